@@ -1,0 +1,142 @@
+#include "value.h"
+
+#include "runtime_error.h"
+
+namespace core {
+
+namespace {
+
+[[noreturn]] void nullUse() { throw RuntimeError(errors::InvalidUseOfNull, QStringLiteral("Invalid use of Null")); }
+[[noreturn]] void mismatch() { throw RuntimeError(errors::TypeMismatch, QStringLiteral("Type mismatch")); }
+
+template <class... F> struct overload : F... { using F::operator()...; };
+template <class... F> overload(F...) -> overload<F...>;
+
+} // namespace
+
+Value Value::fromVariant(const QVariant &v)
+{
+    if (v.isNull() || !v.isValid())
+        return {};
+    switch (v.typeId()) {
+    case QMetaType::Bool: return v.toBool();
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::Short: case QMetaType::UShort:
+    case QMetaType::Long: case QMetaType::ULong: case QMetaType::LongLong: case QMetaType::ULongLong:
+    case QMetaType::Char: case QMetaType::UChar: case QMetaType::SChar:
+        return qint64(v.toLongLong());
+    case QMetaType::Double: case QMetaType::Float: return v.toDouble();
+    case QMetaType::QDate: return v.toDate();
+    case QMetaType::QTime: return v.toTime();
+    case QMetaType::QDateTime: return v.toDateTime().date();
+    case QMetaType::QByteArray: return v.toByteArray();
+    default: return v.toString();
+    }
+}
+
+QVariant Value::toVariant() const
+{
+    return std::visit(overload{
+        [](std::monostate) { return QVariant(); },
+        [](const auto &x) { return QVariant::fromValue(x); },
+    }, v_);
+}
+
+QString Value::toString() const
+{
+    return std::visit(overload{
+        [](std::monostate) { return QString(); },
+        [](bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); },
+        [](qint64 n) { return QString::number(n); },
+        [](double d) { return QString::number(d, 'g', 15); },
+        [](const QString &s) { return s; },
+        [](const QDate &d) { return d.toString(Qt::ISODate); },
+        [](const QTime &t) { return t.toString(QStringLiteral("HH:mm:ss")); },
+        [](const QByteArray &b) { return QString::fromLatin1(b); },
+    }, v_);
+}
+
+qint64 Value::toLong() const
+{
+    return std::visit(overload{
+        [](std::monostate) -> qint64 { nullUse(); },
+        [](bool b) -> qint64 { return b ? -1 : 0; },
+        [](qint64 n) { return n; },
+        [](double d) { return qint64(qRound64(d)); },
+        [](const QString &s) -> qint64 {
+            bool ok = false;
+            const double d = s.trimmed().toDouble(&ok);
+            if (!ok) mismatch();
+            return qRound64(d);
+        },
+        [](const auto &) -> qint64 { mismatch(); },
+    }, v_);
+}
+
+double Value::toDouble() const
+{
+    return std::visit(overload{
+        [](std::monostate) -> double { nullUse(); },
+        [](bool b) -> double { return b ? -1 : 0; },
+        [](qint64 n) { return double(n); },
+        [](double d) { return d; },
+        [](const QString &s) -> double {
+            bool ok = false;
+            const double d = s.trimmed().toDouble(&ok);
+            if (!ok) mismatch();
+            return d;
+        },
+        [](const auto &) -> double { mismatch(); },
+    }, v_);
+}
+
+bool Value::toBool() const
+{
+    if (const auto *s = std::get_if<QString>(&v_)) {
+        const QString t = s->trimmed();
+        if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0) return true;
+        if (t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0) return false;
+    }
+    if (const auto *b = std::get_if<bool>(&v_))
+        return *b;
+    return toDouble() != 0;
+}
+
+QDate Value::toDate() const
+{
+    return std::visit(overload{
+        [](std::monostate) -> QDate { nullUse(); },
+        [](const QDate &d) { return d; },
+        [](const QString &s) -> QDate {
+            QDate d = QDate::fromString(s.left(10), Qt::ISODate);
+            if (!d.isValid()) mismatch();
+            return d;
+        },
+        [](const auto &) -> QDate { mismatch(); },
+    }, v_);
+}
+
+QTime Value::toTime() const
+{
+    return std::visit(overload{
+        [](std::monostate) -> QTime { nullUse(); },
+        [](const QTime &t) { return t; },
+        [](const QString &s) -> QTime {
+            QTime t = QTime::fromString(s, QStringLiteral("HH:mm:ss"));
+            if (!t.isValid()) t = QTime::fromString(s, QStringLiteral("HH:mm"));
+            if (!t.isValid()) mismatch();
+            return t;
+        },
+        [](const auto &) -> QTime { mismatch(); },
+    }, v_);
+}
+
+QByteArray Value::toBytes() const
+{
+    if (const auto *b = std::get_if<QByteArray>(&v_))
+        return *b;
+    if (isNull())
+        return {};
+    return toString().toUtf8();
+}
+
+} // namespace core
