@@ -22,13 +22,19 @@ endif()
 include(GoogleTest)
 enable_testing()
 
-# calvane_test(<name> SOURCES <files...> LIBS <targets...> [LOCK <resource>] [TIMEOUT <s>])
+# calvane_test(<name> SOURCES <files...> LIBS <targets...> [GUI] [LOCK <resource>] [TIMEOUT <s>] [FIXTURE <f>])
 # One test executable per area; each GoogleTest case becomes a CTest test.
-# Window tests run on Qt's offscreen platform, so no display is needed.
+# GUI tests get a main() that creates the QApplication (calvane_gui_test_main,
+# from platform/forms); window tests run on Qt's offscreen platform.
 function(calvane_test name)
-  cmake_parse_arguments(T "" "LOCK;TIMEOUT;FIXTURE" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "GUI" "LOCK;TIMEOUT;FIXTURE" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  if(T_GUI)
+    set(main calvane_gui_test_main)
+  else()
+    set(main GTest::gtest_main)
+  endif()
+  target_link_libraries(${name} PRIVATE ${T_LIBS} ${main} GTest::gtest GTest::gmock)
   set(props ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   if(T_LOCK)
     list(APPEND props RESOURCE_LOCK ${T_LOCK})
