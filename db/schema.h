@@ -1,0 +1,56 @@
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+// The delivered database as data: every table with its columns, key and
+// indexes. The statements that create it for either engine are generated from
+// this one table (schema_ddl.h), so a name has exactly one spelling.
+namespace schema {
+
+enum class ColumnType {
+    Text,       // compared without regard to case
+    Integer,    // 16-bit whole number
+    Long,       // 32-bit whole number
+    Date,       // a day, no time of day
+    Time,       // a time of day, no date
+    YesNo,      // 0 or 1, never Null, default 0
+    AutoNumber, // assigned on insert, ascending, never reused; always the whole key
+};
+
+inline constexpr bool NotNull = false;
+
+struct Column {
+    std::string_view name;
+    ColumnType type;
+    int width = 0;          // longest text the program expects; not enforced; 0 for non-text
+    bool nullable = true;
+};
+
+enum class IndexKind {
+    Plain,
+    Unique,
+    Prefix12, // on the first 12 characters of one identity column, case rule kept
+};
+
+struct Index {
+    std::vector<std::string_view> columns;
+    IndexKind kind = IndexKind::Plain;
+};
+
+struct Table {
+    std::string_view name;
+    std::vector<Column> columns;
+    std::vector<std::string_view> key; // empty: the table has no key
+    std::vector<Index> indexes;        // beyond the key
+
+    const Column *column(std::string_view columnName) const; // nullptr when absent
+};
+
+// Every table of the delivered database, in creation order.
+const std::vector<Table> &Tables();
+
+// The table of that name (names compare without regard to case); nullptr when absent.
+const Table *FindTable(std::string_view name);
+
+} // namespace schema
