@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+
+namespace db {
+
+enum class Engine { SQLite, PostgreSQL };
+
+// What a data link file names: the engine and where its database is.
+// A data link never carries a password: PostgreSQL takes it from its own
+// password file or PGPASSWORD.
+struct DataLink {
+    Engine engine = Engine::SQLite;
+    QString dataSource;   // SQLite: the database file, absolute once read from a file
+    QString host;         // PostgreSQL: host name, address or socket folder
+    int port = 0;         // PostgreSQL: 0 for the default port
+    QString database;     // PostgreSQL: database name
+    QString user;         // PostgreSQL: role; empty for the login's own
+
+    bool operator==(const DataLink &) const = default;
+};
+
+// Parses the init string of a data link: "Provider=SQLite;Data Source=file"
+// or "Provider=PostgreSQL;Host=...;Port=...;Database=...;User=...". Keys are
+// matched in any case, values may be double-quoted. A relative SQLite Data
+// Source is resolved against baseFolder. Raises Unspecified when the provider
+// is missing or unknown, a required key is missing, or a Password key is
+// present.
+DataLink parseInitString(const QString &initString, const QString &baseFolder);
+
+// The init string of a data link; the inverse of parseInitString.
+QString initString(const DataLink &link);
+
+// Reads a data link file ("[oledb]", comment lines starting with ';', then the
+// init string). UTF-16LE with a byte-order mark and UTF-8 (with or without a
+// mark) are read. Raises Unspecified when the file cannot be read or holds no
+// init string.
+DataLink readDataLinkFile(const QString &path);
+
+// Writes a data link file the way the platform does: UTF-16LE with a
+// byte-order mark, CR LF line ends. A relative SQLite Data Source is written
+// as given. Raises Unspecified when the file cannot be written.
+void writeDataLinkFile(const QString &path, const DataLink &link);
+
+// Resolves a connection string: "File Name=<path of a data link file>" (path
+// separators '/' or '\') or an init string as parseInitString reads it, whose
+// relative Data Source is taken against the current folder.
+DataLink resolveConnectionString(const QString &connectionString);
+
+} // namespace db

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "core/runtime_error.h"
+
+class QSqlError;
+
+namespace db {
+
+// Error numbers this layer raises besides core::errors::Unspecified (opening
+// and most statement failures) and core::errors::ErrorsOccurred (a statement
+// names a missing table or column).
+namespace errors {
+// Update or Delete found the row changed or deleted by another connection.
+inline constexpr long RowChanged = -2147217864;
+// A field was read or a row written while BOF or EOF is true, or the current
+// row has been deleted.
+inline constexpr long NoCurrentRecord = 3021;
+// The operation is not allowed in the object's current state (closed, no
+// connection, no key to write back by, a transaction already active...).
+inline constexpr long NotAllowed = 3219;
+// A field name or index that the recordset does not have.
+inline constexpr long ItemNotFound = 3265;
+} // namespace errors
+
+[[noreturn]] void raise(long number, const QString &description);
+
+} // namespace db

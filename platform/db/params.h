@@ -1,0 +1,12 @@
+#pragma once
+
+#include "core/value.h"
+
+#include <vector>
+
+namespace db {
+
+// Positional parameters of a statement, bound in order to its '?' marks.
+using Params = std::vector<core::Value>;
+
+} // namespace db

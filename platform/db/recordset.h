@@ -1,0 +1,171 @@
+#pragma once
+
+#include "fieldtype.h"
+#include "params.h"
+
+#include "core/value.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace db {
+
+class Connection;
+
+// Accepted for the callers' sake and ignored: every recordset is a client-side
+// copy that can be navigated both ways and is written back optimistically.
+enum class CursorType { ForwardOnly, Keyset, Dynamic, Static };
+enum class LockType { ReadOnly, Pessimistic, Optimistic, BatchOptimistic };
+
+// Values of AbsolutePosition when there is no current row.
+inline constexpr long PosBOF = -2;
+inline constexpr long PosEOF = -3;
+
+// A client-side copy of a query's rows, or an in-memory set of rows.
+//
+// States: Closed -> Open (Open) -> Closed (Close, destructor). While open the
+// position is BOF, on a row, or EOF; an empty set is BOF and EOF at once.
+// Setting a field starts an edit of the current row (AddNew one of a new
+// row); Update writes it, CancelUpdate drops it, a move writes it first.
+//
+// Writing back: a recordset opened on a connection can be changed when its
+// SELECT reads one table ("SELECT ... FROM <table> [WHERE ...] ...", no join)
+// and its columns include that table's primary key (RowId in the tables that
+// have no key of their own). Update writes only the changed columns, by key,
+// with the original value of each changed column in the WHERE clause; Delete
+// deletes by key with all original values. When no row matches, another
+// connection changed or deleted it: errors::RowChanged, and the copy keeps the
+// edit so the caller can cancel it. A new row is inserted with the fields
+// set, and the stored row (AutoNumber key and defaults included) is read back.
+// Other recordsets raise NotAllowed on a write.
+//
+// Fields are found by name in any letter case; an unknown name or index
+// raises ItemNotFound; reading a field without a current row raises
+// NoCurrentRecord. Methods other than Open raise NotAllowed on a closed set.
+class Recordset {
+public:
+    // A row of the recordset as a filter sees it.
+    class Row {
+    public:
+        const core::Value &operator[](const QString &name) const;
+        const core::Value &operator[](int index) const;
+
+    private:
+        friend class Recordset;
+        Row(const Recordset &set, int row) : set_(set), row_(row) {}
+        const Recordset &set_;
+        int row_;
+    };
+    using Filter = std::function<bool(const Row &)>;
+
+    Recordset();
+    ~Recordset();
+    Recordset(const Recordset &) = delete;
+    Recordset &operator=(const Recordset &) = delete;
+
+    // Runs the query on the connection and keeps a copy of its rows,
+    // positioned on the first. Raises what the connection raises.
+    void Open(const QString &sql, const Params &params, Connection &connection,
+              CursorType cursor = CursorType::Keyset, LockType lock = LockType::Optimistic);
+    void Open(const QString &sql, Connection &connection,
+              CursorType cursor = CursorType::Keyset, LockType lock = LockType::Optimistic);
+    // Opens an in-memory recordset with the fields appended so far, no rows.
+    void Open();
+    void Close();
+    bool IsOpen() const { return open_; }
+
+    // Declares a field of an in-memory recordset; only while closed.
+    void AppendField(const QString &name, FieldType type);
+
+    // Navigation over the rows the filter lets through. MoveNext at EOF and
+    // MovePrevious at BOF raise NoCurrentRecord; MoveFirst and MoveLast on
+    // an empty set leave it at BOF and EOF.
+    bool Bof() const;   // not BOF/EOF: the C library defines EOF as a macro
+    bool Eof() const;
+    void MoveFirst();
+    void MoveNext();
+    void MovePrevious();
+    void MoveLast();
+    // 1-based position of the current row, PosBOF or PosEOF.
+    long AbsolutePosition() const;
+    void SetAbsolutePosition(long position);
+    long RecordCount() const;
+    // The record count as a 16-bit integer; Overflow (6) above 32767.
+    short RecordCount16() const;
+
+    int FieldCount() const { return int(names_.size()); }
+    const QString &FieldName(int index) const;
+    QStringList FieldNames() const;
+    FieldType Type(int index) const;
+    int FieldIndex(const QString &name) const;   // ItemNotFound when absent
+
+    const core::Value &Field(const QString &name) const;
+    const core::Value &Field(int index) const;
+    void SetField(const QString &name, const core::Value &value);
+    void SetField(int index, const core::Value &value);
+
+    void AddNew();
+    void Update();
+    void CancelUpdate();
+    // Deletes the current row at once. The position stays on the deleted row
+    // (no current record) until the next move; MoveNext goes to the row after.
+    void Delete();
+    bool EditInProgress() const { return edit_ != Edit::None; }
+
+    // Runs the query again; the filter stays in force.
+    void Requery();
+
+    // Keeps only the rows the predicate accepts, positioned on the first;
+    // ClearFilter shows every row again.
+    void SetFilter(Filter filter);
+    void ClearFilter();
+    bool IsFiltered() const { return bool(filter_); }
+
+    // Read-only view of the rows the filter lets through, for binding:
+    // row 0 .. RecordCount()-1, column 0 .. FieldCount()-1.
+    const core::Value &ValueAt(long row, int column) const;
+
+private:
+    enum class Edit { None, Change, Add };
+    struct WriteBack;
+
+    void load();
+    void reset();
+    void applyFilter();
+    void requireOpen() const;
+    void requireCurrent() const;
+    void finishPendingEdit();
+    void writeChange();
+    void writeNew();
+    const WriteBack &writeBack() const;
+    const core::Value &stored(long row, int column) const { return values_[size_t(row) * names_.size() + size_t(column)]; }
+    long currentRow() const { return visible_[size_t(pos_)]; }
+
+    Connection *connection_ = nullptr;
+    QString sql_;
+    Params params_;
+    bool open_ = false;
+
+    std::vector<QString> names_;
+    std::vector<FieldType> types_;
+    struct NameIndex;
+    std::unique_ptr<NameIndex> index_;
+
+    std::vector<core::Value> values_;   // rows one after another, deleted rows included
+    std::vector<bool> deleted_;
+    std::vector<long> visible_;         // stored rows the filter lets through, in order
+    long pos_ = 0;                      // into visible_; -1 BOF, size EOF
+    bool onDeleted_ = false;
+    Filter filter_;
+
+    Edit edit_ = Edit::None;
+    std::vector<core::Value> buffer_;
+    std::vector<bool> changed_;
+
+    std::unique_ptr<WriteBack> writeBack_;
+};
+
+} // namespace db
