@@ -30,6 +30,9 @@ inline constexpr long TypeMismatch = 13;
 inline constexpr long InvalidProcedureCall = 5;
 inline constexpr long FileNotFound = 53;
 inline constexpr long InvalidUseOfNull = 94;
+inline constexpr long OutOfMemory = 7;
+inline constexpr long PathFileAccess = 75;            // a file or folder could not be opened or made
+inline constexpr long BadData = -2146893819;          // 0x80090005: protected data damaged or under another key
 } // namespace errors
 
 } // namespace core

@@ -1,0 +1,61 @@
+#include "data_protection.h"
+
+#include "machine_key.h"
+#include "sodium_init.h"
+#include "core/runtime_error.h"
+
+#include <QByteArray>
+#include <sodium.h>
+
+namespace crypto {
+
+namespace {
+
+constexpr QLatin1String kTag("dp1:");
+constexpr qsizetype kOverhead = crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES;
+
+[[noreturn]] void badData(const char *what)
+{
+    throw core::RuntimeError(core::errors::BadData, QString::fromLatin1(what));
+}
+
+auto bytes(QByteArray &a) { return reinterpret_cast<unsigned char *>(a.data()); }
+
+} // namespace
+
+bool IsProtected(const QString &stored) { return stored.startsWith(kTag); }
+
+QString ProtectText(const QString &text)
+{
+    EnsureSodium();
+    const MachineKey key;
+    QByteArray plain = text.toUtf8();
+    QByteArray box(kOverhead + plain.size(), '\0');
+    randombytes_buf(bytes(box), crypto_secretbox_NONCEBYTES);
+    crypto_secretbox_easy(bytes(box) + crypto_secretbox_NONCEBYTES, bytes(plain), qulonglong(plain.size()),
+                          bytes(box), key.bytes());
+    sodium_memzero(plain.data(), size_t(plain.size()));
+    return kTag + QString::fromLatin1(box.toBase64());
+}
+
+QString UnprotectText(const QString &stored)
+{
+    if (!IsProtected(stored))
+        return stored;
+    EnsureSodium();
+    auto decoded = QByteArray::fromBase64Encoding(stored.mid(kTag.size()).toLatin1(),
+                                                  QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.size() < kOverhead)
+        badData("The protected value is damaged.");
+    QByteArray &box = decoded.decoded;
+    const MachineKey key;
+    QByteArray plain(box.size() - kOverhead, '\0');
+    if (crypto_secretbox_open_easy(bytes(plain), bytes(box) + crypto_secretbox_NONCEBYTES,
+                                   qulonglong(box.size() - crypto_secretbox_NONCEBYTES), bytes(box), key.bytes()) != 0)
+        badData("The protected value is damaged or was made on another machine.");
+    const QString text = QString::fromUtf8(plain);
+    sodium_memzero(plain.data(), size_t(plain.size()));
+    return text;
+}
+
+} // namespace crypto

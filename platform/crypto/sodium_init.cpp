@@ -1,0 +1,16 @@
+#include "sodium_init.h"
+
+#include "core/runtime_error.h"
+
+#include <sodium.h>
+
+namespace crypto {
+
+void EnsureSodium()
+{
+    static const int rc = sodium_init();
+    if (rc < 0)
+        throw core::RuntimeError(core::errors::Unspecified, QStringLiteral("The cryptography library could not start."));
+}
+
+} // namespace crypto
