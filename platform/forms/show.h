@@ -1,0 +1,17 @@
+#pragma once
+
+class QWidget;
+
+namespace forms {
+
+class Window;
+
+// Loads the window when it is not loaded, shows it modal to the whole
+// program and returns when it is unloaded. The owner, when given, is the
+// window it stands over. A window whose load unloads it is not shown.
+void ShowModal(Window &window, QWidget *owner = nullptr);
+
+// Loads the window when needed and shows it; returns at once.
+void ShowModeless(Window &window);
+
+} // namespace forms

@@ -1,0 +1,137 @@
+#pragma once
+
+// Test doubles and user actions for window tests. Link calvane_forms_testing;
+// GUI tests (calvane_test ... GUI) get it with their main().
+
+#include "forms/msgbox.h"
+#include "forms/seam.h"
+#include "forms/window.h"
+
+#include <QString>
+#include <functional>
+#include <optional>
+#include <typeinfo>
+#include <vector>
+
+namespace forms {
+class CommandButton;
+class Control;
+}
+
+namespace forms::testing {
+
+// A box the test expects, in order, and the answer the user gives. Unset
+// icon, buttons and title are not checked.
+struct ExpectedBox {
+    QString text;
+    int answer = vbOK;
+    std::optional<int> icon;      // vbCritical, vbQuestion, vbExclamation, vbInformation, or 0
+    std::optional<int> buttons;   // vbOKOnly, vbOKCancel, vbYesNoCancel, vbYesNo
+    std::optional<QString> title;
+};
+
+struct ShownBox {
+    QString text;
+    int icon;
+    int buttons;
+    QString title;
+};
+
+// Answers every message box shown while it lives, from its list. A box that
+// differs from the next expected one, a box beyond the list, or an answer
+// the box does not offer fails the test; a box that was not expected is
+// answered Cancel, No or OK (the first of these it offers). Boxes still
+// expected when the scope ends fail the test.
+class ScriptedMessageBoxes : public MessageBoxSeam {
+public:
+    explicit ScriptedMessageBoxes(std::vector<ExpectedBox> expected = {});
+    ~ScriptedMessageBoxes() override;
+    ScriptedMessageBoxes(const ScriptedMessageBoxes &) = delete;
+    ScriptedMessageBoxes &operator=(const ScriptedMessageBoxes &) = delete;
+
+    void Expect(ExpectedBox box);
+    // Every box shown, expected or not, in order.
+    const std::vector<ShownBox> &Shown() const { return shown_; }
+
+    int Show(const QString &prompt, int buttonsAndIcon, const QString &title) override;
+
+private:
+    std::vector<ExpectedBox> expected_;
+    size_t next_ = 0;
+    std::vector<ShownBox> shown_;
+    MessageBoxSeam *previous_;
+};
+
+// Runs a script against each window shown modally while it lives, instead
+// of a nested event loop: the window is loaded and shown (for real, on the
+// offscreen platform), the script runs, and when it returns the window is
+// closed as the user closes it, unless the script unloaded it. A modal show
+// with no script fails the test and closes the window.
+class ScriptedWindows : public ModalSeam {
+public:
+    using Script = std::function<void(Window &)>;
+
+    ScriptedWindows();
+    ~ScriptedWindows() override;
+    ScriptedWindows(const ScriptedWindows &) = delete;
+    ScriptedWindows &operator=(const ScriptedWindows &) = delete;
+
+    // The script for every modal show of the window of this name.
+    void On(const QString &windowName, Script script);
+    // The script for every modal show of a window of class W.
+    template <class W>
+    void On(std::function<void(W &)> script)
+    {
+        scripts_.push_back({[](Window &w) { return dynamic_cast<W *>(&w) != nullptr; },
+                            [script](Window &w) { script(static_cast<W &>(w)); }});
+    }
+
+    // The names of the windows shown modally, in order.
+    const QStringList &Shown() const { return shown_; }
+
+    void Run(Window &window, QWidget *owner) override;
+
+private:
+    struct Entry {
+        std::function<bool(Window &)> matches;
+        Script script;
+    };
+    std::vector<Entry> scripts_;
+    QStringList shown_;
+    ModalSeam *previous_;
+};
+
+// Puts every box and modal window shown outside a scripted scope down as a
+// test failure, so that no test waits on a dialog. The GUI test main
+// installs these for the whole run.
+void InstallStrictSeams();
+
+// The control of this name and class on the window; fails the test and
+// throws std::logic_error when there is none.
+Control &FindControl(Window &window, const QString &name);
+template <class C>
+C &Find(Window &window, const QString &name)
+{
+    auto *control = dynamic_cast<C *>(&FindControl(window, name));
+    if (!control)
+        throw std::logic_error("control " + name.toStdString() + " is not a " + typeid(C).name());
+    return *control;
+}
+
+// User actions. Each one fails the test (and does nothing) when a user
+// could not do it: the control hidden, disabled or in a hidden frame.
+
+// Moves the focus to the control as a click or Tab would: LostFocus of the
+// old control, then GotFocus of the new.
+void FocusTo(Control &control);
+// Focuses the control, then types each character as a key press (KeyPress,
+// then the text changes and Change fires, within MaxLength).
+void Type(Control &control, const QString &text);
+// Focuses the button as a click does and, when the focus stayed on it
+// (a LostFocus handler may take it elsewhere), fires its Click.
+void Click(CommandButton &button);
+// Presses a key on the window, to the control that has the focus:
+// Qt::Key_Return, Qt::Key_Escape, Qt::Key_F1, Qt::Key_Tab, ...
+void PressKey(Window &window, int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+} // namespace forms::testing
