@@ -1,0 +1,97 @@
+#include "core/value.h"
+
+#include "core/runtime_error.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+long errorOf(const std::function<void()> &read)
+{
+    try {
+        read();
+    } catch (const core::RuntimeError &e) {
+        return e.number();
+    }
+    return 0;
+}
+
+TEST(ValueNull, TextReadsEmptyOtherReadersRaise)
+{
+    const core::Value null;
+    EXPECT_TRUE(null.isNull());
+    EXPECT_EQ(null.toString(), "");
+    EXPECT_TRUE(null.toBytes().isEmpty());
+    EXPECT_EQ(errorOf([&] { null.toLong(); }), core::errors::InvalidUseOfNull);
+    EXPECT_EQ(errorOf([&] { null.toDouble(); }), core::errors::InvalidUseOfNull);
+    EXPECT_EQ(errorOf([&] { null.toBool(); }), core::errors::InvalidUseOfNull);
+    EXPECT_EQ(errorOf([&] { null.toDate(); }), core::errors::InvalidUseOfNull);
+    EXPECT_EQ(errorOf([&] { null.toTime(); }), core::errors::InvalidUseOfNull);
+}
+
+TEST(ValueNull, ComesFromNullVariantsAndInvalidDates)
+{
+    EXPECT_TRUE(core::Value::fromVariant(QVariant()).isNull());
+    EXPECT_TRUE(core::Value::fromVariant(QVariant(QMetaType(QMetaType::Int))).isNull());
+    EXPECT_TRUE(core::Value(QDate()).isNull());
+    EXPECT_TRUE(core::Value(QTime()).isNull());
+    EXPECT_TRUE(core::Value(nullptr).isNull());
+    EXPECT_FALSE(core::Value().toVariant().isValid());
+}
+
+struct BoolCase {
+    core::Value value;
+    bool expected;
+};
+
+class ValueYesNo : public ::testing::TestWithParam<BoolCase> {};
+
+// A Yes/No column reads any non-zero value as Yes.
+TEST_P(ValueYesNo, NonZeroIsTrue)
+{
+    EXPECT_EQ(GetParam().value.toBool(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Value, ValueYesNo, ::testing::Values(
+    BoolCase{qint64(0), false}, BoolCase{qint64(1), true}, BoolCase{qint64(-1), true}, BoolCase{qint64(255), true},
+    BoolCase{0.0, false}, BoolCase{0.5, true}, BoolCase{true, true}, BoolCase{false, false},
+    BoolCase{"True", true}, BoolCase{" false ", false}, BoolCase{"TRUE", true}, BoolCase{"0", false},
+    BoolCase{"1", true}, BoolCase{"-1", true}));
+
+TEST(ValueConversions, NumbersFromTextAndBack)
+{
+    EXPECT_EQ(core::Value(" 42 ").toLong(), 42);
+    EXPECT_EQ(core::Value("2.5").toDouble(), 2.5);
+    EXPECT_EQ(core::Value(2.5).toLong(), 3);
+    EXPECT_EQ(core::Value(true).toLong(), -1);
+    EXPECT_EQ(core::Value(qint64(7)).toString(), "7");
+    EXPECT_EQ(core::Value(true).toString(), "True");
+    EXPECT_EQ(errorOf([] { core::Value("abc").toLong(); }), core::errors::TypeMismatch);
+    EXPECT_EQ(errorOf([] { core::Value("abc").toBool(); }), core::errors::TypeMismatch);
+    EXPECT_EQ(errorOf([] { core::Value(QDate(2026, 1, 5)).toLong(); }), core::errors::TypeMismatch);
+}
+
+TEST(ValueConversions, DatesAndTimesFromStoredText)
+{
+    EXPECT_EQ(core::Value("2026-01-05").toDate(), QDate(2026, 1, 5));
+    EXPECT_EQ(core::Value("2026-01-05T10:00:00").toDate(), QDate(2026, 1, 5));
+    EXPECT_EQ(core::Value("14:05:09").toTime(), QTime(14, 5, 9));
+    EXPECT_EQ(core::Value("14:05").toTime(), QTime(14, 5));
+    EXPECT_EQ(core::Value(QDate(2026, 1, 5)).toString(), "2026-01-05");
+    EXPECT_EQ(core::Value(QTime(14, 5)).toString(), "14:05:00");
+    EXPECT_EQ(errorOf([] { core::Value("05 Jan 2026").toDate(); }), core::errors::TypeMismatch);
+    EXPECT_EQ(errorOf([] { core::Value("later").toTime(); }), core::errors::TypeMismatch);
+}
+
+TEST(ValueConversions, VariantRoundTrip)
+{
+    const core::Value values[] = {qint64(5), 1.25, QStringLiteral("text"), QDate(2026, 1, 5), QTime(8, 30),
+                                  QByteArray("\x01\x02", 2), true};
+    for (const auto &v : values)
+        EXPECT_EQ(core::Value::fromVariant(v.toVariant()), v) << v.toString().toStdString();
+    EXPECT_EQ(core::Value::fromVariant(QVariant(int(3))), core::Value(qint64(3)));
+    EXPECT_EQ(core::Value::fromVariant(QVariant(QDateTime(QDate(2026, 1, 5), QTime(9, 0)))), core::Value(QDate(2026, 1, 5)));
+}
+
+} // namespace
