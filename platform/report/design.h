@@ -1,0 +1,158 @@
+#pragma once
+
+#include <QRect>
+#include <QString>
+#include <vector>
+
+namespace report {
+
+class DataSource;
+
+// Error numbers the run time raises (as core::RuntimeError).
+namespace errors {
+inline constexpr long SubscriptOutOfRange = 9;  // no section or control of that name
+inline constexpr long ItemNotFound = 3265;      // a data field names no column of the rows
+inline constexpr long FileAccess = 75;          // an export file that cannot be written
+inline constexpr long PrinterError = 482;       // a printer that cannot be started
+} // namespace errors
+
+struct Font {
+    QString family = QStringLiteral("Arial");
+    double points = 8.25;
+    bool bold = false;
+};
+
+enum class Align { Left, Center, Right };
+
+// One control of a section. Positions are twips from the section's top left.
+class Control {
+public:
+    enum class Kind { Label, TextBox, Line, Shape };
+
+    Control(Kind kind, const QString &name, const QRect &rect) : kind_(kind), name_(name), rect_(rect) {}
+
+    Kind kind() const { return kind_; }
+    const QString &name() const { return name_; }
+    const QRect &rect() const { return rect_; }
+
+    // Labels: the fixed text, which may hold the page codes (see value_format.h).
+    const QString &caption() const { return caption_; }
+    Control &SetCaption(const QString &caption) { caption_ = caption; return *this; }
+
+    // Text boxes: the column they print, and the format of its value ("" = the
+    // value's default text form).
+    const QString &dataField() const { return dataField_; }
+    Control &SetDataField(const QString &field) { dataField_ = field; return *this; }
+    const QString &dataFormat() const { return dataFormat_; }
+    Control &SetDataFormat(const QString &format) { dataFormat_ = format; return *this; }
+
+    const Font &font() const { return font_; }
+    Control &SetFont(double points, bool bold);
+    Align align() const { return align_; }
+    Control &SetAlign(Align align) { align_ = align; return *this; }
+    // A growing label or text box wraps its text onto further lines and makes
+    // its section taller; otherwise text that does not fit is cut.
+    bool canGrow() const { return canGrow_; }
+    Control &SetCanGrow(bool grow) { canGrow_ = grow; return *this; }
+
+private:
+    Kind kind_;
+    QString name_;
+    QRect rect_;
+    QString caption_;
+    QString dataField_;
+    QString dataFormat_;
+    Font font_;
+    Align align_ = Align::Left;
+    bool canGrow_ = false;
+};
+
+// A band of the report. Kinds are printed in the order of this enumeration:
+// the report header once, the page header atop every page, per master row of a
+// two-level design its group header, its detail rows and its group footer,
+// the page footer at the foot of every page, the report footer once at the end.
+class Section {
+public:
+    enum class Kind { ReportHeader, PageHeader, GroupHeader, Detail, GroupFooter, PageFooter, ReportFooter };
+
+    Section(Kind kind, const QString &name, int height) : kind_(kind), name_(name), height_(height) {}
+
+    Kind kind() const { return kind_; }
+    const QString &name() const { return name_; }
+    int height() const { return height_; }
+    const std::vector<Control> &controls() const { return controls_; }
+
+    // The control named `name` in any letter case; raises SubscriptOutOfRange.
+    Control &Controls(const QString &name);
+
+    Control &AddLabel(const QString &name, const QString &caption, const QRect &rect);
+    Control &AddTextBox(const QString &name, const QRect &rect, const QString &dataField = {});
+    // A line from the rect's top left to its bottom right (height 0: horizontal).
+    Control &AddLine(const QString &name, const QRect &rect);
+    Control &AddShape(const QString &name, const QRect &rect);
+
+private:
+    friend class Design;
+
+    Kind kind_;
+    QString name_;
+    int height_;
+    std::vector<Control> controls_;
+};
+
+// Paper and margins in twips; A4 portrait unless set otherwise.
+struct PageSetup {
+    static constexpr int A4Short = 11906;
+    static constexpr int A4Long = 16838;
+    bool landscape = false;
+    int leftMargin = 288, topMargin = 576, rightMargin = 288, bottomMargin = 576;
+
+    int width() const { return landscape ? A4Long : A4Short; }
+    int height() const { return landscape ? A4Short : A4Long; }
+};
+
+// A report design: its caption (the preview's title), page setup, sections
+// and the rows it prints. A Design is a value: copy one to get a new instance.
+class Design {
+public:
+    explicit Design(const QString &caption) : caption_(caption) {}
+
+    const QString &caption() const { return caption_; }
+    void SetCaption(const QString &caption) { caption_ = caption; }
+    PageSetup &page() { return page_; }
+    const PageSetup &page() const { return page_; }
+
+    // Adds a section of `kind`; sections keep the printing order of their kinds.
+    Section &AddSection(Section::Kind kind, const QString &name, int height);
+    const std::vector<Section> &sections() const { return sections_; }
+    // The first section of `kind`, or nullptr.
+    const Section *Find(Section::Kind kind) const;
+
+    // The section named `name` in any letter case; raises SubscriptOutOfRange.
+    Section &Sections(const QString &name);
+    // The label or text box named `name` in any section; raises SubscriptOutOfRange.
+    Control &Label(const QString &name);
+    Control &TextBox(const QString &name);
+
+    // The rows to print, borrowed: the caller keeps them alive while the design
+    // is laid out or shown. No source prints the report without rows.
+    const DataSource *dataSource() const { return source_; }
+    void SetDataSource(const DataSource *source) { source_ = source; }
+
+    // In a two-level design, the name of the detail level: the group sections
+    // print once per row of the data source and the detail once per row of that
+    // row's child level. Empty: the detail prints once per row of the source.
+    const QString &detailMember() const { return detailMember_; }
+    void SetDetailMember(const QString &member) { detailMember_ = member; }
+
+private:
+    Control &FindControl(const QString &name, Control::Kind kind);
+
+    QString caption_;
+    PageSetup page_;
+    std::vector<Section> sections_;
+    const DataSource *source_ = nullptr;
+    QString detailMember_;
+};
+
+} // namespace report

@@ -1,0 +1,195 @@
+#include "layout.h"
+
+#include "data_source.h"
+#include "text_font.h"
+#include "value_format.h"
+
+#include "core/runtime_error.h"
+
+#include <QFontMetricsF>
+#include <cmath>
+
+namespace report {
+
+namespace {
+
+[[noreturn]] void itemNotFound(const QString &name)
+{
+    throw core::RuntimeError(errors::ItemNotFound,
+                             QStringLiteral("Item cannot be found in the collection corresponding to the "
+                                            "requested name or ordinal: '%1'")
+                                 .arg(name));
+}
+
+// A section filled from one row: its items relative to the band's top left.
+struct Band {
+    std::vector<Item> items;
+    int height = 0;
+};
+
+QString fieldText(const Control &c, const DataSource *rows, int row)
+{
+    if (c.dataField().isEmpty() || !rows)
+        return {};
+    const int column = rows->ColumnIndex(c.dataField());
+    if (column < 0)
+        itemNotFound(c.dataField());
+    return FormatValue(rows->ValueAt(row, column), c.dataFormat());
+}
+
+Band fill(const Section &s, const DataSource *rows, int row, const TextMeasure &measure)
+{
+    Band band{{}, s.height()};
+    for (const Control &c : s.controls()) {
+        Item item{c.kind(), c.name(), {}, c.rect(), c.font(), c.align(), c.canGrow()};
+        if (c.kind() == Control::Kind::Label)
+            item.text = c.caption();
+        else if (c.kind() == Control::Kind::TextBox)
+            item.text = fieldText(c, rows, row);
+        if (c.canGrow() && !item.text.isEmpty()) {
+            const int needed = measure(item.text, c.font(), c.rect().width());
+            if (needed > item.rect.height()) {
+                item.rect.setHeight(needed);
+                band.height = std::max(band.height, s.height() + needed - c.rect().height());
+            }
+        }
+        band.items.push_back(std::move(item));
+    }
+    return band;
+}
+
+class Paginator {
+public:
+    Paginator(const Design &design, const TextMeasure &measure) : design_(design), measure_(measure)
+    {
+        out_.caption = design.caption();
+        out_.paper = {design.page().width(), design.page().height()};
+    }
+
+    Layout Run(const QDateTime &now)
+    {
+        OpenPage();
+        Print(design_.Find(Section::Kind::ReportHeader), nullptr, 0);
+        PrintRows();
+        Print(design_.Find(Section::Kind::ReportFooter), nullptr, 0);
+        ClosePage();
+        ExpandCodes(now);
+        return std::move(out_);
+    }
+
+private:
+    void PrintRows()
+    {
+        const DataSource *rows = design_.dataSource();
+        const int count = rows ? rows->RowCount() : 0;
+        const Section *detail = design_.Find(Section::Kind::Detail);
+        const QString &member = design_.detailMember();
+        for (int r = 0; r < count; ++r) {
+            if (member.isEmpty()) {
+                Print(detail, rows, r);
+                continue;
+            }
+            const DataSource *lines = rows->Child(r, member);
+            if (!lines)
+                itemNotFound(member);
+            Print(design_.Find(Section::Kind::GroupHeader), rows, r);
+            for (int l = 0; l < lines->RowCount(); ++l)
+                Print(detail, lines, l);
+            Print(design_.Find(Section::Kind::GroupFooter), rows, r);
+        }
+    }
+
+    int BodyBottom() const
+    {
+        const Section *footer = design_.Find(Section::Kind::PageFooter);
+        return design_.page().height() - design_.page().bottomMargin - (footer ? footer->height() : 0);
+    }
+
+    void Print(const Section *s, const DataSource *rows, int row)
+    {
+        if (!s)
+            return;
+        Band band = fill(*s, rows, row, measure_);
+        // A band too tall for an empty page stays where it is, or paging would never end.
+        if (hasBody_ && y_ + band.height > BodyBottom()) {
+            ClosePage();
+            OpenPage();
+        }
+        Place(band, y_);
+        y_ += band.height;
+        hasBody_ = true;
+    }
+
+    void Place(Band &band, int top)
+    {
+        auto &items = out_.pages.back().items;
+        for (Item &item : band.items) {
+            item.rect.translate(design_.page().leftMargin, top);
+            items.push_back(std::move(item));
+        }
+    }
+
+    void OpenPage()
+    {
+        out_.pages.emplace_back();
+        y_ = design_.page().topMargin;
+        hasBody_ = false;
+        if (const Section *header = design_.Find(Section::Kind::PageHeader)) {
+            Band band = fill(*header, nullptr, 0, measure_);
+            Place(band, y_);
+            y_ += band.height;
+        }
+    }
+
+    void ClosePage()
+    {
+        if (const Section *footer = design_.Find(Section::Kind::PageFooter)) {
+            Band band = fill(*footer, nullptr, 0, measure_);
+            Place(band, BodyBottom());
+        }
+    }
+
+    void ExpandCodes(const QDateTime &now)
+    {
+        PageContext context{now, 0, int(out_.pages.size())};
+        for (Page &page : out_.pages) {
+            ++context.page;
+            for (Item &item : page.items) {
+                if (item.kind == Control::Kind::Label && HasPageCodes(item.text))
+                    item.text = ExpandPageCodes(item.text, context);
+            }
+        }
+    }
+
+    const Design &design_;
+    const TextMeasure &measure_;
+    Layout out_;
+    int y_ = 0;
+    bool hasBody_ = false;
+};
+
+} // namespace
+
+std::vector<const Item *> Page::Named(const QString &name) const
+{
+    std::vector<const Item *> found;
+    for (const Item &item : items) {
+        if (item.name.compare(name, Qt::CaseInsensitive) == 0)
+            found.push_back(&item);
+    }
+    return found;
+}
+
+int MeasureText(const QString &text, const Font &font, int width)
+{
+    const QFontMetricsF metrics(TwipsFont(font));
+    const QRectF box = metrics.boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, text);
+    return int(std::ceil(box.height()));
+}
+
+Layout LayOut(const Design &design, const QDateTime &now, const TextMeasure &measure)
+{
+    return Paginator(design, measure).Run(now);
+}
+
+} // namespace report

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "design.h"
+
+#include <QDateTime>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <functional>
+#include <vector>
+
+namespace report {
+
+// A control as printed: its text filled in and its rect in twips from the
+// paper's top left corner.
+struct Item {
+    Control::Kind kind;
+    QString name;
+    QString text;
+    QRect rect;
+    Font font;
+    Align align = Align::Left;
+    bool wrap = false;
+};
+
+struct Page {
+    std::vector<Item> items;
+
+    // Every item of this page named `name` (in any letter case), top to bottom.
+    std::vector<const Item *> Named(const QString &name) const;
+};
+
+struct Layout {
+    QString caption;
+    QSize paper;  // twips
+    std::vector<Page> pages;
+};
+
+// The height in twips that `text` takes in `font` when wrapped to `width` twips.
+using TextMeasure = std::function<int(const QString &text, const Font &font, int width)>;
+int MeasureText(const QString &text, const Font &font, int width);
+
+// Lays `design` out over its data source: always at least one page; the page
+// header atop and the page footer at the foot of every page; a band that does
+// not fit below the previous one starts a new page (a band taller than a page
+// is cut). Page codes take `now` and the final page count. Raises
+// core::RuntimeError: ItemNotFound for a data field or detail level the rows
+// do not have, InvalidProcedureCall for an unknown data format.
+Layout LayOut(const Design &design, const QDateTime &now, const TextMeasure &measure = MeasureText);
+
+} // namespace report

@@ -1,0 +1,247 @@
+#include "report/layout.h"
+
+#include "report/test_support.h"
+
+#include "core/runtime_error.h"
+
+#include <gtest/gtest.h>
+
+namespace report {
+namespace {
+
+using testing::ListingDesign;
+using testing::ListingRows;
+using testing::TableRows;
+
+const QDateTime kNow(QDate(2026, 12, 18), QTime(9, 5, 7));
+
+const Item &only(const Page &page, const char *name)
+{
+    const auto items = page.Named(QString::fromLatin1(name));
+    EXPECT_EQ(items.size(), 1u) << name;
+    return *items.at(0);
+}
+
+QStringList texts(const Layout &layout, const char *name)
+{
+    QStringList out;
+    for (const Page &page : layout.pages) {
+        for (const Item *item : page.Named(QString::fromLatin1(name)))
+            out << item->text;
+    }
+    return out;
+}
+
+long errorOf(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const core::RuntimeError &e) {
+        return e.number();
+    }
+    return 0;
+}
+
+TEST(Layout, FillsPageHeaderCodesAndFormatsBoundFieldsInPlace)
+{
+    Design design = ListingDesign();
+    TableRows rows({"id", "name", "datein", "timein"},
+                   {{"A1", "Ann", QDate(2026, 12, 17), QTime(14, 30)},
+                    {"B2", nullptr, QString("2026-12-01"), QTime(0, 5)}});
+    design.SetDataSource(&rows);
+
+    const Layout layout = LayOut(design, kNow);
+
+    ASSERT_EQ(layout.pages.size(), 1u);
+    EXPECT_EQ(layout.caption, "Triggering Report");
+    EXPECT_EQ(layout.paper, QSize(11906, 16838));
+    const Page &page = layout.pages[0];
+    const PageSetup &setup = design.page();
+    EXPECT_EQ(only(page, "Label3").text, "18/12/2026");
+    EXPECT_EQ(only(page, "Label4").text, "9:05:07 AM");
+    EXPECT_EQ(only(page, "Label1").text, "1 of 1");
+    EXPECT_EQ(only(page, "lblreporttitle").rect, QRect(setup.leftMargin + 4425, setup.topMargin + 60, 2850, 420));
+    EXPECT_TRUE(only(page, "lblreporttitle").font.bold);
+    EXPECT_EQ(only(page, "Line1").rect, QRect(setup.leftMargin + 150, setup.topMargin + 540, 11175, 0));
+
+    EXPECT_EQ(texts(layout, "txtid"), QStringList({"A1", "B2"}));
+    EXPECT_EQ(texts(layout, "txtname"), QStringList({"Ann", ""}));  // Null prints empty
+    EXPECT_EQ(texts(layout, "txtdateIn"), QStringList({"17/12/2026", "01/12/2026"}));
+    EXPECT_EQ(texts(layout, "txttimeIn"), QStringList({"2:30 PM", "12:05 AM"}));
+
+    // Detail lines follow the page header (1020) and the report header (15), 405 apart.
+    const auto ids = page.Named("txtid");
+    EXPECT_EQ(ids[0]->rect, QRect(setup.leftMargin + 165, setup.topMargin + 1035 + 90, 1290, 210));
+    EXPECT_EQ(ids[1]->rect.top(), ids[0]->rect.top() + 405);
+}
+
+TEST(Layout, PagesManyRowsWithTheHeaderOnEveryPage)
+{
+    Design design = ListingDesign();
+    const auto rows = ListingRows(100);
+    design.SetDataSource(rows.get());
+    design.Sections("Section3") = Section(Section::Kind::PageFooter, "Section3", 300);
+    design.Sections("Section3").AddLabel("lblfoot", "Page %p", {0, 0, 2000, 195});
+
+    const Layout layout = LayOut(design, kNow);
+
+    // Body: 16838 - 2 * 576 margins - 1020 header - 300 footer = 14366, 35 lines of 405
+    // (the first page also holds the 15-twip report header).
+    ASSERT_EQ(layout.pages.size(), 3u);
+    EXPECT_EQ(layout.pages[0].Named("txtid").size(), 35u);
+    EXPECT_EQ(layout.pages[2].Named("txtid").size(), 30u);
+    EXPECT_EQ(texts(layout, "Label1"), QStringList({"1 of 3", "2 of 3", "3 of 3"}));
+    EXPECT_EQ(texts(layout, "lblfoot"), QStringList({"Page 1", "Page 2", "Page 3"}));
+    EXPECT_EQ(texts(layout, "lblreporttitle").size(), 3);
+
+    const int footerTop = 16838 - 576 - 300;
+    QStringList expected;
+    for (int n = 1; n <= 100; ++n)
+        expected << QStringLiteral("ID%1").arg(n, 4, 10, QLatin1Char('0'));
+    EXPECT_EQ(texts(layout, "txtid"), expected);  // every row once, in order
+    for (const Page &page : layout.pages) {
+        EXPECT_EQ(only(page, "lblfoot").rect.top(), footerTop);
+        for (const Item *id : page.Named("txtid"))
+            EXPECT_LE(id->rect.top() - 90 + 405, footerTop);
+    }
+    // The second page starts right under its page header.
+    EXPECT_EQ(layout.pages[1].Named("txtid")[0]->rect.top(), 576 + 1020 + 90);
+}
+
+TEST(Layout, ReportWithoutRowsIsOnePageWithItsHeader)
+{
+    Design design = ListingDesign();
+    for (const DataSource *source : {static_cast<const DataSource *>(nullptr),
+                                     static_cast<const DataSource *>(ListingRows(0).release())}) {
+        design.SetDataSource(source);
+        const Layout layout = LayOut(design, kNow);
+        ASSERT_EQ(layout.pages.size(), 1u);
+        EXPECT_EQ(texts(layout, "lblreporttitle"), QStringList({"Triggering Report"}));
+        EXPECT_TRUE(layout.pages[0].Named("txtid").empty());
+        delete source;
+    }
+}
+
+TEST(Layout, BandTallerThanAPageIsPlacedAloneAndPagingEnds)
+{
+    Design design("Tall");
+    design.AddSection(Section::Kind::PageHeader, "Header", 500).AddLabel("lblhead", "Head", {0, 0, 1000, 200});
+    design.AddSection(Section::Kind::Detail, "Details", 20000).AddTextBox("txtid", {0, 0, 1000, 200}, "id");
+    const auto rows = ListingRows(3);
+    design.SetDataSource(rows.get());
+
+    const Layout layout = LayOut(design, kNow);
+
+    ASSERT_EQ(layout.pages.size(), 3u);
+    for (const Page &page : layout.pages)
+        EXPECT_EQ(page.Named("txtid").size(), 1u);
+}
+
+TEST(Layout, GrowingFieldPushesTheNextLineDown)
+{
+    Design design("Grow");
+    Section &detail = design.AddSection(Section::Kind::Detail, "Details", 300);
+    detail.AddTextBox("txtname", {100, 50, 1000, 200}, "name").SetCanGrow(true);
+    detail.AddTextBox("txtid", {1200, 50, 1000, 200}, "id");
+    TableRows rows({"id", "name"}, {{"1", "long name"}, {"2", "short"}});
+    design.SetDataSource(&rows);
+    const TextMeasure measure = [](const QString &text, const Font &, int) { return text.size() > 5 ? 650 : 180; };
+
+    const Page page = LayOut(design, kNow, measure).pages.at(0);
+
+    const auto names = page.Named("txtname");
+    EXPECT_EQ(names[0]->rect.height(), 650);
+    EXPECT_TRUE(names[0]->wrap);
+    EXPECT_EQ(names[1]->rect.height(), 200);  // a short text keeps the designed height
+    EXPECT_EQ(names[1]->rect.top() - names[0]->rect.top(), 300 + 450);
+    EXPECT_EQ(page.Named("txtid")[1]->rect.top() - page.Named("txtid")[0]->rect.top(), 750);
+}
+
+TEST(Layout, MasterDetailPrintsEachGroupAroundItsLines)
+{
+    using Kind = Section::Kind;
+    Design design("Item Declaration Report");
+    design.AddSection(Kind::Detail, "Details", 240).AddTextBox("txtModel", {0, 0, 2000, 210}, "Model");
+    design.AddSection(Kind::GroupHeader, "GroupHeader", 600).AddTextBox("txtIDNo", {0, 0, 2000, 210}, "IDNo");
+    design.AddSection(Kind::GroupFooter, "GroupFooter", 100).AddLine("LineEnd", {0, 50, 10000, 0});
+    design.SetDetailMember("ItemDetail");
+
+    TableRows masters({"IDId", "IDNo"}, {{1, "M-1"}, {2, "M-2"}});
+    masters.AddChild(0, "ItemDetail", std::make_unique<TableRows>(QStringList{"Model"},
+                                                                  std::vector<std::vector<core::Value>>{{"X1"}, {"X2"}}));
+    masters.AddChild(1, "ItemDetail", std::make_unique<TableRows>(QStringList{"Model"},
+                                                                  std::vector<std::vector<core::Value>>{}));
+    design.SetDataSource(&masters);
+
+    const Page page = LayOut(design, kNow).pages.at(0);
+
+    QStringList order;
+    for (const Item &item : page.items)
+        order << item.name + ":" + item.text;
+    EXPECT_EQ(order, QStringList({"txtIDNo:M-1", "txtModel:X1", "txtModel:X2", "LineEnd:", "txtIDNo:M-2", "LineEnd:"}));
+    const auto lines = page.Named("txtModel");
+    EXPECT_EQ(lines[0]->rect.top(), 576 + 600);
+    EXPECT_EQ(page.Named("txtIDNo")[1]->rect.top(), 576 + 600 + 2 * 240 + 100);
+
+    design.SetDetailMember("NoSuchLevel");
+    EXPECT_EQ(errorOf([&] { LayOut(design, kNow); }), errors::ItemNotFound);
+}
+
+TEST(Layout, RunTimeCaptionsAndBindingsAreFoundInAnyCase)
+{
+    const Design delivered = ListingDesign();
+    Design design = delivered;  // a new instance: the delivered design keeps its texts
+    design.Sections("SECTION2").Controls("LBLREPORTTITLE").SetCaption("Site Ltd");
+    design.Label("lblPage").SetCaption("Sheet:");
+    design.TextBox("TXTNAME").SetDataField("id");
+    const auto rows = ListingRows(1);
+    design.SetDataSource(rows.get());
+
+    const Layout layout = LayOut(design, kNow);
+
+    EXPECT_EQ(texts(layout, "lblreporttitle"), QStringList({"Site Ltd"}));
+    EXPECT_EQ(texts(layout, "lblpage"), QStringList({"Sheet:"}));
+    EXPECT_EQ(texts(layout, "txtname"), QStringList({"ID0001"}));
+    EXPECT_EQ(texts(LayOut(delivered, kNow), "lblreporttitle"), QStringList({"Triggering Report"}));
+}
+
+TEST(Layout, UnknownNamesRaiseRunTimeErrors)
+{
+    Design design = ListingDesign();
+    const auto rows = ListingRows(1);
+    design.SetDataSource(rows.get());
+    const struct {
+        const char *what;
+        std::function<void()> call;
+        long error;
+    } cases[] = {
+        {"section", [&] { design.Sections("Nowhere"); }, errors::SubscriptOutOfRange},
+        {"control", [&] { design.Sections("Details").Controls("txtNone"); }, errors::SubscriptOutOfRange},
+        {"label named as a text box", [&] { design.TextBox("lblreporttitle"); }, errors::SubscriptOutOfRange},
+        {"text box named as a label", [&] { design.Label("txtid"); }, errors::SubscriptOutOfRange},
+        {"data field", [&] { design.TextBox("txtid").SetDataField("nocolumn"); LayOut(design, kNow); },
+         errors::ItemNotFound},
+        {"data format", [&] { design.TextBox("txtid").SetDataField("id").SetDataFormat("qq"); LayOut(design, kNow); },
+         core::errors::InvalidProcedureCall},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(errorOf(c.call), c.error) << c.what;
+}
+
+TEST(Layout, LandscapePaperIsWideAndHoldsFewerLines)
+{
+    Design design = ListingDesign();
+    design.page().landscape = true;
+    const auto rows = ListingRows(40);
+    design.SetDataSource(rows.get());
+
+    const Layout layout = LayOut(design, kNow);
+
+    EXPECT_EQ(layout.paper, QSize(16838, 11906));
+    // 11906 - 1152 - 1020 - 15 leaves room for 23 lines.
+    ASSERT_EQ(layout.pages.size(), 2u);
+    EXPECT_EQ(layout.pages[0].Named("txtid").size(), 23u);
+}
+
+} // namespace
+} // namespace report

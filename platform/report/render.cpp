@@ -1,0 +1,109 @@
+#include "render.h"
+
+#include "text_font.h"
+
+#include "core/runtime_error.h"
+
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+
+namespace report {
+
+namespace {
+
+constexpr double TwipsPerInch = 1440;
+constexpr double TwipsPerScreenPixel = 15;
+
+Qt::Alignment alignment(Align a)
+{
+    switch (a) {
+    case Align::Center: return Qt::AlignHCenter;
+    case Align::Right: return Qt::AlignRight;
+    case Align::Left: break;
+    }
+    return Qt::AlignLeft;
+}
+
+QPageLayout pageLayout(const Layout &layout)
+{
+    const bool landscape = layout.paper.width() > layout.paper.height();
+    return QPageLayout(QPageSize(QPageSize::A4), landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                       QMarginsF());
+}
+
+// Paints every page, the painter already begun on `device`.
+void paintAll(QPainter &painter, QPagedPaintDevice &device, const Layout &layout, double scale)
+{
+    painter.scale(scale, scale);
+    for (size_t i = 0; i < layout.pages.size(); ++i) {
+        if (i > 0)
+            device.newPage();
+        PaintPage(painter, layout.pages[i]);
+    }
+    painter.end();
+}
+
+} // namespace
+
+void PaintPage(QPainter &painter, const Page &page)
+{
+    painter.setPen(QPen(Qt::black, TwipsPerScreenPixel));
+    painter.setBrush(Qt::NoBrush);
+    for (const Item &item : page.items) {
+        const QRect &r = item.rect;
+        switch (item.kind) {
+        case Control::Kind::Label:
+        case Control::Kind::TextBox:
+            painter.setFont(TwipsFont(item.font));
+            painter.drawText(r, int(alignment(item.align) | Qt::AlignTop) | (item.wrap ? Qt::TextWordWrap : 0),
+                             item.text);
+            break;
+        case Control::Kind::Line:
+            painter.drawLine(r.left(), r.top(), r.left() + r.width(), r.top() + r.height());
+            break;
+        case Control::Kind::Shape:
+            painter.drawRect(r);
+            break;
+        }
+    }
+}
+
+void ExportPdf(const Layout &layout, const QString &path)
+{
+    QPdfWriter writer(path);
+    writer.setResolution(int(TwipsPerInch));
+    writer.setPageLayout(pageLayout(layout));
+    writer.setTitle(layout.caption);
+    QPainter painter;
+    if (!painter.begin(&writer))
+        throw core::RuntimeError(errors::FileAccess, QStringLiteral("Path/File access error: '%1'").arg(path));
+    paintAll(painter, writer, layout, 1.0);
+}
+
+void Print(const Layout &layout, QPrinter &printer)
+{
+    printer.setFullPage(true);
+    printer.setPageLayout(pageLayout(layout));
+    printer.setDocName(layout.caption);
+    QPainter painter;
+    if (!painter.begin(&printer))
+        throw core::RuntimeError(errors::PrinterError, QStringLiteral("Printer error"));
+    paintAll(painter, printer, layout, printer.resolution() / TwipsPerInch);
+}
+
+QImage RenderPage(const Layout &layout, int index, double zoom)
+{
+    const double scale = zoom / TwipsPerScreenPixel;
+    QImage image((layout.paper * scale).expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.scale(scale, scale);
+    PaintPage(painter, layout.pages.at(size_t(index)));
+    return image;
+}
+
+} // namespace report

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "layout.h"
+
+#include <QImage>
+
+class QPainter;
+class QPrinter;
+
+namespace report {
+
+// Paints `page` with `painter`, whose coordinates are twips from the paper's
+// top left corner.
+void PaintPage(QPainter &painter, const Page &page);
+
+// Writes every page of `layout` to a PDF file at `path`, replacing it.
+// Raises core::RuntimeError FileAccess when the file cannot be written.
+void ExportPdf(const Layout &layout, const QString &path);
+
+// Prints every page of `layout` on `printer`, set to the layout's paper.
+// Raises core::RuntimeError PrinterError when the printer does not start.
+void Print(const Layout &layout, QPrinter &printer);
+
+// Page `index` of `layout` as a white picture, `zoom` 1.0 being its size on a
+// 96 dpi screen.
+QImage RenderPage(const Layout &layout, int index, double zoom);
+
+} // namespace report

@@ -1,0 +1,108 @@
+#include "report/render.h"
+
+#include "report/test_support.h"
+
+#include "core/runtime_error.h"
+
+#include <QFile>
+#include <QPrinter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace report {
+namespace {
+
+const QDateTime kNow(QDate(2026, 12, 18), QTime(9, 5, 7));
+
+// The text of a PDF file as pdftotext reads it, pages separated by form feeds.
+QString pdfText(const QString &path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+class RenderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+        ASSERT_TRUE(dir_.isValid());
+        rows_ = testing::ListingRows(50);
+        design_.SetDataSource(rows_.get());
+    }
+
+    QString path(const char *name) const { return dir_.filePath(QString::fromLatin1(name)); }
+
+    // Checks the PDF at `file` holds both pages of the 50-row listing.
+    void expectListing(const QString &file) const
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(f.read(5).startsWith("%PDF-"));
+        const QStringList pages = pdfText(file).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+        ASSERT_GE(pages.size(), 2);
+        for (const QString &page : pages.mid(0, 2)) {
+            EXPECT_TRUE(page.contains(QStringLiteral("Triggering Report"))) << page.toStdString();
+            EXPECT_TRUE(page.contains(QStringLiteral("18/12/2026")));
+        }
+        EXPECT_TRUE(pages[0].contains(QStringLiteral("1 of 2")));
+        EXPECT_TRUE(pages[0].contains(QStringLiteral("ID0001")));
+        EXPECT_TRUE(pages[0].contains(QStringLiteral("9:06 AM")));
+        EXPECT_TRUE(pages[1].contains(QStringLiteral("2 of 2")));
+        EXPECT_TRUE(pages[1].contains(QStringLiteral("ID0050")));
+        EXPECT_FALSE(pages[1].contains(QStringLiteral("ID0001")));
+    }
+
+    QTemporaryDir dir_;
+    Design design_ = testing::ListingDesign();
+    std::unique_ptr<testing::TableRows> rows_;
+};
+
+TEST_F(RenderTest, ExportPdfWritesEveryPageWithItsTexts)
+{
+    ExportPdf(LayOut(design_, kNow), path("listing.pdf"));
+    expectListing(path("listing.pdf"));
+}
+
+TEST_F(RenderTest, PrintPaintsEveryPageOnThePrinter)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path("printed.pdf"));
+    Print(LayOut(design_, kNow), printer);
+    expectListing(path("printed.pdf"));
+}
+
+TEST_F(RenderTest, ExportToAFolderThatDoesNotExistRaises)
+{
+    try {
+        ExportPdf(LayOut(design_, kNow), path("missing/listing.pdf"));
+        FAIL() << "no error";
+    } catch (const core::RuntimeError &e) {
+        EXPECT_EQ(e.number(), errors::FileAccess);
+    }
+}
+
+TEST(RenderPage, DrawsThePageAtScreenSizeTimesZoom)
+{
+    Design design = testing::ListingDesign();
+    const Layout layout = LayOut(design, kNow);
+
+    const QImage full = RenderPage(layout, 0, 1.0);
+    const QImage half = RenderPage(layout, 0, 0.5);
+
+    EXPECT_EQ(full.size(), QSize(qRound(11906 / 15.0), qRound(16838 / 15.0)));
+    EXPECT_EQ(half.size(), QSize(qRound(11906 / 30.0), qRound(16838 / 30.0)));
+    // The header rule Line1 runs at top 576 + 540 twips from left 288 + 150.
+    EXPECT_LT(full.pixelColor((288 + 150 + 5000) / 15, (576 + 540) / 15).lightness(), 64);
+    EXPECT_EQ(full.pixelColor(10, 10), QColor(Qt::white));
+}
+
+} // namespace
+} // namespace report

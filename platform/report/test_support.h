@@ -1,0 +1,52 @@
+#pragma once
+
+// In-memory rows and a small overstay-style design for the report tests.
+
+#include "report/data_source.h"
+#include "report/design.h"
+
+#include <QStringList>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace report::testing {
+
+class TableRows : public DataSource {
+public:
+    TableRows(QStringList columns, std::vector<std::vector<core::Value>> rows)
+        : columns_(std::move(columns)), rows_(std::move(rows)) {}
+
+    int ColumnCount() const override { return int(columns_.size()); }
+    QString ColumnName(int column) const override { return columns_.at(column); }
+    int RowCount() const override { return int(rows_.size()); }
+    core::Value ValueAt(int row, int column) const override { return rows_.at(size_t(row)).at(size_t(column)); }
+
+    const DataSource *Child(int row, const QString &member) const override
+    {
+        const auto it = children_.find({row, member});
+        return it == children_.end() ? nullptr : it->second.get();
+    }
+
+    // Gives master row `row` the detail level `member`.
+    void AddChild(int row, const QString &member, std::unique_ptr<TableRows> child)
+    {
+        children_[{row, member}] = std::move(child);
+    }
+
+private:
+    QStringList columns_;
+    std::vector<std::vector<core::Value>> rows_;
+    std::map<std::pair<int, QString>, std::unique_ptr<TableRows>> children_;
+};
+
+// A listing in the shape of the desk's reports: title, date, time and page
+// codes in the page header, column heads, one detail line a row bound to
+// "id", "name", "datein" ("dd/MM/yyyy") and "timein" ("h:nn AM/PM").
+Design ListingDesign();
+
+// Rows for ListingDesign(): ids "ID0001".. in order, name "Visitor <n>",
+// date in 17 Dec 2026, time in 09:05 plus n minutes.
+std::unique_ptr<TableRows> ListingRows(int count);
+
+} // namespace report::testing

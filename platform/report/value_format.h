@@ -1,0 +1,33 @@
+#pragma once
+
+#include "core/value.h"
+
+#include <QDateTime>
+#include <QString>
+
+namespace report {
+
+// The text a text box prints for `value` under its data format.
+// Null prints as "". An empty format gives the value's default text form:
+// dates in the short date form, times in the long time form, anything else
+// as core::Value reads it. Date formats "dd/MM/yyyy" and "dd mmm yyyy", time
+// formats "h:nn AM/PM" and "HH:MM AMPM" also read ISO date or time text;
+// number formats are made of "0", "#", one "," for thousands and one "."
+// ("#,##0.00"). Any other format raises core::RuntimeError
+// (InvalidProcedureCall).
+QString FormatValue(const core::Value &value, const QString &format);
+
+// What the page codes of a label caption stand for.
+struct PageContext {
+    QDateTime now;
+    int page = 1;
+    int pages = 1;
+};
+
+// `caption` with its page codes replaced: "%d" short date, "%D" long date,
+// "%t" short time, "%T" long time, "%p" page number, "%P" total pages,
+// "%%" a percent sign. Any other "%" stays as written.
+QString ExpandPageCodes(const QString &caption, const PageContext &context);
+bool HasPageCodes(const QString &caption);
+
+} // namespace report
