@@ -9,6 +9,14 @@ namespace {
 [[noreturn]] void nullUse() { throw RuntimeError(errors::InvalidUseOfNull, QStringLiteral("Invalid use of Null")); }
 [[noreturn]] void mismatch() { throw RuntimeError(errors::TypeMismatch, QStringLiteral("Type mismatch")); }
 
+// Rounding a double outside the 64-bit range is undefined; the run time reports an overflow.
+qint64 rounded(double d)
+{
+    if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0))
+        throw RuntimeError(errors::Overflow, QStringLiteral("Overflow"));
+    return qRound64(d);
+}
+
 template <class... F> struct overload : F... { using F::operator()...; };
 template <class... F> overload(F...) -> overload<F...>;
 
@@ -61,12 +69,12 @@ qint64 Value::toLong() const
         [](std::monostate) -> qint64 { nullUse(); },
         [](bool b) -> qint64 { return b ? -1 : 0; },
         [](qint64 n) { return n; },
-        [](double d) { return qint64(qRound64(d)); },
+        [](double d) { return rounded(d); },
         [](const QString &s) -> qint64 {
             bool ok = false;
             const double d = s.trimmed().toDouble(&ok);
             if (!ok) mismatch();
-            return qRound64(d);
+            return rounded(d);
         },
         [](const auto &) -> qint64 { mismatch(); },
     }, v_);

@@ -3,6 +3,7 @@
 #include "core/runtime_error.h"
 
 #include <functional>
+#include <limits>
 #include <gtest/gtest.h>
 
 namespace {
@@ -70,6 +71,14 @@ TEST(ValueConversions, NumbersFromTextAndBack)
     EXPECT_EQ(errorOf([] { core::Value("abc").toLong(); }), core::errors::TypeMismatch);
     EXPECT_EQ(errorOf([] { core::Value("abc").toBool(); }), core::errors::TypeMismatch);
     EXPECT_EQ(errorOf([] { core::Value(QDate(2026, 1, 5)).toLong(); }), core::errors::TypeMismatch);
+}
+
+TEST(ValueConversions, OutOfRangeNumbersOverflow)
+{
+    for (const core::Value &v : {core::Value(1e300), core::Value(-1e19), core::Value("1e300"),
+                                 core::Value(std::numeric_limits<double>::quiet_NaN())})
+        EXPECT_EQ(errorOf([&] { v.toLong(); }), core::errors::Overflow) << v.toString().toStdString();
+    EXPECT_EQ(core::Value(-9.2e18).toLong(), qint64(-9200000000000000000));
 }
 
 TEST(ValueConversions, DatesAndTimesFromStoredText)
