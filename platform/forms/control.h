@@ -93,6 +93,12 @@ protected:
     enum class Focus { Takes, Never };
     // Takes ownership of widget, which must already be a child of parent.widget.
     Control(ControlParent parent, const QString &name, QWidget *widget, Focus focus);
+    // The widget as the kind the subclass made.
+    template <class W>
+    W *qt() const
+    {
+        return static_cast<W *>(widget());
+    }
 
 private:
     friend class Window;

@@ -19,10 +19,7 @@ public:
     std::function<void()> Click;
 
 private:
-    void Repaint();
-
     QImage picture_;
-    bool stretch_ = false;
 };
 
 // The image control is the same picture holder.

@@ -2,8 +2,6 @@
 
 #include "forms/control.h"
 
-class QLineEdit;
-
 namespace forms {
 
 // A one-line text box. Change fires whenever the text changes, whether the
@@ -38,8 +36,6 @@ public:
     std::function<void()> Change;
 
 private:
-    QLineEdit *edit() const;
-
     int maxLength_ = 0;
 };
 

@@ -72,10 +72,10 @@ signals:
 protected:
     virtual void Form_Load() {}
     // cancel starts 0; set it non-zero to keep the window loaded.
-    virtual void Form_QueryUnload(int &cancel, int unloadMode);
-    virtual void Form_Unload(int &cancel);
+    virtual void Form_QueryUnload(int & /*cancel*/, int /*unloadMode*/) {}
+    virtual void Form_Unload(int & /*cancel*/) {}
     // Only with key preview; keyCode is a Qt::Key, set it to 0 to eat the key.
-    virtual void Form_KeyDown(int &keyCode, Qt::KeyboardModifiers shift);
+    virtual void Form_KeyDown(int & /*keyCode*/, Qt::KeyboardModifiers /*shift*/) {}
 
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -95,7 +95,6 @@ private:
     CommandButton *defaultButton_ = nullptr;
     CommandButton *cancelButton_ = nullptr;
     unsigned focusMoves_ = 0;
-    int nextTabIndex_ = 0;
     int unloadMode_ = vbFormControlMenu;
     bool loaded_ = false;
     bool keyPreview_ = false;

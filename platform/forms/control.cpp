@@ -1,0 +1,82 @@
+#include "forms/control.h"
+
+#include "core/runtime_error.h"
+#include "forms/frame.h"
+#include "forms/twips.h"
+#include "forms/window.h"
+
+namespace forms {
+
+ControlParent::ControlParent(Window &w) : window(w), container(nullptr), widget(&w) {}
+
+ControlParent::ControlParent(Frame &frame) : window(frame.window()), container(&frame), widget(frame.widget()) {}
+
+Control::Control(ControlParent parent, const QString &name, QWidget *widget, Focus focus)
+    : window_(parent.window), container_(parent.container), widget_(widget), name_(name), tabIndex_(0),
+      tabStop_(focus == Focus::Takes), focus_(focus)
+{
+    widget->setObjectName(name);
+    widget->setFocusPolicy(focus == Focus::Takes ? Qt::StrongFocus : Qt::NoFocus);
+    window_.Attach(this);
+}
+
+Control::~Control()
+{
+    window_.Detach(this);
+    delete widget_.data();
+}
+
+bool Control::Enabled() const { return widget_->isEnabled(); }
+
+void Control::SetEnabled(bool enabled) { widget_->setEnabled(enabled); }
+
+void Control::SetVisible(bool visible)
+{
+    visible_ = visible;
+    widget_->setVisible(visible);
+}
+
+int Control::Left() const { return ToTwips(widget_->x()); }
+int Control::Top() const { return ToTwips(widget_->y()); }
+int Control::Width() const { return ToTwips(widget_->width()); }
+int Control::Height() const { return ToTwips(widget_->height()); }
+
+void Control::SetLeft(int twips) { widget_->move(ToPixels(twips), widget_->y()); }
+void Control::SetTop(int twips) { widget_->move(widget_->x(), ToPixels(twips)); }
+void Control::SetWidth(int twips) { widget_->resize(ToPixels(twips), widget_->height()); }
+void Control::SetHeight(int twips) { widget_->resize(widget_->width(), ToPixels(twips)); }
+
+void Control::Move(int left, int top, int width, int height)
+{
+    widget_->setGeometry(ToPixels(left), ToPixels(top), ToPixels(width), ToPixels(height));
+}
+
+void Control::SetTabStop(bool tabStop)
+{
+    tabStop_ = tabStop && focus_ == Focus::Takes;
+}
+
+bool Control::CanFocus() const
+{
+    if (focus_ != Focus::Takes)
+        return false;
+    // Qt's enabled flag already covers the frames a control is in; the
+    // visible flag is our own, as the window itself may not be shown yet.
+    if (!widget_->isEnabled())
+        return false;
+    for (const Control *c = this; c; c = c->container_)
+        if (!c->visible_)
+            return false;
+    return true;
+}
+
+void Control::SetFocus()
+{
+    if (!CanFocus())
+        throw core::RuntimeError(core::errors::InvalidProcedureCall, "Invalid procedure call or argument");
+    window_.MoveFocus(this);
+}
+
+bool Control::HasFocus() const { return window_.ActiveControl() == this; }
+
+} // namespace forms

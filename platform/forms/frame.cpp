@@ -1,0 +1,16 @@
+#include "forms/frame.h"
+
+#include <QGroupBox>
+
+namespace forms {
+
+Frame::Frame(ControlParent parent, const QString &name, const QString &caption)
+    : Control(parent, name, new QGroupBox(caption, parent.widget), Focus::Never)
+{
+}
+
+QString Frame::Caption() const { return qt<QGroupBox>()->title(); }
+
+void Frame::SetCaption(const QString &caption) { qt<QGroupBox>()->setTitle(caption); }
+
+} // namespace forms

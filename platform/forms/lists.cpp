@@ -1,0 +1,146 @@
+#include "forms/lists.h"
+
+#include "core/runtime_error.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSignalBlocker>
+
+namespace forms {
+namespace {
+
+constexpr long InvalidPropertyValue = 380;
+constexpr long PropertyIsReadOnly = 383;
+
+// A list index runs from `lowest` (-1 where "none" is allowed) to count - 1.
+void CheckIndex(int index, int lowest, int count)
+{
+    if (index < lowest || index >= count)
+        throw core::RuntimeError(InvalidPropertyValue, "Invalid property value");
+}
+
+} // namespace
+
+ComboBox::ComboBox(ControlParent parent, const QString &name, Style style)
+    : Control(parent, name, new QComboBox(parent.widget), Focus::Takes), style_(style)
+{
+    auto *combo = qt<QComboBox>();
+    combo->setEditable(style == Style::Editable);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    QObject::connect(combo, &QComboBox::currentIndexChanged, combo, [this] {
+        // Choosing an item also replaces the edit text; that is a Click, not a Change.
+        selecting_ = true;
+        Fire(Click);
+        selecting_ = false;
+    });
+    if (style == Style::Editable)
+        QObject::connect(combo, &QComboBox::editTextChanged, combo, [this] {
+            if (!selecting_)
+                Fire(Change);
+        });
+}
+
+void ComboBox::AddItem(const QString &item)
+{
+    auto *combo = qt<QComboBox>();
+    // Qt selects the first item added to an empty list; the desk expects none.
+    const QSignalBlocker quiet(combo);
+    const int index = combo->currentIndex();
+    const QString text = combo->currentText();
+    combo->addItem(item);
+    combo->setCurrentIndex(index);
+    if (style_ == Style::Editable)
+        combo->setEditText(text);
+}
+
+void ComboBox::RemoveItem(int index)
+{
+    CheckIndex(index, 0, ListCount());
+    qt<QComboBox>()->removeItem(index);
+}
+
+void ComboBox::Clear()
+{
+    auto *combo = qt<QComboBox>();
+    const QSignalBlocker quiet(combo);
+    combo->clear();
+}
+
+int ComboBox::ListCount() const { return qt<QComboBox>()->count(); }
+
+QString ComboBox::List(int index) const { return qt<QComboBox>()->itemText(index); }
+
+int ComboBox::ListIndex() const { return qt<QComboBox>()->currentIndex(); }
+
+void ComboBox::SetListIndex(int index)
+{
+    CheckIndex(index, -1, ListCount());
+    qt<QComboBox>()->setCurrentIndex(index);
+}
+
+QString ComboBox::Text() const { return qt<QComboBox>()->currentText(); }
+
+void ComboBox::SetText(const QString &text)
+{
+    auto *combo = qt<QComboBox>();
+    if (style_ == Style::Editable) {
+        combo->setEditText(text);
+        return;
+    }
+    const int index = combo->findText(text, Qt::MatchFixedString);
+    if (index < 0)
+        throw core::RuntimeError(PropertyIsReadOnly, "'Text' property is read-only");
+    combo->setCurrentIndex(index);
+}
+
+ListBox::ListBox(ControlParent parent, const QString &name)
+    : Control(parent, name, new QListWidget(parent.widget), Focus::Takes)
+{
+    QObject::connect(qt<QListWidget>(), &QListWidget::currentRowChanged, widget(), [this] { Fire(Click); });
+}
+
+void ListBox::AddItem(const QString &item)
+{
+    auto *list = qt<QListWidget>();
+    const QSignalBlocker quiet(list);
+    const int row = list->currentRow();
+    list->addItem(item);
+    list->setCurrentRow(row);
+}
+
+void ListBox::RemoveItem(int index)
+{
+    CheckIndex(index, 0, ListCount());
+    delete qt<QListWidget>()->takeItem(index);
+}
+
+void ListBox::Clear()
+{
+    auto *list = qt<QListWidget>();
+    const QSignalBlocker quiet(list);
+    list->clear();
+}
+
+int ListBox::ListCount() const { return qt<QListWidget>()->count(); }
+
+QString ListBox::List(int index) const
+{
+    const QListWidgetItem *item = qt<QListWidget>()->item(index);
+    return item ? item->text() : QString();
+}
+
+int ListBox::ListIndex() const { return qt<QListWidget>()->currentRow(); }
+
+void ListBox::SetListIndex(int index)
+{
+    CheckIndex(index, -1, ListCount());
+    auto *list = qt<QListWidget>();
+    list->setCurrentRow(index);
+    if (index < 0)
+        list->clearSelection();
+}
+
+QString ListBox::Text() const { return List(ListIndex()); }
+
+} // namespace forms

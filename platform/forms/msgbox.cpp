@@ -1,0 +1,18 @@
+#include "forms/msgbox.h"
+
+#include "core/runtime_error.h"
+
+namespace forms {
+
+void ShowError(long number, const QString &description)
+{
+    MsgBox("Error No. : " + QString::number(number) + "\n" + "Description : " + description,
+           vbCritical + vbOKOnly, ProductTitle);
+}
+
+void ShowError(const core::RuntimeError &error)
+{
+    ShowError(error.number(), error.description());
+}
+
+} // namespace forms

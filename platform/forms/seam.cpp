@@ -1,0 +1,136 @@
+#include "forms/seam.h"
+
+#include "forms/msgbox.h"
+#include "forms/show.h"
+#include "forms/window.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QMessageBox>
+#include <QWindow>
+#include <array>
+
+namespace forms {
+namespace {
+
+struct ButtonSet {
+    int flags;
+    QList<int> answers;   // the default first
+};
+
+const std::array<ButtonSet, 4> kButtonSets{{
+    {vbOKOnly, {vbOK}},
+    {vbOKCancel, {vbOK, vbCancel}},
+    {vbYesNoCancel, {vbYes, vbNo, vbCancel}},
+    {vbYesNo, {vbYes, vbNo}},
+}};
+
+const std::array<std::pair<int, QMessageBox::StandardButton>, 4> kAnswerButtons{{
+    {vbOK, QMessageBox::Ok},
+    {vbCancel, QMessageBox::Cancel},
+    {vbYes, QMessageBox::Yes},
+    {vbNo, QMessageBox::No},
+}};
+
+const std::array<std::pair<int, QMessageBox::Icon>, 4> kIcons{{
+    {vbCritical, QMessageBox::Critical},
+    {vbQuestion, QMessageBox::Question},
+    {vbExclamation, QMessageBox::Warning},
+    {vbInformation, QMessageBox::Information},
+}};
+
+class QtMessageBoxes : public MessageBoxSeam {
+public:
+    int Show(const QString &prompt, int buttonsAndIcon, const QString &title) override
+    {
+        QMessageBox box(QApplication::activeWindow());
+        box.setWindowTitle(title);
+        box.setText(prompt);
+        box.setTextFormat(Qt::PlainText);
+        for (const auto &[flag, icon] : kIcons)
+            if ((buttonsAndIcon & 0x70) == flag)
+                box.setIcon(icon);
+        const QList<int> answers = AnswersOffered(buttonsAndIcon);
+        for (const auto &[answer, button] : kAnswerButtons)
+            if (answers.contains(answer))
+                box.addButton(button);
+        box.setDefaultButton(ButtonOf(answers.first()));
+        const auto chosen = QMessageBox::StandardButton(box.exec());
+        for (const auto &[answer, button] : kAnswerButtons)
+            if (button == chosen)
+                return answer;
+        // Closed without a button: the box's cancel answer, else its only one.
+        return answers.contains(vbCancel) ? vbCancel : answers.first();
+    }
+
+private:
+    static QMessageBox::StandardButton ButtonOf(int answer)
+    {
+        for (const auto &[a, button] : kAnswerButtons)
+            if (a == answer)
+                return button;
+        return QMessageBox::Ok;
+    }
+};
+
+class EventLoopModal : public ModalSeam {
+public:
+    void Run(Window &window, QWidget *owner) override
+    {
+        window.setWindowModality(Qt::ApplicationModal);
+        if (owner) {
+            window.winId();   // creates the native window to attach to
+            window.windowHandle()->setTransientParent(owner->window()->windowHandle());
+        }
+        QEventLoop loop;
+        QObject::connect(&window, &Window::Unloaded, &loop, &QEventLoop::quit);
+        window.Show();
+        if (window.IsLoaded())
+            loop.exec();
+        window.setWindowModality(Qt::NonModal);
+    }
+};
+
+QtMessageBoxes qtMessageBoxes;
+EventLoopModal eventLoopModal;
+MessageBoxSeam *messageBoxSeam = &qtMessageBoxes;
+ModalSeam *modalSeam = &eventLoopModal;
+
+} // namespace
+
+MessageBoxSeam *InstallMessageBoxSeam(MessageBoxSeam *seam)
+{
+    return std::exchange(messageBoxSeam, seam ? seam : &qtMessageBoxes);
+}
+
+ModalSeam *InstallModalSeam(ModalSeam *seam)
+{
+    return std::exchange(modalSeam, seam ? seam : &eventLoopModal);
+}
+
+QList<int> AnswersOffered(int buttonsAndIcon)
+{
+    for (const auto &set : kButtonSets)
+        if ((buttonsAndIcon & 0x7) == set.flags)
+            return set.answers;
+    return {vbOK};
+}
+
+int MsgBox(const QString &prompt, int buttonsAndIcon, const QString &title)
+{
+    return messageBoxSeam->Show(prompt, buttonsAndIcon, title);
+}
+
+void ShowModal(Window &window, QWidget *owner)
+{
+    window.Load();
+    if (window.IsLoaded())
+        modalSeam->Run(window, owner);
+}
+
+void ShowModeless(Window &window)
+{
+    window.Show();
+}
+
+} // namespace forms

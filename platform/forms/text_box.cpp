@@ -1,0 +1,84 @@
+#include "forms/text_box.h"
+
+#include "forms/qt_alignment.h"
+
+#include <QLineEdit>
+#include <QValidator>
+
+namespace forms {
+namespace {
+
+// Refuses an edit by the user that makes the text longer than MaxLength.
+// Qt applies validators to what the user types, pastes or drops, not to
+// setText, so text set by code stays whole; an edit that only shortens an
+// over-long text is let through.
+class MaxLengthValidator : public QValidator {
+public:
+    MaxLengthValidator(QLineEdit *edit, const int &maxLength) : QValidator(edit), maxLength_(maxLength)
+    {
+        QObject::connect(edit, &QLineEdit::textChanged, this, [this](const QString &t) { accepted_ = t.size(); });
+    }
+
+    State validate(QString &input, int &) const override
+    {
+        const bool grows = input.size() > accepted_;
+        return maxLength_ > 0 && grows && input.size() > maxLength_ ? Invalid : Acceptable;
+    }
+
+private:
+    const int &maxLength_;
+    qsizetype accepted_ = 0;
+};
+
+} // namespace
+
+TextBox::TextBox(ControlParent parent, const QString &name)
+    : Control(parent, name, new QLineEdit(parent.widget), Focus::Takes)
+{
+    qt<QLineEdit>()->setValidator(new MaxLengthValidator(qt<QLineEdit>(), maxLength_));
+    QObject::connect(qt<QLineEdit>(), &QLineEdit::textChanged, qt<QLineEdit>(), [this] { Fire(Change); });
+}
+
+QString TextBox::Text() const { return qt<QLineEdit>()->text(); }
+
+void TextBox::SetText(const QString &text) { qt<QLineEdit>()->setText(text); }
+
+void TextBox::SetMaxLength(int length) { maxLength_ = std::max(length, 0); }
+
+void TextBox::SetPasswordChar(const QString &character)
+{
+    qt<QLineEdit>()->setEchoMode(character.isEmpty() ? QLineEdit::Normal : QLineEdit::Password);
+    qt<QLineEdit>()->setStyleSheet(character.isEmpty()
+                              ? QString()
+                              : QStringLiteral("lineedit-password-character: %1").arg(int(character[0].unicode())));
+}
+
+bool TextBox::Locked() const { return qt<QLineEdit>()->isReadOnly(); }
+
+void TextBox::SetLocked(bool locked) { qt<QLineEdit>()->setReadOnly(locked); }
+
+void TextBox::SetAlignment(Alignment alignment) { qt<QLineEdit>()->setAlignment(QtAlignment(alignment)); }
+
+int TextBox::SelStart() const
+{
+    return qt<QLineEdit>()->hasSelectedText() ? qt<QLineEdit>()->selectionStart() : qt<QLineEdit>()->cursorPosition();
+}
+
+int TextBox::SelLength() const { return qt<QLineEdit>()->hasSelectedText() ? qt<QLineEdit>()->selectionLength() : 0; }
+
+QString TextBox::SelText() const { return qt<QLineEdit>()->selectedText(); }
+
+void TextBox::SetSelStart(int start)
+{
+    qt<QLineEdit>()->setCursorPosition(std::clamp(start, 0, int(qt<QLineEdit>()->text().size())));
+}
+
+void TextBox::SetSelLength(int length)
+{
+    const int start = SelStart();
+    qt<QLineEdit>()->setSelection(start, std::clamp(length, 0, int(qt<QLineEdit>()->text().size()) - start));
+}
+
+void TextBox::SelectAll() { qt<QLineEdit>()->selectAll(); }
+
+} // namespace forms
