@@ -1,0 +1,88 @@
+#include "sim/ini_file.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+namespace qrt {
+
+namespace {
+
+std::string lower(std::string_view text)
+{
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return out;
+}
+
+std::string_view trim(std::string_view text)
+{
+    const auto first = text.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos)
+        return {};
+    const auto last = text.find_last_not_of(" \t\r");
+    return text.substr(first, last - first + 1);
+}
+
+} // namespace
+
+std::optional<IniFile> IniFile::load(const std::string &path, std::string &error)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot read " + path;
+        return std::nullopt;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    auto ini = parse(text.str(), error);
+    if (!ini)
+        error = path + ": " + error;
+    return ini;
+}
+
+std::optional<IniFile> IniFile::parse(std::string_view text, std::string &error)
+{
+    IniFile ini;
+    Section *current = nullptr;
+    int lineNumber = 0;
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        const std::string_view line = trim(text.substr(0, end));
+        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+        ++lineNumber;
+        if (line.empty() || line.front() == ';' || line.front() == '#')
+            continue;
+        if (line.front() == '[' && line.back() == ']') {
+            current = &ini.m_sections[lower(trim(line.substr(1, line.size() - 2)))];
+            continue;
+        }
+        const auto equals = line.find('=');
+        if (equals == std::string_view::npos || current == nullptr) {
+            error = "line " + std::to_string(lineNumber) + " is not a key in a section";
+            return std::nullopt;
+        }
+        (*current)[lower(trim(line.substr(0, equals)))] = std::string(trim(line.substr(equals + 1)));
+    }
+    return ini;
+}
+
+const IniFile::Section *IniFile::section(std::string_view name) const
+{
+    const auto it = m_sections.find(lower(name));
+    return it == m_sections.end() ? nullptr : &it->second;
+}
+
+std::optional<std::string> IniFile::value(std::string_view sectionName, std::string_view key) const
+{
+    const Section *s = section(sectionName);
+    if (s == nullptr)
+        return std::nullopt;
+    const auto it = s->find(lower(key));
+    if (it == s->end())
+        return std::nullopt;
+    return it->second;
+}
+
+} // namespace qrt

@@ -1,0 +1,51 @@
+#pragma once
+
+// The simulated identity card. Applications are selected by identifier; a
+// file region is announced with its file, offset and length and then read in
+// pieces, each answer's 61xx announcing what is left; SELECT answers 61xx
+// with a short control-information template for GET RESPONSE. The purse is
+// an 8-byte file 2901 beside the applications.
+
+#include "sim/card_profile.h"
+#include "sim/apdu.h"
+#include "sim/chip.h"
+
+namespace qrt::sim {
+
+class SimCard final : public Chip {
+public:
+    explicit SimCard(CardContents contents);
+
+    const Bytes &atr() const override { return m_contents.atr; }
+    void reset() override;
+    Bytes transmit(ByteView command) override;
+
+private:
+    struct Op {
+        uint8_t cla;
+        uint8_t ins;
+        Bytes (SimCard::*run)(const Command &);
+    };
+    static const Op ops[];
+
+    Bytes selectApplication(const Command &c);
+    Bytes getResponse(const Command &c);
+    Bytes setReadLength(const Command &c);
+    Bytes presentParam(const Command &c);
+    Bytes getData(const Command &c);
+    Bytes selectPurse(const Command &c);
+    Bytes readPurse(const Command &c);
+    Bytes readPurseSummary(const Command &c);
+
+    Bytes purseRecord() const;
+
+    CardContents m_contents;
+    const Application *m_app = nullptr;
+    bool m_purseSelected = false;
+    Bytes m_pending;               // for GET RESPONSE
+    const Bytes *m_file = nullptr; // the announced region
+    size_t m_position = 0;
+    size_t m_remaining = 0;
+};
+
+} // namespace qrt::sim

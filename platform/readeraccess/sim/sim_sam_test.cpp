@@ -1,0 +1,172 @@
+#include "sim/sim_sam.h"
+
+#include <gtest/gtest.h>
+
+#include "sim/apdu.h"
+
+namespace qrt::sim {
+namespace {
+
+const Block leftKc{1, 2, 3, 4, 5, 6, 7, 8}, rightKc{9, 10, 11, 12, 13, 14, 15, 16};
+const Block leftKt{0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28};
+const Block rightKt{0x31, 0x32, 0x33, 0x34, 0x35, 0x36, 0x37, 0x38};
+const Block rndc{0xC0, 0xC1, 0xC2, 0xC3, 0xC4, 0xC5, 0xC6, 0xC7};
+const Block rndt{0x70, 0x71, 0x72, 0x73, 0x74, 0x75, 0x76, 0x77};
+
+SamContents keys(uint8_t option1 = 0)
+{
+    SamContents s;
+    s.atr = *parseHex("3B 8F 80 01 51 41 01 38");
+    s.options = {0x02, option1, 0, 0};
+    s.issuerCode = toBytes("ISSUER01");
+    s.leftKc = leftKc;
+    s.rightKc = rightKc;
+    s.leftKt = leftKt;
+    s.rightKt = rightKt;
+    return s;
+}
+
+uint16_t swOf(const Bytes &r) { return static_cast<uint16_t>(r[r.size() - 2] << 8 | r.back()); }
+Bytes dataOf(const Bytes &r) { return Bytes(r.begin(), r.end() - 2); }
+Bytes send(Chip &chip, const std::string &hex) { return chip.transmit(*parseHex(hex)); }
+
+Bytes authenticateCommand(const Block &x, const Block &t)
+{
+    Bytes c{0x80, 0x82, 0x00, 0x00, 0x10};
+    c.insert(c.end(), x.begin(), x.end());
+    c.insert(c.end(), t.begin(), t.end());
+    return c;
+}
+
+// The module under a scripted challenge, so the terminal's side is known.
+class SamAuthentication : public testing::Test {
+protected:
+    explicit SamAuthentication(uint8_t option1 = 0)
+        : sam(keys(option1), [](Block &b) { b = rndc; })
+    {
+    }
+
+    Bytes challenge() { return send(sam, "80 84 00 00 08"); }
+
+    Block terminalX() const { return tripleDes(rndc, leftKt, rightKt); }
+
+    static Block expectedY()
+    {
+        const Block leftKs = tripleDes(tripleDes(rndc, leftKc, rightKc), leftKt, rightKt);
+        const Block rightKs = tripleDes(rndt, rightKt, leftKt);
+        return tripleDes(rndt, leftKs, rightKs);
+    }
+
+    SimSam sam;
+};
+
+TEST_F(SamAuthentication, RightTerminalGetsSessionProof)
+{
+    EXPECT_EQ(challenge(), answer(sw::ok, rndc));
+    EXPECT_EQ(swOf(sam.transmit(authenticateCommand(terminalX(), rndt))), 0x6108);
+    const Block y = expectedY();
+    EXPECT_EQ(send(sam, "80 C0 00 00 08"), answer(sw::ok, y));
+    EXPECT_EQ(swOf(send(sam, "80 C0 00 00 08")), sw::noDataWaiting);
+}
+
+TEST_F(SamAuthentication, WrongXIsRefusedAndChallengeSpent)
+{
+    challenge();
+    Block x = terminalX();
+    x[0] ^= 1;
+    EXPECT_EQ(swOf(sam.transmit(authenticateCommand(x, rndt))), sw::challengeFailed);
+    EXPECT_EQ(swOf(send(sam, "80 C0 00 00 08")), sw::noDataWaiting);
+    // A correct answer to the spent challenge is refused too: no replay.
+    EXPECT_EQ(swOf(sam.transmit(authenticateCommand(terminalX(), rndt))), sw::noChallengeExpected);
+}
+
+TEST_F(SamAuthentication, AuthenticateWithoutChallenge)
+{
+    EXPECT_EQ(swOf(sam.transmit(authenticateCommand(terminalX(), rndt))), sw::noChallengeExpected);
+}
+
+TEST(SimSam, ChallengesComeFreshFromSystemRandom)
+{
+    SimSam sam(keys());
+    const Bytes first = dataOf(send(sam, "80 84 00 00 08"));
+    const Bytes second = dataOf(send(sam, "80 84 00 00 08"));
+    EXPECT_EQ(first.size(), 8u);
+    EXPECT_NE(first, second);
+}
+
+struct Case {
+    const char *name;
+    std::vector<std::string> before;
+    std::string command;
+    std::string expected;
+};
+
+void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
+
+class SimSamCommands : public testing::TestWithParam<Case> {};
+
+TEST_P(SimSamCommands, Answers)
+{
+    SimSam sam(keys());
+    for (const auto &c : GetParam().before)
+        send(sam, c);
+    EXPECT_EQ(toHex(send(sam, GetParam().command)), GetParam().expected);
+}
+
+const std::string issuerCode = "80 20 07 00 08 49 53 53 55 45 52 30 31";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SimSamCommands,
+    testing::Values(
+        Case{"OptionRegisters", {"80 A4 00 00 02 FF 02"}, "80 B2 00 00 04", "020000009000"},
+        Case{"OptionRecordWrongLength", {"80 A4 00 00 02 FF 02"}, "80 B2 00 00 08", "6C04"},
+        Case{"ReadWithoutSelect", {}, "80 B2 00 00 04", "6985"},
+        Case{"KeysAreNotReadable", {"80 A4 00 00 02 FF 03"}, "80 B2 02 00 08", "6982"},
+        Case{"SelectUnknownFile", {}, "80 A4 00 00 02 3F 00", "6A82"},
+        Case{"UnknownIns", {}, "80 12 00 00", "6D00"},
+        Case{"WrongCla", {}, "00 84 00 00 08", "6E00"},
+        Case{"ChallengeWrongLe", {}, "80 84 00 00 04", "6C08"},
+        Case{"ChallengeWrongP1P2", {}, "80 84 01 00 08", "6B00"},
+        Case{"IssuerCodeAccepted", {}, issuerCode, "9000"},
+        Case{"IssuerCodeWrong", {}, "80 20 07 00 08 49 53 53 55 45 52 30 32", "63C2"},
+        Case{"IssuerCodeBlockedAfterThreeWrong",
+             {"80 20 07 00 08 00 00 00 00 00 00 00 00", "80 20 07 00 08 00 00 00 00 00 00 00 00",
+              "80 20 07 00 08 00 00 00 00 00 00 00 00"},
+             issuerCode, "6983"},
+        Case{"OtherCodeReference", {}, "80 20 01 00 08 49 53 53 55 45 52 30 31", "6A88"},
+        Case{"WriteKeyNeedsIssuerCode", {"80 A4 00 00 02 FF 03"}, "80 D2 02 00 08 00 00 00 00 00 00 00 00", "6982"},
+        Case{"WriteKeyAfterIssuerCode", {"80 A4 00 00 02 FF 03", issuerCode},
+             "80 D2 02 00 08 00 00 00 00 00 00 00 00", "9000"},
+        Case{"WriteUnknownRecord", {"80 A4 00 00 02 FF 03", issuerCode}, "80 D2 04 00 08 00 00 00 00 00 00 00 00",
+             "6A83"}),
+    [](const auto &row) { return std::string(row.param.name); });
+
+class EncryptedIssuerCode : public SamAuthentication {
+protected:
+    EncryptedIssuerCode() : SamAuthentication(0x80) {}
+};
+
+TEST_F(EncryptedIssuerCode, TravelsUnderSessionKey)
+{
+    EXPECT_EQ(swOf(send(sam, issuerCode)), sw::conditionsNotSatisfied) << "no session key yet";
+    challenge();
+    sam.transmit(authenticateCommand(terminalX(), rndt));
+    EXPECT_EQ(swOf(send(sam, issuerCode)), 0x63C2) << "plain code refused";
+    const Block leftKs = tripleDes(tripleDes(rndc, leftKc, rightKc), leftKt, rightKt);
+    const Block rightKs = tripleDes(rndt, rightKt, leftKt);
+    const Block sealed = tripleDes(Block{'I', 'S', 'S', 'U', 'E', 'R', '0', '1'}, leftKs, rightKs);
+    Bytes command{0x80, 0x20, 0x07, 0x00, 0x08};
+    command.insert(command.end(), sealed.begin(), sealed.end());
+    EXPECT_EQ(swOf(sam.transmit(command)), sw::ok);
+}
+
+TEST(TripleDes, KnownAnswers)
+{
+    // Equal halves reduce to single DES: the classic worked example.
+    const Block key{0x13, 0x34, 0x57, 0x79, 0x9B, 0xBC, 0xDF, 0xF1};
+    EXPECT_EQ(toHex(tripleDes({0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}, key, key)), "85E813540F0AB405");
+    EXPECT_EQ(toHex(md5(toBytes("abc"))), "900150983CD24FB0D6963F7D28E17F72");
+}
+
+} // namespace
+} // namespace qrt::sim

@@ -1,0 +1,18 @@
+#pragma once
+
+// Two-key triple DES of one block (ECB, encrypt-decrypt-encrypt) and MD5,
+// from libcrypto's default provider.
+
+#include <array>
+#include <cstdint>
+
+#include "sim/bytes.h"
+
+namespace qrt::sim {
+
+using Block = std::array<uint8_t, 8>;
+
+Block tripleDes(const Block &block, const Block &k1, const Block &k2);
+std::array<uint8_t, 16> md5(ByteView bytes);
+
+} // namespace qrt::sim
