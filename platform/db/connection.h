@@ -26,7 +26,7 @@ enum class OpenMode { Existing, Create };
 // is a client-side copy, whatever cursor its opener asks for.
 //
 // States: Closed -> Open (Open) -> Closed (Close, destructor). Statements,
-// recordsets and transactions require Open and otherwise raise NotAllowed.
+// recordsets and transactions require Open and otherwise raise ObjectClosed.
 // Every failure raises core::RuntimeError (numbers in errors.h).
 class Connection {
 public:
@@ -39,7 +39,7 @@ public:
     // "/zw.udl", '\' accepted, or an init string; see resolveConnectionString).
     // Raises Unspecified when the data link file is missing or bad, the
     // provider unknown, the SQLite file missing (Existing) or the server
-    // unreachable; NotAllowed when already open.
+    // unreachable; ObjectClosed when already open.
     void Open(const QString &connectionString, OpenMode mode = OpenMode::Existing);
     void Close();
     bool IsOpen() const;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "datalink.h"
+#include "fieldtype.h"
 
 #include "core/value.h"
 
@@ -36,8 +37,9 @@ public:
     QString first12(const QString &operand) const;
 
     // A null-safe equality between a column and the next parameter, for the
-    // original-value checks of a write-back.
-    QString sameAs(const QString &column) const;
+    // original-value checks of a write-back. SQLite compares date and time
+    // columns by their value, so that "09:30" in the file matches 09:30:00.
+    QString sameAs(const QString &column, FieldType type) const;
 
     // The value to bind for a parameter: dates as "YYYY-MM-DD", times as
     // "HH:MM:SS", Yes/No as 0 or 1, Null as a null of no particular type.

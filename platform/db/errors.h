@@ -15,9 +15,13 @@ inline constexpr long RowChanged = -2147217864;
 // A field was read or a row written while BOF or EOF is true, or the current
 // row has been deleted.
 inline constexpr long NoCurrentRecord = 3021;
-// The operation is not allowed in the object's current state (closed, no
-// connection, no key to write back by, a transaction already active...).
+// The object is closed (or already open, for Open).
+inline constexpr long ObjectClosed = 3704;
+// The operation is not allowed in the object's current state (no table or key
+// to write back by, a transaction already or not active...).
 inline constexpr long NotAllowed = 3219;
+// An argument out of range, e.g. an AbsolutePosition past the last row.
+inline constexpr long OutOfRange = 3001;
 // A field name or index that the recordset does not have.
 inline constexpr long ItemNotFound = 3265;
 } // namespace errors

@@ -14,6 +14,7 @@
 namespace db {
 
 class Connection;
+struct WriteBack;
 
 // Accepted for the callers' sake and ignored: every recordset is a client-side
 // copy that can be navigated both ways and is written back optimistically.
@@ -44,7 +45,7 @@ inline constexpr long PosEOF = -3;
 //
 // Fields are found by name in any letter case; an unknown name or index
 // raises ItemNotFound; reading a field without a current row raises
-// NoCurrentRecord. Methods other than Open raise NotAllowed on a closed set.
+// NoCurrentRecord. Methods other than Open raise ObjectClosed on a closed set.
 class Recordset {
 public:
     // A row of the recordset as a filter sees it.
@@ -130,7 +131,6 @@ public:
 
 private:
     enum class Edit { None, Change, Add };
-    struct WriteBack;
 
     void load();
     void reset();
@@ -140,7 +140,7 @@ private:
     void finishPendingEdit();
     void writeChange();
     void writeNew();
-    const WriteBack &writeBack() const;
+    const WriteBack &writeBack();
     const core::Value &stored(long row, int column) const { return values_[size_t(row) * names_.size() + size_t(column)]; }
     long currentRow() const { return visible_[size_t(pos_)]; }
 

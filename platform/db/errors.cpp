@@ -1,0 +1,10 @@
+#include "errors.h"
+
+namespace db {
+
+void raise(long number, const QString &description)
+{
+    throw core::RuntimeError(number, description);
+}
+
+} // namespace db

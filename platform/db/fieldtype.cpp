@@ -1,0 +1,81 @@
+#include "fieldtype.h"
+
+#include "errors.h"
+
+#include <QLocale>
+#include <limits>
+
+namespace db {
+
+namespace {
+
+[[noreturn]] void mismatch() { raise(core::errors::TypeMismatch, QStringLiteral("Type mismatch")); }
+
+// Text forms that a date or time field accepts, tried in order. Month names
+// are English whatever the machine's locale.
+constexpr const char *dateForms[] = {"yyyy-MM-dd", "d MMM yyyy", "d/M/yyyy"};
+constexpr const char *timeForms[] = {"H:mm:ss", "H:mm", "h:mm AP", "h:mm:ss AP", "h:mm A", "h:mm:ss A"};
+
+template <class T, std::size_t N>
+T parse(const QString &text, const char *const (&forms)[N])
+{
+    const QLocale c = QLocale::c();
+    for (const char *form : forms) {
+        T v;
+        if constexpr (std::is_same_v<T, QDate>)
+            v = c.toDate(text, QLatin1StringView(form));
+        else
+            v = c.toTime(text, QLatin1StringView(form));
+        if (v.isValid())
+            return v;
+    }
+    mismatch();
+}
+
+core::Value ranged(qint64 v, qint64 low, qint64 high)
+{
+    if (v < low || v > high)
+        raise(core::errors::Overflow, QStringLiteral("Overflow"));
+    return v;
+}
+
+} // namespace
+
+core::Value coerce(const core::Value &value, FieldType type)
+{
+    if (value.isNull())
+        return value;
+    switch (type) {
+    case FieldType::Text:
+        return value.isText() ? value : core::Value(value.toString());
+    case FieldType::Integer:
+        return ranged(value.toLong(), std::numeric_limits<qint16>::min(), std::numeric_limits<qint16>::max());
+    case FieldType::Long:
+        return ranged(value.toLong(), std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max());
+    case FieldType::Double:
+        return value.toDouble();
+    case FieldType::YesNo:
+        return qint64(value.toBool() ? 1 : 0);
+    case FieldType::Binary:
+        return value.toBytes();
+    case FieldType::Date:
+        if (std::holds_alternative<QDate>(value.storage()))
+            return value;
+        if (!value.isText())
+            mismatch();
+        if (value.toString().trimmed().isEmpty())
+            return {};
+        return parse<QDate>(value.toString().trimmed(), dateForms);
+    case FieldType::Time:
+        if (std::holds_alternative<QTime>(value.storage()))
+            return value;
+        if (!value.isText())
+            mismatch();
+        if (value.toString().trimmed().isEmpty())
+            return {};
+        return parse<QTime>(value.toString().trimmed(), timeForms);
+    }
+    return value;
+}
+
+} // namespace db

@@ -1,0 +1,471 @@
+#include "recordset.h"
+
+#include "columns.h"
+#include "connection.h"
+#include "errors.h"
+#include "fault.h"
+#include "writeback.h"
+
+#include <QHash>
+#include <QSqlDatabase>
+#include <QSqlIndex>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace db {
+
+namespace {
+
+[[noreturn]] void noCurrent()
+{
+    raise(errors::NoCurrentRecord, QStringLiteral("Either BOF or EOF is True, or the current record has been deleted. "
+                                                  "Requested operation requires a current record."));
+}
+
+} // namespace
+
+// Field lookup by name: callers spell a name the same way each time, so the
+// exact spelling is remembered after the first case-insensitive search.
+struct Recordset::NameIndex {
+    QHash<QString, int> spellings;
+};
+
+Recordset::Recordset() : index_(std::make_unique<NameIndex>()) {}
+Recordset::~Recordset() = default;
+
+const core::Value &Recordset::Row::operator[](const QString &name) const
+{
+    return set_.stored(row_, set_.FieldIndex(name));
+}
+
+const core::Value &Recordset::Row::operator[](int index) const
+{
+    if (index < 0 || index >= set_.FieldCount())
+        raise(errors::ItemNotFound, QStringLiteral("Item cannot be found in the collection."));
+    return set_.stored(row_, index);
+}
+
+void Recordset::Open(const QString &sql, const Params &params, Connection &connection, CursorType, LockType)
+{
+    if (open_)
+        raise(errors::ObjectClosed, QStringLiteral("Operation is not allowed when the object is open."));
+    connection.requireOpen();
+    connection_ = &connection;
+    sql_ = sql;
+    params_ = params;
+    writeBack_.reset();
+    filter_ = nullptr;
+    load();
+    open_ = true;
+}
+
+void Recordset::Open(const QString &sql, Connection &connection, CursorType cursor, LockType lock)
+{
+    Open(sql, {}, connection, cursor, lock);
+}
+
+void Recordset::Open()
+{
+    if (open_)
+        raise(errors::ObjectClosed, QStringLiteral("Operation is not allowed when the object is open."));
+    connection_ = nullptr;
+    filter_ = nullptr;
+    reset();
+    applyFilter();
+    open_ = true;
+}
+
+void Recordset::Close()
+{
+    requireOpen();
+    edit_ = Edit::None;
+    open_ = false;
+    reset();
+    filter_ = nullptr;
+    if (connection_) {
+        // A query's fields belong to the query; an in-memory set keeps its
+        // declared fields for the next Open.
+        names_.clear();
+        types_.clear();
+        index_->spellings.clear();
+    }
+}
+
+void Recordset::AppendField(const QString &name, FieldType type)
+{
+    if (open_)
+        raise(errors::ObjectClosed, QStringLiteral("Operation is not allowed when the object is open."));
+    if (connection_) {
+        connection_ = nullptr;
+        names_.clear();
+        types_.clear();
+        index_->spellings.clear();
+    }
+    names_.push_back(name);
+    types_.push_back(type);
+}
+
+void Recordset::reset()
+{
+    values_.clear();
+    deleted_.clear();
+    visible_.clear();
+    buffer_.clear();
+    changed_.clear();
+    pos_ = 0;
+    onDeleted_ = false;
+    edit_ = Edit::None;
+}
+
+void Recordset::load()
+{
+    testing::countCall();
+    QSqlQuery &q = connection_->run(sql_, params_, true);
+    reset();
+    types_ = columnTypes(q, connection_->engine());
+    const QSqlRecord record = q.record();
+    names_.resize(types_.size());
+    for (int i = 0; i < record.count(); ++i)
+        names_[size_t(i)] = record.fieldName(i);
+    index_->spellings.clear();
+    const int columns = int(names_.size());
+    while (q.next())
+        for (int i = 0; i < columns; ++i)
+            values_.push_back(readValue(q.value(i), types_[size_t(i)]));
+    q.finish();
+    deleted_.assign(columns ? values_.size() / size_t(columns) : 0, false);
+    applyFilter();
+}
+
+void Recordset::applyFilter()
+{
+    visible_.clear();
+    for (long r = 0; r < long(deleted_.size()); ++r)
+        if (!deleted_[size_t(r)] && (!filter_ || filter_(Row(*this, int(r)))))
+            visible_.push_back(r);
+    pos_ = 0;
+    onDeleted_ = false;
+}
+
+void Recordset::requireOpen() const
+{
+    if (!open_)
+        raise(errors::ObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."));
+}
+
+void Recordset::requireCurrent() const
+{
+    requireOpen();
+    if (edit_ == Edit::Add)
+        return;
+    if (onDeleted_ || Bof() || Eof())
+        noCurrent();
+}
+
+bool Recordset::Bof() const
+{
+    requireOpen();
+    return visible_.empty() || pos_ < 0;
+}
+
+bool Recordset::Eof() const
+{
+    requireOpen();
+    return visible_.empty() || pos_ >= long(visible_.size());
+}
+
+void Recordset::finishPendingEdit()
+{
+    if (edit_ != Edit::None)
+        Update();
+}
+
+void Recordset::MoveFirst()
+{
+    requireOpen();
+    finishPendingEdit();
+    pos_ = 0;
+    onDeleted_ = false;
+}
+
+void Recordset::MoveLast()
+{
+    requireOpen();
+    finishPendingEdit();
+    pos_ = visible_.empty() ? 0 : long(visible_.size()) - 1;
+    onDeleted_ = false;
+}
+
+void Recordset::MoveNext()
+{
+    requireOpen();
+    finishPendingEdit();
+    if (onDeleted_) {
+        // The rows after a deleted one have moved up into its place.
+        onDeleted_ = false;
+        return;
+    }
+    if (Eof())
+        noCurrent();
+    ++pos_;
+}
+
+void Recordset::MovePrevious()
+{
+    requireOpen();
+    finishPendingEdit();
+    if (!onDeleted_ && Bof())
+        noCurrent();
+    onDeleted_ = false;
+    --pos_;
+}
+
+long Recordset::AbsolutePosition() const
+{
+    if (Bof())
+        return PosBOF;
+    if (Eof())
+        return PosEOF;
+    return pos_ + 1;
+}
+
+void Recordset::SetAbsolutePosition(long position)
+{
+    requireOpen();
+    if (position < 1 || position > long(visible_.size()))
+        raise(errors::OutOfRange, QStringLiteral("Arguments are of the wrong type, are out of acceptable range, "
+                                                 "or are in conflict with one another."));
+    finishPendingEdit();
+    pos_ = position - 1;
+    onDeleted_ = false;
+}
+
+long Recordset::RecordCount() const
+{
+    requireOpen();
+    return long(visible_.size());
+}
+
+short Recordset::RecordCount16() const
+{
+    const long n = RecordCount();
+    if (n > std::numeric_limits<short>::max())
+        raise(core::errors::Overflow, QStringLiteral("Overflow"));
+    return short(n);
+}
+
+const QString &Recordset::FieldName(int index) const
+{
+    if (index < 0 || index >= FieldCount())
+        raise(errors::ItemNotFound, QStringLiteral("Item cannot be found in the collection."));
+    return names_[size_t(index)];
+}
+
+QStringList Recordset::FieldNames() const
+{
+    return QStringList(names_.begin(), names_.end());
+}
+
+FieldType Recordset::Type(int index) const
+{
+    FieldName(index);
+    return types_[size_t(index)];
+}
+
+int Recordset::FieldIndex(const QString &name) const
+{
+    if (const auto it = index_->spellings.constFind(name); it != index_->spellings.cend())
+        return it.value();
+    for (size_t i = 0; i < names_.size(); ++i) {
+        if (names_[i].compare(name, Qt::CaseInsensitive) == 0) {
+            index_->spellings.insert(name, int(i));
+            return int(i);
+        }
+    }
+    raise(errors::ItemNotFound, QStringLiteral("Item cannot be found in the collection "
+                                               "corresponding to the requested name or ordinal: %1").arg(name));
+}
+
+const core::Value &Recordset::Field(int index) const
+{
+    requireCurrent();
+    FieldName(index);
+    if (edit_ != Edit::None)
+        return buffer_[size_t(index)];
+    return stored(currentRow(), index);
+}
+
+const core::Value &Recordset::Field(const QString &name) const
+{
+    return Field(FieldIndex(name));
+}
+
+void Recordset::SetField(const QString &name, const core::Value &value)
+{
+    SetField(FieldIndex(name), value);
+}
+
+void Recordset::SetField(int index, const core::Value &value)
+{
+    requireCurrent();
+    FieldName(index);
+    core::Value converted = coerce(value, types_[size_t(index)]);
+    if (edit_ == Edit::None) {
+        const long row = currentRow();
+        buffer_.assign(values_.begin() + row * FieldCount(), values_.begin() + (row + 1) * FieldCount());
+        changed_.assign(names_.size(), false);
+        edit_ = Edit::Change;
+    }
+    buffer_[size_t(index)] = std::move(converted);
+    changed_[size_t(index)] = true;
+}
+
+void Recordset::AddNew()
+{
+    requireOpen();
+    finishPendingEdit();
+    buffer_.assign(names_.size(), core::Value());
+    changed_.assign(names_.size(), false);
+    edit_ = Edit::Add;
+}
+
+void Recordset::CancelUpdate()
+{
+    requireOpen();
+    edit_ = Edit::None;
+    buffer_.clear();
+    changed_.clear();
+}
+
+const WriteBack &Recordset::writeBack()
+{
+    if (!writeBack_) {
+        const QString table = singleTable(sql_);
+        QStringList key;
+        if (!table.isEmpty()) {
+            const QSqlIndex pk = QSqlDatabase::database(connection_->qtName(), false).primaryIndex(table);
+            for (int i = 0; i < pk.count(); ++i)
+                key << pk.fieldName(i);
+        }
+        writeBack_ = std::make_unique<WriteBack>(planWriteBack(table, names_, key));
+    }
+    if (!writeBack_->refusal.isEmpty())
+        raise(errors::NotAllowed, writeBack_->refusal);
+    return *writeBack_;
+}
+
+void Recordset::Update()
+{
+    requireOpen();
+    if (edit_ == Edit::None)
+        return;
+    const bool anyChange = std::find(changed_.begin(), changed_.end(), true) != changed_.end();
+    if (connection_ && (edit_ == Edit::Add || anyChange)) {
+        if (edit_ == Edit::Add)
+            writeNew();
+        else
+            writeChange();
+    }
+    if (edit_ == Edit::Add) {
+        values_.insert(values_.end(), buffer_.begin(), buffer_.end());
+        deleted_.push_back(false);
+        visible_.push_back(long(deleted_.size()) - 1);
+        pos_ = long(visible_.size()) - 1;
+    } else {
+        std::move(buffer_.begin(), buffer_.end(), values_.begin() + currentRow() * FieldCount());
+    }
+    onDeleted_ = false;
+    CancelUpdate();
+}
+
+void Recordset::writeChange()
+{
+    const WriteBack &plan = writeBack();
+    const RowChange row{names_, types_, &values_[size_t(currentRow() * FieldCount())], buffer_, changed_};
+    const Statement s = updateStatement(plan, connection_->dialect(), row);
+    testing::countCall();
+    QSqlQuery &q = connection_->run(s.sql, s.params, true);
+    const int affected = q.numRowsAffected();
+    q.finish();
+    if (affected == 0)
+        raise(errors::RowChanged, QStringLiteral("Row cannot be located for updating. "
+                                                 "Some values may have been changed since it was last read."));
+}
+
+void Recordset::writeNew()
+{
+    const WriteBack &plan = writeBack();
+    const RowChange row{names_, types_, nullptr, buffer_, changed_};
+    const Statement s = insertStatement(plan, row);
+    testing::countCall();
+    QSqlQuery &q = connection_->run(s.sql, s.params, true);
+    // Take the row as stored, with its AutoNumber key and defaults.
+    if (q.next()) {
+        const QSqlRecord record = q.record();
+        for (int i = 0; i < record.count(); ++i) {
+            const QString name = record.fieldName(i);
+            for (size_t f = 0; f < names_.size(); ++f)
+                if (names_[f].compare(name, Qt::CaseInsensitive) == 0)
+                    buffer_[f] = readValue(q.value(i), types_[f]);
+        }
+    }
+    q.finish();
+}
+
+void Recordset::Delete()
+{
+    requireCurrent();
+    if (edit_ == Edit::Add)
+        noCurrent();
+    CancelUpdate();
+    const long row = currentRow();
+    if (connection_) {
+        const WriteBack &plan = writeBack();
+        const std::vector<bool> none(names_.size(), false);
+        const std::vector<core::Value> noValues;
+        const RowChange change{names_, types_, &values_[size_t(row * FieldCount())], noValues, none};
+        const Statement s = deleteStatement(plan, connection_->dialect(), change);
+        testing::countCall();
+        QSqlQuery &q = connection_->run(s.sql, s.params, true);
+        const int affected = q.numRowsAffected();
+        q.finish();
+        if (affected == 0)
+            raise(errors::RowChanged, QStringLiteral("Row cannot be located for updating. "
+                                                     "Some values may have been changed since it was last read."));
+    }
+    deleted_[size_t(row)] = true;
+    visible_.erase(visible_.begin() + pos_);
+    onDeleted_ = true;
+}
+
+void Recordset::Requery()
+{
+    requireOpen();
+    if (!connection_)
+        raise(errors::NotAllowed, QStringLiteral("Operation is not allowed in this context."));
+    edit_ = Edit::None;
+    load();
+}
+
+void Recordset::SetFilter(Filter filter)
+{
+    requireOpen();
+    finishPendingEdit();
+    filter_ = std::move(filter);
+    applyFilter();
+}
+
+void Recordset::ClearFilter()
+{
+    SetFilter(nullptr);
+}
+
+const core::Value &Recordset::ValueAt(long row, int column) const
+{
+    requireOpen();
+    if (row < 0 || row >= long(visible_.size()) || column < 0 || column >= FieldCount())
+        raise(errors::ItemNotFound, QStringLiteral("Item cannot be found in the collection."));
+    return stored(visible_[size_t(row)], column);
+}
+
+} // namespace db
