@@ -1,0 +1,164 @@
+#include "preview.h"
+
+#include "render.h"
+
+#include "core/clock.h"
+#include "core/runtime_error.h"
+#include "forms/msgbox.h"
+#include "forms/show.h"
+#include "forms/twips.h"
+
+#include <QFileDialog>
+#include <QLabel>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QScrollArea>
+#include <algorithm>
+#include <array>
+
+namespace report {
+
+namespace {
+
+constexpr std::array kZoomSteps = {0.5, 0.75, 1.0, 1.5, 2.0};
+constexpr int kNormalZoom = 2;
+constexpr int kToolbarHeight = 480;  // twips
+
+bool askPrinter(QPrinter &printer)
+{
+    QPrintDialog dialog(&printer);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+QString askPdfPath()
+{
+    return QFileDialog::getSaveFileName(nullptr, QStringLiteral("Export PDF"), QString(),
+                                        QStringLiteral("PDF files (*.pdf)"));
+}
+
+// Runs a button's work; a run-time error goes to the common error box.
+void trapped(const std::function<void()> &work)
+{
+    try {
+        work();
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+    }
+}
+
+} // namespace
+
+Preview::Preview(Layout layout)
+    : forms::Window(QStringLiteral("ReportPreview")),
+      ChoosePrinter(askPrinter),
+      ChoosePdfPath(askPdfPath),
+      cmdFirst(*this, QStringLiteral("cmdFirst"), QStringLiteral("|<")),
+      cmdPrevious(*this, QStringLiteral("cmdPrevious"), QStringLiteral("<")),
+      cmdNext(*this, QStringLiteral("cmdNext"), QStringLiteral(">")),
+      cmdLast(*this, QStringLiteral("cmdLast"), QStringLiteral(">|")),
+      lblPage(*this, QStringLiteral("lblPage")),
+      cmdZoomOut(*this, QStringLiteral("cmdZoomOut"), QStringLiteral("-")),
+      cmdZoomIn(*this, QStringLiteral("cmdZoomIn"), QStringLiteral("+")),
+      cmdPrint(*this, QStringLiteral("cmdPrint"), QStringLiteral("&Print...")),
+      cmdExport(*this, QStringLiteral("cmdExport"), QStringLiteral("&Export PDF...")),
+      cmdClose(*this, QStringLiteral("cmdClose"), QStringLiteral("&Close")),
+      layout_(std::move(layout)),
+      zoomStep_(kNormalZoom),
+      scroll_(new QScrollArea(this)),
+      picture_(new QLabel)
+{
+    SetCaption(layout_.caption);
+    SetClientSize(13500, 11250);
+    int left = 60;
+    for (forms::CommandButton *b : {&cmdFirst, &cmdPrevious, &cmdNext, &cmdLast}) {
+        b->Move(left, 60, 450, 360);
+        left += 480;
+    }
+    lblPage.Move(left + 60, 120, 1800, 300);
+    cmdZoomOut.Move(left + 1920, 60, 450, 360);
+    cmdZoomIn.Move(left + 2400, 60, 450, 360);
+    cmdPrint.Move(left + 3000, 60, 1200, 360);
+    cmdExport.Move(left + 4260, 60, 1500, 360);
+    cmdClose.Move(left + 5820, 60, 1050, 360);
+    SetCancelButton(&cmdClose);
+
+    cmdFirst.Click = [this] { ShowPage(0); };
+    cmdPrevious.Click = [this] { ShowPage(page_ - 1); };
+    cmdNext.Click = [this] { ShowPage(page_ + 1); };
+    cmdLast.Click = [this] { ShowPage(int(layout_.pages.size()) - 1); };
+    cmdZoomOut.Click = [this] { SetZoom(zoomStep_ - 1); };
+    cmdZoomIn.Click = [this] { SetZoom(zoomStep_ + 1); };
+    cmdPrint.Click = [this] { cmdPrint_Click(); };
+    cmdExport.Click = [this] { cmdExport_Click(); };
+    cmdClose.Click = [this] { Unload(); };
+
+    picture_->setObjectName(QStringLiteral("picPage"));
+    scroll_->setWidget(picture_);
+    scroll_->setAlignment(Qt::AlignHCenter);
+    scroll_->setBackgroundRole(QPalette::Dark);
+    Refresh();
+}
+
+double Preview::Zoom() const
+{
+    return kZoomSteps[size_t(zoomStep_)];
+}
+
+void Preview::ShowPage(int index)
+{
+    page_ = std::clamp(index, 0, int(layout_.pages.size()) - 1);
+    Refresh();
+}
+
+void Preview::SetZoom(int step)
+{
+    zoomStep_ = std::clamp(step, 0, int(kZoomSteps.size()) - 1);
+    Refresh();
+}
+
+void Preview::Refresh()
+{
+    const int last = int(layout_.pages.size()) - 1;
+    lblPage.SetCaption(QStringLiteral("Page %1 of %2").arg(page_ + 1).arg(last + 1));
+    cmdFirst.SetEnabled(page_ > 0);
+    cmdPrevious.SetEnabled(page_ > 0);
+    cmdNext.SetEnabled(page_ < last);
+    cmdLast.SetEnabled(page_ < last);
+    cmdZoomOut.SetEnabled(zoomStep_ > 0);
+    cmdZoomIn.SetEnabled(zoomStep_ < int(kZoomSteps.size()) - 1);
+    picture_->setPixmap(QPixmap::fromImage(RenderPage(layout_, page_, Zoom())));
+    picture_->adjustSize();
+}
+
+void Preview::resizeEvent(QResizeEvent *event)
+{
+    forms::Window::resizeEvent(event);
+    const int top = forms::ToPixels(kToolbarHeight);
+    scroll_->setGeometry(0, top, width(), std::max(0, height() - top));
+}
+
+void Preview::cmdPrint_Click()
+{
+    trapped([this] {
+        QPrinter printer(QPrinter::HighResolution);
+        if (ChoosePrinter(printer))
+            Print(layout_, printer);
+    });
+}
+
+void Preview::cmdExport_Click()
+{
+    trapped([this] {
+        const QString path = ChoosePdfPath();
+        if (!path.isEmpty())
+            report::ExportPdf(layout_, path);
+    });
+}
+
+void ShowPreview(const Design &design, QWidget *owner)
+{
+    Preview preview(LayOut(design, core::Now()));
+    forms::ShowModal(preview, owner);
+}
+
+} // namespace report

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "layout.h"
+
+#include "forms/buttons.h"
+#include "forms/label.h"
+#include "forms/window.h"
+
+#include <functional>
+
+class QLabel;
+class QPrinter;
+class QScrollArea;
+
+namespace report {
+
+class Design;
+
+// The modal preview of a laid-out report, titled with its caption: one page
+// at a time with page navigation and zoom, and buttons that print the report
+// or export it as a PDF file. Errors of printing and export show the common
+// error box; the preview stays open.
+class Preview : public forms::Window {
+public:
+    explicit Preview(Layout layout);
+
+    const Layout &layout() const { return layout_; }
+    int CurrentPage() const { return page_; }   // from 0
+    // Shows page `index`, kept within the report's pages.
+    void ShowPage(int index);
+    double Zoom() const;
+
+    // The dialogs behind Print and Export PDF; tests replace them. The printer
+    // chooser returns false when the user cancels, the path chooser "".
+    std::function<bool(QPrinter &)> ChoosePrinter;
+    std::function<QString()> ChoosePdfPath;
+
+    forms::CommandButton cmdFirst;
+    forms::CommandButton cmdPrevious;
+    forms::CommandButton cmdNext;
+    forms::CommandButton cmdLast;
+    forms::Label lblPage;
+    forms::CommandButton cmdZoomOut;
+    forms::CommandButton cmdZoomIn;
+    forms::CommandButton cmdPrint;
+    forms::CommandButton cmdExport;
+    forms::CommandButton cmdClose;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void cmdPrint_Click();
+    void cmdExport_Click();
+    void SetZoom(int step);
+    void Refresh();
+
+    Layout layout_;
+    int page_ = 0;
+    int zoomStep_;
+    QScrollArea *scroll_;
+    QLabel *picture_;
+};
+
+// Lays `design` out at the time of core::Now() and shows it in a modal
+// preview owned by `owner`; returns when the preview is closed. Raises what
+// LayOut raises, before any window is shown.
+void ShowPreview(const Design &design, QWidget *owner);
+
+} // namespace report

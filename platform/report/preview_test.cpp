@@ -1,0 +1,134 @@
+#include "report/preview.h"
+
+#include "report/test_support.h"
+
+#include "core/clock.h"
+#include "core/runtime_error.h"
+#include "forms/testing.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace report {
+namespace {
+
+using forms::testing::Click;
+
+class PreviewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        design_.SetDataSource(rows_.get());
+    }
+
+    QString path(const char *name) const { return dir_.filePath(QString::fromLatin1(name)); }
+
+    // Shows the listing over `owner_` with `script` run against the preview.
+    void show(std::function<void(Preview &)> script)
+    {
+        windows_.On<Preview>(std::move(script));
+        ShowPreview(design_, &owner_);
+    }
+
+    core::testing::FixedClock clock_{QDateTime(QDate(2026, 12, 18), QTime(9, 5, 7))};
+    QTemporaryDir dir_;
+    QWidget owner_;
+    forms::testing::ScriptedWindows windows_;
+    Design design_ = testing::ListingDesign();
+    std::unique_ptr<testing::TableRows> rows_ = testing::ListingRows(50);
+};
+
+TEST_F(PreviewTest, ShowsTheCaptionAndPagesThroughTheReport)
+{
+    show([](Preview &p) {
+        EXPECT_EQ(p.Caption(), "Triggering Report");
+        EXPECT_EQ(p.lblPage.Caption(), "Page 1 of 2");
+        EXPECT_FALSE(p.cmdPrevious.Enabled());
+        EXPECT_EQ(p.layout().pages[0].Named("Label3")[0]->text, "18/12/2026");  // the fixed clock
+        Click(p.cmdNext);
+        EXPECT_EQ(p.CurrentPage(), 1);
+        EXPECT_EQ(p.lblPage.Caption(), "Page 2 of 2");
+        EXPECT_FALSE(p.cmdNext.Enabled());
+        EXPECT_FALSE(p.cmdLast.Enabled());
+        Click(p.cmdFirst);
+        EXPECT_EQ(p.CurrentPage(), 0);
+
+        const QLabel *picture = p.findChild<QLabel *>("picPage");
+        ASSERT_NE(picture, nullptr);
+        const int width = picture->width();
+        Click(p.cmdZoomIn);
+        EXPECT_EQ(p.Zoom(), 1.5);
+        EXPECT_GT(picture->width(), width);
+        Click(p.cmdZoomOut);
+        Click(p.cmdZoomOut);
+        Click(p.cmdZoomOut);
+        EXPECT_EQ(p.Zoom(), 0.5);
+        EXPECT_FALSE(p.cmdZoomOut.Enabled());
+        Click(p.cmdClose);
+        EXPECT_FALSE(p.IsLoaded());
+    });
+    EXPECT_EQ(windows_.Shown(), QStringList({"ReportPreview"}));
+}
+
+TEST_F(PreviewTest, ExportAndPrintButtonsWriteTheReport)
+{
+    show([this](Preview &p) {
+        p.ChoosePdfPath = [this] { return path("export.pdf"); };
+        Click(p.cmdExport);
+        p.ChoosePrinter = [this](QPrinter &printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(path("printed.pdf"));
+            return true;
+        };
+        Click(p.cmdPrint);
+    });
+    for (const char *file : {"export.pdf", "printed.pdf"}) {
+        QFile f(path(file));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << file;
+        EXPECT_TRUE(f.read(5).startsWith("%PDF-")) << file;
+    }
+}
+
+TEST_F(PreviewTest, CancelledDialogsWriteNothing)
+{
+    show([](Preview &p) {
+        p.ChoosePdfPath = [] { return QString(); };
+        p.ChoosePrinter = [](QPrinter &) { return false; };
+        Click(p.cmdExport);
+        Click(p.cmdPrint);
+    });
+    EXPECT_TRUE(QDir(dir_.path()).isEmpty());
+}
+
+TEST_F(PreviewTest, ExportFailureShowsTheErrorBoxAndKeepsThePreviewOpen)
+{
+    forms::testing::ExpectedBox box;
+    box.text = QStringLiteral("Error No. : 75\nDescription : Path/File access error: '%1'").arg(path("missing/export.pdf"));
+    box.icon = forms::vbCritical;
+    forms::testing::ScriptedMessageBoxes boxes({box});
+    show([this](Preview &p) {
+        p.ChoosePdfPath = [this] { return path("missing/export.pdf"); };
+        Click(p.cmdExport);
+        EXPECT_TRUE(p.IsLoaded());
+    });
+    EXPECT_EQ(boxes.Shown().size(), 1u);
+}
+
+TEST_F(PreviewTest, LayoutErrorRaisesBeforeAnyWindowIsShown)
+{
+    design_.TextBox("txtid").SetDataField("nocolumn");
+    try {
+        ShowPreview(design_, &owner_);
+        FAIL() << "no error";
+    } catch (const core::RuntimeError &e) {
+        EXPECT_EQ(e.number(), errors::ItemNotFound);
+    }
+    EXPECT_TRUE(windows_.Shown().isEmpty());
+}
+
+} // namespace
+} // namespace report
