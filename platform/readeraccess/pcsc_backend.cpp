@@ -1,0 +1,175 @@
+// Real readers through the PC/SC service: the card and the security module
+// in two readers (or two slots of one). Status words pass up unchanged; the
+// client fetches 61xx remainders itself.
+
+#include <PCSC/winscard.h>
+
+#include <algorithm>
+#include <cctype>
+#include <vector>
+
+#include "port_config.h"
+#include "qrtapi.h"
+#include "qrtapi_ext.h"
+
+namespace qrt {
+
+namespace {
+
+// pcsc-lite's own context and card handles are the guarded resources.
+class PcscSlot final : public Slot {
+public:
+    PcscSlot(SCARDCONTEXT context, std::string reader) : m_context(context), m_reader(std::move(reader)) {}
+
+    ~PcscSlot() override
+    {
+        end();
+        SCardReleaseContext(m_context);
+    }
+
+    int32_t start(Bytes &atr) override
+    {
+        const DWORD protocols = SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1;
+        const LONG rc = m_connected
+                            ? SCardReconnect(m_card, SCARD_SHARE_SHARED, protocols, SCARD_RESET_CARD, &m_protocol)
+                            : SCardConnect(m_context, m_reader.c_str(), SCARD_SHARE_SHARED, protocols, &m_card,
+                                           &m_protocol);
+        if (rc != SCARD_S_SUCCESS)
+            return rc == SCARD_E_NO_SMARTCARD || rc == SCARD_W_REMOVED_CARD ? QR_E_NO_CARD : QR_E_TRANSMIT;
+        m_connected = true;
+        DWORD state = 0;
+        BYTE buffer[MAX_ATR_SIZE];
+        DWORD atrLength = sizeof buffer;
+        if (SCardStatus(m_card, nullptr, nullptr, &state, nullptr, buffer, &atrLength) != SCARD_S_SUCCESS)
+            return QR_E_TRANSMIT;
+        atr.assign(buffer, buffer + atrLength);
+        return QR_OK;
+    }
+
+    void end() override
+    {
+        if (m_connected)
+            SCardDisconnect(m_card, SCARD_RESET_CARD);
+        m_connected = false;
+    }
+
+    int32_t transmit(ByteView command, Bytes &response) override
+    {
+        if (!m_connected)
+            return QR_E_NO_SESSION;
+        BYTE buffer[258];
+        DWORD length = sizeof buffer;
+        const SCARD_IO_REQUEST *pci = m_protocol == SCARD_PROTOCOL_T0 ? SCARD_PCI_T0 : SCARD_PCI_T1;
+        const LONG rc = SCardTransmit(m_card, pci, command.data(), static_cast<DWORD>(command.size()), nullptr,
+                                      buffer, &length);
+        if (rc != SCARD_S_SUCCESS || length < 2)
+            return rc == SCARD_W_REMOVED_CARD ? QR_E_NO_CARD : QR_E_TRANSMIT;
+        response.assign(buffer, buffer + length);
+        return QR_OK;
+    }
+
+    int32_t cardStatus(uint8_t &status) override
+    {
+        if (m_connected) {
+            DWORD state = 0;
+            const LONG rc = SCardStatus(m_card, nullptr, nullptr, &state, nullptr, nullptr, nullptr);
+            if (rc == SCARD_W_REMOVED_CARD) {
+                status = QR_CARD_ABSENT;
+                return QR_OK;
+            }
+            if (rc != SCARD_S_SUCCESS)
+                return QR_E_TRANSMIT;
+            status = (state & (SCARD_POWERED | SCARD_NEGOTIABLE | SCARD_SPECIFIC)) ? QR_CARD_POWERED
+                     : (state & (SCARD_PRESENT | SCARD_SWALLOWED))                ? QR_CARD_PRESENT
+                                                                                  : QR_CARD_ABSENT;
+            return QR_OK;
+        }
+        SCARD_READERSTATE reader{};
+        reader.szReader = m_reader.c_str();
+        reader.dwCurrentState = SCARD_STATE_UNAWARE;
+        const LONG rc = SCardGetStatusChange(m_context, 0, &reader, 1);
+        if (rc != SCARD_S_SUCCESS && rc != SCARD_E_TIMEOUT)
+            return QR_E_TRANSMIT;
+        status = (reader.dwEventState & SCARD_STATE_PRESENT) ? QR_CARD_PRESENT : QR_CARD_ABSENT;
+        return QR_OK;
+    }
+
+private:
+    SCARDCONTEXT m_context;
+    std::string m_reader;
+    SCARDHANDLE m_card = 0;
+    DWORD m_protocol = 0;
+    bool m_connected = false;
+};
+
+std::vector<std::string> listReaders(SCARDCONTEXT context)
+{
+    DWORD length = 0;
+    if (SCardListReaders(context, nullptr, nullptr, &length) != SCARD_S_SUCCESS)
+        return {};
+    std::vector<char> names(length);
+    if (SCardListReaders(context, nullptr, names.data(), &length) != SCARD_S_SUCCESS)
+        return {};
+    std::vector<std::string> readers;
+    for (const char *p = names.data(); p < names.data() + length && *p != '\0'; p += readers.back().size() + 1)
+        readers.emplace_back(p);
+    return readers;
+}
+
+// An index, an exact name, or the start of a name.
+std::string findReader(const std::vector<std::string> &readers, const std::string &wanted)
+{
+    if (!wanted.empty() && std::all_of(wanted.begin(), wanted.end(), [](unsigned char c) { return std::isdigit(c); })) {
+        const size_t index = std::stoul(wanted);
+        return index < readers.size() ? readers[index] : std::string();
+    }
+    for (const auto &r : readers) {
+        if (r == wanted)
+            return r;
+    }
+    for (const auto &r : readers) {
+        if (!wanted.empty() && r.starts_with(wanted))
+            return r;
+    }
+    return {};
+}
+
+class PcscBackend final : public Backend {
+public:
+    explicit PcscBackend(const PortConfig &config) : m_cardReader(config.cardReader), m_samReader(config.samReader)
+    {
+    }
+
+    std::unique_ptr<Slot> open(Role role, int32_t &error) override
+    {
+        SCARDCONTEXT context = 0;
+        if (SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &context) != SCARD_S_SUCCESS) {
+            error = QR_E_BACKEND;
+            return nullptr;
+        }
+        const std::string reader = findReader(listReaders(context), role == Role::Card ? m_cardReader : m_samReader);
+        if (reader.empty()) {
+            SCardReleaseContext(context);
+            error = QR_E_BACKEND;
+            return nullptr;
+        }
+        return std::make_unique<PcscSlot>(context, reader);
+    }
+
+private:
+    std::string m_cardReader;
+    std::string m_samReader;
+};
+
+} // namespace
+
+std::unique_ptr<Backend> makePcscBackend(const PortConfig &config, int32_t &error)
+{
+    if (config.cardReader.empty() || config.samReader.empty()) {
+        error = QR_E_CONFIG;
+        return nullptr;
+    }
+    return std::make_unique<PcscBackend>(config);
+}
+
+} // namespace qrt

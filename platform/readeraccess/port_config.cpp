@@ -1,0 +1,42 @@
+#include "port_config.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "qrtapi_ext.h"
+#include "sim/ini_file.h"
+
+namespace qrt {
+
+int32_t readPortConfig(int32_t port, PortConfig &config)
+{
+    const char *path = std::getenv("QRTAPI_CONFIG");
+    if (path == nullptr || *path == '\0')
+        return QR_E_CONFIG;
+    std::string error;
+    const auto ini = IniFile::load(path, error);
+    if (!ini)
+        return QR_E_CONFIG;
+    const std::string section = "port." + std::to_string(port);
+    const auto backend = ini->value(section, "backend");
+    if (!backend)
+        return QR_E_CONFIG;
+    config.backend = *backend;
+    if (const auto profile = ini->value(section, "profile"))
+        config.profile = (std::filesystem::path(path).parent_path() / *profile).string();
+    config.cardReader = ini->value(section, "card_reader").value_or("");
+    config.samReader = ini->value(section, "sam_reader").value_or("");
+    return QR_OK;
+}
+
+std::unique_ptr<Backend> makeBackend(const PortConfig &config, int32_t &error)
+{
+    if (config.backend == "simulated")
+        return makeSimulatedBackend(config, error);
+    if (config.backend == "pcsc")
+        return makePcscBackend(config, error);
+    error = QR_E_CONFIG;
+    return nullptr;
+}
+
+} // namespace qrt

@@ -1,0 +1,260 @@
+// The six functions over the simulated backend with the demo profile.
+
+#include "qrtapi.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "qrtapi_ext.h"
+#include "sim/triple_des.h"
+
+namespace {
+
+constexpr int32_t anyType = 0xFF;
+constexpr int32_t port = 15;
+
+class ScopedConfig {
+public:
+    explicit ScopedConfig(const std::string &body)
+        : m_path(std::filesystem::temp_directory_path() / ("qrtapi-test-" + std::to_string(::getpid()) + ".ini"))
+    {
+        std::ofstream(m_path) << body;
+        ::setenv("QRTAPI_CONFIG", m_path.c_str(), 1);
+    }
+    ~ScopedConfig()
+    {
+        ::unsetenv("QRTAPI_CONFIG");
+        std::filesystem::remove(m_path);
+    }
+
+private:
+    std::filesystem::path m_path;
+};
+
+const std::string demoConfig = "[port.15]\nbackend = simulated\nprofile = " QRTAPI_PROFILE_DIR "/demo-card.ini\n";
+
+class SimulatedReader : public testing::Test {
+protected:
+    ~SimulatedReader() override
+    {
+        for (int32_t h = 0; h < 32; ++h)
+            QR_Close(h);
+    }
+
+    ApduRecord command(uint8_t cla, uint8_t ins, uint8_t p1, uint8_t p2, std::initializer_list<uint8_t> data = {},
+                       int32_t le = 0)
+    {
+        ApduRecord r{};
+        r.CLA = cla;
+        r.INS = ins;
+        r.P1 = p1;
+        r.P2 = p2;
+        r.Lc = static_cast<int32_t>(data.size());
+        std::copy(data.begin(), data.end(), r.Data);
+        r.Le = le;
+        return r;
+    }
+
+    ScopedConfig config{demoConfig};
+};
+
+TEST_F(SimulatedReader, OpensCardThenSecurityModuleAsHandlesZeroAndOne)
+{
+    const int32_t card = QR_Open(anyType, port);
+    const int32_t sam = QR_Open(anyType, port);
+    ASSERT_EQ(card, 0);
+    ASSERT_EQ(sam, 1);
+
+    CardSessionRecord session{};
+    session.CardType = 0x10;
+    session.Option = 0x5A;
+    ASSERT_EQ(QR_StartSession(sam, &session), QR_OK);
+    EXPECT_EQ(session.CardType, 0x10) << "the caller's bytes stay";
+    EXPECT_EQ(session.Option, 0x5A);
+    ASSERT_GE(session.AtrLength, 19);
+    EXPECT_EQ(session.Atr[5], 0x41);
+    EXPECT_EQ(session.Atr[6], 0x01);
+    EXPECT_EQ(session.Atr[7], 0x38);
+
+    ASSERT_EQ(QR_StartSession(card, &session), QR_OK);
+    EXPECT_EQ(session.AtrLength, 13) << "the card's own ATR";
+
+    // With both closed the next pair starts again at 0 with the card.
+    EXPECT_EQ(QR_Close(sam), QR_OK);
+    EXPECT_EQ(QR_Close(card), QR_OK);
+    EXPECT_EQ(QR_Open(anyType, port), 0);
+    ASSERT_EQ(QR_StartSession(0, &session), QR_OK);
+    EXPECT_EQ(session.AtrLength, 13);
+}
+
+TEST_F(SimulatedReader, LowestFreeHandleIsReused)
+{
+    ASSERT_EQ(QR_Open(anyType, port), 0);
+    ASSERT_EQ(QR_Open(anyType, port), 1);
+    ASSERT_EQ(QR_Open(anyType, port), 2);
+    EXPECT_EQ(QR_Close(0), QR_OK);
+    EXPECT_EQ(QR_Open(anyType, port), 0);
+}
+
+TEST_F(SimulatedReader, HandlesRunOut)
+{
+    int32_t last = 0;
+    for (int i = 0; i < 16; ++i)
+        last = QR_Open(anyType, port);
+    EXPECT_EQ(last, 15);
+    EXPECT_EQ(QR_Open(anyType, port), QR_E_HANDLES);
+}
+
+TEST_F(SimulatedReader, StateAndHandleErrors)
+{
+    ApduRecord select = command(0x00, 0xA4, 0x04, 0x00, {0xA0, 0x00, 0x00, 0x00, 0x74, 0x4A, 0x50, 0x4E, 0x00, 0x10});
+    CardSessionRecord session{};
+    ReaderInfoRecord info{};
+    EXPECT_EQ(QR_ExchangeAPDU(0, &select), QR_E_HANDLE) << "nothing open";
+    EXPECT_EQ(QR_Close(7), QR_E_HANDLE);
+    EXPECT_EQ(QR_Close(-1), QR_E_HANDLE);
+    EXPECT_EQ(QR_StartSession(3, &session), QR_E_HANDLE);
+    EXPECT_EQ(QR_GetInfo(3, &info), QR_E_HANDLE);
+
+    const int32_t card = QR_Open(anyType, port);
+    EXPECT_EQ(QR_ExchangeAPDU(card, &select), QR_E_NO_SESSION);
+    EXPECT_EQ(QR_GetInfo(card, &info), QR_OK);
+    EXPECT_EQ(info.CardStatus, QR_CARD_PRESENT);
+    ASSERT_EQ(QR_StartSession(card, &session), QR_OK);
+    EXPECT_EQ(QR_GetInfo(card, &info), QR_OK);
+    EXPECT_EQ(info.CardStatus, QR_CARD_POWERED);
+    EXPECT_EQ(QR_ExchangeAPDU(card, &select), QR_OK);
+    EXPECT_EQ(QR_EndSession(card), QR_OK);
+    EXPECT_EQ(QR_ExchangeAPDU(card, &select), QR_E_NO_SESSION);
+
+    EXPECT_EQ(QR_StartSession(card, nullptr), QR_E_ARGUMENT);
+    EXPECT_EQ(QR_ExchangeAPDU(card, nullptr), QR_E_ARGUMENT);
+    EXPECT_EQ(QR_GetInfo(card, nullptr), QR_E_ARGUMENT);
+    ASSERT_EQ(QR_StartSession(card, &session), QR_OK);
+    for (const auto &[lc, le] : {std::pair{256, 0}, {-1, 0}, {0, 257}, {0, -1}}) {
+        ApduRecord bad = command(0x00, 0xC0, 0, 0);
+        bad.Lc = lc;
+        bad.Le = le;
+        EXPECT_EQ(QR_ExchangeAPDU(card, &bad), QR_E_ARGUMENT) << lc << " " << le;
+    }
+    EXPECT_EQ(QR_Close(card), QR_OK);
+    EXPECT_EQ(QR_Close(card), QR_E_HANDLE) << "closed twice";
+}
+
+TEST(QrOpen, FailsWithoutUsableConfiguration)
+{
+    ::unsetenv("QRTAPI_CONFIG");
+    EXPECT_EQ(QR_Open(anyType, port), QR_E_CONFIG);
+    {
+        ScopedConfig other("[port.3]\nbackend = simulated\nprofile = x.ini\n");
+        EXPECT_EQ(QR_Open(anyType, port), QR_E_CONFIG) << "port not configured";
+    }
+    {
+        ScopedConfig unknown("[port.15]\nbackend = parallel\n");
+        EXPECT_EQ(QR_Open(anyType, port), QR_E_CONFIG);
+    }
+    {
+        ScopedConfig missing("[port.15]\nbackend = simulated\nprofile = /nonexistent/profile.ini\n");
+        EXPECT_EQ(QR_Open(anyType, port), QR_E_BACKEND);
+    }
+    {
+        ScopedConfig noReaders("[port.15]\nbackend = pcsc\ncard_reader = 0\n");
+        EXPECT_EQ(QR_Open(anyType, port), QR_E_CONFIG) << "both readers must be named";
+    }
+}
+
+// The client's identity read: select, get response, read length, announce
+// the personal-data file, then the chained pieces, each announced in the
+// SW2 of the answer before.
+TEST_F(SimulatedReader, ChainedIdentityReadPassesMoreDataWordsUp)
+{
+    const int32_t card = QR_Open(anyType, port);
+    CardSessionRecord session{};
+    ASSERT_EQ(QR_StartSession(card, &session), QR_OK);
+    QRX_ResetCommandCount();
+
+    ApduRecord r = command(0x00, 0xA4, 0x04, 0x00, {0xA0, 0x00, 0x00, 0x00, 0x74, 0x4A, 0x50, 0x4E, 0x00, 0x10});
+    ASSERT_EQ(QR_ExchangeAPDU(card, &r), QR_OK);
+    EXPECT_EQ(r.SW >> 8, 0x61);
+    r.CLA = 0x00; r.INS = 0xC0; r.P1 = r.P2 = 0; r.Lc = 5;
+    std::memset(r.Data, 0, 5);
+    ASSERT_EQ(QR_ExchangeAPDU(card, &r), QR_OK);
+    EXPECT_EQ(r.Response[0], 0x6F);
+    r = command(0xC8, 0x32, 0, 0, {0x08, 0x00, 0x00, 0xA8, 0x01});
+    ASSERT_EQ(QR_ExchangeAPDU(card, &r), QR_OK);
+    EXPECT_EQ(r.SW, 0x9000);
+    r = command(0xCC, 0x00, 0, 0, {0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 0xA8, 0x01});
+    ASSERT_EQ(QR_ExchangeAPDU(card, &r), QR_OK);
+    ASSERT_EQ(r.SW, 0x61FF);
+
+    std::vector<uint8_t> personal;
+    while ((r.SW >> 8) == 0x61) {
+        const int32_t next = r.SW & 0xFF;
+        r = command(0xCC, 0x06, 0, 0, {}, next);
+        ASSERT_EQ(QR_ExchangeAPDU(card, &r), QR_OK);
+        ASSERT_EQ(r.Le, next);
+        personal.insert(personal.end(), r.Response, r.Response + r.Le);
+    }
+    EXPECT_EQ(r.SW, 0x9000);
+    ASSERT_EQ(personal.size(), 424u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(&personal[153])), "NURUL DEMO BINTI CONTOH");
+    EXPECT_EQ(QRX_CommandCount(), 6u);
+}
+
+// The security module's side of the mutual authentication, with the demo
+// keys the client derives from its demo key source texts.
+TEST_F(SimulatedReader, SecurityModuleAuthenticatesWithDemoKeys)
+{
+    using qrt::sim::Block;
+    using qrt::sim::tripleDes;
+    const Block leftKc{0x68, 0x67, 0xD3, 0x54, 0x73, 0x6D, 0x43, 0x11};
+    const Block leftKt{0x29, 0x70, 0x47, 0xC6, 0xDB, 0x73, 0x72, 0x19};
+    const Block rightKc{0x2B, 0xD5, 0x9F, 0x6B, 0x16, 0x4A, 0x97, 0xDE};
+    const Block rightKt{0x7C, 0xBB, 0x7F, 0xB7, 0x6F, 0x32, 0x06, 0xE8};
+    const Block rndt{1, 2, 3, 4, 5, 6, 7, 8};
+
+    QR_Open(anyType, port);
+    const int32_t sam = QR_Open(anyType, port);
+    CardSessionRecord session{};
+    ASSERT_EQ(QR_StartSession(sam, &session), QR_OK);
+
+    ApduRecord r = command(0x80, 0xA4, 0, 0, {0xFF, 0x02});
+    ASSERT_EQ(QR_ExchangeAPDU(sam, &r), QR_OK);
+    EXPECT_EQ(r.SW, 0x9000);
+    r = command(0x80, 0xB2, 0, 0, {}, 4);
+    ASSERT_EQ(QR_ExchangeAPDU(sam, &r), QR_OK);
+    EXPECT_EQ(r.SW, 0x9000);
+    EXPECT_EQ(r.Le, 4);
+
+    r = command(0x80, 0x84, 0, 0, {}, 8);
+    ASSERT_EQ(QR_ExchangeAPDU(sam, &r), QR_OK);
+    ASSERT_EQ(r.SW, 0x9000);
+    Block rndc{};
+    std::memcpy(rndc.data(), r.Response, 8);
+    const Block x = tripleDes(rndc, leftKt, rightKt);
+    r = command(0x80, 0x82, 0, 0);
+    r.Lc = 16;
+    std::memcpy(r.Data, x.data(), 8);
+    std::memcpy(r.Data + 8, rndt.data(), 8);
+    ASSERT_EQ(QR_ExchangeAPDU(sam, &r), QR_OK);
+    EXPECT_EQ(r.SW, 0x6108);
+    r = command(0x80, 0xC0, 0, 0, {}, 8);
+    ASSERT_EQ(QR_ExchangeAPDU(sam, &r), QR_OK);
+    ASSERT_EQ(r.SW, 0x9000);
+    ASSERT_EQ(r.Le, 8);
+
+    const Block leftKs = tripleDes(tripleDes(rndc, leftKc, rightKc), leftKt, rightKt);
+    const Block rightKs = tripleDes(rndt, rightKt, leftKt);
+    const Block z = tripleDes(rndt, leftKs, rightKs);
+    EXPECT_EQ(0, std::memcmp(r.Response, z.data(), 8));
+
+    r = command(0x80, 0x20, 0x07, 0x00, {'D', 'E', 'M', 'O', 'I', 'S', 'S', 'U'});
+    ASSERT_EQ(QR_ExchangeAPDU(sam, &r), QR_OK);
+    EXPECT_EQ(r.SW, 0x9000) << "demo issuer code";
+}
+
+} // namespace

@@ -1,0 +1,59 @@
+#pragma once
+
+// The open handles of the layer and the state each one is in:
+//
+//   (free) --open--> Opened --start--> InSession --end--> Opened
+//   Opened or InSession --close--> (free)
+//   start in InSession resets the chip; exchange needs InSession.
+//
+// Handles are the lowest free numbers. A port's backend is made from the
+// configuration when the port's first handle opens and dropped with its last.
+
+#include <array>
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <optional>
+
+#include "slot.h"
+
+namespace qrt {
+
+class ReaderTable {
+public:
+    // A handle, or a negative QR_E_* code.
+    int32_t open(int32_t port);
+    int32_t close(int32_t handle);
+    int32_t start(int32_t handle, Bytes &atr);
+    int32_t end(int32_t handle);
+    int32_t exchange(int32_t handle, ByteView command, Bytes &response);
+    int32_t status(int32_t handle, uint8_t &cardStatus);
+
+    uint64_t commands() const { return m_commands; }
+    void resetCommands() { m_commands = 0; }
+
+private:
+    struct Port {
+        std::unique_ptr<Backend> backend;
+        Role next = Role::Card;
+        int handles = 0;
+    };
+    struct Entry {
+        int32_t port = 0;
+        std::unique_ptr<Slot> slot;
+        bool inSession = false;
+    };
+    static constexpr size_t maxHandles = 16;
+
+    Entry *find(int32_t handle);
+
+    std::mutex m_mutex;
+    std::array<std::optional<Entry>, maxHandles> m_entries;
+    std::map<int32_t, Port> m_ports;
+    std::atomic<uint64_t> m_commands{0};
+};
+
+// The one table of the loaded library.
+ReaderTable &readerTable();
+
+} // namespace qrt
