@@ -1,0 +1,51 @@
+#include "combo_procedures.h"
+
+#include "global.h"
+
+#include "core/runtime_error.h"
+#include "db/recordset.h"
+#include "forms/label.h"
+#include "forms/lists.h"
+#include "forms/msgbox.h"
+#include "forms/text_box.h"
+
+namespace desk {
+
+void FillComboFromQuery(forms::ComboBox &combo, const QString &sql, const db::Params &params)
+{
+    try {
+        db::Recordset rs;
+        rs.Open(sql, params, global::DbConnection());
+        for (; !rs.Eof(); rs.MoveNext()) {
+            const QString item = rs.Field(0).toString();
+            if (!item.isEmpty())
+                combo.AddItem(item);
+        }
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+    }
+}
+
+void SetControlValue(forms::Control &control, const core::Value &value)
+{
+    const QString text = value.toString();
+    if (auto *box = dynamic_cast<forms::TextBox *>(&control))
+        box->SetText(text);
+    else if (auto *combo = dynamic_cast<forms::ComboBox *>(&control))
+        combo->SetText(text);
+    else if (auto *label = dynamic_cast<forms::Label *>(&control))
+        label->SetCaption(text);
+    else
+        throw core::RuntimeError(438, QStringLiteral("Object doesn't support this property or method"));
+}
+
+bool ComboContains(const forms::ComboBox &combo, const QString &text)
+{
+    for (int i = 0; i < combo.ListCount(); ++i) {
+        if (combo.List(i) == text)
+            return true;
+    }
+    return false;
+}
+
+} // namespace desk

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "core/value.h"
+#include "db/params.h"
+
+#include <QString>
+
+namespace forms {
+class ComboBox;
+class Control;
+}
+
+// Procedures that fill and test the desk's controls.
+namespace desk {
+
+// Appends the first column of every row of the query to the combo's list,
+// skipping Null and empty values; the list is not cleared and duplicates
+// stay. Errors show the common error box.
+void FillComboFromQuery(forms::ComboBox &combo, const QString &sql, const db::Params &params = {});
+
+// Sets the control's default property (the text of a text box or combo, the
+// caption of a label) to value, "" for Null. A control without one raises
+// 438. No trap.
+void SetControlValue(forms::Control &control, const core::Value &value);
+
+// True when one entry of the combo's list equals text (exact, case-sensitive).
+bool ComboContains(const forms::ComboBox &combo, const QString &text);
+
+} // namespace desk

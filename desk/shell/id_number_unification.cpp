@@ -1,0 +1,84 @@
+#include "id_number_unification.h"
+
+#include "global.h"
+#include "own_transaction.h"
+#include "photo_files.h"
+
+#include "core/runtime_error.h"
+#include "core/text.h"
+#include "db/connection.h"
+#include "forms/msgbox.h"
+
+namespace desk {
+
+namespace {
+
+constexpr int CardIdLength = 12;
+
+// Identity columns in the order they are unified, and the order in which
+// each one's candidates are taken: the greatest distinct value puts a longer
+// form first; the oldest row comes first in the two gate tables.
+struct IdColumn {
+    const char *table;
+    const char *column;
+    const char *firstCandidate;   // ORDER BY clause
+    bool distinct;
+};
+
+constexpr IdColumn IdColumns[] = {
+    {"Master", "Id", "Id DESC", true},
+    {"RegistrationOut", "ID", "ID DESC", true},
+    {"BlackListed", "Id", "Id DESC", true},
+    {"ItemDeclaration_Master", "IDNo", "IDId ASC", false},
+    {"VehicleRegistration", "IDNo", "VRId ASC", false},
+};
+
+QString FirstCandidate(db::Connection &connection, const IdColumn &c, const QString &idNumber)
+{
+    const QString sql = QStringLiteral("SELECT %1%2 FROM %3 WHERE {first12(%2)} = {first12(?)} ORDER BY %4")
+                            .arg(c.distinct ? "DISTINCT " : "", c.column, c.table, c.firstCandidate);
+    return core::Trim(connection.ExecuteScalar(sql, {idNumber}).toString());
+}
+
+void Rewrite(db::Connection &connection, const IdColumn &c, const QString &oldNumber, const QString &idNumber)
+{
+    const bool isMaster = QLatin1String(c.table) == QLatin1String("Master");
+    // Master is keyed by Id: where the 12-character row exists already, the
+    // longer form's row would duplicate it, so that row goes instead.
+    if (isMaster && oldNumber.size() != idNumber.size()
+        && !connection.ExecuteScalar(QStringLiteral("SELECT 1 FROM Master WHERE Id = ?"), {idNumber}).isNull()) {
+        connection.Execute(QStringLiteral("DELETE FROM Master WHERE Id = ?"), {oldNumber});
+        return;
+    }
+    connection.Execute(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 = ?").arg(c.table, c.column),
+                       {idNumber, oldNumber});
+}
+
+} // namespace
+
+bool UpdateIdNumber(const QString &idNumber)
+{
+    if (idNumber.size() != CardIdLength)
+        return false;
+    QString oldNumber;
+    try {
+        db::Connection &connection = global::DbConnection();
+        OwnTransaction transaction(connection);
+        for (const IdColumn &c : IdColumns) {
+            const QString candidate = FirstCandidate(connection, c, idNumber);
+            if (candidate.isEmpty() || candidate == idNumber)
+                continue;
+            oldNumber = candidate;
+            Rewrite(connection, c, oldNumber, idNumber);
+        }
+        transaction.Commit();
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+        return false;
+    }
+    if (!oldNumber.isEmpty())
+        RenamePhotoFile(oldNumber, idNumber);
+    return true;
+}
+
+} // namespace desk

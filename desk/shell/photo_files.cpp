@@ -1,0 +1,120 @@
+#include "photo_files.h"
+
+#include "settings_file.h"
+
+#include "core/file_helpers.h"
+#include "core/program_folder.h"
+#include "core/runtime_error.h"
+#include "core/text.h"
+#include "forms/control.h"
+#include "forms/msgbox.h"
+#include "forms/picture_box.h"
+#include "imaging/image_file.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace desk {
+
+namespace {
+
+constexpr long FileNotFound = 53;
+constexpr long PermissionDenied = 70;
+
+bool ReadImagesFolder(QString &folder)
+{
+    folder.clear();
+    return ReadIniValue(QStringLiteral("Images Folder"), QStringLiteral("Path"), folder);
+}
+
+bool SafeFileName(const QString &name)
+{
+    if (name.contains(QLatin1String("..")))
+        return false;
+    for (QChar c : name) {
+        if (c == u'/' || c == u'\\' || c.unicode() < 0x20 || c.unicode() == 0x7F)
+            return false;
+    }
+    return true;
+}
+
+void Load(forms::PictureBox &image, const QString &path)
+{
+    image.SetPicture(imaging::LoadPicture(path));
+}
+
+} // namespace
+
+QString PhotoFilePath(const QString &folder, const QString &idNumber)
+{
+    const QString name = core::Trim(idNumber);
+    if (!SafeFileName(name))
+        throw core::RuntimeError(BadFileName, QStringLiteral("Bad file name or number"));
+    return folder + u'/' + name + QStringLiteral(".jpg");
+}
+
+QString DefaultPhotoPath()
+{
+    return core::ProgramFile(QStringLiteral("Pelmo.jpg"));
+}
+
+void ShowPhoto(forms::PictureBox &image, forms::Control &video, const QString &idNumber,
+               const QString &secondIdNumber)
+{
+    QString folder;
+    if (!ReadImagesFolder(folder)) {
+        forms::MsgBox(QStringLiteral("Failed to get image folder path."), forms::vbExclamation);
+        return;
+    }
+    try {
+        QString found;
+        if (PhotoFileExists(folder, idNumber))
+            found = PhotoFilePath(folder, idNumber);
+        else if (!secondIdNumber.isEmpty() && PhotoFileExists(folder, secondIdNumber))
+            found = PhotoFilePath(folder, secondIdNumber);
+        if (found.isEmpty())
+            Load(image, DefaultPhotoPath());
+        else
+            Load(image, found);
+    } catch (const core::RuntimeError &) {
+        // An unreadable or vanished photo is no reason to stop the caller.
+        Load(image, DefaultPhotoPath());
+    }
+    image.SetVisible(true);
+    video.SetVisible(false);
+}
+
+bool PhotoFileExists(const QString &folder, const QString &idNumber)
+{
+    return core::FileExists(PhotoFilePath(folder, idNumber));
+}
+
+void DeletePhotoFile(const QString &folder, const QString &idNumber)
+{
+    const QString path = PhotoFilePath(folder, idNumber);
+    const QFileInfo info(path);
+    if (!info.isFile())
+        throw core::RuntimeError(FileNotFound, QStringLiteral("File not found"));
+    // Without the force option a read-only file stays, whoever asks.
+    if (!info.permissions().testFlag(QFileDevice::WriteOwner) || !QFile::remove(path))
+        throw core::RuntimeError(PermissionDenied, QStringLiteral("Permission denied"));
+}
+
+void RenamePhotoFile(const QString &oldIdNumber, const QString &newIdNumber)
+{
+    try {
+        QString folder;
+        if (!ReadImagesFolder(folder))
+            return;
+        const QString oldPath = PhotoFilePath(folder, oldIdNumber);
+        const QString newPath = PhotoFilePath(folder, newIdNumber);
+        if (QFileInfo::exists(newPath) || !QFileInfo::exists(oldPath))
+            return;
+        if (!QFile::rename(oldPath, newPath))
+            throw core::RuntimeError(PermissionDenied, QStringLiteral("Permission denied"));
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+    }
+}
+
+} // namespace desk

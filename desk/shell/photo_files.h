@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+
+namespace forms {
+class Control;
+class PictureBox;
+}
+
+// Visitor photos: one JPEG file a visitor in the images folder (settings
+// "Images Folder"/"Path"), named by the identity number, and the default
+// picture "Pelmo.jpg" in the program's folder.
+namespace desk {
+
+// Error raised for an identity number that cannot name a photo file.
+inline constexpr long BadFileName = 52;
+
+// The photo file of an identity number: folder, "/", the number trimmed,
+// ".jpg". The one place photo paths are made: a number holding a path
+// separator, ".." or a control character raises BadFileName "Bad file name
+// or number", so no number reaches outside the folder.
+QString PhotoFilePath(const QString &folder, const QString &idNumber);
+
+// The default picture shown for a visitor without a photo.
+QString DefaultPhotoPath();
+
+// Shows the photo of idNumber, else that of secondIdNumber (when not empty),
+// else the default picture, in image; shows image and hides video. When the
+// images folder cannot be read it says "Failed to get image folder path."
+// and touches neither control. A photo that cannot be shown gives the
+// default picture instead; only a failure to load the default picture
+// itself reaches the caller.
+void ShowPhoto(forms::PictureBox &image, forms::Control &video, const QString &idNumber,
+               const QString &secondIdNumber);
+
+// Whether the photo file of idNumber exists in folder. No trap.
+bool PhotoFileExists(const QString &folder, const QString &idNumber);
+
+// Deletes the photo file of idNumber in folder; a missing or read-only file
+// raises (FileNotFound 53, PermissionDenied 70). No trap.
+void DeletePhotoFile(const QString &folder, const QString &idNumber);
+
+// Renames the photo of oldIdNumber to newIdNumber's name in the images
+// folder when the old one exists and the new one does not; otherwise, or
+// when the folder cannot be read, nothing changes. Errors show the common
+// error box.
+void RenamePhotoFile(const QString &oldIdNumber, const QString &newIdNumber);
+
+} // namespace desk
