@@ -78,7 +78,7 @@ std::vector<FieldType> columnTypes(const QSqlQuery &query, Engine engine)
 
 core::Value readValue(const QVariant &value, FieldType type)
 {
-    if (value.typeId() == QMetaType::QString && (type == FieldType::Date || type == FieldType::Time)) {
+    if (!value.isNull() && value.typeId() == QMetaType::QString && (type == FieldType::Date || type == FieldType::Time)) {
         const QString text = value.toString();
         if (type == FieldType::Date) {
             const QDate d = QDate::fromString(QStringView(text).left(10), Qt::ISODate);

@@ -35,6 +35,7 @@ QString message(const QSqlError &e)
 class Connection::Statements {
 public:
     QHash<QString, QSqlQuery> prepared;
+    QSqlQuery direct;
 };
 
 Connection::Connection() : qtName_(nextQtName()) {}
@@ -107,6 +108,19 @@ void Connection::Close()
 QSqlQuery &Connection::run(const QString &sql, const Params &params, bool forwardOnly)
 {
     requireOpen();
+    // PostgreSQL prepares only queries and row changes, not DDL or SET: a
+    // statement without parameters runs as it stands there.
+    if (params.empty() && engine() == Engine::PostgreSQL) {
+        QSqlQuery &q = statements_->direct;
+        q = QSqlQuery(QSqlDatabase::database(qtName_, false));
+        q.setForwardOnly(forwardOnly);
+        if (!q.exec(dialect_.rewrite(sql))) {
+            const QSqlError e = q.lastError();
+            q.finish();
+            raise(dialect_.errorNumber(e), message(e));
+        }
+        return q;
+    }
     auto &cache = statements_->prepared;
     const QString key = forwardOnly ? sql : QStringLiteral("\x01") + sql;
     auto it = cache.find(key);
