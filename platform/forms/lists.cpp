@@ -28,15 +28,15 @@ ComboBox::ComboBox(ControlParent parent, const QString &name, Style style)
     auto *combo = qt<QComboBox>();
     combo->setEditable(style == Style::Editable);
     combo->setInsertPolicy(QComboBox::NoInsert);
-    QObject::connect(combo, &QComboBox::currentIndexChanged, combo, [this] {
-        // Choosing an item also replaces the edit text; that is a Click, not a Change.
-        selecting_ = true;
+    QObject::connect(combo, &QComboBox::currentIndexChanged, combo, [this](int index) {
+        listIndex_ = index;
         Fire(Click);
-        selecting_ = false;
     });
+    // Choosing an item also replaces the edit text, before Qt reports the new
+    // index; that is a Click, not a Change.
     if (style == Style::Editable)
-        QObject::connect(combo, &QComboBox::editTextChanged, combo, [this] {
-            if (!selecting_)
+        QObject::connect(combo, &QComboBox::editTextChanged, combo, [this, combo] {
+            if (combo->currentIndex() == listIndex_)
                 Fire(Change);
         });
 }
@@ -65,6 +65,7 @@ void ComboBox::Clear()
     auto *combo = qt<QComboBox>();
     const QSignalBlocker quiet(combo);
     combo->clear();
+    listIndex_ = -1;
 }
 
 int ComboBox::ListCount() const { return qt<QComboBox>()->count(); }

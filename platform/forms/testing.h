@@ -10,8 +10,15 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <typeinfo>
 #include <vector>
+
+// Test failures show QStrings (and lists of them) as text.
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace forms {
 class CommandButton;
@@ -25,9 +32,9 @@ namespace forms::testing {
 struct ExpectedBox {
     QString text;
     int answer = vbOK;
-    std::optional<int> icon;      // vbCritical, vbQuestion, vbExclamation, vbInformation, or 0
-    std::optional<int> buttons;   // vbOKOnly, vbOKCancel, vbYesNoCancel, vbYesNo
-    std::optional<QString> title;
+    std::optional<int> icon = std::nullopt;      // vbCritical, vbQuestion, vbExclamation, vbInformation, or 0
+    std::optional<int> buttons = std::nullopt;   // vbOKOnly, vbOKCancel, vbYesNoCancel, vbYesNo
+    std::optional<QString> title = std::nullopt;
 };
 
 struct ShownBox {
