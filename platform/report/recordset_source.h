@@ -1,0 +1,48 @@
+#pragma once
+
+#include "data_source.h"
+
+#include <memory>
+#include <vector>
+
+namespace db {
+class Recordset;
+}
+
+namespace report {
+
+// The rows of an open recordset as a report reads them: the rows its filter
+// lets through, in its order. The recordsets are borrowed and must stay open
+// and unchanged while the report is laid out.
+class RecordsetSource : public DataSource {
+public:
+    explicit RecordsetSource(const db::Recordset &rows);
+    ~RecordsetSource() override;
+    RecordsetSource(const RecordsetSource &) = delete;
+    RecordsetSource &operator=(const RecordsetSource &) = delete;
+
+    int ColumnCount() const override;
+    QString ColumnName(int column) const override;
+    int RowCount() const override;
+    core::Value ValueAt(int row, int column) const override;
+    const DataSource *Child(int row, const QString &member) const override;
+
+    // Makes this a two-level source: each master row gets the detail level
+    // `member`, the rows of `lines` whose `lineColumn` equals the master row's
+    // `masterColumn`, in the order of `lines`. Null relates to nothing.
+    // Raises the recordset's ItemNotFound for an unknown column.
+    void Relate(const QString &member, const db::Recordset &lines, const QString &masterColumn,
+                const QString &lineColumn);
+
+private:
+    class Lines;
+    struct Level {
+        QString member;
+        std::vector<std::unique_ptr<Lines>> perRow;
+    };
+
+    const db::Recordset &rows_;
+    std::vector<Level> levels_;
+};
+
+} // namespace report
