@@ -1,0 +1,169 @@
+#include "card_session.h"
+
+#include "fake_reader.h"
+
+#include <gtest/gtest.h>
+#include <regex>
+
+namespace krd45 {
+namespace {
+
+using test::Answer;
+using test::Bytes;
+using test::fileAnswers;
+
+Answer sw(uint16_t word) { return {{uint8_t(word >> 8), uint8_t(word)}}; }
+
+Bytes sequence(std::size_t n) {
+    Bytes b(n);
+    for (std::size_t i = 0; i < n; ++i)
+        b[i] = uint8_t(i * 7 + 1);
+    return b;
+}
+
+// A card session over a scripted card, logging into a scratch folder.
+class SessionFixture : public testing::Test {
+protected:
+    std::string log() const { return dir.read("QRTLog.txt"); }
+    std::size_t logLines() const {
+        const std::string text = log();
+        return std::size_t(std::count(text.begin(), text.end(), '\n'));
+    }
+    void script(std::deque<Answer> answers) {
+        for (Answer &a : answers)
+            reader.cardScript.push_back(std::move(a));
+    }
+
+    test::TempFolder dir;
+    test::ScopedEnv logDir{"KRD45_LOG_DIR", dir.path()};
+    test::FakeReader reader;
+    int32_t handle = 0;
+    CCardSession session{reader, handle};
+};
+
+TEST_F(SessionFixture, SelectFallsBackToTheAlternateIdentifier) {
+    script({sw(0x6A82), sw(0x9000)});
+    EXPECT_EQ(session.SelectApp(CardApp::Identity), 0);
+    ASSERT_EQ(reader.cardCommands.size(), 2u);
+    const Aid &alternate = alternateAidOf(CardApp::Identity);
+    EXPECT_TRUE(std::equal(alternate.begin(), alternate.end(), reader.cardCommands[1].Data));
+    EXPECT_EQ(reader.cardCommands[0].P1, 0x04);
+    EXPECT_TRUE(std::regex_match(log(), std::regex("\\d\\d:\\d\\d:\\d\\d:\\d{2,3}\tFile Not Found\n")));
+}
+
+TEST_F(SessionFixture, SelectRefusedTwiceLogsTwice) {
+    script({sw(0x6A82), sw(0x6999)});
+    EXPECT_EQ(session.SelectApp(CardApp::DrivingLicence), 1);
+    EXPECT_EQ(logLines(), 2u);
+}
+
+TEST_F(SessionFixture, SelectAcceptsMoreDataWaiting) {
+    script({sw(0x6112)});
+    EXPECT_EQ(session.SelectApp(CardApp::Immigration), 0);
+    EXPECT_EQ(reader.cardCommands.size(), 1u);
+    EXPECT_TRUE(log().empty());
+}
+
+TEST_F(SessionFixture, FailedExchangeFailsTheCommand) {
+    const std::function<int()> commands[] = {
+        [&] { return session.SelectApp(CardApp::Identity); },
+        [&] { return session.SCRReadDF(JpnPersonalRow); },
+        [&] { return session.SCRPresentParam(JpnPersonalRow); },
+    };
+    for (const auto &command : commands) {
+        script({sw(0x9000), {{}, -5}});
+        ASSERT_EQ(session.GetResp(), 0);  // leaves 9000 as the last status word
+        EXPECT_EQ(command(), 1);
+    }
+    // A select whose exchange failed tries no alternate.
+    EXPECT_EQ(reader.cardCommands.size(), 6u);
+}
+
+TEST_F(SessionFixture, FileCommandsCarryTheFileIndexRows) {
+    script({sw(0x9000), sw(0x9000)});
+    session.SCRReadDF(JpnPhotoRow);
+    session.SCRPresentParam(JpnPersonalRow);
+    const ApduRecord &readDf = reader.cardCommands[0];
+    EXPECT_EQ(Bytes(readDf.Data, readDf.Data + readDf.Lc), (Bytes{0x08, 0x00, 0x00, 0xA3, 0x0F}));
+    EXPECT_EQ(readDf.CLA, 0xC8);
+    EXPECT_EQ(readDf.INS, 0x32);
+    const ApduRecord &present = reader.cardCommands[1];
+    EXPECT_EQ(Bytes(present.Data, present.Data + present.Lc), (Bytes{0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 0xA8, 0x01}));
+    EXPECT_EQ(present.CLA, 0xCC);
+}
+
+TEST_F(SessionFixture, ChainedReadAssemblesEveryPiece) {
+    const Bytes file = sequence(424);
+    auto answers = fileAnswers(file, 100);
+    answers.erase(answers.begin(), answers.begin() + 4);  // only the pieces
+    script(answers);
+    EXPECT_EQ(session.SCRGetData(100), 0);
+    ASSERT_EQ(reader.cardCommands.size(), 5u);
+    EXPECT_EQ(reader.cardCommands[4].Le, 24);
+    EXPECT_EQ(reader.cardCommands[0].INS, 0x06);
+}
+
+TEST_F(SessionFixture, ChainedReadReportsAFailingLaterPiece) {
+    const Bytes piece = sequence(100);
+    Answer first{piece};
+    first.bytes.insert(first.bytes.end(), {0x61, 0x40});
+    const std::deque<Answer> failures[] = {
+        {first, sw(0x6F00)},      // refused
+        {first, {{}, -3}},        // exchange failed: its result is passed on
+    };
+    const int expected[] = {1, -3};
+    for (int i = 0; i < 2; ++i) {
+        script(failures[i]);
+        EXPECT_EQ(session.SCRGetData(100), expected[i]) << i;
+    }
+}
+
+TEST_F(SessionFixture, ChainedReadStopsAtTheEndOfItsBuffer) {
+    // 8 pieces of 200 bytes: more than the 1500-byte data buffer holds.
+    const Bytes file = sequence(1600);
+    auto answers = fileAnswers(file, 200);
+    answers.erase(answers.begin(), answers.begin() + 4);
+    script(answers);
+    EXPECT_EQ(session.SCRGetData(200), 1);
+    EXPECT_NE(log().find("exceeds"), std::string::npos);
+}
+
+TEST_F(SessionFixture, ImmigrationGroupsEachStartAtTheBufferStart) {
+    Bytes group(22, 0);
+    group[3] = 'P';
+    for (int g = 0; g < 3; ++g)
+        script(fileAnswers(group, 200));
+    IMMCardInfo info{};
+    for (int g = 1; g <= 3; ++g)
+        ASSERT_EQ(session.SCRReadIMMData(g, info), 0);
+    for (const IMMGroup &g : info.Group)
+        EXPECT_STREQ(g.Number, "P");
+}
+
+TEST_F(SessionFixture, PurseBalance) {
+    struct PurseCase {
+        std::deque<Answer> answers;
+        int result;
+        double balance;
+    };
+    const PurseCase cases[] = {
+        {{sw(0x6A82)}, 4, 0},
+        {{sw(0x9000), sw(0x6982)}, 4, 0},
+        {{sw(0x9100), {{1, 2, 3, 4, 5, 6, 7, 8, 0x90, 0x00}}, {{0x01, 0x02, 0x03, 0, 0, 0x9F, 0x00}}}, 0, 66051},
+    };
+    for (const PurseCase &c : cases) {
+        script(c.answers);
+        double balance = -1;
+        EXPECT_EQ(session.SCRReadMepsBalance(balance), c.result);
+        EXPECT_EQ(balance, c.balance);
+        reader.cardScript.clear();
+    }
+    // Fields a purse command does not set keep the previous command's values.
+    const ApduRecord &third = reader.cardCommands.back();
+    EXPECT_EQ(third.CLA, 0xE1);
+    EXPECT_EQ(third.Lc, 2);
+    EXPECT_EQ(third.Le, 5);
+}
+
+} // namespace
+} // namespace krd45

@@ -1,0 +1,156 @@
+#include "krd45.h"
+
+#include "fake_reader.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace krd45 {
+namespace {
+
+using test::Answer;
+using test::Bytes;
+using test::fileAnswers;
+
+Answer sw(uint16_t word) { return {{uint8_t(word >> 8), uint8_t(word)}}; }
+
+Bytes personalFile() {
+    Bytes p(424, 0);
+    std::memcpy(p.data() + 153, "ALI BIN ABU", 11);
+    std::memcpy(p.data() + 273, "800513145001", 12);
+    return p;
+}
+
+Bytes addressFile() {
+    Bytes a(151, 0);
+    std::memcpy(a.data() + 96, "IPOH", 4);
+    return a;
+}
+
+// The library over a fake reader whose module holds the demo keys.
+class LibraryFixture : public testing::Test {
+protected:
+    void script(std::deque<Answer> answers) {
+        for (Answer &a : answers)
+            reader.cardScript.push_back(std::move(a));
+    }
+
+    test::TempFolder dir;
+    test::ScopedEnv provisioning{"KRD45_PROVISIONING", dir.demoProvisioning()};
+    test::ScopedEnv photoPath{"KRD45_PHOTO_PATH", dir.file("Photo.jpg")};
+    test::FakeSam sam{"Demo key source one", "Demo key source two"};
+    test::FakeReader reader{&sam};
+    Krd45 library{reader, [] { return 7u; }};
+};
+
+TEST_F(LibraryFixture, InitAuthenticatesOnHandleZeroAndCloseFreesBothHandles) {
+    EXPECT_EQ(library.Init(), 0);
+    EXPECT_EQ(library.Close(), 0);
+    EXPECT_TRUE(reader.openHandles.empty());
+    EXPECT_EQ(library.Init(), 0);
+}
+
+TEST_F(LibraryFixture, FailedInitBecomesTheCardHandle) {
+    sam.challengeSw = 0x6D00;
+    EXPECT_EQ(library.Init(), 0x6D00);
+    EXPECT_EQ(library.cardHandle(), 0x6D00);
+}
+
+TEST_F(LibraryFixture, IdentityReadFillsPersonalDataAndAddress) {
+    script(fileAnswers(personalFile()));
+    script(fileAnswers(addressFile()));
+    JPNCardInfo info{};
+    EXPECT_EQ(library.GetJPNCardInfo(&info), 0);
+    EXPECT_STREQ(info.Name, "ALI BIN ABU");
+    EXPECT_STREQ(info.IDNo, "800513145001");
+    EXPECT_STREQ(info.City, "IPOH");
+}
+
+TEST_F(LibraryFixture, IdentityReadResults) {
+    struct Case {
+        const char *name;
+        bool personalFails, addressFails;
+        int32_t result;
+    };
+    const Case cases[] = {{"personal fails", true, false, 2}, {"address fails", false, true, 3}};
+    for (const Case &c : cases) {
+        reader.cardScript.clear();
+        script(c.personalFails ? std::deque<Answer>{sw(0x6A82), sw(0x6A82)} : fileAnswers(personalFile()));
+        script(c.addressFails ? std::deque<Answer>{sw(0x6A82), sw(0x6A82)} : fileAnswers(addressFile()));
+        JPNCardInfo info{};
+        EXPECT_EQ(library.GetJPNCardInfo(&info), c.result) << c.name;
+        EXPECT_STREQ(info.Name, c.personalFails ? "" : "ALI BIN ABU") << c.name;
+    }
+    EXPECT_EQ(library.GetJPNCardInfo(nullptr), 1);
+}
+
+TEST_F(LibraryFixture, ImmigrationStopsAtTheFirstFailingGroup) {
+    Bytes group(22, 0);
+    std::memcpy(group.data() + 3, "A1", 2);
+    script(fileAnswers(group));
+    script({sw(0x6A82), sw(0x6A82)});
+    IMMCardInfo info{};
+    EXPECT_EQ(library.GetIMMCardInfo(&info), 1);
+    EXPECT_STREQ(info.Group[0].Number, "A1");
+    EXPECT_STREQ(info.Group[1].Number, "");
+}
+
+TEST_F(LibraryFixture, CardStatus) {
+    const std::pair<uint8_t, int32_t> cases[] = {{0, 0}, {1, 1}, {2, 0}, {3, 2}, {9, 0}};
+    for (const auto &[status, result] : cases) {
+        reader.cardStatus = status;
+        EXPECT_EQ(library.GetCardStatus(0), result) << int(status);
+    }
+    reader.infoResult = -12;
+    EXPECT_EQ(library.GetCardStatus(0), -12);
+}
+
+TEST_F(LibraryFixture, PhotoIsWrittenWithItsOwnLengthForOwnerOnly) {
+    Bytes photo(4003);
+    for (std::size_t i = 0; i < photo.size(); ++i)
+        photo[i] = uint8_t(i);
+    script(fileAnswers(photo, 250));
+    PhotoImage image{};
+    ASSERT_EQ(library.GetPhotoImage(&image), 0);
+    EXPECT_EQ(image.Length, 4003u);
+    EXPECT_EQ(Bytes(image.Photo, image.Photo + 4003), photo);
+    EXPECT_EQ(dir.read("Photo.jpg"), std::string(photo.begin(), photo.end()));
+    struct stat st{};
+    ASSERT_EQ(::stat(dir.file("Photo.jpg").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(LibraryFixture, FailedOrEmptyPhotoReadWritesNothing) {
+    const std::deque<Answer> reads[] = {
+        {sw(0x6A82), sw(0x6A82)},                                  // refused select
+        {sw(0x9000), sw(0x9000), sw(0x9000), sw(0x9000), sw(0x9000)},  // no data
+    };
+    for (const auto &answers : reads) {
+        reader.cardScript.clear();
+        script(answers);
+        PhotoImage image;
+        std::memset(&image, 0xEE, sizeof image);
+        library.GetPhotoImage(&image);
+        EXPECT_EQ(image.Length, 0xEEEEEEEEu);
+        EXPECT_EQ(image.Photo[0], 0xEE);
+    }
+    struct stat st{};
+    EXPECT_NE(::stat(dir.file("Photo.jpg").c_str(), &st), 0);
+}
+
+TEST_F(LibraryFixture, PurseNeedsAPoweredCard) {
+    reader.cardStartResult = 5;
+    MepsBalance balance;
+    std::memset(&balance, 0xAB, sizeof balance);
+    EXPECT_EQ(library.GetMepsBalance(0, &balance), 3);
+    EXPECT_EQ(balance.Zero, 0xABABABABu);
+    reader.cardStartResult = 0;
+    script({sw(0x9000), {{0, 0, 0, 0, 0, 0, 0, 0, 0x90, 0x00}}, {{0, 0x01, 0x00, 0, 0, 0x90, 0x00}}});
+    EXPECT_EQ(library.GetMepsBalance(0, &balance), 0);
+    EXPECT_EQ(balance.Balance, 256.0);
+    EXPECT_EQ(balance.Zero, 0u);
+}
+
+} // namespace
+} // namespace krd45

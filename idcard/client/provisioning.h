@@ -1,0 +1,31 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace krd45 {
+
+// The secret values the security module was personalised with. They live in
+// a provisioning file only the owner may read, never in the binary, and are
+// never logged.
+struct Provisioning {
+    std::string keySource1;
+    std::string keySource2;
+    std::array<uint8_t, 8> issuerCode{};
+    std::array<uint8_t, 8> codeValue1{};
+    std::array<uint8_t, 8> codeValue2{};
+};
+
+// Reads a provisioning file: lines "name=value" for key_source_1,
+// key_source_2, issuer_code, code_value_1 and code_value_2 (the last three
+// exactly 8 characters); blank lines and lines starting with '#' are skipped.
+// Gives nothing when the file is missing, incomplete, malformed, or readable
+// or writable by group or others.
+std::optional<Provisioning> readProvisioning(const std::string &path);
+
+// The provisioning file named by the KRD45_PROVISIONING setting.
+std::optional<Provisioning> loadProvisioning();
+
+} // namespace krd45

@@ -1,0 +1,44 @@
+#include "qrt_log.h"
+
+#include "settings.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+namespace krd45 {
+namespace {
+
+std::string timeText() {
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    const auto millis =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec,
+                  int(millis));
+    return text;
+}
+
+} // namespace
+
+void writeLog(std::string_view message) {
+    const std::string folder = setting("KRD45_LOG_DIR");
+    if (folder.empty())
+        return;
+    const std::string path = folder + "/QRTLog.txt";
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    const std::string line = timeText() + "\t" + std::string(message) + "\n";
+    // A short or failed write loses the line, as documented.
+    [[maybe_unused]] const ssize_t written = ::write(fd, line.data(), line.size());
+    ::close(fd);
+}
+
+} // namespace krd45

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "card_records.h"
+
+#include <cstdint>
+
+namespace krd45 {
+
+// Formatters of the card files into their records. Each reads the file's
+// bytes as read (personal data 424 bytes, address 151, driving licence 416,
+// immigration group 22) and writes only its own fields. Any byte values
+// format; none fails. Texts end at the first zero byte, and trailing spaces
+// count as filler like zeros.
+void formatJPNPersonal(const uint8_t *p, JPNCardInfo &info);
+void formatJPNAddress(const uint8_t *a, JPNCardInfo &info);
+void formatJPJ(const uint8_t *l, JPJCardInfo &info);
+// Group 1 to 3; group 1 also writes the version and size.
+void formatIMMGroup(int group, const uint8_t *i, IMMCardInfo &info);
+
+} // namespace krd45

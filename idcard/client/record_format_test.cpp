@@ -1,0 +1,195 @@
+#include "record_format.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace krd45 {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void put(Bytes &file, std::size_t at, const std::string &text) { std::memcpy(file.data() + at, text.data(), text.size()); }
+void put(Bytes &file, std::size_t at, std::initializer_list<uint8_t> bytes) {
+    std::copy(bytes.begin(), bytes.end(), file.begin() + long(at));
+}
+
+// The record a formatter should produce, built from raw offsets so that a
+// layout slip in the record structs shows as a byte difference.
+template <typename Record>
+struct Expected {
+    Bytes bytes = Bytes(sizeof(Record), 0);
+    void text(std::size_t at, const std::string &t) { std::memcpy(bytes.data() + at, t.data(), t.size()); }
+};
+
+template <typename Record>
+void expectBytes(const Record &record, const Expected<Record> &expected) {
+    const auto *raw = reinterpret_cast<const uint8_t *>(&record);
+    for (std::size_t i = 0; i < sizeof(Record); ++i)
+        ASSERT_EQ(raw[i], expected.bytes[i]) << "at offset " << i;
+}
+
+Bytes personalFile() {
+    Bytes p(424, 0);
+    put(p, 0, {0x01, 0x01, 0xA8});
+    put(p, 3, "ALI BIN ABU");
+    put(p, 153, "ALI BIN ABU");
+    put(p, 233, "ALI");
+    put(p, 273, "800513145001");
+    put(p, 286, "L");
+    put(p, 287, "A1234567");
+    put(p, 295, {0x19, 0x80, 0x05, 0x13});
+    put(p, 299, "KUALA LUMPUR");
+    put(p, 324, {0x20, 0x01, 0x12, 0x31});
+    put(p, 328, "WARGANEGARA");
+    put(p, 346, "MELAYU");
+    put(p, 371, "ISLAM");
+    put(p, 382, "1");
+    put(p, 383, "AB");
+    put(p, 385, "CD");
+    put(p, 387, "OTHER");
+    put(p, 398, "B");
+    put(p, 399, {0x0A});
+    // GC expiry date left zero; GCH nation padded with spaces.
+    put(p, 404, "NONE      ");
+    return p;
+}
+
+TEST(RecordFormat, IdentityPersonalDataIsByteExact) {
+    JPNCardInfo info{};
+    formatJPNPersonal(personalFile().data(), info);
+    Expected<JPNCardInfo> e;
+    e.text(0, "01");
+    e.text(3, "01a8");
+    e.text(8, "ALI BIN ABU");
+    e.text(160, "ALI BIN ABU");
+    e.text(242, "ALI");
+    e.text(284, "800513145001");
+    e.text(299, "L");
+    e.text(304, "A1234567");
+    e.text(314, "13/05/1980");
+    e.text(326, "KUALA LUMPUR");
+    e.text(353, "31/12/2001");
+    e.text(365, "WARGANEGARA");
+    e.text(385, "MELAYU");
+    e.text(412, "ISLAM");
+    e.text(425, "1");
+    e.text(428, "AB");
+    e.text(433, "CD");
+    e.text(438, "OTHER");
+    e.text(451, "B");
+    e.text(456, "0a");
+    e.text(460, "00/00/0000");
+    e.text(472, "NONE");
+    expectBytes(info, e);
+}
+
+TEST(RecordFormat, AddressLeavesThePersonalFieldsAndUnwrittenFieldsAlone) {
+    Bytes a(151, 0);
+    put(a, 3, "NO 1 JALAN SATU");
+    put(a, 33, "TAMAN DUA");
+    put(a, 63, "");
+    put(a, 93, {0x05, 0x04, 0x70});
+    put(a, 96, "KUALA LUMPUR");
+    put(a, 121, "WILAYAH PERSEKUTUAN");
+    JPNCardInfo info;
+    std::memset(&info, 'x', sizeof info);
+    formatJPNAddress(a.data(), info);
+    Expected<JPNCardInfo> e;
+    std::memset(e.bytes.data(), 'x', e.bytes.size());
+    e.text(494, std::string("NO 1 JALAN SATU") + '\0');
+    e.text(526, std::string("TAMAN DUA") + '\0');
+    e.text(558, std::string(1, '\0'));
+    e.text(590, std::string("050470") + '\0');
+    e.text(598, std::string("KUALA LUMPUR") + '\0');
+    e.text(625, std::string("WILAYAH PERSEKUTUAN") + '\0');
+    expectBytes(info, e);
+}
+
+TEST(RecordFormat, TextEndsAtItsFirstZeroByte) {
+    Bytes p(424, 0);
+    put(p, 153, std::string("SITI\0AMINAH", 11));
+    JPNCardInfo info{};
+    formatJPNPersonal(p.data(), info);
+    EXPECT_STREQ(info.Name, "SITI");
+}
+
+TEST(RecordFormat, DrivingLicenceIsByteExact) {
+    Bytes l(416, 0);
+    put(l, 0, {0x02, 0x01, 0xA0, 0x07});
+    put(l, 4, "PDLCDLXXXPSV");
+    put(l, 16, "B2 D");
+    put(l, 46, "PSV1");
+    put(l, 52, "BAS");
+    put(l, 202, "GDL9");
+    put(l, 208, "MOTOKAR");
+    put(l, 358, {0x20, 0x10, 0x01, 0x02, 0x20, 0x20, 0x03, 0x04});
+    put(l, 390, "H123");
+    put(l, 410, {0x0C, 0xFF, 0x20, 0x21, 0x06, 0x30});
+    JPJCardInfo info{};
+    formatJPJ(l.data(), info);
+    Expected<JPJCardInfo> e;
+    e.text(0, "02");
+    e.text(3, "01a0");
+    e.text(8, "07");
+    e.text(11, "PDLCDLPSV");
+    e.text(25, "B2 D");
+    e.text(57, "PSV1");
+    e.text(65, "BAS");
+    e.text(217, "GDL9");
+    e.text(225, "MOTOKAR");
+    e.text(377, "02/01/201004/03/2020");
+    e.text(399, "00/00/000000/00/0000");
+    e.text(421, "00/00/000000/00/0000");
+    e.text(443, "00/00/000000/00/0000");
+    e.text(465, "H123");
+    e.text(487, "0c");
+    e.text(490, "ff");
+    e.text(493, "30/06/2021");
+    expectBytes(info, e);
+}
+
+struct LicenceCase {
+    const char *classes;  // L 4-15
+    const char *expected;
+};
+
+TEST(RecordFormat, LicenceClassesRunTogetherInOrder) {
+    const LicenceCase cases[] = {
+        {"PDLCDLXXXPSV", "PDLCDLPSV"}, {"XXXPRBGDLXXX", "PRBGDL"}, {"PDLPRBGDLPSV", "PDLPRBGDLPSV"},
+        {"CDLPDLPSVGDL", ""},  // codes only count in their own place
+    };
+    for (const LicenceCase &c : cases) {
+        Bytes l(416, 0);
+        put(l, 4, c.classes);
+        JPJCardInfo info{};
+        formatJPJ(l.data(), info);
+        EXPECT_STREQ(info.LicenseType, c.expected) << c.classes;
+    }
+}
+
+TEST(RecordFormat, ImmigrationGroupsFillTheirOwnFields) {
+    Bytes i(22, 0);
+    put(i, 0, {0x03, 0x00, 0x16});
+    put(i, 3, "A12345678");
+    put(i, 15, "P");
+    put(i, 18, {0x20, 0x30, 0x12, 0x01});
+    IMMCardInfo info{};
+    formatIMMGroup(2, i.data(), info);
+    Expected<IMMCardInfo> e;
+    e.text(39, "A12345678");
+    e.text(53, "P");
+    e.text(58, "01/12/2030");
+    expectBytes(info, e);
+    formatIMMGroup(1, i.data(), info);
+    e.text(0, "03");
+    e.text(3, "0016");
+    e.text(8, "A12345678");
+    e.text(22, "P");
+    e.text(27, "01/12/2030");
+    expectBytes(info, e);
+}
+
+} // namespace
+} // namespace krd45

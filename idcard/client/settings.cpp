@@ -1,0 +1,12 @@
+#include "settings.h"
+
+#include <cstdlib>
+
+namespace krd45 {
+
+std::string setting(const char *name) {
+    const char *value = std::getenv(name);
+    return value ? value : "";
+}
+
+} // namespace krd45
