@@ -31,3 +31,9 @@ calvane_test(shell_procedures_test GUI
     ${_settings}/photo_files_test.cpp
     ${_settings}/id_number_unification_test.cpp
   LIBS calvane_shell_test_support)
+
+calvane_test(shell_settings_windows_test GUI
+  SOURCES
+    ${_settings}/frm_device_setup_test.cpp
+    ${_settings}/frm_images_setting_test.cpp
+  LIBS calvane_shell_test_support)

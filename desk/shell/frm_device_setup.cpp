@@ -1,0 +1,110 @@
+#include "frm_device_setup.h"
+
+#include "global.h"
+#include "own_transaction.h"
+#include "reader_port.h"
+
+#include "core/runtime_error.h"
+#include "core/text.h"
+#include "db/connection.h"
+#include "db/recordset.h"
+#include "forms/msgbox.h"
+
+namespace desk {
+
+namespace {
+const QString DeviceType = QStringLiteral("Quendel(PLV22K)");
+}
+
+frmDeviceSetup::frmDeviceSetup() : forms::Window(QStringLiteral("frmDeviceSetup"))
+{
+    SetCaption(QStringLiteral("Smartcard Setting"));
+    SetClientSize(4335, 2805);
+    fraActivation.Move(120, 60, 4095, 735);
+    optDevice[0].Move(360, 300, 1095, 315);
+    optDevice[1].Move(1800, 300, 1095, 315);
+    fraPort.Move(120, 840, 4095, 735);
+    cboCOMPort.Move(360, 300, 2175, 315);
+    chkShowFoto.Move(240, 1680, 3255, 315);
+    CmdButton[0].Move(1860, 2190, 1095, 400);
+    CmdButton[1].Move(3060, 2190, 1095, 400);
+    optDevice[0].SetValue(true);
+    for (int i = 0; i < 2; ++i) {
+        optDevice[i].Click = [this, i] { optDevice_Click(i); };
+        CmdButton[i].Click = [this, i] { CmdButton_Click(i); };
+    }
+}
+
+void frmDeviceSetup::Form_Load()
+{
+    try {
+        for (const ReaderPort &port : ReaderPorts())
+            cboCOMPort.AddItem(QString::fromLatin1(port.name));
+        db::Recordset rs;
+        rs.Open(QStringLiteral("SELECT DeviceActivation, COMPort, ShowICFoto FROM preDeviceSetup"), {},
+                global::DbConnection(), db::CursorType::ForwardOnly, db::LockType::ReadOnly);
+        if (rs.Eof())
+            return;
+        if (rs.Field("DeviceActivation").toBool()) {
+            // "On" is selected already, so its click (which picks "USB") does
+            // not run and the stored port stays.
+            optDevice[0].SetValue(true);
+            cboCOMPort.SetText(core::Trim(rs.Field("COMPort").toString()));
+        } else {
+            optDevice[1].SetValue(true);
+        }
+        chkShowFoto.SetValue(rs.Field("ShowICFoto").toBool() ? 1 : 0);
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+    }
+}
+
+void frmDeviceSetup::optDevice_Click(int index)
+{
+    const bool on = index == 0;
+    cboCOMPort.SetEnabled(on);
+    if (on) {
+        cboCOMPort.SetText(QStringLiteral("USB"));
+    } else {
+        chkShowFoto.SetValue(0);
+    }
+    chkShowFoto.SetEnabled(on);
+}
+
+void frmDeviceSetup::CmdButton_Click(int index)
+{
+    if (index == 0)
+        Save();
+    else
+        Unload();
+}
+
+void frmDeviceSetup::Save()
+{
+    try {
+        const bool active = optDevice[0].Value();
+        const QString port = core::Trim(cboCOMPort.Text());
+        const bool showPhoto = chkShowFoto.Value() == 1;
+        if (active && cboCOMPort.ListIndex() < 0) {
+            forms::MsgBox(QStringLiteral("Please choose correct COM Port."), forms::vbExclamation);
+            cboCOMPort.SetFocus();
+            return;
+        }
+        global::MsgBoxAnswer = short(forms::MsgBox(QStringLiteral("Confirm To Save?"), forms::vbYesNo + forms::vbQuestion));
+        if (global::MsgBoxAnswer == forms::vbNo)
+            return;
+        db::Connection &connection = global::DbConnection();
+        // The old row stays unless the new one is written.
+        OwnTransaction transaction(connection);
+        connection.Execute(QStringLiteral("DELETE FROM preDeviceSetup"));
+        connection.Execute(QStringLiteral("INSERT INTO preDeviceSetup (DeviceType, DeviceActivation, COMPort, ShowICFoto) "
+                                          "VALUES (?, ?, ?, ?)"),
+                           {DeviceType, active, active ? core::Value(port) : core::Value(), active && showPhoto});
+        transaction.Commit();
+        Unload();
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+    }
+}
+
+} // namespace desk

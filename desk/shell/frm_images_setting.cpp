@@ -1,0 +1,104 @@
+#include "frm_images_setting.h"
+
+#include "settings_file.h"
+
+#include "core/file_helpers.h"
+#include "core/program_folder.h"
+#include "core/runtime_error.h"
+#include "core/text.h"
+#include "forms/msgbox.h"
+
+#include <QFileDialog>
+
+namespace desk {
+
+namespace {
+const QString Section = QStringLiteral("Images Folder");
+const QString Key = QStringLiteral("Path");
+} // namespace
+
+FrmImagesSetting::FrmImagesSetting() : forms::Window(QStringLiteral("FrmImagesSetting"))
+{
+    SetCaption(QStringLiteral("Images Path"));
+    SetClientSize(5910, 3870);
+    Frame1.Move(120, 0, 5655, 3735);
+    Label2.Move(120, 240, 1500, 255);
+    txtCurImagesLoc.Move(120, 600, 5210, 855);
+    txtCurImagesLoc.SetLocked(true);
+    Label1.Move(120, 1680, 1500, 255);
+    txtNewImagesLoc.Move(120, 2040, 5210, 855);
+    // The picker's button stands to the right of the new path box.
+    FolderBrowse1.Move(5330, 2040, 205, 315);
+    cmdOK.Move(3225, 3075, 975, 400);
+    cmdCancel.Move(4350, 3075, 975, 400);
+
+    ChooseFolder = [this] { return QFileDialog::getExistingDirectory(this, Caption()); };
+    FolderBrowse1.Click = [this] {
+        const QString folder = ChooseFolder();
+        if (!folder.isEmpty())
+            FolderBrowse1_FolderPicked(folder);
+    };
+    txtNewImagesLoc.Change = [this] { txtNewImagesLoc_Change(); };
+    cmdOK.Click = [this] { cmdOK_Click(); };
+    cmdCancel.Click = [this] { Unload(); };
+}
+
+void FrmImagesSetting::Form_Load()
+{
+    try {
+        cmdOK.SetEnabled(false);
+        QString current;
+        if (!ReadIniValue(Section, Key, current)) {
+            forms::MsgBox(QStringLiteral("Failed to get current images folder path"), forms::vbExclamation + forms::vbOKOnly,
+                          Caption());
+            return;
+        }
+        current = core::Trim(current);
+        if (current.isEmpty())
+            txtNewImagesLoc.SetText(core::ProgramFolder() + QStringLiteral("/Images"));
+        else
+            txtCurImagesLoc.SetText(current);
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+    }
+}
+
+void FrmImagesSetting::FolderBrowse1_FolderPicked(const QString &folder)
+{
+    txtNewImagesLoc.SetText(core::Trim(folder));
+    // A long path can be read in full where the pointer rests.
+    FolderBrowse1.widget()->setToolTip(folder);
+}
+
+void FrmImagesSetting::txtNewImagesLoc_Change()
+{
+    if (!txtNewImagesLoc.Text().isEmpty())
+        cmdOK.SetEnabled(true);
+}
+
+void FrmImagesSetting::cmdOK_Click()
+{
+    try {
+        const QString folder = core::Trim(txtNewImagesLoc.Text());
+        if (folder.isEmpty() || !core::FolderExists(folder)) {
+            forms::MsgBox(QStringLiteral("Image folder does not exist."), forms::vbExclamation + forms::vbOKOnly);
+            return;
+        }
+        if (core::Trim(txtCurImagesLoc.Text()) == folder) {
+            forms::MsgBox(QStringLiteral("New images location is same with the current images location. "),
+                          forms::vbInformation + forms::vbOKOnly);
+            return;
+        }
+        const int answer = forms::MsgBox(QStringLiteral("Save change images folder location to \r\n\n") + folder +
+                                             QStringLiteral("? "),
+                                         forms::vbYesNo + forms::vbQuestion);
+        if (answer != forms::vbYes)
+            return;
+        WriteIniValue(Section, Key, folder);
+        Unload();
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+    }
+}
+
+} // namespace desk
