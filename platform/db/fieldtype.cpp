@@ -45,6 +45,9 @@ core::Value coerce(const core::Value &value, FieldType type)
 {
     if (value.isNull())
         return value;
+    // Yes/No columns are numeric columns holding 0 or 1: True is stored as 1.
+    if (const bool *b = std::get_if<bool>(&value.storage()); b && type != FieldType::Text && type != FieldType::Binary)
+        return qint64(*b ? 1 : 0);
     switch (type) {
     case FieldType::Text:
         return value.isText() ? value : core::Value(value.toString());

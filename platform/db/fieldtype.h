@@ -6,7 +6,8 @@ namespace db {
 
 // The kind of a recordset field. It decides how a value set into the field is
 // converted: text to a date or time is parsed, numbers and Yes/No from text
-// are read as numbers, and Null stays Null in every kind.
+// are read as numbers, True and False go into any numeric field as 1 and 0
+// (Yes/No columns hold 0 or 1), and Null stays Null in every kind.
 enum class FieldType { Text, Integer, Long, Double, Date, Time, YesNo, Binary };
 
 // Converts a value for a field of the given type. Dates are read from

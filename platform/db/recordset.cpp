@@ -343,7 +343,10 @@ const WriteBack &Recordset::writeBack()
         const QString table = singleTable(sql_);
         QStringList key;
         if (!table.isEmpty()) {
-            const QSqlIndex pk = QSqlDatabase::database(connection_->qtName(), false).primaryIndex(table);
+            // PostgreSQL keeps unquoted names in lower case and its catalog
+            // is searched by the stored name.
+            const QString stored = connection_->engine() == Engine::PostgreSQL ? table.toLower() : table;
+            const QSqlIndex pk = QSqlDatabase::database(connection_->qtName(), false).primaryIndex(stored);
             for (int i = 0; i < pk.count(); ++i)
                 key << pk.fieldName(i);
         }

@@ -1,1 +1,274 @@
-#include <gtest/gtest.h>
+#include "db/connection.h"
+#include "db/errors.h"
+#include "db/fault.h"
+#include "db/recordset.h"
+#include "testing/engine_fixture.h"
+
+namespace db {
+namespace {
+
+using testing::Column;
+
+long errorOf(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const core::RuntimeError &e) {
+        return e.number();
+    }
+    return 0;
+}
+
+// Registration-like rows keyed by RowId, and a Master-like table keyed by a
+// text column.
+class RecordsetTest : public testing::EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        if (IsSkipped())
+            return;
+        createTable("Visit", {{"RowId", Column::AutoKey}, {"Id", Column::Text}, {"Name", Column::Text},
+                              {"DATEIN", Column::Date}, {"timein", Column::Time}, {"Paid", Column::YesNo}});
+        createTable("Person", {{"Id", Column::Text}, {"Name", Column::Text}}, "Id");
+        for (const auto &[id, name, day] : {std::tuple{"A1", "Ann", -1}, {"B2", "Bob", 0}, {"C3", "Cy", -2}})
+            conn.Execute("INSERT INTO Visit (Id, Name, DATEIN, timein) VALUES (?, ?, ?, ?)",
+                         {id, name, QDate::currentDate().addDays(day), QTime(8, 30)});
+        conn.Execute("INSERT INTO Person (Id, Name) VALUES (?, ?)", {"P1", "Pat"});
+    }
+    QStringList ids(Recordset &rs)
+    {
+        QStringList out;
+        for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext())
+            out << rs.Field("id").toString();
+        return out;
+    }
+    core::Value scalar(const QString &sql, const Params &p = {}) { return conn.ExecuteScalar(sql, p); }
+};
+CALVANE_BOTH_ENGINES(RecordsetTest);
+
+TEST_P(RecordsetTest, NavigatesBothWaysWithBofAndEof)
+{
+    Recordset rs;
+    rs.Open("SELECT * FROM Visit ORDER BY Id", {}, conn, CursorType::Keyset, LockType::Optimistic);
+    EXPECT_EQ(rs.RecordCount(), 3);
+    EXPECT_FALSE(rs.Bof());
+    EXPECT_EQ(rs.AbsolutePosition(), 1);
+    EXPECT_EQ(ids(rs), QStringList({"A1", "B2", "C3"}));
+    EXPECT_TRUE(rs.Eof());
+    EXPECT_EQ(rs.AbsolutePosition(), PosEOF);
+    EXPECT_EQ(errorOf([&] { rs.MoveNext(); }), errors::NoCurrentRecord);
+    EXPECT_EQ(errorOf([&] { rs.Field("Id"); }), errors::NoCurrentRecord);
+    rs.MoveLast();
+    rs.MovePrevious();
+    EXPECT_EQ(rs.Field("ID"), core::Value("B2"));
+    rs.MovePrevious();
+    rs.MovePrevious();
+    EXPECT_TRUE(rs.Bof());
+    EXPECT_EQ(errorOf([&] { rs.MovePrevious(); }), errors::NoCurrentRecord);
+    rs.SetAbsolutePosition(3);
+    EXPECT_EQ(rs.Field(1), core::Value("C3"));
+    EXPECT_EQ(errorOf([&] { rs.Field("Nope"); }), errors::ItemNotFound);
+    EXPECT_EQ(rs.FieldNames().size(), 6);
+    EXPECT_EQ(rs.Type(rs.FieldIndex("DATEIN")), FieldType::Date);
+}
+
+TEST_P(RecordsetTest, EmptyAndOneRowSets)
+{
+    Recordset rs;
+    rs.Open("SELECT * FROM Visit WHERE Id = ?", {"none"}, conn);
+    EXPECT_TRUE(rs.Bof());
+    EXPECT_TRUE(rs.Eof());
+    EXPECT_EQ(rs.RecordCount(), 0);
+    rs.MoveFirst();
+    rs.MoveLast();
+    EXPECT_TRUE(rs.Bof() && rs.Eof());
+    EXPECT_EQ(errorOf([&] { rs.MoveNext(); }), errors::NoCurrentRecord);
+    rs.Close();
+    EXPECT_EQ(errorOf([&] { rs.RecordCount(); }), errors::ObjectClosed);
+
+    rs.Open("SELECT * FROM Visit WHERE Id = ?", {"a1"}, conn);
+    EXPECT_FALSE(rs.Bof() || rs.Eof());
+    rs.MoveNext();
+    EXPECT_TRUE(rs.Eof());
+    EXPECT_FALSE(rs.Bof());
+}
+
+TEST_P(RecordsetTest, FilterKeepsEarlierDaysAndClears)
+{
+    Recordset rs;
+    rs.Open("SELECT * FROM Visit ORDER BY Id", conn);
+    const QDate today = QDate::currentDate();
+    rs.SetFilter([&](const Recordset::Row &row) { return row["datein"].toDate() < today; });
+    EXPECT_TRUE(rs.IsFiltered());
+    EXPECT_EQ(rs.RecordCount(), 2);
+    EXPECT_EQ(ids(rs), QStringList({"A1", "C3"}));
+    EXPECT_EQ(rs.ValueAt(1, rs.FieldIndex("Name")), core::Value("Cy"));
+    rs.Requery();   // the filter stays in force
+    EXPECT_EQ(rs.RecordCount(), 2);
+    rs.SetFilter([](const Recordset::Row &) { return false; });
+    EXPECT_TRUE(rs.Bof() && rs.Eof());
+    rs.ClearFilter();
+    EXPECT_EQ(rs.RecordCount(), 3);
+    EXPECT_EQ(rs.AbsolutePosition(), 1);
+}
+
+TEST_P(RecordsetTest, AddUpdateDeleteWriteBack)
+{
+    Recordset rs;
+    rs.Open("SELECT * FROM Visit ORDER BY Id", conn);
+    rs.AddNew();
+    rs.SetField("Id", "D4");
+    rs.SetField("DATEIN", "05 Mar 2024");   // the desk's date text
+    rs.SetField("timein", "09:15 PM");
+    rs.Update();
+    EXPECT_EQ(rs.RecordCount(), 4);
+    EXPECT_GT(rs.Field("RowId").toLong(), 3);          // the AutoNumber read back
+    EXPECT_EQ(rs.Field("Paid"), core::Value(qint64(0)));   // and the default
+    EXPECT_EQ(scalar("SELECT DATEIN FROM Visit WHERE Id = ?", {"d4"}), core::Value(QDate(2024, 3, 5)));
+    EXPECT_EQ(scalar("SELECT timein FROM Visit WHERE Id = ?", {"d4"}), core::Value(QTime(21, 15)));
+
+    rs.MoveFirst();
+    rs.SetField("Name", "Anne");
+    rs.SetField("Paid", true);
+    rs.MoveNext();   // a move writes the pending edit
+    EXPECT_EQ(scalar("SELECT Name FROM Visit WHERE Id = ?", {"A1"}), core::Value("Anne"));
+    EXPECT_EQ(scalar("SELECT Paid FROM Visit WHERE Id = ?", {"A1"}), core::Value(qint64(1)));
+
+    rs.SetField("Name", "dropped");
+    rs.CancelUpdate();
+    EXPECT_EQ(rs.Field("Name"), core::Value("Bob"));
+
+    rs.Delete();   // B2
+    EXPECT_EQ(errorOf([&] { rs.Field("Id"); }), errors::NoCurrentRecord);
+    rs.MoveNext();
+    EXPECT_EQ(rs.Field("Id"), core::Value("C3"));
+    EXPECT_EQ(rs.RecordCount(), 3);
+    EXPECT_EQ(scalar("SELECT count(*) FROM Visit WHERE Id = ?", {"B2"}).toLong(), 0);
+
+    // A text key can change too: the row is found by its original key.
+    Recordset person;
+    person.Open("SELECT * FROM Person WHERE Id = ?", {"p1"}, conn);
+    person.SetField("Id", "P1-NEW");
+    person.Update();
+    EXPECT_EQ(scalar("SELECT Name FROM Person WHERE Id = ?", {"p1-new"}), core::Value("Pat"));
+}
+
+TEST_P(RecordsetTest, WriteBackFailsWhenAnotherDeskChangedOrDeletedTheRow)
+{
+    Recordset rs;
+    rs.Open("SELECT * FROM Visit ORDER BY Id", conn);
+    Connection other;
+    other.Open(connectionString);
+    other.Execute("UPDATE Visit SET Name = ? WHERE Id = ?", {"Changed", "A1"});
+    rs.SetField("Name", "Mine");
+    EXPECT_EQ(errorOf([&] { rs.Update(); }), errors::RowChanged);
+    EXPECT_TRUE(rs.EditInProgress());   // the caller decides: cancel or retry
+    rs.CancelUpdate();
+    EXPECT_EQ(scalar("SELECT Name FROM Visit WHERE Id = ?", {"A1"}), core::Value("Changed"));
+
+    // A change to another column of the row does not conflict with this edit.
+    rs.MoveNext();
+    other.Execute("UPDATE Visit SET Paid = 1 WHERE Id = ?", {"B2"});
+    rs.SetField("Name", "Bobby");
+    rs.Update();
+    EXPECT_EQ(scalar("SELECT Paid FROM Visit WHERE Name = ?", {"bobby"}), core::Value(qint64(1)));
+
+    rs.MoveNext();
+    other.Execute("DELETE FROM Visit WHERE Id = ?", {"C3"});
+    EXPECT_EQ(errorOf([&] { rs.Delete(); }), errors::RowChanged);
+    rs.SetField("Name", "Gone");
+    EXPECT_EQ(errorOf([&] { rs.Update(); }), errors::RowChanged);
+    rs.CancelUpdate();
+    rs.Requery();
+    EXPECT_EQ(ids(rs), QStringList({"A1", "B2"}));
+
+    // Delete compares every original value.
+    rs.MoveFirst();
+    other.Execute("UPDATE Visit SET timein = ? WHERE Id = ?", {QTime(10, 0), "A1"});
+    EXPECT_EQ(errorOf([&] { rs.Delete(); }), errors::RowChanged);
+}
+
+TEST_P(RecordsetTest, JoinsAndKeylessSelectsAreReadOnly)
+{
+    Recordset join;
+    join.Open("SELECT Visit.Id, Person.Name FROM Visit, Person WHERE Visit.Id <> Person.Id", conn);
+    join.SetField("Name", "x");
+    EXPECT_EQ(errorOf([&] { join.Update(); }), errors::NotAllowed);
+    join.CancelUpdate();
+    Recordset noKey;
+    noKey.Open("SELECT Id, Name FROM Visit", conn);
+    EXPECT_EQ(errorOf([&] { noKey.Delete(); }), errors::NotAllowed);
+    EXPECT_EQ(scalar("SELECT count(*) FROM Visit").toLong(), 3);
+}
+
+TEST_P(RecordsetTest, FailNthCallCoversOpenUpdateAndDelete)
+{
+    Recordset rs;
+    {
+        testing::FailNthCall fail(1);
+        EXPECT_EQ(errorOf([&] { rs.Open("SELECT * FROM Visit ORDER BY Id", conn); }), core::errors::Unspecified);
+        EXPECT_FALSE(rs.IsOpen());
+    }
+    rs.Open("SELECT * FROM Visit ORDER BY Id", conn);
+    {
+        testing::FailNthCall fail(1);
+        rs.SetField("Name", "x");
+        EXPECT_EQ(errorOf([&] { rs.Update(); }), core::errors::Unspecified);
+        rs.CancelUpdate();
+        EXPECT_EQ(errorOf([&] { rs.Delete(); }), 0);   // only the first call fails
+    }
+    EXPECT_EQ(scalar("SELECT count(*) FROM Visit WHERE Name = ?", {"x"}).toLong(), 0);
+    EXPECT_EQ(scalar("SELECT count(*) FROM Visit").toLong(), 2);
+}
+
+TEST(InMemoryRecordset, DeclaredFieldsRowsNavigationAndFilter)
+{
+    Recordset rs;
+    rs.AppendField("Badge", FieldType::Text);
+    rs.AppendField("Count", FieldType::Integer);
+    rs.AppendField("Day", FieldType::Date);
+    rs.Open();
+    EXPECT_TRUE(rs.Bof() && rs.Eof());
+    for (int i = 1; i <= 3; ++i) {
+        rs.AddNew();
+        rs.SetField("badge", QString("B%1").arg(i));
+        rs.SetField("Count", QString::number(i * 10));
+        rs.SetField("Day", QDate(2024, 1, i));
+        rs.Update();
+    }
+    EXPECT_EQ(rs.RecordCount(), 3);
+    EXPECT_EQ(rs.Field("Count"), core::Value(qint64(30)));   // the new row is current
+    EXPECT_EQ(errorOf([&] { rs.SetField("Count", 70000); }), core::errors::Overflow);
+    rs.SetFilter([](const Recordset::Row &r) { return r["Count"].toLong() >= 20; });
+    EXPECT_EQ(rs.Field("Badge"), core::Value("B2"));
+    rs.Delete();
+    rs.MoveNext();
+    EXPECT_EQ(rs.Field("Badge"), core::Value("B3"));
+    rs.ClearFilter();
+    EXPECT_EQ(rs.RecordCount(), 2);
+    EXPECT_EQ(rs.ValueAt(0, 2), core::Value(QDate(2024, 1, 1)));
+    EXPECT_EQ(errorOf([&] { rs.Requery(); }), errors::NotAllowed);
+    rs.Close();
+    rs.Open();   // the declared fields stay for the next use
+    EXPECT_EQ(rs.FieldCount(), 3);
+    EXPECT_EQ(rs.RecordCount(), 0);
+}
+
+TEST(InMemoryRecordset, RecordCount16Overflows)
+{
+    Recordset rs;
+    rs.AppendField("N", FieldType::Long);
+    rs.Open();
+    for (int i = 0; i < 32768; ++i) {
+        rs.AddNew();
+        rs.Update();
+    }
+    EXPECT_EQ(errorOf([&] { rs.RecordCount16(); }), core::errors::Overflow);
+    rs.MoveLast();
+    rs.Delete();
+    EXPECT_EQ(rs.RecordCount16(), 32767);
+}
+
+} // namespace
+} // namespace db
