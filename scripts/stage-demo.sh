@@ -4,6 +4,7 @@
 # An existing database is left as it is.
 set -euo pipefail
 folder=$1
+db_tool=${2:-$1/calvane-db}
 root=$(cd "$(dirname "$0")/.." && pwd)
 mkdir -p "$folder"
 
@@ -15,7 +16,7 @@ if [ ! -f "$folder/zw.udl" ]; then
     printf '%s\n' "$password" > "$folder/ADMIN-first-password.txt"
     echo "First password of ADMIN: $password (also in $folder/ADMIN-first-password.txt)"
   fi
-  CALVANE_ADMIN_PASSWORD=$password "$folder/calvane-db" create \
+  CALVANE_ADMIN_PASSWORD=$password "$db_tool" create \
     --sqlite "$folder/TarroDatabase.db" --write-udl "$folder" --demo-rows
 fi
 

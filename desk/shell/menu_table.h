@@ -44,7 +44,8 @@ struct Item {
     int height = ButtonHeight;
 };
 
-// The fifty-six item buttons, list by list, in tab order.
+// The fifty-six item buttons, list by list, in tab order: the groups' own
+// lists first, then the lists that open inside them.
 inline constexpr std::array<Item, 56> Items{{
     // Registration
     {"CmdVisitor", "Visitor", RegistrationColumn, 2330, false, Action::Modal, "FrmRegistration", Precheck::ImagesFolder},
@@ -65,6 +66,16 @@ inline constexpr std::array<Item, 56> Items{{
     {"cmdDevice", "Smartcard Setting", SetupColumn, 5480, true, Action::Modal, "frmDeviceSetup", Precheck::None},
     // View/Print
     {"CmdReport", "Reports", ViewPrintColumn, ReportButtonTop, false, Action::InPlace, nullptr, Precheck::None},
+    // Utilities
+    {"CmdBackup", "Backup", UtilitiesColumn, 2325, false, Action::Modal, "Frmbackup", Precheck::None},
+    {"CmdRestore", "Restore", UtilitiesColumn, 2780, false, Action::Modal, "FrmRestore", Precheck::None},
+    {"CmdPurging", "Purging", UtilitiesColumn, 3230, true, Action::InPlace, nullptr, Precheck::None},
+    {"CmdArch", "Archiving", UtilitiesColumn, 3675, true, Action::InPlace, nullptr, Precheck::None},
+    {"CmdRestoreArch", "Restore Archiving", UtilitiesColumn, 4125, true, Action::InPlace, nullptr, Precheck::None},
+    {"CmdPassword", "Password", UtilitiesColumn, 4580, true, Action::Modal, "FrmPassword", Precheck::None},
+    // Help
+    {"CmdAbout", "About", HelpColumn, 2330, false, Action::Modal, "frmAbout", Precheck::None},
+    {"CmdCamera", "Camera Configuration", HelpColumn, 2780, false, Action::Modeless, "Stage", Precheck::None},
     // Reports list
     {"CmdRegR", "Visitor Registration", UtilitiesColumn, 2780, false, Action::InPlace, nullptr, Precheck::None},
     {"CmdAppR", "Appointment", UtilitiesColumn, 3225, false, Action::InPlace, nullptr, Precheck::None},
@@ -90,13 +101,6 @@ inline constexpr std::array<Item, 56> Items{{
     {"CmdBlacklistedR", "Black-Listed", HelpColumn, 3230, false, Action::Modal, "FrmblackListedN", Precheck::None, 465},
     {"CmdBlacklistedRH", "Black-Listed (Released)", HelpColumn, 3680, false, Action::Modal, "FrmblackListed", Precheck::None},
     {"CmdCloseReportSubBla", "Close", HelpColumn, 4130, false, Action::InPlace, nullptr, Precheck::None},
-    // Utilities
-    {"CmdBackup", "Backup", UtilitiesColumn, 2325, false, Action::Modal, "Frmbackup", Precheck::None},
-    {"CmdRestore", "Restore", UtilitiesColumn, 2780, false, Action::Modal, "FrmRestore", Precheck::None},
-    {"CmdPurging", "Purging", UtilitiesColumn, 3230, true, Action::InPlace, nullptr, Precheck::None},
-    {"CmdArch", "Archiving", UtilitiesColumn, 3675, true, Action::InPlace, nullptr, Precheck::None},
-    {"CmdRestoreArch", "Restore Archiving", UtilitiesColumn, 4125, true, Action::InPlace, nullptr, Precheck::None},
-    {"CmdPassword", "Password", UtilitiesColumn, 4580, true, Action::Modal, "FrmPassword", Precheck::None},
     // Purging
     {"CmdCheckOutU", "Check-Out", HelpColumn, 3680, true, Action::Modal, "FrmPurgeReg", Precheck::None},
     {"CmdAppointmentU", "Appointment", HelpColumn, 4130, true, Action::Modal, "FrmPurgeApp", Precheck::None},
@@ -112,9 +116,6 @@ inline constexpr std::array<Item, 56> Items{{
     {"CmdRestAppointment", "Appointment", HelpColumn, 4130, true, Action::Modal, "FrmRetArcApp", Precheck::None},
     {"CmdRestblacklisted", "Black-Listed", HelpColumn, 4580, true, Action::Modal, "FrmRetArcBlack", Precheck::None},
     {"Cmdrestclose", "Close", HelpColumn, 5030, true, Action::InPlace, nullptr, Precheck::None},
-    // Help
-    {"CmdAbout", "About", HelpColumn, 2330, false, Action::Modal, "frmAbout", Precheck::None},
-    {"CmdCamera", "Camera Configuration", HelpColumn, 2780, false, Action::Modeless, "Stage", Precheck::None},
 }};
 
 struct Group {

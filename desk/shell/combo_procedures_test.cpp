@@ -1,0 +1,82 @@
+#include "combo_procedures.h"
+
+#include "global.h"
+#include "shell_test_support.h"
+
+#include "core/runtime_error.h"
+#include "db/connection.h"
+#include "db/fault.h"
+#include "forms/buttons.h"
+#include "forms/label.h"
+#include "forms/lists.h"
+#include "forms/text_box.h"
+
+namespace {
+
+using desk::global::DbConnection;
+
+class Controls : public forms::Window {
+public:
+    Controls() : forms::Window("Controls") {}
+    forms::ComboBox combo{*this, "combo"};
+    forms::TextBox text{*this, "text"};
+    forms::Label label{*this, "label"};
+    forms::CommandButton button{*this, "button"};
+};
+
+class ComboProceduresTest : public desk::testing::ShellTest {
+protected:
+    Controls window;
+};
+
+TEST_F(ComboProceduresTest, FillComboFromQueryAppendsNonEmptyValuesInOrder)
+{
+    const std::pair<const char *, core::Value> rows[] = {{"b1", "A"}, {"b2", ""}, {"b3", "B"}, {"b4", "A"}, {"b5", {}}};
+    for (const auto &[badge, desc] : rows)
+        DbConnection().Execute("INSERT INTO Badge (badge_no, badge_desc) VALUES (?, ?)", {badge, desc});
+    window.combo.AddItem("first");
+    desk::FillComboFromQuery(window.combo, "SELECT badge_desc FROM Badge WHERE badge_no <> ? ORDER BY badge_no", {"none"});
+    QStringList items;
+    for (int i = 0; i < window.combo.ListCount(); ++i)
+        items << window.combo.List(i);
+    EXPECT_EQ(items.join(','), "first,A,B,A");
+}
+
+TEST_F(ComboProceduresTest, FillComboFromQueryReportsAFailedQuery)
+{
+    forms::testing::ScriptedMessageBoxes errors({desk::testing::InjectedFailureBox()});
+    db::testing::FailNthCall fail(1);
+    desk::FillComboFromQuery(window.combo, "SELECT badge_desc FROM Badge");
+    EXPECT_EQ(window.combo.ListCount(), 0);
+}
+
+TEST_F(ComboProceduresTest, ComboContainsIsExact)
+{
+    EXPECT_FALSE(desk::ComboContains(window.combo, ""));
+    window.combo.AddItem("ABC");
+    window.combo.AddItem("D E");
+    EXPECT_TRUE(desk::ComboContains(window.combo, "ABC"));
+    EXPECT_TRUE(desk::ComboContains(window.combo, "D E"));
+    EXPECT_FALSE(desk::ComboContains(window.combo, "abc"));
+    EXPECT_FALSE(desk::ComboContains(window.combo, "ABC "));
+}
+
+TEST_F(ComboProceduresTest, SetControlValueSetsTheDefaultPropertyNullAsEmpty)
+{
+    desk::SetControlValue(window.text, "Tan");
+    EXPECT_EQ(window.text.Text(), "Tan");
+    desk::SetControlValue(window.text, core::Value());
+    EXPECT_EQ(window.text.Text(), "");
+    desk::SetControlValue(window.label, 42);
+    EXPECT_EQ(window.label.Caption(), "42");
+    desk::SetControlValue(window.combo, "x");
+    EXPECT_EQ(window.combo.Text(), "x");
+    try {
+        desk::SetControlValue(window.button, "x");
+        ADD_FAILURE() << "a button has no default property";
+    } catch (const core::RuntimeError &e) {
+        EXPECT_EQ(e.number(), 438);
+    }
+}
+
+} // namespace

@@ -1,0 +1,72 @@
+#include "frm_company.h"
+
+#include "settings_file.h"
+
+#include "core/runtime_error.h"
+#include "core/text.h"
+#include "forms/msgbox.h"
+
+namespace desk {
+
+namespace {
+
+struct FirstRunValue {
+    const char *section;
+    const char *key;
+    const char *value;
+};
+
+// Every key but the company name, in the order the first run writes them.
+constexpr FirstRunValue FirstRunValues[] = {
+    {"ExchangeServerSetting", "Valid", "No"},
+    {"ExchangeServerSetting", "Name", ""},
+    {"MailServerSetting", "Valid", "No"},
+    {"BreakTimeEntryTypeSetting", "Manual", "Yes"},
+    {"BreakTimeDuration", "DurationHour", "0"},
+    {"BreakTimeDuration", "DurationMin", "5"},
+    {"Images Folder", "Path", ""},
+    {"ClockSetting", "CommLocation", ""},
+    {"ClockSetting", "FileLocation", ""},
+    {"ClockSetting", "TransLogLocation", ""},
+    {"ClockSetting", "Manual", "Yes"},
+};
+
+} // namespace
+
+QString GetCompanyName()
+{
+    try {
+        QString name;
+        if (!ReadIniValue(QStringLiteral("Company"), QStringLiteral("CompanyName"), name))
+            return QStringLiteral("No");
+        return name;
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+        return {};
+    }
+}
+
+FrmCompany::FrmCompany() : Window(QStringLiteral("frmCompany"))
+{
+    SetCaption(QStringLiteral("Company Name"));
+    SetClientSize(5295, 1785);
+    Frame1.Move(120, 0, 5055, 1695);
+    txtCompanyName.Move(240, 480, 4590, 390);
+    cmdOK.Move(3720, 1095, 1095, 400);
+    cmdOK.Click = [this] { cmdOK_Click(); };
+}
+
+void FrmCompany::cmdOK_Click()
+{
+    const QString name = core::Trim(txtCompanyName.Text());
+    if (name.isEmpty()) {
+        forms::MsgBox(QStringLiteral("Please key in your company name!"), forms::vbOKOnly, QStringLiteral("Calvane 5.0"));
+        return;
+    }
+    WriteIniValue(QStringLiteral("Company"), QStringLiteral("CompanyName"), name);
+    for (const FirstRunValue &v : FirstRunValues)
+        WriteIniValue(QLatin1String(v.section), QLatin1String(v.key), QLatin1String(v.value));
+    Unload();
+}
+
+} // namespace desk

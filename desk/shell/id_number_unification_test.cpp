@@ -1,0 +1,170 @@
+#include "id_number_unification.h"
+
+#include "global.h"
+#include "settings_file.h"
+#include "shell_test_support.h"
+
+#include "db/connection.h"
+#include "db/fault.h"
+#include "db/recordset.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+using desk::global::DbConnection;
+
+const QString Card = "800101015555";
+
+class UnificationTest : public desk::testing::ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        images = File("Images");
+        ASSERT_TRUE(QDir().mkpath(images));
+        ASSERT_TRUE(desk::WriteIniValue("Images Folder", "Path", images));
+    }
+    void Exec(const QString &sql, const db::Params &params = {}) { DbConnection().Execute(sql, params); }
+    void AddMaster(const QString &id, const QString &name = "Tan") { Exec("INSERT INTO Master (Id, Name) VALUES (?, ?)", {id, name}); }
+    void AddVisit(const QString &id)
+    {
+        Exec("INSERT INTO RegistrationOut (ID, DateIn, TimeIn, DateOut, TimeOut) "
+             "VALUES (?, '2026-01-05', '08:00:00', '2026-01-05', '17:00:00')", {id});
+    }
+    void AddBlack(const QString &id)
+    {
+        Exec("INSERT INTO BlackListed (Id, PURGE, dateblk, TIMEBLK) VALUES (?, 'N', '2026-01-05', '08:00:00')", {id});
+    }
+    void AddDeclaration(const QString &id)
+    {
+        Exec("INSERT INTO ItemDeclaration_Master (IDNo, DateIn, TimeIn, FlagOut) VALUES (?, '2026-01-05', '08:00:00', 0)", {id});
+    }
+    void AddVehicle(const QString &id) { Exec("INSERT INTO VehicleRegistration (IDNo) VALUES (?)", {id}); }
+    // The values of a column, in key order, joined by commas.
+    QString Column(const QString &sql)
+    {
+        db::Recordset rs;
+        rs.Open(sql, DbConnection());
+        QStringList values;
+        for (; !rs.Eof(); rs.MoveNext())
+            values << rs.Field(0).toString();
+        return values.join(',');
+    }
+    QString Photo(const QString &id) const { return images + "/" + id + ".jpg"; }
+    QString images;
+};
+
+TEST_F(UnificationTest, RefusesNumbersThatAreNotTwelveCharacters)
+{
+    AddMaster(Card + "A");
+    for (const QString &id : {Card.left(11), Card + "A", QString(), Card + " "})
+        EXPECT_FALSE(desk::UpdateIdNumber(id)) << id.toStdString();
+    EXPECT_EQ(Column("SELECT Id FROM Master"), Card + "A");
+}
+
+TEST_F(UnificationTest, RewritesTheLongerFormAndMovesItsPhoto)
+{
+    AddMaster(Card + "A");
+    MakeJpeg(Photo(Card + "A"), Qt::red);
+    EXPECT_TRUE(desk::UpdateIdNumber(Card));
+    EXPECT_EQ(Column("SELECT Id FROM Master"), Card);
+    EXPECT_TRUE(QFile::exists(Photo(Card)));
+    EXPECT_FALSE(QFile::exists(Photo(Card + "A")));
+}
+
+TEST_F(UnificationTest, AllRowsOfTheFirstCandidateAndOnlyThoseAreRewritten)
+{
+    for (const QString &id : {Card + "A", Card + "A", Card + "A", Card, Card + "B", QString("900101015555")})
+        AddVisit(id);
+    EXPECT_TRUE(desk::UpdateIdNumber(Card));
+    // The greatest form (B) goes first; A waits for the next call.
+    EXPECT_EQ(Column("SELECT ID FROM RegistrationOut ORDER BY RowId"),
+              QStringList({Card + "A", Card + "A", Card + "A", Card, Card, "900101015555"}).join(','));
+    EXPECT_TRUE(desk::UpdateIdNumber(Card));
+    EXPECT_EQ(Column("SELECT ID FROM RegistrationOut ORDER BY RowId"),
+              QStringList({Card, Card, Card, Card, Card, "900101015555"}).join(','));
+}
+
+TEST_F(UnificationTest, GateTablesTakeTheOldestRow)
+{
+    AddVehicle(Card);
+    AddVehicle(Card + "X");
+    AddDeclaration(Card + "X");
+    AddDeclaration(Card);
+    EXPECT_TRUE(desk::UpdateIdNumber(Card));
+    EXPECT_EQ(Column("SELECT IDNo FROM VehicleRegistration ORDER BY VRId"), Card + "," + Card + "X");
+    EXPECT_EQ(Column("SELECT IDNo FROM ItemDeclaration_Master ORDER BY IDId"), Card + "," + Card);
+}
+
+TEST_F(UnificationTest, CaseAndTrailingBlanks)
+{
+    AddBlack("a00101015555");
+    AddVisit(Card + "  ");
+    EXPECT_TRUE(desk::UpdateIdNumber("A00101015555"));
+    EXPECT_EQ(Column("SELECT Id FROM BlackListed"), "A00101015555");
+    EXPECT_TRUE(desk::UpdateIdNumber(Card));
+    EXPECT_EQ(Column("SELECT ID FROM RegistrationOut"), Card + "  ");
+}
+
+TEST_F(UnificationTest, ThePhotoMovedIsThatOfTheLastTableWithAForm)
+{
+    AddMaster(Card + "M");
+    AddVehicle(Card + "V");
+    MakeJpeg(Photo(Card + "M"), Qt::red);
+    MakeJpeg(Photo(Card + "V"), Qt::green);
+    EXPECT_TRUE(desk::UpdateIdNumber(Card));
+    EXPECT_EQ(Column("SELECT Id FROM Master"), Card);
+    EXPECT_EQ(Column("SELECT IDNo FROM VehicleRegistration"), Card);
+    EXPECT_TRUE(QFile::exists(Photo(Card + "M")));
+    EXPECT_FALSE(QFile::exists(Photo(Card + "V")));
+    EXPECT_TRUE(QFile::exists(Photo(Card)));
+}
+
+TEST_F(UnificationTest, NothingToDoIsSuccess)
+{
+    AddMaster(Card);
+    AddVisit("900101015555");
+    MakeJpeg(Photo("900101015555"), Qt::red);
+    EXPECT_TRUE(desk::UpdateIdNumber(Card));
+    EXPECT_EQ(Column("SELECT Id FROM Master"), Card);
+    EXPECT_TRUE(QFile::exists(Photo("900101015555")));
+}
+
+TEST_F(UnificationTest, MasterWithBothFormsKeepsTheTwelveCharacterRow)
+{
+    AddMaster(Card, "Short");
+    AddMaster(Card + "A", "Long");
+    AddVisit(Card + "A");
+    EXPECT_TRUE(desk::UpdateIdNumber(Card));
+    EXPECT_EQ(Column("SELECT Id || ':' || Name FROM Master"), Card + ":Short");
+    EXPECT_EQ(Column("SELECT ID FROM RegistrationOut"), Card);
+}
+
+TEST_F(UnificationTest, AFailureChangesNothing)
+{
+    AddMaster(Card + "A");
+    AddVisit(Card + "A");
+    AddBlack(Card + "A");
+    AddDeclaration(Card + "A");
+    AddVehicle(Card + "A");
+    MakeJpeg(Photo(Card + "A"), Qt::red);
+    // Every statement of the call in turn: begin, five lookups, the 12-character
+    // row check of Master and five rewrites, commit.
+    for (int n = 1; n <= 13; ++n) {
+        forms::testing::ScriptedMessageBoxes errors({desk::testing::InjectedFailureBox()});
+        db::testing::FailNthCall fail(n);
+        EXPECT_FALSE(desk::UpdateIdNumber(Card)) << n;
+        ASSERT_TRUE(fail.fired()) << n;
+        EXPECT_EQ(Column("SELECT Id FROM Master"), Card + "A") << n;
+        EXPECT_EQ(Column("SELECT IDNo FROM VehicleRegistration"), Card + "A") << n;
+        EXPECT_TRUE(QFile::exists(Photo(Card + "A"))) << n;
+    }
+    EXPECT_TRUE(desk::UpdateIdNumber(Card));
+    EXPECT_EQ(Column("SELECT ID FROM RegistrationOut") + Column("SELECT Id FROM BlackListed") +
+                  Column("SELECT IDNo FROM ItemDeclaration_Master"),
+              Card + Card + Card);
+}
+
+} // namespace

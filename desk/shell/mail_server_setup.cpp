@@ -1,0 +1,45 @@
+#include "mail_server_setup.h"
+
+#include "global.h"
+#include "own_transaction.h"
+
+#include "core/runtime_error.h"
+#include "core/text.h"
+#include "crypto/data_protection.h"
+#include "db/connection.h"
+#include "db/recordset.h"
+
+namespace desk {
+
+bool OpenMailServerSetup(db::Recordset &rs)
+{
+    try {
+        rs.Open(QStringLiteral("SELECT MailServer, MailServerUserID, MailServerPassword, SenderName, SenderEmailAddr "
+                               "FROM MailServerSetup"),
+                {}, global::DbConnection(), db::CursorType::ForwardOnly, db::LockType::ReadOnly);
+        return !rs.Eof();
+    } catch (const core::RuntimeError &) {
+        return false;
+    }
+}
+
+QString MailServerPassword(const db::Recordset &rs)
+{
+    return crypto::UnprotectText(rs.Field(QStringLiteral("MailServerPassword")).toString());
+}
+
+void ReplaceMailServerSetup(const MailServerSettings &settings)
+{
+    const QString protectedPassword = crypto::ProtectText(core::Trim(settings.password));
+    db::Connection &connection = global::DbConnection();
+    OwnTransaction transaction(connection);
+    connection.Execute(QStringLiteral("DELETE FROM MailServerSetup"));
+    connection.Execute(QStringLiteral("INSERT INTO MailServerSetup "
+                                      "(MailServer, MailServerUserID, MailServerPassword, SenderName, SenderEmailAddr) "
+                                      "VALUES (?, ?, ?, ?, ?)"),
+                       {core::Trim(settings.server), core::Trim(settings.userId), protectedPassword,
+                        core::Trim(settings.senderName), core::Trim(settings.senderEmail)});
+    transaction.Commit();
+}
+
+} // namespace desk

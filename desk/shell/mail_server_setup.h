@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+namespace db {
+class Recordset;
+}
+
+// The single row of outgoing mail settings (MailServerSetup). The password
+// column holds the protected form; readers get the password itself through
+// MailServerPassword.
+namespace desk {
+
+struct MailServerSettings {
+    QString server;
+    QString userId;
+    QString password;   // as the user typed it
+    QString senderName;
+    QString senderEmail;
+};
+
+// Opens all columns of MailServerSetup into rs and answers whether it has a
+// row. An empty table still leaves rs open. On a run-time error it answers
+// false and shows nothing.
+bool OpenMailServerSetup(db::Recordset &rs);
+
+// The password of the row rs is on: the protected form decrypted, a value
+// stored as plain text as it stands. Raises core::RuntimeError when a
+// protected value cannot be decrypted on this machine.
+QString MailServerPassword(const db::Recordset &rs);
+
+// Replaces the table's rows by one row of the settings, every text trimmed,
+// the password protected; in one transaction, so a failure keeps the old
+// row. Raises core::RuntimeError.
+void ReplaceMailServerSetup(const MailServerSettings &settings);
+
+} // namespace desk

@@ -1,0 +1,16 @@
+#pragma once
+
+// The rights that the Edit and Delete buttons of the desk's record windows
+// check first. Read afresh at every call, so a change applies at once.
+
+#include <QString>
+
+namespace desk {
+
+// Whether the account may use Edit buttons. False for an unknown id; after a
+// run-time error the common error box, then False.
+bool CanModify(const QString &userId);
+// The same for the Delete buttons.
+bool CanDelete(const QString &userId);
+
+} // namespace desk

@@ -1,0 +1,27 @@
+#pragma once
+
+// The desk's settings file, calvane.ini in the program's folder. Nothing is
+// cached: every read goes to the file, so a value written by one window is
+// seen by the next read anywhere.
+
+#include <QString>
+
+namespace desk {
+
+// Longest value a read returns, as the platform's profile buffer allows.
+inline constexpr int IniBufferSize = 150;
+
+QString IniFilePath();
+
+// Writes value under section and key, creating the file as needed. True unless
+// a run-time error occurred; a write the platform refuses still reports True.
+bool WriteIniValue(const QString &section, const QString &key, const QString &value);
+
+// value comes in as the default and goes out as the value read (at most 149
+// characters). False only after a run-time error, value then unchanged.
+bool ReadIniValue(const QString &section, const QString &key, QString &value);
+
+// Reads key of section in any INI file, "" by default and after an error.
+QString ReadIniFileValue(const QString &fileName, const QString &section, const QString &key);
+
+} // namespace desk

@@ -1,0 +1,154 @@
+#include "frm_company.h"
+#include "global.h"
+#include "menu_table.h"
+#include "settings_file.h"
+#include "shell_fixture.h"
+#include "tarro_menu.h"
+
+#include "db/connection.h"
+#include "db/datalink.h"
+
+#include <QFile>
+
+namespace desk::testing {
+namespace {
+
+using forms::testing::ExpectedBox;
+using forms::testing::ScriptedMessageBoxes;
+using forms::testing::ScriptedWindows;
+
+const QString NoUdl = QStringLiteral(
+    "Database connection file corrupted or missing. Please contact your system administator.");
+
+using StartupTest = ShellFixture;
+
+TEST_F(StartupTest, FirstRunAsksForTheCompanyAndWritesEveryKey)
+{
+    MakeDatabase();
+    ScriptedWindows windows;
+    windows.On<FrmCompany>([](FrmCompany &w) {
+        forms::testing::Type(w.txtCompanyName, QStringLiteral("  Orchid Labs  "));
+        forms::testing::Click(w.cmdOK);
+    });
+    TarroMenu menu;
+    menu.Load();
+    EXPECT_FALSE(menu.ProgramEnded());
+    EXPECT_EQ(windows.Shown(), QStringList{QStringLiteral("frmCompany")});
+    EXPECT_EQ(GetCompanyName(), QStringLiteral("Orchid Labs"));
+
+    const std::pair<const char *, const char *> keys[] = {
+        {"ExchangeServerSetting", "Valid"}, {"MailServerSetting", "Valid"}, {"BreakTimeEntryTypeSetting", "Manual"},
+        {"BreakTimeDuration", "DurationMin"}, {"ClockSetting", "Manual"}};
+    const char *expected[] = {"No", "No", "Yes", "5", "Yes"};
+    for (size_t i = 0; i < std::size(keys); ++i) {
+        QString value = QStringLiteral("unset");
+        ReadIniValue(QLatin1String(keys[i].first), QLatin1String(keys[i].second), value);
+        EXPECT_EQ(value, QLatin1String(expected[i])) << keys[i].first << "/" << keys[i].second;
+    }
+    QString path = QStringLiteral("unset");
+    ReadIniValue(QStringLiteral("Images Folder"), QStringLiteral("Path"), path);
+    EXPECT_EQ(path, QString());
+}
+
+TEST_F(StartupTest, FirstRunValuesReplaceOldOnes)
+{
+    MakeDatabase();
+    WriteIniValue(QStringLiteral("BreakTimeDuration"), QStringLiteral("DurationMin"), QStringLiteral("30"));
+    ScriptedWindows windows;
+    windows.On<FrmCompany>([](FrmCompany &w) {
+        forms::testing::Type(w.txtCompanyName, QStringLiteral("Orchid Labs"));
+        forms::testing::Click(w.cmdOK);
+    });
+    TarroMenu menu;
+    menu.Load();
+    QString minutes;
+    ReadIniValue(QStringLiteral("BreakTimeDuration"), QStringLiteral("DurationMin"), minutes);
+    EXPECT_EQ(minutes, QStringLiteral("5"));
+}
+
+TEST_F(StartupTest, ABlankNameIsRefusedAndClosingWritesNothing)
+{
+    MakeDatabase();
+    ScriptedMessageBoxes boxes({ExpectedBox{QStringLiteral("Please key in your company name!"), forms::vbOK, 0,
+                                            forms::vbOKOnly, QStringLiteral("Calvane 5.0")}});
+    ScriptedWindows windows;
+    windows.On<FrmCompany>([](FrmCompany &w) {
+        forms::testing::Type(w.txtCompanyName, QStringLiteral("   "));
+        forms::testing::Click(w.cmdOK);
+        EXPECT_TRUE(w.IsLoaded());
+    });
+    TarroMenu menu;
+    menu.Load();
+    EXPECT_FALSE(menu.ProgramEnded());
+    EXPECT_FALSE(QFile::exists(IniFilePath()));
+}
+
+TEST_F(StartupTest, NoDataLinkFileEndsTheProgramAfterTheCompanyWindow)
+{
+    ScriptedWindows windows;
+    windows.On<FrmCompany>([](FrmCompany &) {});
+    ScriptedMessageBoxes boxes({ExpectedBox{NoUdl, forms::vbOK, forms::vbExclamation}});
+    TarroMenu menu;
+    menu.Load();
+    EXPECT_TRUE(menu.ProgramEnded());
+    EXPECT_EQ(windows.Shown().size(), 1);
+}
+
+TEST_F(StartupTest, AHiddenDataLinkFileDoesNotCount)
+{
+    WriteCompanyName(QStringLiteral("Orchid Labs"));
+    MakeDatabase();
+    QFile::rename(Folder() + QStringLiteral("/zw.udl"), Folder() + QStringLiteral("/.zw.udl"));
+    ScriptedMessageBoxes boxes({ExpectedBox{NoUdl, forms::vbOK, forms::vbExclamation}});
+    TarroMenu menu;
+    menu.Load();
+    EXPECT_TRUE(menu.ProgramEnded());
+}
+
+TEST_F(StartupTest, AMissingDatabaseEndsTheProgramWithTheUdlMessage)
+{
+    WriteCompanyName(QStringLiteral("Orchid Labs"));
+    db::DataLink link;
+    link.dataSource = QStringLiteral("Gone.db");
+    db::writeDataLinkFile(Folder() + QStringLiteral("/zw.udl"), link);
+    ScriptedMessageBoxes boxes({ExpectedBox{QStringLiteral("Please check your connection UDL setup"), forms::vbOK,
+                                            forms::vbExclamation}});
+    TarroMenu menu;
+    menu.Load();
+    EXPECT_TRUE(menu.ProgramEnded());
+}
+
+TEST_F(StartupTest, AfterStartUpTheMenuIsLocked)
+{
+    WriteCompanyName(QStringLiteral("Orchid Labs"));
+    MakeDatabase();
+    TarroMenu menu;
+    menu.Load();
+    ASSERT_FALSE(menu.ProgramEnded());
+    EXPECT_TRUE(global::DbConnection().IsOpen());
+    EXPECT_EQ(menu.lblZWVer.Caption(), QStringLiteral("Professional Ver 5.0"));
+    for (const menu::Group &g : menu::Groups) {
+        EXPECT_FALSE(menu.Button(QLatin1String(g.name)).Enabled()) << g.name;
+        EXPECT_TRUE(menu.Button(QLatin1String(g.name)).Visible()) << g.name;
+    }
+    for (const menu::Item &item : menu::Items)
+        EXPECT_FALSE(menu.Button(QLatin1String(item.name)).Visible()) << item.name;
+    EXPECT_TRUE(menu.CmdGo().Visible());
+    EXPECT_TRUE(menu.txtUser_ID.Enabled());
+}
+
+TEST_F(StartupTest, ExitClosesTheConnection)
+{
+    WriteCompanyName(QStringLiteral("Orchid Labs"));
+    MakeDatabase();
+    TarroMenu menu;
+    menu.Show();
+    ASSERT_TRUE(global::DbConnection().IsOpen());
+    forms::testing::Click(menu.buttlogout);
+    EXPECT_FALSE(menu.IsLoaded());
+    EXPECT_TRUE(menu.ProgramEnded());
+    EXPECT_FALSE(global::DbConnection().IsOpen());
+}
+
+} // namespace
+} // namespace desk::testing

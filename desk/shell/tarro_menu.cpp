@@ -1,0 +1,441 @@
+#include "tarro_menu.h"
+
+#include "break_time_setting.h"
+#include "frm_company.h"
+#include "global.h"
+#include "menu_table.h"
+#include "overstay_report.h"
+#include "password_encoding.h"
+#include "settings_file.h"
+#include "window_catalog.h"
+
+#include "core/clock.h"
+#include "core/file_helpers.h"
+#include "core/program_folder.h"
+#include "core/runtime_error.h"
+#include "core/text.h"
+#include "db/connection.h"
+#include "forms/help.h"
+#include "forms/msgbox.h"
+#include "forms/show.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+
+namespace desk {
+
+namespace {
+
+const QString LoginCaption = QStringLiteral("&Login");
+const QString LoggedInCaption = QStringLiteral("&Login As Different User");
+const QString WebSite = QStringLiteral("https://www.nuvaris.example/");
+
+// Messages for a failure while the program comes up, by error number.
+void ReportStartupError(const core::RuntimeError &e)
+{
+    switch (e.number()) {
+    case core::errors::Unspecified:
+        forms::MsgBox(QStringLiteral("Please check your connection UDL setup"), forms::vbExclamation);
+        break;
+    case core::errors::ErrorsOccurred:
+        forms::MsgBox(QStringLiteral("Database corrupted, please call your administrator"), forms::vbExclamation);
+        break;
+    default:
+        forms::ShowError(e);
+    }
+}
+
+const menu::Item *FindItem(const QString &name)
+{
+    for (const menu::Item &item : menu::Items)
+        if (name == QLatin1String(item.name))
+            return &item;
+    return nullptr;
+}
+
+const menu::ListAction *FindListAction(const QString &name)
+{
+    for (const menu::ListAction &action : menu::ListActions)
+        if (name == QLatin1String(action.button))
+            return &action;
+    return nullptr;
+}
+
+} // namespace
+
+TarroMenu::TarroMenu() : Window(QStringLiteral("tarroMenu")), OpenBrowser([](const QUrl &url) { QDesktopServices::openUrl(url); })
+{
+    SetCaption(QStringLiteral("Nuvaris : Calvane - Professional "));
+    SetClientSize(10980, 8235);
+    layOut();
+}
+
+TarroMenu::~TarroMenu() = default;
+
+void TarroMenu::layOut()
+{
+    lblZWVer.Move(2640, 600, 2400, 300);
+    Label7.Move(240, 2310, 1860, 450);
+    lblUserId.Move(240, 2910, 1150, 420);
+    txtUser_ID.Move(1440, 2910, 1905, 420);
+    txtUser_ID.SetMaxLength(10);
+    lblPassword.Move(240, 3420, 1150, 405);
+    txtuser_Password.Move(1440, 3420, 1905, 405);
+    txtuser_Password.SetMaxLength(20);
+    txtuser_Password.SetPasswordChar(QStringLiteral("*"));
+    lblName.Move(240, 3960, 1150, 420);
+    txtuser_name.Move(1440, 3960, 1890, 420);
+    txtuser_name.SetLocked(true);
+    txtuser_name.SetTabStop(false);
+    lblLevel.Move(240, 4440, 1150, 420);
+    txtuser_Level.Move(1440, 4440, 345, 420);
+    txtuser_Level.SetLocked(true);
+    txtuser_Level.SetTabStop(false);
+    ButtLogin.Move(240, 5160, 2925, 615);
+    buttlogout.Move(240, 5940, 2925, 615);
+    Label8.Move(9450, 7650, 1590, 315);
+    lblMenu.Move(3720, 1320, 1200, 400);
+    lblWebsite.Move(6930, 7950, 2900, 225);
+    lblWebsite.SetCaption(QStringLiteral("Website: ") + WebSite);
+
+    ButtLogin.Click = [this] { ButtLogin_Click(); };
+    buttlogout.Click = [this] { buttlogout_Click(); };
+    txtuser_Password.KeyPress = [this](int &key) { txtuser_Password_KeyPress(key); };
+    txtuser_Password.GotFocus = [this] { txtuser_Password_GotFocus(); };
+    txtUser_ID.LostFocus = [this] { txtUser_ID_LostFocus(); };
+    Label8.Click = [] { forms::ShowHelp(); };
+
+    auto add = [this](const char *name, const char *caption, int left, int top, int height) {
+        auto button = std::make_unique<forms::CommandButton>(*this, QLatin1String(name), QLatin1String(caption));
+        button->Move(left, top, menu::ButtonWidth, height);
+        byName_[button->Name()] = button.get();
+        buttons_.push_back(std::move(button));
+        return buttons_.back().get();
+    };
+    for (const menu::Group &group : menu::Groups) {
+        auto *button = add(group.name, group.caption, group.left, menu::GroupRowTop, menu::ButtonHeight);
+        const QString name = button->Name();
+        button->Click = [this, name] { Group_Click(name); };
+    }
+    for (const menu::Item &item : menu::Items) {
+        auto *button = add(item.name, item.caption, item.left, item.top, item.height);
+        if (item.action == menu::Action::InPlace) {
+            const QString name = button->Name();
+            button->Click = [this, name] { ListButton_Click(name); };
+        } else {
+            button->Click = [this, &item] { Item_Click(item); };
+        }
+    }
+    cmdGo_ = std::make_unique<forms::CommandButton>(*this, QStringLiteral("CmdGo"), QStringLiteral("Go To"));
+    cmdGo_->Move(9870, 7950, 825, 225);
+    cmdGo_->Click = [this] { OpenBrowser(QUrl(WebSite)); };
+}
+
+forms::CommandButton &TarroMenu::Button(const QString &name) const
+{
+    auto it = byName_.find(name);
+    if (it == byName_.end())
+        throw core::RuntimeError(340, QStringLiteral("Control array element '%1' doesn't exist").arg(name));
+    return *it->second;
+}
+
+// --- start-up and end ---------------------------------------------------
+
+void TarroMenu::Form_Load()
+{
+    try {
+        if (GetCompanyName().isEmpty()) {
+            FrmCompany company;
+            forms::ShowModal(company);
+        }
+        lblZWVer.SetCaption(QStringLiteral("Professional Ver 5.0"));
+        const QString udl = core::ProgramFile(QStringLiteral("zw.udl"));
+        if (!core::FileExists(udl)) {
+            forms::MsgBox(QStringLiteral("Database connection file corrupted or missing. Please contact your system administator."),
+                          forms::vbExclamation + forms::vbOKOnly);
+            return EndProgram();
+        }
+        global::DbConnection().Open(QStringLiteral("file Name=") + udl);
+        hideall();
+    } catch (const core::RuntimeError &e) {
+        ReportStartupError(e);
+        EndProgram();
+    }
+}
+
+void TarroMenu::EndProgram()
+{
+    programEnded_ = true;
+    if (QCoreApplication::instance())
+        QCoreApplication::exit(0);
+}
+
+void TarroMenu::Form_Unload(int &)
+{
+    // Every step runs whatever the one before did: the program ends regardless.
+    try {
+        if (global::DbConnection().IsOpen())
+            global::DbConnection().Close();
+    } catch (const core::RuntimeError &) {
+    }
+    userRow_.reset();
+    overstay_.reset();
+    global::ReleaseConnection();
+    CloseModeless();
+    programEnded_ = true;
+    if (QCoreApplication::instance())
+        QCoreApplication::exit(0);
+}
+
+void TarroMenu::buttlogout_Click()
+{
+    CloseRecordsets();
+    Unload();
+}
+
+void TarroMenu::CloseRecordsets()
+{
+    if (userRow_ && userRow_->IsOpen())
+        userRow_->Close();
+    if (overstay_ && overstay_->IsOpen())
+        overstay_->Close();
+    userRow_.reset();
+    overstay_.reset();
+}
+
+// --- the locked state ----------------------------------------------------
+
+void TarroMenu::setGroupsEnabled(bool enabled)
+{
+    for (const menu::Group &group : menu::Groups)
+        Button(QLatin1String(group.name)).SetEnabled(enabled);
+}
+
+void TarroMenu::showAll(std::span<const char *const> names, bool visible)
+{
+    for (const char *name : names)
+        Button(QLatin1String(name)).SetVisible(visible);
+}
+
+void TarroMenu::hideall()
+{
+    setGroupsEnabled(false);
+    for (const menu::Item &item : menu::Items)
+        Button(QLatin1String(item.name)).SetVisible(false);
+    hidereportlevel2();
+}
+
+void TarroMenu::hidereportlevel2()
+{
+    showAll(menu::RegReportsList, false);
+}
+
+void TarroMenu::hidereport()
+{
+    showAll(menu::ReportsList, false);
+}
+
+void TarroMenu::hideutil()
+{
+    showAll(menu::UtilitiesItems, false);
+}
+
+// --- login and logout ----------------------------------------------------
+
+void TarroMenu::ButtLogin_Click()
+{
+    try {
+        global::CurrentUserId = txtUser_ID.Text();
+        if (ButtLogin.Caption() == LoggedInCaption)
+            Logout();
+        else
+            Login();
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+    }
+}
+
+// The account row of the typed id, of a level that may log in to the desk.
+void TarroMenu::OpenUserRow()
+{
+    if (userRow_ && userRow_->IsOpen())
+        userRow_->Close();
+    userRow_ = std::make_unique<db::Recordset>();
+    userRow_->Open(QStringLiteral("SELECT * FROM Passwords WHERE user_id = ? AND user_level IN (1, 2)"),
+                   {txtUser_ID.Text()}, global::DbConnection());
+}
+
+void TarroMenu::Login()
+{
+    OpenUserRow();
+    if (userRow_->Eof()) {
+        forms::MsgBox(QStringLiteral("Incorrect User Id"), forms::vbExclamation);
+        txtUser_ID.SetFocus();
+        return;
+    }
+    const QString level = userRow_->Field(QStringLiteral("user_level")).toString();
+    txtuser_Level.SetText(level);
+    if (!PasswordMatches(txtuser_Password.Text(), userRow_->Field(QStringLiteral("user_Password")))) {
+        forms::MsgBox(QStringLiteral("Invalid Password!"), forms::vbExclamation);
+        txtuser_Password.SelectAll();
+        txtuser_Password.SetFocus();
+        return;
+    }
+    setGroupsEnabled(true);
+    txtUser_ID.SetEnabled(false);
+    txtuser_Password.SetEnabled(false);
+    ButtLogin.SetCaption(LoggedInCaption);
+    global::CurrentUserLevel = level;
+    userRow_->Close();
+    userRow_.reset();
+    ShowOverstayReport();
+    Button(QStringLiteral("CmdRegistration")).SetFocus();
+}
+
+void TarroMenu::ShowOverstayReport()
+{
+    if (overstay_ && overstay_->IsOpen())
+        overstay_->Close();
+    overstay_ = std::make_unique<db::Recordset>();
+    OpenOverstay(*overstay_, global::DbConnection(), core::Today());
+    if (overstay_->RecordCount() > 0)
+        ShowOverstay(*overstay_, this);
+    overstay_->Close();
+    overstay_.reset();
+}
+
+void TarroMenu::Logout()
+{
+    hideall();
+    setGroupsEnabled(false);
+    txtUser_ID.SetText(QString());
+    txtuser_Password.SetText(QString());
+    txtUser_ID.SetEnabled(true);
+    txtuser_Password.SetEnabled(true);
+    txtuser_Level.SetText(QString());
+    txtuser_name.SetText(QString());
+    global::CurrentUserLevel.clear();
+    ButtLogin.SetCaption(LoginCaption);
+    txtUser_ID.SetFocus();
+}
+
+void TarroMenu::txtuser_Password_KeyPress(int &keyAscii)
+{
+    if (keyAscii == 13) {
+        keyAscii = 0;
+        ButtLogin_Click();
+    }
+}
+
+void TarroMenu::txtuser_Password_GotFocus()
+{
+    try {
+        OpenUserRow();
+        if (!userRow_->Eof()) {
+            txtuser_Level.SetText(userRow_->Field(QStringLiteral("user_level")).toString());
+            txtuser_name.SetText(userRow_->Field(QStringLiteral("user_name")).toString());
+            global::CurrentUserLevel = userRow_->Field(QStringLiteral("user_level")).toString();
+        } else {
+            forms::MsgBox(QStringLiteral("Invalid User Id"), forms::vbExclamation);
+            txtUser_ID.SetFocus();
+        }
+        userRow_->Close();
+        userRow_.reset();
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+    }
+}
+
+void TarroMenu::txtUser_ID_LostFocus()
+{
+    try {
+        if (txtUser_ID.Text().contains(QLatin1Char('\''))) {
+            forms::MsgBox(QStringLiteral("System will not allow ' in the entry!"), forms::vbExclamation);
+            txtUser_ID.SetFocus();
+        }
+    } catch (const core::RuntimeError &) {
+        forms::MsgBox(QStringLiteral("Invalid Entry!"), forms::vbExclamation);
+        txtUser_ID.SetFocus();
+    }
+}
+
+// --- the menu --------------------------------------------------------------
+
+void TarroMenu::Group_Click(const QString &groupName)
+{
+    for (const menu::Item &item : menu::Items)
+        Button(QLatin1String(item.name)).SetVisible(false);
+    Button(QStringLiteral("CmdReport")).SetTop(menu::ReportButtonTop);
+
+    const QString level = core::Trim(global::CurrentUserLevel);
+    for (const menu::Group &group : menu::Groups) {
+        if (groupName != QLatin1String(group.name))
+            continue;
+        const bool utilities = groupName == QLatin1String("CmdUtilities");
+        for (const char *name : group.items) {
+            // Setup withholds its level-1 items from level 2; Utilities
+            // offers its level-1 items to level 1 alone.
+            const bool levelOne = FindItem(QLatin1String(name))->levelOneOnly;
+            const bool shown = !levelOne || (utilities ? level == QLatin1String("1") : level != QLatin1String("2"));
+            Button(QLatin1String(name)).SetVisible(shown);
+        }
+        if (utilities && level == QLatin1String("1")) {
+            Button(QStringLiteral("CmdArch")).SetTop(3675);
+            Button(QStringLiteral("CmdRestoreArch")).SetTop(4125);
+        }
+        forms::CommandButton &first = Button(QLatin1String(group.items.front()));
+        if (first.CanFocus())
+            first.SetFocus();
+    }
+}
+
+void TarroMenu::ListButton_Click(const QString &name)
+{
+    const menu::ListAction *action = FindListAction(name);
+    if (!action)
+        return;
+    showAll(action->hides, false);
+    showAll(action->shows, true);
+    for (const menu::Move &move : action->moves)
+        Button(QLatin1String(move.name)).SetTop(move.top);
+}
+
+bool TarroMenu::ImagesFolderReady()
+{
+    QString path;
+    if (!ReadIniValue(QStringLiteral("Images Folder"), QStringLiteral("Path"), path) || core::Trim(path).isEmpty()) {
+        forms::MsgBox(QStringLiteral("Failed to get image folder path."), forms::vbExclamation);
+        return false;
+    }
+    if (!core::FolderExists(path)) {
+        forms::MsgBox(QStringLiteral("Image folder does not exist."), forms::vbExclamation);
+        return false;
+    }
+    return true;
+}
+
+void TarroMenu::Item_Click(const menu::Item &item)
+{
+    try {
+        switch (item.precheck) {
+        case menu::Precheck::ImagesFolder:
+            if (!ImagesFolderReady())
+                return;
+            break;
+        case menu::Precheck::EntryType:
+            OpenModal(EmployeeTrackingWindow(), this);
+            return;
+        case menu::Precheck::None:
+            break;
+        }
+        if (item.action == menu::Action::Modeless)
+            OpenModeless(QLatin1String(item.window));
+        else
+            OpenModal(QLatin1String(item.window), this);
+    } catch (const core::RuntimeError &e) {
+        // A window that fails to come up reports here; the menu stays usable.
+        forms::ShowError(e);
+    }
+}
+
+} // namespace desk
