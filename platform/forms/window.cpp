@@ -73,7 +73,6 @@ void Window::Show()
     if (!loaded_)
         return;
     show();
-    raise();
     activateWindow();
     if (!active_)
         FocusNext(true);
