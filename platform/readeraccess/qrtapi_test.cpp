@@ -10,32 +10,16 @@
 #include <fstream>
 
 #include "qrtapi_ext.h"
-#include "sim/triple_des.h"
+#include "qrtapi_test_support.h"
 
 namespace {
+
+using namespace qrt::test;
 
 constexpr int32_t anyType = 0xFF;
 constexpr int32_t port = 15;
 
-class ScopedConfig {
-public:
-    explicit ScopedConfig(const std::string &body)
-        : m_path(std::filesystem::temp_directory_path() / ("qrtapi-test-" + std::to_string(::getpid()) + ".ini"))
-    {
-        std::ofstream(m_path) << body;
-        ::setenv("QRTAPI_CONFIG", m_path.c_str(), 1);
-    }
-    ~ScopedConfig()
-    {
-        ::unsetenv("QRTAPI_CONFIG");
-        std::filesystem::remove(m_path);
-    }
-
-private:
-    std::filesystem::path m_path;
-};
-
-const std::string demoConfig = "[port.15]\nbackend = simulated\nprofile = " QRTAPI_PROFILE_DIR "/demo-card.ini\n";
+const std::string demoConfig = "[port.15]\nbackend = simulated\nprofile = " + demoProfilePath() + "\n";
 
 class SimulatedReader : public testing::Test {
 protected:
@@ -43,20 +27,6 @@ protected:
     {
         for (int32_t h = 0; h < 32; ++h)
             QR_Close(h);
-    }
-
-    ApduRecord command(uint8_t cla, uint8_t ins, uint8_t p1, uint8_t p2, std::initializer_list<uint8_t> data = {},
-                       int32_t le = 0)
-    {
-        ApduRecord r{};
-        r.CLA = cla;
-        r.INS = ins;
-        r.P1 = p1;
-        r.P2 = p2;
-        r.Lc = static_cast<int32_t>(data.size());
-        std::copy(data.begin(), data.end(), r.Data);
-        r.Le = le;
-        return r;
     }
 
     ScopedConfig config{demoConfig};
@@ -209,14 +179,6 @@ TEST_F(SimulatedReader, ChainedIdentityReadPassesMoreDataWordsUp)
 // keys the client derives from its demo key source texts.
 TEST_F(SimulatedReader, SecurityModuleAuthenticatesWithDemoKeys)
 {
-    using qrt::sim::Block;
-    using qrt::sim::tripleDes;
-    const Block leftKc{0x68, 0x67, 0xD3, 0x54, 0x73, 0x6D, 0x43, 0x11};
-    const Block leftKt{0x29, 0x70, 0x47, 0xC6, 0xDB, 0x73, 0x72, 0x19};
-    const Block rightKc{0x2B, 0xD5, 0x9F, 0x6B, 0x16, 0x4A, 0x97, 0xDE};
-    const Block rightKt{0x7C, 0xBB, 0x7F, 0xB7, 0x6F, 0x32, 0x06, 0xE8};
-    const Block rndt{1, 2, 3, 4, 5, 6, 7, 8};
-
     QR_Open(anyType, port);
     const int32_t sam = QR_Open(anyType, port);
     CardSessionRecord session{};
@@ -230,27 +192,7 @@ TEST_F(SimulatedReader, SecurityModuleAuthenticatesWithDemoKeys)
     EXPECT_EQ(r.SW, 0x9000);
     EXPECT_EQ(r.Le, 4);
 
-    r = command(0x80, 0x84, 0, 0, {}, 8);
-    ASSERT_EQ(QR_ExchangeAPDU(sam, &r), QR_OK);
-    ASSERT_EQ(r.SW, 0x9000);
-    Block rndc{};
-    std::memcpy(rndc.data(), r.Response, 8);
-    const Block x = tripleDes(rndc, leftKt, rightKt);
-    r = command(0x80, 0x82, 0, 0);
-    r.Lc = 16;
-    std::memcpy(r.Data, x.data(), 8);
-    std::memcpy(r.Data + 8, rndt.data(), 8);
-    ASSERT_EQ(QR_ExchangeAPDU(sam, &r), QR_OK);
-    EXPECT_EQ(r.SW, 0x6108);
-    r = command(0x80, 0xC0, 0, 0, {}, 8);
-    ASSERT_EQ(QR_ExchangeAPDU(sam, &r), QR_OK);
-    ASSERT_EQ(r.SW, 0x9000);
-    ASSERT_EQ(r.Le, 8);
-
-    const Block leftKs = tripleDes(tripleDes(rndc, leftKc, rightKc), leftKt, rightKt);
-    const Block rightKs = tripleDes(rndt, rightKt, leftKt);
-    const Block z = tripleDes(rndt, leftKs, rightKs);
-    EXPECT_EQ(0, std::memcmp(r.Response, z.data(), 8));
+    EXPECT_TRUE(authenticateDemoSam(sam));
 
     r = command(0x80, 0x20, 0x07, 0x00, {'D', 'E', 'M', 'O', 'I', 'S', 'S', 'U'});
     ASSERT_EQ(QR_ExchangeAPDU(sam, &r), QR_OK);

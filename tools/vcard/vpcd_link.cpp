@@ -1,0 +1,107 @@
+#include "vpcd_link.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+namespace vcard {
+
+namespace {
+
+enum Control : uint8_t { powerOff = 0, powerOn = 1, reset = 2, atrRequest = 4 };
+
+// Without these every command waits for the peer's delayed acknowledgement.
+void lowLatency(int fd)
+{
+    const int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
+}
+
+} // namespace
+
+std::optional<VpcdLink> VpcdLink::connect(const std::string &host, uint16_t port, int waitMs)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    if (inet_pton(AF_INET, host.c_str(), &address.sin_addr) != 1)
+        return std::nullopt;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    while (true) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return std::nullopt;
+        if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0) {
+            lowLatency(fd);
+            return VpcdLink(fd);
+        }
+        ::close(fd);
+        if (std::chrono::steady_clock::now() >= deadline)
+            return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+VpcdLink::VpcdLink(VpcdLink &&other) noexcept : m_fd(other.m_fd) { other.m_fd = -1; }
+
+VpcdLink::~VpcdLink()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool VpcdLink::readExact(uint8_t *buffer, size_t length)
+{
+    while (length > 0) {
+        const ssize_t n = ::recv(m_fd, buffer, length, 0);
+        if (n <= 0)
+            return false;
+        buffer += n;
+        length -= static_cast<size_t>(n);
+    }
+    // The kernel drops quick acknowledgement after each receive.
+    const int one = 1;
+    setsockopt(m_fd, IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
+    return true;
+}
+
+bool VpcdLink::send(qrt::ByteView bytes)
+{
+    qrt::Bytes message{static_cast<uint8_t>(bytes.size() >> 8), static_cast<uint8_t>(bytes.size() & 0xFF)};
+    message.insert(message.end(), bytes.begin(), bytes.end());
+    size_t sent = 0;
+    while (sent < message.size()) {
+        const ssize_t n = ::send(m_fd, message.data() + sent, message.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        sent += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool VpcdLink::serveOne(qrt::sim::Chip &chip)
+{
+    uint8_t header[2];
+    if (!readExact(header, sizeof header))
+        return false;
+    qrt::Bytes message(static_cast<size_t>(header[0] << 8 | header[1]));
+    if (message.empty() || !readExact(message.data(), message.size()))
+        return false;
+    if (message.size() > 1)
+        return send(chip.transmit(message));
+    switch (message[0]) {
+    case powerOn:
+    case reset: chip.reset(); return true;
+    case powerOff: return true;
+    case atrRequest: return send(chip.atr());
+    default: return false;
+    }
+}
+
+} // namespace vcard

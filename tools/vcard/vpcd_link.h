@@ -1,0 +1,41 @@
+#pragma once
+
+// One reader slot of the virtual PC/SC driver, which listens for the card on
+// its TCP port. Every message either way is a 2-byte big-endian length and
+// its bytes; a 1-byte message from the driver is a control code (power off,
+// power on, reset, ATR request), any longer one a command APDU. Only the ATR
+// request and commands are answered.
+
+#include <optional>
+#include <string>
+
+#include "sim/chip.h"
+
+namespace vcard {
+
+class VpcdLink {
+public:
+    // Retries until the driver listens or the wait runs out.
+    static std::optional<VpcdLink> connect(const std::string &host, uint16_t port, int waitMs);
+
+    VpcdLink(VpcdLink &&other) noexcept;
+    VpcdLink &operator=(VpcdLink &&) = delete;
+    VpcdLink(const VpcdLink &) = delete;
+    ~VpcdLink();
+
+    int fd() const { return m_fd; }
+
+    // Reads one message and answers it from the chip; false when the driver
+    // closed the link or sent something malformed.
+    bool serveOne(qrt::sim::Chip &chip);
+
+private:
+    explicit VpcdLink(int fd) : m_fd(fd) {}
+
+    bool readExact(uint8_t *buffer, size_t length);
+    bool send(qrt::ByteView bytes);
+
+    int m_fd;
+};
+
+} // namespace vcard
