@@ -1,0 +1,18 @@
+#pragma once
+
+#include "command_line.h"
+
+#include <QDate>
+#include <QString>
+
+namespace schema {
+
+// Makes the database the options name (demonstration visits relative to
+// today) and then, when asked, the zw.udl naming it. Checks first that there
+// is an administrator password and that no existing SQLite file or zw.udl
+// would be replaced without --force; a SQLite file that this run began is
+// removed again when the run fails. Returns a line for the user, which never
+// holds the password. Raises core::RuntimeError on any failure.
+QString RunCreate(const ToolOptions &options, const QDate &today);
+
+} // namespace schema

@@ -1,0 +1,209 @@
+#include "db/admin_password.h"
+#include "db/create_command.h"
+
+#include "core/runtime_error.h"
+#include "crypto/password_hash.h"
+#include "db/connection.h"
+#include "db/fault.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace schema {
+namespace {
+
+const QDate Today(2024, 3, 1);
+
+class CreateCommand : public testing::Test {
+protected:
+    void SetUp() override { qunsetenv(AdminPasswordVariable); }
+    void TearDown() override { qunsetenv(AdminPasswordVariable); }
+
+    QString Path(const QString &name) const { return dir_.filePath(name); }
+
+    static void WriteFile(const QString &path, const QByteArray &bytes)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    static QByteArray ReadFile(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    ToolOptions SqliteOptions(const QString &file) const
+    {
+        ToolOptions o;
+        o.target.engine = db::Engine::SQLite;
+        o.target.dataSource = Path(file);
+        return o;
+    }
+
+    // The stored ADMIN password of the database a connection string names.
+    static QString StoredAdminPassword(const QString &connectionString)
+    {
+        db::Connection c;
+        c.Open(connectionString);
+        return c.ExecuteScalar("SELECT user_Password FROM Passwords WHERE user_id = ?", {"admin"}).toString();
+    }
+
+    QTemporaryDir dir_;
+};
+
+TEST_F(CreateCommand, RefusesWithoutAPasswordAndMakesNothing)
+{
+    EXPECT_THROW(RunCreate(SqliteOptions("a.db"), Today), core::RuntimeError);
+    qputenv(AdminPasswordVariable, "");
+    EXPECT_THROW(RunCreate(SqliteOptions("a.db"), Today), core::RuntimeError);
+    WriteFile(Path("empty.txt"), "\n");
+    ToolOptions fromEmptyFile = SqliteOptions("a.db");
+    fromEmptyFile.adminPasswordFile = Path("empty.txt");
+    EXPECT_THROW(RunCreate(fromEmptyFile, Today), core::RuntimeError);
+    ToolOptions fromMissingFile = SqliteOptions("a.db");
+    fromMissingFile.adminPasswordFile = Path("missing.txt");
+    EXPECT_THROW(RunCreate(fromMissingFile, Today), core::RuntimeError);
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList({"empty.txt"}));
+}
+
+TEST_F(CreateCommand, TakesThePasswordFileFirstLineOverTheEnvironment)
+{
+    qputenv(AdminPasswordVariable, "from environment");
+    WriteFile(Path("pw.txt"), "from file\r\nsecond line\n");
+    ToolOptions o = SqliteOptions("a.db");
+    o.adminPasswordFile = Path("pw.txt");
+    const QString summary = RunCreate(o, Today);
+    EXPECT_FALSE(summary.contains("from file"));
+    const QString stored = StoredAdminPassword(db::initString(o.target));
+    EXPECT_TRUE(crypto::VerifyPassword("from file", stored));
+    EXPECT_FALSE(crypto::VerifyPassword("from environment", stored));
+}
+
+// What the desk build does to stage a program folder.
+TEST_F(CreateCommand, StagesADatabaseAndDataLinkInACleanFolder)
+{
+    qputenv(AdminPasswordVariable, "stage pw");
+    const QString folder = Path("stage/bin");
+    ToolOptions o = SqliteOptions("stage/bin/TarroDatabase.db");
+    o.writeUdlFolder = folder;
+    o.demoRows = true;
+    RunCreate(o, Today);
+
+    const QByteArray udl = ReadFile(folder + "/zw.udl");
+    ASSERT_TRUE(udl.startsWith("\xFF\xFE"));
+    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t *>(udl.constData() + 2), (udl.size() - 2) / 2);
+    EXPECT_TRUE(text.contains("Data Source=TarroDatabase.db")) << text.toStdString();
+    EXPECT_FALSE(text.contains(dir_.path()));
+
+    db::Connection c;
+    c.Open("File Name=" + folder + "/zw.udl");
+    EXPECT_EQ(c.ExecuteScalar("SELECT count(*) FROM Registration WHERE DATEIN = ?", {Today.addDays(-1)}).toLong(), 1);
+    EXPECT_FALSE(QFileInfo::exists(Path("stage/bin/TarroDatabase.db.new")));
+}
+
+TEST_F(CreateCommand, ReplacesAnExistingFileOnlyWhenForced)
+{
+    qputenv(AdminPasswordVariable, "pw");
+    WriteFile(Path("a.db"), "old contents");
+    WriteFile(Path("zw.udl"), "old link");
+
+    ToolOptions existingDatabase = SqliteOptions("a.db");
+    EXPECT_THROW(RunCreate(existingDatabase, Today), core::RuntimeError);
+    EXPECT_EQ(ReadFile(Path("a.db")), "old contents");
+
+    ToolOptions existingLink = SqliteOptions("new.db");
+    existingLink.writeUdlFolder = dir_.path();
+    EXPECT_THROW(RunCreate(existingLink, Today), core::RuntimeError);
+    EXPECT_FALSE(QFileInfo::exists(Path("new.db")));
+    EXPECT_EQ(ReadFile(Path("zw.udl")), "old link");
+
+    ToolOptions forced = SqliteOptions("a.db");
+    forced.writeUdlFolder = dir_.path();
+    forced.force = true;
+    RunCreate(forced, Today);
+    EXPECT_TRUE(crypto::VerifyPassword("pw", StoredAdminPassword("File Name=" + Path("zw.udl"))));
+}
+
+TEST_F(CreateCommand, AFailedRunKeepsTheOldFileAndLeavesNoNewOne)
+{
+    qputenv(AdminPasswordVariable, "pw");
+    WriteFile(Path("a.db"), "old contents");
+    ToolOptions o = SqliteOptions("a.db");
+    o.force = true;
+    {
+        db::testing::FailNthCall failure(10);
+        EXPECT_THROW(RunCreate(o, Today), core::RuntimeError);
+        EXPECT_TRUE(failure.fired());
+    }
+    EXPECT_EQ(ReadFile(Path("a.db")), "old contents");
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList({"a.db"}));
+}
+
+TEST_F(CreateCommand, MakesTheDatabaseADataLinkFileNames)
+{
+    qputenv(AdminPasswordVariable, "pw");
+    db::DataLink link;
+    link.dataSource = "data/desk.db";
+    ASSERT_TRUE(QDir().mkpath(Path("cfg")));
+    db::writeDataLinkFile(Path("cfg/zw.udl"), link);
+    ToolOptions o;
+    o.udlPath = Path("cfg/zw.udl");
+    o.target = db::readDataLinkFile(o.udlPath);
+    RunCreate(o, Today);
+    EXPECT_TRUE(crypto::VerifyPassword("pw", StoredAdminPassword("File Name=" + Path("cfg/zw.udl"))));
+}
+
+struct ProgramRun {
+    int exitCode;
+    QString out;
+    QString err;
+};
+
+ProgramRun RunProgram(const QStringList &arguments, const QString &password)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(AdminPasswordVariable);
+    if (!password.isEmpty())
+        env.insert(AdminPasswordVariable, password);
+    p.setProcessEnvironment(env);
+    p.start(CALVANE_DB_PROGRAM, arguments);
+    p.waitForFinished(60000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
+            p.readAllStandardError()};
+}
+
+TEST_F(CreateCommand, ProgramExitsNonZeroWithAMessageWithoutAPassword)
+{
+    const ProgramRun run = RunProgram({"create", "--sqlite", Path("a.db")}, {});
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_TRUE(run.err.contains(AdminPasswordVariable)) << run.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(Path("a.db")));
+}
+
+TEST_F(CreateCommand, ProgramNeverPrintsThePassword)
+{
+    const ProgramRun made = RunProgram({"create", "--sqlite", Path("a.db"), "--write-udl", dir_.path(), "--demo-rows"},
+                                       "Visible-Pw-42");
+    EXPECT_EQ(made.exitCode, 0) << made.err.toStdString();
+    const ProgramRun refused = RunProgram({"create", "--sqlite", Path("a.db")}, "Visible-Pw-42");
+    EXPECT_NE(refused.exitCode, 0);
+    for (const QString &text : {made.out, made.err, refused.out, refused.err})
+        EXPECT_FALSE(text.contains("Visible-Pw-42"));
+}
+
+TEST_F(CreateCommand, ProgramPrintsHelp)
+{
+    const ProgramRun run = RunProgram({"--help"}, {});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.out.contains("--write-udl"));
+}
+
+} // namespace
+} // namespace schema

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+namespace db {
+class Connection;
+}
+
+namespace schema {
+
+// Creates every table and index of Tables() on the open connection, for its
+// engine. Runs inside the caller's transaction, if any. The database must not
+// hold these tables yet. Raises what the connection raises.
+void CreateTables(db::Connection &connection);
+
+struct CreateOptions {
+    QString adminPassword;  // required: the ADMIN account's password
+    bool demoRows = false;  // add the demonstration rows
+    QDate today;            // the day the demonstration visits are relative to
+};
+
+// Makes a complete database on the open connection: the tables, the delivered
+// rows and, when asked, the demonstration rows, all in one transaction, so a
+// failure leaves nothing behind. Raises what the connection raises.
+void CreateDatabase(db::Connection &connection, const CreateOptions &options);
+
+} // namespace schema

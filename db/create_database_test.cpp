@@ -1,0 +1,169 @@
+#include "db/create_database.h"
+#include "db/schema.h"
+#include "db/schema_ddl.h"
+
+#include "core/runtime_error.h"
+#include "crypto/password_hash.h"
+#include "db/connection.h"
+#include "db/fault.h"
+#include "db/recordset.h"
+#include "db/testing/engine_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace schema {
+namespace {
+
+const QDate Today(2024, 3, 1);
+
+class CreatedDatabase : public db::testing::EngineTest {
+protected:
+    void Create(bool demoRows = false) { CreateDatabase(conn, {"s3cret pass", demoRows, Today}); }
+
+    qint64 Count(const QString &sql, const db::Params &params = {})
+    {
+        return conn.ExecuteScalar(sql, params).toLong();
+    }
+
+    // The plan the engine chooses for a query, as one text. The query holds
+    // no parameters: PostgreSQL cannot prepare an EXPLAIN.
+    QString Plan(const QString &query)
+    {
+        const bool lite = engine() == db::Engine::SQLite;
+        if (!lite)
+            conn.Execute("SET enable_seqscan = off"); // a tiny table would be scanned anyway
+        db::Recordset plan;
+        plan.Open((lite ? "EXPLAIN QUERY PLAN " : "EXPLAIN ") + query, conn,
+                  db::CursorType::ForwardOnly, db::LockType::ReadOnly);
+        QString text;
+        for (; !plan.Eof(); plan.MoveNext())
+            text += plan.Field(plan.FieldCount() - 1).toString() + '\n';
+        return text;
+    }
+
+    qint64 ColumnCount(std::string_view table, std::string_view column)
+    {
+        const QString sql = engine() == db::Engine::SQLite
+                                ? "SELECT count(*) FROM pragma_table_info(?) WHERE name = ?"
+                                : "SELECT count(*) FROM information_schema.columns "
+                                  "WHERE table_schema = current_schema() AND table_name = lower(?) "
+                                  "AND column_name = lower(?)";
+        return Count(sql, {QString::fromLatin1(table.data(), qsizetype(table.size())),
+                           QString::fromLatin1(column.data(), qsizetype(column.size()))});
+    }
+};
+
+TEST_P(CreatedDatabase, HasEveryTableAndColumn)
+{
+    Create();
+    for (const Table &t : Tables())
+        for (const Column &c : t.columns)
+            EXPECT_EQ(ColumnCount(t.name, c.name), 1) << t.name << '.' << c.name;
+}
+
+TEST_P(CreatedDatabase, TextComparesAndKeysIgnoreCase)
+{
+    Create();
+    conn.Execute("INSERT INTO Master (Id, Name) VALUES (?, ?)", {"abc", "Someone"});
+    EXPECT_EQ(Count("SELECT count(*) FROM Master WHERE Id = ?", {"ABC"}), 1);
+    EXPECT_EQ(Count("SELECT count(*) FROM master WHERE name = ?", {"SOMEONE"}), 1);
+    EXPECT_THROW(conn.Execute("INSERT INTO Master (Id) VALUES (?)", {"ABC"}), core::RuntimeError);
+    conn.Execute("INSERT INTO preVisitorCategory (Visitor_Category) VALUES (?)", {"guest"});
+    EXPECT_THROW(conn.Execute("INSERT INTO preVisitorCategory (Visitor_Category) VALUES (?)", {"GUEST"}),
+                 core::RuntimeError);
+}
+
+TEST_P(CreatedDatabase, TwelveCharacterLookupFindsLongerIdsThroughItsIndex)
+{
+    Create();
+    conn.Execute("INSERT INTO Master (Id) VALUES (?)", {"abc123456789-2"});
+    conn.Execute("INSERT INTO Master (Id) VALUES (?)", {"abc123456780"});
+    const QString lookup = "SELECT Id FROM Master WHERE {first12(Id)} = {first12(?)}";
+    EXPECT_EQ(conn.ExecuteScalar(lookup, {"ABC123456789"}).toString(), "abc123456789-2");
+    const QString plan = Plan("SELECT Id FROM Master WHERE {first12(Id)} = " + conn.dialect().first12("'ABC123456789'"));
+    EXPECT_TRUE(plan.contains("ix_master_id_12", Qt::CaseInsensitive)) << plan.toStdString();
+}
+
+TEST_P(CreatedDatabase, YesNoDefaultsToNoAndRefusesNull)
+{
+    Create();
+    conn.Execute("INSERT INTO preVisitorCategory (Visitor_Category) VALUES (?)", {"GUEST"});
+    EXPECT_EQ(Count("SELECT TrainingFlag FROM preVisitorCategory WHERE Visitor_Category = ?", {"GUEST"}), 0);
+    EXPECT_THROW(conn.Execute("INSERT INTO preVisitorCategory (Visitor_Category, TrainingFlag) VALUES (?, ?)",
+                                     {"OTHER", nullptr}),
+                 core::RuntimeError);
+}
+
+TEST_P(CreatedDatabase, AutoNumberAscendsAndIsNeverReused)
+{
+    Create();
+    const QString insert = "INSERT INTO Appointment (Flag, DATEIN, timein) VALUES (?, ?, ?)";
+    const db::Params row{"F", Today, QTime(10, 0)};
+    const qint64 first = conn.InsertReturningKey(insert, row, "ID");
+    const qint64 second = conn.InsertReturningKey(insert, row, "ID");
+    conn.Execute("DELETE FROM Appointment WHERE ID = ?", {second});
+    const qint64 third = conn.InsertReturningKey(insert, row, "ID");
+    EXPECT_LT(first, second);
+    EXPECT_GT(third, second);
+}
+
+TEST_P(CreatedDatabase, DeliversTrackingCodesAndHashedAdminAccount)
+{
+    Create();
+    EXPECT_EQ(conn.ExecuteScalar("SELECT TrackingDesc FROM Tracking WHERE TrackingCode = ?", {"1"}).toString(),
+              "Break");
+    EXPECT_EQ(conn.ExecuteScalar("SELECT TrackingDesc FROM Tracking WHERE TrackingCode = ?", {"2"}).toString(),
+              "Exit Permit");
+
+    db::Recordset admin;
+    admin.Open("SELECT * FROM Passwords", conn);
+    ASSERT_EQ(admin.RecordCount(), 1);
+    EXPECT_EQ(admin.Field("user_id").toString(), "ADMIN");
+    EXPECT_EQ(admin.Field("user_name").toString(), "Administrator");
+    EXPECT_EQ(admin.Field("user_level").toLong(), 1);
+    EXPECT_TRUE(admin.Field("usrModify").toBool());
+    EXPECT_TRUE(admin.Field("usrDelete").toBool());
+    const QString stored = admin.Field("user_Password").toString();
+    EXPECT_FALSE(stored.contains("s3cret"));
+    EXPECT_TRUE(crypto::VerifyPassword("s3cret pass", stored));
+    EXPECT_FALSE(crypto::VerifyPassword("S3CRET PASS", stored));
+}
+
+TEST_P(CreatedDatabase, DemoRowsHoldAnOverstayAndATodayVisit)
+{
+    Create(true);
+    const QString visitsOn = "SELECT count(*) FROM Registration WHERE DATEIN = ?";
+    EXPECT_EQ(Count(visitsOn, {Today.addDays(-1)}), 1);
+    EXPECT_EQ(Count(visitsOn, {Today}), 1);
+    EXPECT_EQ(Count("SELECT count(*) FROM RegistrationOut"), 1);
+    EXPECT_EQ(Count("SELECT count(*) FROM Master m JOIN Registration r ON r.Id = m.Id"), 2);
+    EXPECT_GE(Count("SELECT count(*) FROM Badge"), 3);
+    EXPECT_GE(Count("SELECT count(*) FROM Department"), 1);
+    EXPECT_GE(Count("SELECT count(*) FROM preVisitorCategory"), 1);
+}
+
+// A failure at any step of the creation leaves no table behind.
+TEST_P(CreatedDatabase, FailureAtAnyStepLeavesNothing)
+{
+    for (int n = 1;; ++n) {
+        bool fired = false;
+        {
+            db::testing::FailNthCall failure(n);
+            try {
+                Create(true);
+            } catch (const core::RuntimeError &) {
+            }
+            fired = failure.fired();
+        }
+        if (!fired)
+            break;
+        EXPECT_THROW(conn.ExecuteScalar("SELECT count(*) FROM Tracking"), core::RuntimeError)
+            << "after failing call " << n;
+    }
+    EXPECT_EQ(Count("SELECT count(*) FROM Passwords"), 1);
+}
+
+CALVANE_BOTH_ENGINES(CreatedDatabase);
+
+} // namespace
+} // namespace schema

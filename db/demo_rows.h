@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QDate>
+
+namespace db {
+class Connection;
+}
+
+namespace schema {
+
+// Inserts made-up rows for a demonstration: badges, departments, visitor
+// categories, two visitors, a visit checked in the day before today and still
+// on site (it shows in the overstay list), one checked in today, and one
+// finished visit. Raises what the connection raises.
+void InsertDemoRows(db::Connection &connection, const QDate &today);
+
+} // namespace schema

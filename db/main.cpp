@@ -1,0 +1,26 @@
+// calvane-db: makes a delivered database. See calvane-db --help.
+#include "command_line.h"
+#include "create_command.h"
+
+#include "core/runtime_error.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    try {
+        const schema::ToolOptions options = schema::ParseCommandLine(app.arguments().mid(1));
+        if (options.help) {
+            std::fputs(qPrintable(schema::HelpText()), stdout);
+            return 0;
+        }
+        std::puts(qPrintable(schema::RunCreate(options, QDate::currentDate())));
+        return 0;
+    } catch (const core::RuntimeError &e) {
+        std::fprintf(stderr, "calvane-db: %s\n", qPrintable(e.description()));
+        return 1;
+    }
+}
