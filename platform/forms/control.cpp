@@ -17,6 +17,9 @@ Control::Control(ControlParent parent, const QString &name, QWidget *widget, Foc
 {
     widget->setObjectName(name);
     widget->setFocusPolicy(focus == Focus::Takes ? Qt::StrongFocus : Qt::NoFocus);
+    // Qt leaves a child made after its parent was shown hidden.
+    if (parent.widget->isVisible())
+        widget->show();
     window_.Attach(this);
 }
 

@@ -310,6 +310,17 @@ TEST(Geometry, PositionsAreInTwipsRoundedToWholePixels)
     EXPECT_EQ(w.txtUser.Top(), 2820);
 }
 
+TEST(Geometry, ControlMadeAfterTheWindowIsShownIsVisibleAndLastInTabOrder)
+{
+    SampleWindow w;
+    w.Show();
+    CommandButton late(w, "cmdLate", "Late");
+    EXPECT_TRUE(late.widget()->isVisible());
+    FocusTo(w.cmdCancel);
+    PressKey(w, Qt::Key_Tab);
+    EXPECT_EQ(w.ActiveControl(), &late);
+}
+
 TEST(Labels, CaptionIsPlainText)
 {
     SampleWindow w;
