@@ -57,6 +57,37 @@ sqlite3_stmt *sqliteStatement(const QSqlQuery &query)
     return *static_cast<sqlite3_stmt *const *>(handle.constData());
 }
 
+// Reads n digits at p; -1 when one is not a digit.
+int digits(const QChar *p, int n)
+{
+    int v = 0;
+    for (int i = 0; i < n; ++i) {
+        const char16_t c = p[i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        v = v * 10 + (c - u'0');
+    }
+    return v;
+}
+
+// The stored forms "YYYY-MM-DD" and "HH:MM[:SS]", read by hand: a 100,000-row
+// open spends most of its conversion time here.
+QDate isoDate(QStringView t)
+{
+    if (t.size() < 10 || t[4] != u'-' || t[7] != u'-')
+        return QDate::fromString(t, Qt::ISODate);
+    const int y = digits(t.data(), 4), m = digits(t.data() + 5, 2), d = digits(t.data() + 8, 2);
+    return y < 0 || m < 0 || d < 0 ? QDate() : QDate(y, m, d);
+}
+
+QTime isoTime(QStringView t)
+{
+    if ((t.size() != 5 && t.size() != 8) || t[2] != u':' || (t.size() == 8 && t[5] != u':'))
+        return QTime::fromString(t, Qt::ISODate);
+    const int h = digits(t.data(), 2), m = digits(t.data() + 3, 2), s = t.size() == 8 ? digits(t.data() + 6, 2) : 0;
+    return h < 0 || m < 0 || s < 0 ? QTime() : QTime(h, m, s);
+}
+
 } // namespace
 
 std::vector<FieldType> columnTypes(const QSqlQuery &query, Engine engine)
@@ -81,10 +112,10 @@ core::Value readValue(const QVariant &value, FieldType type)
     if (!value.isNull() && value.typeId() == QMetaType::QString && (type == FieldType::Date || type == FieldType::Time)) {
         const QString text = value.toString();
         if (type == FieldType::Date) {
-            const QDate d = QDate::fromString(QStringView(text).left(10), Qt::ISODate);
+            const QDate d = isoDate(QStringView(text).left(10));
             return d.isValid() ? core::Value(d) : core::Value(text);
         }
-        QTime t = QTime::fromString(text, Qt::ISODate);
+        const QTime t = isoTime(text);
         return t.isValid() ? core::Value(t) : core::Value(text);
     }
     return core::Value::fromVariant(value);
