@@ -13,6 +13,8 @@ target_sources(calvane_shell PRIVATE
   ${_settings}/id_number_unification.cpp
   ${_settings}/frm_device_setup.cpp
   ${_settings}/frm_images_setting.cpp
+  ${_settings}/mail_server_setup.cpp
+  ${_settings}/frm_mail_server.cpp
 )
 target_link_libraries(calvane_shell PUBLIC calvane_imaging)
 
@@ -36,4 +38,5 @@ calvane_test(shell_settings_windows_test GUI
   SOURCES
     ${_settings}/frm_device_setup_test.cpp
     ${_settings}/frm_images_setting_test.cpp
+    ${_settings}/frm_mail_server_test.cpp
   LIBS calvane_shell_test_support)

@@ -1,0 +1,182 @@
+#include "frm_mail_server.h"
+
+#include "mail_server_setup.h"
+#include "settings_file.h"
+
+#include "core/runtime_error.h"
+#include "core/text.h"
+#include "db/recordset.h"
+#include "forms/msgbox.h"
+
+#include <QApplication>
+
+namespace desk {
+
+namespace {
+
+const QString Yes = QStringLiteral("Yes");
+const QString No = QStringLiteral("No");
+const QString MailSection = QStringLiteral("MailServerSetting");
+const QString DirectorySection = QStringLiteral("ExchangeServerSetting");
+const QString Valid = QStringLiteral("Valid");
+const QString NameKey = QStringLiteral("Name");
+const QString NoServerName = QStringLiteral("server-name");
+
+QString ReadOr(const QString &section, const QString &key, const QString &fallback)
+{
+    QString value;
+    return ReadIniValue(section, key, value) ? value : fallback;
+}
+
+} // namespace
+
+FrmMailServer::FrmMailServer() : forms::Window(QStringLiteral("FrmMailServer"))
+{
+    SetCaption(QStringLiteral("Server Setting"));
+    SetClientSize(6615, 5835);
+    fraMailServerSetting.Move(120, 60, 6375, 2295);
+    Label2.Move(240, 360, 1815, 255);
+    optMailServerYes.Move(2280, 330, 855, 255);
+    optMailServerNo.Move(3240, 330, 855, 255);
+    lblSMPTServer.Move(240, 840, 1935, 255);
+    txtSMPTServer.Move(2280, 800, 3855, 315);
+    lblUserId.Move(240, 1320, 1935, 255);
+    txtUserId.Move(2280, 1280, 3855, 315);
+    lblPassword.Move(240, 1800, 1935, 255);
+    txtPassword.Move(2280, 1760, 3855, 315);
+    txtPassword.SetPasswordChar(QStringLiteral("*"));
+    fraSenderInfo.Move(120, 2400, 6375, 1335);
+    lblSenderName.Move(240, 360, 1935, 255);
+    txtSenderName.Move(2280, 320, 3855, 315);
+    lblEmailAddr.Move(240, 840, 1935, 255);
+    txtEmailAddr.Move(2280, 800, 3855, 315);
+    fraExchangeServerInfo.Move(120, 3780, 6375, 1335);
+    lblValid.Move(240, 360, 1815, 255);
+    optValidity[0].Move(2280, 330, 855, 255);
+    optValidity[1].Move(3240, 330, 855, 255);
+    lblServerName.Move(240, 840, 1935, 255);
+    txtServerName.Move(2280, 800, 3855, 315);
+    cmdOK.Move(4080, 5280, 1095, 400);
+    cmdCancel.Move(5280, 5280, 1095, 400);
+
+    optMailServerYes.Click = [this] { EnableMailServerFields(true); };
+    optMailServerNo.Click = [this] { EnableMailServerFields(false); };
+    for (int i = 0; i < 2; ++i)
+        optValidity[i].Click = [this, i] { optValidity_Click(i); };
+    cmdOK.Click = [this] { cmdOK_Click(); };
+    cmdCancel.Click = [this] { Unload(); };
+}
+
+void FrmMailServer::Form_Load()
+{
+    try {
+        title_ = Caption();
+        GetServerSetting(directoryValid_, directoryName_);
+        if (directoryValid_ != Yes) {
+            optValidity[1].SetValue(true);
+            lblServerName.SetVisible(false);
+            txtServerName.SetVisible(false);
+        } else {
+            optValidity[0].SetValue(true);
+            lblServerName.SetVisible(true);
+            txtServerName.SetVisible(true);
+        }
+        txtServerName.SetText(directoryName_);
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+    }
+}
+
+void FrmMailServer::GetServerSetting(QString &valid, QString &serverName)
+{
+    try {
+        valid = ReadOr(DirectorySection, Valid, No);
+        serverName = ReadOr(DirectorySection, NameKey, NoServerName);
+        db::Recordset rs;
+        if (OpenMailServerSetup(rs)) {
+            txtSMPTServer.SetText(rs.Field(QStringLiteral("MailServer")).toString());
+            txtUserId.SetText(rs.Field(QStringLiteral("MailServerUserID")).toString());
+            txtPassword.SetText(MailServerPassword(rs));
+            txtSenderName.SetText(rs.Field(QStringLiteral("SenderName")).toString());
+            txtEmailAddr.SetText(rs.Field(QStringLiteral("SenderEmailAddr")).toString());
+        }
+        const bool mailOn = ReadOr(MailSection, Valid, No) == Yes;
+        (mailOn ? optMailServerYes : optMailServerNo).SetValue(true);
+        EnableMailServerFields(mailOn);
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+    }
+}
+
+void FrmMailServer::EnableMailServerFields(bool enabled)
+{
+    // Locked boxes take the menu bar's colour, open ones the window's.
+    const QColor background = QApplication::palette().color(enabled ? QPalette::Base : QPalette::Button);
+    for (forms::TextBox *box : {&txtSMPTServer, &txtEmailAddr, &txtSenderName, &txtPassword, &txtUserId}) {
+        box->SetEnabled(enabled);
+        QPalette palette = box->widget()->palette();
+        palette.setColor(QPalette::Base, background);
+        box->widget()->setPalette(palette);
+    }
+}
+
+void FrmMailServer::optValidity_Click(int index)
+{
+    lblServerName.SetVisible(index == 0);
+    txtServerName.SetVisible(index == 0);
+}
+
+bool FrmMailServer::CheckMailServerFields()
+{
+    struct Required {
+        const forms::TextBox &box;
+        const char *message;
+    };
+    const Required required[] = {
+        {txtSMPTServer, "Mail Server (SMPT) cannot be blank!"},
+        {txtUserId, "Mail Server User ID cannot be blank!"},
+        {txtPassword, "Mail Server Password cannot be blank!"},
+        {txtSenderName, "Default Name cannot be blank!"},
+        {txtEmailAddr, "Default e-mail Address cannot be blank!"},
+    };
+    for (const Required &r : required) {
+        if (core::Trim(r.box.Text()).isEmpty()) {
+            forms::MsgBox(QString::fromLatin1(r.message), forms::vbExclamation, title_);
+            return false;
+        }
+    }
+    return true;
+}
+
+void FrmMailServer::InsertMailServerSetup()
+{
+    ReplaceMailServerSetup({txtSMPTServer.Text(), txtUserId.Text(), txtPassword.Text(), txtSenderName.Text(),
+                            txtEmailAddr.Text()});
+}
+
+void FrmMailServer::SaveExchangeServerSetting(const QString &valid, const QString &serverName)
+{
+    WriteIniValue(DirectorySection, Valid, valid);
+    WriteIniValue(DirectorySection, NameKey, serverName);
+}
+
+void FrmMailServer::cmdOK_Click()
+{
+    try {
+        const QString mail = optMailServerYes.Value() ? Yes : No;
+        if (mail == Yes && !CheckMailServerFields())
+            return;
+        if (optValidity[0].Value())
+            SaveExchangeServerSetting(Yes, txtServerName.Text());
+        else
+            SaveExchangeServerSetting(No, NoServerName);
+        WriteIniValue(MailSection, Valid, mail);
+        if (mail == Yes)
+            InsertMailServerSetup();
+        Unload();
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+    }
+}
+
+} // namespace desk

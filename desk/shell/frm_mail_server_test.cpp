@@ -1,0 +1,213 @@
+#include "frm_mail_server.h"
+
+#include "global.h"
+#include "mail_server_setup.h"
+#include "settings_file.h"
+#include "shell_test_support.h"
+
+#include "crypto/data_protection.h"
+#include "db/connection.h"
+#include "db/fault.h"
+#include "db/recordset.h"
+
+namespace {
+
+using desk::global::DbConnection;
+using desk::testing::Box;
+using forms::testing::Click;
+
+class MailServerTest : public desk::testing::ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        qputenv("CALVANE_MACHINE_KEY", File("machine.key").toLocal8Bit());
+    }
+    void TearDown() override
+    {
+        qunsetenv("CALVANE_MACHINE_KEY");
+        ShellTest::TearDown();
+    }
+    void Ini(const QString &section, const QString &key, const QString &value)
+    {
+        ASSERT_TRUE(desk::WriteIniValue(section, key, value));
+    }
+    QString Ini(const QString &section, const QString &key)
+    {
+        QString value = "<missing>";
+        desk::ReadIniValue(section, key, value);
+        return value;
+    }
+    void AddRow(const QString &password)
+    {
+        DbConnection().Execute("INSERT INTO MailServerSetup VALUES ('old.host', 'olduser', ?, 'Old', 'old@x')", {password});
+    }
+    // The stored rows, "server|user|sender|address" one a line; the stored
+    // password goes to storedPassword.
+    QString Rows(QString *storedPassword = nullptr)
+    {
+        db::Recordset rs;
+        rs.Open("SELECT * FROM MailServerSetup", DbConnection());
+        QStringList rows;
+        for (; !rs.Eof(); rs.MoveNext()) {
+            rows << QStringList{rs.Field("MailServer").toString(), rs.Field("MailServerUserID").toString(),
+                                rs.Field("SenderName").toString(), rs.Field("SenderEmailAddr").toString()}
+                        .join('|');
+            if (storedPassword)
+                *storedPassword = rs.Field("MailServerPassword").toString();
+        }
+        return rows.join('\n');
+    }
+    void FillMailFields()
+    {
+        window.txtSMPTServer.SetText(" smtp.site.test ");
+        window.txtUserId.SetText("desk ");
+        window.txtPassword.SetText("s3cret pass");
+        window.txtSenderName.SetText(" Security Desk");
+        window.txtEmailAddr.SetText("desk@site.test");
+    }
+    desk::FrmMailServer window;
+};
+
+TEST_F(MailServerTest, MissingDirectoryKeysReadAsEmptyAndHideTheName)
+{
+    window.Show();
+    EXPECT_EQ(window.Caption(), "Server Setting");
+    EXPECT_TRUE(window.optValidity[1].Value());
+    EXPECT_FALSE(window.txtServerName.Visible());
+    EXPECT_FALSE(window.lblServerName.Visible());
+    EXPECT_EQ(window.txtServerName.Text(), "");
+    EXPECT_TRUE(window.optMailServerNo.Value());
+    EXPECT_FALSE(window.txtSMPTServer.Enabled());
+
+    QString valid = "x", name = "x";
+    window.GetServerSetting(valid, name);
+    EXPECT_EQ(valid, "");
+    EXPECT_EQ(name, "");
+}
+
+TEST_F(MailServerTest, ShowsTheStoredRowWithItsPasswordDecrypted)
+{
+    AddRow(crypto::ProtectText("pw-1"));
+    Ini("MailServerSetting", "Valid", "Yes");
+    Ini("ExchangeServerSetting", "Valid", "Yes");
+    Ini("ExchangeServerSetting", "Name", "dir.site.test");
+    window.Show();
+    EXPECT_TRUE(window.optMailServerYes.Value());
+    EXPECT_TRUE(window.txtSMPTServer.Enabled());
+    EXPECT_EQ(window.txtSMPTServer.Text(), "old.host");
+    EXPECT_EQ(window.txtPassword.Text(), "pw-1");
+    EXPECT_EQ(window.txtEmailAddr.Text(), "old@x");
+    EXPECT_TRUE(window.optValidity[0].Value());
+    EXPECT_TRUE(window.txtServerName.Visible());
+    EXPECT_EQ(window.txtServerName.Text(), "dir.site.test");
+}
+
+TEST_F(MailServerTest, SwitchNoWritesOnlyTheSettingsFile)
+{
+    AddRow("plain");
+    Ini("MailServerSetting", "Valid", "Yes");
+    window.Show();
+    window.optMailServerNo.SetValue(true);
+    EXPECT_FALSE(window.txtPassword.Enabled());
+    for (forms::TextBox *box : {&window.txtSMPTServer, &window.txtUserId, &window.txtPassword})
+        box->SetText("");
+    window.optValidity[1].SetValue(true);
+    window.txtServerName.SetText("ignored");
+    Click(window.cmdOK);
+    EXPECT_FALSE(window.IsLoaded());
+    EXPECT_EQ(Ini("MailServerSetting", "Valid"), "No");
+    EXPECT_EQ(Ini("ExchangeServerSetting", "Valid"), "No");
+    EXPECT_EQ(Ini("ExchangeServerSetting", "Name"), "server-name");
+    EXPECT_EQ(Rows(), "old.host|olduser|Old|old@x");
+}
+
+TEST_F(MailServerTest, EachBlankFieldIsRefusedInOrderAndNothingIsWritten)
+{
+    const std::pair<forms::TextBox desk::FrmMailServer::*, const char *> fields[] = {
+        {&desk::FrmMailServer::txtSMPTServer, "Mail Server (SMPT) cannot be blank!"},
+        {&desk::FrmMailServer::txtUserId, "Mail Server User ID cannot be blank!"},
+        {&desk::FrmMailServer::txtPassword, "Mail Server Password cannot be blank!"},
+        {&desk::FrmMailServer::txtSenderName, "Default Name cannot be blank!"},
+        {&desk::FrmMailServer::txtEmailAddr, "Default e-mail Address cannot be blank!"},
+    };
+    window.Show();
+    window.optMailServerYes.SetValue(true);
+    window.optValidity[0].SetValue(true);
+    for (const auto &[field, message] : fields) {
+        FillMailFields();
+        (window.*field).SetText("   ");
+        auto box = Box(message, forms::vbExclamation);
+        box.title = "Server Setting";
+        boxes->Expect(box);
+        Click(window.cmdOK);
+        EXPECT_TRUE(window.IsLoaded()) << message;
+    }
+    EXPECT_EQ(Ini("MailServerSetting", "Valid"), "<missing>");
+    EXPECT_EQ(Ini("ExchangeServerSetting", "Valid"), "<missing>");
+    EXPECT_EQ(Rows(), "");
+}
+
+TEST_F(MailServerTest, SaveReplacesTheRowTrimmedWithThePasswordProtected)
+{
+    AddRow("plain-old");
+    Ini("MailServerSetting", "Valid", "Yes");
+    window.Show();
+    EXPECT_EQ(window.txtPassword.Text(), "plain-old");   // a plain value reads as it stands
+    FillMailFields();
+    window.optValidity[0].SetValue(true);
+    window.txtServerName.SetText("");
+    Click(window.cmdOK);
+    EXPECT_FALSE(window.IsLoaded());
+
+    QString stored;
+    EXPECT_EQ(Rows(&stored), "smtp.site.test|desk|Security Desk|desk@site.test");
+    EXPECT_NE(stored, "s3cret pass");
+    EXPECT_FALSE(stored.contains("s3cret"));
+    EXPECT_TRUE(crypto::IsProtected(stored));
+    db::Recordset rs;
+    ASSERT_TRUE(desk::OpenMailServerSetup(rs));
+    EXPECT_EQ(desk::MailServerPassword(rs), "s3cret pass");
+    EXPECT_EQ(Ini("MailServerSetting", "Valid"), "Yes");
+    EXPECT_EQ(Ini("ExchangeServerSetting", "Valid"), "Yes");
+    EXPECT_EQ(Ini("ExchangeServerSetting", "Name"), "");
+}
+
+TEST_F(MailServerTest, AFailedReplaceKeepsTheOldRow)
+{
+    AddRow("plain-old");
+    Ini("MailServerSetting", "Valid", "Yes");
+    window.Show();
+    FillMailFields();
+    // Calls of the save: begin, delete, insert, commit.
+    for (int n = 1; n <= 4; ++n) {
+        forms::testing::ScriptedMessageBoxes errors({desk::testing::InjectedFailureBox()});
+        db::testing::FailNthCall fail(n);
+        Click(window.cmdOK);
+        EXPECT_TRUE(window.IsLoaded()) << n;
+        EXPECT_EQ(Rows(), "old.host|olduser|Old|old@x") << n;
+    }
+}
+
+TEST_F(MailServerTest, OpenMailServerSetupOnAnEmptyTable)
+{
+    db::Recordset rs;
+    EXPECT_FALSE(desk::OpenMailServerSetup(rs));
+    EXPECT_TRUE(rs.IsOpen());
+    db::testing::FailNthCall fail(1);
+    db::Recordset failed;
+    EXPECT_FALSE(desk::OpenMailServerSetup(failed));
+}
+
+TEST_F(MailServerTest, CancelWritesNothing)
+{
+    window.Show();
+    window.optMailServerYes.SetValue(true);
+    FillMailFields();
+    Click(window.cmdCancel);
+    EXPECT_FALSE(window.IsLoaded());
+    EXPECT_EQ(Rows(), "");
+    EXPECT_EQ(Ini("MailServerSetting", "Valid"), "<missing>");
+}
+
+} // namespace
