@@ -1,0 +1,75 @@
+// The time and the card commands of one full identity read (authentication,
+// personal data and address, photo) through the card client, per backend.
+
+#include <benchmark/benchmark.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "client/scr_api.h"
+#include "qrtapi_ext.h"
+#include "qrtapi_test_support.h"
+#include "virtual_pcsc.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qrt::test::ScopedConfig;
+
+// The client takes its provisioning only from an owner-only file.
+void provisionClient()
+{
+    static const fs::path copy = [] {
+        const fs::path p = fs::temp_directory_path() / ("qrtapi-bench-" + std::to_string(::getpid()) + ".provisioning");
+        fs::copy_file(DEMO_PROVISIONING, p, fs::copy_options::overwrite_existing);
+        ::chmod(p.c_str(), 0600);
+        return p;
+    }();
+    ::setenv("KRD45_PROVISIONING", copy.c_str(), 1);
+}
+
+void readIdentity(benchmark::State &state, const std::string &config)
+{
+    provisionClient();
+    const ScopedConfig scoped(config);
+    JPNCardInfo info{};
+    PhotoImage photo{};
+    QRX_ResetCommandCount();
+    for (auto _ : state) {
+        // The automation class's order: open (init, reset), identity data
+        // (reset first), photo, close.
+        if (SCRInit(0, 0) != 0 || SCRResetCard(0) != 0 || SCRResetCard(0) != 0 || SCRGetJPNCardInfo(0, &info) != 0
+            || SCRGetPhotoImage(0, &photo) != 0) {
+            state.SkipWithError("the identity read failed");
+            break;
+        }
+        SCRClose(0);
+        benchmark::DoNotOptimize(info);
+    }
+    state.counters["commands"] =
+        benchmark::Counter(static_cast<double>(QRX_CommandCount()), benchmark::Counter::kAvgIterations);
+}
+
+void SimulatedBackend(benchmark::State &state)
+{
+    readIdentity(state, "[port.15]\nbackend = simulated\nprofile = " + qrt::test::demoProfilePath() + "\n");
+}
+BENCHMARK(SimulatedBackend)->Unit(benchmark::kMicrosecond);
+
+void PcscBackend(benchmark::State &state)
+{
+    // One service for every run of this benchmark; it ends with the program.
+    static const auto service = std::make_unique<qrt::test::VirtualPcsc>(CALVANE_VCARD);
+    if (!service->skipReason().empty() || !service->ready()) {
+        state.SkipWithError(service->skipReason().empty() ? "the PC/SC service did not start"
+                                                          : service->skipReason().c_str());
+        return;
+    }
+    readIdentity(state, "[port.15]\nbackend = pcsc\ncard_reader = Virtual PCD 00 00\nsam_reader = Virtual PCD 00 01\n");
+}
+BENCHMARK(PcscBackend)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,127 @@
+#include "virtual_pcsc.h"
+
+#include <PCSC/winscard.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+#include "qrtapi_test_support.h"
+
+namespace qrt::test {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path pcscd = "/usr/sbin/pcscd";
+const fs::path vpcdDriver = "/usr/lib/pcsc/drivers/serial/libifdvpcd.so";
+
+bool otherPcscdRunning()
+{
+    std::ifstream pidFile("/run/pcscd/pcscd.pid");
+    pid_t pid = 0;
+    return pidFile >> pid && pid > 0 && ::kill(pid, 0) == 0;
+}
+
+} // namespace
+
+// SIGTERM at scope exit, and at the death of the process that started it,
+// so that no service outlives a crashed test.
+class Child {
+public:
+    Child(std::vector<std::string> argv, const fs::path &log)
+    {
+        m_pid = ::fork();
+        if (m_pid != 0)
+            return;
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, 1);
+        ::dup2(fd, 2);
+        std::vector<char *> args;
+        for (auto &a : argv)
+            args.push_back(a.data());
+        args.push_back(nullptr);
+        ::execv(args[0], args.data());
+        ::_exit(127);
+    }
+
+    ~Child()
+    {
+        if (m_pid <= 0)
+            return;
+        ::kill(m_pid, SIGTERM);
+        for (int i = 0; i < 50; ++i) {
+            if (::waitpid(m_pid, nullptr, WNOHANG) == m_pid)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+    }
+
+    Child(const Child &) = delete;
+    Child &operator=(const Child &) = delete;
+
+private:
+    pid_t m_pid = -1;
+};
+
+VirtualPcsc::VirtualPcsc(const std::string &cardProgram)
+{
+    if (!fs::exists(pcscd) || !fs::exists(vpcdDriver)) {
+        m_skipReason = "pcscd or the virtual reader driver is not installed";
+        return;
+    }
+    if (otherPcscdRunning()) {
+        m_skipReason = "a PC/SC service not started by this test is running";
+        return;
+    }
+    m_dir = fs::temp_directory_path() / ("qrtapi-pcsc-" + std::to_string(::getpid()));
+    fs::create_directories(m_dir / "reader.conf.d");
+    std::ofstream(m_dir / "reader.conf.d" / "vpcd") << "FRIENDLYNAME \"Virtual PCD\"\nDEVICENAME /dev/null:0x8C7B\nLIBPATH "
+                                                    << vpcdDriver.string() << "\nCHANNELID 0x8C7B\n";
+    m_pcscd = std::make_unique<Child>(
+        std::vector<std::string>{pcscd.string(), "-f", "-c", (m_dir / "reader.conf.d").string()}, m_dir / "pcscd.log");
+    m_card = std::make_unique<Child>(
+        std::vector<std::string>{cardProgram, "--profile", demoProfilePath(), "--wait-ms", "20000"},
+        m_dir / "vcard.log");
+}
+
+VirtualPcsc::~VirtualPcsc()
+{
+    m_card.reset();
+    m_pcscd.reset();
+    if (!m_dir.empty() && !m_keepLogs)
+        fs::remove_all(m_dir);
+}
+
+bool VirtualPcsc::ready()
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(25);
+    while (std::chrono::steady_clock::now() < deadline) {
+        SCARDCONTEXT context = 0;
+        if (SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &context) == SCARD_S_SUCCESS) {
+            SCARD_READERSTATE states[2] = {};
+            states[0].szReader = "Virtual PCD 00 00";
+            states[1].szReader = "Virtual PCD 00 01";
+            const bool present = SCardGetStatusChange(context, 0, states, 2) == SCARD_S_SUCCESS
+                                 && (states[0].dwEventState & SCARD_STATE_PRESENT)
+                                 && (states[1].dwEventState & SCARD_STATE_PRESENT);
+            SCardReleaseContext(context);
+            if (present)
+                return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return false;
+}
+
+} // namespace qrt::test

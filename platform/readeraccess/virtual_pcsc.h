@@ -1,0 +1,39 @@
+#pragma once
+
+// A throw-away PC/SC service for tests and benchmarks: its own pcscd with
+// the virtual reader driver (reader.conf in a temporary folder), and the
+// virtual card program serving the demo profile in its two slots. Both
+// processes end with this object, and with the process that made it.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace qrt::test {
+
+class Child;
+
+class VirtualPcsc {
+public:
+    explicit VirtualPcsc(const std::string &cardProgram);
+    ~VirtualPcsc();
+    VirtualPcsc(const VirtualPcsc &) = delete;
+    VirtualPcsc &operator=(const VirtualPcsc &) = delete;
+
+    // Why the service cannot run here; empty when it was started.
+    const std::string &skipReason() const { return m_skipReason; }
+    // Waits until both readers hold a card.
+    bool ready();
+    const std::filesystem::path &logFolder() const { return m_dir; }
+    // The logs are removed with the service unless kept.
+    void keepLogs(bool keep) { m_keepLogs = keep; }
+
+private:
+    std::string m_skipReason;
+    std::filesystem::path m_dir;
+    std::unique_ptr<Child> m_pcscd;
+    std::unique_ptr<Child> m_card;
+    bool m_keepLogs = false;
+};
+
+} // namespace qrt::test
