@@ -1,0 +1,67 @@
+#include "krd45_binding.h"
+
+#include "automation_errors.h"
+#include "client/scr_api.h"
+
+#include <dlfcn.h>
+
+namespace lectora {
+namespace {
+
+// Never unloaded: the library's state must live as long as the process.
+class DlKrd45 : public Krd45Api {
+public:
+    explicit DlKrd45(std::string name) : name_(std::move(name)) {}
+
+    int16_t Init(int32_t a, int32_t b) override { return call(init_, "SCRInit", a, b); }
+    int16_t Close(int32_t h) override { return call(close_, "SCRClose", h); }
+    int16_t ResetCard(int32_t h) override { return call(reset_, "SCRResetCard", h); }
+    int16_t GetCardStatus(int32_t h) override { return call(status_, "SCRGetCardStatus", h); }
+    int16_t GetJPNCardInfo(int32_t h, JPNCardInfo *r) override { return call(jpn_, "SCRGetJPNCardInfo", h, r); }
+    int16_t GetJPJCardInfo(int32_t h, JPJCardInfo *r) override { return call(jpj_, "SCRGetJPJCardInfo", h, r); }
+    int16_t GetIMMCardInfo(int32_t h, IMMCardInfo *r) override { return call(imm_, "SCRGetIMMCardInfo", h, r); }
+    int16_t GetPhotoImage(int32_t h, PhotoImage *r) override { return call(photo_, "SCRGetPhotoImage", h, r); }
+    int16_t GetMepsBalance(int32_t h, MepsBalance *r) override { return call(meps_, "SCRGetMepsBalance", h, r); }
+
+private:
+    template <typename Fn, typename... Args>
+    int16_t call(Fn *&slot, const char *name, Args... args) {
+        if (!slot)
+            slot = reinterpret_cast<Fn *>(symbol(name));
+        return int16_t(slot(args...));
+    }
+
+    void *symbol(const char *name) {
+        if (!library_)
+            library_ = ::dlopen(name_.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!library_)
+            throw core::RuntimeError(core::errors::FileNotFound,
+                                     QStringLiteral("File not found: %1").arg(QString::fromStdString(name_)));
+        void *address = ::dlsym(library_, name);
+        if (!address)
+            throw core::RuntimeError(DllFunctionNotFound,
+                                     QStringLiteral("Can't find DLL entry point %1 in %2")
+                                         .arg(QLatin1String(name), QString::fromStdString(name_)));
+        return address;
+    }
+
+    std::string name_;
+    void *library_ = nullptr;
+    decltype(&SCRInit) init_ = nullptr;
+    decltype(&SCRClose) close_ = nullptr;
+    decltype(&SCRResetCard) reset_ = nullptr;
+    decltype(&SCRGetCardStatus) status_ = nullptr;
+    decltype(&SCRGetJPNCardInfo) jpn_ = nullptr;
+    decltype(&SCRGetJPJCardInfo) jpj_ = nullptr;
+    decltype(&SCRGetIMMCardInfo) imm_ = nullptr;
+    decltype(&SCRGetPhotoImage) photo_ = nullptr;
+    decltype(&SCRGetMepsBalance) meps_ = nullptr;
+};
+
+} // namespace
+
+std::shared_ptr<Krd45Api> bindKrd45(const std::string &libraryName) {
+    return std::make_shared<DlKrd45>(libraryName);
+}
+
+} // namespace lectora

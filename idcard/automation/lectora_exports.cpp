@@ -1,0 +1,15 @@
+#include "my_lectora.h"
+#include "quendel_reader.h"
+
+namespace lectora {
+
+std::unique_ptr<MyLectora> makeQuendelReader() {
+    // One binding for the process: the client library keeps its state from
+    // the first call on.
+    static const std::shared_ptr<Krd45Api> krd45 = bindKrd45("libKRD45.so");
+    return std::make_unique<QuendelReader>(krd45);
+}
+
+} // namespace lectora
+
+lectora::MyLectora *CreateQuendelReader() { return lectora::makeQuendelReader().release(); }

@@ -1,0 +1,209 @@
+#include "quendel_reader.h"
+
+#include "automation_errors.h"
+#include "card_date.h"
+
+#include <cstring>
+#include <limits>
+#include <tuple>
+
+namespace lectora {
+namespace {
+
+constexpr int32_t NoPortGiven = -1;
+constexpr int32_t DefaultPort = QR_USB;
+
+// A record field at its full width: the text, then the zeros filling it.
+template <std::size_t W>
+QString text(const char (&field)[W]) {
+    return QString::fromLatin1(field, qsizetype(W));
+}
+
+template <typename Record>
+Record cleared() {
+    Record r;
+    std::memset(&r, 0, sizeof r);
+    return r;
+}
+
+void fillGroup(const IMMGroup &g, QString &number, QString &type, QDate &expiry) {
+    number = text(g.Number);
+    type = text(g.Type);
+    expiry = cardDate(text(g.ExpiryDate));
+}
+
+} // namespace
+
+QuendelReader::QuendelReader(std::shared_ptr<Krd45Api> krd45) : krd45_(std::move(krd45)) {}
+
+QuendelReader::~QuendelReader() {
+    if (closed_)
+        return;
+    try {
+        CloseReader();
+    } catch (...) {
+        // Releasing the object must not fail; the reader is gone with it.
+    }
+}
+
+QString QuendelReader::OpenReader(int32_t PortNumber) {
+    if (PortNumber == NoPortGiven)
+        throw automationError(AutomationError::NoPort);
+    if (PortNumber < std::numeric_limits<int16_t>::min() || PortNumber > std::numeric_limits<int16_t>::max())
+        throw core::RuntimeError(core::errors::Overflow, QStringLiteral("Overflow"));
+    portNo_ = int16_t(PortNumber);
+    lastResult_ = krd45_->Init(255, portNo_);
+    if (lastResult_ != 0)
+        return QStringLiteral("Init KRD45 Failed");
+    readerNo_ = 0;
+    closed_ = false;
+    ResetReader();
+    return QStringLiteral("Init KRD45 Success");
+}
+
+void QuendelReader::CloseReader() {
+    lastResult_ = krd45_->Close(readerNo_);
+    if (lastResult_ != 0)
+        throw automationError(AutomationError::CloseFailed);
+    closed_ = true;
+}
+
+void QuendelReader::ResetReader() {
+    lastResult_ = krd45_->ResetCard(readerNo_);
+    if (lastResult_ != 0)
+        throw automationError(AutomationError::ResetFailed);
+    cardReady_ = true;
+}
+
+int16_t QuendelReader::isCardReady() {
+    lastResult_ = krd45_->GetCardStatus(readerNo_);
+    return lastResult_;
+}
+
+void QuendelReader::openOnDemand() {
+    if (closed_)
+        OpenReader(DefaultPort);
+}
+
+void QuendelReader::resetUnlessReady() {
+    if (!cardReady_)
+        ResetReader();
+}
+
+int16_t QuendelReader::getJPNData(QString &mVersionNo, QString &mSize, QString &mOName, QString &mName,
+                                  QString &mKSName, QString &mIDNo, QString &mGender, QString &mOldIDNo,
+                                  QString &mBirthPlace, QDate &mBirthDate, QDate &mIssueDate, QString &mCitizenship,
+                                  QString &mRace, QString &mReligion, QString &mEMOrigine, QString &mRJ,
+                                  QString &mKT, QString &mOtherID, QString &mCategory, QString & /*mCardVerNo*/,
+                                  QDate &mGCExpiryDate, QString &mGCHNation, QString &mAddress1, QString &mAddress2,
+                                  QString &mAddress3, QString &mPostCode, QString &mCity, QString &mState,
+                                  QString &mSocsoNo, Collection &) {
+    openOnDemand();
+    ResetReader();
+    JPNCardInfo info = cleared<JPNCardInfo>();
+    lastResult_ = krd45_->GetJPNCardInfo(readerNo_, &info);
+    if (lastResult_ != 0)
+        throw automationError(AutomationError::JpnReadFailed);
+    // The card's second version is its card version; the first reaches no argument.
+    mVersionNo = text(info.CardVerNo);
+    mSize = text(info.Size);
+    mOName = text(info.OName);
+    mName = text(info.Name);
+    mKSName = text(info.KSName);
+    mIDNo = text(info.IDNo);
+    mGender = text(info.Gender);
+    mOldIDNo = text(info.OldIDNo);
+    mBirthPlace = text(info.BirthPlace);
+    mBirthDate = cardDate(text(info.BirthDate));
+    mIssueDate = convertCardDate(text(info.IssueDate));
+    mCitizenship = text(info.Citizenship);
+    mRace = text(info.Race);
+    mReligion = text(info.Religion);
+    mEMOrigine = text(info.EMOrigine);
+    mRJ = text(info.RJ);
+    mKT = text(info.KT);
+    mOtherID = text(info.OtherID);
+    mCategory = text(info.Category);
+    mGCExpiryDate = convertCardDate(text(info.GCExpiryDate));
+    mGCHNation = text(info.GCHNation);
+    mAddress1 = text(info.Address1);
+    mAddress2 = text(info.Address2);
+    mAddress3 = text(info.Address3);
+    mPostCode = text(info.PostCode);
+    mCity = text(info.City);
+    mState = text(info.State);
+    mSocsoNo = text(info.SocsoNo);
+    return info.Value;
+}
+
+int16_t QuendelReader::getJPJData(QString &mVerNo, QString &mSize, QString &mOwnerCategory, QString &mLicenseType,
+                                  QString &mVehicleClass, QString &mPSVClass, QString &mPSVDesc, QString &mGDLClass,
+                                  QString &mPDLDesc, QDate &mPDLDateStart, QDate &mPDLDateEnd,
+                                  QDate &mCDLDateStart, QDate &mCDLDateEnd, QDate &mPSVDateStart,
+                                  QDate &mPSVDateEnd, QDate &mGDLDateStart, QDate &mGDLDateEnd,
+                                  QString &mHandiRegNo, QString &mKejaraPoint, QString &mSuspenGenNo,
+                                  QDate &mKejaraPointDate, QString &mSuspensionInfo, QString &mCELicenseType,
+                                  QDate & /*mCEDate*/, QString &mCERemark, QString &mSummonData, Collection &) {
+    openOnDemand();
+    resetUnlessReady();
+    JPJCardInfo info = cleared<JPJCardInfo>();
+    lastResult_ = krd45_->GetJPJCardInfo(readerNo_, &info);
+    if (lastResult_ != 0)
+        throw automationError(AutomationError::JpjReadFailed);
+    mVerNo = text(info.VerNo);
+    mSize = text(info.Size);
+    mOwnerCategory = text(info.OwnerCategory);
+    mLicenseType = text(info.LicenseType);
+    mVehicleClass = text(info.VehicleClass);
+    mPSVClass = text(info.PSVClass);
+    mPSVDesc = text(info.PSVDesc);
+    mGDLClass = text(info.GDLClass);
+    mPDLDesc = text(info.PDLDesc);
+    std::tie(mPDLDateStart, mPDLDateEnd) = convertCardDateRange(text(info.PDLValidity));
+    std::tie(mCDLDateStart, mCDLDateEnd) = convertCardDateRange(text(info.CDLValidity));
+    std::tie(mPSVDateStart, mPSVDateEnd) = convertCardDateRange(text(info.PSVValidity));
+    std::tie(mGDLDateStart, mGDLDateEnd) = convertCardDateRange(text(info.GDLValidity));
+    mHandiRegNo = text(info.HandiRegNo);
+    mKejaraPoint = text(info.KejaraPoint);
+    mSuspenGenNo = text(info.SuspenGenNo);
+    mKejaraPointDate = cardDate(text(info.KejaraPointDate));
+    mSuspensionInfo = text(info.SuspensionInfo);
+    mCELicenseType = text(info.CELicenseType);
+    mCERemark = text(info.CERemark);
+    mSummonData = text(info.SummonData);
+    return info.Value;
+}
+
+int16_t QuendelReader::getImmigrationData(QString &PassportNo, QString &PassportType, QDate &PassportExpiryDate,
+                                          QString &SingPMTNo, QString &SingPMTType, QDate &SingPMTExpiryDate,
+                                          QString &BruneiPMTNo, QString &BruneiPMTType,
+                                          QDate &BruneiPMTExpiryDate, Collection) {
+    openOnDemand();
+    resetUnlessReady();
+    IMMCardInfo info = cleared<IMMCardInfo>();
+    lastResult_ = krd45_->GetIMMCardInfo(readerNo_, &info);
+    if (lastResult_ != 0)
+        throw automationError(AutomationError::ImmReadFailed);
+    fillGroup(info.Group[0], PassportNo, PassportType, PassportExpiryDate);
+    fillGroup(info.Group[1], SingPMTNo, SingPMTType, SingPMTExpiryDate);
+    fillGroup(info.Group[2], BruneiPMTNo, BruneiPMTType, BruneiPMTExpiryDate);
+    return info.Value;
+}
+
+int16_t QuendelReader::getMEPSData(double &, Collection &) { return 0; }
+
+bool QuendelReader::getPhoto(QByteArray &mImage, int16_t &mSize, Collection &) {
+    openOnDemand();
+    resetUnlessReady();
+    PhotoImage photo = cleared<PhotoImage>();
+    lastResult_ = krd45_->GetPhotoImage(readerNo_, &photo);
+    if (lastResult_ == 0) {
+        mImage = QByteArray(reinterpret_cast<const char *>(&photo), 5001);
+        mSize = int16_t(photo.Length);
+    }
+    return false;
+}
+
+int16_t QuendelReader::getBiometricData(QString &, QString &, QString &, QString &, Collection &) { return 0; }
+
+} // namespace lectora
