@@ -14,6 +14,7 @@
 // A port's two chips are opened in turn: while a port has no open handle its
 // next open is the card, then the security module, then the card again.
 // Handles are the lowest free numbers from 0, so the first open yields 0.
+// The reader type argument of QR_Open is not used.
 
 #include <cstdint>
 

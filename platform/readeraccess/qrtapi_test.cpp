@@ -200,3 +200,20 @@ TEST_F(SimulatedReader, SecurityModuleAuthenticatesWithDemoKeys)
 }
 
 } // namespace
+
+namespace {
+
+// The shipped demo configuration names its profile relative to itself.
+TEST(DemoConfiguration, OpensSimulatedDemoCard)
+{
+    ::setenv("QRTAPI_CONFIG", QRTAPI_PROFILE_DIR "/demo-qrtapi.ini", 1);
+    const int32_t card = QR_Open(0xFF, 15);
+    ASSERT_EQ(card, 0);
+    CardSessionRecord session{};
+    ASSERT_EQ(QR_StartSession(card, &session), QR_OK);
+    EXPECT_EQ(selectIdentity(card), 0x610E);
+    EXPECT_EQ(QR_Close(card), QR_OK);
+    ::unsetenv("QRTAPI_CONFIG");
+}
+
+} // namespace
