@@ -5,6 +5,7 @@
 #include "crypto/password_hash.h"
 #include "db/connection.h"
 #include "db/fault.h"
+#include "db/testing/engine_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -158,6 +159,44 @@ TEST_F(CreateCommand, MakesTheDatabaseADataLinkFileNames)
     RunCreate(o, Today);
     EXPECT_TRUE(crypto::VerifyPassword("pw", StoredAdminPassword("File Name=" + Path("cfg/zw.udl"))));
 }
+
+class CreateCommandOnServer : public db::testing::EngineTest {
+protected:
+    void SetUp() override
+    {
+        qputenv(AdminPasswordVariable, "server pw");
+        EngineTest::SetUp();
+    }
+    void TearDown() override
+    {
+        EngineTest::TearDown();
+        qunsetenv(AdminPasswordVariable);
+    }
+};
+
+TEST_P(CreateCommandOnServer, MakesTheTablesInTheDatabaseThePgOptionNames)
+{
+    const db::DataLink link = db::parseInitString(connectionString, {});
+    ToolOptions o;
+    o.target = ParsePostgresTarget(
+        QString("host=%1 port=%2 dbname=%3 user=%4").arg(link.host).arg(link.port).arg(link.database, link.user));
+    o.writeUdlFolder = folder.path();
+    RunCreate(o, Today);
+
+    EXPECT_EQ(db::readDataLinkFile(folder.filePath("zw.udl")), link);
+    const QString stored =
+        conn.ExecuteScalar("SELECT user_Password FROM passwords WHERE user_id = ?", {"ADMIN"}).toString();
+    EXPECT_TRUE(crypto::VerifyPassword("server pw", stored));
+
+    // A database that already holds the tables is left as it was.
+    o.force = true;
+    qputenv(AdminPasswordVariable, "other pw");
+    EXPECT_THROW(RunCreate(o, Today), core::RuntimeError);
+    EXPECT_EQ(conn.ExecuteScalar("SELECT user_Password FROM passwords").toString(), stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, CreateCommandOnServer, testing::Values(db::Engine::PostgreSQL),
+                         db::testing::engineName);
 
 struct ProgramRun {
     int exitCode;

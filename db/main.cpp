@@ -14,7 +14,7 @@ int main(int argc, char *argv[])
     try {
         const schema::ToolOptions options = schema::ParseCommandLine(app.arguments().mid(1));
         if (options.help) {
-            std::fputs(qPrintable(schema::HelpText()), stdout);
+            std::puts(qPrintable(schema::HelpText()));
             return 0;
         }
         std::puts(qPrintable(schema::RunCreate(options, QDate::currentDate())));
