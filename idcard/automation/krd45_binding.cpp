@@ -31,9 +31,23 @@ private:
         return int16_t(slot(args...));
     }
 
+    // Beside this library first: a search from here by $ORIGIN alone is lost
+    // when a sanitizer's dlopen stands between, as the caller is then not us.
+    void *load() const {
+        Dl_info self{};
+        if (name_.find('/') == std::string::npos && ::dladdr(reinterpret_cast<void *>(&bindKrd45), &self) &&
+            self.dli_fname) {
+            const std::string own = self.dli_fname;
+            const std::string beside = own.substr(0, own.rfind('/') + 1) + name_;
+            if (void *handle = ::dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL))
+                return handle;
+        }
+        return ::dlopen(name_.c_str(), RTLD_NOW | RTLD_LOCAL);
+    }
+
     void *symbol(const char *name) {
         if (!library_)
-            library_ = ::dlopen(name_.c_str(), RTLD_NOW | RTLD_LOCAL);
+            library_ = load();
         if (!library_)
             throw core::RuntimeError(core::errors::FileNotFound,
                                      QStringLiteral("File not found: %1").arg(QString::fromStdString(name_)));

@@ -24,8 +24,8 @@ public:
     virtual int16_t GetMepsBalance(int32_t handle, MepsBalance *balance) = 0;
 };
 
-// The client library loaded by name on the search path at the first call and
-// kept loaded, each export looked up at its first call. A library that cannot
+// The client library loaded by name at the first call, from the folder of
+// the library holding this code, else from the search path; kept loaded, each export looked up at its first call. A library that cannot
 // be loaded raises FileNotFound, a missing export DllFunctionNotFound, at
 // that call.
 std::shared_ptr<Krd45Api> bindKrd45(const std::string &libraryName);
