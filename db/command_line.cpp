@@ -61,15 +61,13 @@ void Configure(QCommandLineParser &p)
     }
 }
 
-db::DataLink Target(const QCommandLineParser &p, ToolOptions &options)
+db::DataLink Target(const QCommandLineParser &p)
 {
     const int given = int(p.isSet("udl")) + int(p.isSet("sqlite")) + int(p.isSet("pg"));
     if (given != 1)
         UsageError("Give exactly one of --udl, --sqlite and --pg.");
-    if (p.isSet("udl")) {
-        options.udlPath = p.value("udl");
-        return db::readDataLinkFile(options.udlPath);
-    }
+    if (p.isSet("udl"))
+        return db::readDataLinkFile(p.value("udl"));
     if (p.isSet("pg"))
         return ParsePostgresTarget(p.value("pg"));
     db::DataLink link;
@@ -128,7 +126,7 @@ ToolOptions ParseCommandLine(const QStringList &arguments)
     }
     if (p.positionalArguments() != QStringList{"create"})
         UsageError("The command is \"create\".");
-    options.target = Target(p, options);
+    options.target = Target(p);
     options.writeUdlFolder = p.value("write-udl");
     options.adminPasswordFile = p.value("admin-password-file");
     options.force = p.isSet("force");

@@ -12,7 +12,6 @@ namespace schema {
 struct ToolOptions {
     bool help = false;
     db::DataLink target;         // the database to make
-    QString udlPath;             // --udl: the data link file that named target
     QString writeUdlFolder;      // --write-udl: folder to write zw.udl naming target
     QString adminPasswordFile;   // --admin-password-file
     bool force = false;          // replace an existing SQLite file or zw.udl

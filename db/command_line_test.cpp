@@ -46,6 +46,8 @@ struct BadCommand {
     QStringList arguments;
 };
 
+void PrintTo(const BadCommand &c, std::ostream *os) { *os << c.name; }
+
 class CommandLineRefuses : public testing::TestWithParam<BadCommand> {};
 
 TEST_P(CommandLineRefuses, WithAUsageMessage)

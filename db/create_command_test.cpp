@@ -153,10 +153,9 @@ TEST_F(CreateCommand, MakesTheDatabaseADataLinkFileNames)
     link.dataSource = "data/desk.db";
     ASSERT_TRUE(QDir().mkpath(Path("cfg")));
     db::writeDataLinkFile(Path("cfg/zw.udl"), link);
-    ToolOptions o;
-    o.udlPath = Path("cfg/zw.udl");
-    o.target = db::readDataLinkFile(o.udlPath);
+    const ToolOptions o = ParseCommandLine({"create", "--udl", Path("cfg/zw.udl")});
     RunCreate(o, Today);
+    EXPECT_TRUE(QFileInfo::exists(Path("cfg/data/desk.db")));
     EXPECT_TRUE(crypto::VerifyPassword("pw", StoredAdminPassword("File Name=" + Path("cfg/zw.udl"))));
 }
 
