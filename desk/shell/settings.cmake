@@ -15,6 +15,7 @@ target_sources(calvane_shell PRIVATE
   ${_settings}/frm_images_setting.cpp
   ${_settings}/mail_server_setup.cpp
   ${_settings}/frm_mail_server.cpp
+  ${_settings}/frm_password.cpp
 )
 target_link_libraries(calvane_shell PUBLIC calvane_imaging)
 
@@ -39,4 +40,5 @@ calvane_test(shell_settings_windows_test GUI
     ${_settings}/frm_device_setup_test.cpp
     ${_settings}/frm_images_setting_test.cpp
     ${_settings}/frm_mail_server_test.cpp
+    ${_settings}/frm_password_test.cpp
   LIBS calvane_shell_test_support)

@@ -1,0 +1,488 @@
+#include "frm_password.h"
+
+#include "global.h"
+#include "password_encoding.h"
+
+#include "core/runtime_error.h"
+#include "core/text.h"
+#include "forms/msgbox.h"
+
+#include <QCoreApplication>
+
+namespace desk {
+
+namespace {
+
+const QString AccountsQuery = QStringLiteral("SELECT * FROM Passwords ORDER BY user_id");
+const QString Admin = QStringLiteral("ADMIN");
+constexpr int IdLength = 10;
+// The digit form of a password may not exceed the column it was once kept in.
+constexpr int LongestEncodedPassword = 30;
+
+// The level list's entries, in order: entry i is level i + 1.
+const QStringList Levels = {QStringLiteral("Level 1"), QStringLiteral("Level 2"),
+                            QStringLiteral("Level 3 (Client Appointment)")};
+
+// What each mode allows, by the window's button-state table.
+struct ModeStates {
+    bool idBox;
+    bool fields;      // name, password, level list and rights
+    bool retype;      // retype box and its label visible
+    bool saveCancel;
+    bool newEditDelete;
+};
+
+ModeStates StatesOf(const QString &mode)
+{
+    if (mode == QLatin1String("NEW") || mode == QLatin1String("EDIT"))
+        return {true, true, true, true, false};
+    if (mode == QLatin1String("DEL"))
+        return {true, false, false, true, false};
+    return {false, false, false, false, true};
+}
+
+bool Pending(const QString &mode)
+{
+    return StatesOf(mode).saveCancel;
+}
+
+bool IsAdmin(const QString &id)
+{
+    return core::Trim(id).toUpper() == Admin;
+}
+
+} // namespace
+
+FrmPassword::FrmPassword() : forms::Window(QStringLiteral("FrmPassword"))
+{
+    SetCaption(QStringLiteral("Password"));
+    layOut();
+    comboUser_Id.Change = [this] { comboUser_Id_Change(); };
+    comboUser_Id.Click = [this] {
+        if (!settingId_)
+            UserIdLookup();
+    };
+    comboUser_Id.LostFocus = [this] { UserIdLookup(); };
+    txtuser_name.GotFocus = [this] { txtuser_name_GotFocus(); };
+    cboSecurityLevel.Click = [this] { cboSecurityLevel_Click(); };
+    CmdNewPass.Click = [this] { ChooseMode(QStringLiteral("NEW")); };
+    CmdEditPass.Click = [this] { ChooseMode(QStringLiteral("EDIT")); };
+    CmdDelPass.Click = [this] { ChooseMode(QStringLiteral("DEL")); };
+    CmdCancelPass.Click = [this] { ChooseMode(QStringLiteral("CANCEL")); };
+    CmdCancelPass.LostFocus = [this] { CmdCancelPass_LostFocus(); };
+    CmdSavePass.Click = [this] { CmdSavePass_Click(); };
+    RegOptionOn.Click = [this] { RegOptionOn_Click(); };
+    RegOptionOff.Click = [this] { SetMode(QStringLiteral("CANCEL")); };
+    CmdTopPass.Click = [this] { CmdTopPass_Click(); };
+    CmdPrevPass.Click = [this] { Navigate(&db::Recordset::MovePrevious, &db::Recordset::MoveFirst, &db::Recordset::Bof); };
+    CmdNextPass.Click = [this] { Navigate(&db::Recordset::MoveNext, &db::Recordset::MoveLast, &db::Recordset::Eof); };
+    CmdEndPass.Click = [this] { CmdEndPass_Click(); };
+    CmdExitPass.Click = [this] { CmdExitPass_Click(); };
+}
+
+void FrmPassword::layOut()
+{
+    SetClientSize(7110, 5400);
+    fraMaintenance.Move(120, 60, 6855, 735);
+    CmdNewPass.Move(240, 240, 1095, 400);
+    CmdEditPass.Move(1440, 240, 1095, 400);
+    CmdDelPass.Move(2640, 240, 1095, 400);
+    CmdSavePass.Move(4440, 240, 1095, 400);
+    CmdCancelPass.Move(5640, 240, 1095, 400);
+    const int labelLeft = 240, boxLeft = 2040;
+    lblUserId.Move(labelLeft, 1020, 1695, 255);
+    comboUser_Id.Move(boxLeft, 960, 2175, 315);
+    lblUserName.Move(labelLeft, 1500, 1695, 255);
+    txtuser_name.Move(boxLeft, 1440, 3255, 315);
+    lblPassword.Move(labelLeft, 1980, 1695, 255);
+    txtuser_Password.Move(boxLeft, 1920, 2175, 315);
+    Labelretype.Move(labelLeft, 2460, 1695, 255);
+    txtuser_retypepass.Move(boxLeft, 2400, 2175, 315);
+    fraSecurityLevel.Move(120, 2880, 6855, 1095);
+    cboSecurityLevel.Move(240, 360, 3015, 315);
+    fraActionAllow.Move(3480, 180, 3255, 795);
+    chkModify.Move(120, 120, 3015, 255);
+    chkDelete.Move(120, 450, 3015, 255);
+    fraNavigation.Move(120, 4080, 6855, 1095);
+    RegOptionOn.Move(240, 300, 735, 255);
+    RegOptionOff.Move(240, 660, 735, 255);
+    CmdTopPass.Move(1200, 420, 975, 400);
+    CmdPrevPass.Move(2280, 420, 975, 400);
+    CmdNextPass.Move(3360, 420, 975, 400);
+    CmdEndPass.Move(4440, 420, 975, 400);
+    CmdExitPass.Move(5640, 420, 975, 400);
+
+    txtuser_name.SetMaxLength(20);
+    for (forms::TextBox *box : {&txtuser_Password, &txtuser_retypepass}) {
+        box->SetMaxLength(8);
+        box->SetPasswordChar(QStringLiteral("*"));
+    }
+    for (const QString &level : Levels)
+        cboSecurityLevel.AddItem(level);
+    RegOptionOff.SetValue(true);
+
+    // Tab order: the mode buttons, the fields, then the navigation bar.
+    int tab = 0;
+    for (forms::Control *c : std::initializer_list<forms::Control *>{
+             &CmdNewPass, &CmdEditPass, &CmdDelPass, &CmdSavePass, &CmdCancelPass, &comboUser_Id, &txtuser_name,
+             &txtuser_Password, &txtuser_retypepass, &cboSecurityLevel, &chkModify, &chkDelete, &RegOptionOn,
+             &RegOptionOff, &CmdTopPass, &CmdPrevPass, &CmdNextPass, &CmdEndPass, &CmdExitPass})
+        c->SetTabIndex(tab++);
+}
+
+void FrmPassword::Form_Load()
+{
+    mode_ = QStringLiteral("NORMAL");
+    try {
+        if (!cursor_.IsOpen())
+            OpenCursor();
+        comboUser_Id.Clear();
+        for (long row = 0; row < cursor_.RecordCount(); ++row)
+            comboUser_Id.AddItem(cursor_.ValueAt(row, cursor_.FieldIndex(QStringLiteral("user_id"))).toString());
+        CmdButton();
+    } catch (const core::RuntimeError &e) {
+        // Without its accounts the window, and the program, cannot go on.
+        forms::ShowError(e);
+        Unload();
+        if (QCoreApplication::instance())
+            QCoreApplication::exit(0);
+    }
+}
+
+void FrmPassword::Form_Unload(int &)
+{
+    CloseCursor();
+}
+
+void FrmPassword::CloseCursor()
+{
+    if (cursor_.IsOpen())
+        cursor_.Close();
+}
+
+void FrmPassword::OpenCursor()
+{
+    CloseCursor();
+    cursor_.Open(AccountsQuery, {}, global::DbConnection(), db::CursorType::Keyset, db::LockType::Optimistic);
+}
+
+void FrmPassword::Initial()
+{
+    SetUserIdText(QString());
+    txtuser_Password.SetText(QString());
+    txtuser_name.SetText(QString());
+    txtuser_retypepass.SetText(QString());
+    cboSecurityLevel.SetListIndex(-1);
+    chkModify.SetValue(0);
+    chkDelete.SetValue(0);
+}
+
+void FrmPassword::retrieve_user()
+{
+    try {
+        SetUserIdText(cursor_.Field(QStringLiteral("user_id")).toString());
+        txtuser_name.SetText(cursor_.Field(QStringLiteral("user_name")).toString());
+        ClearPasswords();
+        const core::Value level = cursor_.Field(QStringLiteral("user_level"));
+        if (!level.isNull() && level.toLong() >= 1 && level.toLong() <= Levels.size())
+            cboSecurityLevel.SetListIndex(int(level.toLong()) - 1);
+        // After the level, so that the stored rights win over its defaults.
+        chkDelete.SetValue(cursor_.Field(QStringLiteral("usrDelete")).toBool() ? 1 : 0);
+        chkModify.SetValue(cursor_.Field(QStringLiteral("usrModify")).toBool() ? 1 : 0);
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+    }
+}
+
+void FrmPassword::CmdButton()
+{
+    const ModeStates s = StatesOf(mode_);
+    comboUser_Id.SetEnabled(s.idBox);
+    for (forms::Control *c : std::initializer_list<forms::Control *>{&txtuser_name, &txtuser_Password,
+                                                                      &cboSecurityLevel, &fraActionAllow})
+        c->SetEnabled(s.fields);
+    Labelretype.SetVisible(s.retype);
+    txtuser_retypepass.SetVisible(s.retype);
+    CmdSavePass.SetEnabled(s.saveCancel);
+    CmdCancelPass.SetEnabled(s.saveCancel);
+    for (forms::CommandButton *b : {&CmdNewPass, &CmdEditPass, &CmdDelPass})
+        b->SetEnabled(s.newEditDelete);
+    for (forms::CommandButton *b : {&CmdTopPass, &CmdPrevPass, &CmdNextPass, &CmdEndPass})
+        b->SetEnabled(false);
+    if (Pending(mode_))
+        comboUser_Id.SetFocus();
+    Initial();
+}
+
+void FrmPassword::SetMode(const QString &mode)
+{
+    mode_ = mode;
+    CmdButton();
+}
+
+void FrmPassword::ChooseMode(const QString &mode)
+{
+    if (RegOptionOn.Value())
+        RegOptionOff.SetValue(true);
+    SetMode(mode);
+}
+
+void FrmPassword::SetUserIdText(const QString &text)
+{
+    settingId_ = true;
+    comboUser_Id.SetText(text);
+    settingId_ = false;
+}
+
+void FrmPassword::NarrowTo(const QString &id)
+{
+    cursor_.SetFilter([id](const db::Recordset::Row &row) {
+        // As the database compares text: without regard to case.
+        return row[QStringLiteral("user_id")].toString().compare(id, Qt::CaseInsensitive) == 0;
+    });
+}
+
+bool FrmPassword::Confirm(const QString &question)
+{
+    global::MsgBoxAnswer = short(forms::MsgBox(question, forms::vbYesNo + forms::vbQuestion));
+    return global::MsgBoxAnswer == forms::vbYes;
+}
+
+void FrmPassword::comboUser_Id_Change()
+{
+    const QString text = comboUser_Id.Text();
+    if (text.size() > IdLength)
+        SetUserIdText(text.left(IdLength));
+}
+
+void FrmPassword::UserIdLookup()
+{
+    try {
+        NarrowTo(comboUser_Id.Text());
+    } catch (const core::RuntimeError &) {
+        forms::MsgBox(QStringLiteral("Invalid Entry!"), forms::vbExclamation);
+        comboUser_Id.SetFocus();
+        return;
+    }
+    display_ = false;
+    if (cursor_.Eof())
+        return;
+    if (mode_ == QLatin1String("EDIT")) {
+        retrieve_user();
+        cboSecurityLevel.SetEnabled(!IsAdmin(comboUser_Id.Text()));
+    } else if (mode_ == QLatin1String("DEL")) {
+        display_ = true;
+        retrieve_user();
+    }
+}
+
+void FrmPassword::cboSecurityLevel_Click()
+{
+    if (display_) {
+        fraActionAllow.SetEnabled(false);
+        return;
+    }
+    const int index = cboSecurityLevel.ListIndex();
+    if (index < 0) {
+        chkModify.SetValue(0);
+        chkDelete.SetValue(0);
+        return;
+    }
+    // Level 2 chooses its rights; levels 1 and 3 have both, fixed.
+    const bool chooses = index == 1;
+    chkModify.SetValue(chooses ? 0 : 1);
+    chkDelete.SetValue(chooses ? 0 : 1);
+    fraActionAllow.SetEnabled(chooses);
+}
+
+void FrmPassword::txtuser_name_GotFocus()
+{
+    if (comboUser_Id.Text().isEmpty()) {
+        forms::MsgBox(QStringLiteral("User Id Cannot Be Blank!"), forms::vbExclamation);
+        comboUser_Id.SetFocus();
+    }
+    if (!cursor_.IsOpen() || !cursor_.IsFiltered())
+        return;
+    if (mode_ == QLatin1String("NEW") && !cursor_.Eof()) {
+        forms::MsgBox(QStringLiteral("Record already Exist"), forms::vbExclamation);
+        comboUser_Id.SetFocus();
+    } else if (mode_ == QLatin1String("EDIT") && cursor_.Eof()) {
+        forms::MsgBox(QStringLiteral("Record does not Exist"), forms::vbExclamation);
+        comboUser_Id.SetFocus();
+    }
+}
+
+void FrmPassword::CmdCancelPass_LostFocus()
+{
+    if (CmdSavePass.Enabled())
+        CmdSavePass.SetFocus();
+}
+
+void FrmPassword::RegOptionOn_Click()
+{
+    try {
+        OpenCursor();
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+    }
+    SetMode(QStringLiteral("CANCEL"));
+    for (forms::CommandButton *b : {&CmdTopPass, &CmdPrevPass, &CmdNextPass, &CmdEndPass})
+        b->SetEnabled(true);
+}
+
+void FrmPassword::Navigate(void (db::Recordset::*step)(), void (db::Recordset::*fallback)(),
+                           bool (db::Recordset::*past)() const)
+{
+    display_ = true;
+    try {
+        (cursor_.*step)();
+        if ((cursor_.*past)())
+            (cursor_.*fallback)();
+    } catch (const core::RuntimeError &) {
+        // Stepping past either end keeps the account shown.
+    }
+    retrieve_user();
+}
+
+void FrmPassword::CmdTopPass_Click()
+{
+    display_ = true;
+    try {
+        cursor_.Requery();
+        cursor_.MoveFirst();
+    } catch (const core::RuntimeError &) {
+    }
+    retrieve_user();
+}
+
+void FrmPassword::CmdEndPass_Click()
+{
+    display_ = true;
+    try {
+        cursor_.MoveLast();
+        if (cursor_.Eof()) {
+            forms::MsgBox(QStringLiteral("Already at last of record!"), forms::vbExclamation);
+            cursor_.MoveFirst();
+        }
+    } catch (const core::RuntimeError &) {
+    }
+    retrieve_user();
+}
+
+void FrmPassword::CmdExitPass_Click()
+{
+    CloseCursor();
+    Unload();
+}
+
+void FrmPassword::Refuse(const QString &message, forms::Control &focus)
+{
+    forms::MsgBox(message, forms::vbExclamation);
+    focus.SetFocus();
+}
+
+void FrmPassword::ClearPasswords()
+{
+    txtuser_Password.SetText(QString());
+    txtuser_retypepass.SetText(QString());
+}
+
+void FrmPassword::CmdSavePass_Click()
+{
+    try {
+        const QString id = core::Trim(comboUser_Id.Text());
+        if (id.isEmpty())
+            return Refuse(QStringLiteral("User ID Cannot Be Blank!"), comboUser_Id);
+        const bool saved = mode_ == QLatin1String("DEL") ? DeleteAccount(id) : Pending(mode_) && SaveAccount(id);
+        if (!saved)
+            return;
+        cursor_.ClearFilter();
+        OpenCursor();
+        SetMode(QStringLiteral("SAVE"));
+    } catch (const core::RuntimeError &e) {
+        // A failed write stops the save: nothing may look saved that is not.
+        if (cursor_.IsOpen() && cursor_.EditInProgress())
+            cursor_.CancelUpdate();
+        forms::ShowError(e);
+    }
+}
+
+bool FrmPassword::SaveAccount(const QString &id)
+{
+    const bool editing = mode_ == QLatin1String("EDIT");
+    const QString name = txtuser_name.Text();
+    const QString password = txtuser_Password.Text();
+    const bool keepPassword = editing && password.isEmpty() && txtuser_retypepass.Text().isEmpty();
+    if (name.isEmpty())
+        return Refuse(QStringLiteral("User Name Cannot Be Blank!"), txtuser_name), false;
+    if (!keepPassword) {
+        if (password.isEmpty())
+            return Refuse(QStringLiteral("Password Cannot Be Blank!"), txtuser_Password), false;
+        if (password != txtuser_retypepass.Text()) {
+            ClearPasswords();
+            return Refuse(QStringLiteral("Password Does Not Match!"), txtuser_Password), false;
+        }
+    }
+    if (cboSecurityLevel.ListIndex() < 0)
+        return Refuse(QStringLiteral("Security Level cannot be blank!"), cboSecurityLevel), false;
+    const int level = cboSecurityLevel.ListIndex() + 1;
+    if (!keepPassword && EncodePassword(password).size() > LongestEncodedPassword) {
+        ClearPasswords();
+        return Refuse(QStringLiteral("Your password is too large to decode."), txtuser_Password), false;
+    }
+    if (editing && IsAdmin(id) && level != 1)
+        return Refuse(QStringLiteral("The level of user ADMIN could not be changed!"), comboUser_Id), false;
+    NarrowTo(id);
+    if (!editing && !cursor_.Eof())
+        return Refuse(QStringLiteral("Record already Exist"), comboUser_Id), false;
+    if (editing && cursor_.Eof())
+        return Refuse(QStringLiteral("Record Does Not Exist"), comboUser_Id), false;
+    if (!Confirm(editing ? QStringLiteral("Confirm To Update?") : QStringLiteral("Confirm To Save?"))) {
+        if (editing)
+            cursor_.Requery();
+        comboUser_Id.SetFocus();
+        return false;
+    }
+    if (!editing) {
+        cursor_.AddNew();
+        cursor_.SetField(QStringLiteral("user_id"), id);
+    }
+    cursor_.SetField(QStringLiteral("user_name"), name);
+    if (!keepPassword)
+        cursor_.SetField(QStringLiteral("user_Password"), HashPassword(password));
+    cursor_.SetField(QStringLiteral("user_level"), level);
+    cursor_.SetField(QStringLiteral("usrModify"), chkModify.Value() == 1);
+    cursor_.SetField(QStringLiteral("usrDelete"), chkDelete.Value() == 1);
+    cursor_.Update();
+    if (!editing)
+        comboUser_Id.AddItem(id);
+    return true;
+}
+
+bool FrmPassword::DeleteAccount(const QString &id)
+{
+    if (IsAdmin(id)) {
+        forms::MsgBox(QStringLiteral("The user ADMIN could not be deleted!"), forms::vbExclamation);
+        return false;
+    }
+    NarrowTo(id);
+    if (cursor_.Eof()) {
+        comboUser_Id.SetEnabled(true);
+        return Refuse(QStringLiteral("Record does not Exist"), comboUser_Id), false;
+    }
+    if (!Confirm(QStringLiteral("Confirm To Delete?"))) {
+        comboUser_Id.SetEnabled(true);
+        comboUser_Id.SetFocus();
+        return false;
+    }
+    const QString stored = cursor_.Field(QStringLiteral("user_id")).toString();
+    cursor_.Delete();
+    for (int i = comboUser_Id.ListCount() - 1; i >= 0; --i) {
+        if (comboUser_Id.List(i) == stored)
+            comboUser_Id.RemoveItem(i);
+    }
+    cursor_.Requery();
+    return true;
+}
+
+} // namespace desk

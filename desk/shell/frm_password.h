@@ -1,0 +1,101 @@
+#pragma once
+
+#include "db/recordset.h"
+#include "forms/buttons.h"
+#include "forms/frame.h"
+#include "forms/label.h"
+#include "forms/lists.h"
+#include "forms/text_box.h"
+#include "forms/window.h"
+
+namespace desk {
+
+// "Password": the desk's user accounts (table Passwords). New, Edit and
+// Delete choose a mode, Save carries it out after its checks, Cancel goes
+// back to the neutral state; the navigation bar steps through the accounts.
+// New passwords are stored only in the hashed form. ADMIN can be neither
+// deleted nor moved off level 1.
+class FrmPassword : public forms::Window {
+    Q_OBJECT
+public:
+    FrmPassword();
+
+    // Empties the fields and clears the level and the rights.
+    void Initial();
+    // Shows the cursor's current account; the stored password is never shown.
+    void retrieve_user();
+    // Sets the controls for the current mode.
+    void CmdButton();
+
+    const QString &Mode() const { return mode_; }
+
+    forms::Frame fraMaintenance{*this, "fraMaintenance", "Password Maintenance"};
+    forms::CommandButton CmdNewPass{fraMaintenance, "CmdNewPass", "New"};
+    forms::CommandButton CmdEditPass{fraMaintenance, "CmdEditPass", "Edit"};
+    forms::CommandButton CmdDelPass{fraMaintenance, "CmdDelPass", "Delete"};
+    forms::CommandButton CmdSavePass{fraMaintenance, "CmdSavePass", "Save"};
+    forms::CommandButton CmdCancelPass{fraMaintenance, "CmdCancelPass", "Cancel"};
+
+    forms::Label lblUserId{*this, "lblUserId", "User ID:"};
+    forms::ComboBox comboUser_Id{*this, "comboUser_Id"};
+    forms::Label lblUserName{*this, "lblUserName", "User Name:"};
+    forms::TextBox txtuser_name{*this, "txtuser_name"};
+    forms::Label lblPassword{*this, "lblPassword", "Password:"};
+    forms::TextBox txtuser_Password{*this, "txtuser_Password"};
+    forms::Label Labelretype{*this, "Labelretype", "Retype Password:"};
+    forms::TextBox txtuser_retypepass{*this, "txtuser_retypepass"};
+
+    forms::Frame fraSecurityLevel{*this, "fraSecurityLevel", "Security Level"};
+    forms::ComboBox cboSecurityLevel{fraSecurityLevel, "cboSecurityLevel", forms::ComboBox::Style::DropdownList};
+    forms::Frame fraActionAllow{fraSecurityLevel, "fraActionAllow"};
+    forms::CheckBox chkModify{fraActionAllow, "chkModify", " Allow Modify / Edit"};
+    forms::CheckBox chkDelete{fraActionAllow, "chkDelete", " Allow Delete"};
+
+    forms::Frame fraNavigation{*this, "fraNavigation", "Navigation"};
+    forms::OptionButton RegOptionOn{fraNavigation, "RegOptionOn", "On"};
+    forms::OptionButton RegOptionOff{fraNavigation, "RegOptionOff", "Off"};
+    forms::CommandButton CmdTopPass{fraNavigation, "CmdTopPass", "Top"};
+    forms::CommandButton CmdPrevPass{fraNavigation, "CmdPrevPass", "Prev"};
+    forms::CommandButton CmdNextPass{fraNavigation, "CmdNextPass", "Next"};
+    forms::CommandButton CmdEndPass{fraNavigation, "CmdEndPass", "End"};
+    forms::CommandButton CmdExitPass{fraNavigation, "CmdExitPass", "Exit"};
+
+protected:
+    void Form_Load() override;
+    void Form_Unload(int &cancel) override;
+
+private:
+    void layOut();
+    void OpenCursor();
+    void CloseCursor();
+    void SetMode(const QString &mode);
+    void ChooseMode(const QString &mode);
+    void SetUserIdText(const QString &text);
+    void NarrowTo(const QString &id);
+    bool Confirm(const QString &question);
+
+    void comboUser_Id_Change();
+    void UserIdLookup();
+    void cboSecurityLevel_Click();
+    void txtuser_name_GotFocus();
+    void CmdCancelPass_LostFocus();
+    void RegOptionOn_Click();
+    void Navigate(void (db::Recordset::*step)(), void (db::Recordset::*fallback)(), bool (db::Recordset::*past)() const);
+    void CmdTopPass_Click();
+    void CmdEndPass_Click();
+    void CmdExitPass_Click();
+
+    void CmdSavePass_Click();
+    // The checks and the write of modes NEW and EDIT; false after a refusal.
+    bool SaveAccount(const QString &id);
+    bool DeleteAccount(const QString &id);
+    void Refuse(const QString &message, forms::Control &focus);
+    void ClearPasswords();
+
+    db::Recordset cursor_;
+    QString mode_;
+    bool display_ = false;
+    bool settingId_ = false;   // the id box is being set by code, not picked
+};
+
+} // namespace desk

@@ -1,0 +1,328 @@
+#include "frm_password.h"
+
+#include "global.h"
+#include "password_encoding.h"
+#include "shell_test_support.h"
+
+#include "db/connection.h"
+#include "db/fault.h"
+#include "db/recordset.h"
+
+namespace {
+
+using desk::global::DbConnection;
+using desk::testing::Box;
+using forms::testing::Click;
+using forms::testing::FocusTo;
+using forms::testing::Type;
+
+struct Account {
+    QString name;
+    QString password;   // stored as it stands
+    int level;
+    bool modify, del;
+};
+
+class PasswordTest : public desk::testing::ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        AddAccount("ADMIN", "Administrator", desk::HashPassword("admin-pw"), 1, true, true);
+        AddAccount("CLERK", "Clerk One", desk::EncodePassword("old1"), 2, true, false);
+        AddAccount("GUARD", "Guard", desk::HashPassword("guard-pw"), 2, false, true);
+    }
+    void AddAccount(const QString &id, const QString &name, const QString &password, int level, bool modify, bool del)
+    {
+        DbConnection().Execute("INSERT INTO Passwords (user_id, user_name, user_Password, user_level, usrModify, usrDelete) "
+                               "VALUES (?, ?, ?, ?, ?, ?)",
+                               {id, name, password, level, modify, del});
+    }
+    std::optional<Account> Stored(const QString &id)
+    {
+        db::Recordset rs;
+        rs.Open("SELECT * FROM Passwords WHERE user_id = ?", {id}, DbConnection());
+        if (rs.Eof())
+            return std::nullopt;
+        return Account{rs.Field("user_name").toString(), rs.Field("user_Password").toString(),
+                       int(rs.Field("user_level").toLong()), rs.Field("usrModify").toBool(), rs.Field("usrDelete").toBool()};
+    }
+    QStringList IdList()
+    {
+        QStringList ids;
+        for (int i = 0; i < window.comboUser_Id.ListCount(); ++i)
+            ids << window.comboUser_Id.List(i);
+        return ids;
+    }
+    // New or Edit, then the id typed and the focus moved to the name box.
+    void Start(forms::CommandButton &mode, const QString &id)
+    {
+        Click(mode);
+        Type(window.comboUser_Id, id);
+        FocusTo(window.txtuser_name);
+    }
+    void FillNew(const QString &name, const QString &password, const QString &retype, int levelIndex)
+    {
+        window.txtuser_name.SetText(name);
+        window.txtuser_Password.SetText(password);
+        window.txtuser_retypepass.SetText(retype);
+        window.cboSecurityLevel.SetListIndex(levelIndex);
+    }
+    void Show() { window.Show(); }
+    desk::FrmPassword window;
+};
+
+TEST_F(PasswordTest, OpensNeutralWithTheIdsInOrder)
+{
+    Show();
+    EXPECT_EQ(window.Caption(), "Password");
+    EXPECT_EQ(window.Mode(), "NORMAL");
+    EXPECT_EQ(IdList(), QStringList({"ADMIN", "CLERK", "GUARD"}));
+    EXPECT_TRUE(window.RegOptionOff.Value());
+    EXPECT_FALSE(window.comboUser_Id.Enabled());
+    EXPECT_FALSE(window.txtuser_name.Enabled());
+    EXPECT_FALSE(window.txtuser_retypepass.Visible());
+    EXPECT_FALSE(window.CmdSavePass.Enabled());
+    EXPECT_TRUE(window.CmdNewPass.Enabled());
+    EXPECT_FALSE(window.CmdTopPass.Enabled());
+}
+
+TEST_F(PasswordTest, NewAccountIsStoredWithTheHashedPasswordOnly)
+{
+    Show();
+    Start(window.CmdNewPass, "NIGHT");
+    EXPECT_TRUE(window.txtuser_retypepass.Visible());
+    FillNew("Night Shift", "n1ght", "n1ght", 1);
+    window.chkModify.SetValue(1);
+    boxes->Expect(Box("Confirm To Save?", forms::vbQuestion, forms::vbYes));
+    Click(window.CmdSavePass);
+
+    const auto stored = Stored("NIGHT");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->name, "Night Shift");
+    EXPECT_TRUE(desk::IsHashedForm(stored->password));
+    EXPECT_FALSE(stored->password.contains("n1ght"));
+    EXPECT_TRUE(desk::PasswordMatches("n1ght", stored->password));
+    EXPECT_EQ(stored->level, 2);
+    EXPECT_TRUE(stored->modify);
+    EXPECT_FALSE(stored->del);
+    EXPECT_EQ(window.Mode(), "SAVE");
+    EXPECT_TRUE(IdList().contains("NIGHT"));
+    EXPECT_EQ(window.txtuser_name.Text(), "");
+    EXPECT_FALSE(window.txtuser_name.Enabled());
+}
+
+TEST_F(PasswordTest, NewAccountRefusals)
+{
+    struct Case {
+        const char *message;
+        const char *name, *password, *retype;
+        int level;
+        const char *id;
+        bool passwordsEmptied;
+    };
+    const Case cases[] = {
+        {"User Name Cannot Be Blank!", "", "pw", "pw", 1, "NEW1", false},
+        {"Password Cannot Be Blank!", "N", "", "pw", 1, "NEW1", false},
+        {"Password Does Not Match!", "N", "pw", "pW", 1, "NEW1", true},
+        {"Security Level cannot be blank!", "N", "pw", "pw", -1, "NEW1", false},
+        {"Record already Exist", "N", "pw", "pw", 1, "clerk", false},
+    };
+    Show();
+    for (const Case &c : cases) {
+        Click(window.CmdNewPass);
+        window.comboUser_Id.SetText(c.id);
+        FillNew(c.name, c.password, c.retype, c.level);
+        boxes->Expect(Box(c.message, forms::vbExclamation));
+        Click(window.CmdSavePass);
+        EXPECT_EQ(window.Mode(), "NEW") << c.message;
+        EXPECT_EQ(window.txtuser_Password.Text().isEmpty(), c.passwordsEmptied || !*c.password) << c.message;
+        Click(window.CmdCancelPass);
+    }
+    EXPECT_FALSE(Stored("NEW1"));
+    boxes->Expect(Box("User ID Cannot Be Blank!", forms::vbExclamation));
+    Click(window.CmdNewPass);
+    window.comboUser_Id.SetText("   ");
+    Click(window.CmdSavePass);
+}
+
+TEST_F(PasswordTest, AnExistingIdIsRefusedWhenTheNameBoxIsEntered)
+{
+    Show();
+    boxes->Expect(Box("Record already Exist", forms::vbExclamation));
+    Start(window.CmdNewPass, "guard");
+    EXPECT_TRUE(window.comboUser_Id.HasFocus());
+}
+
+TEST_F(PasswordTest, TheIdIsCutToTenCharacters)
+{
+    Show();
+    Click(window.CmdNewPass);
+    Type(window.comboUser_Id, "ABCDEFGHIJK");
+    EXPECT_EQ(window.comboUser_Id.Text(), "ABCDEFGHIJ");
+}
+
+TEST_F(PasswordTest, LevelChoiceSetsTheRights)
+{
+    struct Case { int index; int modify, del; bool frameEnabled; };
+    const Case cases[] = {{0, 1, 1, false}, {1, 0, 0, true}, {2, 1, 1, false}};
+    Show();
+    Click(window.CmdNewPass);
+    for (const Case &c : cases) {
+        window.chkModify.SetValue(1 - c.modify);
+        window.cboSecurityLevel.SetListIndex(c.index);
+        EXPECT_EQ(window.chkModify.Value(), c.modify) << c.index;
+        EXPECT_EQ(window.chkDelete.Value(), c.del) << c.index;
+        EXPECT_EQ(window.fraActionAllow.Enabled(), c.frameEnabled) << c.index;
+    }
+}
+
+TEST_F(PasswordTest, EditKeepsThePasswordWhenBothBoxesStayEmpty)
+{
+    const QString oldDigits = Stored("CLERK")->password;
+    Show();
+    Start(window.CmdEditPass, "CLERK");
+    EXPECT_EQ(window.txtuser_name.Text(), "Clerk One");
+    EXPECT_EQ(window.txtuser_Password.Text(), "");   // a stored password is never shown
+    EXPECT_EQ(window.chkModify.Value(), 1);
+    EXPECT_EQ(window.chkDelete.Value(), 0);
+    window.txtuser_name.SetText("Clerk Renamed");
+
+    window.txtuser_retypepass.SetText("x");
+    boxes->Expect(Box("Password Cannot Be Blank!", forms::vbExclamation));
+    Click(window.CmdSavePass);
+    window.txtuser_retypepass.SetText("");
+
+    boxes->Expect(Box("Confirm To Update?", forms::vbQuestion, forms::vbYes));
+    Click(window.CmdSavePass);
+    const auto stored = Stored("CLERK");
+    EXPECT_EQ(stored->name, "Clerk Renamed");
+    EXPECT_EQ(stored->password, oldDigits);
+    EXPECT_EQ(window.Mode(), "SAVE");
+}
+
+TEST_F(PasswordTest, EditWithANewPasswordStoresItHashed)
+{
+    Show();
+    Start(window.CmdEditPass, "CLERK");
+    window.txtuser_Password.SetText("12345678");
+    window.txtuser_retypepass.SetText("12345678");   // 24 digits: within the limit
+    boxes->Expect(Box("Confirm To Update?", forms::vbQuestion, forms::vbYes));
+    Click(window.CmdSavePass);
+    const auto stored = Stored("CLERK");
+    EXPECT_TRUE(desk::IsHashedForm(stored->password));
+    EXPECT_TRUE(desk::PasswordMatches("12345678", stored->password));
+}
+
+TEST_F(PasswordTest, AdminKeepsLevelOneInTheWindowAndInTheSave)
+{
+    Show();
+    Start(window.CmdEditPass, "ADMIN");
+    EXPECT_FALSE(window.cboSecurityLevel.Enabled());
+    EXPECT_TRUE(window.txtuser_name.Enabled());
+    // Even when the list is reached another way, the save refuses.
+    window.cboSecurityLevel.SetEnabled(true);
+    window.cboSecurityLevel.SetListIndex(1);
+    boxes->Expect(Box("The level of user ADMIN could not be changed!", forms::vbExclamation));
+    Click(window.CmdSavePass);
+    EXPECT_EQ(Stored("ADMIN")->level, 1);
+    EXPECT_EQ(window.Mode(), "EDIT");
+}
+
+TEST_F(PasswordTest, NoToTheUpdateRereadsAndWritesNothing)
+{
+    Show();
+    Start(window.CmdEditPass, "GUARD");
+    window.txtuser_name.SetText("Changed");
+    boxes->Expect(Box("Confirm To Update?", forms::vbQuestion, forms::vbNo));
+    Click(window.CmdSavePass);
+    EXPECT_EQ(Stored("GUARD")->name, "Guard");
+    EXPECT_TRUE(window.comboUser_Id.HasFocus());
+}
+
+TEST_F(PasswordTest, AdminIsNeverDeleted)
+{
+    Show();
+    Click(window.CmdDelPass);
+    for (const char *id : {"admin", " Admin ", "ADMIN"}) {
+        window.comboUser_Id.SetText(id);
+        boxes->Expect(Box("The user ADMIN could not be deleted!", forms::vbExclamation));
+        Click(window.CmdSavePass);
+    }
+    EXPECT_TRUE(Stored("ADMIN"));
+    EXPECT_EQ(window.Mode(), "DEL");
+}
+
+TEST_F(PasswordTest, DeleteAsksAndRemovesTheAccountAndItsListEntry)
+{
+    Show();
+    Click(window.CmdDelPass);
+    window.comboUser_Id.SetListIndex(2);   // picking GUARD from the list shows it
+    EXPECT_EQ(window.txtuser_name.Text(), "Guard");
+    EXPECT_FALSE(window.fraActionAllow.Enabled());
+    boxes->Expect(Box("Confirm To Delete?", forms::vbQuestion, forms::vbNo));
+    Click(window.CmdSavePass);
+    EXPECT_TRUE(Stored("GUARD"));
+    EXPECT_TRUE(IdList().contains("GUARD"));
+
+    boxes->Expect(Box("Confirm To Delete?", forms::vbQuestion, forms::vbYes));
+    Click(window.CmdSavePass);
+    EXPECT_FALSE(Stored("GUARD"));
+    EXPECT_EQ(IdList(), QStringList({"ADMIN", "CLERK"}));
+
+    Click(window.CmdDelPass);
+    window.comboUser_Id.SetText("NOBODY");
+    boxes->Expect(Box("Record does not Exist", forms::vbExclamation));
+    Click(window.CmdSavePass);
+}
+
+TEST_F(PasswordTest, NavigationShowsStoredRightsAndStopsAtTheEnds)
+{
+    Show();
+    window.RegOptionOn.SetValue(true);
+    EXPECT_TRUE(window.CmdTopPass.Enabled());
+    Click(window.CmdTopPass);
+    EXPECT_EQ(window.comboUser_Id.Text(), "ADMIN");
+    Click(window.CmdPrevPass);
+    EXPECT_EQ(window.comboUser_Id.Text(), "ADMIN");
+    Click(window.CmdNextPass);
+    EXPECT_EQ(window.comboUser_Id.Text(), "CLERK");
+    EXPECT_EQ(window.cboSecurityLevel.Text(), "Level 2");
+    EXPECT_EQ(window.chkModify.Value(), 1);   // the stored rights, not the level's
+    EXPECT_EQ(window.chkDelete.Value(), 0);
+    EXPECT_FALSE(window.fraActionAllow.Enabled());
+    Click(window.CmdEndPass);
+    EXPECT_EQ(window.comboUser_Id.Text(), "GUARD");
+    Click(window.CmdNextPass);
+    EXPECT_EQ(window.comboUser_Id.Text(), "GUARD");
+
+    Click(window.CmdNewPass);   // leaves browsing
+    EXPECT_TRUE(window.RegOptionOff.Value());
+    EXPECT_FALSE(window.CmdTopPass.Enabled());
+    EXPECT_EQ(window.Mode(), "NEW");
+}
+
+TEST_F(PasswordTest, AFailedWriteStopsTheSave)
+{
+    Show();
+    Start(window.CmdEditPass, "GUARD");
+    window.txtuser_name.SetText("Changed");
+    forms::testing::ScriptedMessageBoxes script(
+        {Box("Confirm To Update?", forms::vbQuestion, forms::vbYes), desk::testing::InjectedFailureBox()});
+    {
+        db::testing::FailNthCall fail(1);   // the update's write
+        Click(window.CmdSavePass);
+        EXPECT_TRUE(fail.fired());
+    }
+    EXPECT_EQ(window.Mode(), "EDIT");
+    EXPECT_EQ(Stored("GUARD")->name, "Guard");
+}
+
+TEST_F(PasswordTest, ExitClosesTheWindow)
+{
+    Show();
+    Click(window.CmdExitPass);
+    EXPECT_FALSE(window.IsLoaded());
+}
+
+} // namespace
