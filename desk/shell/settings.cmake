@@ -16,8 +16,11 @@ target_sources(calvane_shell PRIVATE
   ${_settings}/mail_server_setup.cpp
   ${_settings}/frm_mail_server.cpp
   ${_settings}/frm_password.cpp
+  ${_settings}/frm_show_ic_pic.cpp
 )
 target_link_libraries(calvane_shell PUBLIC calvane_imaging)
+# The ID photo window speaks to the reader object through its interface only.
+target_include_directories(calvane_shell PUBLIC ${CMAKE_SOURCE_DIR}/idcard/automation)
 
 # The default picture of a visitor without a photo, beside the program.
 configure_file(${_settings}/Pelmo.jpg ${CALVANE_PROGRAM_DIR}/Pelmo.jpg COPYONLY)
@@ -41,4 +44,5 @@ calvane_test(shell_settings_windows_test GUI
     ${_settings}/frm_images_setting_test.cpp
     ${_settings}/frm_mail_server_test.cpp
     ${_settings}/frm_password_test.cpp
+    ${_settings}/frm_show_ic_pic_test.cpp
   LIBS calvane_shell_test_support)

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "forms/buttons.h"
+#include "forms/frame.h"
+#include "forms/picture_box.h"
+#include "forms/window.h"
+
+namespace lectora {
+class MyLectora;
+}
+
+namespace desk {
+
+// "IC Image": the photo stored on the identity card, fetched from the open
+// reader object that the caller hands over before showing the window. The
+// photo passes through OwnerPhoto.dat in the program's folder, readable by
+// its owner alone and removed when the window closes. When the photo cannot
+// be fetched or shown, the common error box says why and the window closes
+// without showing.
+class frmShowICPic : public forms::Window {
+    Q_OBJECT
+public:
+    frmShowICPic();
+
+    // The reader object, borrowed until the window is destroyed; the caller
+    // opens and closes the reader.
+    void SetObjLectora(lectora::MyLectora &reader) { reader_ = &reader; }
+
+    // Fetches the photo and shows it; run by the window's load.
+    void DisplayImage();
+
+    forms::Frame fraImage{*this, "fraImage"};
+    forms::PictureBox picImage{fraImage, "picImage"};
+    forms::CommandButton cmdClose{*this, "cmdClose", "Close Image"};
+
+protected:
+    void Form_Load() override;
+    void Form_Unload(int &cancel) override;
+
+private:
+    lectora::MyLectora *reader_ = nullptr;
+};
+
+// The file the card's photo passes through.
+QString OwnerPhotoPath();
+
+} // namespace desk
