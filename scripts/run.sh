@@ -11,8 +11,7 @@ bash "$root/scripts/setup.sh"
 
 build=${BUILD_DIR:-$root/build}
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build" -j"$(nproc)" --target calvane calvane-db
-bash "$root/scripts/stage-demo.sh" "$build/program"
+cmake --build "$build" -j"$(nproc)" --target stage
 
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   echo "No display: starting under a virtual X server." >&2
