@@ -10,10 +10,38 @@
 #include <QFileInfo>
 #include <QUrl>
 
+namespace {
+
+// The card reader chain takes its settings from the environment; a program
+// folder that carries them (the staged demo folder does) supplies what the
+// environment does not name.
+void UseProgramFolderReaderSettings()
+{
+    const struct {
+        const char *variable;
+        const char *file;
+    } settings[] = {
+        {"QRTAPI_CONFIG", "demo-qrtapi.ini"},
+        {"KRD45_PROVISIONING", "demo.provisioning"},
+    };
+    for (const auto &s : settings) {
+        const QString path = core::ProgramFile(QLatin1String(s.file));
+        if (qEnvironmentVariableIsEmpty(s.variable) && QFileInfo::exists(path))
+            qputenv(s.variable, path.toLocal8Bit());
+    }
+    if (qEnvironmentVariableIsEmpty("KRD45_LOG_DIR"))
+        qputenv("KRD45_LOG_DIR", core::ProgramFolder().toLocal8Bit());
+    if (qEnvironmentVariableIsEmpty("KRD45_PHOTO_PATH"))
+        qputenv("KRD45_PHOTO_PATH", core::ProgramFile(QStringLiteral("Photo.jpg")).toLocal8Bit());
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Calvane"));
+    UseProgramFolderReaderSettings();
 
     forms::SetHelpHandler([] {
         const QString help = core::ProgramFile(QStringLiteral("calvanehelp.chm"));
