@@ -190,6 +190,21 @@ TEST_F(MenuTest, TheAboutBoxOpensModallyAndTheMenuStaysAsItWas)
     EXPECT_EQ(Visible(), (QStringList{"CmdAbout", "CmdCamera"}));
 }
 
+TEST_F(MenuTest, TheSettingsWindowsOpenFromTheMenu)
+{
+    LogInAsLevel(1);
+    const std::pair<const char *, const char *> items[] = {
+        {"CmdSetup", "CmdMailServer"}, {"CmdSetup", "CmdImagesPath"}, {"CmdSetup", "cmdDevice"}, {"CmdUtilities", "CmdPassword"}};
+    ScriptedWindows windows;
+    for (const QString name : {"FrmMailServer", "FrmImagesSetting", "frmDeviceSetup", "FrmPassword"})
+        windows.On(name, [](forms::Window &) {});
+    for (const auto &[group, item] : items) {
+        Press(group);
+        Press(item);
+    }
+    EXPECT_EQ(windows.Shown(), (QStringList{"FrmMailServer", "FrmImagesSetting", "frmDeviceSetup", "FrmPassword"}));
+}
+
 TEST_F(MenuTest, GoToOpensTheSiteEachTime)
 {
     forms::testing::Click(menu.CmdGo());

@@ -1,6 +1,10 @@
 #include "window_catalog.h"
 
 #include "frm_about.h"
+#include "frm_device_setup.h"
+#include "frm_images_setting.h"
+#include "frm_mail_server.h"
+#include "frm_password.h"
 
 #include "forms/msgbox.h"
 #include "forms/show.h"
@@ -25,6 +29,10 @@ const std::map<QString, Factory> &Catalog()
 {
     static const std::map<QString, Factory> catalog{
         {QStringLiteral("frmAbout"), Make<FrmAbout>()},
+        {QStringLiteral("frmDeviceSetup"), Make<frmDeviceSetup>()},
+        {QStringLiteral("FrmImagesSetting"), Make<FrmImagesSetting>()},
+        {QStringLiteral("FrmMailServer"), Make<FrmMailServer>()},
+        {QStringLiteral("FrmPassword"), Make<FrmPassword>()},
     };
     return catalog;
 }
