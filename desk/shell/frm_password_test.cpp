@@ -318,6 +318,14 @@ TEST_F(PasswordTest, AFailedWriteStopsTheSave)
     EXPECT_EQ(Stored("GUARD")->name, "Guard");
 }
 
+TEST_F(PasswordTest, AccountsThatCannotBeReadCloseTheWindow)
+{
+    boxes->Expect(desk::testing::InjectedFailureBox());
+    db::testing::FailNthCall fail(1);
+    Show();
+    EXPECT_FALSE(window.IsLoaded());
+}
+
 TEST_F(PasswordTest, ExitClosesTheWindow)
 {
     Show();

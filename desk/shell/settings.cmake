@@ -46,3 +46,10 @@ calvane_test(shell_settings_windows_test GUI
     ${_settings}/frm_password_test.cpp
     ${_settings}/frm_show_ic_pic_test.cpp
   LIBS calvane_shell_test_support)
+
+calvane_test(shell_card_photo_test GUI
+  SOURCES ${_settings}/frm_show_ic_pic_card_test.cpp
+  LIBS calvane_shell_test_support Lectora qrtapi_test_support)
+add_dependencies(shell_card_photo_test KRD45)
+target_compile_definitions(shell_card_photo_test PRIVATE
+  KRD45_DEMO_PROVISIONING="${CMAKE_SOURCE_DIR}/idcard/client/demo.provisioning")
