@@ -3,6 +3,8 @@
 #include "automation_errors.h"
 #include "card_date.h"
 
+#include "core/codepage.h"
+
 #include <cstring>
 #include <limits>
 #include <tuple>
@@ -14,9 +16,10 @@ constexpr int32_t NoPortGiven = -1;
 constexpr int32_t DefaultPort = QR_USB;
 
 // A record field at its full width: the text, then the zeros filling it.
+// The card's 8-bit text is in the desk's single-byte code page.
 template <std::size_t W>
 QString text(const char (&field)[W]) {
-    return QString::fromLatin1(field, qsizetype(W));
+    return core::FromAnsi(QByteArray(field, qsizetype(W)));
 }
 
 template <typename Record>
