@@ -2,33 +2,27 @@
 
 #include "automation_errors.h"
 #include "quendel_reader.h"
+#include "core/testing/error_of.h"
 
 #include <gtest/gtest.h>
 
 namespace lectora {
 namespace {
 
-long errorOf(const std::function<void()> &call) {
-    try {
-        call();
-    } catch (const core::RuntimeError &e) {
-        return e.number();
-    }
-    return 0;
-}
+using core::testing::ErrorOf;
 
 TEST(Krd45Binding, MissingLibraryRaisesAtTheCall) {
     QuendelReader reader(bindKrd45("libKRD45-not-here.so"));
-    EXPECT_EQ(errorOf([&] { reader.OpenReader(QR_USB); }), core::errors::FileNotFound);
+    EXPECT_EQ(ErrorOf([&] { reader.OpenReader(QR_USB); }), core::errors::FileNotFound);
     EXPECT_TRUE(reader.isClosed());
-    EXPECT_EQ(errorOf([&] { reader.isCardReady(); }), core::errors::FileNotFound);
+    EXPECT_EQ(ErrorOf([&] { reader.isCardReady(); }), core::errors::FileNotFound);
 }
 
 TEST(Krd45Binding, MissingExportRaisesAtTheCall) {
     // A library that loads but exports none of the card functions.
     const auto krd45 = bindKrd45("libm.so.6");
-    EXPECT_EQ(errorOf([&] { krd45->Init(255, 15); }), DllFunctionNotFound);
-    EXPECT_EQ(errorOf([&] { krd45->Close(0); }), DllFunctionNotFound);
+    EXPECT_EQ(ErrorOf([&] { krd45->Init(255, 15); }), DllFunctionNotFound);
+    EXPECT_EQ(ErrorOf([&] { krd45->Close(0); }), DllFunctionNotFound);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "core/value.h"
 
 #include "core/runtime_error.h"
+#include "core/testing/error_of.h"
 
 #include <functional>
 #include <limits>
@@ -8,15 +9,7 @@
 
 namespace {
 
-long errorOf(const std::function<void()> &read)
-{
-    try {
-        read();
-    } catch (const core::RuntimeError &e) {
-        return e.number();
-    }
-    return 0;
-}
+using core::testing::ErrorOf;
 
 TEST(ValueNull, TextReadsEmptyOtherReadersRaise)
 {
@@ -24,11 +17,11 @@ TEST(ValueNull, TextReadsEmptyOtherReadersRaise)
     EXPECT_TRUE(null.isNull());
     EXPECT_EQ(null.toString(), "");
     EXPECT_TRUE(null.toBytes().isEmpty());
-    EXPECT_EQ(errorOf([&] { null.toLong(); }), core::errors::InvalidUseOfNull);
-    EXPECT_EQ(errorOf([&] { null.toDouble(); }), core::errors::InvalidUseOfNull);
-    EXPECT_EQ(errorOf([&] { null.toBool(); }), core::errors::InvalidUseOfNull);
-    EXPECT_EQ(errorOf([&] { null.toDate(); }), core::errors::InvalidUseOfNull);
-    EXPECT_EQ(errorOf([&] { null.toTime(); }), core::errors::InvalidUseOfNull);
+    EXPECT_EQ(ErrorOf([&] { null.toLong(); }), core::errors::InvalidUseOfNull);
+    EXPECT_EQ(ErrorOf([&] { null.toDouble(); }), core::errors::InvalidUseOfNull);
+    EXPECT_EQ(ErrorOf([&] { null.toBool(); }), core::errors::InvalidUseOfNull);
+    EXPECT_EQ(ErrorOf([&] { null.toDate(); }), core::errors::InvalidUseOfNull);
+    EXPECT_EQ(ErrorOf([&] { null.toTime(); }), core::errors::InvalidUseOfNull);
 }
 
 TEST(ValueNull, ComesFromNullVariantsAndInvalidDates)
@@ -68,16 +61,16 @@ TEST(ValueConversions, NumbersFromTextAndBack)
     EXPECT_EQ(core::Value(true).toLong(), -1);
     EXPECT_EQ(core::Value(qint64(7)).toString(), "7");
     EXPECT_EQ(core::Value(true).toString(), "True");
-    EXPECT_EQ(errorOf([] { core::Value("abc").toLong(); }), core::errors::TypeMismatch);
-    EXPECT_EQ(errorOf([] { core::Value("abc").toBool(); }), core::errors::TypeMismatch);
-    EXPECT_EQ(errorOf([] { core::Value(QDate(2026, 1, 5)).toLong(); }), core::errors::TypeMismatch);
+    EXPECT_EQ(ErrorOf([] { core::Value("abc").toLong(); }), core::errors::TypeMismatch);
+    EXPECT_EQ(ErrorOf([] { core::Value("abc").toBool(); }), core::errors::TypeMismatch);
+    EXPECT_EQ(ErrorOf([] { core::Value(QDate(2026, 1, 5)).toLong(); }), core::errors::TypeMismatch);
 }
 
 TEST(ValueConversions, OutOfRangeNumbersOverflow)
 {
     for (const core::Value &v : {core::Value(1e300), core::Value(-1e19), core::Value("1e300"),
                                  core::Value(std::numeric_limits<double>::quiet_NaN())})
-        EXPECT_EQ(errorOf([&] { v.toLong(); }), core::errors::Overflow) << v.toString().toStdString();
+        EXPECT_EQ(ErrorOf([&] { v.toLong(); }), core::errors::Overflow) << v.toString().toStdString();
     EXPECT_EQ(core::Value(-9.2e18).toLong(), qint64(-9200000000000000000));
 }
 
@@ -89,8 +82,8 @@ TEST(ValueConversions, DatesAndTimesFromStoredText)
     EXPECT_EQ(core::Value("14:05").toTime(), QTime(14, 5));
     EXPECT_EQ(core::Value(QDate(2026, 1, 5)).toString(), "2026-01-05");
     EXPECT_EQ(core::Value(QTime(14, 5)).toString(), "14:05:00");
-    EXPECT_EQ(errorOf([] { core::Value("05 Jan 2026").toDate(); }), core::errors::TypeMismatch);
-    EXPECT_EQ(errorOf([] { core::Value("later").toTime(); }), core::errors::TypeMismatch);
+    EXPECT_EQ(ErrorOf([] { core::Value("05 Jan 2026").toDate(); }), core::errors::TypeMismatch);
+    EXPECT_EQ(ErrorOf([] { core::Value("later").toTime(); }), core::errors::TypeMismatch);
 }
 
 TEST(ValueConversions, VariantRoundTrip)

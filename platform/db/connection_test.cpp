@@ -4,6 +4,7 @@
 #include "db/recordset.h"
 #include "db/transaction.h"
 #include "testing/engine_fixture.h"
+#include "core/testing/error_of.h"
 
 #include <QFile>
 
@@ -12,15 +13,7 @@ namespace {
 
 using testing::Column;
 
-long errorOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const core::RuntimeError &e) {
-        return e.number();
-    }
-    return 0;
-}
+using core::testing::ErrorOf;
 
 class ConnectionTest : public testing::EngineTest {
 protected:
@@ -103,9 +96,9 @@ TEST_P(ConnectionTest, InsertReturningKeyGivesAscendingAutoNumbers)
 
 TEST_P(ConnectionTest, MissingTableOrColumnIsErrorsOccurred)
 {
-    EXPECT_EQ(errorOf([&] { conn.Execute("SELECT * FROM NoSuchTable"); }), core::errors::ErrorsOccurred);
-    EXPECT_EQ(errorOf([&] { Recordset rs; rs.Open("SELECT NoSuchColumn FROM Visit", conn); }), core::errors::ErrorsOccurred);
-    EXPECT_EQ(errorOf([&] { conn.Execute("INSERT INTO Visit (Id) VALUES (?, ?)", {"a", "b"}); }), core::errors::Unspecified);
+    EXPECT_EQ(ErrorOf([&] { conn.Execute("SELECT * FROM NoSuchTable"); }), core::errors::ErrorsOccurred);
+    EXPECT_EQ(ErrorOf([&] { Recordset rs; rs.Open("SELECT NoSuchColumn FROM Visit", conn); }), core::errors::ErrorsOccurred);
+    EXPECT_EQ(ErrorOf([&] { conn.Execute("INSERT INTO Visit (Id) VALUES (?, ?)", {"a", "b"}); }), core::errors::Unspecified);
     // The connection stays usable after a failed statement.
     EXPECT_EQ(conn.Execute("INSERT INTO Visit (Id) VALUES (?)", {"ok"}), 1);
 }
@@ -119,13 +112,13 @@ TEST_P(ConnectionTest, TransactionRollsBackOnScopeExitAndCommitsExplicitly)
     {
         Transaction t(conn);
         conn.Execute("INSERT INTO Visit (Id) VALUES (?)", {"kept"});
-        EXPECT_EQ(errorOf([&] { conn.BeginTrans(); }), errors::NotAllowed);
+        EXPECT_EQ(ErrorOf([&] { conn.BeginTrans(); }), errors::NotAllowed);
         t.Commit();
     }
     EXPECT_FALSE(conn.InTransaction());
     EXPECT_EQ(scalar("SELECT count(*) FROM Visit").toLong(), 1);
     EXPECT_EQ(scalar("SELECT Id FROM Visit"), core::Value("kept"));
-    EXPECT_EQ(errorOf([&] { conn.CommitTrans(); }), errors::NotAllowed);
+    EXPECT_EQ(ErrorOf([&] { conn.CommitTrans(); }), errors::NotAllowed);
 }
 
 TEST_P(ConnectionTest, FailNthCallFailsExactlyThatCallAndNothingIsHalfDone)
@@ -161,10 +154,10 @@ TEST_P(ConnectionTest, StateErrorsOnClosedConnection)
 {
     Connection other;
     EXPECT_FALSE(other.IsOpen());
-    EXPECT_EQ(errorOf([&] { other.Execute("SELECT 1"); }), errors::ObjectClosed);
+    EXPECT_EQ(ErrorOf([&] { other.Execute("SELECT 1"); }), errors::ObjectClosed);
     other.Open(connectionString);
     EXPECT_EQ(other.ConnectionString(), connectionString);
-    EXPECT_EQ(errorOf([&] { other.Open(connectionString); }), errors::ObjectClosed);
+    EXPECT_EQ(ErrorOf([&] { other.Open(connectionString); }), errors::ObjectClosed);
     other.Close();
     EXPECT_FALSE(other.IsOpen());
 }

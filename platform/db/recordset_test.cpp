@@ -3,21 +3,14 @@
 #include "db/fault.h"
 #include "db/recordset.h"
 #include "testing/engine_fixture.h"
+#include "core/testing/error_of.h"
 
 namespace db {
 namespace {
 
 using testing::Column;
 
-long errorOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const core::RuntimeError &e) {
-        return e.number();
-    }
-    return 0;
-}
+using core::testing::ErrorOf;
 
 // Registration-like rows keyed by RowId, and a Master-like table keyed by a
 // text column.
@@ -57,18 +50,18 @@ TEST_P(RecordsetTest, NavigatesBothWaysWithBofAndEof)
     EXPECT_EQ(ids(rs), QStringList({"A1", "B2", "C3"}));
     EXPECT_TRUE(rs.Eof());
     EXPECT_EQ(rs.AbsolutePosition(), PosEOF);
-    EXPECT_EQ(errorOf([&] { rs.MoveNext(); }), errors::NoCurrentRecord);
-    EXPECT_EQ(errorOf([&] { rs.Field("Id"); }), errors::NoCurrentRecord);
+    EXPECT_EQ(ErrorOf([&] { rs.MoveNext(); }), errors::NoCurrentRecord);
+    EXPECT_EQ(ErrorOf([&] { rs.Field("Id"); }), errors::NoCurrentRecord);
     rs.MoveLast();
     rs.MovePrevious();
     EXPECT_EQ(rs.Field("ID"), core::Value("B2"));
     rs.MovePrevious();
     rs.MovePrevious();
     EXPECT_TRUE(rs.Bof());
-    EXPECT_EQ(errorOf([&] { rs.MovePrevious(); }), errors::NoCurrentRecord);
+    EXPECT_EQ(ErrorOf([&] { rs.MovePrevious(); }), errors::NoCurrentRecord);
     rs.SetAbsolutePosition(3);
     EXPECT_EQ(rs.Field(1), core::Value("C3"));
-    EXPECT_EQ(errorOf([&] { rs.Field("Nope"); }), errors::ItemNotFound);
+    EXPECT_EQ(ErrorOf([&] { rs.Field("Nope"); }), errors::ItemNotFound);
     EXPECT_EQ(rs.FieldNames().size(), 6);
     EXPECT_EQ(rs.Type(rs.FieldIndex("DATEIN")), FieldType::Date);
 }
@@ -83,9 +76,9 @@ TEST_P(RecordsetTest, EmptyAndOneRowSets)
     rs.MoveFirst();
     rs.MoveLast();
     EXPECT_TRUE(rs.Bof() && rs.Eof());
-    EXPECT_EQ(errorOf([&] { rs.MoveNext(); }), errors::NoCurrentRecord);
+    EXPECT_EQ(ErrorOf([&] { rs.MoveNext(); }), errors::NoCurrentRecord);
     rs.Close();
-    EXPECT_EQ(errorOf([&] { rs.RecordCount(); }), errors::ObjectClosed);
+    EXPECT_EQ(ErrorOf([&] { rs.RecordCount(); }), errors::ObjectClosed);
 
     rs.Open("SELECT * FROM Visit WHERE Id = ?", {"a1"}, conn);
     EXPECT_FALSE(rs.Bof() || rs.Eof());
@@ -140,7 +133,7 @@ TEST_P(RecordsetTest, AddUpdateDeleteWriteBack)
     EXPECT_EQ(rs.Field("Name"), core::Value("Bob"));
 
     rs.Delete();   // B2
-    EXPECT_EQ(errorOf([&] { rs.Field("Id"); }), errors::NoCurrentRecord);
+    EXPECT_EQ(ErrorOf([&] { rs.Field("Id"); }), errors::NoCurrentRecord);
     rs.MoveNext();
     EXPECT_EQ(rs.Field("Id"), core::Value("C3"));
     EXPECT_EQ(rs.RecordCount(), 3);
@@ -162,7 +155,7 @@ TEST_P(RecordsetTest, WriteBackFailsWhenAnotherDeskChangedOrDeletedTheRow)
     other.Open(connectionString);
     other.Execute("UPDATE Visit SET Name = ? WHERE Id = ?", {"Changed", "A1"});
     rs.SetField("Name", "Mine");
-    EXPECT_EQ(errorOf([&] { rs.Update(); }), errors::RowChanged);
+    EXPECT_EQ(ErrorOf([&] { rs.Update(); }), errors::RowChanged);
     EXPECT_TRUE(rs.EditInProgress());   // the caller decides: cancel or retry
     rs.CancelUpdate();
     EXPECT_EQ(scalar("SELECT Name FROM Visit WHERE Id = ?", {"A1"}), core::Value("Changed"));
@@ -176,9 +169,9 @@ TEST_P(RecordsetTest, WriteBackFailsWhenAnotherDeskChangedOrDeletedTheRow)
 
     rs.MoveNext();
     other.Execute("DELETE FROM Visit WHERE Id = ?", {"C3"});
-    EXPECT_EQ(errorOf([&] { rs.Delete(); }), errors::RowChanged);
+    EXPECT_EQ(ErrorOf([&] { rs.Delete(); }), errors::RowChanged);
     rs.SetField("Name", "Gone");
-    EXPECT_EQ(errorOf([&] { rs.Update(); }), errors::RowChanged);
+    EXPECT_EQ(ErrorOf([&] { rs.Update(); }), errors::RowChanged);
     rs.CancelUpdate();
     rs.Requery();
     EXPECT_EQ(ids(rs), QStringList({"A1", "B2"}));
@@ -186,7 +179,7 @@ TEST_P(RecordsetTest, WriteBackFailsWhenAnotherDeskChangedOrDeletedTheRow)
     // Delete compares every original value.
     rs.MoveFirst();
     other.Execute("UPDATE Visit SET timein = ? WHERE Id = ?", {QTime(10, 0), "A1"});
-    EXPECT_EQ(errorOf([&] { rs.Delete(); }), errors::RowChanged);
+    EXPECT_EQ(ErrorOf([&] { rs.Delete(); }), errors::RowChanged);
 }
 
 TEST_P(RecordsetTest, JoinsAndKeylessSelectsAreReadOnly)
@@ -194,11 +187,11 @@ TEST_P(RecordsetTest, JoinsAndKeylessSelectsAreReadOnly)
     Recordset join;
     join.Open("SELECT Visit.Id, Person.Name FROM Visit, Person WHERE Visit.Id <> Person.Id", conn);
     join.SetField("Name", "x");
-    EXPECT_EQ(errorOf([&] { join.Update(); }), errors::NotAllowed);
+    EXPECT_EQ(ErrorOf([&] { join.Update(); }), errors::NotAllowed);
     join.CancelUpdate();
     Recordset noKey;
     noKey.Open("SELECT Id, Name FROM Visit", conn);
-    EXPECT_EQ(errorOf([&] { noKey.Delete(); }), errors::NotAllowed);
+    EXPECT_EQ(ErrorOf([&] { noKey.Delete(); }), errors::NotAllowed);
     EXPECT_EQ(scalar("SELECT count(*) FROM Visit").toLong(), 3);
 }
 
@@ -207,16 +200,16 @@ TEST_P(RecordsetTest, FailNthCallCoversOpenUpdateAndDelete)
     Recordset rs;
     {
         testing::FailNthCall fail(1);
-        EXPECT_EQ(errorOf([&] { rs.Open("SELECT * FROM Visit ORDER BY Id", conn); }), core::errors::Unspecified);
+        EXPECT_EQ(ErrorOf([&] { rs.Open("SELECT * FROM Visit ORDER BY Id", conn); }), core::errors::Unspecified);
         EXPECT_FALSE(rs.IsOpen());
     }
     rs.Open("SELECT * FROM Visit ORDER BY Id", conn);
     {
         testing::FailNthCall fail(1);
         rs.SetField("Name", "x");
-        EXPECT_EQ(errorOf([&] { rs.Update(); }), core::errors::Unspecified);
+        EXPECT_EQ(ErrorOf([&] { rs.Update(); }), core::errors::Unspecified);
         rs.CancelUpdate();
-        EXPECT_EQ(errorOf([&] { rs.Delete(); }), 0);   // only the first call fails
+        EXPECT_EQ(ErrorOf([&] { rs.Delete(); }), 0);   // only the first call fails
     }
     EXPECT_EQ(scalar("SELECT count(*) FROM Visit WHERE Name = ?", {"x"}).toLong(), 0);
     EXPECT_EQ(scalar("SELECT count(*) FROM Visit").toLong(), 2);
@@ -239,7 +232,7 @@ TEST(InMemoryRecordset, DeclaredFieldsRowsNavigationAndFilter)
     }
     EXPECT_EQ(rs.RecordCount(), 3);
     EXPECT_EQ(rs.Field("Count"), core::Value(qint64(30)));   // the new row is current
-    EXPECT_EQ(errorOf([&] { rs.SetField("Count", 70000); }), core::errors::Overflow);
+    EXPECT_EQ(ErrorOf([&] { rs.SetField("Count", 70000); }), core::errors::Overflow);
     rs.SetFilter([](const Recordset::Row &r) { return r["Count"].toLong() >= 20; });
     EXPECT_EQ(rs.Field("Badge"), core::Value("B2"));
     rs.Delete();
@@ -248,7 +241,7 @@ TEST(InMemoryRecordset, DeclaredFieldsRowsNavigationAndFilter)
     rs.ClearFilter();
     EXPECT_EQ(rs.RecordCount(), 2);
     EXPECT_EQ(rs.ValueAt(0, 2), core::Value(QDate(2024, 1, 1)));
-    EXPECT_EQ(errorOf([&] { rs.Requery(); }), errors::NotAllowed);
+    EXPECT_EQ(ErrorOf([&] { rs.Requery(); }), errors::NotAllowed);
     rs.Close();
     rs.Open();   // the declared fields stay for the next use
     EXPECT_EQ(rs.FieldCount(), 3);
@@ -264,7 +257,7 @@ TEST(InMemoryRecordset, RecordCount16Overflows)
         rs.AddNew();
         rs.Update();
     }
-    EXPECT_EQ(errorOf([&] { rs.RecordCount16(); }), core::errors::Overflow);
+    EXPECT_EQ(ErrorOf([&] { rs.RecordCount16(); }), core::errors::Overflow);
     rs.MoveLast();
     rs.Delete();
     EXPECT_EQ(rs.RecordCount16(), 32767);

@@ -1,6 +1,7 @@
 #include "imaging/image_file.h"
 
 #include "core/runtime_error.h"
+#include "core/testing/error_of.h"
 
 #include <gtest/gtest.h>
 
@@ -17,15 +18,7 @@ QImage Sample()
     return image;
 }
 
-long ErrorOf(const std::function<void()> &call)
-{
-    try {
-        call();
-    } catch (const core::RuntimeError &e) {
-        return e.number();
-    }
-    return 0;
-}
+using core::testing::ErrorOf;
 
 void WriteFile(const QString &path, const QByteArray &bytes)
 {

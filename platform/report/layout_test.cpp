@@ -3,6 +3,7 @@
 #include "report/test_support.h"
 
 #include "core/runtime_error.h"
+#include "core/testing/error_of.h"
 
 #include <gtest/gtest.h>
 
@@ -32,15 +33,7 @@ QStringList texts(const Layout &layout, const char *name)
     return out;
 }
 
-long errorOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const core::RuntimeError &e) {
-        return e.number();
-    }
-    return 0;
-}
+using core::testing::ErrorOf;
 
 TEST(Layout, FillsPageHeaderCodesAndFormatsBoundFieldsInPlace)
 {
@@ -184,7 +177,7 @@ TEST(Layout, MasterDetailPrintsEachGroupAroundItsLines)
     EXPECT_EQ(page.Named("txtIDNo")[1]->rect.top(), 576 + 600 + 2 * 240 + 100);
 
     design.SetDetailMember("NoSuchLevel");
-    EXPECT_EQ(errorOf([&] { LayOut(design, kNow); }), errors::ItemNotFound);
+    EXPECT_EQ(ErrorOf([&] { LayOut(design, kNow); }), errors::ItemNotFound);
 }
 
 TEST(Layout, RunTimeCaptionsAndBindingsAreFoundInAnyCase)
@@ -225,7 +218,7 @@ TEST(Layout, UnknownNamesRaiseRunTimeErrors)
          core::errors::InvalidProcedureCall},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(errorOf(c.call), c.error) << c.what;
+        EXPECT_EQ(ErrorOf(c.call), c.error) << c.what;
 }
 
 TEST(Layout, LandscapePaperIsWideAndHoldsFewerLines)
