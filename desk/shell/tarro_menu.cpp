@@ -182,9 +182,7 @@ void TarroMenu::Form_Unload(int &)
     overstay_.reset();
     global::ReleaseConnection();
     CloseModeless();
-    programEnded_ = true;
-    if (QCoreApplication::instance())
-        QCoreApplication::exit(0);
+    EndProgram();
 }
 
 void TarroMenu::buttlogout_Click()
