@@ -22,12 +22,16 @@ endif()
 include(GoogleTest)
 enable_testing()
 
-# calvane_test(<name> SOURCES <files...> LIBS <targets...> [GUI] [LOCK <resource>] [TIMEOUT <s>] [FIXTURE <f>])
+# calvane_test(<name> SOURCES <files...> LIBS <targets...> [GUI] [BOTH_ENGINES] [LOCK <resource>] [TIMEOUT <s>]
+#              [FIXTURE <f>])
 # One test executable per area; each GoogleTest case becomes a CTest test.
+# BOTH_ENGINES registers every case twice, "/SQLite" and "/PostgreSQL", with
+# CALVANE_TEST_ENGINE naming the engine; the PostgreSQL runs need the test
+# cluster (fixture pg).
 # GUI tests get a main() that creates the QApplication (calvane_gui_test_main,
 # from platform/forms); window tests run on Qt's offscreen platform.
 function(calvane_test name)
-  cmake_parse_arguments(T "GUI" "LOCK;TIMEOUT;FIXTURE" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "GUI;BOTH_ENGINES" "LOCK;TIMEOUT;FIXTURE" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   if(T_GUI)
     set(main calvane_gui_test_main)
@@ -35,18 +39,27 @@ function(calvane_test name)
     set(main GTest::gtest_main)
   endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} ${main} GTest::gtest GTest::gmock)
-  set(props ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
-  if(T_LOCK)
-    list(APPEND props RESOURCE_LOCK ${T_LOCK})
-  endif()
-  if(T_FIXTURE)
-    list(APPEND props FIXTURES_REQUIRED ${T_FIXTURE})
-  endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
-  list(APPEND props TIMEOUT ${T_TIMEOUT})
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+  set(props TIMEOUT ${T_TIMEOUT})
+  if(T_LOCK)
+    list(APPEND props RESOURCE_LOCK ${T_LOCK})
+  endif()
+  set(discover ${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+  if(NOT T_BOTH_ENGINES)
+    if(T_FIXTURE)
+      list(APPEND props FIXTURES_REQUIRED ${T_FIXTURE})
+    endif()
+    gtest_discover_tests(${discover} PROPERTIES ${props} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    return()
+  endif()
+  gtest_discover_tests(${discover} TEST_SUFFIX /SQLite PROPERTIES ${props}
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;CALVANE_TEST_ENGINE=sqlite"
+    FIXTURES_REQUIRED "${T_FIXTURE}")
+  gtest_discover_tests(${discover} TEST_SUFFIX /PostgreSQL PROPERTIES ${props}
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;CALVANE_TEST_ENGINE=postgresql"
+    FIXTURES_REQUIRED "pg;${T_FIXTURE}")
 endfunction()
 
 # calvane_bench(<name> SOURCES <files...> LIBS <targets...>): built, never run by CTest.

@@ -1,10 +1,10 @@
-#include "frm_about.h"
-#include "shell_fixture.h"
+#include "shell/frm_about.h"
+#include "testing/desk_test.h"
 
 namespace desk::testing {
 namespace {
 
-using AboutTest = ShellFixture;
+using AboutTest = DeskTest;
 
 TEST_F(AboutTest, NamesTheProgramAndTheCompany)
 {

@@ -1,6 +1,6 @@
 #include "break_time_setting.h"
 
-#include "settings_file.h"
+#include "common/settings_file.h"
 
 #include "core/runtime_error.h"
 #include "forms/msgbox.h"

@@ -1,6 +1,6 @@
 #include "frm_about.h"
 
-#include "frm_company.h"
+#include "shell/frm_company.h"
 
 namespace desk {
 

@@ -1,6 +1,6 @@
 #include "frm_company.h"
 
-#include "settings_file.h"
+#include "common/settings_file.h"
 
 #include "core/runtime_error.h"
 #include "core/text.h"

@@ -1,8 +1,8 @@
 #include "frm_device_setup.h"
 
-#include "global.h"
-#include "own_transaction.h"
-#include "reader_port.h"
+#include "common/session.h"
+#include "common/own_transaction.h"
+#include "common/reader_port.h"
 
 #include "core/runtime_error.h"
 #include "core/text.h"
@@ -42,7 +42,7 @@ void frmDeviceSetup::Form_Load()
             cboCOMPort.AddItem(QString::fromLatin1(port.name));
         db::Recordset rs;
         rs.Open(QStringLiteral("SELECT DeviceActivation, COMPort, ShowICFoto FROM preDeviceSetup"), {},
-                global::DbConnection(), db::CursorType::ForwardOnly, db::LockType::ReadOnly);
+                DbConnection(), db::CursorType::ForwardOnly, db::LockType::ReadOnly);
         if (rs.Eof())
             return;
         if (rs.Field("DeviceActivation").toBool()) {
@@ -90,10 +90,10 @@ void frmDeviceSetup::Save()
             cboCOMPort.SetFocus();
             return;
         }
-        global::MsgBoxAnswer = short(forms::MsgBox(QStringLiteral("Confirm To Save?"), forms::vbYesNo + forms::vbQuestion));
-        if (global::MsgBoxAnswer == forms::vbNo)
+        CurrentSession().MsgBoxAnswer = short(forms::MsgBox(QStringLiteral("Confirm To Save?"), forms::vbYesNo + forms::vbQuestion));
+        if (CurrentSession().MsgBoxAnswer == forms::vbNo)
             return;
-        db::Connection &connection = global::DbConnection();
+        db::Connection &connection = DbConnection();
         // The old row stays unless the new one is written.
         OwnTransaction transaction(connection);
         connection.Execute(QStringLiteral("DELETE FROM preDeviceSetup"));

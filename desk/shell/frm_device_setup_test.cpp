@@ -1,7 +1,7 @@
-#include "frm_device_setup.h"
+#include "shell/frm_device_setup.h"
 
-#include "global.h"
-#include "shell_test_support.h"
+#include "common/session.h"
+#include "testing/desk_test.h"
 
 #include "db/connection.h"
 #include "db/fault.h"
@@ -9,12 +9,13 @@
 
 namespace {
 
-using desk::global::DbConnection;
+using desk::DbConnection;
 using desk::testing::Box;
 using forms::testing::Click;
 
-class DeviceSetupTest : public desk::testing::ShellTest {
+class DeviceSetupTest : public desk::testing::DeskTest {
 protected:
+    DeviceSetupTest() : DeskTest(Start::OpenTables) {}
     void AddRow(bool active, const core::Value &port, bool photo)
     {
         DbConnection().Execute("INSERT INTO preDeviceSetup (DeviceType, DeviceActivation, COMPort, ShowICFoto) "

@@ -1,7 +1,7 @@
-#include "frm_images_setting.h"
+#include "shell/frm_images_setting.h"
 
-#include "settings_file.h"
-#include "shell_test_support.h"
+#include "common/settings_file.h"
+#include "testing/desk_test.h"
 
 #include "core/program_folder.h"
 
@@ -12,8 +12,9 @@ namespace {
 using desk::testing::Box;
 using forms::testing::Click;
 
-class ImagesSettingTest : public desk::testing::ShellTest {
+class ImagesSettingTest : public desk::testing::DeskTest {
 protected:
+    ImagesSettingTest() : DeskTest(Start::OpenTables) {}
     void SetPath(const QString &path) { ASSERT_TRUE(desk::WriteIniValue("Images Folder", "Path", path)); }
     QString StoredPath()
     {

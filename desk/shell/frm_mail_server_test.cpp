@@ -1,9 +1,9 @@
-#include "frm_mail_server.h"
+#include "shell/frm_mail_server.h"
 
-#include "global.h"
-#include "mail_server_setup.h"
-#include "settings_file.h"
-#include "shell_test_support.h"
+#include "common/session.h"
+#include "shell/mail_server_setup.h"
+#include "common/settings_file.h"
+#include "testing/desk_test.h"
 
 #include "crypto/data_protection.h"
 #include "db/connection.h"
@@ -12,21 +12,22 @@
 
 namespace {
 
-using desk::global::DbConnection;
+using desk::DbConnection;
 using desk::testing::Box;
 using forms::testing::Click;
 
-class MailServerTest : public desk::testing::ShellTest {
+class MailServerTest : public desk::testing::DeskTest {
 protected:
+    MailServerTest() : DeskTest(Start::OpenTables) {}
     void SetUp() override
     {
-        ShellTest::SetUp();
+        DeskTest::SetUp();
         qputenv("CALVANE_MACHINE_KEY", File("machine.key").toLocal8Bit());
     }
     void TearDown() override
     {
         qunsetenv("CALVANE_MACHINE_KEY");
-        ShellTest::TearDown();
+        DeskTest::TearDown();
     }
     void Ini(const QString &section, const QString &key, const QString &value)
     {

@@ -1,7 +1,7 @@
 #include "frm_password.h"
 
-#include "global.h"
-#include "password_encoding.h"
+#include "common/session.h"
+#include "common/password_encoding.h"
 
 #include "core/runtime_error.h"
 #include "core/text.h"
@@ -163,7 +163,7 @@ void FrmPassword::CloseCursor()
 void FrmPassword::OpenCursor()
 {
     CloseCursor();
-    cursor_.Open(AccountsQuery, {}, global::DbConnection(), db::CursorType::Keyset, db::LockType::Optimistic);
+    cursor_.Open(AccountsQuery, {}, DbConnection(), db::CursorType::Keyset, db::LockType::Optimistic);
 }
 
 void FrmPassword::Initial()
@@ -244,8 +244,8 @@ void FrmPassword::NarrowTo(const QString &id)
 
 bool FrmPassword::Confirm(const QString &question)
 {
-    global::MsgBoxAnswer = short(forms::MsgBox(question, forms::vbYesNo + forms::vbQuestion));
-    return global::MsgBoxAnswer == forms::vbYes;
+    CurrentSession().MsgBoxAnswer = short(forms::MsgBox(question, forms::vbYesNo + forms::vbQuestion));
+    return CurrentSession().MsgBoxAnswer == forms::vbYes;
 }
 
 void FrmPassword::comboUser_Id_Change()

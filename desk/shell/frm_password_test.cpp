@@ -1,8 +1,9 @@
-#include "frm_password.h"
+#include "shell/frm_password.h"
 
-#include "global.h"
-#include "password_encoding.h"
-#include "shell_test_support.h"
+#include "common/session.h"
+#include "common/password_encoding.h"
+#include "testing/desk_test.h"
+#include "testing/rows.h"
 
 #include "db/connection.h"
 #include "db/fault.h"
@@ -10,8 +11,9 @@
 
 namespace {
 
-using desk::global::DbConnection;
+using desk::DbConnection;
 using desk::testing::Box;
+using desk::testing::PasswordsRow;
 using forms::testing::Click;
 using forms::testing::FocusTo;
 using forms::testing::Type;
@@ -23,20 +25,19 @@ struct Account {
     bool modify, del;
 };
 
-class PasswordTest : public desk::testing::ShellTest {
+class PasswordTest : public desk::testing::DeskTest {
 protected:
+    PasswordTest() : DeskTest(Start::OpenTables) {}
     void SetUp() override
     {
-        ShellTest::SetUp();
+        DeskTest::SetUp();
         AddAccount("ADMIN", "Administrator", desk::HashPassword("admin-pw"), 1, true, true);
         AddAccount("CLERK", "Clerk One", desk::EncodePassword("old1"), 2, true, false);
         AddAccount("GUARD", "Guard", desk::HashPassword("guard-pw"), 2, false, true);
     }
     void AddAccount(const QString &id, const QString &name, const QString &password, int level, bool modify, bool del)
     {
-        DbConnection().Execute("INSERT INTO Passwords (user_id, user_name, user_Password, user_level, usrModify, usrDelete) "
-                               "VALUES (?, ?, ?, ?, ?, ?)",
-                               {id, name, password, level, modify, del});
+        PasswordsRow(id, level, password).Set("user_name", name).Set("usrModify", modify).Set("usrDelete", del).Insert();
     }
     std::optional<Account> Stored(const QString &id)
     {

@@ -1,6 +1,6 @@
-#include "frm_show_ic_pic.h"
+#include "shell/frm_show_ic_pic.h"
 
-#include "shell_test_support.h"
+#include "testing/desk_test.h"
 
 #include "core/program_folder.h"
 #include "core/runtime_error.h"
@@ -73,8 +73,9 @@ QByteArray CardPhoto(Qt::GlobalColor colour, int width)
     return jpeg;
 }
 
-class ShowIcPicTest : public desk::testing::ShellTest {
+class ShowIcPicTest : public desk::testing::DeskTest {
 protected:
+    ShowIcPicTest() : DeskTest(Start::OpenTables) {}
     // Shows a new window over reader as the card reads do; returns the
     // picture shown (null when the window did not open).
     QImage ShowModal(FakeReader &reader, QByteArray *fileWhileOpen = nullptr, QFile::Permissions *perms = nullptr)
@@ -154,7 +155,7 @@ TEST_F(ShowIcPicTest, FailuresShowTheErrorAndTheWindowDoesNotOpen)
         forms::ShowModal(window);
         EXPECT_FALSE(window.IsLoaded()) << c.name;
         EXPECT_TRUE(windows.Shown().isEmpty()) << c.name;
-        core::SetProgramFolder(folder.path());
+        core::SetProgramFolder(Folder());
         EXPECT_FALSE(QFile::exists(desk::OwnerPhotoPath())) << c.name;
     }
 }

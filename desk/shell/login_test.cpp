@@ -1,8 +1,9 @@
-#include "global.h"
-#include "menu_table.h"
-#include "password_encoding.h"
-#include "shell_fixture.h"
-#include "tarro_menu.h"
+#include "common/session.h"
+#include "shell/menu_table.h"
+#include "common/password_encoding.h"
+#include "testing/desk_test.h"
+#include "testing/rows.h"
+#include "shell/tarro_menu.h"
 
 #include "core/clock.h"
 #include "report/preview.h"
@@ -14,11 +15,11 @@ using forms::testing::ExpectedBox;
 using forms::testing::ScriptedMessageBoxes;
 using forms::testing::ScriptedWindows;
 
-class LoginTest : public ShellFixture {
+class LoginTest : public DeskTest {
 protected:
     void SetUp() override
     {
-        ShellFixture::SetUp();
+        DeskTest::SetUp();
         WriteCompanyName(QStringLiteral("Orchid Labs"));
         MakeDatabase();
         menu.Show();
@@ -38,6 +39,24 @@ protected:
         forms::testing::Click(menu.ButtLogin);
     }
 
+    void AddAccount(const QString &id, const QString &name, int level, const core::Value &storedPassword,
+                    bool modify = true, bool del = true)
+    {
+        PasswordsRow(id, level, storedPassword)
+            .Set(QStringLiteral("user_name"), name)
+            .Set(QStringLiteral("usrModify"), modify)
+            .Set(QStringLiteral("usrDelete"), del)
+            .Insert();
+    }
+
+    void AddVisit(const QString &id, const QString &name, const QString &badge, const QDate &day, const QTime &time,
+                  bool withMaster = true)
+    {
+        if (withMaster)
+            MasterRow(id, name).Set(QStringLiteral("Company"), QStringLiteral("Acme Works")).Insert();
+        RegistrationRow(id, badge, day, time).Insert();
+    }
+
     bool LoggedIn() const { return menu.ButtLogin.Caption() == QStringLiteral("&Login As Different User"); }
 
     core::testing::FixedClock clock{QDateTime(QDate(2026, 12, 18), QTime(9, 30))};
@@ -48,8 +67,8 @@ TEST_F(LoginTest, AdminLogsInWithAnyLetterCaseOfTheId)
 {
     LogIn(QStringLiteral("admin"), AdminPassword);
     ASSERT_TRUE(LoggedIn());
-    EXPECT_EQ(global::CurrentUserLevel, QStringLiteral("1"));
-    EXPECT_EQ(global::CurrentUserId, QStringLiteral("admin"));
+    EXPECT_EQ(CurrentSession().CurrentUserLevel, QStringLiteral("1"));
+    EXPECT_EQ(CurrentSession().CurrentUserId, QStringLiteral("admin"));
     EXPECT_EQ(menu.txtuser_name.Text(), QStringLiteral("Administrator"));
     EXPECT_FALSE(menu.txtUser_ID.Enabled());
     EXPECT_FALSE(menu.txtuser_Password.Enabled());
@@ -60,12 +79,12 @@ TEST_F(LoginTest, AdminLogsInWithAnyLetterCaseOfTheId)
 
 TEST_F(LoginTest, AWrongPasswordIsRefusedAndSelectedForRetyping)
 {
-    ScriptedMessageBoxes boxes({ExpectedBox{QStringLiteral("Invalid Password!"), forms::vbOK, forms::vbExclamation}});
+    ScriptedMessageBoxes expected({ExpectedBox{QStringLiteral("Invalid Password!"), forms::vbOK, forms::vbExclamation}});
     LogIn(QStringLiteral("ADMIN"), QStringLiteral("adm1n-pass"));
     EXPECT_FALSE(LoggedIn());
     EXPECT_TRUE(menu.txtuser_Password.HasFocus());
     EXPECT_EQ(menu.txtuser_Password.SelLength(), menu.txtuser_Password.Text().size());
-    EXPECT_EQ(global::CurrentUserLevel, QStringLiteral("1"));   // shown when the password box got the focus
+    EXPECT_EQ(CurrentSession().CurrentUserLevel, QStringLiteral("1"));   // shown when the password box got the focus
     for (const menu::Group &g : menu::Groups)
         EXPECT_FALSE(menu.Button(QLatin1String(g.name)).Enabled());
 }
@@ -82,14 +101,14 @@ TEST_F(LoginTest, OlderDigitFormAccountsStillLogIn)
     AddAccount(QStringLiteral("GUARD1"), QStringLiteral("Night Guard"), 2, EncodePassword(QStringLiteral("abc")), false, false);
     LogIn(QStringLiteral("guard1"), QStringLiteral("abc"));
     ASSERT_TRUE(LoggedIn());
-    EXPECT_EQ(global::CurrentUserLevel, QStringLiteral("2"));
+    EXPECT_EQ(CurrentSession().CurrentUserLevel, QStringLiteral("2"));
 }
 
 TEST_F(LoginTest, AnEmptyStoredPasswordTakesOnlyAnEmptyBox)
 {
     AddAccount(QStringLiteral("TEMP"), QStringLiteral("Temp"), 2, core::Value());
     {
-        ScriptedMessageBoxes boxes({ExpectedBox{QStringLiteral("Invalid Password!")}});
+        ScriptedMessageBoxes expected({ExpectedBox{QStringLiteral("Invalid Password!")}});
         LogIn(QStringLiteral("TEMP"), QStringLiteral("x"));
         EXPECT_FALSE(LoggedIn());
     }
@@ -103,7 +122,7 @@ TEST_F(LoginTest, ALevelThreeAccountCannotLogIn)
     AddAccount(QStringLiteral("CLIENT"), QStringLiteral("Client"), 3, HashPassword(QStringLiteral("pw")));
     // The password box refuses the id when it gets the focus, and the login
     // refuses it again.
-    ScriptedMessageBoxes boxes({ExpectedBox{QStringLiteral("Invalid User Id"), forms::vbOK, forms::vbExclamation},
+    ScriptedMessageBoxes expected({ExpectedBox{QStringLiteral("Invalid User Id"), forms::vbOK, forms::vbExclamation},
                                 ExpectedBox{QStringLiteral("Incorrect User Id"), forms::vbOK, forms::vbExclamation}});
     forms::testing::Type(menu.txtUser_ID, QStringLiteral("CLIENT"));
     forms::testing::FocusTo(menu.txtuser_Password);
@@ -116,7 +135,7 @@ TEST_F(LoginTest, ALevelThreeAccountCannotLogIn)
 
 TEST_F(LoginTest, AnApostropheInTheIdIsRefusedWhenLeavingTheBox)
 {
-    ScriptedMessageBoxes boxes({ExpectedBox{QStringLiteral("System will not allow ' in the entry!"), forms::vbOK,
+    ScriptedMessageBoxes expected({ExpectedBox{QStringLiteral("System will not allow ' in the entry!"), forms::vbOK,
                                             forms::vbExclamation}});
     forms::testing::Type(menu.txtUser_ID, QStringLiteral("O'Neil"));
     forms::testing::FocusTo(menu.txtuser_Password);
@@ -129,8 +148,8 @@ TEST_F(LoginTest, LogoutLocksTheMenuAndEmptiesTheBoxes)
     forms::testing::Click(menu.Button(QStringLiteral("CmdSetup")));
     forms::testing::Click(menu.ButtLogin);
     EXPECT_EQ(menu.ButtLogin.Caption(), QStringLiteral("&Login"));
-    EXPECT_EQ(global::CurrentUserLevel, QString());
-    EXPECT_EQ(global::CurrentUserId, QStringLiteral("ADMIN"));
+    EXPECT_EQ(CurrentSession().CurrentUserLevel, QString());
+    EXPECT_EQ(CurrentSession().CurrentUserId, QStringLiteral("ADMIN"));
     for (QString box : {menu.txtUser_ID.Text(), menu.txtuser_Password.Text(), menu.txtuser_name.Text(), menu.txtuser_Level.Text()})
         EXPECT_EQ(box, QString());
     EXPECT_TRUE(menu.txtUser_ID.Enabled());

@@ -1,7 +1,7 @@
 #include "mail_server_setup.h"
 
-#include "global.h"
-#include "own_transaction.h"
+#include "common/session.h"
+#include "common/own_transaction.h"
 
 #include "core/runtime_error.h"
 #include "core/text.h"
@@ -16,7 +16,7 @@ bool OpenMailServerSetup(db::Recordset &rs)
     try {
         rs.Open(QStringLiteral("SELECT MailServer, MailServerUserID, MailServerPassword, SenderName, SenderEmailAddr "
                                "FROM MailServerSetup"),
-                {}, global::DbConnection(), db::CursorType::ForwardOnly, db::LockType::ReadOnly);
+                {}, DbConnection(), db::CursorType::ForwardOnly, db::LockType::ReadOnly);
         return !rs.Eof();
     } catch (const core::RuntimeError &) {
         return false;
@@ -31,7 +31,7 @@ QString MailServerPassword(const db::Recordset &rs)
 void ReplaceMailServerSetup(const MailServerSettings &settings)
 {
     const QString protectedPassword = crypto::ProtectText(core::Trim(settings.password));
-    db::Connection &connection = global::DbConnection();
+    db::Connection &connection = DbConnection();
     OwnTransaction transaction(connection);
     connection.Execute(QStringLiteral("DELETE FROM MailServerSetup"));
     connection.Execute(QStringLiteral("INSERT INTO MailServerSetup "

@@ -1,9 +1,11 @@
-#include "global.h"
-#include "menu_table.h"
-#include "settings_file.h"
-#include "shell_fixture.h"
-#include "tarro_menu.h"
-#include "window_catalog.h"
+#include "common/session.h"
+#include "shell/menu_table.h"
+#include "common/settings_file.h"
+#include "testing/desk_test.h"
+#include "testing/rows.h"
+#include "shell/shell_windows.h"
+#include "shell/tarro_menu.h"
+#include "common/window_catalog.h"
 
 #include "forms/twips.h"
 
@@ -16,11 +18,12 @@ using forms::testing::ExpectedBox;
 using forms::testing::ScriptedMessageBoxes;
 using forms::testing::ScriptedWindows;
 
-class MenuTest : public ShellFixture {
+class MenuTest : public DeskTest {
 protected:
     void SetUp() override
     {
-        ShellFixture::SetUp();
+        DeskTest::SetUp();
+        RegisterShellWindows();
         WriteCompanyName(QStringLiteral("Orchid Labs"));
         MakeDatabase();
         menu.OpenBrowser = [this](const QUrl &url) { browsed.push_back(url); };
@@ -30,13 +33,13 @@ protected:
     void LogInAsLevel(int level)
     {
         if (level != 1) {
-            AddAccount(QStringLiteral("OPER"), QStringLiteral("Operator"), level, QStringLiteral("097098297"));
+            PasswordsRow(QStringLiteral("OPER"), level, QStringLiteral("097098297")).Insert();
         }
         forms::testing::Type(menu.txtUser_ID, level == 1 ? QStringLiteral("ADMIN") : QStringLiteral("OPER"));
         forms::testing::FocusTo(menu.txtuser_Password);
         forms::testing::Type(menu.txtuser_Password, level == 1 ? AdminPassword : QStringLiteral("abc"));
         forms::testing::Click(menu.ButtLogin);
-        ASSERT_EQ(global::CurrentUserLevel, QString::number(level));
+        ASSERT_EQ(CurrentSession().CurrentUserLevel, QString::number(level));
     }
 
     void Press(const char *name) { forms::testing::Click(menu.Button(QLatin1String(name))); }
@@ -161,13 +164,11 @@ TEST_P(ImagesFolderTest, IsCheckedBeforeTheVisitorWindowOpens)
     LogInAsLevel(2);
     Press("CmdRegistration");
     QString path = QLatin1String(GetParam().path);
-    if (path == QLatin1String("@")) {
-        QDir(Folder()).mkdir(QStringLiteral("images"));
-        path = Folder() + QStringLiteral("/images");
-    }
+    if (path == QLatin1String("@"))
+        path = ImagesFolder();
     WriteIniValue(QStringLiteral("Images Folder"), QStringLiteral("Path"), path);
-    const QString expected = GetParam().message ? QLatin1String(GetParam().message) : NotAvailableMessage;
-    ScriptedMessageBoxes boxes({ExpectedBox{expected}});
+    const QString message = GetParam().message ? QLatin1String(GetParam().message) : NotAvailableMessage;
+    ScriptedMessageBoxes expected({ExpectedBox{message}});
     Press("CmdVisitor");
     EXPECT_EQ(Visible(), (QStringList{"CmdVisitor", "CmdEmployee", "cmdVehicle", "cmdSTraining"}));
 }

@@ -1,14 +1,14 @@
-#include "break_time_setting.h"
-#include "frm_company.h"
-#include "settings_file.h"
-#include "shell_fixture.h"
+#include "shell/break_time_setting.h"
+#include "shell/frm_company.h"
+#include "common/settings_file.h"
+#include "testing/desk_test.h"
 
 #include <QFile>
 
 namespace desk::testing {
 namespace {
 
-using SettingsFileTest = ShellFixture;
+using SettingsFileTest = DeskTest;
 
 TEST_F(SettingsFileTest, MissingFileGivesTheDefault)
 {
@@ -55,7 +55,7 @@ struct EntryTypeCase {
     const char *window;
 };
 
-class EntryTypeTest : public ShellFixture, public ::testing::WithParamInterface<EntryTypeCase> {};
+class EntryTypeTest : public DeskTest, public ::testing::WithParamInterface<EntryTypeCase> {};
 
 TEST_P(EntryTypeTest, ChoosesTheTrackingWindow)
 {

@@ -1,9 +1,9 @@
-#include "frm_company.h"
-#include "global.h"
-#include "menu_table.h"
-#include "settings_file.h"
-#include "shell_fixture.h"
-#include "tarro_menu.h"
+#include "shell/frm_company.h"
+#include "common/session.h"
+#include "shell/menu_table.h"
+#include "common/settings_file.h"
+#include "testing/desk_test.h"
+#include "shell/tarro_menu.h"
 
 #include "db/connection.h"
 #include "db/datalink.h"
@@ -20,7 +20,7 @@ using forms::testing::ScriptedWindows;
 const QString NoUdl = QStringLiteral(
     "Database connection file corrupted or missing. Please contact your system administator.");
 
-using StartupTest = ShellFixture;
+using StartupTest = DeskTest;
 
 TEST_F(StartupTest, FirstRunAsksForTheCompanyAndWritesEveryKey)
 {
@@ -69,7 +69,7 @@ TEST_F(StartupTest, FirstRunValuesReplaceOldOnes)
 TEST_F(StartupTest, ABlankNameIsRefusedAndClosingWritesNothing)
 {
     MakeDatabase();
-    ScriptedMessageBoxes boxes({ExpectedBox{QStringLiteral("Please key in your company name!"), forms::vbOK, 0,
+    ScriptedMessageBoxes expected({ExpectedBox{QStringLiteral("Please key in your company name!"), forms::vbOK, 0,
                                             forms::vbOKOnly, QStringLiteral("Calvane 5.0")}});
     ScriptedWindows windows;
     windows.On<FrmCompany>([](FrmCompany &w) {
@@ -87,7 +87,7 @@ TEST_F(StartupTest, NoDataLinkFileEndsTheProgramAfterTheCompanyWindow)
 {
     ScriptedWindows windows;
     windows.On<FrmCompany>([](FrmCompany &) {});
-    ScriptedMessageBoxes boxes({ExpectedBox{NoUdl, forms::vbOK, forms::vbExclamation}});
+    ScriptedMessageBoxes expected({ExpectedBox{NoUdl, forms::vbOK, forms::vbExclamation}});
     TarroMenu menu;
     menu.Load();
     EXPECT_TRUE(menu.ProgramEnded());
@@ -99,7 +99,7 @@ TEST_F(StartupTest, AHiddenDataLinkFileDoesNotCount)
     WriteCompanyName(QStringLiteral("Orchid Labs"));
     MakeDatabase();
     QFile::rename(Folder() + QStringLiteral("/zw.udl"), Folder() + QStringLiteral("/.zw.udl"));
-    ScriptedMessageBoxes boxes({ExpectedBox{NoUdl, forms::vbOK, forms::vbExclamation}});
+    ScriptedMessageBoxes expected({ExpectedBox{NoUdl, forms::vbOK, forms::vbExclamation}});
     TarroMenu menu;
     menu.Load();
     EXPECT_TRUE(menu.ProgramEnded());
@@ -111,7 +111,7 @@ TEST_F(StartupTest, AMissingDatabaseEndsTheProgramWithTheUdlMessage)
     db::DataLink link;
     link.dataSource = QStringLiteral("Gone.db");
     db::writeDataLinkFile(Folder() + QStringLiteral("/zw.udl"), link);
-    ScriptedMessageBoxes boxes({ExpectedBox{QStringLiteral("Please check your connection UDL setup"), forms::vbOK,
+    ScriptedMessageBoxes expected({ExpectedBox{QStringLiteral("Please check your connection UDL setup"), forms::vbOK,
                                             forms::vbExclamation}});
     TarroMenu menu;
     menu.Load();
@@ -125,7 +125,7 @@ TEST_F(StartupTest, AfterStartUpTheMenuIsLocked)
     TarroMenu menu;
     menu.Load();
     ASSERT_FALSE(menu.ProgramEnded());
-    EXPECT_TRUE(global::DbConnection().IsOpen());
+    EXPECT_TRUE(DbConnection().IsOpen());
     EXPECT_EQ(menu.lblZWVer.Caption(), QStringLiteral("Professional Ver 5.0"));
     for (const menu::Group &g : menu::Groups) {
         EXPECT_FALSE(menu.Button(QLatin1String(g.name)).Enabled()) << g.name;
@@ -143,11 +143,11 @@ TEST_F(StartupTest, ExitClosesTheConnection)
     MakeDatabase();
     TarroMenu menu;
     menu.Show();
-    ASSERT_TRUE(global::DbConnection().IsOpen());
+    ASSERT_TRUE(DbConnection().IsOpen());
     forms::testing::Click(menu.buttlogout);
     EXPECT_FALSE(menu.IsLoaded());
     EXPECT_TRUE(menu.ProgramEnded());
-    EXPECT_FALSE(global::DbConnection().IsOpen());
+    EXPECT_FALSE(DbConnection().IsOpen());
 }
 
 } // namespace

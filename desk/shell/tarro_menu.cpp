@@ -1,13 +1,13 @@
 #include "tarro_menu.h"
 
-#include "break_time_setting.h"
-#include "frm_company.h"
-#include "global.h"
-#include "menu_table.h"
-#include "overstay_report.h"
-#include "password_encoding.h"
-#include "settings_file.h"
-#include "window_catalog.h"
+#include "shell/break_time_setting.h"
+#include "shell/frm_company.h"
+#include "common/session.h"
+#include "shell/menu_table.h"
+#include "shell/overstay_report.h"
+#include "common/password_encoding.h"
+#include "common/settings_file.h"
+#include "common/window_catalog.h"
 
 #include "core/clock.h"
 #include "core/file_helpers.h"
@@ -155,7 +155,7 @@ void TarroMenu::Form_Load()
                           forms::vbExclamation + forms::vbOKOnly);
             return EndProgram();
         }
-        global::DbConnection().Open(QStringLiteral("file Name=") + udl);
+        DbConnection().Open(QStringLiteral("file Name=") + udl);
         hideall();
     } catch (const core::RuntimeError &e) {
         ReportStartupError(e);
@@ -173,14 +173,9 @@ void TarroMenu::EndProgram()
 void TarroMenu::Form_Unload(int &)
 {
     // Every step runs whatever the one before did: the program ends regardless.
-    try {
-        if (global::DbConnection().IsOpen())
-            global::DbConnection().Close();
-    } catch (const core::RuntimeError &) {
-    }
     userRow_.reset();
     overstay_.reset();
-    global::ReleaseConnection();
+    CurrentSession().End();
     CloseModeless();
     EndProgram();
 }
@@ -243,7 +238,7 @@ void TarroMenu::hideutil()
 void TarroMenu::ButtLogin_Click()
 {
     try {
-        global::CurrentUserId = txtUser_ID.Text();
+        CurrentSession().CurrentUserId = txtUser_ID.Text();
         if (ButtLogin.Caption() == LoggedInCaption)
             Logout();
         else
@@ -260,7 +255,7 @@ void TarroMenu::OpenUserRow()
         userRow_->Close();
     userRow_ = std::make_unique<db::Recordset>();
     userRow_->Open(QStringLiteral("SELECT * FROM Passwords WHERE user_id = ? AND user_level IN (1, 2)"),
-                   {txtUser_ID.Text()}, global::DbConnection());
+                   {txtUser_ID.Text()}, DbConnection());
 }
 
 void TarroMenu::Login()
@@ -283,7 +278,7 @@ void TarroMenu::Login()
     txtUser_ID.SetEnabled(false);
     txtuser_Password.SetEnabled(false);
     ButtLogin.SetCaption(LoggedInCaption);
-    global::CurrentUserLevel = level;
+    CurrentSession().CurrentUserLevel = level;
     userRow_->Close();
     userRow_.reset();
     ShowOverstayReport();
@@ -295,7 +290,7 @@ void TarroMenu::ShowOverstayReport()
     if (overstay_ && overstay_->IsOpen())
         overstay_->Close();
     overstay_ = std::make_unique<db::Recordset>();
-    OpenOverstay(*overstay_, global::DbConnection(), core::Today());
+    OpenOverstay(*overstay_, DbConnection(), core::Today());
     if (overstay_->RecordCount() > 0)
         ShowOverstay(*overstay_, this);
     overstay_->Close();
@@ -312,7 +307,7 @@ void TarroMenu::Logout()
     txtuser_Password.SetEnabled(true);
     txtuser_Level.SetText(QString());
     txtuser_name.SetText(QString());
-    global::CurrentUserLevel.clear();
+    CurrentSession().CurrentUserLevel.clear();
     ButtLogin.SetCaption(LoginCaption);
     txtUser_ID.SetFocus();
 }
@@ -332,7 +327,7 @@ void TarroMenu::txtuser_Password_GotFocus()
         if (!userRow_->Eof()) {
             txtuser_Level.SetText(userRow_->Field(QStringLiteral("user_level")).toString());
             txtuser_name.SetText(userRow_->Field(QStringLiteral("user_name")).toString());
-            global::CurrentUserLevel = userRow_->Field(QStringLiteral("user_level")).toString();
+            CurrentSession().CurrentUserLevel = userRow_->Field(QStringLiteral("user_level")).toString();
         } else {
             forms::MsgBox(QStringLiteral("Invalid User Id"), forms::vbExclamation);
             txtUser_ID.SetFocus();
@@ -365,7 +360,7 @@ void TarroMenu::Group_Click(const QString &groupName)
         Button(QLatin1String(item.name)).SetVisible(false);
     Button(QStringLiteral("CmdReport")).SetTop(menu::ReportButtonTop);
 
-    const QString level = core::Trim(global::CurrentUserLevel);
+    const QString level = core::Trim(CurrentSession().CurrentUserLevel);
     for (const menu::Group &group : menu::Groups) {
         if (groupName != QLatin1String(group.name))
             continue;

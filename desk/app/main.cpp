@@ -1,6 +1,8 @@
 // The desk program: one window thread, the start-up window first.
 
-#include "tarro_menu.h"
+#include "common/session.h"
+#include "shell/shell_windows.h"
+#include "shell/tarro_menu.h"
 
 #include "core/program_folder.h"
 #include "forms/help.h"
@@ -49,11 +51,19 @@ int main(int argc, char **argv)
             QDesktopServices::openUrl(QUrl::fromLocalFile(help));
     });
 
-    desk::TarroMenu menu;
-    menu.Load();
-    if (menu.ProgramEnded())
-        return 0;
-    menu.Show();
-    menu.txtUser_ID.SetFocus();
-    return app.exec();
+    desk::RegisterShellWindows();
+
+    int status = 0;
+    {
+        desk::TarroMenu menu;
+        menu.Load();
+        if (!menu.ProgramEnded()) {
+            menu.Show();
+            menu.txtUser_ID.SetFocus();
+            status = app.exec();
+        }
+    }
+    // The connection goes before the application object it lives on.
+    desk::CurrentSession().End();
+    return status;
 }

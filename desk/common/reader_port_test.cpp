@@ -1,4 +1,4 @@
-#include "reader_port.h"
+#include "common/reader_port.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "input_filters.h"
+#include "common/input_filters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,39 +1,18 @@
 #include "window_catalog.h"
 
-#include "frm_about.h"
-#include "frm_device_setup.h"
-#include "frm_images_setting.h"
-#include "frm_mail_server.h"
-#include "frm_password.h"
-
 #include "forms/msgbox.h"
 #include "forms/show.h"
+#include "forms/window.h"
 
-#include <functional>
 #include <map>
-#include <memory>
 
 namespace desk {
 
 namespace {
 
-using Factory = std::function<std::unique_ptr<forms::Window>()>;
-
-template <class W>
-Factory Make()
+std::map<QString, WindowFactory> &Catalog()
 {
-    return [] { return std::make_unique<W>(); };
-}
-
-const std::map<QString, Factory> &Catalog()
-{
-    static const std::map<QString, Factory> catalog{
-        {QStringLiteral("frmAbout"), Make<FrmAbout>()},
-        {QStringLiteral("frmDeviceSetup"), Make<frmDeviceSetup>()},
-        {QStringLiteral("FrmImagesSetting"), Make<FrmImagesSetting>()},
-        {QStringLiteral("FrmMailServer"), Make<FrmMailServer>()},
-        {QStringLiteral("FrmPassword"), Make<FrmPassword>()},
-    };
+    static std::map<QString, WindowFactory> catalog;
     return catalog;
 }
 
@@ -49,6 +28,16 @@ void NotAvailable()
 }
 
 } // namespace
+
+void RegisterWindow(const QString &name, WindowFactory factory)
+{
+    Catalog()[name] = std::move(factory);
+}
+
+void ClearWindowCatalog()
+{
+    Catalog().clear();
+}
 
 bool HasWindow(const QString &name)
 {

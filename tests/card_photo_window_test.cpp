@@ -1,9 +1,9 @@
 // The ID photo window over the real reader object and the simulated reader
 // with the demonstration card, as the card read at check-in uses it.
 
-#include "frm_show_ic_pic.h"
+#include "shell/frm_show_ic_pic.h"
 
-#include "shell_test_support.h"
+#include "testing/desk_test.h"
 
 #include "forms/show.h"
 #include "my_lectora.h"
@@ -13,24 +13,25 @@
 
 namespace {
 
-class CardPhotoTest : public desk::testing::ShellTest {
+class CardPhotoTest : public desk::testing::DeskTest {
 protected:
+    CardPhotoTest() : DeskTest(Start::OpenTables) {}
     void SetUp() override
     {
-        ShellTest::SetUp();
+        DeskTest::SetUp();
         // The client library's provisioning (owner-only), photo file and log.
         const QString provisioning = File("demo.provisioning");
         ASSERT_TRUE(QFile::copy(KRD45_DEMO_PROVISIONING, provisioning));
         QFile::setPermissions(provisioning, QFile::ReadOwner | QFile::WriteOwner);
         qputenv("KRD45_PROVISIONING", provisioning.toLocal8Bit());
         qputenv("KRD45_PHOTO_PATH", File("Photo.jpg").toLocal8Bit());
-        qputenv("KRD45_LOG_DIR", folder.path().toLocal8Bit());
+        qputenv("KRD45_LOG_DIR", Folder().toLocal8Bit());
     }
     void TearDown() override
     {
         for (const char *name : {"KRD45_PROVISIONING", "KRD45_PHOTO_PATH", "KRD45_LOG_DIR"})
             qunsetenv(name);
-        ShellTest::TearDown();
+        DeskTest::TearDown();
     }
 };
 

@@ -1,7 +1,7 @@
-#include "photo_files.h"
+#include "common/photo_files.h"
 
-#include "settings_file.h"
-#include "shell_test_support.h"
+#include "common/settings_file.h"
+#include "testing/desk_test.h"
 
 #include "core/runtime_error.h"
 #include "forms/frame.h"
@@ -19,11 +19,12 @@ public:
     forms::Frame video{*this, "video"};
 };
 
-class PhotoFilesTest : public desk::testing::ShellTest {
+class PhotoFilesTest : public desk::testing::DeskTest {
 protected:
+    PhotoFilesTest() : DeskTest(Start::OpenTables) {}
     void SetUp() override
     {
-        ShellTest::SetUp();
+        DeskTest::SetUp();
         images = File("Images");
         ASSERT_TRUE(QDir().mkpath(images));
         ASSERT_TRUE(desk::WriteIniValue("Images Folder", "Path", images));

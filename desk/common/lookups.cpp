@@ -1,7 +1,7 @@
 #include "lookups.h"
 
-#include "global.h"
-#include "own_transaction.h"
+#include "common/session.h"
+#include "common/own_transaction.h"
 
 #include "core/runtime_error.h"
 #include "db/connection.h"
@@ -24,7 +24,7 @@ const QString &Identifier(const QString &name)
 
 bool AnyRow(const QString &sql, const db::Params &params)
 {
-    return !global::DbConnection().ExecuteScalar(sql, params).isNull();
+    return !DbConnection().ExecuteScalar(sql, params).isNull();
 }
 
 // Runs body; a run-time error shows the common error box and gives fallback.
@@ -44,7 +44,7 @@ T Trapped(T fallback, F body)
 short CountQueryRows(const QString &sql, const db::Params &params)
 {
     db::Recordset rs;
-    rs.Open(sql, params, global::DbConnection(), db::CursorType::Static, db::LockType::ReadOnly);
+    rs.Open(sql, params, DbConnection(), db::CursorType::Static, db::LockType::ReadOnly);
     return rs.RecordCount16();
 }
 
@@ -69,7 +69,7 @@ bool DistinctValueExists(const QString &table, const QString &column, const QStr
 bool ShowIcPhotoEnabled()
 {
     return Trapped(false, [] {
-        const core::Value flag = global::DbConnection().ExecuteScalar(QStringLiteral("SELECT ShowICFoto FROM preDeviceSetup"));
+        const core::Value flag = DbConnection().ExecuteScalar(QStringLiteral("SELECT ShowICFoto FROM preDeviceSetup"));
         return !flag.isNull() && flag.toBool();
     });
 }
@@ -77,7 +77,7 @@ bool ShowIcPhotoEnabled()
 void DeletePendingItemDeclaration(const core::Value &idNumber)
 {
     Trapped(0, [&] {
-        db::Connection &connection = global::DbConnection();
+        db::Connection &connection = DbConnection();
         const core::Value id = connection.ExecuteScalar(
             QStringLiteral("SELECT IDId FROM ItemDeclaration_Master WHERE FlagOut = 0 AND IDNo = ?"), {idNumber});
         if (id.isNull())

@@ -1,8 +1,8 @@
 #include "id_number_unification.h"
 
-#include "global.h"
-#include "own_transaction.h"
-#include "photo_files.h"
+#include "common/session.h"
+#include "common/own_transaction.h"
+#include "common/photo_files.h"
 
 #include "core/runtime_error.h"
 #include "core/text.h"
@@ -62,7 +62,7 @@ bool UpdateIdNumber(const QString &idNumber)
         return false;
     QString oldNumber;
     try {
-        db::Connection &connection = global::DbConnection();
+        db::Connection &connection = DbConnection();
         OwnTransaction transaction(connection);
         for (const IdColumn &c : IdColumns) {
             const QString candidate = FirstCandidate(connection, c, idNumber);

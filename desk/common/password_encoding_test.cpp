@@ -1,4 +1,4 @@
-#include "password_encoding.h"
+#include "common/password_encoding.h"
 
 #include "core/runtime_error.h"
 

@@ -1,6 +1,6 @@
 #include "photo_files.h"
 
-#include "settings_file.h"
+#include "common/settings_file.h"
 
 #include "core/file_helpers.h"
 #include "core/program_folder.h"

@@ -1,6 +1,6 @@
 #include "combo_procedures.h"
 
-#include "global.h"
+#include "common/session.h"
 
 #include "core/runtime_error.h"
 #include "db/recordset.h"
@@ -15,7 +15,7 @@ void FillComboFromQuery(forms::ComboBox &combo, const QString &sql, const db::Pa
 {
     try {
         db::Recordset rs;
-        rs.Open(sql, params, global::DbConnection());
+        rs.Open(sql, params, DbConnection());
         for (; !rs.Eof(); rs.MoveNext()) {
             const QString item = rs.Field(0).toString();
             if (!item.isEmpty())

@@ -1,15 +1,38 @@
 #pragma once
 
-// The windows the main menu opens, by the names the menu table gives them.
+// The windows of the desk by name. Each subsystem registers its windows at
+// start-up; any window opens another only by name through here, so that no
+// subsystem includes another's window headers.
 
 #include <QString>
 
+#include <functional>
+#include <memory>
+
 class QWidget;
+
+namespace forms {
+class Window;
+}
 
 namespace desk {
 
 // The text shown for a menu item whose window this version does not have.
 inline const QString NotAvailableMessage = QStringLiteral("This window is not available in this version.");
+
+using WindowFactory = std::function<std::unique_ptr<forms::Window>()>;
+
+// Adds or replaces the window made by factory under name.
+void RegisterWindow(const QString &name, WindowFactory factory);
+
+template <class W>
+void RegisterWindow(const QString &name)
+{
+    RegisterWindow(name, [] { return std::make_unique<W>(); });
+}
+
+// Forgets every registered window (tests start from an empty catalog).
+void ClearWindowCatalog();
 
 // Whether this version has the window.
 bool HasWindow(const QString &name);

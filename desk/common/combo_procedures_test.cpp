@@ -1,7 +1,7 @@
-#include "combo_procedures.h"
+#include "common/combo_procedures.h"
 
-#include "global.h"
-#include "shell_test_support.h"
+#include "common/session.h"
+#include "testing/desk_test.h"
 
 #include "core/runtime_error.h"
 #include "db/connection.h"
@@ -13,7 +13,7 @@
 
 namespace {
 
-using desk::global::DbConnection;
+using desk::DbConnection;
 
 class Controls : public forms::Window {
 public:
@@ -24,8 +24,9 @@ public:
     forms::CommandButton button{*this, "button"};
 };
 
-class ComboProceduresTest : public desk::testing::ShellTest {
+class ComboProceduresTest : public desk::testing::DeskTest {
 protected:
+    ComboProceduresTest() : DeskTest(Start::OpenTables) {}
     Controls window;
 };
 

@@ -1,6 +1,6 @@
 #include "rights.h"
 
-#include "global.h"
+#include "common/session.h"
 
 #include "core/runtime_error.h"
 #include "db/recordset.h"
@@ -16,7 +16,7 @@ bool ReadRight(const char *column, const QString &userId)
     try {
         db::Recordset rs;
         rs.Open(QStringLiteral("SELECT %1 FROM Passwords WHERE user_id = ?").arg(QLatin1String(column)), {userId},
-                global::DbConnection(), db::CursorType::ForwardOnly, db::LockType::ReadOnly);
+                DbConnection(), db::CursorType::ForwardOnly, db::LockType::ReadOnly);
         return !rs.Eof() && rs.Field(0).toBool();
     } catch (const core::RuntimeError &e) {
         forms::ShowError(e);

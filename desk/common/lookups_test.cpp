@@ -1,7 +1,7 @@
-#include "lookups.h"
+#include "common/lookups.h"
 
-#include "global.h"
-#include "shell_test_support.h"
+#include "common/session.h"
+#include "testing/desk_test.h"
 
 #include "core/runtime_error.h"
 #include "db/connection.h"
@@ -9,11 +9,12 @@
 
 namespace {
 
-using desk::global::DbConnection;
+using desk::DbConnection;
 using desk::testing::InjectedFailureBox;
 
-class LookupsTest : public desk::testing::ShellTest {
+class LookupsTest : public desk::testing::DeskTest {
 protected:
+    LookupsTest() : DeskTest(Start::OpenTables) {}
     void AddDeclaration(int idId, const QString &idNo, bool out, int lines)
     {
         DbConnection().Execute("INSERT INTO ItemDeclaration_Master (IDId, IDNo, FlagOut, DateIn, TimeIn) "

@@ -1,8 +1,8 @@
-#include "id_number_unification.h"
+#include "common/id_number_unification.h"
 
-#include "global.h"
-#include "settings_file.h"
-#include "shell_test_support.h"
+#include "common/session.h"
+#include "common/settings_file.h"
+#include "testing/desk_test.h"
 
 #include "db/connection.h"
 #include "db/fault.h"
@@ -13,15 +13,16 @@
 
 namespace {
 
-using desk::global::DbConnection;
+using desk::DbConnection;
 
 const QString Card = "800101015555";
 
-class UnificationTest : public desk::testing::ShellTest {
+class UnificationTest : public desk::testing::DeskTest {
 protected:
+    UnificationTest() : DeskTest(Start::OpenTables) {}
     void SetUp() override
     {
-        ShellTest::SetUp();
+        DeskTest::SetUp();
         images = File("Images");
         ASSERT_TRUE(QDir().mkpath(images));
         ASSERT_TRUE(desk::WriteIniValue("Images Folder", "Path", images));

@@ -1,0 +1,47 @@
+#include "session.h"
+
+#include "core/runtime_error.h"
+#include "db/connection.h"
+
+namespace desk {
+
+Session::Session() = default;
+
+Session::~Session()
+{
+    End();
+}
+
+db::Connection &Session::DbConnection()
+{
+    if (!connection_)
+        connection_ = std::make_unique<db::Connection>();
+    return *connection_;
+}
+
+void Session::End()
+{
+    // The program ends regardless: a close that fails drops the connection all the same.
+    try {
+        if (connection_ && connection_->IsOpen())
+            connection_->Close();
+    } catch (const core::RuntimeError &) {
+    }
+    connection_.reset();
+    CurrentUserId.clear();
+    CurrentUserLevel.clear();
+    MsgBoxAnswer = 0;
+}
+
+Session &CurrentSession()
+{
+    static Session session;
+    return session;
+}
+
+db::Connection &DbConnection()
+{
+    return CurrentSession().DbConnection();
+}
+
+} // namespace desk

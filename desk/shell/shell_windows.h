@@ -1,0 +1,8 @@
+#pragma once
+
+namespace desk {
+
+// Puts the shell's own windows in the window catalog.
+void RegisterShellWindows();
+
+} // namespace desk

@@ -1,0 +1,25 @@
+#include "boxes.h"
+
+namespace desk::testing {
+
+forms::testing::ExpectedBox Box(const QString &text, int icon, int answer)
+{
+    forms::testing::ExpectedBox box;
+    box.text = text;
+    box.icon = icon;
+    box.answer = answer;
+    box.title = forms::ProductTitle;
+    return box;
+}
+
+forms::testing::ExpectedBox ErrorBox(long number, const QString &description)
+{
+    return Box(QStringLiteral("Error No. : %1\nDescription : %2").arg(number).arg(description), forms::vbCritical);
+}
+
+forms::testing::ExpectedBox InjectedFailureBox()
+{
+    return ErrorBox(-2147467259, QStringLiteral("Injected failure"));
+}
+
+} // namespace desk::testing

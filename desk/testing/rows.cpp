@@ -1,0 +1,140 @@
+#include "rows.h"
+
+#include "common/session.h"
+
+#include "db/connection.h"
+
+#include <QStringList>
+
+namespace desk::testing {
+
+Row &Row::Set(const QString &column, const core::Value &value)
+{
+    for (auto &[name, v] : values_) {
+        if (name.compare(column, Qt::CaseInsensitive) == 0) {
+            v = value;
+            return *this;
+        }
+    }
+    values_.emplace_back(column, value);
+    return *this;
+}
+
+void Row::Insert() const
+{
+    // Table and column names come from the tests themselves; values are bound.
+    QStringList columns, marks;
+    db::Params params;
+    for (const auto &[name, value] : values_) {
+        columns << name;
+        marks << QStringLiteral("?");
+        params.push_back(value);
+    }
+    DbConnection().Execute(
+        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table_, columns.join(u','), marks.join(u',')), params);
+}
+
+Row PasswordsRow(const QString &id, int level, const core::Value &storedPassword)
+{
+    return Row(QStringLiteral("Passwords"))
+        .Set(QStringLiteral("user_id"), id)
+        .Set(QStringLiteral("user_name"), id)
+        .Set(QStringLiteral("user_Password"), storedPassword)
+        .Set(QStringLiteral("user_level"), level)
+        .Set(QStringLiteral("usrModify"), true)
+        .Set(QStringLiteral("usrDelete"), true);
+}
+
+Row MasterRow(const QString &id, const QString &name)
+{
+    return Row(QStringLiteral("Master")).Set(QStringLiteral("Id"), id).Set(QStringLiteral("Name"), name);
+}
+
+Row RegistrationRow(const QString &id, const QString &badge, const QDate &day, const QTime &time)
+{
+    return Row(QStringLiteral("Registration"))
+        .Set(QStringLiteral("Id"), id)
+        .Set(QStringLiteral("Purpose"), QStringLiteral("Meeting"))
+        .Set(QStringLiteral("Person"), QStringLiteral("Host"))
+        .Set(QStringLiteral("cat"), QStringLiteral("VISITOR"))
+        .Set(QStringLiteral("Dept"), QStringLiteral("ADM"))
+        .Set(QStringLiteral("Badge"), badge)
+        .Set(QStringLiteral("DATEIN"), day)
+        .Set(QStringLiteral("timein"), time)
+        .Set(QStringLiteral("KeyedBy"), QStringLiteral("ADMIN"));
+}
+
+Row RegistrationOutRow(const QString &id, const QDate &dayIn, const QDate &dayOut)
+{
+    return Row(QStringLiteral("RegistrationOut"))
+        .Set(QStringLiteral("ID"), id)
+        .Set(QStringLiteral("DateIn"), dayIn)
+        .Set(QStringLiteral("TimeIn"), QTime(8, 0))
+        .Set(QStringLiteral("DateOut"), dayOut)
+        .Set(QStringLiteral("TimeOut"), QTime(17, 0));
+}
+
+Row BadgeRow(const QString &badge, const QString &description)
+{
+    return Row(QStringLiteral("Badge")).Set(QStringLiteral("badge_no"), badge).Set(QStringLiteral("badge_desc"), description);
+}
+
+Row BlackListedRow(const QString &id)
+{
+    return Row(QStringLiteral("BlackListed"))
+        .Set(QStringLiteral("Id"), id)
+        .Set(QStringLiteral("PURGE"), QStringLiteral("N"))
+        .Set(QStringLiteral("dateblk"), QDate(2026, 1, 5))
+        .Set(QStringLiteral("TIMEBLK"), QTime(8, 0));
+}
+
+Row ItemDeclarationMasterRow(const QString &id, bool out)
+{
+    return Row(QStringLiteral("ItemDeclaration_Master"))
+        .Set(QStringLiteral("IDNo"), id)
+        .Set(QStringLiteral("DateIn"), QDate(2026, 1, 5))
+        .Set(QStringLiteral("TimeIn"), QTime(8, 0))
+        .Set(QStringLiteral("FlagOut"), out);
+}
+
+Row ItemDeclarationDetailsRow(long declaration, int line)
+{
+    return Row(QStringLiteral("ItemDeclaration_Details"))
+        .Set(QStringLiteral("IDId"), declaration)
+        .Set(QStringLiteral("LineNo"), line)
+        .Set(QStringLiteral("Qty"), 1);
+}
+
+Row VehicleRegistrationRow(const QString &id)
+{
+    return Row(QStringLiteral("VehicleRegistration")).Set(QStringLiteral("IDNo"), id);
+}
+
+Row VisitorCategoryRow(const QString &category, bool training)
+{
+    return Row(QStringLiteral("preVisitorCategory"))
+        .Set(QStringLiteral("Visitor_Category"), category)
+        .Set(QStringLiteral("TrainingFlag"), training);
+}
+
+Row DeviceSetupRow(bool active, const QString &port, bool showPhoto)
+{
+    return Row(QStringLiteral("preDeviceSetup"))
+        .Set(QStringLiteral("DeviceType"), QStringLiteral("Quendel(PLV22K)"))
+        .Set(QStringLiteral("DeviceActivation"), active)
+        .Set(QStringLiteral("COMPort"), port)
+        .Set(QStringLiteral("ShowICFoto"), showPhoto);
+}
+
+Row MailServerSetupRow(const QString &server, const QString &user, const core::Value &password, const QString &sender,
+                       const QString &address)
+{
+    return Row(QStringLiteral("MailServerSetup"))
+        .Set(QStringLiteral("MailServer"), server)
+        .Set(QStringLiteral("MailServerUserID"), user)
+        .Set(QStringLiteral("MailServerPassword"), password)
+        .Set(QStringLiteral("SenderName"), sender)
+        .Set(QStringLiteral("SenderEmailAddr"), address);
+}
+
+} // namespace desk::testing

@@ -1,0 +1,47 @@
+#pragma once
+
+// Rows for the desk's tables, for tests to fill them. One builder serves every
+// table; each table's function starts it with the values its rows need, and
+// the test sets what it cares about.
+
+#include "core/value.h"
+
+#include <QDate>
+#include <QString>
+#include <QTime>
+
+#include <utility>
+#include <vector>
+
+namespace desk::testing {
+
+class Row {
+public:
+    explicit Row(QString table) : table_(std::move(table)) {}
+
+    // Sets a column; a later Set of the same column wins.
+    Row &Set(const QString &column, const core::Value &value);
+    // Inserts the row through the session's connection.
+    void Insert() const;
+
+private:
+    QString table_;
+    std::vector<std::pair<QString, core::Value>> values_;
+};
+
+Row PasswordsRow(const QString &id, int level, const core::Value &storedPassword);
+Row MasterRow(const QString &id, const QString &name = QStringLiteral("Tan"));
+// A visit still on site.
+Row RegistrationRow(const QString &id, const QString &badge, const QDate &day, const QTime &time);
+Row RegistrationOutRow(const QString &id, const QDate &dayIn, const QDate &dayOut);
+Row BadgeRow(const QString &badge, const QString &description);
+Row BlackListedRow(const QString &id);
+Row ItemDeclarationMasterRow(const QString &id, bool out = false);
+Row ItemDeclarationDetailsRow(long declaration, int line);
+Row VehicleRegistrationRow(const QString &id);
+Row VisitorCategoryRow(const QString &category, bool training = false);
+Row DeviceSetupRow(bool active, const QString &port, bool showPhoto);
+Row MailServerSetupRow(const QString &server, const QString &user, const core::Value &password,
+                       const QString &sender, const QString &address);
+
+} // namespace desk::testing
