@@ -1,20 +1,14 @@
 #include "frm_device_setup.h"
 
 #include "common/session.h"
-#include "common/own_transaction.h"
 #include "common/reader_port.h"
+#include "shell/device_setup.h"
 
 #include "core/runtime_error.h"
 #include "core/text.h"
-#include "db/connection.h"
-#include "db/recordset.h"
 #include "forms/msgbox.h"
 
 namespace desk {
-
-namespace {
-const QString DeviceType = QStringLiteral("Quendel(PLV22K)");
-}
 
 frmDeviceSetup::frmDeviceSetup() : forms::Window(QStringLiteral("frmDeviceSetup"))
 {
@@ -40,20 +34,18 @@ void frmDeviceSetup::Form_Load()
     try {
         for (const ReaderPort &port : ReaderPorts())
             cboCOMPort.AddItem(QString::fromLatin1(port.name));
-        db::Recordset rs;
-        rs.Open(QStringLiteral("SELECT DeviceActivation, COMPort, ShowICFoto FROM preDeviceSetup"), {},
-                DbConnection(), db::CursorType::ForwardOnly, db::LockType::ReadOnly);
-        if (rs.Eof())
+        const std::optional<DeviceSetting> stored = ReadDeviceSetup(DbConnection());
+        if (!stored)
             return;
-        if (rs.Field("DeviceActivation").toBool()) {
+        if (stored->active) {
             // "On" is selected already, so its click (which picks "USB") does
             // not run and the stored port stays.
             optDevice[0].SetValue(true);
-            cboCOMPort.SetText(core::Trim(rs.Field("COMPort").toString()));
+            cboCOMPort.SetText(stored->port);
         } else {
             optDevice[1].SetValue(true);
         }
-        chkShowFoto.SetValue(rs.Field("ShowICFoto").toBool() ? 1 : 0);
+        chkShowFoto.SetValue(stored->showPhoto ? 1 : 0);
     } catch (const core::RuntimeError &e) {
         forms::ShowError(e);
     }
@@ -93,14 +85,7 @@ void frmDeviceSetup::Save()
         CurrentSession().MsgBoxAnswer = short(forms::MsgBox(QStringLiteral("Confirm To Save?"), forms::vbYesNo + forms::vbQuestion));
         if (CurrentSession().MsgBoxAnswer == forms::vbNo)
             return;
-        db::Connection &connection = DbConnection();
-        // The old row stays unless the new one is written.
-        OwnTransaction transaction(connection);
-        connection.Execute(QStringLiteral("DELETE FROM preDeviceSetup"));
-        connection.Execute(QStringLiteral("INSERT INTO preDeviceSetup (DeviceType, DeviceActivation, COMPort, ShowICFoto) "
-                                          "VALUES (?, ?, ?, ?)"),
-                           {DeviceType, active, active ? core::Value(port) : core::Value(), active && showPhoto});
-        transaction.Commit();
+        ReplaceDeviceSetup(DbConnection(), {active, port, showPhoto});
         Unload();
     } catch (const core::RuntimeError &e) {
         forms::ShowError(e);

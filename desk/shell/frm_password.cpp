@@ -1,13 +1,16 @@
 #include "frm_password.h"
 
+#include "common/program_end.h"
 #include "common/session.h"
 #include "common/password_encoding.h"
 
+#include "core/program_folder.h"
 #include "core/runtime_error.h"
 #include "core/text.h"
 #include "forms/msgbox.h"
 
-#include <QCoreApplication>
+#include <QFile>
+
 
 namespace desk {
 
@@ -32,23 +35,23 @@ struct ModeStates {
     bool newEditDelete;
 };
 
-ModeStates StatesOf(const QString &mode)
-{
-    if (mode == QLatin1String("NEW") || mode == QLatin1String("EDIT"))
-        return {true, true, true, true, false};
-    if (mode == QLatin1String("DEL"))
-        return {true, false, false, true, false};
-    return {false, false, false, false, true};
-}
-
-bool Pending(const QString &mode)
-{
-    return StatesOf(mode).saveCancel;
-}
+const ModeTable<ModeStates> States{
+    {{RecordMode::New, RecordMode::Edit}, {true, true, true, true, false}},
+    {{RecordMode::Del}, {true, false, false, true, false}},
+    {{RecordMode::Cancel, RecordMode::Save, RecordMode::Normal}, {false, false, false, false, true}},
+};
 
 bool IsAdmin(const QString &id)
 {
     return core::Trim(id).toUpper() == Admin;
+}
+
+
+// The first password of ADMIN, kept for the one who staged the program
+// folder, stays readable only until ADMIN's password is first changed.
+void ForgetFirstAdminPassword()
+{
+    QFile::remove(core::ProgramFile(QStringLiteral("ADMIN-first-password.txt")));
 }
 
 } // namespace
@@ -65,17 +68,17 @@ FrmPassword::FrmPassword() : forms::Window(QStringLiteral("FrmPassword"))
     comboUser_Id.LostFocus = [this] { UserIdLookup(); };
     txtuser_name.GotFocus = [this] { txtuser_name_GotFocus(); };
     cboSecurityLevel.Click = [this] { cboSecurityLevel_Click(); };
-    CmdNewPass.Click = [this] { ChooseMode(QStringLiteral("NEW")); };
-    CmdEditPass.Click = [this] { ChooseMode(QStringLiteral("EDIT")); };
-    CmdDelPass.Click = [this] { ChooseMode(QStringLiteral("DEL")); };
-    CmdCancelPass.Click = [this] { ChooseMode(QStringLiteral("CANCEL")); };
+    CmdNewPass.Click = [this] { ChooseMode(RecordMode::New); };
+    CmdEditPass.Click = [this] { ChooseMode(RecordMode::Edit); };
+    CmdDelPass.Click = [this] { ChooseMode(RecordMode::Del); };
+    CmdCancelPass.Click = [this] { ChooseMode(RecordMode::Cancel); };
     CmdCancelPass.LostFocus = [this] { CmdCancelPass_LostFocus(); };
     CmdSavePass.Click = [this] { CmdSavePass_Click(); };
     RegOptionOn.Click = [this] { RegOptionOn_Click(); };
-    RegOptionOff.Click = [this] { SetMode(QStringLiteral("CANCEL")); };
+    RegOptionOff.Click = [this] { SetMode(RecordMode::Cancel); };
     CmdTopPass.Click = [this] { CmdTopPass_Click(); };
-    CmdPrevPass.Click = [this] { Navigate(&db::Recordset::MovePrevious, &db::Recordset::MoveFirst, &db::Recordset::Bof); };
-    CmdNextPass.Click = [this] { Navigate(&db::Recordset::MoveNext, &db::Recordset::MoveLast, &db::Recordset::Eof); };
+    CmdPrevPass.Click = [this] { Step(NavigationStep::Prev); };
+    CmdNextPass.Click = [this] { Step(NavigationStep::Next); };
     CmdEndPass.Click = [this] { CmdEndPass_Click(); };
     CmdExitPass.Click = [this] { CmdExitPass_Click(); };
 }
@@ -132,7 +135,7 @@ void FrmPassword::layOut()
 
 void FrmPassword::Form_Load()
 {
-    mode_ = QStringLiteral("NORMAL");
+    mode_ = RecordMode::Normal;
     try {
         if (!cursor_.IsOpen())
             OpenCursor();
@@ -144,8 +147,7 @@ void FrmPassword::Form_Load()
         // Without its accounts the window, and the program, cannot go on.
         forms::ShowError(e);
         Unload();
-        if (QCoreApplication::instance())
-            QCoreApplication::exit(0);
+        EndProgram();
     }
 }
 
@@ -196,7 +198,10 @@ void FrmPassword::retrieve_user()
 
 void FrmPassword::CmdButton()
 {
-    const ModeStates s = StatesOf(mode_);
+    const ModeStates *states = States.Find(mode_);
+    if (!states)
+        return;
+    const ModeStates &s = *states;
     comboUser_Id.SetEnabled(s.idBox);
     for (forms::Control *c : std::initializer_list<forms::Control *>{&txtuser_name, &txtuser_Password,
                                                                       &cboSecurityLevel, &fraActionAllow})
@@ -209,18 +214,18 @@ void FrmPassword::CmdButton()
         b->SetEnabled(s.newEditDelete);
     for (forms::CommandButton *b : {&CmdTopPass, &CmdPrevPass, &CmdNextPass, &CmdEndPass})
         b->SetEnabled(false);
-    if (Pending(mode_))
+    if (IsEntry(mode_))
         comboUser_Id.SetFocus();
     Initial();
 }
 
-void FrmPassword::SetMode(const QString &mode)
+void FrmPassword::SetMode(RecordMode mode)
 {
     mode_ = mode;
     CmdButton();
 }
 
-void FrmPassword::ChooseMode(const QString &mode)
+void FrmPassword::ChooseMode(RecordMode mode)
 {
     if (RegOptionOn.Value())
         RegOptionOff.SetValue(true);
@@ -267,10 +272,10 @@ void FrmPassword::UserIdLookup()
     display_ = false;
     if (cursor_.Eof())
         return;
-    if (mode_ == QLatin1String("EDIT")) {
+    if (mode_ == RecordMode::Edit) {
         retrieve_user();
         cboSecurityLevel.SetEnabled(!IsAdmin(comboUser_Id.Text()));
-    } else if (mode_ == QLatin1String("DEL")) {
+    } else if (mode_ == RecordMode::Del) {
         display_ = true;
         retrieve_user();
     }
@@ -303,10 +308,10 @@ void FrmPassword::txtuser_name_GotFocus()
     }
     if (!cursor_.IsOpen() || !cursor_.IsFiltered())
         return;
-    if (mode_ == QLatin1String("NEW") && !cursor_.Eof()) {
+    if (mode_ == RecordMode::New && !cursor_.Eof()) {
         forms::MsgBox(QStringLiteral("Record already Exist"), forms::vbExclamation);
         comboUser_Id.SetFocus();
-    } else if (mode_ == QLatin1String("EDIT") && cursor_.Eof()) {
+    } else if (mode_ == RecordMode::Edit && cursor_.Eof()) {
         forms::MsgBox(QStringLiteral("Record does not Exist"), forms::vbExclamation);
         comboUser_Id.SetFocus();
     }
@@ -325,22 +330,16 @@ void FrmPassword::RegOptionOn_Click()
     } catch (const core::RuntimeError &e) {
         forms::ShowError(e);
     }
-    SetMode(QStringLiteral("CANCEL"));
+    SetMode(RecordMode::Cancel);
     for (forms::CommandButton *b : {&CmdTopPass, &CmdPrevPass, &CmdNextPass, &CmdEndPass})
         b->SetEnabled(true);
 }
 
-void FrmPassword::Navigate(void (db::Recordset::*step)(), void (db::Recordset::*fallback)(),
-                           bool (db::Recordset::*past)() const)
+void FrmPassword::Step(NavigationStep step)
 {
     display_ = true;
-    try {
-        (cursor_.*step)();
-        if ((cursor_.*past)())
-            (cursor_.*fallback)();
-    } catch (const core::RuntimeError &) {
-        // Stepping past either end keeps the account shown.
-    }
+    // Stepping past either end keeps that end's account shown.
+    Navigate(cursor_, step, PastTheEnd::BackOnEnd);
     retrieve_user();
 }
 
@@ -349,9 +348,9 @@ void FrmPassword::CmdTopPass_Click()
     display_ = true;
     try {
         cursor_.Requery();
-        cursor_.MoveFirst();
     } catch (const core::RuntimeError &) {
     }
+    Navigate(cursor_, NavigationStep::Top);
     retrieve_user();
 }
 
@@ -375,6 +374,19 @@ void FrmPassword::CmdExitPass_Click()
     Unload();
 }
 
+bool FrmPassword::HasStoredPassword(const QString &id) const
+{
+    const int idColumn = cursor_.FieldIndex(QStringLiteral("user_id"));
+    const int passwordColumn = cursor_.FieldIndex(QStringLiteral("user_Password"));
+    for (long row = 0; row < cursor_.RecordCount(); ++row) {
+        if (cursor_.ValueAt(row, idColumn).toString().compare(id, Qt::CaseInsensitive) == 0) {
+            const core::Value stored = cursor_.ValueAt(row, passwordColumn);
+            return !stored.isNull() && !stored.toString().isEmpty();
+        }
+    }
+    return false;
+}
+
 void FrmPassword::Refuse(const QString &message, forms::Control &focus)
 {
     forms::MsgBox(message, forms::vbExclamation);
@@ -393,12 +405,12 @@ void FrmPassword::CmdSavePass_Click()
         const QString id = core::Trim(comboUser_Id.Text());
         if (id.isEmpty())
             return Refuse(QStringLiteral("User ID Cannot Be Blank!"), comboUser_Id);
-        const bool saved = mode_ == QLatin1String("DEL") ? DeleteAccount(id) : Pending(mode_) && SaveAccount(id);
+        const bool saved = mode_ == RecordMode::Del ? DeleteAccount(id) : IsEntry(mode_) && SaveAccount(id);
         if (!saved)
             return;
         cursor_.ClearFilter();
         OpenCursor();
-        SetMode(QStringLiteral("SAVE"));
+        SetMode(RecordMode::Save);
     } catch (const core::RuntimeError &e) {
         // A failed write stops the save: nothing may look saved that is not.
         if (cursor_.IsOpen() && cursor_.EditInProgress())
@@ -409,10 +421,15 @@ void FrmPassword::CmdSavePass_Click()
 
 bool FrmPassword::SaveAccount(const QString &id)
 {
-    const bool editing = mode_ == QLatin1String("EDIT");
+    const bool editing = mode_ == RecordMode::Edit;
     const QString name = txtuser_name.Text();
     const QString password = txtuser_Password.Text();
-    const bool keepPassword = editing && password.isEmpty() && txtuser_retypepass.Text().isEmpty();
+    if (id.contains(QLatin1Char('\'')))
+        return Refuse(QStringLiteral("System will not allow ' in the entry!"), comboUser_Id), false;
+    // An account without a stored password could be entered with an empty box:
+    // editing it must give it one.
+    const bool keepPassword = editing && password.isEmpty() && txtuser_retypepass.Text().isEmpty() &&
+                              HasStoredPassword(id);
     if (name.isEmpty())
         return Refuse(QStringLiteral("User Name Cannot Be Blank!"), txtuser_name), false;
     if (!keepPassword) {
@@ -454,6 +471,8 @@ bool FrmPassword::SaveAccount(const QString &id)
     cursor_.SetField(QStringLiteral("usrModify"), chkModify.Value() == 1);
     cursor_.SetField(QStringLiteral("usrDelete"), chkDelete.Value() == 1);
     cursor_.Update();
+    if (!keepPassword && IsAdmin(id))
+        ForgetFirstAdminPassword();
     if (!editing)
         comboUser_Id.AddItem(id);
     return true;

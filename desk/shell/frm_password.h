@@ -1,5 +1,8 @@
 #pragma once
 
+#include "common/record_mode.h"
+#include "common/record_navigation.h"
+
 #include "db/recordset.h"
 #include "forms/buttons.h"
 #include "forms/frame.h"
@@ -27,7 +30,7 @@ public:
     // Sets the controls for the current mode.
     void CmdButton();
 
-    const QString &Mode() const { return mode_; }
+    QString Mode() const { return ModeWord(mode_); }
 
     forms::Frame fraMaintenance{*this, "fraMaintenance", "Password Maintenance"};
     forms::CommandButton CmdNewPass{fraMaintenance, "CmdNewPass", "New"};
@@ -68,8 +71,8 @@ private:
     void layOut();
     void OpenCursor();
     void CloseCursor();
-    void SetMode(const QString &mode);
-    void ChooseMode(const QString &mode);
+    void SetMode(RecordMode mode);
+    void ChooseMode(RecordMode mode);
     void SetUserIdText(const QString &text);
     void NarrowTo(const QString &id);
     bool Confirm(const QString &question);
@@ -80,7 +83,7 @@ private:
     void txtuser_name_GotFocus();
     void CmdCancelPass_LostFocus();
     void RegOptionOn_Click();
-    void Navigate(void (db::Recordset::*step)(), void (db::Recordset::*fallback)(), bool (db::Recordset::*past)() const);
+    void Step(NavigationStep step);
     void CmdTopPass_Click();
     void CmdEndPass_Click();
     void CmdExitPass_Click();
@@ -89,11 +92,12 @@ private:
     // The checks and the write of modes NEW and EDIT; false after a refusal.
     bool SaveAccount(const QString &id);
     bool DeleteAccount(const QString &id);
+    bool HasStoredPassword(const QString &id) const;
     void Refuse(const QString &message, forms::Control &focus);
     void ClearPasswords();
 
     db::Recordset cursor_;
-    QString mode_;
+    RecordMode mode_ = RecordMode::Normal;
     bool display_ = false;
     bool settingId_ = false;   // the id box is being set by code, not picked
 };

@@ -9,6 +9,8 @@
 #include "db/fault.h"
 #include "db/recordset.h"
 
+#include <QFile>
+
 namespace {
 
 using desk::DbConnection;
@@ -319,12 +321,69 @@ TEST_F(PasswordTest, AFailedWriteStopsTheSave)
     EXPECT_EQ(Stored("GUARD")->name, "Guard");
 }
 
-TEST_F(PasswordTest, AccountsThatCannotBeReadCloseTheWindow)
+TEST_F(PasswordTest, AccountsThatCannotBeReadEndTheProgramThroughItsEndStep)
 {
     boxes->Expect(desk::testing::InjectedFailureBox());
-    db::testing::FailNthCall fail(1);
-    Show();
+    {
+        db::testing::FailNthCall fail(1);
+        Show();
+    }
     EXPECT_FALSE(window.IsLoaded());
+    // The session ended with the program: its connection is closed, not left to outlive the application.
+    EXPECT_FALSE(DbConnection().IsOpen());
+}
+
+TEST_F(PasswordTest, AnAccountWithoutAStoredPasswordMustBeGivenOne)
+{
+    for (const core::Value &stored : {core::Value(), core::Value(QString())}) {
+        DbConnection().Execute("DELETE FROM Passwords WHERE user_id = 'TEMP'");
+        PasswordsRow("TEMP", 2, stored).Insert();
+        window.Unload();
+        Show();
+        Start(window.CmdEditPass, "TEMP");
+        window.txtuser_name.SetText("Temp");
+        boxes->Expect(Box("Password Cannot Be Blank!", forms::vbExclamation));
+        Click(window.CmdSavePass);
+        EXPECT_EQ(window.Mode(), "EDIT");
+        EXPECT_EQ(Stored("TEMP")->password, stored.toString());
+    }
+}
+
+TEST_F(PasswordTest, AnIdWithAnApostropheIsRefused)
+{
+    Show();
+    Start(window.CmdNewPass, "O'NEIL");
+    FillNew("O Neil", "pw", "pw", 1);
+    boxes->Expect(Box("System will not allow ' in the entry!", forms::vbExclamation));
+    Click(window.CmdSavePass);
+    EXPECT_FALSE(Stored("O'NEIL"));
+    EXPECT_EQ(window.Mode(), "NEW");
+}
+
+TEST_F(PasswordTest, TheFirstAdminPasswordFileGoesWhenAdminsPasswordChanges)
+{
+    const QString file = File("ADMIN-first-password.txt");
+    const auto make = [&] {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("first\n");
+    };
+    make();
+    Show();
+    // A change that keeps the password keeps the file.
+    Start(window.CmdEditPass, "ADMIN");
+    window.txtuser_name.SetText("Site Administrator");
+    boxes->Expect(Box("Confirm To Update?", forms::vbQuestion, forms::vbYes));
+    Click(window.CmdSavePass);
+    EXPECT_TRUE(QFile::exists(file));
+
+    Start(window.CmdEditPass, "ADMIN");
+    window.txtuser_Password.SetText("n3w-pass");
+    window.txtuser_retypepass.SetText("n3w-pass");
+    boxes->Expect(Box("Confirm To Update?", forms::vbQuestion, forms::vbYes));
+    Click(window.CmdSavePass);
+    EXPECT_TRUE(desk::PasswordMatches("n3w-pass", Stored("ADMIN")->password));
+    EXPECT_FALSE(QFile::exists(file));
 }
 
 TEST_F(PasswordTest, ExitClosesTheWindow)

@@ -1,0 +1,35 @@
+#include "record_navigation.h"
+
+#include "core/runtime_error.h"
+#include "db/recordset.h"
+
+namespace desk {
+
+bool Navigate(db::Recordset &rs, NavigationStep step, PastTheEnd past)
+{
+    try {
+        switch (step) {
+        case NavigationStep::Top:
+            rs.MoveFirst();
+            break;
+        case NavigationStep::End:
+            rs.MoveLast();
+            break;
+        case NavigationStep::Prev:
+            rs.MovePrevious();
+            if (rs.Bof() && past == PastTheEnd::BackOnEnd)
+                rs.MoveFirst();
+            break;
+        case NavigationStep::Next:
+            rs.MoveNext();
+            if (rs.Eof() && past == PastTheEnd::BackOnEnd)
+                rs.MoveLast();
+            break;
+        }
+    } catch (const core::RuntimeError &) {
+        // Stepping past an end, or in an empty set, keeps what is shown.
+    }
+    return !rs.Bof() && !rs.Eof();
+}
+
+} // namespace desk
