@@ -1,5 +1,6 @@
 #include "window_catalog.h"
 
+#include "core/runtime_error.h"
 #include "forms/msgbox.h"
 #include "forms/show.h"
 #include "forms/window.h"
@@ -44,13 +45,25 @@ bool HasWindow(const QString &name)
     return Catalog().count(name) != 0;
 }
 
-void OpenModal(const QString &name, QWidget *owner)
+core::RuntimeError WrongWindowFace()
+{
+    return core::RuntimeError(13, QStringLiteral("Type mismatch"));
+}
+
+std::unique_ptr<forms::Window> MakeWindow(const QString &name)
 {
     auto it = Catalog().find(name);
-    if (it == Catalog().end())
-        return NotAvailable();
-    std::unique_ptr<forms::Window> window = it->second();
-    forms::ShowModal(*window, owner);
+    if (it == Catalog().end()) {
+        NotAvailable();
+        return nullptr;
+    }
+    return it->second();
+}
+
+void OpenModal(const QString &name, QWidget *owner)
+{
+    if (std::unique_ptr<forms::Window> window = MakeWindow(name))
+        forms::ShowModal(*window, owner);
 }
 
 void OpenModeless(const QString &name)
