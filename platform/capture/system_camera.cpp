@@ -50,10 +50,13 @@ public:
 
     bool Start(FrameSink sink, QString &why) override
     {
-        QObject::connect(&sink_, &QVideoSink::videoFrameChanged, [this, sink = std::move(sink)](const QVideoFrame &f) {
-            frame_ = f;
-            sink(f.toImage());
-        });
+        // The sink as context: a backend that emits from its streaming thread
+        // gets a queued call, so frames reach the control on the window thread.
+        QObject::connect(&sink_, &QVideoSink::videoFrameChanged, &sink_,
+                         [this, sink = std::move(sink)](const QVideoFrame &f) {
+                             frame_ = f;
+                             sink(f.toImage());
+                         });
         camera_.start();
         WaitUntil([this] { return camera_.isActive() || camera_.error() != QCamera::NoError; }, StartTimeoutMs);
         if (camera_.isActive() && camera_.error() == QCamera::NoError)
@@ -78,20 +81,26 @@ public:
     }
 
 private:
+    // The session goes first, while the camera and the sink it joins still exist.
     QCamera camera_;
-    QMediaCaptureSession session_;
     QVideoSink sink_;
+    QMediaCaptureSession session_;
     QVideoFrame frame_;
 };
 
 } // namespace
+
+std::unique_ptr<Device> MakeSystemCamera(const QCameraDevice &camera)
+{
+    return std::make_unique<SystemCamera>(camera);
+}
 
 std::vector<DeviceEntry> SystemCameraEntries()
 {
     std::vector<DeviceEntry> entries;
     for (const QCameraDevice &device : QMediaDevices::videoInputs())
         entries.push_back({device.description(), QString::fromUtf8(device.id()),
-                           [device] { return std::make_unique<SystemCamera>(device); }});
+                           [device] { return MakeSystemCamera(device); }});
     return entries;
 }
 

@@ -8,6 +8,15 @@
 namespace capture::testing {
 namespace {
 
+TEST(SystemCamera, ACameraThatIsGoneDoesNotStart)
+{
+    const std::unique_ptr<Device> camera = MakeSystemCamera(QCameraDevice());
+    QString why;
+    EXPECT_FALSE(camera->Start([](const QImage &) {}, why));
+    EXPECT_FALSE(why.isEmpty());
+    EXPECT_TRUE(camera->Grab(why).isNull());
+}
+
 TEST(SystemCamera, ConnectsPreviewsAndCapturesTheFirstCamera)
 {
     DeviceSettingScope setting("system");
