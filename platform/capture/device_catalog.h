@@ -1,0 +1,25 @@
+#pragma once
+
+#include "capture/device.h"
+#include "capture/device_setting.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace capture {
+
+// A device that can be connected: what the device list shows of it, and how
+// to make it.
+struct DeviceEntry {
+    QString name;
+    QString version;
+    std::function<std::unique_ptr<Device>()> create;
+};
+
+// The devices of the sources named, in their order; cameras as the system
+// lists them now, so one plugged in later shows at the next call.
+std::vector<DeviceEntry> ListDevices(const std::vector<DeviceSource> &sources);
+
+} // namespace capture
