@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsodium-dev libssl-dev libcurl4-openssl-dev libldap-dev
   libpcsclite-dev pcscd vsmartcard-vpcd
+  qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   postgresql postgresql-contrib
   slapd ldap-utils python3-aiosmtpd
   xvfb xauth poppler-utils fonts-dejavu-core
