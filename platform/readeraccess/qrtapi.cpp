@@ -1,8 +1,5 @@
 // The exported functions: records in and out, the rest in the handle table.
 
-#include <algorithm>
-#include <cstring>
-
 #pragma GCC visibility push(default)
 #include "qrtapi.h"
 #pragma GCC visibility pop
@@ -11,14 +8,16 @@
 #include "qrtapi_ext.h"
 #include "reader_table.h"
 
+#include <algorithm>
+#include <cstring>
+
 using qrt::readerTable;
 
 int32_t QR_Open(int32_t /*readerType*/, int32_t port) { return readerTable().open(port); }
 
 int32_t QR_Close(int32_t handle) { return readerTable().close(handle); }
 
-int32_t QR_StartSession(int32_t handle, CardSessionRecord *session)
-{
+int32_t QR_StartSession(int32_t handle, CardSessionRecord *session) {
     if (session == nullptr)
         return QR_E_ARGUMENT;
     qrt::Bytes atr;
@@ -34,8 +33,7 @@ int32_t QR_StartSession(int32_t handle, CardSessionRecord *session)
 
 int32_t QR_EndSession(int32_t handle) { return readerTable().end(handle); }
 
-int32_t QR_ExchangeAPDU(int32_t handle, ApduRecord *apdu)
-{
+int32_t QR_ExchangeAPDU(int32_t handle, ApduRecord *apdu) {
     if (apdu == nullptr)
         return QR_E_ARGUMENT;
     const auto command = qrt::encodeCommand(*apdu);
@@ -49,8 +47,7 @@ int32_t QR_ExchangeAPDU(int32_t handle, ApduRecord *apdu)
     return QR_OK;
 }
 
-int32_t QR_GetInfo(int32_t handle, ReaderInfoRecord *info)
-{
+int32_t QR_GetInfo(int32_t handle, ReaderInfoRecord *info) {
     if (info == nullptr)
         return QR_E_ARGUMENT;
     uint8_t status = QR_CARD_ABSENT;

@@ -1,18 +1,16 @@
 // The time and the card commands of one full identity read (authentication,
 // personal data and address, photo) through the card client, per backend.
 
-#include <benchmark/benchmark.h>
-
-#include <sys/stat.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
-
 #include "client/scr_api.h"
 #include "qrtapi_ext.h"
 #include "qrtapi_test_support.h"
 #include "virtual_pcsc.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -20,8 +18,7 @@ namespace fs = std::filesystem;
 using qrt::test::ScopedConfig;
 
 // The client takes its provisioning only from an owner-only file.
-void provisionClient()
-{
+void provisionClient() {
     static const fs::path copy = [] {
         const fs::path p = fs::temp_directory_path() / ("qrtapi-bench-" + std::to_string(::getpid()) + ".provisioning");
         fs::copy_file(DEMO_PROVISIONING, p, fs::copy_options::overwrite_existing);
@@ -31,8 +28,7 @@ void provisionClient()
     ::setenv("KRD45_PROVISIONING", copy.c_str(), 1);
 }
 
-void readIdentity(benchmark::State &state, const std::string &config)
-{
+void readIdentity(benchmark::State &state, const std::string &config) {
     provisionClient();
     const ScopedConfig scoped(config);
     JPNCardInfo info{};
@@ -41,8 +37,8 @@ void readIdentity(benchmark::State &state, const std::string &config)
     for (auto _ : state) {
         // The automation class's order: open (init, reset), identity data
         // (reset first), photo, close.
-        if (SCRInit(0, 0) != 0 || SCRResetCard(0) != 0 || SCRResetCard(0) != 0 || SCRGetJPNCardInfo(0, &info) != 0
-            || SCRGetPhotoImage(0, &photo) != 0) {
+        if (SCRInit(0, 0) != 0 || SCRResetCard(0) != 0 || SCRResetCard(0) != 0 || SCRGetJPNCardInfo(0, &info) != 0 ||
+            SCRGetPhotoImage(0, &photo) != 0) {
             state.SkipWithError("the identity read failed");
             break;
         }
@@ -53,14 +49,12 @@ void readIdentity(benchmark::State &state, const std::string &config)
         benchmark::Counter(static_cast<double>(QRX_CommandCount()), benchmark::Counter::kAvgIterations);
 }
 
-void SimulatedBackend(benchmark::State &state)
-{
+void SimulatedBackend(benchmark::State &state) {
     readIdentity(state, "[port.15]\nbackend = simulated\nprofile = " + qrt::test::demoProfilePath() + "\n");
 }
 BENCHMARK(SimulatedBackend)->Unit(benchmark::kMicrosecond);
 
-void PcscBackend(benchmark::State &state)
-{
+void PcscBackend(benchmark::State &state) {
     // One service for every run of this benchmark; it ends with the program.
     static const auto service = std::make_unique<qrt::test::VirtualPcsc>(CALVANE_VCARD);
     if (!service->skipReason().empty() || !service->ready()) {

@@ -1,13 +1,13 @@
 #include "sim/card_profile.h"
 
+#include "sim/card_layout.h"
+#include "sim/ini_file.h"
+
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-
-#include "sim/card_layout.h"
-#include "sim/ini_file.h"
 
 namespace qrt::sim {
 
@@ -17,56 +17,46 @@ namespace {
 class Reader {
 public:
     Reader(const IniFile &ini, std::filesystem::path folder, std::string &error)
-        : m_ini(ini), m_folder(std::move(folder)), m_error(error)
-    {
+        : ini_(ini), folder_(std::move(folder)), error_(error) {}
+
+    bool failed() const { return !error_.empty(); }
+
+    void fail(const std::string &what) {
+        if (error_.empty())
+            error_ = what;
     }
 
-    bool failed() const { return !m_error.empty(); }
+    std::optional<std::string> text(std::string_view section, std::string_view key) { return ini_.value(section, key); }
 
-    void fail(const std::string &what)
-    {
-        if (m_error.empty())
-            m_error = what;
-    }
-
-    std::optional<std::string> text(std::string_view section, std::string_view key)
-    {
-        return m_ini.value(section, key);
-    }
-
-    Bytes hex(std::string_view section, std::string_view key, size_t exactSize = 0)
-    {
+    Bytes hex(std::string_view section, std::string_view key, size_t exactSize = 0) {
         const auto value = text(section, key);
         if (!value)
             return Bytes(exactSize, 0);
         auto bytes = parseHex(*value);
         if (!bytes || (exactSize != 0 && bytes->size() != exactSize)) {
-            fail(std::string(section) + "." + std::string(key) + " is not "
-                 + (exactSize ? std::to_string(exactSize) + " hex bytes" : "hex"));
+            fail(std::string(section) + "." + std::string(key) + " is not " +
+                 (exactSize ? std::to_string(exactSize) + " hex bytes" : "hex"));
             return Bytes(exactSize, 0);
         }
         return *bytes;
     }
 
-    Block block(std::string_view section, std::string_view key)
-    {
+    Block block(std::string_view section, std::string_view key) {
         const Bytes b = hex(section, key, 8);
         Block out{};
         std::copy(b.begin(), b.end(), out.begin());
         return out;
     }
 
-    Bytes code(std::string_view section, std::string_view key)
-    {
+    Bytes code(std::string_view section, std::string_view key) {
         const auto value = text(section, key).value_or(std::string(8, '\0'));
         if (value.size() != 8)
             fail(std::string(section) + "." + std::string(key) + " is not 8 characters");
         return toBytes(value);
     }
 
-    Bytes file(const std::string &name)
-    {
-        const std::filesystem::path path = m_folder / name;
+    Bytes file(const std::string &name) {
+        const std::filesystem::path path = folder_ / name;
         std::ifstream in(path, std::ios::binary);
         if (!in) {
             fail("cannot read " + path.string());
@@ -76,9 +66,8 @@ public:
     }
 
     // Every key of the section must be one of the known ones.
-    void onlyKnownKeys(std::string_view section, const std::vector<std::string_view> &known)
-    {
-        const IniFile::Section *s = m_ini.section(section);
+    void onlyKnownKeys(std::string_view section, const std::vector<std::string_view> &known) {
+        const IniFile::Section *s = ini_.section(section);
         if (s == nullptr)
             return;
         for (const auto &[key, value] : *s) {
@@ -88,13 +77,12 @@ public:
     }
 
 private:
-    const IniFile &m_ini;
-    std::filesystem::path m_folder;
-    std::string &m_error;
+    const IniFile &ini_;
+    std::filesystem::path folder_;
+    std::string &error_;
 };
 
-void putField(Reader &r, const FieldSpec &field, uint8_t padding, Bytes &file, std::string_view section)
-{
+void putField(Reader &r, const FieldSpec &field, uint8_t padding, Bytes &file, std::string_view section) {
     const auto value = r.text(section, field.key);
     if (!value)
         return;
@@ -104,15 +92,14 @@ void putField(Reader &r, const FieldSpec &field, uint8_t padding, Bytes &file, s
     } else {
         bytes = toBytes(*value);
         if (bytes.size() > field.width)
-            r.fail(std::string(section) + "." + std::string(field.key) + " is longer than "
-                   + std::to_string(field.width));
+            r.fail(std::string(section) + "." + std::string(field.key) + " is longer than " +
+                   std::to_string(field.width));
         bytes.resize(field.width, padding);
     }
     std::copy(bytes.begin(), bytes.end(), file.begin() + field.offset);
 }
 
-void readPhoto(Reader &r, Application &app)
-{
+void readPhoto(Reader &r, Application &app) {
     const auto name = r.text("identity", "photo");
     if (!name)
         return;
@@ -124,8 +111,7 @@ void readPhoto(Reader &r, Application &app)
     app.files[photoFile] = std::move(file);
 }
 
-void readApplications(Reader &r, CardContents &card)
-{
+void readApplications(Reader &r, CardContents &card) {
     const auto padding = r.text("card", "text_padding").value_or("zero");
     if (padding != "zero" && padding != "space")
         r.fail("card.text_padding is neither zero nor space");
@@ -152,8 +138,7 @@ void readApplications(Reader &r, CardContents &card)
     }
 }
 
-uint32_t readBalance(Reader &r)
-{
+uint32_t readBalance(Reader &r) {
     const std::string text = r.text("purse", "balance").value_or("0");
     uint32_t balance = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), balance);
@@ -162,8 +147,7 @@ uint32_t readBalance(Reader &r)
     return balance;
 }
 
-SamContents readSam(Reader &r)
-{
+SamContents readSam(Reader &r) {
     SamContents sam;
     sam.atr = r.hex("sam", "atr");
     const Bytes options = r.hex("sam", "options", 4);
@@ -175,15 +159,14 @@ SamContents readSam(Reader &r)
     sam.rightKc = r.block("sam", "right_kc");
     sam.leftKt = r.block("sam", "left_kt");
     sam.rightKt = r.block("sam", "right_kt");
-    r.onlyKnownKeys("sam", {"atr", "options", "issuer_code", "code_value_1", "code_value_2", "left_kc",
-                            "right_kc", "left_kt", "right_kt"});
+    r.onlyKnownKeys("sam", {"atr", "options", "issuer_code", "code_value_1", "code_value_2", "left_kc", "right_kc",
+                            "left_kt", "right_kt"});
     return sam;
 }
 
 } // namespace
 
-std::optional<Profile> loadProfile(const std::string &path, std::string &error)
-{
+std::optional<Profile> loadProfile(const std::string &path, std::string &error) {
     error.clear();
     const auto ini = IniFile::load(path, error);
     if (!ini)
