@@ -3,6 +3,7 @@
 #include "fake_reader.h"
 
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -83,6 +84,33 @@ TEST_F(LibraryFixture, IdentityReadResults) {
         EXPECT_STREQ(info.Name, c.personalFails ? "" : "ALI BIN ABU") << c.name;
     }
     EXPECT_EQ(library.GetJPNCardInfo(nullptr), 1);
+}
+
+// A card that answers every command "more data waiting" and never sends any:
+// each read ends after its first empty piece.
+TEST_F(LibraryFixture, ReadsEndWhenTheCardOnlyAnnouncesMore) {
+    JPNCardInfo jpn{};
+    JPJCardInfo jpj{};
+    IMMCardInfo imm{};
+    PhotoImage photo{};
+    struct Case {
+        const char *name;
+        std::function<int32_t()> read;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {"identity", [&] { return library.GetJPNCardInfo(&jpn); }, 2},
+        {"driving licence", [&] { return library.GetJPJCardInfo(&jpj); }, 1},
+        {"immigration", [&] { return library.GetIMMCardInfo(&imm); }, 1},
+        {"photo", [&] { return library.GetPhotoImage(&photo); }, 1},
+    };
+    for (const Case &c : cases) {
+        reader.cardScript.assign(10000, sw(0x6110));
+        reader.cardCommands.clear();
+        EXPECT_EQ(c.read(), c.result) << c.name;
+        // Select, fetch, length, range, and the one empty piece.
+        EXPECT_EQ(reader.cardCommands.size(), 5u) << c.name;
+    }
 }
 
 TEST_F(LibraryFixture, ImmigrationStopsAtTheFirstFailingGroup) {
