@@ -1,6 +1,7 @@
 #include "krd45.h"
 
 #include "fake_reader.h"
+#include "readeraccess/qrtapi_ext.h"
 
 #include <cstring>
 #include <functional>
@@ -111,6 +112,40 @@ TEST_F(LibraryFixture, ReadsEndWhenTheCardOnlyAnnouncesMore) {
         // Select, fetch, length, range, and the one empty piece.
         EXPECT_EQ(reader.cardCommands.size(), 5u) << c.name;
     }
+}
+
+// The exports are called from C: whatever throws beneath them ends the call
+// with the export's failure result instead.
+TEST_F(LibraryFixture, NothingThrownBeneathLeavesAnExport) {
+    JPNCardInfo jpn{};
+    JPJCardInfo jpj{};
+    IMMCardInfo imm{};
+    PhotoImage photo{};
+    MepsBalance balance{};
+    struct Case {
+        const char *name;
+        std::function<int32_t()> call;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {"init", [&] { return library.Init(); }, 0xE4A4},
+        {"close", [&] { return library.Close(); }, QR_E_INTERNAL},
+        {"reset", [&] { return library.ResetCard(0); }, QR_E_INTERNAL},
+        {"status", [&] { return library.GetCardStatus(0); }, QR_E_INTERNAL},
+        {"identity", [&] { return library.GetJPNCardInfo(&jpn); }, 2},
+        {"driving licence", [&] { return library.GetJPJCardInfo(&jpj); }, 1},
+        {"immigration", [&] { return library.GetIMMCardInfo(&imm); }, 1},
+        {"photo", [&] { return library.GetPhotoImage(&photo); }, 1},
+        {"purse", [&] { return library.GetMepsBalance(0, &balance); }, 3},
+    };
+    reader.throws = true;
+    for (const Case &c : cases) {
+        int32_t result = 0;
+        EXPECT_NO_THROW(result = c.call()) << c.name;
+        EXPECT_EQ(result, c.result) << c.name;
+    }
+    EXPECT_EQ(library.cardHandle(), 0xE4A4);
+    reader.throws = false;
 }
 
 TEST_F(LibraryFixture, ImmigrationStopsAtTheFirstFailingGroup) {

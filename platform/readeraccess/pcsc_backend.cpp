@@ -9,6 +9,7 @@
 #include <PCSC/winscard.h>
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <vector>
 
 namespace qrt {
@@ -108,11 +109,13 @@ std::vector<std::string> listReaders(SCARDCONTEXT context) {
     return readers;
 }
 
-// An index, an exact name, or the start of a name.
+// An index, an exact name, or the start of a name. An index past the list,
+// however many digits it has, names no reader.
 std::string findReader(const std::vector<std::string> &readers, const std::string &wanted) {
     if (!wanted.empty() && std::all_of(wanted.begin(), wanted.end(), [](unsigned char c) { return std::isdigit(c); })) {
-        const size_t index = std::stoul(wanted);
-        return index < readers.size() ? readers[index] : std::string();
+        size_t index = 0;
+        const auto [end, ec] = std::from_chars(wanted.data(), wanted.data() + wanted.size(), index);
+        return ec == std::errc{} && index < readers.size() ? readers[index] : std::string();
     }
     for (const auto &r : readers) {
         if (r == wanted)

@@ -95,8 +95,11 @@ TEST_F(PcscReader, ReadsCardAndAuthenticatesSecurityModule) {
 }
 
 TEST_F(PcscReader, UnknownReaderFailsOpen) {
-    const ScopedConfig wrong("[port.15]\nbackend = pcsc\ncard_reader = No Such Reader\nsam_reader = 1\n");
-    EXPECT_EQ(QR_Open(0xFF, 15), QR_E_BACKEND);
+    for (const char *reader : {"No Such Reader", "2", "99999999999999999999999"}) {
+        const ScopedConfig wrong("[port.15]\nbackend = pcsc\ncard_reader = " + std::string(reader) +
+                                 "\nsam_reader = 1\n");
+        EXPECT_EQ(QR_Open(0xFF, 15), QR_E_BACKEND) << reader;
+    }
 }
 
 } // namespace

@@ -54,7 +54,7 @@ int32_t QR_ExchangeAPDU(int32_t handle, ApduRecord *apdu);
 // 0 with the record filled, or a non-zero error.
 int32_t QR_GetInfo(int32_t handle, ReaderInfoRecord *info);
 
-}  // extern "C"
+} // extern "C"
 
 static_assert(sizeof(ApduRecord) == 528);
 static_assert(offsetof(ApduRecord, Lc) == 4);

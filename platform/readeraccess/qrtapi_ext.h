@@ -2,6 +2,7 @@
 
 // Additions to the reader access library beside its six functions: the
 // result codes, the configuration, and a command counter for measurements.
+// Every function returns its failure as one of these codes; none throws.
 //
 // Configuration: the environment variable QRTAPI_CONFIG names an INI file
 // with one section per port the client opens ("[port.15]"). Without it, or
@@ -30,6 +31,7 @@ enum : int32_t {
     QR_E_ARGUMENT = -6,    // a null record, or a length outside a short APDU
     QR_E_NO_CARD = -7,     // no card in the reader
     QR_E_TRANSMIT = -8,    // the reader failed the exchange
+    QR_E_INTERNAL = -9,    // the library failed inside the call (out of memory, a failing system call)
 };
 
 // Commands exchanged through QR_ExchangeAPDU since the library was loaded or
@@ -37,4 +39,4 @@ enum : int32_t {
 __attribute__((visibility("default"))) uint64_t QRX_CommandCount();
 __attribute__((visibility("default"))) void QRX_ResetCommandCount();
 
-}  // extern "C"
+} // extern "C"

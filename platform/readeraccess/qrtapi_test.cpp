@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -127,6 +128,20 @@ TEST(QrOpen, FailsWithoutUsableConfiguration) {
         ScopedConfig noReaders("[port.15]\nbackend = pcsc\ncard_reader = 0\n");
         EXPECT_EQ(QR_Open(anyType, port), QR_E_CONFIG) << "both readers must be named";
     }
+}
+
+// A photo named by the profile that is no file (an empty name, a folder)
+// fails the open with the backend's code instead of throwing out of it.
+TEST(QrOpen, RefusesAProfileWhosePhotoIsNoFile) {
+    const auto profile =
+        std::filesystem::temp_directory_path() / ("qrtapi-photo-" + std::to_string(::getpid()) + ".ini");
+    for (const char *photo : {"", ".", "/"}) {
+        std::ofstream(profile) << "[card]\natr = 3B 00\n[sam]\natr = 3B 00\n[identity]\naid = A0\nphoto = " << photo
+                               << "\n";
+        const ScopedConfig config("[port.15]\nbackend = simulated\nprofile = " + profile.string() + "\n");
+        EXPECT_EQ(QR_Open(anyType, port), QR_E_BACKEND) << "photo = " << photo;
+    }
+    std::filesystem::remove(profile);
 }
 
 // The client's identity read: select, get response, read length, announce

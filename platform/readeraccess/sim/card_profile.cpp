@@ -4,14 +4,34 @@
 #include "sim/ini_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace qrt::sim {
 
 namespace {
+
+// False on a read error; stops at the end of the file or after `most` bytes.
+bool readUpTo(int fd, size_t most, Bytes &out) {
+    out.resize(most);
+    size_t got = 0;
+    while (got < most) {
+        const ssize_t n = ::read(fd, out.data() + got, most - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    out.resize(got);
+    return true;
+}
 
 // Collects the first error so that each reader below can stay a plain step.
 class Reader {
@@ -55,14 +75,27 @@ public:
         return toBytes(value);
     }
 
-    Bytes file(const std::string &name) {
-        const std::filesystem::path path = folder_ / name;
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
-            fail("cannot read " + path.string());
+    // A plain file of at most `limit` bytes beside the profile. Anything else
+    // (an empty name or a folder among them) is an error of the profile.
+    Bytes file(std::string_view section, std::string_view key, const std::string &name, size_t limit) {
+        const std::string path = (folder_ / name).string();
+        const std::string what = std::string(section) + "." + std::string(key) + " ";
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            fail(what + "cannot read " + path);
             return {};
         }
-        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        struct stat st{};
+        Bytes bytes;
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            fail(what + path + " is not a file");
+        } else if (!readUpTo(fd, limit + 1, bytes)) {
+            fail(what + "cannot read " + path);
+        } else if (bytes.size() > limit) {
+            fail(what + path + " is larger than " + std::to_string(limit) + " bytes");
+        }
+        ::close(fd);
+        return failed() ? Bytes{} : bytes;
     }
 
     // Every key of the section must be one of the known ones.
@@ -103,9 +136,7 @@ void readPhoto(Reader &r, Application &app) {
     const auto name = r.text("identity", "photo");
     if (!name)
         return;
-    const Bytes jpeg = r.file(*name);
-    if (jpeg.size() > photoMaxSize)
-        r.fail("photo is larger than " + std::to_string(photoMaxSize) + " bytes");
+    const Bytes jpeg = r.file("identity", "photo", *name, photoMaxSize);
     Bytes file{0x01, static_cast<uint8_t>(jpeg.size() >> 8), static_cast<uint8_t>(jpeg.size() & 0xFF)};
     file.insert(file.end(), jpeg.begin(), jpeg.end());
     app.files[photoFile] = std::move(file);

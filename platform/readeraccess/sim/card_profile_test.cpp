@@ -94,6 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
                     BadCase{"BadHex", "[licence]\naid = A0Z0\n", "licence.aid"},
                     BadCase{"KeyTooShort", "left_kc = 0102\n", "sam.left_kc"},
                     BadCase{"MissingPhoto", "[identity]\naid = A0\nphoto = nowhere.jpg\n", "nowhere.jpg"},
+                    BadCase{"EmptyPhoto", "[identity]\naid = A0\nphoto =\n", "identity.photo"},
+                    BadCase{"FolderPhoto", "[identity]\naid = A0\nphoto = .\n", "identity.photo"},
                     BadCase{"BalanceTooLarge", "[purse]\nbalance = 16777216\n", "purse.balance"},
                     BadCase{"NotAKey", "just text\n", "line 5"}),
     [](const auto &row) { return std::string(row.param.name); });
