@@ -1,6 +1,6 @@
 #pragma once
 
-#include "card_records.h"
+#include "krd45/card_records.h"
 #include "card_tables.h"
 #include "reader_access.h"
 

@@ -1,9 +1,9 @@
 // The time and the card commands of one full identity read (authentication,
 // personal data and address, photo) through the card client, per backend.
 
-#include "client/scr_api.h"
-#include "qrtapi_ext.h"
+#include "krd45/scr_api.h"
 #include "qrtapi_test_support.h"
+#include "readeraccess/qrtapi_ext.h"
 #include "virtual_pcsc.h"
 
 #include <benchmark/benchmark.h>
