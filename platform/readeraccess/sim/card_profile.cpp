@@ -76,11 +76,12 @@ public:
     }
 
     // A plain file of at most `limit` bytes beside the profile. Anything else
-    // (an empty name or a folder among them) is an error of the profile.
+    // (an empty name or a folder among them) is an error of the profile; a
+    // pipe is refused without waiting for a writer.
     Bytes file(std::string_view section, std::string_view key, const std::string &name, size_t limit) {
         const std::string path = (folder_ / name).string();
         const std::string what = std::string(section) + "." + std::string(key) + " ";
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0) {
             fail(what + "cannot read " + path);
             return {};
