@@ -17,15 +17,30 @@ namespace {
 namespace fs = std::filesystem;
 using qrt::test::ScopedConfig;
 
-// The client takes its provisioning only from an owner-only file.
+// The client takes its provisioning only from an owner-only file: a copy of
+// the demo one for the run, removed when the program ends.
+class ProvisioningCopy {
+public:
+    ProvisioningCopy()
+        : path_(fs::temp_directory_path() / ("qrtapi-bench-" + std::to_string(::getpid()) + ".provisioning")) {
+        fs::copy_file(DEMO_PROVISIONING, path_, fs::copy_options::overwrite_existing);
+        ::chmod(path_.c_str(), 0600);
+    }
+    ~ProvisioningCopy() {
+        std::error_code ignored;
+        fs::remove(path_, ignored);
+    }
+    ProvisioningCopy(const ProvisioningCopy &) = delete;
+    ProvisioningCopy &operator=(const ProvisioningCopy &) = delete;
+    const fs::path &path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
 void provisionClient() {
-    static const fs::path copy = [] {
-        const fs::path p = fs::temp_directory_path() / ("qrtapi-bench-" + std::to_string(::getpid()) + ".provisioning");
-        fs::copy_file(DEMO_PROVISIONING, p, fs::copy_options::overwrite_existing);
-        ::chmod(p.c_str(), 0600);
-        return p;
-    }();
-    ::setenv("KRD45_PROVISIONING", copy.c_str(), 1);
+    static const ProvisioningCopy copy;
+    ::setenv("KRD45_PROVISIONING", copy.path().c_str(), 1);
 }
 
 void readIdentity(benchmark::State &state, const std::string &config) {
