@@ -6,7 +6,7 @@
 #include "testing/desk_test.h"
 
 #include "forms/show.h"
-#include "my_lectora.h"
+#include "lectora/my_lectora.h"
 #include "qrtapi_test_support.h"
 
 #include <QFile>

@@ -4,7 +4,7 @@
 #include "core/runtime_error.h"
 #include "forms/msgbox.h"
 #include "imaging/image_file.h"
-#include "my_lectora.h"
+#include "lectora/my_lectora.h"
 
 #include <QFile>
 

@@ -5,7 +5,7 @@
 #include "core/program_folder.h"
 #include "core/runtime_error.h"
 #include "forms/show.h"
-#include "my_lectora.h"
+#include "lectora/my_lectora.h"
 
 #include <QBuffer>
 #include <QFile>

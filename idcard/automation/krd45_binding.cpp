@@ -1,7 +1,7 @@
 #include "krd45_binding.h"
 
 #include "automation_errors.h"
-#include "client/scr_api.h"
+#include "krd45/scr_api.h"
 
 #include <dlfcn.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "client/card_records.h"
+#include "krd45/card_records.h"
 
 #include <cstdint>
 #include <memory>

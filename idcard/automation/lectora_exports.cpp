@@ -1,4 +1,4 @@
-#include "my_lectora.h"
+#include "lectora/my_lectora.h"
 #include "quendel_reader.h"
 
 namespace lectora {
@@ -12,4 +12,11 @@ std::unique_ptr<MyLectora> makeQuendelReader() {
 
 } // namespace lectora
 
-lectora::MyLectora *CreateQuendelReader() { return lectora::makeQuendelReader().release(); }
+lectora::MyLectora *CreateQuendelReader() {
+    // A C caller cannot catch: a failure to make the object is a null one.
+    try {
+        return lectora::makeQuendelReader().release();
+    } catch (...) {
+        return nullptr;
+    }
+}

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "krd45_binding.h"
-#include "my_lectora.h"
+#include "lectora/my_lectora.h"
 
 namespace lectora {
 

@@ -109,7 +109,15 @@ int CCardSession::SCRGetData(int n) {
             result = 1;
             break;
         }
+        // Every piece must bring data: a card that only announces more would
+        // keep the chain going for ever, and one that sends more than the
+        // buffer holds would run past it.
         const int32_t count = std::clamp<int32_t>(apdu_.Le, 0, int32_t(sizeof apdu_.Response));
+        if (count == 0) {
+            writeLog("Card data piece is empty");
+            result = 1;
+            break;
+        }
         if (std::size_t(runningTotal_ + count) > target.size()) {
             writeLog("Card data exceeds the read buffer");
             result = 1;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "card_records.h"
+#include "krd45/card_records.h"
 #include "card_tables.h"
 #include "reader_access.h"
 
@@ -28,8 +28,9 @@ public:
     int SCRReadDF(int row);
     int SCRPresentParam(int row);
     // Reads a chain of pieces, the first n bytes long, each announcing the
-    // next piece's length in its SW2. Returns 0, 1 for a refused piece or a
-    // chain longer than its buffer, or the failing exchange's result.
+    // next piece's length in its SW2. Returns 0, 1 for a refused or empty
+    // piece or a chain longer than its buffer, or the failing exchange's
+    // result.
     int SCRGetData(int n);
     // Judges the status word and logs its message.
     int CheckStatusWord(uint8_t sw1, uint8_t sw2);

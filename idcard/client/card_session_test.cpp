@@ -29,6 +29,11 @@ protected:
         const std::string text = log();
         return std::size_t(std::count(text.begin(), text.end(), '\n'));
     }
+    std::string lastLogLine() const {
+        const std::string text = log();
+        const std::size_t start = text.rfind('\n', text.size() >= 2 ? text.size() - 2 : 0);
+        return text.substr(start == std::string::npos ? 0 : start + 1);
+    }
     void script(std::deque<Answer> answers) {
         for (Answer &a : answers)
             reader.cardScript.push_back(std::move(a));
@@ -118,14 +123,39 @@ TEST_F(SessionFixture, ChainedReadReportsAFailingLaterPiece) {
     }
 }
 
-TEST_F(SessionFixture, ChainedReadStopsAtTheEndOfItsBuffer) {
-    // 8 pieces of 200 bytes: more than the 1500-byte data buffer holds.
-    const Bytes file = sequence(1600);
-    auto answers = fileAnswers(file, 200);
-    answers.erase(answers.begin(), answers.begin() + 4);
-    script(answers);
-    EXPECT_EQ(session.SCRGetData(200), 1);
-    EXPECT_NE(log().find("exceeds"), std::string::npos);
+// Answers that would never end a chain, or end it past the buffer: each ends
+// the read as a failure after the piece that shows it.
+TEST_F(SessionFixture, ChainedReadThatCannotEndFails) {
+    Answer announcesMore = sw(0x6110);  // "16 more bytes", and none of them
+    Answer piece{sequence(100)};
+    piece.bytes.insert(piece.bytes.end(), {0x61, 0x40});
+    auto pieces = fileAnswers(sequence(1600), 200);  // more than the 1500-byte data buffer
+    pieces.erase(pieces.begin(), pieces.begin() + 4);
+    struct Case {
+        const char *name;
+        std::deque<Answer> answers;
+        std::size_t exchanges;
+        const char *logged;
+    };
+    const Case cases[] = {
+        {"every piece empty", std::deque<Answer>(1000, announcesMore), 1, "empty"},
+        {"data, then empty pieces", [&] {
+             std::deque<Answer> a(1000, announcesMore);
+             a.push_front(piece);
+             return a;
+         }(), 2, "empty"},
+        {"empty last piece", {piece, sw(0x9000)}, 2, "empty"},
+        {"longer than the buffer", pieces, 8, "exceeds"},
+    };
+    for (const Case &c : cases) {
+        reader.cardScript.clear();
+        reader.cardCommands.clear();
+        script(c.answers);
+        CCardSession fresh{reader, handle};  // an empty buffer for each case
+        EXPECT_EQ(fresh.SCRGetData(100), 1) << c.name;
+        EXPECT_EQ(reader.cardCommands.size(), c.exchanges) << c.name;
+        EXPECT_NE(lastLogLine().find(c.logged), std::string::npos) << c.name;
+    }
 }
 
 TEST_F(SessionFixture, ImmigrationGroupsEachStartAtTheBufferStart) {

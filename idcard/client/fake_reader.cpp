@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <new>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -78,7 +79,13 @@ bool FakeReader::isSam(int32_t handle) const {
     return std::find(samHandles_.begin(), samHandles_.end(), handle) != samHandles_.end();
 }
 
+void FakeReader::throwIfAsked() const {
+    if (throws)
+        throw std::bad_alloc();
+}
+
 int32_t FakeReader::open(int32_t, int32_t) {
+    throwIfAsked();
     int32_t handle = 0;
     while (std::find(openHandles.begin(), openHandles.end(), handle) != openHandles.end())
         ++handle;
@@ -90,6 +97,7 @@ int32_t FakeReader::open(int32_t, int32_t) {
 }
 
 int32_t FakeReader::close(int32_t handle) {
+    throwIfAsked();
     closed.push_back(handle);
     const auto it = std::find(openHandles.begin(), openHandles.end(), handle);
     if (it == openHandles.end())
@@ -99,6 +107,7 @@ int32_t FakeReader::close(int32_t handle) {
 }
 
 int32_t FakeReader::startSession(int32_t handle, CardSessionRecord *session) {
+    throwIfAsked();
     if (!isSam(handle))
         return cardStartResult;
     if (!sam_)
@@ -108,9 +117,13 @@ int32_t FakeReader::startSession(int32_t handle, CardSessionRecord *session) {
     return 0;
 }
 
-int32_t FakeReader::endSession(int32_t) { return 0; }
+int32_t FakeReader::endSession(int32_t) {
+    throwIfAsked();
+    return 0;
+}
 
 int32_t FakeReader::exchange(int32_t handle, ApduRecord *apdu) {
+    throwIfAsked();
     Answer a;
     if (isSam(handle)) {
         if (!sam_)
@@ -135,6 +148,7 @@ int32_t FakeReader::exchange(int32_t handle, ApduRecord *apdu) {
 }
 
 int32_t FakeReader::getInfo(int32_t, ReaderInfoRecord *info) {
+    throwIfAsked();
     info->CardStatus = cardStatus;
     return infoResult;
 }

@@ -56,6 +56,9 @@ public:
     int32_t exchange(int32_t handle, ApduRecord *apdu) override;
     int32_t getInfo(int32_t handle, ReaderInfoRecord *info) override;
 
+    // Every call throws, as a reader access layer that ran out of memory
+    // and broke its promise not to throw would.
+    bool throws = false;
     std::deque<Answer> cardScript;
     std::vector<ApduRecord> cardCommands;
     int32_t cardStartResult = 0;
@@ -66,6 +69,7 @@ public:
 
 private:
     bool isSam(int32_t handle) const;
+    void throwIfAsked() const;
     FakeSam *sam_;
     int opens_ = 0;
     std::vector<int32_t> samHandles_;

@@ -2,10 +2,30 @@
 
 #include "photo_file.h"
 
+#include "readeraccess/qrtapi_ext.h"
+
 namespace krd45 {
 namespace {
 
 constexpr int32_t NoRecord = 1;  // a null record pointer fails like a refused step
+
+// What an export gives when something throws inside it (out of memory, a
+// reader access layer that broke its word): the failure it documents.
+constexpr int32_t InitFailed = uint16_t(CQuendelSam::SessionFailed);
+constexpr int32_t ReaderFailed = QR_E_INTERNAL;
+constexpr int32_t ReadFailed = 1;
+constexpr int32_t PersonalDataFailed = 2;
+constexpr int32_t CardNotPowered = 3;
+
+// The exports are called from C: nothing may be thrown through them.
+template <typename Call>
+int32_t guarded(int32_t failure, Call call) noexcept {
+    try {
+        return call();
+    } catch (...) {
+        return failure;
+    }
+}
 
 } // namespace
 
@@ -13,75 +33,92 @@ Krd45::Krd45(ReaderAccess &reader, CQuendelSam::SeedSource seed, CQuendelSam::Pr
     : reader_(reader), sam_(reader, std::move(seed), std::move(provisioning)), session_(reader, cardHandle_) {}
 
 int32_t Krd45::Init() {
-    cardHandle_ = sam_.MutualAuthenticate(CQuendelSam::AuthenticationMode);
+    // A failed authentication, however it failed, becomes the card handle.
+    cardHandle_ = guarded(InitFailed, [&] { return sam_.MutualAuthenticate(CQuendelSam::AuthenticationMode); });
     return cardHandle_;
 }
 
 int32_t Krd45::Close() {
-    reader_.endSession(cardHandle_);
-    const int32_t result = reader_.close(cardHandle_);
-    sam_.CardClosed();
-    return result;
+    return guarded(ReaderFailed, [&] {
+        reader_.endSession(cardHandle_);
+        const int32_t result = reader_.close(cardHandle_);
+        sam_.CardClosed();
+        return result;
+    });
 }
 
-int32_t Krd45::ResetCard(int32_t handle) { return reader_.startSession(handle, &session_.sessionRecord()); }
+int32_t Krd45::ResetCard(int32_t handle) {
+    return guarded(ReaderFailed, [&] { return reader_.startSession(handle, &session_.sessionRecord()); });
+}
 
 int32_t Krd45::GetCardStatus(int32_t handle) {
-    ReaderInfoRecord &info = session_.readerInfo();
-    if (const int32_t result = reader_.getInfo(handle, &info); result != 0)
-        return result;
-    switch (info.CardStatus) {
-    case QR_CARD_PRESENT:
-        return 1;
-    case QR_CARD_POWERED:
-        return 2;
-    default:
-        return 0;
-    }
+    return guarded(ReaderFailed, [&] {
+        ReaderInfoRecord &info = session_.readerInfo();
+        if (const int32_t result = reader_.getInfo(handle, &info); result != 0)
+            return result;
+        switch (info.CardStatus) {
+        case QR_CARD_PRESENT:
+            return 1;
+        case QR_CARD_POWERED:
+            return 2;
+        default:
+            return 0;
+        }
+    });
 }
 
 int32_t Krd45::GetJPNCardInfo(JPNCardInfo *info) {
     if (!info)
         return NoRecord;
-    if (session_.SCRReadJPNDataDF1(*info) != 0)
-        return 2;
-    if (session_.SCRReadJPNAddress(*info) != 0)
-        return 3;
-    return 0;
+    return guarded(PersonalDataFailed, [&] {
+        if (session_.SCRReadJPNDataDF1(*info) != 0)
+            return 2;
+        if (session_.SCRReadJPNAddress(*info) != 0)
+            return 3;
+        return 0;
+    });
 }
 
 int32_t Krd45::GetJPJCardInfo(JPJCardInfo *info) {
-    return info ? session_.SCRReadJPJ(*info) : NoRecord;
+    if (!info)
+        return NoRecord;
+    return guarded(ReadFailed, [&] { return session_.SCRReadJPJ(*info); });
 }
 
 int32_t Krd45::GetIMMCardInfo(IMMCardInfo *info) {
     if (!info)
         return NoRecord;
-    for (int group = 1; group <= 3; ++group)
-        if (const int result = session_.SCRReadIMMData(group, *info); result != 0)
-            return result;
-    return 0;
+    return guarded(ReadFailed, [&] {
+        for (int group = 1; group <= 3; ++group)
+            if (const int result = session_.SCRReadIMMData(group, *info); result != 0)
+                return result;
+        return 0;
+    });
 }
 
 int32_t Krd45::GetPhotoImage(PhotoImage *photo) {
     if (!photo)
         return NoRecord;
-    const int result = session_.SCRReadJPNPhoto(*photo);
-    if (result == 0 && !session_.photo().empty())
-        writePhotoFile(session_.photo());
-    return result;
+    return guarded(ReadFailed, [&] {
+        const int result = session_.SCRReadJPNPhoto(*photo);
+        if (result == 0 && !session_.photo().empty())
+            writePhotoFile(session_.photo());
+        return result;
+    });
 }
 
 int32_t Krd45::GetMepsBalance(int32_t handle, MepsBalance *balance) {
     if (!balance)
         return NoRecord;
-    if (reader_.startSession(handle, &session_.sessionRecord()) != 0)
-        return 3;
-    double value = 0;
-    const int result = session_.SCRReadMepsBalance(value);
-    balance->Balance = value;
-    balance->Zero = 0;
-    return result;
+    return guarded(CardNotPowered, [&] {
+        if (reader_.startSession(handle, &session_.sessionRecord()) != 0)
+            return CardNotPowered;
+        double value = 0;
+        const int result = session_.SCRReadMepsBalance(value);
+        balance->Balance = value;
+        balance->Zero = 0;
+        return result;
+    });
 }
 
 } // namespace krd45

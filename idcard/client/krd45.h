@@ -1,6 +1,6 @@
 #pragma once
 
-#include "card_records.h"
+#include "krd45/card_records.h"
 #include "card_session.h"
 #include "quendel_sam.h"
 

@@ -1,8 +1,10 @@
 #include "krd45.h"
 
 #include "fake_reader.h"
+#include "readeraccess/qrtapi_ext.h"
 
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -42,6 +44,21 @@ protected:
     test::FakeSam sam{"Demo key source one", "Demo key source two"};
     test::FakeReader reader{&sam};
     Krd45 library{reader, [] { return 7u; }};
+    // Records for the tests that call several exports in turn.
+    struct {
+        JPNCardInfo jpn{};
+        JPJCardInfo jpj{};
+        IMMCardInfo imm{};
+        PhotoImage photo{};
+        MepsBalance balance{};
+    } records;
+};
+
+// One export's call and the result it should give.
+struct ExportCall {
+    const char *name;
+    std::function<int32_t()> call;
+    int32_t result;
 };
 
 TEST_F(LibraryFixture, InitAuthenticatesOnHandleZeroAndCloseFreesBothHandles) {
@@ -83,6 +100,48 @@ TEST_F(LibraryFixture, IdentityReadResults) {
         EXPECT_STREQ(info.Name, c.personalFails ? "" : "ALI BIN ABU") << c.name;
     }
     EXPECT_EQ(library.GetJPNCardInfo(nullptr), 1);
+}
+
+// A card that answers every command "more data waiting" and never sends any:
+// each read ends after its first empty piece.
+TEST_F(LibraryFixture, ReadsEndWhenTheCardOnlyAnnouncesMore) {
+    const ExportCall cases[] = {
+        {"identity", [&] { return library.GetJPNCardInfo(&records.jpn); }, 2},
+        {"driving licence", [&] { return library.GetJPJCardInfo(&records.jpj); }, 1},
+        {"immigration", [&] { return library.GetIMMCardInfo(&records.imm); }, 1},
+        {"photo", [&] { return library.GetPhotoImage(&records.photo); }, 1},
+    };
+    for (const ExportCall &c : cases) {
+        reader.cardScript.assign(10000, sw(0x6110));
+        reader.cardCommands.clear();
+        EXPECT_EQ(c.call(), c.result) << c.name;
+        // Select, fetch, length, range, and the one empty piece.
+        EXPECT_EQ(reader.cardCommands.size(), 5u) << c.name;
+    }
+}
+
+// The exports are called from C: whatever throws beneath them ends the call
+// with the export's failure result instead.
+TEST_F(LibraryFixture, NothingThrownBeneathLeavesAnExport) {
+    const ExportCall cases[] = {
+        {"init", [&] { return library.Init(); }, 0xE4A4},
+        {"close", [&] { return library.Close(); }, QR_E_INTERNAL},
+        {"reset", [&] { return library.ResetCard(0); }, QR_E_INTERNAL},
+        {"status", [&] { return library.GetCardStatus(0); }, QR_E_INTERNAL},
+        {"identity", [&] { return library.GetJPNCardInfo(&records.jpn); }, 2},
+        {"driving licence", [&] { return library.GetJPJCardInfo(&records.jpj); }, 1},
+        {"immigration", [&] { return library.GetIMMCardInfo(&records.imm); }, 1},
+        {"photo", [&] { return library.GetPhotoImage(&records.photo); }, 1},
+        {"purse", [&] { return library.GetMepsBalance(0, &records.balance); }, 3},
+    };
+    reader.throws = true;
+    for (const ExportCall &c : cases) {
+        int32_t result = 0;
+        EXPECT_NO_THROW(result = c.call()) << c.name;
+        EXPECT_EQ(result, c.result) << c.name;
+    }
+    EXPECT_EQ(library.cardHandle(), 0xE4A4);
+    reader.throws = false;
 }
 
 TEST_F(LibraryFixture, ImmigrationStopsAtTheFirstFailingGroup) {

@@ -3,16 +3,41 @@
 #include "settings.h"
 
 #include <algorithm>
-#include <fstream>
+#include <cerrno>
+#include <fcntl.h>
 #include <map>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace krd45 {
 namespace {
 
-bool ownerOnly(const std::string &path) {
+// A provisioning file is a few lines; anything larger is not one.
+constexpr std::size_t MaxFileSize = 64 * 1024;
+
+// The whole file, when it is a plain file that only its owner may read or
+// write. Checked on the open file, so the name cannot be swapped between.
+std::optional<std::string> readOwnerOnlyFile(const std::string &path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
     struct stat st{};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+    std::string text;
+    while (ok) {
+        char chunk[4096];
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        text.append(chunk, std::size_t(n));
+        ok = text.size() <= MaxFileSize;
+    }
+    ::close(fd);
+    return ok ? std::optional(std::move(text)) : std::nullopt;
 }
 
 bool toCode(const std::string &text, std::array<uint8_t, 8> &code) {
@@ -24,20 +49,20 @@ bool toCode(const std::string &text, std::array<uint8_t, 8> &code) {
 
 } // namespace
 
-std::optional<Provisioning> readProvisioning(const std::string &path) {
-    if (path.empty() || !ownerOnly(path))
-        return std::nullopt;
-    std::ifstream in(path);
-    std::map<std::string, std::string> values;
-    for (std::string line; std::getline(in, line);) {
+std::optional<Provisioning> parseProvisioning(std::string_view text) {
+    std::map<std::string, std::string, std::less<>> values;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
         if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+            line.remove_suffix(1);
         if (line.empty() || line.front() == '#')
             continue;
-        const auto eq = line.find('=');
-        if (eq == std::string::npos)
+        const std::size_t eq = line.find('=');
+        if (eq == std::string_view::npos)
             return std::nullopt;
-        values[line.substr(0, eq)] = line.substr(eq + 1);
+        values[std::string(line.substr(0, eq))] = std::string(line.substr(eq + 1));
     }
     Provisioning p;
     p.keySource1 = values["key_source_1"];
@@ -48,8 +73,13 @@ std::optional<Provisioning> readProvisioning(const std::string &path) {
     return p;
 }
 
-std::optional<Provisioning> loadProvisioning() {
-    return readProvisioning(setting("KRD45_PROVISIONING"));
+std::optional<Provisioning> readProvisioning(const std::string &path) {
+    if (path.empty())
+        return std::nullopt;
+    const auto text = readOwnerOnlyFile(path);
+    return text ? parseProvisioning(*text) : std::nullopt;
 }
+
+std::optional<Provisioning> loadProvisioning() { return readProvisioning(setting("KRD45_PROVISIONING")); }
 
 } // namespace krd45

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace krd45 {
 
@@ -18,11 +19,15 @@ struct Provisioning {
     std::array<uint8_t, 8> codeValue2{};
 };
 
-// Reads a provisioning file: lines "name=value" for key_source_1,
+// The text of a provisioning file: lines "name=value" for key_source_1,
 // key_source_2, issuer_code, code_value_1 and code_value_2 (the last three
 // exactly 8 characters); blank lines and lines starting with '#' are skipped.
-// Gives nothing when the file is missing, incomplete, malformed, or readable
-// or writable by group or others.
+// Gives nothing when the text is incomplete or malformed.
+std::optional<Provisioning> parseProvisioning(std::string_view text);
+
+// Reads a provisioning file as parseProvisioning does. Gives nothing also
+// when the file is missing, not a plain file, larger than 64 KiB, or
+// readable or writable by group or others.
 std::optional<Provisioning> readProvisioning(const std::string &path);
 
 // The provisioning file named by the KRD45_PROVISIONING setting.

@@ -33,18 +33,24 @@ TEST(Provisioning, RefusesMissingIncompleteOrMalformedFiles) {
     TempFolder dir;
     EXPECT_FALSE(readProvisioning(dir.file("absent")));
     EXPECT_FALSE(readProvisioning(""));
-    const char *bodies[] = {
+    EXPECT_FALSE(readProvisioning(dir.path())) << "a folder";
+    const std::string complete =
+        "key_source_1=a\nkey_source_2=b\nissuer_code=DEMOISSU\ncode_value_1=CODEVAL1\ncode_value_2=CODEVAL2\n";
+    const std::string bodies[] = {
         "key_source_1=a\nkey_source_2=b\nissuer_code=DEMOISSU\ncode_value_1=CODEVAL1\n",          // one missing
         "key_source_1=a\nkey_source_2=b\nissuer_code=SHORT\ncode_value_1=CODEVAL1\ncode_value_2=CODEVAL2\n",
         "key_source_1=a\nnot a setting\nkey_source_2=b\nissuer_code=DEMOISSU\ncode_value_1=CODEVAL1\n"
         "code_value_2=CODEVAL2\n",
+        "#" + std::string(64 * 1024, 'x') + "\n" + complete,  // far larger than any provisioning file
     };
-    for (const char *body : bodies) {
-        const std::string path = dir.file("p");
+    const std::string path = dir.file("p");
+    for (const std::string &body : bodies) {
         std::ofstream(path) << body;
         ::chmod(path.c_str(), 0600);
-        EXPECT_FALSE(readProvisioning(path)) << body;
+        EXPECT_FALSE(readProvisioning(path)) << body.substr(0, 80);
     }
+    std::ofstream(path) << complete;
+    EXPECT_TRUE(readProvisioning(path));
 }
 
 TEST(Provisioning, LoadsTheFileNamedBySetting) {

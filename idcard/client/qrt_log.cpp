@@ -7,6 +7,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace krd45 {
@@ -32,9 +33,17 @@ void writeLog(std::string_view message) {
     if (folder.empty())
         return;
     const std::string path = folder + "/QRTLog.txt";
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    // Whoever can write the folder must not steer the lines into another
+    // file: a link at the name is refused, and so is anything but a plain
+    // file (without O_NONBLOCK a pipe there would hold the card read).
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (fd < 0)
         return;
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return;
+    }
     const std::string line = timeText() + "\t" + std::string(message) + "\n";
     // A short or failed write loses the line, as documented.
     [[maybe_unused]] const ssize_t written = ::write(fd, line.data(), line.size());

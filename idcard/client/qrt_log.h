@@ -6,7 +6,8 @@ namespace krd45 {
 
 // Appends "HH:MM:SS:mmm<TAB>message<LF>" to QRTLog.txt in the folder of the
 // KRD45_LOG_DIR setting. Logging never fails an operation: without the
-// setting, or when the file cannot be written, the line is dropped.
+// setting, when the name is a link or not a plain file, or when the file
+// cannot be written, the line is dropped.
 void writeLog(std::string_view message);
 
 } // namespace krd45

@@ -11,8 +11,6 @@ void putChars(char (&field)[W], const uint8_t *src, std::size_t n) {
     std::size_t len = 0;
     while (len < n && len < W - 1 && src[len] != 0)
         ++len;
-    while (len > 0 && src[len - 1] == ' ')
-        --len;
     std::memcpy(field, src, len);
     field[len] = '\0';
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "card_records.h"
+#include "krd45/card_records.h"
 
 #include <cstdint>
 
@@ -9,8 +9,8 @@ namespace krd45 {
 // Formatters of the card files into their records. Each reads the file's
 // bytes as read (personal data 424 bytes, address 151, driving licence 416,
 // immigration group 22) and writes only its own fields. Any byte values
-// format; none fails. Texts end at the first zero byte, and trailing spaces
-// count as filler like zeros.
+// format; none fails. Texts end at the first zero byte and keep every
+// character before it, trailing spaces too.
 void formatJPNPersonal(const uint8_t *p, JPNCardInfo &info);
 void formatJPNAddress(const uint8_t *a, JPNCardInfo &info);
 void formatJPJ(const uint8_t *l, JPJCardInfo &info);

@@ -51,7 +51,7 @@ Bytes personalFile() {
     put(p, 387, "OTHER");
     put(p, 398, "B");
     put(p, 399, {0x0A});
-    // GC expiry date left zero; GCH nation padded with spaces.
+    // GC expiry date left zero; GCH nation padded with spaces, which stay.
     put(p, 404, "NONE      ");
     return p;
 }
@@ -81,7 +81,7 @@ TEST(RecordFormat, IdentityPersonalDataIsByteExact) {
     e.text(451, "B");
     e.text(456, "0a");
     e.text(460, "00/00/0000");
-    e.text(472, "NONE");
+    e.text(472, "NONE      ");
     expectBytes(info, e);
 }
 
@@ -107,12 +107,30 @@ TEST(RecordFormat, AddressLeavesThePersonalFieldsAndUnwrittenFieldsAlone) {
     expectBytes(info, e);
 }
 
-TEST(RecordFormat, TextEndsAtItsFirstZeroByte) {
-    Bytes p(424, 0);
-    put(p, 153, std::string("SITI\0AMINAH", 11));
-    JPNCardInfo info{};
-    formatJPNPersonal(p.data(), info);
-    EXPECT_STREQ(info.Name, "SITI");
+// A text field is the card's bytes up to the first zero, cut to the field's
+// width less its terminator.
+TEST(RecordFormat, TextEndsAtItsFirstZeroByteOnly) {
+    struct Case {
+        const char *name;
+        std::string card;  // the name's 80 card bytes, zero-filled
+        std::string field;
+    };
+    const Case cases[] = {
+        {"zero inside", std::string("SITI\0AMINAH", 11), "SITI"},
+        {"trailing spaces", "SITI AMINAH   ", "SITI AMINAH   "},
+        {"leading spaces", "  SITI", "  SITI"},
+        {"spaces only", "   ", "   "},
+        {"all 80 bytes", std::string(80, 'N'), std::string(80, 'N')},
+        {"empty", "", ""},
+    };
+    for (const Case &c : cases) {
+        Bytes p(424, 0);
+        put(p, 153, c.card);
+        JPNCardInfo info;
+        std::memset(&info, 'x', sizeof info);
+        formatJPNPersonal(p.data(), info);
+        EXPECT_EQ(std::string(info.Name), c.field) << c.name;
+    }
 }
 
 TEST(RecordFormat, DrivingLicenceIsByteExact) {

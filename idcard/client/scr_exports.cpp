@@ -1,6 +1,6 @@
 // The exports over the one library state, which lives from load to unload.
 
-#include "scr_api.h"
+#include "krd45/scr_api.h"
 
 #include "krd45.h"
 

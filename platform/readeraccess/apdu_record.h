@@ -3,10 +3,10 @@
 // The client's command record as the raw short APDU a reader takes, and the
 // reader's answer back into the record.
 
-#include <optional>
-
 #include "qrtapi.h"
 #include "sim/bytes.h"
+
+#include <optional>
 
 namespace qrt {
 

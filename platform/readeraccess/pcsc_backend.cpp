@@ -2,15 +2,15 @@
 // in two readers (or two slots of one). Status words pass up unchanged; the
 // client fetches 61xx remainders itself.
 
-#include <PCSC/winscard.h>
-
-#include <algorithm>
-#include <cctype>
-#include <vector>
-
 #include "port_config.h"
 #include "qrtapi.h"
 #include "qrtapi_ext.h"
+
+#include <PCSC/winscard.h>
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <vector>
 
 namespace qrt {
 
@@ -19,60 +19,54 @@ namespace {
 // pcsc-lite's own context and card handles are the guarded resources.
 class PcscSlot final : public Slot {
 public:
-    PcscSlot(SCARDCONTEXT context, std::string reader) : m_context(context), m_reader(std::move(reader)) {}
+    PcscSlot(SCARDCONTEXT context, std::string reader) : context_(context), reader_(std::move(reader)) {}
 
-    ~PcscSlot() override
-    {
+    ~PcscSlot() override {
         end();
-        SCardReleaseContext(m_context);
+        SCardReleaseContext(context_);
     }
 
-    int32_t start(Bytes &atr) override
-    {
+    int32_t start(Bytes &atr) override {
         const DWORD protocols = SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1;
-        const LONG rc = m_connected
-                            ? SCardReconnect(m_card, SCARD_SHARE_SHARED, protocols, SCARD_RESET_CARD, &m_protocol)
-                            : SCardConnect(m_context, m_reader.c_str(), SCARD_SHARE_SHARED, protocols, &m_card,
-                                           &m_protocol);
+        const LONG rc =
+            connected_ ? SCardReconnect(card_, SCARD_SHARE_SHARED, protocols, SCARD_RESET_CARD, &protocol_)
+                       : SCardConnect(context_, reader_.c_str(), SCARD_SHARE_SHARED, protocols, &card_, &protocol_);
         if (rc != SCARD_S_SUCCESS)
             return rc == SCARD_E_NO_SMARTCARD || rc == SCARD_W_REMOVED_CARD ? QR_E_NO_CARD : QR_E_TRANSMIT;
-        m_connected = true;
+        connected_ = true;
         DWORD state = 0;
         BYTE buffer[MAX_ATR_SIZE];
         DWORD atrLength = sizeof buffer;
-        if (SCardStatus(m_card, nullptr, nullptr, &state, nullptr, buffer, &atrLength) != SCARD_S_SUCCESS)
+        if (SCardStatus(card_, nullptr, nullptr, &state, nullptr, buffer, &atrLength) != SCARD_S_SUCCESS)
             return QR_E_TRANSMIT;
         atr.assign(buffer, buffer + atrLength);
         return QR_OK;
     }
 
-    void end() override
-    {
-        if (m_connected)
-            SCardDisconnect(m_card, SCARD_RESET_CARD);
-        m_connected = false;
+    void end() override {
+        if (connected_)
+            SCardDisconnect(card_, SCARD_RESET_CARD);
+        connected_ = false;
     }
 
-    int32_t transmit(ByteView command, Bytes &response) override
-    {
-        if (!m_connected)
+    int32_t transmit(ByteView command, Bytes &response) override {
+        if (!connected_)
             return QR_E_NO_SESSION;
         BYTE buffer[258];
         DWORD length = sizeof buffer;
-        const SCARD_IO_REQUEST *pci = m_protocol == SCARD_PROTOCOL_T0 ? SCARD_PCI_T0 : SCARD_PCI_T1;
-        const LONG rc = SCardTransmit(m_card, pci, command.data(), static_cast<DWORD>(command.size()), nullptr,
-                                      buffer, &length);
+        const SCARD_IO_REQUEST *pci = protocol_ == SCARD_PROTOCOL_T0 ? SCARD_PCI_T0 : SCARD_PCI_T1;
+        const LONG rc =
+            SCardTransmit(card_, pci, command.data(), static_cast<DWORD>(command.size()), nullptr, buffer, &length);
         if (rc != SCARD_S_SUCCESS || length < 2)
             return rc == SCARD_W_REMOVED_CARD ? QR_E_NO_CARD : QR_E_TRANSMIT;
         response.assign(buffer, buffer + length);
         return QR_OK;
     }
 
-    int32_t cardStatus(uint8_t &status) override
-    {
-        if (m_connected) {
+    int32_t cardStatus(uint8_t &status) override {
+        if (connected_) {
             DWORD state = 0;
-            const LONG rc = SCardStatus(m_card, nullptr, nullptr, &state, nullptr, nullptr, nullptr);
+            const LONG rc = SCardStatus(card_, nullptr, nullptr, &state, nullptr, nullptr, nullptr);
             if (rc == SCARD_W_REMOVED_CARD) {
                 status = QR_CARD_ABSENT;
                 return QR_OK;
@@ -80,14 +74,14 @@ public:
             if (rc != SCARD_S_SUCCESS)
                 return QR_E_TRANSMIT;
             status = (state & (SCARD_POWERED | SCARD_NEGOTIABLE | SCARD_SPECIFIC)) ? QR_CARD_POWERED
-                     : (state & (SCARD_PRESENT | SCARD_SWALLOWED))                ? QR_CARD_PRESENT
-                                                                                  : QR_CARD_ABSENT;
+                     : (state & (SCARD_PRESENT | SCARD_SWALLOWED))                 ? QR_CARD_PRESENT
+                                                                                   : QR_CARD_ABSENT;
             return QR_OK;
         }
         SCARD_READERSTATE reader{};
-        reader.szReader = m_reader.c_str();
+        reader.szReader = reader_.c_str();
         reader.dwCurrentState = SCARD_STATE_UNAWARE;
-        const LONG rc = SCardGetStatusChange(m_context, 0, &reader, 1);
+        const LONG rc = SCardGetStatusChange(context_, 0, &reader, 1);
         if (rc != SCARD_S_SUCCESS && rc != SCARD_E_TIMEOUT)
             return QR_E_TRANSMIT;
         status = (reader.dwEventState & SCARD_STATE_PRESENT) ? QR_CARD_PRESENT : QR_CARD_ABSENT;
@@ -95,15 +89,14 @@ public:
     }
 
 private:
-    SCARDCONTEXT m_context;
-    std::string m_reader;
-    SCARDHANDLE m_card = 0;
-    DWORD m_protocol = 0;
-    bool m_connected = false;
+    SCARDCONTEXT context_;
+    std::string reader_;
+    SCARDHANDLE card_ = 0;
+    DWORD protocol_ = 0;
+    bool connected_ = false;
 };
 
-std::vector<std::string> listReaders(SCARDCONTEXT context)
-{
+std::vector<std::string> listReaders(SCARDCONTEXT context) {
     DWORD length = 0;
     if (SCardListReaders(context, nullptr, nullptr, &length) != SCARD_S_SUCCESS)
         return {};
@@ -116,12 +109,13 @@ std::vector<std::string> listReaders(SCARDCONTEXT context)
     return readers;
 }
 
-// An index, an exact name, or the start of a name.
-std::string findReader(const std::vector<std::string> &readers, const std::string &wanted)
-{
+// An index, an exact name, or the start of a name. An index past the list,
+// however many digits it has, names no reader.
+std::string findReader(const std::vector<std::string> &readers, const std::string &wanted) {
     if (!wanted.empty() && std::all_of(wanted.begin(), wanted.end(), [](unsigned char c) { return std::isdigit(c); })) {
-        const size_t index = std::stoul(wanted);
-        return index < readers.size() ? readers[index] : std::string();
+        size_t index = 0;
+        const auto [end, ec] = std::from_chars(wanted.data(), wanted.data() + wanted.size(), index);
+        return ec == std::errc{} && index < readers.size() ? readers[index] : std::string();
     }
     for (const auto &r : readers) {
         if (r == wanted)
@@ -136,18 +130,15 @@ std::string findReader(const std::vector<std::string> &readers, const std::strin
 
 class PcscBackend final : public Backend {
 public:
-    explicit PcscBackend(const PortConfig &config) : m_cardReader(config.cardReader), m_samReader(config.samReader)
-    {
-    }
+    explicit PcscBackend(const PortConfig &config) : cardReader_(config.cardReader), samReader_(config.samReader) {}
 
-    std::unique_ptr<Slot> open(Role role, int32_t &error) override
-    {
+    std::unique_ptr<Slot> open(Role role, int32_t &error) override {
         SCARDCONTEXT context = 0;
         if (SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &context) != SCARD_S_SUCCESS) {
             error = QR_E_BACKEND;
             return nullptr;
         }
-        const std::string reader = findReader(listReaders(context), role == Role::Card ? m_cardReader : m_samReader);
+        const std::string reader = findReader(listReaders(context), role == Role::Card ? cardReader_ : samReader_);
         if (reader.empty()) {
             SCardReleaseContext(context);
             error = QR_E_BACKEND;
@@ -157,14 +148,13 @@ public:
     }
 
 private:
-    std::string m_cardReader;
-    std::string m_samReader;
+    std::string cardReader_;
+    std::string samReader_;
 };
 
 } // namespace
 
-std::unique_ptr<Backend> makePcscBackend(const PortConfig &config, int32_t &error)
-{
+std::unique_ptr<Backend> makePcscBackend(const PortConfig &config, int32_t &error) {
     if (config.cardReader.empty() || config.samReader.empty()) {
         error = QR_E_CONFIG;
         return nullptr;

@@ -1,56 +1,51 @@
 // The PC/SC backend against a real PC/SC service with the virtual card.
 
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <vector>
-
 #include "qrtapi.h"
 #include "qrtapi_ext.h"
 #include "qrtapi_test_support.h"
 #include "virtual_pcsc.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <vector>
 
 namespace {
 
 using namespace qrt::test;
 namespace fs = std::filesystem;
 
-std::vector<uint8_t> demoPhoto()
-{
+std::vector<uint8_t> demoPhoto() {
     std::ifstream in(fs::path(demoProfilePath()).parent_path() / "demo-photo.jpg", std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 class PcscReader : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_service = std::make_unique<VirtualPcsc>(CALVANE_VCARD);
-        if (!m_service->skipReason().empty())
-            GTEST_SKIP() << m_service->skipReason();
-        ASSERT_TRUE(m_service->ready()) << "see the logs in " << m_service->logFolder();
-        m_config = std::make_unique<ScopedConfig>(
+    void SetUp() override {
+        service_ = std::make_unique<VirtualPcsc>(CALVANE_VCARD);
+        if (!service_->skipReason().empty())
+            GTEST_SKIP() << service_->skipReason();
+        ASSERT_TRUE(service_->ready()) << "see the logs in " << service_->logFolder();
+        config_ = std::make_unique<ScopedConfig>(
             "[port.15]\nbackend = pcsc\ncard_reader = Virtual PCD 00 00\nsam_reader = 1\n");
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         for (int32_t h = 0; h < 16; ++h)
             QR_Close(h);
-        m_config.reset();
-        if (m_service)
-            m_service->keepLogs(HasFailure());
-        m_service.reset();
+        config_.reset();
+        if (service_)
+            service_->keepLogs(HasFailure());
+        service_.reset();
     }
 
-    std::unique_ptr<VirtualPcsc> m_service;
-    std::unique_ptr<ScopedConfig> m_config;
+    std::unique_ptr<VirtualPcsc> service_;
+    std::unique_ptr<ScopedConfig> config_;
 };
 
-TEST_F(PcscReader, ReadsCardAndAuthenticatesSecurityModule)
-{
+TEST_F(PcscReader, ReadsCardAndAuthenticatesSecurityModule) {
     const int32_t card = QR_Open(0xFF, 15);
     const int32_t sam = QR_Open(0xFF, 15);
     ASSERT_EQ(card, 0);
@@ -99,10 +94,12 @@ TEST_F(PcscReader, ReadsCardAndAuthenticatesSecurityModule)
     EXPECT_EQ(QR_Close(card), QR_OK);
 }
 
-TEST_F(PcscReader, UnknownReaderFailsOpen)
-{
-    const ScopedConfig wrong("[port.15]\nbackend = pcsc\ncard_reader = No Such Reader\nsam_reader = 1\n");
-    EXPECT_EQ(QR_Open(0xFF, 15), QR_E_BACKEND);
+TEST_F(PcscReader, UnknownReaderFailsOpen) {
+    for (const char *reader : {"No Such Reader", "2", "99999999999999999999999"}) {
+        const ScopedConfig wrong("[port.15]\nbackend = pcsc\ncard_reader = " + std::string(reader) +
+                                 "\nsam_reader = 1\n");
+        EXPECT_EQ(QR_Open(0xFF, 15), QR_E_BACKEND) << reader;
+    }
 }
 
 } // namespace

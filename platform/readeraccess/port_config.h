@@ -3,16 +3,16 @@
 // The layer's configuration for one port, from the file named by
 // QRTAPI_CONFIG (keys documented in qrtapi_ext.h).
 
+#include "slot.h"
+
 #include <memory>
 #include <string>
-
-#include "slot.h"
 
 namespace qrt {
 
 struct PortConfig {
     std::string backend;
-    std::string profile; // resolved against the configuration file's folder
+    std::string profile;  // resolved against the configuration file's folder
     std::string cardReader;
     std::string samReader;
 };

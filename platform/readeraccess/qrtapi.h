@@ -23,15 +23,15 @@ struct ApduRecord {
 };
 
 struct CardSessionRecord {
-    uint8_t CardType;       // set by the caller before the session starts
-    uint8_t Option;         // set by the caller before the session starts
-    uint8_t AtrLength;      // filled by the library
-    uint8_t Atr[137];       // answer to reset, filled by the library
+    uint8_t CardType;   // set by the caller before the session starts
+    uint8_t Option;     // set by the caller before the session starts
+    uint8_t AtrLength;  // filled by the library
+    uint8_t Atr[137];   // answer to reset, filled by the library
 };
 
 struct ReaderInfoRecord {
     uint8_t Reserved[12];
-    uint8_t CardStatus;     // filled by the library: 0, 1 or 3 (see QR_CARD_*)
+    uint8_t CardStatus;  // filled by the library: 0, 1 or 3 (see QR_CARD_*)
     uint8_t Reserved2[19];
 };
 

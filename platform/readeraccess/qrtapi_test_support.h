@@ -5,12 +5,12 @@
 // module's mutual authentication with the demo keys, and a scoped
 // QRTAPI_CONFIG file.
 
+#include "qrtapi.h"
+
 #include <filesystem>
 #include <initializer_list>
 #include <string>
 #include <vector>
-
-#include "qrtapi.h"
 
 namespace qrt::test {
 
@@ -36,7 +36,7 @@ public:
     ScopedConfig &operator=(const ScopedConfig &) = delete;
 
 private:
-    std::filesystem::path m_path;
+    std::filesystem::path path_;
 };
 
 std::string demoProfilePath();

@@ -1,74 +1,69 @@
 #include "reader_table.h"
 
-#include <algorithm>
-
 #include "port_config.h"
 #include "qrtapi_ext.h"
 
+#include <algorithm>
+
 namespace qrt {
 
-ReaderTable &readerTable()
-{
+ReaderTable &readerTable() {
     static ReaderTable table;
     return table;
 }
 
-ReaderTable::Entry *ReaderTable::find(int32_t handle)
-{
-    if (handle < 0 || static_cast<size_t>(handle) >= maxHandles || !m_entries[static_cast<size_t>(handle)])
+ReaderTable::Entry *ReaderTable::find(int32_t handle) {
+    if (handle < 0 || static_cast<size_t>(handle) >= maxHandles || !entries_[static_cast<size_t>(handle)])
         return nullptr;
-    return &*m_entries[static_cast<size_t>(handle)];
+    return &*entries_[static_cast<size_t>(handle)];
 }
 
-int32_t ReaderTable::open(int32_t port)
-{
-    const std::lock_guard lock(m_mutex);
-    const auto freeEntry = std::find_if(m_entries.begin(), m_entries.end(), [](const auto &e) { return !e; });
-    if (freeEntry == m_entries.end())
+int32_t ReaderTable::open(int32_t port) {
+    const std::lock_guard lock(mutex_);
+    const auto freeEntry = std::find_if(entries_.begin(), entries_.end(), [](const auto &e) { return !e; });
+    if (freeEntry == entries_.end())
         return QR_E_HANDLES;
 
     int32_t error = QR_OK;
-    auto it = m_ports.find(port);
-    if (it == m_ports.end()) {
+    auto it = ports_.find(port);
+    if (it == ports_.end()) {
         PortConfig config;
         if (const int32_t rc = readPortConfig(port, config); rc != QR_OK)
             return rc;
         auto backend = makeBackend(config, error);
         if (!backend)
             return error;
-        it = m_ports.emplace(port, Port{std::move(backend)}).first;
+        it = ports_.emplace(port, Port{std::move(backend)}).first;
     }
     Port &p = it->second;
     auto slot = p.backend->open(p.next, error);
     if (!slot) {
         if (p.handles == 0)
-            m_ports.erase(it);
+            ports_.erase(it);
         return error;
     }
     p.next = p.next == Role::Card ? Role::Sam : Role::Card;
     ++p.handles;
     freeEntry->emplace(Entry{port, std::move(slot), false});
-    return static_cast<int32_t>(freeEntry - m_entries.begin());
+    return static_cast<int32_t>(freeEntry - entries_.begin());
 }
 
-int32_t ReaderTable::close(int32_t handle)
-{
-    const std::lock_guard lock(m_mutex);
+int32_t ReaderTable::close(int32_t handle) {
+    const std::lock_guard lock(mutex_);
     Entry *e = find(handle);
     if (e == nullptr)
         return QR_E_HANDLE;
     const int32_t port = e->port;
     // The slot goes before the backend it borrows.
-    m_entries[static_cast<size_t>(handle)].reset();
-    const auto it = m_ports.find(port);
+    entries_[static_cast<size_t>(handle)].reset();
+    const auto it = ports_.find(port);
     if (--it->second.handles == 0)
-        m_ports.erase(it);
+        ports_.erase(it);
     return QR_OK;
 }
 
-int32_t ReaderTable::start(int32_t handle, Bytes &atr)
-{
-    const std::lock_guard lock(m_mutex);
+int32_t ReaderTable::start(int32_t handle, Bytes &atr) {
+    const std::lock_guard lock(mutex_);
     Entry *e = find(handle);
     if (e == nullptr)
         return QR_E_HANDLE;
@@ -77,9 +72,8 @@ int32_t ReaderTable::start(int32_t handle, Bytes &atr)
     return rc;
 }
 
-int32_t ReaderTable::end(int32_t handle)
-{
-    const std::lock_guard lock(m_mutex);
+int32_t ReaderTable::end(int32_t handle) {
+    const std::lock_guard lock(mutex_);
     Entry *e = find(handle);
     if (e == nullptr)
         return QR_E_HANDLE;
@@ -89,21 +83,19 @@ int32_t ReaderTable::end(int32_t handle)
     return QR_OK;
 }
 
-int32_t ReaderTable::exchange(int32_t handle, ByteView command, Bytes &response)
-{
-    const std::lock_guard lock(m_mutex);
+int32_t ReaderTable::exchange(int32_t handle, ByteView command, Bytes &response) {
+    const std::lock_guard lock(mutex_);
     Entry *e = find(handle);
     if (e == nullptr)
         return QR_E_HANDLE;
     if (!e->inSession)
         return QR_E_NO_SESSION;
-    ++m_commands;
+    ++commands_;
     return e->slot->transmit(command, response);
 }
 
-int32_t ReaderTable::status(int32_t handle, uint8_t &cardStatus)
-{
-    const std::lock_guard lock(m_mutex);
+int32_t ReaderTable::status(int32_t handle, uint8_t &cardStatus) {
+    const std::lock_guard lock(mutex_);
     Entry *e = find(handle);
     if (e == nullptr)
         return QR_E_HANDLE;

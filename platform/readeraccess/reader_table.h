@@ -9,13 +9,13 @@
 // Handles are the lowest free numbers. A port's backend is made from the
 // configuration when the port's first handle opens and dropped with its last.
 
+#include "slot.h"
+
 #include <array>
 #include <atomic>
 #include <map>
 #include <mutex>
 #include <optional>
-
-#include "slot.h"
 
 namespace qrt {
 
@@ -29,8 +29,8 @@ public:
     int32_t exchange(int32_t handle, ByteView command, Bytes &response);
     int32_t status(int32_t handle, uint8_t &cardStatus);
 
-    uint64_t commands() const { return m_commands; }
-    void resetCommands() { m_commands = 0; }
+    uint64_t commands() const { return commands_; }
+    void resetCommands() { commands_ = 0; }
 
 private:
     struct Port {
@@ -47,10 +47,10 @@ private:
 
     Entry *find(int32_t handle);
 
-    std::mutex m_mutex;
-    std::array<std::optional<Entry>, maxHandles> m_entries;
-    std::map<int32_t, Port> m_ports;
-    std::atomic<uint64_t> m_commands{0};
+    std::mutex mutex_;
+    std::array<std::optional<Entry>, maxHandles> entries_;
+    std::map<int32_t, Port> ports_;
+    std::atomic<uint64_t> commands_{0};
 };
 
 // The one table of the loaded library.

@@ -1,12 +1,12 @@
 // The simulated reader: the profile's card and security module in process.
 
-#include <array>
-
 #include "port_config.h"
 #include "qrtapi.h"
 #include "qrtapi_ext.h"
 #include "sim/sim_card.h"
 #include "sim/sim_sam.h"
+
+#include <array>
 
 namespace qrt {
 
@@ -19,58 +19,52 @@ struct PoweredChip {
 
 class SimSlot final : public Slot {
 public:
-    explicit SimSlot(PoweredChip &chip) : m_chip(chip) {}
+    explicit SimSlot(PoweredChip &chip) : chip_(chip) {}
 
-    int32_t start(Bytes &atr) override
-    {
-        m_chip.chip->reset();
-        m_chip.powered = true;
-        atr = m_chip.chip->atr();
+    int32_t start(Bytes &atr) override {
+        chip_.chip->reset();
+        chip_.powered = true;
+        atr = chip_.chip->atr();
         return QR_OK;
     }
 
-    void end() override { m_chip.powered = false; }
+    void end() override { chip_.powered = false; }
 
-    int32_t transmit(ByteView command, Bytes &response) override
-    {
+    int32_t transmit(ByteView command, Bytes &response) override {
         // Another handle on the same chip may have ended the session.
-        if (!m_chip.powered)
+        if (!chip_.powered)
             return QR_E_NO_SESSION;
-        response = m_chip.chip->transmit(command);
+        response = chip_.chip->transmit(command);
         return QR_OK;
     }
 
-    int32_t cardStatus(uint8_t &status) override
-    {
-        status = m_chip.powered ? QR_CARD_POWERED : QR_CARD_PRESENT;
+    int32_t cardStatus(uint8_t &status) override {
+        status = chip_.powered ? QR_CARD_POWERED : QR_CARD_PRESENT;
         return QR_OK;
     }
 
 private:
-    PoweredChip &m_chip;
+    PoweredChip &chip_;
 };
 
 class SimBackend final : public Backend {
 public:
-    explicit SimBackend(sim::Profile profile)
-    {
-        m_chips[0].chip = std::make_unique<sim::SimCard>(std::move(profile.card));
-        m_chips[1].chip = std::make_unique<sim::SimSam>(std::move(profile.sam));
+    explicit SimBackend(sim::Profile profile) {
+        chips_[0].chip = std::make_unique<sim::SimCard>(std::move(profile.card));
+        chips_[1].chip = std::make_unique<sim::SimSam>(std::move(profile.sam));
     }
 
-    std::unique_ptr<Slot> open(Role role, int32_t &) override
-    {
-        return std::make_unique<SimSlot>(m_chips[role == Role::Card ? 0 : 1]);
+    std::unique_ptr<Slot> open(Role role, int32_t &) override {
+        return std::make_unique<SimSlot>(chips_[role == Role::Card ? 0 : 1]);
     }
 
 private:
-    std::array<PoweredChip, 2> m_chips;
+    std::array<PoweredChip, 2> chips_;
 };
 
 } // namespace
 
-std::unique_ptr<Backend> makeSimulatedBackend(const PortConfig &config, int32_t &error)
-{
+std::unique_ptr<Backend> makeSimulatedBackend(const PortConfig &config, int32_t &error) {
     std::string reason;
     auto profile = sim::loadProfile(config.profile, reason);
     if (!profile) {

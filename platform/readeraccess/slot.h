@@ -3,9 +3,9 @@
 // What a backend gives the handle table: one slot per opened handle, on
 // either chip of the port.
 
-#include <memory>
-
 #include "sim/bytes.h"
+
+#include <memory>
 
 namespace qrt {
 

@@ -1,18 +1,17 @@
 #include "virtual_pcsc.h"
 
+#include "qrtapi_test_support.h"
+
 #include <PCSC/winscard.h>
+#include <chrono>
 #include <fcntl.h>
+#include <fstream>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <fstream>
 #include <thread>
+#include <unistd.h>
 #include <vector>
-
-#include "qrtapi_test_support.h"
 
 namespace qrt::test {
 
@@ -23,8 +22,7 @@ namespace {
 const fs::path pcscd = "/usr/sbin/pcscd";
 const fs::path vpcdDriver = "/usr/lib/pcsc/drivers/serial/libifdvpcd.so";
 
-bool otherPcscdRunning()
-{
+bool otherPcscdRunning() {
     std::ifstream pidFile("/run/pcscd/pcscd.pid");
     pid_t pid = 0;
     return pidFile >> pid && pid > 0 && ::kill(pid, 0) == 0;
@@ -36,10 +34,9 @@ bool otherPcscdRunning()
 // so that no service outlives a crashed test.
 class Child {
 public:
-    Child(std::vector<std::string> argv, const fs::path &log)
-    {
-        m_pid = ::fork();
-        if (m_pid != 0)
+    Child(std::vector<std::string> argv, const fs::path &log) {
+        pid_ = ::fork();
+        if (pid_ != 0)
             return;
         ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -53,58 +50,55 @@ public:
         ::_exit(127);
     }
 
-    ~Child()
-    {
-        if (m_pid <= 0)
+    ~Child() {
+        if (pid_ <= 0)
             return;
-        ::kill(m_pid, SIGTERM);
+        ::kill(pid_, SIGTERM);
         for (int i = 0; i < 50; ++i) {
-            if (::waitpid(m_pid, nullptr, WNOHANG) == m_pid)
+            if (::waitpid(pid_, nullptr, WNOHANG) == pid_)
                 return;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
-        ::kill(m_pid, SIGKILL);
-        ::waitpid(m_pid, nullptr, 0);
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
     }
 
     Child(const Child &) = delete;
     Child &operator=(const Child &) = delete;
 
 private:
-    pid_t m_pid = -1;
+    pid_t pid_ = -1;
 };
 
-VirtualPcsc::VirtualPcsc(const std::string &cardProgram)
-{
+VirtualPcsc::VirtualPcsc(const std::string &cardProgram) {
     if (!fs::exists(pcscd) || !fs::exists(vpcdDriver)) {
-        m_skipReason = "pcscd or the virtual reader driver is not installed";
+        skipReason_ = "pcscd or the virtual reader driver is not installed";
         return;
     }
     if (otherPcscdRunning()) {
-        m_skipReason = "a PC/SC service not started by this test is running";
+        skipReason_ = "a PC/SC service not started by this test is running";
         return;
     }
-    m_dir = fs::temp_directory_path() / ("qrtapi-pcsc-" + std::to_string(::getpid()));
-    fs::create_directories(m_dir / "reader.conf.d");
-    std::ofstream(m_dir / "reader.conf.d" / "vpcd") << "FRIENDLYNAME \"Virtual PCD\"\nDEVICENAME /dev/null:0x8C7B\nLIBPATH "
-                                                    << vpcdDriver.string() << "\nCHANNELID 0x8C7B\n";
-    m_pcscd = std::make_unique<Child>(
-        std::vector<std::string>{pcscd.string(), "-f", "-c", (m_dir / "reader.conf.d").string()}, m_dir / "pcscd.log");
-    m_card = std::make_unique<Child>(
+    dir_ = fs::temp_directory_path() / ("qrtapi-pcsc-" + std::to_string(::getpid()));
+    fs::create_directories(dir_ / "reader.conf.d");
+    std::ofstream(dir_ / "reader.conf.d" / "vpcd")
+        << "FRIENDLYNAME \"Virtual PCD\"\nDEVICENAME /dev/null:0x8C7B\nLIBPATH " << vpcdDriver.string()
+        << "\nCHANNELID 0x8C7B\n";
+    pcscd_ = std::make_unique<Child>(
+        std::vector<std::string>{pcscd.string(), "-f", "-c", (dir_ / "reader.conf.d").string()}, dir_ / "pcscd.log");
+    card_ = std::make_unique<Child>(
         std::vector<std::string>{cardProgram, "--profile", demoProfilePath(), "--wait-ms", "20000"},
-        m_dir / "vcard.log");
+        dir_ / "vcard.log");
 }
 
-VirtualPcsc::~VirtualPcsc()
-{
-    m_card.reset();
-    m_pcscd.reset();
-    if (!m_dir.empty() && !m_keepLogs)
-        fs::remove_all(m_dir);
+VirtualPcsc::~VirtualPcsc() {
+    card_.reset();
+    pcscd_.reset();
+    if (!dir_.empty() && !keepLogs_)
+        fs::remove_all(dir_);
 }
 
-bool VirtualPcsc::ready()
-{
+bool VirtualPcsc::ready() {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(25);
     while (std::chrono::steady_clock::now() < deadline) {
         SCARDCONTEXT context = 0;
@@ -112,9 +106,9 @@ bool VirtualPcsc::ready()
             SCARD_READERSTATE states[2] = {};
             states[0].szReader = "Virtual PCD 00 00";
             states[1].szReader = "Virtual PCD 00 01";
-            const bool present = SCardGetStatusChange(context, 0, states, 2) == SCARD_S_SUCCESS
-                                 && (states[0].dwEventState & SCARD_STATE_PRESENT)
-                                 && (states[1].dwEventState & SCARD_STATE_PRESENT);
+            const bool present = SCardGetStatusChange(context, 0, states, 2) == SCARD_S_SUCCESS &&
+                                 (states[0].dwEventState & SCARD_STATE_PRESENT) &&
+                                 (states[1].dwEventState & SCARD_STATE_PRESENT);
             SCardReleaseContext(context);
             if (present)
                 return true;

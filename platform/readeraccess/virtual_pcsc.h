@@ -21,19 +21,19 @@ public:
     VirtualPcsc &operator=(const VirtualPcsc &) = delete;
 
     // Why the service cannot run here; empty when it was started.
-    const std::string &skipReason() const { return m_skipReason; }
+    const std::string &skipReason() const { return skipReason_; }
     // Waits until both readers hold a card.
     bool ready();
-    const std::filesystem::path &logFolder() const { return m_dir; }
+    const std::filesystem::path &logFolder() const { return dir_; }
     // The logs are removed with the service unless kept.
-    void keepLogs(bool keep) { m_keepLogs = keep; }
+    void keepLogs(bool keep) { keepLogs_ = keep; }
 
 private:
-    std::string m_skipReason;
-    std::filesystem::path m_dir;
-    std::unique_ptr<Child> m_pcscd;
-    std::unique_ptr<Child> m_card;
-    bool m_keepLogs = false;
+    std::string skipReason_;
+    std::filesystem::path dir_;
+    std::unique_ptr<Child> pcscd_;
+    std::unique_ptr<Child> card_;
+    bool keepLogs_ = false;
 };
 
 } // namespace qrt::test

@@ -5,17 +5,16 @@
 // driver and its security module in the second, until the driver closes
 // either link.
 
-#include <poll.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <string>
-
 #include "sim/card_profile.h"
 #include "sim/sim_card.h"
 #include "sim/sim_sam.h"
 #include "vpcd_link.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <poll.h>
+#include <string>
 
 namespace {
 
@@ -27,8 +26,7 @@ struct Options {
     int waitMs = 30000;
 };
 
-bool parse(int argc, char **argv, Options &o)
-{
+bool parse(int argc, char **argv, Options &o) {
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string key = argv[i];
         const char *value = argv[i + 1];
@@ -50,8 +48,7 @@ bool parse(int argc, char **argv, Options &o)
 
 } // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     Options options;
     if (!parse(argc, argv, options)) {
         std::fprintf(stderr, "usage: %s --profile FILE [--host H] [--card-port P] [--sam-port P] [--wait-ms N]\n",

@@ -1,13 +1,12 @@
 #include "vpcd_link.h"
 
 #include <arpa/inet.h>
+#include <chrono>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <thread>
+#include <unistd.h>
 
 namespace vcard {
 
@@ -16,8 +15,7 @@ namespace {
 enum Control : uint8_t { powerOff = 0, powerOn = 1, reset = 2, atrRequest = 4 };
 
 // Without these every command waits for the peer's delayed acknowledgement.
-void lowLatency(int fd)
-{
+void lowLatency(int fd) {
     const int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
@@ -25,8 +23,7 @@ void lowLatency(int fd)
 
 } // namespace
 
-std::optional<VpcdLink> VpcdLink::connect(const std::string &host, uint16_t port, int waitMs)
-{
+std::optional<VpcdLink> VpcdLink::connect(const std::string &host, uint16_t port, int waitMs) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
@@ -48,18 +45,16 @@ std::optional<VpcdLink> VpcdLink::connect(const std::string &host, uint16_t port
     }
 }
 
-VpcdLink::VpcdLink(VpcdLink &&other) noexcept : m_fd(other.m_fd) { other.m_fd = -1; }
+VpcdLink::VpcdLink(VpcdLink &&other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
 
-VpcdLink::~VpcdLink()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
+VpcdLink::~VpcdLink() {
+    if (fd_ >= 0)
+        ::close(fd_);
 }
 
-bool VpcdLink::readExact(uint8_t *buffer, size_t length)
-{
+bool VpcdLink::readExact(uint8_t *buffer, size_t length) {
     while (length > 0) {
-        const ssize_t n = ::recv(m_fd, buffer, length, 0);
+        const ssize_t n = ::recv(fd_, buffer, length, 0);
         if (n <= 0)
             return false;
         buffer += n;
@@ -67,17 +62,16 @@ bool VpcdLink::readExact(uint8_t *buffer, size_t length)
     }
     // The kernel drops quick acknowledgement after each receive.
     const int one = 1;
-    setsockopt(m_fd, IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
+    setsockopt(fd_, IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
     return true;
 }
 
-bool VpcdLink::send(qrt::ByteView bytes)
-{
+bool VpcdLink::send(qrt::ByteView bytes) {
     qrt::Bytes message{static_cast<uint8_t>(bytes.size() >> 8), static_cast<uint8_t>(bytes.size() & 0xFF)};
     message.insert(message.end(), bytes.begin(), bytes.end());
     size_t sent = 0;
     while (sent < message.size()) {
-        const ssize_t n = ::send(m_fd, message.data() + sent, message.size() - sent, MSG_NOSIGNAL);
+        const ssize_t n = ::send(fd_, message.data() + sent, message.size() - sent, MSG_NOSIGNAL);
         if (n <= 0)
             return false;
         sent += static_cast<size_t>(n);
@@ -85,8 +79,7 @@ bool VpcdLink::send(qrt::ByteView bytes)
     return true;
 }
 
-bool VpcdLink::serveOne(qrt::sim::Chip &chip)
-{
+bool VpcdLink::serveOne(qrt::sim::Chip &chip) {
     uint8_t header[2];
     if (!readExact(header, sizeof header))
         return false;
@@ -97,10 +90,15 @@ bool VpcdLink::serveOne(qrt::sim::Chip &chip)
         return send(chip.transmit(message));
     switch (message[0]) {
     case powerOn:
-    case reset: chip.reset(); return true;
-    case powerOff: return true;
-    case atrRequest: return send(chip.atr());
-    default: return false;
+    case reset:
+        chip.reset();
+        return true;
+    case powerOff:
+        return true;
+    case atrRequest:
+        return send(chip.atr());
+    default:
+        return false;
     }
 }
 

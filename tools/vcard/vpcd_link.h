@@ -6,10 +6,10 @@
 // power on, reset, ATR request), any longer one a command APDU. Only the ATR
 // request and commands are answered.
 
+#include "sim/chip.h"
+
 #include <optional>
 #include <string>
-
-#include "sim/chip.h"
 
 namespace vcard {
 
@@ -23,19 +23,19 @@ public:
     VpcdLink(const VpcdLink &) = delete;
     ~VpcdLink();
 
-    int fd() const { return m_fd; }
+    int fd() const { return fd_; }
 
     // Reads one message and answers it from the chip; false when the driver
     // closed the link or sent something malformed.
     bool serveOne(qrt::sim::Chip &chip);
 
 private:
-    explicit VpcdLink(int fd) : m_fd(fd) {}
+    explicit VpcdLink(int fd) : fd_(fd) {}
 
     bool readExact(uint8_t *buffer, size_t length);
     bool send(qrt::ByteView bytes);
 
-    int m_fd;
+    int fd_;
 };
 
 } // namespace vcard

@@ -4,23 +4,20 @@
 #include "vpcd_link.h"
 
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <unistd.h>
-
-#include <gtest/gtest.h>
-
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
 // Answers "9000" to every command and counts resets.
 class EchoChip final : public qrt::sim::Chip {
 public:
-    const qrt::Bytes &atr() const override { return m_atr; }
+    const qrt::Bytes &atr() const override { return atr_; }
     void reset() override { ++resets; }
-    qrt::Bytes transmit(qrt::ByteView command) override
-    {
+    qrt::Bytes transmit(qrt::ByteView command) override {
         qrt::Bytes r(command.begin(), command.end());
         r.push_back(0x90);
         r.push_back(0x00);
@@ -29,39 +26,38 @@ public:
     int resets = 0;
 
 private:
-    qrt::Bytes m_atr{0x3B, 0x00};
+    qrt::Bytes atr_{0x3B, 0x00};
 };
 
 // The driver's end: a listening socket on a free loopback port.
 class ScriptedDriver {
 public:
-    ScriptedDriver()
-    {
-        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ScriptedDriver() {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_listener, reinterpret_cast<sockaddr *>(&a), sizeof a);
-        ::listen(m_listener, 1);
+        ::bind(listener_, reinterpret_cast<sockaddr *>(&a), sizeof a);
+        ::listen(listener_, 1);
         socklen_t length = sizeof a;
-        ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&a), &length);
+        ::getsockname(listener_, reinterpret_cast<sockaddr *>(&a), &length);
         port = ntohs(a.sin_port);
     }
-    ~ScriptedDriver()
-    {
-        if (m_peer >= 0)
-            ::close(m_peer);
-        ::close(m_listener);
+    ~ScriptedDriver() {
+        if (peer_ >= 0)
+            ::close(peer_);
+        ::close(listener_);
     }
 
-    void accept() { m_peer = ::accept(m_listener, nullptr, nullptr); }
-    void send(const qrt::Bytes &bytes) { ASSERT_EQ(::send(m_peer, bytes.data(), bytes.size(), 0), ssize_t(bytes.size())); }
-    qrt::Bytes receive(size_t n)
-    {
+    void accept() { peer_ = ::accept(listener_, nullptr, nullptr); }
+    void send(const qrt::Bytes &bytes) {
+        ASSERT_EQ(::send(peer_, bytes.data(), bytes.size(), 0), ssize_t(bytes.size()));
+    }
+    qrt::Bytes receive(size_t n) {
         qrt::Bytes b(n);
         size_t got = 0;
         while (got < n) {
-            const ssize_t r = ::recv(m_peer, b.data() + got, n - got, 0);
+            const ssize_t r = ::recv(peer_, b.data() + got, n - got, 0);
             if (r <= 0)
                 break;
             got += static_cast<size_t>(r);
@@ -69,36 +65,34 @@ public:
         b.resize(got);
         return b;
     }
-    void hangUp()
-    {
-        ::close(m_peer);
-        m_peer = -1;
+    void hangUp() {
+        ::close(peer_);
+        peer_ = -1;
     }
 
     uint16_t port = 0;
 
 private:
-    int m_listener = -1;
-    int m_peer = -1;
+    int listener_ = -1;
+    int peer_ = -1;
 };
 
-TEST(VpcdLink, AnswersAtrAndCommandsAndFollowsPower)
-{
+TEST(VpcdLink, AnswersAtrAndCommandsAndFollowsPower) {
     ScriptedDriver driver;
     auto link = vcard::VpcdLink::connect("127.0.0.1", driver.port, 2000);
     ASSERT_TRUE(link);
     driver.accept();
     EchoChip chip;
 
-    driver.send({0x00, 0x01, 0x04}); // ATR request
+    driver.send({0x00, 0x01, 0x04});  // ATR request
     ASSERT_TRUE(link->serveOne(chip));
     EXPECT_EQ(driver.receive(4), (qrt::Bytes{0x00, 0x02, 0x3B, 0x00}));
 
-    driver.send({0x00, 0x01, 0x01}); // power on: no answer
+    driver.send({0x00, 0x01, 0x01});  // power on: no answer
     ASSERT_TRUE(link->serveOne(chip));
-    driver.send({0x00, 0x01, 0x02}); // reset
+    driver.send({0x00, 0x01, 0x02});  // reset
     ASSERT_TRUE(link->serveOne(chip));
-    driver.send({0x00, 0x01, 0x00}); // power off
+    driver.send({0x00, 0x01, 0x00});  // power off
     ASSERT_TRUE(link->serveOne(chip));
     EXPECT_EQ(chip.resets, 2);
 
@@ -106,24 +100,22 @@ TEST(VpcdLink, AnswersAtrAndCommandsAndFollowsPower)
     ASSERT_TRUE(link->serveOne(chip));
     EXPECT_EQ(driver.receive(8), (qrt::Bytes{0x00, 0x06, 0x00, 0xA4, 0x04, 0x00, 0x90, 0x00}));
 
-    driver.send({0x00, 0x01, 0x07}); // unknown control code
+    driver.send({0x00, 0x01, 0x07});  // unknown control code
     EXPECT_FALSE(link->serveOne(chip));
 }
 
-TEST(VpcdLink, EndsWhenDriverHangsUp)
-{
+TEST(VpcdLink, EndsWhenDriverHangsUp) {
     ScriptedDriver driver;
     auto link = vcard::VpcdLink::connect("127.0.0.1", driver.port, 2000);
     ASSERT_TRUE(link);
     driver.accept();
-    driver.send({0x00}); // half a length, then gone
+    driver.send({0x00});  // half a length, then gone
     driver.hangUp();
     EchoChip chip;
     EXPECT_FALSE(link->serveOne(chip));
 }
 
-TEST(VpcdLink, GivesUpWhenNoDriverListens)
-{
+TEST(VpcdLink, GivesUpWhenNoDriverListens) {
     uint16_t port = 0;
     {
         ScriptedDriver closed;

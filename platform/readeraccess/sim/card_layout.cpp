@@ -65,11 +65,8 @@ constexpr FieldSpec licenceFields[] = {
 constexpr FileSpec immigrationFiles[] = {{1, 22}};
 
 constexpr FieldSpec immigrationFields[] = {
-    {"version", 1, 0, 1, K::Hex},
-    {"size", 1, 1, 2, K::Hex},
-    {"number", 1, 3, 12, K::Text},
-    {"type", 1, 15, 3, K::Text},
-    {"expiry_date", 1, 18, 4, K::Hex},
+    {"version", 1, 0, 1, K::Hex}, {"size", 1, 1, 2, K::Hex},         {"number", 1, 3, 12, K::Text},
+    {"type", 1, 15, 3, K::Text},  {"expiry_date", 1, 18, 4, K::Hex},
 };
 
 constexpr AppLayout layouts[] = {
@@ -79,8 +76,7 @@ constexpr AppLayout layouts[] = {
 };
 
 // Every field must lie inside a file of its application.
-constexpr bool fieldsFit(const AppLayout &app)
-{
+constexpr bool fieldsFit(const AppLayout &app) {
     for (const FieldSpec &field : app.fields) {
         bool fits = false;
         for (const FileSpec &file : app.files)

@@ -1,84 +1,107 @@
 #include "sim/card_profile.h"
 
-#include <algorithm>
-#include <charconv>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-
 #include "sim/card_layout.h"
 #include "sim/ini_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace qrt::sim {
 
 namespace {
 
+// False on a read error; stops at the end of the file or after `most` bytes.
+bool readUpTo(int fd, size_t most, Bytes &out) {
+    out.resize(most);
+    size_t got = 0;
+    while (got < most) {
+        const ssize_t n = ::read(fd, out.data() + got, most - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    out.resize(got);
+    return true;
+}
+
 // Collects the first error so that each reader below can stay a plain step.
 class Reader {
 public:
     Reader(const IniFile &ini, std::filesystem::path folder, std::string &error)
-        : m_ini(ini), m_folder(std::move(folder)), m_error(error)
-    {
+        : ini_(ini), folder_(std::move(folder)), error_(error) {}
+
+    bool failed() const { return !error_.empty(); }
+
+    void fail(const std::string &what) {
+        if (error_.empty())
+            error_ = what;
     }
 
-    bool failed() const { return !m_error.empty(); }
+    std::optional<std::string> text(std::string_view section, std::string_view key) { return ini_.value(section, key); }
 
-    void fail(const std::string &what)
-    {
-        if (m_error.empty())
-            m_error = what;
-    }
-
-    std::optional<std::string> text(std::string_view section, std::string_view key)
-    {
-        return m_ini.value(section, key);
-    }
-
-    Bytes hex(std::string_view section, std::string_view key, size_t exactSize = 0)
-    {
+    Bytes hex(std::string_view section, std::string_view key, size_t exactSize = 0) {
         const auto value = text(section, key);
         if (!value)
             return Bytes(exactSize, 0);
         auto bytes = parseHex(*value);
         if (!bytes || (exactSize != 0 && bytes->size() != exactSize)) {
-            fail(std::string(section) + "." + std::string(key) + " is not "
-                 + (exactSize ? std::to_string(exactSize) + " hex bytes" : "hex"));
+            fail(std::string(section) + "." + std::string(key) + " is not " +
+                 (exactSize ? std::to_string(exactSize) + " hex bytes" : "hex"));
             return Bytes(exactSize, 0);
         }
         return *bytes;
     }
 
-    Block block(std::string_view section, std::string_view key)
-    {
+    Block block(std::string_view section, std::string_view key) {
         const Bytes b = hex(section, key, 8);
         Block out{};
         std::copy(b.begin(), b.end(), out.begin());
         return out;
     }
 
-    Bytes code(std::string_view section, std::string_view key)
-    {
+    Bytes code(std::string_view section, std::string_view key) {
         const auto value = text(section, key).value_or(std::string(8, '\0'));
         if (value.size() != 8)
             fail(std::string(section) + "." + std::string(key) + " is not 8 characters");
         return toBytes(value);
     }
 
-    Bytes file(const std::string &name)
-    {
-        const std::filesystem::path path = m_folder / name;
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
-            fail("cannot read " + path.string());
+    // A plain file of at most `limit` bytes beside the profile. Anything else
+    // (an empty name or a folder among them) is an error of the profile; a
+    // pipe is refused without waiting for a writer.
+    Bytes file(std::string_view section, std::string_view key, const std::string &name, size_t limit) {
+        const std::string path = (folder_ / name).string();
+        const std::string what = std::string(section) + "." + std::string(key) + " ";
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) {
+            fail(what + "cannot read " + path);
             return {};
         }
-        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        struct stat st{};
+        Bytes bytes;
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            fail(what + path + " is not a file");
+        } else if (!readUpTo(fd, limit + 1, bytes)) {
+            fail(what + "cannot read " + path);
+        } else if (bytes.size() > limit) {
+            fail(what + path + " is larger than " + std::to_string(limit) + " bytes");
+        }
+        ::close(fd);
+        return failed() ? Bytes{} : bytes;
     }
 
     // Every key of the section must be one of the known ones.
-    void onlyKnownKeys(std::string_view section, const std::vector<std::string_view> &known)
-    {
-        const IniFile::Section *s = m_ini.section(section);
+    void onlyKnownKeys(std::string_view section, const std::vector<std::string_view> &known) {
+        const IniFile::Section *s = ini_.section(section);
         if (s == nullptr)
             return;
         for (const auto &[key, value] : *s) {
@@ -88,13 +111,12 @@ public:
     }
 
 private:
-    const IniFile &m_ini;
-    std::filesystem::path m_folder;
-    std::string &m_error;
+    const IniFile &ini_;
+    std::filesystem::path folder_;
+    std::string &error_;
 };
 
-void putField(Reader &r, const FieldSpec &field, uint8_t padding, Bytes &file, std::string_view section)
-{
+void putField(Reader &r, const FieldSpec &field, uint8_t padding, Bytes &file, std::string_view section) {
     const auto value = r.text(section, field.key);
     if (!value)
         return;
@@ -104,28 +126,24 @@ void putField(Reader &r, const FieldSpec &field, uint8_t padding, Bytes &file, s
     } else {
         bytes = toBytes(*value);
         if (bytes.size() > field.width)
-            r.fail(std::string(section) + "." + std::string(field.key) + " is longer than "
-                   + std::to_string(field.width));
+            r.fail(std::string(section) + "." + std::string(field.key) + " is longer than " +
+                   std::to_string(field.width));
         bytes.resize(field.width, padding);
     }
     std::copy(bytes.begin(), bytes.end(), file.begin() + field.offset);
 }
 
-void readPhoto(Reader &r, Application &app)
-{
+void readPhoto(Reader &r, Application &app) {
     const auto name = r.text("identity", "photo");
     if (!name)
         return;
-    const Bytes jpeg = r.file(*name);
-    if (jpeg.size() > photoMaxSize)
-        r.fail("photo is larger than " + std::to_string(photoMaxSize) + " bytes");
+    const Bytes jpeg = r.file("identity", "photo", *name, photoMaxSize);
     Bytes file{0x01, static_cast<uint8_t>(jpeg.size() >> 8), static_cast<uint8_t>(jpeg.size() & 0xFF)};
     file.insert(file.end(), jpeg.begin(), jpeg.end());
     app.files[photoFile] = std::move(file);
 }
 
-void readApplications(Reader &r, CardContents &card)
-{
+void readApplications(Reader &r, CardContents &card) {
     const auto padding = r.text("card", "text_padding").value_or("zero");
     if (padding != "zero" && padding != "space")
         r.fail("card.text_padding is neither zero nor space");
@@ -152,8 +170,7 @@ void readApplications(Reader &r, CardContents &card)
     }
 }
 
-uint32_t readBalance(Reader &r)
-{
+uint32_t readBalance(Reader &r) {
     const std::string text = r.text("purse", "balance").value_or("0");
     uint32_t balance = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), balance);
@@ -162,8 +179,7 @@ uint32_t readBalance(Reader &r)
     return balance;
 }
 
-SamContents readSam(Reader &r)
-{
+SamContents readSam(Reader &r) {
     SamContents sam;
     sam.atr = r.hex("sam", "atr");
     const Bytes options = r.hex("sam", "options", 4);
@@ -175,15 +191,14 @@ SamContents readSam(Reader &r)
     sam.rightKc = r.block("sam", "right_kc");
     sam.leftKt = r.block("sam", "left_kt");
     sam.rightKt = r.block("sam", "right_kt");
-    r.onlyKnownKeys("sam", {"atr", "options", "issuer_code", "code_value_1", "code_value_2", "left_kc",
-                            "right_kc", "left_kt", "right_kt"});
+    r.onlyKnownKeys("sam", {"atr", "options", "issuer_code", "code_value_1", "code_value_2", "left_kc", "right_kc",
+                            "left_kt", "right_kt"});
     return sam;
 }
 
 } // namespace
 
-std::optional<Profile> loadProfile(const std::string &path, std::string &error)
-{
+std::optional<Profile> loadProfile(const std::string &path, std::string &error) {
     error.clear();
     const auto ini = IniFile::load(path, error);
     if (!ini)

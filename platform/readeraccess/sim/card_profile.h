@@ -17,11 +17,11 @@
 // An application whose section is missing is not on the card. A value left
 // out is zero bytes; an unknown key is an error, so a misspelt one is seen.
 
+#include "sim/triple_des.h"
+
 #include <map>
 #include <string>
 #include <vector>
-
-#include "sim/triple_des.h"
 
 namespace qrt::sim {
 
@@ -40,8 +40,8 @@ struct SamContents {
     Bytes atr;
     std::array<uint8_t, 4> options{};
     Bytes issuerCode;
-    Bytes codeValue1; // the key file's code records
-    Bytes codeValue2; // the issuer file's code record
+    Bytes codeValue1;  // the key file's code records
+    Bytes codeValue2;  // the issuer file's code record
     Block leftKc{}, rightKc{}, leftKt{}, rightKt{};
 };
 

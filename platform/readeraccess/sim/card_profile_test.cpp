@@ -1,25 +1,22 @@
 #include "sim/card_profile.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 
 namespace qrt::sim {
 namespace {
 
 const std::string demoProfile = QRTAPI_PROFILE_DIR "/demo-card.ini";
 
-std::string text(const Bytes &file, size_t offset, size_t width)
-{
+std::string text(const Bytes &file, size_t offset, size_t width) {
     std::string out(file.begin() + static_cast<std::ptrdiff_t>(offset),
                     file.begin() + static_cast<std::ptrdiff_t>(offset + width));
     return out.substr(0, out.find('\0'));
 }
 
-TEST(CardProfile, DemoPlacesValuesInCardLayout)
-{
+TEST(CardProfile, DemoPlacesValuesInCardLayout) {
     std::string error;
     const auto profile = loadProfile(demoProfile, error);
     ASSERT_TRUE(profile) << error;
@@ -47,8 +44,7 @@ TEST(CardProfile, DemoPlacesValuesInCardLayout)
 
 // The client derives its keys from the demo key source texts: each reversed,
 // then MD5; bytes 0-7 the Kc half, 8-15 the Kt half.
-TEST(CardProfile, DemoSamHoldsKeysOfDemoKeySources)
-{
+TEST(CardProfile, DemoSamHoldsKeysOfDemoKeySources) {
     std::string error;
     const auto profile = loadProfile(demoProfile, error);
     ASSERT_TRUE(profile) << error;
@@ -78,8 +74,7 @@ void PrintTo(const BadCase &c, std::ostream *os) { *os << c.name; }
 
 class CardProfileErrors : public testing::TestWithParam<BadCase> {};
 
-TEST_P(CardProfileErrors, AreReported)
-{
+TEST_P(CardProfileErrors, AreReported) {
     const auto path = std::filesystem::temp_directory_path() / ("qrt-profile-" + std::string(GetParam().name) + ".ini");
     {
         std::ofstream out(path);
@@ -99,6 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
                     BadCase{"BadHex", "[licence]\naid = A0Z0\n", "licence.aid"},
                     BadCase{"KeyTooShort", "left_kc = 0102\n", "sam.left_kc"},
                     BadCase{"MissingPhoto", "[identity]\naid = A0\nphoto = nowhere.jpg\n", "nowhere.jpg"},
+                    BadCase{"EmptyPhoto", "[identity]\naid = A0\nphoto =\n", "identity.photo"},
+                    BadCase{"FolderPhoto", "[identity]\naid = A0\nphoto = .\n", "identity.photo"},
                     BadCase{"BalanceTooLarge", "[purse]\nbalance = 16777216\n", "purse.balance"},
                     BadCase{"NotAKey", "just text\n", "line 5"}),
     [](const auto &row) { return std::string(row.param.name); });

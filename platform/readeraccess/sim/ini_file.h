@@ -26,7 +26,7 @@ public:
     std::optional<std::string> value(std::string_view section, std::string_view key) const;
 
 private:
-    std::map<std::string, Section> m_sections;
+    std::map<std::string, Section> sections_;
 };
 
 } // namespace qrt

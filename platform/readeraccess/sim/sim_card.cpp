@@ -1,8 +1,8 @@
 #include "sim/sim_card.h"
 
-#include <algorithm>
-
 #include "sim/apdu.h"
+
+#include <algorithm>
 
 namespace qrt::sim {
 
@@ -16,29 +16,23 @@ uint16_t le16(const Bytes &data, size_t at) { return static_cast<uint16_t>(data[
 } // namespace
 
 const SimCard::Op SimCard::ops[] = {
-    {0x00, 0xA4, &SimCard::selectApplication},
-    {0x00, 0xC0, &SimCard::getResponse},
-    {0xC8, 0x32, &SimCard::setReadLength},
-    {0xCC, 0x00, &SimCard::presentParam},
-    {0xCC, 0x06, &SimCard::getData},
-    {0xBC, 0xA4, &SimCard::selectPurse},
-    {0xBC, 0xB0, &SimCard::readPurse},
-    {0xE1, 0xB4, &SimCard::readPurseSummary},
+    {0x00, 0xA4, &SimCard::selectApplication}, {0x00, 0xC0, &SimCard::getResponse},
+    {0xC8, 0x32, &SimCard::setReadLength},     {0xCC, 0x00, &SimCard::presentParam},
+    {0xCC, 0x06, &SimCard::getData},           {0xBC, 0xA4, &SimCard::selectPurse},
+    {0xBC, 0xB0, &SimCard::readPurse},         {0xE1, 0xB4, &SimCard::readPurseSummary},
 };
 
-SimCard::SimCard(CardContents contents) : m_contents(std::move(contents)) {}
+SimCard::SimCard(CardContents contents) : contents_(std::move(contents)) {}
 
-void SimCard::reset()
-{
-    m_app = nullptr;
-    m_purseSelected = false;
-    m_pending.clear();
-    m_file = nullptr;
-    m_position = m_remaining = 0;
+void SimCard::reset() {
+    app_ = nullptr;
+    purseSelected_ = false;
+    pending_.clear();
+    file_ = nullptr;
+    position_ = remaining_ = 0;
 }
 
-Bytes SimCard::transmit(ByteView raw)
-{
+Bytes SimCard::transmit(ByteView raw) {
     const auto command = parseCommand(raw);
     if (!command)
         return answer(sw::wrongLength);
@@ -53,93 +47,86 @@ Bytes SimCard::transmit(ByteView raw)
     return answer(insKnown ? sw::claNotSupported : sw::insNotSupported);
 }
 
-Bytes SimCard::selectApplication(const Command &c)
-{
+Bytes SimCard::selectApplication(const Command &c) {
     if (c.p1p2() != 0x0400)
         return answer(sw::wrongP1P2);
-    const auto it = std::find_if(m_contents.applications.begin(), m_contents.applications.end(),
+    const auto it = std::find_if(contents_.applications.begin(), contents_.applications.end(),
                                  [&](const Application &a) { return a.aid == c.data; });
-    if (it == m_contents.applications.end())
+    if (it == contents_.applications.end())
         return answer(sw::fileNotFound);
     reset();
-    m_app = &*it;
+    app_ = &*it;
     // FCI template holding the application identifier.
-    m_pending = {0x6F, static_cast<uint8_t>(c.data.size() + 2), 0x84, static_cast<uint8_t>(c.data.size())};
-    m_pending.insert(m_pending.end(), c.data.begin(), c.data.end());
-    return answer(moreData(m_pending.size()));
+    pending_ = {0x6F, static_cast<uint8_t>(c.data.size() + 2), 0x84, static_cast<uint8_t>(c.data.size())};
+    pending_.insert(pending_.end(), c.data.begin(), c.data.end());
+    return answer(moreData(pending_.size()));
 }
 
-Bytes SimCard::getResponse(const Command &c)
-{
+Bytes SimCard::getResponse(const Command &c) {
     if (c.p1p2() != 0)
         return answer(sw::wrongP1P2);
-    if (m_pending.empty())
+    if (pending_.empty())
         return answer(sw::conditionsNotSatisfied);
     // Without Le (the command may carry filler data) everything waiting goes.
-    const size_t n = c.le == 0 ? m_pending.size() : std::min<size_t>(c.le, m_pending.size());
-    const Bytes out(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(n));
-    m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(n));
-    return answer(moreData(m_pending.size()), out);
+    const size_t n = c.le == 0 ? pending_.size() : std::min<size_t>(c.le, pending_.size());
+    const Bytes out(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(n));
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(n));
+    return answer(moreData(pending_.size()), out);
 }
 
-Bytes SimCard::setReadLength(const Command &c)
-{
+Bytes SimCard::setReadLength(const Command &c) {
     if (c.p1p2() != 0)
         return answer(sw::wrongP1P2);
     if (c.data.size() != 5)
         return answer(sw::wrongLength);
-    if (m_app == nullptr)
+    if (app_ == nullptr)
         return answer(sw::conditionsNotSatisfied);
     return answer(sw::ok);
 }
 
-Bytes SimCard::presentParam(const Command &c)
-{
+Bytes SimCard::presentParam(const Command &c) {
     if (c.p1p2() != 0)
         return answer(sw::wrongP1P2);
     if (c.data.size() != 8)
         return answer(sw::wrongLength);
-    if (m_app == nullptr)
+    if (app_ == nullptr)
         return answer(sw::conditionsNotSatisfied);
-    const auto file = m_app->files.find(le16(c.data, 0));
-    if (file == m_app->files.end())
+    const auto file = app_->files.find(le16(c.data, 0));
+    if (file == app_->files.end())
         return answer(sw::fileNotFound);
     const size_t offset = le16(c.data, 4);
     if (offset > file->second.size())
         return answer(sw::wrongP1P2);
-    m_file = &file->second;
-    m_position = offset;
-    m_remaining = std::min<size_t>(le16(c.data, 6), file->second.size() - offset);
-    return answer(moreData(m_remaining));
+    file_ = &file->second;
+    position_ = offset;
+    remaining_ = std::min<size_t>(le16(c.data, 6), file->second.size() - offset);
+    return answer(moreData(remaining_));
 }
 
-Bytes SimCard::getData(const Command &c)
-{
+Bytes SimCard::getData(const Command &c) {
     if (c.p1p2() != 0)
         return answer(sw::wrongP1P2);
-    if (m_file == nullptr)
+    if (file_ == nullptr)
         return answer(sw::conditionsNotSatisfied);
-    const size_t n = std::min<size_t>(c.le, m_remaining);
-    const auto first = m_file->begin() + static_cast<std::ptrdiff_t>(m_position);
+    const size_t n = std::min<size_t>(c.le, remaining_);
+    const auto first = file_->begin() + static_cast<std::ptrdiff_t>(position_);
     const Bytes out(first, first + static_cast<std::ptrdiff_t>(n));
-    m_position += n;
-    m_remaining -= n;
-    return answer(moreData(m_remaining), out);
+    position_ += n;
+    remaining_ -= n;
+    return answer(moreData(remaining_), out);
 }
 
-Bytes SimCard::selectPurse(const Command &c)
-{
+Bytes SimCard::selectPurse(const Command &c) {
     if (c.p1p2() != 0)
         return answer(sw::wrongP1P2);
     if (c.data.size() != 2)
         return answer(sw::wrongLength);
-    m_purseSelected = (c.data[0] << 8 | c.data[1]) == purseFileId;
-    return answer(m_purseSelected ? sw::ok : sw::fileNotFound);
+    purseSelected_ = (c.data[0] << 8 | c.data[1]) == purseFileId;
+    return answer(purseSelected_ ? sw::ok : sw::fileNotFound);
 }
 
-Bytes SimCard::purseRecord() const
-{
-    const uint32_t b = m_contents.purseBalance;
+Bytes SimCard::purseRecord() const {
+    const uint32_t b = contents_.purseBalance;
     Bytes record(purseRecordSize, 0);
     record[0] = static_cast<uint8_t>(b >> 16);
     record[1] = static_cast<uint8_t>(b >> 8);
@@ -147,9 +134,8 @@ Bytes SimCard::purseRecord() const
     return record;
 }
 
-Bytes SimCard::readPurse(const Command &c)
-{
-    if (!m_purseSelected)
+Bytes SimCard::readPurse(const Command &c) {
+    if (!purseSelected_)
         return answer(sw::conditionsNotSatisfied);
     const size_t offset = c.p1p2();
     if (offset > purseRecordSize)
@@ -162,11 +148,10 @@ Bytes SimCard::readPurse(const Command &c)
 }
 
 // The balance (3 bytes, high byte first) and two bytes of zero.
-Bytes SimCard::readPurseSummary(const Command &c)
-{
+Bytes SimCard::readPurseSummary(const Command &c) {
     if (c.p1p2() != 0x0001)
         return answer(sw::wrongP1P2);
-    if (!m_purseSelected)
+    if (!purseSelected_)
         return answer(sw::conditionsNotSatisfied);
     if (c.le != 5)
         return answer(static_cast<uint16_t>(sw::wrongLe | 5));

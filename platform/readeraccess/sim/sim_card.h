@@ -6,8 +6,8 @@
 // with a short control-information template for GET RESPONSE. The purse is
 // an 8-byte file 2901 beside the applications.
 
-#include "sim/card_profile.h"
 #include "sim/apdu.h"
+#include "sim/card_profile.h"
 #include "sim/chip.h"
 
 namespace qrt::sim {
@@ -16,7 +16,7 @@ class SimCard final : public Chip {
 public:
     explicit SimCard(CardContents contents);
 
-    const Bytes &atr() const override { return m_contents.atr; }
+    const Bytes &atr() const override { return contents_.atr; }
     void reset() override;
     Bytes transmit(ByteView command) override;
 
@@ -39,13 +39,13 @@ private:
 
     Bytes purseRecord() const;
 
-    CardContents m_contents;
-    const Application *m_app = nullptr;
-    bool m_purseSelected = false;
-    Bytes m_pending;               // for GET RESPONSE
-    const Bytes *m_file = nullptr; // the announced region
-    size_t m_position = 0;
-    size_t m_remaining = 0;
+    CardContents contents_;
+    const Application *app_ = nullptr;
+    bool purseSelected_ = false;
+    Bytes pending_;                // for GET RESPONSE
+    const Bytes *file_ = nullptr;  // the announced region
+    size_t position_ = 0;
+    size_t remaining_ = 0;
 };
 
 } // namespace qrt::sim

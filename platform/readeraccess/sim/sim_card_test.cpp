@@ -1,8 +1,7 @@
+#include "sim/apdu.h"
 #include "sim/sim_card.h"
 
 #include <gtest/gtest.h>
-
-#include "sim/apdu.h"
 
 namespace qrt::sim {
 namespace {
@@ -10,8 +9,7 @@ namespace {
 const Bytes aid = *parseHex("A0 00 00 00 74 4A 50 4E 00 10");
 
 // A card with one application: file 1 holds 300 bytes 0, 1, 2, ...
-CardContents smallCard()
-{
+CardContents smallCard() {
     CardContents c;
     c.atr = *parseHex("3B 00");
     Application app;
@@ -31,8 +29,7 @@ Bytes dataOf(const Bytes &r) { return Bytes(r.begin(), r.end() - 2); }
 Bytes send(Chip &chip, const std::string &hex) { return chip.transmit(*parseHex(hex)); }
 
 // file (LE), 01 00, offset (LE), length (LE)
-std::string presentParam(int file, int offset, int length)
-{
+std::string presentParam(int file, int offset, int length) {
     char text[64];
     std::snprintf(text, sizeof text, "CC 00 00 00 08 %02X %02X 01 00 %02X %02X %02X %02X", file & 0xFF, file >> 8,
                   offset & 0xFF, offset >> 8, length & 0xFF, length >> 8);
@@ -41,17 +38,16 @@ std::string presentParam(int file, int offset, int length)
 
 struct Case {
     const char *name;
-    std::vector<std::string> before; // commands sent first, answers ignored
+    std::vector<std::string> before;  // commands sent first, answers ignored
     std::string command;
-    std::string expected; // hex of the whole answer
+    std::string expected;  // hex of the whole answer
 };
 
 void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
 
 class SimCardCommands : public testing::TestWithParam<Case> {};
 
-TEST_P(SimCardCommands, Answers)
-{
+TEST_P(SimCardCommands, Answers) {
     SimCard card(smallCard());
     for (const auto &c : GetParam().before)
         send(card, c);
@@ -64,8 +60,13 @@ INSTANTIATE_TEST_SUITE_P(
     Table, SimCardCommands,
     testing::Values(
         Case{"SelectAnnouncesFci", {}, select, "610E"},
-        Case{"GetResponseGivesFciWithFillerData", {select}, "00 C0 00 00 05 00 00 00 00 00",
-             "6F0C84" "0A" "A0000000744A504E0010" "9000"},
+        Case{"GetResponseGivesFciWithFillerData",
+             {select},
+             "00 C0 00 00 05 00 00 00 00 00",
+             "6F0C84"
+             "0A"
+             "A0000000744A504E0010"
+             "9000"},
         Case{"GetResponseNothingWaiting", {}, "00 C0 00 00 08", "6985"},
         Case{"SelectUnknownAid", {}, "00 A4 04 00 03 A0 00 01", "6A82"},
         Case{"SelectWrongP1P2", {}, "00 A4 00 0C 0A A0 00 00 00 74 4A 50 4E 00 10", "6B00"},
@@ -81,7 +82,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"PresentOffsetPastEnd", {select}, presentParam(1, 301, 5), "6B00"},
         Case{"PresentUnknownFile", {select}, presentParam(9, 0, 5), "6A82"},
         Case{"GetDataWithoutRegion", {select}, "CC 06 00 00 04", "6985"},
-        Case{"GetDataLastPiece", {select, presentParam(1, 290, 4)}, "CC 06 00 00 04", "2223242590" "00"},
+        Case{"GetDataLastPiece",
+             {select, presentParam(1, 290, 4)},
+             "CC 06 00 00 04",
+             "2223242590"
+             "00"},
         Case{"GetDataAskingMoreGetsWhatIsLeft", {select, presentParam(1, 298, 9)}, "CC 06 00 00 09", "2A2B9000"},
         Case{"PurseReadNeedsSelect", {}, "BC B0 00 00 08", "6985"},
         Case{"PurseSelectUnknownFile", {}, "BC A4 00 00 02 29 02", "6A82"},
@@ -91,8 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"PurseSummaryWrongP1P2", {"BC A4 00 00 02 29 01"}, "E1 B4 00 00 05", "6B00"}),
     [](const auto &row) { return std::string(row.param.name); });
 
-TEST(SimCard, ChainedReadReturnsWholeRegionInPieces)
-{
+TEST(SimCard, ChainedReadReturnsWholeRegionInPieces) {
     SimCard card(smallCard());
     send(card, select);
     Bytes answer = send(card, presentParam(1, 3, 297));
@@ -113,8 +117,7 @@ TEST(SimCard, ChainedReadReturnsWholeRegionInPieces)
     EXPECT_EQ(read.back(), static_cast<uint8_t>(299));
 }
 
-TEST(SimCard, ResetForgetsSelection)
-{
+TEST(SimCard, ResetForgetsSelection) {
     SimCard card(smallCard());
     send(card, select);
     card.reset();

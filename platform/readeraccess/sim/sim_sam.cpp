@@ -1,11 +1,10 @@
 #include "sim/sim_sam.h"
 
-#include <openssl/rand.h>
+#include "sim/apdu.h"
 
 #include <algorithm>
 #include <cstdlib>
-
-#include "sim/apdu.h"
+#include <openssl/rand.h>
 
 namespace qrt::sim {
 
@@ -18,15 +17,13 @@ constexpr uint16_t keyFile = 0xFF03;
 constexpr uint8_t issuerCodeReference = 7;
 constexpr int codeTryLimit = 3;
 
-void systemRandom(Block &block)
-{
+void systemRandom(Block &block) {
     // Without the system's random source no challenge is safe to give.
     if (RAND_bytes(block.data(), static_cast<int>(block.size())) != 1)
         std::abort();
 }
 
-Block toBlock(const Bytes &bytes, size_t at)
-{
+Block toBlock(const Bytes &bytes, size_t at) {
     Block b{};
     std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), b.size(), b.begin());
     return b;
@@ -35,27 +32,23 @@ Block toBlock(const Bytes &bytes, size_t at)
 } // namespace
 
 const SimSam::Op SimSam::ops[] = {
-    {0xA4, &SimSam::selectFile},    {0xB2, &SimSam::readRecord},   {0xD2, &SimSam::writeRecord},
-    {0x20, &SimSam::submitCode},    {0x84, &SimSam::getChallenge}, {0x82, &SimSam::authenticate},
+    {0xA4, &SimSam::selectFile},  {0xB2, &SimSam::readRecord},   {0xD2, &SimSam::writeRecord},
+    {0x20, &SimSam::submitCode},  {0x84, &SimSam::getChallenge}, {0x82, &SimSam::authenticate},
     {0xC0, &SimSam::getResponse},
 };
 
 SimSam::SimSam(SamContents contents, Random random)
-    : m_contents(std::move(contents)), m_random(random ? std::move(random) : Random(systemRandom))
-{
+    : contents_(std::move(contents)), random_(random ? std::move(random) : Random(systemRandom)) {}
+
+void SimSam::reset() {
+    file_ = 0;
+    challengeOpen_ = false;
+    haveSessionKey_ = false;
+    pending_.clear();
+    issuerVerified_ = false;
 }
 
-void SimSam::reset()
-{
-    m_file = 0;
-    m_challengeOpen = false;
-    m_haveSessionKey = false;
-    m_pending.clear();
-    m_issuerVerified = false;
-}
-
-Bytes SimSam::transmit(ByteView raw)
-{
+Bytes SimSam::transmit(ByteView raw) {
     const auto command = parseCommand(raw);
     if (!command)
         return answer(sw::wrongLength);
@@ -67,8 +60,7 @@ Bytes SimSam::transmit(ByteView raw)
     return (this->*op->run)(*command);
 }
 
-Bytes SimSam::selectFile(const Command &c)
-{
+Bytes SimSam::selectFile(const Command &c) {
     if (c.p1p2() != 0)
         return answer(sw::wrongP1P2);
     if (c.data.size() != 2)
@@ -76,118 +68,128 @@ Bytes SimSam::selectFile(const Command &c)
     const uint16_t id = static_cast<uint16_t>(c.data[0] << 8 | c.data[1]);
     if (id != issuerFile && id != optionFile && id != keyFile)
         return answer(sw::fileNotFound);
-    m_file = id;
+    file_ = id;
     return answer(sw::ok);
 }
 
-Bytes SimSam::readRecord(const Command &c)
-{
-    if (m_file == 0)
+Bytes SimSam::readRecord(const Command &c) {
+    if (file_ == 0)
         return answer(sw::conditionsNotSatisfied);
-    if (m_file != optionFile)
+    if (file_ != optionFile)
         return answer(sw::securityNotSatisfied);
     if (c.p1 != 0)
         return answer(sw::recordNotFound);
-    if (c.le != static_cast<int>(m_contents.options.size()))
-        return answer(static_cast<uint16_t>(sw::wrongLe | m_contents.options.size()));
-    return answer(sw::ok, m_contents.options);
+    if (c.le != static_cast<int>(contents_.options.size()))
+        return answer(static_cast<uint16_t>(sw::wrongLe | contents_.options.size()));
+    return answer(sw::ok, contents_.options);
 }
 
-Bytes SimSam::writeRecord(const Command &c)
-{
-    if (m_file != issuerFile && m_file != keyFile)
-        return answer(m_file == 0 ? sw::conditionsNotSatisfied : sw::securityNotSatisfied);
-    if (!m_issuerVerified)
+Bytes SimSam::writeRecord(const Command &c) {
+    if (file_ != issuerFile && file_ != keyFile)
+        return answer(file_ == 0 ? sw::conditionsNotSatisfied : sw::securityNotSatisfied);
+    if (!issuerVerified_)
         return answer(sw::securityNotSatisfied);
     if (c.data.size() != 8)
         return answer(sw::wrongLength);
-    if (m_file == issuerFile) {
+    if (file_ == issuerFile) {
         if (c.p1 > 1)
             return answer(sw::recordNotFound);
         if (c.p1 == 1)
-            m_contents.codeValue2 = c.data;
+            contents_.codeValue2 = c.data;
         return answer(sw::ok);
     }
     switch (c.p1) {
-    case 0x02: m_contents.leftKc = toBlock(c.data, 0); break;
-    case 0x03: m_contents.leftKt = toBlock(c.data, 0); break;
-    case 0x0C: m_contents.rightKc = toBlock(c.data, 0); break;
-    case 0x0D: m_contents.rightKt = toBlock(c.data, 0); break;
-    case 0x01: case 0x05: case 0x06: case 0x07: case 0x08: case 0x09: m_contents.codeValue1 = c.data; break;
-    default: return answer(sw::recordNotFound);
+    case 0x02:
+        contents_.leftKc = toBlock(c.data, 0);
+        break;
+    case 0x03:
+        contents_.leftKt = toBlock(c.data, 0);
+        break;
+    case 0x0C:
+        contents_.rightKc = toBlock(c.data, 0);
+        break;
+    case 0x0D:
+        contents_.rightKt = toBlock(c.data, 0);
+        break;
+    case 0x01:
+    case 0x05:
+    case 0x06:
+    case 0x07:
+    case 0x08:
+    case 0x09:
+        contents_.codeValue1 = c.data;
+        break;
+    default:
+        return answer(sw::recordNotFound);
     }
     return answer(sw::ok);
 }
 
-Bytes SimSam::submitCode(const Command &c)
-{
+Bytes SimSam::submitCode(const Command &c) {
     if (c.p1p2() != issuerCodeReference << 8)
         return answer(sw::keySelection);
-    if (m_codeTries == 0)
+    if (codeTries_ == 0)
         return answer(sw::codeBlocked);
-    if (c.data.size() != m_contents.issuerCode.size())
+    if (c.data.size() != contents_.issuerCode.size())
         return answer(sw::wrongLength);
-    Bytes expected = m_contents.issuerCode;
+    Bytes expected = contents_.issuerCode;
     // Option byte 1 bit 7: the code travels encrypted under the session key.
-    if (m_contents.options[1] & 0x80) {
-        if (!m_haveSessionKey)
+    if (contents_.options[1] & 0x80) {
+        if (!haveSessionKey_)
             return answer(sw::conditionsNotSatisfied);
-        const Block sealed = tripleDes(toBlock(expected, 0), m_leftKs, m_rightKs);
+        const Block sealed = tripleDes(toBlock(expected, 0), leftKs_, rightKs_);
         std::copy(sealed.begin(), sealed.end(), expected.begin());
     }
     if (c.data != expected) {
-        --m_codeTries;
-        m_issuerVerified = false;
-        return answer(static_cast<uint16_t>(sw::codeWrong | m_codeTries));
+        --codeTries_;
+        issuerVerified_ = false;
+        return answer(static_cast<uint16_t>(sw::codeWrong | codeTries_));
     }
-    m_codeTries = codeTryLimit;
-    m_issuerVerified = true;
+    codeTries_ = codeTryLimit;
+    issuerVerified_ = true;
     return answer(sw::ok);
 }
 
-Bytes SimSam::getChallenge(const Command &c)
-{
+Bytes SimSam::getChallenge(const Command &c) {
     if (c.p1p2() != 0)
         return answer(sw::wrongP1P2);
-    if (c.le != static_cast<int>(m_rndc.size()))
-        return answer(static_cast<uint16_t>(sw::wrongLe | m_rndc.size()));
-    m_random(m_rndc);
-    m_challengeOpen = true;
-    m_pending.clear();
-    return answer(sw::ok, m_rndc);
+    if (c.le != static_cast<int>(rndc_.size()))
+        return answer(static_cast<uint16_t>(sw::wrongLe | rndc_.size()));
+    random_(rndc_);
+    challengeOpen_ = true;
+    pending_.clear();
+    return answer(sw::ok, rndc_);
 }
 
-Bytes SimSam::authenticate(const Command &c)
-{
+Bytes SimSam::authenticate(const Command &c) {
     if (c.p1p2() != 0)
         return answer(sw::wrongP1P2);
     if (c.data.size() != 16)
         return answer(sw::wrongLength);
-    if (!m_challengeOpen)
+    if (!challengeOpen_)
         return answer(sw::noChallengeExpected);
-    m_challengeOpen = false;
-    const SamContents &k = m_contents;
-    if (tripleDes(m_rndc, k.leftKt, k.rightKt) != toBlock(c.data, 0))
+    challengeOpen_ = false;
+    const SamContents &k = contents_;
+    if (tripleDes(rndc_, k.leftKt, k.rightKt) != toBlock(c.data, 0))
         return answer(sw::challengeFailed);
     const Block rndt = toBlock(c.data, 8);
-    m_leftKs = tripleDes(tripleDes(m_rndc, k.leftKc, k.rightKc), k.leftKt, k.rightKt);
-    m_rightKs = tripleDes(rndt, k.rightKt, k.leftKt);
-    m_haveSessionKey = true;
-    const Block y = tripleDes(rndt, m_leftKs, m_rightKs);
-    m_pending.assign(y.begin(), y.end());
-    return answer(moreData(m_pending.size()));
+    leftKs_ = tripleDes(tripleDes(rndc_, k.leftKc, k.rightKc), k.leftKt, k.rightKt);
+    rightKs_ = tripleDes(rndt, k.rightKt, k.leftKt);
+    haveSessionKey_ = true;
+    const Block y = tripleDes(rndt, leftKs_, rightKs_);
+    pending_.assign(y.begin(), y.end());
+    return answer(moreData(pending_.size()));
 }
 
-Bytes SimSam::getResponse(const Command &c)
-{
+Bytes SimSam::getResponse(const Command &c) {
     if (c.p1p2() != 0)
         return answer(sw::wrongP1P2);
-    if (m_pending.empty())
+    if (pending_.empty())
         return answer(sw::noDataWaiting);
-    if (c.le != static_cast<int>(m_pending.size()))
-        return answer(static_cast<uint16_t>(sw::wrongLe | m_pending.size()));
+    if (c.le != static_cast<int>(pending_.size()))
+        return answer(static_cast<uint16_t>(sw::wrongLe | pending_.size()));
     Bytes out;
-    out.swap(m_pending);
+    out.swap(pending_);
     return answer(sw::ok, out);
 }
 

@@ -12,11 +12,11 @@
 // FF03 keys. The key and issuer files are written only after the issuer code
 // was presented, and never read back.
 
-#include <functional>
-
-#include "sim/card_profile.h"
 #include "sim/apdu.h"
+#include "sim/card_profile.h"
 #include "sim/chip.h"
+
+#include <functional>
 
 namespace qrt::sim {
 
@@ -27,7 +27,7 @@ public:
 
     explicit SimSam(SamContents contents, Random random = {});
 
-    const Bytes &atr() const override { return m_contents.atr; }
+    const Bytes &atr() const override { return contents_.atr; }
     void reset() override;
     Bytes transmit(ByteView command) override;
 
@@ -46,16 +46,16 @@ private:
     Bytes authenticate(const Command &c);
     Bytes getResponse(const Command &c);
 
-    SamContents m_contents;
-    Random m_random;
-    uint16_t m_file = 0;
-    bool m_challengeOpen = false;
-    Block m_rndc{};
-    bool m_haveSessionKey = false;
-    Block m_leftKs{}, m_rightKs{};
-    Bytes m_pending;
-    bool m_issuerVerified = false;
-    int m_codeTries = 3; // kept across resets, as on a real module
+    SamContents contents_;
+    Random random_;
+    uint16_t file_ = 0;
+    bool challengeOpen_ = false;
+    Block rndc_{};
+    bool haveSessionKey_ = false;
+    Block leftKs_{}, rightKs_{};
+    Bytes pending_;
+    bool issuerVerified_ = false;
+    int codeTries_ = 3;  // kept across resets, as on a real module
 };
 
 } // namespace qrt::sim

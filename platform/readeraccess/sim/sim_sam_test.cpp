@@ -1,8 +1,7 @@
+#include "sim/apdu.h"
 #include "sim/sim_sam.h"
 
 #include <gtest/gtest.h>
-
-#include "sim/apdu.h"
 
 namespace qrt::sim {
 namespace {
@@ -13,8 +12,7 @@ const Block rightKt{0x31, 0x32, 0x33, 0x34, 0x35, 0x36, 0x37, 0x38};
 const Block rndc{0xC0, 0xC1, 0xC2, 0xC3, 0xC4, 0xC5, 0xC6, 0xC7};
 const Block rndt{0x70, 0x71, 0x72, 0x73, 0x74, 0x75, 0x76, 0x77};
 
-SamContents keys(uint8_t option1 = 0)
-{
+SamContents keys(uint8_t option1 = 0) {
     SamContents s;
     s.atr = *parseHex("3B 8F 80 01 51 41 01 38");
     s.options = {0x02, option1, 0, 0};
@@ -30,8 +28,7 @@ uint16_t swOf(const Bytes &r) { return static_cast<uint16_t>(r[r.size() - 2] << 
 Bytes dataOf(const Bytes &r) { return Bytes(r.begin(), r.end() - 2); }
 Bytes send(Chip &chip, const std::string &hex) { return chip.transmit(*parseHex(hex)); }
 
-Bytes authenticateCommand(const Block &x, const Block &t)
-{
+Bytes authenticateCommand(const Block &x, const Block &t) {
     Bytes c{0x80, 0x82, 0x00, 0x00, 0x10};
     c.insert(c.end(), x.begin(), x.end());
     c.insert(c.end(), t.begin(), t.end());
@@ -41,17 +38,13 @@ Bytes authenticateCommand(const Block &x, const Block &t)
 // The module under a scripted challenge, so the terminal's side is known.
 class SamAuthentication : public testing::Test {
 protected:
-    explicit SamAuthentication(uint8_t option1 = 0)
-        : sam(keys(option1), [](Block &b) { b = rndc; })
-    {
-    }
+    explicit SamAuthentication(uint8_t option1 = 0) : sam(keys(option1), [](Block &b) { b = rndc; }) {}
 
     Bytes challenge() { return send(sam, "80 84 00 00 08"); }
 
     Block terminalX() const { return tripleDes(rndc, leftKt, rightKt); }
 
-    static Block expectedY()
-    {
+    static Block expectedY() {
         const Block leftKs = tripleDes(tripleDes(rndc, leftKc, rightKc), leftKt, rightKt);
         const Block rightKs = tripleDes(rndt, rightKt, leftKt);
         return tripleDes(rndt, leftKs, rightKs);
@@ -60,8 +53,7 @@ protected:
     SimSam sam;
 };
 
-TEST_F(SamAuthentication, RightTerminalGetsSessionProof)
-{
+TEST_F(SamAuthentication, RightTerminalGetsSessionProof) {
     EXPECT_EQ(challenge(), answer(sw::ok, rndc));
     EXPECT_EQ(swOf(sam.transmit(authenticateCommand(terminalX(), rndt))), 0x6108);
     const Block y = expectedY();
@@ -69,8 +61,7 @@ TEST_F(SamAuthentication, RightTerminalGetsSessionProof)
     EXPECT_EQ(swOf(send(sam, "80 C0 00 00 08")), sw::noDataWaiting);
 }
 
-TEST_F(SamAuthentication, WrongXIsRefusedAndChallengeSpent)
-{
+TEST_F(SamAuthentication, WrongXIsRefusedAndChallengeSpent) {
     challenge();
     Block x = terminalX();
     x[0] ^= 1;
@@ -80,13 +71,11 @@ TEST_F(SamAuthentication, WrongXIsRefusedAndChallengeSpent)
     EXPECT_EQ(swOf(sam.transmit(authenticateCommand(terminalX(), rndt))), sw::noChallengeExpected);
 }
 
-TEST_F(SamAuthentication, AuthenticateWithoutChallenge)
-{
+TEST_F(SamAuthentication, AuthenticateWithoutChallenge) {
     EXPECT_EQ(swOf(sam.transmit(authenticateCommand(terminalX(), rndt))), sw::noChallengeExpected);
 }
 
-TEST(SimSam, ChallengesComeFreshFromSystemRandom)
-{
+TEST(SimSam, ChallengesComeFreshFromSystemRandom) {
     SimSam sam(keys());
     const Bytes first = dataOf(send(sam, "80 84 00 00 08"));
     const Bytes second = dataOf(send(sam, "80 84 00 00 08"));
@@ -105,8 +94,7 @@ void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
 
 class SimSamCommands : public testing::TestWithParam<Case> {};
 
-TEST_P(SimSamCommands, Answers)
-{
+TEST_P(SimSamCommands, Answers) {
     SimSam sam(keys());
     for (const auto &c : GetParam().before)
         send(sam, c);
@@ -122,22 +110,24 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"OptionRecordWrongLength", {"80 A4 00 00 02 FF 02"}, "80 B2 00 00 08", "6C04"},
         Case{"ReadWithoutSelect", {}, "80 B2 00 00 04", "6985"},
         Case{"KeysAreNotReadable", {"80 A4 00 00 02 FF 03"}, "80 B2 02 00 08", "6982"},
-        Case{"SelectUnknownFile", {}, "80 A4 00 00 02 3F 00", "6A82"},
-        Case{"UnknownIns", {}, "80 12 00 00", "6D00"},
-        Case{"WrongCla", {}, "00 84 00 00 08", "6E00"},
-        Case{"ChallengeWrongLe", {}, "80 84 00 00 04", "6C08"},
-        Case{"ChallengeWrongP1P2", {}, "80 84 01 00 08", "6B00"},
-        Case{"IssuerCodeAccepted", {}, issuerCode, "9000"},
+        Case{"SelectUnknownFile", {}, "80 A4 00 00 02 3F 00", "6A82"}, Case{"UnknownIns", {}, "80 12 00 00", "6D00"},
+        Case{"WrongCla", {}, "00 84 00 00 08", "6E00"}, Case{"ChallengeWrongLe", {}, "80 84 00 00 04", "6C08"},
+        Case{"ChallengeWrongP1P2", {}, "80 84 01 00 08", "6B00"}, Case{"IssuerCodeAccepted", {}, issuerCode, "9000"},
         Case{"IssuerCodeWrong", {}, "80 20 07 00 08 49 53 53 55 45 52 30 32", "63C2"},
         Case{"IssuerCodeBlockedAfterThreeWrong",
              {"80 20 07 00 08 00 00 00 00 00 00 00 00", "80 20 07 00 08 00 00 00 00 00 00 00 00",
               "80 20 07 00 08 00 00 00 00 00 00 00 00"},
-             issuerCode, "6983"},
+             issuerCode,
+             "6983"},
         Case{"OtherCodeReference", {}, "80 20 01 00 08 49 53 53 55 45 52 30 31", "6A88"},
         Case{"WriteKeyNeedsIssuerCode", {"80 A4 00 00 02 FF 03"}, "80 D2 02 00 08 00 00 00 00 00 00 00 00", "6982"},
-        Case{"WriteKeyAfterIssuerCode", {"80 A4 00 00 02 FF 03", issuerCode},
-             "80 D2 02 00 08 00 00 00 00 00 00 00 00", "9000"},
-        Case{"WriteUnknownRecord", {"80 A4 00 00 02 FF 03", issuerCode}, "80 D2 04 00 08 00 00 00 00 00 00 00 00",
+        Case{"WriteKeyAfterIssuerCode",
+             {"80 A4 00 00 02 FF 03", issuerCode},
+             "80 D2 02 00 08 00 00 00 00 00 00 00 00",
+             "9000"},
+        Case{"WriteUnknownRecord",
+             {"80 A4 00 00 02 FF 03", issuerCode},
+             "80 D2 04 00 08 00 00 00 00 00 00 00 00",
              "6A83"}),
     [](const auto &row) { return std::string(row.param.name); });
 
@@ -146,8 +136,7 @@ protected:
     EncryptedIssuerCode() : SamAuthentication(0x80) {}
 };
 
-TEST_F(EncryptedIssuerCode, TravelsUnderSessionKey)
-{
+TEST_F(EncryptedIssuerCode, TravelsUnderSessionKey) {
     EXPECT_EQ(swOf(send(sam, issuerCode)), sw::conditionsNotSatisfied) << "no session key yet";
     challenge();
     sam.transmit(authenticateCommand(terminalX(), rndt));
@@ -160,8 +149,7 @@ TEST_F(EncryptedIssuerCode, TravelsUnderSessionKey)
     EXPECT_EQ(swOf(sam.transmit(command)), sw::ok);
 }
 
-TEST(TripleDes, KnownAnswers)
-{
+TEST(TripleDes, KnownAnswers) {
     // Equal halves reduce to single DES: the classic worked example.
     const Block key{0x13, 0x34, 0x57, 0x79, 0x9B, 0xBC, 0xDF, 0xF1};
     EXPECT_EQ(toHex(tripleDes({0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}, key, key)), "85E813540F0AB405");

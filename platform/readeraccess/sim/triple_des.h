@@ -3,10 +3,10 @@
 // Two-key triple DES of one block (ECB, encrypt-decrypt-encrypt) and MD5,
 // from libcrypto's default provider.
 
+#include "sim/bytes.h"
+
 #include <array>
 #include <cstdint>
-
-#include "sim/bytes.h"
 
 namespace qrt::sim {
 

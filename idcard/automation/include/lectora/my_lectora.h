@@ -3,7 +3,8 @@
 // The card reader automation interface the desk program calls: one reader
 // object per card read, its card fields coming back in by-reference
 // arguments. Members raise core::RuntimeError (number and description) for
-// the failures the desk traps.
+// the failures the desk traps. This is the Lectora library's whole public
+// face: link the Lectora target and include "lectora/my_lectora.h".
 
 #include <QByteArray>
 #include <QDate>
@@ -101,4 +102,5 @@ LECTORA_EXPORT std::unique_ptr<MyLectora> makeQuendelReader();
 } // namespace lectora
 
 // The same for callers that bind by name; the caller deletes the object.
+// Null when the object cannot be made; nothing is thrown.
 extern "C" LECTORA_EXPORT lectora::MyLectora *CreateQuendelReader();

@@ -1,38 +1,49 @@
 // The time and the card commands of one full identity read (authentication,
 // personal data and address, photo) through the card client, per backend.
 
+#include "krd45/scr_api.h"
+#include "qrtapi_test_support.h"
+#include "readeraccess/qrtapi_ext.h"
+#include "virtual_pcsc.h"
+
 #include <benchmark/benchmark.h>
-
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-
-#include "client/scr_api.h"
-#include "qrtapi_ext.h"
-#include "qrtapi_test_support.h"
-#include "virtual_pcsc.h"
+#include <sys/stat.h>
 
 namespace {
 
 namespace fs = std::filesystem;
 using qrt::test::ScopedConfig;
 
-// The client takes its provisioning only from an owner-only file.
-void provisionClient()
-{
-    static const fs::path copy = [] {
-        const fs::path p = fs::temp_directory_path() / ("qrtapi-bench-" + std::to_string(::getpid()) + ".provisioning");
-        fs::copy_file(DEMO_PROVISIONING, p, fs::copy_options::overwrite_existing);
-        ::chmod(p.c_str(), 0600);
-        return p;
-    }();
-    ::setenv("KRD45_PROVISIONING", copy.c_str(), 1);
+// The client takes its provisioning only from an owner-only file: a copy of
+// the demo one for the run, removed when the program ends.
+class ProvisioningCopy {
+public:
+    ProvisioningCopy()
+        : path_(fs::temp_directory_path() / ("qrtapi-bench-" + std::to_string(::getpid()) + ".provisioning")) {
+        fs::copy_file(DEMO_PROVISIONING, path_, fs::copy_options::overwrite_existing);
+        ::chmod(path_.c_str(), 0600);
+    }
+    ~ProvisioningCopy() {
+        std::error_code ignored;
+        fs::remove(path_, ignored);
+    }
+    ProvisioningCopy(const ProvisioningCopy &) = delete;
+    ProvisioningCopy &operator=(const ProvisioningCopy &) = delete;
+    const fs::path &path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+void provisionClient() {
+    static const ProvisioningCopy copy;
+    ::setenv("KRD45_PROVISIONING", copy.path().c_str(), 1);
 }
 
-void readIdentity(benchmark::State &state, const std::string &config)
-{
+void readIdentity(benchmark::State &state, const std::string &config) {
     provisionClient();
     const ScopedConfig scoped(config);
     JPNCardInfo info{};
@@ -41,8 +52,8 @@ void readIdentity(benchmark::State &state, const std::string &config)
     for (auto _ : state) {
         // The automation class's order: open (init, reset), identity data
         // (reset first), photo, close.
-        if (SCRInit(0, 0) != 0 || SCRResetCard(0) != 0 || SCRResetCard(0) != 0 || SCRGetJPNCardInfo(0, &info) != 0
-            || SCRGetPhotoImage(0, &photo) != 0) {
+        if (SCRInit(0, 0) != 0 || SCRResetCard(0) != 0 || SCRResetCard(0) != 0 || SCRGetJPNCardInfo(0, &info) != 0 ||
+            SCRGetPhotoImage(0, &photo) != 0) {
             state.SkipWithError("the identity read failed");
             break;
         }
@@ -53,14 +64,12 @@ void readIdentity(benchmark::State &state, const std::string &config)
         benchmark::Counter(static_cast<double>(QRX_CommandCount()), benchmark::Counter::kAvgIterations);
 }
 
-void SimulatedBackend(benchmark::State &state)
-{
+void SimulatedBackend(benchmark::State &state) {
     readIdentity(state, "[port.15]\nbackend = simulated\nprofile = " + qrt::test::demoProfilePath() + "\n");
 }
 BENCHMARK(SimulatedBackend)->Unit(benchmark::kMicrosecond);
 
-void PcscBackend(benchmark::State &state)
-{
+void PcscBackend(benchmark::State &state) {
     // One service for every run of this benchmark; it ends with the program.
     static const auto service = std::make_unique<qrt::test::VirtualPcsc>(CALVANE_VCARD);
     if (!service->skipReason().empty() || !service->ready()) {

@@ -2,7 +2,7 @@
 // library, the client library loaded by name beside it, and the reader
 // access library over the simulated reader and over a real PC/SC service.
 
-#include "my_lectora.h"
+#include "lectora/my_lectora.h"
 
 #include "core/runtime_error.h"
 #include "qrtapi_test_support.h"
