@@ -7,6 +7,7 @@
 #include "forms/label.h"
 #include "forms/tab_strip.h"
 #include "forms/testing.h"
+#include "forms/twips.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -66,7 +67,8 @@ std::optional<Room> TabsRoom(const TabStrip &strip)
     QStringList captions;
     for (int i = 0; i < strip.Tabs(); ++i)
         captions << strip.TabCaption(i);
-    return Room{captions.join(" | "), bar->sizeHint(), QSize(strip.widget()->width(), bar->height())};
+    // The strip lays its row of tabs out only once shown; this is where it goes.
+    return Room{captions.join(" | "), bar->sizeHint(), QSize(strip.widget()->width(), ToPixels(strip.TabHeight()))};
 }
 
 std::optional<Room> RoomOf(const Control &control)

@@ -67,7 +67,9 @@ bool OpenWebAddress(const QString &address)
 {
     const QUrl url(address.trimmed(), QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != "http" && scheme != "https" && scheme != "mailto"))
+    const bool web = (scheme == "http" || scheme == "https") && !url.host().isEmpty();
+    const bool mail = scheme == "mailto" && !url.path().isEmpty();
+    if (!url.isValid() || !(web || mail))
         return false;
     return dialogSeam->OpenWebAddress(address.trimmed());
 }

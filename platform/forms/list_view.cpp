@@ -34,11 +34,20 @@ ListView::ListView(ControlParent parent, const QString &name)
     tree->header()->setStretchLastSection(false);
     tree->header()->setSectionsMovable(false);
     tree->setColumnCount(0);
-    QObject::connect(tree, &QTreeWidget::currentItemChanged, tree, [this, tree](QTreeWidgetItem *item) {
-        if (item) {
+    // Qt reports a move to another column of the same row too; only another
+    // row is another item.
+    QObject::connect(tree, &QTreeWidget::currentItemChanged, tree,
+                     [this, tree](QTreeWidgetItem *item, QTreeWidgetItem *previous) {
+        if (item && item != previous) {
             item->setSelected(true);
             Fire(ItemClick, tree->indexOfTopLevelItem(item));
         }
+    });
+    // The current cell stays in the item's column, where its check box is:
+    // Space after a click elsewhere on the row turns that over.
+    QObject::connect(tree->selectionModel(), &QItemSelectionModel::currentChanged, tree, [tree](const QModelIndex &at) {
+        if (at.isValid() && at.column() != 0)
+            tree->selectionModel()->setCurrentIndex(at.siblingAtColumn(0), QItemSelectionModel::NoUpdate);
     });
     QObject::connect(tree, &QTreeWidget::itemChanged, tree, [this, tree](QTreeWidgetItem *item, int column) {
         if (column != 0 || !checkBoxes_)

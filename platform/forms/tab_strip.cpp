@@ -25,11 +25,11 @@ public:
         bar_->setFocusPolicy(Qt::NoFocus);
         // A click on a tab gives the strip the focus, as a whole.
         bar_->setFocusProxy(this);
-        barHeight_ = bar_->sizeHint().height();
     }
 
     QTabBar *bar() const { return bar_; }
-    int barHeight() const { return barHeight_; }
+    // The height given, else the one the tabs ask for.
+    int barHeight() const { return barHeight_ > 0 ? barHeight_ : bar_->sizeHint().height(); }
     void setBarHeight(int pixels)
     {
         barHeight_ = pixels;
@@ -37,7 +37,7 @@ public:
     }
     void layOut()
     {
-        bar_->setGeometry(0, 0, width(), barHeight_);
+        bar_->setGeometry(0, 0, width(), barHeight());
         for (QObject *child : children())
             if (auto *page = qobject_cast<QWidget *>(child); page && page != bar_)
                 page->setGeometry(rect());
@@ -64,13 +64,13 @@ protected:
         QPainter painter(this);
         QStyleOptionTabWidgetFrame frame;
         frame.initFrom(this);
-        frame.rect = rect().adjusted(0, barHeight_ - 1, 0, 0);
+        frame.rect = rect().adjusted(0, barHeight() - 1, 0, 0);
         style()->drawPrimitive(QStyle::PE_FrameTabWidget, &frame, &painter, this);
     }
 
 private:
     QTabBar *bar_;
-    int barHeight_;
+    int barHeight_ = 0;
 };
 
 TabStripWidget *StripWidget(const TabStrip &strip) { return static_cast<TabStripWidget *>(strip.widget()); }
