@@ -96,7 +96,11 @@ struct ClockTimers {
 };
 
 namespace {
-ClockTimers timers;
+
+// Never destroyed: a timer of a window that lives until the program's exit
+// may stop after every other static object is gone.
+ClockTimers &timers = *new ClockTimers;
+
 } // namespace
 
 QDateTime Now()
