@@ -26,7 +26,7 @@ struct Room {
     QSize available;
 };
 
-std::optional<Room> LabelRoom(const Label &label)
+Room LabelRoom(const Label &label)
 {
     const auto *qlabel = static_cast<const QLabel *>(label.widget());
     const QRect area = qlabel->contentsRect();
@@ -39,7 +39,7 @@ std::optional<Room> LabelRoom(const Label &label)
 
 // Buttons measure the caption as they show it: wrapped at the width of
 // their text area (caption_wrap.h), which they do only once shown.
-std::optional<Room> ButtonRoom(const Control &control, const QString &caption)
+Room ButtonRoom(const Control &control, const QString &caption)
 {
     const auto *button = static_cast<const QAbstractButton *>(control.widget());
     const QRect area = CaptionRect(*button);
@@ -47,7 +47,7 @@ std::optional<Room> ButtonRoom(const Control &control, const QString &caption)
     return Room{caption, CaptionSize(metrics, WrapCaption(caption, metrics, area.width())), area.size()};
 }
 
-std::optional<Room> FrameRoom(const Frame &frame)
+Room FrameRoom(const Frame &frame)
 {
     const auto *box = static_cast<const QGroupBox *>(frame.widget());
     QStyleOptionGroupBox option;
@@ -61,7 +61,7 @@ std::optional<Room> FrameRoom(const Frame &frame)
     return Room{frame.Caption(), QSize(label.right() + 1, label.height()), QSize(box->width(), box->height())};
 }
 
-std::optional<Room> TabsRoom(const TabStrip &strip)
+Room TabsRoom(const TabStrip &strip)
 {
     const auto *bar = strip.widget()->findChild<const QTabBar *>();
     QStringList captions;
