@@ -2,7 +2,11 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <chrono>
 #include <functional>
+#include <memory>
+
+class QTimer;
 
 namespace core {
 
@@ -13,6 +17,37 @@ QDate Today();
 
 // Replaces the clock; an empty function goes back to the real one.
 void SetClock(std::function<QDateTime()> clock);
+
+// Calls a function every interval of the desk's clock, from the thread that
+// started it (the user-interface thread). While no testing::FixedClock is in
+// force it runs on real time through the thread's event loop; while one is,
+// it runs only when that clock is advanced, at the moments it falls due, so
+// that tests of timed windows are instant and deterministic. Installing or
+// removing a FixedClock restarts the running timers on the new time base.
+// Not copyable; a timer stops when destroyed.
+class ClockTimer {
+public:
+    explicit ClockTimer(std::function<void()> callback);
+    ~ClockTimer();
+    ClockTimer(const ClockTimer &) = delete;
+    ClockTimer &operator=(const ClockTimer &) = delete;
+
+    // Starts, or starts again, with the first call one interval from now.
+    // An interval of zero or less stops the timer.
+    void Start(std::chrono::milliseconds interval);
+    void Stop();
+    bool IsActive() const { return active_; }
+
+private:
+    friend struct ClockTimers;
+    void runOnRealTime();
+
+    std::function<void()> callback_;
+    std::chrono::milliseconds interval_{0};
+    std::unique_ptr<QTimer> realTimer_;
+    qint64 due_ = 0;   // on the test time base, in ms
+    bool active_ = false;
+};
 
 namespace testing {
 
@@ -25,8 +60,14 @@ public:
     FixedClock(const FixedClock &) = delete;
     FixedClock &operator=(const FixedClock &) = delete;
 
-    // Moves the fixed time, e.g. to the next day.
+    // Moves the fixed time, e.g. to the next day; runs no timer.
     void set(const QDateTime &at);
+
+    // Lets time pass: moves Now() forward by `by` and, in order of their
+    // moments, runs every ClockTimer call that falls due on the way, with
+    // Now() at that moment. A 1000 ms timer runs five times in Advance(5s).
+    // Advance the clock in force, the innermost one.
+    void Advance(std::chrono::milliseconds by);
 
 private:
     std::function<QDateTime()> previous_;

@@ -1,39 +1,48 @@
 #include "forms/buttons.h"
 
+#include "forms/caption_wrap.h"
+
 #include <QCheckBox>
 #include <QPushButton>
 #include <QRadioButton>
 
 namespace forms {
+namespace {
+
+using PushButton = WrappingButton<QPushButton>;
+using CheckButton = WrappingButton<QCheckBox>;
+using RadioButton = WrappingButton<QRadioButton>;
+
+} // namespace
 
 CommandButton::CommandButton(ControlParent parent, const QString &name, const QString &caption)
-    : Control(parent, name, new QPushButton(caption, parent.widget), Focus::Takes)
+    : Control(parent, name, new PushButton(caption, parent.widget), Focus::Takes)
 {
     // Enter and Esc are the window's (Window::DeliverKey), not Qt's auto-default.
     qt<QPushButton>()->setAutoDefault(false);
     QObject::connect(qt<QPushButton>(), &QPushButton::clicked, widget(), [this] { Fire(Click); });
 }
 
-QString CommandButton::Caption() const { return qt<QPushButton>()->text(); }
+QString CommandButton::Caption() const { return qt<PushButton>()->caption(); }
 
-void CommandButton::SetCaption(const QString &caption) { qt<QPushButton>()->setText(caption); }
+void CommandButton::SetCaption(const QString &caption) { qt<PushButton>()->setCaption(caption); }
 
 CheckBox::CheckBox(ControlParent parent, const QString &name, const QString &caption)
-    : Control(parent, name, new QCheckBox(caption, parent.widget), Focus::Takes)
+    : Control(parent, name, new CheckButton(caption, parent.widget), Focus::Takes)
 {
     QObject::connect(qt<QCheckBox>(), &QCheckBox::toggled, widget(), [this] { Fire(Click); });
 }
 
-QString CheckBox::Caption() const { return qt<QCheckBox>()->text(); }
+QString CheckBox::Caption() const { return qt<CheckButton>()->caption(); }
 
-void CheckBox::SetCaption(const QString &caption) { qt<QCheckBox>()->setText(caption); }
+void CheckBox::SetCaption(const QString &caption) { qt<CheckButton>()->setCaption(caption); }
 
 int CheckBox::Value() const { return qt<QCheckBox>()->isChecked() ? 1 : 0; }
 
 void CheckBox::SetValue(int value) { qt<QCheckBox>()->setChecked(value != 0); }
 
 OptionButton::OptionButton(ControlParent parent, const QString &name, const QString &caption)
-    : Control(parent, name, new QRadioButton(caption, parent.widget), Focus::Takes)
+    : Control(parent, name, new RadioButton(caption, parent.widget), Focus::Takes)
 {
     QObject::connect(qt<QRadioButton>(), &QRadioButton::toggled, widget(), [this](bool on) {
         if (on)
@@ -41,9 +50,9 @@ OptionButton::OptionButton(ControlParent parent, const QString &name, const QStr
     });
 }
 
-QString OptionButton::Caption() const { return qt<QRadioButton>()->text(); }
+QString OptionButton::Caption() const { return qt<RadioButton>()->caption(); }
 
-void OptionButton::SetCaption(const QString &caption) { qt<QRadioButton>()->setText(caption); }
+void OptionButton::SetCaption(const QString &caption) { qt<RadioButton>()->setCaption(caption); }
 
 bool OptionButton::Value() const { return qt<QRadioButton>()->isChecked(); }
 

@@ -4,9 +4,13 @@
 
 namespace forms {
 
-// A push button. Its caption may carry an "&" before the accelerator letter;
-// Caption() returns it as set. Which button Enter and Esc press is the
-// window's choice (Window::SetDefaultButton, SetCancelButton).
+// Captions of the buttons below may carry an "&" before the accelerator
+// letter; Caption() returns them as set. A caption with a space that is
+// wider than the button's text area shows broken over lines at its spaces,
+// as the original platform's buttons did; it needs no property.
+
+// A push button. Which button Enter and Esc press is the window's choice
+// (Window::SetDefaultButton, SetCancelButton).
 class CommandButton : public Control {
 public:
     CommandButton(ControlParent parent, const QString &name, const QString &caption = {});

@@ -2,6 +2,7 @@
 
 #include "core/runtime_error.h"
 #include "forms/frame.h"
+#include "forms/tab_strip.h"
 #include "forms/twips.h"
 #include "forms/window.h"
 
@@ -10,6 +11,10 @@ namespace forms {
 ControlParent::ControlParent(Window &w) : window(w), container(nullptr), widget(&w) {}
 
 ControlParent::ControlParent(Frame &frame) : window(frame.window()), container(&frame), widget(frame.widget()) {}
+
+ControlParent::ControlParent(TabPage &page) : window(page.window()), container(&page), widget(page.widget()) {}
+
+ControlParent::ControlParent(Window &w, Control *c, QWidget *area) : window(w), container(c), widget(area) {}
 
 Control::Control(ControlParent parent, const QString &name, QWidget *widget, Focus focus)
     : window_(parent.window), container_(parent.container), widget_(widget), name_(name), tabIndex_(0),
@@ -59,10 +64,8 @@ void Control::SetTabStop(bool tabStop)
     tabStop_ = tabStop && focus_ == Focus::Takes;
 }
 
-bool Control::CanFocus() const
+bool Control::Usable() const
 {
-    if (focus_ != Focus::Takes)
-        return false;
     // Qt's enabled flag already covers the frames a control is in; the
     // visible flag is our own, as the window itself may not be shown yet.
     if (!widget_->isEnabled())
@@ -72,6 +75,8 @@ bool Control::CanFocus() const
             return false;
     return true;
 }
+
+bool Control::CanFocus() const { return focus_ == Focus::Takes && Usable(); }
 
 void Control::SetFocus()
 {

@@ -11,14 +11,18 @@ enum class Alignment { Left, Right, Center };
 
 class Control;
 class Frame;
+class TabPage;
 class Window;
 
-// Where a control is placed: directly on a window, or inside a frame of it.
-// Positions are relative to that container.
+// Where a control is placed: directly on a window, or inside a frame or a
+// tab of it. Positions are relative to that container.
 class ControlParent {
 public:
     ControlParent(Window &window);
     ControlParent(Frame &frame);
+    ControlParent(TabPage &page);
+    // For containers that a control makes for itself (the pages of a tab strip).
+    ControlParent(Window &window, Control *container, QWidget *widget);
 
     Window &window;
     Control *container;   // the frame, or nullptr on the window itself
@@ -73,8 +77,10 @@ public:
     const QString &Tag() const { return tag_; }
     void SetTag(const QString &tag) { tag_ = tag; }
 
-    // True when the control takes the focus at all and it, and every frame
-    // it is in, is enabled and visible.
+    // True when it, and every frame and tab it is in, is enabled and visible:
+    // a user could reach it once its window shows.
+    bool Usable() const;
+    // True when the control takes the focus at all and is Usable().
     bool CanFocus() const;
     // Gives the control the logical focus (LostFocus of the old one, then
     // GotFocus). Raises core::RuntimeError 5 "Invalid procedure call or

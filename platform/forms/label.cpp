@@ -4,10 +4,40 @@
 #include "forms/qt_alignment.h"
 
 namespace forms {
+namespace {
+
+// Tells its label when what its size follows has changed.
+class CaptionLabel : public ClickableLabel {
+public:
+    using ClickableLabel::ClickableLabel;
+
+    // Set once the label is made: events may come while it is being made.
+    void onChange(std::function<void()> changed) { changed_ = std::move(changed); }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        ClickableLabel::resizeEvent(event);
+        if (changed_)
+            changed_();
+    }
+    void changeEvent(QEvent *event) override
+    {
+        ClickableLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange && changed_)
+            changed_();
+    }
+
+private:
+    std::function<void()> changed_;
+};
+
+} // namespace
 
 Label::Label(ControlParent parent, const QString &name, const QString &caption)
-    : Control(parent, name, new ClickableLabel(parent.widget, [this] { Fire(Click); }), Focus::Never)
+    : Control(parent, name, new CaptionLabel(parent.widget, [this] { Fire(Click); }), Focus::Never)
 {
+    qt<CaptionLabel>()->onChange([this] { fitCaption(); });
     // Captions such as "Press <F1> For Help" must not be read as markup.
     qt<QLabel>()->setTextFormat(Qt::PlainText);
     qt<QLabel>()->setText(caption);
@@ -15,10 +45,38 @@ Label::Label(ControlParent parent, const QString &name, const QString &caption)
 
 QString Label::Caption() const { return qt<QLabel>()->text(); }
 
-void Label::SetCaption(const QString &caption) { qt<QLabel>()->setText(caption); }
+void Label::SetCaption(const QString &caption)
+{
+    qt<QLabel>()->setText(caption);
+    fitCaption();
+}
 
 void Label::SetAlignment(Alignment alignment) { qt<QLabel>()->setAlignment(QtAlignment(alignment)); }
 
-void Label::SetWordWrap(bool wrap) { qt<QLabel>()->setWordWrap(wrap); }
+bool Label::WordWrap() const { return qt<QLabel>()->wordWrap(); }
+
+void Label::SetWordWrap(bool wrap)
+{
+    qt<QLabel>()->setWordWrap(wrap);
+    fitCaption();
+}
+
+void Label::SetAutoSize(bool autoSize)
+{
+    autoSize_ = autoSize;
+    fitCaption();
+}
+
+void Label::fitCaption()
+{
+    if (!autoSize_)
+        return;
+    auto *label = qt<QLabel>();
+    const QSize size = label->wordWrap() ? QSize(label->width(), label->heightForWidth(label->width()))
+                                         : label->sizeHint();
+    // Resizing comes back here through the resize event; an equal size ends it.
+    if (size != label->size())
+        label->resize(size);
+}
 
 } // namespace forms

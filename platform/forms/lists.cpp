@@ -1,6 +1,7 @@
 #include "forms/lists.h"
 
 #include "core/runtime_error.h"
+#include "forms/property_check.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -8,19 +9,6 @@
 #include <QSignalBlocker>
 
 namespace forms {
-namespace {
-
-constexpr long InvalidPropertyValue = 380;
-constexpr long PropertyIsReadOnly = 383;
-
-// A list index runs from `lowest` (-1 where "none" is allowed) to count - 1.
-void CheckIndex(int index, int lowest, int count)
-{
-    if (index < lowest || index >= count)
-        throw core::RuntimeError(InvalidPropertyValue, "Invalid property value");
-}
-
-} // namespace
 
 ComboBox::ComboBox(ControlParent parent, const QString &name, Style style)
     : Control(parent, name, new QComboBox(parent.widget), Focus::Takes), style_(style)

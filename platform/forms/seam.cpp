@@ -1,5 +1,7 @@
 #include "forms/seam.h"
 
+#include "forms/font.h"
+#include "forms/modal_owner.h"
 #include "forms/msgbox.h"
 #include "forms/show.h"
 #include "forms/window.h"
@@ -7,7 +9,6 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QMessageBox>
-#include <QWindow>
 #include <array>
 
 namespace forms {
@@ -44,6 +45,7 @@ public:
     int Show(const QString &prompt, int buttonsAndIcon, const QString &title) override
     {
         QMessageBox box(QApplication::activeWindow());
+        box.setFont(DefaultFont());
         box.setWindowTitle(title);
         box.setText(prompt);
         box.setTextFormat(Qt::PlainText);
@@ -75,13 +77,9 @@ private:
 
 class EventLoopModal : public ModalSeam {
 public:
-    void Run(Window &window, QWidget *owner) override
+    void Run(Window &window, QWidget *) override
     {
         window.setWindowModality(Qt::ApplicationModal);
-        if (owner) {
-            window.winId();   // creates the native window to attach to
-            window.windowHandle()->setTransientParent(owner->window()->windowHandle());
-        }
         QEventLoop loop;
         QObject::connect(&window, &Window::Unloaded, &loop, &QEventLoop::quit);
         window.Show();
@@ -124,8 +122,13 @@ int MsgBox(const QString &prompt, int buttonsAndIcon, const QString &title)
 void ShowModal(Window &window, QWidget *owner)
 {
     window.Load();
-    if (window.IsLoaded())
-        modalSeam->Run(window, owner);
+    if (!window.IsLoaded())
+        return;
+    // Placed here rather than in the seam, so that tests see it too.
+    QWidget *over = ModalOwner(window, owner);
+    StandOver(window, over);
+    modalSeam->Run(window, over);
+    LeaveOwner(window);
 }
 
 void ShowModeless(Window &window)

@@ -2,9 +2,20 @@
 
 #include "forms/buttons.h"
 #include "forms/control.h"
+#include "forms/data_grid.h"
+#include "forms/date_time_picker.h"
+#include "forms/list_view.h"
 #include "forms/show.h"
+#include "forms/tab_strip.h"
 #include "forms/text_box.h"
 
+#include <QApplication>
+#include <QDateEdit>
+#include <QMouseEvent>
+#include <QTabBar>
+#include <QTableView>
+#include <QTimeEdit>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 namespace forms::testing {
@@ -40,6 +51,47 @@ public:
         window.Unload();
     }
 };
+
+class StrictDialogs : public CommonDialogSeam {
+public:
+    QString OpenFile(const FileDialogRequest &request) override { return Refuse("open file", request.title); }
+    QString SaveFile(const FileDialogRequest &request) override { return Refuse("save file", request.title); }
+    QString ChooseFolder(const QString &title, const QString &) override { return Refuse("choose folder", title); }
+    bool OpenWebAddress(const QString &address) override
+    {
+        Refuse("web address", address);
+        return false;
+    }
+
+private:
+    static QString Refuse(const char *kind, const QString &subject)
+    {
+        ADD_FAILURE() << kind << " dialog shown outside a ScriptedDialogs scope: " << Quoted(subject);
+        return {};
+    }
+};
+
+const char *NameOf(DialogKind kind)
+{
+    switch (kind) {
+    case DialogKind::OpenFile: return "open file";
+    case DialogKind::SaveFile: return "save file";
+    case DialogKind::ChooseFolder: return "choose folder";
+    case DialogKind::WebAddress: return "web address";
+    }
+    return "?";
+}
+
+// A left click at a point of the widget, as the mouse gives it.
+void ClickAt(QWidget *widget, QPoint at)
+{
+    const QPointF local(at);
+    const QPointF global(widget->mapToGlobal(at));
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QApplication::sendEvent(widget, &release);
+}
 
 // Fails the test unless a user could reach the control now.
 bool Reachable(const Control &control, const char *action)
@@ -123,12 +175,79 @@ void ScriptedWindows::Run(Window &window, QWidget *)
     window.setWindowModality(Qt::NonModal);
 }
 
+ScriptedDialogs::ScriptedDialogs(std::vector<ExpectedDialog> expected)
+    : expected_(std::move(expected)), previous_(InstallCommonDialogSeam(this))
+{
+}
+
+ScriptedDialogs::~ScriptedDialogs()
+{
+    InstallCommonDialogSeam(previous_);
+    for (size_t i = next_; i < expected_.size(); ++i)
+        ADD_FAILURE() << "expected " << NameOf(expected_[i].kind) << " dialog not shown";
+}
+
+void ScriptedDialogs::Expect(ExpectedDialog dialog) { expected_.push_back(std::move(dialog)); }
+
+const ExpectedDialog *ScriptedDialogs::next(const ShownDialog &shown)
+{
+    shown_.push_back(shown);
+    const std::string subject = Quoted(shown.kind == DialogKind::WebAddress ? shown.address : shown.request.title);
+    if (next_ == expected_.size()) {
+        ADD_FAILURE() << "unexpected " << NameOf(shown.kind) << " dialog: " << subject;
+        return nullptr;
+    }
+    const ExpectedDialog &want = expected_[next_++];
+    if (want.kind != shown.kind) {
+        ADD_FAILURE() << NameOf(shown.kind) << " dialog " << subject << " shown where the script expects a "
+                      << NameOf(want.kind) << " dialog";
+        return nullptr;
+    }
+    const std::pair<const std::optional<QString> &, const QString &> checks[] = {
+        {want.title, shown.request.title},
+        {want.filter, shown.request.filter},
+        {want.defaultExt, shown.request.defaultExt},
+        {want.address, shown.address},
+    };
+    for (const auto &[expected, actual] : checks)
+        if (expected) {
+            EXPECT_EQ(Quoted(actual), Quoted(*expected)) << NameOf(shown.kind) << " dialog " << next_ << " of the script";
+        }
+    return &want;
+}
+
+QString ScriptedDialogs::OpenFile(const FileDialogRequest &request)
+{
+    const ExpectedDialog *want = next({DialogKind::OpenFile, request, {}});
+    return want ? want->answer : QString();
+}
+
+QString ScriptedDialogs::SaveFile(const FileDialogRequest &request)
+{
+    const ExpectedDialog *want = next({DialogKind::SaveFile, request, {}});
+    return want ? want->answer : QString();
+}
+
+QString ScriptedDialogs::ChooseFolder(const QString &title, const QString &initialDir)
+{
+    const ExpectedDialog *want = next({DialogKind::ChooseFolder, {.title = title, .initialDir = initialDir}, {}});
+    return want ? want->answer : QString();
+}
+
+bool ScriptedDialogs::OpenWebAddress(const QString &address)
+{
+    const ExpectedDialog *want = next({DialogKind::WebAddress, {}, address});
+    return want && want->opens;
+}
+
 void InstallStrictSeams()
 {
     static StrictMessageBoxes boxes;
     static StrictModal modal;
+    static StrictDialogs dialogs;
     InstallMessageBoxSeam(&boxes);
     InstallModalSeam(&modal);
+    InstallCommonDialogSeam(&dialogs);
 }
 
 Control &FindControl(Window &window, const QString &name)
@@ -175,6 +294,71 @@ void PressKey(Window &window, int qtKey, Qt::KeyboardModifiers modifiers)
     default: break;
     }
     window.DeliverKey(qtKey, modifiers, text);
+}
+
+void SelectTab(TabStrip &strip, int tab)
+{
+    if (!Reachable(strip, "select a tab of"))
+        return;
+    if (!strip.TabEnabled(tab)) {
+        ADD_FAILURE() << "cannot select tab " << tab << " of " << strip.Name().toStdString() << ": it is disabled";
+        return;
+    }
+    auto *bar = strip.widget()->findChild<QTabBar *>();
+    ClickAt(bar, bar->tabRect(tab).center());
+}
+
+void ClickItem(ListView &view, int row)
+{
+    if (!Reachable(view, "click an item of"))
+        return;
+    auto *tree = static_cast<QTreeWidget *>(view.widget());
+    QTreeWidgetItem *item = tree->topLevelItem(row);
+    if (!item) {
+        ADD_FAILURE() << view.Name().toStdString() << " has no row " << row;
+        return;
+    }
+    view.SetFocus();
+    tree->scrollToItem(item);
+    ClickAt(tree->viewport(), tree->visualItemRect(item).center());
+}
+
+void ToggleCheck(ListView &view, int row)
+{
+    ClickItem(view, row);
+    if (view.HasFocus())
+        view.window().DeliverKey(Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+}
+
+void ClickRow(DataGrid &grid, int row)
+{
+    if (!Reachable(grid, "click a row of"))
+        return;
+    auto *view = static_cast<QTableView *>(grid.widget());
+    const QModelIndex cell = view->model()->index(row, 0);
+    if (!cell.isValid()) {
+        ADD_FAILURE() << grid.Name().toStdString() << " has no row " << row;
+        return;
+    }
+    grid.SetFocus();
+    view->scrollTo(cell);
+    ClickAt(view->viewport(), view->visualRect(cell).center());
+}
+
+void PickDate(DatePicker &picker, const QDate &date)
+{
+    if (Reachable(picker, "pick a date in")) {
+        picker.SetFocus();
+        static_cast<QDateEdit *>(picker.widget())->setDate(date);
+    }
+}
+
+void PickTime(TimePicker &picker, const QTime &time)
+{
+    if (Reachable(picker, "pick a time in")) {
+        picker.SetFocus();
+        static_cast<QTimeEdit *>(picker.widget())->setTime(time);
+    }
 }
 
 } // namespace forms::testing

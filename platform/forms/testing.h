@@ -3,9 +3,13 @@
 // Test doubles and user actions for window tests. Link calvane_forms_testing;
 // GUI tests (calvane_test ... GUI) get it with their main().
 
+#include "forms/common_dialog.h"
 #include "forms/msgbox.h"
 #include "forms/seam.h"
 #include "forms/window.h"
+
+#include <QDate>
+#include <QTime>
 
 #include <QString>
 #include <functional>
@@ -24,6 +28,11 @@ inline void PrintTo(const QString &text, std::ostream *os)
 namespace forms {
 class CommandButton;
 class Control;
+class DataGrid;
+class DatePicker;
+class ListView;
+class TabStrip;
+class TimePicker;
 }
 
 namespace forms::testing {
@@ -109,9 +118,59 @@ private:
     ModalSeam *previous_;
 };
 
-// Puts every box and modal window shown outside a scripted scope down as a
-// test failure, so that no test waits on a dialog. The GUI test main
-// installs these for the whole run.
+enum class DialogKind { OpenFile, SaveFile, ChooseFolder, WebAddress };
+
+// A common dialog the test expects, in order, and what the user does with
+// it. Unset fields are not checked.
+struct ExpectedDialog {
+    DialogKind kind;
+    QString answer = {};                           // the path chosen; "" cancels
+    std::optional<QString> title = std::nullopt;
+    std::optional<QString> filter = std::nullopt;
+    std::optional<QString> defaultExt = std::nullopt;
+    std::optional<QString> address = std::nullopt;   // WebAddress
+    bool opens = true;                             // WebAddress: the browser took it
+};
+
+struct ShownDialog {
+    DialogKind kind;
+    FileDialogRequest request;   // ChooseFolder: title and initialDir only
+    QString address;             // WebAddress only
+};
+
+// Answers every common dialog shown while it lives, from its list, as
+// ScriptedMessageBoxes answers boxes: a dialog of another kind or with
+// other details than the next expected one, or one beyond the list, fails
+// the test (and is cancelled); dialogs still expected when the scope ends
+// fail it too.
+class ScriptedDialogs : public CommonDialogSeam {
+public:
+    explicit ScriptedDialogs(std::vector<ExpectedDialog> expected = {});
+    ~ScriptedDialogs() override;
+    ScriptedDialogs(const ScriptedDialogs &) = delete;
+    ScriptedDialogs &operator=(const ScriptedDialogs &) = delete;
+
+    void Expect(ExpectedDialog dialog);
+    const std::vector<ShownDialog> &Shown() const { return shown_; }
+
+    QString OpenFile(const FileDialogRequest &request) override;
+    QString SaveFile(const FileDialogRequest &request) override;
+    QString ChooseFolder(const QString &title, const QString &initialDir) override;
+    bool OpenWebAddress(const QString &address) override;
+
+private:
+    // The expected entry this dialog matches, or nullptr after a failure.
+    const ExpectedDialog *next(const ShownDialog &shown);
+
+    std::vector<ExpectedDialog> expected_;
+    size_t next_ = 0;
+    std::vector<ShownDialog> shown_;
+    CommonDialogSeam *previous_;
+};
+
+// Puts every box, common dialog and modal window shown outside a scripted
+// scope down as a test failure, so that no test waits on a dialog. The GUI
+// test main installs these for the whole run.
 void InstallStrictSeams();
 
 // The control of this name and class on the window; fails the test and
@@ -141,5 +200,27 @@ void Click(CommandButton &button);
 // Presses a key on the window, to the control that has the focus:
 // Qt::Key_Return, Qt::Key_Escape, Qt::Key_F1, Qt::Key_Tab, ...
 void PressKey(Window &window, int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// Clicks a tab of the strip with the mouse; a disabled tab fails the test.
+void SelectTab(TabStrip &strip, int tab);
+// Clicks a row of the list view with the mouse.
+void ClickItem(ListView &view, int row);
+// Clicks the row, then presses Space, which turns its check box over.
+void ToggleCheck(ListView &view, int row);
+// Clicks a row of the grid with the mouse.
+void ClickRow(DataGrid &grid, int row);
+// Focuses the picker and picks the date or time, as the calendar or the
+// arrows do.
+void PickDate(DatePicker &picker, const QDate &date);
+void PickTime(TimePicker &picker, const QTime &time);
+
+// Every control of the window whose caption does not fit it at the
+// window's font, one line each: "name: "caption" needs W x H px, has W x H
+// px". Looked at: labels (wrapped within their width with WordWrap, at the
+// grown size with AutoSize), command buttons, check boxes and option
+// buttons (with the wrap they show), frame titles and the tabs of tab
+// strips. Deterministic on the offscreen platform; fails the test when the
+// default face (forms/font.h) is not installed. Hidden controls count too,
+// as a window shows each of them at some time.
+QStringList CaptionsThatDoNotFit(const Window &window);
 
 } // namespace forms::testing

@@ -2,6 +2,7 @@
 
 #include "forms/buttons.h"
 #include "forms/control.h"
+#include "forms/font.h"
 #include "forms/help.h"
 #include "forms/twips.h"
 
@@ -45,6 +46,8 @@ int QtKeyOf(int keyAscii)
 Window::Window(const QString &name)
 {
     setObjectName(name);
+    // Controls made on the window take its font.
+    setFont(DefaultFont());
     setAttribute(Qt::WA_DeleteOnClose, false);
 }
 

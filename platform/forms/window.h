@@ -21,6 +21,9 @@ inline constexpr int vbFormCode = 1;          // code called Unload()
 // and, unless either cancels, hides it and makes it not loaded again. The
 // controls keep their values; a window that must start afresh is made anew.
 //
+// Every window, and so every control on it, takes the desk's default font
+// (forms/font.h) unless code sets another.
+//
 // The window owns the logical focus of its controls (see Control); Tab and
 // Shift+Tab move it in tab order, Enter and Esc press the default and
 // cancel buttons, F1 opens the help (forms/help.h).

@@ -1,0 +1,81 @@
+#include "forms/date_time_picker.h"
+
+#include "core/clock.h"
+#include "forms/property_check.h"
+
+#include <QDateEdit>
+#include <QSignalBlocker>
+#include <QTimeEdit>
+
+namespace forms {
+namespace {
+
+// The pickers show English month names and AM/PM on every machine.
+void UseFixedFormat(QDateTimeEdit *edit, const QString &format)
+{
+    edit->setLocale(QLocale::c());
+    edit->setDisplayFormat(format);
+}
+
+} // namespace
+
+DatePicker::DatePicker(ControlParent parent, const QString &name)
+    : Control(parent, name, new QDateEdit(parent.widget), Focus::Takes)
+{
+    auto *edit = qt<QDateEdit>();
+    UseFixedFormat(edit, QStringLiteral("dd MMM yyyy"));
+    edit->setCalendarPopup(true);
+    edit->setDate(core::Today());
+    QObject::connect(edit, &QDateEdit::dateChanged, edit, [this] { Fire(Change); });
+}
+
+QDate DatePicker::Value() const { return qt<QDateEdit>()->date(); }
+
+void DatePicker::SetValue(const QDate &date)
+{
+    if (!date.isValid() || date < MinDate() || date > MaxDate())
+        RaiseInvalidPropertyValue();
+    // Only the user's changes are events.
+    const QSignalBlocker quiet(widget());
+    qt<QDateEdit>()->setDate(date);
+}
+
+void DatePicker::SetValue(const core::Value &value) { SetValue(value.toDate()); }
+
+QDate DatePicker::MinDate() const { return qt<QDateEdit>()->minimumDate(); }
+QDate DatePicker::MaxDate() const { return qt<QDateEdit>()->maximumDate(); }
+
+void DatePicker::SetMinDate(const QDate &date)
+{
+    const QSignalBlocker quiet(widget());
+    qt<QDateEdit>()->setMinimumDate(date);
+}
+
+void DatePicker::SetMaxDate(const QDate &date)
+{
+    const QSignalBlocker quiet(widget());
+    qt<QDateEdit>()->setMaximumDate(date);
+}
+
+TimePicker::TimePicker(ControlParent parent, const QString &name)
+    : Control(parent, name, new QTimeEdit(parent.widget), Focus::Takes)
+{
+    auto *edit = qt<QTimeEdit>();
+    UseFixedFormat(edit, QStringLiteral("hh:mm AP"));
+    edit->setTime(core::Now().time());
+    QObject::connect(edit, &QTimeEdit::timeChanged, edit, [this] { Fire(Change); });
+}
+
+QTime TimePicker::Value() const { return qt<QTimeEdit>()->time(); }
+
+void TimePicker::SetValue(const QTime &time)
+{
+    if (!time.isValid())
+        RaiseInvalidPropertyValue();
+    const QSignalBlocker quiet(widget());
+    qt<QTimeEdit>()->setTime(time);
+}
+
+void TimePicker::SetValue(const core::Value &value) { SetValue(value.toTime()); }
+
+} // namespace forms

@@ -1,0 +1,54 @@
+#include "forms/progress_bar.h"
+
+#include "forms/property_check.h"
+
+#include <QProgressBar>
+#include <algorithm>
+
+namespace forms {
+
+ProgressBar::ProgressBar(ControlParent parent, const QString &name)
+    : Control(parent, name, new QProgressBar(parent.widget), Focus::Never)
+{
+    auto *bar = qt<QProgressBar>();
+    bar->setRange(0, 100);
+    bar->setValue(0);
+    bar->setTextVisible(false);
+}
+
+int ProgressBar::Min() const { return qt<QProgressBar>()->minimum(); }
+int ProgressBar::Max() const { return qt<QProgressBar>()->maximum(); }
+int ProgressBar::Value() const { return qt<QProgressBar>()->value(); }
+
+void ProgressBar::SetMin(int min)
+{
+    if (min >= Max())
+        RaiseInvalidPropertyValue();
+    setRange(min, Max());
+}
+
+void ProgressBar::SetMax(int max)
+{
+    if (max <= Min())
+        RaiseInvalidPropertyValue();
+    setRange(Min(), max);
+}
+
+void ProgressBar::setRange(int min, int max)
+{
+    // Qt resets a bar whose value falls outside the new range; the value
+    // moves to the nearer end instead.
+    auto *bar = qt<QProgressBar>();
+    const int value = std::clamp(bar->value(), min, max);
+    bar->setRange(min, max);
+    bar->setValue(value);
+}
+
+void ProgressBar::SetValue(int value)
+{
+    if (value < Min() || value > Max())
+        RaiseInvalidPropertyValue();
+    qt<QProgressBar>()->setValue(value);
+}
+
+} // namespace forms

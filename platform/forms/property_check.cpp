@@ -1,0 +1,18 @@
+#include "forms/property_check.h"
+
+#include "core/runtime_error.h"
+
+namespace forms {
+
+void RaiseInvalidPropertyValue()
+{
+    throw core::RuntimeError(InvalidPropertyValue, "Invalid property value");
+}
+
+void CheckIndex(int index, int lowest, int count)
+{
+    if (index < lowest || index >= count)
+        RaiseInvalidPropertyValue();
+}
+
+} // namespace forms

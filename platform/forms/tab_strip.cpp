@@ -1,0 +1,160 @@
+#include "forms/tab_strip.h"
+
+#include "forms/property_check.h"
+#include "forms/twips.h"
+#include "forms/window.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+#include <QSignalBlocker>
+#include <QStyleOptionTabWidgetFrame>
+#include <QTabBar>
+
+namespace forms {
+namespace {
+
+// The strip: a row of tabs at the top, a panel under it, and the pages laid
+// over both. The pages are plain children shown and hidden by the strip, so
+// that their visibility is the selection.
+class TabStripWidget : public QWidget {
+public:
+    explicit TabStripWidget(QWidget *parent) : QWidget(parent), bar_(new QTabBar(this))
+    {
+        bar_->setExpanding(true);
+        bar_->setDrawBase(false);
+        bar_->setFocusPolicy(Qt::NoFocus);
+        // A click on a tab gives the strip the focus, as a whole.
+        bar_->setFocusProxy(this);
+    }
+
+    QTabBar *bar() const { return bar_; }
+    // The height given, else the one the tabs ask for.
+    int barHeight() const { return barHeight_ > 0 ? barHeight_ : bar_->sizeHint().height(); }
+    void setBarHeight(int pixels)
+    {
+        barHeight_ = pixels;
+        layOut();
+    }
+    void layOut()
+    {
+        bar_->setGeometry(0, 0, width(), barHeight());
+        for (QObject *child : children())
+            if (auto *page = qobject_cast<QWidget *>(child); page && page != bar_)
+                page->setGeometry(rect());
+        bar_->raise();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *) override { layOut(); }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        const int step = event->key() == Qt::Key_Right ? 1 : event->key() == Qt::Key_Left ? -1 : 0;
+        if (!step) {
+            QWidget::keyPressEvent(event);
+            return;
+        }
+        for (int i = bar_->currentIndex() + step; i >= 0 && i < bar_->count(); i += step)
+            if (bar_->isTabEnabled(i)) {
+                bar_->setCurrentIndex(i);
+                return;
+            }
+    }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        QStyleOptionTabWidgetFrame frame;
+        frame.initFrom(this);
+        frame.rect = rect().adjusted(0, barHeight() - 1, 0, 0);
+        style()->drawPrimitive(QStyle::PE_FrameTabWidget, &frame, &painter, this);
+    }
+
+private:
+    QTabBar *bar_;
+    int barHeight_ = 0;
+};
+
+TabStripWidget *StripWidget(const TabStrip &strip) { return static_cast<TabStripWidget *>(strip.widget()); }
+
+} // namespace
+
+TabPage::TabPage(TabStrip &strip, int index)
+    : Control(ControlParent(strip.window(), &strip, strip.widget()), strip.Name() + ".Tab" + QString::number(index),
+              new QWidget(strip.widget()), Focus::Never),
+      strip_(strip), index_(index)
+{
+}
+
+TabStrip::TabStrip(ControlParent parent, const QString &name, const QStringList &captions)
+    : Control(parent, name, new TabStripWidget(parent.widget), Focus::Takes)
+{
+    auto *strip = StripWidget(*this);
+    for (const QString &caption : captions) {
+        strip->bar()->addTab(caption);
+        pages_.push_back(std::unique_ptr<TabPage>(new TabPage(*this, int(pages_.size()))));
+        if (pages_.size() > 1)
+            pages_.back()->Control::SetVisible(false);
+    }
+    strip->layOut();
+    QObject::connect(strip->bar(), &QTabBar::currentChanged, strip, [this](int index) { select(index); });
+}
+
+// The pages go before the strip's own widget, which holds theirs.
+TabStrip::~TabStrip() { pages_.clear(); }
+
+TabPage &TabStrip::Page(int index) const
+{
+    checkIndex(index);
+    return *pages_[size_t(index)];
+}
+
+void TabStrip::SetTab(int index)
+{
+    checkIndex(index);
+    select(index);
+}
+
+void TabStrip::select(int index)
+{
+    if (index == tab_ || index < 0)
+        return;
+    const int previous = std::exchange(tab_, index);
+    {
+        const QSignalBlocker quiet(StripWidget(*this)->bar());
+        StripWidget(*this)->bar()->setCurrentIndex(index);
+    }
+    pages_[size_t(previous)]->Control::SetVisible(false);
+    pages_[size_t(index)]->Control::SetVisible(true);
+    Fire(Click, previous);
+}
+
+QString TabStrip::TabCaption(int index) const
+{
+    checkIndex(index);
+    return StripWidget(*this)->bar()->tabText(index);
+}
+
+void TabStrip::SetTabCaption(int index, const QString &caption)
+{
+    checkIndex(index);
+    StripWidget(*this)->bar()->setTabText(index, caption);
+}
+
+bool TabStrip::TabEnabled(int index) const
+{
+    checkIndex(index);
+    return StripWidget(*this)->bar()->isTabEnabled(index);
+}
+
+void TabStrip::SetTabEnabled(int index, bool enabled)
+{
+    checkIndex(index);
+    StripWidget(*this)->bar()->setTabEnabled(index, enabled);
+}
+
+int TabStrip::TabHeight() const { return ToTwips(StripWidget(*this)->barHeight()); }
+
+void TabStrip::SetTabHeight(int twips) { StripWidget(*this)->setBarHeight(ToPixels(twips)); }
+
+void TabStrip::checkIndex(int index) const { CheckIndex(index, 0, Tabs()); }
+
+} // namespace forms

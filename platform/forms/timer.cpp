@@ -1,0 +1,40 @@
+#include "forms/timer.h"
+
+#include "forms/property_check.h"
+#include "forms/window.h"
+
+namespace forms {
+
+Timer::Timer(ControlParent parent, const QString &name)
+    : window_(parent.window), name_(name), clock_([this] {
+          if (window_.IsLoaded())
+              Fire(Elapsed);
+      })
+{
+}
+
+void Timer::SetInterval(int milliseconds)
+{
+    if (milliseconds < 0)
+        RaiseInvalidPropertyValue();
+    interval_ = milliseconds;
+    restart();
+}
+
+void Timer::SetEnabled(bool enabled)
+{
+    if (enabled == enabled_)
+        return;
+    enabled_ = enabled;
+    restart();
+}
+
+void Timer::restart()
+{
+    if (enabled_ && interval_ > 0)
+        clock_.Start(std::chrono::milliseconds(interval_));
+    else
+        clock_.Stop();
+}
+
+} // namespace forms
