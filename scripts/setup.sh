@@ -12,7 +12,7 @@ packages=(
   qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   postgresql postgresql-contrib
   slapd ldap-utils python3-aiosmtpd
-  xvfb xauth poppler-utils fonts-dejavu-core
+  xvfb xauth poppler-utils fonts-dejavu-core fonts-liberation2
 )
 
 missing=()
