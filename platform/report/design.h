@@ -2,7 +2,17 @@
 
 #include <QRect>
 #include <QString>
-#include <vector>
+#include <deque>
+#include <list>
+
+// Ownership: a Design is a value that owns its sections, and a Section owns
+// its controls. The references that AddSection, AddLabel, Sections(),
+// Controls() and the others hand out stay valid as long as their design,
+// however many sections or controls are added later (sections sit in a list,
+// controls in a deque: neither moves an element when it grows); assigning a
+// whole section replaces its controls. A copy of a design owns copies of
+// every section and control. The data source is borrowed: whoever sets it
+// keeps it alive while the design is laid out or shown.
 
 namespace report {
 
@@ -80,7 +90,7 @@ public:
     Kind kind() const { return kind_; }
     const QString &name() const { return name_; }
     int height() const { return height_; }
-    const std::vector<Control> &controls() const { return controls_; }
+    const std::deque<Control> &controls() const { return controls_; }
 
     // The control named `name` in any letter case; raises SubscriptOutOfRange.
     Control &Controls(const QString &name);
@@ -97,7 +107,7 @@ private:
     Kind kind_;
     QString name_;
     int height_;
-    std::vector<Control> controls_;
+    std::deque<Control> controls_;
 };
 
 // Paper and margins in twips; A4 portrait unless set otherwise.
@@ -112,7 +122,7 @@ struct PageSetup {
 };
 
 // A report design: its caption (the preview's title), page setup, sections
-// and the rows it prints. A Design is a value: copy one to get a new instance.
+// and the rows it prints. Copy a design to get a new instance.
 class Design {
 public:
     explicit Design(const QString &caption) : caption_(caption) {}
@@ -124,7 +134,7 @@ public:
 
     // Adds a section of `kind`; sections keep the printing order of their kinds.
     Section &AddSection(Section::Kind kind, const QString &name, int height);
-    const std::vector<Section> &sections() const { return sections_; }
+    const std::list<Section> &sections() const { return sections_; }
     // The first section of `kind`, or nullptr.
     const Section *Find(Section::Kind kind) const;
 
@@ -134,8 +144,7 @@ public:
     Control &Label(const QString &name);
     Control &TextBox(const QString &name);
 
-    // The rows to print, borrowed: the caller keeps them alive while the design
-    // is laid out or shown. No source prints the report without rows.
+    // The rows to print. No source prints the report without rows.
     const DataSource *dataSource() const { return source_; }
     void SetDataSource(const DataSource *source) { source_ = source; }
 
@@ -150,7 +159,7 @@ private:
 
     QString caption_;
     PageSetup page_;
-    std::vector<Section> sections_;
+    std::list<Section> sections_;
     const DataSource *source_ = nullptr;
     QString detailMember_;
 };
