@@ -10,6 +10,10 @@
 #include <memory>
 #include <vector>
 
+// Ownership: TableRows owns its rows and the detail levels given to AddChild;
+// ListingRows hands its rows over, and ListingDesign's design has no data
+// source until the test sets one.
+
 namespace report::testing {
 
 class TableRows : public DataSource {
