@@ -20,10 +20,10 @@ class DataSource;
 
 // Error numbers the run time raises (as core::RuntimeError).
 namespace errors {
-inline constexpr long SubscriptOutOfRange = 9;  // no section or control of that name
-inline constexpr long ItemNotFound = 3265;      // a data field names no column of the rows
-inline constexpr long FileAccess = 75;          // an export file that cannot be written
-inline constexpr long PrinterError = 482;       // a printer that cannot be started
+inline constexpr long SubscriptOutOfRange = 9; // no section or control of that name
+inline constexpr long ItemNotFound = 3265;     // a data field names no column of the rows
+inline constexpr long FileAccess = 75;         // an export file that cannot be written
+inline constexpr long PrinterError = 482;      // a printer that cannot be started
 } // namespace errors
 
 struct Font {
@@ -47,23 +47,43 @@ public:
 
     // Labels: the fixed text, which may hold the page codes (see value_format.h).
     const QString &caption() const { return caption_; }
-    Control &SetCaption(const QString &caption) { caption_ = caption; return *this; }
+    Control &SetCaption(const QString &caption)
+    {
+        caption_ = caption;
+        return *this;
+    }
 
     // Text boxes: the column they print, and the format of its value ("" = the
     // value's default text form).
     const QString &dataField() const { return dataField_; }
-    Control &SetDataField(const QString &field) { dataField_ = field; return *this; }
+    Control &SetDataField(const QString &field)
+    {
+        dataField_ = field;
+        return *this;
+    }
     const QString &dataFormat() const { return dataFormat_; }
-    Control &SetDataFormat(const QString &format) { dataFormat_ = format; return *this; }
+    Control &SetDataFormat(const QString &format)
+    {
+        dataFormat_ = format;
+        return *this;
+    }
 
     const Font &font() const { return font_; }
     Control &SetFont(double points, bool bold);
     Align align() const { return align_; }
-    Control &SetAlign(Align align) { align_ = align; return *this; }
+    Control &SetAlign(Align align)
+    {
+        align_ = align;
+        return *this;
+    }
     // A growing label or text box wraps its text onto further lines and makes
     // its section taller; otherwise text that does not fit is cut.
     bool canGrow() const { return canGrow_; }
-    Control &SetCanGrow(bool grow) { canGrow_ = grow; return *this; }
+    Control &SetCanGrow(bool grow)
+    {
+        canGrow_ = grow;
+        return *this;
+    }
 
 private:
     Kind kind_;

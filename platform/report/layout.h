@@ -36,7 +36,7 @@ struct Page {
 
 struct Layout {
     QString caption;
-    QSize paper;  // twips
+    QSize paper; // twips
     std::vector<Page> pages;
 };
 

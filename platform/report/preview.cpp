@@ -23,7 +23,7 @@ namespace {
 
 constexpr std::array kZoomSteps = {0.5, 0.75, 1.0, 1.5, 2.0};
 constexpr int kNormalZoom = 2;
-constexpr int kToolbarHeight = 480;  // twips
+constexpr int kToolbarHeight = 480; // twips
 
 bool askPrinter(QPrinter &printer)
 {
@@ -122,10 +122,7 @@ Preview::Preview(Layout layout)
     Refresh();
 }
 
-double Preview::Zoom() const
-{
-    return kZoomSteps[size_t(zoomStep_)];
-}
+double Preview::Zoom() const { return kZoomSteps[size_t(zoomStep_)]; }
 
 void Preview::ShowPage(int index)
 {

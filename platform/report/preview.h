@@ -30,7 +30,7 @@ public:
     explicit Preview(Layout layout);
 
     const Layout &layout() const { return layout_; }
-    int CurrentPage() const { return page_; }   // from 0
+    int CurrentPage() const { return page_; } // from 0
     // Shows page `index`, kept within the report's pages.
     void ShowPage(int index);
     double Zoom() const;

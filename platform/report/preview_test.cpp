@@ -61,7 +61,7 @@ TEST_F(PreviewTest, ShowsTheCaptionAndPagesThroughTheReport)
         EXPECT_EQ(p.Caption(), "Triggering Report");
         EXPECT_EQ(p.lblPage.Caption(), "Page 1 of 2");
         EXPECT_FALSE(p.cmdPrevious.Enabled());
-        EXPECT_EQ(p.layout().pages[0].Named("Label3")[0]->text, "18/12/2026");  // the fixed clock
+        EXPECT_EQ(p.layout().pages[0].Named("Label3")[0]->text, "18/12/2026"); // the fixed clock
         Click(p.cmdNext);
         EXPECT_EQ(p.CurrentPage(), 1);
         EXPECT_EQ(p.lblPage.Caption(), "Page 2 of 2");
@@ -120,7 +120,8 @@ TEST_F(PreviewTest, CancelledDialogsWriteNothing)
 TEST_F(PreviewTest, ExportFailureShowsTheErrorBoxAndKeepsThePreviewOpen)
 {
     forms::testing::ExpectedBox box;
-    box.text = QStringLiteral("Error No. : 75\nDescription : Path/File access error: '%1'").arg(path("missing/export.pdf"));
+    box.text =
+        QStringLiteral("Error No. : 75\nDescription : Path/File access error: '%1'").arg(path("missing/export.pdf"));
     box.icon = forms::vbCritical;
     forms::testing::ScriptedMessageBoxes boxes({box});
     show([this](Preview &p) {
@@ -150,13 +151,10 @@ struct Placement {
     const char *name;
     OwnerGiven given;
     QRect owner;
-    bool centred;   // otherwise kept at the screen's bottom right
+    bool centred; // otherwise kept at the screen's bottom right
 };
 
-void PrintTo(const Placement &placement, std::ostream *out)
-{
-    *out << placement.name;
-}
+void PrintTo(const Placement &placement, std::ostream *out) { *out << placement.name; }
 
 class PreviewPlacementTest : public PreviewTest, public ::testing::WithParamInterface<Placement> {};
 

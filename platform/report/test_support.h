@@ -19,7 +19,9 @@ namespace report::testing {
 class TableRows : public DataSource {
 public:
     TableRows(QStringList columns, std::vector<std::vector<core::Value>> rows)
-        : columns_(std::move(columns)), rows_(std::move(rows)) {}
+        : columns_(std::move(columns)), rows_(std::move(rows))
+    {
+    }
 
     int ColumnCount() const override { return int(columns_.size()); }
     QString ColumnName(int column) const override { return columns_.at(column); }
