@@ -26,7 +26,8 @@ for arg in "$@"; do
   esac
 done
 
-cd "$(git rev-parse --show-toplevel)"
+root=$(git rev-parse --show-toplevel 2>/dev/null) || { echo "format-check: not in a git work tree" >&2; exit 2; }
+cd "$root"
 
 tool=${CLANG_FORMAT:-}
 if [ -z "$tool" ]; then
@@ -39,9 +40,11 @@ if [ -z "$tool" ] || ! command -v "$tool" >/dev/null; then
   exit 2
 fi
 # Other versions break lines differently; the style is tuned for 14.
-if ! "$tool" --version | grep -q 'version 14\.'; then
-  echo "format-check: warning: $("$tool" --version) is not clang-format 14" >&2
-fi
+version=$("$tool" --version)
+case $version in
+  *"version 14."*) ;;
+  *) echo "format-check: warning: $version is not clang-format 14" >&2 ;;
+esac
 
 if [ $all -eq 0 ]; then
   if [ -z "$base" ]; then
