@@ -2,10 +2,7 @@
 
 namespace report {
 
-const DataSource *DataSource::Child(int, const QString &) const
-{
-    return nullptr;
-}
+const DataSource *DataSource::Child(int, const QString &) const { return nullptr; }
 
 int DataSource::ColumnIndex(const QString &name) const
 {

@@ -10,14 +10,10 @@ namespace {
 
 [[noreturn]] void notFound(const QString &name)
 {
-    throw core::RuntimeError(errors::SubscriptOutOfRange,
-                             QStringLiteral("Subscript out of range: '%1'").arg(name));
+    throw core::RuntimeError(errors::SubscriptOutOfRange, QStringLiteral("Subscript out of range: '%1'").arg(name));
 }
 
-bool sameName(const QString &a, const QString &b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
+bool sameName(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 } // namespace
 
@@ -80,15 +76,9 @@ Section &Design::Sections(const QString &name)
     notFound(name);
 }
 
-Control &Design::Label(const QString &name)
-{
-    return FindControl(name, Control::Kind::Label);
-}
+Control &Design::Label(const QString &name) { return FindControl(name, Control::Kind::Label); }
 
-Control &Design::TextBox(const QString &name)
-{
-    return FindControl(name, Control::Kind::TextBox);
-}
+Control &Design::TextBox(const QString &name) { return FindControl(name, Control::Kind::TextBox); }
 
 Control &Design::FindControl(const QString &name, Control::Kind kind)
 {

@@ -2,7 +2,17 @@
 
 #include <QRect>
 #include <QString>
-#include <vector>
+#include <deque>
+#include <list>
+
+// Ownership: a Design is a value that owns its sections, and a Section owns
+// its controls. The references that AddSection, AddLabel, Sections(),
+// Controls() and the others hand out stay valid as long as their design,
+// however many sections or controls are added later (sections sit in a list,
+// controls in a deque: neither moves an element when it grows); assigning a
+// whole section replaces its controls. A copy of a design owns copies of
+// every section and control. The data source is borrowed: whoever sets it
+// keeps it alive while the design is laid out or shown.
 
 namespace report {
 
@@ -10,10 +20,10 @@ class DataSource;
 
 // Error numbers the run time raises (as core::RuntimeError).
 namespace errors {
-inline constexpr long SubscriptOutOfRange = 9;  // no section or control of that name
-inline constexpr long ItemNotFound = 3265;      // a data field names no column of the rows
-inline constexpr long FileAccess = 75;          // an export file that cannot be written
-inline constexpr long PrinterError = 482;       // a printer that cannot be started
+inline constexpr long SubscriptOutOfRange = 9; // no section or control of that name
+inline constexpr long ItemNotFound = 3265;     // a data field names no column of the rows
+inline constexpr long FileAccess = 75;         // an export file that cannot be written
+inline constexpr long PrinterError = 482;      // a printer that cannot be started
 } // namespace errors
 
 struct Font {
@@ -37,23 +47,43 @@ public:
 
     // Labels: the fixed text, which may hold the page codes (see value_format.h).
     const QString &caption() const { return caption_; }
-    Control &SetCaption(const QString &caption) { caption_ = caption; return *this; }
+    Control &SetCaption(const QString &caption)
+    {
+        caption_ = caption;
+        return *this;
+    }
 
     // Text boxes: the column they print, and the format of its value ("" = the
     // value's default text form).
     const QString &dataField() const { return dataField_; }
-    Control &SetDataField(const QString &field) { dataField_ = field; return *this; }
+    Control &SetDataField(const QString &field)
+    {
+        dataField_ = field;
+        return *this;
+    }
     const QString &dataFormat() const { return dataFormat_; }
-    Control &SetDataFormat(const QString &format) { dataFormat_ = format; return *this; }
+    Control &SetDataFormat(const QString &format)
+    {
+        dataFormat_ = format;
+        return *this;
+    }
 
     const Font &font() const { return font_; }
     Control &SetFont(double points, bool bold);
     Align align() const { return align_; }
-    Control &SetAlign(Align align) { align_ = align; return *this; }
+    Control &SetAlign(Align align)
+    {
+        align_ = align;
+        return *this;
+    }
     // A growing label or text box wraps its text onto further lines and makes
     // its section taller; otherwise text that does not fit is cut.
     bool canGrow() const { return canGrow_; }
-    Control &SetCanGrow(bool grow) { canGrow_ = grow; return *this; }
+    Control &SetCanGrow(bool grow)
+    {
+        canGrow_ = grow;
+        return *this;
+    }
 
 private:
     Kind kind_;
@@ -80,7 +110,7 @@ public:
     Kind kind() const { return kind_; }
     const QString &name() const { return name_; }
     int height() const { return height_; }
-    const std::vector<Control> &controls() const { return controls_; }
+    const std::deque<Control> &controls() const { return controls_; }
 
     // The control named `name` in any letter case; raises SubscriptOutOfRange.
     Control &Controls(const QString &name);
@@ -97,7 +127,7 @@ private:
     Kind kind_;
     QString name_;
     int height_;
-    std::vector<Control> controls_;
+    std::deque<Control> controls_;
 };
 
 // Paper and margins in twips; A4 portrait unless set otherwise.
@@ -112,7 +142,7 @@ struct PageSetup {
 };
 
 // A report design: its caption (the preview's title), page setup, sections
-// and the rows it prints. A Design is a value: copy one to get a new instance.
+// and the rows it prints. Copy a design to get a new instance.
 class Design {
 public:
     explicit Design(const QString &caption) : caption_(caption) {}
@@ -124,7 +154,7 @@ public:
 
     // Adds a section of `kind`; sections keep the printing order of their kinds.
     Section &AddSection(Section::Kind kind, const QString &name, int height);
-    const std::vector<Section> &sections() const { return sections_; }
+    const std::list<Section> &sections() const { return sections_; }
     // The first section of `kind`, or nullptr.
     const Section *Find(Section::Kind kind) const;
 
@@ -134,8 +164,7 @@ public:
     Control &Label(const QString &name);
     Control &TextBox(const QString &name);
 
-    // The rows to print, borrowed: the caller keeps them alive while the design
-    // is laid out or shown. No source prints the report without rows.
+    // The rows to print. No source prints the report without rows.
     const DataSource *dataSource() const { return source_; }
     void SetDataSource(const DataSource *source) { source_ = source; }
 
@@ -150,7 +179,7 @@ private:
 
     QString caption_;
     PageSetup page_;
-    std::vector<Section> sections_;
+    std::list<Section> sections_;
     const DataSource *source_ = nullptr;
     QString detailMember_;
 };

@@ -9,6 +9,10 @@
 #include <functional>
 #include <vector>
 
+// Ownership: a Layout is a value that owns its pages and their items, copies
+// of the design's texts and positions. LayOut borrows the design, its data
+// source and the measure for the call only: the layout outlives them all.
+
 namespace report {
 
 // A control as printed: its text filled in and its rect in twips from the
@@ -32,7 +36,7 @@ struct Page {
 
 struct Layout {
     QString caption;
-    QSize paper;  // twips
+    QSize paper; // twips
     std::vector<Page> pages;
 };
 

@@ -38,9 +38,8 @@ using core::testing::ErrorOf;
 TEST(Layout, FillsPageHeaderCodesAndFormatsBoundFieldsInPlace)
 {
     Design design = ListingDesign();
-    TableRows rows({"id", "name", "datein", "timein"},
-                   {{"A1", "Ann", QDate(2026, 12, 17), QTime(14, 30)},
-                    {"B2", nullptr, QString("2026-12-01"), QTime(0, 5)}});
+    TableRows rows({"id", "name", "datein", "timein"}, {{"A1", "Ann", QDate(2026, 12, 17), QTime(14, 30)},
+                                                        {"B2", nullptr, QString("2026-12-01"), QTime(0, 5)}});
     design.SetDataSource(&rows);
 
     const Layout layout = LayOut(design, kNow);
@@ -58,7 +57,7 @@ TEST(Layout, FillsPageHeaderCodesAndFormatsBoundFieldsInPlace)
     EXPECT_EQ(only(page, "Line1").rect, QRect(setup.leftMargin + 150, setup.topMargin + 540, 11175, 0));
 
     EXPECT_EQ(texts(layout, "txtid"), QStringList({"A1", "B2"}));
-    EXPECT_EQ(texts(layout, "txtname"), QStringList({"Ann", ""}));  // Null prints empty
+    EXPECT_EQ(texts(layout, "txtname"), QStringList({"Ann", ""})); // Null prints empty
     EXPECT_EQ(texts(layout, "txtdateIn"), QStringList({"17/12/2026", "01/12/2026"}));
     EXPECT_EQ(texts(layout, "txttimeIn"), QStringList({"2:30 PM", "12:05 AM"}));
 
@@ -91,7 +90,7 @@ TEST(Layout, PagesManyRowsWithTheHeaderOnEveryPage)
     QStringList expected;
     for (int n = 1; n <= 100; ++n)
         expected << QStringLiteral("ID%1").arg(n, 4, 10, QLatin1Char('0'));
-    EXPECT_EQ(texts(layout, "txtid"), expected);  // every row once, in order
+    EXPECT_EQ(texts(layout, "txtid"), expected); // every row once, in order
     for (const Page &page : layout.pages) {
         EXPECT_EQ(only(page, "lblfoot").rect.top(), footerTop);
         for (const Item *id : page.Named("txtid"))
@@ -104,8 +103,8 @@ TEST(Layout, PagesManyRowsWithTheHeaderOnEveryPage)
 TEST(Layout, ReportWithoutRowsIsOnePageWithItsHeader)
 {
     Design design = ListingDesign();
-    for (const DataSource *source : {static_cast<const DataSource *>(nullptr),
-                                     static_cast<const DataSource *>(ListingRows(0).release())}) {
+    for (const DataSource *source :
+         {static_cast<const DataSource *>(nullptr), static_cast<const DataSource *>(ListingRows(0).release())}) {
         design.SetDataSource(source);
         const Layout layout = LayOut(design, kNow);
         ASSERT_EQ(layout.pages.size(), 1u);
@@ -145,7 +144,7 @@ TEST(Layout, GrowingFieldPushesTheNextLineDown)
     const auto names = page.Named("txtname");
     EXPECT_EQ(names[0]->rect.height(), 650);
     EXPECT_TRUE(names[0]->wrap);
-    EXPECT_EQ(names[1]->rect.height(), 200);  // a short text keeps the designed height
+    EXPECT_EQ(names[1]->rect.height(), 200); // a short text keeps the designed height
     EXPECT_EQ(names[1]->rect.top() - names[0]->rect.top(), 300 + 450);
     EXPECT_EQ(page.Named("txtid")[1]->rect.top() - page.Named("txtid")[0]->rect.top(), 750);
 }
@@ -160,10 +159,11 @@ TEST(Layout, MasterDetailPrintsEachGroupAroundItsLines)
     design.SetDetailMember("ItemDetail");
 
     TableRows masters({"IDId", "IDNo"}, {{1, "M-1"}, {2, "M-2"}});
-    masters.AddChild(0, "ItemDetail", std::make_unique<TableRows>(QStringList{"Model"},
-                                                                  std::vector<std::vector<core::Value>>{{"X1"}, {"X2"}}));
-    masters.AddChild(1, "ItemDetail", std::make_unique<TableRows>(QStringList{"Model"},
-                                                                  std::vector<std::vector<core::Value>>{}));
+    masters.AddChild(
+        0, "ItemDetail",
+        std::make_unique<TableRows>(QStringList{"Model"}, std::vector<std::vector<core::Value>>{{"X1"}, {"X2"}}));
+    masters.AddChild(1, "ItemDetail",
+                     std::make_unique<TableRows>(QStringList{"Model"}, std::vector<std::vector<core::Value>>{}));
     design.SetDataSource(&masters);
 
     const Page page = LayOut(design, kNow).pages.at(0);
@@ -183,7 +183,7 @@ TEST(Layout, MasterDetailPrintsEachGroupAroundItsLines)
 TEST(Layout, RunTimeCaptionsAndBindingsAreFoundInAnyCase)
 {
     const Design delivered = ListingDesign();
-    Design design = delivered;  // a new instance: the delivered design keeps its texts
+    Design design = delivered; // a new instance: the delivered design keeps its texts
     design.Sections("SECTION2").Controls("LBLREPORTTITLE").SetCaption("Site Ltd");
     design.Label("lblPage").SetCaption("Sheet:");
     design.TextBox("TXTNAME").SetDataField("id");
@@ -212,9 +212,17 @@ TEST(Layout, UnknownNamesRaiseRunTimeErrors)
         {"control", [&] { design.Sections("Details").Controls("txtNone"); }, errors::SubscriptOutOfRange},
         {"label named as a text box", [&] { design.TextBox("lblreporttitle"); }, errors::SubscriptOutOfRange},
         {"text box named as a label", [&] { design.Label("txtid"); }, errors::SubscriptOutOfRange},
-        {"data field", [&] { design.TextBox("txtid").SetDataField("nocolumn"); LayOut(design, kNow); },
+        {"data field",
+         [&] {
+             design.TextBox("txtid").SetDataField("nocolumn");
+             LayOut(design, kNow);
+         },
          errors::ItemNotFound},
-        {"data format", [&] { design.TextBox("txtid").SetDataField("id").SetDataFormat("qq"); LayOut(design, kNow); },
+        {"data format",
+         [&] {
+             design.TextBox("txtid").SetDataField("id").SetDataFormat("qq");
+             LayOut(design, kNow);
+         },
          core::errors::InvalidProcedureCall},
     };
     for (const auto &c : cases)

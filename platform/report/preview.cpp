@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScreen>
 #include <QScrollArea>
 #include <algorithm>
 #include <array>
@@ -22,7 +23,7 @@ namespace {
 
 constexpr std::array kZoomSteps = {0.5, 0.75, 1.0, 1.5, 2.0};
 constexpr int kNormalZoom = 2;
-constexpr int kToolbarHeight = 480;  // twips
+constexpr int kToolbarHeight = 480; // twips
 
 bool askPrinter(QPrinter &printer)
 {
@@ -44,6 +45,28 @@ void trapped(const std::function<void()> &work)
     } catch (const core::RuntimeError &e) {
         forms::ShowError(e);
     }
+}
+
+// Makes `preview` a window of `owner`'s window, which the window system then
+// keeps it above, and centres it over that window; what does not fit on the
+// screen moves in, the top left corner (title and buttons) last. The preview
+// has no frame before it is shown: it will get one like its owner's.
+void standOver(Preview &preview, QWidget &owner)
+{
+    QWidget *window = owner.window();
+    preview.setParent(window, preview.windowFlags() | Qt::Window);
+    const QRect ownerFrame = window->frameGeometry();
+    const QRect ownerInside = window->geometry();
+    const QMargins border(ownerInside.left() - ownerFrame.left(), ownerInside.top() - ownerFrame.top(),
+                          ownerFrame.right() - ownerInside.right(), ownerFrame.bottom() - ownerInside.bottom());
+    QRect frame = preview.geometry() + border;
+    frame.moveCenter(ownerFrame.center());
+    const QRect screen = window->screen()->availableGeometry();
+    frame.moveRight(std::min(frame.right(), screen.right()));
+    frame.moveBottom(std::min(frame.bottom(), screen.bottom()));
+    frame.moveLeft(std::max(frame.left(), screen.left()));
+    frame.moveTop(std::max(frame.top(), screen.top()));
+    preview.move(frame.topLeft());
 }
 
 } // namespace
@@ -99,10 +122,7 @@ Preview::Preview(Layout layout)
     Refresh();
 }
 
-double Preview::Zoom() const
-{
-    return kZoomSteps[size_t(zoomStep_)];
-}
+double Preview::Zoom() const { return kZoomSteps[size_t(zoomStep_)]; }
 
 void Preview::ShowPage(int index)
 {
@@ -158,6 +178,8 @@ void Preview::cmdExport_Click()
 void ShowPreview(const Design &design, QWidget *owner)
 {
     Preview preview(LayOut(design, core::Now()));
+    if (owner)
+        standOver(preview, *owner);
     forms::ShowModal(preview, owner);
 }
 

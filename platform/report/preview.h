@@ -6,11 +6,16 @@
 #include "forms/label.h"
 #include "forms/window.h"
 
+#include <QApplication>
 #include <functional>
 
 class QLabel;
 class QPrinter;
 class QScrollArea;
+
+// Ownership: a Preview owns its layout (taken by value) and its widgets.
+// ShowPreview borrows the design and the owner for the call; while the
+// preview is shown it is a Qt child window of the owner's window.
 
 namespace report {
 
@@ -25,7 +30,7 @@ public:
     explicit Preview(Layout layout);
 
     const Layout &layout() const { return layout_; }
-    int CurrentPage() const { return page_; }   // from 0
+    int CurrentPage() const { return page_; } // from 0
     // Shows page `index`, kept within the report's pages.
     void ShowPage(int index);
     double Zoom() const;
@@ -63,8 +68,10 @@ private:
 };
 
 // Lays `design` out at the time of core::Now() and shows it in a modal
-// preview owned by `owner`; returns when the preview is closed. Raises what
-// LayOut raises, before any window is shown.
-void ShowPreview(const Design &design, QWidget *owner);
+// preview over `owner`'s window: transient for it and centred over it, kept
+// on its screen (nullptr: a window of its own, placed by the system). Returns
+// when the preview is closed. Raises what LayOut raises, before any window is
+// shown.
+void ShowPreview(const Design &design, QWidget *owner = QApplication::activeWindow());
 
 } // namespace report

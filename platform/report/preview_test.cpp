@@ -6,14 +6,27 @@
 #include "core/runtime_error.h"
 #include "forms/testing.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QPrinter>
+#include <QScreen>
 #include <QTemporaryDir>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace report {
 namespace {
+
+// The preview (900 x 750 pixels) is wider than the offscreen platform's own
+// screen (800 x 800): these tests run on a full HD one, where it can be
+// centred over its owner. Set before main() makes the application.
+[[maybe_unused]] const bool kFullHdScreen = [] {
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform.isEmpty() || platform == "offscreen")
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" REPORT_TESTDATA "/full_hd_screen.json");
+    return true;
+}();
 
 using forms::testing::Click;
 
@@ -48,7 +61,7 @@ TEST_F(PreviewTest, ShowsTheCaptionAndPagesThroughTheReport)
         EXPECT_EQ(p.Caption(), "Triggering Report");
         EXPECT_EQ(p.lblPage.Caption(), "Page 1 of 2");
         EXPECT_FALSE(p.cmdPrevious.Enabled());
-        EXPECT_EQ(p.layout().pages[0].Named("Label3")[0]->text, "18/12/2026");  // the fixed clock
+        EXPECT_EQ(p.layout().pages[0].Named("Label3")[0]->text, "18/12/2026"); // the fixed clock
         Click(p.cmdNext);
         EXPECT_EQ(p.CurrentPage(), 1);
         EXPECT_EQ(p.lblPage.Caption(), "Page 2 of 2");
@@ -107,7 +120,8 @@ TEST_F(PreviewTest, CancelledDialogsWriteNothing)
 TEST_F(PreviewTest, ExportFailureShowsTheErrorBoxAndKeepsThePreviewOpen)
 {
     forms::testing::ExpectedBox box;
-    box.text = QStringLiteral("Error No. : 75\nDescription : Path/File access error: '%1'").arg(path("missing/export.pdf"));
+    box.text =
+        QStringLiteral("Error No. : 75\nDescription : Path/File access error: '%1'").arg(path("missing/export.pdf"));
     box.icon = forms::vbCritical;
     forms::testing::ScriptedMessageBoxes boxes({box});
     show([this](Preview &p) {
@@ -129,6 +143,61 @@ TEST_F(PreviewTest, LayoutErrorRaisesBeforeAnyWindowIsShown)
     }
     EXPECT_TRUE(windows_.Shown().isEmpty());
 }
+
+// How a caller names the window the preview stands over.
+enum class OwnerGiven { Window, ControlOfIt, ActiveWindow };
+
+struct Placement {
+    const char *name;
+    OwnerGiven given;
+    QRect owner;
+    bool centred; // otherwise kept at the screen's bottom right
+};
+
+void PrintTo(const Placement &placement, std::ostream *out) { *out << placement.name; }
+
+class PreviewPlacementTest : public PreviewTest, public ::testing::WithParamInterface<Placement> {};
+
+TEST_P(PreviewPlacementTest, StandsOverItsOwnerOnItsScreen)
+{
+    const Placement &c = GetParam();
+    owner_.setGeometry(c.owner);
+    QWidget *control = new QWidget(&owner_);
+    owner_.show();
+    owner_.activateWindow();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), &owner_);
+
+    bool shown = false;
+    windows_.On<Preview>([&](Preview &p) {
+        shown = true;
+        EXPECT_EQ(p.parentWidget(), &owner_);
+        EXPECT_TRUE(p.isWindow());
+        ASSERT_NE(p.windowHandle(), nullptr);
+        EXPECT_EQ(p.windowHandle()->transientParent(), owner_.windowHandle());
+        const QRect screen = owner_.screen()->availableGeometry();
+        EXPECT_TRUE(screen.contains(p.frameGeometry())) << p.frameGeometry().x() << "," << p.frameGeometry().y();
+        if (c.centred)
+            EXPECT_EQ(p.frameGeometry().center(), owner_.frameGeometry().center());
+        else
+            EXPECT_EQ(p.frameGeometry().bottomRight(), screen.bottomRight());
+    });
+    switch (c.given) {
+    case OwnerGiven::Window: ShowPreview(design_, &owner_); break;
+    case OwnerGiven::ControlOfIt: ShowPreview(design_, control); break;
+    case OwnerGiven::ActiveWindow: ShowPreview(design_); break;
+    }
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(owner_.findChildren<Preview *>().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Owners, PreviewPlacementTest,
+    ::testing::Values(Placement{"Window", OwnerGiven::Window, {300, 150, 732, 549}, true},
+                      Placement{"ControlOfTheWindow", OwnerGiven::ControlOfIt, {900, 250, 400, 300}, true},
+                      Placement{"ActiveWindowByDefault", OwnerGiven::ActiveWindow, {500, 300, 732, 549}, true},
+                      Placement{"NearTheScreenCorner", OwnerGiven::Window, {1700, 950, 200, 100}, false}),
+    [](const auto &placement) { return std::string(placement.param.name); });
 
 } // namespace
 } // namespace report

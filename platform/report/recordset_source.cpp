@@ -25,25 +25,13 @@ RecordsetSource::RecordsetSource(const db::Recordset &rows) : rows_(rows) {}
 
 RecordsetSource::~RecordsetSource() = default;
 
-int RecordsetSource::ColumnCount() const
-{
-    return rows_.FieldCount();
-}
+int RecordsetSource::ColumnCount() const { return rows_.FieldCount(); }
 
-QString RecordsetSource::ColumnName(int column) const
-{
-    return rows_.FieldName(column);
-}
+QString RecordsetSource::ColumnName(int column) const { return rows_.FieldName(column); }
 
-int RecordsetSource::RowCount() const
-{
-    return int(rows_.RecordCount());
-}
+int RecordsetSource::RowCount() const { return int(rows_.RecordCount()); }
 
-core::Value RecordsetSource::ValueAt(int row, int column) const
-{
-    return rows_.ValueAt(row, column);
-}
+core::Value RecordsetSource::ValueAt(int row, int column) const { return rows_.ValueAt(row, column); }
 
 const DataSource *RecordsetSource::Child(int row, const QString &member) const
 {

@@ -9,11 +9,14 @@ namespace db {
 class Recordset;
 }
 
+// Ownership: a RecordsetSource borrows its recordsets, the master rows and
+// those given to Relate, which stay open and unchanged while the report is
+// laid out; it owns the detail levels it builds over them.
+
 namespace report {
 
 // The rows of an open recordset as a report reads them: the rows its filter
-// lets through, in its order. The recordsets are borrowed and must stay open
-// and unchanged while the report is laid out.
+// lets through, in its order.
 class RecordsetSource : public DataSource {
 public:
     explicit RecordsetSource(const db::Recordset &rows);

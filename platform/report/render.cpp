@@ -63,9 +63,7 @@ void PaintPage(QPainter &painter, const Page &page)
         case Control::Kind::Line:
             painter.drawLine(r.left(), r.top(), r.left() + r.width(), r.top() + r.height());
             break;
-        case Control::Kind::Shape:
-            painter.drawRect(r);
-            break;
+        case Control::Kind::Shape: painter.drawRect(r); break;
         }
     }
 }

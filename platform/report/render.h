@@ -7,6 +7,9 @@
 class QPainter;
 class QPrinter;
 
+// Ownership: these functions borrow the layout, painter and printer for the
+// call only and keep nothing.
+
 namespace report {
 
 // Paints `page` with `painter`, whose coordinates are twips from the paper's

@@ -10,12 +10,18 @@
 #include <memory>
 #include <vector>
 
+// Ownership: TableRows owns its rows and the detail levels given to AddChild;
+// ListingRows hands its rows over, and ListingDesign's design has no data
+// source until the test sets one.
+
 namespace report::testing {
 
 class TableRows : public DataSource {
 public:
     TableRows(QStringList columns, std::vector<std::vector<core::Value>> rows)
-        : columns_(std::move(columns)), rows_(std::move(rows)) {}
+        : columns_(std::move(columns)), rows_(std::move(rows))
+    {
+    }
 
     int ColumnCount() const override { return int(columns_.size()); }
     QString ColumnName(int column) const override { return columns_.at(column); }

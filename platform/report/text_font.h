@@ -4,6 +4,8 @@
 
 #include <QFont>
 
+// Ownership: the font is a new value; nothing is kept.
+
 namespace report {
 
 // `font` sized in twips as pixels (1 pt = 20 twips), so that text measured or

@@ -30,10 +30,7 @@ constexpr std::array kTimeFormats = {
     TimeFormat{"HH:MM AMPM", core::FormatHourMinuteAmPm},
 };
 
-QString longDate(const QDate &d)
-{
-    return QLocale::c().toString(d, QStringLiteral("d MMMM yyyy"));
-}
+QString longDate(const QDate &d) { return QLocale::c().toString(d, QStringLiteral("d MMMM yyyy")); }
 
 QDate asDate(const core::Value &v)
 {
@@ -143,9 +140,6 @@ QString ExpandPageCodes(const QString &caption, const PageContext &context)
     return out;
 }
 
-bool HasPageCodes(const QString &caption)
-{
-    return caption.contains(QLatin1Char('%'));
-}
+bool HasPageCodes(const QString &caption) { return caption.contains(QLatin1Char('%')); }
 
 } // namespace report

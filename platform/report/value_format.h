@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QString>
 
+// Ownership: values in, values out; nothing is kept between calls.
+
 namespace report {
 
 // The text a text box prints for `value` under its data format.

@@ -14,10 +14,7 @@ struct FormatCase {
     const char *expected;
 };
 
-void PrintTo(const FormatCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+void PrintTo(const FormatCase &c, std::ostream *os) { *os << c.name; }
 
 class FormatValueTest : public ::testing::TestWithParam<FormatCase> {};
 
@@ -29,26 +26,25 @@ TEST_P(FormatValueTest, PrintsTheValueInItsFormat)
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, FormatValueTest,
-    ::testing::Values(
-        FormatCase{"NullPrintsEmpty", core::Value(), "dd/MM/yyyy", ""},
-        FormatCase{"NullWithoutFormat", core::Value(), "", ""},
-        FormatCase{"TextAsStored", core::Value("  A-1 "), "", "  A-1 "},
-        FormatCase{"DateDefaultIsShortDate", core::Value(QDate(2026, 1, 5)), "", "05/01/2026"},
-        FormatCase{"TimeDefaultIsLongTime", core::Value(QTime(14, 5, 9)), "", "2:05:09 PM"},
-        FormatCase{"BoolDefault", core::Value(true), "", "True"},
-        FormatCase{"DaySlashMonth", core::Value(QDate(2026, 12, 17)), "dd/MM/yyyy", "17/12/2026"},
-        FormatCase{"IsoTextAsDate", core::Value("2026-03-04"), "dd/MM/yyyy", "04/03/2026"},
-        FormatCase{"DayMonthName", core::Value(QDate(2026, 2, 3)), "dd mmm yyyy", "03 Feb 2026"},
-        FormatCase{"ShortTimeAfternoon", core::Value(QTime(14, 30)), "h:nn AM/PM", "2:30 PM"},
-        FormatCase{"ShortTimeMidnight", core::Value(QTime(0, 5)), "h:nn AM/PM", "12:05 AM"},
-        FormatCase{"IsoTextAsTime", core::Value("09:07:00"), "h:nn AM/PM", "9:07 AM"},
-        FormatCase{"TwoDigitHourAmPm", core::Value(QTime(9, 7)), "HH:MM AMPM", "09:07 AM"},
-        FormatCase{"TextThatIsNoDate", core::Value("soon"), "dd/MM/yyyy", "soon"},
-        FormatCase{"Thousands", core::Value(1234.5), "#,##0.00", "1,234.50"},
-        FormatCase{"WholeRounds", core::Value(2.6), "0", "3"},
-        FormatCase{"NoLeadingZero", core::Value(0.5), "#.00", ".50"},
-        FormatCase{"NumericText", core::Value("42"), "0.0", "42.0"},
-        FormatCase{"NonNumericText", core::Value("n/a"), "0.00", "n/a"}),
+    ::testing::Values(FormatCase{"NullPrintsEmpty", core::Value(), "dd/MM/yyyy", ""},
+                      FormatCase{"NullWithoutFormat", core::Value(), "", ""},
+                      FormatCase{"TextAsStored", core::Value("  A-1 "), "", "  A-1 "},
+                      FormatCase{"DateDefaultIsShortDate", core::Value(QDate(2026, 1, 5)), "", "05/01/2026"},
+                      FormatCase{"TimeDefaultIsLongTime", core::Value(QTime(14, 5, 9)), "", "2:05:09 PM"},
+                      FormatCase{"BoolDefault", core::Value(true), "", "True"},
+                      FormatCase{"DaySlashMonth", core::Value(QDate(2026, 12, 17)), "dd/MM/yyyy", "17/12/2026"},
+                      FormatCase{"IsoTextAsDate", core::Value("2026-03-04"), "dd/MM/yyyy", "04/03/2026"},
+                      FormatCase{"DayMonthName", core::Value(QDate(2026, 2, 3)), "dd mmm yyyy", "03 Feb 2026"},
+                      FormatCase{"ShortTimeAfternoon", core::Value(QTime(14, 30)), "h:nn AM/PM", "2:30 PM"},
+                      FormatCase{"ShortTimeMidnight", core::Value(QTime(0, 5)), "h:nn AM/PM", "12:05 AM"},
+                      FormatCase{"IsoTextAsTime", core::Value("09:07:00"), "h:nn AM/PM", "9:07 AM"},
+                      FormatCase{"TwoDigitHourAmPm", core::Value(QTime(9, 7)), "HH:MM AMPM", "09:07 AM"},
+                      FormatCase{"TextThatIsNoDate", core::Value("soon"), "dd/MM/yyyy", "soon"},
+                      FormatCase{"Thousands", core::Value(1234.5), "#,##0.00", "1,234.50"},
+                      FormatCase{"WholeRounds", core::Value(2.6), "0", "3"},
+                      FormatCase{"NoLeadingZero", core::Value(0.5), "#.00", ".50"},
+                      FormatCase{"NumericText", core::Value("42"), "0.0", "42.0"},
+                      FormatCase{"NonNumericText", core::Value("n/a"), "0.00", "n/a"}),
     [](const auto &row) { return std::string(row.param.name); });
 
 TEST(FormatValue, UnknownFormatRaises)
@@ -78,7 +74,8 @@ TEST(PageCodes, ExpandEveryCodeAndLeaveOtherText)
         {"no codes", "no codes"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(ExpandPageCodes(QString::fromLatin1(c.caption), context), QString::fromLatin1(c.expected)) << c.caption;
+        EXPECT_EQ(ExpandPageCodes(QString::fromLatin1(c.caption), context), QString::fromLatin1(c.expected))
+            << c.caption;
 }
 
 } // namespace
