@@ -155,7 +155,8 @@ TEST_F(ProfileTest, ReadOnlyFileIsRefused)
 TEST_F(ProfileTest, AFailedWriteLeavesTheOldFile)
 {
     setFile("[S]\r\nK=old\r\n");
-    for (int n = 1;; ++n) {
+    int n = 1;
+    for (;; ++n) {
         core::testing::FailNthFileStep fail(n);
         const bool written = write("S", "K", "new");
         if (!fail.fired()) {
@@ -165,6 +166,7 @@ TEST_F(ProfileTest, AFailedWriteLeavesTheOldFile)
         EXPECT_FALSE(written) << "step " << n;
         EXPECT_EQ(file(), "[S]\r\nK=old\r\n") << "step " << n;
     }
+    EXPECT_GT(n, 1) << "no step of the write failed";
     EXPECT_EQ(read("S", "K"), "new");
 }
 
