@@ -22,7 +22,7 @@ protected:
         EngineTest::SetUp();
         if (IsSkipped())
             return;
-        createTable("Visit", {{"RowId", Column::AutoKey}, {"Id", Column::Text}, {"DATEIN", Column::Date},
+        createTable("Visit", {{"RowId", Column::AutoNumber}, {"Id", Column::Text}, {"DATEIN", Column::Date},
                               {"timein", Column::Time}, {"Paid", Column::YesNo}, {"Pax", Column::Integer}});
     }
     core::Value scalar(const QString &sql, const Params &p = {}) { return conn.ExecuteScalar(sql, p); }
