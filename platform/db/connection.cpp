@@ -90,8 +90,9 @@ void Connection::openDriver()
     QSqlDatabase db = QSqlDatabase::contains(qtName_) ? database()
                                                       : QSqlDatabase::addDatabase(dialect_->driverName(), qtName_);
     dialect_->configure(db, link_);
-    const QString failure = db.open() ? dialect_->checkOpened(db) : message(db.lastError());
-    if (failure.isEmpty())
+    const bool opened = db.open();
+    const QString failure = opened ? dialect_->checkOpened(db) : message(db.lastError());
+    if (opened && failure.isEmpty())
         return;
     db.close();
     raise(core::errors::Unspecified, dialect_->openFailure(link_, failure));
@@ -108,7 +109,7 @@ void Connection::Close()
     QSqlDatabase::removeDatabase(qtName_);
 }
 
-bool Connection::lost() const { return dialect_->connectionLost(database()); }
+bool Connection::lost(const QSqlError &error) const { return dialect_->connectionLost(database(), error); }
 
 void Connection::reopen()
 {
@@ -158,7 +159,7 @@ QSqlQuery &Connection::run(const QString &sql, const Params &params, bool forwar
     QSqlQuery *q = nullptr;
     if (tryRun(sql, params, forwardOnly, q))
         return *q;
-    if (lost()) {
+    if (lost(statements_->lastError)) {
         if (inTransaction_)
             lostInTransaction();
         reopen();
@@ -173,7 +174,7 @@ QStringList Connection::primaryKey(const QString &table)
 {
     requireOpen();
     QSqlIndex pk = database().primaryIndex(dialect_->catalogName(table));
-    if (pk.isEmpty() && lost()) {
+    if (pk.isEmpty() && lost(database().lastError())) {
         if (inTransaction_)
             lostInTransaction();
         reopen();
@@ -228,7 +229,7 @@ void Connection::BeginTrans()
     testing::countCall();
     if (!database().transaction()) {
         const QSqlError e = database().lastError();
-        if (!lost())
+        if (!lost(e))
             raise(core::errors::Unspecified, message(e));
         reopen();
         if (!database().transaction())
@@ -245,9 +246,10 @@ void Connection::CommitTrans()
     testing::countCall();
     QSqlDatabase db = database();
     if (!db.commit()) {
-        if (lost())
+        const QSqlError e = db.lastError();
+        if (lost(e))
             lostInTransaction();
-        raise(core::errors::Unspecified, message(db.lastError()));
+        raise(core::errors::Unspecified, message(e));
     }
     inTransaction_ = false;
 }
@@ -260,7 +262,7 @@ void Connection::RollbackTrans()
     inTransaction_ = false;
     // On a lost connection the server has dropped the transaction already.
     QSqlDatabase db = database();
-    if (!db.rollback() && !lost())
+    if (!db.rollback() && !lost(db.lastError()))
         raise(core::errors::Unspecified, message(db.lastError()));
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 class QSqlDatabase;
+class QSqlError;
 class QSqlQuery;
 
 namespace db {
@@ -91,8 +92,9 @@ private:
     // Opens the driver connection for link_; raises the dialect's
     // description of a failure.
     void openDriver();
-    // Whether the session is gone, and opening it again, statements dropped.
-    bool lost() const;
+    // Whether a call that failed with error found the session gone, and
+    // opening it again, statements dropped.
+    bool lost(const QSqlError &error) const;
     void reopen();
     // The primary key columns of a table, empty when it has none.
     QStringList primaryKey(const QString &table);

@@ -113,9 +113,9 @@ public:
     // never holds a password.
     virtual QString openFailure(const DataLink &link, const QString &message) const = 0;
 
-    // Whether a statement failed because the connection itself is gone (the
-    // server restarted or ended the session).
-    virtual bool connectionLost(const QSqlDatabase &db) const = 0;
+    // Whether a call failed with error because the connection itself is gone
+    // (the server restarted or ended the session).
+    virtual bool connectionLost(const QSqlDatabase &db, const QSqlError &error) const = 0;
 
 protected:
     explicit Dialect(Engine engine) : engine_(engine) {}

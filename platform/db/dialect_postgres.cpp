@@ -22,6 +22,12 @@ namespace {
 constexpr QLatin1StringView undefinedTable("42P01");
 constexpr QLatin1StringView undefinedColumn("42703");
 
+// SQLSTATE codes of a session the server ended: the connection exception
+// class, and the server shutting down or restarting.
+constexpr QLatin1StringView connectionException("08");
+constexpr QLatin1StringView adminShutdown("57P01");
+constexpr QLatin1StringView crashShutdown("57P02");
+
 // The type id that Qt reads as a plain int but the schema means as 16 bits.
 constexpr int int2 = 21;
 
@@ -148,8 +154,16 @@ public:
         return QStringLiteral("Cannot open the database: %1").arg(message);
     }
 
-    bool connectionLost(const QSqlDatabase &db) const override
+    // libpq marks the connection bad once it reads the end of it, and the
+    // driver may close itself then; the error that the server sends as it
+    // ends the session may come first.
+    bool connectionLost(const QSqlDatabase &db, const QSqlError &error) const override
     {
+        if (!db.isOpen())
+            return true;
+        const QString code = error.nativeErrorCode();
+        if (code.startsWith(connectionException) || code == adminShutdown || code == crashShutdown)
+            return true;
         PGconn *conn = handleOf(db);
         return conn && PQstatus(conn) == CONNECTION_BAD;
     }

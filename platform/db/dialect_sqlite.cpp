@@ -148,7 +148,7 @@ public:
         return QStringLiteral("Cannot open the database: %1").arg(message);
     }
 
-    bool connectionLost(const QSqlDatabase &) const override { return false; }
+    bool connectionLost(const QSqlDatabase &, const QSqlError &) const override { return false; }
 };
 
 } // namespace
