@@ -126,7 +126,9 @@ enum class Placement { Replace, OnlyNew };
 // into the temporary file's descriptor and returns 0 or an errno.
 FileResult writeThrough(const QString &path, int mode, Placement placement, const std::function<int(int)> &fill)
 {
-    const QByteArray target = QFile::encodeName(path);
+    // A link is followed: the file it names is the one replaced.
+    const QFileInfo info(path);
+    const QByteArray target = QFile::encodeName(info.isSymLink() ? info.symLinkTarget() : path);
     int bits = mode;
     struct stat old {};
     if (bits == InheritMode && ::stat(target.constData(), &old) == 0)

@@ -38,6 +38,7 @@ inline constexpr int InheritMode = -1;
 // link), so a kill or a full disk leaves the old file or the new one, never
 // part of one; on failure the temporary file is removed and the target is as
 // it was. The temporary file's name starts with '.' (hidden, see FileExists).
+// A target that is a symbolic link is followed: the file it names is written.
 // Steps that count for FailNthFileStep: making the temporary file, each
 // write, setting its mode, its sync, and the rename, link or unlink; reading
 // and clean-up never fail.

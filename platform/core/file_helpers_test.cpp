@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <functional>
@@ -149,6 +150,14 @@ TEST_F(FileWrites, ModesHoldWhateverTheUmask)
     }
     for (const char *name : {"a", "b", "c", "d", "e"})
         EXPECT_EQ(ModeOf(path(name)), cases[name[0] - 'a'].mode) << cases[name[0] - 'a'].name;
+}
+
+TEST_F(FileWrites, WriteFollowsALinkToTheFileItNames)
+{
+    ASSERT_TRUE(QFile::link(path("old"), path("link")));
+    ASSERT_TRUE(core::WriteFile(path("link"), "through the link"));
+    EXPECT_TRUE(QFileInfo(path("link")).isSymLink());
+    EXPECT_EQ(contents("old"), "through the link");
 }
 
 TEST_F(FileWrites, WriteNewFileKeepsAFileThatIsThere)

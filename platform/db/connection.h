@@ -41,6 +41,9 @@ class Recordset;
 // found by a statement outside a transaction is opened again once and the
 // statement retried; inside a transaction the error stands, as the server
 // has dropped the transaction, and RollbackTrans then only ends it here.
+// (A session cut off while the server was running the statement may have
+// done it: a retried row change then finds the row changed, a retried insert
+// runs twice. Saves that must not repeat run in a transaction.)
 class Connection {
 public:
     Connection();

@@ -49,19 +49,17 @@ sqlite3_stmt *sqliteStatement(const QSqlQuery &query)
     return *static_cast<sqlite3_stmt *const *>(handle.constData());
 }
 
-struct DeclaredType {
-    ColumnKind kind;
-    const char *type;
+// Declared types by ColumnKind, in its order.
+constexpr const char *declaredTypes[] = {
+    "TEXT COLLATE NOCASE",                // Text
+    "INTEGER",                            // Integer
+    "INTEGER",                            // Long
+    "DATE",                               // Date
+    "TIME",                               // Time
+    "INTEGER NOT NULL DEFAULT 0",         // YesNo
+    "INTEGER PRIMARY KEY AUTOINCREMENT",  // AutoNumber
 };
-constexpr DeclaredType declaredTypes[] = {
-    {ColumnKind::Text, "TEXT COLLATE NOCASE"},
-    {ColumnKind::Integer, "INTEGER"},
-    {ColumnKind::Long, "INTEGER"},
-    {ColumnKind::Date, "DATE"},
-    {ColumnKind::Time, "TIME"},
-    {ColumnKind::YesNo, "INTEGER NOT NULL DEFAULT 0"},
-    {ColumnKind::AutoNumber, "INTEGER PRIMARY KEY AUTOINCREMENT"},
-};
+static_assert(std::size(declaredTypes) == size_t(ColumnKind::AutoNumber) + 1);
 
 class SqliteDialect final : public Dialect {
 public:
@@ -92,13 +90,7 @@ public:
         return missing ? core::errors::ErrorsOccurred : core::errors::Unspecified;
     }
 
-    QString declaredType(ColumnKind kind) const override
-    {
-        for (const DeclaredType &t : declaredTypes)
-            if (t.kind == kind)
-                return QString::fromLatin1(t.type);
-        return {};
-    }
+    QString declaredType(ColumnKind kind) const override { return QString::fromLatin1(declaredTypes[size_t(kind)]); }
 
     QStringList setupStatements() const override { return {}; }
 
