@@ -1,10 +1,10 @@
 #include "profile.h"
 
 #include "codepage.h"
+#include "file_helpers.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
 
 namespace core {
@@ -157,11 +157,7 @@ bool WriteProfileString(const QString &path, const QString &section, const QStri
         lines.insert(lines.size() - 1, entry + ini.cr);
     }
 
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    out.write(ToAnsi(lines.join(QLatin1Char('\n'))));
-    return out.commit();
+    return bool(WriteFile(path, ToAnsi(lines.join(QLatin1Char('\n')))));
 }
 
 } // namespace core

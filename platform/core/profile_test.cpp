@@ -1,3 +1,4 @@
+#include "core/fault.h"
 #include "core/profile.h"
 
 #include <QDir>
@@ -149,6 +150,24 @@ TEST_F(ProfileTest, ReadOnlyFileIsRefused)
     ASSERT_TRUE(QFile::setPermissions(path_, QFileDevice::ReadOwner | QFileDevice::ReadUser));
     EXPECT_FALSE(write("S", "K", "new"));
     EXPECT_EQ(read("S", "K"), "old");
+}
+
+TEST_F(ProfileTest, AFailedWriteLeavesTheOldFile)
+{
+    setFile("[S]\r\nK=old\r\n");
+    int n = 1;
+    for (;; ++n) {
+        core::testing::FailNthFileStep fail(n);
+        const bool written = write("S", "K", "new");
+        if (!fail.fired()) {
+            EXPECT_TRUE(written);
+            break;
+        }
+        EXPECT_FALSE(written) << "step " << n;
+        EXPECT_EQ(file(), "[S]\r\nK=old\r\n") << "step " << n;
+    }
+    EXPECT_GT(n, 1) << "no step of the write failed";
+    EXPECT_EQ(read("S", "K"), "new");
 }
 
 TEST_F(ProfileTest, MissingFolderIsRefused)

@@ -1,9 +1,8 @@
 #include "dialect.h"
 
-#include "core/runtime_error.h"
+#include "dialects.h"
 
 #include <QRegularExpression>
-#include <QSqlError>
 
 namespace db {
 
@@ -12,18 +11,11 @@ namespace {
 template <class... F> struct overload : F... { using F::operator()...; };
 template <class... F> overload(F...) -> overload<F...>;
 
-// SQLSTATE codes of PostgreSQL for a missing table or column.
-constexpr QLatin1StringView pgUndefinedTable("42P01");
-constexpr QLatin1StringView pgUndefinedColumn("42703");
-
 } // namespace
 
-QString Dialect::first12(const QString &operand) const
+const Dialect &Dialect::of(Engine engine)
 {
-    if (engine_ == Engine::SQLite)
-        return operand == u'?' ? QStringLiteral("substr(?, 1, 12)")
-                               : QStringLiteral("substr(%1, 1, 12) COLLATE NOCASE").arg(operand);
-    return QStringLiteral("lower(left(%1, 12))").arg(operand);
+    return engine == Engine::SQLite ? sqliteDialect() : postgresDialect();
 }
 
 QString Dialect::rewrite(const QString &sql) const
@@ -44,17 +36,6 @@ QString Dialect::rewrite(const QString &sql) const
     return out;
 }
 
-QString Dialect::sameAs(const QString &column, FieldType type) const
-{
-    if (engine_ == Engine::PostgreSQL)
-        return column + QStringLiteral(" IS NOT DISTINCT FROM ?");
-    if (type == FieldType::Date)
-        return QStringLiteral("date(%1) IS ?").arg(column);
-    if (type == FieldType::Time)
-        return QStringLiteral("time(%1) IS ?").arg(column);
-    return column + QStringLiteral(" IS ?");
-}
-
 QVariant Dialect::bindValue(const core::Value &value) const
 {
     return std::visit(overload{
@@ -64,25 +45,6 @@ QVariant Dialect::bindValue(const core::Value &value) const
         [](const QTime &t) { return QVariant(t.toString(QStringLiteral("HH:mm:ss"))); },
         [](const auto &x) { return QVariant::fromValue(x); },
     }, value.storage());
-}
-
-long Dialect::errorNumber(const QSqlError &error) const
-{
-    bool missing = false;
-    if (engine_ == Engine::SQLite) {
-        const QString text = error.databaseText();
-        missing = text.contains(QLatin1StringView("no such table"), Qt::CaseInsensitive)
-            || text.contains(QLatin1StringView("no such column"), Qt::CaseInsensitive);
-    } else {
-        const QString code = error.nativeErrorCode();
-        missing = code == pgUndefinedTable || code == pgUndefinedColumn;
-    }
-    return missing ? core::errors::ErrorsOccurred : core::errors::Unspecified;
-}
-
-QString Dialect::driverName() const
-{
-    return engine_ == Engine::SQLite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL");
 }
 
 } // namespace db

@@ -21,7 +21,7 @@ protected:
         EngineTest::SetUp();
         if (IsSkipped())
             return;
-        createTable("Visit", {{"RowId", Column::AutoKey}, {"Id", Column::Text}, {"Name", Column::Text},
+        createTable("Visit", {{"RowId", Column::AutoNumber}, {"Id", Column::Text}, {"Name", Column::Text},
                               {"DATEIN", Column::Date}, {"timein", Column::Time}, {"Paid", Column::YesNo}});
         createTable("Person", {{"Id", Column::Text}, {"Name", Column::Text}}, "Id");
         for (const auto &[id, name, day] : {std::tuple{"A1", "Ann", -1}, {"B2", "Bob", 0}, {"C3", "Cy", -2}})
