@@ -20,11 +20,11 @@ protected:
     {
         QPainter painter(this);
         painter.setPen(QPen(palette().color(QPalette::WindowText), 1));
-        const QRect r = rect().adjusted(0, 0, -1, -1);
+        const int right = width() - 1, bottom = height() - 1;
         if (falling)
-            painter.drawLine(r.topLeft(), r.bottomRight());
+            painter.drawLine(0, 0, right, bottom);
         else
-            painter.drawLine(r.bottomLeft(), r.topRight());
+            painter.drawLine(0, bottom, right, 0);
     }
 };
 
