@@ -5,10 +5,16 @@
 #include "testing/desk_test.h"
 #include "shell/tarro_menu.h"
 
+#include "core/runtime_error.h"
 #include "db/connection.h"
 #include "db/datalink.h"
 
 #include <QFile>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace desk::testing {
 namespace {
@@ -105,18 +111,68 @@ TEST_F(StartupTest, AHiddenDataLinkFileDoesNotCount)
     EXPECT_TRUE(menu.ProgramEnded());
 }
 
-TEST_F(StartupTest, AMissingDatabaseEndsTheProgramWithTheUdlMessage)
+// A loopback port that nothing listens on: one the system hands out free,
+// closed again at once.
+int UnusedPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
+                       ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &size) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return bound ? ntohs(address.sin_port) : 0;
+}
+
+struct UnreachableCase {
+    const char *name;
+    db::DataLink (*link)();
+};
+
+class UnreachableDatabaseTest : public DeskTest, public ::testing::WithParamInterface<UnreachableCase> {};
+
+// The box names the setting to check and then says what the database layer
+// found, so that the site can tell a stopped server from a wrong file.
+TEST_P(UnreachableDatabaseTest, EndsTheProgramSayingWhatHappened)
 {
     WriteCompanyName(QStringLiteral("Orchid Labs"));
-    db::DataLink link;
-    link.dataSource = QStringLiteral("Gone.db");
-    db::writeDataLinkFile(Folder() + QStringLiteral("/zw.udl"), link);
-    ScriptedMessageBoxes expected({ExpectedBox{QStringLiteral("Please check your connection UDL setup"), forms::vbOK,
-                                            forms::vbExclamation}});
+    const QString udl = File(QStringLiteral("zw.udl"));
+    db::writeDataLinkFile(udl, GetParam().link());
+    QString description;
+    try {
+        db::Connection probe;
+        probe.Open(QStringLiteral("File Name=") + udl);
+        FAIL() << "the database opened";
+    } catch (const core::RuntimeError &e) {
+        ASSERT_EQ(e.number(), core::errors::Unspecified);
+        description = e.description();
+    }
+    ASSERT_FALSE(description.isEmpty());
+    ScriptedMessageBoxes expected({ExpectedBox{QStringLiteral("Please check your connection UDL setup\n\n") + description,
+                                               forms::vbOK, forms::vbExclamation}});
     TarroMenu menu;
     menu.Load();
     EXPECT_TRUE(menu.ProgramEnded());
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, UnreachableDatabaseTest, ::testing::Values(
+    UnreachableCase{"MissingDatabaseFile", [] {
+        db::DataLink link;
+        link.dataSource = QStringLiteral("Gone.db");
+        return link;
+    }},
+    UnreachableCase{"NothingListensOnThePort", [] {
+        db::DataLink link;
+        link.engine = db::Engine::PostgreSQL;
+        link.host = QStringLiteral("127.0.0.1");
+        link.port = UnusedPort();
+        link.database = QStringLiteral("calvane");
+        return link;
+    }}),
+    [](const auto &c) { return std::string(c.param.name); });
 
 TEST_F(StartupTest, AfterStartUpTheMenuIsLocked)
 {

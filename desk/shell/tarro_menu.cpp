@@ -30,15 +30,21 @@ const QString LoginCaption = QStringLiteral("&Login");
 const QString LoggedInCaption = QStringLiteral("&Login As Different User");
 const QString WebSite = QStringLiteral("https://www.nuvaris.example/");
 
-// Messages for a failure while the program comes up, by error number.
+// Messages for a failure while the program comes up, by error number. The
+// error's own description follows the text, so that the box says what
+// actually happened (server unreachable, password missing, file not found).
 void ReportStartupError(const core::RuntimeError &e)
 {
+    const auto withDescription = [&e](const QString &text) {
+        return e.description().isEmpty() ? text : text + QStringLiteral("\n\n") + e.description();
+    };
     switch (e.number()) {
     case core::errors::Unspecified:
-        forms::MsgBox(QStringLiteral("Please check your connection UDL setup"), forms::vbExclamation);
+        forms::MsgBox(withDescription(QStringLiteral("Please check your connection UDL setup")), forms::vbExclamation);
         break;
     case core::errors::ErrorsOccurred:
-        forms::MsgBox(QStringLiteral("Database corrupted, please call your administrator"), forms::vbExclamation);
+        forms::MsgBox(withDescription(QStringLiteral("Database corrupted, please call your administrator")),
+                      forms::vbExclamation);
         break;
     default:
         forms::ShowError(e);
