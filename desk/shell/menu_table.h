@@ -6,6 +6,7 @@
 
 #include <array>
 #include <span>
+#include <string_view>
 
 namespace desk::menu {
 
@@ -165,6 +166,25 @@ inline constexpr const char *UtilityListButtons[] = {"CmdPurging", "CmdArch", "C
 inline constexpr const char *ButPurging[] = {"CmdArch", "CmdRestoreArch", "CmdPassword"};
 inline constexpr const char *ButArch[] = {"CmdPurging", "CmdRestoreArch", "CmdPassword"};
 inline constexpr const char *ButRestoreArch[] = {"CmdPurging", "CmdArch", "CmdPassword"};
+
+// The item button of this name, or nullptr.
+constexpr const Item *FindItem(std::string_view name)
+{
+    for (const Item &item : Items)
+        if (name == item.name)
+            return &item;
+    return nullptr;
+}
+
+constexpr bool EveryGroupItemIsInTheTable()
+{
+    for (const Group &group : Groups)
+        for (const char *name : group.items)
+            if (!FindItem(name))
+                return false;
+    return true;
+}
+static_assert(EveryGroupItemIsInTheTable(), "a group lists a button the item table lacks");
 
 struct Move {
     const char *name;

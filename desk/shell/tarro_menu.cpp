@@ -51,11 +51,11 @@ void ReportStartupError(const core::RuntimeError &e)
     }
 }
 
-const menu::Item *FindItem(const QString &name)
+const menu::Group *FindGroup(const QString &name)
 {
-    for (const menu::Item &item : menu::Items)
-        if (name == QLatin1String(item.name))
-            return &item;
+    for (const menu::Group &group : menu::Groups)
+        if (name == QLatin1String(group.name))
+            return &group;
     return nullptr;
 }
 
@@ -68,6 +68,20 @@ const menu::ListAction *FindListAction(const QString &name)
 }
 
 } // namespace
+
+std::vector<QString> menu::ItemsShown(const Group &group, const QString &level)
+{
+    const bool utilities = QLatin1String(group.name) == QLatin1String("CmdUtilities");
+    std::vector<QString> shown;
+    for (const char *name : group.items) {
+        const Item *item = FindItem(name);
+        if (!item)
+            continue;
+        if (!item->levelOneOnly || (utilities ? level == QLatin1String("1") : level != QLatin1String("2")))
+            shown.push_back(QLatin1String(name));
+    }
+    return shown;
+}
 
 TarroMenu::TarroMenu() : Window(QStringLiteral("tarroMenu")), OpenBrowser([](const QUrl &url) { QDesktopServices::openUrl(url); })
 {
@@ -366,26 +380,19 @@ void TarroMenu::Group_Click(const QString &groupName)
         Button(QLatin1String(item.name)).SetVisible(false);
     Button(QStringLiteral("CmdReport")).SetTop(menu::ReportButtonTop);
 
+    const menu::Group *group = FindGroup(groupName);
+    if (!group)
+        return;
     const QString level = core::Trim(CurrentSession().CurrentUserLevel);
-    for (const menu::Group &group : menu::Groups) {
-        if (groupName != QLatin1String(group.name))
-            continue;
-        const bool utilities = groupName == QLatin1String("CmdUtilities");
-        for (const char *name : group.items) {
-            // Setup withholds its level-1 items from level 2; Utilities
-            // offers its level-1 items to level 1 alone.
-            const bool levelOne = FindItem(QLatin1String(name))->levelOneOnly;
-            const bool shown = !levelOne || (utilities ? level == QLatin1String("1") : level != QLatin1String("2"));
-            Button(QLatin1String(name)).SetVisible(shown);
-        }
-        if (utilities && level == QLatin1String("1")) {
-            Button(QStringLiteral("CmdArch")).SetTop(3675);
-            Button(QStringLiteral("CmdRestoreArch")).SetTop(4125);
-        }
-        forms::CommandButton &first = Button(QLatin1String(group.items.front()));
-        if (first.CanFocus())
-            first.SetFocus();
+    for (const QString &name : menu::ItemsShown(*group, level))
+        Button(name).SetVisible(true);
+    if (groupName == QLatin1String("CmdUtilities") && level == QLatin1String("1")) {
+        Button(QStringLiteral("CmdArch")).SetTop(3675);
+        Button(QStringLiteral("CmdRestoreArch")).SetTop(4125);
     }
+    forms::CommandButton &first = Button(QLatin1String(group->items.front()));
+    if (first.CanFocus())
+        first.SetFocus();
 }
 
 void TarroMenu::ListButton_Click(const QString &name)

@@ -19,7 +19,13 @@
 namespace desk {
 
 namespace menu {
+struct Group;
 struct Item;
+
+// The items of group that a user of level (trimmed) sees, in order: Setup
+// withholds its level-1 items from level 2, Utilities offers its level-1
+// items to level 1 alone. A name the item table lacks is shown nowhere.
+std::vector<QString> ItemsShown(const Group &group, const QString &level);
 }
 
 class TarroMenu : public forms::Window {
