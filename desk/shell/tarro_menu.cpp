@@ -15,12 +15,15 @@
 #include "core/runtime_error.h"
 #include "core/text.h"
 #include "db/connection.h"
+#include "db/recordset.h"
 #include "forms/help.h"
 #include "forms/msgbox.h"
 #include "forms/show.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+
+#include <optional>
 
 namespace desk {
 
@@ -65,6 +68,41 @@ const menu::ListAction *FindListAction(const QString &name)
         if (name == QLatin1String(action.button))
             return &action;
     return nullptr;
+}
+
+// What the login area needs of an account row, read out at once: the
+// handlers that use it move the focus, and the password box's GotFocus
+// reads the row anew, so no recordset is kept across them.
+struct Account {
+    QString userId;
+    QString name;
+    QString level;
+    core::Value storedPassword;
+};
+
+// The account of userId, of a level that may log in to the desk.
+std::optional<Account> FindAccount(const QString &userId)
+{
+    db::Recordset row;
+    row.Open(QStringLiteral("SELECT * FROM Passwords WHERE user_id = ? AND user_level IN (1, 2)"), {userId},
+             DbConnection());
+    if (row.Eof())
+        return std::nullopt;
+    return Account{row.Field(QStringLiteral("user_id")).toString(), row.Field(QStringLiteral("user_name")).toString(),
+                   row.Field(QStringLiteral("user_level")).toString(), row.Field(QStringLiteral("user_Password"))};
+}
+
+// An account kept in the reversible digit form takes the hashed form of the
+// password its owner has just proved. When the rewrite fails the old form
+// stays, still good for the next login, and this login goes on.
+void RehashPassword(const Account &account, const QString &typed)
+{
+    try {
+        DbConnection().Execute(QStringLiteral("UPDATE Passwords SET user_Password = ? WHERE user_id = ?"),
+                               {HashPassword(typed), account.userId});
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+    }
 }
 
 } // namespace
@@ -193,8 +231,6 @@ void TarroMenu::EndProgram()
 void TarroMenu::Form_Unload(int &)
 {
     // Every step runs whatever the one before did: the program ends regardless.
-    userRow_.reset();
-    overstay_.reset();
     CurrentSession().End();
     CloseModeless();
     EndProgram();
@@ -202,18 +238,7 @@ void TarroMenu::Form_Unload(int &)
 
 void TarroMenu::buttlogout_Click()
 {
-    CloseRecordsets();
     Unload();
-}
-
-void TarroMenu::CloseRecordsets()
-{
-    if (userRow_ && userRow_->IsOpen())
-        userRow_->Close();
-    if (overstay_ && overstay_->IsOpen())
-        overstay_->Close();
-    userRow_.reset();
-    overstay_.reset();
 }
 
 // --- the locked state ----------------------------------------------------
@@ -268,53 +293,44 @@ void TarroMenu::ButtLogin_Click()
     }
 }
 
-// The account row of the typed id, of a level that may log in to the desk.
-void TarroMenu::OpenUserRow()
-{
-    if (userRow_ && userRow_->IsOpen())
-        userRow_->Close();
-    userRow_ = std::make_unique<db::Recordset>();
-    userRow_->Open(QStringLiteral("SELECT * FROM Passwords WHERE user_id = ? AND user_level IN (1, 2)"),
-                   {txtUser_ID.Text()}, DbConnection());
-}
-
 void TarroMenu::Login()
 {
-    OpenUserRow();
-    if (userRow_->Eof()) {
+    const std::optional<Account> account = FindAccount(txtUser_ID.Text());
+    if (!account) {
         forms::MsgBox(QStringLiteral("Incorrect User Id"), forms::vbExclamation);
         txtUser_ID.SetFocus();
         return;
     }
-    const QString level = userRow_->Field(QStringLiteral("user_level")).toString();
-    txtuser_Level.SetText(level);
-    if (!PasswordMatches(txtuser_Password.Text(), userRow_->Field(QStringLiteral("user_Password")))) {
+    txtuser_Level.SetText(account->level);
+    const QString typed = txtuser_Password.Text();
+    // An account without a stored password opens to nobody, not to an
+    // empty box.
+    if (account->storedPassword.toString().isEmpty() || !PasswordMatches(typed, account->storedPassword)) {
         forms::MsgBox(QStringLiteral("Invalid Password!"), forms::vbExclamation);
         txtuser_Password.SelectAll();
         txtuser_Password.SetFocus();
         return;
     }
+    if (!IsHashedForm(account->storedPassword.toString()))
+        RehashPassword(*account, typed);
     setGroupsEnabled(true);
+    // Disabling the box that has the focus moves the focus on, and with it
+    // runs the password box's GotFocus: nothing below rests on what that
+    // handler touches.
     txtUser_ID.SetEnabled(false);
     txtuser_Password.SetEnabled(false);
     ButtLogin.SetCaption(LoggedInCaption);
-    CurrentSession().CurrentUserLevel = level;
-    userRow_->Close();
-    userRow_.reset();
+    CurrentSession().CurrentUserLevel = account->level;
     ShowOverstayReport();
     Button(QStringLiteral("CmdRegistration")).SetFocus();
 }
 
 void TarroMenu::ShowOverstayReport()
 {
-    if (overstay_ && overstay_->IsOpen())
-        overstay_->Close();
-    overstay_ = std::make_unique<db::Recordset>();
-    OpenOverstay(*overstay_, DbConnection(), core::Today());
-    if (overstay_->RecordCount() > 0)
-        ShowOverstay(*overstay_, this);
-    overstay_->Close();
-    overstay_.reset();
+    db::Recordset overstay;
+    OpenOverstay(overstay, DbConnection(), core::Today());
+    if (overstay.RecordCount() > 0)
+        ShowOverstay(overstay, this);
 }
 
 void TarroMenu::Logout()
@@ -343,17 +359,14 @@ void TarroMenu::txtuser_Password_KeyPress(int &keyAscii)
 void TarroMenu::txtuser_Password_GotFocus()
 {
     try {
-        OpenUserRow();
-        if (!userRow_->Eof()) {
-            txtuser_Level.SetText(userRow_->Field(QStringLiteral("user_level")).toString());
-            txtuser_name.SetText(userRow_->Field(QStringLiteral("user_name")).toString());
-            CurrentSession().CurrentUserLevel = userRow_->Field(QStringLiteral("user_level")).toString();
+        if (const std::optional<Account> account = FindAccount(txtUser_ID.Text())) {
+            txtuser_Level.SetText(account->level);
+            txtuser_name.SetText(account->name);
+            CurrentSession().CurrentUserLevel = account->level;
         } else {
             forms::MsgBox(QStringLiteral("Invalid User Id"), forms::vbExclamation);
             txtUser_ID.SetFocus();
         }
-        userRow_->Close();
-        userRow_.reset();
     } catch (const core::RuntimeError &e) {
         forms::ShowError(e);
     }

@@ -3,7 +3,6 @@
 // The start-up window: the login area on the left, the main menu on the
 // right. Its load brings the program up; its unload ends it.
 
-#include "db/recordset.h"
 #include "forms/buttons.h"
 #include "forms/label.h"
 #include "forms/text_box.h"
@@ -83,8 +82,6 @@ private:
     void Login();
     void Logout();
     void ShowOverstayReport();
-    void OpenUserRow();
-    void CloseRecordsets();
 
     void Group_Click(const QString &group);
     void ListButton_Click(const QString &button);
@@ -96,8 +93,6 @@ private:
     std::vector<std::unique_ptr<forms::CommandButton>> buttons_;
     std::map<QString, forms::CommandButton *> byName_;
     std::unique_ptr<forms::CommandButton> cmdGo_;
-    std::unique_ptr<db::Recordset> userRow_;
-    std::unique_ptr<db::Recordset> overstay_;
     bool programEnded_ = false;
 };
 
