@@ -1,6 +1,5 @@
 // The desk program: one window thread, the start-up window first.
 
-#include "common/session.h"
 #include "shell/frm_show_ic_pic.h"
 #include "shell/shell_windows.h"
 #include "shell/tarro_menu.h"
@@ -60,17 +59,7 @@ int main(int argc, char **argv)
 
     desk::RegisterShellWindows();
 
-    int status = 0;
-    {
-        desk::TarroMenu menu;
-        menu.Load();
-        if (!menu.ProgramEnded()) {
-            menu.Show();
-            menu.txtUser_ID.SetFocus();
-            status = app.exec();
-        }
-    }
-    // The connection goes before the application object it lives on.
-    desk::CurrentSession().End();
-    return status;
+    // The menu is made after the application object and goes before it.
+    desk::TarroMenu menu;
+    return menu.Run();
 }

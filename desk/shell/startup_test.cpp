@@ -2,14 +2,20 @@
 #include "common/session.h"
 #include "shell/menu_table.h"
 #include "common/settings_file.h"
+#include "common/window_catalog.h"
 #include "testing/desk_test.h"
+#include "shell/shell_windows.h"
 #include "shell/tarro_menu.h"
 
 #include "core/runtime_error.h"
 #include "db/connection.h"
 #include "db/datalink.h"
+#include "db/fault.h"
+#include "db/recordset.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QTimer>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -204,6 +210,63 @@ TEST_F(StartupTest, ExitClosesTheConnection)
     EXPECT_FALSE(menu.IsLoaded());
     EXPECT_TRUE(menu.ProgramEnded());
     EXPECT_FALSE(DbConnection().IsOpen());
+}
+
+// A modeless window with a recordset on the session's connection, as the
+// capture setup window has; it notes whether the connection was still open
+// when it closed.
+class ModelessWithRecordset : public forms::Window {
+public:
+    explicit ModelessWithRecordset(bool &closedOnOpenConnection)
+        : forms::Window(QStringLiteral("Stage")), closedOnOpenConnection_(closedOnOpenConnection)
+    {
+    }
+
+protected:
+    void Form_Load() override { rows_.Open(QStringLiteral("SELECT * FROM Passwords"), DbConnection()); }
+    void Form_Unload(int &) override
+    {
+        closedOnOpenConnection_ = rows_.IsOpen() && DbConnection().IsOpen();
+        rows_.Close();
+    }
+
+private:
+    bool &closedOnOpenConnection_;
+    db::Recordset rows_;
+};
+
+TEST_F(StartupTest, AWindowWhoseLoadEndsTheProgramEndsItThroughTheMenu)
+{
+    WriteCompanyName(QStringLiteral("Orchid Labs"));
+    MakeDatabase();
+    RegisterShellWindows();
+    bool stageClosedOnOpenConnection = false;
+    RegisterWindow(QStringLiteral("Stage"),
+                   [&] { return std::make_unique<ModelessWithRecordset>(stageClosedOnOpenConnection); });
+    ScriptedMessageBoxes expected({InjectedFailureBox()});
+    TarroMenu menu;
+    // The user's steps, once the program runs: log in, open the capture
+    // setup, then the user accounts window, whose load fails and ends the
+    // program.
+    QTimer::singleShot(0, &menu, [&] {
+        forms::testing::Type(menu.txtUser_ID, QStringLiteral("ADMIN"));
+        forms::testing::FocusTo(menu.txtuser_Password);
+        forms::testing::Type(menu.txtuser_Password, AdminPassword);
+        forms::testing::Click(menu.ButtLogin);
+        forms::testing::Click(menu.Button(QStringLiteral("CmdHelp")));
+        forms::testing::Click(menu.Button(QStringLiteral("CmdCamera")));
+        forms::testing::Click(menu.Button(QStringLiteral("CmdUtilities")));
+        db::testing::FailNthCall fail(1);
+        forms::testing::Click(menu.Button(QStringLiteral("CmdPassword")));
+    });
+    // Should the program not end, the test ends it rather than wait.
+    QTimer::singleShot(30000, &menu, [] { QCoreApplication::exit(1); });
+    EXPECT_EQ(menu.Run(), 0);
+    EXPECT_TRUE(menu.ProgramEnded());
+    EXPECT_FALSE(menu.IsLoaded());
+    EXPECT_TRUE(stageClosedOnOpenConnection);
+    EXPECT_FALSE(DbConnection().IsOpen());
+    ClearWindowCatalog();
 }
 
 } // namespace

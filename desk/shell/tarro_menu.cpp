@@ -221,18 +221,37 @@ void TarroMenu::Form_Load()
     }
 }
 
+int TarroMenu::Run()
+{
+    int status = 0;
+    Load();
+    if (!programEnded_) {
+        Show();
+        txtUser_ID.SetFocus();
+        status = QCoreApplication::exec();
+    }
+    Unload();
+    return status;
+}
+
+// The one end step, whichever way out was taken. Each step runs whatever
+// the one before did. Modeless windows go before the session: their
+// recordsets borrow its connection, which must go before the application
+// object.
 void TarroMenu::EndProgram()
 {
     programEnded_ = true;
+    try {
+        CloseModeless();
+    } catch (const core::RuntimeError &) {
+    }
+    CurrentSession().End();
     if (QCoreApplication::instance())
         QCoreApplication::exit(0);
 }
 
 void TarroMenu::Form_Unload(int &)
 {
-    // Every step runs whatever the one before did: the program ends regardless.
-    CurrentSession().End();
-    CloseModeless();
     EndProgram();
 }
 

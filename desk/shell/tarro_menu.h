@@ -54,8 +54,14 @@ public:
     forms::CommandButton &Button(const QString &name) const;
     forms::CommandButton &CmdGo() const { return *cmdGo_; }
 
-    // True once the load has ended the program (no data link file, or the
-    // database could not be opened): the window is then never shown.
+    // Brings the program up, runs it until it ends and returns the exit
+    // status. However it ends (Exit, the close box, a window that stops the
+    // event loop, a start-up error), it ends through this window's unload.
+    int Run();
+
+    // True once the program has ended: by the unload, or by the load when
+    // there is no data link file or the database could not be opened (the
+    // window is then never shown).
     bool ProgramEnded() const { return programEnded_; }
 
     // Opens the maker's web site; replaceable so that tests open nothing.
