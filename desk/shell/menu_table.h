@@ -167,20 +167,28 @@ inline constexpr const char *ButPurging[] = {"CmdArch", "CmdRestoreArch", "CmdPa
 inline constexpr const char *ButArch[] = {"CmdPurging", "CmdRestoreArch", "CmdPassword"};
 inline constexpr const char *ButRestoreArch[] = {"CmdPurging", "CmdArch", "CmdPassword"};
 
-// The item button of this name, or nullptr.
-constexpr const Item *FindItem(std::string_view name)
+// Where the item button of this name stands in Items; Items.size() when it
+// is not there.
+constexpr std::size_t ItemIndex(std::string_view name)
 {
-    for (const Item &item : Items)
-        if (name == item.name)
-            return &item;
-    return nullptr;
+    std::size_t i = 0;
+    while (i < Items.size() && name != Items[i].name)
+        ++i;
+    return i;
+}
+
+// The item button of this name, or nullptr.
+inline const Item *FindItem(std::string_view name)
+{
+    const std::size_t i = ItemIndex(name);
+    return i < Items.size() ? &Items[i] : nullptr;
 }
 
 constexpr bool EveryGroupItemIsInTheTable()
 {
     for (const Group &group : Groups)
         for (const char *name : group.items)
-            if (!FindItem(name))
+            if (ItemIndex(name) == Items.size())
                 return false;
     return true;
 }
