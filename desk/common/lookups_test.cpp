@@ -39,6 +39,14 @@ TEST_F(LookupsTest, CountQueryRowsCountsRowsAndTakesParameters)
     EXPECT_THROW(desk::CountQueryRows("SELECT * FROM NoSuchTable"), core::RuntimeError);
 }
 
+TEST_F(LookupsTest, CountQueryRowsCountsPastSixteenBits)
+{
+    // Rows made by the query itself, on either engine.
+    const QString numbers = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) SELECT i FROM n";
+    for (const int rows : {32767, 32768, 70000})
+        EXPECT_EQ(desk::CountQueryRows(numbers, {rows}), rows) << rows;
+}
+
 TEST_F(LookupsTest, ExistenceChecksCompareAsTextAndIgnoreCase)
 {
     DbConnection().Execute("INSERT INTO Master (Id, Name) VALUES ('800101015555', 'Tan')");

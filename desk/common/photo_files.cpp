@@ -48,7 +48,7 @@ void Load(forms::PictureBox &image, const QString &path)
 QString PhotoFilePath(const QString &folder, const QString &idNumber)
 {
     const QString name = core::Trim(idNumber);
-    if (!SafeFileName(name))
+    if (core::Trim(folder).isEmpty() || !SafeFileName(name))
         throw core::RuntimeError(BadFileName, QStringLiteral("Bad file name or number"));
     return folder + u'/' + name + QStringLiteral(".jpg");
 }

@@ -15,8 +15,7 @@ QString IniFilePath()
 bool WriteIniValue(const QString &section, const QString &key, const QString &value)
 {
     try {
-        core::WriteProfileString(IniFilePath(), section, key, value);
-        return true;
+        return core::WriteProfileString(IniFilePath(), section, key, value);
     } catch (const std::exception &) {
         return false;
     }

@@ -94,7 +94,10 @@ void FrmImagesSetting::cmdOK_Click()
                                          forms::vbYesNo + forms::vbQuestion);
         if (answer != forms::vbYes)
             return;
-        WriteIniValue(Section, Key, folder);
+        if (!WriteIniValue(Section, Key, folder)) {
+            forms::MsgBox(QStringLiteral("Failed to save image folder path."), forms::vbExclamation + forms::vbOKOnly);
+            return;
+        }
         Unload();
     } catch (const core::RuntimeError &e) {
         forms::ShowError(e);

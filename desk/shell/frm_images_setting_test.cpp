@@ -6,6 +6,7 @@
 #include "core/program_folder.h"
 
 #include <QDir>
+#include <QFile>
 
 namespace {
 
@@ -93,6 +94,20 @@ TEST_F(ImagesSettingTest, TheSameFolderIsRefusedButLetterCaseCounts)
     boxes->Expect(Box(Question(upper), forms::vbQuestion, forms::vbYes));
     Click(window.cmdOK);
     EXPECT_EQ(StoredPath(), upper);   // stored trimmed
+}
+
+TEST_F(ImagesSettingTest, ASettingsFileThatRefusesTheWriteSaysSoAndStaysOpen)
+{
+    SetPath(MakeFolder("Old"));
+    const QString fresh = MakeFolder("New");
+    QFile::setPermissions(desk::IniFilePath(), QFile::ReadOwner);
+    window.Show();
+    window.txtNewImagesLoc.SetText(fresh);
+    boxes->Expect(Box(Question(fresh), forms::vbQuestion, forms::vbYes));
+    boxes->Expect(Box("Failed to save image folder path.", forms::vbExclamation));
+    Click(window.cmdOK);
+    EXPECT_TRUE(window.IsLoaded());
+    EXPECT_EQ(StoredPath(), File("Old"));
 }
 
 TEST_F(ImagesSettingTest, ThePickedFolderLandsTrimmedAndShowsInFullOnThePicker)

@@ -6,7 +6,12 @@
 #include "shell/tarro_menu.h"
 
 #include "core/clock.h"
+#include "db/connection.h"
+#include "db/fault.h"
 #include "report/preview.h"
+
+#include <QPushButton>
+#include <QtCore/qtestsupport_core.h>
 
 namespace desk::testing {
 namespace {
@@ -57,6 +62,22 @@ protected:
         RegistrationRow(id, badge, day, time).Insert();
     }
 
+    // Alt+<letter> as the platform handles a button's accelerator: the
+    // button is pressed where it stands and the focus stays where it was.
+    void PressAccelerator(forms::CommandButton &button, Qt::Key letter)
+    {
+        auto *qt = static_cast<QPushButton *>(button.widget());
+        ASSERT_EQ(qt->shortcut(), QKeySequence(Qt::ALT | letter));
+        qt->animateClick();
+        ASSERT_TRUE(QTest::qWaitFor([qt] { return !qt->isDown(); }));
+    }
+
+    QString StoredPassword(const QString &id)
+    {
+        return DbConnection().ExecuteScalar(QStringLiteral("SELECT user_Password FROM Passwords WHERE user_id = ?"), {id})
+            .toString();
+    }
+
     bool LoggedIn() const { return menu.ButtLogin.Caption() == QStringLiteral("&Login As Different User"); }
 
     core::testing::FixedClock clock{QDateTime(QDate(2026, 12, 18), QTime(9, 30))};
@@ -89,32 +110,114 @@ TEST_F(LoginTest, AWrongPasswordIsRefusedAndSelectedForRetyping)
         EXPECT_FALSE(menu.Button(QLatin1String(g.name)).Enabled());
 }
 
-TEST_F(LoginTest, EnterInThePasswordBoxLogsIn)
+// The ways to set the login off, each from where the focus then is.
+enum class Way { Mouse, EnterInPasswordBox, AcceleratorInPasswordBox, AcceleratorInIdBox };
+
+struct WayCase {
+    const char *name;
+    Way way;
+};
+
+class LoginWayTest : public LoginTest, public ::testing::WithParamInterface<WayCase> {
+protected:
+    void LogInBy(Way way)
+    {
+        switch (way) {
+        case Way::Mouse:
+            forms::testing::Click(menu.ButtLogin);
+            break;
+        case Way::EnterInPasswordBox:
+            forms::testing::PressKey(menu, Qt::Key_Return);
+            break;
+        case Way::AcceleratorInIdBox:
+            // Back in the id box: the login disables the box that has the
+            // focus, and the focus moves on into the password box.
+            forms::testing::FocusTo(menu.txtUser_ID);
+            [[fallthrough]];
+        case Way::AcceleratorInPasswordBox:
+            PressAccelerator(menu.ButtLogin, Qt::Key_L);
+            break;
+        }
+    }
+};
+
+TEST_P(LoginWayTest, LogsInWhereverTheFocusIs)
 {
     TypeLogin(QStringLiteral("ADMIN"), AdminPassword);
-    forms::testing::PressKey(menu, Qt::Key_Return);
-    EXPECT_TRUE(LoggedIn());
+    LogInBy(GetParam().way);
+    ASSERT_TRUE(LoggedIn());
+    EXPECT_EQ(CurrentSession().CurrentUserLevel, QStringLiteral("1"));
+    EXPECT_FALSE(menu.txtUser_ID.Enabled());
+    EXPECT_FALSE(menu.txtuser_Password.Enabled());
+    EXPECT_TRUE(menu.Button(QStringLiteral("CmdRegistration")).HasFocus());
 }
 
-TEST_F(LoginTest, OlderDigitFormAccountsStillLogIn)
+INSTANTIATE_TEST_SUITE_P(Cases, LoginWayTest, ::testing::Values(
+    WayCase{"Mouse", Way::Mouse},
+    WayCase{"EnterInPasswordBox", Way::EnterInPasswordBox},
+    WayCase{"AcceleratorInPasswordBox", Way::AcceleratorInPasswordBox},
+    WayCase{"AcceleratorInIdBox", Way::AcceleratorInIdBox}),
+    [](const auto &c) { return std::string(c.param.name); });
+
+TEST_F(LoginTest, ADigitFormPasswordLogsInAndIsStoredHashed)
 {
     AddAccount(QStringLiteral("GUARD1"), QStringLiteral("Night Guard"), 2, EncodePassword(QStringLiteral("abc")), false, false);
-    LogIn(QStringLiteral("guard1"), QStringLiteral("abc"));
+    {
+        ScriptedMessageBoxes wrong({ExpectedBox{QStringLiteral("Invalid Password!")}});
+        LogIn(QStringLiteral("guard1"), QStringLiteral("abd"));
+    }
+    EXPECT_EQ(StoredPassword(QStringLiteral("GUARD1")), EncodePassword(QStringLiteral("abc")));
+
+    menu.txtuser_Password.SetText(QStringLiteral("abc"));
+    forms::testing::Click(menu.ButtLogin);
     ASSERT_TRUE(LoggedIn());
     EXPECT_EQ(CurrentSession().CurrentUserLevel, QStringLiteral("2"));
+    const QString hashed = StoredPassword(QStringLiteral("GUARD1"));
+    EXPECT_TRUE(IsHashedForm(hashed));
+    EXPECT_TRUE(PasswordMatches(QStringLiteral("abc"), hashed));
+
+    // The hashed form logs in and stays as it is.
+    forms::testing::Click(menu.ButtLogin);
+    LogIn(QStringLiteral("GUARD1"), QStringLiteral("abc"));
+    EXPECT_TRUE(LoggedIn());
+    EXPECT_EQ(StoredPassword(QStringLiteral("GUARD1")), hashed);
 }
 
-TEST_F(LoginTest, AnEmptyStoredPasswordTakesOnlyAnEmptyBox)
+TEST_F(LoginTest, AFailedRewriteKeepsTheDigitFormAndLogsIn)
 {
-    AddAccount(QStringLiteral("TEMP"), QStringLiteral("Temp"), 2, core::Value());
+    AddAccount(QStringLiteral("GUARD1"), QStringLiteral("Night Guard"), 2, EncodePassword(QStringLiteral("abc")));
+    TypeLogin(QStringLiteral("GUARD1"), QStringLiteral("abc"));
+    ScriptedMessageBoxes failed({InjectedFailureBox()});
     {
-        ScriptedMessageBoxes expected({ExpectedBox{QStringLiteral("Invalid Password!")}});
-        LogIn(QStringLiteral("TEMP"), QStringLiteral("x"));
-        EXPECT_FALSE(LoggedIn());
+        // Calls of the login: the account, then the rewrite.
+        db::testing::FailNthCall fail(2);
+        forms::testing::Click(menu.ButtLogin);
+        EXPECT_TRUE(fail.fired());
     }
-    menu.txtuser_Password.SetText(QString());
-    forms::testing::Click(menu.ButtLogin);
     EXPECT_TRUE(LoggedIn());
+    EXPECT_EQ(StoredPassword(QStringLiteral("GUARD1")), EncodePassword(QStringLiteral("abc")));
+}
+
+TEST_F(LoginTest, AnAccountWithoutAStoredPasswordNeverLogsIn)
+{
+    const std::pair<const char *, core::Value> stored[] = {{"Null", core::Value()}, {"empty", QString()}};
+    for (const auto &[name, value] : stored) {
+        const QString id = QStringLiteral("TEMP") + QLatin1String(name).left(1);
+        AddAccount(id, QStringLiteral("Temp"), 2, value);
+        ScriptedMessageBoxes refused({ExpectedBox{QStringLiteral("Invalid Password!")},
+                                      ExpectedBox{QStringLiteral("Invalid Password!")}});
+        // The id alone, then Alt+L from the id box.
+        menu.txtuser_Password.SetText(QString());
+        forms::testing::Type(menu.txtUser_ID, id);
+        PressAccelerator(menu.ButtLogin, Qt::Key_L);
+        EXPECT_FALSE(LoggedIn()) << name;
+        EXPECT_TRUE(menu.txtuser_Password.HasFocus()) << name;
+        // Anything typed is refused as well.
+        forms::testing::Type(menu.txtuser_Password, QStringLiteral("x"));
+        forms::testing::Click(menu.ButtLogin);
+        EXPECT_FALSE(LoggedIn()) << name;
+        menu.txtUser_ID.SetText(QString());
+    }
 }
 
 TEST_F(LoginTest, ALevelThreeAccountCannotLogIn)

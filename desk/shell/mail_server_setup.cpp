@@ -30,7 +30,8 @@ QString MailServerPassword(const db::Recordset &rs)
 
 void ReplaceMailServerSetup(const MailServerSettings &settings)
 {
-    const QString protectedPassword = crypto::ProtectText(core::Trim(settings.password));
+    const QString protectedPassword =
+        settings.storedPassword ? *settings.storedPassword : crypto::ProtectText(core::Trim(settings.password));
     db::Connection &connection = DbConnection();
     OwnTransaction transaction(connection);
     connection.Execute(QStringLiteral("DELETE FROM MailServerSetup"));

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <span>
+#include <string_view>
 
 namespace desk::menu {
 
@@ -165,6 +166,33 @@ inline constexpr const char *UtilityListButtons[] = {"CmdPurging", "CmdArch", "C
 inline constexpr const char *ButPurging[] = {"CmdArch", "CmdRestoreArch", "CmdPassword"};
 inline constexpr const char *ButArch[] = {"CmdPurging", "CmdRestoreArch", "CmdPassword"};
 inline constexpr const char *ButRestoreArch[] = {"CmdPurging", "CmdArch", "CmdPassword"};
+
+// Where the item button of this name stands in Items; Items.size() when it
+// is not there.
+constexpr std::size_t ItemIndex(std::string_view name)
+{
+    std::size_t i = 0;
+    while (i < Items.size() && name != Items[i].name)
+        ++i;
+    return i;
+}
+
+// The item button of this name, or nullptr.
+inline const Item *FindItem(std::string_view name)
+{
+    const std::size_t i = ItemIndex(name);
+    return i < Items.size() ? &Items[i] : nullptr;
+}
+
+constexpr bool EveryGroupItemIsInTheTable()
+{
+    for (const Group &group : Groups)
+        for (const char *name : group.items)
+            if (ItemIndex(name) == Items.size())
+                return false;
+    return true;
+}
+static_assert(EveryGroupItemIsInTheTable(), "a group lists a button the item table lacks");
 
 struct Move {
     const char *name;

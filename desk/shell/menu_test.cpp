@@ -92,6 +92,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, GroupTest, ::testing::Values(
     GroupCase{"Help", 1, "CmdHelp", {"CmdAbout", "CmdCamera"}}),
     [](const auto &c) { return std::string(c.param.name); });
 
+TEST(MenuItemsShownTest, AGroupNamingAButtonTheTableLacksShowsItNowhere)
+{
+    const char *items[] = {"CmdMailServer", "NoSuchButton", "cmdVisitorProfile"};
+    const menu::Group setup{"CmdSetup", "Setup", menu::SetupColumn, items};
+    EXPECT_EQ(menu::ItemsShown(setup, QStringLiteral("1")),
+              (std::vector<QString>{QStringLiteral("CmdMailServer"), QStringLiteral("cmdVisitorProfile")}));
+    EXPECT_EQ(menu::ItemsShown(setup, QStringLiteral("2")), std::vector<QString>{QStringLiteral("cmdVisitorProfile")});
+}
+
 TEST_F(MenuTest, ArchivingMovesUpAndAnotherGroupClosesItAll)
 {
     LogInAsLevel(1);

@@ -39,6 +39,28 @@ TEST_F(SettingsFileTest, AnEmptyValueReadsEmptyWhateverTheDefault)
     EXPECT_EQ(value, QString());
 }
 
+TEST_F(SettingsFileTest, ARefusedWriteReportsFailureAndChangesNothing)
+{
+    ASSERT_TRUE(WriteIniValue(QStringLiteral("Images Folder"), QStringLiteral("Path"), QStringLiteral("/srv/photos")));
+    const struct {
+        const char *name;
+        const char *section;
+        const char *value;
+        bool readOnlyFile;
+    } cases[] = {
+        {"read-only file", "Images Folder", "/srv/other", true},
+        {"value with a line break", "Images Folder", "/srv/other\n[Company]", false},
+        {"section with a bracket", "Images] Folder", "/srv/other", false},
+    };
+    for (const auto &c : cases) {
+        QFile::setPermissions(IniFilePath(), c.readOnlyFile ? QFile::ReadOwner : QFile::ReadOwner | QFile::WriteOwner);
+        EXPECT_FALSE(WriteIniValue(QLatin1String(c.section), QStringLiteral("Path"), QLatin1String(c.value))) << c.name;
+        QString value;
+        ASSERT_TRUE(ReadIniValue(QStringLiteral("Images Folder"), QStringLiteral("Path"), value));
+        EXPECT_EQ(value, QStringLiteral("/srv/photos")) << c.name;
+    }
+}
+
 TEST_F(SettingsFileTest, OtherFilesAreReadByPath)
 {
     QFile clock(Folder() + QStringLiteral("/clock.ini"));
