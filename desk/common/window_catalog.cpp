@@ -82,10 +82,16 @@ void OpenModeless(const QString &name)
 
 void CloseModeless()
 {
-    for (auto &[name, window] : Modeless())
-        if (window && window->IsLoaded())
-            window->Unload();
-    Modeless().clear();
+    // The windows go whatever their unload does, so none outlives the program.
+    std::map<QString, std::unique_ptr<forms::Window>> windows;
+    windows.swap(Modeless());
+    for (auto &[name, window] : windows) {
+        try {
+            if (window && window->IsLoaded())
+                window->Unload();
+        } catch (const core::RuntimeError &) {
+        }
+    }
 }
 
 } // namespace desk

@@ -9,6 +9,7 @@
 
 #include "forms/testing.h"
 
+#include <QWidget>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -35,6 +36,17 @@ TEST_P(CaptionsFit, InEveryControl)
 {
     std::unique_ptr<forms::Window> window = GetParam().make();
     EXPECT_EQ(forms::testing::CaptionsThatDoNotFit(*window), QStringList());
+}
+
+TEST_P(CaptionsFit, EveryControlStaysInsideTheWindow)
+{
+    std::unique_ptr<forms::Window> window = GetParam().make();
+    const QRect client = window->rect();
+    for (const forms::Control *control : window->Controls()) {
+        if (control->Container())
+            continue;
+        EXPECT_TRUE(client.contains(control->widget()->geometry())) << control->Name().toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(ShellWindows, CaptionsFit,

@@ -2,6 +2,7 @@
 
 #include "shell/break_time_setting.h"
 #include "shell/frm_company.h"
+#include "common/program_end.h"
 #include "common/session.h"
 #include "shell/menu_table.h"
 #include "shell/overstay_report.h"
@@ -151,7 +152,7 @@ void TarroMenu::layOut()
     txtuser_Level.SetTabStop(false);
     ButtLogin.Move(240, 5160, 2925, 615);
     buttlogout.Move(240, 5940, 2925, 615);
-    Label8.Move(9450, 7650, 1590, 315);
+    Label8.Move(9270, 7650, 1590, 315);
     lblMenu.Move(3720, 1320, 1200, 400);
     lblWebsite.Move(6930, 7950, 2900, 225);
     lblWebsite.SetCaption(QStringLiteral("Website: ") + WebSite);
@@ -241,13 +242,7 @@ int TarroMenu::Run()
 void TarroMenu::EndProgram()
 {
     programEnded_ = true;
-    try {
-        CloseModeless();
-    } catch (const core::RuntimeError &) {
-    }
-    CurrentSession().End();
-    if (QCoreApplication::instance())
-        QCoreApplication::exit(0);
+    desk::EndProgram();
 }
 
 void TarroMenu::Form_Unload(int &)
