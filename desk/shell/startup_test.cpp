@@ -34,6 +34,21 @@ const QString NoUdl = QStringLiteral(
 
 using StartupTest = DeskTest;
 
+TEST_F(StartupTest, ASettingsFileThatRefusesTheCompanyNameSaysSoAndKeepsTheWindowOpen)
+{
+    QFile ini(IniFilePath());
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.close();
+    QFile::setPermissions(IniFilePath(), QFile::ReadOwner);
+    FrmCompany company;
+    company.Show();
+    forms::testing::Type(company.txtCompanyName, QStringLiteral("Orchid Labs"));
+    boxes->Expect(Box(QStringLiteral("Failed to save the company name to the settings file."), forms::vbExclamation));
+    forms::testing::Click(company.cmdOK);
+    EXPECT_TRUE(company.IsLoaded());
+    EXPECT_EQ(GetCompanyName(), QString());
+}
+
 TEST_F(StartupTest, FirstRunAsksForTheCompanyAndWritesEveryKey)
 {
     MakeDatabase();
