@@ -15,10 +15,7 @@ namespace schema {
 
 namespace {
 
-[[noreturn]] void Fail(const QString &message)
-{
-    throw core::RuntimeError(core::errors::Unspecified, message);
-}
+[[noreturn]] void Fail(const QString &message) { throw core::RuntimeError(core::errors::Unspecified, message); }
 
 void RefuseToReplace(const QString &path, bool force)
 {

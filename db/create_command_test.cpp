@@ -100,7 +100,8 @@ TEST_F(CreateCommand, StagesADatabaseAndDataLinkInACleanFolder)
 
     const QByteArray udl = ReadFile(folder + "/zw.udl");
     ASSERT_TRUE(udl.startsWith("\xFF\xFE"));
-    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t *>(udl.constData() + 2), (udl.size() - 2) / 2);
+    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t *>(udl.constData() + 2),
+                                            (udl.size() - 2) / 2);
     EXPECT_TRUE(text.contains("Data Source=TarroDatabase.db")) << text.toStdString();
     EXPECT_FALSE(text.contains(dir_.path()));
 
@@ -267,12 +268,13 @@ TEST_F(CreateCommand, ProgramNeverPrintsThePassword)
 TEST_F(CreateCommand, ProgramMakesItsFilesOwnerOnlyWhateverTheUmask)
 {
     const core::testing::ScopedUmask mask(022);
-    const ProgramRun run = RunProgram({"create", "--sqlite", Path("a.db"), "--write-udl", dir_.path(), "--demo-rows"}, "pw");
+    const ProgramRun run = RunProgram({"create", "--sqlite", Path("a.db"), "--write-udl", dir_.path(), "--demo-rows"},
+                                      "pw");
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(core::testing::ModeOf(Path("a.db")), 0600);
     EXPECT_EQ(core::testing::ModeOf(Path("zw.udl")), 0600);
-    const ProgramRun forced =
-        RunProgram({"create", "--sqlite", Path("a.db"), "--write-udl", dir_.path(), "--force"}, "pw");
+    const ProgramRun forced = RunProgram({"create", "--sqlite", Path("a.db"), "--write-udl", dir_.path(), "--force"},
+                                         "pw");
     ASSERT_EQ(forced.exitCode, 0) << forced.err.toStdString();
     EXPECT_EQ(core::testing::ModeOf(Path("a.db")), 0600);
     EXPECT_EQ(core::testing::ModeOf(Path("zw.udl")), 0600);

@@ -19,7 +19,7 @@ inline constexpr bool NotNull = false;
 struct Column {
     std::string_view name;
     ColumnType type;
-    int width = 0;          // longest text the program expects; not enforced; 0 for non-text
+    int width = 0; // longest text the program expects; not enforced; 0 for non-text
     bool nullable = true;
 };
 

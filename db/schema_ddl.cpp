@@ -4,10 +4,7 @@ namespace schema {
 
 namespace {
 
-QString Name(std::string_view name)
-{
-    return QString::fromLatin1(name.data(), qsizetype(name.size()));
-}
+QString Name(std::string_view name) { return QString::fromLatin1(name.data(), qsizetype(name.size())); }
 
 QString JoinNames(const std::vector<std::string_view> &names, const QString &separator)
 {
@@ -43,9 +40,8 @@ QString CreateTable(const db::Dialect &dialect, const Table &table)
 
 QString CreateIndex(const db::Dialect &dialect, const Table &table, const Index &index)
 {
-    const QString columns = index.kind == IndexKind::Prefix12
-                                ? dialect.first12(Name(index.columns.front()))
-                                : JoinNames(index.columns, ", ");
+    const QString columns = index.kind == IndexKind::Prefix12 ? dialect.first12(Name(index.columns.front()))
+                                                              : JoinNames(index.columns, ", ");
     const QString unique = index.kind == IndexKind::Unique ? "UNIQUE " : "";
     return "CREATE " + unique + "INDEX " + IndexName(table, index) + " ON " + Name(table.name) + " (" + columns + ')';
 }

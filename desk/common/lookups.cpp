@@ -1,7 +1,7 @@
 #include "lookups.h"
 
-#include "common/session.h"
 #include "common/own_transaction.h"
+#include "common/session.h"
 
 #include "core/runtime_error.h"
 #include "db/connection.h"

@@ -38,10 +38,7 @@ bool SafeFileName(const QString &name)
     return true;
 }
 
-void Load(forms::PictureBox &image, const QString &path)
-{
-    image.SetPicture(imaging::LoadPicture(path));
-}
+void Load(forms::PictureBox &image, const QString &path) { image.SetPicture(imaging::LoadPicture(path)); }
 
 } // namespace
 
@@ -53,13 +50,9 @@ QString PhotoFilePath(const QString &folder, const QString &idNumber)
     return folder + u'/' + name + QStringLiteral(".jpg");
 }
 
-QString DefaultPhotoPath()
-{
-    return core::ProgramFile(QStringLiteral("Pelmo.jpg"));
-}
+QString DefaultPhotoPath() { return core::ProgramFile(QStringLiteral("Pelmo.jpg")); }
 
-void ShowPhoto(forms::PictureBox &image, forms::Control &video, const QString &idNumber,
-               const QString &secondIdNumber)
+void ShowPhoto(forms::PictureBox &image, forms::Control &video, const QString &idNumber, const QString &secondIdNumber)
 {
     QString folder;
     if (!ReadImagesFolder(folder)) {

@@ -31,8 +31,7 @@ QString DefaultPhotoPath();
 // and touches neither control. A photo that cannot be shown gives the
 // default picture instead; only a failure to load the default picture
 // itself reaches the caller.
-void ShowPhoto(forms::PictureBox &image, forms::Control &video, const QString &idNumber,
-               const QString &secondIdNumber);
+void ShowPhoto(forms::PictureBox &image, forms::Control &video, const QString &idNumber, const QString &secondIdNumber);
 
 // Whether the photo file of idNumber exists in folder. No trap.
 bool PhotoFileExists(const QString &folder, const QString &idNumber);

@@ -53,10 +53,16 @@ TEST_F(PhotoFilesTest, PhotoFilePathTrimsAndJoins)
 TEST_F(PhotoFilesTest, PhotoFilePathRefusesPathsOutsideTheFolder)
 {
     const std::pair<QString, const char *> refused[] = {
-        {images, "../etc/passwd"}, {images, ".."}, {images, "a/b"}, {images, "a\\b"}, {images, "x\ny"},
-        {images, "tab\there"}, {images, "a..b"},
+        {images, "../etc/passwd"},
+        {images, ".."},
+        {images, "a/b"},
+        {images, "a\\b"},
+        {images, "x\ny"},
+        {images, "tab\there"},
+        {images, "a..b"},
         // No folder set: the photos would land at the root.
-        {"", "A1"}, {"   ", "A1"},
+        {"", "A1"},
+        {"   ", "A1"},
     };
     for (const auto &[folder, id] : refused) {
         try {
@@ -139,7 +145,11 @@ TEST_F(PhotoFilesTest, ExistsAndDelete)
 
 TEST_F(PhotoFilesTest, RenameMovesOnlyWhenTheNewNameIsFree)
 {
-    struct Case { const char *name; bool oldExists, newExists; char oldAfter, newAfter; };
+    struct Case {
+        const char *name;
+        bool oldExists, newExists;
+        char oldAfter, newAfter;
+    };
     const Case cases[] = {
         {"old only: moved", true, false, '-', 'r'},
         {"both: neither changes", true, true, 'r', 'g'},

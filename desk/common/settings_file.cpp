@@ -7,10 +7,7 @@
 
 namespace desk {
 
-QString IniFilePath()
-{
-    return core::ProgramFile(QStringLiteral("calvane.ini"));
-}
+QString IniFilePath() { return core::ProgramFile(QStringLiteral("calvane.ini")); }
 
 bool WriteIniValue(const QString &section, const QString &key, const QString &value)
 {

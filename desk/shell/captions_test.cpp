@@ -52,8 +52,7 @@ TEST_P(CaptionsFit, EveryControlStaysInsideTheWindow)
 INSTANTIATE_TEST_SUITE_P(ShellWindows, CaptionsFit,
                          ::testing::Values(Case<TarroMenu>("tarroMenu"), Case<FrmCompany>("FrmCompany"),
                                            Case<FrmAbout>("frmAbout"), Case<FrmPassword>("FrmPassword"),
-                                           Case<FrmMailServer>("FrmMailServer"),
-                                           Case<frmDeviceSetup>("frmDeviceSetup"),
+                                           Case<FrmMailServer>("FrmMailServer"), Case<frmDeviceSetup>("frmDeviceSetup"),
                                            Case<FrmImagesSetting>("FrmImagesSetting"),
                                            Case<frmShowICPic>("frmShowICPic")),
                          [](const ::testing::TestParamInfo<WindowCase> &c) { return std::string(c.param.name); });

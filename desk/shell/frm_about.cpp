@@ -46,9 +46,9 @@ FrmAbout::FrmAbout() : Window(QStringLiteral("frmAbout"))
     fraWarning.Move(120, 2880, 5895, 1695);
     lblWarning.Move(120, 240, 5655, 1335);
     lblWarning.SetWordWrap(true);
-    lblWarning.SetCaption(QStringLiteral(
-        "Warning: this program is protected by copyright law. Copying or distributing it, "
-        "or any part of it, without permission is not allowed."));
+    lblWarning.SetCaption(
+        QStringLiteral("Warning: this program is protected by copyright law. Copying or distributing it, "
+                       "or any part of it, without permission is not allowed."));
     cmdOK.Move(4680, 4680, 1260, 435);
     SetDefaultButton(&cmdOK);
     SetCancelButton(&cmdOK);

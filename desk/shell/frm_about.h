@@ -17,7 +17,8 @@ public:
 
     forms::Frame fraMain{*this, QStringLiteral("fraMain")};
     forms::PictureBox picIcon{fraMain, QStringLiteral("picIcon")};
-    forms::Label lblTitle{fraMain, QStringLiteral("lblTitle"), QStringLiteral("Application Title: Calvane Professional Ver X.X ")};
+    forms::Label lblTitle{fraMain, QStringLiteral("lblTitle"),
+                          QStringLiteral("Application Title: Calvane Professional Ver X.X ")};
     forms::Label Label1{fraMain, QStringLiteral("Label1"), QStringLiteral("This product is licensed to:")};
     forms::Label lblCompanyName{fraMain, QStringLiteral("lblCompanyName")};
     forms::Frame fraWarning{fraMain, QStringLiteral("fraWarning")};

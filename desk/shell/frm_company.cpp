@@ -60,7 +60,8 @@ void FrmCompany::cmdOK_Click()
 {
     const QString name = core::Trim(txtCompanyName.Text());
     if (name.isEmpty()) {
-        forms::MsgBox(QStringLiteral("Please key in your company name!"), forms::vbOKOnly, QStringLiteral("Calvane 5.0"));
+        forms::MsgBox(QStringLiteral("Please key in your company name!"), forms::vbOKOnly,
+                      QStringLiteral("Calvane 5.0"));
         return;
     }
     bool written = WriteIniValue(QStringLiteral("Company"), QStringLiteral("CompanyName"), name);

@@ -49,8 +49,8 @@ void FrmImagesSetting::Form_Load()
         cmdOK.SetEnabled(false);
         QString current;
         if (!ReadIniValue(Section, Key, current)) {
-            forms::MsgBox(QStringLiteral("Failed to get current images folder path"), forms::vbExclamation + forms::vbOKOnly,
-                          Caption());
+            forms::MsgBox(QStringLiteral("Failed to get current images folder path"),
+                          forms::vbExclamation + forms::vbOKOnly, Caption());
             return;
         }
         current = core::Trim(current);

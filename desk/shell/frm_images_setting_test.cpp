@@ -29,10 +29,7 @@ protected:
         QDir().mkpath(path);
         return path;
     }
-    QString Question(const QString &path) const
-    {
-        return "Save change images folder location to \r\n\n" + path + "? ";
-    }
+    QString Question(const QString &path) const { return "Save change images folder location to \r\n\n" + path + "? "; }
     desk::FrmImagesSetting window;
 };
 
@@ -93,7 +90,7 @@ TEST_F(ImagesSettingTest, TheSameFolderIsRefusedButLetterCaseCounts)
 
     boxes->Expect(Box(Question(upper), forms::vbQuestion, forms::vbYes));
     Click(window.cmdOK);
-    EXPECT_EQ(StoredPath(), upper);   // stored trimmed
+    EXPECT_EQ(StoredPath(), upper); // stored trimmed
 }
 
 TEST_F(ImagesSettingTest, ASettingsFileThatRefusesTheWriteSaysSoAndStaysOpen)
@@ -121,7 +118,7 @@ TEST_F(ImagesSettingTest, ThePickedFolderLandsTrimmedAndShowsInFullOnThePicker)
     EXPECT_EQ(window.FolderBrowse1.widget()->toolTip(), " " + picked + " ");
     EXPECT_TRUE(window.cmdOK.Enabled());
 
-    window.ChooseFolder = [] { return QString(); };   // the user gave up
+    window.ChooseFolder = [] { return QString(); }; // the user gave up
     Click(window.FolderBrowse1);
     EXPECT_EQ(window.txtNewImagesLoc.Text(), picked);
 

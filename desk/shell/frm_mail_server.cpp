@@ -1,7 +1,7 @@
 #include "frm_mail_server.h"
 
-#include "shell/mail_server_setup.h"
 #include "common/settings_file.h"
+#include "shell/mail_server_setup.h"
 
 #include "core/runtime_error.h"
 #include "core/text.h"
@@ -157,10 +157,8 @@ bool FrmMailServer::CheckMailServerFields()
         const char *message;
     };
     const Required required[] = {
-        {txtSMPTServer, "Mail Server (SMPT) cannot be blank!"},
-        {txtUserId, "Mail Server User ID cannot be blank!"},
-        {txtPassword, "Mail Server Password cannot be blank!"},
-        {txtSenderName, "Default Name cannot be blank!"},
+        {txtSMPTServer, "Mail Server (SMPT) cannot be blank!"},    {txtUserId, "Mail Server User ID cannot be blank!"},
+        {txtPassword, "Mail Server Password cannot be blank!"},    {txtSenderName, "Default Name cannot be blank!"},
         {txtEmailAddr, "Default e-mail Address cannot be blank!"},
     };
     for (const Required &r : required) {
@@ -176,8 +174,8 @@ bool FrmMailServer::CheckMailServerFields()
 
 void FrmMailServer::InsertMailServerSetup()
 {
-    MailServerSettings settings{txtSMPTServer.Text(), txtUserId.Text(), txtPassword.Text(), txtSenderName.Text(),
-                                txtEmailAddr.Text(), std::nullopt};
+    MailServerSettings settings{txtSMPTServer.Text(), txtUserId.Text(),    txtPassword.Text(),
+                                txtSenderName.Text(), txtEmailAddr.Text(), std::nullopt};
     if (KeepsStoredPassword())
         settings.storedPassword = undecryptedPassword_;
     ReplaceMailServerSetup(settings);

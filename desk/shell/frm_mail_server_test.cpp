@@ -1,8 +1,8 @@
 #include "shell/frm_mail_server.h"
 
 #include "common/session.h"
-#include "shell/mail_server_setup.h"
 #include "common/settings_file.h"
+#include "shell/mail_server_setup.h"
 #include "testing/desk_test.h"
 
 #include "core/runtime_error.h"
@@ -42,7 +42,8 @@ protected:
     }
     void AddRow(const QString &password)
     {
-        DbConnection().Execute("INSERT INTO MailServerSetup VALUES ('old.host', 'olduser', ?, 'Old', 'old@x')", {password});
+        DbConnection().Execute("INSERT INTO MailServerSetup VALUES ('old.host', 'olduser', ?, 'Old', 'old@x')",
+                               {password});
     }
     // The stored rows, "server|user|sender|address" one a line; the stored
     // password goes to storedPassword.
@@ -155,7 +156,7 @@ TEST_F(MailServerTest, SaveReplacesTheRowTrimmedWithThePasswordProtected)
     AddRow("plain-old");
     Ini("MailServerSetting", "Valid", "Yes");
     window.Show();
-    EXPECT_EQ(window.txtPassword.Text(), "plain-old");   // a plain value reads as it stands
+    EXPECT_EQ(window.txtPassword.Text(), "plain-old"); // a plain value reads as it stands
     FillMailFields();
     window.optValidity[0].SetValue(true);
     window.txtServerName.SetText("");
@@ -212,7 +213,8 @@ TEST_P(UnreadablePasswordTest, KeepsTheStoredSettingsUntilNewOnesAreTyped)
     AddRow(stored);
     Ini("MailServerSetting", "Valid", "Yes");
     auto warning = Box("The stored mail server password cannot be read on this machine. Type it again, or leave "
-                       "the box empty to keep the stored one.\n\n" + reason,
+                       "the box empty to keep the stored one.\n\n" +
+                           reason,
                        forms::vbExclamation);
     warning.title = "Server Setting";
 
@@ -242,10 +244,10 @@ TEST_P(UnreadablePasswordTest, KeepsTheStoredSettingsUntilNewOnesAreTyped)
     EXPECT_EQ(desk::MailServerPassword(rs), "new-pw");
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, UnreadablePasswordTest, ::testing::Values(
-    UnreadableCase{"AnotherMachinesKey", UnderAnotherKey},
-    UnreadableCase{"Damaged", Damaged}),
-    [](const auto &c) { return std::string(c.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, UnreadablePasswordTest,
+                         ::testing::Values(UnreadableCase{"AnotherMachinesKey", UnderAnotherKey},
+                                           UnreadableCase{"Damaged", Damaged}),
+                         [](const auto &c) { return std::string(c.param.name); });
 
 TEST_F(MailServerTest, AFailedReplaceKeepsTheOldRow)
 {

@@ -59,10 +59,7 @@ void RemoveChipPhoto()
 
 } // namespace
 
-QString OwnerPhotoPath()
-{
-    return core::ProgramFile(QStringLiteral("OwnerPhoto.dat"));
-}
+QString OwnerPhotoPath() { return core::ProgramFile(QStringLiteral("OwnerPhoto.dat")); }
 
 QString PrivatePhotoFolder()
 {
@@ -77,10 +74,7 @@ QString PrivatePhotoFolder()
     return temporary.isValid() ? temporary.path() : QString();
 }
 
-QString ChipPhotoPath()
-{
-    return qEnvironmentVariable("KRD45_PHOTO_PATH");
-}
+QString ChipPhotoPath() { return qEnvironmentVariable("KRD45_PHOTO_PATH"); }
 
 frmShowICPic::frmShowICPic() : forms::Window(QStringLiteral("frmShowICPic"))
 {
@@ -93,10 +87,7 @@ frmShowICPic::frmShowICPic() : forms::Window(QStringLiteral("frmShowICPic"))
     cmdClose.Click = [this] { Unload(); };
 }
 
-void frmShowICPic::Form_Load()
-{
-    DisplayImage();
-}
+void frmShowICPic::Form_Load() { DisplayImage(); }
 
 void frmShowICPic::DisplayImage()
 {

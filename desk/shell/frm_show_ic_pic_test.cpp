@@ -32,8 +32,8 @@ public:
     int16_t isCardReady() override { return 2; }
     int16_t getJPNData(QString &, QString &, QString &, QString &, QString &, QString &, QString &, QString &,
                        QString &, QDate &, QDate &, QString &, QString &, QString &, QString &, QString &, QString &,
-                       QString &, QString &, QString &, QDate &, QString &, QString &, QString &, QString &,
-                       QString &, QString &, QString &, QString &, lectora::Collection &) override
+                       QString &, QString &, QString &, QDate &, QString &, QString &, QString &, QString &, QString &,
+                       QString &, QString &, QString &, lectora::Collection &) override
     {
         return 0;
     }
@@ -80,8 +80,8 @@ QByteArray CardPhoto(Qt::GlobalColor colour, int width)
 // Sets an environment variable for one scope, then puts back what was there.
 class ScopedEnv {
 public:
-    ScopedEnv(const char *name, const QString &value) : name_(name), had_(qEnvironmentVariableIsSet(name)),
-                                                        old_(qgetenv(name))
+    ScopedEnv(const char *name, const QString &value)
+        : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name))
     {
         if (value.isNull())
             qunsetenv(name);
@@ -150,8 +150,9 @@ TEST_F(ShowIcPicTest, ShowsTheCardPhotoThroughAnOwnerOnlyFileRemovedOnClose)
     QFile::Permissions perms;
     const QImage shown = ShowModal(reader, &onDisk, &perms);
     EXPECT_EQ(shown.size(), QSize(30, 40));
-    EXPECT_EQ(onDisk, photo);   // the bytes received, no more and no fewer
-    EXPECT_EQ(perms & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther), QFile::Permissions());
+    EXPECT_EQ(onDisk, photo); // the bytes received, no more and no fewer
+    EXPECT_EQ(perms & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+              QFile::Permissions());
     EXPECT_FALSE(QFile::exists(desk::OwnerPhotoPath()));
     EXPECT_EQ(reader.photoCalls, 1);
 }
@@ -176,7 +177,7 @@ TEST_F(ShowIcPicTest, TheReaderChainsCopyIsGoneOnceShownAndAfterClose)
     forms::testing::ScriptedWindows windows;
     windows.On<desk::frmShowICPic>([&](desk::frmShowICPic &w) {
         goneWhileShown = !QFile::exists(chip) && !w.picImage.Picture().isNull();
-        writeChip();   // a copy that appeared while the window was open
+        writeChip(); // a copy that appeared while the window was open
         forms::testing::Click(w.cmdClose);
     });
     desk::frmShowICPic window;
@@ -188,7 +189,7 @@ TEST_F(ShowIcPicTest, TheReaderChainsCopyIsGoneOnceShownAndAfterClose)
 
 TEST_F(ShowIcPicTest, ThePrivatePhotoFolderIsTheUsersAlone)
 {
-    QTemporaryDir runtime;   // stands in for the user's runtime folder
+    QTemporaryDir runtime; // stands in for the user's runtime folder
     ASSERT_TRUE(runtime.isValid());
     const QString ours = runtime.filePath("calvane");
     const QString open = runtime.filePath("open");
@@ -197,7 +198,7 @@ TEST_F(ShowIcPicTest, ThePrivatePhotoFolderIsTheUsersAlone)
     const struct {
         const char *name;
         bool runtimeSet;
-        std::function<void()> before;   // what is at ours beforehand
+        std::function<void()> before; // what is at ours beforehand
         bool underRuntime;
     } cases[] = {
         {"made under the runtime folder", true, [] {}, true},
@@ -222,7 +223,7 @@ TEST_F(ShowIcPicTest, ThePrivatePhotoFolderIsTheUsersAlone)
             EXPECT_TRUE(folder.startsWith(QDir::tempPath())) << c.name;
         }
     }
-    EXPECT_EQ(ModeOf(open), 0777);   // the link's target is left alone
+    EXPECT_EQ(ModeOf(open), 0777); // the link's target is left alone
 }
 
 TEST_F(ShowIcPicTest, TheSecondCardShowsItsOwnPhoto)
@@ -258,7 +259,7 @@ TEST_F(ShowIcPicTest, FailuresShowTheErrorAndTheWindowDoesNotOpen)
         if (c.unwritableFolder)
             core::SetProgramFolder(missingFolder);
         forms::testing::ScriptedMessageBoxes errors({c.box});
-        forms::testing::ScriptedWindows windows;   // any modal show fails the test
+        forms::testing::ScriptedWindows windows; // any modal show fails the test
         desk::frmShowICPic window;
         window.SetObjLectora(reader);
         forms::ShowModal(window);

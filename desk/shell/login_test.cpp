@@ -1,9 +1,9 @@
+#include "common/password_encoding.h"
 #include "common/session.h"
 #include "shell/menu_table.h"
-#include "common/password_encoding.h"
+#include "shell/tarro_menu.h"
 #include "testing/desk_test.h"
 #include "testing/rows.h"
-#include "shell/tarro_menu.h"
 
 #include "core/clock.h"
 #include "db/connection.h"
@@ -74,7 +74,8 @@ protected:
 
     QString StoredPassword(const QString &id)
     {
-        return DbConnection().ExecuteScalar(QStringLiteral("SELECT user_Password FROM Passwords WHERE user_id = ?"), {id})
+        return DbConnection()
+            .ExecuteScalar(QStringLiteral("SELECT user_Password FROM Passwords WHERE user_id = ?"), {id})
             .toString();
     }
 
@@ -100,12 +101,13 @@ TEST_F(LoginTest, AdminLogsInWithAnyLetterCaseOfTheId)
 
 TEST_F(LoginTest, AWrongPasswordIsRefusedAndSelectedForRetyping)
 {
-    ScriptedMessageBoxes expected({ExpectedBox{QStringLiteral("Invalid Password!"), forms::vbOK, forms::vbExclamation}});
+    ScriptedMessageBoxes expected(
+        {ExpectedBox{QStringLiteral("Invalid Password!"), forms::vbOK, forms::vbExclamation}});
     LogIn(QStringLiteral("ADMIN"), QStringLiteral("adm1n-pass"));
     EXPECT_FALSE(LoggedIn());
     EXPECT_TRUE(menu.txtuser_Password.HasFocus());
     EXPECT_EQ(menu.txtuser_Password.SelLength(), menu.txtuser_Password.Text().size());
-    EXPECT_EQ(CurrentSession().CurrentUserLevel, QStringLiteral("1"));   // shown when the password box got the focus
+    EXPECT_EQ(CurrentSession().CurrentUserLevel, QStringLiteral("1")); // shown when the password box got the focus
     for (const menu::Group &g : menu::Groups)
         EXPECT_FALSE(menu.Button(QLatin1String(g.name)).Enabled());
 }
@@ -123,20 +125,14 @@ protected:
     void LogInBy(Way way)
     {
         switch (way) {
-        case Way::Mouse:
-            forms::testing::Click(menu.ButtLogin);
-            break;
-        case Way::EnterInPasswordBox:
-            forms::testing::PressKey(menu, Qt::Key_Return);
-            break;
+        case Way::Mouse: forms::testing::Click(menu.ButtLogin); break;
+        case Way::EnterInPasswordBox: forms::testing::PressKey(menu, Qt::Key_Return); break;
         case Way::AcceleratorInIdBox:
             // Back in the id box: the login disables the box that has the
             // focus, and the focus moves on into the password box.
             forms::testing::FocusTo(menu.txtUser_ID);
             [[fallthrough]];
-        case Way::AcceleratorInPasswordBox:
-            PressAccelerator(menu.ButtLogin, Qt::Key_L);
-            break;
+        case Way::AcceleratorInPasswordBox: PressAccelerator(menu.ButtLogin, Qt::Key_L); break;
         }
     }
 };
@@ -152,16 +148,17 @@ TEST_P(LoginWayTest, LogsInWhereverTheFocusIs)
     EXPECT_TRUE(menu.Button(QStringLiteral("CmdRegistration")).HasFocus());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, LoginWayTest, ::testing::Values(
-    WayCase{"Mouse", Way::Mouse},
-    WayCase{"EnterInPasswordBox", Way::EnterInPasswordBox},
-    WayCase{"AcceleratorInPasswordBox", Way::AcceleratorInPasswordBox},
-    WayCase{"AcceleratorInIdBox", Way::AcceleratorInIdBox}),
-    [](const auto &c) { return std::string(c.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, LoginWayTest,
+                         ::testing::Values(WayCase{"Mouse", Way::Mouse},
+                                           WayCase{"EnterInPasswordBox", Way::EnterInPasswordBox},
+                                           WayCase{"AcceleratorInPasswordBox", Way::AcceleratorInPasswordBox},
+                                           WayCase{"AcceleratorInIdBox", Way::AcceleratorInIdBox}),
+                         [](const auto &c) { return std::string(c.param.name); });
 
 TEST_F(LoginTest, ADigitFormPasswordLogsInAndIsStoredHashed)
 {
-    AddAccount(QStringLiteral("GUARD1"), QStringLiteral("Night Guard"), 2, EncodePassword(QStringLiteral("abc")), false, false);
+    AddAccount(QStringLiteral("GUARD1"), QStringLiteral("Night Guard"), 2, EncodePassword(QStringLiteral("abc")), false,
+               false);
     {
         ScriptedMessageBoxes wrong({ExpectedBox{QStringLiteral("Invalid Password!")}});
         LogIn(QStringLiteral("guard1"), QStringLiteral("abd"));
@@ -204,8 +201,8 @@ TEST_F(LoginTest, AnAccountWithoutAStoredPasswordNeverLogsIn)
     for (const auto &[name, value] : stored) {
         const QString id = QStringLiteral("TEMP") + QLatin1String(name).left(1);
         AddAccount(id, QStringLiteral("Temp"), 2, value);
-        ScriptedMessageBoxes refused({ExpectedBox{QStringLiteral("Invalid Password!")},
-                                      ExpectedBox{QStringLiteral("Invalid Password!")}});
+        ScriptedMessageBoxes refused(
+            {ExpectedBox{QStringLiteral("Invalid Password!")}, ExpectedBox{QStringLiteral("Invalid Password!")}});
         // The id alone, then Alt+L from the id box.
         menu.txtuser_Password.SetText(QString());
         forms::testing::Type(menu.txtUser_ID, id);
@@ -225,8 +222,9 @@ TEST_F(LoginTest, ALevelThreeAccountCannotLogIn)
     AddAccount(QStringLiteral("CLIENT"), QStringLiteral("Client"), 3, HashPassword(QStringLiteral("pw")));
     // The password box refuses the id when it gets the focus, and the login
     // refuses it again.
-    ScriptedMessageBoxes expected({ExpectedBox{QStringLiteral("Invalid User Id"), forms::vbOK, forms::vbExclamation},
-                                ExpectedBox{QStringLiteral("Incorrect User Id"), forms::vbOK, forms::vbExclamation}});
+    ScriptedMessageBoxes expected(
+        {ExpectedBox{QStringLiteral("Invalid User Id"), forms::vbOK, forms::vbExclamation},
+         ExpectedBox{QStringLiteral("Incorrect User Id"), forms::vbOK, forms::vbExclamation}});
     forms::testing::Type(menu.txtUser_ID, QStringLiteral("CLIENT"));
     forms::testing::FocusTo(menu.txtuser_Password);
     EXPECT_TRUE(menu.txtUser_ID.HasFocus());
@@ -238,8 +236,8 @@ TEST_F(LoginTest, ALevelThreeAccountCannotLogIn)
 
 TEST_F(LoginTest, AnApostropheInTheIdIsRefusedWhenLeavingTheBox)
 {
-    ScriptedMessageBoxes expected({ExpectedBox{QStringLiteral("System will not allow ' in the entry!"), forms::vbOK,
-                                            forms::vbExclamation}});
+    ScriptedMessageBoxes expected(
+        {ExpectedBox{QStringLiteral("System will not allow ' in the entry!"), forms::vbOK, forms::vbExclamation}});
     forms::testing::Type(menu.txtUser_ID, QStringLiteral("O'Neil"));
     forms::testing::FocusTo(menu.txtuser_Password);
     EXPECT_TRUE(menu.txtUser_ID.HasFocus());
@@ -253,7 +251,8 @@ TEST_F(LoginTest, LogoutLocksTheMenuAndEmptiesTheBoxes)
     EXPECT_EQ(menu.ButtLogin.Caption(), QStringLiteral("&Login"));
     EXPECT_EQ(CurrentSession().CurrentUserLevel, QString());
     EXPECT_EQ(CurrentSession().CurrentUserId, QStringLiteral("ADMIN"));
-    for (QString box : {menu.txtUser_ID.Text(), menu.txtuser_Password.Text(), menu.txtuser_name.Text(), menu.txtuser_Level.Text()})
+    for (QString box :
+         {menu.txtUser_ID.Text(), menu.txtuser_Password.Text(), menu.txtuser_name.Text(), menu.txtuser_Level.Text()})
         EXPECT_EQ(box, QString());
     EXPECT_TRUE(menu.txtUser_ID.Enabled());
     EXPECT_TRUE(menu.txtUser_ID.HasFocus());
@@ -265,8 +264,9 @@ TEST_F(LoginTest, LogoutLocksTheMenuAndEmptiesTheBoxes)
 
 TEST_F(LoginTest, NoVisitFromAnEarlierDayShowsNoReport)
 {
-    AddVisit(QStringLiteral("800101015555"), QStringLiteral("Today Visitor"), QStringLiteral("B01"), QDate(2026, 12, 18), QTime(8, 0));
-    ScriptedWindows windows;   // any report window would fail the test
+    AddVisit(QStringLiteral("800101015555"), QStringLiteral("Today Visitor"), QStringLiteral("B01"),
+             QDate(2026, 12, 18), QTime(8, 0));
+    ScriptedWindows windows; // any report window would fail the test
     LogIn(QStringLiteral("ADMIN"), AdminPassword);
     EXPECT_TRUE(LoggedIn());
     EXPECT_TRUE(windows.Shown().isEmpty());
@@ -274,10 +274,14 @@ TEST_F(LoginTest, NoVisitFromAnEarlierDayShowsNoReport)
 
 TEST_F(LoginTest, TheReportListsTheVisitorsStillOnSiteFromEarlierDays)
 {
-    AddVisit(QStringLiteral("900202026666"), QStringLiteral("Zed Early"), QStringLiteral("B02"), QDate(2026, 12, 16), QTime(14, 5));
-    AddVisit(QStringLiteral("800101015555"), QStringLiteral("Amy Late"), QStringLiteral("B01"), QDate(2026, 12, 17), QTime(9, 7));
-    AddVisit(QStringLiteral("700303037777"), QStringLiteral("Today Visitor"), QStringLiteral("B03"), QDate(2026, 12, 18), QTime(8, 0));
-    AddVisit(QStringLiteral("600404048888"), QStringLiteral("No Master"), QStringLiteral("B04"), QDate(2026, 12, 1), QTime(8, 0), false);
+    AddVisit(QStringLiteral("900202026666"), QStringLiteral("Zed Early"), QStringLiteral("B02"), QDate(2026, 12, 16),
+             QTime(14, 5));
+    AddVisit(QStringLiteral("800101015555"), QStringLiteral("Amy Late"), QStringLiteral("B01"), QDate(2026, 12, 17),
+             QTime(9, 7));
+    AddVisit(QStringLiteral("700303037777"), QStringLiteral("Today Visitor"), QStringLiteral("B03"),
+             QDate(2026, 12, 18), QTime(8, 0));
+    AddVisit(QStringLiteral("600404048888"), QStringLiteral("No Master"), QStringLiteral("B04"), QDate(2026, 12, 1),
+             QTime(8, 0), false);
 
     ScriptedWindows windows;
     std::vector<QStringList> rows;

@@ -16,7 +16,7 @@ namespace desk {
 struct MailServerSettings {
     QString server;
     QString userId;
-    QString password;   // as the user typed it
+    QString password; // as the user typed it
     QString senderName;
     QString senderEmail;
     // When set, the row keeps this stored (protected) password as it stands

@@ -1,6 +1,6 @@
+#include "common/settings_file.h"
 #include "shell/break_time_setting.h"
 #include "shell/frm_company.h"
-#include "common/settings_file.h"
 #include "testing/desk_test.h"
 
 #include <QFile>
@@ -67,13 +67,14 @@ TEST_F(SettingsFileTest, OtherFilesAreReadByPath)
     ASSERT_TRUE(clock.open(QIODevice::WriteOnly));
     clock.write("[Comm]\nPort=COM3\n");
     clock.close();
-    EXPECT_EQ(ReadIniFileValue(clock.fileName(), QStringLiteral("Comm"), QStringLiteral("Port")), QStringLiteral("COM3"));
+    EXPECT_EQ(ReadIniFileValue(clock.fileName(), QStringLiteral("Comm"), QStringLiteral("Port")),
+              QStringLiteral("COM3"));
     EXPECT_EQ(ReadIniFileValue(clock.fileName(), QStringLiteral("Comm"), QStringLiteral("Baud")), QString());
 }
 
 struct EntryTypeCase {
     const char *name;
-    const char *value;   // nullptr: key missing
+    const char *value; // nullptr: key missing
     const char *window;
 };
 
@@ -82,16 +83,17 @@ class EntryTypeTest : public DeskTest, public ::testing::WithParamInterface<Entr
 TEST_P(EntryTypeTest, ChoosesTheTrackingWindow)
 {
     if (GetParam().value)
-        WriteIniValue(QStringLiteral("BreakTimeEntryTypeSetting"), QStringLiteral("Manual"), QLatin1String(GetParam().value));
+        WriteIniValue(QStringLiteral("BreakTimeEntryTypeSetting"), QStringLiteral("Manual"),
+                      QLatin1String(GetParam().value));
     EXPECT_EQ(EmployeeTrackingWindow(), QLatin1String(GetParam().window));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, EntryTypeTest, ::testing::Values(
-    EntryTypeCase{"Yes", "Yes", "FrmBreakTimeRegistration"},
-    EntryTypeCase{"LetterCaseCounts", "yes", "FrmBreakTimeRegistrationAuto"},
-    EntryTypeCase{"No", "No", "FrmBreakTimeRegistrationAuto"},
-    EntryTypeCase{"Missing", nullptr, "FrmBreakTimeRegistrationAuto"}),
-    [](const auto &c) { return std::string(c.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, EntryTypeTest,
+                         ::testing::Values(EntryTypeCase{"Yes", "Yes", "FrmBreakTimeRegistration"},
+                                           EntryTypeCase{"LetterCaseCounts", "yes", "FrmBreakTimeRegistrationAuto"},
+                                           EntryTypeCase{"No", "No", "FrmBreakTimeRegistrationAuto"},
+                                           EntryTypeCase{"Missing", nullptr, "FrmBreakTimeRegistrationAuto"}),
+                         [](const auto &c) { return std::string(c.param.name); });
 
 } // namespace
 } // namespace desk::testing

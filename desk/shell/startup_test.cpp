@@ -1,11 +1,11 @@
-#include "shell/frm_company.h"
 #include "common/session.h"
-#include "shell/menu_table.h"
 #include "common/settings_file.h"
 #include "common/window_catalog.h"
-#include "testing/desk_test.h"
+#include "shell/frm_company.h"
+#include "shell/menu_table.h"
 #include "shell/shell_windows.h"
 #include "shell/tarro_menu.h"
+#include "testing/desk_test.h"
 
 #include "core/runtime_error.h"
 #include "db/connection.h"
@@ -63,9 +63,11 @@ TEST_F(StartupTest, FirstRunAsksForTheCompanyAndWritesEveryKey)
     EXPECT_EQ(windows.Shown(), QStringList{QStringLiteral("frmCompany")});
     EXPECT_EQ(GetCompanyName(), QStringLiteral("Orchid Labs"));
 
-    const std::pair<const char *, const char *> keys[] = {
-        {"ExchangeServerSetting", "Valid"}, {"MailServerSetting", "Valid"}, {"BreakTimeEntryTypeSetting", "Manual"},
-        {"BreakTimeDuration", "DurationMin"}, {"ClockSetting", "Manual"}};
+    const std::pair<const char *, const char *> keys[] = {{"ExchangeServerSetting", "Valid"},
+                                                          {"MailServerSetting", "Valid"},
+                                                          {"BreakTimeEntryTypeSetting", "Manual"},
+                                                          {"BreakTimeDuration", "DurationMin"},
+                                                          {"ClockSetting", "Manual"}};
     const char *expected[] = {"No", "No", "Yes", "5", "Yes"};
     for (size_t i = 0; i < std::size(keys); ++i) {
         QString value = QStringLiteral("unset");
@@ -97,7 +99,7 @@ TEST_F(StartupTest, ABlankNameIsRefusedAndClosingWritesNothing)
 {
     MakeDatabase();
     ScriptedMessageBoxes expected({ExpectedBox{QStringLiteral("Please key in your company name!"), forms::vbOK, 0,
-                                            forms::vbOKOnly, QStringLiteral("Calvane 5.0")}});
+                                               forms::vbOKOnly, QStringLiteral("Calvane 5.0")}});
     ScriptedWindows windows;
     windows.On<FrmCompany>([](FrmCompany &w) {
         forms::testing::Type(w.txtCompanyName, QStringLiteral("   "));
@@ -172,28 +174,31 @@ TEST_P(UnreachableDatabaseTest, EndsTheProgramSayingWhatHappened)
         description = e.description();
     }
     ASSERT_FALSE(description.isEmpty());
-    ScriptedMessageBoxes expected({ExpectedBox{QStringLiteral("Please check your connection UDL setup\n\n") + description,
-                                               forms::vbOK, forms::vbExclamation}});
+    ScriptedMessageBoxes expected(
+        {ExpectedBox{QStringLiteral("Please check your connection UDL setup\n\n") + description, forms::vbOK,
+                     forms::vbExclamation}});
     TarroMenu menu;
     menu.Load();
     EXPECT_TRUE(menu.ProgramEnded());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, UnreachableDatabaseTest, ::testing::Values(
-    UnreachableCase{"MissingDatabaseFile", [] {
-        db::DataLink link;
-        link.dataSource = QStringLiteral("Gone.db");
-        return link;
-    }},
-    UnreachableCase{"NothingListensOnThePort", [] {
-        db::DataLink link;
-        link.engine = db::Engine::PostgreSQL;
-        link.host = QStringLiteral("127.0.0.1");
-        link.port = UnusedPort();
-        link.database = QStringLiteral("calvane");
-        return link;
-    }}),
-    [](const auto &c) { return std::string(c.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, UnreachableDatabaseTest,
+                         ::testing::Values(UnreachableCase{"MissingDatabaseFile",
+                                                           [] {
+                                                               db::DataLink link;
+                                                               link.dataSource = QStringLiteral("Gone.db");
+                                                               return link;
+                                                           }},
+                                           UnreachableCase{"NothingListensOnThePort",
+                                                           [] {
+                                                               db::DataLink link;
+                                                               link.engine = db::Engine::PostgreSQL;
+                                                               link.host = QStringLiteral("127.0.0.1");
+                                                               link.port = UnusedPort();
+                                                               link.database = QStringLiteral("calvane");
+                                                               return link;
+                                                           }}),
+                         [](const auto &c) { return std::string(c.param.name); });
 
 TEST_F(StartupTest, AfterStartUpTheMenuIsLocked)
 {

@@ -1,14 +1,14 @@
 #include "tarro_menu.h"
 
-#include "shell/break_time_setting.h"
-#include "shell/frm_company.h"
+#include "common/password_encoding.h"
 #include "common/program_end.h"
 #include "common/session.h"
-#include "shell/menu_table.h"
-#include "shell/overstay_report.h"
-#include "common/password_encoding.h"
 #include "common/settings_file.h"
 #include "common/window_catalog.h"
+#include "shell/break_time_setting.h"
+#include "shell/frm_company.h"
+#include "shell/menu_table.h"
+#include "shell/overstay_report.h"
 
 #include "core/clock.h"
 #include "core/file_helpers.h"
@@ -50,8 +50,7 @@ void ReportStartupError(const core::RuntimeError &e)
         forms::MsgBox(withDescription(QStringLiteral("Database corrupted, please call your administrator")),
                       forms::vbExclamation);
         break;
-    default:
-        forms::ShowError(e);
+    default: forms::ShowError(e);
     }
 }
 
@@ -122,7 +121,8 @@ std::vector<QString> menu::ItemsShown(const Group &group, const QString &level)
     return shown;
 }
 
-TarroMenu::TarroMenu() : Window(QStringLiteral("tarroMenu")), OpenBrowser([](const QUrl &url) { QDesktopServices::openUrl(url); })
+TarroMenu::TarroMenu()
+    : Window(QStringLiteral("tarroMenu")), OpenBrowser([](const QUrl &url) { QDesktopServices::openUrl(url); })
 {
     SetCaption(QStringLiteral("Nuvaris : Calvane - Professional "));
     SetClientSize(10980, 8235);
@@ -210,7 +210,8 @@ void TarroMenu::Form_Load()
         lblZWVer.SetCaption(QStringLiteral("Professional Ver 5.0"));
         const QString udl = core::ProgramFile(QStringLiteral("zw.udl"));
         if (!core::FileExists(udl)) {
-            forms::MsgBox(QStringLiteral("Database connection file corrupted or missing. Please contact your system administator."),
+            forms::MsgBox(QStringLiteral("Database connection file corrupted or missing. Please contact your system "
+                                         "administator."),
                           forms::vbExclamation + forms::vbOKOnly);
             return EndProgram();
         }
@@ -245,15 +246,9 @@ void TarroMenu::EndProgram()
     desk::EndProgram();
 }
 
-void TarroMenu::Form_Unload(int &)
-{
-    EndProgram();
-}
+void TarroMenu::Form_Unload(int &) { EndProgram(); }
 
-void TarroMenu::buttlogout_Click()
-{
-    Unload();
-}
+void TarroMenu::buttlogout_Click() { Unload(); }
 
 // --- the locked state ----------------------------------------------------
 
@@ -277,20 +272,11 @@ void TarroMenu::hideall()
     hidereportlevel2();
 }
 
-void TarroMenu::hidereportlevel2()
-{
-    showAll(menu::RegReportsList, false);
-}
+void TarroMenu::hidereportlevel2() { showAll(menu::RegReportsList, false); }
 
-void TarroMenu::hidereport()
-{
-    showAll(menu::ReportsList, false);
-}
+void TarroMenu::hidereport() { showAll(menu::ReportsList, false); }
 
-void TarroMenu::hideutil()
-{
-    showAll(menu::UtilitiesItems, false);
-}
+void TarroMenu::hideutil() { showAll(menu::UtilitiesItems, false); }
 
 // --- login and logout ----------------------------------------------------
 
@@ -455,11 +441,8 @@ void TarroMenu::Item_Click(const menu::Item &item)
             if (!ImagesFolderReady())
                 return;
             break;
-        case menu::Precheck::EntryType:
-            OpenModal(EmployeeTrackingWindow(), this);
-            return;
-        case menu::Precheck::None:
-            break;
+        case menu::Precheck::EntryType: OpenModal(EmployeeTrackingWindow(), this); return;
+        case menu::Precheck::None: break;
         }
         if (item.action == menu::Action::Modeless)
             OpenModeless(QLatin1String(item.window));

@@ -41,7 +41,7 @@ Row ItemDeclarationDetailsRow(long declaration, int line);
 Row VehicleRegistrationRow(const QString &id);
 Row VisitorCategoryRow(const QString &category, bool training = false);
 Row DeviceSetupRow(bool active, const QString &port, bool showPhoto);
-Row MailServerSetupRow(const QString &server, const QString &user, const core::Value &password,
-                       const QString &sender, const QString &address);
+Row MailServerSetupRow(const QString &server, const QString &user, const core::Value &password, const QString &sender,
+                       const QString &address);
 
 } // namespace desk::testing

@@ -15,7 +15,7 @@ public:
 
 private:
     friend class FailNth;
-    int remaining_ = 0;   // steps left before the failure; 0 when none is armed
+    int remaining_ = 0; // steps left before the failure; 0 when none is armed
     bool fired_ = false;
 };
 

@@ -168,10 +168,7 @@ bool FileExists(const QString &path)
 
 bool FolderExists(const QString &path) { return !path.isEmpty() && QFileInfo(path).isDir(); }
 
-QString FileResult::message() const
-{
-    return error_ == 0 ? QString() : QString::fromLocal8Bit(std::strerror(error_));
-}
+QString FileResult::message() const { return error_ == 0 ? QString() : QString::fromLocal8Bit(std::strerror(error_)); }
 
 FileResult WriteFile(const QString &path, QByteArrayView bytes, int mode)
 {

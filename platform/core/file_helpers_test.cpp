@@ -32,12 +32,9 @@ TEST(FileHelpers, OnlyVisiblePlainFilesCount)
         bool file;
         bool folder;
     } cases[] = {
-        {dir.filePath("Pelmo.jpg"), true, false},
-        {dir.filePath("link.jpg"), true, false},
-        {dir.filePath(".hidden.jpg"), false, false},
-        {dir.filePath("photos"), false, true},
-        {dir.filePath("missing.jpg"), false, false},
-        {QString(), false, false},
+        {dir.filePath("Pelmo.jpg"), true, false},    {dir.filePath("link.jpg"), true, false},
+        {dir.filePath(".hidden.jpg"), false, false}, {dir.filePath("photos"), false, true},
+        {dir.filePath("missing.jpg"), false, false}, {QString(), false, false},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(core::FileExists(c.path), c.file) << c.path.toStdString();
@@ -76,9 +73,9 @@ protected:
 struct WriteCase {
     const char *name;
     std::function<core::FileResult(const FileWrites &)> run;
-    QByteArray before;   // "old" before the call and after a failed one
-    QByteArray after;    // "old" after the call succeeded
-    QStringList left;    // the folder's names after success
+    QByteArray before; // "old" before the call and after a failed one
+    QByteArray after;  // "old" after the call succeeded
+    QStringList left;  // the folder's names after success
 };
 
 class EveryFailingStep : public FileWrites, public ::testing::WithParamInterface<WriteCase> {};
@@ -111,21 +108,41 @@ TEST_P(EveryFailingStep, LeavesTheTargetAsItWas)
 
 INSTANTIATE_TEST_SUITE_P(
     Helpers, EveryFailingStep,
-    ::testing::Values(
-        WriteCase{"WriteReplaces", [](const FileWrites &f) { return core::WriteFile(f.path("old"), "written"); },
-                  "old contents", "written", {"old", "src"}},
-        WriteCase{"WriteMakes", [](const FileWrites &f) { return core::WriteFile(f.path("old"), "written", 0600); },
-                  QByteArray(), "written", {"old", "src"}},
-        WriteCase{"WriteNewMakes", [](const FileWrites &f) { return core::WriteNewFile(f.path("old"), "written", 0640); },
-                  QByteArray(), "written", {"old", "src"}},
-        WriteCase{"Copy", [](const FileWrites &f) { return core::CopyFile(f.path("src"), f.path("old")); },
-                  "old contents", "new contents", {"old", "src"}},
-        WriteCase{"Rename", [](const FileWrites &f) { return core::RenameFile(f.path("src"), f.path("old")); },
-                  "old contents", "new contents", {"old"}},
-        WriteCase{"Remove", [](const FileWrites &f) { return core::RemoveFile(f.path("old")); },
-                  "old contents", "<missing>", {"src"}},
-        WriteCase{"Sync", [](const FileWrites &f) { return core::SyncFile(f.path("old")); },
-                  "old contents", "old contents", {"old", "src"}}),
+    ::testing::Values(WriteCase{"WriteReplaces",
+                                [](const FileWrites &f) { return core::WriteFile(f.path("old"), "written"); },
+                                "old contents",
+                                "written",
+                                {"old", "src"}},
+                      WriteCase{"WriteMakes",
+                                [](const FileWrites &f) { return core::WriteFile(f.path("old"), "written", 0600); },
+                                QByteArray(),
+                                "written",
+                                {"old", "src"}},
+                      WriteCase{"WriteNewMakes",
+                                [](const FileWrites &f) { return core::WriteNewFile(f.path("old"), "written", 0640); },
+                                QByteArray(),
+                                "written",
+                                {"old", "src"}},
+                      WriteCase{"Copy",
+                                [](const FileWrites &f) { return core::CopyFile(f.path("src"), f.path("old")); },
+                                "old contents",
+                                "new contents",
+                                {"old", "src"}},
+                      WriteCase{"Rename",
+                                [](const FileWrites &f) { return core::RenameFile(f.path("src"), f.path("old")); },
+                                "old contents",
+                                "new contents",
+                                {"old"}},
+                      WriteCase{"Remove",
+                                [](const FileWrites &f) { return core::RemoveFile(f.path("old")); },
+                                "old contents",
+                                "<missing>",
+                                {"src"}},
+                      WriteCase{"Sync",
+                                [](const FileWrites &f) { return core::SyncFile(f.path("old")); },
+                                "old contents",
+                                "old contents",
+                                {"old", "src"}}),
     [](const auto &p) { return std::string(p.param.name); });
 
 TEST_F(FileWrites, ModesHoldWhateverTheUmask)

@@ -49,10 +49,7 @@ TEST_F(DataProtection, RoundTripWithTag)
     EXPECT_NE(crypto::ProtectText(QStringLiteral("same")), crypto::ProtectText(QStringLiteral("same")));
 }
 
-TEST_F(DataProtection, FitsTheStoredColumn)
-{
-    EXPECT_LE(crypto::ProtectText(QString(146, u'x')).size(), 255);
-}
+TEST_F(DataProtection, FitsTheStoredColumn) { EXPECT_LE(crypto::ProtectText(QString(146, u'x')).size(), 255); }
 
 TEST_F(DataProtection, PlainValuesReadUnchanged)
 {

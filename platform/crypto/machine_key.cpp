@@ -1,9 +1,9 @@
 #include "machine_key.h"
 
-#include "sodium_init.h"
 #include "core/file_helpers.h"
 #include "core/program_folder.h"
 #include "core/runtime_error.h"
+#include "sodium_init.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -38,10 +38,7 @@ private:
     int fd_;
 };
 
-[[noreturn]] void accessError(const QString &what)
-{
-    throw core::RuntimeError(core::errors::PathFileAccess, what);
-}
+[[noreturn]] void accessError(const QString &what) { throw core::RuntimeError(core::errors::PathFileAccess, what); }
 
 QString keyPath()
 {
@@ -71,8 +68,8 @@ void createKey(const QString &path)
     makeParentFolders(QFile::encodeName(path));
     unsigned char key[crypto_secretbox_KEYBYTES];
     crypto_secretbox_keygen(key);
-    const core::FileResult made
-        = core::WriteNewFile(path, QByteArrayView(reinterpret_cast<const char *>(key), sizeof key), keyMode);
+    const core::FileResult made = core::WriteNewFile(
+        path, QByteArrayView(reinterpret_cast<const char *>(key), sizeof key), keyMode);
     sodium_memzero(key, sizeof key);
     if (!made && made.error() != EEXIST)
         accessError(QStringLiteral("The machine key file %1 cannot be made: %2").arg(path, made.message()));
@@ -115,7 +112,8 @@ MachineKey::MachineKey()
         accessError(QStringLiteral("The machine key file %1 cannot be read.").arg(path));
     refuseUnsafe(path, st);
     if (st.st_size != off_t(sizeof bytes_) || ::read(fd.get(), bytes_, sizeof bytes_) != ssize_t(sizeof bytes_))
-        throw core::RuntimeError(core::errors::BadData, QStringLiteral("The machine key file %1 is damaged.").arg(path));
+        throw core::RuntimeError(core::errors::BadData,
+                                 QStringLiteral("The machine key file %1 is damaged.").arg(path));
 }
 
 MachineKey::~MachineKey() { sodium_memzero(bytes_, sizeof bytes_); }

@@ -12,10 +12,16 @@ FieldType fromMetaType(int id)
 {
     switch (id) {
     case QMetaType::Bool: return FieldType::YesNo;
-    case QMetaType::Short: case QMetaType::UShort: return FieldType::Integer;
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::Long: case QMetaType::ULong:
-    case QMetaType::LongLong: case QMetaType::ULongLong: return FieldType::Long;
-    case QMetaType::Double: case QMetaType::Float: return FieldType::Double;
+    case QMetaType::Short:
+    case QMetaType::UShort: return FieldType::Integer;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong: return FieldType::Long;
+    case QMetaType::Double:
+    case QMetaType::Float: return FieldType::Double;
     case QMetaType::QDate: return FieldType::Date;
     case QMetaType::QTime: return FieldType::Time;
     case QMetaType::QByteArray: return FieldType::Binary;
@@ -69,7 +75,8 @@ std::vector<FieldType> columnTypes(const QSqlQuery &query, const RefineType &ref
 
 core::Value readValue(const QVariant &value, FieldType type)
 {
-    if (!value.isNull() && value.typeId() == QMetaType::QString && (type == FieldType::Date || type == FieldType::Time)) {
+    if (!value.isNull() && value.typeId() == QMetaType::QString &&
+        (type == FieldType::Date || type == FieldType::Time)) {
         const QString text = value.toString();
         if (type == FieldType::Date) {
             const QDate d = isoDate(QStringView(text).left(10));

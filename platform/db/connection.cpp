@@ -43,7 +43,7 @@ class Connection::Statements {
 public:
     QHash<QString, QSqlQuery> prepared;
     QSqlQuery direct;
-    QSqlError lastError;   // of the last statement that failed
+    QSqlError lastError; // of the last statement that failed
 };
 
 Connection::Connection() : qtName_(nextQtName()) {}

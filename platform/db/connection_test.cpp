@@ -1,12 +1,12 @@
+#include "core/testing/env_var.h"
+#include "core/testing/error_of.h"
+#include "core/testing/umask.h"
 #include "db/connection.h"
 #include "db/errors.h"
 #include "db/fault.h"
 #include "db/recordset.h"
 #include "db/transaction.h"
 #include "testing/engine_fixture.h"
-#include "core/testing/env_var.h"
-#include "core/testing/error_of.h"
-#include "core/testing/umask.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -25,8 +25,12 @@ protected:
         EngineTest::SetUp();
         if (IsSkipped())
             return;
-        createTable("Visit", {{"RowId", Column::AutoNumber}, {"Id", Column::Text}, {"DATEIN", Column::Date},
-                              {"timein", Column::Time}, {"Paid", Column::YesNo}, {"Pax", Column::Integer}});
+        createTable("Visit", {{"RowId", Column::AutoNumber},
+                              {"Id", Column::Text},
+                              {"DATEIN", Column::Date},
+                              {"timein", Column::Time},
+                              {"Paid", Column::YesNo},
+                              {"Pax", Column::Integer}});
     }
     core::Value scalar(const QString &sql, const Params &p = {}) { return conn.ExecuteScalar(sql, p); }
 };
@@ -51,7 +55,7 @@ TEST_P(ConnectionTest, BindsEveryKindOfValueAndReadsItBack)
     EXPECT_EQ(rs.Field("Pax"), core::Value(qint64(12)));
     rs.MoveNext();
     for (int i = 0; i < rs.FieldCount(); ++i)
-        EXPECT_EQ(rs.Field(i).isNull(), i != 3) << rs.FieldName(i).toStdString();   // Paid has its default 0
+        EXPECT_EQ(rs.Field(i).isNull(), i != 3) << rs.FieldName(i).toStdString(); // Paid has its default 0
     EXPECT_EQ(rs.Field("Paid"), core::Value(qint64(0)));
 }
 
@@ -100,8 +104,15 @@ TEST_P(ConnectionTest, InsertReturningKeyGivesAscendingAutoNumbers)
 TEST_P(ConnectionTest, MissingTableOrColumnIsErrorsOccurred)
 {
     EXPECT_EQ(ErrorOf([&] { conn.Execute("SELECT * FROM NoSuchTable"); }), core::errors::ErrorsOccurred);
-    EXPECT_EQ(ErrorOf([&] { Recordset rs; rs.Open("SELECT NoSuchColumn FROM Visit", conn); }), core::errors::ErrorsOccurred);
-    EXPECT_EQ(ErrorOf([&] { conn.Execute("INSERT INTO Visit (Id) VALUES (?, ?)", {"a", "b"}); }), core::errors::Unspecified);
+    EXPECT_EQ(ErrorOf([&] {
+                  Recordset rs;
+                  rs.Open("SELECT NoSuchColumn FROM Visit", conn);
+              }),
+              core::errors::ErrorsOccurred);
+    EXPECT_EQ(ErrorOf([&] {
+                  conn.Execute("INSERT INTO Visit (Id) VALUES (?, ?)", {"a", "b"});
+              }),
+              core::errors::Unspecified);
     // The connection stays usable after a failed statement.
     EXPECT_EQ(conn.Execute("INSERT INTO Visit (Id) VALUES (?)", {"ok"}), 1);
 }
@@ -174,13 +185,13 @@ TEST(ConnectionOpen, FailuresAreUnspecifiedErrors)
     damaged.close();
     const struct {
         QString connectionString;
-        QString description;   // what it says, when it must say it so
+        QString description; // what it says, when it must say it so
     } cases[] = {
-        {"File Name=" + dir.path() + "\\zw.udl", {}},                            // no data link file
-        {"Provider=SQLite;Data Source=" + dir.filePath("missing.db"), {}},       // no database file
-        {"Provider=SQLite;Data Source=" + dir.filePath("damaged.db"), {}},       // not a database
-        {"Provider=Jet;Data Source=x.mdb", {}},                                  // unknown provider
-        {"Provider=PostgreSQL;Host=127.0.0.1;Port=1;Database=x;User=nobody",   // no server
+        {"File Name=" + dir.path() + "\\zw.udl", {}},                        // no data link file
+        {"Provider=SQLite;Data Source=" + dir.filePath("missing.db"), {}},   // no database file
+        {"Provider=SQLite;Data Source=" + dir.filePath("damaged.db"), {}},   // not a database
+        {"Provider=Jet;Data Source=x.mdb", {}},                              // unknown provider
+        {"Provider=PostgreSQL;Host=127.0.0.1;Port=1;Database=x;User=nobody", // no server
          "The database server at 127.0.0.1:1 cannot be reached."},
     };
     for (const auto &c : cases) {
@@ -276,7 +287,10 @@ protected:
         const core::Value pid = conn.ExecuteScalar("SELECT pg_backend_pid()");
         ASSERT_EQ(other.ExecuteScalar("SELECT pg_terminate_backend(?, 10000)", {pid}), core::Value(true));
     }
-    qint64 count(const QString &id) { return other.ExecuteScalar("SELECT count(*) FROM Visit WHERE Id = ?", {id}).toLong(); }
+    qint64 count(const QString &id)
+    {
+        return other.ExecuteScalar("SELECT count(*) FROM Visit WHERE Id = ?", {id}).toLong();
+    }
     Connection other;
 };
 INSTANTIATE_TEST_SUITE_P(Server, LostConnection, ::testing::Values(Engine::PostgreSQL), testing::engineName);
@@ -284,7 +298,7 @@ INSTANTIATE_TEST_SUITE_P(Server, LostConnection, ::testing::Values(Engine::Postg
 TEST_P(LostConnection, OutsideATransactionTheStatementRunsAgainOnANewSession)
 {
     const QString insert = QStringLiteral("INSERT INTO Visit (Id) VALUES (?)");
-    conn.Execute(insert, {"before"});   // now a prepared statement of the old session
+    conn.Execute(insert, {"before"}); // now a prepared statement of the old session
     const core::Value firstSession = conn.ExecuteScalar("SELECT pg_backend_pid()");
     endSession();
     EXPECT_EQ(conn.Execute(insert, {"after"}), 1);
@@ -292,18 +306,18 @@ TEST_P(LostConnection, OutsideATransactionTheStatementRunsAgainOnANewSession)
     EXPECT_EQ(count("after"), 1);
 
     endSession();
-    EXPECT_EQ(conn.ExecuteScalar("SELECT count(*) FROM Visit").toLong(), 2);   // unprepared
+    EXPECT_EQ(conn.ExecuteScalar("SELECT count(*) FROM Visit").toLong(), 2); // unprepared
     Recordset rs;
     rs.Open("SELECT * FROM Visit ORDER BY RowId", conn);
     endSession();
     rs.SetField("Id", "changed");
-    rs.Update();   // the write-back too
+    rs.Update(); // the write-back too
     EXPECT_EQ(count("changed"), 1);
     endSession();
     rs.Requery();
     EXPECT_EQ(rs.RecordCount(), 2);
     endSession();
-    Transaction t(conn);   // and the begin of a transaction
+    Transaction t(conn); // and the begin of a transaction
     conn.Execute(insert, {"in transaction"});
     t.Commit();
     EXPECT_EQ(count("in transaction"), 1);
@@ -323,7 +337,7 @@ TEST_P(LostConnection, InsideATransactionTheErrorStands)
         EXPECT_TRUE(e.description().contains("lost")) << e.description().toStdString();
     }
     EXPECT_TRUE(conn.InTransaction());
-    conn.RollbackTrans();   // the server dropped it already: no error
+    conn.RollbackTrans(); // the server dropped it already: no error
     EXPECT_EQ(count("lost"), 0);
 
     {
@@ -333,7 +347,7 @@ TEST_P(LostConnection, InsideATransactionTheErrorStands)
         EXPECT_EQ(ErrorOf([&] { t.Commit(); }), core::errors::Unspecified);
     }
     EXPECT_FALSE(conn.InTransaction());
-    EXPECT_EQ(conn.Execute(insert, {"next"}), 1);   // outside it, on a new session
+    EXPECT_EQ(conn.Execute(insert, {"next"}), 1); // outside it, on a new session
     EXPECT_EQ(count("lost"), 0);
     EXPECT_EQ(count("next"), 1);
 }

@@ -45,7 +45,8 @@ QString readValue(const QString &text, qsizetype &at)
             }
             value += text[at];
         }
-        for (++at; at < n && isBlank(text[at]); ++at) {}
+        for (++at; at < n && isBlank(text[at]); ++at) {
+        }
         if (at < n && text[at] != u';')
             bad(QStringLiteral("The connection string is not valid: text follows a quoted value"));
         ++at;
@@ -87,8 +88,8 @@ Pairs splitPairs(const QString &text)
 // which the reader would take otherwise.
 QString quoted(const QString &value)
 {
-    const bool plain = !value.contains(u';') && !value.startsWith(u'"') && !value.startsWith(u'\'')
-        && value.trimmed() == value;
+    const bool plain = !value.contains(u';') && !value.startsWith(u'"') && !value.startsWith(u'\'') &&
+                       value.trimmed() == value;
     if (plain)
         return value;
     return u'"' + QString(value).replace(u'"', QLatin1StringView("\"\"")) + u'"';
@@ -109,10 +110,7 @@ void readSqlite(const Pairs &pairs, const QString &baseFolder, DataLink &link)
     link.dataSource = QDir::cleanPath(QDir(baseFolder).absoluteFilePath(source));
 }
 
-QString sqliteKeys(const DataLink &link)
-{
-    return QStringLiteral("Data Source=") + quoted(link.dataSource);
-}
+QString sqliteKeys(const DataLink &link) { return QStringLiteral("Data Source=") + quoted(link.dataSource); }
 
 void readPostgres(const Pairs &pairs, const QString &, DataLink &link)
 {
@@ -152,8 +150,7 @@ constexpr Provider providers[] = {
 
 QString decode(const QByteArray &bytes)
 {
-    if (bytes.startsWith("\xFF\xFE"))
-    {
+    if (bytes.startsWith("\xFF\xFE")) {
         QStringDecoder utf16(QStringDecoder::Utf16LE);
         return utf16(bytes.mid(2));
     }
@@ -224,8 +221,8 @@ void writeDataLinkFile(const QString &path, const DataLink &link)
     const QString init = initString(link);
     if (init.contains(u'\n') || init.contains(u'\r'))
         bad(QStringLiteral("A data link cannot name a path or server with a line break"));
-    const QString text = QStringLiteral("[oledb]\r\n; Everything after this line is the connection's init string\r\n")
-        + init + QStringLiteral("\r\n");
+    const QString text = QStringLiteral("[oledb]\r\n; Everything after this line is the connection's init string\r\n") +
+                         init + QStringLiteral("\r\n");
     QByteArray bytes("\xFF\xFE", 2);
     for (const QChar c : text) {
         bytes.append(char(c.unicode() & 0xFF));

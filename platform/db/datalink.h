@@ -11,11 +11,11 @@ enum class Engine { SQLite, PostgreSQL };
 // password file or PGPASSWORD.
 struct DataLink {
     Engine engine = Engine::SQLite;
-    QString dataSource;   // SQLite: the database file, absolute once read from a file
-    QString host;         // PostgreSQL: host name, address or socket folder
-    int port = 0;         // PostgreSQL: 0 for the default port
-    QString database;     // PostgreSQL: database name
-    QString user;         // PostgreSQL: role; empty for the login's own
+    QString dataSource; // SQLite: the database file, absolute once read from a file
+    QString host;       // PostgreSQL: host name, address or socket folder
+    int port = 0;       // PostgreSQL: 0 for the default port
+    QString database;   // PostgreSQL: database name
+    QString user;       // PostgreSQL: role; empty for the login's own
 
     bool operator==(const DataLink &) const = default;
 };

@@ -8,15 +8,16 @@ namespace db {
 
 namespace {
 
-template <class... F> struct overload : F... { using F::operator()...; };
-template <class... F> overload(F...) -> overload<F...>;
+template <class... F>
+struct overload : F... {
+    using F::operator()...;
+};
+template <class... F>
+overload(F...) -> overload<F...>;
 
 } // namespace
 
-const Dialect &Dialect::of(Engine engine)
-{
-    return engine == Engine::SQLite ? sqliteDialect() : postgresDialect();
-}
+const Dialect &Dialect::of(Engine engine) { return engine == Engine::SQLite ? sqliteDialect() : postgresDialect(); }
 
 QString Dialect::rewrite(const QString &sql) const
 {
@@ -39,12 +40,13 @@ QString Dialect::rewrite(const QString &sql) const
 QVariant Dialect::bindValue(const core::Value &value) const
 {
     return std::visit(overload{
-        [](std::monostate) { return QVariant(); },
-        [](bool b) { return QVariant(qint64(b ? 1 : 0)); },
-        [](const QDate &d) { return QVariant(d.toString(Qt::ISODate)); },
-        [](const QTime &t) { return QVariant(t.toString(QStringLiteral("HH:mm:ss"))); },
-        [](const auto &x) { return QVariant::fromValue(x); },
-    }, value.storage());
+                          [](std::monostate) { return QVariant(); },
+                          [](bool b) { return QVariant(qint64(b ? 1 : 0)); },
+                          [](const QDate &d) { return QVariant(d.toString(Qt::ISODate)); },
+                          [](const QTime &t) { return QVariant(t.toString(QStringLiteral("HH:mm:ss"))); },
+                          [](const auto &x) { return QVariant::fromValue(x); },
+                      },
+                      value.storage());
 }
 
 } // namespace db

@@ -51,13 +51,13 @@ sqlite3_stmt *sqliteStatement(const QSqlQuery &query)
 
 // Declared types by ColumnKind, in its order.
 constexpr const char *declaredTypes[] = {
-    "TEXT COLLATE NOCASE",                // Text
-    "INTEGER",                            // Integer
-    "INTEGER",                            // Long
-    "DATE",                               // Date
-    "TIME",                               // Time
-    "INTEGER NOT NULL DEFAULT 0",         // YesNo
-    "INTEGER PRIMARY KEY AUTOINCREMENT",  // AutoNumber
+    "TEXT COLLATE NOCASE",               // Text
+    "INTEGER",                           // Integer
+    "INTEGER",                           // Long
+    "DATE",                              // Date
+    "TIME",                              // Time
+    "INTEGER NOT NULL DEFAULT 0",        // YesNo
+    "INTEGER PRIMARY KEY AUTOINCREMENT", // AutoNumber
 };
 static_assert(std::size(declaredTypes) == size_t(ColumnKind::AutoNumber) + 1);
 
@@ -85,8 +85,8 @@ public:
     long errorNumber(const QSqlError &error) const override
     {
         const QString text = error.databaseText();
-        const bool missing = text.contains(QLatin1StringView("no such table"), Qt::CaseInsensitive)
-            || text.contains(QLatin1StringView("no such column"), Qt::CaseInsensitive);
+        const bool missing = text.contains(QLatin1StringView("no such table"), Qt::CaseInsensitive) ||
+                             text.contains(QLatin1StringView("no such column"), Qt::CaseInsensitive);
         return missing ? core::errors::ErrorsOccurred : core::errors::Unspecified;
     }
 

@@ -34,7 +34,8 @@ Recordset::~Recordset() { releaseConnection(); }
 
 Connection &Recordset::connection() const
 {
-    assert(!connectionGone_ && "a recordset was used after its connection was destroyed: the connection must outlive it");
+    assert(!connectionGone_ &&
+           "a recordset was used after its connection was destroyed: the connection must outlive it");
     if (!connection_)
         raise(errors::ObjectClosed, QStringLiteral("The connection of this recordset is closed."));
     return *connection_;
@@ -291,10 +292,7 @@ const QString &Recordset::FieldName(int index) const
     return names_[size_t(index)];
 }
 
-QStringList Recordset::FieldNames() const
-{
-    return QStringList(names_.begin(), names_.end());
-}
+QStringList Recordset::FieldNames() const { return QStringList(names_.begin(), names_.end()); }
 
 FieldType Recordset::Type(int index) const
 {
@@ -313,7 +311,8 @@ int Recordset::FieldIndex(const QString &name) const
         }
     }
     raise(errors::ItemNotFound, QStringLiteral("Item cannot be found in the collection "
-                                               "corresponding to the requested name or ordinal: %1").arg(name));
+                                               "corresponding to the requested name or ordinal: %1")
+                                    .arg(name));
 }
 
 const core::Value &Recordset::Field(int index) const
@@ -325,15 +324,9 @@ const core::Value &Recordset::Field(int index) const
     return stored(currentRow(), index);
 }
 
-const core::Value &Recordset::Field(const QString &name) const
-{
-    return Field(FieldIndex(name));
-}
+const core::Value &Recordset::Field(const QString &name) const { return Field(FieldIndex(name)); }
 
-void Recordset::SetField(const QString &name, const core::Value &value)
-{
-    SetField(FieldIndex(name), value);
-}
+void Recordset::SetField(const QString &name, const core::Value &value) { SetField(FieldIndex(name), value); }
 
 void Recordset::SetField(int index, const core::Value &value)
 {
@@ -479,10 +472,7 @@ void Recordset::SetFilter(Filter filter)
     applyFilter();
 }
 
-void Recordset::ClearFilter()
-{
-    SetFilter(nullptr);
-}
+void Recordset::ClearFilter() { SetFilter(nullptr); }
 
 const core::Value &Recordset::ValueAt(qint64 row, int column) const
 {

@@ -74,10 +74,10 @@ public:
 
     // Runs the query on the connection and keeps a copy of its rows,
     // positioned on the first. Raises what the connection raises.
-    void Open(const QString &sql, const Params &params, Connection &connection,
-              CursorType cursor = CursorType::Keyset, LockType lock = LockType::Optimistic);
-    void Open(const QString &sql, Connection &connection,
-              CursorType cursor = CursorType::Keyset, LockType lock = LockType::Optimistic);
+    void Open(const QString &sql, const Params &params, Connection &connection, CursorType cursor = CursorType::Keyset,
+              LockType lock = LockType::Optimistic);
+    void Open(const QString &sql, Connection &connection, CursorType cursor = CursorType::Keyset,
+              LockType lock = LockType::Optimistic);
     // Opens an in-memory recordset with the fields appended so far, no rows.
     void Open();
     void Close();
@@ -89,7 +89,7 @@ public:
     // Navigation over the rows the filter lets through. MoveNext at EOF and
     // MovePrevious at BOF raise NoCurrentRecord; MoveFirst and MoveLast on
     // an empty set leave it at BOF and EOF.
-    bool Bof() const;   // not BOF/EOF: the C library defines EOF as a macro
+    bool Bof() const; // not BOF/EOF: the C library defines EOF as a macro
     bool Eof() const;
     void MoveFirst();
     void MoveNext();
@@ -106,7 +106,7 @@ public:
     const QString &FieldName(int index) const;
     QStringList FieldNames() const;
     FieldType Type(int index) const;
-    int FieldIndex(const QString &name) const;   // ItemNotFound when absent
+    int FieldIndex(const QString &name) const; // ItemNotFound when absent
 
     const core::Value &Field(const QString &name) const;
     const core::Value &Field(int index) const;
@@ -149,7 +149,10 @@ private:
     const WriteBack &writeBack();
     // Runs a write-back statement; RowChanged when it matched no row.
     void writeRow(const QString &sql, const Params &params);
-    const core::Value &stored(qint64 row, int column) const { return values_[size_t(row) * names_.size() + size_t(column)]; }
+    const core::Value &stored(qint64 row, int column) const
+    {
+        return values_[size_t(row) * names_.size() + size_t(column)];
+    }
     qint64 currentRow() const { return visible_[size_t(pos_)]; }
     // The borrowed connection, for database work; ObjectClosed when it has
     // been destroyed (and an assertion in debug builds: a use after free).
@@ -158,8 +161,8 @@ private:
     // Called by the connection as it is destroyed while this set is open.
     void connectionGone();
 
-    Connection *connection_ = nullptr;   // borrowed while open on a query
-    bool fromQuery_ = false;             // the fields are a query's, not declared
+    Connection *connection_ = nullptr; // borrowed while open on a query
+    bool fromQuery_ = false;           // the fields are a query's, not declared
     bool connectionGone_ = false;
     QString sql_;
     Params params_;
@@ -170,10 +173,10 @@ private:
     struct NameIndex;
     std::unique_ptr<NameIndex> index_;
 
-    std::vector<core::Value> values_;   // rows one after another, deleted rows included
+    std::vector<core::Value> values_; // rows one after another, deleted rows included
     std::vector<bool> deleted_;
-    std::vector<qint64> visible_;       // stored rows the filter lets through, in order
-    qint64 pos_ = 0;                    // into visible_; -1 BOF, size EOF
+    std::vector<qint64> visible_; // stored rows the filter lets through, in order
+    qint64 pos_ = 0;              // into visible_; -1 BOF, size EOF
     bool onDeleted_ = false;
     Filter filter_;
 

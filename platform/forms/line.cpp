@@ -13,7 +13,7 @@ namespace {
 class LineWidget : public QWidget {
 public:
     using QWidget::QWidget;
-    bool falling = true;   // from the top left to the bottom right
+    bool falling = true; // from the top left to the bottom right
 
 protected:
     void paintEvent(QPaintEvent *) override

@@ -19,9 +19,12 @@ QString clusterServer()
     QString host, port, user;
     for (const QByteArray &line : info.readAll().split('\n')) {
         const QString l = QString::fromUtf8(line).trimmed();
-        if (l.startsWith(QLatin1StringView("host="))) host = l.mid(5);
-        if (l.startsWith(QLatin1StringView("port="))) port = l.mid(5);
-        if (l.startsWith(QLatin1StringView("user="))) user = l.mid(5);
+        if (l.startsWith(QLatin1StringView("host=")))
+            host = l.mid(5);
+        if (l.startsWith(QLatin1StringView("port=")))
+            port = l.mid(5);
+        if (l.startsWith(QLatin1StringView("user=")))
+            user = l.mid(5);
     }
     return QStringLiteral("Provider=PostgreSQL;Host=%1;Port=%2;User=%3").arg(host, port, user);
 }

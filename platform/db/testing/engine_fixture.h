@@ -38,7 +38,7 @@ protected:
 
 private:
     QString pgDatabase_;
-    QString pgServer_;   // init string without Database
+    QString pgServer_; // init string without Database
 };
 
 // Names the parameterised cases after the engine.
