@@ -43,13 +43,21 @@ struct IO_WORKITEM {
 
 namespace kernel {
 
+// A deleted device goes once no file refers to it and no device is
+// attached above it any more. Called under the stack lock.
+bool readyToFree(PDEVICE_OBJECT device)
+{
+    return device->DeletePending && device->ReferenceCount == 0 && device->AttachedDevice == nullptr;
+}
+
 // Called by the I/O manager when a file of the device goes.
 void dereferenceDevice(PDEVICE_OBJECT device)
 {
     bool free = false;
     {
         const std::lock_guard lock(stackLock());
-        free = --device->ReferenceCount == 0 && device->DeletePending;
+        --device->ReferenceCount;
+        free = readyToFree(device);
     }
     if (free)
         freeDevice(device);
@@ -98,8 +106,8 @@ void IoDeleteDevice(PDEVICE_OBJECT device)
     bool free = false;
     {
         const std::lock_guard lock(stackLock());
-        if (device->AttachedTo != nullptr || device->AttachedDevice != nullptr)
-            bugCheck(DRIVER_VERIFIER_DETECTED_VIOLATION, "a device deleted while still in a stack");
+        if (device->AttachedTo != nullptr)
+            bugCheck(DRIVER_VERIFIER_DETECTED_VIOLATION, "a device deleted while still attached to another");
         for (PDEVICE_OBJECT *link = &device->DriverObject->DeviceObject; *link != nullptr;
              link = &(*link)->NextDevice) {
             if (*link == device) {
@@ -108,7 +116,7 @@ void IoDeleteDevice(PDEVICE_OBJECT device)
             }
         }
         device->DeletePending = TRUE;
-        free = device->ReferenceCount == 0;
+        free = kernel::readyToFree(device);
     }
     machine.interfaces().forget(device);
     machine.pnp().physicalDeviceGone(device);
@@ -134,11 +142,17 @@ PDEVICE_OBJECT IoAttachDeviceToDeviceStack(PDEVICE_OBJECT source, PDEVICE_OBJECT
 
 void IoDetachDevice(PDEVICE_OBJECT target)
 {
-    const std::lock_guard lock(stackLock());
-    if (PDEVICE_OBJECT above = target->AttachedDevice) {
-        above->AttachedTo = nullptr;
-        target->AttachedDevice = nullptr;
+    bool free = false;
+    {
+        const std::lock_guard lock(stackLock());
+        if (PDEVICE_OBJECT above = target->AttachedDevice) {
+            above->AttachedTo = nullptr;
+            target->AttachedDevice = nullptr;
+        }
+        free = kernel::readyToFree(target);
     }
+    if (free)
+        freeDevice(target);
 }
 
 PDEVICE_OBJECT IoGetAttachedDevice(PDEVICE_OBJECT device)

@@ -9,7 +9,8 @@
 
 NTSTATUS IoCreateDevice(PDRIVER_OBJECT driver, ULONG extensionSize, PUNICODE_STRING name, ULONG deviceType,
                         ULONG characteristics, BOOLEAN exclusive, PDEVICE_OBJECT *device);
-// The device goes at once, or when its last open file is closed.
+// The device goes at once, or once its last open file is closed and the
+// device above it has detached.
 void IoDeleteDevice(PDEVICE_OBJECT device);
 // The device that was the top of the stack, now just below source; none
 // when the target is being deleted.

@@ -73,10 +73,12 @@ struct IO_STACK_LOCATION {
             ULONG Key;
             LONGLONG ByteOffset;
         } Write;
+        // Pointer-aligned, so that Others.Argument1 lies over the output
+        // length and Argument4 over the input buffer, as on 64-bit platforms.
         struct {
-            ULONG OutputBufferLength;
-            ULONG InputBufferLength;
-            ULONG IoControlCode;
+            alignas(PVOID) ULONG OutputBufferLength;
+            alignas(PVOID) ULONG InputBufferLength;
+            alignas(PVOID) ULONG IoControlCode;
             PVOID Type3InputBuffer;
         } DeviceIoControl;
         struct {
