@@ -4,7 +4,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <mutex>
+#include <optional>
 
 #include "kernel/interfaces.h"
 #include "kernel/io_manager.h"
@@ -36,53 +38,119 @@ std::filesystem::path driverLibrary()
     return std::filesystem::path(info.dli_fname).parent_path() / "libQuendel.so";
 }
 
-// The emulated machine with the bus and the driver, shared by the open ports.
+// The emulated machine with the bus and the driver. It is made at the first
+// use of a usb port and kept until the process ends, with its readers
+// plugged in and started, as on a desk where the reader stays plugged: a port
+// that opens takes an idle reader of its profile or plugs a new one, and
+// gives it back when it closes. It is never destroyed, so that no static
+// destruction at exit runs into the libraries it uses.
 class UsbMachine {
 public:
-    static std::shared_ptr<UsbMachine> acquire(int32_t &error)
+    struct Reader {
+        PDEVICE_OBJECT pdo = nullptr;
+        std::u16string path; // its interface path and the answers' pipe
+    };
+
+    static UsbMachine *get(int32_t &error)
     {
         static std::mutex mutex;
-        static std::weak_ptr<UsbMachine> shared;
+        static UsbMachine *made = nullptr;
         const std::lock_guard lock(mutex);
-        if (auto existing = shared.lock())
-            return existing;
-        auto made = std::make_shared<UsbMachine>();
-        if (made->driver == nullptr) {
-            error = QR_E_BACKEND;
-            return nullptr;
+        if (made == nullptr) {
+            auto machine = std::make_unique<UsbMachine>();
+            if (machine->driver_ == nullptr) {
+                error = QR_E_BACKEND;
+                return nullptr;
+            }
+            made = machine.release();
         }
-        shared = made;
         return made;
     }
 
     UsbMachine()
     {
         NTSTATUS status;
-        driver = machine.loadDriver("Quendel", driverLibrary(), status);
-        process = machine.createProcess("qrtapi");
+        driver_ = machine_.loadDriver("Quendel", driverLibrary(), status);
+        process_ = machine_.createProcess("qrtapi");
     }
 
-    ~UsbMachine()
+    kernel::IoManager &io() { return machine_.io(); }
+    PEPROCESS process() const { return process_; }
+
+    std::optional<Reader> take(const std::string &profilePath)
     {
-        bus.reset();
-        if (driver != nullptr)
-            machine.unloadDriver(driver);
+        {
+            const std::lock_guard lock(mutex_);
+            if (const auto it = idle_.find(profilePath); it != idle_.end()) {
+                Reader reader = it->second;
+                idle_.erase(it);
+                return reader;
+            }
+        }
+        std::string reason;
+        auto profile = sim::loadProfile(profilePath, reason);
+        if (!profile)
+            return std::nullopt;
+        return plug(std::move(*profile));
     }
 
-    kernel::Machine machine;
-    std::unique_ptr<usb::Bus> bus = std::make_unique<usb::Bus>();
-    PDRIVER_OBJECT driver = nullptr;
-    PEPROCESS process = nullptr;
+    void giveBack(const std::string &profilePath, Reader reader)
+    {
+        const std::lock_guard lock(mutex_);
+        idle_.emplace(profilePath, std::move(reader));
+    }
+
+private:
+    // A new reader on the bus, added and started by the driver.
+    std::optional<Reader> plug(sim::Profile profile)
+    {
+        Reader reader;
+        reader.pdo = bus_.plug(std::make_unique<UsbReaderDevice>(std::move(profile)));
+        if (reader.pdo == nullptr || !NT_SUCCESS(machine_.pnp().addDevice(driver_, reader.pdo)))
+            return std::nullopt;
+        if (!NT_SUCCESS(machine_.pnp().send(reader.pdo, kernel::PnpRequest::Start))) {
+            unplug(reader.pdo);
+            return std::nullopt;
+        }
+        // This reader among the machine's: its instance path is part of the
+        // interface's link.
+        std::string instance = machine_.pnp().instancePath(reader.pdo);
+        for (char &c : instance)
+            c = c == '\\' ? '#' : c;
+        for (const auto &p : machine_.interfaces().paths(readerInterface)) {
+            if (p.find(instance + "#") != std::string::npos)
+                reader.path = registry::toUtf16(p) + std::u16string(answerPipe);
+        }
+        if (reader.path.empty()) {
+            unplug(reader.pdo);
+            return std::nullopt;
+        }
+        return reader;
+    }
+
+    void unplug(PDEVICE_OBJECT pdo)
+    {
+        bus_.unplug(pdo);
+        machine_.pnp().send(pdo, kernel::PnpRequest::SurpriseRemoval);
+        machine_.pnp().send(pdo, kernel::PnpRequest::Remove);
+    }
+
+    kernel::Machine machine_;
+    usb::Bus bus_;
+    PDRIVER_OBJECT driver_ = nullptr;
+    PEPROCESS process_ = nullptr;
+    std::mutex mutex_;
+    std::multimap<std::string, Reader> idle_;
 };
 
 class UsbSlot final : public Slot {
 public:
-    UsbSlot(std::shared_ptr<UsbMachine> machine, kernel::Handle handle, frame::Slot slot)
-        : machine_(std::move(machine)), handle_(handle), slot_(slot)
+    UsbSlot(UsbMachine &machine, kernel::Handle handle, frame::Slot slot)
+        : machine_(machine), handle_(handle), slot_(slot)
     {
     }
 
-    ~UsbSlot() override { machine_->machine.io().close(machine_->process, handle_); }
+    ~UsbSlot() override { machine_.io().close(machine_.process(), handle_); }
 
     int32_t start(Bytes &atr) override { return exchange(frame::Operation::PowerOn, {}, atr); }
 
@@ -111,13 +179,13 @@ private:
     // One command frame written, its answer frame read.
     int32_t exchange(frame::Operation operation, ByteView payload, Bytes &out, frame::Answer *whole = nullptr)
     {
-        kernel::IoManager &io = machine_->machine.io();
+        kernel::IoManager &io = machine_.io();
         const Bytes command = frame::encode(frame::Command{slot_, operation, Bytes(payload.begin(), payload.end())});
-        const auto written = io.write(machine_->process, handle_, command);
+        const auto written = io.write(machine_.process(), handle_, command);
         if (!NT_SUCCESS(written.status) || written.information != command.size())
             return QR_E_TRANSMIT;
         Bytes buffer(frame::maxAnswer);
-        const auto read = io.read(machine_->process, handle_, buffer);
+        const auto read = io.read(machine_.process(), handle_, buffer);
         if (!NT_SUCCESS(read.status))
             return QR_E_TRANSMIT;
         buffer.resize(read.information);
@@ -140,51 +208,24 @@ private:
         return QR_OK;
     }
 
-    std::shared_ptr<UsbMachine> machine_;
+    UsbMachine &machine_;
     kernel::Handle handle_;
     frame::Slot slot_;
 };
 
+// One port: a reader of the machine, borrowed while the port is open.
 class UsbBackend final : public Backend {
 public:
-    UsbBackend(std::shared_ptr<UsbMachine> machine, sim::Profile profile) : machine_(std::move(machine))
+    UsbBackend(UsbMachine &machine, std::string profilePath, UsbMachine::Reader reader)
+        : machine_(machine), profilePath_(std::move(profilePath)), reader_(std::move(reader))
     {
-        kernel::Machine &m = machine_->machine;
-        pdo_ = machine_->bus->plug(std::make_unique<UsbReaderDevice>(std::move(profile)));
-        if (pdo_ == nullptr || !NT_SUCCESS(m.pnp().addDevice(machine_->driver, pdo_)))
-            return;
-        added_ = true;
-        if (!NT_SUCCESS(m.pnp().send(pdo_, kernel::PnpRequest::Start)))
-            return;
-        // This port's own reader among the machine's: its instance path is
-        // part of the interface's link.
-        std::string instance = m.pnp().instancePath(pdo_);
-        for (char &c : instance)
-            c = c == '\\' ? '#' : c;
-        for (const auto &p : m.interfaces().paths(readerInterface)) {
-            if (p.find(instance + "#") != std::string::npos)
-                path_ = registry::toUtf16(p) + std::u16string(answerPipe);
-        }
     }
 
-    // The reader goes as if it was unplugged.
-    ~UsbBackend() override
-    {
-        if (pdo_ == nullptr)
-            return;
-        kernel::Machine &m = machine_->machine;
-        machine_->bus->unplug(pdo_);
-        if (added_) {
-            m.pnp().send(pdo_, kernel::PnpRequest::SurpriseRemoval);
-            m.pnp().send(pdo_, kernel::PnpRequest::Remove);
-        }
-    }
-
-    bool ready() const { return !path_.empty(); }
+    ~UsbBackend() override { machine_.giveBack(profilePath_, std::move(reader_)); }
 
     std::unique_ptr<Slot> open(Role role, int32_t &error) override
     {
-        const auto opened = machine_->machine.io().open(machine_->process, path_);
+        const auto opened = machine_.io().open(machine_.process(), reader_.path);
         if (!NT_SUCCESS(opened.status)) {
             error = QR_E_BACKEND;
             return nullptr;
@@ -193,31 +234,24 @@ public:
     }
 
 private:
-    std::shared_ptr<UsbMachine> machine_;
-    PDEVICE_OBJECT pdo_ = nullptr;
-    bool added_ = false;
-    std::u16string path_;
+    UsbMachine &machine_;
+    std::string profilePath_;
+    UsbMachine::Reader reader_;
 };
 
 } // namespace
 
 std::unique_ptr<Backend> makeUsbBackend(const PortConfig &config, int32_t &error)
 {
-    std::string reason;
-    auto profile = sim::loadProfile(config.profile, reason);
-    if (!profile) {
+    UsbMachine *machine = UsbMachine::get(error);
+    if (machine == nullptr)
+        return nullptr;
+    auto reader = machine->take(config.profile);
+    if (!reader) {
         error = QR_E_BACKEND;
         return nullptr;
     }
-    auto machine = UsbMachine::acquire(error);
-    if (!machine)
-        return nullptr;
-    auto backend = std::make_unique<UsbBackend>(std::move(machine), std::move(*profile));
-    if (!backend->ready()) {
-        error = QR_E_BACKEND;
-        return nullptr;
-    }
-    return backend;
+    return std::make_unique<UsbBackend>(*machine, config.profile, std::move(*reader));
 }
 
 } // namespace qrt

@@ -64,7 +64,7 @@ TEST_F(UsbBackendTest, TheCardAndTheModuleAnswerThroughTheDriver)
     EXPECT_EQ(card->transmit(selectIdentity, response), QR_E_NO_SESSION);
 }
 
-TEST_F(UsbBackendTest, TwoPortsShareOneMachineWithAReaderEach)
+TEST_F(UsbBackendTest, TwoPortsOpenAtOnceHaveAReaderEachAndAClosedPortsReaderStays)
 {
     int32_t error = QR_OK;
     auto first = make(profile, error);
@@ -79,18 +79,31 @@ TEST_F(UsbBackendTest, TwoPortsShareOneMachineWithAReaderEach)
     EXPECT_EQ(b->transmit(selectIdentity, response), QR_E_NO_SESSION) << "its own card, not powered";
     a.reset();
     first.reset();
-    EXPECT_EQ(b->start(atr), QR_OK) << "the machine stays while a port is open";
+    auto again = make(profile, error);
+    ASSERT_TRUE(again);
+    auto c = again->open(Role::Card, error);
+    EXPECT_EQ(c->transmit(selectIdentity, response), QR_OK) << "the first port's reader, its card still powered";
 }
 
-TEST_F(UsbBackendTest, ABadProfileOrAMissingDriverGivesTheBackendError)
+TEST_F(UsbBackendTest, ABadProfileGivesTheBackendError)
 {
     int32_t error = QR_OK;
     EXPECT_FALSE(make("/nonexistent/card.ini", error));
     EXPECT_EQ(error, QR_E_BACKEND);
-    ::setenv("QUENDEL_DRIVER", "/nonexistent/libQuendel.so", 1);
-    error = QR_OK;
-    EXPECT_FALSE(make(profile, error));
-    EXPECT_EQ(error, QR_E_BACKEND);
+}
+
+// In a process of its own: the machine, once made, stays.
+TEST_F(UsbBackendTest, AMissingDriverGivesTheBackendError)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ::setenv("QUENDEL_DRIVER", "/nonexistent/libQuendel.so", 1);
+            int32_t error = QR_OK;
+            const bool made = make(profile, error) != nullptr;
+            std::exit(!made && error == QR_E_BACKEND ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 } // namespace
