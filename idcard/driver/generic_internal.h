@@ -9,3 +9,5 @@ KSPIN_LOCK *GenericParkedLock();
 // Whether the platform was older than driver model 1.10 at the last
 // initialisation.
 bool GenericBefore110();
+// The wake-enabled flag, read atomically.
+BOOLEAN GenericWakeEnabled(GenericExtension *pdx);

@@ -78,7 +78,7 @@ NTSTATUS PnpStartDevice(GenericExtension *pdx, PIRP irp)
         pdx->Started = TRUE;
         // Every field set before use: nothing in the registry names a wake
         // choice, so a start keeps the one the device has.
-        PowerSettingsRecord settings{0, 0, pdx->WakeupEnabled};
+        PowerSettingsRecord settings{0, 0, GenericWakeEnabled(pdx)};
         if (NT_SUCCESS(ReadPowerSettings(pdx, &settings)))
             ApplyPowerSettings(pdx, &settings);
         InterfacesSetState(pdx, TRUE);

@@ -123,6 +123,13 @@ struct PowerContext {
 
 NTSTATUS PowerStep(PowerContext *ctx, ULONG event);
 
+BOOLEAN wakeEnabled(GenericExtension *pdx) { return GenericWakeEnabled(pdx); }
+
+void setWakeEnabled(GenericExtension *pdx, BOOLEAN enabled)
+{
+    InterlockedExchange8(reinterpret_cast<CHAR volatile *>(&pdx->WakeupEnabled), static_cast<CHAR>(enabled));
+}
+
 NTSTATUS PowerCallLower(PDEVICE_OBJECT lower, PIRP irp);
 
 NTSTATUS PowerMainIrpDone(PDEVICE_OBJECT, PIRP irp, PVOID context)
@@ -284,7 +291,7 @@ NTSTATUS PowerStep(PowerContext *ctx, ULONG event)
             if (system == PowerSystemWorking) {
                 ctx->DevState = PowerDeviceD0;
             } else {
-                const DEVICE_POWER_STATE floor = pdx->WakeupEnabled ? pdx->Devcaps.DeviceWake : PowerDeviceD3;
+                const DEVICE_POWER_STATE floor = wakeEnabled(pdx) ? pdx->Devcaps.DeviceWake : PowerDeviceD3;
                 const DEVICE_POWER_STATE mapped =
                     system > PowerSystemUnspecified && system < PowerSystemMaximum ? pdx->Devcaps.DeviceState[system]
                                                                                    : PowerDeviceD3;
@@ -506,6 +513,13 @@ void RequestDevicePowerDone(PDEVICE_OBJECT, UCHAR, POWER_STATE, PVOID context, P
 
 } // namespace
 
+// The wake choice is made on the Plug and Play thread and read by power
+// requests and wake completions on others.
+BOOLEAN GenericWakeEnabled(GenericExtension *pdx)
+{
+    return InterlockedOr8(reinterpret_cast<CHAR volatile *>(&pdx->WakeupEnabled), 0) != 0;
+}
+
 void PowerResume(PVOID context) { PowerStep(static_cast<PowerContext *>(context), PeAsyncDone); }
 
 NTSTATUS PowerDispatch(GenericExtension *pdx, PIRP irp)
@@ -521,7 +535,7 @@ NTSTATUS PowerDispatch(GenericExtension *pdx, PIRP irp)
     NTSTATUS status;
     switch (stack->MinorFunction) {
     case IRP_MN_QUERY_POWER:
-        if (pdx->WakeupEnabled
+        if (wakeEnabled(pdx)
             && ((stack->Parameters.Power.Type == SystemPowerState
                  && stack->Parameters.Power.State.SystemState > pdx->Devcaps.SystemWake)
                 || (stack->Parameters.Power.Type == DevicePowerState
@@ -567,10 +581,10 @@ NTSTATUS WakeControl(GenericExtension *pdx, ULONG action)
     switch (action) {
     case WakeEnable:
     case WakeDisable:
-        pdx->WakeupEnabled = action == WakeEnable;
+        setWakeEnabled(pdx, action == WakeEnable);
         return WakeControl(pdx, WakeReevaluate);
     case WakeReevaluate: {
-        if (!pdx->WakeupEnabled)
+        if (!wakeEnabled(pdx))
             return WakeControl(pdx, WakeWithdraw);
         if (InterlockedExchange(&pdx->WwOutstanding, 1) != 0)
             return STATUS_SUCCESS;
@@ -581,7 +595,7 @@ NTSTATUS WakeControl(GenericExtension *pdx, ULONG action)
         const NTSTATUS status =
             PoRequestPowerIrp(pdx->Pdo, IRP_MN_WAIT_WAKE, state, WakeRequestDone, pdx, &pdx->WaitWakeIrp);
         if (!NT_SUCCESS(status)) {
-            pdx->WakeupEnabled = FALSE;
+            setWakeEnabled(pdx, FALSE);
             InterlockedExchange(&pdx->WwOutstanding, 0);
             return status;
         }

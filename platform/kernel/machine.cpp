@@ -93,7 +93,7 @@ void Machine::setWdmVersion(UCHAR major, UCHAR minor)
 
 bool Machine::wdmVersionAvailable(UCHAR major, UCHAR minor) const
 {
-    const std::lock_guard lock(const_cast<std::mutex &>(mutex_));
+    const std::lock_guard lock(mutex_);
     return options_.wdmMajor > major || (options_.wdmMajor == major && options_.wdmMinor >= minor);
 }
 

@@ -104,7 +104,7 @@ private:
     std::unique_ptr<IoManager> io_;
     std::unique_ptr<PnpManager> pnp_;
     std::unique_ptr<PowerManager> power_;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::vector<std::unique_ptr<LoadedDriver>> drivers_;
     std::unique_ptr<KPROCESS> system_;
     std::vector<std::unique_ptr<KPROCESS>> processes_;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include "kernel/pnp_manager.h"
 #include "kernel/power_manager.h"
 #include "kernel/wdm.h"
@@ -30,10 +32,13 @@ protected:
         PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(irp);
         if (stack->MajorFunction == IRP_MJ_POWER) {
             PoStartNextPowerIrp(irp);
-            if (holdPower_) {
-                IoMarkIrpPending(irp);
-                heldPower_.push_back(irp);
-                return STATUS_PENDING;
+            {
+                const std::lock_guard lock(mutex_);
+                if (holdPower_) {
+                    IoMarkIrpPending(irp);
+                    heldPower_.push_back(irp);
+                    return STATUS_PENDING;
+                }
             }
             return ScriptedDriver::complete(irp, STATUS_SUCCESS);
         }
@@ -51,7 +56,10 @@ protected:
     NTSTATUS function(PDEVICE_OBJECT device, PIRP irp)
     {
         PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(irp);
-        seen_.push_back(stack->MinorFunction);
+        {
+            const std::lock_guard lock(mutex_);
+            seen_.push_back(stack->MinorFunction);
+        }
         if (stack->MajorFunction == IRP_MJ_POWER) {
             // The next request of the kind goes once this one has completed.
             IoCopyCurrentIrpStackLocationToNext(irp);
@@ -73,9 +81,22 @@ protected:
         return ScriptedDriver::passDown(device, irp);
     }
 
+    size_t held()
+    {
+        const std::lock_guard lock(mutex_);
+        return heldPower_.size();
+    }
+    size_t seen()
+    {
+        const std::lock_guard lock(mutex_);
+        return seen_.size();
+    }
+
     ScriptedDriver driver_{"pnptest"};
     PDEVICE_OBJECT physical_;
     PDEVICE_OBJECT function_;
+    // The power threads and the test's share these.
+    std::mutex mutex_;
     std::vector<UCHAR> seen_;
     bool holdPower_ = false;
     std::vector<PIRP> heldPower_;
@@ -141,9 +162,9 @@ TEST_F(ManagersTest, PowerRequestsOfAKindWaitForTheOneBefore)
     POWER_STATE s3;
     s3.SystemState = PowerSystemSleeping3;
     const auto heldAtTheBus = [this](size_t n) {
-        for (int i = 0; i < 400 && heldPower_.size() < n; ++i)
+        for (int i = 0; i < 400 && held() < n; ++i)
             std::this_thread::sleep_for(5ms);
-        return heldPower_.size();
+        return held();
     };
     auto first = machine().power().sendAsync(physical_, IRP_MN_SET_POWER, DevicePowerState, d3);
     ASSERT_EQ(heldAtTheBus(1), 1u);
@@ -152,9 +173,14 @@ TEST_F(ManagersTest, PowerRequestsOfAKindWaitForTheOneBefore)
     // The system request passes; the second device request waits at the top.
     ASSERT_EQ(heldAtTheBus(2), 2u);
     EXPECT_EQ(second.wait_for(50ms), std::future_status::timeout);
-    EXPECT_EQ(seen_.size(), 2u);
-    holdPower_ = false;
-    for (PIRP irp : heldPower_)
+    EXPECT_EQ(seen(), 2u);
+    std::vector<PIRP> release;
+    {
+        const std::lock_guard lock(mutex_);
+        holdPower_ = false;
+        release.swap(heldPower_);
+    }
+    for (PIRP irp : release)
         ScriptedDriver::complete(irp, STATUS_SUCCESS);
     EXPECT_EQ(first.get(), STATUS_SUCCESS);
     EXPECT_EQ(system.get(), STATUS_SUCCESS);

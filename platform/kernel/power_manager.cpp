@@ -126,8 +126,10 @@ NTSTATUS PowerManager::request(PDEVICE_OBJECT physicalDevice, UCHAR minorFunctio
     }
     *r = {physicalDevice, minorFunction, state, completion, context};
     IoSetCompletionRoutine(p, requestDone, r, TRUE, TRUE, TRUE);
+    // Before the request goes out, and atomically: a driver may exchange the
+    // pointer while the request completes.
     if (irp != nullptr)
-        *irp = p;
+        std::atomic_ref<PIRP>(*irp).store(p);
     {
         const std::lock_guard lock(mutex_);
         ++requested_;

@@ -179,6 +179,16 @@ LONG InterlockedCompareExchange(LONG volatile *target, LONG exchange, LONG compa
     return comparand;
 }
 
+CHAR InterlockedExchange8(CHAR volatile *target, CHAR value)
+{
+    return std::atomic_ref<CHAR>(*const_cast<CHAR *>(target)).exchange(value);
+}
+
+CHAR InterlockedOr8(CHAR volatile *target, CHAR value)
+{
+    return std::atomic_ref<CHAR>(*const_cast<CHAR *>(target)).fetch_or(value);
+}
+
 PVOID InterlockedExchangePointer(PVOID volatile *target, PVOID value)
 {
     return std::atomic_ref<PVOID>(*const_cast<PVOID *>(target)).exchange(value);
