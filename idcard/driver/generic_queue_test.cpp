@@ -1,0 +1,254 @@
+// The request queue: stalls, restarts, aborts, cancels, cleanup per file,
+// stall-and-notify, and a cancel that races the queue's start of the next
+// request.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "generic.h"
+#include "kernel_test.h"
+#include "scripted_driver.h"
+
+namespace {
+
+using kernel::testing::KernelTest;
+
+struct Queued {
+    PIRP irp;
+    KEVENT done;
+    bool finished() const { return KeReadStateEvent(const_cast<PKEVENT>(&done)) != 0; }
+    NTSTATUS status() const { return irp->IoStatus.Status; }
+};
+
+class QueueTest : public KernelTest {
+protected:
+    QueueTest()
+    {
+        device_ = driver_.addDevice([](PDEVICE_OBJECT, PIRP) { return STATUS_SUCCESS; });
+        QueueInit(&queue_, startIo);
+        QueueInit(&second_, startIo);
+        running = this;
+    }
+    ~QueueTest() override
+    {
+        for (auto &q : queued_)
+            IoFreeIrp(q->irp);
+        running = nullptr;
+    }
+
+    static void startIo(PDEVICE_OBJECT, PIRP irp)
+    {
+        EXPECT_EQ(KeGetCurrentIrql(), DISPATCH_LEVEL);
+        running->started_.push_back(irp);
+    }
+
+    // A request of a file, queued as a driver's dispatch routine queues it.
+    Queued &queue(RequestQueue &q, PFILE_OBJECT file = nullptr, PDRIVER_CANCEL cancel = cancelRoutine,
+                  bool cancelled = false)
+    {
+        auto entry = std::make_unique<Queued>();
+        KeInitializeEvent(&entry->done, NotificationEvent, FALSE);
+        entry->irp = IoAllocateIrp(2, FALSE);
+        IoSetNextIrpStackLocation(entry->irp);
+        IoSetCompletionRoutine(
+            entry->irp,
+            [](PDEVICE_OBJECT, PIRP, PVOID context) {
+                KeSetEvent(static_cast<PKEVENT>(context), IO_NO_INCREMENT, FALSE);
+                return STATUS_MORE_PROCESSING_REQUIRED;
+            },
+            &entry->done, TRUE, TRUE, TRUE);
+        IoSetNextIrpStackLocation(entry->irp);
+        IoGetCurrentIrpStackLocation(entry->irp)->FileObject = file;
+        IoGetCurrentIrpStackLocation(entry->irp)->DeviceObject = device_;
+        IoMarkIrpPending(entry->irp);
+        entry->irp->Cancel = cancelled;
+        queued_.push_back(std::move(entry));
+        QueueStartPacket(&q, device_, queued_.back()->irp, cancel);
+        return *queued_.back();
+    }
+    void complete(RequestQueue &q, PIRP irp)
+    {
+        irp->IoStatus.Status = STATUS_SUCCESS;
+        IoCompleteRequest(irp, IO_NO_INCREMENT);
+        QueueStartNext(&q, device_);
+    }
+
+    static void cancelRoutine(PDEVICE_OBJECT, PIRP irp) { QueueCancel(&running->queue_, irp); }
+
+    static inline QueueTest *running = nullptr; // the fixture the start routine reports to
+    kernel::testing::ScriptedDriver driver_{"queuetest"};
+    PDEVICE_OBJECT device_;
+    RequestQueue queue_{};
+    RequestQueue second_{};
+    std::vector<PIRP> started_;
+    std::vector<std::unique_ptr<Queued>> queued_;
+};
+
+TEST_F(QueueTest, ANewQueueWaitsForItsFirstRestartThenStartsOneAtATimeInOrder)
+{
+    Queued &a = queue(queue_);
+    Queued &b = queue(queue_);
+    EXPECT_TRUE(started_.empty()) << "born stalled";
+    QueueRestart(&queue_, device_);
+    ASSERT_EQ(started_, std::vector<PIRP>{a.irp});
+    Queued &c = queue(queue_);
+    EXPECT_EQ(started_.size(), 1u) << "one current at a time";
+    complete(queue_, a.irp);
+    EXPECT_EQ(started_, (std::vector<PIRP>{a.irp, b.irp}));
+    complete(queue_, b.irp);
+    complete(queue_, c.irp);
+    EXPECT_EQ(started_, (std::vector<PIRP>{a.irp, b.irp, c.irp}));
+    EXPECT_TRUE(a.finished() && b.finished() && c.finished());
+}
+
+TEST_F(QueueTest, StallsPairWithRestartsAndARestartWithoutStallChangesNothing)
+{
+    QueueRestart(&queue_, device_);
+    QueueRestart(&queue_, device_);
+    QueueStall(&queue_);
+    Queued &a = queue(queue_);
+    EXPECT_TRUE(started_.empty()) << "the stall after a spare restart still stalls";
+    QueueStall(&queue_);
+    QueueRestart(&queue_, device_);
+    EXPECT_TRUE(started_.empty());
+    QueueRestart(&queue_, device_);
+    EXPECT_EQ(started_, std::vector<PIRP>{a.irp});
+    complete(queue_, a.irp);
+}
+
+TEST_F(QueueTest, AnAbortEndsTheWaitingAndRefusesTheNewUntilAllowed)
+{
+    Queued &a = queue(queue_);
+    QueueAbort(&queue_, STATUS_DELETE_PENDING);
+    EXPECT_TRUE(a.finished());
+    EXPECT_EQ(a.status(), STATUS_DELETE_PENDING);
+    Queued &b = queue(queue_);
+    EXPECT_EQ(b.status(), STATUS_DELETE_PENDING) << "refused at once";
+    GenericExtension pdx{};
+    RequestQueue *table[] = {&queue_};
+    pdx.Queues = table;
+    pdx.NumQueues = 1;
+    pdx.DeviceObject = device_;
+    QueuesAllow(&pdx);
+    QueuesRestart(&pdx);
+    Queued &c = queue(queue_);
+    EXPECT_EQ(started_, std::vector<PIRP>{c.irp});
+    complete(queue_, c.irp);
+}
+
+TEST_F(QueueTest, CancelledRequestsAreCompletedAndNeverStarted)
+{
+    Queued &a = queue(queue_);
+    EXPECT_TRUE(IoCancelIrp(a.irp));
+    EXPECT_EQ(a.status(), STATUS_CANCELLED);
+    Queued &b = queue(queue_, nullptr, cancelRoutine, true);
+    EXPECT_EQ(b.status(), STATUS_CANCELLED) << "cancelled before it reached the queue";
+    QueueRestart(&queue_, device_);
+    EXPECT_TRUE(started_.empty());
+}
+
+TEST_F(QueueTest, CleanupTakesOnlyTheFilesWaitingRequests)
+{
+    FILE_OBJECT one{}, two{};
+    QueueRestart(&queue_, device_);
+    Queued &current = queue(queue_, &one);
+    Queued &waiting = queue(queue_, &one);
+    Queued &other = queue(queue_, &two);
+    QueueCleanup(&queue_, &one, STATUS_CANCELLED);
+    EXPECT_EQ(waiting.status(), STATUS_CANCELLED);
+    EXPECT_FALSE(current.finished()) << "the current request runs on";
+    EXPECT_FALSE(other.finished());
+    complete(queue_, current.irp);
+    EXPECT_EQ(started_, (std::vector<PIRP>{current.irp, other.irp}));
+    complete(queue_, other.irp);
+}
+
+// The cancel routine stops between IoCancelIrp taking it and the queue's
+// own cancel, while the queue takes the request out to start it.
+TEST_F(QueueTest, ACancelRacingTheStartOfTheNextRequestWinsAndTheRequestIsNotStarted)
+{
+    static std::atomic<int> phase;
+    phase = 0;
+    const PDRIVER_CANCEL pausing = [](PDEVICE_OBJECT device, PIRP irp) {
+        phase = 1;
+        while (phase != 2)
+            std::this_thread::yield();
+        cancelRoutine(device, irp);
+    };
+    QueueRestart(&queue_, device_);
+    Queued &a = queue(queue_);
+    Queued &b = queue(queue_, nullptr, pausing);
+    std::thread canceller([&] { IoCancelIrp(b.irp); });
+    while (phase != 1)
+        std::this_thread::yield();
+    complete(queue_, a.irp);
+    EXPECT_EQ(started_, std::vector<PIRP>{a.irp}) << "the cancelled request was skipped";
+    EXPECT_FALSE(b.finished());
+    phase = 2;
+    canceller.join();
+    EXPECT_EQ(b.status(), STATUS_CANCELLED);
+    Queued &c = queue(queue_);
+    EXPECT_EQ(started_, (std::vector<PIRP>{a.irp, c.irp})) << "the queue goes on";
+    complete(queue_, c.irp);
+}
+
+TEST_F(QueueTest, StallAndNotifyCallsOnceWhenEveryBusyQueueIsIdle)
+{
+    static int notified;
+    notified = 0;
+    const QueueNotifyRoutine notify = [](PVOID) { ++notified; };
+    RequestQueue *table[] = {&queue_, &second_};
+
+    EXPECT_EQ(QueuesStallAndNotify(table, 2, notify, nullptr), STATUS_SUCCESS) << "nothing busy";
+    EXPECT_EQ(notified, 0);
+    for (auto *q : table) {
+        QueueRestart(q, device_);
+        QueueRestart(q, device_);
+    }
+
+    Queued &a = queue(queue_);
+    Queued &b = queue(second_);
+    EXPECT_EQ(QueuesStallAndNotify(table, 2, notify, nullptr), STATUS_PENDING);
+    EXPECT_EQ(QueuesStallAndNotify(table, 2, notify, nullptr), STATUS_INVALID_DEVICE_REQUEST)
+        << "one notify at a time";
+    complete(queue_, a.irp);
+    EXPECT_EQ(notified, 0) << "the other is still busy";
+    complete(second_, b.irp);
+    EXPECT_EQ(notified, 1);
+    Queued &c = queue(queue_);
+    EXPECT_FALSE(c.finished()) << "stalled";
+    EXPECT_EQ(started_.size(), 2u);
+    QueueRestart(&queue_, device_);
+    EXPECT_EQ(started_.back(), c.irp) << "the refused second call left the stall count as it was";
+    complete(queue_, c.irp);
+
+    Queued &d = queue(queue_);
+    Queued &e = queue(second_);
+    QueueRestart(&second_, device_);
+    machine().pool().failAllocation(1, GenericPoolTag);
+    EXPECT_EQ(QueuesStallAndNotify(table, 2, notify, nullptr), STATUS_INSUFFICIENT_RESOURCES);
+    complete(queue_, d.irp);
+    complete(second_, e.irp);
+    EXPECT_EQ(notified, 1);
+}
+
+TEST_F(QueueTest, WaitCurrentReturnsWhenTheCurrentRequestEnds)
+{
+    QueueRestart(&queue_, device_);
+    QueueWaitCurrent(&queue_);
+    Queued &a = queue(queue_);
+    std::atomic<bool> waited{false};
+    std::thread waiter([&] {
+        QueueWaitCurrent(&queue_);
+        waited = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(waited);
+    complete(queue_, a.irp);
+    waiter.join();
+    EXPECT_TRUE(waited);
+}
+
+} // namespace

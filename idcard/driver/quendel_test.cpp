@@ -1,0 +1,512 @@
+// The reader driver as the platform runs it: loaded from its library, added
+// above a simulated USB device, started, opened through its interface by
+// simulated processes, read and written, stopped, removed and powered.
+
+#include <gtest/gtest.h>
+
+#include "dbgtrace.h"
+#include "kernel/interfaces.h"
+#include "kernel/io_manager.h"
+#include "kernel/pnp_manager.h"
+#include "kernel/power_manager.h"
+#include "kernel_test.h"
+#include "mxr18dev.h"
+#include "registry/value.h"
+#include "test_device.h"
+#include "usb/bus.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using kernel::PnpRequest;
+using kernel::testing::KernelTest;
+using usb::testing::TestDevice;
+
+constexpr std::string_view parameters = "Machine\\System\\CurrentControlSet\\Services\\Quendel\\Parameters";
+
+class QuendelTest : public KernelTest {
+protected:
+    QuendelTest() { machine().registry().createKey(parameters); }
+    ~QuendelTest() override
+    {
+        for (const auto &[process, handle] : open_)
+            machine().io().close(process, handle);
+        if (fdo_ != nullptr && !removed_)
+            machine().pnp().send(pdo_, PnpRequest::Remove);
+        if (driver_ != nullptr)
+            machine().unloadDriver(driver_);
+        bus_.reset();
+        endMachine();
+    }
+
+    void setDebugSetting(registry::Value value) { machine().registry().setValue(parameters, "DebugSetting", value); }
+
+    void load()
+    {
+        NTSTATUS status;
+        driver_ = machine().loadDriver("Quendel", QUENDEL_LIBRARY, status);
+        ASSERT_NE(driver_, nullptr) << std::hex << status;
+    }
+
+    // Loads the driver, plugs the device and adds the driver above it.
+    NTSTATUS add(std::unique_ptr<TestDevice> device = std::make_unique<TestDevice>(), usb::PortOptions port = {})
+    {
+        if (driver_ == nullptr)
+            load();
+        device_ = device.get();
+        pdo_ = bus_->plug(std::move(device), port);
+        const NTSTATUS status = machine().pnp().addDevice(driver_, pdo_);
+        fdo_ = pdo_->AttachedDevice;
+        ext_ = fdo_ != nullptr ? static_cast<ReaderDeviceExtension *>(fdo_->DeviceExtension) : nullptr;
+        return status;
+    }
+    NTSTATUS start(std::unique_ptr<TestDevice> device = std::make_unique<TestDevice>(), usb::PortOptions port = {})
+    {
+        add(std::move(device), port);
+        return pnp(PnpRequest::Start);
+    }
+    NTSTATUS pnp(PnpRequest request)
+    {
+        if (request == PnpRequest::Remove)
+            removed_ = true;
+        return machine().pnp().send(pdo_, request);
+    }
+
+    std::u16string path(std::u16string_view name) const
+    {
+        const auto paths = machine_->interfaces().paths(ReaderDeviceInterface);
+        return paths.empty() ? std::u16string(u"\\\\?\\none") : registry::toUtf16(paths.front()) + std::u16string(name);
+    }
+    kernel::IoManager::OpenResult open(PEPROCESS process, std::u16string_view name)
+    {
+        const auto result = machine().io().open(process, path(name));
+        if (NT_SUCCESS(result.status))
+            open_.emplace_back(process, result.handle);
+        return result;
+    }
+    NTSTATUS close(PEPROCESS process, kernel::Handle handle)
+    {
+        std::erase(open_, std::pair{process, handle});
+        return machine().io().close(process, handle);
+    }
+    kernel::IoResult write(PEPROCESS process, kernel::Handle handle, const std::vector<uint8_t> &bytes)
+    {
+        return machine().io().write(process, handle, bytes);
+    }
+    std::unique_ptr<kernel::PendingIo> startRead(PEPROCESS process, kernel::Handle handle, std::vector<uint8_t> &buffer)
+    {
+        NTSTATUS status;
+        return machine().io().startRead(process, handle, buffer, status);
+    }
+    LONG removeLockCount() const { return ext_->RemLock.Count; }
+
+    std::unique_ptr<usb::Bus> bus_ = std::make_unique<usb::Bus>();
+    PDRIVER_OBJECT driver_ = nullptr;
+    TestDevice *device_ = nullptr;
+    PDEVICE_OBJECT pdo_ = nullptr;
+    PDEVICE_OBJECT fdo_ = nullptr;
+    ReaderDeviceExtension *ext_ = nullptr;
+    bool removed_ = false;
+    std::vector<std::pair<PEPROCESS, kernel::Handle>> open_;
+    PEPROCESS desk_ = machine().createProcess("desk");
+    PEPROCESS other_ = machine().createProcess("other");
+};
+
+TEST(ParsePipeNumber, TheLastRunOfDigitsIsThePipe)
+{
+    const struct {
+        std::u16string name;
+        LONG pipe;
+    } cases[] = {
+        {u"\\0", 0},     {u"\\12", 12},   {u"\\pipe3x", 3}, {u"\\a1b22", 22},
+        {u"\\02", 2},    {u"\\pipe", -1}, {u"", -1},        {u"\\", -1},
+        {u"7", 7},       {u"\\0000000000000000000005", 5},  {u"\\99999999999", 0x7FFFFFFF},
+    };
+    for (const auto &c : cases) {
+        UNICODE_STRING name{static_cast<USHORT>(c.name.size() * 2), static_cast<USHORT>(c.name.size() * 2),
+                            const_cast<PWSTR>(c.name.data())};
+        EXPECT_EQ(ParsePipeNumber(&name), c.pipe) << registry::toUtf8(c.name);
+    }
+}
+
+TEST(USBDevEPAsyncRW, AnEndpointPastTheTableSendsNothing)
+{
+    kernel::Machine machine;
+    USBDevRecord record{};
+    record.NumEP = 3;
+    MDL mdl{};
+    EXPECT_EQ(USBDevEPASyncRead(&record, 3, nullptr, &mdl, 8, nullptr, nullptr, nullptr, nullptr), STATUS_INTERNAL_ERROR);
+    EXPECT_EQ(USBDevEPASyncRead(&record, -1, nullptr, &mdl, 8, nullptr, nullptr, nullptr, nullptr), STATUS_INTERNAL_ERROR);
+    EXPECT_EQ(machine.pool().describeOutstanding(), "") << "no URB, no packet";
+}
+
+TEST_F(QuendelTest, StartReadsTheDescriptorsAndKeepsTheEndpoints)
+{
+    setDebugSetting(registry::Value::string(u"0-99.3"));
+    ASSERT_EQ(start(), STATUS_SUCCESS);
+    EXPECT_EQ(ext_->VendorId, 0x0B97);
+    EXPECT_EQ(ext_->ProductId, 0x7762);
+    EXPECT_EQ(USBDevGetNumEP(&ext_->Usb), 3u);
+    EXPECT_EQ(ext_->Usb.EPs[0].Direction, USBDEV_EP_IN);
+    EXPECT_EQ(ext_->Usb.EPs[1].Direction, USBDEV_EP_OUT);
+    EXPECT_EQ(ext_->Usb.EPs[2].Type, USBDEV_EP_INT);
+    EXPECT_EQ(machine().interfaces().paths(ReaderDeviceInterface).size(), 1u) << "enabled at start";
+    EXPECT_TRUE(machine().trace().contains("[MXR18Dev:Info] MXR18DevStartDev[0B97:7762] has 3 endpoint(s)"));
+    EXPECT_TRUE(machine().trace().contains("[2] type(USBDEV_EP_INT) maxPktSize(8) maxTRxSize(4096)"));
+    EXPECT_TRUE(machine().trace().contains("MXR18 Driver built on ["));
+    EXPECT_TRUE(machine().trace().contains("[Generic Version 1.8] loaded @_@"));
+
+    // Started again after a stop: one copy of the configuration.
+    EXPECT_EQ(pnp(PnpRequest::QueryStop), STATUS_SUCCESS);
+    EXPECT_EQ(pnp(PnpRequest::Stop), STATUS_SUCCESS);
+    EXPECT_EQ(pnp(PnpRequest::Start), STATUS_SUCCESS);
+}
+
+TEST_F(QuendelTest, DebugSettingFromTheRegistryOrTheDefault)
+{
+    const struct {
+        const char *name;
+        std::optional<registry::Value> value;
+        const char *banner;
+        bool infoLines;
+    } cases[] = {
+        {"missing", std::nullopt, "DrvCfgQuery[DebugSetting] failed(0xC0000034) => Debug Level Set to [0-99.1]", false},
+        {"everything", registry::Value::string(u"0-99.3"), "DriverEntry: Debug Level Set to [0-99.3]", true},
+        {"the device unit only", registry::Value::string(u"6.3"), "Debug Level Set to [6.3]", true},
+        {"a number", registry::Value::dword(3), "failed(0xC0000024) => Debug Level Set to [0-99.1]", false},
+        {"too long", registry::Value::string(std::u16string(256, u'3')), "failed(0xC0000023) => Debug Level Set to [0-99.1]", false},
+        {"the longest", registry::Value::string(u"6.3" + std::u16string(252, u',')), "Debug Level Set to [6.3,,,", true},
+        {"no terminator room", registry::Value{registry::RegSz, {'6'}}, "failed(0xC0000024)", false},
+    };
+    for (const auto &c : cases) {
+        machine().trace().clear();
+        if (c.value)
+            setDebugSetting(*c.value);
+        else
+            machine().registry().deleteValue(parameters, "DebugSetting");
+        load();
+        EXPECT_TRUE(machine().trace().contains(
+            "DriverEntry: Try to query \\Registry\\Machine\\System\\CurrentControlSet\\Services\\Quendel\\Parameters\\DebugSetting..."))
+            << c.name;
+        EXPECT_TRUE(machine().trace().contains(c.banner)) << c.name;
+        add();
+        EXPECT_EQ(machine().trace().contains("[MXR18Dev:Info] MXR18DevAddDev("), c.infoLines) << c.name;
+        pnp(PnpRequest::Remove);
+        machine().unloadDriver(driver_);
+        driver_ = nullptr;
+        fdo_ = nullptr;
+        removed_ = false;
+    }
+}
+
+TEST_F(QuendelTest, OneProcessOwnsTheDeviceWithAsManyHandlesAsItLikes)
+{
+    setDebugSetting(registry::Value::string(u"6.3"));
+    ASSERT_EQ(start(), STATUS_SUCCESS);
+    const auto first = open(desk_, u"\\0");
+    ASSERT_EQ(first.status, STATUS_SUCCESS);
+    const auto second = open(desk_, u"\\1");
+    EXPECT_EQ(second.status, STATUS_SUCCESS) << "the owner opens more";
+    EXPECT_EQ(open(other_, u"\\0").status, STATUS_DEVICE_BUSY);
+    EXPECT_EQ(ext_->OpenCount, 2u);
+    EXPECT_EQ(removeLockCount(), 3) << "the device and one for each handle";
+    close(desk_, first.handle);
+    EXPECT_EQ(open(other_, u"\\0").status, STATUS_DEVICE_BUSY) << "the owner still has a handle";
+    close(desk_, second.handle);
+    const auto third = open(other_, u"\\2");
+    EXPECT_EQ(third.status, STATUS_SUCCESS) << "free again";
+    EXPECT_TRUE(machine().trace().contains("[MXR18Dev:Info] MXR18DevDispatchCreate: It's occupied by other process"));
+}
+
+TEST_F(QuendelTest, NamesWithoutAValidPipeAreRefusedAndLeaveNothingBehind)
+{
+    ASSERT_EQ(start(), STATUS_SUCCESS);
+    const struct {
+        std::u16string name;
+        NTSTATUS status;
+    } cases[] = {
+        {u"", STATUS_INVALID_PARAMETER},      {u"\\", STATUS_INVALID_PARAMETER},
+        {u"\\pipe", STATUS_INVALID_PARAMETER}, {u"\\7", STATUS_INVALID_PARAMETER},
+        {u"\\3", STATUS_INVALID_PARAMETER},    {u"\\a1b22", STATUS_INVALID_PARAMETER},
+        {u"\\2", STATUS_SUCCESS},             {u"\\02", STATUS_SUCCESS},
+        {u"\\pipe1x", STATUS_SUCCESS},
+    };
+    for (const auto &c : cases) {
+        const auto result = open(desk_, c.name);
+        EXPECT_EQ(result.status, c.status) << registry::toUtf8(c.name);
+        if (NT_SUCCESS(result.status))
+            close(desk_, result.handle);
+        EXPECT_EQ(ext_->OpenCount, 0u) << registry::toUtf8(c.name);
+        EXPECT_EQ(removeLockCount(), 1) << registry::toUtf8(c.name);
+    }
+}
+
+TEST_F(QuendelTest, WritesAreVendorRequestsAndReadsComeFromThePipe)
+{
+    ASSERT_EQ(start(), STATUS_SUCCESS);
+    const auto h = open(desk_, u"\\1");
+    const auto w = write(desk_, h.handle, {0x10, 0x20, 0x30});
+    EXPECT_EQ(w.status, STATUS_SUCCESS);
+    EXPECT_EQ(w.information, 3u);
+    const auto written = device_->written();
+    ASSERT_EQ(written.size(), 1u);
+    const auto &setup = written[0].setup;
+    EXPECT_EQ(setup.bmRequestType, 0x40) << "vendor, to the device, out";
+    EXPECT_EQ(setup.bRequest, 0);
+    EXPECT_EQ(setup.wValue, 0);
+    EXPECT_EQ(setup.wIndex, 0);
+    EXPECT_EQ(written[0].endpoint, 0) << "the handle's pipe plays no part";
+
+    const auto in = open(desk_, u"\\0");
+    device_->queueAnswer({1, 2, 3, 4, 5});
+    std::vector<uint8_t> buffer(64);
+    const auto r = machine().io().read(desk_, in.handle, buffer);
+    EXPECT_EQ(r.status, STATUS_SUCCESS);
+    EXPECT_EQ(r.information, 5u) << "a short read reports what moved";
+    EXPECT_EQ(buffer[4], 5);
+
+    // A read on the OUT endpoint still goes to it as an IN transfer.
+    usb::Fault stall;
+    stall.action = usb::Fault::Action::Stall;
+    stall.endpoint = 0x02;
+    bus_->injectFault(pdo_, stall);
+    const auto r2 = machine().io().read(desk_, h.handle, buffer);
+    EXPECT_EQ(r2.status, STATUS_UNSUCCESSFUL);
+    EXPECT_EQ(r2.information, 0u);
+
+    // A failed transfer with a length reports no bytes.
+    usb::Fault fail;
+    fail.status = STATUS_IO_TIMEOUT;
+    fail.length = 5;
+    fail.function = URB_FUNCTION_BULK_OR_INTERRUPT_TRANSFER;
+    bus_->injectFault(pdo_, fail);
+    const auto r3 = machine().io().read(desk_, in.handle, buffer);
+    EXPECT_EQ(r3.status, STATUS_IO_TIMEOUT);
+    EXPECT_EQ(r3.information, 0u);
+}
+
+TEST_F(QuendelTest, ZeroByteRequestsEndAtOnceWithoutTheBus)
+{
+    ASSERT_EQ(start(), STATUS_SUCCESS);
+    const auto h = open(desk_, u"\\0");
+    const size_t before = bus_->urbs(pdo_, URB_FUNCTION_BULK_OR_INTERRUPT_TRANSFER);
+    std::vector<uint8_t> none;
+    EXPECT_EQ(machine().io().read(desk_, h.handle, none).status, STATUS_SUCCESS);
+    EXPECT_EQ(write(desk_, h.handle, {}).status, STATUS_SUCCESS);
+    EXPECT_EQ(bus_->urbs(pdo_, URB_FUNCTION_BULK_OR_INTERRUPT_TRANSFER), before);
+    EXPECT_EQ(bus_->urbs(pdo_, URB_FUNCTION_VENDOR_DEVICE), 0u);
+}
+
+TEST_F(QuendelTest, CleanupEndsOnlyTheClosedHandlesWaitingRequests)
+{
+    ASSERT_EQ(start(), STATUS_SUCCESS);
+    const auto a = open(desk_, u"\\0");
+    const auto b = open(desk_, u"\\0");
+    std::vector<uint8_t> b1(8), b2(8), b3(8);
+    auto onTheBus = startRead(desk_, a.handle, b1);
+    auto waitingA = startRead(desk_, a.handle, b2);
+    auto waitingB = startRead(desk_, b.handle, b3);
+    EXPECT_EQ(device_->waitingIns(), 1u) << "one transfer at a time";
+    close(desk_, a.handle);
+    EXPECT_EQ(waitingA->wait().status, STATUS_CANCELLED);
+    EXPECT_FALSE(onTheBus->done()) << "the transfer on the bus runs on";
+    EXPECT_FALSE(waitingB->done());
+    device_->queueAnswer({7});
+    EXPECT_EQ(onTheBus->wait().information, 1u);
+    device_->queueAnswer({8, 8});
+    EXPECT_EQ(waitingB->wait().information, 2u);
+}
+
+TEST_F(QuendelTest, CancelTakesAQueuedReadButNotTheOneOnTheBus)
+{
+    setDebugSetting(registry::Value::string(u"6.3"));
+    ASSERT_EQ(start(), STATUS_SUCCESS);
+    const auto h = open(desk_, u"\\0");
+    std::vector<uint8_t> b1(8), b2(8);
+    auto current = startRead(desk_, h.handle, b1);
+    auto queued = startRead(desk_, h.handle, b2);
+    EXPECT_FALSE(current->cancel());
+    EXPECT_TRUE(queued->cancel());
+    EXPECT_EQ(queued->wait().status, STATUS_CANCELLED);
+    EXPECT_TRUE(machine().trace().contains("[MXR18Dev:Info] MXR18DevCancelRW("));
+    device_->queueAnswer({1});
+    EXPECT_EQ(current->wait().status, STATUS_SUCCESS);
+}
+
+TEST_F(QuendelTest, SurpriseRemovalWithRequestsInFlightEndsEveryRequest)
+{
+    ASSERT_EQ(start(), STATUS_SUCCESS);
+    const auto h = open(desk_, u"\\0");
+    std::vector<uint8_t> b1(8), b2(8);
+    auto onTheBus = startRead(desk_, h.handle, b1);
+    auto queued = startRead(desk_, h.handle, b2);
+    bus_->unplug(pdo_);
+    EXPECT_EQ(pnp(PnpRequest::SurpriseRemoval), STATUS_SUCCESS);
+    EXPECT_EQ(queued->wait().status, STATUS_DELETE_PENDING);
+    EXPECT_EQ(onTheBus->wait().status, STATUS_DEVICE_NOT_CONNECTED);
+    std::vector<uint8_t> b3(8);
+    EXPECT_EQ(machine().io().read(desk_, h.handle, b3).status, STATUS_DELETE_PENDING) << "refused from now on";
+    EXPECT_TRUE(machine().interfaces().paths(ReaderDeviceInterface).empty()) << "disabled";
+    auto removal = machine().pnp().sendAsync(pdo_, PnpRequest::Remove);
+    removed_ = true;
+    EXPECT_EQ(removal.wait_for(50ms), std::future_status::timeout) << "the open handle holds the device";
+    close(desk_, h.handle);
+    EXPECT_EQ(removal.get(), STATUS_SUCCESS);
+    EXPECT_EQ(bus_->device(pdo_), nullptr) << "the port went with the removal";
+}
+
+TEST_F(QuendelTest, RemovalWaitsForTheTransferOnTheBusAndTheOpenHandle)
+{
+    ASSERT_EQ(start(), STATUS_SUCCESS);
+    const auto h = open(desk_, u"\\0");
+    bus_->setCompletion(pdo_, usb::Completion::Held);
+    device_->queueAnswer({1});
+    std::vector<uint8_t> b1(8), b2(8);
+    auto onTheBus = startRead(desk_, h.handle, b1);
+    while (bus_->held(pdo_) == 0)
+        std::this_thread::sleep_for(1ms);
+    auto queued = startRead(desk_, h.handle, b2);
+    auto removal = machine().pnp().sendAsync(pdo_, PnpRequest::Remove);
+    removed_ = true;
+    EXPECT_EQ(queued->wait().status, STATUS_DELETE_PENDING);
+    EXPECT_EQ(removal.wait_for(50ms), std::future_status::timeout) << "the transfer is still on the bus";
+    bus_->release(pdo_);
+    EXPECT_EQ(onTheBus->wait().information, 1u);
+    EXPECT_EQ(removal.wait_for(50ms), std::future_status::timeout) << "the handle still holds the device";
+    close(desk_, h.handle);
+    EXPECT_EQ(removal.get(), STATUS_SUCCESS);
+}
+
+TEST_F(QuendelTest, ATransferHeldUntilRemovalEndsWithTheRemoval)
+{
+    ASSERT_EQ(start(), STATUS_SUCCESS);
+    const auto h = open(desk_, u"\\0");
+    usb::Fault hold;
+    hold.action = usb::Fault::Action::Hold;
+    bus_->injectFault(pdo_, hold);
+    std::vector<uint8_t> buffer(8);
+    auto onTheBus = startRead(desk_, h.handle, buffer);
+    close(desk_, h.handle);
+    auto removal = machine().pnp().sendAsync(pdo_, PnpRequest::Remove);
+    removed_ = true;
+    EXPECT_EQ(onTheBus->wait().status, STATUS_DEVICE_NOT_CONNECTED);
+    onTheBus.reset();
+    EXPECT_EQ(removal.get(), STATUS_SUCCESS);
+}
+
+TEST_F(QuendelTest, OnAnOlderPlatformAnOpenHandleRefusesTheQueryRemove)
+{
+    machine().setWdmVersion(1, 0);
+    ASSERT_EQ(start(), STATUS_SUCCESS);
+    EXPECT_TRUE(ext_->OldPlatform);
+    const auto h = open(desk_, u"\\0");
+    EXPECT_EQ(removeLockCount(), 1) << "handles hold no reference here";
+    EXPECT_EQ(pnp(PnpRequest::QueryRemove), STATUS_DEVICE_BUSY);
+    close(desk_, h.handle);
+    EXPECT_EQ(pnp(PnpRequest::QueryRemove), STATUS_SUCCESS);
+    EXPECT_EQ(pnp(PnpRequest::CancelRemove), STATUS_SUCCESS);
+    machine().setWdmVersion(1, 0x30);
+}
+
+TEST_F(QuendelTest, ANewDeviceQueuesReadsUntilItsFirstStart)
+{
+    add();
+    // No interface yet: the driver's queue is reached through the stack.
+    KEVENT done;
+    KeInitializeEvent(&done, NotificationEvent, FALSE);
+    FILE_OBJECT file{};
+    file.FsContext = nullptr;
+    std::vector<uint8_t> buffer(4);
+    PIRP irp = IoAllocateIrp(fdo_->StackSize, FALSE);
+    IoAllocateMdl(buffer.data(), 4, FALSE, FALSE, irp);
+    PIO_STACK_LOCATION next = IoGetNextIrpStackLocation(irp);
+    next->MajorFunction = IRP_MJ_READ;
+    next->FileObject = &file;
+    IoSetCompletionRoutine(irp, [](PDEVICE_OBJECT, PIRP, PVOID e) {
+        KeSetEvent(static_cast<PKEVENT>(e), IO_NO_INCREMENT, FALSE);
+        return STATUS_MORE_PROCESSING_REQUIRED;
+    }, &done, TRUE, TRUE, TRUE);
+    EXPECT_EQ(IoCallDriver(fdo_, irp), STATUS_PENDING);
+    EXPECT_EQ(KeReadStateEvent(&done), 0);
+    device_->queueAnswer({9});
+    ASSERT_EQ(pnp(PnpRequest::Start), STATUS_SUCCESS);
+    KeWaitForSingleObject(&done, Executive, KernelMode, FALSE, nullptr);
+    EXPECT_EQ(irp->IoStatus.Status, STATUS_SUCCESS);
+    EXPECT_EQ(irp->IoStatus.Information, 1u);
+    IoFreeMdl(irp->MdlAddress);
+    IoFreeIrp(irp);
+}
+
+TEST_F(QuendelTest, MalformedDescriptorsAreRefusedAtStart)
+{
+    struct Case {
+        const char *name;
+        std::vector<uint8_t> device;
+        std::vector<uint8_t> config;
+        NTSTATUS status;
+    };
+    using usb::testing::configuration;
+    using usb::testing::deviceDescriptor;
+    const auto good = configuration({{0x81, 2, 64}, {0x02, 2, 64}, {0x83, 3, 8}});
+    auto longer = good;
+    longer[2] = 100;
+    auto shorter = good;
+    shorter[2] = 20;
+    auto badHeader = good;
+    badHeader[0] = 12;
+    auto shortDevice = deviceDescriptor(0x0B97, 0x7762);
+    shortDevice.resize(10);
+    auto badLength = deviceDescriptor(0x0B97, 0x7762);
+    badLength[0] = 9;
+    const Case cases[] = {
+        {"device descriptor cut short", shortDevice, good, STATUS_DEVICE_DATA_ERROR},
+        {"device descriptor length wrong", badLength, good, STATUS_DEVICE_DATA_ERROR},
+        {"configuration announces more than it has", deviceDescriptor(1, 2), longer, STATUS_DEVICE_DATA_ERROR},
+        {"configuration header of the wrong length", deviceDescriptor(1, 2), badHeader, STATUS_DEVICE_DATA_ERROR},
+        {"configuration announces less than its endpoints", deviceDescriptor(1, 2), shorter, STATUS_INVALID_PARAMETER},
+        {"no interface 0 setting 0", deviceDescriptor(1, 2), configuration({{0x81, 2, 64}}, 1, 0), STATUS_INTERNAL_ERROR},
+        {"no configuration", deviceDescriptor(1, 2), {}, STATUS_UNSUCCESSFUL},
+    };
+    for (const auto &c : cases) {
+        auto device = std::make_unique<TestDevice>();
+        device->device_ = c.device;
+        device->config_ = c.config;
+        EXPECT_EQ(start(std::move(device)), c.status) << c.name;
+        EXPECT_EQ(open(desk_, u"\\0").status, STATUS_OBJECT_NAME_NOT_FOUND) << c.name << ": not enabled";
+        EXPECT_EQ(pnp(PnpRequest::Remove), STATUS_SUCCESS) << c.name;
+        removed_ = false;
+        fdo_ = nullptr;
+    }
+}
+
+TEST_F(QuendelTest, AnInterfaceWithMoreThanTenPipesKeepsTen)
+{
+    setDebugSetting(registry::Value::string(u"0-99.1"));
+    std::vector<usb::testing::EndpointSpec> twelve;
+    for (uint8_t i = 1; i <= 12; ++i)
+        twelve.push_back({static_cast<uint8_t>(0x80 | i), 2, 64});
+    auto device = std::make_unique<TestDevice>();
+    device->config_ = usb::testing::configuration(twelve);
+    ASSERT_EQ(start(std::move(device)), STATUS_SUCCESS);
+    EXPECT_EQ(USBDevGetNumEP(&ext_->Usb), 10u);
+    EXPECT_EQ(ext_->Usb.EPs[9].Address, 0x8A);
+    EXPECT_TRUE(machine().trace().contains("[General:Error] Assert failed on usbdev line "));
+    EXPECT_EQ(open(desk_, u"\\10").status, STATUS_INVALID_PARAMETER);
+    EXPECT_EQ(open(desk_, u"\\9").status, STATUS_SUCCESS);
+}
+
+TEST_F(QuendelTest, ReadsWaitWhileTheDeviceIsDown)
+{
+    ASSERT_EQ(start(), STATUS_SUCCESS);
+    const auto h = open(desk_, u"\\0");
+    ASSERT_EQ(machine().power().setDevicePower(pdo_, PowerDeviceD3), STATUS_SUCCESS);
+    device_->queueAnswer({4, 2});
+    std::vector<uint8_t> buffer(8);
+    auto read = startRead(desk_, h.handle, buffer);
+    std::this_thread::sleep_for(20ms);
+    EXPECT_FALSE(read->done());
+    ASSERT_EQ(machine().power().setDevicePower(pdo_, PowerDeviceD0), STATUS_SUCCESS);
+    EXPECT_EQ(read->wait().information, 2u);
+}
+
+} // namespace

@@ -1,0 +1,249 @@
+#include "generic_rig.h"
+
+#include <algorithm>
+
+#include "kernel/machine.h"
+#include "test_device.h"
+
+namespace generic::testing {
+
+namespace {
+
+struct RigExtension {
+    RemoveLock RemLock;
+    RequestQueue Queue;
+    Hooks *hooks;
+};
+
+// The hooks of the device being added; one rig adds at a time.
+Hooks *adding = nullptr;
+
+RigExtension *rigOf(PDEVICE_OBJECT device) { return static_cast<RigExtension *>(device->DeviceExtension); }
+GenericExtension *genericOf(PDEVICE_OBJECT device) { return reinterpret_cast<GenericExtension *>(rigOf(device) + 1); }
+
+void record(Hooks *hooks, const std::string &what)
+{
+    const std::lock_guard lock(hooks->mutex);
+    hooks->log.push_back(what);
+}
+
+void startIo(PDEVICE_OBJECT device, PIRP irp)
+{
+    Hooks *hooks = rigOf(device)->hooks;
+    record(hooks, "io");
+    {
+        const std::lock_guard lock(hooks->mutex);
+        if (hooks->holdRequests) {
+            hooks->current.push_back(irp);
+            return;
+        }
+    }
+    irp->IoStatus.Status = STATUS_SUCCESS;
+    IoCompleteRequest(irp, IO_NO_INCREMENT);
+    QueueStartNext(&rigOf(device)->Queue, device);
+}
+
+NTSTATUS startDevice(PDEVICE_OBJECT device, PCM_PARTIAL_RESOURCE_LIST, PCM_PARTIAL_RESOURCE_LIST)
+{
+    record(rigOf(device)->hooks, "start");
+    return rigOf(device)->hooks->startStatus;
+}
+
+void stopDevice(PDEVICE_OBJECT device, BOOLEAN wasStarted)
+{
+    record(rigOf(device)->hooks, wasStarted ? "stop started" : "stop not started");
+}
+
+NTSTATUS removeDevice(PDEVICE_OBJECT device)
+{
+    record(rigOf(device)->hooks, "remove");
+    GenericExtension *pdx = genericOf(device);
+    IoDetachDevice(pdx->LowerDeviceObject);
+    IoDeleteDevice(device);
+    return STATUS_SUCCESS;
+}
+
+BOOLEAN okayToStop(PDEVICE_OBJECT device) { return !rigOf(device)->hooks->refuseStop; }
+BOOLEAN okayToRemove(PDEVICE_OBJECT device) { return !rigOf(device)->hooks->refuseRemove; }
+BOOLEAN queryPower(PDEVICE_OBJECT device, DEVICE_POWER_STATE, DEVICE_POWER_STATE)
+{
+    return !rigOf(device)->hooks->refuseQueryPower;
+}
+
+void cancelRead(PDEVICE_OBJECT device, PIRP irp) { QueueCancel(&rigOf(device)->Queue, irp); }
+
+NTSTATUS dispatchRead(PDEVICE_OBJECT device, PIRP irp)
+{
+    IoMarkIrpPending(irp);
+    QueueStartPacket(&rigOf(device)->Queue, device, irp, cancelRead);
+    return STATUS_PENDING;
+}
+
+NTSTATUS dispatchPnp(PDEVICE_OBJECT device, PIRP irp) { return PnpDispatch(genericOf(device), irp); }
+NTSTATUS dispatchPower(PDEVICE_OBJECT device, PIRP irp) { return PowerDispatch(genericOf(device), irp); }
+
+NTSTATUS addDevice(PDRIVER_OBJECT driver, PDEVICE_OBJECT pdo)
+{
+    PDEVICE_OBJECT fdo = nullptr;
+    NTSTATUS status = IoCreateDevice(driver, sizeof(RigExtension) + GenericExtensionSize(), nullptr,
+                                     FILE_DEVICE_UNKNOWN, 0, FALSE, &fdo);
+    if (!NT_SUCCESS(status))
+        return status;
+    RigExtension *rig = rigOf(fdo);
+    rig->hooks = adding;
+    GenericInitRecord init{};
+    init.Size = sizeof init;
+    init.DeviceObject = fdo;
+    init.Pdo = pdo;
+    init.Ldo = IoAttachDeviceToDeviceStack(fdo, pdo);
+    init.RemLock = &rig->RemLock;
+    init.Queue = &rig->Queue;
+    init.StartIo = startIo;
+    init.StartDevice = startDevice;
+    init.StopDevice = stopDevice;
+    init.RemoveDevice = removeDevice;
+    init.Options = adding->options;
+    init.OkayToStop = okayToStop;
+    init.OkayToRemove = okayToRemove;
+    init.QueryPower = queryPower;
+    status = InitializeGenericExtension(genericOf(fdo), &init);
+    if (!NT_SUCCESS(status)) {
+        IoDetachDevice(init.Ldo);
+        IoDeleteDevice(fdo);
+        return status;
+    }
+    fdo->Flags &= ~DO_DEVICE_INITIALIZING;
+    return STATUS_SUCCESS;
+}
+
+NTSTATUS entry(PDRIVER_OBJECT driver, PUNICODE_STRING)
+{
+    driver->DriverExtension->AddDevice = addDevice;
+    driver->MajorFunction[IRP_MJ_READ] = dispatchRead;
+    driver->MajorFunction[IRP_MJ_PNP] = dispatchPnp;
+    driver->MajorFunction[IRP_MJ_POWER] = dispatchPower;
+    return STATUS_SUCCESS;
+}
+
+NTSTATUS signalDone(PDEVICE_OBJECT, PIRP, PVOID context)
+{
+    KeSetEvent(static_cast<PKEVENT>(context), IO_NO_INCREMENT, FALSE);
+    return STATUS_MORE_PROCESSING_REQUIRED;
+}
+
+} // namespace
+
+GenericRig::GenericRig(Hooks &hooks, usb::PortOptions port) : hooks_(hooks)
+{
+    kernel::Machine &machine = kernel::Machine::current();
+    NTSTATUS status;
+    driver_ = machine.loadDriver("genericrig", entry, status);
+    pdo = bus.plug(std::make_unique<usb::testing::TestDevice>(), port);
+    adding = &hooks;
+    machine.pnp().addDevice(driver_, pdo);
+    adding = nullptr;
+    fdo = pdo->AttachedDevice;
+    pdx = genericOf(fdo);
+    queue = &rigOf(fdo)->Queue;
+}
+
+GenericRig::~GenericRig()
+{
+    if (!removed_) {
+        {
+            const std::lock_guard lock(hooks_.mutex);
+            hooks_.holdRequests = false;
+        }
+        while (!hooks_.current.empty())
+            completeCurrent(STATUS_CANCELLED);
+        pnp(kernel::PnpRequest::Remove);
+    }
+    kernel::Machine::current().unloadDriver(driver_);
+}
+
+NTSTATUS GenericRig::pnp(kernel::PnpRequest request)
+{
+    const NTSTATUS status = kernel::Machine::current().pnp().send(pdo, request);
+    if (request == kernel::PnpRequest::Remove)
+        removed_ = true;
+    return status;
+}
+
+std::vector<NTSTATUS> GenericRig::play(const std::vector<kernel::PnpRequest> &script)
+{
+    std::vector<NTSTATUS> statuses;
+    for (const auto request : script)
+        statuses.push_back(pnp(request));
+    return statuses;
+}
+
+bool GenericRig::Request::finished() const { return KeReadStateEvent(const_cast<PKEVENT>(&done)) != 0; }
+
+NTSTATUS GenericRig::Request::wait()
+{
+    KeWaitForSingleObject(&done, Executive, KernelMode, FALSE, nullptr);
+    return irp->IoStatus.Status;
+}
+
+std::unique_ptr<GenericRig::Request> GenericRig::read(PFILE_OBJECT file)
+{
+    auto request = std::make_unique<Request>();
+    KeInitializeEvent(&request->done, NotificationEvent, FALSE);
+    request->irp = IoAllocateIrp(fdo->StackSize, FALSE);
+    PIO_STACK_LOCATION next = IoGetNextIrpStackLocation(request->irp);
+    next->MajorFunction = IRP_MJ_READ;
+    next->FileObject = file;
+    IoSetCompletionRoutine(request->irp, signalDone, &request->done, TRUE, TRUE, TRUE);
+    IoCallDriver(fdo, request->irp);
+    return request;
+}
+
+void GenericRig::endRequest(Request &request)
+{
+    request.wait();
+    IoFreeIrp(request.irp);
+    request.irp = nullptr;
+}
+
+void GenericRig::completeCurrent(NTSTATUS status)
+{
+    PIRP irp;
+    {
+        const std::lock_guard lock(hooks_.mutex);
+        irp = hooks_.current.front();
+        hooks_.current.pop_front();
+    }
+    irp->IoStatus.Status = status;
+    IoCompleteRequest(irp, IO_NO_INCREMENT);
+    QueueStartNext(queue, fdo);
+}
+
+Probe GenericRig::probe()
+{
+    const auto started = [this] {
+        const std::lock_guard lock(hooks_.mutex);
+        return std::count(hooks_.log.begin(), hooks_.log.end(), "io");
+    };
+    const auto before = started();
+    auto request = read();
+    Probe what = Probe::Waits;
+    if (started() > before) {
+        what = Probe::Runs;
+        if (!request->finished())
+            completeCurrent(STATUS_SUCCESS);
+    } else if (request->finished()) {
+        what = Probe::Refused;
+    } else {
+        QueueCleanup(queue, nullptr, STATUS_CANCELLED);
+    }
+    endRequest(*request);
+    return what;
+}
+
+std::vector<std::string> GenericRig::log()
+{
+    const std::lock_guard lock(hooks_.mutex);
+    return hooks_.log;
+}
+
+} // namespace generic::testing

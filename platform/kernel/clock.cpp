@@ -1,0 +1,73 @@
+#include "kernel/clock.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "kernel/dispatcher.h"
+
+namespace kernel {
+
+LONGLONG Clock::now() const { return now_.load(); }
+
+void Clock::addListener(Listener listener)
+{
+    const std::lock_guard lock(dispatcherLock());
+    listeners_.push_back(std::move(listener));
+}
+
+void Clock::insertTimer(PKTIMER timer)
+{
+    timer->Inserted = 1;
+    timers_.push_back(timer);
+}
+
+bool Clock::removeTimer(PKTIMER timer)
+{
+    const auto it = std::find(timers_.begin(), timers_.end(), timer);
+    if (it == timers_.end())
+        return false;
+    timers_.erase(it);
+    timer->Inserted = 0;
+    return true;
+}
+
+void Clock::advance(Duration by)
+{
+    const LONGLONG target = now() + by.count() / 100;
+    for (;;) {
+        std::vector<PKDPC> calls;
+        std::vector<Listener> listeners;
+        bool more = false;
+        {
+            const std::lock_guard lock(dispatcherLock());
+            const auto due = std::min_element(timers_.begin(), timers_.end(),
+                                              [](PKTIMER a, PKTIMER b) { return a->DueTime < b->DueTime; });
+            if (due != timers_.end() && (*due)->DueTime <= target) {
+                PKTIMER timer = *due;
+                now_ = std::max(now(), timer->DueTime);
+                timers_.erase(due);
+                timer->Inserted = 0;
+                timer->Header.SignalState = 1;
+                if (timer->Period > 0) {
+                    timer->DueTime += static_cast<LONGLONG>(timer->Period) * 10000;
+                    insertTimer(timer);
+                }
+                if (timer->Dpc != nullptr)
+                    calls.push_back(timer->Dpc);
+                more = true;
+            } else {
+                now_ = target;
+            }
+            listeners = listeners_;
+            dispatcherChanged().notify_all();
+        }
+        for (PKDPC dpc : calls)
+            KeInsertQueueDpc(dpc, nullptr, nullptr);
+        for (const auto &listener : listeners)
+            listener(now());
+        if (!more)
+            return;
+    }
+}
+
+} // namespace kernel

@@ -1,0 +1,48 @@
+#pragma once
+
+// The machine's virtual clock, in 100-nanosecond units from the machine's
+// start. It moves only when a test advances it; advancing fires the timers
+// that fall due (their calls go to the scheduler) and ends the waits whose
+// time-out has passed, in order of due time.
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <vector>
+
+#include "kernel/sync.h"
+
+#pragma GCC visibility push(default)
+
+namespace kernel {
+
+class Clock {
+public:
+    using Duration = std::chrono::nanoseconds;
+    // Called after each step of an advance, with the new time.
+    using Listener = std::function<void(LONGLONG now)>;
+
+    Clock() = default;
+    Clock(const Clock &) = delete;
+    Clock &operator=(const Clock &) = delete;
+
+    LONGLONG now() const;
+    // Moves the clock on, stopping at each timer's due time on the way.
+    void advance(Duration by);
+    void addListener(Listener listener);
+
+    // For the timer routines of sync.cpp, under the dispatcher lock.
+    void insertTimer(PKTIMER timer);
+    bool removeTimer(PKTIMER timer);
+
+private:
+    void fireDue();
+
+    std::atomic<LONGLONG> now_{0};
+    std::vector<PKTIMER> timers_;
+    std::vector<Listener> listeners_;
+};
+
+} // namespace kernel
+
+#pragma GCC visibility pop

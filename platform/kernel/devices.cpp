@@ -1,0 +1,234 @@
+// Device objects and their stacks, work items, the driver model's version,
+// device interfaces and device registry keys.
+
+#include "kernel/devices.h"
+
+#include <mutex>
+
+#include "kernel/bugcheck.h"
+#include "kernel/interfaces.h"
+#include "kernel/machine.h"
+#include "kernel/pnp_manager.h"
+#include "kernel/power_manager.h"
+#include "kernel/rtl.h"
+#include "kernel/scheduler.h"
+#include "kregistry.h"
+#include "registry/value.h"
+
+using kernel::bugCheck;
+
+namespace {
+
+constexpr ULONG deviceTag = kernel::poolTag("Devi");
+constexpr ULONG workItemTag = kernel::poolTag("IoWk");
+constexpr ULONG linkTag = kernel::poolTag("IoLk");
+constexpr CSHORT typeDevice = 3;
+
+// Guards every device's stack links and its driver's device list.
+std::mutex &stackLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+size_t headerSize() { return (sizeof(DEVICE_OBJECT) + 15) & ~size_t(15); }
+
+void freeDevice(PDEVICE_OBJECT device) { ExFreePoolWithTag(device, deviceTag); }
+
+} // namespace
+
+struct IO_WORKITEM {
+    PDEVICE_OBJECT Device;
+};
+
+namespace kernel {
+
+// A deleted device goes once no file refers to it and no device is
+// attached above it any more. Called under the stack lock.
+bool readyToFree(PDEVICE_OBJECT device)
+{
+    return device->DeletePending && device->ReferenceCount == 0 && device->AttachedDevice == nullptr;
+}
+
+// Called by the I/O manager when a file of the device goes.
+void dereferenceDevice(PDEVICE_OBJECT device)
+{
+    bool free = false;
+    {
+        const std::lock_guard lock(stackLock());
+        --device->ReferenceCount;
+        free = readyToFree(device);
+    }
+    if (free)
+        freeDevice(device);
+}
+
+bool referenceDevice(PDEVICE_OBJECT device)
+{
+    const std::lock_guard lock(stackLock());
+    if (device->DeletePending)
+        return false;
+    ++device->ReferenceCount;
+    return true;
+}
+
+} // namespace kernel
+
+NTSTATUS IoCreateDevice(PDRIVER_OBJECT driver, ULONG extensionSize, PUNICODE_STRING, ULONG deviceType,
+                        ULONG characteristics, BOOLEAN, PDEVICE_OBJECT *device)
+{
+    const size_t bytes = headerSize() + extensionSize;
+    void *block = ExAllocatePoolWithTag(NonPagedPool, bytes, deviceTag);
+    if (block == nullptr)
+        return STATUS_INSUFFICIENT_RESOURCES;
+    std::memset(block, 0, bytes);
+    auto *d = static_cast<PDEVICE_OBJECT>(block);
+    d->Type = typeDevice;
+    d->Size = static_cast<USHORT>(sizeof(DEVICE_OBJECT));
+    d->DriverObject = driver;
+    d->DeviceExtension = extensionSize > 0 ? static_cast<char *>(block) + headerSize() : nullptr;
+    d->DeviceType = deviceType;
+    d->Characteristics = characteristics;
+    d->StackSize = 1;
+    d->Flags = DO_DEVICE_INITIALIZING;
+    {
+        const std::lock_guard lock(stackLock());
+        d->NextDevice = driver->DeviceObject;
+        driver->DeviceObject = d;
+    }
+    *device = d;
+    return STATUS_SUCCESS;
+}
+
+void IoDeleteDevice(PDEVICE_OBJECT device)
+{
+    kernel::Machine &machine = kernel::Machine::current();
+    bool free = false;
+    {
+        const std::lock_guard lock(stackLock());
+        if (device->AttachedTo != nullptr)
+            bugCheck(DRIVER_VERIFIER_DETECTED_VIOLATION, "a device deleted while still attached to another");
+        for (PDEVICE_OBJECT *link = &device->DriverObject->DeviceObject; *link != nullptr;
+             link = &(*link)->NextDevice) {
+            if (*link == device) {
+                *link = device->NextDevice;
+                break;
+            }
+        }
+        device->DeletePending = TRUE;
+        free = kernel::readyToFree(device);
+    }
+    machine.interfaces().forget(device);
+    machine.pnp().physicalDeviceGone(device);
+    machine.power().forget(device);
+    if (free)
+        freeDevice(device);
+}
+
+PDEVICE_OBJECT IoAttachDeviceToDeviceStack(PDEVICE_OBJECT source, PDEVICE_OBJECT target)
+{
+    const std::lock_guard lock(stackLock());
+    PDEVICE_OBJECT top = target;
+    while (top->AttachedDevice != nullptr)
+        top = top->AttachedDevice;
+    if (top->DeletePending)
+        return nullptr;
+    top->AttachedDevice = source;
+    source->AttachedTo = top;
+    source->StackSize = static_cast<CCHAR>(top->StackSize + 1);
+    source->AlignmentRequirement = top->AlignmentRequirement;
+    return top;
+}
+
+void IoDetachDevice(PDEVICE_OBJECT target)
+{
+    bool free = false;
+    {
+        const std::lock_guard lock(stackLock());
+        if (PDEVICE_OBJECT above = target->AttachedDevice) {
+            above->AttachedTo = nullptr;
+            target->AttachedDevice = nullptr;
+        }
+        free = kernel::readyToFree(target);
+    }
+    if (free)
+        freeDevice(target);
+}
+
+PDEVICE_OBJECT IoGetAttachedDevice(PDEVICE_OBJECT device)
+{
+    const std::lock_guard lock(stackLock());
+    while (device->AttachedDevice != nullptr)
+        device = device->AttachedDevice;
+    return device;
+}
+
+BOOLEAN IoIsWdmVersionAvailable(UCHAR major, UCHAR minor)
+{
+    return kernel::Machine::current().wdmVersionAvailable(major, minor);
+}
+
+PIO_WORKITEM IoAllocateWorkItem(PDEVICE_OBJECT device)
+{
+    auto *item = static_cast<PIO_WORKITEM>(ExAllocatePoolWithTag(NonPagedPool, sizeof(IO_WORKITEM), workItemTag));
+    if (item != nullptr)
+        item->Device = device;
+    return item;
+}
+
+void IoFreeWorkItem(PIO_WORKITEM item) { ExFreePoolWithTag(item, workItemTag); }
+
+void IoQueueWorkItem(PIO_WORKITEM item, PIO_WORKITEM_ROUTINE routine, WORK_QUEUE_TYPE, PVOID context)
+{
+    PDEVICE_OBJECT device = item->Device;
+    kernel::Machine::current().scheduler().post("work item", PASSIVE_LEVEL,
+                                                [device, routine, context] { routine(device, context); });
+}
+
+NTSTATUS IoRegisterDeviceInterface(PDEVICE_OBJECT physicalDevice, const GUID *interfaceClass,
+                                   PUNICODE_STRING referenceString, PUNICODE_STRING symbolicLinkName)
+{
+    kernel::Machine &machine = kernel::Machine::current();
+    const std::string instance = machine.pnp().instancePath(physicalDevice);
+    if (instance.empty())
+        return STATUS_INVALID_DEVICE_REQUEST;
+    std::u16string reference;
+    if (referenceString != nullptr && referenceString->Buffer != nullptr)
+        reference.assign(referenceString->Buffer, referenceString->Length / sizeof(WCHAR));
+    const std::u16string link =
+        registry::toUtf16(machine.interfaces().registerInterface(physicalDevice, instance, *interfaceClass, reference));
+    const size_t bytes = (link.size() + 1) * sizeof(WCHAR);
+    auto *buffer = static_cast<PWSTR>(ExAllocatePoolWithTag(PagedPool, bytes, linkTag));
+    if (buffer == nullptr)
+        return STATUS_INSUFFICIENT_RESOURCES;
+    std::memcpy(buffer, link.c_str(), bytes);
+    symbolicLinkName->Buffer = buffer;
+    symbolicLinkName->Length = static_cast<USHORT>(bytes - sizeof(WCHAR));
+    symbolicLinkName->MaximumLength = static_cast<USHORT>(bytes);
+    return STATUS_SUCCESS;
+}
+
+NTSTATUS IoSetDeviceInterfaceState(PUNICODE_STRING symbolicLinkName, BOOLEAN enable)
+{
+    const std::u16string link(symbolicLinkName->Buffer, symbolicLinkName->Length / sizeof(WCHAR));
+    return kernel::Machine::current().interfaces().setState(registry::toUtf8(link), enable != FALSE);
+}
+
+void IoInvalidateDeviceState(PDEVICE_OBJECT physicalDevice)
+{
+    kernel::Machine::current().pnp().invalidateDeviceState(physicalDevice);
+}
+
+NTSTATUS IoOpenDeviceRegistryKey(PDEVICE_OBJECT physicalDevice, ULONG keyType, ACCESS_MASK, PHANDLE key)
+{
+    kernel::Machine &machine = kernel::Machine::current();
+    const std::string instance = machine.pnp().instancePath(physicalDevice);
+    if (instance.empty())
+        return STATUS_INVALID_DEVICE_REQUEST;
+    if (keyType != PLUGPLAY_REGKEY_DEVICE)
+        return STATUS_INVALID_PARAMETER;
+    const std::string path = "Machine\\System\\CurrentControlSet\\Enum\\" + instance + "\\Device Parameters";
+    if (machine.registry().createKey(path) == registry::Status::Invalid)
+        return STATUS_OBJECT_NAME_INVALID;
+    return kernel::openKeyHandle(path, key);
+}

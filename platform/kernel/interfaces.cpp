@@ -1,0 +1,107 @@
+#include "kernel/interfaces.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "kernel/status.h"
+#include "registry/value.h"
+
+namespace kernel {
+
+namespace {
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+bool sameText(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return lower(x) == lower(y);
+           });
+}
+
+constexpr std::string_view kernelPrefix = "\\??\\";
+constexpr std::string_view userPrefix = "\\\\?\\";
+
+} // namespace
+
+std::string guidText(const GUID &guid)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", guid.Data1, guid.Data2,
+                  guid.Data3, guid.Data4[0], guid.Data4[1], guid.Data4[2], guid.Data4[3], guid.Data4[4],
+                  guid.Data4[5], guid.Data4[6], guid.Data4[7]);
+    return text;
+}
+
+std::string DeviceInterfaces::registerInterface(PDEVICE_OBJECT physicalDevice, const std::string &instancePath,
+                                                const GUID &cls, std::u16string_view reference)
+{
+    std::string link(kernelPrefix);
+    for (const char c : instancePath)
+        link += c == '\\' ? '#' : c;
+    link += '#' + guidText(cls);
+    if (!reference.empty())
+        link += '\\' + registry::toUtf8(reference);
+    const std::lock_guard lock(mutex_);
+    const auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry &e) { return sameText(e.link, link); });
+    if (it == entries_.end())
+        entries_.push_back({physicalDevice, cls, link, false});
+    return link;
+}
+
+NTSTATUS DeviceInterfaces::setState(std::string_view kernelLink, bool enable)
+{
+    const std::lock_guard lock(mutex_);
+    for (auto &e : entries_) {
+        if (sameText(e.link, kernelLink)) {
+            e.enabled = enable;
+            return STATUS_SUCCESS;
+        }
+    }
+    return STATUS_OBJECT_NAME_NOT_FOUND;
+}
+
+void DeviceInterfaces::forget(PDEVICE_OBJECT physicalDevice)
+{
+    const std::lock_guard lock(mutex_);
+    std::erase_if(entries_, [&](const Entry &e) { return e.physicalDevice == physicalDevice; });
+}
+
+std::vector<std::string> DeviceInterfaces::paths(const GUID &cls) const
+{
+    const std::lock_guard lock(mutex_);
+    std::vector<std::string> list;
+    for (const auto &e : entries_) {
+        if (e.enabled && e.cls == cls)
+            list.push_back(std::string(userPrefix) + e.link.substr(kernelPrefix.size()));
+    }
+    return list;
+}
+
+std::optional<DeviceInterfaces::Opened> DeviceInterfaces::resolve(std::u16string_view path) const
+{
+    std::string text = registry::toUtf8(path);
+    if (text.starts_with(userPrefix) || text.starts_with(kernelPrefix))
+        text = std::string(kernelPrefix) + text.substr(4);
+    else
+        return std::nullopt;
+    const std::lock_guard lock(mutex_);
+    for (const auto &e : entries_) {
+        if (!e.enabled || text.size() < e.link.size() || !sameText(std::string_view(text).substr(0, e.link.size()), e.link))
+            continue;
+        const std::string rest = text.substr(e.link.size());
+        if (!rest.empty() && rest.front() != '\\')
+            continue;
+        return Opened{e.physicalDevice, registry::toUtf16(rest)};
+    }
+    return std::nullopt;
+}
+
+bool DeviceInterfaces::enabled(std::string_view kernelLink) const
+{
+    const std::lock_guard lock(mutex_);
+    return std::any_of(entries_.begin(), entries_.end(),
+                       [&](const Entry &e) { return e.enabled && sameText(e.link, kernelLink); });
+}
+
+} // namespace kernel

@@ -1,0 +1,277 @@
+#include "kernel/io_manager.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "kernel/bugcheck.h"
+#include "kernel/devices.h"
+#include "kernel/interfaces.h"
+#include "kernel/irp_flags.h"
+#include "kernel/machine.h"
+#include "kernel/pool.h"
+#include "registry/value.h"
+
+namespace kernel {
+
+void dereferenceDevice(PDEVICE_OBJECT device);
+bool referenceDevice(PDEVICE_OBJECT device);
+
+namespace {
+
+constexpr ULONG fileTag = poolTag("File");
+constexpr ULONG bufferTag = poolTag("IoBf");
+constexpr CSHORT typeFile = 5;
+
+// Sends one request of the file's own and waits for it.
+NTSTATUS sendAndWait(PFILE_OBJECT file, UCHAR major)
+{
+    PDEVICE_OBJECT device = file->DeviceObject;
+    PIRP irp = IoAllocateIrp(device->StackSize, FALSE);
+    if (irp == nullptr)
+        return STATUS_INSUFFICIENT_RESOURCES;
+    KEVENT done;
+    KeInitializeEvent(&done, NotificationEvent, FALSE);
+    IO_STATUS_BLOCK status{};
+    irp->EmulationFlags = irpIoManager;
+    irp->UserIosb = &status;
+    irp->UserEvent = &done;
+    irp->RequestorMode = UserMode;
+    irp->Tail.Overlay.OriginalFileObject = file;
+    irp->IoStatus.Status = STATUS_SUCCESS;
+    PIO_STACK_LOCATION next = IoGetNextIrpStackLocation(irp);
+    next->MajorFunction = major;
+    next->FileObject = file;
+    IoCallDriver(device, irp);
+    KeWaitForSingleObject(&done, Executive, KernelMode, FALSE, nullptr);
+    IoFreeIrp(irp);
+    return status.Status;
+}
+
+void freeFile(PFILE_OBJECT file)
+{
+    if (file->FileName.Buffer != nullptr)
+        ExFreePoolWithTag(file->FileName.Buffer, fileTag);
+    ExFreePoolWithTag(file, fileTag);
+}
+
+} // namespace
+
+PendingIo::~PendingIo()
+{
+    if (irp_ != nullptr)
+        wait();
+}
+
+bool PendingIo::done() const { return KeReadStateEvent(const_cast<PKEVENT>(&event_)) != 0; }
+
+IoResult PendingIo::wait()
+{
+    if (!finished_) {
+        KeWaitForSingleObject(&event_, Executive, KernelMode, FALSE, nullptr);
+        finish();
+    }
+    return {status_.Status, status_.Information};
+}
+
+bool PendingIo::cancel() { return irp_ != nullptr && !finished_ && IoCancelIrp(irp_) != FALSE; }
+
+// The request has completed: its data back to the caller, then its
+// packet, descriptor or copy and its reference to the file go.
+void PendingIo::finish()
+{
+    finished_ = true;
+    if (irp_->AssociatedIrp.SystemBuffer != nullptr) {
+        if (read_ && NT_SUCCESS(status_.Status))
+            std::memcpy(buffer_.data(), irp_->AssociatedIrp.SystemBuffer,
+                        std::min<size_t>(status_.Information, buffer_.size()));
+        ExFreePoolWithTag(irp_->AssociatedIrp.SystemBuffer, bufferTag);
+    }
+    if (irp_->MdlAddress != nullptr)
+        IoFreeMdl(irp_->MdlAddress);
+    IoFreeIrp(irp_);
+    irp_ = nullptr;
+    IoManager::releaseFile(file_);
+}
+
+IoManager::~IoManager()
+{
+    std::map<std::pair<ULONG, Handle>, PFILE_OBJECT> left;
+    {
+        const std::lock_guard lock(mutex_);
+        left.swap(handles_);
+    }
+    for (const auto &[key, file] : left) {
+        sendAndWait(file, IRP_MJ_CLEANUP);
+        releaseFile(file);
+    }
+}
+
+IoManager::OpenResult IoManager::open(PEPROCESS process, std::u16string_view path)
+{
+    const ProcessScope scope(process);
+    const auto opened = Machine::current().interfaces().resolve(path);
+    if (!opened)
+        return {STATUS_OBJECT_NAME_NOT_FOUND, 0};
+    PDEVICE_OBJECT device = IoGetAttachedDevice(opened->physicalDevice);
+    if ((device->Flags & DO_DEVICE_INITIALIZING) || !referenceDevice(device))
+        return {STATUS_NO_SUCH_DEVICE, 0};
+
+    auto *file = static_cast<PFILE_OBJECT>(ExAllocatePoolWithTag(NonPagedPool, sizeof(FILE_OBJECT), fileTag));
+    const size_t nameBytes = opened->rest.size() * sizeof(WCHAR);
+    auto *name = static_cast<PWSTR>(ExAllocatePoolWithTag(NonPagedPool, nameBytes + sizeof(WCHAR), fileTag));
+    if (file == nullptr || name == nullptr || nameBytes + sizeof(WCHAR) > 0xFFFF) {
+        if (file != nullptr)
+            ExFreePoolWithTag(file, fileTag);
+        if (name != nullptr)
+            ExFreePoolWithTag(name, fileTag);
+        dereferenceDevice(device);
+        return {STATUS_INSUFFICIENT_RESOURCES, 0};
+    }
+    *file = {};
+    file->Type = typeFile;
+    file->Size = sizeof(FILE_OBJECT);
+    file->DeviceObject = device;
+    file->Process = process;
+    file->References = 1;
+    std::memcpy(name, opened->rest.data(), nameBytes);
+    name[opened->rest.size()] = 0;
+    file->FileName = {static_cast<USHORT>(nameBytes), static_cast<USHORT>(nameBytes + sizeof(WCHAR)), name};
+
+    const NTSTATUS status = sendAndWait(file, IRP_MJ_CREATE);
+    if (!NT_SUCCESS(status)) {
+        freeFile(file);
+        dereferenceDevice(device);
+        return {status, 0};
+    }
+    const std::lock_guard lock(mutex_);
+    const Handle handle = next_++;
+    handles_[{process->UniqueProcessId, handle}] = file;
+    return {status, handle};
+}
+
+PFILE_OBJECT IoManager::file(PEPROCESS process, Handle handle)
+{
+    const std::lock_guard lock(mutex_);
+    const auto it = handles_.find({process->UniqueProcessId, handle});
+    if (it == handles_.end())
+        return nullptr;
+    InterlockedIncrement(&it->second->References);
+    return it->second;
+}
+
+std::unique_ptr<PendingIo> IoManager::start(PEPROCESS process, Handle handle, UCHAR major, std::span<uint8_t> buffer,
+                                            NTSTATUS &status)
+{
+    const ProcessScope scope(process);
+    PFILE_OBJECT f = file(process, handle);
+    if (f == nullptr) {
+        status = STATUS_INVALID_HANDLE;
+        return nullptr;
+    }
+    PDEVICE_OBJECT device = f->DeviceObject;
+    const auto length = static_cast<ULONG>(buffer.size());
+    std::unique_ptr<PendingIo> io(new PendingIo);
+    io->file_ = f;
+    io->buffer_ = buffer;
+    io->read_ = major == IRP_MJ_READ;
+    KeInitializeEvent(&io->event_, NotificationEvent, FALSE);
+    PIRP irp = IoAllocateIrp(device->StackSize, FALSE);
+    bool described = irp != nullptr;
+    if (irp != nullptr && length > 0) {
+        if (device->Flags & DO_DIRECT_IO) {
+            described = IoAllocateMdl(buffer.data(), length, FALSE, FALSE, irp) != nullptr;
+        } else if (device->Flags & DO_BUFFERED_IO) {
+            void *copy = ExAllocatePoolWithTag(NonPagedPool, length, bufferTag);
+            if (copy != nullptr && !io->read_)
+                std::memcpy(copy, buffer.data(), length);
+            irp->AssociatedIrp.SystemBuffer = copy;
+            described = copy != nullptr;
+        } else {
+            irp->UserBuffer = buffer.data();
+        }
+    }
+    if (!described) {
+        if (irp != nullptr)
+            IoFreeIrp(irp);
+        releaseFile(f);
+        status = STATUS_INSUFFICIENT_RESOURCES;
+        return nullptr;
+    }
+    io->irp_ = irp;
+    irp->EmulationFlags = irpIoManager;
+    irp->UserIosb = &io->status_;
+    irp->UserEvent = &io->event_;
+    irp->RequestorMode = UserMode;
+    irp->Tail.Overlay.OriginalFileObject = f;
+    PIO_STACK_LOCATION next = IoGetNextIrpStackLocation(irp);
+    next->MajorFunction = major;
+    next->FileObject = f;
+    next->Parameters.Read.Length = length;
+    IoCallDriver(device, irp);
+    status = STATUS_PENDING;
+    return io;
+}
+
+std::unique_ptr<PendingIo> IoManager::startRead(PEPROCESS process, Handle handle, std::span<uint8_t> buffer,
+                                                NTSTATUS &status)
+{
+    return start(process, handle, IRP_MJ_READ, buffer, status);
+}
+
+std::unique_ptr<PendingIo> IoManager::startWrite(PEPROCESS process, Handle handle, std::span<const uint8_t> data,
+                                                 NTSTATUS &status)
+{
+    // The driver only reads a write's buffer.
+    return start(process, handle, IRP_MJ_WRITE,
+                 std::span<uint8_t>(const_cast<uint8_t *>(data.data()), data.size()), status);
+}
+
+IoResult IoManager::read(PEPROCESS process, Handle handle, std::span<uint8_t> buffer)
+{
+    NTSTATUS status;
+    auto io = startRead(process, handle, buffer, status);
+    return io ? io->wait() : IoResult{status, 0};
+}
+
+IoResult IoManager::write(PEPROCESS process, Handle handle, std::span<const uint8_t> data)
+{
+    NTSTATUS status;
+    auto io = startWrite(process, handle, data, status);
+    return io ? io->wait() : IoResult{status, 0};
+}
+
+NTSTATUS IoManager::close(PEPROCESS process, Handle handle)
+{
+    const ProcessScope scope(process);
+    PFILE_OBJECT f = nullptr;
+    {
+        const std::lock_guard lock(mutex_);
+        const auto it = handles_.find({process->UniqueProcessId, handle});
+        if (it == handles_.end())
+            return STATUS_INVALID_HANDLE;
+        f = it->second;
+        handles_.erase(it);
+    }
+    sendAndWait(f, IRP_MJ_CLEANUP);
+    releaseFile(f);
+    return STATUS_SUCCESS;
+}
+
+size_t IoManager::openHandles() const
+{
+    const std::lock_guard lock(mutex_);
+    return handles_.size();
+}
+
+void IoManager::releaseFile(PFILE_OBJECT file)
+{
+    if (InterlockedDecrement(&file->References) != 0)
+        return;
+    PDEVICE_OBJECT device = file->DeviceObject;
+    const ProcessScope scope(file->Process);
+    sendAndWait(file, IRP_MJ_CLOSE);
+    freeFile(file);
+    dereferenceDevice(device);
+}
+
+} // namespace kernel

@@ -1,0 +1,100 @@
+#pragma once
+
+// The I/O manager's front end for user-mode clients. A simulated process
+// opens a device by its interface path and a name behind it ("<path>\2"),
+// then reads, writes and closes through its handle, as a program would with
+// its file calls: open sends CREATE to the top of the device's stack; read
+// and write send READ and WRITE with the caller's buffer described as the
+// device asks (direct: a memory descriptor list; buffered: a copy; neither:
+// the buffer itself); close sends CLEANUP at once and CLOSE when the last
+// request of the file has ended. A device is deleted only once its last
+// file is closed. Calls run on the caller's thread at passive level as the
+// process.
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string_view>
+
+#include "kernel/irp.h"
+
+#pragma GCC visibility push(default)
+
+namespace kernel {
+
+using Handle = int32_t;
+
+struct IoResult {
+    NTSTATUS status;
+    ULONG_PTR information; // bytes moved
+};
+
+// One read or write in flight. Destroying it waits for its end.
+class PendingIo {
+public:
+    ~PendingIo();
+    PendingIo(const PendingIo &) = delete;
+    PendingIo &operator=(const PendingIo &) = delete;
+
+    bool done() const;
+    // Waits for the end (a wait without a time-out, under the watchdog).
+    IoResult wait();
+    // Cancels the request (IoCancelIrp); TRUE when a cancel routine ran.
+    bool cancel();
+
+private:
+    friend class IoManager;
+    PendingIo() = default;
+    void finish();
+
+    KEVENT event_{};
+    IO_STATUS_BLOCK status_{};
+    PIRP irp_ = nullptr;
+    PFILE_OBJECT file_ = nullptr;
+    std::span<uint8_t> buffer_;
+    bool read_ = false;
+    bool finished_ = false;
+};
+
+class IoManager {
+public:
+    struct OpenResult {
+        NTSTATUS status;
+        Handle handle; // valid when the status is a success
+    };
+
+    IoManager() = default;
+    ~IoManager();
+    IoManager(const IoManager &) = delete;
+    IoManager &operator=(const IoManager &) = delete;
+
+    // STATUS_OBJECT_NAME_NOT_FOUND when no enabled interface has the path.
+    OpenResult open(PEPROCESS process, std::u16string_view path);
+    IoResult read(PEPROCESS process, Handle handle, std::span<uint8_t> buffer);
+    IoResult write(PEPROCESS process, Handle handle, std::span<const uint8_t> data);
+    // None, with the status, when the handle is not the process's.
+    std::unique_ptr<PendingIo> startRead(PEPROCESS process, Handle handle, std::span<uint8_t> buffer,
+                                         NTSTATUS &status);
+    std::unique_ptr<PendingIo> startWrite(PEPROCESS process, Handle handle, std::span<const uint8_t> data,
+                                          NTSTATUS &status);
+    NTSTATUS close(PEPROCESS process, Handle handle);
+
+    size_t openHandles() const;
+
+    // For the device code: drops a reference to a file, closing it at zero.
+    static void releaseFile(PFILE_OBJECT file);
+
+private:
+    std::unique_ptr<PendingIo> start(PEPROCESS process, Handle handle, UCHAR major, std::span<uint8_t> buffer,
+                                     NTSTATUS &status);
+    PFILE_OBJECT file(PEPROCESS process, Handle handle);
+
+    mutable std::mutex mutex_;
+    std::map<std::pair<ULONG, Handle>, PFILE_OBJECT> handles_;
+    Handle next_ = 4;
+};
+
+} // namespace kernel
+
+#pragma GCC visibility pop

@@ -1,0 +1,204 @@
+#include "kernel/machine.h"
+
+#include <dlfcn.h>
+
+#include <atomic>
+#include <cstring>
+
+#include "kernel/bugcheck.h"
+#include "kernel/interfaces.h"
+#include "kernel/io_manager.h"
+#include "kernel/pnp_manager.h"
+#include "kernel/power_manager.h"
+#include "kernel/rtl.h"
+#include "registry/value.h"
+
+namespace kernel {
+
+namespace {
+
+std::atomic<Machine *> currentMachine{nullptr};
+thread_local PEPROCESS currentProcess = nullptr;
+
+constexpr CSHORT typeDriver = 4;
+
+NTSTATUS refuseRequest(PDEVICE_OBJECT, PIRP irp)
+{
+    irp->IoStatus.Status = STATUS_INVALID_DEVICE_REQUEST;
+    irp->IoStatus.Information = 0;
+    IoCompleteRequest(irp, IO_NO_INCREMENT);
+    return STATUS_INVALID_DEVICE_REQUEST;
+}
+
+} // namespace
+
+struct Machine::LoadedDriver {
+    DRIVER_OBJECT object{};
+    DRIVER_EXTENSION extension{};
+    std::u16string name;        // "\Driver\<service>"
+    std::u16string registryPath; // the service key
+    std::u16string service;
+    void *library = nullptr;
+};
+
+Machine::Machine(MachineOptions options)
+    : options_(std::move(options)), scheduler_(std::make_unique<Scheduler>(options_.scheduler)),
+      interfaces_(std::make_unique<DeviceInterfaces>()), io_(std::make_unique<IoManager>()),
+      pnp_(std::make_unique<PnpManager>()), power_(std::make_unique<PowerManager>()),
+      system_(std::make_unique<KPROCESS>())
+{
+    Machine *none = nullptr;
+    if (!currentMachine.compare_exchange_strong(none, this))
+        bugCheck(DRIVER_VERIFIER_DETECTED_VIOLATION, "a second machine in one process");
+    system_->UniqueProcessId = 4;
+    std::strncpy(system_->ImageFileName, "System", sizeof system_->ImageFileName - 1);
+    if (options_.folder.empty()) {
+        registry_ = registry::Store::inMemory();
+    } else {
+        std::string error;
+        registry_ = registry::Store::open(options_.folder, error);
+        if (!registry_)
+            bugCheck(DRIVER_VERIFIER_DETECTED_VIOLATION, ("the machine's registry: " + error).c_str());
+    }
+    clock_.addListener([this](LONGLONG now) { power_->tick(now); });
+}
+
+Machine::~Machine()
+{
+    scheduler_->drain();
+    io_.reset();
+    scheduler_->drain();
+    while (!drivers_.empty())
+        unloadDriver(&drivers_.back()->object);
+    scheduler_.reset();
+    currentMachine = nullptr;
+}
+
+Machine &Machine::current()
+{
+    Machine *machine = currentMachine.load();
+    if (machine == nullptr)
+        bugCheck(DRIVER_VERIFIER_DETECTED_VIOLATION, "a kernel routine called without a machine");
+    return *machine;
+}
+
+Machine *Machine::currentOrNone() { return currentMachine.load(); }
+
+void Machine::setWdmVersion(UCHAR major, UCHAR minor)
+{
+    const std::lock_guard lock(mutex_);
+    options_.wdmMajor = major;
+    options_.wdmMinor = minor;
+}
+
+bool Machine::wdmVersionAvailable(UCHAR major, UCHAR minor) const
+{
+    const std::lock_guard lock(mutex_);
+    return options_.wdmMajor > major || (options_.wdmMajor == major && options_.wdmMinor >= minor);
+}
+
+PDRIVER_OBJECT Machine::loadDriver(const std::string &service, const std::filesystem::path &library, NTSTATUS &status)
+{
+    void *handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        status = STATUS_OBJECT_NAME_NOT_FOUND;
+        return nullptr;
+    }
+    auto entry = reinterpret_cast<PDRIVER_INITIALIZE>(::dlsym(handle, "DriverEntry"));
+    if (entry == nullptr) {
+        ::dlclose(handle);
+        status = STATUS_INVALID_PARAMETER;
+        return nullptr;
+    }
+    return startDriver(service, entry, handle, status);
+}
+
+PDRIVER_OBJECT Machine::loadDriver(const std::string &service, PDRIVER_INITIALIZE entry, NTSTATUS &status)
+{
+    return startDriver(service, entry, nullptr, status);
+}
+
+PDRIVER_OBJECT Machine::startDriver(const std::string &service, PDRIVER_INITIALIZE entry, void *library,
+                                    NTSTATUS &status)
+{
+    auto driver = std::make_unique<LoadedDriver>();
+    driver->service = registry::toUtf16(service);
+    driver->name = u"\\Driver\\" + driver->service;
+    driver->registryPath = u"\\Registry\\Machine\\System\\CurrentControlSet\\Services\\" + driver->service;
+    driver->library = library;
+    registry_->createKey("Machine\\System\\CurrentControlSet\\Services\\" + service);
+    DRIVER_OBJECT &object = driver->object;
+    object.Type = typeDriver;
+    object.Size = sizeof(DRIVER_OBJECT);
+    object.DriverExtension = &driver->extension;
+    driver->extension.DriverObject = &object;
+    RtlInitUnicodeString(&driver->extension.ServiceKeyName, driver->service.c_str());
+    RtlInitUnicodeString(&object.DriverName, driver->name.c_str());
+    for (auto &dispatch : object.MajorFunction)
+        dispatch = refuseRequest;
+    UNICODE_STRING registryPath;
+    RtlInitUnicodeString(&registryPath, driver->registryPath.c_str());
+    {
+        const ProcessScope scope(system_.get());
+        status = entry(&object, &registryPath);
+    }
+    if (!NT_SUCCESS(status)) {
+        if (library != nullptr)
+            ::dlclose(library);
+        return nullptr;
+    }
+    const std::lock_guard lock(mutex_);
+    drivers_.push_back(std::move(driver));
+    return &drivers_.back()->object;
+}
+
+void Machine::unloadDriver(PDRIVER_OBJECT driver)
+{
+    std::unique_ptr<LoadedDriver> loaded;
+    {
+        const std::lock_guard lock(mutex_);
+        for (auto it = drivers_.begin(); it != drivers_.end(); ++it) {
+            if (&(*it)->object == driver) {
+                loaded = std::move(*it);
+                drivers_.erase(it);
+                break;
+            }
+        }
+    }
+    if (!loaded)
+        return;
+    if (driver->DeviceObject != nullptr)
+        bugCheck(DRIVER_VERIFIER_DETECTED_VIOLATION, "a driver unloaded while it still has devices");
+    if (driver->DriverUnload != nullptr) {
+        const ProcessScope scope(system_.get());
+        driver->DriverUnload(driver);
+    }
+    if (loaded->library != nullptr)
+        ::dlclose(loaded->library);
+}
+
+PEPROCESS Machine::createProcess(const std::string &name)
+{
+    auto process = std::make_unique<KPROCESS>();
+    std::strncpy(process->ImageFileName, name.c_str(), sizeof process->ImageFileName - 1);
+    const std::lock_guard lock(mutex_);
+    process->UniqueProcessId = nextProcessId_;
+    nextProcessId_ += 4;
+    processes_.push_back(std::move(process));
+    return processes_.back().get();
+}
+
+ProcessScope::ProcessScope(PEPROCESS process) : previous_(currentProcess) { currentProcess = process; }
+
+ProcessScope::~ProcessScope() { currentProcess = previous_; }
+
+} // namespace kernel
+
+PEPROCESS IoGetCurrentProcess()
+{
+    if (kernel::currentProcess != nullptr)
+        return kernel::currentProcess;
+    return kernel::Machine::current().systemProcess();
+}
+
+PEPROCESS PsGetCurrentProcess() { return IoGetCurrentProcess(); }

@@ -1,0 +1,142 @@
+#pragma once
+
+// One emulated machine: the pool, the trace sink, the virtual clock, the
+// scheduler, the registry, the device interfaces, the loaded drivers and the
+// three managers that play the platform's side (I/O for user-mode clients,
+// Plug and Play, power). The routines of the driver model work on the
+// machine that exists; there is at most one per process at a time.
+//
+// Waits that have no time-out keep their meaning, but with a watchdog set a
+// wait (of any kind) that lasts longer than the watchdog in real time stops
+// the machine, so that a hang fails a test instead of the whole run.
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "kernel/clock.h"
+#include "kernel/objects.h"
+#include "kernel/pool.h"
+#include "kernel/scheduler.h"
+#include "kernel/trace.h"
+#include "registry/store.h"
+
+#pragma GCC visibility push(default)
+
+namespace kernel {
+
+class DeviceInterfaces;
+class IoManager;
+class PnpManager;
+class PowerManager;
+
+struct MachineOptions {
+    // The machine folder, which holds the registry's store file; none keeps
+    // the registry in memory.
+    std::filesystem::path folder;
+    SchedulerMode scheduler = SchedulerMode::Worker;
+    // Zero: waits without a time-out wait for ever.
+    std::chrono::milliseconds watchdog{0};
+    // The driver model's version that IoIsWdmVersionAvailable compares with.
+    UCHAR wdmMajor = 1;
+    UCHAR wdmMinor = 0x30;
+};
+
+class Machine {
+public:
+    // Stops (bugcheck) when another machine exists or the registry's store
+    // file cannot be read.
+    explicit Machine(MachineOptions options = {});
+    // Runs what waits on the scheduler and unloads every driver.
+    ~Machine();
+    Machine(const Machine &) = delete;
+    Machine &operator=(const Machine &) = delete;
+
+    // The machine that exists; stops when there is none.
+    static Machine &current();
+    static Machine *currentOrNone();
+
+    Pool &pool() { return pool_; }
+    TraceSink &trace() { return trace_; }
+    Clock &clock() { return clock_; }
+    Scheduler &scheduler() { return *scheduler_; }
+    registry::Store &registry() { return *registry_; }
+    DeviceInterfaces &interfaces() { return *interfaces_; }
+    IoManager &io() { return *io_; }
+    PnpManager &pnp() { return *pnp_; }
+    PowerManager &power() { return *power_; }
+
+    std::chrono::milliseconds watchdog() const { return options_.watchdog; }
+    void setWdmVersion(UCHAR major, UCHAR minor);
+    bool wdmVersionAvailable(UCHAR major, UCHAR minor) const;
+
+    // Loads a driver from its shared library (entry "DriverEntry") under a
+    // service name, with the service key
+    // \Registry\Machine\System\CurrentControlSet\Services\<name>; none,
+    // with the status, when the library, its entry or the entry fails.
+    PDRIVER_OBJECT loadDriver(const std::string &service, const std::filesystem::path &library, NTSTATUS &status);
+    // A driver whose entry is in the calling program (the bus drivers).
+    PDRIVER_OBJECT loadDriver(const std::string &service, PDRIVER_INITIALIZE entry, NTSTATUS &status);
+    // Calls the driver's unload routine and frees the driver object; its
+    // devices must be gone.
+    void unloadDriver(PDRIVER_OBJECT driver);
+
+    PEPROCESS systemProcess() { return system_.get(); }
+    // A new simulated process with its own identity.
+    PEPROCESS createProcess(const std::string &name);
+
+private:
+    struct LoadedDriver;
+
+    PDRIVER_OBJECT startDriver(const std::string &service, PDRIVER_INITIALIZE entry, void *library,
+                               NTSTATUS &status);
+
+    MachineOptions options_;
+    Pool pool_;
+    TraceSink trace_;
+    Clock clock_;
+    std::unique_ptr<Scheduler> scheduler_;
+    std::unique_ptr<registry::Store> registry_;
+    std::unique_ptr<DeviceInterfaces> interfaces_;
+    std::unique_ptr<IoManager> io_;
+    std::unique_ptr<PnpManager> pnp_;
+    std::unique_ptr<PowerManager> power_;
+    mutable std::mutex mutex_;
+    std::vector<std::unique_ptr<LoadedDriver>> drivers_;
+    std::unique_ptr<KPROCESS> system_;
+    std::vector<std::unique_ptr<KPROCESS>> processes_;
+    ULONG nextProcessId_ = 8;
+};
+
+// Makes a thread act for a simulated process for the scope's life.
+class ProcessScope {
+public:
+    explicit ProcessScope(PEPROCESS process);
+    ~ProcessScope();
+    ProcessScope(const ProcessScope &) = delete;
+    ProcessScope &operator=(const ProcessScope &) = delete;
+
+private:
+    PEPROCESS previous_;
+};
+
+// Sets the calling thread's interrupt level for the scope's life, without
+// the platform's raise-only rule: for harness code that plays a bus or a
+// worker running at a level.
+class IrqlScope {
+public:
+    explicit IrqlScope(KIRQL irql);
+    ~IrqlScope();
+    IrqlScope(const IrqlScope &) = delete;
+    IrqlScope &operator=(const IrqlScope &) = delete;
+
+private:
+    KIRQL previous_;
+};
+
+} // namespace kernel
+
+#pragma GCC visibility pop

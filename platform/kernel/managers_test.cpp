@@ -1,0 +1,212 @@
+// The Plug and Play and power managers' sides.
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include "kernel/pnp_manager.h"
+#include "kernel/power_manager.h"
+#include "kernel/wdm.h"
+#include "kernel_test.h"
+#include "scripted_driver.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using kernel::PnpRequest;
+using kernel::testing::KernelTest;
+using kernel::testing::ScriptedDriver;
+
+class ManagersTest : public KernelTest {
+protected:
+    ManagersTest() : KernelTest(kernel::SchedulerMode::Manual)
+    {
+        physical_ = driver_.addPhysicalDevice([this](PDEVICE_OBJECT, PIRP irp) { return bus(irp); }, "TEST\\DEV\\1");
+        function_ = driver_.addDevice([this](PDEVICE_OBJECT device, PIRP irp) { return function(device, irp); },
+                                      physical_);
+    }
+
+    // The bus answers what it knows and leaves the rest as it came.
+    NTSTATUS bus(PIRP irp)
+    {
+        PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(irp);
+        if (stack->MajorFunction == IRP_MJ_POWER) {
+            PoStartNextPowerIrp(irp);
+            {
+                const std::lock_guard lock(mutex_);
+                if (holdPower_) {
+                    IoMarkIrpPending(irp);
+                    heldPower_.push_back(irp);
+                    return STATUS_PENDING;
+                }
+            }
+            return ScriptedDriver::complete(irp, STATUS_SUCCESS);
+        }
+        if (stack->MinorFunction == IRP_MN_QUERY_CAPABILITIES) {
+            stack->Parameters.DeviceCapabilities.Capabilities->DeviceState[PowerSystemSleeping3] = PowerDeviceD2;
+            return ScriptedDriver::complete(irp, STATUS_SUCCESS);
+        }
+        if (stack->MinorFunction == IRP_MN_START_DEVICE)
+            return ScriptedDriver::complete(irp, STATUS_SUCCESS);
+        const NTSTATUS status = irp->IoStatus.Status;
+        IoCompleteRequest(irp, IO_NO_INCREMENT);
+        return status;
+    }
+
+    NTSTATUS function(PDEVICE_OBJECT device, PIRP irp)
+    {
+        PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(irp);
+        {
+            const std::lock_guard lock(mutex_);
+            seen_.push_back(stack->MinorFunction);
+        }
+        if (stack->MajorFunction == IRP_MJ_POWER) {
+            // The next request of the kind goes once this one has completed.
+            IoCopyCurrentIrpStackLocationToNext(irp);
+            IoSetCompletionRoutine(
+                irp,
+                [](PDEVICE_OBJECT, PIRP p, PVOID) {
+                    if (p->PendingReturned)
+                        IoMarkIrpPending(p);
+                    PoStartNextPowerIrp(p);
+                    return STATUS_SUCCESS;
+                },
+                nullptr, TRUE, TRUE, TRUE);
+            return PoCallDriver(device->AttachedTo, irp);
+        }
+        if (stack->MinorFunction == IRP_MN_QUERY_PNP_DEVICE_STATE) {
+            irp->IoStatus.Information = PNP_DEVICE_NOT_DISABLEABLE;
+            return ScriptedDriver::complete(irp, STATUS_SUCCESS, PNP_DEVICE_NOT_DISABLEABLE);
+        }
+        return ScriptedDriver::passDown(device, irp);
+    }
+
+    size_t held()
+    {
+        const std::lock_guard lock(mutex_);
+        return heldPower_.size();
+    }
+    size_t seen()
+    {
+        const std::lock_guard lock(mutex_);
+        return seen_.size();
+    }
+
+    ScriptedDriver driver_{"pnptest"};
+    PDEVICE_OBJECT physical_;
+    PDEVICE_OBJECT function_;
+    // The power threads and the test's share these.
+    std::mutex mutex_;
+    std::vector<UCHAR> seen_;
+    bool holdPower_ = false;
+    std::vector<PIRP> heldPower_;
+};
+
+TEST_F(ManagersTest, ScriptsGoToTheTopOfTheStackAndStopAtAFailure)
+{
+    auto &pnp = machine().pnp();
+    EXPECT_EQ(pnp.play(physical_, {PnpRequest::Start, PnpRequest::QueryCapabilities, PnpRequest::QueryStop,
+                                   PnpRequest::CancelStop}),
+              (std::vector<NTSTATUS>{STATUS_SUCCESS, STATUS_SUCCESS, STATUS_NOT_SUPPORTED}))
+        << "a request nobody handles stays not supported";
+    EXPECT_EQ(seen_, (std::vector<UCHAR>{IRP_MN_START_DEVICE, IRP_MN_QUERY_CAPABILITIES, IRP_MN_QUERY_STOP_DEVICE}));
+    EXPECT_EQ(pnp.capabilities(physical_).DeviceState[PowerSystemSleeping3], PowerDeviceD2);
+    EXPECT_EQ(pnp.capabilities(physical_).Size, sizeof(DEVICE_CAPABILITIES));
+}
+
+TEST_F(ManagersTest, AnInvalidatedStateIsQueriedFromTheScheduler)
+{
+    IoInvalidateDeviceState(physical_);
+    EXPECT_EQ(machine().pnp().stateInvalidations(physical_), 1u);
+    EXPECT_EQ(machine().pnp().deviceState(physical_), 0u);
+    EXPECT_TRUE(machine().scheduler().run("device state query"));
+    EXPECT_EQ(machine().pnp().deviceState(physical_), PNP_DEVICE_NOT_DISABLEABLE);
+}
+
+TEST_F(ManagersTest, RequestedPowerIrpsCompleteThroughTheirFunction)
+{
+    struct Result {
+        int calls = 0;
+        NTSTATUS status = 0;
+        PDEVICE_OBJECT device = nullptr;
+        DEVICE_POWER_STATE state = PowerDeviceUnspecified;
+    } result;
+    POWER_STATE d3;
+    d3.DeviceState = PowerDeviceD3;
+    PIRP irp = nullptr;
+    ASSERT_EQ(PoRequestPowerIrp(physical_, IRP_MN_SET_POWER, d3,
+                                [](PDEVICE_OBJECT device, UCHAR, POWER_STATE state, PVOID context, PIO_STATUS_BLOCK io) {
+                                    auto *r = static_cast<Result *>(context);
+                                    ++r->calls;
+                                    r->status = io->Status;
+                                    r->device = device;
+                                    r->state = state.DeviceState;
+                                },
+                                &result, &irp),
+              STATUS_PENDING);
+    EXPECT_NE(irp, nullptr);
+    EXPECT_EQ(result.calls, 0) << "sent from the scheduler";
+    EXPECT_TRUE(machine().scheduler().run("device power request"));
+    EXPECT_EQ(result.calls, 1);
+    EXPECT_EQ(result.status, STATUS_SUCCESS);
+    EXPECT_EQ(result.device, physical_);
+    EXPECT_EQ(result.state, PowerDeviceD3);
+    EXPECT_EQ(seen_, std::vector<UCHAR>{IRP_MN_SET_POWER});
+}
+
+TEST_F(ManagersTest, PowerRequestsOfAKindWaitForTheOneBefore)
+{
+    holdPower_ = true;
+    POWER_STATE d3;
+    d3.DeviceState = PowerDeviceD3;
+    POWER_STATE s3;
+    s3.SystemState = PowerSystemSleeping3;
+    const auto heldAtTheBus = [this](size_t n) {
+        for (int i = 0; i < 400 && held() < n; ++i)
+            std::this_thread::sleep_for(5ms);
+        return held();
+    };
+    auto first = machine().power().sendAsync(physical_, IRP_MN_SET_POWER, DevicePowerState, d3);
+    ASSERT_EQ(heldAtTheBus(1), 1u);
+    auto second = machine().power().sendAsync(physical_, IRP_MN_SET_POWER, DevicePowerState, d3);
+    auto system = machine().power().sendAsync(physical_, IRP_MN_QUERY_POWER, SystemPowerState, s3);
+    // The system request passes; the second device request waits at the top.
+    ASSERT_EQ(heldAtTheBus(2), 2u);
+    EXPECT_EQ(second.wait_for(50ms), std::future_status::timeout);
+    EXPECT_EQ(seen(), 2u);
+    std::vector<PIRP> release;
+    {
+        const std::lock_guard lock(mutex_);
+        holdPower_ = false;
+        release.swap(heldPower_);
+    }
+    for (PIRP irp : release)
+        ScriptedDriver::complete(irp, STATUS_SUCCESS);
+    EXPECT_EQ(first.get(), STATUS_SUCCESS);
+    EXPECT_EQ(system.get(), STATUS_SUCCESS);
+    EXPECT_EQ(second.wait_for(50ms), std::future_status::timeout) << "let go from the scheduler";
+    EXPECT_TRUE(machine().scheduler().run("next power request"));
+    EXPECT_EQ(second.get(), STATUS_SUCCESS);
+}
+
+TEST_F(ManagersTest, IdleCountersCountVirtualSecondsAndAskOnce)
+{
+    PULONG counter = PoRegisterDeviceForIdleDetection(physical_, 30, 60, PowerDeviceD3);
+    ASSERT_NE(counter, nullptr);
+    machine().clock().advance(29s);
+    EXPECT_EQ(*counter, 29u);
+    EXPECT_TRUE(machine().scheduler().pending().empty());
+    machine().clock().advance(1s);
+    EXPECT_EQ(machine().scheduler().pending(), std::vector<std::string>{"device power request"});
+    machine().clock().advance(10s);
+    EXPECT_EQ(machine().scheduler().pending().size(), 1u) << "once until busy again";
+    machine().scheduler().runAll();
+    PoSetDeviceBusy(counter);
+    machine().clock().advance(30s);
+    EXPECT_EQ(machine().scheduler().pending().size(), 1u);
+    machine().scheduler().runAll();
+    EXPECT_EQ(PoRegisterDeviceForIdleDetection(physical_, 0, 0, PowerDeviceD3), nullptr);
+    EXPECT_FALSE(machine().power().idleRegistration(physical_));
+}
+
+} // namespace

@@ -1,0 +1,69 @@
+// The pool's ledger and its fault injection.
+
+#include <gtest/gtest.h>
+
+#include "kernel/wdm.h"
+#include "kernel_test.h"
+
+namespace {
+
+using kernel::poolTag;
+
+TEST(Pool, LedgerShowsWhatWasNotFreed)
+{
+    kernel::Machine machine;
+    void *a = ExAllocatePoolWithTag(NonPagedPool, 48, poolTag("Wdm "));
+    void *b = ExAllocatePoolWithTag(PagedPool, 9, poolTag("Test"));
+    EXPECT_EQ(machine.pool().outstanding().size(), 2u);
+    ExFreePoolWithTag(a, poolTag("Wdm "));
+    EXPECT_EQ(machine.pool().describeOutstanding(), "Test 9 bytes");
+    ExFreePool(b);
+    EXPECT_EQ(machine.pool().describeOutstanding(), "");
+}
+
+TEST(Pool, TheNthAllocationOfATagFails)
+{
+    kernel::Machine machine;
+    machine.pool().failAllocation(2, poolTag("Wdm "));
+    void *other = ExAllocatePoolWithTag(NonPagedPool, 8, poolTag("Othr"));
+    void *first = ExAllocatePoolWithTag(NonPagedPool, 8, poolTag("Wdm "));
+    void *second = ExAllocatePoolWithTag(NonPagedPool, 8, poolTag("Wdm "));
+    void *third = ExAllocatePoolWithTag(NonPagedPool, 8, poolTag("Wdm "));
+    EXPECT_NE(other, nullptr);
+    EXPECT_NE(first, nullptr);
+    EXPECT_EQ(second, nullptr);
+    EXPECT_NE(third, nullptr) << "one failure only";
+    ExFreePool(other);
+    ExFreePool(first);
+    ExFreePool(third);
+}
+
+TEST(Pool, BadFreesStopTheMachine)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    kernel::Machine machine;
+    int local = 0;
+    EXPECT_DEATH(ExFreePool(&local), "STOP: 0x000000C2");
+    EXPECT_DEATH(
+        {
+            void *block = ExAllocatePoolWithTag(NonPagedPool, 8, poolTag("Wdm "));
+            ExFreePoolWithTag(block, poolTag("Othr"));
+        },
+        "STOP: 0x000000C2");
+    EXPECT_DEATH(
+        {
+            KIRQL old;
+            KeRaiseIrql(DISPATCH_LEVEL, &old);
+            ExAllocatePoolWithTag(PagedPool, 8, poolTag("Wdm "));
+        },
+        "STOP: 0x0000000A");
+}
+
+TEST(Pool, OneMachineAtATime)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    kernel::Machine machine;
+    EXPECT_DEATH(kernel::Machine second, "a second machine");
+}
+
+} // namespace

@@ -1,0 +1,95 @@
+#pragma once
+
+// The power manager's side. Set and query requests are serialised per device
+// object and kind (system, device): PoCallDriver holds a request while one
+// of its kind is active at that device, and PoStartNextPowerIrp lets the
+// next one go (from the scheduler). PoRequestPowerIrp requests are sent from
+// the scheduler too. The harness sends system and device requests to a
+// stack, records the states drivers report with PoSetPowerState, keeps the
+// idle registrations (their counters count virtual seconds; a counter that
+// reaches its conservation time asks for the registered state once, until
+// PoSetDeviceBusy), and triggers a wake through the bus's wake source.
+
+#include <functional>
+#include <future>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "kernel/power.h"
+
+#pragma GCC visibility push(default)
+
+namespace kernel {
+
+class PowerManager {
+public:
+    struct IdleRegistration {
+        ULONG conservationTime;
+        ULONG performanceTime;
+        DEVICE_POWER_STATE state;
+    };
+
+    PowerManager();
+    PowerManager(const PowerManager &) = delete;
+    PowerManager &operator=(const PowerManager &) = delete;
+
+    // Set or query power sent to the top of the stack; waits for the end.
+    NTSTATUS setSystemPower(PDEVICE_OBJECT physicalDevice, SYSTEM_POWER_STATE state);
+    NTSTATUS querySystemPower(PDEVICE_OBJECT physicalDevice, SYSTEM_POWER_STATE state);
+    NTSTATUS setDevicePower(PDEVICE_OBJECT physicalDevice, DEVICE_POWER_STATE state);
+    NTSTATUS queryDevicePower(PDEVICE_OBJECT physicalDevice, DEVICE_POWER_STATE state);
+    std::future<NTSTATUS> sendAsync(PDEVICE_OBJECT physicalDevice, UCHAR minorFunction, POWER_STATE_TYPE type,
+                                    POWER_STATE state);
+
+    // What drivers reported; PowerDeviceUnspecified / PowerSystemUnspecified
+    // before any report.
+    DEVICE_POWER_STATE deviceState(PDEVICE_OBJECT device) const;
+    SYSTEM_POWER_STATE systemState(PDEVICE_OBJECT device) const;
+    // Power requests asked for with PoRequestPowerIrp so far.
+    size_t requestedIrps() const;
+    std::optional<IdleRegistration> idleRegistration(PDEVICE_OBJECT physicalDevice) const;
+
+    // The bus gives each physical device a wake source; triggerWake calls it.
+    // FALSE when the device has none or nothing waited for a wake.
+    void setWakeSource(PDEVICE_OBJECT physicalDevice, std::function<bool()> wake);
+    bool triggerWake(PDEVICE_OBJECT physicalDevice);
+
+    // The routines of power.h.
+    NTSTATUS callDriver(PDEVICE_OBJECT device, PIRP irp);
+    void startNext(PIRP irp);
+    NTSTATUS request(PDEVICE_OBJECT physicalDevice, UCHAR minorFunction, POWER_STATE state,
+                     PREQUEST_POWER_COMPLETE completion, PVOID context, PIRP *irp);
+    POWER_STATE setState(PDEVICE_OBJECT device, POWER_STATE_TYPE type, POWER_STATE state);
+    PULONG registerIdle(PDEVICE_OBJECT physicalDevice, ULONG conservation, ULONG performance,
+                        DEVICE_POWER_STATE state);
+    // A device that is gone: its records end.
+    void forget(PDEVICE_OBJECT device);
+    // The machine's clock calls it as time moves.
+    void tick(LONGLONG now);
+
+private:
+    struct Gate {
+        bool busy[2] = {false, false};
+        std::vector<PIRP> waiting[2];
+    };
+    struct Idle {
+        IdleRegistration registration;
+        ULONG counter = 0; // what the driver's pointer points at
+    };
+
+    mutable std::mutex mutex_;
+    std::map<PDEVICE_OBJECT, Gate> gates_;
+    std::map<PDEVICE_OBJECT, DEVICE_POWER_STATE> deviceStates_;
+    std::map<PDEVICE_OBJECT, SYSTEM_POWER_STATE> systemStates_;
+    std::map<PDEVICE_OBJECT, std::unique_ptr<Idle>> idle_;
+    std::map<PDEVICE_OBJECT, std::function<bool()>> wakeSources_;
+    size_t requested_ = 0;
+    LONGLONG lastSecond_ = 0;
+};
+
+} // namespace kernel
+
+#pragma GCC visibility pop

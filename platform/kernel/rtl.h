@@ -1,0 +1,67 @@
+#pragma once
+
+// The run-time library routines drivers use: list entries, counted strings
+// and memory.
+
+#include <cstring>
+
+#include "kernel/types.h"
+
+#pragma GCC visibility push(default)
+
+inline void InitializeListHead(PLIST_ENTRY head) { head->Flink = head->Blink = head; }
+inline BOOLEAN IsListEmpty(const LIST_ENTRY *head) { return head->Flink == head; }
+inline BOOLEAN RemoveEntryList(PLIST_ENTRY entry)
+{
+    PLIST_ENTRY next = entry->Flink;
+    PLIST_ENTRY previous = entry->Blink;
+    previous->Flink = next;
+    next->Blink = previous;
+    return next == previous;
+}
+inline PLIST_ENTRY RemoveHeadList(PLIST_ENTRY head)
+{
+    PLIST_ENTRY entry = head->Flink;
+    RemoveEntryList(entry);
+    return entry;
+}
+inline void InsertTailList(PLIST_ENTRY head, PLIST_ENTRY entry)
+{
+    PLIST_ENTRY last = head->Blink;
+    entry->Flink = head;
+    entry->Blink = last;
+    last->Flink = entry;
+    head->Blink = entry;
+}
+inline void InsertHeadList(PLIST_ENTRY head, PLIST_ENTRY entry)
+{
+    PLIST_ENTRY first = head->Flink;
+    entry->Flink = first;
+    entry->Blink = head;
+    first->Blink = entry;
+    head->Flink = entry;
+}
+
+inline void RtlZeroMemory(PVOID destination, SIZE_T bytes) { std::memset(destination, 0, bytes); }
+inline void RtlCopyMemory(PVOID destination, const void *source, SIZE_T bytes)
+{
+    std::memcpy(destination, source, bytes);
+}
+
+// Points the string at a terminated text (none gives an empty string).
+void RtlInitUnicodeString(PUNICODE_STRING destination, PCWSTR source);
+void RtlCopyUnicodeString(PUNICODE_STRING destination, PCUNICODE_STRING source);
+// STATUS_BUFFER_TOO_SMALL, and nothing appended, when it does not fit.
+NTSTATUS RtlAppendUnicodeToString(PUNICODE_STRING destination, PCWSTR source);
+NTSTATUS RtlAppendUnicodeStringToString(PUNICODE_STRING destination, PCUNICODE_STRING source);
+LONG RtlCompareUnicodeString(PCUNICODE_STRING a, PCUNICODE_STRING b, BOOLEAN caseInsensitive);
+// Characters above 0xFF become '?'. Without allocation, what does not fit
+// the destination's buffer with a terminator is cut (STATUS_BUFFER_OVERFLOW).
+NTSTATUS RtlUnicodeStringToAnsiString(PANSI_STRING destination, PCUNICODE_STRING source,
+                                      BOOLEAN allocateDestination);
+void RtlFreeUnicodeString(PUNICODE_STRING string);
+void RtlFreeAnsiString(PANSI_STRING string);
+// "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", allocated for the caller.
+NTSTATUS RtlStringFromGUID(const GUID &guid, PUNICODE_STRING text);
+
+#pragma GCC visibility pop

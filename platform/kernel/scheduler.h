@@ -1,0 +1,73 @@
+#pragma once
+
+// Where the machine runs what the platform runs "later": work items,
+// deferred procedure calls, deferred bus completions and the power manager's
+// requests. In Worker mode one worker thread runs them in order as they come;
+// in Manual mode they wait until the test runs them, one by one or all, on
+// the test's own thread, so that every interleaving a test needs can be
+// played. Each task runs at its own interrupt level as the system process.
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kernel/types.h"
+
+#pragma GCC visibility push(default)
+
+namespace kernel {
+
+enum class SchedulerMode { Worker, Manual };
+
+class Scheduler {
+public:
+    explicit Scheduler(SchedulerMode mode);
+    ~Scheduler();
+    Scheduler(const Scheduler &) = delete;
+    Scheduler &operator=(const Scheduler &) = delete;
+
+    SchedulerMode mode() const { return mode_; }
+    // Worker to Manual keeps what waits; Manual to Worker hands it to the worker.
+    void setMode(SchedulerMode mode);
+
+    // The name says what the task is, for tests that pick it out.
+    void post(std::string name, KIRQL irql, std::function<void()> task);
+
+    // Manual mode. Each returns after the task (or tasks) ran.
+    std::vector<std::string> pending() const;
+    bool runNext();
+    // Runs tasks, and the tasks they post, until none waits; their number.
+    size_t runAll();
+    // Runs the first waiting task whose name contains the text.
+    bool run(const std::string &nameContains);
+
+    // Returns when no task waits and none runs (either mode).
+    void drain();
+
+private:
+    struct Task {
+        std::string name;
+        KIRQL irql;
+        std::function<void()> run;
+    };
+
+    void startWorker();
+    void workerLoop();
+    static void execute(Task &task);
+
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Task> tasks_;
+    SchedulerMode mode_;
+    bool stopping_ = false;
+    int running_ = 0;
+    std::thread worker_;
+};
+
+} // namespace kernel
+
+#pragma GCC visibility pop

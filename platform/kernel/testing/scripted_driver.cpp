@@ -1,0 +1,80 @@
+#include "scripted_driver.h"
+
+#include "kernel/machine.h"
+#include "kernel/pnp_manager.h"
+
+namespace kernel::testing {
+
+namespace {
+
+NTSTATUS dispatchAny(PDEVICE_OBJECT device, PIRP irp)
+{
+    return (**static_cast<Dispatch **>(device->DeviceExtension))(device, irp);
+}
+
+NTSTATUS entry(PDRIVER_OBJECT driver, PUNICODE_STRING)
+{
+    for (auto &major : driver->MajorFunction)
+        major = dispatchAny;
+    return STATUS_SUCCESS;
+}
+
+} // namespace
+
+ScriptedDriver::ScriptedDriver(const std::string &service)
+{
+    NTSTATUS status;
+    driver_ = Machine::current().loadDriver(service, entry, status);
+}
+
+ScriptedDriver::~ScriptedDriver()
+{
+    while (driver_->DeviceObject != nullptr)
+        removeDevice(driver_->DeviceObject);
+    Machine::current().unloadDriver(driver_);
+}
+
+PDEVICE_OBJECT ScriptedDriver::addDevice(Dispatch dispatch, PDEVICE_OBJECT below, ULONG flags)
+{
+    PDEVICE_OBJECT device = nullptr;
+    if (!NT_SUCCESS(IoCreateDevice(driver_, sizeof(Dispatch *), nullptr, FILE_DEVICE_UNKNOWN, 0, FALSE, &device)))
+        return nullptr;
+    dispatches_.push_back(std::make_unique<Dispatch>(std::move(dispatch)));
+    *static_cast<Dispatch **>(device->DeviceExtension) = dispatches_.back().get();
+    if (below != nullptr)
+        IoAttachDeviceToDeviceStack(device, below);
+    device->Flags = (device->Flags & ~DO_DEVICE_INITIALIZING) | flags;
+    return device;
+}
+
+PDEVICE_OBJECT ScriptedDriver::addPhysicalDevice(Dispatch dispatch, const std::string &instancePath)
+{
+    PDEVICE_OBJECT device = addDevice(std::move(dispatch), nullptr, DO_BUS_ENUMERATED_DEVICE);
+    Machine::current().pnp().registerPhysicalDevice(device, instancePath);
+    return device;
+}
+
+void ScriptedDriver::removeDevice(PDEVICE_OBJECT device)
+{
+    if (device->AttachedDevice != nullptr)
+        IoDetachDevice(device);
+    if (device->AttachedTo != nullptr)
+        IoDetachDevice(device->AttachedTo);
+    IoDeleteDevice(device);
+}
+
+NTSTATUS ScriptedDriver::complete(PIRP irp, NTSTATUS status, ULONG_PTR information)
+{
+    irp->IoStatus.Status = status;
+    irp->IoStatus.Information = information;
+    IoCompleteRequest(irp, IO_NO_INCREMENT);
+    return status;
+}
+
+NTSTATUS ScriptedDriver::passDown(PDEVICE_OBJECT device, PIRP irp)
+{
+    IoSkipCurrentIrpStackLocation(irp);
+    return IoCallDriver(device->AttachedTo, irp);
+}
+
+} // namespace kernel::testing

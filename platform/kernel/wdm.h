@@ -1,0 +1,16 @@
+#pragma once
+
+// Everything a driver written for the platform's driver model sees.
+
+#include "kernel/bugcheck.h"
+#include "kernel/devices.h"
+#include "kernel/irp.h"
+#include "kernel/objects.h"
+#include "kernel/pool.h"
+#include "kernel/power.h"
+#include "kernel/registry_api.h"
+#include "kernel/rtl.h"
+#include "kernel/status.h"
+#include "kernel/sync.h"
+#include "kernel/trace.h"
+#include "kernel/types.h"

@@ -1,0 +1,17 @@
+// Frames as arbitrary bytes: decoding stays within them, and what decodes
+// encodes back to the same bytes.
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "reader_frame.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const qrt::ByteView bytes(data, size);
+    if (const auto command = qrt::frame::decodeCommand(bytes); command && qrt::frame::encode(*command) != qrt::Bytes(data, data + size))
+        std::abort();
+    if (const auto answer = qrt::frame::decodeAnswer(bytes); answer && qrt::frame::encode(*answer) != qrt::Bytes(data, data + size))
+        std::abort();
+    return 0;
+}

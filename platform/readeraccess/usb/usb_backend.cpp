@@ -1,0 +1,257 @@
+#include "usb_backend.h"
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+
+#include "kernel/interfaces.h"
+#include "kernel/io_manager.h"
+#include "kernel/machine.h"
+#include "kernel/pnp_manager.h"
+#include "qrtapi.h"
+#include "qrtapi_ext.h"
+#include "reader_frame.h"
+#include "registry/value.h"
+#include "usb/bus.h"
+#include "usb_reader_device.h"
+
+namespace qrt {
+
+namespace {
+
+// The driver's interface class.
+constexpr GUID readerInterface = {0xF47A8BA0, 0x5149, 0x11D2, {0xAF, 0x66, 0x00, 0x60, 0x97, 0xDD, 0x03, 0x14}};
+// The pipe the answers come on: the interface's first endpoint.
+constexpr std::u16string_view answerPipe = u"\\0";
+
+std::filesystem::path driverLibrary()
+{
+    if (const char *path = std::getenv("QUENDEL_DRIVER"); path != nullptr && *path != '\0')
+        return path;
+    Dl_info info{};
+    if (::dladdr(reinterpret_cast<void *>(&makeUsbBackend), &info) == 0 || info.dli_fname == nullptr)
+        return "libQuendel.so";
+    return std::filesystem::path(info.dli_fname).parent_path() / "libQuendel.so";
+}
+
+// The emulated machine with the bus and the driver. It is made at the first
+// use of a usb port and kept until the process ends, with its readers
+// plugged in and started, as on a desk where the reader stays plugged: a port
+// that opens takes an idle reader of its profile or plugs a new one, and
+// gives it back when it closes. It is never destroyed, so that no static
+// destruction at exit runs into the libraries it uses.
+class UsbMachine {
+public:
+    struct Reader {
+        PDEVICE_OBJECT pdo = nullptr;
+        std::u16string path; // its interface path and the answers' pipe
+    };
+
+    static UsbMachine *get(int32_t &error)
+    {
+        static std::mutex mutex;
+        static UsbMachine *made = nullptr;
+        const std::lock_guard lock(mutex);
+        if (made == nullptr) {
+            auto machine = std::make_unique<UsbMachine>();
+            if (machine->driver_ == nullptr) {
+                error = QR_E_BACKEND;
+                return nullptr;
+            }
+            made = machine.release();
+        }
+        return made;
+    }
+
+    UsbMachine()
+    {
+        NTSTATUS status;
+        driver_ = machine_.loadDriver("Quendel", driverLibrary(), status);
+        process_ = machine_.createProcess("qrtapi");
+    }
+
+    kernel::IoManager &io() { return machine_.io(); }
+    PEPROCESS process() const { return process_; }
+
+    std::optional<Reader> take(const std::string &profilePath)
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            if (const auto it = idle_.find(profilePath); it != idle_.end()) {
+                Reader reader = it->second;
+                idle_.erase(it);
+                return reader;
+            }
+        }
+        std::string reason;
+        auto profile = sim::loadProfile(profilePath, reason);
+        if (!profile)
+            return std::nullopt;
+        return plug(std::move(*profile));
+    }
+
+    void giveBack(const std::string &profilePath, Reader reader)
+    {
+        const std::lock_guard lock(mutex_);
+        idle_.emplace(profilePath, std::move(reader));
+    }
+
+private:
+    // A new reader on the bus, added and started by the driver.
+    std::optional<Reader> plug(sim::Profile profile)
+    {
+        Reader reader;
+        reader.pdo = bus_.plug(std::make_unique<UsbReaderDevice>(std::move(profile)));
+        if (reader.pdo == nullptr || !NT_SUCCESS(machine_.pnp().addDevice(driver_, reader.pdo)))
+            return std::nullopt;
+        if (!NT_SUCCESS(machine_.pnp().send(reader.pdo, kernel::PnpRequest::Start))) {
+            unplug(reader.pdo);
+            return std::nullopt;
+        }
+        // This reader among the machine's: its instance path is part of the
+        // interface's link.
+        std::string instance = machine_.pnp().instancePath(reader.pdo);
+        for (char &c : instance)
+            c = c == '\\' ? '#' : c;
+        for (const auto &p : machine_.interfaces().paths(readerInterface)) {
+            if (p.find(instance + "#") != std::string::npos)
+                reader.path = registry::toUtf16(p) + std::u16string(answerPipe);
+        }
+        if (reader.path.empty()) {
+            unplug(reader.pdo);
+            return std::nullopt;
+        }
+        return reader;
+    }
+
+    void unplug(PDEVICE_OBJECT pdo)
+    {
+        bus_.unplug(pdo);
+        machine_.pnp().send(pdo, kernel::PnpRequest::SurpriseRemoval);
+        machine_.pnp().send(pdo, kernel::PnpRequest::Remove);
+    }
+
+    kernel::Machine machine_;
+    usb::Bus bus_;
+    PDRIVER_OBJECT driver_ = nullptr;
+    PEPROCESS process_ = nullptr;
+    std::mutex mutex_;
+    std::multimap<std::string, Reader> idle_;
+};
+
+class UsbSlot final : public Slot {
+public:
+    UsbSlot(UsbMachine &machine, kernel::Handle handle, frame::Slot slot)
+        : machine_(machine), handle_(handle), slot_(slot)
+    {
+    }
+
+    ~UsbSlot() override { machine_.io().close(machine_.process(), handle_); }
+
+    int32_t start(Bytes &atr) override { return exchange(frame::Operation::PowerOn, {}, atr); }
+
+    void end() override
+    {
+        Bytes none;
+        exchange(frame::Operation::PowerOff, {}, none);
+    }
+
+    int32_t transmit(ByteView command, Bytes &response) override
+    {
+        return exchange(frame::Operation::Exchange, command, response);
+    }
+
+    int32_t cardStatus(uint8_t &status) override
+    {
+        Bytes none;
+        frame::Answer answer;
+        const int32_t rc = exchange(frame::Operation::Status, {}, none, &answer);
+        if (rc == QR_OK)
+            status = answer.cardStatus;
+        return rc;
+    }
+
+private:
+    // One command frame written, its answer frame read.
+    int32_t exchange(frame::Operation operation, ByteView payload, Bytes &out, frame::Answer *whole = nullptr)
+    {
+        kernel::IoManager &io = machine_.io();
+        const Bytes command = frame::encode(frame::Command{slot_, operation, Bytes(payload.begin(), payload.end())});
+        const auto written = io.write(machine_.process(), handle_, command);
+        if (!NT_SUCCESS(written.status) || written.information != command.size())
+            return QR_E_TRANSMIT;
+        Bytes buffer(frame::maxAnswer);
+        const auto read = io.read(machine_.process(), handle_, buffer);
+        if (!NT_SUCCESS(read.status))
+            return QR_E_TRANSMIT;
+        buffer.resize(read.information);
+        auto answer = frame::decodeAnswer(buffer);
+        if (!answer || answer->slot != slot_ || answer->operation != operation)
+            return QR_E_TRANSMIT;
+        switch (answer->result) {
+        case frame::Result::Ok:
+            break;
+        case frame::Result::NoCard:
+            return QR_E_NO_CARD;
+        case frame::Result::NotPowered:
+            return QR_E_NO_SESSION;
+        case frame::Result::Malformed:
+            return QR_E_TRANSMIT;
+        }
+        out = std::move(answer->payload);
+        if (whole != nullptr)
+            *whole = std::move(*answer);
+        return QR_OK;
+    }
+
+    UsbMachine &machine_;
+    kernel::Handle handle_;
+    frame::Slot slot_;
+};
+
+// One port: a reader of the machine, borrowed while the port is open.
+class UsbBackend final : public Backend {
+public:
+    UsbBackend(UsbMachine &machine, std::string profilePath, UsbMachine::Reader reader)
+        : machine_(machine), profilePath_(std::move(profilePath)), reader_(std::move(reader))
+    {
+    }
+
+    ~UsbBackend() override { machine_.giveBack(profilePath_, std::move(reader_)); }
+
+    std::unique_ptr<Slot> open(Role role, int32_t &error) override
+    {
+        const auto opened = machine_.io().open(machine_.process(), reader_.path);
+        if (!NT_SUCCESS(opened.status)) {
+            error = QR_E_BACKEND;
+            return nullptr;
+        }
+        return std::make_unique<UsbSlot>(machine_, opened.handle, role == Role::Card ? frame::Slot::Card : frame::Slot::Sam);
+    }
+
+private:
+    UsbMachine &machine_;
+    std::string profilePath_;
+    UsbMachine::Reader reader_;
+};
+
+} // namespace
+
+std::unique_ptr<Backend> makeUsbBackend(const PortConfig &config, int32_t &error)
+{
+    UsbMachine *machine = UsbMachine::get(error);
+    if (machine == nullptr)
+        return nullptr;
+    auto reader = machine->take(config.profile);
+    if (!reader) {
+        error = QR_E_BACKEND;
+        return nullptr;
+    }
+    return std::make_unique<UsbBackend>(*machine, config.profile, std::move(*reader));
+}
+
+} // namespace qrt

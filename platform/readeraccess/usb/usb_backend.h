@@ -1,0 +1,24 @@
+#pragma once
+
+// The reader through its own USB driver: a port with "backend = usb" plugs
+// the simulated reader (card and security module from the port's profile)
+// into the emulated USB bus, lets the driver Quendel start it, and opens the
+// driver's interface through the emulated I/O manager, the card and the
+// security module as two handles of this process.
+//
+// The machine (kernel emulation, bus, the loaded driver) is made at the
+// first use of a usb port and stays until the process ends, and so do its
+// readers: a closed port's reader stays plugged in, with its chips, for the
+// next port of the same profile, as a real reader stays on the desk. The
+// driver is the library QUENDEL_DRIVER names, else libQuendel.so beside this
+// library.
+
+#include <memory>
+
+#include "port_config.h"
+
+namespace qrt {
+
+std::unique_ptr<Backend> makeUsbBackend(const PortConfig &config, int32_t &error);
+
+} // namespace qrt

@@ -1,0 +1,109 @@
+// The usb backend: the simulated reader plugged into the emulated bus and
+// reached through the driver, one port or two at a time.
+
+#include "usb_backend.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "qrtapi_ext.h"
+#include "qrtapi.h"
+
+namespace {
+
+using namespace qrt;
+
+const std::string profile = QRTAPI_PROFILE_DIR "/demo-card.ini";
+
+class UsbBackendTest : public testing::Test {
+protected:
+    UsbBackendTest() { ::setenv("QUENDEL_DRIVER", QUENDEL_LIBRARY, 1); }
+    ~UsbBackendTest() override { ::unsetenv("QUENDEL_DRIVER"); }
+
+    static std::unique_ptr<Backend> make(const std::string &file, int32_t &error)
+    {
+        PortConfig config;
+        config.backend = "usb";
+        config.profile = file;
+        return makeUsbBackend(config, error);
+    }
+};
+
+const Bytes selectIdentity = {0x00, 0xA4, 0x04, 0x00, 0x0A, 0xA0, 0x00, 0x00, 0x00, 0x74, 0x4A, 0x50, 0x4E, 0x00, 0x10};
+
+TEST_F(UsbBackendTest, TheCardAndTheModuleAnswerThroughTheDriver)
+{
+    int32_t error = QR_OK;
+    auto backend = make(profile, error);
+    ASSERT_TRUE(backend) << error;
+    auto card = backend->open(Role::Card, error);
+    auto sam = backend->open(Role::Sam, error);
+    ASSERT_TRUE(card && sam);
+
+    uint8_t status = 0;
+    EXPECT_EQ(card->cardStatus(status), QR_OK);
+    EXPECT_EQ(status, QR_CARD_PRESENT);
+    Bytes response;
+    EXPECT_EQ(card->transmit(selectIdentity, response), QR_E_NO_SESSION) << "not powered yet";
+
+    Bytes cardAtr, samAtr;
+    ASSERT_EQ(card->start(cardAtr), QR_OK);
+    ASSERT_EQ(sam->start(samAtr), QR_OK);
+    EXPECT_EQ(cardAtr.size(), 13u) << "the card's own ATR";
+    EXPECT_GE(samAtr.size(), 19u);
+    EXPECT_EQ(card->cardStatus(status), QR_OK);
+    EXPECT_EQ(status, QR_CARD_POWERED);
+
+    ASSERT_EQ(card->transmit(selectIdentity, response), QR_OK);
+    ASSERT_GE(response.size(), 2u);
+    EXPECT_EQ(response[response.size() - 2], 0x61) << "more data for GET RESPONSE";
+    ASSERT_EQ(sam->transmit(Bytes{0x80, 0x84, 0x00, 0x00, 0x08}, response), QR_OK);
+    EXPECT_EQ(response.size(), 10u) << "a challenge and 9000";
+    card->end();
+    EXPECT_EQ(card->transmit(selectIdentity, response), QR_E_NO_SESSION);
+}
+
+TEST_F(UsbBackendTest, TwoPortsOpenAtOnceHaveAReaderEachAndAClosedPortsReaderStays)
+{
+    int32_t error = QR_OK;
+    auto first = make(profile, error);
+    auto second = make(profile, error);
+    ASSERT_TRUE(first && second);
+    auto a = first->open(Role::Card, error);
+    auto b = second->open(Role::Card, error);
+    ASSERT_TRUE(a && b);
+    Bytes atr;
+    EXPECT_EQ(a->start(atr), QR_OK);
+    Bytes response;
+    EXPECT_EQ(b->transmit(selectIdentity, response), QR_E_NO_SESSION) << "its own card, not powered";
+    a.reset();
+    first.reset();
+    auto again = make(profile, error);
+    ASSERT_TRUE(again);
+    auto c = again->open(Role::Card, error);
+    EXPECT_EQ(c->transmit(selectIdentity, response), QR_OK) << "the first port's reader, its card still powered";
+}
+
+TEST_F(UsbBackendTest, ABadProfileGivesTheBackendError)
+{
+    int32_t error = QR_OK;
+    EXPECT_FALSE(make("/nonexistent/card.ini", error));
+    EXPECT_EQ(error, QR_E_BACKEND);
+}
+
+// In a process of its own: the machine, once made, stays.
+TEST_F(UsbBackendTest, AMissingDriverGivesTheBackendError)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ::setenv("QUENDEL_DRIVER", "/nonexistent/libQuendel.so", 1);
+            int32_t error = QR_OK;
+            const bool made = make(profile, error) != nullptr;
+            std::exit(!made && error == QR_E_BACKEND ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+} // namespace

@@ -1,0 +1,21 @@
+// The store file parser on arbitrary bytes: it must refuse or accept without
+// reading out of bounds, and what it accepts must come back the same.
+
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "registry/store.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const std::string_view text(reinterpret_cast<const char *>(data), size);
+    auto store = registry::Store::inMemory();
+    if (registry::parseStore(text, *store))
+        return 0;
+    const std::string once = store->serialize();
+    auto again = registry::Store::inMemory();
+    if (registry::parseStore(once, *again) || again->serialize() != once)
+        std::abort();
+    return 0;
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+// One machine's registry: a tree of keys with typed values, kept in one file
+// of the machine folder and written anew, atomically, after every change.
+// Paths are the store's own ("Machine\System\..."); the kernel and user views
+// (views.h) map the platform's path forms onto them. Key and value names
+// compare without regard to case and keep the case they were created with.
+// Every member may be called from any thread.
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "registry/value.h"
+
+namespace registry {
+
+enum class Status {
+    Ok,
+    NotFound, // no such key or value
+    Invalid,  // a malformed path or name, data over the limit, or a root key
+    Io,       // the store file could not be written; the change stands in memory
+};
+
+// The roots every store has.
+constexpr std::string_view machineRoot = "Machine";
+constexpr std::string_view userRoot = "User";
+
+class Store {
+public:
+    static constexpr const char *fileName = "registry.store";
+
+    // A store that lives in memory only.
+    static std::unique_ptr<Store> inMemory();
+    // The store of a machine folder; a folder without a store file gives an
+    // empty store. Nothing, with the reason in error, when the file cannot
+    // be read or is malformed.
+    static std::unique_ptr<Store> open(const std::filesystem::path &folder, std::string &error);
+
+    Store(const Store &) = delete;
+    Store &operator=(const Store &) = delete;
+
+    // Creates the key and any missing parent; an existing key is left alone.
+    Status createKey(std::string_view path);
+    bool keyExists(std::string_view path) const;
+    // The key with everything under it; roots cannot be deleted.
+    Status deleteKey(std::string_view path);
+
+    // The key must exist. An empty name is the key's default value.
+    Status setValue(std::string_view path, std::string_view name, Value value);
+    std::optional<Value> value(std::string_view path, std::string_view name) const;
+    Status deleteValue(std::string_view path, std::string_view name);
+
+    std::vector<std::string> subkeys(std::string_view path) const;
+    std::vector<std::string> valueNames(std::string_view path) const;
+
+    // The whole store in its file form, and the store a file form gives.
+    std::string serialize() const;
+
+    // Name order without regard to case.
+    struct Less {
+        bool operator()(const std::string &a, const std::string &b) const;
+    };
+
+private:
+    struct Key {
+        std::string name;
+        std::map<std::string, Key, Less> subkeys;
+        std::map<std::string, std::pair<std::string, Value>, Less> values;
+    };
+
+    explicit Store(std::filesystem::path file);
+
+    const Key *find(std::string_view path) const;
+    Key *find(std::string_view path);
+    Status changed();
+
+    friend std::optional<std::string> parseStore(std::string_view text, Store &store);
+
+    std::filesystem::path file_; // empty for a store in memory
+    mutable std::mutex mutex_;
+    Key root_;
+};
+
+// Splits a store path into its key names; nothing when a name is empty, too
+// long, holds a control character, or the path has no root.
+std::optional<std::vector<std::string>> splitPath(std::string_view path);
+
+// Fills an empty store from the file form; the reason when the text is
+// malformed (the store may then hold part of it).
+std::optional<std::string> parseStore(std::string_view text, Store &store);
+
+} // namespace registry

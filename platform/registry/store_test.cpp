@@ -1,0 +1,140 @@
+#include "registry/store.h"
+#include "registry/views.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using registry::Status;
+using registry::Store;
+using registry::Value;
+
+constexpr std::string_view parameters = "Machine\\System\\CurrentControlSet\\Services\\Quendel\\Parameters";
+
+class MachineFolder : public testing::Test {
+protected:
+    MachineFolder() : folder_(fs::temp_directory_path() / ("registry-test-" + std::to_string(::getpid())))
+    {
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+    }
+    ~MachineFolder() override { fs::remove_all(folder_); }
+
+    std::unique_ptr<Store> open()
+    {
+        std::string error;
+        auto store = Store::open(folder_, error);
+        EXPECT_TRUE(store) << error;
+        return store;
+    }
+    std::string fileText() const
+    {
+        std::ifstream in(folder_ / Store::fileName);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    fs::path folder_;
+};
+
+TEST_F(MachineFolder, ValuesOutliveTheStoreObject)
+{
+    {
+        auto store = open();
+        ASSERT_EQ(store->createKey(parameters), Status::Ok);
+        ASSERT_EQ(store->setValue(parameters, "DebugSetting", Value::string(u"6-7.3,2.2")), Status::Ok);
+        ASSERT_EQ(store->setValue(parameters, "", Value::dword(5)), Status::Ok) << "the default value";
+        ASSERT_EQ(store->setValue(parameters, "Blob", Value::binary(std::vector<uint8_t>{})), Status::Ok);
+    }
+    auto store = open();
+    EXPECT_EQ(store->value(parameters, "debugsetting"), Value::string(u"6-7.3,2.2")) << "names fold case";
+    EXPECT_EQ(store->value(parameters, ""), Value::dword(5));
+    EXPECT_EQ(store->value(parameters, "Blob"), Value::binary(std::vector<uint8_t>{}));
+    EXPECT_EQ(store->valueNames(parameters), (std::vector<std::string>{"", "Blob", "DebugSetting"}));
+    EXPECT_EQ(store->subkeys("MACHINE\\system\\CurrentControlSet\\Services"), std::vector<std::string>{"Quendel"});
+}
+
+TEST_F(MachineFolder, KeysAndValuesAreCheckedAndDeleted)
+{
+    auto store = open();
+    EXPECT_EQ(store->setValue(parameters, "X", Value::dword(1)), Status::NotFound) << "the key must exist";
+    for (const char *bad : {"", "Machine\\\\Twice", "Machine\\", "Elsewhere\\Key", "Machine\\Bad\x01Name"})
+        EXPECT_EQ(store->createKey(bad), Status::Invalid) << bad;
+    ASSERT_EQ(store->createKey(parameters), Status::Ok);
+    EXPECT_EQ(store->setValue(parameters, "Line\nBreak", Value::dword(1)), Status::Invalid);
+    Value big{registry::RegBinary, std::vector<uint8_t>(registry::maxValueData + 1)};
+    EXPECT_EQ(store->setValue(parameters, "Big", big), Status::Invalid);
+
+    ASSERT_EQ(store->setValue(parameters, "X", Value::dword(1)), Status::Ok);
+    EXPECT_EQ(store->deleteValue(parameters, "x"), Status::Ok);
+    EXPECT_EQ(store->deleteValue(parameters, "x"), Status::NotFound);
+    EXPECT_EQ(store->deleteKey("Machine"), Status::Invalid) << "roots stay";
+    EXPECT_EQ(store->deleteKey("Machine\\System"), Status::Ok);
+    EXPECT_FALSE(store->keyExists(parameters));
+    EXPECT_TRUE(open()->keyExists("Machine")) << "the file holds the deletion";
+    EXPECT_FALSE(open()->keyExists("Machine\\System"));
+}
+
+TEST_F(MachineFolder, FailedWriteLeavesTheOldFile)
+{
+    auto store = open();
+    ASSERT_EQ(store->createKey(parameters), Status::Ok);
+    const std::string before = fileText();
+    // The temporary file's place is taken, so the new file cannot be made.
+    fs::create_directory(folder_ / (std::string(Store::fileName) + ".tmp"));
+    EXPECT_EQ(store->setValue(parameters, "X", Value::dword(1)), Status::Io);
+    EXPECT_EQ(fileText(), before);
+    EXPECT_EQ(store->value(parameters, "X"), Value::dword(1)) << "the change stands in memory";
+}
+
+TEST_F(MachineFolder, MalformedStoreFilesAreRefused)
+{
+    const char *files[] = {
+        "",
+        "not a store\n",
+        "calvane-registry 1\nvalue 4 01000000 X\n",
+        "calvane-registry 1\nkey Machine\\A\nvalue 4 0100000 X\n",
+        "calvane-registry 1\nkey Machine\\A\nvalue 4 01000G00 X\n",
+        "calvane-registry 1\nkey Machine\\A\nvalue 99999999999 - X\n",
+        "calvane-registry 1\nkey Machine\\A\nvalue 4\n",
+        "calvane-registry 1\nkey Nowhere\\A\n",
+        "calvane-registry 1\nkey Machine\\A",
+        "calvane-registry 1\nsomething\n",
+    };
+    for (const char *text : files) {
+        std::ofstream(folder_ / Store::fileName) << text;
+        std::string error;
+        EXPECT_FALSE(Store::open(folder_, error)) << text;
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+TEST(RegistryViews, KernelAndUserPathsReachTheSameKey)
+{
+    auto store = Store::inMemory();
+    registry::UserView user(*store);
+    ASSERT_EQ(user.createKey("HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\Quendel\\Parameters"),
+              Status::Ok);
+    ASSERT_EQ(user.setValue("HKLM\\System\\CurrentControlSet\\Services\\Quendel\\Parameters", "DebugSetting",
+                            Value::string(u"0-99.3")),
+              Status::Ok);
+    const auto kernelPath =
+        registry::KernelView::storePath(u"\\REGISTRY\\Machine\\System\\CurrentControlSet\\Services\\Quendel\\Parameters");
+    ASSERT_TRUE(kernelPath);
+    EXPECT_EQ(store->value(*kernelPath, "DebugSetting"), Value::string(u"0-99.3"));
+
+    EXPECT_EQ(registry::KernelView::storePath(u"\\Registry\\User\\S-1"), "User\\S-1");
+    EXPECT_EQ(registry::KernelView::storePath(u"\\Registry\\Machinery"), std::nullopt);
+    EXPECT_EQ(registry::KernelView::storePath(u"\\Device\\X"), std::nullopt);
+    EXPECT_EQ(registry::UserView::storePath("HKU\\S-1"), "User\\S-1");
+    EXPECT_EQ(user.setValue("HKEY_CLASSES_ROOT\\X", "a", Value::dword(1)), Status::Invalid);
+}
+
+} // namespace

@@ -1,0 +1,49 @@
+#include "registry/value.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using registry::Value;
+
+TEST(RegistryValue, TypedValuesReadBackOnlyAsTheirType)
+{
+    EXPECT_EQ(Value::string(u"0-99.1").asString(), u"0-99.1");
+    EXPECT_EQ(Value::string(u"0-99.1").data.size(), 14u) << "UTF-16 with its terminator";
+    EXPECT_EQ(Value::dword(0x12345678).asDword(), 0x12345678u);
+    EXPECT_EQ(Value::dword(7).asString(), std::nullopt);
+    EXPECT_EQ(Value::string(u"7").asDword(), std::nullopt);
+    const std::vector<std::u16string> texts{u"a", u"bc"};
+    EXPECT_EQ(Value::multiString(texts).asMultiString(), texts);
+}
+
+TEST(RegistryValue, MalformedBytesAreRefused)
+{
+    struct Case {
+        const char *name;
+        Value value;
+        bool string;
+        bool dword;
+    };
+    const Case cases[] = {
+        {"odd string", Value{registry::RegSz, {'a', 0, 'b'}}, false, false},
+        {"string without terminator", Value{registry::RegSz, {'a', 0}}, true, false},
+        {"short dword", Value{registry::RegDword, {1, 2, 3}}, false, false},
+        {"long dword", Value{registry::RegDword, {1, 2, 3, 4, 5}}, false, false},
+        {"empty string", Value{registry::RegSz, {}}, true, false},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(c.value.asString().has_value(), c.string) << c.name;
+        EXPECT_EQ(c.value.asDword().has_value(), c.dword) << c.name;
+    }
+    EXPECT_EQ(Value({registry::RegSz, {'a', 0, 0, 0, 'b', 0}}).asString(), u"a") << "ends at the terminator";
+}
+
+TEST(RegistryValue, TextConversionsRoundTrip)
+{
+    const std::string text = "Quendel \xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";
+    EXPECT_EQ(registry::toUtf8(registry::toUtf16(text)), text);
+    EXPECT_EQ(registry::toUtf16("\xFF"), u"\uFFFD");
+}
+
+} // namespace

@@ -1,0 +1,83 @@
+#include "registry/views.h"
+
+#include <algorithm>
+
+namespace registry {
+
+namespace {
+
+bool startsWithFolded(std::string_view text, std::string_view prefix)
+{
+    return text.size() >= prefix.size()
+           && std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
+                  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+                  return lower(a) == lower(b);
+              });
+}
+
+// The rest of the path behind a root prefix ("" or "\..."), joined to the
+// store's root.
+std::optional<std::string> rebase(std::string_view path, std::string_view prefix, std::string_view root)
+{
+    if (!startsWithFolded(path, prefix))
+        return std::nullopt;
+    const std::string_view rest = path.substr(prefix.size());
+    if (!rest.empty() && rest.front() != '\\')
+        return std::nullopt;
+    std::string out(root);
+    out += rest;
+    while (!out.empty() && out.back() == '\\')
+        out.pop_back();
+    return out;
+}
+
+} // namespace
+
+std::optional<std::string> KernelView::storePath(std::u16string_view kernelPath)
+{
+    const std::string path = toUtf8(kernelPath);
+    if (auto p = rebase(path, "\\Registry\\Machine", machineRoot))
+        return p;
+    return rebase(path, "\\Registry\\User", userRoot);
+}
+
+std::optional<std::string> UserView::storePath(std::string_view userPath)
+{
+    static const std::pair<std::string_view, std::string_view> roots[] = {
+        {"HKEY_LOCAL_MACHINE", machineRoot},
+        {"HKLM", machineRoot},
+        {"HKEY_USERS", userRoot},
+        {"HKU", userRoot},
+    };
+    for (const auto &[prefix, root] : roots) {
+        if (auto p = rebase(userPath, prefix, root))
+            return p;
+    }
+    return std::nullopt;
+}
+
+Status UserView::createKey(std::string_view path)
+{
+    const auto p = storePath(path);
+    return p ? store_.createKey(*p) : Status::Invalid;
+}
+
+Status UserView::setValue(std::string_view path, std::string_view name, Value value)
+{
+    const auto p = storePath(path);
+    return p ? store_.setValue(*p, name, std::move(value)) : Status::Invalid;
+}
+
+std::optional<Value> UserView::value(std::string_view path, std::string_view name) const
+{
+    const auto p = storePath(path);
+    return p ? store_.value(*p, name) : std::nullopt;
+}
+
+Status UserView::deleteValue(std::string_view path, std::string_view name)
+{
+    const auto p = storePath(path);
+    return p ? store_.deleteValue(*p, name) : Status::Invalid;
+}
+
+} // namespace registry

@@ -1,0 +1,116 @@
+#pragma once
+
+// The USB bus: one physical device object per plugged simulated device,
+// answering the URBs function drivers send (descriptors, configuration
+// selection filling the pipe information, bulk and interrupt transfers with
+// short transfers, vendor requests on the default pipe) and the Plug and Play
+// and power requests that reach the bottom of the stack (capabilities, wait
+// and wake, power sequence counts).
+//
+// A port's completions go at once (inside the driver's IoCallDriver),
+// deferred (from the machine's scheduler) or held until the test releases
+// them. Faults can be set per port: a status with a length, a stall, or no
+// completion until the device is removed. Unplugging marks the device gone:
+// new transfers fail; what is in flight ends with the removal (surprise
+// removal or removal reaching the port), and the port's device object goes
+// with the removal request.
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kernel/device_states.h"
+#include "kernel/objects.h"
+#include "usb/device.h"
+
+#pragma GCC visibility push(default)
+
+namespace usb {
+
+enum class Completion { AtOnce, Deferred, Held };
+
+struct PortOptions {
+    Completion completion = Completion::AtOnce;
+    // Capabilities the port reports: the device state for each system
+    // state, and the states it can wake from (PowerSystemUnspecified and
+    // PowerDeviceUnspecified: no wake).
+    DEVICE_POWER_STATE deviceState[PowerSystemMaximum] = {
+        PowerDeviceUnspecified, PowerDeviceD0, PowerDeviceD3, PowerDeviceD3,
+        PowerDeviceD3,          PowerDeviceD3, PowerDeviceD3};
+    SYSTEM_POWER_STATE systemWake = PowerSystemUnspecified;
+    DEVICE_POWER_STATE deviceWake = PowerDeviceUnspecified;
+    // Answers to requests that reach the port.
+    NTSTATUS setPowerStatus = STATUS_SUCCESS;
+    NTSTATUS queryPowerStatus = STATUS_SUCCESS;
+    NTSTATUS usageNotificationStatus = STATUS_SUCCESS;
+    NTSTATUS powerSequenceStatus = STATUS_SUCCESS;
+};
+
+struct Fault {
+    enum class Action {
+        Fail,  // complete with the status, NT status and length below
+        Stall, // the endpoint stalls
+        Hold,  // no completion until the device is removed
+    };
+    Action action = Action::Fail;
+    USBD_STATUS usbdStatus = USBD_STATUS_DEV_NOT_RESPONDING;
+    NTSTATUS status = STATUS_UNSUCCESSFUL;
+    size_t length = 0;
+    // Which URBs: a function (none: any) and an endpoint address (none: any;
+    // 0 is the default pipe), the nth match from now (1 = the next).
+    std::optional<USHORT> function;
+    std::optional<uint8_t> endpoint;
+    int nth = 1;
+};
+
+class Bus {
+public:
+    // Loads the bus driver into the current machine.
+    Bus();
+    // Removes what is still plugged and unloads the driver.
+    ~Bus();
+    Bus(const Bus &) = delete;
+    Bus &operator=(const Bus &) = delete;
+
+    // A physical device for the simulated device, registered with the Plug
+    // and Play manager as USB\VID_xxxx&PID_xxxx\<n> (from the device
+    // descriptor, or VID_0000&PID_0000 when that is malformed).
+    PDEVICE_OBJECT plug(std::unique_ptr<Device> device, PortOptions options = {});
+    void unplug(PDEVICE_OBJECT physicalDevice);
+
+    void setCompletion(PDEVICE_OBJECT physicalDevice, Completion completion);
+    void injectFault(PDEVICE_OBJECT physicalDevice, Fault fault);
+    // Completions held (Completion::Held); releases the oldest n.
+    size_t held(PDEVICE_OBJECT physicalDevice) const;
+    size_t release(PDEVICE_OBJECT physicalDevice, size_t n = SIZE_MAX);
+    // Transfers given to the device or held by a fault, not yet ended.
+    size_t inFlight(PDEVICE_OBJECT physicalDevice) const;
+    // URBs the port has answered or taken, by function.
+    size_t urbs(PDEVICE_OBJECT physicalDevice, USHORT function) const;
+    // The last device power state set at the port.
+    DEVICE_POWER_STATE powerState(PDEVICE_OBJECT physicalDevice) const;
+
+    Device *device(PDEVICE_OBJECT physicalDevice) const;
+
+private:
+    Port *port(PDEVICE_OBJECT physicalDevice) const;
+
+    friend class Port;
+    // A port whose device object went with its removal stays for the
+    // bus's life, so that tests can still look at its device.
+    void retire(PDEVICE_OBJECT physicalDevice);
+
+    PDRIVER_OBJECT driver_ = nullptr;
+    mutable std::mutex mutex_;
+    std::map<PDEVICE_OBJECT, std::unique_ptr<Port>> ports_;
+    std::vector<std::unique_ptr<Port>> retired_;
+    int next_ = 1;
+};
+
+} // namespace usb
+
+#pragma GCC visibility pop

@@ -1,0 +1,318 @@
+// The bus answering URBs from a port, its completion modes, faults, removal
+// with transfers in flight, and the requests that reach the bottom of a
+// stack.
+
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "kernel/pnp_manager.h"
+#include "kernel/power_manager.h"
+#include "kernel/wdm.h"
+#include "kernel_test.h"
+#include "test_device.h"
+#include "usb/bus.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using kernel::testing::KernelTest;
+using usb::testing::TestDevice;
+
+class BusTest : public KernelTest {
+protected:
+    BusTest() : KernelTest(kernel::SchedulerMode::Manual)
+    {
+        auto device = std::make_unique<TestDevice>();
+        device_ = device.get();
+        pdo_ = bus_->plug(std::move(device));
+    }
+    ~BusTest() override
+    {
+        bus_.reset();
+        endMachine();
+    }
+
+    // Sends the URB to the port; the status once it completed.
+    std::future<NTSTATUS> send(PURB urb)
+    {
+        return std::async(std::launch::async, [this, urb] {
+            KEVENT done;
+            KeInitializeEvent(&done, NotificationEvent, FALSE);
+            IO_STATUS_BLOCK status{};
+            PIRP irp = IoBuildDeviceIoControlRequest(IOCTL_INTERNAL_USB_SUBMIT_URB, pdo_, nullptr, 0, nullptr, 0, TRUE,
+                                                     &done, &status);
+            IoGetNextIrpStackLocation(irp)->Parameters.Others.Argument1 = urb;
+            IoCallDriver(pdo_, irp);
+            KeWaitForSingleObject(&done, Executive, KernelMode, FALSE, nullptr);
+            return status.Status;
+        });
+    }
+    NTSTATUS sendNow(PURB urb) { return send(urb).get(); }
+
+    NTSTATUS readDescriptor(UCHAR type, std::vector<uint8_t> &into)
+    {
+        URB urb{};
+        UsbBuildGetDescriptorRequest(&urb, sizeof(URB_CONTROL_DESCRIPTOR_REQUEST), type, 0, 0, into.data(), nullptr,
+                                     static_cast<ULONG>(into.size()), nullptr);
+        const NTSTATUS status = sendNow(&urb);
+        into.resize(urb.UrbControlDescriptorRequest.TransferBufferLength);
+        return status;
+    }
+
+    // Selects interface 0 and gives the pipes.
+    std::vector<USBD_PIPE_INFORMATION> select()
+    {
+        config_.resize(256);
+        readDescriptor(USB_CONFIGURATION_DESCRIPTOR_TYPE, config_);
+        auto *c = reinterpret_cast<PUSB_CONFIGURATION_DESCRIPTOR>(config_.data());
+        USBD_INTERFACE_LIST_ENTRY list[2] = {{USBD_ParseConfigurationDescriptorEx(c, c, 0, 0, -1, -1, -1), nullptr},
+                                             {nullptr, nullptr}};
+        PURB urb = USBD_CreateConfigurationRequestEx(c, list);
+        EXPECT_EQ(sendNow(urb), STATUS_SUCCESS);
+        std::vector<USBD_PIPE_INFORMATION> pipes(list[0].Interface->Pipes,
+                                                 list[0].Interface->Pipes + list[0].Interface->NumberOfPipes);
+        ExFreePool(urb);
+        return pipes;
+    }
+
+    URB bulk(USBD_PIPE_HANDLE pipe, std::vector<uint8_t> &buffer, ULONG flags)
+    {
+        URB urb{};
+        UsbBuildInterruptOrBulkTransferRequest(&urb, sizeof(URB_BULK_OR_INTERRUPT_TRANSFER), pipe, buffer.data(),
+                                               nullptr, static_cast<ULONG>(buffer.size()), flags, nullptr);
+        return urb;
+    }
+
+    std::unique_ptr<usb::Bus> bus_ = std::make_unique<usb::Bus>();
+    TestDevice *device_;
+    PDEVICE_OBJECT pdo_;
+    std::vector<uint8_t> config_;
+};
+
+TEST_F(BusTest, DescriptorsComeAsFarAsAskedFor)
+{
+    EXPECT_EQ(machine().pnp().instancePath(pdo_), "USB\\VID_0B97&PID_7762\\1");
+    std::vector<uint8_t> header(9);
+    EXPECT_EQ(readDescriptor(USB_CONFIGURATION_DESCRIPTOR_TYPE, header), STATUS_SUCCESS);
+    EXPECT_EQ(header.size(), 9u) << "the 9-byte first read";
+    EXPECT_EQ(header[2], 39) << "wTotalLength of one interface with three endpoints";
+    std::vector<uint8_t> all(200);
+    EXPECT_EQ(readDescriptor(USB_CONFIGURATION_DESCRIPTOR_TYPE, all), STATUS_SUCCESS);
+    EXPECT_EQ(all.size(), 39u) << "a longer buffer gets what there is";
+    std::vector<uint8_t> none(10);
+    EXPECT_EQ(readDescriptor(USB_STRING_DESCRIPTOR_TYPE, none), STATUS_UNSUCCESSFUL) << "a stall";
+}
+
+TEST_F(BusTest, SelectingTheConfigurationFillsThePipesInTheDevicesOrder)
+{
+    const auto pipes = select();
+    ASSERT_EQ(pipes.size(), 3u);
+    EXPECT_EQ(pipes[0].EndpointAddress, 0x81);
+    EXPECT_EQ(pipes[0].PipeType, UsbdPipeTypeBulk);
+    EXPECT_EQ(pipes[1].EndpointAddress, 0x02);
+    EXPECT_EQ(pipes[2].PipeType, UsbdPipeTypeInterrupt);
+    EXPECT_EQ(pipes[2].MaximumPacketSize, 8);
+    EXPECT_EQ(pipes[0].MaximumTransferSize, USBD_DEFAULT_MAXIMUM_TRANSFER_SIZE);
+    EXPECT_NE(pipes[0].PipeHandle, pipes[1].PipeHandle);
+    EXPECT_EQ(device_->configuration_, 1);
+}
+
+TEST_F(BusTest, ConfigurationsThatLieAboutTheirEndpointsAreRefused)
+{
+    // The interface announces three endpoints but carries two.
+    device_->config_ = usb::testing::configuration({{0x81, 2, 64}, {0x02, 2, 64}});
+    device_->config_[9 + 4] = 3;
+    std::vector<uint8_t> c(256);
+    readDescriptor(USB_CONFIGURATION_DESCRIPTOR_TYPE, c);
+    auto *d = reinterpret_cast<PUSB_CONFIGURATION_DESCRIPTOR>(c.data());
+    USBD_INTERFACE_LIST_ENTRY list[2] = {{USBD_ParseConfigurationDescriptorEx(d, d, 0, 0, -1, -1, -1), nullptr},
+                                         {nullptr, nullptr}};
+    PURB urb = USBD_CreateConfigurationRequestEx(d, list);
+    EXPECT_EQ(sendNow(urb), STATUS_INVALID_PARAMETER);
+    EXPECT_EQ(urb->UrbHeader.Status, USBD_STATUS_INVALID_CONFIGURATION_DESCRIPTOR);
+    ExFreePool(urb);
+}
+
+TEST_F(BusTest, BulkInReportsWhatMovedAndOnlyShortTransfersMayBeShort)
+{
+    const auto pipes = select();
+    std::vector<uint8_t> buffer(64);
+    struct Case {
+        ULONG flags;
+        size_t answer;
+        NTSTATUS status;
+        USBD_STATUS usbd;
+    };
+    const Case cases[] = {
+        {USBD_TRANSFER_DIRECTION_IN | USBD_SHORT_TRANSFER_OK, 10, STATUS_SUCCESS, USBD_STATUS_SUCCESS},
+        {USBD_TRANSFER_DIRECTION_IN | USBD_SHORT_TRANSFER_OK, 64, STATUS_SUCCESS, USBD_STATUS_SUCCESS},
+        {USBD_TRANSFER_DIRECTION_IN, 10, STATUS_UNSUCCESSFUL, USBD_STATUS_DATA_UNDERRUN},
+    };
+    for (const auto &c : cases) {
+        device_->queueAnswer(std::vector<uint8_t>(c.answer, 0x5A));
+        URB urb = bulk(pipes[0].PipeHandle, buffer, c.flags);
+        EXPECT_EQ(sendNow(&urb), c.status) << c.answer;
+        EXPECT_EQ(urb.UrbHeader.Status, c.usbd) << c.answer;
+        EXPECT_EQ(urb.UrbBulkOrInterruptTransfer.TransferBufferLength, c.answer);
+    }
+    URB stale = bulk(reinterpret_cast<USBD_PIPE_HANDLE>(0x10), buffer, USBD_TRANSFER_DIRECTION_IN);
+    EXPECT_EQ(sendNow(&stale), STATUS_INVALID_PARAMETER);
+    EXPECT_EQ(stale.UrbHeader.Status, USBD_STATUS_INVALID_PIPE_HANDLE);
+}
+
+TEST_F(BusTest, VendorRequestsCarryTheirSetupAndBytes)
+{
+    std::vector<uint8_t> bytes = {1, 2, 3};
+    URB urb{};
+    UsbBuildVendorRequest(&urb, URB_FUNCTION_VENDOR_DEVICE, sizeof(URB_CONTROL_VENDOR_OR_CLASS_REQUEST), 0, 4, 0x21,
+                          0x0102, 0, bytes.data(), nullptr, 3, nullptr);
+    EXPECT_EQ(sendNow(&urb), STATUS_SUCCESS);
+    const auto written = device_->written();
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0].setup.bmRequestType, 0x40);
+    EXPECT_EQ(written[0].setup.bRequest, 0x21);
+    EXPECT_EQ(written[0].setup.wValue, 0x0102);
+    EXPECT_EQ(written[0].setup.wLength, 3);
+    EXPECT_EQ(written[0].data, bytes);
+    URB iso{};
+    iso.UrbHeader.Function = URB_FUNCTION_ISOCH_TRANSFER;
+    EXPECT_EQ(sendNow(&iso), STATUS_INVALID_PARAMETER) << "not carried yet";
+    EXPECT_EQ(iso.UrbHeader.Status, USBD_STATUS_INVALID_URB_FUNCTION);
+}
+
+TEST_F(BusTest, CompletionsGoAtOnceDeferredOrWhenReleased)
+{
+    const auto pipes = select();
+    std::vector<uint8_t> buffer(8);
+
+    bus_->setCompletion(pdo_, usb::Completion::Deferred);
+    device_->queueAnswer({1, 2});
+    URB deferred = bulk(pipes[0].PipeHandle, buffer, USBD_TRANSFER_DIRECTION_IN | USBD_SHORT_TRANSFER_OK);
+    auto first = send(&deferred);
+    EXPECT_EQ(first.wait_for(50ms), std::future_status::timeout);
+    while (!machine().scheduler().run("usb completion"))
+        std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(first.get(), STATUS_SUCCESS);
+
+    bus_->setCompletion(pdo_, usb::Completion::Held);
+    device_->queueAnswer({3});
+    URB held = bulk(pipes[0].PipeHandle, buffer, USBD_TRANSFER_DIRECTION_IN | USBD_SHORT_TRANSFER_OK);
+    auto second = send(&held);
+    while (bus_->held(pdo_) == 0)
+        std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(second.wait_for(20ms), std::future_status::timeout);
+    EXPECT_EQ(bus_->release(pdo_), 1u);
+    EXPECT_EQ(second.get(), STATUS_SUCCESS);
+    EXPECT_EQ(held.UrbBulkOrInterruptTransfer.TransferBufferLength, 1u);
+}
+
+TEST_F(BusTest, FaultsAnswerInsteadOfTheDevice)
+{
+    const auto pipes = select();
+    std::vector<uint8_t> buffer(8);
+    usb::Fault fail;
+    fail.usbdStatus = USBD_STATUS_DEV_NOT_RESPONDING;
+    fail.status = STATUS_IO_TIMEOUT;
+    fail.length = 5;
+    fail.function = URB_FUNCTION_BULK_OR_INTERRUPT_TRANSFER;
+    fail.nth = 2;
+    bus_->injectFault(pdo_, fail);
+    usb::Fault stall;
+    stall.action = usb::Fault::Action::Stall;
+    stall.endpoint = 0;
+    bus_->injectFault(pdo_, stall);
+
+    device_->queueAnswer({1});
+    URB one = bulk(pipes[0].PipeHandle, buffer, USBD_TRANSFER_DIRECTION_IN | USBD_SHORT_TRANSFER_OK);
+    EXPECT_EQ(sendNow(&one), STATUS_SUCCESS) << "the first one is the device's";
+    URB two = bulk(pipes[0].PipeHandle, buffer, USBD_TRANSFER_DIRECTION_IN | USBD_SHORT_TRANSFER_OK);
+    EXPECT_EQ(sendNow(&two), STATUS_IO_TIMEOUT);
+    EXPECT_EQ(two.UrbHeader.Status, USBD_STATUS_DEV_NOT_RESPONDING);
+    EXPECT_EQ(two.UrbBulkOrInterruptTransfer.TransferBufferLength, 5u) << "a failure with a length";
+
+    std::vector<uint8_t> bytes = {1};
+    URB vendor{};
+    UsbBuildVendorRequest(&vendor, URB_FUNCTION_VENDOR_DEVICE, sizeof(URB_CONTROL_VENDOR_OR_CLASS_REQUEST), 0, 4, 0, 0,
+                          0, bytes.data(), nullptr, 1, nullptr);
+    EXPECT_EQ(sendNow(&vendor), STATUS_UNSUCCESSFUL);
+    EXPECT_EQ(vendor.UrbHeader.Status, USBD_STATUS_STALL_PID);
+    EXPECT_TRUE(device_->written().empty()) << "the device never saw it";
+}
+
+TEST_F(BusTest, RemovalEndsWhatIsInFlightAndTheDeviceGoesWithIt)
+{
+    const auto pipes = select();
+    std::vector<uint8_t> a(8), b(8);
+    usb::Fault hold;
+    hold.action = usb::Fault::Action::Hold;
+    bus_->injectFault(pdo_, hold);
+    URB byFault = bulk(pipes[0].PipeHandle, a, USBD_TRANSFER_DIRECTION_IN | USBD_SHORT_TRANSFER_OK);
+    URB byDevice = bulk(pipes[0].PipeHandle, b, USBD_TRANSFER_DIRECTION_IN | USBD_SHORT_TRANSFER_OK);
+    auto first = send(&byFault);
+    auto second = send(&byDevice);
+    while (bus_->inFlight(pdo_) < 2)
+        std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(device_->waitingIns(), 1u);
+
+    bus_->unplug(pdo_);
+    URB late = bulk(pipes[0].PipeHandle, a, USBD_TRANSFER_DIRECTION_IN);
+    EXPECT_EQ(sendNow(&late), STATUS_DEVICE_NOT_CONNECTED);
+    EXPECT_EQ(first.wait_for(20ms), std::future_status::timeout) << "in flight until the removal";
+
+    EXPECT_EQ(machine().pnp().send(pdo_, kernel::PnpRequest::SurpriseRemoval), STATUS_SUCCESS);
+    EXPECT_EQ(first.get(), STATUS_DEVICE_NOT_CONNECTED);
+    EXPECT_EQ(second.get(), STATUS_DEVICE_NOT_CONNECTED);
+    EXPECT_EQ(byFault.UrbHeader.Status, USBD_STATUS_DEVICE_GONE);
+    device_->queueAnswer({1});
+    EXPECT_EQ(device_->waitingIns(), 0u) << "the device's own late completion is ignored";
+    EXPECT_EQ(machine().pnp().send(pdo_, kernel::PnpRequest::Remove), STATUS_SUCCESS);
+    EXPECT_EQ(bus_->device(pdo_), nullptr) << "the port's device object went with the removal";
+}
+
+TEST_F(BusTest, CapabilitiesAndWaitWake)
+{
+    usb::PortOptions options;
+    options.systemWake = PowerSystemSleeping3;
+    options.deviceWake = PowerDeviceD2;
+    PDEVICE_OBJECT waking = bus_->plug(std::make_unique<TestDevice>(), options);
+    ASSERT_EQ(machine().pnp().send(waking, kernel::PnpRequest::QueryCapabilities), STATUS_SUCCESS);
+    const DEVICE_CAPABILITIES caps = machine().pnp().capabilities(waking);
+    EXPECT_EQ(caps.SystemWake, PowerSystemSleeping3);
+    EXPECT_EQ(caps.DeviceWake, PowerDeviceD2);
+    EXPECT_EQ(caps.DeviceState[PowerSystemWorking], PowerDeviceD0);
+
+    struct Woken {
+        int calls = 0;
+        NTSTATUS status = 0;
+    };
+    const auto request = [this](PDEVICE_OBJECT pdo, Woken &woken) {
+        POWER_STATE s;
+        s.SystemState = PowerSystemSleeping3;
+        PIRP irp = nullptr;
+        PoRequestPowerIrp(pdo, IRP_MN_WAIT_WAKE, s,
+                          [](PDEVICE_OBJECT, UCHAR, POWER_STATE, PVOID context, PIO_STATUS_BLOCK io) {
+                              ++static_cast<Woken *>(context)->calls;
+                              static_cast<Woken *>(context)->status = io->Status;
+                          },
+                          &woken, &irp);
+        machine().scheduler().runAll();
+        return irp;
+    };
+    Woken woken, cancelled, refused;
+    request(waking, woken);
+    EXPECT_EQ(woken.calls, 0) << "waits for the wake";
+    EXPECT_TRUE(machine().power().triggerWake(waking));
+    EXPECT_EQ(woken.calls, 1);
+    EXPECT_EQ(woken.status, STATUS_SUCCESS);
+    EXPECT_FALSE(machine().power().triggerWake(waking)) << "nothing waits now";
+
+    PIRP irp = request(waking, cancelled);
+    EXPECT_TRUE(IoCancelIrp(irp));
+    EXPECT_EQ(cancelled.status, STATUS_CANCELLED);
+
+    request(pdo_, refused);
+    EXPECT_EQ(refused.status, STATUS_NOT_SUPPORTED) << "a port without wake";
+}
+
+} // namespace

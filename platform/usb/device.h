@@ -1,0 +1,84 @@
+#pragma once
+
+// A simulated USB device as the bus sees it: the descriptors it answers and
+// the transfers it takes. A transfer is completed exactly once, at once or
+// later and from any thread; the bus completes what is still open when the
+// device is removed, and a later completion is then ignored.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "usb/urb.h"
+
+#pragma GCC visibility push(default)
+
+namespace usb {
+
+class Port;
+
+struct SetupPacket {
+    uint8_t bmRequestType;
+    uint8_t bRequest;
+    uint16_t wValue;
+    uint16_t wIndex;
+    uint16_t wLength;
+};
+
+class Transfer {
+public:
+    // Isochronous transfers will join these with their packets.
+    enum class Kind { Control, Bulk, Interrupt };
+
+    Transfer(const Transfer &) = delete;
+    Transfer &operator=(const Transfer &) = delete;
+
+    Kind kind() const { return kind_; }
+    // The endpoint's address (0 for the default control pipe).
+    uint8_t endpoint() const { return endpoint_; }
+    bool in() const { return in_; }
+    const SetupPacket &setup() const { return setup_; }
+    // IN: where the device's bytes go; OUT: the host's bytes.
+    std::span<uint8_t> data() const { return data_; }
+
+    // The bytes moved (at most the data's size). FALSE when the transfer had
+    // already ended (completed before, or ended by a removal).
+    bool complete(USBD_STATUS status, size_t length);
+
+private:
+    friend class Port;
+    Transfer() = default;
+
+    Kind kind_ = Kind::Control;
+    uint8_t endpoint_ = 0;
+    bool in_ = false;
+    SetupPacket setup_{};
+    std::span<uint8_t> data_;
+    std::atomic<bool> ended_{false};
+    Port *port_ = nullptr;
+    PIRP irp_ = nullptr;
+    PURB urb_ = nullptr;
+    ULONG flags_ = 0;
+};
+
+class Device {
+public:
+    Device() = default;
+    Device(const Device &) = delete;
+    Device &operator=(const Device &) = delete;
+    virtual ~Device() = default;
+
+    // The descriptor as the device sends it, possibly malformed; empty: the
+    // device stalls the request.
+    virtual std::vector<uint8_t> descriptor(uint8_t type, uint8_t index) = 0;
+    // A transfer on the default pipe (vendor requests) or on an endpoint.
+    virtual void transfer(std::shared_ptr<Transfer> transfer) = 0;
+    // The configuration the host selected (0: none).
+    virtual void configured(uint8_t) {}
+};
+
+} // namespace usb
+
+#pragma GCC visibility pop

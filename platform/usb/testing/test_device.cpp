@@ -1,0 +1,101 @@
+#include "test_device.h"
+
+#include <cstring>
+
+namespace usb::testing {
+
+std::vector<uint8_t> configuration(const std::vector<EndpointSpec> &endpoints, uint8_t interfaceNumber,
+                                   uint8_t alternateSetting)
+{
+    const auto total = static_cast<uint16_t>(9 + 9 + 7 * endpoints.size());
+    std::vector<uint8_t> d = {9, 2, static_cast<uint8_t>(total), static_cast<uint8_t>(total >> 8), 1, 1, 0, 0x80, 50,
+                              9, 4, interfaceNumber, alternateSetting, static_cast<uint8_t>(endpoints.size()), 0xFF, 0, 0, 0};
+    for (const auto &e : endpoints) {
+        const uint8_t ep[] = {7, 5, e.address, e.attributes, static_cast<uint8_t>(e.maxPacket),
+                              static_cast<uint8_t>(e.maxPacket >> 8), 0};
+        d.insert(d.end(), std::begin(ep), std::end(ep));
+    }
+    return d;
+}
+
+std::vector<uint8_t> deviceDescriptor(uint16_t vendor, uint16_t product)
+{
+    return {18, 1, 0x10, 0x01, 0xFF, 0, 0, 8, static_cast<uint8_t>(vendor), static_cast<uint8_t>(vendor >> 8),
+            static_cast<uint8_t>(product), static_cast<uint8_t>(product >> 8), 0, 1, 0, 0, 0, 1};
+}
+
+TestDevice::TestDevice()
+    : device_(deviceDescriptor(0x0B97, 0x7762)), config_(configuration({{0x81, 2, 64}, {0x02, 2, 64}, {0x83, 3, 8}}))
+{
+}
+
+std::vector<uint8_t> TestDevice::descriptor(uint8_t type, uint8_t)
+{
+    if (type == 1)
+        return device_;
+    if (type == 2)
+        return config_;
+    return {};
+}
+
+void TestDevice::transfer(std::shared_ptr<Transfer> transfer)
+{
+    if (!transfer->in()) {
+        {
+            const std::lock_guard lock(mutex_);
+            written_.push_back({transfer->setup(), transfer->endpoint(),
+                                std::vector<uint8_t>(transfer->data().begin(), transfer->data().end())});
+        }
+        transfer->complete(USBD_STATUS_SUCCESS, transfer->data().size());
+        return;
+    }
+    {
+        const std::lock_guard lock(mutex_);
+        ins_.push_back(std::move(transfer));
+    }
+    serve();
+}
+
+void TestDevice::queueAnswer(std::vector<uint8_t> bytes)
+{
+    {
+        const std::lock_guard lock(mutex_);
+        answers_.push_back(std::move(bytes));
+    }
+    serve();
+}
+
+// Pairs waiting INs with queued answers, completing outside the lock.
+void TestDevice::serve()
+{
+    for (;;) {
+        std::shared_ptr<Transfer> t;
+        std::vector<uint8_t> answer;
+        {
+            const std::lock_guard lock(mutex_);
+            if (ins_.empty() || answers_.empty())
+                return;
+            t = std::move(ins_.front());
+            ins_.pop_front();
+            answer = std::move(answers_.front());
+            answers_.pop_front();
+        }
+        const size_t n = std::min(answer.size(), t->data().size());
+        std::memcpy(t->data().data(), answer.data(), n);
+        t->complete(USBD_STATUS_SUCCESS, n);
+    }
+}
+
+std::vector<TestDevice::Written> TestDevice::written() const
+{
+    const std::lock_guard lock(mutex_);
+    return written_;
+}
+
+size_t TestDevice::waitingIns() const
+{
+    const std::lock_guard lock(mutex_);
+    return ins_.size();
+}
+
+} // namespace usb::testing

@@ -1,0 +1,59 @@
+#pragma once
+
+// A simulated USB device for tests of the bus and of USB drivers: its
+// descriptors are bytes the test sets (well-formed by default: one
+// interface with a bulk IN, a bulk OUT and an interrupt IN endpoint), IN
+// transfers take queued answers or wait for one, and control writes are
+// recorded.
+
+#include <deque>
+#include <mutex>
+
+#include "usb/device.h"
+
+namespace usb::testing {
+
+// A configuration descriptor with one interface (number 0, setting 0) and
+// the given endpoints (address, attributes, maximum packet size).
+struct EndpointSpec {
+    uint8_t address;
+    uint8_t attributes;
+    uint16_t maxPacket;
+};
+std::vector<uint8_t> configuration(const std::vector<EndpointSpec> &endpoints, uint8_t interfaceNumber = 0,
+                                   uint8_t alternateSetting = 0);
+std::vector<uint8_t> deviceDescriptor(uint16_t vendor, uint16_t product);
+
+class TestDevice : public Device {
+public:
+    TestDevice();
+
+    std::vector<uint8_t> descriptor(uint8_t type, uint8_t index) override;
+    void transfer(std::shared_ptr<Transfer> transfer) override;
+    void configured(uint8_t value) override { configuration_ = value; }
+
+    // The next IN transfer gets these bytes (or waits until they come).
+    void queueAnswer(std::vector<uint8_t> bytes);
+    // Control and OUT transfers so far: their setup and data.
+    struct Written {
+        SetupPacket setup;
+        uint8_t endpoint;
+        std::vector<uint8_t> data;
+    };
+    std::vector<Written> written() const;
+    size_t waitingIns() const;
+
+    std::vector<uint8_t> device_;
+    std::vector<uint8_t> config_;
+    uint8_t configuration_ = 0;
+
+private:
+    void serve();
+
+    mutable std::mutex mutex_;
+    std::deque<std::vector<uint8_t>> answers_;
+    std::deque<std::shared_ptr<Transfer>> ins_;
+    std::vector<Written> written_;
+};
+
+} // namespace usb::testing

@@ -1,0 +1,232 @@
+#pragma once
+
+// USB request blocks (URBs) as function drivers send them to the bus in an
+// internal device control request with IOCTL_INTERNAL_USB_SUBMIT_URB, the
+// URB in the stack location's first argument; the status values the bus
+// answers with; and the builders drivers fill them with. Isochronous
+// transfers have their function number; the bus refuses them until it
+// carries isochronous streams.
+
+#include "kernel/irp.h"
+#include "usb/descriptors.h"
+
+#pragma GCC visibility push(default)
+
+constexpr ULONG IOCTL_INTERNAL_USB_SUBMIT_URB = 0x00220003;
+
+using USBD_STATUS = LONG;
+using USBD_PIPE_HANDLE = PVOID;
+using USBD_CONFIGURATION_HANDLE = PVOID;
+using USBD_INTERFACE_HANDLE = PVOID;
+
+#define USBD_STATUS_VALUE(name, value) constexpr USBD_STATUS name = static_cast<USBD_STATUS>(value)
+USBD_STATUS_VALUE(USBD_STATUS_SUCCESS, 0x00000000);
+USBD_STATUS_VALUE(USBD_STATUS_PENDING, 0x40000000);
+USBD_STATUS_VALUE(USBD_STATUS_STALL_PID, 0xC0000004);
+USBD_STATUS_VALUE(USBD_STATUS_DEV_NOT_RESPONDING, 0xC0000005);
+USBD_STATUS_VALUE(USBD_STATUS_DATA_UNDERRUN, 0xC0000009);
+USBD_STATUS_VALUE(USBD_STATUS_INVALID_CONFIGURATION_DESCRIPTOR, 0xC0000F00);
+USBD_STATUS_VALUE(USBD_STATUS_BUFFER_TOO_SMALL, 0xC0003000);
+USBD_STATUS_VALUE(USBD_STATUS_DEVICE_GONE, 0xC0007000);
+USBD_STATUS_VALUE(USBD_STATUS_CANCELED, 0xC0010000);
+USBD_STATUS_VALUE(USBD_STATUS_INVALID_URB_FUNCTION, 0x80000200);
+USBD_STATUS_VALUE(USBD_STATUS_INVALID_PARAMETER, 0x80000300);
+USBD_STATUS_VALUE(USBD_STATUS_INVALID_PIPE_HANDLE, 0x80000600);
+#undef USBD_STATUS_VALUE
+
+constexpr bool USBD_SUCCESS(USBD_STATUS status) { return status >= 0; }
+
+constexpr USHORT URB_FUNCTION_SELECT_CONFIGURATION = 0x0000;
+constexpr USHORT URB_FUNCTION_BULK_OR_INTERRUPT_TRANSFER = 0x0009;
+constexpr USHORT URB_FUNCTION_ISOCH_TRANSFER = 0x000A;
+constexpr USHORT URB_FUNCTION_GET_DESCRIPTOR_FROM_DEVICE = 0x000B;
+constexpr USHORT URB_FUNCTION_VENDOR_DEVICE = 0x0017;
+
+constexpr ULONG USBD_TRANSFER_DIRECTION_OUT = 0;
+constexpr ULONG USBD_TRANSFER_DIRECTION_IN = 1;
+constexpr ULONG USBD_SHORT_TRANSFER_OK = 2;
+
+// What a pipe of the selected interface can carry, when nobody asked less.
+constexpr ULONG USBD_DEFAULT_MAXIMUM_TRANSFER_SIZE = 4096;
+
+enum USBD_PIPE_TYPE { UsbdPipeTypeControl = 0, UsbdPipeTypeIsochronous = 1, UsbdPipeTypeBulk = 2, UsbdPipeTypeInterrupt = 3 };
+
+struct URB_HEADER {
+    USHORT Length;
+    USHORT Function;
+    USBD_STATUS Status;
+    PVOID UsbdDeviceHandle;
+    ULONG UsbdFlags;
+};
+
+// The host controller's own fields, as every transfer block carries them.
+struct URB_HCD_AREA {
+    PVOID Reserved8[8];
+};
+
+struct URB;
+
+struct URB_CONTROL_DESCRIPTOR_REQUEST {
+    URB_HEADER Hdr;
+    PVOID Reserved;
+    ULONG Reserved0;
+    ULONG TransferBufferLength;
+    PVOID TransferBuffer;
+    PMDL TransferBufferMDL;
+    URB *UrbLink;
+    URB_HCD_AREA hca;
+    USHORT Reserved1;
+    UCHAR Index;
+    UCHAR DescriptorType;
+    USHORT LanguageId;
+    USHORT Reserved2;
+};
+
+struct URB_BULK_OR_INTERRUPT_TRANSFER {
+    URB_HEADER Hdr;
+    USBD_PIPE_HANDLE PipeHandle;
+    ULONG TransferFlags;
+    ULONG TransferBufferLength; // in: bytes asked for; out: bytes moved
+    PVOID TransferBuffer;
+    PMDL TransferBufferMDL;
+    URB *UrbLink;
+    URB_HCD_AREA hca;
+};
+
+struct URB_CONTROL_VENDOR_OR_CLASS_REQUEST {
+    URB_HEADER Hdr;
+    PVOID Reserved;
+    ULONG TransferFlags;
+    ULONG TransferBufferLength;
+    PVOID TransferBuffer;
+    PMDL TransferBufferMDL;
+    URB *UrbLink;
+    URB_HCD_AREA hca;
+    UCHAR RequestTypeReservedBits;
+    UCHAR Request;
+    USHORT Value;
+    USHORT Index;
+    USHORT Reserved1;
+};
+
+struct USBD_PIPE_INFORMATION {
+    USHORT MaximumPacketSize;
+    UCHAR EndpointAddress;
+    UCHAR Interval;
+    USBD_PIPE_TYPE PipeType;
+    USBD_PIPE_HANDLE PipeHandle;
+    ULONG MaximumTransferSize;
+    ULONG PipeFlags;
+};
+
+struct USBD_INTERFACE_INFORMATION {
+    USHORT Length;
+    UCHAR InterfaceNumber;
+    UCHAR AlternateSetting;
+    UCHAR Class;
+    UCHAR SubClass;
+    UCHAR Protocol;
+    UCHAR Reserved;
+    USBD_INTERFACE_HANDLE InterfaceHandle;
+    ULONG NumberOfPipes;
+    USBD_PIPE_INFORMATION Pipes[1];
+};
+using PUSBD_INTERFACE_INFORMATION = USBD_INTERFACE_INFORMATION *;
+
+struct URB_SELECT_CONFIGURATION {
+    URB_HEADER Hdr;
+    PUSB_CONFIGURATION_DESCRIPTOR ConfigurationDescriptor;
+    USBD_CONFIGURATION_HANDLE ConfigurationHandle;
+    USBD_INTERFACE_INFORMATION Interface;
+};
+
+struct URB {
+    union {
+        URB_HEADER UrbHeader;
+        URB_SELECT_CONFIGURATION UrbSelectConfiguration;
+        URB_CONTROL_DESCRIPTOR_REQUEST UrbControlDescriptorRequest;
+        URB_BULK_OR_INTERRUPT_TRANSFER UrbBulkOrInterruptTransfer;
+        URB_CONTROL_VENDOR_OR_CLASS_REQUEST UrbControlVendorClassRequest;
+    };
+};
+using PURB = URB *;
+
+// The size of an interface's information with room for its pipes.
+constexpr size_t GET_USBD_INTERFACE_SIZE(size_t pipes)
+{
+    return sizeof(USBD_INTERFACE_INFORMATION) + (pipes > 0 ? pipes - 1 : 0) * sizeof(USBD_PIPE_INFORMATION);
+}
+
+inline void UsbBuildGetDescriptorRequest(PURB urb, USHORT length, UCHAR descriptorType, UCHAR index, USHORT languageId,
+                                         PVOID transferBuffer, PMDL transferBufferMdl, ULONG transferBufferLength,
+                                         PURB link)
+{
+    URB_CONTROL_DESCRIPTOR_REQUEST &r = urb->UrbControlDescriptorRequest;
+    r.Hdr.Function = URB_FUNCTION_GET_DESCRIPTOR_FROM_DEVICE;
+    r.Hdr.Length = length;
+    r.TransferBufferLength = transferBufferLength;
+    r.TransferBufferMDL = transferBufferMdl;
+    r.TransferBuffer = transferBuffer;
+    r.DescriptorType = descriptorType;
+    r.Index = index;
+    r.LanguageId = languageId;
+    r.UrbLink = link;
+}
+
+inline void UsbBuildInterruptOrBulkTransferRequest(PURB urb, USHORT length, USBD_PIPE_HANDLE pipe, PVOID transferBuffer,
+                                                   PMDL transferBufferMdl, ULONG transferBufferLength,
+                                                   ULONG transferFlags, PURB link)
+{
+    URB_BULK_OR_INTERRUPT_TRANSFER &r = urb->UrbBulkOrInterruptTransfer;
+    r.Hdr.Function = URB_FUNCTION_BULK_OR_INTERRUPT_TRANSFER;
+    r.Hdr.Length = length;
+    r.PipeHandle = pipe;
+    r.TransferBufferLength = transferBufferLength;
+    r.TransferBufferMDL = transferBufferMdl;
+    r.TransferBuffer = transferBuffer;
+    r.TransferFlags = transferFlags;
+    r.UrbLink = link;
+}
+
+inline void UsbBuildVendorRequest(PURB urb, USHORT function, USHORT length, ULONG transferFlags, UCHAR reservedBits,
+                                  UCHAR request, USHORT value, USHORT index, PVOID transferBuffer,
+                                  PMDL transferBufferMdl, ULONG transferBufferLength, PURB link)
+{
+    URB_CONTROL_VENDOR_OR_CLASS_REQUEST &r = urb->UrbControlVendorClassRequest;
+    r.Hdr.Function = function;
+    r.Hdr.Length = length;
+    r.TransferBufferLength = transferBufferLength;
+    r.TransferBufferMDL = transferBufferMdl;
+    r.TransferBuffer = transferBuffer;
+    r.RequestTypeReservedBits = reservedBits;
+    r.Request = request;
+    r.Value = value;
+    r.Index = index;
+    r.TransferFlags = transferFlags;
+    r.UrbLink = link;
+}
+
+struct USBD_INTERFACE_LIST_ENTRY {
+    PUSB_INTERFACE_DESCRIPTOR InterfaceDescriptor;
+    PUSBD_INTERFACE_INFORMATION Interface;
+};
+using PUSBD_INTERFACE_LIST_ENTRY = USBD_INTERFACE_LIST_ENTRY *;
+
+// The interface descriptor of that number and setting (and class, subclass
+// and protocol; -1 for any) at or after start, within the configuration's
+// wTotalLength; none when absent or when a descriptor on the way is
+// malformed (shorter than 2 bytes, or running past the end).
+PUSB_INTERFACE_DESCRIPTOR USBD_ParseConfigurationDescriptorEx(PUSB_CONFIGURATION_DESCRIPTOR configuration,
+                                                              PVOID start, LONG interfaceNumber,
+                                                              LONG alternateSetting, LONG interfaceClass,
+                                                              LONG interfaceSubClass, LONG interfaceProtocol);
+// The next descriptor of the type at or after start within the buffer.
+PUSB_COMMON_DESCRIPTOR USBD_ParseDescriptors(PVOID buffer, ULONG totalLength, PVOID start, LONG descriptorType);
+// A select-configuration URB (pool, tag "USBD"; freed with ExFreePool) for
+// the interfaces of a list that ends with an empty entry; each entry's
+// Interface points into it. None when an entry's descriptor does not lie
+// within the configuration, or when no memory is left.
+PURB USBD_CreateConfigurationRequestEx(PUSB_CONFIGURATION_DESCRIPTOR configuration,
+                                       PUSBD_INTERFACE_LIST_ENTRY interfaceList);
+
+#pragma GCC visibility pop
