@@ -1,4 +1,4 @@
-// The ID photo window over the real reader object and the simulated reader
+// The ID photo window over the real reader object and the simulated readers
 // with the demonstration card, as the card read at check-in uses it.
 
 #include "shell/frm_show_ic_pic.h"
@@ -35,10 +35,14 @@ protected:
     }
 };
 
-TEST_F(CardPhotoTest, ShowsTheDemonstrationCardsPhoto)
+// The reader backend the card is read through: the simulated reader in
+// process, or the simulated USB reader behind the reader's driver.
+class CardPhotoThrough : public CardPhotoTest, public testing::WithParamInterface<const char *> {};
+
+TEST_P(CardPhotoThrough, ShowsTheDemonstrationCardsPhoto)
 {
-    const qrt::test::ScopedConfig config("[port.15]\nbackend = simulated\nprofile = " + qrt::test::demoProfilePath() +
-                                         "\n");
+    const qrt::test::ScopedConfig config(std::string("[port.15]\nbackend = ") + GetParam() +
+                                         "\nprofile = " + qrt::test::demoProfilePath() + "\n");
     const std::unique_ptr<lectora::MyLectora> reader = lectora::makeQuendelReader();
     reader->OpenReader(lectora::QR_USB);
     ASSERT_FALSE(reader->isClosed());
@@ -63,5 +67,8 @@ TEST_F(CardPhotoTest, ShowsTheDemonstrationCardsPhoto)
     EXPECT_TRUE(onDisk.startsWith("\xFF\xD8"));
     EXPECT_FALSE(QFile::exists(desk::OwnerPhotoPath()));
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, CardPhotoThrough, testing::Values("simulated", "usb"),
+                         [](const testing::TestParamInfo<const char *> &c) { return std::string(c.param); });
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "qrtapi_ext.h"
 #include "sim/ini_file.h"
+#include "usb_backend.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -35,6 +36,8 @@ std::unique_ptr<Backend> makeBackend(const PortConfig &config, int32_t &error)
         return makeSimulatedBackend(config, error);
     if (config.backend == "pcsc")
         return makePcscBackend(config, error);
+    if (config.backend == "usb")
+        return makeUsbBackend(config, error);
     error = QR_E_CONFIG;
     return nullptr;
 }

@@ -7,11 +7,13 @@
 // Configuration: the environment variable QRTAPI_CONFIG names an INI file
 // with one section per port the client opens ("[port.15]"). Without it, or
 // for a port it does not name, QR_Open fails with QR_E_CONFIG.
-//   backend = simulated | pcsc
+//   backend = simulated | pcsc | usb
 //   simulated: profile = the card profile (a path relative to the
 //              configuration file's folder; format in sim/card_profile.h)
 //   pcsc:      card_reader, sam_reader = a PC/SC reader name, the start of
 //              one, or its index in the reader list
+//   usb:       profile = as for simulated, read through the simulated USB
+//              reader and the reader's driver on the kernel emulation
 // A port's two chips are opened in turn: while a port has no open handle its
 // next open is the card, then the security module, then the card again.
 // Handles are the lowest free numbers from 0, so the first open yields 0.

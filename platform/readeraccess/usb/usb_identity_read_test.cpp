@@ -9,7 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "client/scr_api.h"
+#include "krd45/scr_api.h"
 #include "qrtapi.h"
 #include "qrtapi_ext.h"
 #include "qrtapi_test_support.h"
@@ -68,14 +68,15 @@ Read readThrough(const std::string &config)
 TEST(UsbIdentityRead, TheClientReadsWhatTheSimulatedReaderGives)
 {
     // The client takes its provisioning only from an owner-only file.
-    const fs::path provisioning = fs::temp_directory_path() / ("usb-read-" + std::to_string(::getpid()) + ".provisioning");
+    const fs::path provisioning = fs::temp_directory_path() /
+                                  ("usb-read-" + std::to_string(::getpid()) + ".provisioning");
     fs::copy_file(DEMO_PROVISIONING, provisioning, fs::copy_options::overwrite_existing);
     ::chmod(provisioning.c_str(), 0600);
     ::setenv("KRD45_PROVISIONING", provisioning.c_str(), 1);
 
     const Read usb = readThrough(usbConfig);
-    const Read simulated =
-        readThrough("[port.15]\nbackend = simulated\nprofile = " + qrt::test::demoProfilePath() + "\n");
+    const Read simulated = readThrough("[port.15]\nbackend = simulated\nprofile = " + qrt::test::demoProfilePath() +
+                                       "\n");
     EXPECT_EQ(usb.commands, simulated.commands);
     EXPECT_GT(usb.commands, 20u);
     EXPECT_EQ(std::memcmp(&usb.info, &simulated.info, sizeof usb.info), 0);

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "client/scr_api.h"
+#include "krd45/scr_api.h"
 #include "qrtapi_ext.h"
 #include "qrtapi_test_support.h"
 
@@ -23,7 +23,8 @@ using qrt::test::ScopedConfig;
 void provisionClient()
 {
     static const fs::path copy = [] {
-        const fs::path p = fs::temp_directory_path() / ("qrtapi-usb-bench-" + std::to_string(::getpid()) + ".provisioning");
+        const fs::path p = fs::temp_directory_path() /
+                           ("qrtapi-usb-bench-" + std::to_string(::getpid()) + ".provisioning");
         fs::copy_file(DEMO_PROVISIONING, p, fs::copy_options::overwrite_existing);
         ::chmod(p.c_str(), 0600);
         return p;
@@ -39,16 +40,16 @@ void readIdentity(benchmark::State &state, const std::string &backend)
     PhotoImage photo{};
     QRX_ResetCommandCount();
     for (auto _ : state) {
-        if (SCRInit(0, 0) != 0 || SCRResetCard(0) != 0 || SCRResetCard(0) != 0 || SCRGetJPNCardInfo(0, &info) != 0
-            || SCRGetPhotoImage(0, &photo) != 0) {
+        if (SCRInit(0, 0) != 0 || SCRResetCard(0) != 0 || SCRResetCard(0) != 0 || SCRGetJPNCardInfo(0, &info) != 0 ||
+            SCRGetPhotoImage(0, &photo) != 0) {
             state.SkipWithError("the identity read failed");
             break;
         }
         SCRClose(0);
         benchmark::DoNotOptimize(info);
     }
-    state.counters["commands"] =
-        benchmark::Counter(static_cast<double>(QRX_CommandCount()), benchmark::Counter::kAvgIterations);
+    state.counters["commands"] = benchmark::Counter(static_cast<double>(QRX_CommandCount()),
+                                                    benchmark::Counter::kAvgIterations);
 }
 
 void SimulatedBackend(benchmark::State &state) { readIdentity(state, "simulated"); }
