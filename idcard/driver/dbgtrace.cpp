@@ -11,8 +11,9 @@ namespace {
 constexpr PCSTR prefix = "****** MXR Proprietary ******";
 constexpr size_t lineBytes = 1024;
 // Areas 4, 5 and 8 to 13 belong to the units of the other device families.
-constexpr PCSTR areaNames[] = {"General",  "DrvCfg",    "USBDev",   "MXRLogMsg", "MXR16Dev",  "MXR16Main", "MXR18Dev",
-                               "MXR18Main", "MXR20Dev", "MXR20Main", "MXR22Dev", "MXR22Main", "MXR24Dev",  "MXR24Main"};
+constexpr PCSTR areaNames[] = {"General",   "DrvCfg",    "USBDev",    "MXRLogMsg", "MXR16Dev",
+                               "MXR16Main", "MXR18Dev",  "MXR18Main", "MXR20Dev",  "MXR20Main",
+                               "MXR22Dev",  "MXR22Main", "MXR24Dev",  "MXR24Main"};
 constexpr PCSTR levelNames[] = {"Always", "Error", "Warning", "Info"};
 
 // Digits as a number that stops growing once it is far past any area or

@@ -48,7 +48,8 @@ TEST(SetDebugLevels, ReplacesTheTableFromTheText)
         {"7-6.3", {}},
         {"6.3,,7.2", {{6, 3}, {7, 2}}},
         {"0.3, 5.1", {{5, 1}}},
-        {"0-99.1;7.3", [] {
+        {"0-99.1;7.3",
+         [] {
              auto m = all(1);
              m[7] = 3;
              return m;

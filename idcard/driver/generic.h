@@ -228,7 +228,6 @@ NTSTATUS WakeControl(GenericExtension *pdx, ULONG action);
 NTSTATUS RequestDevicePower(GenericExtension *pdx, DEVICE_POWER_STATE state, BOOLEAN wait);
 NTSTATUS ReadPowerSettings(GenericExtension *pdx, PowerSettingsRecord *settings);
 void ApplyPowerSettings(GenericExtension *pdx, const PowerSettingsRecord *settings);
-PULONG RegisterIdleDetection(GenericExtension *pdx, ULONG conservation, ULONG performance,
-                             DEVICE_POWER_STATE state);
+PULONG RegisterIdleDetection(GenericExtension *pdx, ULONG conservation, ULONG performance, DEVICE_POWER_STATE state);
 // A driver's save or restore routine calls it when it has finished.
 void PowerResume(PVOID context);

@@ -53,7 +53,8 @@ NTSTATUS initQueues(GenericExtension *pdx, const GenericInitRecord *init)
     }
     if (init->Queue == nullptr)
         return STATUS_SUCCESS;
-    pdx->Queues = static_cast<RequestQueue **>(ExAllocatePoolWithTag(NonPagedPool, sizeof(RequestQueue *), GenericPoolTag));
+    pdx->Queues = static_cast<RequestQueue **>(
+        ExAllocatePoolWithTag(NonPagedPool, sizeof(RequestQueue *), GenericPoolTag));
     if (pdx->Queues == nullptr)
         return STATUS_INSUFFICIENT_RESOURCES;
     pdx->NumQueues = 1;
@@ -79,9 +80,9 @@ void initDebugName(GenericExtension *pdx, const GenericInitRecord *init)
 
 NTSTATUS InitializeGenericExtension(GenericExtension *pdx, const GenericInitRecord *init)
 {
-    if (init->Size < GenericInitMinimumSize || init->DeviceObject == nullptr || init->Pdo == nullptr
-        || init->Ldo == nullptr || init->StartDevice == nullptr || init->StopDevice == nullptr
-        || init->RemoveDevice == nullptr || (init->Queue != nullptr && init->StartIo == nullptr))
+    if (init->Size < GenericInitMinimumSize || init->DeviceObject == nullptr || init->Pdo == nullptr ||
+        init->Ldo == nullptr || init->StartDevice == nullptr || init->StopDevice == nullptr ||
+        init->RemoveDevice == nullptr || (init->Queue != nullptr && init->StartIo == nullptr))
         return STATUS_INVALID_PARAMETER;
 
     RtlZeroMemory(pdx, sizeof *pdx);

@@ -91,8 +91,8 @@ void PendingListCancel(GenericExtension *pdx, PFILE_OBJECT file)
     for (PLIST_ENTRY entry = pdx->PendingList.Flink, next; entry != &pdx->PendingList; entry = next) {
         next = entry->Flink;
         PIRP irp = CONTAINING_RECORD(entry, IRP, Tail.Overlay.ListEntry);
-        if ((file == nullptr || IoGetCurrentIrpStackLocation(irp)->FileObject == file)
-            && IoSetCancelRoutine(irp, nullptr) != nullptr) {
+        if ((file == nullptr || IoGetCurrentIrpStackLocation(irp)->FileObject == file) &&
+            IoSetCancelRoutine(irp, nullptr) != nullptr) {
             RemoveEntryList(entry);
             InsertTailList(&taken, entry);
         }

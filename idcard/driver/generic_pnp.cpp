@@ -221,7 +221,7 @@ NTSTATUS PnpUsageNotificationDone(PDEVICE_OBJECT, PIRP irp, PVOID context)
     PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(irp);
     const BOOLEAN inPath = stack->Parameters.UsageNotification.InPath;
     const DEVICE_USAGE_NOTIFICATION_TYPE type = stack->Parameters.UsageNotification.Type;
-    LONG *counter = type == DeviceUsageTypePaging       ? &pdx->NPagingFiles
+    LONG *counter = type == DeviceUsageTypePaging        ? &pdx->NPagingFiles
                     : type == DeviceUsageTypeHibernation ? &pdx->NHibernateFiles
                     : type == DeviceUsageTypeDumpFile    ? &pdx->NDumpFiles
                                                          : nullptr;
@@ -271,8 +271,7 @@ NTSTATUS PnpUsageNotification(GenericExtension *pdx, PIRP irp)
         AdjustUsageCount(pdx, inPath, &pdx->NDumpFiles);
         irp->IoStatus.Status = STATUS_SUCCESS;
         break;
-    default:
-        break;
+    default: break;
     }
     IoCopyCurrentIrpStackLocationToNext(irp);
     IoSetCompletionRoutine(irp, PnpUsageNotificationDone, pdx, TRUE, TRUE, TRUE);
@@ -281,10 +280,30 @@ NTSTATUS PnpUsageNotification(GenericExtension *pdx, PIRP irp)
 
 // Minor codes 0 to 23; the others, and the gaps, are passed down.
 constexpr Handler handlers[] = {
-    PnpStartDevice,       PnpQueryRemove, PnpRemoveDevice, PnpCancelRemove, PnpStopDevice, PnpQueryStop,
-    PnpCancelStop,        nullptr,        nullptr,         PnpQueryCapabilities, nullptr,  nullptr,
-    nullptr,              nullptr,        nullptr,         nullptr,         nullptr,       nullptr,
-    nullptr,              nullptr,        PnpQueryDeviceState, nullptr,     PnpUsageNotification, PnpSurpriseRemoval,
+    PnpStartDevice,
+    PnpQueryRemove,
+    PnpRemoveDevice,
+    PnpCancelRemove,
+    PnpStopDevice,
+    PnpQueryStop,
+    PnpCancelStop,
+    nullptr,
+    nullptr,
+    PnpQueryCapabilities,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    PnpQueryDeviceState,
+    nullptr,
+    PnpUsageNotification,
+    PnpSurpriseRemoval,
 };
 static_assert(std::size(handlers) == 24);
 

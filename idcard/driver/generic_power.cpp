@@ -292,9 +292,9 @@ NTSTATUS PowerStep(PowerContext *ctx, ULONG event)
                 ctx->DevState = PowerDeviceD0;
             } else {
                 const DEVICE_POWER_STATE floor = wakeEnabled(pdx) ? pdx->Devcaps.DeviceWake : PowerDeviceD3;
-                const DEVICE_POWER_STATE mapped =
-                    system > PowerSystemUnspecified && system < PowerSystemMaximum ? pdx->Devcaps.DeviceState[system]
-                                                                                   : PowerDeviceD3;
+                const DEVICE_POWER_STATE mapped = system > PowerSystemUnspecified && system < PowerSystemMaximum
+                                                      ? pdx->Devcaps.DeviceState[system]
+                                                      : PowerDeviceD3;
                 ctx->DevState = std::max(mapped, floor);
             }
             action = PaRequestDevicePower;
@@ -310,8 +310,8 @@ NTSTATUS PowerStep(PowerContext *ctx, ULONG event)
             }
             POWER_STATE state;
             state.DeviceState = ctx->DevState;
-            const NTSTATUS requested =
-                PoRequestPowerIrp(pdx->Pdo, ctx->MinorFunction, state, PowerDeviceIrpDone, ctx, nullptr);
+            const NTSTATUS requested = PoRequestPowerIrp(pdx->Pdo, ctx->MinorFunction, state, PowerDeviceIrpDone, ctx,
+                                                         nullptr);
             if (requested == STATUS_PENDING)
                 return result;
             ctx->Status = requested;
@@ -391,14 +391,14 @@ NTSTATUS PowerStep(PowerContext *ctx, ULONG event)
             action = PaComplete;
             break;
         case PaQueryUpDone:
-            if (NT_SUCCESS(ctx->Status) && pdx->QueryPower != nullptr
-                && !pdx->QueryPower(pdx->DeviceObject, pdx->DevicePower, ctx->DevState))
+            if (NT_SUCCESS(ctx->Status) && pdx->QueryPower != nullptr &&
+                !pdx->QueryPower(pdx->DeviceObject, pdx->DevicePower, ctx->DevState))
                 ctx->Status = STATUS_UNSUCCESSFUL;
             action = PaComplete;
             break;
         case PaQueryDown:
-            if (ctx->DevState > pdx->DevicePower && pdx->QueryPower != nullptr
-                && !pdx->QueryPower(pdx->DeviceObject, pdx->DevicePower, ctx->DevState)) {
+            if (ctx->DevState > pdx->DevicePower && pdx->QueryPower != nullptr &&
+                !pdx->QueryPower(pdx->DeviceObject, pdx->DevicePower, ctx->DevState)) {
                 ctx->Status = STATUS_UNSUCCESSFUL;
                 action = PaQueryDownDone;
                 break;
@@ -448,10 +448,10 @@ NTSTATUS PowerStep(PowerContext *ctx, ULONG event)
         case PaUpSequenceDone: {
             const ULONG saved = pdx->PerfBoundary == PowerDeviceD1   ? pdx->OldSequence.SequenceD1
                                 : pdx->PerfBoundary == PowerDeviceD2 ? pdx->OldSequence.SequenceD2
-                                                                      : pdx->OldSequence.SequenceD3;
+                                                                     : pdx->OldSequence.SequenceD3;
             const ULONG now = pdx->PerfBoundary == PowerDeviceD1   ? ctx->Sequence.SequenceD1
                               : pdx->PerfBoundary == PowerDeviceD2 ? ctx->Sequence.SequenceD2
-                                                                    : ctx->Sequence.SequenceD3;
+                                                                   : ctx->Sequence.SequenceD3;
             const bool known = pdx->PerfBoundary >= PowerDeviceD1 && pdx->PerfBoundary <= PowerDeviceD3;
             const bool kept = NT_SUCCESS(ctx->Status) && known && now <= saved;
             ctx->Status = STATUS_SUCCESS;
@@ -467,8 +467,7 @@ NTSTATUS PowerStep(PowerContext *ctx, ULONG event)
             }
             action = PaDevUpFinish;
             break;
-        case PaNone:
-            return STATUS_UNSUCCESSFUL;
+        case PaNone: return STATUS_UNSUCCESSFUL;
         }
     }
 }
@@ -535,18 +534,18 @@ NTSTATUS PowerDispatch(GenericExtension *pdx, PIRP irp)
     NTSTATUS status;
     switch (stack->MinorFunction) {
     case IRP_MN_QUERY_POWER:
-        if (wakeEnabled(pdx)
-            && ((stack->Parameters.Power.Type == SystemPowerState
-                 && stack->Parameters.Power.State.SystemState > pdx->Devcaps.SystemWake)
-                || (stack->Parameters.Power.Type == DevicePowerState
-                    && stack->Parameters.Power.State.DeviceState > pdx->Devcaps.DeviceWake))) {
+        if (wakeEnabled(pdx) && ((stack->Parameters.Power.Type == SystemPowerState &&
+                                  stack->Parameters.Power.State.SystemState > pdx->Devcaps.SystemWake) ||
+                                 (stack->Parameters.Power.Type == DevicePowerState &&
+                                  stack->Parameters.Power.State.DeviceState > pdx->Devcaps.DeviceWake))) {
             PoStartNextPowerIrp(irp);
             status = GenericCompleteRequest(irp, STATUS_INVALID_DEVICE_STATE);
             break;
         }
         [[fallthrough]];
     case IRP_MN_SET_POWER: {
-        auto *ctx = static_cast<PowerContext *>(ExAllocatePoolWithTag(NonPagedPool, sizeof(PowerContext), GenericPoolTag));
+        auto *ctx = static_cast<PowerContext *>(
+            ExAllocatePoolWithTag(NonPagedPool, sizeof(PowerContext), GenericPoolTag));
         if (ctx == nullptr) {
             PoStartNextPowerIrp(irp);
             status = GenericCompleteRequest(irp, STATUS_INSUFFICIENT_RESOURCES);
@@ -565,9 +564,7 @@ NTSTATUS PowerDispatch(GenericExtension *pdx, PIRP irp)
         PoStartNextPowerIrp(irp);
         status = PoCallDriver(pdx->LowerDeviceObject, irp);
         break;
-    default:
-        status = PowerPassDown(pdx, irp);
-        break;
+    default: status = PowerPassDown(pdx, irp); break;
     }
     if (lock != nullptr)
         RemoveLockRelease(lock, irp);
@@ -580,9 +577,7 @@ NTSTATUS WakeControl(GenericExtension *pdx, ULONG action)
         return STATUS_INVALID_DEVICE_REQUEST;
     switch (action) {
     case WakeEnable:
-    case WakeDisable:
-        setWakeEnabled(pdx, action == WakeEnable);
-        return WakeControl(pdx, WakeReevaluate);
+    case WakeDisable: setWakeEnabled(pdx, action == WakeEnable); return WakeControl(pdx, WakeReevaluate);
     case WakeReevaluate: {
         if (!wakeEnabled(pdx))
             return WakeControl(pdx, WakeWithdraw);
@@ -592,8 +587,8 @@ NTSTATUS WakeControl(GenericExtension *pdx, ULONG action)
         POWER_STATE state;
         state.SystemState = pdx->Devcaps.SystemWake;
         // The platform fills the pointer before the request goes out.
-        const NTSTATUS status =
-            PoRequestPowerIrp(pdx->Pdo, IRP_MN_WAIT_WAKE, state, WakeRequestDone, pdx, &pdx->WaitWakeIrp);
+        const NTSTATUS status = PoRequestPowerIrp(pdx->Pdo, IRP_MN_WAIT_WAKE, state, WakeRequestDone, pdx,
+                                                  &pdx->WaitWakeIrp);
         if (!NT_SUCCESS(status)) {
             setWakeEnabled(pdx, FALSE);
             InterlockedExchange(&pdx->WwOutstanding, 0);
@@ -613,8 +608,7 @@ NTSTATUS WakeControl(GenericExtension *pdx, ULONG action)
         }
         return STATUS_SUCCESS;
     }
-    default:
-        return STATUS_INVALID_DEVICE_REQUEST;
+    default: return STATUS_INVALID_DEVICE_REQUEST;
     }
 }
 
@@ -627,7 +621,8 @@ NTSTATUS RequestDevicePower(GenericExtension *pdx, DEVICE_POWER_STATE state, BOO
     DevicePowerWait done;
     KeInitializeEvent(&done.Done, NotificationEvent, FALSE);
     done.Status = STATUS_SUCCESS;
-    const NTSTATUS status = PoRequestPowerIrp(pdx->Pdo, IRP_MN_SET_POWER, power, RequestDevicePowerDone, &done, nullptr);
+    const NTSTATUS status = PoRequestPowerIrp(pdx->Pdo, IRP_MN_SET_POWER, power, RequestDevicePowerDone, &done,
+                                              nullptr);
     if (status != STATUS_PENDING)
         return status;
     KeWaitForSingleObject(&done.Done, Executive, KernelMode, FALSE, nullptr);

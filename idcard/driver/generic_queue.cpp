@@ -257,7 +257,8 @@ NTSTATUS QueuesStallAndNotify(RequestQueue **queues, ULONG count, QueueNotifyRou
         lastBusy->NotifyContext = context;
         status = STATUS_PENDING;
     } else if (NT_SUCCESS(status) && busy > 1) {
-        auto *countdown = static_cast<Countdown *>(ExAllocatePoolWithTag(NonPagedPool, sizeof(Countdown), GenericPoolTag));
+        auto *countdown = static_cast<Countdown *>(
+            ExAllocatePoolWithTag(NonPagedPool, sizeof(Countdown), GenericPoolTag));
         if (countdown == nullptr) {
             for (ULONG i = 0; i < count; ++i)
                 InterlockedDecrement(&queues[i]->StallCount);

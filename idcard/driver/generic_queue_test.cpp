@@ -211,8 +211,7 @@ TEST_F(QueueTest, StallAndNotifyCallsOnceWhenEveryBusyQueueIsIdle)
     Queued &a = queue(queue_);
     Queued &b = queue(second_);
     EXPECT_EQ(QueuesStallAndNotify(table, 2, notify, nullptr), STATUS_PENDING);
-    EXPECT_EQ(QueuesStallAndNotify(table, 2, notify, nullptr), STATUS_INVALID_DEVICE_REQUEST)
-        << "one notify at a time";
+    EXPECT_EQ(QueuesStallAndNotify(table, 2, notify, nullptr), STATUS_INVALID_DEVICE_REQUEST) << "one notify at a time";
     complete(queue_, a.irp);
     EXPECT_EQ(notified, 0) << "the other is still busy";
     complete(second_, b.irp);

@@ -270,7 +270,10 @@ NTSTATUS MXR18DevDispatchRW(PDEVICE_OBJECT device, PIRP irp)
     return STATUS_PENDING;
 }
 
-NTSTATUS MXR18DevDispatchPower(PDEVICE_OBJECT device, PIRP irp) { return PowerDispatch(extensionOf(device)->Generic, irp); }
+NTSTATUS MXR18DevDispatchPower(PDEVICE_OBJECT device, PIRP irp)
+{
+    return PowerDispatch(extensionOf(device)->Generic, irp);
+}
 
 NTSTATUS MXR18DevDispatchPnp(PDEVICE_OBJECT device, PIRP irp) { return PnpDispatch(extensionOf(device)->Generic, irp); }
 
@@ -287,8 +290,7 @@ void MXR18DevStartIo(PDEVICE_OBJECT device, PIRP irp)
     DEV_INFO("MXR18DevStartIo(%p, %p) IRQL[0x%X] entered\n", ptr(device), ptr(irp), KeGetCurrentIrql());
     ReaderDeviceExtension *ext = extensionOf(device);
     if (const NTSTATUS status = RemoveLockAcquire(&ext->RemLock, irp); !NT_SUCCESS(status)) {
-        DEV_WARN("MXR18DevStartIo: IoAcquireRemoveLock(%p, %p) failed(0x%X)\n", ptr(&ext->RemLock), ptr(irp),
-                 status);
+        DEV_WARN("MXR18DevStartIo: IoAcquireRemoveLock(%p, %p) failed(0x%X)\n", ptr(&ext->RemLock), ptr(irp), status);
         MXR18DevCompleteIrp(irp, status, 0);
         QueueStartNext(&ext->Queue, device);
         return;
@@ -319,7 +321,8 @@ void MXR18DevStartIo(PDEVICE_OBJECT device, PIRP irp)
         status = USBDevAsyncSendCtrl(&ext->Usb, 0, 0, nullptr, irp->MdlAddress, length, MXR18DevStartIoCB, ext, irp,
                                      nullptr);
         if (!NT_SUCCESS(status))
-            DEV_WARN("MXR18DevStartIo: USBDevAsyncSendCtrl %ld bytes failed(0x%X)\n", static_cast<long>(length), status);
+            DEV_WARN("MXR18DevStartIo: USBDevAsyncSendCtrl %ld bytes failed(0x%X)\n", static_cast<long>(length),
+                     status);
     }
     if (!NT_SUCCESS(status)) {
         MXR18DevCompleteIrp(irp, status, 0);

@@ -118,9 +118,17 @@ TEST(ParsePipeNumber, TheLastRunOfDigitsIsThePipe)
         std::u16string name;
         LONG pipe;
     } cases[] = {
-        {u"\\0", 0},     {u"\\12", 12},   {u"\\pipe3x", 3}, {u"\\a1b22", 22},
-        {u"\\02", 2},    {u"\\pipe", -1}, {u"", -1},        {u"\\", -1},
-        {u"7", 7},       {u"\\0000000000000000000005", 5},  {u"\\99999999999", 0x7FFFFFFF},
+        {u"\\0", 0},
+        {u"\\12", 12},
+        {u"\\pipe3x", 3},
+        {u"\\a1b22", 22},
+        {u"\\02", 2},
+        {u"\\pipe", -1},
+        {u"", -1},
+        {u"\\", -1},
+        {u"7", 7},
+        {u"\\0000000000000000000005", 5},
+        {u"\\99999999999", 0x7FFFFFFF},
     };
     for (const auto &c : cases) {
         UNICODE_STRING name{static_cast<USHORT>(c.name.size() * 2), static_cast<USHORT>(c.name.size() * 2),
@@ -135,8 +143,10 @@ TEST(USBDevEPAsyncRW, AnEndpointPastTheTableSendsNothing)
     USBDevRecord record{};
     record.NumEP = 3;
     MDL mdl{};
-    EXPECT_EQ(USBDevEPASyncRead(&record, 3, nullptr, &mdl, 8, nullptr, nullptr, nullptr, nullptr), STATUS_INTERNAL_ERROR);
-    EXPECT_EQ(USBDevEPASyncRead(&record, -1, nullptr, &mdl, 8, nullptr, nullptr, nullptr, nullptr), STATUS_INTERNAL_ERROR);
+    EXPECT_EQ(USBDevEPASyncRead(&record, 3, nullptr, &mdl, 8, nullptr, nullptr, nullptr, nullptr),
+              STATUS_INTERNAL_ERROR);
+    EXPECT_EQ(USBDevEPASyncRead(&record, -1, nullptr, &mdl, 8, nullptr, nullptr, nullptr, nullptr),
+              STATUS_INTERNAL_ERROR);
     EXPECT_EQ(machine.pool().describeOutstanding(), "") << "no URB, no packet";
 }
 
@@ -174,8 +184,10 @@ TEST_F(QuendelTest, DebugSettingFromTheRegistryOrTheDefault)
         {"everything", registry::Value::string(u"0-99.3"), "DriverEntry: Debug Level Set to [0-99.3]", true},
         {"the device unit only", registry::Value::string(u"6.3"), "Debug Level Set to [6.3]", true},
         {"a number", registry::Value::dword(3), "failed(0xC0000024) => Debug Level Set to [0-99.1]", false},
-        {"too long", registry::Value::string(std::u16string(256, u'3')), "failed(0xC0000023) => Debug Level Set to [0-99.1]", false},
-        {"the longest", registry::Value::string(u"6.3" + std::u16string(252, u',')), "Debug Level Set to [6.3,,,", true},
+        {"too long", registry::Value::string(std::u16string(256, u'3')),
+         "failed(0xC0000023) => Debug Level Set to [0-99.1]", false},
+        {"the longest", registry::Value::string(u"6.3" + std::u16string(252, u',')), "Debug Level Set to [6.3,,,",
+         true},
         {"no terminator room", registry::Value{registry::RegSz, {'6'}}, "failed(0xC0000024)", false},
     };
     for (const auto &c : cases) {
@@ -186,7 +198,8 @@ TEST_F(QuendelTest, DebugSettingFromTheRegistryOrTheDefault)
             machine().registry().deleteValue(parameters, "DebugSetting");
         load();
         EXPECT_TRUE(machine().trace().contains(
-            "DriverEntry: Try to query \\Registry\\Machine\\System\\CurrentControlSet\\Services\\Quendel\\Parameters\\DebugSetting..."))
+            "DriverEntry: Try to query "
+            "\\Registry\\Machine\\System\\CurrentControlSet\\Services\\Quendel\\Parameters\\DebugSetting..."))
             << c.name;
         EXPECT_TRUE(machine().trace().contains(c.banner)) << c.name;
         add();
@@ -225,11 +238,9 @@ TEST_F(QuendelTest, NamesWithoutAValidPipeAreRefusedAndLeaveNothingBehind)
         std::u16string name;
         NTSTATUS status;
     } cases[] = {
-        {u"", STATUS_INVALID_PARAMETER},      {u"\\", STATUS_INVALID_PARAMETER},
-        {u"\\pipe", STATUS_INVALID_PARAMETER}, {u"\\7", STATUS_INVALID_PARAMETER},
-        {u"\\3", STATUS_INVALID_PARAMETER},    {u"\\a1b22", STATUS_INVALID_PARAMETER},
-        {u"\\2", STATUS_SUCCESS},             {u"\\02", STATUS_SUCCESS},
-        {u"\\pipe1x", STATUS_SUCCESS},
+        {u"", STATUS_INVALID_PARAMETER},    {u"\\", STATUS_INVALID_PARAMETER},  {u"\\pipe", STATUS_INVALID_PARAMETER},
+        {u"\\7", STATUS_INVALID_PARAMETER}, {u"\\3", STATUS_INVALID_PARAMETER}, {u"\\a1b22", STATUS_INVALID_PARAMETER},
+        {u"\\2", STATUS_SUCCESS},           {u"\\02", STATUS_SUCCESS},          {u"\\pipe1x", STATUS_SUCCESS},
     };
     for (const auto &c : cases) {
         const auto result = open(desk_, c.name);
@@ -422,10 +433,13 @@ TEST_F(QuendelTest, ANewDeviceQueuesReadsUntilItsFirstStart)
     PIO_STACK_LOCATION next = IoGetNextIrpStackLocation(irp);
     next->MajorFunction = IRP_MJ_READ;
     next->FileObject = &file;
-    IoSetCompletionRoutine(irp, [](PDEVICE_OBJECT, PIRP, PVOID e) {
-        KeSetEvent(static_cast<PKEVENT>(e), IO_NO_INCREMENT, FALSE);
-        return STATUS_MORE_PROCESSING_REQUIRED;
-    }, &done, TRUE, TRUE, TRUE);
+    IoSetCompletionRoutine(
+        irp,
+        [](PDEVICE_OBJECT, PIRP, PVOID e) {
+            KeSetEvent(static_cast<PKEVENT>(e), IO_NO_INCREMENT, FALSE);
+            return STATUS_MORE_PROCESSING_REQUIRED;
+        },
+        &done, TRUE, TRUE, TRUE);
     EXPECT_EQ(IoCallDriver(fdo_, irp), STATUS_PENDING);
     EXPECT_EQ(KeReadStateEvent(&done), 0);
     device_->queueAnswer({9});
@@ -464,7 +478,8 @@ TEST_F(QuendelTest, MalformedDescriptorsAreRefusedAtStart)
         {"configuration announces more than it has", deviceDescriptor(1, 2), longer, STATUS_DEVICE_DATA_ERROR},
         {"configuration header of the wrong length", deviceDescriptor(1, 2), badHeader, STATUS_DEVICE_DATA_ERROR},
         {"configuration announces less than its endpoints", deviceDescriptor(1, 2), shorter, STATUS_INVALID_PARAMETER},
-        {"no interface 0 setting 0", deviceDescriptor(1, 2), configuration({{0x81, 2, 64}}, 1, 0), STATUS_INTERNAL_ERROR},
+        {"no interface 0 setting 0", deviceDescriptor(1, 2), configuration({{0x81, 2, 64}}, 1, 0),
+         STATUS_INTERNAL_ERROR},
         {"no configuration", deviceDescriptor(1, 2), {}, STATUS_UNSUCCESSFUL},
     };
     for (const auto &c : cases) {

@@ -77,8 +77,8 @@ NTSTATUS USBDevSyncPassURB(USBDevRecord *record, PURB urb)
     KEVENT done;
     KeInitializeEvent(&done, NotificationEvent, FALSE);
     IO_STATUS_BLOCK status{};
-    PIRP irp = IoBuildDeviceIoControlRequest(IOCTL_INTERNAL_USB_SUBMIT_URB, record->LowerDevice, nullptr, 0, nullptr,
-                                             0, TRUE, &done, &status);
+    PIRP irp = IoBuildDeviceIoControlRequest(IOCTL_INTERNAL_USB_SUBMIT_URB, record->LowerDevice, nullptr, 0, nullptr, 0,
+                                             TRUE, &done, &status);
     if (irp == nullptr) {
         USB_WARN("USBDevSyncPassURB: IoBuildDeviceIoControlRequest failed\n");
         return STATUS_INSUFFICIENT_RESOURCES;
@@ -102,9 +102,8 @@ NTSTATUS USBDevReadDevDesc(USBDevRecord *record)
     NTSTATUS status = readDescriptor(record, urb, USB_DEVICE_DESCRIPTOR_TYPE, 0, &record->DevDesc,
                                      sizeof record->DevDesc, moved);
     ExFreePoolWithTag(urb, GenericPoolTag);
-    if (NT_SUCCESS(status)
-        && (moved != sizeof record->DevDesc || record->DevDesc.bLength != sizeof record->DevDesc
-            || record->DevDesc.bDescriptorType != USB_DEVICE_DESCRIPTOR_TYPE)) {
+    if (NT_SUCCESS(status) && (moved != sizeof record->DevDesc || record->DevDesc.bLength != sizeof record->DevDesc ||
+                               record->DevDesc.bDescriptorType != USB_DEVICE_DESCRIPTOR_TYPE)) {
         USB_WARN("USBDevReadDevDesc: device descriptor of %lu bytes (bLength %d) refused\n",
                  static_cast<unsigned long>(moved), record->DevDesc.bLength);
         status = STATUS_DEVICE_DATA_ERROR;
@@ -126,8 +125,8 @@ NTSTATUS USBDevReadConfigDesc(USBDevRecord *record, ULONG index)
     USB_CONFIGURATION_DESCRIPTOR header{};
     ULONG moved = 0;
     const auto configIndex = static_cast<UCHAR>(index);
-    NTSTATUS status =
-        readDescriptor(record, urb, USB_CONFIGURATION_DESCRIPTOR_TYPE, configIndex, &header, sizeof header, moved);
+    NTSTATUS status = readDescriptor(record, urb, USB_CONFIGURATION_DESCRIPTOR_TYPE, configIndex, &header,
+                                     sizeof header, moved);
     if (!NT_SUCCESS(status)) {
         USB_WARN("USBDevReadConfigDesc: 1st call USBDevSyncPassURB failed(0x%X)\n", status);
         ExFreePoolWithTag(urb, GenericPoolTag);
@@ -141,13 +140,15 @@ NTSTATUS USBDevReadConfigDesc(USBDevRecord *record, ULONG index)
     }
     const USHORT total = header.wTotalLength;
     USBDevRelease(record);
-    record->ConfigDesc = static_cast<PUSB_CONFIGURATION_DESCRIPTOR>(ExAllocatePoolWithTag(NonPagedPool, total, GenericPoolTag));
+    record->ConfigDesc = static_cast<PUSB_CONFIGURATION_DESCRIPTOR>(
+        ExAllocatePoolWithTag(NonPagedPool, total, GenericPoolTag));
     if (record->ConfigDesc == nullptr) {
         USB_WARN("USBDevReadConfigDesc: Allocate ConfigDesc(%d bytes) failed\n", total);
         ExFreePoolWithTag(urb, GenericPoolTag);
         return STATUS_INSUFFICIENT_RESOURCES;
     }
-    status = readDescriptor(record, urb, USB_CONFIGURATION_DESCRIPTOR_TYPE, configIndex, record->ConfigDesc, total, moved);
+    status = readDescriptor(record, urb, USB_CONFIGURATION_DESCRIPTOR_TYPE, configIndex, record->ConfigDesc, total,
+                            moved);
     ExFreePoolWithTag(urb, GenericPoolTag);
     // The copy is parsed by its own wTotalLength later: it must say what
     // was allocated and read.
@@ -175,12 +176,13 @@ NTSTATUS USBDevInitInterface(USBDevRecord *record, ULONG interfaceNumber, ULONG 
         USB_WARN("USBDevInitInterface: not config desc read\n");
         return STATUS_INTERNAL_ERROR;
     }
-    PUSB_INTERFACE_DESCRIPTOR found =
-        USBD_ParseConfigurationDescriptorEx(record->ConfigDesc, record->ConfigDesc, static_cast<LONG>(interfaceNumber),
-                                            static_cast<LONG>(alternateSetting), -1, -1, -1);
+    PUSB_INTERFACE_DESCRIPTOR found = USBD_ParseConfigurationDescriptorEx(
+        record->ConfigDesc, record->ConfigDesc, static_cast<LONG>(interfaceNumber), static_cast<LONG>(alternateSetting),
+        -1, -1, -1);
     if (found == nullptr) {
-        USB_WARN("USBDevInitInterface: USBD_ParseConfigurationDescriptorEx interface(%lu) alternateSetting(%lu) failed\n",
-                 static_cast<unsigned long>(interfaceNumber), static_cast<unsigned long>(alternateSetting));
+        USB_WARN(
+            "USBDevInitInterface: USBD_ParseConfigurationDescriptorEx interface(%lu) alternateSetting(%lu) failed\n",
+            static_cast<unsigned long>(interfaceNumber), static_cast<unsigned long>(alternateSetting));
         return STATUS_INTERNAL_ERROR;
     }
     USBD_INTERFACE_LIST_ENTRY list[2] = {{found, nullptr}, {nullptr, nullptr}};
@@ -308,8 +310,7 @@ NTSTATUS USBDevEPAsyncRW(BOOLEAN read, USBDevRecord *record, LONG endpoint, PVOI
 }
 
 NTSTATUS USBDevAsyncSendRecvCtrl(BOOLEAN send, LONG length, USBDevRecord *record, UCHAR request, USHORT value,
-                                 PVOID buffer, PMDL mdl, USBDevCallback callback, PVOID context, PIRP irp,
-                                 PIRP *sent)
+                                 PVOID buffer, PMDL mdl, USBDevCallback callback, PVOID context, PIRP irp, PIRP *sent)
 {
     DRIVER_ASSERT(record != nullptr);
     DRIVER_ASSERT(buffer != nullptr || mdl != nullptr);

@@ -64,8 +64,7 @@ void USBDevAsyncCtrlCB(PURB urb, USBDevCallback callback, PVOID context, PIRP ir
 NTSTATUS USBDevEPAsyncRW(BOOLEAN read, USBDevRecord *record, LONG endpoint, PVOID buffer, PMDL mdl, LONG length,
                          USBDevCallback callback, PVOID context, PIRP irp, PIRP *sent);
 NTSTATUS USBDevAsyncSendRecvCtrl(BOOLEAN send, LONG length, USBDevRecord *record, UCHAR request, USHORT value,
-                                 PVOID buffer, PMDL mdl, USBDevCallback callback, PVOID context, PIRP irp,
-                                 PIRP *sent);
+                                 PVOID buffer, PMDL mdl, USBDevCallback callback, PVOID context, PIRP irp, PIRP *sent);
 NTSTATUS USBDevEPASyncRead(USBDevRecord *record, LONG endpoint, PVOID buffer, PMDL mdl, LONG length,
                            USBDevCallback callback, PVOID context, PIRP irp, PIRP *sent);
 NTSTATUS USBDevAsyncSendCtrl(USBDevRecord *record, UCHAR request, USHORT value, PVOID buffer, PMDL mdl, LONG length,

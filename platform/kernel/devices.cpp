@@ -195,8 +195,8 @@ NTSTATUS IoRegisterDeviceInterface(PDEVICE_OBJECT physicalDevice, const GUID *in
     std::u16string reference;
     if (referenceString != nullptr && referenceString->Buffer != nullptr)
         reference.assign(referenceString->Buffer, referenceString->Length / sizeof(WCHAR));
-    const std::u16string link =
-        registry::toUtf16(machine.interfaces().registerInterface(physicalDevice, instance, *interfaceClass, reference));
+    const std::u16string link = registry::toUtf16(
+        machine.interfaces().registerInterface(physicalDevice, instance, *interfaceClass, reference));
     const size_t bytes = (link.size() + 1) * sizeof(WCHAR);
     auto *buffer = static_cast<PWSTR>(ExAllocatePoolWithTag(PagedPool, bytes, linkTag));
     if (buffer == nullptr)

@@ -14,9 +14,8 @@ char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c
 
 bool sameText(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return lower(x) == lower(y);
-           });
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
 }
 
 constexpr std::string_view kernelPrefix = "\\??\\";
@@ -28,8 +27,8 @@ std::string guidText(const GUID &guid)
 {
     char text[40];
     std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", guid.Data1, guid.Data2,
-                  guid.Data3, guid.Data4[0], guid.Data4[1], guid.Data4[2], guid.Data4[3], guid.Data4[4],
-                  guid.Data4[5], guid.Data4[6], guid.Data4[7]);
+                  guid.Data3, guid.Data4[0], guid.Data4[1], guid.Data4[2], guid.Data4[3], guid.Data4[4], guid.Data4[5],
+                  guid.Data4[6], guid.Data4[7]);
     return text;
 }
 
@@ -43,7 +42,8 @@ std::string DeviceInterfaces::registerInterface(PDEVICE_OBJECT physicalDevice, c
     if (!reference.empty())
         link += '\\' + registry::toUtf8(reference);
     const std::lock_guard lock(mutex_);
-    const auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry &e) { return sameText(e.link, link); });
+    const auto it = std::find_if(entries_.begin(), entries_.end(),
+                                 [&](const Entry &e) { return sameText(e.link, link); });
     if (it == entries_.end())
         entries_.push_back({physicalDevice, cls, link, false});
     return link;
@@ -87,7 +87,8 @@ std::optional<DeviceInterfaces::Opened> DeviceInterfaces::resolve(std::u16string
         return std::nullopt;
     const std::lock_guard lock(mutex_);
     for (const auto &e : entries_) {
-        if (!e.enabled || text.size() < e.link.size() || !sameText(std::string_view(text).substr(0, e.link.size()), e.link))
+        if (!e.enabled || text.size() < e.link.size() ||
+            !sameText(std::string_view(text).substr(0, e.link.size()), e.link))
             continue;
         const std::string rest = text.substr(e.link.size());
         if (!rest.empty() && rest.front() != '\\')

@@ -222,8 +222,8 @@ std::unique_ptr<PendingIo> IoManager::startWrite(PEPROCESS process, Handle handl
                                                  NTSTATUS &status)
 {
     // The driver only reads a write's buffer.
-    return start(process, handle, IRP_MJ_WRITE,
-                 std::span<uint8_t>(const_cast<uint8_t *>(data.data()), data.size()), status);
+    return start(process, handle, IRP_MJ_WRITE, std::span<uint8_t>(const_cast<uint8_t *>(data.data()), data.size()),
+                 status);
 }
 
 IoResult IoManager::read(PEPROCESS process, Handle handle, std::span<uint8_t> buffer)

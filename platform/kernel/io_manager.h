@@ -74,8 +74,7 @@ public:
     IoResult read(PEPROCESS process, Handle handle, std::span<uint8_t> buffer);
     IoResult write(PEPROCESS process, Handle handle, std::span<const uint8_t> data);
     // None, with the status, when the handle is not the process's.
-    std::unique_ptr<PendingIo> startRead(PEPROCESS process, Handle handle, std::span<uint8_t> buffer,
-                                         NTSTATUS &status);
+    std::unique_ptr<PendingIo> startRead(PEPROCESS process, Handle handle, std::span<uint8_t> buffer, NTSTATUS &status);
     std::unique_ptr<PendingIo> startWrite(PEPROCESS process, Handle handle, std::span<const uint8_t> data,
                                           NTSTATUS &status);
     NTSTATUS close(PEPROCESS process, Handle handle);

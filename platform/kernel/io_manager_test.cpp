@@ -21,9 +21,9 @@ class IoManagerTest : public KernelTest {
 protected:
     IoManagerTest()
     {
-        physical_ = driver_.addPhysicalDevice([](PDEVICE_OBJECT, PIRP irp) {
-            return ScriptedDriver::complete(irp, STATUS_SUCCESS);
-        }, "TEST\\VID_1234&PID_0001\\7");
+        physical_ = driver_.addPhysicalDevice(
+            [](PDEVICE_OBJECT, PIRP irp) { return ScriptedDriver::complete(irp, STATUS_SUCCESS); },
+            "TEST\\VID_1234&PID_0001\\7");
         function_ = driver_.addDevice([this](PDEVICE_OBJECT device, PIRP irp) { return dispatch(device, irp); },
                                       physical_, DO_DIRECT_IO);
         EXPECT_EQ(IoRegisterDeviceInterface(physical_, &testInterface, nullptr, &link_), STATUS_SUCCESS);
@@ -55,8 +55,7 @@ protected:
             written_.assign(static_cast<char *>(MmGetSystemAddressForMdlSafe(irp->MdlAddress, NormalPagePriority)),
                             MmGetMdlByteCount(irp->MdlAddress));
             return ScriptedDriver::complete(irp, STATUS_SUCCESS, written_.size());
-        default:
-            return ScriptedDriver::complete(irp, STATUS_SUCCESS);
+        default: return ScriptedDriver::complete(irp, STATUS_SUCCESS);
         }
     }
 
@@ -84,7 +83,10 @@ TEST_F(IoManagerTest, OnlyEnabledInterfacesAreListedAndOpened)
     const std::string link(registry::toUtf8(std::u16string_view(link_.Buffer, link_.Length / 2)));
     EXPECT_EQ(link, "\\??\\TEST#VID_1234&PID_0001#7#{12345678-1234-5678-0102-030405060708}");
     EXPECT_TRUE(machine().interfaces().paths(testInterface).empty());
-    EXPECT_EQ(machine().io().open(process_, u"\\\\?\\TEST#VID_1234&PID_0001#7#{12345678-1234-5678-0102-030405060708}\\0").status,
+    EXPECT_EQ(machine()
+                  .io()
+                  .open(process_, u"\\\\?\\TEST#VID_1234&PID_0001#7#{12345678-1234-5678-0102-030405060708}\\0")
+                  .status,
               STATUS_OBJECT_NAME_NOT_FOUND);
     ASSERT_EQ(IoSetDeviceInterfaceState(&link_, TRUE), STATUS_SUCCESS);
     EXPECT_EQ(machine().interfaces().paths(testInterface),
@@ -112,8 +114,9 @@ TEST_F(IoManagerTest, EachCallSendsItsRequestsAsTheProcess)
     EXPECT_EQ(std::string(buffer.begin(), buffer.end()), "rrrrr") << "through a memory descriptor list";
     EXPECT_EQ(machine().io().read(process_, opened.handle, {}).information, 0u) << "no list for no bytes";
     const std::string data = "hello";
-    EXPECT_EQ(machine().io().write(process_, opened.handle, {reinterpret_cast<const uint8_t *>(data.data()), 5}).information,
-              5u);
+    EXPECT_EQ(
+        machine().io().write(process_, opened.handle, {reinterpret_cast<const uint8_t *>(data.data()), 5}).information,
+        5u);
     EXPECT_EQ(written_, "hello");
 
     const PEPROCESS other = machine().createProcess("other");

@@ -6,10 +6,10 @@
 #include <new>
 
 #include "kernel/bugcheck.h"
+#include "kernel/irp_flags.h"
 #include "kernel/pool.h"
 #include "kernel/rtl.h"
 #include "kernel/sync.h"
-#include "kernel/irp_flags.h"
 
 using kernel::bugCheck;
 
@@ -24,8 +24,8 @@ KSPIN_LOCK cancelLock;
 
 bool shouldInvoke(UCHAR control, NTSTATUS status, bool cancelled)
 {
-    return (control & (NT_SUCCESS(status) ? SL_INVOKE_ON_SUCCESS : SL_INVOKE_ON_ERROR)) != 0
-           || (cancelled && (control & SL_INVOKE_ON_CANCEL) != 0);
+    return (control & (NT_SUCCESS(status) ? SL_INVOKE_ON_SUCCESS : SL_INVOKE_ON_ERROR)) != 0 ||
+           (cancelled && (control & SL_INVOKE_ON_CANCEL) != 0);
 }
 
 } // namespace
@@ -53,8 +53,8 @@ void IoCopyCurrentIrpStackLocationToNext(PIRP irp)
     next->Control = 0;
 }
 
-void IoSetCompletionRoutine(PIRP irp, PIO_COMPLETION_ROUTINE routine, PVOID context, BOOLEAN onSuccess,
-                            BOOLEAN onError, BOOLEAN onCancel)
+void IoSetCompletionRoutine(PIRP irp, PIO_COMPLETION_ROUTINE routine, PVOID context, BOOLEAN onSuccess, BOOLEAN onError,
+                            BOOLEAN onCancel)
 {
     PIO_STACK_LOCATION next = IoGetNextIrpStackLocation(irp);
     next->CompletionRoutine = routine;
@@ -86,8 +86,8 @@ BOOLEAN IoCancelIrp(PIRP irp)
     }
     irp->CancelIrql = irql;
     // A packet not yet sent has no location of its own.
-    PDEVICE_OBJECT device =
-        irp->CurrentLocation <= irp->StackCount ? IoGetCurrentIrpStackLocation(irp)->DeviceObject : nullptr;
+    PDEVICE_OBJECT device = irp->CurrentLocation <= irp->StackCount ? IoGetCurrentIrpStackLocation(irp)->DeviceObject
+                                                                    : nullptr;
     routine(device, irp);
     return TRUE;
 }

@@ -31,16 +31,15 @@ struct Recorder {
 NTSTATUS recordCompletion(PDEVICE_OBJECT device, PIRP irp, PVOID context)
 {
     auto *r = static_cast<Recorder *>(context);
-    r->log->push_back(r->name + (device != nullptr ? " with its device" : " without a device")
-                      + (irp->PendingReturned ? " pending" : ""));
+    r->log->push_back(r->name + (device != nullptr ? " with its device" : " without a device") +
+                      (irp->PendingReturned ? " pending" : ""));
     return r->result;
 }
 
 TEST_F(IrpTest, CompletionRoutinesRunBottomUpWithTheDeviceAboveThem)
 {
-    PDEVICE_OBJECT bottom = driver_.addDevice([](PDEVICE_OBJECT, PIRP irp) {
-        return ScriptedDriver::complete(irp, STATUS_SUCCESS, 7);
-    });
+    PDEVICE_OBJECT bottom = driver_.addDevice(
+        [](PDEVICE_OBJECT, PIRP irp) { return ScriptedDriver::complete(irp, STATUS_SUCCESS, 7); });
     Recorder middleDone{&log_, "middle", STATUS_SUCCESS};
     PDEVICE_OBJECT middle = driver_.addDevice(
         [&](PDEVICE_OBJECT device, PIRP irp) {
@@ -49,9 +48,8 @@ TEST_F(IrpTest, CompletionRoutinesRunBottomUpWithTheDeviceAboveThem)
             return IoCallDriver(device->AttachedTo, irp);
         },
         bottom);
-    PDEVICE_OBJECT top = driver_.addDevice([](PDEVICE_OBJECT device, PIRP irp) {
-        return ScriptedDriver::passDown(device, irp);
-    }, middle);
+    PDEVICE_OBJECT top = driver_.addDevice(
+        [](PDEVICE_OBJECT device, PIRP irp) { return ScriptedDriver::passDown(device, irp); }, middle);
     ASSERT_EQ(top->StackSize, 3);
 
     PIRP irp = IoAllocateIrp(top->StackSize, FALSE);
@@ -98,7 +96,8 @@ TEST_F(IrpTest, RoutinesRunForTheOutcomesTheyAskedFor)
         Recorder owner{&log_, "owner", STATUS_MORE_PROCESSING_REQUIRED};
         irp->Tail.Overlay.CurrentStackLocation[0].CompletionRoutine = recordCompletion;
         irp->Tail.Overlay.CurrentStackLocation[0].Context = &owner;
-        irp->Tail.Overlay.CurrentStackLocation[0].Control = SL_INVOKE_ON_SUCCESS | SL_INVOKE_ON_ERROR | SL_INVOKE_ON_CANCEL;
+        irp->Tail.Overlay.CurrentStackLocation[0].Control = SL_INVOKE_ON_SUCCESS | SL_INVOKE_ON_ERROR |
+                                                            SL_INVOKE_ON_CANCEL;
         IoSetNextIrpStackLocation(irp);
         irp->IoStatus.Status = c.status;
         IoCompleteRequest(irp, IO_NO_INCREMENT);
@@ -109,9 +108,8 @@ TEST_F(IrpTest, RoutinesRunForTheOutcomesTheyAskedFor)
 
 TEST_F(IrpTest, MoreProcessingStopsTheWalkUntilTheOwnerCompletesAgain)
 {
-    PDEVICE_OBJECT bottom = driver_.addDevice([](PDEVICE_OBJECT, PIRP irp) {
-        return ScriptedDriver::complete(irp, STATUS_SUCCESS);
-    });
+    PDEVICE_OBJECT bottom = driver_.addDevice(
+        [](PDEVICE_OBJECT, PIRP irp) { return ScriptedDriver::complete(irp, STATUS_SUCCESS); });
     Recorder middleDone{&log_, "middle", STATUS_MORE_PROCESSING_REQUIRED};
     PDEVICE_OBJECT middle = driver_.addDevice(
         [&](PDEVICE_OBJECT device, PIRP irp) {
@@ -128,8 +126,8 @@ TEST_F(IrpTest, MoreProcessingStopsTheWalkUntilTheOwnerCompletesAgain)
     Recorder ownerDone{&log_, "owner", STATUS_MORE_PROCESSING_REQUIRED};
     IoSetCompletionRoutine(irp, recordCompletion, &ownerDone, TRUE, TRUE, TRUE);
     IoCallDriver(middle, irp);
-    EXPECT_EQ(log_, (std::vector<std::string>{"middle with its device", "middle owns it again",
-                                             "owner without a device"}));
+    EXPECT_EQ(log_,
+              (std::vector<std::string>{"middle with its device", "middle owns it again", "owner without a device"}));
     EXPECT_EQ(irp->IoStatus.Status, STATUS_DEVICE_BUSY);
     IoFreeIrp(irp);
 }
@@ -142,9 +140,8 @@ TEST_F(IrpTest, PendingMarkTravelsUpPastLocationsWithoutRoutines)
         held = irp;
         return STATUS_PENDING;
     });
-    PDEVICE_OBJECT middle = driver_.addDevice([](PDEVICE_OBJECT device, PIRP irp) {
-        return ScriptedDriver::passDown(device, irp);
-    }, bottom);
+    PDEVICE_OBJECT middle = driver_.addDevice(
+        [](PDEVICE_OBJECT device, PIRP irp) { return ScriptedDriver::passDown(device, irp); }, bottom);
     PIRP irp = IoAllocateIrp(middle->StackSize, FALSE);
     Recorder ownerDone{&log_, "owner", STATUS_MORE_PROCESSING_REQUIRED};
     IoSetCompletionRoutine(irp, recordCompletion, &ownerDone, TRUE, TRUE, TRUE);
@@ -229,9 +226,8 @@ TEST_F(IrpTest, DeviceControlPacketsAreFinishedAndFreedByTheIoManager)
 TEST_F(IrpTest, BrokenRulesStopTheMachine)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    PDEVICE_OBJECT device = driver_.addDevice([](PDEVICE_OBJECT, PIRP irp) {
-        return ScriptedDriver::complete(irp, STATUS_SUCCESS);
-    });
+    PDEVICE_OBJECT device = driver_.addDevice(
+        [](PDEVICE_OBJECT, PIRP irp) { return ScriptedDriver::complete(irp, STATUS_SUCCESS); });
     // A packet of the test's own, completed with no routine to take it back.
     EXPECT_DEATH(
         {

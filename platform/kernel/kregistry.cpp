@@ -52,14 +52,10 @@ std::optional<std::string> requestedPath(POBJECT_ATTRIBUTES attributes)
 NTSTATUS statusOf(registry::Status s)
 {
     switch (s) {
-    case registry::Status::Ok:
-        return STATUS_SUCCESS;
-    case registry::Status::NotFound:
-        return STATUS_OBJECT_NAME_NOT_FOUND;
-    case registry::Status::Invalid:
-        return STATUS_INVALID_PARAMETER;
-    case registry::Status::Io:
-        break;
+    case registry::Status::Ok: return STATUS_SUCCESS;
+    case registry::Status::NotFound: return STATUS_OBJECT_NAME_NOT_FOUND;
+    case registry::Status::Invalid: return STATUS_INVALID_PARAMETER;
+    case registry::Status::Io: break;
     }
     return STATUS_UNSUCCESSFUL;
 }
@@ -74,8 +70,8 @@ NTSTATUS storeString(const registry::Value &value, PUNICODE_STRING destination)
     if (bytes + sizeof(WCHAR) > 0xFFFF)
         return STATUS_BUFFER_TOO_SMALL;
     if (destination->Buffer == nullptr) {
-        destination->Buffer =
-            static_cast<PWSTR>(ExAllocatePoolWithTag(PagedPool, bytes + sizeof(WCHAR), poolTag("Rtl ")));
+        destination->Buffer = static_cast<PWSTR>(
+            ExAllocatePoolWithTag(PagedPool, bytes + sizeof(WCHAR), poolTag("Rtl ")));
         if (destination->Buffer == nullptr)
             return STATUS_INSUFFICIENT_RESOURCES;
         destination->MaximumLength = static_cast<USHORT>(bytes + sizeof(WCHAR));
@@ -104,21 +100,19 @@ NTSTATUS queryEntry(const std::string &path, const RTL_QUERY_REGISTRY_TABLE &ent
         const auto *data = static_cast<const uint8_t *>(entry.DefaultData);
         value = registry::Value{entry.DefaultType & 0xFFFFFF, {data, data + entry.DefaultLength}};
     }
-    if ((entry.Flags & RTL_QUERY_REGISTRY_TYPECHECK)
-        && value->type != entry.DefaultType >> RTL_QUERY_REGISTRY_TYPECHECK_SHIFT)
+    if ((entry.Flags & RTL_QUERY_REGISTRY_TYPECHECK) &&
+        value->type != entry.DefaultType >> RTL_QUERY_REGISTRY_TYPECHECK_SHIFT)
         return STATUS_OBJECT_TYPE_MISMATCH;
     switch (value->type) {
     case REG_SZ:
-    case REG_EXPAND_SZ:
-        return storeString(*value, static_cast<PUNICODE_STRING>(entry.EntryContext));
+    case REG_EXPAND_SZ: return storeString(*value, static_cast<PUNICODE_STRING>(entry.EntryContext));
     case REG_DWORD:
         if (const auto number = value->asDword()) {
             *static_cast<PULONG>(entry.EntryContext) = *number;
             return STATUS_SUCCESS;
         }
         break;
-    default:
-        break;
+    default: break;
     }
     return STATUS_OBJECT_TYPE_MISMATCH;
 }

@@ -91,7 +91,8 @@ TEST_F(KernelRegistry, QueryValueTellsTheSizeFirst)
     EXPECT_EQ(needed, offsetof(KEY_VALUE_PARTIAL_INFORMATION, Data) + 8);
     std::vector<uint8_t> buffer(needed);
     auto *info = reinterpret_cast<PKEY_VALUE_PARTIAL_INFORMATION>(buffer.data());
-    EXPECT_EQ(ZwQueryValueKey(key, &name, KeyValuePartialInformation, info, needed - 1, &needed), STATUS_BUFFER_OVERFLOW);
+    EXPECT_EQ(ZwQueryValueKey(key, &name, KeyValuePartialInformation, info, needed - 1, &needed),
+              STATUS_BUFFER_OVERFLOW);
     EXPECT_EQ(info->DataLength, 8u);
     EXPECT_EQ(ZwQueryValueKey(key, &name, KeyValuePartialInformation, info, needed, &needed), STATUS_SUCCESS);
     EXPECT_EQ(info->Type, REG_BINARY);

@@ -35,16 +35,19 @@ NTSTATUS refuseRequest(PDEVICE_OBJECT, PIRP irp)
 struct Machine::LoadedDriver {
     DRIVER_OBJECT object{};
     DRIVER_EXTENSION extension{};
-    std::u16string name;        // "\Driver\<service>"
+    std::u16string name;         // "\Driver\<service>"
     std::u16string registryPath; // the service key
     std::u16string service;
     void *library = nullptr;
 };
 
 Machine::Machine(MachineOptions options)
-    : options_(std::move(options)), scheduler_(std::make_unique<Scheduler>(options_.scheduler)),
-      interfaces_(std::make_unique<DeviceInterfaces>()), io_(std::make_unique<IoManager>()),
-      pnp_(std::make_unique<PnpManager>()), power_(std::make_unique<PowerManager>()),
+    : options_(std::move(options)),
+      scheduler_(std::make_unique<Scheduler>(options_.scheduler)),
+      interfaces_(std::make_unique<DeviceInterfaces>()),
+      io_(std::make_unique<IoManager>()),
+      pnp_(std::make_unique<PnpManager>()),
+      power_(std::make_unique<PowerManager>()),
       system_(std::make_unique<KPROCESS>())
 {
     Machine *none = nullptr;

@@ -91,8 +91,7 @@ public:
 private:
     struct LoadedDriver;
 
-    PDRIVER_OBJECT startDriver(const std::string &service, PDRIVER_INITIALIZE entry, void *library,
-                               NTSTATUS &status);
+    PDRIVER_OBJECT startDriver(const std::string &service, PDRIVER_INITIALIZE entry, void *library, NTSTATUS &status);
 
     MachineOptions options_;
     Pool pool_;

@@ -134,15 +134,16 @@ TEST_F(ManagersTest, RequestedPowerIrpsCompleteThroughTheirFunction)
     POWER_STATE d3;
     d3.DeviceState = PowerDeviceD3;
     PIRP irp = nullptr;
-    ASSERT_EQ(PoRequestPowerIrp(physical_, IRP_MN_SET_POWER, d3,
-                                [](PDEVICE_OBJECT device, UCHAR, POWER_STATE state, PVOID context, PIO_STATUS_BLOCK io) {
-                                    auto *r = static_cast<Result *>(context);
-                                    ++r->calls;
-                                    r->status = io->Status;
-                                    r->device = device;
-                                    r->state = state.DeviceState;
-                                },
-                                &result, &irp),
+    ASSERT_EQ(PoRequestPowerIrp(
+                  physical_, IRP_MN_SET_POWER, d3,
+                  [](PDEVICE_OBJECT device, UCHAR, POWER_STATE state, PVOID context, PIO_STATUS_BLOCK io) {
+                      auto *r = static_cast<Result *>(context);
+                      ++r->calls;
+                      r->status = io->Status;
+                      r->device = device;
+                      r->state = state.DeviceState;
+                  },
+                  &result, &irp),
               STATUS_PENDING);
     EXPECT_NE(irp, nullptr);
     EXPECT_EQ(result.calls, 0) << "sent from the scheduler";

@@ -16,38 +16,23 @@ struct Minor {
 Minor minorOf(PnpRequest request)
 {
     switch (request) {
-    case PnpRequest::Start:
-        return {IRP_MN_START_DEVICE, DeviceUsageTypeUndefined, FALSE};
-    case PnpRequest::QueryStop:
-        return {IRP_MN_QUERY_STOP_DEVICE, DeviceUsageTypeUndefined, FALSE};
-    case PnpRequest::CancelStop:
-        return {IRP_MN_CANCEL_STOP_DEVICE, DeviceUsageTypeUndefined, FALSE};
-    case PnpRequest::Stop:
-        return {IRP_MN_STOP_DEVICE, DeviceUsageTypeUndefined, FALSE};
-    case PnpRequest::QueryRemove:
-        return {IRP_MN_QUERY_REMOVE_DEVICE, DeviceUsageTypeUndefined, FALSE};
-    case PnpRequest::CancelRemove:
-        return {IRP_MN_CANCEL_REMOVE_DEVICE, DeviceUsageTypeUndefined, FALSE};
-    case PnpRequest::Remove:
-        return {IRP_MN_REMOVE_DEVICE, DeviceUsageTypeUndefined, FALSE};
-    case PnpRequest::SurpriseRemoval:
-        return {IRP_MN_SURPRISE_REMOVAL, DeviceUsageTypeUndefined, FALSE};
-    case PnpRequest::QueryCapabilities:
-        return {IRP_MN_QUERY_CAPABILITIES, DeviceUsageTypeUndefined, FALSE};
-    case PnpRequest::QueryDeviceState:
-        return {IRP_MN_QUERY_PNP_DEVICE_STATE, DeviceUsageTypeUndefined, FALSE};
-    case PnpRequest::PagingFileAdded:
-        return {IRP_MN_DEVICE_USAGE_NOTIFICATION, DeviceUsageTypePaging, TRUE};
-    case PnpRequest::PagingFileRemoved:
-        return {IRP_MN_DEVICE_USAGE_NOTIFICATION, DeviceUsageTypePaging, FALSE};
-    case PnpRequest::HibernationFileAdded:
-        return {IRP_MN_DEVICE_USAGE_NOTIFICATION, DeviceUsageTypeHibernation, TRUE};
+    case PnpRequest::Start: return {IRP_MN_START_DEVICE, DeviceUsageTypeUndefined, FALSE};
+    case PnpRequest::QueryStop: return {IRP_MN_QUERY_STOP_DEVICE, DeviceUsageTypeUndefined, FALSE};
+    case PnpRequest::CancelStop: return {IRP_MN_CANCEL_STOP_DEVICE, DeviceUsageTypeUndefined, FALSE};
+    case PnpRequest::Stop: return {IRP_MN_STOP_DEVICE, DeviceUsageTypeUndefined, FALSE};
+    case PnpRequest::QueryRemove: return {IRP_MN_QUERY_REMOVE_DEVICE, DeviceUsageTypeUndefined, FALSE};
+    case PnpRequest::CancelRemove: return {IRP_MN_CANCEL_REMOVE_DEVICE, DeviceUsageTypeUndefined, FALSE};
+    case PnpRequest::Remove: return {IRP_MN_REMOVE_DEVICE, DeviceUsageTypeUndefined, FALSE};
+    case PnpRequest::SurpriseRemoval: return {IRP_MN_SURPRISE_REMOVAL, DeviceUsageTypeUndefined, FALSE};
+    case PnpRequest::QueryCapabilities: return {IRP_MN_QUERY_CAPABILITIES, DeviceUsageTypeUndefined, FALSE};
+    case PnpRequest::QueryDeviceState: return {IRP_MN_QUERY_PNP_DEVICE_STATE, DeviceUsageTypeUndefined, FALSE};
+    case PnpRequest::PagingFileAdded: return {IRP_MN_DEVICE_USAGE_NOTIFICATION, DeviceUsageTypePaging, TRUE};
+    case PnpRequest::PagingFileRemoved: return {IRP_MN_DEVICE_USAGE_NOTIFICATION, DeviceUsageTypePaging, FALSE};
+    case PnpRequest::HibernationFileAdded: return {IRP_MN_DEVICE_USAGE_NOTIFICATION, DeviceUsageTypeHibernation, TRUE};
     case PnpRequest::HibernationFileRemoved:
         return {IRP_MN_DEVICE_USAGE_NOTIFICATION, DeviceUsageTypeHibernation, FALSE};
-    case PnpRequest::DumpFileAdded:
-        return {IRP_MN_DEVICE_USAGE_NOTIFICATION, DeviceUsageTypeDumpFile, TRUE};
-    case PnpRequest::DumpFileRemoved:
-        return {IRP_MN_DEVICE_USAGE_NOTIFICATION, DeviceUsageTypeDumpFile, FALSE};
+    case PnpRequest::DumpFileAdded: return {IRP_MN_DEVICE_USAGE_NOTIFICATION, DeviceUsageTypeDumpFile, TRUE};
+    case PnpRequest::DumpFileRemoved: return {IRP_MN_DEVICE_USAGE_NOTIFICATION, DeviceUsageTypeDumpFile, FALSE};
     }
     return {IRP_MN_START_DEVICE, DeviceUsageTypeUndefined, FALSE};
 }
@@ -63,10 +48,22 @@ NTSTATUS signalDone(PDEVICE_OBJECT, PIRP, PVOID context)
 const char *pnpRequestName(PnpRequest request)
 {
     static const char *const names[] = {
-        "Start",           "QueryStop",           "CancelStop",             "Stop",
-        "QueryRemove",     "CancelRemove",        "Remove",                 "SurpriseRemoval",
-        "QueryCapabilities", "QueryDeviceState",  "PagingFileAdded",        "PagingFileRemoved",
-        "HibernationFileAdded", "HibernationFileRemoved", "DumpFileAdded", "DumpFileRemoved",
+        "Start",
+        "QueryStop",
+        "CancelStop",
+        "Stop",
+        "QueryRemove",
+        "CancelRemove",
+        "Remove",
+        "SurpriseRemoval",
+        "QueryCapabilities",
+        "QueryDeviceState",
+        "PagingFileAdded",
+        "PagingFileRemoved",
+        "HibernationFileAdded",
+        "HibernationFileRemoved",
+        "DumpFileAdded",
+        "DumpFileRemoved",
     };
     return names[static_cast<size_t>(request)];
 }

@@ -98,7 +98,10 @@ PVOID ExAllocatePoolWithTag(POOL_TYPE type, SIZE_T bytes, ULONG tag)
     return kernel::Machine::current().pool().allocate(type, bytes, tag);
 }
 
-PVOID ExAllocatePool(POOL_TYPE type, SIZE_T bytes) { return ExAllocatePoolWithTag(type, bytes, kernel::poolTag("None")); }
+PVOID ExAllocatePool(POOL_TYPE type, SIZE_T bytes)
+{
+    return ExAllocatePoolWithTag(type, bytes, kernel::poolTag("None"));
+}
 
 void ExFreePoolWithTag(PVOID block, ULONG tag) { kernel::Machine::current().pool().free(block, tag); }
 

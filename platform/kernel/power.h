@@ -8,8 +8,8 @@
 
 #pragma GCC visibility push(default)
 
-using PREQUEST_POWER_COMPLETE = void (*)(PDEVICE_OBJECT device, UCHAR minorFunction, POWER_STATE state,
-                                         PVOID context, PIO_STATUS_BLOCK ioStatus);
+using PREQUEST_POWER_COMPLETE = void (*)(PDEVICE_OBJECT device, UCHAR minorFunction, POWER_STATE state, PVOID context,
+                                         PIO_STATUS_BLOCK ioStatus);
 
 void PoStartNextPowerIrp(PIRP irp);
 NTSTATUS PoCallDriver(PDEVICE_OBJECT device, PIRP irp);

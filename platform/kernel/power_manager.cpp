@@ -14,8 +14,8 @@ constexpr ULONG requestTag = poolTag("PoRq");
 
 bool gated(const IO_STACK_LOCATION *stack)
 {
-    return stack->MajorFunction == IRP_MJ_POWER
-           && (stack->MinorFunction == IRP_MN_SET_POWER || stack->MinorFunction == IRP_MN_QUERY_POWER);
+    return stack->MajorFunction == IRP_MJ_POWER &&
+           (stack->MinorFunction == IRP_MN_SET_POWER || stack->MinorFunction == IRP_MN_QUERY_POWER);
 }
 
 size_t kindOf(const IO_STACK_LOCATION *stack) { return stack->Parameters.Power.Type == SystemPowerState ? 0 : 1; }
@@ -60,8 +60,9 @@ PIRP powerIrp(PDEVICE_OBJECT top, UCHAR minor, POWER_STATE_TYPE type, POWER_STAT
     } else {
         next->Parameters.Power.Type = type;
         next->Parameters.Power.State = state;
-        next->Parameters.Power.ShutdownType =
-            type == SystemPowerState && state.SystemState != PowerSystemWorking ? PowerActionSleep : PowerActionNone;
+        next->Parameters.Power.ShutdownType = type == SystemPowerState && state.SystemState != PowerSystemWorking
+                                                  ? PowerActionSleep
+                                                  : PowerActionNone;
     }
     return irp;
 }
@@ -134,13 +135,14 @@ NTSTATUS PowerManager::request(PDEVICE_OBJECT physicalDevice, UCHAR minorFunctio
         const std::lock_guard lock(mutex_);
         ++requested_;
     }
-    Machine::current().scheduler().post(minorFunction == IRP_MN_WAIT_WAKE ? "wait-wake request" : "device power request",
+    Machine::current().scheduler().post(minorFunction == IRP_MN_WAIT_WAKE ? "wait-wake request"
+                                                                          : "device power request",
                                         PASSIVE_LEVEL, [this, top, p] { callDriver(top, p); });
     return STATUS_PENDING;
 }
 
-std::future<NTSTATUS> PowerManager::sendAsync(PDEVICE_OBJECT physicalDevice, UCHAR minorFunction,
-                                              POWER_STATE_TYPE type, POWER_STATE state)
+std::future<NTSTATUS> PowerManager::sendAsync(PDEVICE_OBJECT physicalDevice, UCHAR minorFunction, POWER_STATE_TYPE type,
+                                              POWER_STATE state)
 {
     return std::async(std::launch::async, [=, this] {
         const ProcessScope scope(Machine::current().systemProcess());
@@ -261,8 +263,7 @@ void PowerManager::tick(LONGLONG now)
         for (auto &[device, idle] : idle_) {
             // Crossing the time asks; staying past it does not ask again.
             const ULONG before = std::atomic_ref<ULONG>(idle->counter).fetch_add(elapsed);
-            if (before < idle->registration.conservationTime
-                && before + elapsed >= idle->registration.conservationTime)
+            if (before < idle->registration.conservationTime && before + elapsed >= idle->registration.conservationTime)
                 due.emplace_back(device, idle->registration.state);
         }
     }
@@ -306,7 +307,10 @@ void PowerManager::forget(PDEVICE_OBJECT device)
 
 void PoStartNextPowerIrp(PIRP irp) { kernel::Machine::current().power().startNext(irp); }
 
-NTSTATUS PoCallDriver(PDEVICE_OBJECT device, PIRP irp) { return kernel::Machine::current().power().callDriver(device, irp); }
+NTSTATUS PoCallDriver(PDEVICE_OBJECT device, PIRP irp)
+{
+    return kernel::Machine::current().power().callDriver(device, irp);
+}
 
 NTSTATUS PoRequestPowerIrp(PDEVICE_OBJECT physicalDevice, UCHAR minorFunction, POWER_STATE state,
                            PREQUEST_POWER_COMPLETE completion, PVOID context, PIRP *irp)

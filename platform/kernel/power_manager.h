@@ -63,8 +63,7 @@ public:
     NTSTATUS request(PDEVICE_OBJECT physicalDevice, UCHAR minorFunction, POWER_STATE state,
                      PREQUEST_POWER_COMPLETE completion, PVOID context, PIRP *irp);
     POWER_STATE setState(PDEVICE_OBJECT device, POWER_STATE_TYPE type, POWER_STATE state);
-    PULONG registerIdle(PDEVICE_OBJECT physicalDevice, ULONG conservation, ULONG performance,
-                        DEVICE_POWER_STATE state);
+    PULONG registerIdle(PDEVICE_OBJECT physicalDevice, ULONG conservation, ULONG performance, DEVICE_POWER_STATE state);
     // A device that is gone: its records end.
     void forget(PDEVICE_OBJECT device);
     // The machine's clock calls it as time moves.

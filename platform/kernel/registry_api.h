@@ -33,8 +33,8 @@ struct OBJECT_ATTRIBUTES {
 };
 using POBJECT_ATTRIBUTES = OBJECT_ATTRIBUTES *;
 
-inline void InitializeObjectAttributes(POBJECT_ATTRIBUTES attributes, PUNICODE_STRING name, ULONG flags,
-                                       HANDLE root, PVOID security)
+inline void InitializeObjectAttributes(POBJECT_ATTRIBUTES attributes, PUNICODE_STRING name, ULONG flags, HANDLE root,
+                                       PVOID security)
 {
     attributes->Length = sizeof(OBJECT_ATTRIBUTES);
     attributes->RootDirectory = root;
@@ -44,7 +44,11 @@ inline void InitializeObjectAttributes(POBJECT_ATTRIBUTES attributes, PUNICODE_S
     attributes->SecurityQualityOfService = nullptr;
 }
 
-enum KEY_VALUE_INFORMATION_CLASS { KeyValueBasicInformation = 0, KeyValueFullInformation = 1, KeyValuePartialInformation = 2 };
+enum KEY_VALUE_INFORMATION_CLASS {
+    KeyValueBasicInformation = 0,
+    KeyValueFullInformation = 1,
+    KeyValuePartialInformation = 2
+};
 
 struct KEY_VALUE_PARTIAL_INFORMATION {
     ULONG TitleIndex;
@@ -62,8 +66,7 @@ NTSTATUS ZwClose(HANDLE handle);
 // header written) when the buffer is short; resultLength says what fits all.
 NTSTATUS ZwQueryValueKey(HANDLE key, PUNICODE_STRING valueName, KEY_VALUE_INFORMATION_CLASS infoClass,
                          PVOID information, ULONG length, PULONG resultLength);
-NTSTATUS ZwSetValueKey(HANDLE key, PUNICODE_STRING valueName, ULONG titleIndex, ULONG type, PVOID data,
-                       ULONG dataSize);
+NTSTATUS ZwSetValueKey(HANDLE key, PUNICODE_STRING valueName, ULONG titleIndex, ULONG type, PVOID data, ULONG dataSize);
 
 constexpr ULONG RTL_REGISTRY_ABSOLUTE = 0;
 
@@ -73,8 +76,8 @@ constexpr ULONG RTL_QUERY_REGISTRY_DIRECT = 0x00000020;
 constexpr ULONG RTL_QUERY_REGISTRY_TYPECHECK = 0x00000100;
 constexpr ULONG RTL_QUERY_REGISTRY_TYPECHECK_SHIFT = 24;
 
-using PRTL_QUERY_REGISTRY_ROUTINE = NTSTATUS (*)(PWSTR valueName, ULONG valueType, PVOID valueData,
-                                                 ULONG valueLength, PVOID context, PVOID entryContext);
+using PRTL_QUERY_REGISTRY_ROUTINE = NTSTATUS (*)(PWSTR valueName, ULONG valueType, PVOID valueData, ULONG valueLength,
+                                                 PVOID context, PVOID entryContext);
 
 struct RTL_QUERY_REGISTRY_TABLE {
     PRTL_QUERY_REGISTRY_ROUTINE QueryRoutine;

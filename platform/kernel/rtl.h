@@ -57,8 +57,7 @@ NTSTATUS RtlAppendUnicodeStringToString(PUNICODE_STRING destination, PCUNICODE_S
 LONG RtlCompareUnicodeString(PCUNICODE_STRING a, PCUNICODE_STRING b, BOOLEAN caseInsensitive);
 // Characters above 0xFF become '?'. Without allocation, what does not fit
 // the destination's buffer with a terminator is cut (STATUS_BUFFER_OVERFLOW).
-NTSTATUS RtlUnicodeStringToAnsiString(PANSI_STRING destination, PCUNICODE_STRING source,
-                                      BOOLEAN allocateDestination);
+NTSTATUS RtlUnicodeStringToAnsiString(PANSI_STRING destination, PCUNICODE_STRING source, BOOLEAN allocateDestination);
 void RtlFreeUnicodeString(PUNICODE_STRING string);
 void RtlFreeAnsiString(PANSI_STRING string);
 // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", allocated for the caller.

@@ -37,8 +37,13 @@ thread_local KIRQL currentIrql = PASSIVE_LEVEL;
 // Its address names the thread as a spin lock's owner.
 thread_local char threadTag;
 
-enum : UCHAR { EventNotification = 0, EventSynchronization = 1, SemaphoreObject = 5, TimerNotification = 8,
-               TimerSynchronization = 9 };
+enum : UCHAR {
+    EventNotification = 0,
+    EventSynchronization = 1,
+    SemaphoreObject = 5,
+    TimerNotification = 8,
+    TimerSynchronization = 9
+};
 
 ULONG_PTR self() { return reinterpret_cast<ULONG_PTR>(&threadTag); }
 

@@ -50,7 +50,7 @@ enum TIMER_TYPE { NotificationTimer, SynchronizationTimer };
 enum KWAIT_REASON { Executive, Suspended, UserRequest };
 
 struct DISPATCHER_HEADER {
-    UCHAR Type;      // an event, semaphore or timer kind (internal numbering)
+    UCHAR Type; // an event, semaphore or timer kind (internal numbering)
     UCHAR Reserved[3];
     LONG SignalState;
 };

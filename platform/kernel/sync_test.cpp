@@ -186,11 +186,14 @@ TEST_F(ManualMachine, TimersFireTheirCallsOnTheSchedulerWhenDue)
         KIRQL irql = PASSIVE_LEVEL;
     } fired;
     KDPC dpc;
-    KeInitializeDpc(&dpc, [](PKDPC, PVOID context, PVOID, PVOID) {
-        auto *f = static_cast<Fired *>(context);
-        ++f->count;
-        f->irql = KeGetCurrentIrql();
-    }, &fired);
+    KeInitializeDpc(
+        &dpc,
+        [](PKDPC, PVOID context, PVOID, PVOID) {
+            auto *f = static_cast<Fired *>(context);
+            ++f->count;
+            f->irql = KeGetCurrentIrql();
+        },
+        &fired);
     KTIMER timer;
     KeInitializeTimer(&timer);
     EXPECT_FALSE(KeSetTimerEx(&timer, relative(1000ms), 500, &dpc));
@@ -230,10 +233,13 @@ TEST_F(ManualMachine, WorkItemsRunAtPassiveLevelWhenTheTestSays)
     {
         KIRQL old;
         KeRaiseIrql(DISPATCH_LEVEL, &old);
-        IoQueueWorkItem(item, [](PDEVICE_OBJECT d, PVOID context) {
-            static_cast<Ran *>(context)->device = d;
-            static_cast<Ran *>(context)->irql = KeGetCurrentIrql();
-        }, DelayedWorkQueue, &ran);
+        IoQueueWorkItem(
+            item,
+            [](PDEVICE_OBJECT d, PVOID context) {
+                static_cast<Ran *>(context)->device = d;
+                static_cast<Ran *>(context)->irql = KeGetCurrentIrql();
+            },
+            DelayedWorkQueue, &ran);
         KeLowerIrql(old);
     }
     EXPECT_EQ(ran.device, nullptr);

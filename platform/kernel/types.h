@@ -119,8 +119,9 @@ namespace kernel {
 // A pool tag from its four characters as they appear in memory ("Wdm ").
 constexpr ULONG poolTag(const char (&text)[5])
 {
-    return static_cast<ULONG>(static_cast<UCHAR>(text[0])) | static_cast<ULONG>(static_cast<UCHAR>(text[1])) << 8
-           | static_cast<ULONG>(static_cast<UCHAR>(text[2])) << 16 | static_cast<ULONG>(static_cast<UCHAR>(text[3])) << 24;
+    return static_cast<ULONG>(static_cast<UCHAR>(text[0])) | static_cast<ULONG>(static_cast<UCHAR>(text[1])) << 8 |
+           static_cast<ULONG>(static_cast<UCHAR>(text[2])) << 16 |
+           static_cast<ULONG>(static_cast<UCHAR>(text[3])) << 24;
 }
 
 } // namespace kernel

@@ -22,8 +22,8 @@ char fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a
 
 bool validName(std::string_view name, size_t limit)
 {
-    return name.size() <= limit
-           && std::none_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+    return name.size() <= limit &&
+           std::none_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
 }
 
 // Writes the file beside its final place, flushes it to the disk and renames
@@ -351,8 +351,7 @@ std::optional<std::string> parseStore(std::string_view text, Store &store)
         line.remove_prefix(typeEnd + 1);
         const size_t dataEnd = line.find(' ');
         const auto data = unhex(line.substr(0, dataEnd));
-        const std::string_view name =
-            dataEnd == std::string_view::npos ? std::string_view() : line.substr(dataEnd + 1);
+        const std::string_view name = dataEnd == std::string_view::npos ? std::string_view() : line.substr(dataEnd + 1);
         if (!type || !data)
             return fail("malformed value type or data");
         if (!validName(name, maxValueName))

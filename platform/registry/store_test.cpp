@@ -125,8 +125,8 @@ TEST(RegistryViews, KernelAndUserPathsReachTheSameKey)
     ASSERT_EQ(user.setValue("HKLM\\System\\CurrentControlSet\\Services\\Quendel\\Parameters", "DebugSetting",
                             Value::string(u"0-99.3")),
               Status::Ok);
-    const auto kernelPath =
-        registry::KernelView::storePath(u"\\REGISTRY\\Machine\\System\\CurrentControlSet\\Services\\Quendel\\Parameters");
+    const auto kernelPath = registry::KernelView::storePath(
+        u"\\REGISTRY\\Machine\\System\\CurrentControlSet\\Services\\Quendel\\Parameters");
     ASSERT_TRUE(kernelPath);
     EXPECT_EQ(store->value(*kernelPath, "DebugSetting"), Value::string(u"0-99.3"));
 

@@ -19,17 +19,13 @@ NTSTATUS statusOf(USBD_STATUS status)
     if (USBD_SUCCESS(status))
         return STATUS_SUCCESS;
     switch (status) {
-    case USBD_STATUS_CANCELED:
-        return STATUS_CANCELLED;
-    case USBD_STATUS_DEVICE_GONE:
-        return STATUS_DEVICE_NOT_CONNECTED;
+    case USBD_STATUS_CANCELED: return STATUS_CANCELLED;
+    case USBD_STATUS_DEVICE_GONE: return STATUS_DEVICE_NOT_CONNECTED;
     case USBD_STATUS_INVALID_URB_FUNCTION:
     case USBD_STATUS_INVALID_PARAMETER:
     case USBD_STATUS_INVALID_PIPE_HANDLE:
-    case USBD_STATUS_INVALID_CONFIGURATION_DESCRIPTOR:
-        return STATUS_INVALID_PARAMETER;
-    default:
-        return STATUS_UNSUCCESSFUL;
+    case USBD_STATUS_INVALID_CONFIGURATION_DESCRIPTOR: return STATUS_INVALID_PARAMETER;
+    default: return STATUS_UNSUCCESSFUL;
     }
 }
 
@@ -123,8 +119,8 @@ void Port::finish(Transfer &t, USBD_STATUS status, size_t length, std::optional<
         std::erase_if(inFlight_, [&](const std::shared_ptr<Transfer> &p) { return p.get() == &t; });
     }
     length = std::min(length, t.data_.size());
-    if (USBD_SUCCESS(status) && t.in_ && length < t.data_.size() && !(t.flags_ & USBD_SHORT_TRANSFER_OK)
-        && t.urb_->UrbHeader.Function == URB_FUNCTION_BULK_OR_INTERRUPT_TRANSFER)
+    if (USBD_SUCCESS(status) && t.in_ && length < t.data_.size() && !(t.flags_ & USBD_SHORT_TRANSFER_OK) &&
+        t.urb_->UrbHeader.Function == URB_FUNCTION_BULK_OR_INTERRUPT_TRANSFER)
         status = USBD_STATUS_DATA_UNDERRUN;
     PURB urb = t.urb_;
     urb->UrbHeader.Status = status;
@@ -138,8 +134,7 @@ void Port::finish(Transfer &t, USBD_STATUS status, size_t length, std::optional<
     case URB_FUNCTION_VENDOR_DEVICE:
         urb->UrbControlVendorClassRequest.TransferBufferLength = static_cast<ULONG>(length);
         break;
-    default:
-        break;
+    default: break;
     }
     completeIrp(t.irp_, ntStatus.value_or(statusOf(status)));
 }
@@ -230,8 +225,8 @@ USBD_STATUS Port::selectConfiguration(PURB urb)
         device_->configured(0);
         return USBD_STATUS_SUCCESS;
     }
-    if (configuration->bLength < sizeof(USB_CONFIGURATION_DESCRIPTOR)
-        || configuration->wTotalLength < sizeof(USB_CONFIGURATION_DESCRIPTOR))
+    if (configuration->bLength < sizeof(USB_CONFIGURATION_DESCRIPTOR) ||
+        configuration->wTotalLength < sizeof(USB_CONFIGURATION_DESCRIPTOR))
         return USBD_STATUS_INVALID_CONFIGURATION_DESCRIPTOR;
     auto *info = reinterpret_cast<UCHAR *>(&select.Interface);
     const auto *end = reinterpret_cast<UCHAR *>(urb) + select.Hdr.Length;
@@ -241,8 +236,8 @@ USBD_STATUS Port::selectConfiguration(PURB urb)
                                                     : GET_USBD_INTERFACE_SIZE(i->NumberOfPipes);
         if (i->Length < offsetof(USBD_INTERFACE_INFORMATION, Pipes) || i->Length > end - info || i->Length < needed)
             return USBD_STATUS_INVALID_PARAMETER;
-        PUSB_INTERFACE_DESCRIPTOR d = USBD_ParseConfigurationDescriptorEx(configuration, configuration, i->InterfaceNumber,
-                                                                          i->AlternateSetting, -1, -1, -1);
+        PUSB_INTERFACE_DESCRIPTOR d = USBD_ParseConfigurationDescriptorEx(
+            configuration, configuration, i->InterfaceNumber, i->AlternateSetting, -1, -1, -1);
         if (d == nullptr)
             return USBD_STATUS_INVALID_CONFIGURATION_DESCRIPTOR;
         // The interface's endpoints follow it, up to the next interface.
@@ -443,9 +438,7 @@ NTSTATUS Port::power(PIRP irp)
             PoSetPowerState(pdo_, DevicePowerState, stack->Parameters.Power.State);
         }
         break;
-    case IRP_MN_QUERY_POWER:
-        status = options_.queryPowerStatus;
-        break;
+    case IRP_MN_QUERY_POWER: status = options_.queryPowerStatus; break;
     case IRP_MN_POWER_SEQUENCE:
         status = options_.powerSequenceStatus;
         if (NT_SUCCESS(status)) {
@@ -456,8 +449,7 @@ NTSTATUS Port::power(PIRP irp)
             counts->SequenceD3 = sequence_[2];
         }
         break;
-    default:
-        break;
+    default: break;
     }
     PoStartNextPowerIrp(irp);
     irp->IoStatus.Status = status;
@@ -476,9 +468,7 @@ NTSTATUS Port::pnp(PIRP irp)
     case IRP_MN_CANCEL_STOP_DEVICE:
     case IRP_MN_STOP_DEVICE:
     case IRP_MN_QUERY_REMOVE_DEVICE:
-    case IRP_MN_CANCEL_REMOVE_DEVICE:
-        status = STATUS_SUCCESS;
-        break;
+    case IRP_MN_CANCEL_REMOVE_DEVICE: status = STATUS_SUCCESS; break;
     case IRP_MN_QUERY_CAPABILITIES: {
         DEVICE_CAPABILITIES *c = stack->Parameters.DeviceCapabilities.Capabilities;
         if (c->Version < 1 || c->Size < sizeof(DEVICE_CAPABILITIES)) {
@@ -496,9 +486,7 @@ NTSTATUS Port::pnp(PIRP irp)
         status = STATUS_SUCCESS;
         break;
     }
-    case IRP_MN_DEVICE_USAGE_NOTIFICATION:
-        status = options_.usageNotificationStatus;
-        break;
+    case IRP_MN_DEVICE_USAGE_NOTIFICATION: status = options_.usageNotificationStatus; break;
     case IRP_MN_SURPRISE_REMOVAL:
         endAll();
         status = STATUS_SUCCESS;
@@ -518,8 +506,7 @@ NTSTATUS Port::pnp(PIRP irp)
         status = STATUS_SUCCESS;
         break;
     }
-    default:
-        break;
+    default: break;
     }
     irp->IoStatus.Status = status;
     IoCompleteRequest(irp, IO_NO_INCREMENT);

@@ -38,9 +38,9 @@ struct PortOptions {
     // Capabilities the port reports: the device state for each system
     // state, and the states it can wake from (PowerSystemUnspecified and
     // PowerDeviceUnspecified: no wake).
-    DEVICE_POWER_STATE deviceState[PowerSystemMaximum] = {
-        PowerDeviceUnspecified, PowerDeviceD0, PowerDeviceD3, PowerDeviceD3,
-        PowerDeviceD3,          PowerDeviceD3, PowerDeviceD3};
+    DEVICE_POWER_STATE deviceState[PowerSystemMaximum] = {PowerDeviceUnspecified, PowerDeviceD0, PowerDeviceD3,
+                                                          PowerDeviceD3,          PowerDeviceD3, PowerDeviceD3,
+                                                          PowerDeviceD3};
     SYSTEM_POWER_STATE systemWake = PowerSystemUnspecified;
     DEVICE_POWER_STATE deviceWake = PowerDeviceUnspecified;
     // Answers to requests that reach the port.

@@ -290,12 +290,13 @@ TEST_F(BusTest, CapabilitiesAndWaitWake)
         POWER_STATE s;
         s.SystemState = PowerSystemSleeping3;
         PIRP irp = nullptr;
-        PoRequestPowerIrp(pdo, IRP_MN_WAIT_WAKE, s,
-                          [](PDEVICE_OBJECT, UCHAR, POWER_STATE, PVOID context, PIO_STATUS_BLOCK io) {
-                              ++static_cast<Woken *>(context)->calls;
-                              static_cast<Woken *>(context)->status = io->Status;
-                          },
-                          &woken, &irp);
+        PoRequestPowerIrp(
+            pdo, IRP_MN_WAIT_WAKE, s,
+            [](PDEVICE_OBJECT, UCHAR, POWER_STATE, PVOID context, PIO_STATUS_BLOCK io) {
+                ++static_cast<Woken *>(context)->calls;
+                static_cast<Woken *>(context)->status = io->Status;
+            },
+            &woken, &irp);
         machine().scheduler().runAll();
         return irp;
     };

@@ -49,7 +49,12 @@ constexpr ULONG USBD_SHORT_TRANSFER_OK = 2;
 // What a pipe of the selected interface can carry, when nobody asked less.
 constexpr ULONG USBD_DEFAULT_MAXIMUM_TRANSFER_SIZE = 4096;
 
-enum USBD_PIPE_TYPE { UsbdPipeTypeControl = 0, UsbdPipeTypeIsochronous = 1, UsbdPipeTypeBulk = 2, UsbdPipeTypeInterrupt = 3 };
+enum USBD_PIPE_TYPE {
+    UsbdPipeTypeControl = 0,
+    UsbdPipeTypeIsochronous = 1,
+    UsbdPipeTypeBulk = 2,
+    UsbdPipeTypeInterrupt = 3
+};
 
 struct URB_HEADER {
     USHORT Length;
@@ -216,10 +221,10 @@ using PUSBD_INTERFACE_LIST_ENTRY = USBD_INTERFACE_LIST_ENTRY *;
 // and protocol; -1 for any) at or after start, within the configuration's
 // wTotalLength; none when absent or when a descriptor on the way is
 // malformed (shorter than 2 bytes, or running past the end).
-PUSB_INTERFACE_DESCRIPTOR USBD_ParseConfigurationDescriptorEx(PUSB_CONFIGURATION_DESCRIPTOR configuration,
-                                                              PVOID start, LONG interfaceNumber,
-                                                              LONG alternateSetting, LONG interfaceClass,
-                                                              LONG interfaceSubClass, LONG interfaceProtocol);
+PUSB_INTERFACE_DESCRIPTOR USBD_ParseConfigurationDescriptorEx(PUSB_CONFIGURATION_DESCRIPTOR configuration, PVOID start,
+                                                              LONG interfaceNumber, LONG alternateSetting,
+                                                              LONG interfaceClass, LONG interfaceSubClass,
+                                                              LONG interfaceProtocol);
 // The next descriptor of the type at or after start within the buffer.
 PUSB_COMMON_DESCRIPTOR USBD_ParseDescriptors(PVOID buffer, ULONG totalLength, PVOID start, LONG descriptorType);
 // A select-configuration URB (pool, tag "USBD"; freed with ExFreePool) for

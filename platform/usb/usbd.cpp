@@ -35,18 +35,18 @@ PUSB_COMMON_DESCRIPTOR USBD_ParseDescriptors(PVOID buffer, ULONG totalLength, PV
     return nullptr;
 }
 
-PUSB_INTERFACE_DESCRIPTOR USBD_ParseConfigurationDescriptorEx(PUSB_CONFIGURATION_DESCRIPTOR configuration,
-                                                              PVOID start, LONG interfaceNumber,
-                                                              LONG alternateSetting, LONG interfaceClass,
-                                                              LONG interfaceSubClass, LONG interfaceProtocol)
+PUSB_INTERFACE_DESCRIPTOR USBD_ParseConfigurationDescriptorEx(PUSB_CONFIGURATION_DESCRIPTOR configuration, PVOID start,
+                                                              LONG interfaceNumber, LONG alternateSetting,
+                                                              LONG interfaceClass, LONG interfaceSubClass,
+                                                              LONG interfaceProtocol)
 {
     const ULONG total = configuration->wTotalLength;
     PVOID at = start;
     while (PUSB_COMMON_DESCRIPTOR d = USBD_ParseDescriptors(configuration, total, at, USB_INTERFACE_DESCRIPTOR_TYPE)) {
         auto *i = reinterpret_cast<PUSB_INTERFACE_DESCRIPTOR>(d);
-        if (d->bLength >= sizeof(USB_INTERFACE_DESCRIPTOR) && matches(interfaceNumber, i->bInterfaceNumber)
-            && matches(alternateSetting, i->bAlternateSetting) && matches(interfaceClass, i->bInterfaceClass)
-            && matches(interfaceSubClass, i->bInterfaceSubClass) && matches(interfaceProtocol, i->bInterfaceProtocol))
+        if (d->bLength >= sizeof(USB_INTERFACE_DESCRIPTOR) && matches(interfaceNumber, i->bInterfaceNumber) &&
+            matches(alternateSetting, i->bAlternateSetting) && matches(interfaceClass, i->bInterfaceClass) &&
+            matches(interfaceSubClass, i->bInterfaceSubClass) && matches(interfaceProtocol, i->bInterfaceProtocol))
             return i;
         at = reinterpret_cast<UCHAR *>(d) + d->bLength;
     }

@@ -30,7 +30,8 @@ TEST(UsbdParse, FindsTheInterfaceAskedFor)
         ptrdiff_t offset; // -1: none
     };
     const Case cases[] = {
-        {0, 0, -1, 9}, {0, 1, -1, 25}, {1, 0, -1, 34}, {1, 0, 0x0B, 34}, {1, 0, 0xFF, -1}, {2, 0, -1, -1}, {-1, 1, -1, 25},
+        {0, 0, -1, 9},    {0, 1, -1, 25}, {1, 0, -1, 34},  {1, 0, 0x0B, 34},
+        {1, 0, 0xFF, -1}, {2, 0, -1, -1}, {-1, 1, -1, 25},
     };
     for (const auto &k : cases) {
         PUSB_INTERFACE_DESCRIPTOR i = USBD_ParseConfigurationDescriptorEx(d, d, k.number, k.setting, k.cls, -1, -1);

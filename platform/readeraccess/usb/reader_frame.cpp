@@ -57,8 +57,8 @@ std::optional<Command> decodeCommand(ByteView bytes)
 std::optional<Answer> decodeAnswer(ByteView bytes)
 {
     auto payload = payloadOf(bytes, answerHeader, 4);
-    if (!payload || !knownSlot(bytes[0]) || !knownOperation(bytes[1])
-        || bytes[2] > static_cast<uint8_t>(Result::Malformed))
+    if (!payload || !knownSlot(bytes[0]) || !knownOperation(bytes[1]) ||
+        bytes[2] > static_cast<uint8_t>(Result::Malformed))
         return std::nullopt;
     return Answer{static_cast<Slot>(bytes[0]), static_cast<Operation>(bytes[1]), static_cast<Result>(bytes[2]),
                   bytes[3], std::move(*payload)};

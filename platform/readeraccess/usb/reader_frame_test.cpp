@@ -38,7 +38,8 @@ TEST(ReaderFrame, AnythingButExactlyOneFrameIsRefused)
         {"operation zero", {0, 0, 0, 0}},
         {"length past the bytes", {0, 3, 2, 0, 1}},
         {"bytes past the length", {0, 3, 1, 0, 1, 2}},
-        {"length over the largest payload", [] {
+        {"length over the largest payload",
+         [] {
              Bytes b{0, 3, 6, 1};
              b.resize(4 + 262);
              return b;

@@ -193,14 +193,10 @@ private:
         if (!answer || answer->slot != slot_ || answer->operation != operation)
             return QR_E_TRANSMIT;
         switch (answer->result) {
-        case frame::Result::Ok:
-            break;
-        case frame::Result::NoCard:
-            return QR_E_NO_CARD;
-        case frame::Result::NotPowered:
-            return QR_E_NO_SESSION;
-        case frame::Result::Malformed:
-            return QR_E_TRANSMIT;
+        case frame::Result::Ok: break;
+        case frame::Result::NoCard: return QR_E_NO_CARD;
+        case frame::Result::NotPowered: return QR_E_NO_SESSION;
+        case frame::Result::Malformed: return QR_E_TRANSMIT;
         }
         out = std::move(answer->payload);
         if (whole != nullptr)
@@ -230,7 +226,8 @@ public:
             error = QR_E_BACKEND;
             return nullptr;
         }
-        return std::make_unique<UsbSlot>(machine_, opened.handle, role == Role::Card ? frame::Slot::Card : frame::Slot::Sam);
+        return std::make_unique<UsbSlot>(machine_, opened.handle,
+                                         role == Role::Card ? frame::Slot::Card : frame::Slot::Sam);
     }
 
 private:

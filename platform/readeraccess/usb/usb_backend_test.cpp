@@ -7,8 +7,8 @@
 
 #include <cstdlib>
 
-#include "qrtapi_ext.h"
 #include "qrtapi.h"
+#include "qrtapi_ext.h"
 
 namespace {
 

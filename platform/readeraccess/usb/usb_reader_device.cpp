@@ -11,18 +11,31 @@ namespace qrt {
 
 namespace {
 
-const std::vector<uint8_t> deviceDescriptor = {
-    18, 1, 0x00, 0x02, 0xFF, 0, 0, 64,
-    static_cast<uint8_t>(UsbReaderDevice::vendorId & 0xFF), static_cast<uint8_t>(UsbReaderDevice::vendorId >> 8),
-    static_cast<uint8_t>(UsbReaderDevice::productId & 0xFF), static_cast<uint8_t>(UsbReaderDevice::productId >> 8),
-    0x00, 0x01, 0, 0, 0, 1};
+const std::vector<uint8_t> deviceDescriptor = {18,
+                                               1,
+                                               0x00,
+                                               0x02,
+                                               0xFF,
+                                               0,
+                                               0,
+                                               64,
+                                               static_cast<uint8_t>(UsbReaderDevice::vendorId & 0xFF),
+                                               static_cast<uint8_t>(UsbReaderDevice::vendorId >> 8),
+                                               static_cast<uint8_t>(UsbReaderDevice::productId & 0xFF),
+                                               static_cast<uint8_t>(UsbReaderDevice::productId >> 8),
+                                               0x00,
+                                               0x01,
+                                               0,
+                                               0,
+                                               0,
+                                               1};
 
 const std::vector<uint8_t> configurationDescriptor = {
-    9, 2, 39, 0, 1, 1, 0, 0x80, 50,         // one interface, bus powered
-    9, 4, 0, 0, 3, 0xFF, 0, 0, 0,           // interface 0, vendor class
-    7, 5, 0x81, 2, 64, 0, 0,                // bulk IN: the answers
-    7, 5, 0x02, 2, 64, 0, 0,                // bulk OUT
-    7, 5, 0x83, 3, 8, 0, 10,                // interrupt IN
+    9, 2, 39,   0, 1,  1,    0,  0x80, 50, // one interface, bus powered
+    9, 4, 0,    0, 3,  0xFF, 0,  0,    0,  // interface 0, vendor class
+    7, 5, 0x81, 2, 64, 0,    0,            // bulk IN: the answers
+    7, 5, 0x02, 2, 64, 0,    0,            // bulk OUT
+    7, 5, 0x83, 3, 8,  0,    10,           // interrupt IN
 };
 
 } // namespace
@@ -47,7 +60,8 @@ Bytes UsbReaderDevice::answer(ByteView commandFrame)
 {
     const auto command = frame::decodeCommand(commandFrame);
     if (!command)
-        return frame::encode(frame::Answer{frame::Slot::Card, frame::Operation::Status, frame::Result::Malformed, 0, {}});
+        return frame::encode(
+            frame::Answer{frame::Slot::Card, frame::Operation::Status, frame::Result::Malformed, 0, {}});
     Chip &c = chips_[static_cast<size_t>(command->slot)];
     frame::Answer a{command->slot, command->operation, frame::Result::Ok, 0, {}};
     switch (command->operation) {
@@ -56,17 +70,14 @@ Bytes UsbReaderDevice::answer(ByteView commandFrame)
         c.powered = true;
         a.payload = c.chip->atr();
         break;
-    case frame::Operation::PowerOff:
-        c.powered = false;
-        break;
+    case frame::Operation::PowerOff: c.powered = false; break;
     case frame::Operation::Exchange:
         if (!c.powered)
             a.result = frame::Result::NotPowered;
         else
             a.payload = c.chip->transmit(command->payload);
         break;
-    case frame::Operation::Status:
-        break;
+    case frame::Operation::Status: break;
     }
     a.cardStatus = c.powered ? QR_CARD_POWERED : QR_CARD_PRESENT;
     if (a.payload.size() > frame::maxPayload)

@@ -8,11 +8,28 @@ std::vector<uint8_t> configuration(const std::vector<EndpointSpec> &endpoints, u
                                    uint8_t alternateSetting)
 {
     const auto total = static_cast<uint16_t>(9 + 9 + 7 * endpoints.size());
-    std::vector<uint8_t> d = {9, 2, static_cast<uint8_t>(total), static_cast<uint8_t>(total >> 8), 1, 1, 0, 0x80, 50,
-                              9, 4, interfaceNumber, alternateSetting, static_cast<uint8_t>(endpoints.size()), 0xFF, 0, 0, 0};
+    std::vector<uint8_t> d = {9,
+                              2,
+                              static_cast<uint8_t>(total),
+                              static_cast<uint8_t>(total >> 8),
+                              1,
+                              1,
+                              0,
+                              0x80,
+                              50,
+                              9,
+                              4,
+                              interfaceNumber,
+                              alternateSetting,
+                              static_cast<uint8_t>(endpoints.size()),
+                              0xFF,
+                              0,
+                              0,
+                              0};
     for (const auto &e : endpoints) {
-        const uint8_t ep[] = {7, 5, e.address, e.attributes, static_cast<uint8_t>(e.maxPacket),
-                              static_cast<uint8_t>(e.maxPacket >> 8), 0};
+        const uint8_t ep[] = {
+            7, 5, e.address, e.attributes, static_cast<uint8_t>(e.maxPacket), static_cast<uint8_t>(e.maxPacket >> 8),
+            0};
         d.insert(d.end(), std::begin(ep), std::end(ep));
     }
     return d;
@@ -20,8 +37,24 @@ std::vector<uint8_t> configuration(const std::vector<EndpointSpec> &endpoints, u
 
 std::vector<uint8_t> deviceDescriptor(uint16_t vendor, uint16_t product)
 {
-    return {18, 1, 0x10, 0x01, 0xFF, 0, 0, 8, static_cast<uint8_t>(vendor), static_cast<uint8_t>(vendor >> 8),
-            static_cast<uint8_t>(product), static_cast<uint8_t>(product >> 8), 0, 1, 0, 0, 0, 1};
+    return {18,
+            1,
+            0x10,
+            0x01,
+            0xFF,
+            0,
+            0,
+            8,
+            static_cast<uint8_t>(vendor),
+            static_cast<uint8_t>(vendor >> 8),
+            static_cast<uint8_t>(product),
+            static_cast<uint8_t>(product >> 8),
+            0,
+            1,
+            0,
+            0,
+            0,
+            1};
 }
 
 TestDevice::TestDevice()
