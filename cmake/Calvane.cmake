@@ -54,12 +54,15 @@ function(calvane_test name)
     gtest_discover_tests(${discover} PROPERTIES ${props} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
     return()
   endif()
+  # Each property takes one value here: gtest_discover_tests splits lists.
+  # The GUI test main picks the offscreen platform by itself.
+  if(T_FIXTURE)
+    message(FATAL_ERROR "calvane_test(${name}): BOTH_ENGINES takes no FIXTURE")
+  endif()
   gtest_discover_tests(${discover} TEST_SUFFIX /SQLite PROPERTIES ${props}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;CALVANE_TEST_ENGINE=sqlite"
-    FIXTURES_REQUIRED "${T_FIXTURE}")
+    ENVIRONMENT CALVANE_TEST_ENGINE=sqlite)
   gtest_discover_tests(${discover} TEST_SUFFIX /PostgreSQL PROPERTIES ${props}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;CALVANE_TEST_ENGINE=postgresql"
-    FIXTURES_REQUIRED "pg;${T_FIXTURE}")
+    ENVIRONMENT CALVANE_TEST_ENGINE=postgresql FIXTURES_REQUIRED pg)
 endfunction()
 
 # calvane_bench(<name> SOURCES <files...> LIBS <targets...>): built, never run by CTest.
