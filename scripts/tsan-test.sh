@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Runs the tests of the threaded layers (registry, kernel emulation, USB bus,
+# the reader's driver and the usb reader backend) under ThreadSanitizer.
+# BUILD_DIR defaults to build-tsan.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$root/build-tsan}
+targets=(calvane_registry_test calvane_kernel_test calvane_usb_test quendel_generic_test quendel_test qrtapi_usb_test)
+cmake -S "$root" -B "$build" -G Ninja -DCALVANE_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS="-fsanitize=thread" -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread \
+  -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread
+cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
+export TSAN_OPTIONS=halt_on_error=1 QT_QPA_PLATFORM=offscreen
+for t in "${targets[@]}"; do
+  exe=$(find "$build" -name "$t" -type f -perm -u+x | head -1)
+  [ -n "$exe" ] || { echo "tsan-test: $t not built" >&2; exit 1; }
+  "$exe" --gtest_death_test_style=threadsafe
+done
