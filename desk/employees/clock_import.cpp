@@ -28,16 +28,17 @@ qint64 SizeOf(const QString &path)
     return info.exists() ? info.size() : -1;
 }
 
-// The lines of the work file: every ended line, and the unended last one
-// when asked for.
-QList<QByteArray> LinesOf(const QByteArray &bytes, bool withUnended, bool &unendedLeft)
+// The lines of bytes from `from` on: every ended line, and an unended
+// last one when asked for. `end` is where the lines taken end.
+QList<QByteArray> LinesOf(const QByteArray &bytes, qsizetype from, bool withUnended, qsizetype &end)
 {
-    QList<QByteArray> lines = bytes.split('\n');
-    // split gives one piece more than there are line feeds: the unended rest.
-    const QByteArray rest = lines.takeLast();
-    unendedLeft = !rest.isEmpty() && !withUnended;
-    if (!rest.isEmpty() && withUnended)
-        lines.append(rest);
+    const qsizetype lastFeed = bytes.lastIndexOf('\n');
+    end = withUnended ? bytes.size() : std::max(from, lastFeed + 1);
+    if (end <= from)
+        return {};
+    QList<QByteArray> lines = bytes.mid(from, end - from).split('\n');
+    if (lines.last().isEmpty())
+        lines.removeLast();
     for (QByteArray &line : lines)
         if (line.endsWith('\r'))
             line.chop(1);
@@ -66,7 +67,7 @@ Verdict Register(db::Connection &connection, const ClockRecord &record, const QS
     if (time.hour() == out.hour() && time.minute() <= out.minute() + 5)
         return Verdict::Rejected;   // a second punch within the same few minutes
     const std::optional<Lateness> late = CalcBreakLateness(time, out, allowed);
-    CompleteRow(connection, last->erid, time, userId, late ? late->Text() : QString());
+    CompleteRow(connection, last->erid, time, userId, late ? late->Text() : QStringLiteral(""));
     return Verdict::Registered;
 }
 
@@ -119,7 +120,8 @@ ClockPass ClockImport::RunPass(db::Connection &connection, const QString &userId
     if (!core::FileExists(work)) {
         if (const core::FileResult moved = core::RenameFile(transactions, work); !moved)
             FileError(QStringLiteral("The time clock's transaction file cannot be taken over"), moved);
-        lastWorkSize_ = -1;
+        workSize_ = -1;
+        consumed_ = 0;
     }
 
     QFile file(work);
@@ -128,8 +130,11 @@ ClockPass ClockImport::RunPass(db::Connection &connection, const QString &userId
                                  QStringLiteral("The time clock's work file cannot be read: ") + file.errorString());
     const QByteArray bytes = file.readAll();
     file.close();
-    bool unendedLeft = false;
-    const QList<QByteArray> lines = LinesOf(bytes, bytes.size() == lastWorkSize_, unendedLeft);
+    // The file is still when it has not grown since the previous pass: only
+    // then is an unended last line whole, and may the file go.
+    const bool still = bytes.size() == workSize_;
+    qsizetype end = consumed_;
+    const QList<QByteArray> lines = LinesOf(bytes, std::min(consumed_, bytes.size()), still, end);
 
     const BreakDuration allowed = ReadBreakDuration();
     QList<QByteArray> rejects;
@@ -150,13 +155,15 @@ ClockPass ClockImport::RunPass(db::Connection &connection, const QString &userId
     }
     AppendRejects(RejectFileOf(transactions), rejects);
     pass.rejected = int(rejects.size());
+    consumed_ = std::max(consumed_, end);
 
-    if (!unendedLeft && SizeOf(work) == bytes.size()) {
+    if (still && consumed_ == bytes.size() && SizeOf(work) == bytes.size()) {
         if (const core::FileResult removed = core::RemoveFile(work); !removed)
             FileError(QStringLiteral("The time clock's work file cannot be removed"), removed);
-        lastWorkSize_ = -1;
+        workSize_ = -1;
+        consumed_ = 0;
     } else {
-        lastWorkSize_ = SizeOf(work);
+        workSize_ = bytes.size();
     }
     return pass;
 }

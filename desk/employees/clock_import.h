@@ -5,14 +5,15 @@
 // The clock's software appends punches to the transaction file while the
 // desk reads them, so a pass takes the file over first: it renames it to a
 // work file beside it (a work file left by an earlier pass goes first),
-// reads its whole lines (an unended last line only once the file has not
-// grown since the previous pass), applies them in one transaction, writes
-// the lines it did not import to a reject file beside it, and deletes the
-// work file once it has stopped growing. A clock that still writes to the
-// work file after the rename is read again on the next pass. A punch not
-// later than the employee's latest recorded time that day counts as done,
-// so a pass that stopped half-way can run again without booking anything
-// twice.
+// reads the whole lines it has not read yet (an unended last line only
+// once the file has not grown since the previous pass), applies them in one
+// transaction, writes the lines it did not import to a reject file beside
+// it, and deletes the work file once a pass finds it as the previous pass
+// left it. A clock that still writes to the work file after the rename is
+// read on the next pass. A punch not later than the employee's latest
+// recorded time that day counts as done, so a work file read again (after a
+// failed pass, or left over by an earlier run of the program) books nothing
+// twice; its rejected lines may then be written to the reject file twice.
 
 #include "break_settings.h"
 
@@ -51,7 +52,8 @@ public:
     ClockPass RunPass(db::Connection &connection, const QString &userId, const QDate &today);
 
 private:
-    qint64 lastWorkSize_ = -1;
+    qint64 workSize_ = -1;   // the work file's size at the previous pass
+    qint64 consumed_ = 0;    // how much of it has been applied
 };
 
 } // namespace desk
