@@ -240,7 +240,7 @@ void FrmEmployeeProfile::LoadDirectoryEmployees()
     }
 }
 
-void FrmEmployeeProfile::Show(const EmployeeRecord &e, bool trimName)
+void FrmEmployeeProfile::ShowEmployee(const EmployeeRecord &e, bool trimName)
 {
     cboEmpNo.SetText(e.empNo);
     cboEmpName.SetText(trimName ? core::Trim(e.empName) : e.empName);
@@ -309,7 +309,7 @@ void FrmEmployeeProfile::Step(NavigationStep step)
     // Navigation only shows; what it cannot do it leaves undone, silently.
     try {
         if (list_.IsOpen() && Navigate(list_, step))
-            Show(EmployeeOf(list_), false);
+            ShowEmployee(EmployeeOf(list_), false);
     } catch (const core::RuntimeError &) {
     }
 }
@@ -325,7 +325,7 @@ void FrmEmployeeProfile::NumberPick()
             return row[QStringLiteral("empNo")].toString().compare(number, Qt::CaseInsensitive) == 0;
         });
         if ((mode_ == RecordMode::Edit || mode_ == RecordMode::Del) && !list_.Eof())
-            Show(EmployeeOf(list_), true);
+            ShowEmployee(EmployeeOf(list_), true);
     } catch (const core::RuntimeError &e) {
         forms::ShowError(e);
     }

@@ -89,7 +89,7 @@ private:
     void LoadDirectoryEmployees();
     void SetMode(RecordMode mode);
     void CloseLists();
-    void Show(const EmployeeRecord &employee, bool trimName);
+    void ShowEmployee(const EmployeeRecord &employee, bool trimName);
 
     void cmdNew_Click();
     void EditOrDelete(RecordMode mode);

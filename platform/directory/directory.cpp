@@ -61,7 +61,9 @@ std::unique_ptr<LDAP, Unbind> Connect(const Query &query)
     berval anonymous{0, nullptr};
     if (const int rc = ldap_sasl_bind_s(raw, nullptr, LDAP_SASL_SIMPLE, &anonymous, nullptr, nullptr, nullptr);
         rc != LDAP_SUCCESS)
-        Fail(QStringLiteral("The directory server refused the connection"), rc);
+        Fail(rc == LDAP_SERVER_DOWN || rc == LDAP_TIMEOUT ? QStringLiteral("Cannot reach the directory server")
+                                                          : QStringLiteral("The directory server refused an anonymous bind"),
+             rc);
     return ld;
 }
 
