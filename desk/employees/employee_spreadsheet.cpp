@@ -82,9 +82,13 @@ bool ExportEmployees(db::Connection &connection, const QString &path)
     return true;
 }
 
-void ImportEmployees(db::Connection &connection, const QString &path)
+spreadsheet::Table ReadEmployeeSheet(const QString &path)
 {
-    const spreadsheet::Table sheet = spreadsheet::ReadSheet(path, QStringLiteral("employee"));
+    return spreadsheet::ReadSheet(path, QStringLiteral("employee"));
+}
+
+void ImportEmployees(db::Connection &connection, const spreadsheet::Table &sheet)
+{
     std::array<int, Columns.size()> at;
     for (size_t i = 0; i < Columns.size(); ++i) {
         at[i] = sheet.Column(QLatin1String(Columns[i].sheet));
@@ -96,7 +100,8 @@ void ImportEmployees(db::Connection &connection, const QString &path)
     }
     OwnTransaction transaction(connection);
     for (const std::vector<core::Value> &row : sheet.rows) {
-        const auto read = [&](size_t column) { return row[size_t(at[column])].toString(); };
+        // An empty cell is an empty text, never Null.
+        const auto read = [&](size_t column) { return row[size_t(at[column])].toString() + QLatin1String(""); };
         const QString number = read(2);
         if (number.isEmpty())
             continue;

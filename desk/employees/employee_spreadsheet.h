@@ -6,6 +6,10 @@
 
 #include <QString>
 
+namespace spreadsheet {
+class Table;
+}
+
 namespace db {
 class Connection;
 }
@@ -22,12 +26,16 @@ QString ImportFilePath();
 // the writer's and the database's run-time errors.
 bool ExportEmployees(db::Connection &connection, const QString &path);
 
+// The sheet "employee" of the workbook at path. Raises the reader's errors
+// (spreadsheet/workbook.h) for a missing file or sheet and for a file that
+// is no readable workbook.
+spreadsheet::Table ReadEmployeeSheet(const QString &path);
+
 // Adds the sheet's employees that are new and updates those whose number
 // exists, in one transaction: any error leaves the table as it was. A row
 // with an empty number is skipped. The sheet's columns are found by name in
 // any letter case; a sheet with rows but without one of the eight columns
-// raises ItemNotFound (3265). Raises the reader's errors (spreadsheet/
-// workbook.h) for a missing file, sheet or unreadable workbook.
-void ImportEmployees(db::Connection &connection, const QString &path);
+// raises ItemNotFound (3265).
+void ImportEmployees(db::Connection &connection, const spreadsheet::Table &sheet);
 
 } // namespace desk

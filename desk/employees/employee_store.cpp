@@ -46,19 +46,30 @@ QStringList EmployeeNumbers(db::Connection &connection)
     return numbers;
 }
 
+namespace {
+
+// An empty box or cell is stored as an empty text, not as Null.
+core::Value Text(const QString &text)
+{
+    return text.isNull() ? core::Value(QLatin1String("")) : core::Value(text);
+}
+
+} // namespace
+
 void InsertEmployee(db::Connection &connection, const EmployeeRecord &e)
 {
     connection.Execute(QStringLiteral("INSERT INTO Employee (empNo, empName, empBadge, empDept, empEmail, empHP, "
                                       "empPhone, empVehicleNo) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                       {e.empNo, e.empName, e.empBadge, e.empDept, e.empEmail, e.empHP, e.empPhone, e.empVehicleNo});
+                       {Text(e.empNo), Text(e.empName), Text(e.empBadge), Text(e.empDept), Text(e.empEmail),
+                        Text(e.empHP), Text(e.empPhone), Text(e.empVehicleNo)});
 }
 
 bool UpdateEmployee(db::Connection &connection, const EmployeeRecord &e)
 {
     return connection.Execute(QStringLiteral("UPDATE Employee SET empName = ?, empBadge = ?, empDept = ?, "
                                              "empEmail = ?, empHP = ?, empPhone = ?, empVehicleNo = ? WHERE empNo = ?"),
-                              {e.empName, e.empBadge, e.empDept, e.empEmail, e.empHP, e.empPhone, e.empVehicleNo,
-                               e.empNo}) > 0;
+                              {Text(e.empName), Text(e.empBadge), Text(e.empDept), Text(e.empEmail), Text(e.empHP),
+                               Text(e.empPhone), Text(e.empVehicleNo), e.empNo}) > 0;
 }
 
 bool HasTrackingRows(db::Connection &connection, const QString &empNo)

@@ -11,6 +11,7 @@
 #include "core/text.h"
 #include "db/connection.h"
 #include "forms/msgbox.h"
+#include "spreadsheet/workbook.h"
 
 namespace desk {
 
@@ -473,9 +474,9 @@ void FrmEmployeeProfile::cmdImport_Click()
     if (forms::MsgBox(QStringLiteral("Are you sure you want import employee data from excel file?"),
                       forms::vbYesNo + forms::vbQuestion) == forms::vbNo)
         return;
+    std::optional<spreadsheet::Table> sheet;
     try {
-        ImportEmployees(DbConnection(), ImportFilePath());
-        forms::MsgBox(QStringLiteral("Loading Process Completed!"), forms::vbExclamation);
+        sheet = ReadEmployeeSheet(ImportFilePath());
     } catch (const core::RuntimeError &e) {
         if (e.number() == core::errors::ErrorsOccurred)
             forms::MsgBox(QStringLiteral("Please make sure the source file named employee.xls is stored under the "
@@ -485,6 +486,13 @@ void FrmEmployeeProfile::cmdImport_Click()
             forms::MsgBox(QStringLiteral("Wrong Excel file version detected."), forms::vbExclamation);
         else
             forms::ShowError(e);
+        return;
+    }
+    try {
+        ImportEmployees(DbConnection(), *sheet);
+        forms::MsgBox(QStringLiteral("Loading Process Completed!"), forms::vbExclamation);
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
     }
 }
 
