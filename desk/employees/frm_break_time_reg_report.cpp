@@ -41,6 +41,7 @@ FrmBreakTimeRegReport::FrmBreakTimeRegReport() : forms::Window(QStringLiteral("F
     CmdOK.Move(3120, 3960, 1095, 420);
     CmdCancel.Move(4320, 3960, 1095, 420);
 
+    optAll.SetValue(true);   // before its handler: no field is chosen yet
     chkAddPmter.Click = [this] { chkAddPmter_Click(); };
     Appcombo.Click = [this] { Appcombo_Click(); };
     optAll.Click = [this] { Option_Click(false); };
@@ -53,7 +54,6 @@ void FrmBreakTimeRegReport::Form_Load()
 {
     for (const QString &field : Fields)
         Appcombo.AddItem(field);
-    optAll.SetValue(true);
     ShowRange(false);
     chkAddPmter_Click();
     DTPTo.SetValue(core::Today());
@@ -94,9 +94,6 @@ void FrmBreakTimeRegReport::Appcombo_Click()
 void FrmBreakTimeRegReport::Option_Click(bool range)
 {
     if (Appcombo.ListIndex() < 0) {
-        // At load the option is set before any field can be chosen.
-        if (!IsLoaded())
-            return;
         forms::MsgBox(QStringLiteral("Please Select your option!"), forms::vbExclamation);
         if (Appcombo.CanFocus())
             Appcombo.SetFocus();
