@@ -47,27 +47,37 @@ QList<QByteArray> LinesOf(const QByteArray &bytes, qsizetype from, bool withUnen
 
 enum class Verdict { Registered, Done, Rejected };
 
-// The rules for one accepted record of today.
+// The rules for one accepted record of today, over the employee's rows of
+// the day.
 Verdict Register(db::Connection &connection, const ClockRecord &record, const QString &userId, const QDate &today,
                  const BreakDuration &allowed)
 {
     const QString &staff = *record.staffNo;
     const QTime time = ParseClockText(*record.time);
     const QString mode = *record.mode;
-    if (const QTime latest = LatestRecordedTime(connection, staff, today); latest.isValid() && time <= latest)
+    const std::vector<TrackingRow> rows = DayRows(connection, staff, today);
+    QTime latest;
+    bool breakDone = false;
+    for (const TrackingRow &row : rows) {
+        for (const core::Value *t : {&row.timeOut, &row.timeIn})
+            if (!t->isNull() && (!latest.isValid() || t->toTime() > latest))
+                latest = t->toTime();
+        breakDone = breakDone || (row.trackingCode == BreakCode && !row.timeIn.isNull() && !row.timeOut.isNull());
+    }
+    if (latest.isValid() && time <= latest)
         return Verdict::Done;
-    if (mode == BreakCode && CompletedBreaks(connection, staff, today) > 0)
+    if (mode == BreakCode && breakDone)
         return Verdict::Rejected;
-    const std::optional<TrackingRow> last = LatestRow(connection, staff, today, QString());
-    if (!last || !last->timeIn.isNull()) {
+    if (rows.empty() || !rows.back().timeIn.isNull()) {
         InsertTimeOut(connection, staff, today, time, mode, core::Value());
         return Verdict::Registered;
     }
-    const QTime out = last->timeOut.toTime();
+    const TrackingRow &last = rows.back();
+    const QTime out = last.timeOut.toTime();
     if (time.hour() == out.hour() && time.minute() <= out.minute() + 5)
         return Verdict::Rejected;   // a second punch within the same few minutes
     const std::optional<Lateness> late = CalcBreakLateness(time, out, allowed);
-    CompleteRow(connection, last->erid, time, userId, late ? late->Text() : QStringLiteral(""));
+    CompleteRow(connection, last.erid, time, userId, late ? late->Text() : QStringLiteral(""));
     return Verdict::Registered;
 }
 

@@ -40,14 +40,14 @@ std::optional<TrackingRow> LatestRow(db::Connection &connection, const QString &
                    {empNo, day, code});
 }
 
-qint64 InsertTimeOut(db::Connection &connection, const QString &empNo, const QDate &day, const QTime &timeOut,
+void InsertTimeOut(db::Connection &connection, const QString &empNo, const QDate &day, const QTime &timeOut,
                      const QString &code, const core::Value &keyedBy, const core::Value &purpose,
                      const core::Value &approveBy)
 {
-    return connection.InsertReturningKey(
+    connection.Execute(
         QStringLiteral("INSERT INTO EmpRegistration (empNo, Date, timeOUT, KeyedBy, trackingCode, Purpose, approveBy) "
                        "VALUES (?, ?, ?, ?, ?, ?, ?)"),
-        {empNo, day, timeOut, keyedBy, code, purpose, approveBy}, QStringLiteral("ERID"));
+        {empNo, day, timeOut, keyedBy, code, purpose, approveBy});
 }
 
 void CompleteRow(db::Connection &connection, qint64 erid, const QTime &timeIn, const QString &keyedBy,
@@ -70,30 +70,16 @@ void CompleteExitPermit(db::Connection &connection, qint64 erid, const QTime &ti
                        {timeIn, keyedBy, purpose, approveBy, erid});
 }
 
-qint64 CompletedBreaks(db::Connection &connection, const QString &empNo, const QDate &day)
-{
-    return connection
-        .ExecuteScalar(QStringLiteral("SELECT COUNT(*) FROM EmpRegistration WHERE empNo = ? AND Date = ? AND "
-                                      "trackingCode = ? AND timein IS NOT NULL AND timeOUT IS NOT NULL"),
-                       {empNo, day, BreakCode})
-        .toLong();
-}
-
-QTime LatestRecordedTime(db::Connection &connection, const QString &empNo, const QDate &day)
+std::vector<TrackingRow> DayRows(db::Connection &connection, const QString &empNo, const QDate &day)
 {
     db::Recordset rs;
-    rs.Open(QStringLiteral("SELECT MAX(timeOUT), MAX(timein) FROM EmpRegistration WHERE empNo = ? AND Date = ?"),
-            {empNo, day}, connection, db::CursorType::ForwardOnly, db::LockType::ReadOnly);
-    QTime latest;
-    for (int column = 0; column < 2 && !rs.Eof(); ++column) {
-        const core::Value &v = rs.Field(column);
-        if (v.isNull())
-            continue;
-        const QTime t = v.isText() ? QTime::fromString(v.toString(), Qt::ISODate) : v.toTime();
-        if (t.isValid() && (!latest.isValid() || t > latest))
-            latest = t;
-    }
-    return latest;
+    rs.Open(RowColumns + QStringLiteral("WHERE empNo = ? AND Date = ? ORDER BY ERID"), {empNo, day}, connection,
+            db::CursorType::ForwardOnly, db::LockType::ReadOnly);
+    std::vector<TrackingRow> rows;
+    for (qint64 row = 0; row < rs.RecordCount(); ++row)
+        rows.push_back(TrackingRow{rs.ValueAt(row, 0).toLong(), rs.ValueAt(row, 1).toString(), rs.ValueAt(row, 2),
+                                   rs.ValueAt(row, 3), rs.ValueAt(row, 4), rs.ValueAt(row, 5), rs.ValueAt(row, 6)});
+    return rows;
 }
 
 } // namespace desk

@@ -12,6 +12,7 @@
 #include <QTime>
 
 #include <optional>
+#include <vector>
 
 namespace db {
 class Connection;
@@ -39,8 +40,8 @@ std::optional<TrackingRow> FirstBreak(db::Connection &connection, const QString 
 std::optional<TrackingRow> LatestRow(db::Connection &connection, const QString &empNo, const QDate &day,
                                      const QString &code);
 
-// Adds an open row; returns its ERID.
-qint64 InsertTimeOut(db::Connection &connection, const QString &empNo, const QDate &day, const QTime &timeOut,
+// Adds an open row.
+void InsertTimeOut(db::Connection &connection, const QString &empNo, const QDate &day, const QTime &timeOut,
                      const QString &code, const core::Value &keyedBy, const core::Value &purpose = {},
                      const core::Value &approveBy = {});
 
@@ -51,11 +52,8 @@ void CompleteRow(db::Connection &connection, qint64 erid, const QTime &timeIn, c
 void CompleteExitPermit(db::Connection &connection, qint64 erid, const QTime &timeIn, const QString &keyedBy,
                         const QString &purpose, const QString &approveBy);
 
-// The employee's completed breaks of the day.
-qint64 CompletedBreaks(db::Connection &connection, const QString &empNo, const QDate &day);
+// Every row of the employee's day, in ERID order.
+std::vector<TrackingRow> DayRows(db::Connection &connection, const QString &empNo, const QDate &day);
 
-// The latest time the employee's rows of the day hold, out or in; invalid
-// when there is none.
-QTime LatestRecordedTime(db::Connection &connection, const QString &empNo, const QDate &day);
 
 } // namespace desk
