@@ -145,6 +145,9 @@ void FrmBreakTimeRegistration::layOut()
     cmdOK_Exit.Move(3240, 270, 1575, 420);
     cmdCancel_Exit.Move(4920, 270, 1575, 420);
 
+    // "Late:" shows only with a late break.
+    lblLatePenalty.SetVisible(false);
+    lblLatePenalty2.SetVisible(false);
     for (forms::TextBox *box : {&txtEmpName, &txtTimeOut, &txtTimeIn, &txtKeyedBy, &txtEmpName_Exit, &txtTimeOut_Exit,
                                 &txtTimeIn_Exit, &txtKeyedBy_Exit})
         box->SetLocked(true);
@@ -246,6 +249,7 @@ void FrmBreakTimeRegistration::LookupBreak()
         if (const std::optional<core::Value> name = EmployeeName(DbConnection(), number))
             txtEmpName.SetText(name->toString());
         const std::optional<TrackingRow> row = FirstBreak(DbConnection(), number, day);
+        lblLatePenalty.SetVisible(false);
         lblLatePenalty2.SetVisible(false);
         if (!row) {
             txtTimeIn.SetText(QString());
@@ -317,6 +321,7 @@ void FrmBreakTimeRegistration::cmdOK_Click()
         } else {
             const QTime in = ParseClockText(txtTimeIn.Text());
             const std::optional<Lateness> late = CalcBreakLateness(in, row->timeOut.toTime(), ReadBreakDuration());
+            lblLatePenalty.SetVisible(late.has_value());
             lblLatePenalty2.SetVisible(late.has_value());
             if (late)
                 lblLatePenalty2.SetCaption(late->Text());
