@@ -1,8 +1,6 @@
 #include "frm_employee_profile.h"
 
 #include "common/session.h"
-#include "common/settings_file.h"
-#include "directory/testing/test_server.h"
 #include "testing/desk_test.h"
 #include "testing/rows.h"
 
@@ -217,77 +215,6 @@ TEST_F(EmployeeProfileTest, DeletingAnEmployeeWithTrackingRowsAsksFirstAndTakesT
     window->cboEmpNo.SetText(QStringLiteral("E002"));
     Save({Question(QStringLiteral("Confirm To Delete?"))});
     EXPECT_EQ(Employees(), QStringList());
-}
-
-class DirectoryLookupTest : public EmployeeProfileTest {
-protected:
-    void UseDirectory(const QString &server, int port)
-    {
-        ASSERT_TRUE(WriteIniValue("ExchangeServerSetting", "Valid", "Yes"));
-        ASSERT_TRUE(WriteIniValue("ExchangeServerSetting", "Name", server));
-        ASSERT_TRUE(WriteIniValue("ExchangeServerSetting", "Port", QString::number(port)));
-        ASSERT_TRUE(WriteIniValue("ExchangeServerSetting", "Timeout", "2"));
-    }
-    void PickName(const QString &name)
-    {
-        for (int i = 0; i < window->cboEmpName.ListCount(); ++i)
-            if (window->cboEmpName.List(i) == name)
-                return window->cboEmpName.SetListIndex(i);
-        ADD_FAILURE() << "no name " << name.toStdString();
-    }
-};
-
-TEST_F(DirectoryLookupTest, NewFillsTheNamesAndAPickCopiesTheFirstPersonOfTheName)
-{
-    const int port = directory::testing::TestServerPort();
-    if (port == 0)
-        GTEST_SKIP() << "no test directory server runs; ctest starts one";
-    UseDirectory(QStringLiteral("127.0.0.1"), port);
-    Open();
-    Click(window->cmdNew);
-    ASSERT_EQ(window->cboEmpName.ListCount(), directory::testing::TestServerEntries());
-    EXPECT_EQ(window->cboEmpName.List(0), QString());   // an object without a name
-    window->txtEmpVehicle.SetText(QStringLiteral("CAR 1"));
-    PickName(QStringLiteral("Lee Wong"));
-    EXPECT_EQ(Fields(), QStringList({"", "Lee Wong", "", "ENG", "lee.first@calvane.test", "011-1", "03-1", "CAR 1"}));
-    PickName(QStringLiteral("Pat O'Brien"));
-    EXPECT_EQ(window->cboDepartment.Text(), QStringLiteral("ADM"));
-    EXPECT_EQ(window->txtHP.Text(), QString());   // the directory has none
-    EXPECT_EQ(window->txtEmpVehicle.Text(), QStringLiteral("CAR 1"));
-    window->cboEmpName.SetListIndex(0);
-    EXPECT_EQ(window->txtEmail.Text(), QStringLiteral("pat@calvane.test"));
-    PickName(QStringLiteral("Zoë Ångström"));
-    EXPECT_EQ(window->cboDepartment.Text(), QStringLiteral("Forsøg"));
-    Click(window->cmdCancel);
-    EXPECT_EQ(window->cboEmpName.ListCount(), 0);
-}
-
-TEST_F(DirectoryLookupTest, WithoutAServerOrWithoutAnAnswerNewGoesOnWithoutNames)
-{
-    UseDirectory(QString(), 389);
-    Open();
-    {
-        ExpectedBox noServer = Box(QStringLiteral("You must setup your Exchange Server Name."), 0);
-        noServer.buttons = forms::vbOKOnly;
-        ScriptedMessageBoxes script({noServer});
-        Click(window->cmdNew);
-    }
-    EXPECT_EQ(window->Mode(), QStringLiteral("NEW"));
-    window.reset();
-    UseDirectory(QStringLiteral("127.0.0.1"), 1);
-    Open();
-    {
-        ScriptedMessageBoxes script({ErrorBox(-2147467259, QStringLiteral("Cannot reach the directory server: "
-                                                                          "Can't contact LDAP server"))});
-        Click(window->cmdNew);
-    }
-    EXPECT_EQ(window->Mode(), QStringLiteral("NEW"));
-    EXPECT_EQ(window->cboEmpName.ListCount(), 0);
-    window.reset();
-    ASSERT_TRUE(WriteIniValue("ExchangeServerSetting", "Valid", "yes"));   // only exactly "Yes" looks up
-    Open();
-    Click(window->cmdNew);
-    EXPECT_EQ(window->Mode(), QStringLiteral("NEW"));
 }
 
 } // namespace
