@@ -15,6 +15,7 @@
 #include "db/recordset.h"
 #include "forms/testing.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 namespace desk::testing {
@@ -115,6 +116,18 @@ TEST_F(ClockImportTest, APassBooksTodaysPunchesByTheClockRulesAndShowsThem)
     EXPECT_EQ(window.grdEmpRegistration.TextMatrix(0, 1), QStringLiteral("123"));
     EXPECT_EQ(window.grdEmpRegistration.TextMatrix(2, 2), QStringLiteral("10:00:00 AM"));
     EXPECT_EQ(forms::testing::CaptionsThatDoNotFit(window), QStringList());
+}
+
+TEST_F(ClockImportTest, TheWindowRunsAPassWhenItBecomesActive)
+{
+    Append({Punch("123", "0900", '1')});
+    FrmBreakTimeRegistrationAuto window;
+    window.Show();
+    window.activateWindow();
+    for (int i = 0; i < 50 && Rows().isEmpty(); ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(Rows(), QStringList({"123 1 09:00- null null"}));
+    EXPECT_EQ(window.grdEmpRegistration.Rows(), 1);
 }
 
 TEST_F(ClockImportTest, AMissingFileIsSaidOnceAndABadLayoutOnEveryPassWithoutLosingPunches)
