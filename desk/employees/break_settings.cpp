@@ -74,10 +74,7 @@ QString GetLocation(int which)
     return ReadIniValue(QStringLiteral("ClockSetting"), QLatin1String(Keys[which]), value) ? value : QString();
 }
 
-QString ClockText(const QTime &time)
-{
-    return time.toString(QStringLiteral("hh:mm:ss AP"));
-}
+QString ClockText(const QTime &time) { return time.toString(QStringLiteral("hh:mm:ss AP")); }
 
 QTime ParseClockText(const QString &text)
 {

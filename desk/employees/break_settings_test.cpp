@@ -16,8 +16,8 @@ TEST(BreakLatenessTest, ABreakIsLateByWhatItTookBeyondTheAllowedLength)
         {{0, 5}, QTime(9, 0), QTime(9, 5), std::nullopt},
         {{0, 5}, QTime(9, 0), QTime(9, 6), QStringLiteral("0 hr 01 min")},
         {{0, 5}, QTime(9, 0), QTime(10, 10), QStringLiteral("1 hr 05 min")},
-        {{0, 5}, QTime(9, 6), QTime(9, 0), QStringLiteral("0 hr 01 min")},   // either order
-        {{0, 5}, QTime(10, 0, 59), QTime(10, 6, 0), QStringLiteral("0 hr 01 min")},   // whole minutes
+        {{0, 5}, QTime(9, 6), QTime(9, 0), QStringLiteral("0 hr 01 min")},          // either order
+        {{0, 5}, QTime(10, 0, 59), QTime(10, 6, 0), QStringLiteral("0 hr 01 min")}, // whole minutes
         {{0, 0}, QTime(9, 0), QTime(9, 1), QStringLiteral("0 hr 01 min")},
         {{0, 0}, QTime(9, 0), QTime(9, 0, 59), std::nullopt},
         {{2, 30}, QTime(8, 0), QTime(10, 30), std::nullopt},
@@ -66,9 +66,9 @@ TEST_F(BreakSettingsTest, OnlyAnExactYesOpensTheManualWindow)
 {
     EXPECT_EQ(GetEntryTypeMethod(), QString());
     EXPECT_EQ(EmployeeTrackingWindow(), QStringLiteral("FrmBreakTimeRegistrationAuto"));
-    for (const auto &[value, window] : {std::pair{"Yes", "FrmBreakTimeRegistration"},
-                                        std::pair{"yes", "FrmBreakTimeRegistrationAuto"},
-                                        std::pair{"No", "FrmBreakTimeRegistrationAuto"}}) {
+    for (const auto &[value, window] :
+         {std::pair{"Yes", "FrmBreakTimeRegistration"}, std::pair{"yes", "FrmBreakTimeRegistrationAuto"},
+          std::pair{"No", "FrmBreakTimeRegistrationAuto"}}) {
         Set("BreakTimeEntryTypeSetting", "Manual", QLatin1String(value));
         EXPECT_EQ(EmployeeTrackingWindow(), QLatin1String(window)) << value;
     }

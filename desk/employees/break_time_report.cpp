@@ -9,8 +9,8 @@ namespace desk {
 namespace {
 
 struct FieldColumns {
-    const char *values;   // the statement that offers the values
-    const char *column;   // the column the range applies to
+    const char *values; // the statement that offers the values
+    const char *column; // the column the range applies to
 };
 
 const FieldColumns &ColumnsOf(ReportField field)
@@ -110,7 +110,9 @@ report::Design BreakTimeDate()
     design.AddSection(Kind::ReportFooter, QStringLiteral("ReportFooter"), 0);
 
     for (const ReportColumn &c : Columns)
-        design.TextBox(QLatin1String(c.box)).SetDataField(QLatin1String(c.field)).SetDataFormat(QLatin1String(c.format));
+        design.TextBox(QLatin1String(c.box))
+            .SetDataField(QLatin1String(c.field))
+            .SetDataFormat(QLatin1String(c.format));
     return design;
 }
 

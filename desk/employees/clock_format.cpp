@@ -23,7 +23,8 @@ bool IsToken(const QString &token, const char *name)
 int ActivePort(const QString &commFile)
 {
     for (int port = 1; port <= LastPort; ++port)
-        if (ReadIniFileValue(commFile, QStringLiteral("COM%1").arg(port), QStringLiteral("Active")) == QLatin1String("1"))
+        if (ReadIniFileValue(commFile, QStringLiteral("COM%1").arg(port), QStringLiteral("Active")) ==
+            QLatin1String("1"))
             return port;
     return LastPort + 1;
 }
@@ -31,7 +32,9 @@ int ActivePort(const QString &commFile)
 ClockFormat getFileFormat(const QString &commFile, const QString &formatFile)
 {
     const QString section = QStringLiteral("Format%1").arg(ActivePort(commFile));
-    const auto value = [&](const char *key) { return core::Trim(ReadIniFileValue(formatFile, section, QLatin1String(key))); };
+    const auto value = [&](const char *key) {
+        return core::Trim(ReadIniFileValue(formatFile, section, QLatin1String(key)));
+    };
     ClockFormat format;
     const QString layout = value("SaveFormat");
     if (layout.isEmpty()) {
@@ -74,7 +77,8 @@ ClockFormat getFileFormat(const QString &commFile, const QString &formatFile)
             field.Suffix = value("ReaderNoSuffix");
             if ((length = width("ReaderNoLen")))
                 *length += int(field.Prefix.size() + field.Suffix.size());
-        } else if (IsToken(token, "SPACE") || core::Trim(token).left(3).compare(QLatin1String("NUM"), Qt::CaseInsensitive) == 0) {
+        } else if (IsToken(token, "SPACE") ||
+                   core::Trim(token).left(3).compare(QLatin1String("NUM"), Qt::CaseInsensitive) == 0) {
             length = 1;
         }
         if (!length || *length > LongestField) {

@@ -15,7 +15,7 @@ namespace desk {
 // The layout of the active port, or what is wrong with the files.
 struct ClockFormat {
     std::vector<TimeField> fields;
-    QString error;   // "" when the layout is usable
+    QString error; // "" when the layout is usable
 };
 
 // The active port: the first of sections COM1 to COM14 of the

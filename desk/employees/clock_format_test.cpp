@@ -18,7 +18,8 @@ protected:
     }
     ClockFormat Format(const QByteArray &formatIni, const QByteArray &commIni = "[COM1]\nActive=1\n")
     {
-        return getFileFormat(Write(QStringLiteral("comm.ini"), commIni), Write(QStringLiteral("format.ini"), formatIni));
+        return getFileFormat(Write(QStringLiteral("comm.ini"), commIni),
+                             Write(QStringLiteral("format.ini"), formatIni));
     }
 };
 
@@ -44,9 +45,10 @@ TEST_F(ClockFormatTest, ARecordIsCutByTheLayoutOfTheActivePort)
 
 TEST_F(ClockFormatTest, TokensTakeTheirWidthsButOnlyExactNamesKeepValues)
 {
-    const ClockFormat format = Format("[Format1]\nSaveFormat=Mode:NUM2:NUMBER:OTHER:SPACE:CARDNO:STAFFNO:READERNO:MODE\n"
-                                      "StaffNoPrefix=AB\nStaffNoLen=5\nStaffNoPadding=0\nModeLen=2\n"
-                                      "ReaderNoPreffix=R\nReaderNoSuffix=#\nReaderNoLen=2\n");
+    const ClockFormat format = Format(
+        "[Format1]\nSaveFormat=Mode:NUM2:NUMBER:OTHER:SPACE:CARDNO:STAFFNO:READERNO:MODE\n"
+        "StaffNoPrefix=AB\nStaffNoLen=5\nStaffNoPadding=0\nModeLen=2\n"
+        "ReaderNoPreffix=R\nReaderNoSuffix=#\nReaderNoLen=2\n");
     ASSERT_EQ(format.error, QString());
     std::vector<short> widths;
     for (const TimeField &f : format.fields)
@@ -55,7 +57,7 @@ TEST_F(ClockFormatTest, TokensTakeTheirWidthsButOnlyExactNamesKeepValues)
     const ClockRecord r = ParseClockRecord(QStringLiteral("xx-- 999999AB00123R07#2"), format.fields);
     EXPECT_EQ(r.staffNo, QStringLiteral("123"));
     EXPECT_EQ(r.readerNo, QStringLiteral("R07#"));
-    EXPECT_EQ(r.mode, QStringLiteral("2"));   // the exact token's value, not "xx"
+    EXPECT_EQ(r.mode, QStringLiteral("2")); // the exact token's value, not "xx"
     EXPECT_EQ(StripStaffNo(QStringLiteral("AB00123"), QStringLiteral("AB"), {}, {}), QStringLiteral("00123"));
     EXPECT_EQ(StripStaffNo(QStringLiteral("0000"), {}, {}, QStringLiteral("0")), QString());
     EXPECT_EQ(StripStaffNo(QStringLiteral("1"), QStringLiteral("AB"), QStringLiteral("CD"), {}), QString());
@@ -67,18 +69,24 @@ TEST_F(ClockFormatTest, DatesAndTimesReadOnlyWhatTheirDigitsForm)
         const char *text, *pattern;
         QDate date;
     } dates[] = {
-        {"17/12/2026", "dd/mm/yyyy", QDate(2026, 12, 17)}, {"171229", "DDMMYY", QDate(2029, 12, 17)},
-        {"171230", "ddmmyy", QDate(1930, 12, 17)},         {"310226", "ddmmyy", QDate()},
-        {"1x1226", "ddmmyy", QDate()},                     {"17", "ddmmyy", QDate()},
+        {"17/12/2026", "dd/mm/yyyy", QDate(2026, 12, 17)},
+        {"171229", "DDMMYY", QDate(2029, 12, 17)},
+        {"171230", "ddmmyy", QDate(1930, 12, 17)},
+        {"310226", "ddmmyy", QDate()},
+        {"1x1226", "ddmmyy", QDate()},
+        {"17", "ddmmyy", QDate()},
     };
     for (const auto &d : dates)
         EXPECT_EQ(ParseDateByFormat(QLatin1String(d.text), QLatin1String(d.pattern)), d.date) << d.text;
     const struct {
         const char *text, *pattern, *time;
     } times[] = {
-        {"00:15:00", "hh:nn:ss", "12:15:00 AM"}, {"12:15:00", "hh:nn:ss", "12:15:00 PM"},
-        {"1305", "hhnn", "1:05:00 PM"},         {"2400", "hhnn", ""},
-        {"0960", "hhnn", ""},                  {"09", "hhnn", ""},
+        {"00:15:00", "hh:nn:ss", "12:15:00 AM"},
+        {"12:15:00", "hh:nn:ss", "12:15:00 PM"},
+        {"1305", "hhnn", "1:05:00 PM"},
+        {"2400", "hhnn", ""},
+        {"0960", "hhnn", ""},
+        {"09", "hhnn", ""},
         {"0a15", "hhnn", ""},
     };
     for (const auto &t : times)
@@ -93,7 +101,8 @@ TEST_F(ClockFormatTest, UnusableLayoutsAreRefusedWithOneMessageEach)
         const char *message;
     } cases[] = {
         {Layout, "[COM1]\nActive=0\n", "The time clock's format file has no SaveFormat in section Format15."},
-        {"[Format1]\nSaveFormat=\n", "[COM1]\nActive=1\n", "The time clock's format file has no SaveFormat in section Format1."},
+        {"[Format1]\nSaveFormat=\n", "[COM1]\nActive=1\n",
+         "The time clock's format file has no SaveFormat in section Format1."},
         {"[Format1]\nSaveFormat=STAFFNO\nStaffNoLen=six\n", "[COM1]\nActive=1\n",
          "The time clock's format file gives StaffNoLen as \"six\", which is not a width."},
         {"[Format1]\nSaveFormat=MODE\nModeLen=-1\n", "[COM1]\nActive=1\n",

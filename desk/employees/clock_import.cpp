@@ -75,7 +75,7 @@ Verdict Register(db::Connection &connection, const ClockRecord &record, const QS
     const TrackingRow &last = rows.back();
     const QTime out = last.timeOut.toTime();
     if (time.hour() == out.hour() && time.minute() <= out.minute() + 5)
-        return Verdict::Rejected;   // a second punch within the same few minutes
+        return Verdict::Rejected; // a second punch within the same few minutes
     const std::optional<Lateness> late = CalcBreakLateness(time, out, allowed);
     CompleteRow(connection, last.erid, time, userId, late ? late->Text() : QStringLiteral(""));
     return Verdict::Registered;
@@ -83,8 +83,8 @@ Verdict Register(db::Connection &connection, const ClockRecord &record, const QS
 
 bool Usable(const ClockRecord &r, const QDate &today)
 {
-    return r.date && r.time && r.staffNo && r.mode && *r.date == today && !r.time->isEmpty() &&
-           !r.staffNo->isEmpty() && (*r.mode == BreakCode || *r.mode == ExitPermitCode);
+    return r.date && r.time && r.staffNo && r.mode && *r.date == today && !r.time->isEmpty() && !r.staffNo->isEmpty() &&
+           (*r.mode == BreakCode || *r.mode == ExitPermitCode);
 }
 
 void AppendRejects(const QString &path, const QList<QByteArray> &lines)
@@ -102,15 +102,9 @@ void AppendRejects(const QString &path, const QList<QByteArray> &lines)
 
 } // namespace
 
-QString WorkFileOf(const QString &transactionFile)
-{
-    return transactionFile + QStringLiteral(".work");
-}
+QString WorkFileOf(const QString &transactionFile) { return transactionFile + QStringLiteral(".work"); }
 
-QString RejectFileOf(const QString &transactionFile)
-{
-    return transactionFile + QStringLiteral(".rejected");
-}
+QString RejectFileOf(const QString &transactionFile) { return transactionFile + QStringLiteral(".rejected"); }
 
 ClockPass ClockImport::RunPass(db::Connection &connection, const QString &userId, const QDate &today)
 {
@@ -154,8 +148,8 @@ ClockPass ClockImport::RunPass(db::Connection &connection, const QString &userId
             if (line.isEmpty())
                 continue;
             const ClockRecord record = ParseClockRecord(core::FromAnsi(line), format.fields);
-            const Verdict verdict =
-                Usable(record, today) ? Register(connection, record, userId, today, allowed) : Verdict::Rejected;
+            const Verdict verdict = Usable(record, today) ? Register(connection, record, userId, today, allowed)
+                                                          : Verdict::Rejected;
             if (verdict == Verdict::Registered)
                 ++pass.registered;
             else if (verdict == Verdict::Rejected)

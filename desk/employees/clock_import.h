@@ -32,14 +32,14 @@ QString RejectFileOf(const QString &transactionFile);
 
 struct ClockPass {
     enum class Outcome {
-        NoFile,        // neither a transaction nor a work file
-        BadFormat,     // the layout cannot be used: message says why
+        NoFile,    // neither a transaction nor a work file
+        BadFormat, // the layout cannot be used: message says why
         Done,
     };
     Outcome outcome = Outcome::Done;
     QString message;
-    int registered = 0;   // punches written
-    int rejected = 0;     // lines sent to the reject file
+    int registered = 0; // punches written
+    int rejected = 0;   // lines sent to the reject file
 };
 
 // Runs passes for one window, remembering the work file's size between them.
@@ -52,8 +52,8 @@ public:
     ClockPass RunPass(db::Connection &connection, const QString &userId, const QDate &today);
 
 private:
-    qint64 workSize_ = -1;   // the work file's size at the previous pass
-    qint64 consumed_ = 0;    // how much of it has been applied
+    qint64 workSize_ = -1; // the work file's size at the previous pass
+    qint64 consumed_ = 0;  // how much of it has been applied
 };
 
 } // namespace desk

@@ -93,9 +93,8 @@ protected:
 TEST_F(ClockImportTest, APassBooksTodaysPunchesByTheClockRulesAndShowsThem)
 {
     Append({Punch("123", "0900", '1'), Punch("123", "0904", '1'), "", Punch("77", "0958", '2'),
-            Punch("77", "1001", '1'), Punch("123", "0906", '1'), Punch("123", "0930", '1'),
-            Punch("123", "1000", '2'), Punch("5", "0800", '1', Today.addDays(-1)), Punch("5", "0810", '3'),
-            "garbage \xff\x01 line"});
+            Punch("77", "1001", '1'), Punch("123", "0906", '1'), Punch("123", "0930", '1'), Punch("123", "1000", '2'),
+            Punch("5", "0800", '1', Today.addDays(-1)), Punch("5", "0810", '3'), "garbage \xff\x01 line"});
     FrmBreakTimeRegistrationAuto window;
     window.Load();
     window.getFile();
@@ -103,15 +102,14 @@ TEST_F(ClockImportTest, APassBooksTodaysPunchesByTheClockRulesAndShowsThem)
                                    "123 2 10:00- null null"}));
     EXPECT_FALSE(QFile::exists(Transactions()));
     EXPECT_TRUE(QFile::exists(WorkFileOf(Transactions())));
-    clock.Advance(std::chrono::seconds(20));   // the next pass finds it still, and done
+    clock.Advance(std::chrono::seconds(20)); // the next pass finds it still, and done
     EXPECT_EQ(Rows().size(), 3);
     EXPECT_FALSE(QFile::exists(WorkFileOf(Transactions())));
     // What was not booked is kept: the punch within five minutes, the second
     // break, yesterday, an unknown mode, a line that is no record.
-    EXPECT_EQ(Read(RejectFileOf(Transactions())),
-              Punch("123", "0904", '1') + "\r\n" + Punch("123", "0930", '1') + "\r\n" +
-                  Punch("5", "0800", '1', Today.addDays(-1)) + "\r\n" + Punch("5", "0810", '3') + "\r\n" +
-                  "garbage \xff\x01 line\r\n");
+    EXPECT_EQ(Read(RejectFileOf(Transactions())), Punch("123", "0904", '1') + "\r\n" + Punch("123", "0930", '1') +
+                                                      "\r\n" + Punch("5", "0800", '1', Today.addDays(-1)) + "\r\n" +
+                                                      Punch("5", "0810", '3') + "\r\n" + "garbage \xff\x01 line\r\n");
     ASSERT_EQ(window.grdEmpRegistration.Rows(), 3);
     EXPECT_EQ(window.grdEmpRegistration.TextMatrix(0, 1), QStringLiteral("123"));
     EXPECT_EQ(window.grdEmpRegistration.TextMatrix(2, 2), QStringLiteral("10:00:00 AM"));
@@ -138,24 +136,23 @@ TEST_F(ClockImportTest, AMissingFileIsSaidOnceAndABadLayoutOnEveryPassWithoutLos
         forms::testing::ScriptedMessageBoxes expected(
             {Box(QStringLiteral("Attendance file is not found. Check your file path setting."), forms::vbExclamation)});
         window.getFile();
-        clock.Advance(std::chrono::seconds(40));   // two more passes by the timer
+        clock.Advance(std::chrono::seconds(40)); // two more passes by the timer
     }
     WriteFile(QStringLiteral("format.ini"), "[Format2]\nSaveFormat=DATE:TIME:STAFFNO:MODE\nStaffNoLen=x\n");
     Append({Punch("123", "0900", '1')});
     const QString bad = QStringLiteral("The time clock's format file gives StaffNoLen as \"x\", which is not a width.");
     {
-        forms::testing::ScriptedMessageBoxes expected(
-            {Box(bad, forms::vbExclamation), Box(bad, forms::vbExclamation)});
+        forms::testing::ScriptedMessageBoxes expected({Box(bad, forms::vbExclamation), Box(bad, forms::vbExclamation)});
         clock.Advance(std::chrono::seconds(40));
     }
     EXPECT_EQ(Read(Transactions()), Punch("123", "0900", '1') + "\r\n");
-    WriteLayout();   // mended
+    WriteLayout(); // mended
     clock.Advance(std::chrono::seconds(20));
     EXPECT_EQ(Rows(), QStringList({"123 1 09:00- null null"}));
     {
         forms::testing::ScriptedMessageBoxes expected(
             {Box(QStringLiteral("Attendance file is not found. Check your file path setting."), forms::vbExclamation)});
-        clock.Advance(std::chrono::seconds(40));   // the work file goes, then the file is missing again
+        clock.Advance(std::chrono::seconds(40)); // the work file goes, then the file is missing again
     }
 }
 
@@ -170,16 +167,17 @@ TEST_F(ClockImportTest, PunchesWrittenDuringTheHandOverLandOnce)
     EXPECT_EQ(import.RunPass(DbConnection(), "GUARD", Today).registered, 1);
     EXPECT_FALSE(QFile::exists(Transactions()));
     EXPECT_TRUE(QFile::exists(WorkFileOf(Transactions())));
-    clockFile.write(Punch("2", "0901", '1') + "\r\n" + Punch("3", "0902", '1'));   // the last line not ended yet
+    clockFile.write(Punch("2", "0901", '1') + "\r\n" + Punch("3", "0902", '1')); // the last line not ended yet
     clockFile.flush();
-    EXPECT_EQ(import.RunPass(DbConnection(), "GUARD", Today).registered, 1);   // the work file again
+    EXPECT_EQ(import.RunPass(DbConnection(), "GUARD", Today).registered, 1); // the work file again
     EXPECT_TRUE(QFile::exists(WorkFileOf(Transactions())));
-    EXPECT_EQ(import.RunPass(DbConnection(), "GUARD", Today).registered, 1);   // still: its last line too
+    EXPECT_EQ(import.RunPass(DbConnection(), "GUARD", Today).registered, 1); // still: its last line too
     EXPECT_FALSE(QFile::exists(WorkFileOf(Transactions())));
     clockFile.close();
     Append({Punch("1", "0920", '1')});
     EXPECT_EQ(import.RunPass(DbConnection(), "GUARD", Today).registered, 1);
-    EXPECT_EQ(Rows(), QStringList({"1 1 09:00-09:20 0 hr 15 min GUARD", "2 1 09:01- null null", "3 1 09:02- null null"}));
+    EXPECT_EQ(Rows(),
+              QStringList({"1 1 09:00-09:20 0 hr 15 min GUARD", "2 1 09:01- null null", "3 1 09:02- null null"}));
 }
 
 TEST_F(ClockImportTest, AFailureAtAnyStepLosesNothingAndBooksNothingTwice)

@@ -13,19 +13,19 @@ namespace desk {
 
 // One field of the record layout, in record order.
 struct TimeField {
-    QString Name;       // the token as written in "SaveFormat"
-    short Length = 0;   // characters it takes
-    QString Format;     // DateFmt for DATE, TimeFmt for TIME
-    QString Prefix;     // StaffNoPrefix for STAFFNO, ReaderNoPreffix for READERNO
+    QString Name;     // the token as written in "SaveFormat"
+    short Length = 0; // characters it takes
+    QString Format;   // DateFmt for DATE, TimeFmt for TIME
+    QString Prefix;   // StaffNoPrefix for STAFFNO, ReaderNoPreffix for READERNO
     QString Suffix;
-    QString Padding;    // StaffNoPadding for STAFFNO
+    QString Padding; // StaffNoPadding for STAFFNO
 };
 
 // What one record holds; each value only when the layout has its field
 // written exactly "DATE", "TIME", "STAFFNO", "MODE" or "READERNO".
 struct ClockRecord {
-    std::optional<QDate> date;     // invalid when the digits form no date
-    std::optional<QString> time;   // the long time form, "" when the digits form no time
+    std::optional<QDate> date;   // invalid when the digits form no date
+    std::optional<QString> time; // the long time form, "" when the digits form no time
     std::optional<QString> staffNo;
     std::optional<QString> mode;
     std::optional<QString> readerNo;

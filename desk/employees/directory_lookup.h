@@ -32,8 +32,8 @@ struct DirectoryPerson {
 };
 
 struct DirectoryList {
-    QStringList names;                    // one entry per object, "" for one without a name
-    std::vector<DirectoryPerson> people;  // the objects whose name is not blank, in order
+    QStringList names;                   // one entry per object, "" for one without a name
+    std::vector<DirectoryPerson> people; // the objects whose name is not blank, in order
 };
 
 // Reads the directory: a subtree search from the root for every object, in

@@ -33,7 +33,7 @@ protected:
     QStringList Fields() const
     {
         const FrmEmployeeProfile &w = *window;
-        return {w.cboEmpNo.Text(), w.cboEmpName.Text(), w.txtBadgeNo.Text(), w.cboDepartment.Text(),
+        return {w.cboEmpNo.Text(), w.cboEmpName.Text(), w.txtBadgeNo.Text(),  w.cboDepartment.Text(),
                 w.txtEmail.Text(), w.txtHP.Text(),      w.txtOfficeNo.Text(), w.txtEmpVehicle.Text()};
     }
     std::unique_ptr<FrmEmployeeProfile> window;
@@ -63,13 +63,13 @@ TEST_F(DirectoryLookupTest, NewFillsTheNamesAndAPickCopiesTheFirstPersonOfTheNam
     Open();
     Click(window->cmdNew);
     ASSERT_EQ(window->cboEmpName.ListCount(), directory::testing::TestServerEntries());
-    EXPECT_EQ(window->cboEmpName.List(0), QString());   // an object without a name
+    EXPECT_EQ(window->cboEmpName.List(0), QString()); // an object without a name
     window->txtEmpVehicle.SetText(QStringLiteral("CAR 1"));
     PickName(QStringLiteral("Lee Wong"));
     EXPECT_EQ(Fields(), QStringList({"", "Lee Wong", "", "ENG", "lee.first@calvane.test", "011-1", "03-1", "CAR 1"}));
     PickName(QStringLiteral("Pat O'Brien"));
     EXPECT_EQ(window->cboDepartment.Text(), QStringLiteral("ADM"));
-    EXPECT_EQ(window->txtHP.Text(), QString());   // the directory has none
+    EXPECT_EQ(window->txtHP.Text(), QString()); // the directory has none
     EXPECT_EQ(window->txtEmpVehicle.Text(), QStringLiteral("CAR 1"));
     window->cboEmpName.SetListIndex(0);
     EXPECT_EQ(window->txtEmail.Text(), QStringLiteral("pat@calvane.test"));
@@ -101,7 +101,7 @@ TEST_F(DirectoryLookupTest, WithoutAServerOrWithoutAnAnswerNewGoesOnWithoutNames
     EXPECT_EQ(window->Mode(), QStringLiteral("NEW"));
     EXPECT_EQ(window->cboEmpName.ListCount(), 0);
     window.reset();
-    ASSERT_TRUE(WriteIniValue("ExchangeServerSetting", "Valid", "yes"));   // only exactly "Yes" looks up
+    ASSERT_TRUE(WriteIniValue("ExchangeServerSetting", "Valid", "yes")); // only exactly "Yes" looks up
     Open();
     Click(window->cmdNew);
     EXPECT_EQ(window->Mode(), QStringLiteral("NEW"));

@@ -38,15 +38,9 @@ constexpr std::array<SheetColumn, 8> Columns{{
 
 } // namespace
 
-QString ExportFilePath()
-{
-    return core::ProgramFile(QStringLiteral("employeeExport.xls"));
-}
+QString ExportFilePath() { return core::ProgramFile(QStringLiteral("employeeExport.xls")); }
 
-QString ImportFilePath()
-{
-    return core::ProgramFile(QStringLiteral("employee.xls"));
-}
+QString ImportFilePath() { return core::ProgramFile(QStringLiteral("employee.xls")); }
 
 bool ExportEmployees(db::Connection &connection, const QString &path)
 {
@@ -65,9 +59,9 @@ bool ExportEmployees(db::Connection &connection, const QString &path)
     }
     ExcelFile file;
     file.OpenFile(path);
-    file.AddRow(header, std::array{ExcelFile::Kind::Text, ExcelFile::Kind::Text, ExcelFile::Kind::Text,
-                                   ExcelFile::Kind::Text, ExcelFile::Kind::Text, ExcelFile::Kind::Text,
-                                   ExcelFile::Kind::Text, ExcelFile::Kind::Text});
+    file.AddRow(header,
+                std::array{ExcelFile::Kind::Text, ExcelFile::Kind::Text, ExcelFile::Kind::Text, ExcelFile::Kind::Text,
+                           ExcelFile::Kind::Text, ExcelFile::Kind::Text, ExcelFile::Kind::Text, ExcelFile::Kind::Text});
     for (qint64 row = 0; row < rs.RecordCount(); ++row) {
         std::vector<core::Value> values;
         for (size_t i = 0; i < Columns.size(); ++i) {
@@ -105,10 +99,16 @@ void ImportEmployees(db::Connection &connection, const spreadsheet::Table &sheet
         const QString number = read(2);
         if (number.isEmpty())
             continue;
-        EmployeeRecord employee{number,          core::Trim(read(1)), core::Trim(read(0)), core::Trim(read(3)),
-                                core::Trim(read(4)), core::Trim(read(5)), core::Trim(read(6)), core::Trim(read(7))};
+        EmployeeRecord employee{number,
+                                core::Trim(read(1)),
+                                core::Trim(read(0)),
+                                core::Trim(read(3)),
+                                core::Trim(read(4)),
+                                core::Trim(read(5)),
+                                core::Trim(read(6)),
+                                core::Trim(read(7))};
         if (EmployeeExists(connection, number)) {
-            employee.empName = read(1);   // an update keeps the name as read
+            employee.empName = read(1); // an update keeps the name as read
             UpdateEmployee(connection, employee);
         } else {
             InsertEmployee(connection, employee);

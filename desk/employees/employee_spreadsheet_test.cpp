@@ -40,7 +40,7 @@ protected:
             .Set("empEmail", "ann@site.test")
             .Set("empVehicleNo", "1234")
             .Insert();
-        EmployeeRow(QStringLiteral("E2"), QStringLiteral("Zoë 語"), QStringLiteral("ENG")).Insert();   // the rest Null
+        EmployeeRow(QStringLiteral("E2"), QStringLiteral("Zoë 語"), QStringLiteral("ENG")).Insert(); // the rest Null
     }
     QStringList Employees()
     {
@@ -71,8 +71,9 @@ protected:
     }
     void Import(std::vector<ExpectedBox> after)
     {
-        std::vector<ExpectedBox> expected{Box(QStringLiteral("Are you sure you want import employee data from excel file?"),
-                                              forms::vbQuestion, forms::vbYes)};
+        std::vector<ExpectedBox> expected{
+            Box(QStringLiteral("Are you sure you want import employee data from excel file?"), forms::vbQuestion,
+                forms::vbYes)};
         expected.insert(expected.end(), after.begin(), after.end());
         Button(&FrmEmployeeProfile::cmdImport, std::move(expected));
     }
@@ -108,8 +109,8 @@ TEST_F(EmployeeSpreadsheetTest, TheExportIsReadBackWithTheSameCellsByUsAndByTheO
     AddStaff();
     Export();
     const spreadsheet::Table table = spreadsheet::ReadSheet(ExportFilePath(), QStringLiteral("employeeExport"));
-    EXPECT_EQ(table.columns, QStringList({"badgeNo", "empName", "empNo", "empDept", "empEmail", "empHP", "empPhone",
-                                          "empVehicleNo"}));
+    EXPECT_EQ(table.columns,
+              QStringList({"badgeNo", "empName", "empNo", "empDept", "empEmail", "empHP", "empPhone", "empVehicleNo"}));
     ASSERT_EQ(table.rows.size(), 2u);
     QStringList cells;
     for (const auto &row : table.rows)
@@ -117,12 +118,12 @@ TEST_F(EmployeeSpreadsheetTest, TheExportIsReadBackWithTheSameCellsByUsAndByTheO
             cells << v.toString();
     EXPECT_EQ(cells, QStringList({"0042", " Ann Lee ", "00123", "ADM", "ann@site.test", "0123456789", "03-555", "1234",
                                   "", "Zoë ?", "E2", "ENG", "", "", "", ""}));
-    EXPECT_EQ(table.rows[0][7], core::Value(qint64(1234)));   // by value: a number
+    EXPECT_EQ(table.rows[0][7], core::Value(qint64(1234))); // by value: a number
 
     if (!spreadsheet::testing::OfficeAvailable())
         GTEST_SKIP() << "the office suite is not installed";
-    const QString csv = spreadsheet::testing::Convert(ExportFilePath(), QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"),
-                                                      Folder());
+    const QString csv = spreadsheet::testing::Convert(
+        ExportFilePath(), QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"), Folder());
     ASSERT_FALSE(csv.isEmpty());
     QFile file(csv);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -138,15 +139,17 @@ TEST_F(EmployeeSpreadsheetTest, TheRenamedExportLoadsBackIntoAnEmptyTable)
     DbConnection().Execute(QStringLiteral("DELETE FROM Employee"));
     ASSERT_TRUE(QFile::copy(ExportFilePath(), ImportFilePath()));
     Import({Loaded()});
-    EXPECT_EQ(Employees(), QStringList({"00123|Ann Lee|0042|ADM|ann@site.test|0123456789|03-555|1234",
-                                        "E2|Zoë ?||ENG||||"}));
+    EXPECT_EQ(Employees(),
+              QStringList({"00123|Ann Lee|0042|ADM|ann@site.test|0123456789|03-555|1234", "E2|Zoë ?||ENG||||"}));
 }
 
 TEST_F(EmployeeSpreadsheetTest, AnOfficeWorkbookAddsNewEmployeesAndUpdatesKnownOnes)
 {
     if (!spreadsheet::testing::OfficeAvailable())
         GTEST_SKIP() << "the office suite is not installed";
-    EmployeeRow(QStringLiteral("E1"), QStringLiteral("Old Name"), QStringLiteral("OLD")).Set("empEmail", "old@x").Insert();
+    EmployeeRow(QStringLiteral("E1"), QStringLiteral("Old Name"), QStringLiteral("OLD"))
+        .Set("empEmail", "old@x")
+        .Insert();
     ASSERT_TRUE(OfficeWorkbook("empName,EMPNO,empDept,empEmail,badgeNo,empHP,empPhone,empVehicleNo,Extra\n"
                                "\" New Name \",E1,\" ENG \",,B1,011,,\" V 1 \",x\n"
                                "Nobody,,ADM,,,,,,\n"
@@ -159,8 +162,8 @@ TEST_F(EmployeeSpreadsheetTest, AnOfficeWorkbookAddsNewEmployeesAndUpdatesKnownO
 TEST_F(EmployeeSpreadsheetTest, AWorkbookThatCannotBeLoadedLeavesTheTableAsItWas)
 {
     EmployeeRow(QStringLiteral("E1"), QStringLiteral("Kept")).Insert();
-    const QString missing =
-        QStringLiteral("Please make sure the source file named employee.xls is stored under the application folder!");
+    const QString missing = QStringLiteral(
+        "Please make sure the source file named employee.xls is stored under the application folder!");
     Import({Box(missing, forms::vbExclamation)});
     QFile text(ImportFilePath());
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
@@ -185,7 +188,7 @@ TEST_F(EmployeeSpreadsheetTest, AWorkbookThatCannotBeLoadedLeavesTheTableAsItWas
     ASSERT_TRUE(OfficeWorkbook("badgeNo,empName,empNo,empDept,empEmail,empHP,empPhone,empVehicleNo\n"
                                "B,New,E5,ADM,,,,\nB,Six,E6,ADM,,,,\n"));
     {
-        db::testing::FailNthCall fail(5);   // the second insert
+        db::testing::FailNthCall fail(5); // the second insert
         Import({InjectedFailureBox()});
         EXPECT_TRUE(fail.fired());
     }

@@ -16,8 +16,8 @@ void OpenEmployeeList(db::Recordset &rs, db::Connection &connection)
 EmployeeRecord EmployeeOf(const db::Recordset &rs)
 {
     const auto text = [&rs](const char *column) { return rs.Field(QLatin1String(column)).toString(); };
-    return EmployeeRecord{text("empNo"),  text("empName"), text("empBadge"), text("empDept"),
-                          text("empEmail"), text("empHP"), text("empPhone"), text("empVehicleNo")};
+    return EmployeeRecord{text("empNo"),    text("empName"), text("empBadge"), text("empDept"),
+                          text("empEmail"), text("empHP"),   text("empPhone"), text("empVehicleNo")};
 }
 
 bool EmployeeExists(db::Connection &connection, const QString &empNo)
@@ -49,10 +49,7 @@ QStringList EmployeeNumbers(db::Connection &connection)
 namespace {
 
 // An empty box or cell is stored as an empty text, not as Null.
-core::Value Text(const QString &text)
-{
-    return text.isNull() ? core::Value(QLatin1String("")) : core::Value(text);
-}
+core::Value Text(const QString &text) { return text.isNull() ? core::Value(QLatin1String("")) : core::Value(text); }
 
 } // namespace
 
@@ -74,7 +71,8 @@ bool UpdateEmployee(db::Connection &connection, const EmployeeRecord &e)
 
 bool HasTrackingRows(db::Connection &connection, const QString &empNo)
 {
-    return !connection.ExecuteScalar(QStringLiteral("SELECT ERID FROM EmpRegistration WHERE empNo = ?"), {empNo}).isNull();
+    return !connection.ExecuteScalar(QStringLiteral("SELECT ERID FROM EmpRegistration WHERE empNo = ?"), {empNo})
+                .isNull();
 }
 
 bool DeleteEmployee(db::Connection &connection, const QString &empNo, bool withTracking)

@@ -21,10 +21,7 @@ enum : quint16 { Integer = 0x0002, Number = 0x0003, Label = 0x0004, StartOfFile 
 constexpr int LongestText = 247;
 constexpr int LastRow = 32767;
 
-[[noreturn]] void Overflow()
-{
-    throw core::RuntimeError(core::errors::Overflow, QStringLiteral("Overflow"));
-}
+[[noreturn]] void Overflow() { throw core::RuntimeError(core::errors::Overflow, QStringLiteral("Overflow")); }
 
 void PutWord(QByteArray &bytes, quint16 value)
 {
@@ -51,7 +48,8 @@ void ExcelFile::CloseFile()
     PutWord(bytes_, EndOfFile);
     PutWord(bytes_, 0);
     if (const core::FileResult written = core::WriteFile(fileName_, bytes_); !written)
-        throw core::RuntimeError(core::errors::PathFileAccess, QStringLiteral("Path/File access error: ") + written.message());
+        throw core::RuntimeError(core::errors::PathFileAccess,
+                                 QStringLiteral("Path/File access error: ") + written.message());
 }
 
 void ExcelFile::cellHeader(quint16 record, quint16 length, int row, int column)
@@ -135,7 +133,8 @@ std::optional<double> NumberOf(const QString &text)
 
 std::optional<qint64> DaySerialOf(const QString &text)
 {
-    static const QRegularExpression dateTime(QStringLiteral("^\\s*(\\S+(?: \\S+ \\S+)?)(?:\\s+(\\d{1,2}):(\\d{2})(?::(\\d{2}))?)?\\s*$"));
+    static const QRegularExpression dateTime(
+        QStringLiteral("^\\s*(\\S+(?: \\S+ \\S+)?)(?:\\s+(\\d{1,2}):(\\d{2})(?::(\\d{2}))?)?\\s*$"));
     const QRegularExpressionMatch m = dateTime.match(text);
     if (!m.hasMatch())
         return std::nullopt;

@@ -12,10 +12,7 @@ namespace {
 
 using core::testing::ErrorOf;
 
-QByteArray Hex(const char *hex)
-{
-    return QByteArray::fromHex(hex);
-}
+QByteArray Hex(const char *hex) { return QByteArray::fromHex(hex); }
 
 class ExcelFileTest : public DeskTest {
 protected:
@@ -24,7 +21,7 @@ protected:
         ExcelFile file;
         file.OpenFile(File(QStringLiteral("out.xls")));
         write(file);
-        return file.Bytes().mid(8);   // after the start record
+        return file.Bytes().mid(8); // after the start record
     }
 };
 
@@ -62,15 +59,15 @@ TEST_F(ExcelFileTest, AddRowWritesNumbersDatesAndTextsByWhatTheyReadAs)
     const struct {
         QString text;
         std::optional<double> number;
-    } numbers[] = {{"-4.5", -4.5}, {" 1,000 ", 1000}, {".5", 0.5}, {"1e3", 1000}, {"1,00", std::nullopt},
-                   {".", std::nullopt}, {"12a", std::nullopt}, {"", std::nullopt}};
+    } numbers[] = {{"-4.5", -4.5},         {" 1,000 ", 1000},   {".5", 0.5},           {"1e3", 1000},
+                   {"1,00", std::nullopt}, {".", std::nullopt}, {"12a", std::nullopt}, {"", std::nullopt}};
     for (const auto &n : numbers)
         EXPECT_EQ(NumberOf(n.text), n.number) << n.text.toStdString();
     const struct {
         QString text;
         std::optional<qint64> serial;
-    } dates[] = {{"17/12/2026", 46373}, {"17 Dec 2026", 46373}, {"2026-12-17", 46373},
-                 {"17/12/2026 11:59", 46373}, {"17/12/2026 12:00", 46374},   // half: to the even day
+    } dates[] = {{"17/12/2026", 46373},       {"17 Dec 2026", 46373},      {"2026-12-17", 46373},
+                 {"17/12/2026 11:59", 46373}, {"17/12/2026 12:00", 46374}, // half: to the even day
                  {"18/12/2026 12:00", 46374}, {"18/12/2026 12:01", 46375}, {"31/02/2026", std::nullopt}};
     for (const auto &d : dates)
         EXPECT_EQ(DaySerialOf(d.text), d.serial) << d.text.toStdString();

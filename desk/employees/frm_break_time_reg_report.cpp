@@ -41,7 +41,7 @@ FrmBreakTimeRegReport::FrmBreakTimeRegReport() : forms::Window(QStringLiteral("F
     CmdOK.Move(3120, 3960, 1095, 420);
     CmdCancel.Move(4320, 3960, 1095, 420);
 
-    optAll.SetValue(true);   // before its handler: no field is chosen yet
+    optAll.SetValue(true); // before its handler: no field is chosen yet
     chkAddPmter.Click = [this] { chkAddPmter_Click(); };
     Appcombo.Click = [this] { Appcombo_Click(); };
     optAll.Click = [this] { Option_Click(false); };
@@ -62,15 +62,16 @@ void FrmBreakTimeRegReport::Form_Load()
 
 void FrmBreakTimeRegReport::ShowRange(bool shown)
 {
-    for (forms::Control *c : std::initializer_list<forms::Control *>{&ComboAppFrom, &ComboAppTo, &lblAppfrom, &lblAppto})
+    for (forms::Control *c :
+         std::initializer_list<forms::Control *>{&ComboAppFrom, &ComboAppTo, &lblAppfrom, &lblAppto})
         c->SetVisible(shown);
 }
 
 void FrmBreakTimeRegReport::chkAddPmter_Click()
 {
     const bool ticked = chkAddPmter.Value() == 1;
-    for (forms::Control *c : std::initializer_list<forms::Control *>{
-             &lblOption, &lblAppfrom, &lblAppto, &optAll, &optRange, &Appcombo, &ComboAppFrom, &ComboAppTo})
+    for (forms::Control *c : std::initializer_list<forms::Control *>{&lblOption, &lblAppfrom, &lblAppto, &optAll,
+                                                                     &optRange, &Appcombo, &ComboAppFrom, &ComboAppTo})
         c->SetEnabled(ticked);
 }
 

@@ -32,10 +32,13 @@ protected:
         Row("Tracking").Set("TrackingCode", "2").Set("TrackingDesc", "Exit Permit").Insert();
         EmployeeRow("100", "Ann Lee").Insert();
         EmployeeRow("200", "Bob Tan").Insert();
-        EmpRegistrationRow("100", Today, QTime(9, 0), "1", QTime(9, 7)).Set("timelate", "0 hr 02 min").Set("KeyedBy", "GUARD").Insert();
+        EmpRegistrationRow("100", Today, QTime(9, 0), "1", QTime(9, 7))
+            .Set("timelate", "0 hr 02 min")
+            .Set("KeyedBy", "GUARD")
+            .Insert();
         EmpRegistrationRow("200", Today, QTime(14, 5), "2").Set("Purpose", "Bank").Insert();
-        EmpRegistrationRow("300", Today.addDays(-1), QTime(8, 15), "1", QTime(8, 20)).Insert();   // employee gone
-        EmpRegistrationRow("100", Today, QTime(11, 0), "3").Insert();   // no such tracking type
+        EmpRegistrationRow("300", Today.addDays(-1), QTime(8, 15), "1", QTime(8, 20)).Insert(); // employee gone
+        EmpRegistrationRow("100", Today, QTime(11, 0), "3").Insert();                           // no such tracking type
         EmpRegistrationRow("100", Today.addDays(1), QTime(9, 0), "1").Insert();
         window.Show();
     }
@@ -112,7 +115,7 @@ TEST_F(BreakTimeReportTest, ARangeNarrowsTheRowsAndAReversedOneIsRefused)
     }
     ChooseField(QStringLiteral("Name"));
     EXPECT_TRUE(window.ComboAppFrom.Visible());
-    EXPECT_EQ(window.ComboAppFrom.ListCount(), 2);   // the gone employee has no name to offer
+    EXPECT_EQ(window.ComboAppFrom.ListCount(), 2); // the gone employee has no name to offer
     EXPECT_EQ(window.ComboAppFrom.List(0), QStringLiteral("Ann Lee"));
     {
         ScriptedMessageBoxes expected({Box(QStringLiteral("Please Select Value!"), forms::vbExclamation)});
@@ -133,7 +136,7 @@ TEST_F(BreakTimeReportTest, ARangeNarrowsTheRowsAndAReversedOneIsRefused)
     window.ComboAppFrom.SetText(QStringLiteral("Break"));
     window.ComboAppTo.SetText(QStringLiteral("Break"));
     EXPECT_EQ(Print().size(), 2);
-    window.optAll.SetValue(true);   // all: the lists no longer narrow
+    window.optAll.SetValue(true); // all: the lists no longer narrow
     EXPECT_EQ(Print().size(), 3);
 }
 

@@ -22,10 +22,7 @@ namespace {
 
 constexpr int ClockInterval = 1000;
 
-QString DateLabel(const QDate &day)
-{
-    return day.toString(QStringLiteral("dd-MMM-yyyy"));
-}
+QString DateLabel(const QDate &day) { return day.toString(QStringLiteral("dd-MMM-yyyy")); }
 
 QString StoredTimeText(const core::Value &time)
 {
@@ -159,8 +156,8 @@ void FrmBreakTimeRegistration::layOut()
     int tab = 0;
     for (forms::Control *c : std::initializer_list<forms::Control *>{
              &cboEmpID, &txtEmpName, &txtTimeOut, &txtTimeIn, &txtKeyedBy, &cmdProperty, &cmdOK, &CmdCancel,
-             &cboEmpID_Exit, &txtEmpName_Exit, &txtTimeOut_Exit, &txtTimeIn_Exit, &txtPurpose_Exit,
-             &txtApprove_Exit, &txtKeyedBy_Exit, &cmdProperty_Exit, &cmdOK_Exit, &cmdCancel_Exit})
+             &cboEmpID_Exit, &txtEmpName_Exit, &txtTimeOut_Exit, &txtTimeIn_Exit, &txtPurpose_Exit, &txtApprove_Exit,
+             &txtKeyedBy_Exit, &cmdProperty_Exit, &cmdOK_Exit, &cmdCancel_Exit})
         c->SetTabIndex(tab++);
 }
 
@@ -173,10 +170,7 @@ void FrmBreakTimeRegistration::SaveOnEnter(forms::TextBox &box, forms::CommandBu
     };
 }
 
-void FrmBreakTimeRegistration::Form_Load()
-{
-    LoadLunchTab();
-}
+void FrmBreakTimeRegistration::Form_Load() { LoadLunchTab(); }
 
 void FrmBreakTimeRegistration::Form_Unload(int &)
 {

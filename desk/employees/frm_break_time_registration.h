@@ -92,8 +92,8 @@ private:
     bool TimeInRecorded = false;
     qint64 ExitRecordId = 0;
     bool ExitTimeOutRecorded = false;
-    QString lookedUp_;       // the number the Lunch tab shows
-    QString lookedUpExit_;   // the number the Exit Permit tab shows
+    QString lookedUp_;     // the number the Lunch tab shows
+    QString lookedUpExit_; // the number the Exit Permit tab shows
 };
 
 } // namespace desk

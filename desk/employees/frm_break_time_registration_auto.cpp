@@ -32,10 +32,7 @@ FrmBreakTimeRegistrationAuto::FrmBreakTimeRegistrationAuto()
     CmdCancel.Click = [this] { Unload(); };
 }
 
-FrmBreakTimeRegistrationAuto::~FrmBreakTimeRegistrationAuto()
-{
-    grdEmpRegistration.SetRecordset(nullptr);
-}
+FrmBreakTimeRegistrationAuto::~FrmBreakTimeRegistrationAuto() { grdEmpRegistration.SetRecordset(nullptr); }
 
 void FrmBreakTimeRegistrationAuto::Form_Load()
 {
@@ -96,10 +93,11 @@ void FrmBreakTimeRegistrationAuto::ShowTodayRegistrations()
         grdEmpRegistration.SetRecordset(nullptr);
         if (today_.IsOpen())
             today_.Close();
-        today_.Open(QStringLiteral("SELECT Date AS DateOut, empNo AS EmployeeNo, timeOUT AS TimeOut, timein AS TimeIn, "
-                                   "timelate AS TimeLate, trackingCode AS TrackingCode, Purpose, approveBy AS ApproveBy "
-                                   "FROM EmpRegistration WHERE Date = ? ORDER BY timeOUT, timein DESC"),
-                    {core::Today()}, DbConnection(), db::CursorType::Static, db::LockType::ReadOnly);
+        today_.Open(
+            QStringLiteral("SELECT Date AS DateOut, empNo AS EmployeeNo, timeOUT AS TimeOut, timein AS TimeIn, "
+                           "timelate AS TimeLate, trackingCode AS TrackingCode, Purpose, approveBy AS ApproveBy "
+                           "FROM EmpRegistration WHERE Date = ? ORDER BY timeOUT, timein DESC"),
+            {core::Today()}, DbConnection(), db::CursorType::Static, db::LockType::ReadOnly);
         grdEmpRegistration.SetRecordset(&today_);
         for (int column = 0; column < int(std::size(ColumnWidths)); ++column)
             grdEmpRegistration.SetColumnWidth(column, ColumnWidths[column]);

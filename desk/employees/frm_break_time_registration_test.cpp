@@ -63,16 +63,17 @@ protected:
     QStringList Rows()
     {
         db::Recordset rs;
-        rs.Open(QStringLiteral("SELECT empNo, Date, trackingCode, timeOUT, timein, timelate, KeyedBy, Purpose, approveBy "
-                               "FROM EmpRegistration ORDER BY ERID"),
-                {}, DbConnection());
+        rs.Open(
+            QStringLiteral("SELECT empNo, Date, trackingCode, timeOUT, timein, timelate, KeyedBy, Purpose, approveBy "
+                           "FROM EmpRegistration ORDER BY ERID"),
+            {}, DbConnection());
         QStringList rows;
         for (; !rs.Eof(); rs.MoveNext()) {
             QStringList fields;
             for (int i = 0; i < rs.FieldCount(); ++i) {
                 const core::Value &v = rs.Field(i);
-                fields << (v.isNull() ? QStringLiteral("-")
-                           : i == 1   ? v.toDate().toString(Qt::ISODate)
+                fields << (v.isNull()         ? QStringLiteral("-")
+                           : i == 1           ? v.toDate().toString(Qt::ISODate)
                            : i == 3 || i == 4 ? v.toTime().toString(Qt::ISODate)
                                               : v.toString());
             }
@@ -182,7 +183,7 @@ TEST_F(BreakRegistrationTest, ExitPermitsOpenAndCloseOneAfterAnother)
     EXPECT_EQ(TextColour(window.txtTimeOut_Exit), ClockColour);
     Type(window.txtPurpose_Exit, QStringLiteral("Bank"));
     Type(window.txtApprove_Exit, QStringLiteral("Boss"));
-    Click(window.cmdOK_Exit);   // no question
+    Click(window.cmdOK_Exit); // no question
     EXPECT_EQ(Rows(), QStringList({"100|2026-12-17|2|09:00:00|-|-|GUARD|Bank|Boss"}));
     EXPECT_EQ(window.txtPurpose_Exit.Text(), QStringLiteral("Bank"));
     EXPECT_EQ(TextColour(window.txtTimeIn_Exit), ClockColour);
@@ -204,12 +205,13 @@ TEST_F(BreakRegistrationTest, ExitPermitsOpenAndCloseOneAfterAnother)
     EXPECT_EQ(Rows(), QStringList({"100|2026-12-17|2|09:00:00|09:30:00|-|GUARD|Bank|Chief"}));
     EXPECT_EQ(window.txtPurpose_Exit.Text(), QString());
     EXPECT_EQ(TextColour(window.txtTimeOut_Exit), ClockColour);
-    Click(window.cmdOK_Exit);   // a second permit of the day
+    Click(window.cmdOK_Exit); // a second permit of the day
     EXPECT_EQ(Rows().size(), 2);
 
     // The permit is looked up again at Save: one closed elsewhere meanwhile
     // is shown as it is, and nothing is written.
-    DbConnection().Execute(QStringLiteral("UPDATE EmpRegistration SET timein = ? WHERE timein IS NULL"), {QTime(9, 45)});
+    DbConnection().Execute(QStringLiteral("UPDATE EmpRegistration SET timein = ? WHERE timein IS NULL"),
+                           {QTime(9, 45)});
     Click(window.cmdOK_Exit);
     EXPECT_EQ(Rows().size(), 2);
     EXPECT_EQ(TextColour(window.txtTimeOut_Exit), ClockColour);

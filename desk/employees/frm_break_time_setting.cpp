@@ -19,7 +19,7 @@ namespace {
 const QString Title = QStringLiteral("Break Time Registration");
 const QString ClockSection = QStringLiteral("ClockSetting");
 constexpr int LastHour = 12;
-constexpr int LastMinuteEntry = 12;   // "60"
+constexpr int LastMinuteEntry = 12; // "60"
 
 // Writes a setting and tells whether the file took it.
 bool Write(const QString &section, const QString &key, const QString &value)

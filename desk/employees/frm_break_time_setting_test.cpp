@@ -44,7 +44,7 @@ protected:
 TEST_F(BreakTimeSettingTest, OpensOnTheStoredSettingsAndSavesThemBack)
 {
     Set("BreakTimeDuration", "DurationHour", "2");
-    Set("BreakTimeDuration", "DurationMin", "7");   // shown as the nearest entry
+    Set("BreakTimeDuration", "DurationMin", "7"); // shown as the nearest entry
     Set("BreakTimeEntryTypeSetting", "Manual", "No");
     Set("ClockSetting", "CommLocation", "/clock/comm.ini");
     Open();
@@ -61,14 +61,14 @@ TEST_F(BreakTimeSettingTest, OpensOnTheStoredSettingsAndSavesThemBack)
             {{forms::testing::DialogKind::OpenFile, QStringLiteral("/clock/format.ini")},
              {forms::testing::DialogKind::OpenFile, QString()}});
         Click(window->cmdAttnFileFormat);
-        Click(window->cmdAttnTrans);   // cancelled: the box stays empty
+        Click(window->cmdAttnTrans); // cancelled: the box stays empty
     }
     {
         ScriptedMessageBoxes expected({Refusal("Attendance file is not available to be save.")});
         Click(window->CmdOK);
     }
     EXPECT_EQ(Get("ClockSetting", "FileLocation"), QStringLiteral("<missing>"));
-    window->txtAttnTrans.SetText(QStringLiteral("  "));   // blanks count as a path
+    window->txtAttnTrans.SetText(QStringLiteral("  ")); // blanks count as a path
     Click(window->CmdOK);
     EXPECT_FALSE(window->IsLoaded());
     EXPECT_EQ(Get("BreakTimeDuration", "DurationMin"), QStringLiteral("05"));
@@ -83,7 +83,7 @@ TEST_F(BreakTimeSettingTest, ManualEntryKeepsTheClockPathsAndBadDurationsOpenAsT
     Open();
     EXPECT_EQ(window->cboDurationHr.Text(), QStringLiteral("0"));
     EXPECT_EQ(window->cboDurationMin.Text(), QStringLiteral("05"));
-    EXPECT_TRUE(window->optTimeClock.Value());   // no entry type stored
+    EXPECT_TRUE(window->optTimeClock.Value()); // no entry type stored
     window->optManual.SetValue(true);
     EXPECT_FALSE(window->fraTimeClockSetting.Enabled());
     window->txtAttnTrans.SetText(QString());
@@ -98,7 +98,8 @@ TEST_F(BreakTimeSettingTest, ASettingsFileThatCannotBeWrittenIsSaidAndTheWindowS
     Open();
     window->optManual.SetValue(true);
     ScriptedMessageBoxes expected(
-        {Box(QStringLiteral("The settings could not be saved: the settings file cannot be written."), forms::vbExclamation)});
+        {Box(QStringLiteral("The settings could not be saved: the settings file cannot be written."),
+             forms::vbExclamation)});
     core::testing::FailNthFileStep fail(1);
     Click(window->CmdOK);
     EXPECT_TRUE(fail.fired());

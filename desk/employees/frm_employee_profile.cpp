@@ -19,7 +19,7 @@ namespace {
 
 // What each mode allows, by the window's button-state table.
 struct ModeStates {
-    bool fields;           // the eight fields, Save and Cancel
+    bool fields; // the eight fields, Save and Cancel
     bool newEditDelete;
 };
 
@@ -28,11 +28,12 @@ const ModeTable<ModeStates> States{
     {{RecordMode::Normal, RecordMode::Cancel, RecordMode::Save}, {false, true}},
 };
 
-const QString FollowTheSteps =
-    QStringLiteral("Operation will be canceled... Please follow the steps in User Guideline...");
+const QString FollowTheSteps = QStringLiteral(
+    "Operation will be canceled... Please follow the steps in User Guideline...");
 
 const QString TrackingQuestion = QStringLiteral("Employee In/Out Tracking transaction found in this employee. ") +
-                                 QLatin1Char('\r') + QStringLiteral("This process will delete all the detail transaction. ") +
+                                 QLatin1Char('\r') +
+                                 QStringLiteral("This process will delete all the detail transaction. ") +
                                  QStringLiteral("\r\r") + QStringLiteral("Are you sure want to DELETE? ");
 
 } // namespace
@@ -128,9 +129,10 @@ void FrmEmployeeProfile::layOut()
 
     int tab = 0;
     for (forms::Control *c : std::initializer_list<forms::Control *>{
-             &cmdNew, &cmdEdit, &cmdDelete, &cmdSave, &cmdCancel, &cboEmpNo, &cboEmpName, &txtBadgeNo, &cboDepartment,
-             &txtEmail, &txtHP, &txtOfficeNo, &txtEmpVehicle, &cmdImport, &cmdExport, &OptionOff, &OptionOn, &cmdTop,
-             &cmdPrevious, &cmdNext, &cmdEnd, &cmdExit})
+             &cmdNew,        &cmdEdit,    &cmdDelete,     &cmdSave,   &cmdCancel, &cboEmpNo,
+             &cboEmpName,    &txtBadgeNo, &cboDepartment, &txtEmail,  &txtHP,     &txtOfficeNo,
+             &txtEmpVehicle, &cmdImport,  &cmdExport,     &OptionOff, &OptionOn,  &cmdTop,
+             &cmdPrevious,   &cmdNext,    &cmdEnd,        &cmdExit})
         c->SetTabIndex(tab++);
     navigationDisable();
 }
@@ -143,10 +145,7 @@ void FrmEmployeeProfile::Form_Load()
     LoadDepartments();
 }
 
-void FrmEmployeeProfile::Form_Unload(int &)
-{
-    CloseLists();
-}
+void FrmEmployeeProfile::Form_Unload(int &) { CloseLists(); }
 
 void FrmEmployeeProfile::CloseLists()
 {
@@ -158,9 +157,9 @@ void FrmEmployeeProfile::CloseLists()
 void FrmEmployeeProfile::CmdButton()
 {
     if (const ModeStates *s = States.Find(mode_)) {
-        for (forms::Control *c : std::initializer_list<forms::Control *>{
-                 &cboEmpNo, &cboEmpName, &txtBadgeNo, &cboDepartment, &txtEmail, &txtHP, &txtOfficeNo, &txtEmpVehicle,
-                 &cmdSave, &cmdCancel})
+        for (forms::Control *c :
+             std::initializer_list<forms::Control *>{&cboEmpNo, &cboEmpName, &txtBadgeNo, &cboDepartment, &txtEmail,
+                                                     &txtHP, &txtOfficeNo, &txtEmpVehicle, &cmdSave, &cmdCancel})
             c->SetEnabled(s->fields);
         for (forms::CommandButton *b : {&cmdNew, &cmdEdit, &cmdDelete})
             b->SetEnabled(s->newEditDelete);
@@ -368,10 +367,10 @@ bool FrmEmployeeProfile::ListClosed()
 
 void FrmEmployeeProfile::cmdSave_Click()
 {
-    const EmployeeRecord typed{core::Trim(cboEmpNo.Text()),      core::Trim(cboEmpName.Text()),
-                               core::Trim(txtBadgeNo.Text()),    core::Trim(cboDepartment.Text()),
-                               core::Trim(txtEmail.Text()),      core::Trim(txtHP.Text()),
-                               core::Trim(txtOfficeNo.Text()),   txtEmpVehicle.Text()};
+    const EmployeeRecord typed{core::Trim(cboEmpNo.Text()),    core::Trim(cboEmpName.Text()),
+                               core::Trim(txtBadgeNo.Text()),  core::Trim(cboDepartment.Text()),
+                               core::Trim(txtEmail.Text()),    core::Trim(txtHP.Text()),
+                               core::Trim(txtOfficeNo.Text()), txtEmpVehicle.Text()};
     if (typed.empNo.contains(QLatin1Char('\'')))
         return void(Refuse(QStringLiteral("Invalid character detected!"), cboEmpNo));
     try {

@@ -58,7 +58,7 @@ protected:
     QStringList Fields() const
     {
         const FrmEmployeeProfile &w = *window;
-        return {w.cboEmpNo.Text(), w.cboEmpName.Text(), w.txtBadgeNo.Text(), w.cboDepartment.Text(),
+        return {w.cboEmpNo.Text(), w.cboEmpName.Text(), w.txtBadgeNo.Text(),  w.cboDepartment.Text(),
                 w.txtEmail.Text(), w.txtHP.Text(),      w.txtOfficeNo.Text(), w.txtEmpVehicle.Text()};
     }
     void Fill(const QStringList &values)
@@ -95,14 +95,14 @@ TEST_F(EmployeeProfileTest, BrowsingStartsAfterTheLastEmployeeAndShowsEveryField
     EXPECT_FALSE(window->OptionOn.Value());
     EXPECT_EQ(window->cboDepartment.List(0), QStringLiteral("ADM"));
     window->OptionOn.SetValue(true);
-    Click(window->cmdNext);   // past the end: nothing shown
+    Click(window->cmdNext); // past the end: nothing shown
     EXPECT_EQ(Fields(), QStringList(8, QString()));
     Click(window->cmdPrevious);
     EXPECT_EQ(Fields(), QStringList({"E002", "Bob Tan", "", "ENG", "", "", "", ""}));
     Click(window->cmdTop);
     EXPECT_EQ(Fields(), QStringList({"E001", "Ann Lee", "B1", "ADM", "ann@site.test", "012", "03-1", "WXY 1 "}));
     Click(window->cmdNext);
-    EXPECT_EQ(window->txtEmail.Text(), QString());   // not the previous employee's
+    EXPECT_EQ(window->txtEmail.Text(), QString()); // not the previous employee's
     Click(window->cmdNext);
     Click(window->cmdNext);
     EXPECT_EQ(window->cboEmpNo.Text(), QStringLiteral("E002"));
@@ -169,7 +169,7 @@ TEST_F(EmployeeProfileTest, EditNeedsTheRightAndWritesThePickedEmployee)
     EXPECT_EQ(window->cboEmpNo.ListCount(), 2);
     window->cboEmpNo.SetListIndex(0);
     EXPECT_EQ(Fields(), QStringList({"E001", "Ann Lee", "B1", "ADM", "ann@site.test", "012", "03-1", "WXY 1 "}));
-    forms::testing::FocusTo(window->cboEmpName);   // leaving the number box shows its employee
+    forms::testing::FocusTo(window->cboEmpName); // leaving the number box shows its employee
     window->cboEmpName.SetText(QString());
     Save({Refusal("Employee Name Be Blank!")});
     EXPECT_TRUE(window->cboEmpName.HasFocus());
@@ -181,7 +181,7 @@ TEST_F(EmployeeProfileTest, EditNeedsTheRightAndWritesThePickedEmployee)
     Click(window->cmdEdit);
     Fill({"", "Someone", "", "ADM", "", "", "", ""});
     Save({Refusal("Record does not Exist.")});
-    Click(window->cmdExit);   // during an entry, without a question
+    Click(window->cmdExit); // during an entry, without a question
     EXPECT_FALSE(window->IsLoaded());
 }
 

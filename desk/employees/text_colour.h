@@ -18,9 +18,6 @@ inline void SetTextColour(forms::TextBox &box, const QColor &colour)
     box.widget()->setPalette(palette);
 }
 
-inline QColor TextColour(const forms::TextBox &box)
-{
-    return box.widget()->palette().color(QPalette::Text);
-}
+inline QColor TextColour(const forms::TextBox &box) { return box.widget()->palette().color(QPalette::Text); }
 
 } // namespace desk

@@ -16,8 +16,8 @@ std::optional<TrackingRow> FirstOf(db::Connection &connection, const QString &sq
     rs.Open(sql, params, connection, db::CursorType::ForwardOnly, db::LockType::ReadOnly);
     if (rs.Eof())
         return std::nullopt;
-    return TrackingRow{rs.Field(0).toLong(), rs.Field(1).toString(), rs.Field(2), rs.Field(3),
-                       rs.Field(4),          rs.Field(5),            rs.Field(6)};
+    return TrackingRow{rs.Field(0).toLong(), rs.Field(1).toString(), rs.Field(2), rs.Field(3), rs.Field(4), rs.Field(5),
+                       rs.Field(6)};
 }
 
 } // namespace
@@ -41,8 +41,8 @@ std::optional<TrackingRow> LatestRow(db::Connection &connection, const QString &
 }
 
 void InsertTimeOut(db::Connection &connection, const QString &empNo, const QDate &day, const QTime &timeOut,
-                     const QString &code, const core::Value &keyedBy, const core::Value &purpose,
-                     const core::Value &approveBy)
+                   const QString &code, const core::Value &keyedBy, const core::Value &purpose,
+                   const core::Value &approveBy)
 {
     connection.Execute(
         QStringLiteral("INSERT INTO EmpRegistration (empNo, Date, timeOUT, KeyedBy, trackingCode, Purpose, approveBy) "

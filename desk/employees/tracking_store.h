@@ -26,9 +26,9 @@ inline const QString ExitPermitCode = QStringLiteral("2");
 struct TrackingRow {
     qint64 erid = 0;
     QString trackingCode;
-    core::Value timeOut;   // a time, or Null
+    core::Value timeOut; // a time, or Null
     core::Value timeIn;
-    core::Value timeLate;   // text, or Null
+    core::Value timeLate; // text, or Null
     core::Value purpose;
     core::Value approveBy;
 };
@@ -42,8 +42,8 @@ std::optional<TrackingRow> LatestRow(db::Connection &connection, const QString &
 
 // Adds an open row.
 void InsertTimeOut(db::Connection &connection, const QString &empNo, const QDate &day, const QTime &timeOut,
-                     const QString &code, const core::Value &keyedBy, const core::Value &purpose = {},
-                     const core::Value &approveBy = {});
+                   const QString &code, const core::Value &keyedBy, const core::Value &purpose = {},
+                   const core::Value &approveBy = {});
 
 // Closes a row: its time in, who keyed it and its lateness (left as it is
 // when Null). The exit permit form also rewrites purpose and approver.
@@ -54,6 +54,5 @@ void CompleteExitPermit(db::Connection &connection, qint64 erid, const QTime &ti
 
 // Every row of the employee's day, in ERID order.
 std::vector<TrackingRow> DayRows(db::Connection &connection, const QString &empNo, const QDate &day);
-
 
 } // namespace desk

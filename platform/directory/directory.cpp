@@ -61,8 +61,9 @@ std::unique_ptr<LDAP, Unbind> Connect(const Query &query)
     berval anonymous{0, nullptr};
     if (const int rc = ldap_sasl_bind_s(raw, nullptr, LDAP_SASL_SIMPLE, &anonymous, nullptr, nullptr, nullptr);
         rc != LDAP_SUCCESS)
-        Fail(rc == LDAP_SERVER_DOWN || rc == LDAP_TIMEOUT ? QStringLiteral("Cannot reach the directory server")
-                                                          : QStringLiteral("The directory server refused an anonymous bind"),
+        Fail(rc == LDAP_SERVER_DOWN || rc == LDAP_TIMEOUT
+                 ? QStringLiteral("Cannot reach the directory server")
+                 : QStringLiteral("The directory server refused an anonymous bind"),
              rc);
     return ld;
 }
@@ -72,8 +73,7 @@ std::optional<PagedResponse> PagedControlOf(LDAPControl **controls)
 {
     for (LDAPControl **c = controls; c && *c; ++c) {
         if (std::strcmp((*c)->ldctl_oid, PagedResultsOid) == 0)
-            return DecodePagedResponse(
-                QByteArray((*c)->ldctl_value.bv_val, qsizetype((*c)->ldctl_value.bv_len)));
+            return DecodePagedResponse(QByteArray((*c)->ldctl_value.bv_val, qsizetype((*c)->ldctl_value.bv_len)));
     }
     return std::nullopt;
 }
@@ -96,7 +96,8 @@ Entry EntryOf(LDAP *ld, LDAPMessage *message, const std::vector<QByteArray> &att
 
 bool IsHostName(const QString &host)
 {
-    static const QRegularExpression name(QStringLiteral("^[A-Za-z0-9]([A-Za-z0-9-]{0,62})(\\.[A-Za-z0-9]([A-Za-z0-9-]{0,62}))*\\.?$"));
+    static const QRegularExpression name(
+        QStringLiteral("^[A-Za-z0-9]([A-Za-z0-9-]{0,62})(\\.[A-Za-z0-9]([A-Za-z0-9-]{0,62}))*\\.?$"));
     return host.size() <= 253 && name.match(host).hasMatch();
 }
 
@@ -116,10 +117,7 @@ QByteArray DerLength(qsizetype length)
     return char(0x80 | bytes.size()) + bytes;
 }
 
-QByteArray DerElement(quint8 tag, const QByteArray &content)
-{
-    return char(tag) + DerLength(content.size()) + content;
-}
+QByteArray DerElement(quint8 tag, const QByteArray &content) { return char(tag) + DerLength(content.size()) + content; }
 
 // Reads one element of the expected tag at `at`; its content, and `at`
 // moved past it. Nothing when the bytes do not hold such an element.
@@ -176,10 +174,7 @@ std::optional<PagedResponse> DecodePagedResponse(const QByteArray &value)
     return PagedResponse{int(estimate), *cookie};
 }
 
-QString ValueText(const QByteArray &value)
-{
-    return QString::fromUtf8(value);
-}
+QString ValueText(const QByteArray &value) { return QString::fromUtf8(value); }
 
 std::vector<Entry> Search(const Query &query)
 {
@@ -199,8 +194,7 @@ std::vector<Entry> Search(const Query &query)
     QByteArray cookie;
     do {
         QByteArray request = EncodePagedRequest(query.pageSize, cookie);
-        LDAPControl paged{const_cast<char *>(PagedResultsOid),
-                          berval{ber_len_t(request.size()), request.data()}, 1};
+        LDAPControl paged{const_cast<char *>(PagedResultsOid), berval{ber_len_t(request.size()), request.data()}, 1};
         LDAPControl *controls[] = {&paged, nullptr};
         LDAPMessage *raw = nullptr;
         const int rc = ldap_search_ext_s(ld.get(), base.constData(), LDAP_SCOPE_SUBTREE, filter.constData(),

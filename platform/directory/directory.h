@@ -15,9 +15,9 @@
 namespace directory {
 
 struct Query {
-    QString host;   // a host name or address, checked by IsHostName
+    QString host; // a host name or address, checked by IsHostName
     int port = 389;
-    QString base;   // "" is the root; the server may put its default base in its place
+    QString base; // "" is the root; the server may put its default base in its place
     QString filter = QStringLiteral("(objectClass=*)");
     QStringList attributes;
     int pageSize = 99;
@@ -46,7 +46,7 @@ bool IsHostName(const QString &host);
 QByteArray EncodePagedRequest(int pageSize, const QByteArray &cookie);
 struct PagedResponse {
     int estimate = 0;
-    QByteArray cookie;   // empty on the last page
+    QByteArray cookie; // empty on the last page
 };
 std::optional<PagedResponse> DecodePagedResponse(const QByteArray &value);
 

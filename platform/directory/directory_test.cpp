@@ -81,7 +81,8 @@ TEST_F(DirectoryTest, APagedSearchFromTheRootReadsEveryObjectPastTheSizeLimit)
             EXPECT_EQ(e[4], QStringLiteral("03-007"));
         }
         if (e[0] == QStringLiteral("Lee Wong")) {
-            EXPECT_EQ(e[1], ++lees == 1 ? QStringLiteral("lee.first@calvane.test") : QStringLiteral("lee.second@calvane.test"));
+            EXPECT_EQ(e[1], ++lees == 1 ? QStringLiteral("lee.first@calvane.test")
+                                        : QStringLiteral("lee.second@calvane.test"));
         }
         if (e[0] == QStringLiteral("Zoë Ångström")) {
             EXPECT_EQ(e[2], QStringLiteral("Forsøg"));
@@ -125,19 +126,18 @@ TEST_F(DirectoryTest, UnreachableServersAndBadNamesRaiseAfterTheTimeout)
 
 TEST(DirectoryControlTest, PagedControlValuesRoundTripAndBadOnesAreRefused)
 {
-    const QByteArray longCookie(300, 'c');   // its length takes the long form
-    for (const auto &[size, cookie] : {std::pair{99, QByteArray("\x01\x02")}, std::pair{300, longCookie},
-                                       std::pair{128, QByteArray()}}) {
+    const QByteArray longCookie(300, 'c'); // its length takes the long form
+    for (const auto &[size, cookie] :
+         {std::pair{99, QByteArray("\x01\x02")}, std::pair{300, longCookie}, std::pair{128, QByteArray()}}) {
         const std::optional<PagedResponse> page = DecodePagedResponse(EncodePagedRequest(size, cookie));
         ASSERT_TRUE(page) << size;
         EXPECT_EQ(page->estimate, size);
         EXPECT_EQ(page->cookie, cookie);
     }
     EXPECT_EQ(EncodePagedRequest(99, {}), QByteArray("\x30\x05\x02\x01\x63\x04\x00", 7));
-    for (const QByteArray &bad : {QByteArray(), QByteArray("\x30"), QByteArray("\x30\x05\x02\x01"),
-                                  QByteArray("\x04\x00", 2),
-                                  QByteArray("\x30\x84\xff\xff\xff\xff\x02", 7),
-                                  QByteArray("\x30\x05\x02\x01\x63\x04\x00\x00", 8)})
+    for (const QByteArray &bad :
+         {QByteArray(), QByteArray("\x30"), QByteArray("\x30\x05\x02\x01"), QByteArray("\x04\x00", 2),
+          QByteArray("\x30\x84\xff\xff\xff\xff\x02", 7), QByteArray("\x30\x05\x02\x01\x63\x04\x00\x00", 8)})
         EXPECT_FALSE(DecodePagedResponse(bad)) << bad.toHex().toStdString();
 }
 

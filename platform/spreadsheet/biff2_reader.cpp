@@ -24,10 +24,7 @@ enum : quint16 {
 // Every cell record starts with row, column and three attribute bytes.
 constexpr int CellHeader = 7;
 
-quint16 Word(const char *p)
-{
-    return quint16(quint8(p[0]) | (quint8(p[1]) << 8));
-}
+quint16 Word(const char *p) { return quint16(quint8(p[0]) | (quint8(p[1]) << 8)); }
 
 double Double(const char *p)
 {
@@ -52,10 +49,7 @@ core::Value NumberValue(double value)
 
 } // namespace
 
-bool IsBiff2(const QByteArray &bytes)
-{
-    return bytes.size() >= 4 && Word(bytes.constData()) == StartOfFile;
-}
+bool IsBiff2(const QByteArray &bytes) { return bytes.size() >= 4 && Word(bytes.constData()) == StartOfFile; }
 
 std::optional<Cells> ReadBiff2(const QByteArray &bytes)
 {
@@ -84,15 +78,14 @@ std::optional<Cells> ReadBiff2(const QByteArray &bytes)
         const int left = length - CellHeader;
         core::Value cell;
         switch (id) {
-        case Blank:
-            break;
+        case Blank: break;
         case Integer:
             if (left < 2)
                 return std::nullopt;
             cell = core::Value(qint64(Word(value)));
             break;
         case Number:
-        case Formula:   // the formula's last result comes first
+        case Formula: // the formula's last result comes first
             if (left < 8)
                 return std::nullopt;
             cell = NumberValue(Double(value));
@@ -106,7 +99,7 @@ std::optional<Cells> ReadBiff2(const QByteArray &bytes)
         case BoolErr:
             if (left < 2)
                 return std::nullopt;
-            if (value[1] == 0)   // a Boolean; error codes read as empty
+            if (value[1] == 0) // a Boolean; error codes read as empty
                 cell = core::Value(qint64(quint8(value[0]) != 0));
             break;
         }

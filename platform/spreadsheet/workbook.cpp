@@ -18,14 +18,15 @@ namespace {
 
 [[noreturn]] void NoSuchSheet(const QString &name)
 {
-    throw core::RuntimeError(core::errors::ErrorsOccurred,
-                             QStringLiteral("The Microsoft Jet database engine could not find the object '%1$'.")
-                                 .arg(name));
+    throw core::RuntimeError(
+        core::errors::ErrorsOccurred,
+        QStringLiteral("The Microsoft Jet database engine could not find the object '%1$'.").arg(name));
 }
 
 [[noreturn]] void NotAWorkbook()
 {
-    throw core::RuntimeError(core::errors::Unspecified, QStringLiteral("External table is not in the expected format."));
+    throw core::RuntimeError(core::errors::Unspecified,
+                             QStringLiteral("External table is not in the expected format."));
 }
 
 core::Value NumberValue(double value)
@@ -72,18 +73,15 @@ using FreeXlHandle = std::unique_ptr<const void, FreeXlClose>;
 core::Value CellValue(const FreeXL_CellValue &cell)
 {
     switch (cell.type) {
-    case FREEXL_CELL_INT:
-        return core::Value(qint64(cell.value.int_value));
-    case FREEXL_CELL_DOUBLE:
-        return NumberValue(cell.value.double_value);
+    case FREEXL_CELL_INT: return core::Value(qint64(cell.value.int_value));
+    case FREEXL_CELL_DOUBLE: return NumberValue(cell.value.double_value);
     case FREEXL_CELL_TEXT:
     case FREEXL_CELL_SST_TEXT:
     case FREEXL_CELL_DATE:
     case FREEXL_CELL_DATETIME:
     case FREEXL_CELL_TIME:
         return cell.value.text_value ? core::Value(QString::fromUtf8(cell.value.text_value)) : core::Value();
-    default:
-        return core::Value();
+    default: return core::Value();
     }
 }
 

@@ -47,7 +47,10 @@ public:
 
 private:
     static QByteArray word(quint16 v) { return QByteArray(1, char(v & 0xFF)) + char(v >> 8); }
-    static QByteArray cell(int row, int column) { return word(quint16(row)) + word(quint16(column)) + QByteArray(3, '\0'); }
+    static QByteArray cell(int row, int column)
+    {
+        return word(quint16(row)) + word(quint16(column)) + QByteArray(3, '\0');
+    }
     Biff2 &record(quint16 id, const QByteArray &body)
     {
         bytes_ += word(id) + word(quint16(body.size())) + body;
@@ -71,19 +74,18 @@ protected:
 
 TEST_F(WorkbookTest, ABiff2SheetIsNamedAfterItsFileAndReadsItsKindsOfCell)
 {
-    const QString path = write(QStringLiteral("Employee.xls"),
-                               Biff2()
-                                   .text(0, 0, "empNo")
-                                   .text(0, 1, "empName")
-                                   .text(0, 2, "Qty")
-                                   .text(1, 0, "00123")
-                                   .text(1, 1, "Ren\xE9 \x80")
-                                   .number(1, 2, 123.0)
-                                   .blank(2, 0)   // a row of empty cells is no row
-                                   .integer(3, 0, 300)
-                                   .number(3, 2, -4.5)
-                                   .text(3, 7, "beyond the header")
-                                   .end());
+    const QString path = write(QStringLiteral("Employee.xls"), Biff2()
+                                                                   .text(0, 0, "empNo")
+                                                                   .text(0, 1, "empName")
+                                                                   .text(0, 2, "Qty")
+                                                                   .text(1, 0, "00123")
+                                                                   .text(1, 1, "Ren\xE9 \x80")
+                                                                   .number(1, 2, 123.0)
+                                                                   .blank(2, 0) // a row of empty cells is no row
+                                                                   .integer(3, 0, 300)
+                                                                   .number(3, 2, -4.5)
+                                                                   .text(3, 7, "beyond the header")
+                                                                   .end());
     const Table table = ReadSheet(path, QStringLiteral("EMPLOYEE"));
     EXPECT_EQ(table.columns, QStringList({"empNo", "empName", "Qty"}));
     ASSERT_EQ(table.rows.size(), 2u);
@@ -103,7 +105,7 @@ TEST_F(WorkbookTest, TellsAMissingSheetFromAFileThatIsNoWorkbook)
     const QByteArray sheet = Biff2().text(0, 0, "empNo").end();
     struct Case {
         const char *name;
-        QByteArray bytes;   // null: no file at all
+        QByteArray bytes; // null: no file at all
         long error;
     } cases[] = {
         {"other.xls", sheet, core::errors::ErrorsOccurred},
@@ -116,7 +118,8 @@ TEST_F(WorkbookTest, TellsAMissingSheetFromAFileThatIsNoWorkbook)
         {"empty.xls", QByteArray(""), core::errors::Unspecified},
     };
     for (const Case &c : cases) {
-        const QString path = c.bytes.isNull() ? dir.filePath(QLatin1String(c.name)) : write(QLatin1String(c.name), c.bytes);
+        const QString path = c.bytes.isNull() ? dir.filePath(QLatin1String(c.name))
+                                              : write(QLatin1String(c.name), c.bytes);
         const QString stem = QString::fromLatin1(c.name).section(QLatin1Char('.'), 0, 0);
         const QString sheetName = stem == QLatin1String("other") ? QStringLiteral("employee") : stem;
         EXPECT_EQ(ErrorOf([&] { ReadSheet(path, sheetName); }), c.error) << c.name;

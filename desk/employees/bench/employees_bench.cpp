@@ -44,14 +44,15 @@ struct Fixture {
             db::Transaction t(conn);
             // 1,000 employees a day over 100 days, today the last.
             for (int i = 0; i < StoredRows; ++i)
-                conn.Execute("INSERT INTO EmpRegistration (empNo, Date, timeOUT, timein, trackingCode) VALUES (?, ?, ?, ?, ?)",
-                             {QStringLiteral("S%1").arg(i % 1000), Today.addDays(-(i / 1000)), QTime(8, 0),
-                              QTime(8, 30), "2"});
+                conn.Execute(
+                    "INSERT INTO EmpRegistration (empNo, Date, timeOUT, timein, trackingCode) VALUES (?, ?, ?, ?, ?)",
+                    {QStringLiteral("S%1").arg(i % 1000), Today.addDays(-(i / 1000)), QTime(8, 0), QTime(8, 30), "2"});
             for (int i = 0; i < Employees; ++i)
                 conn.Execute("INSERT INTO Employee (empNo, empName, empBadge, empDept, empEmail, empHP, empPhone, "
                              "empVehicleNo) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-                             {QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0')), QStringLiteral("Employee %1").arg(i),
-                              "B1", "ENG", "someone@site.test", "0123456789", "03-555", "ABC 123"});
+                             {QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0')),
+                              QStringLiteral("Employee %1").arg(i), "B1", "ENG", "someone@site.test", "0123456789",
+                              "03-555", "ABC 123"});
             t.Commit();
         }
         lastStored = conn.ExecuteScalar("SELECT MAX(ERID) FROM EmpRegistration").toLong();
@@ -157,8 +158,8 @@ void ExportBare(benchmark::State &state)
             ++row;
             for (int c = 0; c < 8; ++c) {
                 const QByteArray text = rows.value(c).toString().toLatin1();
-                const char head[] = {4, 0, char(8 + text.size()), 0, char(row & 0xFF), char(row >> 8), char(c), 0, 0, 0, 0,
-                                     char(text.size())};
+                const char head[] = {4, 0, char(8 + text.size()), 0, char(row & 0xFF), char(row >> 8), char(c), 0, 0,
+                                     0, 0, char(text.size())};
                 bytes.append(head, sizeof head).append(text);
             }
         }

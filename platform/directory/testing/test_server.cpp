@@ -23,14 +23,8 @@ int InfoValue(const char *key)
 
 } // namespace
 
-int TestServerPort()
-{
-    return InfoValue("port");
-}
+int TestServerPort() { return InfoValue("port"); }
 
-int TestServerEntries()
-{
-    return InfoValue("entries");
-}
+int TestServerEntries() { return InfoValue("entries"); }
 
 } // namespace directory::testing

@@ -9,10 +9,7 @@
 
 namespace spreadsheet::testing {
 
-bool OfficeAvailable()
-{
-    return !QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty();
-}
+bool OfficeAvailable() { return !QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty(); }
 
 QString Convert(const QString &input, const QString &filter, const QString &outDir, const QString &infilter)
 {
