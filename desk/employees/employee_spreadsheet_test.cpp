@@ -7,6 +7,7 @@
 #include "testing/desk_test.h"
 #include "testing/rows.h"
 
+#include "core/codepage.h"
 #include "db/connection.h"
 #include "db/fault.h"
 #include "db/recordset.h"
@@ -93,7 +94,7 @@ protected:
             return false;
         file.write(csv);
         file.close();
-        return !spreadsheet::testing::Convert(file.fileName(), QStringLiteral("xls:MS Excel 97"), Folder(),
+        return !spreadsheet::testing::Convert(file.fileName(), QStringLiteral("xls"), Folder(),
                                               QStringLiteral("CSV:44,34,76,1,") + QLatin1String(textColumns))
                     .isEmpty();
     }
@@ -122,12 +123,12 @@ TEST_F(EmployeeSpreadsheetTest, TheExportIsReadBackWithTheSameCellsByUsAndByTheO
 
     if (!spreadsheet::testing::OfficeAvailable())
         GTEST_SKIP() << "the office suite is not installed";
-    const QString csv = spreadsheet::testing::Convert(
-        ExportFilePath(), QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"), Folder());
+    const QString csv = spreadsheet::testing::Convert(ExportFilePath(), QStringLiteral("csv"), Folder());
     ASSERT_FALSE(csv.isEmpty());
     QFile file(csv);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+    // Its text comes in the Windows-1252 code page.
+    EXPECT_EQ(core::FromAnsi(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
               QStringList({"badgeNo,empName,empNo,empDept,empEmail,empHP,empPhone,empVehicleNo",
                            "0042, Ann Lee ,00123,ADM,ann@site.test,0123456789,03-555,1234", ",Zoë ?,E2,ENG,,,,"}));
 }

@@ -18,9 +18,8 @@ namespace {
 
 [[noreturn]] void NoSuchSheet(const QString &name)
 {
-    throw core::RuntimeError(
-        core::errors::ErrorsOccurred,
-        QStringLiteral("The Microsoft Jet database engine could not find the object '%1$'.").arg(name));
+    throw core::RuntimeError(core::errors::ErrorsOccurred,
+                             QStringLiteral("The workbook has no sheet named '%1'.").arg(name));
 }
 
 [[noreturn]] void NotAWorkbook()

@@ -143,7 +143,7 @@ TEST_F(WorkbookTest, AnOfficeWorkbookIsReadByItsSheetName)
     csv.write("empNo,empName,Qty\n00123,Zoë Tan,42\n,,4.5\n");
     csv.close();
     // Column 1 as text, so that its leading zeros stay.
-    const QString made = testing::Convert(csv.fileName(), QStringLiteral("xls:MS Excel 97"), dir.path(),
+    const QString made = testing::Convert(csv.fileName(), QStringLiteral("xls"), dir.path(),
                                           QStringLiteral("CSV:44,34,76,1,1/2"));
     ASSERT_FALSE(made.isEmpty());
 

@@ -12,9 +12,9 @@ namespace spreadsheet::testing {
 // Whether the office suite is installed.
 bool OfficeAvailable();
 
-// Converts input into outDir with the output filter (for example
-// "xls:MS Excel 97" or "csv:Text - txt - csv (StarCalc):44,34,76"), reading it
-// with infilter when given. Returns the path of the file made, "" when the
+// Converts input into outDir to the format of an extension ("xls" for the
+// later workbook format, "csv" for text), reading it with infilter when
+// given. Returns the path of the file made, "" when the
 // conversion failed.
 QString Convert(const QString &input, const QString &filter, const QString &outDir, const QString &infilter = {});
 
