@@ -46,6 +46,19 @@ struct Visitor {
 constexpr Visitor Alice{"800101015001", "Alice Sample", "Sample Trading", "555-0101"};
 constexpr Visitor Bruno{"810202025002", "Bruno Example", "Example Works", "555-0202"};
 
+struct Employee {
+    const char *number;
+    const char *name;
+    const char *badge;
+    const char *department;
+    const char *email;
+};
+
+constexpr Employee Employees[] = {
+    {"00101", "Chandra Sample", "E101", "ENG", "chandra@example.test"},
+    {"00102", "Dana Example", "E102", "STO", "dana@example.test"},
+};
+
 void InsertVisit(db::Connection &connection, const Visitor &who, const char *badge, const char *dept, const QDate &day,
                  const QTime &time, const char *purpose)
 {
@@ -84,6 +97,14 @@ void InsertDemoRows(db::Connection &connection, const QDate &today)
                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                        {Bruno.id, "V003", "ADM", lastWeek, QTime(10, 0), "VENDOR", "ADMIN", lastWeek, QTime(11, 45),
                         "Quotation", "Reception", "", "ADMIN", Bruno.company, Bruno.contact});
+
+    for (const Employee &e : Employees)
+        connection.Execute("INSERT INTO Employee (empNo, empName, empBadge, empDept, empEmail, empHP, empPhone, "
+                           "empVehicleNo) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+                           {e.number, e.name, e.badge, e.department, e.email, "", "", ""});
+    connection.Execute("INSERT INTO EmpRegistration (empNo, Date, timeOUT, timein, timelate, KeyedBy, trackingCode) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?)",
+                       {Employees[0].number, yesterday, QTime(12, 30), QTime(12, 41), "0 hr 06 min", "ADMIN", "1"});
 }
 
 } // namespace schema

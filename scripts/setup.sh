@@ -11,7 +11,7 @@ packages=(
   libpcsclite-dev pcscd vsmartcard-vpcd
   qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   postgresql postgresql-contrib
-  slapd ldap-utils python3-aiosmtpd
+  slapd ldap-utils python3-aiosmtpd libldap-dev libfreexl-dev libreoffice-calc-nogui
   xvfb xauth poppler-utils fonts-dejavu-core fonts-liberation2
 )
 

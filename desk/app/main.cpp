@@ -1,5 +1,6 @@
 // The desk program: one window thread, the start-up window first.
 
+#include "employees/employee_windows.h"
 #include "shell/frm_show_ic_pic.h"
 #include "shell/shell_windows.h"
 #include "shell/tarro_menu.h"
@@ -58,6 +59,7 @@ int main(int argc, char **argv)
     });
 
     desk::RegisterShellWindows();
+    desk::RegisterEmployeeWindows();
 
     // The menu is made after the application object and goes before it.
     desk::TarroMenu menu;

@@ -57,4 +57,12 @@ public:
     virtual void InitIDParameter(const QString &idNumber, const QString &name, const QString &company) = 0;
 };
 
+// "Property Release" opened for an employee as the requester: the break
+// windows set the number before the modal show.
+class PropertyReleaseEmployeeFace {
+public:
+    virtual ~PropertyReleaseEmployeeFace() = default;
+    virtual void SetEmployeeNumber(const QString &number) = 0;
+};
+
 } // namespace desk

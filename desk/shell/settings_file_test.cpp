@@ -1,5 +1,5 @@
 #include "common/settings_file.h"
-#include "shell/break_time_setting.h"
+#include "employees/break_settings.h"
 #include "shell/frm_company.h"
 #include "testing/desk_test.h"
 

@@ -5,7 +5,7 @@
 #include "common/session.h"
 #include "common/settings_file.h"
 #include "common/window_catalog.h"
-#include "shell/break_time_setting.h"
+#include "employees/break_settings.h"
 #include "shell/frm_company.h"
 #include "shell/menu_table.h"
 #include "shell/overstay_report.h"

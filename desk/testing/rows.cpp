@@ -128,6 +128,32 @@ Row DeviceSetupRow(bool active, const QString &port, bool showPhoto)
         .Set(QStringLiteral("ShowICFoto"), showPhoto);
 }
 
+Row EmployeeRow(const QString &number, const QString &name, const QString &department)
+{
+    return Row(QStringLiteral("Employee"))
+        .Set(QStringLiteral("empNo"), number)
+        .Set(QStringLiteral("empName"), name)
+        .Set(QStringLiteral("empDept"), department);
+}
+
+Row EmpRegistrationRow(const QString &number, const QDate &day, const QTime &timeOut, const QString &code,
+                       const QTime &timeIn)
+{
+    return Row(QStringLiteral("EmpRegistration"))
+        .Set(QStringLiteral("empNo"), number)
+        .Set(QStringLiteral("Date"), day)
+        .Set(QStringLiteral("timeOUT"), timeOut)
+        .Set(QStringLiteral("timein"), timeIn)
+        .Set(QStringLiteral("trackingCode"), code);
+}
+
+Row DepartmentRow(const QString &code)
+{
+    return Row(QStringLiteral("Department"))
+        .Set(QStringLiteral("dept_code"), code)
+        .Set(QStringLiteral("dept_desc"), code);
+}
+
 Row MailServerSetupRow(const QString &server, const QString &user, const core::Value &password, const QString &sender,
                        const QString &address)
 {

@@ -41,6 +41,11 @@ Row ItemDeclarationDetailsRow(long declaration, int line);
 Row VehicleRegistrationRow(const QString &id);
 Row VisitorCategoryRow(const QString &category, bool training = false);
 Row DeviceSetupRow(bool active, const QString &port, bool showPhoto);
+Row EmployeeRow(const QString &number, const QString &name, const QString &department = QStringLiteral("ADM"));
+// A break or exit permit of the day, open unless timeIn is valid.
+Row EmpRegistrationRow(const QString &number, const QDate &day, const QTime &timeOut, const QString &code,
+                       const QTime &timeIn = QTime());
+Row DepartmentRow(const QString &code);
 Row MailServerSetupRow(const QString &server, const QString &user, const core::Value &password, const QString &sender,
                        const QString &address);
 

@@ -1,0 +1,208 @@
+// A time clock pass and the spreadsheet export and import, each beside the
+// bare statements that do the same writes without the rules, on SQLite.
+#include "employees/clock_import.h"
+#include "employees/employee_spreadsheet.h"
+
+#include "common/settings_file.h"
+
+#include "core/clock.h"
+#include "core/program_folder.h"
+#include "db/connection.h"
+#include "db/create_database.h"
+#include "db/recordset.h"
+#include "db/transaction.h"
+#include "spreadsheet/workbook.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QVariant>
+
+namespace {
+
+const QDate Today(2026, 12, 17);
+constexpr int StoredRows = 100000;
+constexpr int Punches = 10000;
+constexpr int Employees = 10000;
+
+struct Fixture {
+    QTemporaryDir dir;
+    db::Connection conn;
+    QSqlDatabase raw;
+    QByteArray punches;
+    qint64 lastStored = 0;
+
+    Fixture()
+    {
+        core::SetProgramFolder(dir.path());
+        conn.Open(QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath("bench.db"), db::OpenMode::Create);
+        schema::CreateTables(conn);
+        {
+            db::Transaction t(conn);
+            // 1,000 employees a day over 100 days, today the last.
+            for (int i = 0; i < StoredRows; ++i)
+                conn.Execute(
+                    "INSERT INTO EmpRegistration (empNo, Date, timeOUT, timein, trackingCode) VALUES (?, ?, ?, ?, ?)",
+                    {QStringLiteral("S%1").arg(i % 1000), Today.addDays(-(i / 1000)), QTime(8, 0), QTime(8, 30), "2"});
+            for (int i = 0; i < Employees; ++i)
+                conn.Execute("INSERT INTO Employee (empNo, empName, empBadge, empDept, empEmail, empHP, empPhone, "
+                             "empVehicleNo) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+                             {QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0')),
+                              QStringLiteral("Employee %1").arg(i), "B1", "ENG", "someone@site.test", "0123456789",
+                              "03-555", "ABC 123"});
+            t.Commit();
+        }
+        lastStored = conn.ExecuteScalar("SELECT MAX(ERID) FROM EmpRegistration").toLong();
+        WriteFile("comm.ini", "[COM1]\nActive=1\n");
+        WriteFile("format.ini", "[Format1]\nSaveFormat=DATE:TIME:STAFFNO:MODE\nDateFmt=ddmmyyyy\nTimeFmt=hhnn\n"
+                                "StaffNoLen=6\nStaffNoPadding=0\nModeLen=1\n");
+        desk::WriteIniValue("ClockSetting", "CommLocation", dir.filePath("comm.ini"));
+        desk::WriteIniValue("ClockSetting", "FileLocation", dir.filePath("format.ini"));
+        desk::WriteIniValue("ClockSetting", "TransLogLocation", dir.filePath("attlog.txt"));
+        // Out and back for 5,000 employees, half of them breaks.
+        for (int i = 0; i < Punches; ++i) {
+            const int who = i % (Punches / 2);
+            const QTime at = QTime(9, 0).addSecs(60 * (i < Punches / 2 ? 0 : 20));
+            punches += Today.toString("ddMMyyyy").toLatin1() + at.toString("HHmm").toLatin1() +
+                       QByteArray::number(who).rightJustified(6, '0') + (who % 2 ? '1' : '2') + "\r\n";
+        }
+        raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench_raw"));
+        raw.setDatabaseName(dir.filePath("bench.db"));
+        raw.open();
+    }
+    void WriteFile(const char *name, const QByteArray &bytes)
+    {
+        QFile file(dir.filePath(name));
+        file.open(QIODevice::WriteOnly);
+        file.write(bytes);
+    }
+    void ForgetPunches() { conn.Execute("DELETE FROM EmpRegistration WHERE ERID > ?", {lastStored}); }
+};
+
+Fixture &fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+void ClockPass(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    core::testing::FixedClock clock(QDateTime(Today, QTime(17, 0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.ForgetPunches();
+        f.WriteFile("attlog.txt", f.punches);
+        desk::ClockImport import;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(import.RunPass(f.conn, "BENCH", Today).registered);
+    }
+    state.SetItemsProcessed(state.iterations() * Punches);
+}
+BENCHMARK(ClockPass)->Unit(benchmark::kMillisecond);
+
+// The same rows written straight: half inserted, half completing them.
+void ClockBare(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.ForgetPunches();
+        state.ResumeTiming();
+        f.raw.transaction();
+        QSqlQuery insert(f.raw), complete(f.raw);
+        insert.prepare("INSERT INTO EmpRegistration (empNo, Date, timeOUT, trackingCode) VALUES (?, ?, ?, ?)");
+        complete.prepare("UPDATE EmpRegistration SET timein = ? WHERE empNo = ? AND Date = ? AND timein IS NULL");
+        for (int i = 0; i < Punches; ++i) {
+            const QString who = QString::number(i % (Punches / 2));
+            if (i < Punches / 2) {
+                insert.addBindValue(who);
+                insert.addBindValue(Today.toString(Qt::ISODate));
+                insert.addBindValue("09:00:00");
+                insert.addBindValue(i % 2 ? "1" : "2");
+                insert.exec();
+            } else {
+                complete.addBindValue("09:20:00");
+                complete.addBindValue(who);
+                complete.addBindValue(Today.toString(Qt::ISODate));
+                complete.exec();
+            }
+        }
+        f.raw.commit();
+    }
+    state.SetItemsProcessed(state.iterations() * Punches);
+}
+BENCHMARK(ClockBare)->Unit(benchmark::kMillisecond);
+
+void Export(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(desk::ExportEmployees(f.conn, f.dir.filePath("export.xls")));
+    state.SetItemsProcessed(state.iterations() * Employees);
+}
+BENCHMARK(Export)->Unit(benchmark::kMillisecond);
+
+void ExportBare(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    for (auto _ : state) {
+        QSqlQuery rows(f.raw);
+        rows.exec("SELECT * FROM Employee");
+        QByteArray bytes("\x09\x00\x04\x00\x02\x00\x0A\x00", 8);
+        quint16 row = 0;
+        while (rows.next()) {
+            ++row;
+            for (int c = 0; c < 8; ++c) {
+                const QByteArray text = rows.value(c).toString().toLatin1();
+                const char head[] = {4, 0, char(8 + text.size()), 0, char(row & 0xFF), char(row >> 8), char(c), 0, 0,
+                                     0, 0, char(text.size())};
+                bytes.append(head, sizeof head).append(text);
+            }
+        }
+        bytes.append("\x0A\x00\x00\x00", 4);
+        QFile file(f.dir.filePath("bare.xls"));
+        file.open(QIODevice::WriteOnly);
+        file.write(bytes);
+    }
+    state.SetItemsProcessed(state.iterations() * Employees);
+}
+BENCHMARK(ExportBare)->Unit(benchmark::kMillisecond);
+
+void Import(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    desk::ExportEmployees(f.conn, f.dir.filePath("employee.xls"));
+    for (auto _ : state) {
+        const spreadsheet::Table sheet = desk::ReadEmployeeSheet(f.dir.filePath("employee.xls"));
+        desk::ImportEmployees(f.conn, sheet);
+    }
+    state.SetItemsProcessed(state.iterations() * Employees);
+}
+BENCHMARK(Import)->Unit(benchmark::kMillisecond);
+
+// The same updates written straight from the rows read.
+void ImportBare(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    for (auto _ : state) {
+        const spreadsheet::Table sheet = spreadsheet::ReadSheet(f.dir.filePath("employee.xls"), "employee");
+        f.raw.transaction();
+        QSqlQuery update(f.raw);
+        update.prepare("UPDATE Employee SET empName = ?, empBadge = ?, empDept = ?, empEmail = ?, empHP = ?, "
+                       "empPhone = ?, empVehicleNo = ? WHERE empNo = ?");
+        for (const auto &row : sheet.rows) {
+            for (int c : {1, 0, 3, 4, 5, 6, 7, 2})
+                update.addBindValue(row[size_t(c)].toString());
+            update.exec();
+        }
+        f.raw.commit();
+    }
+    state.SetItemsProcessed(state.iterations() * Employees);
+}
+BENCHMARK(ImportBare)->Unit(benchmark::kMillisecond);
+
+} // namespace

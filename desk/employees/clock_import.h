@@ -1,0 +1,59 @@
+#pragma once
+
+// One import pass of the time clock's transaction file.
+//
+// The clock's software appends punches to the transaction file while the
+// desk reads them, so a pass takes the file over first: it renames it to a
+// work file beside it (a work file left by an earlier pass goes first),
+// reads the whole lines it has not read yet (an unended last line only
+// once the file has not grown since the previous pass), applies them in one
+// transaction, writes the lines it did not import to a reject file beside
+// it, and deletes the work file once a pass finds it as the previous pass
+// left it. A clock that still writes to the work file after the rename is
+// read on the next pass. A punch not later than the employee's latest
+// recorded time that day counts as done, so a work file read again (after a
+// failed pass, or left over by an earlier run of the program) books nothing
+// twice; its rejected lines may then be written to the reject file twice.
+
+#include "break_settings.h"
+
+#include <QDate>
+#include <QString>
+
+namespace db {
+class Connection;
+}
+
+namespace desk {
+
+// The work and reject files of a transaction file.
+QString WorkFileOf(const QString &transactionFile);
+QString RejectFileOf(const QString &transactionFile);
+
+struct ClockPass {
+    enum class Outcome {
+        NoFile,    // neither a transaction nor a work file
+        BadFormat, // the layout cannot be used: message says why
+        Done,
+    };
+    Outcome outcome = Outcome::Done;
+    QString message;
+    int registered = 0; // punches written
+    int rejected = 0;   // lines sent to the reject file
+};
+
+// Runs passes for one window, remembering the work file's size between them.
+class ClockImport {
+public:
+    // Reads the three file locations from the settings, and the break length
+    // for lateness. Run-time errors (a file that cannot be moved, read or
+    // written, a database error) pass to the caller after the transaction
+    // rolls back; the work file then stays for the next pass.
+    ClockPass RunPass(db::Connection &connection, const QString &userId, const QDate &today);
+
+private:
+    qint64 workSize_ = -1; // the work file's size at the previous pass
+    qint64 consumed_ = 0;  // how much of it has been applied
+};
+
+} // namespace desk

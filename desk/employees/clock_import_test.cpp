@@ -1,0 +1,220 @@
+#include "clock_import.h"
+#include "frm_break_time_registration_auto.h"
+
+#include "common/session.h"
+#include "common/settings_file.h"
+#include "testing/desk_test.h"
+#include "testing/rows.h"
+
+#include "core/clock.h"
+#include "core/fault.h"
+#include "core/program_folder.h"
+#include "core/runtime_error.h"
+#include "db/connection.h"
+#include "db/fault.h"
+#include "db/recordset.h"
+#include "forms/testing.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+namespace desk::testing {
+namespace {
+
+using forms::testing::ExpectedBox;
+
+const QDate Today(2026, 12, 17);
+
+// A punch as the clock writes it: DATE (ddmmyyyy), TIME (hhnn), STAFFNO (6,
+// filler 0), MODE.
+QByteArray Punch(const char *staff, const char *hhnn, char mode, const QDate &day = Today)
+{
+    return day.toString(QStringLiteral("ddMMyyyy")).toLatin1() + hhnn + QByteArray(staff).rightJustified(6, '0') + mode;
+}
+
+class ClockImportTest : public DeskTest {
+protected:
+    ClockImportTest() : DeskTest(Start::OpenTables) {}
+    void SetUp() override
+    {
+        DeskTest::SetUp();
+        CurrentSession().CurrentUserId = QStringLiteral("GUARD");
+        WriteLayout();
+    }
+    void WriteLayout()
+    {
+        WriteFile(QStringLiteral("comm.ini"), "[COM2]\nActive=1\n");
+        WriteFile(QStringLiteral("format.ini"), "[Format2]\nSaveFormat=DATE:TIME:STAFFNO:MODE\nDateFmt=ddmmyyyy\n"
+                                                "TimeFmt=hhnn\nStaffNoLen=6\nStaffNoPadding=0\nModeLen=1\n");
+        ASSERT_TRUE(WriteIniValue("ClockSetting", "CommLocation", File("comm.ini")));
+        ASSERT_TRUE(WriteIniValue("ClockSetting", "FileLocation", File("format.ini")));
+        ASSERT_TRUE(WriteIniValue("ClockSetting", "TransLogLocation", Transactions()));
+    }
+    static QString Transactions() { return QStringLiteral("%1/attlog.txt").arg(core::ProgramFolder()); }
+    void WriteFile(const QString &name, const QByteArray &bytes)
+    {
+        QFile file(File(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    void Append(const QList<QByteArray> &lines, const QString &path = Transactions())
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        for (const QByteArray &line : lines)
+            file.write(line + "\r\n");
+    }
+    QByteArray Read(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    // Every row of the day as "number code out-in late keyedby", in ERID order.
+    QStringList Rows()
+    {
+        db::Recordset rs;
+        rs.Open(QStringLiteral("SELECT empNo, trackingCode, timeOUT, timein, timelate, KeyedBy FROM EmpRegistration "
+                               "ORDER BY ERID"),
+                {}, DbConnection());
+        QStringList rows;
+        for (; !rs.Eof(); rs.MoveNext())
+            rows << QStringLiteral("%1 %2 %3-%4 %5 %6")
+                        .arg(rs.Field(0).toString(), rs.Field(1).toString(),
+                             rs.Field(2).toTime().toString(QStringLiteral("HH:mm")),
+                             rs.Field(3).isNull() ? QString() : rs.Field(3).toTime().toString(QStringLiteral("HH:mm")),
+                             rs.Field(4).isNull() ? QStringLiteral("null") : rs.Field(4).toString(),
+                             rs.Field(5).isNull() ? QStringLiteral("null") : rs.Field(5).toString());
+        return rows;
+    }
+
+    core::testing::FixedClock clock{QDateTime(Today, QTime(9, 30))};
+};
+
+TEST_F(ClockImportTest, APassBooksTodaysPunchesByTheClockRulesAndShowsThem)
+{
+    Append({Punch("123", "0900", '1'), Punch("123", "0904", '1'), "", Punch("77", "0958", '2'),
+            Punch("77", "1001", '1'), Punch("123", "0906", '1'), Punch("123", "0930", '1'), Punch("123", "1000", '2'),
+            Punch("5", "0800", '1', Today.addDays(-1)), Punch("5", "0810", '3'), "garbage \xff\x01 line"});
+    FrmBreakTimeRegistrationAuto window;
+    window.Load();
+    window.getFile();
+    EXPECT_EQ(Rows(), QStringList({"123 1 09:00-09:06 0 hr 01 min GUARD", "77 2 09:58-10:01  GUARD",
+                                   "123 2 10:00- null null"}));
+    EXPECT_FALSE(QFile::exists(Transactions()));
+    EXPECT_TRUE(QFile::exists(WorkFileOf(Transactions())));
+    clock.Advance(std::chrono::seconds(20)); // the next pass finds it still, and done
+    EXPECT_EQ(Rows().size(), 3);
+    EXPECT_FALSE(QFile::exists(WorkFileOf(Transactions())));
+    // What was not booked is kept: the punch within five minutes, the second
+    // break, yesterday, an unknown mode, a line that is no record.
+    EXPECT_EQ(Read(RejectFileOf(Transactions())), Punch("123", "0904", '1') + "\r\n" + Punch("123", "0930", '1') +
+                                                      "\r\n" + Punch("5", "0800", '1', Today.addDays(-1)) + "\r\n" +
+                                                      Punch("5", "0810", '3') + "\r\n" + "garbage \xff\x01 line\r\n");
+    ASSERT_EQ(window.grdEmpRegistration.Rows(), 3);
+    EXPECT_EQ(window.grdEmpRegistration.TextMatrix(0, 1), QStringLiteral("123"));
+    EXPECT_EQ(window.grdEmpRegistration.TextMatrix(2, 2), QStringLiteral("10:00:00 AM"));
+    EXPECT_EQ(forms::testing::CaptionsThatDoNotFit(window), QStringList());
+}
+
+TEST_F(ClockImportTest, TheWindowRunsAPassWhenItBecomesActive)
+{
+    Append({Punch("123", "0900", '1')});
+    FrmBreakTimeRegistrationAuto window;
+    window.Show();
+    window.activateWindow();
+    for (int i = 0; i < 50 && Rows().isEmpty(); ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(Rows(), QStringList({"123 1 09:00- null null"}));
+    EXPECT_EQ(window.grdEmpRegistration.Rows(), 1);
+}
+
+TEST_F(ClockImportTest, AMissingFileIsSaidOnceAndABadLayoutOnEveryPassWithoutLosingPunches)
+{
+    FrmBreakTimeRegistrationAuto window;
+    window.Load();
+    {
+        forms::testing::ScriptedMessageBoxes expected(
+            {Box(QStringLiteral("Attendance file is not found. Check your file path setting."), forms::vbExclamation)});
+        window.getFile();
+        clock.Advance(std::chrono::seconds(40)); // two more passes by the timer
+    }
+    WriteFile(QStringLiteral("format.ini"), "[Format2]\nSaveFormat=DATE:TIME:STAFFNO:MODE\nStaffNoLen=x\n");
+    Append({Punch("123", "0900", '1')});
+    const QString bad = QStringLiteral("The time clock's format file gives StaffNoLen as \"x\", which is not a width.");
+    {
+        forms::testing::ScriptedMessageBoxes expected({Box(bad, forms::vbExclamation), Box(bad, forms::vbExclamation)});
+        clock.Advance(std::chrono::seconds(40));
+    }
+    EXPECT_EQ(Read(Transactions()), Punch("123", "0900", '1') + "\r\n");
+    WriteLayout(); // mended
+    clock.Advance(std::chrono::seconds(20));
+    EXPECT_EQ(Rows(), QStringList({"123 1 09:00- null null"}));
+    {
+        forms::testing::ScriptedMessageBoxes expected(
+            {Box(QStringLiteral("Attendance file is not found. Check your file path setting."), forms::vbExclamation)});
+        clock.Advance(std::chrono::seconds(40)); // the work file goes, then the file is missing again
+    }
+}
+
+TEST_F(ClockImportTest, PunchesWrittenDuringTheHandOverLandOnce)
+{
+    ClockImport import;
+    Append({Punch("1", "0900", '1')});
+    // The clock holds the file open: what it writes after the rename goes to
+    // the work file, and is read by the next pass.
+    QFile clockFile(Transactions());
+    ASSERT_TRUE(clockFile.open(QIODevice::Append));
+    EXPECT_EQ(import.RunPass(DbConnection(), "GUARD", Today).registered, 1);
+    EXPECT_FALSE(QFile::exists(Transactions()));
+    EXPECT_TRUE(QFile::exists(WorkFileOf(Transactions())));
+    clockFile.write(Punch("2", "0901", '1') + "\r\n" + Punch("3", "0902", '1')); // the last line not ended yet
+    clockFile.flush();
+    EXPECT_EQ(import.RunPass(DbConnection(), "GUARD", Today).registered, 1); // the work file again
+    EXPECT_TRUE(QFile::exists(WorkFileOf(Transactions())));
+    EXPECT_EQ(import.RunPass(DbConnection(), "GUARD", Today).registered, 1); // still: its last line too
+    EXPECT_FALSE(QFile::exists(WorkFileOf(Transactions())));
+    clockFile.close();
+    Append({Punch("1", "0920", '1')});
+    EXPECT_EQ(import.RunPass(DbConnection(), "GUARD", Today).registered, 1);
+    EXPECT_EQ(Rows(),
+              QStringList({"1 1 09:00-09:20 0 hr 15 min GUARD", "2 1 09:01- null null", "3 1 09:02- null null"}));
+}
+
+TEST_F(ClockImportTest, AFailureAtAnyStepLosesNothingAndBooksNothingTwice)
+{
+    const QList<QByteArray> punches{Punch("1", "0900", '1'), Punch("2", "0905", '2'), Punch("1", "0915", '1'),
+                                    Punch("9", "0900", '3')};
+    const QStringList expected{"1 1 09:00-09:15 0 hr 10 min GUARD", "2 2 09:05- null null"};
+    for (const bool files : {false, true}) {
+        for (int n = 1;; ++n) {
+            DbConnection().Execute(QStringLiteral("DELETE FROM EmpRegistration"));
+            QFile::remove(WorkFileOf(Transactions()));
+            QFile::remove(RejectFileOf(Transactions()));
+            Append(punches);
+            ClockImport import;
+            bool fired;
+            {
+                std::unique_ptr<core::testing::FailNth> fail;
+                if (files)
+                    fail = std::make_unique<core::testing::FailNthFileStep>(n);
+                else
+                    fail = std::make_unique<db::testing::FailNthCall>(n);
+                try {
+                    import.RunPass(DbConnection(), "GUARD", Today);
+                } catch (const core::RuntimeError &) {
+                }
+                fired = fail->fired();
+            }
+            for (int pass = 0; pass < 3; ++pass)
+                import.RunPass(DbConnection(), "GUARD", Today);
+            EXPECT_EQ(Rows(), expected) << (files ? "file step " : "database call ") << n;
+            EXPECT_FALSE(QFile::exists(Transactions()) || QFile::exists(WorkFileOf(Transactions()))) << n;
+            EXPECT_TRUE(Read(RejectFileOf(Transactions())).contains(Punch("9", "0900", '3'))) << n;
+            if (!fired)
+                break;
+        }
+    }
+}
+
+} // namespace
+} // namespace desk::testing

@@ -1,0 +1,120 @@
+#include "employee_spreadsheet.h"
+
+#include "employee_store.h"
+#include "excel_file.h"
+
+#include "common/own_transaction.h"
+
+#include "core/program_folder.h"
+#include "core/runtime_error.h"
+#include "core/text.h"
+#include "db/connection.h"
+#include "db/errors.h"
+#include "db/recordset.h"
+#include "spreadsheet/workbook.h"
+
+#include <array>
+
+namespace desk {
+
+namespace {
+
+// The spreadsheet's columns, in file order, and the table's.
+struct SheetColumn {
+    const char *sheet;
+    const char *table;
+    ExcelFile::Kind kind;
+};
+constexpr std::array<SheetColumn, 8> Columns{{
+    {"badgeNo", "empBadge", ExcelFile::Kind::Text},
+    {"empName", "empName", ExcelFile::Kind::ByValue},
+    {"empNo", "empNo", ExcelFile::Kind::Text},
+    {"empDept", "empDept", ExcelFile::Kind::ByValue},
+    {"empEmail", "empEmail", ExcelFile::Kind::ByValue},
+    {"empHP", "empHP", ExcelFile::Kind::Text},
+    {"empPhone", "empPhone", ExcelFile::Kind::Text},
+    {"empVehicleNo", "empVehicleNo", ExcelFile::Kind::ByValue},
+}};
+
+} // namespace
+
+QString ExportFilePath() { return core::ProgramFile(QStringLiteral("employeeExport.xls")); }
+
+QString ImportFilePath() { return core::ProgramFile(QStringLiteral("employee.xls")); }
+
+bool ExportEmployees(db::Connection &connection, const QString &path)
+{
+    db::Recordset rs;
+    rs.Open(QStringLiteral("SELECT * FROM Employee"), {}, connection, db::CursorType::ForwardOnly,
+            db::LockType::ReadOnly);
+    if (rs.Eof())
+        return false;
+    std::array<ExcelFile::Kind, Columns.size()> kinds;
+    std::vector<core::Value> header;
+    std::array<int, Columns.size()> fields;
+    for (size_t i = 0; i < Columns.size(); ++i) {
+        kinds[i] = Columns[i].kind;
+        header.emplace_back(QLatin1String(Columns[i].sheet));
+        fields[i] = rs.FieldIndex(QLatin1String(Columns[i].table));
+    }
+    ExcelFile file;
+    file.OpenFile(path);
+    file.AddRow(header,
+                std::array{ExcelFile::Kind::Text, ExcelFile::Kind::Text, ExcelFile::Kind::Text, ExcelFile::Kind::Text,
+                           ExcelFile::Kind::Text, ExcelFile::Kind::Text, ExcelFile::Kind::Text, ExcelFile::Kind::Text});
+    for (qint64 row = 0; row < rs.RecordCount(); ++row) {
+        std::vector<core::Value> values;
+        for (size_t i = 0; i < Columns.size(); ++i) {
+            const QString value = rs.ValueAt(row, fields[i]).toString();
+            // The name and e-mail go as stored; the other columns trimmed.
+            const bool asStored = i == 1 || i == 4;
+            values.emplace_back(asStored ? value : core::Trim(value));
+        }
+        file.AddRow(values, kinds);
+    }
+    file.CloseFile();
+    return true;
+}
+
+spreadsheet::Table ReadEmployeeSheet(const QString &path)
+{
+    return spreadsheet::ReadSheet(path, QStringLiteral("employee"));
+}
+
+void ImportEmployees(db::Connection &connection, const spreadsheet::Table &sheet)
+{
+    std::array<int, Columns.size()> at;
+    for (size_t i = 0; i < Columns.size(); ++i) {
+        at[i] = sheet.Column(QLatin1String(Columns[i].sheet));
+        if (at[i] < 0 && !sheet.rows.empty())
+            throw core::RuntimeError(db::errors::ItemNotFound,
+                                     QStringLiteral("Item cannot be found in the collection corresponding to the "
+                                                    "requested name or ordinal. (%1)")
+                                         .arg(QLatin1String(Columns[i].sheet)));
+    }
+    OwnTransaction transaction(connection);
+    for (const std::vector<core::Value> &row : sheet.rows) {
+        // An empty cell is an empty text, never Null.
+        const auto read = [&](size_t column) { return row[size_t(at[column])].toString() + QLatin1String(""); };
+        const QString number = read(2);
+        if (number.isEmpty())
+            continue;
+        EmployeeRecord employee{number,
+                                core::Trim(read(1)),
+                                core::Trim(read(0)),
+                                core::Trim(read(3)),
+                                core::Trim(read(4)),
+                                core::Trim(read(5)),
+                                core::Trim(read(6)),
+                                core::Trim(read(7))};
+        if (EmployeeExists(connection, number)) {
+            employee.empName = read(1); // an update keeps the name as read
+            UpdateEmployee(connection, employee);
+        } else {
+            InsertEmployee(connection, employee);
+        }
+    }
+    transaction.Commit();
+}
+
+} // namespace desk

@@ -1,0 +1,200 @@
+#include "employee_spreadsheet.h"
+#include "frm_employee_profile.h"
+
+#include "common/session.h"
+#include "spreadsheet/testing/office.h"
+#include "spreadsheet/workbook.h"
+#include "testing/desk_test.h"
+#include "testing/rows.h"
+
+#include "core/codepage.h"
+#include "db/connection.h"
+#include "db/fault.h"
+#include "db/recordset.h"
+#include "forms/testing.h"
+
+#include <QFile>
+
+namespace desk::testing {
+namespace {
+
+using forms::testing::Click;
+using forms::testing::ExpectedBox;
+using forms::testing::ScriptedMessageBoxes;
+
+class EmployeeSpreadsheetTest : public DeskTest {
+protected:
+    EmployeeSpreadsheetTest() : DeskTest(Start::OpenTables) {}
+    void SetUp() override
+    {
+        DeskTest::SetUp();
+        PasswordsRow(QStringLiteral("ADMIN"), 1, core::Value()).Insert();
+        PasswordsRow(QStringLiteral("VIEWER"), 2, core::Value()).Set("usrModify", false).Insert();
+        CurrentSession().CurrentUserId = QStringLiteral("ADMIN");
+    }
+    void AddStaff()
+    {
+        EmployeeRow(QStringLiteral("00123"), QStringLiteral(" Ann Lee "))
+            .Set("empBadge", " 0042 ")
+            .Set("empHP", "0123456789")
+            .Set("empPhone", "03-555")
+            .Set("empEmail", "ann@site.test")
+            .Set("empVehicleNo", "1234")
+            .Insert();
+        EmployeeRow(QStringLiteral("E2"), QStringLiteral("Zoë 語"), QStringLiteral("ENG")).Insert(); // the rest Null
+    }
+    QStringList Employees()
+    {
+        db::Recordset rs;
+        rs.Open(QStringLiteral("SELECT * FROM Employee ORDER BY empNo"), {}, DbConnection());
+        QStringList rows;
+        for (; !rs.Eof(); rs.MoveNext()) {
+            QStringList fields;
+            for (int i = 0; i < rs.FieldCount(); ++i)
+                fields << (rs.Field(i).isNull() ? QStringLiteral("-") : rs.Field(i).toString());
+            rows << fields.join(u'|');
+        }
+        return rows;
+    }
+    void Button(forms::CommandButton FrmEmployeeProfile::*button, std::vector<ExpectedBox> expected)
+    {
+        FrmEmployeeProfile window;
+        window.Show();
+        ScriptedMessageBoxes script(std::move(expected));
+        Click(window.*button);
+    }
+    void Export()
+    {
+        Button(&FrmEmployeeProfile::cmdExport,
+               {Box(QStringLiteral("Are you sure you want export employee data to excel file?"), forms::vbQuestion,
+                    forms::vbYes),
+                Done(QStringLiteral("Exporting Process Completed!"))});
+    }
+    void Import(std::vector<ExpectedBox> after)
+    {
+        std::vector<ExpectedBox> expected{
+            Box(QStringLiteral("Are you sure you want import employee data from excel file?"), forms::vbQuestion,
+                forms::vbYes)};
+        expected.insert(expected.end(), after.begin(), after.end());
+        Button(&FrmEmployeeProfile::cmdImport, std::move(expected));
+    }
+    static ExpectedBox Done(const QString &text)
+    {
+        ExpectedBox box = Box(text, forms::vbInformation);
+        box.title = QString();
+        return box;
+    }
+    static ExpectedBox Loaded() { return Box(QStringLiteral("Loading Process Completed!"), forms::vbExclamation); }
+    // An employee.xls as the office suite saves it, from CSV lines; the
+    // number and telephone columns as text.
+    bool OfficeWorkbook(const QByteArray &csv, const char *textColumns = "1/2/3/2/6/2/7/2")
+    {
+        QFile file(File(QStringLiteral("employee.csv")));
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        file.write(csv);
+        file.close();
+        return !spreadsheet::testing::Convert(file.fileName(), QStringLiteral("xls"), Folder(),
+                                              QStringLiteral("CSV:44,34,76,1,") + QLatin1String(textColumns))
+                    .isEmpty();
+    }
+};
+
+TEST_F(EmployeeSpreadsheetTest, TheExportIsReadBackWithTheSameCellsByUsAndByTheOfficeSuite)
+{
+    Button(&FrmEmployeeProfile::cmdExport,
+           {Box(QStringLiteral("Are you sure you want export employee data to excel file?"), forms::vbQuestion,
+                forms::vbYes),
+            Box(QStringLiteral("There is no data in Employee table"), forms::vbExclamation)});
+    EXPECT_FALSE(QFile::exists(ExportFilePath()));
+    AddStaff();
+    Export();
+    const spreadsheet::Table table = spreadsheet::ReadSheet(ExportFilePath(), QStringLiteral("employeeExport"));
+    EXPECT_EQ(table.columns,
+              QStringList({"badgeNo", "empName", "empNo", "empDept", "empEmail", "empHP", "empPhone", "empVehicleNo"}));
+    ASSERT_EQ(table.rows.size(), 2u);
+    QStringList cells;
+    for (const auto &row : table.rows)
+        for (const core::Value &v : row)
+            cells << v.toString();
+    EXPECT_EQ(cells, QStringList({"0042", " Ann Lee ", "00123", "ADM", "ann@site.test", "0123456789", "03-555", "1234",
+                                  "", "Zoë ?", "E2", "ENG", "", "", "", ""}));
+    EXPECT_EQ(table.rows[0][7], core::Value(qint64(1234))); // by value: a number
+
+    if (!spreadsheet::testing::OfficeAvailable())
+        GTEST_SKIP() << "the office suite is not installed";
+    const QString csv = spreadsheet::testing::Convert(ExportFilePath(), QStringLiteral("csv"), Folder());
+    ASSERT_FALSE(csv.isEmpty());
+    QFile file(csv);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    // Its text comes in the Windows-1252 code page.
+    EXPECT_EQ(core::FromAnsi(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+              QStringList({"badgeNo,empName,empNo,empDept,empEmail,empHP,empPhone,empVehicleNo",
+                           "0042, Ann Lee ,00123,ADM,ann@site.test,0123456789,03-555,1234", ",Zoë ?,E2,ENG,,,,"}));
+}
+
+TEST_F(EmployeeSpreadsheetTest, TheRenamedExportLoadsBackIntoAnEmptyTable)
+{
+    AddStaff();
+    Export();
+    DbConnection().Execute(QStringLiteral("DELETE FROM Employee"));
+    ASSERT_TRUE(QFile::copy(ExportFilePath(), ImportFilePath()));
+    Import({Loaded()});
+    EXPECT_EQ(Employees(),
+              QStringList({"00123|Ann Lee|0042|ADM|ann@site.test|0123456789|03-555|1234", "E2|Zoë ?||ENG||||"}));
+}
+
+TEST_F(EmployeeSpreadsheetTest, AnOfficeWorkbookAddsNewEmployeesAndUpdatesKnownOnes)
+{
+    if (!spreadsheet::testing::OfficeAvailable())
+        GTEST_SKIP() << "the office suite is not installed";
+    EmployeeRow(QStringLiteral("E1"), QStringLiteral("Old Name"), QStringLiteral("OLD"))
+        .Set("empEmail", "old@x")
+        .Insert();
+    ASSERT_TRUE(OfficeWorkbook("empName,EMPNO,empDept,empEmail,badgeNo,empHP,empPhone,empVehicleNo,Extra\n"
+                               "\" New Name \",E1,\" ENG \",,B1,011,,\" V 1 \",x\n"
+                               "Nobody,,ADM,,,,,,\n"
+                               "\" Cy \",007,STO,cy@x,,,,,\n",
+                               "2/2/5/2/6/2/7/2"));
+    Import({Loaded()});
+    EXPECT_EQ(Employees(), QStringList({"007|Cy||STO|cy@x|||", "E1| New Name |B1|ENG||011||V 1"}));
+}
+
+TEST_F(EmployeeSpreadsheetTest, AWorkbookThatCannotBeLoadedLeavesTheTableAsItWas)
+{
+    EmployeeRow(QStringLiteral("E1"), QStringLiteral("Kept")).Insert();
+    const QString missing = QStringLiteral(
+        "Please make sure the source file named employee.xls is stored under the application folder!");
+    Import({Box(missing, forms::vbExclamation)});
+    QFile text(ImportFilePath());
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("empNo,empName\nE9,Nine\n");
+    text.close();
+    Import({Box(QStringLiteral("Wrong Excel file version detected."), forms::vbExclamation)});
+    EXPECT_EQ(Employees(), QStringList({"E1|Kept|-|ADM|-|-|-|-"}));
+    CurrentSession().CurrentUserId = QStringLiteral("VIEWER");
+    Button(&FrmEmployeeProfile::cmdImport,
+           {Box(QStringLiteral("User is not allowed to perform Edit task."), forms::vbExclamation)});
+    CurrentSession().CurrentUserId = QStringLiteral("ADMIN");
+
+    if (!spreadsheet::testing::OfficeAvailable())
+        GTEST_SKIP() << "the office suite is not installed";
+    ASSERT_TRUE(QFile::remove(ImportFilePath()));
+    ASSERT_TRUE(OfficeWorkbook("badgeNo,empName,empNo,empDept,empHP,empPhone,empVehicleNo\nB,New,E5,ADM,,,\n"));
+    Import({ErrorBox(3265, QStringLiteral("Item cannot be found in the collection corresponding to the requested "
+                                          "name or ordinal. (empEmail)"))});
+    EXPECT_EQ(Employees(), QStringList({"E1|Kept|-|ADM|-|-|-|-"}));
+    // A row that the database refuses undoes the rows before it.
+    ASSERT_TRUE(QFile::remove(ImportFilePath()));
+    ASSERT_TRUE(OfficeWorkbook("badgeNo,empName,empNo,empDept,empEmail,empHP,empPhone,empVehicleNo\n"
+                               "B,New,E5,ADM,,,,\nB,Six,E6,ADM,,,,\n"));
+    {
+        db::testing::FailNthCall fail(5); // the second insert
+        Import({InjectedFailureBox()});
+        EXPECT_TRUE(fail.fired());
+    }
+    EXPECT_EQ(Employees(), QStringList({"E1|Kept|-|ADM|-|-|-|-"}));
+}
+
+} // namespace
+} // namespace desk::testing

@@ -1,0 +1,160 @@
+#include "excel_file.h"
+
+#include "core/codepage.h"
+#include "core/datetime_format.h"
+#include "core/file_helpers.h"
+#include "core/runtime_error.h"
+#include "core/text.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+#include <cstring>
+
+namespace desk {
+
+namespace {
+
+enum : quint16 { Integer = 0x0002, Number = 0x0003, Label = 0x0004, StartOfFile = 0x0009, EndOfFile = 0x000A };
+
+// The longest text a cell holds: the record's length, 8 + length, must fit a byte.
+constexpr int LongestText = 247;
+constexpr int LastRow = 32767;
+
+[[noreturn]] void Overflow() { throw core::RuntimeError(core::errors::Overflow, QStringLiteral("Overflow")); }
+
+void PutWord(QByteArray &bytes, quint16 value)
+{
+    bytes.append(char(value & 0xFF));
+    bytes.append(char(value >> 8));
+}
+
+const QDate DayZero(1899, 12, 30);
+
+} // namespace
+
+void ExcelFile::OpenFile(const QString &fileName)
+{
+    fileName_ = fileName;
+    bytes_.clear();
+    rowCounter_ = 0;
+    PutWord(bytes_, StartOfFile);
+    PutWord(bytes_, 4);
+    bytes_.append("\x02\x00\x0A\x00", 4);
+}
+
+void ExcelFile::CloseFile()
+{
+    PutWord(bytes_, EndOfFile);
+    PutWord(bytes_, 0);
+    if (const core::FileResult written = core::WriteFile(fileName_, bytes_); !written)
+        throw core::RuntimeError(core::errors::PathFileAccess,
+                                 QStringLiteral("Path/File access error: ") + written.message());
+}
+
+void ExcelFile::cellHeader(quint16 record, quint16 length, int row, int column)
+{
+    if (row < 1 || row > LastRow || column < 1 || column > LastRow)
+        Overflow();
+    PutWord(bytes_, record);
+    PutWord(bytes_, length);
+    PutWord(bytes_, quint16(row - 1));
+    PutWord(bytes_, quint16(column - 1));
+    bytes_.append(3, '\0');
+}
+
+void ExcelFile::EWriteString(int row, int column, const QString &value)
+{
+    const QByteArray text = core::ToAnsi(value);
+    if (text.size() > LongestText)
+        Overflow();
+    cellHeader(Label, quint16(8 + text.size()), row, column);
+    bytes_.append(char(text.size()));
+    bytes_.append(text);
+}
+
+void ExcelFile::EWriteInteger(int row, int column, long value)
+{
+    if (value < 0 || value > 65535)
+        Overflow();
+    cellHeader(Integer, 9, row, column);
+    PutWord(bytes_, quint16(value));
+}
+
+void ExcelFile::EWriteNumber(int row, int column, double value)
+{
+    cellHeader(Number, 15, row, column);
+    quint64 bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    for (int i = 0; i < 8; ++i)
+        bytes_.append(char((bits >> (8 * i)) & 0xFF));
+}
+
+void ExcelFile::AddRow(const std::vector<core::Value> &values, std::span<const Kind> kinds)
+{
+    ++rowCounter_;
+    if (rowCounter_ > LastRow)
+        Overflow();
+    for (size_t i = 0; i < values.size(); ++i) {
+        const int column = int(i) + 1;
+        const core::Value &value = values[i];
+        if (value.isNull())
+            throw core::RuntimeError(core::errors::InvalidUseOfNull, QStringLiteral("Invalid use of Null"));
+        const QString text = value.toString();
+        if (i < kinds.size() && kinds[i] == Kind::Text) {
+            EWriteString(rowCounter_, column, text);
+        } else if (value.isNumber()) {
+            EWriteNumber(rowCounter_, column, value.toDouble());
+        } else if (std::holds_alternative<QDate>(value.storage())) {
+            EWriteNumber(rowCounter_, column, double(DayZero.daysTo(value.toDate())));
+        } else if (const std::optional<double> number = NumberOf(text)) {
+            EWriteNumber(rowCounter_, column, *number);
+        } else if (const std::optional<qint64> serial = DaySerialOf(text)) {
+            EWriteNumber(rowCounter_, column, double(*serial));
+        } else {
+            EWriteString(rowCounter_, column, text);
+        }
+    }
+}
+
+std::optional<double> NumberOf(const QString &text)
+{
+    static const QRegularExpression number(
+        QStringLiteral("^\\s*[+-]?(\\d{1,3}(,\\d{3})+|\\d+)?(\\.\\d*)?([eE][+-]?\\d+)?\\s*$"));
+    const QRegularExpressionMatch m = number.match(text);
+    if (!m.hasMatch() || (m.captured(1).isEmpty() && m.captured(3).size() < 2))
+        return std::nullopt;
+    QString plain = text.trimmed();
+    plain.remove(QLatin1Char(','));
+    bool ok = false;
+    const double value = plain.toDouble(&ok);
+    return ok && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
+}
+
+std::optional<qint64> DaySerialOf(const QString &text)
+{
+    static const QRegularExpression dateTime(
+        QStringLiteral("^\\s*(\\S+(?: \\S+ \\S+)?)(?:\\s+(\\d{1,2}):(\\d{2})(?::(\\d{2}))?)?\\s*$"));
+    const QRegularExpressionMatch m = dateTime.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QString day = m.captured(1);
+    QDate date = QDate::fromString(day, QStringLiteral("d/M/yyyy"));
+    if (!date.isValid())
+        date = QDate::fromString(day, QStringLiteral("yyyy-MM-dd"));
+    if (!date.isValid())
+        date = core::ParseDayMonthYear(day);
+    if (!date.isValid())
+        return std::nullopt;
+    QTime time(0, 0);
+    if (!m.captured(2).isEmpty()) {
+        time = QTime(m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
+        if (!time.isValid())
+            return std::nullopt;
+    }
+    const double serial = double(DayZero.daysTo(date)) + time.msecsSinceStartOfDay() / 86400000.0;
+    // The default rounding mode takes halves to the even neighbour.
+    return qint64(std::nearbyint(serial));
+}
+
+} // namespace desk

@@ -1,0 +1,140 @@
+#include "frm_break_time_reg_report.h"
+
+#include "break_time_report.h"
+
+#include "common/session.h"
+
+#include "core/clock.h"
+#include "core/runtime_error.h"
+#include "db/recordset.h"
+#include "forms/msgbox.h"
+#include "report/preview.h"
+#include "report/recordset_source.h"
+
+namespace desk {
+
+namespace {
+
+const QStringList Fields = {QStringLiteral("Employee Number"), QStringLiteral("Name"), QStringLiteral("Tracking Type")};
+
+} // namespace
+
+FrmBreakTimeRegReport::FrmBreakTimeRegReport() : forms::Window(QStringLiteral("FrmBreakTimeRegReport"))
+{
+    SetCaption(QStringLiteral("Employee Registration Report"));
+    SetClientSize(5640, 4560);
+    fraEmpReg.Move(120, 60, 5400, 3735);
+    lblRegfrom.Move(240, 300, 1335, 255);
+    DTPFrom.Move(1680, 240, 1935, 315);
+    lblRegto.Move(240, 720, 1335, 255);
+    DTPTo.Move(1680, 660, 1935, 315);
+    chkAddPmter.Move(240, 1140, 2655, 255);
+    fraAddPmeter.Move(240, 1440, 4935, 2175);
+    lblOption.Move(120, 300, 1095, 255);
+    Appcombo.Move(1320, 240, 2535, 315);
+    optAll.Move(1320, 720, 975, 255);
+    optRange.Move(2400, 720, 1095, 255);
+    lblAppfrom.Move(120, 1200, 1095, 255);
+    ComboAppFrom.Move(1320, 1140, 3375, 315);
+    lblAppto.Move(120, 1620, 1095, 255);
+    ComboAppTo.Move(1320, 1560, 3375, 315);
+    CmdOK.Move(3120, 3960, 1095, 420);
+    CmdCancel.Move(4320, 3960, 1095, 420);
+
+    optAll.SetValue(true); // before its handler: no field is chosen yet
+    chkAddPmter.Click = [this] { chkAddPmter_Click(); };
+    Appcombo.Click = [this] { Appcombo_Click(); };
+    optAll.Click = [this] { Option_Click(false); };
+    optRange.Click = [this] { Option_Click(true); };
+    CmdOK.Click = [this] { CmdOK_Click(); };
+    CmdCancel.Click = [this] { Unload(); };
+}
+
+void FrmBreakTimeRegReport::Form_Load()
+{
+    for (const QString &field : Fields)
+        Appcombo.AddItem(field);
+    ShowRange(false);
+    chkAddPmter_Click();
+    DTPTo.SetValue(core::Today());
+    DTPFrom.SetValue(core::Today());
+}
+
+void FrmBreakTimeRegReport::ShowRange(bool shown)
+{
+    for (forms::Control *c :
+         std::initializer_list<forms::Control *>{&ComboAppFrom, &ComboAppTo, &lblAppfrom, &lblAppto})
+        c->SetVisible(shown);
+}
+
+void FrmBreakTimeRegReport::chkAddPmter_Click()
+{
+    const bool ticked = chkAddPmter.Value() == 1;
+    for (forms::Control *c : std::initializer_list<forms::Control *>{&lblOption, &lblAppfrom, &lblAppto, &optAll,
+                                                                     &optRange, &Appcombo, &ComboAppFrom, &ComboAppTo})
+        c->SetEnabled(ticked);
+}
+
+void FrmBreakTimeRegReport::Appcombo_Click()
+{
+    try {
+        ComboAppFrom.Clear();
+        ComboAppTo.Clear();
+        ShowRange(!optAll.Value());
+        if (Appcombo.ListIndex() < 0)
+            return;
+        for (const QString &value : ReportFieldValues(DbConnection(), ReportField(Appcombo.ListIndex()))) {
+            ComboAppFrom.AddItem(value);
+            ComboAppTo.AddItem(value);
+        }
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+    }
+}
+
+void FrmBreakTimeRegReport::Option_Click(bool range)
+{
+    if (Appcombo.ListIndex() < 0) {
+        forms::MsgBox(QStringLiteral("Please Select your option!"), forms::vbExclamation);
+        if (Appcombo.CanFocus())
+            Appcombo.SetFocus();
+        return;
+    }
+    ShowRange(range);
+}
+
+void FrmBreakTimeRegReport::CmdOK_Click()
+{
+    try {
+        if (DTPFrom.Value() > DTPTo.Value()) {
+            forms::MsgBox(QStringLiteral("Invalid Range!"), forms::vbExclamation);
+            return DTPTo.SetFocus();
+        }
+        std::optional<ValueRange> range;
+        if (chkAddPmter.Value() == 1 && optRange.Value() && Appcombo.ListIndex() >= 0) {
+            for (forms::ComboBox *end : {&ComboAppFrom, &ComboAppTo}) {
+                if (end->ListIndex() < 0) {
+                    forms::MsgBox(QStringLiteral("Please Select Value!"), forms::vbExclamation);
+                    return end->SetFocus();
+                }
+            }
+            // The lists hold the values in the database's order, the order its
+            // range compares by.
+            if (ComboAppTo.ListIndex() < ComboAppFrom.ListIndex()) {
+                forms::MsgBox(QStringLiteral("Invalid Range!"), forms::vbExclamation);
+                return ComboAppTo.SetFocus();
+            }
+            range = ValueRange{ReportField(Appcombo.ListIndex()), ComboAppFrom.Text(), ComboAppTo.Text()};
+        }
+        db::Recordset rows;
+        OpenBreakTimeRows(rows, DbConnection(), DTPFrom.Value(), DTPTo.Value(), range);
+        report::RecordsetSource source(rows);
+        report::Design design = BreakTimeDate();
+        design.SetDataSource(&source);
+        report::ShowPreview(design, this);
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+    }
+}
+
+} // namespace desk

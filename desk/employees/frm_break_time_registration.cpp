@@ -1,0 +1,418 @@
+#include "frm_break_time_registration.h"
+
+#include "break_settings.h"
+#include "common/window_interfaces.h"
+#include "employee_store.h"
+#include "text_colour.h"
+#include "tracking_store.h"
+
+#include "common/session.h"
+#include "common/window_catalog.h"
+
+#include "core/clock.h"
+#include "core/datetime_format.h"
+#include "core/runtime_error.h"
+#include "core/text.h"
+#include "forms/msgbox.h"
+#include "forms/show.h"
+
+namespace desk {
+
+namespace {
+
+constexpr int ClockInterval = 1000;
+
+QString DateLabel(const QDate &day) { return day.toString(QStringLiteral("dd-MMM-yyyy")); }
+
+QString StoredTimeText(const core::Value &time)
+{
+    return time.isNull() ? QString() : core::FormatLongTime(time.toTime());
+}
+
+void ShowStored(forms::TextBox &box, const core::Value &time)
+{
+    SetTextColour(box, StoredColour);
+    box.SetText(StoredTimeText(time));
+}
+
+void ShowClock(forms::TextBox &box)
+{
+    SetTextColour(box, ClockColour);
+    box.SetText(ClockText(core::Now().time()));
+}
+
+bool Ask(const QString &question)
+{
+    CurrentSession().MsgBoxAnswer = short(forms::MsgBox(question, forms::vbYesNo + forms::vbQuestion));
+    return CurrentSession().MsgBoxAnswer == forms::vbYes;
+}
+
+} // namespace
+
+FrmBreakTimeRegistration::FrmBreakTimeRegistration() : forms::Window(QStringLiteral("FrmBreakTimeRegistration"))
+{
+    SetCaption(QStringLiteral("Employee In/Out Tracking - Bar Code/Manual"));
+    layOut();
+    tmrTimer.SetInterval(ClockInterval);
+    tmrTimer_Exit.SetInterval(ClockInterval);
+    tmrTimer.SetEnabled(false);
+    tmrTimer_Exit.SetEnabled(false);
+    tmrTimer.Elapsed = [this] { Tick(); };
+    tmrTimer_Exit.Elapsed = [this] { TickExit(); };
+    SSTab1.Click = [this](int) { SSTab1_Click(); };
+
+    cboEmpID.GotFocus = [this] { tmrTimer.SetEnabled(false); };
+    cboEmpID.Click = [this] {
+        if (cboEmpID.ListIndex() >= 0)
+            LookupBreak();
+    };
+    cboEmpID.KeyPress = [this](int &key) {
+        if (key == 13)
+            LookupBreak();
+    };
+    txtTimeIn.Change = [this] { cmdProperty.SetEnabled(!txtTimeIn.Text().isEmpty()); };
+    SaveOnEnter(txtTimeOut, cmdOK, &FrmBreakTimeRegistration::cmdOK_Click);
+    SaveOnEnter(txtTimeIn, cmdOK, &FrmBreakTimeRegistration::cmdOK_Click);
+    cmdOK.Click = [this] { cmdOK_Click(); };
+    cmdProperty.Click = [this] { OpenPropertyRelease(cboEmpID.Text()); };
+    CmdCancel.Click = [this] { Unload(); };
+
+    cboEmpID_Exit.GotFocus = [this] { tmrTimer_Exit.SetEnabled(false); };
+    cboEmpID_Exit.Click = [this] {
+        if (cboEmpID_Exit.ListIndex() >= 0)
+            LookupExitPermit();
+    };
+    cboEmpID_Exit.KeyPress = [this](int &key) {
+        if (key == 13)
+            LookupExitPermit();
+    };
+    txtTimeIn_Exit.Change = [this] { cmdProperty_Exit.SetEnabled(!txtTimeIn_Exit.Text().isEmpty()); };
+    SaveOnEnter(txtTimeOut_Exit, cmdOK_Exit, &FrmBreakTimeRegistration::cmdOK_Exit_Click);
+    SaveOnEnter(txtTimeIn_Exit, cmdOK_Exit, &FrmBreakTimeRegistration::cmdOK_Exit_Click);
+    cmdOK_Exit.Click = [this] { cmdOK_Exit_Click(); };
+    cmdProperty_Exit.Click = [this] { OpenPropertyRelease(cboEmpID_Exit.Text()); };
+    cmdCancel_Exit.Click = [this] { Unload(); };
+}
+
+void FrmBreakTimeRegistration::layOut()
+{
+    SetClientSize(7215, 5280);
+    SSTab1.Move(120, 120, 6975, 5040);
+    struct Line {
+        forms::Label &label;
+        forms::Control &box;
+        int top;
+    };
+    const auto place = [](std::initializer_list<Line> lines) {
+        for (const Line &l : lines) {
+            l.label.Move(240, l.top + 40, 1455, 255);
+            l.box.Move(1800, l.top, 3135, 315);
+        }
+    };
+    fraLunch.Move(120, 480, 6735, 3375);
+    place({{lblEmpID, cboEmpID, 240},
+           {lblEmpName, txtEmpName, 660},
+           {lblTimeOut, txtTimeOut, 1080},
+           {lblTimeIn, txtTimeIn, 1500},
+           {lblKeyedBy, txtKeyedBy, 1920}});
+    txtEmpName.SetWidth(4695);
+    lblDateDisp.Move(240, 2380, 1455, 255);
+    lblDate.Move(1800, 2380, 3135, 255);
+    lblLatePenalty.Move(240, 2800, 1455, 255);
+    lblLatePenalty2.Move(1800, 2800, 3135, 255);
+    fraLunchSub.Move(120, 3960, 6735, 855);
+    cmdProperty.Move(240, 270, 1935, 420);
+    cmdOK.Move(3240, 270, 1575, 420);
+    CmdCancel.Move(4920, 270, 1575, 420);
+
+    fraExitPermit.Move(120, 480, 6735, 3375);
+    place({{lblEmpID_Exit, cboEmpID_Exit, 180},
+           {lblEmpName_Exit, txtEmpName_Exit, 560},
+           {lblTimeOut_Exit, txtTimeOut_Exit, 940},
+           {lblTimeIn_Exit, txtTimeIn_Exit, 1320},
+           {lblPurpose_Exit, txtPurpose_Exit, 1700},
+           {lblApprove_Exit, txtApprove_Exit, 2080},
+           {lblKeyedBy_Exit, txtKeyedBy_Exit, 2460}});
+    for (forms::TextBox *wide : {&txtEmpName_Exit, &txtPurpose_Exit, &txtApprove_Exit})
+        wide->SetWidth(4695);
+    lblDateDisp_Exit.Move(240, 2900, 1455, 255);
+    lblDate_Exit.Move(1800, 2900, 3135, 255);
+    Frame3.Move(120, 3960, 6735, 855);
+    cmdProperty_Exit.Move(240, 270, 1935, 420);
+    cmdOK_Exit.Move(3240, 270, 1575, 420);
+    cmdCancel_Exit.Move(4920, 270, 1575, 420);
+
+    // "Late:" shows only with a late break.
+    lblLatePenalty.SetVisible(false);
+    lblLatePenalty2.SetVisible(false);
+    for (forms::TextBox *box : {&txtEmpName, &txtTimeOut, &txtTimeIn, &txtKeyedBy, &txtEmpName_Exit, &txtTimeOut_Exit,
+                                &txtTimeIn_Exit, &txtKeyedBy_Exit})
+        box->SetLocked(true);
+    txtEmpName.SetMaxLength(40);
+    txtEmpName_Exit.SetMaxLength(40);
+    txtPurpose_Exit.SetMaxLength(50);
+    txtApprove_Exit.SetMaxLength(40);
+
+    int tab = 0;
+    for (forms::Control *c : std::initializer_list<forms::Control *>{
+             &cboEmpID, &txtEmpName, &txtTimeOut, &txtTimeIn, &txtKeyedBy, &cmdProperty, &cmdOK, &CmdCancel,
+             &cboEmpID_Exit, &txtEmpName_Exit, &txtTimeOut_Exit, &txtTimeIn_Exit, &txtPurpose_Exit, &txtApprove_Exit,
+             &txtKeyedBy_Exit, &cmdProperty_Exit, &cmdOK_Exit, &cmdCancel_Exit})
+        c->SetTabIndex(tab++);
+}
+
+void FrmBreakTimeRegistration::SaveOnEnter(forms::TextBox &box, forms::CommandButton &save,
+                                           void (FrmBreakTimeRegistration::*handler)())
+{
+    box.KeyPress = [this, &save, handler](int &key) {
+        if (key == 13 && save.Enabled())
+            (this->*handler)();
+    };
+}
+
+void FrmBreakTimeRegistration::Form_Load() { LoadLunchTab(); }
+
+void FrmBreakTimeRegistration::Form_Unload(int &)
+{
+    tmrTimer.SetEnabled(false);
+    tmrTimer_Exit.SetEnabled(false);
+}
+
+void FrmBreakTimeRegistration::LoadLunchTab()
+{
+    try {
+        cmdProperty.SetEnabled(false);
+        tmrTimer.SetEnabled(false);
+        tmrTimer_Exit.SetEnabled(false);
+        cboEmpID.Clear();
+        for (forms::TextBox *box : {&txtEmpName, &txtTimeOut, &txtTimeIn, &txtKeyedBy})
+            box->SetText(QString());
+        lblLatePenalty2.SetCaption(QString());
+        lookedUp_.clear();
+        lblDate.SetCaption(DateLabel(core::Today()));
+        txtKeyedBy.SetText(CurrentSession().CurrentUserId);
+        cmdOK.SetEnabled(false);
+        for (const QString &number : EmployeeNumbers(DbConnection()))
+            cboEmpID.AddItem(number);
+        if (SSTab1.Tab() != 0)
+            SSTab1.SetTab(0);
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+    }
+}
+
+void FrmBreakTimeRegistration::InitExitTab()
+{
+    try {
+        cmdProperty_Exit.SetEnabled(false);
+        tmrTimer.SetEnabled(false);
+        tmrTimer_Exit.SetEnabled(false);
+        cboEmpID_Exit.Clear();
+        for (forms::TextBox *box : {&txtEmpName_Exit, &txtTimeOut_Exit, &txtTimeIn_Exit, &txtKeyedBy_Exit,
+                                    &txtPurpose_Exit, &txtApprove_Exit})
+            box->SetText(QString());
+        lookedUpExit_.clear();
+        ExitRecordId = 0;
+        lblDate_Exit.SetCaption(DateLabel(core::Today()));
+        txtKeyedBy_Exit.SetText(CurrentSession().CurrentUserId);
+        cmdOK_Exit.SetEnabled(false);
+        for (const QString &number : EmployeeNumbers(DbConnection()))
+            cboEmpID_Exit.AddItem(number);
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+    }
+}
+
+void FrmBreakTimeRegistration::SSTab1_Click()
+{
+    if (SSTab1.Tab() == 1)
+        InitExitTab();
+    else
+        LoadLunchTab();
+}
+
+void FrmBreakTimeRegistration::LookupBreak()
+{
+    try {
+        TimeOutRecorded = false;
+        TimeInRecorded = false;
+        const QString number = core::Trim(cboEmpID.Text());
+        const QDate day = core::Today();
+        lblDate.SetCaption(DateLabel(day));
+        lookedUp_ = number;
+        if (const std::optional<core::Value> name = EmployeeName(DbConnection(), number))
+            txtEmpName.SetText(name->toString());
+        const std::optional<TrackingRow> row = FirstBreak(DbConnection(), number, day);
+        lblLatePenalty.SetVisible(false);
+        lblLatePenalty2.SetVisible(false);
+        if (!row) {
+            txtTimeIn.SetText(QString());
+            txtTimeOut.SetText(QString());
+            cmdOK.SetEnabled(true);
+        } else {
+            TimeInRecorded = !row->timeIn.isNull();
+            TimeOutRecorded = !row->timeOut.isNull();
+            txtTimeIn.SetText(QString());
+            if (TimeInRecorded)
+                ShowStored(txtTimeIn, row->timeIn);
+            if (TimeOutRecorded)
+                ShowStored(txtTimeOut, row->timeOut);
+            cmdOK.SetEnabled(!(TimeInRecorded && TimeOutRecorded));
+            if (!row->timeLate.isNull() && !row->timeLate.toString().isEmpty()) {
+                lblLatePenalty.SetVisible(true);
+                lblLatePenalty2.SetVisible(true);
+                lblLatePenalty2.SetCaption(row->timeLate.toString());
+            }
+            if (TimeInRecorded)
+                cmdProperty.SetEnabled(false);
+        }
+        tmrTimer.SetEnabled(true);
+        Tick();
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+    }
+}
+
+void FrmBreakTimeRegistration::Tick()
+{
+    if (!TimeOutRecorded) {
+        ShowClock(txtTimeOut);
+        cmdOK.SetEnabled(true);
+    } else if (!TimeInRecorded) {
+        ShowClock(txtTimeIn);
+        cmdOK.SetEnabled(true);
+    }
+}
+
+void FrmBreakTimeRegistration::cmdOK_Click()
+{
+    try {
+        const QString number = core::Trim(cboEmpID.Text());
+        if (number != lookedUp_)
+            return LookupBreak();
+        if (!EmployeeExists(DbConnection(), number)) {
+            forms::MsgBox(QStringLiteral("Employee Number Not Found!"), forms::vbExclamation);
+            return cboEmpID.SetFocus();
+        }
+        const QDate day = core::Today();
+        const std::optional<TrackingRow> row = FirstBreak(DbConnection(), number, day);
+        // The break changed since it was shown (another desk, midnight): show it as it is.
+        if (row.has_value() != TimeOutRecorded || (row && !row->timeIn.isNull()))
+            return LookupBreak();
+        if (!Ask(row ? QStringLiteral("Save Time In?") : QStringLiteral("Save Time Out?")))
+            return;
+        if (number.isEmpty()) {
+            forms::MsgBox(QStringLiteral("Please select an Employee ID."), forms::vbExclamation);
+            return;
+        }
+        if (txtTimeIn.Text().isEmpty() && txtTimeOut.Text().isEmpty()) {
+            forms::MsgBox(QStringLiteral("Time Out information not available to be save."), forms::vbExclamation);
+            return;
+        }
+        const QString keyedBy = CurrentSession().CurrentUserId;
+        if (!row) {
+            InsertTimeOut(DbConnection(), number, day, ParseClockText(txtTimeOut.Text()), BreakCode, keyedBy);
+        } else {
+            const QTime in = ParseClockText(txtTimeIn.Text());
+            const std::optional<Lateness> late = CalcBreakLateness(in, row->timeOut.toTime(), ReadBreakDuration());
+            lblLatePenalty.SetVisible(late.has_value());
+            lblLatePenalty2.SetVisible(late.has_value());
+            if (late)
+                lblLatePenalty2.SetCaption(late->Text());
+            CompleteRow(DbConnection(), row->erid, in, keyedBy, late ? core::Value(late->Text()) : core::Value());
+        }
+        LookupBreak();
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+    }
+}
+
+void FrmBreakTimeRegistration::LookupExitPermit()
+{
+    try {
+        ExitTimeOutRecorded = false;
+        txtPurpose_Exit.SetText(QString());
+        txtApprove_Exit.SetText(QString());
+        const QString number = core::Trim(cboEmpID_Exit.Text());
+        const QDate day = core::Today();
+        lblDate_Exit.SetCaption(DateLabel(day));
+        lookedUpExit_ = number;
+        if (const std::optional<core::Value> name = EmployeeName(DbConnection(), number))
+            txtEmpName_Exit.SetText(name->toString());
+        const std::optional<TrackingRow> permit = LatestRow(DbConnection(), number, day, ExitPermitCode);
+        ExitRecordId = permit ? permit->erid : 0;
+        txtTimeIn_Exit.SetText(QString());
+        txtTimeOut_Exit.SetText(QString());
+        cmdOK_Exit.SetEnabled(true);
+        if (permit && permit->timeIn.isNull()) {
+            ExitTimeOutRecorded = true;
+            ShowStored(txtTimeOut_Exit, permit->timeOut);
+            txtPurpose_Exit.SetText(permit->purpose.toString());
+            txtApprove_Exit.SetText(permit->approveBy.toString());
+        }
+        tmrTimer_Exit.SetEnabled(true);
+        TickExit();
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+    }
+}
+
+void FrmBreakTimeRegistration::TickExit()
+{
+    ShowClock(ExitTimeOutRecorded ? txtTimeIn_Exit : txtTimeOut_Exit);
+    cmdOK_Exit.SetEnabled(true);
+}
+
+void FrmBreakTimeRegistration::cmdOK_Exit_Click()
+{
+    try {
+        const QString number = core::Trim(cboEmpID_Exit.Text());
+        if (number.isEmpty()) {
+            forms::MsgBox(QStringLiteral("Please select an Employee ID."), forms::vbInformation, QString());
+            return;
+        }
+        if (txtTimeIn_Exit.Text().isEmpty() && txtTimeOut_Exit.Text().isEmpty()) {
+            forms::MsgBox(QStringLiteral("Time Out information not available to be save."), forms::vbExclamation);
+            return;
+        }
+        if (number != lookedUpExit_)
+            return LookupExitPermit();
+        if (!EmployeeExists(DbConnection(), number)) {
+            forms::MsgBox(QStringLiteral("Employee Number Not Found!"), forms::vbExclamation);
+            return cboEmpID_Exit.SetFocus();
+        }
+        const QDate day = core::Today();
+        // Looked up again for the number in the box: the permit shown may
+        // have been closed or opened elsewhere since.
+        const std::optional<TrackingRow> permit = LatestRow(DbConnection(), number, day, ExitPermitCode);
+        const bool open = permit && permit->timeIn.isNull();
+        if (open != ExitTimeOutRecorded)
+            return LookupExitPermit();
+        const QString keyedBy = txtKeyedBy_Exit.Text();
+        if (!open) {
+            InsertTimeOut(DbConnection(), number, day, ParseClockText(txtTimeOut_Exit.Text()), ExitPermitCode, keyedBy,
+                          txtPurpose_Exit.Text(), txtApprove_Exit.Text());
+        } else {
+            CompleteExitPermit(DbConnection(), permit->erid, ParseClockText(txtTimeIn_Exit.Text()), keyedBy,
+                               txtPurpose_Exit.Text(), txtApprove_Exit.Text());
+            forms::MsgBox(QStringLiteral("Record is saving successfully."), forms::vbInformation);
+        }
+        LookupExitPermit();
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+    }
+}
+
+void FrmBreakTimeRegistration::OpenPropertyRelease(const QString &number)
+{
+    try {
+        if (std::unique_ptr<forms::Window> window = MakeWindow(QStringLiteral("frmPropertyReleaseOut"))) {
+            Face<PropertyReleaseEmployeeFace>(*window).SetEmployeeNumber(number);
+            forms::ShowModal(*window, this);
+        }
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+    }
+}
+
+} // namespace desk

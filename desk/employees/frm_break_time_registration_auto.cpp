@@ -1,0 +1,109 @@
+#include "frm_break_time_registration_auto.h"
+
+#include "common/session.h"
+
+#include "core/clock.h"
+#include "core/runtime_error.h"
+#include "forms/msgbox.h"
+
+#include <QEvent>
+
+namespace desk {
+
+namespace {
+
+constexpr int PassInterval = 20000;
+
+constexpr int ColumnWidths[] = {1500, 1500, 1500, 1500, 1500, 1500, 2500, 2300};
+
+} // namespace
+
+FrmBreakTimeRegistrationAuto::FrmBreakTimeRegistrationAuto()
+    : forms::Window(QStringLiteral("FrmBreakTimeRegistrationAuto"))
+{
+    SetCaption(QStringLiteral("Employee In/Out Tracking - Time Clock"));
+    SetClientSize(14280, 6420);
+    fraEmpBreakTimeRegAuto.Move(120, 60, 14040, 5595);
+    grdEmpRegistration.Move(120, 240, 13800, 5235);
+    CmdCancel.Move(12960, 5820, 1200, 460);
+    tmrTimer.SetEnabled(false);
+    tmrTimer.SetInterval(PassInterval);
+    tmrTimer.Elapsed = [this] { getFile(); };
+    CmdCancel.Click = [this] { Unload(); };
+}
+
+FrmBreakTimeRegistrationAuto::~FrmBreakTimeRegistrationAuto() { grdEmpRegistration.SetRecordset(nullptr); }
+
+void FrmBreakTimeRegistrationAuto::Form_Load()
+{
+    ShowTodayRegistrations();
+    tmrTimer.SetEnabled(true);
+}
+
+void FrmBreakTimeRegistrationAuto::Form_Unload(int &)
+{
+    tmrTimer.SetEnabled(false);
+    grdEmpRegistration.SetRecordset(nullptr);
+    if (today_.IsOpen())
+        today_.Close();
+}
+
+void FrmBreakTimeRegistrationAuto::changeEvent(QEvent *event)
+{
+    forms::Window::changeEvent(event);
+    // Each activation runs a pass, but not the one that follows the close of
+    // a box the pass itself showed.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && IsLoaded() && !passing_ &&
+        (!lastPass_.isValid() || lastPass_.msecsTo(core::Now()) >= 1000))
+        getFile();
+}
+
+void FrmBreakTimeRegistrationAuto::getFile()
+{
+    if (passing_)
+        return;
+    passing_ = true;
+    tmrTimer.SetEnabled(false);
+    try {
+        const ClockPass pass = import_.RunPass(DbConnection(), CurrentSession().CurrentUserId, core::Today());
+        if (pass.outcome == ClockPass::Outcome::NoFile) {
+            if (!missingSaid_)
+                forms::MsgBox(QStringLiteral("Attendance file is not found. Check your file path setting."),
+                              forms::vbExclamation);
+            missingSaid_ = true;
+        } else {
+            missingSaid_ = false;
+            if (pass.outcome == ClockPass::Outcome::BadFormat)
+                forms::MsgBox(pass.message, forms::vbExclamation);
+            else if (pass.registered > 0)
+                ShowTodayRegistrations();
+        }
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+    }
+    lastPass_ = core::Now();
+    passing_ = false;
+    if (IsLoaded())
+        tmrTimer.SetEnabled(true);
+}
+
+void FrmBreakTimeRegistrationAuto::ShowTodayRegistrations()
+{
+    try {
+        grdEmpRegistration.SetRecordset(nullptr);
+        if (today_.IsOpen())
+            today_.Close();
+        today_.Open(
+            QStringLiteral("SELECT Date AS DateOut, empNo AS EmployeeNo, timeOUT AS TimeOut, timein AS TimeIn, "
+                           "timelate AS TimeLate, trackingCode AS TrackingCode, Purpose, approveBy AS ApproveBy "
+                           "FROM EmpRegistration WHERE Date = ? ORDER BY timeOUT, timein DESC"),
+            {core::Today()}, DbConnection(), db::CursorType::Static, db::LockType::ReadOnly);
+        grdEmpRegistration.SetRecordset(&today_);
+        for (int column = 0; column < int(std::size(ColumnWidths)); ++column)
+            grdEmpRegistration.SetColumnWidth(column, ColumnWidths[column]);
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+    }
+}
+
+} // namespace desk

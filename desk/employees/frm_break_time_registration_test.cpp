@@ -1,0 +1,227 @@
+#include "common/window_interfaces.h"
+#include "frm_break_time_registration.h"
+#include "text_colour.h"
+
+#include "common/session.h"
+#include "common/window_catalog.h"
+#include "testing/desk_test.h"
+#include "testing/rows.h"
+
+#include "core/clock.h"
+#include "db/connection.h"
+#include "db/recordset.h"
+#include "forms/testing.h"
+
+namespace desk::testing {
+namespace {
+
+using forms::testing::Click;
+using forms::testing::ExpectedBox;
+using forms::testing::PressKey;
+using forms::testing::ScriptedMessageBoxes;
+using forms::testing::Type;
+
+const QDate Today(2026, 12, 17);
+
+// The property release window as the break window sees it.
+class FakePropertyRelease : public forms::Window, public PropertyReleaseEmployeeFace {
+public:
+    FakePropertyRelease() : forms::Window(QStringLiteral("frmPropertyReleaseOut")) {}
+    void SetEmployeeNumber(const QString &number) override { numbers.push_back(number); }
+    static inline QStringList numbers;
+};
+
+class BreakRegistrationTest : public DeskTest {
+protected:
+    BreakRegistrationTest() : DeskTest(Start::OpenTables) {}
+    void SetUp() override
+    {
+        DeskTest::SetUp();
+        CurrentSession().CurrentUserId = QStringLiteral("GUARD");
+        EmployeeRow(QStringLiteral("100"), QStringLiteral("Ann Lee")).Insert();
+        EmployeeRow(QStringLiteral("200"), QStringLiteral("Bob Tan")).Insert();
+        window.Show();
+    }
+    void TearDown() override
+    {
+        ClearWindowCatalog();
+        DeskTest::TearDown();
+    }
+    void Pick(forms::ComboBox &box, const QString &number)
+    {
+        for (int i = 0; i < box.ListCount(); ++i)
+            if (box.List(i) == number)
+                return box.SetListIndex(i);
+        ADD_FAILURE() << "no " << number.toStdString();
+    }
+    void Scan(forms::ComboBox &box, const QString &number)
+    {
+        box.SetText(QString());
+        Type(box, number);
+        PressKey(window, Qt::Key_Return);
+    }
+    QStringList Rows()
+    {
+        db::Recordset rs;
+        rs.Open(
+            QStringLiteral("SELECT empNo, Date, trackingCode, timeOUT, timein, timelate, KeyedBy, Purpose, approveBy "
+                           "FROM EmpRegistration ORDER BY ERID"),
+            {}, DbConnection());
+        QStringList rows;
+        for (; !rs.Eof(); rs.MoveNext()) {
+            QStringList fields;
+            for (int i = 0; i < rs.FieldCount(); ++i) {
+                const core::Value &v = rs.Field(i);
+                fields << (v.isNull()         ? QStringLiteral("-")
+                           : i == 1           ? v.toDate().toString(Qt::ISODate)
+                           : i == 3 || i == 4 ? v.toTime().toString(Qt::ISODate)
+                                              : v.toString());
+            }
+            rows << fields.join(u'|');
+        }
+        return rows;
+    }
+    static ExpectedBox Question(const char *text, int answer)
+    {
+        return Box(QLatin1String(text), forms::vbQuestion, answer);
+    }
+
+    core::testing::FixedClock clock{QDateTime(Today, QTime(9, 0))};
+    FrmBreakTimeRegistration window;
+};
+
+TEST_F(BreakRegistrationTest, ABreakIsBookedOutThenBackWithItsLatenessWhileTheClockRuns)
+{
+    EXPECT_EQ(window.lblDate.Caption(), QStringLiteral("17-Dec-2026"));
+    EXPECT_EQ(window.txtKeyedBy.Text(), QStringLiteral("GUARD"));
+    EXPECT_FALSE(window.cmdOK.Enabled());
+    EXPECT_EQ(forms::testing::CaptionsThatDoNotFit(window), QStringList());
+
+    Pick(window.cboEmpID, QStringLiteral("100"));
+    EXPECT_EQ(window.txtEmpName.Text(), QStringLiteral("Ann Lee"));
+    EXPECT_EQ(window.txtTimeOut.Text(), QStringLiteral("09:00:00 AM"));
+    EXPECT_EQ(TextColour(window.txtTimeOut), ClockColour);
+    EXPECT_TRUE(window.cmdOK.Enabled());
+    EXPECT_FALSE(window.cmdProperty.Enabled());
+    clock.Advance(std::chrono::seconds(3));
+    EXPECT_EQ(window.txtTimeOut.Text(), QStringLiteral("09:00:03 AM"));
+    {
+        ScriptedMessageBoxes expected({Question("Save Time Out?", forms::vbYes)});
+        Click(window.cmdOK);
+    }
+    EXPECT_EQ(Rows(), QStringList({"100|2026-12-17|1|09:00:03|-|-|GUARD|-|-"}));
+    EXPECT_EQ(window.txtTimeOut.Text(), QStringLiteral("9:00:03 AM"));
+    EXPECT_EQ(TextColour(window.txtTimeOut), StoredColour);
+    EXPECT_EQ(TextColour(window.txtTimeIn), ClockColour);
+    EXPECT_TRUE(window.cmdProperty.Enabled());
+
+    CurrentSession().CurrentUserId = QStringLiteral("NIGHT");
+    clock.Advance(std::chrono::minutes(7));
+    EXPECT_EQ(window.txtTimeIn.Text(), QStringLiteral("09:07:03 AM"));
+    {
+        ScriptedMessageBoxes expected({Question("Save Time In?", forms::vbYes)});
+        Click(window.cmdOK);
+    }
+    EXPECT_EQ(Rows(), QStringList({"100|2026-12-17|1|09:00:03|09:07:03|0 hr 02 min|NIGHT|-|-"}));
+    EXPECT_TRUE(window.lblLatePenalty2.Visible());
+    EXPECT_EQ(window.lblLatePenalty2.Caption(), QStringLiteral("0 hr 02 min"));
+    EXPECT_FALSE(window.cmdOK.Enabled());
+    EXPECT_FALSE(window.cmdProperty.Enabled());
+    // Enter in a time box saves only while Save is enabled.
+    forms::testing::FocusTo(window.txtTimeIn);
+    PressKey(window, Qt::Key_Return);
+    EXPECT_EQ(Rows().size(), 1);
+}
+
+TEST_F(BreakRegistrationTest, AScannedNumberIsLookedUpTrimmedAndSavedOnlyForAnEmployee)
+{
+    Scan(window.cboEmpID, QStringLiteral(" 200 "));
+    EXPECT_EQ(window.txtEmpName.Text(), QStringLiteral("Bob Tan"));
+    {
+        ScriptedMessageBoxes expected({Question("Save Time Out?", forms::vbNo)});
+        forms::testing::FocusTo(window.txtTimeOut);
+        PressKey(window, Qt::Key_Return);
+    }
+    EXPECT_EQ(Rows(), QStringList());
+    {
+        ScriptedMessageBoxes expected({Question("Save Time Out?", forms::vbYes)});
+        Click(window.cmdOK);
+    }
+    EXPECT_EQ(Rows(), QStringList({"200|2026-12-17|1|09:00:00|-|-|GUARD|-|-"}));
+    // A number no employee has keeps the name shown and is refused at Save.
+    Scan(window.cboEmpID, QStringLiteral("999"));
+    EXPECT_EQ(window.txtEmpName.Text(), QStringLiteral("Bob Tan"));
+    {
+        ScriptedMessageBoxes expected({Box(QStringLiteral("Employee Number Not Found!"), forms::vbExclamation)});
+        Click(window.cmdOK);
+    }
+    EXPECT_TRUE(window.cboEmpID.HasFocus());
+    // A number typed without Enter is looked up by Save, which then stops.
+    window.cboEmpID.SetText(QStringLiteral("100"));
+    Click(window.cmdOK);
+    EXPECT_EQ(window.txtEmpName.Text(), QStringLiteral("Ann Lee"));
+    EXPECT_EQ(Rows().size(), 1);
+}
+
+TEST_F(BreakRegistrationTest, TheDayOfTheSaveIsTheDayBooked)
+{
+    clock.set(QDateTime(Today, QTime(23, 59, 58)));
+    Pick(window.cboEmpID, QStringLiteral("100"));
+    clock.Advance(std::chrono::seconds(4));
+    ScriptedMessageBoxes expected({Question("Save Time Out?", forms::vbYes)});
+    Click(window.cmdOK);
+    EXPECT_EQ(Rows(), QStringList({"100|2026-12-18|1|00:00:02|-|-|GUARD|-|-"}));
+    EXPECT_EQ(window.lblDate.Caption(), QStringLiteral("18-Dec-2026"));
+}
+
+TEST_F(BreakRegistrationTest, ExitPermitsOpenAndCloseOneAfterAnother)
+{
+    forms::testing::SelectTab(window.SSTab1, 1);
+    EXPECT_FALSE(window.tmrTimer.Enabled());
+    EXPECT_EQ(window.txtKeyedBy_Exit.Text(), QStringLiteral("GUARD"));
+    Pick(window.cboEmpID_Exit, QStringLiteral("100"));
+    EXPECT_EQ(TextColour(window.txtTimeOut_Exit), ClockColour);
+    Type(window.txtPurpose_Exit, QStringLiteral("Bank"));
+    Type(window.txtApprove_Exit, QStringLiteral("Boss"));
+    Click(window.cmdOK_Exit); // no question
+    EXPECT_EQ(Rows(), QStringList({"100|2026-12-17|2|09:00:00|-|-|GUARD|Bank|Boss"}));
+    EXPECT_EQ(window.txtPurpose_Exit.Text(), QStringLiteral("Bank"));
+    EXPECT_EQ(TextColour(window.txtTimeIn_Exit), ClockColour);
+    EXPECT_TRUE(window.cmdProperty_Exit.Enabled());
+    {
+        forms::testing::ScriptedWindows windows;
+        RegisterWindow<FakePropertyRelease>(QStringLiteral("frmPropertyReleaseOut"));
+        windows.On(QStringLiteral("frmPropertyReleaseOut"), [](forms::Window &) {});
+        Click(window.cmdProperty_Exit);
+        EXPECT_EQ(windows.Shown(), QStringList({QStringLiteral("frmPropertyReleaseOut")}));
+        EXPECT_EQ(FakePropertyRelease::numbers, QStringList({"100"}));
+    }
+    clock.Advance(std::chrono::minutes(30));
+    window.txtApprove_Exit.SetText(QStringLiteral("Chief"));
+    {
+        ScriptedMessageBoxes expected({Box(QStringLiteral("Record is saving successfully."), forms::vbInformation)});
+        Click(window.cmdOK_Exit);
+    }
+    EXPECT_EQ(Rows(), QStringList({"100|2026-12-17|2|09:00:00|09:30:00|-|GUARD|Bank|Chief"}));
+    EXPECT_EQ(window.txtPurpose_Exit.Text(), QString());
+    EXPECT_EQ(TextColour(window.txtTimeOut_Exit), ClockColour);
+    Click(window.cmdOK_Exit); // a second permit of the day
+    EXPECT_EQ(Rows().size(), 2);
+
+    // The permit is looked up again at Save: one closed elsewhere meanwhile
+    // is shown as it is, and nothing is written.
+    DbConnection().Execute(QStringLiteral("UPDATE EmpRegistration SET timein = ? WHERE timein IS NULL"),
+                           {QTime(9, 45)});
+    Click(window.cmdOK_Exit);
+    EXPECT_EQ(Rows().size(), 2);
+    EXPECT_EQ(TextColour(window.txtTimeOut_Exit), ClockColour);
+    // An empty number is refused with the plain title.
+    window.cboEmpID_Exit.SetText(QString());
+    ExpectedBox plain = Box(QStringLiteral("Please select an Employee ID."), forms::vbInformation);
+    plain.title = QString();
+    ScriptedMessageBoxes expected({plain});
+    Click(window.cmdOK_Exit);
+}
+
+} // namespace
+} // namespace desk::testing

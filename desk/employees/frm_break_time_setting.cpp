@@ -1,0 +1,143 @@
+#include "frm_break_time_setting.h"
+
+#include "break_settings.h"
+
+#include "common/settings_file.h"
+
+#include "core/profile.h"
+#include "core/runtime_error.h"
+#include "core/text.h"
+#include "forms/common_dialog.h"
+#include "forms/msgbox.h"
+
+#include <cmath>
+
+namespace desk {
+
+namespace {
+
+const QString Title = QStringLiteral("Break Time Registration");
+const QString ClockSection = QStringLiteral("ClockSetting");
+constexpr int LastHour = 12;
+constexpr int LastMinuteEntry = 12; // "60"
+
+// Writes a setting and tells whether the file took it.
+bool Write(const QString &section, const QString &key, const QString &value)
+{
+    return core::WriteProfileString(IniFilePath(), section, key, value);
+}
+
+} // namespace
+
+frmBreakTimeSetting::frmBreakTimeSetting() : forms::Window(QStringLiteral("frmBreakTimeSetting"))
+{
+    SetCaption(QStringLiteral("Employee Time Tracking Setting"));
+    SetClientSize(6900, 4980);
+    fraEntry.Move(120, 60, 6660, 735);
+    optManual.Move(240, 300, 2535, 315);
+    optTimeClock.Move(3360, 300, 2535, 315);
+    fraDuration.Move(120, 900, 6660, 855);
+    cboDurationHr.Move(240, 360, 1095, 315);
+    lblDurationHr.Move(1440, 400, 855, 255);
+    cboDurationMin.Move(2520, 360, 1095, 315);
+    lblDurationMin.Move(3720, 400, 855, 255);
+    fraTimeClockSetting.Move(120, 1860, 6660, 2355);
+    const int labelLeft = 240, boxLeft = 240, buttonLeft = 5520;
+    lblCommFileLoc.Move(labelLeft, 300, 3015, 255);
+    txtCommFileLoc.Move(boxLeft, 570, 5175, 315);
+    cmdCommFileLoc.Move(buttonLeft, 560, 975, 340);
+    Label1.Move(labelLeft, 1020, 3015, 255);
+    txtAttnFileFormat.Move(boxLeft, 1290, 5175, 315);
+    cmdAttnFileFormat.Move(buttonLeft, 1280, 975, 340);
+    Label2.Move(labelLeft, 1740, 3015, 255);
+    txtAttnTrans.Move(boxLeft, 2010, 5175, 315);
+    cmdAttnTrans.Move(buttonLeft, 2000, 975, 340);
+    CmdOK.Move(4440, 4380, 1095, 400);
+    CmdCancel.Move(5640, 4380, 1095, 400);
+
+    optManual.Click = [this] { fraTimeClockSetting.SetEnabled(false); };
+    optTimeClock.Click = [this] { fraTimeClockSetting.SetEnabled(true); };
+    cmdCommFileLoc.Click = [this] { ChoosePath(txtCommFileLoc); };
+    cmdAttnFileFormat.Click = [this] { ChoosePath(txtAttnFileFormat); };
+    cmdAttnTrans.Click = [this] { ChoosePath(txtAttnTrans); };
+    // A long path can be read in full from the box's tip.
+    for (forms::TextBox *box : {&txtCommFileLoc, &txtAttnFileFormat, &txtAttnTrans})
+        box->Change = [box] { box->widget()->setToolTip(core::Trim(box->Text())); };
+    CmdOK.Click = [this] { CmdOK_Click(); };
+    CmdCancel.Click = [this] { Unload(); };
+}
+
+void frmBreakTimeSetting::Form_Load()
+{
+    cboDurationHr.Clear();
+    cboDurationMin.Clear();
+    for (int hour = 0; hour <= LastHour; ++hour)
+        cboDurationHr.AddItem(QString::number(hour));
+    for (int entry = 0; entry <= LastMinuteEntry; ++entry)
+        cboDurationMin.AddItem(QStringLiteral("%1").arg(entry * 5, 2, 10, QLatin1Char('0')));
+    try {
+        const BreakDuration duration = ReadBreakDuration();
+        // A stored minute that is no multiple of 5 shows as the nearest entry,
+        // halves going to the even one.
+        const int minuteEntry = int(std::nearbyint(duration.minutes / 5.0));
+        cboDurationHr.SetListIndex(std::min(duration.hours, LastHour));
+        cboDurationMin.SetListIndex(std::min(minuteEntry, LastMinuteEntry));
+        txtCommFileLoc.SetText(GetLocation(0));
+        txtAttnFileFormat.SetText(GetLocation(1));
+        txtAttnTrans.SetText(GetLocation(2));
+        (GetEntryTypeMethod() == QLatin1String("Yes") ? optManual : optTimeClock).SetValue(true);
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+    }
+}
+
+void frmBreakTimeSetting::ChoosePath(forms::TextBox &box)
+{
+    const QString chosen = forms::ShowOpen(forms::FileDialogRequest{});
+    if (!chosen.isEmpty())
+        box.SetText(chosen);
+}
+
+bool frmBreakTimeSetting::Refuse(const QString &message)
+{
+    forms::MsgBox(message, forms::vbInformation, Title);
+    return false;
+}
+
+void frmBreakTimeSetting::CmdOK_Click()
+{
+    try {
+        if (cboDurationHr.Text().isEmpty())
+            return void(Refuse(QStringLiteral("Duration (by Hour) setting is not available to be save.")));
+        if (cboDurationMin.Text().isEmpty())
+            return void(Refuse(QStringLiteral("Duration (by Min) setting is not available to be save.")));
+        const bool clock = optTimeClock.Value();
+        if (clock) {
+            if (txtCommFileLoc.Text().isEmpty())
+                return void(Refuse(QStringLiteral("Comm file location is not available to be save.")));
+            if (txtAttnFileFormat.Text().isEmpty())
+                return void(Refuse(QStringLiteral("Attendance file format is not available to be save.")));
+            if (txtAttnTrans.Text().isEmpty())
+                return void(Refuse(QStringLiteral("Attendance file is not available to be save.")));
+        }
+        const QString duration = QStringLiteral("BreakTimeDuration");
+        bool written = Write(duration, QStringLiteral("DurationHour"), QString::number(cboDurationHr.Text().toInt())) &&
+                       Write(duration, QStringLiteral("DurationMin"), cboDurationMin.Text()) &&
+                       Write(QStringLiteral("BreakTimeEntryTypeSetting"), QStringLiteral("Manual"),
+                             clock ? QStringLiteral("No") : QStringLiteral("Yes"));
+        if (written && clock)
+            written = Write(ClockSection, QStringLiteral("CommLocation"), txtCommFileLoc.Text()) &&
+                      Write(ClockSection, QStringLiteral("FileLocation"), txtAttnFileFormat.Text()) &&
+                      Write(ClockSection, QStringLiteral("TransLogLocation"), txtAttnTrans.Text());
+        if (!written) {
+            forms::MsgBox(QStringLiteral("The settings could not be saved: the settings file cannot be written."),
+                          forms::vbExclamation);
+            return;
+        }
+        Unload();
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+    }
+}
+
+} // namespace desk

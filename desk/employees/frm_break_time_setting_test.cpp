@@ -1,0 +1,110 @@
+#include "frm_break_time_setting.h"
+
+#include "common/settings_file.h"
+#include "testing/desk_test.h"
+
+#include "core/fault.h"
+#include "forms/testing.h"
+
+#include <QFile>
+
+namespace desk::testing {
+namespace {
+
+using forms::testing::Click;
+using forms::testing::ExpectedBox;
+using forms::testing::ScriptedMessageBoxes;
+
+class BreakTimeSettingTest : public DeskTest {
+protected:
+    void Set(const char *section, const char *key, const QString &value)
+    {
+        ASSERT_TRUE(WriteIniValue(QLatin1String(section), QLatin1String(key), value));
+    }
+    QString Get(const char *section, const char *key)
+    {
+        QString value = QStringLiteral("<missing>");
+        ReadIniValue(QLatin1String(section), QLatin1String(key), value);
+        return value;
+    }
+    void Open()
+    {
+        window = std::make_unique<frmBreakTimeSetting>();
+        window->Show();
+    }
+    static ExpectedBox Refusal(const char *text)
+    {
+        ExpectedBox box = Box(QLatin1String(text), forms::vbInformation);
+        box.title = QStringLiteral("Break Time Registration");
+        return box;
+    }
+    std::unique_ptr<frmBreakTimeSetting> window;
+};
+
+TEST_F(BreakTimeSettingTest, OpensOnTheStoredSettingsAndSavesThemBack)
+{
+    Set("BreakTimeDuration", "DurationHour", "2");
+    Set("BreakTimeDuration", "DurationMin", "7"); // shown as the nearest entry
+    Set("BreakTimeEntryTypeSetting", "Manual", "No");
+    Set("ClockSetting", "CommLocation", "/clock/comm.ini");
+    Open();
+    EXPECT_EQ(window->cboDurationHr.ListCount(), 13);
+    EXPECT_EQ(window->cboDurationMin.List(12), QStringLiteral("60"));
+    EXPECT_EQ(window->cboDurationHr.Text(), QStringLiteral("2"));
+    EXPECT_EQ(window->cboDurationMin.Text(), QStringLiteral("05"));
+    EXPECT_TRUE(window->optTimeClock.Value());
+    EXPECT_TRUE(window->fraTimeClockSetting.Enabled());
+    EXPECT_EQ(window->txtCommFileLoc.widget()->toolTip(), QStringLiteral("/clock/comm.ini"));
+    EXPECT_EQ(forms::testing::CaptionsThatDoNotFit(*window), QStringList());
+    {
+        forms::testing::ScriptedDialogs dialogs(
+            {{forms::testing::DialogKind::OpenFile, QStringLiteral("/clock/format.ini")},
+             {forms::testing::DialogKind::OpenFile, QString()}});
+        Click(window->cmdAttnFileFormat);
+        Click(window->cmdAttnTrans); // cancelled: the box stays empty
+    }
+    {
+        ScriptedMessageBoxes expected({Refusal("Attendance file is not available to be save.")});
+        Click(window->CmdOK);
+    }
+    EXPECT_EQ(Get("ClockSetting", "FileLocation"), QStringLiteral("<missing>"));
+    window->txtAttnTrans.SetText(QStringLiteral("  ")); // blanks count as a path
+    Click(window->CmdOK);
+    EXPECT_FALSE(window->IsLoaded());
+    EXPECT_EQ(Get("BreakTimeDuration", "DurationMin"), QStringLiteral("05"));
+    EXPECT_EQ(Get("BreakTimeEntryTypeSetting", "Manual"), QStringLiteral("No"));
+    EXPECT_EQ(Get("ClockSetting", "FileLocation"), QStringLiteral("/clock/format.ini"));
+}
+
+TEST_F(BreakTimeSettingTest, ManualEntryKeepsTheClockPathsAndBadDurationsOpenAsTheFirstRunValues)
+{
+    Set("BreakTimeDuration", "DurationHour", "many");
+    Set("ClockSetting", "TransLogLocation", "/clock/att.txt");
+    Open();
+    EXPECT_EQ(window->cboDurationHr.Text(), QStringLiteral("0"));
+    EXPECT_EQ(window->cboDurationMin.Text(), QStringLiteral("05"));
+    EXPECT_TRUE(window->optTimeClock.Value()); // no entry type stored
+    window->optManual.SetValue(true);
+    EXPECT_FALSE(window->fraTimeClockSetting.Enabled());
+    window->txtAttnTrans.SetText(QString());
+    Click(window->CmdOK);
+    EXPECT_EQ(Get("BreakTimeEntryTypeSetting", "Manual"), QStringLiteral("Yes"));
+    EXPECT_EQ(Get("BreakTimeDuration", "DurationHour"), QStringLiteral("0"));
+    EXPECT_EQ(Get("ClockSetting", "TransLogLocation"), QStringLiteral("/clock/att.txt"));
+}
+
+TEST_F(BreakTimeSettingTest, ASettingsFileThatCannotBeWrittenIsSaidAndTheWindowStays)
+{
+    Open();
+    window->optManual.SetValue(true);
+    ScriptedMessageBoxes expected(
+        {Box(QStringLiteral("The settings could not be saved: the settings file cannot be written."),
+             forms::vbExclamation)});
+    core::testing::FailNthFileStep fail(1);
+    Click(window->CmdOK);
+    EXPECT_TRUE(fail.fired());
+    EXPECT_TRUE(window->IsLoaded());
+}
+
+} // namespace
+} // namespace desk::testing

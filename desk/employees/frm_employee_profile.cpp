@@ -1,0 +1,498 @@
+#include "frm_employee_profile.h"
+
+#include "employee_spreadsheet.h"
+#include "employee_store.h"
+
+#include "common/combo_procedures.h"
+#include "common/rights.h"
+#include "common/session.h"
+
+#include "core/runtime_error.h"
+#include "core/text.h"
+#include "db/connection.h"
+#include "forms/msgbox.h"
+#include "spreadsheet/workbook.h"
+
+namespace desk {
+
+namespace {
+
+// What each mode allows, by the window's button-state table.
+struct ModeStates {
+    bool fields; // the eight fields, Save and Cancel
+    bool newEditDelete;
+};
+
+const ModeTable<ModeStates> States{
+    {{RecordMode::New, RecordMode::Edit, RecordMode::Del}, {true, false}},
+    {{RecordMode::Normal, RecordMode::Cancel, RecordMode::Save}, {false, true}},
+};
+
+const QString FollowTheSteps = QStringLiteral(
+    "Operation will be canceled... Please follow the steps in User Guideline...");
+
+const QString TrackingQuestion = QStringLiteral("Employee In/Out Tracking transaction found in this employee. ") +
+                                 QLatin1Char('\r') +
+                                 QStringLiteral("This process will delete all the detail transaction. ") +
+                                 QStringLiteral("\r\r") + QStringLiteral("Are you sure want to DELETE? ");
+
+} // namespace
+
+FrmEmployeeProfile::FrmEmployeeProfile() : forms::Window(QStringLiteral("FrmEmployeeProfile"))
+{
+    SetCaption(QStringLiteral("Employee Profile"));
+    layOut();
+    cmdNew.Click = [this] { cmdNew_Click(); };
+    cmdEdit.Click = [this] { EditOrDelete(RecordMode::Edit); };
+    cmdDelete.Click = [this] { EditOrDelete(RecordMode::Del); };
+    cmdSave.Click = [this] { cmdSave_Click(); };
+    cmdCancel.Click = [this] { cmdCancel_Click(); };
+    cmdCancel.LostFocus = [this] {
+        if (cmdSave.Enabled())
+            cmdSave.SetFocus();
+    };
+    cmdExit.Click = [this] { cmdExit_Click(); };
+    OptionOn.Click = [this] { OptionOn_Click(); };
+    OptionOff.Click = [this] { navigationDisable(); };
+    cmdTop.Click = [this] { Step(NavigationStep::Top); };
+    cmdPrevious.Click = [this] { Step(NavigationStep::Prev); };
+    cmdNext.Click = [this] { Step(NavigationStep::Next); };
+    cmdEnd.Click = [this] { Step(NavigationStep::End); };
+    cboEmpNo.Click = [this] {
+        if (cboEmpNo.ListIndex() >= 0)
+            NumberPick();
+    };
+    cboEmpNo.LostFocus = [this] {
+        if (!core::Trim(cboEmpNo.Text()).isEmpty())
+            NumberPick();
+    };
+    cboEmpName.Click = [this] {
+        if (cboEmpName.ListIndex() >= 0)
+            NamePick();
+    };
+    cmdExport.Click = [this] { cmdExport_Click(); };
+    cmdImport.Click = [this] { cmdImport_Click(); };
+}
+
+void FrmEmployeeProfile::layOut()
+{
+    SetClientSize(11340, 5220);
+    fraTopButton.Move(120, 60, 11100, 1095);
+    int left = 180;
+    for (forms::CommandButton *b : {&cmdNew, &cmdEdit, &cmdDelete, &cmdSave, &cmdCancel}) {
+        b->Move(left, 420, 855, 420);
+        left += 900;
+    }
+    lblNavigation.Move(4800, 240, 1215, 255);
+    fraNavigation.Move(4800, 480, 1455, 435);
+    OptionOff.Move(0, 60, 675, 315);
+    OptionOn.Move(720, 60, 675, 315);
+    left = 6360;
+    for (forms::CommandButton *b : {&cmdTop, &cmdPrevious, &cmdNext, &cmdEnd}) {
+        b->Move(left, 420, 795, 420);
+        left += 840;
+    }
+    cmdExit.Move(10080, 420, 855, 420);
+
+    fraEmployee.Move(120, 1260, 6975, 3795);
+    const int labelLeft = 240, boxLeft = 2040;
+    lblEmpNo.Move(labelLeft, 300, 1695, 255);
+    cboEmpNo.Move(boxLeft, 240, 2415, 315);
+    lblEmpName.Move(labelLeft, 720, 1695, 255);
+    cboEmpName.Move(boxLeft, 660, 4695, 315);
+    lblBadgeNo.Move(labelLeft, 1140, 1695, 255);
+    txtBadgeNo.Move(boxLeft, 1080, 2415, 315);
+    lblDepartment.Move(labelLeft, 1560, 1695, 255);
+    cboDepartment.Move(boxLeft, 1500, 2415, 315);
+    lblEmail.Move(labelLeft, 1980, 1695, 255);
+    txtEmail.Move(boxLeft, 1920, 4695, 315);
+    lblHP.Move(labelLeft, 2400, 1695, 255);
+    txtHP.Move(boxLeft, 2340, 1935, 315);
+    lblOfficeNo.Move(4080, 2400, 855, 255);
+    txtOfficeNo.Move(4980, 2340, 1755, 315);
+    lblEmpVehicle.Move(labelLeft, 2820, 1695, 255);
+    txtEmpVehicle.Move(boxLeft, 2760, 2415, 315);
+
+    fraImportExport.Move(7200, 1260, 4020, 3795);
+    Label2.SetWordWrap(true);
+    Label2.Move(180, 300, 3660, 915);
+    cmdExport.Move(180, 1260, 1215, 420);
+    Label1.SetWordWrap(true);
+    Label1.Move(180, 1920, 3660, 915);
+    cmdImport.Move(180, 2880, 1215, 420);
+
+    txtBadgeNo.SetMaxLength(40);
+    txtEmail.SetMaxLength(50);
+    txtHP.SetMaxLength(20);
+    txtOfficeNo.SetMaxLength(20);
+    txtEmpVehicle.SetMaxLength(20);
+
+    int tab = 0;
+    for (forms::Control *c : std::initializer_list<forms::Control *>{
+             &cmdNew,        &cmdEdit,    &cmdDelete,     &cmdSave,   &cmdCancel, &cboEmpNo,
+             &cboEmpName,    &txtBadgeNo, &cboDepartment, &txtEmail,  &txtHP,     &txtOfficeNo,
+             &txtEmpVehicle, &cmdImport,  &cmdExport,     &OptionOff, &OptionOn,  &cmdTop,
+             &cmdPrevious,   &cmdNext,    &cmdEnd,        &cmdExit})
+        c->SetTabIndex(tab++);
+    navigationDisable();
+}
+
+void FrmEmployeeProfile::Form_Load()
+{
+    userId_ = core::Trim(CurrentSession().CurrentUserId);
+    SetMode(RecordMode::Normal);
+    directory_ = ReadDirectorySetting();
+    LoadDepartments();
+}
+
+void FrmEmployeeProfile::Form_Unload(int &) { CloseLists(); }
+
+void FrmEmployeeProfile::CloseLists()
+{
+    if (list_.IsOpen())
+        list_.Close();
+    people_.reset();
+}
+
+void FrmEmployeeProfile::CmdButton()
+{
+    if (const ModeStates *s = States.Find(mode_)) {
+        for (forms::Control *c :
+             std::initializer_list<forms::Control *>{&cboEmpNo, &cboEmpName, &txtBadgeNo, &cboDepartment, &txtEmail,
+                                                     &txtHP, &txtOfficeNo, &txtEmpVehicle, &cmdSave, &cmdCancel})
+            c->SetEnabled(s->fields);
+        for (forms::CommandButton *b : {&cmdNew, &cmdEdit, &cmdDelete})
+            b->SetEnabled(s->newEditDelete);
+        cmdExit.SetEnabled(true);
+        if (s->fields)
+            cboEmpNo.SetFocus();
+    }
+    Initial();
+}
+
+void FrmEmployeeProfile::Initial()
+{
+    for (forms::ComboBox *c : {&cboEmpNo, &cboEmpName, &cboDepartment})
+        c->SetText(QString());
+    for (forms::TextBox *t : {&txtBadgeNo, &txtEmail, &txtHP, &txtOfficeNo, &txtEmpVehicle})
+        t->SetText(QString());
+}
+
+void FrmEmployeeProfile::SetMode(RecordMode mode)
+{
+    mode_ = mode;
+    CmdButton();
+}
+
+void FrmEmployeeProfile::employeeOpen()
+{
+    try {
+        if (list_.IsOpen())
+            list_.Close();
+        OpenEmployeeList(list_, DbConnection());
+        cboEmpNo.Clear();
+        for (qint64 row = 0; row < list_.RecordCount(); ++row)
+            cboEmpNo.AddItem(core::Trim(list_.ValueAt(row, list_.FieldIndex(QStringLiteral("empNo"))).toString()));
+        list_.MoveLast();
+        if (!list_.Eof())
+            list_.MoveNext();
+    } catch (const core::RuntimeError &e) {
+        if (list_.IsOpen())
+            list_.Close();
+        forms::ShowError(e);
+    }
+}
+
+void FrmEmployeeProfile::navigationDisable()
+{
+    for (forms::CommandButton *b : {&cmdTop, &cmdPrevious, &cmdNext, &cmdEnd})
+        b->SetEnabled(false);
+}
+
+void FrmEmployeeProfile::LoadDepartments()
+{
+    try {
+        cboDepartment.Clear();
+        db::Recordset rs;
+        rs.Open(QStringLiteral("SELECT dept_code FROM Department ORDER BY dept_code"), {}, DbConnection(),
+                db::CursorType::ForwardOnly, db::LockType::ReadOnly);
+        for (qint64 row = 0; row < rs.RecordCount(); ++row)
+            cboDepartment.AddItem(rs.ValueAt(row, 0).toString());
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+    }
+}
+
+void FrmEmployeeProfile::LoadDirectoryEmployees()
+{
+    if (directory_.server.isEmpty()) {
+        forms::MsgBox(QStringLiteral("You must setup your Exchange Server Name."), forms::vbOKOnly);
+        return;
+    }
+    try {
+        DirectoryList list = LoadDirectoryWhileBusy(directory_);
+        cboEmpName.Clear();
+        for (const QString &name : list.names)
+            cboEmpName.AddItem(name);
+        people_ = std::move(list);
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+    }
+}
+
+void FrmEmployeeProfile::ShowEmployee(const EmployeeRecord &e, bool trimName)
+{
+    cboEmpNo.SetText(e.empNo);
+    cboEmpName.SetText(trimName ? core::Trim(e.empName) : e.empName);
+    cboDepartment.SetText(e.empDept);
+    txtBadgeNo.SetText(e.empBadge);
+    txtEmail.SetText(e.empEmail);
+    txtHP.SetText(e.empHP);
+    txtOfficeNo.SetText(e.empPhone);
+    txtEmpVehicle.SetText(e.empVehicleNo);
+}
+
+void FrmEmployeeProfile::cmdNew_Click()
+{
+    if (directory_.on)
+        LoadDirectoryEmployees();
+    OptionOff.SetValue(true);
+    employeeOpen();
+    SetMode(RecordMode::New);
+    cboEmpNo.Clear();
+}
+
+void FrmEmployeeProfile::EditOrDelete(RecordMode mode)
+{
+    const bool editing = mode == RecordMode::Edit;
+    if (!(editing ? CanModify(userId_) : CanDelete(userId_))) {
+        forms::MsgBox(editing ? QStringLiteral("User is not allowed to perform Edit task.")
+                              : QStringLiteral("User is not allowed to perform Delete task."),
+                      forms::vbExclamation);
+        return;
+    }
+    cboEmpNo.Clear();
+    OptionOff.SetValue(true);
+    employeeOpen();
+    SetMode(mode);
+}
+
+void FrmEmployeeProfile::cmdCancel_Click()
+{
+    CloseLists();
+    cboEmpName.Clear();
+    SetMode(RecordMode::Cancel);
+}
+
+void FrmEmployeeProfile::cmdExit_Click()
+{
+    CloseLists();
+    Unload();
+}
+
+void FrmEmployeeProfile::OptionOn_Click()
+{
+    if (cmdSave.Enabled()) {
+        forms::MsgBox(QStringLiteral("Please complete your entry!"), forms::vbExclamation);
+        OptionOff.SetValue(true);
+        cmdSave.SetFocus();
+        return;
+    }
+    employeeOpen();
+    for (forms::CommandButton *b : {&cmdTop, &cmdPrevious, &cmdNext, &cmdEnd})
+        b->SetEnabled(true);
+    SetMode(RecordMode::Normal);
+}
+
+void FrmEmployeeProfile::Step(NavigationStep step)
+{
+    // Navigation only shows; what it cannot do it leaves undone, silently.
+    try {
+        if (list_.IsOpen() && Navigate(list_, step))
+            ShowEmployee(EmployeeOf(list_), false);
+    } catch (const core::RuntimeError &) {
+    }
+}
+
+void FrmEmployeeProfile::NumberPick()
+{
+    try {
+        if (!list_.IsOpen())
+            return;
+        const QString number = cboEmpNo.Text();
+        // As the database compares text: without regard to case.
+        list_.SetFilter([number](const db::Recordset::Row &row) {
+            return row[QStringLiteral("empNo")].toString().compare(number, Qt::CaseInsensitive) == 0;
+        });
+        if ((mode_ == RecordMode::Edit || mode_ == RecordMode::Del) && !list_.Eof())
+            ShowEmployee(EmployeeOf(list_), true);
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+    }
+}
+
+void FrmEmployeeProfile::NamePick()
+{
+    if (!directory_.on || !people_)
+        return;
+    if (const DirectoryPerson *person = FindPerson(*people_, cboEmpName.Text())) {
+        cboDepartment.SetText(person->empDept);
+        txtEmail.SetText(person->empMail);
+        txtHP.SetText(person->empHP);
+        txtOfficeNo.SetText(person->empPhone);
+    }
+}
+
+bool FrmEmployeeProfile::Refuse(const QString &message, forms::Control &focus)
+{
+    forms::MsgBox(message, forms::vbExclamation);
+    focus.SetFocus();
+    return false;
+}
+
+bool FrmEmployeeProfile::Confirm(const QString &question)
+{
+    CurrentSession().MsgBoxAnswer = short(forms::MsgBox(question, forms::vbYesNo + forms::vbQuestion));
+    return CurrentSession().MsgBoxAnswer == forms::vbYes;
+}
+
+bool FrmEmployeeProfile::ListClosed()
+{
+    if (list_.IsOpen())
+        return false;
+    forms::MsgBox(FollowTheSteps, forms::vbExclamation);
+    SetMode(RecordMode::Save);
+    return true;
+}
+
+void FrmEmployeeProfile::cmdSave_Click()
+{
+    const EmployeeRecord typed{core::Trim(cboEmpNo.Text()),    core::Trim(cboEmpName.Text()),
+                               core::Trim(txtBadgeNo.Text()),  core::Trim(cboDepartment.Text()),
+                               core::Trim(txtEmail.Text()),    core::Trim(txtHP.Text()),
+                               core::Trim(txtOfficeNo.Text()), txtEmpVehicle.Text()};
+    if (typed.empNo.contains(QLatin1Char('\'')))
+        return void(Refuse(QStringLiteral("Invalid character detected!"), cboEmpNo));
+    try {
+        bool saved = false;
+        if (mode_ == RecordMode::New)
+            saved = SaveNew(typed);
+        else if (mode_ == RecordMode::Edit)
+            saved = SaveEdit(typed);
+        else if (mode_ == RecordMode::Del)
+            saved = SaveDelete(typed.empNo);
+        if (!saved)
+            return;
+    } catch (const core::RuntimeError &e) {
+        // A write the database refused stops the save: the entry stays as typed.
+        forms::ShowError(e);
+        return;
+    }
+    CloseLists();
+    cboEmpName.Clear();
+    OptionOff.SetValue(true);
+    SetMode(RecordMode::Save);
+}
+
+bool FrmEmployeeProfile::SaveNew(const EmployeeRecord &typed)
+{
+    if (typed.empNo.isEmpty())
+        return Refuse(QStringLiteral("Employee Number Cannot Be Blank!"), cboEmpNo);
+    if (typed.empName.isEmpty())
+        return Refuse(QStringLiteral("Employee Name Be Blank!"), cboEmpName);
+    if (typed.empDept.isEmpty())
+        return Refuse(QStringLiteral("Employee Department Be Blank!"), cboDepartment);
+    if (ListClosed())
+        return false;
+    if (EmployeeExists(DbConnection(), typed.empNo))
+        return Refuse(QStringLiteral("Record already Exist."), cboEmpNo);
+    if (!Confirm(QStringLiteral("Confirm To Save?")))
+        return false;
+    InsertEmployee(DbConnection(), typed);
+    cboEmpNo.AddItem(typed.empNo);
+    return true;
+}
+
+bool FrmEmployeeProfile::SaveEdit(const EmployeeRecord &typed)
+{
+    if (typed.empName.isEmpty())
+        return Refuse(QStringLiteral("Employee Name Be Blank!"), cboEmpName);
+    if (typed.empDept.isEmpty())
+        return Refuse(QStringLiteral("Employee Department Be Blank!"), cboDepartment);
+    if (ListClosed())
+        return false;
+    if (typed.empNo.isEmpty() || !EmployeeExists(DbConnection(), typed.empNo))
+        return Refuse(QStringLiteral("Record does not Exist."), cboEmpNo);
+    if (!Confirm(QStringLiteral("Confirm To Update?")))
+        return false;
+    if (!UpdateEmployee(DbConnection(), typed))
+        return Refuse(QStringLiteral("Record does not Exist."), cboEmpNo);
+    return true;
+}
+
+bool FrmEmployeeProfile::SaveDelete(const QString &number)
+{
+    if (ListClosed())
+        return false;
+    if (number.isEmpty() || !EmployeeExists(DbConnection(), number)) {
+        cboEmpNo.SetEnabled(true);
+        return Refuse(QStringLiteral("Record does not Exist."), cboEmpNo);
+    }
+    const bool tracking = HasTrackingRows(DbConnection(), number);
+    if (!Confirm(tracking ? TrackingQuestion : QStringLiteral("Confirm To Delete?"))) {
+        cboEmpNo.SetEnabled(true);
+        return false;
+    }
+    if (!DeleteEmployee(DbConnection(), number, tracking))
+        return Refuse(QStringLiteral("Record does not Exist."), cboEmpNo);
+    return true;
+}
+
+void FrmEmployeeProfile::cmdExport_Click()
+{
+    if (forms::MsgBox(QStringLiteral("Are you sure you want export employee data to excel file?"),
+                      forms::vbYesNo + forms::vbQuestion) == forms::vbNo)
+        return;
+    try {
+        if (!ExportEmployees(DbConnection(), ExportFilePath())) {
+            forms::MsgBox(QStringLiteral("There is no data in Employee table"), forms::vbExclamation);
+            return;
+        }
+        forms::MsgBox(QStringLiteral("Exporting Process Completed!"), forms::vbInformation, QString());
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+    }
+}
+
+void FrmEmployeeProfile::cmdImport_Click()
+{
+    if (!CanModify(userId_)) {
+        forms::MsgBox(QStringLiteral("User is not allowed to perform Edit task."), forms::vbExclamation);
+        return;
+    }
+    if (forms::MsgBox(QStringLiteral("Are you sure you want import employee data from excel file?"),
+                      forms::vbYesNo + forms::vbQuestion) == forms::vbNo)
+        return;
+    std::optional<spreadsheet::Table> sheet;
+    try {
+        sheet = ReadEmployeeSheet(ImportFilePath());
+    } catch (const core::RuntimeError &e) {
+        if (e.number() == core::errors::ErrorsOccurred)
+            forms::MsgBox(QStringLiteral("Please make sure the source file named employee.xls is stored under the "
+                                         "application folder!"),
+                          forms::vbExclamation);
+        else if (e.number() == core::errors::Unspecified)
+            forms::MsgBox(QStringLiteral("Wrong Excel file version detected."), forms::vbExclamation);
+        else
+            forms::ShowError(e);
+        return;
+    }
+    try {
+        ImportEmployees(DbConnection(), *sheet);
+        forms::MsgBox(QStringLiteral("Loading Process Completed!"), forms::vbExclamation);
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+    }
+}
+
+} // namespace desk

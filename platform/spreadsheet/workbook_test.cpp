@@ -1,0 +1,162 @@
+#include "spreadsheet/workbook.h"
+
+#include "spreadsheet/testing/office.h"
+
+#include "core/runtime_error.h"
+#include "core/testing/error_of.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace spreadsheet {
+namespace {
+
+using core::testing::ErrorOf;
+
+// BIFF2 records built by hand, as a worksheet file holds them.
+class Biff2 {
+public:
+    Biff2() { record(0x0009, QByteArray("\x02\x00\x10\x00", 4)); }
+    Biff2 &text(int row, int column, const QByteArray &ansi)
+    {
+        return record(0x0004, cell(row, column) + char(ansi.size()) + ansi);
+    }
+    Biff2 &integer(int row, int column, quint16 value) { return record(0x0002, cell(row, column) + word(value)); }
+    Biff2 &number(int row, int column, double value)
+    {
+        QByteArray bytes(8, '\0');
+        quint64 bits;
+        std::memcpy(&bits, &value, 8);
+        qToLittleEndian(bits, bytes.data());
+        return record(0x0003, cell(row, column) + bytes);
+    }
+    Biff2 &blank(int row, int column) { return record(0x0001, cell(row, column)); }
+    Biff2 &raw(const QByteArray &bytes)
+    {
+        bytes_ += bytes;
+        return *this;
+    }
+    QByteArray end() const { return bytes_ + QByteArray("\x0A\x00\x00\x00", 4); }
+    const QByteArray &unended() const { return bytes_; }
+
+private:
+    static QByteArray word(quint16 v) { return QByteArray(1, char(v & 0xFF)) + char(v >> 8); }
+    static QByteArray cell(int row, int column)
+    {
+        return word(quint16(row)) + word(quint16(column)) + QByteArray(3, '\0');
+    }
+    Biff2 &record(quint16 id, const QByteArray &body)
+    {
+        bytes_ += word(id) + word(quint16(body.size())) + body;
+        return *this;
+    }
+    QByteArray bytes_;
+};
+
+class WorkbookTest : public ::testing::Test {
+protected:
+    QString write(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(WorkbookTest, ABiff2SheetIsNamedAfterItsFileAndReadsItsKindsOfCell)
+{
+    const QString path = write(QStringLiteral("Employee.xls"), Biff2()
+                                                                   .text(0, 0, "empNo")
+                                                                   .text(0, 1, "empName")
+                                                                   .text(0, 2, "Qty")
+                                                                   .text(1, 0, "00123")
+                                                                   .text(1, 1, "Ren\xE9 \x80")
+                                                                   .number(1, 2, 123.0)
+                                                                   .blank(2, 0) // a row of empty cells is no row
+                                                                   .integer(3, 0, 300)
+                                                                   .number(3, 2, -4.5)
+                                                                   .text(3, 7, "beyond the header")
+                                                                   .end());
+    const Table table = ReadSheet(path, QStringLiteral("EMPLOYEE"));
+    EXPECT_EQ(table.columns, QStringList({"empNo", "empName", "Qty"}));
+    ASSERT_EQ(table.rows.size(), 2u);
+    EXPECT_EQ(table.rows[0][0], core::Value(QStringLiteral("00123")));
+    EXPECT_EQ(table.rows[0][1], core::Value(QStringLiteral("René €")));
+    EXPECT_EQ(table.rows[0][2], core::Value(qint64(123)));
+    EXPECT_EQ(table.rows[0][2].toString(), QStringLiteral("123"));
+    EXPECT_EQ(table.rows[1][0], core::Value(qint64(300)));
+    EXPECT_TRUE(table.rows[1][1].isNull());
+    EXPECT_EQ(table.rows[1][2], core::Value(-4.5));
+    EXPECT_EQ(table.Column(QStringLiteral("EMPNAME")), 1);
+    EXPECT_EQ(table.Column(QStringLiteral("badgeNo")), -1);
+}
+
+TEST_F(WorkbookTest, TellsAMissingSheetFromAFileThatIsNoWorkbook)
+{
+    const QByteArray sheet = Biff2().text(0, 0, "empNo").end();
+    struct Case {
+        const char *name;
+        QByteArray bytes; // null: no file at all
+        long error;
+    } cases[] = {
+        {"other.xls", sheet, core::errors::ErrorsOccurred},
+        {"missing.xls", QByteArray(), core::errors::ErrorsOccurred},
+        {"notes.xls", "empNo,empName\n00123,Tan\n", core::errors::Unspecified},
+        {"cut.xls", sheet.left(sheet.size() - 6), core::errors::Unspecified},
+        {"short.xls", Biff2().raw(QByteArray("\x04\x00\x03\x00\x00\x00\x00", 7)).end(), core::errors::Unspecified},
+        {"label.xls", Biff2().raw(QByteArray("\x04\x00\x08\x00\x00\x00\x00\x00\x00\x00\x00\x05", 12)).end(),
+         core::errors::Unspecified},
+        {"empty.xls", QByteArray(""), core::errors::Unspecified},
+    };
+    for (const Case &c : cases) {
+        const QString path = c.bytes.isNull() ? dir.filePath(QLatin1String(c.name))
+                                              : write(QLatin1String(c.name), c.bytes);
+        const QString stem = QString::fromLatin1(c.name).section(QLatin1Char('.'), 0, 0);
+        const QString sheetName = stem == QLatin1String("other") ? QStringLiteral("employee") : stem;
+        EXPECT_EQ(ErrorOf([&] { ReadSheet(path, sheetName); }), c.error) << c.name;
+    }
+}
+
+TEST_F(WorkbookTest, AnUnendedBiff2StreamStillGivesItsCells)
+{
+    const QString path = write(QStringLiteral("employee.xls"), Biff2().text(0, 0, "empNo").text(1, 0, "7").unended());
+    const Table table = ReadSheet(path, QStringLiteral("employee"));
+    ASSERT_EQ(table.rows.size(), 1u);
+    EXPECT_EQ(table.rows[0][0], core::Value(QStringLiteral("7")));
+}
+
+TEST_F(WorkbookTest, AnOfficeWorkbookIsReadByItsSheetName)
+{
+    if (!testing::OfficeAvailable())
+        GTEST_SKIP() << "the office suite is not installed";
+    QFile csv(dir.filePath(QStringLiteral("Staff.csv")));
+    ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+    csv.write("empNo,empName,Qty\n00123,Zoë Tan,42\n,,4.5\n");
+    csv.close();
+    // Column 1 as text, so that its leading zeros stay.
+    const QString made = testing::Convert(csv.fileName(), QStringLiteral("xls"), dir.path(),
+                                          QStringLiteral("CSV:44,34,76,1,1/2"));
+    ASSERT_FALSE(made.isEmpty());
+
+    const Table table = ReadSheet(made, QStringLiteral("staff"));
+    EXPECT_EQ(table.columns, QStringList({"empNo", "empName", "Qty"}));
+    ASSERT_EQ(table.rows.size(), 2u);
+    EXPECT_EQ(table.rows[0][0], core::Value(QStringLiteral("00123")));
+    EXPECT_EQ(table.rows[0][1], core::Value(QStringLiteral("Zoë Tan")));
+    EXPECT_EQ(table.rows[0][2], core::Value(qint64(42)));
+    EXPECT_TRUE(table.rows[1][0].isNull());
+    EXPECT_EQ(table.rows[1][2], core::Value(4.5));
+    EXPECT_EQ(ErrorOf([&] { ReadSheet(made, QStringLiteral("employee")); }), core::errors::ErrorsOccurred);
+}
+
+} // namespace
+} // namespace spreadsheet
