@@ -1,5 +1,6 @@
 #include "dialect.h"
 
+#include "database_lock.h"
 #include "dialects.h"
 
 #include <QRegularExpression>
@@ -46,5 +47,7 @@ QVariant Dialect::bindValue(const core::Value &value) const
         [](const auto &x) { return QVariant::fromValue(x); },
     }, value.storage());
 }
+
+std::unique_ptr<DatabaseLock> Dialect::holdWhileOpen(const DataLink &) const { return nullptr; }
 
 } // namespace db

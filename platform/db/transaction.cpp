@@ -11,6 +11,11 @@ Transaction::Transaction(Connection &connection) : connection_(connection)
     connection_.BeginTrans();
 }
 
+Transaction::Transaction(Connection &connection, TransactionLock lock) : connection_(connection)
+{
+    connection_.BeginTrans(lock);
+}
+
 Transaction::~Transaction()
 {
     if (done_ || !connection_.InTransaction())
