@@ -67,6 +67,7 @@ FrmReportOptions::FrmReportOptions(OptionWindowSpec spec)
     SetCaption(spec_.caption);
     useCaptionFont(*this);
     layOut();
+    Option1.SetValue(true);   // as the window is designed: no Click
     Option1.Click = [this] { Option1_Click(); };
     Option2.Click = [this] { Option2_Click(); };
     keyCombo.Click = [this] { keyCombo_Click(); };
@@ -147,7 +148,6 @@ void FrmReportOptions::Form_Load()
     DTPFrom.SetMinDate(spec_.earliestFrom);
     DTPTo.SetValue(core::Today());
     DTPFrom.SetValue(core::Today());
-    Option1.SetValue(true);
     if (isRegistration())
         fillCategories();
 }

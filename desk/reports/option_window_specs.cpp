@@ -80,9 +80,9 @@ OptionWindowSpec AppointmentWindow(bool used)
     s.checks = Checks::KeyOrDate;
     s.names = namesOf(QStringLiteral("App"), QStringLiteral("Appcombo"));
     // The history window's lists come in the database's own order.
-    const QString sorted = used ? QString() : QStringLiteral(" ORDER BY %1");
-    const auto list = [&](const QString &column) {
-        return QStringLiteral("SELECT DISTINCT %1 FROM Appointment WHERE Flag = ?").arg(column) + sorted.arg(column);
+    const auto list = [used](const QString &column) {
+        return QStringLiteral("SELECT DISTINCT %1 FROM Appointment WHERE Flag = ?").arg(column)
+               + (used ? QString() : QStringLiteral(" ORDER BY ") + column);
     };
     s.keys = {textKey(QStringLiteral("Name"), list(QStringLiteral("Name")), QStringLiteral("Name"), QStringLiteral("Name"),
                       QStringLiteral("AppName")),

@@ -26,8 +26,13 @@ Query ReportQuery(const OptionWindowSpec &spec, const KeyEntry *key, const Choic
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
     const KeyEntry *ordered = key ? key : (spec.noKey ? &*spec.noKey : nullptr);
-    if (ordered)
-        sql += QStringLiteral(" ORDER BY ") + ordered->order;
+    if (ordered) {
+        // Null sorts first, as the desk's first engine sorted it.
+        QStringList terms = ordered->order.split(u',');
+        for (QString &term : terms)
+            term = term.trimmed() + QStringLiteral(" NULLS FIRST");
+        sql += QStringLiteral(" ORDER BY ") + terms.join(QStringLiteral(", "));
+    }
     return {sql, params};
 }
 
