@@ -112,7 +112,7 @@ void FrmReportOptions::layOut()
         lblDayTo.Move(240, 750, 1095, 255);
         DTPTo.Move(1440, 720, 2775, 315);
         frameTop = 1320;
-        lblCategory.Move(240, row + 30, 960, 255);
+        lblCategory.Move(180, row + 30, 1005, 255);
         cboCategory.Move(1200, row, 3015, 315);
         row += 480;
     } else {
