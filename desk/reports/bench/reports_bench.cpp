@@ -2,9 +2,9 @@
 // against a bare PDF writer painting the same texts on as many pages; and the
 // archive of finished visits against the bare INSERT ... SELECT and DELETE.
 
-#include "designs.h"
-#include "maintenance.h"
-#include "option_window_spec.h"
+#include "reports/designs.h"
+#include "reports/maintenance.h"
+#include "reports/option_window_spec.h"
 
 #include "db/create_database.h"
 

@@ -1,6 +1,6 @@
 // libFuzzer target: the parser of a dump's listing, which reads what an
 // outside program printed about a file from the backup drive.
-#include "backup.h"
+#include "reports/backup.h"
 
 #include <QByteArray>
 #include <cstddef>
