@@ -43,6 +43,7 @@ struct Visitor {
 
 constexpr Visitor Alice{"800101015001", "Alice Sample", "Sample Trading", "555-0101"};
 constexpr Visitor Bruno{"810202025002", "Bruno Example", "Example Works", "555-0202"};
+constexpr Visitor Carla{"820303035003", "Carla Demo", "Demo Haulage", "555-0303"};
 
 void InsertVisit(db::Connection &connection, const Visitor &who, const char *badge, const char *dept,
                  const QDate &day, const QTime &time, const char *purpose)
@@ -68,7 +69,7 @@ void InsertDemoRows(db::Connection &connection, const QDate &today)
     for (const CategoryRow &c : Categories)
         connection.Execute("INSERT INTO preVisitorCategory (Visitor_Category, Visitor_Desc, TrainingFlag) VALUES (?, ?, ?)",
                            {c.code, c.description, c.training});
-    for (const Visitor *v : {&Alice, &Bruno})
+    for (const Visitor *v : {&Alice, &Bruno, &Carla})
         connection.Execute("INSERT INTO Master (Id, Name, Company, contact) VALUES (?, ?, ?, ?)",
                            {v->id, v->name, v->company, v->contact});
 
@@ -80,6 +81,18 @@ void InsertDemoRows(db::Connection &connection, const QDate &today)
                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                        {Bruno.id, "V003", "ADM", lastWeek, QTime(10, 0), "VENDOR", "ADMIN", lastWeek, QTime(11, 45),
                         "Quotation", "Reception", "", "ADMIN", Bruno.company, Bruno.contact});
+
+    // For the reports: an appointment still to come and one a check-in used;
+    // a black-list entry in force and one released.
+    const char *appointment = "INSERT INTO Appointment (Name, Company, contact, Purpose, Trigger, DATEIN, timein, KeyedBy, "
+                              "PersonToVisit, Flag) VALUES (?, ?, ?, ?, 'E', ?, ?, 'ADMIN', 'Reception', ?)";
+    connection.Execute(appointment, {Alice.name, Alice.company, Alice.contact, "Site survey", today.addDays(1),
+                                     QTime(10, 0), "F"});
+    connection.Execute(appointment, {Bruno.name, Bruno.company, Bruno.contact, "Delivery", today, QTime(8, 30), "T"});
+    const char *blackListed = "INSERT INTO BlackListed (Id, PURGE, Action, dateblk, TIMEBLK, DateRelease, KeyedBy) "
+                              "VALUES (?, ?, ?, ?, ?, ?, 'ADMIN')";
+    connection.Execute(blackListed, {Carla.id, "N", "Refused entry", lastWeek, QTime(14, 20), core::Value()});
+    connection.Execute(blackListed, {Bruno.id, "Y", "Warned", lastWeek.addDays(-30), QTime(9, 0), lastWeek});
 }
 
 } // namespace schema

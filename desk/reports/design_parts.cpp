@@ -27,12 +27,12 @@ void AddEmptySections(report::Design &design, int reportHeader, int pageFooter)
 int NaturalWidth(const QString &box)
 {
     static const QHash<QString, int> widths{
-        {QStringLiteral("txtid"), 1500},       {QStringLiteral("txtname"), 2600},
+        {QStringLiteral("txtid"), 1950},       {QStringLiteral("txtname"), 2600},
         {QStringLiteral("txtcompany"), 2600},  {QStringLiteral("txtcontact"), 1300},
         {QStringLiteral("txtdatein"), 1000},   {QStringLiteral("txttimein"), 900},
         {QStringLiteral("txtdateout"), 1000},  {QStringLiteral("txttimeout"), 900},
-        {QStringLiteral("txtdept"), 900},      {QStringLiteral("txtbadge"), 1000},
-        {QStringLiteral("txtcarno"), 1100},    {QStringLiteral("txtpurpose"), 2400},
+        {QStringLiteral("txtdept"), 900},      {QStringLiteral("txtbadge"), 1350},
+        {QStringLiteral("txtcarno"), 1250},    {QStringLiteral("txtpurpose"), 2400},
         {QStringLiteral("txtkeyedby"), 1000},  {QStringLiteral("txtcategory"), 1000},
         {QStringLiteral("txtkeyedoutby"), 1000}, {QStringLiteral("txtdate"), 1000},
         {QStringLiteral("txttime"), 900},      {QStringLiteral("txtaction"), 2400},

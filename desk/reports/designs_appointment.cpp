@@ -40,7 +40,7 @@ report::Design appointment(const Layout &l)
 
     report::Section &header = design.AddSection(Kind::PageHeader, QStringLiteral("Section2"), l.headerHeight);
     AddTopLine(header, {QStringLiteral("Date Print:"), l.top, 144, 969, 1920, 9792, 10368});
-    header.Controls(QStringLiteral("lblDateCaption")).SetFont(Regular, true);
+    header.Controls(QStringLiteral("lblDateCaption")).SetFont(Regular, false);   // room for the date at 969
     header.AddLabel(QStringLiteral("lblreporttitle"), QStringLiteral("Appointment Report"), {4455, l.top, 2820, 330})
         .SetFont(Large, true)
         .SetAlign(report::Align::Center);
