@@ -106,7 +106,6 @@ void checkSqliteCopy(const QString &file)
             tables << name.toLower();
         requireTables(tables, QStringLiteral("The backup"));
     }
-    QFile::remove(db::DatabaseLock::LockFilePath(file));
 }
 
 void checkDump(const QString &file)
@@ -139,11 +138,7 @@ void reopen(db::Connection &connection, const QString &connectionString)
 // Removes what a failed step left under a temporary name.
 struct TemporaryFile {
     QString path;
-    ~TemporaryFile()
-    {
-        QFile::remove(path);
-        QFile::remove(db::DatabaseLock::LockFilePath(path));
-    }
+    ~TemporaryFile() { QFile::remove(path); }
 };
 
 QString hiddenBeside(const QString &file, const QString &suffix)

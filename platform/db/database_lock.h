@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <memory>
 
@@ -10,7 +11,8 @@ namespace db {
 // program that must be the only one on the file (a restore that replaces it)
 // takes the lock exclusively, without waiting. The locks are flock(2) locks
 // on a descriptor of their own, so two connections of one process conflict
-// as two programs do, and a program that dies lets go of its lock.
+// as two programs do, and a program that dies lets go of its lock. The last
+// holder to let go removes the lock file.
 //
 // Ownership: the lock is held from TryTake until the object is destroyed.
 class DatabaseLock {
@@ -29,8 +31,9 @@ public:
     DatabaseLock &operator=(const DatabaseLock &) = delete;
 
 private:
-    explicit DatabaseLock(int fd) : fd_(fd) {}
+    DatabaseLock(int fd, QByteArray path) : fd_(fd), path_(std::move(path)) {}
     int fd_;
+    QByteArray path_;
 };
 
 } // namespace db
