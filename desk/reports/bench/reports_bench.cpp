@@ -14,7 +14,8 @@
 #include "report/recordset_source.h"
 #include "report/render.h"
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QProgressBar>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
@@ -26,15 +27,16 @@ using namespace desk::reports;
 
 const QDate Day(2026, 1, 5);
 
-// Fonts need an application object; the benchmarks run without a display.
+// Fonts and the progress bar need an application object; the benchmarks run
+// without a display.
 void needApplication()
 {
     static int argc = 1;
     static char name[] = "reports_bench";
     static char *argv[] = {name, nullptr};
-    static QGuiApplication *app = [] {
+    static QApplication *app = [] {
         qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QGuiApplication(argc, argv);
+        return new QApplication(argc, argv);
     }();
     (void)app;
 }
@@ -99,8 +101,16 @@ void BM_OutReportLayout(benchmark::State &state)
     rs.Open(q.sql, q.params, v.c);
     report::RecordsetSource rows(rs);
     const report::Design design = boundDesign(rows);
+    // As the desk lays a long report out: with a progress bar kept up to date.
+    QProgressBar bar;
+    bar.show();
+    const auto step = [&](int done, int total) {
+        bar.setMaximum(total);
+        bar.setValue(done);
+        bar.repaint();
+    };
     for (auto _ : state)
-        benchmark::DoNotOptimize(report::LayOut(design, QDateTime(Day, QTime(9, 0))).pages.size());
+        benchmark::DoNotOptimize(report::LayOut(design, QDateTime(Day, QTime(9, 0)), report::MeasureText, step).pages.size());
 }
 
 void BM_OutReportPdf(benchmark::State &state)
