@@ -29,10 +29,7 @@ frmMigrate::frmMigrate() : forms::Window(QStringLiteral("frmMigrate"))
     cmdMigrate.Click = [this] { cmdMigrate_Click(); };
 }
 
-void frmMigrate::Form_Unload(int &)
-{
-    connection_.Close();
-}
+void frmMigrate::Form_Unload(int &) { connection_.Close(); }
 
 void frmMigrate::ShowProgress(qint64 done, qint64 total)
 {

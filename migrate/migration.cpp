@@ -20,7 +20,9 @@ constexpr qint64 ChunkSize = 2000;
 // identity numbers lie between the two parameters.
 QString fill(const QString &table)
 {
-    const auto empty = [](const char *column) { return QStringLiteral("COALESCE(%1, '') = ''").arg(QLatin1String(column)); };
+    const auto empty = [](const char *column) {
+        return QStringLiteral("COALESCE(%1, '') = ''").arg(QLatin1String(column));
+    };
     return QStringLiteral("UPDATE %1 SET "
                           "KeyedOutBy = CASE WHEN %2 THEN KeyedBy ELSE KeyedOutBy END, "
                           "CompanyName = CASE WHEN %3 THEN COALESCE(m.Company, '') ELSE CompanyName END, "

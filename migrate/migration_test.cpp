@@ -8,8 +8,8 @@
 #include "db/datalink.h"
 #include "db/fault.h"
 #include "db/recordset.h"
-#include "forms/testing.h"
 #include "db/testing/engine_fixture.h"
+#include "forms/testing.h"
 
 namespace migrate {
 namespace {
@@ -25,12 +25,12 @@ protected:
             return;
         schema::CreateTables(conn);
         master("A1", "O'Hara & Sons", "012-3");
-        master("B2", core::Value(), core::Value());   // neither company nor contact
-        master("C3", "Cee", "033");                   // no visits
+        master("B2", core::Value(), core::Value()); // neither company nor contact
+        master("C3", "Cee", "033");                 // no visits
         visit("RegistrationOut", "A1", "IN1", core::Value(), core::Value(), core::Value());
-        visit("RegistrationOut", "A1", "IN2", "OUT9", "Recorded Co", "");   // a check-out recorded
+        visit("RegistrationOut", "A1", "IN2", "OUT9", "Recorded Co", ""); // a check-out recorded
         visit("RegistrationOut", "B2", "IN3", "", "", "");
-        visit("RegistrationOut", "A12", "IN4", core::Value(), core::Value(), core::Value());   // a longer number
+        visit("RegistrationOut", "A12", "IN4", core::Value(), core::Value(), core::Value()); // a longer number
         visit("ARCHREG", "A1", "IN5", core::Value(), core::Value(), core::Value());
     }
     void master(const QString &id, const core::Value &company, const core::Value &contact)

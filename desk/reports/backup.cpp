@@ -30,7 +30,10 @@ void check(const core::FileResult &result, const QString &what)
         fail(core::errors::PathFileAccess, QStringLiteral("%1: %2").arg(what, result.message()));
 }
 
-db::DataLink linkOf(const db::Connection &connection) { return db::resolveConnectionString(connection.ConnectionString()); }
+db::DataLink linkOf(const db::Connection &connection)
+{
+    return db::resolveConnectionString(connection.ConnectionString());
+}
 
 // A value of a libpq connection string, quoted so that no character of it
 // can start another keyword.
@@ -67,7 +70,8 @@ QByteArray runTool(const QString &program, const QStringList &arguments)
     process.waitForFinished(-1);
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         fail(core::errors::Unspecified,
-             QStringLiteral("%1 failed: %2").arg(program, QString::fromLocal8Bit(process.readAllStandardError()).trimmed()));
+             QStringLiteral("%1 failed: %2")
+                 .arg(program, QString::fromLocal8Bit(process.readAllStandardError()).trimmed()));
     return process.readAllStandardOutput();
 }
 
@@ -99,8 +103,9 @@ void checkSqliteCopy(const QString &file)
         if (verdict != QLatin1String("ok"))
             fail(core::errors::Unspecified, QStringLiteral("The backup failed its integrity check: %1").arg(verdict));
         QStringList tables;
-        for (const QString &name : probe.ExecuteScalar(QStringLiteral("SELECT group_concat(name, char(10)) FROM "
-                                                                        "sqlite_master WHERE type = 'table'"))
+        for (const QString &name : probe
+                                       .ExecuteScalar(QStringLiteral("SELECT group_concat(name, char(10)) FROM "
+                                                                     "sqlite_master WHERE type = 'table'"))
                                        .toString()
                                        .split(u'\n'))
             tables << name.toLower();
@@ -180,16 +185,17 @@ void restorePostgres(db::Connection &connection, const QString &connectionString
         {
             db::Connection probe;
             probe.Open(connectionString);
-            others = probe.ExecuteScalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = "
-                                                        "current_database() AND pid <> pg_backend_pid()"))
+            others = probe
+                         .ExecuteScalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = "
+                                                       "current_database() AND pid <> pg_backend_pid()"))
                          .toLong();
         }
         if (others > 0)
             fail(InUse, QStringLiteral("The database is in use by another program. Close every other desk, then "
                                        "try again."));
-        runTool(QStringLiteral("pg_restore"), {QStringLiteral("--single-transaction"), QStringLiteral("--clean"),
-                                               QStringLiteral("--if-exists"), QStringLiteral("--no-owner"),
-                                               QStringLiteral("--dbname=") + conninfo(link), dump});
+        runTool(QStringLiteral("pg_restore"),
+                {QStringLiteral("--single-transaction"), QStringLiteral("--clean"), QStringLiteral("--if-exists"),
+                 QStringLiteral("--no-owner"), QStringLiteral("--dbname=") + conninfo(link), dump});
     } catch (const core::RuntimeError &) {
         reopen(connection, connectionString);
         throw;

@@ -23,10 +23,10 @@ class Connection;
 namespace desk::reports {
 
 // Errors raised besides the database's.
-inline constexpr long DeviceUnavailable = 68;   // a letter with no folder, or whose folder is missing
-inline constexpr long PathNotFound = 76;        // no backup folder
-inline constexpr long FileNotFound = 53;        // no database in the backup folder
-inline constexpr long InUse = 70;               // another program holds the database
+inline constexpr long DeviceUnavailable = 68; // a letter with no folder, or whose folder is missing
+inline constexpr long PathNotFound = 76;      // no backup folder
+inline constexpr long FileNotFound = 53;      // no database in the backup folder
+inline constexpr long InUse = 70;             // another program holds the database
 
 inline const QString BackupFolderName = QStringLiteral("ZWBackup");
 
@@ -55,7 +55,7 @@ struct RestoreOutcome {
     bool databaseRestored = false;
     int photosRestored = 0;
     int photosInBackup = 0;
-    QString error;   // of the step that failed after the database was restored; "" when none failed
+    QString error; // of the step that failed after the database was restored; "" when none failed
 };
 
 // Replaces the database the connection has open with the copy in

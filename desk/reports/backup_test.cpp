@@ -89,8 +89,7 @@ TEST_F(BackupTest, WhatIsRefusedBeforeAnythingIsCopied)
     Press(FrmBackup::Direction::Backup, "q", {ErrorBox(DeviceUnavailable, "Device unavailable")});
     ASSERT_TRUE(WriteIniValue("Drives", "F", File("gone")));
     Press(FrmBackup::Direction::Backup, "f", {ErrorBox(DeviceUnavailable, "Device unavailable")});
-    Press(FrmBackup::Direction::Restore, "e",
-          {ErrorBox(PathNotFound, "Path not found: " + Backup())});
+    Press(FrmBackup::Direction::Restore, "e", {ErrorBox(PathNotFound, "Path not found: " + Backup())});
     for (const QString &path : {QString(""), File("nowhere")}) {
         ASSERT_TRUE(WriteIniValue("Images Folder", "Path", path));
         Press(FrmBackup::Direction::Backup, "e", {Box("Failed to get image folder path.", forms::vbExclamation)});
@@ -120,8 +119,8 @@ TEST_F(BackupTest, BacksUpTheOpenDatabaseAndThePhotosThenRestoresThem)
     EXPECT_EQ(Badges(), QStringList({"B1", "B2"}));
     EXPECT_EQ(Files(ImagesFolder()), QStringList({"A1.jpg", "B2.JPG", "C3.jpg", "notes.png"}));
     if (DbConnection().engine() == db::Engine::SQLite) {
-        EXPECT_TRUE(QFile::exists(db::resolveConnectionString(DbConnection().ConnectionString()).dataSource
-                                  + ".before-restore"));
+        EXPECT_TRUE(QFile::exists(db::resolveConnectionString(DbConnection().ConnectionString()).dataSource +
+                                  ".before-restore"));
     }
 }
 
@@ -202,7 +201,7 @@ TEST_F(BackupTest, AFailureAtAnyStepLeavesTheOldDataOrTheNew)
                  EXPECT_FALSE(Files(backupFolder).join(',').contains(".part"));
              });
 
-    BackUpDatabase(DbConnection(), backupFolder);   // B1 and B2
+    BackUpDatabase(DbConnection(), backupFolder); // B1 and B2
     failEach(
         [&] {
             // Back to the data the copy does not have, then the restore.

@@ -17,10 +17,11 @@ TEST(ReportWindows, EveryMenuWindowIsThereAndItsCaptionsFit)
 {
     ClearWindowCatalog();
     RegisterReportWindows();
-    const QStringList ours{"Frmbadge", "Frmdept", "FrmApp", "FrmAppN", "FrmblackListedN", "FrmblackListed",
-                           "FrmRegIn", "FrmReg", "FrmRegex", "FrmSummary", "FrmPurgeApp", "FrmPurgeBlack",
-                           "FrmPurgeReg", "FrmArcApp", "FrmArcBlack", "FrmArcReg", "FrmRetArcApp", "FrmRetArcBlack",
-                           "FrmRetArcReg", "Frmbackup", "FrmRestore"};
+    const QStringList ours{"Frmbadge",       "Frmdept",       "FrmApp",         "FrmAppN",      "FrmblackListedN",
+                           "FrmblackListed", "FrmRegIn",      "FrmReg",         "FrmRegex",     "FrmSummary",
+                           "FrmPurgeApp",    "FrmPurgeBlack", "FrmPurgeReg",    "FrmArcApp",    "FrmArcBlack",
+                           "FrmArcReg",      "FrmRetArcApp",  "FrmRetArcBlack", "FrmRetArcReg", "Frmbackup",
+                           "FrmRestore"};
     QStringList inMenu;
     for (const menu::Item &item : menu::Items) {
         if (item.window && ours.contains(QLatin1String(item.window)))

@@ -7,11 +7,15 @@ namespace desk::reports {
 
 void AddTopLine(report::Section &header, const TopLine &l)
 {
-    header.AddLabel(QStringLiteral("lblDateCaption"), l.dateCaption, {l.dateLabelLeft, l.top, l.dateLeft - l.dateLabelLeft, 240})
+    header
+        .AddLabel(QStringLiteral("lblDateCaption"), l.dateCaption,
+                  {l.dateLabelLeft, l.top, l.dateLeft - l.dateLabelLeft, 240})
         .SetFont(Regular, true);
     header.AddLabel(QStringLiteral("lblDate"), QStringLiteral("%d"), {l.dateLeft, l.top, l.timeLeft - l.dateLeft, 240});
     header.AddLabel(QStringLiteral("lblTime"), QStringLiteral("%T"), {l.timeLeft, l.top, 1300, 240});
-    header.AddLabel(QStringLiteral("lblpage"), QStringLiteral("Page:"), {l.pageLeft, l.top, l.numberLeft - l.pageLeft, 240})
+    header
+        .AddLabel(QStringLiteral("lblpage"), QStringLiteral("Page:"),
+                  {l.pageLeft, l.top, l.numberLeft - l.pageLeft, 240})
         .SetFont(Regular, true);
     header.AddLabel(QStringLiteral("lblPageNumber"), QStringLiteral("%p"), {l.numberLeft, l.top, 600, 240});
 }
@@ -27,15 +31,15 @@ void AddEmptySections(report::Design &design, int reportHeader, int pageFooter)
 int NaturalWidth(const QString &box)
 {
     static const QHash<QString, int> widths{
-        {QStringLiteral("txtid"), 1950},       {QStringLiteral("txtname"), 2600},
-        {QStringLiteral("txtcompany"), 2600},  {QStringLiteral("txtcontact"), 1300},
-        {QStringLiteral("txtdatein"), 1000},   {QStringLiteral("txttimein"), 900},
-        {QStringLiteral("txtdateout"), 1000},  {QStringLiteral("txttimeout"), 900},
-        {QStringLiteral("txtdept"), 900},      {QStringLiteral("txtbadge"), 1350},
-        {QStringLiteral("txtcarno"), 1250},    {QStringLiteral("txtpurpose"), 2400},
-        {QStringLiteral("txtkeyedby"), 1000},  {QStringLiteral("txtcategory"), 1000},
+        {QStringLiteral("txtid"), 1950},         {QStringLiteral("txtname"), 2600},
+        {QStringLiteral("txtcompany"), 2600},    {QStringLiteral("txtcontact"), 1300},
+        {QStringLiteral("txtdatein"), 1000},     {QStringLiteral("txttimein"), 900},
+        {QStringLiteral("txtdateout"), 1000},    {QStringLiteral("txttimeout"), 900},
+        {QStringLiteral("txtdept"), 900},        {QStringLiteral("txtbadge"), 1350},
+        {QStringLiteral("txtcarno"), 1250},      {QStringLiteral("txtpurpose"), 2400},
+        {QStringLiteral("txtkeyedby"), 1000},    {QStringLiteral("txtcategory"), 1000},
         {QStringLiteral("txtkeyedoutby"), 1000}, {QStringLiteral("txtdate"), 1000},
-        {QStringLiteral("txttime"), 900},      {QStringLiteral("txtaction"), 2400},
+        {QStringLiteral("txttime"), 900},        {QStringLiteral("txtaction"), 2400},
     };
     return widths.value(box.toLower(), 1000);
 }
@@ -75,8 +79,9 @@ void AddGrid(report::Section &header, report::Section &details, const Grid &grid
             const int x = lefts[c];
             const int width = lefts[end] - x - Gap;
             const int offset = int(line) * g.lineHeight;
-            header.AddLabel(QStringLiteral("lbl") + cell.box.mid(3), cell.heading,
-                            {x, g.headingTop + offset, width, g.boxHeight})
+            header
+                .AddLabel(QStringLiteral("lbl") + cell.box.mid(3), cell.heading,
+                          {x, g.headingTop + offset, width, g.boxHeight})
                 .SetFont(Regular, true);
             details.AddTextBox(cell.box, {x, g.detailTop + offset, width, g.boxHeight}).SetDataFormat(cell.format);
         }

@@ -18,7 +18,7 @@ inline constexpr double Large = 12;
 // The top line of a page header: the date label and the current date and
 // time after it at the left, "Page:" and the page number at the right.
 struct TopLine {
-    QString dateCaption;   // "Print Date:", "Date Print:" or "Date:"
+    QString dateCaption; // "Print Date:", "Date Print:" or "Date:"
     int top;
     int dateLabelLeft, dateLeft, timeLeft;
     int pageLeft, numberLeft;
@@ -31,7 +31,7 @@ void AddEmptySections(report::Design &design, int reportHeader = 15, int pageFoo
 
 // One cell of a grid layout: a bound text box, its heading and its format.
 struct Cell {
-    QString box;       // "" for an empty cell
+    QString box; // "" for an empty cell
     QString heading;
     QString format;
 };
@@ -39,11 +39,11 @@ struct Cell {
 using Grid = std::vector<std::vector<Cell>>;
 
 struct GridGeometry {
-    int left;              // of the first column
-    int width;             // of the whole grid
-    int headingTop;        // first heading line in the page header
-    int detailTop;         // first line in the details
-    int lineHeight;        // from one line to the next, headings and boxes alike
+    int left;       // of the first column
+    int width;      // of the whole grid
+    int headingTop; // first heading line in the page header
+    int detailTop;  // first line in the details
+    int lineHeight; // from one line to the next, headings and boxes alike
     int boxHeight;
 };
 

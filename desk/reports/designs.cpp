@@ -13,8 +13,8 @@ bool among(const QStringList &names, const QString &name) { return names.contain
 QStringList DesignNames()
 {
     return QStringList{QStringLiteral("BadgeNumber"), QStringLiteral("BadgeDesc"), QStringLiteral("DeptAll"),
-                       QStringLiteral("DeptDesc"), QStringLiteral("Summary")}
-           + AppointmentDesignNames() + BlackListDesignNames() + RegistrationDesignNames();
+                       QStringLiteral("DeptDesc"), QStringLiteral("Summary")} +
+           AppointmentDesignNames() + BlackListDesignNames() + RegistrationDesignNames();
 }
 
 report::Design MakeDesign(const QString &name)

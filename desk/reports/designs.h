@@ -24,9 +24,9 @@ report::Design BadgeNumberDesign();
 report::Design BadgeDescDesign();
 report::Design DeptAllDesign();
 report::Design DeptDescDesign();
-report::Design AppointmentDesign(const QString &name);    // AppName, AppCompany, AppDate
-report::Design BlackListDesign(const QString &name);      // BlackIdN ... BlackDate
-report::Design RegistrationDesign(const QString &name);   // RegIdIn ... RegDateIn
+report::Design AppointmentDesign(const QString &name);  // AppName, AppCompany, AppDate
+report::Design BlackListDesign(const QString &name);    // BlackIdN ... BlackDate
+report::Design RegistrationDesign(const QString &name); // RegIdIn ... RegDateIn
 report::Design SummaryDesign();
 
 // The names of each family's designs, as the builders above take them.

@@ -9,7 +9,7 @@ namespace desk::reports {
 namespace {
 
 struct Column {
-    int line;   // 0 first, 1 second
+    int line; // 0 first, 1 second
     const char *heading;
     int left;
     const char *box;
@@ -22,7 +22,7 @@ struct Layout {
     const char *caption;
     int width;
     int headerHeight;
-    int top;   // of the top line
+    int top; // of the top line
     const char *subtitleName;
     const char *subtitle;
     int detailsHeight;
@@ -40,7 +40,7 @@ report::Design appointment(const Layout &l)
 
     report::Section &header = design.AddSection(Kind::PageHeader, QStringLiteral("Section2"), l.headerHeight);
     AddTopLine(header, {QStringLiteral("Date Print:"), l.top, 144, 969, 1920, 9792, 10368});
-    header.Controls(QStringLiteral("lblDateCaption")).SetFont(Regular, false);   // room for the date at 969
+    header.Controls(QStringLiteral("lblDateCaption")).SetFont(Regular, false); // room for the date at 969
     header.AddLabel(QStringLiteral("lblreporttitle"), QStringLiteral("Appointment Report"), {4455, l.top, 2820, 330})
         .SetFont(Large, true)
         .SetAlign(report::Align::Center);
@@ -56,8 +56,9 @@ report::Design appointment(const Layout &l)
     report::Section &details = design.AddSection(Kind::Detail, QStringLiteral("Details"), l.detailsHeight);
     for (const Column &c : l.columns) {
         const int offset = c.line * SecondLine;
-        header.AddLabel(QStringLiteral("lbl") + QLatin1String(c.box).mid(3), QLatin1String(c.heading),
-                        {c.left, headingTop + offset, c.width, 240})
+        header
+            .AddLabel(QStringLiteral("lbl") + QLatin1String(c.box).mid(3), QLatin1String(c.heading),
+                      {c.left, headingTop + offset, c.width, 240})
             .SetFont(Regular, true);
         details.AddTextBox(QLatin1String(c.box), {c.left, 30 + offset, c.width, BoxHeight})
             .SetDataFormat(QLatin1String(c.format))

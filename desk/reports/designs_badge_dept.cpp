@@ -18,7 +18,7 @@ struct Column {
 
 struct Listing {
     const char *caption;
-    int width;           // of the report
+    int width; // of the report
     int headerHeight;
     const char *title;
     int titleLeft;
@@ -54,8 +54,7 @@ report::Design listing(const Listing &l)
             .SetFont(Bold, true);
         if (l.linePerHeading)
             header.AddLine(QStringLiteral("lineHeading") + suffix, {c.left, 1152, c.width, 0});
-        details.AddTextBox(QLatin1String(c.box), {c.left, 15, c.width, 240})
-            .SetDataFormat(QLatin1String(c.format));
+        details.AddTextBox(QLatin1String(c.box), {c.left, 15, c.width, 240}).SetDataFormat(QLatin1String(c.format));
     }
     if (!l.linePerHeading)
         header.AddLine(QStringLiteral("Line2"), {0, 1152, l.width, 0});
@@ -69,7 +68,15 @@ const TopLine DeptTop{QStringLiteral("Date:"), 0, 144, 576, 1584, 6480, 7056};
 
 report::Design BadgeNumberDesign()
 {
-    return listing({"BadgeNumber", 8655, 1290, "Badge Number Listing", 3744, Large, "Printed By: Badge Number", BadgeTop, 270,
+    return listing({"BadgeNumber",
+                    8655,
+                    1290,
+                    "Badge Number Listing",
+                    3744,
+                    Large,
+                    "Printed By: Badge Number",
+                    BadgeTop,
+                    270,
                     false,
                     {{"Badge Number", 288, "txtBadge_no", 1584, ""},
                      {"Description", 2016, "txtBadge_desc", 4032, ""},
@@ -78,8 +85,16 @@ report::Design BadgeNumberDesign()
 
 report::Design BadgeDescDesign()
 {
-    return listing({"DataReport2", 8640, 1275, "Badge Number Listing", 3744, Large, "Printed By: Badge Description",
-                    BadgeTop, 270, false,
+    return listing({"DataReport2",
+                    8640,
+                    1275,
+                    "Badge Number Listing",
+                    3744,
+                    Large,
+                    "Printed By: Badge Description",
+                    BadgeTop,
+                    270,
+                    false,
                     {{"Description", 288, "txtBadge_desc", 3600, ""},
                      {"Badge Number", 4032, "txtBadge_no", 2160, ""},
                      {"Date Created", 6336, "txtBadge_date", 1440, "dd/MM/yyyy"}}});
@@ -87,8 +102,16 @@ report::Design BadgeDescDesign()
 
 report::Design DeptAllDesign()
 {
-    return listing({"Department Code Listing", 8208, 1260, "Department Code Listing", 2740, Bold,
-                    "Printed By: Department #", DeptTop, 270, true,
+    return listing({"Department Code Listing",
+                    8208,
+                    1260,
+                    "Department Code Listing",
+                    2740,
+                    Bold,
+                    "Printed By: Department #",
+                    DeptTop,
+                    270,
+                    true,
                     {{"Department #", 144, "txtDept_code", 1155, ""},
                      {"Description", 1872, "txtDept_desc", 3165, ""},
                      {"Date Created", 5904, "txtdept_date", 1440, "dd/MM/yyyy"}}});
@@ -96,8 +119,16 @@ report::Design DeptAllDesign()
 
 report::Design DeptDescDesign()
 {
-    return listing({"DataReport2", 7929, 1260, "Department Code Listing", 3240, Bold, "Printed By: Description",
-                    DeptTop, 300, true,
+    return listing({"DataReport2",
+                    7929,
+                    1260,
+                    "Department Code Listing",
+                    3240,
+                    Bold,
+                    "Printed By: Description",
+                    DeptTop,
+                    300,
+                    true,
                     {{"Description", 144, "txtDept_desc", 3165, ""},
                      {"Department #", 4176, "txtDept_code", 1155, ""},
                      {"Date Created", 6048, "txtdept_date", 1440, "dd/MM/yyyy"}}});

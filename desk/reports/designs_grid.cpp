@@ -178,10 +178,10 @@ QStringList names(const GridDesign (&designs)[N])
 // middle, the sub-title, a rule, the headings and a rule.
 struct Frame {
     int width;
-    int lines;   // of a row
+    int lines; // of a row
     int reportHeader;
     int pageFooter;
-    int margin;  // left and right
+    int margin; // left and right
     bool exceptionalLabel;
 };
 
@@ -212,8 +212,7 @@ report::Design gridDesign(const GridDesign &d, const Frame &f, const QHash<QStri
     header.AddLine(QStringLiteral("Line1"), {0, headingTop - 90, f.width, 0});
     header.AddLine(QStringLiteral("Line2"), {0, headerHeight - 60, f.width, 0});
 
-    report::Section &details =
-        design.AddSection(Kind::Detail, QStringLiteral("Details"), f.lines * LineHeight + 90);
+    report::Section &details = design.AddSection(Kind::Detail, QStringLiteral("Details"), f.lines * LineHeight + 90);
     AddGrid(header, details, parseGrid(QLatin1String(d.grid), boxes, shortDates),
             {0, f.width, headingTop, 45, LineHeight, 225});
     return design;

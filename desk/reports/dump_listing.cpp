@@ -12,8 +12,8 @@ QStringList ListedTables(const QByteArray &listing)
         if (line.isEmpty() || line.startsWith(u';'))
             continue;
         const QStringList words = line.split(u' ', Qt::SkipEmptyParts);
-        if (words.size() >= 6 && words[0].endsWith(u';') && words[3] == QLatin1String("TABLE")
-            && words[4] != QLatin1String("DATA"))
+        if (words.size() >= 6 && words[0].endsWith(u';') && words[3] == QLatin1String("TABLE") &&
+            words[4] != QLatin1String("DATA"))
             tables << words[5].toLower();
     }
     return tables;

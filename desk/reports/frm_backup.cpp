@@ -48,8 +48,8 @@ QString FrmBackup::imagesFolder()
 {
     QString folder;
     // An empty or missing folder would otherwise copy the current folder's photos.
-    if (!ReadIniValue(QStringLiteral("Images Folder"), QStringLiteral("Path"), folder)
-        || core::Trim(folder).isEmpty() || !core::FolderExists(core::Trim(folder))) {
+    if (!ReadIniValue(QStringLiteral("Images Folder"), QStringLiteral("Path"), folder) ||
+        core::Trim(folder).isEmpty() || !core::FolderExists(core::Trim(folder))) {
         forms::MsgBox(QStringLiteral("Failed to get image folder path."), forms::vbExclamation);
         return {};
     }

@@ -41,7 +41,11 @@ MaintenanceSpec MoveWindow(MoveKind kind)
     for (const Row &r : rows) {
         if (r.kind == kind) {
             const bool restore = QLatin1String(r.name).startsWith(QLatin1String("FrmRet"));
-            return {QLatin1String(r.name), QLatin1String(r.caption), std::nullopt, kind, false,
+            return {QLatin1String(r.name),
+                    QLatin1String(r.caption),
+                    std::nullopt,
+                    kind,
+                    false,
                     restore ? QStringLiteral("restored") : QStringLiteral("archived")};
         }
     }

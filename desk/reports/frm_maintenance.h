@@ -16,13 +16,13 @@ namespace desk::reports {
 struct MaintenanceSpec {
     QString name;
     QString caption;
-    std::optional<PurgeKind> purge;   // a purge window, of this kind (appointments: by the choice)
+    std::optional<PurgeKind> purge; // a purge window, of this kind (appointments: by the choice)
     MoveKind move = MoveKind::ArchiveVisits;
-    bool appointmentChoice = false;   // the appointment purge: "Purge By:" and the question about today
-    QString doneWord;                 // "purged", "archived", "restored"
+    bool appointmentChoice = false; // the appointment purge: "Purge By:" and the question about today
+    QString doneWord;               // "purged", "archived", "restored"
 };
 
-MaintenanceSpec PurgeWindow(PurgeKind kind);   // UsedAppointments stands for the appointment window
+MaintenanceSpec PurgeWindow(PurgeKind kind); // UsedAppointments stands for the appointment window
 MaintenanceSpec MoveWindow(MoveKind kind);
 
 // A purge, archive or restore-archive window: a range of days, "OK" runs

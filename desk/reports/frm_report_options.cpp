@@ -67,7 +67,7 @@ FrmReportOptions::FrmReportOptions(OptionWindowSpec spec)
     SetCaption(spec_.caption);
     useCaptionFont(*this);
     layOut();
-    Option1.SetValue(true);   // as the window is designed: no Click
+    Option1.SetValue(true); // as the window is designed: no Click
     Option1.Click = [this] { Option1_Click(); };
     Option2.Click = [this] { Option2_Click(); };
     keyCombo.Click = [this] { keyCombo_Click(); };
@@ -84,7 +84,7 @@ void FrmReportOptions::layOut()
     for (forms::Control *c : std::initializer_list<forms::Control *>{&lblCategory, &cboCategory})
         c->SetVisible(registration);
     for (forms::Control *c : std::initializer_list<forms::Control *>{&Label1, &keyCombo, &Option1, &Option2, &lblFrom,
-                                                                        &ComboFrom, &lblTo, &ComboTo})
+                                                                     &ComboFrom, &lblTo, &ComboTo})
         c->SetVisible(!summary);
     lblDayFrom.SetVisible(registration || summary);
     lblDayTo.SetVisible(registration || summary);
@@ -158,8 +158,8 @@ void FrmReportOptions::fillCategories()
     cboCategory.AddItem(QStringLiteral("All"));
     try {
         db::Recordset rs;
-        rs.Open(QStringLiteral("SELECT DISTINCT Visitor_Category FROM preVisitorCategory ORDER BY Visitor_Category"), {},
-                DbConnection(), db::CursorType::Static, db::LockType::ReadOnly);
+        rs.Open(QStringLiteral("SELECT DISTINCT Visitor_Category FROM preVisitorCategory ORDER BY Visitor_Category"),
+                {}, DbConnection(), db::CursorType::Static, db::LockType::ReadOnly);
         for (const QString &category : ValueListEntries(rs))
             cboCategory.AddItem(category);
     } catch (const core::RuntimeError &e) {
@@ -299,7 +299,9 @@ void FrmReportOptions::runListing(const Choices &choices)
     rs.Open(query.sql, query.params, DbConnection(), db::CursorType::Static, db::LockType::Optimistic);
     report::Design design = MakeDesign(key ? key->design : spec_.noKey->design);
     if (spec_.exceptionalText)
-        design.Sections(QStringLiteral("section2")).Controls(QStringLiteral("lblexceptional")).SetCaption(*spec_.exceptionalText);
+        design.Sections(QStringLiteral("section2"))
+            .Controls(QStringLiteral("lblexceptional"))
+            .SetCaption(*spec_.exceptionalText);
     report::RecordsetSource source(rs);
     design.SetDataSource(&source);
     report::Section &details = design.Sections(QStringLiteral("Details"));
@@ -313,7 +315,8 @@ void FrmReportOptions::runListing(const Choices &choices)
 void FrmReportOptions::runSummary(const Choices &choices)
 {
     const auto visits = [&](const char *table, db::Recordset &rs) {
-        rs.Open(QStringLiteral("SELECT * FROM %1 WHERE DateIn BETWEEN ? AND ? ORDER BY DateIn, TimeIn").arg(QLatin1String(table)),
+        rs.Open(QStringLiteral("SELECT * FROM %1 WHERE DateIn BETWEEN ? AND ? ORDER BY DateIn, TimeIn")
+                    .arg(QLatin1String(table)),
                 {choices.dayFrom, choices.dayTo}, DbConnection(), db::CursorType::Keyset, db::LockType::Optimistic);
     };
     db::Recordset open, done;

@@ -33,7 +33,7 @@ private:
     const OptionWindowSpec spec_;
 
 public:
-    forms::Frame fraDates;   // registration windows: the day range above the frame
+    forms::Frame fraDates; // registration windows: the day range above the frame
     forms::Frame Frame1;
     forms::Label lblDayFrom;
     forms::DatePicker DTPFrom;

@@ -26,25 +26,35 @@ struct ColumnMap {
 };
 
 constexpr ColumnMap AppointmentMap[] = {
-    {"Name", "Name"},   {"Company", "Company"}, {"Purpose", "Purpose"}, {"contact", "Contact"},
-    {"Flag", "Flag"},   {"Trigger", "Trigger"}, {"EMail", "EMail"},     {"DATEIN", "DateIn"},
+    {"Name", "Name"},     {"Company", "Company"}, {"Purpose", "Purpose"}, {"contact", "Contact"},
+    {"Flag", "Flag"},     {"Trigger", "Trigger"}, {"EMail", "EMail"},     {"DATEIN", "DateIn"},
     {"timein", "TimeIn"}, {"KeyedBy", "KeyedBy"},
 };
 constexpr ColumnMap BlackListMap[] = {
-    {"Id", "Id"}, {"Action", "Action"}, {"PURGE", "PURGE"}, {"dateblk", "dateblk"},
+    {"Id", "Id"},           {"Action", "Action"},           {"PURGE", "PURGE"},     {"dateblk", "dateblk"},
     {"TIMEBLK", "TIMEBLK"}, {"DateRelease", "DateRelease"}, {"KeyedBy", "KeyedBy"},
 };
 constexpr ColumnMap VisitMap[] = {
-    {"ID", "Id"},         {"Purpose", "Purpose"},     {"CarNo", "Carno"},           {"Dept", "Dept"},
-    {"Badge", "Badge"},   {"DateIn", "DATEIN"},       {"DateOut", "DATEOUT"},       {"TimeIn", "timein"},
-    {"TimeOut", "timeOUT"}, {"KeyedBy", "KeyedBy"},   {"Cat", "cat"},               {"KeyedOutBy", "KeyedOutBy"},
-    {"CompanyName", "CompanyName"}, {"ContactNo", "ContactNo"},
+    {"ID", "Id"},
+    {"Purpose", "Purpose"},
+    {"CarNo", "Carno"},
+    {"Dept", "Dept"},
+    {"Badge", "Badge"},
+    {"DateIn", "DATEIN"},
+    {"DateOut", "DATEOUT"},
+    {"TimeIn", "timein"},
+    {"TimeOut", "timeOUT"},
+    {"KeyedBy", "KeyedBy"},
+    {"Cat", "cat"},
+    {"KeyedOutBy", "KeyedOutBy"},
+    {"CompanyName", "CompanyName"},
+    {"ContactNo", "ContactNo"},
 };
 
 // What a move takes from where to where.
 struct MoveSpec {
     QString source, target;
-    QString condition;     // over the source; its one pair of '?' is the day range
+    QString condition; // over the source; its one pair of '?' is the day range
     QStringList targetColumns, sourceValues;
 };
 
@@ -70,9 +80,11 @@ MoveSpec specOf(MoveKind kind)
 {
     switch (kind) {
     case MoveKind::ArchiveAppointments:
-        return moveSpec(AppointmentMap, false, "Appointment", "ARCHAPP", QStringLiteral("Flag = 'T' AND DATEIN BETWEEN ? AND ?"));
+        return moveSpec(AppointmentMap, false, "Appointment", "ARCHAPP",
+                        QStringLiteral("Flag = 'T' AND DATEIN BETWEEN ? AND ?"));
     case MoveKind::ArchiveBlackList:
-        return moveSpec(BlackListMap, false, "BlackListed", "ARCHBLACK", QStringLiteral("PURGE = 'Y' AND dateblk BETWEEN ? AND ?"));
+        return moveSpec(BlackListMap, false, "BlackListed", "ARCHBLACK",
+                        QStringLiteral("PURGE = 'Y' AND dateblk BETWEEN ? AND ?"));
     case MoveKind::ArchiveVisits:
         return moveSpec(VisitMap, false, "RegistrationOut", "ARCHREG", QStringLiteral("DateOut BETWEEN ? AND ?"));
     case MoveKind::RestoreAppointments:
@@ -95,11 +107,15 @@ struct PurgeSpec {
 PurgeSpec specOf(PurgeKind kind)
 {
     switch (kind) {
-    case PurgeKind::UsedAppointments: return {QStringLiteral("Appointment"), QStringLiteral("Flag = 'T' AND datein BETWEEN ? AND ?")};
-    case PurgeKind::UnusedAppointments: return {QStringLiteral("Appointment"), QStringLiteral("Flag <> 'T' AND datein BETWEEN ? AND ?")};
+    case PurgeKind::UsedAppointments:
+        return {QStringLiteral("Appointment"), QStringLiteral("Flag = 'T' AND datein BETWEEN ? AND ?")};
+    case PurgeKind::UnusedAppointments:
+        return {QStringLiteral("Appointment"), QStringLiteral("Flag <> 'T' AND datein BETWEEN ? AND ?")};
     case PurgeKind::AllAppointments: return {QStringLiteral("Appointment"), QStringLiteral("datein BETWEEN ? AND ?")};
-    case PurgeKind::ReleasedBlackList: return {QStringLiteral("BlackListed"), QStringLiteral("PURGE = 'Y' AND dateblk BETWEEN ? AND ?")};
-    case PurgeKind::FinishedVisits: return {QStringLiteral("RegistrationOut"), QStringLiteral("DateOut BETWEEN ? AND ?")};
+    case PurgeKind::ReleasedBlackList:
+        return {QStringLiteral("BlackListed"), QStringLiteral("PURGE = 'Y' AND dateblk BETWEEN ? AND ?")};
+    case PurgeKind::FinishedVisits:
+        return {QStringLiteral("RegistrationOut"), QStringLiteral("DateOut BETWEEN ? AND ?")};
     }
     return {};
 }
@@ -107,8 +123,8 @@ PurgeSpec specOf(PurgeKind kind)
 void requireLevelOne(const QString &userLevel)
 {
     if (core::Trim(userLevel) != QLatin1String("1"))
-        throw core::RuntimeError(PermissionDenied,
-                                 QStringLiteral("Permission denied: only a level 1 user may purge, archive or restore records."));
+        throw core::RuntimeError(PermissionDenied, QStringLiteral("Permission denied: only a level 1 user may purge, "
+                                                                  "archive or restore records."));
 }
 
 [[noreturn]] void rowsChanged()
@@ -132,7 +148,8 @@ qint64 PurgeRange(db::Connection &connection, PurgeKind kind, const QDate &from,
     const db::Params days{from, to};
     db::Transaction transaction(connection, db::TransactionLock::Immediate);
     const qint64 count = countOf(connection, p.table, p.condition, days);
-    const qint64 deleted = connection.Execute(QStringLiteral("DELETE FROM %1 WHERE %2").arg(p.table, p.condition), days);
+    const qint64 deleted = connection.Execute(QStringLiteral("DELETE FROM %1 WHERE %2").arg(p.table, p.condition),
+                                              days);
     if (deleted != count)
         rowsChanged();
     transaction.Commit();
@@ -151,19 +168,19 @@ qint64 MoveRange(db::Connection &connection, MoveKind kind, const QDate &from, c
     const qint64 count = countOf(connection, m.source, m.condition, days);
     if (connection.engine() == db::Engine::PostgreSQL) {
         // One statement: only rows the DELETE took reach the INSERT.
-        const qint64 moved = connection.Execute(
-            QStringLiteral("WITH moved AS (DELETE FROM %1 WHERE %2 RETURNING *) INSERT INTO %3 (%4) SELECT %5 FROM moved")
-                .arg(m.source, m.condition, m.target, columns, values),
-            days);
+        const qint64 moved = connection.Execute(QStringLiteral("WITH moved AS (DELETE FROM %1 WHERE %2 RETURNING *) "
+                                                               "INSERT INTO %3 (%4) SELECT %5 FROM moved")
+                                                    .arg(m.source, m.condition, m.target, columns, values),
+                                                days);
         if (moved != count)
             rowsChanged();
     } else {
         // The write lock, held since the count, keeps the range as counted.
-        const qint64 copied = connection.Execute(
-            QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 WHERE %5").arg(m.target, columns, values, m.source, m.condition),
-            days);
-        const qint64 deleted =
-            connection.Execute(QStringLiteral("DELETE FROM %1 WHERE %2").arg(m.source, m.condition), days);
+        const qint64 copied = connection.Execute(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 WHERE %5")
+                                                     .arg(m.target, columns, values, m.source, m.condition),
+                                                 days);
+        const qint64 deleted = connection.Execute(QStringLiteral("DELETE FROM %1 WHERE %2").arg(m.source, m.condition),
+                                                  days);
         if (copied != count || deleted != count)
             rowsChanged();
     }

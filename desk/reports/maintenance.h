@@ -22,20 +22,20 @@ class Connection;
 namespace desk::reports {
 
 enum class PurgeKind {
-    UsedAppointments,      // Flag "T"
-    UnusedAppointments,    // any other Flag
+    UsedAppointments,   // Flag "T"
+    UnusedAppointments, // any other Flag
     AllAppointments,
-    ReleasedBlackList,     // PURGE "Y", by dateblk
-    FinishedVisits,        // RegistrationOut, by DateOut
+    ReleasedBlackList, // PURGE "Y", by dateblk
+    FinishedVisits,    // RegistrationOut, by DateOut
 };
 
 enum class MoveKind {
-    ArchiveAppointments,   // used ones, Appointment -> ARCHAPP, by DATEIN
-    ArchiveBlackList,      // released ones, BlackListed -> ARCHBLACK, by dateblk
-    ArchiveVisits,         // RegistrationOut -> ARCHREG, by DateOut
-    RestoreAppointments,   // ARCHAPP -> Appointment, by DateIn; a new ID, Flag "T"
-    RestoreBlackList,      // ARCHBLACK -> BlackListed, by dateblk; released
-    RestoreVisits,         // ARCHREG -> RegistrationOut, by DATEOUT
+    ArchiveAppointments, // used ones, Appointment -> ARCHAPP, by DATEIN
+    ArchiveBlackList,    // released ones, BlackListed -> ARCHBLACK, by dateblk
+    ArchiveVisits,       // RegistrationOut -> ARCHREG, by DateOut
+    RestoreAppointments, // ARCHAPP -> Appointment, by DateIn; a new ID, Flag "T"
+    RestoreBlackList,    // ARCHBLACK -> BlackListed, by dateblk; released
+    RestoreVisits,       // ARCHREG -> RegistrationOut, by DATEOUT
 };
 
 // Error raised for a user whose level is not "1".

@@ -29,15 +29,29 @@ protected:
         CurrentSession().CurrentUserLevel = "1";
         for (int d = 0; d < 3; ++d) {
             for (const char *flag : {"T", "F"})
-                Row("Appointment").Set("Name", QString("N%1%2").arg(d).arg(flag)).Set("Company", "O'Hara").Set("Flag", flag)
-                    .Set("DATEIN", Day.addDays(d)).Set("timein", QTime(9, d)).Set("PersonToVisit", "Host")
-                    .Set("Trigger", "E").Set("KeyedBy", "ADMIN").Insert();
+                Row("Appointment")
+                    .Set("Name", QString("N%1%2").arg(d).arg(flag))
+                    .Set("Company", "O'Hara")
+                    .Set("Flag", flag)
+                    .Set("DATEIN", Day.addDays(d))
+                    .Set("timein", QTime(9, d))
+                    .Set("PersonToVisit", "Host")
+                    .Set("Trigger", "E")
+                    .Set("KeyedBy", "ADMIN")
+                    .Insert();
             for (const char *purge : {"Y", "N"})
-                desk::testing::BlackListedRow(QString("B%1%2").arg(d).arg(purge)).Set("PURGE", purge)
-                    .Set("dateblk", Day.addDays(d)).Set("Action", "Barred").Set("DateRelease", Day.addDays(9))
-                    .Set("KeyedBy", "ADMIN").Insert();
+                desk::testing::BlackListedRow(QString("B%1%2").arg(d).arg(purge))
+                    .Set("PURGE", purge)
+                    .Set("dateblk", Day.addDays(d))
+                    .Set("Action", "Barred")
+                    .Set("DateRelease", Day.addDays(9))
+                    .Set("KeyedBy", "ADMIN")
+                    .Insert();
             desk::testing::RegistrationOutRow(QString("V%1").arg(d), Day.addDays(d - 1), Day.addDays(d))
-                .Set("Person", "Host").Set("KeyedOutBy", "GUARD").Set("CompanyName", "Acme").Insert();
+                .Set("Person", "Host")
+                .Set("KeyedOutBy", "GUARD")
+                .Set("CompanyName", "Acme")
+                .Insert();
         }
     }
     // The rows of a table, each as its values without its row key, sorted.
@@ -64,7 +78,10 @@ protected:
             all << QString(t) << Rows(t, {});
         return all;
     }
-    static qint64 Count(const QString &table) { return DbConnection().ExecuteScalar("SELECT COUNT(*) FROM " + table).toLong(); }
+    static qint64 Count(const QString &table)
+    {
+        return DbConnection().ExecuteScalar("SELECT COUNT(*) FROM " + table).toLong();
+    }
     static qint64 Move(MoveKind kind, int fromDay, int toDay)
     {
         return MoveRange(DbConnection(), kind, Day.addDays(fromDay), Day.addDays(toDay), " 1 ");
@@ -97,11 +114,11 @@ TEST_F(MaintenanceTest, ArchiveThenRestoreBringsTheRecordsBack)
     const QStringList black = Rows("BlackListed");
     const QStringList visits = Rows("RegistrationOut", {"RowId", "Person"});
     EXPECT_EQ(Move(MoveKind::ArchiveBlackList, 0, 2), 3);
-    EXPECT_EQ(Move(MoveKind::ArchiveBlackList, 0, 2), 0);   // nothing left to move
+    EXPECT_EQ(Move(MoveKind::ArchiveBlackList, 0, 2), 0); // nothing left to move
     EXPECT_EQ(Count("BlackListed"), 3);
     EXPECT_EQ(Move(MoveKind::ArchiveVisits, 1, 2), 2);
     EXPECT_EQ(Move(MoveKind::ArchiveAppointments, 0, 2), 3);
-    EXPECT_EQ(Count("Appointment"), 3);   // the unused ones stay
+    EXPECT_EQ(Count("Appointment"), 3); // the unused ones stay
     EXPECT_EQ(Count("ARCHAPP"), 3);
 
     EXPECT_EQ(Move(MoveKind::RestoreBlackList, 0, 2), 3);
@@ -134,7 +151,8 @@ TEST_F(MaintenanceTest, TheServiceRefusesAUserBelowLevelOne)
         } catch (const core::RuntimeError &e) {
             EXPECT_EQ(e.number(), PermissionDenied);
         }
-        EXPECT_THROW(MoveRange(DbConnection(), MoveKind::ArchiveVisits, Day, Day.addDays(2), level), core::RuntimeError);
+        EXPECT_THROW(MoveRange(DbConnection(), MoveKind::ArchiveVisits, Day, Day.addDays(2), level),
+                     core::RuntimeError);
     }
     EXPECT_EQ(Everything(), before);
 }
@@ -144,9 +162,12 @@ TEST_F(MaintenanceTest, AFailureAtAnyStepChangesNothing)
 {
     // Each run finds rows to work on: the archives fill what the restores empty.
     const std::vector<std::function<void()>> runs = {
-        [] { Move(MoveKind::ArchiveAppointments, 0, 2); }, [] { Move(MoveKind::ArchiveBlackList, 0, 2); },
-        [] { Move(MoveKind::ArchiveVisits, 0, 2); },       [] { Move(MoveKind::RestoreAppointments, 0, 2); },
-        [] { Move(MoveKind::RestoreBlackList, 0, 2); },    [] { Move(MoveKind::RestoreVisits, 0, 2); },
+        [] { Move(MoveKind::ArchiveAppointments, 0, 2); },
+        [] { Move(MoveKind::ArchiveBlackList, 0, 2); },
+        [] { Move(MoveKind::ArchiveVisits, 0, 2); },
+        [] { Move(MoveKind::RestoreAppointments, 0, 2); },
+        [] { Move(MoveKind::RestoreBlackList, 0, 2); },
+        [] { Move(MoveKind::RestoreVisits, 0, 2); },
         [] { PurgeRange(DbConnection(), PurgeKind::AllAppointments, Day, Day.addDays(2), "1"); },
     };
     for (size_t r = 0; r < runs.size(); ++r) {
@@ -203,8 +224,8 @@ TEST_F(MaintenanceTest, TheAppointmentPurgeAsksAboutTodayAndSaysHowManyWent)
     EXPECT_EQ(Count("Appointment"), 0);
 
     CurrentSession().CurrentUserLevel = "2";
-    boxes->Expect(desk::testing::ErrorBox(PermissionDenied,
-                                          "Permission denied: only a level 1 user may purge, archive or restore records."));
+    boxes->Expect(desk::testing::ErrorBox(
+        PermissionDenied, "Permission denied: only a level 1 user may purge, archive or restore records."));
     Click(window.cmdOK);
 }
 

@@ -57,7 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"LowerThenUpperOfTheSameWord", Checks::Key, range("Name", "abc", "ABC"), InvalidRange},
         CheckCase{"NumbersAsText", Checks::Key, range("Badge Number", "9", "10"), InvalidRange},
         CheckCase{"ApostropheBounds", Checks::Key, range("Company", "O'Brien", "O'Neil"), std::nullopt},
-        CheckCase{"DateKeyReversedDays", Checks::KeyOrDate, dates("Date", true, true, Day, Day.addDays(-1)), InvalidDays},
+        CheckCase{"DateKeyReversedDays", Checks::KeyOrDate, dates("Date", true, true, Day, Day.addDays(-1)),
+                  InvalidDays},
         CheckCase{"DateKeyEqualDays", Checks::KeyOrDate, dates("Date", true, true, Day, Day), std::nullopt},
         CheckCase{"DateKeyReversedUnderAll", Checks::KeyOrDate, dates("Date", true, false, Day, Day.addDays(-1)),
                   std::nullopt},
@@ -76,7 +77,8 @@ TEST(ValueListEntries, LeaveOutNullAndBlankValuesAndTrimTheRest)
     db::Recordset rs;
     rs.AppendField("v", db::FieldType::Text);
     rs.Open();
-    for (const core::Value &v : {core::Value("  Acme "), core::Value(), core::Value("   "), core::Value("Zed"), core::Value("")}) {
+    for (const core::Value &v :
+         {core::Value("  Acme "), core::Value(), core::Value("   "), core::Value("Zed"), core::Value("")}) {
         rs.AddNew();
         rs.SetField(0, v);
         rs.Update();
@@ -89,9 +91,9 @@ TEST(SummaryBands, EachTimeFallsInTheBandWhoseLimitsItLiesWithin)
     const struct {
         QTime time;
         int band;
-    } cases[] = {{{0, 0}, 5},   {{4, 0}, 0},   {{4, 1}, 1},   {{8, 0}, 1},      {{8, 1}, 2},
-                 {{11, 59}, 2}, {{12, 0}, 2},  {{12, 1}, 3},  {{16, 0}, 3},     {{16, 1}, 4},
-                 {{20, 0}, 4},  {{20, 1}, 5},  {{23, 59}, 5}, {{4, 0, 59}, 0}, {{0, 1}, 0}};
+    } cases[] = {{{0, 0}, 5},   {{4, 0}, 0},  {{4, 1}, 1},   {{8, 0}, 1},     {{8, 1}, 2},
+                 {{11, 59}, 2}, {{12, 0}, 2}, {{12, 1}, 3},  {{16, 0}, 3},    {{16, 1}, 4},
+                 {{20, 0}, 4},  {{20, 1}, 5}, {{23, 59}, 5}, {{4, 0, 59}, 0}, {{0, 1}, 0}};
     for (const auto &c : cases)
         EXPECT_EQ(BandOf(c.time), c.band) << c.time.toString().toStdString();
 }

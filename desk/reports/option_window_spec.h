@@ -19,9 +19,9 @@ namespace desk::reports {
 struct KeyEntry {
     QString text;
     bool dateKey = false;
-    QString listSql;       // the value lists: the distinct values in the first column; "" for the date key
-    QString rangeColumn;   // the column the range restricts
-    QString order;         // the ORDER BY list
+    QString listSql;     // the value lists: the distinct values in the first column; "" for the date key
+    QString rangeColumn; // the column the range restricts
+    QString order;       // the ORDER BY list
     QString design;
 };
 
@@ -29,12 +29,12 @@ struct KeyEntry {
 struct Binding {
     QString box;
     QString column;
-    bool dateKeyToo = true;   // false: left unbound under the date key (its design has no such box)
+    bool dateKeyToo = true; // false: left unbound under the date key (its design has no such box)
 };
 
 struct ControlNames {
     QString keyCombo, fromCombo, fromLabel, toCombo, toLabel, cancel;
-    QString dayFromLabel, dayToLabel;   // the date pickers' own labels, where they have them
+    QString dayFromLabel, dayToLabel; // the date pickers' own labels, where they have them
 };
 
 struct OptionWindowSpec {
@@ -43,7 +43,7 @@ struct OptionWindowSpec {
     Checks checks = Checks::Key;
     ControlNames names;
     std::vector<KeyEntry> keys;
-    std::optional<KeyEntry> noKey;   // the order and design when no key is chosen (registration)
+    std::optional<KeyEntry> noKey; // the order and design when no key is chosen (registration)
 
     // The report query: SELECT columns FROM from WHERE the fixed conditions
     // (with their parameters), the window's day range, the category, the
@@ -51,13 +51,13 @@ struct OptionWindowSpec {
     QString columns;
     QString from;
     QStringList conditions;
-    db::Params params;     // of the fixed conditions, and of every value-list query
-    QString dayColumn;     // the day range that always applies; "" for none
+    db::Params params; // of the fixed conditions, and of every value-list query
+    QString dayColumn; // the day range that always applies; "" for none
     QString categoryColumn;
 
     std::vector<Binding> bindings;
-    bool previewOwned = true;                // the option window owns the preview
-    std::optional<QString> exceptionalText;  // caption set on lblexceptional, where the designs have it
+    bool previewOwned = true;               // the option window owns the preview
+    std::optional<QString> exceptionalText; // caption set on lblexceptional, where the designs have it
     QDate earliestFrom = QDate(1900, 1, 1), earliestTo = QDate(1900, 1, 1);
 };
 

@@ -38,11 +38,12 @@ OptionWindowSpec BadgeWindow()
     s.caption = QStringLiteral("Badge Report");
     s.checks = Checks::Key;
     s.names = namesOf(QStringLiteral("Badge"), QStringLiteral("badgecombo"));
-    s.keys = {textKey(QStringLiteral("Badge Number"), QStringLiteral("SELECT DISTINCT Badge_No FROM badge ORDER BY Badge_No"),
-                      QStringLiteral("badge_no"), QStringLiteral("Badge_No"), QStringLiteral("BadgeNumber")),
-              textKey(QStringLiteral("Badge Description"),
-                      QStringLiteral("SELECT DISTINCT badge_desc FROM badge WHERE badge_desc <> '' ORDER BY badge_desc"),
-                      QStringLiteral("badge_desc"), QStringLiteral("Badge_desc"), QStringLiteral("BadgeDesc"))};
+    s.keys = {
+        textKey(QStringLiteral("Badge Number"), QStringLiteral("SELECT DISTINCT Badge_No FROM badge ORDER BY Badge_No"),
+                QStringLiteral("badge_no"), QStringLiteral("Badge_No"), QStringLiteral("BadgeNumber")),
+        textKey(QStringLiteral("Badge Description"),
+                QStringLiteral("SELECT DISTINCT badge_desc FROM badge WHERE badge_desc <> '' ORDER BY badge_desc"),
+                QStringLiteral("badge_desc"), QStringLiteral("Badge_desc"), QStringLiteral("BadgeDesc"))};
     s.columns = QStringLiteral("*");
     s.from = QStringLiteral("badge");
     s.bindings = {{QStringLiteral("txtbadge_no"), QStringLiteral("badge_no")},
@@ -58,12 +59,13 @@ OptionWindowSpec DeptWindow()
     s.caption = QStringLiteral("Department Report");
     s.checks = Checks::Key;
     s.names = namesOf(QStringLiteral("Dept"), QStringLiteral("deptcombo"), QStringLiteral("Command1"));
-    s.keys = {textKey(QStringLiteral("Department Code"),
-                      QStringLiteral("SELECT DISTINCT dept_code FROM department ORDER BY dept_code"),
-                      QStringLiteral("dept_code"), QStringLiteral("dept_code"), QStringLiteral("DeptAll")),
-              textKey(QStringLiteral("Department Description"),
-                      QStringLiteral("SELECT DISTINCT dept_desc FROM department WHERE dept_desc <> '' ORDER BY dept_desc"),
-                      QStringLiteral("dept_desc"), QStringLiteral("dept_desc"), QStringLiteral("DeptDesc"))};
+    s.keys = {
+        textKey(QStringLiteral("Department Code"),
+                QStringLiteral("SELECT DISTINCT dept_code FROM department ORDER BY dept_code"),
+                QStringLiteral("dept_code"), QStringLiteral("dept_code"), QStringLiteral("DeptAll")),
+        textKey(QStringLiteral("Department Description"),
+                QStringLiteral("SELECT DISTINCT dept_desc FROM department WHERE dept_desc <> '' ORDER BY dept_desc"),
+                QStringLiteral("dept_desc"), QStringLiteral("dept_desc"), QStringLiteral("DeptDesc"))};
     s.columns = QStringLiteral("*");
     s.from = QStringLiteral("department");
     s.bindings = {{QStringLiteral("txtdept_code"), QStringLiteral("dept_code")},
@@ -81,11 +83,11 @@ OptionWindowSpec AppointmentWindow(bool used)
     s.names = namesOf(QStringLiteral("App"), QStringLiteral("Appcombo"));
     // The history window's lists come in the database's own order.
     const auto list = [used](const QString &column) {
-        return QStringLiteral("SELECT DISTINCT %1 FROM Appointment WHERE Flag = ?").arg(column)
-               + (used ? QString() : QStringLiteral(" ORDER BY ") + column);
+        return QStringLiteral("SELECT DISTINCT %1 FROM Appointment WHERE Flag = ?").arg(column) +
+               (used ? QString() : QStringLiteral(" ORDER BY ") + column);
     };
-    s.keys = {textKey(QStringLiteral("Name"), list(QStringLiteral("Name")), QStringLiteral("Name"), QStringLiteral("Name"),
-                      QStringLiteral("AppName")),
+    s.keys = {textKey(QStringLiteral("Name"), list(QStringLiteral("Name")), QStringLiteral("Name"),
+                      QStringLiteral("Name"), QStringLiteral("AppName")),
               textKey(QStringLiteral("Company"), list(QStringLiteral("Company")), QStringLiteral("Company"),
                       QStringLiteral("Company"), QStringLiteral("AppCompany")),
               dateKey(QStringLiteral("Date Appointment"), QStringLiteral("DATEIN"), QStringLiteral("dateIn"),
@@ -116,16 +118,19 @@ OptionWindowSpec BlackListWindow(bool released)
     s.names = namesOf(QStringLiteral("Black"), QStringLiteral("Blackcombo"));
     const QString suffix = released ? QString() : QStringLiteral("N");
     const auto joined = [](const QString &column, const QString &extra) {
-        return QStringLiteral("SELECT DISTINCT Master.%1 FROM Master INNER JOIN BlackListed ON BlackListed.Id = Master.Id "
-                              "WHERE BlackListed.PURGE = ?%2 ORDER BY Master.%1")
+        return QStringLiteral(
+                   "SELECT DISTINCT Master.%1 FROM Master INNER JOIN BlackListed ON BlackListed.Id = Master.Id "
+                   "WHERE BlackListed.PURGE = ?%2 ORDER BY Master.%1")
             .arg(column, extra);
     };
     s.keys = {textKey(QStringLiteral("Identification Number"),
                       QStringLiteral("SELECT DISTINCT Id FROM BlackListed WHERE PURGE = ? ORDER BY Id"),
-                      QStringLiteral("Master.Id"), QStringLiteral("Master.Id, Master.Name"), QStringLiteral("BlackId") + suffix),
+                      QStringLiteral("Master.Id"), QStringLiteral("Master.Id, Master.Name"),
+                      QStringLiteral("BlackId") + suffix),
               textKey(QStringLiteral("Name"), joined(QStringLiteral("Name"), {}), QStringLiteral("Master.Name"),
                       QStringLiteral("Master.Name, Master.Id"), QStringLiteral("BlackName") + suffix),
-              textKey(QStringLiteral("Company"), joined(QStringLiteral("Company"), QStringLiteral(" AND Master.Company <> ''")),
+              textKey(QStringLiteral("Company"),
+                      joined(QStringLiteral("Company"), QStringLiteral(" AND Master.Company <> ''")),
                       QStringLiteral("Master.Company"), QStringLiteral("Master.Company, Master.Id"),
                       QStringLiteral("BlackCompany") + suffix),
               dateKey(QStringLiteral("Date"), QStringLiteral("BlackListed.dateblk"),
@@ -152,10 +157,12 @@ OptionWindowSpec RegistrationWindow(RegistrationList list)
     const bool in = list == RegistrationList::In;
     const QString visit = in ? QStringLiteral("Registration") : QStringLiteral("RegistrationOut");
     OptionWindowSpec s;
-    s.name = in ? QStringLiteral("FrmRegIn") : list == RegistrationList::Out ? QStringLiteral("FrmReg") : QStringLiteral("FrmRegex");
-    s.caption = in ? QStringLiteral("Registration In Report")
-                   : list == RegistrationList::Out ? QStringLiteral("Registration Out Report")
-                                                   : QStringLiteral("Registration Out (Exceptional) Report");
+    s.name = in                              ? QStringLiteral("FrmRegIn")
+             : list == RegistrationList::Out ? QStringLiteral("FrmReg")
+                                             : QStringLiteral("FrmRegex");
+    s.caption = in                              ? QStringLiteral("Registration In Report")
+                : list == RegistrationList::Out ? QStringLiteral("Registration Out Report")
+                                                : QStringLiteral("Registration Out (Exceptional) Report");
     s.checks = Checks::Registration;
     s.names = namesOf(QStringLiteral("Reg"), QStringLiteral("Regcombo"));
     s.names.dayFromLabel = QStringLiteral("lblDateFrom");
@@ -169,7 +176,8 @@ OptionWindowSpec RegistrationWindow(RegistrationList list)
             .arg(column, visit, exceptional.isEmpty() ? QString() : QStringLiteral(" WHERE ") + exceptional);
     };
     const auto visitor = [&](const QString &column) {
-        return QStringLiteral("SELECT DISTINCT Master.%1 FROM Master INNER JOIN %2 ON %2.Id = Master.Id%3 ORDER BY Master.%1")
+        return QStringLiteral(
+                   "SELECT DISTINCT Master.%1 FROM Master INNER JOIN %2 ON %2.Id = Master.Id%3 ORDER BY Master.%1")
             .arg(column, visit, exceptional.isEmpty() ? QString() : QStringLiteral(" WHERE ") + exceptional);
     };
     const QString sfx = in ? QStringLiteral("In") : QString();

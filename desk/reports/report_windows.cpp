@@ -41,8 +41,10 @@ void RegisterReportWindows()
         const MaintenanceSpec spec = MoveWindow(kind);
         RegisterWindow(spec.name, [spec] { return std::make_unique<FrmMaintenance>(spec); });
     }
-    RegisterWindow(QStringLiteral("Frmbackup"), [] { return std::make_unique<FrmBackup>(FrmBackup::Direction::Backup); });
-    RegisterWindow(QStringLiteral("FrmRestore"), [] { return std::make_unique<FrmBackup>(FrmBackup::Direction::Restore); });
+    RegisterWindow(QStringLiteral("Frmbackup"),
+                   [] { return std::make_unique<FrmBackup>(FrmBackup::Direction::Backup); });
+    RegisterWindow(QStringLiteral("FrmRestore"),
+                   [] { return std::make_unique<FrmBackup>(FrmBackup::Direction::Restore); });
 }
 
 } // namespace desk

@@ -104,7 +104,7 @@ TEST_F(ReportWindowsTest, BadgesByEitherKeyInTheKeysOrder)
     for (const auto &[no, desc] : std::vector<std::pair<QString, QString>>{
              {"B10", "Gate"}, {"B2", "Lobby"}, {"B1", ""}, {"B3", "O'Brien escort"}, {"B9", "gate"}})
         desk::testing::BadgeRow(no, desc).Set("badge_date", Today).Insert();
-    Row("Badge").Set("badge_no", "B5").Insert();   // no description at all
+    Row("Badge").Set("badge_no", "B5").Insert(); // no description at all
     Open(BadgeWindow());
     EXPECT_EQ(window->Caption(), "Badge Report");
     EXPECT_EQ(window->keyCombo.Name(), "badgecombo");
@@ -151,8 +151,14 @@ TEST_F(ReportWindowsTest, BadgesByEitherKeyInTheKeysOrder)
 TEST_F(ReportWindowsTest, AppointmentsOfEachWindowByTheDayRange)
 {
     const auto appointment = [](const QString &name, const QString &flag, const QDate &day) {
-        Row("Appointment").Set("Name", name).Set("Company", "Acme").Set("Flag", flag).Set("DATEIN", day)
-            .Set("timein", QTime(10, 0)).Set("PersonToVisit", "Host").Insert();
+        Row("Appointment")
+            .Set("Name", name)
+            .Set("Company", "Acme")
+            .Set("Flag", flag)
+            .Set("DATEIN", day)
+            .Set("timein", QTime(10, 0))
+            .Set("PersonToVisit", "Host")
+            .Insert();
     };
     appointment("Lee", "F", Today);
     appointment("Ang", "F", Today.addDays(1));
@@ -187,7 +193,7 @@ TEST_F(ReportWindowsTest, BlackListEntriesOfEachWindowJoinedWithTheirVisitors)
     desk::testing::BlackListedRow("A1").Set("KeyedBy", "ADMIN").Set("Action", "Barred").Insert();
     desk::testing::BlackListedRow("B2").Set("PURGE", "Y").Insert();
     desk::testing::BlackListedRow("A1").Set("PURGE", "Y").Set("dateblk", QDate(2025, 1, 2)).Insert();
-    desk::testing::BlackListedRow("Z9").Insert();   // no visitor: never listed
+    desk::testing::BlackListedRow("Z9").Insert(); // no visitor: never listed
     Open(BlackListWindow(false));
     EXPECT_EQ(window->DTPFrom.MinDate(), QDate(2000, 1, 1));
     Key("Identification Number");
@@ -225,7 +231,11 @@ protected:
     }
     static void visit(const QString &id, const QDate &in, const QDate &out, const QString &cat, const QString &company)
     {
-        desk::testing::RegistrationOutRow(id, in, out).Set("Cat", cat).Set("CompanyName", company).Set("Badge", "V1").Insert();
+        desk::testing::RegistrationOutRow(id, in, out)
+            .Set("Cat", cat)
+            .Set("CompanyName", company)
+            .Set("Badge", "V1")
+            .Insert();
     }
 };
 
@@ -268,7 +278,9 @@ TEST_F(RegistrationReportTest, TheExceptionalReportSaysSoOnEveryPage)
     if (QStandardPaths::findExecutable("pdftotext").isEmpty())
         GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
     for (int i = 0; i < 40; ++i)
-        desk::testing::RegistrationOutRow(QStringLiteral("A1"), Today, Today.addDays(1)).Set("Purpose", QString("p%1").arg(i, 2, 10, QChar('0'))).Insert();
+        desk::testing::RegistrationOutRow(QStringLiteral("A1"), Today, Today.addDays(1))
+            .Set("Purpose", QString("p%1").arg(i, 2, 10, QChar('0')))
+            .Insert();
     Open(RegistrationWindow(RegistrationList::Exceptional));
     window->DTPFrom.SetValue(Today.addDays(-1));
     Key("Name");
@@ -303,10 +315,10 @@ TEST_F(RegistrationReportTest, TheSummaryCountsByBandAndReusesItsDesign)
         ASSERT_TRUE(shown);
         const report::Page &page = shown->layout.pages.front();
         const auto count = [&](const char *label) { return page.Named(label).front()->text; };
-        EXPECT_EQ(count("txt_counte"), "1");    // midnight
+        EXPECT_EQ(count("txt_counte"), "1"); // midnight
         EXPECT_EQ(count("txt_countb"), "1");
         EXPECT_EQ(count("txt_countin"), "2");
-        EXPECT_EQ(count("txt_countd1"), "3");   // the three finished visits checked in from yesterday, out at 17:00
+        EXPECT_EQ(count("txt_countd1"), "3"); // the three finished visits checked in from yesterday, out at 17:00
         EXPECT_EQ(count("txt_countout"), "3");
         EXPECT_EQ(count("txt_counttotal"), "5");
         EXPECT_EQ(count("txtdatefrom"), "09 Mar 2026");

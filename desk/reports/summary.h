@@ -16,9 +16,9 @@ namespace desk::reports {
 inline constexpr int BandCount = 6;
 
 struct Band {
-    QString text;        // as printed: "00:01  until 04:00"
-    QString openLabel;   // the label of the open visits' count
-    QString doneLabel;   // the label of the finished visits' count
+    QString text;      // as printed: "00:01  until 04:00"
+    QString openLabel; // the label of the open visits' count
+    QString doneLabel; // the label of the finished visits' count
 };
 
 // The bands in the order they are printed.

@@ -120,7 +120,7 @@ private:
     DataLink link_;
     const Dialect *dialect_ = &Dialect::of(Engine::SQLite);
     std::unique_ptr<Statements> statements_;
-    std::unique_ptr<DatabaseLock> hold_;   // while open (Dialect::holdWhileOpen)
+    std::unique_ptr<DatabaseLock> hold_; // while open (Dialect::holdWhileOpen)
     bool inTransaction_ = false;
     std::vector<Recordset *> borrowers_;
 };

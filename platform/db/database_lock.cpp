@@ -29,9 +29,10 @@ int lockNow(int fd, int operation)
 // it lets go, and a lock on a removed file would be seen by no one.
 bool stillThere(int fd, const QByteArray &path)
 {
-    struct stat held {}, named {};
-    return ::fstat(fd, &held) == 0 && ::stat(path.constData(), &named) == 0 && held.st_dev == named.st_dev
-           && held.st_ino == named.st_ino;
+    struct stat held {
+    }, named{};
+    return ::fstat(fd, &held) == 0 && ::stat(path.constData(), &named) == 0 && held.st_dev == named.st_dev &&
+           held.st_ino == named.st_ino;
 }
 
 } // namespace

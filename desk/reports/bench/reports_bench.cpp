@@ -15,9 +15,9 @@
 #include "report/render.h"
 
 #include <QApplication>
-#include <QProgressBar>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QProgressBar>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -47,18 +47,21 @@ struct Visits {
     db::Connection c;
     explicit Visits(int visits)
     {
-        c.Open(QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath(QStringLiteral("r.db")), db::OpenMode::Create);
+        c.Open(QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath(QStringLiteral("r.db")),
+               db::OpenMode::Create);
         schema::CreateTables(c);
         c.BeginTrans();
         for (int v = 0; v < visits; ++v) {
             const QString id = QStringLiteral("ID%1").arg(v, 8, 10, QChar(u'0'));
-            c.Execute(QStringLiteral("INSERT INTO Master (Id, Name, Company, contact) VALUES (?, ?, 'Acme Sdn Bhd', '012')"),
-                      {id, QStringLiteral("Visitor %1").arg(v)});
-            c.Execute(QStringLiteral("INSERT INTO RegistrationOut (ID, Badge, Dept, DateIn, TimeIn, Cat, KeyedBy, DateOut, "
-                                     "TimeOut, Purpose, CarNo, KeyedOutBy, CompanyName, ContactNo) VALUES (?, 'V1', 'ADM', "
-                                     "?, '08:00:00', 'VISITOR', 'ADMIN', ?, '17:00:00', 'Meeting', 'WXY 1', 'GUARD', "
-                                     "'Acme', '012')"),
-                      {id, Day, Day});
+            c.Execute(
+                QStringLiteral("INSERT INTO Master (Id, Name, Company, contact) VALUES (?, ?, 'Acme Sdn Bhd', '012')"),
+                {id, QStringLiteral("Visitor %1").arg(v)});
+            c.Execute(
+                QStringLiteral("INSERT INTO RegistrationOut (ID, Badge, Dept, DateIn, TimeIn, Cat, KeyedBy, DateOut, "
+                               "TimeOut, Purpose, CarNo, KeyedOutBy, CompanyName, ContactNo) VALUES (?, 'V1', 'ADM', "
+                               "?, '08:00:00', 'VISITOR', 'ADMIN', ?, '17:00:00', 'Meeting', 'WXY 1', 'GUARD', "
+                               "'Acme', '012')"),
+                {id, Day, Day});
         }
         c.CommitTrans();
     }
@@ -110,7 +113,8 @@ void BM_OutReportLayout(benchmark::State &state)
         bar.repaint();
     };
     for (auto _ : state)
-        benchmark::DoNotOptimize(report::LayOut(design, QDateTime(Day, QTime(9, 0)), report::MeasureText, step).pages.size());
+        benchmark::DoNotOptimize(
+            report::LayOut(design, QDateTime(Day, QTime(9, 0)), report::MeasureText, step).pages.size());
 }
 
 void BM_OutReportPdf(benchmark::State &state)
@@ -179,11 +183,12 @@ void BM_BareArchive(benchmark::State &state)
         Visits v(int(state.range(0)));
         state.ResumeTiming();
         v.c.BeginTrans();
-        v.c.Execute(QStringLiteral("INSERT INTO ARCHREG (Id, Purpose, Carno, Dept, Badge, DATEIN, DATEOUT, timein, timeOUT, "
-                                   "KeyedBy, cat, KeyedOutBy, CompanyName, ContactNo) SELECT ID, Purpose, CarNo, Dept, "
-                                   "Badge, DateIn, DateOut, TimeIn, TimeOut, KeyedBy, Cat, KeyedOutBy, CompanyName, "
-                                   "ContactNo FROM RegistrationOut WHERE DateOut BETWEEN ? AND ?"),
-                    {Day, Day});
+        v.c.Execute(
+            QStringLiteral("INSERT INTO ARCHREG (Id, Purpose, Carno, Dept, Badge, DATEIN, DATEOUT, timein, timeOUT, "
+                           "KeyedBy, cat, KeyedOutBy, CompanyName, ContactNo) SELECT ID, Purpose, CarNo, Dept, "
+                           "Badge, DateIn, DateOut, TimeIn, TimeOut, KeyedBy, Cat, KeyedOutBy, CompanyName, "
+                           "ContactNo FROM RegistrationOut WHERE DateOut BETWEEN ? AND ?"),
+            {Day, Day});
         v.c.Execute(QStringLiteral("DELETE FROM RegistrationOut WHERE DateOut BETWEEN ? AND ?"), {Day, Day});
         v.c.CommitTrans();
     }

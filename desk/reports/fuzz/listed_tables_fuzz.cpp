@@ -8,7 +8,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QStringList tables = desk::reports::ListedTables(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
+    const QStringList tables = desk::reports::ListedTables(
+        QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
     for (const QString &t : tables) {
         if (t != t.toLower())
             __builtin_trap();
