@@ -24,8 +24,13 @@ TEST(ReportWindows, EveryMenuWindowIsThereAndItsCaptionsFit)
                            "FrmRestore"};
     QStringList inMenu;
     for (const menu::Item &item : menu::Items) {
-        if (item.window && ours.contains(QLatin1String(item.window)))
-            inMenu << QLatin1String(item.window);
+        const QString window = item.window ? QLatin1String(item.window) : QString();
+        if (!ours.contains(window))
+            continue;
+        inMenu << window;
+        // A level-2 user sees none of the purge, archive and restore-archive windows.
+        const bool maintenance = window.startsWith("FrmPurge") || window.startsWith("FrmArc") || window.startsWith("FrmRet");
+        EXPECT_EQ(item.levelOneOnly, maintenance) << window.toStdString();
     }
     EXPECT_EQ(inMenu.size(), ours.size());
     for (const QString &name : ours) {
