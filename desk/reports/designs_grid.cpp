@@ -204,7 +204,8 @@ report::Design gridDesign(const GridDesign &d, const Frame &f, const QHash<QStri
         .SetFont(Bold, true)
         .SetAlign(report::Align::Center);
     if (f.exceptionalLabel)
-        header.AddLabel(QStringLiteral("lblexceptional"), QString(), {titleLeft + titleWidth, 0, 1500, 300})
+        // Beside the centred title's text, not its box.
+        header.AddLabel(QStringLiteral("lblexceptional"), QString(), {titleLeft + titleWidth - 560, 0, 1500, 300})
             .SetFont(Bold, true);
     header.AddLabel(QStringLiteral("Label8"), QLatin1String(d.subtitle), {titleLeft, 330, titleWidth, 285})
         .SetFont(Bold, true)
