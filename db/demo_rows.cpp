@@ -45,6 +45,7 @@ struct Visitor {
 
 constexpr Visitor Alice{"800101015001", "Alice Sample", "Sample Trading", "555-0101"};
 constexpr Visitor Bruno{"810202025002", "Bruno Example", "Example Works", "555-0202"};
+constexpr Visitor Carla{"820303035003", "Carla Demo", "Demo Haulage", "555-0303"};
 
 struct Employee {
     const char *number;
@@ -85,7 +86,7 @@ void InsertDemoRows(db::Connection &connection, const QDate &today)
         connection.Execute(
             "INSERT INTO preVisitorCategory (Visitor_Category, Visitor_Desc, TrainingFlag) VALUES (?, ?, ?)",
             {c.code, c.description, c.training});
-    for (const Visitor *v : {&Alice, &Bruno})
+    for (const Visitor *v : {&Alice, &Bruno, &Carla})
         connection.Execute("INSERT INTO Master (Id, Name, Company, contact) VALUES (?, ?, ?, ?)",
                            {v->id, v->name, v->company, v->contact});
 
@@ -105,6 +106,18 @@ void InsertDemoRows(db::Connection &connection, const QDate &today)
     connection.Execute("INSERT INTO EmpRegistration (empNo, Date, timeOUT, timein, timelate, KeyedBy, trackingCode) "
                        "VALUES (?, ?, ?, ?, ?, ?, ?)",
                        {Employees[0].number, yesterday, QTime(12, 30), QTime(12, 41), "0 hr 06 min", "ADMIN", "1"});
+    // For the reports: an appointment still to come and one a check-in used;
+    // a black-list entry in force and one released.
+    const char *appointment =
+        "INSERT INTO Appointment (Name, Company, contact, Purpose, Trigger, DATEIN, timein, KeyedBy, "
+        "PersonToVisit, Flag) VALUES (?, ?, ?, ?, 'E', ?, ?, 'ADMIN', 'Reception', ?)";
+    connection.Execute(appointment,
+                       {Alice.name, Alice.company, Alice.contact, "Site survey", today.addDays(1), QTime(10, 0), "F"});
+    connection.Execute(appointment, {Bruno.name, Bruno.company, Bruno.contact, "Delivery", today, QTime(8, 30), "T"});
+    const char *blackListed = "INSERT INTO BlackListed (Id, PURGE, Action, dateblk, TIMEBLK, DateRelease, KeyedBy) "
+                              "VALUES (?, ?, ?, ?, ?, ?, 'ADMIN')";
+    connection.Execute(blackListed, {Carla.id, "N", "Refused entry", lastWeek, QTime(14, 20), core::Value()});
+    connection.Execute(blackListed, {Bruno.id, "Y", "Warned", lastWeek.addDays(-30), QTime(9, 0), lastWeek});
 }
 
 } // namespace schema

@@ -1,6 +1,7 @@
 #include "connection.h"
 
 #include "columns.h"
+#include "database_lock.h"
 #include "errors.h"
 #include "fault.h"
 #include "recordset.h"
@@ -75,10 +76,12 @@ void Connection::Open(const QString &connectionString, OpenMode mode)
     dialect.prepareOpen(link, mode);
     dialect_ = &dialect;
     link_ = link;
+    hold_ = dialect.holdWhileOpen(link);
     try {
         openDriver();
     } catch (const core::RuntimeError &) {
         QSqlDatabase::removeDatabase(qtName_);
+        hold_.reset();
         throw;
     }
     statements_ = std::make_unique<Statements>();
@@ -107,6 +110,7 @@ void Connection::Close()
     statements_.reset();
     database().close();
     QSqlDatabase::removeDatabase(qtName_);
+    hold_.reset();
 }
 
 bool Connection::lost(const QSqlError &error) const { return dialect_->connectionLost(database(), error); }
@@ -221,13 +225,21 @@ qint64 Connection::InsertReturningKey(const QString &sql, const Params &params, 
     return key;
 }
 
-void Connection::BeginTrans()
+void Connection::BeginTrans() { BeginTrans(TransactionLock::OnFirstWrite); }
+
+void Connection::BeginTrans(TransactionLock lock)
 {
     requireOpen();
     if (inTransaction_)
         raise(errors::NotAllowed, QStringLiteral("A transaction is already active on this connection."));
     testing::countCall();
-    if (!database().transaction()) {
+    const QString begin = lock == TransactionLock::Immediate ? dialect_->beginImmediate() : QString();
+    if (!begin.isEmpty()) {
+        // The driver's commit and rollback end a transaction begun this way too.
+        QSqlQuery q(database());
+        if (!q.exec(begin))
+            raise(core::errors::Unspecified, message(q.lastError()));
+    } else if (!database().transaction()) {
         const QSqlError e = database().lastError();
         if (!lost(e))
             raise(core::errors::Unspecified, message(e));

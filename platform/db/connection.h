@@ -17,7 +17,12 @@ class QSqlQuery;
 
 namespace db {
 
+class DatabaseLock;
 class Recordset;
+
+// How a transaction takes the database's write lock: at its first write, or
+// at its start (so that what it reads first cannot change before it writes).
+enum class TransactionLock { OnFirstWrite, Immediate };
 
 // The one database connection of a program (tests and the tool may hold
 // several: each has its own Qt connection name). Every recordset opened on it
@@ -53,6 +58,8 @@ public:
 
     // Opens the database named by a connection string ("File Name=" + folder +
     // "/zw.udl", '\' accepted, or an init string; see resolveConnectionString).
+    // While open, a SQLite connection holds a shared lock beside the file
+    // (database_lock.h).
     // Raises Unspecified when the data link file is missing or bad, the
     // provider unknown, the SQLite file missing (Existing) or the server
     // unreachable or asking for a password that is not given (said so
@@ -79,6 +86,7 @@ public:
     // One transaction at a time: BeginTrans while one is active raises
     // NotAllowed, CommitTrans/RollbackTrans without one too.
     void BeginTrans();
+    void BeginTrans(TransactionLock lock);
     void CommitTrans();
     void RollbackTrans();
     bool InTransaction() const { return inTransaction_; }
@@ -112,6 +120,7 @@ private:
     DataLink link_;
     const Dialect *dialect_ = &Dialect::of(Engine::SQLite);
     std::unique_ptr<Statements> statements_;
+    std::unique_ptr<DatabaseLock> hold_; // while open (Dialect::holdWhileOpen)
     bool inTransaction_ = false;
     std::vector<Recordset *> borrowers_;
 };

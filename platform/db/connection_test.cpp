@@ -2,6 +2,7 @@
 #include "core/testing/error_of.h"
 #include "core/testing/umask.h"
 #include "db/connection.h"
+#include "db/database_lock.h"
 #include "db/errors.h"
 #include "db/fault.h"
 #include "db/recordset.h"
@@ -226,6 +227,51 @@ TEST(ConnectionOpen, CreateMakesTheDatabaseAndItsJournalOwnerOnly)
     conn.Execute("PRAGMA journal_mode = WAL");
     conn.Execute("INSERT INTO T VALUES (1)");
     EXPECT_EQ(core::testing::ModeOf(file + "-wal"), 0600);
+}
+
+// A program that must be alone on a SQLite file sees every open connection,
+// of this process or another, and a desk that opens meanwhile waits for it.
+TEST(ConnectionOpen, AnOpenConnectionHoldsTheDatabaseAgainstAnExclusiveLock)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("held.db");
+    Connection first, second;
+    first.Open("Provider=SQLite;Data Source=" + file, OpenMode::Create);
+    second.Open("Provider=SQLite;Data Source=" + file);
+    EXPECT_EQ(DatabaseLock::TryTake(file, DatabaseLock::Mode::Exclusive), nullptr);
+    first.Close();
+    EXPECT_EQ(DatabaseLock::TryTake(file, DatabaseLock::Mode::Exclusive), nullptr);
+    second.Close();
+    {
+        const auto alone = DatabaseLock::TryTake(file, DatabaseLock::Mode::Exclusive);
+        ASSERT_NE(alone, nullptr);
+        EXPECT_EQ(ErrorOf([&] { first.Open("Provider=SQLite;Data Source=" + file); }), core::errors::Unspecified);
+        EXPECT_FALSE(first.IsOpen());
+    }
+    first.Open("Provider=SQLite;Data Source=" + file);
+    EXPECT_TRUE(first.IsOpen());
+}
+
+// An immediate transaction holds the write lock before its first write, so
+// what it counted first cannot change under it.
+TEST(ConnectionOpen, AnImmediateTransactionShutsOutOtherWritersFromItsStart)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("busy.db");
+    Connection writer, other;
+    writer.Open("Provider=SQLite;Data Source=" + file, OpenMode::Create);
+    writer.Execute("CREATE TABLE T (N INTEGER)");
+    other.Open("Provider=SQLite;Data Source=" + file);
+    other.Execute("PRAGMA busy_timeout = 0");
+    {
+        Transaction t(writer, TransactionLock::Immediate);
+        EXPECT_EQ(writer.ExecuteScalar("SELECT count(*) FROM T").toLong(), 0);
+        EXPECT_EQ(ErrorOf([&] { other.Execute("INSERT INTO T VALUES (1)"); }), core::errors::Unspecified);
+        writer.Execute("INSERT INTO T VALUES (2)");
+        t.Commit();
+    }
+    EXPECT_EQ(other.Execute("INSERT INTO T VALUES (3)"), 1);
+    EXPECT_EQ(writer.ExecuteScalar("SELECT count(*) FROM T").toLong(), 2);
 }
 
 // The rule of connection.h: the rows stay, the database work ends, and a

@@ -1,5 +1,6 @@
 #include "dialect.h"
 
+#include "database_lock.h"
 #include "dialects.h"
 
 #include <QRegularExpression>
@@ -48,5 +49,7 @@ QVariant Dialect::bindValue(const core::Value &value) const
                       },
                       value.storage());
 }
+
+std::unique_ptr<DatabaseLock> Dialect::holdWhileOpen(const DataLink &) const { return nullptr; }
 
 } // namespace db

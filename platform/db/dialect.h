@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <memory>
 #include <vector>
 
 class QSqlDatabase;
@@ -16,6 +17,8 @@ class QSqlError;
 class QSqlQuery;
 
 namespace db {
+
+class DatabaseLock;
 
 // Whether Open may create a missing SQLite database file. The desk opens
 // Existing only; the tool that makes a database uses Create. PostgreSQL
@@ -116,6 +119,19 @@ public:
     // Whether a call failed with error because the connection itself is gone
     // (the server restarted or ended the session).
     virtual bool connectionLost(const QSqlDatabase &db, const QSqlError &error) const = 0;
+
+    // What a connection holds while it is open, so that a program that must
+    // be alone on the database can tell it is not: SQLite a shared lock on
+    // the lock file beside the database (database_lock.h), waiting a few
+    // seconds for an exclusive holder to finish; nothing for PostgreSQL,
+    // whose server knows its sessions. Raises Unspecified when the wait ends
+    // with the database still held exclusively.
+    virtual std::unique_ptr<DatabaseLock> holdWhileOpen(const DataLink &link) const;
+
+    // The statement that begins a transaction holding the write lock from
+    // its start (SQLite "BEGIN IMMEDIATE"); "" where the driver's own begin
+    // serves, as in PostgreSQL, whose writers lock row by row.
+    virtual QString beginImmediate() const { return {}; }
 
 protected:
     explicit Dialect(Engine engine) : engine_(engine) {}

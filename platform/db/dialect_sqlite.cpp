@@ -2,6 +2,7 @@
 #include "dialect.h"
 
 #include "columns.h"
+#include "database_lock.h"
 #include "dialects.h"
 #include "errors.h"
 
@@ -13,6 +14,7 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlResult>
+#include <QThread>
 #include <cerrno>
 #include <sqlite3.h>
 
@@ -141,6 +143,29 @@ public:
     }
 
     bool connectionLost(const QSqlDatabase &, const QSqlError &) const override { return false; }
+
+    std::unique_ptr<DatabaseLock> holdWhileOpen(const DataLink &link) const override
+    {
+        std::unique_ptr<DatabaseLock> lock;
+        try {
+            // An exclusive holder swaps the file in well under this time.
+            for (int attempt = 0; attempt < 100; ++attempt) {
+                lock = DatabaseLock::TryTake(link.dataSource, DatabaseLock::Mode::Shared);
+                if (lock)
+                    return lock;
+                QThread::msleep(50);
+            }
+        } catch (const core::RuntimeError &) {
+            // A folder the user may not write keeps no lock file: the
+            // database opens all the same, unseen by a restore.
+            return nullptr;
+        }
+        raise(
+            core::errors::Unspecified,
+            QStringLiteral("The database '%1' is being replaced by another program; try again.").arg(link.dataSource));
+    }
+
+    QString beginImmediate() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
 };
 
 } // namespace

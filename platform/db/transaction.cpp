@@ -8,6 +8,11 @@ namespace db {
 
 Transaction::Transaction(Connection &connection) : connection_(connection) { connection_.BeginTrans(); }
 
+Transaction::Transaction(Connection &connection, TransactionLock lock) : connection_(connection)
+{
+    connection_.BeginTrans(lock);
+}
+
 Transaction::~Transaction()
 {
     if (done_ || !connection_.InTransaction())

@@ -3,6 +3,7 @@
 namespace db {
 
 class Connection;
+enum class TransactionLock;
 
 // A transaction as a scope object: begins on construction, commits only when
 // Commit() is called, rolls back in its destructor otherwise. A rollback
@@ -11,6 +12,7 @@ class Connection;
 class Transaction {
 public:
     explicit Transaction(Connection &connection);
+    Transaction(Connection &connection, TransactionLock lock);
     ~Transaction();
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;

@@ -60,7 +60,8 @@ Band fill(const Section &s, const DataSource *rows, int row, const TextMeasure &
 
 class Paginator {
 public:
-    Paginator(const Design &design, const TextMeasure &measure) : design_(design), measure_(measure)
+    Paginator(const Design &design, const TextMeasure &measure, const LayoutProgress &progress)
+        : design_(design), measure_(measure), progress_(progress)
     {
         out_.caption = design.caption();
         out_.paper = {design.page().width(), design.page().height()};
@@ -85,6 +86,8 @@ private:
         const Section *detail = design_.Find(Section::Kind::Detail);
         const QString &member = design_.detailMember();
         for (int r = 0; r < count; ++r) {
+            if (progress_ && (r % ProgressStep == 0))
+                progress_(r, count);
             if (member.isEmpty()) {
                 Print(detail, rows, r);
                 continue;
@@ -163,6 +166,7 @@ private:
 
     const Design &design_;
     const TextMeasure &measure_;
+    const LayoutProgress &progress_;
     Layout out_;
     int y_ = 0;
     bool hasBody_ = false;
@@ -187,9 +191,14 @@ int MeasureText(const QString &text, const Font &font, int width)
     return int(std::ceil(box.height()));
 }
 
-Layout LayOut(const Design &design, const QDateTime &now, const TextMeasure &measure)
+Layout LayOut(const Design &design, const QDateTime &now, const TextMeasure &measure, const LayoutProgress &progress)
 {
-    return Paginator(design, measure).Run(now);
+    Layout layout = Paginator(design, measure, progress).Run(now);
+    if (progress) {
+        const int rows = design.dataSource() ? design.dataSource()->RowCount() : 0;
+        progress(rows, rows);
+    }
+    return layout;
 }
 
 } // namespace report

@@ -40,6 +40,9 @@ struct Layout {
     std::vector<Page> pages;
 };
 
+// Told how many rows of the data source are laid out so far, of how many.
+using LayoutProgress = std::function<void(int done, int total)>;
+
 // The height in twips that `text` takes in `font` when wrapped to `width` twips.
 using TextMeasure = std::function<int(const QString &text, const Font &font, int width)>;
 int MeasureText(const QString &text, const Font &font, int width);
@@ -49,7 +52,10 @@ int MeasureText(const QString &text, const Font &font, int width);
 // not fit below the previous one starts a new page (a band taller than a page
 // is cut). Page codes take `now` and the final page count. Raises
 // core::RuntimeError: ItemNotFound for a data field or detail level the rows
-// do not have, InvalidProcedureCall for an unknown data format.
-Layout LayOut(const Design &design, const QDateTime &now, const TextMeasure &measure = MeasureText);
+// do not have, InvalidProcedureCall for an unknown data format. progress, when
+// given, hears of every ProgressStep rows and of the last.
+inline constexpr int ProgressStep = 1000;
+Layout LayOut(const Design &design, const QDateTime &now, const TextMeasure &measure = MeasureText,
+              const LayoutProgress &progress = {});
 
 } // namespace report

@@ -246,3 +246,20 @@ TEST(Layout, LandscapePaperIsWideAndHoldsFewerLines)
 
 } // namespace
 } // namespace report
+
+namespace report {
+namespace {
+
+TEST(Layout, TellsItsProgressEveryThousandRowsAndAtTheEnd)
+{
+    Design design = testing::ListingDesign();
+    const auto rows = testing::ListingRows(2500);
+    design.SetDataSource(rows.get());
+    std::vector<std::pair<int, int>> heard;
+    LayOut(design, QDateTime(QDate(2026, 1, 5), QTime(9, 0)), MeasureText,
+           [&](int done, int total) { heard.emplace_back(done, total); });
+    EXPECT_EQ(heard, (std::vector<std::pair<int, int>>{{0, 2500}, {1000, 2500}, {2000, 2500}, {2500, 2500}}));
+}
+
+} // namespace
+} // namespace report

@@ -1,10 +1,12 @@
 #include "preview.h"
 
+#include "data_source.h"
 #include "render.h"
 
 #include "core/clock.h"
 #include "core/runtime_error.h"
 #include "forms/msgbox.h"
+#include "forms/progress_bar.h"
 #include "forms/show.h"
 #include "forms/twips.h"
 
@@ -67,6 +69,36 @@ void standOver(Preview &preview, QWidget &owner)
     frame.moveLeft(std::max(frame.left(), screen.left()));
     frame.moveTop(std::max(frame.top(), screen.top()));
     preview.move(frame.topLeft());
+}
+
+// Shown while a long report is laid out, so that the desk is seen at work.
+class LayoutProgressWindow : public forms::Window {
+public:
+    explicit LayoutProgressWindow(const QString &caption) : forms::Window(QStringLiteral("ReportProgress"))
+    {
+        SetCaption(caption);
+        SetClientSize(4800, 600);
+        bar.Move(120, 150, 4560, 300);
+        setWindowModality(Qt::ApplicationModal);
+        Show();
+    }
+    void Step(int done, int total)
+    {
+        bar.SetMax(std::max(total, 1));
+        bar.SetValue(done);
+        bar.widget()->repaint();
+    }
+
+    forms::ProgressBar bar{*this, QStringLiteral("barLayout")};
+};
+
+Layout layOutShowingProgress(const Design &design)
+{
+    const DataSource *rows = design.dataSource();
+    if (!rows || rows->RowCount() <= ProgressStep)
+        return LayOut(design, core::Now());
+    LayoutProgressWindow progress(design.caption());
+    return LayOut(design, core::Now(), MeasureText, [&](int done, int total) { progress.Step(done, total); });
 }
 
 } // namespace
@@ -177,7 +209,7 @@ void Preview::cmdExport_Click()
 
 void ShowPreview(const Design &design, QWidget *owner)
 {
-    Preview preview(LayOut(design, core::Now()));
+    Preview preview(layOutShowingProgress(design));
     if (owner)
         standOver(preview, *owner);
     forms::ShowModal(preview, owner);

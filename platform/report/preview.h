@@ -70,8 +70,9 @@ private:
 // Lays `design` out at the time of core::Now() and shows it in a modal
 // preview over `owner`'s window: transient for it and centred over it, kept
 // on its screen (nullptr: a window of its own, placed by the system). Returns
-// when the preview is closed. Raises what LayOut raises, before any window is
-// shown.
+// when the preview is closed. While a report of more than ProgressStep rows is
+// laid out, a window with a progress bar shows how far it has come. Raises
+// what LayOut raises, before the preview is shown.
 void ShowPreview(const Design &design, QWidget *owner = QApplication::activeWindow());
 
 } // namespace report

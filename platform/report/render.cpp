@@ -51,12 +51,19 @@ void PaintPage(QPainter &painter, const Page &page)
 {
     painter.setPen(QPen(Qt::black, TwipsPerScreenPixel));
     painter.setBrush(Qt::NoBrush);
+    // Most items share a font: setting it only when it changes saves much of
+    // the cost of a long report.
+    const Font *current = nullptr;
     for (const Item &item : page.items) {
         const QRect &r = item.rect;
         switch (item.kind) {
         case Control::Kind::Label:
         case Control::Kind::TextBox:
-            painter.setFont(TwipsFont(item.font));
+            if (!current || current->family != item.font.family || current->points != item.font.points ||
+                current->bold != item.font.bold) {
+                painter.setFont(TwipsFont(item.font));
+                current = &item.font;
+            }
             painter.drawText(r, int(alignment(item.align) | Qt::AlignTop) | (item.wrap ? Qt::TextWordWrap : 0),
                              item.text);
             break;

@@ -1,0 +1,223 @@
+#include "backup.h"
+#include "frm_backup.h"
+
+#include "common/session.h"
+#include "common/settings_file.h"
+#include "testing/desk_test.h"
+#include "testing/rows.h"
+
+#include "core/fault.h"
+#include "core/runtime_error.h"
+#include "db/connection.h"
+#include "db/datalink.h"
+#include "db/fault.h"
+#include "db/recordset.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace desk::reports {
+namespace {
+
+using desk::testing::Box;
+using desk::testing::ErrorBox;
+using forms::testing::Click;
+using forms::testing::Type;
+
+class BackupTest : public desk::testing::DeskTest {
+protected:
+    BackupTest() : DeskTest(Start::OpenTables) {}
+    void SetUp() override
+    {
+        DeskTest::SetUp();
+        UseImagesFolder();
+        ASSERT_TRUE(QDir().mkpath(File("usb")));
+        ASSERT_TRUE(WriteIniValue("Drives", "E", File("usb")));
+        Badge("B1");
+        MakeJpeg(ImagesFolder() + "/A1.jpg", Qt::red);
+        MakeJpeg(ImagesFolder() + "/B2.JPG", Qt::blue);
+        MakeJpeg(ImagesFolder() + "/notes.png", Qt::green);
+        QDir().mkpath(ImagesFolder() + "/folder.jpg");
+    }
+    static void Badge(const QString &no) { desk::testing::BadgeRow(no, "Gate").Insert(); }
+    static QStringList Badges()
+    {
+        db::Recordset rs;
+        rs.Open("SELECT badge_no FROM Badge ORDER BY badge_no", {}, DbConnection());
+        QStringList list;
+        for (qint64 r = 0; r < rs.RecordCount(); ++r)
+            list << rs.ValueAt(r, 0).toString();
+        return list;
+    }
+    QString Backup() const { return File("usb/ZWBackup"); }
+    QString Copy() const { return Backup() + "/" + BackupFileName(DbConnection()); }
+    QStringList Files(const QString &folder) const
+    {
+        return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+    // Runs the window's OK with the drive typed, expecting these boxes.
+    void Press(FrmBackup::Direction direction, const QString &drive, std::vector<forms::testing::ExpectedBox> expected)
+    {
+        FrmBackup window(direction);
+        window.Show();
+        if (!drive.isEmpty())
+            Type(window.txtTarget, drive);
+        for (auto &box : expected)
+            boxes->Expect(box);
+        Click(window.cmdOK);
+    }
+    const forms::testing::ExpectedBox Done = Box("Processing Completed.", forms::vbExclamation);
+};
+
+TEST_F(BackupTest, TheDriveBoxTakesOneLetterInCapitals)
+{
+    FrmBackup window(FrmBackup::Direction::Backup);
+    window.Show();
+    EXPECT_EQ(window.Caption(), "Backup Process");
+    EXPECT_EQ(window.lblRegfrom.Caption(), "Target Drive:");
+    Type(window.txtTarget, "1 .e");
+    EXPECT_EQ(window.txtTarget.Text(), "E");
+    Type(window.txtTarget, "f");
+    EXPECT_EQ(window.txtTarget.Text(), "E");
+    EXPECT_EQ(FrmBackup(FrmBackup::Direction::Restore).lblRegfrom.Caption(), "Source Drive:");
+}
+
+TEST_F(BackupTest, WhatIsRefusedBeforeAnythingIsCopied)
+{
+    Press(FrmBackup::Direction::Backup, "", {Box("Please Enter Target Drive!", forms::vbExclamation)});
+    Press(FrmBackup::Direction::Restore, "", {Box("Please Enter Target Drive!", forms::vbExclamation)});
+    Press(FrmBackup::Direction::Backup, "q", {ErrorBox(DeviceUnavailable, "Device unavailable")});
+    ASSERT_TRUE(WriteIniValue("Drives", "F", File("gone")));
+    Press(FrmBackup::Direction::Backup, "f", {ErrorBox(DeviceUnavailable, "Device unavailable")});
+    Press(FrmBackup::Direction::Restore, "e", {ErrorBox(PathNotFound, "Path not found: " + Backup())});
+    for (const QString &path : {QString(""), File("nowhere")}) {
+        ASSERT_TRUE(WriteIniValue("Images Folder", "Path", path));
+        Press(FrmBackup::Direction::Backup, "e", {Box("Failed to get image folder path.", forms::vbExclamation)});
+    }
+    EXPECT_FALSE(QDir(Backup()).exists());
+}
+
+TEST_F(BackupTest, BacksUpTheOpenDatabaseAndThePhotosThenRestoresThem)
+{
+    Press(FrmBackup::Direction::Backup, "e", {Done});
+    EXPECT_EQ(Files(Backup()), QStringList({"A1.jpg", "B2.JPG", BackupFileName(DbConnection())}));
+    if (DbConnection().engine() == db::Engine::SQLite) {
+        db::Connection copy;
+        copy.Open("Provider=SQLite;Data Source=" + Copy());
+        EXPECT_EQ(copy.ExecuteScalar("PRAGMA integrity_check").toString(), "ok");
+        EXPECT_EQ(copy.ExecuteScalar("SELECT badge_no FROM Badge").toString(), "B1");
+    }
+    // The desk goes on, and a second backup replaces the first.
+    Badge("B2");
+    Press(FrmBackup::Direction::Backup, "E", {Done});
+
+    Badge("B3");
+    QFile::remove(ImagesFolder() + "/A1.jpg");
+    MakeJpeg(ImagesFolder() + "/C3.jpg", Qt::black);
+    Press(FrmBackup::Direction::Restore, "e", {Done});
+    EXPECT_TRUE(DbConnection().IsOpen());
+    EXPECT_EQ(Badges(), QStringList({"B1", "B2"}));
+    EXPECT_EQ(Files(ImagesFolder()), QStringList({"A1.jpg", "B2.JPG", "C3.jpg", "notes.png"}));
+    if (DbConnection().engine() == db::Engine::SQLite) {
+        EXPECT_TRUE(QFile::exists(db::resolveConnectionString(DbConnection().ConnectionString()).dataSource +
+                                  ".before-restore"));
+    }
+}
+
+TEST_F(BackupTest, RestoreRefusesABadCopyOrASecondDeskAndChangesNothing)
+{
+    Press(FrmBackup::Direction::Backup, "e", {Done});
+    Badge("B2");
+    // A second desk on the same database.
+    {
+        db::Connection other;
+        other.Open(DbConnection().ConnectionString());
+        Press(FrmBackup::Direction::Restore, "e",
+              {ErrorBox(InUse, "The database is in use by another program. Close every other desk, then try again.")});
+        EXPECT_EQ(Badges(), QStringList({"B1", "B2"}));
+    }
+    // A copy that is not a database.
+    QFile copy(Copy());
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    copy.write(QByteArray(4096, 'x'));
+    copy.close();
+    try {
+        RestoreDatabase(DbConnection(), Backup(), ImagesFolder());
+        ADD_FAILURE() << "restored from a copy that is not a database";
+    } catch (const core::RuntimeError &e) {
+        EXPECT_EQ(e.number(), core::errors::Unspecified);
+    }
+    EXPECT_EQ(Badges(), QStringList({"B1", "B2"}));
+    EXPECT_EQ(Files(ImagesFolder()), QStringList({"A1.jpg", "B2.JPG", "notes.png"}));
+}
+
+// Every database and file step of a backup, failed in turn, leaves the
+// earlier copy as it was; of a restore, leaves the old database or the new
+// one, open for the desk.
+TEST_F(BackupTest, AFailureAtAnyStepLeavesTheOldDataOrTheNew)
+{
+    const QString backupFolder = BackupFolderOfDrive("E");
+    BackUpDatabase(DbConnection(), backupFolder);
+    QFile first(Copy());
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    const QByteArray earlier = first.readAll();
+    first.close();
+    Badge("B2");
+
+    const auto failEach = [](const std::function<void()> &run, const std::function<void()> &check) {
+        for (int kind = 0; kind < 2; ++kind) {
+            for (int n = 1;; ++n) {
+                bool fired = false;
+                {
+                    std::unique_ptr<core::testing::FailNth> fail;
+                    if (kind == 0)
+                        fail = std::make_unique<db::testing::FailNthCall>(n);
+                    else
+                        fail = std::make_unique<core::testing::FailNthFileStep>(n);
+                    try {
+                        run();
+                    } catch (const core::RuntimeError &) {
+                    }
+                    fired = fail->fired();
+                }
+                if (!fired)
+                    break;
+                SCOPED_TRACE(QString("%1 step %2").arg(kind == 0 ? "database" : "file").arg(n).toStdString());
+                check();
+            }
+        }
+    };
+    failEach([&] { BackUpDatabase(DbConnection(), backupFolder); },
+             [&] {
+                 QFile copy(Copy());
+                 ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+                 const QByteArray now = copy.readAll();
+                 // The earlier copy, or a whole new one.
+                 if (now != earlier && DbConnection().engine() == db::Engine::SQLite) {
+                     db::Connection probe;
+                     probe.Open("Provider=SQLite;Data Source=" + Copy());
+                     EXPECT_EQ(probe.ExecuteScalar("SELECT COUNT(*) FROM Badge").toLong(), 2);
+                 }
+                 EXPECT_FALSE(Files(backupFolder).join(',').contains(".part"));
+             });
+
+    BackUpDatabase(DbConnection(), backupFolder); // B1 and B2
+    failEach(
+        [&] {
+            // Back to the data the copy does not have, then the restore.
+            if (!DbConnection().IsOpen())
+                DbConnection().Open(File("zw.udl").prepend("File Name="));
+            DbConnection().Execute("DELETE FROM Badge WHERE badge_no = 'B3'");
+            Badge("B3");
+            RestoreDatabase(DbConnection(), backupFolder, ImagesFolder());
+        },
+        [&] {
+            ASSERT_TRUE(DbConnection().IsOpen());
+            const QStringList badges = Badges();
+            EXPECT_TRUE(badges == QStringList({"B1", "B2", "B3"}) || badges == QStringList({"B1", "B2"}))
+                << badges.join(',').toStdString();
+        });
+}
+
+} // namespace
+} // namespace desk::reports

@@ -1,0 +1,200 @@
+// The registration out report from query to PDF, each stage timed apart,
+// against a bare PDF writer painting the same texts on as many pages; and the
+// archive of finished visits against the bare INSERT ... SELECT and DELETE.
+
+#include "reports/designs.h"
+#include "reports/maintenance.h"
+#include "reports/option_window_spec.h"
+
+#include "db/create_database.h"
+
+#include "db/connection.h"
+#include "db/recordset.h"
+#include "report/layout.h"
+#include "report/recordset_source.h"
+#include "report/render.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using namespace desk::reports;
+
+const QDate Day(2026, 1, 5);
+
+// Fonts and the progress bar need an application object; the benchmarks run
+// without a display.
+void needApplication()
+{
+    static int argc = 1;
+    static char name[] = "reports_bench";
+    static char *argv[] = {name, nullptr};
+    static QApplication *app = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QApplication(argc, argv);
+    }();
+    (void)app;
+}
+
+// A database of `visits` finished visits of as many visitors.
+struct Visits {
+    QTemporaryDir dir;
+    db::Connection c;
+    explicit Visits(int visits)
+    {
+        c.Open(QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath(QStringLiteral("r.db")),
+               db::OpenMode::Create);
+        schema::CreateTables(c);
+        c.BeginTrans();
+        for (int v = 0; v < visits; ++v) {
+            const QString id = QStringLiteral("ID%1").arg(v, 8, 10, QChar(u'0'));
+            c.Execute(
+                QStringLiteral("INSERT INTO Master (Id, Name, Company, contact) VALUES (?, ?, 'Acme Sdn Bhd', '012')"),
+                {id, QStringLiteral("Visitor %1").arg(v)});
+            c.Execute(
+                QStringLiteral("INSERT INTO RegistrationOut (ID, Badge, Dept, DateIn, TimeIn, Cat, KeyedBy, DateOut, "
+                               "TimeOut, Purpose, CarNo, KeyedOutBy, CompanyName, ContactNo) VALUES (?, 'V1', 'ADM', "
+                               "?, '08:00:00', 'VISITOR', 'ADMIN', ?, '17:00:00', 'Meeting', 'WXY 1', 'GUARD', "
+                               "'Acme', '012')"),
+                {id, Day, Day});
+        }
+        c.CommitTrans();
+    }
+};
+
+Query outReportQuery()
+{
+    Choices all;
+    all.dayFrom = all.dayTo = Day;
+    return ReportQuery(RegistrationWindow(RegistrationList::Out), nullptr, all, QString());
+}
+
+report::Design boundDesign(const report::DataSource &rows)
+{
+    report::Design design = MakeDesign(QStringLiteral("RegDateIn"));
+    design.SetDataSource(&rows);
+    report::Section &details = design.Sections(QStringLiteral("Details"));
+    for (const Binding &b : RegistrationWindow(RegistrationList::Out).bindings)
+        details.Controls(b.box).SetDataField(b.column);
+    return design;
+}
+
+void BM_OutReportQuery(benchmark::State &state)
+{
+    Visits v(int(state.range(0)));
+    const Query q = outReportQuery();
+    for (auto _ : state) {
+        db::Recordset rs;
+        rs.Open(q.sql, q.params, v.c);
+        benchmark::DoNotOptimize(rs.RecordCount());
+    }
+}
+
+void BM_OutReportLayout(benchmark::State &state)
+{
+    needApplication();
+    Visits v(int(state.range(0)));
+    const Query q = outReportQuery();
+    db::Recordset rs;
+    rs.Open(q.sql, q.params, v.c);
+    report::RecordsetSource rows(rs);
+    const report::Design design = boundDesign(rows);
+    // As the desk lays a long report out: with a progress bar kept up to date.
+    QProgressBar bar;
+    bar.show();
+    const auto step = [&](int done, int total) {
+        bar.setMaximum(total);
+        bar.setValue(done);
+        bar.repaint();
+    };
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            report::LayOut(design, QDateTime(Day, QTime(9, 0)), report::MeasureText, step).pages.size());
+}
+
+void BM_OutReportPdf(benchmark::State &state)
+{
+    needApplication();
+    Visits v(int(state.range(0)));
+    const Query q = outReportQuery();
+    db::Recordset rs;
+    rs.Open(q.sql, q.params, v.c);
+    report::RecordsetSource rows(rs);
+    const report::Layout layout = report::LayOut(boundDesign(rows), QDateTime(Day, QTime(9, 0)));
+    state.counters["pages"] = double(layout.pages.size());
+    for (auto _ : state)
+        report::ExportPdf(layout, v.dir.filePath(QStringLiteral("out.pdf")));
+}
+
+// The floor: the same texts painted by hand, three lines of cells a row.
+void BM_BarePdf(benchmark::State &state)
+{
+    needApplication();
+    Visits v(int(state.range(0)));
+    const Query q = outReportQuery();
+    db::Recordset rs;
+    rs.Open(q.sql, q.params, v.c);
+    for (auto _ : state) {
+        QPdfWriter writer(v.dir.filePath(QStringLiteral("bare.pdf")));
+        writer.setResolution(1440);
+        QPainter painter(&writer);
+        QFont font(QStringLiteral("Arial"));
+        font.setPixelSize(165);
+        painter.setFont(font);
+        constexpr int Band = 810, Top = 2000, Bottom = 16000;
+        int y = Top;
+        for (qint64 r = 0; r < rs.RecordCount(); ++r) {
+            if (y + Band > Bottom) {
+                writer.newPage();
+                y = Top;
+            }
+            for (int c = 0; c < rs.FieldCount(); ++c)
+                painter.drawText(QRect(400 + (c / 3) * 1800, y + (c % 3) * 240, 1740, 225), 0,
+                                 rs.ValueAt(r, c).toString());
+            y += Band;
+        }
+    }
+}
+
+BENCHMARK(BM_OutReportQuery)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_OutReportLayout)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_OutReportPdf)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_BarePdf)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_ArchiveVisits(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        Visits v(int(state.range(0)));
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(MoveRange(v.c, MoveKind::ArchiveVisits, Day, Day, QStringLiteral("1")));
+    }
+}
+
+void BM_BareArchive(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        Visits v(int(state.range(0)));
+        state.ResumeTiming();
+        v.c.BeginTrans();
+        v.c.Execute(
+            QStringLiteral("INSERT INTO ARCHREG (Id, Purpose, Carno, Dept, Badge, DATEIN, DATEOUT, timein, timeOUT, "
+                           "KeyedBy, cat, KeyedOutBy, CompanyName, ContactNo) SELECT ID, Purpose, CarNo, Dept, "
+                           "Badge, DateIn, DateOut, TimeIn, TimeOut, KeyedBy, Cat, KeyedOutBy, CompanyName, "
+                           "ContactNo FROM RegistrationOut WHERE DateOut BETWEEN ? AND ?"),
+            {Day, Day});
+        v.c.Execute(QStringLiteral("DELETE FROM RegistrationOut WHERE DateOut BETWEEN ? AND ?"), {Day, Day});
+        v.c.CommitTrans();
+    }
+}
+
+BENCHMARK(BM_ArchiveVisits)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_BareArchive)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace

@@ -1,0 +1,91 @@
+#include "design_parts.h"
+
+#include <QHash>
+#include <algorithm>
+
+namespace desk::reports {
+
+void AddTopLine(report::Section &header, const TopLine &l)
+{
+    header
+        .AddLabel(QStringLiteral("lblDateCaption"), l.dateCaption,
+                  {l.dateLabelLeft, l.top, l.dateLeft - l.dateLabelLeft, 240})
+        .SetFont(Regular, true);
+    header.AddLabel(QStringLiteral("lblDate"), QStringLiteral("%d"), {l.dateLeft, l.top, l.timeLeft - l.dateLeft, 240});
+    header.AddLabel(QStringLiteral("lblTime"), QStringLiteral("%T"), {l.timeLeft, l.top, 1300, 240});
+    header
+        .AddLabel(QStringLiteral("lblpage"), QStringLiteral("Page:"),
+                  {l.pageLeft, l.top, l.numberLeft - l.pageLeft, 240})
+        .SetFont(Regular, true);
+    header.AddLabel(QStringLiteral("lblPageNumber"), QStringLiteral("%p"), {l.numberLeft, l.top, 600, 240});
+}
+
+void AddEmptySections(report::Design &design, int reportHeader, int pageFooter)
+{
+    using Kind = report::Section::Kind;
+    design.AddSection(Kind::ReportHeader, QStringLiteral("Section4"), reportHeader);
+    design.AddSection(Kind::PageFooter, QStringLiteral("Section3"), pageFooter);
+    design.AddSection(Kind::ReportFooter, QStringLiteral("Section5"), 0);
+}
+
+int NaturalWidth(const QString &box)
+{
+    static const QHash<QString, int> widths{
+        {QStringLiteral("txtid"), 1950},         {QStringLiteral("txtname"), 2600},
+        {QStringLiteral("txtcompany"), 2600},    {QStringLiteral("txtcontact"), 1300},
+        {QStringLiteral("txtdatein"), 1000},     {QStringLiteral("txttimein"), 900},
+        {QStringLiteral("txtdateout"), 1000},    {QStringLiteral("txttimeout"), 900},
+        {QStringLiteral("txtdept"), 900},        {QStringLiteral("txtbadge"), 1350},
+        {QStringLiteral("txtcarno"), 1250},      {QStringLiteral("txtpurpose"), 2400},
+        {QStringLiteral("txtkeyedby"), 1000},    {QStringLiteral("txtcategory"), 1000},
+        {QStringLiteral("txtkeyedoutby"), 1000}, {QStringLiteral("txtdate"), 1000},
+        {QStringLiteral("txttime"), 900},        {QStringLiteral("txtaction"), 2400},
+    };
+    return widths.value(box.toLower(), 1000);
+}
+
+void AddGrid(report::Section &header, report::Section &details, const Grid &grid, const GridGeometry &g)
+{
+    constexpr int Gap = 60;
+    std::vector<int> natural;
+    for (const auto &column : grid) {
+        int widest = 0;
+        for (const Cell &cell : column) {
+            if (!cell.box.isEmpty())
+                widest = std::max(widest, NaturalWidth(cell.box));
+        }
+        natural.push_back(widest);
+    }
+    int total = 0;
+    for (int w : natural)
+        total += w;
+    std::vector<int> lefts;
+    int left = g.left;
+    for (int w : natural) {
+        lefts.push_back(left);
+        left += int(qint64(w) * g.width / std::max(total, 1));
+    }
+    lefts.push_back(g.left + g.width);
+
+    for (size_t c = 0; c < grid.size(); ++c) {
+        for (size_t line = 0; line < grid[c].size(); ++line) {
+            const Cell &cell = grid[c][line];
+            if (cell.box.isEmpty())
+                continue;
+            // Run on over the empty cells to the right on the same line.
+            size_t end = c + 1;
+            while (end < grid.size() && (line >= grid[end].size() || grid[end][line].box.isEmpty()))
+                ++end;
+            const int x = lefts[c];
+            const int width = lefts[end] - x - Gap;
+            const int offset = int(line) * g.lineHeight;
+            header
+                .AddLabel(QStringLiteral("lbl") + cell.box.mid(3), cell.heading,
+                          {x, g.headingTop + offset, width, g.boxHeight})
+                .SetFont(Regular, true);
+            details.AddTextBox(cell.box, {x, g.detailTop + offset, width, g.boxHeight}).SetDataFormat(cell.format);
+        }
+    }
+}
+
+} // namespace desk::reports

@@ -1,0 +1,75 @@
+// The summary: one page of labels whose captions each run sets; its page
+// header is named "Details" and its detail section has no height, so the
+// rows bound to it print nothing.
+
+#include "design_parts.h"
+#include "designs.h"
+#include "summary.h"
+
+namespace desk::reports {
+
+namespace {
+
+constexpr int Width = 8070;
+constexpr int CountLeft = 5600;
+constexpr int CountWidth = 1400;
+constexpr int RuleLength = 7000;
+constexpr int Step = 360;
+
+void count(report::Section &s, const QString &name, int top)
+{
+    s.AddLabel(name, QStringLiteral("0"), {CountLeft, top, CountWidth, 240}).SetAlign(report::Align::Right);
+}
+
+// A heading and its total, then the six bands under it; returns the next top.
+int block(report::Section &s, const QString &heading, const QString &totalLabel, bool open, int top)
+{
+    const QString prefix = open ? QStringLiteral("lblBandIn") : QStringLiteral("lblBandOut");
+    s.AddLabel(prefix, heading, {0, top, 5400, 240}).SetFont(Bold, true);
+    count(s, totalLabel, top);
+    top += Step;
+    int n = 0;
+    for (const Band &band : Bands()) {
+        s.AddLabel(prefix + QString::number(++n), band.text, {600, top, 3000, 240});
+        count(s, open ? band.openLabel : band.doneLabel, top);
+        top += Step;
+    }
+    return top + 60;
+}
+
+} // namespace
+
+report::Design SummaryDesign()
+{
+    using Kind = report::Section::Kind;
+    report::Design design(QStringLiteral("Summary Report"));
+    report::PageSetup &page = design.page();
+    page.leftMargin = page.topMargin = page.rightMargin = page.bottomMargin = 1440;
+    design.AddSection(Kind::ReportHeader, QStringLiteral("Section4"), 0);
+
+    report::Section &s = design.AddSection(Kind::PageHeader, QStringLiteral("Details"), 7110);
+    AddTopLine(s, {QStringLiteral("Date:"), 0, 0, 540, 1560, 6900, 7500});
+    s.AddLabel(QStringLiteral("lblreporttitle"), QStringLiteral("Summary Report"), {2835, 0, 2400, 360})
+        .SetFont(Large, true)
+        .SetAlign(report::Align::Center);
+    s.AddLabel(QStringLiteral("lblFrom"), QStringLiteral("From:"), {0, 600, 600, 240}).SetFont(Regular, true);
+    s.AddLabel(QStringLiteral("txtdatefrom"), QString(), {660, 600, 1500, 240});
+    s.AddLabel(QStringLiteral("lblTo"), QStringLiteral("To:"), {2400, 600, 400, 240}).SetFont(Regular, true);
+    s.AddLabel(QStringLiteral("txtdateto"), QString(), {2860, 600, 1500, 240});
+    s.AddLine(QStringLiteral("Line1"), {0, 960, RuleLength, 0});
+    int top = block(s, QStringLiteral("Number of Visitor/Contractor/Vendor In Plant:"), QStringLiteral("txt_countin"),
+                    true, 1080);
+    top = block(s, QStringLiteral("Number of Visitor/Contractor/Vendor Checked Out:"), QStringLiteral("txt_countout"),
+                false, top);
+    s.AddLine(QStringLiteral("Line2"), {0, top, RuleLength, 0});
+    s.AddLabel(QStringLiteral("lblTotal"), QStringLiteral("Total:"), {0, top + 120, 2000, 240}).SetFont(Bold, true);
+    count(s, QStringLiteral("txt_counttotal"), top + 120);
+    s.AddLine(QStringLiteral("Line3"), {0, top + 480, RuleLength, 0});
+
+    design.AddSection(Kind::Detail, QStringLiteral("Detail1"), 0);
+    design.AddSection(Kind::PageFooter, QStringLiteral("Section3"), 0);
+    design.AddSection(Kind::ReportFooter, QStringLiteral("Section5"), 0);
+    return design;
+}
+
+} // namespace desk::reports

@@ -1,0 +1,121 @@
+// The appointment listings: two lines a row, the headings in two lines to
+// match; the name (or company) that opens a row grows downward.
+
+#include "design_parts.h"
+#include "designs.h"
+
+namespace desk::reports {
+
+namespace {
+
+struct Column {
+    int line; // 0 first, 1 second
+    const char *heading;
+    int left;
+    const char *box;
+    int width;
+    const char *format;
+    bool grows;
+};
+
+struct Layout {
+    const char *caption;
+    int width;
+    int headerHeight;
+    int top; // of the top line
+    const char *subtitleName;
+    const char *subtitle;
+    int detailsHeight;
+    std::vector<Column> columns;
+};
+
+constexpr int SecondLine = 270;
+constexpr int BoxHeight = 210;
+
+report::Design appointment(const Layout &l)
+{
+    using Kind = report::Section::Kind;
+    report::Design design(QLatin1String(l.caption));
+    AddEmptySections(design);
+
+    report::Section &header = design.AddSection(Kind::PageHeader, QStringLiteral("Section2"), l.headerHeight);
+    AddTopLine(header, {QStringLiteral("Date Print:"), l.top, 144, 969, 1920, 9792, 10368});
+    header.Controls(QStringLiteral("lblDateCaption")).SetFont(Regular, false); // room for the date at 969
+    header.AddLabel(QStringLiteral("lblreporttitle"), QStringLiteral("Appointment Report"), {4455, l.top, 2820, 330})
+        .SetFont(Large, true)
+        .SetAlign(report::Align::Center);
+    const int subtitleTop = l.top + 390;
+    header.AddLabel(QLatin1String(l.subtitleName), QLatin1String(l.subtitle), {165, subtitleTop, 10920, 285})
+        .SetFont(Bold, true)
+        .SetAlign(report::Align::Center);
+    const int ruleTop = subtitleTop + 345;
+    header.AddLine(QStringLiteral("Line1"), {135, ruleTop, 10950, 0});
+    const int headingTop = ruleTop + 60;
+    header.AddLine(QStringLiteral("Line2"), {135, headingTop + SecondLine + 255, 10950, 0});
+
+    report::Section &details = design.AddSection(Kind::Detail, QStringLiteral("Details"), l.detailsHeight);
+    for (const Column &c : l.columns) {
+        const int offset = c.line * SecondLine;
+        header
+            .AddLabel(QStringLiteral("lbl") + QLatin1String(c.box).mid(3), QLatin1String(c.heading),
+                      {c.left, headingTop + offset, c.width, 240})
+            .SetFont(Regular, true);
+        details.AddTextBox(QLatin1String(c.box), {c.left, 30 + offset, c.width, BoxHeight})
+            .SetDataFormat(QLatin1String(c.format))
+            .SetCanGrow(c.grows);
+    }
+    return design;
+}
+
+// The columns of AppName; AppCompany swaps the first two.
+std::vector<Column> byName(bool companyFirst)
+{
+    Column name{0, "Name", 135, "txtname", 2700, "", true};
+    Column company{0, "Company", 2877, "txtcompany", 2898, "", false};
+    if (companyFirst) {
+        name = {0, "Name", 2877, "txtname", 2883, "", false};
+        company = {0, "Company", 135, "txtcompany", 2685, "", true};
+    }
+    return {name,
+            company,
+            {0, "Contact #", 5820, "Txtcontact", 1305, "", false},
+            {0, "Date", 7200, "txtdate", 1005, "dd/MM/yyyy", false},
+            {0, "Time", 8370, "txttime", 990, "", false},
+            {0, "Keyed By", 9525, "txtkeyedby", 1215, "", false},
+            {1, "Purpose Of Visit", 2895, "txtPurpose", 2865, "", false},
+            {1, "Person To Visit", 5820, "txtPerson", 2445, "", false},
+            {1, "Remark", 8370, "txtRemark", 2745, "", false}};
+}
+
+std::vector<Column> byDate()
+{
+    return {{0, "Date", 150, "txtdate", 1005, "dd/MM/yyyy", false},
+            {0, "Time", 1215, "txttime", 1020, "", false},
+            {0, "Name", 2310, "txtname", 2895, "", false},
+            {0, "Purpose Of Visit", 5290, "txtPurpose", 2880, "", false},
+            {0, "Contact #", 8250, "Txtcontact", 1305, "", false},
+            {0, "Keyed By", 9600, "txtkeyedby", 1215, "", false},
+            {1, "Company", 2310, "txtcompany", 2895, "", false},
+            {1, "Person To Visit", 5290, "txtPerson", 2885, "", false},
+            {1, "Remark", 8250, "txtRemark", 2865, "", false}};
+}
+
+} // namespace
+
+QStringList AppointmentDesignNames()
+{
+    return {QStringLiteral("AppName"), QStringLiteral("AppCompany"), QStringLiteral("AppDate")};
+}
+
+report::Design AppointmentDesign(const QString &name)
+{
+    if (name.compare(QLatin1String("AppCompany"), Qt::CaseInsensitive) == 0)
+        return appointment({"Appointment Report", 11175, 1470, 0, "Label8", "Printed By: Company", 570, byName(true)});
+    if (name.compare(QLatin1String("AppDate"), Qt::CaseInsensitive) == 0)
+        return appointment(
+            {"Appointmented Report", 11220, 1665, 144, "lblPrintedBy", "Printed By: Date", 555, byDate()});
+    return appointment(
+        {"Appointmented Report", 11259, 1650, 144, "lblPrintedByName", "Printed By: Name", 570, byName(false)});
+}
+
+} // namespace desk::reports

@@ -1,0 +1,126 @@
+#include "designs.h"
+#include "option_window_spec.h"
+#include "summary.h"
+
+#include "core/runtime_error.h"
+#include "forms/testing.h"
+
+#include <gtest/gtest.h>
+
+namespace desk::reports {
+namespace {
+
+std::vector<OptionWindowSpec> listingWindows()
+{
+    return {BadgeWindow(),
+            DeptWindow(),
+            AppointmentWindow(false),
+            AppointmentWindow(true),
+            BlackListWindow(false),
+            BlackListWindow(true),
+            RegistrationWindow(RegistrationList::In),
+            RegistrationWindow(RegistrationList::Out),
+            RegistrationWindow(RegistrationList::Exceptional)};
+}
+
+bool hasControl(report::Section &s, const QString &name)
+{
+    try {
+        s.Controls(name);
+        return true;
+    } catch (const core::RuntimeError &) {
+        return false;
+    }
+}
+
+// Every design a window may show has a box for each of its bindings (found
+// in any letter case), and nothing prints outside the paper's margins.
+TEST(Designs, EveryWindowsDesignsHoldTheBoxesItBinds)
+{
+    for (const OptionWindowSpec &spec : listingWindows()) {
+        std::vector<KeyEntry> keys = spec.keys;
+        if (spec.noKey)
+            keys.push_back(*spec.noKey);
+        for (const KeyEntry &key : keys) {
+            SCOPED_TRACE((spec.name + " " + key.design).toStdString());
+            report::Design design = MakeDesign(key.design.toUpper());
+            report::Section &details = design.Sections("details");
+            EXPECT_EQ(details.kind(), report::Section::Kind::Detail);
+            for (const Binding &b : spec.bindings)
+                EXPECT_EQ(hasControl(details, b.box.toLower()), b.dateKeyToo || !key.dateKey) << b.box.toStdString();
+            if (spec.exceptionalText) {
+                EXPECT_TRUE(hasControl(design.Sections("section2"), "lblexceptional"));
+            }
+            const int printable = design.page().width() - design.page().leftMargin - design.page().rightMargin;
+            for (const report::Section &s : design.sections()) {
+                for (const report::Control &c : s.controls())
+                    EXPECT_LE(c.rect().right(), printable) << c.name().toStdString();
+            }
+        }
+    }
+}
+
+TEST(Designs, CaptionsTitlesAndSubtitlesAsThePreviewShowsThem)
+{
+    const struct {
+        const char *design, *caption, *title, *subtitle;
+    } cases[] = {
+        {"BadgeNumber", "BadgeNumber", "Badge Number Listing", "Printed By: Badge Number"},
+        {"BadgeDesc", "DataReport2", "Badge Number Listing", "Printed By: Badge Description"},
+        {"DeptAll", "Department Code Listing", "Department Code Listing", "Printed By: Department #"},
+        {"DeptDesc", "DataReport2", "Department Code Listing", "Printed By: Description"},
+        {"AppName", "Appointmented Report", "Appointment Report", "Printed By: Name"},
+        {"AppCompany", "Appointment Report", "Appointment Report", "Printed By: Company"},
+        {"AppDate", "Appointmented Report", "Appointment Report", "Printed By: Date"},
+        {"BlackIdN", "Black-Listed", "Black-Listed Report", "Printed By: Identification Number"},
+        {"BlackId", "Black-Listed History Report", "Black-Listed  (Released) Report",
+         "Printed By: Identification Number"},
+        {"BlackName", "Black_listed Report", "Black-Listed (Released) Report", "Printed By: Name"},
+        {"BlackCompanyN", "BlackCompany", "Black-Listed Report", "Printed By: Company"},
+        {"BlackDate", "Black-Listed History Report", "Black-Listed (Released) Report", "Printed By: Date"},
+        {"RegDateInIn", "Registration In Report", "Registration In Report", "Printed By: Date In"},
+        {"RegDept", "Registration Out Report", "Registration Out Report", "Printed By: Department Code"},
+    };
+    for (const auto &c : cases) {
+        report::Design d = MakeDesign(c.design);
+        EXPECT_EQ(d.caption(), c.caption);
+        EXPECT_EQ(d.Label("lblreporttitle").caption(), c.title) << c.design;
+        bool found = false;
+        for (const report::Section &s : d.sections()) {
+            for (const report::Control &label : s.controls())
+                found |= label.caption() == c.subtitle;
+        }
+        EXPECT_TRUE(found) << c.design;
+    }
+    EXPECT_EQ(DesignNames().size(), 30);
+}
+
+TEST(Designs, DateFormatsFollowTheOrderOfTheListing)
+{
+    EXPECT_EQ(MakeDesign("BlackName").TextBox("txtdate").dataFormat(), "dd/MM/yyyy");
+    EXPECT_EQ(MakeDesign("BlackDateN").TextBox("txtdate").dataFormat(), "");
+    EXPECT_EQ(MakeDesign("BlackDateN").TextBox("txttime").dataFormat(), "h:nn AM/PM");
+    EXPECT_EQ(MakeDesign("RegId").TextBox("txtdateOut").dataFormat(), "dd/MM/yyyy");
+    EXPECT_EQ(MakeDesign("RegDateIn").TextBox("txtdateOut").dataFormat(), "");
+    EXPECT_EQ(MakeDesign("RegDateIn").TextBox("txttimeOut").dataFormat(), "h:nn AM/PM");
+    EXPECT_TRUE(MakeDesign("AppName").TextBox("txtname").canGrow());
+    EXPECT_TRUE(MakeDesign("AppCompany").TextBox("txtcompany").canGrow());
+}
+
+TEST(Designs, TheSummaryIsOnePageHeaderNamedDetailsWithItsSeventeenLabels)
+{
+    report::Design d = MakeDesign("summary");
+    report::Section &header = d.Sections("Details");
+    EXPECT_EQ(header.kind(), report::Section::Kind::PageHeader);
+    EXPECT_EQ(d.Sections("Detail1").height(), 0);
+    QStringList labels{"txtdatefrom", "txtdateto", "txt_countin", "txt_countout", "txt_counttotal"};
+    for (const Band &b : Bands())
+        labels << b.openLabel << b.doneLabel;
+    for (const QString &name : labels)
+        EXPECT_TRUE(hasControl(header, name)) << name.toStdString();
+    EXPECT_EQ(labels.size(), 17);
+    EXPECT_THROW(MakeDesign("NoSuchDesign"), core::RuntimeError);
+}
+
+} // namespace
+} // namespace desk::reports

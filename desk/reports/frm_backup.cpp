@@ -1,0 +1,110 @@
+#include "frm_backup.h"
+
+#include "backup.h"
+
+#include "common/input_filters.h"
+#include "common/session.h"
+#include "common/settings_file.h"
+
+#include "core/file_helpers.h"
+#include "core/runtime_error.h"
+#include "core/text.h"
+#include "forms/msgbox.h"
+#include "forms/wait_cursor.h"
+
+namespace desk::reports {
+
+FrmBackup::FrmBackup(Direction direction)
+    : forms::Window(direction == Direction::Backup ? QStringLiteral("Frmbackup") : QStringLiteral("FrmRestore")),
+      direction_(direction)
+{
+    const bool backup = direction == Direction::Backup;
+    SetCaption(backup ? QStringLiteral("Backup Process") : QStringLiteral("Restore Process"));
+    lblRegfrom.SetCaption(backup ? QStringLiteral("Target Drive:") : QStringLiteral("Source Drive:"));
+    SetClientSize(4695, 2655);
+    Label2.Move(240, 120, 4215, 255);
+    Label3.Move(240, 375, 4215, 255);
+    Label4.Move(240, 630, 4215, 255);
+    lblRegfrom.Move(240, 1170, 1215, 255);
+    txtTarget.Move(1560, 1140, 375, 315);
+    Label1.Move(2040, 1170, 735, 255);
+    cmdOK.Move(2160, 1920, 975, 400);
+    cmdCancel.Move(3240, 1920, 975, 400);
+    txtTarget.SetMaxLength(1);
+    txtTarget.KeyPress = [](int &key) { FilterKeyAscii(LettersOnly, key); };
+    txtTarget.Change = [this] { txtTarget_Change(); };
+    cmdOK.Click = [this] { cmdOK_Click(); };
+    cmdCancel.Click = [this] { Unload(); };
+}
+
+void FrmBackup::txtTarget_Change()
+{
+    const QString upper = txtTarget.Text().toUpper();
+    if (upper != txtTarget.Text())
+        txtTarget.SetText(upper);
+}
+
+QString FrmBackup::imagesFolder()
+{
+    QString folder;
+    // An empty or missing folder would otherwise copy the current folder's photos.
+    if (!ReadIniValue(QStringLiteral("Images Folder"), QStringLiteral("Path"), folder) ||
+        core::Trim(folder).isEmpty() || !core::FolderExists(core::Trim(folder))) {
+        forms::MsgBox(QStringLiteral("Failed to get image folder path."), forms::vbExclamation);
+        return {};
+    }
+    return core::Trim(folder);
+}
+
+void FrmBackup::cmdOK_Click()
+{
+    const bool backup = direction_ == Direction::Backup;
+    const QString letter = backup ? core::Trim(txtTarget.Text()) : txtTarget.Text();
+    if (letter.isEmpty()) {
+        forms::MsgBox(QStringLiteral("Please Enter Target Drive!"), forms::vbExclamation);
+        txtTarget.SetFocus();
+        return;
+    }
+    const QString images = imagesFolder();
+    if (images.isEmpty())
+        return;
+    try {
+        const QString folder = BackupFolderOfDrive(letter);
+        if (backup)
+            backUp(folder, images);
+        else
+            restore(folder, images);
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+    }
+}
+
+void FrmBackup::backUp(const QString &folder, const QString &images)
+{
+    {
+        forms::WaitCursor busy;
+        BackUpDatabase(DbConnection(), folder);
+        CopyPhotos(images, folder);
+    }
+    forms::MsgBox(QStringLiteral("Processing Completed."), forms::vbExclamation);
+}
+
+void FrmBackup::restore(const QString &folder, const QString &images)
+{
+    RestoreOutcome outcome;
+    {
+        forms::WaitCursor busy;
+        outcome = RestoreDatabase(DbConnection(), folder, images);
+    }
+    if (!outcome.error.isEmpty()) {
+        forms::MsgBox(QStringLiteral("The database was restored, and %1 of %2 photos. Then: %3")
+                          .arg(outcome.photosRestored)
+                          .arg(outcome.photosInBackup)
+                          .arg(outcome.error),
+                      forms::vbCritical);
+        return;
+    }
+    forms::MsgBox(QStringLiteral("Processing Completed."), forms::vbExclamation);
+}
+
+} // namespace desk::reports

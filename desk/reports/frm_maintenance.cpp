@@ -1,0 +1,123 @@
+#include "frm_maintenance.h"
+
+#include "common/session.h"
+
+#include "core/clock.h"
+#include "core/runtime_error.h"
+#include "forms/msgbox.h"
+
+namespace desk::reports {
+
+MaintenanceSpec PurgeWindow(PurgeKind kind)
+{
+    switch (kind) {
+    case PurgeKind::ReleasedBlackList:
+        return {QStringLiteral("FrmPurgeBlack"), QStringLiteral("Purge Black-Listed Transaction"), kind, {}, false,
+                QStringLiteral("purged")};
+    case PurgeKind::FinishedVisits:
+        return {QStringLiteral("FrmPurgeReg"), QStringLiteral("Purge Check Out Transaction"), kind, {}, false,
+                QStringLiteral("purged")};
+    default:
+        return {QStringLiteral("FrmPurgeApp"), QStringLiteral("Purge Appointment Transaction"), kind, {}, true,
+                QStringLiteral("purged")};
+    }
+}
+
+MaintenanceSpec MoveWindow(MoveKind kind)
+{
+    struct Row {
+        MoveKind kind;
+        const char *name;
+        const char *caption;
+    };
+    static const Row rows[] = {
+        {MoveKind::ArchiveAppointments, "FrmArcApp", "Archive Appointment Transaction"},
+        {MoveKind::ArchiveBlackList, "FrmArcBlack", "Archive Black-Listed Transaction"},
+        {MoveKind::ArchiveVisits, "FrmArcReg", "Archive Check Out Transaction"},
+        {MoveKind::RestoreAppointments, "FrmRetArcApp", "Restore Archiving Data - Appointment"},
+        {MoveKind::RestoreBlackList, "FrmRetArcBlack", "Restore Archiving Data - Black-Listed"},
+        {MoveKind::RestoreVisits, "FrmRetArcReg", "Restore Archiving Data - Check Out"},
+    };
+    for (const Row &r : rows) {
+        if (r.kind == kind) {
+            const bool restore = QLatin1String(r.name).startsWith(QLatin1String("FrmRet"));
+            return {QLatin1String(r.name),
+                    QLatin1String(r.caption),
+                    std::nullopt,
+                    kind,
+                    false,
+                    restore ? QStringLiteral("restored") : QStringLiteral("archived")};
+        }
+    }
+    return {};
+}
+
+FrmMaintenance::FrmMaintenance(MaintenanceSpec spec) : forms::Window(spec.name), spec_(std::move(spec))
+{
+    SetCaption(spec_.caption);
+    SetClientSize(4695, spec_.appointmentChoice ? 3495 : 2175);
+    lblRegfrom.Move(240, 390, 1335, 255);
+    DTPFrom.Move(1680, 360, 2535, 315);
+    lblRegto.Move(240, 870, 1335, 255);
+    DTPTo.Move(1680, 840, 2535, 315);
+    fraPurgeBy.Move(240, 1320, 3975, 1215);
+    ConfirmOption.Move(240, 270, 3495, 255);
+    CancelOption.Move(240, 570, 3495, 255);
+    optBoth.Move(240, 870, 3495, 255);
+    fraPurgeBy.SetVisible(spec_.appointmentChoice);
+    const int buttons = spec_.appointmentChoice ? 2760 : 1440;
+    cmdOK.Move(2160, buttons, 975, 400);
+    cmdCancel.Move(3240, buttons, 975, 400);
+    cmdOK.Click = [this] { cmdOK_Click(); };
+    cmdCancel.Click = [this] { Unload(); };
+}
+
+void FrmMaintenance::Form_Load()
+{
+    DTPTo.SetValue(core::Today());
+    DTPFrom.SetValue(core::Today());
+    ConfirmOption.SetValue(true);
+}
+
+PurgeKind FrmMaintenance::appointmentKind() const
+{
+    if (ConfirmOption.Value())
+        return PurgeKind::UsedAppointments;
+    if (CancelOption.Value())
+        return PurgeKind::UnusedAppointments;
+    return PurgeKind::AllAppointments;
+}
+
+void FrmMaintenance::cmdOK_Click()
+{
+    const QDate from = DTPFrom.Value(), to = DTPTo.Value();
+    if (from > to) {
+        forms::MsgBox(QStringLiteral("Invalid Range!"), forms::vbExclamation);
+        DTPTo.SetFocus();
+        return;
+    }
+    Session &session = CurrentSession();
+    if (spec_.appointmentChoice && (from == core::Today() || to == core::Today())) {
+        session.MsgBoxAnswer = short(forms::MsgBox(QStringLiteral("Are you sure you want to include today's record?"),
+                                                   forms::vbYesNo + forms::vbQuestion));
+        if (session.MsgBoxAnswer == forms::vbNo) {
+            DTPFrom.SetFocus();
+            return;
+        }
+    }
+    qint64 count = 0;
+    try {
+        if (spec_.purge)
+            count = PurgeRange(DbConnection(), spec_.appointmentChoice ? appointmentKind() : *spec_.purge, from, to,
+                               session.CurrentUserLevel);
+        else
+            count = MoveRange(DbConnection(), spec_.move, from, to, session.CurrentUserLevel);
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+        return;
+    }
+    forms::MsgBox(QStringLiteral("Processing Completed. Records %1: %2.").arg(spec_.doneWord).arg(count),
+                  forms::vbExclamation);
+}
+
+} // namespace desk::reports

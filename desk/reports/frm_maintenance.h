@@ -1,0 +1,57 @@
+#pragma once
+
+#include "maintenance.h"
+
+#include "forms/buttons.h"
+#include "forms/date_time_picker.h"
+#include "forms/frame.h"
+#include "forms/label.h"
+#include "forms/window.h"
+
+#include <optional>
+
+namespace desk::reports {
+
+// What one of the nine maintenance windows does.
+struct MaintenanceSpec {
+    QString name;
+    QString caption;
+    std::optional<PurgeKind> purge; // a purge window, of this kind (appointments: by the choice)
+    MoveKind move = MoveKind::ArchiveVisits;
+    bool appointmentChoice = false; // the appointment purge: "Purge By:" and the question about today
+    QString doneWord;               // "purged", "archived", "restored"
+};
+
+MaintenanceSpec PurgeWindow(PurgeKind kind); // UsedAppointments stands for the appointment window
+MaintenanceSpec MoveWindow(MoveKind kind);
+
+// A purge, archive or restore-archive window: a range of days, "OK" runs
+// it on the maintenance service and says how many records it dealt with,
+// "Cancel" closes.
+class FrmMaintenance : public forms::Window {
+    Q_OBJECT
+public:
+    explicit FrmMaintenance(MaintenanceSpec spec);
+
+    forms::Label lblRegfrom{*this, "lblRegfrom", "Date (From):"};
+    forms::DatePicker DTPFrom{*this, "DTPFrom"};
+    forms::Label lblRegto{*this, "lblRegto", "Date (To):"};
+    forms::DatePicker DTPTo{*this, "DTPTo"};
+    forms::Frame fraPurgeBy{*this, "fraPurgeBy", "Purge By:"};
+    forms::OptionButton ConfirmOption{fraPurgeBy, "ConfirmOption", " Confirmed Appointment"};
+    forms::OptionButton CancelOption{fraPurgeBy, "CancelOption", " Canceled Appointment"};
+    forms::OptionButton optBoth{fraPurgeBy, "optBoth", " Both"};
+    forms::CommandButton cmdOK{*this, "cmdOK", "OK"};
+    forms::CommandButton cmdCancel{*this, "cmdCancel", "Cancel"};
+
+protected:
+    void Form_Load() override;
+
+private:
+    void cmdOK_Click();
+    PurgeKind appointmentKind() const;
+
+    const MaintenanceSpec spec_;
+};
+
+} // namespace desk::reports

@@ -1,0 +1,353 @@
+#include "frm_report_options.h"
+
+#include "designs.h"
+#include "summary.h"
+
+#include "common/session.h"
+
+#include "core/clock.h"
+#include "core/datetime_format.h"
+#include "core/runtime_error.h"
+#include "core/text.h"
+#include "db/recordset.h"
+#include "forms/font.h"
+#include "forms/msgbox.h"
+#include "report/preview.h"
+#include "report/recordset_source.h"
+
+namespace desk::reports {
+
+namespace {
+
+const QString SelectOption = QStringLiteral("Please Select your option!");
+
+// The controls' captions are bold, a size above the desk's default.
+void useCaptionFont(QWidget &window)
+{
+    QFont font = forms::DefaultFont();
+    font.setPixelSize(13);
+    font.setBold(true);
+    window.setFont(font);
+}
+
+forms::ControlParent datesParent(forms::Frame &dates, forms::Frame &frame, Checks checks)
+{
+    return checks == Checks::Registration ? forms::ControlParent(dates) : forms::ControlParent(frame);
+}
+
+QString labelName(const QString &name, const char *fallback) { return name.isEmpty() ? QLatin1String(fallback) : name; }
+
+} // namespace
+
+FrmReportOptions::FrmReportOptions(OptionWindowSpec spec)
+    : forms::Window(spec.name),
+      spec_(std::move(spec)),
+      fraDates(*this, QStringLiteral("fraDates")),
+      Frame1(*this, QStringLiteral("Frame1")),
+      lblDayFrom(datesParent(fraDates, Frame1, spec_.checks), labelName(spec_.names.dayFromLabel, "lblDayFrom"),
+                 spec_.checks == Checks::DatesOnly ? QStringLiteral("Date (From):") : QStringLiteral("Date From :")),
+      DTPFrom(datesParent(fraDates, Frame1, spec_.checks), QStringLiteral("DTPFrom")),
+      lblDayTo(datesParent(fraDates, Frame1, spec_.checks), labelName(spec_.names.dayToLabel, "lblDayTo"),
+               spec_.checks == Checks::DatesOnly ? QStringLiteral("Date (To):") : QStringLiteral("Date To:")),
+      DTPTo(datesParent(fraDates, Frame1, spec_.checks), QStringLiteral("DTPTo")),
+      lblCategory(Frame1, QStringLiteral("lblCategory"), QStringLiteral("Category :")),
+      cboCategory(Frame1, QStringLiteral("cboCategory"), forms::ComboBox::Style::DropdownList),
+      Label1(Frame1, QStringLiteral("Label1"), QStringLiteral("Options:")),
+      keyCombo(Frame1, labelName(spec_.names.keyCombo, "keyCombo"), forms::ComboBox::Style::DropdownList),
+      Option1(Frame1, QStringLiteral("Option1"), QStringLiteral("All")),
+      Option2(Frame1, QStringLiteral("Option2"), QStringLiteral("Range")),
+      lblFrom(Frame1, labelName(spec_.names.fromLabel, "lblFrom"), QStringLiteral("From:")),
+      ComboFrom(Frame1, labelName(spec_.names.fromCombo, "ComboFrom"), forms::ComboBox::Style::DropdownList),
+      lblTo(Frame1, labelName(spec_.names.toLabel, "lblTo"), QStringLiteral("To:")),
+      ComboTo(Frame1, labelName(spec_.names.toCombo, "ComboTo"), forms::ComboBox::Style::DropdownList),
+      CmdOK(Frame1, QStringLiteral("CmdOK"), QStringLiteral("OK")),
+      CmdCancel(Frame1, labelName(spec_.names.cancel, "CmdCancel"), QStringLiteral("Cancel")),
+      summary_(isSummary() ? SummaryDesign() : report::Design(QString()))
+{
+    SetCaption(spec_.caption);
+    useCaptionFont(*this);
+    layOut();
+    Option1.SetValue(true); // as the window is designed: no Click
+    Option1.Click = [this] { Option1_Click(); };
+    Option2.Click = [this] { Option2_Click(); };
+    keyCombo.Click = [this] { keyCombo_Click(); };
+    CmdOK.Click = [this] { CmdOK_Click(); };
+    CmdCancel.Click = [this] { Unload(); };
+}
+
+void FrmReportOptions::layOut()
+{
+    const bool dateKey = spec_.checks == Checks::KeyOrDate;
+    const bool registration = isRegistration();
+    const bool summary = isSummary();
+    fraDates.SetVisible(registration);
+    for (forms::Control *c : std::initializer_list<forms::Control *>{&lblCategory, &cboCategory})
+        c->SetVisible(registration);
+    for (forms::Control *c : std::initializer_list<forms::Control *>{&Label1, &keyCombo, &Option1, &Option2, &lblFrom,
+                                                                     &ComboFrom, &lblTo, &ComboTo})
+        c->SetVisible(!summary);
+    lblDayFrom.SetVisible(registration || summary);
+    lblDayTo.SetVisible(registration || summary);
+
+    if (summary) {
+        SetClientSize(4695, 2175);
+        Frame1.Move(120, 0, 4455, 2055);
+        lblDayFrom.Move(240, 390, 1335, 255);
+        DTPFrom.Move(1620, 360, 2595, 315);
+        lblDayTo.Move(240, 870, 1335, 255);
+        DTPTo.Move(1620, 840, 2595, 315);
+        CmdOK.Move(2160, 1440, 975, 400);
+        CmdCancel.Move(3240, 1440, 975, 400);
+        return;
+    }
+    // The frame's rows, from the top; the registration windows put the
+    // category first and their day range above the frame.
+    int row = 360;
+    int frameTop = 0;
+    if (registration) {
+        SetClientSize(4695, 4935);
+        fraDates.Move(120, 0, 4455, 1215);
+        lblDayFrom.Move(240, 330, 1095, 255);
+        DTPFrom.Move(1440, 300, 2775, 315);
+        lblDayTo.Move(240, 750, 1095, 255);
+        DTPTo.Move(1440, 720, 2775, 315);
+        frameTop = 1320;
+        lblCategory.Move(180, row + 30, 1005, 255);
+        cboCategory.Move(1200, row, 3015, 315);
+        row += 480;
+    } else {
+        SetClientSize(4695, 3255);
+    }
+    Label1.Move(240, row + 30, 960, 255);
+    keyCombo.Move(1200, row, 3015, 315);
+    Option1.Move(1200, row + 480, 1215, 255);
+    Option2.Move(2760, row + 480, 1215, 255);
+    lblFrom.Move(240, row + 990, 960, 255);
+    ComboFrom.Move(1200, row + 960, 3015, 315);
+    lblTo.Move(240, row + 1470, 960, 255);
+    ComboTo.Move(1200, row + 1440, 3015, 315);
+    if (dateKey) {
+        // The pickers lie exactly on the places of the lists.
+        DTPFrom.Move(1200, row + 960, 3015, 315);
+        DTPTo.Move(1200, row + 1440, 3015, 315);
+    } else if (!registration) {
+        DTPFrom.SetVisible(false);
+        DTPTo.SetVisible(false);
+    }
+    CmdOK.Move(2160, row + 2160, 975, 400);
+    CmdCancel.Move(3240, row + 2160, 975, 400);
+    Frame1.Move(120, frameTop, 4455, row + 2775);
+}
+
+void FrmReportOptions::Form_Load()
+{
+    for (const KeyEntry &key : spec_.keys)
+        keyCombo.AddItem(key.text);
+    OptionAllChecked();
+    DTPTo.SetMinDate(spec_.earliestTo);
+    DTPFrom.SetMinDate(spec_.earliestFrom);
+    DTPTo.SetValue(core::Today());
+    DTPFrom.SetValue(core::Today());
+    if (isRegistration())
+        fillCategories();
+}
+
+void FrmReportOptions::fillCategories()
+{
+    cboCategory.Clear();
+    cboCategory.AddItem(QStringLiteral("All"));
+    try {
+        db::Recordset rs;
+        rs.Open(QStringLiteral("SELECT DISTINCT Visitor_Category FROM preVisitorCategory ORDER BY Visitor_Category"),
+                {}, DbConnection(), db::CursorType::Static, db::LockType::ReadOnly);
+        for (const QString &category : ValueListEntries(rs))
+            cboCategory.AddItem(category);
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+    }
+    cboCategory.SetListIndex(0);
+}
+
+const KeyEntry *FrmReportOptions::chosenKey() const
+{
+    const QString text = keyCombo.Text();
+    for (const KeyEntry &key : spec_.keys) {
+        if (key.text == text)
+            return &key;
+    }
+    return nullptr;
+}
+
+void FrmReportOptions::OptionAllChecked()
+{
+    for (forms::Control *c : std::initializer_list<forms::Control *>{&lblFrom, &lblTo, &ComboFrom, &ComboTo})
+        c->SetVisible(false);
+    // The registration windows' pickers are their day range, always shown.
+    if (!isRegistration()) {
+        DTPFrom.SetVisible(isSummary());
+        DTPTo.SetVisible(isSummary());
+    }
+}
+
+void FrmReportOptions::OptionRangeChecked()
+{
+    const KeyEntry *key = chosenKey();
+    const bool pickers = key && key->dateKey;
+    lblFrom.SetVisible(true);
+    lblTo.SetVisible(true);
+    ComboFrom.SetVisible(!pickers);
+    ComboTo.SetVisible(!pickers);
+    if (!isRegistration()) {
+        DTPFrom.SetVisible(pickers);
+        DTPTo.SetVisible(pickers);
+    }
+}
+
+void FrmReportOptions::refuse(const Refusal &refusal)
+{
+    forms::MsgBox(refusal.message, forms::vbExclamation);
+    forms::Control *focus = nullptr;
+    switch (refusal.focus) {
+    case Focus::KeyCombo: focus = &keyCombo; break;
+    case Focus::DateFrom: focus = &DTPFrom; break;
+    case Focus::DateTo: focus = &DTPTo; break;
+    case Focus::ValueFrom: focus = &ComboFrom; break;
+    case Focus::ValueTo: focus = &ComboTo; break;
+    }
+    if (focus->CanFocus())
+        focus->SetFocus();
+}
+
+void FrmReportOptions::Option1_Click()
+{
+    if (isRegistration()) {
+        // "All" clears the key: the listing goes back to the date order.
+        if (!keyCombo.Text().isEmpty()) {
+            OptionAllChecked();
+            keyCombo.SetListIndex(-1);
+        }
+        return;
+    }
+    if (keyCombo.Text().isEmpty())
+        refuse({SelectOption, Focus::KeyCombo});
+    else
+        OptionAllChecked();
+}
+
+void FrmReportOptions::Option2_Click()
+{
+    if (keyCombo.Text().isEmpty())
+        refuse({SelectOption, Focus::KeyCombo});
+    else
+        OptionRangeChecked();
+}
+
+void FrmReportOptions::keyCombo_Click()
+{
+    if (Option2.Value())
+        OptionRangeChecked();
+    else
+        OptionAllChecked();
+    ComboFrom.Clear();
+    ComboTo.Clear();
+    const KeyEntry *key = chosenKey();
+    if (!key || key->dateKey)
+        return;
+    try {
+        db::Recordset rs;
+        rs.Open(key->listSql, spec_.params, DbConnection(), db::CursorType::Static, db::LockType::ReadOnly);
+        for (const QString &value : ValueListEntries(rs)) {
+            ComboFrom.AddItem(value);
+            ComboTo.AddItem(value);
+        }
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+    }
+}
+
+void FrmReportOptions::CmdOK_Click()
+{
+    const KeyEntry *key = chosenKey();
+    Choices choices;
+    choices.key = key ? key->text : QString();
+    choices.dateKey = key && key->dateKey;
+    choices.range = Option2.Value();
+    choices.dayFrom = DTPFrom.Value();
+    choices.dayTo = DTPTo.Value();
+    choices.valueFrom = ComboFrom.Text();
+    choices.valueTo = ComboTo.Text();
+    if (const std::optional<Refusal> refusal = CheckChoices(spec_.checks, choices)) {
+        refuse(*refusal);
+        return;
+    }
+    try {
+        if (isSummary())
+            runSummary(choices);
+        else
+            runListing(choices);
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+    }
+}
+
+void FrmReportOptions::runListing(const Choices &choices)
+{
+    const KeyEntry *key = chosenKey();
+    const QString category = cboCategory.ListIndex() > 0 ? core::Trim(cboCategory.Text()) : QString();
+    const Query query = ReportQuery(spec_, key, choices, category);
+    db::Recordset rs;
+    rs.Open(query.sql, query.params, DbConnection(), db::CursorType::Static, db::LockType::Optimistic);
+    report::Design design = MakeDesign(key ? key->design : spec_.noKey->design);
+    if (spec_.exceptionalText)
+        design.Sections(QStringLiteral("section2"))
+            .Controls(QStringLiteral("lblexceptional"))
+            .SetCaption(*spec_.exceptionalText);
+    report::RecordsetSource source(rs);
+    design.SetDataSource(&source);
+    report::Section &details = design.Sections(QStringLiteral("Details"));
+    for (const Binding &b : spec_.bindings) {
+        if (b.dateKeyToo || !choices.dateKey)
+            details.Controls(b.box).SetDataField(b.column);
+    }
+    report::ShowPreview(design, spec_.previewOwned ? this : nullptr);
+}
+
+void FrmReportOptions::runSummary(const Choices &choices)
+{
+    const auto visits = [&](const char *table, db::Recordset &rs) {
+        rs.Open(QStringLiteral("SELECT * FROM %1 WHERE DateIn BETWEEN ? AND ? ORDER BY DateIn, TimeIn")
+                    .arg(QLatin1String(table)),
+                {choices.dayFrom, choices.dayTo}, DbConnection(), db::CursorType::Keyset, db::LockType::Optimistic);
+    };
+    db::Recordset open, done;
+    visits("Registration", open);
+    visits("RegistrationOut", done);
+    const bool finished = !(done.Bof() && done.Eof());
+    SummaryCounts counts;
+    CountBands(open, QStringLiteral("timein"), counts.open);
+    if (finished)
+        CountBands(done, QStringLiteral("TimeOut"), counts.done);
+
+    report::RecordsetSource source(finished ? done : open);
+    summary_.SetDataSource(&source);
+    report::Section &s = summary_.Sections(QStringLiteral("Details"));
+    const auto set = [&](const QString &label, const QString &text) { s.Controls(label).SetCaption(text); };
+    set(QStringLiteral("txtdatefrom"), core::FormatDayMonthYear(choices.dayFrom));
+    set(QStringLiteral("txtdateto"), core::FormatDayMonthYear(choices.dayTo));
+    set(QStringLiteral("txt_countin"), QString::number(counts.openTotal()));
+    set(QStringLiteral("txt_countout"), QString::number(counts.doneTotal()));
+    for (int band = 0; band < BandCount; ++band)
+        set(Bands()[size_t(band)].openLabel, QString::number(counts.open[size_t(band)]));
+    for (int band = 0; band < BandCount; ++band)
+        set(Bands()[size_t(band)].doneLabel, QString::number(counts.done[size_t(band)]));
+    set(QStringLiteral("txt_counttotal"), QString::number(counts.total()));
+    try {
+        report::ShowPreview(summary_, this);
+    } catch (...) {
+        summary_.SetDataSource(nullptr);
+        throw;
+    }
+    summary_.SetDataSource(nullptr);
+}
+
+} // namespace desk::reports

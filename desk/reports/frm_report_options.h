@@ -1,0 +1,77 @@
+#pragma once
+
+#include "option_window_spec.h"
+
+#include "forms/buttons.h"
+#include "forms/date_time_picker.h"
+#include "forms/frame.h"
+#include "forms/label.h"
+#include "forms/lists.h"
+#include "forms/window.h"
+#include "report/design.h"
+
+namespace desk::reports {
+
+// A report option window: a key ("Options:"), "All" or "Range" with From and
+// To lists of the key's values (date pickers for a date key), "OK" and
+// "Cancel". The registration windows add a day range that always applies
+// and a category list; the summary has the day range only. What each of the
+// ten windows lists, how and with which design is its spec; the window reads
+// the database only.
+class FrmReportOptions : public forms::Window {
+    Q_OBJECT
+public:
+    explicit FrmReportOptions(OptionWindowSpec spec);
+
+    const OptionWindowSpec &spec() const { return spec_; }
+
+    // Hide the range controls, or show those that fit the chosen key.
+    void OptionAllChecked();
+    void OptionRangeChecked();
+
+private:
+    const OptionWindowSpec spec_;
+
+public:
+    forms::Frame fraDates; // registration windows: the day range above the frame
+    forms::Frame Frame1;
+    forms::Label lblDayFrom;
+    forms::DatePicker DTPFrom;
+    forms::Label lblDayTo;
+    forms::DatePicker DTPTo;
+
+    forms::Label lblCategory;
+    forms::ComboBox cboCategory;
+    forms::Label Label1;
+    forms::ComboBox keyCombo;
+    forms::OptionButton Option1;
+    forms::OptionButton Option2;
+    forms::Label lblFrom;
+    forms::ComboBox ComboFrom;
+    forms::Label lblTo;
+    forms::ComboBox ComboTo;
+    forms::CommandButton CmdOK;
+    forms::CommandButton CmdCancel;
+
+protected:
+    void Form_Load() override;
+
+private:
+    bool isRegistration() const { return spec_.checks == Checks::Registration; }
+    bool isSummary() const { return spec_.checks == Checks::DatesOnly; }
+    const KeyEntry *chosenKey() const;
+    void layOut();
+    void fillCategories();
+    void Option1_Click();
+    void Option2_Click();
+    void keyCombo_Click();
+    void CmdOK_Click();
+    void refuse(const Refusal &refusal);
+    void runListing(const Choices &choices);
+    void runSummary(const Choices &choices);
+
+    // The summary reuses one instance of its design from run to run.
+    report::Design summary_;
+};
+
+} // namespace desk::reports

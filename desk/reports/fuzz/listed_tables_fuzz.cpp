@@ -1,0 +1,18 @@
+// libFuzzer target: the parser of a dump's listing, which reads what an
+// outside program printed about a file from the backup drive.
+#include "reports/backup.h"
+
+#include <QByteArray>
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QStringList tables = desk::reports::ListedTables(
+        QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
+    for (const QString &t : tables) {
+        if (t != t.toLower())
+            __builtin_trap();
+    }
+    return 0;
+}

@@ -1,0 +1,191 @@
+#include "maintenance.h"
+
+#include "core/runtime_error.h"
+#include "core/text.h"
+#include "db/connection.h"
+#include "db/transaction.h"
+
+#include <QStringList>
+#include <vector>
+
+namespace desk::reports {
+
+namespace {
+
+// One column of a move: the target column and what fills it, a source
+// column or a fixed value.
+struct Pair {
+    const char *target;
+    const char *source;
+};
+
+// The archive tables' column maps, live column first.
+struct ColumnMap {
+    const char *live;
+    const char *archive;
+};
+
+constexpr ColumnMap AppointmentMap[] = {
+    {"Name", "Name"},     {"Company", "Company"}, {"Purpose", "Purpose"}, {"contact", "Contact"},
+    {"Flag", "Flag"},     {"Trigger", "Trigger"}, {"EMail", "EMail"},     {"DATEIN", "DateIn"},
+    {"timein", "TimeIn"}, {"KeyedBy", "KeyedBy"},
+};
+constexpr ColumnMap BlackListMap[] = {
+    {"Id", "Id"},           {"Action", "Action"},           {"PURGE", "PURGE"},     {"dateblk", "dateblk"},
+    {"TIMEBLK", "TIMEBLK"}, {"DateRelease", "DateRelease"}, {"KeyedBy", "KeyedBy"},
+};
+constexpr ColumnMap VisitMap[] = {
+    {"ID", "Id"},
+    {"Purpose", "Purpose"},
+    {"CarNo", "Carno"},
+    {"Dept", "Dept"},
+    {"Badge", "Badge"},
+    {"DateIn", "DATEIN"},
+    {"DateOut", "DATEOUT"},
+    {"TimeIn", "timein"},
+    {"TimeOut", "timeOUT"},
+    {"KeyedBy", "KeyedBy"},
+    {"Cat", "cat"},
+    {"KeyedOutBy", "KeyedOutBy"},
+    {"CompanyName", "CompanyName"},
+    {"ContactNo", "ContactNo"},
+};
+
+// What a move takes from where to where.
+struct MoveSpec {
+    QString source, target;
+    QString condition; // over the source; its one pair of '?' is the day range
+    QStringList targetColumns, sourceValues;
+};
+
+template <size_t N>
+MoveSpec moveSpec(const ColumnMap (&map)[N], bool restore, const char *live, const char *archive,
+                  const QString &condition, const std::vector<Pair> &fixed = {})
+{
+    MoveSpec m{QLatin1String(restore ? archive : live), QLatin1String(restore ? live : archive), condition, {}, {}};
+    for (const ColumnMap &c : map) {
+        const QString target = QLatin1String(restore ? c.live : c.archive);
+        QString value = QLatin1String(restore ? c.archive : c.live);
+        for (const Pair &p : fixed) {
+            if (target == QLatin1String(p.target))
+                value = QLatin1String(p.source);
+        }
+        m.targetColumns << target;
+        m.sourceValues << value;
+    }
+    return m;
+}
+
+MoveSpec specOf(MoveKind kind)
+{
+    switch (kind) {
+    case MoveKind::ArchiveAppointments:
+        return moveSpec(AppointmentMap, false, "Appointment", "ARCHAPP",
+                        QStringLiteral("Flag = 'T' AND DATEIN BETWEEN ? AND ?"));
+    case MoveKind::ArchiveBlackList:
+        return moveSpec(BlackListMap, false, "BlackListed", "ARCHBLACK",
+                        QStringLiteral("PURGE = 'Y' AND dateblk BETWEEN ? AND ?"));
+    case MoveKind::ArchiveVisits:
+        return moveSpec(VisitMap, false, "RegistrationOut", "ARCHREG", QStringLiteral("DateOut BETWEEN ? AND ?"));
+    case MoveKind::RestoreAppointments:
+        // A restored appointment is a used one, under a new ID.
+        return moveSpec(AppointmentMap, true, "Appointment", "ARCHAPP", QStringLiteral("DateIn BETWEEN ? AND ?"),
+                        {{"Flag", "'T'"}});
+    case MoveKind::RestoreBlackList:
+        return moveSpec(BlackListMap, true, "BlackListed", "ARCHBLACK", QStringLiteral("dateblk BETWEEN ? AND ?"),
+                        {{"PURGE", "'Y'"}});
+    case MoveKind::RestoreVisits:
+        return moveSpec(VisitMap, true, "RegistrationOut", "ARCHREG", QStringLiteral("DATEOUT BETWEEN ? AND ?"));
+    }
+    return {};
+}
+
+struct PurgeSpec {
+    QString table, condition;
+};
+
+PurgeSpec specOf(PurgeKind kind)
+{
+    switch (kind) {
+    case PurgeKind::UsedAppointments:
+        return {QStringLiteral("Appointment"), QStringLiteral("Flag = 'T' AND datein BETWEEN ? AND ?")};
+    case PurgeKind::UnusedAppointments:
+        return {QStringLiteral("Appointment"), QStringLiteral("Flag <> 'T' AND datein BETWEEN ? AND ?")};
+    case PurgeKind::AllAppointments: return {QStringLiteral("Appointment"), QStringLiteral("datein BETWEEN ? AND ?")};
+    case PurgeKind::ReleasedBlackList:
+        return {QStringLiteral("BlackListed"), QStringLiteral("PURGE = 'Y' AND dateblk BETWEEN ? AND ?")};
+    case PurgeKind::FinishedVisits:
+        return {QStringLiteral("RegistrationOut"), QStringLiteral("DateOut BETWEEN ? AND ?")};
+    }
+    return {};
+}
+
+void requireLevelOne(const QString &userLevel)
+{
+    if (core::Trim(userLevel) != QLatin1String("1"))
+        throw core::RuntimeError(PermissionDenied, QStringLiteral("Permission denied: only a level 1 user may purge, "
+                                                                  "archive or restore records."));
+}
+
+[[noreturn]] void rowsChanged()
+{
+    throw core::RuntimeError(RowsChanged, QStringLiteral("The records changed while they were being processed; nothing "
+                                                         "was changed. Please try again."));
+}
+
+qint64 countOf(db::Connection &c, const QString &table, const QString &condition, const db::Params &days)
+{
+    return c.ExecuteScalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(table, condition), days).toLong();
+}
+
+} // namespace
+
+qint64 PurgeRange(db::Connection &connection, PurgeKind kind, const QDate &from, const QDate &to,
+                  const QString &userLevel)
+{
+    requireLevelOne(userLevel);
+    const PurgeSpec p = specOf(kind);
+    const db::Params days{from, to};
+    db::Transaction transaction(connection, db::TransactionLock::Immediate);
+    const qint64 count = countOf(connection, p.table, p.condition, days);
+    const qint64 deleted = connection.Execute(QStringLiteral("DELETE FROM %1 WHERE %2").arg(p.table, p.condition),
+                                              days);
+    if (deleted != count)
+        rowsChanged();
+    transaction.Commit();
+    return count;
+}
+
+qint64 MoveRange(db::Connection &connection, MoveKind kind, const QDate &from, const QDate &to,
+                 const QString &userLevel)
+{
+    requireLevelOne(userLevel);
+    const MoveSpec m = specOf(kind);
+    const db::Params days{from, to};
+    const QString columns = m.targetColumns.join(QStringLiteral(", "));
+    const QString values = m.sourceValues.join(QStringLiteral(", "));
+    db::Transaction transaction(connection, db::TransactionLock::Immediate);
+    const qint64 count = countOf(connection, m.source, m.condition, days);
+    if (connection.engine() == db::Engine::PostgreSQL) {
+        // One statement: only rows the DELETE took reach the INSERT.
+        const qint64 moved = connection.Execute(QStringLiteral("WITH moved AS (DELETE FROM %1 WHERE %2 RETURNING *) "
+                                                               "INSERT INTO %3 (%4) SELECT %5 FROM moved")
+                                                    .arg(m.source, m.condition, m.target, columns, values),
+                                                days);
+        if (moved != count)
+            rowsChanged();
+    } else {
+        // The write lock, held since the count, keeps the range as counted.
+        const qint64 copied = connection.Execute(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 WHERE %5")
+                                                     .arg(m.target, columns, values, m.source, m.condition),
+                                                 days);
+        const qint64 deleted = connection.Execute(QStringLiteral("DELETE FROM %1 WHERE %2").arg(m.source, m.condition),
+                                                  days);
+        if (copied != count || deleted != count)
+            rowsChanged();
+    }
+    transaction.Commit();
+    return count;
+}
+
+} // namespace desk::reports

@@ -1,0 +1,248 @@
+#include "frm_maintenance.h"
+#include "maintenance.h"
+
+#include "common/session.h"
+#include "testing/desk_test.h"
+#include "testing/rows.h"
+
+#include "core/clock.h"
+#include "core/runtime_error.h"
+#include "db/connection.h"
+#include "db/fault.h"
+#include "db/recordset.h"
+
+namespace desk::reports {
+namespace {
+
+using desk::testing::Box;
+using desk::testing::Row;
+using forms::testing::Click;
+
+const QDate Day(2026, 2, 1);
+
+class MaintenanceTest : public desk::testing::DeskTest {
+protected:
+    MaintenanceTest() : DeskTest(Start::OpenTables) {}
+    void SetUp() override
+    {
+        DeskTest::SetUp();
+        CurrentSession().CurrentUserLevel = "1";
+        for (int d = 0; d < 3; ++d) {
+            for (const char *flag : {"T", "F"})
+                Row("Appointment")
+                    .Set("Name", QString("N%1%2").arg(d).arg(flag))
+                    .Set("Company", "O'Hara")
+                    .Set("Flag", flag)
+                    .Set("DATEIN", Day.addDays(d))
+                    .Set("timein", QTime(9, d))
+                    .Set("PersonToVisit", "Host")
+                    .Set("Trigger", "E")
+                    .Set("KeyedBy", "ADMIN")
+                    .Insert();
+            for (const char *purge : {"Y", "N"})
+                desk::testing::BlackListedRow(QString("B%1%2").arg(d).arg(purge))
+                    .Set("PURGE", purge)
+                    .Set("dateblk", Day.addDays(d))
+                    .Set("Action", "Barred")
+                    .Set("DateRelease", Day.addDays(9))
+                    .Set("KeyedBy", "ADMIN")
+                    .Insert();
+            desk::testing::RegistrationOutRow(QString("V%1").arg(d), Day.addDays(d - 1), Day.addDays(d))
+                .Set("Person", "Host")
+                .Set("KeyedOutBy", "GUARD")
+                .Set("CompanyName", "Acme")
+                .Insert();
+        }
+    }
+    // The rows of a table, each as its values without its row key, sorted.
+    static QStringList Rows(const QString &table, const QStringList &without = {"RowId"})
+    {
+        db::Recordset rs;
+        rs.Open("SELECT * FROM " + table, {}, DbConnection());
+        QStringList rows;
+        for (qint64 r = 0; r < rs.RecordCount(); ++r) {
+            QStringList values;
+            for (int c = 0; c < rs.FieldCount(); ++c) {
+                if (!without.contains(rs.FieldName(c), Qt::CaseInsensitive))
+                    values << rs.FieldName(c).toLower() + "=" + rs.ValueAt(r, c).toString();
+            }
+            rows << values.join(';');
+        }
+        rows.sort();
+        return rows;
+    }
+    static QStringList Everything()
+    {
+        QStringList all;
+        for (const char *t : {"Appointment", "ARCHAPP", "BlackListed", "ARCHBLACK", "RegistrationOut", "ARCHREG"})
+            all << QString(t) << Rows(t, {});
+        return all;
+    }
+    static qint64 Count(const QString &table)
+    {
+        return DbConnection().ExecuteScalar("SELECT COUNT(*) FROM " + table).toLong();
+    }
+    static qint64 Move(MoveKind kind, int fromDay, int toDay)
+    {
+        return MoveRange(DbConnection(), kind, Day.addDays(fromDay), Day.addDays(toDay), " 1 ");
+    }
+};
+
+TEST_F(MaintenanceTest, PurgesOnlyTheFinishedRecordsOfTheRange)
+{
+    const struct {
+        PurgeKind kind;
+        const char *table;
+        qint64 purged, left;
+    } cases[] = {{PurgeKind::UsedAppointments, "Appointment", 2, 4},
+                 {PurgeKind::UnusedAppointments, "Appointment", 2, 2},
+                 {PurgeKind::AllAppointments, "Appointment", 2, 0},
+                 {PurgeKind::ReleasedBlackList, "BlackListed", 2, 4},
+                 {PurgeKind::FinishedVisits, "RegistrationOut", 2, 1}};
+    for (const auto &c : cases) {
+        const int lastDay = c.kind == PurgeKind::AllAppointments ? 2 : 1;
+        EXPECT_EQ(PurgeRange(DbConnection(), c.kind, Day.addDays(c.kind == PurgeKind::AllAppointments ? 2 : 0),
+                             Day.addDays(lastDay), "1"),
+                  c.purged);
+        EXPECT_EQ(Count(c.table), c.left);
+    }
+    EXPECT_EQ(DbConnection().ExecuteScalar("SELECT COUNT(*) FROM BlackListed WHERE PURGE = 'N'").toLong(), 3);
+}
+
+TEST_F(MaintenanceTest, ArchiveThenRestoreBringsTheRecordsBack)
+{
+    const QStringList black = Rows("BlackListed");
+    const QStringList visits = Rows("RegistrationOut", {"RowId", "Person"});
+    EXPECT_EQ(Move(MoveKind::ArchiveBlackList, 0, 2), 3);
+    EXPECT_EQ(Move(MoveKind::ArchiveBlackList, 0, 2), 0); // nothing left to move
+    EXPECT_EQ(Count("BlackListed"), 3);
+    EXPECT_EQ(Move(MoveKind::ArchiveVisits, 1, 2), 2);
+    EXPECT_EQ(Move(MoveKind::ArchiveAppointments, 0, 2), 3);
+    EXPECT_EQ(Count("Appointment"), 3); // the unused ones stay
+    EXPECT_EQ(Count("ARCHAPP"), 3);
+
+    EXPECT_EQ(Move(MoveKind::RestoreBlackList, 0, 2), 3);
+    EXPECT_EQ(Rows("BlackListed"), black);
+    EXPECT_EQ(Count("ARCHBLACK"), 0);
+    EXPECT_EQ(Move(MoveKind::RestoreVisits, 0, 2), 2);
+    EXPECT_EQ(Rows("RegistrationOut", {"RowId", "Person"}), visits);
+    EXPECT_EQ(DbConnection().ExecuteScalar("SELECT COUNT(*) FROM RegistrationOut WHERE Person IS NULL").toLong(), 2);
+
+    const qint64 highest = DbConnection().ExecuteScalar("SELECT MAX(ID) FROM Appointment").toLong();
+    EXPECT_EQ(Move(MoveKind::RestoreAppointments, 1, 1), 1);
+    db::Recordset back;
+    back.Open("SELECT * FROM Appointment WHERE Name = 'N1T'", {}, DbConnection());
+    ASSERT_EQ(back.RecordCount(), 1);
+    EXPECT_GT(back.Field("ID").toLong(), highest);
+    EXPECT_EQ(back.Field("Flag").toString(), "T");
+    EXPECT_EQ(back.Field("Company").toString(), "O'Hara");
+    EXPECT_EQ(back.Field("timein").toTime(), QTime(9, 1));
+    EXPECT_TRUE(back.Field("PersonToVisit").isNull());
+    EXPECT_EQ(Count("ARCHAPP"), 2);
+}
+
+TEST_F(MaintenanceTest, TheServiceRefusesAUserBelowLevelOne)
+{
+    const QStringList before = Everything();
+    for (const QString level : {"2", "", "11"}) {
+        try {
+            PurgeRange(DbConnection(), PurgeKind::FinishedVisits, Day, Day.addDays(2), level);
+            ADD_FAILURE() << "purged as level " << level.toStdString();
+        } catch (const core::RuntimeError &e) {
+            EXPECT_EQ(e.number(), PermissionDenied);
+        }
+        EXPECT_THROW(MoveRange(DbConnection(), MoveKind::ArchiveVisits, Day, Day.addDays(2), level),
+                     core::RuntimeError);
+    }
+    EXPECT_EQ(Everything(), before);
+}
+
+// Every database step of every run, failed in turn, leaves every table as it was.
+TEST_F(MaintenanceTest, AFailureAtAnyStepChangesNothing)
+{
+    // Each run finds rows to work on: the archives fill what the restores empty.
+    const std::vector<std::function<void()>> runs = {
+        [] { Move(MoveKind::ArchiveAppointments, 0, 2); },
+        [] { Move(MoveKind::ArchiveBlackList, 0, 2); },
+        [] { Move(MoveKind::ArchiveVisits, 0, 2); },
+        [] { Move(MoveKind::RestoreAppointments, 0, 2); },
+        [] { Move(MoveKind::RestoreBlackList, 0, 2); },
+        [] { Move(MoveKind::RestoreVisits, 0, 2); },
+        [] { PurgeRange(DbConnection(), PurgeKind::AllAppointments, Day, Day.addDays(2), "1"); },
+    };
+    for (size_t r = 0; r < runs.size(); ++r) {
+        const QStringList before = Everything();
+        for (int n = 1;; ++n) {
+            bool fired = false;
+            {
+                db::testing::FailNthCall fail(n);
+                try {
+                    runs[r]();
+                } catch (const core::RuntimeError &) {
+                }
+                fired = fail.fired();
+            }
+            if (!fired) {
+                ASSERT_NE(Everything(), before) << "run " << r << " had nothing to do";
+                break;
+            }
+            ASSERT_EQ(Everything(), before) << "run " << r << ", step " << n;
+        }
+    }
+}
+
+TEST_F(MaintenanceTest, TheAppointmentPurgeAsksAboutTodayAndSaysHowManyWent)
+{
+    core::testing::FixedClock clock(QDateTime(Day.addDays(1), QTime(9, 0)));
+    FrmMaintenance window(PurgeWindow(PurgeKind::UsedAppointments));
+    window.Show();
+    EXPECT_EQ(window.Caption(), "Purge Appointment Transaction");
+    EXPECT_TRUE(window.ConfirmOption.Value());
+    window.DTPFrom.SetValue(Day.addDays(2));
+    boxes->Expect(Box("Invalid Range!", forms::vbExclamation));
+    Click(window.cmdOK);
+    EXPECT_TRUE(window.DTPTo.HasFocus());
+
+    window.DTPFrom.SetValue(Day);
+    boxes->Expect(Box("Are you sure you want to include today's record?", forms::vbQuestion, forms::vbNo));
+    Click(window.cmdOK);
+    EXPECT_TRUE(window.DTPFrom.HasFocus());
+    EXPECT_EQ(CurrentSession().MsgBoxAnswer, forms::vbNo);
+    EXPECT_EQ(Count("Appointment"), 6);
+
+    window.CancelOption.SetValue(true);
+    boxes->Expect(Box("Are you sure you want to include today's record?", forms::vbQuestion, forms::vbYes));
+    boxes->Expect(Box("Processing Completed. Records purged: 2.", forms::vbExclamation));
+    Click(window.cmdOK);
+    EXPECT_EQ(Count("Appointment"), 4);
+
+    // Today strictly inside the range is not asked about.
+    window.DTPTo.SetValue(Day.addDays(2));
+    window.optBoth.SetValue(true);
+    boxes->Expect(Box("Processing Completed. Records purged: 4.", forms::vbExclamation));
+    Click(window.cmdOK);
+    EXPECT_EQ(Count("Appointment"), 0);
+
+    CurrentSession().CurrentUserLevel = "2";
+    boxes->Expect(desk::testing::ErrorBox(
+        PermissionDenied, "Permission denied: only a level 1 user may purge, archive or restore records."));
+    Click(window.cmdOK);
+}
+
+TEST_F(MaintenanceTest, TheRestoreWindowMovesVisitsBackByTheirCheckOutDay)
+{
+    Move(MoveKind::ArchiveVisits, 0, 2);
+    FrmMaintenance window(MoveWindow(MoveKind::RestoreVisits));
+    window.Show();
+    EXPECT_EQ(window.Caption(), "Restore Archiving Data - Check Out");
+    EXPECT_FALSE(window.fraPurgeBy.Visible());
+    window.DTPFrom.SetValue(Day.addDays(1));
+    window.DTPTo.SetValue(Day.addDays(1));
+    boxes->Expect(Box("Processing Completed. Records restored: 1.", forms::vbExclamation));
+    Click(window.cmdOK);
+    EXPECT_EQ(Rows("RegistrationOut").size(), 1);
+    EXPECT_TRUE(Rows("RegistrationOut").front().contains("id=V1"));
+}
+
+} // namespace
+} // namespace desk::reports
