@@ -128,7 +128,6 @@ void CaptureBox::Disconnect()
         device_->Leave(*listener_);
     device_.reset();
     deviceIndex_ = -1;
-    preview_ = false;
     framesShown_ = false;
     autoSaveTimer_.Stop();
     view().SetFrame({});
@@ -140,7 +139,6 @@ void CaptureBox::Lost(const QString &why)
         stream_->Lose();
     device_.reset();
     deviceIndex_ = -1;
-    preview_ = false;
     framesShown_ = false;
     autoSaveTimer_.Stop();
     view().SetFrame({});
@@ -158,7 +156,7 @@ Capabilities CaptureBox::capabilities() const
     return device_ ? device_->device().capabilities() : Capabilities{};
 }
 
-void CaptureBox::SetPreview(bool preview) { preview_ = preview && device_; }
+void CaptureBox::SetPreview(bool preview) { preview_ = preview; }
 
 void CaptureBox::ShowFrame(const QImage &frame)
 {

@@ -25,8 +25,8 @@ class VideoView;
 // controls opens once and shows in all of them.
 //
 // States: disconnected (DeviceIndex() < 0) -> Connect(i) -> connected, the
-// picture of device i shown still -> Preview true -> live video shown;
-// Preview false freezes the picture. A stream capture runs while connected.
+// picture of device i shown still, or live while Preview is true; Preview
+// false freezes the picture. A stream capture runs while connected.
 // Disconnect(), hiding the control (by SetVisible(false), or by hiding its
 // window or a frame it is in), destroying it and the device going away all
 // end a capture (its file completed) and go back to disconnected, so no
@@ -64,8 +64,8 @@ public:
     bool DriverSuppliesPalettes() const { return capabilities().suppliesPalettes; }
 
     // --- Live view and the device's dialogs.
-    // Live video shown. Connect and Disconnect turn it off; setting it while
-    // disconnected changes nothing.
+    // Live video shown while connected. The switch is the control's own: it
+    // keeps its setting whether or not a device is connected.
     bool Preview() const { return preview_; }
     void SetPreview(bool preview);
     // Each shows its dialog modally over the control's window and applies

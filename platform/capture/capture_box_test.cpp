@@ -106,11 +106,16 @@ TEST_F(CaptureBoxTest, ConnectPreviewCaptureDisconnect)
 
     w.V_Video.Disconnect();
     EXPECT_EQ(w.V_Video.DeviceIndex(), -1);
-    EXPECT_FALSE(w.V_Video.Preview());
     EXPECT_TRUE(w.Shown().isNull());
     w.V_Video.Disconnect();   // again: nothing to do
-    w.V_Video.SetPreview(true);
+    // The switch is the control's, connected or not.
+    w.V_Video.SetPreview(false);
     EXPECT_FALSE(w.V_Video.Preview());
+    w.V_Video.SetPreview(true);
+    EXPECT_TRUE(w.V_Video.Preview());
+    w.V_Video.Connect(0);
+    clock.Advance(std::chrono::seconds(1));
+    EXPECT_EQ(w.Shown(), SimulatedPicture(Moment.addSecs(2)));   // live at once
 }
 
 TEST_F(CaptureBoxTest, PreviewOffFreezesThePicture)
@@ -128,7 +133,6 @@ TEST_F(CaptureBoxTest, ConnectAgainReplacesTheConnection)
     w.V_Video.SetPreview(true);
     w.V_Video.Connect(0);
     EXPECT_EQ(w.V_Video.DeviceIndex(), 0);
-    EXPECT_FALSE(w.V_Video.Preview());
     EXPECT_EQ(ErrorOf([&] { w.V_Video.Connect(1); }), errors::NoDevice);
     EXPECT_EQ(w.V_Video.DeviceIndex(), -1);
 }
@@ -264,7 +268,6 @@ TEST_F(CaptureBoxTest, HidingDisconnects)
         w.V_Video.SetPreview(true);
         c.hide();
         EXPECT_EQ(w.V_Video.DeviceIndex(), -1);
-        EXPECT_FALSE(w.V_Video.Preview());
         c.show();
         EXPECT_EQ(w.V_Video.DeviceIndex(), -1);
     }
@@ -464,7 +467,6 @@ TEST_F(CaptureBoxTest, ADeviceLostDuringPreviewSaysSoAndDisconnects)
     EXPECT_EQ(messages, (std::vector<long>{errors::DeviceLost, errors::DeviceLost}));
     EXPECT_LT(w.V_Video.DeviceIndex(), 0);
     EXPECT_LT(other.V_Video.DeviceIndex(), 0);
-    EXPECT_FALSE(w.V_Video.Preview());
     EXPECT_EQ(ErrorOf([&] { w.V_Video.CaptureFrame(); }), errors::NotConnected);
     w.V_Video.Connect(0);   // plugged in again
     EXPECT_EQ(w.V_Video.DeviceIndex(), 0);
