@@ -61,30 +61,30 @@ FrmPreVisitorCategory::FrmPreVisitorCategory() : forms::Window(QStringLiteral("F
 
 void FrmPreVisitorCategory::layOut()
 {
-    SetClientSize(6600, 3480);
-    fraTopButton.Move(120, 60, 6360, 1215);
+    SetClientSize(6600, 3600);
+    fraTopButton.Move(120, 60, 6360, 1335);
     int left = 120;
     for (forms::CommandButton *b : {&cmdNew, &cmdEdit, &cmdDelete, &cmdSave, &cmdCancel, &cmdExit}) {
-        b->Move(left, 240, 975, 375);
+        b->Move(left, 360, 975, 375);
         left += 1020;
     }
-    lblNavigation.Move(120, 780, 1095, 255);
-    OptionOn.Move(1260, 750, 615, 255);
-    OptionOff.Move(1920, 750, 615, 255);
+    lblNavigation.Move(120, 900, 1095, 255);
+    OptionOn.Move(1260, 870, 615, 255);
+    OptionOff.Move(1920, 870, 615, 255);
     left = 2640;
     for (forms::CommandButton *b : {&cmdTop, &cmdPrevious, &cmdNext, &cmdEnd}) {
-        b->Move(left, 720, 855, 375);
+        b->Move(left, 840, 855, 375);
         b->SetEnabled(false);
         left += 900;
     }
-    lblCategory.Move(240, 1560, 1815, 255);
-    cboCategory.Move(2160, 1500, 1935, 315);
-    lblCatDesc.Move(240, 2040, 1815, 255);
-    txtCatDesc.Move(2160, 1980, 4200, 315);
+    lblCategory.Move(240, 1680, 1815, 255);
+    cboCategory.Move(2160, 1620, 1935, 315);
+    lblCatDesc.Move(240, 2160, 1815, 255);
+    txtCatDesc.Move(2160, 2100, 4200, 315);
     txtCatDesc.SetMaxLength(LongestDescription);
-    fraSafetyTraining.Move(240, 2520, 6120, 735);
-    optSTYes.Move(2040, 330, 975, 255);
-    optSTNo.Move(3240, 330, 975, 255);
+    fraSafetyTraining.Move(240, 2640, 6120, 855);
+    optSTYes.Move(2040, 420, 975, 255);
+    optSTNo.Move(3240, 420, 975, 255);
 
     int tab = 0;
     for (forms::Control *c : std::initializer_list<forms::Control *>{

@@ -69,24 +69,24 @@ FrmVisitorProfile::FrmVisitorProfile() : forms::Window(QStringLiteral("FrmVisito
 
 void FrmVisitorProfile::layOut()
 {
-    SetClientSize(8520, 4560);
-    fraTopButton.Move(120, 60, 8280, 1215);
+    SetClientSize(8520, 4680);
+    fraTopButton.Move(120, 60, 8280, 1335);
     int left = 120;
     for (forms::CommandButton *b : {&cmdNew, &cmdEdit, &cmdDelete, &cmdSave, &cmdCancel, &cmdExit}) {
-        b->Move(left, 240, 1095, 375);
+        b->Move(left, 360, 1095, 375);
         left += 1170;
     }
-    Label79.Move(120, 780, 1095, 255);
-    OptionOn.Move(1260, 750, 615, 255);
-    OptionOff.Move(1920, 750, 615, 255);
+    Label79.Move(120, 900, 1095, 255);
+    OptionOn.Move(1260, 870, 615, 255);
+    OptionOff.Move(1920, 870, 615, 255);
     left = 2820;
     for (forms::CommandButton *b : {&cmdTop, &cmdPrevious, &cmdNext, &cmdEnd}) {
-        b->Move(left, 720, 975, 375);
+        b->Move(left, 840, 975, 375);
         b->SetEnabled(false);
         left += 1050;
     }
 
-    Frame1.Move(120, 1380, 4815, 3015);
+    Frame1.Move(120, 1500, 4815, 3015);
     const int labelLeft = 120, boxLeft = 1680, boxWidth = 3015;
     lblIdNo.Move(labelLeft, 420, 1515, 255);
     cboIdNo.Move(boxLeft, 360, boxWidth, 315);
@@ -100,7 +100,7 @@ void FrmVisitorProfile::layOut()
     txtCompany.SetMaxLength(30);
     txtContact.SetMaxLength(11);
 
-    Frame2.Move(5055, 1380, 3345, 3015);
+    Frame2.Move(5055, 1500, 3345, 3015);
     V_Image.Move(120, 240, 3105, 2655);
     V_Video.Move(120, 240, 3105, 2655);
     V_Video.SetVisible(false);
