@@ -1,22 +1,25 @@
 // The Visitor Profile's navigation "On" (every Master row read into the
-// window's copy and its identity list) at a million visitors, against a
-// bare SQLite scan of the same rows. Each reports the process's peak
+// window's copy and its identity list) at ten thousand to a million
+// visitors, against a bare SQLite scan of the same rows. Each reports the process's peak
 // resident memory after it ran, bare scan first.
 #include "visitors/frm_visitor_profile.h"
 
 #include "common/session.h"
+#include "common/settings_file.h"
+#include "core/program_folder.h"
 #include "db/connection.h"
 #include "db/create_database.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <map>
+#include <memory>
 #include <sqlite3.h>
 #include <sys/resource.h>
 
 namespace {
 
-constexpr int Visitors = 1000000;
 
 double PeakMegabytes()
 {
@@ -29,7 +32,7 @@ struct Database {
     QTemporaryDir folder;
     QString path = folder.filePath("bench.db");
 
-    Database()
+    explicit Database(int visitors)
     {
         {
             db::Connection connection;
@@ -42,7 +45,7 @@ struct Database {
         sqlite3_stmt *insert = nullptr;
         sqlite3_prepare_v2(handle, "INSERT INTO Master (Id, Name, Company, contact) VALUES (?, ?, ?, ?)", -1,
                            &insert, nullptr);
-        for (int i = 0; i < Visitors; ++i) {
+        for (int i = 0; i < visitors; ++i) {
             const QByteArray id = QByteArray::number(800000000000LL + i);
             const QByteArray name = "Visitor " + QByteArray::number(i);
             sqlite3_bind_text(insert, 1, id.constData(), int(id.size()), SQLITE_TRANSIENT);
@@ -58,16 +61,20 @@ struct Database {
     }
 };
 
-Database &TheDatabase()
+// One database a size, made at its first use.
+Database &TheDatabase(int visitors)
 {
-    static Database database;
-    return database;
+    static std::map<int, std::unique_ptr<Database>> databases;
+    auto &database = databases[visitors];
+    if (!database)
+        database = std::make_unique<Database>(visitors);
+    return *database;
 }
 
 void BM_BareSqliteScan(benchmark::State &state)
 {
     sqlite3 *handle = nullptr;
-    sqlite3_open(TheDatabase().path.toUtf8().constData(), &handle);
+    sqlite3_open(TheDatabase(int(state.range(0))).path.toUtf8().constData(), &handle);
     for (auto _ : state) {
         sqlite3_stmt *select = nullptr;
         sqlite3_prepare_v2(handle, "SELECT Id, Name, Company, contact FROM Master ORDER BY Id", -1, &select, nullptr);
@@ -80,11 +87,16 @@ void BM_BareSqliteScan(benchmark::State &state)
     sqlite3_close(handle);
     state.counters["peak_MB"] = PeakMegabytes();
 }
-BENCHMARK(BM_BareSqliteScan)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareSqliteScan)->Unit(benchmark::kMillisecond)->Arg(10000)->Arg(100000)->Arg(1000000);
 
 void BM_ProfileNavigationOn(benchmark::State &state)
 {
-    desk::DbConnection().Open("Provider=SQLite;Data Source=" + TheDatabase().path);
+    // A program folder whose settings name an images folder, so that the
+    // window opens without a message.
+    QTemporaryDir program;
+    core::SetProgramFolder(program.path());
+    desk::WriteIniValue("Images Folder", "Path", program.path());
+    desk::DbConnection().Open("Provider=SQLite;Data Source=" + TheDatabase(int(state.range(0))).path);
     desk::FrmVisitorProfile window;
     window.Load();
     for (auto _ : state) {
@@ -94,9 +106,10 @@ void BM_ProfileNavigationOn(benchmark::State &state)
     }
     window.Unload();
     desk::CurrentSession().End();
+    core::SetProgramFolder({});
     state.counters["peak_MB"] = PeakMegabytes();
 }
-BENCHMARK(BM_ProfileNavigationOn)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ProfileNavigationOn)->Unit(benchmark::kMillisecond)->Iterations(2)->Arg(10000)->Arg(100000)->Arg(1000000);
 
 } // namespace
 
