@@ -10,6 +10,7 @@ packages=(
   libsodium-dev libssl-dev libcurl4-openssl-dev libldap-dev
   libpcsclite-dev pcscd vsmartcard-vpcd
   qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  libjpeg-dev libavformat-dev libavcodec-dev libavutil-dev ffmpeg
   postgresql postgresql-contrib
   slapd ldap-utils python3-aiosmtpd libldap-dev libfreexl-dev libreoffice-calc-nogui
   xvfb xauth poppler-utils fonts-dejavu-core fonts-liberation2

@@ -21,10 +21,11 @@ if [ ! -f "$folder/zw.udl" ]; then
     --sqlite "$folder/TarroDatabase.db" --write-udl "$folder" --demo-rows
 fi
 
-# The simulated reader: its settings, the made-up card and photo, and the
-# provisioning file.
+# The simulated reader (its settings, the made-up card and photo, and the
+# provisioning file) and the simulated cameras.
 staged=("$folder/zw.udl" "$folder/TarroDatabase.db")
-for f in "$root"/platform/readeraccess/profiles/* "$root/idcard/client/demo.provisioning"; do
+for f in "$root"/platform/readeraccess/profiles/* "$root/idcard/client/demo.provisioning" \
+  "$root/platform/capture/profiles/capture.ini"; do
   [ -f "$f" ] || continue
   target="$folder/$(basename "$f")"
   [ -f "$target" ] || install -m 600 "$f" "$target"

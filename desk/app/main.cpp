@@ -5,6 +5,7 @@
 #include "shell/frm_show_ic_pic.h"
 #include "shell/shell_windows.h"
 #include "shell/tarro_menu.h"
+#include "visitors/visitor_windows.h"
 
 #include "core/program_folder.h"
 #include "forms/help.h"
@@ -62,6 +63,7 @@ int main(int argc, char **argv)
     desk::RegisterShellWindows();
     desk::RegisterEmployeeWindows();
     desk::RegisterReportWindows();
+    desk::RegisterVisitorWindows();
 
     // The menu is made after the application object and goes before it.
     desk::TarroMenu menu;

@@ -1,19 +1,18 @@
 #include "capture/capture_box.h"
 
 #include "capture/capture_test_support.h"
+#include "capture/choice_dialog.h"
 #include "capture/errors.h"
 #include "capture/simulated_device.h"
 #include "capture/system_camera.h"
 #include "core/clock.h"
 #include "core/testing/error_of.h"
+#include "forms/buttons.h"
 #include "forms/testing.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace capture::testing {
@@ -22,18 +21,6 @@ namespace {
 using core::testing::ErrorOf;
 
 const QDateTime Moment(QDate(2007, 3, 5), QTime(14, 30, 0));
-
-// Runs events until done() holds, for at most a few seconds.
-bool EventuallyTrue(const std::function<bool()> &done)
-{
-    const QDeadlineTimer deadline(5000);
-    while (!done() && !deadline.hasExpired()) {
-        QEventLoop loop;
-        QTimer::singleShot(20, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return done();
-}
 
 QImage Load(const QString &path)
 {
@@ -111,8 +98,8 @@ TEST_F(CaptureBoxTest, ConnectPreviewCaptureDisconnect)
 
     w.V_Video.SetPreview(true);
     EXPECT_TRUE(w.V_Video.Preview());
-    clock.set(Moment.addSecs(1));
-    EXPECT_TRUE(EventuallyTrue([&] { return w.Shown() == SimulatedPicture(Moment.addSecs(1)); }));
+    clock.Advance(std::chrono::seconds(1)); // the device's frames come on the desk's clock
+    EXPECT_EQ(w.Shown(), SimulatedPicture(Moment.addSecs(1)));
 
     w.V_Video.SetFrameFileName(Photo("A123.jpg"));
     w.V_Video.CaptureFrame();
@@ -122,11 +109,16 @@ TEST_F(CaptureBoxTest, ConnectPreviewCaptureDisconnect)
 
     w.V_Video.Disconnect();
     EXPECT_EQ(w.V_Video.DeviceIndex(), -1);
-    EXPECT_FALSE(w.V_Video.Preview());
     EXPECT_TRUE(w.Shown().isNull());
     w.V_Video.Disconnect(); // again: nothing to do
-    w.V_Video.SetPreview(true);
+    // The switch is the control's, connected or not.
+    w.V_Video.SetPreview(false);
     EXPECT_FALSE(w.V_Video.Preview());
+    w.V_Video.SetPreview(true);
+    EXPECT_TRUE(w.V_Video.Preview());
+    w.V_Video.Connect(0);
+    clock.Advance(std::chrono::seconds(1));
+    EXPECT_EQ(w.Shown(), SimulatedPicture(Moment.addSecs(2))); // live at once
 }
 
 TEST_F(CaptureBoxTest, PreviewOffFreezesThePicture)
@@ -134,10 +126,7 @@ TEST_F(CaptureBoxTest, PreviewOffFreezesThePicture)
     w.V_Video.Connect(0);
     w.V_Video.SetPreview(true);
     w.V_Video.SetPreview(false);
-    clock.set(Moment.addSecs(1));
-    QEventLoop loop;
-    QTimer::singleShot(300, &loop, &QEventLoop::quit); // a few frames of the device
-    loop.exec();
+    clock.Advance(std::chrono::seconds(1)); // ten frames of the device
     EXPECT_EQ(w.Shown(), SimulatedPicture(Moment));
 }
 
@@ -147,7 +136,6 @@ TEST_F(CaptureBoxTest, ConnectAgainReplacesTheConnection)
     w.V_Video.SetPreview(true);
     w.V_Video.Connect(0);
     EXPECT_EQ(w.V_Video.DeviceIndex(), 0);
-    EXPECT_FALSE(w.V_Video.Preview());
     EXPECT_EQ(ErrorOf([&] { w.V_Video.Connect(1); }), errors::NoDevice);
     EXPECT_EQ(w.V_Video.DeviceIndex(), -1);
 }
@@ -190,7 +178,7 @@ TEST_F(CaptureBoxTest, ThePictureChangesWithTheClock)
     };
     const QImage first = captureAs("first.jpg");
     EXPECT_EQ(captureAs("again.jpg"), first);
-    clock.set(Moment.addSecs(1));
+    clock.Advance(std::chrono::seconds(1));
     EXPECT_NE(captureAs("later.jpg"), first);
 }
 
@@ -199,7 +187,8 @@ TEST_F(CaptureBoxTest, FrameFileNamesTheFormat)
     struct Case {
         const char *name;
         QByteArray magic;
-    } cases[] = {{"a.jpg", "\xFF\xD8"}, {"b.JPG", "\xFF\xD8"}, {"c.jpeg", "\xFF\xD8"}, {"d.bmp", "BM"}};
+    } cases[] = {
+        {"a.jpg", "\xFF\xD8"}, {"b.JPG", "\xFF\xD8"}, {"c.jpeg", "\xFF\xD8"}, {"d.bmp", "BM"}, {"e.BMP", "BM"}};
     w.V_Video.Connect(0);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -282,7 +271,6 @@ TEST_F(CaptureBoxTest, HidingDisconnects)
         w.V_Video.SetPreview(true);
         c.hide();
         EXPECT_EQ(w.V_Video.DeviceIndex(), -1);
-        EXPECT_FALSE(w.V_Video.Preview());
         c.show();
         EXPECT_EQ(w.V_Video.DeviceIndex(), -1);
     }
@@ -294,6 +282,197 @@ TEST_F(CaptureBoxTest, HiddenBeforeTheWindowShowsStillDisconnects)
     w.V_Video.SetVisible(false);
     EXPECT_FALSE(w.V_Video.Visible());
     EXPECT_EQ(w.V_Video.DeviceIndex(), -1);
+}
+
+TEST(CaptureDeviceList, SimulatedDevicesComeFromTheirSections)
+{
+    DeviceSettingScope setting(std::nullopt);
+    ASSERT_TRUE(setting.WriteSettingsFile("[Capture]\nDevices = simulated:door, simulated\n"
+                                          "[door]\nName = Door Camera\nVersion = 2.0\nSizes = 320x240 160x120\n"
+                                          "Dialogs = display\nOverlay = yes\nPalettes = yes\n"));
+    core::testing::FixedClock clock(Moment);
+    CaptureWindow w;
+    ASSERT_EQ(w.V_Video.DeviceCount(), 2);
+    EXPECT_EQ(w.V_Video.DeviceName(0), "Door Camera");
+    EXPECT_EQ(w.V_Video.DeviceVersion(0), "2.0");
+    EXPECT_EQ(w.V_Video.DeviceName(1), "Simulated Camera");
+    struct Capabilities {
+        bool overlay, source, format, display, palettes;
+        bool operator==(const Capabilities &) const = default;
+    };
+    const auto now = [&] {
+        return Capabilities{w.V_Video.HasOverlay(), w.V_Video.HasVideoSourceDialog(), w.V_Video.HasVideoFormatDialog(),
+                            w.V_Video.HasVideoDisplayDialog(), w.V_Video.DriverSuppliesPalettes()};
+    };
+    EXPECT_TRUE(now() == (Capabilities{false, false, false, false, false})); // none while disconnected
+    w.V_Video.Connect(0);
+    EXPECT_TRUE(now() == (Capabilities{true, false, false, true, true}));
+    EXPECT_EQ(w.Shown(), SimulatedPicture(Moment, {320, 240}));
+    EXPECT_EQ(ErrorOf([&] { w.V_Video.ShowVideoFormatDialog(); }), errors::NoDialog);
+    w.V_Video.Connect(1);
+    EXPECT_TRUE(now() == (Capabilities{false, true, true, false, false}));
+    w.V_Video.Disconnect();
+    EXPECT_EQ(ErrorOf([&] { w.V_Video.ShowVideoCompressionDialog(); }), errors::NotConnected);
+}
+
+TEST_F(CaptureBoxTest, ADeviceOpensOnceForEveryControlAndEachKeepsItsValues)
+{
+    CaptureWindow other;
+    w.V_Video.Connect(0);
+    {
+        // Already open: a second control does not start it again.
+        SimulatedFault fault(SimulatedFault::Step::Connect);
+        other.V_Video.Connect(0);
+    }
+    EXPECT_EQ(other.V_Video.DeviceIndex(), 0);
+    w.V_Video.SetPreview(true);
+    other.V_Video.SetPreview(true);
+    clock.Advance(std::chrono::milliseconds(500));
+    EXPECT_EQ(w.Shown(), SimulatedPicture(Moment.addMSecs(500)));
+    EXPECT_EQ(other.Shown(), w.Shown());
+
+    w.V_Video.SetCaption("one");
+    w.V_Video.SetLumFactor(40);
+    w.V_Video.SetFrameFileName(Photo("one.jpg"));
+    EXPECT_EQ(other.V_Video.Caption(), "");
+    EXPECT_EQ(other.V_Video.LumFactor(), 10);
+    EXPECT_EQ(other.V_Video.FrameFileName(), "");
+
+    w.V_Video.Disconnect();
+    clock.Advance(std::chrono::milliseconds(500));
+    EXPECT_EQ(other.Shown(), SimulatedPicture(Moment.addSecs(1))); // still running for the other
+    other.V_Video.Disconnect();
+    {
+        // Closed with its last control: the next connect starts it afresh.
+        SimulatedFault fault(SimulatedFault::Step::Connect);
+        EXPECT_EQ(ErrorOf([&] { w.V_Video.Connect(0); }), errors::ConnectFailed);
+    }
+}
+
+TEST_F(CaptureBoxTest, AFormatChosenInItsDialogResizesEveryControlOfTheDevice)
+{
+    CaptureWindow other;
+    w.V_Video.SetAutoSize(true);
+    int sizeChanges = 0, otherChanges = 0;
+    w.V_Video.VideoSizeChanged = [&] { ++sizeChanges; };
+    other.V_Video.VideoSizeChanged = [&] { ++otherChanges; };
+    w.V_Video.Connect(0);
+    other.V_Video.Connect(0);
+    EXPECT_EQ(w.V_Video.Width(), 640 * 15);
+    EXPECT_EQ(w.V_Video.Height(), 480 * 15);
+    EXPECT_EQ(other.V_Video.Width(), 4800); // without AutoSize the control keeps its place
+
+    forms::testing::ScriptedWindows windows;
+    windows.On("VideoFormatDialog", [](forms::Window &dialog) {
+        auto &d = static_cast<ChoiceDialog &>(dialog);
+        EXPECT_EQ(d.Caption(), "Video Format");
+        EXPECT_EQ(d.cboChoice.Text(), "640 x 480");
+        d.cboChoice.SetListIndex(1);
+        forms::testing::Click(d.cmdOK);
+    });
+    w.Show();
+    w.V_Video.ShowVideoFormatDialog();
+    EXPECT_EQ(w.V_Video.Width(), 320 * 15);
+    EXPECT_EQ(w.V_Video.Height(), 240 * 15);
+    EXPECT_EQ(sizeChanges, 2);
+    EXPECT_EQ(otherChanges, 2);
+    clock.Advance(std::chrono::milliseconds(100));
+    EXPECT_EQ(w.Shown().size(), QSize(320, 240));
+    EXPECT_EQ(other.Shown().size(), QSize(320, 240));
+
+    windows.On("VideoSourceDialog", [](forms::Window &dialog) {
+        auto &d = static_cast<ChoiceDialog &>(dialog);
+        EXPECT_EQ(d.cboChoice.Text(), "50");
+        d.cboChoice.SetListIndex(8);
+        forms::testing::Click(d.cmdOK);
+    });
+    w.V_Video.ShowVideoSourceDialog();
+    w.V_Video.SetFrameFileName(Photo("bright.bmp"));
+    w.V_Video.CaptureFrame();
+    EXPECT_EQ(QImage(Photo("bright.bmp")).convertToFormat(QImage::Format_RGB32),
+              SimulatedPicture(Moment.addMSecs(100), {320, 240}, 80));
+
+    windows.On("VideoCompressionDialog", [](forms::Window &dialog) {
+        auto &d = static_cast<ChoiceDialog &>(dialog);
+        EXPECT_EQ(d.cboChoice.Text(), "70"); // 75 shows as the step below
+        forms::testing::Click(d.cmdCancel);
+    });
+    w.V_Video.ShowVideoCompressionDialog();
+    EXPECT_EQ(w.V_Video.CompressionQuality(), 75);
+    EXPECT_EQ(windows.Shown(), QStringList({"VideoFormatDialog", "VideoSourceDialog", "VideoCompressionDialog"}));
+}
+
+TEST_F(CaptureBoxTest, ValuesItCannotUseAreRefusedAndTheOldOnesStay)
+{
+    struct Case {
+        const char *what;
+        std::function<void()> set;
+        std::function<int()> read;
+        int kept;
+    } cases[] = {
+        {"frame rate 0", [&] { w.V_Video.SetFrameRate(0); }, [&] { return w.V_Video.FrameRate(); }, 15},
+        {"frame rate 121", [&] { w.V_Video.SetFrameRate(121); }, [&] { return w.V_Video.FrameRate(); }, 15},
+        {"chrom factor 0", [&] { w.V_Video.SetChromFactor(0); }, [&] { return w.V_Video.ChromFactor(); }, 10},
+        {"lum factor 101", [&] { w.V_Video.SetLumFactor(101); }, [&] { return w.V_Video.LumFactor(); }, 10},
+        {"interval 999 ms", [&] { w.V_Video.SetInterval(999); }, [&] { return w.V_Video.Interval(); }, 30000},
+        {"negative time limit", [&] { w.V_Video.SetTimeLimit(-1); }, [&] { return w.V_Video.TimeLimit(); }, 0},
+        {"three channels", [&] { w.V_Video.SetAudioChannels(3); }, [&] { return w.V_Video.AudioChannels(); }, 1},
+        {"12 bits", [&] { w.V_Video.SetAudioBitsPerSample(12); }, [&] { return w.V_Video.AudioBitsPerSample(); }, 8},
+        {"7999 samples", [&] { w.V_Video.SetAudioSamplesPerSecond(7999); },
+         [&] { return w.V_Video.AudioSamplesPerSecond(); }, 11025},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ErrorOf(c.set), errors::InvalidPropertyValue);
+        EXPECT_EQ(c.read(), c.kept);
+    }
+    w.V_Video.SetFrameRate(120);
+    w.V_Video.SetChromFactor(100);
+    w.V_Video.SetLumFactor(1);
+    w.V_Video.SetInterval(1000);
+    EXPECT_EQ(w.V_Video.FrameRate() + w.V_Video.ChromFactor() + w.V_Video.LumFactor(), 221);
+    EXPECT_EQ(w.V_Video.Interval(), 1000);
+}
+
+TEST_F(CaptureBoxTest, AutoSaveWritesAStillEveryIntervalNumberedWithAutoIncrement)
+{
+    w.V_Video.SetFrameFileName(Photo("test.jpg"));
+    w.V_Video.SetInterval(2000);
+    w.V_Video.SetAutoSave(true);
+    clock.Advance(std::chrono::seconds(3));
+    EXPECT_TRUE(FolderContents().isEmpty()); // nothing while disconnected
+    w.V_Video.Connect(0);
+    w.V_Video.SetAutoIncrement(true);
+    clock.Advance(std::chrono::milliseconds(4500));
+    EXPECT_EQ(FolderContents(), QStringList({"test0001.jpg", "test0002.jpg"}));
+    w.V_Video.CaptureFrame();
+    EXPECT_EQ(FolderContents().size(), 3);
+    std::vector<long> messages;
+    w.V_Video.CaptureMessage = [&](long number, const QString &) { messages.push_back(number); };
+    w.V_Video.SetFrameFileName(Photo("missing/test.jpg"));
+    clock.Advance(std::chrono::seconds(2));
+    EXPECT_EQ(messages, std::vector<long>{errors::FileNotWritten});
+    w.V_Video.SetAutoSave(false);
+    clock.Advance(std::chrono::seconds(4));
+    EXPECT_EQ(messages.size(), 1u);
+}
+
+TEST_F(CaptureBoxTest, ADeviceLostDuringPreviewSaysSoAndDisconnects)
+{
+    CaptureWindow other;
+    std::vector<long> messages;
+    w.V_Video.CaptureMessage = [&](long number, const QString &) { messages.push_back(number); };
+    other.V_Video.CaptureMessage = [&](long number, const QString &) { messages.push_back(number); };
+    w.V_Video.Connect(0);
+    other.V_Video.Connect(0);
+    w.V_Video.SetPreview(true);
+    UnplugSimulatedDevices();
+    EXPECT_EQ(messages, (std::vector<long>{errors::DeviceLost, errors::DeviceLost}));
+    EXPECT_LT(w.V_Video.DeviceIndex(), 0);
+    EXPECT_LT(other.V_Video.DeviceIndex(), 0);
+    EXPECT_EQ(ErrorOf([&] { w.V_Video.CaptureFrame(); }), errors::NotConnected);
+    w.V_Video.Connect(0); // plugged in again
+    EXPECT_EQ(w.V_Video.DeviceIndex(), 0);
 }
 
 } // namespace

@@ -1,16 +1,20 @@
 #include "capture/device_catalog.h"
 
+#include "capture/device_setting.h"
 #include "capture/simulated_device.h"
 #include "capture/system_camera.h"
 
 namespace capture {
 
-std::vector<DeviceEntry> ListDevices(const std::vector<DeviceSource> &sources)
+std::vector<DeviceEntry> ListDevices(const std::vector<DeviceSourceName> &sources)
 {
     std::vector<DeviceEntry> devices;
-    for (DeviceSource source : sources) {
-        switch (source) {
-        case DeviceSource::Simulated: devices.push_back(SimulatedDeviceEntry()); break;
+    for (const DeviceSourceName &source : sources) {
+        switch (source.source) {
+        case DeviceSource::Simulated:
+            devices.push_back(SimulatedDeviceEntry(source.section.isEmpty() ? SimulatedCamera()
+                                                                            : ReadSimulatedCamera(source.section)));
+            break;
         case DeviceSource::System:
             for (DeviceEntry &camera : SystemCameraEntries())
                 devices.push_back(std::move(camera));

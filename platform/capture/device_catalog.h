@@ -1,7 +1,6 @@
 #pragma once
 
 #include "capture/device.h"
-#include "capture/device_setting.h"
 
 #include <QString>
 #include <functional>
@@ -10,9 +9,13 @@
 
 namespace capture {
 
+struct DeviceSourceName;
+
 // A device that can be connected: what the device list shows of it, and how
-// to make it.
+// to make it. Entries with the same key are the same device, which opens
+// once however many controls connect to it.
 struct DeviceEntry {
+    QString key;
     QString name;
     QString version;
     std::function<std::unique_ptr<Device>()> create;
@@ -20,6 +23,6 @@ struct DeviceEntry {
 
 // The devices of the sources named, in their order; cameras as the system
 // lists them now, so one plugged in later shows at the next call.
-std::vector<DeviceEntry> ListDevices(const std::vector<DeviceSource> &sources);
+std::vector<DeviceEntry> ListDevices(const std::vector<DeviceSourceName> &sources);
 
 } // namespace capture

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "capture/simulated_device.h"
+
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -8,18 +10,50 @@ namespace capture {
 
 // Where the control's devices come from.
 enum class DeviceSource {
-    Simulated, // the generated test picture, for the demo and tests
+    Simulated, // a generated test picture, for the demo and tests
     System,    // the machine's cameras
 };
 
-struct DeviceSetting {
-    std::vector<DeviceSource> sources; // in the order named, each once
-    QStringList unknown;               // words that name no source
+struct DeviceSourceName {
+    DeviceSource source;
+    // A simulated device described by this section of capture.ini; empty
+    // for the default simulated device and for the system's cameras.
+    QString section;
+    bool operator==(const DeviceSourceName &) const = default;
 };
 
-// Parses a device list such as "simulated, system": source names separated
-// by commas, semicolons or blanks, in any case. An empty text names none.
+struct DeviceSetting {
+    std::vector<DeviceSourceName> sources; // in the order named, each once
+    QStringList unknown;                   // words that name no source
+};
+
+// Parses a device list such as "simulated, simulated:bench, system": source
+// names separated by commas, semicolons or blanks, in any case;
+// "simulated:<section>" names a simulated device that section describes.
+// An empty text names none.
 DeviceSetting ParseDeviceSetting(const QString &text);
+
+// The texts of a simulated device's section, key by key (all optional):
+//   Name, Version   what the device list shows
+//   Sizes           frame sizes, the first in force at start: "640x480 320x240"
+//   Dialogs         the dialogs it has: any of "format source display"
+//   Overlay, Palettes   "yes" or "no"
+//   Rate            frames a second of its live picture, 1 to 120
+//   Tone            the pitch of its microphone in Hz, 1 to 20000; 0 for none
+struct SimulatedCameraText {
+    QString name = {};
+    QString version = {};
+    QString sizes = {};
+    QString dialogs = {};
+    QString overlay = {};
+    QString palettes = {};
+    QString rate = {};
+    QString tone = {};
+};
+
+// The simulated device a section describes. A value that cannot be read
+// keeps the default device's value and is named in problems.
+SimulatedCamera DescribeSimulatedCamera(const QString &key, const SimulatedCameraText &text, QStringList &problems);
 
 // The device list in force: the environment variable CALVANE_CAPTURE_DEVICES
 // when it is set (even empty), else key Devices of section [Capture] in
@@ -27,5 +61,8 @@ DeviceSetting ParseDeviceSetting(const QString &text);
 // thus offered only where a setting asks for it, never by default, so that a
 // desk without a camera cannot save a test picture as a photo.
 DeviceSetting ReadDeviceSetting();
+
+// The simulated device of a section of capture.ini in the program's folder.
+SimulatedCamera ReadSimulatedCamera(const QString &section);
 
 } // namespace capture

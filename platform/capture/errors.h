@@ -9,6 +9,13 @@ inline constexpr long NoDevice = -2147220991;       // 0x80040201: no device at 
 inline constexpr long ConnectFailed = -2147220990;  // 0x80040202: the device would not start
 inline constexpr long NotConnected = -2147220989;   // 0x80040203: a call that needs a connected device
 inline constexpr long GrabFailed = -2147220988;     // 0x80040204: no frame could be had
-inline constexpr long FileNotWritten = -2147220987; // 0x80040205: the frame file could not be written
+inline constexpr long FileNotWritten = -2147220987; // 0x80040205: the frame or stream file could not be written
+inline constexpr long DeviceLost = -2147220986;     // 0x80040206: the connected device went away
+inline constexpr long CaptureRunning = -2147220985; // 0x80040207: a stream capture runs already
+inline constexpr long NoDialog = -2147220984;       // 0x80040208: the device has no such dialog
+
+// A value the control cannot use (a frame rate, a factor, an interval...):
+// the platform's "Invalid property value"; the old value stays.
+inline constexpr long InvalidPropertyValue = 380;
 
 } // namespace capture::errors

@@ -12,22 +12,25 @@ namespace capture {
 
 namespace {
 
-constexpr int JpegQuality = 90;
-
 [[noreturn]] void Fail(const QString &path, const QString &why)
 {
     throw core::RuntimeError(errors::FileNotWritten, "Cannot write the frame file " + path + ": " + why);
 }
 
-QByteArray Encode(const QImage &frame, const QString &path)
+QByteArray Encode(const QImage &frame, const QString &path, const JpegSettings &settings)
 {
-    const bool jpeg = path.endsWith(".jpg", Qt::CaseInsensitive) || path.endsWith(".jpeg", Qt::CaseInsensitive);
+    if (path.endsWith(".jpg", Qt::CaseInsensitive) || path.endsWith(".jpeg", Qt::CaseInsensitive)) {
+        QByteArray bytes = EncodeJpeg(frame, settings);
+        if (bytes.isEmpty())
+            Fail(path, "the picture cannot be compressed");
+        return bytes;
+    }
+    if (!path.endsWith(".bmp", Qt::CaseInsensitive))
+        Fail(path, "pictures of this kind cannot be written");
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, jpeg ? "jpg" : "bmp");
-    if (jpeg)
-        writer.setQuality(JpegQuality);
+    QImageWriter writer(&buffer, "bmp");
     if (!writer.write(frame))
         Fail(path, writer.errorString());
     return bytes;
@@ -35,11 +38,11 @@ QByteArray Encode(const QImage &frame, const QString &path)
 
 } // namespace
 
-void WriteFrameFile(const QImage &frame, const QString &path)
+void WriteFrameFile(const QImage &frame, const QString &path, const JpegSettings &settings)
 {
     if (path.isEmpty())
         Fail(path, "no file name");
-    const QByteArray bytes = Encode(frame, path);
+    const QByteArray bytes = Encode(frame, path, settings);
     // QSaveFile writes beside the target and renames on commit; it drops its
     // temporary file when it is destroyed uncommitted, on every way out.
     QSaveFile file(path);

@@ -61,6 +61,8 @@ TEST_F(FrameFileTest, AFileThatCannotBeWrittenRaisesAndLeavesNothing)
         {"missing folder", root.filePath("missing/A123.jpg")},
         {"folder is a file", root.filePath("plain/A123.jpg")},
         {"name is a folder", root.filePath("photos")},
+        {"a kind it cannot write", root.filePath("photos/A123.pic")},
+        {"no kind at all", root.filePath("photos/A123")},
     };
     const QStringList before = Tree();
     for (const Case &c : cases) {

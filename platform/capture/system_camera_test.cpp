@@ -12,7 +12,7 @@ TEST(SystemCamera, ACameraThatIsGoneDoesNotStart)
 {
     const std::unique_ptr<Device> camera = MakeSystemCamera(QCameraDevice());
     QString why;
-    EXPECT_FALSE(camera->Start([](const QImage &) {}, why));
+    EXPECT_FALSE(camera->Start({}, why));
     EXPECT_FALSE(why.isEmpty());
     EXPECT_TRUE(camera->Grab(why).isNull());
 }

@@ -1,0 +1,351 @@
+#include "visitors/frm_pre_visitor_category.h"
+
+#include "visitors/record_window_support.h"
+
+#include "common/input_filters.h"
+#include "common/rights.h"
+#include "common/session.h"
+
+#include "core/runtime_error.h"
+#include "core/text.h"
+#include "forms/msgbox.h"
+
+namespace desk {
+
+namespace {
+
+using visitors::Confirm;
+using visitors::Warn;
+
+constexpr int LongestCode = 10;
+constexpr int LongestDescription = 60;
+const QString OperationCanceled = QStringLiteral(
+    "Operation will be canceled... Please follow the steps in User Guideline...");
+
+struct ButtonStates {
+    bool fields; // code, description and the Yes/No frame
+    bool saveCancel;
+    bool newEditDelete;
+    bool exitOn; // Exit enabled; otherwise left as it is
+};
+
+const ModeTable<ButtonStates> States{
+    {{RecordMode::New, RecordMode::Edit, RecordMode::Del}, {true, true, false, false}},
+    {{RecordMode::Cancel, RecordMode::Save, RecordMode::Normal}, {false, false, true, true}},
+};
+
+} // namespace
+
+FrmPreVisitorCategory::FrmPreVisitorCategory() : forms::Window(QStringLiteral("FrmPreVisitorCategory"))
+{
+    SetCaption(QStringLiteral("Visitor Category"));
+    layOut();
+    cboCategory.Click = [this] { cboCategory_Click(); };
+    cboCategory.LostFocus = [this] {
+        if (!cboCategory.Text().isEmpty())
+            cboCategory_Click();
+    };
+    cmdNew.Click = [this] { StartEntry(RecordMode::New); };
+    cmdEdit.Click = [this] { cmdEdit_Click(); };
+    cmdDelete.Click = [this] { cmdDelete_Click(); };
+    cmdSave.Click = [this] { cmdSave_Click(); };
+    cmdCancel.Click = [this] { cmdCancel_Click(); };
+    cmdExit.Click = [this] { cmdExit_Click(); };
+    OptionOn.Click = [this] { OptionOn_Click(); };
+    OptionOff.Click = [this] { DisableCategoryNavigation(); };
+    cmdTop.Click = [this] { Step(NavigationStep::Top); };
+    cmdPrevious.Click = [this] { Step(NavigationStep::Prev); };
+    cmdNext.Click = [this] { Step(NavigationStep::Next); };
+    cmdEnd.Click = [this] { Step(NavigationStep::End); };
+}
+
+void FrmPreVisitorCategory::layOut()
+{
+    SetClientSize(6600, 3600);
+    fraTopButton.Move(120, 60, 6360, 1335);
+    int left = 120;
+    for (forms::CommandButton *b : {&cmdNew, &cmdEdit, &cmdDelete, &cmdSave, &cmdCancel, &cmdExit}) {
+        b->Move(left, 360, 975, 375);
+        left += 1020;
+    }
+    lblNavigation.Move(120, 900, 1095, 255);
+    OptionOn.Move(1260, 870, 615, 255);
+    OptionOff.Move(1920, 870, 615, 255);
+    left = 2640;
+    for (forms::CommandButton *b : {&cmdTop, &cmdPrevious, &cmdNext, &cmdEnd}) {
+        b->Move(left, 840, 855, 375);
+        b->SetEnabled(false);
+        left += 900;
+    }
+    lblCategory.Move(240, 1680, 1815, 255);
+    cboCategory.Move(2160, 1620, 1935, 315);
+    lblCatDesc.Move(240, 2160, 1815, 255);
+    txtCatDesc.Move(2160, 2100, 4200, 315);
+    txtCatDesc.SetMaxLength(LongestDescription);
+    fraSafetyTraining.Move(240, 2640, 6120, 855);
+    optSTYes.Move(2040, 420, 975, 255);
+    optSTNo.Move(3240, 420, 975, 255);
+
+    int tab = 0;
+    for (forms::Control *c : std::initializer_list<forms::Control *>{
+             &cboCategory, &txtCatDesc, &optSTYes, &optSTNo, &cmdNew, &cmdEdit, &cmdDelete, &cmdSave, &cmdCancel,
+             &cmdExit, &OptionOn, &OptionOff, &cmdTop, &cmdPrevious, &cmdNext, &cmdEnd})
+        c->SetTabIndex(tab++);
+}
+
+void FrmPreVisitorCategory::Form_Load()
+{
+    userId_ = visitors::LoggedInUser();
+    mode_ = RecordMode::Normal;
+    try {
+        SetCategoryButtons();
+        ClearCategoryFields();
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+    }
+}
+
+void FrmPreVisitorCategory::Form_Unload(int &) { list_.Close(); }
+
+void FrmPreVisitorCategory::OpenCategoryList()
+{
+    list_.Open(DbConnection());
+    cboCategory.Clear();
+    for (const QString &code : list_.Codes())
+        cboCategory.AddItem(code);
+}
+
+void FrmPreVisitorCategory::ShowCategory()
+{
+    const visitors::Category category = list_.Current();
+    cboCategory.SetText(category.code);
+    txtCatDesc.SetText(category.description);
+    (category.training ? optSTYes : optSTNo).SetValue(true);
+}
+
+void FrmPreVisitorCategory::ClearCategoryFields()
+{
+    cboCategory.SetText(QString());
+    txtCatDesc.SetText(QString());
+    optSTNo.SetValue(true);
+}
+
+void FrmPreVisitorCategory::SetCategoryButtons()
+{
+    if (const ButtonStates *s = States.Find(mode_)) {
+        for (forms::Control *c : std::initializer_list<forms::Control *>{&cboCategory, &txtCatDesc, &fraSafetyTraining})
+            c->SetEnabled(s->fields);
+        cmdSave.SetEnabled(s->saveCancel);
+        cmdCancel.SetEnabled(s->saveCancel);
+        for (forms::CommandButton *b : {&cmdNew, &cmdEdit, &cmdDelete})
+            b->SetEnabled(s->newEditDelete);
+        if (s->exitOn)
+            cmdExit.SetEnabled(true);
+        if (IsEntry(mode_))
+            cboCategory.SetFocus();
+    }
+    ClearCategoryFields();
+}
+
+void FrmPreVisitorCategory::DisableCategoryNavigation()
+{
+    for (forms::CommandButton *b : {&cmdTop, &cmdPrevious, &cmdNext, &cmdEnd})
+        b->SetEnabled(false);
+}
+
+void FrmPreVisitorCategory::SetMode(RecordMode mode)
+{
+    mode_ = mode;
+    SetCategoryButtons();
+}
+
+void FrmPreVisitorCategory::StartEntry(RecordMode mode)
+{
+    try {
+        OptionOff.SetValue(true);
+        OpenCategoryList();
+        SetMode(mode);
+        // A new code is typed, not picked.
+        if (mode == RecordMode::New)
+            cboCategory.Clear();
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+    }
+}
+
+void FrmPreVisitorCategory::cmdEdit_Click()
+{
+    if (!CanModify(userId_))
+        return Warn(QStringLiteral("User is not allowed to perform Edit task."));
+    StartEntry(RecordMode::Edit);
+}
+
+void FrmPreVisitorCategory::cmdDelete_Click()
+{
+    if (!CanDelete(userId_))
+        return Warn(QStringLiteral("User is not allowed to perform Delete task."));
+    StartEntry(RecordMode::Del);
+}
+
+void FrmPreVisitorCategory::cmdCancel_Click()
+{
+    try {
+        list_.Close();
+        SetMode(RecordMode::Cancel);
+        ClearCategoryFields();
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+    }
+}
+
+void FrmPreVisitorCategory::cmdExit_Click()
+{
+    list_.Close();
+    Unload();
+}
+
+void FrmPreVisitorCategory::cboCategory_Click()
+{
+    try {
+        list_.NarrowTo(cboCategory.Text());
+        if (mode_ != RecordMode::Edit && mode_ != RecordMode::Del)
+            return;
+        if (!list_.OnRow()) {
+            Warn(QStringLiteral("Record not found."));
+            cboCategory.SetText(QString());
+            txtCatDesc.SetText(QString());
+            optSTNo.SetValue(true);
+            cboCategory.SetFocus();
+            return;
+        }
+        ShowCategory();
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+    }
+}
+
+void FrmPreVisitorCategory::OptionOn_Click()
+{
+    if (cmdSave.Enabled()) {
+        Warn(QStringLiteral("Please complete your entry!"));
+        cmdSave.SetFocus();
+        OptionOff.SetValue(true);
+        return;
+    }
+    try {
+        OpenCategoryList();
+        for (forms::CommandButton *b : {&cmdTop, &cmdPrevious, &cmdNext, &cmdEnd})
+            b->SetEnabled(true);
+        SetMode(RecordMode::Normal);
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+    }
+}
+
+void FrmPreVisitorCategory::Step(NavigationStep step)
+{
+    // Past either end, or with no rows, the fields keep the row shown last.
+    try {
+        if (list_.IsOpen() && list_.Step(step))
+            ShowCategory();
+    } catch (const core::RuntimeError &) {
+    }
+}
+
+bool FrmPreVisitorCategory::Refuse(const QString &message, forms::Control &focus)
+{
+    Warn(message);
+    focus.SetFocus();
+    return false;
+}
+
+bool FrmPreVisitorCategory::ListNotLoaded()
+{
+    if (list_.IsOpen())
+        return false;
+    Warn(OperationCanceled);
+    SetMode(RecordMode::Save);
+    return true;
+}
+
+void FrmPreVisitorCategory::cmdSave_Click()
+{
+    try {
+        if (ContainsText(cboCategory.Text(), QStringLiteral("'"))) {
+            Refuse(QStringLiteral("Invalid character detected."), cboCategory);
+            return;
+        }
+        const QString code = core::Trim(cboCategory.Text());
+        bool saved = false;
+        switch (mode_) {
+        case RecordMode::New: saved = SaveNew(code); break;
+        case RecordMode::Edit: saved = SaveEdit(code); break;
+        case RecordMode::Del: saved = SaveDelete(code); break;
+        default: break;
+        }
+        if (!saved)
+            return;
+        mode_ = RecordMode::Save;
+        list_.Widen();
+        list_.Close();
+        SetCategoryButtons();
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+    }
+}
+
+bool FrmPreVisitorCategory::SaveNew(const QString &code)
+{
+    const QString description = core::Trim(txtCatDesc.Text());
+    if (code.isEmpty())
+        return Refuse(QStringLiteral("Visitor Category Cannot Be Blank!"), cboCategory);
+    if (code.size() > LongestCode)
+        return Refuse(QStringLiteral("The length of Category is too long. Maximum 10 characters only!"), cboCategory);
+    if (description.isEmpty())
+        return Refuse(QStringLiteral("Visitor Description Cannot Be Blank!"), txtCatDesc);
+    if (ListNotLoaded())
+        return false;
+    list_.NarrowTo(code);
+    if (list_.OnRow())
+        return Refuse(QStringLiteral("Record already Exist."), cboCategory);
+    if (!Confirm(QStringLiteral("Confirm To Save?")))
+        return false;
+    list_.Add({code, description, optSTYes.Value()});
+    cboCategory.AddItem(code);
+    return true;
+}
+
+bool FrmPreVisitorCategory::SaveEdit(const QString &code)
+{
+    if (code.isEmpty())
+        return Refuse(QStringLiteral("Visitor Category Cannot Be Blank!"), cboCategory);
+    if (code.size() > LongestCode)
+        return Refuse(QStringLiteral("The length of Category is too long. Maximum 10 characters only!"), cboCategory);
+    list_.NarrowTo(code);
+    if (!list_.OnRow())
+        return Refuse(QStringLiteral("Record does not Exist."), cboCategory);
+    const QString description = core::Trim(txtCatDesc.Text());
+    if (description.isEmpty())
+        return Refuse(QStringLiteral("Category description Cannot Be Blank!"), txtCatDesc);
+    if (!Confirm(QStringLiteral("Confirm To Update?")))
+        return false;
+    list_.UpdateCurrent(description, optSTYes.Value());
+    return true;
+}
+
+bool FrmPreVisitorCategory::SaveDelete(const QString &code)
+{
+    if (ListNotLoaded())
+        return false;
+    list_.NarrowTo(code);
+    if (!list_.OnRow())
+        return Refuse(QStringLiteral("Record does not Exist."), cboCategory);
+    if (!Confirm(QStringLiteral("Confirm To Delete?"))) {
+        cboCategory.SetEnabled(true);
+        return false;
+    }
+    list_.DeleteCurrent();
+    return true;
+}
+
+} // namespace desk

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "visitors/category_list.h"
+
+#include "common/record_mode.h"
+
+#include "forms/buttons.h"
+#include "forms/frame.h"
+#include "forms/label.h"
+#include "forms/lists.h"
+#include "forms/text_box.h"
+#include "forms/window.h"
+
+namespace desk {
+
+// "Visitor Category": the category codes that a visit names, each with a
+// description and whether its visitors need a current safety training.
+// New, Edit and Delete open an entry that Save carries out after its checks;
+// navigation "On" pages through the categories in the order they were made.
+class FrmPreVisitorCategory : public forms::Window {
+    Q_OBJECT
+public:
+    FrmPreVisitorCategory();
+
+    QString Mode() const { return ModeWord(mode_); }
+
+    forms::Frame fraTopButton{*this, "fraTopButton", "Visitor Category Entry"};
+    forms::CommandButton cmdNew{fraTopButton, "cmdNew", "New"};
+    forms::CommandButton cmdEdit{fraTopButton, "cmdEdit", "Edit"};
+    forms::CommandButton cmdDelete{fraTopButton, "cmdDelete", "Delete"};
+    forms::CommandButton cmdSave{fraTopButton, "cmdSave", "Save"};
+    forms::CommandButton cmdCancel{fraTopButton, "cmdCancel", "Cancel"};
+    forms::CommandButton cmdExit{fraTopButton, "cmdExit", "Exit"};
+    forms::Label lblNavigation{fraTopButton, "lblNavigation", "Navigation :"};
+    forms::OptionButton OptionOn{fraTopButton, "OptionOn", "On"};
+    forms::OptionButton OptionOff{fraTopButton, "OptionOff", "Off"};
+    forms::CommandButton cmdTop{fraTopButton, "cmdTop", "Top"};
+    forms::CommandButton cmdPrevious{fraTopButton, "cmdPrevious", "Prev"};
+    forms::CommandButton cmdNext{fraTopButton, "cmdNext", "Next"};
+    forms::CommandButton cmdEnd{fraTopButton, "cmdEnd", "End"};
+
+    forms::Label lblCategory{*this, "lblCategory", "Visitor Category :"};
+    forms::ComboBox cboCategory{*this, "cboCategory"};
+    forms::Label lblCatDesc{*this, "lblCatDesc", "Visitor Desc :"};
+    forms::TextBox txtCatDesc{*this, "txtCatDesc"};
+    forms::Frame fraSafetyTraining{*this, "fraSafetyTraining", "Safety Training Required:"};
+    forms::OptionButton optSTYes{fraSafetyTraining, "optSTYes", " Yes"};
+    forms::OptionButton optSTNo{fraSafetyTraining, "optSTNo", " No"};
+
+protected:
+    void Form_Load() override;
+    void Form_Unload(int &cancel) override;
+
+private:
+    void layOut();
+    void OpenCategoryList();
+    void ShowCategory();
+    void ClearCategoryFields();
+    void SetCategoryButtons();
+    void DisableCategoryNavigation();
+    void SetMode(RecordMode mode);
+    void StartEntry(RecordMode mode);
+
+    void cboCategory_Click();
+    void cmdEdit_Click();
+    void cmdDelete_Click();
+    void cmdCancel_Click();
+    void cmdExit_Click();
+    void OptionOn_Click();
+    void Step(NavigationStep step);
+    void cmdSave_Click();
+    // The checks and the write of each mode; false when the save stopped.
+    bool SaveNew(const QString &code);
+    bool SaveEdit(const QString &code);
+    bool SaveDelete(const QString &code);
+    bool ListNotLoaded();
+    bool Refuse(const QString &message, forms::Control &focus);
+
+    visitors::CategoryList list_;
+    RecordMode mode_ = RecordMode::Normal;
+    QString userId_;
+};
+
+} // namespace desk

@@ -1,0 +1,483 @@
+#include "visitors/frm_safety_training.h"
+
+#include "visitors/record_window_support.h"
+
+#include "common/record_navigation.h"
+#include "common/rights.h"
+#include "common/session.h"
+
+#include "core/clock.h"
+#include "core/datetime_format.h"
+#include "core/runtime_error.h"
+#include "core/text.h"
+#include "forms/msgbox.h"
+
+namespace desk {
+
+namespace {
+
+using visitors::Confirm;
+using visitors::Warn;
+
+// The controls each mode enables, for a window opened from the menu and for
+// one opened for a visitor.
+struct ButtonStates {
+    bool idBox;
+    bool visitorBoxes; // name, company, contact
+    bool lineFields;   // remark and the two dates
+    bool save;
+    bool cancel;
+    bool newEditDelete;
+    bool exitOn; // Exit enabled; otherwise left as it is
+    bool focusId;
+};
+
+const ModeTable<ButtonStates> MenuStates{
+    {{RecordMode::New, RecordMode::Edit}, {true, true, true, true, true, false, false, true}},
+    {{RecordMode::Del}, {true, false, false, true, true, false, false, true}},
+    {{RecordMode::Save, RecordMode::Cancel, RecordMode::Normal},
+     {false, false, false, false, false, true, true, false}},
+};
+
+const ModeTable<ButtonStates> VisitorStates{
+    {{RecordMode::New, RecordMode::Edit, RecordMode::Del}, {false, false, true, true, false, false, false, false}},
+    {{RecordMode::Save, RecordMode::Cancel, RecordMode::Normal},
+     {false, false, false, false, false, true, true, false}},
+};
+
+// Sets a flag for the life of the scope and clears it on every way out.
+class Filling {
+public:
+    explicit Filling(bool &flag) : flag_(flag) { flag_ = true; }
+    ~Filling() { flag_ = false; }
+    Filling(const Filling &) = delete;
+    Filling &operator=(const Filling &) = delete;
+
+private:
+    bool &flag_;
+};
+
+} // namespace
+
+frmSafetyTraining::frmSafetyTraining() : forms::Window(QStringLiteral("frmSafetyTraining"))
+{
+    SetCaption(QStringLiteral("Safety Training"));
+    layOut();
+    cboIdNo.Click = [this] { cboIdNo_Click(); };
+    cboIdNo.LostFocus = [this] { cboIdNo_Click(); };
+    cmdNew.Click = [this] { StartEntry(RecordMode::New); };
+    cmdEdit.Click = [this] {
+        if (!CanModify(userId_))
+            return Warn(QStringLiteral("User is not allowed to perform Edit task."));
+        StartEntry(RecordMode::Edit);
+    };
+    cmdDelete.Click = [this] {
+        if (!CanDelete(userId_))
+            return Warn(QStringLiteral("User is not allowed to perform Delete task."));
+        StartEntry(RecordMode::Del);
+    };
+    cmdSave.Click = [this] { cmdSave_Click(); };
+    cmdCancel.Click = [this] { cmdCancel_Click(); };
+    cmdExit.Click = [this] { Unload(); };
+    OptionOn.Click = [this] { OptionOn_Click(); };
+    OptionOff.Click = [this] { OptionOff_Click(); };
+    cmdTop.Click = [this] { Step(NavigationStep::Top); };
+    cmdPrevious.Click = [this] { Step(NavigationStep::Prev); };
+    cmdNext.Click = [this] { Step(NavigationStep::Next); };
+    cmdEnd.Click = [this] { Step(NavigationStep::End); };
+}
+
+void frmSafetyTraining::layOut()
+{
+    SetClientSize(9000, 7020);
+    fraTopButton.Move(120, 60, 8760, 1215);
+    int left = 120;
+    for (forms::CommandButton *b : {&cmdNew, &cmdEdit, &cmdDelete, &cmdSave, &cmdCancel, &cmdExit}) {
+        b->Move(left, 240, 1095, 375);
+        left += 1170;
+    }
+    lblNavigation.Move(120, 780, 1095, 255);
+    OptionOn.Move(1260, 750, 615, 255);
+    OptionOff.Move(1920, 750, 615, 255);
+    left = 2820;
+    for (forms::CommandButton *b : {&cmdTop, &cmdPrevious, &cmdNext, &cmdEnd}) {
+        b->Move(left, 720, 975, 375);
+        left += 1050;
+    }
+    EnableTrainingNavigation(false);
+
+    fraDetails.Move(120, 1380, 8760, 3255);
+    const int labelLeft = 120, boxLeft = 1680;
+    lblIdNo.Move(labelLeft, 360, 1455, 255);
+    cboIdNo.Move(boxLeft, 300, 2895, 315);
+    lblVisitorName.Move(labelLeft, 840, 1455, 255);
+    txtVisitorName.Move(boxLeft, 780, 4095, 315);
+    lblCompany.Move(labelLeft, 1320, 1455, 255);
+    txtCompany.Move(boxLeft, 1260, 4095, 315);
+    lblContactNo.Move(labelLeft, 1800, 1455, 255);
+    txtContactNo.Move(boxLeft, 1740, 2295, 315);
+    lblTraining.Move(4500, 1800, 1455, 255);
+    DTPTraining.Move(6000, 1740, 1695, 315);
+    lblExpiry.Move(4500, 2280, 1455, 255);
+    DTPExpiry.Move(6000, 2220, 1695, 315);
+    lblRemarks.Move(labelLeft, 2760, 1455, 255);
+    txtRemarks.Move(boxLeft, 2700, 6855, 315);
+    txtLineNo.Move(7860, 300, 615, 315);
+    txtLineNo.SetVisible(false);
+    txtVisitorName.SetMaxLength(30);
+    txtCompany.SetMaxLength(30);
+    txtContactNo.SetMaxLength(15);
+    txtRemarks.SetMaxLength(60);
+
+    fraHistory.Move(120, 4740, 8760, 2175);
+    lvwTrainingInfo.Move(120, 300, 8520, 1755);
+    lvwTrainingInfo.AddColumn(QStringLiteral("No."), 600);
+    lvwTrainingInfo.AddColumn(QStringLiteral("Training Date"), 1500);
+    lvwTrainingInfo.AddColumn(QStringLiteral("Expiry Date"), 1500);
+    lvwTrainingInfo.AddColumn(QStringLiteral("Remark/Title"), 4600);
+
+    int tab = 0;
+    for (forms::Control *c : std::initializer_list<forms::Control *>{
+             &cboIdNo,   &txtVisitorName, &txtCompany,  &txtContactNo, &DTPTraining, &DTPExpiry,      &txtRemarks,
+             &cmdNew,    &cmdEdit,        &cmdDelete,   &cmdSave,      &cmdCancel,   &cmdExit,        &OptionOn,
+             &OptionOff, &cmdTop,         &cmdPrevious, &cmdNext,      &cmdEnd,      &lvwTrainingInfo})
+        c->SetTabIndex(tab++);
+}
+
+void frmSafetyTraining::InitParameter(const QString &idNumber, const QString &name, const QString &company,
+                                      const QString &contact)
+{
+    given_.id = core::Trim(idNumber);
+    given_.visitor = {core::Trim(name), core::Trim(company), core::Trim(contact)};
+    openedForVisitor_ = true;
+}
+
+QString frmSafetyTraining::Mode() const
+{
+    const QString word = ModeWord(mode_);
+    return word.left(1) + word.mid(1).toLower();
+}
+
+void frmSafetyTraining::Form_Load()
+{
+    userId_ = visitors::LoggedInUser();
+    try {
+        if (!openedForVisitor_) {
+            OptionOn.SetEnabled(true);
+            OptionOff.SetEnabled(true);
+            mode_ = RecordMode::Normal;
+            FillIdList();
+            SetTrainingButtons();
+            ClearTrainingFields();
+            OptionOff.SetValue(true);
+            return;
+        }
+        StartEntry(RecordMode::New);
+        OptionOn.SetEnabled(false);
+        OptionOff.SetEnabled(false);
+        cboIdNo.SetText(given_.id);
+        if (LookupTrainingVisitor(given_.id, false))
+            ShowTrainingLines(given_.id, false);
+        // The desk's values are the visitor's as of now.
+        txtVisitorName.SetText(given_.visitor.name);
+        txtCompany.SetText(given_.visitor.company);
+        txtContactNo.SetText(given_.visitor.contact);
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+    }
+}
+
+void frmSafetyTraining::Form_Unload(int &) { navigation_.Close(); }
+
+void frmSafetyTraining::SetTrainingButtons()
+{
+    const ButtonStates *s = (openedForVisitor_ ? VisitorStates : MenuStates).Find(mode_);
+    if (!s)
+        return;
+    cboIdNo.SetEnabled(s->idBox);
+    for (forms::Control *c : std::initializer_list<forms::Control *>{&txtVisitorName, &txtCompany, &txtContactNo})
+        c->SetEnabled(s->visitorBoxes);
+    for (forms::Control *c : std::initializer_list<forms::Control *>{&txtRemarks, &DTPTraining, &DTPExpiry})
+        c->SetEnabled(s->lineFields);
+    cmdSave.SetEnabled(s->save);
+    cmdCancel.SetEnabled(s->cancel);
+    for (forms::CommandButton *b : {&cmdNew, &cmdEdit, &cmdDelete})
+        b->SetEnabled(s->newEditDelete);
+    if (s->exitOn)
+        cmdExit.SetEnabled(true);
+    if (s->focusId)
+        cboIdNo.SetFocus();
+}
+
+void frmSafetyTraining::ClearTrainingFields()
+{
+    for (forms::TextBox *box : {&txtVisitorName, &txtCompany, &txtContactNo, &txtRemarks, &txtLineNo})
+        box->SetText(QString());
+    cboIdNo.SetText(QString());
+    const QDate today = core::Today();
+    DTPTraining.SetValue(today);
+    // A year's validity that ends the day before the anniversary.
+    DTPExpiry.SetValue(today.addDays(-1).addYears(1));
+    lvwTrainingInfo.Clear();
+}
+
+void frmSafetyTraining::FillIdList()
+{
+    const Filling filling(fillingControls_);
+    cboIdNo.Clear();
+    const QStringList ids = mode_ == RecordMode::New ? visitors::VisitorIds(DbConnection())
+                                                     : visitors::TrainedVisitorIds(DbConnection());
+    for (const QString &id : ids)
+        cboIdNo.AddItem(id);
+}
+
+void frmSafetyTraining::ShowTrainingLines(const QString &id, bool showDetails)
+{
+    const Filling filling(fillingControls_);
+    lvwTrainingInfo.Clear();
+    const std::vector<visitors::TrainingLine> lines = visitors::TrainingLines(DbConnection(), id);
+    if (lines.empty())
+        return;
+    for (const visitors::TrainingLine &line : lines)
+        lvwTrainingInfo.AddItem({QString::number(line.lineNo), core::FormatDayMonthYear(line.date),
+                                 core::FormatDayMonthYear(line.expiry), line.remarks});
+    if (!showDetails)
+        return;
+    const visitors::TrainingLine &highest = lines.back();
+    cboIdNo.SetText(id);
+    txtLineNo.SetText(QString::number(highest.lineNo));
+    if (navigation_.IsOpen()) {
+        const visitors::TrainingVisitor visitor = navigation_.CurrentVisitor();
+        txtVisitorName.SetText(visitor.name);
+        txtCompany.SetText(visitor.company);
+        txtContactNo.SetText(visitor.contact);
+    }
+    txtRemarks.SetText(highest.remarks);
+    DTPTraining.SetValue(highest.date);
+    DTPExpiry.SetValue(highest.expiry);
+}
+
+bool frmSafetyTraining::LookupTrainingVisitor(const QString &id, bool withLines)
+{
+    const std::optional<visitors::TrainingVisitor> visitor = visitors::FindTrainingVisitor(DbConnection(), id,
+                                                                                           withLines);
+    if (!visitor) {
+        if (!openedForVisitor_)
+            for (forms::TextBox *box : {&txtVisitorName, &txtCompany, &txtContactNo})
+                box->SetText(QString());
+        return false;
+    }
+    txtVisitorName.SetText(visitor->name);
+    txtCompany.SetText(visitor->company);
+    txtContactNo.SetText(visitor->contact);
+    return true;
+}
+
+void frmSafetyTraining::EnableTrainingNavigation(bool enable)
+{
+    for (forms::CommandButton *b : {&cmdTop, &cmdPrevious, &cmdNext, &cmdEnd})
+        b->SetEnabled(enable);
+}
+
+void frmSafetyTraining::SelectOffQuietly()
+{
+    const Filling filling(fillingControls_);
+    OptionOff.SetValue(true);
+}
+
+void frmSafetyTraining::cboIdNo_Click()
+{
+    if (fillingControls_)
+        return;
+    try {
+        const QString id = core::Trim(cboIdNo.Text());
+        if (id.isEmpty()) {
+            for (forms::TextBox *box : {&txtVisitorName, &txtCompany, &txtContactNo})
+                box->SetText(QString());
+            return;
+        }
+        if (mode_ == RecordMode::New) {
+            if (LookupTrainingVisitor(id, false))
+                ShowTrainingLines(id, false);
+        } else if (mode_ == RecordMode::Edit || mode_ == RecordMode::Del) {
+            if (!LookupTrainingVisitor(id, true)) {
+                Warn(QStringLiteral("Record is not found!"));
+                ClearTrainingFields();
+                cboIdNo.SetFocus();
+                return;
+            }
+            ShowTrainingLines(id, true);
+        }
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+    }
+}
+
+void frmSafetyTraining::StartEntry(RecordMode mode)
+{
+    try {
+        if (!OptionOff.Value())
+            OptionOff.SetValue(true);
+        mode_ = mode;
+        FillIdList();
+        SetTrainingButtons();
+        ClearTrainingFields();
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+    }
+}
+
+void frmSafetyTraining::cmdCancel_Click()
+{
+    try {
+        mode_ = RecordMode::Cancel;
+        SetTrainingButtons();
+        ClearTrainingFields();
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+    }
+}
+
+void frmSafetyTraining::OptionOn_Click()
+{
+    if (cmdSave.Enabled()) {
+        Warn(QStringLiteral("Please complete your entry!"));
+        SelectOffQuietly();
+        cmdSave.SetFocus();
+        return;
+    }
+    try {
+        if (navigation_.Open(DbConnection())) {
+            EnableTrainingNavigation(true);
+            mode_ = RecordMode::Normal;
+            SetTrainingButtons();
+            return;
+        }
+        Warn(QStringLiteral("No Record found!"));
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+    }
+    SelectOffQuietly();
+}
+
+void frmSafetyTraining::OptionOff_Click()
+{
+    navigation_.Close();
+    EnableTrainingNavigation(false);
+    if (!fillingControls_)
+        ClearTrainingFields();
+}
+
+void frmSafetyTraining::Step(NavigationStep step)
+{
+    if (!navigation_.IsOpen())
+        return;
+    db::Recordset &rows = navigation_.Rows();
+    // At the end the list stands at, a step does nothing, and nothing is shown.
+    const bool blocked = (step == NavigationStep::Top || step == NavigationStep::Prev) ? rows.Bof() : rows.Eof();
+    if (blocked)
+        return;
+    Navigate(rows, step);
+    if (rows.Bof() || rows.Eof())
+        return;
+    try {
+        ShowTrainingLines(navigation_.CurrentId(), true);
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+    }
+}
+
+void frmSafetyTraining::Refuse(const QString &message, forms::Control &focus, int icon)
+{
+    forms::MsgBox(message, icon);
+    // A window opened for a visitor keeps its identity fields locked.
+    if (focus.CanFocus())
+        focus.SetFocus();
+}
+
+bool frmSafetyTraining::CheckTrainingData()
+{
+    struct Check {
+        QString text;
+        forms::Control &box;
+        const char *message;
+    };
+    const Check checks[] = {
+        {cboIdNo.Text(), cboIdNo, "Identification Number cannot be blank!"},
+        {core::Trim(txtVisitorName.Text()), txtVisitorName, "Name cannot be blank!"},
+        {core::Trim(txtCompany.Text()), txtCompany, "Company cannot be blank!"},
+        {core::Trim(txtContactNo.Text()), txtContactNo, "Contact Number cannot be blank!"},
+    };
+    for (const Check &check : checks) {
+        if (check.text.isEmpty()) {
+            Refuse(QString::fromLatin1(check.message), check.box, forms::vbExclamation);
+            return false;
+        }
+    }
+    return true;
+}
+
+visitors::TrainingEntry frmSafetyTraining::TypedEntry() const
+{
+    return {core::Trim(cboIdNo.Text()),
+            {core::Trim(txtVisitorName.Text()), core::Trim(txtCompany.Text()), core::Trim(txtContactNo.Text())},
+            DTPTraining.Value(),
+            DTPExpiry.Value(),
+            core::Trim(txtRemarks.Text())};
+}
+
+void frmSafetyTraining::ReportSave(visitors::TrainingSave result)
+{
+    switch (result) {
+    case visitors::TrainingSave::Saved:
+        mode_ = RecordMode::Save;
+        SetTrainingButtons();
+        ClearTrainingFields();
+        break;
+    case visitors::TrainingSave::LineNotFound: Warn(QStringLiteral("Record is not found!")); break;
+    case visitors::TrainingSave::NoLineNumberLeft:
+        Warn(QStringLiteral("No more training lines can be numbered for this visitor."));
+        break;
+    }
+}
+
+void frmSafetyTraining::cmdSave_Click()
+{
+    try {
+        const visitors::TrainingEntry entry = TypedEntry();
+        bool ok = false;
+        const int lineNo = txtLineNo.Text().toInt(&ok);
+        switch (mode_) {
+        case RecordMode::New:
+        case RecordMode::Edit: {
+            if (!CheckTrainingData())
+                return;
+            if (entry.expiry < entry.date)
+                return Refuse(QStringLiteral("Expiry Date cannot be earlier than Training Date!"), DTPExpiry,
+                              forms::vbExclamation);
+            const bool adding = mode_ == RecordMode::New;
+            if (!Confirm(adding ? QStringLiteral("Confirm To Save?") : QStringLiteral("Confirm To Update?")))
+                return;
+            if (adding)
+                return ReportSave(visitors::SaveNewLine(DbConnection(), entry));
+            // No line shown is no line to change.
+            return ReportSave(ok ? visitors::UpdateLine(DbConnection(), entry, lineNo)
+                                 : visitors::TrainingSave::LineNotFound);
+        }
+        case RecordMode::Del:
+            if (cboIdNo.Text().isEmpty())
+                return Refuse(QStringLiteral("Please select an Identification Number to delete."), cboIdNo,
+                              forms::vbInformation);
+            if (!Confirm(QStringLiteral("Confirm To Delete?")))
+                return;
+            return ReportSave(ok ? visitors::DeleteLine(DbConnection(), entry.id, lineNo)
+                                 : visitors::TrainingSave::LineNotFound);
+        default: return;
+        }
+    } catch (const core::RuntimeError &e) {
+        // The save's transaction has been rolled back by now.
+        forms::ShowError(e);
+    }
+}
+
+} // namespace desk

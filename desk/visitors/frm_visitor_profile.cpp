@@ -1,0 +1,425 @@
+#include "visitors/frm_visitor_profile.h"
+
+#include "visitors/record_window_support.h"
+#include "visitors/visitor_photo.h"
+
+#include "common/input_filters.h"
+#include "common/photo_files.h"
+#include "common/rights.h"
+#include "common/session.h"
+#include "common/settings_file.h"
+
+#include "core/file_helpers.h"
+#include "core/runtime_error.h"
+#include "core/text.h"
+#include "forms/msgbox.h"
+
+namespace desk {
+
+namespace {
+
+using visitors::Confirm;
+using visitors::Visitor;
+using visitors::Warn;
+
+const QString OperationCanceled = QStringLiteral(
+    "Operation will be canceled... Please follow the steps in User Guideline...");
+const QString InvalidCharacter = QStringLiteral("Invalid character detected.");
+
+struct ButtonStates {
+    bool boxes; // the identity number, name, company and contact
+    bool saveCancel;
+    bool newEditDelete;
+    bool exitOn; // Exit enabled; otherwise left as it is
+};
+
+const ModeTable<ButtonStates> States{
+    {{RecordMode::New, RecordMode::Edit, RecordMode::Del}, {true, true, false, false}},
+    {{RecordMode::Normal, RecordMode::Save, RecordMode::Cancel}, {false, false, true, true}},
+};
+
+} // namespace
+
+FrmVisitorProfile::FrmVisitorProfile() : forms::Window(QStringLiteral("FrmVisitorProfile"))
+{
+    SetCaption(QStringLiteral("Visitor Profile"));
+    layOut();
+    cboIdNo.Click = [this] { cboIdNo_Click(); };
+    cboIdNo.LostFocus = [this] {
+        if (!core::Trim(cboIdNo.Text()).isEmpty())
+            cboIdNo_Click();
+    };
+    cmdNew.Click = [this] { cmdNew_Click(); };
+    cmdEdit.Click = [this] {
+        StartChange(RecordMode::Edit, CanModify(userId_), QStringLiteral("User is not allowed to perform Edit task."));
+    };
+    cmdDelete.Click = [this] {
+        StartChange(RecordMode::Del, CanDelete(userId_), QStringLiteral("User is not allowed to perform Delete task."));
+    };
+    cmdSave.Click = [this] { cmdSave_Click(); };
+    cmdCancel.Click = [this] { cmdCancel_Click(); };
+    cmdExit.Click = [this] { cmdExit_Click(); };
+    OptionOn.Click = [this] { OptionOn_Click(); };
+    OptionOff.Click = [this] { navigationDisable(); };
+    cmdTop.Click = [this] { Step(NavigationStep::Top); };
+    cmdPrevious.Click = [this] { Step(NavigationStep::Prev); };
+    cmdNext.Click = [this] { Step(NavigationStep::Next); };
+    cmdEnd.Click = [this] { Step(NavigationStep::End); };
+}
+
+void FrmVisitorProfile::layOut()
+{
+    SetClientSize(8520, 4680);
+    fraTopButton.Move(120, 60, 8280, 1335);
+    int left = 120;
+    for (forms::CommandButton *b : {&cmdNew, &cmdEdit, &cmdDelete, &cmdSave, &cmdCancel, &cmdExit}) {
+        b->Move(left, 360, 1095, 375);
+        left += 1170;
+    }
+    Label79.Move(120, 900, 1095, 255);
+    OptionOn.Move(1260, 870, 615, 255);
+    OptionOff.Move(1920, 870, 615, 255);
+    left = 2820;
+    for (forms::CommandButton *b : {&cmdTop, &cmdPrevious, &cmdNext, &cmdEnd}) {
+        b->Move(left, 840, 975, 375);
+        b->SetEnabled(false);
+        left += 1050;
+    }
+
+    Frame1.Move(120, 1500, 4815, 3015);
+    const int labelLeft = 120, boxLeft = 1680, boxWidth = 3015;
+    lblIdNo.Move(labelLeft, 420, 1515, 255);
+    cboIdNo.Move(boxLeft, 360, boxWidth, 315);
+    lblVisitorName.Move(labelLeft, 1020, 1515, 255);
+    txtVisitorName.Move(boxLeft, 960, boxWidth, 315);
+    lblCompany.Move(labelLeft, 1620, 1515, 255);
+    txtCompany.Move(boxLeft, 1560, boxWidth, 315);
+    lblContact.Move(labelLeft, 2220, 1515, 255);
+    txtContact.Move(boxLeft, 2160, 1935, 315);
+    txtVisitorName.SetMaxLength(30);
+    txtCompany.SetMaxLength(30);
+    txtContact.SetMaxLength(11);
+
+    Frame2.Move(5055, 1500, 3345, 3015);
+    V_Image.Move(120, 240, 3105, 2655);
+    V_Video.Move(120, 240, 3105, 2655);
+    V_Video.SetVisible(false);
+
+    int tab = 0;
+    for (forms::Control *c : std::initializer_list<forms::Control *>{
+             &cboIdNo, &txtVisitorName, &txtCompany, &txtContact, &cmdNew, &cmdEdit, &cmdDelete, &cmdSave, &cmdCancel,
+             &cmdExit, &OptionOn, &OptionOff, &cmdTop, &cmdPrevious, &cmdNext, &cmdEnd})
+        c->SetTabIndex(tab++);
+}
+
+void FrmVisitorProfile::Form_Load()
+{
+    try {
+        userId_ = visitors::LoggedInUser();
+        mode_ = RecordMode::Normal;
+        CmdButton();
+        Initial();
+        imagesPath_.clear();
+        const bool read = ReadIniValue(QStringLiteral("Images Folder"), QStringLiteral("Path"), imagesPath_);
+        if (!read || core::Trim(imagesPath_).isEmpty())
+            forms::MsgBox(QStringLiteral("Failed to get image folder path."), forms::vbExclamation, Caption());
+        else if (!core::FolderExists(imagesPath_))
+            forms::MsgBox(QStringLiteral("Image folder does not exist."), forms::vbExclamation, Caption());
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+    }
+}
+
+void FrmVisitorProfile::Form_Unload(int &) { records_.Close(); }
+
+void FrmVisitorProfile::navigationDisable()
+{
+    for (forms::CommandButton *b : {&cmdTop, &cmdPrevious, &cmdNext, &cmdEnd})
+        b->SetEnabled(false);
+}
+
+void FrmVisitorProfile::visitorOpen()
+{
+    try {
+        records_.Close();
+        cboIdNo.Clear();
+        records_.Open(DbConnection());
+        for (const QString &id : records_.Ids())
+            cboIdNo.AddItem(id);
+    } catch (const core::RuntimeError &e) {
+        // The caller goes on; a save then finds the records not open.
+        forms::ShowError(e);
+    }
+}
+
+void FrmVisitorProfile::CmdButton()
+{
+    try {
+        if (const ButtonStates *s = States.Find(mode_)) {
+            for (forms::Control *c :
+                 std::initializer_list<forms::Control *>{&cboIdNo, &txtVisitorName, &txtCompany, &txtContact})
+                c->SetEnabled(s->boxes);
+            cmdSave.SetEnabled(s->saveCancel);
+            cmdCancel.SetEnabled(s->saveCancel);
+            for (forms::CommandButton *b : {&cmdNew, &cmdEdit, &cmdDelete})
+                b->SetEnabled(s->newEditDelete);
+            if (s->exitOn)
+                cmdExit.SetEnabled(true);
+            if (IsEntry(mode_))
+                cboIdNo.SetFocus();
+        }
+        Initial();
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+    }
+}
+
+void FrmVisitorProfile::Initial()
+{
+    for (forms::TextBox *box : {&txtVisitorName, &txtCompany, &txtContact})
+        box->SetText(QString());
+    cboIdNo.SetText(QString());
+}
+
+void FrmVisitorProfile::SetMode(RecordMode mode)
+{
+    mode_ = mode;
+    CmdButton();
+}
+
+void FrmVisitorProfile::ShowVisitor()
+{
+    const Visitor visitor = records_.Current();
+    cboIdNo.SetText(visitor.id);
+    txtVisitorName.SetText(visitor.name);
+    txtCompany.SetText(visitor.company);
+    txtContact.SetText(visitor.contact);
+}
+
+std::optional<QString> FrmVisitorProfile::checkPhotoFile(const QString &idNumber)
+{
+    std::optional<QString> photo = visitors::ExistingPhoto(imagesPath_, idNumber);
+    if (!photo)
+        V_Image.Load(DefaultPhotoPath(), 0, 0, 1);
+    return photo;
+}
+
+void FrmVisitorProfile::displayPhoto()
+{
+    const QString id = core::Trim(cboIdNo.Text());
+    if (id.isEmpty())
+        return;
+    if (const std::optional<QString> photo = checkPhotoFile(id)) {
+        V_Video.SetCaptionLeft(5);
+        V_Video.SetCaptionTop(5);
+        V_Video.SetFrameFileName(*photo);
+        V_Image.Load(*photo, 0, 0, 1);
+        V_Image.SetVisible(true);
+        V_Video.SetVisible(false);
+    }
+}
+
+void FrmVisitorProfile::cboIdNo_Click()
+{
+    try {
+        records_.NarrowTo(cboIdNo.Text());
+        if ((mode_ == RecordMode::Edit || mode_ == RecordMode::Del) && records_.OnRow()) {
+            ShowVisitor();
+            displayPhoto();
+        }
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+    }
+}
+
+void FrmVisitorProfile::cmdNew_Click()
+{
+    try {
+        OptionOff.SetValue(true);
+        visitorOpen();
+        SetMode(RecordMode::New);
+        // A new number is typed, not picked.
+        cboIdNo.Clear();
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+    }
+}
+
+void FrmVisitorProfile::StartChange(RecordMode mode, bool allowed, const QString &refusal)
+{
+    if (!allowed)
+        return Warn(refusal);
+    try {
+        cboIdNo.Clear();
+        OptionOff.SetValue(true);
+        visitorOpen();
+        SetMode(mode);
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+    }
+}
+
+void FrmVisitorProfile::cmdCancel_Click()
+{
+    try {
+        records_.Close();
+        SetMode(RecordMode::Cancel);
+        Initial();
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+    }
+}
+
+void FrmVisitorProfile::cmdExit_Click()
+{
+    records_.Close();
+    Unload();
+}
+
+void FrmVisitorProfile::OptionOn_Click()
+{
+    if (cmdSave.Enabled()) {
+        Warn(QStringLiteral("Please complete your entry!"));
+        OptionOff.SetValue(true);
+        cmdSave.SetFocus();
+        return;
+    }
+    try {
+        visitorOpen();
+        for (forms::CommandButton *b : {&cmdTop, &cmdPrevious, &cmdNext, &cmdEnd})
+            b->SetEnabled(true);
+        SetMode(RecordMode::Normal);
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+    }
+}
+
+void FrmVisitorProfile::Step(NavigationStep step)
+{
+    // Past either end the boxes keep the row shown last; a photo that will
+    // not show is passed over too.
+    try {
+        if (records_.IsOpen() && records_.Step(step)) {
+            ShowVisitor();
+            displayPhoto();
+        }
+    } catch (const core::RuntimeError &) {
+    }
+}
+
+bool FrmVisitorProfile::Refuse(const QString &message, forms::Control &focus)
+{
+    Warn(message);
+    focus.SetFocus();
+    return false;
+}
+
+bool FrmVisitorProfile::RecordsNotOpen(int icon)
+{
+    if (records_.IsOpen())
+        return false;
+    forms::MsgBox(OperationCanceled, icon);
+    SetMode(RecordMode::Save);
+    return true;
+}
+
+void FrmVisitorProfile::cmdSave_Click()
+{
+    try {
+        const QString typedId = cboIdNo.Text();
+        if (ContainsText(typedId, QStringLiteral("'")))
+            return void(Refuse(InvalidCharacter, cboIdNo));
+        // The number names the photo file: one that could reach outside the
+        // images folder is never stored.
+        if ((mode_ == RecordMode::New || mode_ == RecordMode::Edit) && !visitors::CanNamePhoto(typedId))
+            return void(Refuse(InvalidCharacter, cboIdNo));
+        const Visitor typed{core::Trim(typedId), core::Trim(txtVisitorName.Text()), core::Trim(txtCompany.Text()),
+                            core::Trim(txtContact.Text())};
+        bool saved = false;
+        switch (mode_) {
+        case RecordMode::New: saved = SaveNew(typed); break;
+        case RecordMode::Edit: saved = SaveEdit(typed); break;
+        case RecordMode::Del: saved = SaveDelete(typed.id); break;
+        default: break;
+        }
+        if (!saved)
+            return;
+        mode_ = RecordMode::Save;
+        records_.Widen();
+        records_.Close();
+        CmdButton();
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+    }
+}
+
+bool FrmVisitorProfile::SaveNew(const Visitor &typed)
+{
+    if (typed.id.isEmpty())
+        return Refuse(QStringLiteral("Identification Number Cannot Be Blank!"), cboIdNo);
+    if (typed.name.isEmpty())
+        return Refuse(QStringLiteral("Visitor Name Cannot Be Blank!"), txtVisitorName);
+    if (RecordsNotOpen(forms::vbExclamation))
+        return false;
+    records_.NarrowTo(typed.id);
+    if (records_.OnRow())
+        return Refuse(QStringLiteral("Record already Exist."), cboIdNo);
+    if (!Confirm(QStringLiteral("Confirm To Save?")))
+        return false;
+    records_.Add(typed);
+    return true;
+}
+
+bool FrmVisitorProfile::SaveEdit(const Visitor &typed)
+{
+    if (typed.name.isEmpty())
+        return Refuse(QStringLiteral("Visitor Name Cannot Be Blank!"), txtVisitorName);
+    if (RecordsNotOpen(forms::vbInformation))
+        return false;
+    records_.NarrowTo(typed.id);
+    if (!records_.OnRow())
+        return Refuse(QStringLiteral("Record does not Exist."), cboIdNo);
+    if (!Confirm(QStringLiteral("Confirm To Update?")))
+        return false;
+    records_.UpdateCurrent(typed);
+    return true;
+}
+
+bool FrmVisitorProfile::SaveDelete(const QString &id)
+{
+    if (RecordsNotOpen(forms::vbExclamation))
+        return false;
+    records_.NarrowTo(id);
+    if (!records_.OnRow()) {
+        cboIdNo.SetEnabled(true);
+        return Refuse(QStringLiteral("Record does not Exist."), cboIdNo);
+    }
+    const QString stored = records_.Current().id;
+    switch (visitors::WhyNotDeletable(DbConnection(), stored)) {
+    case visitors::DeleteBlock::OnSite:
+        return Refuse(QStringLiteral("This visitor is still on site and cannot be deleted."), cboIdNo);
+    case visitors::DeleteBlock::BlackListed:
+        return Refuse(QStringLiteral("This visitor is on the black list and cannot be deleted."), cboIdNo);
+    case visitors::DeleteBlock::None: break;
+    }
+    if (!Confirm(QStringLiteral("Confirm To Delete?"))) {
+        cboIdNo.SetEnabled(true);
+        return false;
+    }
+    if (!visitors::CanNamePhoto(stored)) {
+        // A number that cannot name a file has no photo to go with it.
+        records_.DeleteCurrent();
+        return true;
+    }
+    visitors::PhotoAside photo(imagesPath_, stored);
+    const bool hadPhoto = photo.Moved();
+    records_.DeleteCurrent();
+    photo.Discard();
+    if (hadPhoto)
+        V_Image.SetVisible(false);
+    else
+        V_Image.Load(DefaultPhotoPath(), 0, 0, 1);
+    return true;
+}
+
+} // namespace desk

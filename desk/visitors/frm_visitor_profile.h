@@ -1,0 +1,97 @@
+#pragma once
+
+#include "visitors/visitor_master.h"
+
+#include "capture/capture_box.h"
+#include "common/record_mode.h"
+
+#include "forms/buttons.h"
+#include "forms/frame.h"
+#include "forms/image_box.h"
+#include "forms/label.h"
+#include "forms/lists.h"
+#include "forms/text_box.h"
+#include "forms/window.h"
+
+namespace desk {
+
+// "Visitor Profile": the visitors' master rows (name, company, contact by
+// identity number) with the photo from the images folder. New, Edit and
+// Delete open an entry that Save carries out; deleting a visitor deletes the
+// photo with the row, and a visitor on site or on the active black list
+// cannot be deleted. Navigation "On" pages through the visitors by number.
+class FrmVisitorProfile : public forms::Window {
+    Q_OBJECT
+public:
+    FrmVisitorProfile();
+
+    QString Mode() const { return ModeWord(mode_); }
+
+    forms::Frame fraTopButton{*this, "fraTopButton", "Visitor Profile Entry"};
+    forms::CommandButton cmdNew{fraTopButton, "cmdNew", "New"};
+    forms::CommandButton cmdEdit{fraTopButton, "cmdEdit", "Edit"};
+    forms::CommandButton cmdDelete{fraTopButton, "cmdDelete", "Delete"};
+    forms::CommandButton cmdSave{fraTopButton, "cmdSave", "Save"};
+    forms::CommandButton cmdCancel{fraTopButton, "cmdCancel", "Cancel"};
+    forms::CommandButton cmdExit{fraTopButton, "cmdExit", "Exit"};
+    forms::Label Label79{fraTopButton, "Label79", "Navigation :"};
+    forms::OptionButton OptionOn{fraTopButton, "OptionOn", "On"};
+    forms::OptionButton OptionOff{fraTopButton, "OptionOff", "Off"};
+    forms::CommandButton cmdTop{fraTopButton, "cmdTop", "Top"};
+    forms::CommandButton cmdPrevious{fraTopButton, "cmdPrevious", "Prev"};
+    forms::CommandButton cmdNext{fraTopButton, "cmdNext", "Next"};
+    forms::CommandButton cmdEnd{fraTopButton, "cmdEnd", "End"};
+
+    forms::Frame Frame1{*this, "Frame1"};
+    forms::Label lblIdNo{Frame1, "lblIdNo", "Identification #:"};
+    forms::ComboBox cboIdNo{Frame1, "cboIdNo"};
+    forms::Label lblVisitorName{Frame1, "lblVisitorName", "Name:"};
+    forms::TextBox txtVisitorName{Frame1, "txtVisitorName"};
+    forms::Label lblCompany{Frame1, "lblCompany", "Company:"};
+    forms::TextBox txtCompany{Frame1, "txtCompany"};
+    forms::Label lblContact{Frame1, "lblContact", "Contact # :"};
+    forms::TextBox txtContact{Frame1, "txtContact"};
+
+    forms::Frame Frame2{*this, "Frame2"};
+    forms::ImageBox V_Image{Frame2, "V_Image"};
+    capture::CaptureBox V_Video{Frame2, "V_Video"};
+
+protected:
+    void Form_Load() override;
+    void Form_Unload(int &cancel) override;
+
+private:
+    void layOut();
+    void navigationDisable();
+    void visitorOpen();
+    void CmdButton();
+    void Initial();
+    void SetMode(RecordMode mode);
+    void ShowVisitor();
+    void displayPhoto();
+    // The photo file of the number, or the default picture put into V_Image.
+    std::optional<QString> checkPhotoFile(const QString &idNumber);
+
+    void cboIdNo_Click();
+    void cmdNew_Click();
+    void StartChange(RecordMode mode, bool allowed, const QString &refusal);
+    void cmdCancel_Click();
+    void cmdExit_Click();
+    void OptionOn_Click();
+    void Step(NavigationStep step);
+
+    void cmdSave_Click();
+    // The checks and the write of each mode; false when the save stopped.
+    bool SaveNew(const visitors::Visitor &typed);
+    bool SaveEdit(const visitors::Visitor &typed);
+    bool SaveDelete(const QString &id);
+    bool RecordsNotOpen(int icon);
+    bool Refuse(const QString &message, forms::Control &focus);
+
+    visitors::VisitorMaster records_;
+    RecordMode mode_ = RecordMode::Normal;
+    QString imagesPath_;
+    QString userId_;
+};
+
+} // namespace desk

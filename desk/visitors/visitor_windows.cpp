@@ -1,0 +1,21 @@
+#include "visitors/visitor_windows.h"
+
+#include "visitors/frm_pre_visitor_category.h"
+#include "visitors/frm_safety_training.h"
+#include "visitors/frm_visitor_profile.h"
+#include "visitors/stage.h"
+
+#include "common/window_catalog.h"
+
+namespace desk {
+
+void RegisterVisitorWindows()
+{
+    RegisterWindow<FrmVisitorProfile>(QStringLiteral("FrmVisitorProfile"));
+    RegisterWindow<FrmPreVisitorCategory>(QStringLiteral("FrmPreVisitorCategory"));
+    RegisterWindow<frmSafetyTraining>(QStringLiteral("frmSafetyTraining"));
+    // The menu opens this one modeless, one instance (OpenModeless).
+    RegisterWindow<Stage>(QStringLiteral("Stage"));
+}
+
+} // namespace desk
