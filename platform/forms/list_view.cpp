@@ -61,6 +61,7 @@ ListView::ListView(ControlParent parent, const QString &name)
         }
         Fire(ItemCheck, tree->indexOfTopLevelItem(item));
     });
+    QObject::connect(tree, &QTreeWidget::itemDoubleClicked, tree, [this] { Fire(DblClick); });
 }
 
 int ListView::AddColumn(const QString &text, int widthTwips, Alignment alignment)

@@ -16,7 +16,8 @@ namespace forms {
 // adding items leaves it as it is, removing the selected item leaves none.
 // ItemClick fires when another item becomes selected, by the user or by
 // code. With CheckBoxes each row has a check box; ItemCheck fires whenever
-// a row's check changes, by the user (click or Space) or by code.
+// a row's check changes, by the user (click or Space) or by code. DblClick
+// fires when the user double-clicks a row (after the clicks selected it).
 class ListView : public Control {
 public:
     ListView(ControlParent parent, const QString &name);
@@ -52,6 +53,7 @@ public:
 
     std::function<void(int row)> ItemClick;
     std::function<void(int row)> ItemCheck;
+    std::function<void()> DblClick;
 
 private:
     void checkRow(int row) const;

@@ -21,6 +21,7 @@ public:
         lvwItems.AddColumn("Id", 0);
         lvwItems.AddColumn("Qty", 600, Alignment::Right);
         lvwItems.ItemClick = [this](int row) { events << QStringLiteral("ItemClick(%1)").arg(row); };
+        lvwItems.DblClick = [this] { events << QStringLiteral("DblClick(%1)").arg(lvwItems.SelectedIndex()); };
         lvwItems.ItemCheck = [this](int row) {
             events << QStringLiteral("ItemCheck(%1)=%2").arg(row).arg(lvwItems.Checked(row));
         };
@@ -109,6 +110,13 @@ TEST_F(ListViewTest, CheckBoxesFireItemCheckForCodeAndUserButNotForTextChanges)
                                      "ItemCheck(0)=0"}));
     w.lvwItems.SetCheckBoxes(false);
     EXPECT_FALSE(w.lvwItems.Checked(3));
+}
+
+TEST_F(ListViewTest, ADoubleClickSelectsTheRowThenFiresDblClickOnce)
+{
+    DoubleClickItem(w.lvwItems, 1);
+    w.lvwItems.SetSelectedIndex(2);   // code never double-clicks
+    EXPECT_EQ(w.events, QStringList({"ItemClick(1)", "DblClick(1)", "ItemClick(2)"}));
 }
 
 TEST_F(ListViewTest, IndexesOutsideTheRowsOrColumnsRaise380)
