@@ -1,0 +1,15 @@
+#include "gate_statements.h"
+
+#include "db/connection.h"
+#include "db/errors.h"
+
+namespace desk::gate {
+
+void ExecuteOnOneRow(db::Connection &connection, const QString &sql, const db::Params &params)
+{
+    if (connection.Execute(sql, params) == 0)
+        db::raise(db::errors::RowChanged, QStringLiteral("Row cannot be located for updating. "
+                                                         "Some values may have been changed since it was last read."));
+}
+
+} // namespace desk::gate
