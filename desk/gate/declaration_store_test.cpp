@@ -4,9 +4,8 @@
 #include "core/testing/error_of.h"
 #include "db/connection.h"
 #include "db/errors.h"
-#include "db/fault.h"
 #include "db/recordset.h"
-#include "testing/desk_test.h"
+#include "gate/gate_test_support.h"
 #include "testing/rows.h"
 
 namespace desk::testing {
@@ -21,20 +20,11 @@ class DeclarationStoreTest : public DeskTest {
 protected:
     DeclarationStoreTest() : DeskTest(Start::OpenTables) {}
 
-    qint64 Declaration(const QString &id, bool out, const QDate &day = Monday, const QString &company = "Acme")
+    static qint64 Declaration(const QString &id, bool out, const QDate &day = Monday, const QString &company = "Acme")
     {
-        ItemDeclarationMasterRow(id, out).Set("DateIn", day).Set("Company", company).Set("Name", "Tan").Insert();
-        return DbConnection().ExecuteScalar("SELECT max(IDId) FROM ItemDeclaration_Master").toLong();
+        return AddDeclaration(id, out, day, company);
     }
-    void Line(qint64 declaration, int line, bool takenOut = false)
-    {
-        Row row = ItemDeclarationDetailsRow(declaration, line)
-                      .Set("Model", QStringLiteral("M%1").arg(line))
-                      .Set("Description", QStringLiteral("D%1").arg(line));
-        if (takenOut)
-            row.Set("ItemDateOut", Monday).Set("ItemTimeOut", QTime(17, 0));
-        row.Insert();
-    }
+    static void Line(qint64 declaration, int line, bool takenOut = false) { AddDeclaredLine(declaration, line, takenOut); }
 
     // The handed-back record of the declaration window: (IDId, LineNo, model).
     struct RecordLine {
@@ -63,37 +53,13 @@ protected:
         }
     }
 
-    QStringList Lines() { return Column("SELECT IDId || ':' || LineNo || ':' || Model FROM ItemDeclaration_Details "
-                                        "ORDER BY IDId, LineNo"); }
-    QStringList Column(const QString &sql)
+    static QStringList Lines()
     {
-        db::Recordset rs;
-        rs.Open(sql, DbConnection(), db::CursorType::ForwardOnly, db::LockType::ReadOnly);
-        QStringList values;
-        for (; !rs.Eof(); rs.MoveNext())
-            values << rs.Field(0).toString();
-        return values;
+        return Column("SELECT IDId || ':' || LineNo || ':' || Model FROM ItemDeclaration_Details ORDER BY IDId, LineNo");
     }
-    QStringList Tables()
+    static void EveryStepFailsCleanly(const std::function<void()> &write)
     {
-        return TableRows("ItemDeclaration_Master", "IDId") + TableRows("ItemDeclaration_Details", "IDId, LineNo");
-    }
-
-    // Fails each database call of write in turn: every failure leaves the
-    // tables as they were; the last run succeeds.
-    void EveryStepFailsCleanly(const std::function<void()> &write)
-    {
-        const QStringList before = Tables();
-        for (int n = 1;; ++n) {
-            db::testing::FailNthCall fail(n);
-            const long error = core::testing::ErrorOf(write);
-            if (!fail.fired()) {
-                EXPECT_EQ(error, 0);
-                return;
-            }
-            EXPECT_EQ(error, core::errors::Unspecified) << n;
-            EXPECT_EQ(Tables(), before) << "failure at call " << n;
-        }
+        testing::EveryStepFailsCleanly(DeclarationTables, write);
     }
 
     const gate::VisitHeader visit{Visitor, "Tan", "Acme", "GUARD", Monday, QTime(9, 30)};
@@ -163,10 +129,10 @@ TEST_F(DeclarationStoreTest, ALineLeftBehindThatIsGoneStopsTheWholeSave)
     const qint64 pending = Declaration(Visitor, false);
     Line(pending, 1);
     Record({{0, 2, "New"}, {99, 1, "Gone"}});
-    const QStringList before = Tables();
+    const QStringList before = DeclarationTables();
     EXPECT_EQ(core::testing::ErrorOf([&] { gate::SaveDeclaration(DbConnection(), visit, record); }),
               db::errors::RowChanged);
-    EXPECT_EQ(Tables(), before);
+    EXPECT_EQ(DeclarationTables(), before);
 }
 
 TEST_F(DeclarationStoreTest, ASaveFailingAtAnyStepWritesNothing)
@@ -290,12 +256,12 @@ TEST_F(DeclarationStoreTest, TakingOutWritesTheCheckOutAndEveryLineOrNothing)
     EXPECT_EQ(Column("SELECT LineNo FROM ItemDeclaration_Details WHERE ItemDateOut IS NULL"), QStringList({"2"}));
     EXPECT_EQ(Column("SELECT count(*) FROM ItemDeclaration_Details WHERE ItemTimeOut IS NOT NULL"), QStringList({"1"}));
 
-    const QStringList before = Tables();
+    const QStringList before = DeclarationTables();
     EXPECT_EQ(core::testing::ErrorOf([&] {
                   gate::RecordTakingOut(DbConnection(), std::nullopt, {{pending, 2, Monday, QTime(18, 0)}, {pending, 3, {}, {}}});
               }),
               db::errors::RowChanged);
-    EXPECT_EQ(Tables(), before);
+    EXPECT_EQ(DeclarationTables(), before);
 }
 
 TEST_F(DeclarationStoreTest, TheListsReadOnlyTheLinesNotTakenOutThroughTheirIndex)

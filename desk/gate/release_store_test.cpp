@@ -4,9 +4,8 @@
 #include "core/testing/error_of.h"
 #include "db/connection.h"
 #include "db/errors.h"
-#include "db/fault.h"
 #include "db/recordset.h"
-#include "testing/desk_test.h"
+#include "gate/gate_test_support.h"
 #include "testing/rows.h"
 
 namespace desk::testing {
@@ -21,49 +20,22 @@ class ReleaseStoreTest : public DeskTest {
 protected:
     ReleaseStoreTest() : DeskTest(Start::OpenTables) {}
 
-    qint64 Release(const QString &bearer, const QString &employee, const QDate &day = Monday)
+    static qint64 Release(const QString &bearer, const QString &employee, const QDate &day = Monday)
     {
-        PropertyReleaseMasterRow(bearer, employee, day).Insert();
-        return DbConnection().ExecuteScalar("SELECT max(PRId) FROM PropertyRelease_Master").toLong();
+        return AddRelease(bearer, employee, day);
     }
-    void Line(qint64 release, int line, bool returnable, bool returned = false)
+    static void Line(qint64 release, int line, bool returnable, bool returned = false)
     {
-        Row row = PropertyReleaseDetailsRow(release, line, returnable);
-        if (returned)
-            row.Set("PRReturnDate", Monday).Set("PRReturnTime", QTime(16, 0));
-        row.Insert();
+        AddReleasedLine(release, line, returnable, returned);
     }
-    QStringList Column(const QString &sql)
-    {
-        db::Recordset rs;
-        rs.Open(sql, DbConnection(), db::CursorType::ForwardOnly, db::LockType::ReadOnly);
-        QStringList values;
-        for (; !rs.Eof(); rs.MoveNext())
-            values << rs.Field(0).toString();
-        return values;
-    }
-    QStringList Lines()
+    static QStringList Lines()
     {
         return Column("SELECT PRId || ':' || LineNo || ':' || Model || ':' || PRReturnable || ':' || "
                       "COALESCE(PRReturnTime || '', '-') FROM PropertyRelease_Details ORDER BY PRId, LineNo");
     }
-    QStringList Tables()
+    static void EveryStepFailsCleanly(const std::function<void()> &write)
     {
-        return TableRows("PropertyRelease_Master", "PRId") + TableRows("PropertyRelease_Details", "PRId, LineNo");
-    }
-    void EveryStepFailsCleanly(const std::function<void()> &write)
-    {
-        const QStringList before = Tables();
-        for (int n = 1;; ++n) {
-            db::testing::FailNthCall fail(n);
-            const long error = core::testing::ErrorOf(write);
-            if (!fail.fired()) {
-                EXPECT_EQ(error, 0);
-                return;
-            }
-            EXPECT_EQ(error, core::errors::Unspecified) << n;
-            EXPECT_EQ(Tables(), before) << "failure at call " << n;
-        }
+        testing::EveryStepFailsCleanly(ReleaseTables, write);
     }
 
     const gate::ReleaseMaster master{"800101015001", "Tan", "Acme", "E7", "Mira", "ENG", "GUARD", Monday,
@@ -110,10 +82,10 @@ TEST_F(ReleaseStoreTest, AReopenedReleaseSavedEmptyIsDeletedAndOneDeletedElsewhe
     const qint64 id = Release("800101015001", "E7");
     Line(id, 1, true);
     EveryStepFailsCleanly([&] { EXPECT_EQ(gate::SaveRelease(DbConnection(), id, master, {}), 0); });
-    EXPECT_TRUE(Tables().isEmpty());
+    EXPECT_TRUE(ReleaseTables().isEmpty());
     EXPECT_EQ(core::testing::ErrorOf([&] { gate::SaveRelease(DbConnection(), id, master, {{"M", "D", 1, "", {}, 0}}); }),
               db::errors::RowChanged);
-    EXPECT_TRUE(Tables().isEmpty());
+    EXPECT_TRUE(ReleaseTables().isEmpty());
 }
 
 TEST_F(ReleaseStoreTest, TheReleaseOfTheDayIsTheLowestOfTheKeyOnThatDay)
@@ -181,10 +153,10 @@ TEST_F(ReleaseStoreTest, ReturnsAreWrittenForEveryLineInOneGo)
     const std::vector<gate::ReturnMark> marks = {{id, 1, Monday, QTime(11, 0)}, {id, 2, {}, {}}};
     EveryStepFailsCleanly([&] { gate::RecordReturns(DbConnection(), marks); });
     EXPECT_EQ(Column("SELECT LineNo FROM PropertyRelease_Details WHERE PRReturnDate IS NOT NULL"), QStringList({"1"}));
-    const QStringList before = Tables();
+    const QStringList before = ReleaseTables();
     EXPECT_EQ(core::testing::ErrorOf([&] { gate::RecordReturns(DbConnection(), {{id, 2, Monday, QTime(12, 0)}, {id, 5, {}, {}}}); }),
               db::errors::RowChanged);
-    EXPECT_EQ(Tables(), before);
+    EXPECT_EQ(ReleaseTables(), before);
 }
 
 TEST_F(ReleaseStoreTest, TheOpenReleasesAreReadThroughTheIndexOfTheLinesStillOut)

@@ -1,0 +1,90 @@
+#include "frm_property_to_release.h"
+
+#include "gate_text.h"
+#include "handler_guards.h"
+
+#include "core/clock.h"
+#include "core/text.h"
+#include "forms/list_view.h"
+
+namespace desk::gate {
+
+frmPropertyToRelease::frmPropertyToRelease(forms::ListView &lines, forms::CommandButton &remove)
+    : forms::Window(QStringLiteral("frmPropertyToRelease")), lines_(lines), remove_(remove)
+{
+    SetCaption(QStringLiteral("Property to Release"));
+    SetClientSize(6720, 3900);
+    Frame1.Move(120, 60, 6480, 3240);
+    fields.Place(240, 2280, 240, 420, 3960);
+    lblReturnable.Move(240, 1950, 1980, 255);
+    chkReturnable.Move(2280, 1920, 255, 255);
+    lblReturnDate.Move(240, 2400, 1980, 255);
+    DTPReturn.Move(2280, 2370, 1800, 315);
+    txtExpRtnDt.Move(2280, 2370, 1800, 315);
+    txtExpRtnDt.SetEnabled(false);
+    cmdAction.Move(3540, 3420, 1455, 375);
+    cmdCancel.Move(5100, 3420, 1455, 375);
+    SetDefaultButton(&cmdAction);
+    SetCancelButton(&cmdCancel);
+    chkReturnable.Click = [this] { chkReturnable_Click(); };
+    cmdAction.Click = [this] { Trapped([this] { cmdAction_Click(); }); };
+    cmdCancel.Click = [this] { Unload(); };
+}
+
+void frmPropertyToRelease::InitParameter(const QString &model, const QString &description, int quantity,
+                                         const QString &remarks, const QString &expectedReturn)
+{
+    model_ = core::Trim(model);
+    description_ = core::Trim(description);
+    quantity_ = quantity;
+    remarks_ = core::Trim(remarks);
+    expectedReturn_ = expectedReturn;
+}
+
+void frmPropertyToRelease::Form_Load()
+{
+    Trapped([this] {
+        DTPReturn.SetValue(core::Today());
+        const bool update = !model_.isEmpty();
+        cmdAction.SetCaption(update ? QStringLiteral("Update") : QStringLiteral("Add"));
+        if (update) {
+            fields.Show(model_, description_, quantity_, remarks_);
+            if (!expectedReturn_.isEmpty()) {
+                DTPReturn.SetValue(DayOfShown(expectedReturn_));
+                chkReturnable.SetValue(1);
+            }
+        }
+        chkReturnable_Click();
+    });
+}
+
+void frmPropertyToRelease::chkReturnable_Click()
+{
+    const bool returnable = chkReturnable.Value() == 1;
+    lblReturnDate.SetVisible(returnable);
+    DTPReturn.SetVisible(returnable);
+    txtExpRtnDt.SetVisible(!returnable);
+}
+
+void frmPropertyToRelease::cmdAction_Click()
+{
+    if (!fields.ValidateLine())
+        return;
+    int row = lines_.SelectedIndex();
+    if (cmdAction.Caption() == QLatin1String("Add")) {
+        row = lines_.AddItem({QString::number(lines_.ListCount() + 1)});
+    } else if (row < 0) {
+        return;
+    }
+    lines_.SetSubItem(row, release_column::Model, core::Trim(fields.txtModel.Text()));
+    lines_.SetSubItem(row, release_column::Description, core::Trim(fields.txtDesc.Text()));
+    lines_.SetSubItem(row, release_column::Qty, fields.txtQty.Text());
+    lines_.SetSubItem(row, release_column::Remarks, core::Trim(fields.txtRemarks.Text()));
+    const bool returnable = chkReturnable.Value() == 1;
+    lines_.SetSubItem(row, release_column::Returnable, returnable ? QStringLiteral("Yes") : QStringLiteral("No"));
+    lines_.SetSubItem(row, release_column::ExpectedReturn, returnable ? ShownDay(DTPReturn.Value()) : QString());
+    remove_.SetEnabled(true);
+    Unload();
+}
+
+} // namespace desk::gate

@@ -1,0 +1,52 @@
+#pragma once
+
+// For the gate's tests: rows of the declaration and release tables, reading
+// a column, and the loop that fails every database step of a write.
+
+#include "testing/desk_test.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace desk::testing {
+
+// A declaration of the visitor on the day, by "Tan" of company; its IDId.
+qint64 AddDeclaration(const QString &idNumber, bool out, const QDate &day, const QString &company = "Acme",
+                      const QString &name = "Tan");
+// Line n of the declaration: model "M<n>", description "D<n>", one piece;
+// taken out at 17:00 on 5 Jan 2026 when takenOut.
+void AddDeclaredLine(qint64 declaration, int line, bool takenOut = false);
+
+// A release to the bearer for the employee on the day; its PRId.
+qint64 AddRelease(const QString &bearer, const QString &employee, const QDate &day);
+// Line n of the release: model "M<n>", description "Item <n>"; returned at
+// 16:00 on 5 Jan 2026 when returned.
+void AddReleasedLine(qint64 release, int line, bool returnable, bool returned = false);
+
+// The first column of every row of the query, as text.
+QStringList Column(const QString &sql);
+
+// Both gate tables of declarations (or releases) as text, for before-and-after.
+QStringList DeclarationTables();
+QStringList ReleaseTables();
+
+// The message boxes a write shows, by their texts: those before its first
+// statement (questions, answered with their first button), those after a
+// success, and whether a failure shows the common error box (a window's
+// handler) or raises (a store).
+struct BoxesOfAWrite {
+    QStringList before;
+    QStringList afterSuccess;
+    bool failureShown = false;
+};
+
+// Runs write with the 1st, 2nd, ... database call failing in turn: each
+// failure must leave tables() as before; the run that no failure reaches
+// must succeed. Boxes are answered and checked as boxes says.
+void EveryStepFailsCleanly(const std::function<QStringList()> &tables, const std::function<void()> &write,
+                           const BoxesOfAWrite &boxes = {});
+
+} // namespace desk::testing
