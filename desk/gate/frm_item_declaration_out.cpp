@@ -111,6 +111,13 @@ void frmItemDeclarationOut::LoadLeftBehindIdNumbers()
         cboIdNo.AddItem(number);
 }
 
+void frmItemDeclarationOut::EmptyCompaniesAndDays()
+{
+    cboCompany.Clear();
+    cboCompany.SetText(QString());   // the shown company goes with the list
+    cboDateIn.Clear();
+}
+
 void frmItemDeclarationOut::Choose(Key key)
 {
     const forms::ComboBox &box = key == Key::IdNumber ? cboIdNo : key == Key::Company ? cboCompany : cboDateIn;
@@ -130,8 +137,7 @@ void frmItemDeclarationOut::FilterDeclarations(Key key, qint64 declarationId)
     switch (key) {
     case Key::IdNumber:
         choice.key = DeclarationChoice::Key::IdNumber;
-        cboCompany.Clear();
-        cboDateIn.Clear();
+        EmptyCompaniesAndDays();
         break;
     case Key::Company:
         choice.key = DeclarationChoice::Key::Company;
@@ -214,8 +220,7 @@ void frmItemDeclarationOut::cmdOK_Click()
     forms::MsgBox(QStringLiteral("Saving is completed successfully."), forms::vbOKOnly);
     if (allTicked) {
         txtName.SetText(QString());
-        cboCompany.Clear();
-        cboDateIn.Clear();
+        EmptyCompaniesAndDays();
         lvwItemDeclaration.Clear();
         LoadLeftBehindIdNumbers();
     } else {

@@ -59,6 +59,7 @@ private:
 
     void layOut();
     void LoadLeftBehindIdNumbers();
+    void EmptyCompaniesAndDays();
     void Choose(Key key);
     void FilterDeclarations(Key key, qint64 declarationId = 0);
     void cmdSearch_Click();

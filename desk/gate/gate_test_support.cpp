@@ -7,6 +7,7 @@
 #include "db/connection.h"
 #include "db/fault.h"
 #include "db/recordset.h"
+#include "forms/list_view.h"
 #include "forms/seam.h"
 
 namespace desk::testing {
@@ -37,6 +38,13 @@ private:
 
 } // namespace
 
+void GateWindowTest::SetUp()
+{
+    DeskTest::SetUp();
+    PasswordsRow(QStringLiteral("GUARD"), 2, QString()).Insert();
+    CurrentSession().CurrentUserId = QStringLiteral(" GUARD ");
+}
+
 qint64 AddDeclaration(const QString &idNumber, bool out, const QDate &day, const QString &company, const QString &name)
 {
     ItemDeclarationMasterRow(idNumber, out).Set("DateIn", day).Set("Company", company).Set("Name", name).Insert();
@@ -65,6 +73,18 @@ void AddReleasedLine(qint64 release, int line, bool returnable, bool returned)
     if (returned)
         row.Set("PRReturnDate", Monday).Set("PRReturnTime", QTime(16, 0));
     row.Insert();
+}
+
+QStringList ListRows(const forms::ListView &list)
+{
+    QStringList rows;
+    for (int row = 0; row < list.ListCount(); ++row) {
+        QStringList texts{list.ItemText(row)};
+        for (int column = 1; column < list.ColumnCount(); ++column)
+            texts << list.SubItem(row, column);
+        rows << texts.join(u'|');
+    }
+    return rows;
 }
 
 QStringList Column(const QString &sql)

@@ -5,13 +5,48 @@
 
 #include "testing/desk_test.h"
 
+#include "core/clock.h"
+#include "forms/testing.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <map>
+#include <typeindex>
 
 namespace desk::testing {
+
+// The fixture of the gate's window tests: empty tables open, the user GUARD
+// (who may delete) logged in with blanks around the id, the clock fixed at
+// 2:35 PM on Monday 5 Jan 2026, and every modal window run by a script.
+class GateWindowTest : public DeskTest {
+protected:
+    GateWindowTest() : DeskTest(Start::OpenTables) {}
+    void SetUp() override;
+
+    // The script of the next modal shows of windows of class W, in place of
+    // the one set before.
+    template <class W>
+    void OnShow(std::function<void(W &)> script)
+    {
+        auto [slot, added] = scripts_.try_emplace(std::type_index(typeid(W)));
+        if (added)
+            windows.On<W>([this](W &w) {
+                const auto current = scripts_.at(std::type_index(typeid(W)));
+                current(w);
+            });
+        slot->second = [script = std::move(script)](forms::Window &w) { script(static_cast<W &>(w)); };
+    }
+
+    static inline const QDate Monday{2026, 1, 5};
+    core::testing::FixedClock clock{QDateTime(Monday, QTime(14, 35))};
+    forms::testing::ScriptedWindows windows;
+
+private:
+    std::map<std::type_index, std::function<void(forms::Window &)>> scripts_;
+};
 
 // A declaration of the visitor on the day, by "Tan" of company; its IDId.
 qint64 AddDeclaration(const QString &idNumber, bool out, const QDate &day, const QString &company = "Acme",
@@ -25,6 +60,9 @@ qint64 AddRelease(const QString &bearer, const QString &employee, const QDate &d
 // Line n of the release: model "M<n>", description "Item <n>"; returned at
 // 16:00 on 5 Jan 2026 when returned.
 void AddReleasedLine(qint64 release, int line, bool returnable, bool returned = false);
+
+// Every row of the list, its texts joined by '|'.
+QStringList ListRows(const forms::ListView &list);
 
 // The first column of every row of the query, as text.
 QStringList Column(const QString &sql);
