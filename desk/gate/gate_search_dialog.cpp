@@ -138,18 +138,22 @@ void GateSearchDialog::cboSearchBy_Click()
     switch (field->kind) {
     case SearchField::Kind::Word: {
         db::Recordset words;
-        words.Open(QStringLiteral("SELECT DISTINCT %1 FROM (%2) offered ORDER BY 1").arg(field->column, setup_.rowsQuery),
-                   {}, DbConnection(), db::CursorType::ForwardOnly, db::LockType::ReadOnly);
+        words.Open(QStringLiteral("SELECT DISTINCT %1 FROM (%2) offered").arg(field->column, setup_.rowsQuery), {},
+                   DbConnection(), db::CursorType::ForwardOnly, db::LockType::ReadOnly);
         // Values that differ only in blanks around them or in letter case are
-        // one word, as the database compares them.
+        // one word, as the database compares them; listed in that order too.
+        QStringList list;
         QSet<QString> listed;
         for (; !words.Eof(); words.MoveNext()) {
             const QString word = core::Trim(words.Field(0).toString());
             if (!word.isEmpty() && !listed.contains(word.toCaseFolded())) {
                 listed.insert(word.toCaseFolded());
-                cboSearchWord.AddItem(word);
+                list << word;
             }
         }
+        list.sort(Qt::CaseInsensitive);
+        for (const QString &word : list)
+            cboSearchWord.AddItem(word);
         break;
     }
     case SearchField::Kind::Day:
