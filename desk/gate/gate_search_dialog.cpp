@@ -26,19 +26,27 @@ void AddColumns(forms::ListView &list, const std::vector<ListColumn> &columns)
         list.AddColumn(c.header, c.width, c.alignment);
 }
 
-// One list row from the recordset's current row.
-QStringList RowTexts(const db::Recordset &rs, const std::vector<ListColumn> &columns)
+// Fills the list from the recordset, its rows from the current one on; the
+// status bar ends with the number listed.
+void FillList(forms::ListView &list, forms::StatusBar &bar, db::Recordset &rs, const std::vector<ListColumn> &columns)
 {
-    QStringList texts;
-    for (const ListColumn &c : columns) {
-        const core::Value &value = rs.Field(c.field);
-        switch (c.shown) {
-        case ListColumn::Shown::Day: texts << ShownDay(value); break;
-        case ListColumn::Shown::Time: texts << ShownTime(value); break;
-        case ListColumn::Shown::Text: texts << core::Trim(value.toString()); break;
+    std::vector<int> fields;
+    for (const ListColumn &c : columns)
+        fields.push_back(rs.FieldIndex(c.field));
+    int count = 0;
+    for (; !rs.Eof(); rs.MoveNext(), ++count) {
+        QStringList texts;
+        for (size_t i = 0; i < columns.size(); ++i) {
+            const core::Value &value = rs.Field(fields[i]);
+            switch (columns[i].shown) {
+            case ListColumn::Shown::Day: texts << ShownDay(value); break;
+            case ListColumn::Shown::Time: texts << ShownTime(value); break;
+            case ListColumn::Shown::Text: texts << core::Trim(value.toString()); break;
+            }
         }
+        list.AddItem(texts);
     }
-    return texts;
+    bar.SetPanelText(0, RecordFound(count));
 }
 
 } // namespace
@@ -225,10 +233,7 @@ void GateSearchDialog::PopulateSearchResult(db::Recordset &rows)
         return;
     }
     cmdOK.SetEnabled(true);
-    for (int count = 1; !rows.Eof(); rows.MoveNext(), ++count) {
-        lvwSearchResult.AddItem(RowTexts(rows, setup_.resultColumns));
-        stbRecFound.SetPanelText(0, RecordFound(count));
-    }
+    FillList(lvwSearchResult, stbRecFound, rows, setup_.resultColumns);
     lvwSearchResult.SetSelectedIndex(0);   // shows its lines
     lvwSearchResult.SetFocus();
 }
@@ -245,11 +250,7 @@ void GateSearchDialog::PopulateLines(qint64 id)
     db::Recordset lines;
     lines.Open(setup_.linesQuery, {id}, DbConnection(), db::CursorType::ForwardOnly, db::LockType::ReadOnly);
     lvwLines.Clear();
-    stbTotRec.SetPanelText(0, RecordFound(0));
-    for (int count = 1; !lines.Eof(); lines.MoveNext(), ++count) {
-        lvwLines.AddItem(RowTexts(lines, setup_.lineColumns));
-        stbTotRec.SetPanelText(0, RecordFound(count));
-    }
+    FillList(lvwLines, stbTotRec, lines, setup_.lineColumns);
 }
 
 void GateSearchDialog::Choose()
