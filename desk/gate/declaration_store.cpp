@@ -66,9 +66,11 @@ std::optional<qint64> Id(const core::Value &value)
 
 } // namespace
 
-const QString DeclarationsWithItemsLeftBehind =
-    QStringLiteral("SELECT * FROM ItemDeclaration_Master WHERE FlagOut = 1 AND ") + HasLineNotTakenOut +
-    QStringLiteral(" ORDER BY IDId");
+QString DeclarationsWithItemsLeftBehind(const QString &columns)
+{
+    return QStringLiteral("SELECT %1 FROM ItemDeclaration_Master WHERE FlagOut = 1 AND %2 ORDER BY IDId")
+        .arg(columns, HasLineNotTakenOut);
+}
 
 const QString LinesOfDeclaration =
     QStringLiteral("SELECT * FROM ItemDeclaration_Details WHERE IDId = ? ORDER BY LineNo");

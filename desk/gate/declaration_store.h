@@ -34,10 +34,11 @@ class Recordset;
 
 namespace desk::gate {
 
-// The statements the search dialog runs: every master column of the
-// declarations with items left behind, by IDId (no input); every detail
-// column of the lines of one declaration (IDId the one parameter), by LineNo.
-extern const QString DeclarationsWithItemsLeftBehind;
+// The statements the search dialog runs: the columns given (the program's
+// own names) of the declarations with items left behind, by IDId (no
+// input); every detail column of the lines of one declaration (IDId the one
+// parameter), by LineNo.
+QString DeclarationsWithItemsLeftBehind(const QString &columns = QStringLiteral("*"));
 extern const QString LinesOfDeclaration;
 
 // --- The registration desk ---

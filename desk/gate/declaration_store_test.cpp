@@ -269,7 +269,7 @@ TEST_F(DeclarationStoreTest, TheListsReadOnlyTheLinesNotTakenOutThroughTheirInde
     if (EngineOfThisRun() != db::Engine::SQLite)
         GTEST_SKIP() << "the plan is checked on the embedded engine, which the benchmark measures";
     db::Recordset plan;
-    plan.Open("EXPLAIN QUERY PLAN " + gate::DeclarationsWithItemsLeftBehind, DbConnection(),
+    plan.Open("EXPLAIN QUERY PLAN " + gate::DeclarationsWithItemsLeftBehind(), DbConnection(),
               db::CursorType::ForwardOnly, db::LockType::ReadOnly);
     QString text;
     for (; !plan.Eof(); plan.MoveNext())

@@ -19,7 +19,8 @@ SearchSetup DeclaredItems()
              {QStringLiteral("Company"), QStringLiteral("Company"), Kind::Word},
              {QStringLiteral("Date In"), QStringLiteral("DateIn"), Kind::Day},
              {QStringLiteral("All (Item Declared NOT Taken Out)"), QString(), Kind::All}},
-            DeclarationsWithItemsLeftBehind,
+            // Only what the list shows and the search narrows by.
+            DeclarationsWithItemsLeftBehind(QStringLiteral("IDId, IDNo, Name, Company, DateIn, TimeIn")),
             LinesOfDeclaration,
             {{QStringLiteral("Key ID"), 0, QStringLiteral("IDId")},
              {QStringLiteral("Identification #"), 2469, QStringLiteral("IDNo")},

@@ -22,7 +22,8 @@ SearchSetup OpenReleasesToReturn()
              {QStringLiteral("Employee Department"), QStringLiteral("EmpDept"), Kind::Word},
              {QStringLiteral("Date Property Released"), QStringLiteral("DateOut"), Kind::Day},
              {QStringLiteral("All (Property Release to be Returned)"), QString(), Kind::All}},
-            OpenReleases,
+            // Only what the list shows and the search narrows by.
+            OpenReleases(QStringLiteral("PRId, BearerIDNo, BearerName, BearerCompany, EmpNo, EmpName, EmpDept, DateOut")),
             ReturnableLinesOfRelease,
             {{QStringLiteral("Key ID"), 0, QStringLiteral("PRId")},
              {QStringLiteral("Identification #"), 2381, QStringLiteral("BearerIDNo")},

@@ -33,8 +33,8 @@ void FillList(forms::ListView &list, forms::StatusBar &bar, db::Recordset &rs, c
     std::vector<int> fields;
     for (const ListColumn &c : columns)
         fields.push_back(rs.FieldIndex(c.field));
-    int count = 0;
-    for (; !rs.Eof(); rs.MoveNext(), ++count) {
+    QList<QStringList> rows;
+    for (; !rs.Eof(); rs.MoveNext()) {
         QStringList texts;
         for (size_t i = 0; i < columns.size(); ++i) {
             const core::Value &value = rs.Field(fields[i]);
@@ -44,9 +44,10 @@ void FillList(forms::ListView &list, forms::StatusBar &bar, db::Recordset &rs, c
             case ListColumn::Shown::Text: texts << core::Trim(value.toString()); break;
             }
         }
-        list.AddItem(texts);
+        rows << texts;
     }
-    bar.SetPanelText(0, RecordFound(count));
+    list.AddItems(rows);
+    bar.SetPanelText(0, RecordFound(int(rows.size())));
 }
 
 } // namespace

@@ -81,8 +81,10 @@ std::map<int, Return> RecordedReturns(db::Connection &connection, qint64 release
 
 } // namespace
 
-const QString OpenReleases =
-    QStringLiteral("SELECT * FROM PropertyRelease_Master WHERE ") + IsOpen + QStringLiteral(" ORDER BY PRId");
+QString OpenReleases(const QString &columns)
+{
+    return QStringLiteral("SELECT %1 FROM PropertyRelease_Master WHERE %2 ORDER BY PRId").arg(columns, IsOpen);
+}
 
 const QString ReturnableLinesOfRelease = QStringLiteral(
     "SELECT * FROM PropertyRelease_Details WHERE PRId = ? AND PRReturnable = 1 ORDER BY LineNo");

@@ -34,10 +34,10 @@ class Connection;
 
 namespace desk::gate {
 
-// The statements the search dialog runs: every master column of the open
-// releases, by PRId (no input); every detail column of the returnable lines
-// of one release (PRId the one parameter), by LineNo.
-extern const QString OpenReleases;
+// The statements the search dialog runs: the columns given (the program's
+// own names) of the open releases, by PRId (no input); every detail column
+// of the returnable lines of one release (PRId the one parameter), by LineNo.
+QString OpenReleases(const QString &columns = QStringLiteral("*"));
 extern const QString ReturnableLinesOfRelease;
 
 // --- The release window ---

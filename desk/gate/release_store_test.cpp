@@ -164,7 +164,7 @@ TEST_F(ReleaseStoreTest, TheOpenReleasesAreReadThroughTheIndexOfTheLinesStillOut
     if (EngineOfThisRun() != db::Engine::SQLite)
         GTEST_SKIP() << "the plan is checked on the embedded engine, which the benchmark measures";
     db::Recordset plan;
-    plan.Open("EXPLAIN QUERY PLAN " + gate::OpenReleases, DbConnection(), db::CursorType::ForwardOnly,
+    plan.Open("EXPLAIN QUERY PLAN " + gate::OpenReleases(), DbConnection(), db::CursorType::ForwardOnly,
               db::LockType::ReadOnly);
     QString text;
     for (; !plan.Eof(); plan.MoveNext())

@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+class QTreeWidgetItem;
+
 namespace forms {
 
 // A list view in report mode: column headers over rows, each row an item
@@ -33,6 +35,9 @@ public:
     // Appends a row: the item text, then sub-items for columns 1, 2, ...
     // Returns its index.
     int AddItem(const QStringList &texts);
+    // Appends the rows at once (far quicker than one by one for long lists);
+    // returns the index of the first.
+    int AddItems(const QList<QStringList> &rows);
     void RemoveItem(int row);
     void Clear();
     int ListCount() const;
@@ -58,7 +63,7 @@ public:
 private:
     void checkRow(int row) const;
     void checkColumn(int column, int lowest) const;
-    void prepareRow(int row);
+    QTreeWidgetItem *makeItem(const QStringList &texts) const;
 
     bool checkBoxes_ = false;
 };

@@ -112,6 +112,20 @@ TEST_F(ListViewTest, CheckBoxesFireItemCheckForCodeAndUserButNotForTextChanges)
     EXPECT_FALSE(w.lvwItems.Checked(3));
 }
 
+TEST_F(ListViewTest, RowsAddedAtOnceAreAsRowsAddedOneByOne)
+{
+    w.lvwItems.SetCheckBoxes(true);
+    w.lvwItems.SetSelectedIndex(1);
+    EXPECT_EQ(w.lvwItems.AddItems({{"Key", "SN-3", "19", "3"}, {"Pen"}}), 3);
+    EXPECT_EQ(w.lvwItems.ListCount(), 5);
+    EXPECT_EQ(w.lvwItems.SubItem(3, 3), "3");
+    EXPECT_EQ(tree()->topLevelItem(3)->textAlignment(3) & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+    EXPECT_FALSE(w.lvwItems.Checked(4));
+    EXPECT_EQ(w.lvwItems.SelectedIndex(), 1);
+    w.lvwItems.SetChecked(4, true);
+    EXPECT_EQ(w.events, QStringList({"ItemClick(1)", "ItemCheck(4)=1"}));
+}
+
 TEST_F(ListViewTest, ADoubleClickSelectsTheRowThenFiresDblClickOnce)
 {
     DoubleClickItem(w.lvwItems, 1);

@@ -13,6 +13,7 @@
 
 #include "common/session.h"
 #include "db/connection.h"
+#include "db/recordset.h"
 #include "db/schema_ddl.h"
 #include "forms/buttons.h"
 
@@ -246,7 +247,20 @@ void DeclaredAll(benchmark::State &state)
     All<desk::gate::frmItemDeclaredSearch>(state, "All (Item Declared NOT Taken Out)");
 }
 BENCHMARK(DeclaredAll)->Unit(benchmark::kMillisecond);
-void DeclaredAllBare(benchmark::State &state) { Bare(state, desk::gate::DeclarationsWithItemsLeftBehind); }
+// The rows of "All" read through the desk's connection alone, to tell the
+// reading from the filling of the list.
+void DeclaredAllRead(benchmark::State &state)
+{
+    fixture();
+    for (auto _ : state) {
+        db::Recordset rows;
+        rows.Open(desk::gate::DeclarationsWithItemsLeftBehind("IDId, IDNo, Name, Company, DateIn, TimeIn"), {}, desk::DbConnection(), db::CursorType::ForwardOnly,
+                  db::LockType::ReadOnly);
+        state.counters["rows"] = double(rows.RecordCount());
+    }
+}
+BENCHMARK(DeclaredAllRead)->Unit(benchmark::kMillisecond);
+void DeclaredAllBare(benchmark::State &state) { Bare(state, desk::gate::DeclarationsWithItemsLeftBehind("IDId, IDNo, Name, Company, DateIn, TimeIn")); }
 BENCHMARK(DeclaredAllBare)->Unit(benchmark::kMillisecond);
 
 void ReleaseBearerName(benchmark::State &state) { WordList<desk::gate::frmPRSearch>(state, "Bearer Name"); }
@@ -261,7 +275,7 @@ void ReleaseAll(benchmark::State &state)
     All<desk::gate::frmPRSearch>(state, "All (Property Release to be Returned)");
 }
 BENCHMARK(ReleaseAll)->Unit(benchmark::kMillisecond);
-void ReleaseAllBare(benchmark::State &state) { Bare(state, desk::gate::OpenReleases); }
+void ReleaseAllBare(benchmark::State &state) { Bare(state, desk::gate::OpenReleases("PRId, BearerIDNo, BearerName, BearerCompany, EmpNo, EmpName, EmpDept, DateOut")); }
 BENCHMARK(ReleaseAllBare)->Unit(benchmark::kMillisecond);
 
 // The return window opened: its three lists of open releases.
