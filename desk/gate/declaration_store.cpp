@@ -1,7 +1,5 @@
 #include "declaration_store.h"
 
-#include "gate_statements.h"
-
 #include "common/own_transaction.h"
 
 #include "core/text.h"
@@ -203,7 +201,7 @@ std::vector<LineToTakeOut> LinesToTakeOut(db::Connection &connection, const std:
 }
 
 void RecordTakingOut(db::Connection &connection, const std::optional<CheckOut> &checkOut,
-                     const std::vector<LineOut> &lines)
+                     const std::vector<LineStamp> &lines)
 {
     OwnTransaction transaction(connection);
     if (checkOut)
@@ -211,11 +209,10 @@ void RecordTakingOut(db::Connection &connection, const std::optional<CheckOut> &
                         QStringLiteral("UPDATE ItemDeclaration_Master SET DateOut = ?, KeyedByOut = ?, TimeOut = ?, "
                                        "FlagOut = 1 WHERE IDId = ?"),
                         {checkOut->day, checkOut->keyedBy, checkOut->time, checkOut->declarationId});
-    for (const LineOut &line : lines)
-        ExecuteOnOneRow(connection,
-                        QStringLiteral("UPDATE ItemDeclaration_Details SET ItemDateOut = ?, ItemTimeOut = ? "
-                                       "WHERE IDId = ? AND LineNo = ?"),
-                        {line.day, line.time, line.declarationId, line.lineNo});
+    StampLines(connection,
+               QStringLiteral("UPDATE ItemDeclaration_Details SET ItemDateOut = ?, ItemTimeOut = ? "
+                              "WHERE IDId = ? AND LineNo = ?"),
+               lines);
     transaction.Commit();
 }
 

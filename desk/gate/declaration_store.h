@@ -19,6 +19,8 @@
 // Every write of one call is one transaction (the caller's, when it has one
 // open): a failure leaves the tables as they were. Errors pass to the caller.
 
+#include "gate_statements.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -133,19 +135,11 @@ struct CheckOut {
     QTime time;
 };
 
-// A listed line as it leaves the out window: taken out at day and time, or
-// not taken out when both are invalid (Null is written).
-struct LineOut {
-    qint64 declarationId = 0;
-    int lineNo = 0;
-    QDate day;
-    QTime time;
-};
-
-// The out window's OK: the check-out (when given), then every line, in one
-// transaction. A declaration or line that is no longer there raises the
-// row-changed error and nothing is written.
+// The out window's OK: the check-out (when given), then every listed line,
+// taken out at its stamp or not, in one transaction. A declaration or line
+// that is no longer there raises the row-changed error and nothing is
+// written.
 void RecordTakingOut(db::Connection &connection, const std::optional<CheckOut> &checkOut,
-                     const std::vector<LineOut> &lines);
+                     const std::vector<LineStamp> &lines);
 
 } // namespace desk::gate

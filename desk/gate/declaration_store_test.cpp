@@ -249,7 +249,7 @@ TEST_F(DeclarationStoreTest, TakingOutWritesTheCheckOutAndEveryLineOrNothing)
     Line(pending, 1);
     Line(pending, 2);
     const gate::CheckOut checkOut{pending, "GUARD", Monday, QTime(17, 5)};
-    const std::vector<gate::LineOut> lines = {{pending, 1, Monday, QTime(16, 59)}, {pending, 2, {}, {}}};
+    const std::vector<gate::LineStamp> lines = {{pending, 1, Monday, QTime(16, 59)}, {pending, 2, {}, {}}};
     EveryStepFailsCleanly([&] { gate::RecordTakingOut(DbConnection(), checkOut, lines); });
     EXPECT_EQ(Column("SELECT FlagOut || '|' || KeyedByOut || '|' || DateOut FROM ItemDeclaration_Master"),
               QStringList({"1|GUARD|2026-01-05"}));
@@ -268,12 +268,7 @@ TEST_F(DeclarationStoreTest, TheListsReadOnlyTheLinesNotTakenOutThroughTheirInde
 {
     if (EngineOfThisRun() != db::Engine::SQLite)
         GTEST_SKIP() << "the plan is checked on the embedded engine, which the benchmark measures";
-    db::Recordset plan;
-    plan.Open("EXPLAIN QUERY PLAN " + gate::DeclarationsWithItemsLeftBehind(), DbConnection(),
-              db::CursorType::ForwardOnly, db::LockType::ReadOnly);
-    QString text;
-    for (; !plan.Eof(); plan.MoveNext())
-        text += plan.Field(plan.FieldCount() - 1).toString() + '\n';
+    const QString text = QueryPlan(gate::DeclarationsWithItemsLeftBehind());
     EXPECT_TRUE(text.contains("ix_ItemDeclaration_Details_IDId_where")) << text.toStdString();
     EXPECT_FALSE(text.contains("SCAN ItemDeclaration_Master")) << text.toStdString();
 }

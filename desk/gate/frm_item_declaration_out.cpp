@@ -202,17 +202,7 @@ void frmItemDeclarationOut::cmdOK_Click()
         checkOut = CheckOut{declarationId_, core::Trim(CurrentSession().CurrentUserId), now.date(),
                             QTime(now.time().hour(), now.time().minute())};
     }
-    std::vector<LineOut> lines;
-    for (int row = 0; row < lvwItemDeclaration.ListCount(); ++row) {
-        LineOut line{core::Value(lvwItemDeclaration.SubItem(row, column::KeyId)).toLong(),
-                     int(core::Value(lvwItemDeclaration.SubItem(row, column::RefNo)).toLong()), {}, {}};
-        if (lvwItemDeclaration.Checked(row)) {
-            line.day = DayOfShown(lvwItemDeclaration.SubItem(row, column::DateOut));
-            line.time = TimeOfShown(lvwItemDeclaration.SubItem(row, column::TimeOut));
-        }
-        lines.push_back(line);
-    }
-    RecordTakingOut(DbConnection(), checkOut, lines);
+    RecordTakingOut(DbConnection(), checkOut, ticks_.Stamps(column::KeyId, column::RefNo));
     if (fromCheckOut_) {
         Unload();
         return;

@@ -25,37 +25,29 @@ frmItemToDeclare::frmItemToDeclare(forms::ListView &lines, forms::CommandButton 
 void frmItemToDeclare::InitParameter(const QString &model, const QString &description, const QString &quantity,
                                      const QString &remarks)
 {
-    model_ = core::Trim(model);
-    description_ = core::Trim(description);
-    quantity_ = QuantityOfShown(core::Trim(quantity));
-    remarks_ = core::Trim(remarks);
+    handed_ = {core::Trim(model), core::Trim(description), QuantityOfShown(core::Trim(quantity)), core::Trim(remarks)};
 }
 
 void frmItemToDeclare::Form_Load()
 {
-    const bool update = !model_.isEmpty();
+    const bool update = !handed_.model.isEmpty();
     cmdAction.SetCaption(update ? QStringLiteral("Update") : QStringLiteral("Add"));
     if (update)
-        fields.Show(model_, description_, quantity_, remarks_);
+        fields.Show(handed_);
 }
 
 void frmItemToDeclare::cmdAction_Click()
 {
     if (!fields.ValidateLine())
         return;
-    int row = lines_.SelectedIndex();
-    if (cmdAction.Caption() == QLatin1String("Add")) {
-        const QString number = QString::number(lines_.ListCount() + 1);
-        row = lines_.AddItem({number});
-        lines_.SetSubItem(row, item_column::RefNo, QStringLiteral("0"));
-        lines_.SetSubItem(row, item_column::ActualLineNo, number);
-    } else if (row < 0) {
+    const bool add = cmdAction.Caption() == QLatin1String("Add");
+    const int row = fields.WriteLine(lines_, add);
+    if (row < 0)
         return;
+    if (add) {
+        lines_.SetSubItem(row, item_column::RefNo, QStringLiteral("0"));
+        lines_.SetSubItem(row, item_column::ActualLineNo, lines_.ItemText(row));
     }
-    lines_.SetSubItem(row, item_column::Model, core::Trim(fields.txtModel.Text()));
-    lines_.SetSubItem(row, item_column::Description, core::Trim(fields.txtDesc.Text()));
-    lines_.SetSubItem(row, item_column::Qty, fields.txtQty.Text());
-    lines_.SetSubItem(row, item_column::Remarks, core::Trim(fields.txtRemarks.Text()));
     remove_.SetEnabled(true);
     Unload();
 }

@@ -16,7 +16,8 @@ namespace desk::gate {
 // and two hidden keys, the IDId of the declaration the line came from ("0"
 // for a line added in the window) and its LineNo there.
 namespace item_column {
-enum : int { LineNo, Model, Description, Qty, Remarks, RefNo, ActualLineNo };
+using namespace line_column;
+enum : int { RefNo = Next, ActualLineNo };
 }
 
 // "Item Declaration": one declared item typed in, then added to the
@@ -46,10 +47,7 @@ private:
 
     forms::ListView &lines_;
     forms::CommandButton &remove_;
-    QString model_;
-    QString description_;
-    int quantity_ = 0;
-    QString remarks_;
+    LineValues handed_;
 };
 
 } // namespace desk::gate

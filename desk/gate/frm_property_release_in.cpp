@@ -154,17 +154,7 @@ void frmPropertyReleaseIn::cmdSearch_Click()
 
 void frmPropertyReleaseIn::cmdSave_Click()
 {
-    std::vector<ReturnMark> marks;
-    for (int row = 0; row < lvwPropertyDetail.ListCount(); ++row) {
-        ReturnMark mark{core::Value(lvwPropertyDetail.SubItem(row, column::KeyId)).toLong(),
-                        int(core::Value(lvwPropertyDetail.SubItem(row, column::LineNo)).toLong()), {}, {}};
-        if (lvwPropertyDetail.Checked(row)) {
-            mark.day = DayOfShown(lvwPropertyDetail.SubItem(row, column::DateReturned));
-            mark.time = TimeOfShown(lvwPropertyDetail.SubItem(row, column::TimeReturned));
-        }
-        marks.push_back(mark);
-    }
-    RecordReturns(DbConnection(), marks);
+    RecordReturns(DbConnection(), ticks_.Stamps(column::KeyId, column::LineNo));
     if (ticks_.AllTicked())
         ResetReturnWindow();
 }

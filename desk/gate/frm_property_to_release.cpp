@@ -34,10 +34,7 @@ frmPropertyToRelease::frmPropertyToRelease(forms::ListView &lines, forms::Comman
 void frmPropertyToRelease::InitParameter(const QString &model, const QString &description, int quantity,
                                          const QString &remarks, const QString &expectedReturn)
 {
-    model_ = core::Trim(model);
-    description_ = core::Trim(description);
-    quantity_ = quantity;
-    remarks_ = core::Trim(remarks);
+    handed_ = {core::Trim(model), core::Trim(description), quantity, core::Trim(remarks)};
     expectedReturn_ = expectedReturn;
 }
 
@@ -45,10 +42,10 @@ void frmPropertyToRelease::Form_Load()
 {
     Trapped([this] {
         DTPReturn.SetValue(core::Today());
-        const bool update = !model_.isEmpty();
+        const bool update = !handed_.model.isEmpty();
         cmdAction.SetCaption(update ? QStringLiteral("Update") : QStringLiteral("Add"));
         if (update) {
-            fields.Show(model_, description_, quantity_, remarks_);
+            fields.Show(handed_);
             if (!expectedReturn_.isEmpty()) {
                 DTPReturn.SetValue(DayOfShown(expectedReturn_));
                 chkReturnable.SetValue(1);
@@ -70,16 +67,9 @@ void frmPropertyToRelease::cmdAction_Click()
 {
     if (!fields.ValidateLine())
         return;
-    int row = lines_.SelectedIndex();
-    if (cmdAction.Caption() == QLatin1String("Add")) {
-        row = lines_.AddItem({QString::number(lines_.ListCount() + 1)});
-    } else if (row < 0) {
+    const int row = fields.WriteLine(lines_, cmdAction.Caption() == QLatin1String("Add"));
+    if (row < 0)
         return;
-    }
-    lines_.SetSubItem(row, release_column::Model, core::Trim(fields.txtModel.Text()));
-    lines_.SetSubItem(row, release_column::Description, core::Trim(fields.txtDesc.Text()));
-    lines_.SetSubItem(row, release_column::Qty, fields.txtQty.Text());
-    lines_.SetSubItem(row, release_column::Remarks, core::Trim(fields.txtRemarks.Text()));
     const bool returnable = chkReturnable.Value() == 1;
     lines_.SetSubItem(row, release_column::Returnable, returnable ? QStringLiteral("Yes") : QStringLiteral("No"));
     lines_.SetSubItem(row, release_column::ExpectedReturn, returnable ? ShownDay(DTPReturn.Value()) : QString());

@@ -18,7 +18,8 @@ namespace desk::gate {
 // "No" for returnable, the expected return day, and hidden, the LineNo the
 // line had in the reopened release ("" for a line added since).
 namespace release_column {
-enum : int { Number, Model, Description, Qty, Remarks, Returnable, ExpectedReturn, StoredLineNo };
+using namespace line_column;
+enum : int { Returnable = Next, ExpectedReturn, StoredLineNo };
 }
 
 // "Property to Release": one released line typed in, returnable by a day or
@@ -56,10 +57,7 @@ private:
 
     forms::ListView &lines_;
     forms::CommandButton &remove_;
-    QString model_;
-    QString description_;
-    int quantity_ = 0;
-    QString remarks_;
+    LineValues handed_;
     QString expectedReturn_;
 };
 

@@ -59,17 +59,6 @@ protected:
         DeskTest::TearDown();
     }
 
-    template <class W>
-    void OnShow(std::function<void(W &)> script)
-    {
-        auto [slot, added] = scripts_.try_emplace(std::type_index(typeid(W)));
-        if (added)
-            windows.On<W>([this](W &w) {
-                const auto current = scripts_.at(std::type_index(typeid(W)));
-                current(w);
-            });
-        slot->second = [script = std::move(script)](forms::Window &w) { script(static_cast<W &>(w)); };
-    }
     void Press(const char *group, const char *item)
     {
         Click(menu.Button(QLatin1String(group)));
@@ -87,9 +76,9 @@ protected:
         face.SetCurrentKeyId(int(FindPendingDeclaration(DbConnection(), Visitor).value_or(0)));
         face.InitParameter(Visitor, "Tan Mei", "Acme", "05 Jan 2026", "09:30 AM");
         face.PopulateItemDeclarationInDetails();
-        OnShow<frmItemDeclarationIn>([&](frmItemDeclarationIn &w) {
+        windows.On<frmItemDeclarationIn>([&](frmItemDeclarationIn &w) {
             for (const QString &model : models) {
-                OnShow<frmItemToDeclare>([&](frmItemToDeclare &line) {
+                windows.On<frmItemToDeclare>([&](frmItemToDeclare &line) {
                     Type(line.fields.txtModel, model);
                     Type(line.fields.txtDesc, model + " bag");
                     Type(line.fields.txtQty, "1");
@@ -114,7 +103,7 @@ protected:
             std::unique_ptr<forms::Window> window = MakeWindow(QStringLiteral("frmItemDeclarationOut"));
             Face<ItemDeclarationOutFace>(*window).InitParameter(int(pending.value_or(0)), Visitor, "Tan Mei", "Acme",
                                                                 "05 Jan 2026");
-            OnShow<frmItemDeclarationOut>(script);
+            windows.On<frmItemDeclarationOut>(script);
             forms::ShowModal(*window, nullptr);
         }
         DbConnection().Execute("DELETE FROM Registration WHERE Id = ?", {Visitor});
@@ -125,12 +114,12 @@ protected:
     {
         std::unique_ptr<forms::Window> window = MakeWindow(QStringLiteral("frmPropertyReleaseOut"));
         Face<PropertyReleaseOutFace>(*window).InitIDParameter(Visitor, "Tan Mei", "Acme");
-        OnShow<frmPropertyReleaseOut>(script);
+        windows.On<frmPropertyReleaseOut>(script);
         forms::ShowModal(*window, &menu);
     }
     void AddReleaseLine(frmPropertyReleaseOut &w, const QString &model)
     {
-        OnShow<frmPropertyToRelease>([=](frmPropertyToRelease &line) {
+        windows.On<frmPropertyToRelease>([=](frmPropertyToRelease &line) {
             Type(line.fields.txtModel, model);
             Type(line.fields.txtDesc, model + " set");
             Type(line.fields.txtQty, "1");
@@ -141,11 +130,8 @@ protected:
     }
 
     core::testing::FixedClock clock{QDateTime(Monday, QTime(9, 30))};
-    forms::testing::ScriptedWindows windows;
+    ModalScripts windows;
     TarroMenu menu;
-
-private:
-    std::map<std::type_index, std::function<void(forms::Window &)>> scripts_;
 };
 
 TEST_F(GateFlowTest, AnItemLeftBehindAtCheckOutIsFoundUnderItemOutAndTickedOut)
@@ -160,10 +146,10 @@ TEST_F(GateFlowTest, AnItemLeftBehindAtCheckOutIsFoundUnderItemOutAndTickedOut)
     EXPECT_EQ(Column("SELECT Model FROM ItemDeclaration_Details WHERE ItemDateOut IS NULL"), QStringList({"Camera"}));
 
     clock.set(QDateTime(Monday.addDays(2), QTime(11, 0)));
-    OnShow<frmItemDeclarationOut>([&](frmItemDeclarationOut &w) {
+    windows.On<frmItemDeclarationOut>([&](frmItemDeclarationOut &w) {
         EXPECT_EQ(w.cboIdNo.ListCount(), 1);
         // By a fragment of the name, then by the day in.
-        OnShow<frmItemDeclaredSearch>([](frmItemDeclaredSearch &search) {
+        windows.On<frmItemDeclaredSearch>([](frmItemDeclaredSearch &search) {
             search.cboSearchBy.SetText("Name");
             search.cboSearchWord.SetText("mei");
             Click(search.cmdSearch);
@@ -172,7 +158,7 @@ TEST_F(GateFlowTest, AnItemLeftBehindAtCheckOutIsFoundUnderItemOutAndTickedOut)
         });
         Click(w.cmdSearch);
         EXPECT_EQ(w.lvwItemDeclaration.ListCount(), 0);
-        OnShow<frmItemDeclaredSearch>([](frmItemDeclaredSearch &search) {
+        windows.On<frmItemDeclaredSearch>([](frmItemDeclaredSearch &search) {
             search.cboSearchBy.SetText("Date In");
             PickDate(search.DTPOut, Monday);
             Click(search.cmdSearch);
@@ -212,8 +198,8 @@ TEST_F(GateFlowTest, AReleaseReopenedTheSameDayIsReturnedLineByLineAndThenLeaves
     EXPECT_EQ(Column("SELECT Model FROM PropertyRelease_Details ORDER BY LineNo"),
               QStringList({"Drill", "Ladder", "Cable"}));
 
-    OnShow<frmPropertyReleaseIn>([&](frmPropertyReleaseIn &w) {
-        OnShow<frmPRSearch>([](frmPRSearch &search) {
+    windows.On<frmPropertyReleaseIn>([&](frmPropertyReleaseIn &w) {
+        windows.On<frmPRSearch>([](frmPRSearch &search) {
             search.cboSearchBy.SetText("Bearer Name");
             search.cboSearchWord.SetText("tan");
             Click(search.cmdSearch);

@@ -12,4 +12,10 @@ void ExecuteOnOneRow(db::Connection &connection, const QString &sql, const db::P
                                                          "Some values may have been changed since it was last read."));
 }
 
+void StampLines(db::Connection &connection, const QString &update, const std::vector<LineStamp> &lines)
+{
+    for (const LineStamp &line : lines)
+        ExecuteOnOneRow(connection, update, {line.day, line.time, line.id, line.lineNo});
+}
+
 } // namespace desk::gate

@@ -1,13 +1,16 @@
 #include "gate_test_support.h"
 
+#include "gate/gate_windows.h"
 #include "testing/rows.h"
 
 #include "common/session.h"
+#include "common/window_catalog.h"
 #include "core/testing/error_of.h"
 #include "db/connection.h"
 #include "db/fault.h"
 #include "db/recordset.h"
 #include "forms/list_view.h"
+#include "forms/lists.h"
 #include "forms/seam.h"
 
 namespace desk::testing {
@@ -41,8 +44,33 @@ private:
 void GateWindowTest::SetUp()
 {
     DeskTest::SetUp();
+    RegisterGateWindows();
     PasswordsRow(QStringLiteral("GUARD"), 2, QString()).Insert();
     CurrentSession().CurrentUserId = QStringLiteral(" GUARD ");
+}
+
+void GateWindowTest::TearDown()
+{
+    ClearWindowCatalog();
+    DeskTest::TearDown();
+}
+
+QStringList ComboItems(const forms::ComboBox &combo)
+{
+    QStringList items;
+    for (int i = 0; i < combo.ListCount(); ++i)
+        items << combo.List(i);
+    return items;
+}
+
+QString QueryPlan(const QString &query)
+{
+    db::Recordset plan;
+    plan.Open("EXPLAIN QUERY PLAN " + query, DbConnection(), db::CursorType::ForwardOnly, db::LockType::ReadOnly);
+    QString text;
+    for (; !plan.Eof(); plan.MoveNext())
+        text += plan.Field(plan.FieldCount() - 1).toString() + '\n';
+    return text;
 }
 
 qint64 AddDeclaration(const QString &idNumber, bool out, const QDate &day, const QString &company, const QString &name)

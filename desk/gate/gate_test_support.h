@@ -6,6 +6,7 @@
 #include "testing/desk_test.h"
 
 #include "core/clock.h"
+#include "forms/lists.h"
 #include "forms/testing.h"
 
 #include <QDate>
@@ -18,35 +19,49 @@
 
 namespace desk::testing {
 
-// The fixture of the gate's window tests: empty tables open, the user GUARD
-// (who may delete) logged in with blanks around the id, the clock fixed at
-// 2:35 PM on Monday 5 Jan 2026, and every modal window run by a script.
-class GateWindowTest : public DeskTest {
-protected:
-    GateWindowTest() : DeskTest(Start::OpenTables) {}
-    void SetUp() override;
-
-    // The script of the next modal shows of windows of class W, in place of
-    // the one set before.
+// Runs every modal window shown while it lives by the script set last for
+// its class, so that a test can change what the user does at each opening.
+class ModalScripts {
+public:
     template <class W>
-    void OnShow(std::function<void(W &)> script)
+    void On(std::function<void(W &)> script)
     {
         auto [slot, added] = scripts_.try_emplace(std::type_index(typeid(W)));
         if (added)
-            windows.On<W>([this](W &w) {
+            windows_.On<W>([this](W &w) {
                 const auto current = scripts_.at(std::type_index(typeid(W)));
                 current(w);
             });
         slot->second = [script = std::move(script)](forms::Window &w) { script(static_cast<W &>(w)); };
     }
+    // The names of the windows shown, in order.
+    const QStringList &Shown() const { return windows_.Shown(); }
+
+private:
+    forms::testing::ScriptedWindows windows_;
+    std::map<std::type_index, std::function<void(forms::Window &)>> scripts_;
+};
+
+// The fixture of the gate's window tests: empty tables open, the gate's
+// windows in the catalog, the user GUARD (who may delete) logged in with
+// blanks around the id, the clock fixed at 2:35 PM on Monday 5 Jan 2026, and
+// every modal window run by a script.
+class GateWindowTest : public DeskTest {
+protected:
+    GateWindowTest() : DeskTest(Start::OpenTables) {}
+    void SetUp() override;
+    void TearDown() override;
 
     static inline const QDate Monday{2026, 1, 5};
     core::testing::FixedClock clock{QDateTime(Monday, QTime(14, 35))};
-    forms::testing::ScriptedWindows windows;
-
-private:
-    std::map<std::type_index, std::function<void(forms::Window &)>> scripts_;
+    ModalScripts windows;
 };
+
+// The entries of a combo's list.
+QStringList ComboItems(const forms::ComboBox &combo);
+
+// The plan SQLite chooses for a query, one step a line.
+QString QueryPlan(const QString &query);
 
 // A declaration of the visitor on the day, by "Tan" of company; its IDId.
 qint64 AddDeclaration(const QString &idNumber, bool out, const QDate &day, const QString &company = "Acme",

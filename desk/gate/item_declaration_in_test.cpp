@@ -39,16 +39,6 @@ QStringList Record(db::Recordset &record)
 
 class ItemDeclarationInTest : public GateWindowTest {
 protected:
-    void SetUp() override
-    {
-        GateWindowTest::SetUp();
-        RegisterGateWindows();
-    }
-    void TearDown() override
-    {
-        ClearWindowCatalog();
-        GateWindowTest::TearDown();
-    }
 
     // The registration desk's "Item Declaration" button: the window made by
     // name, handed the lines and the visitor in the desk's order, shown with
@@ -62,7 +52,7 @@ protected:
         face.SetCurrentKeyId(pendingId);
         face.InitParameter(" " + Visitor + " ", " Tan Mei ", " Acme ", "05 Jan 2026", "09:30 AM");
         face.PopulateItemDeclarationInDetails();
-        OnShow<frmItemDeclarationIn>(script);
+        windows.On<frmItemDeclarationIn>(script);
         forms::ShowModal(*window, nullptr);
         returnFlag = face.ReturnFlag();
         idNumber = face.IdentificationNumber();
@@ -71,7 +61,7 @@ protected:
 
     void AddLine(frmItemDeclarationIn &w, const QString &model, const QString &quantity)
     {
-        OnShow<frmItemToDeclare>([=](frmItemToDeclare &line) {
+        windows.On<frmItemToDeclare>([=](frmItemToDeclare &line) {
             Type(line.fields.txtModel, model);
             Type(line.fields.txtDesc, model + " item");
             Type(line.fields.txtQty, quantity);
@@ -146,7 +136,7 @@ TEST_F(ItemDeclarationInTest, RemoveAsksOnlyForRemovableLinesAndNeverRenumbers)
             AddLine(w, model, "1");
         // An update of the line left behind enables the button, which still
         // does nothing for that line.
-        OnShow<frmItemToDeclare>([](frmItemToDeclare &line) {
+        windows.On<frmItemToDeclare>([](frmItemToDeclare &line) {
             EXPECT_EQ(line.cmdAction.Caption(), "Update");
             line.fields.txtRemarks.SetText("at the desk");
             Click(line.cmdAction);
@@ -181,7 +171,7 @@ TEST_F(ItemDeclarationInTest, ASecondOpeningShowsTheLastConfirmedLinesWithFreshN
     auto &face = Face<ItemDeclarationInFace>(*first);
     face.SetItemDeclarationDetails(none);
     face.PopulateItemDeclarationInDetails();
-    OnShow<frmItemDeclarationIn>([&](frmItemDeclarationIn &w) {
+    windows.On<frmItemDeclarationIn>([&](frmItemDeclarationIn &w) {
         AddLine(w, "A", "1");
         AddLine(w, "B", "1");
         ClickItem(w.lvwItemDetail, 0);

@@ -46,16 +46,6 @@ TEST(TickRule, StampsClearsTheDaysOwnAndTicksAnEarlierDayAgain)
 
 class ItemDeclarationOutTest : public GateWindowTest {
 protected:
-    void SetUp() override
-    {
-        GateWindowTest::SetUp();
-        RegisterGateWindows();
-    }
-    void TearDown() override
-    {
-        ClearWindowCatalog();
-        GateWindowTest::TearDown();
-    }
 
     // The registration desk's check-out: the window made by name, handed the
     // pending declaration, shown with the script.
@@ -65,19 +55,12 @@ protected:
         ASSERT_TRUE(window);
         Face<ItemDeclarationOutFace>(*window).InitParameter(pendingId, " " + Visitor + " ", " Tan ", " Acme ",
                                                             "05 Jan 2026");
-        OnShow<frmItemDeclarationOut>(script);
+        windows.On<frmItemDeclarationOut>(script);
         forms::ShowModal(*window, nullptr);
     }
 
     static QString Day(const frmItemDeclarationOut &w, int row) { return w.lvwItemDeclaration.SubItem(row, 8); }
     static QString Time(const frmItemDeclarationOut &w, int row) { return w.lvwItemDeclaration.SubItem(row, 9); }
-    static QStringList Items(const forms::ComboBox &combo)
-    {
-        QStringList items;
-        for (int i = 0; i < combo.ListCount(); ++i)
-            items << combo.List(i);
-        return items;
-    }
 
     const QString question = QStringLiteral("Some Item declared NOT taken out. Continue register out?");
 };
@@ -192,12 +175,12 @@ TEST_F(SearchWayTest, AChosenVisitorListsAllTheirItemsLeftBehindAndADayNarrowsTh
 {
     EXPECT_EQ(window.cmdOK.Caption(), "Save");
     EXPECT_TRUE(window.fraSearch.Visible() && window.cboIdNo.Enabled());
-    EXPECT_EQ(Items(window.cboIdNo), QStringList({Visitor}));
+    EXPECT_EQ(ComboItems(window.cboIdNo), QStringList({Visitor}));
     EXPECT_EQ(window.lvwItemDeclaration.ListCount(), 0);
     window.cboIdNo.SetListIndex(0);
     EXPECT_EQ(window.lvwItemDeclaration.ListCount(), 3);
-    EXPECT_EQ(Items(window.cboCompany), QStringList({"Acme", "Bolt"}));
-    EXPECT_EQ(Items(window.cboDateIn), QStringList({"29 Dec 2025", "30 Dec 2025"}));
+    EXPECT_EQ(ComboItems(window.cboCompany), QStringList({"Acme", "Bolt"}));
+    EXPECT_EQ(ComboItems(window.cboDateIn), QStringList({"29 Dec 2025", "30 Dec 2025"}));
     EXPECT_EQ(QStringList({window.txtName.Text(), window.cboCompany.Text(), window.cboDateIn.Text()}),
               QStringList({"Tan", "Acme", "29 Dec 2025"}));
     window.cboDateIn.SetListIndex(1);
@@ -214,14 +197,14 @@ TEST_F(SearchWayTest, SavingSomeKeepsTheVisitorWithTheRestAndSavingAllRemovesThe
     boxes->Expect(Box("Saving is completed successfully.", 0));
     Click(window.cmdOK);
     EXPECT_EQ(window.lvwItemDeclaration.ListCount(), 2);
-    EXPECT_EQ(Items(window.cboIdNo), QStringList({Visitor}));
+    EXPECT_EQ(ComboItems(window.cboIdNo), QStringList({Visitor}));
 
     ToggleCheck(window.lvwItemDeclaration, 0);
     ToggleCheck(window.lvwItemDeclaration, 1);
     boxes->Expect(Box("Saving is completed successfully.", 0));
     Click(window.cmdOK);
     EXPECT_EQ(window.lvwItemDeclaration.ListCount(), 0);
-    EXPECT_EQ(Items(window.cboIdNo), QStringList());
+    EXPECT_EQ(ComboItems(window.cboIdNo), QStringList());
     EXPECT_EQ(window.txtName.Text() + window.cboCompany.Text(), "");
     EXPECT_EQ(Column("SELECT count(*) FROM ItemDeclaration_Details WHERE ItemDateOut IS NULL"), QStringList({"1"}));
 
@@ -232,7 +215,7 @@ TEST_F(SearchWayTest, SavingSomeKeepsTheVisitorWithTheRestAndSavingAllRemovesThe
 
 TEST_F(SearchWayTest, TheSearchDialogsChoiceListsThatOneDeclaration)
 {
-    OnShow<gate::frmItemDeclaredSearch>([&](gate::frmItemDeclaredSearch &search) {
+    windows.On<gate::frmItemDeclaredSearch>([&](gate::frmItemDeclaredSearch &search) {
         search.cboSearchBy.SetText("Company");
         search.cboSearchWord.SetText("bol");
         Click(search.cmdSearch);
@@ -241,7 +224,7 @@ TEST_F(SearchWayTest, TheSearchDialogsChoiceListsThatOneDeclaration)
     Click(window.cmdSearch);
     EXPECT_EQ(window.cboIdNo.Text(), Visitor);
     EXPECT_EQ(ListRows(window.lvwItemDeclaration), QStringList({QStringLiteral("|%1|1|M1|D1|1||30 Dec 2025||").arg(tuesday)}));
-    EXPECT_EQ(Items(window.cboCompany), QStringList({"Bolt"}));
+    EXPECT_EQ(ComboItems(window.cboCompany), QStringList({"Bolt"}));
 }
 
 } // namespace

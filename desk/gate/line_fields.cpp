@@ -5,6 +5,7 @@
 #include "common/input_filters.h"
 
 #include "core/text.h"
+#include "forms/list_view.h"
 #include "forms/msgbox.h"
 
 namespace desk::gate {
@@ -49,12 +50,24 @@ void LineFields::Place(int labelLeft, int boxLeft, int top, int rowStep, int box
     }
 }
 
-void LineFields::Show(const QString &model, const QString &description, int quantity, const QString &remarks)
+void LineFields::Show(const LineValues &line)
 {
-    txtModel.SetText(model);
-    txtDesc.SetText(description);
-    txtQty.SetText(QString::number(quantity));
-    txtRemarks.SetText(remarks);
+    txtModel.SetText(line.model);
+    txtDesc.SetText(line.description);
+    txtQty.SetText(QString::number(line.quantity));
+    txtRemarks.SetText(line.remarks);
+}
+
+int LineFields::WriteLine(forms::ListView &lines, bool add) const
+{
+    const int row = add ? lines.AddItem({QString::number(lines.ListCount() + 1)}) : lines.SelectedIndex();
+    if (row < 0)
+        return row;
+    lines.SetSubItem(row, line_column::Model, core::Trim(txtModel.Text()));
+    lines.SetSubItem(row, line_column::Description, core::Trim(txtDesc.Text()));
+    lines.SetSubItem(row, line_column::Qty, txtQty.Text());
+    lines.SetSubItem(row, line_column::Remarks, core::Trim(txtRemarks.Text()));
+    return row;
 }
 
 // A paste passes no key through the filter: what is not a digit goes here.

@@ -13,14 +13,6 @@ using forms::testing::Click;
 using forms::testing::ToggleCheck;
 using gate::frmPropertyReleaseIn;
 
-QStringList Items(const forms::ComboBox &combo)
-{
-    QStringList items;
-    for (int i = 0; i < combo.ListCount(); ++i)
-        items << combo.List(i);
-    return items;
-}
-
 class PropertyReleaseInTest : public GateWindowTest {
 protected:
     void SetUp() override
@@ -54,9 +46,9 @@ protected:
 TEST_F(PropertyReleaseInTest, TheListsOfferTheOpenReleasesAscendingAndADayShowsItsFirstRelease)
 {
     EXPECT_EQ(window.Caption(), "Property Release (Return Tracking)");
-    EXPECT_EQ(Items(window.cboIdenNo), QStringList({"B-1", "B-2"}));
-    EXPECT_EQ(Items(window.cboEmpNo), QStringList({"E7", "E8", "E9"}));
-    EXPECT_EQ(Items(window.cboDateRelease), QStringList({"03 Jan 2026", "04 Jan 2026"}));
+    EXPECT_EQ(ComboItems(window.cboIdenNo), QStringList({"B-1", "B-2"}));
+    EXPECT_EQ(ComboItems(window.cboEmpNo), QStringList({"E7", "E8", "E9"}));
+    EXPECT_EQ(ComboItems(window.cboDateRelease), QStringList({"03 Jan 2026", "04 Jan 2026"}));
     EXPECT_EQ(window.lvwPropertyDetail.ListCount(), 0);
 
     window.cboDateRelease.SetListIndex(1);
@@ -107,11 +99,11 @@ TEST_F(PropertyReleaseInTest, TheLastLineBackEmptiesTheWindowAndTheReleaseLeaves
     Click(window.cmdSave);
     EXPECT_EQ(window.lvwPropertyDetail.ListCount(), 0);
     EXPECT_EQ(window.txtName.Text() + window.txtCompany.Text(), "");
-    EXPECT_EQ(Items(window.cboEmpNo), QStringList({"E7", "E8"}));
-    EXPECT_EQ(Items(window.cboIdenNo), QStringList({"B-1", "B-2"}));   // B-1 has another open release
+    EXPECT_EQ(ComboItems(window.cboEmpNo), QStringList({"E7", "E8"}));
+    EXPECT_EQ(ComboItems(window.cboIdenNo), QStringList({"B-1", "B-2"}));   // B-1 has another open release
 
     Click(window.cmdSave);   // nothing shown: the lists are read again
-    EXPECT_EQ(Items(window.cboDateRelease), QStringList({"03 Jan 2026", "04 Jan 2026"}));
+    EXPECT_EQ(ComboItems(window.cboDateRelease), QStringList({"03 Jan 2026", "04 Jan 2026"}));
 }
 
 TEST_F(PropertyReleaseInTest, ASaveFailingAtAnyStepWritesNothing)
@@ -127,7 +119,7 @@ TEST_F(PropertyReleaseInTest, ASaveFailingAtAnyStepWritesNothing)
 
 TEST_F(PropertyReleaseInTest, TheSearchDialogsChoiceIsShown)
 {
-    OnShow<gate::frmPRSearch>([](gate::frmPRSearch &search) {
+    windows.On<gate::frmPRSearch>([](gate::frmPRSearch &search) {
         search.cboSearchBy.SetText("Employee Number");
         search.cboSearchWord.SetText("e8");
         Click(search.cmdSearch);

@@ -24,27 +24,13 @@ using gate::frmPropertyToRelease;
 
 const QString Visitor = QStringLiteral("800101015001");
 
-QStringList Items(const forms::ComboBox &combo)
-{
-    QStringList items;
-    for (int i = 0; i < combo.ListCount(); ++i)
-        items << combo.List(i);
-    return items;
-}
-
 class PropertyReleaseOutTest : public GateWindowTest {
 protected:
     void SetUp() override
     {
         GateWindowTest::SetUp();
-        RegisterGateWindows();
         for (const char *number : {"E10", "E7", "E9"})
             EmployeeRow(QLatin1String(number), QStringLiteral("Staff %1").arg(number), QStringLiteral("ENG")).Insert();
-    }
-    void TearDown() override
-    {
-        ClearWindowCatalog();
-        GateWindowTest::TearDown();
     }
 
     // The registration desk's "Property Release" button: the window made by
@@ -54,14 +40,14 @@ protected:
         std::unique_ptr<forms::Window> window = MakeWindow(QStringLiteral("frmPropertyReleaseOut"));
         ASSERT_TRUE(window);
         Face<PropertyReleaseOutFace>(*window).InitIDParameter(" " + Visitor + " ", " Tan ", company);
-        OnShow<frmPropertyReleaseOut>(script);
+        windows.On<frmPropertyReleaseOut>(script);
         forms::ShowModal(*window, nullptr);
     }
 
     // The line dialog, adding one line.
     void AddLine(frmPropertyReleaseOut &w, const QString &model, bool returnable)
     {
-        OnShow<frmPropertyToRelease>([=](frmPropertyToRelease &line) {
+        windows.On<frmPropertyToRelease>([=](frmPropertyToRelease &line) {
             Type(line.fields.txtModel, model);
             Type(line.fields.txtDesc, model + " item");
             Type(line.fields.txtQty, "1");
@@ -96,7 +82,7 @@ TEST_F(PropertyReleaseOutTest, TheBearerWayFixesTheVisitorAndPicksTheRequester)
         EXPECT_FALSE(w.txtIdentification.Enabled() || w.txtName.Enabled() || w.txtCompany.Enabled());
         EXPECT_TRUE(w.cboEmpNo.Enabled());
         EXPECT_FALSE(w.cmdRemove.Enabled());
-        EXPECT_EQ(Items(w.cboEmpNo), QStringList({"E9", "E7", "E10"}));
+        EXPECT_EQ(ComboItems(w.cboEmpNo), QStringList({"E9", "E7", "E10"}));
         EXPECT_EQ(QStringList({w.txtKeyedBy.Text(), w.txtDate.Text(), w.txtTime.Text()}),
                   QStringList({"GUARD", "05 Jan 2026", "02:35 PM"}));
         w.cboEmpNo.SetListIndex(1);
@@ -186,7 +172,7 @@ TEST_F(PropertyReleaseOutTest, TheReleaseOfTheDayIsReopenedAndKeepsTheReturnsOfL
                   QStringList({"1|M1|Item 1|1||Yes|12 Jan 2026|1", "2|M2|Item 2|1||No||2"}));
         EXPECT_EQ(w.txtCompany.Text() + '/' + w.cboEmpNo.Text(), "Carrier/E7");
         EXPECT_TRUE(w.cmdRemove.Enabled());
-        OnShow<frmPropertyToRelease>([](frmPropertyToRelease &line) {
+        windows.On<frmPropertyToRelease>([](frmPropertyToRelease &line) {
             EXPECT_EQ(line.cmdAction.Caption(), "Update");
             EXPECT_EQ(line.DTPReturn.Value(), QDate(2026, 1, 12));
             line.fields.txtRemarks.SetText("checked");
@@ -263,7 +249,7 @@ TEST_F(PropertyReleaseOutTest, TheRequesterWayFixesTheEmployeeAndFindsTheRelease
     w.SetEmployeeNumber(" E9 ");
     w.Show();
     EXPECT_FALSE(w.cboEmpNo.Enabled());
-    EXPECT_EQ(Items(w.cboEmpNo), QStringList({"E9"}));
+    EXPECT_EQ(ComboItems(w.cboEmpNo), QStringList({"E9"}));
     EXPECT_EQ(w.txtEmpName.Text() + '/' + w.txtDept.Text(), "Staff E9/ENG");
     EXPECT_TRUE(w.txtIdentification.Enabled() && w.txtName.Enabled() && w.txtCompany.Enabled());
     EXPECT_EQ(w.CurrentRelease(), 0);

@@ -1,7 +1,5 @@
 #include "release_store.h"
 
-#include "gate_statements.h"
-
 #include "common/own_transaction.h"
 
 #include "core/text.h"
@@ -223,14 +221,13 @@ std::vector<ReturnableLine> ReturnableLines(db::Connection &connection, qint64 r
     return lines;
 }
 
-void RecordReturns(db::Connection &connection, const std::vector<ReturnMark> &marks)
+void RecordReturns(db::Connection &connection, const std::vector<LineStamp> &lines)
 {
     OwnTransaction transaction(connection);
-    for (const ReturnMark &mark : marks)
-        ExecuteOnOneRow(connection,
-                        QStringLiteral("UPDATE PropertyRelease_Details SET PRReturnDate = ?, PRReturnTime = ? "
-                                       "WHERE PRId = ? AND LineNo = ? AND PRReturnable = 1"),
-                        {mark.day, mark.time, mark.releaseId, mark.lineNo});
+    StampLines(connection,
+               QStringLiteral("UPDATE PropertyRelease_Details SET PRReturnDate = ?, PRReturnTime = ? "
+                              "WHERE PRId = ? AND LineNo = ? AND PRReturnable = 1"),
+               lines);
     transaction.Commit();
 }
 

@@ -20,6 +20,8 @@
 // Every write of one call is one transaction (the caller's, when it has one
 // open): a failure leaves the tables as they were. Errors pass to the caller.
 
+#include "gate_statements.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -140,18 +142,10 @@ struct ReturnableLine {
 // The returnable lines of the release, returned or not, by LineNo.
 std::vector<ReturnableLine> ReturnableLines(db::Connection &connection, qint64 releaseId);
 
-// A listed line as the return window saves it: returned at day and time, or
-// not returned when both are invalid.
-struct ReturnMark {
-    qint64 releaseId = 0;
-    int lineNo = 0;
-    QDate day;
-    QTime time;
-};
-
-// The return window's Save: every line, in one transaction. A line that is
-// no longer there (the release was reopened and rewritten meanwhile) raises
-// the row-changed error and nothing is written.
-void RecordReturns(db::Connection &connection, const std::vector<ReturnMark> &marks);
+// The return window's Save: every listed line, returned at its stamp or
+// not, in one transaction. A line that is no longer there (the release was
+// reopened and rewritten meanwhile) raises the row-changed error and
+// nothing is written.
+void RecordReturns(db::Connection &connection, const std::vector<LineStamp> &lines);
 
 } // namespace desk::gate

@@ -150,7 +150,7 @@ TEST_F(ReleaseStoreTest, ReturnsAreWrittenForEveryLineInOneGo)
     const qint64 id = Release("B-2", "E9");
     Line(id, 1, true);
     Line(id, 2, true, true);
-    const std::vector<gate::ReturnMark> marks = {{id, 1, Monday, QTime(11, 0)}, {id, 2, {}, {}}};
+    const std::vector<gate::LineStamp> marks = {{id, 1, Monday, QTime(11, 0)}, {id, 2, {}, {}}};
     EveryStepFailsCleanly([&] { gate::RecordReturns(DbConnection(), marks); });
     EXPECT_EQ(Column("SELECT LineNo FROM PropertyRelease_Details WHERE PRReturnDate IS NOT NULL"), QStringList({"1"}));
     const QStringList before = ReleaseTables();
@@ -163,12 +163,7 @@ TEST_F(ReleaseStoreTest, TheOpenReleasesAreReadThroughTheIndexOfTheLinesStillOut
 {
     if (EngineOfThisRun() != db::Engine::SQLite)
         GTEST_SKIP() << "the plan is checked on the embedded engine, which the benchmark measures";
-    db::Recordset plan;
-    plan.Open("EXPLAIN QUERY PLAN " + gate::OpenReleases(), DbConnection(), db::CursorType::ForwardOnly,
-              db::LockType::ReadOnly);
-    QString text;
-    for (; !plan.Eof(); plan.MoveNext())
-        text += plan.Field(plan.FieldCount() - 1).toString() + '\n';
+    const QString text = QueryPlan(gate::OpenReleases());
     EXPECT_TRUE(text.contains("ix_PropertyRelease_Details_PRId_where")) << text.toStdString();
     EXPECT_FALSE(text.contains("SCAN PropertyRelease_Master")) << text.toStdString();
 }

@@ -12,14 +12,6 @@ using forms::testing::DoubleClickItem;
 using forms::testing::PickDate;
 using forms::testing::PressKey;
 
-QStringList Items(const forms::ComboBox &combo)
-{
-    QStringList items;
-    for (int i = 0; i < combo.ListCount(); ++i)
-        items << combo.List(i);
-    return items;
-}
-
 // The texts of one column of the list.
 QStringList ColumnOf(const forms::ListView &list, int column)
 {
@@ -65,7 +57,7 @@ protected:
 TEST_F(DeclaredSearchTest, OpensWithTheFieldsAndNothingListed)
 {
     EXPECT_EQ(dialog.Caption(), "Item Declared Not Taken Out (Search)");
-    EXPECT_EQ(Items(dialog.cboSearchBy),
+    EXPECT_EQ(ComboItems(dialog.cboSearchBy),
               QStringList({"Identification Number", "Name", "Company", "Date In", "All (Item Declared NOT Taken Out)"}));
     EXPECT_FALSE(dialog.cmdSearch.Enabled() || dialog.cmdOK.Enabled() || dialog.DTPOut.Visible());
     EXPECT_EQ(Found() + '/' + LinesFound(), "Record Found: 0/Record Found: 0");
@@ -76,12 +68,12 @@ TEST_F(DeclaredSearchTest, OpensWithTheFieldsAndNothingListed)
 TEST_F(DeclaredSearchTest, AWordListHoldsTheDistinctTrimmedValuesOfTheListedDeclarationsOnly)
 {
     Choose("Company");
-    EXPECT_EQ(Items(dialog.cboSearchWord), QStringList({"Bolt", "O'Neil & Co"}));
+    EXPECT_EQ(ComboItems(dialog.cboSearchWord), QStringList({"Bolt", "O'Neil & Co"}));
     EXPECT_FALSE(dialog.cmdSearch.Enabled());
     dialog.cboSearchWord.SetListIndex(0);
     EXPECT_TRUE(dialog.cmdSearch.Enabled());
     Choose("Identification Number");
-    EXPECT_EQ(Items(dialog.cboSearchWord), QStringList({"A-1", "B-3", "C-4", "D-2"}));
+    EXPECT_EQ(ComboItems(dialog.cboSearchWord), QStringList({"A-1", "B-3", "C-4", "D-2"}));
     EXPECT_EQ(dialog.cboSearchWord.Text(), "");
 }
 
@@ -227,11 +219,11 @@ protected:
 TEST_F(ReleaseSearchTest, OffersOnlyOpenReleasesOnceWithTheirReturnableLines)
 {
     EXPECT_EQ(dialog.Caption(), "Property Release to be Returned (Search)");
-    EXPECT_EQ(Items(dialog.cboSearchBy),
+    EXPECT_EQ(ComboItems(dialog.cboSearchBy),
               QStringList({"Identification Number", "Bearer Name", "Bearer Company", "Employee Number", "Employee Name",
                            "Employee Department", "Date Property Released", "All (Property Release to be Returned)"}));
     dialog.cboSearchBy.SetText("Employee Number");
-    EXPECT_EQ(Items(dialog.cboSearchWord), QStringList({"E7"}));
+    EXPECT_EQ(ComboItems(dialog.cboSearchWord), QStringList({"E7"}));
     dialog.cboSearchBy.SetText("All (Property Release to be Returned)");
     Click(dialog.cmdSearch);
     EXPECT_EQ(ColumnOf(dialog.lvwSearchResult, 0), QStringList({QString::number(open)}));

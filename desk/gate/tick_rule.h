@@ -5,8 +5,12 @@
 // a stamp of an earlier day cannot be undone here, so the row is ticked
 // again with its stamp kept.
 
+#include "gate_statements.h"
+
 #include <QDate>
 #include <QString>
+
+#include <vector>
 
 namespace forms {
 class ListView;
@@ -34,6 +38,11 @@ public:
 
     // Whether every row is ticked (true for an empty list).
     bool AllTicked() const;
+
+    // Every row as it is to be written: the line's id and number from their
+    // hidden columns, the stamp when ticked. A stamp that does not read as a
+    // day and a time raises Type mismatch, before anything is written.
+    std::vector<LineStamp> Stamps(int idColumn, int lineColumn) const;
 
 private:
     forms::ListView &list_;
