@@ -117,6 +117,17 @@ TEST_F(PropertyReleaseInTest, ASaveFailingAtAnyStepWritesNothing)
               QStringList({"1"}));
 }
 
+TEST_F(PropertyReleaseInTest, AStampThatDoesNotReadAsATimeStopsTheSaveBeforeItWrites)
+{
+    window.cboIdenNo.SetListIndex(1);
+    ToggleCheck(window.lvwPropertyDetail, 0);
+    window.lvwPropertyDetail.SetSubItem(0, 8, "14:35");   // the 24-hour clock is not the desk's
+    const QStringList before = ReleaseTables();
+    boxes->Expect(ErrorBox(13, "Type mismatch: \"14:35\" is not a time"));
+    Click(window.cmdSave);
+    EXPECT_EQ(ReleaseTables(), before);
+}
+
 TEST_F(PropertyReleaseInTest, TheSearchDialogsChoiceIsShown)
 {
     windows.On<gate::frmPRSearch>([](gate::frmPRSearch &search) {
