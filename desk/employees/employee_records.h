@@ -19,8 +19,8 @@ namespace desk {
 QStringList EmployeeNumbersHighestFirst(db::Connection &connection);
 
 struct EmployeeNameAndDepartment {
-    QString name;         // trimmed
-    QString department;   // trimmed
+    QString name;       // trimmed
+    QString department; // trimmed
 };
 
 // The name and department of the employee with that number; nullopt when

@@ -13,11 +13,11 @@ namespace {
 // The declarations that have a line not taken out, as a condition on the
 // master's IDId. Driven by the lines' partial index, so that it reads the few
 // lines still out and not every declaration ever made.
-const QString HasLineNotTakenOut =
-    QStringLiteral("IDId IN (SELECT IDId FROM ItemDeclaration_Details WHERE ItemDateOut IS NULL)");
+const QString HasLineNotTakenOut = QStringLiteral(
+    "IDId IN (SELECT IDId FROM ItemDeclaration_Details WHERE ItemDateOut IS NULL)");
 
-const QString PendingOfVisitor =
-    QStringLiteral("SELECT min(IDId) FROM ItemDeclaration_Master WHERE IDNo = ? AND FlagOut = 0");
+const QString PendingOfVisitor = QStringLiteral(
+    "SELECT min(IDId) FROM ItemDeclaration_Master WHERE IDNo = ? AND FlagOut = 0");
 
 // A line of the handed-back record.
 struct DeclaredLine {
@@ -35,9 +35,10 @@ std::vector<DeclaredLine> ReadLines(db::Recordset &lines)
     if (lines.RecordCount() == 0)
         return read;
     for (lines.MoveFirst(); !lines.Eof(); lines.MoveNext())
-        read.push_back({lines.Field(QStringLiteral("IDId")).toLong(), int(lines.Field(QStringLiteral("LineNo")).toLong()),
-                        lines.Field(QStringLiteral("Model")), lines.Field(QStringLiteral("Description")),
-                        lines.Field(QStringLiteral("Qty")), lines.Field(QStringLiteral("Remarks")).toString()});
+        read.push_back({lines.Field(QStringLiteral("IDId")).toLong(),
+                        int(lines.Field(QStringLiteral("LineNo")).toLong()), lines.Field(QStringLiteral("Model")),
+                        lines.Field(QStringLiteral("Description")), lines.Field(QStringLiteral("Qty")),
+                        lines.Field(QStringLiteral("Remarks")).toString()});
     return read;
 }
 
@@ -46,8 +47,7 @@ qint64 InsertMaster(db::Connection &connection, const VisitHeader &visit)
     return connection.InsertReturningKey(
         QStringLiteral("INSERT INTO ItemDeclaration_Master (IDNo, Name, Company, KeyedByIn, DateIn, TimeIn) "
                        "VALUES (?, ?, ?, ?, ?, ?)"),
-        {visit.idNumber, visit.name, visit.company, visit.keyedBy, visit.dateIn, visit.timeIn},
-        QStringLiteral("IDId"));
+        {visit.idNumber, visit.name, visit.company, visit.keyedBy, visit.dateIn, visit.timeIn}, QStringLiteral("IDId"));
 }
 
 void DeleteLines(db::Connection &connection, qint64 declarationId)
@@ -70,8 +70,8 @@ QString DeclarationsWithItemsLeftBehind(const QString &columns)
         .arg(columns, HasLineNotTakenOut);
 }
 
-const QString LinesOfDeclaration =
-    QStringLiteral("SELECT * FROM ItemDeclaration_Details WHERE IDId = ? ORDER BY LineNo");
+const QString LinesOfDeclaration = QStringLiteral(
+    "SELECT * FROM ItemDeclaration_Details WHERE IDId = ? ORDER BY LineNo");
 
 void OpenVisitorLinesNotTakenOut(db::Recordset &lines, db::Connection &connection, const QString &idNumber)
 {

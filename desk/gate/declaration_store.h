@@ -61,7 +61,7 @@ std::optional<qint64> FindPendingDeclarationOnSite(db::Connection &connection, c
 
 // The visit whose declaration is written: the master row's values.
 struct VisitHeader {
-    QString idNumber;   // trimmed
+    QString idNumber; // trimmed
     QString name;
     QString company;
     QString keyedBy;
@@ -96,15 +96,15 @@ struct DeclarationChoice {
     enum class Key { IdNumber, Company, DateIn };
     Key key = Key::IdNumber;
     bool leftBehindOnly = false;
-    qint64 declarationId = 0;   // Key::IdNumber: this one declaration when above 0
-    QString idNumber;           // every key but a declaration id
-    QString company;            // Key::Company
-    QDate dateIn;               // Key::DateIn
+    qint64 declarationId = 0; // Key::IdNumber: this one declaration when above 0
+    QString idNumber;         // every key but a declaration id
+    QString company;          // Key::Company
+    QDate dateIn;             // Key::DateIn
 };
 
 struct DeclarationHeader {
     qint64 id = 0;
-    QString idNumber;   // the rest trimmed
+    QString idNumber; // the rest trimmed
     QString name;
     QString company;
     QDate dateIn;
@@ -116,11 +116,11 @@ std::vector<DeclarationHeader> FindDeclarationsToTakeOut(db::Connection &connect
 struct LineToTakeOut {
     qint64 declarationId = 0;
     int lineNo = 0;
-    QString model;   // texts trimmed, "" for Null
+    QString model; // texts trimmed, "" for Null
     QString description;
     int qty = 0;
     QString remarks;
-    QDate dateIn;   // the declaration's
+    QDate dateIn; // the declaration's
 };
 
 // The lines not taken out of each declaration, in the order of the ids, each

@@ -24,7 +24,10 @@ protected:
     {
         return AddDeclaration(id, out, day, company);
     }
-    static void Line(qint64 declaration, int line, bool takenOut = false) { AddDeclaredLine(declaration, line, takenOut); }
+    static void Line(qint64 declaration, int line, bool takenOut = false)
+    {
+        AddDeclaredLine(declaration, line, takenOut);
+    }
 
     // The handed-back record of the declaration window: (IDId, LineNo, model).
     struct RecordLine {
@@ -55,7 +58,8 @@ protected:
 
     static QStringList Lines()
     {
-        return Column("SELECT IDId || ':' || LineNo || ':' || Model FROM ItemDeclaration_Details ORDER BY IDId, LineNo");
+        return Column(
+            "SELECT IDId || ':' || LineNo || ':' || Model FROM ItemDeclaration_Details ORDER BY IDId, LineNo");
     }
     static void EveryStepFailsCleanly(const std::function<void()> &write)
     {
@@ -73,10 +77,12 @@ TEST_F(DeclarationStoreTest, ACheckInInsertsANewDeclarationAndStoresEditsOfLines
     Record({{earlier, 1, "Edited"}, {0, 7, "Laptop"}, {0, 9, "Camera"}});
     gate::SaveDeclaration(DbConnection(), visit, record);
     const qint64 added = earlier + 1;
-    EXPECT_EQ(Lines(), QStringList({QStringLiteral("%1:1:Edited").arg(earlier), QStringLiteral("%1:1:Laptop").arg(added),
-                                    QStringLiteral("%1:2:Camera").arg(added)}));
+    EXPECT_EQ(Lines(),
+              QStringList({QStringLiteral("%1:1:Edited").arg(earlier), QStringLiteral("%1:1:Laptop").arg(added),
+                           QStringLiteral("%1:2:Camera").arg(added)}));
     EXPECT_EQ(Column("SELECT IDNo || '|' || Name || '|' || KeyedByIn || '|' || FlagOut FROM ItemDeclaration_Master "
-                     "WHERE IDId = " + QString::number(added)),
+                     "WHERE IDId = " +
+                     QString::number(added)),
               QStringList({Visitor + "|Tan|GUARD|0"}));
     EXPECT_EQ(Column("SELECT DateIn FROM ItemDeclaration_Master WHERE IDId = " + QString::number(added)),
               QStringList({"2026-01-05"}));
@@ -99,7 +105,7 @@ TEST_F(DeclarationStoreTest, ACheckInAfterACancelledOutWindowUsesThePendingDecla
     const qint64 stale = Declaration(Visitor, false);
     Line(stale, 1);
     Line(stale, 2);
-    Record({{stale, 2, "M2"}, {0, 3, "New"}});   // line 1 removed in the window
+    Record({{stale, 2, "M2"}, {0, 3, "New"}}); // line 1 removed in the window
     gate::SaveDeclaration(DbConnection(), visit, record);
     const QString s = QString::number(stale);
     EXPECT_EQ(Lines(), QStringList({s + ":1:M2", s + ":2:New"}));
@@ -114,7 +120,8 @@ TEST_F(DeclarationStoreTest, OnlyLinesLeftBehindKeepThePendingLinesAndNoLineDele
     Line(pending, 1);
     Record({{earlier, 1, "Edited"}});
     gate::SaveDeclaration(DbConnection(), visit, record);
-    EXPECT_EQ(Lines(), QStringList({QStringLiteral("%1:1:Edited").arg(earlier), QStringLiteral("%1:1:M1").arg(pending)}));
+    EXPECT_EQ(Lines(),
+              QStringList({QStringLiteral("%1:1:Edited").arg(earlier), QStringLiteral("%1:1:M1").arg(pending)}));
 
     db::Recordset none;
     none.AppendField("IDId", db::FieldType::Double);
@@ -186,7 +193,7 @@ TEST_F(DeclarationStoreTest, LeftBehindNumbersAreDistinctAscendingAndOnlyOfCheck
 struct ChoiceCase {
     const char *name;
     DeclarationChoice choice;
-    std::vector<int> expected;   // indexes of the declarations made below
+    std::vector<int> expected; // indexes of the declarations made below
 };
 
 void PrintTo(const ChoiceCase &c, std::ostream *os) { *os << c.name; }
@@ -218,14 +225,13 @@ TEST_P(DeclarationChoiceTest, NarrowsTheDeclarationsWithLinesNotTakenOut)
 using Key = DeclarationChoice::Key;
 INSTANTIATE_TEST_SUITE_P(
     Keys, DeclarationChoiceTest,
-    ::testing::Values(
-        ChoiceCase{"VisitorAtCheckOut", {Key::IdNumber, false, 0, Visitor, {}, {}}, {0, 1, 2}},
-        ChoiceCase{"VisitorLeftBehind", {Key::IdNumber, true, 0, Visitor, {}, {}}, {0, 1}},
-        ChoiceCase{"OneDeclaration", {Key::IdNumber, true, 2, {}, {}, {}}, {1}},
-        ChoiceCase{"APendingOneInTheSearchWay", {Key::IdNumber, true, 3, {}, {}, {}}, {}},
-        ChoiceCase{"Company", {Key::Company, true, 0, Visitor, "BOLT", {}}, {1}},
-        ChoiceCase{"DayIn", {Key::DateIn, true, 0, Visitor, {}, Monday}, {0}},
-        ChoiceCase{"DayWithNone", {Key::DateIn, true, 0, Visitor, {}, Monday.addDays(5)}, {}}),
+    ::testing::Values(ChoiceCase{"VisitorAtCheckOut", {Key::IdNumber, false, 0, Visitor, {}, {}}, {0, 1, 2}},
+                      ChoiceCase{"VisitorLeftBehind", {Key::IdNumber, true, 0, Visitor, {}, {}}, {0, 1}},
+                      ChoiceCase{"OneDeclaration", {Key::IdNumber, true, 2, {}, {}, {}}, {1}},
+                      ChoiceCase{"APendingOneInTheSearchWay", {Key::IdNumber, true, 3, {}, {}, {}}, {}},
+                      ChoiceCase{"Company", {Key::Company, true, 0, Visitor, "BOLT", {}}, {1}},
+                      ChoiceCase{"DayIn", {Key::DateIn, true, 0, Visitor, {}, Monday}, {0}},
+                      ChoiceCase{"DayWithNone", {Key::DateIn, true, 0, Visitor, {}, Monday.addDays(5)}, {}}),
     [](const auto &choiceCase) { return std::string(choiceCase.param.name); });
 
 TEST_F(DeclarationStoreTest, LinesToTakeOutFollowTheIdsThenTheLineNumbers)
@@ -238,8 +244,12 @@ TEST_F(DeclarationStoreTest, LinesToTakeOutFollowTheIdsThenTheLineNumbers)
     Line(first, 2);
     QStringList listed;
     for (const gate::LineToTakeOut &l : gate::LinesToTakeOut(DbConnection(), {second, first}))
-        listed << QStringLiteral("%1:%2:%3:%4").arg(l.declarationId).arg(l.lineNo).arg(l.model, l.dateIn.toString(Qt::ISODate));
-    EXPECT_EQ(listed, QStringList({QStringLiteral("%1:1:M1:2026-01-06").arg(second), QStringLiteral("%1:2:M2:2026-01-06").arg(second),
+        listed << QStringLiteral("%1:%2:%3:%4")
+                      .arg(l.declarationId)
+                      .arg(l.lineNo)
+                      .arg(l.model, l.dateIn.toString(Qt::ISODate));
+    EXPECT_EQ(listed, QStringList({QStringLiteral("%1:1:M1:2026-01-06").arg(second),
+                                   QStringLiteral("%1:2:M2:2026-01-06").arg(second),
                                    QStringLiteral("%1:2:M2:2026-01-05").arg(first)}));
 }
 
@@ -258,7 +268,8 @@ TEST_F(DeclarationStoreTest, TakingOutWritesTheCheckOutAndEveryLineOrNothing)
 
     const QStringList before = DeclarationTables();
     EXPECT_EQ(core::testing::ErrorOf([&] {
-                  gate::RecordTakingOut(DbConnection(), std::nullopt, {{pending, 2, Monday, QTime(18, 0)}, {pending, 3, {}, {}}});
+                  gate::RecordTakingOut(DbConnection(), std::nullopt,
+                                        {{pending, 2, Monday, QTime(18, 0)}, {pending, 3, {}, {}}});
               }),
               db::errors::RowChanged);
     EXPECT_EQ(DeclarationTables(), before);

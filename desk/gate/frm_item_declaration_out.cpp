@@ -91,7 +91,8 @@ void frmItemDeclarationOut::Form_Load()
             cmdOK.SetCaption(QStringLiteral("Save"));
             return;
         }
-        for (forms::Control *field : std::initializer_list<forms::Control *>{&cboIdNo, &txtName, &cboCompany, &cboDateIn})
+        for (forms::Control *field :
+             std::initializer_list<forms::Control *>{&cboIdNo, &txtName, &cboCompany, &cboDateIn})
             field->SetEnabled(false);
         cboIdNo.AddItem(idNumber_);
         cboIdNo.SetListIndex(cboIdNo.ListCount() - 1);
@@ -114,7 +115,7 @@ void frmItemDeclarationOut::LoadLeftBehindIdNumbers()
 void frmItemDeclarationOut::EmptyCompaniesAndDays()
 {
     cboCompany.Clear();
-    cboCompany.SetText(QString());   // the shown company goes with the list
+    cboCompany.SetText(QString()); // the shown company goes with the list
     cboDateIn.Clear();
 }
 

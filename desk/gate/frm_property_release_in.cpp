@@ -135,10 +135,10 @@ void frmPropertyReleaseIn::PopulatePropertyReleaseDetails(qint64 releaseId)
     const std::vector<ReturnableLine> lines = ReturnableLines(DbConnection(), releaseId);
     lvwPropertyDetail.Clear();
     for (const ReturnableLine &line : lines) {
-        const int row = lvwPropertyDetail.AddItem(
-            {QString(), QString::number(line.releaseId), QString::number(line.lineNo), line.model, line.description,
-             QString::number(line.qty), ShownDay(line.expectedReturn), ShownDay(line.returnDay),
-             ShownTime(line.returnTime), line.remarks});
+        const int row = lvwPropertyDetail.AddItem({QString(), QString::number(line.releaseId),
+                                                   QString::number(line.lineNo), line.model, line.description,
+                                                   QString::number(line.qty), ShownDay(line.expectedReturn),
+                                                   ShownDay(line.returnDay), ShownTime(line.returnTime), line.remarks});
         if (line.returnDay.isValid())
             ticks_.ShowTicked(row);
     }

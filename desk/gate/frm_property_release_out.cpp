@@ -111,8 +111,8 @@ void frmPropertyReleaseOut::Form_Load()
             LoadEmployeeNumbers();
         }
         if (wayIn_ != WayIn::None)
-            if (const std::optional<qint64> release =
-                    FindReleaseOfTheDay(DbConnection(), key_, wayIn_ == WayIn::Requester, core::Today())) {
+            if (const std::optional<qint64> release = FindReleaseOfTheDay(DbConnection(), key_,
+                                                                          wayIn_ == WayIn::Requester, core::Today())) {
                 currentRelease_ = *release;
                 PopulatePropertyReleaseItem(currentRelease_);
             }
@@ -240,10 +240,14 @@ void frmPropertyReleaseOut::cmdSave_Click()
         forms::MsgBox(QStringLiteral("User is not allowed to perform Delete task."), forms::vbExclamation);
         return;
     }
-    const ReleaseMaster master{core::Trim(txtIdentification.Text()), core::Trim(txtName.Text()),
-                               core::Trim(txtCompany.Text()),        core::Trim(cboEmpNo.Text()),
-                               core::Trim(txtEmpName.Text()),        core::Trim(txtDept.Text()),
-                               txtKeyedBy.Text(),                    DayOfShown(txtDate.Text()),
+    const ReleaseMaster master{core::Trim(txtIdentification.Text()),
+                               core::Trim(txtName.Text()),
+                               core::Trim(txtCompany.Text()),
+                               core::Trim(cboEmpNo.Text()),
+                               core::Trim(txtEmpName.Text()),
+                               core::Trim(txtDept.Text()),
+                               txtKeyedBy.Text(),
+                               DayOfShown(txtDate.Text()),
                                TimeOfShown(txtTime.Text())};
     std::vector<ReleaseLine> lines;
     for (int row = 0; row < lvwPropertyDetail.ListCount(); ++row) {

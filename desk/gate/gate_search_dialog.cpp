@@ -15,10 +15,7 @@ namespace desk::gate {
 
 namespace {
 
-QString RecordFound(int count)
-{
-    return QStringLiteral("Record Found: %1").arg(count);
-}
+QString RecordFound(int count) { return QStringLiteral("Record Found: %1").arg(count); }
 
 void AddColumns(forms::ListView &list, const std::vector<ListColumn> &columns)
 {
@@ -217,8 +214,7 @@ void GateSearchDialog::cmdSearch_Click()
             return !row[field->column].isNull() && row[field->column].toDate() == day;
         });
         break;
-    case SearchField::Kind::All:
-        break;
+    case SearchField::Kind::All: break;
     }
     PopulateSearchResult(rows);
 }
@@ -235,7 +231,7 @@ void GateSearchDialog::PopulateSearchResult(db::Recordset &rows)
     }
     cmdOK.SetEnabled(true);
     FillList(lvwSearchResult, stbRecFound, rows, setup_.resultColumns);
-    lvwSearchResult.SetSelectedIndex(0);   // shows its lines
+    lvwSearchResult.SetSelectedIndex(0); // shows its lines
     lvwSearchResult.SetFocus();
 }
 

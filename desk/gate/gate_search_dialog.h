@@ -25,16 +25,16 @@ namespace desk::gate {
 
 struct SearchField {
     enum class Kind { Word, Day, All };
-    QString entry;    // as the field list shows it
-    QString column;   // the master column searched (Word, Day)
+    QString entry;  // as the field list shows it
+    QString column; // the master column searched (Word, Day)
     Kind kind;
 };
 
 struct ListColumn {
     enum class Shown { Text, Day, Time };
     QString header;
-    int width;        // twips; 0 hides the column
-    QString field;    // the recordset field shown, trimmed
+    int width;     // twips; 0 hides the column
+    QString field; // the recordset field shown, trimmed
     Shown shown = Shown::Text;
     forms::Alignment alignment = forms::Alignment::Left;
 };
@@ -44,7 +44,7 @@ struct SearchSetup {
     QString caption;
     QString detailCaption;
     QString linesListName;
-    std::vector<SearchField> fields;   // in list order
+    std::vector<SearchField> fields; // in list order
     // Every master column of the rows on offer; holds no input. Its distinct
     // values of a word field's column make the word list.
     QString rowsQuery;
@@ -100,7 +100,7 @@ private:
     void Choose();
 
     SearchSetup setup_;
-    QString field_;   // the field last chosen
+    QString field_; // the field last chosen
     bool itemSelected_ = false;
     qint64 selectedId_ = 0;
 };

@@ -26,7 +26,7 @@ void ExecuteOnOneRow(db::Connection &connection, const QString &sql, const db::P
 // A listed line as a ticked list leaves it: ticked at day and time, or not
 // ticked when both are invalid (Null is written).
 struct LineStamp {
-    qint64 id = 0;   // the IDId or PRId of the line's declaration or release
+    qint64 id = 0; // the IDId or PRId of the line's declaration or release
     int lineNo = 0;
     QDate day;
     QTime time;

@@ -15,10 +15,7 @@ namespace {
 
 } // namespace
 
-QString ShownDay(const core::Value &day)
-{
-    return day.isNull() ? QString() : core::FormatDayMonthYear(day.toDate());
-}
+QString ShownDay(const core::Value &day) { return day.isNull() ? QString() : core::FormatDayMonthYear(day.toDate()); }
 
 QString ShownTime(const core::Value &time)
 {

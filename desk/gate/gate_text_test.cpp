@@ -14,9 +14,16 @@ struct QuantityCase {
 
 TEST(GateText, QuantitiesAreOneToThreeDigitsAndNothingElse)
 {
-    const QuantityCase cases[] = {{"1", 1},          {"007", 7},          {"999", 999},       {"000", 0},
-                                  {"", std::nullopt}, {"1000", std::nullopt}, {" 5", std::nullopt},
-                                  {"-1", std::nullopt}, {"1e2", std::nullopt}, {"\u0661", std::nullopt}};
+    const QuantityCase cases[] = {{"1", 1},
+                                  {"007", 7},
+                                  {"999", 999},
+                                  {"000", 0},
+                                  {"", std::nullopt},
+                                  {"1000", std::nullopt},
+                                  {" 5", std::nullopt},
+                                  {"-1", std::nullopt},
+                                  {"1e2", std::nullopt},
+                                  {"\u0661", std::nullopt}};
     for (const QuantityCase &c : cases)
         EXPECT_EQ(ParseQuantity(QString::fromUtf8(c.text)), c.quantity) << c.text;
     EXPECT_EQ(QuantityOfShown("042"), 42);

@@ -39,7 +39,6 @@ QStringList Record(db::Recordset &record)
 
 class ItemDeclarationInTest : public GateWindowTest {
 protected:
-
     // The registration desk's "Item Declaration" button: the window made by
     // name, handed the lines and the visitor in the desk's order, shown with
     // the script, and what the desk reads back.
@@ -90,10 +89,10 @@ TEST_F(ItemDeclarationInTest, TheDeskHandsTheVisitorsLinesInAndReadsTheConfirmed
                                w.txtDateIn.Text(), w.txtTimeIn.Text()}),
                   QStringList({Visitor, "Tan Mei", "Acme", "GUARD", "05 Jan 2026", "09:30 AM"}));
         EXPECT_EQ(ListRows(w.lvwItemDetail), QStringList({QStringLiteral("1|M1|D1|1||%1|1").arg(pending),
-                                                      QStringLiteral("2|M2|D2|1||%1|2").arg(earlier)}));
-        EXPECT_TRUE(w.cmdRemove.Enabled());   // the first row is of the pending declaration
+                                                          QStringLiteral("2|M2|D2|1||%1|2").arg(earlier)}));
+        EXPECT_TRUE(w.cmdRemove.Enabled()); // the first row is of the pending declaration
         ClickItem(w.lvwItemDetail, 1);
-        EXPECT_FALSE(w.cmdRemove.Enabled());   // left behind on an earlier visit
+        EXPECT_FALSE(w.cmdRemove.Enabled()); // left behind on an earlier visit
         AddLine(w, "Laptop", "007");
         EXPECT_EQ(w.lvwItemDetail.SelectedIndex(), 2);
         EXPECT_TRUE(w.cmdRemove.Enabled());
@@ -102,9 +101,10 @@ TEST_F(ItemDeclarationInTest, TheDeskHandsTheVisitorsLinesInAndReadsTheConfirmed
     });
     EXPECT_TRUE(returnFlag);
     EXPECT_EQ(idNumber, Visitor);
-    EXPECT_EQ(returned, QStringList({QStringLiteral("LineNo=1 Model=M1 Description=D1 Qty=1 Remarks= IDId=%1").arg(pending),
-                                     QStringLiteral("LineNo=2 Model=M2 Description=D2 Qty=1 Remarks= IDId=%1").arg(earlier),
-                                     "LineNo=3 Model=Laptop Description=Laptop item Qty=7 Remarks= IDId=0"}));
+    EXPECT_EQ(returned,
+              QStringList({QStringLiteral("LineNo=1 Model=M1 Description=D1 Qty=1 Remarks= IDId=%1").arg(pending),
+                           QStringLiteral("LineNo=2 Model=M2 Description=D2 Qty=1 Remarks= IDId=%1").arg(earlier),
+                           "LineNo=3 Model=Laptop Description=Laptop item Qty=7 Remarks= IDId=0"}));
     // The record handed in is not the one built.
     EXPECT_EQ(lines.RecordCount(), 2);
     EXPECT_EQ(lines.FieldCount(), 8);
@@ -143,7 +143,7 @@ TEST_F(ItemDeclarationInTest, RemoveAsksOnlyForRemovableLinesAndNeverRenumbers)
         });
         DoubleClickItem(w.lvwItemDetail, 0);
         EXPECT_TRUE(w.cmdRemove.Enabled());
-        Click(w.cmdRemove);   // no question
+        Click(w.cmdRemove); // no question
         EXPECT_EQ(w.lvwItemDetail.ListCount(), 4);
 
         ClickItem(w.lvwItemDetail, 2);

@@ -46,7 +46,6 @@ TEST(TickRule, StampsClearsTheDaysOwnAndTicksAnEarlierDayAgain)
 
 class ItemDeclarationOutTest : public GateWindowTest {
 protected:
-
     // The registration desk's check-out: the window made by name, handed the
     // pending declaration, shown with the script.
     void CheckOut(int pendingId, const std::function<void(frmItemDeclarationOut &)> &script)
@@ -109,7 +108,7 @@ TEST_F(ItemDeclarationOutTest, AVisitorWithOnlyAnItemLeftBehindChecksOutItsLineA
     CheckOut(0, [&](frmItemDeclarationOut &w) {
         ASSERT_EQ(w.lvwItemDeclaration.ListCount(), 1);
         ToggleCheck(w.lvwItemDeclaration, 0);
-        Click(w.cmdOK);   // every line ticked: no question
+        Click(w.cmdOK); // every line ticked: no question
         EXPECT_FALSE(w.IsLoaded());
     });
     EXPECT_EQ(Column("SELECT KeyedByOut FROM ItemDeclaration_Master"), QStringList({""}));
@@ -184,7 +183,8 @@ TEST_F(SearchWayTest, AChosenVisitorListsAllTheirItemsLeftBehindAndADayNarrowsTh
     EXPECT_EQ(QStringList({window.txtName.Text(), window.cboCompany.Text(), window.cboDateIn.Text()}),
               QStringList({"Tan", "Acme", "29 Dec 2025"}));
     window.cboDateIn.SetListIndex(1);
-    EXPECT_EQ(ListRows(window.lvwItemDeclaration), QStringList({QStringLiteral("|%1|1|M1|D1|1||30 Dec 2025||").arg(tuesday)}));
+    EXPECT_EQ(ListRows(window.lvwItemDeclaration),
+              QStringList({QStringLiteral("|%1|1|M1|D1|1||30 Dec 2025||").arg(tuesday)}));
     window.cboCompany.SetListIndex(0);
     EXPECT_EQ(window.lvwItemDeclaration.ListCount(), 2);
     EXPECT_EQ(CaptionsThatDoNotFit(window), QStringList());
@@ -223,7 +223,8 @@ TEST_F(SearchWayTest, TheSearchDialogsChoiceListsThatOneDeclaration)
     });
     Click(window.cmdSearch);
     EXPECT_EQ(window.cboIdNo.Text(), Visitor);
-    EXPECT_EQ(ListRows(window.lvwItemDeclaration), QStringList({QStringLiteral("|%1|1|M1|D1|1||30 Dec 2025||").arg(tuesday)}));
+    EXPECT_EQ(ListRows(window.lvwItemDeclaration),
+              QStringList({QStringLiteral("|%1|1|M1|D1|1||30 Dec 2025||").arg(tuesday)}));
     EXPECT_EQ(ComboItems(window.cboCompany), QStringList({"Bolt"}));
 }
 

@@ -46,7 +46,7 @@ protected:
 struct CheckCase {
     const char *name;
     const char *model, *description, *quantity;
-    const char *message;   // "" when the line is taken
+    const char *message; // "" when the line is taken
     const char *focus;
 };
 
@@ -108,7 +108,7 @@ TEST_F(LineDialogTest, TheQuantityTakesDigitsOnlyTypedOrPastedAndAtMostThree)
     forms::testing::PressKey(dialog, Qt::Key_Backspace);
     Type(dialog.fields.txtQty, "5");
     EXPECT_EQ(dialog.fields.txtQty.Text(), "125");
-    dialog.fields.txtQty.SetText("9x8");   // as a paste puts it
+    dialog.fields.txtQty.SetText("9x8"); // as a paste puts it
     EXPECT_EQ(dialog.fields.txtQty.Text(), "98");
 }
 
@@ -184,7 +184,7 @@ TEST_F(LineDialogTest, AReleasedLineAddedReturnableIsDueOnThePickedDayAndNumbere
     Type(dialog.fields.txtDesc, "Power drill");
     Type(dialog.fields.txtQty, "2");
     dialog.chkReturnable.SetValue(1);
-    forms::testing::PickDate(dialog.DTPReturn, Monday.addDays(-3));   // a day past is taken
+    forms::testing::PickDate(dialog.DTPReturn, Monday.addDays(-3)); // a day past is taken
     Click(dialog.cmdAction);
     EXPECT_EQ(owner.Row(1), QStringList({"2", "Drill", "Power drill", "2", "", "Yes", "02 Jan 2026", ""}));
 }

@@ -21,7 +21,7 @@ enum : int { Number, Model, Description, Qty, Remarks, Next };
 
 // A line as the owning window hands it to a dialog for an update.
 struct LineValues {
-    QString model;   // texts trimmed
+    QString model; // texts trimmed
     QString description;
     int quantity = 0;
     QString remarks;

@@ -15,8 +15,8 @@ bool ConfirmRemoveSelectedLine(forms::ListView &list)
     const int row = list.SelectedIndex();
     if (row < 0)
         return false;
-    if (forms::MsgBox(QStringLiteral("Confirm to REMOVE the selected line items?"), forms::vbYesNo + forms::vbQuestion) ==
-        forms::vbNo)
+    if (forms::MsgBox(QStringLiteral("Confirm to REMOVE the selected line items?"),
+                      forms::vbYesNo + forms::vbQuestion) == forms::vbNo)
         return false;
     list.RemoveItem(row);
     if (list.ListCount() > 0)

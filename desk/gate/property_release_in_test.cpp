@@ -35,7 +35,7 @@ protected:
     }
     QStringList Shown() const
     {
-        return {window.cboIdenNo.Text(), window.txtName.Text(), window.txtCompany.Text(), window.cboEmpNo.Text(),
+        return {window.cboIdenNo.Text(),  window.txtName.Text(), window.txtCompany.Text(),    window.cboEmpNo.Text(),
                 window.txtEmpName.Text(), window.txtDept.Text(), window.cboDateRelease.Text()};
     }
 
@@ -69,19 +69,21 @@ TEST_F(PropertyReleaseInTest, ATickIsSavedWithItsTimeAndAnUntickOfTheSameDaySave
 {
     window.cboIdenNo.SetListIndex(1);
     ToggleCheck(window.lvwPropertyDetail, 0);
-    clock.Advance(10h);   // saved after midnight: the tick's day and time stay
+    clock.Advance(10h); // saved after midnight: the tick's day and time stay
     Click(window.cmdSave);
     EXPECT_EQ(Column("SELECT PRReturnDate || ' ' || PRReturnTime FROM PropertyRelease_Details WHERE LineNo = 1 AND "
-                     "PRId = " + QString::number(sunday)),
+                     "PRId = " +
+                     QString::number(sunday)),
               QStringList({"2026-01-05 14:35:00"}));
-    EXPECT_EQ(window.cboIdenNo.Text(), "B-2");   // a line is still out
+    EXPECT_EQ(window.cboIdenNo.Text(), "B-2"); // a line is still out
 
     clock.set(QDateTime(Monday, QTime(15, 0)));
     ToggleCheck(window.lvwPropertyDetail, 0);
     EXPECT_EQ(window.lvwPropertyDetail.SubItem(0, 7), "");
     Click(window.cmdSave);
     EXPECT_EQ(Column("SELECT count(*) FROM PropertyRelease_Details WHERE PRReturnDate IS NULL AND PRReturnTime IS NULL "
-                     "AND LineNo = 1 AND PRId = " + QString::number(sunday)),
+                     "AND LineNo = 1 AND PRId = " +
+                     QString::number(sunday)),
               QStringList({"1"}));
 
     // A return of an earlier day cannot be undone here.
@@ -94,15 +96,15 @@ TEST_F(PropertyReleaseInTest, ATickIsSavedWithItsTimeAndAnUntickOfTheSameDaySave
 
 TEST_F(PropertyReleaseInTest, TheLastLineBackEmptiesTheWindowAndTheReleaseLeavesTheLists)
 {
-    window.cboEmpNo.SetListIndex(2);   // E9: one line
+    window.cboEmpNo.SetListIndex(2); // E9: one line
     ToggleCheck(window.lvwPropertyDetail, 0);
     Click(window.cmdSave);
     EXPECT_EQ(window.lvwPropertyDetail.ListCount(), 0);
     EXPECT_EQ(window.txtName.Text() + window.txtCompany.Text(), "");
     EXPECT_EQ(ComboItems(window.cboEmpNo), QStringList({"E7", "E8"}));
-    EXPECT_EQ(ComboItems(window.cboIdenNo), QStringList({"B-1", "B-2"}));   // B-1 has another open release
+    EXPECT_EQ(ComboItems(window.cboIdenNo), QStringList({"B-1", "B-2"})); // B-1 has another open release
 
-    Click(window.cmdSave);   // nothing shown: the lists are read again
+    Click(window.cmdSave); // nothing shown: the lists are read again
     EXPECT_EQ(ComboItems(window.cboDateRelease), QStringList({"03 Jan 2026", "04 Jan 2026"}));
 }
 
@@ -110,7 +112,7 @@ TEST_F(PropertyReleaseInTest, ASaveFailingAtAnyStepWritesNothing)
 {
     window.cboIdenNo.SetListIndex(1);
     ToggleCheck(window.lvwPropertyDetail, 0);
-    ToggleCheck(window.lvwPropertyDetail, 1);   // the one back, cleared the same day
+    ToggleCheck(window.lvwPropertyDetail, 1); // the one back, cleared the same day
     EveryStepFailsCleanly(ReleaseTables, [&] { Click(window.cmdSave); }, {{}, {}, true});
     EXPECT_EQ(Column("SELECT LineNo FROM PropertyRelease_Details WHERE PRReturnDate IS NOT NULL AND PRId = " +
                      QString::number(sunday)),
@@ -121,7 +123,7 @@ TEST_F(PropertyReleaseInTest, AStampThatDoesNotReadAsATimeStopsTheSaveBeforeItWr
 {
     window.cboIdenNo.SetListIndex(1);
     ToggleCheck(window.lvwPropertyDetail, 0);
-    window.lvwPropertyDetail.SetSubItem(0, 8, "14:35");   // the 24-hour clock is not the desk's
+    window.lvwPropertyDetail.SetSubItem(0, 8, "14:35"); // the 24-hour clock is not the desk's
     const QStringList before = ReleaseTables();
     boxes->Expect(ErrorBox(13, "Type mismatch: \"14:35\" is not a time"));
     Click(window.cmdSave);

@@ -102,11 +102,11 @@ TEST_F(PropertyReleaseOutTest, TheBearerWayFixesTheVisitorAndPicksTheRequester)
 
 struct ValidationCase {
     const char *name;
-    const char *company;   // the visitor's, handed over
+    const char *company; // the visitor's, handed over
     const char *employee;
     bool withLine;
     const char *message;
-    const char *focus;     // "" when the field is disabled or none is named
+    const char *focus; // "" when the field is disabled or none is named
 };
 
 void PrintTo(const ValidationCase &c, std::ostream *os) { *os << c.name; }
@@ -187,7 +187,8 @@ TEST_F(PropertyReleaseOutTest, TheReleaseOfTheDayIsReopenedAndKeepsTheReturnsOfL
               QStringList({"16:05:00"}));
     EXPECT_EQ(Column("SELECT LineNo || '|' || Model || '|' || COALESCE(Remarks, '') || '|' || "
                      "COALESCE(PRReturnTime || '', '-') "
-                     "FROM PropertyRelease_Details WHERE PRId = " + QString::number(id) + " ORDER BY LineNo"),
+                     "FROM PropertyRelease_Details WHERE PRId = " +
+                     QString::number(id) + " ORDER BY LineNo"),
               QStringList({"1|M1|checked|16:00:00", "2|M2||-", "3|Cable||-"}));
     EXPECT_EQ(Column("SELECT PRReturnDate FROM PropertyRelease_Details WHERE PRId = " + QString::number(id) +
                      " AND LineNo = 1"),
@@ -228,12 +229,14 @@ TEST_F(PropertyReleaseOutTest, AFailedSaveKeepsTheWindowAndTheReleaseNewSoThatAR
         PickRequester(w, "E9");
         AddLine(w, "A", true);
         AddLine(w, "B", false);
-        EveryStepFailsCleanly(ReleaseTables, [&] {
-            Click(w.cmdSave);
-            if (w.IsLoaded()) {
-                EXPECT_EQ(w.CurrentRelease(), 0);
-            }
-        }, {{}, {}, true});
+        EveryStepFailsCleanly(ReleaseTables,
+                              [&] {
+                                  Click(w.cmdSave);
+                                  if (w.IsLoaded()) {
+                                      EXPECT_EQ(w.CurrentRelease(), 0);
+                                  }
+                              },
+                              {{}, {}, true});
         EXPECT_FALSE(w.IsLoaded());
     });
     EXPECT_EQ(Column("SELECT count(*) FROM PropertyRelease_Master"), QStringList({"1"}));
@@ -242,7 +245,7 @@ TEST_F(PropertyReleaseOutTest, AFailedSaveKeepsTheWindowAndTheReleaseNewSoThatAR
 
 TEST_F(PropertyReleaseOutTest, TheRequesterWayFixesTheEmployeeAndFindsTheReleaseOfTheDayByRequester)
 {
-    const qint64 byBearer = AddRelease("OTHER", "E9", Monday);   // E9 is not its requester's
+    const qint64 byBearer = AddRelease("OTHER", "E9", Monday); // E9 is not its requester's
     AddReleasedLine(byBearer, 1, false);
     DbConnection().Execute("UPDATE PropertyRelease_Master SET EmpNo = 'E7'");
     frmPropertyReleaseOut w;
@@ -262,7 +265,7 @@ TEST_F(PropertyReleaseOutTest, TheRequesterWayFixesTheEmployeeAndFindsTheRelease
     Click(w.cmdSave);
     EXPECT_TRUE(w.txtName.HasFocus());
     const QString longBearer(120, QLatin1Char('x'));
-    w.txtName.SetText(longBearer);   // bearer fields are stored whole
+    w.txtName.SetText(longBearer); // bearer fields are stored whole
     Type(w.txtCompany, "Couriers");
     AddLine(w, "Laptop", true);
     Click(w.cmdSave);
@@ -270,7 +273,7 @@ TEST_F(PropertyReleaseOutTest, TheRequesterWayFixesTheEmployeeAndFindsTheRelease
 
     frmPropertyReleaseOut unknown;
     unknown.SetEmployeeNumber("E404");
-    unknown.Show();   // no message
+    unknown.Show(); // no message
     EXPECT_EQ(unknown.txtEmpName.Text() + unknown.txtDept.Text(), "");
     EXPECT_EQ(unknown.cboEmpNo.Text(), "E404");
 }

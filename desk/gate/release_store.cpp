@@ -25,22 +25,24 @@ const QString MasterColumns = QStringLiteral(
 ReleaseMaster MasterOf(const db::Recordset &rs)
 {
     auto text = [&](const char *column) { return core::Trim(rs.Field(QLatin1String(column)).toString()); };
-    return {text("BearerIDNo"), text("BearerName"), text("BearerCompany"),
-            text("EmpNo"),      text("EmpName"),    text("EmpDept"),
-            text("KeyedBy"),    rs.Field(QStringLiteral("DateOut")).toDate(),
+    return {text("BearerIDNo"),
+            text("BearerName"),
+            text("BearerCompany"),
+            text("EmpNo"),
+            text("EmpName"),
+            text("EmpDept"),
+            text("KeyedBy"),
+            rs.Field(QStringLiteral("DateOut")).toDate(),
             rs.Field(QStringLiteral("TimeOut")).toTime()};
 }
 
 db::Params MasterParams(const ReleaseMaster &m)
 {
-    return {m.bearerIdNo, m.bearerName, m.bearerCompany, m.empNo, m.empName, m.empDept, m.keyedBy, m.dateOut,
-            m.timeOut};
+    return {m.bearerIdNo, m.bearerName, m.bearerCompany, m.empNo,  m.empName,
+            m.empDept,    m.keyedBy,    m.dateOut,       m.timeOut};
 }
 
-QDate DayOrInvalid(const core::Value &value)
-{
-    return value.isNull() ? QDate() : value.toDate();
-}
+QDate DayOrInvalid(const core::Value &value) { return value.isNull() ? QDate() : value.toDate(); }
 
 QStringList TrimmedColumn(db::Connection &connection, const QString &sql)
 {
@@ -90,9 +92,10 @@ const QString ReturnableLinesOfRelease = QStringLiteral(
 std::optional<qint64> FindReleaseOfTheDay(db::Connection &connection, const QString &key, bool byRequester,
                                           const QDate &today)
 {
-    const QString sql = byRequester
-                            ? QStringLiteral("SELECT min(PRId) FROM PropertyRelease_Master WHERE EmpNo = ? AND DateOut = ?")
-                            : QStringLiteral("SELECT min(PRId) FROM PropertyRelease_Master WHERE BearerIDNo = ? AND DateOut = ?");
+    const QString sql =
+        byRequester
+            ? QStringLiteral("SELECT min(PRId) FROM PropertyRelease_Master WHERE EmpNo = ? AND DateOut = ?")
+            : QStringLiteral("SELECT min(PRId) FROM PropertyRelease_Master WHERE BearerIDNo = ? AND DateOut = ?");
     const core::Value id = connection.ExecuteScalar(sql, {key, today});
     if (id.isNull())
         return std::nullopt;
@@ -110,12 +113,11 @@ std::optional<StoredRelease> LoadRelease(db::Connection &connection, qint64 rele
         return std::nullopt;
     StoredRelease release{MasterOf(rs), {}};
     for (; !rs.Eof(); rs.MoveNext())
-        release.lines.push_back({int(rs.Field(QStringLiteral("LineNo")).toLong()),
-                                 core::Trim(rs.Field(QStringLiteral("Model")).toString()),
-                                 core::Trim(rs.Field(QStringLiteral("Description")).toString()),
-                                 int(rs.Field(QStringLiteral("Qty")).toLong()),
-                                 core::Trim(rs.Field(QStringLiteral("Remarks")).toString()),
-                                 DayOrInvalid(rs.Field(QStringLiteral("ExpectedReturnDate")))});
+        release.lines.push_back(
+            {int(rs.Field(QStringLiteral("LineNo")).toLong()), core::Trim(rs.Field(QStringLiteral("Model")).toString()),
+             core::Trim(rs.Field(QStringLiteral("Description")).toString()),
+             int(rs.Field(QStringLiteral("Qty")).toLong()), core::Trim(rs.Field(QStringLiteral("Remarks")).toString()),
+             DayOrInvalid(rs.Field(QStringLiteral("ExpectedReturnDate")))});
     return release;
 }
 
@@ -128,7 +130,8 @@ qint64 SaveRelease(db::Connection &connection, qint64 releaseId, const ReleaseMa
     std::map<int, Return> returns;
     if (releaseId == 0) {
         releaseId = connection.InsertReturningKey(
-            QStringLiteral("INSERT INTO PropertyRelease_Master (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)").arg(MasterColumns),
+            QStringLiteral("INSERT INTO PropertyRelease_Master (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                .arg(MasterColumns),
             MasterParams(master), QStringLiteral("PRId"));
     } else {
         db::Params params = MasterParams(master);

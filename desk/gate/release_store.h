@@ -45,7 +45,7 @@ extern const QString ReturnableLinesOfRelease;
 // --- The release window ---
 
 struct ReleaseMaster {
-    QString bearerIdNo;   // texts stored trimmed
+    QString bearerIdNo; // texts stored trimmed
     QString bearerName;
     QString bearerCompany;
     QString empNo;
@@ -62,7 +62,7 @@ struct ReleaseLine {
     QString description;
     int qty = 0;
     QString remarks;
-    QDate expectedReturn;   // valid exactly for a returnable line
+    QDate expectedReturn; // valid exactly for a returnable line
     // The line's LineNo when it came with the reopened release, 0 for a line
     // added since: a returnable line that had a return recorded keeps it.
     int storedLineNo = 0;
@@ -74,16 +74,16 @@ std::optional<qint64> FindReleaseOfTheDay(db::Connection &connection, const QStr
 
 struct StoredReleaseLine {
     int lineNo = 0;
-    QString model;   // texts trimmed, "" for Null
+    QString model; // texts trimmed, "" for Null
     QString description;
     int qty = 0;
     QString remarks;
-    QDate expectedReturn;   // invalid for Null
+    QDate expectedReturn; // invalid for Null
 };
 
 struct StoredRelease {
-    ReleaseMaster master;   // texts trimmed
-    std::vector<StoredReleaseLine> lines;   // by LineNo
+    ReleaseMaster master;                 // texts trimmed
+    std::vector<StoredReleaseLine> lines; // by LineNo
 };
 
 // The release and its lines; nullopt when it has no line (or is not there).
@@ -114,14 +114,14 @@ std::vector<QDate> OpenReleaseDates(db::Connection &connection);
 struct OpenReleaseChoice {
     enum class Key { DateOut, EmpNo, BearerIdNo, ReleaseId };
     Key key = Key::ReleaseId;
-    QString text;      // EmpNo, BearerIdNo
-    QDate day;         // DateOut
-    qint64 id = 0;     // ReleaseId
+    QString text;  // EmpNo, BearerIdNo
+    QDate day;     // DateOut
+    qint64 id = 0; // ReleaseId
 };
 
 struct OpenRelease {
     qint64 id = 0;
-    ReleaseMaster master;   // texts trimmed
+    ReleaseMaster master; // texts trimmed
 };
 
 // The open release that meets the choice; the lowest PRId when several do.
@@ -130,11 +130,11 @@ std::optional<OpenRelease> FindOpenRelease(db::Connection &connection, const Ope
 struct ReturnableLine {
     qint64 releaseId = 0;
     int lineNo = 0;
-    QString model;   // texts trimmed, "" for Null
+    QString model; // texts trimmed, "" for Null
     QString description;
     int qty = 0;
-    QDate expectedReturn;   // invalid for Null
-    QDate returnDay;        // invalid while not returned
+    QDate expectedReturn; // invalid for Null
+    QDate returnDay;      // invalid while not returned
     QTime returnTime;
     QString remarks;
 };

@@ -38,8 +38,8 @@ protected:
         testing::EveryStepFailsCleanly(ReleaseTables, write);
     }
 
-    const gate::ReleaseMaster master{"800101015001", "Tan", "Acme", "E7", "Mira", "ENG", "GUARD", Monday,
-                                     QTime(10, 15)};
+    const gate::ReleaseMaster master{"800101015001", "Tan",   "Acme", "E7",         "Mira",
+                                     "ENG",          "GUARD", Monday, QTime(10, 15)};
 };
 
 TEST_F(ReleaseStoreTest, ANewReleaseGetsItsIdFromTheInsertAndLinesOneToN)
@@ -51,8 +51,10 @@ TEST_F(ReleaseStoreTest, ANewReleaseGetsItsIdFromTheInsertAndLinesOneToN)
     // A failed save leaves nothing; saving again creates the release once.
     EveryStepFailsCleanly([&] { id = gate::SaveRelease(DbConnection(), 0, master, lines); });
     EXPECT_EQ(Column("SELECT count(*) FROM PropertyRelease_Master"), QStringList({"2"}));
-    EXPECT_EQ(Lines(), QStringList({QStringLiteral("%1:1:Drill:1:-").arg(id), QStringLiteral("%1:2:Cable:0:-").arg(id)}));
-    EXPECT_EQ(Column("SELECT ExpectedReturnDate FROM PropertyRelease_Details WHERE PRReturnable = 0"), QStringList({""}));
+    EXPECT_EQ(Lines(),
+              QStringList({QStringLiteral("%1:1:Drill:1:-").arg(id), QStringLiteral("%1:2:Cable:0:-").arg(id)}));
+    EXPECT_EQ(Column("SELECT ExpectedReturnDate FROM PropertyRelease_Details WHERE PRReturnable = 0"),
+              QStringList({""}));
     EXPECT_EQ(gate::SaveRelease(DbConnection(), 0, master, {}), 0);
     EXPECT_EQ(Column("SELECT count(*) FROM PropertyRelease_Master"), QStringList({"2"}));
 }
@@ -60,17 +62,18 @@ TEST_F(ReleaseStoreTest, ANewReleaseGetsItsIdFromTheInsertAndLinesOneToN)
 TEST_F(ReleaseStoreTest, AReopenedReleaseIsRewrittenAndKeepsTheReturnsOfLinesThatStayReturnable)
 {
     const qint64 id = Release("800101015001", "E7");
-    Line(id, 1, true, true);    // returned earlier today
-    Line(id, 2, true, true);    // returned, then made not returnable
+    Line(id, 1, true, true); // returned earlier today
+    Line(id, 2, true, true); // returned, then made not returnable
     Line(id, 3, false);
-    Line(id, 4, true);          // removed
+    Line(id, 4, true); // removed
     const std::vector<gate::ReleaseLine> lines = {{"New", "Added", 1, "", Due, 0},
                                                   {"M2", "Item 2", 1, "", {}, 2},
                                                   {"M1", "Item 1", 2, "", Due, 1},
                                                   {"M3", "Item 3", 1, "", {}, 3}};
     EveryStepFailsCleanly([&] { EXPECT_EQ(gate::SaveRelease(DbConnection(), id, master, lines), id); });
     const QString p = QString::number(id);
-    const QString returnedAt = Column("SELECT PRReturnTime || '' FROM PropertyRelease_Details WHERE LineNo = 3").value(0);
+    const QString returnedAt =
+        Column("SELECT PRReturnTime || '' FROM PropertyRelease_Details WHERE LineNo = 3").value(0);
     EXPECT_FALSE(returnedAt.isEmpty());
     EXPECT_EQ(Lines(), QStringList({p + ":1:New:1:-", p + ":2:M2:0:-", p + ":3:M1:1:" + returnedAt, p + ":4:M3:0:-"}));
     EXPECT_EQ(Column("SELECT KeyedBy || '|' || EmpName || '|' || TimeOut FROM PropertyRelease_Master"),
@@ -83,7 +86,9 @@ TEST_F(ReleaseStoreTest, AReopenedReleaseSavedEmptyIsDeletedAndOneDeletedElsewhe
     Line(id, 1, true);
     EveryStepFailsCleanly([&] { EXPECT_EQ(gate::SaveRelease(DbConnection(), id, master, {}), 0); });
     EXPECT_TRUE(ReleaseTables().isEmpty());
-    EXPECT_EQ(core::testing::ErrorOf([&] { gate::SaveRelease(DbConnection(), id, master, {{"M", "D", 1, "", {}, 0}}); }),
+    EXPECT_EQ(core::testing::ErrorOf([&] {
+                  gate::SaveRelease(DbConnection(), id, master, {{"M", "D", 1, "", {}, 0}});
+              }),
               db::errors::RowChanged);
     EXPECT_TRUE(ReleaseTables().isEmpty());
 }
@@ -154,7 +159,9 @@ TEST_F(ReleaseStoreTest, ReturnsAreWrittenForEveryLineInOneGo)
     EveryStepFailsCleanly([&] { gate::RecordReturns(DbConnection(), marks); });
     EXPECT_EQ(Column("SELECT LineNo FROM PropertyRelease_Details WHERE PRReturnDate IS NOT NULL"), QStringList({"1"}));
     const QStringList before = ReleaseTables();
-    EXPECT_EQ(core::testing::ErrorOf([&] { gate::RecordReturns(DbConnection(), {{id, 2, Monday, QTime(12, 0)}, {id, 5, {}, {}}}); }),
+    EXPECT_EQ(core::testing::ErrorOf([&] {
+                  gate::RecordReturns(DbConnection(), {{id, 2, Monday, QTime(12, 0)}, {id, 5, {}, {}}});
+              }),
               db::errors::RowChanged);
     EXPECT_EQ(ReleaseTables(), before);
 }

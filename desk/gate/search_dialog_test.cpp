@@ -57,8 +57,8 @@ protected:
 TEST_F(DeclaredSearchTest, OpensWithTheFieldsAndNothingListed)
 {
     EXPECT_EQ(dialog.Caption(), "Item Declared Not Taken Out (Search)");
-    EXPECT_EQ(ComboItems(dialog.cboSearchBy),
-              QStringList({"Identification Number", "Name", "Company", "Date In", "All (Item Declared NOT Taken Out)"}));
+    EXPECT_EQ(ComboItems(dialog.cboSearchBy), QStringList({"Identification Number", "Name", "Company", "Date In",
+                                                           "All (Item Declared NOT Taken Out)"}));
     EXPECT_FALSE(dialog.cmdSearch.Enabled() || dialog.cmdOK.Enabled() || dialog.DTPOut.Visible());
     EXPECT_EQ(Found() + '/' + LinesFound(), "Record Found: 0/Record Found: 0");
     EXPECT_EQ(dialog.DTPOut.Value(), Monday);
@@ -97,16 +97,15 @@ TEST_P(WordSearch, MatchesThePlainWordAnywhereInAnyCase)
     EXPECT_EQ(dialog.cmdOK.Enabled(), !GetParam().listed.isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Words, WordSearch,
-    ::testing::Values(WordCase{"Fragment", "Name", "an", {"A-1", "D-2", "B-3"}},
-                      WordCase{"OtherCase", "Name", "ANN", {"A-1", "B-3"}},
-                      WordCase{"Percent", "Name", "%", {"A-1"}},
-                      WordCase{"Underscore", "Name", "_", {"A-1"}},
-                      WordCase{"Apostrophe", "Company", "o'n", {"A-1"}},
-                      WordCase{"TrimmedWord", "Identification Number", " d-2 ", {"D-2"}},
-                      WordCase{"Nothing", "Company", "Gone", {}}),
-    [](const auto &wordCase) { return std::string(wordCase.param.name); });
+INSTANTIATE_TEST_SUITE_P(Words, WordSearch,
+                         ::testing::Values(WordCase{"Fragment", "Name", "an", {"A-1", "D-2", "B-3"}},
+                                           WordCase{"OtherCase", "Name", "ANN", {"A-1", "B-3"}},
+                                           WordCase{"Percent", "Name", "%", {"A-1"}},
+                                           WordCase{"Underscore", "Name", "_", {"A-1"}},
+                                           WordCase{"Apostrophe", "Company", "o'n", {"A-1"}},
+                                           WordCase{"TrimmedWord", "Identification Number", " d-2 ", {"D-2"}},
+                                           WordCase{"Nothing", "Company", "Gone", {}}),
+                         [](const auto &wordCase) { return std::string(wordCase.param.name); });
 
 TEST_F(DeclaredSearchTest, TheDayAndAllSearchesNeedNoWord)
 {
@@ -122,7 +121,7 @@ TEST_F(DeclaredSearchTest, TheDayAndAllSearchesNeedNoWord)
     Choose("All (Item Declared NOT Taken Out)");
     EXPECT_TRUE(dialog.cboSearchWord.Visible() && dialog.cmdSearch.Enabled());
     EXPECT_FALSE(dialog.cboSearchWord.Enabled() || dialog.lblSearchWord.Enabled() || dialog.DTPOut.Visible());
-    EXPECT_EQ(dialog.lvwSearchResult.ListCount(), 0);   // a new field empties the lists
+    EXPECT_EQ(dialog.lvwSearchResult.ListCount(), 0); // a new field empties the lists
     Click(dialog.cmdSearch);
     EXPECT_EQ(Listed(), QStringList({"A-1", "D-2", "B-3", "C-4"}));
 }
@@ -192,7 +191,7 @@ TEST_F(DeclaredSearchTest, OkOrADoubleClickChoosesTheSelectedRowAndCancelChooses
 
     gate::frmItemDeclaredSearch empty;
     empty.Show();
-    empty.close();   // the close box
+    empty.close(); // the close box
     EXPECT_FALSE(empty.IsLoaded() || empty.ItemSelected());
 }
 
@@ -235,7 +234,7 @@ TEST_F(ReleaseSearchTest, OffersOnlyOpenReleasesOnceWithTheirReturnableLines)
     EXPECT_EQ(CaptionsThatDoNotFit(dialog), QStringList());
 
     dialog.cboSearchBy.SetText("Date Property Released");
-    Click(dialog.cmdSearch);   // today's release is not open
+    Click(dialog.cmdSearch); // today's release is not open
     EXPECT_EQ(dialog.lvwSearchResult.ListCount(), 0);
     PickDate(dialog.DTPOut, Monday.addDays(-1));
     Click(dialog.cmdSearch);

@@ -34,11 +34,8 @@ void TickedColumns::OnItemCheck(int row)
         list_.SetSubItem(row, dayColumn_, QString());
         list_.SetSubItem(row, timeColumn_, QString());
         break;
-    case TickOutcome::TickAgain:
-        ShowTicked(row);
-        break;
-    case TickOutcome::Nothing:
-        break;
+    case TickOutcome::TickAgain: ShowTicked(row); break;
+    case TickOutcome::Nothing: break;
     }
 }
 
@@ -54,7 +51,9 @@ std::vector<LineStamp> TickedColumns::Stamps(int idColumn, int lineColumn) const
     std::vector<LineStamp> stamps;
     for (int row = 0; row < list_.ListCount(); ++row) {
         LineStamp stamp{core::Value(list_.SubItem(row, idColumn)).toLong(),
-                        int(core::Value(list_.SubItem(row, lineColumn)).toLong()), {}, {}};
+                        int(core::Value(list_.SubItem(row, lineColumn)).toLong()),
+                        {},
+                        {}};
         if (list_.Checked(row)) {
             stamp.day = DayOfShown(list_.SubItem(row, dayColumn_));
             stamp.time = TimeOfShown(list_.SubItem(row, timeColumn_));

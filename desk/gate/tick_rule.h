@@ -48,7 +48,7 @@ private:
     forms::ListView &list_;
     int dayColumn_;
     int timeColumn_;
-    bool quiet_ = false;   // a tick of the rule's own: no new stamp
+    bool quiet_ = false; // a tick of the rule's own: no new stamp
 };
 
 } // namespace desk::gate

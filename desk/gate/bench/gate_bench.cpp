@@ -29,9 +29,9 @@ namespace {
 
 constexpr int Declarations = 1'000'000;
 constexpr int Releases = 200'000;
-constexpr int EveryLeftBehind = 400;   // 2,500 declarations with an item left behind
-constexpr int Pending = 1'000;         // the last ones, visitors still on site
-constexpr int EveryOpen = 80;          // 2,500 open releases
+constexpr int EveryLeftBehind = 400; // 2,500 declarations with an item left behind
+constexpr int Pending = 1'000;       // the last ones, visitors still on site
+constexpr int EveryOpen = 80;        // 2,500 open releases
 const QDate Today(2026, 1, 5);
 
 void Check(int rc, sqlite3 *db)
@@ -97,16 +97,19 @@ void Fill(sqlite3 *db)
     for (const QString &create : schema::CreateStatements(db::Dialect(db::Engine::SQLite)))
         Check(sqlite3_exec(db, create.toUtf8().constData(), nullptr, nullptr, nullptr), db);
     Check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
-    Statement master(db, "INSERT INTO ItemDeclaration_Master (IDId, IDNo, Name, Company, KeyedByIn, DateIn, TimeIn, "
-                         "DateOut, KeyedByOut, TimeOut, FlagOut) VALUES (?, ?, ?, ?, 'ADMIN', ?, '09:00:00', ?, ?, ?, ?)");
+    Statement master(db,
+                     "INSERT INTO ItemDeclaration_Master (IDId, IDNo, Name, Company, KeyedByIn, DateIn, TimeIn, "
+                     "DateOut, KeyedByOut, TimeOut, FlagOut) VALUES (?, ?, ?, ?, 'ADMIN', ?, '09:00:00', ?, ?, ?, ?)");
     Statement line(db, "INSERT INTO ItemDeclaration_Details (IDId, LineNo, Description, Model, Qty, Remarks, "
                        "ItemDateOut, ItemTimeOut) VALUES (?, ?, 'Laptop bag', ?, 1, '', ?, ?)");
     for (int id = 1; id <= Declarations; ++id) {
         const bool pending = id > Declarations - Pending;
         const QString dayIn = Day(id % 1000);
-        master.Bind(1, id).Bind(2, QStringLiteral("V%1").arg(id % 300'000, 6, 10, QLatin1Char('0')))
+        master.Bind(1, id)
+            .Bind(2, QStringLiteral("V%1").arg(id % 300'000, 6, 10, QLatin1Char('0')))
             .Bind(3, QStringLiteral("Visitor %1").arg(id % 300'000))
-            .Bind(4, QStringLiteral("Company %1").arg(id % 5'000)).Bind(5, dayIn);
+            .Bind(4, QStringLiteral("Company %1").arg(id % 5'000))
+            .Bind(5, dayIn);
         if (pending)
             master.BindNull(6).BindNull(7).BindNull(8).Bind(9, 0);
         else
@@ -129,10 +132,14 @@ void Fill(sqlite3 *db)
                            "VALUES (?, ?, 'Tool', ?, 1, '', ?, ?, ?, ?)");
     for (int id = 1; id <= Releases; ++id) {
         const QString dayOut = Day(id % 1000);
-        release.Bind(1, id).Bind(2, QStringLiteral("B%1").arg(id % 50'000, 6, 10, QLatin1Char('0')))
-            .Bind(3, QStringLiteral("Bearer %1").arg(id % 50'000)).Bind(4, QStringLiteral("Carrier %1").arg(id % 2'000))
-            .Bind(5, QStringLiteral("E%1").arg(id % 3'000)).Bind(6, QStringLiteral("Staff %1").arg(id % 3'000))
-            .Bind(7, dayOut).Run();
+        release.Bind(1, id)
+            .Bind(2, QStringLiteral("B%1").arg(id % 50'000, 6, 10, QLatin1Char('0')))
+            .Bind(3, QStringLiteral("Bearer %1").arg(id % 50'000))
+            .Bind(4, QStringLiteral("Carrier %1").arg(id % 2'000))
+            .Bind(5, QStringLiteral("E%1").arg(id % 3'000))
+            .Bind(6, QStringLiteral("Staff %1").arg(id % 3'000))
+            .Bind(7, dayOut)
+            .Run();
         for (int n = 1; n <= 3; ++n) {
             released.Bind(1, id).Bind(2, n).Bind(3, QStringLiteral("T-%1-%2").arg(id).arg(n));
             if (n == 1) {
@@ -254,13 +261,16 @@ void DeclaredAllRead(benchmark::State &state)
     fixture();
     for (auto _ : state) {
         db::Recordset rows;
-        rows.Open(desk::gate::DeclarationsWithItemsLeftBehind("IDId, IDNo, Name, Company, DateIn, TimeIn"), {}, desk::DbConnection(), db::CursorType::ForwardOnly,
-                  db::LockType::ReadOnly);
+        rows.Open(desk::gate::DeclarationsWithItemsLeftBehind("IDId, IDNo, Name, Company, DateIn, TimeIn"), {},
+                  desk::DbConnection(), db::CursorType::ForwardOnly, db::LockType::ReadOnly);
         state.counters["rows"] = double(rows.RecordCount());
     }
 }
 BENCHMARK(DeclaredAllRead)->Unit(benchmark::kMillisecond);
-void DeclaredAllBare(benchmark::State &state) { Bare(state, desk::gate::DeclarationsWithItemsLeftBehind("IDId, IDNo, Name, Company, DateIn, TimeIn")); }
+void DeclaredAllBare(benchmark::State &state)
+{
+    Bare(state, desk::gate::DeclarationsWithItemsLeftBehind("IDId, IDNo, Name, Company, DateIn, TimeIn"));
+}
 BENCHMARK(DeclaredAllBare)->Unit(benchmark::kMillisecond);
 
 void ReleaseBearerName(benchmark::State &state) { WordList<desk::gate::frmPRSearch>(state, "Bearer Name"); }
@@ -275,7 +285,11 @@ void ReleaseAll(benchmark::State &state)
     All<desk::gate::frmPRSearch>(state, "All (Property Release to be Returned)");
 }
 BENCHMARK(ReleaseAll)->Unit(benchmark::kMillisecond);
-void ReleaseAllBare(benchmark::State &state) { Bare(state, desk::gate::OpenReleases("PRId, BearerIDNo, BearerName, BearerCompany, EmpNo, EmpName, EmpDept, DateOut")); }
+void ReleaseAllBare(benchmark::State &state)
+{
+    Bare(state,
+         desk::gate::OpenReleases("PRId, BearerIDNo, BearerName, BearerCompany, EmpNo, EmpName, EmpDept, DateOut"));
+}
 BENCHMARK(ReleaseAllBare)->Unit(benchmark::kMillisecond);
 
 // The return window opened: its three lists of open releases.
@@ -292,8 +306,8 @@ void ReturnWindowLists(benchmark::State &state)
 BENCHMARK(ReturnWindowLists)->Unit(benchmark::kMillisecond);
 void ReturnWindowListsBare(benchmark::State &state)
 {
-    Statement bearers(fixture().bare,
-                      "SELECT DISTINCT BearerIDNo FROM PropertyRelease_Master WHERE " + OpenIs + " ORDER BY BearerIDNo");
+    Statement bearers(fixture().bare, "SELECT DISTINCT BearerIDNo FROM PropertyRelease_Master WHERE " + OpenIs +
+                                          " ORDER BY BearerIDNo");
     Statement employees(fixture().bare,
                         "SELECT DISTINCT EmpNo FROM PropertyRelease_Master WHERE " + OpenIs + " ORDER BY EmpNo");
     Statement days(fixture().bare,

@@ -28,8 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     using namespace desk::gate;
     const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
     const std::optional<int> quantity = ParseQuantity(text);
-    if (quantity.has_value() != Digits(text) || (quantity && (*quantity < 0 || *quantity > 999 ||
-                                                              *quantity != text.toInt())))
+    if (quantity.has_value() != Digits(text) ||
+        (quantity && (*quantity < 0 || *quantity > 999 || *quantity != text.toInt())))
         std::abort();
     try {
         const QDate day = DayOfShown(text);
