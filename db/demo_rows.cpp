@@ -69,6 +69,37 @@ void InsertVisit(db::Connection &connection, const Visitor &who, const char *bad
         {who.id, purpose, "Reception", "", "VISITOR", dept, badge, day, time, "ADMIN"});
 }
 
+// The gate: Bruno left a camera behind at last week's visit and declared two
+// items today; Alice took out two tools for Chandra today, one of them due back.
+void InsertGateRows(db::Connection &connection, const QDate &today, const QDate &lastWeek)
+{
+    const QString master =
+        "INSERT INTO ItemDeclaration_Master (IDNo, Name, Company, KeyedByIn, DateIn, TimeIn, DateOut, "
+        "KeyedByOut, TimeOut, FlagOut) VALUES (?, ?, ?, 'ADMIN', ?, ?, ?, ?, ?, ?)";
+    const QString line = "INSERT INTO ItemDeclaration_Details (IDId, LineNo, Description, Model, Qty, Remarks, "
+                         "ItemDateOut, ItemTimeOut) VALUES (?, ?, ?, ?, ?, ?, ?, ?)";
+    const qint64 earlier = connection.InsertReturningKey(
+        master, {Bruno.id, Bruno.name, Bruno.company, lastWeek, QTime(10, 0), lastWeek, "ADMIN", QTime(11, 45), true},
+        "IDId");
+    connection.Execute(line, {earlier, 1, "Laptop", "LT-4410", 1, "", lastWeek, QTime(11, 44)});
+    connection.Execute(line, {earlier, 2, "Camera", "CM-77", 1, "left at reception", nullptr, nullptr});
+    const qint64 pending = connection.InsertReturningKey(
+        master, {Bruno.id, Bruno.name, Bruno.company, today, QTime(8, 30), nullptr, nullptr, nullptr, false}, "IDId");
+    connection.Execute(line, {pending, 1, "Tool case", "TC-12", 1, "", nullptr, nullptr});
+    connection.Execute(line, {pending, 2, "Sample boxes", "SB", 3, "for stores", nullptr, nullptr});
+
+    const qint64 release = connection.InsertReturningKey(
+        "INSERT INTO PropertyRelease_Master (BearerIDNo, BearerName, BearerCompany, EmpNo, EmpName, EmpDept, KeyedBy, "
+        "DateOut, TimeOut) VALUES (?, ?, ?, ?, ?, ?, 'ADMIN', ?, ?)",
+        {Alice.id, Alice.name, Alice.company, Employees[0].number, Employees[0].name, Employees[0].department, today,
+         QTime(9, 40)},
+        "PRId");
+    const QString released = "INSERT INTO PropertyRelease_Details (PRId, LineNo, Description, Model, Qty, Remarks, "
+                             "ExpectedReturnDate, PRReturnable) VALUES (?, ?, ?, ?, ?, ?, ?, ?)";
+    connection.Execute(released, {release, 1, "Torque wrench", "TW-200", 1, "calibrated", today.addDays(7), true});
+    connection.Execute(released, {release, 2, "Safety gloves", "SG", 4, "", nullptr, false});
+}
+
 } // namespace
 
 void InsertDemoRows(db::Connection &connection, const QDate &today)
@@ -118,6 +149,7 @@ void InsertDemoRows(db::Connection &connection, const QDate &today)
                               "VALUES (?, ?, ?, ?, ?, ?, 'ADMIN')";
     connection.Execute(blackListed, {Carla.id, "N", "Refused entry", lastWeek, QTime(14, 20), core::Value()});
     connection.Execute(blackListed, {Bruno.id, "Y", "Warned", lastWeek.addDays(-30), QTime(9, 0), lastWeek});
+    InsertGateRows(connection, today, lastWeek);
 }
 
 } // namespace schema

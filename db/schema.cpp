@@ -172,7 +172,9 @@ std::vector<Table> BuildTables()
           {"ItemDateOut", Date},
           {"ItemTimeOut", Time}},
          {"IDId", "LineNo"},
-         {}},
+         // The lines not taken out: the out window's and the search's lists
+         // read only these few among millions.
+         {{{"IDId"}, Plain, "ItemDateOut IS NULL"}}},
 
         {"PropertyRelease_Master",
          {{"PRId", AutoNumber, 0, NotNull},
@@ -200,7 +202,8 @@ std::vector<Table> BuildTables()
           {"PRReturnDate", Date},
           {"PRReturnTime", Time}},
          {"PRId", "LineNo"},
-         {}},
+         // The returnable lines still out, which make a release open.
+         {{{"PRId"}, Plain, "PRReturnable = 1 AND PRReturnDate IS NULL"}}},
 
         {"VehicleRegistration",
          {{"VRId", AutoNumber, 0, NotNull},

@@ -32,6 +32,10 @@ enum class IndexKind {
 struct Index {
     std::vector<std::string_view> columns;
     IndexKind kind = IndexKind::Plain;
+    // A partial index: only the rows that meet this condition, written the
+    // same for both engines. A query uses it when its WHERE names the same
+    // terms literally.
+    std::string_view where = {};
 };
 
 struct Table {

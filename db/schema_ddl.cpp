@@ -43,7 +43,9 @@ QString CreateIndex(const db::Dialect &dialect, const Table &table, const Index 
     const QString columns = index.kind == IndexKind::Prefix12 ? dialect.first12(Name(index.columns.front()))
                                                               : JoinNames(index.columns, ", ");
     const QString unique = index.kind == IndexKind::Unique ? "UNIQUE " : "";
-    return "CREATE " + unique + "INDEX " + IndexName(table, index) + " ON " + Name(table.name) + " (" + columns + ')';
+    const QString where = index.where.empty() ? QString() : " WHERE " + Name(index.where);
+    return "CREATE " + unique + "INDEX " + IndexName(table, index) + " ON " + Name(table.name) + " (" + columns + ')' +
+           where;
 }
 
 } // namespace
@@ -51,7 +53,7 @@ QString CreateIndex(const db::Dialect &dialect, const Table &table, const Index 
 QString IndexName(const Table &table, const Index &index)
 {
     return "ix_" + Name(table.name) + '_' + JoinNames(index.columns, "_") +
-           (index.kind == IndexKind::Prefix12 ? "_12" : "");
+           (index.kind == IndexKind::Prefix12 ? "_12" : "") + (index.where.empty() ? "" : "_where");
 }
 
 QStringList CreateStatements(const db::Dialect &dialect)

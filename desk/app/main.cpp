@@ -1,6 +1,7 @@
 // The desk program: one window thread, the start-up window first.
 
 #include "employees/employee_windows.h"
+#include "gate/gate_windows.h"
 #include "reports/report_windows.h"
 #include "shell/frm_show_ic_pic.h"
 #include "shell/shell_windows.h"
@@ -64,6 +65,7 @@ int main(int argc, char **argv)
     desk::RegisterEmployeeWindows();
     desk::RegisterReportWindows();
     desk::RegisterVisitorWindows();
+    desk::RegisterGateWindows();
 
     // The menu is made after the application object and goes before it.
     desk::TarroMenu menu;

@@ -3,10 +3,24 @@
 #include "common/session.h"
 
 #include "db/connection.h"
-
-#include <QStringList>
+#include "db/recordset.h"
 
 namespace desk::testing {
+
+QStringList TableRows(const QString &table, const QString &orderBy)
+{
+    db::Recordset rs;
+    rs.Open(QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(table, orderBy), {}, DbConnection(),
+            db::CursorType::ForwardOnly, db::LockType::ReadOnly);
+    QStringList rows;
+    for (; !rs.Eof(); rs.MoveNext()) {
+        QStringList values;
+        for (int i = 0; i < rs.FieldCount(); ++i)
+            values << (rs.Field(i).isNull() ? QStringLiteral("-") : rs.Field(i).toString());
+        rows << values.join(u'|');
+    }
+    return rows;
+}
 
 Row &Row::Set(const QString &column, const core::Value &value)
 {
@@ -110,6 +124,32 @@ Row ItemDeclarationDetailsRow(long declaration, int line)
 Row VehicleRegistrationRow(const QString &id)
 {
     return Row(QStringLiteral("VehicleRegistration")).Set(QStringLiteral("IDNo"), id);
+}
+
+Row PropertyReleaseMasterRow(const QString &bearerId, const QString &employee, const QDate &day)
+{
+    return Row(QStringLiteral("PropertyRelease_Master"))
+        .Set(QStringLiteral("BearerIDNo"), bearerId)
+        .Set(QStringLiteral("BearerName"), QStringLiteral("Bearer"))
+        .Set(QStringLiteral("BearerCompany"), QStringLiteral("Carrier"))
+        .Set(QStringLiteral("EmpNo"), employee)
+        .Set(QStringLiteral("KeyedBy"), QStringLiteral("ADMIN"))
+        .Set(QStringLiteral("DateOut"), day)
+        .Set(QStringLiteral("TimeOut"), QTime(9, 0));
+}
+
+Row PropertyReleaseDetailsRow(long release, int line, bool returnable)
+{
+    Row row = Row(QStringLiteral("PropertyRelease_Details"))
+                  .Set(QStringLiteral("PRId"), release)
+                  .Set(QStringLiteral("LineNo"), line)
+                  .Set(QStringLiteral("Model"), QStringLiteral("M%1").arg(line))
+                  .Set(QStringLiteral("Description"), QStringLiteral("Item %1").arg(line))
+                  .Set(QStringLiteral("Qty"), 1)
+                  .Set(QStringLiteral("PRReturnable"), returnable);
+    if (returnable)
+        row.Set(QStringLiteral("ExpectedReturnDate"), QDate(2026, 1, 12));
+    return row;
 }
 
 Row VisitorCategoryRow(const QString &category, bool training)

@@ -8,12 +8,17 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <QTime>
 
 #include <utility>
 #include <vector>
 
 namespace desk::testing {
+
+// Every row of the table as text, one line a row ("a|b|c", Null as "-"), in
+// the order given: to compare a table before and after a failed write.
+QStringList TableRows(const QString &table, const QString &orderBy);
 
 class Row {
 public:
@@ -39,6 +44,10 @@ Row BlackListedRow(const QString &id);
 Row ItemDeclarationMasterRow(const QString &id, bool out = false);
 Row ItemDeclarationDetailsRow(long declaration, int line);
 Row VehicleRegistrationRow(const QString &id);
+// A release made at 09:00 of the day.
+Row PropertyReleaseMasterRow(const QString &bearerId, const QString &employee, const QDate &day);
+// A returnable line is due back a week after 5 Jan 2026.
+Row PropertyReleaseDetailsRow(long release, int line, bool returnable);
 Row VisitorCategoryRow(const QString &category, bool training = false);
 Row DeviceSetupRow(bool active, const QString &port, bool showPhoto);
 Row EmployeeRow(const QString &number, const QString &name, const QString &department = QStringLiteral("ADM"));

@@ -61,6 +61,7 @@ ListView::ListView(ControlParent parent, const QString &name)
         }
         Fire(ItemCheck, tree->indexOfTopLevelItem(item));
     });
+    QObject::connect(tree, &QTreeWidget::itemDoubleClicked, tree, [this] { Fire(DblClick); });
 }
 
 int ListView::AddColumn(const QString &text, int widthTwips, Alignment alignment)
@@ -106,29 +107,38 @@ void ListView::SetColumnWidth(int column, int widthTwips)
         tree->setColumnWidth(column, ToPixels(widthTwips));
 }
 
-int ListView::AddItem(const QStringList &texts)
+int ListView::AddItem(const QStringList &texts) { return AddItems({texts}); }
+
+int ListView::AddItems(const QList<QStringList> &rows)
 {
     auto *tree = Tree(*this);
     const QSignalBlocker quiet(tree);
     QTreeWidgetItem *current = tree->currentItem();
-    tree->addTopLevelItem(new QTreeWidgetItem(texts));
-    const int row = ListCount() - 1;
-    prepareRow(row);
+    const int first = ListCount();
+    QList<QTreeWidgetItem *> items;
+    items.reserve(rows.size());
+    for (const QStringList &texts : rows)
+        items << makeItem(texts);
+    tree->addTopLevelItems(items);
     tree->setCurrentItem(current);
     if (!current)
         tree->clearSelection();
-    return row;
+    return first;
 }
 
-void ListView::prepareRow(int row)
+// A row made whole before it joins the list, so that its alignments and its
+// check box cost no change notice each.
+QTreeWidgetItem *ListView::makeItem(const QStringList &texts) const
 {
-    QTreeWidgetItem *item = Tree(*this)->topLevelItem(row);
+    auto *item = new QTreeWidgetItem(texts);
+    const QTreeWidgetItem *header = Tree(*this)->headerItem();
     for (int column = 0; column < ColumnCount(); ++column)
-        item->setTextAlignment(column, Qt::Alignment(Tree(*this)->headerItem()->data(column, AlignmentRole).toInt()));
+        item->setTextAlignment(column, Qt::Alignment(header->data(column, AlignmentRole).toInt()));
     if (checkBoxes_) {
         item->setCheckState(0, Qt::Unchecked);
         item->setData(0, ReportedCheckRole, item->data(0, Qt::CheckStateRole));
     }
+    return item;
 }
 
 void ListView::RemoveItem(int row)

@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+class QTreeWidgetItem;
+
 namespace forms {
 
 // A list view in report mode: column headers over rows, each row an item
@@ -16,7 +18,8 @@ namespace forms {
 // adding items leaves it as it is, removing the selected item leaves none.
 // ItemClick fires when another item becomes selected, by the user or by
 // code. With CheckBoxes each row has a check box; ItemCheck fires whenever
-// a row's check changes, by the user (click or Space) or by code.
+// a row's check changes, by the user (click or Space) or by code. DblClick
+// fires when the user double-clicks a row (after the clicks selected it).
 class ListView : public Control {
 public:
     ListView(ControlParent parent, const QString &name);
@@ -32,6 +35,9 @@ public:
     // Appends a row: the item text, then sub-items for columns 1, 2, ...
     // Returns its index.
     int AddItem(const QStringList &texts);
+    // Appends the rows at once (far quicker than one by one for long lists);
+    // returns the index of the first.
+    int AddItems(const QList<QStringList> &rows);
     void RemoveItem(int row);
     void Clear();
     int ListCount() const;
@@ -52,11 +58,12 @@ public:
 
     std::function<void(int row)> ItemClick;
     std::function<void(int row)> ItemCheck;
+    std::function<void()> DblClick;
 
 private:
     void checkRow(int row) const;
     void checkColumn(int column, int lowest) const;
-    void prepareRow(int row);
+    QTreeWidgetItem *makeItem(const QStringList &texts) const;
 
     bool checkBoxes_ = false;
 };

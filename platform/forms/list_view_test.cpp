@@ -21,6 +21,7 @@ public:
         lvwItems.AddColumn("Id", 0);
         lvwItems.AddColumn("Qty", 600, Alignment::Right);
         lvwItems.ItemClick = [this](int row) { events << QStringLiteral("ItemClick(%1)").arg(row); };
+        lvwItems.DblClick = [this] { events << QStringLiteral("DblClick(%1)").arg(lvwItems.SelectedIndex()); };
         lvwItems.ItemCheck = [this](int row) {
             events << QStringLiteral("ItemCheck(%1)=%2").arg(row).arg(lvwItems.Checked(row));
         };
@@ -109,6 +110,27 @@ TEST_F(ListViewTest, CheckBoxesFireItemCheckForCodeAndUserButNotForTextChanges)
               QStringList({"ItemCheck(0)=1", "ItemClick(3)", "ItemCheck(3)=1", "ItemClick(0)", "ItemCheck(0)=0"}));
     w.lvwItems.SetCheckBoxes(false);
     EXPECT_FALSE(w.lvwItems.Checked(3));
+}
+
+TEST_F(ListViewTest, RowsAddedAtOnceAreAsRowsAddedOneByOne)
+{
+    w.lvwItems.SetCheckBoxes(true);
+    w.lvwItems.SetSelectedIndex(1);
+    EXPECT_EQ(w.lvwItems.AddItems({{"Key", "SN-3", "19", "3"}, {"Pen"}}), 3);
+    EXPECT_EQ(w.lvwItems.ListCount(), 5);
+    EXPECT_EQ(w.lvwItems.SubItem(3, 3), "3");
+    EXPECT_EQ(tree()->topLevelItem(3)->textAlignment(3) & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+    EXPECT_FALSE(w.lvwItems.Checked(4));
+    EXPECT_EQ(w.lvwItems.SelectedIndex(), 1);
+    w.lvwItems.SetChecked(4, true);
+    EXPECT_EQ(w.events, QStringList({"ItemClick(1)", "ItemCheck(4)=1"}));
+}
+
+TEST_F(ListViewTest, ADoubleClickSelectsTheRowThenFiresDblClickOnce)
+{
+    DoubleClickItem(w.lvwItems, 1);
+    w.lvwItems.SetSelectedIndex(2); // code never double-clicks
+    EXPECT_EQ(w.events, QStringList({"ItemClick(1)", "DblClick(1)", "ItemClick(2)"}));
 }
 
 TEST_F(ListViewTest, IndexesOutsideTheRowsOrColumnsRaise380)

@@ -325,6 +325,22 @@ void ClickItem(ListView &view, int row)
     ClickAt(tree->viewport(), tree->visualItemRect(item).center());
 }
 
+void DoubleClickItem(ListView &view, int row)
+{
+    ClickItem(view, row);
+    auto *tree = static_cast<QTreeWidget *>(view.widget());
+    if (QTreeWidgetItem *item = tree->topLevelItem(row); item && view.HasFocus()) {
+        QWidget *port = tree->viewport();
+        const QPoint at = tree->visualItemRect(item).center();
+        QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(at), QPointF(port->mapToGlobal(at)), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), QPointF(port->mapToGlobal(at)), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(port, &twice);
+        QApplication::sendEvent(port, &release);
+    }
+}
+
 void ToggleCheck(ListView &view, int row)
 {
     ClickItem(view, row);

@@ -201,6 +201,8 @@ void PressKey(Window &window, int qtKey, Qt::KeyboardModifiers modifiers = Qt::N
 void SelectTab(TabStrip &strip, int tab);
 // Clicks a row of the list view with the mouse.
 void ClickItem(ListView &view, int row);
+// Double-clicks a row of the list view with the mouse.
+void DoubleClickItem(ListView &view, int row);
 // Clicks the row, then presses Space, which turns its check box over.
 void ToggleCheck(ListView &view, int row);
 // Clicks a row of the grid with the mouse.

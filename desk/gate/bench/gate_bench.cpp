@@ -1,0 +1,346 @@
+// The gate's lists at the size of years of use, on SQLite: a million
+// declarations (three million lines) and 200,000 releases (600,000 lines), of
+// which a few thousand have items left behind or returnable lines still out.
+// Each list as the windows show it (statement, reading and filling the
+// controls) against its bare statement through the SQLite library.
+
+#include "gate/declaration_store.h"
+#include "gate/frm_item_declaration_out.h"
+#include "gate/frm_item_declared_search.h"
+#include "gate/frm_pr_search.h"
+#include "gate/frm_property_release_in.h"
+#include "gate/release_store.h"
+
+#include "common/session.h"
+#include "db/connection.h"
+#include "db/recordset.h"
+#include "db/schema_ddl.h"
+#include "forms/buttons.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <stdexcept>
+
+namespace {
+
+constexpr int Declarations = 1'000'000;
+constexpr int Releases = 200'000;
+constexpr int EveryLeftBehind = 400; // 2,500 declarations with an item left behind
+constexpr int Pending = 1'000;       // the last ones, visitors still on site
+constexpr int EveryOpen = 80;        // 2,500 open releases
+const QDate Today(2026, 1, 5);
+
+void Check(int rc, sqlite3 *db)
+{
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
+        throw std::runtime_error(sqlite3_errmsg(db));
+}
+
+// A prepared statement of the bare library.
+class Statement {
+public:
+    Statement(sqlite3 *db, const QString &sql) : db_(db)
+    {
+        Check(sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &stmt_, nullptr), db);
+    }
+    ~Statement() { sqlite3_finalize(stmt_); }
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    Statement &Bind(int i, const QString &text)
+    {
+        const QByteArray utf8 = text.toUtf8();
+        Check(sqlite3_bind_text(stmt_, i, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT), db_);
+        return *this;
+    }
+    Statement &Bind(int i, qint64 value)
+    {
+        Check(sqlite3_bind_int64(stmt_, i, value), db_);
+        return *this;
+    }
+    Statement &BindNull(int i)
+    {
+        Check(sqlite3_bind_null(stmt_, i), db_);
+        return *this;
+    }
+    void Run()
+    {
+        Check(sqlite3_step(stmt_), db_);
+        sqlite3_reset(stmt_);
+    }
+    // Steps through every row, reading every column as text; the rows read.
+    int ReadAll()
+    {
+        int rows = 0;
+        while (sqlite3_step(stmt_) == SQLITE_ROW) {
+            for (int c = 0; c < sqlite3_column_count(stmt_); ++c)
+                benchmark::DoNotOptimize(sqlite3_column_text(stmt_, c));
+            ++rows;
+        }
+        sqlite3_reset(stmt_);
+        return rows;
+    }
+
+private:
+    sqlite3 *db_;
+    sqlite3_stmt *stmt_ = nullptr;
+};
+
+QString Day(int daysBack) { return Today.addDays(-daysBack).toString(Qt::ISODate); }
+
+void Fill(sqlite3 *db)
+{
+    for (const QString &create : schema::CreateStatements(db::Dialect::of(db::Engine::SQLite)))
+        Check(sqlite3_exec(db, create.toUtf8().constData(), nullptr, nullptr, nullptr), db);
+    Check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
+    Statement master(db,
+                     "INSERT INTO ItemDeclaration_Master (IDId, IDNo, Name, Company, KeyedByIn, DateIn, TimeIn, "
+                     "DateOut, KeyedByOut, TimeOut, FlagOut) VALUES (?, ?, ?, ?, 'ADMIN', ?, '09:00:00', ?, ?, ?, ?)");
+    Statement line(db, "INSERT INTO ItemDeclaration_Details (IDId, LineNo, Description, Model, Qty, Remarks, "
+                       "ItemDateOut, ItemTimeOut) VALUES (?, ?, 'Laptop bag', ?, 1, '', ?, ?)");
+    for (int id = 1; id <= Declarations; ++id) {
+        const bool pending = id > Declarations - Pending;
+        const QString dayIn = Day(id % 1000);
+        master.Bind(1, id)
+            .Bind(2, QStringLiteral("V%1").arg(id % 300'000, 6, 10, QLatin1Char('0')))
+            .Bind(3, QStringLiteral("Visitor %1").arg(id % 300'000))
+            .Bind(4, QStringLiteral("Company %1").arg(id % 5'000))
+            .Bind(5, dayIn);
+        if (pending)
+            master.BindNull(6).BindNull(7).BindNull(8).Bind(9, 0);
+        else
+            master.Bind(6, dayIn).Bind(7, QStringLiteral("ADMIN")).Bind(8, QStringLiteral("17:00:00")).Bind(9, 1);
+        master.Run();
+        for (int n = 1; n <= 3; ++n) {
+            line.Bind(1, id).Bind(2, n).Bind(3, QStringLiteral("SN-%1-%2").arg(id).arg(n));
+            if (pending || (n == 3 && id % EveryLeftBehind == 0))
+                line.BindNull(4).BindNull(5);
+            else
+                line.Bind(4, dayIn).Bind(5, QStringLiteral("17:00:00"));
+            line.Run();
+        }
+    }
+    Statement release(db, "INSERT INTO PropertyRelease_Master (PRId, BearerIDNo, BearerName, BearerCompany, EmpNo, "
+                          "EmpName, EmpDept, KeyedBy, DateOut, TimeOut) "
+                          "VALUES (?, ?, ?, ?, ?, ?, 'ENG', 'ADMIN', ?, '10:00:00')");
+    Statement released(db, "INSERT INTO PropertyRelease_Details (PRId, LineNo, Description, Model, Qty, Remarks, "
+                           "ExpectedReturnDate, PRReturnable, PRReturnDate, PRReturnTime) "
+                           "VALUES (?, ?, 'Tool', ?, 1, '', ?, ?, ?, ?)");
+    for (int id = 1; id <= Releases; ++id) {
+        const QString dayOut = Day(id % 1000);
+        release.Bind(1, id)
+            .Bind(2, QStringLiteral("B%1").arg(id % 50'000, 6, 10, QLatin1Char('0')))
+            .Bind(3, QStringLiteral("Bearer %1").arg(id % 50'000))
+            .Bind(4, QStringLiteral("Carrier %1").arg(id % 2'000))
+            .Bind(5, QStringLiteral("E%1").arg(id % 3'000))
+            .Bind(6, QStringLiteral("Staff %1").arg(id % 3'000))
+            .Bind(7, dayOut)
+            .Run();
+        for (int n = 1; n <= 3; ++n) {
+            released.Bind(1, id).Bind(2, n).Bind(3, QStringLiteral("T-%1-%2").arg(id).arg(n));
+            if (n == 1) {
+                released.Bind(4, dayOut).Bind(5, 1);
+                if (id % EveryOpen == 0)
+                    released.BindNull(6).BindNull(7);
+                else
+                    released.Bind(6, dayOut).Bind(7, QStringLiteral("15:00:00"));
+            } else {
+                released.BindNull(4).Bind(5, 0).BindNull(6).BindNull(7);
+            }
+            released.Run();
+        }
+    }
+    Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+}
+
+// One database for the whole run, open both through the desk's connection
+// and through the bare library. CALVANE_GATE_BENCH_DB names a file to keep
+// it in between runs: filled when it does not exist yet.
+struct Fixture {
+    QTemporaryDir dir;
+    QString path = qEnvironmentVariable("CALVANE_GATE_BENCH_DB", dir.filePath(QStringLiteral("gate.db")));
+    sqlite3 *bare = nullptr;
+
+    Fixture()
+    {
+        const bool filled = QFileInfo::exists(path);
+        Check(sqlite3_open(path.toUtf8().constData(), &bare), bare);
+        if (!filled)
+            Fill(bare);
+        desk::DbConnection().Open(QStringLiteral("Provider=SQLite;Data Source=") + path);
+    }
+    ~Fixture()
+    {
+        desk::CurrentSession().End();
+        sqlite3_close(bare);
+    }
+};
+
+Fixture &fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+// The bare statement, every row read.
+void Bare(benchmark::State &state, const QString &sql, const std::vector<QString> &texts = {})
+{
+    Statement statement(fixture().bare, sql);
+    for (size_t i = 0; i < texts.size(); ++i)
+        statement.Bind(int(i) + 1, texts[i]);
+    for (auto _ : state)
+        state.counters["rows"] = statement.ReadAll();
+}
+
+const QString LeftBehindIds = QStringLiteral(
+    "SELECT DISTINCT IDNo FROM ItemDeclaration_Master WHERE FlagOut = 1 AND "
+    "IDId IN (SELECT IDId FROM ItemDeclaration_Details WHERE ItemDateOut IS NULL) ORDER BY IDNo");
+const QString OpenIs = QStringLiteral(
+    "PRId IN (SELECT PRId FROM PropertyRelease_Details WHERE PRReturnable = 1 AND PRReturnDate IS NULL)");
+
+// The out window opened in its search way: the list of visitors with items
+// left behind.
+void SearchWayLoad(benchmark::State &state)
+{
+    fixture();
+    for (auto _ : state) {
+        desk::gate::frmItemDeclarationOut window;
+        window.Load();
+        state.counters["rows"] = window.cboIdNo.ListCount();
+    }
+}
+BENCHMARK(SearchWayLoad)->Unit(benchmark::kMillisecond);
+void SearchWayLoadBare(benchmark::State &state) { Bare(state, LeftBehindIds); }
+BENCHMARK(SearchWayLoadBare)->Unit(benchmark::kMillisecond);
+
+// A search dialog's word list of a field, then its "All" search.
+template <class Dialog>
+void WordList(benchmark::State &state, const char *field)
+{
+    fixture();
+    for (auto _ : state) {
+        Dialog dialog;
+        dialog.Load();
+        dialog.cboSearchBy.SetText(QLatin1String(field));
+        state.counters["rows"] = dialog.cboSearchWord.ListCount();
+    }
+}
+template <class Dialog>
+void All(benchmark::State &state, const char *field)
+{
+    fixture();
+    for (auto _ : state) {
+        Dialog dialog;
+        dialog.Load();
+        dialog.cboSearchBy.SetText(QLatin1String(field));
+        forms::Fire(dialog.cmdSearch.Click);
+        state.counters["rows"] = dialog.lvwSearchResult.ListCount();
+    }
+}
+void DeclaredName(benchmark::State &state) { WordList<desk::gate::frmItemDeclaredSearch>(state, "Name"); }
+BENCHMARK(DeclaredName)->Unit(benchmark::kMillisecond);
+void DeclaredNameBare(benchmark::State &state)
+{
+    Bare(state, "SELECT DISTINCT Name FROM ItemDeclaration_Master WHERE FlagOut = 1 AND "
+                "IDId IN (SELECT IDId FROM ItemDeclaration_Details WHERE ItemDateOut IS NULL)");
+}
+BENCHMARK(DeclaredNameBare)->Unit(benchmark::kMillisecond);
+void DeclaredAll(benchmark::State &state)
+{
+    All<desk::gate::frmItemDeclaredSearch>(state, "All (Item Declared NOT Taken Out)");
+}
+BENCHMARK(DeclaredAll)->Unit(benchmark::kMillisecond);
+// The rows of "All" read through the desk's connection alone, to tell the
+// reading from the filling of the list.
+void DeclaredAllRead(benchmark::State &state)
+{
+    fixture();
+    for (auto _ : state) {
+        db::Recordset rows;
+        rows.Open(desk::gate::DeclarationsWithItemsLeftBehind("IDId, IDNo, Name, Company, DateIn, TimeIn"), {},
+                  desk::DbConnection(), db::CursorType::ForwardOnly, db::LockType::ReadOnly);
+        state.counters["rows"] = double(rows.RecordCount());
+    }
+}
+BENCHMARK(DeclaredAllRead)->Unit(benchmark::kMillisecond);
+void DeclaredAllBare(benchmark::State &state)
+{
+    Bare(state, desk::gate::DeclarationsWithItemsLeftBehind("IDId, IDNo, Name, Company, DateIn, TimeIn"));
+}
+BENCHMARK(DeclaredAllBare)->Unit(benchmark::kMillisecond);
+
+void ReleaseBearerName(benchmark::State &state) { WordList<desk::gate::frmPRSearch>(state, "Bearer Name"); }
+BENCHMARK(ReleaseBearerName)->Unit(benchmark::kMillisecond);
+void ReleaseBearerNameBare(benchmark::State &state)
+{
+    Bare(state, "SELECT DISTINCT BearerName FROM PropertyRelease_Master WHERE " + OpenIs);
+}
+BENCHMARK(ReleaseBearerNameBare)->Unit(benchmark::kMillisecond);
+void ReleaseAll(benchmark::State &state)
+{
+    All<desk::gate::frmPRSearch>(state, "All (Property Release to be Returned)");
+}
+BENCHMARK(ReleaseAll)->Unit(benchmark::kMillisecond);
+void ReleaseAllBare(benchmark::State &state)
+{
+    Bare(state,
+         desk::gate::OpenReleases("PRId, BearerIDNo, BearerName, BearerCompany, EmpNo, EmpName, EmpDept, DateOut"));
+}
+BENCHMARK(ReleaseAllBare)->Unit(benchmark::kMillisecond);
+
+// The return window opened: its three lists of open releases.
+void ReturnWindowLists(benchmark::State &state)
+{
+    fixture();
+    for (auto _ : state) {
+        desk::gate::frmPropertyReleaseIn window;
+        window.Load();
+        state.counters["rows"] = window.cboIdenNo.ListCount() + window.cboEmpNo.ListCount() +
+                                 window.cboDateRelease.ListCount();
+    }
+}
+BENCHMARK(ReturnWindowLists)->Unit(benchmark::kMillisecond);
+void ReturnWindowListsBare(benchmark::State &state)
+{
+    Statement bearers(fixture().bare, "SELECT DISTINCT BearerIDNo FROM PropertyRelease_Master WHERE " + OpenIs +
+                                          " ORDER BY BearerIDNo");
+    Statement employees(fixture().bare,
+                        "SELECT DISTINCT EmpNo FROM PropertyRelease_Master WHERE " + OpenIs + " ORDER BY EmpNo");
+    Statement days(fixture().bare,
+                   "SELECT DISTINCT DateOut FROM PropertyRelease_Master WHERE " + OpenIs + " ORDER BY DateOut");
+    for (auto _ : state)
+        state.counters["rows"] = bearers.ReadAll() + employees.ReadAll() + days.ReadAll();
+}
+BENCHMARK(ReturnWindowListsBare)->Unit(benchmark::kMillisecond);
+
+// The release window's look-up of the bearer's release of the day.
+void ReleaseOfTheDay(benchmark::State &state)
+{
+    fixture();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(desk::gate::FindReleaseOfTheDay(desk::DbConnection(), "B000005", false, Today));
+}
+BENCHMARK(ReleaseOfTheDay)->Unit(benchmark::kMicrosecond);
+void ReleaseOfTheDayBare(benchmark::State &state)
+{
+    Bare(state, "SELECT min(PRId) FROM PropertyRelease_Master WHERE BearerIDNo = ? AND DateOut = ?",
+         {QStringLiteral("B000005"), Today.toString(Qt::ISODate)});
+}
+BENCHMARK(ReleaseOfTheDayBare)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

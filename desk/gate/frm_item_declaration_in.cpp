@@ -1,0 +1,196 @@
+#include "frm_item_declaration_in.h"
+
+#include "frm_item_to_declare.h"
+#include "gate_text.h"
+#include "handler_guards.h"
+#include "line_list.h"
+
+#include "common/session.h"
+
+#include "core/text.h"
+#include "forms/msgbox.h"
+#include "forms/show.h"
+
+namespace desk::gate {
+
+frmItemDeclarationIn::frmItemDeclarationIn() : forms::Window(QStringLiteral("frmItemDeclarationIn"))
+{
+    SetCaption(QStringLiteral("Item Declaration ( Non Company Property )"));
+    layOut();
+    built_ = std::make_unique<db::Recordset>();
+    built_->Open();
+    lvwItemDetail.ItemClick = [this](int row) { Trapped([&] { RowReaction(row); }); };
+    lvwItemDetail.DblClick = [this] { Trapped([this] { lvwItemDetail_DblClick(); }); };
+    cmdAdd.Click = [this] { Trapped([this] { cmdAdd_Click(); }); };
+    cmdRemove.Click = [this] { Trapped([this] { cmdRemove_Click(); }); };
+    cmdSave.Click = [this] { Trapped([this] { cmdSave_Click(); }); };
+    cmdCancel.Click = [this] {
+        returnFlag_ = false;
+        Unload();
+    };
+}
+
+void frmItemDeclarationIn::layOut()
+{
+    SetClientSize(15600, 7260);
+    const std::pair<forms::Label *, forms::TextBox *> left[] = {
+        {&lblIdentification, &txtIdentification}, {&lblName, &txtName}, {&lblCompany, &txtCompany}};
+    const std::pair<forms::Label *, forms::TextBox *> right[] = {
+        {&lblKeyedBy, &txtKeyedBy}, {&lblDateIn, &txtDateIn}, {&lblTimeIn, &txtTimeIn}};
+    int top = 240;
+    for (int i = 0; i < 3; ++i, top += 420) {
+        left[i].first->Move(240, top + 30, 1500, 255);
+        left[i].second->Move(1800, top, i == 0 ? 3000 : 6000, 315);
+        right[i].first->Move(11640, top + 30, 1200, 255);
+        right[i].second->Move(12900, top, 2460, 315);
+    }
+    for (forms::TextBox *shown : {&txtIdentification, &txtName, &txtCompany, &txtKeyedBy, &txtDateIn, &txtTimeIn})
+        shown->SetEnabled(false);
+
+    Frame1.Move(120, 1560, 15360, 5040);
+    lvwItemDetail.Move(120, 300, 15120, 4080);
+    lvwItemDetail.AddColumn(QStringLiteral("Line No."), 1411);
+    lvwItemDetail.AddColumn(QStringLiteral("Model/Serial No./Type"), 3351);
+    lvwItemDetail.AddColumn(QStringLiteral("Item Description"), 4586);
+    lvwItemDetail.AddColumn(QStringLiteral("Qty."), 970);
+    lvwItemDetail.AddColumn(QStringLiteral("Remarks"), 4586);
+    lvwItemDetail.AddColumn(QStringLiteral("RefNo"), 0);
+    lvwItemDetail.AddColumn(QStringLiteral("ActualLineNo"), 0);
+    cmdAdd.Move(120, 4500, 1455, 375);
+    cmdRemove.Move(1680, 4500, 1455, 375);
+    cmdSave.Move(12480, 6720, 1455, 375);
+    cmdCancel.Move(14040, 6720, 1455, 375);
+    SetCancelButton(&cmdCancel);
+}
+
+void frmItemDeclarationIn::InitParameter(const QString &idNumber, const QString &name, const QString &company,
+                                         const QString &dateIn, const QString &timeIn)
+{
+    idNumber_ = core::Trim(idNumber);
+    name_ = core::Trim(name);
+    company_ = core::Trim(company);
+    dateIn_ = core::Trim(dateIn);
+    timeIn_ = core::Trim(timeIn);
+}
+
+void frmItemDeclarationIn::Form_Load()
+{
+    txtKeyedBy.SetText(core::Trim(CurrentSession().CurrentUserId));
+    returnFlag_ = false;
+    txtIdentification.SetText(idNumber_);
+    txtName.SetText(name_);
+    txtCompany.SetText(company_);
+    txtDateIn.SetText(dateIn_);
+    txtTimeIn.SetText(timeIn_);
+}
+
+void frmItemDeclarationIn::PopulateItemDeclarationInDetails()
+{
+    Load();
+    Trapped([this] {
+        lvwItemDetail.Clear();
+        if (handedIn_ && handedIn_->RecordCount() > 0) {
+            int number = 0;
+            for (handedIn_->MoveFirst(); !handedIn_->Eof(); handedIn_->MoveNext()) {
+                const db::Recordset &line = *handedIn_;
+                lvwItemDetail.AddItem({QString::number(++number),
+                                       core::Trim(line.Field(QStringLiteral("Model")).toString()),
+                                       core::Trim(line.Field(QStringLiteral("Description")).toString()),
+                                       line.Field(QStringLiteral("Qty")).toString(),
+                                       core::Trim(line.Field(QStringLiteral("Remarks")).toString()),
+                                       QString::number(line.Field(QStringLiteral("IDId")).toLong()),
+                                       QString::number(line.Field(QStringLiteral("LineNo")).toLong())});
+            }
+        }
+        if (lvwItemDetail.ListCount() > 0) {
+            if (lvwItemDetail.SelectedIndex() != 0)
+                lvwItemDetail.SetSelectedIndex(0);
+            else
+                RowReaction(0);
+        } else {
+            cmdRemove.SetEnabled(false);
+        }
+    });
+}
+
+bool frmItemDeclarationIn::Removable(int row) const
+{
+    const qint64 ref = core::Value(lvwItemDetail.SubItem(row, item_column::RefNo)).toLong();
+    return ref == 0 || ref == currentKeyId_;
+}
+
+void frmItemDeclarationIn::RowReaction(int row)
+{
+    if (row >= 0)
+        cmdRemove.SetEnabled(Removable(row));
+}
+
+void frmItemDeclarationIn::cmdAdd_Click()
+{
+    frmItemToDeclare line(lvwItemDetail, cmdRemove);
+    forms::ShowModal(line, this);
+    if (lvwItemDetail.ListCount() > 0)
+        lvwItemDetail.SetSelectedIndex(lvwItemDetail.ListCount() - 1);
+}
+
+void frmItemDeclarationIn::lvwItemDetail_DblClick()
+{
+    const int row = lvwItemDetail.SelectedIndex();
+    if (row < 0)
+        return;
+    frmItemToDeclare line(lvwItemDetail, cmdRemove);
+    line.InitParameter(lvwItemDetail.SubItem(row, item_column::Model),
+                       lvwItemDetail.SubItem(row, item_column::Description),
+                       lvwItemDetail.SubItem(row, item_column::Qty), lvwItemDetail.SubItem(row, item_column::Remarks));
+    forms::ShowModal(line, this);
+}
+
+void frmItemDeclarationIn::cmdRemove_Click()
+{
+    const int row = lvwItemDetail.SelectedIndex();
+    if (row < 0 || !Removable(row))
+        return;
+    if (!ConfirmRemoveSelectedLine(lvwItemDetail))
+        return;
+    if (lvwItemDetail.ListCount() == 0)
+        cmdRemove.SetEnabled(false);
+}
+
+void frmItemDeclarationIn::cmdSave_Click()
+{
+    if (lvwItemDetail.ListCount() == 0) {
+        forms::MsgBox(QStringLiteral("Item Declaration detail cannot be blank!"), forms::vbExclamation);
+        return;
+    }
+    BuildItemDeclarationDetails();
+    returnFlag_ = true;
+    Unload();
+}
+
+void frmItemDeclarationIn::BuildItemDeclarationDetails()
+{
+    // Built aside, so that a line that cannot be read leaves the last record.
+    auto built = std::make_unique<db::Recordset>();
+    db::Recordset &record = *built;
+    record.AppendField(QStringLiteral("LineNo"), db::FieldType::Long);
+    record.AppendField(QStringLiteral("Model"), db::FieldType::Text);
+    record.AppendField(QStringLiteral("Description"), db::FieldType::Text);
+    record.AppendField(QStringLiteral("Qty"), db::FieldType::Long);
+    record.AppendField(QStringLiteral("Remarks"), db::FieldType::Text);
+    record.AppendField(QStringLiteral("IDId"), db::FieldType::Double);
+    record.Open();
+    for (int row = 0; row < lvwItemDetail.ListCount(); ++row) {
+        record.AddNew();
+        record.SetField(QStringLiteral("LineNo"), lvwItemDetail.SubItem(row, item_column::ActualLineNo));
+        record.SetField(QStringLiteral("Model"), lvwItemDetail.SubItem(row, item_column::Model));
+        record.SetField(QStringLiteral("Description"), lvwItemDetail.SubItem(row, item_column::Description));
+        record.SetField(QStringLiteral("Qty"), QuantityOfShown(lvwItemDetail.SubItem(row, item_column::Qty)));
+        record.SetField(QStringLiteral("Remarks"), lvwItemDetail.SubItem(row, item_column::Remarks));
+        record.SetField(QStringLiteral("IDId"), lvwItemDetail.SubItem(row, item_column::RefNo));
+        record.Update();
+    }
+    record.MoveFirst();
+    built_ = std::move(built);
+}
+
+} // namespace desk::gate

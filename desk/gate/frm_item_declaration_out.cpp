@@ -1,0 +1,222 @@
+#include "frm_item_declaration_out.h"
+
+#include "declaration_store.h"
+#include "frm_item_declared_search.h"
+#include "gate_text.h"
+#include "handler_guards.h"
+#include "line_list.h"
+
+#include "common/combo_procedures.h"
+#include "common/session.h"
+
+#include "core/clock.h"
+#include "core/text.h"
+#include "forms/msgbox.h"
+#include "forms/show.h"
+
+#include <utility>
+
+namespace desk::gate {
+
+namespace {
+
+namespace column {
+enum : int { Tick, KeyId, RefNo, Model, Description, Qty, Remarks, DateIn, DateOut, TimeOut };
+}
+
+} // namespace
+
+frmItemDeclarationOut::frmItemDeclarationOut()
+    : forms::Window(QStringLiteral("frmItemDeclarationOut")),
+      ticks_(lvwItemDeclaration, column::DateOut, column::TimeOut)
+{
+    SetCaption(QStringLiteral("Item Declaration [Out]"));
+    layOut();
+    cboIdNo.Click = [this] { Choose(Key::IdNumber); };
+    cboCompany.Click = [this] { Choose(Key::Company); };
+    cboDateIn.Click = [this] { Choose(Key::DateIn); };
+    lvwItemDeclaration.ItemCheck = [this](int row) { Trapped([&] { ticks_.OnItemCheck(row); }); };
+    cmdSearch.Click = [this] { Trapped([this] { cmdSearch_Click(); }); };
+    cmdOK.Click = [this] { Trapped([this] { cmdOK_Click(); }); };
+    cmdCancel.Click = [this] { Unload(); };
+}
+
+void frmItemDeclarationOut::layOut()
+{
+    SetClientSize(17280, 7500);
+    fraItemOut.Move(120, 60, 17040, 6840);
+    lblIdNo.Move(240, 270, 1500, 255);
+    cboIdNo.Move(1800, 240, 3000, 315);
+    lblVisitorName.Move(240, 690, 1500, 255);
+    txtName.Move(1800, 660, 6000, 315);
+    lblCompany.Move(240, 1110, 1500, 255);
+    cboCompany.Move(1800, 1080, 6000, 315);
+    lblDateIn.Move(8400, 270, 1000, 255);
+    cboDateIn.Move(9480, 240, 2000, 315);
+    fraSearch.Move(13800, 120, 3000, 1320);
+    cmdSearch.Move(240, 360, 2520, 600);
+    lvwItemDeclaration.Move(120, 1560, 16800, 5160);
+    lvwItemDeclaration.SetCheckBoxes(true);
+    lvwItemDeclaration.AddColumn(QString(), 617);
+    lvwItemDeclaration.AddColumn(QStringLiteral("Key ID"), 0);
+    lvwItemDeclaration.AddColumn(QStringLiteral("Ref. No."), 0);
+    lvwItemDeclaration.AddColumn(QStringLiteral("Model/Serial No."), 2540);
+    lvwItemDeclaration.AddColumn(QStringLiteral("Item Description"), 3528);
+    lvwItemDeclaration.AddColumn(QStringLiteral("Qty."), 847, forms::Alignment::Right);
+    lvwItemDeclaration.AddColumn(QStringLiteral("Remarks"), 3440);
+    lvwItemDeclaration.AddColumn(QStringLiteral("Date In"), 1940);
+    lvwItemDeclaration.AddColumn(QStringLiteral("Date Out"), 1940);
+    lvwItemDeclaration.AddColumn(QStringLiteral("Time Out"), 1587);
+    cmdOK.Move(14160, 7020, 1455, 375);
+    cmdCancel.Move(15720, 7020, 1455, 375);
+    SetCancelButton(&cmdCancel);
+}
+
+void frmItemDeclarationOut::InitParameter(int declarationId, const QString &idNumber, const QString &name,
+                                          const QString &company, const QString &dateIn)
+{
+    fromCheckOut_ = true;
+    declarationId_ = declarationId;
+    idNumber_ = core::Trim(idNumber);
+    name_ = core::Trim(name);
+    company_ = core::Trim(company);
+    dateIn_ = dateIn;
+}
+
+void frmItemDeclarationOut::Form_Load()
+{
+    Trapped([this] {
+        if (!fromCheckOut_) {
+            LoadLeftBehindIdNumbers();
+            cmdOK.SetCaption(QStringLiteral("Save"));
+            return;
+        }
+        for (forms::Control *field :
+             std::initializer_list<forms::Control *>{&cboIdNo, &txtName, &cboCompany, &cboDateIn})
+            field->SetEnabled(false);
+        cboIdNo.AddItem(idNumber_);
+        cboIdNo.SetListIndex(cboIdNo.ListCount() - 1);
+        BusyScope busy(selectionBusy_);
+        txtName.SetText(name_);
+        ShowInList(cboDateIn, dateIn_);
+        ShowInList(cboCompany, company_);
+        fraSearch.SetVisible(false);
+        cmdOK.SetCaption(QStringLiteral("OK"));
+    });
+}
+
+void frmItemDeclarationOut::LoadLeftBehindIdNumbers()
+{
+    cboIdNo.Clear();
+    for (const QString &number : LeftBehindIdNumbers(DbConnection()))
+        cboIdNo.AddItem(number);
+}
+
+void frmItemDeclarationOut::EmptyCompaniesAndDays()
+{
+    cboCompany.Clear();
+    cboCompany.SetText(QString()); // the shown company goes with the list
+    cboDateIn.Clear();
+}
+
+void frmItemDeclarationOut::Choose(Key key)
+{
+    const forms::ComboBox &box = key == Key::IdNumber ? cboIdNo : key == Key::Company ? cboCompany : cboDateIn;
+    if (!box.Text().isEmpty())
+        Trapped([&] { FilterDeclarations(key); });
+}
+
+void frmItemDeclarationOut::FilterDeclarations(Key key, qint64 declarationId)
+{
+    if (selectionBusy_)
+        return;
+    BusyScope busy(selectionBusy_);
+    DeclarationChoice choice;
+    choice.leftBehindOnly = !fromCheckOut_;
+    choice.declarationId = declarationId;
+    choice.idNumber = cboIdNo.Text();
+    switch (key) {
+    case Key::IdNumber:
+        choice.key = DeclarationChoice::Key::IdNumber;
+        EmptyCompaniesAndDays();
+        break;
+    case Key::Company:
+        choice.key = DeclarationChoice::Key::Company;
+        choice.company = core::Trim(cboCompany.Text());
+        break;
+    case Key::DateIn:
+        choice.key = DeclarationChoice::Key::DateIn;
+        choice.dateIn = DayOfShown(cboDateIn.Text());
+        break;
+    }
+    const std::vector<DeclarationHeader> found = FindDeclarationsToTakeOut(DbConnection(), choice);
+    if (found.empty())
+        return;
+    const DeclarationHeader &first = found.front();
+    if (declarationId > 0)
+        ShowInList(cboIdNo, first.idNumber);
+    std::vector<qint64> ids;
+    for (const DeclarationHeader &d : found) {
+        ids.push_back(d.id);
+        if (key == Key::IdNumber && !fromCheckOut_) {
+            if (!ComboContains(cboCompany, d.company))
+                cboCompany.AddItem(d.company);
+            if (const QString day = ShownDay(d.dateIn); !ComboContains(cboDateIn, day))
+                cboDateIn.AddItem(day);
+        }
+    }
+    if (!fromCheckOut_) {
+        txtName.SetText(first.name);
+        cboCompany.SetText(first.company);
+        ShowInList(cboDateIn, ShownDay(first.dateIn));
+    }
+    PopulateItemDeclarationOutDetails(ids);
+}
+
+void frmItemDeclarationOut::PopulateItemDeclarationOutDetails(const std::vector<qint64> &declarationIds)
+{
+    lvwItemDeclaration.Clear();
+    for (const LineToTakeOut &line : LinesToTakeOut(DbConnection(), declarationIds))
+        lvwItemDeclaration.AddItem({QString(), QString::number(line.declarationId), QString::number(line.lineNo),
+                                    line.model, line.description, QString::number(line.qty), line.remarks,
+                                    ShownDay(line.dateIn), QString(), QString()});
+}
+
+void frmItemDeclarationOut::cmdSearch_Click()
+{
+    frmItemDeclaredSearch search;
+    forms::ShowModal(search, this);
+    if (search.ItemSelected())
+        FilterDeclarations(Key::IdNumber, search.ItemDeclarationID());
+}
+
+void frmItemDeclarationOut::cmdOK_Click()
+{
+    const bool allTicked = ticks_.AllTicked();
+    if (fromCheckOut_ && !allTicked &&
+        forms::MsgBox(QStringLiteral("Some Item declared NOT taken out. Continue register out?"),
+                      forms::vbYesNo + forms::vbQuestion) == forms::vbNo)
+        return;
+    std::optional<CheckOut> checkOut;
+    if (fromCheckOut_ && declarationId_ > 0) {
+        const QDateTime now = core::Now();
+        checkOut = CheckOut{declarationId_, core::Trim(CurrentSession().CurrentUserId), now.date(),
+                            QTime(now.time().hour(), now.time().minute())};
+    }
+    RecordTakingOut(DbConnection(), checkOut, ticks_.Stamps(column::KeyId, column::RefNo));
+    if (fromCheckOut_) {
+        Unload();
+        return;
+    }
+    forms::MsgBox(QStringLiteral("Saving is completed successfully."), forms::vbOKOnly);
+    if (allTicked) {
+        txtName.SetText(QString());
+        EmptyCompaniesAndDays();
+        lvwItemDeclaration.Clear();
+        LoadLeftBehindIdNumbers();
+    } else {
+        Choose(Key::IdNumber);
+    }
+}
+
+} // namespace desk::gate

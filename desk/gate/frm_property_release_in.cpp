@@ -1,0 +1,170 @@
+#include "frm_property_release_in.h"
+
+#include "frm_pr_search.h"
+#include "gate_text.h"
+#include "handler_guards.h"
+#include "line_list.h"
+#include "release_store.h"
+
+#include "common/session.h"
+
+#include "core/text.h"
+#include "forms/show.h"
+
+namespace desk::gate {
+
+namespace {
+
+namespace column {
+enum : int { Tick, KeyId, LineNo, Model, Description, Qty, ExpectedReturn, DateReturned, TimeReturned, Remarks };
+}
+
+} // namespace
+
+frmPropertyReleaseIn::frmPropertyReleaseIn()
+    : forms::Window(QStringLiteral("frmPropertyReleaseIn")),
+      ticks_(lvwPropertyDetail, column::DateReturned, column::TimeReturned)
+{
+    SetCaption(QStringLiteral("Property Release (Return Tracking)"));
+    layOut();
+    cboDateRelease.Click = [this] { Choose(cboDateRelease); };
+    cboEmpNo.Click = [this] { Choose(cboEmpNo); };
+    cboIdenNo.Click = [this] { Choose(cboIdenNo); };
+    lvwPropertyDetail.ItemCheck = [this](int row) { Trapped([&] { ticks_.OnItemCheck(row); }); };
+    cmdSearch.Click = [this] { Trapped([this] { cmdSearch_Click(); }); };
+    cmdSave.Click = [this] { Trapped([this] { cmdSave_Click(); }); };
+    cmdCancel.Click = [this] { Unload(); };
+}
+
+void frmPropertyReleaseIn::layOut()
+{
+    SetClientSize(14400, 8280);
+    fraMain.Move(120, 60, 14160, 2760);
+    fraSearch.Move(120, 120, 2160, 1800);
+    cmdSearch.Move(240, 600, 1680, 600);
+    frmBearer.Move(2400, 120, 5760, 1800);
+    fraRequester.Move(8280, 120, 5760, 1800);
+    const std::pair<forms::Label *, forms::Control *> bearer[] = {
+        {&lblIdenNo, &cboIdenNo}, {&lblName, &txtName}, {&lblCompany, &txtCompany}};
+    const std::pair<forms::Label *, forms::Control *> requester[] = {
+        {&lblEmpNo, &cboEmpNo}, {&lblEmpName, &txtEmpName}, {&lblDept, &txtDept}};
+    for (int i = 0; i < 3; ++i) {
+        bearer[i].first->Move(240, 390 + 420 * i, 1500, 255);
+        bearer[i].second->Move(1800, 360 + 420 * i, i == 0 ? 2400 : 3720, 315);
+        requester[i].first->Move(240, 390 + 420 * i, 1260, 255);
+        requester[i].second->Move(1560, 360 + 420 * i, i == 0 ? 2400 : 3960, 315);
+    }
+    lblDateRelease.Move(2520, 2250, 1200, 255);
+    cboDateRelease.Move(3780, 2220, 2000, 315);
+    for (forms::TextBox *shown : {&txtName, &txtCompany, &txtEmpName, &txtDept})
+        shown->SetEnabled(false);
+
+    fraPRDetails.Move(120, 2880, 14160, 4800);
+    lvwPropertyDetail.Move(120, 300, 13920, 4320);
+    lvwPropertyDetail.SetCheckBoxes(true);
+    lvwPropertyDetail.AddColumn(QString(), 450);
+    lvwPropertyDetail.AddColumn(QStringLiteral("KeyId"), 0);
+    lvwPropertyDetail.AddColumn(QStringLiteral("Line No."), 0);
+    lvwPropertyDetail.AddColumn(QStringLiteral("Model/Serial No./Type"), 2400);
+    lvwPropertyDetail.AddColumn(QStringLiteral("Item Description"), 3000);
+    lvwPropertyDetail.AddColumn(QStringLiteral("Qty."), 600, forms::Alignment::Right);
+    lvwPropertyDetail.AddColumn(QStringLiteral("Expected Return Date"), 1900);
+    lvwPropertyDetail.AddColumn(QStringLiteral("Date Returned"), 1500);
+    lvwPropertyDetail.AddColumn(QStringLiteral("Time Returned"), 1400);
+    lvwPropertyDetail.AddColumn(QStringLiteral("Remarks"), 2600);
+    cmdSave.Move(11280, 7800, 1455, 375);
+    cmdCancel.Move(12840, 7800, 1455, 375);
+    SetCancelButton(&cmdCancel);
+}
+
+void frmPropertyReleaseIn::Form_Load()
+{
+    Trapped([this] { LoadLists(); });
+}
+
+void frmPropertyReleaseIn::LoadLists()
+{
+    cboIdenNo.Clear();
+    for (const QString &id : OpenReleaseBearerIds(DbConnection()))
+        cboIdenNo.AddItem(id);
+    cboEmpNo.Clear();
+    for (const QString &number : OpenReleaseEmployeeNumbers(DbConnection()))
+        cboEmpNo.AddItem(number);
+    cboDateRelease.Clear();
+    for (const QDate &day : OpenReleaseDates(DbConnection()))
+        cboDateRelease.AddItem(ShownDay(day));
+}
+
+void frmPropertyReleaseIn::Choose(forms::ComboBox &box)
+{
+    const QString text = box.Text();
+    if (text.isEmpty())
+        return;
+    Trapped([&] {
+        using Key = OpenReleaseChoice::Key;
+        if (&box == &cboDateRelease)
+            ShowOpenRelease({Key::DateOut, {}, DayOfShown(text), 0});
+        else
+            ShowOpenRelease({&box == &cboEmpNo ? Key::EmpNo : Key::BearerIdNo, text, {}, 0});
+    });
+}
+
+void frmPropertyReleaseIn::ShowOpenRelease(const OpenReleaseChoice &choice)
+{
+    if (busy_)
+        return;
+    // Setting the three lists below picks their entries, which must not start
+    // another showing.
+    BusyScope busy(busy_);
+    const std::optional<OpenRelease> release = FindOpenRelease(DbConnection(), choice);
+    if (!release)
+        return;
+    const ReleaseMaster &m = release->master;
+    txtName.SetText(m.bearerName);
+    txtCompany.SetText(m.bearerCompany);
+    ShowInList(cboDateRelease, ShownDay(m.dateOut));
+    txtEmpName.SetText(m.empName);
+    txtDept.SetText(m.empDept);
+    ShowInList(cboEmpNo, m.empNo);
+    ShowInList(cboIdenNo, m.bearerIdNo);
+    PopulatePropertyReleaseDetails(release->id);
+}
+
+void frmPropertyReleaseIn::PopulatePropertyReleaseDetails(qint64 releaseId)
+{
+    const std::vector<ReturnableLine> lines = ReturnableLines(DbConnection(), releaseId);
+    lvwPropertyDetail.Clear();
+    for (const ReturnableLine &line : lines) {
+        const int row = lvwPropertyDetail.AddItem({QString(), QString::number(line.releaseId),
+                                                   QString::number(line.lineNo), line.model, line.description,
+                                                   QString::number(line.qty), ShownDay(line.expectedReturn),
+                                                   ShownDay(line.returnDay), ShownTime(line.returnTime), line.remarks});
+        if (line.returnDay.isValid())
+            ticks_.ShowTicked(row);
+    }
+}
+
+void frmPropertyReleaseIn::cmdSearch_Click()
+{
+    frmPRSearch search;
+    forms::ShowModal(search, this);
+    if (search.ItemSelected())
+        ShowOpenRelease({OpenReleaseChoice::Key::ReleaseId, {}, {}, search.PropertyReleaseID()});
+}
+
+void frmPropertyReleaseIn::cmdSave_Click()
+{
+    RecordReturns(DbConnection(), ticks_.Stamps(column::KeyId, column::LineNo));
+    if (ticks_.AllTicked())
+        ResetReturnWindow();
+}
+
+void frmPropertyReleaseIn::ResetReturnWindow()
+{
+    for (forms::TextBox *box : {&txtCompany, &txtEmpName, &txtName, &txtDept})
+        box->SetText(QString());
+    lvwPropertyDetail.Clear();
+    LoadLists();
+}
+
+} // namespace desk::gate

@@ -1,0 +1,158 @@
+#include "gate_test_support.h"
+
+#include "gate/gate_windows.h"
+#include "testing/rows.h"
+
+#include "common/session.h"
+#include "common/window_catalog.h"
+#include "core/testing/error_of.h"
+#include "db/connection.h"
+#include "db/fault.h"
+#include "db/recordset.h"
+#include "forms/list_view.h"
+#include "forms/lists.h"
+#include "forms/seam.h"
+
+namespace desk::testing {
+
+namespace {
+
+const QDate Monday(2026, 1, 5);
+
+// Answers every box with its first button and keeps its text.
+class AnsweredBoxes : public forms::MessageBoxSeam {
+public:
+    AnsweredBoxes() : previous_(forms::InstallMessageBoxSeam(this)) {}
+    ~AnsweredBoxes() override { forms::InstallMessageBoxSeam(previous_); }
+    AnsweredBoxes(const AnsweredBoxes &) = delete;
+    AnsweredBoxes &operator=(const AnsweredBoxes &) = delete;
+
+    int Show(const QString &prompt, int buttonsAndIcon, const QString &) override
+    {
+        texts << prompt;
+        return forms::AnswersOffered(buttonsAndIcon).front();
+    }
+
+    QStringList texts;
+
+private:
+    forms::MessageBoxSeam *previous_;
+};
+
+} // namespace
+
+void GateWindowTest::SetUp()
+{
+    DeskTest::SetUp();
+    RegisterGateWindows();
+    PasswordsRow(QStringLiteral("GUARD"), 2, QString()).Insert();
+    CurrentSession().CurrentUserId = QStringLiteral(" GUARD ");
+}
+
+void GateWindowTest::TearDown()
+{
+    ClearWindowCatalog();
+    DeskTest::TearDown();
+}
+
+QStringList ComboItems(const forms::ComboBox &combo)
+{
+    QStringList items;
+    for (int i = 0; i < combo.ListCount(); ++i)
+        items << combo.List(i);
+    return items;
+}
+
+QString QueryPlan(const QString &query)
+{
+    db::Recordset plan;
+    plan.Open("EXPLAIN QUERY PLAN " + query, DbConnection(), db::CursorType::ForwardOnly, db::LockType::ReadOnly);
+    QString text;
+    for (; !plan.Eof(); plan.MoveNext())
+        text += plan.Field(plan.FieldCount() - 1).toString() + '\n';
+    return text;
+}
+
+qint64 AddDeclaration(const QString &idNumber, bool out, const QDate &day, const QString &company, const QString &name)
+{
+    ItemDeclarationMasterRow(idNumber, out).Set("DateIn", day).Set("Company", company).Set("Name", name).Insert();
+    return DbConnection().ExecuteScalar("SELECT max(IDId) FROM ItemDeclaration_Master").toLong();
+}
+
+void AddDeclaredLine(qint64 declaration, int line, bool takenOut)
+{
+    Row row = ItemDeclarationDetailsRow(declaration, line)
+                  .Set("Model", QStringLiteral("M%1").arg(line))
+                  .Set("Description", QStringLiteral("D%1").arg(line));
+    if (takenOut)
+        row.Set("ItemDateOut", Monday).Set("ItemTimeOut", QTime(17, 0));
+    row.Insert();
+}
+
+qint64 AddRelease(const QString &bearer, const QString &employee, const QDate &day)
+{
+    PropertyReleaseMasterRow(bearer, employee, day).Insert();
+    return DbConnection().ExecuteScalar("SELECT max(PRId) FROM PropertyRelease_Master").toLong();
+}
+
+void AddReleasedLine(qint64 release, int line, bool returnable, bool returned)
+{
+    Row row = PropertyReleaseDetailsRow(release, line, returnable);
+    if (returned)
+        row.Set("PRReturnDate", Monday).Set("PRReturnTime", QTime(16, 0));
+    row.Insert();
+}
+
+QStringList ListRows(const forms::ListView &list)
+{
+    QStringList rows;
+    for (int row = 0; row < list.ListCount(); ++row) {
+        QStringList texts{list.ItemText(row)};
+        for (int column = 1; column < list.ColumnCount(); ++column)
+            texts << list.SubItem(row, column);
+        rows << texts.join(u'|');
+    }
+    return rows;
+}
+
+QStringList Column(const QString &sql)
+{
+    db::Recordset rs;
+    rs.Open(sql, DbConnection(), db::CursorType::ForwardOnly, db::LockType::ReadOnly);
+    QStringList values;
+    for (; !rs.Eof(); rs.MoveNext())
+        values << rs.Field(0).toString();
+    return values;
+}
+
+QStringList DeclarationTables()
+{
+    return TableRows("ItemDeclaration_Master", "IDId") + TableRows("ItemDeclaration_Details", "IDId, LineNo");
+}
+
+QStringList ReleaseTables()
+{
+    return TableRows("PropertyRelease_Master", "PRId") + TableRows("PropertyRelease_Details", "PRId, LineNo");
+}
+
+void EveryStepFailsCleanly(const std::function<QStringList()> &tables, const std::function<void()> &write,
+                           const BoxesOfAWrite &boxes)
+{
+    const QStringList before = tables();
+    const QString errorBox = InjectedFailureBox().text;
+    for (int n = 1;; ++n) {
+        AnsweredBoxes shown;
+        db::testing::FailNthCall fail(n);
+        const long error = core::testing::ErrorOf(write);
+        if (!fail.fired()) {
+            EXPECT_EQ(error, 0);
+            EXPECT_EQ(shown.texts, boxes.before + boxes.afterSuccess);
+            return;
+        }
+        EXPECT_EQ(error, boxes.failureShown ? 0 : core::errors::Unspecified) << n;
+        EXPECT_EQ(shown.texts, boxes.before + (boxes.failureShown ? QStringList{errorBox} : QStringList())) << n;
+        EXPECT_EQ(tables(), before) << "failure at call " << n;
+    }
+}
+
+} // namespace desk::testing

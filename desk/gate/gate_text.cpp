@@ -1,0 +1,62 @@
+#include "gate_text.h"
+
+#include "core/datetime_format.h"
+#include "core/runtime_error.h"
+
+namespace desk::gate {
+
+namespace {
+
+[[noreturn]] void NotReadable(const QString &what, const QString &text)
+{
+    throw core::RuntimeError(core::errors::TypeMismatch,
+                             QStringLiteral("Type mismatch: \"%1\" is not a %2").arg(text, what));
+}
+
+} // namespace
+
+QString ShownDay(const core::Value &day) { return day.isNull() ? QString() : core::FormatDayMonthYear(day.toDate()); }
+
+QString ShownTime(const core::Value &time)
+{
+    return time.isNull() ? QString() : core::FormatHourMinuteAmPm(time.toTime());
+}
+
+QDate DayOfShown(const QString &text)
+{
+    const QDate day = core::ParseDayMonthYear(text);
+    if (!day.isValid())
+        NotReadable(QStringLiteral("day"), text);
+    return day;
+}
+
+QTime TimeOfShown(const QString &text)
+{
+    const QTime time = core::ParseHourMinuteAmPm(text);
+    if (!time.isValid())
+        NotReadable(QStringLiteral("time"), text);
+    return time;
+}
+
+std::optional<int> ParseQuantity(const QString &text)
+{
+    if (text.isEmpty() || text.size() > 3)
+        return std::nullopt;
+    int quantity = 0;
+    for (QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+        quantity = quantity * 10 + (c.unicode() - '0');
+    }
+    return quantity;
+}
+
+int QuantityOfShown(const QString &text)
+{
+    const std::optional<int> quantity = ParseQuantity(text);
+    if (!quantity)
+        NotReadable(QStringLiteral("quantity"), text);
+    return *quantity;
+}
+
+} // namespace desk::gate

@@ -1,0 +1,96 @@
+#include "line_fields.h"
+
+#include "gate_text.h"
+
+#include "common/input_filters.h"
+
+#include "core/text.h"
+#include "forms/list_view.h"
+#include "forms/msgbox.h"
+
+namespace desk::gate {
+
+namespace {
+
+bool Refuse(const QString &message, forms::TextBox &box)
+{
+    forms::MsgBox(message, forms::vbExclamation);
+    box.SetFocus();
+    return false;
+}
+
+} // namespace
+
+LineFields::LineFields(forms::ControlParent parent)
+    : lblModel(parent, QStringLiteral("lblModel"), QStringLiteral("Model/Serial No./Type:")),
+      txtModel(parent, QStringLiteral("txtModel")),
+      lblDesc(parent, QStringLiteral("lblDesc"), QStringLiteral("Item Description:")),
+      txtDesc(parent, QStringLiteral("txtDesc")),
+      lblQty(parent, QStringLiteral("lblQty"), QStringLiteral("Quantity:")),
+      txtQty(parent, QStringLiteral("txtQty")),
+      lblRemarks(parent, QStringLiteral("lblRemarks"), QStringLiteral("Remarks:")),
+      txtRemarks(parent, QStringLiteral("txtRemarks"))
+{
+    txtModel.SetMaxLength(30);
+    txtDesc.SetMaxLength(50);
+    txtQty.SetMaxLength(3);
+    txtRemarks.SetMaxLength(50);
+    txtQty.KeyPress = [](int &keyAscii) { FilterKeyAscii(DigitsOnly, keyAscii); };
+    txtQty.Change = [this] { txtQty_Change(); };
+}
+
+void LineFields::Place(int labelLeft, int boxLeft, int top, int rowStep, int boxWidth)
+{
+    const std::pair<forms::Label *, forms::TextBox *> rows[] = {
+        {&lblModel, &txtModel}, {&lblDesc, &txtDesc}, {&lblQty, &txtQty}, {&lblRemarks, &txtRemarks}};
+    for (const auto &[label, box] : rows) {
+        label->Move(labelLeft, top + 30, boxLeft - labelLeft - 60, 255);
+        box->Move(boxLeft, top, box == &txtQty ? 615 : boxWidth, 315);
+        top += rowStep;
+    }
+}
+
+void LineFields::Show(const LineValues &line)
+{
+    txtModel.SetText(line.model);
+    txtDesc.SetText(line.description);
+    txtQty.SetText(QString::number(line.quantity));
+    txtRemarks.SetText(line.remarks);
+}
+
+int LineFields::WriteLine(forms::ListView &lines, bool add) const
+{
+    const int row = add ? lines.AddItem({QString::number(lines.ListCount() + 1)}) : lines.SelectedIndex();
+    if (row < 0)
+        return row;
+    lines.SetSubItem(row, line_column::Model, core::Trim(txtModel.Text()));
+    lines.SetSubItem(row, line_column::Description, core::Trim(txtDesc.Text()));
+    lines.SetSubItem(row, line_column::Qty, txtQty.Text());
+    lines.SetSubItem(row, line_column::Remarks, core::Trim(txtRemarks.Text()));
+    return row;
+}
+
+// A paste passes no key through the filter: what is not a digit goes here.
+void LineFields::txtQty_Change()
+{
+    QString digits = txtQty.Text();
+    digits.removeIf([](QChar c) { return c < QLatin1Char('0') || c > QLatin1Char('9'); });
+    if (digits != txtQty.Text())
+        txtQty.SetText(digits);
+}
+
+bool LineFields::ValidateLine()
+{
+    if (core::Trim(txtModel.Text()).isEmpty())
+        return Refuse(QStringLiteral("Model/SerialNo/Type cannot be blank!"), txtModel);
+    if (core::Trim(txtDesc.Text()).isEmpty())
+        return Refuse(QStringLiteral("Item Description cannot be blank!"), txtDesc);
+    const QString quantity = core::Trim(txtQty.Text());
+    if (quantity.isEmpty())
+        return Refuse(QStringLiteral("Quantity cannot be blank!"), txtQty);
+    if (QuantityOfShown(quantity) < 1)
+        return Refuse(QStringLiteral("Quantity must be greater than 0!"), txtQty);
+    return true;
+}
+
+} // namespace desk::gate

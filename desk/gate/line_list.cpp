@@ -1,0 +1,34 @@
+#include "line_list.h"
+
+#include "common/combo_procedures.h"
+
+#include "forms/list_view.h"
+#include "forms/lists.h"
+#include "forms/msgbox.h"
+
+#include <algorithm>
+
+namespace desk::gate {
+
+bool ConfirmRemoveSelectedLine(forms::ListView &list)
+{
+    const int row = list.SelectedIndex();
+    if (row < 0)
+        return false;
+    if (forms::MsgBox(QStringLiteral("Confirm to REMOVE the selected line items?"),
+                      forms::vbYesNo + forms::vbQuestion) == forms::vbNo)
+        return false;
+    list.RemoveItem(row);
+    if (list.ListCount() > 0)
+        list.SetSelectedIndex(std::min(row, list.ListCount() - 1));
+    return true;
+}
+
+void ShowInList(forms::ComboBox &combo, const QString &text)
+{
+    if (!ComboContains(combo, text))
+        combo.AddItem(text);
+    combo.SetText(text);
+}
+
+} // namespace desk::gate
