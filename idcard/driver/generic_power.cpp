@@ -594,6 +594,13 @@ NTSTATUS WakeControl(GenericExtension *pdx, ULONG action)
             InterlockedExchange(&pdx->WwOutstanding, 0);
             return status;
         }
+        // A disable between the check above and the pointer's store found
+        // nothing to withdraw, so the request is withdrawn here. The disable
+        // clears the choice before it takes the pointer and this side stores
+        // the pointer before it reads the choice again: one of the two sees
+        // the other, and the exchange of the pointer lets only one cancel.
+        if (!wakeEnabled(pdx))
+            return WakeControl(pdx, WakeWithdraw);
         return STATUS_SUCCESS;
     }
     case WakeWithdraw: {

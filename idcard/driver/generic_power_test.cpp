@@ -253,6 +253,31 @@ TEST_F(GenericPower, AWithdrawalRacingTheWakeCompletesTheRequestOnce)
     EXPECT_EQ(left.find("PoRq"), std::string::npos) << left;
 }
 
+// The losing interleaving of the race above, forced on one thread: the
+// wake's completion asks for the next request, and the disable runs after
+// that found wake on but before the request's pointer is filled, so the
+// disable itself has nothing to withdraw.
+TEST_F(GenericPower, ADisableWhileTheNextWaitIsAskedForStillWithdrawsIt)
+{
+    Hooks hooks;
+    GenericRig rig(hooks, waking());
+    rig.play({PnpRequest::Start, PnpRequest::QueryCapabilities});
+    ASSERT_EQ(WakeControl(rig.pdx, WakeEnable), STATUS_SUCCESS);
+    machine().scheduler().drain();
+    bool disabled = false;
+    power().onNextRequest(IRP_MN_WAIT_WAKE, [&] {
+        EXPECT_EQ(rig.pdx->WaitWakeIrp, nullptr) << "the completion took the first";
+        disabled = WakeControl(rig.pdx, WakeDisable) == STATUS_SUCCESS;
+    });
+    ASSERT_TRUE(power().triggerWake(rig.pdo));
+    machine().scheduler().drain();
+    ASSERT_TRUE(disabled);
+    EXPECT_EQ(rig.pdx->WwOutstanding, 0);
+    EXPECT_EQ(rig.pdx->WaitWakeIrp, nullptr);
+    EXPECT_FALSE(power().triggerWake(rig.pdo)) << "nothing waits for a wake";
+    EXPECT_EQ(rig.pdx->DevicePower, PowerDeviceD0) << "the wake itself still counts";
+}
+
 class PowerSettingsTest : public GenericPower {};
 
 TEST_F(PowerSettingsTest, OnlyTwoTimesInEightRawBytesRegisterIdleDetection)

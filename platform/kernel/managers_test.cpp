@@ -155,6 +155,28 @@ TEST_F(ManagersTest, RequestedPowerIrpsCompleteThroughTheirFunction)
     EXPECT_EQ(seen_, std::vector<UCHAR>{IRP_MN_SET_POWER});
 }
 
+TEST_F(ManagersTest, ARequestHookRunsOnceBeforeTheRequestExists)
+{
+    POWER_STATE d3;
+    d3.DeviceState = PowerDeviceD3;
+    PIRP irp = nullptr;
+    std::vector<PIRP> seenByHook;
+    machine().power().onNextRequest(IRP_MN_WAIT_WAKE, [&] { seenByHook.push_back(irp); });
+    ASSERT_EQ(PoRequestPowerIrp(physical_, IRP_MN_SET_POWER, d3, nullptr, nullptr, &irp), STATUS_PENDING);
+    EXPECT_TRUE(seenByHook.empty()) << "another minor function";
+    machine().scheduler().runAll();
+    irp = nullptr;
+    POWER_STATE s3;
+    s3.SystemState = PowerSystemSleeping3;
+    ASSERT_EQ(PoRequestPowerIrp(physical_, IRP_MN_WAIT_WAKE, s3, nullptr, nullptr, &irp), STATUS_PENDING);
+    EXPECT_EQ(seenByHook, std::vector<PIRP>{nullptr}) << "before the pointer is filled";
+    EXPECT_NE(irp, nullptr);
+    machine().scheduler().runAll();
+    ASSERT_EQ(PoRequestPowerIrp(physical_, IRP_MN_WAIT_WAKE, s3, nullptr, nullptr, &irp), STATUS_PENDING);
+    EXPECT_EQ(seenByHook.size(), 1u) << "once";
+    machine().scheduler().runAll();
+}
+
 TEST_F(ManagersTest, PowerRequestsOfAKindWaitForTheOneBefore)
 {
     holdPower_ = true;

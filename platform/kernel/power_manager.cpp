@@ -117,6 +117,16 @@ NTSTATUS PowerManager::request(PDEVICE_OBJECT physicalDevice, UCHAR minorFunctio
 {
     if (minorFunction != IRP_MN_SET_POWER && minorFunction != IRP_MN_QUERY_POWER && minorFunction != IRP_MN_WAIT_WAKE)
         return STATUS_INVALID_PARAMETER;
+    std::function<void()> hook;
+    {
+        const std::lock_guard lock(mutex_);
+        if (requestHook_ && requestHook_->minorFunction == minorFunction) {
+            hook = std::move(requestHook_->run);
+            requestHook_.reset();
+        }
+    }
+    if (hook)
+        hook();
     PDEVICE_OBJECT top = IoGetAttachedDevice(physicalDevice);
     auto *r = static_cast<Requested *>(ExAllocatePoolWithTag(NonPagedPool, sizeof(Requested), requestTag));
     PIRP p = r != nullptr ? powerIrp(top, minorFunction, DevicePowerState, state) : nullptr;
@@ -291,6 +301,12 @@ bool PowerManager::triggerWake(PDEVICE_OBJECT physicalDevice)
         wake = it->second;
     }
     return wake();
+}
+
+void PowerManager::onNextRequest(UCHAR minorFunction, std::function<void()> hook)
+{
+    const std::lock_guard lock(mutex_);
+    requestHook_ = RequestHook{minorFunction, std::move(hook)};
 }
 
 void PowerManager::forget(PDEVICE_OBJECT device)

@@ -57,6 +57,11 @@ public:
     void setWakeSource(PDEVICE_OBJECT physicalDevice, std::function<bool()> wake);
     bool triggerWake(PDEVICE_OBJECT physicalDevice);
 
+    // Runs the hook once, on the caller's thread, when a driver next asks
+    // for a request of that minor function, before the request exists: a
+    // test plays there what another processor does in that window.
+    void onNextRequest(UCHAR minorFunction, std::function<void()> hook);
+
     // The routines of power.h.
     NTSTATUS callDriver(PDEVICE_OBJECT device, PIRP irp);
     void startNext(PIRP irp);
@@ -78,6 +83,10 @@ private:
         IdleRegistration registration;
         ULONG counter = 0; // what the driver's pointer points at
     };
+    struct RequestHook {
+        UCHAR minorFunction;
+        std::function<void()> run;
+    };
 
     mutable std::mutex mutex_;
     std::map<PDEVICE_OBJECT, Gate> gates_;
@@ -85,6 +94,7 @@ private:
     std::map<PDEVICE_OBJECT, SYSTEM_POWER_STATE> systemStates_;
     std::map<PDEVICE_OBJECT, std::unique_ptr<Idle>> idle_;
     std::map<PDEVICE_OBJECT, std::function<bool()>> wakeSources_;
+    std::optional<RequestHook> requestHook_;
     size_t requested_ = 0;
     LONGLONG lastSecond_ = 0;
 };
