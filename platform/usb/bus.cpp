@@ -391,10 +391,12 @@ bool Port::wake()
         const std::lock_guard lock(mutex_);
         irp = waitWake_;
         waitWake_ = nullptr;
+        // Taken back under the lock: a cancel that took the routine first
+        // waits for this lock in cancelWake before it completes the packet,
+        // so the packet is still alive here.
+        if (irp == nullptr || IoSetCancelRoutine(irp, nullptr) == nullptr)
+            return false;
     }
-    // A cancel that took the routine first completes it instead.
-    if (irp == nullptr || IoSetCancelRoutine(irp, nullptr) == nullptr)
-        return false;
     irp->IoStatus.Status = STATUS_SUCCESS;
     IoCompleteRequest(irp, IO_NO_INCREMENT);
     return true;
@@ -494,12 +496,15 @@ NTSTATUS Port::pnp(PIRP irp)
     case IRP_MN_REMOVE_DEVICE: {
         endAll();
         PIRP wake = nullptr;
+        bool ours = false;
         {
             const std::lock_guard lock(mutex_);
             remove = gone_;
             std::swap(wake, waitWake_);
+            // As in wake(): the routine is taken back while a cancel waits.
+            ours = wake != nullptr && IoSetCancelRoutine(wake, nullptr) != nullptr;
         }
-        if (wake != nullptr && IoSetCancelRoutine(wake, nullptr) != nullptr) {
+        if (ours) {
             wake->IoStatus.Status = STATUS_NO_SUCH_DEVICE;
             IoCompleteRequest(wake, IO_NO_INCREMENT);
         }
