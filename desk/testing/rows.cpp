@@ -126,6 +126,30 @@ Row DeviceSetupRow(bool active, const QString &port, bool showPhoto)
         .Set(QStringLiteral("ShowICFoto"), showPhoto);
 }
 
+Row DepartmentRow(const QString &code)
+{
+    return Row(QStringLiteral("Department")).Set(QStringLiteral("dept_code"), code);
+}
+
+Row AppointmentRow(const QString &name, const QString &company, const QDate &day, const QTime &time)
+{
+    return Row(QStringLiteral("Appointment"))
+        .Set(QStringLiteral("Name"), name)
+        .Set(QStringLiteral("Company"), company)
+        .Set(QStringLiteral("DATEIN"), day)
+        .Set(QStringLiteral("timein"), time)
+        .Set(QStringLiteral("Flag"), QStringLiteral("F"));
+}
+
+Row SafetyTrainingRow(const QString &id, int line, const QDate &expiry)
+{
+    return Row(QStringLiteral("SafetyTraining"))
+        .Set(QStringLiteral("STIdenNo"), id)
+        .Set(QStringLiteral("STLineNo"), line)
+        .Set(QStringLiteral("STDate"), expiry.addYears(-1))
+        .Set(QStringLiteral("STExpiryDate"), expiry);
+}
+
 Row MailServerSetupRow(const QString &server, const QString &user, const core::Value &password, const QString &sender,
                        const QString &address)
 {

@@ -41,6 +41,10 @@ Row ItemDeclarationDetailsRow(long declaration, int line);
 Row VehicleRegistrationRow(const QString &id);
 Row VisitorCategoryRow(const QString &category, bool training = false);
 Row DeviceSetupRow(bool active, const QString &port, bool showPhoto);
+Row DepartmentRow(const QString &code);
+// A pending appointment ('F') of day at time.
+Row AppointmentRow(const QString &name, const QString &company, const QDate &day, const QTime &time);
+Row SafetyTrainingRow(const QString &id, int line, const QDate &expiry);
 Row MailServerSetupRow(const QString &server, const QString &user, const core::Value &password,
                        const QString &sender, const QString &address);
 
