@@ -10,6 +10,9 @@
 namespace db {
 class Recordset;
 }
+namespace lectora {
+class MyLectora;
+}
 
 namespace desk {
 
@@ -55,6 +58,15 @@ class PropertyReleaseOutFace {
 public:
     virtual ~PropertyReleaseOutFace() = default;
     virtual void InitIDParameter(const QString &idNumber, const QString &name, const QString &company) = 0;
+};
+
+// "IC Image": the photo stored on the identity card, fetched at its load from
+// the open reader object the caller hands over first.
+class IcPhotoFace {
+public:
+    virtual ~IcPhotoFace() = default;
+    // Borrowed until the window is destroyed; the caller opens and closes the reader.
+    virtual void SetObjLectora(lectora::MyLectora &reader) = 0;
 };
 
 } // namespace desk
