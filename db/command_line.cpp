@@ -33,9 +33,10 @@ constexpr OptionSpec Options[] = {
      "relative to <folder>)."},
     {"admin-password-file", "file",
      "Read the ADMIN account's password from the first line of <file> instead of CALVANE_ADMIN_PASSWORD."},
-    {"demo-rows", nullptr, "Add made-up demonstration rows: badges, departments, visitor categories, two "
-                           "visitors, a visit checked in yesterday and still on site, one checked in today "
-                           "and one finished visit."},
+    {"demo-rows", nullptr,
+     "Add made-up demonstration rows: badges, departments, visitor categories, two "
+     "visitors, a visit checked in yesterday and still on site, one checked in today "
+     "and one finished visit."},
     {"force", nullptr, "Replace an existing SQLite database file and zw.udl instead of refusing."},
 };
 

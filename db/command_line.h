@@ -11,10 +11,10 @@ namespace schema {
 // What one run of calvane-db is asked to do.
 struct ToolOptions {
     bool help = false;
-    db::DataLink target;         // the database to make
-    QString writeUdlFolder;      // --write-udl: folder to write zw.udl naming target
-    QString adminPasswordFile;   // --admin-password-file
-    bool force = false;          // replace an existing SQLite file or zw.udl
+    db::DataLink target;       // the database to make
+    QString writeUdlFolder;    // --write-udl: folder to write zw.udl naming target
+    QString adminPasswordFile; // --admin-password-file
+    bool force = false;        // replace an existing SQLite file or zw.udl
     bool demoRows = false;
 };
 

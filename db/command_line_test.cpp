@@ -11,9 +11,8 @@ namespace {
 
 TEST(CommandLine, ReadsASqliteCreate)
 {
-    const ToolOptions o = ParseCommandLine(
-        {"create", "--sqlite", "out/TarroDatabase.db", "--write-udl", "out", "--demo-rows", "--force",
-         "--admin-password-file", "pw.txt"});
+    const ToolOptions o = ParseCommandLine({"create", "--sqlite", "out/TarroDatabase.db", "--write-udl", "out",
+                                            "--demo-rows", "--force", "--admin-password-file", "pw.txt"});
     EXPECT_FALSE(o.help);
     EXPECT_EQ(o.target.engine, db::Engine::SQLite);
     EXPECT_EQ(o.target.dataSource, QDir::current().absoluteFilePath("out/TarroDatabase.db"));
@@ -55,20 +54,19 @@ TEST_P(CommandLineRefuses, WithAUsageMessage)
     EXPECT_THROW(ParseCommandLine(GetParam().arguments), core::RuntimeError);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CommandLineRefuses,
-    testing::Values(BadCommand{"NoCommand", {"--sqlite", "a.db"}},
-                    BadCommand{"UnknownCommand", {"drop", "--sqlite", "a.db"}},
-                    BadCommand{"NoTarget", {"create"}},
-                    BadCommand{"TwoTargets", {"create", "--sqlite", "a.db", "--pg", "dbname=x"}},
-                    BadCommand{"UnknownOption", {"create", "--sqlite", "a.db", "--overwrite"}},
-                    BadCommand{"MissingValue", {"create", "--sqlite"}},
-                    BadCommand{"PostgresPassword", {"create", "--pg", "dbname=x password=secret"}},
-                    BadCommand{"PostgresWithoutDatabase", {"create", "--pg", "host=localhost"}},
-                    BadCommand{"PostgresBadPair", {"create", "--pg", "dbname=x port"}},
-                    BadCommand{"PostgresBadPort", {"create", "--pg", "dbname=x port=abc"}},
-                    BadCommand{"MissingDataLinkFile", {"create", "--udl", "/nonexistent/zw.udl"}}),
-    [](const auto &badCase) { return std::string(badCase.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, CommandLineRefuses,
+                         testing::Values(BadCommand{"NoCommand", {"--sqlite", "a.db"}},
+                                         BadCommand{"UnknownCommand", {"drop", "--sqlite", "a.db"}},
+                                         BadCommand{"NoTarget", {"create"}},
+                                         BadCommand{"TwoTargets", {"create", "--sqlite", "a.db", "--pg", "dbname=x"}},
+                                         BadCommand{"UnknownOption", {"create", "--sqlite", "a.db", "--overwrite"}},
+                                         BadCommand{"MissingValue", {"create", "--sqlite"}},
+                                         BadCommand{"PostgresPassword", {"create", "--pg", "dbname=x password=secret"}},
+                                         BadCommand{"PostgresWithoutDatabase", {"create", "--pg", "host=localhost"}},
+                                         BadCommand{"PostgresBadPair", {"create", "--pg", "dbname=x port"}},
+                                         BadCommand{"PostgresBadPort", {"create", "--pg", "dbname=x port=abc"}},
+                                         BadCommand{"MissingDataLinkFile", {"create", "--udl", "/nonexistent/zw.udl"}}),
+                         [](const auto &badCase) { return std::string(badCase.param.name); });
 
 } // namespace
 } // namespace schema

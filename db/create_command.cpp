@@ -3,6 +3,7 @@
 #include "admin_password.h"
 #include "create_database.h"
 
+#include "core/file_helpers.h"
 #include "core/runtime_error.h"
 #include "db/connection.h"
 
@@ -14,10 +15,7 @@ namespace schema {
 
 namespace {
 
-[[noreturn]] void Fail(const QString &message)
-{
-    throw core::RuntimeError(core::errors::Unspecified, message);
-}
+[[noreturn]] void Fail(const QString &message) { throw core::RuntimeError(core::errors::Unspecified, message); }
 
 void RefuseToReplace(const QString &path, bool force)
 {
@@ -25,17 +23,21 @@ void RefuseToReplace(const QString &path, bool force)
         Fail(path + " already exists; give --force to replace it.");
 }
 
-// A database file and the journals SQLite may keep beside it: an old journal
-// left beside a new file would be rolled back into it.
-constexpr const char *SqliteFileSuffixes[] = {"", "-journal", "-wal", "-shm"};
+// The journals SQLite may keep beside a database file: an old journal left
+// beside a new file would be rolled back into it.
+constexpr const char *JournalSuffixes[] = {"-journal", "-wal", "-shm"};
 
-void RemoveSqliteFiles(const QString &path)
+void RemoveIfThere(const QString &file)
 {
-    for (const char *suffix : SqliteFileSuffixes) {
-        const QString file = path + suffix;
-        if (QFileInfo::exists(file) && !QFile::remove(file))
-            Fail("Cannot remove " + file + ".");
-    }
+    if (QFileInfo::exists(file))
+        if (const core::FileResult removed = core::RemoveFile(file); !removed)
+            Fail("Cannot remove " + file + ": " + removed.message());
+}
+
+void RemoveJournals(const QString &database)
+{
+    for (const char *suffix : JournalSuffixes)
+        RemoveIfThere(database + suffix);
 }
 
 // Removes a database file that a failed run began, unless released.
@@ -44,9 +46,11 @@ public:
     explicit NewFileGuard(QString path) : path_(std::move(path)) {}
     ~NewFileGuard()
     {
-        if (!path_.isEmpty())
-            for (const char *suffix : SqliteFileSuffixes)
-                QFile::remove(path_ + suffix);
+        if (path_.isEmpty())
+            return;
+        QFile::remove(path_);
+        for (const char *suffix : JournalSuffixes)
+            QFile::remove(path_ + suffix);
     }
     NewFileGuard(const NewFileGuard &) = delete;
     NewFileGuard &operator=(const NewFileGuard &) = delete;
@@ -99,8 +103,10 @@ QString RunCreate(const ToolOptions &options, const QDate &today)
     if (lite)
         building.dataSource += ".new";
     NewFileGuard guard(lite ? building.dataSource : QString());
-    if (lite)
-        RemoveSqliteFiles(building.dataSource);
+    if (lite) {
+        RemoveIfThere(building.dataSource);
+        RemoveJournals(building.dataSource);
+    }
     {
         db::Connection connection;
         connection.Open(db::initString(building), db::OpenMode::Create);
@@ -108,9 +114,13 @@ QString RunCreate(const ToolOptions &options, const QDate &today)
         connection.Close();
     }
     if (lite) {
-        RemoveSqliteFiles(target.dataSource);
-        if (!QFile::rename(building.dataSource, target.dataSource))
-            Fail("Cannot move the new database to " + target.dataSource + ".");
+        // The old database stays whole under its name until one rename puts
+        // the new one there: a kill at any point leaves one or the other. Its
+        // journals go first; a kill just after that leaves the old file as
+        // its last checkpoint left it.
+        RemoveJournals(target.dataSource);
+        if (const core::FileResult moved = core::RenameFile(building.dataSource, target.dataSource); !moved)
+            Fail("Cannot move the new database to " + target.dataSource + ": " + moved.message());
     }
     guard.release();
 

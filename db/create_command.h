@@ -11,8 +11,10 @@ namespace schema {
 // today) and then, when asked, the zw.udl naming it. Checks first that there
 // is an administrator password and that no existing SQLite file or zw.udl
 // would be replaced without --force; a SQLite file that this run began is
-// removed again when the run fails. Returns a line for the user, which never
-// holds the password. Raises core::RuntimeError on any failure.
+// removed again when the run fails. A SQLite database is built beside its
+// name and replaces the old one in one rename; it and zw.udl are owner-only
+// (0600) whatever the umask. Returns a line for the user, which never holds
+// the password. Raises core::RuntimeError on any failure.
 QString RunCreate(const ToolOptions &options, const QDate &today);
 
 } // namespace schema

@@ -1,7 +1,9 @@
 #include "db/admin_password.h"
 #include "db/create_command.h"
 
+#include "core/fault.h"
 #include "core/runtime_error.h"
+#include "core/testing/umask.h"
 #include "crypto/password_hash.h"
 #include "db/connection.h"
 #include "db/fault.h"
@@ -98,7 +100,8 @@ TEST_F(CreateCommand, StagesADatabaseAndDataLinkInACleanFolder)
 
     const QByteArray udl = ReadFile(folder + "/zw.udl");
     ASSERT_TRUE(udl.startsWith("\xFF\xFE"));
-    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t *>(udl.constData() + 2), (udl.size() - 2) / 2);
+    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t *>(udl.constData() + 2),
+                                            (udl.size() - 2) / 2);
     EXPECT_TRUE(text.contains("Data Source=TarroDatabase.db")) << text.toStdString();
     EXPECT_FALSE(text.contains(dir_.path()));
 
@@ -144,6 +147,32 @@ TEST_F(CreateCommand, AFailedRunKeepsTheOldFileAndLeavesNoNewOne)
     }
     EXPECT_EQ(ReadFile(Path("a.db")), "old contents");
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList({"a.db"}));
+}
+
+TEST_F(CreateCommand, AForcedRunKeepsTheOldDatabaseUntilTheNewOneReplacesIt)
+{
+    qputenv(AdminPasswordVariable, "old pw");
+    ToolOptions o = SqliteOptions("a.db");
+    RunCreate(o, Today);
+    qputenv(AdminPasswordVariable, "new pw");
+    o.force = true;
+    int n = 1;
+    QString lastFailure;
+    for (;; ++n) {
+        core::testing::FailNthFileStep fail(n);
+        try {
+            RunCreate(o, Today);
+        } catch (const core::RuntimeError &e) {
+            lastFailure = e.description();
+        }
+        if (!fail.fired())
+            break;
+        EXPECT_TRUE(crypto::VerifyPassword("old pw", StoredAdminPassword(db::initString(o.target)))) << "step " << n;
+        EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"a.db"})) << "step " << n;
+    }
+    // The last step is the one rename that replaces the old file.
+    EXPECT_TRUE(lastFailure.startsWith("Cannot move the new database")) << lastFailure.toStdString();
+    EXPECT_TRUE(crypto::VerifyPassword("new pw", StoredAdminPassword(db::initString(o.target))));
 }
 
 TEST_F(CreateCommand, MakesTheDatabaseADataLinkFileNames)
@@ -234,6 +263,22 @@ TEST_F(CreateCommand, ProgramNeverPrintsThePassword)
     EXPECT_NE(refused.exitCode, 0);
     for (const QString &text : {made.out, made.err, refused.out, refused.err})
         EXPECT_FALSE(text.contains("Visible-Pw-42"));
+}
+
+TEST_F(CreateCommand, ProgramMakesItsFilesOwnerOnlyWhateverTheUmask)
+{
+    const core::testing::ScopedUmask mask(022);
+    const ProgramRun run = RunProgram({"create", "--sqlite", Path("a.db"), "--write-udl", dir_.path(), "--demo-rows"},
+                                      "pw");
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(core::testing::ModeOf(Path("a.db")), 0600);
+    EXPECT_EQ(core::testing::ModeOf(Path("zw.udl")), 0600);
+    const ProgramRun forced = RunProgram({"create", "--sqlite", Path("a.db"), "--write-udl", dir_.path(), "--force"},
+                                         "pw");
+    ASSERT_EQ(forced.exitCode, 0) << forced.err.toStdString();
+    EXPECT_EQ(core::testing::ModeOf(Path("a.db")), 0600);
+    EXPECT_EQ(core::testing::ModeOf(Path("zw.udl")), 0600);
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"a.db", "zw.udl"}));
 }
 
 TEST_F(CreateCommand, ProgramPrintsHelp)

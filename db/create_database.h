@@ -15,9 +15,9 @@ namespace schema {
 void CreateTables(db::Connection &connection);
 
 struct CreateOptions {
-    QString adminPassword;  // required: the ADMIN account's password
-    bool demoRows = false;  // add the demonstration rows
-    QDate today;            // the day the demonstration visits are relative to
+    QString adminPassword; // required: the ADMIN account's password
+    bool demoRows = false; // add the demonstration rows
+    QDate today;           // the day the demonstration visits are relative to
 };
 
 // Makes a complete database on the open connection: the tables, the delivered

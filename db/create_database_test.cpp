@@ -20,10 +20,7 @@ class CreatedDatabase : public db::testing::EngineTest {
 protected:
     void Create(bool demoRows = false) { CreateDatabase(conn, {"s3cret pass", demoRows, Today}); }
 
-    qint64 Count(const QString &sql, const db::Params &params = {})
-    {
-        return conn.ExecuteScalar(sql, params).toLong();
-    }
+    qint64 Count(const QString &sql, const db::Params &params = {}) { return conn.ExecuteScalar(sql, params).toLong(); }
 
     // The plan the engine chooses for a query, as one text. The query holds
     // no parameters: PostgreSQL cannot prepare an EXPLAIN.
@@ -33,8 +30,8 @@ protected:
         if (!lite)
             conn.Execute("SET enable_seqscan = off"); // a tiny table would be scanned anyway
         db::Recordset plan;
-        plan.Open((lite ? "EXPLAIN QUERY PLAN " : "EXPLAIN ") + query, conn,
-                  db::CursorType::ForwardOnly, db::LockType::ReadOnly);
+        plan.Open((lite ? "EXPLAIN QUERY PLAN " : "EXPLAIN ") + query, conn, db::CursorType::ForwardOnly,
+                  db::LockType::ReadOnly);
         QString text;
         for (; !plan.Eof(); plan.MoveNext())
             text += plan.Field(plan.FieldCount() - 1).toString() + '\n';
@@ -80,7 +77,8 @@ TEST_P(CreatedDatabase, TwelveCharacterLookupFindsLongerIdsThroughItsIndex)
     conn.Execute("INSERT INTO Master (Id) VALUES (?)", {"abc123456780"});
     const QString lookup = "SELECT Id FROM Master WHERE {first12(Id)} = {first12(?)}";
     EXPECT_EQ(conn.ExecuteScalar(lookup, {"ABC123456789"}).toString(), "abc123456789-2");
-    const QString plan = Plan("SELECT Id FROM Master WHERE {first12(Id)} = " + conn.dialect().first12("'ABC123456789'"));
+    const QString plan = Plan("SELECT Id FROM Master WHERE {first12(Id)} = " +
+                              conn.dialect().first12("'ABC123456789'"));
     EXPECT_TRUE(plan.contains("ix_master_id_12", Qt::CaseInsensitive)) << plan.toStdString();
 }
 
@@ -90,7 +88,7 @@ TEST_P(CreatedDatabase, YesNoDefaultsToNoAndRefusesNull)
     conn.Execute("INSERT INTO preVisitorCategory (Visitor_Category) VALUES (?)", {"GUEST"});
     EXPECT_EQ(Count("SELECT TrainingFlag FROM preVisitorCategory WHERE Visitor_Category = ?", {"GUEST"}), 0);
     EXPECT_THROW(conn.Execute("INSERT INTO preVisitorCategory (Visitor_Category, TrainingFlag) VALUES (?, ?)",
-                                     {"OTHER", nullptr}),
+                              {"OTHER", nullptr}),
                  core::RuntimeError);
 }
 

@@ -19,7 +19,9 @@ constexpr CodeRow Badges[] = {
 };
 
 constexpr CodeRow Departments[] = {
-    {"ADM", "Administration"}, {"ENG", "Engineering"}, {"STO", "Stores"},
+    {"ADM", "Administration"},
+    {"ENG", "Engineering"},
+    {"STO", "Stores"},
 };
 
 struct CategoryRow {
@@ -44,12 +46,13 @@ struct Visitor {
 constexpr Visitor Alice{"800101015001", "Alice Sample", "Sample Trading", "555-0101"};
 constexpr Visitor Bruno{"810202025002", "Bruno Example", "Example Works", "555-0202"};
 
-void InsertVisit(db::Connection &connection, const Visitor &who, const char *badge, const char *dept,
-                 const QDate &day, const QTime &time, const char *purpose)
+void InsertVisit(db::Connection &connection, const Visitor &who, const char *badge, const char *dept, const QDate &day,
+                 const QTime &time, const char *purpose)
 {
-    connection.Execute("INSERT INTO Registration (Id, Purpose, Person, Carno, cat, Dept, Badge, DATEIN, timein, KeyedBy) "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                       {who.id, purpose, "Reception", "", "VISITOR", dept, badge, day, time, "ADMIN"});
+    connection.Execute(
+        "INSERT INTO Registration (Id, Purpose, Person, Carno, cat, Dept, Badge, DATEIN, timein, KeyedBy) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        {who.id, purpose, "Reception", "", "VISITOR", dept, badge, day, time, "ADMIN"});
 }
 
 } // namespace
@@ -66,8 +69,9 @@ void InsertDemoRows(db::Connection &connection, const QDate &today)
         connection.Execute("INSERT INTO Department (dept_code, dept_desc, dept_date) VALUES (?, ?, ?)",
                            {d.code, d.description, lastWeek});
     for (const CategoryRow &c : Categories)
-        connection.Execute("INSERT INTO preVisitorCategory (Visitor_Category, Visitor_Desc, TrainingFlag) VALUES (?, ?, ?)",
-                           {c.code, c.description, c.training});
+        connection.Execute(
+            "INSERT INTO preVisitorCategory (Visitor_Category, Visitor_Desc, TrainingFlag) VALUES (?, ?, ?)",
+            {c.code, c.description, c.training});
     for (const Visitor *v : {&Alice, &Bruno})
         connection.Execute("INSERT INTO Master (Id, Name, Company, contact) VALUES (?, ?, ?, ?)",
                            {v->id, v->name, v->company, v->contact});

@@ -12,9 +12,8 @@ using enum IndexKind;
 
 bool SameName(std::string_view a, std::string_view b)
 {
-    return std::ranges::equal(a, b, [](unsigned char x, unsigned char y) {
-        return std::tolower(x) == std::tolower(y);
-    });
+    return std::ranges::equal(a, b,
+                              [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
 }
 
 // The row key of the tables that have no key of their own but whose rows the
@@ -52,10 +51,7 @@ std::vector<Table> BuildTables()
          {}},
 
         {"Master",
-         {{"Id", Text, 16, NotNull},
-          {"Name", Text, 80},
-          {"Company", Text, 40},
-          {"contact", Text, 15}},
+         {{"Id", Text, 16, NotNull}, {"Name", Text, 80}, {"Company", Text, 40}, {"contact", Text, 15}},
          {"Id"},
          {{{"Id"}, Prefix12}}},
 
@@ -126,17 +122,10 @@ std::vector<Table> BuildTables()
          {"RowId"},
          {{{"Id"}}, {{"Id"}, Prefix12}, {{"dateblk"}}}},
 
-        {"Badge",
-         {{"badge_no", Text, 10, NotNull},
-          {"badge_desc", Text, 30},
-          {"badge_date", Date}},
-         {"badge_no"},
-         {}},
+        {"Badge", {{"badge_no", Text, 10, NotNull}, {"badge_desc", Text, 30}, {"badge_date", Date}}, {"badge_no"}, {}},
 
         {"Department",
-         {{"dept_code", Text, 10, NotNull},
-          {"dept_desc", Text, 30},
-          {"dept_date", Date}},
+         {{"dept_code", Text, 10, NotNull}, {"dept_desc", Text, 30}, {"dept_date", Date}},
          {"dept_code"},
          {}},
 
@@ -238,11 +227,7 @@ std::vector<Table> BuildTables()
          {"VRId"},
          {{{"IDNo"}}, {{"IDNo"}, Prefix12}, {{"BadgeNo"}}, {{"VehicleNo"}}, {{"Date_In"}}, {{"Date_Out"}}}},
 
-        {"preVehicleType",
-         {{"VehicleType", Text, 10, NotNull},
-          {"VehicleDesc", Text, 50}},
-         {"VehicleType"},
-         {}},
+        {"preVehicleType", {{"VehicleType", Text, 10, NotNull}, {"VehicleDesc", Text, 50}}, {"VehicleType"}, {}},
 
         {"Employee",
          {{"empNo", Text, 20, NotNull},
@@ -270,11 +255,7 @@ std::vector<Table> BuildTables()
          {"ERID"},
          {{{"empNo", "Date"}}, {{"Date"}}}},
 
-        {"Tracking",
-         {{"TrackingCode", Text, 1, NotNull},
-          {"TrackingDesc", Text, 50, NotNull}},
-         {"TrackingCode"},
-         {}},
+        {"Tracking", {{"TrackingCode", Text, 1, NotNull}, {"TrackingDesc", Text, 50, NotNull}}, {"TrackingCode"}, {}},
 
         {"ARCHREG",
          {RowId,

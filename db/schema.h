@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/column_kind.h"
+
 #include <string_view>
 #include <vector>
 
@@ -8,22 +10,16 @@
 // this one table (schema_ddl.h), so a name has exactly one spelling.
 namespace schema {
 
-enum class ColumnType {
-    Text,       // compared without regard to case
-    Integer,    // 16-bit whole number
-    Long,       // 32-bit whole number
-    Date,       // a day, no time of day
-    Time,       // a time of day, no date
-    YesNo,      // 0 or 1, never Null, default 0
-    AutoNumber, // assigned on insert, ascending, never reused; always the whole key
-};
+// The column kinds are the database layer's, so that each engine's declared
+// type of a kind is said once, in its dialect.
+using ColumnType = db::ColumnKind;
 
 inline constexpr bool NotNull = false;
 
 struct Column {
     std::string_view name;
     ColumnType type;
-    int width = 0;          // longest text the program expects; not enforced; 0 for non-text
+    int width = 0; // longest text the program expects; not enforced; 0 for non-text
     bool nullable = true;
 };
 

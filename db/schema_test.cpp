@@ -11,12 +11,30 @@ namespace {
 
 TEST(SchemaTable, HasEveryTableOnce)
 {
-    const std::set<std::string_view> expected = {
-        "Passwords", "preDeviceSetup", "MailServerSetup", "Master", "Registration", "RegistrationOut",
-        "Appointment", "BlackListed", "Badge", "Department", "preVisitorCategory", "SafetyTraining",
-        "ItemDeclaration_Master", "ItemDeclaration_Details", "PropertyRelease_Master",
-        "PropertyRelease_Details", "VehicleRegistration", "preVehicleType", "Employee", "EmpRegistration",
-        "Tracking", "ARCHREG", "ARCHAPP", "ARCHBLACK"};
+    const std::set<std::string_view> expected = {"Passwords",
+                                                 "preDeviceSetup",
+                                                 "MailServerSetup",
+                                                 "Master",
+                                                 "Registration",
+                                                 "RegistrationOut",
+                                                 "Appointment",
+                                                 "BlackListed",
+                                                 "Badge",
+                                                 "Department",
+                                                 "preVisitorCategory",
+                                                 "SafetyTraining",
+                                                 "ItemDeclaration_Master",
+                                                 "ItemDeclaration_Details",
+                                                 "PropertyRelease_Master",
+                                                 "PropertyRelease_Details",
+                                                 "VehicleRegistration",
+                                                 "preVehicleType",
+                                                 "Employee",
+                                                 "EmpRegistration",
+                                                 "Tracking",
+                                                 "ARCHREG",
+                                                 "ARCHAPP",
+                                                 "ARCHBLACK"};
     std::set<std::string_view> names;
     for (const Table &t : Tables())
         names.insert(t.name);
@@ -49,21 +67,20 @@ TEST_P(SchemaKey, IsAsDesigned)
     EXPECT_EQ(t->key, GetParam().key);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Tables, SchemaKey,
-    testing::Values(KeyCase{"Passwords", {"user_id"}}, KeyCase{"preDeviceSetup", {}},
-                    KeyCase{"MailServerSetup", {}}, KeyCase{"Master", {"Id"}},
-                    KeyCase{"Appointment", {"ID"}}, KeyCase{"preVisitorCategory", {"Id"}},
-                    KeyCase{"SafetyTraining", {"STIdenNo", "STLineNo"}},
-                    KeyCase{"ItemDeclaration_Details", {"IDId", "LineNo"}},
-                    KeyCase{"PropertyRelease_Details", {"PRId", "LineNo"}},
-                    KeyCase{"EmpRegistration", {"ERID"}}, KeyCase{"Tracking", {"TrackingCode"}}),
-    [](const auto &tableCase) { return std::string(tableCase.param.table); });
+INSTANTIATE_TEST_SUITE_P(Tables, SchemaKey,
+                         testing::Values(KeyCase{"Passwords", {"user_id"}}, KeyCase{"preDeviceSetup", {}},
+                                         KeyCase{"MailServerSetup", {}}, KeyCase{"Master", {"Id"}},
+                                         KeyCase{"Appointment", {"ID"}}, KeyCase{"preVisitorCategory", {"Id"}},
+                                         KeyCase{"SafetyTraining", {"STIdenNo", "STLineNo"}},
+                                         KeyCase{"ItemDeclaration_Details", {"IDId", "LineNo"}},
+                                         KeyCase{"PropertyRelease_Details", {"PRId", "LineNo"}},
+                                         KeyCase{"EmpRegistration", {"ERID"}}, KeyCase{"Tracking", {"TrackingCode"}}),
+                         [](const auto &tableCase) { return std::string(tableCase.param.table); });
 
 TEST(SchemaTable, RowIdIsTheKeyOfExactlyTheSixKeylessRecordsetTables)
 {
     const std::set<std::string_view> rowIdTables = {"Registration", "RegistrationOut", "BlackListed",
-                                                    "ARCHREG", "ARCHAPP", "ARCHBLACK"};
+                                                    "ARCHREG",      "ARCHAPP",         "ARCHBLACK"};
     for (const Table &t : Tables()) {
         const Column *rowId = t.column("RowId");
         if (rowIdTables.contains(t.name)) {
@@ -78,8 +95,11 @@ TEST(SchemaTable, RowIdIsTheKeyOfExactlyTheSixKeylessRecordsetTables)
 
 TEST(SchemaTable, TwelveCharacterIndexesAreOnTheIdentityColumns)
 {
-    const std::set<std::string> expected = {"Master.Id", "Registration.Id", "RegistrationOut.ID",
-                                            "BlackListed.Id", "ItemDeclaration_Master.IDNo",
+    const std::set<std::string> expected = {"Master.Id",
+                                            "Registration.Id",
+                                            "RegistrationOut.ID",
+                                            "BlackListed.Id",
+                                            "ItemDeclaration_Master.IDNo",
                                             "VehicleRegistration.IDNo"};
     std::set<std::string> found;
     for (const Table &t : Tables())

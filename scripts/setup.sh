@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config clang-format-14
-  qt6-base-dev qt6-qpa-plugins libqt6sql6-sqlite libqt6sql6-psql libsqlite3-dev
+  qt6-base-dev qt6-qpa-plugins libqt6sql6-sqlite libqt6sql6-psql libsqlite3-dev libpq-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libsodium-dev libssl-dev libcurl4-openssl-dev libldap-dev
   libpcsclite-dev pcscd vsmartcard-vpcd

@@ -59,7 +59,7 @@ TEST_F(CardPhotoTest, ShowsTheDemonstrationCardsPhoto)
     reader->CloseReader();
 
     EXPECT_FALSE(shown.isNull());
-    EXPECT_EQ(onDisk.size(), 5001);   // the photo record as the reader hands it over
+    EXPECT_EQ(onDisk.size(), 5001); // the photo record as the reader hands it over
     EXPECT_TRUE(onDisk.startsWith("\xFF\xD8"));
     EXPECT_FALSE(QFile::exists(desk::OwnerPhotoPath()));
 }

@@ -18,7 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-QByteArray demoPhoto() {
+QByteArray demoPhoto()
+{
     std::ifstream in(fs::path(qrt::test::demoProfilePath()).parent_path() / "demo-photo.jpg", std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     return QByteArray::fromStdString(bytes);
@@ -30,7 +31,8 @@ QString trimmed(const QString &field) { return QString(field).remove(QChar(0)).t
 // photo file and the log in a scratch folder.
 class ClientSettings {
 public:
-    ClientSettings() {
+    ClientSettings()
+    {
         std::string pattern = (fs::temp_directory_path() / "card-read-XXXXXX").string();
         dir_ = ::mkdtemp(pattern.data());
         fs::copy_file(KRD45_DEMO_PROVISIONING, dir_ / "demo.provisioning");
@@ -39,7 +41,8 @@ public:
         ::setenv("KRD45_PHOTO_PATH", (dir_ / "Photo.jpg").c_str(), 1);
         ::setenv("KRD45_LOG_DIR", dir_.c_str(), 1);
     }
-    ~ClientSettings() {
+    ~ClientSettings()
+    {
         for (const char *name : {"KRD45_PROVISIONING", "KRD45_PHOTO_PATH", "KRD45_LOG_DIR"})
             ::unsetenv(name);
         fs::remove_all(dir_);
@@ -52,7 +55,8 @@ private:
     fs::path dir_;
 };
 
-void readWholeCard(const ClientSettings &settings) {
+void readWholeCard(const ClientSettings &settings)
+{
     const std::unique_ptr<MyLectora> reader = makeQuendelReader();
     ASSERT_TRUE(reader->isClosed());
     EXPECT_EQ(reader->OpenReader(QR_USB), "Init KRD45 Success");
@@ -62,20 +66,20 @@ void readWholeCard(const ClientSettings &settings) {
     QString t[26];
     QDate birth, issue, gcExpiry;
     Collection properties;
-    EXPECT_EQ(reader->getJPNData(t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8], birth, issue, t[9], t[10],
-                                 t[11], t[12], t[13], t[14], t[15], t[16], t[17], gcExpiry, t[18], t[19], t[20],
-                                 t[21], t[22], t[23], t[24], t[25], properties),
+    EXPECT_EQ(reader->getJPNData(t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8], birth, issue, t[9], t[10], t[11],
+                                 t[12], t[13], t[14], t[15], t[16], t[17], gcExpiry, t[18], t[19], t[20], t[21], t[22],
+                                 t[23], t[24], t[25], properties),
               0);
     EXPECT_EQ(t[3].size(), 82);
     EXPECT_EQ(trimmed(t[3]), "NURUL DEMO BINTI CONTOH");
     EXPECT_EQ(t[5].size(), 15);
     EXPECT_EQ(trimmed(t[5]), "800513990001");
     EXPECT_EQ(trimmed(t[6]), "P");
-    EXPECT_EQ(trimmed(t[0]), "02");  // the card's second version
+    EXPECT_EQ(trimmed(t[0]), "02"); // the card's second version
     EXPECT_EQ(trimmed(t[1]), "01a8");
     EXPECT_EQ(birth, QDate(1980, 5, 13));
     EXPECT_EQ(issue, QDate(2015, 6, 1));
-    EXPECT_EQ(gcExpiry, QDate(1990, 1, 1));  // zero on the card
+    EXPECT_EQ(gcExpiry, QDate(1990, 1, 1)); // zero on the card
     EXPECT_EQ(trimmed(t[19]), "NO 1 JALAN CONTOH 2/3");
     EXPECT_EQ(trimmed(t[22]), "040480");
     EXPECT_EQ(trimmed(t[23]), "PETALING JAYA");
@@ -88,7 +92,7 @@ void readWholeCard(const ClientSettings &settings) {
     ASSERT_GT(size, 0);
     EXPECT_EQ(image.size(), 5001);
     EXPECT_EQ(image.left(size), photo.left(size));
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat((settings.dir() / "Photo.jpg").c_str(), &st), 0);
     EXPECT_EQ(st.st_size, size);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -116,27 +120,31 @@ void readWholeCard(const ClientSettings &settings) {
     EXPECT_TRUE(reader->isClosed());
 }
 
-TEST(CardRead, SimulatedReader) {
+TEST(CardRead, SimulatedReader)
+{
     ClientSettings settings;
-    const qrt::test::ScopedConfig config("[port.15]\nbackend = simulated\nprofile = " +
-                                         qrt::test::demoProfilePath() + "\n");
+    const qrt::test::ScopedConfig config("[port.15]\nbackend = simulated\nprofile = " + qrt::test::demoProfilePath() +
+                                         "\n");
     readWholeCard(settings);
     // A second object on the same process reads again from handle 0.
     readWholeCard(settings);
 }
 
-TEST(CardRead, PcscReader) {
+TEST(CardRead, PcscReader)
+{
     qrt::test::VirtualPcsc service(CALVANE_VCARD);
     if (!service.skipReason().empty())
         GTEST_SKIP() << service.skipReason();
     ASSERT_TRUE(service.ready()) << "see the logs in " << service.logFolder();
     ClientSettings settings;
-    const qrt::test::ScopedConfig config("[port.15]\nbackend = pcsc\ncard_reader = Virtual PCD 00 00\nsam_reader = 1\n");
+    const qrt::test::ScopedConfig config(
+        "[port.15]\nbackend = pcsc\ncard_reader = Virtual PCD 00 00\nsam_reader = 1\n");
     readWholeCard(settings);
     service.keepLogs(testing::Test::HasFailure());
 }
 
-TEST(CardRead, ErrorsReachTheCallerAcrossTheLibrary) {
+TEST(CardRead, ErrorsReachTheCallerAcrossTheLibrary)
+{
     const std::unique_ptr<MyLectora> reader = makeQuendelReader();
     try {
         reader->OpenReader(-1);

@@ -1,6 +1,6 @@
 // The desk program: one window thread, the start-up window first.
 
-#include "common/session.h"
+#include "shell/frm_show_ic_pic.h"
 #include "shell/shell_windows.h"
 #include "shell/tarro_menu.h"
 
@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -33,8 +34,13 @@ void UseProgramFolderReaderSettings()
     }
     if (qEnvironmentVariableIsEmpty("KRD45_LOG_DIR"))
         qputenv("KRD45_LOG_DIR", core::ProgramFolder().toLocal8Bit());
-    if (qEnvironmentVariableIsEmpty("KRD45_PHOTO_PATH"))
-        qputenv("KRD45_PHOTO_PATH", core::ProgramFile(QStringLiteral("Photo.jpg")).toLocal8Bit());
+    // The chip photo is personal data: the client library writes it only
+    // into a folder of the user's own, where the ID photo window removes it
+    // once shown; with no such folder it writes none.
+    if (const QString folder = desk::PrivatePhotoFolder(); !folder.isEmpty())
+        qputenv("KRD45_PHOTO_PATH", QFile::encodeName(folder + QStringLiteral("/Photo.jpg")));
+    else
+        qunsetenv("KRD45_PHOTO_PATH");
 }
 
 } // namespace
@@ -53,17 +59,7 @@ int main(int argc, char **argv)
 
     desk::RegisterShellWindows();
 
-    int status = 0;
-    {
-        desk::TarroMenu menu;
-        menu.Load();
-        if (!menu.ProgramEnded()) {
-            menu.Show();
-            menu.txtUser_ID.SetFocus();
-            status = app.exec();
-        }
-    }
-    // The connection goes before the application object it lives on.
-    desk::CurrentSession().End();
-    return status;
+    // The menu is made after the application object and goes before it.
+    desk::TarroMenu menu;
+    return menu.Run();
 }

@@ -36,7 +36,8 @@ TEST_F(ComboProceduresTest, FillComboFromQueryAppendsNonEmptyValuesInOrder)
     for (const auto &[badge, desc] : rows)
         DbConnection().Execute("INSERT INTO Badge (badge_no, badge_desc) VALUES (?, ?)", {badge, desc});
     window.combo.AddItem("first");
-    desk::FillComboFromQuery(window.combo, "SELECT badge_desc FROM Badge WHERE badge_no <> ? ORDER BY badge_no", {"none"});
+    desk::FillComboFromQuery(window.combo, "SELECT badge_desc FROM Badge WHERE badge_no <> ? ORDER BY badge_no",
+                             {"none"});
     QStringList items;
     for (int i = 0; i < window.combo.ListCount(); ++i)
         items << window.combo.List(i);

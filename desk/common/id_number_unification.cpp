@@ -1,8 +1,8 @@
 #include "id_number_unification.h"
 
-#include "common/session.h"
 #include "common/own_transaction.h"
 #include "common/photo_files.h"
+#include "common/session.h"
 
 #include "core/runtime_error.h"
 #include "core/text.h"
@@ -21,7 +21,7 @@ constexpr int CardIdLength = 12;
 struct IdColumn {
     const char *table;
     const char *column;
-    const char *firstCandidate;   // ORDER BY clause
+    const char *firstCandidate; // ORDER BY clause
     bool distinct;
 };
 
@@ -45,8 +45,8 @@ void Rewrite(db::Connection &connection, const IdColumn &c, const QString &oldNu
     const bool isMaster = QLatin1String(c.table) == QLatin1String("Master");
     // Master is keyed by Id: where the 12-character row exists already, the
     // longer form's row would duplicate it, so that row goes instead.
-    if (isMaster && oldNumber.size() != idNumber.size()
-        && !connection.ExecuteScalar(QStringLiteral("SELECT 1 FROM Master WHERE Id = ?"), {idNumber}).isNull()) {
+    if (isMaster && oldNumber.size() != idNumber.size() &&
+        !connection.ExecuteScalar(QStringLiteral("SELECT 1 FROM Master WHERE Id = ?"), {idNumber}).isNull()) {
         connection.Execute(QStringLiteral("DELETE FROM Master WHERE Id = ?"), {oldNumber});
         return;
     }

@@ -28,11 +28,15 @@ protected:
         ASSERT_TRUE(desk::WriteIniValue("Images Folder", "Path", images));
     }
     void Exec(const QString &sql, const db::Params &params = {}) { DbConnection().Execute(sql, params); }
-    void AddMaster(const QString &id, const QString &name = "Tan") { Exec("INSERT INTO Master (Id, Name) VALUES (?, ?)", {id, name}); }
+    void AddMaster(const QString &id, const QString &name = "Tan")
+    {
+        Exec("INSERT INTO Master (Id, Name) VALUES (?, ?)", {id, name});
+    }
     void AddVisit(const QString &id)
     {
         Exec("INSERT INTO RegistrationOut (ID, DateIn, TimeIn, DateOut, TimeOut) "
-             "VALUES (?, '2026-01-05', '08:00:00', '2026-01-05', '17:00:00')", {id});
+             "VALUES (?, '2026-01-05', '08:00:00', '2026-01-05', '17:00:00')",
+             {id});
     }
     void AddBlack(const QString &id)
     {
@@ -40,7 +44,9 @@ protected:
     }
     void AddDeclaration(const QString &id)
     {
-        Exec("INSERT INTO ItemDeclaration_Master (IDNo, DateIn, TimeIn, FlagOut) VALUES (?, '2026-01-05', '08:00:00', 0)", {id});
+        Exec("INSERT INTO ItemDeclaration_Master (IDNo, DateIn, TimeIn, FlagOut) VALUES (?, '2026-01-05', '08:00:00', "
+             "0)",
+             {id});
     }
     void AddVehicle(const QString &id) { Exec("INSERT INTO VehicleRegistration (IDNo) VALUES (?)", {id}); }
     // The values of a column, in key order, joined by commas.

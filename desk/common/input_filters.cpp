@@ -12,12 +12,9 @@ bool Allowed(int mode, int key)
     if (key == Backspace)
         return true;
     switch (mode) {
-    case DigitsOnly:
-        return key >= '0' && key <= '9';
-    case LettersOnly:
-        return (key >= 'A' && key <= 'Z') || (key >= 'a' && key <= 'z');
-    default:
-        return false;
+    case DigitsOnly: return key >= '0' && key <= '9';
+    case LettersOnly: return (key >= 'A' && key <= 'Z') || (key >= 'a' && key <= 'z');
+    default: return false;
     }
 }
 } // namespace

@@ -8,8 +8,8 @@ namespace desk {
 
 // Key-press filter modes of FilterKeyAscii.
 enum KeyFilterMode : int {
-    DigitsOnly = 1,    // "0" to "9"
-    LettersOnly = 2,   // "A" to "Z", "a" to "z"
+    DigitsOnly = 1,  // "0" to "9"
+    LettersOnly = 2, // "A" to "Z", "a" to "z"
 };
 
 // Swallows the key (sets keyAscii to 0) unless mode allows it. Backspace (8)

@@ -41,17 +41,13 @@ struct ContainsCase {
 TEST(ContainsText, TableOfCases)
 {
     const ContainsCase cases[] = {
-        {core::Value(), "'", false},
-        {"   ", "'", false},
-        {"", "", false},
-        {"O'Brien", "'", true},
-        {"Tan Ah Kow", "'", false},
-        {"Tan", "", true},
-        {"abc", "B", false},      // exact case
-        {" ' ", "'", true},       // blanks around are searched too
+        {core::Value(), "'", false}, {"   ", "'", false}, {"", "", false},     {"O'Brien", "'", true},
+        {"Tan Ah Kow", "'", false},  {"Tan", "", true},   {"abc", "B", false}, // exact case
+        {" ' ", "'", true},                                                    // blanks around are searched too
     };
     for (const ContainsCase &c : cases)
-        EXPECT_EQ(desk::ContainsText(c.text, c.search), c.expected) << c.text.toString().toStdString() << "|" << c.search;
+        EXPECT_EQ(desk::ContainsText(c.text, c.search), c.expected)
+            << c.text.toString().toStdString() << "|" << c.search;
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "lookups.h"
 
-#include "common/session.h"
 #include "common/own_transaction.h"
+#include "common/session.h"
 
 #include "core/runtime_error.h"
 #include "db/connection.h"
@@ -41,11 +41,11 @@ T Trapped(T fallback, F body)
 
 } // namespace
 
-short CountQueryRows(const QString &sql, const db::Params &params)
+qint64 CountQueryRows(const QString &sql, const db::Params &params)
 {
     db::Recordset rs;
     rs.Open(sql, params, DbConnection(), db::CursorType::Static, db::LockType::ReadOnly);
-    return rs.RecordCount16();
+    return rs.RecordCount();
 }
 
 bool VisitorCategoryExists(const QString &category)

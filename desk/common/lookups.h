@@ -12,9 +12,8 @@
 // (letters, digits, '_'), anything else raises InvalidProcedureCall.
 namespace desk {
 
-// Number of rows of the query. No trap: errors pass to the caller, and more
-// than 32767 rows raises Overflow (6).
-short CountQueryRows(const QString &sql, const db::Params &params = {});
+// Number of rows of the query. No trap: errors pass to the caller.
+qint64 CountQueryRows(const QString &sql, const db::Params &params = {});
 
 // True when preVisitorCategory has the category (the database's text
 // comparison, so any letter case). No trap.

@@ -39,6 +39,15 @@ TEST_F(LookupsTest, CountQueryRowsCountsRowsAndTakesParameters)
     EXPECT_THROW(desk::CountQueryRows("SELECT * FROM NoSuchTable"), core::RuntimeError);
 }
 
+TEST_F(LookupsTest, CountQueryRowsCountsPastSixteenBits)
+{
+    // Rows made by the query itself, on either engine.
+    const QString numbers =
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) SELECT i FROM n";
+    for (const int rows : {32767, 32768, 70000})
+        EXPECT_EQ(desk::CountQueryRows(numbers, {rows}), rows) << rows;
+}
+
 TEST_F(LookupsTest, ExistenceChecksCompareAsTextAndIgnoreCase)
 {
     DbConnection().Execute("INSERT INTO Master (Id, Name) VALUES ('800101015555', 'Tan')");
@@ -46,7 +55,7 @@ TEST_F(LookupsTest, ExistenceChecksCompareAsTextAndIgnoreCase)
     EXPECT_TRUE(desk::RecordExists("800101015555", "Master", "Id"));
     EXPECT_TRUE(desk::RecordExists("tan", "Master", "Name"));
     EXPECT_FALSE(desk::RecordExists("800101015556", "Master", "Id"));
-    EXPECT_FALSE(desk::RecordExists("x' OR '1'='1", "Master", "Id"));   // a value never becomes SQL
+    EXPECT_FALSE(desk::RecordExists("x' OR '1'='1", "Master", "Id")); // a value never becomes SQL
     EXPECT_TRUE(desk::DistinctValueExists("Master", "Id", "800101015555"));
     EXPECT_FALSE(desk::DistinctValueExists("Master", "Id", ""));
     EXPECT_TRUE(desk::VisitorCategoryExists("vip"));
@@ -82,10 +91,10 @@ TEST_F(LookupsTest, ShowIcPhotoEnabledReadsTheReaderRow)
 
 TEST_F(LookupsTest, DeletePendingItemDeclarationRemovesOneOpenDeclarationWithItsLines)
 {
-    AddDeclaration(1, "800101015555", true, 2);    // closed: stays
+    AddDeclaration(1, "800101015555", true, 2); // closed: stays
     AddDeclaration(2, "800101015555", false, 2);
     AddDeclaration(3, "800101015555", false, 1);
-    AddDeclaration(4, "900101015555", false, 1);   // another visitor
+    AddDeclaration(4, "900101015555", false, 1); // another visitor
     desk::DeletePendingItemDeclaration("800101015555");
     EXPECT_EQ(Count("SELECT COUNT(*) FROM ItemDeclaration_Master"), 3);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM ItemDeclaration_Master WHERE IDId IN (2, 3)"), 1);
@@ -96,7 +105,7 @@ TEST_F(LookupsTest, DeletePendingItemDeclarationRemovesOneOpenDeclarationWithIts
     const bool secondKept = Count("SELECT COUNT(*) FROM ItemDeclaration_Master WHERE IDId = 2") == 1;
     EXPECT_EQ(Count("SELECT COUNT(*) FROM ItemDeclaration_Details"), secondKept ? 5 : 4);
 
-    desk::DeletePendingItemDeclaration("700101015555");   // none open: nothing happens
+    desk::DeletePendingItemDeclaration("700101015555"); // none open: nothing happens
     EXPECT_EQ(Count("SELECT COUNT(*) FROM ItemDeclaration_Master"), 3);
 }
 

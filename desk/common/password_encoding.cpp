@@ -38,10 +38,7 @@ QString DecodePassword(const QString &code)
     return result;
 }
 
-QString HashPassword(const QString &text)
-{
-    return crypto::HashPassword(text);
-}
+QString HashPassword(const QString &text) { return crypto::HashPassword(text); }
 
 bool IsHashedForm(const QString &stored)
 {

@@ -38,28 +38,21 @@ bool SafeFileName(const QString &name)
     return true;
 }
 
-void Load(forms::PictureBox &image, const QString &path)
-{
-    image.SetPicture(imaging::LoadPicture(path));
-}
+void Load(forms::PictureBox &image, const QString &path) { image.SetPicture(imaging::LoadPicture(path)); }
 
 } // namespace
 
 QString PhotoFilePath(const QString &folder, const QString &idNumber)
 {
     const QString name = core::Trim(idNumber);
-    if (!SafeFileName(name))
+    if (core::Trim(folder).isEmpty() || !SafeFileName(name))
         throw core::RuntimeError(BadFileName, QStringLiteral("Bad file name or number"));
     return folder + u'/' + name + QStringLiteral(".jpg");
 }
 
-QString DefaultPhotoPath()
-{
-    return core::ProgramFile(QStringLiteral("Pelmo.jpg"));
-}
+QString DefaultPhotoPath() { return core::ProgramFile(QStringLiteral("Pelmo.jpg")); }
 
-void ShowPhoto(forms::PictureBox &image, forms::Control &video, const QString &idNumber,
-               const QString &secondIdNumber)
+void ShowPhoto(forms::PictureBox &image, forms::Control &video, const QString &idNumber, const QString &secondIdNumber)
 {
     QString folder;
     if (!ReadImagesFolder(folder)) {

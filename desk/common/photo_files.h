@@ -18,7 +18,8 @@ inline constexpr long BadFileName = 52;
 // The photo file of an identity number: folder, "/", the number trimmed,
 // ".jpg". The one place photo paths are made: a number holding a path
 // separator, ".." or a control character raises BadFileName "Bad file name
-// or number", so no number reaches outside the folder.
+// or number", so no number reaches outside the folder; so does an empty or
+// blank folder, which would put the photos at the root.
 QString PhotoFilePath(const QString &folder, const QString &idNumber);
 
 // The default picture shown for a visitor without a photo.
@@ -30,8 +31,7 @@ QString DefaultPhotoPath();
 // and touches neither control. A photo that cannot be shown gives the
 // default picture instead; only a failure to load the default picture
 // itself reaches the caller.
-void ShowPhoto(forms::PictureBox &image, forms::Control &video, const QString &idNumber,
-               const QString &secondIdNumber);
+void ShowPhoto(forms::PictureBox &image, forms::Control &video, const QString &idNumber, const QString &secondIdNumber);
 
 // Whether the photo file of idNumber exists in folder. No trap.
 bool PhotoFileExists(const QString &folder, const QString &idNumber);

@@ -48,22 +48,33 @@ protected:
 TEST_F(PhotoFilesTest, PhotoFilePathTrimsAndJoins)
 {
     EXPECT_EQ(desk::PhotoFilePath("/srv/img", " 800101015555  "), "/srv/img/800101015555.jpg");
-    // An empty folder setting puts the photos at the root, as stored.
-    EXPECT_EQ(desk::PhotoFilePath("", "A1"), "/A1.jpg");
 }
 
-TEST_F(PhotoFilesTest, PhotoFilePathRefusesNumbersThatLeaveTheFolder)
+TEST_F(PhotoFilesTest, PhotoFilePathRefusesPathsOutsideTheFolder)
 {
-    for (const char *id : {"../etc/passwd", "..", "a/b", "a\\b", "x\ny", "tab\there", "a..b"}) {
+    const std::pair<QString, const char *> refused[] = {
+        {images, "../etc/passwd"},
+        {images, ".."},
+        {images, "a/b"},
+        {images, "a\\b"},
+        {images, "x\ny"},
+        {images, "tab\there"},
+        {images, "a..b"},
+        // No folder set: the photos would land at the root.
+        {"", "A1"},
+        {"   ", "A1"},
+    };
+    for (const auto &[folder, id] : refused) {
         try {
-            desk::PhotoFilePath(images, id);
-            ADD_FAILURE() << id;
+            desk::PhotoFilePath(folder, id);
+            ADD_FAILURE() << folder.toStdString() << " " << id;
         } catch (const core::RuntimeError &e) {
-            EXPECT_EQ(e.number(), desk::BadFileName) << id;
+            EXPECT_EQ(e.number(), desk::BadFileName) << folder.toStdString() << " " << id;
             EXPECT_EQ(e.description(), "Bad file name or number");
         }
     }
     EXPECT_THROW(desk::PhotoFileExists(images, "../Pelmo"), core::RuntimeError);
+    EXPECT_THROW(desk::PhotoFileExists("", "800101015555"), core::RuntimeError);
 }
 
 struct ShowCase {
@@ -134,7 +145,11 @@ TEST_F(PhotoFilesTest, ExistsAndDelete)
 
 TEST_F(PhotoFilesTest, RenameMovesOnlyWhenTheNewNameIsFree)
 {
-    struct Case { const char *name; bool oldExists, newExists; char oldAfter, newAfter; };
+    struct Case {
+        const char *name;
+        bool oldExists, newExists;
+        char oldAfter, newAfter;
+    };
     const Case cases[] = {
         {"old only: moved", true, false, '-', 'r'},
         {"both: neither changes", true, true, 'r', 'g'},

@@ -3,13 +3,19 @@
 #include "common/session.h"
 #include "common/window_catalog.h"
 
+#include "core/runtime_error.h"
+
 #include <QCoreApplication>
 
 namespace desk {
 
 void EndProgram()
 {
-    CloseModeless();
+    // Every step runs whatever the one before did: the program ends regardless.
+    try {
+        CloseModeless();
+    } catch (const core::RuntimeError &) {
+    }
     CurrentSession().End();
     if (QCoreApplication::instance())
         QCoreApplication::exit(0);

@@ -7,9 +7,9 @@ namespace {
 TEST(GetReaderPortNumber, MapsNamesTrimmedAndInAnyCase)
 {
     const std::pair<core::Value, int> cases[] = {
-        {" com3 ", 2}, {"COM1", 0}, {"COM8", 7}, {"USB", 15}, {"usb1", 15}, {"USB2", 30}, {"USB3", 31},
-        {"USB4", 32}, {"KEYB", 16}, {"PCSC", 20}, {"pcsc", 20},
-        {"COM9", 0}, {"", 0}, {core::Value(), 0}, {"USB 1", 0},
+        {" com3 ", 2}, {"COM1", 0},  {"COM8", 7},  {"USB", 15},        {"usb1", 15},
+        {"USB2", 30},  {"USB3", 31}, {"USB4", 32}, {"KEYB", 16},       {"PCSC", 20},
+        {"pcsc", 20},  {"COM9", 0},  {"", 0},      {core::Value(), 0}, {"USB 1", 0},
     };
     for (const auto &[name, number] : cases)
         EXPECT_EQ(desk::GetReaderPortNumber(name), number) << name.toString().toStdString();

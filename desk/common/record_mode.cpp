@@ -42,8 +42,7 @@ std::optional<RecordMode> ModeFromWord(const QString &word)
 
 bool IsEntry(RecordMode mode)
 {
-    return mode == RecordMode::New || mode == RecordMode::Edit || mode == RecordMode::Del ||
-           mode == RecordMode::RegOut;
+    return mode == RecordMode::New || mode == RecordMode::Edit || mode == RecordMode::Del || mode == RecordMode::RegOut;
 }
 
 } // namespace desk

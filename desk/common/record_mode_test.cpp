@@ -12,8 +12,8 @@ TEST(RecordMode, EveryModeHasItsWordAndBack)
         const char *word;
         bool entry;
     } cases[] = {
-        {RecordMode::Normal, "NORMAL", false}, {RecordMode::New, "NEW", true},       {RecordMode::Edit, "EDIT", true},
-        {RecordMode::Del, "DEL", true},        {RecordMode::RegOut, "REGOUT", true}, {RecordMode::Save, "SAVE", false},
+        {RecordMode::Normal, "NORMAL", false}, {RecordMode::New, "NEW", true},        {RecordMode::Edit, "EDIT", true},
+        {RecordMode::Del, "DEL", true},        {RecordMode::RegOut, "REGOUT", true},  {RecordMode::Save, "SAVE", false},
         {RecordMode::Cancel, "CANCEL", false}, {RecordMode::Search, "SEARCH", false},
     };
     for (const auto &c : cases) {

@@ -9,12 +9,8 @@ bool Navigate(db::Recordset &rs, NavigationStep step, PastTheEnd past)
 {
     try {
         switch (step) {
-        case NavigationStep::Top:
-            rs.MoveFirst();
-            break;
-        case NavigationStep::End:
-            rs.MoveLast();
-            break;
+        case NavigationStep::Top: rs.MoveFirst(); break;
+        case NavigationStep::End: rs.MoveLast(); break;
         case NavigationStep::Prev:
             rs.MovePrevious();
             if (rs.Bof() && past == PastTheEnd::BackOnEnd)

@@ -37,13 +37,20 @@ TEST_P(NavigateTest, ShowsTheRowEachStepReaches)
 }
 
 using S = NavigationStep;
-INSTANTIATE_TEST_SUITE_P(Cases, NavigateTest, ::testing::Values(
-    NavigationCase{"NextFromTheFreshOpenShowsTheSecondRow", 3, PastTheEnd::StayPast, {S::Next, S::Prev, S::Prev}, "BA-"},
-    NavigationCase{"PastTheLastRowKeepsItAndPrevShowsItAgain", 2, PastTheEnd::StayPast,
-                   {S::End, S::Next, S::Next, S::Prev}, "B--B"},
-    NavigationCase{"BackOnEndStaysOnTheEndRows", 2, PastTheEnd::BackOnEnd, {S::End, S::Next, S::Top, S::Prev}, "BBAA"},
-    NavigationCase{"AnEmptySetShowsNothing", 0, PastTheEnd::StayPast, {S::Top, S::Next, S::Prev, S::End}, "----"},
-    NavigationCase{"AnEmptySetShowsNothingEvenBackOnEnd", 0, PastTheEnd::BackOnEnd, {S::Next, S::Prev}, "--"}),
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NavigateTest,
+    ::testing::Values(
+        NavigationCase{
+            "NextFromTheFreshOpenShowsTheSecondRow", 3, PastTheEnd::StayPast, {S::Next, S::Prev, S::Prev}, "BA-"},
+        NavigationCase{"PastTheLastRowKeepsItAndPrevShowsItAgain",
+                       2,
+                       PastTheEnd::StayPast,
+                       {S::End, S::Next, S::Next, S::Prev},
+                       "B--B"},
+        NavigationCase{
+            "BackOnEndStaysOnTheEndRows", 2, PastTheEnd::BackOnEnd, {S::End, S::Next, S::Top, S::Prev}, "BBAA"},
+        NavigationCase{"AnEmptySetShowsNothing", 0, PastTheEnd::StayPast, {S::Top, S::Next, S::Prev, S::End}, "----"},
+        NavigationCase{"AnEmptySetShowsNothingEvenBackOnEnd", 0, PastTheEnd::BackOnEnd, {S::Next, S::Prev}, "--"}),
     [](const ::testing::TestParamInfo<NavigationCase> &c) { return std::string(c.param.name); });
 
 } // namespace

@@ -26,14 +26,8 @@ bool ReadRight(const char *column, const QString &userId)
 
 } // namespace
 
-bool CanModify(const QString &userId)
-{
-    return ReadRight("usrModify", userId);
-}
+bool CanModify(const QString &userId) { return ReadRight("usrModify", userId); }
 
-bool CanDelete(const QString &userId)
-{
-    return ReadRight("usrDelete", userId);
-}
+bool CanDelete(const QString &userId) { return ReadRight("usrDelete", userId); }
 
 } // namespace desk

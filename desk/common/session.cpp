@@ -7,10 +7,7 @@ namespace desk {
 
 Session::Session() = default;
 
-Session::~Session()
-{
-    End();
-}
+Session::~Session() { End(); }
 
 db::Connection &Session::DbConnection()
 {
@@ -39,9 +36,6 @@ Session &CurrentSession()
     return session;
 }
 
-db::Connection &DbConnection()
-{
-    return CurrentSession().DbConnection();
-}
+db::Connection &DbConnection() { return CurrentSession().DbConnection(); }
 
 } // namespace desk

@@ -7,16 +7,12 @@
 
 namespace desk {
 
-QString IniFilePath()
-{
-    return core::ProgramFile(QStringLiteral("calvane.ini"));
-}
+QString IniFilePath() { return core::ProgramFile(QStringLiteral("calvane.ini")); }
 
 bool WriteIniValue(const QString &section, const QString &key, const QString &value)
 {
     try {
-        core::WriteProfileString(IniFilePath(), section, key, value);
-        return true;
+        return core::WriteProfileString(IniFilePath(), section, key, value);
     } catch (const std::exception &) {
         return false;
     }

@@ -13,8 +13,10 @@ inline constexpr int IniBufferSize = 150;
 
 QString IniFilePath();
 
-// Writes value under section and key, creating the file as needed. True unless
-// a run-time error occurred; a write the platform refuses still reports True.
+// Writes value under section and key, creating the file as needed. False,
+// with the file unchanged, when the write is refused (a read-only file, a
+// folder that cannot be written, a name or value that would break the file's
+// lines) or a run-time error occurred.
 bool WriteIniValue(const QString &section, const QString &key, const QString &value);
 
 // value comes in as the default and goes out as the value read (at most 149

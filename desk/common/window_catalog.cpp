@@ -23,32 +23,17 @@ std::map<QString, std::unique_ptr<forms::Window>> &Modeless()
     return windows;
 }
 
-void NotAvailable()
-{
-    forms::MsgBox(NotAvailableMessage, forms::vbInformation);
-}
+void NotAvailable() { forms::MsgBox(NotAvailableMessage, forms::vbInformation); }
 
 } // namespace
 
-void RegisterWindow(const QString &name, WindowFactory factory)
-{
-    Catalog()[name] = std::move(factory);
-}
+void RegisterWindow(const QString &name, WindowFactory factory) { Catalog()[name] = std::move(factory); }
 
-void ClearWindowCatalog()
-{
-    Catalog().clear();
-}
+void ClearWindowCatalog() { Catalog().clear(); }
 
-bool HasWindow(const QString &name)
-{
-    return Catalog().count(name) != 0;
-}
+bool HasWindow(const QString &name) { return Catalog().count(name) != 0; }
 
-core::RuntimeError WrongWindowFace()
-{
-    return core::RuntimeError(13, QStringLiteral("Type mismatch"));
-}
+core::RuntimeError WrongWindowFace() { return core::RuntimeError(13, QStringLiteral("Type mismatch")); }
 
 std::unique_ptr<forms::Window> MakeWindow(const QString &name)
 {
@@ -82,10 +67,16 @@ void OpenModeless(const QString &name)
 
 void CloseModeless()
 {
-    for (auto &[name, window] : Modeless())
-        if (window && window->IsLoaded())
-            window->Unload();
-    Modeless().clear();
+    // The windows go whatever their unload does, so none outlives the program.
+    std::map<QString, std::unique_ptr<forms::Window>> windows;
+    windows.swap(Modeless());
+    for (auto &[name, window] : windows) {
+        try {
+            if (window && window->IsLoaded())
+                window->Unload();
+        } catch (const core::RuntimeError &) {
+        }
+    }
 }
 
 } // namespace desk

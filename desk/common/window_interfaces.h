@@ -49,8 +49,8 @@ public:
 class ItemDeclarationOutFace {
 public:
     virtual ~ItemDeclarationOutFace() = default;
-    virtual void InitParameter(int declarationId, const QString &idNumber, const QString &name,
-                               const QString &company, const QString &dateIn) = 0;
+    virtual void InitParameter(int declarationId, const QString &idNumber, const QString &name, const QString &company,
+                               const QString &dateIn) = 0;
 };
 
 // "Property Release": company property released to a bearer.

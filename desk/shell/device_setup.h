@@ -15,7 +15,7 @@ namespace desk {
 
 struct DeviceSetting {
     bool active = false;
-    QString port;         // trimmed; empty when the reader is off
+    QString port; // trimmed; empty when the reader is off
     bool showPhoto = false;
 };
 

@@ -5,6 +5,8 @@
 #include "forms/buttons.h"
 #include "forms/frame.h"
 #include "forms/label.h"
+#include "forms/line.h"
+#include "forms/picture_box.h"
 #include "forms/window.h"
 
 namespace desk {
@@ -14,12 +16,15 @@ public:
     FrmAbout();
 
     forms::Frame fraMain{*this, QStringLiteral("fraMain")};
-    forms::Label lblTitle{fraMain, QStringLiteral("lblTitle"), QStringLiteral("Application Title: Calvane Professional Ver X.X ")};
+    forms::PictureBox picIcon{fraMain, QStringLiteral("picIcon")};
+    forms::Label lblTitle{fraMain, QStringLiteral("lblTitle"),
+                          QStringLiteral("Application Title: Calvane Professional Ver X.X ")};
     forms::Label Label1{fraMain, QStringLiteral("Label1"), QStringLiteral("This product is licensed to:")};
     forms::Label lblCompanyName{fraMain, QStringLiteral("lblCompanyName")};
     forms::Frame fraWarning{fraMain, QStringLiteral("fraWarning")};
     forms::Label lblWarning{fraWarning, QStringLiteral("lblWarning")};
     forms::CommandButton cmdOK{fraMain, QStringLiteral("cmdOK"), QStringLiteral("OK")};
+    forms::Line Line1[2]{{fraMain, QStringLiteral("Line1(0)")}, {fraMain, QStringLiteral("Line1(1)")}};
 
 protected:
     void Form_Load() override;

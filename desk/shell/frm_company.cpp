@@ -60,12 +60,18 @@ void FrmCompany::cmdOK_Click()
 {
     const QString name = core::Trim(txtCompanyName.Text());
     if (name.isEmpty()) {
-        forms::MsgBox(QStringLiteral("Please key in your company name!"), forms::vbOKOnly, QStringLiteral("Calvane 5.0"));
+        forms::MsgBox(QStringLiteral("Please key in your company name!"), forms::vbOKOnly,
+                      QStringLiteral("Calvane 5.0"));
         return;
     }
-    WriteIniValue(QStringLiteral("Company"), QStringLiteral("CompanyName"), name);
+    bool written = WriteIniValue(QStringLiteral("Company"), QStringLiteral("CompanyName"), name);
     for (const FirstRunValue &v : FirstRunValues)
-        WriteIniValue(QLatin1String(v.section), QLatin1String(v.key), QLatin1String(v.value));
+        written = WriteIniValue(QLatin1String(v.section), QLatin1String(v.key), QLatin1String(v.value)) && written;
+    if (!written) {
+        // Nothing may look saved that is not: the next start would ask again.
+        forms::MsgBox(QStringLiteral("Failed to save the company name to the settings file."), forms::vbExclamation);
+        return;
+    }
     Unload();
 }
 

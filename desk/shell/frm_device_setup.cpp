@@ -1,7 +1,7 @@
 #include "frm_device_setup.h"
 
-#include "common/session.h"
 #include "common/reader_port.h"
+#include "common/session.h"
 #include "shell/device_setup.h"
 
 #include "core/runtime_error.h"
@@ -82,7 +82,8 @@ void frmDeviceSetup::Save()
             cboCOMPort.SetFocus();
             return;
         }
-        CurrentSession().MsgBoxAnswer = short(forms::MsgBox(QStringLiteral("Confirm To Save?"), forms::vbYesNo + forms::vbQuestion));
+        CurrentSession().MsgBoxAnswer = short(
+            forms::MsgBox(QStringLiteral("Confirm To Save?"), forms::vbYesNo + forms::vbQuestion));
         if (CurrentSession().MsgBoxAnswer == forms::vbNo)
             return;
         ReplaceDeviceSetup(DbConnection(), {active, port, showPhoto});

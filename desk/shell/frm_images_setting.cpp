@@ -26,9 +26,9 @@ FrmImagesSetting::FrmImagesSetting() : forms::Window(QStringLiteral("FrmImagesSe
     txtCurImagesLoc.Move(120, 600, 5210, 855);
     txtCurImagesLoc.SetLocked(true);
     Label1.Move(120, 1680, 1500, 255);
-    txtNewImagesLoc.Move(120, 2040, 5210, 855);
+    txtNewImagesLoc.Move(120, 2040, 5055, 855);
     // The picker's button stands to the right of the new path box.
-    FolderBrowse1.Move(5330, 2040, 205, 315);
+    FolderBrowse1.Move(5175, 2040, 360, 315);
     cmdOK.Move(3225, 3075, 975, 400);
     cmdCancel.Move(4350, 3075, 975, 400);
 
@@ -49,8 +49,8 @@ void FrmImagesSetting::Form_Load()
         cmdOK.SetEnabled(false);
         QString current;
         if (!ReadIniValue(Section, Key, current)) {
-            forms::MsgBox(QStringLiteral("Failed to get current images folder path"), forms::vbExclamation + forms::vbOKOnly,
-                          Caption());
+            forms::MsgBox(QStringLiteral("Failed to get current images folder path"),
+                          forms::vbExclamation + forms::vbOKOnly, Caption());
             return;
         }
         current = core::Trim(current);
@@ -94,7 +94,10 @@ void FrmImagesSetting::cmdOK_Click()
                                          forms::vbYesNo + forms::vbQuestion);
         if (answer != forms::vbYes)
             return;
-        WriteIniValue(Section, Key, folder);
+        if (!WriteIniValue(Section, Key, folder)) {
+            forms::MsgBox(QStringLiteral("Failed to save image folder path."), forms::vbExclamation + forms::vbOKOnly);
+            return;
+        }
         Unload();
     } catch (const core::RuntimeError &e) {
         forms::ShowError(e);

@@ -6,6 +6,7 @@
 #include "core/program_folder.h"
 
 #include <QDir>
+#include <QFile>
 
 namespace {
 
@@ -28,10 +29,7 @@ protected:
         QDir().mkpath(path);
         return path;
     }
-    QString Question(const QString &path) const
-    {
-        return "Save change images folder location to \r\n\n" + path + "? ";
-    }
+    QString Question(const QString &path) const { return "Save change images folder location to \r\n\n" + path + "? "; }
     desk::FrmImagesSetting window;
 };
 
@@ -92,7 +90,21 @@ TEST_F(ImagesSettingTest, TheSameFolderIsRefusedButLetterCaseCounts)
 
     boxes->Expect(Box(Question(upper), forms::vbQuestion, forms::vbYes));
     Click(window.cmdOK);
-    EXPECT_EQ(StoredPath(), upper);   // stored trimmed
+    EXPECT_EQ(StoredPath(), upper); // stored trimmed
+}
+
+TEST_F(ImagesSettingTest, ASettingsFileThatRefusesTheWriteSaysSoAndStaysOpen)
+{
+    SetPath(MakeFolder("Old"));
+    const QString fresh = MakeFolder("New");
+    QFile::setPermissions(desk::IniFilePath(), QFile::ReadOwner);
+    window.Show();
+    window.txtNewImagesLoc.SetText(fresh);
+    boxes->Expect(Box(Question(fresh), forms::vbQuestion, forms::vbYes));
+    boxes->Expect(Box("Failed to save image folder path.", forms::vbExclamation));
+    Click(window.cmdOK);
+    EXPECT_TRUE(window.IsLoaded());
+    EXPECT_EQ(StoredPath(), File("Old"));
 }
 
 TEST_F(ImagesSettingTest, ThePickedFolderLandsTrimmedAndShowsInFullOnThePicker)
@@ -106,7 +118,7 @@ TEST_F(ImagesSettingTest, ThePickedFolderLandsTrimmedAndShowsInFullOnThePicker)
     EXPECT_EQ(window.FolderBrowse1.widget()->toolTip(), " " + picked + " ");
     EXPECT_TRUE(window.cmdOK.Enabled());
 
-    window.ChooseFolder = [] { return QString(); };   // the user gave up
+    window.ChooseFolder = [] { return QString(); }; // the user gave up
     Click(window.FolderBrowse1);
     EXPECT_EQ(window.txtNewImagesLoc.Text(), picked);
 

@@ -1,7 +1,7 @@
 #include "frm_mail_server.h"
 
-#include "shell/mail_server_setup.h"
 #include "common/settings_file.h"
+#include "shell/mail_server_setup.h"
 
 #include "core/runtime_error.h"
 #include "core/text.h"
@@ -72,6 +72,11 @@ void FrmMailServer::Form_Load()
     try {
         title_ = Caption();
         GetServerSetting(directoryValid_, directoryName_);
+        if (undecryptedPassword_)
+            forms::MsgBox(QStringLiteral("The stored mail server password cannot be read on this machine. "
+                                         "Type it again, or leave the box empty to keep the stored one.\n\n") +
+                              undecryptedReason_,
+                          forms::vbExclamation, title_);
         if (directoryValid_ != Yes) {
             optValidity[1].SetValue(true);
             lblServerName.SetVisible(false);
@@ -92,11 +97,12 @@ void FrmMailServer::GetServerSetting(QString &valid, QString &serverName)
     try {
         valid = ReadOr(DirectorySection, Valid, No);
         serverName = ReadOr(DirectorySection, NameKey, NoServerName);
+        undecryptedPassword_.reset();
         db::Recordset rs;
         if (OpenMailServerSetup(rs)) {
             txtSMPTServer.SetText(rs.Field(QStringLiteral("MailServer")).toString());
             txtUserId.SetText(rs.Field(QStringLiteral("MailServerUserID")).toString());
-            txtPassword.SetText(MailServerPassword(rs));
+            FillPassword(rs);
             txtSenderName.SetText(rs.Field(QStringLiteral("SenderName")).toString());
             txtEmailAddr.SetText(rs.Field(QStringLiteral("SenderEmailAddr")).toString());
         }
@@ -106,6 +112,24 @@ void FrmMailServer::GetServerSetting(QString &valid, QString &serverName)
     } catch (const core::RuntimeError &e) {
         forms::ShowError(e);
     }
+}
+
+void FrmMailServer::FillPassword(const db::Recordset &rs)
+{
+    try {
+        txtPassword.SetText(MailServerPassword(rs));
+    } catch (const core::RuntimeError &e) {
+        txtPassword.SetText(QString());
+        undecryptedPassword_ = rs.Field(QStringLiteral("MailServerPassword")).toString();
+        undecryptedReason_ = e.description();
+    }
+}
+
+// Whether a save keeps the stored password: it cannot be read here and no
+// new one was typed.
+bool FrmMailServer::KeepsStoredPassword() const
+{
+    return undecryptedPassword_ && core::Trim(txtPassword.Text()).isEmpty();
 }
 
 void FrmMailServer::EnableMailServerFields(bool enabled)
@@ -133,13 +157,13 @@ bool FrmMailServer::CheckMailServerFields()
         const char *message;
     };
     const Required required[] = {
-        {txtSMPTServer, "Mail Server (SMPT) cannot be blank!"},
-        {txtUserId, "Mail Server User ID cannot be blank!"},
-        {txtPassword, "Mail Server Password cannot be blank!"},
-        {txtSenderName, "Default Name cannot be blank!"},
+        {txtSMPTServer, "Mail Server (SMPT) cannot be blank!"},    {txtUserId, "Mail Server User ID cannot be blank!"},
+        {txtPassword, "Mail Server Password cannot be blank!"},    {txtSenderName, "Default Name cannot be blank!"},
         {txtEmailAddr, "Default e-mail Address cannot be blank!"},
     };
     for (const Required &r : required) {
+        if (&r.box == &txtPassword && KeepsStoredPassword())
+            continue;
         if (core::Trim(r.box.Text()).isEmpty()) {
             forms::MsgBox(QString::fromLatin1(r.message), forms::vbExclamation, title_);
             return false;
@@ -150,8 +174,11 @@ bool FrmMailServer::CheckMailServerFields()
 
 void FrmMailServer::InsertMailServerSetup()
 {
-    ReplaceMailServerSetup({txtSMPTServer.Text(), txtUserId.Text(), txtPassword.Text(), txtSenderName.Text(),
-                            txtEmailAddr.Text()});
+    MailServerSettings settings{txtSMPTServer.Text(), txtUserId.Text(),    txtPassword.Text(),
+                                txtSenderName.Text(), txtEmailAddr.Text(), std::nullopt};
+    if (KeepsStoredPassword())
+        settings.storedPassword = undecryptedPassword_;
+    ReplaceMailServerSetup(settings);
 }
 
 void FrmMailServer::SaveExchangeServerSetting(const QString &valid, const QString &serverName)

@@ -6,6 +6,12 @@
 #include "forms/text_box.h"
 #include "forms/window.h"
 
+#include <optional>
+
+namespace db {
+class Recordset;
+}
+
 namespace desk {
 
 // "Server Setting": whether appointment notices go by mail, the outgoing
@@ -58,8 +64,15 @@ private:
     void InsertMailServerSetup();
     void SaveExchangeServerSetting(const QString &valid, const QString &serverName);
     void EnableMailServerFields(bool enabled);
+    void FillPassword(const db::Recordset &rs);
+    bool KeepsStoredPassword() const;
 
     QString title_;
+    // The stored password when this machine cannot decrypt it (another
+    // machine's key, a damaged value), and why: the row keeps it until the
+    // user types a new one.
+    std::optional<QString> undecryptedPassword_;
+    QString undecryptedReason_;
     QString directoryValid_;
     QString directoryName_;
 };

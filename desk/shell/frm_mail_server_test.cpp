@@ -1,10 +1,11 @@
 #include "shell/frm_mail_server.h"
 
 #include "common/session.h"
-#include "shell/mail_server_setup.h"
 #include "common/settings_file.h"
+#include "shell/mail_server_setup.h"
 #include "testing/desk_test.h"
 
+#include "core/runtime_error.h"
 #include "crypto/data_protection.h"
 #include "db/connection.h"
 #include "db/fault.h"
@@ -41,7 +42,8 @@ protected:
     }
     void AddRow(const QString &password)
     {
-        DbConnection().Execute("INSERT INTO MailServerSetup VALUES ('old.host', 'olduser', ?, 'Old', 'old@x')", {password});
+        DbConnection().Execute("INSERT INTO MailServerSetup VALUES ('old.host', 'olduser', ?, 'Old', 'old@x')",
+                               {password});
     }
     // The stored rows, "server|user|sender|address" one a line; the stored
     // password goes to storedPassword.
@@ -154,7 +156,7 @@ TEST_F(MailServerTest, SaveReplacesTheRowTrimmedWithThePasswordProtected)
     AddRow("plain-old");
     Ini("MailServerSetting", "Valid", "Yes");
     window.Show();
-    EXPECT_EQ(window.txtPassword.Text(), "plain-old");   // a plain value reads as it stands
+    EXPECT_EQ(window.txtPassword.Text(), "plain-old"); // a plain value reads as it stands
     FillMailFields();
     window.optValidity[0].SetValue(true);
     window.txtServerName.SetText("");
@@ -173,6 +175,79 @@ TEST_F(MailServerTest, SaveReplacesTheRowTrimmedWithThePasswordProtected)
     EXPECT_EQ(Ini("ExchangeServerSetting", "Valid"), "Yes");
     EXPECT_EQ(Ini("ExchangeServerSetting", "Name"), "");
 }
+
+// A password protected under another machine's key.
+QString UnderAnotherKey(const QString &otherKeyFile)
+{
+    const QByteArray ours = qgetenv("CALVANE_MACHINE_KEY");
+    qputenv("CALVANE_MACHINE_KEY", otherKeyFile.toLocal8Bit());
+    const QString stored = crypto::ProtectText("pw-other");
+    qputenv("CALVANE_MACHINE_KEY", ours);
+    return stored;
+}
+
+// A protected password cut short.
+QString Damaged(const QString &)
+{
+    const QString good = crypto::ProtectText("pw-1");
+    return good.left(good.size() - 8);
+}
+
+struct UnreadableCase {
+    const char *name;
+    QString (*stored)(const QString &otherKeyFile);
+};
+
+class UnreadablePasswordTest : public MailServerTest, public ::testing::WithParamInterface<UnreadableCase> {};
+
+TEST_P(UnreadablePasswordTest, KeepsTheStoredSettingsUntilNewOnesAreTyped)
+{
+    const QString stored = GetParam().stored(File("other-machine.key"));
+    QString reason;
+    try {
+        crypto::UnprotectText(stored);
+        FAIL() << "the stored password decrypts here";
+    } catch (const core::RuntimeError &e) {
+        reason = e.description();
+    }
+    AddRow(stored);
+    Ini("MailServerSetting", "Valid", "Yes");
+    auto warning = Box("The stored mail server password cannot be read on this machine. Type it again, or leave "
+                       "the box empty to keep the stored one.\n\n" +
+                           reason,
+                       forms::vbExclamation);
+    warning.title = "Server Setting";
+
+    boxes->Expect(warning);
+    window.Show();
+    EXPECT_TRUE(window.optMailServerYes.Value());
+    EXPECT_EQ(window.txtSMPTServer.Text(), "old.host");
+    EXPECT_EQ(window.txtEmailAddr.Text(), "old@x");
+    EXPECT_EQ(window.txtPassword.Text(), "");
+    // Saved as it opened: the notices stay on and the row as it was.
+    Click(window.cmdOK);
+    EXPECT_FALSE(window.IsLoaded());
+    EXPECT_EQ(Ini("MailServerSetting", "Valid"), "Yes");
+    QString after;
+    EXPECT_EQ(Rows(&after), "old.host|olduser|Old|old@x");
+    EXPECT_EQ(after, stored);
+
+    // A password typed replaces it.
+    boxes->Expect(warning);
+    desk::FrmMailServer again;
+    again.Show();
+    again.txtPassword.SetText("new-pw");
+    Click(again.cmdOK);
+    EXPECT_EQ(Rows(), "old.host|olduser|Old|old@x");
+    db::Recordset rs;
+    ASSERT_TRUE(desk::OpenMailServerSetup(rs));
+    EXPECT_EQ(desk::MailServerPassword(rs), "new-pw");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UnreadablePasswordTest,
+                         ::testing::Values(UnreadableCase{"AnotherMachinesKey", UnderAnotherKey},
+                                           UnreadableCase{"Damaged", Damaged}),
+                         [](const auto &c) { return std::string(c.param.name); });
 
 TEST_F(MailServerTest, AFailedReplaceKeepsTheOldRow)
 {

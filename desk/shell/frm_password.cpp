@@ -1,8 +1,8 @@
 #include "frm_password.h"
 
+#include "common/password_encoding.h"
 #include "common/program_end.h"
 #include "common/session.h"
-#include "common/password_encoding.h"
 
 #include "core/program_folder.h"
 #include "core/runtime_error.h"
@@ -10,7 +10,6 @@
 #include "forms/msgbox.h"
 
 #include <QFile>
-
 
 namespace desk {
 
@@ -29,8 +28,8 @@ const QStringList Levels = {QStringLiteral("Level 1"), QStringLiteral("Level 2")
 // What each mode allows, by the window's button-state table.
 struct ModeStates {
     bool idBox;
-    bool fields;      // name, password, level list and rights
-    bool retype;      // retype box and its label visible
+    bool fields; // name, password, level list and rights
+    bool retype; // retype box and its label visible
     bool saveCancel;
     bool newEditDelete;
 };
@@ -41,18 +40,11 @@ const ModeTable<ModeStates> States{
     {{RecordMode::Cancel, RecordMode::Save, RecordMode::Normal}, {false, false, false, false, true}},
 };
 
-bool IsAdmin(const QString &id)
-{
-    return core::Trim(id).toUpper() == Admin;
-}
-
+bool IsAdmin(const QString &id) { return core::Trim(id).toUpper() == Admin; }
 
 // The first password of ADMIN, kept for the one who staged the program
 // folder, stays readable only until ADMIN's password is first changed.
-void ForgetFirstAdminPassword()
-{
-    QFile::remove(core::ProgramFile(QStringLiteral("ADMIN-first-password.txt")));
-}
+void ForgetFirstAdminPassword() { QFile::remove(core::ProgramFile(QStringLiteral("ADMIN-first-password.txt"))); }
 
 } // namespace
 
@@ -151,10 +143,7 @@ void FrmPassword::Form_Load()
     }
 }
 
-void FrmPassword::Form_Unload(int &)
-{
-    CloseCursor();
-}
+void FrmPassword::Form_Unload(int &) { CloseCursor(); }
 
 void FrmPassword::CloseCursor()
 {
@@ -203,8 +192,8 @@ void FrmPassword::CmdButton()
         return;
     const ModeStates &s = *states;
     comboUser_Id.SetEnabled(s.idBox);
-    for (forms::Control *c : std::initializer_list<forms::Control *>{&txtuser_name, &txtuser_Password,
-                                                                      &cboSecurityLevel, &fraActionAllow})
+    for (forms::Control *c :
+         std::initializer_list<forms::Control *>{&txtuser_name, &txtuser_Password, &cboSecurityLevel, &fraActionAllow})
         c->SetEnabled(s.fields);
     Labelretype.SetVisible(s.retype);
     txtuser_retypepass.SetVisible(s.retype);

@@ -99,7 +99,7 @@ private:
     db::Recordset cursor_;
     RecordMode mode_ = RecordMode::Normal;
     bool display_ = false;
-    bool settingId_ = false;   // the id box is being set by code, not picked
+    bool settingId_ = false; // the id box is being set by code, not picked
 };
 
 } // namespace desk

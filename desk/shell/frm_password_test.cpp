@@ -1,7 +1,7 @@
 #include "shell/frm_password.h"
 
-#include "common/session.h"
 #include "common/password_encoding.h"
+#include "common/session.h"
 #include "testing/desk_test.h"
 #include "testing/rows.h"
 
@@ -22,7 +22,7 @@ using forms::testing::Type;
 
 struct Account {
     QString name;
-    QString password;   // stored as it stands
+    QString password; // stored as it stands
     int level;
     bool modify, del;
 };
@@ -39,7 +39,11 @@ protected:
     }
     void AddAccount(const QString &id, const QString &name, const QString &password, int level, bool modify, bool del)
     {
-        PasswordsRow(id, level, password).Set("user_name", name).Set("usrModify", modify).Set("usrDelete", del).Insert();
+        PasswordsRow(id, level, password)
+            .Set("user_name", name)
+            .Set("usrModify", modify)
+            .Set("usrDelete", del)
+            .Insert();
     }
     std::optional<Account> Stored(const QString &id)
     {
@@ -48,7 +52,8 @@ protected:
         if (rs.Eof())
             return std::nullopt;
         return Account{rs.Field("user_name").toString(), rs.Field("user_Password").toString(),
-                       int(rs.Field("user_level").toLong()), rs.Field("usrModify").toBool(), rs.Field("usrDelete").toBool()};
+                       int(rs.Field("user_level").toLong()), rs.Field("usrModify").toBool(),
+                       rs.Field("usrDelete").toBool()};
     }
     QStringList IdList()
     {
@@ -167,7 +172,11 @@ TEST_F(PasswordTest, TheIdIsCutToTenCharacters)
 
 TEST_F(PasswordTest, LevelChoiceSetsTheRights)
 {
-    struct Case { int index; int modify, del; bool frameEnabled; };
+    struct Case {
+        int index;
+        int modify, del;
+        bool frameEnabled;
+    };
     const Case cases[] = {{0, 1, 1, false}, {1, 0, 0, true}, {2, 1, 1, false}};
     Show();
     Click(window.CmdNewPass);
@@ -186,7 +195,7 @@ TEST_F(PasswordTest, EditKeepsThePasswordWhenBothBoxesStayEmpty)
     Show();
     Start(window.CmdEditPass, "CLERK");
     EXPECT_EQ(window.txtuser_name.Text(), "Clerk One");
-    EXPECT_EQ(window.txtuser_Password.Text(), "");   // a stored password is never shown
+    EXPECT_EQ(window.txtuser_Password.Text(), ""); // a stored password is never shown
     EXPECT_EQ(window.chkModify.Value(), 1);
     EXPECT_EQ(window.chkDelete.Value(), 0);
     window.txtuser_name.SetText("Clerk Renamed");
@@ -209,7 +218,7 @@ TEST_F(PasswordTest, EditWithANewPasswordStoresItHashed)
     Show();
     Start(window.CmdEditPass, "CLERK");
     window.txtuser_Password.SetText("12345678");
-    window.txtuser_retypepass.SetText("12345678");   // 24 digits: within the limit
+    window.txtuser_retypepass.SetText("12345678"); // 24 digits: within the limit
     boxes->Expect(Box("Confirm To Update?", forms::vbQuestion, forms::vbYes));
     Click(window.CmdSavePass);
     const auto stored = Stored("CLERK");
@@ -260,7 +269,7 @@ TEST_F(PasswordTest, DeleteAsksAndRemovesTheAccountAndItsListEntry)
 {
     Show();
     Click(window.CmdDelPass);
-    window.comboUser_Id.SetListIndex(2);   // picking GUARD from the list shows it
+    window.comboUser_Id.SetListIndex(2); // picking GUARD from the list shows it
     EXPECT_EQ(window.txtuser_name.Text(), "Guard");
     EXPECT_FALSE(window.fraActionAllow.Enabled());
     boxes->Expect(Box("Confirm To Delete?", forms::vbQuestion, forms::vbNo));
@@ -291,7 +300,7 @@ TEST_F(PasswordTest, NavigationShowsStoredRightsAndStopsAtTheEnds)
     Click(window.CmdNextPass);
     EXPECT_EQ(window.comboUser_Id.Text(), "CLERK");
     EXPECT_EQ(window.cboSecurityLevel.Text(), "Level 2");
-    EXPECT_EQ(window.chkModify.Value(), 1);   // the stored rights, not the level's
+    EXPECT_EQ(window.chkModify.Value(), 1); // the stored rights, not the level's
     EXPECT_EQ(window.chkDelete.Value(), 0);
     EXPECT_FALSE(window.fraActionAllow.Enabled());
     Click(window.CmdEndPass);
@@ -299,7 +308,7 @@ TEST_F(PasswordTest, NavigationShowsStoredRightsAndStopsAtTheEnds)
     Click(window.CmdNextPass);
     EXPECT_EQ(window.comboUser_Id.Text(), "GUARD");
 
-    Click(window.CmdNewPass);   // leaves browsing
+    Click(window.CmdNewPass); // leaves browsing
     EXPECT_TRUE(window.RegOptionOff.Value());
     EXPECT_FALSE(window.CmdTopPass.Enabled());
     EXPECT_EQ(window.Mode(), "NEW");
@@ -313,7 +322,7 @@ TEST_F(PasswordTest, AFailedWriteStopsTheSave)
     forms::testing::ScriptedMessageBoxes script(
         {Box("Confirm To Update?", forms::vbQuestion, forms::vbYes), desk::testing::InjectedFailureBox()});
     {
-        db::testing::FailNthCall fail(1);   // the update's write
+        db::testing::FailNthCall fail(1); // the update's write
         Click(window.CmdSavePass);
         EXPECT_TRUE(fail.fired());
     }

@@ -6,7 +6,14 @@
 #include "imaging/image_file.h"
 #include "lectora/my_lectora.h"
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace desk {
 
@@ -26,12 +33,48 @@ void WriteOwnerOnly(const QString &path, const QByteArray &bytes)
         throw core::RuntimeError(PathFileAccessError, QStringLiteral("Path/File access error"));
 }
 
+// Makes folder with mode 0700, or takes the one there when it is a real
+// folder (no link) of this user's, tightened to 0700.
+bool MakePrivateFolder(const QString &folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    const bool own = ::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() &&
+                     ((st.st_mode & 07777) == 0700 || ::fchmod(fd, 0700) == 0);
+    ::close(fd);
+    return own;
+}
+
+// A card photo is personal data: no copy outlives its display.
+void RemoveChipPhoto()
+{
+    if (const QString chip = ChipPhotoPath(); !chip.isEmpty())
+        QFile::remove(chip);
+}
+
 } // namespace
 
-QString OwnerPhotoPath()
+QString OwnerPhotoPath() { return core::ProgramFile(QStringLiteral("OwnerPhoto.dat")); }
+
+QString PrivatePhotoFolder()
 {
-    return core::ProgramFile(QStringLiteral("OwnerPhoto.dat"));
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (QDir::isAbsolutePath(runtime)) {
+        const QString folder = runtime + QStringLiteral("/calvane");
+        if (MakePrivateFolder(folder))
+            return folder;
+    }
+    // QTemporaryDir makes its folder 0700 under a name no one can foresee.
+    static QTemporaryDir temporary(QDir::tempPath() + QStringLiteral("/calvane-XXXXXX"));
+    return temporary.isValid() ? temporary.path() : QString();
 }
+
+QString ChipPhotoPath() { return qEnvironmentVariable("KRD45_PHOTO_PATH"); }
 
 frmShowICPic::frmShowICPic() : forms::Window(QStringLiteral("frmShowICPic"))
 {
@@ -44,10 +87,7 @@ frmShowICPic::frmShowICPic() : forms::Window(QStringLiteral("frmShowICPic"))
     cmdClose.Click = [this] { Unload(); };
 }
 
-void frmShowICPic::Form_Load()
-{
-    DisplayImage();
-}
+void frmShowICPic::Form_Load() { DisplayImage(); }
 
 void frmShowICPic::DisplayImage()
 {
@@ -58,6 +98,8 @@ void frmShowICPic::DisplayImage()
         int16_t size = 0;
         lectora::Collection properties;
         reader_->getPhoto(image, size, properties);
+        // The reader chain's own copy has served once the bytes are here.
+        RemoveChipPhoto();
         WriteOwnerOnly(OwnerPhotoPath(), image);
         picImage.SetPicture(imaging::LoadPicture(OwnerPhotoPath()));
         picImage.widget()->repaint();
@@ -70,6 +112,7 @@ void frmShowICPic::DisplayImage()
 void frmShowICPic::Form_Unload(int &)
 {
     QFile::remove(OwnerPhotoPath());
+    RemoveChipPhoto();
 }
 
 } // namespace desk

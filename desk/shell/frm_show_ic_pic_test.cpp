@@ -8,9 +8,13 @@
 #include "lectora/my_lectora.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QTemporaryDir>
 #include <functional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -28,8 +32,8 @@ public:
     int16_t isCardReady() override { return 2; }
     int16_t getJPNData(QString &, QString &, QString &, QString &, QString &, QString &, QString &, QString &,
                        QString &, QDate &, QDate &, QString &, QString &, QString &, QString &, QString &, QString &,
-                       QString &, QString &, QString &, QDate &, QString &, QString &, QString &, QString &,
-                       QString &, QString &, QString &, QString &, lectora::Collection &) override
+                       QString &, QString &, QString &, QDate &, QString &, QString &, QString &, QString &, QString &,
+                       QString &, QString &, QString &, lectora::Collection &) override
     {
         return 0;
     }
@@ -73,6 +77,42 @@ QByteArray CardPhoto(Qt::GlobalColor colour, int width)
     return jpeg;
 }
 
+// Sets an environment variable for one scope, then puts back what was there.
+class ScopedEnv {
+public:
+    ScopedEnv(const char *name, const QString &value)
+        : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name))
+    {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, QFile::encodeName(value));
+    }
+    ~ScopedEnv()
+    {
+        if (had_)
+            qputenv(name_, old_);
+        else
+            qunsetenv(name_);
+    }
+    ScopedEnv(const ScopedEnv &) = delete;
+    ScopedEnv &operator=(const ScopedEnv &) = delete;
+
+private:
+    const char *name_;
+    bool had_;
+    QByteArray old_;
+};
+
+// Mode bits of path itself (a link is not followed), -1 when missing.
+int ModeOf(const QString &path)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return S_ISLNK(st.st_mode) ? -2 : int(st.st_mode & 07777);
+}
+
 class ShowIcPicTest : public desk::testing::DeskTest {
 protected:
     ShowIcPicTest() : DeskTest(Start::OpenTables) {}
@@ -110,10 +150,80 @@ TEST_F(ShowIcPicTest, ShowsTheCardPhotoThroughAnOwnerOnlyFileRemovedOnClose)
     QFile::Permissions perms;
     const QImage shown = ShowModal(reader, &onDisk, &perms);
     EXPECT_EQ(shown.size(), QSize(30, 40));
-    EXPECT_EQ(onDisk, photo);   // the bytes received, no more and no fewer
-    EXPECT_EQ(perms & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther), QFile::Permissions());
+    EXPECT_EQ(onDisk, photo); // the bytes received, no more and no fewer
+    EXPECT_EQ(perms & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+              QFile::Permissions());
     EXPECT_FALSE(QFile::exists(desk::OwnerPhotoPath()));
     EXPECT_EQ(reader.photoCalls, 1);
+}
+
+TEST_F(ShowIcPicTest, TheReaderChainsCopyIsGoneOnceShownAndAfterClose)
+{
+    const QString chip = File("Photo.jpg");
+    const ScopedEnv photoPath("KRD45_PHOTO_PATH", chip);
+    // The client library writes its copy at each photo read, as the reader
+    // object's getPhoto does.
+    const auto writeChip = [&] {
+        QFile file(chip);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(CardPhoto(Qt::red, 30));
+    };
+    FakeReader reader;
+    reader.photo = [&](QByteArray &image, int16_t &) {
+        image = CardPhoto(Qt::red, 30);
+        writeChip();
+    };
+    bool goneWhileShown = false;
+    forms::testing::ScriptedWindows windows;
+    windows.On<desk::frmShowICPic>([&](desk::frmShowICPic &w) {
+        goneWhileShown = !QFile::exists(chip) && !w.picImage.Picture().isNull();
+        writeChip(); // a copy that appeared while the window was open
+        forms::testing::Click(w.cmdClose);
+    });
+    desk::frmShowICPic window;
+    window.SetObjLectora(reader);
+    forms::ShowModal(window);
+    EXPECT_TRUE(goneWhileShown);
+    EXPECT_FALSE(QFile::exists(chip));
+}
+
+TEST_F(ShowIcPicTest, ThePrivatePhotoFolderIsTheUsersAlone)
+{
+    QTemporaryDir runtime; // stands in for the user's runtime folder
+    ASSERT_TRUE(runtime.isValid());
+    const QString ours = runtime.filePath("calvane");
+    const QString open = runtime.filePath("open");
+    ASSERT_TRUE(QDir().mkdir(open));
+    ASSERT_EQ(::chmod(QFile::encodeName(open).constData(), 0777), 0);
+    const struct {
+        const char *name;
+        bool runtimeSet;
+        std::function<void()> before; // what is at ours beforehand
+        bool underRuntime;
+    } cases[] = {
+        {"made under the runtime folder", true, [] {}, true},
+        {"an existing folder is tightened", true, [&] { ::chmod(QFile::encodeName(ours).constData(), 0755); }, true},
+        {"a link there is not followed", true,
+         [&] {
+             QDir(ours).removeRecursively();
+             QFile::link(open, ours);
+         },
+         false},
+        {"no runtime folder", false, [] {}, false},
+    };
+    for (const auto &c : cases) {
+        const ScopedEnv runtimeDir("XDG_RUNTIME_DIR", c.runtimeSet ? runtime.path() : QString());
+        c.before();
+        const QString folder = desk::PrivatePhotoFolder();
+        EXPECT_EQ(ModeOf(folder), 0700) << c.name;
+        if (c.underRuntime) {
+            EXPECT_EQ(folder, ours) << c.name;
+        } else {
+            EXPECT_FALSE(folder.startsWith(runtime.path())) << c.name;
+            EXPECT_TRUE(folder.startsWith(QDir::tempPath())) << c.name;
+        }
+    }
+    EXPECT_EQ(ModeOf(open), 0777); // the link's target is left alone
 }
 
 TEST_F(ShowIcPicTest, TheSecondCardShowsItsOwnPhoto)
@@ -149,7 +259,7 @@ TEST_F(ShowIcPicTest, FailuresShowTheErrorAndTheWindowDoesNotOpen)
         if (c.unwritableFolder)
             core::SetProgramFolder(missingFolder);
         forms::testing::ScriptedMessageBoxes errors({c.box});
-        forms::testing::ScriptedWindows windows;   // any modal show fails the test
+        forms::testing::ScriptedWindows windows; // any modal show fails the test
         desk::frmShowICPic window;
         window.SetObjLectora(reader);
         forms::ShowModal(window);

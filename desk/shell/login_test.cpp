@@ -1,12 +1,17 @@
+#include "common/password_encoding.h"
 #include "common/session.h"
 #include "shell/menu_table.h"
-#include "common/password_encoding.h"
+#include "shell/tarro_menu.h"
 #include "testing/desk_test.h"
 #include "testing/rows.h"
-#include "shell/tarro_menu.h"
 
 #include "core/clock.h"
+#include "db/connection.h"
+#include "db/fault.h"
 #include "report/preview.h"
+
+#include <QPushButton>
+#include <QtCore/qtestsupport_core.h>
 
 namespace desk::testing {
 namespace {
@@ -57,6 +62,23 @@ protected:
         RegistrationRow(id, badge, day, time).Insert();
     }
 
+    // Alt+<letter> as the platform handles a button's accelerator: the
+    // button is pressed where it stands and the focus stays where it was.
+    void PressAccelerator(forms::CommandButton &button, Qt::Key letter)
+    {
+        auto *qt = static_cast<QPushButton *>(button.widget());
+        ASSERT_EQ(qt->shortcut(), QKeySequence(Qt::ALT | letter));
+        qt->animateClick();
+        ASSERT_TRUE(QTest::qWaitFor([qt] { return !qt->isDown(); }));
+    }
+
+    QString StoredPassword(const QString &id)
+    {
+        return DbConnection()
+            .ExecuteScalar(QStringLiteral("SELECT user_Password FROM Passwords WHERE user_id = ?"), {id})
+            .toString();
+    }
+
     bool LoggedIn() const { return menu.ButtLogin.Caption() == QStringLiteral("&Login As Different User"); }
 
     core::testing::FixedClock clock{QDateTime(QDate(2026, 12, 18), QTime(9, 30))};
@@ -79,42 +101,120 @@ TEST_F(LoginTest, AdminLogsInWithAnyLetterCaseOfTheId)
 
 TEST_F(LoginTest, AWrongPasswordIsRefusedAndSelectedForRetyping)
 {
-    ScriptedMessageBoxes expected({ExpectedBox{QStringLiteral("Invalid Password!"), forms::vbOK, forms::vbExclamation}});
+    ScriptedMessageBoxes expected(
+        {ExpectedBox{QStringLiteral("Invalid Password!"), forms::vbOK, forms::vbExclamation}});
     LogIn(QStringLiteral("ADMIN"), QStringLiteral("adm1n-pass"));
     EXPECT_FALSE(LoggedIn());
     EXPECT_TRUE(menu.txtuser_Password.HasFocus());
     EXPECT_EQ(menu.txtuser_Password.SelLength(), menu.txtuser_Password.Text().size());
-    EXPECT_EQ(CurrentSession().CurrentUserLevel, QStringLiteral("1"));   // shown when the password box got the focus
+    EXPECT_EQ(CurrentSession().CurrentUserLevel, QStringLiteral("1")); // shown when the password box got the focus
     for (const menu::Group &g : menu::Groups)
         EXPECT_FALSE(menu.Button(QLatin1String(g.name)).Enabled());
 }
 
-TEST_F(LoginTest, EnterInThePasswordBoxLogsIn)
+// The ways to set the login off, each from where the focus then is.
+enum class Way { Mouse, EnterInPasswordBox, AcceleratorInPasswordBox, AcceleratorInIdBox };
+
+struct WayCase {
+    const char *name;
+    Way way;
+};
+
+class LoginWayTest : public LoginTest, public ::testing::WithParamInterface<WayCase> {
+protected:
+    void LogInBy(Way way)
+    {
+        switch (way) {
+        case Way::Mouse: forms::testing::Click(menu.ButtLogin); break;
+        case Way::EnterInPasswordBox: forms::testing::PressKey(menu, Qt::Key_Return); break;
+        case Way::AcceleratorInIdBox:
+            // Back in the id box: the login disables the box that has the
+            // focus, and the focus moves on into the password box.
+            forms::testing::FocusTo(menu.txtUser_ID);
+            [[fallthrough]];
+        case Way::AcceleratorInPasswordBox: PressAccelerator(menu.ButtLogin, Qt::Key_L); break;
+        }
+    }
+};
+
+TEST_P(LoginWayTest, LogsInWhereverTheFocusIs)
 {
     TypeLogin(QStringLiteral("ADMIN"), AdminPassword);
-    forms::testing::PressKey(menu, Qt::Key_Return);
-    EXPECT_TRUE(LoggedIn());
+    LogInBy(GetParam().way);
+    ASSERT_TRUE(LoggedIn());
+    EXPECT_EQ(CurrentSession().CurrentUserLevel, QStringLiteral("1"));
+    EXPECT_FALSE(menu.txtUser_ID.Enabled());
+    EXPECT_FALSE(menu.txtuser_Password.Enabled());
+    EXPECT_TRUE(menu.Button(QStringLiteral("CmdRegistration")).HasFocus());
 }
 
-TEST_F(LoginTest, OlderDigitFormAccountsStillLogIn)
+INSTANTIATE_TEST_SUITE_P(Cases, LoginWayTest,
+                         ::testing::Values(WayCase{"Mouse", Way::Mouse},
+                                           WayCase{"EnterInPasswordBox", Way::EnterInPasswordBox},
+                                           WayCase{"AcceleratorInPasswordBox", Way::AcceleratorInPasswordBox},
+                                           WayCase{"AcceleratorInIdBox", Way::AcceleratorInIdBox}),
+                         [](const auto &c) { return std::string(c.param.name); });
+
+TEST_F(LoginTest, ADigitFormPasswordLogsInAndIsStoredHashed)
 {
-    AddAccount(QStringLiteral("GUARD1"), QStringLiteral("Night Guard"), 2, EncodePassword(QStringLiteral("abc")), false, false);
-    LogIn(QStringLiteral("guard1"), QStringLiteral("abc"));
+    AddAccount(QStringLiteral("GUARD1"), QStringLiteral("Night Guard"), 2, EncodePassword(QStringLiteral("abc")), false,
+               false);
+    {
+        ScriptedMessageBoxes wrong({ExpectedBox{QStringLiteral("Invalid Password!")}});
+        LogIn(QStringLiteral("guard1"), QStringLiteral("abd"));
+    }
+    EXPECT_EQ(StoredPassword(QStringLiteral("GUARD1")), EncodePassword(QStringLiteral("abc")));
+
+    menu.txtuser_Password.SetText(QStringLiteral("abc"));
+    forms::testing::Click(menu.ButtLogin);
     ASSERT_TRUE(LoggedIn());
     EXPECT_EQ(CurrentSession().CurrentUserLevel, QStringLiteral("2"));
+    const QString hashed = StoredPassword(QStringLiteral("GUARD1"));
+    EXPECT_TRUE(IsHashedForm(hashed));
+    EXPECT_TRUE(PasswordMatches(QStringLiteral("abc"), hashed));
+
+    // The hashed form logs in and stays as it is.
+    forms::testing::Click(menu.ButtLogin);
+    LogIn(QStringLiteral("GUARD1"), QStringLiteral("abc"));
+    EXPECT_TRUE(LoggedIn());
+    EXPECT_EQ(StoredPassword(QStringLiteral("GUARD1")), hashed);
 }
 
-TEST_F(LoginTest, AnEmptyStoredPasswordTakesOnlyAnEmptyBox)
+TEST_F(LoginTest, AFailedRewriteKeepsTheDigitFormAndLogsIn)
 {
-    AddAccount(QStringLiteral("TEMP"), QStringLiteral("Temp"), 2, core::Value());
+    AddAccount(QStringLiteral("GUARD1"), QStringLiteral("Night Guard"), 2, EncodePassword(QStringLiteral("abc")));
+    TypeLogin(QStringLiteral("GUARD1"), QStringLiteral("abc"));
+    ScriptedMessageBoxes failed({InjectedFailureBox()});
     {
-        ScriptedMessageBoxes expected({ExpectedBox{QStringLiteral("Invalid Password!")}});
-        LogIn(QStringLiteral("TEMP"), QStringLiteral("x"));
-        EXPECT_FALSE(LoggedIn());
+        // Calls of the login: the account, then the rewrite.
+        db::testing::FailNthCall fail(2);
+        forms::testing::Click(menu.ButtLogin);
+        EXPECT_TRUE(fail.fired());
     }
-    menu.txtuser_Password.SetText(QString());
-    forms::testing::Click(menu.ButtLogin);
     EXPECT_TRUE(LoggedIn());
+    EXPECT_EQ(StoredPassword(QStringLiteral("GUARD1")), EncodePassword(QStringLiteral("abc")));
+}
+
+TEST_F(LoginTest, AnAccountWithoutAStoredPasswordNeverLogsIn)
+{
+    const std::pair<const char *, core::Value> stored[] = {{"Null", core::Value()}, {"empty", QString()}};
+    for (const auto &[name, value] : stored) {
+        const QString id = QStringLiteral("TEMP") + QLatin1String(name).left(1);
+        AddAccount(id, QStringLiteral("Temp"), 2, value);
+        ScriptedMessageBoxes refused(
+            {ExpectedBox{QStringLiteral("Invalid Password!")}, ExpectedBox{QStringLiteral("Invalid Password!")}});
+        // The id alone, then Alt+L from the id box.
+        menu.txtuser_Password.SetText(QString());
+        forms::testing::Type(menu.txtUser_ID, id);
+        PressAccelerator(menu.ButtLogin, Qt::Key_L);
+        EXPECT_FALSE(LoggedIn()) << name;
+        EXPECT_TRUE(menu.txtuser_Password.HasFocus()) << name;
+        // Anything typed is refused as well.
+        forms::testing::Type(menu.txtuser_Password, QStringLiteral("x"));
+        forms::testing::Click(menu.ButtLogin);
+        EXPECT_FALSE(LoggedIn()) << name;
+        menu.txtUser_ID.SetText(QString());
+    }
 }
 
 TEST_F(LoginTest, ALevelThreeAccountCannotLogIn)
@@ -122,8 +222,9 @@ TEST_F(LoginTest, ALevelThreeAccountCannotLogIn)
     AddAccount(QStringLiteral("CLIENT"), QStringLiteral("Client"), 3, HashPassword(QStringLiteral("pw")));
     // The password box refuses the id when it gets the focus, and the login
     // refuses it again.
-    ScriptedMessageBoxes expected({ExpectedBox{QStringLiteral("Invalid User Id"), forms::vbOK, forms::vbExclamation},
-                                ExpectedBox{QStringLiteral("Incorrect User Id"), forms::vbOK, forms::vbExclamation}});
+    ScriptedMessageBoxes expected(
+        {ExpectedBox{QStringLiteral("Invalid User Id"), forms::vbOK, forms::vbExclamation},
+         ExpectedBox{QStringLiteral("Incorrect User Id"), forms::vbOK, forms::vbExclamation}});
     forms::testing::Type(menu.txtUser_ID, QStringLiteral("CLIENT"));
     forms::testing::FocusTo(menu.txtuser_Password);
     EXPECT_TRUE(menu.txtUser_ID.HasFocus());
@@ -135,8 +236,8 @@ TEST_F(LoginTest, ALevelThreeAccountCannotLogIn)
 
 TEST_F(LoginTest, AnApostropheInTheIdIsRefusedWhenLeavingTheBox)
 {
-    ScriptedMessageBoxes expected({ExpectedBox{QStringLiteral("System will not allow ' in the entry!"), forms::vbOK,
-                                            forms::vbExclamation}});
+    ScriptedMessageBoxes expected(
+        {ExpectedBox{QStringLiteral("System will not allow ' in the entry!"), forms::vbOK, forms::vbExclamation}});
     forms::testing::Type(menu.txtUser_ID, QStringLiteral("O'Neil"));
     forms::testing::FocusTo(menu.txtuser_Password);
     EXPECT_TRUE(menu.txtUser_ID.HasFocus());
@@ -150,7 +251,8 @@ TEST_F(LoginTest, LogoutLocksTheMenuAndEmptiesTheBoxes)
     EXPECT_EQ(menu.ButtLogin.Caption(), QStringLiteral("&Login"));
     EXPECT_EQ(CurrentSession().CurrentUserLevel, QString());
     EXPECT_EQ(CurrentSession().CurrentUserId, QStringLiteral("ADMIN"));
-    for (QString box : {menu.txtUser_ID.Text(), menu.txtuser_Password.Text(), menu.txtuser_name.Text(), menu.txtuser_Level.Text()})
+    for (QString box :
+         {menu.txtUser_ID.Text(), menu.txtuser_Password.Text(), menu.txtuser_name.Text(), menu.txtuser_Level.Text()})
         EXPECT_EQ(box, QString());
     EXPECT_TRUE(menu.txtUser_ID.Enabled());
     EXPECT_TRUE(menu.txtUser_ID.HasFocus());
@@ -162,8 +264,9 @@ TEST_F(LoginTest, LogoutLocksTheMenuAndEmptiesTheBoxes)
 
 TEST_F(LoginTest, NoVisitFromAnEarlierDayShowsNoReport)
 {
-    AddVisit(QStringLiteral("800101015555"), QStringLiteral("Today Visitor"), QStringLiteral("B01"), QDate(2026, 12, 18), QTime(8, 0));
-    ScriptedWindows windows;   // any report window would fail the test
+    AddVisit(QStringLiteral("800101015555"), QStringLiteral("Today Visitor"), QStringLiteral("B01"),
+             QDate(2026, 12, 18), QTime(8, 0));
+    ScriptedWindows windows; // any report window would fail the test
     LogIn(QStringLiteral("ADMIN"), AdminPassword);
     EXPECT_TRUE(LoggedIn());
     EXPECT_TRUE(windows.Shown().isEmpty());
@@ -171,10 +274,14 @@ TEST_F(LoginTest, NoVisitFromAnEarlierDayShowsNoReport)
 
 TEST_F(LoginTest, TheReportListsTheVisitorsStillOnSiteFromEarlierDays)
 {
-    AddVisit(QStringLiteral("900202026666"), QStringLiteral("Zed Early"), QStringLiteral("B02"), QDate(2026, 12, 16), QTime(14, 5));
-    AddVisit(QStringLiteral("800101015555"), QStringLiteral("Amy Late"), QStringLiteral("B01"), QDate(2026, 12, 17), QTime(9, 7));
-    AddVisit(QStringLiteral("700303037777"), QStringLiteral("Today Visitor"), QStringLiteral("B03"), QDate(2026, 12, 18), QTime(8, 0));
-    AddVisit(QStringLiteral("600404048888"), QStringLiteral("No Master"), QStringLiteral("B04"), QDate(2026, 12, 1), QTime(8, 0), false);
+    AddVisit(QStringLiteral("900202026666"), QStringLiteral("Zed Early"), QStringLiteral("B02"), QDate(2026, 12, 16),
+             QTime(14, 5));
+    AddVisit(QStringLiteral("800101015555"), QStringLiteral("Amy Late"), QStringLiteral("B01"), QDate(2026, 12, 17),
+             QTime(9, 7));
+    AddVisit(QStringLiteral("700303037777"), QStringLiteral("Today Visitor"), QStringLiteral("B03"),
+             QDate(2026, 12, 18), QTime(8, 0));
+    AddVisit(QStringLiteral("600404048888"), QStringLiteral("No Master"), QStringLiteral("B04"), QDate(2026, 12, 1),
+             QTime(8, 0), false);
 
     ScriptedWindows windows;
     std::vector<QStringList> rows;

@@ -1,7 +1,7 @@
 #include "mail_server_setup.h"
 
-#include "common/session.h"
 #include "common/own_transaction.h"
+#include "common/session.h"
 
 #include "core/runtime_error.h"
 #include "core/text.h"
@@ -30,7 +30,8 @@ QString MailServerPassword(const db::Recordset &rs)
 
 void ReplaceMailServerSetup(const MailServerSettings &settings)
 {
-    const QString protectedPassword = crypto::ProtectText(core::Trim(settings.password));
+    const QString protectedPassword = settings.storedPassword ? *settings.storedPassword
+                                                              : crypto::ProtectText(core::Trim(settings.password));
     db::Connection &connection = DbConnection();
     OwnTransaction transaction(connection);
     connection.Execute(QStringLiteral("DELETE FROM MailServerSetup"));

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace db {
 class Recordset;
 }
@@ -14,9 +16,13 @@ namespace desk {
 struct MailServerSettings {
     QString server;
     QString userId;
-    QString password;   // as the user typed it
+    QString password; // as the user typed it
     QString senderName;
     QString senderEmail;
+    // When set, the row keeps this stored (protected) password as it stands
+    // and password is not used: a password this machine cannot decrypt stays
+    // until the user types a new one.
+    std::optional<QString> storedPassword;
 };
 
 // Opens all columns of MailServerSetup into rs and answers whether it has a
@@ -30,8 +36,8 @@ bool OpenMailServerSetup(db::Recordset &rs);
 QString MailServerPassword(const db::Recordset &rs);
 
 // Replaces the table's rows by one row of the settings, every text trimmed,
-// the password protected; in one transaction, so a failure keeps the old
-// row. Raises core::RuntimeError.
+// the password protected (or the stored one kept); in one transaction, so a
+// failure keeps the old row. Raises core::RuntimeError.
 void ReplaceMailServerSetup(const MailServerSettings &settings);
 
 } // namespace desk

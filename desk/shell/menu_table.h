@@ -6,6 +6,7 @@
 
 #include <array>
 #include <span>
+#include <string_view>
 
 namespace desk::menu {
 
@@ -24,9 +25,9 @@ inline constexpr int ReportButtonTop = 2340;
 
 // How an item button acts when pressed.
 enum class Action {
-    Modal,            // load the window and show it modally
-    Modeless,         // show the one capture setup window without waiting
-    InPlace,          // opens or closes a list inside its group
+    Modal,    // load the window and show it modally
+    Modeless, // show the one capture setup window without waiting
+    InPlace,  // opens or closes a list inside its group
 };
 
 // What a modal item checks first.
@@ -39,7 +40,7 @@ struct Item {
     int top;
     bool levelOneOnly;
     Action action;
-    const char *window;   // the window it opens; nullptr for in-place buttons
+    const char *window; // the window it opens; nullptr for in-place buttons
     Precheck precheck;
     int height = ButtonHeight;
 };
@@ -48,20 +49,26 @@ struct Item {
 // lists first, then the lists that open inside them.
 inline constexpr std::array<Item, 56> Items{{
     // Registration
-    {"CmdVisitor", "Visitor", RegistrationColumn, 2330, false, Action::Modal, "FrmRegistration", Precheck::ImagesFolder},
+    {"CmdVisitor", "Visitor", RegistrationColumn, 2330, false, Action::Modal, "FrmRegistration",
+     Precheck::ImagesFolder},
     {"CmdEmployee", "Employee", RegistrationColumn, 2780, false, Action::Modal, nullptr, Precheck::EntryType},
     {"cmdVehicle", "Vehicle", RegistrationColumn, 3230, false, Action::Modal, "FrmVehicleReg", Precheck::ImagesFolder},
-    {"cmdSTraining", "Safety Training", RegistrationColumn, 3680, false, Action::Modal, "frmSafetyTraining", Precheck::None},
+    {"cmdSTraining", "Safety Training", RegistrationColumn, 3680, false, Action::Modal, "frmSafetyTraining",
+     Precheck::None},
     // Item/Property Tracking
     {"cmdItemOut", "Item Out", TrackingColumn, 2330, false, Action::Modal, "frmItemDeclarationOut", Precheck::None},
-    {"cmdPRReturn", "Property Return", TrackingColumn, 2780, false, Action::Modal, "frmPropertyReleaseIn", Precheck::None},
+    {"cmdPRReturn", "Property Return", TrackingColumn, 2780, false, Action::Modal, "frmPropertyReleaseIn",
+     Precheck::None},
     // Setup
-    {"cmdVisitorProfile", " Visitor    Profile", SetupColumn, 2330, false, Action::Modal, "FrmVisitorProfile", Precheck::None},
-    {"cmdPreVisitor", "Visitor Category", SetupColumn, 2780, false, Action::Modal, "FrmPreVisitorCategory", Precheck::None},
+    {"cmdVisitorProfile", " Visitor    Profile", SetupColumn, 2330, false, Action::Modal, "FrmVisitorProfile",
+     Precheck::None},
+    {"cmdPreVisitor", "Visitor Category", SetupColumn, 2780, false, Action::Modal, "FrmPreVisitorCategory",
+     Precheck::None},
     {"CmdProfile", "Employee Profile", SetupColumn, 3230, false, Action::Modal, "FrmEmployeeProfile", Precheck::None},
     {"cmdVehicleType", "Vehicle Type", SetupColumn, 3680, false, Action::Modal, "frmVehicleType", Precheck::None},
     {"CmdMailServer", "Mail Server Setting", SetupColumn, 4130, true, Action::Modal, "FrmMailServer", Precheck::None},
-    {"cmdBreakTimeSetting", "Emp. Time Tracking", SetupColumn, 4580, true, Action::Modal, "frmBreakTimeSetting", Precheck::None},
+    {"cmdBreakTimeSetting", "Emp. Time Tracking", SetupColumn, 4580, true, Action::Modal, "frmBreakTimeSetting",
+     Precheck::None},
     {"CmdImagesPath", "Images Path", SetupColumn, 5030, true, Action::Modal, "FrmImagesSetting", Precheck::None},
     {"cmdDevice", "Smartcard Setting", SetupColumn, 5480, true, Action::Modal, "frmDeviceSetup", Precheck::None},
     // View/Print
@@ -82,10 +89,14 @@ inline constexpr std::array<Item, 56> Items{{
     {"CmdBlaR", "Black-Listed", UtilitiesColumn, 3675, false, Action::InPlace, nullptr, Precheck::None},
     {"CmdBadgeR", "Badge Number", UtilitiesColumn, 4130, false, Action::Modal, "Frmbadge", Precheck::None},
     {"CmdDeptR", "Dept. Code", UtilitiesColumn, 4580, false, Action::Modal, "Frmdept", Precheck::None},
-    {"cmdBreakTimeReport", "Employee Registration", UtilitiesColumn, 5030, false, Action::Modal, "FrmBreakTimeRegReport", Precheck::None},
-    {"cmdVehicleRegistration", "Vehicle Registration", UtilitiesColumn, 5480, false, Action::Modal, "frmReportVehicleRegistration", Precheck::None},
-    {"cmdItemDeclaration", "Item Declaration", UtilitiesColumn, 5940, false, Action::Modal, "frmReportItemDeclaration", Precheck::None},
-    {"cmdPropertyRelease", "Property Release", UtilitiesColumn, 6390, false, Action::Modal, "frmReportPropertyRelease", Precheck::None},
+    {"cmdBreakTimeReport", "Employee Registration", UtilitiesColumn, 5030, false, Action::Modal,
+     "FrmBreakTimeRegReport", Precheck::None},
+    {"cmdVehicleRegistration", "Vehicle Registration", UtilitiesColumn, 5480, false, Action::Modal,
+     "frmReportVehicleRegistration", Precheck::None},
+    {"cmdItemDeclaration", "Item Declaration", UtilitiesColumn, 5940, false, Action::Modal, "frmReportItemDeclaration",
+     Precheck::None},
+    {"cmdPropertyRelease", "Property Release", UtilitiesColumn, 6390, false, Action::Modal, "frmReportPropertyRelease",
+     Precheck::None},
     {"CmdSummaryr", "Summary", UtilitiesColumn, 6840, false, Action::Modal, "FrmSummary", Precheck::None},
     {"CmdCloseReport", "Close", UtilitiesColumn, 7290, false, Action::InPlace, nullptr, Precheck::None},
     // Visitor Registration reports
@@ -99,7 +110,8 @@ inline constexpr std::array<Item, 56> Items{{
     {"CmdCloseReportSubApp", "Close", HelpColumn, 4130, false, Action::InPlace, nullptr, Precheck::None},
     // Black-Listed reports
     {"CmdBlacklistedR", "Black-Listed", HelpColumn, 3230, false, Action::Modal, "FrmblackListedN", Precheck::None, 465},
-    {"CmdBlacklistedRH", "Black-Listed (Released)", HelpColumn, 3680, false, Action::Modal, "FrmblackListed", Precheck::None},
+    {"CmdBlacklistedRH", "Black-Listed (Released)", HelpColumn, 3680, false, Action::Modal, "FrmblackListed",
+     Precheck::None},
     {"CmdCloseReportSubBla", "Close", HelpColumn, 4130, false, Action::InPlace, nullptr, Precheck::None},
     // Purging
     {"CmdCheckOutU", "Check-Out", HelpColumn, 3680, true, Action::Modal, "FrmPurgeReg", Precheck::None},
@@ -122,15 +134,17 @@ struct Group {
     const char *name;
     const char *caption;
     int left;
-    std::span<const char *const> items;   // in order; the first takes the focus
+    std::span<const char *const> items; // in order; the first takes the focus
 };
 
 inline constexpr const char *RegistrationItems[] = {"CmdVisitor", "CmdEmployee", "cmdVehicle", "cmdSTraining"};
 inline constexpr const char *TrackingItems[] = {"cmdItemOut", "cmdPRReturn"};
-inline constexpr const char *SetupItems[] = {"cmdVisitorProfile", "cmdPreVisitor", "CmdProfile", "cmdVehicleType",
-                                             "CmdMailServer", "cmdBreakTimeSetting", "CmdImagesPath", "cmdDevice"};
+inline constexpr const char *SetupItems[] = {"cmdVisitorProfile", "cmdPreVisitor", "CmdProfile",
+                                             "cmdVehicleType",    "CmdMailServer", "cmdBreakTimeSetting",
+                                             "CmdImagesPath",     "cmdDevice"};
 inline constexpr const char *ViewPrintItems[] = {"CmdReport"};
-inline constexpr const char *UtilitiesItems[] = {"CmdBackup", "CmdRestore", "CmdPurging", "CmdArch", "CmdRestoreArch", "CmdPassword"};
+inline constexpr const char *UtilitiesItems[] = {"CmdBackup", "CmdRestore",     "CmdPurging",
+                                                 "CmdArch",   "CmdRestoreArch", "CmdPassword"};
 inline constexpr const char *HelpItems[] = {"CmdAbout", "CmdCamera"};
 
 // The six group buttons, left to right. A group shows its items that the
@@ -145,26 +159,89 @@ inline constexpr std::array<Group, 6> Groups{{
 }};
 
 // The lists that open inside a group.
-inline constexpr const char *ReportsList[] = {"CmdRegR", "CmdAppR", "CmdBlaR", "CmdDeptR", "CmdBadgeR", "CmdSummaryr",
-    "cmdBreakTimeReport", "cmdVehicleRegistration", "cmdItemDeclaration", "cmdPropertyRelease", "CmdCloseReport"};
-inline constexpr const char *ReportsListButRegR[] = {"CmdAppR", "CmdBlaR", "CmdDeptR", "CmdBadgeR", "CmdSummaryr",
-    "cmdBreakTimeReport", "cmdVehicleRegistration", "cmdItemDeclaration", "cmdPropertyRelease", "CmdCloseReport"};
-inline constexpr const char *ReportsListButAppR[] = {"CmdRegR", "CmdBlaR", "CmdDeptR", "CmdBadgeR", "CmdSummaryr",
-    "cmdBreakTimeReport", "cmdVehicleRegistration", "cmdItemDeclaration", "cmdPropertyRelease", "CmdCloseReport"};
-inline constexpr const char *ReportsListButBlaR[] = {"CmdRegR", "CmdAppR", "CmdDeptR", "CmdBadgeR", "CmdSummaryr",
-    "cmdBreakTimeReport", "cmdVehicleRegistration", "cmdItemDeclaration", "cmdPropertyRelease", "CmdCloseReport"};
+inline constexpr const char *ReportsList[] = {"CmdRegR",
+                                              "CmdAppR",
+                                              "CmdBlaR",
+                                              "CmdDeptR",
+                                              "CmdBadgeR",
+                                              "CmdSummaryr",
+                                              "cmdBreakTimeReport",
+                                              "cmdVehicleRegistration",
+                                              "cmdItemDeclaration",
+                                              "cmdPropertyRelease",
+                                              "CmdCloseReport"};
+inline constexpr const char *ReportsListButRegR[] = {"CmdAppR",
+                                                     "CmdBlaR",
+                                                     "CmdDeptR",
+                                                     "CmdBadgeR",
+                                                     "CmdSummaryr",
+                                                     "cmdBreakTimeReport",
+                                                     "cmdVehicleRegistration",
+                                                     "cmdItemDeclaration",
+                                                     "cmdPropertyRelease",
+                                                     "CmdCloseReport"};
+inline constexpr const char *ReportsListButAppR[] = {"CmdRegR",
+                                                     "CmdBlaR",
+                                                     "CmdDeptR",
+                                                     "CmdBadgeR",
+                                                     "CmdSummaryr",
+                                                     "cmdBreakTimeReport",
+                                                     "cmdVehicleRegistration",
+                                                     "cmdItemDeclaration",
+                                                     "cmdPropertyRelease",
+                                                     "CmdCloseReport"};
+inline constexpr const char *ReportsListButBlaR[] = {"CmdRegR",
+                                                     "CmdAppR",
+                                                     "CmdDeptR",
+                                                     "CmdBadgeR",
+                                                     "CmdSummaryr",
+                                                     "cmdBreakTimeReport",
+                                                     "cmdVehicleRegistration",
+                                                     "cmdItemDeclaration",
+                                                     "cmdPropertyRelease",
+                                                     "CmdCloseReport"};
 inline constexpr const char *RegReportsList[] = {"CmdCheckIn", "CmdCheckOut", "CmdExceptional", "CmdCloseReportSub"};
 inline constexpr const char *AppReportsList[] = {"CmdAppointmentR", "CmdAppointmentRH", "CmdCloseReportSubApp"};
 inline constexpr const char *BlaReportsList[] = {"CmdBlacklistedR", "CmdBlacklistedRH", "CmdCloseReportSubBla"};
-inline constexpr const char *ThirdLevelReportLists[] = {"CmdCheckIn", "CmdCheckOut", "CmdExceptional", "CmdCloseReportSub",
-    "CmdAppointmentR", "CmdAppointmentRH", "CmdCloseReportSubApp", "CmdBlacklistedR", "CmdBlacklistedRH", "CmdCloseReportSubBla"};
+inline constexpr const char *ThirdLevelReportLists[] = {
+    "CmdCheckIn",       "CmdCheckOut",          "CmdExceptional",  "CmdCloseReportSub", "CmdAppointmentR",
+    "CmdAppointmentRH", "CmdCloseReportSubApp", "CmdBlacklistedR", "CmdBlacklistedRH",  "CmdCloseReportSubBla"};
 inline constexpr const char *PurgingList[] = {"CmdCheckOutU", "CmdAppointmentU", "CmdBlackListedU", "CmdCloseUtilSub"};
-inline constexpr const char *ArchivingList[] = {"cmdarchcheckout", "Cmdarchappointment", "CmdarchBlacklisted", "Cmdarchclose"};
-inline constexpr const char *RestoreArchList[] = {"CmdRestCheckOut", "CmdRestAppointment", "CmdRestblacklisted", "Cmdrestclose"};
+inline constexpr const char *ArchivingList[] = {"cmdarchcheckout", "Cmdarchappointment", "CmdarchBlacklisted",
+                                                "Cmdarchclose"};
+inline constexpr const char *RestoreArchList[] = {"CmdRestCheckOut", "CmdRestAppointment", "CmdRestblacklisted",
+                                                  "Cmdrestclose"};
 inline constexpr const char *UtilityListButtons[] = {"CmdPurging", "CmdArch", "CmdRestoreArch", "CmdPassword"};
 inline constexpr const char *ButPurging[] = {"CmdArch", "CmdRestoreArch", "CmdPassword"};
 inline constexpr const char *ButArch[] = {"CmdPurging", "CmdRestoreArch", "CmdPassword"};
 inline constexpr const char *ButRestoreArch[] = {"CmdPurging", "CmdArch", "CmdPassword"};
+
+// Where the item button of this name stands in Items; Items.size() when it
+// is not there.
+constexpr std::size_t ItemIndex(std::string_view name)
+{
+    std::size_t i = 0;
+    while (i < Items.size() && name != Items[i].name)
+        ++i;
+    return i;
+}
+
+// The item button of this name, or nullptr.
+inline const Item *FindItem(std::string_view name)
+{
+    const std::size_t i = ItemIndex(name);
+    return i < Items.size() ? &Items[i] : nullptr;
+}
+
+constexpr bool EveryGroupItemIsInTheTable()
+{
+    for (const Group &group : Groups)
+        for (const char *name : group.items)
+            if (ItemIndex(name) == Items.size())
+                return false;
+    return true;
+}
+static_assert(EveryGroupItemIsInTheTable(), "a group lists a button the item table lacks");
 
 struct Move {
     const char *name;

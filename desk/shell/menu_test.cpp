@@ -1,11 +1,11 @@
 #include "common/session.h"
-#include "shell/menu_table.h"
 #include "common/settings_file.h"
-#include "testing/desk_test.h"
-#include "testing/rows.h"
+#include "common/window_catalog.h"
+#include "shell/menu_table.h"
 #include "shell/shell_windows.h"
 #include "shell/tarro_menu.h"
-#include "common/window_catalog.h"
+#include "testing/desk_test.h"
+#include "testing/rows.h"
 
 #include "forms/twips.h"
 
@@ -78,19 +78,35 @@ TEST_P(GroupTest, ShowsTheItemsTheLevelMaySee)
     EXPECT_TRUE(menu.Button(GetParam().shown.front()).HasFocus());
 }
 
-const QStringList SetupAll{"cmdVisitorProfile", "cmdPreVisitor", "CmdProfile", "cmdVehicleType",
-                           "CmdMailServer", "cmdBreakTimeSetting", "CmdImagesPath", "cmdDevice"};
+const QStringList SetupAll{"cmdVisitorProfile", "cmdPreVisitor",       "CmdProfile",    "cmdVehicleType",
+                           "CmdMailServer",     "cmdBreakTimeSetting", "CmdImagesPath", "cmdDevice"};
 
-INSTANTIATE_TEST_SUITE_P(Cases, GroupTest, ::testing::Values(
-    GroupCase{"SetupLevel1", 1, "CmdSetup", SetupAll},
-    GroupCase{"SetupLevel2", 2, "CmdSetup", SetupAll.mid(0, 4)},
-    GroupCase{"UtilitiesLevel1", 1, "CmdUtilities", {"CmdBackup", "CmdRestore", "CmdPurging", "CmdArch", "CmdRestoreArch", "CmdPassword"}},
-    GroupCase{"UtilitiesLevel2", 2, "CmdUtilities", {"CmdBackup", "CmdRestore"}},
-    GroupCase{"RegistrationLevel2", 2, "CmdRegistration", {"CmdVisitor", "CmdEmployee", "cmdVehicle", "cmdSTraining"}},
-    GroupCase{"Tracking", 2, "cmdTracking", {"cmdItemOut", "cmdPRReturn"}},
-    GroupCase{"ViewPrint", 1, "CmdViewPrint", {"CmdReport"}},
-    GroupCase{"Help", 1, "CmdHelp", {"CmdAbout", "CmdCamera"}}),
-    [](const auto &c) { return std::string(c.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, GroupTest,
+                         ::testing::Values(GroupCase{"SetupLevel1", 1, "CmdSetup", SetupAll},
+                                           GroupCase{"SetupLevel2", 2, "CmdSetup", SetupAll.mid(0, 4)},
+                                           GroupCase{"UtilitiesLevel1",
+                                                     1,
+                                                     "CmdUtilities",
+                                                     {"CmdBackup", "CmdRestore", "CmdPurging", "CmdArch",
+                                                      "CmdRestoreArch", "CmdPassword"}},
+                                           GroupCase{"UtilitiesLevel2", 2, "CmdUtilities", {"CmdBackup", "CmdRestore"}},
+                                           GroupCase{"RegistrationLevel2",
+                                                     2,
+                                                     "CmdRegistration",
+                                                     {"CmdVisitor", "CmdEmployee", "cmdVehicle", "cmdSTraining"}},
+                                           GroupCase{"Tracking", 2, "cmdTracking", {"cmdItemOut", "cmdPRReturn"}},
+                                           GroupCase{"ViewPrint", 1, "CmdViewPrint", {"CmdReport"}},
+                                           GroupCase{"Help", 1, "CmdHelp", {"CmdAbout", "CmdCamera"}}),
+                         [](const auto &c) { return std::string(c.param.name); });
+
+TEST(MenuItemsShownTest, AGroupNamingAButtonTheTableLacksShowsItNowhere)
+{
+    const char *items[] = {"CmdMailServer", "NoSuchButton", "cmdVisitorProfile"};
+    const menu::Group setup{"CmdSetup", "Setup", menu::SetupColumn, items};
+    EXPECT_EQ(menu::ItemsShown(setup, QStringLiteral("1")),
+              (std::vector<QString>{QStringLiteral("CmdMailServer"), QStringLiteral("cmdVisitorProfile")}));
+    EXPECT_EQ(menu::ItemsShown(setup, QStringLiteral("2")), std::vector<QString>{QStringLiteral("cmdVisitorProfile")});
+}
 
 TEST_F(MenuTest, ArchivingMovesUpAndAnotherGroupClosesItAll)
 {
@@ -132,14 +148,16 @@ TEST_F(MenuTest, ReportListsOpenCloseAndMove)
     EXPECT_EQ(Visible().size(), 12);
     Press("CmdAppR");
     EXPECT_EQ(Top("CmdAppR"), OnScreen(2820));
-    EXPECT_EQ(Visible(), (QStringList{"CmdReport", "CmdAppR", "CmdAppointmentR", "CmdAppointmentRH", "CmdCloseReportSubApp"}));
+    EXPECT_EQ(Visible(),
+              (QStringList{"CmdReport", "CmdAppR", "CmdAppointmentR", "CmdAppointmentRH", "CmdCloseReportSubApp"}));
     Press("CmdReport");
     EXPECT_EQ(Top("CmdAppR"), OnScreen(3225));
     EXPECT_EQ(Visible().size(), 12);
 
     Press("CmdRegR");
     EXPECT_EQ(Top("CmdRegR"), OnScreen(2780));
-    EXPECT_EQ(Visible(), (QStringList{"CmdReport", "CmdRegR", "CmdCheckIn", "CmdCheckOut", "CmdExceptional", "CmdCloseReportSub"}));
+    EXPECT_EQ(Visible(), (QStringList{"CmdReport", "CmdRegR", "CmdCheckIn", "CmdCheckOut", "CmdExceptional",
+                                      "CmdCloseReportSub"}));
     Press("CmdCloseReportSub");
     EXPECT_EQ(Visible().size(), 12);
 
@@ -153,8 +171,8 @@ TEST_F(MenuTest, ReportListsOpenCloseAndMove)
 
 struct ImagesCase {
     const char *name;
-    const char *path;     // "@" stands for an existing folder
-    const char *message;  // nullptr: the window opens
+    const char *path;    // "@" stands for an existing folder
+    const char *message; // nullptr: the window opens
 };
 
 class ImagesFolderTest : public MenuTest, public ::testing::WithParamInterface<ImagesCase> {};
@@ -173,12 +191,12 @@ TEST_P(ImagesFolderTest, IsCheckedBeforeTheVisitorWindowOpens)
     EXPECT_EQ(Visible(), (QStringList{"CmdVisitor", "CmdEmployee", "cmdVehicle", "cmdSTraining"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ImagesFolderTest, ::testing::Values(
-    ImagesCase{"Blank", "   ", "Failed to get image folder path."},
-    ImagesCase{"Empty", "", "Failed to get image folder path."},
-    ImagesCase{"Missing", "/nonexistent/images", "Image folder does not exist."},
-    ImagesCase{"Present", "@", nullptr}),
-    [](const auto &c) { return std::string(c.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ImagesFolderTest,
+                         ::testing::Values(ImagesCase{"Blank", "   ", "Failed to get image folder path."},
+                                           ImagesCase{"Empty", "", "Failed to get image folder path."},
+                                           ImagesCase{"Missing", "/nonexistent/images", "Image folder does not exist."},
+                                           ImagesCase{"Present", "@", nullptr}),
+                         [](const auto &c) { return std::string(c.param.name); });
 
 TEST_F(MenuTest, TheAboutBoxOpensModallyAndTheMenuStaysAsItWas)
 {
@@ -194,8 +212,10 @@ TEST_F(MenuTest, TheAboutBoxOpensModallyAndTheMenuStaysAsItWas)
 TEST_F(MenuTest, TheSettingsWindowsOpenFromTheMenu)
 {
     LogInAsLevel(1);
-    const std::pair<const char *, const char *> items[] = {
-        {"CmdSetup", "CmdMailServer"}, {"CmdSetup", "CmdImagesPath"}, {"CmdSetup", "cmdDevice"}, {"CmdUtilities", "CmdPassword"}};
+    const std::pair<const char *, const char *> items[] = {{"CmdSetup", "CmdMailServer"},
+                                                           {"CmdSetup", "CmdImagesPath"},
+                                                           {"CmdSetup", "cmdDevice"},
+                                                           {"CmdUtilities", "CmdPassword"}};
     ScriptedWindows windows;
     for (const QString name : {"FrmMailServer", "FrmImagesSetting", "frmDeviceSetup", "FrmPassword"})
         windows.On(name, [](forms::Window &) {});

@@ -39,7 +39,8 @@ report::Design TriggeringDesign()
     design.AddSection(Kind::ReportHeader, QStringLiteral("Section4"), 15);
 
     report::Section &header = design.AddSection(Kind::PageHeader, QStringLiteral("Section2"), 1020);
-    header.AddLabel(QStringLiteral("lblreporttitle"), QStringLiteral("Triggering Report"), {4425, 60, 2850, 420}).SetFont(14, true);
+    header.AddLabel(QStringLiteral("lblreporttitle"), QStringLiteral("Triggering Report"), {4425, 60, 2850, 420})
+        .SetFont(14, true);
     header.AddLabel(QStringLiteral("Label2"), QStringLiteral("Date:"), {165, 150, 540, 240});
     header.AddLabel(QStringLiteral("Label3"), QStringLiteral("%d"), {720, 150, 1000, 240});
     header.AddLabel(QStringLiteral("Label4"), QStringLiteral("%T"), {1740, 150, 1400, 240});
@@ -59,7 +60,9 @@ report::Design TriggeringDesign()
 
     // The bindings are set at run time, as the login does before each show.
     for (const Column &c : Columns)
-        design.TextBox(QLatin1String(c.box)).SetDataField(QLatin1String(c.field)).SetDataFormat(QLatin1String(c.format));
+        design.TextBox(QLatin1String(c.box))
+            .SetDataField(QLatin1String(c.field))
+            .SetDataFormat(QLatin1String(c.format));
     return design;
 }
 

@@ -1,6 +1,6 @@
+#include "common/settings_file.h"
 #include "shell/break_time_setting.h"
 #include "shell/frm_company.h"
-#include "common/settings_file.h"
 #include "testing/desk_test.h"
 
 #include <QFile>
@@ -39,19 +39,42 @@ TEST_F(SettingsFileTest, AnEmptyValueReadsEmptyWhateverTheDefault)
     EXPECT_EQ(value, QString());
 }
 
+TEST_F(SettingsFileTest, ARefusedWriteReportsFailureAndChangesNothing)
+{
+    ASSERT_TRUE(WriteIniValue(QStringLiteral("Images Folder"), QStringLiteral("Path"), QStringLiteral("/srv/photos")));
+    const struct {
+        const char *name;
+        const char *section;
+        const char *value;
+        bool readOnlyFile;
+    } cases[] = {
+        {"read-only file", "Images Folder", "/srv/other", true},
+        {"value with a line break", "Images Folder", "/srv/other\n[Company]", false},
+        {"section with a bracket", "Images] Folder", "/srv/other", false},
+    };
+    for (const auto &c : cases) {
+        QFile::setPermissions(IniFilePath(), c.readOnlyFile ? QFile::ReadOwner : QFile::ReadOwner | QFile::WriteOwner);
+        EXPECT_FALSE(WriteIniValue(QLatin1String(c.section), QStringLiteral("Path"), QLatin1String(c.value))) << c.name;
+        QString value;
+        ASSERT_TRUE(ReadIniValue(QStringLiteral("Images Folder"), QStringLiteral("Path"), value));
+        EXPECT_EQ(value, QStringLiteral("/srv/photos")) << c.name;
+    }
+}
+
 TEST_F(SettingsFileTest, OtherFilesAreReadByPath)
 {
     QFile clock(Folder() + QStringLiteral("/clock.ini"));
     ASSERT_TRUE(clock.open(QIODevice::WriteOnly));
     clock.write("[Comm]\nPort=COM3\n");
     clock.close();
-    EXPECT_EQ(ReadIniFileValue(clock.fileName(), QStringLiteral("Comm"), QStringLiteral("Port")), QStringLiteral("COM3"));
+    EXPECT_EQ(ReadIniFileValue(clock.fileName(), QStringLiteral("Comm"), QStringLiteral("Port")),
+              QStringLiteral("COM3"));
     EXPECT_EQ(ReadIniFileValue(clock.fileName(), QStringLiteral("Comm"), QStringLiteral("Baud")), QString());
 }
 
 struct EntryTypeCase {
     const char *name;
-    const char *value;   // nullptr: key missing
+    const char *value; // nullptr: key missing
     const char *window;
 };
 
@@ -60,16 +83,17 @@ class EntryTypeTest : public DeskTest, public ::testing::WithParamInterface<Entr
 TEST_P(EntryTypeTest, ChoosesTheTrackingWindow)
 {
     if (GetParam().value)
-        WriteIniValue(QStringLiteral("BreakTimeEntryTypeSetting"), QStringLiteral("Manual"), QLatin1String(GetParam().value));
+        WriteIniValue(QStringLiteral("BreakTimeEntryTypeSetting"), QStringLiteral("Manual"),
+                      QLatin1String(GetParam().value));
     EXPECT_EQ(EmployeeTrackingWindow(), QLatin1String(GetParam().window));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, EntryTypeTest, ::testing::Values(
-    EntryTypeCase{"Yes", "Yes", "FrmBreakTimeRegistration"},
-    EntryTypeCase{"LetterCaseCounts", "yes", "FrmBreakTimeRegistrationAuto"},
-    EntryTypeCase{"No", "No", "FrmBreakTimeRegistrationAuto"},
-    EntryTypeCase{"Missing", nullptr, "FrmBreakTimeRegistrationAuto"}),
-    [](const auto &c) { return std::string(c.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, EntryTypeTest,
+                         ::testing::Values(EntryTypeCase{"Yes", "Yes", "FrmBreakTimeRegistration"},
+                                           EntryTypeCase{"LetterCaseCounts", "yes", "FrmBreakTimeRegistrationAuto"},
+                                           EntryTypeCase{"No", "No", "FrmBreakTimeRegistrationAuto"},
+                                           EntryTypeCase{"Missing", nullptr, "FrmBreakTimeRegistrationAuto"}),
+                         [](const auto &c) { return std::string(c.param.name); });
 
 } // namespace
 } // namespace desk::testing

@@ -1,14 +1,26 @@
-#include "shell/frm_company.h"
 #include "common/session.h"
-#include "shell/menu_table.h"
 #include "common/settings_file.h"
-#include "testing/desk_test.h"
+#include "common/window_catalog.h"
+#include "shell/frm_company.h"
+#include "shell/menu_table.h"
+#include "shell/shell_windows.h"
 #include "shell/tarro_menu.h"
+#include "testing/desk_test.h"
 
+#include "core/runtime_error.h"
 #include "db/connection.h"
 #include "db/datalink.h"
+#include "db/fault.h"
+#include "db/recordset.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QTimer>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace desk::testing {
 namespace {
@@ -21,6 +33,21 @@ const QString NoUdl = QStringLiteral(
     "Database connection file corrupted or missing. Please contact your system administator.");
 
 using StartupTest = DeskTest;
+
+TEST_F(StartupTest, ASettingsFileThatRefusesTheCompanyNameSaysSoAndKeepsTheWindowOpen)
+{
+    QFile ini(IniFilePath());
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.close();
+    QFile::setPermissions(IniFilePath(), QFile::ReadOwner);
+    FrmCompany company;
+    company.Show();
+    forms::testing::Type(company.txtCompanyName, QStringLiteral("Orchid Labs"));
+    boxes->Expect(Box(QStringLiteral("Failed to save the company name to the settings file."), forms::vbExclamation));
+    forms::testing::Click(company.cmdOK);
+    EXPECT_TRUE(company.IsLoaded());
+    EXPECT_EQ(GetCompanyName(), QString());
+}
 
 TEST_F(StartupTest, FirstRunAsksForTheCompanyAndWritesEveryKey)
 {
@@ -36,9 +63,11 @@ TEST_F(StartupTest, FirstRunAsksForTheCompanyAndWritesEveryKey)
     EXPECT_EQ(windows.Shown(), QStringList{QStringLiteral("frmCompany")});
     EXPECT_EQ(GetCompanyName(), QStringLiteral("Orchid Labs"));
 
-    const std::pair<const char *, const char *> keys[] = {
-        {"ExchangeServerSetting", "Valid"}, {"MailServerSetting", "Valid"}, {"BreakTimeEntryTypeSetting", "Manual"},
-        {"BreakTimeDuration", "DurationMin"}, {"ClockSetting", "Manual"}};
+    const std::pair<const char *, const char *> keys[] = {{"ExchangeServerSetting", "Valid"},
+                                                          {"MailServerSetting", "Valid"},
+                                                          {"BreakTimeEntryTypeSetting", "Manual"},
+                                                          {"BreakTimeDuration", "DurationMin"},
+                                                          {"ClockSetting", "Manual"}};
     const char *expected[] = {"No", "No", "Yes", "5", "Yes"};
     for (size_t i = 0; i < std::size(keys); ++i) {
         QString value = QStringLiteral("unset");
@@ -70,7 +99,7 @@ TEST_F(StartupTest, ABlankNameIsRefusedAndClosingWritesNothing)
 {
     MakeDatabase();
     ScriptedMessageBoxes expected({ExpectedBox{QStringLiteral("Please key in your company name!"), forms::vbOK, 0,
-                                            forms::vbOKOnly, QStringLiteral("Calvane 5.0")}});
+                                               forms::vbOKOnly, QStringLiteral("Calvane 5.0")}});
     ScriptedWindows windows;
     windows.On<FrmCompany>([](FrmCompany &w) {
         forms::testing::Type(w.txtCompanyName, QStringLiteral("   "));
@@ -105,18 +134,71 @@ TEST_F(StartupTest, AHiddenDataLinkFileDoesNotCount)
     EXPECT_TRUE(menu.ProgramEnded());
 }
 
-TEST_F(StartupTest, AMissingDatabaseEndsTheProgramWithTheUdlMessage)
+// A loopback port that nothing listens on: one the system hands out free,
+// closed again at once.
+int UnusedPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
+                       ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &size) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return bound ? ntohs(address.sin_port) : 0;
+}
+
+struct UnreachableCase {
+    const char *name;
+    db::DataLink (*link)();
+};
+
+class UnreachableDatabaseTest : public DeskTest, public ::testing::WithParamInterface<UnreachableCase> {};
+
+// The box names the setting to check and then says what the database layer
+// found, so that the site can tell a stopped server from a wrong file.
+TEST_P(UnreachableDatabaseTest, EndsTheProgramSayingWhatHappened)
 {
     WriteCompanyName(QStringLiteral("Orchid Labs"));
-    db::DataLink link;
-    link.dataSource = QStringLiteral("Gone.db");
-    db::writeDataLinkFile(Folder() + QStringLiteral("/zw.udl"), link);
-    ScriptedMessageBoxes expected({ExpectedBox{QStringLiteral("Please check your connection UDL setup"), forms::vbOK,
-                                            forms::vbExclamation}});
+    const QString udl = File(QStringLiteral("zw.udl"));
+    db::writeDataLinkFile(udl, GetParam().link());
+    QString description;
+    try {
+        db::Connection probe;
+        probe.Open(QStringLiteral("File Name=") + udl);
+        FAIL() << "the database opened";
+    } catch (const core::RuntimeError &e) {
+        ASSERT_EQ(e.number(), core::errors::Unspecified);
+        description = e.description();
+    }
+    ASSERT_FALSE(description.isEmpty());
+    ScriptedMessageBoxes expected(
+        {ExpectedBox{QStringLiteral("Please check your connection UDL setup\n\n") + description, forms::vbOK,
+                     forms::vbExclamation}});
     TarroMenu menu;
     menu.Load();
     EXPECT_TRUE(menu.ProgramEnded());
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, UnreachableDatabaseTest,
+                         ::testing::Values(UnreachableCase{"MissingDatabaseFile",
+                                                           [] {
+                                                               db::DataLink link;
+                                                               link.dataSource = QStringLiteral("Gone.db");
+                                                               return link;
+                                                           }},
+                                           UnreachableCase{"NothingListensOnThePort",
+                                                           [] {
+                                                               db::DataLink link;
+                                                               link.engine = db::Engine::PostgreSQL;
+                                                               link.host = QStringLiteral("127.0.0.1");
+                                                               link.port = UnusedPort();
+                                                               link.database = QStringLiteral("calvane");
+                                                               return link;
+                                                           }}),
+                         [](const auto &c) { return std::string(c.param.name); });
 
 TEST_F(StartupTest, AfterStartUpTheMenuIsLocked)
 {
@@ -148,6 +230,63 @@ TEST_F(StartupTest, ExitClosesTheConnection)
     EXPECT_FALSE(menu.IsLoaded());
     EXPECT_TRUE(menu.ProgramEnded());
     EXPECT_FALSE(DbConnection().IsOpen());
+}
+
+// A modeless window with a recordset on the session's connection, as the
+// capture setup window has; it notes whether the connection was still open
+// when it closed.
+class ModelessWithRecordset : public forms::Window {
+public:
+    explicit ModelessWithRecordset(bool &closedOnOpenConnection)
+        : forms::Window(QStringLiteral("Stage")), closedOnOpenConnection_(closedOnOpenConnection)
+    {
+    }
+
+protected:
+    void Form_Load() override { rows_.Open(QStringLiteral("SELECT * FROM Passwords"), DbConnection()); }
+    void Form_Unload(int &) override
+    {
+        closedOnOpenConnection_ = rows_.IsOpen() && DbConnection().IsOpen();
+        rows_.Close();
+    }
+
+private:
+    bool &closedOnOpenConnection_;
+    db::Recordset rows_;
+};
+
+TEST_F(StartupTest, AWindowWhoseLoadEndsTheProgramEndsItThroughTheMenu)
+{
+    WriteCompanyName(QStringLiteral("Orchid Labs"));
+    MakeDatabase();
+    RegisterShellWindows();
+    bool stageClosedOnOpenConnection = false;
+    RegisterWindow(QStringLiteral("Stage"),
+                   [&] { return std::make_unique<ModelessWithRecordset>(stageClosedOnOpenConnection); });
+    ScriptedMessageBoxes expected({InjectedFailureBox()});
+    TarroMenu menu;
+    // The user's steps, once the program runs: log in, open the capture
+    // setup, then the user accounts window, whose load fails and ends the
+    // program.
+    QTimer::singleShot(0, &menu, [&] {
+        forms::testing::Type(menu.txtUser_ID, QStringLiteral("ADMIN"));
+        forms::testing::FocusTo(menu.txtuser_Password);
+        forms::testing::Type(menu.txtuser_Password, AdminPassword);
+        forms::testing::Click(menu.ButtLogin);
+        forms::testing::Click(menu.Button(QStringLiteral("CmdHelp")));
+        forms::testing::Click(menu.Button(QStringLiteral("CmdCamera")));
+        forms::testing::Click(menu.Button(QStringLiteral("CmdUtilities")));
+        db::testing::FailNthCall fail(1);
+        forms::testing::Click(menu.Button(QStringLiteral("CmdPassword")));
+    });
+    // Should the program not end, the test ends it rather than wait.
+    QTimer::singleShot(30000, &menu, [] { QCoreApplication::exit(1); });
+    EXPECT_EQ(menu.Run(), 0);
+    EXPECT_TRUE(menu.ProgramEnded());
+    EXPECT_FALSE(menu.IsLoaded());
+    EXPECT_TRUE(stageClosedOnOpenConnection);
+    EXPECT_FALSE(DbConnection().IsOpen());
+    ClearWindowCatalog();
 }
 
 } // namespace

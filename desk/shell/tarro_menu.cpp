@@ -1,13 +1,14 @@
 #include "tarro_menu.h"
 
-#include "shell/break_time_setting.h"
-#include "shell/frm_company.h"
-#include "common/session.h"
-#include "shell/menu_table.h"
-#include "shell/overstay_report.h"
 #include "common/password_encoding.h"
+#include "common/program_end.h"
+#include "common/session.h"
 #include "common/settings_file.h"
 #include "common/window_catalog.h"
+#include "shell/break_time_setting.h"
+#include "shell/frm_company.h"
+#include "shell/menu_table.h"
+#include "shell/overstay_report.h"
 
 #include "core/clock.h"
 #include "core/file_helpers.h"
@@ -15,12 +16,15 @@
 #include "core/runtime_error.h"
 #include "core/text.h"
 #include "db/connection.h"
+#include "db/recordset.h"
 #include "forms/help.h"
 #include "forms/msgbox.h"
 #include "forms/show.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+
+#include <optional>
 
 namespace desk {
 
@@ -30,26 +34,31 @@ const QString LoginCaption = QStringLiteral("&Login");
 const QString LoggedInCaption = QStringLiteral("&Login As Different User");
 const QString WebSite = QStringLiteral("https://www.nuvaris.example/");
 
-// Messages for a failure while the program comes up, by error number.
+// Messages for a failure while the program comes up, by error number. The
+// error's own description follows the text, so that the box says what
+// actually happened (server unreachable, password missing, file not found).
 void ReportStartupError(const core::RuntimeError &e)
 {
+    const auto withDescription = [&e](const QString &text) {
+        return e.description().isEmpty() ? text : text + QStringLiteral("\n\n") + e.description();
+    };
     switch (e.number()) {
     case core::errors::Unspecified:
-        forms::MsgBox(QStringLiteral("Please check your connection UDL setup"), forms::vbExclamation);
+        forms::MsgBox(withDescription(QStringLiteral("Please check your connection UDL setup")), forms::vbExclamation);
         break;
     case core::errors::ErrorsOccurred:
-        forms::MsgBox(QStringLiteral("Database corrupted, please call your administrator"), forms::vbExclamation);
+        forms::MsgBox(withDescription(QStringLiteral("Database corrupted, please call your administrator")),
+                      forms::vbExclamation);
         break;
-    default:
-        forms::ShowError(e);
+    default: forms::ShowError(e);
     }
 }
 
-const menu::Item *FindItem(const QString &name)
+const menu::Group *FindGroup(const QString &name)
 {
-    for (const menu::Item &item : menu::Items)
-        if (name == QLatin1String(item.name))
-            return &item;
+    for (const menu::Group &group : menu::Groups)
+        if (name == QLatin1String(group.name))
+            return &group;
     return nullptr;
 }
 
@@ -61,9 +70,59 @@ const menu::ListAction *FindListAction(const QString &name)
     return nullptr;
 }
 
+// What the login area needs of an account row, read out at once: the
+// handlers that use it move the focus, and the password box's GotFocus
+// reads the row anew, so no recordset is kept across them.
+struct Account {
+    QString userId;
+    QString name;
+    QString level;
+    core::Value storedPassword;
+};
+
+// The account of userId, of a level that may log in to the desk.
+std::optional<Account> FindAccount(const QString &userId)
+{
+    db::Recordset row;
+    row.Open(QStringLiteral("SELECT * FROM Passwords WHERE user_id = ? AND user_level IN (1, 2)"), {userId},
+             DbConnection());
+    if (row.Eof())
+        return std::nullopt;
+    return Account{row.Field(QStringLiteral("user_id")).toString(), row.Field(QStringLiteral("user_name")).toString(),
+                   row.Field(QStringLiteral("user_level")).toString(), row.Field(QStringLiteral("user_Password"))};
+}
+
+// An account kept in the reversible digit form takes the hashed form of the
+// password its owner has just proved. When the rewrite fails the old form
+// stays, still good for the next login, and this login goes on.
+void RehashPassword(const Account &account, const QString &typed)
+{
+    try {
+        DbConnection().Execute(QStringLiteral("UPDATE Passwords SET user_Password = ? WHERE user_id = ?"),
+                               {HashPassword(typed), account.userId});
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+    }
+}
+
 } // namespace
 
-TarroMenu::TarroMenu() : Window(QStringLiteral("tarroMenu")), OpenBrowser([](const QUrl &url) { QDesktopServices::openUrl(url); })
+std::vector<QString> menu::ItemsShown(const Group &group, const QString &level)
+{
+    const bool utilities = QLatin1String(group.name) == QLatin1String("CmdUtilities");
+    std::vector<QString> shown;
+    for (const char *name : group.items) {
+        const Item *item = FindItem(name);
+        if (!item)
+            continue;
+        if (!item->levelOneOnly || (utilities ? level == QLatin1String("1") : level != QLatin1String("2")))
+            shown.push_back(QLatin1String(name));
+    }
+    return shown;
+}
+
+TarroMenu::TarroMenu()
+    : Window(QStringLiteral("tarroMenu")), OpenBrowser([](const QUrl &url) { QDesktopServices::openUrl(url); })
 {
     SetCaption(QStringLiteral("Nuvaris : Calvane - Professional "));
     SetClientSize(10980, 8235);
@@ -93,7 +152,7 @@ void TarroMenu::layOut()
     txtuser_Level.SetTabStop(false);
     ButtLogin.Move(240, 5160, 2925, 615);
     buttlogout.Move(240, 5940, 2925, 615);
-    Label8.Move(9450, 7650, 1590, 315);
+    Label8.Move(9270, 7650, 1590, 315);
     lblMenu.Move(3720, 1320, 1200, 400);
     lblWebsite.Move(6930, 7950, 2900, 225);
     lblWebsite.SetCaption(QStringLiteral("Website: ") + WebSite);
@@ -151,7 +210,8 @@ void TarroMenu::Form_Load()
         lblZWVer.SetCaption(QStringLiteral("Professional Ver 5.0"));
         const QString udl = core::ProgramFile(QStringLiteral("zw.udl"));
         if (!core::FileExists(udl)) {
-            forms::MsgBox(QStringLiteral("Database connection file corrupted or missing. Please contact your system administator."),
+            forms::MsgBox(QStringLiteral("Database connection file corrupted or missing. Please contact your system "
+                                         "administator."),
                           forms::vbExclamation + forms::vbOKOnly);
             return EndProgram();
         }
@@ -163,38 +223,32 @@ void TarroMenu::Form_Load()
     }
 }
 
+int TarroMenu::Run()
+{
+    int status = 0;
+    Load();
+    if (!programEnded_) {
+        Show();
+        txtUser_ID.SetFocus();
+        status = QCoreApplication::exec();
+    }
+    Unload();
+    return status;
+}
+
+// The one end step, whichever way out was taken. Each step runs whatever
+// the one before did. Modeless windows go before the session: their
+// recordsets borrow its connection, which must go before the application
+// object.
 void TarroMenu::EndProgram()
 {
     programEnded_ = true;
-    if (QCoreApplication::instance())
-        QCoreApplication::exit(0);
+    desk::EndProgram();
 }
 
-void TarroMenu::Form_Unload(int &)
-{
-    // Every step runs whatever the one before did: the program ends regardless.
-    userRow_.reset();
-    overstay_.reset();
-    CurrentSession().End();
-    CloseModeless();
-    EndProgram();
-}
+void TarroMenu::Form_Unload(int &) { EndProgram(); }
 
-void TarroMenu::buttlogout_Click()
-{
-    CloseRecordsets();
-    Unload();
-}
-
-void TarroMenu::CloseRecordsets()
-{
-    if (userRow_ && userRow_->IsOpen())
-        userRow_->Close();
-    if (overstay_ && overstay_->IsOpen())
-        overstay_->Close();
-    userRow_.reset();
-    overstay_.reset();
-}
+void TarroMenu::buttlogout_Click() { Unload(); }
 
 // --- the locked state ----------------------------------------------------
 
@@ -218,20 +272,11 @@ void TarroMenu::hideall()
     hidereportlevel2();
 }
 
-void TarroMenu::hidereportlevel2()
-{
-    showAll(menu::RegReportsList, false);
-}
+void TarroMenu::hidereportlevel2() { showAll(menu::RegReportsList, false); }
 
-void TarroMenu::hidereport()
-{
-    showAll(menu::ReportsList, false);
-}
+void TarroMenu::hidereport() { showAll(menu::ReportsList, false); }
 
-void TarroMenu::hideutil()
-{
-    showAll(menu::UtilitiesItems, false);
-}
+void TarroMenu::hideutil() { showAll(menu::UtilitiesItems, false); }
 
 // --- login and logout ----------------------------------------------------
 
@@ -248,53 +293,44 @@ void TarroMenu::ButtLogin_Click()
     }
 }
 
-// The account row of the typed id, of a level that may log in to the desk.
-void TarroMenu::OpenUserRow()
-{
-    if (userRow_ && userRow_->IsOpen())
-        userRow_->Close();
-    userRow_ = std::make_unique<db::Recordset>();
-    userRow_->Open(QStringLiteral("SELECT * FROM Passwords WHERE user_id = ? AND user_level IN (1, 2)"),
-                   {txtUser_ID.Text()}, DbConnection());
-}
-
 void TarroMenu::Login()
 {
-    OpenUserRow();
-    if (userRow_->Eof()) {
+    const std::optional<Account> account = FindAccount(txtUser_ID.Text());
+    if (!account) {
         forms::MsgBox(QStringLiteral("Incorrect User Id"), forms::vbExclamation);
         txtUser_ID.SetFocus();
         return;
     }
-    const QString level = userRow_->Field(QStringLiteral("user_level")).toString();
-    txtuser_Level.SetText(level);
-    if (!PasswordMatches(txtuser_Password.Text(), userRow_->Field(QStringLiteral("user_Password")))) {
+    txtuser_Level.SetText(account->level);
+    const QString typed = txtuser_Password.Text();
+    // An account without a stored password opens to nobody, not to an
+    // empty box.
+    if (account->storedPassword.toString().isEmpty() || !PasswordMatches(typed, account->storedPassword)) {
         forms::MsgBox(QStringLiteral("Invalid Password!"), forms::vbExclamation);
         txtuser_Password.SelectAll();
         txtuser_Password.SetFocus();
         return;
     }
+    if (!IsHashedForm(account->storedPassword.toString()))
+        RehashPassword(*account, typed);
     setGroupsEnabled(true);
+    // Disabling the box that has the focus moves the focus on, and with it
+    // runs the password box's GotFocus: nothing below rests on what that
+    // handler touches.
     txtUser_ID.SetEnabled(false);
     txtuser_Password.SetEnabled(false);
     ButtLogin.SetCaption(LoggedInCaption);
-    CurrentSession().CurrentUserLevel = level;
-    userRow_->Close();
-    userRow_.reset();
+    CurrentSession().CurrentUserLevel = account->level;
     ShowOverstayReport();
     Button(QStringLiteral("CmdRegistration")).SetFocus();
 }
 
 void TarroMenu::ShowOverstayReport()
 {
-    if (overstay_ && overstay_->IsOpen())
-        overstay_->Close();
-    overstay_ = std::make_unique<db::Recordset>();
-    OpenOverstay(*overstay_, DbConnection(), core::Today());
-    if (overstay_->RecordCount() > 0)
-        ShowOverstay(*overstay_, this);
-    overstay_->Close();
-    overstay_.reset();
+    db::Recordset overstay;
+    OpenOverstay(overstay, DbConnection(), core::Today());
+    if (overstay.RecordCount() > 0)
+        ShowOverstay(overstay, this);
 }
 
 void TarroMenu::Logout()
@@ -323,17 +359,14 @@ void TarroMenu::txtuser_Password_KeyPress(int &keyAscii)
 void TarroMenu::txtuser_Password_GotFocus()
 {
     try {
-        OpenUserRow();
-        if (!userRow_->Eof()) {
-            txtuser_Level.SetText(userRow_->Field(QStringLiteral("user_level")).toString());
-            txtuser_name.SetText(userRow_->Field(QStringLiteral("user_name")).toString());
-            CurrentSession().CurrentUserLevel = userRow_->Field(QStringLiteral("user_level")).toString();
+        if (const std::optional<Account> account = FindAccount(txtUser_ID.Text())) {
+            txtuser_Level.SetText(account->level);
+            txtuser_name.SetText(account->name);
+            CurrentSession().CurrentUserLevel = account->level;
         } else {
             forms::MsgBox(QStringLiteral("Invalid User Id"), forms::vbExclamation);
             txtUser_ID.SetFocus();
         }
-        userRow_->Close();
-        userRow_.reset();
     } catch (const core::RuntimeError &e) {
         forms::ShowError(e);
     }
@@ -360,26 +393,19 @@ void TarroMenu::Group_Click(const QString &groupName)
         Button(QLatin1String(item.name)).SetVisible(false);
     Button(QStringLiteral("CmdReport")).SetTop(menu::ReportButtonTop);
 
+    const menu::Group *group = FindGroup(groupName);
+    if (!group)
+        return;
     const QString level = core::Trim(CurrentSession().CurrentUserLevel);
-    for (const menu::Group &group : menu::Groups) {
-        if (groupName != QLatin1String(group.name))
-            continue;
-        const bool utilities = groupName == QLatin1String("CmdUtilities");
-        for (const char *name : group.items) {
-            // Setup withholds its level-1 items from level 2; Utilities
-            // offers its level-1 items to level 1 alone.
-            const bool levelOne = FindItem(QLatin1String(name))->levelOneOnly;
-            const bool shown = !levelOne || (utilities ? level == QLatin1String("1") : level != QLatin1String("2"));
-            Button(QLatin1String(name)).SetVisible(shown);
-        }
-        if (utilities && level == QLatin1String("1")) {
-            Button(QStringLiteral("CmdArch")).SetTop(3675);
-            Button(QStringLiteral("CmdRestoreArch")).SetTop(4125);
-        }
-        forms::CommandButton &first = Button(QLatin1String(group.items.front()));
-        if (first.CanFocus())
-            first.SetFocus();
+    for (const QString &name : menu::ItemsShown(*group, level))
+        Button(name).SetVisible(true);
+    if (groupName == QLatin1String("CmdUtilities") && level == QLatin1String("1")) {
+        Button(QStringLiteral("CmdArch")).SetTop(3675);
+        Button(QStringLiteral("CmdRestoreArch")).SetTop(4125);
     }
+    forms::CommandButton &first = Button(QLatin1String(group->items.front()));
+    if (first.CanFocus())
+        first.SetFocus();
 }
 
 void TarroMenu::ListButton_Click(const QString &name)
@@ -415,11 +441,8 @@ void TarroMenu::Item_Click(const menu::Item &item)
             if (!ImagesFolderReady())
                 return;
             break;
-        case menu::Precheck::EntryType:
-            OpenModal(EmployeeTrackingWindow(), this);
-            return;
-        case menu::Precheck::None:
-            break;
+        case menu::Precheck::EntryType: OpenModal(EmployeeTrackingWindow(), this); return;
+        case menu::Precheck::None: break;
         }
         if (item.action == menu::Action::Modeless)
             OpenModeless(QLatin1String(item.window));

@@ -3,7 +3,6 @@
 // The start-up window: the login area on the left, the main menu on the
 // right. Its load brings the program up; its unload ends it.
 
-#include "db/recordset.h"
 #include "forms/buttons.h"
 #include "forms/label.h"
 #include "forms/text_box.h"
@@ -19,7 +18,13 @@
 namespace desk {
 
 namespace menu {
+struct Group;
 struct Item;
+
+// The items of group that a user of level (trimmed) sees, in order: Setup
+// withholds its level-1 items from level 2, Utilities offers its level-1
+// items to level 1 alone. A name the item table lacks is shown nowhere.
+std::vector<QString> ItemsShown(const Group &group, const QString &level);
 }
 
 class TarroMenu : public forms::Window {
@@ -49,8 +54,14 @@ public:
     forms::CommandButton &Button(const QString &name) const;
     forms::CommandButton &CmdGo() const { return *cmdGo_; }
 
-    // True once the load has ended the program (no data link file, or the
-    // database could not be opened): the window is then never shown.
+    // Brings the program up, runs it until it ends and returns the exit
+    // status. However it ends (Exit, the close box, a window that stops the
+    // event loop, a start-up error), it ends through this window's unload.
+    int Run();
+
+    // True once the program has ended: by the unload, or by the load when
+    // there is no data link file or the database could not be opened (the
+    // window is then never shown).
     bool ProgramEnded() const { return programEnded_; }
 
     // Opens the maker's web site; replaceable so that tests open nothing.
@@ -77,8 +88,6 @@ private:
     void Login();
     void Logout();
     void ShowOverstayReport();
-    void OpenUserRow();
-    void CloseRecordsets();
 
     void Group_Click(const QString &group);
     void ListButton_Click(const QString &button);
@@ -90,8 +99,6 @@ private:
     std::vector<std::unique_ptr<forms::CommandButton>> buttons_;
     std::map<QString, forms::CommandButton *> byName_;
     std::unique_ptr<forms::CommandButton> cmdGo_;
-    std::unique_ptr<db::Recordset> userRow_;
-    std::unique_ptr<db::Recordset> overstay_;
     bool programEnded_ = false;
 };
 

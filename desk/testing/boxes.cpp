@@ -17,9 +17,6 @@ forms::testing::ExpectedBox ErrorBox(long number, const QString &description)
     return Box(QStringLiteral("Error No. : %1\nDescription : %2").arg(number).arg(description), forms::vbCritical);
 }
 
-forms::testing::ExpectedBox InjectedFailureBox()
-{
-    return ErrorBox(-2147467259, QStringLiteral("Injected failure"));
-}
+forms::testing::ExpectedBox InjectedFailureBox() { return ErrorBox(-2147467259, QStringLiteral("Injected failure")); }
 
 } // namespace desk::testing

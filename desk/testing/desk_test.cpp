@@ -55,10 +55,7 @@ void DeskTest::MakeDatabase(Rows rows)
     connection.Close();
 }
 
-void DeskTest::OpenConnection()
-{
-    DbConnection().Open(QStringLiteral("File Name=") + File(QStringLiteral("zw.udl")));
-}
+void DeskTest::OpenConnection() { DbConnection().Open(QStringLiteral("File Name=") + File(QStringLiteral("zw.udl"))); }
 
 void DeskTest::WriteCompanyName(const QString &name)
 {

@@ -76,7 +76,9 @@ Row RegistrationOutRow(const QString &id, const QDate &dayIn, const QDate &dayOu
 
 Row BadgeRow(const QString &badge, const QString &description)
 {
-    return Row(QStringLiteral("Badge")).Set(QStringLiteral("badge_no"), badge).Set(QStringLiteral("badge_desc"), description);
+    return Row(QStringLiteral("Badge"))
+        .Set(QStringLiteral("badge_no"), badge)
+        .Set(QStringLiteral("badge_desc"), description);
 }
 
 Row BlackListedRow(const QString &id)

@@ -7,12 +7,12 @@ namespace lectora {
 // The automation errors the reader object raises, with their numbers and
 // descriptions.
 enum class AutomationError {
-    NoPort,          // 10006
-    CloseFailed,     // 11006
-    ResetFailed,     // 11007
-    JpnReadFailed,   // 11007
-    JpjReadFailed,   // 11009
-    ImmReadFailed,   // 11009
+    NoPort,        // 10006
+    CloseFailed,   // 11006
+    ResetFailed,   // 11007
+    JpnReadFailed, // 11007
+    JpjReadFailed, // 11009
+    ImmReadFailed, // 11009
 };
 
 core::RuntimeError automationError(AutomationError which);

@@ -7,19 +7,22 @@
 namespace lectora {
 namespace {
 
-QString untilZero(const QString &text) {
+QString untilZero(const QString &text)
+{
     const qsizetype zero = text.indexOf(QChar(u'\0'));
     return zero < 0 ? text : text.left(zero);
 }
 
-std::optional<QDate> toDate(const QString &text) {
+std::optional<QDate> toDate(const QString &text)
+{
     const QDate date = QDate::fromString(untilZero(text).trimmed(), QStringLiteral("d/M/yyyy"));
     return date.isValid() ? std::optional(date) : std::nullopt;
 }
 
 } // namespace
 
-QDate cardDate(const QString &text) {
+QDate cardDate(const QString &text)
+{
     if (const auto date = toDate(text))
         return *date;
     throw core::RuntimeError(core::errors::TypeMismatch, QStringLiteral("Type mismatch"));
@@ -27,7 +30,8 @@ QDate cardDate(const QString &text) {
 
 QDate convertCardDate(const QString &text) { return toDate(text).value_or(QDate(1990, 1, 1)); }
 
-std::pair<QDate, QDate> convertCardDateRange(const QString &text) {
+std::pair<QDate, QDate> convertCardDateRange(const QString &text)
+{
     const QString range = untilZero(text);
     return {convertCardDate(range.mid(0, 10)), convertCardDate(range.mid(10, 10))};
 }

@@ -9,16 +9,15 @@ namespace {
 
 struct DateCase {
     const char *text;
-    QDate converted;  // convertCardDate
-    bool isDate;      // cardDate does not raise
+    QDate converted; // convertCardDate
+    bool isDate;     // cardDate does not raise
 };
 
-TEST(CardDate, ConvertsOrFallsBack) {
+TEST(CardDate, ConvertsOrFallsBack)
+{
     const DateCase cases[] = {
-        {"13/05/1980", QDate(1980, 5, 13), true},
-        {"01/01/2000\0garbage", QDate(2000, 1, 1), true},
-        {"00/00/0000", QDate(1990, 1, 1), false},
-        {"31/02/2001", QDate(1990, 1, 1), false},
+        {"13/05/1980", QDate(1980, 5, 13), true}, {"01/01/2000\0garbage", QDate(2000, 1, 1), true},
+        {"00/00/0000", QDate(1990, 1, 1), false}, {"31/02/2001", QDate(1990, 1, 1), false},
         {"", QDate(1990, 1, 1), false},
     };
     for (const DateCase &c : cases) {
@@ -37,7 +36,8 @@ TEST(CardDate, ConvertsOrFallsBack) {
     }
 }
 
-TEST(CardDate, RangeSplitsAtTheTenthCharacter) {
+TEST(CardDate, RangeSplitsAtTheTenthCharacter)
+{
     const auto [start, end] = convertCardDateRange(QString::fromLatin1("02/01/201000/00/0000\0\0", 22));
     EXPECT_EQ(start, QDate(2010, 1, 2));
     EXPECT_EQ(end, QDate(1990, 1, 1));

@@ -25,7 +25,8 @@ public:
 
 private:
     template <typename Fn, typename... Args>
-    int16_t call(Fn *&slot, const char *name, Args... args) {
+    int16_t call(Fn *&slot, const char *name, Args... args)
+    {
         if (!slot)
             slot = reinterpret_cast<Fn *>(symbol(name));
         return int16_t(slot(args...));
@@ -33,7 +34,8 @@ private:
 
     // Beside this library first: a search from here by $ORIGIN alone is lost
     // when a sanitizer's dlopen stands between, as the caller is then not us.
-    void *load() const {
+    void *load() const
+    {
         Dl_info self{};
         if (name_.find('/') == std::string::npos && ::dladdr(reinterpret_cast<void *>(&bindKrd45), &self) &&
             self.dli_fname) {
@@ -45,7 +47,8 @@ private:
         return ::dlopen(name_.c_str(), RTLD_NOW | RTLD_LOCAL);
     }
 
-    void *symbol(const char *name) {
+    void *symbol(const char *name)
+    {
         if (!library_)
             library_ = load();
         if (!library_)
@@ -53,9 +56,8 @@ private:
                                      QStringLiteral("File not found: %1").arg(QString::fromStdString(name_)));
         void *address = ::dlsym(library_, name);
         if (!address)
-            throw core::RuntimeError(DllFunctionNotFound,
-                                     QStringLiteral("Can't find DLL entry point %1 in %2")
-                                         .arg(QLatin1String(name), QString::fromStdString(name_)));
+            throw core::RuntimeError(DllFunctionNotFound, QStringLiteral("Can't find DLL entry point %1 in %2")
+                                                              .arg(QLatin1String(name), QString::fromStdString(name_)));
         return address;
     }
 
@@ -74,8 +76,6 @@ private:
 
 } // namespace
 
-std::shared_ptr<Krd45Api> bindKrd45(const std::string &libraryName) {
-    return std::make_shared<DlKrd45>(libraryName);
-}
+std::shared_ptr<Krd45Api> bindKrd45(const std::string &libraryName) { return std::make_shared<DlKrd45>(libraryName); }
 
 } // namespace lectora

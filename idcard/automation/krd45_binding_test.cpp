@@ -1,8 +1,8 @@
 #include "krd45_binding.h"
 
 #include "automation_errors.h"
-#include "quendel_reader.h"
 #include "core/testing/error_of.h"
+#include "quendel_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -11,14 +11,16 @@ namespace {
 
 using core::testing::ErrorOf;
 
-TEST(Krd45Binding, MissingLibraryRaisesAtTheCall) {
+TEST(Krd45Binding, MissingLibraryRaisesAtTheCall)
+{
     QuendelReader reader(bindKrd45("libKRD45-not-here.so"));
     EXPECT_EQ(ErrorOf([&] { reader.OpenReader(QR_USB); }), core::errors::FileNotFound);
     EXPECT_TRUE(reader.isClosed());
     EXPECT_EQ(ErrorOf([&] { reader.isCardReady(); }), core::errors::FileNotFound);
 }
 
-TEST(Krd45Binding, MissingExportRaisesAtTheCall) {
+TEST(Krd45Binding, MissingExportRaisesAtTheCall)
+{
     // A library that loads but exports none of the card functions.
     const auto krd45 = bindKrd45("libm.so.6");
     EXPECT_EQ(ErrorOf([&] { krd45->Init(255, 15); }), DllFunctionNotFound);

@@ -3,7 +3,8 @@
 
 namespace lectora {
 
-std::unique_ptr<MyLectora> makeQuendelReader() {
+std::unique_ptr<MyLectora> makeQuendelReader()
+{
     // One binding for the process: the client library keeps its state from
     // the first call on.
     static const std::shared_ptr<Krd45Api> krd45 = bindKrd45("libKRD45.so");
@@ -12,7 +13,8 @@ std::unique_ptr<MyLectora> makeQuendelReader() {
 
 } // namespace lectora
 
-lectora::MyLectora *CreateQuendelReader() {
+lectora::MyLectora *CreateQuendelReader()
+{
     // A C caller cannot catch: a failure to make the object is a null one.
     try {
         return lectora::makeQuendelReader().release();

@@ -18,18 +18,21 @@ constexpr int32_t DefaultPort = QR_USB;
 // A record field at its full width: the text, then the zeros filling it.
 // The card's 8-bit text is in the desk's single-byte code page.
 template <std::size_t W>
-QString text(const char (&field)[W]) {
+QString text(const char (&field)[W])
+{
     return core::FromAnsi(QByteArray(field, qsizetype(W)));
 }
 
 template <typename Record>
-Record cleared() {
+Record cleared()
+{
     Record r;
     std::memset(&r, 0, sizeof r);
     return r;
 }
 
-void fillGroup(const IMMGroup &g, QString &number, QString &type, QDate &expiry) {
+void fillGroup(const IMMGroup &g, QString &number, QString &type, QDate &expiry)
+{
     number = text(g.Number);
     type = text(g.Type);
     expiry = cardDate(text(g.ExpiryDate));
@@ -39,7 +42,8 @@ void fillGroup(const IMMGroup &g, QString &number, QString &type, QDate &expiry)
 
 QuendelReader::QuendelReader(std::shared_ptr<Krd45Api> krd45) : krd45_(std::move(krd45)) {}
 
-QuendelReader::~QuendelReader() {
+QuendelReader::~QuendelReader()
+{
     if (closed_)
         return;
     try {
@@ -49,7 +53,8 @@ QuendelReader::~QuendelReader() {
     }
 }
 
-QString QuendelReader::OpenReader(int32_t PortNumber) {
+QString QuendelReader::OpenReader(int32_t PortNumber)
+{
     if (PortNumber == NoPortGiven)
         throw automationError(AutomationError::NoPort);
     if (PortNumber < std::numeric_limits<int16_t>::min() || PortNumber > std::numeric_limits<int16_t>::max())
@@ -64,31 +69,36 @@ QString QuendelReader::OpenReader(int32_t PortNumber) {
     return QStringLiteral("Init KRD45 Success");
 }
 
-void QuendelReader::CloseReader() {
+void QuendelReader::CloseReader()
+{
     lastResult_ = krd45_->Close(readerNo_);
     if (lastResult_ != 0)
         throw automationError(AutomationError::CloseFailed);
     closed_ = true;
 }
 
-void QuendelReader::ResetReader() {
+void QuendelReader::ResetReader()
+{
     lastResult_ = krd45_->ResetCard(readerNo_);
     if (lastResult_ != 0)
         throw automationError(AutomationError::ResetFailed);
     cardReady_ = true;
 }
 
-int16_t QuendelReader::isCardReady() {
+int16_t QuendelReader::isCardReady()
+{
     lastResult_ = krd45_->GetCardStatus(readerNo_);
     return lastResult_;
 }
 
-void QuendelReader::openOnDemand() {
+void QuendelReader::openOnDemand()
+{
     if (closed_)
         OpenReader(DefaultPort);
 }
 
-void QuendelReader::resetUnlessReady() {
+void QuendelReader::resetUnlessReady()
+{
     if (!cardReady_)
         ResetReader();
 }
@@ -96,11 +106,11 @@ void QuendelReader::resetUnlessReady() {
 int16_t QuendelReader::getJPNData(QString &mVersionNo, QString &mSize, QString &mOName, QString &mName,
                                   QString &mKSName, QString &mIDNo, QString &mGender, QString &mOldIDNo,
                                   QString &mBirthPlace, QDate &mBirthDate, QDate &mIssueDate, QString &mCitizenship,
-                                  QString &mRace, QString &mReligion, QString &mEMOrigine, QString &mRJ,
-                                  QString &mKT, QString &mOtherID, QString &mCategory, QString & /*mCardVerNo*/,
-                                  QDate &mGCExpiryDate, QString &mGCHNation, QString &mAddress1, QString &mAddress2,
-                                  QString &mAddress3, QString &mPostCode, QString &mCity, QString &mState,
-                                  QString &mSocsoNo, Collection &) {
+                                  QString &mRace, QString &mReligion, QString &mEMOrigine, QString &mRJ, QString &mKT,
+                                  QString &mOtherID, QString &mCategory, QString & /*mCardVerNo*/, QDate &mGCExpiryDate,
+                                  QString &mGCHNation, QString &mAddress1, QString &mAddress2, QString &mAddress3,
+                                  QString &mPostCode, QString &mCity, QString &mState, QString &mSocsoNo, Collection &)
+{
     openOnDemand();
     ResetReader();
     JPNCardInfo info = cleared<JPNCardInfo>();
@@ -141,12 +151,13 @@ int16_t QuendelReader::getJPNData(QString &mVersionNo, QString &mSize, QString &
 
 int16_t QuendelReader::getJPJData(QString &mVerNo, QString &mSize, QString &mOwnerCategory, QString &mLicenseType,
                                   QString &mVehicleClass, QString &mPSVClass, QString &mPSVDesc, QString &mGDLClass,
-                                  QString &mPDLDesc, QDate &mPDLDateStart, QDate &mPDLDateEnd,
-                                  QDate &mCDLDateStart, QDate &mCDLDateEnd, QDate &mPSVDateStart,
-                                  QDate &mPSVDateEnd, QDate &mGDLDateStart, QDate &mGDLDateEnd,
-                                  QString &mHandiRegNo, QString &mKejaraPoint, QString &mSuspenGenNo,
-                                  QDate &mKejaraPointDate, QString &mSuspensionInfo, QString &mCELicenseType,
-                                  QDate & /*mCEDate*/, QString &mCERemark, QString &mSummonData, Collection &) {
+                                  QString &mPDLDesc, QDate &mPDLDateStart, QDate &mPDLDateEnd, QDate &mCDLDateStart,
+                                  QDate &mCDLDateEnd, QDate &mPSVDateStart, QDate &mPSVDateEnd, QDate &mGDLDateStart,
+                                  QDate &mGDLDateEnd, QString &mHandiRegNo, QString &mKejaraPoint,
+                                  QString &mSuspenGenNo, QDate &mKejaraPointDate, QString &mSuspensionInfo,
+                                  QString &mCELicenseType, QDate & /*mCEDate*/, QString &mCERemark,
+                                  QString &mSummonData, Collection &)
+{
     openOnDemand();
     resetUnlessReady();
     JPJCardInfo info = cleared<JPJCardInfo>();
@@ -179,8 +190,9 @@ int16_t QuendelReader::getJPJData(QString &mVerNo, QString &mSize, QString &mOwn
 
 int16_t QuendelReader::getImmigrationData(QString &PassportNo, QString &PassportType, QDate &PassportExpiryDate,
                                           QString &SingPMTNo, QString &SingPMTType, QDate &SingPMTExpiryDate,
-                                          QString &BruneiPMTNo, QString &BruneiPMTType,
-                                          QDate &BruneiPMTExpiryDate, Collection) {
+                                          QString &BruneiPMTNo, QString &BruneiPMTType, QDate &BruneiPMTExpiryDate,
+                                          Collection)
+{
     openOnDemand();
     resetUnlessReady();
     IMMCardInfo info = cleared<IMMCardInfo>();
@@ -195,7 +207,8 @@ int16_t QuendelReader::getImmigrationData(QString &PassportNo, QString &Passport
 
 int16_t QuendelReader::getMEPSData(double &, Collection &) { return 0; }
 
-bool QuendelReader::getPhoto(QByteArray &mImage, int16_t &mSize, Collection &) {
+bool QuendelReader::getPhoto(QByteArray &mImage, int16_t &mSize, Collection &)
+{
     openOnDemand();
     resetUnlessReady();
     PhotoImage photo = cleared<PhotoImage>();

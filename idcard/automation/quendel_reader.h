@@ -35,9 +35,8 @@ public:
                        QDate &mKejaraPointDate, QString &mSuspensionInfo, QString &mCELicenseType, QDate &mCEDate,
                        QString &mCERemark, QString &mSummonData, Collection &mProperties) override;
     int16_t getImmigrationData(QString &PassportNo, QString &PassportType, QDate &PassportExpiryDate,
-                               QString &SingPMTNo, QString &SingPMTType, QDate &SingPMTExpiryDate,
-                               QString &BruneiPMTNo, QString &BruneiPMTType, QDate &BruneiPMTExpiryDate,
-                               Collection mProperties) override;
+                               QString &SingPMTNo, QString &SingPMTType, QDate &SingPMTExpiryDate, QString &BruneiPMTNo,
+                               QString &BruneiPMTType, QDate &BruneiPMTExpiryDate, Collection mProperties) override;
     int16_t getMEPSData(double &mBalance, Collection &mProperties) override;
     bool getPhoto(QByteArray &mImage, int16_t &mSize, Collection &mProperties) override;
     int16_t getBiometricData(QString &mLeftFinger, QString &mRightFinger, QString &mLeftFingerData,

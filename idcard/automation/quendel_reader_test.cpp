@@ -32,19 +32,22 @@ public:
     std::vector<std::string> calls;
 
 private:
-    int16_t note(const std::string &call, int16_t result) {
+    int16_t note(const std::string &call, int16_t result)
+    {
         calls.push_back(call);
         return result;
     }
     template <typename Record>
-    int16_t fill(const std::string &call, const std::function<void(Record &)> &filler, Record &r, int16_t result) {
+    int16_t fill(const std::string &call, const std::function<void(Record &)> &filler, Record &r, int16_t result)
+    {
         filler(r);
         return note(call, result);
     }
 };
 
 template <std::size_t W>
-void set(char (&field)[W], const char *text) {
+void set(char (&field)[W], const char *text)
+{
     std::strncpy(field, text, W - 1);
 }
 
@@ -57,7 +60,8 @@ struct JpnArgs {
     QString gchNation, address1, address2, address3, postCode, city, state, socsoNo;
     Collection properties;
 
-    int16_t read(MyLectora &reader) {
+    int16_t read(MyLectora &reader)
+    {
         return reader.getJPNData(versionNo, size, oName, name, ksName, idNo, gender, oldIdNo, birthPlace, birthDate,
                                  issueDate, citizenship, race, religion, emOrigine, rj, kt, otherId, category,
                                  cardVerNo, gcExpiryDate, gchNation, address1, address2, address3, postCode, city,
@@ -75,11 +79,12 @@ struct JpjArgs {
     QString ceRemark, summonData;
     Collection properties;
 
-    int16_t read(MyLectora &reader) {
+    int16_t read(MyLectora &reader)
+    {
         return reader.getJPJData(verNo, size, ownerCategory, licenseType, vehicleClass, psvClass, psvDesc, gdlClass,
                                  pdlDesc, pdlStart, pdlEnd, cdlStart, cdlEnd, psvStart, psvEnd, gdlStart, gdlEnd,
-                                 handiRegNo, kejaraPoint, suspenGenNo, kejaraPointDate, suspensionInfo,
-                                 ceLicenseType, ceDate, ceRemark, summonData, properties);
+                                 handiRegNo, kejaraPoint, suspenGenNo, kejaraPointDate, suspensionInfo, ceLicenseType,
+                                 ceDate, ceRemark, summonData, properties);
     }
 };
 
@@ -87,13 +92,15 @@ struct ImmArgs {
     QString passportNo, passportType, singNo, singType, bruneiNo, bruneiType;
     QDate passportExpiry, singExpiry, bruneiExpiry;
 
-    int16_t read(MyLectora &reader) {
+    int16_t read(MyLectora &reader)
+    {
         return reader.getImmigrationData(passportNo, passportType, passportExpiry, singNo, singType, singExpiry,
                                          bruneiNo, bruneiType, bruneiExpiry, {});
     }
 };
 
-long errorOf(const std::function<void()> &call, QString *description = nullptr) {
+long errorOf(const std::function<void()> &call, QString *description = nullptr)
+{
     try {
         call();
     } catch (const core::RuntimeError &e) {
@@ -104,7 +111,8 @@ long errorOf(const std::function<void()> &call, QString *description = nullptr) 
     return 0;
 }
 
-void fillGoodJpn(JPNCardInfo &r) {
+void fillGoodJpn(JPNCardInfo &r)
+{
     set(r.Size, "01a8");
     set(r.Name, "ALI BIN ABU");
     set(r.IDNo, "800513145001");
@@ -122,27 +130,31 @@ protected:
     QuendelReader reader{krd45};
 };
 
-TEST_F(ReaderFixture, NewObjectIsClosed) {
+TEST_F(ReaderFixture, NewObjectIsClosed)
+{
     EXPECT_TRUE(reader.isClosed());
     EXPECT_EQ(reader.ReaderNo(), 0);
     EXPECT_EQ(reader.PortNo(), 0);
 }
 
-TEST_F(ReaderFixture, OpenPassesThePortAndPowersTheCard) {
+TEST_F(ReaderFixture, OpenPassesThePortAndPowersTheCard)
+{
     EXPECT_EQ(reader.OpenReader(QR_PCSC), "Init KRD45 Success");
     EXPECT_FALSE(reader.isClosed());
     EXPECT_EQ(reader.PortNo(), 20);
     EXPECT_EQ(krd45->calls, (std::vector<std::string>{"Init 20", "Reset"}));
 }
 
-TEST_F(ReaderFixture, FailedInitLeavesTheObjectClosedWithoutError) {
+TEST_F(ReaderFixture, FailedInitLeavesTheObjectClosedWithoutError)
+{
     krd45->initResult = -2;
     EXPECT_EQ(reader.OpenReader(QR_USB), "Init KRD45 Failed");
     EXPECT_TRUE(reader.isClosed());
     EXPECT_EQ(krd45->calls, (std::vector<std::string>{"Init 15"}));
 }
 
-TEST_F(ReaderFixture, PortErrorsChangeNothing) {
+TEST_F(ReaderFixture, PortErrorsChangeNothing)
+{
     EXPECT_EQ(errorOf([&] { reader.OpenReader(-1); }), 10006);
     EXPECT_EQ(errorOf([&] { reader.OpenReader(40000); }), core::errors::Overflow);
     EXPECT_TRUE(krd45->calls.empty());
@@ -157,14 +169,15 @@ struct ErrorCase {
     const char *description;
 };
 
-TEST_F(ReaderFixture, AutomationErrors) {
+TEST_F(ReaderFixture, AutomationErrors)
+{
     const ErrorCase cases[] = {
         {"no port", [](FakeKrd45 &) {}, [](QuendelReader &r) { r.OpenReader(-1); }, 10006,
          "Please input COM. port No."},
         {"close", [](FakeKrd45 &k) { k.closeResult = 1; }, [](QuendelReader &r) { r.CloseReader(); }, 11006,
          "Close Failed"},
-        {"reset at open", [](FakeKrd45 &k) { k.resetResult = 1; }, [](QuendelReader &r) { r.OpenReader(15); },
-         11007, "Reset Card Failed"},
+        {"reset at open", [](FakeKrd45 &k) { k.resetResult = 1; }, [](QuendelReader &r) { r.OpenReader(15); }, 11007,
+         "Reset Card Failed"},
         {"identity", [](FakeKrd45 &k) { k.jpnResult = 3; }, [](QuendelReader &r) { JpnArgs().read(r); }, 11007,
          "Get JPN Card Info Failed"},
         {"licence", [](FakeKrd45 &k) { k.jpjResult = 1; }, [](QuendelReader &r) { JpjArgs().read(r); }, 11009,
@@ -182,7 +195,8 @@ TEST_F(ReaderFixture, AutomationErrors) {
     }
 }
 
-TEST_F(ReaderFixture, IdentityReadOpensOnDemandAndFillsFullWidthFields) {
+TEST_F(ReaderFixture, IdentityReadOpensOnDemandAndFillsFullWidthFields)
+{
     krd45->fillJpn = fillGoodJpn;
     JpnArgs a;
     EXPECT_EQ(a.read(reader), 7);
@@ -198,7 +212,8 @@ TEST_F(ReaderFixture, IdentityReadOpensOnDemandAndFillsFullWidthFields) {
     EXPECT_EQ(a.gcExpiryDate, QDate(2030, 12, 31));
 }
 
-TEST_F(ReaderFixture, EveryIdentityReadResetsTheCardButOtherReadsOnlyWhenNotReady) {
+TEST_F(ReaderFixture, EveryIdentityReadResetsTheCardButOtherReadsOnlyWhenNotReady)
+{
     reader.OpenReader(15);
     krd45->fillJpn = fillGoodJpn;
     krd45->fillJpj = [](JPJCardInfo &r) { set(r.KejaraPointDate, "30/06/2021"); };
@@ -209,7 +224,8 @@ TEST_F(ReaderFixture, EveryIdentityReadResetsTheCardButOtherReadsOnlyWhenNotRead
     EXPECT_EQ(krd45->calls, (std::vector<std::string>{"Reset", "JPN", "Reset", "JPN", "JPJ"}));
 }
 
-TEST_F(ReaderFixture, BadBirthDateRaisesTypeMismatchAfterTheEarlierArguments) {
+TEST_F(ReaderFixture, BadBirthDateRaisesTypeMismatchAfterTheEarlierArguments)
+{
     krd45->fillJpn = [](JPNCardInfo &r) { set(r.Name, "ALI"); };
     JpnArgs a;
     a.citizenship = "before";
@@ -218,7 +234,8 @@ TEST_F(ReaderFixture, BadBirthDateRaisesTypeMismatchAfterTheEarlierArguments) {
     EXPECT_EQ(a.citizenship, "before");
 }
 
-TEST_F(ReaderFixture, LicenceReadConvertsItsDateRanges) {
+TEST_F(ReaderFixture, LicenceReadConvertsItsDateRanges)
+{
     krd45->fillJpj = [](JPJCardInfo &r) {
         set(r.LicenseType, "PDLGDL");
         set(r.PDLValidity, "02/01/201004/03/2020");
@@ -235,7 +252,8 @@ TEST_F(ReaderFixture, LicenceReadConvertsItsDateRanges) {
     EXPECT_EQ(a.licenseType.size(), 14);
 }
 
-TEST_F(ReaderFixture, ImmigrationReadFillsThreeGroups) {
+TEST_F(ReaderFixture, ImmigrationReadFillsThreeGroups)
+{
     krd45->fillImm = [](IMMCardInfo &r) {
         const char *numbers[] = {"A1", "S2", "B3"};
         for (int g = 0; g < 3; ++g) {
@@ -249,7 +267,8 @@ TEST_F(ReaderFixture, ImmigrationReadFillsThreeGroups) {
     EXPECT_EQ(a.bruneiExpiry, QDate(2030, 12, 1));
 }
 
-TEST_F(ReaderFixture, PhotoCopiesTheRecordOnSuccessOnly) {
+TEST_F(ReaderFixture, PhotoCopiesTheRecordOnSuccessOnly)
+{
     krd45->fillPhoto = [](PhotoImage &p) {
         p.Photo[0] = 0xFF;
         p.Photo[1] = 0xD8;
@@ -271,19 +290,23 @@ TEST_F(ReaderFixture, PhotoCopiesTheRecordOnSuccessOnly) {
     EXPECT_EQ(oldSize, 9);
 }
 
-TEST_F(ReaderFixture, ReleasingAnOpenObjectClosesTheReader) {
+TEST_F(ReaderFixture, ReleasingAnOpenObjectClosesTheReader)
+{
     {
         QuendelReader r(krd45);
         r.OpenReader(15);
-        krd45->closeResult = 1;  // a failing close is not passed on
+        krd45->closeResult = 1; // a failing close is not passed on
     }
     EXPECT_EQ(krd45->calls.back(), "Close");
     krd45->calls.clear();
-    { QuendelReader closedOne(krd45); }
+    {
+        QuendelReader closedOne(krd45);
+    }
     EXPECT_TRUE(krd45->calls.empty());
 }
 
-TEST_F(ReaderFixture, CardStatusIsPassedOnUnchanged) {
+TEST_F(ReaderFixture, CardStatusIsPassedOnUnchanged)
+{
     krd45->statusResult = -12;
     EXPECT_EQ(reader.isCardReady(), -12);
 }

@@ -13,7 +13,8 @@ struct CipherContextFree {
 
 } // namespace
 
-Block tripleDesEncrypt(const Block &block, const Block &k1, const Block &k2) {
+Block tripleDesEncrypt(const Block &block, const Block &k1, const Block &k2)
+{
     std::array<uint8_t, 16> key;
     std::copy(k1.begin(), k1.end(), key.begin());
     std::copy(k2.begin(), k2.end(), key.begin() + 8);
@@ -29,11 +30,11 @@ Block tripleDesEncrypt(const Block &block, const Block &k1, const Block &k2) {
     return out;
 }
 
-Digest md5(std::span<const uint8_t> bytes) {
+Digest md5(std::span<const uint8_t> bytes)
+{
     Digest out{};
     unsigned int length = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), out.data(), &length, EVP_md5(), nullptr) != 1 ||
-        length != out.size())
+    if (EVP_Digest(bytes.data(), bytes.size(), out.data(), &length, EVP_md5(), nullptr) != 1 || length != out.size())
         throw std::runtime_error("MD5 is not available");
     return out;
 }

@@ -6,7 +6,8 @@
 namespace krd45 {
 namespace {
 
-std::string hex(std::span<const uint8_t> bytes) {
+std::string hex(std::span<const uint8_t> bytes)
+{
     std::string out;
     char two[3];
     for (uint8_t b : bytes) {
@@ -16,7 +17,8 @@ std::string hex(std::span<const uint8_t> bytes) {
     return out;
 }
 
-Block block(uint64_t v) {
+Block block(uint64_t v)
+{
     Block b;
     for (int i = 0; i < 8; ++i)
         b[std::size_t(i)] = uint8_t(v >> (56 - 8 * i));
@@ -40,7 +42,8 @@ const Md5Case md5Cases[] = {
      "57edf4a22be3c955ac49da2e2107b67a"},
 };
 
-TEST(Md5, MatchesRfc1321Suite) {
+TEST(Md5, MatchesRfc1321Suite)
+{
     for (const Md5Case &c : md5Cases) {
         const std::string m = c.message;
         EXPECT_EQ(hex(md5({reinterpret_cast<const uint8_t *>(m.data()), m.size()})), c.digest) << m;
@@ -49,14 +52,16 @@ TEST(Md5, MatchesRfc1321Suite) {
 
 // With both halves equal, two-key triple DES is single DES, so the published
 // single-DES vectors check the cipher and the key order.
-TEST(TripleDes, EqualHalvesGiveThePublishedDesVectors) {
+TEST(TripleDes, EqualHalvesGiveThePublishedDesVectors)
+{
     EXPECT_EQ(tripleDesEncrypt(block(0x0123456789ABCDEF), block(0x133457799BBCDFF1), block(0x133457799BBCDFF1)),
               block(0x85E813540F0AB405));
     EXPECT_EQ(tripleDesEncrypt(block(0x4E6F772069732074), block(0x0123456789ABCDEF), block(0x0123456789ABCDEF)),
               block(0x3FA40E8A984D4815));
 }
 
-TEST(TripleDes, TheSecondHalfMatters) {
+TEST(TripleDes, TheSecondHalfMatters)
+{
     const Block p = block(0x0123456789ABCDEF);
     const Block k1 = block(0x0123456789ABCDEF), k2 = block(0xFEDCBA9876543210);
     EXPECT_NE(tripleDesEncrypt(p, k1, k2), tripleDesEncrypt(p, k1, k1));

@@ -11,12 +11,14 @@
 
 namespace krd45 {
 
-void CCardSession::startRead() {
+void CCardSession::startRead()
+{
     std::memset(dataBuffer_, 0, sizeof dataBuffer_);
     runningTotal_ = 0;
 }
 
-int CCardSession::prepareJpnFile(int row) {
+int CCardSession::prepareJpnFile(int row)
+{
     if (SelectApp(CardApp::Identity) != 0) {
         writeLog("Failed : AppID in SCRReadJPNDataDF1");
         return 1;
@@ -33,7 +35,8 @@ int CCardSession::prepareJpnFile(int row) {
     return 0;
 }
 
-int CCardSession::SCRReadJPNDataDF1(JPNCardInfo &info) {
+int CCardSession::SCRReadJPNDataDF1(JPNCardInfo &info)
+{
     if (prepareJpnFile(JpnPersonalRow) != 0)
         return 1;
     startRead();
@@ -45,7 +48,8 @@ int CCardSession::SCRReadJPNDataDF1(JPNCardInfo &info) {
     return 0;
 }
 
-int CCardSession::SCRReadJPNAddress(JPNCardInfo &info) {
+int CCardSession::SCRReadJPNAddress(JPNCardInfo &info)
+{
     if (prepareJpnFile(JpnAddressRow) != 0)
         return 1;
     startRead();
@@ -57,7 +61,8 @@ int CCardSession::SCRReadJPNAddress(JPNCardInfo &info) {
     return 0;
 }
 
-int CCardSession::SCRReadJPNPhoto(PhotoImage &photo) {
+int CCardSession::SCRReadJPNPhoto(PhotoImage &photo)
+{
     if (prepareJpnFile(JpnPhotoRow) != 0)
         return 1;
     startRead();
@@ -75,7 +80,8 @@ int CCardSession::SCRReadJPNPhoto(PhotoImage &photo) {
 }
 
 // Select, fetch, length and range of one file; the first failing step's result.
-int CCardSession::prepareFile(int row, CardApp app) {
+int CCardSession::prepareFile(int row, CardApp app)
+{
     if (const int result = SelectApp(app); result != 0) {
         if (app == CardApp::DrivingLicence)
             writeLog("Failed to SelectApp JPJFunc");
@@ -90,7 +96,8 @@ int CCardSession::prepareFile(int row, CardApp app) {
     return 0;
 }
 
-int CCardSession::SCRReadJPJ(JPJCardInfo &info) {
+int CCardSession::SCRReadJPJ(JPJCardInfo &info)
+{
     if (const int result = prepareFile(JpjRow, CardApp::DrivingLicence); result != 0)
         return result;
     if (SCRGetData(sw2_) != 0) {
@@ -101,7 +108,8 @@ int CCardSession::SCRReadJPJ(JPJCardInfo &info) {
     return 0;
 }
 
-int CCardSession::SCRReadIMMData(int group, IMMCardInfo &info) {
+int CCardSession::SCRReadIMMData(int group, IMMCardInfo &info)
+{
     if (const int result = prepareFile(ImmFirstRow + group - 1, CardApp::Immigration); result != 0)
         return result;
     if (const int result = SCRGetData(sw2_); result != 0)
@@ -110,7 +118,8 @@ int CCardSession::SCRReadIMMData(int group, IMMCardInfo &info) {
     return 0;
 }
 
-int CCardSession::SCRReadMepsBalance(double &balance) {
+int CCardSession::SCRReadMepsBalance(double &balance)
+{
     balance = 0;
     struct PurseCommand {
         uint8_t cla, ins, p2;
@@ -118,9 +127,9 @@ int CCardSession::SCRReadMepsBalance(double &balance) {
     };
     // Fields a command does not set keep the previous command's values.
     constexpr PurseCommand commands[] = {
-        {0xBC, 0xA4, 0x00, 2, -1},  // select the purse file
-        {0xBC, 0xB0, 0x00, -1, 8},  // read binary
-        {0xE1, 0xB4, 0x01, -1, 5},  // the purse's balance
+        {0xBC, 0xA4, 0x00, 2, -1}, // select the purse file
+        {0xBC, 0xB0, 0x00, -1, 8}, // read binary
+        {0xE1, 0xB4, 0x01, -1, 5}, // the purse's balance
     };
     for (const PurseCommand &c : commands) {
         purseApdu_.CLA = c.cla;

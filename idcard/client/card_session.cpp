@@ -9,7 +9,8 @@
 namespace krd45 {
 namespace {
 
-void setHeader(ApduRecord &apdu, uint8_t cla, uint8_t ins) {
+void setHeader(ApduRecord &apdu, uint8_t cla, uint8_t ins)
+{
     apdu.CLA = cla;
     apdu.INS = ins;
     apdu.P1 = 0;
@@ -17,7 +18,8 @@ void setHeader(ApduRecord &apdu, uint8_t cla, uint8_t ins) {
 }
 
 template <std::size_t N>
-void setData(ApduRecord &apdu, const std::array<uint8_t, N> &data) {
+void setData(ApduRecord &apdu, const std::array<uint8_t, N> &data)
+{
     apdu.Lc = int32_t(N);
     std::copy(data.begin(), data.end(), apdu.Data);
 }
@@ -28,31 +30,36 @@ int judged(bool exchanged, int result) { return exchanged || result != 0 ? resul
 
 } // namespace
 
-CCardSession::CCardSession(ReaderAccess &reader, const int32_t &cardHandle)
-    : reader_(reader), cardHandle_(cardHandle) {}
+CCardSession::CCardSession(ReaderAccess &reader, const int32_t &cardHandle) : reader_(reader), cardHandle_(cardHandle)
+{
+}
 
-int CCardSession::CheckStatusWord(uint8_t sw1, uint8_t sw2) {
+int CCardSession::CheckStatusWord(uint8_t sw1, uint8_t sw2)
+{
     const StatusVerdict verdict = judgeStatusWord(sw1, sw2);
     if (!verdict.message.empty())
         writeLog(verdict.message);
     return verdict.result;
 }
 
-void CCardSession::storeStatusWord(const ApduRecord &apdu) {
+void CCardSession::storeStatusWord(const ApduRecord &apdu)
+{
     sw1_ = uint8_t(apdu.SW >> 8);
     sw2_ = uint8_t(apdu.SW);
 }
 
 // A failed exchange leaves the record's status word stale, so the last
 // stored one is judged instead.
-int CCardSession::exchangeAndJudge() {
+int CCardSession::exchangeAndJudge()
+{
     const bool exchanged = reader_.exchange(cardHandle_, &apdu_) == 0;
     if (exchanged)
         storeStatusWord(apdu_);
     return judged(exchanged, CheckStatusWord(sw1_, sw2_));
 }
 
-int CCardSession::SelectApp(CardApp app) {
+int CCardSession::SelectApp(CardApp app)
+{
     apdu_ = ApduRecord{};
     setHeader(apdu_, 0x00, 0xA4);
     apdu_.P1 = 0x04;
@@ -68,7 +75,8 @@ int CCardSession::SelectApp(CardApp app) {
     return CheckStatusWord(sw1_, sw2_);
 }
 
-int CCardSession::GetResp() {
+int CCardSession::GetResp()
+{
     // Keeps the rest of the record as the select left it: cards take the
     // fetch in whatever form, and its answer is not judged.
     setHeader(apdu_, 0x00, 0xC0);
@@ -78,22 +86,24 @@ int CCardSession::GetResp() {
     return 0;
 }
 
-int CCardSession::SCRReadDF(int row) {
+int CCardSession::SCRReadDF(int row)
+{
     setHeader(apdu_, 0xC8, 0x32);
     setData(apdu_, readDfData(row));
     return exchangeAndJudge();
 }
 
-int CCardSession::SCRPresentParam(int row) {
+int CCardSession::SCRPresentParam(int row)
+{
     apdu_ = ApduRecord{};
     setHeader(apdu_, 0xCC, 0x00);
     setData(apdu_, presentParamData(row));
     return exchangeAndJudge();
 }
 
-int CCardSession::SCRGetData(int n) {
-    const std::span<uint8_t> target =
-        photoFlag_ ? std::span<uint8_t>(photoBuffer_) : std::span<uint8_t>(dataBuffer_);
+int CCardSession::SCRGetData(int n)
+{
+    const std::span<uint8_t> target = photoFlag_ ? std::span<uint8_t>(photoBuffer_) : std::span<uint8_t>(dataBuffer_);
     int result = 0;
     for (;;) {
         setHeader(apdu_, 0xCC, 0x06);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "krd45/card_records.h"
 #include "card_tables.h"
+#include "krd45/card_records.h"
 #include "reader_access.h"
 
 #include <cstdint>
@@ -60,7 +60,7 @@ private:
     ReaderAccess &reader_;
     const int32_t &cardHandle_;
     ApduRecord apdu_{};
-    ApduRecord purseApdu_{};  // the purse read's own record, never cleared
+    ApduRecord purseApdu_{}; // the purse read's own record, never cleared
     CardSessionRecord session_{};
     ReaderInfoRecord info_{};
     uint8_t sw1_ = 0;

@@ -14,7 +14,8 @@ using test::fileAnswers;
 
 Answer sw(uint16_t word) { return {{uint8_t(word >> 8), uint8_t(word)}}; }
 
-Bytes sequence(std::size_t n) {
+Bytes sequence(std::size_t n)
+{
     Bytes b(n);
     for (std::size_t i = 0; i < n; ++i)
         b[i] = uint8_t(i * 7 + 1);
@@ -25,16 +26,19 @@ Bytes sequence(std::size_t n) {
 class SessionFixture : public testing::Test {
 protected:
     std::string log() const { return dir.read("QRTLog.txt"); }
-    std::size_t logLines() const {
+    std::size_t logLines() const
+    {
         const std::string text = log();
         return std::size_t(std::count(text.begin(), text.end(), '\n'));
     }
-    std::string lastLogLine() const {
+    std::string lastLogLine() const
+    {
         const std::string text = log();
         const std::size_t start = text.rfind('\n', text.size() >= 2 ? text.size() - 2 : 0);
         return text.substr(start == std::string::npos ? 0 : start + 1);
     }
-    void script(std::deque<Answer> answers) {
+    void script(std::deque<Answer> answers)
+    {
         for (Answer &a : answers)
             reader.cardScript.push_back(std::move(a));
     }
@@ -46,7 +50,8 @@ protected:
     CCardSession session{reader, handle};
 };
 
-TEST_F(SessionFixture, SelectFallsBackToTheAlternateIdentifier) {
+TEST_F(SessionFixture, SelectFallsBackToTheAlternateIdentifier)
+{
     script({sw(0x6A82), sw(0x9000)});
     EXPECT_EQ(session.SelectApp(CardApp::Identity), 0);
     ASSERT_EQ(reader.cardCommands.size(), 2u);
@@ -56,20 +61,23 @@ TEST_F(SessionFixture, SelectFallsBackToTheAlternateIdentifier) {
     EXPECT_TRUE(std::regex_match(log(), std::regex("\\d\\d:\\d\\d:\\d\\d:\\d{2,3}\tFile Not Found\n")));
 }
 
-TEST_F(SessionFixture, SelectRefusedTwiceLogsTwice) {
+TEST_F(SessionFixture, SelectRefusedTwiceLogsTwice)
+{
     script({sw(0x6A82), sw(0x6999)});
     EXPECT_EQ(session.SelectApp(CardApp::DrivingLicence), 1);
     EXPECT_EQ(logLines(), 2u);
 }
 
-TEST_F(SessionFixture, SelectAcceptsMoreDataWaiting) {
+TEST_F(SessionFixture, SelectAcceptsMoreDataWaiting)
+{
     script({sw(0x6112)});
     EXPECT_EQ(session.SelectApp(CardApp::Immigration), 0);
     EXPECT_EQ(reader.cardCommands.size(), 1u);
     EXPECT_TRUE(log().empty());
 }
 
-TEST_F(SessionFixture, FailedExchangeFailsTheCommand) {
+TEST_F(SessionFixture, FailedExchangeFailsTheCommand)
+{
     const std::function<int()> commands[] = {
         [&] { return session.SelectApp(CardApp::Identity); },
         [&] { return session.SCRReadDF(JpnPersonalRow); },
@@ -77,14 +85,15 @@ TEST_F(SessionFixture, FailedExchangeFailsTheCommand) {
     };
     for (const auto &command : commands) {
         script({sw(0x9000), {{}, -5}});
-        ASSERT_EQ(session.GetResp(), 0);  // leaves 9000 as the last status word
+        ASSERT_EQ(session.GetResp(), 0); // leaves 9000 as the last status word
         EXPECT_EQ(command(), 1);
     }
     // A select whose exchange failed tries no alternate.
     EXPECT_EQ(reader.cardCommands.size(), 6u);
 }
 
-TEST_F(SessionFixture, FileCommandsCarryTheFileIndexRows) {
+TEST_F(SessionFixture, FileCommandsCarryTheFileIndexRows)
+{
     script({sw(0x9000), sw(0x9000)});
     session.SCRReadDF(JpnPhotoRow);
     session.SCRPresentParam(JpnPersonalRow);
@@ -97,10 +106,11 @@ TEST_F(SessionFixture, FileCommandsCarryTheFileIndexRows) {
     EXPECT_EQ(present.CLA, 0xCC);
 }
 
-TEST_F(SessionFixture, ChainedReadAssemblesEveryPiece) {
+TEST_F(SessionFixture, ChainedReadAssemblesEveryPiece)
+{
     const Bytes file = sequence(424);
     auto answers = fileAnswers(file, 100);
-    answers.erase(answers.begin(), answers.begin() + 4);  // only the pieces
+    answers.erase(answers.begin(), answers.begin() + 4); // only the pieces
     script(answers);
     EXPECT_EQ(session.SCRGetData(100), 0);
     ASSERT_EQ(reader.cardCommands.size(), 5u);
@@ -108,13 +118,14 @@ TEST_F(SessionFixture, ChainedReadAssemblesEveryPiece) {
     EXPECT_EQ(reader.cardCommands[0].INS, 0x06);
 }
 
-TEST_F(SessionFixture, ChainedReadReportsAFailingLaterPiece) {
+TEST_F(SessionFixture, ChainedReadReportsAFailingLaterPiece)
+{
     const Bytes piece = sequence(100);
     Answer first{piece};
     first.bytes.insert(first.bytes.end(), {0x61, 0x40});
     const std::deque<Answer> failures[] = {
-        {first, sw(0x6F00)},      // refused
-        {first, {{}, -3}},        // exchange failed: its result is passed on
+        {first, sw(0x6F00)}, // refused
+        {first, {{}, -3}},   // exchange failed: its result is passed on
     };
     const int expected[] = {1, -3};
     for (int i = 0; i < 2; ++i) {
@@ -125,11 +136,12 @@ TEST_F(SessionFixture, ChainedReadReportsAFailingLaterPiece) {
 
 // Answers that would never end a chain, or end it past the buffer: each ends
 // the read as a failure after the piece that shows it.
-TEST_F(SessionFixture, ChainedReadThatCannotEndFails) {
-    Answer announcesMore = sw(0x6110);  // "16 more bytes", and none of them
+TEST_F(SessionFixture, ChainedReadThatCannotEndFails)
+{
+    Answer announcesMore = sw(0x6110); // "16 more bytes", and none of them
     Answer piece{sequence(100)};
     piece.bytes.insert(piece.bytes.end(), {0x61, 0x40});
-    auto pieces = fileAnswers(sequence(1600), 200);  // more than the 1500-byte data buffer
+    auto pieces = fileAnswers(sequence(1600), 200); // more than the 1500-byte data buffer
     pieces.erase(pieces.begin(), pieces.begin() + 4);
     struct Case {
         const char *name;
@@ -139,11 +151,13 @@ TEST_F(SessionFixture, ChainedReadThatCannotEndFails) {
     };
     const Case cases[] = {
         {"every piece empty", std::deque<Answer>(1000, announcesMore), 1, "empty"},
-        {"data, then empty pieces", [&] {
+        {"data, then empty pieces",
+         [&] {
              std::deque<Answer> a(1000, announcesMore);
              a.push_front(piece);
              return a;
-         }(), 2, "empty"},
+         }(),
+         2, "empty"},
         {"empty last piece", {piece, sw(0x9000)}, 2, "empty"},
         {"longer than the buffer", pieces, 8, "exceeds"},
     };
@@ -151,14 +165,15 @@ TEST_F(SessionFixture, ChainedReadThatCannotEndFails) {
         reader.cardScript.clear();
         reader.cardCommands.clear();
         script(c.answers);
-        CCardSession fresh{reader, handle};  // an empty buffer for each case
+        CCardSession fresh{reader, handle}; // an empty buffer for each case
         EXPECT_EQ(fresh.SCRGetData(100), 1) << c.name;
         EXPECT_EQ(reader.cardCommands.size(), c.exchanges) << c.name;
         EXPECT_NE(lastLogLine().find(c.logged), std::string::npos) << c.name;
     }
 }
 
-TEST_F(SessionFixture, ImmigrationGroupsEachStartAtTheBufferStart) {
+TEST_F(SessionFixture, ImmigrationGroupsEachStartAtTheBufferStart)
+{
     Bytes group(22, 0);
     group[3] = 'P';
     for (int g = 0; g < 3; ++g)
@@ -170,7 +185,8 @@ TEST_F(SessionFixture, ImmigrationGroupsEachStartAtTheBufferStart) {
         EXPECT_STREQ(g.Number, "P");
 }
 
-TEST_F(SessionFixture, PurseBalance) {
+TEST_F(SessionFixture, PurseBalance)
+{
     struct PurseCase {
         std::deque<Answer> answers;
         int result;

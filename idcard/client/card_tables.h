@@ -24,7 +24,7 @@ inline constexpr int JpnPersonalRow = 1;
 inline constexpr int JpnPhotoRow = 2;
 inline constexpr int JpnAddressRow = 6;
 inline constexpr int JpjRow = 7;
-inline constexpr int ImmFirstRow = 8;  // groups 1 to 3 are rows 8 to 10
+inline constexpr int ImmFirstRow = 8; // groups 1 to 3 are rows 8 to 10
 
 const FileRange &fileRange(int row);
 // Command data announcing the range: file, 01 00, offset, length (little-endian).

@@ -15,7 +15,8 @@ namespace {
 
 Answer statusOnly(uint16_t sw) { return {{uint8_t(sw >> 8), uint8_t(sw)}}; }
 
-void keyHalves(const std::string &text, Block &first, Block &second) {
+void keyHalves(const std::string &text, Block &first, Block &second)
+{
     const std::string reversed(text.rbegin(), text.rend());
     const Digest d = md5({reinterpret_cast<const uint8_t *>(reversed.data()), reversed.size()});
     std::copy_n(d.begin(), 8, first.begin());
@@ -24,7 +25,8 @@ void keyHalves(const std::string &text, Block &first, Block &second) {
 
 } // namespace
 
-std::deque<Answer> parseScript(const Bytes &script) {
+std::deque<Answer> parseScript(const Bytes &script)
+{
     std::deque<Answer> answers;
     for (std::size_t at = 0; at < script.size();) {
         const std::size_t n = std::min<std::size_t>(script[at], script.size() - at - 1);
@@ -34,17 +36,17 @@ std::deque<Answer> parseScript(const Bytes &script) {
     return answers;
 }
 
-FakeSam::FakeSam(const std::string &keySource1, const std::string &keySource2) : atr(goodAtr()) {
+FakeSam::FakeSam(const std::string &keySource1, const std::string &keySource2) : atr(goodAtr())
+{
     keyHalves(keySource1, leftKc_, leftKt_);
     keyHalves(keySource2, rightKc_, rightKt_);
 }
 
-Answer FakeSam::answer(const ApduRecord &command) {
+Answer FakeSam::answer(const ApduRecord &command)
+{
     switch (command.INS) {
-    case 0xA4:
-        return statusOnly(0x9000);
-    case 0xB2:
-        return {{0, 0, 0, 0, 0x90, 0x00}};
+    case 0xA4: return statusOnly(0x9000);
+    case 0xB2: return {{0, 0, 0, 0, 0x90, 0x00}};
     case 0x84: {
         if (challengeSw != 0x9000)
             return statusOnly(challengeSw);
@@ -70,21 +72,23 @@ Answer FakeSam::answer(const ApduRecord &command) {
         a.bytes.insert(a.bytes.end(), {0x90, 0x00});
         return a;
     }
-    default:
-        return statusOnly(0x6D00);
+    default: return statusOnly(0x6D00);
     }
 }
 
-bool FakeReader::isSam(int32_t handle) const {
+bool FakeReader::isSam(int32_t handle) const
+{
     return std::find(samHandles_.begin(), samHandles_.end(), handle) != samHandles_.end();
 }
 
-void FakeReader::throwIfAsked() const {
+void FakeReader::throwIfAsked() const
+{
     if (throws)
         throw std::bad_alloc();
 }
 
-int32_t FakeReader::open(int32_t, int32_t) {
+int32_t FakeReader::open(int32_t, int32_t)
+{
     throwIfAsked();
     int32_t handle = 0;
     while (std::find(openHandles.begin(), openHandles.end(), handle) != openHandles.end())
@@ -96,7 +100,8 @@ int32_t FakeReader::open(int32_t, int32_t) {
     return handle;
 }
 
-int32_t FakeReader::close(int32_t handle) {
+int32_t FakeReader::close(int32_t handle)
+{
     throwIfAsked();
     closed.push_back(handle);
     const auto it = std::find(openHandles.begin(), openHandles.end(), handle);
@@ -106,7 +111,8 @@ int32_t FakeReader::close(int32_t handle) {
     return 0;
 }
 
-int32_t FakeReader::startSession(int32_t handle, CardSessionRecord *session) {
+int32_t FakeReader::startSession(int32_t handle, CardSessionRecord *session)
+{
     throwIfAsked();
     if (!isSam(handle))
         return cardStartResult;
@@ -117,12 +123,14 @@ int32_t FakeReader::startSession(int32_t handle, CardSessionRecord *session) {
     return 0;
 }
 
-int32_t FakeReader::endSession(int32_t) {
+int32_t FakeReader::endSession(int32_t)
+{
     throwIfAsked();
     return 0;
 }
 
-int32_t FakeReader::exchange(int32_t handle, ApduRecord *apdu) {
+int32_t FakeReader::exchange(int32_t handle, ApduRecord *apdu)
+{
     throwIfAsked();
     Answer a;
     if (isSam(handle)) {
@@ -147,48 +155,55 @@ int32_t FakeReader::exchange(int32_t handle, ApduRecord *apdu) {
     return 0;
 }
 
-int32_t FakeReader::getInfo(int32_t, ReaderInfoRecord *info) {
+int32_t FakeReader::getInfo(int32_t, ReaderInfoRecord *info)
+{
     throwIfAsked();
     info->CardStatus = cardStatus;
     return infoResult;
 }
 
-TempFolder::TempFolder() {
+TempFolder::TempFolder()
+{
     std::string pattern = (std::filesystem::temp_directory_path() / "krd45-XXXXXX").string();
     path_ = ::mkdtemp(pattern.data());
 }
 
 TempFolder::~TempFolder() { std::filesystem::remove_all(path_); }
 
-std::string TempFolder::read(const std::string &name) const {
+std::string TempFolder::read(const std::string &name) const
+{
     std::ifstream in(file(name), std::ios::binary);
     std::ostringstream out;
     out << in.rdbuf();
     return out.str();
 }
 
-std::string TempFolder::demoProvisioning(unsigned mode) const {
+std::string TempFolder::demoProvisioning(unsigned mode) const
+{
     const std::string target = file("demo.provisioning");
     std::filesystem::copy_file(KRD45_DEMO_PROVISIONING, target, std::filesystem::copy_options::overwrite_existing);
     ::chmod(target.c_str(), mode);
     return target;
 }
 
-ScopedEnv::ScopedEnv(const char *name, const std::string &value) : name_(name) {
+ScopedEnv::ScopedEnv(const char *name, const std::string &value) : name_(name)
+{
     const char *old = std::getenv(name);
     had_ = old != nullptr;
     old_ = old ? old : "";
     ::setenv(name, value.c_str(), 1);
 }
 
-ScopedEnv::~ScopedEnv() {
+ScopedEnv::~ScopedEnv()
+{
     if (had_)
         ::setenv(name_.c_str(), old_.c_str(), 1);
     else
         ::unsetenv(name_.c_str());
 }
 
-std::deque<Answer> fileAnswers(const Bytes &file, std::size_t piece) {
+std::deque<Answer> fileAnswers(const Bytes &file, std::size_t piece)
+{
     std::deque<Answer> answers{statusOnly(0x9000), statusOnly(0x9000), statusOnly(0x9000)};
     auto announce = [&](std::size_t at) {
         const std::size_t left = file.size() - at;
@@ -206,7 +221,8 @@ std::deque<Answer> fileAnswers(const Bytes &file, std::size_t piece) {
     return answers;
 }
 
-Bytes goodAtr() {
+Bytes goodAtr()
+{
     Bytes atr(19, 0x00);
     atr[0] = 0x3B;
     atr[5] = 0x41;

@@ -30,11 +30,11 @@ public:
     FakeSam(const std::string &keySource1, const std::string &keySource2);
     Answer answer(const ApduRecord &command);
 
-    Bytes atr;                  // answer to reset
+    Bytes atr; // answer to reset
     uint16_t challengeSw = 0x9000;
-    std::size_t answerLength = 8;  // bytes of the authentication answer
+    std::size_t answerLength = 8; // bytes of the authentication answer
     bool corruptAnswer = false;
-    std::vector<Block> terminalRandoms;  // RNDt of each AUTHENTICATE
+    std::vector<Block> terminalRandoms; // RNDt of each AUTHENTICATE
 
 private:
     Block leftKc_, rightKc_, leftKt_, rightKt_;

@@ -7,7 +7,7 @@
 namespace krd45 {
 namespace {
 
-constexpr int32_t NoRecord = 1;  // a null record pointer fails like a refused step
+constexpr int32_t NoRecord = 1; // a null record pointer fails like a refused step
 
 // What an export gives when something throws inside it (out of memory, a
 // reader access layer that broke its word): the failure it documents.
@@ -19,7 +19,8 @@ constexpr int32_t CardNotPowered = 3;
 
 // The exports are called from C: nothing may be thrown through them.
 template <typename Call>
-int32_t guarded(int32_t failure, Call call) noexcept {
+int32_t guarded(int32_t failure, Call call) noexcept
+{
     try {
         return call();
     } catch (...) {
@@ -30,15 +31,19 @@ int32_t guarded(int32_t failure, Call call) noexcept {
 } // namespace
 
 Krd45::Krd45(ReaderAccess &reader, CQuendelSam::SeedSource seed, CQuendelSam::ProvisioningSource provisioning)
-    : reader_(reader), sam_(reader, std::move(seed), std::move(provisioning)), session_(reader, cardHandle_) {}
+    : reader_(reader), sam_(reader, std::move(seed), std::move(provisioning)), session_(reader, cardHandle_)
+{
+}
 
-int32_t Krd45::Init() {
+int32_t Krd45::Init()
+{
     // A failed authentication, however it failed, becomes the card handle.
     cardHandle_ = guarded(InitFailed, [&] { return sam_.MutualAuthenticate(CQuendelSam::AuthenticationMode); });
     return cardHandle_;
 }
 
-int32_t Krd45::Close() {
+int32_t Krd45::Close()
+{
     return guarded(ReaderFailed, [&] {
         reader_.endSession(cardHandle_);
         const int32_t result = reader_.close(cardHandle_);
@@ -47,27 +52,27 @@ int32_t Krd45::Close() {
     });
 }
 
-int32_t Krd45::ResetCard(int32_t handle) {
+int32_t Krd45::ResetCard(int32_t handle)
+{
     return guarded(ReaderFailed, [&] { return reader_.startSession(handle, &session_.sessionRecord()); });
 }
 
-int32_t Krd45::GetCardStatus(int32_t handle) {
+int32_t Krd45::GetCardStatus(int32_t handle)
+{
     return guarded(ReaderFailed, [&] {
         ReaderInfoRecord &info = session_.readerInfo();
         if (const int32_t result = reader_.getInfo(handle, &info); result != 0)
             return result;
         switch (info.CardStatus) {
-        case QR_CARD_PRESENT:
-            return 1;
-        case QR_CARD_POWERED:
-            return 2;
-        default:
-            return 0;
+        case QR_CARD_PRESENT: return 1;
+        case QR_CARD_POWERED: return 2;
+        default: return 0;
         }
     });
 }
 
-int32_t Krd45::GetJPNCardInfo(JPNCardInfo *info) {
+int32_t Krd45::GetJPNCardInfo(JPNCardInfo *info)
+{
     if (!info)
         return NoRecord;
     return guarded(PersonalDataFailed, [&] {
@@ -79,13 +84,15 @@ int32_t Krd45::GetJPNCardInfo(JPNCardInfo *info) {
     });
 }
 
-int32_t Krd45::GetJPJCardInfo(JPJCardInfo *info) {
+int32_t Krd45::GetJPJCardInfo(JPJCardInfo *info)
+{
     if (!info)
         return NoRecord;
     return guarded(ReadFailed, [&] { return session_.SCRReadJPJ(*info); });
 }
 
-int32_t Krd45::GetIMMCardInfo(IMMCardInfo *info) {
+int32_t Krd45::GetIMMCardInfo(IMMCardInfo *info)
+{
     if (!info)
         return NoRecord;
     return guarded(ReadFailed, [&] {
@@ -96,7 +103,8 @@ int32_t Krd45::GetIMMCardInfo(IMMCardInfo *info) {
     });
 }
 
-int32_t Krd45::GetPhotoImage(PhotoImage *photo) {
+int32_t Krd45::GetPhotoImage(PhotoImage *photo)
+{
     if (!photo)
         return NoRecord;
     return guarded(ReadFailed, [&] {
@@ -107,7 +115,8 @@ int32_t Krd45::GetPhotoImage(PhotoImage *photo) {
     });
 }
 
-int32_t Krd45::GetMepsBalance(int32_t handle, MepsBalance *balance) {
+int32_t Krd45::GetMepsBalance(int32_t handle, MepsBalance *balance)
+{
     if (!balance)
         return NoRecord;
     return guarded(CardNotPowered, [&] {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "krd45/card_records.h"
 #include "card_session.h"
+#include "krd45/card_records.h"
 #include "quendel_sam.h"
 
 namespace krd45 {

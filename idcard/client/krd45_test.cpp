@@ -17,14 +17,16 @@ using test::fileAnswers;
 
 Answer sw(uint16_t word) { return {{uint8_t(word >> 8), uint8_t(word)}}; }
 
-Bytes personalFile() {
+Bytes personalFile()
+{
     Bytes p(424, 0);
     std::memcpy(p.data() + 153, "ALI BIN ABU", 11);
     std::memcpy(p.data() + 273, "800513145001", 12);
     return p;
 }
 
-Bytes addressFile() {
+Bytes addressFile()
+{
     Bytes a(151, 0);
     std::memcpy(a.data() + 96, "IPOH", 4);
     return a;
@@ -33,7 +35,8 @@ Bytes addressFile() {
 // The library over a fake reader whose module holds the demo keys.
 class LibraryFixture : public testing::Test {
 protected:
-    void script(std::deque<Answer> answers) {
+    void script(std::deque<Answer> answers)
+    {
         for (Answer &a : answers)
             reader.cardScript.push_back(std::move(a));
     }
@@ -61,20 +64,23 @@ struct ExportCall {
     int32_t result;
 };
 
-TEST_F(LibraryFixture, InitAuthenticatesOnHandleZeroAndCloseFreesBothHandles) {
+TEST_F(LibraryFixture, InitAuthenticatesOnHandleZeroAndCloseFreesBothHandles)
+{
     EXPECT_EQ(library.Init(), 0);
     EXPECT_EQ(library.Close(), 0);
     EXPECT_TRUE(reader.openHandles.empty());
     EXPECT_EQ(library.Init(), 0);
 }
 
-TEST_F(LibraryFixture, FailedInitBecomesTheCardHandle) {
+TEST_F(LibraryFixture, FailedInitBecomesTheCardHandle)
+{
     sam.challengeSw = 0x6D00;
     EXPECT_EQ(library.Init(), 0x6D00);
     EXPECT_EQ(library.cardHandle(), 0x6D00);
 }
 
-TEST_F(LibraryFixture, IdentityReadFillsPersonalDataAndAddress) {
+TEST_F(LibraryFixture, IdentityReadFillsPersonalDataAndAddress)
+{
     script(fileAnswers(personalFile()));
     script(fileAnswers(addressFile()));
     JPNCardInfo info{};
@@ -84,7 +90,8 @@ TEST_F(LibraryFixture, IdentityReadFillsPersonalDataAndAddress) {
     EXPECT_STREQ(info.City, "IPOH");
 }
 
-TEST_F(LibraryFixture, IdentityReadResults) {
+TEST_F(LibraryFixture, IdentityReadResults)
+{
     struct Case {
         const char *name;
         bool personalFails, addressFails;
@@ -104,7 +111,8 @@ TEST_F(LibraryFixture, IdentityReadResults) {
 
 // A card that answers every command "more data waiting" and never sends any:
 // each read ends after its first empty piece.
-TEST_F(LibraryFixture, ReadsEndWhenTheCardOnlyAnnouncesMore) {
+TEST_F(LibraryFixture, ReadsEndWhenTheCardOnlyAnnouncesMore)
+{
     const ExportCall cases[] = {
         {"identity", [&] { return library.GetJPNCardInfo(&records.jpn); }, 2},
         {"driving licence", [&] { return library.GetJPJCardInfo(&records.jpj); }, 1},
@@ -122,7 +130,8 @@ TEST_F(LibraryFixture, ReadsEndWhenTheCardOnlyAnnouncesMore) {
 
 // The exports are called from C: whatever throws beneath them ends the call
 // with the export's failure result instead.
-TEST_F(LibraryFixture, NothingThrownBeneathLeavesAnExport) {
+TEST_F(LibraryFixture, NothingThrownBeneathLeavesAnExport)
+{
     const ExportCall cases[] = {
         {"init", [&] { return library.Init(); }, 0xE4A4},
         {"close", [&] { return library.Close(); }, QR_E_INTERNAL},
@@ -144,7 +153,8 @@ TEST_F(LibraryFixture, NothingThrownBeneathLeavesAnExport) {
     reader.throws = false;
 }
 
-TEST_F(LibraryFixture, ImmigrationStopsAtTheFirstFailingGroup) {
+TEST_F(LibraryFixture, ImmigrationStopsAtTheFirstFailingGroup)
+{
     Bytes group(22, 0);
     std::memcpy(group.data() + 3, "A1", 2);
     script(fileAnswers(group));
@@ -155,7 +165,8 @@ TEST_F(LibraryFixture, ImmigrationStopsAtTheFirstFailingGroup) {
     EXPECT_STREQ(info.Group[1].Number, "");
 }
 
-TEST_F(LibraryFixture, CardStatus) {
+TEST_F(LibraryFixture, CardStatus)
+{
     const std::pair<uint8_t, int32_t> cases[] = {{0, 0}, {1, 1}, {2, 0}, {3, 2}, {9, 0}};
     for (const auto &[status, result] : cases) {
         reader.cardStatus = status;
@@ -165,7 +176,8 @@ TEST_F(LibraryFixture, CardStatus) {
     EXPECT_EQ(library.GetCardStatus(0), -12);
 }
 
-TEST_F(LibraryFixture, PhotoIsWrittenWithItsOwnLengthForOwnerOnly) {
+TEST_F(LibraryFixture, PhotoIsWrittenWithItsOwnLengthForOwnerOnly)
+{
     Bytes photo(4003);
     for (std::size_t i = 0; i < photo.size(); ++i)
         photo[i] = uint8_t(i);
@@ -175,15 +187,16 @@ TEST_F(LibraryFixture, PhotoIsWrittenWithItsOwnLengthForOwnerOnly) {
     EXPECT_EQ(image.Length, 4003u);
     EXPECT_EQ(Bytes(image.Photo, image.Photo + 4003), photo);
     EXPECT_EQ(dir.read("Photo.jpg"), std::string(photo.begin(), photo.end()));
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(dir.file("Photo.jpg").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
-TEST_F(LibraryFixture, FailedOrEmptyPhotoReadWritesNothing) {
+TEST_F(LibraryFixture, FailedOrEmptyPhotoReadWritesNothing)
+{
     const std::deque<Answer> reads[] = {
-        {sw(0x6A82), sw(0x6A82)},                                  // refused select
-        {sw(0x9000), sw(0x9000), sw(0x9000), sw(0x9000), sw(0x9000)},  // no data
+        {sw(0x6A82), sw(0x6A82)},                                     // refused select
+        {sw(0x9000), sw(0x9000), sw(0x9000), sw(0x9000), sw(0x9000)}, // no data
     };
     for (const auto &answers : reads) {
         reader.cardScript.clear();
@@ -194,11 +207,12 @@ TEST_F(LibraryFixture, FailedOrEmptyPhotoReadWritesNothing) {
         EXPECT_EQ(image.Length, 0xEEEEEEEEu);
         EXPECT_EQ(image.Photo[0], 0xEE);
     }
-    struct stat st{};
+    struct stat st {};
     EXPECT_NE(::stat(dir.file("Photo.jpg").c_str(), &st), 0);
 }
 
-TEST_F(LibraryFixture, PurseNeedsAPoweredCard) {
+TEST_F(LibraryFixture, PurseNeedsAPoweredCard)
+{
     reader.cardStartResult = 5;
     MepsBalance balance;
     std::memset(&balance, 0xAB, sizeof balance);

@@ -11,7 +11,8 @@ constexpr uint32_t LowerMask = 0x7fffffff;
 
 } // namespace
 
-Mt19937::Mt19937(uint32_t seed) : index_(N) {
+Mt19937::Mt19937(uint32_t seed) : index_(N)
+{
     for (uint32_t &word : state_) {
         word = seed & 0xffff0000;
         seed = 69069 * seed + 1;
@@ -20,7 +21,8 @@ Mt19937::Mt19937(uint32_t seed) : index_(N) {
     }
 }
 
-void Mt19937::twist() {
+void Mt19937::twist()
+{
     for (std::size_t k = 0; k < N; ++k) {
         const uint32_t y = (state_[k] & UpperMask) | (state_[(k + 1) % N] & LowerMask);
         state_[k] = state_[(k + M) % N] ^ (y >> 1) ^ ((y & 1) ? MatrixA : 0);
@@ -28,7 +30,8 @@ void Mt19937::twist() {
     index_ = 0;
 }
 
-uint32_t Mt19937::next() {
+uint32_t Mt19937::next()
+{
     if (index_ >= N)
         twist();
     uint32_t y = state_[index_++];

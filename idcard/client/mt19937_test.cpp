@@ -8,20 +8,22 @@ namespace {
 // The reference program of 1997 seeds with one plain step a word
 // (mt[i] = 69069 * mt[i-1]); its published outputs for 4357 check the twist
 // and the tempering apart from the seeding.
-TEST(Mt19937, MatchesThePublishedOutputsFromThePlainSeedState) {
+TEST(Mt19937, MatchesThePublishedOutputsFromThePlainSeedState)
+{
     std::array<uint32_t, 624> state;
     state[0] = 4357;
     for (std::size_t i = 1; i < state.size(); ++i)
         state[i] = 69069 * state[i - 1];
     Mt19937 generator(state);
-    for (uint32_t value : {3510405877u, 4290933890u, 2191955339u, 564929546u, 152112058u, 4262624192u,
-                           2687398418u, 268830360u, 1763988213u, 578848526u})
+    for (uint32_t value : {3510405877u, 4290933890u, 2191955339u, 564929546u, 152112058u, 4262624192u, 2687398418u,
+                           268830360u, 1763988213u, 578848526u})
         EXPECT_EQ(generator.next(), value);
 }
 
 // The 1998 seeding: two steps of seed * 69069 + 1 a word, the high halves of
 // both joined.
-TEST(Mt19937, SeedsInThe1998Form) {
+TEST(Mt19937, SeedsInThe1998Form)
+{
     std::array<uint32_t, 624> state;
     uint32_t seed = 4357;
     for (uint32_t &word : state) {

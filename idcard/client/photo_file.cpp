@@ -10,7 +10,8 @@
 namespace krd45 {
 namespace {
 
-bool writeAll(int fd, std::span<const uint8_t> bytes) {
+bool writeAll(int fd, std::span<const uint8_t> bytes)
+{
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n <= 0)
@@ -22,7 +23,8 @@ bool writeAll(int fd, std::span<const uint8_t> bytes) {
 
 } // namespace
 
-bool writePhotoFile(std::span<const uint8_t> photo) {
+bool writePhotoFile(std::span<const uint8_t> photo)
+{
     const std::string path = setting("KRD45_PHOTO_PATH");
     if (path.empty())
         return false;

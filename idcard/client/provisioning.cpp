@@ -17,11 +17,12 @@ constexpr std::size_t MaxFileSize = 64 * 1024;
 
 // The whole file, when it is a plain file that only its owner may read or
 // write. Checked on the open file, so the name cannot be swapped between.
-std::optional<std::string> readOwnerOnlyFile(const std::string &path) {
+std::optional<std::string> readOwnerOnlyFile(const std::string &path)
+{
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
-    struct stat st{};
+    struct stat st {};
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & (S_IRWXG | S_IRWXO)) == 0;
     std::string text;
     while (ok) {
@@ -40,7 +41,8 @@ std::optional<std::string> readOwnerOnlyFile(const std::string &path) {
     return ok ? std::optional(std::move(text)) : std::nullopt;
 }
 
-bool toCode(const std::string &text, std::array<uint8_t, 8> &code) {
+bool toCode(const std::string &text, std::array<uint8_t, 8> &code)
+{
     if (text.size() != code.size())
         return false;
     std::copy(text.begin(), text.end(), code.begin());
@@ -49,7 +51,8 @@ bool toCode(const std::string &text, std::array<uint8_t, 8> &code) {
 
 } // namespace
 
-std::optional<Provisioning> parseProvisioning(std::string_view text) {
+std::optional<Provisioning> parseProvisioning(std::string_view text)
+{
     std::map<std::string, std::string, std::less<>> values;
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
@@ -73,7 +76,8 @@ std::optional<Provisioning> parseProvisioning(std::string_view text) {
     return p;
 }
 
-std::optional<Provisioning> readProvisioning(const std::string &path) {
+std::optional<Provisioning> readProvisioning(const std::string &path)
+{
     if (path.empty())
         return std::nullopt;
     const auto text = readOwnerOnlyFile(path);

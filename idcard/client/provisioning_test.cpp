@@ -11,7 +11,8 @@ namespace {
 
 using test::TempFolder;
 
-TEST(Provisioning, ReadsTheDemoFile) {
+TEST(Provisioning, ReadsTheDemoFile)
+{
     TempFolder dir;
     const auto p = readProvisioning(dir.demoProvisioning());
     ASSERT_TRUE(p);
@@ -22,14 +23,16 @@ TEST(Provisioning, ReadsTheDemoFile) {
     EXPECT_EQ(std::string(p->codeValue2.begin(), p->codeValue2.end()), "CODEVAL2");
 }
 
-TEST(Provisioning, RefusesFilesOthersCanRead) {
+TEST(Provisioning, RefusesFilesOthersCanRead)
+{
     TempFolder dir;
     for (unsigned mode : {0640u, 0604u, 0620u, 0602u})
         EXPECT_FALSE(readProvisioning(dir.demoProvisioning(mode))) << std::oct << mode;
     EXPECT_TRUE(readProvisioning(dir.demoProvisioning(0400)));
 }
 
-TEST(Provisioning, RefusesMissingIncompleteOrMalformedFiles) {
+TEST(Provisioning, RefusesMissingIncompleteOrMalformedFiles)
+{
     TempFolder dir;
     EXPECT_FALSE(readProvisioning(dir.file("absent")));
     EXPECT_FALSE(readProvisioning(""));
@@ -37,11 +40,11 @@ TEST(Provisioning, RefusesMissingIncompleteOrMalformedFiles) {
     const std::string complete =
         "key_source_1=a\nkey_source_2=b\nissuer_code=DEMOISSU\ncode_value_1=CODEVAL1\ncode_value_2=CODEVAL2\n";
     const std::string bodies[] = {
-        "key_source_1=a\nkey_source_2=b\nissuer_code=DEMOISSU\ncode_value_1=CODEVAL1\n",          // one missing
+        "key_source_1=a\nkey_source_2=b\nissuer_code=DEMOISSU\ncode_value_1=CODEVAL1\n", // one missing
         "key_source_1=a\nkey_source_2=b\nissuer_code=SHORT\ncode_value_1=CODEVAL1\ncode_value_2=CODEVAL2\n",
         "key_source_1=a\nnot a setting\nkey_source_2=b\nissuer_code=DEMOISSU\ncode_value_1=CODEVAL1\n"
         "code_value_2=CODEVAL2\n",
-        "#" + std::string(64 * 1024, 'x') + "\n" + complete,  // far larger than any provisioning file
+        "#" + std::string(64 * 1024, 'x') + "\n" + complete, // far larger than any provisioning file
     };
     const std::string path = dir.file("p");
     for (const std::string &body : bodies) {
@@ -53,7 +56,8 @@ TEST(Provisioning, RefusesMissingIncompleteOrMalformedFiles) {
     EXPECT_TRUE(readProvisioning(path));
 }
 
-TEST(Provisioning, LoadsTheFileNamedBySetting) {
+TEST(Provisioning, LoadsTheFileNamedBySetting)
+{
     TempFolder dir;
     {
         test::ScopedEnv env("KRD45_PROVISIONING", dir.demoProvisioning());

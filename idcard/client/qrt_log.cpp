@@ -13,22 +13,22 @@
 namespace krd45 {
 namespace {
 
-std::string timeText() {
+std::string timeText()
+{
     const auto now = std::chrono::system_clock::now();
     const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    const auto millis =
-        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
     std::tm local{};
     localtime_r(&seconds, &local);
     char text[32];
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec,
-                  int(millis));
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec, int(millis));
     return text;
 }
 
 } // namespace
 
-void writeLog(std::string_view message) {
+void writeLog(std::string_view message)
+{
     const std::string folder = setting("KRD45_LOG_DIR");
     if (folder.empty())
         return;
@@ -39,7 +39,7 @@ void writeLog(std::string_view message) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (fd < 0)
         return;
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return;

@@ -20,25 +20,27 @@ protected:
     std::string log = dir.file("QRTLog.txt");
 };
 
-TEST_F(LogFixture, AppendsOneLinePerMessage) {
+TEST_F(LogFixture, AppendsOneLinePerMessage)
+{
     writeLog("first");
     writeLog("second");
     const std::string text = dir.read("QRTLog.txt");
     EXPECT_NE(text.find("\tfirst\n"), std::string::npos);
     EXPECT_NE(text.find("\tsecond\n"), std::string::npos);
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(log.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 // Something else at the log's name: the line is dropped, and neither the
 // thing nor what a link points at is touched.
-TEST_F(LogFixture, OnlyAPlainFileTakesTheLine) {
+TEST_F(LogFixture, OnlyAPlainFileTakesTheLine)
+{
     const std::string elsewhere = dir.file("elsewhere.txt");
     struct Case {
         const char *name;
         std::function<void()> place;
-        bool elsewhereKept;  // else it must not exist afterwards
+        bool elsewhereKept; // else it must not exist afterwards
     };
     const Case cases[] = {
         {"link to a file",

@@ -15,7 +15,8 @@ constexpr uint16_t SwOk = 0x9000;
 constexpr int32_t RefusedPort = 20;
 constexpr int32_t PortRefused = -7001;
 
-void putBigEndian(uint32_t value, uint8_t *out) {
+void putBigEndian(uint32_t value, uint8_t *out)
+{
     for (int i = 0; i < 4; ++i)
         out[i] = uint8_t(value >> (24 - 8 * i));
 }
@@ -23,19 +24,22 @@ void putBigEndian(uint32_t value, uint8_t *out) {
 int32_t clampLength(int32_t n) { return std::clamp<int32_t>(n, 0, 256); }
 
 // The key halves come from the MD5 of the text with its bytes reversed.
-Digest keyDigest(const std::string &text) {
+Digest keyDigest(const std::string &text)
+{
     std::string reversed(text.rbegin(), text.rend());
     return md5({reinterpret_cast<const uint8_t *>(reversed.data()), reversed.size()});
 }
 
-void split(const Digest &digest, Block &first, Block &second) {
+void split(const Digest &digest, Block &first, Block &second)
+{
     std::copy_n(digest.begin(), 8, first.begin());
     std::copy_n(digest.begin() + 8, 8, second.begin());
 }
 
 } // namespace
 
-uint32_t osRandomSeed() {
+uint32_t osRandomSeed()
+{
     uint32_t seed = 0;
     ssize_t got;
     do
@@ -45,26 +49,32 @@ uint32_t osRandomSeed() {
 }
 
 CQuendelSam::CQuendelSam(ReaderAccess &reader, SeedSource seed, ProvisioningSource provisioning)
-    : reader_(reader), seed_(std::move(seed)), provisioningSource_(std::move(provisioning)) {}
+    : reader_(reader), seed_(std::move(seed)), provisioningSource_(std::move(provisioning))
+{
+}
 
-CQuendelSam::~CQuendelSam() {
+CQuendelSam::~CQuendelSam()
+{
     closeSam();
     if (cardOpen_)
         reader_.close(cardHandle_);
 }
 
-void CQuendelSam::closeSam() {
+void CQuendelSam::closeSam()
+{
     if (samOpen_)
         reader_.close(samHandle_);
     samOpen_ = false;
 }
 
-void CQuendelSam::CardClosed() {
+void CQuendelSam::CardClosed()
+{
     cardOpen_ = false;
     closeSam();
 }
 
-int32_t CQuendelSam::Open(int32_t readerType, int32_t port) {
+int32_t CQuendelSam::Open(int32_t readerType, int32_t port)
+{
     if (port == RefusedPort)
         return PortRefused;
     // Reopening over live handles would leak them and move the card off handle 0.
@@ -85,7 +95,8 @@ int32_t CQuendelSam::Open(int32_t readerType, int32_t port) {
     return cardHandle_;
 }
 
-bool CQuendelSam::DeriveKeys() {
+bool CQuendelSam::DeriveKeys()
+{
     provisioning_ = provisioningSource_();
     if (!provisioning_) {
         leftKc_ = leftKt_ = rightKc_ = rightKt_ = Block{};
@@ -96,7 +107,8 @@ bool CQuendelSam::DeriveKeys() {
     return true;
 }
 
-int32_t CQuendelSam::StartSamSession() {
+int32_t CQuendelSam::StartSamSession()
+{
     samSession_.CardType = mode_ == AuthenticationMode ? 0x10 : 0x0E;
     if (mode_ == AuthenticationMode)
         samSession_.Option = 0;
@@ -111,7 +123,8 @@ int32_t CQuendelSam::StartSamSession() {
     return 0;
 }
 
-int32_t CQuendelSam::CheckAtr() {
+int32_t CQuendelSam::CheckAtr()
+{
     if (mode_ == AuthenticationMode && samSession_.CardType != 0x10)
         return -1;
     if (samSession_.AtrLength < 19)
@@ -125,7 +138,8 @@ int32_t CQuendelSam::CheckAtr() {
     return 0;
 }
 
-int32_t CQuendelSam::ReadOptionRegisters() {
+int32_t CQuendelSam::ReadOptionRegisters()
+{
     if (const uint16_t sw = SelectFile(0xFF02); sw != SwOk)
         return sw;
     uint8_t option[4];
@@ -136,7 +150,8 @@ int32_t CQuendelSam::ReadOptionRegisters() {
     return 0;
 }
 
-int32_t CQuendelSam::MutualAuthenticate(int32_t mode) {
+int32_t CQuendelSam::MutualAuthenticate(int32_t mode)
+{
     mode_ = mode;
     Open(0xFF, 15);
     if (!keysReady_) {
@@ -161,8 +176,8 @@ int32_t CQuendelSam::MutualAuthenticate(int32_t mode) {
     return cardHandle_;
 }
 
-uint16_t CQuendelSam::send(uint8_t ins, uint8_t p1, int32_t lc, const uint8_t *data, int32_t le,
-                           uint8_t *target) {
+uint16_t CQuendelSam::send(uint8_t ins, uint8_t p1, int32_t lc, const uint8_t *data, int32_t le, uint8_t *target)
+{
     samApdu_ = ApduRecord{};
     samApdu_.CLA = 0x80;
     samApdu_.INS = ins;
@@ -177,20 +192,24 @@ uint16_t CQuendelSam::send(uint8_t ins, uint8_t p1, int32_t lc, const uint8_t *d
     return samApdu_.SW;
 }
 
-uint16_t CQuendelSam::SelectFile(uint16_t fileId) {
+uint16_t CQuendelSam::SelectFile(uint16_t fileId)
+{
     const uint8_t id[2] = {uint8_t(fileId >> 8), uint8_t(fileId)};
     return send(0xA4, 0, 2, id, 0, nullptr);
 }
 
-uint16_t CQuendelSam::ReadRecord(uint8_t record, int32_t length, uint8_t *target) {
+uint16_t CQuendelSam::ReadRecord(uint8_t record, int32_t length, uint8_t *target)
+{
     return send(0xB2, record, 0, nullptr, length, target);
 }
 
-uint16_t CQuendelSam::WriteRecord(uint8_t record, int32_t length, const uint8_t *data) {
+uint16_t CQuendelSam::WriteRecord(uint8_t record, int32_t length, const uint8_t *data)
+{
     return send(0xD2, record, length, data, 0, nullptr);
 }
 
-uint16_t CQuendelSam::SubmitCode(uint8_t reference, const uint8_t *code, int32_t length) {
+uint16_t CQuendelSam::SubmitCode(uint8_t reference, const uint8_t *code, int32_t length)
+{
     if (!code) {
         if (reference != 7 || !provisioning_)
             return 0xFFFF;
@@ -209,18 +228,18 @@ uint16_t CQuendelSam::SubmitCode(uint8_t reference, const uint8_t *code, int32_t
     return send(0x20, reference, length, data, 0, nullptr);
 }
 
-uint16_t CQuendelSam::GetChallenge(Block &target) {
-    return send(0x84, 0, 0, nullptr, 8, target.data());
-}
+uint16_t CQuendelSam::GetChallenge(Block &target) { return send(0x84, 0, 0, nullptr, 8, target.data()); }
 
-uint16_t CQuendelSam::Authenticate(const Block &a, const Block &b) {
+uint16_t CQuendelSam::Authenticate(const Block &a, const Block &b)
+{
     uint8_t data[16];
     std::copy(a.begin(), a.end(), data);
     std::copy(b.begin(), b.end(), data + 8);
     return send(0x82, 0, 16, data, 0, nullptr);
 }
 
-uint16_t CQuendelSam::GetResponse(uint8_t *target, int32_t &length) {
+uint16_t CQuendelSam::GetResponse(uint8_t *target, int32_t &length)
+{
     samApdu_ = ApduRecord{};
     samApdu_.CLA = 0x80;
     samApdu_.INS = 0xC0;
@@ -232,7 +251,8 @@ uint16_t CQuendelSam::GetResponse(uint8_t *target, int32_t &length) {
     return samApdu_.SW;
 }
 
-uint16_t CQuendelSam::personalise(uint16_t fileId, std::initializer_list<RecordWrite> writes) {
+uint16_t CQuendelSam::personalise(uint16_t fileId, std::initializer_list<RecordWrite> writes)
+{
     if (const uint16_t sw = SelectFile(fileId); sw != SwOk)
         return sw;
     if (const uint16_t sw = SubmitCode(7, nullptr, 8); sw != SwOk)
@@ -243,15 +263,25 @@ uint16_t CQuendelSam::personalise(uint16_t fileId, std::initializer_list<RecordW
     return 0;
 }
 
-uint16_t CQuendelSam::PersonaliseKeys() {
+uint16_t CQuendelSam::PersonaliseKeys()
+{
     if (!provisioning_)
         return 0xFFFF;
     const Block &code = provisioning_->codeValue1;
-    return personalise(0xFF03, {{1, &code}, {2, &leftKc_}, {3, &leftKt_}, {0x0C, &rightKc_}, {0x0D, &rightKt_},
-                                {5, &code}, {6, &code}, {7, &code}, {8, &code}, {9, &code}});
+    return personalise(0xFF03, {{1, &code},
+                                {2, &leftKc_},
+                                {3, &leftKt_},
+                                {0x0C, &rightKc_},
+                                {0x0D, &rightKt_},
+                                {5, &code},
+                                {6, &code},
+                                {7, &code},
+                                {8, &code},
+                                {9, &code}});
 }
 
-uint16_t CQuendelSam::PersonaliseIssuer() {
+uint16_t CQuendelSam::PersonaliseIssuer()
+{
     if (!provisioning_)
         return 0xFFFF;
     static const Block zeros{};

@@ -17,8 +17,8 @@ public:
     using ProvisioningSource = std::function<std::optional<Provisioning>()>;
 
     static constexpr int32_t AuthenticationMode = 2;
-    static constexpr int32_t SessionFailed = -7004;  // 0xE4A4 as a result
-    static constexpr int32_t CheckFailed = -7005;    // 0xE4A3 as a result
+    static constexpr int32_t SessionFailed = -7004; // 0xE4A4 as a result
+    static constexpr int32_t CheckFailed = -7005;   // 0xE4A3 as a result
 
     // The seed source gives the generator's seed at every Open (the OS random
     // source by default); the provisioning source the secret values.

@@ -14,7 +14,8 @@ using test::FakeSam;
 class SamFixture : public testing::Test {
 protected:
     std::optional<Provisioning> provisioning() const { return readProvisioning(provisioningPath); }
-    CQuendelSam makeSam(CQuendelSam::SeedSource seed = [] { return 4357u; }) {
+    CQuendelSam makeSam(CQuendelSam::SeedSource seed = [] { return 4357u; })
+    {
         return CQuendelSam(reader, std::move(seed), [this] { return provisioning(); });
     }
 
@@ -24,7 +25,8 @@ protected:
     FakeReader reader{&sam};
 };
 
-TEST_F(SamFixture, AuthenticatesAndReturnsTheCardHandle) {
+TEST_F(SamFixture, AuthenticatesAndReturnsTheCardHandle)
+{
     CQuendelSam q = makeSam();
     EXPECT_EQ(q.MutualAuthenticate(2), 0);
     EXPECT_EQ(reader.openHandles, (std::vector<int32_t>{0, 1}));
@@ -36,7 +38,8 @@ struct AuthCase {
     int32_t expected;
 };
 
-TEST_F(SamFixture, AuthenticationOutcomes) {
+TEST_F(SamFixture, AuthenticationOutcomes)
+{
     const AuthCase cases[] = {
         {"18-byte ATR", [](FakeSam &s) { s.atr.resize(18); }, 0xE4A3},
         {"ATR byte 5", [](FakeSam &s) { s.atr[5] = 0x42; }, 0xE4A3},
@@ -51,38 +54,47 @@ TEST_F(SamFixture, AuthenticationOutcomes) {
         FakeSam s("Demo key source one", "Demo key source two");
         c.arrange(s);
         FakeReader r(&s);
-        CQuendelSam q(r, [] { return 1u; }, [this] { return provisioning(); });
+        CQuendelSam q(
+            r, [] { return 1u; }, [this] { return provisioning(); });
         EXPECT_EQ(q.MutualAuthenticate(2), c.expected) << c.name;
     }
 }
 
-TEST_F(SamFixture, WrongKeysFailTheAnswer) {
+TEST_F(SamFixture, WrongKeysFailTheAnswer)
+{
     FakeSam other("Another key", "Demo key source two");
     FakeReader r(&other);
-    CQuendelSam q(r, [] { return 1u; }, [this] { return provisioning(); });
+    CQuendelSam q(
+        r, [] { return 1u; }, [this] { return provisioning(); });
     EXPECT_EQ(q.MutualAuthenticate(2), -2);
 }
 
-TEST_F(SamFixture, FailedSessionClosesTheSamHandle) {
-    FakeReader noSam;  // the module never starts a session
-    CQuendelSam q(noSam, [] { return 1u; }, [this] { return provisioning(); });
+TEST_F(SamFixture, FailedSessionClosesTheSamHandle)
+{
+    FakeReader noSam; // the module never starts a session
+    CQuendelSam q(
+        noSam, [] { return 1u; }, [this] { return provisioning(); });
     EXPECT_EQ(q.MutualAuthenticate(2), 0xE4A4);
     EXPECT_EQ(noSam.openHandles, (std::vector<int32_t>{0}));
 }
 
-TEST_F(SamFixture, NoProvisioningNoSession) {
-    CQuendelSam q(reader, [] { return 1u; }, [] { return std::optional<Provisioning>{}; });
+TEST_F(SamFixture, NoProvisioningNoSession)
+{
+    CQuendelSam q(
+        reader, [] { return 1u; }, [] { return std::optional<Provisioning>{}; });
     EXPECT_EQ(q.MutualAuthenticate(2), 0xE4A4);
     EXPECT_TRUE(sam.terminalRandoms.empty());
 }
 
-TEST_F(SamFixture, PortTwentyIsRefusedBeforeOpening) {
+TEST_F(SamFixture, PortTwentyIsRefusedBeforeOpening)
+{
     CQuendelSam q = makeSam();
     EXPECT_EQ(q.Open(0xFF, 20), -7001);
     EXPECT_TRUE(reader.openHandles.empty());
 }
 
-TEST_F(SamFixture, FixedSeedRepeatsTheTerminalRandom) {
+TEST_F(SamFixture, FixedSeedRepeatsTheTerminalRandom)
+{
     CQuendelSam q = makeSam([] { return 4357u; });
     ASSERT_EQ(q.MutualAuthenticate(2), 0);
     ASSERT_EQ(q.MutualAuthenticate(2), 0);
@@ -93,14 +105,16 @@ TEST_F(SamFixture, FixedSeedRepeatsTheTerminalRandom) {
     EXPECT_EQ(sam.terminalRandoms[0], (Block{0xAA, 0xE6, 0x4A, 0xC3, 0x5E, 0x7C, 0x47, 0xDA}));
 }
 
-TEST_F(SamFixture, OsSeedingDrawsAFreshTerminalRandom) {
+TEST_F(SamFixture, OsSeedingDrawsAFreshTerminalRandom)
+{
     CQuendelSam q = makeSam(osRandomSeed);
     ASSERT_EQ(q.MutualAuthenticate(2), 0);
     ASSERT_EQ(q.MutualAuthenticate(2), 0);
     EXPECT_NE(sam.terminalRandoms[0], sam.terminalRandoms[1]);
 }
 
-TEST_F(SamFixture, ReauthenticationReleasesTheEarlierHandles) {
+TEST_F(SamFixture, ReauthenticationReleasesTheEarlierHandles)
+{
     CQuendelSam q = makeSam();
     ASSERT_EQ(q.MutualAuthenticate(2), 0);
     ASSERT_EQ(q.MutualAuthenticate(2), 0);
@@ -109,7 +123,8 @@ TEST_F(SamFixture, ReauthenticationReleasesTheEarlierHandles) {
     EXPECT_EQ(reader.openHandles, (std::vector<int32_t>{0}));
 }
 
-TEST_F(SamFixture, DestructorClosesSamThenCard) {
+TEST_F(SamFixture, DestructorClosesSamThenCard)
+{
     {
         CQuendelSam q = makeSam();
         ASSERT_EQ(q.MutualAuthenticate(2), 0);
@@ -117,7 +132,8 @@ TEST_F(SamFixture, DestructorClosesSamThenCard) {
     EXPECT_EQ(reader.closed, (std::vector<int32_t>{1, 0}));
 }
 
-TEST_F(SamFixture, SubmitCodeSendsTheIssuerCodeOnlyForReferenceSeven) {
+TEST_F(SamFixture, SubmitCodeSendsTheIssuerCodeOnlyForReferenceSeven)
+{
     CQuendelSam q = makeSam();
     ASSERT_EQ(q.MutualAuthenticate(2), 0);
     EXPECT_EQ(q.SubmitCode(3, nullptr, 8), 0xFFFF);

@@ -7,7 +7,8 @@ namespace krd45 {
 namespace {
 
 template <std::size_t W>
-void putChars(char (&field)[W], const uint8_t *src, std::size_t n) {
+void putChars(char (&field)[W], const uint8_t *src, std::size_t n)
+{
     std::size_t len = 0;
     while (len < n && len < W - 1 && src[len] != 0)
         ++len;
@@ -16,25 +17,26 @@ void putChars(char (&field)[W], const uint8_t *src, std::size_t n) {
 }
 
 template <std::size_t W>
-void putHex(char (&field)[W], const uint8_t *src, std::size_t n) {
+void putHex(char (&field)[W], const uint8_t *src, std::size_t n)
+{
     static_assert(W >= 3);
     for (std::size_t k = 0; k < n && 2 * k + 2 < W; ++k)
         std::snprintf(field + 2 * k, W - 2 * k, "%.2x", src[k]);
 }
 
 // Packed century, year, month, day as dd/mm/ccyy.
-void dateText(char *out, const uint8_t *b) {
-    std::snprintf(out, 11, "%.2x/%.2x/%.2x%.2x", b[3], b[2], b[0], b[1]);
-}
+void dateText(char *out, const uint8_t *b) { std::snprintf(out, 11, "%.2x/%.2x/%.2x%.2x", b[3], b[2], b[0], b[1]); }
 
 template <std::size_t W>
-void putDate(char (&field)[W], const uint8_t *src) {
+void putDate(char (&field)[W], const uint8_t *src)
+{
     static_assert(W >= 11);
     dateText(field, src);
 }
 
 template <std::size_t W>
-void putRange(char (&field)[W], const uint8_t *src) {
+void putRange(char (&field)[W], const uint8_t *src)
+{
     static_assert(W >= 21);
     dateText(field, src);
     dateText(field + 10, src + 4);
@@ -52,11 +54,12 @@ constexpr LicenceTest licenceTests[] = {
     {13, {"PSV", nullptr}},
 };
 
-void putLicenceClasses(char (&field)[14], const uint8_t *l) {
+void putLicenceClasses(char (&field)[14], const uint8_t *l)
+{
     std::size_t p = 0;
     for (const LicenceTest &test : licenceTests) {
         char text[4] = {};
-        std::memcpy(text, l + test.at, 3);  // stops early at a zero byte when compared
+        std::memcpy(text, l + test.at, 3); // stops early at a zero byte when compared
         for (const char *code : test.codes) {
             if (code && std::strcmp(text, code) == 0) {
                 std::memcpy(field + p, code, 3);
@@ -70,7 +73,8 @@ void putLicenceClasses(char (&field)[14], const uint8_t *l) {
 
 } // namespace
 
-void formatJPNPersonal(const uint8_t *p, JPNCardInfo &info) {
+void formatJPNPersonal(const uint8_t *p, JPNCardInfo &info)
+{
     putHex(info.VersionNo, p + 0, 1);
     putHex(info.Size, p + 1, 2);
     putChars(info.OName, p + 3, 150);
@@ -95,7 +99,8 @@ void formatJPNPersonal(const uint8_t *p, JPNCardInfo &info) {
     putChars(info.GCHNation, p + 404, 20);
 }
 
-void formatJPNAddress(const uint8_t *a, JPNCardInfo &info) {
+void formatJPNAddress(const uint8_t *a, JPNCardInfo &info)
+{
     putChars(info.Address1, a + 3, 30);
     putChars(info.Address2, a + 33, 30);
     putChars(info.Address3, a + 63, 30);
@@ -104,7 +109,8 @@ void formatJPNAddress(const uint8_t *a, JPNCardInfo &info) {
     putChars(info.State, a + 121, 30);
 }
 
-void formatJPJ(const uint8_t *l, JPJCardInfo &info) {
+void formatJPJ(const uint8_t *l, JPJCardInfo &info)
+{
     putHex(info.VerNo, l + 0, 1);
     putHex(info.Size, l + 1, 2);
     putHex(info.OwnerCategory, l + 3, 1);
@@ -124,7 +130,8 @@ void formatJPJ(const uint8_t *l, JPJCardInfo &info) {
     putDate(info.KejaraPointDate, l + 412);
 }
 
-void formatIMMGroup(int group, const uint8_t *i, IMMCardInfo &info) {
+void formatIMMGroup(int group, const uint8_t *i, IMMCardInfo &info)
+{
     if (group == 1) {
         putHex(info.VersionNo, i + 0, 1);
         putHex(info.Size, i + 1, 2);

@@ -10,8 +10,12 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-void put(Bytes &file, std::size_t at, const std::string &text) { std::memcpy(file.data() + at, text.data(), text.size()); }
-void put(Bytes &file, std::size_t at, std::initializer_list<uint8_t> bytes) {
+void put(Bytes &file, std::size_t at, const std::string &text)
+{
+    std::memcpy(file.data() + at, text.data(), text.size());
+}
+void put(Bytes &file, std::size_t at, std::initializer_list<uint8_t> bytes)
+{
     std::copy(bytes.begin(), bytes.end(), file.begin() + long(at));
 }
 
@@ -24,13 +28,15 @@ struct Expected {
 };
 
 template <typename Record>
-void expectBytes(const Record &record, const Expected<Record> &expected) {
+void expectBytes(const Record &record, const Expected<Record> &expected)
+{
     const auto *raw = reinterpret_cast<const uint8_t *>(&record);
     for (std::size_t i = 0; i < sizeof(Record); ++i)
         ASSERT_EQ(raw[i], expected.bytes[i]) << "at offset " << i;
 }
 
-Bytes personalFile() {
+Bytes personalFile()
+{
     Bytes p(424, 0);
     put(p, 0, {0x01, 0x01, 0xA8});
     put(p, 3, "ALI BIN ABU");
@@ -56,7 +62,8 @@ Bytes personalFile() {
     return p;
 }
 
-TEST(RecordFormat, IdentityPersonalDataIsByteExact) {
+TEST(RecordFormat, IdentityPersonalDataIsByteExact)
+{
     JPNCardInfo info{};
     formatJPNPersonal(personalFile().data(), info);
     Expected<JPNCardInfo> e;
@@ -85,7 +92,8 @@ TEST(RecordFormat, IdentityPersonalDataIsByteExact) {
     expectBytes(info, e);
 }
 
-TEST(RecordFormat, AddressLeavesThePersonalFieldsAndUnwrittenFieldsAlone) {
+TEST(RecordFormat, AddressLeavesThePersonalFieldsAndUnwrittenFieldsAlone)
+{
     Bytes a(151, 0);
     put(a, 3, "NO 1 JALAN SATU");
     put(a, 33, "TAMAN DUA");
@@ -109,10 +117,11 @@ TEST(RecordFormat, AddressLeavesThePersonalFieldsAndUnwrittenFieldsAlone) {
 
 // A text field is the card's bytes up to the first zero, cut to the field's
 // width less its terminator.
-TEST(RecordFormat, TextEndsAtItsFirstZeroByteOnly) {
+TEST(RecordFormat, TextEndsAtItsFirstZeroByteOnly)
+{
     struct Case {
         const char *name;
-        std::string card;  // the name's 80 card bytes, zero-filled
+        std::string card; // the name's 80 card bytes, zero-filled
         std::string field;
     };
     const Case cases[] = {
@@ -133,7 +142,8 @@ TEST(RecordFormat, TextEndsAtItsFirstZeroByteOnly) {
     }
 }
 
-TEST(RecordFormat, DrivingLicenceIsByteExact) {
+TEST(RecordFormat, DrivingLicenceIsByteExact)
+{
     Bytes l(416, 0);
     put(l, 0, {0x02, 0x01, 0xA0, 0x07});
     put(l, 4, "PDLCDLXXXPSV");
@@ -169,14 +179,17 @@ TEST(RecordFormat, DrivingLicenceIsByteExact) {
 }
 
 struct LicenceCase {
-    const char *classes;  // L 4-15
+    const char *classes; // L 4-15
     const char *expected;
 };
 
-TEST(RecordFormat, LicenceClassesRunTogetherInOrder) {
+TEST(RecordFormat, LicenceClassesRunTogetherInOrder)
+{
     const LicenceCase cases[] = {
-        {"PDLCDLXXXPSV", "PDLCDLPSV"}, {"XXXPRBGDLXXX", "PRBGDL"}, {"PDLPRBGDLPSV", "PDLPRBGDLPSV"},
-        {"CDLPDLPSVGDL", ""},  // codes only count in their own place
+        {"PDLCDLXXXPSV", "PDLCDLPSV"},
+        {"XXXPRBGDLXXX", "PRBGDL"},
+        {"PDLPRBGDLPSV", "PDLPRBGDLPSV"},
+        {"CDLPDLPSVGDL", ""}, // codes only count in their own place
     };
     for (const LicenceCase &c : cases) {
         Bytes l(416, 0);
@@ -187,7 +200,8 @@ TEST(RecordFormat, LicenceClassesRunTogetherInOrder) {
     }
 }
 
-TEST(RecordFormat, ImmigrationGroupsFillTheirOwnFields) {
+TEST(RecordFormat, ImmigrationGroupsFillTheirOwnFields)
+{
     Bytes i(22, 0);
     put(i, 0, {0x03, 0x00, 0x16});
     put(i, 3, "A12345678");

@@ -4,7 +4,8 @@
 
 namespace krd45 {
 
-std::string setting(const char *name) {
+std::string setting(const char *name)
+{
     const char *value = std::getenv(name);
     return value ? value : "";
 }

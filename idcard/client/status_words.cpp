@@ -10,9 +10,9 @@ constexpr int AnySw2 = -1;
 
 struct StatusRow {
     uint8_t sw1;
-    int sw2;  // AnySw2 matches every SW2
+    int sw2; // AnySw2 matches every SW2
     int result;
-    const char *message;  // nullptr: no log line
+    const char *message; // nullptr: no log line
 };
 
 // Exact rows win over the any-SW2 pattern of the same SW1 (6C40 before 6Cxx).
@@ -68,7 +68,7 @@ constexpr StatusRow statusTable[] = {
     {0x98, 0x06, 1, "Access Authorisation in Debit Not Fullfilled"},
     {0x98, 0x14, 1, "No Temporary transaction Key"},
     {0x60, AnySw2, 1, "Null, Reset Time Work Waiting Time"},
-    {0x61, AnySw2, 0, nullptr},  // more data waiting
+    {0x61, AnySw2, 0, nullptr}, // more data waiting
     {0x67, AnySw2, 1, "Bad Lc"},
     {0x6B, AnySw2, 1, "Bad P1/P2"},
     {0x6C, AnySw2, 1, "Buffer Exceeded"},
@@ -78,7 +78,8 @@ constexpr StatusRow statusTable[] = {
     {0x90, AnySw2, 0, nullptr},
 };
 
-std::optional<StatusRow> findRow(uint8_t sw1, uint8_t sw2) {
+std::optional<StatusRow> findRow(uint8_t sw1, uint8_t sw2)
+{
     for (const StatusRow &row : statusTable)
         if (row.sw1 == sw1 && row.sw2 == sw2)
             return row;
@@ -90,14 +91,15 @@ std::optional<StatusRow> findRow(uint8_t sw1, uint8_t sw2) {
 
 // Error classes: the 6x range (61xx is "more data") and the purse and
 // security-module classes whose every listed code is an error.
-bool isErrorClass(uint8_t sw1) {
-    return (sw1 >= 0x60 && sw1 <= 0x6F && sw1 != 0x61) || sw1 == 0x91 || sw1 == 0x92 || sw1 == 0x96 ||
-           sw1 == 0x98;
+bool isErrorClass(uint8_t sw1)
+{
+    return (sw1 >= 0x60 && sw1 <= 0x6F && sw1 != 0x61) || sw1 == 0x91 || sw1 == 0x92 || sw1 == 0x96 || sw1 == 0x98;
 }
 
 } // namespace
 
-StatusVerdict judgeStatusWord(uint8_t sw1, uint8_t sw2) {
+StatusVerdict judgeStatusWord(uint8_t sw1, uint8_t sw2)
+{
     if (const auto row = findRow(sw1, sw2))
         return {row->result, row->message ? row->message : ""};
     if (!isErrorClass(sw1))

@@ -16,8 +16,8 @@ void DrawCaption(QImage &frame, const QString &text, int left, int top)
     if (text.isEmpty() || frame.isNull())
         return;
     // Painting needs a format QPainter draws on; camera frames may come in another.
-    if (frame.format() != QImage::Format_RGB32 && frame.format() != QImage::Format_ARGB32
-        && frame.format() != QImage::Format_ARGB32_Premultiplied)
+    if (frame.format() != QImage::Format_RGB32 && frame.format() != QImage::Format_ARGB32 &&
+        frame.format() != QImage::Format_ARGB32_Premultiplied)
         frame = frame.convertToFormat(QImage::Format_RGB32);
     QPainter painter(&frame);
     QFont font = painter.font();

@@ -77,7 +77,7 @@ private:
     std::unique_ptr<Device> device_;
     int deviceIndex_ = -1;
     bool preview_ = false;
-    bool framesShown_ = false;   // a frame has been shown since Connect
+    bool framesShown_ = false; // a frame has been shown since Connect
     QString frameFileName_;
     QString caption_;
     int captionLeft_ = 0;

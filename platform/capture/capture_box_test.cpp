@@ -56,7 +56,10 @@ long DifferenceIn(const QImage &a, const QImage &b, const QRect &area)
 class CaptureBoxTest : public ::testing::Test {
 protected:
     QString Photo(const QString &name) const { return folder.filePath(name); }
-    QStringList FolderContents() const { return QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); }
+    QStringList FolderContents() const
+    {
+        return QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
 
     DeviceSettingScope setting{"simulated"};
     core::testing::FixedClock clock{Moment};
@@ -104,7 +107,7 @@ TEST_F(CaptureBoxTest, ConnectPreviewCaptureDisconnect)
     w.V_Video.Connect(0);
     EXPECT_EQ(w.V_Video.DeviceIndex(), 0);
     EXPECT_FALSE(w.V_Video.Preview());
-    EXPECT_EQ(w.Shown(), SimulatedPicture(Moment));   // the device's picture, still
+    EXPECT_EQ(w.Shown(), SimulatedPicture(Moment)); // the device's picture, still
 
     w.V_Video.SetPreview(true);
     EXPECT_TRUE(w.V_Video.Preview());
@@ -121,7 +124,7 @@ TEST_F(CaptureBoxTest, ConnectPreviewCaptureDisconnect)
     EXPECT_EQ(w.V_Video.DeviceIndex(), -1);
     EXPECT_FALSE(w.V_Video.Preview());
     EXPECT_TRUE(w.Shown().isNull());
-    w.V_Video.Disconnect();   // again: nothing to do
+    w.V_Video.Disconnect(); // again: nothing to do
     w.V_Video.SetPreview(true);
     EXPECT_FALSE(w.V_Video.Preview());
 }
@@ -133,7 +136,7 @@ TEST_F(CaptureBoxTest, PreviewOffFreezesThePicture)
     w.V_Video.SetPreview(false);
     clock.set(Moment.addSecs(1));
     QEventLoop loop;
-    QTimer::singleShot(300, &loop, &QEventLoop::quit);   // a few frames of the device
+    QTimer::singleShot(300, &loop, &QEventLoop::quit); // a few frames of the device
     loop.exec();
     EXPECT_EQ(w.Shown(), SimulatedPicture(Moment));
 }
@@ -153,8 +156,8 @@ TEST_F(CaptureBoxTest, CaptionIsDrawnAtItsPosition)
 {
     struct Case {
         int left, top;
-        QRect nearCaption;   // where its first letters go
-        QRect farAway;       // well clear of the text
+        QRect nearCaption; // where its first letters go
+        QRect farAway;     // well clear of the text
     } cases[] = {
         {5, 5, QRect(5, 5, 40, 18), QRect(0, 200, 640, 100)},
         {300, 200, QRect(300, 200, 40, 18), QRect(0, 0, 280, 180)},

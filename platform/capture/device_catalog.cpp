@@ -10,9 +10,7 @@ std::vector<DeviceEntry> ListDevices(const std::vector<DeviceSource> &sources)
     std::vector<DeviceEntry> devices;
     for (DeviceSource source : sources) {
         switch (source) {
-        case DeviceSource::Simulated:
-            devices.push_back(SimulatedDeviceEntry());
-            break;
+        case DeviceSource::Simulated: devices.push_back(SimulatedDeviceEntry()); break;
         case DeviceSource::System:
             for (DeviceEntry &camera : SystemCameraEntries())
                 devices.push_back(std::move(camera));

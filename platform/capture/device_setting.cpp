@@ -44,8 +44,9 @@ DeviceSetting ParseDeviceSetting(const QString &text)
 DeviceSetting ReadDeviceSetting()
 {
     const QString text = qEnvironmentVariableIsSet(EnvironmentVariable)
-        ? qEnvironmentVariable(EnvironmentVariable)
-        : core::ReadProfileString(core::ProgramFile(SettingsFile), "Capture", "Devices", "system", SettingLength);
+                             ? qEnvironmentVariable(EnvironmentVariable)
+                             : core::ReadProfileString(core::ProgramFile(SettingsFile), "Capture", "Devices", "system",
+                                                       SettingLength);
     DeviceSetting setting = ParseDeviceSetting(text);
     if (!setting.unknown.isEmpty())
         qWarning("capture: no device source named %s", qPrintable(setting.unknown.join(", ")));

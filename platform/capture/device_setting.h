@@ -8,13 +8,13 @@ namespace capture {
 
 // Where the control's devices come from.
 enum class DeviceSource {
-    Simulated,   // the generated test picture, for the demo and tests
-    System,      // the machine's cameras
+    Simulated, // the generated test picture, for the demo and tests
+    System,    // the machine's cameras
 };
 
 struct DeviceSetting {
-    std::vector<DeviceSource> sources;   // in the order named, each once
-    QStringList unknown;                 // words that name no source
+    std::vector<DeviceSource> sources; // in the order named, each once
+    QStringList unknown;               // words that name no source
 };
 
 // Parses a device list such as "simulated, system": source names separated

@@ -33,7 +33,8 @@ protected:
     {
         QStringList names;
         for (const QString &folder : {QString(), QString("photos")})
-            for (const QString &name : QDir(root.filePath(folder)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+            for (const QString &name :
+                 QDir(root.filePath(folder)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
                 names << folder + "/" + name;
         return names;
     }

@@ -90,17 +90,14 @@ private:
 
 } // namespace
 
-std::unique_ptr<Device> MakeSystemCamera(const QCameraDevice &camera)
-{
-    return std::make_unique<SystemCamera>(camera);
-}
+std::unique_ptr<Device> MakeSystemCamera(const QCameraDevice &camera) { return std::make_unique<SystemCamera>(camera); }
 
 std::vector<DeviceEntry> SystemCameraEntries()
 {
     std::vector<DeviceEntry> entries;
     for (const QCameraDevice &device : QMediaDevices::videoInputs())
-        entries.push_back({device.description(), QString::fromUtf8(device.id()),
-                           [device] { return MakeSystemCamera(device); }});
+        entries.push_back(
+            {device.description(), QString::fromUtf8(device.id()), [device] { return MakeSystemCamera(device); }});
     return entries;
 }
 

@@ -24,9 +24,9 @@ std::function<QDateTime()> exchangeClock(std::function<QDateTime()> clock)
 // The running timers and the test time base. Timers belong to the
 // user-interface thread, as do the fixed clocks that drive them.
 struct ClockTimers {
-    std::vector<ClockTimer *> active;   // in start order, which breaks ties
+    std::vector<ClockTimer *> active; // in start order, which breaks ties
     int fixedClocks = 0;
-    qint64 testElapsed = 0;             // ms the fixed clocks have advanced, never reset
+    qint64 testElapsed = 0; // ms the fixed clocks have advanced, never reset
 
     bool onTestTime() const { return fixedClocks > 0; }
 
@@ -142,8 +142,7 @@ void ClockTimer::runOnRealTime()
 
 namespace testing {
 
-FixedClock::FixedClock(const QDateTime &at)
-    : at_(at)
+FixedClock::FixedClock(const QDateTime &at) : at_(at)
 {
     previous_ = exchangeClock([this] { return at_; });
     if (++timers.fixedClocks == 1)

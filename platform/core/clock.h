@@ -45,7 +45,7 @@ private:
     std::function<void()> callback_;
     std::chrono::milliseconds interval_{0};
     std::unique_ptr<QTimer> realTimer_;
-    qint64 due_ = 0;   // on the test time base, in ms
+    qint64 due_ = 0; // on the test time base, in ms
     bool active_ = false;
 };
 

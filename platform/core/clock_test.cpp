@@ -62,7 +62,7 @@ TEST(ClockTimer, AdvancingAFixedClockRunsEachCallAtItsMomentInOrder)
     clock.Advance(1ms);
     EXPECT_EQ(calls, QStringList{"1s at 08:00:01"});
     calls.clear();
-    second.Start(10000ms);   // starts again from now: due at 08:00:11
+    second.Start(10000ms); // starts again from now: due at 08:00:11
     clock.Advance(20000ms);
     EXPECT_EQ(calls, QStringList({"1s at 08:00:11", "20s at 08:00:20", "1s at 08:00:21"}));
     EXPECT_EQ(core::Now(), kStart.addSecs(21));
@@ -78,7 +78,7 @@ TEST(ClockTimer, StoppedTimersAndTimersStoppedByTheirOwnCallRunNoMore)
         once.Stop();
     });
     stopsItself.Start(1000ms);
-    once.Start(1000ms);   // ties run in start order: stopsItself first
+    once.Start(1000ms); // ties run in start order: stopsItself first
     clock.Advance(5000ms);
     EXPECT_EQ(runs, 5);
     EXPECT_FALSE(once.IsActive());
@@ -113,18 +113,18 @@ TEST(ClockTimer, RunsOnRealTimeWithoutAFixedClockAndWaitsForOneOnceInstalled)
         loop.quit();
     });
     timer.Start(10ms);
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);   // a safety net, not a measure
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit); // a safety net, not a measure
     loop.exec();
     EXPECT_EQ(runs, 1);
     {
         core::testing::FixedClock clock(kStart);
         QTimer::singleShot(50, &loop, &QEventLoop::quit);
         loop.exec();
-        EXPECT_EQ(runs, 1);   // real time passed, the fixed clock did not
+        EXPECT_EQ(runs, 1); // real time passed, the fixed clock did not
         clock.Advance(10ms);
         EXPECT_EQ(runs, 2);
     }
-    loop.exec();   // back on real time
+    loop.exec(); // back on real time
     EXPECT_EQ(runs, 3);
 }
 

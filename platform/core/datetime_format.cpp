@@ -35,7 +35,9 @@ QString FormatDaySlashMonthYear(const QDate &d)
 {
     if (!d.isValid())
         return {};
-    return QStringLiteral("%1/%2/%3").arg(twoDigits(d.day()), twoDigits(d.month())).arg(d.year(), 4, 10, QLatin1Char('0'));
+    return QStringLiteral("%1/%2/%3")
+        .arg(twoDigits(d.day()), twoDigits(d.month()))
+        .arg(d.year(), 4, 10, QLatin1Char('0'));
 }
 
 QString FormatHourMinuteAmPm(const QTime &t)

@@ -23,14 +23,14 @@ TEST_P(TimeFormatTest, TwelveHourForms)
     EXPECT_EQ(core::ParseHourMinuteAmPm(QLatin1String(c.hourMinute)), QTime(c.time.hour(), c.time.minute()));
 }
 
-INSTANTIATE_TEST_SUITE_P(DateTimeFormat, TimeFormatTest, ::testing::Values(
-    TimeCase{QTime(0, 0), "12:00 AM", "12:00 AM", "12:00:00 AM"},
-    TimeCase{QTime(0, 5, 1), "12:05 AM", "12:05 AM", "12:05:01 AM"},
-    TimeCase{QTime(9, 7, 0), "09:07 AM", "9:07 AM", "9:07:00 AM"},
-    TimeCase{QTime(11, 59, 59), "11:59 AM", "11:59 AM", "11:59:59 AM"},
-    TimeCase{QTime(12, 0), "12:00 PM", "12:00 PM", "12:00:00 PM"},
-    TimeCase{QTime(14, 5, 9), "02:05 PM", "2:05 PM", "2:05:09 PM"},
-    TimeCase{QTime(23, 59, 30), "11:59 PM", "11:59 PM", "11:59:30 PM"}));
+INSTANTIATE_TEST_SUITE_P(DateTimeFormat, TimeFormatTest,
+                         ::testing::Values(TimeCase{QTime(0, 0), "12:00 AM", "12:00 AM", "12:00:00 AM"},
+                                           TimeCase{QTime(0, 5, 1), "12:05 AM", "12:05 AM", "12:05:01 AM"},
+                                           TimeCase{QTime(9, 7, 0), "09:07 AM", "9:07 AM", "9:07:00 AM"},
+                                           TimeCase{QTime(11, 59, 59), "11:59 AM", "11:59 AM", "11:59:59 AM"},
+                                           TimeCase{QTime(12, 0), "12:00 PM", "12:00 PM", "12:00:00 PM"},
+                                           TimeCase{QTime(14, 5, 9), "02:05 PM", "2:05 PM", "2:05:09 PM"},
+                                           TimeCase{QTime(23, 59, 30), "11:59 PM", "11:59 PM", "11:59:30 PM"}));
 
 TEST(DateFormat, FixedEnglishFormsWhateverTheLocale)
 {
@@ -79,8 +79,9 @@ TEST_P(BadDateText, GivesInvalidDateAndTime)
     EXPECT_FALSE(core::ParseHourMinuteAmPm(s).isValid());
 }
 
-INSTANTIATE_TEST_SUITE_P(DateTimeFormat, BadDateText, ::testing::Values(
-    "", "31 Feb 2026", "29 Feb 2025", "05 Foo 2026", "05 Jan 26", "2026-01-05", "05/01/2026",
-    "13:00 PM", "00:10 AM", "12:60 PM", "2:05", "14:05", "2:5 PM", "02:05 XM"));
+INSTANTIATE_TEST_SUITE_P(DateTimeFormat, BadDateText,
+                         ::testing::Values("", "31 Feb 2026", "29 Feb 2025", "05 Foo 2026", "05 Jan 26", "2026-01-05",
+                                           "05/01/2026", "13:00 PM", "00:10 AM", "12:60 PM", "2:05", "14:05", "2:5 PM",
+                                           "02:05 XM"));
 
 } // namespace

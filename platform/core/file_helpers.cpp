@@ -1,8 +1,162 @@
 #include "file_helpers.h"
 
+#include "fault.h"
+
+#include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace core {
+
+namespace {
+
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() { reset(); }
+    Fd(const Fd &) = delete;
+    Fd &operator=(const Fd &) = delete;
+    int get() const { return fd_; }
+    void reset(int fd = -1)
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = fd;
+    }
+
+private:
+    int fd_;
+};
+
+// One counted step: EIO when the injected failure is due, else the call's
+// own errno when it fails, 0 when it succeeds.
+template <class Call>
+int step(Call call)
+{
+    if (testing::fileSteps().due())
+        return EIO;
+    return call() ? 0 : errno;
+}
+
+int writeAll(int fd, const char *data, qsizetype size)
+{
+    while (size > 0) {
+        ssize_t n = 0;
+        const int e = step([&] {
+            do
+                n = ::write(fd, data, size_t(size));
+            while (n < 0 && errno == EINTR);
+            return n >= 0;
+        });
+        if (e)
+            return e;
+        if (n == 0)
+            return EIO;
+        data += n;
+        size -= n;
+    }
+    return 0;
+}
+
+QByteArray folderOf(const QByteArray &path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
+}
+
+// Makes a rename or an unlink in the folder survive a power cut. The change
+// itself is done by then, so a failure here is not the caller's to handle.
+void syncFolder(const QByteArray &path)
+{
+    const Fd folder(::open(folderOf(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() >= 0)
+        ::fsync(folder.get());
+}
+
+// A temporary file ".<name>.<random>" beside a target, removed again when the
+// object goes unless it was renamed into place.
+class TempFile {
+public:
+    TempFile(const QByteArray &target, mode_t createMode)
+    {
+        const qsizetype slash = target.lastIndexOf('/');
+        const QByteArray stem = target.left(slash + 1) + '.' + target.mid(slash + 1) + '.';
+        for (int attempt = 0; attempt < 16; ++attempt) {
+            path_ = stem + QByteArray::number(QRandomGenerator::global()->generate(), 16);
+            int fd = -1;
+            error_ = step([&] {
+                return (fd = ::open(path_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, createMode)) >= 0;
+            });
+            fd_.reset(fd);
+            if (error_ != EEXIST)
+                break;
+        }
+        if (error_)
+            path_.clear();
+    }
+    ~TempFile()
+    {
+        fd_.reset();
+        if (!path_.isEmpty())
+            ::unlink(path_.constData());
+    }
+    TempFile(const TempFile &) = delete;
+    TempFile &operator=(const TempFile &) = delete;
+
+    int error() const { return error_; }
+    int fd() const { return fd_.get(); }
+    const QByteArray &path() const { return path_; }
+    void renamed() { path_.clear(); }
+
+private:
+    Fd fd_;
+    QByteArray path_;
+    int error_ = 0;
+};
+
+enum class Placement { Replace, OnlyNew };
+
+// The common path of every helper that makes a file: fill writes the content
+// into the temporary file's descriptor and returns 0 or an errno.
+FileResult writeThrough(const QString &path, int mode, Placement placement, const std::function<int(int)> &fill)
+{
+    // A link is followed: the file it names is the one replaced.
+    const QFileInfo info(path);
+    const QByteArray target = QFile::encodeName(info.isSymLink() ? info.symLinkTarget() : path);
+    int bits = mode;
+    struct stat old {};
+    if (bits == InheritMode && ::stat(target.constData(), &old) == 0)
+        bits = int(old.st_mode & 07777);
+    // A new file without a mode of its own gets what open() gives under the umask.
+    TempFile temp(target, bits == InheritMode ? 0666 : 0600);
+    int e = temp.error();
+    if (!e)
+        e = fill(temp.fd());
+    if (!e && bits != InheritMode)
+        e = step([&] { return ::fchmod(temp.fd(), mode_t(bits)) == 0; });
+    if (!e)
+        e = step([&] { return ::fsync(temp.fd()) == 0; });
+    if (!e && placement == Placement::Replace) {
+        e = step([&] { return ::rename(temp.path().constData(), target.constData()) == 0; });
+        if (!e)
+            temp.renamed();
+    } else if (!e) {
+        // link() never replaces: the loser of a race keeps the winner's file.
+        e = step([&] { return ::link(temp.path().constData(), target.constData()) == 0; });
+    }
+    if (e)
+        return FileResult(e);
+    syncFolder(target);
+    return {};
+}
+
+} // namespace
 
 bool FileExists(const QString &path)
 {
@@ -13,5 +167,69 @@ bool FileExists(const QString &path)
 }
 
 bool FolderExists(const QString &path) { return !path.isEmpty() && QFileInfo(path).isDir(); }
+
+QString FileResult::message() const { return error_ == 0 ? QString() : QString::fromLocal8Bit(std::strerror(error_)); }
+
+FileResult WriteFile(const QString &path, QByteArrayView bytes, int mode)
+{
+    return writeThrough(path, mode, Placement::Replace,
+                        [&](int fd) { return writeAll(fd, bytes.data(), bytes.size()); });
+}
+
+FileResult WriteNewFile(const QString &path, QByteArrayView bytes, int mode)
+{
+    return writeThrough(path, mode, Placement::OnlyNew,
+                        [&](int fd) { return writeAll(fd, bytes.data(), bytes.size()); });
+}
+
+FileResult CopyFile(const QString &from, const QString &to)
+{
+    const Fd source(::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC));
+    struct stat st {};
+    if (source.get() < 0 || ::fstat(source.get(), &st) != 0)
+        return FileResult(errno);
+    if (!S_ISREG(st.st_mode))
+        return FileResult(EISDIR);
+    return writeThrough(to, int(st.st_mode & 0777), Placement::Replace, [&](int fd) {
+        char buffer[64 * 1024];
+        for (;;) {
+            const ssize_t n = ::read(source.get(), buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return n < 0 ? errno : 0;
+            if (const int e = writeAll(fd, buffer, n))
+                return e;
+        }
+    });
+}
+
+FileResult RenameFile(const QString &from, const QString &to)
+{
+    const QByteArray source = QFile::encodeName(from), target = QFile::encodeName(to);
+    if (const int e = step([&] { return ::rename(source.constData(), target.constData()) == 0; }))
+        return FileResult(e);
+    syncFolder(target);
+    if (folderOf(source) != folderOf(target))
+        syncFolder(source);
+    return {};
+}
+
+FileResult RemoveFile(const QString &path)
+{
+    const QByteArray file = QFile::encodeName(path);
+    if (const int e = step([&] { return ::unlink(file.constData()) == 0; }))
+        return FileResult(e);
+    syncFolder(file);
+    return {};
+}
+
+FileResult SyncFile(const QString &path)
+{
+    const Fd fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0)
+        return FileResult(errno);
+    return FileResult(step([&] { return ::fsync(fd.get()) == 0; }));
+}
 
 } // namespace core

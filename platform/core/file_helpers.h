@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 
 namespace core {
@@ -11,5 +12,56 @@ bool FileExists(const QString &path);
 
 // True for a folder (or a link to one).
 bool FolderExists(const QString &path);
+
+// What a helper that writes did: success, or the errno of the step that
+// failed (EIO for a failure injected by FailNthFileStep, core/fault.h).
+class FileResult {
+public:
+    FileResult() = default;
+    explicit FileResult(int error) : error_(error) {}
+    explicit operator bool() const { return error_ == 0; }
+    int error() const { return error_; }
+    // The system's text for the error, "" on success.
+    QString message() const;
+
+private:
+    int error_ = 0;
+};
+
+// Permission bits of a file the helpers make: InheritMode keeps those of the
+// file it replaces (0666 less the umask for a new one); any other value, such
+// as 0600, is applied exactly, whatever the umask.
+inline constexpr int InheritMode = -1;
+
+// The helpers below that make or replace a file write a temporary file in the
+// target's folder, sync it, and only then put it in place with one rename (or
+// link), so a kill or a full disk leaves the old file or the new one, never
+// part of one; on failure the temporary file is removed and the target is as
+// it was. The temporary file's name starts with '.' (hidden, see FileExists).
+// A target that is a symbolic link is followed: the file it names is written.
+// Steps that count for FailNthFileStep: making the temporary file, each
+// write, setting its mode, its sync, and the rename, link or unlink; reading
+// and clean-up never fail.
+
+// Replaces (or makes) path with bytes.
+FileResult WriteFile(const QString &path, QByteArrayView bytes, int mode = InheritMode);
+
+// Makes path with bytes only when no file is there yet: EEXIST otherwise,
+// leaving the existing file alone. Of two callers racing, one wins and the
+// other gets EEXIST.
+FileResult WriteNewFile(const QString &path, QByteArrayView bytes, int mode);
+
+// Copies from over to; to gets from's permission bits.
+FileResult CopyFile(const QString &from, const QString &to);
+
+// Renames from to to, replacing an existing to in one step (rename(2)); both
+// must be on one file system.
+FileResult RenameFile(const QString &from, const QString &to);
+
+// Removes a file.
+FileResult RemoveFile(const QString &path);
+
+// Flushes a file's data to the disk.
+FileResult SyncFile(const QString &path);
 
 } // namespace core

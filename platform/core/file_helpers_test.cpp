@@ -1,11 +1,19 @@
+#include "core/fault.h"
 #include "core/file_helpers.h"
+#include "core/testing/umask.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
+
+using core::testing::ModeOf;
+using core::testing::ScopedUmask;
 
 TEST(FileHelpers, OnlyVisiblePlainFilesCount)
 {
@@ -24,17 +32,168 @@ TEST(FileHelpers, OnlyVisiblePlainFilesCount)
         bool file;
         bool folder;
     } cases[] = {
-        {dir.filePath("Pelmo.jpg"), true, false},
-        {dir.filePath("link.jpg"), true, false},
-        {dir.filePath(".hidden.jpg"), false, false},
-        {dir.filePath("photos"), false, true},
-        {dir.filePath("missing.jpg"), false, false},
-        {QString(), false, false},
+        {dir.filePath("Pelmo.jpg"), true, false},    {dir.filePath("link.jpg"), true, false},
+        {dir.filePath(".hidden.jpg"), false, false}, {dir.filePath("photos"), false, true},
+        {dir.filePath("missing.jpg"), false, false}, {QString(), false, false},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(core::FileExists(c.path), c.file) << c.path.toStdString();
         EXPECT_EQ(core::FolderExists(c.path), c.folder) << c.path.toStdString();
     }
+}
+
+// A folder with "old" (the file a helper replaces) and "src" (what it takes).
+class FileWrites : public ::testing::Test {
+public:
+    QString path(const char *name) const { return dir_.filePath(QString::fromLatin1(name)); }
+
+protected:
+    void SetUp() override
+    {
+        put("old", "old contents");
+        put("src", "new contents");
+    }
+    void put(const char *name, const QByteArray &bytes) const
+    {
+        QFile f(path(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QByteArray contents(const char *name) const
+    {
+        QFile f(path(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    // Every name in the folder, hidden ones included.
+    QStringList names() const { return QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+
+    QTemporaryDir dir_;
+};
+
+struct WriteCase {
+    const char *name;
+    std::function<core::FileResult(const FileWrites &)> run;
+    QByteArray before; // "old" before the call and after a failed one
+    QByteArray after;  // "old" after the call succeeded
+    QStringList left;  // the folder's names after success
+};
+
+class EveryFailingStep : public FileWrites, public ::testing::WithParamInterface<WriteCase> {};
+
+// Each step of each helper fails in turn: the target stays as it was and
+// nothing is left beside it, until the call runs through.
+TEST_P(EveryFailingStep, LeavesTheTargetAsItWas)
+{
+    const WriteCase &c = GetParam();
+    if (c.before.isNull())
+        QFile::remove(path("old"));
+    const QStringList start = names();
+    int n = 1;
+    for (;; ++n) {
+        core::testing::FailNthFileStep fail(n);
+        const core::FileResult result = c.run(*this);
+        if (!fail.fired()) {
+            ASSERT_TRUE(result) << result.message().toStdString();
+            break;
+        }
+        EXPECT_FALSE(result) << "step " << n;
+        EXPECT_EQ(result.error(), EIO) << "step " << n;
+        EXPECT_EQ(contents("old"), c.before.isNull() ? QByteArray("<missing>") : c.before) << "step " << n;
+        EXPECT_EQ(names(), start) << "step " << n;
+    }
+    EXPECT_GT(n, 1) << "no step counted";
+    EXPECT_EQ(contents("old"), c.after);
+    EXPECT_EQ(names(), c.left);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Helpers, EveryFailingStep,
+    ::testing::Values(WriteCase{"WriteReplaces",
+                                [](const FileWrites &f) { return core::WriteFile(f.path("old"), "written"); },
+                                "old contents",
+                                "written",
+                                {"old", "src"}},
+                      WriteCase{"WriteMakes",
+                                [](const FileWrites &f) { return core::WriteFile(f.path("old"), "written", 0600); },
+                                QByteArray(),
+                                "written",
+                                {"old", "src"}},
+                      WriteCase{"WriteNewMakes",
+                                [](const FileWrites &f) { return core::WriteNewFile(f.path("old"), "written", 0640); },
+                                QByteArray(),
+                                "written",
+                                {"old", "src"}},
+                      WriteCase{"Copy",
+                                [](const FileWrites &f) { return core::CopyFile(f.path("src"), f.path("old")); },
+                                "old contents",
+                                "new contents",
+                                {"old", "src"}},
+                      WriteCase{"Rename",
+                                [](const FileWrites &f) { return core::RenameFile(f.path("src"), f.path("old")); },
+                                "old contents",
+                                "new contents",
+                                {"old"}},
+                      WriteCase{"Remove",
+                                [](const FileWrites &f) { return core::RemoveFile(f.path("old")); },
+                                "old contents",
+                                "<missing>",
+                                {"src"}},
+                      WriteCase{"Sync",
+                                [](const FileWrites &f) { return core::SyncFile(f.path("old")); },
+                                "old contents",
+                                "old contents",
+                                {"old", "src"}}),
+    [](const auto &p) { return std::string(p.param.name); });
+
+TEST_F(FileWrites, ModesHoldWhateverTheUmask)
+{
+    const struct {
+        const char *name;
+        mode_t umask;
+        std::function<core::FileResult()> run;
+        int mode;
+    } cases[] = {
+        {"owner only, umask 022", 022, [&] { return core::WriteFile(path("a"), "x", 0600); }, 0600},
+        {"group read, umask 077", 077, [&] { return core::WriteNewFile(path("b"), "x", 0640); }, 0640},
+        {"new file, umask 027", 027, [&] { return core::WriteFile(path("c"), "x"); }, 0640},
+        {"replaced file keeps its mode", 0, [&] { return core::WriteFile(path("d"), "y"); }, 0604},
+        {"copy takes the source's mode", 077, [&] { return core::CopyFile(path("d"), path("e")); }, 0604},
+    };
+    put("d", "x");
+    ASSERT_TRUE(QFile::setPermissions(path("d"), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+    for (const auto &c : cases) {
+        const ScopedUmask mask(c.umask);
+        ASSERT_TRUE(c.run()) << c.name;
+    }
+    for (const char *name : {"a", "b", "c", "d", "e"})
+        EXPECT_EQ(ModeOf(path(name)), cases[name[0] - 'a'].mode) << cases[name[0] - 'a'].name;
+}
+
+TEST_F(FileWrites, WriteFollowsALinkToTheFileItNames)
+{
+    ASSERT_TRUE(QFile::link(path("old"), path("link")));
+    ASSERT_TRUE(core::WriteFile(path("link"), "through the link"));
+    EXPECT_TRUE(QFileInfo(path("link")).isSymLink());
+    EXPECT_EQ(contents("old"), "through the link");
+}
+
+TEST_F(FileWrites, WriteNewFileKeepsAFileThatIsThere)
+{
+    const core::FileResult result = core::WriteNewFile(path("old"), "other", 0600);
+    EXPECT_EQ(result.error(), EEXIST);
+    EXPECT_FALSE(result.message().isEmpty());
+    EXPECT_EQ(contents("old"), "old contents");
+    EXPECT_EQ(names(), QStringList({"old", "src"}));
+}
+
+TEST_F(FileWrites, MissingFolderOrSourceIsReported)
+{
+    EXPECT_EQ(core::WriteFile(path("none/a"), "x").error(), ENOENT);
+    EXPECT_EQ(core::CopyFile(path("none"), path("a")).error(), ENOENT);
+    EXPECT_EQ(core::CopyFile(dir_.path(), path("a")).error(), EISDIR);
+    EXPECT_EQ(core::RenameFile(path("none"), path("a")).error(), ENOENT);
+    EXPECT_EQ(core::RemoveFile(path("none")).error(), ENOENT);
+    EXPECT_EQ(names(), QStringList({"old", "src"}));
 }
 
 } // namespace

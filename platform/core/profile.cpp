@@ -1,10 +1,10 @@
 #include "profile.h"
 
 #include "codepage.h"
+#include "file_helpers.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
 
 namespace core {
@@ -101,12 +101,14 @@ QString unquoted(const QString &v)
 
 bool breaksStructure(const QString &section, const QString &key, const QString &value)
 {
-    const auto hasBreak = [](const QString &s) { return s.contains(QLatin1Char('\n')) || s.contains(QLatin1Char('\r')); };
+    const auto hasBreak = [](const QString &s) {
+        return s.contains(QLatin1Char('\n')) || s.contains(QLatin1Char('\r'));
+    };
     const QString k = trimBlanks(key);
     const QString s = trimBlanks(section);
-    return hasBreak(section) || hasBreak(key) || hasBreak(value) || s.isEmpty() || k.isEmpty()
-        || s.contains(QLatin1Char(']')) || k.contains(QLatin1Char('=')) || k.startsWith(QLatin1Char('['))
-        || k.startsWith(QLatin1Char(';'));
+    return hasBreak(section) || hasBreak(key) || hasBreak(value) || s.isEmpty() || k.isEmpty() ||
+           s.contains(QLatin1Char(']')) || k.contains(QLatin1Char('=')) || k.startsWith(QLatin1Char('[')) ||
+           k.startsWith(QLatin1Char(';'));
 }
 
 // The platform refuses to write a file marked read-only, whoever runs it.
@@ -120,8 +122,8 @@ bool writable(const QString &path)
 
 } // namespace
 
-QString ReadProfileString(const QString &path, const QString &section, const QString &key,
-                          const QString &def, int bufferSize)
+QString ReadProfileString(const QString &path, const QString &section, const QString &key, const QString &def,
+                          int bufferSize)
 {
     if (bufferSize < 1)
         return {};
@@ -151,17 +153,12 @@ bool WriteProfileString(const QString &path, const QString &section, const QStri
         lines[at.key] = entry + (lines[at.key].endsWith(QLatin1Char('\r')) ? QStringLiteral("\r") : QString());
     else if (at.section >= 0)
         lines.insert(at.afterLast, entry + ini.cr);
-    else
-    {
+    else {
         lines.insert(lines.size() - 1, QLatin1Char('[') + section + QLatin1Char(']') + ini.cr);
         lines.insert(lines.size() - 1, entry + ini.cr);
     }
 
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    out.write(ToAnsi(lines.join(QLatin1Char('\n'))));
-    return out.commit();
+    return bool(WriteFile(path, ToAnsi(lines.join(QLatin1Char('\n')))));
 }
 
 } // namespace core

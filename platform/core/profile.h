@@ -15,8 +15,8 @@ namespace core {
 // bufferSize - 1 characters are returned, the last place of the caller's
 // buffer being its terminator; a bufferSize below 1 returns "". A key stored
 // as "key=" reads as "", not as def.
-QString ReadProfileString(const QString &path, const QString &section, const QString &key,
-                          const QString &def, int bufferSize);
+QString ReadProfileString(const QString &path, const QString &section, const QString &key, const QString &def,
+                          int bufferSize);
 
 // Stores value under key in section, creating the file, the section and the
 // key as needed, and leaves every other line of the file as it was. The new

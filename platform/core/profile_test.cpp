@@ -1,3 +1,4 @@
+#include "core/fault.h"
 #include "core/profile.h"
 
 #include <QDir>
@@ -81,31 +82,29 @@ TEST_F(ProfileTest, NamesMatchInAnyCaseAndUpdateInPlace)
 
 TEST_F(ProfileTest, OtherLinesStayUntouched)
 {
-    const QByteArray before =
-        "; site settings\n"
-        "[Company]\n"
-        "CompanyName=Acme\n"
-        "  ; keep me\n"
-        "Other = 1\n"
-        "\n"
-        "[ClockSetting]\n"
-        "Manual=Yes\n";
+    const QByteArray before = "; site settings\n"
+                              "[Company]\n"
+                              "CompanyName=Acme\n"
+                              "  ; keep me\n"
+                              "Other = 1\n"
+                              "\n"
+                              "[ClockSetting]\n"
+                              "Manual=Yes\n";
     setFile(before);
     ASSERT_TRUE(write("Company", "CompanyName", "Beta"));
     ASSERT_TRUE(write("Company", "Added", "2"));
     ASSERT_TRUE(write("BreakTimeDuration", "DurationMin", "5"));
-    EXPECT_EQ(file(),
-              "; site settings\n"
-              "[Company]\n"
-              "CompanyName=Beta\n"
-              "  ; keep me\n"
-              "Other = 1\n"
-              "Added=2\n"
-              "\n"
-              "[ClockSetting]\n"
-              "Manual=Yes\n"
-              "[BreakTimeDuration]\n"
-              "DurationMin=5\n");
+    EXPECT_EQ(file(), "; site settings\n"
+                      "[Company]\n"
+                      "CompanyName=Beta\n"
+                      "  ; keep me\n"
+                      "Other = 1\n"
+                      "Added=2\n"
+                      "\n"
+                      "[ClockSetting]\n"
+                      "Manual=Yes\n"
+                      "[BreakTimeDuration]\n"
+                      "DurationMin=5\n");
 }
 
 TEST_F(ProfileTest, FileWithoutFinalLineBreakGetsOne)
@@ -151,6 +150,24 @@ TEST_F(ProfileTest, ReadOnlyFileIsRefused)
     EXPECT_EQ(read("S", "K"), "old");
 }
 
+TEST_F(ProfileTest, AFailedWriteLeavesTheOldFile)
+{
+    setFile("[S]\r\nK=old\r\n");
+    int n = 1;
+    for (;; ++n) {
+        core::testing::FailNthFileStep fail(n);
+        const bool written = write("S", "K", "new");
+        if (!fail.fired()) {
+            EXPECT_TRUE(written);
+            break;
+        }
+        EXPECT_FALSE(written) << "step " << n;
+        EXPECT_EQ(file(), "[S]\r\nK=old\r\n") << "step " << n;
+    }
+    EXPECT_GT(n, 1) << "no step of the write failed";
+    EXPECT_EQ(read("S", "K"), "new");
+}
+
 TEST_F(ProfileTest, MissingFolderIsRefused)
 {
     EXPECT_FALSE(core::WriteProfileString(dir_.filePath("no/such/calvane.ini"), "S", "K", "v"));
@@ -174,15 +191,11 @@ TEST_P(ProfileBadEntry, IsRefusedAndChangesNothing)
     EXPECT_EQ(file(), "[S]\r\nK=old\r\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Profile, ProfileBadEntry, ::testing::Values(
-    BadEntry{"S", "K", "a\r\n[Company]\r\nCompanyName=x"},
-    BadEntry{"S", "K", "line\nbreak"},
-    BadEntry{"S", "K=x", "v"},
-    BadEntry{"S", "[K", "v"},
-    BadEntry{"S", ";K", "v"},
-    BadEntry{"S", "", "v"},
-    BadEntry{"S]x", "K", "v"},
-    BadEntry{"S\n", "K", "v"},
-    BadEntry{"", "K", "v"}));
+INSTANTIATE_TEST_SUITE_P(Profile, ProfileBadEntry,
+                         ::testing::Values(BadEntry{"S", "K", "a\r\n[Company]\r\nCompanyName=x"},
+                                           BadEntry{"S", "K", "line\nbreak"}, BadEntry{"S", "K=x", "v"},
+                                           BadEntry{"S", "[K", "v"}, BadEntry{"S", ";K", "v"}, BadEntry{"S", "", "v"},
+                                           BadEntry{"S]x", "K", "v"}, BadEntry{"S\n", "K", "v"},
+                                           BadEntry{"", "K", "v"}));
 
 } // namespace

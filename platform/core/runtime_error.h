@@ -11,7 +11,9 @@ namespace core {
 class RuntimeError : public std::runtime_error {
 public:
     RuntimeError(long number, const QString &description)
-        : std::runtime_error(description.toStdString()), number_(number), description_(description) {}
+        : std::runtime_error(description.toStdString()), number_(number), description_(description)
+    {
+    }
 
     long number() const { return number_; }
     const QString &description() const { return description_; }
@@ -23,16 +25,16 @@ private:
 
 // Error numbers the desk code tests for.
 namespace errors {
-inline constexpr long Unspecified = -2147467259;      // 0x80004005: provider could not open or run
-inline constexpr long ErrorsOccurred = -2147217865;   // 0x80040E37: table or object not found
-inline constexpr long Overflow = 6;                   // a value too large for its type
+inline constexpr long Unspecified = -2147467259;    // 0x80004005: provider could not open or run
+inline constexpr long ErrorsOccurred = -2147217865; // 0x80040E37: table or object not found
+inline constexpr long Overflow = 6;                 // a value too large for its type
 inline constexpr long TypeMismatch = 13;
 inline constexpr long InvalidProcedureCall = 5;
 inline constexpr long FileNotFound = 53;
 inline constexpr long InvalidUseOfNull = 94;
 inline constexpr long OutOfMemory = 7;
-inline constexpr long PathFileAccess = 75;            // a file or folder could not be opened or made
-inline constexpr long BadData = -2146893819;          // 0x80090005: protected data damaged or under another key
+inline constexpr long PathFileAccess = 75;   // a file or folder could not be opened or made
+inline constexpr long BadData = -2146893819; // 0x80090005: protected data damaged or under another key
 } // namespace errors
 
 } // namespace core

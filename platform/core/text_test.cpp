@@ -24,12 +24,11 @@ TEST_P(TrimTest, RemovesSpacesOnly)
     EXPECT_EQ(core::RTrim(in), QString::fromUtf8(c.rtrim));
 }
 
-INSTANTIATE_TEST_SUITE_P(Text, TrimTest, ::testing::Values(
-    TrimCase{"", "", "", ""},
-    TrimCase{"   ", "", "", ""},
-    TrimCase{"  a b  ", "a b", "a b  ", "  a b"},
-    TrimCase{"\ta\t", "\ta\t", "\ta\t", "\ta\t"},
-    TrimCase{" \na\r ", "\na\r", "\na\r ", " \na\r"}));
+INSTANTIATE_TEST_SUITE_P(Text, TrimTest,
+                         ::testing::Values(TrimCase{"", "", "", ""}, TrimCase{"   ", "", "", ""},
+                                           TrimCase{"  a b  ", "a b", "a b  ", "  a b"},
+                                           TrimCase{"\ta\t", "\ta\t", "\ta\t", "\ta\t"},
+                                           TrimCase{" \na\r ", "\na\r", "\na\r ", " \na\r"}));
 
 TEST(TextSlices, LeftRightMid)
 {
@@ -48,8 +47,9 @@ TEST(TextSlices, LeftRightMid)
 TEST(TextSlices, InvalidArgumentsRaise)
 {
     const QString s = QStringLiteral("abc");
-    for (const auto &call : {+[](const QString &x) { core::Left(x, -1); }, +[](const QString &x) { core::Right(x, -1); },
-                             +[](const QString &x) { core::Mid(x, 0); }}) {
+    for (const auto &call :
+         {+[](const QString &x) { core::Left(x, -1); }, +[](const QString &x) { core::Right(x, -1); },
+          +[](const QString &x) { core::Mid(x, 0); }}) {
         try {
             call(s);
             ADD_FAILURE() << "no error raised";

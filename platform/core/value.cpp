@@ -17,8 +17,12 @@ qint64 rounded(double d)
     return qRound64(d);
 }
 
-template <class... F> struct overload : F... { using F::operator()...; };
-template <class... F> overload(F...) -> overload<F...>;
+template <class... F>
+struct overload : F... {
+    using F::operator()...;
+};
+template <class... F>
+overload(F...) -> overload<F...>;
 
 } // namespace
 
@@ -28,11 +32,19 @@ Value Value::fromVariant(const QVariant &v)
         return {};
     switch (v.typeId()) {
     case QMetaType::Bool: return v.toBool();
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::Short: case QMetaType::UShort:
-    case QMetaType::Long: case QMetaType::ULong: case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Char: case QMetaType::UChar: case QMetaType::SChar:
-        return qint64(v.toLongLong());
-    case QMetaType::Double: case QMetaType::Float: return v.toDouble();
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Char:
+    case QMetaType::UChar:
+    case QMetaType::SChar: return qint64(v.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float: return v.toDouble();
     case QMetaType::QDate: return v.toDate();
     case QMetaType::QTime: return v.toTime();
     case QMetaType::QDateTime: return v.toDateTime().date();
@@ -44,65 +56,73 @@ Value Value::fromVariant(const QVariant &v)
 QVariant Value::toVariant() const
 {
     return std::visit(overload{
-        [](std::monostate) { return QVariant(); },
-        [](const auto &x) { return QVariant::fromValue(x); },
-    }, v_);
+                          [](std::monostate) { return QVariant(); },
+                          [](const auto &x) { return QVariant::fromValue(x); },
+                      },
+                      v_);
 }
 
 QString Value::toString() const
 {
     return std::visit(overload{
-        [](std::monostate) { return QString(); },
-        [](bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); },
-        [](qint64 n) { return QString::number(n); },
-        [](double d) { return QString::number(d, 'g', 15); },
-        [](const QString &s) { return s; },
-        [](const QDate &d) { return d.toString(Qt::ISODate); },
-        [](const QTime &t) { return t.toString(QStringLiteral("HH:mm:ss")); },
-        [](const QByteArray &b) { return QString::fromLatin1(b); },
-    }, v_);
+                          [](std::monostate) { return QString(); },
+                          [](bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); },
+                          [](qint64 n) { return QString::number(n); },
+                          [](double d) { return QString::number(d, 'g', 15); },
+                          [](const QString &s) { return s; },
+                          [](const QDate &d) { return d.toString(Qt::ISODate); },
+                          [](const QTime &t) { return t.toString(QStringLiteral("HH:mm:ss")); },
+                          [](const QByteArray &b) { return QString::fromLatin1(b); },
+                      },
+                      v_);
 }
 
 qint64 Value::toLong() const
 {
     return std::visit(overload{
-        [](std::monostate) -> qint64 { nullUse(); },
-        [](bool b) -> qint64 { return b ? -1 : 0; },
-        [](qint64 n) { return n; },
-        [](double d) { return rounded(d); },
-        [](const QString &s) -> qint64 {
-            bool ok = false;
-            const double d = s.trimmed().toDouble(&ok);
-            if (!ok) mismatch();
-            return rounded(d);
-        },
-        [](const auto &) -> qint64 { mismatch(); },
-    }, v_);
+                          [](std::monostate) -> qint64 { nullUse(); },
+                          [](bool b) -> qint64 { return b ? -1 : 0; },
+                          [](qint64 n) { return n; },
+                          [](double d) { return rounded(d); },
+                          [](const QString &s) -> qint64 {
+                              bool ok = false;
+                              const double d = s.trimmed().toDouble(&ok);
+                              if (!ok)
+                                  mismatch();
+                              return rounded(d);
+                          },
+                          [](const auto &) -> qint64 { mismatch(); },
+                      },
+                      v_);
 }
 
 double Value::toDouble() const
 {
     return std::visit(overload{
-        [](std::monostate) -> double { nullUse(); },
-        [](bool b) -> double { return b ? -1 : 0; },
-        [](qint64 n) { return double(n); },
-        [](double d) { return d; },
-        [](const QString &s) -> double {
-            bool ok = false;
-            const double d = s.trimmed().toDouble(&ok);
-            if (!ok) mismatch();
-            return d;
-        },
-        [](const auto &) -> double { mismatch(); },
-    }, v_);
+                          [](std::monostate) -> double { nullUse(); },
+                          [](bool b) -> double { return b ? -1 : 0; },
+                          [](qint64 n) { return double(n); },
+                          [](double d) { return d; },
+                          [](const QString &s) -> double {
+                              bool ok = false;
+                              const double d = s.trimmed().toDouble(&ok);
+                              if (!ok)
+                                  mismatch();
+                              return d;
+                          },
+                          [](const auto &) -> double { mismatch(); },
+                      },
+                      v_);
 }
 
 bool Value::toBool() const
 {
     if (const auto *s = std::get_if<QString>(&v_)) {
         const QString t = s->trimmed();
-        if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0) return true;
-        if (t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0) return false;
+        if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+            return true;
+        if (t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+            return false;
     }
     if (const auto *b = std::get_if<bool>(&v_))
         return *b;
@@ -112,30 +132,35 @@ bool Value::toBool() const
 QDate Value::toDate() const
 {
     return std::visit(overload{
-        [](std::monostate) -> QDate { nullUse(); },
-        [](const QDate &d) { return d; },
-        [](const QString &s) -> QDate {
-            QDate d = QDate::fromString(s.left(10), Qt::ISODate);
-            if (!d.isValid()) mismatch();
-            return d;
-        },
-        [](const auto &) -> QDate { mismatch(); },
-    }, v_);
+                          [](std::monostate) -> QDate { nullUse(); },
+                          [](const QDate &d) { return d; },
+                          [](const QString &s) -> QDate {
+                              QDate d = QDate::fromString(s.left(10), Qt::ISODate);
+                              if (!d.isValid())
+                                  mismatch();
+                              return d;
+                          },
+                          [](const auto &) -> QDate { mismatch(); },
+                      },
+                      v_);
 }
 
 QTime Value::toTime() const
 {
     return std::visit(overload{
-        [](std::monostate) -> QTime { nullUse(); },
-        [](const QTime &t) { return t; },
-        [](const QString &s) -> QTime {
-            QTime t = QTime::fromString(s, QStringLiteral("HH:mm:ss"));
-            if (!t.isValid()) t = QTime::fromString(s, QStringLiteral("HH:mm"));
-            if (!t.isValid()) mismatch();
-            return t;
-        },
-        [](const auto &) -> QTime { mismatch(); },
-    }, v_);
+                          [](std::monostate) -> QTime { nullUse(); },
+                          [](const QTime &t) { return t; },
+                          [](const QString &s) -> QTime {
+                              QTime t = QTime::fromString(s, QStringLiteral("HH:mm:ss"));
+                              if (!t.isValid())
+                                  t = QTime::fromString(s, QStringLiteral("HH:mm"));
+                              if (!t.isValid())
+                                  mismatch();
+                              return t;
+                          },
+                          [](const auto &) -> QTime { mismatch(); },
+                      },
+                      v_);
 }
 
 QByteArray Value::toBytes() const

@@ -34,7 +34,11 @@ public:
 
     bool isNull() const { return std::holds_alternative<std::monostate>(v_); }
     bool isText() const { return std::holds_alternative<QString>(v_); }
-    bool isNumber() const { return std::holds_alternative<qint64>(v_) || std::holds_alternative<double>(v_) || std::holds_alternative<bool>(v_); }
+    bool isNumber() const
+    {
+        return std::holds_alternative<qint64>(v_) || std::holds_alternative<double>(v_) ||
+               std::holds_alternative<bool>(v_);
+    }
 
     // Null reads as "".
     QString toString() const;

@@ -4,8 +4,8 @@
 #include "core/testing/error_of.h"
 
 #include <functional>
-#include <limits>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -42,16 +42,15 @@ struct BoolCase {
 class ValueYesNo : public ::testing::TestWithParam<BoolCase> {};
 
 // A Yes/No column reads any non-zero value as Yes.
-TEST_P(ValueYesNo, NonZeroIsTrue)
-{
-    EXPECT_EQ(GetParam().value.toBool(), GetParam().expected);
-}
+TEST_P(ValueYesNo, NonZeroIsTrue) { EXPECT_EQ(GetParam().value.toBool(), GetParam().expected); }
 
-INSTANTIATE_TEST_SUITE_P(Value, ValueYesNo, ::testing::Values(
-    BoolCase{qint64(0), false}, BoolCase{qint64(1), true}, BoolCase{qint64(-1), true}, BoolCase{qint64(255), true},
-    BoolCase{0.0, false}, BoolCase{0.5, true}, BoolCase{true, true}, BoolCase{false, false},
-    BoolCase{"True", true}, BoolCase{" false ", false}, BoolCase{"TRUE", true}, BoolCase{"0", false},
-    BoolCase{"1", true}, BoolCase{"-1", true}));
+INSTANTIATE_TEST_SUITE_P(Value, ValueYesNo,
+                         ::testing::Values(BoolCase{qint64(0), false}, BoolCase{qint64(1), true},
+                                           BoolCase{qint64(-1), true}, BoolCase{qint64(255), true},
+                                           BoolCase{0.0, false}, BoolCase{0.5, true}, BoolCase{true, true},
+                                           BoolCase{false, false}, BoolCase{"True", true}, BoolCase{" false ", false},
+                                           BoolCase{"TRUE", true}, BoolCase{"0", false}, BoolCase{"1", true},
+                                           BoolCase{"-1", true}));
 
 TEST(ValueConversions, NumbersFromTextAndBack)
 {
@@ -88,12 +87,13 @@ TEST(ValueConversions, DatesAndTimesFromStoredText)
 
 TEST(ValueConversions, VariantRoundTrip)
 {
-    const core::Value values[] = {qint64(5), 1.25, QStringLiteral("text"), QDate(2026, 1, 5), QTime(8, 30),
-                                  QByteArray("\x01\x02", 2), true};
+    const core::Value values[] = {
+        qint64(5), 1.25, QStringLiteral("text"), QDate(2026, 1, 5), QTime(8, 30), QByteArray("\x01\x02", 2), true};
     for (const auto &v : values)
         EXPECT_EQ(core::Value::fromVariant(v.toVariant()), v) << v.toString().toStdString();
     EXPECT_EQ(core::Value::fromVariant(QVariant(int(3))), core::Value(qint64(3)));
-    EXPECT_EQ(core::Value::fromVariant(QVariant(QDateTime(QDate(2026, 1, 5), QTime(9, 0)))), core::Value(QDate(2026, 1, 5)));
+    EXPECT_EQ(core::Value::fromVariant(QVariant(QDateTime(QDate(2026, 1, 5), QTime(9, 0)))),
+              core::Value(QDate(2026, 1, 5)));
 }
 
 } // namespace

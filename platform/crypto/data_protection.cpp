@@ -1,8 +1,8 @@
 #include "data_protection.h"
 
+#include "core/runtime_error.h"
 #include "machine_key.h"
 #include "sodium_init.h"
-#include "core/runtime_error.h"
 
 #include <QByteArray>
 #include <sodium.h>
@@ -32,8 +32,8 @@ QString ProtectText(const QString &text)
     QByteArray plain = text.toUtf8();
     QByteArray box(kOverhead + plain.size(), '\0');
     randombytes_buf(bytes(box), crypto_secretbox_NONCEBYTES);
-    crypto_secretbox_easy(bytes(box) + crypto_secretbox_NONCEBYTES, bytes(plain), qulonglong(plain.size()),
-                          bytes(box), key.bytes());
+    crypto_secretbox_easy(bytes(box) + crypto_secretbox_NONCEBYTES, bytes(plain), qulonglong(plain.size()), bytes(box),
+                          key.bytes());
     sodium_memzero(plain.data(), size_t(plain.size()));
     return kTag + QString::fromLatin1(box.toBase64());
 }

@@ -3,13 +3,16 @@
 #include <QString>
 
 // Protection of stored secrets (the mail server password) under a key kept
-// for the machine, so that any desk user on the machine can read them back
+// for the machine, so that every desk user on the machine can read them back
 // and a copy of the database alone reveals nothing.
 //
-// The key is 32 random bytes in a file made on first use with mode 0600 in a
-// folder made 0700. Its path is the environment variable CALVANE_MACHINE_KEY
-// when set, else $XDG_CONFIG_HOME/calvane/machine.key, else
-// ~/.config/calvane/machine.key.
+// The key is 32 random bytes in a file beside the program's settings,
+// calvane.key in core::ProgramFolder(), or at the path the environment
+// variable CALVANE_MACHINE_KEY names. It is made on first use with mode 0640
+// whatever the umask (its owner writes it; its group, the desk users', reads
+// it; a folder made for it gets 0750). A key file that its group or others
+// can write, that others can read, or that belongs to a user other than root
+// and the one running is refused (PathFileAccess): not used and not replaced.
 //
 // A protected value is "dp1:" followed by the base64 of nonce, tag and
 // ciphertext (XSalsa20-Poly1305); a text of n UTF-8 bytes takes

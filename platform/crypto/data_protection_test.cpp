@@ -1,49 +1,22 @@
 #include "crypto/data_protection.h"
 
+#include "core/program_folder.h"
 #include "core/runtime_error.h"
+#include "core/testing/env_var.h"
+#include "core/testing/umask.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <optional>
-#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
-// Sets an environment variable for the life of the object.
-class EnvVar {
-public:
-    EnvVar(const char *name, const QByteArray &value) : name_(name)
-    {
-        if (qEnvironmentVariableIsSet(name))
-            saved_ = qgetenv(name);
-        if (value.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, value);
-    }
-    ~EnvVar()
-    {
-        if (saved_)
-            qputenv(name_, *saved_);
-        else
-            qunsetenv(name_);
-    }
-    EnvVar(const EnvVar &) = delete;
-    EnvVar &operator=(const EnvVar &) = delete;
-
-private:
-    const char *name_;
-    std::optional<QByteArray> saved_;
-};
-
-mode_t modeOf(const QString &path)
-{
-    struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : mode_t(-1);
-}
+using core::testing::EnvVar;
+using core::testing::ModeOf;
+using core::testing::ScopedUmask;
 
 class DataProtection : public ::testing::Test {
 protected:
@@ -76,10 +49,7 @@ TEST_F(DataProtection, RoundTripWithTag)
     EXPECT_NE(crypto::ProtectText(QStringLiteral("same")), crypto::ProtectText(QStringLiteral("same")));
 }
 
-TEST_F(DataProtection, FitsTheStoredColumn)
-{
-    EXPECT_LE(crypto::ProtectText(QString(146, u'x')).size(), 255);
-}
+TEST_F(DataProtection, FitsTheStoredColumn) { EXPECT_LE(crypto::ProtectText(QString(146, u'x')).size(), 255); }
 
 TEST_F(DataProtection, PlainValuesReadUnchanged)
 {
@@ -91,23 +61,82 @@ TEST_F(DataProtection, PlainValuesReadUnchanged)
     EXPECT_FALSE(QFile::exists(keyPath()));
 }
 
-TEST_F(DataProtection, KeyFileIsMadePrivateOnFirstUse)
+TEST_F(DataProtection, KeyFileIsMadeForOwnerAndGroupWhateverTheUmask)
 {
-    crypto::ProtectText(QStringLiteral("x"));
-    EXPECT_EQ(modeOf(keyPath()), mode_t(0600));
-    EXPECT_EQ(modeOf(dir_.filePath("keys")), mode_t(0700));
-    EXPECT_EQ(QFileInfo(keyPath()).size(), 32);
-    EXPECT_EQ(QDir(dir_.filePath("keys")).entryList(QDir::Files | QDir::Hidden), QStringList{"machine.key"});
+    for (const mode_t mask : {mode_t(077), mode_t(0)}) {
+        QFile::remove(keyPath());
+        const ScopedUmask umask(mask);
+        crypto::ProtectText(QStringLiteral("x"));
+        EXPECT_EQ(ModeOf(keyPath()), 0640) << "umask " << mask;
+        EXPECT_EQ(QFileInfo(keyPath()).size(), 32);
+        EXPECT_EQ(QDir(dir_.filePath("keys")).entryList(QDir::Files | QDir::Hidden), QStringList{"machine.key"});
+    }
+    EXPECT_EQ(ModeOf(dir_.filePath("keys")), 0750);
 }
 
-TEST_F(DataProtection, DefaultKeyPathIsInTheUserConfigFolder)
+TEST_F(DataProtection, DefaultKeyIsBesideTheProgramSettings)
 {
     const EnvVar noKey("CALVANE_MACHINE_KEY", QByteArray());
-    const EnvVar config("XDG_CONFIG_HOME", QFile::encodeName(dir_.path()));
-    const QString stored = crypto::ProtectText(QStringLiteral("x"));
-    EXPECT_EQ(modeOf(dir_.filePath("calvane/machine.key")), mode_t(0600));
-    EXPECT_EQ(modeOf(dir_.filePath("calvane")), mode_t(0700));
+    struct ProgramFolder {
+        explicit ProgramFolder(const QString &folder) { core::SetProgramFolder(folder); }
+        ~ProgramFolder() { core::SetProgramFolder(QString()); }
+    };
+    QString stored;
+    {
+        const ProgramFolder folder(dir_.path());
+        stored = crypto::ProtectText(QStringLiteral("x"));
+    }
+    EXPECT_EQ(ModeOf(dir_.filePath("calvane.key")), 0640);
+    const EnvVar sameKey("CALVANE_MACHINE_KEY", QFile::encodeName(dir_.filePath("calvane.key")));
     EXPECT_EQ(crypto::UnprotectText(stored), "x");
+}
+
+// A key file as another tool or user may have left it: 32 bytes, a mode and
+// an owner.
+class UnsafeKeyFile : public DataProtection {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(QDir(dir_.path()).mkdir("keys"));
+        QFile f(keyPath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(32, 'k'));
+    }
+    // The number ProtectText raises; the file must be as it was.
+    long errorWith(int mode, uid_t owner)
+    {
+        const QByteArray path = QFile::encodeName(keyPath());
+        EXPECT_EQ(::chmod(path.constData(), mode_t(mode)), 0);
+        EXPECT_EQ(::chown(path.constData(), owner, gid_t(-1)), 0);
+        long number = 0;
+        try {
+            crypto::ProtectText(QStringLiteral("mail-secret"));
+        } catch (const core::RuntimeError &e) {
+            number = e.number();
+            EXPECT_TRUE(e.description().contains(keyPath())) << e.description().toStdString();
+        }
+        EXPECT_EQ(ModeOf(keyPath()), mode);
+        QFile f(keyPath());
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray(32, 'k'));
+        return number;
+    }
+};
+
+TEST_F(UnsafeKeyFile, WritableByOthersOrReadableByAllIsRefusedAndKept)
+{
+    for (const int mode : {0660, 0620, 0602, 0644, 0604, 0666})
+        EXPECT_EQ(errorWith(mode, ::geteuid()), core::errors::PathFileAccess) << std::oct << mode;
+    for (const int mode : {0600, 0640, 0400, 0440})
+        EXPECT_EQ(errorWith(mode, ::geteuid()), 0) << std::oct << mode;
+}
+
+TEST_F(UnsafeKeyFile, OwnedByAnotherUserIsRefusedAndKept)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving the key to another user needs root";
+    EXPECT_EQ(errorWith(0640, 65534), core::errors::PathFileAccess);
+    EXPECT_EQ(errorWith(0640, 0), 0);
 }
 
 TEST_F(DataProtection, AnotherMachinesKeyRaises)
@@ -135,6 +164,7 @@ TEST_F(DataProtection, DamagedKeyFileRaisesAndIsKept)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("short");
     f.close();
+    ASSERT_TRUE(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
     try {
         crypto::ProtectText(QStringLiteral("x"));
         ADD_FAILURE() << "no error raised";

@@ -1,19 +1,26 @@
 #include "machine_key.h"
 
-#include "sodium_init.h"
+#include "core/file_helpers.h"
+#include "core/program_folder.h"
 #include "core/runtime_error.h"
+#include "sodium_init.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <cerrno>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace crypto {
 
 namespace {
+
+// The key file's mode: its owner writes it, the desk users' group reads it.
+constexpr int keyMode = 0640;
+// The mode of a folder made for it, so that the group reaches the file.
+constexpr mode_t folderMode = 0750;
 
 class Fd {
 public:
@@ -31,72 +38,58 @@ private:
     int fd_;
 };
 
-[[noreturn]] void accessError(const char *what)
-{
-    throw core::RuntimeError(core::errors::PathFileAccess, QString::fromLatin1(what));
-}
+[[noreturn]] void accessError(const QString &what) { throw core::RuntimeError(core::errors::PathFileAccess, what); }
 
-QByteArray keyPath()
+QString keyPath()
 {
     const QByteArray set = qgetenv("CALVANE_MACHINE_KEY");
     if (!set.isEmpty())
-        return set;
-    QByteArray config = qgetenv("XDG_CONFIG_HOME");
-    if (config.isEmpty() || !config.startsWith('/')) {
-        QByteArray home = qgetenv("HOME");
-        if (home.isEmpty()) {
-            if (const passwd *pw = ::getpwuid(::getuid()))
-                home = pw->pw_dir;
-        }
-        config = home + "/.config";
-    }
-    return config + "/calvane/machine.key";
+        return QFile::decodeName(set);
+    return core::ProgramFile(QStringLiteral("calvane.key"));
 }
 
-// Makes each missing folder of path's parent, mode 0700.
+// Makes each missing folder of path's parent, mode 0750 whatever the umask.
 void makeParentFolders(const QByteArray &path)
 {
     for (qsizetype slash = path.indexOf('/', 1); slash > 0; slash = path.indexOf('/', slash + 1)) {
         const QByteArray folder = path.left(slash);
-        if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST)
-            accessError("The folder of the machine key cannot be made.");
+        if (::mkdir(folder.constData(), folderMode) == 0)
+            ::chmod(folder.constData(), folderMode);
+        else if (errno != EEXIST)
+            accessError(QStringLiteral("The folder of the machine key cannot be made."));
     }
 }
 
-bool writeAll(int fd, const unsigned char *data, size_t size)
+// A fresh key, put in place only where no file is: two programs starting at
+// once agree on one key (the loser reads the winner's), and a reader never
+// sees a partly written key.
+void createKey(const QString &path)
 {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= size_t(n);
-    }
-    return true;
-}
-
-// Writes a fresh key beside path and links it into place, so that a reader
-// never sees a partly written key and two programs starting at once agree on
-// one key (the loser of the link keeps the winner's).
-void createKey(const QByteArray &path)
-{
-    makeParentFolders(path);
+    makeParentFolders(QFile::encodeName(path));
     unsigned char key[crypto_secretbox_KEYBYTES];
     crypto_secretbox_keygen(key);
-    const QByteArray temp = path + ".new." + QByteArray::number(qint64(::getpid())) + '.'
-        + QByteArray::number(randombytes_random());
-    bool written = false;
-    {
-        const Fd fd(::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-        written = fd.get() >= 0 && writeAll(fd.get(), key, sizeof key) && ::fsync(fd.get()) == 0;
-    }
+    const core::FileResult made = core::WriteNewFile(
+        path, QByteArrayView(reinterpret_cast<const char *>(key), sizeof key), keyMode);
     sodium_memzero(key, sizeof key);
-    const bool linked = written && (::link(temp.constData(), path.constData()) == 0 || errno == EEXIST);
-    ::unlink(temp.constData());
-    if (!linked)
-        accessError("The machine key file cannot be made.");
+    if (!made && made.error() != EEXIST)
+        accessError(QStringLiteral("The machine key file %1 cannot be made: %2").arg(path, made.message()));
+}
+
+// A key that another user could have written, or that every user can read,
+// protects nothing: it is refused, neither used nor replaced.
+void refuseUnsafe(const QString &path, const struct stat &st)
+{
+    const auto refuse = [&](const QString &why) {
+        accessError(QStringLiteral("The machine key file %1 is refused: %2.").arg(path, why));
+    };
+    if (!S_ISREG(st.st_mode))
+        refuse(QStringLiteral("it is not a plain file"));
+    if (st.st_mode & (S_IWGRP | S_IWOTH))
+        refuse(QStringLiteral("users other than its owner can change it; give it mode 0640"));
+    if (st.st_mode & S_IROTH)
+        refuse(QStringLiteral("every user can read it; give it mode 0640"));
+    if (st.st_uid != 0 && st.st_uid != ::geteuid())
+        refuse(QStringLiteral("it belongs to another user; it must belong to root or to this user"));
 }
 
 } // namespace
@@ -104,19 +97,23 @@ void createKey(const QByteArray &path)
 MachineKey::MachineKey()
 {
     EnsureSodium();
-    const QByteArray path = keyPath();
-    int raw = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    const QString path = keyPath();
+    const QByteArray file = QFile::encodeName(path);
+    int raw = ::open(file.constData(), O_RDONLY | O_CLOEXEC);
     if (raw < 0 && errno == ENOENT) {
         createKey(path);
-        raw = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        raw = ::open(file.constData(), O_RDONLY | O_CLOEXEC);
     }
     const Fd fd(raw);
     if (fd.get() < 0)
-        accessError("The machine key file cannot be read.");
+        accessError(QStringLiteral("The machine key file %1 cannot be read.").arg(path));
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || st.st_size != off_t(sizeof bytes_)
-        || ::read(fd.get(), bytes_, sizeof bytes_) != ssize_t(sizeof bytes_))
-        throw core::RuntimeError(core::errors::BadData, QStringLiteral("The machine key file is damaged."));
+    if (::fstat(fd.get(), &st) != 0)
+        accessError(QStringLiteral("The machine key file %1 cannot be read.").arg(path));
+    refuseUnsafe(path, st);
+    if (st.st_size != off_t(sizeof bytes_) || ::read(fd.get(), bytes_, sizeof bytes_) != ssize_t(sizeof bytes_))
+        throw core::RuntimeError(core::errors::BadData,
+                                 QStringLiteral("The machine key file %1 is damaged.").arg(path));
 }
 
 MachineKey::~MachineKey() { sodium_memzero(bytes_, sizeof bytes_); }

@@ -6,7 +6,7 @@ namespace crypto {
 
 // The machine's secretbox key, wiped from memory when the object goes.
 // Loading makes the key file on first use (see data_protection.h) and raises
-// core::RuntimeError when it cannot be made or read.
+// core::RuntimeError when it cannot be made or read, or is refused.
 class MachineKey {
 public:
     MachineKey();

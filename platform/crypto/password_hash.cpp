@@ -1,7 +1,7 @@
 #include "password_hash.h"
 
-#include "sodium_init.h"
 #include "core/runtime_error.h"
+#include "sodium_init.h"
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -16,7 +16,8 @@ namespace {
 // beyond the library's own "sensitive" level is refused before hashing.
 bool costWithinBounds(const QByteArray &stored)
 {
-    static const QRegularExpression re(QStringLiteral("^\\$argon2id?\\$v=\\d+\\$m=(\\d{1,10}),t=(\\d{1,10}),p=(\\d{1,3})\\$"));
+    static const QRegularExpression re(
+        QStringLiteral("^\\$argon2id?\\$v=\\d+\\$m=(\\d{1,10}),t=(\\d{1,10}),p=(\\d{1,3})\\$"));
     const auto m = re.match(QString::fromLatin1(stored));
     if (!m.hasMatch())
         return false;
@@ -41,7 +42,8 @@ QString HashPassword(const QString &password)
 bool VerifyPassword(const QString &typed, const QString &stored)
 {
     EnsureSodium();
-    const bool printableAscii = std::all_of(stored.begin(), stored.end(), [](QChar c) { return c >= u' ' && c <= u'~'; });
+    const bool printableAscii = std::all_of(stored.begin(), stored.end(),
+                                            [](QChar c) { return c >= u' ' && c <= u'~'; });
     if (!printableAscii || stored.size() >= qsizetype(crypto_pwhash_STRBYTES))
         return false;
     const QByteArray hash = stored.toLatin1();

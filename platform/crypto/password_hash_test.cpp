@@ -2,8 +2,8 @@
 
 #include <QRegularExpression>
 #include <cctype>
-#include <string>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace {
 
@@ -64,17 +64,17 @@ TEST_P(MalformedStored, NeverMatches)
     EXPECT_FALSE(crypto::VerifyPassword(QString(), stored)) << stored.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(PasswordHash, MalformedStored, ::testing::Values(
-    "", "$argon2id$garbage", "123", "097098297", "random text with spaces",
-    "$argon2id$v=19$m=65536,t=2,p=1$", "$argon2id$v=19$m=65536,t=2,p=1$c2FsdA$",
-    "$argon2i$v=19$m=-1,t=2,p=1$c2FsdHNhbHQ$aGFzaA", "non-ascii",
-    "truncated", "digest changed", "huge memory", "huge time", "trailing text"),
-    [](const ::testing::TestParamInfo<const char *> &p) {
-        std::string name = std::to_string(p.index) + "_" + p.param;
-        for (char &c : name)
-            c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(PasswordHash, MalformedStored,
+                         ::testing::Values("", "$argon2id$garbage", "123", "097098297", "random text with spaces",
+                                           "$argon2id$v=19$m=65536,t=2,p=1$", "$argon2id$v=19$m=65536,t=2,p=1$c2FsdA$",
+                                           "$argon2i$v=19$m=-1,t=2,p=1$c2FsdHNhbHQ$aGFzaA", "non-ascii", "truncated",
+                                           "digest changed", "huge memory", "huge time", "trailing text"),
+                         [](const ::testing::TestParamInfo<const char *> &p) {
+                             std::string name = std::to_string(p.index) + "_" + p.param;
+                             for (char &c : name)
+                                 c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             return name;
+                         });
 
 TEST(PasswordHash, OverlongStoredValueDoesNotMatch)
 {

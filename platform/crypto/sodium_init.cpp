@@ -10,7 +10,8 @@ void EnsureSodium()
 {
     static const int rc = sodium_init();
     if (rc < 0)
-        throw core::RuntimeError(core::errors::Unspecified, QStringLiteral("The cryptography library could not start."));
+        throw core::RuntimeError(core::errors::Unspecified,
+                                 QStringLiteral("The cryptography library could not start."));
 }
 
 } // namespace crypto

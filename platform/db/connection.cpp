@@ -3,11 +3,12 @@
 #include "columns.h"
 #include "errors.h"
 #include "fault.h"
+#include "recordset.h"
 
-#include <QFileInfo>
 #include <QHash>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QSqlIndex>
 #include <QSqlQuery>
 #include <atomic>
 
@@ -30,17 +31,29 @@ QString message(const QSqlError &e)
     return text.isEmpty() ? e.text().trimmed() : text;
 }
 
+[[noreturn]] void lostInTransaction()
+{
+    raise(core::errors::Unspecified, QStringLiteral("The connection to the database server was lost; the changes of "
+                                                    "the open transaction are gone."));
+}
+
 } // namespace
 
 class Connection::Statements {
 public:
     QHash<QString, QSqlQuery> prepared;
     QSqlQuery direct;
+    QSqlError lastError; // of the last statement that failed
 };
 
 Connection::Connection() : qtName_(nextQtName()) {}
 
-Connection::~Connection() { Close(); }
+Connection::~Connection()
+{
+    for (Recordset *r : borrowers_)
+        r->connectionGone();
+    Close();
+}
 
 bool Connection::IsOpen() const { return statements_ != nullptr; }
 
@@ -50,45 +63,39 @@ void Connection::requireOpen() const
         raise(errors::ObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."));
 }
 
+QSqlDatabase Connection::database() const { return QSqlDatabase::database(qtName_, false); }
+
 void Connection::Open(const QString &connectionString, OpenMode mode)
 {
     if (IsOpen())
         raise(errors::ObjectClosed, QStringLiteral("Operation is not allowed when the object is open."));
     testing::countCall();
     const DataLink link = resolveConnectionString(connectionString);
-    dialect_ = Dialect(link.engine);
-    if (link.engine == Engine::SQLite && mode == OpenMode::Existing && !QFileInfo(link.dataSource).isFile())
-        raise(core::errors::Unspecified, QStringLiteral("Could not find file '%1'.").arg(link.dataSource));
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(dialect_.driverName(), qtName_);
-        if (link.engine == Engine::SQLite) {
-            db.setDatabaseName(link.dataSource);
-        } else {
-            db.setHostName(link.host);
-            if (link.port)
-                db.setPort(link.port);
-            db.setDatabaseName(link.database);
-            db.setUserName(link.user);
-        }
-        QString failure;
-        if (!db.open())
-            failure = message(db.lastError());
-        else if (link.engine == Engine::SQLite) {
-            // Opening is lazy in SQLite: read the schema now so that a damaged
-            // file fails here rather than at the first statement.
-            QSqlQuery probe(db);
-            if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
-                failure = message(probe.lastError());
-        }
-        if (!failure.isEmpty()) {
-            db.close();
-            db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(qtName_);
-            raise(core::errors::Unspecified, QStringLiteral("Cannot open the database: %1").arg(failure));
-        }
+    const Dialect &dialect = Dialect::of(link.engine);
+    dialect.prepareOpen(link, mode);
+    dialect_ = &dialect;
+    link_ = link;
+    try {
+        openDriver();
+    } catch (const core::RuntimeError &) {
+        QSqlDatabase::removeDatabase(qtName_);
+        throw;
     }
     statements_ = std::make_unique<Statements>();
     connectionString_ = connectionString;
+}
+
+void Connection::openDriver()
+{
+    QSqlDatabase db = QSqlDatabase::contains(qtName_) ? database()
+                                                      : QSqlDatabase::addDatabase(dialect_->driverName(), qtName_);
+    dialect_->configure(db, link_);
+    const bool opened = db.open();
+    const QString failure = opened ? dialect_->checkOpened(db) : message(db.lastError());
+    if (opened && failure.isEmpty())
+        return;
+    db.close();
+    raise(core::errors::Unspecified, dialect_->openFailure(link_, failure));
 }
 
 void Connection::Close()
@@ -98,28 +105,34 @@ void Connection::Close()
     if (inTransaction_)
         RollbackTrans();
     statements_.reset();
-    {
-        QSqlDatabase db = QSqlDatabase::database(qtName_, false);
-        db.close();
-    }
+    database().close();
     QSqlDatabase::removeDatabase(qtName_);
 }
 
-QSqlQuery &Connection::run(const QString &sql, const Params &params, bool forwardOnly)
+bool Connection::lost(const QSqlError &error) const { return dialect_->connectionLost(database(), error); }
+
+void Connection::reopen()
 {
-    requireOpen();
-    // PostgreSQL prepares only queries and row changes, not DDL or SET: a
-    // statement without parameters runs as it stands there.
-    if (params.empty() && engine() == Engine::PostgreSQL) {
+    // Prepared statements belong to the session that is gone.
+    statements_->prepared.clear();
+    statements_->direct = QSqlQuery();
+    database().close();
+    openDriver();
+}
+
+bool Connection::tryRun(const QString &sql, const Params &params, bool forwardOnly, QSqlQuery *&query)
+{
+    const auto failed = [this](QSqlQuery &q) {
+        statements_->lastError = q.lastError();
+        q.finish();
+        return false;
+    };
+    if (params.empty() && dialect_->runsUnprepared()) {
         QSqlQuery &q = statements_->direct;
-        q = QSqlQuery(QSqlDatabase::database(qtName_, false));
+        q = QSqlQuery(database());
         q.setForwardOnly(forwardOnly);
-        if (!q.exec(dialect_.rewrite(sql))) {
-            const QSqlError e = q.lastError();
-            q.finish();
-            raise(dialect_.errorNumber(e), message(e));
-        }
-        return q;
+        query = &q;
+        return q.exec(dialect_->rewrite(sql)) || failed(q);
     }
     auto &cache = statements_->prepared;
     const QString key = forwardOnly ? sql : QStringLiteral("\x01") + sql;
@@ -127,29 +140,58 @@ QSqlQuery &Connection::run(const QString &sql, const Params &params, bool forwar
     if (it == cache.end()) {
         if (cache.size() >= statementCacheSize)
             cache.clear();
-        QSqlQuery q(QSqlDatabase::database(qtName_, false));
+        QSqlQuery q(database());
         q.setForwardOnly(forwardOnly);
-        if (!q.prepare(dialect_.rewrite(sql)))
-            raise(dialect_.errorNumber(q.lastError()), message(q.lastError()));
+        if (!q.prepare(dialect_->rewrite(sql)))
+            return failed(q);
         it = cache.insert(key, std::move(q));
     }
     QSqlQuery &q = it.value();
     for (size_t i = 0; i < params.size(); ++i)
-        q.bindValue(int(i), dialect_.bindValue(params[i]));
-    if (!q.exec()) {
-        const QSqlError e = q.lastError();
-        q.finish();
-        raise(dialect_.errorNumber(e), message(e));
-    }
-    return q;
+        q.bindValue(int(i), dialect_->bindValue(params[i]));
+    query = &q;
+    return q.exec() || failed(q);
 }
 
-long Connection::Execute(const QString &sql, const Params &params)
+QSqlQuery &Connection::run(const QString &sql, const Params &params, bool forwardOnly)
+{
+    requireOpen();
+    QSqlQuery *q = nullptr;
+    if (tryRun(sql, params, forwardOnly, q))
+        return *q;
+    if (lost(statements_->lastError)) {
+        if (inTransaction_)
+            lostInTransaction();
+        reopen();
+        if (tryRun(sql, params, forwardOnly, q))
+            return *q;
+    }
+    const QSqlError e = statements_->lastError;
+    raise(dialect_->errorNumber(e), message(e));
+}
+
+QStringList Connection::primaryKey(const QString &table)
+{
+    requireOpen();
+    QSqlIndex pk = database().primaryIndex(dialect_->catalogName(table));
+    if (pk.isEmpty() && lost(database().lastError())) {
+        if (inTransaction_)
+            lostInTransaction();
+        reopen();
+        pk = database().primaryIndex(dialect_->catalogName(table));
+    }
+    QStringList key;
+    for (int i = 0; i < pk.count(); ++i)
+        key << pk.fieldName(i);
+    return key;
+}
+
+qint64 Connection::Execute(const QString &sql, const Params &params)
 {
     requireOpen();
     testing::countCall();
     QSqlQuery &q = run(sql, params, true);
-    const long n = q.numRowsAffected();
+    const qint64 n = q.numRowsAffected();
     q.finish();
     return n;
 }
@@ -161,7 +203,7 @@ core::Value Connection::ExecuteScalar(const QString &sql, const Params &params)
     QSqlQuery &q = run(sql, params, true);
     core::Value v;
     if (q.next())
-        v = readValue(q.value(0), columnTypes(q, engine()).front());
+        v = readValue(q.value(0), dialect_->columnTypes(q).front());
     q.finish();
     return v;
 }
@@ -185,9 +227,14 @@ void Connection::BeginTrans()
     if (inTransaction_)
         raise(errors::NotAllowed, QStringLiteral("A transaction is already active on this connection."));
     testing::countCall();
-    QSqlDatabase db = QSqlDatabase::database(qtName_, false);
-    if (!db.transaction())
-        raise(core::errors::Unspecified, message(db.lastError()));
+    if (!database().transaction()) {
+        const QSqlError e = database().lastError();
+        if (!lost(e))
+            raise(core::errors::Unspecified, message(e));
+        reopen();
+        if (!database().transaction())
+            raise(core::errors::Unspecified, message(database().lastError()));
+    }
     inTransaction_ = true;
 }
 
@@ -197,9 +244,13 @@ void Connection::CommitTrans()
     if (!inTransaction_)
         raise(errors::NotAllowed, QStringLiteral("No transaction is active on this connection."));
     testing::countCall();
-    QSqlDatabase db = QSqlDatabase::database(qtName_, false);
-    if (!db.commit())
-        raise(core::errors::Unspecified, message(db.lastError()));
+    QSqlDatabase db = database();
+    if (!db.commit()) {
+        const QSqlError e = db.lastError();
+        if (lost(e))
+            lostInTransaction();
+        raise(core::errors::Unspecified, message(e));
+    }
     inTransaction_ = false;
 }
 
@@ -209,9 +260,14 @@ void Connection::RollbackTrans()
     if (!inTransaction_)
         raise(errors::NotAllowed, QStringLiteral("No transaction is active on this connection."));
     inTransaction_ = false;
-    QSqlDatabase db = QSqlDatabase::database(qtName_, false);
-    if (!db.rollback())
+    // On a lost connection the server has dropped the transaction already.
+    QSqlDatabase db = database();
+    if (!db.rollback() && !lost(db.lastError()))
         raise(core::errors::Unspecified, message(db.lastError()));
 }
+
+void Connection::attach(Recordset *recordset) { borrowers_.push_back(recordset); }
+
+void Connection::detach(Recordset *recordset) { std::erase(borrowers_, recordset); }
 
 } // namespace db

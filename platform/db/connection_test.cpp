@@ -1,12 +1,15 @@
+#include "core/testing/env_var.h"
+#include "core/testing/error_of.h"
+#include "core/testing/umask.h"
 #include "db/connection.h"
 #include "db/errors.h"
 #include "db/fault.h"
 #include "db/recordset.h"
 #include "db/transaction.h"
 #include "testing/engine_fixture.h"
-#include "core/testing/error_of.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 
 namespace db {
 namespace {
@@ -22,8 +25,12 @@ protected:
         EngineTest::SetUp();
         if (IsSkipped())
             return;
-        createTable("Visit", {{"RowId", Column::AutoKey}, {"Id", Column::Text}, {"DATEIN", Column::Date},
-                              {"timein", Column::Time}, {"Paid", Column::YesNo}, {"Pax", Column::Integer}});
+        createTable("Visit", {{"RowId", Column::AutoNumber},
+                              {"Id", Column::Text},
+                              {"DATEIN", Column::Date},
+                              {"timein", Column::Time},
+                              {"Paid", Column::YesNo},
+                              {"Pax", Column::Integer}});
     }
     core::Value scalar(const QString &sql, const Params &p = {}) { return conn.ExecuteScalar(sql, p); }
 };
@@ -48,7 +55,7 @@ TEST_P(ConnectionTest, BindsEveryKindOfValueAndReadsItBack)
     EXPECT_EQ(rs.Field("Pax"), core::Value(qint64(12)));
     rs.MoveNext();
     for (int i = 0; i < rs.FieldCount(); ++i)
-        EXPECT_EQ(rs.Field(i).isNull(), i != 3) << rs.FieldName(i).toStdString();   // Paid has its default 0
+        EXPECT_EQ(rs.Field(i).isNull(), i != 3) << rs.FieldName(i).toStdString(); // Paid has its default 0
     EXPECT_EQ(rs.Field("Paid"), core::Value(qint64(0)));
 }
 
@@ -97,8 +104,15 @@ TEST_P(ConnectionTest, InsertReturningKeyGivesAscendingAutoNumbers)
 TEST_P(ConnectionTest, MissingTableOrColumnIsErrorsOccurred)
 {
     EXPECT_EQ(ErrorOf([&] { conn.Execute("SELECT * FROM NoSuchTable"); }), core::errors::ErrorsOccurred);
-    EXPECT_EQ(ErrorOf([&] { Recordset rs; rs.Open("SELECT NoSuchColumn FROM Visit", conn); }), core::errors::ErrorsOccurred);
-    EXPECT_EQ(ErrorOf([&] { conn.Execute("INSERT INTO Visit (Id) VALUES (?, ?)", {"a", "b"}); }), core::errors::Unspecified);
+    EXPECT_EQ(ErrorOf([&] {
+                  Recordset rs;
+                  rs.Open("SELECT NoSuchColumn FROM Visit", conn);
+              }),
+              core::errors::ErrorsOccurred);
+    EXPECT_EQ(ErrorOf([&] {
+                  conn.Execute("INSERT INTO Visit (Id) VALUES (?, ?)", {"a", "b"});
+              }),
+              core::errors::Unspecified);
     // The connection stays usable after a failed statement.
     EXPECT_EQ(conn.Execute("INSERT INTO Visit (Id) VALUES (?)", {"ok"}), 1);
 }
@@ -169,25 +183,76 @@ TEST(ConnectionOpen, FailuresAreUnspecifiedErrors)
     ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
     damaged.write(QByteArray(4096, 'x'));
     damaged.close();
-    const QString cases[] = {
-        "File Name=" + dir.path() + "\\zw.udl",                              // no data link file
-        "Provider=SQLite;Data Source=" + dir.filePath("missing.db"),         // no database file
-        "Provider=SQLite;Data Source=" + dir.filePath("damaged.db"),         // not a database
-        "Provider=Jet;Data Source=x.mdb",                                    // unknown provider
-        "Provider=PostgreSQL;Host=127.0.0.1;Port=1;Database=x;User=nobody",  // no server
+    const struct {
+        QString connectionString;
+        QString description; // what it says, when it must say it so
+    } cases[] = {
+        {"File Name=" + dir.path() + "\\zw.udl", {}},                        // no data link file
+        {"Provider=SQLite;Data Source=" + dir.filePath("missing.db"), {}},   // no database file
+        {"Provider=SQLite;Data Source=" + dir.filePath("damaged.db"), {}},   // not a database
+        {"Provider=Jet;Data Source=x.mdb", {}},                              // unknown provider
+        {"Provider=PostgreSQL;Host=127.0.0.1;Port=1;Database=x;User=nobody", // no server
+         "The database server at 127.0.0.1:1 cannot be reached."},
     };
-    for (const QString &s : cases) {
-        Connection c;
+    for (const auto &c : cases) {
+        Connection conn;
         try {
-            c.Open(s);
-            ADD_FAILURE() << s.toStdString();
+            conn.Open(c.connectionString);
+            ADD_FAILURE() << c.connectionString.toStdString();
         } catch (const core::RuntimeError &e) {
-            EXPECT_EQ(e.number(), core::errors::Unspecified) << s.toStdString();
+            EXPECT_EQ(e.number(), core::errors::Unspecified) << c.connectionString.toStdString();
             EXPECT_FALSE(e.description().isEmpty());
+            if (!c.description.isEmpty()) {
+                EXPECT_EQ(e.description(), c.description);
+            }
         }
-        EXPECT_FALSE(c.IsOpen());
+        EXPECT_FALSE(conn.IsOpen());
     }
     EXPECT_FALSE(QFile::exists(dir.filePath("missing.db")));
+}
+
+TEST(ConnectionOpen, CreateMakesTheDatabaseAndItsJournalOwnerOnly)
+{
+    const core::testing::ScopedUmask mask(022);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("made.db");
+    Connection conn;
+    conn.Open("Provider=SQLite;Data Source=" + file, OpenMode::Create);
+    EXPECT_EQ(core::testing::ModeOf(file), 0600);
+    conn.BeginTrans();
+    conn.Execute("CREATE TABLE T (N INTEGER)");
+    EXPECT_EQ(core::testing::ModeOf(file + "-journal"), 0600);
+    conn.CommitTrans();
+    conn.Execute("PRAGMA journal_mode = WAL");
+    conn.Execute("INSERT INTO T VALUES (1)");
+    EXPECT_EQ(core::testing::ModeOf(file + "-wal"), 0600);
+}
+
+// The rule of connection.h: the rows stay, the database work ends, and a
+// recordset never reaches a connection that is gone.
+TEST(RecordsetDeathTest, ARecordsetNeverTouchesADestroyedConnection)
+{
+    QTemporaryDir dir;
+    auto conn = std::make_unique<Connection>();
+    conn->Open("Provider=SQLite;Data Source=" + dir.filePath("o.db"), OpenMode::Create);
+    conn->Execute("CREATE TABLE T (Id INTEGER PRIMARY KEY, Name TEXT)");
+    conn->Execute("INSERT INTO T (Name) VALUES (?)", {"kept"});
+    Recordset rs;
+    rs.Open("SELECT * FROM T", *conn);
+    Recordset closedFirst;
+    closedFirst.Open("SELECT * FROM T", *conn);
+    closedFirst.Close();
+    conn->Close();
+    EXPECT_EQ(ErrorOf([&] { rs.Requery(); }), errors::ObjectClosed);
+    conn.reset();
+    EXPECT_EQ(rs.Field("Name"), core::Value("kept"));
+    rs.SetField("Name", "changed");
+    EXPECT_DEBUG_DEATH(ErrorOf([&] { rs.Update(); }), "connection was destroyed");
+#ifdef NDEBUG
+    EXPECT_EQ(ErrorOf([&] { rs.Update(); }), errors::ObjectClosed);
+#endif
+    rs.CancelUpdate();
+    rs.Close();
 }
 
 TEST(ConnectionOpen, ThroughTheDeskDataLinkFile)
@@ -203,6 +268,158 @@ TEST(ConnectionOpen, ThroughTheDeskDataLinkFile)
     desk.Open("file Name=" + dir.path() + "\\zw.udl");
     EXPECT_EQ(desk.engine(), Engine::SQLite);
     EXPECT_EQ(desk.ExecuteScalar("SELECT 1 + 1").toLong(), 2);
+}
+
+// The server ends the desk's session (as a restart does) between two
+// statements; pg_terminate_backend from a second connection does it at once.
+class LostConnection : public testing::EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        if (IsSkipped())
+            return;
+        createTable("Visit", {{"RowId", Column::AutoNumber}, {"Id", Column::Text}});
+        other.Open(connectionString);
+    }
+    void endSession()
+    {
+        const core::Value pid = conn.ExecuteScalar("SELECT pg_backend_pid()");
+        ASSERT_EQ(other.ExecuteScalar("SELECT pg_terminate_backend(?, 10000)", {pid}), core::Value(true));
+    }
+    qint64 count(const QString &id)
+    {
+        return other.ExecuteScalar("SELECT count(*) FROM Visit WHERE Id = ?", {id}).toLong();
+    }
+    Connection other;
+};
+INSTANTIATE_TEST_SUITE_P(Server, LostConnection, ::testing::Values(Engine::PostgreSQL), testing::engineName);
+
+TEST_P(LostConnection, OutsideATransactionTheStatementRunsAgainOnANewSession)
+{
+    const QString insert = QStringLiteral("INSERT INTO Visit (Id) VALUES (?)");
+    conn.Execute(insert, {"before"}); // now a prepared statement of the old session
+    const core::Value firstSession = conn.ExecuteScalar("SELECT pg_backend_pid()");
+    endSession();
+    EXPECT_EQ(conn.Execute(insert, {"after"}), 1);
+    EXPECT_NE(conn.ExecuteScalar("SELECT pg_backend_pid()"), firstSession);
+    EXPECT_EQ(count("after"), 1);
+
+    endSession();
+    EXPECT_EQ(conn.ExecuteScalar("SELECT count(*) FROM Visit").toLong(), 2); // unprepared
+    Recordset rs;
+    rs.Open("SELECT * FROM Visit ORDER BY RowId", conn);
+    endSession();
+    rs.SetField("Id", "changed");
+    rs.Update(); // the write-back too
+    EXPECT_EQ(count("changed"), 1);
+    endSession();
+    rs.Requery();
+    EXPECT_EQ(rs.RecordCount(), 2);
+    endSession();
+    Transaction t(conn); // and the begin of a transaction
+    conn.Execute(insert, {"in transaction"});
+    t.Commit();
+    EXPECT_EQ(count("in transaction"), 1);
+}
+
+TEST_P(LostConnection, InsideATransactionTheErrorStands)
+{
+    const QString insert = QStringLiteral("INSERT INTO Visit (Id) VALUES (?)");
+    conn.BeginTrans();
+    conn.Execute(insert, {"lost"});
+    endSession();
+    try {
+        conn.Execute(insert, {"lost too"});
+        ADD_FAILURE() << "the statement ran";
+    } catch (const core::RuntimeError &e) {
+        EXPECT_EQ(e.number(), core::errors::Unspecified);
+        EXPECT_TRUE(e.description().contains("lost")) << e.description().toStdString();
+    }
+    EXPECT_TRUE(conn.InTransaction());
+    conn.RollbackTrans(); // the server dropped it already: no error
+    EXPECT_EQ(count("lost"), 0);
+
+    {
+        Transaction t(conn);
+        conn.Execute(insert, {"lost"});
+        endSession();
+        EXPECT_EQ(ErrorOf([&] { t.Commit(); }), core::errors::Unspecified);
+    }
+    EXPECT_FALSE(conn.InTransaction());
+    EXPECT_EQ(conn.Execute(insert, {"next"}), 1); // outside it, on a new session
+    EXPECT_EQ(count("lost"), 0);
+    EXPECT_EQ(count("next"), 1);
+}
+
+// A server that asks for a password: the role calvane_password logs in by
+// password only on the test cluster (pg_cluster.sh); its password is made
+// here, at random.
+class ServerPassword : public testing::EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        if (IsSkipped())
+            return;
+        password = QString::number(QRandomGenerator::global()->generate64(), 16);
+        admin.Open(connectionString);
+        admin.Execute("DROP ROLE IF EXISTS calvane_password");
+        admin.Execute("CREATE ROLE calvane_password LOGIN PASSWORD '" + password + "'");
+        link = parseInitString(connectionString, {});
+        link.user = "calvane_password";
+    }
+    void TearDown() override
+    {
+        if (admin.IsOpen())
+            admin.Execute("DROP ROLE IF EXISTS calvane_password");
+        admin.Close();
+        EngineTest::TearDown();
+    }
+    // The description of a failed Open, "" when it opens.
+    QString openFailure()
+    {
+        Connection c;
+        try {
+            c.Open(initString(link));
+        } catch (const core::RuntimeError &e) {
+            EXPECT_EQ(e.number(), core::errors::Unspecified);
+            return e.description();
+        }
+        return {};
+    }
+    QString password;
+    DataLink link;
+    Connection admin;
+};
+INSTANTIATE_TEST_SUITE_P(Server, ServerPassword, ::testing::Values(Engine::PostgreSQL), testing::engineName);
+
+TEST_P(ServerPassword, ComesFromThePasswordFileOrPgpasswordAndIsNeverShown)
+{
+    const QString passFile = folder.filePath("pgpass");
+    const core::testing::EnvVar file("PGPASSFILE", QFile::encodeName(passFile));
+    {
+        const core::testing::EnvVar none("PGPASSWORD", QByteArray());
+        EXPECT_EQ(openFailure(), "The database server asks for a password; none is given in the PostgreSQL "
+                                 "password file or PGPASSWORD.");
+    }
+    {
+        const core::testing::EnvVar right("PGPASSWORD", password.toUtf8());
+        EXPECT_EQ(openFailure(), "");
+    }
+    {
+        const core::testing::EnvVar wrong("PGPASSWORD", "wrong-" + password.toUtf8());
+        const QString failure = openFailure();
+        EXPECT_FALSE(failure.isEmpty());
+        EXPECT_FALSE(failure.contains(password)) << failure.toStdString();
+    }
+    QFile pgpass(passFile);
+    ASSERT_TRUE(pgpass.open(QIODevice::WriteOnly));
+    pgpass.write(QStringLiteral("%1:%2:*:calvane_password:%3\n").arg(link.host).arg(link.port).arg(password).toUtf8());
+    pgpass.close();
+    ASSERT_TRUE(pgpass.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+    const core::testing::EnvVar none("PGPASSWORD", QByteArray());
+    EXPECT_EQ(openFailure(), "");
 }
 
 } // namespace

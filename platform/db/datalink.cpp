@@ -2,6 +2,8 @@
 
 #include "errors.h"
 
+#include "core/file_helpers.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,35 +16,86 @@ namespace {
 
 [[noreturn]] void bad(const QString &why) { raise(core::errors::Unspecified, why); }
 
-struct ProviderName {
-    Engine engine;
-    QLatin1StringView name;
-};
-constexpr ProviderName providers[] = {
-    {Engine::SQLite, QLatin1StringView("SQLite")},
-    {Engine::PostgreSQL, QLatin1StringView("PostgreSQL")},
-};
+using Pairs = QHash<QString, QString>;
 
-// "key=value;key=value": keys folded to lower case, values unquoted.
-QHash<QString, QString> splitPairs(const QString &text)
+bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
+
+// Reads one value from at on, up to and past the ';' that ends it. A value
+// in double or single quotes runs to the matching quote, a doubled quote
+// standing for one, and may hold ';'; an unquoted value runs to the next ';'
+// and loses its surrounding blanks.
+QString readValue(const QString &text, qsizetype &at)
 {
-    QHash<QString, QString> pairs;
-    for (const QString &part : text.split(u';', Qt::SkipEmptyParts)) {
-        const qsizetype eq = part.indexOf(u'=');
-        if (eq < 0) {
-            if (part.trimmed().isEmpty())
-                continue;
-            bad(QStringLiteral("The connection string is not valid: \"%1\" has no value").arg(part.trimmed()));
+    const qsizetype n = text.size();
+    while (at < n && isBlank(text[at]))
+        ++at;
+    if (at < n && (text[at] == u'"' || text[at] == u'\'')) {
+        const QChar quote = text[at++];
+        QString value;
+        for (;; ++at) {
+            if (at >= n)
+                bad(QStringLiteral("The connection string is not valid: a quoted value has no closing quote"));
+            if (text[at] == quote) {
+                if (at + 1 < n && text[at + 1] == quote) {
+                    value += quote;
+                    ++at;
+                    continue;
+                }
+                break;
+            }
+            value += text[at];
         }
-        QString value = part.mid(eq + 1).trimmed();
-        if (value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"'))
-            value = value.mid(1, value.size() - 2);
-        pairs.insert(part.left(eq).trimmed().toLower(), value);
+        for (++at; at < n && isBlank(text[at]); ++at) {
+        }
+        if (at < n && text[at] != u';')
+            bad(QStringLiteral("The connection string is not valid: text follows a quoted value"));
+        ++at;
+        return value;
+    }
+    qsizetype end = text.indexOf(u';', at);
+    if (end < 0)
+        end = n;
+    const QString value = text.mid(at, end - at).trimmed();
+    at = end + 1;
+    return value;
+}
+
+// "key=value;key=value": keys folded to lower case, values unquoted. The
+// text of a bad part is not repeated in the message: it may be a password.
+Pairs splitPairs(const QString &text)
+{
+    Pairs pairs;
+    for (qsizetype at = 0; at < text.size();) {
+        const qsizetype eq = text.indexOf(u'=', at);
+        qsizetype semi = text.indexOf(u';', at);
+        if (eq < 0 || (semi >= 0 && semi < eq)) {
+            if (semi < 0)
+                semi = text.size();
+            if (!text.mid(at, semi - at).trimmed().isEmpty())
+                bad(QStringLiteral("The connection string is not valid: a part has no value"));
+            at = semi + 1;
+            continue;
+        }
+        const QString key = text.mid(at, eq - at).trimmed().toLower();
+        at = eq + 1;
+        pairs.insert(key, readValue(text, at));
     }
     return pairs;
 }
 
-QString required(const QHash<QString, QString> &pairs, const QString &key)
+// A value as the writer puts it: in double quotes, inner ones doubled, when
+// it holds a ';', starts with a quote or has blanks at either end, all of
+// which the reader would take otherwise.
+QString quoted(const QString &value)
+{
+    const bool plain = !value.contains(u';') && !value.startsWith(u'"') && !value.startsWith(u'\'') &&
+                       value.trimmed() == value;
+    if (plain)
+        return value;
+    return u'"' + QString(value).replace(u'"', QLatin1StringView("\"\"")) + u'"';
+}
+
+QString required(const Pairs &pairs, const QString &key)
 {
     const QString v = pairs.value(key);
     if (v.isEmpty())
@@ -50,10 +103,54 @@ QString required(const QHash<QString, QString> &pairs, const QString &key)
     return v;
 }
 
+void readSqlite(const Pairs &pairs, const QString &baseFolder, DataLink &link)
+{
+    QString source = required(pairs, QStringLiteral("data source"));
+    source.replace(u'\\', u'/');
+    link.dataSource = QDir::cleanPath(QDir(baseFolder).absoluteFilePath(source));
+}
+
+QString sqliteKeys(const DataLink &link) { return QStringLiteral("Data Source=") + quoted(link.dataSource); }
+
+void readPostgres(const Pairs &pairs, const QString &, DataLink &link)
+{
+    link.host = pairs.value(QStringLiteral("host"));
+    link.database = required(pairs, QStringLiteral("database"));
+    link.user = pairs.value(QStringLiteral("user"));
+    if (const QString port = pairs.value(QStringLiteral("port")); !port.isEmpty()) {
+        bool ok = false;
+        link.port = port.toInt(&ok);
+        if (!ok || link.port <= 0 || link.port > 65535)
+            bad(QStringLiteral("The connection string has an invalid port: \"%1\"").arg(port));
+    }
+}
+
+QString postgresKeys(const DataLink &link)
+{
+    QString s = QStringLiteral("Host=") + quoted(link.host);
+    if (link.port)
+        s += QStringLiteral(";Port=%1").arg(link.port);
+    s += QStringLiteral(";Database=") + quoted(link.database);
+    if (!link.user.isEmpty())
+        s += QStringLiteral(";User=") + quoted(link.user);
+    return s;
+}
+
+// The keys each provider's init string holds besides Provider.
+struct Provider {
+    Engine engine;
+    QLatin1StringView name;
+    void (*read)(const Pairs &pairs, const QString &baseFolder, DataLink &link);
+    QString (*keys)(const DataLink &link);
+};
+constexpr Provider providers[] = {
+    {Engine::SQLite, QLatin1StringView("SQLite"), readSqlite, sqliteKeys},
+    {Engine::PostgreSQL, QLatin1StringView("PostgreSQL"), readPostgres, postgresKeys},
+};
+
 QString decode(const QByteArray &bytes)
 {
-    if (bytes.startsWith("\xFF\xFE"))
-    {
+    if (bytes.startsWith("\xFF\xFE")) {
         QStringDecoder utf16(QStringDecoder::Utf16LE);
         return utf16(bytes.mid(2));
     }
@@ -66,54 +163,31 @@ QString decode(const QByteArray &bytes)
 
 DataLink parseInitString(const QString &text, const QString &baseFolder)
 {
-    const QHash<QString, QString> pairs = splitPairs(text);
+    const Pairs pairs = splitPairs(text);
     if (pairs.contains(QStringLiteral("password")) || pairs.contains(QStringLiteral("pwd")))
         bad(QStringLiteral("The connection string must not hold a password"));
     const QString provider = required(pairs, QStringLiteral("provider"));
-    DataLink link;
-    const auto *found = std::find_if(std::begin(providers), std::end(providers), [&](const ProviderName &p) {
+    const auto *found = std::find_if(std::begin(providers), std::end(providers), [&](const Provider &p) {
         return provider.compare(p.name, Qt::CaseInsensitive) == 0;
     });
     if (found == std::end(providers))
         bad(QStringLiteral("Provider cannot be found: \"%1\"").arg(provider));
+    DataLink link;
     link.engine = found->engine;
-    if (link.engine == Engine::SQLite) {
-        QString source = required(pairs, QStringLiteral("data source"));
-        source.replace(u'\\', u'/');
-        link.dataSource = QDir::cleanPath(QDir(baseFolder).absoluteFilePath(source));
-        return link;
-    }
-    link.host = pairs.value(QStringLiteral("host"));
-    link.database = required(pairs, QStringLiteral("database"));
-    link.user = pairs.value(QStringLiteral("user"));
-    if (const QString port = pairs.value(QStringLiteral("port")); !port.isEmpty()) {
-        bool ok = false;
-        link.port = port.toInt(&ok);
-        if (!ok || link.port <= 0 || link.port > 65535)
-            bad(QStringLiteral("The connection string has an invalid port: \"%1\"").arg(port));
-    }
+    found->read(pairs, baseFolder, link);
     return link;
 }
 
 QString initString(const DataLink &link)
 {
-    if (link.engine == Engine::SQLite)
-        return QStringLiteral("Provider=SQLite;Data Source=%1").arg(link.dataSource);
-    QString s = QStringLiteral("Provider=PostgreSQL;Host=%1").arg(link.host);
-    if (link.port)
-        s += QStringLiteral(";Port=%1").arg(link.port);
-    s += QStringLiteral(";Database=%1").arg(link.database);
-    if (!link.user.isEmpty())
-        s += QStringLiteral(";User=%1").arg(link.user);
-    return s;
+    const auto *p = std::find_if(std::begin(providers), std::end(providers),
+                                 [&](const Provider &q) { return q.engine == link.engine; });
+    return QStringLiteral("Provider=") + p->name + u';' + p->keys(link);
 }
 
-DataLink readDataLinkFile(const QString &path)
+DataLink parseDataLinkFile(const QByteArray &contents, const QString &folder)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        bad(QStringLiteral("Cannot open the data link file \"%1\"").arg(path));
-    const QStringList lines = decode(file.readAll()).split(u'\n');
+    const QStringList lines = decode(contents).split(u'\n');
     bool header = false;
     for (const QString &raw : lines) {
         const QString line = raw.trimmed();
@@ -125,23 +199,37 @@ DataLink readDataLinkFile(const QString &path)
             header = true;
             continue;
         }
-        return parseInitString(line, QFileInfo(path).absolutePath());
+        return parseInitString(line, folder);
     }
-    bad(QStringLiteral("The data link file \"%1\" is not valid").arg(path));
+    bad(QStringLiteral("no init string follows an [oledb] line"));
+}
+
+DataLink readDataLinkFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        bad(QStringLiteral("Cannot open the data link file \"%1\"").arg(path));
+    try {
+        return parseDataLinkFile(file.readAll(), QFileInfo(path).absolutePath());
+    } catch (const core::RuntimeError &e) {
+        bad(QStringLiteral("The data link file \"%1\" is not valid: %2").arg(path, e.description()));
+    }
 }
 
 void writeDataLinkFile(const QString &path, const DataLink &link)
 {
-    const QString text = QStringLiteral("[oledb]\r\n; Everything after this line is the connection's init string\r\n")
-        + initString(link) + QStringLiteral("\r\n");
+    const QString init = initString(link);
+    if (init.contains(u'\n') || init.contains(u'\r'))
+        bad(QStringLiteral("A data link cannot name a path or server with a line break"));
+    const QString text = QStringLiteral("[oledb]\r\n; Everything after this line is the connection's init string\r\n") +
+                         init + QStringLiteral("\r\n");
     QByteArray bytes("\xFF\xFE", 2);
     for (const QChar c : text) {
         bytes.append(char(c.unicode() & 0xFF));
         bytes.append(char(c.unicode() >> 8));
     }
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush())
-        bad(QStringLiteral("Cannot write the data link file \"%1\"").arg(path));
+    if (const core::FileResult written = core::WriteFile(path, bytes, 0600); !written)
+        bad(QStringLiteral("Cannot write the data link file \"%1\": %2").arg(path, written.message()));
 }
 
 DataLink resolveConnectionString(const QString &connectionString)
@@ -149,7 +237,13 @@ DataLink resolveConnectionString(const QString &connectionString)
     static const QLatin1StringView fileKey("file name=");
     const QString s = connectionString.trimmed();
     if (s.startsWith(fileKey, Qt::CaseInsensitive)) {
+        // The desk writes the path as it stands, ';' and all; a quoted one
+        // is read as the format quotes.
         QString path = s.mid(fileKey.size()).trimmed();
+        if (path.startsWith(u'"') || path.startsWith(u'\'')) {
+            qsizetype at = 0;
+            path = readValue(path, at);
+        }
         path.replace(u'\\', u'/');
         if (!QFileInfo::exists(path))
             bad(QStringLiteral("Cannot find the data link file \"%1\"").arg(path));

@@ -11,24 +11,27 @@ enum class Engine { SQLite, PostgreSQL };
 // password file or PGPASSWORD.
 struct DataLink {
     Engine engine = Engine::SQLite;
-    QString dataSource;   // SQLite: the database file, absolute once read from a file
-    QString host;         // PostgreSQL: host name, address or socket folder
-    int port = 0;         // PostgreSQL: 0 for the default port
-    QString database;     // PostgreSQL: database name
-    QString user;         // PostgreSQL: role; empty for the login's own
+    QString dataSource; // SQLite: the database file, absolute once read from a file
+    QString host;       // PostgreSQL: host name, address or socket folder
+    int port = 0;       // PostgreSQL: 0 for the default port
+    QString database;   // PostgreSQL: database name
+    QString user;       // PostgreSQL: role; empty for the login's own
 
     bool operator==(const DataLink &) const = default;
 };
 
 // Parses the init string of a data link: "Provider=SQLite;Data Source=file"
 // or "Provider=PostgreSQL;Host=...;Port=...;Database=...;User=...". Keys are
-// matched in any case, values may be double-quoted. A relative SQLite Data
-// Source is resolved against baseFolder. Raises Unspecified when the provider
+// matched in any case. A value may be enclosed in double or single quotes, a
+// doubled quote inside standing for one, and then holds ';' and surrounding
+// blanks; an unquoted value runs to the next ';', blanks trimmed. A relative
+// SQLite Data Source is resolved against baseFolder. Raises Unspecified when the provider
 // is missing or unknown, a required key is missing, or a Password key is
-// present.
+// present, or a quote is not closed or is followed by more than blanks.
 DataLink parseInitString(const QString &initString, const QString &baseFolder);
 
-// The init string of a data link; the inverse of parseInitString.
+// The init string of a data link; the inverse of parseInitString: a value
+// that would not read back as it is goes in double quotes.
 QString initString(const DataLink &link);
 
 // Reads a data link file ("[oledb]", comment lines starting with ';', then the
@@ -37,13 +40,21 @@ QString initString(const DataLink &link);
 // init string.
 DataLink readDataLinkFile(const QString &path);
 
+// The same over a file's contents; folder is the one a relative SQLite Data
+// Source is taken against.
+DataLink parseDataLinkFile(const QByteArray &contents, const QString &folder);
+
 // Writes a data link file the way the platform does: UTF-16LE with a
 // byte-order mark, CR LF line ends. A relative SQLite Data Source is written
-// as given. Raises Unspecified when the file cannot be written.
+// as given. The file is written owner-only (0600) through a temporary file
+// and one rename (core::WriteFile), so a kill or a full disk leaves the old
+// file. Raises Unspecified when the file cannot be written or a value holds a
+// line break.
 void writeDataLinkFile(const QString &path, const DataLink &link);
 
 // Resolves a connection string: "File Name=<path of a data link file>" (path
-// separators '/' or '\') or an init string as parseInitString reads it, whose
+// separators '/' or '\'; the rest of the string, or a quoted value) or an
+// init string as parseInitString reads it, whose
 // relative Data Source is taken against the current folder.
 DataLink resolveConnectionString(const QString &connectionString);
 

@@ -1,14 +1,20 @@
 #include "db/datalink.h"
 
+#include "core/fault.h"
 #include "core/runtime_error.h"
+#include "core/testing/error_of.h"
+#include "core/testing/umask.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 namespace db {
 namespace {
+
+using core::testing::ErrorOf;
 
 class DataLinkFile : public ::testing::Test {
 protected:
@@ -69,8 +75,9 @@ TEST_F(DataLinkFile, WriterRoundTripsAsUtf16WithMark)
 TEST_F(DataLinkFile, MissingOrGarbledFileIsUnspecifiedError)
 {
     EXPECT_EQ(errorOf(dir.filePath(QStringLiteral("none.udl"))), core::errors::Unspecified);
-    for (const char *bad : {"", "garbage\r\n", "[oledb]\r\n; only a comment\r\n", "[oledb]\r\nProvider=Jet;Data Source=x\r\n",
-                            "[oledb]\r\nData Source=x\r\n", "\xFF\xFE\x01\xD8"})
+    for (const char *bad :
+         {"", "garbage\r\n", "[oledb]\r\n; only a comment\r\n", "[oledb]\r\nProvider=Jet;Data Source=x\r\n",
+          "[oledb]\r\nData Source=x\r\n", "\xFF\xFE\x01\xD8"})
         EXPECT_EQ(errorOf(write(QByteArray(bad))), core::errors::Unspecified) << bad;
 }
 
@@ -87,20 +94,45 @@ TEST_P(InitString, Parses)
     EXPECT_EQ(parseInitString(QString::fromUtf8(GetParam().text), QStringLiteral("/opt/calvane")), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, InitString,
-    ::testing::Values(
-        InitCase{"RelativeFile", "Provider=SQLite;Data Source=data\\Tarro.db", {Engine::SQLite, "/opt/calvane/data/Tarro.db", {}, 0, {}, {}}},
-        InitCase{"AbsoluteQuoted", "provider=sqlite; data source=\"/var/x.db\";", {Engine::SQLite, "/var/x.db", {}, 0, {}, {}}},
-        InitCase{"Server", "Provider=PostgreSQL;Host=h;Port=6000;Database=d;User=u",
-                 {Engine::PostgreSQL, {}, "h", 6000, "d", "u"}},
-        InitCase{"ServerDefaults", "Provider=PostgreSQL;Database=d", {Engine::PostgreSQL, {}, {}, 0, "d", {}}}),
-    [](const auto &c) { return std::string(c.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, InitString,
+                         ::testing::Values(InitCase{"RelativeFile",
+                                                    "Provider=SQLite;Data Source=data\\Tarro.db",
+                                                    {Engine::SQLite, "/opt/calvane/data/Tarro.db", {}, 0, {}, {}}},
+                                           InitCase{"AbsoluteQuoted",
+                                                    "provider=sqlite; data source=\"/var/x.db\";",
+                                                    {Engine::SQLite, "/var/x.db", {}, 0, {}, {}}},
+                                           InitCase{"Server",
+                                                    "Provider=PostgreSQL;Host=h;Port=6000;Database=d;User=u",
+                                                    {Engine::PostgreSQL, {}, "h", 6000, "d", "u"}},
+                                           InitCase{"ServerDefaults",
+                                                    "Provider=PostgreSQL;Database=d",
+                                                    {Engine::PostgreSQL, {}, {}, 0, "d", {}}},
+                                           InitCase{"DoubleQuotedSemicolon",
+                                                    "Provider=SQLite;Data Source=\"/srv/a;b.db\"",
+                                                    {Engine::SQLite, "/srv/a;b.db", {}, 0, {}, {}}},
+                                           InitCase{"SingleQuotedSemicolon",
+                                                    "Provider=SQLite;Data Source='/srv/a;b.db' ;",
+                                                    {Engine::SQLite, "/srv/a;b.db", {}, 0, {}, {}}},
+                                           InitCase{"DoubledQuotes",
+                                                    "Provider=SQLite;Data Source=\"/srv/say \"\"hi\"\".db\"",
+                                                    {Engine::SQLite, "/srv/say \"hi\".db", {}, 0, {}, {}}},
+                                           InitCase{"DoubledSingleQuotes",
+                                                    "Provider=SQLite;Data Source='/srv/it''s.db'",
+                                                    {Engine::SQLite, "/srv/it's.db", {}, 0, {}, {}}},
+                                           InitCase{"OtherQuoteInside",
+                                                    "Provider=PostgreSQL;Database=\"o'neil\";User='say \"x\"'",
+                                                    {Engine::PostgreSQL, {}, {}, 0, "o'neil", "say \"x\""}},
+                                           InitCase{"EqualsInValue",
+                                                    "Provider=SQLite;Data Source=/srv/a=b.db",
+                                                    {Engine::SQLite, "/srv/a=b.db", {}, 0, {}, {}}}),
+                         [](const auto &c) { return std::string(c.param.name); });
 
-TEST(InitStringErrors, RefusesPasswordBadPortAndMissingKeys)
+TEST(InitStringErrors, RefusesPasswordBadPortMissingKeysAndBadQuotes)
 {
-    for (const char *bad : {"Provider=PostgreSQL;Database=d;Password=secret", "Provider=PostgreSQL;Database=d;PWD=secret",
-                            "Provider=PostgreSQL;Database=d;Port=x", "Provider=PostgreSQL;Host=h", "Provider=SQLite"}) {
+    for (const char *bad : {"Provider=PostgreSQL;Database=d;Password=secret",
+                            "Provider=PostgreSQL;Database=d;PWD=secret", "Provider=PostgreSQL;Database=d;Port=x",
+                            "Provider=PostgreSQL;Host=h", "Provider=SQLite", "Provider=SQLite;Data Source=\"secret.db",
+                            "Provider=SQLite;Data Source='a'secret;", "Provider=SQLite;Data Source=a.db;secret"}) {
         try {
             parseInitString(QString::fromUtf8(bad), QStringLiteral("/"));
             ADD_FAILURE() << bad;
@@ -111,12 +143,80 @@ TEST(InitStringErrors, RefusesPasswordBadPortAndMissingKeys)
     }
 }
 
+// Values the reader would cut or change unquoted: the writer quotes them.
+TEST(InitStringRoundTrip, KeepsSpecialCharacters)
+{
+    for (const char *source : {"/srv/a;b.db", "/srv/it's.db", "/srv/say \"hi\".db", "/srv/ lead and trail ",
+                               "/srv/a=b;c=d.db", "/srv/plain.db"}) {
+        DataLink lite;
+        lite.dataSource = QString::fromUtf8(source);
+        EXPECT_EQ(parseInitString(initString(lite), QStringLiteral("/")), lite) << initString(lite).toStdString();
+    }
+    DataLink pg;
+    pg.engine = Engine::PostgreSQL;
+    pg.host = QStringLiteral("/run/pg;sock");
+    pg.port = 5433;
+    for (const char *value : {"desk;'db'", " desk\"user ", "\"quoted\"", "'x;y'"}) {
+        pg.database = pg.user = QString::fromUtf8(value);
+        EXPECT_EQ(parseInitString(initString(pg), {}), pg) << initString(pg).toStdString();
+    }
+    EXPECT_EQ(initString(DataLink{Engine::SQLite, "/srv/plain.db", {}, 0, {}, {}}),
+              "Provider=SQLite;Data Source=/srv/plain.db");
+}
+
+TEST_F(DataLinkFile, WrittenOwnerOnlyWhateverTheUmaskAndReadThroughAFolderWithASemicolon)
+{
+    const core::testing::ScopedUmask mask(022);
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("a;b")));
+    const QString path = dir.filePath(QStringLiteral("a;b/zw.udl"));
+    DataLink link;
+    link.dataSource = QStringLiteral("Tarro;Database.db");
+    writeDataLinkFile(path, link);
+    EXPECT_EQ(core::testing::ModeOf(path), 0600);
+    const QString expected = dir.filePath(QStringLiteral("a;b/Tarro;Database.db"));
+    EXPECT_EQ(readDataLinkFile(path).dataSource, expected);
+    EXPECT_EQ(resolveConnectionString(QStringLiteral("File Name=") + path).dataSource, expected);
+    EXPECT_EQ(resolveConnectionString(QStringLiteral("File Name=\"") + path + QStringLiteral("\"")).dataSource,
+              expected);
+}
+
+TEST_F(DataLinkFile, AFailedWriteLeavesTheOldFile)
+{
+    DataLink old;
+    old.dataSource = QStringLiteral("old.db");
+    const QString path = dir.filePath(QStringLiteral("zw.udl"));
+    writeDataLinkFile(path, old);
+    DataLink replacement;
+    replacement.dataSource = QStringLiteral("new.db");
+    int n = 1;
+    for (;; ++n) {
+        core::testing::FailNthFileStep fail(n);
+        const long error = ErrorOf([&] { writeDataLinkFile(path, replacement); });
+        if (!fail.fired()) {
+            EXPECT_EQ(error, 0);
+            break;
+        }
+        EXPECT_EQ(error, core::errors::Unspecified) << "step " << n;
+        EXPECT_EQ(readDataLinkFile(path).dataSource, dir.filePath(QStringLiteral("old.db"))) << "step " << n;
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"zw.udl"}) << "step " << n;
+    }
+    EXPECT_GT(n, 1) << "no step of the write failed";
+    EXPECT_EQ(readDataLinkFile(path).dataSource, dir.filePath(QStringLiteral("new.db")));
+    EXPECT_EQ(ErrorOf([&] {
+                  writeDataLinkFile(path, DataLink{Engine::SQLite, "a\nb.db", {}, 0, {}, {}});
+              }),
+              core::errors::Unspecified);
+}
+
 TEST_F(DataLinkFile, ConnectionStringNamesTheFileWithEitherSeparator)
 {
     write(QStringLiteral("[oledb]\n;x\nProvider=SQLite;Data Source=a.db\n").toUtf8());
     const QString expected = dir.filePath(QStringLiteral("a.db"));
-    EXPECT_EQ(resolveConnectionString(QStringLiteral("file Name=") + dir.path() + QStringLiteral("\\zw.udl")).dataSource, expected);
-    EXPECT_EQ(resolveConnectionString(QStringLiteral("File Name=") + dir.path() + QStringLiteral("/zw.udl")).dataSource, expected);
+    EXPECT_EQ(
+        resolveConnectionString(QStringLiteral("file Name=") + dir.path() + QStringLiteral("\\zw.udl")).dataSource,
+        expected);
+    EXPECT_EQ(resolveConnectionString(QStringLiteral("File Name=") + dir.path() + QStringLiteral("/zw.udl")).dataSource,
+              expected);
 }
 
 } // namespace

@@ -1,30 +1,23 @@
 #include "dialect.h"
 
-#include "core/runtime_error.h"
+#include "dialects.h"
 
 #include <QRegularExpression>
-#include <QSqlError>
 
 namespace db {
 
 namespace {
 
-template <class... F> struct overload : F... { using F::operator()...; };
-template <class... F> overload(F...) -> overload<F...>;
-
-// SQLSTATE codes of PostgreSQL for a missing table or column.
-constexpr QLatin1StringView pgUndefinedTable("42P01");
-constexpr QLatin1StringView pgUndefinedColumn("42703");
+template <class... F>
+struct overload : F... {
+    using F::operator()...;
+};
+template <class... F>
+overload(F...) -> overload<F...>;
 
 } // namespace
 
-QString Dialect::first12(const QString &operand) const
-{
-    if (engine_ == Engine::SQLite)
-        return operand == u'?' ? QStringLiteral("substr(?, 1, 12)")
-                               : QStringLiteral("substr(%1, 1, 12) COLLATE NOCASE").arg(operand);
-    return QStringLiteral("lower(left(%1, 12))").arg(operand);
-}
+const Dialect &Dialect::of(Engine engine) { return engine == Engine::SQLite ? sqliteDialect() : postgresDialect(); }
 
 QString Dialect::rewrite(const QString &sql) const
 {
@@ -44,45 +37,16 @@ QString Dialect::rewrite(const QString &sql) const
     return out;
 }
 
-QString Dialect::sameAs(const QString &column, FieldType type) const
-{
-    if (engine_ == Engine::PostgreSQL)
-        return column + QStringLiteral(" IS NOT DISTINCT FROM ?");
-    if (type == FieldType::Date)
-        return QStringLiteral("date(%1) IS ?").arg(column);
-    if (type == FieldType::Time)
-        return QStringLiteral("time(%1) IS ?").arg(column);
-    return column + QStringLiteral(" IS ?");
-}
-
 QVariant Dialect::bindValue(const core::Value &value) const
 {
     return std::visit(overload{
-        [](std::monostate) { return QVariant(); },
-        [](bool b) { return QVariant(qint64(b ? 1 : 0)); },
-        [](const QDate &d) { return QVariant(d.toString(Qt::ISODate)); },
-        [](const QTime &t) { return QVariant(t.toString(QStringLiteral("HH:mm:ss"))); },
-        [](const auto &x) { return QVariant::fromValue(x); },
-    }, value.storage());
-}
-
-long Dialect::errorNumber(const QSqlError &error) const
-{
-    bool missing = false;
-    if (engine_ == Engine::SQLite) {
-        const QString text = error.databaseText();
-        missing = text.contains(QLatin1StringView("no such table"), Qt::CaseInsensitive)
-            || text.contains(QLatin1StringView("no such column"), Qt::CaseInsensitive);
-    } else {
-        const QString code = error.nativeErrorCode();
-        missing = code == pgUndefinedTable || code == pgUndefinedColumn;
-    }
-    return missing ? core::errors::ErrorsOccurred : core::errors::Unspecified;
-}
-
-QString Dialect::driverName() const
-{
-    return engine_ == Engine::SQLite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL");
+                          [](std::monostate) { return QVariant(); },
+                          [](bool b) { return QVariant(qint64(b ? 1 : 0)); },
+                          [](const QDate &d) { return QVariant(d.toString(Qt::ISODate)); },
+                          [](const QTime &t) { return QVariant(t.toString(QStringLiteral("HH:mm:ss"))); },
+                          [](const auto &x) { return QVariant::fromValue(x); },
+                      },
+                      value.storage());
 }
 
 } // namespace db

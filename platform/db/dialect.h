@@ -1,25 +1,46 @@
 #pragma once
 
+#include "column_kind.h"
 #include "datalink.h"
 #include "fieldtype.h"
 
 #include "core/value.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
+#include <vector>
 
+class QSqlDatabase;
 class QSqlError;
+class QSqlQuery;
 
 namespace db {
 
-// Everything that differs between the two engines, in one place. Statements
-// are written once, for both, with positional '?' parameters; the layer passes
-// them through rewrite() before preparing them.
+// Whether Open may create a missing SQLite database file. The desk opens
+// Existing only; the tool that makes a database uses Create. PostgreSQL
+// databases are never created by Open.
+enum class OpenMode { Existing, Create };
+
+// Everything that differs between the two engines, in one place: this base
+// holds what they share, and one class per engine (dialect_sqlite.cpp,
+// dialect_postgres.cpp) overrides the rest. Nothing else in the layer asks
+// which engine it runs on.
+//
+// Statements are written once, for both, with positional '?' parameters; the
+// layer passes them through rewrite() before preparing them.
 class Dialect {
 public:
-    explicit Dialect(Engine engine) : engine_(engine) {}
+    virtual ~Dialect() = default;
+    Dialect(const Dialect &) = delete;
+    Dialect &operator=(const Dialect &) = delete;
+
+    // The dialect of an engine: one object per engine, for the program's life.
+    static const Dialect &of(Engine engine);
 
     Engine engine() const { return engine_; }
+
+    // --- Statements
 
     // Expands the placeholders of a statement:
     //   {first12(col)}  the first 12 characters of a text column, case rule
@@ -34,23 +55,70 @@ public:
 
     // The expression for the first 12 characters of operand (a column name or
     // "?"), as rewrite() puts it in.
-    QString first12(const QString &operand) const;
+    virtual QString first12(const QString &operand) const = 0;
 
     // A null-safe equality between a column and the next parameter, for the
     // original-value checks of a write-back. SQLite compares date and time
     // columns by their value, so that "09:30" in the file matches 09:30:00.
-    QString sameAs(const QString &column, FieldType type) const;
+    virtual QString sameAs(const QString &column, FieldType type) const = 0;
 
     // The value to bind for a parameter: dates as "YYYY-MM-DD", times as
     // "HH:MM:SS", Yes/No as 0 or 1, Null as a null of no particular type.
     QVariant bindValue(const core::Value &value) const;
 
+    // Whether a statement without parameters runs as it stands rather than
+    // prepared (PostgreSQL prepares only queries and row changes, not DDL or
+    // SET).
+    virtual bool runsUnprepared() const = 0;
+
     // The error number for a failed statement: ErrorsOccurred for a missing
     // table or column, Unspecified otherwise.
-    long errorNumber(const QSqlError &error) const;
+    virtual long errorNumber(const QSqlError &error) const = 0;
+
+    // --- Schema
+
+    // The declared type and constraints of a column kind.
+    virtual QString declaredType(ColumnKind kind) const = 0;
+
+    // What an empty database runs before its first CREATE TABLE.
+    virtual QStringList setupStatements() const = 0;
+
+    // The name under which the catalog keeps a table created unquoted.
+    virtual QString catalogName(const QString &table) const = 0;
+
+    // --- Results
+
+    // The field type of each column of an executed query.
+    virtual std::vector<FieldType> columnTypes(const QSqlQuery &query) const = 0;
+
+    // --- Connections (for Connection)
 
     // The Qt Sql driver name.
-    QString driverName() const;
+    virtual QString driverName() const = 0;
+
+    // What must hold before the driver opens the link, done or checked:
+    // SQLite's file must exist (Existing) or is made owner-only (Create), so
+    // that the database and the journals SQLite makes beside it get mode
+    // 0600 whatever the umask. Raises Unspecified.
+    virtual void prepareOpen(const DataLink &link, OpenMode mode) const = 0;
+
+    // Points a driver connection at the link.
+    virtual void configure(QSqlDatabase &db, const DataLink &link) const = 0;
+
+    // Checks a connection the driver reports open: "" when it is usable,
+    // else the engine's message.
+    virtual QString checkOpened(QSqlDatabase &db) const = 0;
+
+    // The description of an open that failed with the engine's message; it
+    // never holds a password.
+    virtual QString openFailure(const DataLink &link, const QString &message) const = 0;
+
+    // Whether a call failed with error because the connection itself is gone
+    // (the server restarted or ended the session).
+    virtual bool connectionLost(const QSqlDatabase &db, const QSqlError &error) const = 0;
+
+protected:
+    explicit Dialect(Engine engine) : engine_(engine) {}
 
 private:
     Engine engine_;

@@ -2,9 +2,6 @@
 
 namespace db {
 
-void raise(long number, const QString &description)
-{
-    throw core::RuntimeError(number, description);
-}
+void raise(long number, const QString &description) { throw core::RuntimeError(number, description); }
 
 } // namespace db

@@ -5,32 +5,21 @@
 namespace db::testing {
 
 namespace {
-// Calls left before the injected failure; 0 when none is armed. The desk
-// layer runs on one thread, so plain globals do.
-int remaining = 0;
-bool hasFired = false;
+
+core::testing::FaultPoint &calls()
+{
+    static core::testing::FaultPoint point;
+    return point;
+}
+
 } // namespace
 
-FailNthCall::FailNthCall(int n) : previous_(remaining), previousFired_(hasFired)
-{
-    remaining = n;
-    hasFired = false;
-}
-
-FailNthCall::~FailNthCall()
-{
-    remaining = previous_;
-    hasFired = previousFired_;
-}
-
-bool FailNthCall::fired() const { return hasFired; }
+FailNthCall::FailNthCall(int n) : FailNth(calls(), n) {}
 
 void countCall()
 {
-    if (remaining <= 0 || --remaining > 0)
-        return;
-    hasFired = true;
-    raise(core::errors::Unspecified, QStringLiteral("Injected failure"));
+    if (calls().due())
+        raise(core::errors::Unspecified, QStringLiteral("Injected failure"));
 }
 
 } // namespace db::testing

@@ -49,18 +49,14 @@ core::Value coerce(const core::Value &value, FieldType type)
     if (const bool *b = std::get_if<bool>(&value.storage()); b && type != FieldType::Text && type != FieldType::Binary)
         return qint64(*b ? 1 : 0);
     switch (type) {
-    case FieldType::Text:
-        return value.isText() ? value : core::Value(value.toString());
+    case FieldType::Text: return value.isText() ? value : core::Value(value.toString());
     case FieldType::Integer:
         return ranged(value.toLong(), std::numeric_limits<qint16>::min(), std::numeric_limits<qint16>::max());
     case FieldType::Long:
         return ranged(value.toLong(), std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max());
-    case FieldType::Double:
-        return value.toDouble();
-    case FieldType::YesNo:
-        return qint64(value.toBool() ? 1 : 0);
-    case FieldType::Binary:
-        return value.toBytes();
+    case FieldType::Double: return value.toDouble();
+    case FieldType::YesNo: return qint64(value.toBool() ? 1 : 0);
+    case FieldType::Binary: return value.toBytes();
     case FieldType::Date:
         if (std::holds_alternative<QDate>(value.storage()))
             return value;

@@ -16,32 +16,29 @@ struct CoerceCase {
 
 class Coerce : public ::testing::TestWithParam<CoerceCase> {};
 
-TEST_P(Coerce, Converts)
-{
-    EXPECT_EQ(coerce(GetParam().in, GetParam().type), GetParam().expected);
-}
+TEST_P(Coerce, Converts) { EXPECT_EQ(coerce(GetParam().in, GetParam().type), GetParam().expected); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Coerce,
-    ::testing::Values(
-        CoerceCase{"IsoDate", "2024-03-05", FieldType::Date, QDate(2024, 3, 5)},
-        CoerceCase{"DeskDate", "05 Mar 2024", FieldType::Date, QDate(2024, 3, 5)},
-        CoerceCase{"SlashDate", "05/03/2024", FieldType::Date, QDate(2024, 3, 5)},
-        CoerceCase{"EmptyDateIsNull", "  ", FieldType::Date, core::Value()},
-        CoerceCase{"AmPmTime", "09:05 PM", FieldType::Time, QTime(21, 5)},
-        CoerceCase{"IsoTime", "21:05:30", FieldType::Time, QTime(21, 5, 30)},
-        CoerceCase{"ShortTime", "9:05", FieldType::Time, QTime(9, 5)},
-        CoerceCase{"NullStaysNull", core::Value(), FieldType::Long, core::Value()},
-        CoerceCase{"TextToLong", " 42 ", FieldType::Long, qint64(42)},
-        CoerceCase{"YesNoFromTrue", true, FieldType::YesNo, qint64(1)},
-        CoerceCase{"YesNoFromNonZero", qint64(-7), FieldType::YesNo, qint64(1)},
-        CoerceCase{"NumberToText", qint64(7), FieldType::Text, "7"}),
-    [](const auto &c) { return std::string(c.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, Coerce,
+                         ::testing::Values(CoerceCase{"IsoDate", "2024-03-05", FieldType::Date, QDate(2024, 3, 5)},
+                                           CoerceCase{"DeskDate", "05 Mar 2024", FieldType::Date, QDate(2024, 3, 5)},
+                                           CoerceCase{"SlashDate", "05/03/2024", FieldType::Date, QDate(2024, 3, 5)},
+                                           CoerceCase{"EmptyDateIsNull", "  ", FieldType::Date, core::Value()},
+                                           CoerceCase{"AmPmTime", "09:05 PM", FieldType::Time, QTime(21, 5)},
+                                           CoerceCase{"IsoTime", "21:05:30", FieldType::Time, QTime(21, 5, 30)},
+                                           CoerceCase{"ShortTime", "9:05", FieldType::Time, QTime(9, 5)},
+                                           CoerceCase{"NullStaysNull", core::Value(), FieldType::Long, core::Value()},
+                                           CoerceCase{"TextToLong", " 42 ", FieldType::Long, qint64(42)},
+                                           CoerceCase{"YesNoFromTrue", true, FieldType::YesNo, qint64(1)},
+                                           CoerceCase{"YesNoFromNonZero", qint64(-7), FieldType::YesNo, qint64(1)},
+                                           CoerceCase{"NumberToText", qint64(7), FieldType::Text, "7"}),
+                         [](const auto &c) { return std::string(c.param.name); });
 
 TEST(CoerceErrors, MismatchAndOverflow)
 {
-    const std::pair<core::Value, FieldType> mismatches[] = {
-        {"31 Feb 2024", FieldType::Date}, {"noon", FieldType::Time}, {"abc", FieldType::Long}, {qint64(5), FieldType::Date}};
+    const std::pair<core::Value, FieldType> mismatches[] = {{"31 Feb 2024", FieldType::Date},
+                                                            {"noon", FieldType::Time},
+                                                            {"abc", FieldType::Long},
+                                                            {qint64(5), FieldType::Date}};
     for (const auto &[v, t] : mismatches) {
         try {
             coerce(v, t);

@@ -7,10 +7,9 @@
 #include "writeback.h"
 
 #include <QHash>
-#include <QSqlDatabase>
-#include <QSqlIndex>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <cassert>
 
 namespace db {
 
@@ -31,7 +30,29 @@ struct Recordset::NameIndex {
 };
 
 Recordset::Recordset() : index_(std::make_unique<NameIndex>()) {}
-Recordset::~Recordset() = default;
+Recordset::~Recordset() { releaseConnection(); }
+
+Connection &Recordset::connection() const
+{
+    assert(!connectionGone_ &&
+           "a recordset was used after its connection was destroyed: the connection must outlive it");
+    if (!connection_)
+        raise(errors::ObjectClosed, QStringLiteral("The connection of this recordset is closed."));
+    return *connection_;
+}
+
+void Recordset::releaseConnection()
+{
+    if (connection_)
+        connection_->detach(this);
+    connection_ = nullptr;
+}
+
+void Recordset::connectionGone()
+{
+    connection_ = nullptr;
+    connectionGone_ = true;
+}
 
 const core::Value &Recordset::Row::operator[](const QString &name) const
 {
@@ -51,11 +72,19 @@ void Recordset::Open(const QString &sql, const Params &params, Connection &conne
         raise(errors::ObjectClosed, QStringLiteral("Operation is not allowed when the object is open."));
     connection.requireOpen();
     connection_ = &connection;
+    connectionGone_ = false;
+    fromQuery_ = true;
     sql_ = sql;
     params_ = params;
     writeBack_.reset();
     filter_ = nullptr;
-    load();
+    try {
+        load();
+    } catch (const core::RuntimeError &) {
+        connection_ = nullptr;
+        throw;
+    }
+    connection.attach(this);
     open_ = true;
 }
 
@@ -68,7 +97,7 @@ void Recordset::Open()
 {
     if (open_)
         raise(errors::ObjectClosed, QStringLiteral("Operation is not allowed when the object is open."));
-    connection_ = nullptr;
+    fromQuery_ = false;
     filter_ = nullptr;
     reset();
     applyFilter();
@@ -82,7 +111,8 @@ void Recordset::Close()
     open_ = false;
     reset();
     filter_ = nullptr;
-    if (connection_) {
+    releaseConnection();
+    if (fromQuery_) {
         // A query's fields belong to the query; an in-memory set keeps its
         // declared fields for the next Open.
         names_.clear();
@@ -95,8 +125,8 @@ void Recordset::AppendField(const QString &name, FieldType type)
 {
     if (open_)
         raise(errors::ObjectClosed, QStringLiteral("Operation is not allowed when the object is open."));
-    if (connection_) {
-        connection_ = nullptr;
+    if (fromQuery_) {
+        fromQuery_ = false;
         names_.clear();
         types_.clear();
         index_->spellings.clear();
@@ -120,9 +150,10 @@ void Recordset::reset()
 void Recordset::load()
 {
     testing::countCall();
-    QSqlQuery &q = connection_->run(sql_, params_, true);
+    Connection &c = connection();
+    QSqlQuery &q = c.run(sql_, params_, true);
     reset();
-    types_ = columnTypes(q, connection_->engine());
+    types_ = c.dialect().columnTypes(q);
     const QSqlRecord record = q.record();
     names_.resize(types_.size());
     for (int i = 0; i < record.count(); ++i)
@@ -140,8 +171,8 @@ void Recordset::load()
 void Recordset::applyFilter()
 {
     visible_.clear();
-    for (long r = 0; r < long(deleted_.size()); ++r)
-        if (!deleted_[size_t(r)] && (!filter_ || filter_(Row(*this, int(r)))))
+    for (qint64 r = 0; r < qint64(deleted_.size()); ++r)
+        if (!deleted_[size_t(r)] && (!filter_ || filter_(Row(*this, r))))
             visible_.push_back(r);
     pos_ = 0;
     onDeleted_ = false;
@@ -171,7 +202,7 @@ bool Recordset::Bof() const
 bool Recordset::Eof() const
 {
     requireOpen();
-    return visible_.empty() || pos_ >= long(visible_.size());
+    return visible_.empty() || pos_ >= qint64(visible_.size());
 }
 
 void Recordset::finishPendingEdit()
@@ -192,7 +223,7 @@ void Recordset::MoveLast()
 {
     requireOpen();
     finishPendingEdit();
-    pos_ = visible_.empty() ? 0 : long(visible_.size()) - 1;
+    pos_ = visible_.empty() ? 0 : qint64(visible_.size()) - 1;
     onDeleted_ = false;
 }
 
@@ -220,7 +251,7 @@ void Recordset::MovePrevious()
     --pos_;
 }
 
-long Recordset::AbsolutePosition() const
+qint64 Recordset::AbsolutePosition() const
 {
     if (Bof())
         return PosBOF;
@@ -229,10 +260,10 @@ long Recordset::AbsolutePosition() const
     return pos_ + 1;
 }
 
-void Recordset::SetAbsolutePosition(long position)
+void Recordset::SetAbsolutePosition(qint64 position)
 {
     requireOpen();
-    if (position < 1 || position > long(visible_.size()))
+    if (position < 1 || position > qint64(visible_.size()))
         raise(errors::OutOfRange, QStringLiteral("Arguments are of the wrong type, are out of acceptable range, "
                                                  "or are in conflict with one another."));
     finishPendingEdit();
@@ -240,15 +271,15 @@ void Recordset::SetAbsolutePosition(long position)
     onDeleted_ = false;
 }
 
-long Recordset::RecordCount() const
+qint64 Recordset::RecordCount() const
 {
     requireOpen();
-    return long(visible_.size());
+    return qint64(visible_.size());
 }
 
 short Recordset::RecordCount16() const
 {
-    const long n = RecordCount();
+    const qint64 n = RecordCount();
     if (n > std::numeric_limits<short>::max())
         raise(core::errors::Overflow, QStringLiteral("Overflow"));
     return short(n);
@@ -261,10 +292,7 @@ const QString &Recordset::FieldName(int index) const
     return names_[size_t(index)];
 }
 
-QStringList Recordset::FieldNames() const
-{
-    return QStringList(names_.begin(), names_.end());
-}
+QStringList Recordset::FieldNames() const { return QStringList(names_.begin(), names_.end()); }
 
 FieldType Recordset::Type(int index) const
 {
@@ -283,7 +311,8 @@ int Recordset::FieldIndex(const QString &name) const
         }
     }
     raise(errors::ItemNotFound, QStringLiteral("Item cannot be found in the collection "
-                                               "corresponding to the requested name or ordinal: %1").arg(name));
+                                               "corresponding to the requested name or ordinal: %1")
+                                    .arg(name));
 }
 
 const core::Value &Recordset::Field(int index) const
@@ -295,15 +324,9 @@ const core::Value &Recordset::Field(int index) const
     return stored(currentRow(), index);
 }
 
-const core::Value &Recordset::Field(const QString &name) const
-{
-    return Field(FieldIndex(name));
-}
+const core::Value &Recordset::Field(const QString &name) const { return Field(FieldIndex(name)); }
 
-void Recordset::SetField(const QString &name, const core::Value &value)
-{
-    SetField(FieldIndex(name), value);
-}
+void Recordset::SetField(const QString &name, const core::Value &value) { SetField(FieldIndex(name), value); }
 
 void Recordset::SetField(int index, const core::Value &value)
 {
@@ -311,7 +334,7 @@ void Recordset::SetField(int index, const core::Value &value)
     FieldName(index);
     core::Value converted = coerce(value, types_[size_t(index)]);
     if (edit_ == Edit::None) {
-        const long row = currentRow();
+        const qint64 row = currentRow();
         buffer_.assign(values_.begin() + row * FieldCount(), values_.begin() + (row + 1) * FieldCount());
         changed_.assign(names_.size(), false);
         edit_ = Edit::Change;
@@ -341,15 +364,7 @@ const WriteBack &Recordset::writeBack()
 {
     if (!writeBack_) {
         const QString table = singleTable(sql_);
-        QStringList key;
-        if (!table.isEmpty()) {
-            // PostgreSQL keeps unquoted names in lower case and its catalog
-            // is searched by the stored name.
-            const QString stored = connection_->engine() == Engine::PostgreSQL ? table.toLower() : table;
-            const QSqlIndex pk = QSqlDatabase::database(connection_->qtName(), false).primaryIndex(stored);
-            for (int i = 0; i < pk.count(); ++i)
-                key << pk.fieldName(i);
-        }
+        const QStringList key = table.isEmpty() ? QStringList() : connection().primaryKey(table);
         writeBack_ = std::make_unique<WriteBack>(planWriteBack(table, names_, key));
     }
     if (!writeBack_->refusal.isEmpty())
@@ -363,7 +378,7 @@ void Recordset::Update()
     if (edit_ == Edit::None)
         return;
     const bool anyChange = std::find(changed_.begin(), changed_.end(), true) != changed_.end();
-    if (connection_ && (edit_ == Edit::Add || anyChange)) {
+    if (fromQuery_ && (edit_ == Edit::Add || anyChange)) {
         if (edit_ == Edit::Add)
             writeNew();
         else
@@ -372,8 +387,8 @@ void Recordset::Update()
     if (edit_ == Edit::Add) {
         values_.insert(values_.end(), buffer_.begin(), buffer_.end());
         deleted_.push_back(false);
-        visible_.push_back(long(deleted_.size()) - 1);
-        pos_ = long(visible_.size()) - 1;
+        visible_.push_back(qint64(deleted_.size()) - 1);
+        pos_ = qint64(visible_.size()) - 1;
     } else {
         std::move(buffer_.begin(), buffer_.end(), values_.begin() + currentRow() * FieldCount());
     }
@@ -385,9 +400,14 @@ void Recordset::writeChange()
 {
     const WriteBack &plan = writeBack();
     const RowChange row{names_, types_, &values_[size_t(currentRow() * FieldCount())], buffer_, changed_};
-    const Statement s = updateStatement(plan, connection_->dialect(), row);
+    const Statement s = updateStatement(plan, connection().dialect(), row);
+    writeRow(s.sql, s.params);
+}
+
+void Recordset::writeRow(const QString &sql, const Params &params)
+{
     testing::countCall();
-    QSqlQuery &q = connection_->run(s.sql, s.params, true);
+    QSqlQuery &q = connection().run(sql, params, true);
     const int affected = q.numRowsAffected();
     q.finish();
     if (affected == 0)
@@ -401,7 +421,7 @@ void Recordset::writeNew()
     const RowChange row{names_, types_, nullptr, buffer_, changed_};
     const Statement s = insertStatement(plan, row);
     testing::countCall();
-    QSqlQuery &q = connection_->run(s.sql, s.params, true);
+    QSqlQuery &q = connection().run(s.sql, s.params, true);
     // Take the row as stored, with its AutoNumber key and defaults.
     if (q.next()) {
         const QSqlRecord record = q.record();
@@ -421,20 +441,14 @@ void Recordset::Delete()
     if (edit_ == Edit::Add)
         noCurrent();
     CancelUpdate();
-    const long row = currentRow();
-    if (connection_) {
+    const qint64 row = currentRow();
+    if (fromQuery_) {
         const WriteBack &plan = writeBack();
         const std::vector<bool> none(names_.size(), false);
         const std::vector<core::Value> noValues;
         const RowChange change{names_, types_, &values_[size_t(row * FieldCount())], noValues, none};
-        const Statement s = deleteStatement(plan, connection_->dialect(), change);
-        testing::countCall();
-        QSqlQuery &q = connection_->run(s.sql, s.params, true);
-        const int affected = q.numRowsAffected();
-        q.finish();
-        if (affected == 0)
-            raise(errors::RowChanged, QStringLiteral("Row cannot be located for updating. "
-                                                     "Some values may have been changed since it was last read."));
+        const Statement s = deleteStatement(plan, connection().dialect(), change);
+        writeRow(s.sql, s.params);
     }
     deleted_[size_t(row)] = true;
     visible_.erase(visible_.begin() + pos_);
@@ -444,7 +458,7 @@ void Recordset::Delete()
 void Recordset::Requery()
 {
     requireOpen();
-    if (!connection_)
+    if (!fromQuery_)
         raise(errors::NotAllowed, QStringLiteral("Operation is not allowed in this context."));
     edit_ = Edit::None;
     load();
@@ -458,15 +472,12 @@ void Recordset::SetFilter(Filter filter)
     applyFilter();
 }
 
-void Recordset::ClearFilter()
-{
-    SetFilter(nullptr);
-}
+void Recordset::ClearFilter() { SetFilter(nullptr); }
 
-const core::Value &Recordset::ValueAt(long row, int column) const
+const core::Value &Recordset::ValueAt(qint64 row, int column) const
 {
     requireOpen();
-    if (row < 0 || row >= long(visible_.size()) || column < 0 || column >= FieldCount())
+    if (row < 0 || row >= qint64(visible_.size()) || column < 0 || column >= FieldCount())
         raise(errors::ItemNotFound, QStringLiteral("Item cannot be found in the collection."));
     return stored(visible_[size_t(row)], column);
 }

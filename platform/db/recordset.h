@@ -22,10 +22,15 @@ enum class CursorType { ForwardOnly, Keyset, Dynamic, Static };
 enum class LockType { ReadOnly, Pessimistic, Optimistic, BatchOptimistic };
 
 // Values of AbsolutePosition when there is no current row.
-inline constexpr long PosBOF = -2;
-inline constexpr long PosEOF = -3;
+inline constexpr qint64 PosBOF = -2;
+inline constexpr qint64 PosEOF = -3;
 
 // A client-side copy of a query's rows, or an in-memory set of rows.
+//
+// Ownership: a recordset opened on a connection borrows it, from Open to
+// Close or destruction, and never owns it: the connection must outlive the
+// recordset (connection.h says what happens when it does not). Row counts
+// and positions are 64-bit.
 //
 // States: Closed -> Open (Open) -> Closed (Close, destructor). While open the
 // position is BOF, on a row, or EOF; an empty set is BOF and EOF at once.
@@ -56,9 +61,9 @@ public:
 
     private:
         friend class Recordset;
-        Row(const Recordset &set, int row) : set_(set), row_(row) {}
+        Row(const Recordset &set, qint64 row) : set_(set), row_(row) {}
         const Recordset &set_;
-        int row_;
+        qint64 row_;
     };
     using Filter = std::function<bool(const Row &)>;
 
@@ -69,10 +74,10 @@ public:
 
     // Runs the query on the connection and keeps a copy of its rows,
     // positioned on the first. Raises what the connection raises.
-    void Open(const QString &sql, const Params &params, Connection &connection,
-              CursorType cursor = CursorType::Keyset, LockType lock = LockType::Optimistic);
-    void Open(const QString &sql, Connection &connection,
-              CursorType cursor = CursorType::Keyset, LockType lock = LockType::Optimistic);
+    void Open(const QString &sql, const Params &params, Connection &connection, CursorType cursor = CursorType::Keyset,
+              LockType lock = LockType::Optimistic);
+    void Open(const QString &sql, Connection &connection, CursorType cursor = CursorType::Keyset,
+              LockType lock = LockType::Optimistic);
     // Opens an in-memory recordset with the fields appended so far, no rows.
     void Open();
     void Close();
@@ -84,16 +89,16 @@ public:
     // Navigation over the rows the filter lets through. MoveNext at EOF and
     // MovePrevious at BOF raise NoCurrentRecord; MoveFirst and MoveLast on
     // an empty set leave it at BOF and EOF.
-    bool Bof() const;   // not BOF/EOF: the C library defines EOF as a macro
+    bool Bof() const; // not BOF/EOF: the C library defines EOF as a macro
     bool Eof() const;
     void MoveFirst();
     void MoveNext();
     void MovePrevious();
     void MoveLast();
     // 1-based position of the current row, PosBOF or PosEOF.
-    long AbsolutePosition() const;
-    void SetAbsolutePosition(long position);
-    long RecordCount() const;
+    qint64 AbsolutePosition() const;
+    void SetAbsolutePosition(qint64 position);
+    qint64 RecordCount() const;
     // The record count as a 16-bit integer; Overflow (6) above 32767.
     short RecordCount16() const;
 
@@ -101,7 +106,7 @@ public:
     const QString &FieldName(int index) const;
     QStringList FieldNames() const;
     FieldType Type(int index) const;
-    int FieldIndex(const QString &name) const;   // ItemNotFound when absent
+    int FieldIndex(const QString &name) const; // ItemNotFound when absent
 
     const core::Value &Field(const QString &name) const;
     const core::Value &Field(int index) const;
@@ -127,9 +132,10 @@ public:
 
     // Read-only view of the rows the filter lets through, for binding:
     // row 0 .. RecordCount()-1, column 0 .. FieldCount()-1.
-    const core::Value &ValueAt(long row, int column) const;
+    const core::Value &ValueAt(qint64 row, int column) const;
 
 private:
+    friend class Connection;
     enum class Edit { None, Change, Add };
 
     void load();
@@ -141,10 +147,23 @@ private:
     void writeChange();
     void writeNew();
     const WriteBack &writeBack();
-    const core::Value &stored(long row, int column) const { return values_[size_t(row) * names_.size() + size_t(column)]; }
-    long currentRow() const { return visible_[size_t(pos_)]; }
+    // Runs a write-back statement; RowChanged when it matched no row.
+    void writeRow(const QString &sql, const Params &params);
+    const core::Value &stored(qint64 row, int column) const
+    {
+        return values_[size_t(row) * names_.size() + size_t(column)];
+    }
+    qint64 currentRow() const { return visible_[size_t(pos_)]; }
+    // The borrowed connection, for database work; ObjectClosed when it has
+    // been destroyed (and an assertion in debug builds: a use after free).
+    Connection &connection() const;
+    void releaseConnection();
+    // Called by the connection as it is destroyed while this set is open.
+    void connectionGone();
 
-    Connection *connection_ = nullptr;
+    Connection *connection_ = nullptr; // borrowed while open on a query
+    bool fromQuery_ = false;           // the fields are a query's, not declared
+    bool connectionGone_ = false;
     QString sql_;
     Params params_;
     bool open_ = false;
@@ -154,10 +173,10 @@ private:
     struct NameIndex;
     std::unique_ptr<NameIndex> index_;
 
-    std::vector<core::Value> values_;   // rows one after another, deleted rows included
+    std::vector<core::Value> values_; // rows one after another, deleted rows included
     std::vector<bool> deleted_;
-    std::vector<long> visible_;         // stored rows the filter lets through, in order
-    long pos_ = 0;                      // into visible_; -1 BOF, size EOF
+    std::vector<qint64> visible_; // stored rows the filter lets through, in order
+    qint64 pos_ = 0;              // into visible_; -1 BOF, size EOF
     bool onDeleted_ = false;
     Filter filter_;
 

@@ -1,9 +1,9 @@
+#include "core/testing/error_of.h"
 #include "db/connection.h"
 #include "db/errors.h"
 #include "db/fault.h"
 #include "db/recordset.h"
 #include "testing/engine_fixture.h"
-#include "core/testing/error_of.h"
 
 namespace db {
 namespace {
@@ -21,8 +21,12 @@ protected:
         EngineTest::SetUp();
         if (IsSkipped())
             return;
-        createTable("Visit", {{"RowId", Column::AutoKey}, {"Id", Column::Text}, {"Name", Column::Text},
-                              {"DATEIN", Column::Date}, {"timein", Column::Time}, {"Paid", Column::YesNo}});
+        createTable("Visit", {{"RowId", Column::AutoNumber},
+                              {"Id", Column::Text},
+                              {"Name", Column::Text},
+                              {"DATEIN", Column::Date},
+                              {"timein", Column::Time},
+                              {"Paid", Column::YesNo}});
         createTable("Person", {{"Id", Column::Text}, {"Name", Column::Text}}, "Id");
         for (const auto &[id, name, day] : {std::tuple{"A1", "Ann", -1}, {"B2", "Bob", 0}, {"C3", "Cy", -2}})
             conn.Execute("INSERT INTO Visit (Id, Name, DATEIN, timein) VALUES (?, ?, ?, ?)",
@@ -97,7 +101,7 @@ TEST_P(RecordsetTest, FilterKeepsEarlierDaysAndClears)
     EXPECT_EQ(rs.RecordCount(), 2);
     EXPECT_EQ(ids(rs), QStringList({"A1", "C3"}));
     EXPECT_EQ(rs.ValueAt(1, rs.FieldIndex("Name")), core::Value("Cy"));
-    rs.Requery();   // the filter stays in force
+    rs.Requery(); // the filter stays in force
     EXPECT_EQ(rs.RecordCount(), 2);
     rs.SetFilter([](const Recordset::Row &) { return false; });
     EXPECT_TRUE(rs.Bof() && rs.Eof());
@@ -112,19 +116,19 @@ TEST_P(RecordsetTest, AddUpdateDeleteWriteBack)
     rs.Open("SELECT * FROM Visit ORDER BY Id", conn);
     rs.AddNew();
     rs.SetField("Id", "D4");
-    rs.SetField("DATEIN", "05 Mar 2024");   // the desk's date text
+    rs.SetField("DATEIN", "05 Mar 2024"); // the desk's date text
     rs.SetField("timein", "09:15 PM");
     rs.Update();
     EXPECT_EQ(rs.RecordCount(), 4);
-    EXPECT_GT(rs.Field("RowId").toLong(), 3);          // the AutoNumber read back
-    EXPECT_EQ(rs.Field("Paid"), core::Value(qint64(0)));   // and the default
+    EXPECT_GT(rs.Field("RowId").toLong(), 3);            // the AutoNumber read back
+    EXPECT_EQ(rs.Field("Paid"), core::Value(qint64(0))); // and the default
     EXPECT_EQ(scalar("SELECT DATEIN FROM Visit WHERE Id = ?", {"d4"}), core::Value(QDate(2024, 3, 5)));
     EXPECT_EQ(scalar("SELECT timein FROM Visit WHERE Id = ?", {"d4"}), core::Value(QTime(21, 15)));
 
     rs.MoveFirst();
     rs.SetField("Name", "Anne");
     rs.SetField("Paid", true);
-    rs.MoveNext();   // a move writes the pending edit
+    rs.MoveNext(); // a move writes the pending edit
     EXPECT_EQ(scalar("SELECT Name FROM Visit WHERE Id = ?", {"A1"}), core::Value("Anne"));
     EXPECT_EQ(scalar("SELECT Paid FROM Visit WHERE Id = ?", {"A1"}), core::Value(qint64(1)));
 
@@ -132,7 +136,7 @@ TEST_P(RecordsetTest, AddUpdateDeleteWriteBack)
     rs.CancelUpdate();
     EXPECT_EQ(rs.Field("Name"), core::Value("Bob"));
 
-    rs.Delete();   // B2
+    rs.Delete(); // B2
     EXPECT_EQ(ErrorOf([&] { rs.Field("Id"); }), errors::NoCurrentRecord);
     rs.MoveNext();
     EXPECT_EQ(rs.Field("Id"), core::Value("C3"));
@@ -156,7 +160,7 @@ TEST_P(RecordsetTest, WriteBackFailsWhenAnotherDeskChangedOrDeletedTheRow)
     other.Execute("UPDATE Visit SET Name = ? WHERE Id = ?", {"Changed", "A1"});
     rs.SetField("Name", "Mine");
     EXPECT_EQ(ErrorOf([&] { rs.Update(); }), errors::RowChanged);
-    EXPECT_TRUE(rs.EditInProgress());   // the caller decides: cancel or retry
+    EXPECT_TRUE(rs.EditInProgress()); // the caller decides: cancel or retry
     rs.CancelUpdate();
     EXPECT_EQ(scalar("SELECT Name FROM Visit WHERE Id = ?", {"A1"}), core::Value("Changed"));
 
@@ -209,7 +213,7 @@ TEST_P(RecordsetTest, FailNthCallCoversOpenUpdateAndDelete)
         rs.SetField("Name", "x");
         EXPECT_EQ(ErrorOf([&] { rs.Update(); }), core::errors::Unspecified);
         rs.CancelUpdate();
-        EXPECT_EQ(ErrorOf([&] { rs.Delete(); }), 0);   // only the first call fails
+        EXPECT_EQ(ErrorOf([&] { rs.Delete(); }), 0); // only the first call fails
     }
     EXPECT_EQ(scalar("SELECT count(*) FROM Visit WHERE Name = ?", {"x"}).toLong(), 0);
     EXPECT_EQ(scalar("SELECT count(*) FROM Visit").toLong(), 2);
@@ -231,7 +235,7 @@ TEST(InMemoryRecordset, DeclaredFieldsRowsNavigationAndFilter)
         rs.Update();
     }
     EXPECT_EQ(rs.RecordCount(), 3);
-    EXPECT_EQ(rs.Field("Count"), core::Value(qint64(30)));   // the new row is current
+    EXPECT_EQ(rs.Field("Count"), core::Value(qint64(30))); // the new row is current
     EXPECT_EQ(ErrorOf([&] { rs.SetField("Count", 70000); }), core::errors::Overflow);
     rs.SetFilter([](const Recordset::Row &r) { return r["Count"].toLong() >= 20; });
     EXPECT_EQ(rs.Field("Badge"), core::Value("B2"));
@@ -243,7 +247,7 @@ TEST(InMemoryRecordset, DeclaredFieldsRowsNavigationAndFilter)
     EXPECT_EQ(rs.ValueAt(0, 2), core::Value(QDate(2024, 1, 1)));
     EXPECT_EQ(ErrorOf([&] { rs.Requery(); }), errors::NotAllowed);
     rs.Close();
-    rs.Open();   // the declared fields stay for the next use
+    rs.Open(); // the declared fields stay for the next use
     EXPECT_EQ(rs.FieldCount(), 3);
     EXPECT_EQ(rs.RecordCount(), 0);
 }

@@ -6,10 +6,7 @@
 
 namespace db {
 
-Transaction::Transaction(Connection &connection) : connection_(connection)
-{
-    connection_.BeginTrans();
-}
+Transaction::Transaction(Connection &connection) : connection_(connection) { connection_.BeginTrans(); }
 
 Transaction::~Transaction()
 {

@@ -84,7 +84,8 @@ Statement updateStatement(const WriteBack &plan, const Dialect &dialect, const R
     out.sql = QStringLiteral("UPDATE %1 SET %2").arg(plan.table, sets.join(QStringLiteral(", ")));
     // Without a key the whole row identifies itself.
     const bool wholeRow = plan.keys.empty();
-    matchRow(plan, dialect, row, [&](size_t i) { return wholeRow || row.changed[i]; }, out);
+    matchRow(
+        plan, dialect, row, [&](size_t i) { return wholeRow || row.changed[i]; }, out);
     return out;
 }
 
@@ -92,7 +93,8 @@ Statement deleteStatement(const WriteBack &plan, const Dialect &dialect, const R
 {
     Statement out;
     out.sql = QStringLiteral("DELETE FROM %1").arg(plan.table);
-    matchRow(plan, dialect, row, [](size_t) { return true; }, out);
+    matchRow(
+        plan, dialect, row, [](size_t) { return true; }, out);
     return out;
 }
 
@@ -107,9 +109,10 @@ Statement insertStatement(const WriteBack &plan, const RowChange &row)
         marks << QStringLiteral("?");
         out.params.push_back(row.values[i]);
     }
-    out.sql = columns.isEmpty()
-        ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(plan.table)
-        : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(plan.table, columns.join(u','), marks.join(u','));
+    out.sql =
+        columns.isEmpty()
+            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(plan.table)
+            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(plan.table, columns.join(u','), marks.join(u','));
     out.sql += QStringLiteral(" RETURNING *");
     return out;
 }

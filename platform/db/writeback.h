@@ -16,8 +16,8 @@ class Dialect;
 
 struct WriteBack {
     QString table;
-    std::vector<int> keys;   // field indexes of the primary key; empty: match the whole row
-    QString refusal;         // why the rows cannot be written back; empty when they can
+    std::vector<int> keys; // field indexes of the primary key; empty: match the whole row
+    QString refusal;       // why the rows cannot be written back; empty when they can
 };
 
 struct Statement {

@@ -35,7 +35,7 @@ TEST(ProgressBarTest, ValueStaysBetweenMinAndMax)
     w.ProgressBar1.SetMax(20);
     w.ProgressBar1.SetValue(15);
     EXPECT_EQ(bar->value(), 15);
-    w.ProgressBar1.SetMax(10);   // the value moves to the nearer end
+    w.ProgressBar1.SetMax(10); // the value moves to the nearer end
     EXPECT_EQ(w.ProgressBar1.Value(), 10);
     const std::function<void()> bad[] = {
         [&] { w.ProgressBar1.SetValue(11); },

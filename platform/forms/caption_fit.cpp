@@ -31,9 +31,10 @@ Room LabelRoom(const Label &label)
     const auto *qlabel = static_cast<const QLabel *>(label.widget());
     const QRect area = qlabel->contentsRect();
     const QFontMetrics metrics = qlabel->fontMetrics();
-    const QSize needed = label.WordWrap()
-        ? metrics.boundingRect(QRect(0, 0, area.width(), 1 << 20), Qt::TextWordWrap, label.Caption()).size()
-        : metrics.size(0, label.Caption());
+    const QSize needed =
+        label.WordWrap()
+            ? metrics.boundingRect(QRect(0, 0, area.width(), 1 << 20), Qt::TextWordWrap, label.Caption()).size()
+            : metrics.size(0, label.Caption());
     return Room{label.Caption(), needed, area.size()};
 }
 

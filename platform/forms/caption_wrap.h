@@ -50,10 +50,7 @@ protected:
     }
 
 private:
-    void rewrap()
-    {
-        this->setText(WrapCaption(caption_, this->fontMetrics(), CaptionRect(*this).width()));
-    }
+    void rewrap() { this->setText(WrapCaption(caption_, this->fontMetrics(), CaptionRect(*this).width())); }
 
     QString caption_;
 };

@@ -44,7 +44,7 @@ TEST(DefaultFont, EveryWindowAndItsControlsUseTheDeskFace)
 
 TEST(DefaultFont, MessageBoxesUseTheDeskFaceToo)
 {
-    MessageBoxSeam *scripted = InstallMessageBoxSeam(nullptr);   // the program's own boxes
+    MessageBoxSeam *scripted = InstallMessageBoxSeam(nullptr); // the program's own boxes
     QFont seen;
     QTimer::singleShot(0, [&] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
@@ -72,7 +72,7 @@ TEST(CaptionWrap, ButtonsBreakACaptionTooWideForThemAtItsSpaces)
     EXPECT_EQ(narrow.Caption(), "Save And &Close");
     EXPECT_EQ(static_cast<QPushButton *>(wide.widget())->text(), "Save And &Close");
     EXPECT_EQ(static_cast<QAbstractButton *>(check.widget())->text(), "Allow modify\nand edit");
-    narrow.SetWidth(2400);   // the wrap follows the width
+    narrow.SetWidth(2400); // the wrap follows the width
     EXPECT_EQ(static_cast<QPushButton *>(narrow.widget())->text(), "Save And &Close");
 }
 
@@ -118,10 +118,10 @@ TEST(CaptionFit, NamesEveryControlWhoseCaptionDoesNotFit)
     w.Add(std::make_unique<Frame>(w, "fraFits", "Navigation"), 0, 0, 2000, 1000);
     w.Add(std::make_unique<Frame>(w, "fraTooNarrow", "Security Level Settings"), 0, 0, 900, 1000);
     w.Add(std::make_unique<TabStrip>(w, "tabFits", QStringList{"In", "Out"}), 0, 0, 3000, 2000);
-    w.Add(std::make_unique<TabStrip>(w, "tabTooNarrow", QStringList{"Visitor Registration", "Appointment"}), 0, 0,
-          1500, 2000);
+    w.Add(std::make_unique<TabStrip>(w, "tabTooNarrow", QStringList{"Visitor Registration", "Appointment"}), 0, 0, 1500,
+          2000);
     auto &hidden = w.Add(std::make_unique<Label>(w, "lblHidden", "Identification No:"), 0, 0, 600, 255);
-    hidden.SetVisible(false);   // shows some other time
+    hidden.SetVisible(false); // shows some other time
 
     QStringList names;
     for (const QString &misfit : CaptionsThatDoNotFit(w))

@@ -124,7 +124,7 @@ private:
         MsgBox("Saved.", vbInformation);
     }
 
-    db::Recordset rows_;   // before the grid that borrows it: it goes after
+    db::Recordset rows_; // before the grid that borrows it: it goes after
 };
 
 class CombinedWindow : public ::testing::Test {
@@ -141,15 +141,12 @@ protected:
     RecordsWindow w;
 };
 
-TEST_F(CombinedWindow, EveryCaptionFitsAtTheDeskFont)
-{
-    EXPECT_EQ(CaptionsThatDoNotFit(w), QStringList());
-}
+TEST_F(CombinedWindow, EveryCaptionFitsAtTheDeskFont) { EXPECT_EQ(CaptionsThatDoNotFit(w), QStringList()); }
 
 TEST_F(CombinedWindow, EachTabShowsItsOwnControlsAndReportsThroughTheStatusBar)
 {
     Type(w.txtName, "Ann");
-    EXPECT_EQ(core::testing::ErrorOf([&] { w.dtpDay.SetFocus(); }), 5);   // another tab
+    EXPECT_EQ(core::testing::ErrorOf([&] { w.dtpDay.SetFocus(); }), 5); // another tab
     SelectTab(w.tabMain, 1);
     EXPECT_EQ(status(), "Dates");
     PickDate(w.dtpDay, QDate(2026, 2, 1));
@@ -186,7 +183,7 @@ TEST_F(CombinedWindow, BrowsingLoadsThePhotoTheUserPicks)
     w.tabMain.SetTab(4);
     Click(w.cmdBrowse);
     EXPECT_EQ(w.imgPhoto.Image().size(), QSize(30, 40));
-    Click(w.cmdBrowse);   // cancelled: the photo stays
+    Click(w.cmdBrowse); // cancelled: the photo stays
     EXPECT_EQ(w.imgPhoto.FileName(), dir.filePath("photo.jpg"));
 }
 

@@ -13,7 +13,7 @@ struct FileDialogRequest {
     // Added to a name the user types without an extension ("jpg", no dot).
     QString defaultExt = {};
     QString initialDir = {};
-    QString fileName = {};   // the name offered at first
+    QString fileName = {}; // the name offered at first
 };
 
 // The common dialogs, the third place where the program meets the user

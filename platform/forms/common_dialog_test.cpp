@@ -19,7 +19,7 @@ TEST(CommonDialogs, ScriptAnswersEachDialogInOrderAndChecksWhatItAsks)
         {.kind = DialogKind::WebAddress, .address = "https://example.com/", .opens = false},
     }};
     EXPECT_EQ(ShowOpen({.title = "Open Photo", .filter = kPictures}), "/photos/a.jpg");
-    EXPECT_EQ(ShowSave({.title = "Save Photo", .filter = kPictures, .defaultExt = "jpg"}), "");   // cancelled
+    EXPECT_EQ(ShowSave({.title = "Save Photo", .filter = kPictures, .defaultExt = "jpg"}), ""); // cancelled
     EXPECT_EQ(ChooseFolder("Images Path", "/srv"), "/photos");
     EXPECT_FALSE(OpenWebAddress(" https://example.com/ "));
     ASSERT_EQ(dialogs.Shown().size(), 4u);

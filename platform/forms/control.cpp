@@ -17,8 +17,13 @@ ControlParent::ControlParent(TabPage &page) : window(page.window()), container(&
 ControlParent::ControlParent(Window &w, Control *c, QWidget *area) : window(w), container(c), widget(area) {}
 
 Control::Control(ControlParent parent, const QString &name, QWidget *widget, Focus focus)
-    : window_(parent.window), container_(parent.container), widget_(widget), name_(name), tabIndex_(0),
-      tabStop_(focus == Focus::Takes), focus_(focus)
+    : window_(parent.window),
+      container_(parent.container),
+      widget_(widget),
+      name_(name),
+      tabIndex_(0),
+      tabStop_(focus == Focus::Takes),
+      focus_(focus)
 {
     widget->setObjectName(name);
     widget->setFocusPolicy(focus == Focus::Takes ? Qt::StrongFocus : Qt::NoFocus);
@@ -59,10 +64,7 @@ void Control::Move(int left, int top, int width, int height)
     widget_->setGeometry(ToPixels(left), ToPixels(top), ToPixels(width), ToPixels(height));
 }
 
-void Control::SetTabStop(bool tabStop)
-{
-    tabStop_ = tabStop && focus_ == Focus::Takes;
-}
+void Control::SetTabStop(bool tabStop) { tabStop_ = tabStop && focus_ == Focus::Takes; }
 
 bool Control::Usable() const
 {

@@ -25,7 +25,7 @@ public:
     ControlParent(Window &window, Control *container, QWidget *widget);
 
     Window &window;
-    Control *container;   // the frame, or nullptr on the window itself
+    Control *container; // the frame, or nullptr on the window itself
     QWidget *widget;
 };
 

@@ -68,7 +68,7 @@ protected:
 TEST_F(Controls, ChangeFiresWhenCodeOrTheUserChangesTheText)
 {
     w.txtName.SetText("Ann");
-    w.txtName.SetText("Ann");   // unchanged: no event
+    w.txtName.SetText("Ann"); // unchanged: no event
     Type(w.txtName, "e");
     w.txtName.SetText("");
     EXPECT_EQ(w.events, QStringList({"txtName.Change:Ann", "txtName.Change:Anne", "txtName.Change:"}));
@@ -84,7 +84,7 @@ TEST_F(Controls, KeyPressMayChangeOrDropTheKey)
     };
     Type(w.txtName, "o'neil");
     EXPECT_EQ(w.txtName.Text(), "ONEIL");
-    EXPECT_EQ(w.events.size(), 5);   // one Change per character that arrived
+    EXPECT_EQ(w.events.size(), 5); // one Change per character that arrived
 }
 
 TEST_F(Controls, BackspaceReachesKeyPressAndEditsTheText)
@@ -104,10 +104,10 @@ TEST_F(Controls, MaxLengthLimitsTypingButNotTextSetByCode)
     EXPECT_EQ(w.txtName.Text(), "abcd");
     w.txtName.SetText("a longer value from the database");
     EXPECT_EQ(w.txtName.Text(), "a longer value from the database");
-    PressKey(w, Qt::Key_Backspace);   // shortening an over-long text is allowed
+    PressKey(w, Qt::Key_Backspace); // shortening an over-long text is allowed
     EXPECT_EQ(w.txtName.Text(), "a longer value from the databas");
     w.txtName.SelectAll();
-    Type(w.txtName, "xyzzy");   // typing replaces the selection, up to the limit
+    Type(w.txtName, "xyzzy"); // typing replaces the selection, up to the limit
     EXPECT_EQ(w.txtName.Text(), "xyzz");
     w.txtName.SetMaxLength(0);
     Type(w.txtName, "abc");
@@ -157,11 +157,11 @@ TEST_F(Controls, CheckBoxClickFiresWhenCodeChangesTheValue)
 TEST_F(Controls, OptionButtonsOfOneContainerExcludeEachOther)
 {
     w.optA.SetValue(true);
-    w.optC.SetValue(true);   // another container: optA stays
+    w.optC.SetValue(true); // another container: optA stays
     w.optB.SetValue(true);
     EXPECT_FALSE(w.optA.Value());
     EXPECT_TRUE(w.optC.Value());
-    w.optB.SetValue(false);   // none selected, and no Click
+    w.optB.SetValue(false); // none selected, and no Click
     EXPECT_FALSE(w.optB.Value());
     EXPECT_EQ(w.events, QStringList({"optA.Click", "optC.Click", "optB.Click"}));
 }

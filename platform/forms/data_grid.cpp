@@ -27,7 +27,8 @@ QString TextOf(const core::Value &value)
 // The table view that catches up with its recordset before it draws.
 class GridView : public QTableView {
 public:
-    GridView(QWidget *parent, std::function<void()> beforePaint) : QTableView(parent), beforePaint_(std::move(beforePaint))
+    GridView(QWidget *parent, std::function<void()> beforePaint)
+        : QTableView(parent), beforePaint_(std::move(beforePaint))
     {
     }
 

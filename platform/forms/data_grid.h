@@ -54,7 +54,7 @@ private:
 
     db::Recordset *recordset_ = nullptr;
     std::unique_ptr<RecordsetModel> model_;
-    bool following_ = false;   // the grid moves itself to the recordset's row
+    bool following_ = false; // the grid moves itself to the recordset's row
 };
 
 } // namespace forms

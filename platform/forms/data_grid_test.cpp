@@ -70,7 +70,7 @@ TEST_F(DataGridTest, ShowsTheFieldsAsColumnsAndTheRowsAsTheDeskFormatsThem)
     EXPECT_EQ(w.grdVisitors.TextMatrix(0, 0), "Ann");
     EXPECT_EQ(w.grdVisitors.TextMatrix(1, 1), "06/01/2026");
     EXPECT_EQ(w.grdVisitors.TextMatrix(1, 2), "2:05:09 PM");
-    EXPECT_EQ(w.grdVisitors.TextMatrix(2, 1), "");   // Null
+    EXPECT_EQ(w.grdVisitors.TextMatrix(2, 1), ""); // Null
     EXPECT_EQ(core::testing::ErrorOf([&] { w.grdVisitors.TextMatrix(3, 0); }), 380);
     EXPECT_EQ(view()->editTriggers(), QAbstractItemView::NoEditTriggers);
 }
@@ -81,7 +81,7 @@ TEST_F(DataGridTest, TheCurrentRowFollowsTheRecordsetsPosition)
     rs.MoveLast();
     EXPECT_EQ(w.grdVisitors.Row(), 2);
     EXPECT_EQ(highlighted(), 2);
-    rs.MoveNext();   // EOF: no current row
+    rs.MoveNext(); // EOF: no current row
     EXPECT_EQ(w.grdVisitors.Row(), -1);
     EXPECT_EQ(highlighted(), -1);
     EXPECT_TRUE(w.events.isEmpty());
@@ -103,7 +103,7 @@ TEST_F(DataGridTest, RefreshReadsChangedRowsAndACountChangeIsNoticedWhenDrawn)
     rs.AddNew();
     rs.SetField("Name", "Dee");
     rs.Update();
-    EXPECT_EQ(w.grdVisitors.Rows(), 3);   // counted at the last read
+    EXPECT_EQ(w.grdVisitors.Rows(), 3); // counted at the last read
     view()->viewport()->grab();
     QApplication::processEvents();
     EXPECT_EQ(w.grdVisitors.Rows(), 4);

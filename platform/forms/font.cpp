@@ -6,7 +6,7 @@
 namespace forms {
 namespace {
 
-constexpr int DefaultPixelSize = 11;   // 8.25 pt * 96 / 72
+constexpr int DefaultPixelSize = 11; // 8.25 pt * 96 / 72
 
 // Where Debian's packages put the face: fonts-liberation2, then fonts-liberation.
 const char *const kFaceFiles[] = {
@@ -40,9 +40,6 @@ QFont DefaultFont()
     return font;
 }
 
-bool DefaultFontResolves()
-{
-    return QFontInfo(DefaultFont()).family() == DefaultFontFamily;
-}
+bool DefaultFontResolves() { return QFontInfo(DefaultFont()).family() == DefaultFontFamily; }
 
 } // namespace forms

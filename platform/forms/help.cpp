@@ -5,10 +5,7 @@ namespace {
 std::function<void()> helpHandler;
 }
 
-void SetHelpHandler(std::function<void()> handler)
-{
-    helpHandler = std::move(handler);
-}
+void SetHelpHandler(std::function<void()> handler) { helpHandler = std::move(handler); }
 
 void ShowHelp()
 {

@@ -16,7 +16,7 @@ public:
     PhotoWindow() : Window("frmPhoto")
     {
         SetClientSize(3000, 3000);
-        imgPhoto.Move(0, 0, 1500, 1500);   // 100 x 100 pixels
+        imgPhoto.Move(0, 0, 1500, 1500); // 100 x 100 pixels
     }
     ImageBox imgPhoto{*this, "imgPhoto"};
 };

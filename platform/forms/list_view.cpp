@@ -38,11 +38,11 @@ ListView::ListView(ControlParent parent, const QString &name)
     // row is another item.
     QObject::connect(tree, &QTreeWidget::currentItemChanged, tree,
                      [this, tree](QTreeWidgetItem *item, QTreeWidgetItem *previous) {
-        if (item && item != previous) {
-            item->setSelected(true);
-            Fire(ItemClick, tree->indexOfTopLevelItem(item));
-        }
-    });
+                         if (item && item != previous) {
+                             item->setSelected(true);
+                             Fire(ItemClick, tree->indexOfTopLevelItem(item));
+                         }
+                     });
     // The current cell stays in the item's column, where its check box is:
     // Space after a click elsewhere on the row turns that over.
     QObject::connect(tree->selectionModel(), &QItemSelectionModel::currentChanged, tree, [tree](const QModelIndex &at) {

@@ -63,7 +63,7 @@ TEST_F(ListViewTest, RowsHoldTheItemAndItsSubItems)
     EXPECT_EQ(w.lvwItems.ListCount(), 3);
     EXPECT_EQ(w.lvwItems.ItemText(0), "Laptop");
     EXPECT_EQ(w.lvwItems.SubItem(0, 1), "SN-1");
-    EXPECT_EQ(w.lvwItems.SubItem(2, 3), "");   // never set
+    EXPECT_EQ(w.lvwItems.SubItem(2, 3), ""); // never set
     w.lvwItems.SetSubItem(2, 3, "5");
     w.lvwItems.SetItemText(2, "Visitor badge");
     EXPECT_EQ(w.lvwItems.SubItem(2, 3), "5");
@@ -80,13 +80,13 @@ TEST_F(ListViewTest, SelectionStartsAtNoneAndItemClickFiresForCodeAndUser)
 {
     EXPECT_EQ(w.lvwItems.SelectedIndex(), -1);
     w.lvwItems.SetSelectedIndex(1);
-    w.lvwItems.SetSelectedIndex(1);   // unchanged: no event
+    w.lvwItems.SetSelectedIndex(1); // unchanged: no event
     ClickItem(w.lvwItems, 2);
     EXPECT_EQ(w.lvwItems.SelectedIndex(), 2);
     EXPECT_TRUE(w.lvwItems.HasFocus());
-    w.lvwItems.AddItem({"Key"});   // adding leaves the selection
+    w.lvwItems.AddItem({"Key"}); // adding leaves the selection
     EXPECT_EQ(w.lvwItems.SelectedIndex(), 2);
-    w.lvwItems.RemoveItem(2);   // removing the selected item leaves none
+    w.lvwItems.RemoveItem(2); // removing the selected item leaves none
     EXPECT_EQ(w.lvwItems.SelectedIndex(), -1);
     w.lvwItems.SetSelectedIndex(0);
     w.lvwItems.SetSelectedIndex(-1);
@@ -101,12 +101,12 @@ TEST_F(ListViewTest, CheckBoxesFireItemCheckForCodeAndUserButNotForTextChanges)
     w.lvwItems.AddItem({"Key"});
     EXPECT_FALSE(w.lvwItems.Checked(3));
     w.lvwItems.SetChecked(0, true);
-    w.lvwItems.SetChecked(0, true);   // unchanged: no event
+    w.lvwItems.SetChecked(0, true); // unchanged: no event
     w.lvwItems.SetSubItem(0, 1, "SN-9");
     ToggleCheck(w.lvwItems, 3);
     ToggleCheck(w.lvwItems, 0);
-    EXPECT_EQ(w.events, QStringList({"ItemCheck(0)=1", "ItemClick(3)", "ItemCheck(3)=1", "ItemClick(0)",
-                                     "ItemCheck(0)=0"}));
+    EXPECT_EQ(w.events,
+              QStringList({"ItemCheck(0)=1", "ItemClick(3)", "ItemCheck(3)=1", "ItemClick(0)", "ItemCheck(0)=0"}));
     w.lvwItems.SetCheckBoxes(false);
     EXPECT_FALSE(w.lvwItems.Checked(3));
 }
@@ -114,14 +114,10 @@ TEST_F(ListViewTest, CheckBoxesFireItemCheckForCodeAndUserButNotForTextChanges)
 TEST_F(ListViewTest, IndexesOutsideTheRowsOrColumnsRaise380)
 {
     const std::function<void()> calls[] = {
-        [&] { w.lvwItems.ItemText(3); },
-        [&] { w.lvwItems.SubItem(0, 0); },   // the item text is not a sub-item
-        [&] { w.lvwItems.SubItem(0, 4); },
-        [&] { w.lvwItems.RemoveItem(-1); },
-        [&] { w.lvwItems.SetSelectedIndex(3); },
-        [&] { w.lvwItems.SetColumnWidth(4, 100); },
-        [&] { w.lvwItems.SetColumnWidth(0, -1); },
-        [&] { w.lvwItems.SetChecked(5, true); },
+        [&] { w.lvwItems.ItemText(3); },           [&] { w.lvwItems.SubItem(0, 0); }, // the item text is not a sub-item
+        [&] { w.lvwItems.SubItem(0, 4); },         [&] { w.lvwItems.RemoveItem(-1); },
+        [&] { w.lvwItems.SetSelectedIndex(3); },   [&] { w.lvwItems.SetColumnWidth(4, 100); },
+        [&] { w.lvwItems.SetColumnWidth(0, -1); }, [&] { w.lvwItems.SetChecked(5, true); },
     };
     for (size_t i = 0; i < std::size(calls); ++i)
         EXPECT_EQ(core::testing::ErrorOf(calls[i]), 380) << "call " << i;

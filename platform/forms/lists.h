@@ -34,7 +34,7 @@ public:
 
 private:
     Style style_;
-    int listIndex_ = -1;   // the index Click last reported
+    int listIndex_ = -1; // the index Click last reported
 };
 
 // A list of items, one selected at a time. Click fires whenever ListIndex

@@ -16,7 +16,7 @@ QWidget *ModalOwner(const Window &window, QWidget *owner)
 
 void StandOver(Window &window, QWidget *owner)
 {
-    window.winId();   // creates the native window to relate
+    window.winId(); // creates the native window to relate
     QScreen *screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
     if (owner) {
         owner->winId();

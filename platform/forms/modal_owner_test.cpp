@@ -14,7 +14,7 @@ namespace {
 
 class SmallWindow : public Window {
 public:
-    SmallWindow() : Window("frmSmall") { SetClientSize(3000, 1500); }   // 200 x 100 pixels
+    SmallWindow() : Window("frmSmall") { SetClientSize(3000, 1500); } // 200 x 100 pixels
 };
 
 // Where the small window stands when centred over the owner.
@@ -53,11 +53,11 @@ protected:
 
 TEST_F(ModalOwnerTest, OpensTransientForTheOwnerGivenAndCentredOverIt)
 {
-    ShowSmall(owner.txtUser.widget());   // any widget of the owner stands for its window
+    ShowSmall(owner.txtUser.widget()); // any widget of the owner stands for its window
     EXPECT_EQ(transientParent, owner.windowHandle());
     EXPECT_EQ(at, CentredOver(owner, small));
     EXPECT_NE(at, QPoint(0, 0));
-    EXPECT_EQ(small.windowHandle()->transientParent(), nullptr);   // over once it closed
+    EXPECT_EQ(small.windowHandle()->transientParent(), nullptr); // over once it closed
 }
 
 TEST_F(ModalOwnerTest, WithoutAnOwnerTheActiveWindowOwnsIt)

@@ -6,13 +6,10 @@ namespace forms {
 
 void ShowError(long number, const QString &description)
 {
-    MsgBox("Error No. : " + QString::number(number) + "\n" + "Description : " + description,
-           vbCritical + vbOKOnly, ProductTitle);
+    MsgBox("Error No. : " + QString::number(number) + "\n" + "Description : " + description, vbCritical + vbOKOnly,
+           ProductTitle);
 }
 
-void ShowError(const core::RuntimeError &error)
-{
-    ShowError(error.number(), error.description());
-}
+void ShowError(const core::RuntimeError &error) { ShowError(error.number(), error.description()); }
 
 } // namespace forms

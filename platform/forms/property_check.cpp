@@ -4,10 +4,7 @@
 
 namespace forms {
 
-void RaiseInvalidPropertyValue()
-{
-    throw core::RuntimeError(InvalidPropertyValue, "Invalid property value");
-}
+void RaiseInvalidPropertyValue() { throw core::RuntimeError(InvalidPropertyValue, "Invalid property value"); }
 
 void CheckIndex(int index, int lowest, int count)
 {

@@ -16,7 +16,7 @@ namespace {
 
 struct ButtonSet {
     int flags;
-    QList<int> answers;   // the default first
+    QList<int> answers; // the default first
 };
 
 const std::array<ButtonSet, 4> kButtonSets{{
@@ -101,10 +101,7 @@ MessageBoxSeam *InstallMessageBoxSeam(MessageBoxSeam *seam)
     return std::exchange(messageBoxSeam, seam ? seam : &qtMessageBoxes);
 }
 
-ModalSeam *InstallModalSeam(ModalSeam *seam)
-{
-    return std::exchange(modalSeam, seam ? seam : &eventLoopModal);
-}
+ModalSeam *InstallModalSeam(ModalSeam *seam) { return std::exchange(modalSeam, seam ? seam : &eventLoopModal); }
 
 QList<int> AnswersOffered(int buttonsAndIcon)
 {
@@ -131,9 +128,6 @@ void ShowModal(Window &window, QWidget *owner)
     LeaveOwner(window);
 }
 
-void ShowModeless(Window &window)
-{
-    window.Show();
-}
+void ShowModeless(Window &window) { window.Show(); }
 
 } // namespace forms

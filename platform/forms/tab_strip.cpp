@@ -80,7 +80,8 @@ TabStripWidget *StripWidget(const TabStrip &strip) { return static_cast<TabStrip
 TabPage::TabPage(TabStrip &strip, int index)
     : Control(ControlParent(strip.window(), &strip, strip.widget()), strip.Name() + ".Tab" + QString::number(index),
               new QWidget(strip.widget()), Focus::Never),
-      strip_(strip), index_(index)
+      strip_(strip),
+      index_(index)
 {
 }
 

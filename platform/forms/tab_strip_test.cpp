@@ -45,7 +45,7 @@ TEST_F(TabStripTest, StartsOnTheFirstTabShowingOnlyItsControls)
     EXPECT_EQ(w.tabs.TabCaption(4), "Five");
     EXPECT_TRUE(w.txtFirst.widget()->isVisible());
     EXPECT_FALSE(w.txtSecond.widget()->isVisible());
-    EXPECT_TRUE(w.txtSecond.Visible());   // its own flag; the page hides it
+    EXPECT_TRUE(w.txtSecond.Visible()); // its own flag; the page hides it
     EXPECT_FALSE(w.txtSecond.CanFocus());
     // Positions in a page are relative to the strip's corner.
     EXPECT_EQ(w.txtFirst.widget()->mapTo(&w, QPoint(0, 0)), QPoint(8 + 16, 8 + 40));
@@ -54,11 +54,11 @@ TEST_F(TabStripTest, StartsOnTheFirstTabShowingOnlyItsControls)
 TEST_F(TabStripTest, ClickFiresWhenCodeOrTheUserChangesTheTab)
 {
     w.tabs.SetTab(1);
-    w.tabs.SetTab(1);   // unchanged: no event
+    w.tabs.SetTab(1); // unchanged: no event
     SelectTab(w.tabs, 3);
     EXPECT_EQ(w.events, QStringList({"Click(0)->1", "Click(1)->3"}));
     EXPECT_EQ(bar()->currentIndex(), 3);
-    EXPECT_TRUE(w.tabs.HasFocus());   // a click on a tab focuses the strip
+    EXPECT_TRUE(w.tabs.HasFocus()); // a click on a tab focuses the strip
     EXPECT_FALSE(w.txtSecond.widget()->isVisible());
     w.tabs.SetTab(1);
     EXPECT_TRUE(w.txtSecond.widget()->isVisible());

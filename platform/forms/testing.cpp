@@ -158,7 +158,8 @@ void ScriptedWindows::On(const QString &windowName, Script script)
 void ScriptedWindows::Run(Window &window, QWidget *)
 {
     shown_.push_back(window.Name());
-    const auto entry = std::find_if(scripts_.begin(), scripts_.end(), [&](const Entry &e) { return e.matches(window); });
+    const auto entry = std::find_if(scripts_.begin(), scripts_.end(),
+                                    [&](const Entry &e) { return e.matches(window); });
     if (entry == scripts_.end()) {
         ADD_FAILURE() << "unexpected modal window: " << window.Name().toStdString();
         window.Unload();
@@ -211,7 +212,8 @@ const ExpectedDialog *ScriptedDialogs::next(const ShownDialog &shown)
     };
     for (const auto &[expected, actual] : checks)
         if (expected) {
-            EXPECT_EQ(Quoted(actual), Quoted(*expected)) << NameOf(shown.kind) << " dialog " << next_ << " of the script";
+            EXPECT_EQ(Quoted(actual), Quoted(*expected))
+                << NameOf(shown.kind) << " dialog " << next_ << " of the script";
         }
     return &want;
 }

@@ -20,10 +20,7 @@
 #include <vector>
 
 // Test failures show QStrings (and lists of them) as text.
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
+inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace forms {
 class CommandButton;
@@ -42,8 +39,8 @@ namespace forms::testing {
 struct ExpectedBox {
     QString text;
     int answer = vbOK;
-    std::optional<int> icon = std::nullopt;      // vbCritical, vbQuestion, vbExclamation, vbInformation, or 0
-    std::optional<int> buttons = std::nullopt;   // vbOKOnly, vbOKCancel, vbYesNoCancel, vbYesNo
+    std::optional<int> icon = std::nullopt;    // vbCritical, vbQuestion, vbExclamation, vbInformation, or 0
+    std::optional<int> buttons = std::nullopt; // vbOKOnly, vbOKCancel, vbYesNoCancel, vbYesNo
     std::optional<QString> title = std::nullopt;
 };
 
@@ -124,18 +121,18 @@ enum class DialogKind { OpenFile, SaveFile, ChooseFolder, WebAddress };
 // it. Unset fields are not checked.
 struct ExpectedDialog {
     DialogKind kind;
-    QString answer = {};                           // the path chosen; "" cancels
+    QString answer = {}; // the path chosen; "" cancels
     std::optional<QString> title = std::nullopt;
     std::optional<QString> filter = std::nullopt;
     std::optional<QString> defaultExt = std::nullopt;
-    std::optional<QString> address = std::nullopt;   // WebAddress
+    std::optional<QString> address = std::nullopt; // WebAddress
     bool opens = true;                             // WebAddress: the browser took it
 };
 
 struct ShownDialog {
     DialogKind kind;
-    FileDialogRequest request;   // ChooseFolder: title and initialDir only
-    QString address;             // WebAddress only
+    FileDialogRequest request; // ChooseFolder: title and initialDir only
+    QString address;           // WebAddress only
 };
 
 // Answers every common dialog shown while it lives, from its list, as

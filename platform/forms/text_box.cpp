@@ -48,9 +48,9 @@ void TextBox::SetMaxLength(int length) { maxLength_ = std::max(length, 0); }
 void TextBox::SetPasswordChar(const QString &character)
 {
     qt<QLineEdit>()->setEchoMode(character.isEmpty() ? QLineEdit::Normal : QLineEdit::Password);
-    qt<QLineEdit>()->setStyleSheet(character.isEmpty()
-                              ? QString()
-                              : QStringLiteral("lineedit-password-character: %1").arg(int(character[0].unicode())));
+    qt<QLineEdit>()->setStyleSheet(
+        character.isEmpty() ? QString()
+                            : QStringLiteral("lineedit-password-character: %1").arg(int(character[0].unicode())));
 }
 
 bool TextBox::Locked() const { return qt<QLineEdit>()->isReadOnly(); }

@@ -48,9 +48,9 @@ TEST_F(TimerTest, DisablingStopsItAndEnablingOrANewIntervalStartsTheCountAfresh)
     w.tmrClock.SetEnabled(false);
     clock.Advance(5000ms);
     EXPECT_TRUE(w.events.filter("tmrClock").isEmpty());
-    w.tmrClock.SetEnabled(true);   // at 08:00:05.6
+    w.tmrClock.SetEnabled(true); // at 08:00:05.6
     clock.Advance(1000ms);
-    w.tmrClock.SetInterval(3000);   // at 08:00:06.6
+    w.tmrClock.SetInterval(3000); // at 08:00:06.6
     clock.Advance(3000ms);
     w.tmrClock.SetInterval(0);
     clock.Advance(10000ms);

@@ -9,8 +9,7 @@ inline constexpr int TwipsPerPixel = 15;
 // Rounds to the nearest pixel, so a position read back is the pixel's twips.
 constexpr int ToPixels(int twips)
 {
-    return twips >= 0 ? (twips + TwipsPerPixel / 2) / TwipsPerPixel
-                      : -((-twips + TwipsPerPixel / 2) / TwipsPerPixel);
+    return twips >= 0 ? (twips + TwipsPerPixel / 2) / TwipsPerPixel : -((-twips + TwipsPerPixel / 2) / TwipsPerPixel);
 }
 
 constexpr int ToTwips(int pixels) { return pixels * TwipsPerPixel; }

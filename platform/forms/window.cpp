@@ -57,10 +57,7 @@ QString Window::Caption() const { return windowTitle(); }
 
 void Window::SetCaption(const QString &caption) { setWindowTitle(caption); }
 
-void Window::SetClientSize(int widthTwips, int heightTwips)
-{
-    resize(ToPixels(widthTwips), ToPixels(heightTwips));
-}
+void Window::SetClientSize(int widthTwips, int heightTwips) { resize(ToPixels(widthTwips), ToPixels(heightTwips)); }
 
 void Window::Load()
 {
@@ -262,8 +259,7 @@ bool Window::eventFilter(QObject *watched, QEvent *event)
             if (Control *c = ControlOf(watched); c && c->CanFocus())
                 MoveFocus(c);
         return false;
-    default:
-        return false;
+    default: return false;
     }
 }
 

@@ -9,8 +9,8 @@ class CommandButton;
 class Control;
 
 // How a window came to be unloaded, as Form_QueryUnload sees it.
-inline constexpr int vbFormControlMenu = 0;   // the user closed it
-inline constexpr int vbFormCode = 1;          // code called Unload()
+inline constexpr int vbFormControlMenu = 0; // the user closed it
+inline constexpr int vbFormCode = 1;        // code called Unload()
 
 // The base of every desk window: derive one class per window, hold its
 // controls as members (constructed with *this, or with one of its frames),

@@ -153,7 +153,7 @@ TEST(Focus, TabFollowsTabIndexAndSkipsWhatCannotTakeTheFocus)
 {
     SampleWindow w;
     w.Show();
-    w.cmdCancel.SetTabIndex(-1);   // first
+    w.cmdCancel.SetTabIndex(-1); // first
     w.txtPassword.SetVisible(false);
     w.Frame1.SetVisible(false);
     w.cmdOK.SetTabStop(false);
@@ -245,7 +245,7 @@ TEST(Keys, EnterAndEscPressTheDefaultAndCancelButtons)
     PressKey(w, Qt::Key_Return);
     PressKey(w, Qt::Key_Escape);
     FocusTo(w.cmdCancel);
-    PressKey(w, Qt::Key_Return);   // on a button, Enter presses that button
+    PressKey(w, Qt::Key_Return); // on a button, Enter presses that button
     EXPECT_EQ(w.events.filter("Click"), QStringList({"cmdOK.Click", "cmdCancel.Click", "cmdCancel.Click"}));
     EXPECT_EQ(enterSeen, 0);
 }

@@ -9,7 +9,7 @@ namespace imaging {
 namespace errors {
 inline constexpr long FileNotFound = 53;
 inline constexpr long InvalidPicture = 481;
-inline constexpr long CannotSave = 75;   // path/file access error
+inline constexpr long CannotSave = 75; // path/file access error
 } // namespace errors
 
 // Decodes the picture file at path (JPEG, or any format Qt reads; the type is

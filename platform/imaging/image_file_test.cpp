@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <functional>
 #include <QTemporaryDir>
+#include <functional>
 
 namespace {
 
@@ -34,7 +34,7 @@ TEST(ImageFile, SavedJpegLoadsBackWithItsSizeAndColour)
     imaging::SaveJpeg(Sample(), path);
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(f.read(3).startsWith("\xFF\xD8\xFF"));   // JPEG start-of-image marker
+    EXPECT_TRUE(f.read(3).startsWith("\xFF\xD8\xFF")); // JPEG start-of-image marker
 
     const QImage back = imaging::LoadPicture(path);
     EXPECT_EQ(back.size(), QSize(40, 30));
@@ -58,7 +58,10 @@ TEST(ImageFile, LoadErrors)
     WriteFile(dir.filePath("empty.jpg"), {});
     WriteFile(dir.filePath("text.jpg"), "not a picture at all");
     WriteFile(dir.filePath("zeros.jpg"), QByteArray(5001, '\0'));
-    struct Case { const char *file; long error; } cases[] = {
+    struct Case {
+        const char *file;
+        long error;
+    } cases[] = {
         {"missing.jpg", imaging::errors::FileNotFound},
         {"empty.jpg", imaging::errors::InvalidPicture},
         {"text.jpg", imaging::errors::InvalidPicture},

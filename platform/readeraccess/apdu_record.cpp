@@ -5,7 +5,8 @@
 
 namespace qrt {
 
-std::optional<Bytes> encodeCommand(const ApduRecord &r) {
+std::optional<Bytes> encodeCommand(const ApduRecord &r)
+{
     if (r.Lc < 0 || r.Lc > 255 || r.Le < 0 || r.Le > 256)
         return std::nullopt;
     Bytes raw{r.CLA, r.INS, r.P1, r.P2};
@@ -18,7 +19,8 @@ std::optional<Bytes> encodeCommand(const ApduRecord &r) {
     return raw;
 }
 
-void storeResponse(const Bytes &answer, ApduRecord &r) {
+void storeResponse(const Bytes &answer, ApduRecord &r)
+{
     const size_t dataLength = std::min(answer.size() - 2, sizeof r.Response);
     std::memcpy(r.Response, answer.data(), dataLength);
     r.Le = static_cast<int32_t>(dataLength);

@@ -9,14 +9,15 @@ struct EncodeCase {
     const char *name;
     int32_t lc;
     int32_t le;
-    const char *expected;  // hex, or "" when refused
+    const char *expected; // hex, or "" when refused
 };
 
 void PrintTo(const EncodeCase &c, std::ostream *os) { *os << c.name; }
 
 class EncodeCommand : public testing::TestWithParam<EncodeCase> {};
 
-TEST_P(EncodeCommand, ShortCases) {
+TEST_P(EncodeCommand, ShortCases)
+{
     ApduRecord r{};
     r.CLA = 0x80;
     r.INS = 0x82;
@@ -45,7 +46,8 @@ INSTANTIATE_TEST_SUITE_P(Table, EncodeCommand,
                                          EncodeCase{"ExpectedTooLong", 0, 257, ""}),
                          [](const auto &row) { return std::string(row.param.name); });
 
-TEST(StoreResponse, SplitsDataAndStatusWord) {
+TEST(StoreResponse, SplitsDataAndStatusWord)
+{
     ApduRecord r{};
     r.Le = 200;
     storeResponse({0x01, 0x02, 0x03, 0x61, 0x10}, r);

@@ -21,16 +21,18 @@ class PcscSlot final : public Slot {
 public:
     PcscSlot(SCARDCONTEXT context, std::string reader) : context_(context), reader_(std::move(reader)) {}
 
-    ~PcscSlot() override {
+    ~PcscSlot() override
+    {
         end();
         SCardReleaseContext(context_);
     }
 
-    int32_t start(Bytes &atr) override {
+    int32_t start(Bytes &atr) override
+    {
         const DWORD protocols = SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1;
-        const LONG rc =
-            connected_ ? SCardReconnect(card_, SCARD_SHARE_SHARED, protocols, SCARD_RESET_CARD, &protocol_)
-                       : SCardConnect(context_, reader_.c_str(), SCARD_SHARE_SHARED, protocols, &card_, &protocol_);
+        const LONG rc = connected_ ? SCardReconnect(card_, SCARD_SHARE_SHARED, protocols, SCARD_RESET_CARD, &protocol_)
+                                   : SCardConnect(context_, reader_.c_str(), SCARD_SHARE_SHARED, protocols, &card_,
+                                                  &protocol_);
         if (rc != SCARD_S_SUCCESS)
             return rc == SCARD_E_NO_SMARTCARD || rc == SCARD_W_REMOVED_CARD ? QR_E_NO_CARD : QR_E_TRANSMIT;
         connected_ = true;
@@ -43,27 +45,30 @@ public:
         return QR_OK;
     }
 
-    void end() override {
+    void end() override
+    {
         if (connected_)
             SCardDisconnect(card_, SCARD_RESET_CARD);
         connected_ = false;
     }
 
-    int32_t transmit(ByteView command, Bytes &response) override {
+    int32_t transmit(ByteView command, Bytes &response) override
+    {
         if (!connected_)
             return QR_E_NO_SESSION;
         BYTE buffer[258];
         DWORD length = sizeof buffer;
         const SCARD_IO_REQUEST *pci = protocol_ == SCARD_PROTOCOL_T0 ? SCARD_PCI_T0 : SCARD_PCI_T1;
-        const LONG rc =
-            SCardTransmit(card_, pci, command.data(), static_cast<DWORD>(command.size()), nullptr, buffer, &length);
+        const LONG rc = SCardTransmit(card_, pci, command.data(), static_cast<DWORD>(command.size()), nullptr, buffer,
+                                      &length);
         if (rc != SCARD_S_SUCCESS || length < 2)
             return rc == SCARD_W_REMOVED_CARD ? QR_E_NO_CARD : QR_E_TRANSMIT;
         response.assign(buffer, buffer + length);
         return QR_OK;
     }
 
-    int32_t cardStatus(uint8_t &status) override {
+    int32_t cardStatus(uint8_t &status) override
+    {
         if (connected_) {
             DWORD state = 0;
             const LONG rc = SCardStatus(card_, nullptr, nullptr, &state, nullptr, nullptr, nullptr);
@@ -96,7 +101,8 @@ private:
     bool connected_ = false;
 };
 
-std::vector<std::string> listReaders(SCARDCONTEXT context) {
+std::vector<std::string> listReaders(SCARDCONTEXT context)
+{
     DWORD length = 0;
     if (SCardListReaders(context, nullptr, nullptr, &length) != SCARD_S_SUCCESS)
         return {};
@@ -111,7 +117,8 @@ std::vector<std::string> listReaders(SCARDCONTEXT context) {
 
 // An index, an exact name, or the start of a name. An index past the list,
 // however many digits it has, names no reader.
-std::string findReader(const std::vector<std::string> &readers, const std::string &wanted) {
+std::string findReader(const std::vector<std::string> &readers, const std::string &wanted)
+{
     if (!wanted.empty() && std::all_of(wanted.begin(), wanted.end(), [](unsigned char c) { return std::isdigit(c); })) {
         size_t index = 0;
         const auto [end, ec] = std::from_chars(wanted.data(), wanted.data() + wanted.size(), index);
@@ -132,7 +139,8 @@ class PcscBackend final : public Backend {
 public:
     explicit PcscBackend(const PortConfig &config) : cardReader_(config.cardReader), samReader_(config.samReader) {}
 
-    std::unique_ptr<Slot> open(Role role, int32_t &error) override {
+    std::unique_ptr<Slot> open(Role role, int32_t &error) override
+    {
         SCARDCONTEXT context = 0;
         if (SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &context) != SCARD_S_SUCCESS) {
             error = QR_E_BACKEND;
@@ -154,7 +162,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<Backend> makePcscBackend(const PortConfig &config, int32_t &error) {
+std::unique_ptr<Backend> makePcscBackend(const PortConfig &config, int32_t &error)
+{
     if (config.cardReader.empty() || config.samReader.empty()) {
         error = QR_E_CONFIG;
         return nullptr;

@@ -16,14 +16,16 @@ namespace {
 using namespace qrt::test;
 namespace fs = std::filesystem;
 
-std::vector<uint8_t> demoPhoto() {
+std::vector<uint8_t> demoPhoto()
+{
     std::ifstream in(fs::path(demoProfilePath()).parent_path() / "demo-photo.jpg", std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 class PcscReader : public testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         service_ = std::make_unique<VirtualPcsc>(CALVANE_VCARD);
         if (!service_->skipReason().empty())
             GTEST_SKIP() << service_->skipReason();
@@ -32,7 +34,8 @@ protected:
             "[port.15]\nbackend = pcsc\ncard_reader = Virtual PCD 00 00\nsam_reader = 1\n");
     }
 
-    void TearDown() override {
+    void TearDown() override
+    {
         for (int32_t h = 0; h < 16; ++h)
             QR_Close(h);
         config_.reset();
@@ -45,7 +48,8 @@ protected:
     std::unique_ptr<ScopedConfig> config_;
 };
 
-TEST_F(PcscReader, ReadsCardAndAuthenticatesSecurityModule) {
+TEST_F(PcscReader, ReadsCardAndAuthenticatesSecurityModule)
+{
     const int32_t card = QR_Open(0xFF, 15);
     const int32_t sam = QR_Open(0xFF, 15);
     ASSERT_EQ(card, 0);
@@ -94,7 +98,8 @@ TEST_F(PcscReader, ReadsCardAndAuthenticatesSecurityModule) {
     EXPECT_EQ(QR_Close(card), QR_OK);
 }
 
-TEST_F(PcscReader, UnknownReaderFailsOpen) {
+TEST_F(PcscReader, UnknownReaderFailsOpen)
+{
     for (const char *reader : {"No Such Reader", "2", "99999999999999999999999"}) {
         const ScopedConfig wrong("[port.15]\nbackend = pcsc\ncard_reader = " + std::string(reader) +
                                  "\nsam_reader = 1\n");

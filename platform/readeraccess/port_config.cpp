@@ -8,7 +8,8 @@
 
 namespace qrt {
 
-int32_t readPortConfig(int32_t port, PortConfig &config) {
+int32_t readPortConfig(int32_t port, PortConfig &config)
+{
     const char *path = std::getenv("QRTAPI_CONFIG");
     if (path == nullptr || *path == '\0')
         return QR_E_CONFIG;
@@ -28,7 +29,8 @@ int32_t readPortConfig(int32_t port, PortConfig &config) {
     return QR_OK;
 }
 
-std::unique_ptr<Backend> makeBackend(const PortConfig &config, int32_t &error) {
+std::unique_ptr<Backend> makeBackend(const PortConfig &config, int32_t &error)
+{
     if (config.backend == "simulated")
         return makeSimulatedBackend(config, error);
     if (config.backend == "pcsc")

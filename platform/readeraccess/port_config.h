@@ -12,7 +12,7 @@ namespace qrt {
 
 struct PortConfig {
     std::string backend;
-    std::string profile;  // resolved against the configuration file's folder
+    std::string profile; // resolved against the configuration file's folder
     std::string cardReader;
     std::string samReader;
 };

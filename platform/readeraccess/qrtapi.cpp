@@ -18,7 +18,8 @@ namespace {
 // No exception leaves the library for its C callers: one thrown inside a
 // call (out of memory, a failing lock) ends that call with QR_E_INTERNAL.
 template <typename Call>
-int32_t guarded(Call call) noexcept {
+int32_t guarded(Call call) noexcept
+{
     try {
         return call();
     } catch (...) {
@@ -28,15 +29,18 @@ int32_t guarded(Call call) noexcept {
 
 } // namespace
 
-int32_t QR_Open(int32_t /*readerType*/, int32_t port) {
+int32_t QR_Open(int32_t /*readerType*/, int32_t port)
+{
     return guarded([&]() -> int32_t { return readerTable().open(port); });
 }
 
-int32_t QR_Close(int32_t handle) {
+int32_t QR_Close(int32_t handle)
+{
     return guarded([&]() -> int32_t { return readerTable().close(handle); });
 }
 
-int32_t QR_StartSession(int32_t handle, CardSessionRecord *session) {
+int32_t QR_StartSession(int32_t handle, CardSessionRecord *session)
+{
     if (session == nullptr)
         return QR_E_ARGUMENT;
     return guarded([&]() -> int32_t {
@@ -52,11 +56,13 @@ int32_t QR_StartSession(int32_t handle, CardSessionRecord *session) {
     });
 }
 
-int32_t QR_EndSession(int32_t handle) {
+int32_t QR_EndSession(int32_t handle)
+{
     return guarded([&]() -> int32_t { return readerTable().end(handle); });
 }
 
-int32_t QR_ExchangeAPDU(int32_t handle, ApduRecord *apdu) {
+int32_t QR_ExchangeAPDU(int32_t handle, ApduRecord *apdu)
+{
     if (apdu == nullptr)
         return QR_E_ARGUMENT;
     return guarded([&]() -> int32_t {
@@ -72,7 +78,8 @@ int32_t QR_ExchangeAPDU(int32_t handle, ApduRecord *apdu) {
     });
 }
 
-int32_t QR_GetInfo(int32_t handle, ReaderInfoRecord *info) {
+int32_t QR_GetInfo(int32_t handle, ReaderInfoRecord *info)
+{
     if (info == nullptr)
         return QR_E_ARGUMENT;
     return guarded([&]() -> int32_t {

@@ -14,24 +14,24 @@ struct ApduRecord {
     uint8_t INS;
     uint8_t P1;
     uint8_t P2;
-    int32_t Lc;             // command data length
-    int32_t Le;             // expected response length; after the exchange, the length received
-    uint8_t Data[256];      // command data
-    uint8_t Response[256];  // response data
-    uint16_t SW;            // status word: SW1 in the high byte, SW2 in the low byte
+    int32_t Lc;            // command data length
+    int32_t Le;            // expected response length; after the exchange, the length received
+    uint8_t Data[256];     // command data
+    uint8_t Response[256]; // response data
+    uint16_t SW;           // status word: SW1 in the high byte, SW2 in the low byte
     uint8_t Spare[2];
 };
 
 struct CardSessionRecord {
-    uint8_t CardType;   // set by the caller before the session starts
-    uint8_t Option;     // set by the caller before the session starts
-    uint8_t AtrLength;  // filled by the library
-    uint8_t Atr[137];   // answer to reset, filled by the library
+    uint8_t CardType;  // set by the caller before the session starts
+    uint8_t Option;    // set by the caller before the session starts
+    uint8_t AtrLength; // filled by the library
+    uint8_t Atr[137];  // answer to reset, filled by the library
 };
 
 struct ReaderInfoRecord {
     uint8_t Reserved[12];
-    uint8_t CardStatus;  // filled by the library: 0, 1 or 3 (see QR_CARD_*)
+    uint8_t CardStatus; // filled by the library: 0, 1 or 3 (see QR_CARD_*)
     uint8_t Reserved2[19];
 };
 

@@ -23,15 +23,15 @@ extern "C" {
 
 enum : int32_t {
     QR_OK = 0,
-    QR_E_CONFIG = -1,      // no configuration, or none for this port
-    QR_E_BACKEND = -2,     // the backend could not start: bad profile, no PC/SC service, unknown reader
-    QR_E_HANDLES = -3,     // every handle is in use
-    QR_E_HANDLE = -4,      // not an open handle
-    QR_E_NO_SESSION = -5,  // the exchange needs a started session
-    QR_E_ARGUMENT = -6,    // a null record, or a length outside a short APDU
-    QR_E_NO_CARD = -7,     // no card in the reader
-    QR_E_TRANSMIT = -8,    // the reader failed the exchange
-    QR_E_INTERNAL = -9,    // the library failed inside the call (out of memory, a failing system call)
+    QR_E_CONFIG = -1,     // no configuration, or none for this port
+    QR_E_BACKEND = -2,    // the backend could not start: bad profile, no PC/SC service, unknown reader
+    QR_E_HANDLES = -3,    // every handle is in use
+    QR_E_HANDLE = -4,     // not an open handle
+    QR_E_NO_SESSION = -5, // the exchange needs a started session
+    QR_E_ARGUMENT = -6,   // a null record, or a length outside a short APDU
+    QR_E_NO_CARD = -7,    // no card in the reader
+    QR_E_TRANSMIT = -8,   // the reader failed the exchange
+    QR_E_INTERNAL = -9,   // the library failed inside the call (out of memory, a failing system call)
 };
 
 // Commands exchanged through QR_ExchangeAPDU since the library was loaded or

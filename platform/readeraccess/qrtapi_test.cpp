@@ -22,7 +22,8 @@ const std::string demoConfig = "[port.15]\nbackend = simulated\nprofile = " + de
 
 class SimulatedReader : public testing::Test {
 protected:
-    ~SimulatedReader() override {
+    ~SimulatedReader() override
+    {
         for (int32_t h = 0; h < 32; ++h)
             QR_Close(h);
     }
@@ -30,7 +31,8 @@ protected:
     ScopedConfig config{demoConfig};
 };
 
-TEST_F(SimulatedReader, OpensCardThenSecurityModuleAsHandlesZeroAndOne) {
+TEST_F(SimulatedReader, OpensCardThenSecurityModuleAsHandlesZeroAndOne)
+{
     const int32_t card = QR_Open(anyType, port);
     const int32_t sam = QR_Open(anyType, port);
     ASSERT_EQ(card, 0);
@@ -58,7 +60,8 @@ TEST_F(SimulatedReader, OpensCardThenSecurityModuleAsHandlesZeroAndOne) {
     EXPECT_EQ(session.AtrLength, 13);
 }
 
-TEST_F(SimulatedReader, LowestFreeHandleIsReused) {
+TEST_F(SimulatedReader, LowestFreeHandleIsReused)
+{
     ASSERT_EQ(QR_Open(anyType, port), 0);
     ASSERT_EQ(QR_Open(anyType, port), 1);
     ASSERT_EQ(QR_Open(anyType, port), 2);
@@ -66,7 +69,8 @@ TEST_F(SimulatedReader, LowestFreeHandleIsReused) {
     EXPECT_EQ(QR_Open(anyType, port), 0);
 }
 
-TEST_F(SimulatedReader, HandlesRunOut) {
+TEST_F(SimulatedReader, HandlesRunOut)
+{
     int32_t last = 0;
     for (int i = 0; i < 16; ++i)
         last = QR_Open(anyType, port);
@@ -74,7 +78,8 @@ TEST_F(SimulatedReader, HandlesRunOut) {
     EXPECT_EQ(QR_Open(anyType, port), QR_E_HANDLES);
 }
 
-TEST_F(SimulatedReader, StateAndHandleErrors) {
+TEST_F(SimulatedReader, StateAndHandleErrors)
+{
     ApduRecord select = command(0x00, 0xA4, 0x04, 0x00, {0xA0, 0x00, 0x00, 0x00, 0x74, 0x4A, 0x50, 0x4E, 0x00, 0x10});
     CardSessionRecord session{};
     ReaderInfoRecord info{};
@@ -109,7 +114,8 @@ TEST_F(SimulatedReader, StateAndHandleErrors) {
     EXPECT_EQ(QR_Close(card), QR_E_HANDLE) << "closed twice";
 }
 
-TEST(QrOpen, FailsWithoutUsableConfiguration) {
+TEST(QrOpen, FailsWithoutUsableConfiguration)
+{
     ::unsetenv("QRTAPI_CONFIG");
     EXPECT_EQ(QR_Open(anyType, port), QR_E_CONFIG);
     {
@@ -132,9 +138,10 @@ TEST(QrOpen, FailsWithoutUsableConfiguration) {
 
 // A photo named by the profile that is no file (an empty name, a folder)
 // fails the open with the backend's code instead of throwing out of it.
-TEST(QrOpen, RefusesAProfileWhosePhotoIsNoFile) {
-    const auto profile =
-        std::filesystem::temp_directory_path() / ("qrtapi-photo-" + std::to_string(::getpid()) + ".ini");
+TEST(QrOpen, RefusesAProfileWhosePhotoIsNoFile)
+{
+    const auto profile = std::filesystem::temp_directory_path() /
+                         ("qrtapi-photo-" + std::to_string(::getpid()) + ".ini");
     for (const char *photo : {"", ".", "/"}) {
         std::ofstream(profile) << "[card]\natr = 3B 00\n[sam]\natr = 3B 00\n[identity]\naid = A0\nphoto = " << photo
                                << "\n";
@@ -147,7 +154,8 @@ TEST(QrOpen, RefusesAProfileWhosePhotoIsNoFile) {
 // The client's identity read: select, get response, read length, announce
 // the personal-data file, then the chained pieces, each announced in the
 // SW2 of the answer before.
-TEST_F(SimulatedReader, ChainedIdentityReadPassesMoreDataWordsUp) {
+TEST_F(SimulatedReader, ChainedIdentityReadPassesMoreDataWordsUp)
+{
     const int32_t card = QR_Open(anyType, port);
     CardSessionRecord session{};
     ASSERT_EQ(QR_StartSession(card, &session), QR_OK);
@@ -186,7 +194,8 @@ TEST_F(SimulatedReader, ChainedIdentityReadPassesMoreDataWordsUp) {
 
 // The security module's side of the mutual authentication, with the demo
 // keys the client derives from its demo key source texts.
-TEST_F(SimulatedReader, SecurityModuleAuthenticatesWithDemoKeys) {
+TEST_F(SimulatedReader, SecurityModuleAuthenticatesWithDemoKeys)
+{
     QR_Open(anyType, port);
     const int32_t sam = QR_Open(anyType, port);
     CardSessionRecord session{};
@@ -212,7 +221,8 @@ TEST_F(SimulatedReader, SecurityModuleAuthenticatesWithDemoKeys) {
 namespace {
 
 // The shipped demo configuration names its profile relative to itself.
-TEST(DemoConfiguration, OpensSimulatedDemoCard) {
+TEST(DemoConfiguration, OpensSimulatedDemoCard)
+{
     ::setenv("QRTAPI_CONFIG", QRTAPI_PROFILE_DIR "/demo-qrtapi.ini", 1);
     const int32_t card = QR_Open(0xFF, 15);
     ASSERT_EQ(card, 0);

@@ -9,7 +9,8 @@
 
 namespace qrt::test {
 
-ApduRecord command(uint8_t cla, uint8_t ins, uint8_t p1, uint8_t p2, std::initializer_list<uint8_t> data, int32_t le) {
+ApduRecord command(uint8_t cla, uint8_t ins, uint8_t p1, uint8_t p2, std::initializer_list<uint8_t> data, int32_t le)
+{
     ApduRecord r{};
     r.CLA = cla;
     r.INS = ins;
@@ -21,16 +22,18 @@ ApduRecord command(uint8_t cla, uint8_t ins, uint8_t p1, uint8_t p2, std::initia
     return r;
 }
 
-uint16_t selectIdentity(int32_t card) {
+uint16_t selectIdentity(int32_t card)
+{
     ApduRecord r = command(0x00, 0xA4, 0x04, 0x00, {0xA0, 0x00, 0x00, 0x00, 0x74, 0x4A, 0x50, 0x4E, 0x00, 0x10});
     return QR_ExchangeAPDU(card, &r) == 0 ? r.SW : 0;
 }
 
-std::vector<uint8_t> readRegion(int32_t card, uint16_t file, uint16_t offset, uint16_t length, int *exchanges) {
+std::vector<uint8_t> readRegion(int32_t card, uint16_t file, uint16_t offset, uint16_t length, int *exchanges)
+{
     const auto lo = [](uint16_t v) { return static_cast<uint8_t>(v & 0xFF); };
     const auto hi = [](uint16_t v) { return static_cast<uint8_t>(v >> 8); };
-    ApduRecord r =
-        command(0xCC, 0x00, 0, 0, {lo(file), hi(file), 0x01, 0x00, lo(offset), hi(offset), lo(length), hi(length)});
+    ApduRecord r = command(0xCC, 0x00, 0, 0,
+                           {lo(file), hi(file), 0x01, 0x00, lo(offset), hi(offset), lo(length), hi(length)});
     std::vector<uint8_t> bytes;
     *exchanges = 1;
     if (QR_ExchangeAPDU(card, &r) != 0)
@@ -45,7 +48,8 @@ std::vector<uint8_t> readRegion(int32_t card, uint16_t file, uint16_t offset, ui
     return bytes;
 }
 
-bool authenticateDemoSam(int32_t sam) {
+bool authenticateDemoSam(int32_t sam)
+{
     using sim::Block;
     using sim::tripleDes;
     // The demo keys: MD5 of each reversed demo key source text.
@@ -77,12 +81,14 @@ bool authenticateDemoSam(int32_t sam) {
 }
 
 ScopedConfig::ScopedConfig(const std::string &body)
-    : path_(std::filesystem::temp_directory_path() / ("qrtapi-test-" + std::to_string(::getpid()) + ".ini")) {
+    : path_(std::filesystem::temp_directory_path() / ("qrtapi-test-" + std::to_string(::getpid()) + ".ini"))
+{
     std::ofstream(path_) << body;
     ::setenv("QRTAPI_CONFIG", path_.c_str(), 1);
 }
 
-ScopedConfig::~ScopedConfig() {
+ScopedConfig::~ScopedConfig()
+{
     ::unsetenv("QRTAPI_CONFIG");
     std::filesystem::remove(path_);
 }

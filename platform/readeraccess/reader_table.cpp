@@ -7,18 +7,21 @@
 
 namespace qrt {
 
-ReaderTable &readerTable() {
+ReaderTable &readerTable()
+{
     static ReaderTable table;
     return table;
 }
 
-ReaderTable::Entry *ReaderTable::find(int32_t handle) {
+ReaderTable::Entry *ReaderTable::find(int32_t handle)
+{
     if (handle < 0 || static_cast<size_t>(handle) >= maxHandles || !entries_[static_cast<size_t>(handle)])
         return nullptr;
     return &*entries_[static_cast<size_t>(handle)];
 }
 
-int32_t ReaderTable::open(int32_t port) {
+int32_t ReaderTable::open(int32_t port)
+{
     const std::lock_guard lock(mutex_);
     const auto freeEntry = std::find_if(entries_.begin(), entries_.end(), [](const auto &e) { return !e; });
     if (freeEntry == entries_.end())
@@ -48,7 +51,8 @@ int32_t ReaderTable::open(int32_t port) {
     return static_cast<int32_t>(freeEntry - entries_.begin());
 }
 
-int32_t ReaderTable::close(int32_t handle) {
+int32_t ReaderTable::close(int32_t handle)
+{
     const std::lock_guard lock(mutex_);
     Entry *e = find(handle);
     if (e == nullptr)
@@ -62,7 +66,8 @@ int32_t ReaderTable::close(int32_t handle) {
     return QR_OK;
 }
 
-int32_t ReaderTable::start(int32_t handle, Bytes &atr) {
+int32_t ReaderTable::start(int32_t handle, Bytes &atr)
+{
     const std::lock_guard lock(mutex_);
     Entry *e = find(handle);
     if (e == nullptr)
@@ -72,7 +77,8 @@ int32_t ReaderTable::start(int32_t handle, Bytes &atr) {
     return rc;
 }
 
-int32_t ReaderTable::end(int32_t handle) {
+int32_t ReaderTable::end(int32_t handle)
+{
     const std::lock_guard lock(mutex_);
     Entry *e = find(handle);
     if (e == nullptr)
@@ -83,7 +89,8 @@ int32_t ReaderTable::end(int32_t handle) {
     return QR_OK;
 }
 
-int32_t ReaderTable::exchange(int32_t handle, ByteView command, Bytes &response) {
+int32_t ReaderTable::exchange(int32_t handle, ByteView command, Bytes &response)
+{
     const std::lock_guard lock(mutex_);
     Entry *e = find(handle);
     if (e == nullptr)
@@ -94,7 +101,8 @@ int32_t ReaderTable::exchange(int32_t handle, ByteView command, Bytes &response)
     return e->slot->transmit(command, response);
 }
 
-int32_t ReaderTable::status(int32_t handle, uint8_t &cardStatus) {
+int32_t ReaderTable::status(int32_t handle, uint8_t &cardStatus)
+{
     const std::lock_guard lock(mutex_);
     Entry *e = find(handle);
     if (e == nullptr)

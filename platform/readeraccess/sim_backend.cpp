@@ -21,7 +21,8 @@ class SimSlot final : public Slot {
 public:
     explicit SimSlot(PoweredChip &chip) : chip_(chip) {}
 
-    int32_t start(Bytes &atr) override {
+    int32_t start(Bytes &atr) override
+    {
         chip_.chip->reset();
         chip_.powered = true;
         atr = chip_.chip->atr();
@@ -30,7 +31,8 @@ public:
 
     void end() override { chip_.powered = false; }
 
-    int32_t transmit(ByteView command, Bytes &response) override {
+    int32_t transmit(ByteView command, Bytes &response) override
+    {
         // Another handle on the same chip may have ended the session.
         if (!chip_.powered)
             return QR_E_NO_SESSION;
@@ -38,7 +40,8 @@ public:
         return QR_OK;
     }
 
-    int32_t cardStatus(uint8_t &status) override {
+    int32_t cardStatus(uint8_t &status) override
+    {
         status = chip_.powered ? QR_CARD_POWERED : QR_CARD_PRESENT;
         return QR_OK;
     }
@@ -49,12 +52,14 @@ private:
 
 class SimBackend final : public Backend {
 public:
-    explicit SimBackend(sim::Profile profile) {
+    explicit SimBackend(sim::Profile profile)
+    {
         chips_[0].chip = std::make_unique<sim::SimCard>(std::move(profile.card));
         chips_[1].chip = std::make_unique<sim::SimSam>(std::move(profile.sam));
     }
 
-    std::unique_ptr<Slot> open(Role role, int32_t &) override {
+    std::unique_ptr<Slot> open(Role role, int32_t &) override
+    {
         return std::make_unique<SimSlot>(chips_[role == Role::Card ? 0 : 1]);
     }
 
@@ -64,7 +69,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<Backend> makeSimulatedBackend(const PortConfig &config, int32_t &error) {
+std::unique_ptr<Backend> makeSimulatedBackend(const PortConfig &config, int32_t &error)
+{
     std::string reason;
     auto profile = sim::loadProfile(config.profile, reason);
     if (!profile) {

@@ -22,7 +22,8 @@ namespace {
 const fs::path pcscd = "/usr/sbin/pcscd";
 const fs::path vpcdDriver = "/usr/lib/pcsc/drivers/serial/libifdvpcd.so";
 
-bool otherPcscdRunning() {
+bool otherPcscdRunning()
+{
     std::ifstream pidFile("/run/pcscd/pcscd.pid");
     pid_t pid = 0;
     return pidFile >> pid && pid > 0 && ::kill(pid, 0) == 0;
@@ -34,7 +35,8 @@ bool otherPcscdRunning() {
 // so that no service outlives a crashed test.
 class Child {
 public:
-    Child(std::vector<std::string> argv, const fs::path &log) {
+    Child(std::vector<std::string> argv, const fs::path &log)
+    {
         pid_ = ::fork();
         if (pid_ != 0)
             return;
@@ -50,7 +52,8 @@ public:
         ::_exit(127);
     }
 
-    ~Child() {
+    ~Child()
+    {
         if (pid_ <= 0)
             return;
         ::kill(pid_, SIGTERM);
@@ -70,7 +73,8 @@ private:
     pid_t pid_ = -1;
 };
 
-VirtualPcsc::VirtualPcsc(const std::string &cardProgram) {
+VirtualPcsc::VirtualPcsc(const std::string &cardProgram)
+{
     if (!fs::exists(pcscd) || !fs::exists(vpcdDriver)) {
         skipReason_ = "pcscd or the virtual reader driver is not installed";
         return;
@@ -91,14 +95,16 @@ VirtualPcsc::VirtualPcsc(const std::string &cardProgram) {
         dir_ / "vcard.log");
 }
 
-VirtualPcsc::~VirtualPcsc() {
+VirtualPcsc::~VirtualPcsc()
+{
     card_.reset();
     pcscd_.reset();
     if (!dir_.empty() && !keepLogs_)
         fs::remove_all(dir_);
 }
 
-bool VirtualPcsc::ready() {
+bool VirtualPcsc::ready()
+{
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(25);
     while (std::chrono::steady_clock::now() < deadline) {
         SCARDCONTEXT context = 0;

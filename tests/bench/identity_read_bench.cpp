@@ -22,11 +22,13 @@ using qrt::test::ScopedConfig;
 class ProvisioningCopy {
 public:
     ProvisioningCopy()
-        : path_(fs::temp_directory_path() / ("qrtapi-bench-" + std::to_string(::getpid()) + ".provisioning")) {
+        : path_(fs::temp_directory_path() / ("qrtapi-bench-" + std::to_string(::getpid()) + ".provisioning"))
+    {
         fs::copy_file(DEMO_PROVISIONING, path_, fs::copy_options::overwrite_existing);
         ::chmod(path_.c_str(), 0600);
     }
-    ~ProvisioningCopy() {
+    ~ProvisioningCopy()
+    {
         std::error_code ignored;
         fs::remove(path_, ignored);
     }
@@ -38,12 +40,14 @@ private:
     fs::path path_;
 };
 
-void provisionClient() {
+void provisionClient()
+{
     static const ProvisioningCopy copy;
     ::setenv("KRD45_PROVISIONING", copy.path().c_str(), 1);
 }
 
-void readIdentity(benchmark::State &state, const std::string &config) {
+void readIdentity(benchmark::State &state, const std::string &config)
+{
     provisionClient();
     const ScopedConfig scoped(config);
     JPNCardInfo info{};
@@ -60,16 +64,18 @@ void readIdentity(benchmark::State &state, const std::string &config) {
         SCRClose(0);
         benchmark::DoNotOptimize(info);
     }
-    state.counters["commands"] =
-        benchmark::Counter(static_cast<double>(QRX_CommandCount()), benchmark::Counter::kAvgIterations);
+    state.counters["commands"] = benchmark::Counter(static_cast<double>(QRX_CommandCount()),
+                                                    benchmark::Counter::kAvgIterations);
 }
 
-void SimulatedBackend(benchmark::State &state) {
+void SimulatedBackend(benchmark::State &state)
+{
     readIdentity(state, "[port.15]\nbackend = simulated\nprofile = " + qrt::test::demoProfilePath() + "\n");
 }
 BENCHMARK(SimulatedBackend)->Unit(benchmark::kMicrosecond);
 
-void PcscBackend(benchmark::State &state) {
+void PcscBackend(benchmark::State &state)
+{
     // One service for every run of this benchmark; it ends with the program.
     static const auto service = std::make_unique<qrt::test::VirtualPcsc>(CALVANE_VCARD);
     if (!service->skipReason().empty() || !service->ready()) {

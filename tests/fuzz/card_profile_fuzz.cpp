@@ -15,11 +15,13 @@ namespace {
 
 // Removed when the fuzzer ends.
 struct ScratchFolder {
-    ScratchFolder() : path(fs::temp_directory_path() / ("card-profile-fuzz-" + std::to_string(::getpid()))) {
+    ScratchFolder() : path(fs::temp_directory_path() / ("card-profile-fuzz-" + std::to_string(::getpid())))
+    {
         fs::create_directories(path / "sub");
         std::ofstream(path / "photo.jpg") << "\xFF\xD8 a small photo";
     }
-    ~ScratchFolder() {
+    ~ScratchFolder()
+    {
         std::error_code ignored;
         fs::remove_all(path, ignored);
     }
@@ -28,11 +30,12 @@ struct ScratchFolder {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
+{
     static const ScratchFolder folder;
     const fs::path profile = folder.path / "profile.ini";
-    std::ofstream(profile, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char *>(data),
-                                                                     std::streamsize(size));
+    std::ofstream(profile, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char *>(data), std::streamsize(size));
     std::string error;
     qrt::sim::loadProfile(profile.string(), error);
     return 0;

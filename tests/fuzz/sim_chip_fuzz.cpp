@@ -12,7 +12,8 @@
 
 using namespace qrt;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
+{
     static const sim::Profile demo = [] {
         std::string error;
         auto p = sim::loadProfile(QRTAPI_PROFILE_DIR "/demo-card.ini", error);

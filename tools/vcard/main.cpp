@@ -26,7 +26,8 @@ struct Options {
     int waitMs = 30000;
 };
 
-bool parse(int argc, char **argv, Options &o) {
+bool parse(int argc, char **argv, Options &o)
+{
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string key = argv[i];
         const char *value = argv[i + 1];
@@ -48,7 +49,8 @@ bool parse(int argc, char **argv, Options &o) {
 
 } // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
     Options options;
     if (!parse(argc, argv, options)) {
         std::fprintf(stderr, "usage: %s --profile FILE [--host H] [--card-port P] [--sam-port P] [--wait-ms N]\n",

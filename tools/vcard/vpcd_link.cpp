@@ -15,7 +15,8 @@ namespace {
 enum Control : uint8_t { powerOff = 0, powerOn = 1, reset = 2, atrRequest = 4 };
 
 // Without these every command waits for the peer's delayed acknowledgement.
-void lowLatency(int fd) {
+void lowLatency(int fd)
+{
     const int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
@@ -23,7 +24,8 @@ void lowLatency(int fd) {
 
 } // namespace
 
-std::optional<VpcdLink> VpcdLink::connect(const std::string &host, uint16_t port, int waitMs) {
+std::optional<VpcdLink> VpcdLink::connect(const std::string &host, uint16_t port, int waitMs)
+{
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
@@ -47,12 +49,14 @@ std::optional<VpcdLink> VpcdLink::connect(const std::string &host, uint16_t port
 
 VpcdLink::VpcdLink(VpcdLink &&other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
 
-VpcdLink::~VpcdLink() {
+VpcdLink::~VpcdLink()
+{
     if (fd_ >= 0)
         ::close(fd_);
 }
 
-bool VpcdLink::readExact(uint8_t *buffer, size_t length) {
+bool VpcdLink::readExact(uint8_t *buffer, size_t length)
+{
     while (length > 0) {
         const ssize_t n = ::recv(fd_, buffer, length, 0);
         if (n <= 0)
@@ -66,7 +70,8 @@ bool VpcdLink::readExact(uint8_t *buffer, size_t length) {
     return true;
 }
 
-bool VpcdLink::send(qrt::ByteView bytes) {
+bool VpcdLink::send(qrt::ByteView bytes)
+{
     qrt::Bytes message{static_cast<uint8_t>(bytes.size() >> 8), static_cast<uint8_t>(bytes.size() & 0xFF)};
     message.insert(message.end(), bytes.begin(), bytes.end());
     size_t sent = 0;
@@ -79,7 +84,8 @@ bool VpcdLink::send(qrt::ByteView bytes) {
     return true;
 }
 
-bool VpcdLink::serveOne(qrt::sim::Chip &chip) {
+bool VpcdLink::serveOne(qrt::sim::Chip &chip)
+{
     uint8_t header[2];
     if (!readExact(header, sizeof header))
         return false;
@@ -90,15 +96,10 @@ bool VpcdLink::serveOne(qrt::sim::Chip &chip) {
         return send(chip.transmit(message));
     switch (message[0]) {
     case powerOn:
-    case reset:
-        chip.reset();
-        return true;
-    case powerOff:
-        return true;
-    case atrRequest:
-        return send(chip.atr());
-    default:
-        return false;
+    case reset: chip.reset(); return true;
+    case powerOff: return true;
+    case atrRequest: return send(chip.atr());
+    default: return false;
     }
 }
 

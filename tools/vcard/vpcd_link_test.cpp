@@ -17,7 +17,8 @@ class EchoChip final : public qrt::sim::Chip {
 public:
     const qrt::Bytes &atr() const override { return atr_; }
     void reset() override { ++resets; }
-    qrt::Bytes transmit(qrt::ByteView command) override {
+    qrt::Bytes transmit(qrt::ByteView command) override
+    {
         qrt::Bytes r(command.begin(), command.end());
         r.push_back(0x90);
         r.push_back(0x00);
@@ -32,7 +33,8 @@ private:
 // The driver's end: a listening socket on a free loopback port.
 class ScriptedDriver {
 public:
-    ScriptedDriver() {
+    ScriptedDriver()
+    {
         listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
@@ -43,17 +45,20 @@ public:
         ::getsockname(listener_, reinterpret_cast<sockaddr *>(&a), &length);
         port = ntohs(a.sin_port);
     }
-    ~ScriptedDriver() {
+    ~ScriptedDriver()
+    {
         if (peer_ >= 0)
             ::close(peer_);
         ::close(listener_);
     }
 
     void accept() { peer_ = ::accept(listener_, nullptr, nullptr); }
-    void send(const qrt::Bytes &bytes) {
+    void send(const qrt::Bytes &bytes)
+    {
         ASSERT_EQ(::send(peer_, bytes.data(), bytes.size(), 0), ssize_t(bytes.size()));
     }
-    qrt::Bytes receive(size_t n) {
+    qrt::Bytes receive(size_t n)
+    {
         qrt::Bytes b(n);
         size_t got = 0;
         while (got < n) {
@@ -65,7 +70,8 @@ public:
         b.resize(got);
         return b;
     }
-    void hangUp() {
+    void hangUp()
+    {
         ::close(peer_);
         peer_ = -1;
     }
@@ -77,22 +83,23 @@ private:
     int peer_ = -1;
 };
 
-TEST(VpcdLink, AnswersAtrAndCommandsAndFollowsPower) {
+TEST(VpcdLink, AnswersAtrAndCommandsAndFollowsPower)
+{
     ScriptedDriver driver;
     auto link = vcard::VpcdLink::connect("127.0.0.1", driver.port, 2000);
     ASSERT_TRUE(link);
     driver.accept();
     EchoChip chip;
 
-    driver.send({0x00, 0x01, 0x04});  // ATR request
+    driver.send({0x00, 0x01, 0x04}); // ATR request
     ASSERT_TRUE(link->serveOne(chip));
     EXPECT_EQ(driver.receive(4), (qrt::Bytes{0x00, 0x02, 0x3B, 0x00}));
 
-    driver.send({0x00, 0x01, 0x01});  // power on: no answer
+    driver.send({0x00, 0x01, 0x01}); // power on: no answer
     ASSERT_TRUE(link->serveOne(chip));
-    driver.send({0x00, 0x01, 0x02});  // reset
+    driver.send({0x00, 0x01, 0x02}); // reset
     ASSERT_TRUE(link->serveOne(chip));
-    driver.send({0x00, 0x01, 0x00});  // power off
+    driver.send({0x00, 0x01, 0x00}); // power off
     ASSERT_TRUE(link->serveOne(chip));
     EXPECT_EQ(chip.resets, 2);
 
@@ -100,22 +107,24 @@ TEST(VpcdLink, AnswersAtrAndCommandsAndFollowsPower) {
     ASSERT_TRUE(link->serveOne(chip));
     EXPECT_EQ(driver.receive(8), (qrt::Bytes{0x00, 0x06, 0x00, 0xA4, 0x04, 0x00, 0x90, 0x00}));
 
-    driver.send({0x00, 0x01, 0x07});  // unknown control code
+    driver.send({0x00, 0x01, 0x07}); // unknown control code
     EXPECT_FALSE(link->serveOne(chip));
 }
 
-TEST(VpcdLink, EndsWhenDriverHangsUp) {
+TEST(VpcdLink, EndsWhenDriverHangsUp)
+{
     ScriptedDriver driver;
     auto link = vcard::VpcdLink::connect("127.0.0.1", driver.port, 2000);
     ASSERT_TRUE(link);
     driver.accept();
-    driver.send({0x00});  // half a length, then gone
+    driver.send({0x00}); // half a length, then gone
     driver.hangUp();
     EchoChip chip;
     EXPECT_FALSE(link->serveOne(chip));
 }
 
-TEST(VpcdLink, GivesUpWhenNoDriverListens) {
+TEST(VpcdLink, GivesUpWhenNoDriverListens)
+{
     uint16_t port = 0;
     {
         ScriptedDriver closed;

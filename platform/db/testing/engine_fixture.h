@@ -10,9 +10,9 @@
 
 namespace db::testing {
 
-// Column kinds as schema.md declares them on each engine, for tests that
-// make their own small tables.
-enum class Column { Text, Integer, Long, Date, Time, YesNo, AutoKey };
+// Column kinds as the schema declares them, for tests that make their own
+// small tables.
+using Column = ColumnKind;
 
 // A fresh, empty database on one engine for each test, with an open
 // connection. SQLite: a file in a temporary folder. PostgreSQL: a database of
@@ -38,7 +38,7 @@ protected:
 
 private:
     QString pgDatabase_;
-    QString pgServer_;   // init string without Database
+    QString pgServer_; // init string without Database
 };
 
 // Names the parameterised cases after the engine.

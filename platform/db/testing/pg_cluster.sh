@@ -1,7 +1,8 @@
 #!/bin/bash
 # A throw-away PostgreSQL cluster for tests.
 #   pg_cluster.sh start DIR PORT INFO   initdb in DIR (under /tmp), serve on the first free
-#                                       port from PORT on 127.0.0.1 with trust auth, make
+#                                       port from PORT on 127.0.0.1 with trust auth (but
+#                                       for the role calvane_password), make
 #                                       citext available in every new database, and write
 #                                       "host=... port=..." lines to INFO
 #   pg_cluster.sh stop DIR [INFO]       stop the cluster, remove DIR and INFO
@@ -35,6 +36,9 @@ start)
     mkdir -p "$dir/socket"
     [ "$(id -u)" = 0 ] && chown -R postgres:postgres "$dir"
     as_pg "$bindir/initdb" -D "$dir/data" -U postgres --auth=trust -E UTF8 --locale=C.UTF-8 >"$dir/initdb.log" 2>&1
+    # One role logs in by password only, for the tests of a server that asks
+    # for one; the tests make the role and its password.
+    as_pg sed -i '1i host all calvane_password 127.0.0.1/32 scram-sha-256' "$dir/data/pg_hba.conf"
     while (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; do port=$((port + 1)); done
     as_pg "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
         -o "-c listen_addresses=127.0.0.1 -p $port -k $dir/socket -c fsync=off -c synchronous_commit=off -c full_page_writes=off" \

@@ -4,7 +4,8 @@
 
 namespace qrt::sim {
 
-std::optional<Command> parseCommand(ByteView raw) {
+std::optional<Command> parseCommand(ByteView raw)
+{
     if (raw.size() < 4)
         return std::nullopt;
     Command c{raw[0], raw[1], raw[2], raw[3], {}, 0};
@@ -24,14 +25,16 @@ std::optional<Command> parseCommand(ByteView raw) {
     return c;
 }
 
-Bytes answer(uint16_t sw, ByteView data) {
+Bytes answer(uint16_t sw, ByteView data)
+{
     Bytes out(data.begin(), data.end());
     out.push_back(static_cast<uint8_t>(sw >> 8));
     out.push_back(static_cast<uint8_t>(sw & 0xFF));
     return out;
 }
 
-uint16_t moreData(size_t waiting) {
+uint16_t moreData(size_t waiting)
+{
     if (waiting == 0)
         return sw::ok;
     return static_cast<uint16_t>(0x6100 | std::min<size_t>(waiting, 0xFF));

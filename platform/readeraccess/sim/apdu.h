@@ -13,7 +13,7 @@ struct Command {
     uint8_t p1 = 0;
     uint8_t p2 = 0;
     Bytes data;
-    int le = 0;  // expected length, 0 when the command carries no Le (Le byte 00 means 256)
+    int le = 0; // expected length, 0 when the command carries no Le (Le byte 00 means 256)
 
     uint16_t p1p2() const { return static_cast<uint16_t>(p1 << 8 | p2); }
 };
@@ -30,8 +30,8 @@ uint16_t moreData(size_t waiting);
 
 namespace sw {
 constexpr uint16_t ok = 0x9000;
-constexpr uint16_t endOfFile = 0x6282;  // fewer bytes than asked were there
-constexpr uint16_t codeWrong = 0x63C0;  // low nibble: tries left
+constexpr uint16_t endOfFile = 0x6282; // fewer bytes than asked were there
+constexpr uint16_t codeWrong = 0x63C0; // low nibble: tries left
 constexpr uint16_t wrongLength = 0x6700;
 constexpr uint16_t securityNotSatisfied = 0x6982;
 constexpr uint16_t codeBlocked = 0x6983;
@@ -40,7 +40,7 @@ constexpr uint16_t fileNotFound = 0x6A82;
 constexpr uint16_t recordNotFound = 0x6A83;
 constexpr uint16_t keySelection = 0x6A88;
 constexpr uint16_t wrongP1P2 = 0x6B00;
-constexpr uint16_t wrongLe = 0x6C00;  // low byte: the right length
+constexpr uint16_t wrongLe = 0x6C00; // low byte: the right length
 constexpr uint16_t insNotSupported = 0x6D00;
 constexpr uint16_t claNotSupported = 0x6E00;
 // The security module's own words for the steps of its authentication.

@@ -4,7 +4,8 @@ namespace qrt {
 
 namespace {
 
-int hexDigit(char c) {
+int hexDigit(char c)
+{
     if (c >= '0' && c <= '9')
         return c - '0';
     if (c >= 'a' && c <= 'f')
@@ -16,7 +17,8 @@ int hexDigit(char c) {
 
 } // namespace
 
-std::optional<Bytes> parseHex(std::string_view text) {
+std::optional<Bytes> parseHex(std::string_view text)
+{
     Bytes out;
     int high = -1;
     for (char c : text) {
@@ -37,7 +39,8 @@ std::optional<Bytes> parseHex(std::string_view text) {
     return out;
 }
 
-std::string toHex(ByteView bytes) {
+std::string toHex(ByteView bytes)
+{
     static constexpr char digits[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(bytes.size() * 2);

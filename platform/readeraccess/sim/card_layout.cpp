@@ -76,7 +76,8 @@ constexpr AppLayout layouts[] = {
 };
 
 // Every field must lie inside a file of its application.
-constexpr bool fieldsFit(const AppLayout &app) {
+constexpr bool fieldsFit(const AppLayout &app)
+{
     for (const FieldSpec &field : app.fields) {
         bool fits = false;
         for (const FileSpec &file : app.files)

@@ -11,8 +11,8 @@
 namespace qrt::sim {
 
 enum class FieldKind : uint8_t {
-    Text,  // 8-bit characters, padded to the width
-    Hex,   // raw bytes given as hex digits; packed-decimal dates and postcodes too
+    Text, // 8-bit characters, padded to the width
+    Hex,  // raw bytes given as hex digits; packed-decimal dates and postcodes too
 };
 
 struct FieldSpec {
@@ -29,7 +29,7 @@ struct FileSpec {
 };
 
 struct AppLayout {
-    std::string_view section;  // profile section of the application
+    std::string_view section; // profile section of the application
     std::span<const FileSpec> files;
     std::span<const FieldSpec> fields;
 };

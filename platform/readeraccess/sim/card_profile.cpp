@@ -16,7 +16,8 @@ namespace qrt::sim {
 namespace {
 
 // False on a read error; stops at the end of the file or after `most` bytes.
-bool readUpTo(int fd, size_t most, Bytes &out) {
+bool readUpTo(int fd, size_t most, Bytes &out)
+{
     out.resize(most);
     size_t got = 0;
     while (got < most) {
@@ -37,18 +38,22 @@ bool readUpTo(int fd, size_t most, Bytes &out) {
 class Reader {
 public:
     Reader(const IniFile &ini, std::filesystem::path folder, std::string &error)
-        : ini_(ini), folder_(std::move(folder)), error_(error) {}
+        : ini_(ini), folder_(std::move(folder)), error_(error)
+    {
+    }
 
     bool failed() const { return !error_.empty(); }
 
-    void fail(const std::string &what) {
+    void fail(const std::string &what)
+    {
         if (error_.empty())
             error_ = what;
     }
 
     std::optional<std::string> text(std::string_view section, std::string_view key) { return ini_.value(section, key); }
 
-    Bytes hex(std::string_view section, std::string_view key, size_t exactSize = 0) {
+    Bytes hex(std::string_view section, std::string_view key, size_t exactSize = 0)
+    {
         const auto value = text(section, key);
         if (!value)
             return Bytes(exactSize, 0);
@@ -61,14 +66,16 @@ public:
         return *bytes;
     }
 
-    Block block(std::string_view section, std::string_view key) {
+    Block block(std::string_view section, std::string_view key)
+    {
         const Bytes b = hex(section, key, 8);
         Block out{};
         std::copy(b.begin(), b.end(), out.begin());
         return out;
     }
 
-    Bytes code(std::string_view section, std::string_view key) {
+    Bytes code(std::string_view section, std::string_view key)
+    {
         const auto value = text(section, key).value_or(std::string(8, '\0'));
         if (value.size() != 8)
             fail(std::string(section) + "." + std::string(key) + " is not 8 characters");
@@ -78,7 +85,8 @@ public:
     // A plain file of at most `limit` bytes beside the profile. Anything else
     // (an empty name or a folder among them) is an error of the profile; a
     // pipe is refused without waiting for a writer.
-    Bytes file(std::string_view section, std::string_view key, const std::string &name, size_t limit) {
+    Bytes file(std::string_view section, std::string_view key, const std::string &name, size_t limit)
+    {
         const std::string path = (folder_ / name).string();
         const std::string what = std::string(section) + "." + std::string(key) + " ";
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -86,7 +94,7 @@ public:
             fail(what + "cannot read " + path);
             return {};
         }
-        struct stat st{};
+        struct stat st {};
         Bytes bytes;
         if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
             fail(what + path + " is not a file");
@@ -100,7 +108,8 @@ public:
     }
 
     // Every key of the section must be one of the known ones.
-    void onlyKnownKeys(std::string_view section, const std::vector<std::string_view> &known) {
+    void onlyKnownKeys(std::string_view section, const std::vector<std::string_view> &known)
+    {
         const IniFile::Section *s = ini_.section(section);
         if (s == nullptr)
             return;
@@ -116,7 +125,8 @@ private:
     std::string &error_;
 };
 
-void putField(Reader &r, const FieldSpec &field, uint8_t padding, Bytes &file, std::string_view section) {
+void putField(Reader &r, const FieldSpec &field, uint8_t padding, Bytes &file, std::string_view section)
+{
     const auto value = r.text(section, field.key);
     if (!value)
         return;
@@ -133,7 +143,8 @@ void putField(Reader &r, const FieldSpec &field, uint8_t padding, Bytes &file, s
     std::copy(bytes.begin(), bytes.end(), file.begin() + field.offset);
 }
 
-void readPhoto(Reader &r, Application &app) {
+void readPhoto(Reader &r, Application &app)
+{
     const auto name = r.text("identity", "photo");
     if (!name)
         return;
@@ -143,7 +154,8 @@ void readPhoto(Reader &r, Application &app) {
     app.files[photoFile] = std::move(file);
 }
 
-void readApplications(Reader &r, CardContents &card) {
+void readApplications(Reader &r, CardContents &card)
+{
     const auto padding = r.text("card", "text_padding").value_or("zero");
     if (padding != "zero" && padding != "space")
         r.fail("card.text_padding is neither zero nor space");
@@ -170,7 +182,8 @@ void readApplications(Reader &r, CardContents &card) {
     }
 }
 
-uint32_t readBalance(Reader &r) {
+uint32_t readBalance(Reader &r)
+{
     const std::string text = r.text("purse", "balance").value_or("0");
     uint32_t balance = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), balance);
@@ -179,7 +192,8 @@ uint32_t readBalance(Reader &r) {
     return balance;
 }
 
-SamContents readSam(Reader &r) {
+SamContents readSam(Reader &r)
+{
     SamContents sam;
     sam.atr = r.hex("sam", "atr");
     const Bytes options = r.hex("sam", "options", 4);
@@ -198,7 +212,8 @@ SamContents readSam(Reader &r) {
 
 } // namespace
 
-std::optional<Profile> loadProfile(const std::string &path, std::string &error) {
+std::optional<Profile> loadProfile(const std::string &path, std::string &error)
+{
     error.clear();
     const auto ini = IniFile::load(path, error);
     if (!ini)

@@ -40,8 +40,8 @@ struct SamContents {
     Bytes atr;
     std::array<uint8_t, 4> options{};
     Bytes issuerCode;
-    Bytes codeValue1;  // the key file's code records
-    Bytes codeValue2;  // the issuer file's code record
+    Bytes codeValue1; // the key file's code records
+    Bytes codeValue2; // the issuer file's code record
     Block leftKc{}, rightKc{}, leftKt{}, rightKt{};
 };
 

@@ -10,13 +10,15 @@ namespace {
 
 const std::string demoProfile = QRTAPI_PROFILE_DIR "/demo-card.ini";
 
-std::string text(const Bytes &file, size_t offset, size_t width) {
+std::string text(const Bytes &file, size_t offset, size_t width)
+{
     std::string out(file.begin() + static_cast<std::ptrdiff_t>(offset),
                     file.begin() + static_cast<std::ptrdiff_t>(offset + width));
     return out.substr(0, out.find('\0'));
 }
 
-TEST(CardProfile, DemoPlacesValuesInCardLayout) {
+TEST(CardProfile, DemoPlacesValuesInCardLayout)
+{
     std::string error;
     const auto profile = loadProfile(demoProfile, error);
     ASSERT_TRUE(profile) << error;
@@ -44,7 +46,8 @@ TEST(CardProfile, DemoPlacesValuesInCardLayout) {
 
 // The client derives its keys from the demo key source texts: each reversed,
 // then MD5; bytes 0-7 the Kc half, 8-15 the Kt half.
-TEST(CardProfile, DemoSamHoldsKeysOfDemoKeySources) {
+TEST(CardProfile, DemoSamHoldsKeysOfDemoKeySources)
+{
     std::string error;
     const auto profile = loadProfile(demoProfile, error);
     ASSERT_TRUE(profile) << error;
@@ -74,7 +77,8 @@ void PrintTo(const BadCase &c, std::ostream *os) { *os << c.name; }
 
 class CardProfileErrors : public testing::TestWithParam<BadCase> {};
 
-TEST_P(CardProfileErrors, AreReported) {
+TEST_P(CardProfileErrors, AreReported)
+{
     const auto path = std::filesystem::temp_directory_path() / ("qrt-profile-" + std::string(GetParam().name) + ".ini");
     {
         std::ofstream out(path);

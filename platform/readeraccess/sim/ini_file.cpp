@@ -8,14 +8,16 @@ namespace qrt {
 
 namespace {
 
-std::string lower(std::string_view text) {
+std::string lower(std::string_view text)
+{
     std::string out(text);
     std::transform(out.begin(), out.end(), out.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return out;
 }
 
-std::string_view trim(std::string_view text) {
+std::string_view trim(std::string_view text)
+{
     const auto first = text.find_first_not_of(" \t\r");
     if (first == std::string_view::npos)
         return {};
@@ -25,7 +27,8 @@ std::string_view trim(std::string_view text) {
 
 } // namespace
 
-std::optional<IniFile> IniFile::load(const std::string &path, std::string &error) {
+std::optional<IniFile> IniFile::load(const std::string &path, std::string &error)
+{
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = "cannot read " + path;
@@ -39,7 +42,8 @@ std::optional<IniFile> IniFile::load(const std::string &path, std::string &error
     return ini;
 }
 
-std::optional<IniFile> IniFile::parse(std::string_view text, std::string &error) {
+std::optional<IniFile> IniFile::parse(std::string_view text, std::string &error)
+{
     IniFile ini;
     Section *current = nullptr;
     int lineNumber = 0;
@@ -64,12 +68,14 @@ std::optional<IniFile> IniFile::parse(std::string_view text, std::string &error)
     return ini;
 }
 
-const IniFile::Section *IniFile::section(std::string_view name) const {
+const IniFile::Section *IniFile::section(std::string_view name) const
+{
     const auto it = sections_.find(lower(name));
     return it == sections_.end() ? nullptr : &it->second;
 }
 
-std::optional<std::string> IniFile::value(std::string_view sectionName, std::string_view key) const {
+std::optional<std::string> IniFile::value(std::string_view sectionName, std::string_view key) const
+{
     const Section *s = section(sectionName);
     if (s == nullptr)
         return std::nullopt;

@@ -24,7 +24,8 @@ const SimCard::Op SimCard::ops[] = {
 
 SimCard::SimCard(CardContents contents) : contents_(std::move(contents)) {}
 
-void SimCard::reset() {
+void SimCard::reset()
+{
     app_ = nullptr;
     purseSelected_ = false;
     pending_.clear();
@@ -32,7 +33,8 @@ void SimCard::reset() {
     position_ = remaining_ = 0;
 }
 
-Bytes SimCard::transmit(ByteView raw) {
+Bytes SimCard::transmit(ByteView raw)
+{
     const auto command = parseCommand(raw);
     if (!command)
         return answer(sw::wrongLength);
@@ -47,7 +49,8 @@ Bytes SimCard::transmit(ByteView raw) {
     return answer(insKnown ? sw::claNotSupported : sw::insNotSupported);
 }
 
-Bytes SimCard::selectApplication(const Command &c) {
+Bytes SimCard::selectApplication(const Command &c)
+{
     if (c.p1p2() != 0x0400)
         return answer(sw::wrongP1P2);
     const auto it = std::find_if(contents_.applications.begin(), contents_.applications.end(),
@@ -62,7 +65,8 @@ Bytes SimCard::selectApplication(const Command &c) {
     return answer(moreData(pending_.size()));
 }
 
-Bytes SimCard::getResponse(const Command &c) {
+Bytes SimCard::getResponse(const Command &c)
+{
     if (c.p1p2() != 0)
         return answer(sw::wrongP1P2);
     if (pending_.empty())
@@ -74,7 +78,8 @@ Bytes SimCard::getResponse(const Command &c) {
     return answer(moreData(pending_.size()), out);
 }
 
-Bytes SimCard::setReadLength(const Command &c) {
+Bytes SimCard::setReadLength(const Command &c)
+{
     if (c.p1p2() != 0)
         return answer(sw::wrongP1P2);
     if (c.data.size() != 5)
@@ -84,7 +89,8 @@ Bytes SimCard::setReadLength(const Command &c) {
     return answer(sw::ok);
 }
 
-Bytes SimCard::presentParam(const Command &c) {
+Bytes SimCard::presentParam(const Command &c)
+{
     if (c.p1p2() != 0)
         return answer(sw::wrongP1P2);
     if (c.data.size() != 8)
@@ -103,7 +109,8 @@ Bytes SimCard::presentParam(const Command &c) {
     return answer(moreData(remaining_));
 }
 
-Bytes SimCard::getData(const Command &c) {
+Bytes SimCard::getData(const Command &c)
+{
     if (c.p1p2() != 0)
         return answer(sw::wrongP1P2);
     if (file_ == nullptr)
@@ -116,7 +123,8 @@ Bytes SimCard::getData(const Command &c) {
     return answer(moreData(remaining_), out);
 }
 
-Bytes SimCard::selectPurse(const Command &c) {
+Bytes SimCard::selectPurse(const Command &c)
+{
     if (c.p1p2() != 0)
         return answer(sw::wrongP1P2);
     if (c.data.size() != 2)
@@ -125,7 +133,8 @@ Bytes SimCard::selectPurse(const Command &c) {
     return answer(purseSelected_ ? sw::ok : sw::fileNotFound);
 }
 
-Bytes SimCard::purseRecord() const {
+Bytes SimCard::purseRecord() const
+{
     const uint32_t b = contents_.purseBalance;
     Bytes record(purseRecordSize, 0);
     record[0] = static_cast<uint8_t>(b >> 16);
@@ -134,7 +143,8 @@ Bytes SimCard::purseRecord() const {
     return record;
 }
 
-Bytes SimCard::readPurse(const Command &c) {
+Bytes SimCard::readPurse(const Command &c)
+{
     if (!purseSelected_)
         return answer(sw::conditionsNotSatisfied);
     const size_t offset = c.p1p2();
@@ -148,7 +158,8 @@ Bytes SimCard::readPurse(const Command &c) {
 }
 
 // The balance (3 bytes, high byte first) and two bytes of zero.
-Bytes SimCard::readPurseSummary(const Command &c) {
+Bytes SimCard::readPurseSummary(const Command &c)
+{
     if (c.p1p2() != 0x0001)
         return answer(sw::wrongP1P2);
     if (!purseSelected_)

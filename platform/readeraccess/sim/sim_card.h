@@ -42,8 +42,8 @@ private:
     CardContents contents_;
     const Application *app_ = nullptr;
     bool purseSelected_ = false;
-    Bytes pending_;                // for GET RESPONSE
-    const Bytes *file_ = nullptr;  // the announced region
+    Bytes pending_;               // for GET RESPONSE
+    const Bytes *file_ = nullptr; // the announced region
     size_t position_ = 0;
     size_t remaining_ = 0;
 };

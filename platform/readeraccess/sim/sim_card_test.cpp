@@ -9,7 +9,8 @@ namespace {
 const Bytes aid = *parseHex("A0 00 00 00 74 4A 50 4E 00 10");
 
 // A card with one application: file 1 holds 300 bytes 0, 1, 2, ...
-CardContents smallCard() {
+CardContents smallCard()
+{
     CardContents c;
     c.atr = *parseHex("3B 00");
     Application app;
@@ -29,7 +30,8 @@ Bytes dataOf(const Bytes &r) { return Bytes(r.begin(), r.end() - 2); }
 Bytes send(Chip &chip, const std::string &hex) { return chip.transmit(*parseHex(hex)); }
 
 // file (LE), 01 00, offset (LE), length (LE)
-std::string presentParam(int file, int offset, int length) {
+std::string presentParam(int file, int offset, int length)
+{
     char text[64];
     std::snprintf(text, sizeof text, "CC 00 00 00 08 %02X %02X 01 00 %02X %02X %02X %02X", file & 0xFF, file >> 8,
                   offset & 0xFF, offset >> 8, length & 0xFF, length >> 8);
@@ -38,16 +40,17 @@ std::string presentParam(int file, int offset, int length) {
 
 struct Case {
     const char *name;
-    std::vector<std::string> before;  // commands sent first, answers ignored
+    std::vector<std::string> before; // commands sent first, answers ignored
     std::string command;
-    std::string expected;  // hex of the whole answer
+    std::string expected; // hex of the whole answer
 };
 
 void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
 
 class SimCardCommands : public testing::TestWithParam<Case> {};
 
-TEST_P(SimCardCommands, Answers) {
+TEST_P(SimCardCommands, Answers)
+{
     SimCard card(smallCard());
     for (const auto &c : GetParam().before)
         send(card, c);
@@ -96,7 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"PurseSummaryWrongP1P2", {"BC A4 00 00 02 29 01"}, "E1 B4 00 00 05", "6B00"}),
     [](const auto &row) { return std::string(row.param.name); });
 
-TEST(SimCard, ChainedReadReturnsWholeRegionInPieces) {
+TEST(SimCard, ChainedReadReturnsWholeRegionInPieces)
+{
     SimCard card(smallCard());
     send(card, select);
     Bytes answer = send(card, presentParam(1, 3, 297));
@@ -117,7 +121,8 @@ TEST(SimCard, ChainedReadReturnsWholeRegionInPieces) {
     EXPECT_EQ(read.back(), static_cast<uint8_t>(299));
 }
 
-TEST(SimCard, ResetForgetsSelection) {
+TEST(SimCard, ResetForgetsSelection)
+{
     SimCard card(smallCard());
     send(card, select);
     card.reset();

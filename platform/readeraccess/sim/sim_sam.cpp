@@ -17,13 +17,15 @@ constexpr uint16_t keyFile = 0xFF03;
 constexpr uint8_t issuerCodeReference = 7;
 constexpr int codeTryLimit = 3;
 
-void systemRandom(Block &block) {
+void systemRandom(Block &block)
+{
     // Without the system's random source no challenge is safe to give.
     if (RAND_bytes(block.data(), static_cast<int>(block.size())) != 1)
         std::abort();
 }
 
-Block toBlock(const Bytes &bytes, size_t at) {
+Block toBlock(const Bytes &bytes, size_t at)
+{
     Block b{};
     std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), b.size(), b.begin());
     return b;
@@ -38,9 +40,12 @@ const SimSam::Op SimSam::ops[] = {
 };
 
 SimSam::SimSam(SamContents contents, Random random)
-    : contents_(std::move(contents)), random_(random ? std::move(random) : Random(systemRandom)) {}
+    : contents_(std::move(contents)), random_(random ? std::move(random) : Random(systemRandom))
+{
+}
 
-void SimSam::reset() {
+void SimSam::reset()
+{
     file_ = 0;
     challengeOpen_ = false;
     haveSessionKey_ = false;
@@ -48,7 +53,8 @@ void SimSam::reset() {
     issuerVerified_ = false;
 }
 
-Bytes SimSam::transmit(ByteView raw) {
+Bytes SimSam::transmit(ByteView raw)
+{
     const auto command = parseCommand(raw);
     if (!command)
         return answer(sw::wrongLength);
@@ -60,7 +66,8 @@ Bytes SimSam::transmit(ByteView raw) {
     return (this->*op->run)(*command);
 }
 
-Bytes SimSam::selectFile(const Command &c) {
+Bytes SimSam::selectFile(const Command &c)
+{
     if (c.p1p2() != 0)
         return answer(sw::wrongP1P2);
     if (c.data.size() != 2)
@@ -72,7 +79,8 @@ Bytes SimSam::selectFile(const Command &c) {
     return answer(sw::ok);
 }
 
-Bytes SimSam::readRecord(const Command &c) {
+Bytes SimSam::readRecord(const Command &c)
+{
     if (file_ == 0)
         return answer(sw::conditionsNotSatisfied);
     if (file_ != optionFile)
@@ -84,7 +92,8 @@ Bytes SimSam::readRecord(const Command &c) {
     return answer(sw::ok, contents_.options);
 }
 
-Bytes SimSam::writeRecord(const Command &c) {
+Bytes SimSam::writeRecord(const Command &c)
+{
     if (file_ != issuerFile && file_ != keyFile)
         return answer(file_ == 0 ? sw::conditionsNotSatisfied : sw::securityNotSatisfied);
     if (!issuerVerified_)
@@ -99,33 +108,23 @@ Bytes SimSam::writeRecord(const Command &c) {
         return answer(sw::ok);
     }
     switch (c.p1) {
-    case 0x02:
-        contents_.leftKc = toBlock(c.data, 0);
-        break;
-    case 0x03:
-        contents_.leftKt = toBlock(c.data, 0);
-        break;
-    case 0x0C:
-        contents_.rightKc = toBlock(c.data, 0);
-        break;
-    case 0x0D:
-        contents_.rightKt = toBlock(c.data, 0);
-        break;
+    case 0x02: contents_.leftKc = toBlock(c.data, 0); break;
+    case 0x03: contents_.leftKt = toBlock(c.data, 0); break;
+    case 0x0C: contents_.rightKc = toBlock(c.data, 0); break;
+    case 0x0D: contents_.rightKt = toBlock(c.data, 0); break;
     case 0x01:
     case 0x05:
     case 0x06:
     case 0x07:
     case 0x08:
-    case 0x09:
-        contents_.codeValue1 = c.data;
-        break;
-    default:
-        return answer(sw::recordNotFound);
+    case 0x09: contents_.codeValue1 = c.data; break;
+    default: return answer(sw::recordNotFound);
     }
     return answer(sw::ok);
 }
 
-Bytes SimSam::submitCode(const Command &c) {
+Bytes SimSam::submitCode(const Command &c)
+{
     if (c.p1p2() != issuerCodeReference << 8)
         return answer(sw::keySelection);
     if (codeTries_ == 0)
@@ -150,7 +149,8 @@ Bytes SimSam::submitCode(const Command &c) {
     return answer(sw::ok);
 }
 
-Bytes SimSam::getChallenge(const Command &c) {
+Bytes SimSam::getChallenge(const Command &c)
+{
     if (c.p1p2() != 0)
         return answer(sw::wrongP1P2);
     if (c.le != static_cast<int>(rndc_.size()))
@@ -161,7 +161,8 @@ Bytes SimSam::getChallenge(const Command &c) {
     return answer(sw::ok, rndc_);
 }
 
-Bytes SimSam::authenticate(const Command &c) {
+Bytes SimSam::authenticate(const Command &c)
+{
     if (c.p1p2() != 0)
         return answer(sw::wrongP1P2);
     if (c.data.size() != 16)
@@ -181,7 +182,8 @@ Bytes SimSam::authenticate(const Command &c) {
     return answer(moreData(pending_.size()));
 }
 
-Bytes SimSam::getResponse(const Command &c) {
+Bytes SimSam::getResponse(const Command &c)
+{
     if (c.p1p2() != 0)
         return answer(sw::wrongP1P2);
     if (pending_.empty())

@@ -55,7 +55,7 @@ private:
     Block leftKs_{}, rightKs_{};
     Bytes pending_;
     bool issuerVerified_ = false;
-    int codeTries_ = 3;  // kept across resets, as on a real module
+    int codeTries_ = 3; // kept across resets, as on a real module
 };
 
 } // namespace qrt::sim

@@ -12,7 +12,8 @@ const Block rightKt{0x31, 0x32, 0x33, 0x34, 0x35, 0x36, 0x37, 0x38};
 const Block rndc{0xC0, 0xC1, 0xC2, 0xC3, 0xC4, 0xC5, 0xC6, 0xC7};
 const Block rndt{0x70, 0x71, 0x72, 0x73, 0x74, 0x75, 0x76, 0x77};
 
-SamContents keys(uint8_t option1 = 0) {
+SamContents keys(uint8_t option1 = 0)
+{
     SamContents s;
     s.atr = *parseHex("3B 8F 80 01 51 41 01 38");
     s.options = {0x02, option1, 0, 0};
@@ -28,7 +29,8 @@ uint16_t swOf(const Bytes &r) { return static_cast<uint16_t>(r[r.size() - 2] << 
 Bytes dataOf(const Bytes &r) { return Bytes(r.begin(), r.end() - 2); }
 Bytes send(Chip &chip, const std::string &hex) { return chip.transmit(*parseHex(hex)); }
 
-Bytes authenticateCommand(const Block &x, const Block &t) {
+Bytes authenticateCommand(const Block &x, const Block &t)
+{
     Bytes c{0x80, 0x82, 0x00, 0x00, 0x10};
     c.insert(c.end(), x.begin(), x.end());
     c.insert(c.end(), t.begin(), t.end());
@@ -44,7 +46,8 @@ protected:
 
     Block terminalX() const { return tripleDes(rndc, leftKt, rightKt); }
 
-    static Block expectedY() {
+    static Block expectedY()
+    {
         const Block leftKs = tripleDes(tripleDes(rndc, leftKc, rightKc), leftKt, rightKt);
         const Block rightKs = tripleDes(rndt, rightKt, leftKt);
         return tripleDes(rndt, leftKs, rightKs);
@@ -53,7 +56,8 @@ protected:
     SimSam sam;
 };
 
-TEST_F(SamAuthentication, RightTerminalGetsSessionProof) {
+TEST_F(SamAuthentication, RightTerminalGetsSessionProof)
+{
     EXPECT_EQ(challenge(), answer(sw::ok, rndc));
     EXPECT_EQ(swOf(sam.transmit(authenticateCommand(terminalX(), rndt))), 0x6108);
     const Block y = expectedY();
@@ -61,7 +65,8 @@ TEST_F(SamAuthentication, RightTerminalGetsSessionProof) {
     EXPECT_EQ(swOf(send(sam, "80 C0 00 00 08")), sw::noDataWaiting);
 }
 
-TEST_F(SamAuthentication, WrongXIsRefusedAndChallengeSpent) {
+TEST_F(SamAuthentication, WrongXIsRefusedAndChallengeSpent)
+{
     challenge();
     Block x = terminalX();
     x[0] ^= 1;
@@ -71,11 +76,13 @@ TEST_F(SamAuthentication, WrongXIsRefusedAndChallengeSpent) {
     EXPECT_EQ(swOf(sam.transmit(authenticateCommand(terminalX(), rndt))), sw::noChallengeExpected);
 }
 
-TEST_F(SamAuthentication, AuthenticateWithoutChallenge) {
+TEST_F(SamAuthentication, AuthenticateWithoutChallenge)
+{
     EXPECT_EQ(swOf(sam.transmit(authenticateCommand(terminalX(), rndt))), sw::noChallengeExpected);
 }
 
-TEST(SimSam, ChallengesComeFreshFromSystemRandom) {
+TEST(SimSam, ChallengesComeFreshFromSystemRandom)
+{
     SimSam sam(keys());
     const Bytes first = dataOf(send(sam, "80 84 00 00 08"));
     const Bytes second = dataOf(send(sam, "80 84 00 00 08"));
@@ -94,7 +101,8 @@ void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
 
 class SimSamCommands : public testing::TestWithParam<Case> {};
 
-TEST_P(SimSamCommands, Answers) {
+TEST_P(SimSamCommands, Answers)
+{
     SimSam sam(keys());
     for (const auto &c : GetParam().before)
         send(sam, c);
@@ -136,7 +144,8 @@ protected:
     EncryptedIssuerCode() : SamAuthentication(0x80) {}
 };
 
-TEST_F(EncryptedIssuerCode, TravelsUnderSessionKey) {
+TEST_F(EncryptedIssuerCode, TravelsUnderSessionKey)
+{
     EXPECT_EQ(swOf(send(sam, issuerCode)), sw::conditionsNotSatisfied) << "no session key yet";
     challenge();
     sam.transmit(authenticateCommand(terminalX(), rndt));
@@ -149,7 +158,8 @@ TEST_F(EncryptedIssuerCode, TravelsUnderSessionKey) {
     EXPECT_EQ(swOf(sam.transmit(command)), sw::ok);
 }
 
-TEST(TripleDes, KnownAnswers) {
+TEST(TripleDes, KnownAnswers)
+{
     // Equal halves reduce to single DES: the classic worked example.
     const Block key{0x13, 0x34, 0x57, 0x79, 0x9B, 0xBC, 0xDF, 0xF1};
     EXPECT_EQ(toHex(tripleDes({0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}, key, key)), "85E813540F0AB405");

@@ -5,7 +5,8 @@
 
 namespace qrt::sim {
 
-Block tripleDes(const Block &block, const Block &k1, const Block &k2) {
+Block tripleDes(const Block &block, const Block &k1, const Block &k2)
+{
     std::array<uint8_t, 16> key{};
     std::copy(k1.begin(), k1.end(), key.begin());
     std::copy(k2.begin(), k2.end(), key.begin() + 8);
@@ -23,7 +24,8 @@ Block tripleDes(const Block &block, const Block &k1, const Block &k2) {
     return out;
 }
 
-std::array<uint8_t, 16> md5(ByteView bytes) {
+std::array<uint8_t, 16> md5(ByteView bytes)
+{
     std::array<uint8_t, 16> digest{};
     unsigned int length = 0;
     EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_md5(), nullptr);

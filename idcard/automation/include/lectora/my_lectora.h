@@ -59,24 +59,22 @@ public:
     // Opens on demand, always powers the card, reads the identity
     // application; raises 11007 when the read fails and TypeMismatch when the
     // birth date is not a date. mCardVerNo is left as it is.
-    virtual int16_t getJPNData(QString &mVersionNo, QString &mSize, QString &mOName, QString &mName,
-                               QString &mKSName, QString &mIDNo, QString &mGender, QString &mOldIDNo,
-                               QString &mBirthPlace, QDate &mBirthDate, QDate &mIssueDate, QString &mCitizenship,
-                               QString &mRace, QString &mReligion, QString &mEMOrigine, QString &mRJ, QString &mKT,
-                               QString &mOtherID, QString &mCategory, QString &mCardVerNo, QDate &mGCExpiryDate,
-                               QString &mGCHNation, QString &mAddress1, QString &mAddress2, QString &mAddress3,
-                               QString &mPostCode, QString &mCity, QString &mState, QString &mSocsoNo,
-                               Collection &mProperties) = 0;
+    virtual int16_t getJPNData(QString &mVersionNo, QString &mSize, QString &mOName, QString &mName, QString &mKSName,
+                               QString &mIDNo, QString &mGender, QString &mOldIDNo, QString &mBirthPlace,
+                               QDate &mBirthDate, QDate &mIssueDate, QString &mCitizenship, QString &mRace,
+                               QString &mReligion, QString &mEMOrigine, QString &mRJ, QString &mKT, QString &mOtherID,
+                               QString &mCategory, QString &mCardVerNo, QDate &mGCExpiryDate, QString &mGCHNation,
+                               QString &mAddress1, QString &mAddress2, QString &mAddress3, QString &mPostCode,
+                               QString &mCity, QString &mState, QString &mSocsoNo, Collection &mProperties) = 0;
     // Opens on demand, powers the card unless it is ready, reads the driving
     // licence; raises 11009 when the read fails. mCEDate is left as it is.
     virtual int16_t getJPJData(QString &mVerNo, QString &mSize, QString &mOwnerCategory, QString &mLicenseType,
                                QString &mVehicleClass, QString &mPSVClass, QString &mPSVDesc, QString &mGDLClass,
                                QString &mPDLDesc, QDate &mPDLDateStart, QDate &mPDLDateEnd, QDate &mCDLDateStart,
                                QDate &mCDLDateEnd, QDate &mPSVDateStart, QDate &mPSVDateEnd, QDate &mGDLDateStart,
-                               QDate &mGDLDateEnd, QString &mHandiRegNo, QString &mKejaraPoint,
-                               QString &mSuspenGenNo, QDate &mKejaraPointDate, QString &mSuspensionInfo,
-                               QString &mCELicenseType, QDate &mCEDate, QString &mCERemark, QString &mSummonData,
-                               Collection &mProperties) = 0;
+                               QDate &mGDLDateEnd, QString &mHandiRegNo, QString &mKejaraPoint, QString &mSuspenGenNo,
+                               QDate &mKejaraPointDate, QString &mSuspensionInfo, QString &mCELicenseType,
+                               QDate &mCEDate, QString &mCERemark, QString &mSummonData, Collection &mProperties) = 0;
     // As getJPJData for the immigration application; raises 11009.
     virtual int16_t getImmigrationData(QString &PassportNo, QString &PassportType, QDate &PassportExpiryDate,
                                        QString &SingPMTNo, QString &SingPMTType, QDate &SingPMTExpiryDate,

@@ -1,0 +1,154 @@
+// The SQLite dialect: an embedded database in one file beside the program.
+#include "dialect.h"
+
+#include "columns.h"
+#include "dialects.h"
+#include "errors.h"
+
+#include "core/file_helpers.h"
+
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlResult>
+#include <cerrno>
+#include <sqlite3.h>
+
+namespace db {
+
+namespace {
+
+// SQLite's type affinity rules, narrowed to what the schema declares.
+FieldType fromDeclared(const char *declared, FieldType fallback)
+{
+    if (!declared || !*declared)
+        return fallback;
+    const QByteArray t = QByteArray(declared).toUpper();
+    if (t.startsWith("DATE"))
+        return FieldType::Date;
+    if (t.startsWith("TIME"))
+        return FieldType::Time;
+    if (t.contains("INT"))
+        return FieldType::Long;
+    if (t.contains("CHAR") || t.contains("CLOB") || t.contains("TEXT"))
+        return FieldType::Text;
+    if (t.contains("BLOB"))
+        return FieldType::Binary;
+    if (t.contains("REAL") || t.contains("FLOA") || t.contains("DOUB") || t.contains("NUM"))
+        return FieldType::Double;
+    return fallback;
+}
+
+sqlite3_stmt *sqliteStatement(const QSqlQuery &query)
+{
+    const QVariant handle = query.result() ? query.result()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3_stmt*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3_stmt *const *>(handle.constData());
+}
+
+// Declared types by ColumnKind, in its order.
+constexpr const char *declaredTypes[] = {
+    "TEXT COLLATE NOCASE",               // Text
+    "INTEGER",                           // Integer
+    "INTEGER",                           // Long
+    "DATE",                              // Date
+    "TIME",                              // Time
+    "INTEGER NOT NULL DEFAULT 0",        // YesNo
+    "INTEGER PRIMARY KEY AUTOINCREMENT", // AutoNumber
+};
+static_assert(std::size(declaredTypes) == size_t(ColumnKind::AutoNumber) + 1);
+
+class SqliteDialect final : public Dialect {
+public:
+    SqliteDialect() : Dialect(Engine::SQLite) {}
+
+    QString first12(const QString &operand) const override
+    {
+        return operand == u'?' ? QStringLiteral("substr(?, 1, 12)")
+                               : QStringLiteral("substr(%1, 1, 12) COLLATE NOCASE").arg(operand);
+    }
+
+    QString sameAs(const QString &column, FieldType type) const override
+    {
+        if (type == FieldType::Date)
+            return QStringLiteral("date(%1) IS ?").arg(column);
+        if (type == FieldType::Time)
+            return QStringLiteral("time(%1) IS ?").arg(column);
+        return column + QStringLiteral(" IS ?");
+    }
+
+    bool runsUnprepared() const override { return false; }
+
+    long errorNumber(const QSqlError &error) const override
+    {
+        const QString text = error.databaseText();
+        const bool missing = text.contains(QLatin1StringView("no such table"), Qt::CaseInsensitive) ||
+                             text.contains(QLatin1StringView("no such column"), Qt::CaseInsensitive);
+        return missing ? core::errors::ErrorsOccurred : core::errors::Unspecified;
+    }
+
+    QString declaredType(ColumnKind kind) const override { return QString::fromLatin1(declaredTypes[size_t(kind)]); }
+
+    QStringList setupStatements() const override { return {}; }
+
+    QString catalogName(const QString &table) const override { return table; }
+
+    // DATE and TIME columns hold ISO text: the declared type tells them apart.
+    std::vector<FieldType> columnTypes(const QSqlQuery &query) const override
+    {
+        sqlite3_stmt *stmt = sqliteStatement(query);
+        return db::columnTypes(query, [stmt](int column, const QSqlField &, FieldType byValue) {
+            return stmt ? fromDeclared(sqlite3_column_decltype(stmt, column), byValue) : byValue;
+        });
+    }
+
+    QString driverName() const override { return QStringLiteral("QSQLITE"); }
+
+    void prepareOpen(const DataLink &link, OpenMode mode) const override
+    {
+        if (QFileInfo(link.dataSource).isFile())
+            return;
+        if (mode == OpenMode::Existing)
+            raise(core::errors::Unspecified, QStringLiteral("Could not find file '%1'.").arg(link.dataSource));
+        // SQLite gives its journals the mode of the database file: an empty
+        // owner-only file first keeps them all owner-only. An empty file is
+        // an empty database to SQLite.
+        const core::FileResult made = core::WriteNewFile(link.dataSource, {}, 0600);
+        if (!made && made.error() != EEXIST)
+            raise(core::errors::Unspecified,
+                  QStringLiteral("Cannot create the database file '%1': %2").arg(link.dataSource, made.message()));
+    }
+
+    void configure(QSqlDatabase &db, const DataLink &link) const override { db.setDatabaseName(link.dataSource); }
+
+    // Opening is lazy in SQLite: read the schema now so that a damaged file
+    // fails here rather than at the first statement.
+    QString checkOpened(QSqlDatabase &db) const override
+    {
+        QSqlQuery probe(db);
+        if (probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
+            return {};
+        const QSqlError e = probe.lastError();
+        return e.databaseText().isEmpty() ? e.text() : e.databaseText();
+    }
+
+    QString openFailure(const DataLink &, const QString &message) const override
+    {
+        return QStringLiteral("Cannot open the database: %1").arg(message);
+    }
+
+    bool connectionLost(const QSqlDatabase &, const QSqlError &) const override { return false; }
+};
+
+} // namespace
+
+const Dialect &sqliteDialect()
+{
+    static const SqliteDialect dialect;
+    return dialect;
+}
+
+} // namespace db

@@ -1,0 +1,12 @@
+#pragma once
+
+// Internal to the db layer: the dialect of each engine, behind Dialect::of.
+
+namespace db {
+
+class Dialect;
+
+const Dialect &sqliteDialect();
+const Dialect &postgresDialect();
+
+} // namespace db
