@@ -45,6 +45,10 @@ struct Visitor {
 
 constexpr Visitor Alice{"800101015001", "Alice Sample", "Sample Trading", "555-0101"};
 constexpr Visitor Bruno{"810202025002", "Bruno Example", "Example Works", "555-0202"};
+// Barred from the site: the lookup warns of him.
+constexpr Visitor Carl{"820303035003", "Carl Placeholder", "Nowhere Ltd", "555-0303"};
+// A contractor whose safety training has run out.
+constexpr Visitor Dewi{"830404045004", "Dewi Contoh", "Contoh Builders", "555-0404"};
 
 void InsertVisit(db::Connection &connection, const Visitor &who, const char *badge, const char *dept, const QDate &day,
                  const QTime &time, const char *purpose)
@@ -72,7 +76,7 @@ void InsertDemoRows(db::Connection &connection, const QDate &today)
         connection.Execute(
             "INSERT INTO preVisitorCategory (Visitor_Category, Visitor_Desc, TrainingFlag) VALUES (?, ?, ?)",
             {c.code, c.description, c.training});
-    for (const Visitor *v : {&Alice, &Bruno})
+    for (const Visitor *v : {&Alice, &Bruno, &Carl, &Dewi})
         connection.Execute("INSERT INTO Master (Id, Name, Company, contact) VALUES (?, ?, ?, ?)",
                            {v->id, v->name, v->company, v->contact});
 
@@ -84,6 +88,22 @@ void InsertDemoRows(db::Connection &connection, const QDate &today)
                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                        {Bruno.id, "V003", "ADM", lastWeek, QTime(10, 0), "VENDOR", "ADMIN", lastWeek, QTime(11, 45),
                         "Quotation", "Reception", "", "ADMIN", Bruno.company, Bruno.contact});
+
+    connection.Execute(
+        "INSERT INTO BlackListed (Id, PURGE, Action, dateblk, TIMEBLK, KeyedBy) VALUES (?, ?, ?, ?, ?, ?)",
+        {Carl.id, "N", "Not to be admitted", lastWeek, QTime(16, 0), "ADMIN"});
+    connection.Execute("INSERT INTO SafetyTraining (STIdenNo, STLineNo, STDate, STExpiryDate, STRemarks) "
+                       "VALUES (?, ?, ?, ?, ?)",
+                       {Dewi.id, 1, today.addYears(-1), today.addMonths(-1), "Site induction"});
+    // A visitor expected today, not yet arrived.
+    connection.Execute("INSERT INTO Appointment (Name, Company, contact, Purpose, PersonToVisit, Department, DATEIN, "
+                       "timein, KeyedBy, Flag) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                       {"Evan Demo", "Demo Supplies", "555-0505", "Delivery of parts", "Reception", "STO", today,
+                        QTime(10, 30), "ADMIN", "F"});
+    // The card reader of the demo: the simulated one, on the USB port.
+    connection.Execute("INSERT INTO preDeviceSetup (DeviceType, DeviceActivation, COMPort, ShowICFoto) "
+                       "VALUES (?, ?, ?, ?)",
+                       {"Quendel(PLV22K)", true, "USB", true});
 }
 
 } // namespace schema

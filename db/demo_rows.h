@@ -9,9 +9,11 @@ class Connection;
 namespace schema {
 
 // Inserts made-up rows for a demonstration: badges, departments, visitor
-// categories, two visitors, a visit checked in the day before today and still
-// on site (it shows in the overstay list), one checked in today, and one
-// finished visit. Raises what the connection raises.
+// categories, four visitors, a visit checked in the day before today and still
+// on site (it shows in the overstay list), one checked in today, one
+// finished visit, a black-listed person, a contractor whose safety training
+// has run out, today's pending appointment and the card reader on the
+// simulated reader's port. Raises what the connection raises.
 void InsertDemoRows(db::Connection &connection, const QDate &today);
 
 } // namespace schema

@@ -38,20 +38,20 @@ QString CreateTable(const db::Dialect &dialect, const Table &table)
     return "CREATE TABLE " + Name(table.name) + " (\n  " + parts.join(",\n  ") + "\n)";
 }
 
-QString CreateIndex(const db::Dialect &dialect, const Table &table, const Index &index)
+QString CreateIndex(const db::Dialect &dialect, const Table &table, const Index &index, bool ifMissing = false)
 {
-    const QString columns = index.kind == IndexKind::Prefix12 ? dialect.first12(Name(index.columns.front()))
-                                                              : JoinNames(index.columns, ", ");
-    const QString unique = index.kind == IndexKind::Unique ? "UNIQUE " : "";
-    return "CREATE " + unique + "INDEX " + IndexName(table, index) + " ON " + Name(table.name) + " (" + columns + ')';
+    const QString columns = IsPrefix12(index.kind) ? dialect.first12(Name(index.columns.front()))
+                                                   : JoinNames(index.columns, ", ");
+    const QString unique = IsUnique(index.kind) ? "UNIQUE " : "";
+    return "CREATE " + unique + "INDEX " + (ifMissing ? "IF NOT EXISTS " : "") + IndexName(table, index) + " ON " +
+           Name(table.name) + " (" + columns + ')';
 }
 
 } // namespace
 
 QString IndexName(const Table &table, const Index &index)
 {
-    return "ix_" + Name(table.name) + '_' + JoinNames(index.columns, "_") +
-           (index.kind == IndexKind::Prefix12 ? "_12" : "");
+    return "ix_" + Name(table.name) + '_' + JoinNames(index.columns, "_") + (IsPrefix12(index.kind) ? "_12" : "");
 }
 
 QStringList CreateStatements(const db::Dialect &dialect)
@@ -61,6 +61,20 @@ QStringList CreateStatements(const db::Dialect &dialect)
         statements << CreateTable(dialect, table);
         for (const Index &index : table.indexes)
             statements << CreateIndex(dialect, table, index);
+    }
+    return statements;
+}
+
+QStringList UpgradeStatements(const db::Dialect &dialect)
+{
+    QStringList statements;
+    for (const Table &table : Tables()) {
+        for (const Index &index : table.indexes) {
+            // An earlier version may have made it plain under the same name.
+            if (IsUnique(index.kind))
+                statements << "DROP INDEX IF EXISTS " + IndexName(table, index);
+            statements << CreateIndex(dialect, table, index, true);
+        }
     }
     return statements;
 }

@@ -3,7 +3,9 @@
 #include "declared_items.h"
 #include "id_rule.h"
 
+#include "core/runtime_error.h"
 #include "db/connection.h"
+#include "db/errors.h"
 #include "db/fieldtype.h"
 #include "db/recordset.h"
 #include "db/transaction.h"
@@ -78,9 +80,25 @@ core::Value CheckInMasterRow(db::Connection &connection, const QString &id)
 
 constexpr qint64 NoRow = -1;
 
-} // namespace
+// Runs a save whose checks may have passed while another desk stored the
+// same visitor or badge: the unique indexes of the visits on site refuse the
+// second write, and once this save's transaction has rolled back the checks
+// tell which refusal it is.
+template <class Save>
+SaveResult GuardedByTheIndexes(db::Connection &connection, const VisitValues &v, qint64 row, Save save)
+{
+    try {
+        return save();
+    } catch (const core::RuntimeError &e) {
+        if (e.number() != db::errors::DuplicateKey)
+            throw;
+        if (std::optional<SaveResult> refused = Refusal(connection, v, row))
+            return *refused;
+        throw;
+    }
+}
 
-SaveResult SaveCheckIn(db::Connection &connection, const CheckIn &checkIn)
+SaveResult CheckInOnce(db::Connection &connection, const CheckIn &checkIn)
 {
     const VisitValues &v = checkIn.visit;
     db::Transaction transaction(connection);
@@ -98,7 +116,7 @@ SaveResult SaveCheckIn(db::Connection &connection, const CheckIn &checkIn)
     return {SaveOutcome::Saved, {}};
 }
 
-SaveResult SaveEdit(db::Connection &connection, const Edit &edit)
+SaveResult EditOnce(db::Connection &connection, const Edit &edit)
 {
     const VisitValues &v = edit.visit;
     db::Transaction transaction(connection);
@@ -117,6 +135,18 @@ SaveResult SaveEdit(db::Connection &connection, const Edit &edit)
                 connection.ExecuteScalar(QStringLiteral("SELECT Id FROM Master WHERE Id = ?"), {edit.idText}));
     transaction.Commit();
     return {SaveOutcome::Saved, {}};
+}
+
+} // namespace
+
+SaveResult SaveCheckIn(db::Connection &connection, const CheckIn &checkIn)
+{
+    return GuardedByTheIndexes(connection, checkIn.visit, NoRow, [&] { return CheckInOnce(connection, checkIn); });
+}
+
+SaveResult SaveEdit(db::Connection &connection, const Edit &edit)
+{
+    return GuardedByTheIndexes(connection, edit.visit, edit.rowId, [&] { return EditOnce(connection, edit); });
 }
 
 SaveResult SaveDelete(db::Connection &connection, qint64 rowId, const QString &idText)

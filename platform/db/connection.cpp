@@ -227,13 +227,14 @@ void Connection::BeginTrans()
     if (inTransaction_)
         raise(errors::NotAllowed, QStringLiteral("A transaction is already active on this connection."));
     testing::countCall();
-    if (!database().transaction()) {
-        const QSqlError e = database().lastError();
+    QSqlDatabase db = database();
+    if (const QSqlError e = dialect_->begin(db); e.isValid()) {
         if (!lost(e))
             raise(core::errors::Unspecified, message(e));
         reopen();
-        if (!database().transaction())
-            raise(core::errors::Unspecified, message(database().lastError()));
+        db = database();
+        if (const QSqlError again = dialect_->begin(db); again.isValid())
+            raise(core::errors::Unspecified, message(again));
     }
     inTransaction_ = true;
 }

@@ -72,7 +72,8 @@ public:
     virtual bool runsUnprepared() const = 0;
 
     // The error number for a failed statement: ErrorsOccurred for a missing
-    // table or column, Unspecified otherwise.
+    // table or column, errors::DuplicateKey for a value a unique index holds
+    // already, Unspecified otherwise.
     virtual long errorNumber(const QSqlError &error) const = 0;
 
     // --- Schema
@@ -112,6 +113,11 @@ public:
     // The description of an open that failed with the engine's message; it
     // never holds a password.
     virtual QString openFailure(const DataLink &link, const QString &message) const = 0;
+
+    // Begins a transaction; returns the driver's error, none on success.
+    // SQLite takes the write lock at once, so that two desks writing one file
+    // queue behind each other instead of one failing when both have read.
+    virtual QSqlError begin(QSqlDatabase &db) const;
 
     // Whether a call failed with error because the connection itself is gone
     // (the server restarted or ended the session).
