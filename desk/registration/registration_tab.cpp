@@ -199,31 +199,36 @@ void RegistrationTab::Regopen()
 void RegistrationTab::RegRetrieveData()
 {
     try {
-        auto field = [this](const char *name) { return rsReg.Field(QLatin1String(name)); };
-        ComboReg_Id.SetText(field("Id").toString());
-        TxtReg_Purpose.SetText(field("Purpose").toString());
-        txtPerson.SetText(field("Person").toString());
-        TxtReg_CarNo.SetText(field("Carno").toString());
-        ComboReg_Dept.SetText(field("Dept").toString());
-        ComboReg_Badge.SetText(field("Badge").toString());
-        ComboReg_Cat.SetText(field("cat").toString());
-        short unused = 0;
-        cmdSTraining.SetEnabled(CheckSafetyTraining(false, unused));
-        const core::Value day = field("DATEIN");
-        TxtReg_DateIn.SetText(day.isNull() ? QString() : core::FormatDayMonthYear(day.toDate()));
-        const core::Value time = field("timein");
-        TxtReg_TimeIn.SetText(time.isNull() ? QString() : core::FormatHourMinuteAmPm(time.toTime()));
-        TxtReg_KeyedBy.SetText(field("KeyedBy").toString());
-        if (const std::optional<MasterDetails> visitor = MasterExactly(DbConnection(), ComboReg_Id.Text())) {
-            TxtReg_Name.SetText(visitor->name);
-            TxtReg_Company.SetText(visitor->company);
-            TxtReg_Contact.SetText(visitor->contact);
-        }
-        if (Mode() == RecordMode::RegOut)
-            cmdPropertyRelease.SetEnabled(true);
+        ShowVisit();
     } catch (const core::RuntimeError &e) {
         forms::ShowError(e);
     }
+}
+
+void RegistrationTab::ShowVisit()
+{
+    auto field = [this](const char *name) { return rsReg.Field(QLatin1String(name)); };
+    ComboReg_Id.SetText(field("Id").toString());
+    TxtReg_Purpose.SetText(field("Purpose").toString());
+    txtPerson.SetText(field("Person").toString());
+    TxtReg_CarNo.SetText(field("Carno").toString());
+    ComboReg_Dept.SetText(field("Dept").toString());
+    ComboReg_Badge.SetText(field("Badge").toString());
+    ComboReg_Cat.SetText(field("cat").toString());
+    short unused = 0;
+    cmdSTraining.SetEnabled(CheckSafetyTraining(false, unused));
+    const core::Value day = field("DATEIN");
+    TxtReg_DateIn.SetText(day.isNull() ? QString() : core::FormatDayMonthYear(day.toDate()));
+    const core::Value time = field("timein");
+    TxtReg_TimeIn.SetText(time.isNull() ? QString() : core::FormatHourMinuteAmPm(time.toTime()));
+    TxtReg_KeyedBy.SetText(field("KeyedBy").toString());
+    if (const std::optional<MasterDetails> visitor = MasterExactly(DbConnection(), ComboReg_Id.Text())) {
+        TxtReg_Name.SetText(visitor->name);
+        TxtReg_Company.SetText(visitor->company);
+        TxtReg_Contact.SetText(visitor->contact);
+    }
+    if (Mode() == RecordMode::RegOut)
+        cmdPropertyRelease.SetEnabled(true);
 }
 
 VisitValues RegistrationTab::RegAssignData() const

@@ -44,7 +44,10 @@ public:
 
     // Record procedures.
     void Regopen();
+    // Shows the current visit; RegRetrieveData reports a failure in the
+    // common box, ShowVisit raises it to a save that must stop.
     void RegRetrieveData();
+    void ShowVisit();
     VisitValues RegAssignData() const;
     void CheckRegData();
     // Modes and buttons.

@@ -95,9 +95,12 @@ bool RegistrationTab::CheckSafetyTraining(bool ask, short &answer)
     if (category.isEmpty() || (Mode() != RecordMode::New && Mode() != RecordMode::Edit))
         return false;
     db::Connection &connection = DbConnection();
-    if (!Trapped(false, [&] { return GetCategoryTrainingFlag(connection, category); }))
+    // Asked from a save, a failed read ends the save; anywhere else the box
+    // says so and the check counts as passed.
+    auto read = [ask](auto fallback, auto query) { return ask ? query() : Trapped(fallback, query); };
+    if (!read(false, [&] { return GetCategoryTrainingFlag(connection, category); }))
         return false;
-    const std::optional<QDate> expiry = Trapped(
+    const std::optional<QDate> expiry = read(
         std::optional<QDate>(), [&] { return GetSafetyTrainingExpiry(connection, core::Trim(ComboReg_Id.Text())); });
     const TrainingNeed need = TrainingNeededFor(true, expiry, core::Today());
     if (need == TrainingNeed::None)

@@ -249,7 +249,7 @@ void RegistrationTab::SaveCheckOut()
     FilterOn(rsReg, QStringLiteral("Badge"), badge);
     if (rsReg.Eof())
         return Refuse(QStringLiteral("Incorrect Badge #, Please verify!"), ComboReg_Badge);
-    RegRetrieveData();
+    ShowVisit();
     ShowPhoto(V_Image, V_Video, ComboReg_Id.Text(), QString());
     if (!Ask(QStringLiteral("Confirm To Register Out?")))
         return;
@@ -261,17 +261,13 @@ void RegistrationTab::SaveCheckOut()
     db::Connection &connection = DbConnection();
     if (ItemDeclarationChanged && ItemDeclarationLines && ItemDeclarationIdNo == visit.idNumber) {
         // The desk's item changes go whole or not at all, before the guard
-        // lets the items out.
-        try {
-            db::Transaction transaction(connection);
-            SaveItemDeclaration(connection, *ItemDeclarationLines, visit);
-            transaction.Commit();
-        } catch (const core::RuntimeError &e) {
-            forms::ShowError(e);
-        }
+        // lets the items out; a failure ends the check-out.
+        db::Transaction transaction(connection);
+        SaveItemDeclaration(connection, *ItemDeclarationLines, visit);
+        transaction.Commit();
     }
     qint32 declaration = OpenDeclarationOnSite(connection, idText).value_or(-1);
-    if (declaration < 0 && Passes([&] { return HasItemsNotTakenOut(connection, idText); }))
+    if (declaration < 0 && HasItemsNotTakenOut(connection, idText))
         declaration = 0;
     if (declaration >= 0) {
         if (std::unique_ptr<forms::Window> items = MakeWindow(QStringLiteral("frmItemDeclarationOut"))) {

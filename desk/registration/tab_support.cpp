@@ -41,7 +41,8 @@ void FilterOn(db::Recordset &rs, const QString &column, const QString &value)
 bool NamesAPhoto(const QString &idNumber)
 {
     try {
-        PhotoFilePath(QString(), idNumber);
+        // The folder is only there to be a folder: the number alone is judged.
+        PhotoFilePath(QStringLiteral("."), idNumber);
         return true;
     } catch (const core::RuntimeError &) {
         return false;

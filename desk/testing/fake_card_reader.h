@@ -17,19 +17,23 @@ public:
     QString idNumber = QStringLiteral("800101015555");
     bool opens = true;                           // false: the port has no reader
     std::optional<core::RuntimeError> readFails; // getJPNData raises it
-    int openedOn = -1;
     bool open = false;
-    bool *releasedFlag = nullptr; // set when the object is released
+    // What the test learns of the object, also after it is released.
+    struct Seen {
+        int port = -1;
+        bool released = false;
+    } *seen = nullptr;
 
     ~FakeCardReader() override
     {
-        if (releasedFlag)
-            *releasedFlag = true;
+        if (seen)
+            seen->released = true;
     }
 
     QString OpenReader(int32_t port) override
     {
-        openedOn = port;
+        if (seen)
+            seen->port = port;
         open = opens;
         return opens ? QStringLiteral("Init KRD45 Success") : QStringLiteral("Init KRD45 Failed");
     }
@@ -64,7 +68,7 @@ public:
     int16_t getBiometricData(QString &, QString &, QString &, QString &, lectora::Collection &) override { return 0; }
     bool isClosed() override { return !open; }
     int32_t ReaderNo() override { return 0; }
-    int16_t PortNo() override { return int16_t(openedOn); }
+    int16_t PortNo() override { return int16_t(seen ? seen->port : -1); }
 };
 
 } // namespace desk::testing
