@@ -60,7 +60,7 @@ void AppointmentTab::layOut()
     lblAppEdit.Move(8280, 630, 3300, 255);
     ComboApp_edit.Move(8280, 900, 3300, RowHeight);
     LineUp({&CmdNewApp, &CmdEditApp, &CmdDelApp, &CmdSaveApp, &CmdCancelApp, &CmdExitApp}, 120, 6060, 1200);
-    fraAppNavigation.Move(120, 6540, 5640, 660);
+    fraAppNavigation.Move(120, 6540, NavigationWidth, NavigationHeight);
     PlaceNavigation(AppOptionOn, AppOptionOff, {&CmdTopApp, &CmdPrevApp, &CmdNextApp, &CmdEndApp});
 }
 
@@ -84,7 +84,8 @@ void AppointmentTab::cmdbuttonApp()
     try {
         for (forms::Control *field : std::initializer_list<forms::Control *>{
                  &ComboApp_Name, &TxtApp_company, &TxtApp_Contact, &TxtApp_Purpose, &TxtApp_Email, &txtRemark,
-                 &TxtApp_Dept, &TxtApp_HP, &ComboApp_Person, &TxtApp_KeyedBy, &DTPAppDate, &DTPAppTime})
+                 &TxtApp_Dept, &TxtApp_HP, &ComboApp_Person, &TxtApp_KeyedBy, &txtAppDate, &txtAppTime, &DTPAppDate,
+                 &DTPAppTime})
             field->SetEnabled(s->entry);
         DTPAppDate.SetVisible(s->entry);
         DTPAppTime.SetVisible(s->entry);

@@ -16,7 +16,7 @@ BadgeTab::BadgeTab(FrmRegistration &window, forms::TabPage &page) : window_(wind
         {{lblBadgeNo, combobadge_no, 2000}, {lblBadgeDesc, txtbadge_desc, 4000}, {lblBadgeDate, txtBadge_date, 1800}},
         120, 1560, 1740, 300, 420);
     LineUp({&CmdNewBadge, &CmdEditBadge, &CmdDelBadge, &CmdSaveBadge, &CmdCancelBadge, &CmdExitBadge}, 120, 2340, 1200);
-    fraBadgeNavigation.Move(120, 2880, 5640, 660);
+    fraBadgeNavigation.Move(120, 2880, NavigationWidth, NavigationHeight);
     PlaceNavigation(BadgeOptionOn, BadgeOptionOff, {&CmdTopBadge, &CmdPrevBadge, &CmdNextBadge, &CmdEndBadge});
     BadgeOptionOff.Click = [this] { BadgeNavigationDisable(); };
 }

@@ -44,7 +44,7 @@ BlackListedTab::BlackListedTab(FrmRegistration &window, forms::TabPage &page) : 
     fraBlackSearch.Move(7320, 480, 4200, 780);
     TxtBlack_SearchType.Move(120, 300, 600, RowHeight);
     LineUp({&CmdNewBlack, &CmdEditBlack, &CmdDelBlack, &CmdSaveBlack, &CmdCancelBlack, &CmdExitBlack}, 120, 4140, 1200);
-    fraBlackNavigation.Move(120, 4680, 5640, 660);
+    fraBlackNavigation.Move(120, 4680, NavigationWidth, NavigationHeight);
     PlaceNavigation(BlackOptionOn, BlackOptionOff, {&CmdTopBlack, &CmdPrevBlack, &CmdNextBlack, &CmdEndBlack});
     BlackOptionOff.Click = [this] { BlackNavigationDisable(); };
     txtBlack_Date.SetEnabled(false);

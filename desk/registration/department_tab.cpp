@@ -16,7 +16,7 @@ DepartmentTab::DepartmentTab(FrmRegistration &window, forms::TabPage &page) : wi
         {{lblDeptCode, ComboDept_code, 2000}, {lblDeptDesc, txtdept_desc, 4000}, {lblDeptDate, txtdept_date, 1800}},
         120, 1560, 1740, 300, 420);
     LineUp({&CmdNewDept, &CmdEditDept, &CmdDelDept, &CmdSaveDept, &CmdCancelDept, &CmdExitDept}, 120, 2340, 1200);
-    fraDeptNavigation.Move(120, 2880, 5640, 660);
+    fraDeptNavigation.Move(120, 2880, NavigationWidth, NavigationHeight);
     PlaceNavigation(DeptOptionOn, DeptOptionOff, {&CmdTopDept, &CmdPrevDept, &CmdNextDept, &CmdEndDept});
     DeptOptionOff.Click = [this] { DeptNavigationDisable(); };
 }

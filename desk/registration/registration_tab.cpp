@@ -66,7 +66,7 @@ RecordMode &RegistrationTab::Mode() const { return window_.RegMode; }
 
 void RegistrationTab::layOut()
 {
-    fraEntry.Move(120, 480, 6720, 5460);
+    fraEntry.Move(120, 480, 6720, 5280);
     StackRows({{lblRegId, ComboReg_Id, 2400},
                {lblRegName, TxtReg_Name, 4800},
                {lblRegCompany, TxtReg_Company, 4800},
@@ -80,7 +80,7 @@ void RegistrationTab::layOut()
                {lblRegDateIn, TxtReg_DateIn, 1800},
                {lblRegTimeIn, TxtReg_TimeIn, 1800},
                {lblRegKeyedBy, TxtReg_KeyedBy, 1800}},
-              120, 1560, 1740, 300, 390);
+              120, 1560, 1740, 300, 375);
     cmdDeviceReader.Move(4260, 270, 1440, ButtonHeight);
 
     fraCamera.Move(6960, 480, 4680, 3840);
@@ -90,21 +90,21 @@ void RegistrationTab::layOut()
     V_Video.SetVisible(false);
     CmdRecapture.Move(120, 3360, 1500, ButtonHeight);
 
-    Frame6.Move(6960, 4440, 4680, 1500);
+    Frame6.Move(6960, 4440, 4680, 1320);
     TxtReg_SearchType.Move(120, 300, 480, RowHeight);
     TxtReg_SearchType.SetMaxLength(1);
     Label39.Move(720, 330, 3840, 255);
     ComboReg_Search.Move(120, 780, 3120, RowHeight);
     CmdReg_Search.Move(3360, 750, 1200, ButtonHeight);
 
-    LineUp({&CmdNewReg, &CmdEditReg, &CmdDelReg, &CmdNewRegOut, &CmdSaveReg, &CmdCancelReg, &CmdExitReg}, 120, 6120,
+    LineUp({&CmdNewReg, &CmdEditReg, &CmdDelReg, &CmdNewRegOut, &CmdSaveReg, &CmdCancelReg, &CmdExitReg}, 120, 5880,
            1200);
-    cmdItemDeclaration.Move(120, 6600, 1560, ButtonHeight);
-    cmdPropertyRelease.Move(1800, 6600, 1560, ButtonHeight);
-    cmdSecurityPass.Move(3480, 6600, 2280, ButtonHeight);
-    CmdDisplay.Move(5880, 6600, 1920, ButtonHeight);
-    cmdSTraining.Move(7920, 6600, 1560, ButtonHeight);
-    fraRegNavigation.Move(120, 7080, 5640, 660);
+    cmdItemDeclaration.Move(120, 6330, 1560, ButtonHeight);
+    cmdPropertyRelease.Move(1800, 6330, 1560, ButtonHeight);
+    cmdSecurityPass.Move(3480, 6330, 2280, ButtonHeight);
+    CmdDisplay.Move(5880, 6330, 1920, ButtonHeight);
+    cmdSTraining.Move(7920, 6330, 1560, ButtonHeight);
+    fraRegNavigation.Move(120, 6780, NavigationWidth, NavigationHeight);
     PlaceNavigation(RegOptionOn, RegOptionOff, {&CmdTopReg, &CmdPrevReg, &CmdNextReg, &CmdEndReg});
 
     // The date, time and keyed-by boxes only ever show.

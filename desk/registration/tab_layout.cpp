@@ -23,9 +23,9 @@ void LineUp(std::initializer_list<forms::Control *> buttons, int left, int top, 
 
 void PlaceNavigation(forms::Control &on, forms::Control &off, std::initializer_list<forms::Control *> buttons)
 {
-    on.Move(240, 300, 600, 255);
-    off.Move(900, 300, 600, 255);
-    LineUp(buttons, 1680, 240, 960, 900);
+    on.Move(240, 360, 600, 255);
+    off.Move(900, 360, 600, 255);
+    LineUp(buttons, 1680, 300, 960, 900);
     for (forms::Control *button : buttons)
         button->SetEnabled(false);
 }

@@ -12,6 +12,9 @@ namespace desk::registration {
 inline constexpr int RowHeight = 315;
 inline constexpr int ButtonWidth = 1080;
 inline constexpr int ButtonHeight = 375;
+// The navigation frame: its switch and four buttons, under the frame's title.
+inline constexpr int NavigationWidth = 5640;
+inline constexpr int NavigationHeight = 780;
 
 // A caption and its field on one row; width 0 keeps the field's width.
 struct FieldRow {
