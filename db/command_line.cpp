@@ -34,9 +34,10 @@ constexpr OptionSpec Options[] = {
     {"admin-password-file", "file",
      "Read the ADMIN account's password from the first line of <file> instead of CALVANE_ADMIN_PASSWORD."},
     {"demo-rows", nullptr,
-     "Add made-up demonstration rows: badges, departments, visitor categories, two "
-     "visitors, a visit checked in yesterday and still on site, one checked in today "
-     "and one finished visit."},
+     "Add made-up demonstration rows: badges, departments, visitor categories, four "
+     "visitors, a visit checked in yesterday and still on site, one checked in today, "
+     "one finished visit, a black-listed person, an expired safety training, today's "
+     "pending appointment and the card reader on the simulated port."},
     {"force", nullptr, "Replace an existing SQLite database file and zw.udl instead of refusing."},
 };
 
@@ -48,12 +49,14 @@ void Configure(QCommandLineParser &p)
                 "  calvane-db create --sqlite FILE [--write-udl FOLDER] [options]\n"
                 "  calvane-db create --udl PATH/zw.udl [options]\n"
                 "  calvane-db create --pg \"host=... port=... dbname=...\" [--write-udl FOLDER] [options]\n"
+                "  calvane-db upgrade --sqlite FILE | --udl PATH/zw.udl | --pg \"...\"\n"
                 "The ADMIN password is taken from the environment variable %1 or from "
                 "--admin-password-file; without one no database is made. Everything is created in one "
-                "transaction.")
+                "transaction. upgrade brings the indexes of a database made by an earlier version up to "
+                "date, also in one transaction.")
             .arg(AdminPasswordVariable));
     p.addHelpOption();
-    p.addPositionalArgument("create", "Make a database.");
+    p.addPositionalArgument("create|upgrade", "Make a database, or bring an existing one up to date.");
     for (const OptionSpec &o : Options) {
         if (o.valueName)
             p.addOption({o.name, o.description, o.valueName});
@@ -125,9 +128,17 @@ ToolOptions ParseCommandLine(const QStringList &arguments)
         options.help = true;
         return options;
     }
-    if (p.positionalArguments() != QStringList{"create"})
-        UsageError("The command is \"create\".");
+    const QStringList command = p.positionalArguments();
+    if (command != QStringList{"create"} && command != QStringList{"upgrade"})
+        UsageError("The command is \"create\" or \"upgrade\".");
     options.target = Target(p);
+    if (command.front() == "upgrade") {
+        for (const char *creating : {"write-udl", "admin-password-file", "demo-rows", "force"})
+            if (p.isSet(creating))
+                UsageError(QString("upgrade takes no --%1.").arg(creating));
+        options.command = ToolOptions::Command::Upgrade;
+        return options;
+    }
     options.writeUdlFolder = p.value("write-udl");
     options.adminPasswordFile = p.value("admin-password-file");
     options.force = p.isSet("force");

@@ -10,8 +10,10 @@ namespace schema {
 
 // What one run of calvane-db is asked to do.
 struct ToolOptions {
+    enum class Command { Create, Upgrade };
     bool help = false;
-    db::DataLink target;       // the database to make
+    Command command = Command::Create;
+    db::DataLink target;       // the database to make or upgrade
     QString writeUdlFolder;    // --write-udl: folder to write zw.udl naming target
     QString adminPasswordFile; // --admin-password-file
     bool force = false;        // replace an existing SQLite file or zw.udl

@@ -22,11 +22,19 @@ TEST(CommandLine, ReadsASqliteCreate)
     EXPECT_TRUE(o.force);
 }
 
+TEST(CommandLine, ReadsAnUpgrade)
+{
+    const ToolOptions o = ParseCommandLine({"upgrade", "--sqlite", "TarroDatabase.db"});
+    EXPECT_EQ(o.command, ToolOptions::Command::Upgrade);
+    EXPECT_EQ(o.target.dataSource, QDir::current().absoluteFilePath("TarroDatabase.db"));
+    EXPECT_EQ(ParseCommandLine({"create", "--sqlite", "a.db"}).command, ToolOptions::Command::Create);
+}
+
 TEST(CommandLine, ReadsHelp)
 {
     EXPECT_TRUE(ParseCommandLine({"--help"}).help);
     for (const char *option : {"--udl", "--sqlite", "--pg", "--write-udl", "--admin-password-file", "--demo-rows",
-                               "--force", "CALVANE_ADMIN_PASSWORD"})
+                               "--force", "CALVANE_ADMIN_PASSWORD", "upgrade"})
         EXPECT_TRUE(HelpText().contains(option)) << option;
 }
 
@@ -54,19 +62,22 @@ TEST_P(CommandLineRefuses, WithAUsageMessage)
     EXPECT_THROW(ParseCommandLine(GetParam().arguments), core::RuntimeError);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CommandLineRefuses,
-                         testing::Values(BadCommand{"NoCommand", {"--sqlite", "a.db"}},
-                                         BadCommand{"UnknownCommand", {"drop", "--sqlite", "a.db"}},
-                                         BadCommand{"NoTarget", {"create"}},
-                                         BadCommand{"TwoTargets", {"create", "--sqlite", "a.db", "--pg", "dbname=x"}},
-                                         BadCommand{"UnknownOption", {"create", "--sqlite", "a.db", "--overwrite"}},
-                                         BadCommand{"MissingValue", {"create", "--sqlite"}},
-                                         BadCommand{"PostgresPassword", {"create", "--pg", "dbname=x password=secret"}},
-                                         BadCommand{"PostgresWithoutDatabase", {"create", "--pg", "host=localhost"}},
-                                         BadCommand{"PostgresBadPair", {"create", "--pg", "dbname=x port"}},
-                                         BadCommand{"PostgresBadPort", {"create", "--pg", "dbname=x port=abc"}},
-                                         BadCommand{"MissingDataLinkFile", {"create", "--udl", "/nonexistent/zw.udl"}}),
-                         [](const auto &badCase) { return std::string(badCase.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommandLineRefuses,
+    testing::Values(BadCommand{"NoCommand", {"--sqlite", "a.db"}},
+                    BadCommand{"UnknownCommand", {"drop", "--sqlite", "a.db"}}, BadCommand{"NoTarget", {"create"}},
+                    BadCommand{"TwoTargets", {"create", "--sqlite", "a.db", "--pg", "dbname=x"}},
+                    BadCommand{"UnknownOption", {"create", "--sqlite", "a.db", "--overwrite"}},
+                    BadCommand{"MissingValue", {"create", "--sqlite"}},
+                    BadCommand{"PostgresPassword", {"create", "--pg", "dbname=x password=secret"}},
+                    BadCommand{"PostgresWithoutDatabase", {"create", "--pg", "host=localhost"}},
+                    BadCommand{"PostgresBadPair", {"create", "--pg", "dbname=x port"}},
+                    BadCommand{"PostgresBadPort", {"create", "--pg", "dbname=x port=abc"}},
+                    BadCommand{"MissingDataLinkFile", {"create", "--udl", "/nonexistent/zw.udl"}},
+                    BadCommand{"UpgradeNoTarget", {"upgrade"}},
+                    BadCommand{"UpgradeWithDemoRows", {"upgrade", "--sqlite", "a.db", "--demo-rows"}},
+                    BadCommand{"UpgradeWithUdlToWrite", {"upgrade", "--sqlite", "a.db", "--write-udl", "out"}}),
+    [](const auto &badCase) { return std::string(badCase.param.name); });
 
 } // namespace
 } // namespace schema

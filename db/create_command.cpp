@@ -133,4 +133,13 @@ QString RunCreate(const ToolOptions &options, const QDate &today)
     return summary;
 }
 
+QString RunUpgrade(const ToolOptions &options)
+{
+    db::Connection connection;
+    connection.Open(db::initString(options.target));
+    UpgradeDatabase(connection);
+    connection.Close();
+    return "Brought the indexes of " + Describe(options.target) + " up to date.";
+}
+
 } // namespace schema

@@ -17,4 +17,9 @@ namespace schema {
 // the password. Raises core::RuntimeError on any failure.
 QString RunCreate(const ToolOptions &options, const QDate &today);
 
+// Brings the existing database the options name up to this version's
+// indexes (UpgradeDatabase). Returns a line for the user; raises
+// core::RuntimeError on any failure, the database then as it was.
+QString RunUpgrade(const ToolOptions &options);
+
 } // namespace schema

@@ -281,6 +281,16 @@ TEST_F(CreateCommand, ProgramMakesItsFilesOwnerOnlyWhateverTheUmask)
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"a.db", "zw.udl"}));
 }
 
+TEST_F(CreateCommand, ProgramUpgradesAnExistingDatabase)
+{
+    ASSERT_EQ(RunProgram({"create", "--sqlite", Path("a.db")}, "pw").exitCode, 0);
+    const ProgramRun run = RunProgram({"upgrade", "--sqlite", Path("a.db")}, {});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("up to date")) << run.out.toStdString();
+    EXPECT_NE(RunProgram({"upgrade", "--sqlite", Path("missing.db")}, {}).exitCode, 0);
+    EXPECT_FALSE(QFileInfo::exists(Path("missing.db")));
+}
+
 TEST_F(CreateCommand, ProgramPrintsHelp)
 {
     const ProgramRun run = RunProgram({"--help"}, {});

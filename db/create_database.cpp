@@ -4,7 +4,9 @@
 #include "demo_rows.h"
 #include "schema_ddl.h"
 
+#include "core/runtime_error.h"
 #include "db/connection.h"
+#include "db/errors.h"
 #include "db/transaction.h"
 
 namespace schema {
@@ -22,6 +24,24 @@ void CreateDatabase(db::Connection &connection, const CreateOptions &options)
     InsertDeliveredRows(connection, options.adminPassword);
     if (options.demoRows)
         InsertDemoRows(connection, options.today);
+    transaction.Commit();
+}
+
+void UpgradeDatabase(db::Connection &connection)
+{
+    db::Transaction transaction(connection);
+    for (const QString &statement : UpgradeStatements(connection.dialect())) {
+        try {
+            connection.Execute(statement);
+        } catch (const core::RuntimeError &e) {
+            if (e.number() != db::errors::DuplicateKey)
+                throw;
+            throw core::RuntimeError(core::errors::Unspecified,
+                                     "Cannot run \"" + statement +
+                                         "\": rows hold one value twice (two visits on site with one badge, or "
+                                         "one visitor on site twice). Check those visits out, then run it again.");
+        }
+    }
     transaction.Commit();
 }
 

@@ -3,8 +3,10 @@
 #include "db/schema_ddl.h"
 
 #include "core/runtime_error.h"
+#include "core/testing/error_of.h"
 #include "crypto/password_hash.h"
 #include "db/connection.h"
+#include "db/errors.h"
 #include "db/fault.h"
 #include "db/recordset.h"
 #include "db/testing/engine_fixture.h"
@@ -13,6 +15,8 @@
 
 namespace schema {
 namespace {
+
+using core::testing::ErrorOf;
 
 const QDate Today(2024, 3, 1);
 
@@ -138,6 +142,76 @@ TEST_P(CreatedDatabase, DemoRowsHoldAnOverstayAndATodayVisit)
     EXPECT_GE(Count("SELECT count(*) FROM Badge"), 3);
     EXPECT_GE(Count("SELECT count(*) FROM Department"), 1);
     EXPECT_GE(Count("SELECT count(*) FROM preVisitorCategory"), 1);
+    EXPECT_EQ(Count("SELECT count(*) FROM BlackListed b JOIN Master m ON m.Id = b.Id WHERE PURGE = 'N'"), 1);
+    EXPECT_EQ(Count("SELECT count(*) FROM SafetyTraining WHERE STExpiryDate < ?", {Today}), 1);
+    EXPECT_EQ(Count("SELECT count(*) FROM Appointment WHERE Flag = 'F' AND DATEIN = ?", {Today}), 1);
+    EXPECT_EQ(Count("SELECT count(*) FROM preDeviceSetup WHERE DeviceActivation = 1 AND COMPort = 'USB'"), 1);
+}
+
+// Two desks on one database cannot put one badge on two visitors, nor one
+// visitor on site twice, whichever checks the other.
+TEST_P(CreatedDatabase, TheVisitsOnSiteHoldEachBadgeAndEachVisitorOnce)
+{
+    Create();
+    const QString visit = "INSERT INTO Registration (Id, Badge, DATEIN, timein) VALUES (?, ?, ?, ?)";
+    conn.Execute(visit, {"800101015555", "V01", Today, QTime(9, 0)});
+    EXPECT_EQ(ErrorOf([&] {
+                  conn.Execute(visit, {"900202026666", "v01", Today, QTime(9, 5)});
+              }),
+              db::errors::DuplicateKey);
+    EXPECT_EQ(ErrorOf([&] {
+                  conn.Execute(visit, {"8001010155551234", "V02", Today, QTime(9, 5)});
+              }),
+              db::errors::DuplicateKey);
+    conn.Execute(visit, {"900202026666", "V02", Today, QTime(9, 5)});
+}
+
+// A database an earlier version made, with those two indexes plain.
+void MakeIndexesPlain(db::Connection &conn)
+{
+    for (const char *index : {"ix_Registration_Badge", "ix_Registration_Id_12"})
+        conn.Execute(QStringLiteral("DROP INDEX %1").arg(QLatin1String(index)));
+    conn.Execute("CREATE INDEX ix_Registration_Badge ON Registration (Badge)");
+}
+
+TEST_P(CreatedDatabase, UpgradeMakesTheIndexesOfAnEarlierVersionUnique)
+{
+    Create();
+    MakeIndexesPlain(conn);
+    const QString visit = "INSERT INTO Registration (Id, Badge, DATEIN, timein) VALUES (?, ?, ?, ?)";
+    conn.Execute(visit, {"800101015555", "V01", Today, QTime(9, 0)});
+    UpgradeDatabase(conn);
+    EXPECT_EQ(ErrorOf([&] {
+                  conn.Execute(visit, {"900202026666", "V01", Today, QTime(9, 5)});
+              }),
+              db::errors::DuplicateKey);
+    EXPECT_EQ(ErrorOf([&] {
+                  conn.Execute(visit, {"8001010155551234", "V02", Today, QTime(9, 5)});
+              }),
+              db::errors::DuplicateKey);
+    // Once more changes nothing.
+    UpgradeDatabase(conn);
+    EXPECT_EQ(Count("SELECT count(*) FROM Registration"), 1);
+}
+
+TEST_P(CreatedDatabase, UpgradeRefusesVisitsThatShareABadgeAndChangesNothing)
+{
+    Create();
+    MakeIndexesPlain(conn);
+    const QString visit = "INSERT INTO Registration (Id, Badge, DATEIN, timein) VALUES (?, ?, ?, ?)";
+    conn.Execute(visit, {"800101015555", "V01", Today, QTime(9, 0)});
+    conn.Execute(visit, {"900202026666", "V01", Today, QTime(9, 5)});
+    try {
+        UpgradeDatabase(conn);
+        FAIL() << "upgraded";
+    } catch (const core::RuntimeError &e) {
+        EXPECT_EQ(e.number(), core::errors::Unspecified);
+        EXPECT_TRUE(e.description().contains("one badge")) << e.description().toStdString();
+    }
+    // The earlier plain indexes are still there.
+    EXPECT_NE(Plan("SELECT Id FROM Registration WHERE Badge = 'V01'")
+                  .indexOf("ix_Registration_Badge", 0, Qt::CaseInsensitive),
+              -1);
 }
 
 // A failure at any step of the creation leaves no table behind.

@@ -59,6 +59,8 @@ constexpr Employee Employees[] = {
     {"00101", "Chandra Sample", "E101", "ENG", "chandra@example.test"},
     {"00102", "Dana Example", "E102", "STO", "dana@example.test"},
 };
+// A contractor whose safety training has run out.
+constexpr Visitor Dewi{"830404045004", "Dewi Contoh", "Contoh Builders", "555-0404"};
 
 void InsertVisit(db::Connection &connection, const Visitor &who, const char *badge, const char *dept, const QDate &day,
                  const QTime &time, const char *purpose)
@@ -117,7 +119,7 @@ void InsertDemoRows(db::Connection &connection, const QDate &today)
         connection.Execute(
             "INSERT INTO preVisitorCategory (Visitor_Category, Visitor_Desc, TrainingFlag) VALUES (?, ?, ?)",
             {c.code, c.description, c.training});
-    for (const Visitor *v : {&Alice, &Bruno, &Carla})
+    for (const Visitor *v : {&Alice, &Bruno, &Carla, &Dewi})
         connection.Execute("INSERT INTO Master (Id, Name, Company, contact) VALUES (?, ?, ?, ?)",
                            {v->id, v->name, v->company, v->contact});
 
@@ -150,6 +152,18 @@ void InsertDemoRows(db::Connection &connection, const QDate &today)
     connection.Execute(blackListed, {Carla.id, "N", "Refused entry", lastWeek, QTime(14, 20), core::Value()});
     connection.Execute(blackListed, {Bruno.id, "Y", "Warned", lastWeek.addDays(-30), QTime(9, 0), lastWeek});
     InsertGateRows(connection, today, lastWeek);
+    connection.Execute("INSERT INTO SafetyTraining (STIdenNo, STLineNo, STDate, STExpiryDate, STRemarks) "
+                       "VALUES (?, ?, ?, ?, ?)",
+                       {Dewi.id, 1, today.addYears(-1), today.addMonths(-1), "Site induction"});
+    // A visitor expected today, not yet arrived.
+    connection.Execute("INSERT INTO Appointment (Name, Company, contact, Purpose, PersonToVisit, Department, DATEIN, "
+                       "timein, KeyedBy, Flag) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                       {"Evan Demo", "Demo Supplies", "555-0505", "Delivery of parts", "Reception", "STO", today,
+                        QTime(10, 30), "ADMIN", "F"});
+    // The card reader of the demo: the simulated one, on the USB port.
+    connection.Execute("INSERT INTO preDeviceSetup (DeviceType, DeviceActivation, COMPort, ShowICFoto) "
+                       "VALUES (?, ?, ?, ?)",
+                       {"Quendel(PLV22K)", true, "USB", true});
 }
 
 } // namespace schema

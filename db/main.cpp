@@ -17,7 +17,8 @@ int main(int argc, char *argv[])
             std::puts(qPrintable(schema::HelpText()));
             return 0;
         }
-        std::puts(qPrintable(schema::RunCreate(options, QDate::currentDate())));
+        const bool upgrade = options.command == schema::ToolOptions::Command::Upgrade;
+        std::puts(qPrintable(upgrade ? schema::RunUpgrade(options) : schema::RunCreate(options, QDate::currentDate())));
         return 0;
     } catch (const core::RuntimeError &e) {
         std::fprintf(stderr, "calvane-db: %s\n", qPrintable(e.description()));

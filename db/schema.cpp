@@ -69,7 +69,9 @@ std::vector<Table> BuildTables()
           {"KeyedBy", Text, 10},
           {"Remark", Text, 50}},
          {"RowId"},
-         {{{"Id"}}, {{"Id"}, Prefix12}, {{"Badge"}}, {{"DATEIN"}}}},
+         // One visit on site per visitor (by the first 12 characters of the
+         // number) and per badge, whichever desk checks it in.
+         {{{"Id"}}, {{"Id"}, UniquePrefix12}, {{"Badge"}, Unique}, {{"DATEIN"}}}},
 
         {"RegistrationOut",
          {RowId,
@@ -309,6 +311,10 @@ std::vector<Table> BuildTables()
 }
 
 } // namespace
+
+bool IsPrefix12(IndexKind kind) { return kind == IndexKind::Prefix12 || kind == IndexKind::UniquePrefix12; }
+
+bool IsUnique(IndexKind kind) { return kind == IndexKind::Unique || kind == IndexKind::UniquePrefix12; }
 
 const Column *Table::column(std::string_view columnName) const
 {

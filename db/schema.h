@@ -26,8 +26,12 @@ struct Column {
 enum class IndexKind {
     Plain,
     Unique,
-    Prefix12, // on the first 12 characters of one identity column, case rule kept
+    Prefix12,       // on the first 12 characters of one identity column, case rule kept
+    UniquePrefix12, // the same, holding each value once
 };
+
+bool IsPrefix12(IndexKind kind);
+bool IsUnique(IndexKind kind);
 
 struct Index {
     std::vector<std::string_view> columns;

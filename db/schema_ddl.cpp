@@ -38,22 +38,22 @@ QString CreateTable(const db::Dialect &dialect, const Table &table)
     return "CREATE TABLE " + Name(table.name) + " (\n  " + parts.join(",\n  ") + "\n)";
 }
 
-QString CreateIndex(const db::Dialect &dialect, const Table &table, const Index &index)
+QString CreateIndex(const db::Dialect &dialect, const Table &table, const Index &index, bool ifMissing = false)
 {
-    const QString columns = index.kind == IndexKind::Prefix12 ? dialect.first12(Name(index.columns.front()))
-                                                              : JoinNames(index.columns, ", ");
-    const QString unique = index.kind == IndexKind::Unique ? "UNIQUE " : "";
+    const QString columns = IsPrefix12(index.kind) ? dialect.first12(Name(index.columns.front()))
+                                                   : JoinNames(index.columns, ", ");
+    const QString unique = IsUnique(index.kind) ? "UNIQUE " : "";
     const QString where = index.where.empty() ? QString() : " WHERE " + Name(index.where);
-    return "CREATE " + unique + "INDEX " + IndexName(table, index) + " ON " + Name(table.name) + " (" + columns + ')' +
-           where;
+    return "CREATE " + unique + "INDEX " + (ifMissing ? "IF NOT EXISTS " : "") + IndexName(table, index) + " ON " +
+           Name(table.name) + " (" + columns + ')' + where;
 }
 
 } // namespace
 
 QString IndexName(const Table &table, const Index &index)
 {
-    return "ix_" + Name(table.name) + '_' + JoinNames(index.columns, "_") +
-           (index.kind == IndexKind::Prefix12 ? "_12" : "") + (index.where.empty() ? "" : "_where");
+    return "ix_" + Name(table.name) + '_' + JoinNames(index.columns, "_") + (IsPrefix12(index.kind) ? "_12" : "") +
+           (index.where.empty() ? "" : "_where");
 }
 
 QStringList CreateStatements(const db::Dialect &dialect)
@@ -63,6 +63,20 @@ QStringList CreateStatements(const db::Dialect &dialect)
         statements << CreateTable(dialect, table);
         for (const Index &index : table.indexes)
             statements << CreateIndex(dialect, table, index);
+    }
+    return statements;
+}
+
+QStringList UpgradeStatements(const db::Dialect &dialect)
+{
+    QStringList statements;
+    for (const Table &table : Tables()) {
+        for (const Index &index : table.indexes) {
+            // An earlier version may have made it plain under the same name.
+            if (IsUnique(index.kind))
+                statements << "DROP INDEX IF EXISTS " + IndexName(table, index);
+            statements << CreateIndex(dialect, table, index, true);
+        }
     }
     return statements;
 }

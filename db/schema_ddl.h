@@ -16,6 +16,13 @@ namespace schema {
 // 12-character lookups compare.
 QStringList CreateStatements(const db::Dialect &dialect);
 
+// The statements that bring the indexes of a database made by an earlier
+// version to those of Tables(): each missing index is made, and each unique
+// one is made again, so that one an earlier version made plain becomes
+// unique. A unique index fails to build (DuplicateKey) while the rows hold a
+// value twice.
+QStringList UpgradeStatements(const db::Dialect &dialect);
+
 // The name of an index, unique within the database.
 QString IndexName(const Table &table, const Index &index);
 

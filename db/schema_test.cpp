@@ -104,7 +104,7 @@ TEST(SchemaTable, TwelveCharacterIndexesAreOnTheIdentityColumns)
     std::set<std::string> found;
     for (const Table &t : Tables())
         for (const Index &i : t.indexes)
-            if (i.kind == IndexKind::Prefix12) {
+            if (IsPrefix12(i.kind)) {
                 ASSERT_EQ(i.columns.size(), 1u);
                 found.insert(std::string(t.name) + '.' + std::string(i.columns.front()));
             }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the program folder ready to run: a data link file and a delivered
-# SQLite database with a few made-up rows, and the simulated card reader.
-# An existing database is left as it is. Everything staged is readable by its
+# SQLite database with a few made-up rows, the simulated card reader, the
+# simulated camera, and an images folder for the visitor photos named in the
+# settings file. An existing database and settings file are left as they are. Everything staged is readable by its
 # owner alone, whatever the umask: calvane-db makes its files 0600, the
 # reader's files are installed 0600, and files staged earlier are put right.
 set -euo pipefail
@@ -21,9 +22,28 @@ if [ ! -f "$folder/zw.udl" ]; then
     --sqlite "$folder/TarroDatabase.db" --write-udl "$folder" --demo-rows
 fi
 
+# The visitor photos' folder, and a settings file that names it. It holds
+# what the desk's first run writes, with the demo site's name, so that no
+# first run empties the folder setting again.
+images="$folder/images"
+[ -d "$images" ] || mkdir "$images"
+chmod 700 "$images"
+if [ ! -f "$folder/calvane.ini" ]; then
+  printf '%s\r\n' \
+    '[Company]' 'CompanyName=Demo Site' \
+    '[ExchangeServerSetting]' 'Valid=No' 'Name=' \
+    '[MailServerSetting]' 'Valid=No' \
+    '[BreakTimeEntryTypeSetting]' 'Manual=Yes' \
+    '[BreakTimeDuration]' 'DurationHour=0' 'DurationMin=5' \
+    '[Images Folder]' "Path=$images" \
+    '[ClockSetting]' 'CommLocation=' 'FileLocation=' 'TransLogLocation=' 'Manual=Yes' \
+    > "$folder/calvane.ini"
+fi
+
 # The simulated reader (its settings, the made-up card and photo, and the
-# provisioning file) and the simulated cameras.
-staged=("$folder/zw.udl" "$folder/TarroDatabase.db")
+# provisioning file) and the simulated cameras, so that the demo photographs
+# without a camera.
+staged=("$folder/zw.udl" "$folder/TarroDatabase.db" "$folder/calvane.ini")
 for f in "$root"/platform/readeraccess/profiles/* "$root/idcard/client/demo.provisioning" \
   "$root/platform/capture/profiles/capture.ini"; do
   [ -f "$f" ] || continue

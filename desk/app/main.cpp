@@ -2,6 +2,7 @@
 
 #include "employees/employee_windows.h"
 #include "gate/gate_windows.h"
+#include "registration/registration_windows.h"
 #include "reports/report_windows.h"
 #include "shell/frm_show_ic_pic.h"
 #include "shell/shell_windows.h"
@@ -66,6 +67,7 @@ int main(int argc, char **argv)
     desk::RegisterReportWindows();
     desk::RegisterVisitorWindows();
     desk::RegisterGateWindows();
+    desk::RegisterRegistrationWindows();
 
     // The menu is made after the application object and goes before it.
     desk::TarroMenu menu;

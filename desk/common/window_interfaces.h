@@ -10,6 +10,9 @@
 namespace db {
 class Recordset;
 }
+namespace lectora {
+class MyLectora;
+}
 
 namespace desk {
 
@@ -63,6 +66,15 @@ class PropertyReleaseEmployeeFace {
 public:
     virtual ~PropertyReleaseEmployeeFace() = default;
     virtual void SetEmployeeNumber(const QString &number) = 0;
+};
+
+// "IC Image": the photo stored on the identity card, fetched at its load from
+// the open reader object the caller hands over first.
+class IcPhotoFace {
+public:
+    virtual ~IcPhotoFace() = default;
+    // Borrowed until the window is destroyed; the caller opens and closes the reader.
+    virtual void SetObjLectora(lectora::MyLectora &reader) = 0;
 };
 
 } // namespace desk

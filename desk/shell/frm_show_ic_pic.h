@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/window_interfaces.h"
+
 #include "forms/buttons.h"
 #include "forms/frame.h"
 #include "forms/picture_box.h"
@@ -19,14 +21,14 @@ namespace desk {
 // photo is shown, and again when the window closes. When the photo cannot
 // be fetched or shown, the common error box says why and the window closes
 // without showing.
-class frmShowICPic : public forms::Window {
+class frmShowICPic : public forms::Window, public IcPhotoFace {
     Q_OBJECT
 public:
     frmShowICPic();
 
     // The reader object, borrowed until the window is destroyed; the caller
     // opens and closes the reader.
-    void SetObjLectora(lectora::MyLectora &reader) { reader_ = &reader; }
+    void SetObjLectora(lectora::MyLectora &reader) override { reader_ = &reader; }
 
     // Fetches the photo and shows it; run by the window's load.
     void DisplayImage();

@@ -6,6 +6,7 @@
 #include "shell/frm_images_setting.h"
 #include "shell/frm_mail_server.h"
 #include "shell/frm_password.h"
+#include "shell/frm_show_ic_pic.h"
 
 namespace desk {
 
@@ -16,6 +17,7 @@ void RegisterShellWindows()
     RegisterWindow<FrmImagesSetting>(QStringLiteral("FrmImagesSetting"));
     RegisterWindow<FrmMailServer>(QStringLiteral("FrmMailServer"));
     RegisterWindow<FrmPassword>(QStringLiteral("FrmPassword"));
+    RegisterWindow<frmShowICPic>(QStringLiteral("frmShowICPic"));
 }
 
 } // namespace desk

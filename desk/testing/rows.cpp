@@ -194,6 +194,25 @@ Row DepartmentRow(const QString &code)
         .Set(QStringLiteral("dept_desc"), code);
 }
 
+Row AppointmentRow(const QString &name, const QString &company, const QDate &day, const QTime &time)
+{
+    return Row(QStringLiteral("Appointment"))
+        .Set(QStringLiteral("Name"), name)
+        .Set(QStringLiteral("Company"), company)
+        .Set(QStringLiteral("DATEIN"), day)
+        .Set(QStringLiteral("timein"), time)
+        .Set(QStringLiteral("Flag"), QStringLiteral("F"));
+}
+
+Row SafetyTrainingRow(const QString &id, int line, const QDate &expiry)
+{
+    return Row(QStringLiteral("SafetyTraining"))
+        .Set(QStringLiteral("STIdenNo"), id)
+        .Set(QStringLiteral("STLineNo"), line)
+        .Set(QStringLiteral("STDate"), expiry.addYears(-1))
+        .Set(QStringLiteral("STExpiryDate"), expiry);
+}
+
 Row MailServerSetupRow(const QString &server, const QString &user, const core::Value &password, const QString &sender,
                        const QString &address)
 {

@@ -55,6 +55,9 @@ Row EmployeeRow(const QString &number, const QString &name, const QString &depar
 Row EmpRegistrationRow(const QString &number, const QDate &day, const QTime &timeOut, const QString &code,
                        const QTime &timeIn = QTime());
 Row DepartmentRow(const QString &code);
+// A pending appointment ('F') of day at time.
+Row AppointmentRow(const QString &name, const QString &company, const QDate &day, const QTime &time);
+Row SafetyTrainingRow(const QString &id, int line, const QDate &expiry);
 Row MailServerSetupRow(const QString &server, const QString &user, const core::Value &password, const QString &sender,
                        const QString &address);
 

@@ -227,25 +227,22 @@ qint64 Connection::InsertReturningKey(const QString &sql, const Params &params, 
 
 void Connection::BeginTrans() { BeginTrans(TransactionLock::OnFirstWrite); }
 
-void Connection::BeginTrans(TransactionLock lock)
+void Connection::BeginTrans(TransactionLock)
 {
+    // Every transaction takes the write lock where it begins (the dialect
+    // begins SQLite ones IMMEDIATE), so the two locks begin alike.
     requireOpen();
     if (inTransaction_)
         raise(errors::NotAllowed, QStringLiteral("A transaction is already active on this connection."));
     testing::countCall();
-    const QString begin = lock == TransactionLock::Immediate ? dialect_->beginImmediate() : QString();
-    if (!begin.isEmpty()) {
-        // The driver's commit and rollback end a transaction begun this way too.
-        QSqlQuery q(database());
-        if (!q.exec(begin))
-            raise(core::errors::Unspecified, message(q.lastError()));
-    } else if (!database().transaction()) {
-        const QSqlError e = database().lastError();
+    QSqlDatabase db = database();
+    if (const QSqlError e = dialect_->begin(db); e.isValid()) {
         if (!lost(e))
             raise(core::errors::Unspecified, message(e));
         reopen();
-        if (!database().transaction())
-            raise(core::errors::Unspecified, message(database().lastError()));
+        db = database();
+        if (const QSqlError again = dialect_->begin(db); again.isValid())
+            raise(core::errors::Unspecified, message(again));
     }
     inTransaction_ = true;
 }

@@ -11,6 +11,9 @@
 
 #include <QFile>
 #include <QRandomGenerator>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace db {
 namespace {
@@ -92,6 +95,50 @@ TEST_P(ConnectionTest, First12LookupFindsLongerIdsAndUsesTheIndex)
         for (int i = 0; i < plan.FieldCount(); ++i)
             text += plan.Field(i).toString() + u' ';
     EXPECT_TRUE(text.contains(QLatin1StringView("visit_id12"), Qt::CaseInsensitive)) << text.toStdString();
+}
+
+TEST_P(ConnectionTest, AValueAUniqueIndexHoldsIsADuplicateKey)
+{
+    conn.Execute("CREATE UNIQUE INDEX visit_badge ON Visit (Id)");
+    conn.Execute("INSERT INTO Visit (Id) VALUES (?)", {"B01"});
+    EXPECT_EQ(ErrorOf([&] { conn.Execute("INSERT INTO Visit (Id) VALUES (?)", {"b01"}); }), errors::DuplicateKey);
+    EXPECT_EQ(
+        ErrorOf([&] {
+            conn.Execute("INSERT INTO Visit (RowId, Id) VALUES (?, ?)", {scalar("SELECT RowId FROM Visit"), "B02"});
+        }),
+        errors::DuplicateKey);
+}
+
+// Two desks that each read, then write, in a transaction: the second waits
+// for the first instead of failing, and both writes stand.
+TEST_P(ConnectionTest, AWriteTransactionWaitsForAnotherToEnd)
+{
+    conn.BeginTrans();
+    conn.Execute("INSERT INTO Visit (Id) VALUES (?)", {"first"});
+    std::atomic<bool> began{false};
+    long secondError = 0;
+    std::thread second([&] {
+        Connection other;
+        try {
+            other.Open(connectionString);
+            other.BeginTrans();
+            began = true;
+            const qint64 seen = other.ExecuteScalar("SELECT COUNT(*) FROM Visit").toLong();
+            other.Execute("INSERT INTO Visit (Id, Pax) VALUES (?, ?)", {"second", seen});
+            other.CommitTrans();
+        } catch (const core::RuntimeError &e) {
+            secondError = e.number();
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // SQLite holds the second desk at its BEGIN while the first one writes.
+    if (engine() == Engine::SQLite) {
+        EXPECT_FALSE(began.load());
+    }
+    conn.CommitTrans();
+    second.join();
+    EXPECT_EQ(secondError, 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM Visit"), core::Value(qint64(2)));
 }
 
 TEST_P(ConnectionTest, InsertReturningKeyGivesAscendingAutoNumbers)

@@ -4,6 +4,8 @@
 #include "dialects.h"
 
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
 
 namespace db {
 
@@ -37,6 +39,8 @@ QString Dialect::rewrite(const QString &sql) const
     out += QStringView(sql).mid(last);
     return out;
 }
+
+QSqlError Dialect::begin(QSqlDatabase &db) const { return db.transaction() ? QSqlError() : db.lastError(); }
 
 QVariant Dialect::bindValue(const core::Value &value) const
 {

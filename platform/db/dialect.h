@@ -75,7 +75,8 @@ public:
     virtual bool runsUnprepared() const = 0;
 
     // The error number for a failed statement: ErrorsOccurred for a missing
-    // table or column, Unspecified otherwise.
+    // table or column, errors::DuplicateKey for a value a unique index holds
+    // already, Unspecified otherwise.
     virtual long errorNumber(const QSqlError &error) const = 0;
 
     // --- Schema
@@ -116,6 +117,11 @@ public:
     // never holds a password.
     virtual QString openFailure(const DataLink &link, const QString &message) const = 0;
 
+    // Begins a transaction; returns the driver's error, none on success.
+    // SQLite takes the write lock at once, so that two desks writing one file
+    // queue behind each other instead of one failing when both have read.
+    virtual QSqlError begin(QSqlDatabase &db) const;
+
     // Whether a call failed with error because the connection itself is gone
     // (the server restarted or ended the session).
     virtual bool connectionLost(const QSqlDatabase &db, const QSqlError &error) const = 0;
@@ -127,11 +133,6 @@ public:
     // whose server knows its sessions. Raises Unspecified when the wait ends
     // with the database still held exclusively.
     virtual std::unique_ptr<DatabaseLock> holdWhileOpen(const DataLink &link) const;
-
-    // The statement that begins a transaction holding the write lock from
-    // its start (SQLite "BEGIN IMMEDIATE"); "" where the driver's own begin
-    // serves, as in PostgreSQL, whose writers lock row by row.
-    virtual QString beginImmediate() const { return {}; }
 
 protected:
     explicit Dialect(Engine engine) : engine_(engine) {}

@@ -3,6 +3,7 @@
 
 #include "columns.h"
 #include "dialects.h"
+#include "errors.h"
 
 #include "core/runtime_error.h"
 
@@ -21,6 +22,7 @@ namespace {
 // SQLSTATE codes of PostgreSQL for a missing table or column.
 constexpr QLatin1StringView undefinedTable("42P01");
 constexpr QLatin1StringView undefinedColumn("42703");
+constexpr QLatin1StringView uniqueViolation("23505");
 
 // SQLSTATE codes of a session the server ended: the connection exception
 // class, and the server shutting down or restarting.
@@ -93,8 +95,9 @@ public:
     long errorNumber(const QSqlError &error) const override
     {
         const QString code = error.nativeErrorCode();
-        return code == undefinedTable || code == undefinedColumn ? core::errors::ErrorsOccurred
-                                                                 : core::errors::Unspecified;
+        if (code == undefinedTable || code == undefinedColumn)
+            return core::errors::ErrorsOccurred;
+        return code == uniqueViolation ? errors::DuplicateKey : core::errors::Unspecified;
     }
 
     QString declaredType(ColumnKind kind) const override { return QString::fromLatin1(declaredTypes[size_t(kind)]); }

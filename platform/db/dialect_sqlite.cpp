@@ -63,6 +63,8 @@ constexpr const char *declaredTypes[] = {
 };
 static_assert(std::size(declaredTypes) == size_t(ColumnKind::AutoNumber) + 1);
 
+constexpr int BusyTimeoutMs = 10000;
+
 class SqliteDialect final : public Dialect {
 public:
     SqliteDialect() : Dialect(Engine::SQLite) {}
@@ -87,9 +89,13 @@ public:
     long errorNumber(const QSqlError &error) const override
     {
         const QString text = error.databaseText();
-        const bool missing = text.contains(QLatin1StringView("no such table"), Qt::CaseInsensitive) ||
-                             text.contains(QLatin1StringView("no such column"), Qt::CaseInsensitive);
-        return missing ? core::errors::ErrorsOccurred : core::errors::Unspecified;
+        if (text.contains(QLatin1StringView("no such table"), Qt::CaseInsensitive) ||
+            text.contains(QLatin1StringView("no such column"), Qt::CaseInsensitive))
+            return core::errors::ErrorsOccurred;
+        // Keys and unique indexes alike: SQLite names both so.
+        if (text.contains(QLatin1StringView("UNIQUE constraint failed"), Qt::CaseInsensitive))
+            return errors::DuplicateKey;
+        return core::errors::Unspecified;
     }
 
     QString declaredType(ColumnKind kind) const override { return QString::fromLatin1(declaredTypes[size_t(kind)]); }
@@ -124,7 +130,21 @@ public:
                   QStringLiteral("Cannot create the database file '%1': %2").arg(link.dataSource, made.message()));
     }
 
-    void configure(QSqlDatabase &db, const DataLink &link) const override { db.setDatabaseName(link.dataSource); }
+    void configure(QSqlDatabase &db, const DataLink &link) const override
+    {
+        db.setDatabaseName(link.dataSource);
+        // A desk waits this long for another desk's write to end before it
+        // reports the file busy.
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs));
+    }
+
+    // IMMEDIATE takes the write lock at the start: two writers cannot both
+    // read under a shared lock and then deadlock when both want to write.
+    QSqlError begin(QSqlDatabase &db) const override
+    {
+        QSqlQuery begin(db);
+        return begin.exec(QStringLiteral("BEGIN IMMEDIATE")) ? QSqlError() : begin.lastError();
+    }
 
     // Opening is lazy in SQLite: read the schema now so that a damaged file
     // fails here rather than at the first statement.
@@ -164,8 +184,6 @@ public:
             core::errors::Unspecified,
             QStringLiteral("The database '%1' is being replaced by another program; try again.").arg(link.dataSource));
     }
-
-    QString beginImmediate() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
 };
 
 } // namespace

@@ -22,6 +22,9 @@ inline constexpr long ObjectClosed = 3704;
 inline constexpr long NotAllowed = 3219;
 // An argument out of range, e.g. an AbsolutePosition past the last row.
 inline constexpr long OutOfRange = 3001;
+// A statement would give a unique index (or a key) a value it holds
+// already: another connection stored it first.
+inline constexpr long DuplicateKey = 3022;
 // A field name or index that the recordset does not have.
 inline constexpr long ItemNotFound = 3265;
 } // namespace errors

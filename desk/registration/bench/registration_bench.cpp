@@ -1,0 +1,297 @@
+// The registration desk on a large SQLite file: each lookup statement, the
+// whole lookup, a check-in, a check-out and the search, against a bare
+// prepared index probe of the same file.
+
+#include "registration/visit_saves.h"
+#include "registration/visitor_lookup.h"
+#include "registration/visitor_search.h"
+
+#include "common/id_number_unification.h"
+#include "common/session.h"
+#include "db/connection.h"
+#include "db/create_database.h"
+#include "db/recordset.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QFileInfo>
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <random>
+
+namespace {
+
+using namespace desk::registration;
+
+constexpr int Visitors = 1'000'000;
+constexpr int VisitsEach = 10;
+constexpr int OnSite = 250;
+constexpr int Badges = 300;
+const QDate FirstDay(2015, 1, 1);
+
+QString VisitorId(int i) { return QStringLiteral("7%1").arg(i, 11, 10, QChar(u'0')); }
+
+QString BenchFile()
+{
+    const QByteArray path = qgetenv("CALVANE_REGISTRATION_BENCH_DB");
+    return path.isEmpty() ? QStringLiteral(CALVANE_REGISTRATION_BENCH_DB) : QString::fromLocal8Bit(path);
+}
+
+void Exec(sqlite3 *db, const char *sql)
+{
+    char *error = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        fprintf(stderr, "%s: %s\n", sql, error);
+        std::abort();
+    }
+}
+
+// Runs one prepared insert per row, the row's values bound by fill.
+template <class Fill>
+void InsertRows(sqlite3 *db, const char *sql, long rows, Fill fill)
+{
+    sqlite3_stmt *insert = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &insert, nullptr);
+    for (long row = 0; row < rows; ++row) {
+        fill(insert, row);
+        if (sqlite3_step(insert) != SQLITE_DONE) {
+            fprintf(stderr, "%s: %s\n", sql, sqlite3_errmsg(db));
+            std::abort();
+        }
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+}
+
+void BindText(sqlite3_stmt *s, int column, const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    sqlite3_bind_text(s, column, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+}
+
+// The tables through the desk's own schema, the rows straight into SQLite.
+void MakeBenchFile(const QString &path)
+{
+    fprintf(stderr, "making %s once: %d visitors, %d finished visits...\n", qPrintable(path), Visitors,
+            Visitors * VisitsEach);
+    {
+        db::Connection connection;
+        connection.Open(QStringLiteral("Provider=SQLite;Data Source=") + path + QStringLiteral(".new"),
+                        db::OpenMode::Create);
+        schema::CreateTables(connection);
+        connection.Close();
+    }
+    sqlite3 *db = nullptr;
+    sqlite3_open(QFile::encodeName(path + QStringLiteral(".new")).constData(), &db);
+    Exec(db, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA cache_size = -1000000; BEGIN");
+    InsertRows(db, "INSERT INTO Master (Id, Name, Company, contact) VALUES (?, ?, ?, ?)", Visitors,
+               [](sqlite3_stmt *s, long i) {
+                   BindText(s, 1, VisitorId(int(i)));
+                   BindText(s, 2, QStringLiteral("Visitor %1").arg(i));
+                   BindText(s, 3, QStringLiteral("Company %1").arg(i % 5000));
+                   BindText(s, 4, QStringLiteral("555-%1").arg(i % 10000));
+               });
+    InsertRows(db,
+               "INSERT INTO RegistrationOut (ID, Badge, Dept, DateIn, TimeIn, Cat, KeyedBy, DateOut, TimeOut, "
+               "Purpose, Person, CarNo, KeyedOutBy, CompanyName, ContactNo) "
+               "VALUES (?, ?, 'ADM', ?, '09:00:00', 'VISITOR', 'ADMIN', ?, '17:00:00', ?, 'Host', '', 'ADMIN', "
+               "'Company', '555')",
+               long(Visitors) * VisitsEach, [](sqlite3_stmt *s, long row) {
+                   const int visitor = int(row / VisitsEach), visit = int(row % VisitsEach);
+                   const QString day = FirstDay.addDays(visit * 300 + visitor % 300).toString(Qt::ISODate);
+                   BindText(s, 1, VisitorId(visitor));
+                   BindText(s, 2, QStringLiteral("V%1").arg(row % Badges, 3, 10, QChar(u'0')));
+                   BindText(s, 3, day);
+                   BindText(s, 4, day);
+                   BindText(s, 5, QStringLiteral("Visit %1").arg(visit));
+               });
+    InsertRows(db, "INSERT INTO BlackListed (Id, PURGE, dateblk, TIMEBLK) VALUES (?, 'N', '2020-01-01', '08:00:00')",
+               Visitors / 100, [](sqlite3_stmt *s, long i) { BindText(s, 1, VisitorId(int(i) * 100 + 7)); });
+    InsertRows(db, "INSERT INTO Badge (badge_no) VALUES (?)", Badges,
+               [](sqlite3_stmt *s, long i) { BindText(s, 1, QStringLiteral("V%1").arg(i, 3, 10, QChar(u'0'))); });
+    // Visitors on site wear the first badges; the last ones stay free.
+    InsertRows(db,
+               "INSERT INTO Registration (Id, Purpose, Person, Carno, cat, Dept, Badge, DATEIN, timein, KeyedBy) "
+               "VALUES (?, 'Meeting', 'Host', '', 'VISITOR', 'ADM', ?, '2026-03-05', '09:00:00', 'ADMIN')",
+               OnSite, [](sqlite3_stmt *s, long i) {
+                   BindText(s, 1, VisitorId(int(i) * 3000 + 11));
+                   BindText(s, 2, QStringLiteral("V%1").arg(i, 3, 10, QChar(u'0')));
+               });
+    Exec(db, "INSERT INTO Department (dept_code) VALUES ('ADM'); "
+             "INSERT INTO preVisitorCategory (Visitor_Category, TrainingFlag) VALUES ('VISITOR', 0); COMMIT; ANALYZE");
+    sqlite3_close(db);
+    std::rename(QFile::encodeName(path + QStringLiteral(".new")).constData(), QFile::encodeName(path).constData());
+}
+
+// The file, the session's connection on it (as the desk holds it) and a
+// bare SQLite handle beside it.
+struct Bench {
+    Bench()
+    {
+        static int argc = 1;
+        static char name[] = "registration_bench";
+        static char *argv[] = {name, nullptr};
+        static QCoreApplication app(argc, argv);
+        const QString path = BenchFile();
+        if (!QFileInfo::exists(path))
+            MakeBenchFile(path);
+        desk::DbConnection().Open(QStringLiteral("Provider=SQLite;Data Source=") + path);
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    }
+    ~Bench()
+    {
+        sqlite3_close(raw);
+        desk::CurrentSession().End();
+    }
+
+    // A visitor none of the others holds, chosen afresh each time.
+    QString AnyVisitor() { return VisitorId(int(pick(random) % Visitors)); }
+    QString VisitorOnSite() { return VisitorId(int(pick(random) % OnSite) * 3000 + 11); }
+
+    sqlite3 *raw = nullptr;
+    std::mt19937 random{42};
+    std::uniform_int_distribution<long> pick{0, Visitors - 1};
+};
+
+Bench &bench()
+{
+    static Bench b;
+    return b;
+}
+
+void BareIndexProbe(benchmark::State &state)
+{
+    Bench &b = bench();
+    sqlite3_stmt *probe = nullptr;
+    sqlite3_prepare_v2(b.raw, "SELECT Name FROM Master WHERE Id = ?", -1, &probe, nullptr);
+    for (auto _ : state) {
+        BindText(probe, 1, b.AnyVisitor());
+        benchmark::DoNotOptimize(sqlite3_step(probe));
+        sqlite3_reset(probe);
+    }
+    sqlite3_finalize(probe);
+}
+BENCHMARK(BareIndexProbe);
+
+// Each statement of the lookup, by its place in LookupStatements: a
+// 12-character number, or a 16-character one for the retries.
+void LookupStatement(benchmark::State &state)
+{
+    Bench &b = bench();
+    const bool longForm = state.range(0) >= 5;
+    const size_t index = size_t(state.range(0));
+    state.SetLabel(LookupStatements(longForm ? b.AnyVisitor() + "1234" : b.AnyVisitor())[index].name.toStdString());
+    for (auto _ : state) {
+        const QString id = b.AnyVisitor();
+        const Statement s = LookupStatements(longForm ? id + "1234" : id)[index].statement;
+        db::Recordset rs;
+        rs.Open(s.sql, s.params, desk::DbConnection(), db::CursorType::ForwardOnly, db::LockType::ReadOnly);
+        benchmark::DoNotOptimize(rs.RecordCount());
+    }
+}
+BENCHMARK(LookupStatement)->DenseRange(0, 7);
+
+void WholeLookup(benchmark::State &state)
+{
+    Bench &b = bench();
+    db::Connection &c = desk::DbConnection();
+    for (auto _ : state) {
+        const QString id = state.range(0) ? b.AnyVisitor() + "1234" : b.AnyVisitor();
+        benchmark::DoNotOptimize(BadgeOnSite(c, id));
+        benchmark::DoNotOptimize(FindVisitor(c, id));
+        benchmark::DoNotOptimize(IsBlackListed(c, id));
+        benchmark::DoNotOptimize(FreeBadges(c));
+        benchmark::DoNotOptimize(LastFinishedVisit(c, id));
+    }
+}
+BENCHMARK(WholeLookup)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+VisitValues VisitOf(const QString &id, const QString &badge)
+{
+    VisitValues v;
+    v.idNumber = id;
+    v.name = QStringLiteral("Bench Visitor");
+    v.company = QStringLiteral("Bench Co");
+    v.contact = QStringLiteral("555");
+    v.purpose = QStringLiteral("Benchmark");
+    v.person = QStringLiteral("Host");
+    v.category = QStringLiteral("VISITOR");
+    v.department = QStringLiteral("ADM");
+    v.badge = badge;
+    v.dateIn = QStringLiteral("05 Mar 2026");
+    v.timeIn = QTime(10, 0);
+    v.keyedBy = QStringLiteral("ADMIN");
+    return v;
+}
+
+// A check-in of a known visitor as Save makes it: the save, then the
+// unification of the number.
+void CheckIn(benchmark::State &state)
+{
+    Bench &b = bench();
+    db::Connection &c = desk::DbConnection();
+    for (auto _ : state) {
+        const QString id = b.AnyVisitor();
+        const SaveResult result = SaveCheckIn(c, {VisitOf(id, QStringLiteral("V299")), 0, nullptr});
+        desk::UpdateIdNumber(id);
+        state.PauseTiming();
+        if (result.outcome != SaveOutcome::Saved)
+            state.SkipWithError("check-in refused");
+        c.Execute(QStringLiteral("DELETE FROM Registration WHERE Badge = 'V299'"));
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(CheckIn)->Unit(benchmark::kMillisecond);
+
+void CheckOut(benchmark::State &state)
+{
+    Bench &b = bench();
+    db::Connection &c = desk::DbConnection();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString id = b.AnyVisitor();
+        c.Execute(QStringLiteral("INSERT INTO Registration (Id, Badge, DATEIN, timein) VALUES (?, 'V299', ?, ?)"),
+                  {id, QDate(2026, 3, 5), QTime(10, 0)});
+        const qint64 row =
+            c.ExecuteScalar(QStringLiteral("SELECT RowId FROM Registration WHERE Badge = 'V299'")).toLong();
+        state.ResumeTiming();
+        const SaveResult result = SaveCheckOut(c, row, VisitOf(id, QStringLiteral("V299")), QStringLiteral("ADMIN"),
+                                               QDateTime(QDate(2026, 3, 5), QTime(17, 0)));
+        state.PauseTiming();
+        if (result.outcome != SaveOutcome::Saved)
+            state.SkipWithError("check-out refused");
+        c.Execute(QStringLiteral("DELETE FROM RegistrationOut WHERE RowId = (SELECT MAX(RowId) FROM RegistrationOut)"));
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(CheckOut)->Unit(benchmark::kMillisecond);
+
+// The search at Search: by number (the 16 characters of a card), by an entry
+// of the name list, by company; and the name list itself.
+void Search(benchmark::State &state)
+{
+    Bench &b = bench();
+    db::Connection &c = desk::DbConnection();
+    const SearchKey keys[] = {SearchKey::IdNumber, SearchKey::Name, SearchKey::Company};
+    const SearchKey key = keys[state.range(0)];
+    for (auto _ : state) {
+        const QString id = b.VisitorOnSite();
+        const QString value = key == SearchKey::IdNumber ? id + "1234"
+                              : key == SearchKey::Name ? QStringLiteral("Visitor %1(%2)").arg(id.mid(1).toInt()).arg(id)
+                                                       : QStringLiteral("Company %1").arg(id.mid(1).toInt() % 5000);
+        benchmark::DoNotOptimize(FindOnSite(c, key, value));
+    }
+}
+BENCHMARK(Search)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+void SearchNameList(benchmark::State &state)
+{
+    bench();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SearchList(desk::DbConnection(), SearchKey::Name));
+}
+BENCHMARK(SearchNameList)->Unit(benchmark::kMicrosecond);
+
+} // namespace

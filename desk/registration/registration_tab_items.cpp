@@ -1,0 +1,139 @@
+// The visitor's declared items, the property release and the safety
+// training, from the Visitor Registration tab.
+
+#include "registration_tab.h"
+
+#include "declared_items.h"
+#include "frm_registration.h"
+#include "safety_training.h"
+#include "tab_support.h"
+
+#include "common/session.h"
+#include "common/window_catalog.h"
+#include "common/window_interfaces.h"
+
+#include "core/clock.h"
+#include "core/runtime_error.h"
+#include "core/text.h"
+#include "forms/msgbox.h"
+#include "forms/show.h"
+#include "forms/window.h"
+
+namespace desk::registration {
+
+namespace {
+
+// Runs a read of the records; a failure shows the common box and gives fallback.
+template <class T, class F>
+T Trapped(T fallback, F read)
+{
+    try {
+        return read();
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+        return fallback;
+    }
+}
+
+} // namespace
+
+void RegistrationTab::cmdItemDeclaration_Click()
+{
+    try {
+        db::Connection &connection = DbConnection();
+        const QString idText = ComboReg_Id.Text();
+        if (core::Trim(ItemDeclarationIdNo) != core::Trim(idText) || !ItemDeclarationLines) {
+            ItemDeclarationChanged = false;
+            ItemDeclarationLines = std::make_unique<db::Recordset>();
+            LoadLinesStillInside(connection, idText, *ItemDeclarationLines);
+        }
+        const qint32 open = Trapped(std::optional<qint32>(), [&] {
+                                return FindOpenItemDeclaration(connection, idText);
+                            }).value_or(0);
+        std::unique_ptr<forms::Window> window = MakeWindow(QStringLiteral("frmItemDeclarationIn"));
+        if (!window)
+            return;
+        ItemDeclarationInFace &items = Face<ItemDeclarationInFace>(*window);
+        items.SetItemDeclarationDetails(*ItemDeclarationLines);
+        items.SetCurrentKeyId(open);
+        items.InitParameter(idText, TxtReg_Name.Text(), TxtReg_Company.Text(), TxtReg_DateIn.Text(),
+                            TxtReg_TimeIn.Text());
+        items.PopulateItemDeclarationInDetails();
+        forms::ShowModal(*window);
+        if (items.ReturnFlag()) {
+            // The window owns what it hands back: the desk keeps a copy.
+            auto lines = std::make_unique<db::Recordset>();
+            CopyLines(items.ItemDeclarationDetails(), *lines);
+            ItemDeclarationLines = std::move(lines);
+            ItemDeclarationChanged = true;
+        }
+        ItemDeclarationIdNo = items.IdentificationNumber();
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+    }
+}
+
+void RegistrationTab::cmdPropertyRelease_Click()
+{
+    try {
+        const QString idText = ComboReg_Id.Text();
+        if (core::Trim(idText).isEmpty())
+            return;
+        std::unique_ptr<forms::Window> window = MakeWindow(QStringLiteral("frmPropertyReleaseOut"));
+        if (!window)
+            return;
+        Face<PropertyReleaseOutFace>(*window).InitIDParameter(idText, TxtReg_Name.Text(), TxtReg_Company.Text());
+        forms::ShowModal(*window, &window_);
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+    }
+}
+
+bool RegistrationTab::CheckSafetyTraining(bool ask, short &answer)
+{
+    const QString category = core::Trim(ComboReg_Cat.Text());
+    if (category.isEmpty() || (Mode() != RecordMode::New && Mode() != RecordMode::Edit))
+        return false;
+    db::Connection &connection = DbConnection();
+    // Asked from a save, a failed read ends the save; anywhere else the box
+    // says so and the check counts as passed.
+    auto read = [ask](auto fallback, auto query) { return ask ? query() : Trapped(fallback, query); };
+    if (!read(false, [&] { return GetCategoryTrainingFlag(connection, category); }))
+        return false;
+    const std::optional<QDate> expiry = read(
+        std::optional<QDate>(), [&] { return GetSafetyTrainingExpiry(connection, core::Trim(ComboReg_Id.Text())); });
+    const TrainingNeed need = TrainingNeededFor(true, expiry, core::Today());
+    if (need == TrainingNeed::None)
+        return false;
+    if (ask) {
+        const QString reason = need == TrainingNeed::Expired
+                                   ? QStringLiteral("Safety Training effective period is expired.")
+                                   : QStringLiteral("Safety Training is requested for the ") + category +
+                                         QStringLiteral(". ");
+        answer = short(forms::MsgBox(reason + QStringLiteral("\r\rContinue Saving Registration process? "),
+                                     forms::vbYesNo + forms::vbQuestion));
+    }
+    return true;
+}
+
+void RegistrationTab::cmdSTraining_Click()
+{
+    try {
+        if (core::Trim(TxtReg_Name.Text()).isEmpty())
+            return Refuse(QStringLiteral("Name Cannot Be Blank!"), TxtReg_Name);
+        if (core::Trim(TxtReg_Company.Text()).isEmpty())
+            return Refuse(QStringLiteral("Company Cannot Be Blank!"), TxtReg_Company);
+        if (core::Trim(TxtReg_Contact.Text()).isEmpty())
+            return Refuse(QStringLiteral("Contact # Cannot Be Blank!"), TxtReg_Contact);
+        std::unique_ptr<forms::Window> window = MakeWindow(QStringLiteral("frmSafetyTraining"));
+        if (!window)
+            return;
+        Face<SafetyTrainingFace>(*window).InitParameter(ComboReg_Id.Text(), TxtReg_Name.Text(), TxtReg_Company.Text(),
+                                                        TxtReg_Contact.Text());
+        forms::ShowModal(*window);
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+    }
+}
+
+} // namespace desk::registration

@@ -1,0 +1,83 @@
+// Today's appointments and the security pass, from the Visitor
+// Registration tab.
+
+#include "registration_tab.h"
+
+#include "frm_appointment.h"
+#include "frm_registration.h"
+#include "security_pass.h"
+#include "tab_support.h"
+
+#include "common/session.h"
+#include "common/settings_file.h"
+
+#include "core/runtime_error.h"
+#include "core/text.h"
+#include "db/recordset.h"
+#include "forms/msgbox.h"
+#include "forms/show.h"
+#include "report/preview.h"
+#include "report/recordset_source.h"
+
+namespace desk::registration {
+
+namespace {
+
+// The site's name as the settings file gives it.
+QString SiteName()
+{
+    QString name;
+    ReadIniValue(QStringLiteral("Company"), QStringLiteral("CompanyName"), name);
+    return name;
+}
+
+} // namespace
+
+void RegistrationTab::CmdDisplay_Click()
+{
+    try {
+        if (core::Trim(ComboReg_Id.Text()).isEmpty())
+            return Refuse(QStringLiteral("Please enter Identification Number before viewing today's appointment "
+                                         "history!"),
+                          ComboReg_Id);
+        FrmAppointment picker;
+        forms::ShowModal(picker, &window_);
+        AppointmentName = picker.AppointmentName;
+        AppointmentCompany = picker.AppointmentCompany;
+        AppointmentContact = picker.AppointmentContact;
+        AppointmentPurpose = picker.AppointmentPurpose;
+        if (!picker.ShowInfo())
+            return;
+        window_.AppointmentId = picker.PickedId();
+        if (!picker.PickedPerson().isEmpty())
+            txtPerson.SetText(picker.PickedPerson());
+        TxtReg_Contact.SetText(AppointmentContact);
+        TxtReg_Company.SetText(AppointmentCompany);
+        TxtReg_Name.SetText(AppointmentName);
+        TxtReg_Purpose.SetText(AppointmentPurpose);
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+    }
+}
+
+void RegistrationTab::cmdSecurityPass_Click()
+{
+    const QString id = core::Trim(ComboReg_Id.Text());
+    if (id.isEmpty())
+        return;
+    try {
+        const QString title = SiteName();
+        db::Recordset rows;
+        OpenSecurityPassData(rows, DbConnection(), id);
+        if (rows.Eof())
+            return Warn(QStringLiteral("This visitor has no visit on site: there is no security pass to print."));
+        report::RecordsetSource source(rows);
+        report::Design pass = SecurityPassDesign(title);
+        pass.SetDataSource(&source);
+        report::ShowPreview(pass, &window_);
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+    }
+}
+
+} // namespace desk::registration

@@ -1,0 +1,121 @@
+// The search group "Searched By:" of the Visitor Registration tab.
+
+#include "registration_tab.h"
+
+#include "frm_registration.h"
+#include "tab_support.h"
+#include "visit_records.h"
+
+#include "common/input_filters.h"
+#include "common/photo_files.h"
+#include "common/session.h"
+
+#include "core/runtime_error.h"
+#include "core/text.h"
+#include "forms/msgbox.h"
+
+namespace desk::registration {
+
+void RegistrationTab::NavigationOff()
+{
+    if (RegOptionOn.Value()) {
+        RegOptionOff.SetValue(true);
+        RegOptionOn.SetValue(false);
+    }
+}
+
+void RegistrationTab::TxtReg_SearchType_GotFocus()
+{
+    try {
+        NavigationOff();
+        CloseRecordsets();
+        if (CmdSaveReg.Enabled() && window_.TABSMSENTRY.Tab() == 0) {
+            // The pending check-in, correction, deletion or check-out is abandoned.
+            Warn(QStringLiteral("Search And Registration cannot be performed at the same time!"));
+            Mode() = RecordMode::Save;
+            cmdbuttonReg();
+            initialReg();
+            LoadDefaultPicture();
+        }
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+    }
+}
+
+void RegistrationTab::TxtReg_SearchType_KeyPress(int &keyAscii)
+{
+    static const QString passes = QStringLiteral("INCinc");
+    if (keyAscii != 8 && !(keyAscii > 0 && keyAscii < 128 && passes.contains(QChar(keyAscii))))
+        keyAscii = 0;
+}
+
+void RegistrationTab::TxtReg_SearchType_LostFocus()
+{
+    try {
+        ComboReg_Search.Clear();
+        ComboReg_Search.SetText(QString());
+        const std::optional<SearchKey> key = SearchKeyOf(TxtReg_SearchType.Text());
+        if (!key)
+            return;
+        CloseRecordsets();
+        OpenRegistrations(rsReg, DbConnection());
+        for (const QString &entry : SearchList(DbConnection(), *key))
+            ComboReg_Search.AddItem(entry);
+        searchKey_ = key;
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+    }
+}
+
+void RegistrationTab::ComboReg_Search_LostFocus()
+{
+    try {
+        if (ContainsText(ComboReg_Search.Text(), QStringLiteral("'")))
+            return Refuse(QStringLiteral("System will not allow ' in the entry!"), ComboReg_Search);
+        if (Mode() == RecordMode::New && rsReg.IsOpen() && !rsReg.Eof())
+            Refuse(QStringLiteral("Record already Exist."), ComboReg_Id);
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+    }
+}
+
+void RegistrationTab::CmdReg_Search_Click()
+{
+    try {
+        if (core::Trim(TxtReg_SearchType.Text()).isEmpty())
+            return Refuse(QStringLiteral("Search Type Cannot be Blank!"), TxtReg_SearchType);
+        const QString value = ComboReg_Search.Text();
+        if (core::Trim(value).isEmpty())
+            return Refuse(QStringLiteral("Please Enter Value!"), ComboReg_Search);
+        Mode() = RecordMode::Search;
+        cmdbuttonReg();
+        if (!searchKey_ || !rsReg.IsOpen()) {
+            Warn(CancelledOperationMessage);
+            Mode() = RecordMode::Save;
+            V_Image.SetVisible(true);
+            V_Video.SetVisible(false);
+            cmdbuttonReg();
+        } else if (const std::optional<QString> id = FindOnSite(DbConnection(), *searchKey_, value)) {
+            FilterOn(rsReg, QStringLiteral("Id"), *id);
+            CmdRecapture.SetEnabled(true);
+            RegRetrieveData();
+            ShowPhoto(V_Image, V_Video, ComboReg_Id.Text(), QString());
+            ComboReg_Id.SetText(*id);
+        } else {
+            // Nobody on site answers to it: a plain message, not an error.
+            Warn(QStringLiteral("Record Does Not Exist."));
+        }
+        Mode() = RecordMode::Search;
+        TxtReg_SearchType.SetText(QString());
+        ComboReg_Search.SetText(QString());
+        ComboReg_Search.Clear();
+        RegOptionOn.SetValue(false);
+        RegOptionOff.SetValue(true);
+        Regnavigationdisable();
+        RegOptionOff.SetFocus();
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+    }
+}
+
+} // namespace desk::registration

@@ -1,0 +1,69 @@
+#include "tab_support.h"
+
+#include "common/photo_files.h"
+#include "common/session.h"
+#include "common/settings_file.h"
+
+#include "core/runtime_error.h"
+#include "db/recordset.h"
+#include "forms/control.h"
+#include "forms/msgbox.h"
+
+namespace desk::registration {
+
+void Warn(const QString &text) { forms::MsgBox(text, forms::vbExclamation); }
+
+void Refuse(const QString &text, forms::Control &field)
+{
+    Warn(text);
+    field.SetFocus();
+}
+
+bool Ask(const QString &question)
+{
+    CurrentSession().MsgBoxAnswer = short(forms::MsgBox(question, forms::vbYesNo + forms::vbQuestion));
+    return CurrentSession().MsgBoxAnswer == forms::vbYes;
+}
+
+bool ReadImagesFolder(QString &folder)
+{
+    folder.clear();
+    return ReadIniValue(QStringLiteral("Images Folder"), QStringLiteral("Path"), folder);
+}
+
+void FilterOn(db::Recordset &rs, const QString &column, const QString &value)
+{
+    rs.SetFilter([column, value](const db::Recordset::Row &row) {
+        return row[column].toString().compare(value, Qt::CaseInsensitive) == 0;
+    });
+}
+
+bool NamesAPhoto(const QString &idNumber)
+{
+    try {
+        // The folder is only there to be a folder: the number alone is judged.
+        PhotoFilePath(QStringLiteral("."), idNumber);
+        return true;
+    } catch (const core::RuntimeError &) {
+        return false;
+    }
+}
+
+void SetEnabledStates(std::initializer_list<std::pair<forms::Control *, bool>> states, forms::Control *focus)
+{
+    for (const auto &[control, enabled] : states)
+        if (enabled)
+            control->SetEnabled(true);
+    if (focus)
+        focus->SetFocus();
+    for (const auto &[control, enabled] : states)
+        if (!enabled)
+            control->SetEnabled(false);
+}
+
+QString StillOnSiteMessage(const QString &badge)
+{
+    return QStringLiteral("This Visitor is still not Register Out\r\n(Badge No is ") + badge + u')';
+}
+
+} // namespace desk::registration

@@ -1,0 +1,63 @@
+#pragma once
+
+// What the handlers of the Visitor Registration tab share.
+
+#include <QString>
+
+#include <initializer_list>
+#include <utility>
+
+namespace db {
+class Recordset;
+}
+namespace forms {
+class Control;
+}
+
+namespace desk::registration {
+
+// The tab's warning: exclamation icon, the product title.
+void Warn(const QString &text);
+// The warning, then the focus to the field it names.
+void Refuse(const QString &text, forms::Control &field);
+// A Yes/No question; the answer goes to MsgBoxAnswer. True for Yes.
+bool Ask(const QString &question);
+
+// The images folder of the settings file as read; false when it cannot be
+// read (the caller says so).
+bool ReadImagesFolder(QString &folder);
+
+// Narrows the recordset to the rows whose column equals value, as the
+// database compares text: without regard to case.
+void FilterOn(db::Recordset &rs, const QString &column, const QString &value);
+
+// Whether an identity number can name a photo file: no path separator, no
+// "..", no control character. Any other number is refused before it reaches
+// a query or a path.
+bool NamesAPhoto(const QString &idNumber);
+
+// Enables and disables the controls, focusing `focus` (when given) in
+// between: the layer moves the focus off a control that is disabled while it
+// has it, so what stays enabled is enabled first and the focus is where it
+// belongs before anything is disabled.
+void SetEnabledStates(std::initializer_list<std::pair<forms::Control *, bool>> states, forms::Control *focus);
+
+// Runs a step whose failure is passed over.
+template <class F>
+void PassOver(F step)
+{
+    try {
+        step();
+    } catch (const std::exception &) {
+    }
+}
+
+inline const QString CancelledOperationMessage = QStringLiteral(
+    "Operation will be canceled... Please follow the steps in User Guideline...");
+inline const QString NoImagesFolderMessage = QStringLiteral("Failed to get image folder path.");
+
+// "This Visitor is still not Register Out", a line break, "(Badge No is " the
+// badge ")".
+QString StillOnSiteMessage(const QString &badge);
+
+} // namespace desk::registration

@@ -1,0 +1,35 @@
+#include "visit_records.h"
+
+#include "db/connection.h"
+#include "db/recordset.h"
+
+namespace desk::registration {
+
+void OpenRegistrations(db::Recordset &rs, db::Connection &connection)
+{
+    rs.Open(QStringLiteral("SELECT * FROM Registration ORDER BY Id"), {}, connection, db::CursorType::Keyset,
+            db::LockType::Optimistic);
+}
+
+QStringList VisitorCategories(db::Connection &connection)
+{
+    db::Recordset rs;
+    rs.Open(QStringLiteral("SELECT Visitor_Category FROM preVisitorCategory ORDER BY Visitor_Category"), {}, connection,
+            db::CursorType::Static, db::LockType::ReadOnly);
+    QStringList categories;
+    for (long row = 0; row < rs.RecordCount(); ++row)
+        categories << rs.ValueAt(row, 0).toString();
+    return categories;
+}
+
+std::optional<MasterDetails> MasterExactly(db::Connection &connection, const QString &idNumber)
+{
+    db::Recordset rs;
+    rs.Open(QStringLiteral("SELECT Name, Company, contact FROM Master WHERE Id = ?"), {idNumber}, connection,
+            db::CursorType::ForwardOnly, db::LockType::ReadOnly);
+    if (rs.Eof())
+        return std::nullopt;
+    return MasterDetails{rs.Field(0).toString(), rs.Field(1).toString(), rs.Field(2).toString()};
+}
+
+} // namespace desk::registration

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace db {
+class Connection;
+class Recordset;
+}
+
+// The record I/O of the Visitor Registration tab: the visits on site it
+// browses and filters, and what it shows of a visitor. Each raises what the
+// connection raises.
+namespace desk::registration {
+
+// Every visit on site, all columns, in identity-number order.
+void OpenRegistrations(db::Recordset &rs, db::Connection &connection);
+
+// Every visitor category, in alphabetical order.
+QStringList VisitorCategories(db::Connection &connection);
+
+// The visitor's name, company and contact as Master stores them under
+// exactly this number (no 12-character rule); nullopt without a row.
+struct MasterDetails {
+    QString name, company, contact;
+};
+std::optional<MasterDetails> MasterExactly(db::Connection &connection, const QString &idNumber);
+
+} // namespace desk::registration

@@ -1,0 +1,191 @@
+#include "visit_saves.h"
+
+#include "declared_items.h"
+#include "id_rule.h"
+
+#include "core/runtime_error.h"
+#include "db/connection.h"
+#include "db/errors.h"
+#include "db/fieldtype.h"
+#include "db/recordset.h"
+#include "db/transaction.h"
+
+namespace desk::registration {
+
+namespace {
+
+core::Value DateOf(const QString &text) { return db::coerce(text, db::FieldType::Date); }
+
+// The badge of another visit on site with the same first 12 characters.
+std::optional<QString> OtherVisitOnSite(db::Connection &connection, const QString &id, qint64 exceptRow)
+{
+    db::Params params;
+    const QString sql = QStringLiteral("SELECT Badge FROM Registration WHERE ") +
+                        SameFirst12(QStringLiteral("Id"), id, params) + QStringLiteral(" AND RowId <> ?");
+    params.push_back(exceptRow);
+    db::Recordset rs;
+    rs.Open(sql, params, connection, db::CursorType::ForwardOnly, db::LockType::ReadOnly);
+    if (rs.Eof())
+        return std::nullopt;
+    return rs.Field(0).toString();
+}
+
+bool BadgeWornByOther(db::Connection &connection, const QString &badge, qint64 exceptRow)
+{
+    return !connection
+                .ExecuteScalar(QStringLiteral("SELECT 1 FROM Registration WHERE Badge = ? AND RowId <> ?"),
+                               {badge, exceptRow})
+                .isNull();
+}
+
+// The refusals both desks' checks share, inside the transaction.
+std::optional<SaveResult> Refusal(db::Connection &connection, const VisitValues &visit, qint64 exceptRow)
+{
+    if (const std::optional<QString> badge = OtherVisitOnSite(connection, visit.idNumber, exceptRow))
+        return SaveResult{SaveOutcome::VisitorOnSite, *badge};
+    if (BadgeWornByOther(connection, visit.badge, exceptRow))
+        return SaveResult{SaveOutcome::BadgeInUse, {}};
+    return std::nullopt;
+}
+
+// An empty box is stored as the empty text, never as Null.
+QString Text(const QString &text) { return text.isNull() ? QStringLiteral("") : text; }
+
+db::Params VisitColumns(const VisitValues &v)
+{
+    return {Text(v.idNumber),   Text(v.purpose), Text(v.person),   Text(v.carNo), Text(v.category),
+            Text(v.department), Text(v.badge),   DateOf(v.dateIn), v.timeIn,      Text(v.keyedBy)};
+}
+
+void WriteMaster(db::Connection &connection, const VisitValues &v, const core::Value &storedId)
+{
+    if (storedId.isNull()) {
+        connection.Execute(QStringLiteral("INSERT INTO Master (Id, Name, Company, contact) VALUES (?, ?, ?, ?)"),
+                           {Text(v.idNumber), Text(v.name), Text(v.company), Text(v.contact)});
+        return;
+    }
+    connection.Execute(QStringLiteral("UPDATE Master SET Id = ?, Name = ?, Company = ?, contact = ? WHERE Id = ?"),
+                       {Text(v.idNumber), Text(v.name), Text(v.company), Text(v.contact), storedId});
+}
+
+// The Master row a check-in writes: under the 12-character rule, the row
+// stored under the number itself first.
+core::Value CheckInMasterRow(db::Connection &connection, const QString &id)
+{
+    db::Params params;
+    const QString sql = QStringLiteral("SELECT Id FROM Master WHERE ") + IdRule(QStringLiteral("Id"), id, params) +
+                        QStringLiteral(" ORDER BY length(Id), Id");
+    return connection.ExecuteScalar(sql, params);
+}
+
+constexpr qint64 NoRow = -1;
+
+// Runs a save whose checks may have passed while another desk stored the
+// same visitor or badge: the unique indexes of the visits on site refuse the
+// second write, and once this save's transaction has rolled back the checks
+// tell which refusal it is.
+template <class Save>
+SaveResult GuardedByTheIndexes(db::Connection &connection, const VisitValues &v, qint64 row, Save save)
+{
+    try {
+        return save();
+    } catch (const core::RuntimeError &e) {
+        if (e.number() != db::errors::DuplicateKey)
+            throw;
+        if (std::optional<SaveResult> refused = Refusal(connection, v, row))
+            return *refused;
+        throw;
+    }
+}
+
+SaveResult CheckInOnce(db::Connection &connection, const CheckIn &checkIn)
+{
+    const VisitValues &v = checkIn.visit;
+    db::Transaction transaction(connection);
+    if (std::optional<SaveResult> refused = Refusal(connection, v, NoRow))
+        return *refused;
+    connection.Execute(QStringLiteral("INSERT INTO Registration (Id, Purpose, Person, Carno, cat, Dept, Badge, "
+                                      "DATEIN, timein, KeyedBy) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                       VisitColumns(v));
+    if (checkIn.lines)
+        WriteCheckInLines(connection, *checkIn.lines, v);
+    connection.Execute(QStringLiteral("UPDATE Appointment SET Flag = 'T' WHERE ID = ? AND Name = ? AND Company = ?"),
+                       {checkIn.appointmentId, v.name, v.company});
+    WriteMaster(connection, v, CheckInMasterRow(connection, v.idNumber));
+    transaction.Commit();
+    return {SaveOutcome::Saved, {}};
+}
+
+SaveResult EditOnce(db::Connection &connection, const Edit &edit)
+{
+    const VisitValues &v = edit.visit;
+    db::Transaction transaction(connection);
+    if (connection.ExecuteScalar(QStringLiteral("SELECT 1 FROM Registration WHERE RowId = ?"), {edit.rowId}).isNull())
+        return {SaveOutcome::NotOnSite, {}};
+    if (std::optional<SaveResult> refused = Refusal(connection, v, edit.rowId))
+        return *refused;
+    db::Params params = VisitColumns(v);
+    params.push_back(edit.rowId);
+    connection.Execute(QStringLiteral("UPDATE Registration SET Id = ?, Purpose = ?, Person = ?, Carno = ?, cat = ?, "
+                                      "Dept = ?, Badge = ?, DATEIN = ?, timein = ?, KeyedBy = ? WHERE RowId = ?"),
+                       params);
+    if (edit.lines)
+        SaveItemDeclaration(connection, *edit.lines, v);
+    WriteMaster(connection, v,
+                connection.ExecuteScalar(QStringLiteral("SELECT Id FROM Master WHERE Id = ?"), {edit.idText}));
+    transaction.Commit();
+    return {SaveOutcome::Saved, {}};
+}
+
+} // namespace
+
+SaveResult SaveCheckIn(db::Connection &connection, const CheckIn &checkIn)
+{
+    return GuardedByTheIndexes(connection, checkIn.visit, NoRow, [&] { return CheckInOnce(connection, checkIn); });
+}
+
+SaveResult SaveEdit(db::Connection &connection, const Edit &edit)
+{
+    return GuardedByTheIndexes(connection, edit.visit, edit.rowId, [&] { return EditOnce(connection, edit); });
+}
+
+SaveResult SaveDelete(db::Connection &connection, qint64 rowId, const QString &idText)
+{
+    db::Transaction transaction(connection);
+    if (connection.Execute(QStringLiteral("DELETE FROM Registration WHERE RowId = ?"), {rowId}) == 0)
+        return {SaveOutcome::NotOnSite, {}};
+    DeleteOpenDeclaration(connection, idText);
+    transaction.Commit();
+    return {SaveOutcome::Saved, {}};
+}
+
+SaveResult SaveCheckOut(db::Connection &connection, qint64 rowId, const VisitValues &v, const QString &keyedOutBy,
+                        const QDateTime &at)
+{
+    db::Transaction transaction(connection);
+    if (connection.Execute(QStringLiteral("DELETE FROM Registration WHERE RowId = ? AND Badge = ?"),
+                           {rowId, v.badge}) == 0)
+        return {SaveOutcome::NotOnSite, {}};
+    const QTime minute(at.time().hour(), at.time().minute());
+    connection.Execute(QStringLiteral("INSERT INTO RegistrationOut (ID, Badge, Dept, DateIn, TimeIn, Cat, KeyedBy, "
+                                      "DateOut, TimeOut, Purpose, Person, CarNo, KeyedOutBy, CompanyName, ContactNo) "
+                                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                       {Text(v.idNumber), Text(v.badge), Text(v.department), DateOf(v.dateIn), v.timeIn,
+                        Text(v.category), Text(v.keyedBy), at.date(), minute, Text(v.purpose), Text(v.person),
+                        Text(v.carNo), Text(keyedOutBy), Text(v.company), Text(v.contact)});
+    transaction.Commit();
+    return {SaveOutcome::Saved, {}};
+}
+
+std::optional<qint32> OpenDeclarationOnSite(db::Connection &connection, const QString &idText)
+{
+    const core::Value id = connection.ExecuteScalar(
+        QStringLiteral("SELECT m.IDId FROM ItemDeclaration_Master m INNER JOIN Registration r ON m.IDNo = r.Id "
+                       "WHERE m.FlagOut = 0 AND m.IDNo = ?"),
+        {idText});
+    if (id.isNull())
+        return std::nullopt;
+    return qint32(id.toLong());
+}
+
+} // namespace desk::registration
