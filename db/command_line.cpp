@@ -16,13 +16,13 @@ namespace {
     throw core::RuntimeError(core::errors::InvalidProcedureCall, message + " (see calvane-db --help)");
 }
 
-struct OptionSpec {
+struct OptionEntry {
     const char *name;
     const char *valueName; // nullptr: a switch
     const char *description;
 };
 
-constexpr OptionSpec Options[] = {
+constexpr OptionEntry Options[] = {
     {"udl", "path", "Make the database that the data link file <path> names (SQLite or PostgreSQL)."},
     {"sqlite", "file", "Make a SQLite database in <file>."},
     {"pg", "conninfo",
@@ -57,7 +57,7 @@ void Configure(QCommandLineParser &p)
             .arg(AdminPasswordVariable));
     p.addHelpOption();
     p.addPositionalArgument("create|upgrade", "Make a database, or bring an existing one up to date.");
-    for (const OptionSpec &o : Options) {
+    for (const OptionEntry &o : Options) {
         if (o.valueName)
             p.addOption({o.name, o.description, o.valueName});
         else

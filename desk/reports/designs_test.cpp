@@ -1,5 +1,5 @@
 #include "designs.h"
-#include "option_window_spec.h"
+#include "option_window_setup.h"
 #include "summary.h"
 
 #include "core/runtime_error.h"
@@ -10,7 +10,7 @@
 namespace desk::reports {
 namespace {
 
-std::vector<OptionWindowSpec> listingWindows()
+std::vector<OptionWindowSetup> listingWindows()
 {
     return {BadgeWindow(),
             DeptWindow(),
@@ -37,18 +37,18 @@ bool hasControl(report::Section &s, const QString &name)
 // in any letter case), and nothing prints outside the paper's margins.
 TEST(Designs, EveryWindowsDesignsHoldTheBoxesItBinds)
 {
-    for (const OptionWindowSpec &spec : listingWindows()) {
-        std::vector<KeyEntry> keys = spec.keys;
-        if (spec.noKey)
-            keys.push_back(*spec.noKey);
+    for (const OptionWindowSetup &setup : listingWindows()) {
+        std::vector<KeyEntry> keys = setup.keys;
+        if (setup.noKey)
+            keys.push_back(*setup.noKey);
         for (const KeyEntry &key : keys) {
-            SCOPED_TRACE((spec.name + " " + key.design).toStdString());
+            SCOPED_TRACE((setup.name + " " + key.design).toStdString());
             report::Design design = MakeDesign(key.design.toUpper());
             report::Section &details = design.Sections("details");
             EXPECT_EQ(details.kind(), report::Section::Kind::Detail);
-            for (const Binding &b : spec.bindings)
+            for (const Binding &b : setup.bindings)
                 EXPECT_EQ(hasControl(details, b.box.toLower()), b.dateKeyToo || !key.dateKey) << b.box.toStdString();
-            if (spec.exceptionalText) {
+            if (setup.exceptionalText) {
                 EXPECT_TRUE(hasControl(design.Sections("section2"), "lblexceptional"));
             }
             const int printable = design.page().width() - design.page().leftMargin - design.page().rightMargin;

@@ -8,7 +8,7 @@
 
 namespace desk::reports {
 
-MaintenanceSpec PurgeWindow(PurgeKind kind)
+MaintenanceSetup PurgeWindow(PurgeKind kind)
 {
     switch (kind) {
     case PurgeKind::ReleasedBlackList:
@@ -23,7 +23,7 @@ MaintenanceSpec PurgeWindow(PurgeKind kind)
     }
 }
 
-MaintenanceSpec MoveWindow(MoveKind kind)
+MaintenanceSetup MoveWindow(MoveKind kind)
 {
     struct Row {
         MoveKind kind;
@@ -52,10 +52,10 @@ MaintenanceSpec MoveWindow(MoveKind kind)
     return {};
 }
 
-FrmMaintenance::FrmMaintenance(MaintenanceSpec spec) : forms::Window(spec.name), spec_(std::move(spec))
+FrmMaintenance::FrmMaintenance(MaintenanceSetup setup) : forms::Window(setup.name), setup_(std::move(setup))
 {
-    SetCaption(spec_.caption);
-    SetClientSize(4695, spec_.appointmentChoice ? 3495 : 2175);
+    SetCaption(setup_.caption);
+    SetClientSize(4695, setup_.appointmentChoice ? 3495 : 2175);
     lblRegfrom.Move(240, 390, 1335, 255);
     DTPFrom.Move(1680, 360, 2535, 315);
     lblRegto.Move(240, 870, 1335, 255);
@@ -64,8 +64,8 @@ FrmMaintenance::FrmMaintenance(MaintenanceSpec spec) : forms::Window(spec.name),
     ConfirmOption.Move(240, 270, 3495, 255);
     CancelOption.Move(240, 570, 3495, 255);
     optBoth.Move(240, 870, 3495, 255);
-    fraPurgeBy.SetVisible(spec_.appointmentChoice);
-    const int buttons = spec_.appointmentChoice ? 2760 : 1440;
+    fraPurgeBy.SetVisible(setup_.appointmentChoice);
+    const int buttons = setup_.appointmentChoice ? 2760 : 1440;
     cmdOK.Move(2160, buttons, 975, 400);
     cmdCancel.Move(3240, buttons, 975, 400);
     cmdOK.Click = [this] { cmdOK_Click(); };
@@ -97,7 +97,7 @@ void FrmMaintenance::cmdOK_Click()
         return;
     }
     Session &session = CurrentSession();
-    if (spec_.appointmentChoice && (from == core::Today() || to == core::Today())) {
+    if (setup_.appointmentChoice && (from == core::Today() || to == core::Today())) {
         session.MsgBoxAnswer = short(forms::MsgBox(QStringLiteral("Are you sure you want to include today's record?"),
                                                    forms::vbYesNo + forms::vbQuestion));
         if (session.MsgBoxAnswer == forms::vbNo) {
@@ -107,16 +107,16 @@ void FrmMaintenance::cmdOK_Click()
     }
     qint64 count = 0;
     try {
-        if (spec_.purge)
-            count = PurgeRange(DbConnection(), spec_.appointmentChoice ? appointmentKind() : *spec_.purge, from, to,
+        if (setup_.purge)
+            count = PurgeRange(DbConnection(), setup_.appointmentChoice ? appointmentKind() : *setup_.purge, from, to,
                                session.CurrentUserLevel);
         else
-            count = MoveRange(DbConnection(), spec_.move, from, to, session.CurrentUserLevel);
+            count = MoveRange(DbConnection(), setup_.move, from, to, session.CurrentUserLevel);
     } catch (const core::RuntimeError &e) {
         forms::ShowError(e);
         return;
     }
-    forms::MsgBox(QStringLiteral("Processing Completed. Records %1: %2.").arg(spec_.doneWord).arg(count),
+    forms::MsgBox(QStringLiteral("Processing Completed. Records %1: %2.").arg(setup_.doneWord).arg(count),
                   forms::vbExclamation);
 }
 

@@ -13,7 +13,7 @@
 namespace desk::reports {
 
 // What one of the nine maintenance windows does.
-struct MaintenanceSpec {
+struct MaintenanceSetup {
     QString name;
     QString caption;
     std::optional<PurgeKind> purge; // a purge window, of this kind (appointments: by the choice)
@@ -22,8 +22,8 @@ struct MaintenanceSpec {
     QString doneWord;               // "purged", "archived", "restored"
 };
 
-MaintenanceSpec PurgeWindow(PurgeKind kind); // UsedAppointments stands for the appointment window
-MaintenanceSpec MoveWindow(MoveKind kind);
+MaintenanceSetup PurgeWindow(PurgeKind kind); // UsedAppointments stands for the appointment window
+MaintenanceSetup MoveWindow(MoveKind kind);
 
 // A purge, archive or restore-archive window: a range of days, "OK" runs
 // it on the maintenance service and says how many records it dealt with,
@@ -31,7 +31,7 @@ MaintenanceSpec MoveWindow(MoveKind kind);
 class FrmMaintenance : public forms::Window {
     Q_OBJECT
 public:
-    explicit FrmMaintenance(MaintenanceSpec spec);
+    explicit FrmMaintenance(MaintenanceSetup setup);
 
     forms::Label lblRegfrom{*this, "lblRegfrom", "Date (From):"};
     forms::DatePicker DTPFrom{*this, "DTPFrom"};
@@ -51,7 +51,7 @@ private:
     void cmdOK_Click();
     PurgeKind appointmentKind() const;
 
-    const MaintenanceSpec spec_;
+    const MaintenanceSetup setup_;
 };
 
 } // namespace desk::reports

@@ -39,32 +39,32 @@ QString labelName(const QString &name, const char *fallback) { return name.isEmp
 
 } // namespace
 
-FrmReportOptions::FrmReportOptions(OptionWindowSpec spec)
-    : forms::Window(spec.name),
-      spec_(std::move(spec)),
+FrmReportOptions::FrmReportOptions(OptionWindowSetup setup)
+    : forms::Window(setup.name),
+      setup_(std::move(setup)),
       fraDates(*this, QStringLiteral("fraDates")),
       Frame1(*this, QStringLiteral("Frame1")),
-      lblDayFrom(datesParent(fraDates, Frame1, spec_.checks), labelName(spec_.names.dayFromLabel, "lblDayFrom"),
-                 spec_.checks == Checks::DatesOnly ? QStringLiteral("Date (From):") : QStringLiteral("Date From :")),
-      DTPFrom(datesParent(fraDates, Frame1, spec_.checks), QStringLiteral("DTPFrom")),
-      lblDayTo(datesParent(fraDates, Frame1, spec_.checks), labelName(spec_.names.dayToLabel, "lblDayTo"),
-               spec_.checks == Checks::DatesOnly ? QStringLiteral("Date (To):") : QStringLiteral("Date To:")),
-      DTPTo(datesParent(fraDates, Frame1, spec_.checks), QStringLiteral("DTPTo")),
+      lblDayFrom(datesParent(fraDates, Frame1, setup_.checks), labelName(setup_.names.dayFromLabel, "lblDayFrom"),
+                 setup_.checks == Checks::DatesOnly ? QStringLiteral("Date (From):") : QStringLiteral("Date From :")),
+      DTPFrom(datesParent(fraDates, Frame1, setup_.checks), QStringLiteral("DTPFrom")),
+      lblDayTo(datesParent(fraDates, Frame1, setup_.checks), labelName(setup_.names.dayToLabel, "lblDayTo"),
+               setup_.checks == Checks::DatesOnly ? QStringLiteral("Date (To):") : QStringLiteral("Date To:")),
+      DTPTo(datesParent(fraDates, Frame1, setup_.checks), QStringLiteral("DTPTo")),
       lblCategory(Frame1, QStringLiteral("lblCategory"), QStringLiteral("Category :")),
       cboCategory(Frame1, QStringLiteral("cboCategory"), forms::ComboBox::Style::DropdownList),
       Label1(Frame1, QStringLiteral("Label1"), QStringLiteral("Options:")),
-      keyCombo(Frame1, labelName(spec_.names.keyCombo, "keyCombo"), forms::ComboBox::Style::DropdownList),
+      keyCombo(Frame1, labelName(setup_.names.keyCombo, "keyCombo"), forms::ComboBox::Style::DropdownList),
       Option1(Frame1, QStringLiteral("Option1"), QStringLiteral("All")),
       Option2(Frame1, QStringLiteral("Option2"), QStringLiteral("Range")),
-      lblFrom(Frame1, labelName(spec_.names.fromLabel, "lblFrom"), QStringLiteral("From:")),
-      ComboFrom(Frame1, labelName(spec_.names.fromCombo, "ComboFrom"), forms::ComboBox::Style::DropdownList),
-      lblTo(Frame1, labelName(spec_.names.toLabel, "lblTo"), QStringLiteral("To:")),
-      ComboTo(Frame1, labelName(spec_.names.toCombo, "ComboTo"), forms::ComboBox::Style::DropdownList),
+      lblFrom(Frame1, labelName(setup_.names.fromLabel, "lblFrom"), QStringLiteral("From:")),
+      ComboFrom(Frame1, labelName(setup_.names.fromCombo, "ComboFrom"), forms::ComboBox::Style::DropdownList),
+      lblTo(Frame1, labelName(setup_.names.toLabel, "lblTo"), QStringLiteral("To:")),
+      ComboTo(Frame1, labelName(setup_.names.toCombo, "ComboTo"), forms::ComboBox::Style::DropdownList),
       CmdOK(Frame1, QStringLiteral("CmdOK"), QStringLiteral("OK")),
-      CmdCancel(Frame1, labelName(spec_.names.cancel, "CmdCancel"), QStringLiteral("Cancel")),
+      CmdCancel(Frame1, labelName(setup_.names.cancel, "CmdCancel"), QStringLiteral("Cancel")),
       summary_(isSummary() ? SummaryDesign() : report::Design(QString()))
 {
-    SetCaption(spec_.caption);
+    SetCaption(setup_.caption);
     useCaptionFont(*this);
     layOut();
     Option1.SetValue(true); // as the window is designed: no Click
@@ -77,7 +77,7 @@ FrmReportOptions::FrmReportOptions(OptionWindowSpec spec)
 
 void FrmReportOptions::layOut()
 {
-    const bool dateKey = spec_.checks == Checks::KeyOrDate;
+    const bool dateKey = setup_.checks == Checks::KeyOrDate;
     const bool registration = isRegistration();
     const bool summary = isSummary();
     fraDates.SetVisible(registration);
@@ -141,11 +141,11 @@ void FrmReportOptions::layOut()
 
 void FrmReportOptions::Form_Load()
 {
-    for (const KeyEntry &key : spec_.keys)
+    for (const KeyEntry &key : setup_.keys)
         keyCombo.AddItem(key.text);
     OptionAllChecked();
-    DTPTo.SetMinDate(spec_.earliestTo);
-    DTPFrom.SetMinDate(spec_.earliestFrom);
+    DTPTo.SetMinDate(setup_.earliestTo);
+    DTPFrom.SetMinDate(setup_.earliestFrom);
     DTPTo.SetValue(core::Today());
     DTPFrom.SetValue(core::Today());
     if (isRegistration())
@@ -171,7 +171,7 @@ void FrmReportOptions::fillCategories()
 const KeyEntry *FrmReportOptions::chosenKey() const
 {
     const QString text = keyCombo.Text();
-    for (const KeyEntry &key : spec_.keys) {
+    for (const KeyEntry &key : setup_.keys) {
         if (key.text == text)
             return &key;
     }
@@ -255,7 +255,7 @@ void FrmReportOptions::keyCombo_Click()
         return;
     try {
         db::Recordset rs;
-        rs.Open(key->listSql, spec_.params, DbConnection(), db::CursorType::Static, db::LockType::ReadOnly);
+        rs.Open(key->listSql, setup_.params, DbConnection(), db::CursorType::Static, db::LockType::ReadOnly);
         for (const QString &value : ValueListEntries(rs)) {
             ComboFrom.AddItem(value);
             ComboTo.AddItem(value);
@@ -276,7 +276,7 @@ void FrmReportOptions::CmdOK_Click()
     choices.dayTo = DTPTo.Value();
     choices.valueFrom = ComboFrom.Text();
     choices.valueTo = ComboTo.Text();
-    if (const std::optional<Refusal> refusal = CheckChoices(spec_.checks, choices)) {
+    if (const std::optional<Refusal> refusal = CheckChoices(setup_.checks, choices)) {
         refuse(*refusal);
         return;
     }
@@ -294,22 +294,22 @@ void FrmReportOptions::runListing(const Choices &choices)
 {
     const KeyEntry *key = chosenKey();
     const QString category = cboCategory.ListIndex() > 0 ? core::Trim(cboCategory.Text()) : QString();
-    const Query query = ReportQuery(spec_, key, choices, category);
+    const Query query = ReportQuery(setup_, key, choices, category);
     db::Recordset rs;
     rs.Open(query.sql, query.params, DbConnection(), db::CursorType::Static, db::LockType::Optimistic);
-    report::Design design = MakeDesign(key ? key->design : spec_.noKey->design);
-    if (spec_.exceptionalText)
+    report::Design design = MakeDesign(key ? key->design : setup_.noKey->design);
+    if (setup_.exceptionalText)
         design.Sections(QStringLiteral("section2"))
             .Controls(QStringLiteral("lblexceptional"))
-            .SetCaption(*spec_.exceptionalText);
+            .SetCaption(*setup_.exceptionalText);
     report::RecordsetSource source(rs);
     design.SetDataSource(&source);
     report::Section &details = design.Sections(QStringLiteral("Details"));
-    for (const Binding &b : spec_.bindings) {
+    for (const Binding &b : setup_.bindings) {
         if (b.dateKeyToo || !choices.dateKey)
             details.Controls(b.box).SetDataField(b.column);
     }
-    report::ShowPreview(design, spec_.previewOwned ? this : nullptr);
+    report::ShowPreview(design, setup_.previewOwned ? this : nullptr);
 }
 
 void FrmReportOptions::runSummary(const Choices &choices)

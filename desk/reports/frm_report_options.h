@@ -1,6 +1,6 @@
 #pragma once
 
-#include "option_window_spec.h"
+#include "option_window_setup.h"
 
 #include "forms/buttons.h"
 #include "forms/date_time_picker.h"
@@ -16,21 +16,21 @@ namespace desk::reports {
 // To lists of the key's values (date pickers for a date key), "OK" and
 // "Cancel". The registration windows add a day range that always applies
 // and a category list; the summary has the day range only. What each of the
-// ten windows lists, how and with which design is its spec; the window reads
+// ten windows lists, how and with which design is its setup; the window reads
 // the database only.
 class FrmReportOptions : public forms::Window {
     Q_OBJECT
 public:
-    explicit FrmReportOptions(OptionWindowSpec spec);
+    explicit FrmReportOptions(OptionWindowSetup setup);
 
-    const OptionWindowSpec &spec() const { return spec_; }
+    const OptionWindowSetup &setup() const { return setup_; }
 
     // Hide the range controls, or show those that fit the chosen key.
     void OptionAllChecked();
     void OptionRangeChecked();
 
 private:
-    const OptionWindowSpec spec_;
+    const OptionWindowSetup setup_;
 
 public:
     forms::Frame fraDates; // registration windows: the day range above the frame
@@ -57,8 +57,8 @@ protected:
     void Form_Load() override;
 
 private:
-    bool isRegistration() const { return spec_.checks == Checks::Registration; }
-    bool isSummary() const { return spec_.checks == Checks::DatesOnly; }
+    bool isRegistration() const { return setup_.checks == Checks::Registration; }
+    bool isSummary() const { return setup_.checks == Checks::DatesOnly; }
     const KeyEntry *chosenKey() const;
     void layOut();
     void fillCategories();

@@ -52,17 +52,17 @@ constexpr ColumnMap VisitMap[] = {
 };
 
 // What a move takes from where to where.
-struct MoveSpec {
+struct MoveSetup {
     QString source, target;
     QString condition; // over the source; its one pair of '?' is the day range
     QStringList targetColumns, sourceValues;
 };
 
 template <size_t N>
-MoveSpec moveSpec(const ColumnMap (&map)[N], bool restore, const char *live, const char *archive,
-                  const QString &condition, const std::vector<Pair> &fixed = {})
+MoveSetup moveSetup(const ColumnMap (&map)[N], bool restore, const char *live, const char *archive,
+                    const QString &condition, const std::vector<Pair> &fixed = {})
 {
-    MoveSpec m{QLatin1String(restore ? archive : live), QLatin1String(restore ? live : archive), condition, {}, {}};
+    MoveSetup m{QLatin1String(restore ? archive : live), QLatin1String(restore ? live : archive), condition, {}, {}};
     for (const ColumnMap &c : map) {
         const QString target = QLatin1String(restore ? c.live : c.archive);
         QString value = QLatin1String(restore ? c.archive : c.live);
@@ -76,35 +76,35 @@ MoveSpec moveSpec(const ColumnMap (&map)[N], bool restore, const char *live, con
     return m;
 }
 
-MoveSpec specOf(MoveKind kind)
+MoveSetup setupOf(MoveKind kind)
 {
     switch (kind) {
     case MoveKind::ArchiveAppointments:
-        return moveSpec(AppointmentMap, false, "Appointment", "ARCHAPP",
-                        QStringLiteral("Flag = 'T' AND DATEIN BETWEEN ? AND ?"));
+        return moveSetup(AppointmentMap, false, "Appointment", "ARCHAPP",
+                         QStringLiteral("Flag = 'T' AND DATEIN BETWEEN ? AND ?"));
     case MoveKind::ArchiveBlackList:
-        return moveSpec(BlackListMap, false, "BlackListed", "ARCHBLACK",
-                        QStringLiteral("PURGE = 'Y' AND dateblk BETWEEN ? AND ?"));
+        return moveSetup(BlackListMap, false, "BlackListed", "ARCHBLACK",
+                         QStringLiteral("PURGE = 'Y' AND dateblk BETWEEN ? AND ?"));
     case MoveKind::ArchiveVisits:
-        return moveSpec(VisitMap, false, "RegistrationOut", "ARCHREG", QStringLiteral("DateOut BETWEEN ? AND ?"));
+        return moveSetup(VisitMap, false, "RegistrationOut", "ARCHREG", QStringLiteral("DateOut BETWEEN ? AND ?"));
     case MoveKind::RestoreAppointments:
         // A restored appointment is a used one, under a new ID.
-        return moveSpec(AppointmentMap, true, "Appointment", "ARCHAPP", QStringLiteral("DateIn BETWEEN ? AND ?"),
-                        {{"Flag", "'T'"}});
+        return moveSetup(AppointmentMap, true, "Appointment", "ARCHAPP", QStringLiteral("DateIn BETWEEN ? AND ?"),
+                         {{"Flag", "'T'"}});
     case MoveKind::RestoreBlackList:
-        return moveSpec(BlackListMap, true, "BlackListed", "ARCHBLACK", QStringLiteral("dateblk BETWEEN ? AND ?"),
-                        {{"PURGE", "'Y'"}});
+        return moveSetup(BlackListMap, true, "BlackListed", "ARCHBLACK", QStringLiteral("dateblk BETWEEN ? AND ?"),
+                         {{"PURGE", "'Y'"}});
     case MoveKind::RestoreVisits:
-        return moveSpec(VisitMap, true, "RegistrationOut", "ARCHREG", QStringLiteral("DATEOUT BETWEEN ? AND ?"));
+        return moveSetup(VisitMap, true, "RegistrationOut", "ARCHREG", QStringLiteral("DATEOUT BETWEEN ? AND ?"));
     }
     return {};
 }
 
-struct PurgeSpec {
+struct PurgeSetup {
     QString table, condition;
 };
 
-PurgeSpec specOf(PurgeKind kind)
+PurgeSetup setupOf(PurgeKind kind)
 {
     switch (kind) {
     case PurgeKind::UsedAppointments:
@@ -144,7 +144,7 @@ qint64 PurgeRange(db::Connection &connection, PurgeKind kind, const QDate &from,
                   const QString &userLevel)
 {
     requireLevelOne(userLevel);
-    const PurgeSpec p = specOf(kind);
+    const PurgeSetup p = setupOf(kind);
     const db::Params days{from, to};
     db::Transaction transaction(connection, db::TransactionLock::Immediate);
     const qint64 count = countOf(connection, p.table, p.condition, days);
@@ -160,7 +160,7 @@ qint64 MoveRange(db::Connection &connection, MoveKind kind, const QDate &from, c
                  const QString &userLevel)
 {
     requireLevelOne(userLevel);
-    const MoveSpec m = specOf(kind);
+    const MoveSetup m = setupOf(kind);
     const db::Params days{from, to};
     const QString columns = m.targetColumns.join(QStringLiteral(", "));
     const QString values = m.sourceValues.join(QStringLiteral(", "));

@@ -1,17 +1,17 @@
-#include "option_window_spec.h"
+#include "option_window_setup.h"
 
 namespace desk::reports {
 
-Query ReportQuery(const OptionWindowSpec &spec, const KeyEntry *key, const Choices &choices, const QString &category)
+Query ReportQuery(const OptionWindowSetup &setup, const KeyEntry *key, const Choices &choices, const QString &category)
 {
-    QStringList where = spec.conditions;
-    db::Params params = spec.params;
-    if (!spec.dayColumn.isEmpty()) {
-        where << spec.dayColumn + QStringLiteral(" BETWEEN ? AND ?");
+    QStringList where = setup.conditions;
+    db::Params params = setup.params;
+    if (!setup.dayColumn.isEmpty()) {
+        where << setup.dayColumn + QStringLiteral(" BETWEEN ? AND ?");
         params.insert(params.end(), {choices.dayFrom, choices.dayTo});
     }
-    if (!spec.categoryColumn.isEmpty() && !category.isEmpty()) {
-        where << spec.categoryColumn + QStringLiteral(" = ?");
+    if (!setup.categoryColumn.isEmpty() && !category.isEmpty()) {
+        where << setup.categoryColumn + QStringLiteral(" = ?");
         params.push_back(category);
     }
     if (choices.range && key) {
@@ -22,10 +22,10 @@ Query ReportQuery(const OptionWindowSpec &spec, const KeyEntry *key, const Choic
         else
             params.insert(params.end(), {choices.valueFrom, choices.valueTo});
     }
-    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(spec.columns, spec.from);
+    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(setup.columns, setup.from);
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-    const KeyEntry *ordered = key ? key : (spec.noKey ? &*spec.noKey : nullptr);
+    const KeyEntry *ordered = key ? key : (setup.noKey ? &*setup.noKey : nullptr);
     if (ordered) {
         // Null sorts first, as the desk's first engine sorted it.
         QStringList terms = ordered->order.split(u',');

@@ -10,10 +10,10 @@ namespace desk {
 
 namespace {
 
-void registerOptions(reports::OptionWindowSpec (*spec)())
+void registerOptions(reports::OptionWindowSetup (*setup)())
 {
-    const QString name = spec().name;
-    RegisterWindow(name, [spec] { return std::make_unique<reports::FrmReportOptions>(spec()); });
+    const QString name = setup().name;
+    RegisterWindow(name, [setup] { return std::make_unique<reports::FrmReportOptions>(setup()); });
 }
 
 } // namespace
@@ -33,13 +33,13 @@ void RegisterReportWindows()
     registerOptions(SummaryWindow);
 
     for (PurgeKind kind : {PurgeKind::UsedAppointments, PurgeKind::ReleasedBlackList, PurgeKind::FinishedVisits}) {
-        const MaintenanceSpec spec = PurgeWindow(kind);
-        RegisterWindow(spec.name, [spec] { return std::make_unique<FrmMaintenance>(spec); });
+        const MaintenanceSetup setup = PurgeWindow(kind);
+        RegisterWindow(setup.name, [setup] { return std::make_unique<FrmMaintenance>(setup); });
     }
     for (MoveKind kind : {MoveKind::ArchiveAppointments, MoveKind::ArchiveBlackList, MoveKind::ArchiveVisits,
                           MoveKind::RestoreAppointments, MoveKind::RestoreBlackList, MoveKind::RestoreVisits}) {
-        const MaintenanceSpec spec = MoveWindow(kind);
-        RegisterWindow(spec.name, [spec] { return std::make_unique<FrmMaintenance>(spec); });
+        const MaintenanceSetup setup = MoveWindow(kind);
+        RegisterWindow(setup.name, [setup] { return std::make_unique<FrmMaintenance>(setup); });
     }
     RegisterWindow(QStringLiteral("Frmbackup"),
                    [] { return std::make_unique<FrmBackup>(FrmBackup::Direction::Backup); });

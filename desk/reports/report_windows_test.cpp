@@ -51,9 +51,9 @@ class ReportWindowsTest : public desk::testing::DeskTest {
 protected:
     ReportWindowsTest() : DeskTest(Start::OpenTables) {}
 
-    void Open(OptionWindowSpec spec)
+    void Open(OptionWindowSetup setup)
     {
-        window = std::make_unique<FrmReportOptions>(std::move(spec));
+        window = std::make_unique<FrmReportOptions>(std::move(setup));
         window->Show();
     }
     void Key(const QString &text)

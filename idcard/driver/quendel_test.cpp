@@ -497,7 +497,7 @@ TEST_F(QuendelTest, MalformedDescriptorsAreRefusedAtStart)
 TEST_F(QuendelTest, AnInterfaceWithMoreThanTenPipesKeepsTen)
 {
     setDebugSetting(registry::Value::string(u"0-99.1"));
-    std::vector<usb::testing::EndpointSpec> twelve;
+    std::vector<usb::testing::EndpointLayout> twelve;
     for (uint8_t i = 1; i <= 12; ++i)
         twelve.push_back({static_cast<uint8_t>(0x80 | i), 2, 64});
     auto device = std::make_unique<TestDevice>();

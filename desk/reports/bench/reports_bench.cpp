@@ -4,7 +4,7 @@
 
 #include "reports/designs.h"
 #include "reports/maintenance.h"
-#include "reports/option_window_spec.h"
+#include "reports/option_window_setup.h"
 
 #include "db/create_database.h"
 

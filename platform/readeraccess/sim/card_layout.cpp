@@ -6,9 +6,9 @@ namespace {
 
 using K = FieldKind;
 
-constexpr FileSpec identityFiles[] = {{1, 424}, {3, 1117}, {4, 151}};
+constexpr FileLayout identityFiles[] = {{1, 424}, {3, 1117}, {4, 151}};
 
-constexpr FieldSpec identityFields[] = {
+constexpr FieldLayout identityFields[] = {
     {"version", 1, 0, 1, K::Hex},
     {"size", 1, 1, 2, K::Hex},
     {"o_name", 1, 3, 150, K::Text},
@@ -40,9 +40,9 @@ constexpr FieldSpec identityFields[] = {
     {"state", 4, 121, 30, K::Text},
 };
 
-constexpr FileSpec licenceFiles[] = {{1, 416}};
+constexpr FileLayout licenceFiles[] = {{1, 416}};
 
-constexpr FieldSpec licenceFields[] = {
+constexpr FieldLayout licenceFields[] = {
     {"version", 1, 0, 1, K::Hex},
     {"size", 1, 1, 2, K::Hex},
     {"owner_category", 1, 3, 1, K::Hex},
@@ -62,9 +62,9 @@ constexpr FieldSpec licenceFields[] = {
     {"kejara_points_date", 1, 412, 4, K::Hex},
 };
 
-constexpr FileSpec immigrationFiles[] = {{1, 22}};
+constexpr FileLayout immigrationFiles[] = {{1, 22}};
 
-constexpr FieldSpec immigrationFields[] = {
+constexpr FieldLayout immigrationFields[] = {
     {"version", 1, 0, 1, K::Hex}, {"size", 1, 1, 2, K::Hex},         {"number", 1, 3, 12, K::Text},
     {"type", 1, 15, 3, K::Text},  {"expiry_date", 1, 18, 4, K::Hex},
 };
@@ -78,9 +78,9 @@ constexpr AppLayout layouts[] = {
 // Every field must lie inside a file of its application.
 constexpr bool fieldsFit(const AppLayout &app)
 {
-    for (const FieldSpec &field : app.fields) {
+    for (const FieldLayout &field : app.fields) {
         bool fits = false;
-        for (const FileSpec &file : app.files)
+        for (const FileLayout &file : app.files)
             fits = fits || (file.file == field.file && field.offset + field.width <= file.size);
         if (!fits)
             return false;

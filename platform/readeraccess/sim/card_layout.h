@@ -15,7 +15,7 @@ enum class FieldKind : uint8_t {
     Hex,  // raw bytes given as hex digits; packed-decimal dates and postcodes too
 };
 
-struct FieldSpec {
+struct FieldLayout {
     std::string_view key;
     uint8_t file;
     uint16_t offset;
@@ -23,15 +23,15 @@ struct FieldSpec {
     FieldKind kind;
 };
 
-struct FileSpec {
+struct FileLayout {
     uint8_t file;
     uint16_t size;
 };
 
 struct AppLayout {
     std::string_view section; // profile section of the application
-    std::span<const FileSpec> files;
-    std::span<const FieldSpec> fields;
+    std::span<const FileLayout> files;
+    std::span<const FieldLayout> fields;
 };
 
 std::span<const AppLayout> cardLayout();

@@ -125,7 +125,7 @@ private:
     std::string &error_;
 };
 
-void putField(Reader &r, const FieldSpec &field, uint8_t padding, Bytes &file, std::string_view section)
+void putField(Reader &r, const FieldLayout &field, uint8_t padding, Bytes &file, std::string_view section)
 {
     const auto value = r.text(section, field.key);
     if (!value)
@@ -166,10 +166,10 @@ void readApplications(Reader &r, CardContents &card)
             continue;
         Application app;
         app.aid = r.hex(layout.section, "aid");
-        for (const FileSpec &f : layout.files)
+        for (const FileLayout &f : layout.files)
             app.files[f.file] = Bytes(f.size, 0);
         std::vector<std::string_view> known{"aid"};
-        for (const FieldSpec &field : layout.fields) {
+        for (const FieldLayout &field : layout.fields) {
             known.push_back(field.key);
             putField(r, field, pad, app.files[field.file], layout.section);
         }

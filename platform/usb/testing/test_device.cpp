@@ -4,7 +4,7 @@
 
 namespace usb::testing {
 
-std::vector<uint8_t> configuration(const std::vector<EndpointSpec> &endpoints, uint8_t interfaceNumber,
+std::vector<uint8_t> configuration(const std::vector<EndpointLayout> &endpoints, uint8_t interfaceNumber,
                                    uint8_t alternateSetting)
 {
     const auto total = static_cast<uint16_t>(9 + 9 + 7 * endpoints.size());

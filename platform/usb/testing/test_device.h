@@ -15,12 +15,12 @@ namespace usb::testing {
 
 // A configuration descriptor with one interface (number 0, setting 0) and
 // the given endpoints (address, attributes, maximum packet size).
-struct EndpointSpec {
+struct EndpointLayout {
     uint8_t address;
     uint8_t attributes;
     uint16_t maxPacket;
 };
-std::vector<uint8_t> configuration(const std::vector<EndpointSpec> &endpoints, uint8_t interfaceNumber = 0,
+std::vector<uint8_t> configuration(const std::vector<EndpointLayout> &endpoints, uint8_t interfaceNumber = 0,
                                    uint8_t alternateSetting = 0);
 std::vector<uint8_t> deviceDescriptor(uint16_t vendor, uint16_t product);
 

@@ -37,7 +37,7 @@ struct ControlNames {
     QString dayFromLabel, dayToLabel; // the date pickers' own labels, where they have them
 };
 
-struct OptionWindowSpec {
+struct OptionWindowSetup {
     QString name;
     QString caption;
     Checks checks = Checks::Key;
@@ -62,13 +62,13 @@ struct OptionWindowSpec {
 };
 
 // The ten windows, by the names the menu opens them under.
-OptionWindowSpec BadgeWindow();
-OptionWindowSpec DeptWindow();
-OptionWindowSpec AppointmentWindow(bool used);        // FrmAppN when used, FrmApp otherwise
-OptionWindowSpec BlackListWindow(bool released);      // FrmblackListed when released, FrmblackListedN otherwise
+OptionWindowSetup BadgeWindow();
+OptionWindowSetup DeptWindow();
+OptionWindowSetup AppointmentWindow(bool used);       // FrmAppN when used, FrmApp otherwise
+OptionWindowSetup BlackListWindow(bool released);     // FrmblackListed when released, FrmblackListedN otherwise
 enum class RegistrationList { In, Out, Exceptional }; // FrmRegIn, FrmReg, FrmRegex
-OptionWindowSpec RegistrationWindow(RegistrationList list);
-OptionWindowSpec SummaryWindow();
+OptionWindowSetup RegistrationWindow(RegistrationList list);
+OptionWindowSetup SummaryWindow();
 
 // A report query and its parameters.
 struct Query {
@@ -78,6 +78,6 @@ struct Query {
 
 // The report query of a run. key is the chosen row (nullptr: none chosen);
 // category is "" for all categories.
-Query ReportQuery(const OptionWindowSpec &spec, const KeyEntry *key, const Choices &choices, const QString &category);
+Query ReportQuery(const OptionWindowSetup &setup, const KeyEntry *key, const Choices &choices, const QString &category);
 
 } // namespace desk::reports

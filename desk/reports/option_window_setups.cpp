@@ -1,6 +1,6 @@
 // The key tables, queries and bindings of the ten report option windows.
 
-#include "option_window_spec.h"
+#include "option_window_setup.h"
 
 namespace desk::reports {
 
@@ -31,9 +31,9 @@ ControlNames namesOf(const QString &stem, const QString &keyCombo, const QString
 
 } // namespace
 
-OptionWindowSpec BadgeWindow()
+OptionWindowSetup BadgeWindow()
 {
-    OptionWindowSpec s;
+    OptionWindowSetup s;
     s.name = QStringLiteral("Frmbadge");
     s.caption = QStringLiteral("Badge Report");
     s.checks = Checks::Key;
@@ -52,9 +52,9 @@ OptionWindowSpec BadgeWindow()
     return s;
 }
 
-OptionWindowSpec DeptWindow()
+OptionWindowSetup DeptWindow()
 {
-    OptionWindowSpec s;
+    OptionWindowSetup s;
     s.name = QStringLiteral("Frmdept");
     s.caption = QStringLiteral("Department Report");
     s.checks = Checks::Key;
@@ -74,9 +74,9 @@ OptionWindowSpec DeptWindow()
     return s;
 }
 
-OptionWindowSpec AppointmentWindow(bool used)
+OptionWindowSetup AppointmentWindow(bool used)
 {
-    OptionWindowSpec s;
+    OptionWindowSetup s;
     s.name = used ? QStringLiteral("FrmAppN") : QStringLiteral("FrmApp");
     s.caption = used ? QStringLiteral("Appointment History Report ") : QStringLiteral("Appointment Report");
     s.checks = Checks::KeyOrDate;
@@ -109,9 +109,9 @@ OptionWindowSpec AppointmentWindow(bool used)
     return s;
 }
 
-OptionWindowSpec BlackListWindow(bool released)
+OptionWindowSetup BlackListWindow(bool released)
 {
-    OptionWindowSpec s;
+    OptionWindowSetup s;
     s.name = released ? QStringLiteral("FrmblackListed") : QStringLiteral("FrmblackListedN");
     s.caption = released ? QStringLiteral("Black-Listed History Report") : QStringLiteral("Black-Listed Report");
     s.checks = Checks::KeyOrDate;
@@ -152,11 +152,11 @@ OptionWindowSpec BlackListWindow(bool released)
     return s;
 }
 
-OptionWindowSpec RegistrationWindow(RegistrationList list)
+OptionWindowSetup RegistrationWindow(RegistrationList list)
 {
     const bool in = list == RegistrationList::In;
     const QString visit = in ? QStringLiteral("Registration") : QStringLiteral("RegistrationOut");
-    OptionWindowSpec s;
+    OptionWindowSetup s;
     s.name = in                              ? QStringLiteral("FrmRegIn")
              : list == RegistrationList::Out ? QStringLiteral("FrmReg")
                                              : QStringLiteral("FrmRegex");
@@ -242,9 +242,9 @@ OptionWindowSpec RegistrationWindow(RegistrationList list)
     return s;
 }
 
-OptionWindowSpec SummaryWindow()
+OptionWindowSetup SummaryWindow()
 {
-    OptionWindowSpec s;
+    OptionWindowSetup s;
     s.name = QStringLiteral("FrmSummary");
     s.caption = QStringLiteral("Summary Report");
     s.checks = Checks::DatesOnly;
