@@ -7,7 +7,7 @@ namespace schema {
 
 namespace {
 
-using enum ColumnType;
+using enum db::ColumnKind; // ColumnType names it; clang takes the enumeration itself
 using enum IndexKind;
 
 bool SameName(std::string_view a, std::string_view b)
