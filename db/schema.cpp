@@ -230,7 +230,16 @@ std::vector<Table> BuildTables()
           {"Date_Out", Date},
           {"Time_Out", Time}},
          {"VRId"},
-         {{{"IDNo"}}, {{"IDNo"}, Prefix12}, {{"BadgeNo"}}, {{"VehicleNo"}}, {{"Date_In"}}, {{"Date_Out"}}}},
+         // One open entry per badge and per number, whichever desk lets the
+         // vehicle in.
+         {{{"IDNo"}},
+          {{"IDNo"}, Prefix12},
+          {{"BadgeNo"}},
+          {{"VehicleNo"}},
+          {{"Date_In"}},
+          {{"Date_Out"}},
+          {{"IDNo"}, Unique, "Date_Out IS NULL"},
+          {{"BadgeNo"}, Unique, "Date_Out IS NULL"}}},
 
         {"preVehicleType", {{"VehicleType", Text, 10, NotNull}, {"VehicleDesc", Text, 50}}, {"VehicleType"}, {}},
 

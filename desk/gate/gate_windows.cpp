@@ -6,6 +6,7 @@
 #include "frm_pr_search.h"
 #include "frm_property_release_in.h"
 #include "frm_property_release_out.h"
+#include "frm_vehicle_reg.h"
 
 #include "common/window_catalog.h"
 
@@ -19,6 +20,7 @@ void RegisterGateWindows()
     RegisterWindow<gate::frmPropertyReleaseOut>(QStringLiteral("frmPropertyReleaseOut"));
     RegisterWindow<gate::frmPropertyReleaseIn>(QStringLiteral("frmPropertyReleaseIn"));
     RegisterWindow<gate::frmPRSearch>(QStringLiteral("frmPRSearch"));
+    RegisterWindow<gate::FrmVehicleReg>(QStringLiteral("FrmVehicleReg"));
 }
 
 } // namespace desk

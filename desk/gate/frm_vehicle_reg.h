@@ -1,0 +1,43 @@
+#pragma once
+
+#include "vehicle_in_tab.h"
+#include "vehicle_out_tab.h"
+#include "vehicle_tab.h"
+
+#include "forms/tab_strip.h"
+#include "forms/window.h"
+
+namespace desk::gate {
+
+// "Vehicle Registration": vehicles coming in (tab "IN") and going out (tab
+// "OUT") with their driver, badge, photo and identity card. Each tab has the
+// same fields and buttons; one state serves both, since a change of tab
+// starts the tab shown afresh.
+class FrmVehicleReg : public forms::Window {
+    Q_OBJECT
+public:
+    FrmVehicleReg();
+    ~FrmVehicleReg() override;
+
+    VehicleWindowState State;
+
+    forms::TabStrip SSTab_Vehicle{
+        *this, QStringLiteral("SSTab_Vehicle"), {QStringLiteral("IN"), QStringLiteral("OUT")}};
+    VehicleInTab In{*this, SSTab_Vehicle.Page(0)};
+    VehicleOutTab Out{*this, SSTab_Vehicle.Page(1)};
+
+    // The window's load: also run by the In tab's Cancel and by each change
+    // to the "IN" tab.
+    void LoadIn();
+    // Both tabs' vehicle type lists, from the vehicle types.
+    void FillVehicleTypes();
+
+protected:
+    void Form_Load() override;
+    void Form_Unload(int &cancel) override;
+
+private:
+    void SSTab_Vehicle_Click(int previousTab);
+};
+
+} // namespace desk::gate

@@ -1,0 +1,364 @@
+#include "vehicle_in_tab.h"
+
+#include "frm_vehicle_reg.h"
+#include "gate_text.h"
+#include "handler_guards.h"
+
+#include "common/combo_procedures.h"
+#include "common/id_number_unification.h"
+#include "common/lookups.h"
+#include "common/photo_files.h"
+#include "common/session.h"
+
+#include "core/text.h"
+#include "forms/msgbox.h"
+
+namespace desk::gate {
+
+namespace {
+
+const QString DriverInside = QStringLiteral("The Driver already register In and haven't register out!");
+const QString NoRecord = QStringLiteral("There is no record found!");
+
+} // namespace
+
+VehicleInTab::VehicleInTab(FrmVehicleReg &window, forms::TabPage &page) : VehicleTab(window, page, Side::In)
+{
+    cmdNew.Click = [this] { Trapped([this] { cmdNewIn_Click(); }); };
+    cmdEdit.Click = [this] { Trapped([this] { StartChange(RecordMode::Edit); }); };
+    cmdDelete.Click = [this] { Trapped([this] { StartChange(RecordMode::Del); }); };
+    cmdCancel.Click = [this] { Trapped([this] { window_.LoadIn(); }); };
+    cmdSave.Click = [this] { cmdSaveIn_Click(); };
+    OptionOn.Click = [this] { Trapped([this] { OptionOnIn_Click(); }); };
+    cboIdentificationNo.Change = [this] { cboIdentificationNo_In_Change(); };
+    cboIdentificationNo.Click = [this] {
+        if (cboIdentificationNo.ListIndex() >= 0)
+            cboIdentificationNo_In_Lookup();
+    };
+    cboIdentificationNo.LostFocus = [this] { cboIdentificationNo_In_Lookup(); };
+    cboBadgeNo.Click = [this] {
+        if (cboBadgeNo.ListIndex() >= 0)
+            cboBadgeNo_In_Check();
+    };
+    cboBadgeNo.LostFocus = [this] { cboBadgeNo_In_Check(); };
+}
+
+void VehicleInTab::cmdNewIn_Click()
+{
+    LoadDefaultPicture();
+    state_.Mode = RecordMode::New;
+    state_.CurrentVRId = 0;
+    Initial(false);
+    cboIdentificationNo.Clear();
+    navigationButton(false);
+    cmdbutton();
+    OptionOff_Click();
+    cboIdentificationNo.SetFocus();
+    FillBadgeList_In();
+    StampNow();
+    if (state_.ReaderActive)
+        cmdDeviceReader.SetEnabled(true);
+}
+
+void VehicleInTab::StartChange(RecordMode mode)
+{
+    if (!Allowed(mode))
+        return;
+    LoadDefaultPicture();
+    state_.Mode = mode;
+    // Until an entry is picked, a save has no row to change.
+    state_.CurrentVRId = 0;
+    cmdbutton();
+    Initial(false);
+    navigationButton(false);
+    FillBadgeList_In();
+    FillOpenIds_In();
+}
+
+void VehicleInTab::OptionOnIn_Click()
+{
+    FillBadgeList_In();
+    OpenBrowse();
+    navigationButton(true);
+    state_.Mode = RecordMode::Normal;
+    cmdbutton();
+    Browse(NavigationStep::Top);
+}
+
+void VehicleInTab::cboIdentificationNo_In_Change()
+{
+    const QString text = cboIdentificationNo.Text();
+    if (text.size() > LongIdLength)
+        cboIdentificationNo.SetText(text.left(LongIdLength));
+}
+
+void VehicleInTab::FillBadgeList_In()
+{
+    Trapped([this] {
+        const bool pool = state_.Mode == RecordMode::New || state_.Mode == RecordMode::Edit;
+        const QStringList badges = pool ? FreeBadges(DbConnection()) : BadgesInside(DbConnection());
+        if (badges.isEmpty())
+            return;
+        const QString typed = cboBadgeNo.Text();
+        BusyScope quiet(state_.BadgeCheckBusy);
+        cboBadgeNo.Clear();
+        for (const QString &badge : badges)
+            cboBadgeNo.AddItem(badge);
+        cboBadgeNo.SetText(typed);
+    });
+}
+
+void VehicleInTab::FillOpenIds_In()
+{
+    Trapped([this] {
+        BusyScope quiet(lookupBusy_);
+        cboIdentificationNo.Clear();
+        for (const QString &id : OpenEntryIds(DbConnection()))
+            cboIdentificationNo.AddItem(id);
+    });
+}
+
+bool VehicleInTab::BadgeInUse(const QString &badge)
+{
+    if (badge.isEmpty())
+        return false;
+    // A new entry's badge must be free; an edited entry may keep its own.
+    if (state_.Mode == RecordMode::New)
+        return BadgeHeld(DbConnection(), badge);
+    return BadgeHeld(DbConnection(), badge, core::Trim(cboIdentificationNo.Text()));
+}
+
+void VehicleInTab::ShowOpenEntry_In()
+{
+    const std::optional<VehicleVisit> open = NewestOpenEntry(DbConnection(), cboIdentificationNo.Text());
+    if (!open) {
+        forms::MsgBox(NoRecord, forms::vbExclamation);
+        cboIdentificationNo.SetText(QString());
+        return cboIdentificationNo.SetFocus();
+    }
+    ShowRecord(*open);
+    ShowPhoto(V_Image, V_Video, cboIdentificationNo.Text(), QString());
+}
+
+void VehicleInTab::ClearEntryDetails_In()
+{
+    cboBadgeNo.SetText(QString());
+    for (forms::TextBox *box : {&txtDONo, &txtInvoice, &txtRemarks, &txtKeyedBy, &txtLocation, &txtDate, &txtTime})
+        box->SetText(QString());
+    SetVehicleNo(QString());
+    cboVehicleType.SetListIndex(-1);
+}
+
+void VehicleInTab::ShowVehicleOf(const VehicleVisit &visit)
+{
+    SetVehicleNo(core::Trim(visit.vehicleNo));
+    const QString type = core::Trim(visit.vehicleType);
+    if (type.isEmpty())
+        return;
+    if (!ComboContains(cboVehicleType, type))
+        cboVehicleType.AddItem(type);
+    cboVehicleType.SetText(type);
+}
+
+void VehicleInTab::cboIdentificationNo_In_Lookup()
+{
+    if (lookupBusy_)
+        return;
+    BusyScope busy(lookupBusy_);
+    Trapped([this] {
+        cmdCapture.SetEnabled(false);
+        const QString id = core::Trim(cboIdentificationNo.Text());
+        if (state_.Mode == RecordMode::Edit || state_.Mode == RecordMode::Del) {
+            if (!id.isEmpty())
+                ShowOpenEntry_In();
+            return;
+        }
+        if (state_.Mode != RecordMode::New)
+            return;
+        db::Connection &connection = DbConnection();
+        BlackListWarning(id);
+        if (OpenEntryUnderNumber(connection, id)) {
+            forms::MsgBox(DriverInside, forms::vbExclamation);
+            cboIdentificationNo.SetText(QString());
+            return cboIdentificationNo.SetFocus();
+        }
+        if (const std::optional<QString> stored = OpenEntryUnderFirst12(connection, id)) {
+            cboIdentificationNo.SetText(*stored);
+            forms::MsgBox(DriverInside, forms::vbExclamation);
+            cboIdentificationNo.SetText(QString());
+            return cboIdentificationNo.SetFocus();
+        }
+        const std::optional<Driver> driver = FindMaster(connection, id);
+        if (driver) {
+            txtDriver.SetText(driver->name);
+            txtCompany.SetText(driver->company);
+            txtContactNo.SetText(driver->contact);
+            ShowPhoto(V_Image, V_Video, driver->id, QString());
+        }
+        if (const std::optional<VehicleVisit> visit = NewestVisit(connection, id)) {
+            // A 16-character number found by its first 12 characters shows
+            // the number stored.
+            if (id.size() == LongIdLength && visit->idNo.compare(id, Qt::CaseInsensitive) != 0)
+                cboIdentificationNo.SetText(visit->idNo);
+            if (!driver) {
+                ShowPhoto(V_Image, V_Video, id, core::Trim(visit->idNo));
+                txtDriver.SetText(core::Trim(visit->name));
+                txtCompany.SetText(core::Trim(visit->company));
+                txtContactNo.SetText(visit->contactNo);
+            }
+            ShowVehicleOf(*visit);
+        } else if (!driver) {
+            Initial(true);
+            LoadDefaultPicture();
+            state_.CardIdNo.clear();
+        } else {
+            ClearEntryDetails_In();
+        }
+        StampNow();
+    });
+}
+
+void VehicleInTab::cboBadgeNo_In_Check()
+{
+    if (state_.BadgeCheckBusy)
+        return;
+    const QString badge = core::Trim(cboBadgeNo.Text());
+    if (badge.isEmpty())
+        return;
+    BusyScope busy(state_.BadgeCheckBusy);
+    Trapped([&] {
+        const bool entry = state_.Mode == RecordMode::New || state_.Mode == RecordMode::Edit;
+        if (entry) {
+            QString refusal;
+            if (BadgeInUse(badge))
+                refusal = QStringLiteral("Badge No. ") + badge + QStringLiteral(" is in used.");
+            else if (!RecordExists(badge, QStringLiteral("Badge"), QStringLiteral("Badge_No")))
+                refusal = QStringLiteral("Badge No. ") + badge + QStringLiteral(" Does Not Exist.");
+            if (!refusal.isEmpty()) {
+                forms::MsgBox(refusal, forms::vbInformation);
+                cboBadgeNo.SetText(QString());
+                return cboBadgeNo.SetFocus();
+            }
+            if (state_.Mode == RecordMode::New)
+                return;
+        }
+        const std::optional<VehicleVisit> open = OpenEntryWithBadge(DbConnection(), badge);
+        if (!open)
+            return;
+        {
+            BusyScope quiet(lookupBusy_);
+            ShowRecord(*open);
+        }
+        ShowPhoto(V_Image, V_Video, cboIdentificationNo.Text(), QString());
+        if (state_.Mode == RecordMode::Edit)
+            cmdCapture.SetEnabled(true);
+    });
+}
+
+bool VehicleInTab::EntryChecks()
+{
+    return FilledIn({{&cboIdentificationNo, cboIdentificationNo.Text(), "Identification# cannot be blank!"},
+                     {&txtDriver, txtDriver.Text(), "Driver's Name cannot be blank!"},
+                     {&cboBadgeNo, cboBadgeNo.Text(), "Badge Number cannot be blank!"},
+                     {&txtCompany, txtCompany.Text(), "Company cannot be blank!"},
+                     {&VehicleNoControl(), VehicleNoText(), "Vehicle No cannot be blank!"},
+                     {&cboVehicleType, cboVehicleType.Text(), "VehicleType cannot be blank!"}});
+}
+
+EntryValues VehicleInTab::Entry() const
+{
+    return {core::Trim(cboIdentificationNo.Text()),
+            txtDriver.Text(),
+            txtCompany.Text(),
+            cboBadgeNo.Text(),
+            txtContactNo.Text(),
+            VehicleNoText(),
+            cboVehicleType.Text(),
+            txtDONo.Text(),
+            txtInvoice.Text(),
+            txtRemarks.Text(),
+            core::Trim(txtLocation.Text()),
+            txtKeyedBy.Text(),
+            DayOfShown(txtDate.Text()),
+            TimeOfShown(txtTime.Text())};
+}
+
+void VehicleInTab::cmdSaveIn_Click()
+{
+    Trapped([this] {
+        switch (state_.Mode) {
+        case RecordMode::New: return SaveNew();
+        case RecordMode::Edit: return SaveEdit();
+        case RecordMode::Del: return SaveDelete();
+        default: return Saved();
+        }
+    });
+}
+
+bool VehicleInTab::Refused(VehicleOutcome outcome)
+{
+    switch (outcome) {
+    case VehicleOutcome::Saved: return false;
+    case VehicleOutcome::DriverInside: forms::MsgBox(DriverInside, forms::vbExclamation); break;
+    case VehicleOutcome::BadgeInUse:
+        Refuse(QStringLiteral("Badge No. ") + core::Trim(cboBadgeNo.Text()) + QStringLiteral(" is in used."),
+               cboBadgeNo, forms::vbInformation);
+        break;
+    case VehicleOutcome::NotFound: forms::MsgBox(NoRecord, forms::vbExclamation); break;
+    case VehicleOutcome::NotUnified: break; // the unification has said why
+    }
+    return true;
+}
+
+void VehicleInTab::SaveNew()
+{
+    if (!EntryChecks())
+        return;
+    const EntryValues entry = Entry();
+    QString grabbed;
+    if (!ConfirmSave(entry.idNo, true, forms::ProductTitle, grabbed))
+        return;
+    VehicleOutcome outcome;
+    try {
+        outcome = SaveNewEntry(DbConnection(), entry, UpdateIdNumber);
+    } catch (const core::RuntimeError &) {
+        FinishPhoto(grabbed, entry.idNo, false);
+        throw;
+    }
+    FinishPhoto(grabbed, entry.idNo, outcome == VehicleOutcome::Saved);
+    if (!Refused(outcome))
+        Saved();
+}
+
+void VehicleInTab::SaveEdit()
+{
+    if (state_.CurrentVRId == 0)
+        return Refuse(NoRecord, cboIdentificationNo);
+    if (!EntryChecks())
+        return;
+    const EntryValues entry = Entry();
+    if (!Ask(QStringLiteral("Confirm To Save?")))
+        return;
+    if (!Refused(SaveEntryEdit(DbConnection(), state_.CurrentVRId, entry)))
+        Saved();
+}
+
+void VehicleInTab::SaveDelete()
+{
+    if (state_.CurrentVRId == 0)
+        return Refuse(NoRecord, cboIdentificationNo);
+    const QString id = core::Trim(cboIdentificationNo.Text());
+    if (!Ask(QStringLiteral("Confirm To Delete?")))
+        return;
+    bool remaining = true;
+    if (Refused(DeleteVisit(DbConnection(), state_.CurrentVRId, false, id, remaining)))
+        return;
+    // The photo goes with the number's last row.
+    if (!remaining)
+        DeletePhotoOfLastRow(id);
+    state_.CurrentVRId = 0;
+    Initial(false);
+    Saved();
+}
+
+} // namespace desk::gate

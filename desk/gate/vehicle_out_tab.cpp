@@ -1,0 +1,295 @@
+#include "vehicle_out_tab.h"
+
+#include "frm_vehicle_reg.h"
+#include "gate_text.h"
+#include "handler_guards.h"
+
+#include "common/combo_procedures.h"
+#include "common/photo_files.h"
+#include "common/session.h"
+
+#include "core/text.h"
+#include "forms/msgbox.h"
+
+namespace desk::gate {
+
+namespace {
+
+const QString NoRecord = QStringLiteral("There is no record found!");
+constexpr int EnterKey = 13;
+
+} // namespace
+
+VehicleOutTab::VehicleOutTab(FrmVehicleReg &window, forms::TabPage &page) : VehicleTab(window, page, Side::Out)
+{
+    cmdNew.Click = [this] { Trapped([this] { cmdNewOut_Click(); }); };
+    cmdEdit.Click = [this] { Trapped([this] { StartChange(RecordMode::Edit); }); };
+    cmdDelete.Click = [this] { Trapped([this] { StartChange(RecordMode::Del); }); };
+    cmdCancel.Click = [this] { Trapped([this] { ResetTab_Out(); }); };
+    cmdSave.Click = [this] { cmdSaveOut_Click(); };
+    OptionOn.Click = [this] { Trapped([this] { OptionOnOut_Click(); }); };
+    cboIdentificationNo.Click = [this] {
+        if (cboIdentificationNo.ListIndex() >= 0)
+            cboIdentificationNo_Out_Lookup();
+    };
+    cboIdentificationNo.LostFocus = [this] { cboIdentificationNo_Out_Lookup(); };
+    cboIdentificationNo.KeyPress = [this](int &keyAscii) {
+        if (keyAscii == EnterKey)
+            cboIdentificationNo_Out_Lookup();
+    };
+    cboBadgeNo.Click = [this] {
+        if (cboBadgeNo.ListIndex() >= 0)
+            Pick(cboBadgeNo, "BadgeNo");
+    };
+    cboBadgeNo.LostFocus = [this] { Pick(cboBadgeNo, "BadgeNo"); };
+    cboVehicleNo->Click = [this] {
+        if (cboVehicleNo->ListIndex() >= 0)
+            Pick(*cboVehicleNo, "VehicleNo");
+    };
+}
+
+void VehicleOutTab::ResetTab_Out()
+{
+    state_.Mode = RecordMode::Normal;
+    cmdbutton();
+    Initial(false);
+    {
+        BusyScope quiet(lookupBusy_);
+        cboBadgeNo.Clear();
+        cboIdentificationNo.Clear();
+        cboVehicleNo->Clear();
+    }
+    LoadDefaultPicture();
+    OptionOff_Click();
+}
+
+void VehicleOutTab::FillLists(bool finished)
+{
+    BusyScope quiet(lookupBusy_);
+    const std::pair<forms::ComboBox *, const char *> lists[] = {
+        {&cboIdentificationNo, "IDNo"}, {&cboBadgeNo, "BadgeNo"}, {cboVehicleNo.get(), "VehicleNo"}};
+    for (const auto &[combo, column] : lists) {
+        combo->Clear();
+        FillComboFromQuery(*combo, DistinctOf(column, finished));
+    }
+}
+
+void VehicleOutTab::cmdNewOut_Click()
+{
+    LoadDefaultPicture();
+    state_.Mode = RecordMode::New;
+    state_.CurrentVRId = 0;
+    navigationButton(false);
+    Initial(false);
+    cmdbutton();
+    OptionOff_Click();
+    FillLists(false);
+    cboIdentificationNo.SetFocus();
+    StampNow();
+    if (state_.ReaderActive)
+        cmdDeviceReader.SetEnabled(true);
+}
+
+void VehicleOutTab::StartChange(RecordMode mode)
+{
+    if (!Allowed(mode))
+        return;
+    LoadDefaultPicture();
+    state_.Mode = mode;
+    // Until a visit is picked, a save has no row to change.
+    state_.CurrentVRId = 0;
+    cmdbutton();
+    Initial(false);
+    navigationButton(false);
+    FillLists(true);
+}
+
+void VehicleOutTab::OptionOnOut_Click()
+{
+    OpenBrowse();
+    navigationButton(true);
+    state_.Mode = RecordMode::Normal;
+    cmdbutton();
+    Browse(NavigationStep::Top);
+}
+
+bool VehicleOutTab::CheckIsRecordExist_Out(const QString &idNo)
+{
+    const std::optional<VehicleVisit> open = NewestOpenEntry(DbConnection(), idNo);
+    if (!open) {
+        state_.CurrentVRId = 0;
+        return false;
+    }
+    ShowRecord(*open);
+    ShowDriverPhoto(idNo);
+    return true;
+}
+
+void VehicleOutTab::ShowLastExit_Out(const QString &idNo)
+{
+    if (idNo.isEmpty())
+        return;
+    const std::optional<VehicleVisit> visit = NewestFinishedVisit(DbConnection(), idNo);
+    if (!visit) {
+        forms::MsgBox(NoRecord, forms::vbInformation);
+        cboIdentificationNo.SetText(QString());
+        return cboIdentificationNo.SetFocus();
+    }
+    cmdCapture.SetEnabled(state_.Mode == RecordMode::Edit);
+    ShowRecord(*visit);
+    ShowDriverPhoto(idNo);
+}
+
+void VehicleOutTab::cboIdentificationNo_Out_Lookup()
+{
+    if (lookupBusy_)
+        return;
+    BusyScope busy(lookupBusy_);
+    Trapped([this] {
+        // One trimmed number for the lookup, the photo, the open-entry test
+        // and the row written.
+        const QString id = core::Trim(cboIdentificationNo.Text());
+        if (state_.Mode != RecordMode::New)
+            return ShowLastExit_Out(id);
+        BlackListWarning(id);
+        if (CheckIsRecordExist_Out(id)) {
+            cmdCapture.SetEnabled(true);
+        } else {
+            Initial(true);
+            if (const std::optional<VehicleVisit> earlier = NewestRowOf(DbConnection(), id)) {
+                txtDriver.SetText(earlier->name);
+                txtCompany.SetText(earlier->company);
+                txtContactNo.SetText(earlier->contactNo);
+            }
+            state_.CardIdNo.clear();
+            ShowDriverPhoto(id);
+        }
+        StampNow();
+    });
+}
+
+void VehicleOutTab::Pick(forms::ComboBox &combo, const char *column)
+{
+    if (lookupBusy_)
+        return;
+    Trapped([&] {
+        const QString value = core::Trim(combo.Text());
+        if (value.isEmpty())
+            return;
+        const bool finished = state_.Mode == RecordMode::Edit || state_.Mode == RecordMode::Del;
+        if (!finished && state_.Mode != RecordMode::New)
+            return;
+        const std::optional<QString> id = IdOfPick(DbConnection(), column, value, finished);
+        if (!id)
+            return;
+        {
+            BusyScope quiet(lookupBusy_);
+            cboIdentificationNo.SetText(*id);
+        }
+        cboIdentificationNo_Out_Lookup();
+    });
+}
+
+bool VehicleOutTab::ExitChecks()
+{
+    return FilledIn({{&cboIdentificationNo, cboIdentificationNo.Text(), "Identification# cannot be blank!"},
+                     {&txtDriver, txtDriver.Text(), "Driver's Name cannot be blank!"},
+                     {&txtCompany, txtCompany.Text(), "Company cannot be blank!"},
+                     {cboVehicleNo.get(), VehicleNoText(), "Vehicle No cannot be blank!"},
+                     {&cboVehicleType, cboVehicleType.Text(), "VehicleType cannot be blank!"}});
+}
+
+ExitValues VehicleOutTab::Exit() const
+{
+    return {core::Trim(cboIdentificationNo.Text()),
+            txtDriver.Text(),
+            txtCompany.Text(),
+            cboBadgeNo.Text(),
+            txtContactNo.Text(),
+            VehicleNoText(),
+            cboVehicleType.Text(),
+            txtDONo.Text(),
+            txtInvoice.Text(),
+            txtLocation.Text(),
+            txtRemarks.Text(),
+            txtKeyedBy.Text(),
+            DayOfShown(txtDate.Text()),
+            TimeOfShown(txtTime.Text())};
+}
+
+void VehicleOutTab::cmdSaveOut_Click()
+{
+    Trapped([this] {
+        switch (state_.Mode) {
+        case RecordMode::New: return SaveNew();
+        case RecordMode::Edit: return SaveEdit();
+        case RecordMode::Del: return SaveDelete();
+        default: return;
+        }
+    });
+}
+
+bool VehicleOutTab::Refused(VehicleOutcome outcome)
+{
+    if (outcome == VehicleOutcome::Saved)
+        return false;
+    // The row shown is gone or no longer what it was: another desk let the
+    // vehicle out or changed the visit meanwhile.
+    forms::MsgBox(NoRecord, forms::vbExclamation);
+    return true;
+}
+
+void VehicleOutTab::SaveNew()
+{
+    if (!ExitChecks())
+        return;
+    const ExitValues exit = Exit();
+    const bool open = HasOpenEntry(DbConnection(), exit.idNo);
+    QString grabbed;
+    // A photo only for a driver leaving without an entry, who has none.
+    if (!ConfirmSave(exit.idNo, !open, window_.Caption(), grabbed))
+        return;
+    const qint64 vrId = open ? state_.CurrentVRId : 0;
+    VehicleOutcome outcome;
+    try {
+        outcome = SaveExit(DbConnection(), vrId, exit);
+    } catch (const core::RuntimeError &) {
+        FinishPhoto(grabbed, exit.idNo, false);
+        throw;
+    }
+    FinishPhoto(grabbed, exit.idNo, outcome == VehicleOutcome::Saved);
+    if (!Refused(outcome))
+        Saved();
+}
+
+void VehicleOutTab::SaveEdit()
+{
+    if (state_.CurrentVRId == 0)
+        return Refuse(NoRecord, cboIdentificationNo);
+    if (!ExitChecks())
+        return;
+    const ExitValues exit = Exit();
+    if (!Ask(QStringLiteral("Confirm To Save?")))
+        return;
+    if (!Refused(SaveExitEdit(DbConnection(), state_.CurrentVRId, exit)))
+        Saved();
+}
+
+void VehicleOutTab::SaveDelete()
+{
+    if (state_.CurrentVRId == 0)
+        return Refuse(NoRecord, cboIdentificationNo);
+    const QString id = core::Trim(cboIdentificationNo.Text());
+    if (!Ask(QStringLiteral("Confirm To Delete?")))
+        return;
+    bool remaining = true;
+    if (Refused(DeleteVisit(DbConnection(), state_.CurrentVRId, true, id, remaining)))
+        return;
+    if (!remaining)
+        DeletePhotoOfLastRow(id);
+    state_.CurrentVRId = 0;
+    Initial(false);
+    Saved();
+}
+
+} // namespace desk::gate

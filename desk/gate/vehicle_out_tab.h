@@ -1,0 +1,40 @@
+#pragma once
+
+#include "vehicle_tab.h"
+
+namespace desk::gate {
+
+// The "OUT" tab: a vehicle leaving. New starts an exit; the driver is found
+// by identity number, badge or vehicle number, and Save completes his open
+// entry or, for a driver who never entered, adds an exit-only row with his
+// photo when he has none. Edit and Delete work on finished visits.
+class VehicleOutTab : public VehicleTab {
+public:
+    VehicleOutTab(FrmVehicleReg &window, forms::TabPage &page);
+
+    // The tab's initialisation, on each change to it and by Cancel.
+    void ResetTab_Out();
+
+    // Handlers the tests call by name.
+    void cboIdentificationNo_Out_Lookup();
+    void cmdSaveOut_Click();
+
+private:
+    void cmdNewOut_Click();
+    void StartChange(RecordMode mode);
+    void OptionOnOut_Click();
+    void FillLists(bool finished);
+    bool CheckIsRecordExist_Out(const QString &idNo);
+    void ShowLastExit_Out(const QString &idNo);
+    void Pick(forms::ComboBox &combo, const char *column);
+    bool ExitChecks();
+    ExitValues Exit() const;
+    void SaveNew();
+    void SaveEdit();
+    void SaveDelete();
+    bool Refused(VehicleOutcome outcome);
+
+    bool lookupBusy_ = false;
+};
+
+} // namespace desk::gate

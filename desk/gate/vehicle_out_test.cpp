@@ -1,0 +1,216 @@
+// The "OUT" tab of the vehicle window: exits that complete an open entry or
+// add an exit-only row, and finished visits edited and deleted.
+
+#include "gate/vehicle_test_support.h"
+
+#include "common/session.h"
+#include "common/settings_file.h"
+#include "db/connection.h"
+#include "testing/rows.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+
+namespace desk::testing {
+namespace {
+
+using forms::testing::Click;
+using forms::testing::PressKey;
+using forms::testing::SelectTab;
+using forms::testing::Type;
+using gate::FrmVehicleReg;
+
+const QString Card = QStringLiteral("800101015555");
+
+class VehicleOutTest : public VehicleWindowTest {
+protected:
+    // The Out tab, New pressed.
+    static void NewExit(FrmVehicleReg &w)
+    {
+        SelectTab(w.SSTab_Vehicle, 1);
+        Click(w.Out.cmdNew);
+    }
+    static void CompleteExit(FrmVehicleReg &w)
+    {
+        w.Out.txtRemarks.SetText("left with goods");
+        w.Out.txtDONo.SetText("DO9");
+    }
+};
+
+TEST_F(VehicleOutTest, AnExitCompletesTheOpenEntryWithoutAPhoto)
+{
+    OpenEntry(Card, "B01");
+    FinishedVisit("700101015555");
+    Open([&](FrmVehicleReg &w) {
+        NewExit(w);
+        EXPECT_EQ(ComboItems(w.Out.cboIdentificationNo), QStringList{Card});
+        EXPECT_EQ(ComboItems(w.Out.cboBadgeNo), QStringList{"B01"});
+        EXPECT_EQ(ComboItems(*w.Out.cboVehicleNo), QStringList{"WXY 1234"});
+        EnterId(w.Out, "  " + Card);
+        EXPECT_EQ(w.State.CurrentVRId, 1);
+        EXPECT_EQ(w.Out.txtDriver.Text(), "Ali");
+        EXPECT_EQ(w.Out.txtRemarks.Text(), "entry remark");
+        EXPECT_EQ(w.Out.txtDate.Text(), "05 Jan 2026");
+        EXPECT_TRUE(w.Out.cmdCapture.Enabled());
+        CompleteExit(w);
+        SaveYes(w.Out);
+        EXPECT_EQ(w.State.Mode, RecordMode::Save);
+        EXPECT_EQ(w.Out.V_Video.DeviceIndex(), -1);
+    });
+    EXPECT_EQ(Column("SELECT IDNo || '|' || BadgeNo || '|' || Remarks || '|' || DONo_Out || '|' || KeyedBy_Out || "
+                     "'|' || Date_Out || '|' || Time_Out || '|' || Date_In FROM VehicleRegistration WHERE VRId = 1"),
+              QStringList{Card + "|B01|left with goods|DO9|GUARD|2026-01-05|14:35:00|2026-01-05"});
+    EXPECT_EQ(Column("SELECT COUNT(*) FROM VehicleRegistration"), QStringList{"2"});
+    EXPECT_FALSE(QFile::exists(Photo(Card)));
+}
+
+TEST_F(VehicleOutTest, TheBadgeOrTheVehicleFindsTheDriverInside)
+{
+    OpenEntry(Card, "B01");
+    Open([&](FrmVehicleReg &w) {
+        NewExit(w);
+        w.Out.cboBadgeNo.SetListIndex(0);
+        EXPECT_EQ(w.Out.cboIdentificationNo.Text(), Card);
+        EXPECT_EQ(w.State.CurrentVRId, 1);
+        Click(w.Out.cmdCancel);
+        Click(w.Out.cmdNew);
+        w.Out.cboVehicleNo->SetListIndex(0);
+        EXPECT_EQ(w.Out.cboIdentificationNo.Text(), Card);
+        EXPECT_EQ(w.State.CurrentVRId, 1);
+        // A badge held by no vehicle inside changes nothing.
+        Click(w.Out.cmdCancel);
+        Click(w.Out.cmdNew);
+        EnterBadge(w.Out, "B03");
+        EXPECT_EQ(w.Out.cboIdentificationNo.Text(), QString());
+    });
+}
+
+TEST_F(VehicleOutTest, ADriverWhoNeverEnteredLeavesAnExitOnlyRowWithHisPhoto)
+{
+    Open([&](FrmVehicleReg &w) {
+        NewExit(w);
+        Type(w.Out.cboIdentificationNo, Card);
+        PressKey(w, Qt::Key_Return);
+        EXPECT_EQ(w.State.CurrentVRId, 0);
+        EXPECT_FALSE(w.Out.cmdCapture.Enabled());
+        Type(w.Out.txtDriver, "Ali");
+        w.Out.txtCompany.SetText("Haulage");
+        Type(*w.Out.cboVehicleNo, "WXY 1234");
+        w.Out.cboVehicleType.SetText("VAN");
+        SaveYes(w.Out);
+        EXPECT_EQ(w.State.Mode, RecordMode::Save);
+        EXPECT_EQ(w.Out.V_Video.DeviceIndex(), -1);
+        EXPECT_FALSE(ShowsDefault(w.Out));
+    });
+    EXPECT_FALSE(QImage(Photo(Card)).isNull());
+    EXPECT_EQ(Column("SELECT IDNo || '|' || COALESCE(BadgeNo, '-') || '|' || COALESCE(Date_In || '', '-') || '|' || "
+                     "Date_Out FROM VehicleRegistration"),
+              QStringList{Card + "|-|-|2026-01-05"});
+}
+
+TEST_F(VehicleOutTest, TheFolderMessageTurnsTheCameraOffAndWritesNothing)
+{
+    Open([&](FrmVehicleReg &w) {
+        NewExit(w);
+        EnterId(w.Out, Card);
+        w.Out.txtDriver.SetText("Ali");
+        w.Out.txtCompany.SetText("Haulage");
+        w.Out.cboVehicleNo->SetText("WXY 1234");
+        w.Out.cboVehicleType.SetText("VAN");
+        WriteIniValue("Images Folder", "Path", " ");
+        boxes->Expect(Box("Confirm To Save?", forms::vbQuestion, forms::vbYes));
+        boxes->Expect({"Failed to get image folder path.", forms::vbOK, forms::vbExclamation, std::nullopt,
+                       QStringLiteral("Vehicle Registration")});
+        Click(w.Out.cmdSave);
+        EXPECT_EQ(w.State.Mode, RecordMode::New);
+        EXPECT_EQ(w.Out.V_Video.DeviceIndex(), -1);
+        EXPECT_FALSE(w.Out.V_Video.Visible());
+    });
+    EXPECT_EQ(VehicleTables(), QStringList());
+    EXPECT_EQ(QDir(ImagesFolder()).entryList(QDir::Files), QStringList());
+}
+
+TEST_F(VehicleOutTest, TheChecksRefuseBlankOnlyTexts)
+{
+    Open([&](FrmVehicleReg &w) {
+        NewExit(w);
+        EnterId(w.Out, Card);
+        w.Out.txtDriver.SetText("   ");
+        boxes->Expect(Box("Driver's Name cannot be blank!", forms::vbExclamation));
+        w.Out.cmdSave.Click();
+        EXPECT_TRUE(w.Out.txtDriver.HasFocus());
+    });
+    EXPECT_EQ(VehicleTables(), QStringList());
+}
+
+TEST_F(VehicleOutTest, EditAndDeleteWorkOnFinishedVisits)
+{
+    FinishedVisit(Card);
+    OpenEntry("700101015555", "B01");
+    MakeJpeg(Photo(Card), Qt::green);
+    Open([&](FrmVehicleReg &w) {
+        SelectTab(w.SSTab_Vehicle, 1);
+        Click(w.Out.cmdEdit);
+        EXPECT_EQ(ComboItems(w.Out.cboIdentificationNo), QStringList{Card});
+        boxes->Expect(Box("There is no record found!", forms::vbInformation));
+        EnterId(w.Out, "700101015555");
+        EXPECT_EQ(w.Out.cboIdentificationNo.Text(), QString());
+        boxes->Expect(Box("There is no record found!", forms::vbExclamation));
+        w.Out.cmdSave.Click();
+        EnterId(w.Out, Card);
+        EXPECT_EQ(w.State.CurrentVRId, 1);
+        EXPECT_TRUE(w.Out.cmdCapture.Enabled());
+        EXPECT_EQ(w.Out.txtTime.Text(), "09:00 AM");
+        w.Out.txtRemarks.SetText("corrected");
+        SaveYes(w.Out);
+        Click(w.Out.cmdDelete);
+        EXPECT_EQ(w.State.CurrentVRId, 0);
+        EnterId(w.Out, Card);
+        boxes->Expect(Box("Confirm To Delete?", forms::vbQuestion, forms::vbYes));
+        Click(w.Out.cmdSave);
+    });
+    EXPECT_EQ(Column("SELECT IDNo FROM VehicleRegistration"), QStringList{"700101015555"});
+    EXPECT_FALSE(QFile::exists(Photo(Card)));
+}
+
+TEST_F(VehicleOutTest, EveryDatabaseStepOfTheExitFailsCleanly)
+{
+    OpenEntry(Card, "B01");
+    MakeJpeg(Photo("700101015555"), Qt::green);
+    Open([&](FrmVehicleReg &w) {
+        for (const QString &id : {Card, QStringLiteral("700101015555")}) {
+            NewExit(w);
+            EnterId(w.Out, id);
+            w.Out.txtDriver.SetText("Ali");
+            w.Out.txtCompany.SetText("Haulage");
+            w.Out.cboVehicleNo->SetText("WXY 1234");
+            w.Out.cboVehicleType.SetText("VAN");
+            EveryStepLeavesTheTables(VehicleTables, [&] { Click(w.Out.cmdSave); });
+            DbConnection().Execute("DELETE FROM VehicleRegistration WHERE VRId > 1");
+            DbConnection().Execute("UPDATE VehicleRegistration SET Date_Out = NULL, Time_Out = NULL");
+        }
+    });
+}
+
+TEST_F(VehicleOutTest, NavigationWalksTheFinishedVisits)
+{
+    FinishedVisit(Card, "First");
+    OpenEntry("700101015555", "B01", "Inside");
+    FinishedVisit("600101015555", "Second");
+    Open([&](FrmVehicleReg &w) {
+        SelectTab(w.SSTab_Vehicle, 1);
+        w.Out.OptionOn.SetValue(true);
+        EXPECT_EQ(w.Out.txtDriver.Text(), "First");
+        Click(w.Out.cmdNext);
+        EXPECT_EQ(w.Out.txtDriver.Text(), "Second");
+        EXPECT_EQ(w.Out.txtDate.Text(), "02 Jan 2026");
+        Click(w.Out.cmdNext);
+        EXPECT_EQ(w.Out.txtDriver.Text(), "Second");
+        Click(w.Out.cmdTop);
+        EXPECT_EQ(w.Out.txtDriver.Text(), "First");
+    });
+}
+
+} // namespace
+} // namespace desk::testing

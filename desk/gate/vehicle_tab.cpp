@@ -1,0 +1,502 @@
+#include "vehicle_tab.h"
+
+#include "frm_vehicle_reg.h"
+#include "gate_text.h"
+#include "handler_guards.h"
+#include "vehicle_devices.h"
+
+#include "common/combo_procedures.h"
+#include "common/lookups.h"
+#include "common/photo_files.h"
+#include "common/reader_port.h"
+#include "common/rights.h"
+#include "common/session.h"
+#include "common/settings_file.h"
+#include "common/window_catalog.h"
+#include "common/window_interfaces.h"
+
+#include "core/clock.h"
+#include "core/text.h"
+#include "forms/msgbox.h"
+#include "forms/show.h"
+#include "imaging/image_file.h"
+#include "lectora/my_lectora.h"
+
+#include <QFileInfo>
+
+namespace desk::gate {
+
+namespace {
+
+const QString NoImagesFolder = QStringLiteral("Failed to get image folder path.");
+constexpr long ObjectWasUnloaded = 364;
+
+// What cmdbutton gives the tab's controls in each mode.
+struct TabStates {
+    bool entryOpen;   // the fields, Device Reader, Save and Cancel
+    bool exitEnabled; // set only when the buttons of a finished entry come back
+};
+
+const ModeTable<TabStates> ButtonStates{
+    {{RecordMode::New, RecordMode::Edit, RecordMode::Del}, {true, false}},
+    {{RecordMode::Normal, RecordMode::Save}, {false, true}},
+};
+
+// The images folder of the settings, trimmed; "" when it cannot be read.
+QString ImagesFolder()
+{
+    QString folder;
+    if (!ReadIniValue(QStringLiteral("Images Folder"), QStringLiteral("Path"), folder))
+        return QString();
+    return core::Trim(folder);
+}
+
+// Runs a navigation step, which ignores every run-time error.
+template <class F>
+void Ignoring(F &&step)
+{
+    try {
+        step();
+    } catch (const core::RuntimeError &) {
+    }
+}
+
+} // namespace
+
+VehicleTab::VehicleTab(FrmVehicleReg &window, forms::TabPage &page, Side side)
+    : window_(window), state_(window.State), page_(page), side_(side)
+{
+    layOut();
+    connectShared();
+}
+
+void VehicleTab::layOut()
+{
+    const int buttonWidth = 1095;
+    forms::CommandButton *top[] = {&cmdNew, &cmdEdit, &cmdDelete, &cmdSave, &cmdCancel};
+    for (int i = 0; i < 5; ++i)
+        top[i]->Move(240 + i * 1215, 540, buttonWidth, 375);
+
+    const std::pair<forms::Label *, forms::Control *> rows[] = {{&lblIdentificationNo, &cboIdentificationNo},
+                                                                {&lblDriver, &txtDriver},
+                                                                {&lblBadgeNo, &cboBadgeNo},
+                                                                {&lblCompany, &txtCompany},
+                                                                {&lblContactNo, &txtContactNo},
+                                                                {&lblVehicleNo, &VehicleNoControl()},
+                                                                {&lblVehicleType, &cboVehicleType},
+                                                                {&lblDONo, &txtDONo},
+                                                                {&lblInvoice, &txtInvoice},
+                                                                {&lblLocation, &txtLocation},
+                                                                {&lblRemarks, &txtRemarks}};
+    const int wide[] = {2400, 4200, 1800, 4200, 2400, 1800, 2400, 3600, 3600, 4200, 4200};
+    for (int i = 0; i < 11; ++i) {
+        rows[i].first->Move(240, 1110 + i * 420, 1680, 255);
+        rows[i].second->Move(1980, 1080 + i * 420, wide[i], 315);
+    }
+    cmdDeviceReader.Move(4500, 1050, 1455, 375);
+
+    fraPhoto.Move(6600, 1020, 4920, 3720);
+    V_Image.Move(120, 240, 4680, 3360);
+    V_Image.SetStretch(true);
+    V_Video.Move(120, 240, 4680, 3360);
+    V_Video.SetVisible(false);
+    cmdCapture.Move(10065, 4800, 1455, 375);
+    cmdCapture.SetEnabled(false);
+
+    fraSecurity.Move(6600, 5280, 4920, 1380);
+    const std::pair<forms::Label *, forms::TextBox *> security[] = {
+        {&lblKeyedBy, &txtKeyedBy}, {&lblDate, &txtDate}, {&lblTime, &txtTime}};
+    for (int i = 0; i < 3; ++i) {
+        security[i].first->Move(240, 330 + i * 330, 1200, 255);
+        security[i].second->Move(1500, 300 + i * 330, 2400, 300);
+        security[i].second->SetEnabled(false);
+    }
+
+    fraNavigation.Move(240, 5880, 6120, 780);
+    lblNavigation.Move(120, 330, 1080, 255);
+    OptionOn.Move(1200, 300, 600, 315);
+    OptionOff.Move(1860, 300, 660, 315);
+    forms::CommandButton *moves[] = {&cmdTop, &cmdPrev, &cmdNext, &cmdEnd};
+    for (int i = 0; i < 4; ++i) {
+        moves[i]->Move(2640 + i * 855, 270, 795, 375);
+        moves[i]->SetEnabled(false);
+    }
+    OptionOff.SetValue(true);
+    cmdExit.Move(10065, 6900, 1455, 375);
+    cmdDeviceReader.SetEnabled(false);
+
+    txtDriver.SetMaxLength(30);
+    txtCompany.SetMaxLength(40);
+    txtContactNo.SetMaxLength(15);
+    if (txtVehicleNo)
+        txtVehicleNo->SetMaxLength(10);
+    txtDONo.SetMaxLength(30);
+    txtInvoice.SetMaxLength(30);
+    txtLocation.SetMaxLength(40);
+    txtRemarks.SetMaxLength(50);
+}
+
+void VehicleTab::connectShared()
+{
+    OptionOff.Click = [this] { OptionOff_Click(); };
+    cmdTop.Click = [this] { Browse(NavigationStep::Top); };
+    cmdPrev.Click = [this] { Browse(NavigationStep::Prev); };
+    cmdNext.Click = [this] { Browse(NavigationStep::Next); };
+    cmdEnd.Click = [this] { Browse(NavigationStep::End); };
+    cmdExit.Click = [this] { window_.Unload(); };
+    cmdCancel.LostFocus = [this] {
+        if (cmdSave.Enabled())
+            cmdSave.SetFocus();
+    };
+    cmdCapture.Click = [this] { cmdCapture_Click(); };
+    cmdDeviceReader.Click = [this] { cmdDeviceReader_Click(); };
+}
+
+QString VehicleTab::VehicleNoText() const { return txtVehicleNo ? txtVehicleNo->Text() : cboVehicleNo->Text(); }
+
+void VehicleTab::SetVehicleNo(const QString &text)
+{
+    if (txtVehicleNo)
+        txtVehicleNo->SetText(text);
+    else
+        cboVehicleNo->SetText(text);
+}
+
+forms::Control &VehicleTab::VehicleNoControl()
+{
+    if (txtVehicleNo)
+        return *txtVehicleNo;
+    return *cboVehicleNo;
+}
+
+std::vector<forms::Control *> VehicleTab::Fields()
+{
+    return {&cboIdentificationNo, &txtDriver, &cboBadgeNo, &txtCompany,  &txtContactNo, &VehicleNoControl(),
+            &cboVehicleType,      &txtDONo,   &txtInvoice, &txtLocation, &txtRemarks};
+}
+
+void VehicleTab::navigationButton(bool enabled)
+{
+    // Selecting Off while On is selected runs the Off handler, through the
+    // option's own Click.
+    (enabled ? OptionOn : OptionOff).SetValue(true);
+    for (forms::CommandButton *move : {&cmdTop, &cmdPrev, &cmdNext, &cmdEnd})
+        move->SetEnabled(enabled);
+}
+
+void VehicleTab::cmdbutton()
+{
+    cmdCapture.SetEnabled(false);
+    const TabStates *states = ButtonStates.Find(state_.Mode);
+    if (!states)
+        return;
+    for (forms::Control *field : Fields())
+        field->SetEnabled(states->entryOpen);
+    for (forms::CommandButton *button : {&cmdDeviceReader, &cmdSave, &cmdCancel})
+        button->SetEnabled(states->entryOpen);
+    for (forms::CommandButton *button : {&cmdNew, &cmdEdit, &cmdDelete})
+        button->SetEnabled(!states->entryOpen);
+    if (states->exitEnabled)
+        cmdExit.SetEnabled(true);
+    if (states->entryOpen) {
+        cboIdentificationNo.SetFocus();
+        Initial(false);
+    }
+}
+
+void VehicleTab::Initial(bool keepId)
+{
+    if (!keepId) {
+        cboIdentificationNo.SetText(QString());
+        txtDriver.SetText(QString());
+    } else if (core::Trim(cboIdentificationNo.Text()) != state_.CardIdNo) {
+        txtDriver.SetText(QString());
+    }
+    cboBadgeNo.SetText(QString());
+    for (forms::TextBox *box : {&txtCompany, &txtContactNo, &txtDONo, &txtInvoice, &txtRemarks, &txtKeyedBy,
+                                &txtLocation, &txtDate, &txtTime})
+        box->SetText(QString());
+    SetVehicleNo(QString());
+    cboVehicleType.SetListIndex(-1);
+}
+
+void VehicleTab::ShowRecord(const VehicleVisit &v)
+{
+    const bool in = side_ == Side::In;
+    state_.CurrentVRId = v.vrId;
+    cboIdentificationNo.SetText(v.idNo);
+    txtDriver.SetText(v.name);
+    cboBadgeNo.SetText(v.badgeNo);
+    txtCompany.SetText(v.company);
+    txtContactNo.SetText(v.contactNo);
+    SetVehicleNo(v.vehicleNo);
+    const QString type = core::Trim(v.vehicleType);
+    if (!type.isEmpty()) {
+        if (!ComboContains(cboVehicleType, type))
+            cboVehicleType.AddItem(type);
+        cboVehicleType.SetText(type);
+    }
+    txtDONo.SetText(in ? v.doIn : v.doOut);
+    txtInvoice.SetText(in ? v.invoiceIn : v.invoiceOut);
+    txtLocation.SetText(in ? v.locationIn : v.locationOut);
+    txtRemarks.SetText(v.remarks);
+    txtKeyedBy.SetText(in ? v.keyedByIn : v.keyedByOut);
+    // The window's own day and time texts, which its saves read back.
+    txtDate.SetText(ShownDay(in ? v.dateIn : v.dateOut));
+    txtTime.SetText(ShownTime(in ? v.timeIn : v.timeOut));
+}
+
+void VehicleTab::LoadDefaultPicture()
+{
+    V_Image.SetPicture(imaging::LoadPicture(DefaultPhotoPath()));
+    V_Image.SetVisible(true);
+    V_Video.SetVisible(false);
+}
+
+void VehicleTab::OptionOff_Click()
+{
+    Initial(false);
+    LoadDefaultPicture();
+    navigationButton(false);
+    state_.BrowseRecordset.reset();
+}
+
+void VehicleTab::Release()
+{
+    state_.BrowseRecordset.reset();
+    V_Video.Disconnect();
+}
+
+void VehicleTab::OpenBrowse()
+{
+    state_.BrowseRecordset.reset();
+    auto rs = std::make_unique<db::Recordset>();
+    rs->Open(side_ == Side::In ? OpenEntriesByVRId : FinishedVisitsByVRId, {}, DbConnection(), db::CursorType::Keyset,
+             db::LockType::Optimistic);
+    state_.BrowseRecordset = std::move(rs);
+}
+
+void VehicleTab::Browse(NavigationStep step)
+{
+    Ignoring([&] {
+        db::Recordset *rs = state_.BrowseRecordset.get();
+        if (!rs)
+            return;
+        switch (step) {
+        case NavigationStep::Top: rs->MoveFirst(); break;
+        case NavigationStep::End: rs->MoveLast(); break;
+        case NavigationStep::Prev:
+            if (rs->AbsolutePosition() != 1)
+                rs->MovePrevious();
+            break;
+        case NavigationStep::Next:
+            if (rs->AbsolutePosition() != rs->RecordCount())
+                rs->MoveNext();
+            break;
+        }
+        if (rs->Bof() || rs->Eof())
+            return;
+        ShowRecord(VisitOf(*rs));
+        ShowPhoto(V_Image, V_Video, cboIdentificationNo.Text(), QString());
+    });
+}
+
+void VehicleTab::StampNow()
+{
+    const QDateTime now = core::Now();
+    txtKeyedBy.SetText(core::Trim(CurrentSession().CurrentUserId));
+    txtDate.SetText(ShownDay(now.date()));
+    txtTime.SetText(ShownTime(now.time()));
+}
+
+void VehicleTab::Refuse(const QString &message, forms::Control &focus, int icon)
+{
+    forms::MsgBox(message, icon);
+    focus.SetFocus();
+}
+
+bool VehicleTab::Ask(const QString &question)
+{
+    CurrentSession().MsgBoxAnswer = short(forms::MsgBox(question, forms::vbQuestion + forms::vbYesNo));
+    return CurrentSession().MsgBoxAnswer == forms::vbYes;
+}
+
+void VehicleTab::BlackListWarning(const QString &idNo)
+{
+    if (const std::optional<QString> action = BlackListAction(DbConnection(), idNo))
+        forms::MsgBox(QStringLiteral("Record exist in Black-Listed Master!\n") + *action, forms::vbExclamation);
+}
+
+void VehicleTab::ShowDriverPhoto(const QString &idNo) { ShowPhoto(V_Image, V_Video, core::Trim(idNo), QString()); }
+
+void VehicleTab::StopLiveView(const QString &idNo)
+{
+    V_Video.Disconnect();
+    ShowDriverPhoto(idNo);
+}
+
+bool VehicleTab::ConfirmSave(const QString &idNo, bool photoWanted, const QString &folderTitle, QString &grabbed)
+{
+    // A number that cannot name a photo file is refused before the camera
+    // or any file is touched (BadFileName).
+    PhotoFilePath(QFileInfo(DefaultPhotoPath()).path(), idNo);
+    state_.PhotoPending.clear();
+    // Whatever stops the save from here on turns the camera off again.
+    try {
+        if (photoWanted) {
+            QString folder;
+            if (ReadIniValue(QStringLiteral("Images Folder"), QStringLiteral("Path"), folder) &&
+                (core::Trim(folder).isEmpty() || !PhotoFileExists(folder, idNo))) {
+                state_.PhotoPending = QStringLiteral("Y");
+                StartLiveView(V_Image, V_Video);
+            }
+        }
+        const bool yes = Ask(QStringLiteral("Confirm To Save?"));
+        if (!yes || state_.PhotoPending.isEmpty()) {
+            if (!state_.PhotoPending.isEmpty())
+                StopLiveView(idNo);
+            return yes;
+        }
+        const QString folder = ImagesFolder();
+        if (folder.isEmpty()) {
+            forms::MsgBox(NoImagesFolder, forms::vbExclamation, folderTitle);
+            StopLiveView(idNo);
+            return false;
+        }
+        grabbed = GrabDriverPhoto(V_Video, folder, idNo, core::Now());
+        V_Video.Disconnect();
+        return true;
+    } catch (const core::RuntimeError &) {
+        if (!state_.PhotoPending.isEmpty())
+            Ignoring([&] { StopLiveView(idNo); });
+        throw;
+    }
+}
+
+void VehicleTab::FinishPhoto(const QString &grabbed, const QString &idNo, bool written)
+{
+    if (!written) {
+        DiscardDriverPhoto(grabbed);
+        ShowDriverPhoto(idNo);
+        return;
+    }
+    if (!grabbed.isEmpty())
+        PublishDriverPhoto(grabbed, ImagesFolder(), idNo);
+    ShowDriverPhoto(idNo);
+}
+
+bool VehicleTab::Allowed(RecordMode mode)
+{
+    const bool edit = mode == RecordMode::Edit;
+    if (edit ? CanModify(state_.KeyedByUser) : CanDelete(state_.KeyedByUser))
+        return true;
+    forms::MsgBox(edit ? QStringLiteral("User is not allowed to perform Edit task.")
+                       : QStringLiteral("User is not allowed to perform Delete task."),
+                  forms::vbExclamation);
+    return false;
+}
+
+bool VehicleTab::FilledIn(std::initializer_list<Required> required)
+{
+    for (const Required &r : required) {
+        if (core::Trim(r.text).isEmpty()) {
+            Refuse(QLatin1String(r.message), *r.field);
+            return false;
+        }
+    }
+    return true;
+}
+
+void VehicleTab::DeletePhotoOfLastRow(const QString &idNo)
+{
+    const QString folder = ImagesFolder();
+    if (!folder.isEmpty() && PhotoFileExists(folder, idNo))
+        DeletePhotoFile(folder, idNo);
+}
+
+void VehicleTab::Saved()
+{
+    state_.Mode = RecordMode::Save;
+    cmdbutton();
+}
+
+void VehicleTab::cmdCapture_Click()
+{
+    const QString id = core::Trim(cboIdentificationNo.Text());
+    try {
+        if (!Ask(QStringLiteral("Confirm To Recapture Image? ")))
+            return ShowDriverPhoto(id);
+        StartLiveView(V_Image, V_Video);
+        if (!Ask(QStringLiteral("Confirm To Capture Image? ")))
+            return StopLiveView(id);
+        // The new picture goes where ShowPhoto reads the driver's photo.
+        const QString folder = ImagesFolder();
+        if (folder.isEmpty()) {
+            forms::MsgBox(NoImagesFolder, forms::vbExclamation);
+            return StopLiveView(id);
+        }
+        const QString grabbed = GrabDriverPhoto(V_Video, folder, id, core::Now());
+        const QString photo = PublishDriverPhoto(grabbed, folder, id);
+        V_Image.SetPicture(imaging::LoadPicture(photo));
+        V_Image.SetVisible(true);
+        V_Video.SetVisible(false);
+        V_Video.Disconnect();
+        cmdCapture.SetEnabled(false);
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+        V_Video.Disconnect();
+        Ignoring([&] { ShowDriverPhoto(id); });
+    }
+}
+
+void VehicleTab::cmdDeviceReader_Click()
+{
+    std::unique_ptr<lectora::MyLectora> reader;
+    bool reading = false; // from the open until the close
+    try {
+        reader = MakeVehicleCardReader();
+        reading = true;
+        reader->OpenReader(GetReaderPortNumber(state_.ReaderPort));
+        if (reader->isClosed()) {
+            reading = false;
+            forms::MsgBox(QStringLiteral("Incorrect device PORT detected."), forms::vbExclamation);
+        } else {
+            const CardHolder card = ReadCardHolder(*reader);
+            if (ShowIcPhotoEnabled())
+                ShowCardPhoto(*reader);
+            reader->CloseReader();
+            reading = false;
+            cboIdentificationNo.SetText(card.idNumber);
+            txtDriver.SetText(card.name);
+            state_.CardIdNo = core::Trim(cboIdentificationNo.Text());
+        }
+        cboIdentificationNo.SetFocus();
+        reader.reset();
+    } catch (const core::RuntimeError &e) {
+        bool open = false;
+        if (reading && reader)
+            Ignoring([&] { open = !reader->isClosed(); });
+        // Releasing the object closes a reader left open.
+        reader.reset();
+        if (open)
+            forms::MsgBox(QStringLiteral("Card Reading Failed."), forms::vbCritical);
+        else
+            forms::ShowError(e);
+    }
+}
+
+// The card's photo in the ID photo window, while the reader is still open.
+void VehicleTab::ShowCardPhoto(lectora::MyLectora &reader)
+{
+    std::unique_ptr<forms::Window> photo = MakeWindow(QStringLiteral("frmShowICPic"));
+    if (!photo)
+        return;
+    Face<IcPhotoFace>(*photo).SetObjLectora(reader);
+    photo->Load();
+    // A window that could not show the photo has said why and closed.
+    if (!photo->IsLoaded())
+        throw core::RuntimeError(ObjectWasUnloaded, QStringLiteral("Object was unloaded"));
+    forms::ShowModal(*photo);
+}
+
+} // namespace desk::gate
