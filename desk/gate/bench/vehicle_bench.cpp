@@ -1,0 +1,269 @@
+// The vehicle window at the size of years of use, on SQLite: a million
+// vehicle visits of 250,000 drivers (the last 2,000 still inside) and a
+// million visitors in Master. The identity lookup of a new entry and the
+// entry save, as the window runs them, against a bare index probe through
+// the SQLite library.
+
+#include "gate/frm_vehicle_reg.h"
+#include "gate/vehicle_store.h"
+
+#include "common/id_number_unification.h"
+#include "common/session.h"
+#include "common/settings_file.h"
+#include "core/program_folder.h"
+#include "db/connection.h"
+#include "db/schema_ddl.h"
+#include "forms/msgbox.h"
+#include "forms/seam.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <stdexcept>
+
+namespace {
+
+constexpr int Visits = 1'000'000;
+constexpr int Drivers = 250'000;
+constexpr int Visitors = 1'000'000;
+constexpr int Inside = 2'000; // the last visits are open entries
+const QDate Today(2026, 1, 5);
+
+void Check(int rc, sqlite3 *db)
+{
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
+        throw std::runtime_error(sqlite3_errmsg(db));
+}
+
+QString Number(int n) { return QStringLiteral("8%1").arg(n, 11, 10, QLatin1Char('0')); }
+
+class Statement {
+public:
+    Statement(sqlite3 *db, const char *sql) : db_(db) { Check(sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr), db); }
+    ~Statement() { sqlite3_finalize(stmt_); }
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    Statement &Bind(int i, const QString &text)
+    {
+        const QByteArray utf8 = text.toUtf8();
+        Check(sqlite3_bind_text(stmt_, i, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT), db_);
+        return *this;
+    }
+    Statement &BindNull(int i)
+    {
+        Check(sqlite3_bind_null(stmt_, i), db_);
+        return *this;
+    }
+    void Run()
+    {
+        Check(sqlite3_step(stmt_), db_);
+        sqlite3_reset(stmt_);
+    }
+    int ReadAll()
+    {
+        int rows = 0;
+        while (sqlite3_step(stmt_) == SQLITE_ROW) {
+            for (int c = 0; c < sqlite3_column_count(stmt_); ++c)
+                benchmark::DoNotOptimize(sqlite3_column_text(stmt_, c));
+            ++rows;
+        }
+        sqlite3_reset(stmt_);
+        return rows;
+    }
+
+private:
+    sqlite3 *db_;
+    sqlite3_stmt *stmt_ = nullptr;
+};
+
+void Fill(sqlite3 *db)
+{
+    for (const QString &create : schema::CreateStatements(db::Dialect::of(db::Engine::SQLite)))
+        Check(sqlite3_exec(db, create.toUtf8().constData(), nullptr, nullptr, nullptr), db);
+    Check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
+    Statement master(db, "INSERT INTO Master (Id, Name, Company, contact) VALUES (?, ?, 'Haulage', '0123')");
+    for (int n = 0; n < Visitors; ++n)
+        master.Bind(1, Number(n)).Bind(2, QStringLiteral("Driver %1").arg(n)).Run();
+    Statement visit(db, "INSERT INTO VehicleRegistration (IDNo, Name, Company, BadgeNo, VehicleNo, VehicleType, "
+                        "Date_In, Time_In, Date_Out, Time_Out) VALUES (?, ?, 'Haulage', ?, ?, 'LORRY', ?, "
+                        "'08:00:00', ?, ?)");
+    for (int n = 0; n < Visits; ++n) {
+        const bool inside = n >= Visits - Inside;
+        const QString day = Today.addDays(-(n % 1000)).toString(Qt::ISODate);
+        visit.Bind(1, Number(n % Drivers))
+            .Bind(2, QStringLiteral("Driver %1").arg(n % Drivers))
+            .Bind(3, QStringLiteral("B%1").arg(n % 5000))
+            .Bind(4, QStringLiteral("V%1").arg(n % Drivers));
+        visit.Bind(5, day);
+        if (inside)
+            visit.BindNull(6).BindNull(7);
+        else
+            visit.Bind(6, day).Bind(7, QStringLiteral("17:00:00"));
+        visit.Run();
+    }
+    Statement badge(db, "INSERT INTO Badge (badge_no, badge_desc) VALUES (?, 'Vehicle')");
+    for (int n = 0; n < 6000; ++n)
+        badge.Bind(1, QStringLiteral("X%1").arg(n, 5, 10, QLatin1Char('0'))).Run();
+    Check(sqlite3_exec(db, "INSERT INTO preVehicleType (VehicleType) VALUES ('LORRY')", nullptr, nullptr, nullptr), db);
+    Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+}
+
+// Answers every question Yes; any other box is a fault of the run.
+class Answers : public forms::MessageBoxSeam {
+public:
+    Answers() : previous_(forms::InstallMessageBoxSeam(this)) {}
+    ~Answers() override { forms::InstallMessageBoxSeam(previous_); }
+    Answers(const Answers &) = delete;
+    Answers &operator=(const Answers &) = delete;
+    int Show(const QString &prompt, int, const QString &) override
+    {
+        if (prompt != QLatin1String("Confirm To Save?"))
+            throw std::runtime_error("unexpected box: " + prompt.toStdString());
+        return forms::vbYes;
+    }
+
+private:
+    forms::MessageBoxSeam *previous_;
+};
+
+// One database for the whole run, open through the desk's connection and
+// through the bare library; CALVANE_VEHICLE_BENCH_DB keeps it between runs.
+// The program folder holds the settings, the default picture and the images
+// folder, where every driver of the save has a photo already.
+struct Fixture {
+    QTemporaryDir dir;
+    QString path = qEnvironmentVariable("CALVANE_VEHICLE_BENCH_DB", dir.filePath(QStringLiteral("vehicle.db")));
+    sqlite3 *bare = nullptr;
+    Answers answers;
+
+    Fixture()
+    {
+        const bool filled = QFileInfo::exists(path);
+        Check(sqlite3_open(path.toUtf8().constData(), &bare), bare);
+        if (!filled)
+            Fill(bare);
+        core::SetProgramFolder(dir.path());
+        QImage picture(64, 48, QImage::Format_RGB32);
+        picture.fill(Qt::blue);
+        picture.save(dir.filePath(QStringLiteral("Pelmo.jpg")));
+        QDir(dir.path()).mkdir(QStringLiteral("images"));
+        desk::WriteIniValue(QStringLiteral("Images Folder"), QStringLiteral("Path"), dir.filePath("images"));
+        desk::DbConnection().Open(QStringLiteral("Provider=SQLite;Data Source=") + path);
+        desk::CurrentSession().CurrentUserId = QStringLiteral("GUARD");
+    }
+    ~Fixture()
+    {
+        desk::CurrentSession().End();
+        sqlite3_close(bare);
+    }
+    void PhotoOf(const QString &id) const
+    {
+        QImage picture(64, 48, QImage::Format_RGB32);
+        picture.fill(Qt::green);
+        picture.save(QDir(dir.filePath("images")).filePath(id + ".jpg"));
+    }
+};
+
+Fixture &fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+// A driver with earlier visits and no open entry.
+QString KnownDriver(int i) { return Number((i * 7919) % (Drivers - Inside)); }
+
+void NewLookup(benchmark::State &state)
+{
+    fixture();
+    desk::gate::FrmVehicleReg window;
+    window.Load();
+    forms::Fire(window.In.cmdNew.Click);
+    int i = 0;
+    for (auto _ : state) {
+        window.In.cboIdentificationNo.SetText(KnownDriver(++i));
+        window.In.cboIdentificationNo_In_Lookup();
+    }
+    if (window.In.txtVehicleNo->Text().isEmpty())
+        state.SkipWithError("the lookup found no earlier visit");
+}
+BENCHMARK(NewLookup)->Unit(benchmark::kMillisecond);
+
+// The bare probe: the newest visit of a driver by the 12-character index.
+void NewLookupBare(benchmark::State &state)
+{
+    Statement probe(fixture().bare, "SELECT * FROM VehicleRegistration WHERE substr(IDNo, 1, 12) COLLATE NOCASE = "
+                                    "substr(?, 1, 12) COLLATE NOCASE ORDER BY VRId DESC LIMIT 1");
+    int i = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(probe.Bind(1, KnownDriver(++i)).ReadAll());
+}
+BENCHMARK(NewLookupBare)->Unit(benchmark::kMillisecond);
+
+// The entry save of a driver who has a photo: the checks, Master, the row
+// and the unification, in one transaction. Each run a new driver.
+void EntrySave(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    desk::gate::FrmVehicleReg window;
+    window.Load();
+    int n = Visitors;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString id = Number(++n);
+        f.PhotoOf(id);
+        forms::Fire(window.In.cmdNew.Click);
+        window.In.cboIdentificationNo.SetText(id);
+        window.In.txtDriver.SetText(QStringLiteral("New driver"));
+        window.In.cboBadgeNo.SetText(QStringLiteral("X%1").arg(n % 6000, 5, 10, QLatin1Char('0')));
+        window.In.txtCompany.SetText(QStringLiteral("Haulage"));
+        window.In.txtVehicleNo->SetText(QStringLiteral("WXY 1"));
+        window.In.cboVehicleType.SetText(QStringLiteral("LORRY"));
+        state.ResumeTiming();
+        window.In.cmdSaveIn_Click();
+        state.PauseTiming();
+        if (window.State.Mode != desk::RecordMode::Save)
+            state.SkipWithError("the entry was not saved");
+        // The entry leaves again, so that the badges stay free.
+        desk::DbConnection().Execute("UPDATE VehicleRegistration SET Date_Out = Date_In, Time_Out = Time_In "
+                                     "WHERE Date_Out IS NULL AND IDNo = ?",
+                                     {id});
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(EntrySave)->Unit(benchmark::kMillisecond);
+
+// The bare write: one visit inserted in a transaction of its own.
+void EntrySaveBare(benchmark::State &state)
+{
+    sqlite3 *db = fixture().bare;
+    Statement insert(db, "INSERT INTO VehicleRegistration (IDNo, Name, Company, BadgeNo, VehicleNo, VehicleType, "
+                         "Date_In, Time_In, Date_Out, Time_Out) VALUES (?, 'New driver', 'Haulage', 'Y', 'WXY 1', "
+                         "'LORRY', '2026-01-05', '08:00:00', '2026-01-05', '09:00:00')");
+    int n = 2 * Visitors;
+    for (auto _ : state) {
+        Check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
+        insert.Bind(1, Number(++n)).Run();
+        Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+    }
+}
+BENCHMARK(EntrySaveBare)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
