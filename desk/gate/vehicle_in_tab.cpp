@@ -15,13 +15,6 @@
 
 namespace desk::gate {
 
-namespace {
-
-const QString DriverInside = QStringLiteral("The Driver already register In and haven't register out!");
-const QString NoRecord = QStringLiteral("There is no record found!");
-
-} // namespace
-
 VehicleInTab::VehicleInTab(FrmVehicleReg &window, forms::TabPage &page) : VehicleTab(window, page, Side::In)
 {
     cmdNew.Click = [this] { Trapped([this] { cmdNewIn_Click(); }); };
@@ -132,7 +125,7 @@ void VehicleInTab::ShowOpenEntry_In()
 {
     const std::optional<VehicleVisit> open = NewestOpenEntry(DbConnection(), cboIdentificationNo.Text());
     if (!open) {
-        forms::MsgBox(NoRecord, forms::vbExclamation);
+        forms::MsgBox(NoRecordFound, forms::vbExclamation);
         cboIdentificationNo.SetText(QString());
         return cboIdentificationNo.SetFocus();
     }
@@ -178,13 +171,13 @@ void VehicleInTab::cboIdentificationNo_In_Lookup()
         db::Connection &connection = DbConnection();
         BlackListWarning(id);
         if (OpenEntryUnderNumber(connection, id)) {
-            forms::MsgBox(DriverInside, forms::vbExclamation);
+            forms::MsgBox(DriverStillInside, forms::vbExclamation);
             cboIdentificationNo.SetText(QString());
             return cboIdentificationNo.SetFocus();
         }
         if (const std::optional<QString> stored = OpenEntryUnderFirst12(connection, id)) {
             cboIdentificationNo.SetText(*stored);
-            forms::MsgBox(DriverInside, forms::vbExclamation);
+            forms::MsgBox(DriverStillInside, forms::vbExclamation);
             cboIdentificationNo.SetText(QString());
             return cboIdentificationNo.SetFocus();
         }
@@ -295,21 +288,6 @@ void VehicleInTab::cmdSaveIn_Click()
     });
 }
 
-bool VehicleInTab::Refused(VehicleOutcome outcome)
-{
-    switch (outcome) {
-    case VehicleOutcome::Saved: return false;
-    case VehicleOutcome::DriverInside: forms::MsgBox(DriverInside, forms::vbExclamation); break;
-    case VehicleOutcome::BadgeInUse:
-        Refuse(QStringLiteral("Badge No. ") + core::Trim(cboBadgeNo.Text()) + QStringLiteral(" is in used."),
-               cboBadgeNo, forms::vbInformation);
-        break;
-    case VehicleOutcome::NotFound: forms::MsgBox(NoRecord, forms::vbExclamation); break;
-    case VehicleOutcome::NotUnified: break; // the unification has said why
-    }
-    return true;
-}
-
 void VehicleInTab::SaveNew()
 {
     if (!EntryChecks())
@@ -318,22 +296,15 @@ void VehicleInTab::SaveNew()
     QString grabbed;
     if (!ConfirmSave(entry.idNo, true, forms::ProductTitle, grabbed))
         return;
-    VehicleOutcome outcome;
-    try {
-        outcome = SaveNewEntry(DbConnection(), entry, UpdateIdNumber);
-    } catch (const core::RuntimeError &) {
-        FinishPhoto(grabbed, entry.idNo, false);
-        throw;
-    }
-    FinishPhoto(grabbed, entry.idNo, outcome == VehicleOutcome::Saved);
-    if (!Refused(outcome))
+    if (!Refused(
+            WriteWithPhoto(grabbed, entry.idNo, [&] { return SaveNewEntry(DbConnection(), entry, UpdateIdNumber); })))
         Saved();
 }
 
 void VehicleInTab::SaveEdit()
 {
     if (state_.CurrentVRId == 0)
-        return Refuse(NoRecord, cboIdentificationNo);
+        return Refuse(NoRecordFound, cboIdentificationNo);
     if (!EntryChecks())
         return;
     const EntryValues entry = Entry();
@@ -341,24 +312,6 @@ void VehicleInTab::SaveEdit()
         return;
     if (!Refused(SaveEntryEdit(DbConnection(), state_.CurrentVRId, entry)))
         Saved();
-}
-
-void VehicleInTab::SaveDelete()
-{
-    if (state_.CurrentVRId == 0)
-        return Refuse(NoRecord, cboIdentificationNo);
-    const QString id = core::Trim(cboIdentificationNo.Text());
-    if (!Ask(QStringLiteral("Confirm To Delete?")))
-        return;
-    bool remaining = true;
-    if (Refused(DeleteVisit(DbConnection(), state_.CurrentVRId, false, id, remaining)))
-        return;
-    // The photo goes with the number's last row.
-    if (!remaining)
-        DeletePhotoOfLastRow(id);
-    state_.CurrentVRId = 0;
-    Initial(false);
-    Saved();
 }
 
 } // namespace desk::gate

@@ -34,8 +34,6 @@ private:
     EntryValues Entry() const;
     void SaveNew();
     void SaveEdit();
-    void SaveDelete();
-    bool Refused(VehicleOutcome outcome);
 
     bool lookupBusy_ = false;
 };

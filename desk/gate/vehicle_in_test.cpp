@@ -300,6 +300,7 @@ TEST_F(VehicleInTest, ASaveThatCannotTakeThePhotoWritesNothing)
             EXPECT_EQ(w.State.Mode, RecordMode::New) << c.name;
             EXPECT_EQ(w.In.V_Video.DeviceIndex(), -1) << c.name;
             EXPECT_FALSE(w.In.V_Video.Visible()) << c.name;
+            EXPECT_TRUE(ShowsDefault(w.In)) << c.name;
         });
         EXPECT_EQ(VehicleTables(), QStringList()) << c.name;
         EXPECT_EQ(QDir(ImagesFolder()).entryList(QDir::Files), QStringList()) << c.name;

@@ -15,7 +15,6 @@ namespace desk::gate {
 
 namespace {
 
-const QString NoRecord = QStringLiteral("There is no record found!");
 constexpr int EnterKey = 13;
 
 } // namespace
@@ -131,7 +130,7 @@ void VehicleOutTab::ShowLastExit_Out(const QString &idNo)
         return;
     const std::optional<VehicleVisit> visit = NewestFinishedVisit(DbConnection(), idNo);
     if (!visit) {
-        forms::MsgBox(NoRecord, forms::vbInformation);
+        forms::MsgBox(NoRecordFound, forms::vbInformation);
         cboIdentificationNo.SetText(QString());
         return cboIdentificationNo.SetFocus();
     }
@@ -229,16 +228,6 @@ void VehicleOutTab::cmdSaveOut_Click()
     });
 }
 
-bool VehicleOutTab::Refused(VehicleOutcome outcome)
-{
-    if (outcome == VehicleOutcome::Saved)
-        return false;
-    // The row shown is gone or no longer what it was: another desk let the
-    // vehicle out or changed the visit meanwhile.
-    forms::MsgBox(NoRecord, forms::vbExclamation);
-    return true;
-}
-
 void VehicleOutTab::SaveNew()
 {
     if (!ExitChecks())
@@ -249,23 +238,21 @@ void VehicleOutTab::SaveNew()
     // A photo only for a driver leaving without an entry, who has none.
     if (!ConfirmSave(exit.idNo, !open, window_.Caption(), grabbed))
         return;
-    const qint64 vrId = open ? state_.CurrentVRId : 0;
-    VehicleOutcome outcome;
-    try {
-        outcome = SaveExit(DbConnection(), vrId, exit);
-    } catch (const core::RuntimeError &) {
-        FinishPhoto(grabbed, exit.idNo, false);
-        throw;
-    }
-    FinishPhoto(grabbed, exit.idNo, outcome == VehicleOutcome::Saved);
-    if (!Refused(outcome))
+    // The entry the lookup showed; one shown and let out by another desk
+    // meanwhile is not completed twice, and a driver inside is never given an
+    // exit-only row.
+    qint64 vrId = state_.CurrentVRId;
+    if (vrId == 0 && open)
+        if (const std::optional<VehicleVisit> entry = NewestOpenEntry(DbConnection(), exit.idNo))
+            vrId = entry->vrId;
+    if (!Refused(WriteWithPhoto(grabbed, exit.idNo, [&] { return SaveExit(DbConnection(), vrId, exit); })))
         Saved();
 }
 
 void VehicleOutTab::SaveEdit()
 {
     if (state_.CurrentVRId == 0)
-        return Refuse(NoRecord, cboIdentificationNo);
+        return Refuse(NoRecordFound, cboIdentificationNo);
     if (!ExitChecks())
         return;
     const ExitValues exit = Exit();
@@ -273,23 +260,6 @@ void VehicleOutTab::SaveEdit()
         return;
     if (!Refused(SaveExitEdit(DbConnection(), state_.CurrentVRId, exit)))
         Saved();
-}
-
-void VehicleOutTab::SaveDelete()
-{
-    if (state_.CurrentVRId == 0)
-        return Refuse(NoRecord, cboIdentificationNo);
-    const QString id = core::Trim(cboIdentificationNo.Text());
-    if (!Ask(QStringLiteral("Confirm To Delete?")))
-        return;
-    bool remaining = true;
-    if (Refused(DeleteVisit(DbConnection(), state_.CurrentVRId, true, id, remaining)))
-        return;
-    if (!remaining)
-        DeletePhotoOfLastRow(id);
-    state_.CurrentVRId = 0;
-    Initial(false);
-    Saved();
 }
 
 } // namespace desk::gate

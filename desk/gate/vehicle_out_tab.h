@@ -31,8 +31,6 @@ private:
     ExitValues Exit() const;
     void SaveNew();
     void SaveEdit();
-    void SaveDelete();
-    bool Refused(VehicleOutcome outcome);
 
     bool lookupBusy_ = false;
 };

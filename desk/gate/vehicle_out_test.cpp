@@ -65,6 +65,41 @@ TEST_F(VehicleOutTest, AnExitCompletesTheOpenEntryWithoutAPhoto)
     EXPECT_FALSE(QFile::exists(Photo(Card)));
 }
 
+TEST_F(VehicleOutTest, AnEntryLetOutByAnotherDeskIsNotLetOutTwice)
+{
+    OpenEntry(Card, "B01");
+    Open([&](FrmVehicleReg &w) {
+        NewExit(w);
+        EnterId(w.Out, Card);
+        CompleteExit(w);
+        DbConnection().Execute("UPDATE VehicleRegistration SET Date_Out = Date_In, Time_Out = '10:00:00'");
+        const QStringList before = VehicleTables();
+        boxes->Expect(Box("Confirm To Save?", forms::vbQuestion, forms::vbYes));
+        boxes->Expect(Box("There is no record found!", forms::vbExclamation));
+        Click(w.Out.cmdSave);
+        EXPECT_EQ(w.State.Mode, RecordMode::New);
+        EXPECT_EQ(VehicleTables(), before);
+    });
+}
+
+TEST_F(VehicleOutTest, ADriverInsideIsNeverGivenAnExitOnlyRow)
+{
+    OpenEntry(Card, "B01");
+    Open([&](FrmVehicleReg &w) {
+        NewExit(w);
+        // Typed, and Save pressed without the lookup of leaving the box.
+        w.Out.cboIdentificationNo.SetText(Card);
+        w.Out.txtDriver.SetText("Ali");
+        w.Out.txtCompany.SetText("Haulage");
+        w.Out.cboVehicleNo->SetText("WXY 1234");
+        w.Out.cboVehicleType.SetText("VAN");
+        boxes->Expect(Box("Confirm To Save?", forms::vbQuestion, forms::vbYes));
+        w.Out.cmdSave.Click();
+    });
+    EXPECT_EQ(Column("SELECT VRId || '|' || COALESCE(Date_Out || '', '-') FROM VehicleRegistration"),
+              QStringList{"1|2026-01-05"});
+}
+
 TEST_F(VehicleOutTest, TheBadgeOrTheVehicleFindsTheDriverInside)
 {
     OpenEntry(Card, "B01");

@@ -31,10 +31,12 @@ QString IdRule(const char *column, const QString &id, db::Params &params)
     return QLatin1String(column) + QStringLiteral(" = ?");
 }
 
+// The first row of a query that reads every column; the rows past it are
+// never fetched.
 std::optional<VehicleVisit> FirstVisit(db::Connection &connection, const QString &sql, const db::Params &params)
 {
     db::Recordset rs;
-    rs.Open(sql, params, connection, db::CursorType::Static, db::LockType::ReadOnly);
+    rs.Open(sql + QStringLiteral(" LIMIT 1"), params, connection, db::CursorType::Static, db::LockType::ReadOnly);
     if (rs.Eof())
         return std::nullopt;
     return VisitOf(rs);
@@ -267,6 +269,10 @@ std::optional<QString> OpenEntryUnderNumber(db::Connection &connection, const QS
 
 std::optional<QString> OpenEntryUnderFirst12(db::Connection &connection, const QString &idNo)
 {
+    // For a number of 12 characters or fewer that is the number itself,
+    // which OpenEntryUnderNumber has looked for.
+    if (idNo.size() <= CardIdLength)
+        return std::nullopt;
     return FirstText(connection,
                      QStringLiteral("SELECT IDNo FROM VehicleRegistration WHERE IDNo = ? AND ") + IsOpen +
                          QStringLiteral(" ORDER BY VRId DESC"),

@@ -373,16 +373,58 @@ bool VehicleTab::ConfirmSave(const QString &idNo, bool photoWanted, const QStrin
     }
 }
 
-void VehicleTab::FinishPhoto(const QString &grabbed, const QString &idNo, bool written)
+VehicleOutcome VehicleTab::WriteWithPhoto(const QString &grabbed, const QString &idNo,
+                                          const std::function<VehicleOutcome()> &write)
 {
-    if (!written) {
+    VehicleOutcome outcome = VehicleOutcome::NotFound;
+    try {
+        outcome = write();
+    } catch (const core::RuntimeError &) {
         DiscardDriverPhoto(grabbed);
-        ShowDriverPhoto(idNo);
-        return;
+        Ignoring([&] { ShowDriverPhoto(idNo); });
+        throw;
     }
-    if (!grabbed.isEmpty())
+    if (outcome != VehicleOutcome::Saved)
+        DiscardDriverPhoto(grabbed);
+    else if (!grabbed.isEmpty())
         PublishDriverPhoto(grabbed, ImagesFolder(), idNo);
     ShowDriverPhoto(idNo);
+    return outcome;
+}
+
+bool VehicleTab::Refused(VehicleOutcome outcome)
+{
+    switch (outcome) {
+    case VehicleOutcome::Saved: return false;
+    case VehicleOutcome::DriverInside: forms::MsgBox(DriverStillInside, forms::vbExclamation); break;
+    case VehicleOutcome::BadgeInUse:
+        Refuse(QStringLiteral("Badge No. ") + core::Trim(cboBadgeNo.Text()) + QStringLiteral(" is in used."),
+               cboBadgeNo, forms::vbInformation);
+        break;
+    case VehicleOutcome::NotFound:
+        // The row shown is gone, or another desk changed it meanwhile.
+        forms::MsgBox(NoRecordFound, forms::vbExclamation);
+        break;
+    case VehicleOutcome::NotUnified: break; // the unification has said why
+    }
+    return true;
+}
+
+void VehicleTab::SaveDelete()
+{
+    if (state_.CurrentVRId == 0)
+        return Refuse(NoRecordFound, cboIdentificationNo);
+    const QString id = core::Trim(cboIdentificationNo.Text());
+    if (!Ask(QStringLiteral("Confirm To Delete?")))
+        return;
+    bool remaining = true;
+    if (Refused(DeleteVisit(DbConnection(), state_.CurrentVRId, side_ == Side::Out, id, remaining)))
+        return;
+    if (!remaining)
+        DeletePhotoOfLastRow(id);
+    state_.CurrentVRId = 0;
+    Initial(false);
+    Saved();
 }
 
 bool VehicleTab::Allowed(RecordMode mode)

@@ -25,6 +25,9 @@ namespace desk::gate {
 
 class FrmVehicleReg;
 
+inline const QString NoRecordFound = QStringLiteral("There is no record found!");
+inline const QString DriverStillInside = QStringLiteral("The Driver already register In and haven't register out!");
+
 // What the two tabs of the vehicle window share: one tab is in use at a
 // time, since a change of tab starts the shown tab afresh.
 struct VehicleWindowState {
@@ -168,9 +171,16 @@ protected:
     // camera): the camera is off again and nothing is written. grabbed gets
     // the frame to publish once the row is written.
     bool ConfirmSave(const QString &idNo, bool photoWanted, const QString &folderTitle, QString &grabbed);
-    // Makes the grabbed frame the driver's photo, or drops it when the save
-    // did not write.
-    void FinishPhoto(const QString &grabbed, const QString &idNo, bool written);
+    // Runs the write of a save that may have grabbed a photo: the frame
+    // becomes the driver's photo only when the row is written, and is
+    // dropped otherwise.
+    VehicleOutcome WriteWithPhoto(const QString &grabbed, const QString &idNo,
+                                  const std::function<VehicleOutcome()> &write);
+    // Says why a write did not happen; false for one that did.
+    bool Refused(VehicleOutcome outcome);
+    // Delete: the row shown (an open entry on the In tab, a finished visit
+    // on the Out tab), and the photo with the number's last row.
+    void SaveDelete();
 
     // Edit and Delete ask the user's right first and refuse without it.
     bool Allowed(RecordMode mode);

@@ -195,6 +195,24 @@ void NewLookup(benchmark::State &state)
 }
 BENCHMARK(NewLookup)->Unit(benchmark::kMillisecond);
 
+// The statements of that lookup alone, without the window: what the
+// database takes of it, apart from filling the fields and showing the photo.
+void NewLookupStatements(benchmark::State &state)
+{
+    fixture();
+    db::Connection &connection = desk::DbConnection();
+    int i = 0;
+    for (auto _ : state) {
+        const QString id = KnownDriver(++i);
+        benchmark::DoNotOptimize(desk::gate::BlackListAction(connection, id));
+        benchmark::DoNotOptimize(desk::gate::OpenEntryUnderNumber(connection, id));
+        benchmark::DoNotOptimize(desk::gate::OpenEntryUnderFirst12(connection, id));
+        benchmark::DoNotOptimize(desk::gate::FindMaster(connection, id));
+        benchmark::DoNotOptimize(desk::gate::NewestVisit(connection, id));
+    }
+}
+BENCHMARK(NewLookupStatements)->Unit(benchmark::kMillisecond);
+
 // The bare probe: the newest visit of a driver by the 12-character index.
 void NewLookupBare(benchmark::State &state)
 {

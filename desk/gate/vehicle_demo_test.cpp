@@ -1,0 +1,157 @@
+// A day at the gate on the demonstration rows, through the real card reader
+// library over the simulated reader and the simulated camera: a driver read
+// from the card comes in with his photo, is refused a second entry, goes
+// out; a driver who never came in leaves an exit-only row with his photo.
+
+#include "gate/frm_vehicle_reg.h"
+#include "gate/gate_windows.h"
+
+#include "common/photo_files.h"
+#include "common/session.h"
+#include "common/window_catalog.h"
+#include "core/clock.h"
+#include "db/connection.h"
+#include "db/demo_rows.h"
+#include "forms/testing.h"
+#include "qrtapi_test_support.h"
+#include "testing/desk_test.h"
+#include "testing/fake_windows.h"
+#include "testing/rows.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+
+namespace desk::testing {
+namespace {
+
+using forms::testing::Click;
+using forms::testing::FocusTo;
+using forms::testing::SelectTab;
+
+const QDate Today(2026, 3, 5);
+const QString CardNumber = QStringLiteral("800513990001");
+
+class VehicleDemoTest : public DeskTest {
+protected:
+    void SetUp() override
+    {
+        DeskTest::SetUp();
+        clock_ = std::make_unique<core::testing::FixedClock>(QDateTime(Today, QTime(9, 41, 7)));
+        MakeDatabase();
+        OpenConnection();
+        schema::InsertDemoRows(DbConnection(), Today);
+        for (const char *type : {"LORRY", "VAN"})
+            Row("preVehicleType").Set("VehicleType", QString::fromLatin1(type)).Insert();
+        UseImagesFolder();
+        MakeJpeg(File(QStringLiteral("Pelmo.jpg")), Qt::blue);
+        CurrentSession().CurrentUserId = QStringLiteral("ADMIN");
+        qputenv("CALVANE_CAPTURE_DEVICES", "simulated");
+        // The card library's provisioning (owner-only), photo file and log.
+        const QString provisioning = File(QStringLiteral("demo.provisioning"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(KRD45_DEMO_PROVISIONING), provisioning));
+        QFile::setPermissions(provisioning, QFile::ReadOwner | QFile::WriteOwner);
+        qputenv("KRD45_PROVISIONING", provisioning.toLocal8Bit());
+        qputenv("KRD45_PHOTO_PATH", File(QStringLiteral("Photo.jpg")).toLocal8Bit());
+        qputenv("KRD45_LOG_DIR", Folder().toLocal8Bit());
+        reader_ = std::make_unique<qrt::test::ScopedConfig>(
+            "[port.15]\nbackend = simulated\nprofile = " + qrt::test::demoProfilePath() + "\n");
+        RegisterGateWindows();
+        RegisterFakeWindows();
+        std::unique_ptr<forms::Window> made = MakeWindow(QStringLiteral("FrmVehicleReg"));
+        window_.reset(static_cast<gate::FrmVehicleReg *>(made.release()));
+        window_->Show();
+        windows_.On<FakeIcPhoto>([](FakeIcPhoto &) {});
+    }
+    void TearDown() override
+    {
+        window_.reset();
+        ClearWindowCatalog();
+        reader_.reset();
+        for (const char *name : {"KRD45_PROVISIONING", "KRD45_PHOTO_PATH", "KRD45_LOG_DIR", "CALVANE_CAPTURE_DEVICES"})
+            qunsetenv(name);
+        clock_.reset();
+        DeskTest::TearDown();
+    }
+
+    gate::FrmVehicleReg &W() { return *window_; }
+    void Save(gate::VehicleTab &tab)
+    {
+        boxes->Expect(Box(QStringLiteral("Confirm To Save?"), forms::vbQuestion, forms::vbYes));
+        Click(tab.cmdSave);
+    }
+    QString Column(const QString &sql)
+    {
+        QStringList values;
+        db::Recordset rs;
+        rs.Open(sql, DbConnection(), db::CursorType::ForwardOnly, db::LockType::ReadOnly);
+        for (; !rs.Eof(); rs.MoveNext())
+            values << rs.Field(0).toString();
+        return values.join(u',');
+    }
+
+    std::unique_ptr<core::testing::FixedClock> clock_;
+    std::unique_ptr<qrt::test::ScopedConfig> reader_;
+    forms::testing::ScriptedWindows windows_;
+    std::unique_ptr<gate::FrmVehicleReg> window_;
+};
+
+TEST_F(VehicleDemoTest, ADriverReadFromTheCardComesInWithHisPhotoAndGoesOut)
+{
+    gate::VehicleInTab &in = W().In;
+    ASSERT_TRUE(in.cmdDeviceReader.Visible());
+    Click(in.cmdNew);
+    Click(in.cmdDeviceReader);
+    EXPECT_EQ(in.cboIdentificationNo.Text(), CardNumber);
+    EXPECT_EQ(in.txtDriver.Text(), QStringLiteral("NURUL DEMO BINTI CONTOH"));
+    FocusTo(in.cboBadgeNo);
+    in.cboBadgeNo.SetText(QStringLiteral("V005"));
+    FocusTo(in.txtCompany);
+    in.txtCompany.SetText(QStringLiteral("Contoh Haulage"));
+    in.txtVehicleNo->SetText(QStringLiteral("WXY 1234"));
+    in.cboVehicleType.SetText(QStringLiteral("LORRY"));
+    Save(in);
+    EXPECT_EQ(W().State.Mode, RecordMode::Save);
+    EXPECT_EQ(QDir(ImagesFolder()).entryList(QDir::Files), QStringList{CardNumber + ".jpg"});
+    EXPECT_FALSE(QImage(PhotoFilePath(ImagesFolder(), CardNumber)).isNull());
+    EXPECT_EQ(Column("SELECT IDNo || '|' || BadgeNo || '|' || KeyedBy_In FROM VehicleRegistration"),
+              CardNumber + "|V005|ADMIN");
+
+    // The same driver again is refused on leaving the identity box.
+    Click(in.cmdNew);
+    boxes->Expect(
+        Box(QStringLiteral("The Driver already register In and haven't register out!"), forms::vbExclamation));
+    Click(in.cmdDeviceReader);
+    FocusTo(in.txtCompany);
+    EXPECT_EQ(in.cboIdentificationNo.Text(), QString());
+
+    // Out: the card again, and the open entry is completed.
+    SelectTab(W().SSTab_Vehicle, 1);
+    gate::VehicleOutTab &out = W().Out;
+    Click(out.cmdNew);
+    Click(out.cmdDeviceReader);
+    FocusTo(out.txtCompany);
+    EXPECT_EQ(W().State.CurrentVRId, 1);
+    out.txtRemarks.SetText(QStringLiteral("empty"));
+    Save(out);
+    EXPECT_EQ(Column("SELECT Remarks || '|' || Date_Out || '|' || KeyedBy_Out FROM VehicleRegistration"),
+              "empty|2026-03-05|ADMIN");
+
+    // A driver who never came in: an exit-only row, and his photo.
+    Click(out.cmdNew);
+    FocusTo(out.cboIdentificationNo);
+    out.cboIdentificationNo.SetText(QStringLiteral("900101015555"));
+    FocusTo(out.txtDriver);
+    out.txtDriver.SetText(QStringLiteral("Walk Out"));
+    out.txtCompany.SetText(QStringLiteral("Nowhere"));
+    out.cboVehicleNo->SetText(QStringLiteral("ABC 9"));
+    out.cboVehicleType.SetText(QStringLiteral("VAN"));
+    Save(out);
+    EXPECT_EQ(Column("SELECT COALESCE(BadgeNo, '-') || '|' || COALESCE(Date_In || '', '-') FROM VehicleRegistration "
+                     "WHERE IDNo = '900101015555'"),
+              "-|-");
+    EXPECT_TRUE(QFile::exists(PhotoFilePath(ImagesFolder(), QStringLiteral("900101015555"))));
+}
+
+} // namespace
+} // namespace desk::testing
