@@ -7,6 +7,7 @@
 #include "core/runtime_error.h"
 
 #include <QFontMetricsF>
+#include <algorithm>
 #include <cmath>
 
 namespace report {
@@ -37,24 +38,80 @@ QString fieldText(const Control &c, const DataSource *rows, int row)
     return FormatValue(rows->ValueAt(row, column), c.dataFormat());
 }
 
+// The controls of a band that start below a grown control move down with it,
+// so that a wrapped text never covers the row under it; controls beside it
+// stay. A control moves by the most that any control ending above its top
+// grew and moved.
+void pushDown(std::vector<Item> &items, const std::vector<int> &growth, const Section &s, Band &band)
+{
+    const auto &controls = s.controls();
+    std::vector<size_t> order(items.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return controls[a].rect().top() < controls[b].rect().top(); });
+    std::vector<int> shift(items.size(), 0);
+    int deepest = 0;
+    for (size_t k = 0; k < order.size(); ++k) {
+        const size_t i = order[k];
+        const QRect &designed = controls[i].rect();
+        for (size_t m = 0; m < k; ++m) {
+            const size_t j = order[m];
+            const QRect &above = controls[j].rect();
+            if (above.top() + above.height() <= designed.top())
+                shift[i] = std::max(shift[i], shift[j] + growth[j]);
+        }
+        items[i].rect.translate(0, shift[i]);
+        deepest = std::max(deepest, shift[i] + growth[i]);
+    }
+    band.height = s.height() + deepest;
+}
+
+// An opaque field that prints text hides the texts it wholly covers.
+void hideCovered(std::vector<Item> &items, const Section &s)
+{
+    const auto &controls = s.controls();
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (!controls[i].opaque() || items[i].text.isEmpty())
+            continue;
+        for (size_t j = 0; j < items.size(); ++j) {
+            if (j != i && items[j].kind != Control::Kind::Line && items[j].kind != Control::Kind::Shape &&
+                controls[i].rect().contains(controls[j].rect()))
+                items[j].text.clear();
+        }
+    }
+}
+
 Band fill(const Section &s, const DataSource *rows, int row, const TextMeasure &measure)
 {
     Band band{{}, s.height()};
+    bool opaque = false;
     for (const Control &c : s.controls()) {
         Item item{c.kind(), c.name(), {}, c.rect(), c.font(), c.align(), c.canGrow()};
         if (c.kind() == Control::Kind::Label)
             item.text = c.caption();
         else if (c.kind() == Control::Kind::TextBox)
             item.text = fieldText(c, rows, row);
-        if (c.canGrow() && !item.text.isEmpty()) {
-            const int needed = measure(item.text, c.font(), c.rect().width());
-            if (needed > item.rect.height()) {
-                item.rect.setHeight(needed);
-                band.height = std::max(band.height, s.height() + needed - c.rect().height());
-            }
-        }
+        opaque = opaque || c.opaque();
         band.items.push_back(std::move(item));
     }
+    if (opaque)
+        hideCovered(band.items, s);
+    std::vector<int> growth(band.items.size(), 0);
+    bool grown = false;
+    for (size_t i = 0; i < band.items.size(); ++i) {
+        Item &item = band.items[i];
+        if (!item.wrap || item.text.isEmpty())
+            continue;
+        const int needed = measure(item.text, item.font, item.rect.width());
+        if (needed > item.rect.height()) {
+            growth[i] = needed - item.rect.height();
+            item.rect.setHeight(needed);
+            grown = true;
+        }
+    }
+    if (grown)
+        pushDown(band.items, growth, s, band);
     return band;
 }
 
@@ -84,6 +141,8 @@ private:
         const DataSource *rows = design_.dataSource();
         const int count = rows ? rows->RowCount() : 0;
         const Section *detail = design_.Find(Section::Kind::Detail);
+        const Section *groupHeader = design_.Find(Section::Kind::GroupHeader);
+        const Section *groupFooter = design_.Find(Section::Kind::GroupFooter);
         const QString &member = design_.detailMember();
         for (int r = 0; r < count; ++r) {
             if (progress_ && (r % ProgressStep == 0))
@@ -95,11 +154,19 @@ private:
             const DataSource *lines = rows->Child(r, member);
             if (!lines)
                 itemNotFound(member);
-            Print(design_.Find(Section::Kind::GroupHeader), rows, r);
+            // A group header never stands alone at a page foot: it goes
+            // where its first line (or, with none, its footer) fits under it.
+            const int next = lines->RowCount() > 0 ? Height(detail, lines, 0) : Height(groupFooter, rows, r);
+            Print(groupHeader, rows, r, next);
             for (int l = 0; l < lines->RowCount(); ++l)
                 Print(detail, lines, l);
-            Print(design_.Find(Section::Kind::GroupFooter), rows, r);
+            Print(groupFooter, rows, r);
         }
+    }
+
+    int Height(const Section *s, const DataSource *rows, int row) const
+    {
+        return s ? fill(*s, rows, row, measure_).height : 0;
     }
 
     int BodyBottom() const
@@ -108,13 +175,15 @@ private:
         return design_.page().height() - design_.page().bottomMargin - (footer ? footer->height() : 0);
     }
 
-    void Print(const Section *s, const DataSource *rows, int row)
+    // Prints the band of `s` for `row`, on a new page when it and `keepWith`
+    // twips more do not fit below the previous band.
+    void Print(const Section *s, const DataSource *rows, int row, int keepWith = 0)
     {
         if (!s)
             return;
         Band band = fill(*s, rows, row, measure_);
         // A band too tall for an empty page stays where it is, or paging would never end.
-        if (hasBody_ && y_ + band.height > BodyBottom()) {
+        if (hasBody_ && y_ + band.height + keepWith > BodyBottom()) {
             ClosePage();
             OpenPage();
         }
