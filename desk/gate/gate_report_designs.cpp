@@ -11,7 +11,7 @@ constexpr double Title = 11;
 constexpr int Width = 11100; // between the margins of A4 portrait
 constexpr int Margin = 400;
 constexpr int TitleWidth = 5200; // centred between the date and time and the page number
-constexpr int Gap = 60;
+constexpr int Gap = 120; // between columns
 constexpr int RowStep = 270;
 constexpr int BoxHeight = 225;
 const char *const Day = "dd mmm yyyy";
@@ -273,10 +273,10 @@ report::Design ItemDeclarationDesign()
     return withEmployeeNumber(goodsDesign(withRows("Item Declaration Report", "ItemMaster", "ItemDetail", ItemRows,
                                                    {{"#", "LineNo", 500, true},
                                                     {"Model", "Model", 2000, false, true},
-                                                    {"Description", "Description", 3000, false, true},
+                                                    {"Description", "Description", 2750, false, true},
                                                     {"Quantity", "Qty", 800, true},
                                                     {"Date Item Out ", "ItemDateOut", 1300, false, false, Day},
-                                                    {"Time Item Out ", "ItemTimeOut", 1100, false, false, Time},
+                                                    {"Time Item Out ", "ItemTimeOut", 1350, false, false, Time},
                                                     {"Remarks", "Remarks", 2400, false, true}})));
 }
 
