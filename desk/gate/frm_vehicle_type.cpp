@@ -223,16 +223,12 @@ void frmVehicleType::FillVehicleTypeList()
 
 void frmVehicleType::SwitchNavigationOff(bool keepFields)
 {
-    if (OptionOff.Value()) {
-        OptionOff_Click();
+    if (!keepFields) {
+        OptionOff.SetValue(true);
         return;
     }
-    if (keepFields) {
-        BusyScope busy(busy_);
-        OptionOff.SetValue(true);
-    } else {
-        OptionOff.SetValue(true);
-    }
+    BusyScope busy(busy_);
+    OptionOff.SetValue(true);
 }
 
 void frmVehicleType::cmdNew_Click()

@@ -58,7 +58,8 @@ private:
     void ShowVehicleType(const QString &code);
     void FillVehicleTypeList();
     void SetMode(RecordMode mode);
-    // Selects Off; with keepFields the fields stay as they are.
+    // Selects Off (navigation is on), which closes the list; with keepFields
+    // the fields stay as they are.
     void SwitchNavigationOff(bool keepFields);
 
     void cmdNew_Click();
