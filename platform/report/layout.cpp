@@ -9,6 +9,7 @@
 #include <QFontMetricsF>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace report {
 
@@ -255,8 +256,17 @@ std::vector<const Item *> Page::Named(const QString &name) const
 
 int MeasureText(const QString &text, const Font &font, int width)
 {
-    const QFontMetricsF metrics(TwipsFont(font));
-    const QRectF box = metrics.boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, text);
+    // Most texts of a report share a font or two: their metrics are made once
+    // a font change, and a text that fits on its line is not wrapped to see.
+    thread_local Font measured;
+    thread_local std::optional<QFontMetricsF> metrics;
+    if (!metrics || measured.family != font.family || measured.points != font.points || measured.bold != font.bold) {
+        metrics.emplace(TwipsFont(font));
+        measured = font;
+    }
+    if (!text.contains(u'\n') && metrics->horizontalAdvance(text) <= width)
+        return int(std::ceil(metrics->height()));
+    const QRectF box = metrics->boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, text);
     return int(std::ceil(box.height()));
 }
 

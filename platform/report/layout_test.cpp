@@ -1,10 +1,13 @@
 #include "report/layout.h"
 
 #include "report/test_support.h"
+#include "report/text_font.h"
 
 #include "core/runtime_error.h"
 #include "core/testing/error_of.h"
 
+#include <QFontMetricsF>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace report {
@@ -344,6 +347,27 @@ TEST(Layout, TellsItsProgressEveryThousandRowsAndAtTheEnd)
     LayOut(design, QDateTime(QDate(2026, 1, 5), QTime(9, 0)), MeasureText,
            [&](int done, int total) { heard.emplace_back(done, total); });
     EXPECT_EQ(heard, (std::vector<std::pair<int, int>>{{0, 2500}, {1000, 2500}, {2000, 2500}, {2500, 2500}}));
+}
+
+} // namespace
+} // namespace report
+
+namespace report {
+namespace {
+
+TEST(Layout, MeasuredHeightIsTheWrappedTextsWhetherItFitsOnOneLineOrNot)
+{
+    const Font regular, bold{QStringLiteral("Arial"), 8.25, true};
+    for (const Font &font : {regular, bold, regular}) {
+        const QFontMetricsF metrics(TwipsFont(font));
+        for (const QString text : {"Tan", "Muhammad Abdul Rahman bin Ismail Al-Haj", "two\nlines", ""}) {
+            for (int width : {300, 1500, 9000}) {
+                const QRectF box = metrics.boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, text);
+                EXPECT_EQ(MeasureText(text, font, width), int(std::ceil(box.height())))
+                    << text.toStdString() << " in " << width;
+            }
+        }
+    }
 }
 
 } // namespace
