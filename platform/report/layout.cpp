@@ -7,6 +7,7 @@
 #include "core/runtime_error.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -116,10 +117,51 @@ Band fill(const Section &s, const DataSource *rows, int row, const TextMeasure &
     return band;
 }
 
+// The heights measured so far, so that a text printed again in the same font
+// and width (a heading on every group, a description on many lines) is
+// measured once. Bounded: it starts afresh past MemoLimit texts.
+class MeasureMemo {
+public:
+    explicit MeasureMemo(const TextMeasure &measure) : measure_(measure) {}
+
+    int operator()(const QString &text, const Font &font, int width)
+    {
+        if (memo_.size() > MemoLimit)
+            memo_.clear();
+        const Key key{text, font.family, font.points, font.bold, width};
+        const auto found = memo_.constFind(key);
+        if (found != memo_.constEnd())
+            return *found;
+        const int height = measure_(text, font, width);
+        memo_.insert(key, height);
+        return height;
+    }
+
+private:
+    static constexpr qsizetype MemoLimit = 20000;
+    struct Key {
+        QString text, family;
+        double points;
+        bool bold;
+        int width;
+        bool operator==(const Key &) const = default;
+    };
+    friend size_t qHash(const Key &k, size_t seed)
+    {
+        return qHashMulti(seed, k.text, k.family, k.points, k.bold, k.width);
+    }
+
+    const TextMeasure &measure_;
+    QHash<Key, int> memo_;
+};
+
 class Paginator {
 public:
     Paginator(const Design &design, const TextMeasure &measure, const LayoutProgress &progress)
-        : design_(design), measure_(measure), progress_(progress)
+        : design_(design),
+          memo_(measure),
+          measure_([this](const QString &text, const Font &font, int width) { return memo_(text, font, width); }),
+          progress_(progress)
     {
         out_.caption = design.caption();
         out_.paper = {design.page().width(), design.page().height()};
@@ -235,7 +277,8 @@ private:
     }
 
     const Design &design_;
-    const TextMeasure &measure_;
+    MeasureMemo memo_;
+    const TextMeasure measure_;
     const LayoutProgress &progress_;
     Layout out_;
     int y_ = 0;

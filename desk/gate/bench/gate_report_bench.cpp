@@ -95,6 +95,17 @@ void ItemReportToPdf(benchmark::State &state)
 }
 BENCHMARK(ItemReportToPdf)->Unit(benchmark::kMillisecond);
 
+// Of that, the command and the layout alone.
+void ItemReportLayout(benchmark::State &state)
+{
+    fixture();
+    const report::Design design = desk::gate::ItemDeclarationDesign();
+    auto &command = desk::gate::GateDataEnvironment().Commands(design.dataMember());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(LaidOut(command, design));
+}
+BENCHMARK(ItemReportLayout)->Unit(benchmark::kMillisecond);
+
 // The same texts and rules at the same places on the same pages, painted
 // straight onto a QPdfWriter.
 void BarePdfLoop(benchmark::State &state)
