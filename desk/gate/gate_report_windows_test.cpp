@@ -116,6 +116,8 @@ TEST_F(GateReportTest, GoodsWindowsOpenOnTodayWithTheirCaptions)
         EXPECT_EQ(window.DTPTo.Value(), Monday);
         EXPECT_EQ(forms::testing::CaptionsThatDoNotFit(window), QStringList());
     }
+    for (const char *name : {"frmVehicleType", "frmReportVehicleRegistration"})
+        EXPECT_TRUE(HasWindow(name)) << name;
 }
 
 TEST_F(GateReportTest, ItemReportPrintsEachDeclarationOfTheRangeWithItsLines)
