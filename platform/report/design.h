@@ -84,6 +84,15 @@ public:
         canGrow_ = grow;
         return *this;
     }
+    // An opaque text box that prints text hides the labels and text boxes of
+    // its section that it covers wholly: they print nothing. Empty, it hides
+    // nothing, so one field can stand over another that it replaces.
+    bool opaque() const { return opaque_; }
+    Control &SetOpaque(bool opaque)
+    {
+        opaque_ = opaque;
+        return *this;
+    }
 
 private:
     Kind kind_;
@@ -95,6 +104,7 @@ private:
     Font font_;
     Align align_ = Align::Left;
     bool canGrow_ = false;
+    bool opaque_ = false;
 };
 
 // A band of the report. Kinds are printed in the order of this enumeration:
@@ -174,6 +184,12 @@ public:
     const QString &detailMember() const { return detailMember_; }
     void SetDetailMember(const QString &member) { detailMember_ = member; }
 
+    // The name of the data source command whose rows the design prints (its
+    // data member), for the caller that runs that command and hands over the
+    // rows; the run time itself reads only dataSource().
+    const QString &dataMember() const { return dataMember_; }
+    void SetDataMember(const QString &member) { dataMember_ = member; }
+
 private:
     Control &FindControl(const QString &name, Control::Kind kind);
 
@@ -182,6 +198,7 @@ private:
     std::list<Section> sections_;
     const DataSource *source_ = nullptr;
     QString detailMember_;
+    QString dataMember_;
 };
 
 } // namespace report

@@ -7,7 +7,10 @@
 #include "core/runtime_error.h"
 
 #include <QFontMetricsF>
+#include <QHash>
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace report {
 
@@ -37,31 +40,128 @@ QString fieldText(const Control &c, const DataSource *rows, int row)
     return FormatValue(rows->ValueAt(row, column), c.dataFormat());
 }
 
+// The controls of a band that start below a grown control move down with it,
+// so that a wrapped text never covers the row under it; controls beside it
+// stay. A control moves by the most that any control ending above its top
+// grew and moved.
+void pushDown(std::vector<Item> &items, const std::vector<int> &growth, const Section &s, Band &band)
+{
+    const auto &controls = s.controls();
+    std::vector<size_t> order(items.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return controls[a].rect().top() < controls[b].rect().top(); });
+    std::vector<int> shift(items.size(), 0);
+    int deepest = 0;
+    for (size_t k = 0; k < order.size(); ++k) {
+        const size_t i = order[k];
+        const QRect &designed = controls[i].rect();
+        for (size_t m = 0; m < k; ++m) {
+            const size_t j = order[m];
+            const QRect &above = controls[j].rect();
+            if (above.top() + above.height() <= designed.top())
+                shift[i] = std::max(shift[i], shift[j] + growth[j]);
+        }
+        items[i].rect.translate(0, shift[i]);
+        deepest = std::max(deepest, shift[i] + growth[i]);
+    }
+    band.height = s.height() + deepest;
+}
+
+// An opaque field that prints text hides the texts it wholly covers.
+void hideCovered(std::vector<Item> &items, const Section &s)
+{
+    const auto &controls = s.controls();
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (!controls[i].opaque() || items[i].text.isEmpty())
+            continue;
+        for (size_t j = 0; j < items.size(); ++j) {
+            if (j != i && items[j].kind != Control::Kind::Line && items[j].kind != Control::Kind::Shape &&
+                controls[i].rect().contains(controls[j].rect()))
+                items[j].text.clear();
+        }
+    }
+}
+
 Band fill(const Section &s, const DataSource *rows, int row, const TextMeasure &measure)
 {
     Band band{{}, s.height()};
+    bool opaque = false;
     for (const Control &c : s.controls()) {
         Item item{c.kind(), c.name(), {}, c.rect(), c.font(), c.align(), c.canGrow()};
         if (c.kind() == Control::Kind::Label)
             item.text = c.caption();
         else if (c.kind() == Control::Kind::TextBox)
             item.text = fieldText(c, rows, row);
-        if (c.canGrow() && !item.text.isEmpty()) {
-            const int needed = measure(item.text, c.font(), c.rect().width());
-            if (needed > item.rect.height()) {
-                item.rect.setHeight(needed);
-                band.height = std::max(band.height, s.height() + needed - c.rect().height());
-            }
-        }
+        opaque = opaque || c.opaque();
         band.items.push_back(std::move(item));
     }
+    if (opaque)
+        hideCovered(band.items, s);
+    std::vector<int> growth(band.items.size(), 0);
+    bool grown = false;
+    for (size_t i = 0; i < band.items.size(); ++i) {
+        Item &item = band.items[i];
+        if (!item.wrap || item.text.isEmpty())
+            continue;
+        const int needed = measure(item.text, item.font, item.rect.width());
+        if (needed > item.rect.height()) {
+            growth[i] = needed - item.rect.height();
+            item.rect.setHeight(needed);
+            grown = true;
+        }
+    }
+    if (grown)
+        pushDown(band.items, growth, s, band);
     return band;
 }
+
+// The heights measured so far, so that a text printed again in the same font
+// and width (a heading on every group, a description on many lines) is
+// measured once. Bounded: it starts afresh past MemoLimit texts.
+class MeasureMemo {
+public:
+    explicit MeasureMemo(const TextMeasure &measure) : measure_(measure) {}
+
+    int operator()(const QString &text, const Font &font, int width)
+    {
+        if (memo_.size() > MemoLimit)
+            memo_.clear();
+        const Key key{text, font.family, font.points, font.bold, width};
+        const auto found = memo_.constFind(key);
+        if (found != memo_.constEnd())
+            return *found;
+        const int height = measure_(text, font, width);
+        memo_.insert(key, height);
+        return height;
+    }
+
+private:
+    static constexpr qsizetype MemoLimit = 20000;
+    struct Key {
+        QString text, family;
+        double points;
+        bool bold;
+        int width;
+        bool operator==(const Key &) const = default;
+    };
+    friend size_t qHash(const Key &k, size_t seed)
+    {
+        return qHashMulti(seed, k.text, k.family, k.points, k.bold, k.width);
+    }
+
+    const TextMeasure &measure_;
+    QHash<Key, int> memo_;
+};
 
 class Paginator {
 public:
     Paginator(const Design &design, const TextMeasure &measure, const LayoutProgress &progress)
-        : design_(design), measure_(measure), progress_(progress)
+        : design_(design),
+          memo_(measure),
+          measure_([this](const QString &text, const Font &font, int width) { return memo_(text, font, width); }),
+          progress_(progress)
     {
         out_.caption = design.caption();
         out_.paper = {design.page().width(), design.page().height()};
@@ -84,6 +184,8 @@ private:
         const DataSource *rows = design_.dataSource();
         const int count = rows ? rows->RowCount() : 0;
         const Section *detail = design_.Find(Section::Kind::Detail);
+        const Section *groupHeader = design_.Find(Section::Kind::GroupHeader);
+        const Section *groupFooter = design_.Find(Section::Kind::GroupFooter);
         const QString &member = design_.detailMember();
         for (int r = 0; r < count; ++r) {
             if (progress_ && (r % ProgressStep == 0))
@@ -95,11 +197,19 @@ private:
             const DataSource *lines = rows->Child(r, member);
             if (!lines)
                 itemNotFound(member);
-            Print(design_.Find(Section::Kind::GroupHeader), rows, r);
+            // A group header never stands alone at a page foot: it goes
+            // where its first line (or, with none, its footer) fits under it.
+            const int next = lines->RowCount() > 0 ? Height(detail, lines, 0) : Height(groupFooter, rows, r);
+            Print(groupHeader, rows, r, next);
             for (int l = 0; l < lines->RowCount(); ++l)
                 Print(detail, lines, l);
-            Print(design_.Find(Section::Kind::GroupFooter), rows, r);
+            Print(groupFooter, rows, r);
         }
+    }
+
+    int Height(const Section *s, const DataSource *rows, int row) const
+    {
+        return s ? fill(*s, rows, row, measure_).height : 0;
     }
 
     int BodyBottom() const
@@ -108,13 +218,15 @@ private:
         return design_.page().height() - design_.page().bottomMargin - (footer ? footer->height() : 0);
     }
 
-    void Print(const Section *s, const DataSource *rows, int row)
+    // Prints the band of `s` for `row`, on a new page when it and `keepWith`
+    // twips more do not fit below the previous band.
+    void Print(const Section *s, const DataSource *rows, int row, int keepWith = 0)
     {
         if (!s)
             return;
         Band band = fill(*s, rows, row, measure_);
         // A band too tall for an empty page stays where it is, or paging would never end.
-        if (hasBody_ && y_ + band.height > BodyBottom()) {
+        if (hasBody_ && y_ + band.height + keepWith > BodyBottom()) {
             ClosePage();
             OpenPage();
         }
@@ -165,7 +277,8 @@ private:
     }
 
     const Design &design_;
-    const TextMeasure &measure_;
+    MeasureMemo memo_;
+    const TextMeasure measure_;
     const LayoutProgress &progress_;
     Layout out_;
     int y_ = 0;
@@ -186,8 +299,17 @@ std::vector<const Item *> Page::Named(const QString &name) const
 
 int MeasureText(const QString &text, const Font &font, int width)
 {
-    const QFontMetricsF metrics(TwipsFont(font));
-    const QRectF box = metrics.boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, text);
+    // Most texts of a report share a font or two: their metrics are made once
+    // a font change, and a text that fits on its line is not wrapped to see.
+    thread_local Font measured;
+    thread_local std::optional<QFontMetricsF> metrics;
+    if (!metrics || measured.family != font.family || measured.points != font.points || measured.bold != font.bold) {
+        metrics.emplace(TwipsFont(font));
+        measured = font;
+    }
+    if (!text.contains(u'\n') && metrics->horizontalAdvance(text) <= width)
+        return int(std::ceil(metrics->height()));
+    const QRectF box = metrics->boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, text);
     return int(std::ceil(box.height()));
 }
 

@@ -1,10 +1,13 @@
 #include "report/layout.h"
 
 #include "report/test_support.h"
+#include "report/text_font.h"
 
 #include "core/runtime_error.h"
 #include "core/testing/error_of.h"
 
+#include <QFontMetricsF>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace report {
@@ -149,6 +152,91 @@ TEST(Layout, GrowingFieldPushesTheNextLineDown)
     EXPECT_EQ(page.Named("txtid")[1]->rect.top() - page.Named("txtid")[0]->rect.top(), 750);
 }
 
+TEST(Layout, GrowingFieldPushesDownWhatStartsBelowItInItsBand)
+{
+    // A group header of two rows and a rule; the name on the first row wraps.
+    Design design("Grow");
+    Section &header = design.AddSection(Section::Kind::Detail, "Details", 800);
+    header.AddLabel("lblName", "Name:", {0, 0, 900, 200});
+    header.AddTextBox("txtName", {1000, 0, 2000, 200}, "name").SetCanGrow(true);
+    header.AddTextBox("txtCompany", {3100, 0, 2000, 200}, "company").SetCanGrow(true);
+    header.AddLabel("lblDateIn", "Date In:", {0, 300, 900, 200});
+    header.AddTextBox("txtDateIn", {1000, 300, 2000, 200}, "day");
+    header.AddLine("Line1", {0, 700, 5000, 0});
+    TableRows rows({"name", "company", "day"},
+                   {{"a name that wraps", "short", "1 Jan"}, {"x", "a company that wraps twice", "2 Jan"}});
+    design.SetDataSource(&rows);
+    // Every ten characters past the first ten take one more line of 200.
+    const TextMeasure measure = [](const QString &text, const Font &, int) {
+        return 200 * (1 + (text.size() - 1) / 10);
+    };
+
+    const Page page = LayOut(design, kNow, measure).pages.at(0);
+
+    const int top = design.page().topMargin;
+    const auto at = [&](const char *name, int n) { return page.Named(name).at(size_t(n))->rect.top() - top; };
+    // Row 1: the name grows by 200; beside it nothing moves, below it all does.
+    EXPECT_EQ(at("lblName", 0), 0);
+    EXPECT_EQ(at("txtCompany", 0), 0);
+    EXPECT_EQ(at("lblDateIn", 0), 500);
+    EXPECT_EQ(at("txtDateIn", 0), 500);
+    EXPECT_EQ(at("Line1", 0), 900);
+    // Row 2 starts below the grown band; the company grows by 400 this time.
+    EXPECT_EQ(at("lblName", 1), 1000);
+    EXPECT_EQ(at("txtDateIn", 1), 1000 + 700);
+    EXPECT_EQ(at("Line1", 1), 1000 + 1100);
+    const Item &name = *page.Named("txtName")[0];
+    EXPECT_LE(name.rect.bottom(), page.Named("txtDateIn")[0]->rect.top());
+}
+
+TEST(Layout, OpaqueFieldWithTextHidesTheFieldItStandsOver)
+{
+    Design design("Over");
+    Section &detail = design.AddSection(Section::Kind::Detail, "Details", 300);
+    detail.AddTextBox("txtIDNo", {0, 0, 1500, 200}, "IDNo");
+    detail.AddTextBox("txtEmployeeNo", {0, 0, 1500, 200}, "EmployeeNo").SetOpaque(true);
+    detail.AddTextBox("txtName", {1600, 0, 1500, 200}, "Name");
+    TableRows rows({"IDNo", "EmployeeNo", "Name"},
+                   {{"850101015555", nullptr, "Visitor"}, {"850101016666", "E7", "Staff"}});
+    design.SetDataSource(&rows);
+
+    const Layout layout = LayOut(design, kNow);
+
+    EXPECT_EQ(texts(layout, "txtIDNo"), QStringList({"850101015555", ""}));
+    EXPECT_EQ(texts(layout, "txtEmployeeNo"), QStringList({"", "E7"}));
+    EXPECT_EQ(texts(layout, "txtName"), QStringList({"Visitor", "Staff"})); // beside it, not under it
+}
+
+TEST(Layout, GroupHeaderNeverStandsAloneAtThePageFoot)
+{
+    using Kind = Section::Kind;
+    Design design("Groups");
+    design.page().topMargin = design.page().bottomMargin = 0;
+    design.AddSection(Kind::GroupHeader, "GroupHeader", 600).AddTextBox("txtIDNo", {0, 0, 2000, 210}, "IDNo");
+    design.AddSection(Kind::Detail, "Details", 500).AddTextBox("txtModel", {0, 0, 2000, 210}, "Model");
+    design.AddSection(Kind::GroupFooter, "GroupFooter", 100).AddLine("LineEnd", {0, 50, 10000, 0});
+    design.SetDetailMember("ItemDetail");
+    // Group 1 leaves between 600 and 1100 at the page foot: room for the next
+    // header (600) alone, not for it and its first line (500).
+    const int firstLines = (design.page().height() - 600 - 100 - 600) / 500;
+    TableRows masters({"IDNo"}, {{"G1"}, {"G2"}, {"G3"}});
+    std::vector<std::vector<core::Value>> many(size_t(firstLines), std::vector<core::Value>{"L"});
+    masters.AddChild(0, "ItemDetail", std::make_unique<TableRows>(QStringList{"Model"}, many));
+    masters.AddChild(1, "ItemDetail",
+                     std::make_unique<TableRows>(QStringList{"Model"}, std::vector<std::vector<core::Value>>{{"M"}}));
+    masters.AddChild(2, "ItemDetail",
+                     std::make_unique<TableRows>(QStringList{"Model"}, std::vector<std::vector<core::Value>>{}));
+    design.SetDataSource(&masters);
+
+    const Layout layout = LayOut(design, kNow);
+
+    ASSERT_EQ(layout.pages.size(), 2u);
+    EXPECT_EQ(texts(layout, "txtIDNo"), QStringList({"G1", "G2", "G3"}));
+    EXPECT_EQ(layout.pages[0].Named("txtIDNo").size(), 1u);
+    EXPECT_EQ(layout.pages[1].Named("txtIDNo")[0]->text, "G2");
+    EXPECT_EQ(layout.pages[1].Named("txtModel").size(), 1u);
+}
+
 TEST(Layout, MasterDetailPrintsEachGroupAroundItsLines)
 {
     using Kind = Section::Kind;
@@ -259,6 +347,27 @@ TEST(Layout, TellsItsProgressEveryThousandRowsAndAtTheEnd)
     LayOut(design, QDateTime(QDate(2026, 1, 5), QTime(9, 0)), MeasureText,
            [&](int done, int total) { heard.emplace_back(done, total); });
     EXPECT_EQ(heard, (std::vector<std::pair<int, int>>{{0, 2500}, {1000, 2500}, {2000, 2500}, {2500, 2500}}));
+}
+
+} // namespace
+} // namespace report
+
+namespace report {
+namespace {
+
+TEST(Layout, MeasuredHeightIsTheWrappedTextsWhetherItFitsOnOneLineOrNot)
+{
+    const Font regular, bold{QStringLiteral("Arial"), 8.25, true};
+    for (const Font &font : {regular, bold, regular}) {
+        const QFontMetricsF metrics(TwipsFont(font));
+        for (const QString text : {"Tan", "Muhammad Abdul Rahman bin Ismail Al-Haj", "two\nlines", ""}) {
+            for (int width : {300, 1500, 9000}) {
+                const QRectF box = metrics.boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, text);
+                EXPECT_EQ(MeasureText(text, font, width), int(std::ceil(box.height())))
+                    << text.toStdString() << " in " << width;
+            }
+        }
+    }
 }
 
 } // namespace

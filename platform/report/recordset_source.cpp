@@ -2,6 +2,11 @@
 
 #include "db/recordset.h"
 
+#include <QHash>
+#include <type_traits>
+#include <unordered_map>
+#include <variant>
+
 namespace report {
 
 // The lines of one master row: a subset of the detail recordset's rows.
@@ -42,20 +47,47 @@ const DataSource *RecordsetSource::Child(int row, const QString &member) const
     return nullptr;
 }
 
+namespace {
+
+// A key's hash as the relation compares keys: the kind of value and the value.
+struct KeyHash {
+    size_t operator()(const core::Value &key) const
+    {
+        return std::visit(
+            [&](const auto &v) -> size_t {
+                using T = std::decay_t<decltype(v)>;
+                if constexpr (std::is_same_v<T, std::monostate>)
+                    return 0;
+                else
+                    return qHash(v, key.storage().index());
+            },
+            key.storage());
+    }
+};
+
+} // namespace
+
 void RecordsetSource::Relate(const QString &member, const db::Recordset &lines, const QString &masterColumn,
                              const QString &lineColumn)
 {
     const int key = rows_.FieldIndex(masterColumn);
     const int lineKey = lines.FieldIndex(lineColumn);
     Level level{member, {}};
+    // The master rows by key, then one pass over the lines, each going to
+    // every master row of its key in the lines' own order.
+    std::unordered_map<core::Value, std::vector<int>, KeyHash> byKey;
     for (int r = 0; r < RowCount(); ++r) {
-        auto subset = std::make_unique<Lines>(lines);
+        level.perRow.push_back(std::make_unique<Lines>(lines));
         const core::Value &value = rows_.ValueAt(r, key);
-        for (long l = 0; !value.isNull() && l < lines.RecordCount(); ++l) {
-            if (lines.ValueAt(l, lineKey) == value)
-                subset->Add(l);
-        }
-        level.perRow.push_back(std::move(subset));
+        if (!value.isNull())
+            byKey[value].push_back(r);
+    }
+    for (long l = 0; !byKey.empty() && l < lines.RecordCount(); ++l) {
+        const auto found = byKey.find(lines.ValueAt(l, lineKey));
+        if (found == byKey.end())
+            continue;
+        for (int r : found->second)
+            level.perRow[size_t(r)]->Add(l);
     }
     levels_.push_back(std::move(level));
 }

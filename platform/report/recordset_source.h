@@ -32,7 +32,9 @@ public:
 
     // Makes this a two-level source: each master row gets the detail level
     // `member`, the rows of `lines` whose `lineColumn` equals the master row's
-    // `masterColumn`, in the order of `lines`. Null relates to nothing.
+    // `masterColumn`, in the order of `lines`. Null relates to nothing. The
+    // lines are read once, matched through a table of the master rows' keys,
+    // so that a report of many groups is related in one pass.
     // Raises the recordset's ItemNotFound for an unknown column.
     void Relate(const QString &member, const db::Recordset &lines, const QString &masterColumn,
                 const QString &lineColumn);

@@ -45,7 +45,7 @@ TEST(RecordsetSource, RelatesDetailLinesToTheirMasterRows)
 {
     db::Recordset masters;
     fill(masters, {{"IDId", db::FieldType::Long}, {"IDNo", db::FieldType::Text}},
-         {{1, "M-1"}, {2, "M-2"}, {nullptr, "M-none"}});
+         {{1, "M-1"}, {2, "M-2"}, {nullptr, "M-none"}, {1, "M-1 again"}});
     db::Recordset lines;
     fill(lines, {{"IDId", db::FieldType::Long}, {"Model", db::FieldType::Text}},
          {{1, "X1"}, {3, "Z"}, {1, "X2"}, {nullptr, "orphan"}});
@@ -62,7 +62,7 @@ TEST(RecordsetSource, RelatesDetailLinesToTheirMasterRows)
     QStringList printed;
     for (const Item &item : layout.pages.at(0).items)
         printed << item.text;
-    EXPECT_EQ(printed, QStringList({"M-1", "X1", "X2", "M-2", "M-none"}));
+    EXPECT_EQ(printed, QStringList({"M-1", "X1", "X2", "M-2", "M-none", "M-1 again", "X1", "X2"}));
 
     try {
         source.Relate("Other", lines, "IDId", "NoColumn");

@@ -1,0 +1,155 @@
+// The item declaration report at the size of a busy month, on SQLite: 10,000
+// declarations with 30,000 lines in the range, among 40,000 declarations of
+// other months. From the command to the PDF file, as the report window runs
+// it, against a bare QPdfWriter loop painting the same texts on the same
+// pages.
+
+#include "gate/gate_report_data.h"
+#include "gate/gate_report_designs.h"
+
+#include "common/session.h"
+#include "db/connection.h"
+#include "db/schema_ddl.h"
+#include "db/transaction.h"
+#include "report/layout.h"
+#include "report/render.h"
+#include "report/text_font.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int InRange = 10'000;
+constexpr int Others = 40'000;
+const QDate First(2026, 1, 1), Last(2026, 1, 31);
+
+void Fill(db::Connection &db)
+{
+    for (const QString &create : schema::CreateStatements(db.dialect()))
+        db.Execute(create);
+    db.BeginTrans();
+    for (int id = 1; id <= InRange + Others; ++id) {
+        // The range's declarations are every fifth, the others in other months.
+        const bool inRange = id % 5 == 0;
+        const QDate day = inRange ? First.addDays(id % 31) : First.addMonths(1 + id % 11);
+        db.Execute(QStringLiteral("INSERT INTO ItemDeclaration_Master (IDId, IDNo, Name, Company, KeyedByIn, DateIn, "
+                                  "TimeIn, FlagOut) VALUES (?, ?, ?, ?, 'ADMIN', ?, ?, 0)"),
+                   {id, QStringLiteral("8501010%1").arg(id, 5, 10, QLatin1Char('0')),
+                    QStringLiteral("Visitor number %1 of the month").arg(id),
+                    QStringLiteral("Company %1 Sdn Bhd").arg(id % 500), day, QTime(8, 0).addSecs(60 * (id % 600))});
+        for (int n = 1; n <= 3; ++n)
+            db.Execute(QStringLiteral("INSERT INTO ItemDeclaration_Details (IDId, LineNo, Description, Model, Qty, "
+                                      "Remarks) VALUES (?, ?, ?, ?, 1, ?)"),
+                       {id, n, QStringLiteral("Laptop bag with charger"), QStringLiteral("SN-%1-%2").arg(id).arg(n),
+                        n == 2 ? QStringLiteral("Scratched lid, noted at the gate by the guard on duty") : QString()});
+    }
+    db.CommitTrans();
+}
+
+struct Fixture {
+    QTemporaryDir dir;
+    Fixture()
+    {
+        const QString path = dir.filePath(QStringLiteral("gate.db"));
+        desk::DbConnection().Open(QStringLiteral("Provider=SQLite;Data Source=") + path, db::OpenMode::Create);
+        Fill(desk::DbConnection());
+    }
+    ~Fixture() { desk::CurrentSession().End(); }
+    QString Pdf() const { return dir.filePath(QStringLiteral("report.pdf")); }
+};
+
+Fixture &fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+report::Layout LaidOut(desk::gate::ShapedCommand &command, const report::Design &design)
+{
+    command.SetParameter(QStringLiteral("DateFrom"), QStringLiteral("01 Jan 2026"));
+    command.SetParameter(QStringLiteral("Dateto"), QStringLiteral("31 Jan 2026"));
+    command.Execute();
+    report::Design bound = design;
+    bound.SetDataSource(&command.Rows());
+    report::Layout layout = report::LayOut(bound, QDateTime(Last, QTime(18, 0)));
+    command.Close();
+    return layout;
+}
+
+// The window's run without the preview: the command, the layout, the PDF.
+void ItemReportToPdf(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    const report::Design design = desk::gate::ItemDeclarationDesign();
+    auto &command = desk::gate::GateDataEnvironment().Commands(design.dataMember());
+    for (auto _ : state) {
+        const report::Layout layout = LaidOut(command, design);
+        report::ExportPdf(layout, f.Pdf());
+        state.counters["pages"] = double(layout.pages.size());
+    }
+    state.counters["rows/s"] = benchmark::Counter(double(InRange * 4), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(ItemReportToPdf)->Unit(benchmark::kMillisecond);
+
+// Of that, the command and the layout alone.
+void ItemReportLayout(benchmark::State &state)
+{
+    fixture();
+    const report::Design design = desk::gate::ItemDeclarationDesign();
+    auto &command = desk::gate::GateDataEnvironment().Commands(design.dataMember());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(LaidOut(command, design));
+}
+BENCHMARK(ItemReportLayout)->Unit(benchmark::kMillisecond);
+
+// The same texts and rules at the same places on the same pages, painted
+// straight onto a QPdfWriter.
+void BarePdfLoop(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    const report::Design design = desk::gate::ItemDeclarationDesign();
+    const report::Layout layout = LaidOut(desk::gate::GateDataEnvironment().Commands(design.dataMember()), design);
+    for (auto _ : state) {
+        QPdfWriter writer(f.Pdf());
+        writer.setResolution(1440);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setPageMargins(QMarginsF());
+        QPainter painter(&writer);
+        painter.setPen(QPen(Qt::black, 15));
+        const QFont font = report::TwipsFont(report::Font());
+        QFont bold = font;
+        bold.setBold(true);
+        for (size_t p = 0; p < layout.pages.size(); ++p) {
+            if (p > 0)
+                writer.newPage();
+            for (const report::Item &item : layout.pages[p].items) {
+                if (item.kind == report::Control::Kind::Line) {
+                    painter.drawLine(item.rect.topLeft(), item.rect.topLeft() + QPoint(item.rect.width(), 0));
+                    continue;
+                }
+                painter.setFont(item.font.bold ? bold : font);
+                painter.drawText(item.rect, Qt::AlignTop | (item.wrap ? Qt::TextWordWrap : 0), item.text);
+            }
+        }
+        painter.end();
+    }
+    state.counters["rows/s"] = benchmark::Counter(double(InRange * 4), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BarePdfLoop)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

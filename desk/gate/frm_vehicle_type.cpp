@@ -1,0 +1,377 @@
+#include "gate/frm_vehicle_type.h"
+
+#include "gate/handler_guards.h"
+
+#include "common/rights.h"
+#include "common/session.h"
+
+#include "core/text.h"
+#include "db/connection.h"
+#include "forms/msgbox.h"
+
+#include <array>
+
+namespace desk::gate {
+
+namespace {
+
+constexpr int LongestCode = 10;
+constexpr int LongestDescription = 50;
+
+// This window's mode words, spelled as it spells them.
+struct Word {
+    RecordMode mode;
+    const char *word;
+};
+constexpr std::array<Word, 6> Words{{
+    {RecordMode::Normal, "Normal"},
+    {RecordMode::New, "New"},
+    {RecordMode::Edit, "Edit"},
+    {RecordMode::Del, "Del"},
+    {RecordMode::Cancel, "Cancel"},
+    {RecordMode::Save, "Save"},
+}};
+
+// What each mode sets. The code is typed in a text box (New) or picked from
+// the list of codes (Edit, Del), which lies in the box's place.
+struct ButtonStates {
+    bool typedCode;   // the text box shown, else the list
+    bool codeEnabled; // the one shown
+    bool description;
+    bool entry; // Save and Cancel; New, Edit and Delete are the opposite
+};
+
+const ModeTable<ButtonStates> States{
+    {{RecordMode::Normal, RecordMode::Cancel, RecordMode::Save}, {true, false, false, false}},
+    {{RecordMode::New}, {true, true, true, true}},
+    {{RecordMode::Edit}, {false, true, true, true}},
+    {{RecordMode::Del}, {false, true, false, true}},
+};
+
+void Warn(const QString &text) { forms::MsgBox(text, forms::vbExclamation); }
+
+bool Confirm(const QString &question)
+{
+    CurrentSession().MsgBoxAnswer = short(forms::MsgBox(question, forms::vbYesNo + forms::vbQuestion));
+    return CurrentSession().MsgBoxAnswer == forms::vbYes;
+}
+
+} // namespace
+
+frmVehicleType::frmVehicleType() : forms::Window(QStringLiteral("frmVehicleType"))
+{
+    SetCaption(QStringLiteral("Vehicle Type Setting"));
+    layOut();
+    cmdNew.Click = [this] { cmdNew_Click(); };
+    cmdEdit.Click = [this] {
+        if (!CanModify(userId_))
+            return Warn(QStringLiteral("User is not allowed to perform Edit task."));
+        StartEntry(RecordMode::Edit);
+    };
+    cmdDelete.Click = [this] {
+        if (!CanDelete(userId_))
+            return Warn(QStringLiteral("User is not allowed to perform Delete task."));
+        StartEntry(RecordMode::Del);
+    };
+    cmdSave.Click = [this] { cmdSave_Click(); };
+    cmdCancel.Click = [this] { cmdCancel_Click(); };
+    cmdExit.Click = [this] { Unload(); };
+    cboVehicleType.Click = [this] { cboVehicleType_Click(); };
+    OptionOn.Click = [this] { OptionOn_Click(); };
+    OptionOff.Click = [this] { OptionOff_Click(); };
+    cmdTop.Click = [this] { Step(NavigationStep::Top); };
+    cmdPrevious.Click = [this] { Step(NavigationStep::Prev); };
+    cmdNext.Click = [this] { Step(NavigationStep::Next); };
+    cmdEnd.Click = [this] { Step(NavigationStep::End); };
+}
+
+QString frmVehicleType::Mode() const
+{
+    for (const Word &w : Words)
+        if (w.mode == mode_)
+            return QLatin1String(w.word);
+    return {};
+}
+
+void frmVehicleType::layOut()
+{
+    SetClientSize(6780, 2940);
+    lblVehicleType.Move(240, 300, 1815, 255);
+    txtVehicleType.Move(2160, 240, 1935, 315);
+    txtVehicleType.SetMaxLength(LongestCode);
+    cboVehicleType.Move(2160, 240, 1935, 315);
+    lblVDesc.Move(240, 780, 1815, 255);
+    txtVehicleDesc.Move(2160, 720, 4380, 315);
+    txtVehicleDesc.SetMaxLength(LongestDescription);
+    int left = 240;
+    for (forms::CommandButton *b : {&cmdNew, &cmdEdit, &cmdDelete, &cmdSave, &cmdCancel, &cmdExit}) {
+        b->Move(left, 1320, 975, 375);
+        left += 1060;
+    }
+    Label79.Move(240, 2040, 1095, 255);
+    OptionOn.Move(1380, 2010, 615, 255);
+    OptionOff.Move(2040, 2010, 615, 255);
+    left = 2880;
+    for (forms::CommandButton *b : {&cmdTop, &cmdPrevious, &cmdNext, &cmdEnd}) {
+        b->Move(left, 1980, 855, 375);
+        b->SetEnabled(false);
+        left += 920;
+    }
+    int tab = 0;
+    for (forms::Control *c : std::initializer_list<forms::Control *>{
+             &txtVehicleType, &cboVehicleType, &txtVehicleDesc, &cmdNew, &cmdEdit, &cmdDelete, &cmdSave, &cmdCancel,
+             &cmdExit, &OptionOn, &OptionOff, &cmdTop, &cmdPrevious, &cmdNext, &cmdEnd})
+        c->SetTabIndex(tab++);
+}
+
+void frmVehicleType::Form_Load()
+{
+    userId_ = core::Trim(CurrentSession().CurrentUserId);
+    SetMode(RecordMode::Normal);
+    ClearFields();
+    OptionOff.SetValue(true);
+}
+
+void frmVehicleType::Form_Unload(int &) { CloseVehicleTypes(); }
+
+void frmVehicleType::SetMode(RecordMode mode)
+{
+    mode_ = mode;
+    SetButtonState();
+}
+
+void frmVehicleType::SetButtonState()
+{
+    const ButtonStates *s = States.Find(mode_);
+    if (!s)
+        return;
+    txtVehicleType.SetVisible(s->typedCode);
+    txtVehicleType.SetEnabled(s->typedCode && s->codeEnabled);
+    cboVehicleType.SetVisible(!s->typedCode);
+    cboVehicleType.SetEnabled(!s->typedCode && s->codeEnabled);
+    txtVehicleDesc.SetEnabled(s->description);
+    cmdSave.SetEnabled(s->entry);
+    cmdCancel.SetEnabled(s->entry);
+    for (forms::CommandButton *b : {&cmdNew, &cmdEdit, &cmdDelete})
+        b->SetEnabled(!s->entry);
+    cmdExit.SetEnabled(true);
+}
+
+void frmVehicleType::ClearFields()
+{
+    BusyScope busy(busy_);
+    cboVehicleType.SetListIndex(-1);
+    txtVehicleType.SetText(QString());
+    txtVehicleDesc.SetText(QString());
+}
+
+void frmVehicleType::EnableNavigation(bool enable)
+{
+    for (forms::CommandButton *b : {&cmdTop, &cmdPrevious, &cmdNext, &cmdEnd})
+        b->SetEnabled(enable);
+}
+
+int frmVehicleType::OpenVehicleTypes()
+{
+    try {
+        CloseVehicleTypes();
+        types_.Open(QStringLiteral("SELECT * FROM preVehicleType ORDER BY VehicleType"), DbConnection(),
+                    db::CursorType::Static, db::LockType::ReadOnly);
+        return types_.Bof() && types_.Eof() ? 0 : 1;
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+        return -1;
+    }
+}
+
+void frmVehicleType::CloseVehicleTypes()
+{
+    if (types_.IsOpen())
+        types_.Close();
+}
+
+void frmVehicleType::ShowVehicleType(const QString &code)
+{
+    db::Recordset rs;
+    rs.Open(QStringLiteral("SELECT VehicleType, VehicleDesc FROM preVehicleType WHERE VehicleType = ?"), {code},
+            DbConnection(), db::CursorType::ForwardOnly, db::LockType::ReadOnly);
+    if (rs.Eof())
+        return;
+    const QString stored = core::Trim(rs.Field(0).toString());
+    // Shown while an entry picks from the list, whose Click the caller's busy
+    // flag keeps quiet; in the text box otherwise.
+    if (cboVehicleType.Visible()) {
+        for (int i = 0; i < cboVehicleType.ListCount(); ++i)
+            if (cboVehicleType.List(i) == stored)
+                cboVehicleType.SetListIndex(i);
+    } else {
+        txtVehicleType.SetText(stored);
+    }
+    txtVehicleDesc.SetText(core::Trim(rs.Field(1).toString()));
+}
+
+void frmVehicleType::FillVehicleTypeList()
+{
+    BusyScope busy(busy_);
+    cboVehicleType.Clear();
+    db::Recordset rs;
+    rs.Open(QStringLiteral("SELECT VehicleType FROM preVehicleType ORDER BY VehicleType"), DbConnection(),
+            db::CursorType::ForwardOnly, db::LockType::ReadOnly);
+    for (; !rs.Eof(); rs.MoveNext())
+        cboVehicleType.AddItem(core::Trim(rs.Field(0).toString()));
+}
+
+void frmVehicleType::SwitchNavigationOff(bool keepFields)
+{
+    if (!keepFields) {
+        OptionOff.SetValue(true);
+        return;
+    }
+    BusyScope busy(busy_);
+    OptionOff.SetValue(true);
+}
+
+void frmVehicleType::cmdNew_Click()
+{
+    Trapped([this] {
+        if (OptionOn.Value())
+            SwitchNavigationOff(false);
+        SetMode(RecordMode::New);
+        ClearFields();
+    });
+}
+
+void frmVehicleType::StartEntry(RecordMode mode)
+{
+    Trapped([&] {
+        if (OptionOn.Value())
+            SwitchNavigationOff(false);
+        mode_ = mode;
+        FillVehicleTypeList();
+        SetButtonState();
+        ClearFields();
+    });
+}
+
+void frmVehicleType::cboVehicleType_Click()
+{
+    const QString code = core::Trim(cboVehicleType.Text());
+    if (code.isEmpty() || busy_)
+        return;
+    Trapped([&] {
+        BusyScope busy(busy_);
+        ShowVehicleType(code);
+    });
+}
+
+void frmVehicleType::cmdSave_Click()
+{
+    Trapped([this] {
+        const QString description = core::Trim(txtVehicleDesc.Text());
+        bool done = true;
+        switch (mode_) {
+        case RecordMode::New: done = SaveNew(description); break;
+        case RecordMode::Edit: done = SaveEdit(description); break;
+        case RecordMode::Del: done = SaveDelete(); break;
+        default: break;
+        }
+        if (!done)
+            return;
+        SetMode(RecordMode::Save);
+        ClearFields();
+    });
+}
+
+bool frmVehicleType::SaveNew(const QString &description)
+{
+    const QString code = core::Trim(txtVehicleType.Text());
+    if (code.isEmpty()) {
+        Warn(QStringLiteral("Vehicle Type cannot be Blank!"));
+        txtVehicleType.SetFocus();
+        return false;
+    }
+    if (description.isEmpty()) {
+        Warn(QStringLiteral("Vehicle Description cannot be Blank!"));
+        txtVehicleDesc.SetFocus();
+        return false;
+    }
+    if (!Confirm(QStringLiteral("Confirm To Save?")))
+        return false;
+    // The key refuses a code that is already stored: the common error box.
+    DbConnection().Execute(QStringLiteral("INSERT INTO preVehicleType (VehicleType, VehicleDesc) VALUES (?, ?)"),
+                           {code, description});
+    return true;
+}
+
+bool frmVehicleType::SaveEdit(const QString &description)
+{
+    if (description.isEmpty()) {
+        Warn(QStringLiteral("Vehicle Description cannot be Blank!"));
+        txtVehicleDesc.SetFocus();
+        return false;
+    }
+    if (!Confirm(QStringLiteral("Confirm To Update?")))
+        return false;
+    DbConnection().Execute(QStringLiteral("UPDATE preVehicleType SET VehicleDesc = ? WHERE VehicleType = ?"),
+                           {description, core::Trim(cboVehicleType.Text())});
+    return true;
+}
+
+bool frmVehicleType::SaveDelete()
+{
+    if (!Confirm(QStringLiteral("Confirm To Delete?")))
+        return false;
+    DbConnection().Execute(QStringLiteral("DELETE FROM preVehicleType WHERE VehicleType = ?"),
+                           {core::Trim(cboVehicleType.Text())});
+    return true;
+}
+
+void frmVehicleType::cmdCancel_Click()
+{
+    Trapped([this] {
+        SetMode(RecordMode::Cancel);
+        ClearFields();
+    });
+}
+
+void frmVehicleType::OptionOn_Click()
+{
+    if (cmdSave.Enabled()) {
+        Warn(QStringLiteral("Please complete your entry!"));
+        SwitchNavigationOff(true);
+        cmdSave.SetFocus();
+        return;
+    }
+    switch (OpenVehicleTypes()) {
+    case 1:
+        EnableNavigation(true);
+        SetMode(RecordMode::Normal);
+        return;
+    case 0: Warn(QStringLiteral("No Record found!")); [[fallthrough]];
+    default: SwitchNavigationOff(true);
+    }
+}
+
+void frmVehicleType::OptionOff_Click()
+{
+    CloseVehicleTypes();
+    EnableNavigation(false);
+    if (!busy_)
+        ClearFields();
+}
+
+void frmVehicleType::Step(NavigationStep step)
+{
+    Trapped([&] {
+        if (!types_.IsOpen())
+            return;
+        // Before the first type Top and Prev do nothing, after the last End and Next.
+        const bool toward = step == NavigationStep::Top || step == NavigationStep::Prev;
+        if (toward ? types_.Bof() : types_.Eof())
+            return;
+        if (Navigate(types_, step))
+            ShowVehicleType(core::Trim(types_.Field(QStringLiteral("VehicleType")).toString()));
+    });
+}
+
+} // namespace desk::gate

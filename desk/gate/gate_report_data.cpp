@@ -1,0 +1,134 @@
+#include "gate/gate_report_data.h"
+
+#include "common/session.h"
+
+#include "core/datetime_format.h"
+#include "core/runtime_error.h"
+#include "db/errors.h"
+
+namespace desk::gate {
+
+namespace {
+
+[[noreturn]] void notFound(const QString &name)
+{
+    throw core::RuntimeError(db::errors::ItemNotFound,
+                             QStringLiteral("Item cannot be found in the collection corresponding to the requested "
+                                            "name or ordinal: '%1'")
+                                 .arg(name));
+}
+
+bool sameName(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+// A parameter's value as the day it is compared as.
+QDate dayOf(const core::Value &value)
+{
+    if (value.isNull())
+        throw core::RuntimeError(core::errors::InvalidUseOfNull, QStringLiteral("Invalid use of Null"));
+    const QDate day = value.isText() ? core::ParseDayMonthYear(value.toString()) : value.toDate();
+    if (!day.isValid())
+        throw core::RuntimeError(core::errors::TypeMismatch, QStringLiteral("Type mismatch"));
+    return day;
+}
+
+// The masters a range chooses, whose lines alone the child statements read.
+const QString ItemsInRange = QStringLiteral("SELECT IDId FROM ItemDeclaration_Master WHERE DateIn BETWEEN ? AND ?");
+const QString ReleasesInRange = QStringLiteral("SELECT PRId FROM PropertyRelease_Master WHERE DateOut BETWEEN ? AND ?");
+
+// Masters in the order they were declared or released, their lines in line
+// order, so that a report reads the same on either engine.
+std::vector<ShapedCommand::Shape> shapes()
+{
+    return {
+        {QStringLiteral("ItemMaster"), QStringLiteral("ItemDetail"), QStringLiteral("IDId"),
+         QStringLiteral("SELECT * FROM ItemDeclaration_Master WHERE DateIn BETWEEN ? AND ? ORDER BY DateIn, TimeIn, "
+                        "IDId"),
+         QStringLiteral("SELECT * FROM ItemDeclaration_Details WHERE IDId IN (%1) ORDER BY IDId, LineNo")
+             .arg(ItemsInRange)},
+        {QStringLiteral("ItemNotTakenOut"), QStringLiteral("ItemByLine"), QStringLiteral("IDId"),
+         QStringLiteral("SELECT * FROM ItemDeclaration_Master m WHERE DateIn BETWEEN ? AND ? AND EXISTS (SELECT 1 FROM "
+                        "ItemDeclaration_Details d WHERE d.IDId = m.IDId AND d.ItemDateOut IS NULL) "
+                        "ORDER BY DateIn, TimeIn, IDId"),
+         QStringLiteral("SELECT * FROM ItemDeclaration_Details WHERE ItemDateOut IS NULL AND IDId IN (%1) "
+                        "ORDER BY IDId, LineNo")
+             .arg(ItemsInRange)},
+        {QStringLiteral("PropertryMaster"), QStringLiteral("PropertryDetail"), QStringLiteral("PRId"),
+         QStringLiteral("SELECT * FROM PropertyRelease_Master WHERE DateOut BETWEEN ? AND ? ORDER BY DateOut, TimeOut, "
+                        "PRId"),
+         QStringLiteral("SELECT * FROM PropertyRelease_Details WHERE PRId IN (%1) ORDER BY PRId, LineNo")
+             .arg(ReleasesInRange)},
+        {QStringLiteral("PropertyNotReturn"), QStringLiteral("PropertyByLine"), QStringLiteral("PRId"),
+         QStringLiteral(
+             "SELECT * FROM PropertyRelease_Master m WHERE DateOut BETWEEN ? AND ? AND EXISTS (SELECT 1 FROM "
+             "PropertyRelease_Details d WHERE d.PRId = m.PRId AND d.PRReturnable = 1 AND d.PRReturnDate IS "
+             "NULL) ORDER BY DateOut, TimeOut, PRId"),
+         QStringLiteral(
+             "SELECT * FROM PropertyRelease_Details WHERE PRReturnable = 1 AND PRReturnDate IS NULL AND PRId "
+             "IN (%1) ORDER BY PRId, LineNo")
+             .arg(ReleasesInRange)},
+    };
+}
+
+} // namespace
+
+ShapedCommand::ShapedCommand(Shape shape) : shape_(std::move(shape)) {}
+
+void ShapedCommand::SetParameter(const QString &name, const core::Value &value)
+{
+    if (sameName(name, QStringLiteral("DateFrom")))
+        from_ = value;
+    else if (sameName(name, QStringLiteral("DateTo")))
+        to_ = value;
+    else
+        notFound(name);
+}
+
+void ShapedCommand::Execute()
+{
+    Close();
+    const db::Params range{dayOf(from_), dayOf(to_)};
+    masters_.Open(shape_.master, range, DbConnection(), db::CursorType::Static, db::LockType::ReadOnly);
+    lines_.Open(shape_.lines, range, DbConnection(), db::CursorType::Static, db::LockType::ReadOnly);
+    auto rows = std::make_unique<report::RecordsetSource>(masters_);
+    rows->Relate(shape_.child, lines_, shape_.key, shape_.key);
+    rows_ = std::move(rows);
+}
+
+const report::DataSource &ShapedCommand::Rows() const
+{
+    if (!rows_)
+        throw core::RuntimeError(db::errors::ObjectClosed,
+                                 QStringLiteral("Operation is not allowed when the object is closed."));
+    return *rows_;
+}
+
+void ShapedCommand::Close()
+{
+    rows_.reset();
+    if (lines_.IsOpen())
+        lines_.Close();
+    if (masters_.IsOpen())
+        masters_.Close();
+}
+
+DataEnvironment::DataEnvironment()
+{
+    for (ShapedCommand::Shape &shape : shapes())
+        commands_.emplace_back(std::move(shape));
+}
+
+ShapedCommand &DataEnvironment::Commands(const QString &name)
+{
+    for (ShapedCommand &command : commands_)
+        if (sameName(command.Name(), name))
+            return command;
+    notFound(name);
+}
+
+DataEnvironment &GateDataEnvironment()
+{
+    static DataEnvironment environment;
+    return environment;
+}
+
+} // namespace desk::gate

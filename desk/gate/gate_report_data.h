@@ -1,0 +1,75 @@
+#pragma once
+
+// The report data source of the two goods reports: four named two-level
+// commands, each a date range's masters with, per master, its lines.
+
+#include "db/recordset.h"
+#include "report/recordset_source.h"
+
+#include <QString>
+
+#include <deque>
+#include <memory>
+
+namespace desk::gate {
+
+// One two-level command: its master statement and its child statement over
+// the same two date parameters, related by a key column. The child reads
+// only the lines of the masters the range chooses.
+//
+// Ownership: the command owns its last result (both recordsets and the
+// two-level rows over them) until Close or the next Execute; the rows it
+// hands out are borrowed until then.
+class ShapedCommand {
+public:
+    struct Shape {
+        QString name;   // the command, as designs name their data member
+        QString child;  // the detail level, as designs name their detail member
+        QString key;    // the relation column, the same in master and lines
+        QString master; // SELECT with two '?': the range's first and last day
+        QString lines;  // SELECT with the same two '?'
+    };
+
+    explicit ShapedCommand(Shape shape);
+
+    const QString &Name() const { return shape_.name; }
+    const QString &ChildName() const { return shape_.child; }
+
+    // Sets the parameter "DateFrom" or "DateTo", named in any letter case, to
+    // a day or its "dd mmm yyyy" text; the value stays for later runs.
+    // Raises db::errors::ItemNotFound for any other name.
+    void SetParameter(const QString &name, const core::Value &value);
+
+    // Runs both statements on the session's connection with the two days
+    // bound as dates and relates them. Raises Type mismatch (13) for a value
+    // that is not a day, Invalid use of Null (94) for one never set, and what
+    // the database raises.
+    void Execute();
+    // The last result; ObjectClosed (3704) when there is none.
+    const report::DataSource &Rows() const;
+    void Close();
+
+private:
+    Shape shape_;
+    core::Value from_, to_;
+    db::Recordset masters_, lines_;
+    std::unique_ptr<report::RecordsetSource> rows_;
+};
+
+// The commands ItemMaster (lines ItemDetail), ItemNotTakenOut (ItemByLine),
+// PropertryMaster (PropertryDetail) and PropertyNotReturn (PropertyByLine).
+class DataEnvironment {
+public:
+    DataEnvironment();
+
+    // The command of that name in any letter case; ItemNotFound otherwise.
+    ShapedCommand &Commands(const QString &name);
+
+private:
+    std::deque<ShapedCommand> commands_;
+};
+
+// The program's one data environment, made on first use.
+DataEnvironment &GateDataEnvironment();
+
+} // namespace desk::gate

@@ -1,0 +1,90 @@
+#include "gate/gate_report_goods.h"
+
+#include "gate/gate_report_data.h"
+#include "gate/gate_report_designs.h"
+#include "gate/handler_guards.h"
+
+#include "core/clock.h"
+#include "core/datetime_format.h"
+#include "forms/msgbox.h"
+#include "report/preview.h"
+
+namespace desk::gate {
+
+bool RangeAccepted(forms::DatePicker &from, forms::DatePicker &to)
+{
+    if (from.Value() <= to.Value())
+        return true;
+    forms::MsgBox(QStringLiteral("Invalid Range!"), forms::vbExclamation);
+    to.SetFocus();
+    return false;
+}
+
+GoodsReportWindow::GoodsReportWindow(GoodsReportSetup setup)
+    : forms::Window(setup.name), chkOpenOnly(Frame1, setup.checkName, setup.checkCaption), setup_(std::move(setup))
+{
+    SetCaption(setup_.caption);
+    SetClientSize(5415, 2850);
+    Frame1.Move(120, 60, 5175, 2670);
+    lblRegfrom.Move(240, 360, 1200, 255);
+    DTPFrom.Move(1560, 300, 2295, 315);
+    lblRegto.Move(240, 840, 1200, 255);
+    DTPTo.Move(1560, 780, 2295, 315);
+    chkOpenOnly.Move(240, 1320, 4815, 315);
+    cmdOK.Move(2760, 1980, 1095, 435);
+    cmdCancel.Move(3960, 1980, 1095, 435);
+    int tab = 0;
+    for (forms::Control *c :
+         std::initializer_list<forms::Control *>{&DTPFrom, &DTPTo, &chkOpenOnly, &cmdOK, &cmdCancel})
+        c->SetTabIndex(tab++);
+    cmdOK.Click = [this] { cmdOK_Click(); };
+    cmdCancel.Click = [this] { Unload(); };
+}
+
+void GoodsReportWindow::Form_Load()
+{
+    DTPTo.SetValue(core::Today());
+    DTPFrom.SetValue(core::Today());
+}
+
+void GoodsReportWindow::cmdOK_Click()
+{
+    const QString from = core::FormatDayMonthYear(DTPFrom.Value());
+    const QString to = core::FormatDayMonthYear(DTPTo.Value());
+    if (!RangeAccepted(DTPFrom, DTPTo))
+        return;
+    Trapped([&] { run(from, to); });
+}
+
+void GoodsReportWindow::run(const QString &from, const QString &to)
+{
+    report::Design design = chkOpenOnly.Value() ? setup_.openOnly() : setup_.all();
+    ShapedCommand &command = GateDataEnvironment().Commands(design.dataMember());
+    command.SetParameter(QStringLiteral("DateFrom"), from);
+    command.SetParameter(QStringLiteral("Dateto"), to);
+    command.Execute();
+    // The rows go with the preview: the next run reads the database afresh.
+    struct Release {
+        ShapedCommand &command;
+        ~Release() { command.Close(); }
+    } release{command};
+    design.SetDataSource(&command.Rows());
+    report::ShowPreview(design, this);
+}
+
+frmReportItemDeclaration::frmReportItemDeclaration()
+    : GoodsReportWindow({QStringLiteral("frmReportItemDeclaration"), QStringLiteral("Item Declaration Report"),
+                         QStringLiteral("chkItemNotOut"), QStringLiteral("Show Only Item Declared but NOT Taken Out"),
+                         ItemDeclarationDesign, ItemNotDeclareOutDesign})
+{
+}
+
+frmReportPropertyRelease::frmReportPropertyRelease()
+    : GoodsReportWindow({QStringLiteral("frmReportPropertyRelease"), QStringLiteral("Property Release Report"),
+                         QStringLiteral("chkPropertyNotRtn"),
+                         QStringLiteral("Show Only Property Release that is NOT Returned"), PropertryReleaseDesign,
+                         PropertryNotReturnDesign})
+{
+}
+
+} // namespace desk::gate

@@ -1,0 +1,99 @@
+#include "gate/gate_report_vehicles.h"
+
+#include "gate/gate_report_designs.h"
+#include "gate/gate_report_goods.h"
+#include "gate/handler_guards.h"
+
+#include "common/session.h"
+
+#include "core/clock.h"
+#include "db/recordset.h"
+#include "report/preview.h"
+#include "report/recordset_source.h"
+
+namespace desk::gate {
+
+namespace {
+
+// Rows of the range by the day of entry or of exit; one day's rows in the
+// order they were recorded.
+const QString EnteredIn = QStringLiteral(
+    "SELECT * FROM VehicleRegistration WHERE Date_In BETWEEN ? AND ? ORDER BY Date_In, Time_In, VRId");
+const QString LeftIn = QStringLiteral(
+    "SELECT * FROM VehicleRegistration WHERE Date_Out BETWEEN ? AND ? ORDER BY Date_Out, Time_Out, VRId");
+
+// Gives the design its rows and binds its fields for one preview, and takes
+// the rows back however the preview ends.
+class Binding {
+public:
+    Binding(report::Design &design, const report::DataSource &rows, bool out) : design_(design)
+    {
+        design_.SetDataSource(&rows);
+        report::Section &details = design_.Sections(QStringLiteral("Details"));
+        for (const VehicleField &field : VehicleFields(out))
+            details.Controls(field.box).SetDataField(field.column);
+    }
+    ~Binding() { design_.SetDataSource(nullptr); }
+    Binding(const Binding &) = delete;
+    Binding &operator=(const Binding &) = delete;
+
+private:
+    report::Design &design_;
+};
+
+} // namespace
+
+report::Design &VehicleRegistrationReport(bool out)
+{
+    static report::Design in = VehicleRegistrationDesign(false);
+    static report::Design outDesign = VehicleRegistrationDesign(true);
+    return out ? outDesign : in;
+}
+
+frmReportVehicleRegistration::frmReportVehicleRegistration()
+    : forms::Window(QStringLiteral("frmReportVehicleRegistration"))
+{
+    SetCaption(QStringLiteral("Vehicle Registration Report"));
+    SetClientSize(5415, 3390);
+    Frame2.Move(120, 60, 5175, 3210);
+    Frame1.Move(240, 180, 4695, 735);
+    optIn.Move(600, 330, 1215, 255);
+    optOut.Move(2520, 330, 1215, 255);
+    lblRegfrom.Move(240, 1200, 1200, 255);
+    DTPFrom.Move(1560, 1140, 2295, 315);
+    lblRegto.Move(240, 1680, 1200, 255);
+    DTPTo.Move(1560, 1620, 2295, 315);
+    cmdOK.Move(2760, 2520, 1095, 435);
+    cmdCancel.Move(3960, 2520, 1095, 435);
+    optIn.SetValue(true);
+    int tab = 0;
+    for (forms::Control *c :
+         std::initializer_list<forms::Control *>{&optIn, &optOut, &DTPFrom, &DTPTo, &cmdOK, &cmdCancel})
+        c->SetTabIndex(tab++);
+    cmdOK.Click = [this] { cmdOK_Click(); };
+    cmdCancel.Click = [this] { Unload(); };
+}
+
+void frmReportVehicleRegistration::Form_Load()
+{
+    DTPTo.SetValue(core::Today());
+    DTPFrom.SetValue(core::Today());
+}
+
+void frmReportVehicleRegistration::cmdOK_Click()
+{
+    if (!RangeAccepted(DTPFrom, DTPTo))
+        return;
+    Trapped([this] {
+        const bool out = optOut.Value();
+        db::Recordset rows;
+        rows.Open(out ? LeftIn : EnteredIn, {DTPFrom.Value(), DTPTo.Value()}, DbConnection(), db::CursorType::Static,
+                  db::LockType::ReadOnly);
+        const report::RecordsetSource source(rows);
+        report::Design &design = VehicleRegistrationReport(out);
+        const Binding binding(design, source, out);
+        report::ShowPreview(design, this);
+    });
+}
+
+} // namespace desk::gate
