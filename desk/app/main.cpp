@@ -1,6 +1,7 @@
 // The desk program: one window thread, the start-up window first.
 
 #include "employees/employee_windows.h"
+#include "gate/gate_report_windows.h"
 #include "gate/gate_windows.h"
 #include "registration/registration_windows.h"
 #include "reports/report_windows.h"
@@ -67,6 +68,7 @@ int main(int argc, char **argv)
     desk::RegisterReportWindows();
     desk::RegisterVisitorWindows();
     desk::RegisterGateWindows();
+    desk::RegisterGateReportWindows();
     desk::RegisterRegistrationWindows();
 
     // The menu is made after the application object and goes before it.
