@@ -63,20 +63,12 @@ void FrmPreVisitorCategory::layOut()
 {
     SetClientSize(6600, 3600);
     fraTopButton.Move(120, 60, 6360, 1335);
-    int left = 120;
-    for (forms::CommandButton *b : {&cmdNew, &cmdEdit, &cmdDelete, &cmdSave, &cmdCancel, &cmdExit}) {
-        b->Move(left, 360, 975, 375);
-        left += 1020;
-    }
-    lblNavigation.Move(120, 900, 1095, 255);
-    OptionOn.Move(1260, 870, 615, 255);
-    OptionOff.Move(1920, 870, 615, 255);
-    left = 2640;
-    for (forms::CommandButton *b : {&cmdTop, &cmdPrevious, &cmdNext, &cmdEnd}) {
-        b->Move(left, 840, 855, 375);
-        b->SetEnabled(false);
-        left += 900;
-    }
+    visitors::LayOutRecordButtons({{&cmdNew, &cmdEdit, &cmdDelete, &cmdSave, &cmdCancel, &cmdExit},
+                                   lblNavigation,
+                                   OptionOn,
+                                   OptionOff,
+                                   {&cmdTop, &cmdPrevious, &cmdNext, &cmdEnd}},
+                                  {360, 975, 1020, 2640, 855, 900});
     lblCategory.Move(240, 1680, 1815, 255);
     cboCategory.Move(2160, 1620, 1935, 315);
     lblCatDesc.Move(240, 2160, 1815, 255);

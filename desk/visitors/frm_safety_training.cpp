@@ -91,20 +91,12 @@ void frmSafetyTraining::layOut()
 {
     SetClientSize(9000, 7020);
     fraTopButton.Move(120, 60, 8760, 1215);
-    int left = 120;
-    for (forms::CommandButton *b : {&cmdNew, &cmdEdit, &cmdDelete, &cmdSave, &cmdCancel, &cmdExit}) {
-        b->Move(left, 240, 1095, 375);
-        left += 1170;
-    }
-    lblNavigation.Move(120, 780, 1095, 255);
-    OptionOn.Move(1260, 750, 615, 255);
-    OptionOff.Move(1920, 750, 615, 255);
-    left = 2820;
-    for (forms::CommandButton *b : {&cmdTop, &cmdPrevious, &cmdNext, &cmdEnd}) {
-        b->Move(left, 720, 975, 375);
-        left += 1050;
-    }
-    EnableTrainingNavigation(false);
+    visitors::LayOutRecordButtons({{&cmdNew, &cmdEdit, &cmdDelete, &cmdSave, &cmdCancel, &cmdExit},
+                                   lblNavigation,
+                                   OptionOn,
+                                   OptionOff,
+                                   {&cmdTop, &cmdPrevious, &cmdNext, &cmdEnd}},
+                                  {240, 1095, 1170, 2820, 975, 1050});
 
     fraDetails.Move(120, 1380, 8760, 3255);
     const int labelLeft = 120, boxLeft = 1680;

@@ -71,20 +71,12 @@ void FrmVisitorProfile::layOut()
 {
     SetClientSize(8520, 4680);
     fraTopButton.Move(120, 60, 8280, 1335);
-    int left = 120;
-    for (forms::CommandButton *b : {&cmdNew, &cmdEdit, &cmdDelete, &cmdSave, &cmdCancel, &cmdExit}) {
-        b->Move(left, 360, 1095, 375);
-        left += 1170;
-    }
-    Label79.Move(120, 900, 1095, 255);
-    OptionOn.Move(1260, 870, 615, 255);
-    OptionOff.Move(1920, 870, 615, 255);
-    left = 2820;
-    for (forms::CommandButton *b : {&cmdTop, &cmdPrevious, &cmdNext, &cmdEnd}) {
-        b->Move(left, 840, 975, 375);
-        b->SetEnabled(false);
-        left += 1050;
-    }
+    visitors::LayOutRecordButtons({{&cmdNew, &cmdEdit, &cmdDelete, &cmdSave, &cmdCancel, &cmdExit},
+                                   Label79,
+                                   OptionOn,
+                                   OptionOff,
+                                   {&cmdTop, &cmdPrevious, &cmdNext, &cmdEnd}},
+                                  {360, 1095, 1170, 2820, 975, 1050});
 
     Frame1.Move(120, 1500, 4815, 3015);
     const int labelLeft = 120, boxLeft = 1680, boxWidth = 3015;

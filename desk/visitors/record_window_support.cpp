@@ -3,6 +3,8 @@
 #include "common/session.h"
 
 #include "core/text.h"
+#include "forms/buttons.h"
+#include "forms/label.h"
 #include "forms/msgbox.h"
 
 namespace desk::visitors {
@@ -18,5 +20,25 @@ bool Confirm(const QString &question)
 QString LoggedInUser() { return core::Trim(CurrentSession().CurrentUserId); }
 
 bool SameText(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+void LayOutRecordButtons(const RecordButtons &buttons, const RecordButtonsLayout &layout)
+{
+    constexpr int ButtonHeight = 375, LabelHeight = 255, Left = 120;
+    const int navigationTop = layout.entryTop + 480;
+    int left = Left;
+    for (forms::CommandButton *b : buttons.entry) {
+        b->Move(left, layout.entryTop, layout.entryWidth, ButtonHeight);
+        left += layout.entryPitch;
+    }
+    buttons.navigation.Move(Left, navigationTop + 60, 1095, LabelHeight);
+    buttons.on.Move(1260, navigationTop + 30, 615, LabelHeight);
+    buttons.off.Move(1920, navigationTop + 30, 615, LabelHeight);
+    left = layout.stepsLeft;
+    for (forms::CommandButton *b : buttons.steps) {
+        b->Move(left, navigationTop, layout.stepsWidth, ButtonHeight);
+        b->SetEnabled(false);
+        left += layout.stepsPitch;
+    }
+}
 
 } // namespace desk::visitors

@@ -1,9 +1,18 @@
 #pragma once
 
 // What the visitor record windows share: their boxes, the user id of the
-// rights checks and text compared as the database compares it.
+// rights checks, text compared as the database compares it, and the layout of
+// their top frame of buttons.
 
 #include <QString>
+
+#include <array>
+
+namespace forms {
+class CommandButton;
+class Label;
+class OptionButton;
+} // namespace forms
 
 namespace desk::visitors {
 
@@ -16,5 +25,32 @@ bool Confirm(const QString &question);
 QString LoggedInUser();
 // Text equal as the database compares it: without regard to letter case.
 bool SameText(const QString &a, const QString &b);
+
+// The controls of a record window's top frame: New, Edit, Delete, Save,
+// Cancel and Exit in a row, and below them the navigation switch (its label,
+// On and Off) with the steps Top, Prev, Next and End.
+struct RecordButtons {
+    std::array<forms::CommandButton *, 6> entry;
+    forms::Label &navigation;
+    forms::OptionButton &on;
+    forms::OptionButton &off;
+    std::array<forms::CommandButton *, 4> steps;
+};
+
+// Where a window puts them, in twips within the frame. The navigation row
+// stands a fixed distance below the entry row, its label and switch at the
+// same places in every window.
+struct RecordButtonsLayout {
+    int entryTop;
+    int entryWidth;
+    int entryPitch; // from one entry button's left to the next one's
+    int stepsLeft;
+    int stepsWidth;
+    int stepsPitch;
+};
+
+// Moves the controls to the layout; the steps start disabled, as navigation
+// starts Off.
+void LayOutRecordButtons(const RecordButtons &buttons, const RecordButtonsLayout &layout);
 
 } // namespace desk::visitors
