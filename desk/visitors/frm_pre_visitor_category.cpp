@@ -53,22 +53,14 @@ FrmPreVisitorCategory::FrmPreVisitorCategory() : forms::Window(QStringLiteral("F
     cmdExit.Click = [this] { cmdExit_Click(); };
     OptionOn.Click = [this] { OptionOn_Click(); };
     OptionOff.Click = [this] { DisableCategoryNavigation(); };
-    cmdTop.Click = [this] { Step(NavigationStep::Top); };
-    cmdPrevious.Click = [this] { Step(NavigationStep::Prev); };
-    cmdNext.Click = [this] { Step(NavigationStep::Next); };
-    cmdEnd.Click = [this] { Step(NavigationStep::End); };
+    visitors::OnSteps(visitors::RecordButtonsOf(*this, lblNavigation), [this](NavigationStep step) { Step(step); });
 }
 
 void FrmPreVisitorCategory::layOut()
 {
     SetClientSize(6600, 3600);
     fraTopButton.Move(120, 60, 6360, 1335);
-    visitors::LayOutRecordButtons({{&cmdNew, &cmdEdit, &cmdDelete, &cmdSave, &cmdCancel, &cmdExit},
-                                   lblNavigation,
-                                   OptionOn,
-                                   OptionOff,
-                                   {&cmdTop, &cmdPrevious, &cmdNext, &cmdEnd}},
-                                  {360, 975, 1020, 2640, 855, 900});
+    visitors::LayOutRecordButtons(visitors::RecordButtonsOf(*this, lblNavigation), {360, 975, 1020, 2640, 855, 900});
     lblCategory.Move(240, 1680, 1815, 255);
     cboCategory.Move(2160, 1620, 1935, 315);
     lblCatDesc.Move(240, 2160, 1815, 255);
@@ -141,8 +133,7 @@ void FrmPreVisitorCategory::SetCategoryButtons()
 
 void FrmPreVisitorCategory::DisableCategoryNavigation()
 {
-    for (forms::CommandButton *b : {&cmdTop, &cmdPrevious, &cmdNext, &cmdEnd})
-        b->SetEnabled(false);
+    visitors::EnableSteps(visitors::RecordButtonsOf(*this, lblNavigation), false);
 }
 
 void FrmPreVisitorCategory::SetMode(RecordMode mode)
@@ -226,8 +217,7 @@ void FrmPreVisitorCategory::OptionOn_Click()
     }
     try {
         OpenCategoryList();
-        for (forms::CommandButton *b : {&cmdTop, &cmdPrevious, &cmdNext, &cmdEnd})
-            b->SetEnabled(true);
+        visitors::EnableSteps(visitors::RecordButtonsOf(*this, lblNavigation), true);
         SetMode(RecordMode::Normal);
     } catch (const core::RuntimeError &e) {
         forms::ShowError(e);

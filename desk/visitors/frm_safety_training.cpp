@@ -81,22 +81,14 @@ frmSafetyTraining::frmSafetyTraining() : forms::Window(QStringLiteral("frmSafety
     cmdExit.Click = [this] { Unload(); };
     OptionOn.Click = [this] { OptionOn_Click(); };
     OptionOff.Click = [this] { OptionOff_Click(); };
-    cmdTop.Click = [this] { Step(NavigationStep::Top); };
-    cmdPrevious.Click = [this] { Step(NavigationStep::Prev); };
-    cmdNext.Click = [this] { Step(NavigationStep::Next); };
-    cmdEnd.Click = [this] { Step(NavigationStep::End); };
+    visitors::OnSteps(visitors::RecordButtonsOf(*this, lblNavigation), [this](NavigationStep step) { Step(step); });
 }
 
 void frmSafetyTraining::layOut()
 {
     SetClientSize(9000, 7020);
     fraTopButton.Move(120, 60, 8760, 1215);
-    visitors::LayOutRecordButtons({{&cmdNew, &cmdEdit, &cmdDelete, &cmdSave, &cmdCancel, &cmdExit},
-                                   lblNavigation,
-                                   OptionOn,
-                                   OptionOff,
-                                   {&cmdTop, &cmdPrevious, &cmdNext, &cmdEnd}},
-                                  {240, 1095, 1170, 2820, 975, 1050});
+    visitors::LayOutRecordButtons(visitors::RecordButtonsOf(*this, lblNavigation), {240, 1095, 1170, 2820, 975, 1050});
 
     fraDetails.Move(120, 1380, 8760, 3255);
     const int labelLeft = 120, boxLeft = 1680;
@@ -267,8 +259,7 @@ bool frmSafetyTraining::LookupTrainingVisitor(const QString &id, bool withLines)
 
 void frmSafetyTraining::EnableTrainingNavigation(bool enable)
 {
-    for (forms::CommandButton *b : {&cmdTop, &cmdPrevious, &cmdNext, &cmdEnd})
-        b->SetEnabled(enable);
+    visitors::EnableSteps(visitors::RecordButtonsOf(*this, lblNavigation), enable);
 }
 
 void frmSafetyTraining::SelectOffQuietly()

@@ -61,22 +61,14 @@ FrmVisitorProfile::FrmVisitorProfile() : forms::Window(QStringLiteral("FrmVisito
     cmdExit.Click = [this] { cmdExit_Click(); };
     OptionOn.Click = [this] { OptionOn_Click(); };
     OptionOff.Click = [this] { navigationDisable(); };
-    cmdTop.Click = [this] { Step(NavigationStep::Top); };
-    cmdPrevious.Click = [this] { Step(NavigationStep::Prev); };
-    cmdNext.Click = [this] { Step(NavigationStep::Next); };
-    cmdEnd.Click = [this] { Step(NavigationStep::End); };
+    visitors::OnSteps(visitors::RecordButtonsOf(*this, Label79), [this](NavigationStep step) { Step(step); });
 }
 
 void FrmVisitorProfile::layOut()
 {
     SetClientSize(8520, 4680);
     fraTopButton.Move(120, 60, 8280, 1335);
-    visitors::LayOutRecordButtons({{&cmdNew, &cmdEdit, &cmdDelete, &cmdSave, &cmdCancel, &cmdExit},
-                                   Label79,
-                                   OptionOn,
-                                   OptionOff,
-                                   {&cmdTop, &cmdPrevious, &cmdNext, &cmdEnd}},
-                                  {360, 1095, 1170, 2820, 975, 1050});
+    visitors::LayOutRecordButtons(visitors::RecordButtonsOf(*this, Label79), {360, 1095, 1170, 2820, 975, 1050});
 
     Frame1.Move(120, 1500, 4815, 3015);
     const int labelLeft = 120, boxLeft = 1680, boxWidth = 3015;
@@ -124,11 +116,7 @@ void FrmVisitorProfile::Form_Load()
 
 void FrmVisitorProfile::Form_Unload(int &) { records_.Close(); }
 
-void FrmVisitorProfile::navigationDisable()
-{
-    for (forms::CommandButton *b : {&cmdTop, &cmdPrevious, &cmdNext, &cmdEnd})
-        b->SetEnabled(false);
-}
+void FrmVisitorProfile::navigationDisable() { visitors::EnableSteps(visitors::RecordButtonsOf(*this, Label79), false); }
 
 void FrmVisitorProfile::visitorOpen()
 {
@@ -278,8 +266,7 @@ void FrmVisitorProfile::OptionOn_Click()
     }
     try {
         visitorOpen();
-        for (forms::CommandButton *b : {&cmdTop, &cmdPrevious, &cmdNext, &cmdEnd})
-            b->SetEnabled(true);
+        visitors::EnableSteps(visitors::RecordButtonsOf(*this, Label79), true);
         SetMode(RecordMode::Normal);
     } catch (const core::RuntimeError &e) {
         forms::ShowError(e);

@@ -36,9 +36,23 @@ void LayOutRecordButtons(const RecordButtons &buttons, const RecordButtonsLayout
     left = layout.stepsLeft;
     for (forms::CommandButton *b : buttons.steps) {
         b->Move(left, navigationTop, layout.stepsWidth, ButtonHeight);
-        b->SetEnabled(false);
         left += layout.stepsPitch;
     }
+    EnableSteps(buttons, false);
+}
+
+void OnSteps(const RecordButtons &buttons, const std::function<void(NavigationStep)> &step)
+{
+    constexpr NavigationStep Order[] = {NavigationStep::Top, NavigationStep::Prev, NavigationStep::Next,
+                                        NavigationStep::End};
+    for (size_t i = 0; i < buttons.steps.size(); ++i)
+        buttons.steps[i]->Click = [step, s = Order[i]] { step(s); };
+}
+
+void EnableSteps(const RecordButtons &buttons, bool enable)
+{
+    for (forms::CommandButton *b : buttons.steps)
+        b->SetEnabled(enable);
 }
 
 } // namespace desk::visitors

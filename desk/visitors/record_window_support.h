@@ -4,9 +4,12 @@
 // rights checks, text compared as the database compares it, and the layout of
 // their top frame of buttons.
 
+#include "common/record_navigation.h"
+
 #include <QString>
 
 #include <array>
+#include <functional>
 
 namespace forms {
 class CommandButton;
@@ -49,8 +52,26 @@ struct RecordButtonsLayout {
     int stepsPitch;
 };
 
+// The record buttons of a window that names them as the record windows do:
+// cmdNew ... cmdExit, OptionOn, OptionOff, cmdTop ... cmdEnd.
+template <class Window>
+RecordButtons RecordButtonsOf(Window &window, forms::Label &navigation)
+{
+    return {{&window.cmdNew, &window.cmdEdit, &window.cmdDelete, &window.cmdSave, &window.cmdCancel, &window.cmdExit},
+            navigation,
+            window.OptionOn,
+            window.OptionOff,
+            {&window.cmdTop, &window.cmdPrevious, &window.cmdNext, &window.cmdEnd}};
+}
+
 // Moves the controls to the layout; the steps start disabled, as navigation
 // starts Off.
 void LayOutRecordButtons(const RecordButtons &buttons, const RecordButtonsLayout &layout);
+
+// Each step button, clicked, runs step with its own step.
+void OnSteps(const RecordButtons &buttons, const std::function<void(NavigationStep)> &step);
+
+// Enables or disables the four steps together.
+void EnableSteps(const RecordButtons &buttons, bool enable);
 
 } // namespace desk::visitors
