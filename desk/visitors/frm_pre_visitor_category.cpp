@@ -36,7 +36,10 @@ const ModeTable<ButtonStates> States{
 
 } // namespace
 
-FrmPreVisitorCategory::FrmPreVisitorCategory() : forms::Window(QStringLiteral("FrmPreVisitorCategory"))
+FrmPreVisitorCategory::FrmPreVisitorCategory()
+    : forms::Window(QStringLiteral("FrmPreVisitorCategory")),
+      RecordButtonFrame(*this, QStringLiteral("Visitor Category Entry"), QStringLiteral("lblNavigation"),
+                        QStringLiteral("Navigation :"))
 {
     SetCaption(QStringLiteral("Visitor Category"));
     layOut();
@@ -53,14 +56,14 @@ FrmPreVisitorCategory::FrmPreVisitorCategory() : forms::Window(QStringLiteral("F
     cmdExit.Click = [this] { cmdExit_Click(); };
     OptionOn.Click = [this] { OptionOn_Click(); };
     OptionOff.Click = [this] { DisableCategoryNavigation(); };
-    visitors::OnSteps(visitors::RecordButtonsOf(*this, lblNavigation), [this](NavigationStep step) { Step(step); });
+    OnSteps([this](NavigationStep step) { Step(step); });
 }
 
 void FrmPreVisitorCategory::layOut()
 {
     SetClientSize(6600, 3600);
     fraTopButton.Move(120, 60, 6360, 1335);
-    visitors::LayOutRecordButtons(visitors::RecordButtonsOf(*this, lblNavigation), {360, 975, 1020, 2640, 855, 900});
+    LayOutRecordButtons({360, 975, 1020, 2640, 855, 900});
     lblCategory.Move(240, 1680, 1815, 255);
     cboCategory.Move(2160, 1620, 1935, 315);
     lblCatDesc.Move(240, 2160, 1815, 255);
@@ -131,10 +134,7 @@ void FrmPreVisitorCategory::SetCategoryButtons()
     ClearCategoryFields();
 }
 
-void FrmPreVisitorCategory::DisableCategoryNavigation()
-{
-    visitors::EnableSteps(visitors::RecordButtonsOf(*this, lblNavigation), false);
-}
+void FrmPreVisitorCategory::DisableCategoryNavigation() { EnableSteps(false); }
 
 void FrmPreVisitorCategory::SetMode(RecordMode mode)
 {
@@ -217,7 +217,7 @@ void FrmPreVisitorCategory::OptionOn_Click()
     }
     try {
         OpenCategoryList();
-        visitors::EnableSteps(visitors::RecordButtonsOf(*this, lblNavigation), true);
+        EnableSteps(true);
         SetMode(RecordMode::Normal);
     } catch (const core::RuntimeError &e) {
         forms::ShowError(e);

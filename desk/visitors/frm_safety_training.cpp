@@ -59,7 +59,9 @@ private:
 
 } // namespace
 
-frmSafetyTraining::frmSafetyTraining() : forms::Window(QStringLiteral("frmSafetyTraining"))
+frmSafetyTraining::frmSafetyTraining()
+    : forms::Window(QStringLiteral("frmSafetyTraining")),
+      RecordButtonFrame(*this, QString(), QStringLiteral("lblNavigation"), QStringLiteral("Navigation:"))
 {
     SetCaption(QStringLiteral("Safety Training"));
     layOut();
@@ -81,14 +83,14 @@ frmSafetyTraining::frmSafetyTraining() : forms::Window(QStringLiteral("frmSafety
     cmdExit.Click = [this] { Unload(); };
     OptionOn.Click = [this] { OptionOn_Click(); };
     OptionOff.Click = [this] { OptionOff_Click(); };
-    visitors::OnSteps(visitors::RecordButtonsOf(*this, lblNavigation), [this](NavigationStep step) { Step(step); });
+    OnSteps([this](NavigationStep step) { Step(step); });
 }
 
 void frmSafetyTraining::layOut()
 {
     SetClientSize(9000, 7020);
     fraTopButton.Move(120, 60, 8760, 1215);
-    visitors::LayOutRecordButtons(visitors::RecordButtonsOf(*this, lblNavigation), {240, 1095, 1170, 2820, 975, 1050});
+    LayOutRecordButtons({240, 1095, 1170, 2820, 975, 1050});
 
     fraDetails.Move(120, 1380, 8760, 3255);
     const int labelLeft = 120, boxLeft = 1680;
@@ -257,10 +259,7 @@ bool frmSafetyTraining::LookupTrainingVisitor(const QString &id, bool withLines)
     return true;
 }
 
-void frmSafetyTraining::EnableTrainingNavigation(bool enable)
-{
-    visitors::EnableSteps(visitors::RecordButtonsOf(*this, lblNavigation), enable);
-}
+void frmSafetyTraining::EnableTrainingNavigation(bool enable) { EnableSteps(enable); }
 
 void frmSafetyTraining::SelectOffQuietly()
 {

@@ -40,7 +40,10 @@ const ModeTable<ButtonStates> States{
 
 } // namespace
 
-FrmVisitorProfile::FrmVisitorProfile() : forms::Window(QStringLiteral("FrmVisitorProfile"))
+FrmVisitorProfile::FrmVisitorProfile()
+    : forms::Window(QStringLiteral("FrmVisitorProfile")),
+      RecordButtonFrame(*this, QStringLiteral("Visitor Profile Entry"), QStringLiteral("Label79"),
+                        QStringLiteral("Navigation :"))
 {
     SetCaption(QStringLiteral("Visitor Profile"));
     layOut();
@@ -61,14 +64,14 @@ FrmVisitorProfile::FrmVisitorProfile() : forms::Window(QStringLiteral("FrmVisito
     cmdExit.Click = [this] { cmdExit_Click(); };
     OptionOn.Click = [this] { OptionOn_Click(); };
     OptionOff.Click = [this] { navigationDisable(); };
-    visitors::OnSteps(visitors::RecordButtonsOf(*this, Label79), [this](NavigationStep step) { Step(step); });
+    OnSteps([this](NavigationStep step) { Step(step); });
 }
 
 void FrmVisitorProfile::layOut()
 {
     SetClientSize(8520, 4680);
     fraTopButton.Move(120, 60, 8280, 1335);
-    visitors::LayOutRecordButtons(visitors::RecordButtonsOf(*this, Label79), {360, 1095, 1170, 2820, 975, 1050});
+    LayOutRecordButtons({360, 1095, 1170, 2820, 975, 1050});
 
     Frame1.Move(120, 1500, 4815, 3015);
     const int labelLeft = 120, boxLeft = 1680, boxWidth = 3015;
@@ -116,7 +119,7 @@ void FrmVisitorProfile::Form_Load()
 
 void FrmVisitorProfile::Form_Unload(int &) { records_.Close(); }
 
-void FrmVisitorProfile::navigationDisable() { visitors::EnableSteps(visitors::RecordButtonsOf(*this, Label79), false); }
+void FrmVisitorProfile::navigationDisable() { EnableSteps(false); }
 
 void FrmVisitorProfile::visitorOpen()
 {
@@ -266,7 +269,7 @@ void FrmVisitorProfile::OptionOn_Click()
     }
     try {
         visitorOpen();
-        visitors::EnableSteps(visitors::RecordButtonsOf(*this, Label79), true);
+        EnableSteps(true);
         SetMode(RecordMode::Normal);
     } catch (const core::RuntimeError &e) {
         forms::ShowError(e);

@@ -3,8 +3,6 @@
 #include "common/session.h"
 
 #include "core/text.h"
-#include "forms/buttons.h"
-#include "forms/label.h"
 #include "forms/msgbox.h"
 
 namespace desk::visitors {
@@ -21,37 +19,44 @@ QString LoggedInUser() { return core::Trim(CurrentSession().CurrentUserId); }
 
 bool SameText(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
-void LayOutRecordButtons(const RecordButtons &buttons, const RecordButtonsLayout &layout)
+RecordButtonFrame::RecordButtonFrame(forms::Window &window, const QString &frameCaption, const QString &labelName,
+                                     const QString &labelCaption)
+    : fraTopButton(window, QStringLiteral("fraTopButton"), frameCaption),
+      lblNavigation(fraTopButton, labelName, labelCaption)
+{
+}
+
+void RecordButtonFrame::LayOutRecordButtons(const RecordButtonsLayout &layout)
 {
     constexpr int ButtonHeight = 375, LabelHeight = 255, Left = 120;
     const int navigationTop = layout.entryTop + 480;
     int left = Left;
-    for (forms::CommandButton *b : buttons.entry) {
+    for (forms::CommandButton *b : {&cmdNew, &cmdEdit, &cmdDelete, &cmdSave, &cmdCancel, &cmdExit}) {
         b->Move(left, layout.entryTop, layout.entryWidth, ButtonHeight);
         left += layout.entryPitch;
     }
-    buttons.navigation.Move(Left, navigationTop + 60, 1095, LabelHeight);
-    buttons.on.Move(1260, navigationTop + 30, 615, LabelHeight);
-    buttons.off.Move(1920, navigationTop + 30, 615, LabelHeight);
+    lblNavigation.Move(Left, navigationTop + 60, 1095, LabelHeight);
+    OptionOn.Move(1260, navigationTop + 30, 615, LabelHeight);
+    OptionOff.Move(1920, navigationTop + 30, 615, LabelHeight);
     left = layout.stepsLeft;
-    for (forms::CommandButton *b : buttons.steps) {
+    for (forms::CommandButton *b : {&cmdTop, &cmdPrevious, &cmdNext, &cmdEnd}) {
         b->Move(left, navigationTop, layout.stepsWidth, ButtonHeight);
         left += layout.stepsPitch;
     }
-    EnableSteps(buttons, false);
+    EnableSteps(false);
 }
 
-void OnSteps(const RecordButtons &buttons, const std::function<void(NavigationStep)> &step)
+void RecordButtonFrame::OnSteps(const std::function<void(NavigationStep)> &step)
 {
-    constexpr NavigationStep Order[] = {NavigationStep::Top, NavigationStep::Prev, NavigationStep::Next,
-                                        NavigationStep::End};
-    for (size_t i = 0; i < buttons.steps.size(); ++i)
-        buttons.steps[i]->Click = [step, s = Order[i]] { step(s); };
+    cmdTop.Click = [step] { step(NavigationStep::Top); };
+    cmdPrevious.Click = [step] { step(NavigationStep::Prev); };
+    cmdNext.Click = [step] { step(NavigationStep::Next); };
+    cmdEnd.Click = [step] { step(NavigationStep::End); };
 }
 
-void EnableSteps(const RecordButtons &buttons, bool enable)
+void RecordButtonFrame::EnableSteps(bool enable)
 {
-    for (forms::CommandButton *b : buttons.steps)
+    for (forms::CommandButton *b : {&cmdTop, &cmdPrevious, &cmdNext, &cmdEnd})
         b->SetEnabled(enable);
 }
 

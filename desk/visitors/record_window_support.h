@@ -6,16 +6,17 @@
 
 #include "common/record_navigation.h"
 
+#include "forms/buttons.h"
+#include "forms/frame.h"
+#include "forms/label.h"
+
 #include <QString>
 
-#include <array>
 #include <functional>
 
 namespace forms {
-class CommandButton;
-class Label;
-class OptionButton;
-} // namespace forms
+class Window;
+}
 
 namespace desk::visitors {
 
@@ -29,20 +30,9 @@ QString LoggedInUser();
 // Text equal as the database compares it: without regard to letter case.
 bool SameText(const QString &a, const QString &b);
 
-// The controls of a record window's top frame: New, Edit, Delete, Save,
-// Cancel and Exit in a row, and below them the navigation switch (its label,
-// On and Off) with the steps Top, Prev, Next and End.
-struct RecordButtons {
-    std::array<forms::CommandButton *, 6> entry;
-    forms::Label &navigation;
-    forms::OptionButton &on;
-    forms::OptionButton &off;
-    std::array<forms::CommandButton *, 4> steps;
-};
-
-// Where a window puts them, in twips within the frame. The navigation row
-// stands a fixed distance below the entry row, its label and switch at the
-// same places in every window.
+// Where a record window puts its top frame's controls, in twips within the
+// frame. The navigation row stands a fixed distance below the entry row, its
+// label and switch at the same places in every window.
 struct RecordButtonsLayout {
     int entryTop;
     int entryWidth;
@@ -52,26 +42,38 @@ struct RecordButtonsLayout {
     int stepsPitch;
 };
 
-// The record buttons of a window that names them as the record windows do:
-// cmdNew ... cmdExit, OptionOn, OptionOff, cmdTop ... cmdEnd.
-template <class Window>
-RecordButtons RecordButtonsOf(Window &window, forms::Label &navigation)
-{
-    return {{&window.cmdNew, &window.cmdEdit, &window.cmdDelete, &window.cmdSave, &window.cmdCancel, &window.cmdExit},
-            navigation,
-            window.OptionOn,
-            window.OptionOff,
-            {&window.cmdTop, &window.cmdPrevious, &window.cmdNext, &window.cmdEnd}};
-}
+// The top frame of a record window: New, Edit, Delete, Save, Cancel and Exit
+// in a row, and below them the navigation switch (its label, On and Off)
+// with the steps Top, Prev, Next and End. A window takes it as a base after
+// forms::Window, so that the controls are its own members by their names.
+class RecordButtonFrame {
+public:
+    RecordButtonFrame(forms::Window &window, const QString &frameCaption, const QString &labelName,
+                      const QString &labelCaption);
 
-// Moves the controls to the layout; the steps start disabled, as navigation
-// starts Off.
-void LayOutRecordButtons(const RecordButtons &buttons, const RecordButtonsLayout &layout);
+    forms::Frame fraTopButton;
+    forms::CommandButton cmdNew{fraTopButton, QStringLiteral("cmdNew"), QStringLiteral("New")};
+    forms::CommandButton cmdEdit{fraTopButton, QStringLiteral("cmdEdit"), QStringLiteral("Edit")};
+    forms::CommandButton cmdDelete{fraTopButton, QStringLiteral("cmdDelete"), QStringLiteral("Delete")};
+    forms::CommandButton cmdSave{fraTopButton, QStringLiteral("cmdSave"), QStringLiteral("Save")};
+    forms::CommandButton cmdCancel{fraTopButton, QStringLiteral("cmdCancel"), QStringLiteral("Cancel")};
+    forms::CommandButton cmdExit{fraTopButton, QStringLiteral("cmdExit"), QStringLiteral("Exit")};
+    forms::Label lblNavigation;
+    forms::OptionButton OptionOn{fraTopButton, QStringLiteral("OptionOn"), QStringLiteral("On")};
+    forms::OptionButton OptionOff{fraTopButton, QStringLiteral("OptionOff"), QStringLiteral("Off")};
+    forms::CommandButton cmdTop{fraTopButton, QStringLiteral("cmdTop"), QStringLiteral("Top")};
+    forms::CommandButton cmdPrevious{fraTopButton, QStringLiteral("cmdPrevious"), QStringLiteral("Prev")};
+    forms::CommandButton cmdNext{fraTopButton, QStringLiteral("cmdNext"), QStringLiteral("Next")};
+    forms::CommandButton cmdEnd{fraTopButton, QStringLiteral("cmdEnd"), QStringLiteral("End")};
 
-// Each step button, clicked, runs step with its own step.
-void OnSteps(const RecordButtons &buttons, const std::function<void(NavigationStep)> &step);
-
-// Enables or disables the four steps together.
-void EnableSteps(const RecordButtons &buttons, bool enable);
+protected:
+    // Moves the frame's controls to the layout; the steps start disabled, as
+    // navigation starts Off.
+    void LayOutRecordButtons(const RecordButtonsLayout &layout);
+    // Each step button, clicked, runs step with its own step.
+    void OnSteps(const std::function<void(NavigationStep)> &step);
+    // Enables or disables the four steps together.
+    void EnableSteps(bool enable);
+};
 
 } // namespace desk::visitors
