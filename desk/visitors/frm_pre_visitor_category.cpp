@@ -22,18 +22,6 @@ constexpr int LongestDescription = 60;
 const QString OperationCanceled = QStringLiteral(
     "Operation will be canceled... Please follow the steps in User Guideline...");
 
-struct ButtonStates {
-    bool fields; // code, description and the Yes/No frame
-    bool saveCancel;
-    bool newEditDelete;
-    bool exitOn; // Exit enabled; otherwise left as it is
-};
-
-const ModeTable<ButtonStates> States{
-    {{RecordMode::New, RecordMode::Edit, RecordMode::Del}, {true, true, false, false}},
-    {{RecordMode::Cancel, RecordMode::Save, RecordMode::Normal}, {false, false, true, true}},
-};
-
 } // namespace
 
 FrmPreVisitorCategory::FrmPreVisitorCategory()
@@ -119,18 +107,7 @@ void FrmPreVisitorCategory::ClearCategoryFields()
 
 void FrmPreVisitorCategory::SetCategoryButtons()
 {
-    if (const ButtonStates *s = States.Find(mode_)) {
-        for (forms::Control *c : std::initializer_list<forms::Control *>{&cboCategory, &txtCatDesc, &fraSafetyTraining})
-            c->SetEnabled(s->fields);
-        cmdSave.SetEnabled(s->saveCancel);
-        cmdCancel.SetEnabled(s->saveCancel);
-        for (forms::CommandButton *b : {&cmdNew, &cmdEdit, &cmdDelete})
-            b->SetEnabled(s->newEditDelete);
-        if (s->exitOn)
-            cmdExit.SetEnabled(true);
-        if (IsEntry(mode_))
-            cboCategory.SetFocus();
-    }
+    ShowEntryStates(mode_, {&cboCategory, &txtCatDesc, &fraSafetyTraining}, cboCategory);
     ClearCategoryFields();
 }
 

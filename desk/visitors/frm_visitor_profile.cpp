@@ -26,18 +26,6 @@ const QString OperationCanceled = QStringLiteral(
     "Operation will be canceled... Please follow the steps in User Guideline...");
 const QString InvalidCharacter = QStringLiteral("Invalid character detected.");
 
-struct ButtonStates {
-    bool boxes; // the identity number, name, company and contact
-    bool saveCancel;
-    bool newEditDelete;
-    bool exitOn; // Exit enabled; otherwise left as it is
-};
-
-const ModeTable<ButtonStates> States{
-    {{RecordMode::New, RecordMode::Edit, RecordMode::Del}, {true, true, false, false}},
-    {{RecordMode::Normal, RecordMode::Save, RecordMode::Cancel}, {false, false, true, true}},
-};
-
 } // namespace
 
 FrmVisitorProfile::FrmVisitorProfile()
@@ -138,19 +126,7 @@ void FrmVisitorProfile::visitorOpen()
 void FrmVisitorProfile::CmdButton()
 {
     try {
-        if (const ButtonStates *s = States.Find(mode_)) {
-            for (forms::Control *c :
-                 std::initializer_list<forms::Control *>{&cboIdNo, &txtVisitorName, &txtCompany, &txtContact})
-                c->SetEnabled(s->boxes);
-            cmdSave.SetEnabled(s->saveCancel);
-            cmdCancel.SetEnabled(s->saveCancel);
-            for (forms::CommandButton *b : {&cmdNew, &cmdEdit, &cmdDelete})
-                b->SetEnabled(s->newEditDelete);
-            if (s->exitOn)
-                cmdExit.SetEnabled(true);
-            if (IsEntry(mode_))
-                cboIdNo.SetFocus();
-        }
+        ShowEntryStates(mode_, {&cboIdNo, &txtVisitorName, &txtCompany, &txtContact}, cboIdNo);
         Initial();
     } catch (const core::RuntimeError &e) {
         forms::ShowError(e);

@@ -7,6 +7,22 @@
 
 namespace desk::visitors {
 
+namespace {
+
+struct EntryStates {
+    bool fields;
+    bool saveCancel;
+    bool newEditDelete;
+    bool exitOn; // Exit enabled; otherwise left as it is
+};
+
+const ModeTable<EntryStates> States{
+    {{RecordMode::New, RecordMode::Edit, RecordMode::Del}, {true, true, false, false}},
+    {{RecordMode::Normal, RecordMode::Save, RecordMode::Cancel}, {false, false, true, true}},
+};
+
+} // namespace
+
 void Warn(const QString &text) { forms::MsgBox(text, forms::vbExclamation); }
 
 bool Confirm(const QString &question)
@@ -58,6 +74,24 @@ void RecordButtonFrame::EnableSteps(bool enable)
 {
     for (forms::CommandButton *b : {&cmdTop, &cmdPrevious, &cmdNext, &cmdEnd})
         b->SetEnabled(enable);
+}
+
+void RecordButtonFrame::ShowEntryStates(RecordMode mode, std::initializer_list<forms::Control *> fields,
+                                        forms::Control &first)
+{
+    const EntryStates *s = States.Find(mode);
+    if (!s)
+        return;
+    for (forms::Control *c : fields)
+        c->SetEnabled(s->fields);
+    cmdSave.SetEnabled(s->saveCancel);
+    cmdCancel.SetEnabled(s->saveCancel);
+    for (forms::CommandButton *b : {&cmdNew, &cmdEdit, &cmdDelete})
+        b->SetEnabled(s->newEditDelete);
+    if (s->exitOn)
+        cmdExit.SetEnabled(true);
+    if (IsEntry(mode))
+        first.SetFocus();
 }
 
 } // namespace desk::visitors

@@ -4,6 +4,7 @@
 // rights checks, text compared as the database compares it, and the layout of
 // their top frame of buttons.
 
+#include "common/record_mode.h"
 #include "common/record_navigation.h"
 
 #include "forms/buttons.h"
@@ -13,6 +14,7 @@
 #include <QString>
 
 #include <functional>
+#include <initializer_list>
 
 namespace forms {
 class Window;
@@ -74,6 +76,11 @@ protected:
     void OnSteps(const std::function<void(NavigationStep)> &step);
     // Enables or disables the four steps together.
     void EnableSteps(bool enable);
+    // The buttons and the window's fields as the mode leaves them: in an
+    // entry (New, Edit, Delete) the fields, Save and Cancel on, New, Edit and
+    // Delete off, and the focus on first; after one (Normal, Save, Cancel)
+    // the other way round, with Exit enabled. Other modes change nothing.
+    void ShowEntryStates(RecordMode mode, std::initializer_list<forms::Control *> fields, forms::Control &first);
 };
 
 } // namespace desk::visitors
