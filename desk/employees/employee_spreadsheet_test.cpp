@@ -1,4 +1,5 @@
 #include "employee_spreadsheet.h"
+#include "employee_test_rows.h"
 #include "frm_employee_profile.h"
 
 #include "common/session.h"
@@ -43,19 +44,7 @@ protected:
             .Insert();
         EmployeeRow(QStringLiteral("E2"), QStringLiteral("Zoë 語"), QStringLiteral("ENG")).Insert(); // the rest Null
     }
-    QStringList Employees()
-    {
-        db::Recordset rs;
-        rs.Open(QStringLiteral("SELECT * FROM Employee ORDER BY empNo"), {}, DbConnection());
-        QStringList rows;
-        for (; !rs.Eof(); rs.MoveNext()) {
-            QStringList fields;
-            for (int i = 0; i < rs.FieldCount(); ++i)
-                fields << (rs.Field(i).isNull() ? QStringLiteral("-") : rs.Field(i).toString());
-            rows << fields.join(u'|');
-        }
-        return rows;
-    }
+    static QStringList Employees() { return EmployeeTableRows(); }
     void Button(forms::CommandButton FrmEmployeeProfile::*button, std::vector<ExpectedBox> expected)
     {
         FrmEmployeeProfile window;

@@ -1,3 +1,4 @@
+#include "employee_test_rows.h"
 #include "frm_employee_profile.h"
 
 #include "common/session.h"
@@ -42,19 +43,7 @@ protected:
         window = std::make_unique<FrmEmployeeProfile>();
         window->Show();
     }
-    QStringList Employees()
-    {
-        db::Recordset rs;
-        rs.Open(QStringLiteral("SELECT * FROM Employee ORDER BY empNo"), {}, DbConnection());
-        QStringList rows;
-        for (; !rs.Eof(); rs.MoveNext()) {
-            QStringList fields;
-            for (int i = 0; i < rs.FieldCount(); ++i)
-                fields << (rs.Field(i).isNull() ? QStringLiteral("-") : rs.Field(i).toString());
-            rows << fields.join(u'|');
-        }
-        return rows;
-    }
+    static QStringList Employees() { return EmployeeTableRows(); }
     QStringList Fields() const
     {
         const FrmEmployeeProfile &w = *window;

@@ -19,26 +19,32 @@ const QString HasLineNotTakenOut = QStringLiteral(
 const QString PendingOfVisitor = QStringLiteral(
     "SELECT min(IDId) FROM ItemDeclaration_Master WHERE IDNo = ? AND FlagOut = 0");
 
-// A line of the handed-back record.
+// A line of the handed-back record, its values as the window left them.
 struct DeclaredLine {
-    qint64 declarationId;
-    int lineNo;
+    qint64 declarationId; // 0 for a line added in the window
+    core::Value lineNo;
     core::Value model;
     core::Value description;
     core::Value qty;
-    QString remarks;
+    core::Value remarks;
 };
 
-std::vector<DeclaredLine> ReadLines(db::Recordset &lines)
+// The record's lines as its filter lets them through, from the first row,
+// read without moving the caller's position.
+std::vector<DeclaredLine> ReadLines(const db::Recordset &lines)
 {
     std::vector<DeclaredLine> read;
     if (lines.RecordCount() == 0)
         return read;
-    for (lines.MoveFirst(); !lines.Eof(); lines.MoveNext())
-        read.push_back({lines.Field(QStringLiteral("IDId")).toLong(),
-                        int(lines.Field(QStringLiteral("LineNo")).toLong()), lines.Field(QStringLiteral("Model")),
-                        lines.Field(QStringLiteral("Description")), lines.Field(QStringLiteral("Qty")),
-                        lines.Field(QStringLiteral("Remarks")).toString()});
+    auto column = [&](const char *name) { return lines.FieldIndex(QLatin1String(name)); };
+    const int id = column("IDId"), lineNo = column("LineNo"), model = column("Model"),
+              description = column("Description"), qty = column("Qty"), remarks = column("Remarks");
+    for (qint64 row = 0; row < lines.RecordCount(); ++row) {
+        const core::Value declaration = lines.ValueAt(row, id);
+        read.push_back({declaration.isNull() ? 0 : qint64(declaration.toDouble()), lines.ValueAt(row, lineNo),
+                        lines.ValueAt(row, model), lines.ValueAt(row, description), lines.ValueAt(row, qty),
+                        lines.ValueAt(row, remarks)});
+    }
     return read;
 }
 
@@ -48,6 +54,13 @@ qint64 InsertMaster(db::Connection &connection, const VisitHeader &visit)
         QStringLiteral("INSERT INTO ItemDeclaration_Master (IDNo, Name, Company, KeyedByIn, DateIn, TimeIn) "
                        "VALUES (?, ?, ?, ?, ?, ?)"),
         {visit.idNumber, visit.name, visit.company, visit.keyedBy, visit.dateIn, visit.timeIn}, QStringLiteral("IDId"));
+}
+
+void InsertLine(db::Connection &connection, qint64 declarationId, int lineNo, const DeclaredLine &line)
+{
+    connection.Execute(QStringLiteral("INSERT INTO ItemDeclaration_Details "
+                                      "(IDId, LineNo, Description, Model, Qty, Remarks) VALUES (?, ?, ?, ?, ?, ?)"),
+                       {declarationId, lineNo, line.description, line.model, line.qty, line.remarks});
 }
 
 void DeleteLines(db::Connection &connection, qint64 declarationId)
@@ -103,7 +116,7 @@ std::optional<qint64> FindPendingDeclarationOnSite(db::Connection &connection, c
                                        {idNumber}));
 }
 
-void SaveDeclaration(db::Connection &connection, const VisitHeader &visit, db::Recordset &lines)
+void SaveDeclaration(db::Connection &connection, const VisitHeader &visit, const db::Recordset &lines)
 {
     const std::vector<DeclaredLine> read = ReadLines(lines);
     OwnTransaction transaction(connection);
@@ -132,9 +145,33 @@ void SaveDeclaration(db::Connection &connection, const VisitHeader &visit, db::R
                 DeleteLines(connection, *pending);
             visitDeclaration = pending ? *pending : InsertMaster(connection, visit);
         }
-        connection.Execute(QStringLiteral("INSERT INTO ItemDeclaration_Details "
-                                          "(IDId, LineNo, Description, Model, Qty, Remarks) VALUES (?, ?, ?, ?, ?, ?)"),
-                           {*visitDeclaration, ++lineNo, line.description, line.model, line.qty, line.remarks});
+        InsertLine(connection, *visitDeclaration, ++lineNo, line);
+    }
+    transaction.Commit();
+}
+
+void SaveCheckInDeclaration(db::Connection &connection, const VisitHeader &visit, const db::Recordset &lines)
+{
+    const std::vector<DeclaredLine> read = ReadLines(lines);
+    OwnTransaction transaction(connection);
+    std::optional<qint64> declaration;
+    int lineNo = 0;
+    for (const DeclaredLine &line : read) {
+        if (line.declarationId != 0)
+            continue;
+        if (!declaration)
+            declaration = InsertMaster(connection, visit);
+        InsertLine(connection, *declaration, ++lineNo, line);
+    }
+    transaction.Commit();
+}
+
+void DeletePendingDeclaration(db::Connection &connection, const QString &idNumber)
+{
+    OwnTransaction transaction(connection);
+    if (const std::optional<qint64> pending = FindPendingDeclaration(connection, idNumber)) {
+        connection.Execute(QStringLiteral("DELETE FROM ItemDeclaration_Master WHERE IDId = ?"), {*pending});
+        DeleteLines(connection, *pending);
     }
     transaction.Commit();
 }

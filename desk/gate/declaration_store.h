@@ -70,8 +70,9 @@ struct VisitHeader {
 };
 
 // Writes the lines the declaration window handed back (fields LineNo, Model,
-// Description, Qty, Remarks, IDId; walked from the first row) for the visit:
-// at check-in, at an edit of the visit and at its check-out alike.
+// Description, Qty, Remarks, IDId; the rows its filter lets through, from the
+// first, the record's position untouched) for the visit at an edit of the
+// visit and at its check-out.
 // - A line whose IDId is 0 (added in the window) or the visitor's pending
 //   declaration belongs to this visit: before the first one, the pending
 //   declaration's lines are deleted, or, without one, a master is inserted
@@ -82,7 +83,18 @@ struct VisitHeader {
 // With only lines of earlier declarations the pending declaration keeps its
 // lines; with no line at all it is deleted (lines, then master). A line of an
 // earlier declaration that is no longer there raises the row-changed error.
-void SaveDeclaration(db::Connection &connection, const VisitHeader &visit, db::Recordset &lines);
+void SaveDeclaration(db::Connection &connection, const VisitHeader &visit, const db::Recordset &lines);
+
+// Writes the handed-back lines (as SaveDeclaration reads them) at check-in:
+// the lines added in the window (IDId 0) under one new master with the header,
+// numbered 1, 2, 3 ... in record order. Lines of earlier declarations are left
+// as stored, and a pending declaration from an earlier visit stays as it is.
+// Nothing is written when no line is new.
+void SaveCheckInDeclaration(db::Connection &connection, const VisitHeader &visit, const db::Recordset &lines);
+
+// Removes the visitor's pending declaration (master, then lines), when there
+// is one: the visit it belongs to was deleted.
+void DeletePendingDeclaration(db::Connection &connection, const QString &idNumber);
 
 // --- The out window ---
 

@@ -35,24 +35,25 @@ protected:
         int lineNo;
         QString model;
     };
-    void Record(const std::vector<RecordLine> &lines)
+    void Record(const std::vector<RecordLine> &lines) { Fill(record, lines); }
+    static void Fill(db::Recordset &into, const std::vector<RecordLine> &lines)
     {
-        record.AppendField("LineNo", db::FieldType::Long);
-        record.AppendField("Model", db::FieldType::Text);
-        record.AppendField("Description", db::FieldType::Text);
-        record.AppendField("Qty", db::FieldType::Long);
-        record.AppendField("Remarks", db::FieldType::Text);
-        record.AppendField("IDId", db::FieldType::Double);
-        record.Open();
+        into.AppendField("LineNo", db::FieldType::Long);
+        into.AppendField("Model", db::FieldType::Text);
+        into.AppendField("Description", db::FieldType::Text);
+        into.AppendField("Qty", db::FieldType::Long);
+        into.AppendField("Remarks", db::FieldType::Text);
+        into.AppendField("IDId", db::FieldType::Double);
+        into.Open();
         for (const RecordLine &l : lines) {
-            record.AddNew();
-            record.SetField("LineNo", l.lineNo);
-            record.SetField("Model", l.model);
-            record.SetField("Description", l.model + " item");
-            record.SetField("Qty", 2);
-            record.SetField("Remarks", "");
-            record.SetField("IDId", double(l.declaration));
-            record.Update();
+            into.AddNew();
+            into.SetField("LineNo", l.lineNo);
+            into.SetField("Model", l.model);
+            into.SetField("Description", l.model + " item");
+            into.SetField("Qty", 2);
+            into.SetField("Remarks", "");
+            into.SetField("IDId", double(l.declaration));
+            into.Update();
         }
     }
 
@@ -70,7 +71,7 @@ protected:
     db::Recordset record;
 };
 
-TEST_F(DeclarationStoreTest, ACheckInInsertsANewDeclarationAndStoresEditsOfLinesLeftBehind)
+TEST_F(DeclarationStoreTest, WithoutAPendingDeclarationASaveInsertsOneAndStoresEditsOfLinesLeftBehind)
 {
     const qint64 earlier = Declaration(Visitor, true);
     Line(earlier, 1);
@@ -100,7 +101,7 @@ TEST_F(DeclarationStoreTest, AnEditRenumbersThePendingDeclarationsLinesInRecordO
     EXPECT_EQ(Column("SELECT count(*) FROM ItemDeclaration_Master"), QStringList({"1"}));
 }
 
-TEST_F(DeclarationStoreTest, ACheckInAfterACancelledOutWindowUsesThePendingDeclarationNotASecondOne)
+TEST_F(DeclarationStoreTest, ASaveAfterACancelledOutWindowUsesThePendingDeclarationNotASecondOne)
 {
     const qint64 stale = Declaration(Visitor, false);
     Line(stale, 1);
@@ -149,6 +150,50 @@ TEST_F(DeclarationStoreTest, ASaveFailingAtAnyStepWritesNothing)
     Record({{earlier, 1, "Edited"}, {0, 2, "Laptop"}, {0, 3, "Camera"}});
     EveryStepFailsCleanly([&] { gate::SaveDeclaration(DbConnection(), visit, record); });
     EXPECT_EQ(Column("SELECT count(*) FROM ItemDeclaration_Master"), QStringList({"2"}));
+}
+
+TEST_F(DeclarationStoreTest, ACheckInPutsOnlyTheNewLinesUnderANewDeclaration)
+{
+    const qint64 earlier = Declaration(Visitor, true);
+    Line(earlier, 1);
+    const qint64 stale = Declaration(Visitor, false); // its out window was cancelled
+    Line(stale, 1);
+    Record({{earlier, 1, "Edited"}, {stale, 1, "Kept"}});
+    gate::SaveCheckInDeclaration(DbConnection(), visit, record);
+    EXPECT_EQ(Column("SELECT count(*) FROM ItemDeclaration_Master"), QStringList({"2"}));
+
+    db::Recordset withNewLines;
+    Fill(withNewLines, {{0, 4, "Laptop"}, {earlier, 1, "Edited"}, {0, 9, "Camera"}});
+    gate::SaveCheckInDeclaration(DbConnection(), visit, withNewLines);
+    const qint64 added = stale + 1;
+    EXPECT_EQ(Lines(),
+              QStringList({QStringLiteral("%1:1:M1").arg(earlier), QStringLiteral("%1:1:M1").arg(stale),
+                           QStringLiteral("%1:1:Laptop").arg(added), QStringLiteral("%1:2:Camera").arg(added)}));
+    EXPECT_EQ(Column("SELECT IDNo || '|' || KeyedByIn || '|' || DateIn || '|' || FlagOut FROM ItemDeclaration_Master "
+                     "WHERE IDId = " +
+                     QString::number(added)),
+              QStringList({Visitor + "|GUARD|2026-01-05|0"}));
+}
+
+TEST_F(DeclarationStoreTest, ACheckInFailingAtAnyStepWritesNothing)
+{
+    Record({{0, 1, "Laptop"}, {0, 2, "Camera"}});
+    EveryStepFailsCleanly([&] { gate::SaveCheckInDeclaration(DbConnection(), visit, record); });
+    EXPECT_EQ(Lines().size(), 2);
+}
+
+TEST_F(DeclarationStoreTest, DeletingThePendingDeclarationLeavesTheEarlierOnes)
+{
+    const qint64 earlier = Declaration(Visitor, true);
+    Line(earlier, 1);
+    const qint64 pending = Declaration(Visitor, false);
+    Line(pending, 1);
+    Line(pending, 2);
+    gate::DeletePendingDeclaration(DbConnection(), Visitor);
+    EXPECT_EQ(Column("SELECT IDId FROM ItemDeclaration_Master"), QStringList({QString::number(earlier)}));
+    EXPECT_EQ(Lines(), QStringList({QStringLiteral("%1:1:M1").arg(earlier)}));
+    gate::DeletePendingDeclaration(DbConnection(), Visitor); // none left: nothing happens
+    EXPECT_EQ(Lines().size(), 1);
 }
 
 TEST_F(DeclarationStoreTest, LookUpsOfTheDesk)

@@ -2,7 +2,8 @@
 
 #include "visit_values.h"
 
-#include "db/connection.h"
+#include "gate/declaration_store.h"
+
 #include "db/fieldtype.h"
 #include "db/recordset.h"
 
@@ -10,121 +11,47 @@ namespace desk::registration {
 
 namespace {
 
-// One held line as the writes need it.
-struct Line {
-    qint64 declaration;
-    core::Value model, description, qty, remarks;
-};
-
-Line LineAt(const db::Recordset &lines, long row)
+// The declaration's master values of the visit; the date as the date-in box
+// shows it, read as the column reads it.
+gate::VisitHeader Header(const VisitValues &visit)
 {
-    auto at = [&](const char *field) { return lines.ValueAt(row, lines.FieldIndex(QLatin1String(field))); };
-    const core::Value id = at("IDId");
-    return {id.isNull() ? 0 : qint64(id.toDouble()), at("Model"), at("Description"), at("Qty"), at("Remarks")};
-}
-
-qint64 InsertDeclaration(db::Connection &connection, const VisitValues &visit)
-{
-    return connection.InsertReturningKey(
-        QStringLiteral("INSERT INTO ItemDeclaration_Master (IDNo, Name, Company, KeyedByIn, DateIn, TimeIn) "
-                       "VALUES (?, ?, ?, ?, ?, ?)"),
-        {visit.idNumber, visit.name, visit.company, visit.keyedBy, db::coerce(visit.dateIn, db::FieldType::Date),
-         visit.timeIn},
-        QStringLiteral("IDId"));
-}
-
-void InsertLine(db::Connection &connection, qint64 declaration, int lineNo, const Line &line)
-{
-    connection.Execute(QStringLiteral("INSERT INTO ItemDeclaration_Details (IDId, LineNo, Description, Model, Qty, "
-                                      "Remarks) VALUES (?, ?, ?, ?, ?, ?)"),
-                       {declaration, lineNo, line.description, line.model, line.qty, line.remarks});
-}
-
-void DeleteDeclarationLines(db::Connection &connection, qint64 declaration)
-{
-    connection.Execute(QStringLiteral("DELETE FROM ItemDeclaration_Details WHERE IDId = ?"), {declaration});
+    const core::Value dateIn = db::coerce(visit.dateIn, db::FieldType::Date);
+    return {visit.idNumber, visit.name, visit.company, visit.keyedBy, dateIn.isNull() ? QDate() : dateIn.toDate(),
+            visit.timeIn};
 }
 
 } // namespace
 
 void LoadLinesStillInside(db::Connection &connection, const QString &idNumber, db::Recordset &lines)
 {
-    lines.Open(QStringLiteral("SELECT d.* FROM ItemDeclaration_Details d INNER JOIN ItemDeclaration_Master m "
-                              "ON m.IDId = d.IDId WHERE m.IDNo = ? AND d.ItemDateOut IS NULL ORDER BY d.LineNo"),
-               {idNumber}, connection, db::CursorType::Keyset, db::LockType::ReadOnly);
+    gate::OpenVisitorLinesNotTakenOut(lines, connection, idNumber);
 }
 
 std::optional<qint32> FindOpenItemDeclaration(db::Connection &connection, const QString &idNumber)
 {
-    const core::Value id = connection.ExecuteScalar(
-        QStringLiteral("SELECT IDId FROM ItemDeclaration_Master WHERE IDNo = ? AND FlagOut = 0"), {idNumber});
-    if (id.isNull())
-        return std::nullopt;
-    return qint32(id.toLong());
+    if (const std::optional<qint64> pending = gate::FindPendingDeclaration(connection, idNumber))
+        return qint32(*pending);
+    return std::nullopt;
 }
 
 bool HasItemsNotTakenOut(db::Connection &connection, const QString &idNumber)
 {
-    return !connection
-                .ExecuteScalar(QStringLiteral("SELECT m.IDId FROM ItemDeclaration_Master m INNER JOIN "
-                                              "ItemDeclaration_Details d ON d.IDId = m.IDId "
-                                              "WHERE m.IDNo = ? AND d.ItemDateOut IS NULL"),
-                               {idNumber})
-                .isNull();
+    return gate::HasItemsNotTakenOut(connection, idNumber);
 }
 
 void WriteCheckInLines(db::Connection &connection, const db::Recordset &lines, const VisitValues &visit)
 {
-    qint64 declaration = 0;
-    int lineNo = 0;
-    for (long row = 0; row < lines.RecordCount(); ++row) {
-        const Line line = LineAt(lines, row);
-        if (line.declaration != 0)
-            continue;
-        if (lineNo == 0)
-            declaration = InsertDeclaration(connection, visit);
-        InsertLine(connection, declaration, ++lineNo, line);
-    }
+    gate::SaveCheckInDeclaration(connection, Header(visit), lines);
 }
 
 void SaveItemDeclaration(db::Connection &connection, const db::Recordset &lines, const VisitValues &visit)
 {
-    const std::optional<qint32> open = FindOpenItemDeclaration(connection, visit.idNumber);
-    if (lines.RecordCount() == 0) {
-        if (open) {
-            DeleteDeclarationLines(connection, *open);
-            connection.Execute(QStringLiteral("DELETE FROM ItemDeclaration_Master WHERE IDId = ?"), {*open});
-        }
-        return;
-    }
-    const qint64 own = open.value_or(0);
-    qint64 declaration = own;
-    int lineNo = 0;
-    for (long row = 0; row < lines.RecordCount(); ++row) {
-        const Line line = LineAt(lines, row);
-        if (line.declaration == 0 || line.declaration == own) {
-            if (lineNo == 0) {
-                if (open)
-                    DeleteDeclarationLines(connection, own);
-                else
-                    declaration = InsertDeclaration(connection, visit);
-            }
-            InsertLine(connection, declaration, ++lineNo, line);
-            continue;
-        }
-        const core::Value number = lines.ValueAt(row, lines.FieldIndex(QStringLiteral("LineNo")));
-        connection.Execute(QStringLiteral("UPDATE ItemDeclaration_Details SET Description = ?, Model = ?, Qty = ?, "
-                                          "Remarks = ? WHERE IDId = ? AND LineNo = ?"),
-                           {line.description, line.model, line.qty, line.remarks, line.declaration, number});
-    }
+    gate::SaveDeclaration(connection, Header(visit), lines);
 }
 
 void DeleteOpenDeclaration(db::Connection &connection, const QString &idNumber)
 {
-    if (const std::optional<qint32> open = FindOpenItemDeclaration(connection, idNumber)) {
-        connection.Execute(QStringLiteral("DELETE FROM ItemDeclaration_Master WHERE IDId = ?"), {*open});
-        DeleteDeclarationLines(connection, *open);
-    }
+    gate::DeletePendingDeclaration(connection, idNumber);
 }
 
 void CopyLines(const db::Recordset &from, db::Recordset &to)

@@ -11,10 +11,11 @@ class Recordset;
 
 // The visitor's own items declared at the desk: the lines the item window
 // hands back (LineNo, Model, Description, Qty, Remarks, IDId: 0 for a line
-// not stored yet, else the declaration it is stored under) and the
-// declaration tables they are written to. Every function runs its statements
-// on the connection given, in the caller's transaction when one is open, and
-// raises what the connection raises.
+// not stored yet, else the declaration it is stored under), read and written
+// through the gate's declaration store, which holds every statement on the
+// declaration tables. Every function runs on the connection given, in the
+// caller's transaction when one is open, and raises what the connection
+// raises.
 namespace desk::registration {
 
 struct VisitValues;
@@ -23,8 +24,8 @@ struct VisitValues;
 // open or closed, in line order, all columns.
 void LoadLinesStillInside(db::Connection &connection, const QString &idNumber, db::Recordset &lines);
 
-// The number of the visitor's open declaration (FlagOut No); nullopt when
-// there is none.
+// The number of the visitor's open declaration (FlagOut No), the lowest when
+// there are several; nullopt when there is none.
 std::optional<qint32> FindOpenItemDeclaration(db::Connection &connection, const QString &idNumber);
 
 // Whether some line of some declaration of the number is still inside.
@@ -37,8 +38,9 @@ void WriteCheckInLines(db::Connection &connection, const db::Recordset &lines, c
 
 // At correction and check-out: the visit's declaration (the open one, else a
 // new one) holds exactly the lines with IDId 0 or its number, renumbered
-// 1, 2, ...; lines of earlier declarations are updated in place. No line at
-// all removes the open declaration.
+// 1, 2, ...; lines of earlier declarations are updated in place, and one that
+// is no longer stored raises the row-changed error. No line at all removes the
+// open declaration.
 void SaveItemDeclaration(db::Connection &connection, const db::Recordset &lines, const VisitValues &visit);
 
 // Removes the visitor's open declaration with its lines.

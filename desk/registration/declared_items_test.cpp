@@ -3,7 +3,9 @@
 #include "registration_test_support.h"
 
 #include "common/session.h"
+#include "core/testing/error_of.h"
 #include "db/connection.h"
+#include "db/errors.h"
 #include "testing/desk_test.h"
 #include "testing/rows.h"
 #include "testing/snapshot.h"
@@ -84,6 +86,18 @@ TEST_F(ItemsTest, NoHeldLineRemovesTheOpenDeclaration)
     SaveItemDeclaration(DbConnection(), held, Visit(Card, "V01"));
     EXPECT_FALSE(FindOpenItemDeclaration(DbConnection(), Card));
     EXPECT_EQ(Lines(), QStringList());
+}
+
+TEST_F(ItemsTest, AnEarlierLineNoLongerStoredStopsTheWholeSave)
+{
+    // Another desk let the earlier line out and removed it meanwhile.
+    const qint64 earlier = Declaration(true);
+    db::Recordset held;
+    MakeHeldLines(held, {{0, 1, "New"}, {double(earlier), 4, "Gone"}});
+    EXPECT_EQ(core::testing::ErrorOf([&] { SaveItemDeclaration(DbConnection(), held, Visit(Card, "V01")); }),
+              db::errors::RowChanged);
+    EXPECT_EQ(Lines(), QStringList());
+    EXPECT_FALSE(FindOpenItemDeclaration(DbConnection(), Card));
 }
 
 TEST_F(ItemsTest, LinesStillInsideComeFromEveryDeclaration)

@@ -7,6 +7,9 @@
 #include "report/design.h"
 
 #include <QString>
+#include <QStringList>
+
+#include <cstddef>
 #include <vector>
 
 namespace desk::reports {
@@ -55,5 +58,26 @@ void AddGrid(report::Section &header, report::Section &details, const Grid &grid
 
 // The width a box of this name is given before the columns are fitted.
 int NaturalWidth(const QString &box);
+
+// A family's table of designs, each entry with its name (const char *name):
+// the entry of that name in any letter case, the first for a name it lacks;
+// and every entry's name, in table order.
+template <class Entry, std::size_t N>
+const Entry &NamedEntry(const Entry (&entries)[N], const QString &name)
+{
+    for (const Entry &e : entries) {
+        if (name.compare(QLatin1String(e.name), Qt::CaseInsensitive) == 0)
+            return e;
+    }
+    return entries[0];
+}
+template <class Entry, std::size_t N>
+QStringList EntryNames(const Entry (&entries)[N])
+{
+    QStringList names;
+    for (const Entry &e : entries)
+        names << QLatin1String(e.name);
+    return names;
+}
 
 } // namespace desk::reports

@@ -12,24 +12,16 @@ bool among(const QStringList &names, const QString &name) { return names.contain
 
 QStringList DesignNames()
 {
-    return QStringList{QStringLiteral("BadgeNumber"), QStringLiteral("BadgeDesc"), QStringLiteral("DeptAll"),
-                       QStringLiteral("DeptDesc"), QStringLiteral("Summary")} +
-           AppointmentDesignNames() + BlackListDesignNames() + RegistrationDesignNames();
+    return ListingDesignNames() + QStringList{QStringLiteral("Summary")} + AppointmentDesignNames() +
+           BlackListDesignNames() + RegistrationDesignNames();
 }
 
 report::Design MakeDesign(const QString &name)
 {
-    const auto is = [&](const char *n) { return name.compare(QLatin1String(n), Qt::CaseInsensitive) == 0; };
-    if (is("BadgeNumber"))
-        return BadgeNumberDesign();
-    if (is("BadgeDesc"))
-        return BadgeDescDesign();
-    if (is("DeptAll"))
-        return DeptAllDesign();
-    if (is("DeptDesc"))
-        return DeptDescDesign();
-    if (is("Summary"))
+    if (name.compare(QLatin1String("Summary"), Qt::CaseInsensitive) == 0)
         return SummaryDesign();
+    if (among(ListingDesignNames(), name))
+        return ListingDesign(name);
     if (among(AppointmentDesignNames(), name))
         return AppointmentDesign(name);
     if (among(BlackListDesignNames(), name))

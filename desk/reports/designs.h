@@ -20,16 +20,14 @@ report::Design MakeDesign(const QString &name);
 QStringList DesignNames();
 
 // Builders, one family a file.
-report::Design BadgeNumberDesign();
-report::Design BadgeDescDesign();
-report::Design DeptAllDesign();
-report::Design DeptDescDesign();
+report::Design ListingDesign(const QString &name);      // BadgeNumber, BadgeDesc, DeptAll, DeptDesc
 report::Design AppointmentDesign(const QString &name);  // AppName, AppCompany, AppDate
 report::Design BlackListDesign(const QString &name);    // BlackIdN ... BlackDate
 report::Design RegistrationDesign(const QString &name); // RegIdIn ... RegDateIn
 report::Design SummaryDesign();
 
 // The names of each family's designs, as the builders above take them.
+QStringList ListingDesignNames();
 QStringList AppointmentDesignNames();
 QStringList BlackListDesignNames();
 QStringList RegistrationDesignNames();

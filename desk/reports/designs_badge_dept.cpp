@@ -64,74 +64,74 @@ report::Design listing(const Listing &l)
 const TopLine BadgeTop{QStringLiteral("Print Date:"), 0, 144, 1008, 1872, 6480, 7056};
 const TopLine DeptTop{QStringLiteral("Date:"), 0, 144, 576, 1584, 6480, 7056};
 
+// The listings by name.
+struct NamedListing {
+    const char *name;
+    Listing layout;
+};
+const NamedListing Listings[] = {
+    {"BadgeNumber",
+     {"BadgeNumber",
+      8655,
+      1290,
+      "Badge Number Listing",
+      3744,
+      Large,
+      "Printed By: Badge Number",
+      BadgeTop,
+      270,
+      false,
+      {{"Badge Number", 288, "txtBadge_no", 1584, ""},
+       {"Description", 2016, "txtBadge_desc", 4032, ""},
+       {"Date Created", 6192, "txtBadge_date", 1440, "dd/MM/yyyy"}}}},
+    {"BadgeDesc",
+     {"DataReport2",
+      8640,
+      1275,
+      "Badge Number Listing",
+      3744,
+      Large,
+      "Printed By: Badge Description",
+      BadgeTop,
+      270,
+      false,
+      {{"Description", 288, "txtBadge_desc", 3600, ""},
+       {"Badge Number", 4032, "txtBadge_no", 2160, ""},
+       {"Date Created", 6336, "txtBadge_date", 1440, "dd/MM/yyyy"}}}},
+    {"DeptAll",
+     {"Department Code Listing",
+      8208,
+      1260,
+      "Department Code Listing",
+      2740,
+      Bold,
+      "Printed By: Department #",
+      DeptTop,
+      270,
+      true,
+      {{"Department #", 144, "txtDept_code", 1155, ""},
+       {"Description", 1872, "txtDept_desc", 3165, ""},
+       {"Date Created", 5904, "txtdept_date", 1440, "dd/MM/yyyy"}}}},
+    {"DeptDesc",
+     {"DataReport2",
+      7929,
+      1260,
+      "Department Code Listing",
+      3240,
+      Bold,
+      "Printed By: Description",
+      DeptTop,
+      300,
+      true,
+      {{"Description", 144, "txtDept_desc", 3165, ""},
+       {"Department #", 4176, "txtDept_code", 1155, ""},
+       {"Date Created", 6048, "txtdept_date", 1440, "dd/MM/yyyy"}}}},
+};
+
 } // namespace
 
-report::Design BadgeNumberDesign()
-{
-    return listing({"BadgeNumber",
-                    8655,
-                    1290,
-                    "Badge Number Listing",
-                    3744,
-                    Large,
-                    "Printed By: Badge Number",
-                    BadgeTop,
-                    270,
-                    false,
-                    {{"Badge Number", 288, "txtBadge_no", 1584, ""},
-                     {"Description", 2016, "txtBadge_desc", 4032, ""},
-                     {"Date Created", 6192, "txtBadge_date", 1440, "dd/MM/yyyy"}}});
-}
+QStringList ListingDesignNames() { return EntryNames(Listings); }
 
-report::Design BadgeDescDesign()
-{
-    return listing({"DataReport2",
-                    8640,
-                    1275,
-                    "Badge Number Listing",
-                    3744,
-                    Large,
-                    "Printed By: Badge Description",
-                    BadgeTop,
-                    270,
-                    false,
-                    {{"Description", 288, "txtBadge_desc", 3600, ""},
-                     {"Badge Number", 4032, "txtBadge_no", 2160, ""},
-                     {"Date Created", 6336, "txtBadge_date", 1440, "dd/MM/yyyy"}}});
-}
-
-report::Design DeptAllDesign()
-{
-    return listing({"Department Code Listing",
-                    8208,
-                    1260,
-                    "Department Code Listing",
-                    2740,
-                    Bold,
-                    "Printed By: Department #",
-                    DeptTop,
-                    270,
-                    true,
-                    {{"Department #", 144, "txtDept_code", 1155, ""},
-                     {"Description", 1872, "txtDept_desc", 3165, ""},
-                     {"Date Created", 5904, "txtdept_date", 1440, "dd/MM/yyyy"}}});
-}
-
-report::Design DeptDescDesign()
-{
-    return listing({"DataReport2",
-                    7929,
-                    1260,
-                    "Department Code Listing",
-                    3240,
-                    Bold,
-                    "Printed By: Description",
-                    DeptTop,
-                    300,
-                    true,
-                    {{"Description", 144, "txtDept_desc", 3165, ""},
-                     {"Department #", 4176, "txtDept_code", 1155, ""},
-                     {"Date Created", 6048, "txtdept_date", 1440, "dd/MM/yyyy"}}});
-}
+report::Design ListingDesign(const QString &name) { return listing(NamedEntry(Listings, name).layout); }
 
 } // namespace desk::reports

@@ -155,25 +155,6 @@ const GridDesign RegistrationDesigns[] = {
      "txtname/txtcontact/txtcompany; txtid/txtpurpose/txtdept; txtcarno/txtcategory/-"},
 };
 
-template <size_t N>
-const GridDesign &find(const GridDesign (&designs)[N], const QString &name)
-{
-    for (const GridDesign &d : designs) {
-        if (name.compare(QLatin1String(d.name), Qt::CaseInsensitive) == 0)
-            return d;
-    }
-    return designs[0];
-}
-
-template <size_t N>
-QStringList names(const GridDesign (&designs)[N])
-{
-    QStringList list;
-    for (const GridDesign &d : designs)
-        list << QLatin1String(d.name);
-    return list;
-}
-
 // The page header both families share: the top line with the title in the
 // middle, the sub-title, a rule, the headings and a rule.
 struct Frame {
@@ -221,13 +202,13 @@ report::Design gridDesign(const GridDesign &d, const Frame &f, const QHash<QStri
 
 } // namespace
 
-QStringList BlackListDesignNames() { return names(BlackDesigns); }
+QStringList BlackListDesignNames() { return EntryNames(BlackDesigns); }
 
-QStringList RegistrationDesignNames() { return names(RegistrationDesigns); }
+QStringList RegistrationDesignNames() { return EntryNames(RegistrationDesigns); }
 
 report::Design BlackListDesign(const QString &name)
 {
-    const GridDesign &d = find(BlackDesigns, name);
+    const GridDesign &d = NamedEntry(BlackDesigns, name);
     const QString n = QLatin1String(d.name);
     const bool byId = n.startsWith(QLatin1String("BlackId"));
     const bool byDate = n.startsWith(QLatin1String("BlackDate"));
@@ -239,7 +220,7 @@ report::Design BlackListDesign(const QString &name)
 
 report::Design RegistrationDesign(const QString &name)
 {
-    const GridDesign &d = find(RegistrationDesigns, name);
+    const GridDesign &d = NamedEntry(RegistrationDesigns, name);
     const bool out = QLatin1String(d.caption) == QLatin1String("Registration Out Report");
     const Frame frame{11000, 3, 15, 0, 400, out};
     return gridDesign(d, frame, registrationBoxes(), QLatin1String(d.name).startsWith(QLatin1String("RegDateIn")));

@@ -88,16 +88,23 @@ void FrmReportOptions::layOut()
         c->SetVisible(!summary);
     lblDayFrom.SetVisible(registration || summary);
     lblDayTo.SetVisible(registration || summary);
+    // The day range's two lines, the "To:" line pitch below the "From:" one.
+    const auto placeDayRange = [this](int labelWidth, int boxLeft, int boxWidth, int top, int pitch) {
+        lblDayFrom.Move(240, top + 30, labelWidth, 255);
+        DTPFrom.Move(boxLeft, top, boxWidth, 315);
+        lblDayTo.Move(240, top + pitch + 30, labelWidth, 255);
+        DTPTo.Move(boxLeft, top + pitch, boxWidth, 315);
+    };
+    const auto placeButtons = [this](int top) {
+        CmdOK.Move(2160, top, 975, 400);
+        CmdCancel.Move(3240, top, 975, 400);
+    };
 
     if (summary) {
         SetClientSize(4695, 2175);
         Frame1.Move(120, 0, 4455, 2055);
-        lblDayFrom.Move(240, 390, 1335, 255);
-        DTPFrom.Move(1620, 360, 2595, 315);
-        lblDayTo.Move(240, 870, 1335, 255);
-        DTPTo.Move(1620, 840, 2595, 315);
-        CmdOK.Move(2160, 1440, 975, 400);
-        CmdCancel.Move(3240, 1440, 975, 400);
+        placeDayRange(1335, 1620, 2595, 360, 480);
+        placeButtons(1440);
         return;
     }
     // The frame's rows, from the top; the registration windows put the
@@ -107,10 +114,7 @@ void FrmReportOptions::layOut()
     if (registration) {
         SetClientSize(4695, 4935);
         fraDates.Move(120, 0, 4455, 1215);
-        lblDayFrom.Move(240, 330, 1095, 255);
-        DTPFrom.Move(1440, 300, 2775, 315);
-        lblDayTo.Move(240, 750, 1095, 255);
-        DTPTo.Move(1440, 720, 2775, 315);
+        placeDayRange(1095, 1440, 2775, 300, 420);
         frameTop = 1320;
         lblCategory.Move(180, row + 30, 1005, 255);
         cboCategory.Move(1200, row, 3015, 315);
@@ -134,8 +138,7 @@ void FrmReportOptions::layOut()
         DTPFrom.SetVisible(false);
         DTPTo.SetVisible(false);
     }
-    CmdOK.Move(2160, row + 2160, 975, 400);
-    CmdCancel.Move(3240, row + 2160, 975, 400);
+    placeButtons(row + 2160);
     Frame1.Move(120, frameTop, 4455, row + 2775);
 }
 

@@ -22,21 +22,12 @@ constexpr int LongestDescription = 60;
 const QString OperationCanceled = QStringLiteral(
     "Operation will be canceled... Please follow the steps in User Guideline...");
 
-struct ButtonStates {
-    bool fields; // code, description and the Yes/No frame
-    bool saveCancel;
-    bool newEditDelete;
-    bool exitOn; // Exit enabled; otherwise left as it is
-};
-
-const ModeTable<ButtonStates> States{
-    {{RecordMode::New, RecordMode::Edit, RecordMode::Del}, {true, true, false, false}},
-    {{RecordMode::Cancel, RecordMode::Save, RecordMode::Normal}, {false, false, true, true}},
-};
-
 } // namespace
 
-FrmPreVisitorCategory::FrmPreVisitorCategory() : forms::Window(QStringLiteral("FrmPreVisitorCategory"))
+FrmPreVisitorCategory::FrmPreVisitorCategory()
+    : forms::Window(QStringLiteral("FrmPreVisitorCategory")),
+      RecordButtonFrame(*this, QStringLiteral("Visitor Category Entry"), QStringLiteral("lblNavigation"),
+                        QStringLiteral("Navigation :"))
 {
     SetCaption(QStringLiteral("Visitor Category"));
     layOut();
@@ -53,30 +44,14 @@ FrmPreVisitorCategory::FrmPreVisitorCategory() : forms::Window(QStringLiteral("F
     cmdExit.Click = [this] { cmdExit_Click(); };
     OptionOn.Click = [this] { OptionOn_Click(); };
     OptionOff.Click = [this] { DisableCategoryNavigation(); };
-    cmdTop.Click = [this] { Step(NavigationStep::Top); };
-    cmdPrevious.Click = [this] { Step(NavigationStep::Prev); };
-    cmdNext.Click = [this] { Step(NavigationStep::Next); };
-    cmdEnd.Click = [this] { Step(NavigationStep::End); };
+    OnSteps([this](NavigationStep step) { Step(step); });
 }
 
 void FrmPreVisitorCategory::layOut()
 {
     SetClientSize(6600, 3600);
     fraTopButton.Move(120, 60, 6360, 1335);
-    int left = 120;
-    for (forms::CommandButton *b : {&cmdNew, &cmdEdit, &cmdDelete, &cmdSave, &cmdCancel, &cmdExit}) {
-        b->Move(left, 360, 975, 375);
-        left += 1020;
-    }
-    lblNavigation.Move(120, 900, 1095, 255);
-    OptionOn.Move(1260, 870, 615, 255);
-    OptionOff.Move(1920, 870, 615, 255);
-    left = 2640;
-    for (forms::CommandButton *b : {&cmdTop, &cmdPrevious, &cmdNext, &cmdEnd}) {
-        b->Move(left, 840, 855, 375);
-        b->SetEnabled(false);
-        left += 900;
-    }
+    LayOutRecordButtons({360, 975, 1020, 2640, 855, 900});
     lblCategory.Move(240, 1680, 1815, 255);
     cboCategory.Move(2160, 1620, 1935, 315);
     lblCatDesc.Move(240, 2160, 1815, 255);
@@ -132,26 +107,11 @@ void FrmPreVisitorCategory::ClearCategoryFields()
 
 void FrmPreVisitorCategory::SetCategoryButtons()
 {
-    if (const ButtonStates *s = States.Find(mode_)) {
-        for (forms::Control *c : std::initializer_list<forms::Control *>{&cboCategory, &txtCatDesc, &fraSafetyTraining})
-            c->SetEnabled(s->fields);
-        cmdSave.SetEnabled(s->saveCancel);
-        cmdCancel.SetEnabled(s->saveCancel);
-        for (forms::CommandButton *b : {&cmdNew, &cmdEdit, &cmdDelete})
-            b->SetEnabled(s->newEditDelete);
-        if (s->exitOn)
-            cmdExit.SetEnabled(true);
-        if (IsEntry(mode_))
-            cboCategory.SetFocus();
-    }
+    ShowEntryStates(mode_, {&cboCategory, &txtCatDesc, &fraSafetyTraining}, cboCategory);
     ClearCategoryFields();
 }
 
-void FrmPreVisitorCategory::DisableCategoryNavigation()
-{
-    for (forms::CommandButton *b : {&cmdTop, &cmdPrevious, &cmdNext, &cmdEnd})
-        b->SetEnabled(false);
-}
+void FrmPreVisitorCategory::DisableCategoryNavigation() { EnableSteps(false); }
 
 void FrmPreVisitorCategory::SetMode(RecordMode mode)
 {
@@ -234,8 +194,7 @@ void FrmPreVisitorCategory::OptionOn_Click()
     }
     try {
         OpenCategoryList();
-        for (forms::CommandButton *b : {&cmdTop, &cmdPrevious, &cmdNext, &cmdEnd})
-            b->SetEnabled(true);
+        EnableSteps(true);
         SetMode(RecordMode::Normal);
     } catch (const core::RuntimeError &e) {
         forms::ShowError(e);

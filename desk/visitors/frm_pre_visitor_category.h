@@ -1,6 +1,7 @@
 #pragma once
 
 #include "visitors/category_list.h"
+#include "visitors/record_window_support.h"
 
 #include "common/record_mode.h"
 
@@ -17,27 +18,12 @@ namespace desk {
 // description and whether its visitors need a current safety training.
 // New, Edit and Delete open an entry that Save carries out after its checks;
 // navigation "On" pages through the categories in the order they were made.
-class FrmPreVisitorCategory : public forms::Window {
+class FrmPreVisitorCategory : public forms::Window, public visitors::RecordButtonFrame {
     Q_OBJECT
 public:
     FrmPreVisitorCategory();
 
     QString Mode() const { return ModeWord(mode_); }
-
-    forms::Frame fraTopButton{*this, "fraTopButton", "Visitor Category Entry"};
-    forms::CommandButton cmdNew{fraTopButton, "cmdNew", "New"};
-    forms::CommandButton cmdEdit{fraTopButton, "cmdEdit", "Edit"};
-    forms::CommandButton cmdDelete{fraTopButton, "cmdDelete", "Delete"};
-    forms::CommandButton cmdSave{fraTopButton, "cmdSave", "Save"};
-    forms::CommandButton cmdCancel{fraTopButton, "cmdCancel", "Cancel"};
-    forms::CommandButton cmdExit{fraTopButton, "cmdExit", "Exit"};
-    forms::Label lblNavigation{fraTopButton, "lblNavigation", "Navigation :"};
-    forms::OptionButton OptionOn{fraTopButton, "OptionOn", "On"};
-    forms::OptionButton OptionOff{fraTopButton, "OptionOff", "Off"};
-    forms::CommandButton cmdTop{fraTopButton, "cmdTop", "Top"};
-    forms::CommandButton cmdPrevious{fraTopButton, "cmdPrevious", "Prev"};
-    forms::CommandButton cmdNext{fraTopButton, "cmdNext", "Next"};
-    forms::CommandButton cmdEnd{fraTopButton, "cmdEnd", "End"};
 
     forms::Label lblCategory{*this, "lblCategory", "Visitor Category :"};
     forms::ComboBox cboCategory{*this, "cboCategory"};

@@ -59,7 +59,9 @@ private:
 
 } // namespace
 
-frmSafetyTraining::frmSafetyTraining() : forms::Window(QStringLiteral("frmSafetyTraining"))
+frmSafetyTraining::frmSafetyTraining()
+    : forms::Window(QStringLiteral("frmSafetyTraining")),
+      RecordButtonFrame(*this, QString(), QStringLiteral("lblNavigation"), QStringLiteral("Navigation:"))
 {
     SetCaption(QStringLiteral("Safety Training"));
     layOut();
@@ -81,30 +83,14 @@ frmSafetyTraining::frmSafetyTraining() : forms::Window(QStringLiteral("frmSafety
     cmdExit.Click = [this] { Unload(); };
     OptionOn.Click = [this] { OptionOn_Click(); };
     OptionOff.Click = [this] { OptionOff_Click(); };
-    cmdTop.Click = [this] { Step(NavigationStep::Top); };
-    cmdPrevious.Click = [this] { Step(NavigationStep::Prev); };
-    cmdNext.Click = [this] { Step(NavigationStep::Next); };
-    cmdEnd.Click = [this] { Step(NavigationStep::End); };
+    OnSteps([this](NavigationStep step) { Step(step); });
 }
 
 void frmSafetyTraining::layOut()
 {
     SetClientSize(9000, 7020);
     fraTopButton.Move(120, 60, 8760, 1215);
-    int left = 120;
-    for (forms::CommandButton *b : {&cmdNew, &cmdEdit, &cmdDelete, &cmdSave, &cmdCancel, &cmdExit}) {
-        b->Move(left, 240, 1095, 375);
-        left += 1170;
-    }
-    lblNavigation.Move(120, 780, 1095, 255);
-    OptionOn.Move(1260, 750, 615, 255);
-    OptionOff.Move(1920, 750, 615, 255);
-    left = 2820;
-    for (forms::CommandButton *b : {&cmdTop, &cmdPrevious, &cmdNext, &cmdEnd}) {
-        b->Move(left, 720, 975, 375);
-        left += 1050;
-    }
-    EnableTrainingNavigation(false);
+    LayOutRecordButtons({240, 1095, 1170, 2820, 975, 1050});
 
     fraDetails.Move(120, 1380, 8760, 3255);
     const int labelLeft = 120, boxLeft = 1680;
@@ -273,11 +259,7 @@ bool frmSafetyTraining::LookupTrainingVisitor(const QString &id, bool withLines)
     return true;
 }
 
-void frmSafetyTraining::EnableTrainingNavigation(bool enable)
-{
-    for (forms::CommandButton *b : {&cmdTop, &cmdPrevious, &cmdNext, &cmdEnd})
-        b->SetEnabled(enable);
-}
+void frmSafetyTraining::EnableTrainingNavigation(bool enable) { EnableSteps(enable); }
 
 void frmSafetyTraining::SelectOffQuietly()
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "visitors/record_window_support.h"
 #include "visitors/safety_training_store.h"
 
 #include "common/record_mode.h"
@@ -25,7 +26,7 @@ namespace desk {
 // line for that one visitor, the identity fields locked and the desk's name,
 // company and contact taking the place of those on file. A save writes the
 // line and the visitor's Master row together or not at all.
-class frmSafetyTraining : public forms::Window, public SafetyTrainingFace {
+class frmSafetyTraining : public forms::Window, public visitors::RecordButtonFrame, public SafetyTrainingFace {
     Q_OBJECT
 public:
     frmSafetyTraining();
@@ -37,21 +38,6 @@ public:
     // The mode word as this window writes it: "Normal", "New", "Edit",
     // "Del", "Save" or "Cancel".
     QString Mode() const;
-
-    forms::Frame fraTopButton{*this, "fraTopButton"};
-    forms::CommandButton cmdNew{fraTopButton, "cmdNew", "New"};
-    forms::CommandButton cmdEdit{fraTopButton, "cmdEdit", "Edit"};
-    forms::CommandButton cmdDelete{fraTopButton, "cmdDelete", "Delete"};
-    forms::CommandButton cmdSave{fraTopButton, "cmdSave", "Save"};
-    forms::CommandButton cmdCancel{fraTopButton, "cmdCancel", "Cancel"};
-    forms::CommandButton cmdExit{fraTopButton, "cmdExit", "Exit"};
-    forms::Label lblNavigation{fraTopButton, "lblNavigation", "Navigation:"};
-    forms::OptionButton OptionOn{fraTopButton, "OptionOn", "On"};
-    forms::OptionButton OptionOff{fraTopButton, "OptionOff", "Off"};
-    forms::CommandButton cmdTop{fraTopButton, "cmdTop", "Top"};
-    forms::CommandButton cmdPrevious{fraTopButton, "cmdPrevious", "Prev"};
-    forms::CommandButton cmdNext{fraTopButton, "cmdNext", "Next"};
-    forms::CommandButton cmdEnd{fraTopButton, "cmdEnd", "End"};
 
     forms::Frame fraDetails{*this, "fraDetails", "Safety Training Details"};
     forms::Label lblIdNo{fraDetails, "lblIdNo", "Identification #:"};

@@ -1,4 +1,5 @@
 #include "visitors/frm_safety_training.h"
+#include "visitors/visitor_test_people.h"
 #include "visitors/visitor_windows.h"
 
 #include "common/session.h"
@@ -25,9 +26,9 @@ using forms::testing::Type;
 
 using Training = desk::frmSafetyTraining;
 
-const QString Alice = "800101015001";
-const QString Bruno = "810202025002";
-const QString Chen = "820303035003";
+using desk::visitors::testing::Alice;
+using desk::visitors::testing::Bruno;
+using desk::visitors::testing::Chen;
 const QDate Today(2026, 12, 17);
 
 class TrainingTest : public desk::testing::DeskTest {
@@ -36,17 +37,8 @@ protected:
     void SetUp() override
     {
         DeskTest::SetUp();
-        desk::testing::PasswordsRow("CLERK", 2, "x").Insert();
-        desk::CurrentSession().CurrentUserId = "CLERK";
-        desk::testing::MasterRow(Alice, "Alice Sample")
-            .Set("Company", "Sample Trading")
-            .Set("contact", "555-0101")
-            .Insert();
-        desk::testing::MasterRow(Bruno, "Bruno Example")
-            .Set("Company", "Example Works")
-            .Set("contact", "555-0202")
-            .Insert();
-        desk::testing::MasterRow(Chen, "Chen Third").Set("Company", "Third Co").Set("contact", "555-0303").Insert();
+        desk::visitors::testing::LogInClerk();
+        desk::visitors::testing::AddVisitors(true);
         AddLine(Alice, 1, QDate(2025, 1, 10), QDate(2026, 1, 9), "Induction");
         AddLine(Alice, 2, QDate(2026, 1, 10), QDate(2027, 1, 9), "Refresher");
         AddLine(Chen, 1, QDate(2026, 6, 1), QDate(2027, 5, 31), core::Value());
@@ -86,17 +78,7 @@ protected:
                          .join('/');
         return lines;
     }
-    QStringList Masters()
-    {
-        db::Recordset rs;
-        rs.Open("SELECT * FROM Master ORDER BY Id", DbConnection());
-        QStringList rows;
-        for (; !rs.Eof(); rs.MoveNext())
-            rows << QStringList{rs.Field("Id").toString(), rs.Field("Name").toString(), rs.Field("Company").toString(),
-                                rs.Field("contact").toString()}
-                        .join('|');
-        return rows;
-    }
+    static QStringList Masters() { return desk::visitors::testing::MasterRows(); }
     QStringList History() const
     {
         QStringList rows;

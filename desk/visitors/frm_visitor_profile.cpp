@@ -26,21 +26,12 @@ const QString OperationCanceled = QStringLiteral(
     "Operation will be canceled... Please follow the steps in User Guideline...");
 const QString InvalidCharacter = QStringLiteral("Invalid character detected.");
 
-struct ButtonStates {
-    bool boxes; // the identity number, name, company and contact
-    bool saveCancel;
-    bool newEditDelete;
-    bool exitOn; // Exit enabled; otherwise left as it is
-};
-
-const ModeTable<ButtonStates> States{
-    {{RecordMode::New, RecordMode::Edit, RecordMode::Del}, {true, true, false, false}},
-    {{RecordMode::Normal, RecordMode::Save, RecordMode::Cancel}, {false, false, true, true}},
-};
-
 } // namespace
 
-FrmVisitorProfile::FrmVisitorProfile() : forms::Window(QStringLiteral("FrmVisitorProfile"))
+FrmVisitorProfile::FrmVisitorProfile()
+    : forms::Window(QStringLiteral("FrmVisitorProfile")),
+      RecordButtonFrame(*this, QStringLiteral("Visitor Profile Entry"), QStringLiteral("Label79"),
+                        QStringLiteral("Navigation :"))
 {
     SetCaption(QStringLiteral("Visitor Profile"));
     layOut();
@@ -61,30 +52,14 @@ FrmVisitorProfile::FrmVisitorProfile() : forms::Window(QStringLiteral("FrmVisito
     cmdExit.Click = [this] { cmdExit_Click(); };
     OptionOn.Click = [this] { OptionOn_Click(); };
     OptionOff.Click = [this] { navigationDisable(); };
-    cmdTop.Click = [this] { Step(NavigationStep::Top); };
-    cmdPrevious.Click = [this] { Step(NavigationStep::Prev); };
-    cmdNext.Click = [this] { Step(NavigationStep::Next); };
-    cmdEnd.Click = [this] { Step(NavigationStep::End); };
+    OnSteps([this](NavigationStep step) { Step(step); });
 }
 
 void FrmVisitorProfile::layOut()
 {
     SetClientSize(8520, 4680);
     fraTopButton.Move(120, 60, 8280, 1335);
-    int left = 120;
-    for (forms::CommandButton *b : {&cmdNew, &cmdEdit, &cmdDelete, &cmdSave, &cmdCancel, &cmdExit}) {
-        b->Move(left, 360, 1095, 375);
-        left += 1170;
-    }
-    Label79.Move(120, 900, 1095, 255);
-    OptionOn.Move(1260, 870, 615, 255);
-    OptionOff.Move(1920, 870, 615, 255);
-    left = 2820;
-    for (forms::CommandButton *b : {&cmdTop, &cmdPrevious, &cmdNext, &cmdEnd}) {
-        b->Move(left, 840, 975, 375);
-        b->SetEnabled(false);
-        left += 1050;
-    }
+    LayOutRecordButtons({360, 1095, 1170, 2820, 975, 1050});
 
     Frame1.Move(120, 1500, 4815, 3015);
     const int labelLeft = 120, boxLeft = 1680, boxWidth = 3015;
@@ -132,11 +107,7 @@ void FrmVisitorProfile::Form_Load()
 
 void FrmVisitorProfile::Form_Unload(int &) { records_.Close(); }
 
-void FrmVisitorProfile::navigationDisable()
-{
-    for (forms::CommandButton *b : {&cmdTop, &cmdPrevious, &cmdNext, &cmdEnd})
-        b->SetEnabled(false);
-}
+void FrmVisitorProfile::navigationDisable() { EnableSteps(false); }
 
 void FrmVisitorProfile::visitorOpen()
 {
@@ -155,19 +126,7 @@ void FrmVisitorProfile::visitorOpen()
 void FrmVisitorProfile::CmdButton()
 {
     try {
-        if (const ButtonStates *s = States.Find(mode_)) {
-            for (forms::Control *c :
-                 std::initializer_list<forms::Control *>{&cboIdNo, &txtVisitorName, &txtCompany, &txtContact})
-                c->SetEnabled(s->boxes);
-            cmdSave.SetEnabled(s->saveCancel);
-            cmdCancel.SetEnabled(s->saveCancel);
-            for (forms::CommandButton *b : {&cmdNew, &cmdEdit, &cmdDelete})
-                b->SetEnabled(s->newEditDelete);
-            if (s->exitOn)
-                cmdExit.SetEnabled(true);
-            if (IsEntry(mode_))
-                cboIdNo.SetFocus();
-        }
+        ShowEntryStates(mode_, {&cboIdNo, &txtVisitorName, &txtCompany, &txtContact}, cboIdNo);
         Initial();
     } catch (const core::RuntimeError &e) {
         forms::ShowError(e);
@@ -286,8 +245,7 @@ void FrmVisitorProfile::OptionOn_Click()
     }
     try {
         visitorOpen();
-        for (forms::CommandButton *b : {&cmdTop, &cmdPrevious, &cmdNext, &cmdEnd})
-            b->SetEnabled(true);
+        EnableSteps(true);
         SetMode(RecordMode::Normal);
     } catch (const core::RuntimeError &e) {
         forms::ShowError(e);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "visitors/record_window_support.h"
 #include "visitors/visitor_master.h"
 
 #include "capture/capture_box.h"
@@ -20,27 +21,12 @@ namespace desk {
 // Delete open an entry that Save carries out; deleting a visitor deletes the
 // photo with the row, and a visitor on site or on the active black list
 // cannot be deleted. Navigation "On" pages through the visitors by number.
-class FrmVisitorProfile : public forms::Window {
+class FrmVisitorProfile : public forms::Window, public visitors::RecordButtonFrame {
     Q_OBJECT
 public:
     FrmVisitorProfile();
 
     QString Mode() const { return ModeWord(mode_); }
-
-    forms::Frame fraTopButton{*this, "fraTopButton", "Visitor Profile Entry"};
-    forms::CommandButton cmdNew{fraTopButton, "cmdNew", "New"};
-    forms::CommandButton cmdEdit{fraTopButton, "cmdEdit", "Edit"};
-    forms::CommandButton cmdDelete{fraTopButton, "cmdDelete", "Delete"};
-    forms::CommandButton cmdSave{fraTopButton, "cmdSave", "Save"};
-    forms::CommandButton cmdCancel{fraTopButton, "cmdCancel", "Cancel"};
-    forms::CommandButton cmdExit{fraTopButton, "cmdExit", "Exit"};
-    forms::Label Label79{fraTopButton, "Label79", "Navigation :"};
-    forms::OptionButton OptionOn{fraTopButton, "OptionOn", "On"};
-    forms::OptionButton OptionOff{fraTopButton, "OptionOff", "Off"};
-    forms::CommandButton cmdTop{fraTopButton, "cmdTop", "Top"};
-    forms::CommandButton cmdPrevious{fraTopButton, "cmdPrevious", "Prev"};
-    forms::CommandButton cmdNext{fraTopButton, "cmdNext", "Next"};
-    forms::CommandButton cmdEnd{fraTopButton, "cmdEnd", "End"};
 
     forms::Frame Frame1{*this, "Frame1"};
     forms::Label lblIdNo{Frame1, "lblIdNo", "Identification #:"};

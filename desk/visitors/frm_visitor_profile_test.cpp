@@ -1,4 +1,5 @@
 #include "visitors/frm_visitor_profile.h"
+#include "visitors/visitor_test_people.h"
 
 #include "common/session.h"
 #include "common/settings_file.h"
@@ -23,9 +24,9 @@ using forms::testing::Type;
 
 using Profile = desk::FrmVisitorProfile;
 
-const QString Alice = "800101015001";
-const QString Bruno = "810202025002";
-const QString Chen = "820303035003";
+using desk::visitors::testing::Alice;
+using desk::visitors::testing::Bruno;
+using desk::visitors::testing::Chen;
 
 class ProfileTest : public desk::testing::DeskTest {
 protected:
@@ -33,16 +34,10 @@ protected:
     void SetUp() override
     {
         DeskTest::SetUp();
-        desk::testing::PasswordsRow("CLERK", 2, "x").Insert();
-        desk::CurrentSession().CurrentUserId = "CLERK";
+        desk::visitors::testing::LogInClerk();
         UseImagesFolder();
         MakeJpeg(File("Pelmo.jpg"), Qt::blue);
-        desk::testing::MasterRow(Alice, "Alice Sample")
-            .Set("Company", "Sample Trading")
-            .Set("contact", "555-0101")
-            .Insert();
-        desk::testing::MasterRow(Bruno, "Bruno Example").Insert(); // no company, no contact
-        desk::testing::MasterRow(Chen, "Chen Third").Set("Company", "Third Co").Set("contact", "555-0303").Insert();
+        desk::visitors::testing::AddVisitors(false); // Bruno without company and contact
     }
     void Open()
     {
@@ -54,17 +49,7 @@ protected:
     {
         return QDir(ImagesFolder()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
     }
-    QStringList Table()
-    {
-        db::Recordset rs;
-        rs.Open("SELECT * FROM Master ORDER BY Id", DbConnection());
-        QStringList rows;
-        for (; !rs.Eof(); rs.MoveNext())
-            rows << QStringList{rs.Field("Id").toString(), rs.Field("Name").toString(), rs.Field("Company").toString(),
-                                rs.Field("contact").toString()}
-                        .join('|');
-        return rows;
-    }
+    static QStringList Table() { return desk::visitors::testing::MasterRows(); }
     QString Shown() const
     {
         return QStringList{window->cboIdNo.Text(), window->txtVisitorName.Text(), window->txtCompany.Text(),

@@ -7,7 +7,7 @@
 #include "db/fault.h"
 #include "db/recordset.h"
 #include "db/transaction.h"
-#include "testing/engine_fixture.h"
+#include "testing/visit_table.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -18,26 +18,9 @@
 namespace db {
 namespace {
 
-using testing::Column;
-
 using core::testing::ErrorOf;
 
-class ConnectionTest : public testing::EngineTest {
-protected:
-    void SetUp() override
-    {
-        EngineTest::SetUp();
-        if (IsSkipped())
-            return;
-        createTable("Visit", {{"RowId", Column::AutoNumber},
-                              {"Id", Column::Text},
-                              {"DATEIN", Column::Date},
-                              {"timein", Column::Time},
-                              {"Paid", Column::YesNo},
-                              {"Pax", Column::Integer}});
-    }
-    core::Value scalar(const QString &sql, const Params &p = {}) { return conn.ExecuteScalar(sql, p); }
-};
+class ConnectionTest : public testing::VisitTableTest {};
 CALVANE_BOTH_ENGINES(ConnectionTest);
 
 TEST_P(ConnectionTest, BindsEveryKindOfValueAndReadsItBack)
@@ -365,14 +348,13 @@ TEST(ConnectionOpen, ThroughTheDeskDataLinkFile)
 
 // The server ends the desk's session (as a restart does) between two
 // statements; pg_terminate_backend from a second connection does it at once.
-class LostConnection : public testing::EngineTest {
+class LostConnection : public testing::VisitTableTest {
 protected:
     void SetUp() override
     {
-        EngineTest::SetUp();
+        VisitTableTest::SetUp();
         if (IsSkipped())
             return;
-        createTable("Visit", {{"RowId", Column::AutoNumber}, {"Id", Column::Text}});
         other.Open(connectionString);
     }
     void endSession()

@@ -3,7 +3,7 @@
 #include "db/errors.h"
 #include "db/fault.h"
 #include "db/recordset.h"
-#include "testing/engine_fixture.h"
+#include "testing/visit_table.h"
 
 namespace db {
 namespace {
@@ -12,21 +12,14 @@ using testing::Column;
 
 using core::testing::ErrorOf;
 
-// Registration-like rows keyed by RowId, and a Master-like table keyed by a
-// text column.
-class RecordsetTest : public testing::EngineTest {
+// Three visits, and a Master-like table keyed by a text column.
+class RecordsetTest : public testing::VisitTableTest {
 protected:
     void SetUp() override
     {
-        EngineTest::SetUp();
+        VisitTableTest::SetUp();
         if (IsSkipped())
             return;
-        createTable("Visit", {{"RowId", Column::AutoNumber},
-                              {"Id", Column::Text},
-                              {"Name", Column::Text},
-                              {"DATEIN", Column::Date},
-                              {"timein", Column::Time},
-                              {"Paid", Column::YesNo}});
         createTable("Person", {{"Id", Column::Text}, {"Name", Column::Text}}, "Id");
         for (const auto &[id, name, day] : {std::tuple{"A1", "Ann", -1}, {"B2", "Bob", 0}, {"C3", "Cy", -2}})
             conn.Execute("INSERT INTO Visit (Id, Name, DATEIN, timein) VALUES (?, ?, ?, ?)",
@@ -40,7 +33,6 @@ protected:
             out << rs.Field("id").toString();
         return out;
     }
-    core::Value scalar(const QString &sql, const Params &p = {}) { return conn.ExecuteScalar(sql, p); }
 };
 CALVANE_BOTH_ENGINES(RecordsetTest);
 
@@ -66,7 +58,7 @@ TEST_P(RecordsetTest, NavigatesBothWaysWithBofAndEof)
     rs.SetAbsolutePosition(3);
     EXPECT_EQ(rs.Field(1), core::Value("C3"));
     EXPECT_EQ(ErrorOf([&] { rs.Field("Nope"); }), errors::ItemNotFound);
-    EXPECT_EQ(rs.FieldNames().size(), 6);
+    EXPECT_EQ(rs.FieldNames().size(), 7); // every column of Visit
     EXPECT_EQ(rs.Type(rs.FieldIndex("DATEIN")), FieldType::Date);
 }
 

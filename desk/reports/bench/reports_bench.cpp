@@ -74,6 +74,17 @@ Query outReportQuery()
     return ReportQuery(RegistrationWindow(RegistrationList::Out), nullptr, all, QString());
 }
 
+// The out report's rows of a database of `visits` finished visits, opened.
+struct OutReportRows {
+    Visits visits;
+    db::Recordset rs;
+    explicit OutReportRows(int count) : visits(count)
+    {
+        const Query q = outReportQuery();
+        rs.Open(q.sql, q.params, visits.c);
+    }
+};
+
 report::Design boundDesign(const report::DataSource &rows)
 {
     report::Design design = MakeDesign(QStringLiteral("RegDateIn"));
@@ -98,11 +109,8 @@ void BM_OutReportQuery(benchmark::State &state)
 void BM_OutReportLayout(benchmark::State &state)
 {
     needApplication();
-    Visits v(int(state.range(0)));
-    const Query q = outReportQuery();
-    db::Recordset rs;
-    rs.Open(q.sql, q.params, v.c);
-    report::RecordsetSource rows(rs);
+    OutReportRows out(int(state.range(0)));
+    report::RecordsetSource rows(out.rs);
     const report::Design design = boundDesign(rows);
     // As the desk lays a long report out: with a progress bar kept up to date.
     QProgressBar bar;
@@ -120,27 +128,22 @@ void BM_OutReportLayout(benchmark::State &state)
 void BM_OutReportPdf(benchmark::State &state)
 {
     needApplication();
-    Visits v(int(state.range(0)));
-    const Query q = outReportQuery();
-    db::Recordset rs;
-    rs.Open(q.sql, q.params, v.c);
-    report::RecordsetSource rows(rs);
+    OutReportRows out(int(state.range(0)));
+    report::RecordsetSource rows(out.rs);
     const report::Layout layout = report::LayOut(boundDesign(rows), QDateTime(Day, QTime(9, 0)));
     state.counters["pages"] = double(layout.pages.size());
     for (auto _ : state)
-        report::ExportPdf(layout, v.dir.filePath(QStringLiteral("out.pdf")));
+        report::ExportPdf(layout, out.visits.dir.filePath(QStringLiteral("out.pdf")));
 }
 
 // The floor: the same texts painted by hand, three lines of cells a row.
 void BM_BarePdf(benchmark::State &state)
 {
     needApplication();
-    Visits v(int(state.range(0)));
-    const Query q = outReportQuery();
-    db::Recordset rs;
-    rs.Open(q.sql, q.params, v.c);
+    OutReportRows out(int(state.range(0)));
+    const db::Recordset &rs = out.rs;
     for (auto _ : state) {
-        QPdfWriter writer(v.dir.filePath(QStringLiteral("bare.pdf")));
+        QPdfWriter writer(out.visits.dir.filePath(QStringLiteral("bare.pdf")));
         writer.setResolution(1440);
         QPainter painter(&writer);
         QFont font(QStringLiteral("Arial"));
