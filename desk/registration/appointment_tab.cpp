@@ -2,12 +2,17 @@
 
 #include "frm_registration.h"
 #include "tab_layout.h"
+#include "tab_support.h"
 
-#include "common/record_mode.h"
+#include "common/input_filters.h"
+#include "common/rights.h"
+#include "common/session.h"
 #include "common/settings_file.h"
 
 #include "core/clock.h"
 #include "core/runtime_error.h"
+#include "core/text.h"
+#include "db/connection.h"
 #include "forms/msgbox.h"
 
 namespace desk::registration {
@@ -27,13 +32,25 @@ const ModeTable<AppStates> States{
     {{RecordMode::Search}, {false, false, false}},
 };
 
+template <class Step>
+void Trapped(Step step)
+{
+    try {
+        step();
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+    }
+}
+
 } // namespace
 
 AppointmentTab::AppointmentTab(FrmRegistration &window, forms::TabPage &page) : window_(window), page_(page)
 {
     layOut();
-    AppOptionOff.Click = [this] { AppNavigationDisable(); };
+    connect();
 }
+
+RecordMode &AppointmentTab::mode() const { return window_.AppMode; }
 
 void AppointmentTab::layOut()
 {
@@ -54,14 +71,98 @@ void AppointmentTab::layOut()
     // The pickers stand where the date and time texts are, shown in their stead.
     DTPAppDate.Move(txtAppDate.Left(), txtAppDate.Top(), 1800, RowHeight);
     DTPAppTime.Move(txtAppTime.Left(), txtAppTime.Top(), 1800, RowHeight);
-    fraAppTrigger.Move(5880, 300, 1980, 1320);
+    fraTrigger.Move(5880, 300, 1980, 1320);
     for (size_t i = 0; i < optApp_Trigger.size(); ++i)
         optApp_Trigger[i].Move(120, 300 + int(i) * 330, 1740, 255);
     lblAppEdit.Move(8280, 630, 3300, 255);
     ComboApp_edit.Move(8280, 900, 3300, RowHeight);
+    fraAppSearch.Move(8280, 1500, 3360, 1740);
+    TxtApp_SearchType.Move(120, 300, 480, RowHeight);
+    lblAppLetters.Move(720, 330, 2520, 255);
+    ComboApp_Search.Move(120, 780, 3120, RowHeight);
+    CmdApp_Search.Move(2040, 1230, 1200, ButtonHeight);
     LineUp({&CmdNewApp, &CmdEditApp, &CmdDelApp, &CmdSaveApp, &CmdCancelApp, &CmdExitApp}, 120, 6060, 1200);
     fraAppNavigation.Move(120, 6540, NavigationWidth, NavigationHeight);
     PlaceNavigation(AppOptionOn, AppOptionOff, {&CmdTopApp, &CmdPrevApp, &CmdNextApp, &CmdEndApp});
+
+    TxtApp_company.SetMaxLength(40);
+    TxtApp_Contact.SetMaxLength(15);
+    TxtApp_Purpose.SetMaxLength(40);
+    TxtApp_HP.SetMaxLength(30);
+    TxtApp_Email.SetMaxLength(50);
+    TxtApp_Dept.SetMaxLength(50);
+    txtRemark.SetMaxLength(50);
+    TxtApp_SearchType.SetMaxLength(1);
+    for (forms::Control *shown : std::initializer_list<forms::Control *>{&TxtApp_KeyedBy, &txtAppDate, &txtAppTime})
+        shown->SetEnabled(false);
+}
+
+void AppointmentTab::connect()
+{
+    AppOptionOn.Click = [this] { AppOptionOn_Click(); };
+    AppOptionOff.Click = [this] { AppNavigationDisable(); };
+    CmdTopApp.Click = [this] { Navigate(NavigationStep::Top); };
+    CmdPrevApp.Click = [this] { Navigate(NavigationStep::Prev); };
+    CmdNextApp.Click = [this] { Navigate(NavigationStep::Next); };
+    CmdEndApp.Click = [this] { Navigate(NavigationStep::End); };
+    CmdNewApp.Click = [this] { CmdNewApp_Click(); };
+    CmdEditApp.Click = [this] { CmdEditApp_Click(); };
+    CmdDelApp.Click = [this] { CmdDelApp_Click(); };
+    CmdSaveApp.Click = [this] { CmdSaveApp_Click(); };
+    CmdCancelApp.Click = [this] { CmdCancelApp_Click(); };
+    CmdExitApp.Click = [this] { CmdExitApp_Click(); };
+    ComboApp_edit.Click = [this] { ComboApp_edit_Click(); };
+    ComboApp_edit.LostFocus = [this] { ComboApp_edit_LostFocus(); };
+    ComboApp_Person.Click = [this] { ComboApp_Person_Click(); };
+    DTPAppTime.Change = [this] { DTPAppTime_Change(); };
+    TxtApp_company.GotFocus = [this] { TxtApp_company_GotFocus(); };
+    ComboApp_Name.Change = [this] {
+        if (ComboApp_Name.Text().size() > 30)
+            ComboApp_Name.SetText(ComboApp_Name.Text().left(30));
+    };
+    ComboApp_Name.LostFocus = [this] {
+        if (ComboApp_Name.Text().contains(u'\''))
+            Refuse(QStringLiteral("System will not allow ' in the Visitor Name!"), ComboApp_Name);
+    };
+    TxtApp_company.LostFocus = [this] {
+        if (TxtApp_company.Text().contains(u'\''))
+            Refuse(QStringLiteral("System will not allow ' in the Visitor Company!"), TxtApp_company);
+    };
+    TxtApp_Purpose.GotFocus = [this] {
+        if (TxtApp_Contact.Text().isEmpty())
+            Refuse(QStringLiteral("Contact Number Cannot Be Blank!"), TxtApp_Contact);
+    };
+    TxtApp_HP.KeyPress = [](int &key) { FilterKeyAscii(DigitsOnly, key); };
+    TxtApp_SearchType.Change = [this] {
+        if (TxtApp_SearchType.Text() != TxtApp_SearchType.Text().toUpper())
+            TxtApp_SearchType.SetText(TxtApp_SearchType.Text().toUpper());
+    };
+    TxtApp_SearchType.KeyPress = [](int &key) {
+        if (key != 8 && !QStringLiteral("NnCc").contains(QChar(key)))
+            key = 0;
+    };
+    TxtApp_SearchType.GotFocus = [this] { TxtApp_SearchType_GotFocus(); };
+    TxtApp_SearchType.LostFocus = [this] { TxtApp_SearchType_LostFocus(); };
+    CmdApp_Search.Click = [this] { CmdApp_Search_Click(); };
+    // The Tab key cycles inside each group.
+    CmdApp_Search.LostFocus = [this] {
+        PassOver([this] {
+            if (CmdNewApp.Enabled())
+                CmdNewApp.SetFocus();
+        });
+    };
+    CmdCancelApp.LostFocus = [this] {
+        PassOver([this] {
+            if (CmdSaveApp.Enabled())
+                CmdSaveApp.SetFocus();
+        });
+    };
+    CmdEndApp.LostFocus = [this] {
+        PassOver([this] {
+            if (CmdTopApp.Enabled())
+                CmdTopApp.SetFocus();
+        });
+    };
 }
 
 void AppointmentTab::initialApp()
@@ -72,25 +173,30 @@ void AppointmentTab::initialApp()
         box->SetText(QString());
     ComboApp_Person.SetText(QString());
     optApp_Trigger[0].SetValue(true);
-    DTPAppTime.SetValue(core::Now().time());
+    const QTime now = core::Now().time();
+    DTPAppTime.SetValue(QTime(now.hour(), now.minute()));
     DTPAppDate.SetValue(core::Today());
+}
+
+void AppointmentTab::showPickersOrTexts(bool pickers)
+{
+    DTPAppDate.SetVisible(pickers);
+    DTPAppTime.SetVisible(pickers);
+    txtAppDate.SetVisible(!pickers);
+    txtAppTime.SetVisible(!pickers);
 }
 
 void AppointmentTab::cmdbuttonApp()
 {
-    const AppStates *s = States.Find(window_.AppMode);
+    const AppStates *s = States.Find(mode());
     if (!s)
         return;
     try {
         for (forms::Control *field : std::initializer_list<forms::Control *>{
                  &ComboApp_Name, &TxtApp_company, &TxtApp_Contact, &TxtApp_Purpose, &TxtApp_Email, &txtRemark,
-                 &TxtApp_Dept, &TxtApp_HP, &ComboApp_Person, &TxtApp_KeyedBy, &txtAppDate, &txtAppTime, &DTPAppDate,
-                 &DTPAppTime})
+                 &TxtApp_Dept, &TxtApp_HP, &ComboApp_Person, &DTPAppDate, &DTPAppTime})
             field->SetEnabled(s->entry);
-        DTPAppDate.SetVisible(s->entry);
-        DTPAppTime.SetVisible(s->entry);
-        txtAppDate.SetVisible(!s->entry);
-        txtAppTime.SetVisible(!s->entry);
+        showPickersOrTexts(s->entry);
         if (s->entry)
             optApp_Trigger[0].SetValue(true);
         CmdSaveApp.SetEnabled(s->entry);
@@ -122,6 +228,228 @@ void AppointmentTab::AppNavigationDisable()
 {
     for (forms::CommandButton *b : {&CmdTopApp, &CmdPrevApp, &CmdNextApp, &CmdEndApp})
         b->SetEnabled(false);
+}
+
+void AppointmentTab::closeAppointments()
+{
+    if (rsApp.IsOpen())
+        rsApp.Close();
+}
+
+void AppointmentTab::Appopen()
+{
+    closeAppointments();
+    OpenPendingAppointments(rsApp);
+    pickedId_.reset();
+    if (mode() == RecordMode::Edit || mode() == RecordMode::Del) {
+        editEntries_ = EntriesOf(rsApp, EntryForm::ByName);
+        ComboApp_edit.SetVisible(true);
+        ComboApp_edit.Clear();
+        ComboApp_edit.SetEnabled(true);
+        for (const AppointmentEntry &e : editEntries_)
+            ComboApp_edit.AddItem(e.text);
+        if (rsApp.RecordCount() > 0)
+            rsApp.MoveFirst();
+        return;
+    }
+    ComboApp_edit.SetVisible(false);
+    ComboApp_edit.SetEnabled(false);
+    nameEntries_ = EntriesOf(rsApp, EntryForm::ByName);
+    ComboApp_Name.Clear();
+    for (const AppointmentEntry &e : nameEntries_)
+        ComboApp_Name.AddItem(e.text);
+}
+
+void AppointmentTab::AppOptionOn_Click()
+{
+    Trapped([this] {
+        Appopen();
+        for (forms::CommandButton *b : {&CmdTopApp, &CmdPrevApp, &CmdNextApp, &CmdEndApp})
+            b->SetEnabled(true);
+        mode() = RecordMode::Normal;
+        cmdbuttonApp();
+    });
+}
+
+void AppointmentTab::Navigate(NavigationStep step)
+{
+    PassOver([&] {
+        if (desk::Navigate(rsApp, step))
+            AppRetrieveData();
+    });
+}
+
+void AppointmentTab::emptySearch()
+{
+    TxtApp_SearchType.SetText(QString());
+    ComboApp_Search.Clear();
+    searchEntries_.clear();
+}
+
+void AppointmentTab::beginEntry(RecordMode entry)
+{
+    emptySearch();
+    AppOptionOff.SetValue(true);
+    AppNavigationDisable();
+    mode() = entry;
+    Appopen();
+    cmdbuttonApp();
+}
+
+void AppointmentTab::CmdNewApp_Click()
+{
+    Trapped([this] {
+        beginEntry(RecordMode::New);
+        const QTime now = core::Now().time();
+        DTPAppTime.SetValue(QTime(now.hour(), now.minute()));
+        TxtApp_KeyedBy.SetText(CurrentSession().CurrentUserId);
+        optApp_Trigger[0].SetValue(true);
+        LoadEmployeeNames();
+        // The new name is typed, not picked.
+        ComboApp_Name.Clear();
+        nameEntries_.clear();
+    });
+}
+
+void AppointmentTab::CmdEditApp_Click()
+{
+    if (!CanModify(window_.RegUserId))
+        return Warn(QStringLiteral("User is not allowed to perform Edit task."));
+    Trapped([this] {
+        beginEntry(RecordMode::Edit);
+        LoadEmployeeNames();
+        ComboApp_edit.SetFocus();
+    });
+}
+
+void AppointmentTab::CmdDelApp_Click()
+{
+    if (!CanDelete(window_.RegUserId))
+        return Warn(QStringLiteral("User is not allowed to perform Delete task."));
+    Trapped([this] {
+        beginEntry(RecordMode::Del);
+        ComboApp_edit.SetFocus();
+    });
+}
+
+void AppointmentTab::CmdCancelApp_Click()
+{
+    Trapped([this] {
+        ComboApp_Name.Clear();
+        ComboApp_edit.Clear();
+        nameEntries_.clear();
+        editEntries_.clear();
+        pickedId_.reset();
+        closeAppointments();
+        mode() = RecordMode::Cancel;
+        cmdbuttonApp();
+        initialApp();
+        CmdNewApp.SetFocus();
+    });
+}
+
+void AppointmentTab::CmdExitApp_Click()
+{
+    closeAppointments();
+    window_.Unload();
+}
+
+void AppointmentTab::LoadEmployeeNames()
+{
+    db::Recordset employees;
+    employees.Open(QStringLiteral("SELECT empName FROM Employee ORDER BY empNo"), {}, DbConnection(),
+                   db::CursorType::ForwardOnly, db::LockType::ReadOnly);
+    if (employees.Eof())
+        return;
+    ComboApp_Person.Clear();
+    for (; !employees.Eof(); employees.MoveNext()) {
+        const QString name = employees.Field(0).toString();
+        if (!core::Trim(name).isEmpty())
+            ComboApp_Person.AddItem(name);
+    }
+}
+
+void AppointmentTab::ComboApp_Person_Click()
+{
+    if (ComboApp_Person.ListIndex() < 0)
+        return;
+    Trapped([this] {
+        if (ComboApp_Person.Text().isEmpty())
+            return Warn(QStringLiteral("Person To Visit cannot be blank. "));
+        db::Recordset employee;
+        employee.Open(QStringLiteral("SELECT empDept, empEmail, empHP FROM Employee WHERE empName = ?"),
+                      {core::Trim(ComboApp_Person.Text())}, DbConnection(), db::CursorType::ForwardOnly,
+                      db::LockType::ReadOnly);
+        if (employee.Eof())
+            return Warn(QStringLiteral("Record does not Exist."));
+        TxtApp_Dept.SetText(employee.Field(0).toString());
+        TxtApp_Email.SetText(employee.Field(1).toString());
+        TxtApp_HP.SetText(employee.Field(2).toString());
+    });
+}
+
+// --- search ---
+
+void AppointmentTab::TxtApp_SearchType_GotFocus()
+{
+    Trapped([this] {
+        if (AppOptionOn.Value()) {
+            AppOptionOff.SetValue(true);
+            AppNavigationDisable();
+        }
+        closeAppointments();
+        if (CmdSaveApp.Enabled() && window_.TABSMSENTRY.Tab() == 1) {
+            Warn(QStringLiteral("Search And Appointment cannot be performed at the same time!"));
+            mode() = RecordMode::Save;
+            cmdbuttonApp();
+            initialApp();
+        }
+    });
+}
+
+void AppointmentTab::TxtApp_SearchType_LostFocus()
+{
+    Trapped([this] {
+        ComboApp_Search.Clear();
+        searchEntries_.clear();
+        const QString letter = core::Trim(TxtApp_SearchType.Text()).toUpper();
+        if (letter != QLatin1String("N") && letter != QLatin1String("C"))
+            return;
+        OpenAppointmentSearch(rsApp, letter.at(0));
+        searchEntries_ = EntriesOf(rsApp, letter == QLatin1String("N") ? EntryForm::ByName : EntryForm::ByCompany);
+        for (const AppointmentEntry &e : searchEntries_)
+            ComboApp_Search.AddItem(e.text);
+    });
+}
+
+void AppointmentTab::CmdApp_Search_Click()
+{
+    Trapped([this] {
+        const QString letter = core::Trim(TxtApp_SearchType.Text()).toUpper();
+        if (letter != QLatin1String("N") && letter != QLatin1String("C"))
+            return Refuse(QStringLiteral("Search Type Cannot be Blank!"), TxtApp_SearchType);
+        const QString value = ComboApp_Search.Text();
+        if (core::Trim(value).isEmpty())
+            return Refuse(QStringLiteral("Please Enter Value!"), ComboApp_Search);
+        mode() = RecordMode::Normal;
+        cmdbuttonApp();
+        if (!rsApp.IsOpen()) {
+            OpenAppointmentSearch(rsApp, letter.at(0));
+            searchEntries_ = EntriesOf(rsApp, letter == QLatin1String("N") ? EntryForm::ByName : EntryForm::ByCompany);
+        }
+        if (FindAppointment(rsApp, letter.at(0), searchEntries_, value))
+            AppRetrieveData();
+        else
+            Warn(QStringLiteral("Record Does Not Exist."));
+        mode() = RecordMode::Normal;
+        TxtApp_SearchType.SetText(QString());
+        ComboApp_Search.SetText(QString());
+        AppOptionOff.SetValue(true);
+        AppNavigationDisable();
+        ComboApp_Search.Clear();
+        searchEntries_.clear();
+        closeAppointments();
+    });
 }
 
 } // namespace desk::registration
