@@ -44,7 +44,19 @@ void Trapped(Step step)
 
 } // namespace
 
-AppointmentTab::AppointmentTab(FrmRegistration &window, forms::TabPage &page) : window_(window), page_(page)
+AppointmentTab::AppointmentTab(FrmRegistration &window, forms::TabPage &page)
+    : window_(window),
+      page_(page),
+      reference_(
+          window, window.AppMode,
+          {AppOptionOn, AppOptionOff, CmdTopApp, CmdPrevApp, CmdNextApp, CmdEndApp, CmdNewApp, CmdEditApp, CmdDelApp,
+           CmdSaveApp, CmdCancelApp, CmdExitApp, TxtApp_SearchType, ComboApp_Search, CmdApp_Search},
+          {1, QStringLiteral("NC"), QStringLiteral("Search And Appointment cannot be performed at the same time!"),
+           QStringLiteral("Please Enter Value!")},
+          {[this] { Appopen(); }, [this] { closeAppointments(); }, [this] { return rsApp.IsOpen() ? &rsApp : nullptr; },
+           [this] { cmdbuttonApp(); }, [this] { initialApp(); }, [this] { AppRetrieveData(); },
+           [this](QChar letter) { fillSearchList(letter); },
+           [this](QChar letter, const QString &value) { return find(letter, value); }})
 {
     layOut();
     connect();
@@ -99,27 +111,20 @@ void AppointmentTab::layOut()
 
 void AppointmentTab::connect()
 {
+    reference_.Connect();
     AppOptionOn.Click = [this] { AppOptionOn_Click(); };
-    AppOptionOff.Click = [this] { AppNavigationDisable(); };
-    CmdTopApp.Click = [this] { Navigate(NavigationStep::Top); };
-    CmdPrevApp.Click = [this] { Navigate(NavigationStep::Prev); };
-    CmdNextApp.Click = [this] { Navigate(NavigationStep::Next); };
-    CmdEndApp.Click = [this] { Navigate(NavigationStep::End); };
     CmdNewApp.Click = [this] { CmdNewApp_Click(); };
     CmdEditApp.Click = [this] { CmdEditApp_Click(); };
     CmdDelApp.Click = [this] { CmdDelApp_Click(); };
     CmdSaveApp.Click = [this] { CmdSaveApp_Click(); };
     CmdCancelApp.Click = [this] { CmdCancelApp_Click(); };
-    CmdExitApp.Click = [this] { CmdExitApp_Click(); };
+    CmdApp_Search.Click = [this] { CmdApp_Search_Click(); };
     ComboApp_edit.Click = [this] { ComboApp_edit_Click(); };
     ComboApp_edit.LostFocus = [this] { ComboApp_edit_LostFocus(); };
     ComboApp_Person.Click = [this] { ComboApp_Person_Click(); };
     DTPAppTime.Change = [this] { DTPAppTime_Change(); };
     TxtApp_company.GotFocus = [this] { TxtApp_company_GotFocus(); };
-    ComboApp_Name.Change = [this] {
-        if (ComboApp_Name.Text().size() > 30)
-            ComboApp_Name.SetText(ComboApp_Name.Text().left(30));
-    };
+    ComboApp_Name.Change = [this] { KeepFirst(ComboApp_Name, 30); };
     ComboApp_Name.LostFocus = [this] {
         if (ComboApp_Name.Text().contains(u'\''))
             Refuse(QStringLiteral("System will not allow ' in the Visitor Name!"), ComboApp_Name);
@@ -133,36 +138,6 @@ void AppointmentTab::connect()
             Refuse(QStringLiteral("Contact Number Cannot Be Blank!"), TxtApp_Contact);
     };
     TxtApp_HP.KeyPress = [](int &key) { FilterKeyAscii(DigitsOnly, key); };
-    TxtApp_SearchType.Change = [this] {
-        if (TxtApp_SearchType.Text() != TxtApp_SearchType.Text().toUpper())
-            TxtApp_SearchType.SetText(TxtApp_SearchType.Text().toUpper());
-    };
-    TxtApp_SearchType.KeyPress = [](int &key) {
-        if (key != 8 && !QStringLiteral("NnCc").contains(QChar(key)))
-            key = 0;
-    };
-    TxtApp_SearchType.GotFocus = [this] { TxtApp_SearchType_GotFocus(); };
-    TxtApp_SearchType.LostFocus = [this] { TxtApp_SearchType_LostFocus(); };
-    CmdApp_Search.Click = [this] { CmdApp_Search_Click(); };
-    // The Tab key cycles inside each group.
-    CmdApp_Search.LostFocus = [this] {
-        PassOver([this] {
-            if (CmdNewApp.Enabled())
-                CmdNewApp.SetFocus();
-        });
-    };
-    CmdCancelApp.LostFocus = [this] {
-        PassOver([this] {
-            if (CmdSaveApp.Enabled())
-                CmdSaveApp.SetFocus();
-        });
-    };
-    CmdEndApp.LostFocus = [this] {
-        PassOver([this] {
-            if (CmdTopApp.Enabled())
-                CmdTopApp.SetFocus();
-        });
-    };
 }
 
 void AppointmentTab::initialApp()
@@ -224,82 +199,50 @@ void AppointmentTab::ApplyMailTriggerSetting()
     optApp_Trigger[2].SetEnabled(offered);
 }
 
-void AppointmentTab::AppNavigationDisable()
-{
-    for (forms::CommandButton *b : {&CmdTopApp, &CmdPrevApp, &CmdNextApp, &CmdEndApp})
-        b->SetEnabled(false);
-}
+void AppointmentTab::AppNavigationDisable() { reference_.NavigationDisable(); }
 
 void AppointmentTab::closeAppointments()
 {
+    pickedId_.reset();
     if (rsApp.IsOpen())
         rsApp.Close();
 }
 
+// The pattern opens before it sets an entry's mode: Edit and Delete fill
+// their picker themselves, once the mode is set.
 void AppointmentTab::Appopen()
 {
     closeAppointments();
     OpenPendingAppointments(rsApp);
-    pickedId_.reset();
-    if (mode() == RecordMode::Edit || mode() == RecordMode::Del) {
+    const bool picking = mode() == RecordMode::Edit || mode() == RecordMode::Del;
+    ComboApp_edit.Clear();
+    editEntries_.clear();
+    if (picking) {
         editEntries_ = EntriesOf(rsApp, EntryForm::ByName);
-        ComboApp_edit.SetVisible(true);
-        ComboApp_edit.Clear();
-        ComboApp_edit.SetEnabled(true);
         for (const AppointmentEntry &e : editEntries_)
             ComboApp_edit.AddItem(e.text);
-        if (rsApp.RecordCount() > 0)
-            rsApp.MoveFirst();
+        ComboApp_edit.SetVisible(true);
+        ComboApp_edit.SetEnabled(true);
+        lblAppEdit.SetVisible(true);
         return;
     }
     ComboApp_edit.SetVisible(false);
     ComboApp_edit.SetEnabled(false);
+    lblAppEdit.SetVisible(false);
     nameEntries_ = EntriesOf(rsApp, EntryForm::ByName);
     ComboApp_Name.Clear();
     for (const AppointmentEntry &e : nameEntries_)
         ComboApp_Name.AddItem(e.text);
 }
 
-void AppointmentTab::AppOptionOn_Click()
-{
-    Trapped([this] {
-        Appopen();
-        for (forms::CommandButton *b : {&CmdTopApp, &CmdPrevApp, &CmdNextApp, &CmdEndApp})
-            b->SetEnabled(true);
-        mode() = RecordMode::Normal;
-        cmdbuttonApp();
-    });
-}
-
-void AppointmentTab::Navigate(NavigationStep step)
-{
-    PassOver([&] {
-        if (desk::Navigate(rsApp, step))
-            AppRetrieveData();
-    });
-}
-
-void AppointmentTab::emptySearch()
-{
-    TxtApp_SearchType.SetText(QString());
-    ComboApp_Search.Clear();
-    searchEntries_.clear();
-}
-
-void AppointmentTab::beginEntry(RecordMode entry)
-{
-    emptySearch();
-    AppOptionOff.SetValue(true);
-    AppNavigationDisable();
-    mode() = entry;
-    Appopen();
-    cmdbuttonApp();
-}
+// "On" drops an open entry unsaved.
+void AppointmentTab::AppOptionOn_Click() { reference_.OptionOn(false); }
 
 void AppointmentTab::CmdNewApp_Click()
 {
     Trapped([this] {
-        beginEntry(RecordMode::New);
+        if (!reference_.BeginEntry(RecordMode::New))
+            return;
         const QTime now = core::Now().time();
         DTPAppTime.SetValue(QTime(now.hour(), now.minute()));
         TxtApp_KeyedBy.SetText(CurrentSession().CurrentUserId);
@@ -313,10 +256,10 @@ void AppointmentTab::CmdNewApp_Click()
 
 void AppointmentTab::CmdEditApp_Click()
 {
-    if (!CanModify(window_.RegUserId))
-        return Warn(QStringLiteral("User is not allowed to perform Edit task."));
     Trapped([this] {
-        beginEntry(RecordMode::Edit);
+        if (!reference_.BeginEntry(RecordMode::Edit))
+            return;
+        Appopen();
         LoadEmployeeNames();
         ComboApp_edit.SetFocus();
     });
@@ -324,10 +267,10 @@ void AppointmentTab::CmdEditApp_Click()
 
 void AppointmentTab::CmdDelApp_Click()
 {
-    if (!CanDelete(window_.RegUserId))
-        return Warn(QStringLiteral("User is not allowed to perform Delete task."));
     Trapped([this] {
-        beginEntry(RecordMode::Del);
+        if (!reference_.BeginEntry(RecordMode::Del))
+            return;
+        Appopen();
         ComboApp_edit.SetFocus();
     });
 }
@@ -339,20 +282,12 @@ void AppointmentTab::CmdCancelApp_Click()
         ComboApp_edit.Clear();
         nameEntries_.clear();
         editEntries_.clear();
-        pickedId_.reset();
-        closeAppointments();
-        mode() = RecordMode::Cancel;
-        cmdbuttonApp();
-        initialApp();
+        reference_.Cancel();
         CmdNewApp.SetFocus();
     });
 }
 
-void AppointmentTab::CmdExitApp_Click()
-{
-    closeAppointments();
-    window_.Unload();
-}
+void AppointmentTab::CmdExitApp_Click() { reference_.Exit(); }
 
 void AppointmentTab::LoadEmployeeNames()
 {
@@ -390,66 +325,33 @@ void AppointmentTab::ComboApp_Person_Click()
 
 // --- search ---
 
-void AppointmentTab::TxtApp_SearchType_GotFocus()
+void AppointmentTab::fillSearchList(QChar letter)
 {
-    Trapped([this] {
-        if (AppOptionOn.Value()) {
-            AppOptionOff.SetValue(true);
-            AppNavigationDisable();
-        }
-        closeAppointments();
-        if (CmdSaveApp.Enabled() && window_.TABSMSENTRY.Tab() == 1) {
-            Warn(QStringLiteral("Search And Appointment cannot be performed at the same time!"));
-            mode() = RecordMode::Save;
-            cmdbuttonApp();
-            initialApp();
-        }
-    });
+    searchEntries_.clear();
+    OpenAppointmentSearch(rsApp, letter);
+    searchEntries_ = EntriesOf(rsApp, letter == u'N' ? EntryForm::ByName : EntryForm::ByCompany);
+    for (const AppointmentEntry &e : searchEntries_)
+        ComboApp_Search.AddItem(e.text);
 }
 
-void AppointmentTab::TxtApp_SearchType_LostFocus()
+// The fields are cleared before the row found is shown.
+bool AppointmentTab::find(QChar letter, const QString &value)
 {
-    Trapped([this] {
-        ComboApp_Search.Clear();
-        searchEntries_.clear();
-        const QString letter = core::Trim(TxtApp_SearchType.Text()).toUpper();
-        if (letter != QLatin1String("N") && letter != QLatin1String("C"))
-            return;
-        OpenAppointmentSearch(rsApp, letter.at(0));
-        searchEntries_ = EntriesOf(rsApp, letter == QLatin1String("N") ? EntryForm::ByName : EntryForm::ByCompany);
-        for (const AppointmentEntry &e : searchEntries_)
-            ComboApp_Search.AddItem(e.text);
-    });
+    mode() = RecordMode::Normal;
+    cmdbuttonApp();
+    if (!rsApp.IsOpen())
+        fillSearchList(letter);
+    if (!FindAppointment(rsApp, letter, searchEntries_, value))
+        return false;
+    AppRetrieveData();
+    return true;
 }
 
 void AppointmentTab::CmdApp_Search_Click()
 {
-    Trapped([this] {
-        const QString letter = core::Trim(TxtApp_SearchType.Text()).toUpper();
-        if (letter != QLatin1String("N") && letter != QLatin1String("C"))
-            return Refuse(QStringLiteral("Search Type Cannot be Blank!"), TxtApp_SearchType);
-        const QString value = ComboApp_Search.Text();
-        if (core::Trim(value).isEmpty())
-            return Refuse(QStringLiteral("Please Enter Value!"), ComboApp_Search);
-        mode() = RecordMode::Normal;
-        cmdbuttonApp();
-        if (!rsApp.IsOpen()) {
-            OpenAppointmentSearch(rsApp, letter.at(0));
-            searchEntries_ = EntriesOf(rsApp, letter == QLatin1String("N") ? EntryForm::ByName : EntryForm::ByCompany);
-        }
-        if (FindAppointment(rsApp, letter.at(0), searchEntries_, value))
-            AppRetrieveData();
-        else
-            Warn(QStringLiteral("Record Does Not Exist."));
-        mode() = RecordMode::Normal;
-        TxtApp_SearchType.SetText(QString());
-        ComboApp_Search.SetText(QString());
-        AppOptionOff.SetValue(true);
-        AppNavigationDisable();
-        ComboApp_Search.Clear();
-        searchEntries_.clear();
-        closeAppointments();
-    });
+    reference_.SearchClick();
+    searchEntries_.clear();
+    PassOver([this] { closeAppointments(); });
 }
 
 } // namespace desk::registration

@@ -2,6 +2,7 @@
 
 #include "appointment_notice.h"
 #include "appointment_records.h"
+#include "reference_tab.h"
 
 #include "common/record_mode.h"
 #include "common/record_navigation.h"
@@ -27,7 +28,12 @@ namespace desk::registration {
 
 // Tab 1 of the registration window, "Appointment": expected visitors, the
 // person each comes to see, and a notice to that person by e-mail or SMS.
-// The mode word is the window's AppMode. Every list entry (the name list,
+// A record tab of the shared pattern (reference_tab.h) on the window's
+// AppMode; its own are the pickers that stand in for the date and time
+// texts during an entry, the edit and delete picker, the person to visit,
+// Save's checks and the notice. "On" drops an open entry, and a search
+// clears the fields before it shows what it found and closes the recordset
+// after. Every list entry (the name list,
 // the edit and delete picker, the search list) keeps its appointment's ID,
 // by which a pick finds its row.
 class AppointmentTab {
@@ -48,7 +54,6 @@ public:
 
     // The handlers, by control and event.
     void AppOptionOn_Click();
-    void Navigate(NavigationStep step);
     void CmdNewApp_Click();
     void CmdEditApp_Click();
     void CmdDelApp_Click();
@@ -60,8 +65,6 @@ public:
     void ComboApp_Person_Click();
     void DTPAppTime_Change();
     void TxtApp_company_GotFocus();
-    void TxtApp_SearchType_GotFocus();
-    void TxtApp_SearchType_LostFocus();
     void CmdApp_Search_Click();
 
     // The appointments the tab browses, edits or searches; the frame closes
@@ -130,8 +133,8 @@ private:
     // Delete) or the name list (any other mode) with their entries.
     void Appopen();
     void closeAppointments();
-    void beginEntry(RecordMode mode);
-    void emptySearch();
+    void fillSearchList(QChar letter);
+    bool find(QChar letter, const QString &value);
     void LoadEmployeeNames();
     void AppRetrieveData();
     // Writes the fields into rsApp's current row (a new one after AddNew).
@@ -151,6 +154,7 @@ private:
     // The appointment an Edit or Delete works on: picked in ComboApp_edit or
     // found by the time picker.
     std::optional<qint32> pickedId_;
+    ReferenceTab reference_;
 };
 
 } // namespace desk::registration

@@ -184,9 +184,15 @@ bool AppointmentTab::checkEntry(NoticeRecipient &recipient)
         {TxtApp_Purpose, TxtApp_Purpose.Text(), "Purpose Of Visit Cannot Be Blank!"},
         {ComboApp_Person, ComboApp_Person.Text(), "Person to Visit Cannot Be Blank!"},
     };
+    // A deletion shows its fields locked: a refused box opens so that the focus can go there.
+    const auto refuse = [this](const QString &message, forms::Control &box) {
+        if (mode() == RecordMode::Del)
+            box.SetEnabled(true);
+        Refuse(message, box);
+    };
     for (const auto &blank : blanks)
         if (core::Trim(blank.text).isEmpty()) {
-            Refuse(QLatin1String(blank.message), blank.box);
+            refuse(QLatin1String(blank.message), blank.box);
             return false;
         }
     if (!optApp_Trigger[0].Value() && !optApp_Trigger[1].Value() && !optApp_Trigger[2].Value()) {
@@ -233,7 +239,7 @@ void AppointmentTab::notify(const NoticeRecipient &recipient)
 
 void AppointmentTab::saveNew(const NoticeRecipient &recipient)
 {
-    if (!Ask(QStringLiteral("Confirm To Save?")))
+    if (!reference_.Confirm())
         return;
     if (!rsApp.IsOpen())
         OpenPendingAppointments(rsApp);
@@ -244,7 +250,7 @@ void AppointmentTab::saveNew(const NoticeRecipient &recipient)
     rsApp.AddNew();
     appSaveData();
     rsApp.SetField(QStringLiteral("Flag"), QStringLiteral("F"));
-    rsApp.Update();
+    StoreRow(rsApp);
     if (!recipient.address.isEmpty() || !recipient.noNoticeReason.isEmpty())
         notify(recipient);
     closingSteps();
@@ -252,17 +258,14 @@ void AppointmentTab::saveNew(const NoticeRecipient &recipient)
 
 void AppointmentTab::saveEdit(const NoticeRecipient &recipient)
 {
-    if (!Ask(QStringLiteral("Confirm To Update?")))
+    if (!reference_.Confirm())
         return;
-    if (!rsApp.IsOpen()) {
-        Warn(CancelledOperationMessage);
-        mode() = RecordMode::Save;
-        return cmdbuttonApp();
-    }
+    if (!rsApp.IsOpen())
+        return reference_.CancelledOperation();
     if (!pickedId_ || !FilterOnId(rsApp, *pickedId_))
         return Warn(QStringLiteral("Record does not Exist."));
     appSaveData();
-    rsApp.Update();
+    StoreRow(rsApp);
     const bool noticeFor = !recipient.address.isEmpty() || !recipient.noNoticeReason.isEmpty();
     if (optApp_Trigger[1].Enabled() && noticeFor &&
         forms::MsgBox(QStringLiteral(" Resend mail/sms to ") + ComboApp_Person.Text() + QStringLiteral("? "),
@@ -276,13 +279,10 @@ void AppointmentTab::saveDelete()
     const auto reopenKey = [this] {
         SetEnabledStates({{&ComboApp_Name, true}, {&TxtApp_company, true}}, &ComboApp_Name);
     };
-    if (!Ask(QStringLiteral("Confirm To Delete?")))
+    if (!reference_.Confirm())
         return reopenKey();
-    if (!rsApp.IsOpen()) {
-        Warn(CancelledOperationMessage);
-        mode() = RecordMode::Save;
-        return cmdbuttonApp();
-    }
+    if (!rsApp.IsOpen())
+        return reference_.CancelledOperation();
     if (!pickedId_ || !FilterOnId(rsApp, *pickedId_)) {
         Warn(QStringLiteral("Record does not Exist."));
         return reopenKey();
@@ -293,14 +293,9 @@ void AppointmentTab::saveDelete()
 
 void AppointmentTab::closingSteps()
 {
-    if (rsApp.IsOpen())
-        rsApp.ClearFilter();
-    closeAppointments();
-    pickedId_.reset();
     editEntries_.clear();
     nameEntries_.clear();
-    mode() = RecordMode::Save;
-    cmdbuttonApp();
+    reference_.Finish();
 }
 
 } // namespace desk::registration
