@@ -124,6 +124,30 @@ TEST_F(AppointmentTabTest, NoticesByEmailAndSmsArriveAtTheSink)
               QTime(10, 30));
 }
 
+// The appointment is stored whatever becomes of its notice: without mail
+// settings nothing is said; with settings but no gateway for the number the
+// user is told that no notice went out.
+TEST_F(AppointmentTabTest, ANoticeThatCannotGoLeavesTheAppointmentStored)
+{
+    OpenOnTab();
+    FillNew(QStringLiteral("Evan Demo"), QStringLiteral("Demo Supplies"), 0, 1);
+    SaveNew();
+    EXPECT_EQ(Count(QStringLiteral("Name = 'Evan Demo'")), 1);
+
+    MailServerSetupRow(QStringLiteral("127.0.0.1:25"), QStringLiteral("desk"), QStringLiteral("x"),
+                       QStringLiteral("Front Desk"), QStringLiteral("desk@calvane.test"))
+        .Insert();
+    WriteIniValue(QStringLiteral("MailServerSetting"), registration::SmsGatewayKey(QStringLiteral("012")), QString());
+    FillNew(QStringLiteral("Fay Sample"), QStringLiteral("Sample Trading"), 0, 2);
+    boxes->Expect(Box(QStringLiteral("Confirm To Save?"), forms::vbQuestion, forms::vbYes));
+    boxes->Expect(Box(QStringLiteral("The appointment is saved, but no notice went out: the SMS gateway for 012 "
+                                     "numbers is not set (SmsGateway012 in the settings file)."),
+                      forms::vbExclamation));
+    Click(App().CmdSaveApp);
+    EXPECT_EQ(Count(QStringLiteral("Name = 'Fay Sample' AND HP = '0123456789'")), 1);
+    EXPECT_EQ(ModeWord(window->AppMode), QStringLiteral("SAVE"));
+}
+
 struct SaveCheck {
     const char *name;
     std::function<void(registration::AppointmentTab &)> spoil;
