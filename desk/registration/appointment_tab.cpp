@@ -5,7 +5,6 @@
 #include "tab_support.h"
 
 #include "common/input_filters.h"
-#include "common/rights.h"
 #include "common/session.h"
 #include "common/settings_file.h"
 
@@ -208,8 +207,7 @@ void AppointmentTab::closeAppointments()
         rsApp.Close();
 }
 
-// The pattern opens before it sets an entry's mode: Edit and Delete fill
-// their picker themselves, once the mode is set.
+// Edit and Delete fill the picker, any other mode the name list.
 void AppointmentTab::Appopen()
 {
     closeAppointments();
@@ -238,10 +236,20 @@ void AppointmentTab::Appopen()
 // "On" drops an open entry unsaved.
 void AppointmentTab::AppOptionOn_Click() { reference_.OptionOn(false); }
 
+// The entry's mode is set before the pattern's open step runs, so that
+// Appopen fills the list the mode needs.
+bool AppointmentTab::beginEntry(RecordMode entry)
+{
+    return reference_.BeginEntry(entry, [this, entry] {
+        mode() = entry;
+        return true;
+    });
+}
+
 void AppointmentTab::CmdNewApp_Click()
 {
     Trapped([this] {
-        if (!reference_.BeginEntry(RecordMode::New))
+        if (!beginEntry(RecordMode::New))
             return;
         const QTime now = core::Now().time();
         DTPAppTime.SetValue(QTime(now.hour(), now.minute()));
@@ -257,9 +265,8 @@ void AppointmentTab::CmdNewApp_Click()
 void AppointmentTab::CmdEditApp_Click()
 {
     Trapped([this] {
-        if (!reference_.BeginEntry(RecordMode::Edit))
+        if (!beginEntry(RecordMode::Edit))
             return;
-        Appopen();
         LoadEmployeeNames();
         ComboApp_edit.SetFocus();
     });
@@ -268,9 +275,8 @@ void AppointmentTab::CmdEditApp_Click()
 void AppointmentTab::CmdDelApp_Click()
 {
     Trapped([this] {
-        if (!reference_.BeginEntry(RecordMode::Del))
+        if (!beginEntry(RecordMode::Del))
             return;
-        Appopen();
         ComboApp_edit.SetFocus();
     });
 }

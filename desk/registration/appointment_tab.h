@@ -133,6 +133,7 @@ private:
     // Delete) or the name list (any other mode) with their entries.
     void Appopen();
     void closeAppointments();
+    bool beginEntry(RecordMode entry);
     void fillSearchList(QChar letter);
     bool find(QChar letter, const QString &value);
     void LoadEmployeeNames();
