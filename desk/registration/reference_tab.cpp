@@ -42,6 +42,13 @@ void EmptyList(forms::ComboBox &list)
 
 bool MatchesListedForm(const QString &value) { return value.endsWith(u')'); }
 
+void SetTabOrder(int tabIndex, std::initializer_list<forms::Control *> controls)
+{
+    int index = tabIndex * 1000;
+    for (forms::Control *c : controls)
+        c->SetTabIndex(index++);
+}
+
 void KeepFirst(forms::ComboBox &box, int length)
 {
     if (box.Text().size() > length)
@@ -240,11 +247,15 @@ void ReferenceTab::SearchTypeKeyPress(int &keyAscii) const
 
 void ReferenceTab::SearchTypeGotFocus()
 {
+    // The focus can reach the box of a tab not shown only by being moved off
+    // a control that was disabled: that is nobody's search.
+    if (window_.TABSMSENTRY.Tab() != texts_.tabIndex)
+        return;
     Trapped([&] {
         if (c_.on.Value())
             SelectOff();
         steps_.close();
-        if (c_.save.Enabled() && window_.TABSMSENTRY.Tab() == texts_.tabIndex) {
+        if (c_.save.Enabled()) {
             Warn(texts_.searchRefusal);
             mode_ = RecordMode::Save;
             steps_.buttonStates();
