@@ -67,6 +67,10 @@ BadgeTab::BadgeTab(FrmRegistration &window, forms::TabPage &page)
                     &CmdSaveBadge, &CmdCancelBadge, &CmdExitBadge, &BadgeOptionOn, &BadgeOptionOff, &CmdTopBadge,
                     &CmdPrevBadge, &CmdNextBadge, &CmdEndBadge, &txtsearchid, &ComboSearch, &cmdSearch});
     reference_.Connect();
+    CmdSaveBadge.GotFocus = [this] {
+        if (Mode() == RecordMode::Del && !txtbadge_desc.Enabled())
+            combobadge_no.SetEnabled(false);
+    };
     BadgeOptionOn.Click = [this] { reference_.OptionOn(true); };
     CmdNewBadge.Click = [this] { CmdNewBadge_Click(); };
     CmdEditBadge.Click = [this] { StartEntry(RecordMode::Edit); };
@@ -151,8 +155,12 @@ void BadgeTab::combobadge_no_LostFocus()
         const bool found = NarrowToCode(*rsBadge, BadgeTable, combobadge_no.Text());
         if (found && (Mode() == RecordMode::Edit || Mode() == RecordMode::Del))
             ShowCodeDetails(*rsBadge, BadgeTable, {combobadge_no, txtbadge_desc, txtBadge_date});
-        if (Mode() == RecordMode::Del)
-            SetEnabledStates({{&combobadge_no, false}, {&txtbadge_desc, false}, {&txtBadge_date, false}}, nullptr);
+        if (Mode() == RecordMode::Del) {
+            // The box being left is locked once the focus is elsewhere: the
+            // platform would move a disabled control's focus on by itself.
+            txtbadge_desc.SetEnabled(false);
+            txtBadge_date.SetEnabled(false);
+        }
     } catch (const core::RuntimeError &e) {
         forms::ShowError(e);
     }

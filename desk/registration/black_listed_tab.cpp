@@ -252,10 +252,10 @@ void BlackListedTab::BlackRetrieveData()
         optYes.SetValue(true);
     else
         optNo.SetValue(true);
-    txtReleaseDate.SetText(core::FormatDayMonthYear(rsBlack.Field(QStringLiteral("DateRelease")).toDate()));
+    txtReleaseDate.SetText(DayText(rsBlack.Field(QStringLiteral("DateRelease"))));
     txtBlack_action.SetText(rsBlack.Field(QStringLiteral("Action")).toString());
-    txtBlack_Date.SetText(core::FormatDayMonthYear(rsBlack.Field(QStringLiteral("dateblk")).toDate()));
-    txtBlack_time.SetText(core::FormatHourMinuteAmPm(rsBlack.Field(QStringLiteral("TIMEBLK")).toTime()));
+    txtBlack_Date.SetText(DayText(rsBlack.Field(QStringLiteral("dateblk"))));
+    txtBlack_time.SetText(TimeText(rsBlack.Field(QStringLiteral("TIMEBLK"))));
     TXTBLACK_KEYEDBY.SetText(rsBlack.Field(QStringLiteral("KeyedBy")).toString());
     OpenVisitorRows(rsBlackLookup, DbConnection(), core::Trim(ComboBlack_Id.Text()), false);
     if (rsBlackLookup.Eof())

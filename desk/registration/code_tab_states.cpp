@@ -94,7 +94,7 @@ bool NarrowToCode(db::Recordset &rs, const CodeTable &t, const QString &code)
 void ShowCodeDetails(const db::Recordset &rs, const CodeTable &t, const CodeBoxes &boxes)
 {
     boxes.description.SetText(rs.Field(t.description).toString());
-    boxes.date.SetText(core::FormatDayMonthYear(rs.Field(t.date).toDate()));
+    boxes.date.SetText(DayText(rs.Field(t.date)));
 }
 
 void ShowCode(const db::Recordset &rs, const CodeTable &t, const CodeBoxes &boxes)

@@ -67,6 +67,10 @@ DepartmentTab::DepartmentTab(FrmRegistration &window, forms::TabPage &page)
                     &CmdCancelDept, &CmdExitDept, &DeptOptionOn, &DeptOptionOff, &CmdTopDept, &CmdPrevDept,
                     &CmdNextDept, &CmdEndDept, &TxtSearhIdDept, &ComboSearchDept, &CmdSearchD});
     reference_.Connect();
+    CmdSaveDept.GotFocus = [this] {
+        if (Mode() == RecordMode::Del && !txtdept_desc.Enabled())
+            ComboDept_code.SetEnabled(false);
+    };
     DeptOptionOn.Click = [this] { reference_.OptionOn(false); };
     CmdNewDept.Click = [this] { CmdNewDept_Click(); };
     CmdEditDept.Click = [this] { StartEntry(RecordMode::Edit); };
@@ -159,8 +163,12 @@ void DepartmentTab::ComboDept_code_LostFocus()
         const bool found = NarrowToCode(rsDept, DeptTable, ComboDept_code.Text());
         if (found && (Mode() == RecordMode::Edit || Mode() == RecordMode::Del))
             ShowCodeDetails(rsDept, DeptTable, {ComboDept_code, txtdept_desc, txtdept_date});
-        if (Mode() == RecordMode::Del)
-            SetEnabledStates({{&ComboDept_code, false}, {&txtdept_desc, false}, {&txtdept_date, false}}, nullptr);
+        if (Mode() == RecordMode::Del) {
+            // The box being left is locked once the focus is elsewhere: the
+            // platform would move a disabled control's focus on by itself.
+            txtdept_desc.SetEnabled(false);
+            txtdept_date.SetEnabled(false);
+        }
     } catch (const core::RuntimeError &e) {
         forms::ShowError(e);
     }

@@ -6,11 +6,14 @@
 #include "common/input_filters.h"
 #include "common/rights.h"
 
+#include "core/datetime_format.h"
 #include "core/runtime_error.h"
 #include "core/text.h"
+#include "core/value.h"
 #include "db/errors.h"
 #include "db/recordset.h"
 #include "forms/buttons.h"
+#include "forms/control.h"
 #include "forms/lists.h"
 #include "forms/msgbox.h"
 #include "forms/text_box.h"
@@ -41,6 +44,13 @@ void EmptyList(forms::ComboBox &list)
 } // namespace
 
 bool MatchesListedForm(const QString &value) { return value.endsWith(u')'); }
+
+QString DayText(const core::Value &day) { return day.isNull() ? QString() : core::FormatDayMonthYear(day.toDate()); }
+
+QString TimeText(const core::Value &time)
+{
+    return time.isNull() ? QString() : core::FormatHourMinuteAmPm(time.toTime());
+}
 
 void SetTabOrder(int tabIndex, std::initializer_list<forms::Control *> controls)
 {

@@ -8,6 +8,9 @@
 #include <functional>
 #include <initializer_list>
 
+namespace core {
+class Value;
+}
 namespace db {
 class Recordset;
 }
@@ -155,6 +158,10 @@ private:
 // focus moves on by this order, and it must not land in the search type box,
 // whose entry ends browsing and entries.
 void SetTabOrder(int tabIndex, std::initializer_list<forms::Control *> controls);
+
+// A stored day as "dd mmm yyyy" and a time of day as "HH:MM AMPM"; "" for Null.
+QString DayText(const core::Value &day);
+QString TimeText(const core::Value &time);
 
 // Keeps the first `length` characters of a key box (its Change handler).
 void KeepFirst(forms::ComboBox &box, int length);
