@@ -68,6 +68,20 @@ QString OpenListedVisitors(db::Recordset &rs, db::Connection &connection, QChar 
     return column;
 }
 
+void FilterByIdRule(db::Recordset &rs, const QString &idNumber)
+{
+    if (idNumber.size() < CardIdLength) {
+        rs.SetFilter([idNumber](const db::Recordset::Row &row) {
+            return row[QStringLiteral("Id")].toString().compare(idNumber, Qt::CaseInsensitive) == 0;
+        });
+        return;
+    }
+    const QString first12 = idNumber.left(CardIdLength);
+    rs.SetFilter([first12](const db::Recordset::Row &row) {
+        return row[QStringLiteral("Id")].toString().left(CardIdLength).compare(first12, Qt::CaseInsensitive) == 0;
+    });
+}
+
 BlackSaveOutcome SaveNewEntry(db::Connection &connection, const BlackEntry &e,
                               const std::function<void()> &afterListing)
 {

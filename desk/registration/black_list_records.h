@@ -42,6 +42,11 @@ void OpenVisitorRows(db::Recordset &rs, db::Connection &connection, const QStrin
 // "Companyname" (Company(Name), by company) for 'C'. Returns the column.
 QString OpenListedVisitors(db::Recordset &rs, db::Connection &connection, QChar letter);
 
+// Narrows rows to a number under the tab's rule: the number itself when it
+// is shorter than a card number, else every Id whose first 12 characters are
+// the number's.
+void FilterByIdRule(db::Recordset &rs, const QString &idNumber);
+
 enum class BlackSaveOutcome {
     Saved,
     AlreadyListed, // the number has an active entry (perhaps from another desk)

@@ -38,12 +38,12 @@ bool BlackListedTab::FindListed(QChar letter, const QString &value)
     if (!rsBlack.IsOpen())
         RaiseClosed();
     if (letter == u'I') {
-        // The number as listed, else the listed number with its first 12
-        // characters: a longer number finds its card number's entry.
+        // The number as listed, else by the 12-character rule: a card number
+        // finds its longer stored form and a longer form its card number.
         const QString id = core::Trim(value);
         FilterOn(rsBlack, QStringLiteral("Id"), id);
-        if (rsBlack.Eof() && id.size() > CardIdLength)
-            FilterOn(rsBlack, QStringLiteral("Id"), id.left(CardIdLength));
+        if (rsBlack.Eof())
+            FilterByIdRule(rsBlack, id);
     } else {
         if (!rsBlackLookup.IsOpen())
             RaiseClosed();

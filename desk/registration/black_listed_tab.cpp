@@ -31,19 +31,6 @@ const ModeTable<BlackStates> States{
 
 constexpr int IdBoxLength = 16;
 
-// The number's rows among the active entries: the number itself when it is
-// shorter than a card number, else every Id whose first 12 characters are
-// the number's.
-void FilterByRule(db::Recordset &rs, const QString &id)
-{
-    if (id.size() < CardIdLength)
-        return FilterOn(rs, QStringLiteral("Id"), id);
-    const QString first12 = id.left(CardIdLength);
-    rs.SetFilter([first12](const db::Recordset::Row &row) {
-        return row[QStringLiteral("Id")].toString().left(CardIdLength).compare(first12, Qt::CaseInsensitive) == 0;
-    });
-}
-
 } // namespace
 
 BlackListedTab::BlackListedTab(FrmRegistration &window, forms::TabPage &page)
@@ -199,19 +186,24 @@ void BlackListedTab::cmdbuttonBlack()
         const BlackStates *s = States.Find(window_.BlackMode);
         if (!s)
             return;
-        for (forms::Control *field : std::initializer_list<forms::Control *>{
-                 &ComboBlack_Id, &TxtBlack_Name, &TxtBlack_Company, &TxtBlack_Contact, &fraYesNo, &txtBlack_action})
-            field->SetEnabled(s->entry);
-        if (s->entry) {
+        const bool entry = s->entry;
+        // What stays enabled first, then the focus, then what is locked: a
+        // button disabled under the focus would send it on by itself.
+        SetEnabledStates({{&ComboBlack_Id, entry},
+                          {&TxtBlack_Name, entry},
+                          {&TxtBlack_Company, entry},
+                          {&TxtBlack_Contact, entry},
+                          {&fraYesNo, entry},
+                          {&txtBlack_action, entry},
+                          {&CmdSaveBlack, entry},
+                          {&CmdCancelBlack, entry},
+                          {&CmdNewBlack, !entry},
+                          {&CmdEditBlack, !entry},
+                          {&CmdDelBlack, !entry}},
+                         entry ? &ComboBlack_Id : nullptr);
+        if (entry) {
             txtBlack_Date.SetEnabled(false);
             txtBlack_time.SetEnabled(false);
-        }
-        CmdSaveBlack.SetEnabled(s->entry);
-        CmdCancelBlack.SetEnabled(s->entry);
-        for (forms::CommandButton *b : {&CmdNewBlack, &CmdEditBlack, &CmdDelBlack})
-            b->SetEnabled(!s->entry);
-        if (s->entry) {
-            ComboBlack_Id.SetFocus();
             InitialBlack();
         }
     } catch (const core::RuntimeError &e) {
@@ -359,7 +351,7 @@ void BlackListedTab::ComboBlack_Id_LostFocus()
             return Refuse(QStringLiteral("System will not allow ' in the Identification Number!"), ComboBlack_Id);
         if (!rsBlack.IsOpen())
             return ShowClosedRecordset(false);
-        FilterByRule(rsBlack, id);
+        FilterByIdRule(rsBlack, id);
         if (Mode() == RecordMode::New) {
             OpenVisitorRows(rsBlackLookup, DbConnection(), id, true);
             if (rsBlackLookup.Eof()) {
