@@ -110,6 +110,13 @@ void AppointmentTab::layOut()
 
 void AppointmentTab::connect()
 {
+    SetTabOrder(1, {&ComboApp_edit,     &ComboApp_Name,     &TxtApp_company,    &TxtApp_Contact, &TxtApp_Purpose,
+                    &ComboApp_Person,   &TxtApp_Dept,       &DTPAppDate,        &txtAppDate,     &DTPAppTime,
+                    &txtAppTime,        &TxtApp_Email,      &TxtApp_HP,         &txtRemark,      &TxtApp_KeyedBy,
+                    &optApp_Trigger[0], &optApp_Trigger[1], &optApp_Trigger[2], &CmdNewApp,      &CmdEditApp,
+                    &CmdDelApp,         &CmdSaveApp,        &CmdCancelApp,      &CmdExitApp,     &AppOptionOn,
+                    &AppOptionOff,      &CmdTopApp,         &CmdPrevApp,        &CmdNextApp,     &CmdEndApp,
+                    &TxtApp_SearchType, &ComboApp_Search,   &CmdApp_Search});
     reference_.Connect();
     AppOptionOn.Click = [this] { AppOptionOn_Click(); };
     CmdNewApp.Click = [this] { CmdNewApp_Click(); };

@@ -6,11 +6,14 @@
 #include "common/input_filters.h"
 #include "common/rights.h"
 
+#include "core/datetime_format.h"
 #include "core/runtime_error.h"
 #include "core/text.h"
+#include "core/value.h"
 #include "db/errors.h"
 #include "db/recordset.h"
 #include "forms/buttons.h"
+#include "forms/control.h"
 #include "forms/lists.h"
 #include "forms/msgbox.h"
 #include "forms/text_box.h"
@@ -41,6 +44,20 @@ void EmptyList(forms::ComboBox &list)
 } // namespace
 
 bool MatchesListedForm(const QString &value) { return value.endsWith(u')'); }
+
+QString DayText(const core::Value &day) { return day.isNull() ? QString() : core::FormatDayMonthYear(day.toDate()); }
+
+QString TimeText(const core::Value &time)
+{
+    return time.isNull() ? QString() : core::FormatHourMinuteAmPm(time.toTime());
+}
+
+void SetTabOrder(int tabIndex, std::initializer_list<forms::Control *> controls)
+{
+    int index = tabIndex * 1000;
+    for (forms::Control *c : controls)
+        c->SetTabIndex(index++);
+}
 
 void KeepFirst(forms::ComboBox &box, int length)
 {
@@ -240,11 +257,15 @@ void ReferenceTab::SearchTypeKeyPress(int &keyAscii) const
 
 void ReferenceTab::SearchTypeGotFocus()
 {
+    // The focus can reach the box of a tab not shown only by being moved off
+    // a control that was disabled: that is nobody's search.
+    if (window_.TABSMSENTRY.Tab() != texts_.tabIndex)
+        return;
     Trapped([&] {
         if (c_.on.Value())
             SelectOff();
         steps_.close();
-        if (c_.save.Enabled() && window_.TABSMSENTRY.Tab() == texts_.tabIndex) {
+        if (c_.save.Enabled()) {
             Warn(texts_.searchRefusal);
             mode_ = RecordMode::Save;
             steps_.buttonStates();

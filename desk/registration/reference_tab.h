@@ -6,12 +6,17 @@
 #include <QString>
 
 #include <functional>
+#include <initializer_list>
 
+namespace core {
+class Value;
+}
 namespace db {
 class Recordset;
 }
 namespace forms {
 class ComboBox;
+class Control;
 class CommandButton;
 class OptionButton;
 class TextBox;
@@ -40,8 +45,8 @@ class FrmRegistration;
 // - Focus: leaving End goes to Top, leaving Cancel to Save, leaving the
 //   search button to New, each when enabled.
 // - Search: the one-letter type box takes only the tab's letters (either
-//   case, shown in capitals) and Backspace; entering it leaves browsing and
-//   abandons an entry open on the shown tab; leaving it fills the search
+//   case, shown in capitals) and Backspace; entering it (on the shown tab)
+//   leaves browsing and abandons an open entry; leaving it fills the search
 //   list for the letter; the list refuses an apostrophe; the search button
 //   checks the letter and the value, sets "SEARCH", lets the tab find and
 //   show, says "Record Does Not Exist." when nothing matched, and ends in
@@ -146,6 +151,17 @@ private:
     Texts texts_;
     Steps steps_;
 };
+
+// Numbers the tab's controls in this Tab-key order from tabIndex * 1000, past
+// the controls of the tabs before it. Its search type box should come after
+// New: when a control of another tab loses the focus by being disabled, the
+// focus moves on by this order, and it must not land in the search type box,
+// whose entry ends browsing and entries.
+void SetTabOrder(int tabIndex, std::initializer_list<forms::Control *> controls);
+
+// A stored day as "dd mmm yyyy" and a time of day as "HH:MM AMPM"; "" for Null.
+QString DayText(const core::Value &day);
+QString TimeText(const core::Value &time);
 
 // Keeps the first `length` characters of a key box (its Change handler).
 void KeepFirst(forms::ComboBox &box, int length);
