@@ -151,6 +151,21 @@ void PendingList(benchmark::State &state)
 }
 BENCHMARK(PendingList)->Unit(benchmark::kMillisecond);
 
+// The same list read with the five columns an entry needs only: what the
+// recordset's copy of the other ten costs.
+void PendingListNarrow(benchmark::State &state)
+{
+    bench();
+    for (auto _ : state) {
+        db::Recordset rs;
+        rs.Open(QStringLiteral("SELECT ID, Name, Company, DATEIN, timein FROM Appointment WHERE (Flag IS NULL OR "
+                               "Flag <> 'T') ORDER BY Name, Company, DATEIN, timein, ID"),
+                desk::DbConnection(), db::CursorType::ForwardOnly, db::LockType::ReadOnly);
+        benchmark::DoNotOptimize(EntriesOf(rs, EntryForm::ByName).size());
+    }
+}
+BENCHMARK(PendingListNarrow)->Unit(benchmark::kMillisecond);
+
 // The search list by company, then a pick found again by its entry.
 void SearchListAndPick(benchmark::State &state)
 {
