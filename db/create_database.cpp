@@ -38,8 +38,9 @@ void UpgradeDatabase(db::Connection &connection)
                 throw;
             throw core::RuntimeError(core::errors::Unspecified,
                                      "Cannot run \"" + statement +
-                                         "\": rows hold one value twice (two visits on site with one badge, or "
-                                         "one visitor on site twice). Check those visits out, then run it again.");
+                                         "\": rows hold one value twice (two visits on site with one badge, "
+                                         "one visitor on site twice, or two black-list entries in force for one "
+                                         "number). Check those visits out or release the entry, then run it again.");
         }
     }
     transaction.Commit();

@@ -214,6 +214,35 @@ TEST_P(CreatedDatabase, UpgradeRefusesVisitsThatShareABadgeAndChangesNothing)
               -1);
 }
 
+// An earlier database gets the black list's rule of one entry in force an
+// identity number; while two such entries stand, it is refused unchanged.
+TEST_P(CreatedDatabase, UpgradeAddsTheRuleOfOneBlackListEntryInForce)
+{
+    Create();
+    conn.Execute("DROP INDEX ix_BlackListed_Id_where");
+    const QString entry = "INSERT INTO BlackListed (Id, PURGE, dateblk, TIMEBLK) VALUES (?, ?, ?, ?)";
+    conn.Execute(entry, {"800101015555", "N", Today, QTime(9, 0)});
+    conn.Execute(entry, {"800101015555", "N", Today, QTime(9, 5)});
+    try {
+        UpgradeDatabase(conn);
+        FAIL() << "upgraded";
+    } catch (const core::RuntimeError &e) {
+        EXPECT_TRUE(e.description().contains("black-list")) << e.description().toStdString();
+    }
+    conn.Execute("UPDATE BlackListed SET PURGE = 'Y' WHERE TIMEBLK = ?", {QTime(9, 0)});
+    UpgradeDatabase(conn);
+    EXPECT_EQ(ErrorOf([&] {
+                  conn.Execute(entry, {"800101015555", "N", Today, QTime(9, 10)});
+              }),
+              db::errors::DuplicateKey);
+    // Released entries are not counted, and the rule ignores letter case.
+    conn.Execute(entry, {"800101015555", "Y", Today, QTime(9, 15)});
+    EXPECT_EQ(ErrorOf([&] {
+                  conn.Execute(entry, {"800101015555", "n", Today, QTime(9, 20)});
+              }),
+              db::errors::DuplicateKey);
+}
+
 // A failure at any step of the creation leaves no table behind.
 TEST_P(CreatedDatabase, FailureAtAnyStepLeavesNothing)
 {

@@ -53,11 +53,12 @@ struct Employee {
     const char *badge;
     const char *department;
     const char *email;
+    const char *hp; // the mobile number an SMS notice goes to
 };
 
 constexpr Employee Employees[] = {
-    {"00101", "Chandra Sample", "E101", "ENG", "chandra@example.test"},
-    {"00102", "Dana Example", "E102", "STO", "dana@example.test"},
+    {"00101", "Chandra Sample", "E101", "ENG", "chandra@example.test", "0125550101"},
+    {"00102", "Dana Example", "E102", "STO", "dana@example.test", "0195550102"},
 };
 // A contractor whose safety training has run out.
 constexpr Visitor Dewi{"830404045004", "Dewi Contoh", "Contoh Builders", "555-0404"};
@@ -135,7 +136,7 @@ void InsertDemoRows(db::Connection &connection, const QDate &today)
     for (const Employee &e : Employees)
         connection.Execute("INSERT INTO Employee (empNo, empName, empBadge, empDept, empEmail, empHP, empPhone, "
                            "empVehicleNo) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-                           {e.number, e.name, e.badge, e.department, e.email, "", "", ""});
+                           {e.number, e.name, e.badge, e.department, e.email, e.hp, "", ""});
     connection.Execute("INSERT INTO EmpRegistration (empNo, Date, timeOUT, timein, timelate, KeyedBy, trackingCode) "
                        "VALUES (?, ?, ?, ?, ?, ?, ?)",
                        {Employees[0].number, yesterday, QTime(12, 30), QTime(12, 41), "0 hr 06 min", "ADMIN", "1"});

@@ -71,7 +71,7 @@ std::vector<Table> BuildTables()
          {"RowId"},
          // One visit on site per visitor (by the first 12 characters of the
          // number) and per badge, whichever desk checks it in.
-         {{{"Id"}}, {{"Id"}, UniquePrefix12}, {{"Badge"}, Unique}, {{"DATEIN"}}}},
+         {{{"Id"}}, {{"Id"}, UniquePrefix12}, {{"Badge"}, Unique}, {{"DATEIN"}}, {{"Dept"}}}},
 
         {"RegistrationOut",
          {RowId,
@@ -122,7 +122,8 @@ std::vector<Table> BuildTables()
           {"DateRelease", Date},
           {"KeyedBy", Text, 10}},
          {"RowId"},
-         {{{"Id"}}, {{"Id"}, Prefix12}, {{"dateblk"}}}},
+         // At most one entry in force an identity number, whichever desk lists it.
+         {{{"Id"}}, {{"Id"}, Prefix12}, {{"dateblk"}}, {{"Id"}, Unique, "PURGE = 'N'"}}},
 
         {"Badge", {{"badge_no", Text, 10, NotNull}, {"badge_desc", Text, 30}, {"badge_date", Date}}, {"badge_no"}, {}},
 

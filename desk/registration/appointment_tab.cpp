@@ -2,12 +2,16 @@
 
 #include "frm_registration.h"
 #include "tab_layout.h"
+#include "tab_support.h"
 
-#include "common/record_mode.h"
+#include "common/input_filters.h"
+#include "common/session.h"
 #include "common/settings_file.h"
 
 #include "core/clock.h"
 #include "core/runtime_error.h"
+#include "core/text.h"
+#include "db/connection.h"
 #include "forms/msgbox.h"
 
 namespace desk::registration {
@@ -27,13 +31,37 @@ const ModeTable<AppStates> States{
     {{RecordMode::Search}, {false, false, false}},
 };
 
+template <class Step>
+void Trapped(Step step)
+{
+    try {
+        step();
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+    }
+}
+
 } // namespace
 
-AppointmentTab::AppointmentTab(FrmRegistration &window, forms::TabPage &page) : window_(window), page_(page)
+AppointmentTab::AppointmentTab(FrmRegistration &window, forms::TabPage &page)
+    : window_(window),
+      page_(page),
+      reference_(
+          window, window.AppMode,
+          {AppOptionOn, AppOptionOff, CmdTopApp, CmdPrevApp, CmdNextApp, CmdEndApp, CmdNewApp, CmdEditApp, CmdDelApp,
+           CmdSaveApp, CmdCancelApp, CmdExitApp, TxtApp_SearchType, ComboApp_Search, CmdApp_Search},
+          {1, QStringLiteral("NC"), QStringLiteral("Search And Appointment cannot be performed at the same time!"),
+           QStringLiteral("Please Enter Value!")},
+          {[this] { Appopen(); }, [this] { closeAppointments(); }, [this] { return rsApp.IsOpen() ? &rsApp : nullptr; },
+           [this] { cmdbuttonApp(); }, [this] { initialApp(); }, [this] { AppRetrieveData(); },
+           [this](QChar letter) { fillSearchList(letter); },
+           [this](QChar letter, const QString &value) { return find(letter, value); }})
 {
     layOut();
-    AppOptionOff.Click = [this] { AppNavigationDisable(); };
+    connect();
 }
+
+RecordMode &AppointmentTab::mode() const { return window_.AppMode; }
 
 void AppointmentTab::layOut()
 {
@@ -54,14 +82,68 @@ void AppointmentTab::layOut()
     // The pickers stand where the date and time texts are, shown in their stead.
     DTPAppDate.Move(txtAppDate.Left(), txtAppDate.Top(), 1800, RowHeight);
     DTPAppTime.Move(txtAppTime.Left(), txtAppTime.Top(), 1800, RowHeight);
-    fraAppTrigger.Move(5880, 300, 1980, 1320);
+    fraTrigger.Move(5880, 300, 1980, 1320);
     for (size_t i = 0; i < optApp_Trigger.size(); ++i)
         optApp_Trigger[i].Move(120, 300 + int(i) * 330, 1740, 255);
     lblAppEdit.Move(8280, 630, 3300, 255);
     ComboApp_edit.Move(8280, 900, 3300, RowHeight);
+    fraAppSearch.Move(8280, 1500, 3360, 1740);
+    TxtApp_SearchType.Move(120, 300, 480, RowHeight);
+    lblAppLetters.Move(720, 330, 2520, 255);
+    ComboApp_Search.Move(120, 780, 3120, RowHeight);
+    CmdApp_Search.Move(2040, 1230, 1200, ButtonHeight);
     LineUp({&CmdNewApp, &CmdEditApp, &CmdDelApp, &CmdSaveApp, &CmdCancelApp, &CmdExitApp}, 120, 6060, 1200);
     fraAppNavigation.Move(120, 6540, NavigationWidth, NavigationHeight);
     PlaceNavigation(AppOptionOn, AppOptionOff, {&CmdTopApp, &CmdPrevApp, &CmdNextApp, &CmdEndApp});
+
+    TxtApp_company.SetMaxLength(40);
+    TxtApp_Contact.SetMaxLength(15);
+    TxtApp_Purpose.SetMaxLength(40);
+    TxtApp_HP.SetMaxLength(30);
+    TxtApp_Email.SetMaxLength(50);
+    TxtApp_Dept.SetMaxLength(50);
+    txtRemark.SetMaxLength(50);
+    TxtApp_SearchType.SetMaxLength(1);
+    for (forms::Control *shown : std::initializer_list<forms::Control *>{&TxtApp_KeyedBy, &txtAppDate, &txtAppTime})
+        shown->SetEnabled(false);
+}
+
+void AppointmentTab::connect()
+{
+    SetTabOrder(1, {&ComboApp_edit,     &ComboApp_Name,     &TxtApp_company,    &TxtApp_Contact, &TxtApp_Purpose,
+                    &ComboApp_Person,   &TxtApp_Dept,       &DTPAppDate,        &txtAppDate,     &DTPAppTime,
+                    &txtAppTime,        &TxtApp_Email,      &TxtApp_HP,         &txtRemark,      &TxtApp_KeyedBy,
+                    &optApp_Trigger[0], &optApp_Trigger[1], &optApp_Trigger[2], &CmdNewApp,      &CmdEditApp,
+                    &CmdDelApp,         &CmdSaveApp,        &CmdCancelApp,      &CmdExitApp,     &AppOptionOn,
+                    &AppOptionOff,      &CmdTopApp,         &CmdPrevApp,        &CmdNextApp,     &CmdEndApp,
+                    &TxtApp_SearchType, &ComboApp_Search,   &CmdApp_Search});
+    reference_.Connect();
+    AppOptionOn.Click = [this] { AppOptionOn_Click(); };
+    CmdNewApp.Click = [this] { CmdNewApp_Click(); };
+    CmdEditApp.Click = [this] { CmdEditApp_Click(); };
+    CmdDelApp.Click = [this] { CmdDelApp_Click(); };
+    CmdSaveApp.Click = [this] { CmdSaveApp_Click(); };
+    CmdCancelApp.Click = [this] { CmdCancelApp_Click(); };
+    CmdApp_Search.Click = [this] { CmdApp_Search_Click(); };
+    ComboApp_edit.Click = [this] { ComboApp_edit_Click(); };
+    ComboApp_edit.LostFocus = [this] { ComboApp_edit_LostFocus(); };
+    ComboApp_Person.Click = [this] { ComboApp_Person_Click(); };
+    DTPAppTime.Change = [this] { DTPAppTime_Change(); };
+    TxtApp_company.GotFocus = [this] { TxtApp_company_GotFocus(); };
+    ComboApp_Name.Change = [this] { KeepFirst(ComboApp_Name, 30); };
+    ComboApp_Name.LostFocus = [this] {
+        if (ComboApp_Name.Text().contains(u'\''))
+            Refuse(QStringLiteral("System will not allow ' in the Visitor Name!"), ComboApp_Name);
+    };
+    TxtApp_company.LostFocus = [this] {
+        if (TxtApp_company.Text().contains(u'\''))
+            Refuse(QStringLiteral("System will not allow ' in the Visitor Company!"), TxtApp_company);
+    };
+    TxtApp_Purpose.GotFocus = [this] {
+        if (TxtApp_Contact.Text().isEmpty())
+            Refuse(QStringLiteral("Contact Number Cannot Be Blank!"), TxtApp_Contact);
+    };
+    TxtApp_HP.KeyPress = [](int &key) { FilterKeyAscii(DigitsOnly, key); };
 }
 
 void AppointmentTab::initialApp()
@@ -72,25 +154,30 @@ void AppointmentTab::initialApp()
         box->SetText(QString());
     ComboApp_Person.SetText(QString());
     optApp_Trigger[0].SetValue(true);
-    DTPAppTime.SetValue(core::Now().time());
+    const QTime now = core::Now().time();
+    DTPAppTime.SetValue(QTime(now.hour(), now.minute()));
     DTPAppDate.SetValue(core::Today());
+}
+
+void AppointmentTab::showPickersOrTexts(bool pickers)
+{
+    DTPAppDate.SetVisible(pickers);
+    DTPAppTime.SetVisible(pickers);
+    txtAppDate.SetVisible(!pickers);
+    txtAppTime.SetVisible(!pickers);
 }
 
 void AppointmentTab::cmdbuttonApp()
 {
-    const AppStates *s = States.Find(window_.AppMode);
+    const AppStates *s = States.Find(mode());
     if (!s)
         return;
     try {
         for (forms::Control *field : std::initializer_list<forms::Control *>{
                  &ComboApp_Name, &TxtApp_company, &TxtApp_Contact, &TxtApp_Purpose, &TxtApp_Email, &txtRemark,
-                 &TxtApp_Dept, &TxtApp_HP, &ComboApp_Person, &TxtApp_KeyedBy, &txtAppDate, &txtAppTime, &DTPAppDate,
-                 &DTPAppTime})
+                 &TxtApp_Dept, &TxtApp_HP, &ComboApp_Person, &DTPAppDate, &DTPAppTime})
             field->SetEnabled(s->entry);
-        DTPAppDate.SetVisible(s->entry);
-        DTPAppTime.SetVisible(s->entry);
-        txtAppDate.SetVisible(!s->entry);
-        txtAppTime.SetVisible(!s->entry);
+        showPickersOrTexts(s->entry);
         if (s->entry)
             optApp_Trigger[0].SetValue(true);
         CmdSaveApp.SetEnabled(s->entry);
@@ -118,10 +205,166 @@ void AppointmentTab::ApplyMailTriggerSetting()
     optApp_Trigger[2].SetEnabled(offered);
 }
 
-void AppointmentTab::AppNavigationDisable()
+void AppointmentTab::AppNavigationDisable() { reference_.NavigationDisable(); }
+
+void AppointmentTab::closeAppointments()
 {
-    for (forms::CommandButton *b : {&CmdTopApp, &CmdPrevApp, &CmdNextApp, &CmdEndApp})
-        b->SetEnabled(false);
+    pickedId_.reset();
+    if (rsApp.IsOpen())
+        rsApp.Close();
+}
+
+// Edit and Delete fill the picker, any other mode the name list.
+void AppointmentTab::Appopen()
+{
+    closeAppointments();
+    OpenPendingAppointments(rsApp);
+    const bool picking = mode() == RecordMode::Edit || mode() == RecordMode::Del;
+    ComboApp_edit.Clear();
+    editEntries_.clear();
+    if (picking) {
+        editEntries_ = EntriesOf(rsApp, EntryForm::ByName);
+        for (const AppointmentEntry &e : editEntries_)
+            ComboApp_edit.AddItem(e.text);
+        ComboApp_edit.SetVisible(true);
+        ComboApp_edit.SetEnabled(true);
+        lblAppEdit.SetVisible(true);
+        return;
+    }
+    ComboApp_edit.SetVisible(false);
+    ComboApp_edit.SetEnabled(false);
+    lblAppEdit.SetVisible(false);
+    nameEntries_ = EntriesOf(rsApp, EntryForm::ByName);
+    ComboApp_Name.Clear();
+    for (const AppointmentEntry &e : nameEntries_)
+        ComboApp_Name.AddItem(e.text);
+}
+
+// "On" drops an open entry unsaved.
+void AppointmentTab::AppOptionOn_Click() { reference_.OptionOn(false); }
+
+// The entry's mode is set before the pattern's open step runs, so that
+// Appopen fills the list the mode needs.
+bool AppointmentTab::beginEntry(RecordMode entry)
+{
+    return reference_.BeginEntry(entry, [this, entry] {
+        mode() = entry;
+        return true;
+    });
+}
+
+void AppointmentTab::CmdNewApp_Click()
+{
+    Trapped([this] {
+        if (!beginEntry(RecordMode::New))
+            return;
+        const QTime now = core::Now().time();
+        DTPAppTime.SetValue(QTime(now.hour(), now.minute()));
+        TxtApp_KeyedBy.SetText(CurrentSession().CurrentUserId);
+        optApp_Trigger[0].SetValue(true);
+        LoadEmployeeNames();
+        // The new name is typed, not picked.
+        ComboApp_Name.Clear();
+        nameEntries_.clear();
+    });
+}
+
+void AppointmentTab::CmdEditApp_Click()
+{
+    Trapped([this] {
+        if (!beginEntry(RecordMode::Edit))
+            return;
+        LoadEmployeeNames();
+        ComboApp_edit.SetFocus();
+    });
+}
+
+void AppointmentTab::CmdDelApp_Click()
+{
+    Trapped([this] {
+        if (!beginEntry(RecordMode::Del))
+            return;
+        ComboApp_edit.SetFocus();
+    });
+}
+
+void AppointmentTab::CmdCancelApp_Click()
+{
+    Trapped([this] {
+        ComboApp_Name.Clear();
+        ComboApp_edit.Clear();
+        nameEntries_.clear();
+        editEntries_.clear();
+        reference_.Cancel();
+        CmdNewApp.SetFocus();
+    });
+}
+
+void AppointmentTab::CmdExitApp_Click() { reference_.Exit(); }
+
+void AppointmentTab::LoadEmployeeNames()
+{
+    db::Recordset employees;
+    employees.Open(QStringLiteral("SELECT empName FROM Employee ORDER BY empNo"), {}, DbConnection(),
+                   db::CursorType::ForwardOnly, db::LockType::ReadOnly);
+    if (employees.Eof())
+        return;
+    ComboApp_Person.Clear();
+    for (; !employees.Eof(); employees.MoveNext()) {
+        const QString name = employees.Field(0).toString();
+        if (!core::Trim(name).isEmpty())
+            ComboApp_Person.AddItem(name);
+    }
+}
+
+void AppointmentTab::ComboApp_Person_Click()
+{
+    if (ComboApp_Person.ListIndex() < 0)
+        return;
+    Trapped([this] {
+        if (ComboApp_Person.Text().isEmpty())
+            return Warn(QStringLiteral("Person To Visit cannot be blank. "));
+        db::Recordset employee;
+        employee.Open(QStringLiteral("SELECT empDept, empEmail, empHP FROM Employee WHERE empName = ?"),
+                      {core::Trim(ComboApp_Person.Text())}, DbConnection(), db::CursorType::ForwardOnly,
+                      db::LockType::ReadOnly);
+        if (employee.Eof())
+            return Warn(QStringLiteral("Record does not Exist."));
+        TxtApp_Dept.SetText(employee.Field(0).toString());
+        TxtApp_Email.SetText(employee.Field(1).toString());
+        TxtApp_HP.SetText(employee.Field(2).toString());
+    });
+}
+
+// --- search ---
+
+void AppointmentTab::fillSearchList(QChar letter)
+{
+    searchEntries_.clear();
+    OpenAppointmentSearch(rsApp, letter);
+    searchEntries_ = EntriesOf(rsApp, letter == u'N' ? EntryForm::ByName : EntryForm::ByCompany);
+    for (const AppointmentEntry &e : searchEntries_)
+        ComboApp_Search.AddItem(e.text);
+}
+
+// The fields are cleared before the row found is shown.
+bool AppointmentTab::find(QChar letter, const QString &value)
+{
+    mode() = RecordMode::Normal;
+    cmdbuttonApp();
+    if (!rsApp.IsOpen())
+        fillSearchList(letter);
+    if (!FindAppointment(rsApp, letter, searchEntries_, value))
+        return false;
+    AppRetrieveData();
+    return true;
+}
+
+void AppointmentTab::CmdApp_Search_Click()
+{
+    reference_.SearchClick();
+    searchEntries_.clear();
+    PassOver([this] { closeAppointments(); });
 }
 
 } // namespace desk::registration

@@ -1,5 +1,12 @@
 #pragma once
 
+#include "appointment_notice.h"
+#include "appointment_records.h"
+#include "reference_tab.h"
+
+#include "common/record_mode.h"
+#include "common/record_navigation.h"
+
 #include "db/recordset.h"
 #include "forms/buttons.h"
 #include "forms/date_time_picker.h"
@@ -10,6 +17,8 @@
 #include "forms/text_box.h"
 
 #include <array>
+#include <optional>
+#include <vector>
 
 namespace desk {
 class FrmRegistration;
@@ -17,10 +26,16 @@ class FrmRegistration;
 
 namespace desk::registration {
 
-// Tab 1 of the registration window, "Appointment": expected visitors, with a
-// notice by e-mail or SMS. What the window's frame drives: the controls, the
-// button states of the mode word AppMode, the clearing and the navigation
-// switch; the record handlers come with the appointment records.
+// Tab 1 of the registration window, "Appointment": expected visitors, the
+// person each comes to see, and a notice to that person by e-mail or SMS.
+// A record tab of the shared pattern (reference_tab.h) on the window's
+// AppMode; its own are the pickers that stand in for the date and time
+// texts during an entry, the edit and delete picker, the person to visit,
+// Save's checks and the notice. "On" drops an open entry, and a search
+// clears the fields before it shows what it found and closes the recordset
+// after. Every list entry (the name list,
+// the edit and delete picker, the search list) keeps its appointment's ID,
+// by which a pick finds its row.
 class AppointmentTab {
     FrmRegistration &window_;
     forms::TabPage &page_;
@@ -37,7 +52,23 @@ public:
     void ApplyMailTriggerSetting();
     void AppNavigationDisable();
 
-    // The appointments the tab browses; the frame closes it when it cancels the tab.
+    // The handlers, by control and event.
+    void AppOptionOn_Click();
+    void CmdNewApp_Click();
+    void CmdEditApp_Click();
+    void CmdDelApp_Click();
+    void CmdSaveApp_Click();
+    void CmdCancelApp_Click();
+    void CmdExitApp_Click();
+    void ComboApp_edit_Click();
+    void ComboApp_edit_LostFocus();
+    void ComboApp_Person_Click();
+    void DTPAppTime_Change();
+    void TxtApp_company_GotFocus();
+    void CmdApp_Search_Click();
+
+    // The appointments the tab browses, edits or searches; the frame closes
+    // it when it cancels the tab.
     db::Recordset rsApp;
 
     forms::Frame fraApp{page_, "fraApp", "Appointment Entry"};
@@ -47,7 +78,7 @@ public:
     forms::TextBox TxtApp_company{fraApp, "TxtApp_company"};
     forms::Label lblAppContact{fraApp, "lblAppContact", "Contact #:"};
     forms::TextBox TxtApp_Contact{fraApp, "TxtApp_Contact"};
-    forms::Label lblAppPurpose{fraApp, "lblAppPurpose", "Purpose Of Visit:"};
+    forms::Label lblAppPurpose{fraApp, "lblAppPurpose", "Purpose Visit:"};
     forms::TextBox TxtApp_Purpose{fraApp, "TxtApp_Purpose"};
     forms::Label lblAppPerson{fraApp, "lblAppPerson", "Person To Visit:"};
     forms::ComboBox ComboApp_Person{fraApp, "ComboApp_Person"};
@@ -59,7 +90,7 @@ public:
     forms::Label lblAppTime{fraApp, "lblAppTime", "Time:"};
     forms::TextBox txtAppTime{fraApp, "txtAppTime"};
     forms::TimePicker DTPAppTime{fraApp, "DTPAppTime"};
-    forms::Label lblAppEmail{fraApp, "lblAppEmail", "E-mail:"};
+    forms::Label lblAppEmail{fraApp, "lblAppEmail", "Email:"};
     forms::TextBox TxtApp_Email{fraApp, "TxtApp_Email"};
     forms::Label lblAppHP{fraApp, "lblAppHP", "H/P:"};
     forms::TextBox TxtApp_HP{fraApp, "TxtApp_HP"};
@@ -67,12 +98,18 @@ public:
     forms::TextBox txtRemark{fraApp, "txtRemark"};
     forms::Label lblAppKeyedBy{fraApp, "lblAppKeyedBy", "Keyed By:"};
     forms::TextBox TxtApp_KeyedBy{fraApp, "TxtApp_KeyedBy"};
-    forms::Frame fraAppTrigger{fraApp, "fraAppTrigger", "Notice"};
-    std::array<forms::OptionButton, 3> optApp_Trigger{{{fraAppTrigger, "optApp_Trigger(0)", "None"},
-                                                       {fraAppTrigger, "optApp_Trigger(1)", "Email"},
-                                                       {fraAppTrigger, "optApp_Trigger(2)", "H/P (012/019)"}}};
+    forms::Frame fraTrigger{fraApp, "fraTrigger", "Triggered By:"};
+    std::array<forms::OptionButton, 3> optApp_Trigger{{{fraTrigger, "optApp_Trigger(0)", "None"},
+                                                       {fraTrigger, "optApp_Trigger(1)", "Email"},
+                                                       {fraTrigger, "optApp_Trigger(2)", "H/P (012/019)"}}};
     forms::Label lblAppEdit{page_, "lblAppEdit", "Appointment:"};
     forms::ComboBox ComboApp_edit{page_, "ComboApp_edit"};
+
+    forms::Frame fraAppSearch{page_, "fraAppSearch", "Searched By:"};
+    forms::TextBox TxtApp_SearchType{fraAppSearch, "TxtApp_SearchType"};
+    forms::Label lblAppLetters{fraAppSearch, "lblAppLetters", "[N]ame     [C]ompany"};
+    forms::ComboBox ComboApp_Search{fraAppSearch, "ComboApp_Search"};
+    forms::CommandButton CmdApp_Search{fraAppSearch, "CmdApp_Search", "Search"};
 
     forms::CommandButton CmdNewApp{page_, "CmdNewApp", "New"};
     forms::CommandButton CmdEditApp{page_, "CmdEditApp", "Edit"};
@@ -90,6 +127,35 @@ public:
 
 private:
     void layOut();
+    void connect();
+    RecordMode &mode() const;
+    // (Re)opens rsApp on the pending appointments and fills the picker (Edit,
+    // Delete) or the name list (any other mode) with their entries.
+    void Appopen();
+    void closeAppointments();
+    bool beginEntry(RecordMode entry);
+    void fillSearchList(QChar letter);
+    bool find(QChar letter, const QString &value);
+    void LoadEmployeeNames();
+    void AppRetrieveData();
+    // Writes the fields into rsApp's current row (a new one after AddNew).
+    void appSaveData();
+    // Save's checks, in order; false after the first refusal.
+    bool checkEntry(NoticeRecipient &recipient);
+    void saveNew(const NoticeRecipient &recipient);
+    void saveEdit(const NoticeRecipient &recipient);
+    void saveDelete();
+    void closingSteps();
+    void notify(const NoticeRecipient &recipient);
+    NoticeKind selectedNotice() const;
+    std::optional<qint32> pickedFromEditList() const;
+    void showPickersOrTexts(bool pickers);
+
+    std::vector<AppointmentEntry> nameEntries_, editEntries_, searchEntries_;
+    // The appointment an Edit or Delete works on: picked in ComboApp_edit or
+    // found by the time picker.
+    std::optional<qint32> pickedId_;
+    ReferenceTab reference_;
 };
 
 } // namespace desk::registration

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "reference_tab.h"
+
 #include "db/recordset.h"
 #include "forms/buttons.h"
 #include "forms/frame.h"
@@ -17,9 +19,10 @@ class FrmRegistration;
 namespace desk::registration {
 
 // Tab 2 of the registration window, "Badge Number": the badges the desk
-// issues. What the frame drives: the controls, the button states of the mode
-// word BadgeDeptMode (shared with tab 3), the clearing and the navigation
-// switch.
+// issues, one pool for visitors and vehicles. The record tab pattern
+// (reference_tab.h) with the badge's own lookup, checks and saves; "On" is
+// refused while an entry is open, and a badge is deleted only when no visit
+// and no vehicle inside has held it.
 class BadgeTab {
     FrmRegistration &window_;
     forms::TabPage &page_;
@@ -33,17 +36,31 @@ public:
     // show the common box.
     void CmdButton();
     void BadgeNavigationDisable();
+    void badgeopen();
+
+    // Handlers the tests call by name.
+    void CmdNewBadge_Click();
+    void StartEntry(RecordMode mode);
+    void combobadge_no_LostFocus();
+    void txtbadge_desc_GotFocus();
+    void CmdSaveBadge_Click();
 
     // The badges the tab browses; the frame closes and releases it.
     std::unique_ptr<db::Recordset> rsBadge;
 
     forms::Frame fraBadge{page_, "fraBadge", "Badge Number Entry"};
-    forms::Label lblBadgeNo{fraBadge, "lblBadgeNo", "Badge #:"};
+    forms::Label lblBadgeNo{fraBadge, "lblBadgeNo", "Badge Number: "};
     forms::ComboBox combobadge_no{fraBadge, "combobadge_no"};
     forms::Label lblBadgeDesc{fraBadge, "lblBadgeDesc", "Description:"};
     forms::TextBox txtbadge_desc{fraBadge, "txtbadge_desc"};
-    forms::Label lblBadgeDate{fraBadge, "lblBadgeDate", "Date:"};
+    forms::Label lblBadgeDate{fraBadge, "lblBadgeDate", "Date Created:"};
     forms::TextBox txtBadge_date{fraBadge, "txtBadge_date"};
+
+    forms::Frame fraBadgeSearch{page_, "fraBadgeSearch", "Searched By:"};
+    forms::TextBox txtsearchid{fraBadgeSearch, "txtsearchid"};
+    forms::Label lblBadgeLetters{fraBadgeSearch, "lblBadgeLetters", "[B]adge Number      [D]escription "};
+    forms::ComboBox ComboSearch{fraBadgeSearch, "ComboSearch"};
+    forms::CommandButton cmdSearch{fraBadgeSearch, "cmdSearch", "Search"};
 
     forms::CommandButton CmdNewBadge{page_, "CmdNewBadge", "New"};
     forms::CommandButton CmdEditBadge{page_, "CmdEditBadge", "Edit"};
@@ -58,6 +75,17 @@ public:
     forms::CommandButton CmdPrevBadge{fraBadgeNavigation, "CmdPrevBadge", "Prev"};
     forms::CommandButton CmdNextBadge{fraBadgeNavigation, "CmdNextBadge", "Next"};
     forms::CommandButton CmdEndBadge{fraBadgeNavigation, "CmdEndBadge", "End"};
+
+private:
+    RecordMode &Mode() const;
+    db::Recordset &Badges();
+    void CloseBadges();
+    void SaveNew();
+    void SaveEdit();
+    void SaveDelete();
+    void RefuseInUse();
+
+    ReferenceTab reference_;
 };
 
 } // namespace desk::registration

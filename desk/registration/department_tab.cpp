@@ -1,24 +1,94 @@
 #include "department_tab.h"
 
 #include "code_tab_states.h"
+#include "department_records.h"
 #include "frm_registration.h"
 #include "tab_layout.h"
+#include "tab_support.h"
 
+#include "common/input_filters.h"
+#include "common/session.h"
+
+#include "core/clock.h"
+#include "core/datetime_format.h"
 #include "core/runtime_error.h"
+#include "core/text.h"
 #include "forms/msgbox.h"
 
 namespace desk::registration {
 
-DepartmentTab::DepartmentTab(FrmRegistration &window, forms::TabPage &page) : window_(window), page_(page)
+namespace {
+
+const CodeTable DeptTable{QStringLiteral("Department"), QStringLiteral("dept_code"), QStringLiteral("dept_desc"),
+                          QStringLiteral("dept_date"), QStringLiteral("descdept")};
+constexpr int CodeLength = 10;
+constexpr int DescriptionLength = 30;
+
+} // namespace
+
+DepartmentTab::DepartmentTab(FrmRegistration &window, forms::TabPage &page)
+    : window_(window),
+      page_(page),
+      reference_(
+          window, window.BadgeDeptMode,
+          {DeptOptionOn, DeptOptionOff, CmdTopDept, CmdPrevDept, CmdNextDept, CmdEndDept, CmdNewDept, CmdEditDept,
+           CmdDelDept, CmdSaveDept, CmdCancelDept, CmdExitDept, TxtSearhIdDept, ComboSearchDept, CmdSearchD},
+          {3, QStringLiteral("PD"), QStringLiteral("Search And Department Entry cannot be performed at the same time!"),
+           QStringLiteral("Please Enter Value!")},
+          {[this] { Deptopen(); }, [this] { CloseDepartments(); }, [this] { return &rsDept; },
+           [this] { cmdbuttondept(); }, [this] { initialdept(); },
+           [this] {
+               ShowCode(rsDept, DeptTable, {ComboDept_code, txtdept_desc, txtdept_date});
+           },
+           [this](QChar letter) { OpenCodeSearch(rsDept, DeptTable, letter == u'D', ComboSearchDept); },
+           [this](QChar letter, const QString &value) {
+               if (!FindCode(rsDept, DeptTable, letter == u'D', value))
+                   return false;
+               ShowCode(rsDept, DeptTable, {ComboDept_code, txtdept_desc, txtdept_date});
+               return true;
+           }})
 {
     fraDept.Move(120, 480, 7000, 1620);
     StackRows(
         {{lblDeptCode, ComboDept_code, 2000}, {lblDeptDesc, txtdept_desc, 4000}, {lblDeptDate, txtdept_date, 1800}},
         120, 1560, 1740, 300, 420);
+    txtdept_desc.SetMaxLength(DescriptionLength);
+    fraDeptSearch.Move(7320, 480, 4200, 1320);
+    TxtSearhIdDept.Move(120, 300, 480, RowHeight);
+    TxtSearhIdDept.SetMaxLength(1);
+    lblDeptLetters.Move(720, 330, 3360, 255);
+    ComboSearchDept.Move(120, 780, 2640, RowHeight);
+    CmdSearchD.Move(2880, 750, 1200, ButtonHeight);
     LineUp({&CmdNewDept, &CmdEditDept, &CmdDelDept, &CmdSaveDept, &CmdCancelDept, &CmdExitDept}, 120, 2340, 1200);
     fraDeptNavigation.Move(120, 2880, NavigationWidth, NavigationHeight);
     PlaceNavigation(DeptOptionOn, DeptOptionOff, {&CmdTopDept, &CmdPrevDept, &CmdNextDept, &CmdEndDept});
-    DeptOptionOff.Click = [this] { DeptNavigationDisable(); };
+
+    SetTabOrder(3, {&ComboDept_code, &txtdept_desc, &txtdept_date, &CmdNewDept, &CmdEditDept, &CmdDelDept, &CmdSaveDept,
+                    &CmdCancelDept, &CmdExitDept, &DeptOptionOn, &DeptOptionOff, &CmdTopDept, &CmdPrevDept,
+                    &CmdNextDept, &CmdEndDept, &TxtSearhIdDept, &ComboSearchDept, &CmdSearchD});
+    reference_.Connect();
+    CmdSaveDept.GotFocus = [this] {
+        if (Mode() == RecordMode::Del && !txtdept_desc.Enabled())
+            ComboDept_code.SetEnabled(false);
+    };
+    DeptOptionOn.Click = [this] { reference_.OptionOn(false); };
+    CmdNewDept.Click = [this] { CmdNewDept_Click(); };
+    CmdEditDept.Click = [this] { StartEntry(RecordMode::Edit); };
+    CmdDelDept.Click = [this] { StartEntry(RecordMode::Del); };
+    CmdCancelDept.Click = [this] { CmdCancelDept_Click(); };
+    CmdSaveDept.Click = [this] { CmdSaveDept_Click(); };
+    CmdSearchD.Click = [this] { CmdSearchD_Click(); };
+    ComboDept_code.Change = [this] { KeepFirst(ComboDept_code, CodeLength); };
+    ComboDept_code.LostFocus = [this] { ComboDept_code_LostFocus(); };
+    txtdept_desc.GotFocus = [this] { txtdept_desc_GotFocus(); };
+}
+
+RecordMode &DepartmentTab::Mode() const { return window_.BadgeDeptMode; }
+
+void DepartmentTab::CloseDepartments()
+{
+    if (rsDept.IsOpen())
+        rsDept.Close();
 }
 
 void DepartmentTab::initialdept()
@@ -40,10 +110,185 @@ void DepartmentTab::cmdbuttondept()
     }
 }
 
-void DepartmentTab::DeptNavigationDisable()
+void DepartmentTab::DeptNavigationDisable() { reference_.NavigationDisable(); }
+
+void DepartmentTab::Deptopen() { OpenCodeTable(rsDept, DeptTable, ComboDept_code); }
+
+void DepartmentTab::CmdNewDept_Click()
 {
-    for (forms::CommandButton *b : {&CmdTopDept, &CmdPrevDept, &CmdNextDept, &CmdEndDept})
-        b->SetEnabled(false);
+    try {
+        reference_.BeginEntry(RecordMode::New);
+        txtdept_date.SetText(core::FormatDayMonthYear(core::Today()));
+        ComboDept_code.Clear();
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+    }
+}
+
+void DepartmentTab::StartEntry(RecordMode mode)
+{
+    try {
+        reference_.BeginEntry(mode);
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+    }
+}
+
+void DepartmentTab::CmdCancelDept_Click()
+{
+    reference_.Cancel();
+    ComboDept_code.Clear();
+}
+
+// True (after the refusal) when the code holds an apostrophe.
+bool DepartmentTab::RefuseCode()
+{
+    if (!ContainsText(ComboDept_code.Text(), QStringLiteral("'")))
+        return false;
+    Refuse(QStringLiteral("System will not allow ' in the department code!"), ComboDept_code);
+    return true;
+}
+
+void DepartmentTab::ComboDept_code_LostFocus()
+{
+    // Left outside an entry only as the entry ends (the box is disabled under
+    // the focus): there is nothing to look up.
+    if (!IsEntry(Mode()))
+        return;
+    try {
+        if (!rsDept.IsOpen())
+            return reference_.CancelledOperation();
+        if (RefuseCode())
+            return;
+        const bool found = NarrowToCode(rsDept, DeptTable, ComboDept_code.Text());
+        if (found && (Mode() == RecordMode::Edit || Mode() == RecordMode::Del))
+            ShowCodeDetails(rsDept, DeptTable, {ComboDept_code, txtdept_desc, txtdept_date});
+        if (Mode() == RecordMode::Del) {
+            // The box being left is locked once the focus is elsewhere: the
+            // platform would move a disabled control's focus on by itself.
+            txtdept_desc.SetEnabled(false);
+            txtdept_date.SetEnabled(false);
+        }
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+    }
+}
+
+void DepartmentTab::RefuseInUse()
+{
+    ComboDept_code.SetEnabled(true);
+    Refuse(QStringLiteral("Unable to Delete this Department Code. Department Code has been used in Registration."),
+           ComboDept_code);
+}
+
+// Its errors are passed over: the checks at Save stand in for it.
+void DepartmentTab::txtdept_desc_GotFocus()
+{
+    PassOver([this] {
+        if (RefuseCode())
+            return;
+        if (core::Trim(ComboDept_code.Text()).isEmpty())
+            return Refuse(QStringLiteral("Department Code Cannot Be Blank!"), ComboDept_code);
+        if (!rsDept.IsOpen())
+            return reference_.CancelledOperation();
+        if (Mode() == RecordMode::New) {
+            if (NarrowToCode(rsDept, DeptTable, ComboDept_code.Text()))
+                Refuse(QStringLiteral("Record already Exist."), ComboDept_code);
+            return;
+        }
+        if (Mode() != RecordMode::Edit && Mode() != RecordMode::Del)
+            return;
+        if (NarrowToCode(rsDept, DeptTable, ComboDept_code.Text())) {
+            ShowCodeDetails(rsDept, DeptTable, {ComboDept_code, txtdept_desc, txtdept_date});
+        } else {
+            if (Mode() == RecordMode::Del)
+                ComboDept_code.SetEnabled(true);
+            Refuse(QStringLiteral("Record does not Exist."), ComboDept_code);
+        }
+        if (Mode() != RecordMode::Del)
+            return;
+        if (DepartmentUsed(DbConnection(), core::Trim(ComboDept_code.Text())))
+            RefuseInUse();
+        else
+            SetEnabledStates({{&ComboDept_code, false}, {&txtdept_desc, false}, {&txtdept_date, false}}, nullptr);
+    });
+}
+
+void DepartmentTab::CmdSaveDept_Click()
+{
+    try {
+        if (RefuseCode())
+            return;
+        if (core::Trim(ComboDept_code.Text()).isEmpty()) {
+            if (Mode() == RecordMode::Del)
+                ComboDept_code.SetEnabled(true);
+            return Refuse(QStringLiteral("Department Code Cannot Be Blank!"), ComboDept_code);
+        }
+        switch (Mode()) {
+        case RecordMode::New: return SaveNew();
+        case RecordMode::Edit: return SaveEdit();
+        case RecordMode::Del: return SaveDelete();
+        default: return;
+        }
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+    }
+}
+
+// Unlike the badge's, the code is found free before the confirmation.
+void DepartmentTab::SaveNew()
+{
+    if (core::Trim(txtdept_desc.Text()).isEmpty())
+        return Refuse(QStringLiteral("Description Cannot Be Blank!"), txtdept_desc);
+    if (!rsDept.IsOpen())
+        return reference_.CancelledOperation();
+    if (NarrowToCode(rsDept, DeptTable, ComboDept_code.Text()))
+        return Refuse(QStringLiteral("Record already Exist."), ComboDept_code);
+    if (!reference_.Confirm())
+        return;
+    rsDept.AddNew();
+    if (!StoreCode(rsDept, DeptTable, {ComboDept_code, txtdept_desc, txtdept_date}))
+        return Refuse(QStringLiteral("Record already Exist."), ComboDept_code);
+    reference_.Finish();
+}
+
+void DepartmentTab::SaveEdit()
+{
+    if (!rsDept.IsOpen())
+        return reference_.CancelledOperation();
+    if (core::Trim(txtdept_desc.Text()).isEmpty())
+        return Refuse(QStringLiteral("Description Cannot Be Blank!"), txtdept_desc);
+    if (!NarrowToCode(rsDept, DeptTable, ComboDept_code.Text()))
+        return Refuse(QStringLiteral("Record does not Exist."), ComboDept_code);
+    if (!reference_.Confirm())
+        return;
+    StoreCode(rsDept, DeptTable, {ComboDept_code, txtdept_desc, txtdept_date});
+    reference_.Finish();
+}
+
+void DepartmentTab::SaveDelete()
+{
+    if (!rsDept.IsOpen())
+        return reference_.CancelledOperation();
+    if (!NarrowToCode(rsDept, DeptTable, ComboDept_code.Text())) {
+        ComboDept_code.SetEnabled(true);
+        return Refuse(QStringLiteral("Record does not Exist."), ComboDept_code);
+    }
+    if (DepartmentUsed(DbConnection(), core::Trim(ComboDept_code.Text())))
+        return RefuseInUse();
+    if (!reference_.Confirm()) {
+        ComboDept_code.SetEnabled(true);
+        return;
+    }
+    rsDept.Delete();
+    reference_.Finish();
+}
+
+void DepartmentTab::CmdSearchD_Click()
+{
+    if (ContainsText(ComboSearchDept.Text(), QStringLiteral("'")))
+        return Refuse(QStringLiteral("System will not allow ' in the entry!"), ComboSearchDept);
+    reference_.SearchClick();
 }
 
 } // namespace desk::registration

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "reference_tab.h"
+
 #include "db/recordset.h"
 #include "forms/buttons.h"
 #include "forms/frame.h"
@@ -15,9 +17,11 @@ class FrmRegistration;
 namespace desk::registration {
 
 // Tab 3 of the registration window, "Department Code": the departments a
-// visit goes to. What the frame drives: the controls, the button states of
-// the mode word BadgeDeptMode (shared with tab 2), the clearing and the
-// navigation switch.
+// visit goes to. The twin of the Badge Number tab on the record tab pattern
+// (reference_tab.h): Exit is locked during an entry, "On" drops an open
+// entry, a new code is found free before the confirmation, an apostrophe in
+// the code is refused at each of its three checks, and a code named by a
+// visit is never deleted.
 class DepartmentTab {
     FrmRegistration &window_;
     forms::TabPage &page_;
@@ -30,6 +34,16 @@ public:
     // Exit. Errors show the common box.
     void cmdbuttondept();
     void DeptNavigationDisable();
+    void Deptopen();
+
+    // Handlers the tests call by name.
+    void CmdNewDept_Click();
+    void StartEntry(RecordMode mode);
+    void CmdCancelDept_Click();
+    void ComboDept_code_LostFocus();
+    void txtdept_desc_GotFocus();
+    void CmdSaveDept_Click();
+    void CmdSearchD_Click();
 
     // The departments the tab browses; the frame closes it.
     db::Recordset rsDept;
@@ -39,8 +53,14 @@ public:
     forms::ComboBox ComboDept_code{fraDept, "ComboDept_code"};
     forms::Label lblDeptDesc{fraDept, "lblDeptDesc", "Description:"};
     forms::TextBox txtdept_desc{fraDept, "txtdept_desc"};
-    forms::Label lblDeptDate{fraDept, "lblDeptDate", "Date:"};
+    forms::Label lblDeptDate{fraDept, "lblDeptDate", "Date Created:"};
     forms::TextBox txtdept_date{fraDept, "txtdept_date"};
+
+    forms::Frame fraDeptSearch{page_, "fraDeptSearch", "Searched By:"};
+    forms::TextBox TxtSearhIdDept{fraDeptSearch, "TxtSearhIdDept"};
+    forms::Label lblDeptLetters{fraDeptSearch, "lblDeptLetters", "De[P]artment Code         [D]escription "};
+    forms::ComboBox ComboSearchDept{fraDeptSearch, "ComboSearchDept"};
+    forms::CommandButton CmdSearchD{fraDeptSearch, "CmdSearchD", "Search"};
 
     forms::CommandButton CmdNewDept{page_, "CmdNewDept", "New"};
     forms::CommandButton CmdEditDept{page_, "CmdEditDept", "Edit"};
@@ -55,6 +75,17 @@ public:
     forms::CommandButton CmdPrevDept{fraDeptNavigation, "CmdPrevDept", "Prev"};
     forms::CommandButton CmdNextDept{fraDeptNavigation, "CmdNextDept", "Next"};
     forms::CommandButton CmdEndDept{fraDeptNavigation, "CmdEndDept", "End"};
+
+private:
+    RecordMode &Mode() const;
+    void CloseDepartments();
+    bool RefuseCode();
+    void SaveNew();
+    void SaveEdit();
+    void SaveDelete();
+    void RefuseInUse();
+
+    ReferenceTab reference_;
 };
 
 } // namespace desk::registration

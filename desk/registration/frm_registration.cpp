@@ -195,6 +195,8 @@ void FrmRegistration::ResetBlackList()
     PassOver([this] { tabBlack.InitialBlack(); });
     PassOver([this] { tabBlack.rsBlack.Close(); });
     PassOver([this] { tabBlack.rsBlackLookup.Close(); });
+    // A live picture of the cancelled entry is not left running.
+    PassOver([this] { tabBlack.StopCamera(); });
     BlackMode = RecordMode::Cancel;
     PassOver([this] { tabBlack.cmdbuttonBlack(); });
     PassOver([this] { tabBlack.InitialBlack(); });

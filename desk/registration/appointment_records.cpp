@@ -1,0 +1,118 @@
+#include "appointment_records.h"
+
+#include "common/session.h"
+
+#include "core/datetime_format.h"
+#include "db/connection.h"
+#include "db/recordset.h"
+
+namespace desk::registration {
+
+namespace {
+
+const QString Pending = QStringLiteral("(Flag IS NULL OR Flag <> 'T')");
+
+bool SameText(const core::Value &value, const QString &text)
+{
+    return !value.isNull() && value.toString().compare(text, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+QString EntryText(EntryForm form, const core::Value &name, const core::Value &company, const core::Value &date,
+                  const core::Value &time)
+{
+    if (name.isNull() || company.isNull() || date.isNull() || time.isNull())
+        return QString();
+    const QString first = form == EntryForm::ByName ? name.toString() : company.toString();
+    const QString second = form == EntryForm::ByName ? company.toString() : name.toString();
+    return first + u'(' + second + QStringLiteral(")(") + core::FormatDaySlashMonthYear(date.toDate()) +
+           QStringLiteral(")(") + core::FormatHourMinuteAmPm(time.toTime()) + u')';
+}
+
+void OpenPendingAppointments(db::Recordset &rs)
+{
+    if (rs.IsOpen())
+        rs.Close();
+    rs.Open(QStringLiteral("SELECT * FROM Appointment WHERE ") + Pending +
+                QStringLiteral(" ORDER BY Name, Company, DATEIN, timein, ID"),
+            DbConnection(), db::CursorType::Keyset, db::LockType::Optimistic);
+}
+
+void OpenAppointmentSearch(db::Recordset &rs, QChar letter)
+{
+    if (rs.IsOpen())
+        rs.Close();
+    const QString order = letter == u'C' ? QStringLiteral("Company, Name") : QStringLiteral("Name, Company");
+    rs.Open(QStringLiteral("SELECT * FROM Appointment WHERE Flag = 'F' ORDER BY ") + order +
+                QStringLiteral(", DATEIN, timein, ID"),
+            DbConnection(), db::CursorType::Keyset, db::LockType::Optimistic);
+}
+
+std::vector<AppointmentEntry> EntriesOf(db::Recordset &rs, EntryForm form)
+{
+    std::vector<AppointmentEntry> entries;
+    const int id = rs.FieldIndex(QStringLiteral("ID")), name = rs.FieldIndex(QStringLiteral("Name")),
+              company = rs.FieldIndex(QStringLiteral("Company")), date = rs.FieldIndex(QStringLiteral("DATEIN")),
+              time = rs.FieldIndex(QStringLiteral("timein"));
+    entries.reserve(size_t(rs.RecordCount()));
+    if (rs.RecordCount() > 0)
+        rs.MoveFirst();
+    for (; !rs.Eof(); rs.MoveNext())
+        entries.push_back({qint32(rs.Field(id).toLong()),
+                           EntryText(form, rs.Field(name), rs.Field(company), rs.Field(date), rs.Field(time))});
+    if (rs.RecordCount() > 0) {
+        rs.MoveFirst();
+        rs.MovePrevious();
+    }
+    return entries;
+}
+
+std::optional<qint32> EntryId(const std::vector<AppointmentEntry> &entries, const QString &text)
+{
+    for (const AppointmentEntry &e : entries)
+        if (!e.text.isEmpty() && e.text.compare(text, Qt::CaseInsensitive) == 0)
+            return e.id;
+    return std::nullopt;
+}
+
+bool FilterOnId(db::Recordset &rs, qint32 id)
+{
+    rs.SetFilter([id](const db::Recordset::Row &row) { return row[QStringLiteral("ID")].toLong() == id; });
+    return !rs.Eof();
+}
+
+bool FilterOnVisit(db::Recordset &rs, const QString &name, const QString &company, const QDate &date, const QTime &time)
+{
+    const QTime minute(time.hour(), time.minute());
+    rs.SetFilter([=](const db::Recordset::Row &row) {
+        const core::Value day = row[QStringLiteral("DATEIN")], at = row[QStringLiteral("timein")];
+        return SameText(row[QStringLiteral("Name")], name) && SameText(row[QStringLiteral("Company")], company) &&
+               !day.isNull() && day.toDate() == date && !at.isNull() && at.toTime() == minute;
+    });
+    return !rs.Eof();
+}
+
+bool FindAppointment(db::Recordset &rs, QChar letter, const std::vector<AppointmentEntry> &entries,
+                     const QString &value)
+{
+    if (value.endsWith(u')')) {
+        const std::optional<qint32> id = EntryId(entries, value);
+        return id && FilterOnId(rs, *id);
+    }
+    const QString column = letter == u'C' ? QStringLiteral("Company") : QStringLiteral("Name");
+    rs.SetFilter([column, value](const db::Recordset::Row &row) { return SameText(row[column], value); });
+    return !rs.Eof();
+}
+
+bool PendingAppointmentExists(const QString &name, const QString &company, const QDate &date, const QTime &time)
+{
+    return DbConnection()
+               .ExecuteScalar(QStringLiteral("SELECT COUNT(*) FROM Appointment WHERE Name = ? AND Company = ? AND "
+                                             "DATEIN = ? AND timein = ? AND ") +
+                                  Pending,
+                              {name, company, date, QTime(time.hour(), time.minute())})
+               .toLong() > 0;
+}
+
+} // namespace desk::registration

@@ -1,0 +1,18 @@
+#include "badge_records.h"
+
+#include "db/connection.h"
+
+namespace desk::registration {
+
+bool BadgeIssued(db::Connection &connection, const QString &badge)
+{
+    // Finished visits first, as the desk has always asked them.
+    for (const char *sql :
+         {"SELECT 1 FROM RegistrationOut WHERE Badge = ? LIMIT 1", "SELECT 1 FROM Registration WHERE Badge = ? LIMIT 1",
+          "SELECT 1 FROM VehicleRegistration WHERE BadgeNo = ? AND Date_Out IS NULL LIMIT 1"})
+        if (!connection.ExecuteScalar(QString::fromLatin1(sql), {badge}).isNull())
+            return true;
+    return false;
+}
+
+} // namespace desk::registration

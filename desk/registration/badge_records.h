@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+namespace db {
+class Connection;
+}
+
+namespace desk::registration {
+
+// Whether the badge may not be deleted: a finished visit kept it, a visitor
+// on site wears it, or a vehicle still inside holds it (an entry without an
+// exit day). Indexed probes; errors pass to the caller, so a failed check
+// never reads as "free".
+bool BadgeIssued(db::Connection &connection, const QString &badge);
+
+} // namespace desk::registration

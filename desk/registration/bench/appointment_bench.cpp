@@ -1,0 +1,218 @@
+// The Appointment tab's lists at 10 k pending appointments (beside as many
+// checked in), against bare SQLite reads of the same file, and one notice
+// sent to a throw-away SMTP sink with STARTTLS and a login.
+
+#include "registration/appointment_notice.h"
+#include "registration/appointment_records.h"
+
+#include "common/session.h"
+#include "db/connection.h"
+#include "db/create_database.h"
+#include "db/recordset.h"
+#include "mail/smtp.h"
+#include "mail/testing/smtp_sink.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdlib>
+
+namespace {
+
+using namespace desk::registration;
+
+constexpr int Pending = 10'000;
+const QDate FirstDay(2026, 1, 1);
+
+void Exec(sqlite3 *db, const char *sql)
+{
+    char *error = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        fprintf(stderr, "%s: %s\n", sql, error);
+        std::abort();
+    }
+}
+
+void BindText(sqlite3_stmt *s, int column, const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    sqlite3_bind_text(s, column, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+}
+
+// The tables through the desk's schema; 10 k pending and 10 k checked-in
+// appointments straight into SQLite.
+void MakeFile(const QString &path)
+{
+    {
+        db::Connection connection;
+        connection.Open(QStringLiteral("Provider=SQLite;Data Source=") + path, db::OpenMode::Create);
+        schema::CreateTables(connection);
+        connection.Close();
+    }
+    sqlite3 *db = nullptr;
+    sqlite3_open(QFile::encodeName(path).constData(), &db);
+    Exec(db, "BEGIN");
+    sqlite3_stmt *insert = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO Appointment (Name, Company, contact, Purpose, Trigger, EMail, PersonToVisit, "
+                       "DATEIN, timein, KeyedBy, Flag) VALUES (?, ?, '555', 'Meeting', 'M', 'host@calvane.test', "
+                       "'Host', ?, ?, 'ADMIN', ?)",
+                       -1, &insert, nullptr);
+    for (int i = 0; i < 2 * Pending; ++i) {
+        BindText(insert, 1, QStringLiteral("Visitor %1").arg(i));
+        BindText(insert, 2, QStringLiteral("Company %1").arg(i % 700));
+        BindText(insert, 3, FirstDay.addDays(i % 365).toString(Qt::ISODate));
+        BindText(insert, 4, QTime(8 + i % 9, (i * 7) % 60).toString(QStringLiteral("HH:mm:ss")));
+        BindText(insert, 5, i % 2 ? QStringLiteral("T") : QStringLiteral("F"));
+        if (sqlite3_step(insert) != SQLITE_DONE)
+            std::abort();
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    Exec(db, "COMMIT; ANALYZE");
+    sqlite3_close(db);
+}
+
+struct Bench {
+    Bench()
+    {
+        static int argc = 1;
+        static char name[] = "appointment_bench";
+        static char *argv[] = {name, nullptr};
+        static QCoreApplication app(argc, argv);
+        path = dir.filePath(QStringLiteral("appointments.db"));
+        MakeFile(path);
+        desk::DbConnection().Open(QStringLiteral("Provider=SQLite;Data Source=") + path);
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    }
+    ~Bench()
+    {
+        sqlite3_close(raw);
+        desk::CurrentSession().End();
+    }
+    QTemporaryDir dir;
+    QString path;
+    sqlite3 *raw = nullptr;
+};
+
+Bench &bench()
+{
+    static Bench b;
+    return b;
+}
+
+// One appointment by its key: what a pick costs at the least.
+void BareIndexProbe(benchmark::State &state)
+{
+    Bench &b = bench();
+    sqlite3_stmt *probe = nullptr;
+    sqlite3_prepare_v2(b.raw, "SELECT Name FROM Appointment WHERE ID = ?", -1, &probe, nullptr);
+    int id = 0;
+    for (auto _ : state) {
+        sqlite3_bind_int(probe, 1, 1 + (id++ * 7919) % (2 * Pending));
+        benchmark::DoNotOptimize(sqlite3_step(probe));
+        sqlite3_reset(probe);
+    }
+    sqlite3_finalize(probe);
+}
+BENCHMARK(BareIndexProbe);
+
+// The pending rows read bare, in the list's order: the floor of a list.
+void BarePendingScan(benchmark::State &state)
+{
+    Bench &b = bench();
+    sqlite3_stmt *scan = nullptr;
+    sqlite3_prepare_v2(b.raw,
+                       "SELECT * FROM Appointment WHERE (Flag IS NULL OR Flag <> 'T') "
+                       "ORDER BY Name, Company, DATEIN, timein, ID",
+                       -1, &scan, nullptr);
+    for (auto _ : state) {
+        int rows = 0;
+        while (sqlite3_step(scan) == SQLITE_ROW)
+            ++rows;
+        sqlite3_reset(scan);
+        benchmark::DoNotOptimize(rows);
+    }
+    sqlite3_finalize(scan);
+}
+BENCHMARK(BarePendingScan)->Unit(benchmark::kMillisecond);
+
+// The name list or the edit picker: the tab's recordset and every entry.
+void PendingList(benchmark::State &state)
+{
+    bench();
+    for (auto _ : state) {
+        db::Recordset rs;
+        OpenPendingAppointments(rs);
+        benchmark::DoNotOptimize(EntriesOf(rs, EntryForm::ByName).size());
+    }
+}
+BENCHMARK(PendingList)->Unit(benchmark::kMillisecond);
+
+// The same list read with the five columns an entry needs only: what the
+// recordset's copy of the other ten costs.
+void PendingListNarrow(benchmark::State &state)
+{
+    bench();
+    for (auto _ : state) {
+        db::Recordset rs;
+        rs.Open(QStringLiteral("SELECT ID, Name, Company, DATEIN, timein FROM Appointment WHERE (Flag IS NULL OR "
+                               "Flag <> 'T') ORDER BY Name, Company, DATEIN, timein, ID"),
+                desk::DbConnection(), db::CursorType::ForwardOnly, db::LockType::ReadOnly);
+        benchmark::DoNotOptimize(EntriesOf(rs, EntryForm::ByName).size());
+    }
+}
+BENCHMARK(PendingListNarrow)->Unit(benchmark::kMillisecond);
+
+// The search list by company, then a pick found again by its entry.
+void SearchListAndPick(benchmark::State &state)
+{
+    bench();
+    for (auto _ : state) {
+        db::Recordset rs;
+        OpenAppointmentSearch(rs, u'C');
+        const auto entries = EntriesOf(rs, EntryForm::ByCompany);
+        benchmark::DoNotOptimize(FindAppointment(rs, u'C', entries, entries[entries.size() / 2].text));
+    }
+}
+BENCHMARK(SearchListAndPick)->Unit(benchmark::kMillisecond);
+
+// The rule against a second pending appointment, asked of the table at Save.
+void PendingDuplicate(benchmark::State &state)
+{
+    bench();
+    int i = 0;
+    for (auto _ : state) {
+        const int row = (i++ * 2) % (2 * Pending);
+        benchmark::DoNotOptimize(
+            PendingAppointmentExists(QStringLiteral("Visitor %1").arg(row), QStringLiteral("Company %1").arg(row % 700),
+                                     FirstDay.addDays(row % 365), QTime(8 + row % 9, (row * 7) % 60)));
+    }
+}
+BENCHMARK(PendingDuplicate)->Unit(benchmark::kMicrosecond);
+
+// One notice through the mail layer: connect, STARTTLS, login, send.
+void OneNotice(benchmark::State &state)
+{
+    bench();
+    auto sink = mail::testing::SmtpSink::Start(mail::testing::SmtpSink::Kind::Login);
+    if (!sink) {
+        state.SkipWithError(mail::testing::SmtpSink::Why().toStdString().c_str());
+        return;
+    }
+    mail::Server server;
+    server.address = sink->Address();
+    server.userId = QStringLiteral("desk");
+    server.caFile = sink->CertificateFile();
+    const mail::Message message{
+        QStringLiteral("Front Desk"), QStringLiteral("desk@calvane.test"), QStringLiteral("host@calvane.test"),
+        NoticeSubject,
+        NoticeBody({QStringLiteral("Visitor 1"), QStringLiteral("Company 1"), QDate(2026, 3, 5), QTime(10, 30)})};
+    for (auto _ : state)
+        mail::Send(server, message, [] { return QStringLiteral("bench-pass"); });
+}
+BENCHMARK(OneNotice)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+} // namespace

@@ -1,0 +1,205 @@
+// The reference tabs' statements on the registration desk's large SQLite
+// file (1 M visitors, 10 M finished visits, 10 k black-list entries in
+// force), against a bare prepared index probe of the same file: the
+// Black-Listed tab's On, its identity lookup, its save and its searches, and
+// the delete checks of the badge and department tabs. The file is the one
+// registration_bench makes on its first run; this program brings it to the
+// current indexes (as calvane-db upgrade does) before it measures.
+
+#include "registration/badge_records.h"
+#include "registration/black_list_records.h"
+#include "registration/department_records.h"
+
+#include "common/session.h"
+#include "db/connection.h"
+#include "db/create_database.h"
+#include "db/recordset.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+
+namespace {
+
+using namespace desk::registration;
+
+// As registration_bench lays the file out.
+constexpr int Visitors = 1'000'000;
+constexpr int ListedEvery = 100; // visitor i * 100 + 7 is listed
+
+QString VisitorId(int i) { return QStringLiteral("7%1").arg(i, 11, 10, QChar(u'0')); }
+
+QString BenchFile()
+{
+    const QByteArray path = qgetenv("CALVANE_REGISTRATION_BENCH_DB");
+    return path.isEmpty() ? QStringLiteral(CALVANE_REGISTRATION_BENCH_DB) : QString::fromLocal8Bit(path);
+}
+
+struct Bench {
+    Bench()
+    {
+        static int argc = 1;
+        static char name[] = "reference_tabs_bench";
+        static char *argv[] = {name, nullptr};
+        static QCoreApplication app(argc, argv);
+        const QString path = BenchFile();
+        if (!QFileInfo::exists(path)) {
+            fprintf(stderr, "%s is missing: run registration_bench once to make it\n", qPrintable(path));
+            std::exit(1);
+        }
+        desk::DbConnection().Open(QStringLiteral("Provider=SQLite;Data Source=") + path);
+        schema::UpgradeDatabase(desk::DbConnection());
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    }
+    ~Bench()
+    {
+        sqlite3_close(raw);
+        desk::CurrentSession().End();
+    }
+
+    QString AnyVisitor() { return VisitorId(int(pick(random) % Visitors)); }
+    QString ListedVisitor() { return VisitorId(int(pick(random) % (Visitors / ListedEvery)) * ListedEvery + 7); }
+    // A visitor with no entry in force.
+    QString UnlistedVisitor() { return VisitorId(int(pick(random) % (Visitors / ListedEvery)) * ListedEvery + 8); }
+
+    sqlite3 *raw = nullptr;
+    std::mt19937 random{7};
+    std::uniform_int_distribution<long> pick{0, Visitors - 1};
+};
+
+Bench &bench()
+{
+    static Bench b;
+    return b;
+}
+
+void BindText(sqlite3_stmt *s, int column, const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    sqlite3_bind_text(s, column, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+}
+
+void BareIndexProbe(benchmark::State &state)
+{
+    Bench &b = bench();
+    sqlite3_stmt *probe = nullptr;
+    sqlite3_prepare_v2(b.raw, "SELECT Name FROM Master WHERE Id = ?", -1, &probe, nullptr);
+    for (auto _ : state) {
+        BindText(probe, 1, b.AnyVisitor());
+        benchmark::DoNotOptimize(sqlite3_step(probe));
+        sqlite3_reset(probe);
+    }
+    sqlite3_finalize(probe);
+}
+BENCHMARK(BareIndexProbe);
+
+// "On": the entries in force opened for browsing, their numbers listed.
+void BlackListOn(benchmark::State &state)
+{
+    bench();
+    for (auto _ : state) {
+        db::Recordset rs;
+        OpenActiveEntries(rs, desk::DbConnection());
+        QStringList ids;
+        const int id = rs.FieldIndex(QStringLiteral("Id"));
+        for (qint64 row = 0; row < rs.RecordCount(); ++row)
+            ids << rs.ValueAt(row, id).toString();
+        benchmark::DoNotOptimize(ids.size());
+    }
+}
+BENCHMARK(BlackListOn)->Unit(benchmark::kMillisecond);
+
+// Leaving the identity box of a new entry: the entries in force narrowed by
+// the 12-character rule, the visitor read from Master by the same rule.
+void BlackListIdentityLookup(benchmark::State &state)
+{
+    Bench &b = bench();
+    db::Recordset entries;
+    OpenActiveEntries(entries, desk::DbConnection());
+    for (auto _ : state) {
+        const QString id = b.AnyVisitor();
+        FilterByIdRule(entries, id);
+        db::Recordset visitor;
+        OpenVisitorRows(visitor, desk::DbConnection(), id, true);
+        benchmark::DoNotOptimize(entries.Eof() || visitor.Eof());
+    }
+}
+BENCHMARK(BlackListIdentityLookup)->Unit(benchmark::kMicrosecond);
+
+// The save of a new entry for a known visitor: the entry and the Master row
+// in one transaction.
+void BlackListSave(benchmark::State &state)
+{
+    Bench &b = bench();
+    db::Connection &c = desk::DbConnection();
+    for (auto _ : state) {
+        BlackEntry e;
+        e.id = b.UnlistedVisitor();
+        e.name = QStringLiteral("Bench Visitor");
+        e.company = QStringLiteral("Bench Co");
+        e.listed = QDate(2026, 3, 5);
+        e.listedAt = QTime(10, 0);
+        e.keyedBy = QStringLiteral("ADMIN");
+        const BlackSaveOutcome outcome = SaveNewEntry(c, e);
+        state.PauseTiming();
+        if (outcome != BlackSaveOutcome::Saved)
+            state.SkipWithError("entry refused");
+        c.Execute(QStringLiteral("DELETE FROM BlackListed WHERE Id = ?"), {e.id});
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BlackListSave)->Unit(benchmark::kMillisecond);
+
+// The search: "I" over the entries in force; the "N" list (visitors with an
+// entry in force, by name) made and one of its entries found.
+void BlackListSearchById(benchmark::State &state)
+{
+    Bench &b = bench();
+    db::Recordset entries;
+    OpenActiveEntries(entries, desk::DbConnection());
+    for (auto _ : state) {
+        FilterByIdRule(entries, b.ListedVisitor());
+        benchmark::DoNotOptimize(entries.Eof());
+    }
+}
+BENCHMARK(BlackListSearchById)->Unit(benchmark::kMicrosecond);
+
+void BlackListSearchByName(benchmark::State &state)
+{
+    Bench &b = bench();
+    for (auto _ : state) {
+        db::Recordset listed;
+        const QString column = OpenListedVisitors(listed, desk::DbConnection(), u'N');
+        const int i = b.ListedVisitor().mid(1).toInt();
+        const QString value = QStringLiteral("Visitor %1(Company %2)").arg(i).arg(i % 5000);
+        listed.SetFilter([&](const db::Recordset::Row &row) { return row[column].toString() == value; });
+        benchmark::DoNotOptimize(listed.Eof());
+    }
+}
+BENCHMARK(BlackListSearchByName)->Unit(benchmark::kMillisecond);
+
+// The delete checks, for a badge and a code nothing holds: every probe runs.
+void BadgeDeleteCheck(benchmark::State &state)
+{
+    bench();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BadgeIssued(desk::DbConnection(), QStringLiteral("X001")));
+}
+BENCHMARK(BadgeDeleteCheck)->Unit(benchmark::kMicrosecond);
+
+void DepartmentDeleteCheck(benchmark::State &state)
+{
+    bench();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DepartmentUsed(desk::DbConnection(), QStringLiteral("ENG")));
+}
+BENCHMARK(DepartmentDeleteCheck)->Unit(benchmark::kMicrosecond);
+
+} // namespace

@@ -1,0 +1,101 @@
+// The Black-Listed tab's photo: the default picture, the entry's photo, the
+// live picture and the frame taken from it. A frame is written beside the
+// photo first and becomes the photo only once its entry is stored.
+
+#include "black_listed_tab.h"
+
+#include "tab_support.h"
+#include "visitor_photo.h"
+
+#include "common/photo_files.h"
+
+#include "core/clock.h"
+#include "core/runtime_error.h"
+#include "core/text.h"
+#include "forms/msgbox.h"
+#include "imaging/image_file.h"
+
+namespace desk::registration {
+
+void BlackListedTab::LoadDefaultPicture() { v_image1.SetPicture(imaging::LoadPicture(DefaultPhotoPath())); }
+
+void BlackListedTab::ShowEntryPhoto(const QString &idNumber, const QString &alternative)
+{
+    ShowPhoto(v_image1, v_video1, idNumber, alternative);
+}
+
+void BlackListedTab::StopCamera()
+{
+    v_image1.SetVisible(true);
+    v_video1.SetVisible(false);
+    CmdBlack_capture.SetEnabled(false);
+    if (v_video1.DeviceIndex() >= 0) {
+        PassOver([this] { v_video1.SetPreview(false); });
+        PassOver([this] { v_video1.Disconnect(); });
+    }
+}
+
+// Without a camera the entry is saved without a photo.
+bool BlackListedTab::StartPreview()
+{
+    try {
+        v_video1.Connect(0);
+    } catch (const core::RuntimeError &) {
+        return false;
+    }
+    v_image1.SetVisible(false);
+    v_video1.SetVisible(true);
+    v_video1.SetPreview(true);
+    return true;
+}
+
+QString BlackListedTab::GrabPhoto(const QString &idNumber)
+{
+    QString folder;
+    if (!ReadImagesFolder(folder))
+        throw core::RuntimeError(core::errors::PathFileAccess, NoImagesFolderMessage);
+    return GrabVisitorPhoto(v_video1, folder, idNumber, core::Now());
+}
+
+void BlackListedTab::PublishPhoto(const QString &grabbed, const QString &idNumber)
+{
+    QString folder;
+    try {
+        if (!ReadImagesFolder(folder))
+            throw core::RuntimeError(core::errors::PathFileAccess, NoImagesFolderMessage);
+        v_image1.SetPicture(imaging::LoadPicture(PublishVisitorPhoto(grabbed, folder, idNumber)));
+    } catch (const core::RuntimeError &) {
+        DiscardGrabbedPhoto(grabbed);
+        StopCamera();
+        throw;
+    }
+    StopCamera();
+}
+
+void BlackListedTab::CmdBlack_capture_Click()
+{
+    try {
+        const QString id = core::Trim(ComboBlack_Id.Text());
+        if (id.isEmpty()) {
+            Warn(QStringLiteral("Invalid Entry!"));
+            return CmdBlack_Search.SetFocus();
+        }
+        if (!Ask(QStringLiteral("Confirm To Recapture?")))
+            return ShowEntryPhoto(id, QString());
+        v_image1.SetVisible(false);
+        v_video1.SetVisible(true);
+        v_video1.Connect(0);
+        v_video1.SetPreview(true);
+        if (!Ask(QStringLiteral("Confirm To Capture?"))) {
+            StopCamera();
+            return ShowEntryPhoto(id, QString());
+        }
+        // A recapture changes the photo only: no table is written.
+        PublishPhoto(GrabPhoto(id), id);
+    } catch (const core::RuntimeError &e) {
+        StopCamera();
+        forms::ShowError(e);
+    }
+}
+
+} // namespace desk::registration

@@ -1,0 +1,127 @@
+// Save of the Black-Listed tab: its checks in order, then the entry and its
+// visitor in one transaction; a new visitor's photo is taken inside it and
+// put in place after the commit.
+
+#include "black_listed_tab.h"
+
+#include "frm_registration.h"
+#include "tab_support.h"
+#include "visitor_photo.h"
+
+#include "common/session.h"
+
+#include "core/runtime_error.h"
+#include "core/text.h"
+#include "forms/msgbox.h"
+
+namespace desk::registration {
+
+void BlackListedTab::CmdSaveBlack_Click()
+{
+    try {
+        if (!rsBlack.IsOpen())
+            return ShowClosedRecordset(true);
+        FilterOn(rsBlack, QStringLiteral("Id"), ComboBlack_Id.Text());
+        if (core::Trim(ComboBlack_Id.Text()).isEmpty()) {
+            if (Mode() == RecordMode::Del)
+                ComboBlack_Id.SetEnabled(true);
+            return Refuse(QStringLiteral("Identification Number Cannot Be Blank!"), ComboBlack_Id);
+        }
+        if (core::Trim(TxtBlack_Name.Text()).isEmpty())
+            return Refuse(QStringLiteral("Name Cannot Be Blank!"), TxtBlack_Name);
+        if (core::Trim(TxtBlack_Company.Text()).isEmpty())
+            return Refuse(QStringLiteral("Company Cannot Be Blank!"), TxtBlack_Company);
+        const BlackEntry entry = BlackAssignData();
+        switch (Mode()) {
+        case RecordMode::New: return SaveNew(entry);
+        case RecordMode::Edit: return SaveEdit(entry);
+        case RecordMode::Del: return SaveDelete();
+        default: return EndSave();
+        }
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+    }
+}
+
+void BlackListedTab::SaveNew(const BlackEntry &entry)
+{
+    OpenVisitorRows(rsBlackLookup, DbConnection(), ComboBlack_Id.Text(), false);
+    // A visitor not yet known is photographed as the entry is stored.
+    const bool photo = rsBlackLookup.Eof() && StartPreview();
+    // A save that stops early lets the camera go.
+    auto stop = [&](const QString &refusal = {}) {
+        if (photo)
+            StopCamera();
+        if (!refusal.isEmpty())
+            Refuse(refusal, ComboBlack_Id);
+    };
+    if (!reference_.Confirm())
+        return stop();
+    FilterOn(rsBlack, QStringLiteral("Id"), ComboBlack_Id.Text());
+    if (!rsBlack.Eof())
+        return stop(QStringLiteral("Record already Exist."));
+    const QString id = core::Trim(entry.id);
+    QString grabbed;
+    BlackSaveOutcome outcome;
+    try {
+        outcome = SaveNewEntry(DbConnection(), entry, [&] {
+            if (photo)
+                grabbed = GrabPhoto(id);
+        });
+    } catch (const core::RuntimeError &) {
+        DiscardGrabbedPhoto(grabbed);
+        stop();
+        throw;
+    }
+    if (outcome != BlackSaveOutcome::Saved) {
+        DiscardGrabbedPhoto(grabbed);
+        return stop(QStringLiteral("Record already Exist."));
+    }
+    if (photo)
+        PublishPhoto(grabbed, id);
+    EndSave();
+}
+
+void BlackListedTab::SaveEdit(const BlackEntry &entry)
+{
+    if (!reference_.Confirm())
+        return;
+    FilterOn(rsBlack, QStringLiteral("Id"), ComboBlack_Id.Text());
+    if (rsBlack.Eof())
+        return Refuse(QStringLiteral("Record does not Exist."), ComboBlack_Id);
+    switch (SaveEditedEntry(DbConnection(), rsBlack.Field(QStringLiteral("RowId")).toLong(), entry)) {
+    case BlackSaveOutcome::Saved: return EndSave();
+    case BlackSaveOutcome::AlreadyListed: return Refuse(QStringLiteral("Record already Exist."), ComboBlack_Id);
+    // Released or deleted at another desk since it was shown.
+    case BlackSaveOutcome::NotListed: return Refuse(QStringLiteral("Record does not Exist."), ComboBlack_Id);
+    }
+}
+
+void BlackListedTab::SaveDelete()
+{
+    auto refuse = [this](const QString &text) {
+        ComboBlack_Id.SetEnabled(true);
+        if (!text.isEmpty())
+            Warn(text);
+        ComboBlack_Id.SetFocus();
+    };
+    if (!reference_.Confirm())
+        return refuse(QString());
+    FilterOn(rsBlack, QStringLiteral("Id"), ComboBlack_Id.Text());
+    if (rsBlack.Eof() ||
+        DeleteEntry(DbConnection(), rsBlack.Field(QStringLiteral("RowId")).toLong()) != BlackSaveOutcome::Saved)
+        return refuse(QStringLiteral("Record does not Exist."));
+    InitialBlack();
+    LoadDefaultPicture();
+    EndSave();
+}
+
+void BlackListedTab::EndSave()
+{
+    CloseRecordsets();
+    Mode() = RecordMode::Save;
+    StopCamera();
+    cmdbuttonBlack();
+}
+
+} // namespace desk::registration

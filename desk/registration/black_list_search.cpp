@@ -1,0 +1,64 @@
+// The Black-Listed tab's search: by name, identity number or company, over
+// the visitors with an active entry.
+
+#include "black_listed_tab.h"
+
+#include "id_rule.h"
+#include "tab_support.h"
+
+#include "common/session.h"
+
+#include "core/text.h"
+#include "db/recordset.h"
+
+namespace desk::registration {
+
+namespace {
+
+void FillList(const db::Recordset &rs, const QString &column, forms::ComboBox &list)
+{
+    const int field = rs.FieldIndex(column);
+    for (qint64 row = 0; row < rs.RecordCount(); ++row)
+        list.AddItem(rs.ValueAt(row, field).toString());
+}
+
+} // namespace
+
+void BlackListedTab::FillSearchList(QChar letter)
+{
+    OpenActiveEntries(rsBlack, DbConnection());
+    if (letter == u'I')
+        return FillList(rsBlack, QStringLiteral("Id"), ComboBlack_Search);
+    searchColumn_ = OpenListedVisitors(rsBlackLookup, DbConnection(), letter);
+    FillList(rsBlackLookup, searchColumn_, ComboBlack_Search);
+}
+
+bool BlackListedTab::FindListed(QChar letter, const QString &value)
+{
+    if (!rsBlack.IsOpen())
+        RaiseClosed();
+    if (letter == u'I') {
+        // The number as listed, else by the 12-character rule: a card number
+        // finds its longer stored form and a longer form its card number.
+        const QString id = core::Trim(value);
+        FilterOn(rsBlack, QStringLiteral("Id"), id);
+        if (rsBlack.Eof())
+            FilterByIdRule(rsBlack, id);
+    } else {
+        if (!rsBlackLookup.IsOpen())
+            RaiseClosed();
+        FilterOn(rsBlackLookup, searchColumn_, value);
+        if (rsBlackLookup.Eof())
+            return false;
+        FilterOn(rsBlack, QStringLiteral("Id"), rsBlackLookup.Field(QStringLiteral("Id")).toString());
+    }
+    // An entry released at another desk since the list was filled is gone.
+    if (rsBlack.Eof())
+        return false;
+    BlackRetrieveData();
+    ShowEntryPhoto(core::Trim(ComboBlack_Id.Text()), QString());
+    CmdBlack_capture.SetEnabled(true);
+    return true;
+}
+
+} // namespace desk::registration

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+// One plain-text mail to one recipient, as the desk sends its notices.
+namespace mail {
+
+struct Message {
+    QString senderName;
+    QString senderAddress;
+    QString recipient;
+    QString subject;
+    QString body; // UTF-8 on the wire; line breaks become CRLF
+};
+
+// Whether text is one bare mail address: a local part, one "@" and a domain,
+// none of them empty, with no blank, control character (CR and LF among
+// them), comma, semicolon, quote, backslash or bracket of any kind, so that
+// it cannot name a second recipient or break out of a header or an SMTP
+// command.
+bool IsOneAddress(const QString &text);
+
+// The message text: From (sender name and address), To, Subject, Date,
+// Message-ID, MIME-Version and a base64 UTF-8 body, lines ending in CRLF.
+// The sender name and subject go as encoded words when they are not plain
+// ASCII. `date` gives the Date header with its offset from UTC; `uniquePart`
+// goes before the "@" of the Message-ID. Raises core::RuntimeError
+// (InvalidProcedureCall) when the sender or recipient is not one address or a
+// header value holds a CR or LF.
+QByteArray BuildMessage(const Message &message, const QDateTime &date, const QString &uniquePart);
+
+// The Date header's form, in English whatever the locale:
+// "Sat, 19 Dec 2026 10:56:01 +0800".
+QByteArray FormatMailDate(const QDateTime &date);
+
+} // namespace mail
