@@ -2,8 +2,8 @@
 
 #include "tab_support.h"
 
+#include "common/mail_server_setup.h"
 #include "common/settings_file.h"
-#include "shell/mail_server_setup.h"
 
 #include "core/datetime_format.h"
 #include "core/runtime_error.h"

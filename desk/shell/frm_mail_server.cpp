@@ -1,7 +1,7 @@
 #include "frm_mail_server.h"
 
+#include "common/mail_server_setup.h"
 #include "common/settings_file.h"
-#include "shell/mail_server_setup.h"
 
 #include "core/runtime_error.h"
 #include "core/text.h"

@@ -1,8 +1,8 @@
 #include "shell/frm_mail_server.h"
 
+#include "common/mail_server_setup.h"
 #include "common/session.h"
 #include "common/settings_file.h"
-#include "shell/mail_server_setup.h"
 #include "testing/desk_test.h"
 
 #include "core/runtime_error.h"
