@@ -106,6 +106,7 @@ struct IO_STATUS_BLOCK {
 using PIO_STATUS_BLOCK = IO_STATUS_BLOCK *;
 
 constexpr bool NT_SUCCESS(NTSTATUS status) { return status >= 0; }
+constexpr bool NT_ERROR(NTSTATUS status) { return static_cast<ULONG>(status) >> 30 == 3; }
 
 // The record that holds a field, from the field's address.
 #define CONTAINING_RECORD(address, type, field) \
