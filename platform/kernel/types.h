@@ -31,6 +31,7 @@ using ACCESS_MASK = ULONG;
 using KPROCESSOR_MODE = CCHAR;
 
 using PUCHAR = UCHAR *;
+using PBOOLEAN = BOOLEAN *;
 using PCHAR = CHAR *;
 using PUSHORT = USHORT *;
 using PULONG = ULONG *;

@@ -1,0 +1,275 @@
+// CamFrame on the stream class and the USB bus with the simulated camera
+// and the stub minidriver: the capture path end to end, the adapter
+// commands and open rules, stream requests, power, the interface query and
+// surprise removal.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+#include "kernel/pnp_manager.h"
+#include "kernel_test.h"
+#include "records.h"
+#include "streaming/capture_host.h"
+#include "stub_camera.h"
+#include "usb/bus.h"
+#include "usb/simulated_camera.h"
+
+namespace {
+
+using namespace camframe::testing;
+using namespace std::chrono_literals;
+
+std::vector<uint8_t> sourceFrame(uint32_t number, size_t bytes)
+{
+    std::vector<uint8_t> frame(bytes);
+    for (size_t i = 0; i < bytes; ++i)
+        frame[i] = static_cast<uint8_t>(number * 7 + i * 13 + (i >> 8));
+    return frame;
+}
+
+class CamFrameTest : public kernel::testing::KernelTest {
+protected:
+    static constexpr uint32_t width = 352, height = 288, image = width * height;
+
+    CamFrameTest()
+    {
+        auto camera = std::make_unique<usb::SimulatedCamera>();
+        camera->setFrameSource([](uint32_t n) { return sourceFrame(n, image); });
+        camera_ = camera.get();
+        pdo_ = bus_->plug(std::move(camera));
+        NTSTATUS status;
+        driver_ = machine().loadDriver("RvcamVd", stubDriverEntry, status);
+        EXPECT_EQ(status, STATUS_SUCCESS);
+        EXPECT_EQ(machine().pnp().addDevice(driver_, pdo_), STATUS_SUCCESS);
+        pump_ = std::thread([this] {
+            while (!stop_) {
+                machine().clock().advance(1ms);
+                std::this_thread::sleep_for(20us);
+            }
+        });
+        EXPECT_EQ(machine().pnp().send(pdo_, kernel::PnpRequest::Start), STATUS_SUCCESS);
+        adapter_ = host_.bind("USB\\VID_F1C7&PID_401A");
+    }
+    ~CamFrameTest() override
+    {
+        if (!removed_)
+            machine().pnp().send(pdo_, kernel::PnpRequest::Remove);
+        stop_ = true;
+        pump_.join();
+        bus_.reset();
+        endMachine();
+    }
+
+    std::unique_ptr<streaming::Pin> openCapture(NTSTATUS expected = STATUS_SUCCESS,
+                                                std::vector<uint8_t> format = stubFormat())
+    {
+        NTSTATUS status;
+        auto pin = host_.openPin(adapter_, 0, format, status);
+        EXPECT_EQ(status, expected);
+        return pin;
+    }
+
+    std::unique_ptr<usb::Bus> bus_ = std::make_unique<usb::Bus>();
+    usb::SimulatedCamera *camera_;
+    PDEVICE_OBJECT pdo_;
+    PDRIVER_OBJECT driver_ = nullptr;
+    std::atomic<bool> stop_{false};
+    std::thread pump_;
+    streaming::CaptureHost host_;
+    streaming::Adapter *adapter_ = nullptr;
+    bool removed_ = false;
+};
+
+TEST_F(CamFrameTest, ReadsGetTheCamerasFramesByteForByteWithHostTimeStamps)
+{
+    ASSERT_NE(adapter_, nullptr);
+    const auto filters = host_.filters(ks::categoryCapture);
+    ASSERT_EQ(filters.size(), 1u);
+    EXPECT_EQ(filters[0].hardwareId, "USB\\VID_F1C7&PID_401A");
+    EXPECT_EQ(stubCounters().initialize, 1);
+    auto pin = openCapture();
+    ASSERT_TRUE(pin);
+    EXPECT_EQ(bus_->alternateSetting(pdo_, 0), 13);
+    EXPECT_EQ(pin->indicateMasterClock(reinterpret_cast<HANDLE>(1)), STATUS_SUCCESS);
+    EXPECT_EQ(pin->setState(KSSTATE_PAUSE), STATUS_SUCCESS);
+    KSSTATE state;
+    EXPECT_EQ(pin->getState(state), STATUS_NO_DATA_DETECTED);
+    EXPECT_EQ(state, KSSTATE_PAUSE);
+    EXPECT_EQ(pin->setState(KSSTATE_RUN), STATUS_SUCCESS);
+
+    std::vector<std::unique_ptr<streaming::Read>> reads;
+    for (int i = 0; i < 3; ++i)
+        reads.push_back(pin->startRead(image));
+    std::set<std::vector<uint8_t>> sent;
+    for (uint32_t n = 0; n < 16; ++n)
+        sent.insert(sourceFrame(n, image));
+    LONGLONG last = -1;
+    for (auto &read : reads) {
+        ASSERT_EQ(read->wait(), STATUS_SUCCESS);
+        EXPECT_EQ(read->header().DataUsed, image);
+        EXPECT_TRUE(sent.count(std::vector<uint8_t>(read->data().begin(), read->data().end())))
+            << "a frame the camera sent, byte for byte";
+        EXPECT_GT(read->header().PresentationTime.Time, last);
+        last = read->header().PresentationTime.Time;
+        EXPECT_EQ(read->header().OptionsFlags & 0x111, 0x111u) << "splice point, time and duration valid";
+        EXPECT_EQ(read->header().Duration, 10'000'000 / stubFramesPerSecond);
+    }
+    EXPECT_GE(reads[2]->frameInfo().PictureNumber, 1);
+
+    ULONG returned = 0;
+    KSALLOCATOR_FRAMING framing{};
+    EXPECT_EQ(pin->getProperty(ks::propertySetConnection, KSPROPERTY_CONNECTION_ALLOCATORFRAMING, sizeof(KSPROPERTY),
+                               {reinterpret_cast<uint8_t *>(&framing), sizeof framing}, returned),
+              STATUS_SUCCESS);
+    EXPECT_EQ(returned, sizeof framing);
+    EXPECT_EQ(framing.Frames, 3u);
+    EXPECT_EQ(framing.FrameSize, image);
+
+    auto waiting = pin->startRead(image);
+    EXPECT_EQ(pin->setState(KSSTATE_STOP), STATUS_SUCCESS);
+    EXPECT_EQ(waiting->wait(), STATUS_CANCELLED) << "a stop ends the reads that wait";
+    EXPECT_EQ(pin->close(), STATUS_SUCCESS);
+    EXPECT_EQ(bus_->alternateSetting(pdo_, 0), 0);
+    EXPECT_EQ(camera_->reg(0x8112), 0);
+}
+
+TEST_F(CamFrameTest, OpenRules)
+{
+    struct Case {
+        const char *what;
+        ULONG stream;
+        std::vector<uint8_t> format;
+        NTSTATUS status;
+    };
+    const Case cases[] = {
+        {"a still pin without the capture pin", 1, stubFormat(), STATUS_INVALID_PARAMETER},
+        {"a bitmap header under 40 bytes", 0, stubFormat(width, height, 36), STATUS_INVALID_PARAMETER},
+        {"a stream past the count", 2, stubFormat(), STATUS_INVALID_PARAMETER},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        NTSTATUS status;
+        auto pin = host_.openPin(adapter_, c.stream, c.format, status);
+        EXPECT_FALSE(pin);
+        if (c.stream < 2) {
+            EXPECT_EQ(status, c.status);
+        }
+    }
+    // The format must hold the bitmap header its size field announces.
+    std::vector<uint8_t> cut = stubFormat();
+    reinterpret_cast<KSDATAFORMAT *>(cut.data())->FormatSize -= 1;
+    openCapture(STATUS_INVALID_PARAMETER, cut);
+
+    auto capture = openCapture();
+    ASSERT_TRUE(capture);
+    openCapture(STATUS_INVALID_PARAMETER);
+    NTSTATUS status;
+    auto different = host_.openPin(adapter_, 1, stubFormat(176, 144), status);
+    EXPECT_EQ(status, STATUS_INVALID_PARAMETER) << "the still pin takes the capture pin's bitmap header";
+    auto still = host_.openPin(adapter_, 1, stubFormat(), status);
+    EXPECT_EQ(status, STATUS_SUCCESS);
+}
+
+TEST_F(CamFrameTest, ReadRulesAndThePausedState)
+{
+    auto pin = openCapture();
+    ASSERT_TRUE(pin);
+    auto stopped = pin->startRead(image);
+    EXPECT_EQ(stopped->wait(), STATUS_SUCCESS) << "a read in stop completes at once";
+    EXPECT_EQ(stopped->header().DataUsed, 0u);
+    EXPECT_EQ(pin->setState(KSSTATE_PAUSE), STATUS_SUCCESS);
+    auto small = pin->startRead(image - 1);
+    EXPECT_EQ(small->wait(), STATUS_INSUFFICIENT_RESOURCES);
+    auto cancelled = pin->startRead(image);
+    cancelled->cancel();
+    EXPECT_EQ(cancelled->wait(), STATUS_CANCELLED);
+    ULONG returned = 0;
+    std::vector<uint8_t> data(4);
+    EXPECT_EQ(pin->getProperty(ks::propertySetConnection, KSPROPERTY_CONNECTION_ALLOCATORFRAMING, sizeof(KSPROPERTY),
+                               data, returned),
+              STATUS_BUFFER_TOO_SMALL)
+        << "the property table is enforced before the minidriver";
+    EXPECT_EQ(pin->getProperty(ks::propertySetConnection, 99, sizeof(KSPROPERTY), data, returned), STATUS_NOT_FOUND);
+}
+
+TEST_F(CamFrameTest, TheInterfaceQueryAnswersOnlyItsOwnSizeAndVersion)
+{
+    struct Case {
+        USHORT size;
+        USHORT version;
+        NTSTATUS status;
+    };
+    const Case cases[] = {{sizeof(CAMFRAME_INTERFACE), 0x200, STATUS_SUCCESS},
+                          {sizeof(CAMFRAME_INTERFACE), 0x100, STATUS_INVALID_PARAMETER_1},
+                          {sizeof(CAMFRAME_INTERFACE) - 1, 0x200, STATUS_INVALID_PARAMETER_1}};
+    PDEVICE_OBJECT top = IoGetAttachedDevice(pdo_);
+    for (const Case &c : cases) {
+        KEVENT done;
+        KeInitializeEvent(&done, NotificationEvent, FALSE);
+        IO_STATUS_BLOCK status{};
+        PIRP irp = IoBuildSynchronousFsdRequest(IRP_MJ_PNP, top, nullptr, 0, nullptr, &done, &status);
+        CAMFRAME_INTERFACE answer{};
+        PIO_STACK_LOCATION next = IoGetNextIrpStackLocation(irp);
+        next->MinorFunction = IRP_MN_QUERY_INTERFACE;
+        next->Parameters.QueryInterface.InterfaceType = &CAMFRAME_INTERFACE_GUID;
+        next->Parameters.QueryInterface.Size = c.size;
+        next->Parameters.QueryInterface.Version = c.version;
+        next->Parameters.QueryInterface.Interface = &answer.Header;
+        IoCallDriver(top, irp);
+        KeWaitForSingleObject(&done, Executive, KernelMode, FALSE, nullptr);
+        EXPECT_EQ(status.Status, c.status);
+        EXPECT_EQ(answer.SetIsoStreamState != nullptr, c.status == STATUS_SUCCESS);
+    }
+}
+
+TEST_F(CamFrameTest, PowerDownSavesAndPowerUpRestores)
+{
+    auto pin = openCapture();
+    ASSERT_TRUE(pin);
+    EXPECT_EQ(pin->setState(KSSTATE_RUN), STATUS_SUCCESS);
+    EXPECT_EQ(host_.setDevicePower(adapter_, PowerDeviceD3), STATUS_SUCCESS);
+    EXPECT_EQ(stubCounters().saveState, 1);
+    EXPECT_EQ(host_.setDevicePower(adapter_, PowerDeviceD0), STATUS_SUCCESS);
+    EXPECT_EQ(stubCounters().restoreState, 1);
+    auto read = pin->startRead(image);
+    EXPECT_EQ(read->wait(), STATUS_SUCCESS) << "the stream runs again";
+    EXPECT_EQ(pin->setState(KSSTATE_STOP), STATUS_SUCCESS);
+}
+
+TEST_F(CamFrameTest, SurpriseRemovalMidReadEndsEveryReadOnce)
+{
+    auto pin = openCapture();
+    ASSERT_TRUE(pin);
+    EXPECT_EQ(pin->setState(KSSTATE_RUN), STATUS_SUCCESS);
+    auto first = pin->startRead(image);
+    EXPECT_EQ(first->wait(), STATUS_SUCCESS);
+    auto second = pin->startRead(image);
+    auto third = pin->startRead(image);
+    bus_->unplug(pdo_);
+    EXPECT_EQ(machine().pnp().send(pdo_, kernel::PnpRequest::SurpriseRemoval), STATUS_SUCCESS);
+    EXPECT_EQ(second->wait(), STATUS_CANCELLED);
+    EXPECT_EQ(third->wait(), STATUS_CANCELLED);
+    EXPECT_EQ(pin->setState(KSSTATE_STOP), STATUS_SUCCESS);
+    EXPECT_EQ(pin->close(), STATUS_SUCCESS);
+    EXPECT_EQ(machine().pnp().send(pdo_, kernel::PnpRequest::Remove), STATUS_SUCCESS);
+    removed_ = true;
+    EXPECT_EQ(stubCounters().uninitialize, 1);
+}
+
+TEST_F(CamFrameTest, UninitializeWithAPinOpenWaitsForTheClose)
+{
+    auto pin = openCapture();
+    ASSERT_TRUE(pin);
+    EXPECT_EQ(pin->setState(KSSTATE_RUN), STATUS_SUCCESS);
+    auto read = pin->startRead(image);
+    EXPECT_EQ(adapter_->adapterRequest(SRB_UNINITIALIZE_DEVICE), STATUS_SUCCESS);
+    EXPECT_EQ(stubCounters().uninitialize, 0);
+    EXPECT_EQ(read->wait(), STATUS_CANCELLED);
+    EXPECT_EQ(pin->close(), STATUS_SUCCESS);
+    EXPECT_EQ(stubCounters().uninitialize, 1) << "released at the last close";
+}
+
+} // namespace
