@@ -273,3 +273,49 @@ TEST_F(CamFrameTest, UninitializeWithAPinOpenWaitsForTheClose)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CamFrameTest, AStalledPipeRecoversOnceAndReadsGoOn)
+{
+    auto pin = openCapture();
+    ASSERT_TRUE(pin);
+    EXPECT_EQ(pin->setState(KSSTATE_RUN), STATUS_SUCCESS);
+    auto first = pin->startRead(image);
+    ASSERT_EQ(first->wait(), STATUS_SUCCESS);
+    const int starts = stubCounters().startCapture;
+    const size_t resets = bus_->urbs(pdo_, URB_FUNCTION_RESET_PIPE);
+    usb::Fault stall;
+    stall.action = usb::Fault::Action::Stall;
+    stall.function = URB_FUNCTION_ISOCH_TRANSFER;
+    bus_->injectFault(pdo_, stall);
+    auto second = pin->startRead(image);
+    auto third = pin->startRead(image);
+    EXPECT_EQ(second->wait(), STATUS_SUCCESS);
+    EXPECT_EQ(third->wait(), STATUS_SUCCESS);
+    EXPECT_EQ(stubCounters().startCapture, starts + 1) << "one recovery restarts the capture once";
+    EXPECT_EQ(bus_->urbs(pdo_, URB_FUNCTION_RESET_PIPE), resets + 1);
+    EXPECT_EQ(pin->setState(KSSTATE_STOP), STATUS_SUCCESS);
+}
+
+TEST_F(CamFrameTest, ADisabledPortIsResetAndADisconnectMarksTheDeviceRemoved)
+{
+    auto pin = openCapture();
+    ASSERT_TRUE(pin);
+    EXPECT_EQ(pin->setState(KSSTATE_RUN), STATUS_SUCCESS);
+    auto first = pin->startRead(image);
+    ASSERT_EQ(first->wait(), STATUS_SUCCESS);
+    bus_->disablePort(pdo_);
+    auto second = pin->startRead(image);
+    EXPECT_EQ(second->wait(), STATUS_SUCCESS);
+    EXPECT_EQ(bus_->portResets(pdo_), 1u);
+
+    bus_->unplug(pdo_);
+    auto third = pin->startRead(image);
+    EXPECT_EQ(third->wait(), STATUS_CANCELLED) << "the watchdog ends the reads of a device that is gone";
+    auto late = pin->startRead(image);
+    EXPECT_EQ(late->wait(), STATUS_CANCELLED);
+    EXPECT_EQ(pin->setState(KSSTATE_STOP), STATUS_DEVICE_NOT_CONNECTED) << "a stop answers its abort's status";
+}
+
+} // namespace
