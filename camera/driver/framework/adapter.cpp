@@ -77,8 +77,12 @@ NTSTATUS initialize(Device *dev, PHW_STREAM_REQUEST_BLOCK srb, const CAMFRAME_CA
     dev->Channels[0] = dev->Channels[1] = nullptr;
     dev->PowerState = PowerDeviceD0;
     dev->State = deviceInitialising;
-    if (const NTSTATUS status = configure(dev); !NT_SUCCESS(status))
+    // A device that fails to start keeps none of what its configuration
+    // took: no release comes for it.
+    if (const NTSTATUS status = configure(dev); !NT_SUCCESS(status)) {
+        releaseUsb(dev);
         return status;
+    }
     dev->OpenCount[0] = dev->OpenCount[1] = 0;
     dev->ResetPending[0] = dev->ResetPending[1] = -1;
     config->StreamDescriptorSize = dev->StreamCount * sizeof(HW_STREAM_INFORMATION) + sizeof(HW_STREAM_HEADER);

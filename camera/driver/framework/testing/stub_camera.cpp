@@ -15,6 +15,7 @@ struct CameraContext {
 ULONG controlFlags = CAMFRAME_CF_SAME_FORMAT | CAMFRAME_CF_EVENTS;
 
 StubCounters counters;
+std::vector<USHORT> pipeEntries;
 
 NTSTATUS writeRegister(PVOID cam, USHORT address, UCHAR value)
 {
@@ -107,7 +108,9 @@ NTSTATUS onConfigure(PDEVICE_OBJECT, PVOID, PUSBD_INTERFACE_INFORMATION, PUSB_CO
                      PUSHORT entries, PUSB_DEVICE_DESCRIPTOR)
 {
     for (ULONG i = 0; i < pipes; ++i)
-        entries[i] = camframePipeEntry(i == 0 ? CAMFRAME_PIPE_SHARED : CAMFRAME_PIPE_UNUSED, CAMFRAME_ASSOC_BOTH);
+        entries[i] = i < pipeEntries.size()
+                         ? pipeEntries[i]
+                         : camframePipeEntry(i == 0 ? CAMFRAME_PIPE_SHARED : CAMFRAME_PIPE_UNUSED, CAMFRAME_ASSOC_BOTH);
     return STATUS_SUCCESS;
 }
 
@@ -166,6 +169,8 @@ void requestHandler(PHW_STREAM_REQUEST_BLOCK srb)
 StubCounters &stubCounters() { return counters; }
 
 void setStubControlFlags(ULONG flags) { controlFlags = flags; }
+
+void setStubPipeEntries(std::vector<USHORT> entries) { pipeEntries = std::move(entries); }
 
 NTSTATUS stubDriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING registryPath)
 {

@@ -23,6 +23,9 @@ struct StubCounters {
 StubCounters &stubCounters();
 // The control flags the stub registers with (default 12, as the product).
 void setStubControlFlags(ULONG flags);
+// The pipe configuration entries the stub's OnConfigure gives, pipe by
+// pipe (default: the data pipe shared by both streams, the rest unused).
+void setStubPipeEntries(std::vector<USHORT> entries);
 
 // The minidriver's entry, for Machine::loadDriver.
 NTSTATUS stubDriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING registryPath);
