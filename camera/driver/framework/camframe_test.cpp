@@ -472,3 +472,82 @@ TEST_F(CamFrameTest, IsoStreamStateAndVendorRequestsAtDispatchLevelGoToTheDelaye
 }
 
 } // namespace
+
+namespace {
+
+// The frame number a delivered frame came from.
+std::optional<uint32_t> sourceNumber(std::span<const uint8_t> data, uint32_t upTo)
+{
+    for (uint32_t n = 0; n < upTo; ++n) {
+        const auto frame = sourceFrame(n, data.size());
+        if (std::equal(data.begin(), data.end(), frame.begin()))
+            return n;
+    }
+    return std::nullopt;
+}
+
+TEST_F(CamFrameTest, FramesTheCameraDropsAreNotDeliveredAndCountAsDropped)
+{
+    struct Case {
+        const char *what;
+        usb::SimulatedCamera::Faults faults;
+    };
+    usb::SimulatedCamera::Faults flagged;
+    flagged.flagEvery = 2;
+    usb::SimulatedCamera::Faults gaps;
+    gaps.sequenceGapEvery = 2;
+    for (const Case &c : {Case{"flagged frames", flagged}, Case{"sequence gaps", gaps}}) {
+        SCOPED_TRACE(c.what);
+        camera_->setFaults(c.faults);
+        auto pin = openCapture();
+        ASSERT_TRUE(pin);
+        EXPECT_EQ(pin->setState(KSSTATE_PAUSE), STATUS_SUCCESS);
+        EXPECT_EQ(pin->indicateMasterClock(reinterpret_cast<HANDLE>(1)), STATUS_SUCCESS);
+        EXPECT_EQ(pin->setState(KSSTATE_RUN), STATUS_SUCCESS);
+        std::vector<std::unique_ptr<streaming::Read>> reads;
+        for (int i = 0; i < 4; ++i)
+            reads.push_back(pin->startRead(image));
+        for (auto &read : reads) {
+            ASSERT_EQ(read->wait(), STATUS_SUCCESS);
+            const auto n = sourceNumber(read->data(), camera_->framesSent() + 1);
+            ASSERT_TRUE(n) << "every delivered frame is one the camera sent whole";
+            // The camera counts frames from 1 for its faults.
+            EXPECT_NE((*n + 1) % 2, 0u) << "frame " << *n << " was dropped by the camera";
+        }
+        EXPECT_GT(reads.back()->frameInfo().DropCount, 0);
+        EXPECT_EQ(pin->setState(KSSTATE_STOP), STATUS_SUCCESS);
+        EXPECT_EQ(pin->close(), STATUS_SUCCESS);
+    }
+}
+
+TEST_F(CamFrameTest, AStillMarkedCaptureFrameAlsoFillsTheStillReadAndRaisesTheEvent)
+{
+    setStubStillEvery(2);
+    auto capture = openCapture();
+    ASSERT_TRUE(capture);
+    NTSTATUS status;
+    auto still = host_.openPin(adapter_, 1, stubFormat(), status);
+    ASSERT_EQ(status, STATUS_SUCCESS);
+    EXPECT_EQ(host_.enableDeviceEvent(adapter_, ks::eventSetVidCapToSti, 0, true), STATUS_SUCCESS);
+    EXPECT_EQ(capture->setState(KSSTATE_RUN), STATUS_SUCCESS);
+    EXPECT_EQ(still->setState(KSSTATE_RUN), STATUS_SUCCESS);
+    auto picture = still->startRead(image);
+    std::vector<std::unique_ptr<streaming::Read>> frames;
+    for (int i = 0; i < 3; ++i)
+        frames.push_back(capture->startRead(image));
+    ASSERT_EQ(picture->wait(), STATUS_SUCCESS);
+    bool matched = false;
+    for (auto &frame : frames) {
+        ASSERT_EQ(frame->wait(), STATUS_SUCCESS);
+        matched = matched || std::equal(frame->data().begin(), frame->data().end(), picture->data().begin(),
+                                        picture->data().end());
+    }
+    EXPECT_TRUE(matched) << "the still is a copy of a capture frame";
+    EXPECT_GE(adapter_->signalled(ks::eventSetVidCapToSti, 0), 1u);
+    EXPECT_EQ(still->setState(KSSTATE_STOP), STATUS_SUCCESS);
+    EXPECT_EQ(capture->setState(KSSTATE_STOP), STATUS_SUCCESS);
+    still->close();
+    setStubStillEvery(0);
+}
+
+} // namespace

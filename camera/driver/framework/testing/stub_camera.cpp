@@ -10,12 +10,15 @@ struct CameraContext {
     PDEVICE_OBJECT bus;
     uint32_t expected; // the next sequence byte
     bool inFrame;
+    uint32_t frames; // frames begun
+    bool flagged;    // the camera flagged the frame in its header
 };
 
 ULONG controlFlags = CAMFRAME_CF_SAME_FORMAT | CAMFRAME_CF_EVENTS;
 
 StubCounters counters;
 std::vector<USHORT> pipeEntries;
+std::atomic<uint32_t> stillEvery{0};
 
 NTSTATUS writeRegister(PVOID cam, USHORT address, UCHAR value)
 {
@@ -58,14 +61,19 @@ ULONG onUsbPacket(PDEVICE_OBJECT, PVOID cam, PVOID, USBD_ISO_PACKET_DESCRIPTOR *
         *complete = TRUE;
         c->inFrame = true;
         c->expected = 1;
-        if (packet->Length > sizeof(usb::CameraFrameHeader) && (data[1 + 6] & 1))
-            *flags |= CAMFRAME_PKT_DROP;
+        ++c->frames;
+        // A drop set here would fall on the frame this packet ends, so the
+        // flag waits for the frame's next packet.
+        c->flagged = packet->Length > sizeof(usb::CameraFrameHeader) && (data[1 + 6] & 1);
         return packet->Length;
     }
     if (!c->inFrame)
         return 0;
-    if (sequence != c->expected)
+    if (sequence != c->expected || c->flagged)
         *flags |= CAMFRAME_PKT_DROP;
+    // Marked on the frame's second packet: the frame being assembled.
+    if (sequence == 1 && stillEvery != 0 && c->frames % stillEvery == 0)
+        *flags |= CAMFRAME_PKT_THIS_STILL;
     c->expected = sequence >= 254 ? 1 : sequence + 1;
     return packet->Length;
 }
@@ -171,6 +179,8 @@ StubCounters &stubCounters() { return counters; }
 void setStubControlFlags(ULONG flags) { controlFlags = flags; }
 
 void setStubPipeEntries(std::vector<USHORT> entries) { pipeEntries = std::move(entries); }
+
+void setStubStillEvery(uint32_t n) { stillEvery = n; }
 
 NTSTATUS stubDriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING registryPath)
 {

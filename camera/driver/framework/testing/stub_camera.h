@@ -26,6 +26,8 @@ void setStubControlFlags(ULONG flags);
 // The pipe configuration entries the stub's OnConfigure gives, pipe by
 // pipe (default: the data pipe shared by both streams, the rest unused).
 void setStubPipeEntries(std::vector<USHORT> entries);
+// Every nth frame the camera assembles is also the still picture (0: none).
+void setStubStillEvery(uint32_t n);
 
 // The minidriver's entry, for Machine::loadDriver.
 NTSTATUS stubDriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING registryPath);
