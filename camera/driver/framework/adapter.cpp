@@ -53,7 +53,7 @@ NTSTATUS release(Device *dev)
 void stopStreaming(Device *dev)
 {
     for (Channel *chan : dev->Channels) {
-        if (chan != nullptr && chan->Streaming) {
+        if (chan != nullptr && isSet(chan->Streaming)) {
             KeWaitForSingleObject(&dev->ChannelLock, Executive, KernelMode, FALSE, nullptr);
             stopChannel(chan);
             KeReleaseSemaphore(&dev->ChannelLock, 0, 1, FALSE);
@@ -92,7 +92,7 @@ NTSTATUS initialize(Device *dev, PHW_STREAM_REQUEST_BLOCK srb, const CAMFRAME_CA
     }
     KeInitializeSpinLock(&dev->ControlLock);
     KeInitializeSpinLock(&dev->WorkerHandoffLock);
-    dev->Removed = 0;
+    InterlockedExchange(&dev->Removed, 0);
     dev->EventEnables = 0;
     dev->State = deviceStarted;
     return STATUS_SUCCESS;
@@ -224,12 +224,12 @@ NTSTATUS changePower(Device *dev, DEVICE_POWER_STATE next)
             return status;
         if (port & USBD_PORT_ENABLED) {
             dev->Callbacks.OnRestoreState(dev->Bus, dev->Cam);
-            if (iso && capture->IsoStopped)
+            if (iso && isSet(capture->IsoStopped))
                 setIsoStreamState(dev->Cam, FALSE);
         }
     } else if (next == PowerDeviceD3 && current == PowerDeviceD0) {
         if (iso) {
-            if (!capture->IsoStopped)
+            if (!isSet(capture->IsoStopped))
                 setIsoStreamState(dev->Cam, TRUE);
             dev->Callbacks.OnStopCapture(dev->Bus, dev->Cam, 0);
         }

@@ -79,9 +79,9 @@ using CAMFRAME_COMPLETION = void (*)(PVOID cam, PVOID context, NTSTATUS status);
 
 struct CAMFRAME_INTERFACE {
     INTERFACE Header;
-    NTSTATUS (*ReadInterruptPipe)
+    NTSTATUS(*ReadInterruptPipe)
     (PVOID cam, ULONG pipe, PVOID buffer, ULONG length, CAMFRAME_COMPLETION completion, PVOID context, BOOLEAN repost);
-    NTSTATUS (*BulkTransfer)
+    NTSTATUS(*BulkTransfer)
     (PVOID cam, ULONG pipe, PVOID buffer, ULONG length, CAMFRAME_COMPLETION completion, PVOID context);
     ULONG (*SetStreamFormat)(PVOID cam, PHW_STREAM_REQUEST_BLOCK srb);
     NTSTATUS (*SetIsoStreamState)(PVOID cam, BOOLEAN stop);

@@ -551,3 +551,28 @@ TEST_F(CamFrameTest, AStillMarkedCaptureFrameAlsoFillsTheStillReadAndRaisesTheEv
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CamFrameTest, TwoTimeOutsMakeOneRecoveryAndTheCloseStillEnds)
+{
+    camera_->setFrameSource(nullptr);
+    auto pin = openCapture();
+    ASSERT_TRUE(pin);
+    EXPECT_EQ(pin->setState(KSSTATE_RUN), STATUS_SUCCESS);
+    const int starts = stubCounters().startCapture;
+    const LONGLONG begun = machine().clock().now();
+    // Both reads time out on the same tick of the class's ticker.
+    auto a = pin->startRead(image);
+    auto b = pin->startRead(image);
+    while (machine().clock().now() - begun < 9'600 * 10'000LL)
+        std::this_thread::sleep_for(1ms);
+    EXPECT_FALSE(a->done());
+    EXPECT_EQ(stubCounters().startCapture, starts + 1) << "one recovery for the two time-outs";
+    EXPECT_EQ(pin->setState(KSSTATE_STOP), STATUS_SUCCESS);
+    EXPECT_EQ(a->wait(), STATUS_CANCELLED);
+    EXPECT_EQ(b->wait(), STATUS_CANCELLED);
+    EXPECT_EQ(pin->close(), STATUS_SUCCESS) << "the close waits only while a recovery is queued or running";
+}
+
+} // namespace

@@ -90,7 +90,7 @@ void frameWorker(PVOID parameter)
         if (dev->ControlFlags & CAMFRAME_CF_EVENTS && dev->EventEnables != 0)
             StreamClassDeviceNotification(SignalMultipleDeviceEvents, dev, &ks::eventSetVidCapToSti, 0);
         Channel *s = stillChannel(dev);
-        if (s != nullptr && s->Allocated && s->Streaming && (still = takeWaiting(s)) != nullptr) {
+        if (s != nullptr && s->Allocated && isSet(s->Streaming) && (still = takeWaiting(s)) != nullptr) {
             if (headerOf(still)->FrameExtent < returned) {
                 putBackWaiting(s, still);
                 still = nullptr;
@@ -452,8 +452,12 @@ void resetWorker(PVOID parameter)
 void queuePipeReset(Channel *chan)
 {
     Device *dev = chan->Dev;
-    if (InterlockedIncrement(&dev->ResetPending[chan->Stream]) > 0)
+    // One recovery at a time: a request while one is queued takes its
+    // count back, so that the counter returns to idle when that one ends.
+    if (InterlockedIncrement(&dev->ResetPending[chan->Stream]) > 0) {
+        InterlockedDecrement(&dev->ResetPending[chan->Stream]);
         return;
+    }
     auto *work = static_cast<ResetWork *>(ExAllocatePoolWithTag(NonPagedPool, sizeof(ResetWork), poolTagWdm));
     if (work == nullptr) {
         InterlockedDecrement(&dev->ResetPending[chan->Stream]);
@@ -522,7 +526,7 @@ void startRing(Channel *chan, bool rebuild)
 NTSTATUS allocateChannel(Channel *chan)
 {
     Device *dev = chan->Dev;
-    if (chan->Allocated || chan->Streaming)
+    if (chan->Allocated || isSet(chan->Streaming))
         return STATUS_UNSUCCESSFUL;
     NTSTATUS status = dev->Callbacks.OnAllocateBandwidth(dev->Bus, dev->Cam, &chan->RawFrameSize, chan->OpenFormat,
                                                          chan->Stream);
@@ -557,7 +561,7 @@ NTSTATUS allocateChannel(Channel *chan)
 NTSTATUS releaseChannel(Channel *chan)
 {
     Device *dev = chan->Dev;
-    if (!chan->Allocated || chan->Streaming)
+    if (!chan->Allocated || isSet(chan->Streaming))
         return STATUS_UNSUCCESSFUL;
     InterlockedAnd(&chan->Flags, ~channelWatchdogArmed);
     KeCancelTimer(&chan->Watchdog);
@@ -586,11 +590,11 @@ NTSTATUS releaseChannel(Channel *chan)
 NTSTATUS startChannel(Channel *chan)
 {
     Device *dev = chan->Dev;
-    if (chan->Streaming)
+    if (isSet(chan->Streaming))
         return STATUS_UNSUCCESSFUL;
     if (chan->Virtual) {
         Channel *capture = captureChannel(dev);
-        if (capture == nullptr || !capture->Streaming)
+        if (capture == nullptr || !isSet(capture->Streaming))
             return STATUS_UNSUCCESSFUL;
         InterlockedExchange(&chan->Streaming, 1);
         return STATUS_SUCCESS;
@@ -610,7 +614,7 @@ NTSTATUS startChannel(Channel *chan)
 NTSTATUS stopChannel(Channel *chan)
 {
     Device *dev = chan->Dev;
-    if (!chan->Streaming)
+    if (!isSet(chan->Streaming))
         return STATUS_SUCCESS;
     KeResetEvent(&chan->StopEvent);
     InterlockedOr(&chan->Flags, channelStopRequested);

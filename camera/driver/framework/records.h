@@ -139,6 +139,10 @@ struct Device {
     PVOID Cam; // the camera's context, right behind this record
 };
 
+// The flags that completion routines and deferred calls change, read as
+// they write them.
+inline bool isSet(const LONG &flag) { return InterlockedCompareExchange(const_cast<LONG *>(&flag), 0, 0) != 0; }
+
 // The record lengths the device extension and request extension need.
 constexpr ULONG alignUp(ULONG n) { return (n + 15) & ~ULONG{15}; }
 constexpr ULONG deviceRecordSize = alignUp(sizeof(Device));

@@ -46,7 +46,7 @@ NTSTATUS setState(Channel *chan, KSSTATE state)
         }
         break;
     case KSSTATE_RUN:
-        if (!chan->Streaming) {
+        if (!isSet(chan->Streaming)) {
             KeWaitForSingleObject(&dev->ChannelLock, Executive, KernelMode, FALSE, nullptr);
             status = startChannel(chan);
             KeReleaseSemaphore(&dev->ChannelLock, 0, 1, FALSE);
