@@ -24,6 +24,9 @@ struct Request {
     HW_STREAM_REQUEST_BLOCK srb{};
     KEVENT done{};
     bool completed = false;
+    // The minidriver's handler has returned: from then on the ticker
+    // counts the request's time-out, which the handler set.
+    bool accepted = false;
     std::vector<uint8_t> extension;
 };
 

@@ -288,8 +288,12 @@ std::unique_ptr<Request> Adapter::streamRequest(PHW_STREAM_OBJECT stream, SRB_CO
     srb->Flags = SRB_HW_FLAGS_STREAM_REQUEST | (data ? SRB_HW_FLAGS_DATA_TRANSFER : 0);
     if (fill)
         fill(*srb);
-    const kernel::IrqlScope passive(PASSIVE_LEVEL);
-    (data ? stream->ReceiveDataPacket : stream->ReceiveControlPacket)(srb);
+    {
+        const kernel::IrqlScope passive(PASSIVE_LEVEL);
+        (data ? stream->ReceiveDataPacket : stream->ReceiveControlPacket)(srb);
+    }
+    const std::lock_guard lock(mutex_);
+    request->accepted = true;
     return request;
 }
 
@@ -361,7 +365,8 @@ void Adapter::tick()
     const std::vector<Request *> pending = pending_;
     for (Request *request : pending) {
         HW_STREAM_REQUEST_BLOCK &srb = request->srb;
-        if (srb.StreamObject == nullptr || srb.TimeoutOriginal == 0 || srb.TimeoutCounter == 0 || request->completed)
+        if (!request->accepted || srb.StreamObject == nullptr || srb.TimeoutOriginal == 0 || srb.TimeoutCounter == 0 ||
+            request->completed)
             continue;
         if (--srb.TimeoutCounter == 0 && init_.HwRequestTimeoutHandler != nullptr)
             init_.HwRequestTimeoutHandler(&srb);

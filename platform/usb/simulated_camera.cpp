@@ -151,8 +151,36 @@ void SimulatedCamera::writeRegister(uint16_t address, uint8_t value)
 void SimulatedCamera::transfer(std::shared_ptr<Transfer> transfer)
 {
     const SetupPacket &setup = transfer->setup();
+    if (transfer->kind() == Transfer::Kind::Interrupt && transfer->in()) {
+        std::unique_lock lock(mutex_);
+        if (presses_ == 0) {
+            interruptRead_ = std::move(transfer);
+            return;
+        }
+        --presses_;
+        lock.unlock();
+        transfer->data()[0] = 1;
+        transfer->complete(USBD_STATUS_SUCCESS, 1);
+        return;
+    }
+    if (transfer->kind() == Transfer::Kind::Bulk && transfer->in()) {
+        std::unique_lock lock(mutex_);
+        if (!source_) {
+            // Held until the removal ends it, or a cancel.
+            return;
+        }
+        if (sent_ >= frame_.size()) {
+            nextStart_ = 0;
+            nextFrame(0);
+        }
+        const size_t n = std::min(transfer->data().size(), frame_.size() - sent_);
+        std::memcpy(transfer->data().data(), frame_.data() + sent_, n);
+        sent_ += n;
+        lock.unlock();
+        transfer->complete(USBD_STATUS_SUCCESS, n);
+        return;
+    }
     if (transfer->kind() != Transfer::Kind::Control || setup.bRequest != 0) {
-        // Bulk and interrupt endpoints have nothing to say here.
         transfer->complete(USBD_STATUS_STALL_PID, 0);
         return;
     }
@@ -228,6 +256,21 @@ size_t SimulatedCamera::isochronousPacket(uint8_t, uint32_t busFrame, std::span<
     if (faults_.shortPacketEvery != 0 && dataPackets_ % faults_.shortPacketEvery == 0)
         n /= 2;
     return n + 1;
+}
+
+void SimulatedCamera::pressButton()
+{
+    std::shared_ptr<Transfer> read;
+    {
+        const std::lock_guard lock(mutex_);
+        read.swap(interruptRead_);
+        if (!read)
+            ++presses_;
+    }
+    if (read) {
+        read->data()[0] = 1;
+        read->complete(USBD_STATUS_SUCCESS, 1);
+    }
 }
 
 std::vector<SimulatedCamera::Write> SimulatedCamera::writes() const

@@ -82,6 +82,12 @@ public:
         uint16_t address;
         uint8_t value;
     };
+    // The still button: an interrupt IN read gets one byte (1), now or
+    // when the next one comes.
+    void pressButton();
+    // Bulk IN reads of the second set carry the frames' bytes, headers
+    // included, as far as a frame source gives them; without one they wait.
+
     std::vector<Write> writes() const;
     uint8_t reg(uint16_t address) const;
     uint32_t framesSent() const;
@@ -110,6 +116,8 @@ private:
     uint32_t dataPackets_ = 0;
     uint32_t fillers_ = 0;
     uint32_t nextStart_ = 0; // the bus frame the next frame may start at
+    std::shared_ptr<Transfer> interruptRead_;
+    int presses_ = 0;
 };
 
 } // namespace usb

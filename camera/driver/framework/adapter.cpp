@@ -35,7 +35,8 @@ const KSPROPERTY_ITEM droppedItem[] = {
 const KSPROPERTY_SET streamProperties[] = {{&ks::propertySetConnection, 1, framingItem, 0, nullptr},
                                            {&ks::propertySetDroppedFrames, 1, droppedItem, 0, nullptr}};
 
-CAMFRAME_INTERFACE theInterface = {{}, nullptr, nullptr, setStreamFormat, setIsoStreamState, nullptr};
+CAMFRAME_INTERFACE theInterface = {
+    {}, readInterruptPipe, bulkTransfer, setStreamFormat, setIsoStreamState, cancelBulkTransfer};
 
 void complete(PHW_STREAM_REQUEST_BLOCK srb, NTSTATUS status)
 {
@@ -45,6 +46,7 @@ void complete(PHW_STREAM_REQUEST_BLOCK srb, NTSTATUS status)
 
 NTSTATUS release(Device *dev)
 {
+    cancelAllTransfers(dev);
     const NTSTATUS status = dev->Callbacks.OnUninitialize(dev->Bus, dev->Cam);
     releaseUsb(dev);
     return status;

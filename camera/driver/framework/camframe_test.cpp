@@ -576,3 +576,125 @@ TEST_F(CamFrameTest, TwoTimeOutsMakeOneRecoveryAndTheCloseStillEnds)
 }
 
 } // namespace
+
+namespace {
+
+// The second descriptor set: bulk IN, interrupt IN, bulk OUT.
+class BulkCamera : public kernel::testing::KernelTest {
+protected:
+    BulkCamera()
+    {
+        usb::SimulatedCamera::Options options;
+        options.bulkDescriptors = true;
+        auto camera = std::make_unique<usb::SimulatedCamera>(options);
+        camera_ = camera.get();
+        pdo_ = bus_->plug(std::move(camera));
+        setStubPipeEntries({camframePipeEntry(CAMFRAME_PIPE_DATA, CAMFRAME_ASSOC_VIDEO),
+                            camframePipeEntry(CAMFRAME_PIPE_UNUSED, 0), camframePipeEntry(CAMFRAME_PIPE_UNUSED, 0)});
+        NTSTATUS status;
+        driver_ = machine().loadDriver("RvcamVd", stubDriverEntry, status);
+        machine().pnp().addDevice(driver_, pdo_);
+        EXPECT_EQ(machine().pnp().send(pdo_, kernel::PnpRequest::Start), STATUS_SUCCESS);
+        adapter_ = host_.bind("USB\\VID_F1C7&PID_401A");
+        cam_ = static_cast<PUCHAR>(adapter_->extension()) + camframe::deviceRecordSize;
+        PDEVICE_OBJECT top = IoGetAttachedDevice(pdo_);
+        KEVENT done;
+        KeInitializeEvent(&done, NotificationEvent, FALSE);
+        IO_STATUS_BLOCK io{};
+        PIRP irp = IoBuildSynchronousFsdRequest(IRP_MJ_PNP, top, nullptr, 0, nullptr, &done, &io);
+        PIO_STACK_LOCATION next = IoGetNextIrpStackLocation(irp);
+        next->MinorFunction = IRP_MN_QUERY_INTERFACE;
+        next->Parameters.QueryInterface.InterfaceType = &CAMFRAME_INTERFACE_GUID;
+        next->Parameters.QueryInterface.Size = sizeof(CAMFRAME_INTERFACE);
+        next->Parameters.QueryInterface.Version = CAMFRAME_VERSION;
+        next->Parameters.QueryInterface.Interface = &interface_.Header;
+        IoCallDriver(top, irp);
+        KeWaitForSingleObject(&done, Executive, KernelMode, FALSE, nullptr);
+        EXPECT_EQ(io.Status, STATUS_SUCCESS);
+    }
+    ~BulkCamera() override
+    {
+        machine().pnp().send(pdo_, kernel::PnpRequest::Remove);
+        setStubPipeEntries({});
+        bus_.reset();
+        endMachine();
+    }
+
+    struct Seen {
+        std::atomic<int> calls{0};
+        std::atomic<NTSTATUS> last{STATUS_PENDING};
+    };
+    static void seen(PVOID, PVOID context, NTSTATUS status)
+    {
+        auto *s = static_cast<Seen *>(context);
+        s->last = status;
+        ++s->calls;
+    }
+    static void until(const std::function<bool()> &condition)
+    {
+        while (!condition())
+            std::this_thread::sleep_for(1ms);
+    }
+
+    std::unique_ptr<usb::Bus> bus_ = std::make_unique<usb::Bus>();
+    usb::SimulatedCamera *camera_;
+    PDEVICE_OBJECT pdo_;
+    PDRIVER_OBJECT driver_ = nullptr;
+    streaming::CaptureHost host_;
+    streaming::Adapter *adapter_ = nullptr;
+    PVOID cam_ = nullptr;
+    CAMFRAME_INTERFACE interface_{};
+};
+
+TEST_F(BulkCamera, InterruptReadsArePostedAgainAndRaiseTheStillEvent)
+{
+    EXPECT_EQ(host_.enableDeviceEvent(adapter_, ks::eventSetVidCapToSti, 0, true), STATUS_SUCCESS);
+    UCHAR button = 0;
+    Seen s;
+    EXPECT_EQ(interface_.ReadInterruptPipe(cam_, 0, &button, 1, seen, &s, TRUE), STATUS_INVALID_PARAMETER)
+        << "a bulk pipe";
+    EXPECT_EQ(interface_.ReadInterruptPipe(cam_, 3, &button, 1, seen, &s, TRUE), STATUS_INVALID_PARAMETER)
+        << "the pipe count";
+    EXPECT_EQ(interface_.ReadInterruptPipe(cam_, 1, &button, 1, seen, &s, TRUE), STATUS_SUCCESS);
+    EXPECT_EQ(interface_.ReadInterruptPipe(cam_, 1, &button, 1, seen, &s, TRUE), STATUS_INVALID_PARAMETER)
+        << "one pending a pipe";
+    camera_->pressButton();
+    until([&] { return s.calls == 1; });
+    camera_->pressButton();
+    until([&] { return s.calls == 2; });
+    EXPECT_EQ(s.last, STATUS_SUCCESS);
+    EXPECT_EQ(button, 1);
+    until([&] { return adapter_->signalled(ks::eventSetVidCapToSti, 0) == 2; });
+    // The re-posted read ends with the removal.
+}
+
+TEST_F(BulkCamera, BulkReadsInWholePacketsThroughTheBounceBufferAndCancel)
+{
+    camera_->setFrameSource([](uint32_t n) { return sourceFrame(n, 2000); });
+    std::vector<uint8_t> small(10, 0xEE);
+    Seen a;
+    EXPECT_EQ(interface_.BulkTransfer(cam_, 1, small.data(), 10, seen, &a), STATUS_INVALID_PARAMETER)
+        << "an interrupt pipe";
+    const size_t before = bus_->urbs(pdo_, URB_FUNCTION_BULK_OR_INTERRUPT_TRANSFER);
+    EXPECT_EQ(interface_.BulkTransfer(cam_, 0, small.data(), 10, seen, &a), STATUS_SUCCESS);
+    until([&] { return a.calls == 1; });
+    EXPECT_EQ(a.last, STATUS_SUCCESS);
+    EXPECT_EQ(small[0], 0x55) << "the frame header's first byte, copied from the bounce buffer";
+    EXPECT_EQ(bus_->urbs(pdo_, URB_FUNCTION_BULK_OR_INTERRUPT_TRANSFER), before + 1);
+
+    std::vector<uint8_t> big(1000);
+    Seen b;
+    EXPECT_EQ(interface_.BulkTransfer(cam_, 0, big.data(), 1000, seen, &b), STATUS_SUCCESS);
+    until([&] { return b.calls == 1; });
+    EXPECT_EQ(bus_->urbs(pdo_, URB_FUNCTION_BULK_OR_INTERRUPT_TRANSFER), before + 3) << "960 bytes, then 40 bounced";
+
+    camera_->setFrameSource(nullptr);
+    Seen c;
+    EXPECT_EQ(interface_.CancelBulkTransfer(cam_, 0), STATUS_SUCCESS) << "nothing pending";
+    EXPECT_EQ(interface_.BulkTransfer(cam_, 0, big.data(), 64, seen, &c), STATUS_SUCCESS);
+    EXPECT_EQ(interface_.CancelBulkTransfer(cam_, 0), STATUS_SUCCESS);
+    EXPECT_EQ(c.calls, 1);
+    EXPECT_EQ(c.last, STATUS_CANCELLED);
+}
+
+} // namespace

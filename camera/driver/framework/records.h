@@ -134,6 +134,7 @@ struct Device {
     ULONG Version;
     Pipe *Pipes;
     ULONG PipeCount;
+    PVOID Bulk; // the pending bulk or interrupt transfer of each pipe
     LONG ResetPending[2];
     LONG EventEnables;
     PVOID Cam; // the camera's context, right behind this record
@@ -170,6 +171,15 @@ void completeRead(Channel *chan, Read *read, NTSTATUS status, ULONG bytes);
 void completeWaitingReads(Channel *chan, NTSTATUS status);
 NTSTATUS setIsoStreamState(PVOID cam, BOOLEAN stop);
 void initialiseChannelTimers(Channel *chan);
+
+// bulk.cpp
+PVOID allocatePipeSlots();
+NTSTATUS readInterruptPipe(PVOID cam, ULONG pipe, PVOID buffer, ULONG length, CAMFRAME_COMPLETION completion,
+                           PVOID context, BOOLEAN repost);
+NTSTATUS bulkTransfer(PVOID cam, ULONG pipe, PVOID buffer, ULONG length, CAMFRAME_COMPLETION completion, PVOID context);
+NTSTATUS cancelBulkTransfer(PVOID cam, ULONG pipe);
+// Before the device's records go: nothing stays with the bus.
+void cancelAllTransfers(Device *dev);
 
 // stream.cpp
 void receiveData(PHW_STREAM_REQUEST_BLOCK srb);

@@ -246,7 +246,8 @@ NTSTATUS configure(Device *dev)
         dev->Pipes = static_cast<Pipe *>(
             ExAllocatePoolWithTag(NonPagedPool, (dev->PipeCount + 1) * sizeof(Pipe), poolTagWdm));
         dev->Interface = copyInterface(*first);
-        if (dev->Pipes == nullptr || dev->Interface == nullptr) {
+        dev->Bulk = allocatePipeSlots();
+        if (dev->Pipes == nullptr || dev->Interface == nullptr || dev->Bulk == nullptr) {
             status = STATUS_INSUFFICIENT_RESOURCES;
         } else {
             for (ULONG i = 0; i < dev->PipeCount; ++i) {
@@ -279,6 +280,9 @@ void releaseUsb(Device *dev)
         ExFreePoolWithTag(dev->Interface, poolTagWdm);
     if (dev->Pipes != nullptr)
         ExFreePoolWithTag(dev->Pipes, poolTagWdm);
+    if (dev->Bulk != nullptr)
+        ExFreePoolWithTag(dev->Bulk, poolTagWdm);
+    dev->Bulk = nullptr;
     dev->DeviceDescriptor = nullptr;
     dev->Interface = nullptr;
     dev->Pipes = nullptr;
