@@ -644,26 +644,27 @@ protected:
     streaming::Adapter *adapter_ = nullptr;
     PVOID cam_ = nullptr;
     CAMFRAME_INTERFACE interface_{};
+    // What a re-posted read uses lives as long as the device.
+    UCHAR button_ = 0;
+    Seen interrupts_;
 };
 
 TEST_F(BulkCamera, InterruptReadsArePostedAgainAndRaiseTheStillEvent)
 {
     EXPECT_EQ(host_.enableDeviceEvent(adapter_, ks::eventSetVidCapToSti, 0, true), STATUS_SUCCESS);
-    UCHAR button = 0;
-    Seen s;
-    EXPECT_EQ(interface_.ReadInterruptPipe(cam_, 0, &button, 1, seen, &s, TRUE), STATUS_INVALID_PARAMETER)
+    EXPECT_EQ(interface_.ReadInterruptPipe(cam_, 0, &button_, 1, seen, &interrupts_, TRUE), STATUS_INVALID_PARAMETER)
         << "a bulk pipe";
-    EXPECT_EQ(interface_.ReadInterruptPipe(cam_, 3, &button, 1, seen, &s, TRUE), STATUS_INVALID_PARAMETER)
+    EXPECT_EQ(interface_.ReadInterruptPipe(cam_, 3, &button_, 1, seen, &interrupts_, TRUE), STATUS_INVALID_PARAMETER)
         << "the pipe count";
-    EXPECT_EQ(interface_.ReadInterruptPipe(cam_, 1, &button, 1, seen, &s, TRUE), STATUS_SUCCESS);
-    EXPECT_EQ(interface_.ReadInterruptPipe(cam_, 1, &button, 1, seen, &s, TRUE), STATUS_INVALID_PARAMETER)
+    EXPECT_EQ(interface_.ReadInterruptPipe(cam_, 1, &button_, 1, seen, &interrupts_, TRUE), STATUS_SUCCESS);
+    EXPECT_EQ(interface_.ReadInterruptPipe(cam_, 1, &button_, 1, seen, &interrupts_, TRUE), STATUS_INVALID_PARAMETER)
         << "one pending a pipe";
     camera_->pressButton();
-    until([&] { return s.calls == 1; });
+    until([&] { return interrupts_.calls == 1; });
     camera_->pressButton();
-    until([&] { return s.calls == 2; });
-    EXPECT_EQ(s.last, STATUS_SUCCESS);
-    EXPECT_EQ(button, 1);
+    until([&] { return interrupts_.calls == 2; });
+    EXPECT_EQ(interrupts_.last, STATUS_SUCCESS);
+    EXPECT_EQ(button_, 1);
     until([&] { return adapter_->signalled(ks::eventSetVidCapToSti, 0) == 2; });
     // The re-posted read ends with the removal.
 }
