@@ -9,10 +9,17 @@ namespace kernel {
 
 LONGLONG Clock::now() const { return now_.load(); }
 
-void Clock::addListener(Listener listener)
+size_t Clock::addListener(Listener listener)
 {
     const std::lock_guard lock(dispatcherLock());
-    listeners_.push_back(std::move(listener));
+    listeners_.emplace_back(nextListener_, std::move(listener));
+    return nextListener_++;
+}
+
+void Clock::removeListener(size_t number)
+{
+    const std::lock_guard lock(dispatcherLock());
+    std::erase_if(listeners_, [number](const auto &entry) { return entry.first == number; });
 }
 
 void Clock::insertTimer(PKTIMER timer)
@@ -36,7 +43,7 @@ void Clock::advance(Duration by)
     const LONGLONG target = now() + by.count() / 100;
     for (;;) {
         std::vector<PKDPC> calls;
-        std::vector<Listener> listeners;
+        std::vector<std::pair<size_t, Listener>> listeners;
         bool more = false;
         {
             const std::lock_guard lock(dispatcherLock());
@@ -63,7 +70,7 @@ void Clock::advance(Duration by)
         }
         for (PKDPC dpc : calls)
             KeInsertQueueDpc(dpc, nullptr, nullptr);
-        for (const auto &listener : listeners)
+        for (const auto &[number, listener] : listeners)
             listener(now());
         if (!more)
             return;

@@ -29,7 +29,9 @@ public:
     LONGLONG now() const;
     // Moves the clock on, stopping at each timer's due time on the way.
     void advance(Duration by);
-    void addListener(Listener listener);
+    // The listener's number, for its removal.
+    size_t addListener(Listener listener);
+    void removeListener(size_t number);
 
     // For the timer routines of sync.cpp, under the dispatcher lock.
     void insertTimer(PKTIMER timer);
@@ -40,7 +42,8 @@ private:
 
     std::atomic<LONGLONG> now_{0};
     std::vector<PKTIMER> timers_;
-    std::vector<Listener> listeners_;
+    std::vector<std::pair<size_t, Listener>> listeners_;
+    size_t nextListener_ = 1;
 };
 
 } // namespace kernel

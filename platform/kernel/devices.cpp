@@ -6,8 +6,10 @@
 #include <mutex>
 
 #include "kernel/bugcheck.h"
+#include "kernel/executive.h"
 #include "kernel/interfaces.h"
 #include "kernel/machine.h"
+#include "kernel/names.h"
 #include "kernel/pnp_manager.h"
 #include "kernel/power_manager.h"
 #include "kernel/rtl.h"
@@ -74,7 +76,7 @@ bool referenceDevice(PDEVICE_OBJECT device)
 
 } // namespace kernel
 
-NTSTATUS IoCreateDevice(PDRIVER_OBJECT driver, ULONG extensionSize, PUNICODE_STRING, ULONG deviceType,
+NTSTATUS IoCreateDevice(PDRIVER_OBJECT driver, ULONG extensionSize, PUNICODE_STRING name, ULONG deviceType,
                         ULONG characteristics, BOOLEAN, PDEVICE_OBJECT *device)
 {
     const size_t bytes = headerSize() + extensionSize;
@@ -91,6 +93,13 @@ NTSTATUS IoCreateDevice(PDRIVER_OBJECT driver, ULONG extensionSize, PUNICODE_STR
     d->Characteristics = characteristics;
     d->StackSize = 1;
     d->Flags = DO_DEVICE_INITIALIZING;
+    if (name != nullptr && name->Buffer != nullptr) {
+        const std::u16string_view text(name->Buffer, name->Length / sizeof(WCHAR));
+        if (const NTSTATUS status = kernel::Machine::current().names().addDevice(text, d); !NT_SUCCESS(status)) {
+            freeDevice(d);
+            return status;
+        }
+    }
     {
         const std::lock_guard lock(stackLock());
         d->NextDevice = driver->DeviceObject;
@@ -118,6 +127,7 @@ void IoDeleteDevice(PDEVICE_OBJECT device)
         device->DeletePending = TRUE;
         free = kernel::readyToFree(device);
     }
+    machine.names().forgetDevice(device);
     machine.interfaces().forget(device);
     machine.pnp().physicalDeviceGone(device);
     machine.power().forget(device);
@@ -178,10 +188,10 @@ PIO_WORKITEM IoAllocateWorkItem(PDEVICE_OBJECT device)
 
 void IoFreeWorkItem(PIO_WORKITEM item) { ExFreePoolWithTag(item, workItemTag); }
 
-void IoQueueWorkItem(PIO_WORKITEM item, PIO_WORKITEM_ROUTINE routine, WORK_QUEUE_TYPE, PVOID context)
+void IoQueueWorkItem(PIO_WORKITEM item, PIO_WORKITEM_ROUTINE routine, WORK_QUEUE_TYPE queue, PVOID context)
 {
     PDEVICE_OBJECT device = item->Device;
-    kernel::Machine::current().scheduler().post("work item", PASSIVE_LEVEL,
+    kernel::Machine::current().scheduler().post(kernel::workQueueName(queue), PASSIVE_LEVEL,
                                                 [device, routine, context] { routine(device, context); });
 }
 

@@ -8,6 +8,7 @@
 #include "kernel/interfaces.h"
 #include "kernel/irp_flags.h"
 #include "kernel/machine.h"
+#include "kernel/names.h"
 #include "kernel/pool.h"
 #include "registry/value.h"
 
@@ -109,9 +110,13 @@ IoManager::~IoManager()
 IoManager::OpenResult IoManager::open(PEPROCESS process, std::u16string_view path)
 {
     const ProcessScope scope(process);
-    const auto opened = Machine::current().interfaces().resolve(path);
-    if (!opened)
-        return {STATUS_OBJECT_NAME_NOT_FOUND, 0};
+    auto opened = Machine::current().interfaces().resolve(path);
+    if (!opened) {
+        const auto named = Machine::current().names().resolveUserPath(path);
+        if (!named)
+            return {STATUS_OBJECT_NAME_NOT_FOUND, 0};
+        opened = DeviceInterfaces::Opened{*named, {}};
+    }
     PDEVICE_OBJECT device = IoGetAttachedDevice(opened->physicalDevice);
     if ((device->Flags & DO_DEVICE_INITIALIZING) || !referenceDevice(device))
         return {STATUS_NO_SUCH_DEVICE, 0};
@@ -238,6 +243,76 @@ IoResult IoManager::write(PEPROCESS process, Handle handle, std::span<const uint
     NTSTATUS status;
     auto io = startWrite(process, handle, data, status);
     return io ? io->wait() : IoResult{status, 0};
+}
+
+IoResult IoManager::deviceControl(PEPROCESS process, Handle handle, ULONG code, std::span<const uint8_t> input,
+                                  std::span<uint8_t> output)
+{
+    const ProcessScope scope(process);
+    PFILE_OBJECT f = file(process, handle);
+    if (f == nullptr)
+        return {STATUS_INVALID_HANDLE, 0};
+    PDEVICE_OBJECT device = f->DeviceObject;
+    const ULONG method = code & 3;
+    const auto inLength = static_cast<ULONG>(input.size());
+    const auto outLength = static_cast<ULONG>(output.size());
+    PIRP irp = IoAllocateIrp(device->StackSize, FALSE);
+    void *system = nullptr;
+    bool described = irp != nullptr;
+    if (irp != nullptr && method != 3) {
+        const ULONG bytes = method == 0 ? std::max(inLength, outLength) : inLength;
+        if (bytes > 0) {
+            system = ExAllocatePoolWithTag(NonPagedPool, bytes, bufferTag);
+            described = system != nullptr;
+            if (system != nullptr) {
+                std::memset(system, 0, bytes);
+                if (inLength > 0)
+                    std::memcpy(system, input.data(), inLength);
+            }
+        }
+        if (described && method != 0 && outLength > 0)
+            described = IoAllocateMdl(output.data(), outLength, FALSE, FALSE, irp) != nullptr;
+    }
+    if (!described) {
+        if (system != nullptr)
+            ExFreePoolWithTag(system, bufferTag);
+        if (irp != nullptr)
+            IoFreeIrp(irp);
+        releaseFile(f);
+        return {STATUS_INSUFFICIENT_RESOURCES, 0};
+    }
+    KEVENT done;
+    KeInitializeEvent(&done, NotificationEvent, FALSE);
+    IO_STATUS_BLOCK status{};
+    irp->EmulationFlags = irpIoManager;
+    irp->UserIosb = &status;
+    irp->UserEvent = &done;
+    irp->RequestorMode = UserMode;
+    irp->AssociatedIrp.SystemBuffer = system;
+    irp->UserBuffer = method == 3 ? output.data() : nullptr;
+    irp->Tail.Overlay.OriginalFileObject = f;
+    PIO_STACK_LOCATION next = IoGetNextIrpStackLocation(irp);
+    next->MajorFunction = IRP_MJ_DEVICE_CONTROL;
+    next->FileObject = f;
+    next->Parameters.DeviceIoControl.IoControlCode = code;
+    next->Parameters.DeviceIoControl.InputBufferLength = inLength;
+    next->Parameters.DeviceIoControl.OutputBufferLength = outLength;
+    next->Parameters.DeviceIoControl.Type3InputBuffer = method == 3 ? const_cast<uint8_t *>(input.data()) : nullptr;
+    IoCallDriver(device, irp);
+    KeWaitForSingleObject(&done, Executive, KernelMode, FALSE, nullptr);
+    ULONG_PTR information = status.Information;
+    if (method == 0 && system != nullptr) {
+        information = std::min<ULONG_PTR>(information, outLength);
+        if (!NT_ERROR(status.Status) && information > 0)
+            std::memcpy(output.data(), system, information);
+    }
+    if (system != nullptr)
+        ExFreePoolWithTag(system, bufferTag);
+    if (irp->MdlAddress != nullptr)
+        IoFreeMdl(irp->MdlAddress);
+    IoFreeIrp(irp);
+    releaseFile(f);
+    return {status.Status, information};
 }
 
 NTSTATUS IoManager::close(PEPROCESS process, Handle handle)

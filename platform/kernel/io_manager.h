@@ -69,8 +69,16 @@ public:
     IoManager(const IoManager &) = delete;
     IoManager &operator=(const IoManager &) = delete;
 
-    // STATUS_OBJECT_NAME_NOT_FOUND when no enabled interface has the path.
+    // By an interface path, or by "\\.\NAME" for a device with a
+    // \DosDevices link; STATUS_OBJECT_NAME_NOT_FOUND when neither knows it.
     OpenResult open(PEPROCESS process, std::u16string_view path);
+    // A device control request. The method (the code's two low bits)
+    // decides how the buffers travel: buffered (0) through one system
+    // buffer of the larger length, input copied in and the information's
+    // bytes copied out; direct (1, 2) the input copied and the output
+    // described by a memory descriptor list; neither (3) both as they are.
+    IoResult deviceControl(PEPROCESS process, Handle handle, ULONG code, std::span<const uint8_t> input,
+                           std::span<uint8_t> output);
     IoResult read(PEPROCESS process, Handle handle, std::span<uint8_t> buffer);
     IoResult write(PEPROCESS process, Handle handle, std::span<const uint8_t> data);
     // None, with the status, when the handle is not the process's.

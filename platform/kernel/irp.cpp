@@ -159,6 +159,26 @@ PIRP IoBuildDeviceIoControlRequest(ULONG ioControlCode, PDEVICE_OBJECT device, P
     return irp;
 }
 
+PIRP IoBuildSynchronousFsdRequest(ULONG majorFunction, PDEVICE_OBJECT device, PVOID buffer, ULONG length,
+                                  PLARGE_INTEGER startingOffset, PKEVENT event, PIO_STATUS_BLOCK ioStatus)
+{
+    if (buffer != nullptr || length != 0)
+        return nullptr;
+    PIRP irp = IoAllocateIrp(device->StackSize, FALSE);
+    if (irp == nullptr)
+        return nullptr;
+    irp->EmulationFlags = kernel::irpIoManager | kernel::irpFreeAtTop;
+    irp->UserIosb = ioStatus;
+    irp->UserEvent = event;
+    irp->RequestorMode = KernelMode;
+    irp->IoStatus.Status = STATUS_NOT_SUPPORTED;
+    PIO_STACK_LOCATION next = IoGetNextIrpStackLocation(irp);
+    next->MajorFunction = static_cast<UCHAR>(majorFunction);
+    if (startingOffset != nullptr)
+        next->Parameters.Read.ByteOffset = startingOffset->QuadPart;
+    return irp;
+}
+
 NTSTATUS IoCallDriver(PDEVICE_OBJECT device, PIRP irp)
 {
     IoSetNextIrpStackLocation(irp);

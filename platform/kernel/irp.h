@@ -33,6 +33,7 @@ constexpr UCHAR IRP_MN_STOP_DEVICE = 0x04;
 constexpr UCHAR IRP_MN_QUERY_STOP_DEVICE = 0x05;
 constexpr UCHAR IRP_MN_CANCEL_STOP_DEVICE = 0x06;
 constexpr UCHAR IRP_MN_QUERY_DEVICE_RELATIONS = 0x07;
+constexpr UCHAR IRP_MN_QUERY_INTERFACE = 0x08;
 constexpr UCHAR IRP_MN_QUERY_CAPABILITIES = 0x09;
 constexpr UCHAR IRP_MN_QUERY_PNP_DEVICE_STATE = 0x14;
 constexpr UCHAR IRP_MN_DEVICE_USAGE_NOTIFICATION = 0x16;
@@ -51,6 +52,19 @@ constexpr UCHAR SL_INVOKE_ON_SUCCESS = 0x40;
 constexpr UCHAR SL_INVOKE_ON_ERROR = 0x80;
 
 constexpr CCHAR IO_NO_INCREMENT = 0;
+
+using PINTERFACE_REFERENCE = void (*)(PVOID context);
+using PINTERFACE_DEREFERENCE = void (*)(PVOID context);
+
+// The header every interface a query-interface request returns begins with.
+struct INTERFACE {
+    USHORT Size;
+    USHORT Version;
+    PVOID Context;
+    PINTERFACE_REFERENCE InterfaceReference;
+    PINTERFACE_DEREFERENCE InterfaceDereference;
+};
+using PINTERFACE = INTERFACE *;
 
 struct IO_STACK_LOCATION {
     UCHAR MajorFunction;
@@ -88,6 +102,13 @@ struct IO_STACK_LOCATION {
         struct {
             DEVICE_CAPABILITIES *Capabilities;
         } DeviceCapabilities;
+        struct {
+            const GUID *InterfaceType;
+            USHORT Size;
+            USHORT Version;
+            INTERFACE *Interface;
+            PVOID InterfaceSpecificData;
+        } QueryInterface;
         struct {
             BOOLEAN InPath;
             BOOLEAN Reserved[3];
@@ -178,6 +199,13 @@ void IoReuseIrp(PIRP irp, NTSTATUS status);
 PIRP IoBuildDeviceIoControlRequest(ULONG ioControlCode, PDEVICE_OBJECT device, PVOID inputBuffer,
                                    ULONG inputBufferLength, PVOID outputBuffer, ULONG outputBufferLength,
                                    BOOLEAN internalDeviceIoControl, PKEVENT event, PIO_STATUS_BLOCK ioStatus);
+
+// A request without buffers (Plug and Play, power, flush) that the I/O
+// manager frees once it has completed, after the status block is filled
+// and the event set; the caller fills the next location's parameters.
+// Status STATUS_NOT_SUPPORTED is preset, as Plug and Play requires.
+PIRP IoBuildSynchronousFsdRequest(ULONG majorFunction, PDEVICE_OBJECT device, PVOID buffer, ULONG length,
+                                  PLARGE_INTEGER startingOffset, PKEVENT event, PIO_STATUS_BLOCK ioStatus);
 
 NTSTATUS IoCallDriver(PDEVICE_OBJECT device, PIRP irp);
 void IoCompleteRequest(PIRP irp, CCHAR priorityBoost);

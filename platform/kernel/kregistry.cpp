@@ -9,6 +9,7 @@
 #include "kernel/machine.h"
 #include "kernel/pool.h"
 #include "kernel/status.h"
+#include "kernel/system_files.h"
 #include "kregistry.h"
 #include "registry/views.h"
 
@@ -172,6 +173,8 @@ NTSTATUS ZwCreateKey(PHANDLE key, ACCESS_MASK, POBJECT_ATTRIBUTES attributes, UL
 
 NTSTATUS ZwClose(HANDLE handle)
 {
+    if (Machine::current().files().close(handle))
+        return STATUS_SUCCESS;
     {
         const std::lock_guard lock(kernel::handlesLock);
         if (kernel::handles().erase(handle) == 0)

@@ -8,9 +8,12 @@
 #include "kernel/bugcheck.h"
 #include "kernel/interfaces.h"
 #include "kernel/io_manager.h"
+#include "kernel/names.h"
 #include "kernel/pnp_manager.h"
 #include "kernel/power_manager.h"
 #include "kernel/rtl.h"
+#include "kernel/system_files.h"
+#include "kernel/user_memory.h"
 #include "registry/value.h"
 
 namespace kernel {
@@ -48,6 +51,9 @@ Machine::Machine(MachineOptions options)
       io_(std::make_unique<IoManager>()),
       pnp_(std::make_unique<PnpManager>()),
       power_(std::make_unique<PowerManager>()),
+      names_(std::make_unique<ObjectNames>()),
+      userMemory_(std::make_unique<UserMemory>()),
+      files_(std::make_unique<SystemFiles>(options_.systemRoot)),
       system_(std::make_unique<KPROCESS>())
 {
     Machine *none = nullptr;
@@ -64,10 +70,25 @@ Machine::Machine(MachineOptions options)
             bugCheck(DRIVER_VERIFIER_DETECTED_VIOLATION, ("the machine's registry: " + error).c_str());
     }
     clock_.addListener([this](LONGLONG now) { power_->tick(now); });
+    if (options_.realTimeClock) {
+        ticking_ = true;
+        ticker_ = std::thread([this] {
+            auto last = std::chrono::steady_clock::now();
+            while (ticking_) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                const auto now = std::chrono::steady_clock::now();
+                clock_.advance(now - last);
+                last = now;
+            }
+        });
+    }
 }
 
 Machine::~Machine()
 {
+    ticking_ = false;
+    if (ticker_.joinable())
+        ticker_.join();
     scheduler_->drain();
     io_.reset();
     scheduler_->drain();
@@ -170,12 +191,13 @@ void Machine::unloadDriver(PDRIVER_OBJECT driver)
     }
     if (!loaded)
         return;
-    if (driver->DeviceObject != nullptr)
-        bugCheck(DRIVER_VERIFIER_DETECTED_VIOLATION, "a driver unloaded while it still has devices");
+    // A legacy driver deletes its devices in its unload routine.
     if (driver->DriverUnload != nullptr) {
         const ProcessScope scope(system_.get());
         driver->DriverUnload(driver);
     }
+    if (driver->DeviceObject != nullptr)
+        bugCheck(DRIVER_VERIFIER_DETECTED_VIOLATION, "a driver unloaded while it still has devices");
     if (loaded->library != nullptr)
         ::dlclose(loaded->library);
 }

@@ -10,11 +10,13 @@
 // wait (of any kind) that lasts longer than the watchdog in real time stops
 // the machine, so that a hang fails a test instead of the whole run.
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kernel/clock.h"
@@ -30,6 +32,9 @@ namespace kernel {
 
 class DeviceInterfaces;
 class IoManager;
+class ObjectNames;
+class SystemFiles;
+class UserMemory;
 class PnpManager;
 class PowerManager;
 
@@ -43,6 +48,12 @@ struct MachineOptions {
     // The driver model's version that IoIsWdmVersionAvailable compares with.
     UCHAR wdmMajor = 1;
     UCHAR wdmMinor = 0x30;
+    // The folder that \SystemRoot maps to; none: file creation fails.
+    std::filesystem::path systemRoot;
+    // The clock follows real time (a ticker thread advances it every
+    // millisecond), for a host such as the desk program; tests keep the
+    // virtual clock they advance themselves.
+    bool realTimeClock = false;
 };
 
 class Machine {
@@ -68,6 +79,9 @@ public:
     IoManager &io() { return *io_; }
     PnpManager &pnp() { return *pnp_; }
     PowerManager &power() { return *power_; }
+    ObjectNames &names() { return *names_; }
+    UserMemory &userMemory() { return *userMemory_; }
+    SystemFiles &files() { return *files_; }
 
     std::chrono::milliseconds watchdog() const { return options_.watchdog; }
     void setWdmVersion(UCHAR major, UCHAR minor);
@@ -81,7 +95,7 @@ public:
     // A driver whose entry is in the calling program (the bus drivers).
     PDRIVER_OBJECT loadDriver(const std::string &service, PDRIVER_INITIALIZE entry, NTSTATUS &status);
     // Calls the driver's unload routine and frees the driver object; its
-    // devices must be gone.
+    // devices must be gone once the routine has run.
     void unloadDriver(PDRIVER_OBJECT driver);
 
     PEPROCESS systemProcess() { return system_.get(); }
@@ -103,6 +117,11 @@ private:
     std::unique_ptr<IoManager> io_;
     std::unique_ptr<PnpManager> pnp_;
     std::unique_ptr<PowerManager> power_;
+    std::unique_ptr<ObjectNames> names_;
+    std::unique_ptr<UserMemory> userMemory_;
+    std::unique_ptr<SystemFiles> files_;
+    std::atomic<bool> ticking_{false};
+    std::thread ticker_;
     mutable std::mutex mutex_;
     std::vector<std::unique_ptr<LoadedDriver>> drivers_;
     std::unique_ptr<KPROCESS> system_;

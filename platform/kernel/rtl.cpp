@@ -102,6 +102,37 @@ NTSTATUS RtlUnicodeStringToAnsiString(PANSI_STRING destination, PCUNICODE_STRING
     return status;
 }
 
+NTSTATUS RtlAnsiStringToUnicodeString(PUNICODE_STRING destination, const ANSI_STRING *source,
+                                      BOOLEAN allocateDestination)
+{
+    const size_t chars = source->Length;
+    if ((chars + 1) * sizeof(WCHAR) > 0xFFFF)
+        return STATUS_BUFFER_OVERFLOW;
+    const auto bytes = static_cast<USHORT>(chars * sizeof(WCHAR));
+    if (allocateDestination) {
+        destination->Buffer = static_cast<PWSTR>(ExAllocatePoolWithTag(PagedPool, bytes + sizeof(WCHAR), rtlTag));
+        if (destination->Buffer == nullptr)
+            return STATUS_INSUFFICIENT_RESOURCES;
+        destination->MaximumLength = static_cast<USHORT>(bytes + sizeof(WCHAR));
+    } else if (bytes > destination->MaximumLength) {
+        return STATUS_BUFFER_OVERFLOW;
+    }
+    for (size_t i = 0; i < chars; ++i)
+        destination->Buffer[i] = static_cast<UCHAR>(source->Buffer[i]);
+    if (bytes + sizeof(WCHAR) <= destination->MaximumLength)
+        destination->Buffer[chars] = 0;
+    destination->Length = bytes;
+    return STATUS_SUCCESS;
+}
+
+void RtlInitAnsiString(PANSI_STRING destination, PCSTR source)
+{
+    const size_t chars = source != nullptr ? std::strlen(source) : 0;
+    destination->Buffer = const_cast<PCHAR>(source);
+    destination->Length = static_cast<USHORT>(std::min<size_t>(chars, 0xFFFE));
+    destination->MaximumLength = static_cast<USHORT>(destination->Length + (source != nullptr ? 1 : 0));
+}
+
 void RtlFreeUnicodeString(PUNICODE_STRING string)
 {
     if (string->Buffer != nullptr)

@@ -58,6 +58,11 @@ LONG RtlCompareUnicodeString(PCUNICODE_STRING a, PCUNICODE_STRING b, BOOLEAN cas
 // Characters above 0xFF become '?'. Without allocation, what does not fit
 // the destination's buffer with a terminator is cut (STATUS_BUFFER_OVERFLOW).
 NTSTATUS RtlUnicodeStringToAnsiString(PANSI_STRING destination, PCUNICODE_STRING source, BOOLEAN allocateDestination);
+// Bytes are Latin-1, the inverse of the conversion above; with allocation
+// the text gets a terminator. STATUS_BUFFER_OVERFLOW past 32767 characters.
+NTSTATUS RtlAnsiStringToUnicodeString(PUNICODE_STRING destination, const ANSI_STRING *source,
+                                      BOOLEAN allocateDestination);
+void RtlInitAnsiString(PANSI_STRING destination, PCSTR source);
 void RtlFreeUnicodeString(PUNICODE_STRING string);
 void RtlFreeAnsiString(PANSI_STRING string);
 // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", allocated for the caller.

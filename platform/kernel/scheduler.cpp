@@ -2,6 +2,8 @@
 
 #include "kernel/machine.h"
 
+#include <algorithm>
+
 namespace kernel {
 
 Scheduler::Scheduler(SchedulerMode mode) : mode_(mode) {}
@@ -14,8 +16,8 @@ Scheduler::~Scheduler()
         stopping_ = true;
     }
     changed_.notify_all();
-    if (worker_.joinable())
-        worker_.join();
+    for (auto &[lane, worker] : workers_)
+        worker.join();
 }
 
 void Scheduler::setMode(SchedulerMode mode)
@@ -23,8 +25,10 @@ void Scheduler::setMode(SchedulerMode mode)
     {
         const std::lock_guard lock(mutex_);
         mode_ = mode;
-        if (mode == SchedulerMode::Worker && !tasks_.empty())
-            startWorker();
+        if (mode == SchedulerMode::Worker) {
+            for (const Task &t : tasks_)
+                startWorker(t.name);
+        }
     }
     changed_.notify_all();
 }
@@ -33,33 +37,40 @@ void Scheduler::post(std::string name, KIRQL irql, std::function<void()> task)
 {
     {
         const std::lock_guard lock(mutex_);
-        tasks_.push_back({std::move(name), irql, std::move(task)});
         if (mode_ == SchedulerMode::Worker)
-            startWorker();
+            startWorker(name);
+        tasks_.push_back({std::move(name), irql, std::move(task)});
     }
     changed_.notify_all();
 }
 
-// Started at the first task, so that a machine that never defers work has
-// no thread of its own.
-void Scheduler::startWorker()
+// Started at a lane's first task, so that a machine that never defers work
+// has no thread of its own.
+void Scheduler::startWorker(const std::string &lane)
 {
-    if (!worker_.joinable())
-        worker_ = std::thread([this] { workerLoop(); });
+    if (workers_.count(lane) == 0)
+        workers_.emplace(lane, std::thread([this, lane] { workerLoop(lane); }));
 }
 
-void Scheduler::workerLoop()
+void Scheduler::workerLoop(std::string lane)
 {
     std::unique_lock lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [this] { return stopping_ || (mode_ == SchedulerMode::Worker && !tasks_.empty()); });
-        if (mode_ != SchedulerMode::Worker || tasks_.empty()) {
+        auto mine = tasks_.end();
+        changed_.wait(lock, [&] {
+            mine = tasks_.end();
+            if (mode_ == SchedulerMode::Worker) {
+                mine = std::find_if(tasks_.begin(), tasks_.end(), [&](const Task &t) { return t.name == lane; });
+            }
+            return stopping_ || mine != tasks_.end();
+        });
+        if (mine == tasks_.end()) {
             if (stopping_)
                 return;
             continue;
         }
-        Task task = std::move(tasks_.front());
-        tasks_.pop_front();
+        Task task = std::move(*mine);
+        tasks_.erase(mine);
         ++running_;
         lock.unlock();
         execute(task);

@@ -2,7 +2,10 @@
 
 // Where the machine runs what the platform runs "later": work items,
 // deferred procedure calls, deferred bus completions and the power manager's
-// requests. In Worker mode one worker thread runs them in order as they come;
+// requests. In Worker mode each kind of task (its name: deferred calls, each
+// work queue, bus completions) has a worker thread of its own that runs that
+// kind in order as it comes, so that a work item that waits does not hold up
+// the deferred calls it waits for, as on a machine with several processors;
 // in Manual mode they wait until the test runs them, one by one or all, on
 // the test's own thread, so that every interleaving a test needs can be
 // played. Each task runs at its own interrupt level as the system process.
@@ -10,6 +13,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -55,8 +59,8 @@ private:
         std::function<void()> run;
     };
 
-    void startWorker();
-    void workerLoop();
+    void startWorker(const std::string &lane);
+    void workerLoop(std::string lane);
     static void execute(Task &task);
 
     mutable std::mutex mutex_;
@@ -65,7 +69,7 @@ private:
     SchedulerMode mode_;
     bool stopping_ = false;
     int running_ = 0;
-    std::thread worker_;
+    std::map<std::string, std::thread> workers_;
 };
 
 } // namespace kernel

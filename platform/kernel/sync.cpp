@@ -177,6 +177,7 @@ LONG InterlockedIncrement(LONG volatile *target) { return atomic(target).fetch_a
 LONG InterlockedDecrement(LONG volatile *target) { return atomic(target).fetch_sub(1) - 1; }
 LONG InterlockedExchange(LONG volatile *target, LONG value) { return atomic(target).exchange(value); }
 LONG InterlockedOr(LONG volatile *target, LONG value) { return atomic(target).fetch_or(value); }
+LONG InterlockedAnd(LONG volatile *target, LONG value) { return atomic(target).fetch_and(value); }
 
 LONG InterlockedCompareExchange(LONG volatile *target, LONG exchange, LONG comparand)
 {

@@ -40,6 +40,7 @@ LONG InterlockedDecrement(LONG volatile *target);
 LONG InterlockedExchange(LONG volatile *target, LONG value);
 LONG InterlockedCompareExchange(LONG volatile *target, LONG exchange, LONG comparand);
 LONG InterlockedOr(LONG volatile *target, LONG value);
+LONG InterlockedAnd(LONG volatile *target, LONG value);
 CHAR InterlockedExchange8(CHAR volatile *target, CHAR value);
 CHAR InterlockedOr8(CHAR volatile *target, CHAR value);
 PVOID InterlockedExchangePointer(PVOID volatile *target, PVOID value);

@@ -31,6 +31,7 @@ using ACCESS_MASK = ULONG;
 using KPROCESSOR_MODE = CCHAR;
 
 using PUCHAR = UCHAR *;
+using PBOOLEAN = BOOLEAN *;
 using PCHAR = CHAR *;
 using PUSHORT = USHORT *;
 using PULONG = ULONG *;
@@ -106,6 +107,7 @@ struct IO_STATUS_BLOCK {
 using PIO_STATUS_BLOCK = IO_STATUS_BLOCK *;
 
 constexpr bool NT_SUCCESS(NTSTATUS status) { return status >= 0; }
+constexpr bool NT_ERROR(NTSTATUS status) { return static_cast<ULONG>(status) >> 30 == 3; }
 
 // The record that holds a field, from the field's address.
 #define CONTAINING_RECORD(address, type, field) \

@@ -4,7 +4,9 @@
 
 #include "kernel/bugcheck.h"
 #include "kernel/devices.h"
+#include "kernel/executive.h"
 #include "kernel/irp.h"
+#include "kernel/names.h"
 #include "kernel/objects.h"
 #include "kernel/pool.h"
 #include "kernel/power.h"
@@ -12,5 +14,7 @@
 #include "kernel/rtl.h"
 #include "kernel/status.h"
 #include "kernel/sync.h"
+#include "kernel/system_files.h"
 #include "kernel/trace.h"
 #include "kernel/types.h"
+#include "kernel/user_memory.h"

@@ -46,6 +46,7 @@ public:
     void finish(Transfer &t, USBD_STATUS status, size_t length, std::optional<NTSTATUS> ntStatus);
     bool wake();
     void endAll();
+    void tick(LONGLONG now);
 
     Bus &bus_;
     std::unique_ptr<Device> device_;
@@ -54,9 +55,12 @@ public:
 
     mutable std::mutex mutex_;
     bool gone_ = false;
+    bool enabled_ = true;
     struct Pipe {
         UCHAR address;
         USBD_PIPE_TYPE type;
+        USHORT maxPacket;
+        UCHAR interfaceNumber;
     };
     std::vector<std::unique_ptr<Pipe>> pipes_;
     std::vector<std::shared_ptr<Transfer>> inFlight_;
@@ -70,15 +74,58 @@ public:
     PIRP waitWake_ = nullptr;
     DEVICE_POWER_STATE power_ = PowerDeviceD0;
     ULONG sequence_[3] = {0, 0, 0};
+    // The selected configuration as the device sent it, and each
+    // interface's setting.
+    std::vector<uint8_t> configuration_;
+    std::map<UCHAR, UCHAR> settings_;
+    IsochronousStatistics statistics_;
+    size_t portResets_ = 0;
 
 private:
+    // An isochronous transfer waiting for its frames.
+    struct IsoJob {
+        PIRP irp;
+        PURB urb;
+        Pipe *pipe;
+        uint32_t start;
+        uint32_t filled; // packets served so far
+        uint64_t failMask;
+        USBD_STATUS failStatus;
+    };
+    // A streaming pipe: the next frame to serve and the next to schedule.
+    struct IsoStream {
+        uint32_t served;
+        uint32_t next;
+    };
+
     void completeIrp(PIRP irp, NTSTATUS status);
     std::shared_ptr<Transfer> makeTransfer(PIRP irp, PURB urb, Transfer::Kind kind, UCHAR endpoint, bool in,
                                            PVOID buffer, PMDL mdl, ULONG length, ULONG flags);
     std::optional<Fault> takeFault(USHORT function, UCHAR endpoint);
     void start(const std::shared_ptr<Transfer> &t, USHORT function, bool toDevice);
     USBD_STATUS selectConfiguration(PURB urb);
+    USBD_STATUS selectInterface(PURB urb);
+    USBD_STATUS fillInterface(PUSB_CONFIGURATION_DESCRIPTOR configuration, PUSBD_INTERFACE_INFORMATION info,
+                              std::vector<std::unique_ptr<Pipe>> &pipes, size_t &bandwidth);
+    size_t bandwidthWithout(UCHAR interfaceNumber) const;
+    Pipe *findPipe(USBD_PIPE_HANDLE handle) const;
+    void submitIsochronous(PIRP irp, PURB urb);
+    // Ends the transfers of a pipe (all pipes: none) with a status; under
+    // both locks, the packets to complete returned.
+    std::vector<PIRP> takeTransfers(const Pipe *pipe, USBD_STATUS status,
+                                    std::vector<std::shared_ptr<Transfer>> &ended);
+    void endTransfers(const Pipe *pipe, USBD_STATUS status);
+    NTSTATUS portRequest(PIRP irp, ULONG code);
+    static uint32_t frameOf(LONGLONG now) { return static_cast<uint32_t>(now / 10000); }
+    static void cancelTransfer(PDEVICE_OBJECT device, PIRP irp);
     static void cancelWake(PDEVICE_OBJECT device, PIRP irp);
+
+    // Taken before mutex_ by whatever touches isochronous buffers, so that
+    // the device's packets are served in frame order and no buffer is
+    // written after its transfer ended.
+    std::mutex isoMutex_;
+    std::vector<IsoJob> isoJobs_;
+    std::map<Pipe *, IsoStream> streams_;
 };
 
 bool Transfer::complete(USBD_STATUS status, size_t length)
@@ -115,6 +162,9 @@ void Port::completeIrp(PIRP irp, NTSTATUS status)
 void Port::finish(Transfer &t, USBD_STATUS status, size_t length, std::optional<NTSTATUS> ntStatus)
 {
     {
+        // Whoever ended the transfer (its end, a cancel, an abort or the
+        // removal) completes its packet; the cancel routine goes first.
+        IoSetCancelRoutine(t.irp_, nullptr);
         const std::lock_guard lock(mutex_);
         std::erase_if(inFlight_, [&](const std::shared_ptr<Transfer> &p) { return p.get() == &t; });
     }
@@ -187,6 +237,12 @@ void Port::start(const std::shared_ptr<Transfer> &t, USHORT function, bool toDev
         const std::lock_guard lock(mutex_);
         inFlight_.push_back(t);
     }
+    IoSetCancelRoutine(t->irp_, cancelTransfer);
+    if (t->irp_->Cancel && IoSetCancelRoutine(t->irp_, nullptr) != nullptr) {
+        if (!t->ended_.exchange(true))
+            finish(*t, USBD_STATUS_CANCELED, 0, STATUS_CANCELLED);
+        return;
+    }
     if (const auto fault = takeFault(function, t->endpoint_)) {
         if (fault->action == Fault::Action::Hold)
             return;
@@ -214,14 +270,69 @@ void Port::start(const std::shared_ptr<Transfer> &t, USHORT function, bool toDev
     t->complete(USBD_STATUS_SUCCESS, n);
 }
 
+// Fills the information of one interface setting from the configuration:
+// its pipes, in the descriptor's order, and the isochronous bytes a frame
+// they take.
+USBD_STATUS Port::fillInterface(PUSB_CONFIGURATION_DESCRIPTOR configuration, PUSBD_INTERFACE_INFORMATION i,
+                                std::vector<std::unique_ptr<Pipe>> &pipes, size_t &bandwidth)
+{
+    PUSB_INTERFACE_DESCRIPTOR d = USBD_ParseConfigurationDescriptorEx(configuration, configuration, i->InterfaceNumber,
+                                                                      i->AlternateSetting, -1, -1, -1);
+    if (d == nullptr)
+        return USBD_STATUS_INVALID_CONFIGURATION_DESCRIPTOR;
+    // The interface's endpoints follow it, up to the next interface.
+    const ULONG total = configuration->wTotalLength;
+    UCHAR *at = reinterpret_cast<UCHAR *>(d) + d->bLength;
+    ULONG filled = 0;
+    bandwidth = 0;
+    while (filled < i->NumberOfPipes) {
+        auto *e = reinterpret_cast<PUSB_ENDPOINT_DESCRIPTOR>(USBD_ParseDescriptors(configuration, total, at, -1));
+        if (e == nullptr || e->bDescriptorType == USB_INTERFACE_DESCRIPTOR_TYPE)
+            return USBD_STATUS_INVALID_CONFIGURATION_DESCRIPTOR;
+        at = reinterpret_cast<UCHAR *>(e) + e->bLength;
+        if (e->bDescriptorType != USB_ENDPOINT_DESCRIPTOR_TYPE || e->bLength < sizeof(USB_ENDPOINT_DESCRIPTOR))
+            continue;
+        USBD_PIPE_INFORMATION &p = i->Pipes[filled++];
+        p.EndpointAddress = e->bEndpointAddress;
+        p.MaximumPacketSize = e->wMaxPacketSize;
+        p.Interval = e->bInterval;
+        p.PipeType = static_cast<USBD_PIPE_TYPE>(e->bmAttributes & USB_ENDPOINT_TYPE_MASK);
+        if (p.MaximumTransferSize == 0)
+            p.MaximumTransferSize = USBD_DEFAULT_MAXIMUM_TRANSFER_SIZE;
+        if (p.PipeType == UsbdPipeTypeIsochronous)
+            bandwidth += p.MaximumPacketSize;
+        pipes.push_back(
+            std::make_unique<Pipe>(Pipe{p.EndpointAddress, p.PipeType, p.MaximumPacketSize, i->InterfaceNumber}));
+        p.PipeHandle = pipes.back().get();
+    }
+    i->Class = d->bInterfaceClass;
+    i->SubClass = d->bInterfaceSubClass;
+    i->Protocol = d->bInterfaceProtocol;
+    i->InterfaceHandle = d;
+    return USBD_STATUS_SUCCESS;
+}
+
+size_t Port::bandwidthWithout(UCHAR interfaceNumber) const
+{
+    size_t bytes = 0;
+    for (const auto &p : pipes_) {
+        if (p->type == UsbdPipeTypeIsochronous && p->interfaceNumber != interfaceNumber)
+            bytes += p->maxPacket;
+    }
+    return bytes;
+}
+
 USBD_STATUS Port::selectConfiguration(PURB urb)
 {
     URB_SELECT_CONFIGURATION &select = urb->UrbSelectConfiguration;
     PUSB_CONFIGURATION_DESCRIPTOR configuration = select.ConfigurationDescriptor;
     std::vector<std::unique_ptr<Pipe>> pipes;
     if (configuration == nullptr) {
+        endTransfers(nullptr, USBD_STATUS_CANCELED);
         const std::lock_guard lock(mutex_);
         pipes_.clear();
+        configuration_.clear();
+        settings_.clear();
         device_->configured(0);
         return USBD_STATUS_SUCCESS;
     }
@@ -230,80 +341,153 @@ USBD_STATUS Port::selectConfiguration(PURB urb)
         return USBD_STATUS_INVALID_CONFIGURATION_DESCRIPTOR;
     auto *info = reinterpret_cast<UCHAR *>(&select.Interface);
     const auto *end = reinterpret_cast<UCHAR *>(urb) + select.Hdr.Length;
+    size_t bandwidth = 0;
+    std::map<UCHAR, UCHAR> settings;
     while (end - info >= static_cast<ptrdiff_t>(offsetof(USBD_INTERFACE_INFORMATION, Pipes))) {
         auto *i = reinterpret_cast<PUSBD_INTERFACE_INFORMATION>(info);
         const size_t needed = i->NumberOfPipes == 0 ? offsetof(USBD_INTERFACE_INFORMATION, Pipes)
                                                     : GET_USBD_INTERFACE_SIZE(i->NumberOfPipes);
         if (i->Length < offsetof(USBD_INTERFACE_INFORMATION, Pipes) || i->Length > end - info || i->Length < needed)
             return USBD_STATUS_INVALID_PARAMETER;
-        PUSB_INTERFACE_DESCRIPTOR d = USBD_ParseConfigurationDescriptorEx(
-            configuration, configuration, i->InterfaceNumber, i->AlternateSetting, -1, -1, -1);
-        if (d == nullptr)
-            return USBD_STATUS_INVALID_CONFIGURATION_DESCRIPTOR;
-        // The interface's endpoints follow it, up to the next interface.
-        const ULONG total = configuration->wTotalLength;
-        UCHAR *at = reinterpret_cast<UCHAR *>(d) + d->bLength;
-        ULONG filled = 0;
-        while (filled < i->NumberOfPipes) {
-            auto *e = reinterpret_cast<PUSB_ENDPOINT_DESCRIPTOR>(USBD_ParseDescriptors(configuration, total, at, -1));
-            if (e == nullptr || e->bDescriptorType == USB_INTERFACE_DESCRIPTOR_TYPE)
-                return USBD_STATUS_INVALID_CONFIGURATION_DESCRIPTOR;
-            at = reinterpret_cast<UCHAR *>(e) + e->bLength;
-            if (e->bDescriptorType != USB_ENDPOINT_DESCRIPTOR_TYPE || e->bLength < sizeof(USB_ENDPOINT_DESCRIPTOR))
-                continue;
-            USBD_PIPE_INFORMATION &p = i->Pipes[filled++];
-            p.EndpointAddress = e->bEndpointAddress;
-            p.MaximumPacketSize = e->wMaxPacketSize;
-            p.Interval = e->bInterval;
-            p.PipeType = static_cast<USBD_PIPE_TYPE>(e->bmAttributes & USB_ENDPOINT_TYPE_MASK);
-            if (p.MaximumTransferSize == 0)
-                p.MaximumTransferSize = USBD_DEFAULT_MAXIMUM_TRANSFER_SIZE;
-            pipes.push_back(std::make_unique<Pipe>(Pipe{p.EndpointAddress, p.PipeType}));
-            p.PipeHandle = pipes.back().get();
-        }
-        i->Class = d->bInterfaceClass;
-        i->SubClass = d->bInterfaceSubClass;
-        i->Protocol = d->bInterfaceProtocol;
-        i->InterfaceHandle = d;
+        size_t bytes = 0;
+        if (const USBD_STATUS status = fillInterface(configuration, i, pipes, bytes); !USBD_SUCCESS(status))
+            return status;
+        bandwidth += bytes;
+        settings[i->InterfaceNumber] = i->AlternateSetting;
         info += i->Length;
     }
+    if (bandwidth > options_.isochronousBudget)
+        return USBD_STATUS_NO_BANDWIDTH;
     select.ConfigurationHandle = configuration;
+    endTransfers(nullptr, USBD_STATUS_CANCELED);
+    const auto *bytes = reinterpret_cast<const uint8_t *>(configuration);
     const std::lock_guard lock(mutex_);
     pipes_ = std::move(pipes);
+    configuration_.assign(bytes, bytes + configuration->wTotalLength);
+    settings_ = std::move(settings);
     device_->configured(configuration->bConfigurationValue);
+    for (const auto &[number, setting] : settings_)
+        device_->interfaceSelected(number, setting);
     return USBD_STATUS_SUCCESS;
+}
+
+USBD_STATUS Port::selectInterface(PURB urb)
+{
+    URB_SELECT_INTERFACE &select = urb->UrbSelectInterface;
+    PUSBD_INTERFACE_INFORMATION i = &select.Interface;
+    const size_t room = select.Hdr.Length - offsetof(URB_SELECT_INTERFACE, Interface);
+    if (select.Hdr.Length < sizeof(URB_SELECT_INTERFACE) - sizeof(USBD_PIPE_INFORMATION) || i->Length > room ||
+        i->Length < GET_USBD_INTERFACE_SIZE(i->NumberOfPipes))
+        return USBD_STATUS_INVALID_PARAMETER;
+    std::vector<uint8_t> copy;
+    {
+        const std::lock_guard lock(mutex_);
+        if (configuration_.empty() || select.ConfigurationHandle == nullptr)
+            return USBD_STATUS_INVALID_PARAMETER;
+        copy = configuration_;
+    }
+    // The handle names the caller's configuration; the pipes come from the
+    // port's own copy of it, and the interface handle points there too.
+    auto *configuration = reinterpret_cast<PUSB_CONFIGURATION_DESCRIPTOR>(copy.data());
+    std::vector<std::unique_ptr<Pipe>> pipes;
+    size_t bytes = 0;
+    if (const USBD_STATUS status = fillInterface(configuration, i, pipes, bytes); !USBD_SUCCESS(status))
+        return status;
+    {
+        const std::lock_guard lock(mutex_);
+        if (bytes + bandwidthWithout(i->InterfaceNumber) > options_.isochronousBudget)
+            return USBD_STATUS_NO_BANDWIDTH;
+    }
+    // What ran on the interface's former pipes ends with them.
+    std::vector<const Pipe *> former;
+    {
+        const std::lock_guard lock(mutex_);
+        for (const auto &p : pipes_) {
+            if (p->interfaceNumber == i->InterfaceNumber)
+                former.push_back(p.get());
+        }
+    }
+    for (const Pipe *p : former)
+        endTransfers(p, USBD_STATUS_CANCELED);
+    const std::lock_guard lock(mutex_);
+    i->InterfaceHandle = nullptr;
+    std::erase_if(pipes_, [&](const std::unique_ptr<Pipe> &p) { return p->interfaceNumber == i->InterfaceNumber; });
+    for (auto &p : pipes)
+        pipes_.push_back(std::move(p));
+    settings_[i->InterfaceNumber] = i->AlternateSetting;
+    device_->interfaceSelected(i->InterfaceNumber, i->AlternateSetting);
+    return USBD_STATUS_SUCCESS;
+}
+
+Port::Pipe *Port::findPipe(USBD_PIPE_HANDLE handle) const
+{
+    for (const auto &p : pipes_) {
+        if (p.get() == handle)
+            return p.get();
+    }
+    return nullptr;
 }
 
 NTSTATUS Port::submit(PIRP irp)
 {
     PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(irp);
     IoMarkIrpPending(irp);
+    const ULONG code = stack->Parameters.DeviceIoControl.IoControlCode;
+    if (code == IOCTL_INTERNAL_USB_GET_PORT_STATUS || code == IOCTL_INTERNAL_USB_RESET_PORT) {
+        completeIrp(irp, portRequest(irp, code));
+        return STATUS_PENDING;
+    }
     auto *urb = static_cast<PURB>(stack->Parameters.Others.Argument1);
-    if (stack->Parameters.DeviceIoControl.IoControlCode != IOCTL_INTERNAL_USB_SUBMIT_URB || urb == nullptr) {
+    if (code != IOCTL_INTERNAL_USB_SUBMIT_URB || urb == nullptr) {
         completeIrp(irp, STATUS_INVALID_PARAMETER);
         return STATUS_PENDING;
     }
     const USHORT function = urb->UrbHeader.Function;
     bool gone;
+    bool enabled;
     {
         const std::lock_guard lock(mutex_);
         ++urbs_[function];
         gone = gone_;
+        enabled = enabled_;
     }
     if (gone) {
         urb->UrbHeader.Status = USBD_STATUS_DEVICE_GONE;
         completeIrp(irp, STATUS_DEVICE_NOT_CONNECTED);
         return STATUS_PENDING;
     }
+    if (!enabled) {
+        urb->UrbHeader.Status = USBD_STATUS_DEV_NOT_RESPONDING;
+        completeIrp(irp, STATUS_UNSUCCESSFUL);
+        return STATUS_PENDING;
+    }
     std::shared_ptr<Transfer> t;
     bool toDevice = true;
     switch (function) {
-    case URB_FUNCTION_SELECT_CONFIGURATION: {
-        const USBD_STATUS status = selectConfiguration(urb);
+    case URB_FUNCTION_SELECT_CONFIGURATION:
+    case URB_FUNCTION_SELECT_INTERFACE: {
+        const USBD_STATUS status = function == URB_FUNCTION_SELECT_CONFIGURATION ? selectConfiguration(urb)
+                                                                                 : selectInterface(urb);
         urb->UrbHeader.Status = status;
         completeIrp(irp, statusOf(status));
         return STATUS_PENDING;
     }
+    case URB_FUNCTION_ABORT_PIPE:
+    case URB_FUNCTION_RESET_PIPE: {
+        Pipe *pipe;
+        {
+            const std::lock_guard lock(mutex_);
+            pipe = findPipe(urb->UrbPipeRequest.PipeHandle);
+        }
+        // Both end what the pipe carries; a reset also clears a halt, which
+        // the bus does not keep.
+        if (pipe != nullptr)
+            endTransfers(pipe, USBD_STATUS_CANCELED);
+        urb->UrbHeader.Status = pipe != nullptr ? USBD_STATUS_SUCCESS : USBD_STATUS_INVALID_PIPE_HANDLE;
+        completeIrp(irp, pipe != nullptr ? STATUS_SUCCESS : STATUS_INVALID_PARAMETER);
+        return STATUS_PENDING;
+    }
+    case URB_FUNCTION_ISOCH_TRANSFER: submitIsochronous(irp, urb); return STATUS_PENDING;
     case URB_FUNCTION_GET_DESCRIPTOR_FROM_DEVICE: {
         const auto &r = urb->UrbControlDescriptorRequest;
         t = makeTransfer(irp, urb, Transfer::Kind::Control, 0, true, r.TransferBuffer, r.TransferBufferMDL,
@@ -319,10 +503,7 @@ NTSTATUS Port::submit(PIRP irp)
         Pipe *pipe = nullptr;
         {
             const std::lock_guard lock(mutex_);
-            for (const auto &p : pipes_) {
-                if (p.get() == r.PipeHandle)
-                    pipe = p.get();
-            }
+            pipe = findPipe(r.PipeHandle);
         }
         if (pipe == nullptr || (pipe->type != UsbdPipeTypeBulk && pipe->type != UsbdPipeTypeInterrupt)) {
             urb->UrbHeader.Status = USBD_STATUS_INVALID_PIPE_HANDLE;
@@ -358,17 +539,229 @@ NTSTATUS Port::submit(PIRP irp)
     return STATUS_PENDING;
 }
 
-void Port::endAll()
+void Port::submitIsochronous(PIRP irp, PURB urb)
 {
-    std::vector<std::shared_ptr<Transfer>> open;
+    URB_ISOCH_TRANSFER &r = urb->UrbIsochronousTransfer;
+    const auto fail = [&](USBD_STATUS status, NTSTATUS ntStatus) {
+        r.Hdr.Status = status;
+        completeIrp(irp, ntStatus);
+    };
+    const std::lock_guard iso(isoMutex_);
+    Pipe *pipe;
     {
         const std::lock_guard lock(mutex_);
-        open = inFlight_;
+        pipe = findPipe(r.PipeHandle);
     }
-    for (const auto &t : open) {
-        if (!t->ended_.exchange(true))
-            finish(*t, USBD_STATUS_DEVICE_GONE, 0, std::nullopt);
+    if (pipe == nullptr || pipe->type != UsbdPipeTypeIsochronous || !(pipe->address & USB_ENDPOINT_DIRECTION_MASK))
+        return fail(USBD_STATUS_INVALID_PIPE_HANDLE, STATUS_INVALID_PARAMETER);
+    void *buffer = r.TransferBufferMDL != nullptr
+                       ? MmGetSystemAddressForMdlSafe(r.TransferBufferMDL, NormalPagePriority)
+                       : r.TransferBuffer;
+    const ULONG n = r.NumberOfPackets;
+    bool valid = n > 0 && n <= USBD_MAXIMUM_ISO_PACKETS && r.Hdr.Length >= GET_ISO_URB_SIZE(n) && buffer != nullptr;
+    for (ULONG i = 0; valid && i < n; ++i) {
+        const ULONG end = i + 1 < n ? r.IsoPacket[i + 1].Offset : r.TransferBufferLength;
+        valid = r.IsoPacket[i].Offset <= end && end <= r.TransferBufferLength;
     }
+    if (!valid)
+        return fail(USBD_STATUS_INVALID_PARAMETER, STATUS_INVALID_PARAMETER);
+    IsoJob job{irp, urb, pipe, 0, 0, 0, USBD_STATUS_SUCCESS};
+    if (const auto fault = takeFault(URB_FUNCTION_ISOCH_TRANSFER, pipe->address)) {
+        switch (fault->action) {
+        case Fault::Action::Hold: return;
+        case Fault::Action::Stall: return fail(USBD_STATUS_STALL_PID, STATUS_UNSUCCESSFUL);
+        case Fault::Action::Fail: return fail(fault->usbdStatus, fault->status);
+        case Fault::Action::FailPackets:
+            job.failMask = fault->packets;
+            job.failStatus = fault->usbdStatus;
+            break;
+        }
+    }
+    IoSetCancelRoutine(irp, cancelTransfer);
+    if (irp->Cancel && IoSetCancelRoutine(irp, nullptr) != nullptr)
+        return fail(USBD_STATUS_CANCELED, STATUS_CANCELLED);
+    {
+        const std::lock_guard lock(mutex_);
+        const uint32_t frame = frameOf(kernel::Machine::current().clock().now());
+        // An idle pipe starts streaming with the next frame.
+        IsoStream &stream = streams_.try_emplace(pipe, IsoStream{frame + 1, frame + 1}).first->second;
+        const uint32_t earliest = std::max(stream.next, stream.served);
+        job.start = (r.TransferFlags & USBD_START_ISO_TRANSFER_ASAP) ? earliest : r.StartFrame;
+        if (job.start >= earliest) {
+            r.StartFrame = job.start;
+            stream.next = job.start + n;
+            isoJobs_.push_back(job);
+            return;
+        }
+    }
+    // A start frame the pipe has passed.
+    if (IoSetCancelRoutine(irp, nullptr) != nullptr)
+        fail(USBD_STATUS_ISO_NOT_ACCESSED_LATE, STATUS_UNSUCCESSFUL);
+}
+
+void Port::tick(LONGLONG now)
+{
+    const uint32_t frame = frameOf(now);
+    std::vector<PIRP> done;
+    {
+        const std::lock_guard iso(isoMutex_);
+        std::vector<std::pair<Pipe *, IsoStream *>> streaming;
+        {
+            const std::lock_guard lock(mutex_);
+            for (auto &[pipe, stream] : streams_)
+                streaming.emplace_back(pipe, &stream);
+        }
+        std::vector<uint8_t> lost;
+        for (auto &[pipe, stream] : streaming) {
+            for (; stream->served < frame; ++stream->served) {
+                const uint32_t f = stream->served;
+                IsoJob *job = nullptr;
+                for (IsoJob &j : isoJobs_) {
+                    if (j.pipe == pipe && f >= j.start && f < j.start + j.urb->UrbIsochronousTransfer.NumberOfPackets)
+                        job = &j;
+                }
+                USBD_STATUS status = USBD_STATUS_SUCCESS;
+                if (job == nullptr) {
+                    lost.resize(pipe->maxPacket);
+                    device_->isochronousPacket(pipe->address, f, lost, status);
+                    const std::lock_guard lock(mutex_);
+                    ++statistics_.lostFrames;
+                    continue;
+                }
+                URB_ISOCH_TRANSFER &r = job->urb->UrbIsochronousTransfer;
+                const ULONG i = f - job->start;
+                const ULONG end = i + 1 < r.NumberOfPackets ? r.IsoPacket[i + 1].Offset : r.TransferBufferLength;
+                const ULONG room = std::min<ULONG>(end - r.IsoPacket[i].Offset, pipe->maxPacket);
+                auto *base = static_cast<uint8_t *>(
+                    r.TransferBufferMDL != nullptr
+                        ? MmGetSystemAddressForMdlSafe(r.TransferBufferMDL, NormalPagePriority)
+                        : r.TransferBuffer);
+                size_t length = device_->isochronousPacket(pipe->address, f, {base + r.IsoPacket[i].Offset, room},
+                                                           status);
+                length = std::min<size_t>(length, room);
+                if (i < 64 && (job->failMask >> i & 1)) {
+                    status = job->failStatus;
+                    length = 0;
+                }
+                if (USBD_SUCCESS(status) && length < pipe->maxPacket)
+                    status = USBD_STATUS_ISO_SHORT_PACKET;
+                r.IsoPacket[i].Length = USBD_SUCCESS(status) ? static_cast<ULONG>(length) : 0;
+                r.IsoPacket[i].Status = status;
+                ++job->filled;
+                const std::lock_guard lock(mutex_);
+                ++statistics_.packets;
+                statistics_.shortPackets += status == USBD_STATUS_ISO_SHORT_PACKET;
+                statistics_.failedPackets += !USBD_SUCCESS(status);
+                statistics_.bytes += r.IsoPacket[i].Length;
+            }
+        }
+        const std::lock_guard lock(mutex_);
+        for (auto it = isoJobs_.begin(); it != isoJobs_.end();) {
+            URB_ISOCH_TRANSFER &r = it->urb->UrbIsochronousTransfer;
+            if (it->filled < r.NumberOfPackets) {
+                ++it;
+                continue;
+            }
+            r.ErrorCount = 0;
+            for (ULONG i = 0; i < r.NumberOfPackets; ++i)
+                r.ErrorCount += !USBD_SUCCESS(r.IsoPacket[i].Status);
+            r.Hdr.Status = r.ErrorCount == r.NumberOfPackets ? USBD_STATUS_ISOCH_REQUEST_FAILED : USBD_STATUS_SUCCESS;
+            it->irp->IoStatus.Status = statusOf(r.Hdr.Status);
+            IoSetCancelRoutine(it->irp, nullptr);
+            done.push_back(it->irp);
+            it = isoJobs_.erase(it);
+        }
+    }
+    for (PIRP irp : done)
+        completeIrp(irp, irp->IoStatus.Status);
+}
+
+std::vector<PIRP> Port::takeTransfers(const Pipe *pipe, USBD_STATUS status,
+                                      std::vector<std::shared_ptr<Transfer>> &ended)
+{
+    std::vector<PIRP> irps;
+    for (auto it = isoJobs_.begin(); it != isoJobs_.end();) {
+        if (pipe != nullptr && it->pipe != pipe) {
+            ++it;
+            continue;
+        }
+        IoSetCancelRoutine(it->irp, nullptr);
+        it->urb->UrbHeader.Status = status;
+        irps.push_back(it->irp);
+        it = isoJobs_.erase(it);
+    }
+    if (pipe == nullptr)
+        streams_.clear();
+    else
+        streams_.erase(const_cast<Pipe *>(pipe));
+    for (const auto &t : inFlight_) {
+        if ((pipe == nullptr || (t->endpoint_ == pipe->address && t->kind_ != Transfer::Kind::Control)) &&
+            !t->ended_.exchange(true))
+            ended.push_back(t);
+    }
+    return irps;
+}
+
+void Port::endTransfers(const Pipe *pipe, USBD_STATUS status)
+{
+    std::vector<std::shared_ptr<Transfer>> ended;
+    std::vector<PIRP> irps;
+    {
+        const std::lock_guard iso(isoMutex_);
+        const std::lock_guard lock(mutex_);
+        irps = takeTransfers(pipe, status, ended);
+    }
+    for (PIRP irp : irps)
+        completeIrp(irp, statusOf(status));
+    for (const auto &t : ended)
+        finish(*t, status, 0, std::nullopt);
+}
+
+void Port::endAll() { endTransfers(nullptr, USBD_STATUS_DEVICE_GONE); }
+
+NTSTATUS Port::portRequest(PIRP irp, ULONG code)
+{
+    const std::lock_guard lock(mutex_);
+    if (code == IOCTL_INTERNAL_USB_GET_PORT_STATUS) {
+        auto *status = static_cast<PULONG>(IoGetCurrentIrpStackLocation(irp)->Parameters.Others.Argument1);
+        if (status == nullptr)
+            return STATUS_INVALID_PARAMETER;
+        *status = gone_ ? 0 : USBD_PORT_CONNECTED | (enabled_ ? USBD_PORT_ENABLED : 0);
+        return STATUS_SUCCESS;
+    }
+    if (gone_)
+        return STATUS_DEVICE_NOT_CONNECTED;
+    enabled_ = true;
+    ++portResets_;
+    return STATUS_SUCCESS;
+}
+
+void Port::cancelTransfer(PDEVICE_OBJECT device, PIRP irp)
+{
+    IoReleaseCancelSpinLock(irp->CancelIrql);
+    Port *port = portOf(device);
+    std::shared_ptr<Transfer> transfer;
+    bool isochronous = false;
+    {
+        const std::lock_guard iso(port->isoMutex_);
+        const std::lock_guard lock(port->mutex_);
+        for (auto it = port->isoJobs_.begin(); it != port->isoJobs_.end(); ++it) {
+            if (it->irp == irp) {
+                it->urb->UrbHeader.Status = USBD_STATUS_CANCELED;
+                port->isoJobs_.erase(it);
+                isochronous = true;
+                break;
+            }
+        }
+        for (const auto &t : port->inFlight_) {
+            if (t->irp_ == irp)
+                transfer = t;
+        }
+    }
+    if (isochronous)
+        port->completeIrp(irp, STATUS_CANCELLED);
+    else if (transfer && !transfer->ended_.exchange(true))
+        port->finish(*transfer, USBD_STATUS_CANCELED, 0, STATUS_CANCELLED);
 }
 
 void Port::cancelWake(PDEVICE_OBJECT device, PIRP irp)
@@ -551,14 +944,31 @@ std::string instancePath(Device &device, int number)
 
 } // namespace
 
-Bus::Bus()
+// The clock's listener outlives the bus in an advance already under way.
+struct Bus::Ticker {
+    std::mutex mutex;
+    Bus *bus;
+};
+
+Bus::Bus() : ticker_(std::make_shared<Ticker>())
 {
     NTSTATUS status;
     driver_ = kernel::Machine::current().loadDriver("usbbus", busEntry, status);
+    ticker_->bus = this;
+    listener_ = kernel::Machine::current().clock().addListener([ticker = ticker_](LONGLONG now) {
+        const std::lock_guard lock(ticker->mutex);
+        if (ticker->bus != nullptr)
+            ticker->bus->tick(now);
+    });
 }
 
 Bus::~Bus()
 {
+    kernel::Machine::current().clock().removeListener(listener_);
+    {
+        const std::lock_guard lock(ticker_->mutex);
+        ticker_->bus = nullptr;
+    }
     std::vector<PDEVICE_OBJECT> left;
     {
         const std::lock_guard lock(mutex_);
@@ -697,6 +1107,54 @@ DEVICE_POWER_STATE Bus::powerState(PDEVICE_OBJECT physicalDevice) const
         return PowerDeviceUnspecified;
     const std::lock_guard lock(p->mutex_);
     return p->power_;
+}
+
+void Bus::disablePort(PDEVICE_OBJECT physicalDevice)
+{
+    if (Port *p = port(physicalDevice)) {
+        const std::lock_guard lock(p->mutex_);
+        p->enabled_ = false;
+    }
+}
+
+size_t Bus::portResets(PDEVICE_OBJECT physicalDevice) const
+{
+    Port *p = port(physicalDevice);
+    if (p == nullptr)
+        return 0;
+    const std::lock_guard lock(p->mutex_);
+    return p->portResets_;
+}
+
+IsochronousStatistics Bus::isochronousStatistics(PDEVICE_OBJECT physicalDevice) const
+{
+    Port *p = port(physicalDevice);
+    if (p == nullptr)
+        return {};
+    const std::lock_guard lock(p->mutex_);
+    return p->statistics_;
+}
+
+uint8_t Bus::alternateSetting(PDEVICE_OBJECT physicalDevice, uint8_t interfaceNumber) const
+{
+    Port *p = port(physicalDevice);
+    if (p == nullptr)
+        return 0;
+    const std::lock_guard lock(p->mutex_);
+    const auto it = p->settings_.find(interfaceNumber);
+    return it != p->settings_.end() ? it->second : 0;
+}
+
+void Bus::tick(LONGLONG now)
+{
+    std::vector<Port *> ports;
+    {
+        const std::lock_guard lock(mutex_);
+        for (const auto &[pdo, p] : ports_)
+            ports.push_back(p.get());
+    }
+    for (Port *p : ports)
+        p->tick(now);
 }
 
 Device *Bus::device(PDEVICE_OBJECT physicalDevice) const

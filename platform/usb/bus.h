@@ -9,11 +9,25 @@
 //
 // A port's completions go at once (inside the driver's IoCallDriver),
 // deferred (from the machine's scheduler) or held until the test releases
-// them. Faults can be set per port: a status with a length, a stall, or no
-// completion until the device is removed. Unplugging marks the device gone:
-// new transfers fail; what is in flight ends with the removal (surprise
+// them. Faults can be set per port: a status with a length, a stall, failed
+// isochronous packets, or no completion until the device is removed.
+// Unplugging marks the device gone: new transfers fail and the port reports
+// itself disconnected; what is in flight ends with the removal (surprise
 // removal or removal reaching the port), and the port's device object goes
-// with the removal request.
+// with the removal request. Requests in flight can be cancelled.
+//
+// Isochronous IN runs on the machine's clock: the bus frame is the clock's
+// millisecond, each transfer carries one packet a frame from its start
+// frame on (as soon as possible: right after the pipe's last scheduled
+// frame, or the next frame when the pipe fell behind or was idle) and
+// completes once its last frame has passed. From its first transfer until an
+// abort, a reset or a new setting, a pipe streams: each frame the clock
+// passes asks the device for its packet, and a frame that no transfer
+// covers loses its packet (counted). A short packet has status
+// USBD_STATUS_ISO_SHORT_PACKET (9), a failed one a negative status; a
+// transfer whose packets all failed fails. Selecting an interface setting
+// checks the isochronous endpoints' packet sizes against the port's budget
+// of bytes a frame.
 
 #include <deque>
 #include <map>
@@ -48,6 +62,17 @@ struct PortOptions {
     NTSTATUS queryPowerStatus = STATUS_SUCCESS;
     NTSTATUS usageNotificationStatus = STATUS_SUCCESS;
     NTSTATUS powerSequenceStatus = STATUS_SUCCESS;
+    // Bytes a frame the isochronous endpoints of the selected settings may
+    // take together.
+    size_t isochronousBudget = 1023;
+};
+
+struct IsochronousStatistics {
+    size_t packets = 0;      // delivered in transfers
+    size_t shortPackets = 0; // of those, shorter than the endpoint's packet
+    size_t failedPackets = 0;
+    size_t lostFrames = 0; // streaming frames no transfer covered
+    size_t bytes = 0;
 };
 
 struct Fault {
@@ -55,6 +80,9 @@ struct Fault {
         Fail,  // complete with the status, NT status and length below
         Stall, // the endpoint stalls
         Hold,  // no completion until the device is removed
+        // An isochronous transfer whose packets named by the mask (bit i:
+        // packet i) fail with the USB status below; the others go through.
+        FailPackets,
     };
     Action action = Action::Fail;
     USBD_STATUS usbdStatus = USBD_STATUS_DEV_NOT_RESPONDING;
@@ -65,6 +93,7 @@ struct Fault {
     std::optional<USHORT> function;
     std::optional<uint8_t> endpoint;
     int nth = 1;
+    uint64_t packets = ~uint64_t{0};
 };
 
 class Bus {
@@ -93,6 +122,12 @@ public:
     size_t urbs(PDEVICE_OBJECT physicalDevice, USHORT function) const;
     // The last device power state set at the port.
     DEVICE_POWER_STATE powerState(PDEVICE_OBJECT physicalDevice) const;
+    // The port stops carrying transfers (they fail) until it is reset.
+    void disablePort(PDEVICE_OBJECT physicalDevice);
+    size_t portResets(PDEVICE_OBJECT physicalDevice) const;
+    IsochronousStatistics isochronousStatistics(PDEVICE_OBJECT physicalDevice) const;
+    // The setting selected for an interface.
+    uint8_t alternateSetting(PDEVICE_OBJECT physicalDevice, uint8_t interfaceNumber) const;
 
     Device *device(PDEVICE_OBJECT physicalDevice) const;
 
@@ -104,6 +139,12 @@ private:
     // bus's life, so that tests can still look at its device.
     void retire(PDEVICE_OBJECT physicalDevice);
 
+    // Serves the frames the clock passed, on every port.
+    void tick(LONGLONG now);
+
+    struct Ticker;
+    std::shared_ptr<Ticker> ticker_;
+    size_t listener_ = 0;
     PDRIVER_OBJECT driver_ = nullptr;
     mutable std::mutex mutex_;
     std::map<PDEVICE_OBJECT, std::unique_ptr<Port>> ports_;

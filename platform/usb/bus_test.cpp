@@ -177,8 +177,8 @@ TEST_F(BusTest, VendorRequestsCarryTheirSetupAndBytes)
     EXPECT_EQ(written[0].data, bytes);
     URB iso{};
     iso.UrbHeader.Function = URB_FUNCTION_ISOCH_TRANSFER;
-    EXPECT_EQ(sendNow(&iso), STATUS_INVALID_PARAMETER) << "not carried yet";
-    EXPECT_EQ(iso.UrbHeader.Status, USBD_STATUS_INVALID_URB_FUNCTION);
+    EXPECT_EQ(sendNow(&iso), STATUS_INVALID_PARAMETER) << "an isochronous transfer needs an isochronous pipe";
+    EXPECT_EQ(iso.UrbHeader.Status, USBD_STATUS_INVALID_PIPE_HANDLE);
 }
 
 TEST_F(BusTest, CompletionsGoAtOnceDeferredOrWhenReleased)

@@ -29,7 +29,8 @@ struct SetupPacket {
 
 class Transfer {
 public:
-    // Isochronous transfers will join these with their packets.
+    // Isochronous transfers do not come as transfers: the bus asks the
+    // device for each frame's packet (Device::isochronousPacket).
     enum class Kind { Control, Bulk, Interrupt };
 
     Transfer(const Transfer &) = delete;
@@ -77,6 +78,19 @@ public:
     virtual void transfer(std::shared_ptr<Transfer> transfer) = 0;
     // The configuration the host selected (0: none).
     virtual void configured(uint8_t) {}
+    // The setting the host selected for an interface.
+    virtual void interfaceSelected(uint8_t /*interface*/, uint8_t /*alternate*/) {}
+    // The packet of an isochronous IN endpoint for one bus frame: its bytes
+    // into the buffer (one maximum packet), their number back, with the
+    // packet's status. Asked for every frame of a streaming endpoint, also
+    // when no transfer is posted for the frame (its packet is then lost),
+    // so that the device's stream moves on with the bus's frames.
+    virtual size_t isochronousPacket(uint8_t /*endpoint*/, uint32_t /*frame*/, std::span<uint8_t> /*buffer*/,
+                                     USBD_STATUS &status)
+    {
+        status = USBD_STATUS_SUCCESS;
+        return 0;
+    }
 };
 
 } // namespace usb

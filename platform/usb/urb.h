@@ -3,9 +3,8 @@
 // USB request blocks (URBs) as function drivers send them to the bus in an
 // internal device control request with IOCTL_INTERNAL_USB_SUBMIT_URB, the
 // URB in the stack location's first argument; the status values the bus
-// answers with; and the builders drivers fill them with. Isochronous
-// transfers have their function number; the bus refuses them until it
-// carries isochronous streams.
+// answers with; and the builders drivers fill them with. The port requests
+// (status, reset) go in internal device controls of their own.
 
 #include "kernel/irp.h"
 #include "usb/descriptors.h"
@@ -13,6 +12,11 @@
 #pragma GCC visibility push(default)
 
 constexpr ULONG IOCTL_INTERNAL_USB_SUBMIT_URB = 0x00220003;
+// The ULONG that the first argument points at gets the port's status bits.
+constexpr ULONG IOCTL_INTERNAL_USB_GET_PORT_STATUS = 0x00220013;
+constexpr ULONG IOCTL_INTERNAL_USB_RESET_PORT = 0x00220017;
+constexpr ULONG USBD_PORT_ENABLED = 0x00000001;
+constexpr ULONG USBD_PORT_CONNECTED = 0x00000002;
 
 using USBD_STATUS = LONG;
 using USBD_PIPE_HANDLE = PVOID;
@@ -32,19 +36,34 @@ USBD_STATUS_VALUE(USBD_STATUS_CANCELED, 0xC0010000);
 USBD_STATUS_VALUE(USBD_STATUS_INVALID_URB_FUNCTION, 0x80000200);
 USBD_STATUS_VALUE(USBD_STATUS_INVALID_PARAMETER, 0x80000300);
 USBD_STATUS_VALUE(USBD_STATUS_INVALID_PIPE_HANDLE, 0x80000600);
+USBD_STATUS_VALUE(USBD_STATUS_NO_BANDWIDTH, 0x80000700);
+USBD_STATUS_VALUE(USBD_STATUS_ISO_NOT_ACCESSED_LATE, 0xC0050000);
+USBD_STATUS_VALUE(USBD_STATUS_ISOCH_REQUEST_FAILED, 0xC0000B00);
+// An isochronous packet shorter than the endpoint's packet size: not an
+// error, and not a plain success either.
+USBD_STATUS_VALUE(USBD_STATUS_ISO_SHORT_PACKET, 0x00000009);
+// Transfers ended by an abort of their pipe or a cancel of their request
+// end with USBD_STATUS_CANCELED (request status STATUS_CANCELLED).
 #undef USBD_STATUS_VALUE
 
 constexpr bool USBD_SUCCESS(USBD_STATUS status) { return status >= 0; }
 
 constexpr USHORT URB_FUNCTION_SELECT_CONFIGURATION = 0x0000;
+constexpr USHORT URB_FUNCTION_SELECT_INTERFACE = 0x0001;
+constexpr USHORT URB_FUNCTION_ABORT_PIPE = 0x0002;
 constexpr USHORT URB_FUNCTION_BULK_OR_INTERRUPT_TRANSFER = 0x0009;
 constexpr USHORT URB_FUNCTION_ISOCH_TRANSFER = 0x000A;
 constexpr USHORT URB_FUNCTION_GET_DESCRIPTOR_FROM_DEVICE = 0x000B;
 constexpr USHORT URB_FUNCTION_VENDOR_DEVICE = 0x0017;
+constexpr USHORT URB_FUNCTION_RESET_PIPE = 0x001E;
 
 constexpr ULONG USBD_TRANSFER_DIRECTION_OUT = 0;
 constexpr ULONG USBD_TRANSFER_DIRECTION_IN = 1;
 constexpr ULONG USBD_SHORT_TRANSFER_OK = 2;
+constexpr ULONG USBD_START_ISO_TRANSFER_ASAP = 4;
+
+// The most packets one isochronous transfer carries.
+constexpr ULONG USBD_MAXIMUM_ISO_PACKETS = 256;
 
 // What a pipe of the selected interface can carry, when nobody asked less.
 constexpr ULONG USBD_DEFAULT_MAXIMUM_TRANSFER_SIZE = 4096;
@@ -114,6 +133,40 @@ struct URB_CONTROL_VENDOR_OR_CLASS_REQUEST {
     USHORT Reserved1;
 };
 
+struct USBD_ISO_PACKET_DESCRIPTOR {
+    ULONG Offset; // in: where the packet starts in the transfer buffer
+    ULONG Length; // out: bytes the device sent
+    USBD_STATUS Status;
+};
+
+// One packet a bus frame (1 ms), from StartFrame on; with the ASAP flag the
+// bus chooses the start frame and writes it back.
+struct URB_ISOCH_TRANSFER {
+    URB_HEADER Hdr;
+    USBD_PIPE_HANDLE PipeHandle;
+    ULONG TransferFlags;
+    ULONG TransferBufferLength;
+    PVOID TransferBuffer;
+    PMDL TransferBufferMDL;
+    URB *UrbLink;
+    URB_HCD_AREA hca;
+    ULONG StartFrame;
+    ULONG NumberOfPackets;
+    ULONG ErrorCount; // out: packets whose status is an error
+    USBD_ISO_PACKET_DESCRIPTOR IsoPacket[1];
+};
+
+constexpr size_t GET_ISO_URB_SIZE(size_t packets)
+{
+    return sizeof(URB_ISOCH_TRANSFER) + (packets > 0 ? packets - 1 : 0) * sizeof(USBD_ISO_PACKET_DESCRIPTOR);
+}
+
+struct URB_PIPE_REQUEST {
+    URB_HEADER Hdr;
+    USBD_PIPE_HANDLE PipeHandle;
+    ULONG Reserved;
+};
+
 struct USBD_PIPE_INFORMATION {
     USHORT MaximumPacketSize;
     UCHAR EndpointAddress;
@@ -145,10 +198,21 @@ struct URB_SELECT_CONFIGURATION {
     USBD_INTERFACE_INFORMATION Interface;
 };
 
+// A new setting of one interface of the selected configuration; the
+// interface's information gets the setting's pipes.
+struct URB_SELECT_INTERFACE {
+    URB_HEADER Hdr;
+    USBD_CONFIGURATION_HANDLE ConfigurationHandle;
+    USBD_INTERFACE_INFORMATION Interface;
+};
+
 struct URB {
     union {
         URB_HEADER UrbHeader;
         URB_SELECT_CONFIGURATION UrbSelectConfiguration;
+        URB_SELECT_INTERFACE UrbSelectInterface;
+        URB_PIPE_REQUEST UrbPipeRequest;
+        URB_ISOCH_TRANSFER UrbIsochronousTransfer;
         URB_CONTROL_DESCRIPTOR_REQUEST UrbControlDescriptorRequest;
         URB_BULK_OR_INTERRUPT_TRANSFER UrbBulkOrInterruptTransfer;
         URB_CONTROL_VENDOR_OR_CLASS_REQUEST UrbControlVendorClassRequest;

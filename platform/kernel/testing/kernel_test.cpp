@@ -11,6 +11,12 @@ KernelTest::KernelTest(SchedulerMode mode, std::filesystem::path folder)
     machine_ = std::make_unique<Machine>(options);
 }
 
+KernelTest::KernelTest(MachineOptions options)
+{
+    options.watchdog = testWatchdog;
+    machine_ = std::make_unique<Machine>(std::move(options));
+}
+
 KernelTest::~KernelTest() { endMachine(); }
 
 void KernelTest::expectPoolEmpty()

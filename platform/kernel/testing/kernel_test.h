@@ -18,6 +18,8 @@ constexpr std::chrono::milliseconds testWatchdog{20000};
 class KernelTest : public ::testing::Test {
 protected:
     explicit KernelTest(SchedulerMode mode = SchedulerMode::Worker, std::filesystem::path folder = {});
+    // The watchdog is the test's own whatever the options say.
+    explicit KernelTest(MachineOptions options);
     ~KernelTest() override;
 
     // For a test that checks the ledger before its own end.

@@ -35,6 +35,18 @@ std::vector<uint8_t> configuration(const std::vector<EndpointLayout> &endpoints,
     return d;
 }
 
+std::vector<uint8_t> configurationWithSettings(const std::vector<std::vector<EndpointLayout>> &settings)
+{
+    std::vector<uint8_t> d = configuration(settings.at(0), 0, 0);
+    for (size_t i = 1; i < settings.size(); ++i) {
+        const std::vector<uint8_t> more = configuration(settings[i], 0, static_cast<uint8_t>(i));
+        d.insert(d.end(), more.begin() + 9, more.end());
+    }
+    d[2] = static_cast<uint8_t>(d.size());
+    d[3] = static_cast<uint8_t>(d.size() >> 8);
+    return d;
+}
+
 std::vector<uint8_t> deviceDescriptor(uint16_t vendor, uint16_t product)
 {
     return {18,
@@ -117,6 +129,24 @@ void TestDevice::serve()
         std::memcpy(t->data().data(), answer.data(), n);
         t->complete(USBD_STATUS_SUCCESS, n);
     }
+}
+
+size_t TestDevice::isochronousPacket(uint8_t, uint32_t frame, std::span<uint8_t> buffer, USBD_STATUS &status)
+{
+    {
+        const std::lock_guard lock(mutex_);
+        isoFrames_.push_back(frame);
+    }
+    const size_t n = std::min<size_t>(isoLength, buffer.size());
+    std::memset(buffer.data(), static_cast<uint8_t>(frame), n);
+    status = USBD_STATUS_SUCCESS;
+    return n;
+}
+
+std::vector<uint32_t> TestDevice::isoFrames() const
+{
+    const std::lock_guard lock(mutex_);
+    return isoFrames_;
 }
 
 std::vector<TestDevice::Written> TestDevice::written() const

@@ -6,6 +6,7 @@
 // transfers take queued answers or wait for one, and control writes are
 // recorded.
 
+#include <atomic>
 #include <deque>
 #include <mutex>
 
@@ -22,6 +23,8 @@ struct EndpointLayout {
 };
 std::vector<uint8_t> configuration(const std::vector<EndpointLayout> &endpoints, uint8_t interfaceNumber = 0,
                                    uint8_t alternateSetting = 0);
+// Interface 0 with one alternate setting per entry (0, 1, ...).
+std::vector<uint8_t> configurationWithSettings(const std::vector<std::vector<EndpointLayout>> &settings);
 std::vector<uint8_t> deviceDescriptor(uint16_t vendor, uint16_t product);
 
 class TestDevice : public Device {
@@ -31,6 +34,12 @@ public:
     std::vector<uint8_t> descriptor(uint8_t type, uint8_t index) override;
     void transfer(std::shared_ptr<Transfer> transfer) override;
     void configured(uint8_t value) override { configuration_ = value; }
+    // Each isochronous packet holds the frame's low byte, isoLength bytes
+    // of it (all the room when larger).
+    size_t isochronousPacket(uint8_t endpoint, uint32_t frame, std::span<uint8_t> buffer, USBD_STATUS &status) override;
+    std::atomic<size_t> isoLength{SIZE_MAX};
+    // The frames asked for, in order.
+    std::vector<uint32_t> isoFrames() const;
 
     // The next IN transfer gets these bytes (or waits until they come).
     void queueAnswer(std::vector<uint8_t> bytes);
@@ -54,6 +63,7 @@ private:
     std::deque<std::vector<uint8_t>> answers_;
     std::deque<std::shared_ptr<Transfer>> ins_;
     std::vector<Written> written_;
+    std::vector<uint32_t> isoFrames_;
 };
 
 } // namespace usb::testing

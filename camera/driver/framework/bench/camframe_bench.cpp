@@ -1,0 +1,86 @@
+// Raw 352 x 288 frames from the simulated camera through the bus, CamFrame
+// and the stream class to a capture client, the clock run flat out: frames
+// a second of wall time against the camera's 30, and the cost of a packet
+// against a bare copy of its bytes.
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <deque>
+#include <thread>
+
+#include "kernel/machine.h"
+#include "kernel/pnp_manager.h"
+#include "streaming/capture_host.h"
+#include "stub_camera.h"
+#include "usb/bus.h"
+#include "usb/simulated_camera.h"
+
+namespace {
+
+using namespace camframe::testing;
+constexpr uint32_t image = 352 * 288;
+constexpr size_t packetBytes = 1022; // setting 13 less the sequence byte
+
+void FramesThroughTheStack(benchmark::State &state)
+{
+    kernel::Machine machine;
+    auto bus = std::make_unique<usb::Bus>();
+    auto camera = std::make_unique<usb::SimulatedCamera>();
+    const std::vector<uint8_t> frame(image, 0x5A);
+    camera->setFrameSource([&frame](uint32_t) { return frame; });
+    PDEVICE_OBJECT pdo = bus->plug(std::move(camera));
+    NTSTATUS status;
+    PDRIVER_OBJECT driver = machine.loadDriver("RvcamVd", stubDriverEntry, status);
+    machine.pnp().addDevice(driver, pdo);
+    machine.pnp().send(pdo, kernel::PnpRequest::Start);
+    streaming::CaptureHost host;
+    auto pin = host.openPin(host.bind("USB\\VID_F1C7&PID_401A"), 0, stubFormat(), status);
+    pin->setState(KSSTATE_RUN);
+    size_t frames = 0;
+    LONGLONG virtualStart = machine.clock().now();
+    // Three reads in flight, as a capture client keeps them.
+    std::deque<std::unique_ptr<streaming::Read>> reads;
+    for (int i = 0; i < 3; ++i)
+        reads.push_back(pin->startRead(image));
+    for (auto _ : state) {
+        while (!reads.front()->done())
+            machine.clock().advance(std::chrono::milliseconds(1));
+        reads.front()->wait();
+        reads.pop_front();
+        reads.push_back(pin->startRead(image));
+        ++frames;
+    }
+    const double seconds = static_cast<double>(machine.clock().now() - virtualStart) / 1e7;
+    state.counters["frames_per_second"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+    state.counters["vs_camera_30fps"] = benchmark::Counter(static_cast<double>(frames) / 30.0,
+                                                           benchmark::Counter::kIsRate);
+    state.counters["virtual_seconds"] = seconds;
+    state.counters["packets_per_frame"] = static_cast<double>(image + 16 + packetBytes - 1) / packetBytes;
+    std::thread pump([&machine] {
+        for (int i = 0; i < 20000; ++i)
+            machine.clock().advance(std::chrono::milliseconds(1));
+    });
+    pin->setState(KSSTATE_STOP);
+    pump.join();
+    reads.clear();
+    pin->close();
+    machine.pnp().send(pdo, kernel::PnpRequest::Remove);
+    bus.reset();
+}
+BENCHMARK(FramesThroughTheStack)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The copy a packet's bytes need at least.
+void BarePacketCopy(benchmark::State &state)
+{
+    std::vector<uint8_t> packet(packetBytes + 1, 0x5A), frame(image + packetBytes);
+    size_t at = 0;
+    for (auto _ : state) {
+        std::memcpy(frame.data() + at, packet.data() + 1, packetBytes);
+        at = at + packetBytes > image ? 0 : at + packetBytes;
+        benchmark::DoNotOptimize(frame.data());
+    }
+}
+BENCHMARK(BarePacketCopy);
+
+} // namespace

@@ -1,0 +1,702 @@
+// A stream's channel: allocation, start and stop, the two-slot
+// isochronous ring, packets into frames, the frame worker, read
+// completion, the watchdog, pipe recovery and the isochronous stream state.
+
+#include <cstring>
+
+#include "records.h"
+
+namespace camframe {
+
+namespace {
+
+constexpr LONGLONG ms = 10000;
+
+void delay(LONGLONG milliseconds)
+{
+    LARGE_INTEGER interval;
+    interval.QuadPart = -milliseconds * ms;
+    KeDelayExecutionThread(KernelMode, FALSE, &interval);
+}
+
+bool slotsIdle(Channel *chan)
+{
+    if (chan->Virtual)
+        return true;
+    for (Slot &s : chan->Slots) {
+        if (InterlockedCompareExchange(&s.Pending, 0, 0) != 0)
+            return false;
+    }
+    return true;
+}
+
+Channel *captureChannel(Device *dev) { return dev->Channels[0]; }
+Channel *stillChannel(Device *dev) { return dev->Channels[1]; }
+
+PKSSTREAM_HEADER headerOf(Read *read) { return read->Srb->CommandData.DataBufferArray; }
+
+Read *takeWaiting(Channel *chan)
+{
+    PLIST_ENTRY entry = ExInterlockedRemoveHeadList(&chan->Waiting, &chan->WaitingLock);
+    return entry != nullptr ? CONTAINING_RECORD(entry, Read, Link) : nullptr;
+}
+
+void putBackWaiting(Channel *chan, Read *read)
+{
+    ExInterlockedInsertHeadList(&chan->Waiting, &read->Link, &chan->WaitingLock);
+}
+
+void armWatchdog(Channel *chan)
+{
+    LARGE_INTEGER due;
+    due.QuadPart = -(chan->Stream == 0 ? 250 : 290) * ms;
+    KeSetTimer(&chan->Watchdog, due, &chan->WatchdogDpc);
+}
+
+// ---- the frame worker -------------------------------------------------
+
+struct FrameWork {
+    WORK_QUEUE_ITEM Item;
+    Read *read;
+    Channel *chan;
+    ULONG stream;
+    BOOLEAN still;
+};
+
+void frameWorker(PVOID parameter)
+{
+    auto *work = static_cast<FrameWork *>(parameter);
+    Channel *chan = work->chan;
+    Read *read = work->read;
+    Device *dev = chan->Dev;
+    KeWaitForSingleObject(&chan->WorkerLock, Executive, KernelMode, FALSE, nullptr);
+    if (chan->FirstFrame) {
+        HW_TIME_CONTEXT time{};
+        if (chan->MasterClock != nullptr)
+            StreamClassQueryMasterClockSync(chan->MasterClock, &time);
+        chan->StartTime = static_cast<LONGLONG>(time.Time);
+        chan->FirstFrame = FALSE;
+    }
+    PKSSTREAM_HEADER header = headerOf(read);
+    header->OptionsFlags = 0;
+    ULONG returned = read->BytesReceived;
+    NTSTATUS status = STATUS_SUCCESS;
+    if (!chan->Direct)
+        status = dev->Callbacks.OnRawFrame(dev->Bus, dev->Cam, frameContextOf(read), header->Data, header->FrameExtent,
+                                           read->RawBuffer, read->RawBufferSize, read->PacketCount, &returned,
+                                           read->BytesReceived, work->stream);
+    Read *still = nullptr;
+    if (work->still) {
+        if (dev->ControlFlags & CAMFRAME_CF_EVENTS && dev->EventEnables != 0)
+            StreamClassDeviceNotification(SignalMultipleDeviceEvents, dev, &ks::eventSetVidCapToSti, 0);
+        Channel *s = stillChannel(dev);
+        if (s != nullptr && s->Allocated && isSet(s->Streaming) && (still = takeWaiting(s)) != nullptr) {
+            if (headerOf(still)->FrameExtent < returned) {
+                putBackWaiting(s, still);
+                still = nullptr;
+            } else {
+                std::memcpy(headerOf(still)->Data, header->Data, returned);
+            }
+        }
+    }
+    completeRead(chan, read, status, returned);
+    if (still != nullptr)
+        completeRead(stillChannel(dev), still, status, returned);
+    KeReleaseSemaphore(&chan->WorkerLock, 0, 1, FALSE);
+    ExFreePoolWithTag(work, poolTagWdm);
+}
+
+// Under the current-read lock at dispatch level.
+void handOff(Channel *chan, Read *read, bool still)
+{
+    Device *dev = chan->Dev;
+    auto *work = static_cast<FrameWork *>(ExAllocatePoolWithTag(NonPagedPool, sizeof(FrameWork), poolTagWdm));
+    if (work == nullptr) {
+        completeRead(chan, read, STATUS_INSUFFICIENT_RESOURCES, 0);
+        return;
+    }
+    *work = {{}, read, chan, chan->Stream, static_cast<BOOLEAN>(still)};
+    ExInitializeWorkItem(&work->Item, frameWorker, work);
+    KeAcquireSpinLockAtDpcLevel(&dev->WorkerHandoffLock);
+    ExQueueWorkItem(&work->Item, CriticalWorkQueue);
+    KeReleaseSpinLockFromDpcLevel(&dev->WorkerHandoffLock);
+}
+
+// ---- packets into frames ----------------------------------------------
+
+void beginFrame(Channel *chan, Read *read)
+{
+    Device *dev = chan->Dev;
+    read->Drop = 0;
+    read->WriteOffset = 0;
+    read->PacketCount = 0;
+    read->BytesReceived = 0;
+    ULONG length = read->RawBufferSize;
+    dev->Callbacks.OnNewFrame(dev->Cam, frameContextOf(read), chan->Stream, &length);
+    read->FrameLength = length;
+}
+
+void append(Read *read, const UCHAR *bytes, ULONG len, bool first)
+{
+    if (first) {
+        read->PacketCount = 1;
+        read->BytesReceived = len;
+    }
+    if (static_cast<ULONGLONG>(read->WriteOffset) + len > read->RawBufferSize)
+        return;
+    if (!first) {
+        read->PacketCount += 1;
+        read->BytesReceived += len;
+    }
+    std::memcpy(read->RawBuffer + read->WriteOffset, bytes, len);
+    read->WriteOffset += len;
+}
+
+void processPackets(Slot *slot)
+{
+    Channel *chan = slot->Chan;
+    Device *dev = chan->Dev;
+    URB_ISOCH_TRANSFER &iso = slot->Urb->UrbIsochronousTransfer;
+    PUCHAR syncArea = slot->Buffer;
+    PUCHAR data = slot->Buffer + packetsPerSlot;
+    USBD_ISO_PACKET_DESCRIPTOR noSync{};
+    KeAcquireSpinLockAtDpcLevel(&chan->CurrentLock);
+    for (ULONG i = 0; i < packetsPerSlot; ++i) {
+        Channel *still = stillChannel(dev);
+        Channel *capture = captureChannel(dev);
+        Read *source = still != nullptr && still->Current != nullptr ? still->Current
+                       : capture != nullptr                          ? capture->Current
+                                                                     : nullptr;
+        BOOLEAN complete = FALSE;
+        ULONG flags = 0;
+        // A byte offset into the packet, preset to its start.
+        ULONG offset = 0;
+        USBD_ISO_PACKET_DESCRIPTOR &packet = iso.IsoPacket[i];
+        ULONG len = dev->Callbacks.OnUsbPacket(dev->Bus, dev->Cam, source != nullptr ? frameContextOf(source) : nullptr,
+                                               &noSync, &syncArea[i], &packet, data + packet.Offset, &complete, &flags,
+                                               &offset);
+        if (len != 0)
+            len -= 1;
+        // The copy never leaves the bytes the packet actually carries.
+        const ULONG actual = USBD_SUCCESS(packet.Status) ? packet.Length : 0;
+        if (static_cast<ULONGLONG>(offset) + 1 + len > actual)
+            len = actual > offset + 1 ? actual - offset - 1 : 0;
+        const UCHAR *bytes = data + packet.Offset + offset + 1;
+        if (flags & CAMFRAME_PKT_THIS_STILL)
+            chan->StillPicture = TRUE;
+        if ((flags & CAMFRAME_PKT_DROP) && source != nullptr)
+            source->Drop = 1;
+        if (complete) {
+            Channel *owner = still != nullptr && still->Current != nullptr ? still : capture;
+            Read *finished = owner != nullptr ? owner->Current : nullptr;
+            if (finished != nullptr && owner == capture)
+                ++capture->FramesCompleted;
+            if (finished != nullptr && finished->Drop) {
+                finished->Drop = 0;
+                --owner->FramesCompleted;
+                owner->Current = nullptr;
+                putBackWaiting(owner, finished);
+            } else if (finished != nullptr) {
+                owner->Current = nullptr;
+                if (chan->StillPicture) {
+                    chan->StillPicture = FALSE;
+                    handOff(chan, finished, true);
+                } else {
+                    handOff(owner, finished, false);
+                }
+            }
+            Channel *next = (flags & CAMFRAME_PKT_NEXT_STILL) ? still : capture;
+            Read *read = next != nullptr ? takeWaiting(next) : nullptr;
+            if (read != nullptr) {
+                next->Current = read;
+                beginFrame(next, read);
+                if (len != 0)
+                    append(read, bytes, len, true);
+            }
+        } else {
+            Read *fill = still != nullptr && still->Current != nullptr ? still->Current
+                         : capture != nullptr                          ? capture->Current
+                                                                       : nullptr;
+            if (len != 0 && fill != nullptr)
+                append(fill, bytes, len, false);
+        }
+    }
+    KeReleaseSpinLockFromDpcLevel(&chan->CurrentLock);
+}
+
+// ---- the ring ---------------------------------------------------------
+
+void buildRequest(Slot *slot)
+{
+    Channel *chan = slot->Chan;
+    Device *dev = chan->Dev;
+    const ULONG packet = dev->Pipes[chan->DataPipe].MaximumPacketSize;
+    std::memset(slot->Urb, 0, GET_ISO_URB_SIZE(packetsPerSlot));
+    URB_ISOCH_TRANSFER &iso = slot->Urb->UrbIsochronousTransfer;
+    iso.Hdr.Function = URB_FUNCTION_ISOCH_TRANSFER;
+    iso.Hdr.Length = static_cast<USHORT>(GET_ISO_URB_SIZE(packetsPerSlot));
+    iso.PipeHandle = pipeHandle(dev, chan->DataPipe);
+    iso.TransferFlags = USBD_TRANSFER_DIRECTION_IN | USBD_START_ISO_TRANSFER_ASAP;
+    iso.TransferBufferLength = packetsPerSlot * packet;
+    iso.TransferBuffer = slot->Buffer + packetsPerSlot;
+    iso.NumberOfPackets = packetsPerSlot;
+    for (ULONG i = 0; i < packetsPerSlot; ++i)
+        iso.IsoPacket[i].Offset = i * packet;
+    std::memset(slot->Buffer, 0, packetsPerSlot);
+}
+
+NTSTATUS slotCompleted(PDEVICE_OBJECT, PIRP irp, PVOID context);
+
+void postSlot(Slot *slot)
+{
+    Channel *chan = slot->Chan;
+    Device *dev = chan->Dev;
+    std::memset(slot->Buffer, 0, packetsPerSlot);
+    slot->Urb->UrbIsochronousTransfer.TransferFlags |= USBD_START_ISO_TRANSFER_ASAP;
+    InterlockedExchange(&slot->Pending, 1);
+    if (dev->State == deviceReleased || InterlockedCompareExchange(&dev->Removed, 0, 0) != 0) {
+        InterlockedExchange(&chan->Error, 1);
+        InterlockedDecrement(&slot->Pending);
+        return;
+    }
+    IoReuseIrp(slot->Irp, STATUS_SUCCESS);
+    PIO_STACK_LOCATION next = IoGetNextIrpStackLocation(slot->Irp);
+    next->MajorFunction = IRP_MJ_INTERNAL_DEVICE_CONTROL;
+    next->Parameters.DeviceIoControl.IoControlCode = IOCTL_INTERNAL_USB_SUBMIT_URB;
+    next->Parameters.Others.Argument1 = slot->Urb;
+    IoSetCompletionRoutine(slot->Irp, slotCompleted, slot, TRUE, TRUE, TRUE);
+    if (IoCallDriver(dev->Bus, slot->Irp) != STATUS_PENDING)
+        InterlockedExchange(&chan->Error, 1);
+}
+
+void repostDpc(PKDPC, PVOID context, PVOID, PVOID)
+{
+    auto *slot = static_cast<Slot *>(context);
+    InterlockedIncrement(&slot->RepostRunning);
+    Channel *chan = slot->Chan;
+    if (InterlockedCompareExchange(&chan->Streaming, 0, 0) != 0 &&
+        !(InterlockedCompareExchange(&chan->Flags, 0, 0) & (channelStopRequested | channelDrainRequested))) {
+        buildRequest(slot);
+        postSlot(slot);
+    }
+    InterlockedDecrement(&slot->RepostRunning);
+}
+
+NTSTATUS slotCompleted(PDEVICE_OBJECT, PIRP irp, PVOID context)
+{
+    auto *slot = static_cast<Slot *>(context);
+    Channel *chan = slot->Chan;
+    if (InterlockedCompareExchange(&chan->Streaming, 0, 0) == 0)
+        InterlockedExchange(&chan->Error, 1);
+    const bool stopping = (InterlockedCompareExchange(&chan->Flags, 0, 0) &
+                           (channelStopRequested | channelDrainRequested)) != 0;
+    const URB_ISOCH_TRANSFER &iso = slot->Urb->UrbIsochronousTransfer;
+    bool repost = false;
+    if (!stopping && InterlockedCompareExchange(&chan->Error, 0, 0) == 0) {
+        if (!NT_SUCCESS(irp->IoStatus.Status) || !USBD_SUCCESS(iso.Hdr.Status) ||
+            iso.ErrorCount == iso.NumberOfPackets) {
+            InterlockedExchange(&chan->Error, 1);
+        } else {
+            processPackets(slot);
+            repost = true;
+        }
+    }
+    if (repost) {
+        LARGE_INTEGER due;
+        due.QuadPart = -2 * ms;
+        KeSetTimer(&slot->Repost, due, &slot->RepostDpc);
+    }
+    // The last step: from here the slot may be freed by a release.
+    InterlockedDecrement(&slot->Pending);
+    return STATUS_MORE_PROCESSING_REQUIRED;
+}
+
+void freeSlot(Slot &slot)
+{
+    KeCancelTimer(&slot.Repost);
+    KeRemoveQueueDpc(&slot.RepostDpc);
+    while (InterlockedCompareExchange(&slot.RepostRunning, 0, 0) != 0)
+        delay(1);
+    if (slot.Irp != nullptr)
+        IoFreeIrp(slot.Irp);
+    if (slot.Urb != nullptr)
+        ExFreePoolWithTag(slot.Urb, poolTagWdm);
+    if (slot.Buffer != nullptr)
+        ExFreePoolWithTag(slot.Buffer, poolTagWdm);
+    slot = {};
+}
+
+NTSTATUS setUpSlots(Channel *chan)
+{
+    Device *dev = chan->Dev;
+    const ULONG packet = dev->Pipes[chan->DataPipe].MaximumPacketSize;
+    for (Slot &slot : chan->Slots) {
+        slot = {};
+        slot.Signature = signatureTransfer;
+        slot.Dev = dev;
+        slot.Chan = chan;
+        slot.Buffer = static_cast<PUCHAR>(
+            ExAllocatePoolWithTag(NonPagedPool, (packet + 1) * packetsPerSlot, poolTagWdm));
+        slot.Urb = static_cast<PURB>(ExAllocatePoolWithTag(NonPagedPool, GET_ISO_URB_SIZE(packetsPerSlot), poolTagWdm));
+        slot.Irp = IoAllocateIrp(dev->Bus->StackSize, FALSE);
+        KeInitializeTimer(&slot.Repost);
+        KeInitializeDpc(&slot.RepostDpc, repostDpc, &slot);
+        if (slot.Buffer == nullptr || slot.Urb == nullptr || slot.Irp == nullptr)
+            return STATUS_INSUFFICIENT_RESOURCES;
+        buildRequest(&slot);
+    }
+    return STATUS_SUCCESS;
+}
+
+// ---- the watchdog and recovery ----------------------------------------
+
+void watchdogDpc(PKDPC, PVOID context, PVOID, PVOID)
+{
+    auto *chan = static_cast<Channel *>(context);
+    InterlockedIncrement(&chan->WatchdogRunning);
+    Device *dev = chan->Dev;
+    const LONG flags = InterlockedCompareExchange(&chan->Flags, 0, 0);
+    const bool removed = InterlockedCompareExchange(&dev->Removed, 0, 0) != 0;
+    const bool stop = (flags & channelStopRequested) != 0;
+    const bool error = InterlockedCompareExchange(&chan->Error, 0, 0) != 0;
+    const bool isoStopped = InterlockedCompareExchange(&chan->IsoStopped, 0, 0) != 0;
+    if ((error || stop || (flags & channelDrainRequested) || removed) && slotsIdle(chan) &&
+        InterlockedCompareExchange(&chan->Streaming, 0, 0) != 0) {
+        if (error && !removed && !stop) {
+            queuePipeReset(chan);
+            InterlockedExchange(&chan->Error, 0);
+        }
+        if ((stop && !isoStopped) || removed)
+            completeWaitingReads(chan, STATUS_CANCELLED);
+        KIRQL old;
+        KeAcquireSpinLock(&chan->CurrentLock, &old);
+        Read *current = nullptr;
+        if (chan->Current != nullptr && (stop || removed)) {
+            current = chan->Current;
+            chan->Current = nullptr;
+        }
+        KeReleaseSpinLock(&chan->CurrentLock, old);
+        if (current != nullptr) {
+            if (isoStopped)
+                putBackWaiting(chan, current);
+            else
+                completeRead(chan, current, STATUS_CANCELLED, 0);
+        }
+        if (flags & channelDrainRequested) {
+            InterlockedAnd(&chan->Flags, ~channelDrainRequested);
+            KeSetEvent(&chan->DrainEvent, 0, FALSE);
+        }
+        if (flags & channelStopRequested) {
+            InterlockedAnd(&chan->Flags, ~channelStopRequested);
+            KeSetEvent(&chan->StopEvent, 0, FALSE);
+        }
+    }
+    if (InterlockedCompareExchange(&chan->Flags, 0, 0) & channelWatchdogArmed)
+        armWatchdog(chan);
+    InterlockedDecrement(&chan->WatchdogRunning);
+}
+
+struct ResetWork {
+    WORK_QUEUE_ITEM Item;
+    Channel *chan;
+};
+
+NTSTATUS recover(Channel *chan, bool statusRead, ULONG portStatus)
+{
+    Device *dev = chan->Dev;
+    if (statusRead && !(portStatus & USBD_PORT_ENABLED))
+        portRequest(dev, IOCTL_INTERNAL_USB_RESET_PORT, nullptr);
+    pipeRequest(dev, URB_FUNCTION_ABORT_PIPE, chan->DataPipe);
+    pipeRequest(dev, URB_FUNCTION_ABORT_PIPE, chan->SyncPipe);
+    KeResetEvent(&chan->DrainEvent);
+    InterlockedOr(&chan->Flags, channelDrainRequested);
+    LARGE_INTEGER limit;
+    limit.QuadPart = -8000 * ms;
+    if (KeWaitForSingleObject(&chan->DrainEvent, Executive, KernelMode, FALSE, &limit) == STATUS_TIMEOUT) {
+        InterlockedAnd(&chan->Flags, ~channelDrainRequested);
+        return STATUS_TIMEOUT;
+    }
+    pipeRequest(dev, URB_FUNCTION_RESET_PIPE, chan->DataPipe);
+    pipeRequest(dev, URB_FUNCTION_RESET_PIPE, chan->SyncPipe);
+    if (InterlockedCompareExchange(&chan->Streaming, 0, 0) != 0 &&
+        NT_SUCCESS(dev->Callbacks.OnStopCapture(dev->Bus, dev->Cam, chan->Stream)) &&
+        NT_SUCCESS(dev->Callbacks.OnStartCapture(dev->Bus, dev->Cam, chan->Stream))) {
+        chan->DataPipe = chan->Stream == dev->IsoStream ? dev->IsoPipe : chan->DataPipe;
+        startRing(chan, true);
+    }
+    return STATUS_SUCCESS;
+}
+
+void resetWorker(PVOID parameter)
+{
+    auto *work = static_cast<ResetWork *>(parameter);
+    Channel *chan = work->chan;
+    Device *dev = chan->Dev;
+    const UCHAR stream = chan->Stream;
+    ExFreePoolWithTag(work, poolTagWdm);
+    if (InterlockedCompareExchange(&dev->Removed, 0, 0) == 0 && !chan->Virtual) {
+        KeWaitForSingleObject(&dev->ChannelLock, Executive, KernelMode, FALSE, nullptr);
+        ULONG port = 0;
+        const NTSTATUS read = portRequest(dev, IOCTL_INTERNAL_USB_GET_PORT_STATUS, &port);
+        if (!NT_SUCCESS(read) || (port & USBD_PORT_CONNECTED))
+            recover(chan, NT_SUCCESS(read), port);
+        else
+            InterlockedExchange(&dev->Removed, 1);
+        KeReleaseSemaphore(&dev->ChannelLock, 0, 1, FALSE);
+    }
+    InterlockedDecrement(&dev->ResetPending[stream]);
+}
+
+} // namespace
+
+void queuePipeReset(Channel *chan)
+{
+    Device *dev = chan->Dev;
+    // One recovery at a time: a request while one is queued takes its
+    // count back, so that the counter returns to idle when that one ends.
+    if (InterlockedIncrement(&dev->ResetPending[chan->Stream]) > 0) {
+        InterlockedDecrement(&dev->ResetPending[chan->Stream]);
+        return;
+    }
+    auto *work = static_cast<ResetWork *>(ExAllocatePoolWithTag(NonPagedPool, sizeof(ResetWork), poolTagWdm));
+    if (work == nullptr) {
+        InterlockedDecrement(&dev->ResetPending[chan->Stream]);
+        return;
+    }
+    work->chan = chan;
+    ExInitializeWorkItem(&work->Item, resetWorker, work);
+    ExQueueWorkItem(&work->Item, CriticalWorkQueue);
+}
+
+void completeRead(Channel *chan, Read *read, NTSTATUS status, ULONG bytes)
+{
+    PHW_STREAM_REQUEST_BLOCK srb = read->Srb;
+    PKSSTREAM_HEADER header = headerOf(read);
+    srb->Status = status;
+    header->DataUsed = bytes;
+    header->PresentationTime.Numerator = 1;
+    header->PresentationTime.Denominator = 1;
+    header->Duration = chan->Format != nullptr ? chan->Format->AvgTimePerFrame : 0;
+    HW_TIME_CONTEXT time{};
+    if (chan->MasterClock != nullptr)
+        StreamClassQueryMasterClockSync(chan->MasterClock, &time);
+    header->PresentationTime.Time = static_cast<LONGLONG>(time.Time);
+    if (chan->Stream == 0 && chan->Format != nullptr && chan->Format->AvgTimePerFrame > 0) {
+        const auto elapsed = static_cast<ULONGLONG>(header->PresentationTime.Time - chan->StartTime);
+        const auto period = static_cast<ULONGLONG>(chan->Format->AvgTimePerFrame);
+        const ULONGLONG picture = (elapsed + period - 1) / period;
+        const LONGLONG drops = static_cast<LONGLONG>(picture) - chan->FramesCompleted;
+        chan->FrameInfo.PictureNumber = static_cast<LONGLONG>(picture);
+        chan->FrameInfo.DropCount = drops > 0 ? drops : 0;
+        if (header->Size >= sizeof(KSSTREAM_HEADER) + sizeof(KS_FRAME_INFO)) {
+            auto *info = reinterpret_cast<KS_FRAME_INFO *>(header + 1);
+            KS_FRAME_INFO copy = chan->FrameInfo;
+            copy.ExtendedHeaderSize = info->ExtendedHeaderSize;
+            *info = copy;
+        }
+    }
+    if (header->OptionsFlags == 0)
+        header->OptionsFlags = KSSTREAM_HEADER_OPTIONSF_SPLICEPOINT;
+    if (chan->MasterClock != nullptr)
+        header->OptionsFlags |= KSSTREAM_HEADER_OPTIONSF_TIMEVALID | KSSTREAM_HEADER_OPTIONSF_DURATIONVALID;
+    else
+        header->OptionsFlags &= ~(KSSTREAM_HEADER_OPTIONSF_TIMEVALID | KSSTREAM_HEADER_OPTIONSF_DURATIONVALID);
+    if (!chan->Direct && read->RawBuffer != nullptr)
+        ExFreePoolWithTag(read->RawBuffer, poolTagWdm);
+    read->RawBuffer = nullptr;
+    StreamClassStreamNotification(StreamRequestComplete, srb->StreamObject, srb);
+}
+
+void completeWaitingReads(Channel *chan, NTSTATUS status)
+{
+    while (Read *read = takeWaiting(chan))
+        completeRead(chan, read, status, 0);
+}
+
+void startRing(Channel *chan, bool rebuild)
+{
+    InterlockedExchange(&chan->Streaming, 1);
+    for (Slot &slot : chan->Slots) {
+        if (rebuild)
+            buildRequest(&slot);
+        postSlot(&slot);
+    }
+}
+
+NTSTATUS allocateChannel(Channel *chan)
+{
+    Device *dev = chan->Dev;
+    if (chan->Allocated || isSet(chan->Streaming))
+        return STATUS_UNSUCCESSFUL;
+    NTSTATUS status = dev->Callbacks.OnAllocateBandwidth(dev->Bus, dev->Cam, &chan->RawFrameSize, chan->OpenFormat,
+                                                         chan->Stream);
+    if (!NT_SUCCESS(status))
+        return status;
+    if (status = dev->Callbacks.OnStartCapture(dev->Bus, dev->Cam, chan->Stream); !NT_SUCCESS(status))
+        return status;
+    if (chan->Stream == dev->IsoStream) {
+        chan->PipeType = 1;
+        chan->DataPipe = dev->IsoPipe;
+    } else if (chan->Stream == dev->BulkStream) {
+        chan->PipeType = 2;
+        chan->DataPipe = dev->BulkPipe;
+    } else if (captureChannel(dev) != nullptr) {
+        chan->PipeType = captureChannel(dev)->PipeType;
+        chan->DataPipe = captureChannel(dev)->DataPipe;
+    }
+    chan->SyncPipe = dev->SyncPipe;
+    if (chan->PipeType == 1 && !chan->Virtual) {
+        if (status = setUpSlots(chan); !NT_SUCCESS(status)) {
+            for (Slot &slot : chan->Slots)
+                freeSlot(slot);
+            return status;
+        }
+    }
+    InterlockedOr(&chan->Flags, channelWatchdogArmed);
+    chan->Allocated = TRUE;
+    armWatchdog(chan);
+    return STATUS_SUCCESS;
+}
+
+NTSTATUS releaseChannel(Channel *chan)
+{
+    Device *dev = chan->Dev;
+    if (!chan->Allocated || isSet(chan->Streaming))
+        return STATUS_UNSUCCESSFUL;
+    InterlockedAnd(&chan->Flags, ~channelWatchdogArmed);
+    KeCancelTimer(&chan->Watchdog);
+    KeRemoveQueueDpc(&chan->WatchdogDpc);
+    while (InterlockedCompareExchange(&chan->WatchdogRunning, 0, 0) != 0)
+        delay(1);
+    chan->Allocated = FALSE;
+    if (chan->Virtual)
+        return STATUS_SUCCESS;
+    dev->Callbacks.OnStopCapture(dev->Bus, dev->Cam, chan->Stream);
+    dev->Callbacks.OnFreeBandwidth(dev->Bus, dev->Cam, chan->Stream);
+    if (chan->PipeType == 1) {
+        // Nothing is freed while the bus still holds a slot's request.
+        for (Slot &slot : chan->Slots) {
+            if (InterlockedCompareExchange(&slot.Pending, 0, 0) != 0)
+                IoCancelIrp(slot.Irp);
+        }
+        while (!slotsIdle(chan))
+            delay(2);
+        for (Slot &slot : chan->Slots)
+            freeSlot(slot);
+    }
+    return STATUS_SUCCESS;
+}
+
+NTSTATUS startChannel(Channel *chan)
+{
+    Device *dev = chan->Dev;
+    if (isSet(chan->Streaming))
+        return STATUS_UNSUCCESSFUL;
+    if (chan->Virtual) {
+        Channel *capture = captureChannel(dev);
+        if (capture == nullptr || !isSet(capture->Streaming))
+            return STATUS_UNSUCCESSFUL;
+        InterlockedExchange(&chan->Streaming, 1);
+        return STATUS_SUCCESS;
+    }
+    if (chan->PipeType == 2) {
+        InterlockedExchange(&chan->Streaming, 1);
+        return STATUS_SUCCESS;
+    }
+    NTSTATUS status = pipeRequest(dev, URB_FUNCTION_RESET_PIPE, chan->DataPipe);
+    if (NT_SUCCESS(status))
+        status = pipeRequest(dev, URB_FUNCTION_RESET_PIPE, chan->SyncPipe);
+    if (NT_SUCCESS(status))
+        startRing(chan, true);
+    return status;
+}
+
+NTSTATUS stopChannel(Channel *chan)
+{
+    Device *dev = chan->Dev;
+    if (!isSet(chan->Streaming))
+        return STATUS_SUCCESS;
+    KeResetEvent(&chan->StopEvent);
+    InterlockedOr(&chan->Flags, channelStopRequested);
+    NTSTATUS status = STATUS_SUCCESS;
+    if (!chan->Virtual && chan->PipeType == 1) {
+        status = pipeRequest(dev, URB_FUNCTION_ABORT_PIPE, chan->DataPipe);
+        const NTSTATUS sync = pipeRequest(dev, URB_FUNCTION_ABORT_PIPE, chan->SyncPipe);
+        if (NT_SUCCESS(status))
+            status = sync;
+    }
+    LARGE_INTEGER limit;
+    limit.QuadPart = -8000 * ms;
+    if (KeWaitForSingleObject(&chan->StopEvent, Executive, KernelMode, FALSE, &limit) == STATUS_TIMEOUT &&
+        !chan->Virtual && chan->PipeType == 1) {
+        // The bus keeps what it holds until it gives it back.
+        for (Slot &slot : chan->Slots) {
+            if (InterlockedCompareExchange(&slot.Pending, 0, 0) != 0)
+                IoCancelIrp(slot.Irp);
+        }
+        while (!slotsIdle(chan))
+            delay(2);
+    }
+    InterlockedAnd(&chan->Flags, ~channelStopRequested);
+    InterlockedExchange(&chan->Error, 0);
+    InterlockedExchange(&chan->Streaming, 0);
+    return status;
+}
+
+NTSTATUS setIsoStreamState(PVOID cam, BOOLEAN stop)
+{
+    Device *dev = deviceOf(cam);
+    Channel *chan = captureChannel(dev);
+    if (chan == nullptr)
+        return STATUS_SUCCESS;
+    if (InterlockedCompareExchange(&chan->IsoStopped, 0, 0) == (stop ? 1 : 0))
+        return STATUS_INVALID_PARAMETER;
+    if (KeGetCurrentIrql() > APC_LEVEL) {
+        struct Deferred {
+            WORK_QUEUE_ITEM Item;
+            PVOID Cam;
+            BOOLEAN Stop;
+        };
+        auto *d = static_cast<Deferred *>(ExAllocatePoolWithTag(NonPagedPool, sizeof(Deferred), poolTagWdm));
+        if (d == nullptr)
+            return STATUS_INSUFFICIENT_RESOURCES;
+        *d = {{}, cam, stop};
+        ExInitializeWorkItem(
+            &d->Item,
+            [](PVOID p) {
+                auto *w = static_cast<Deferred *>(p);
+                setIsoStreamState(w->Cam, w->Stop);
+                ExFreePoolWithTag(w, poolTagWdm);
+            },
+            d);
+        ExQueueWorkItem(&d->Item, DelayedWorkQueue);
+        return STATUS_PENDING;
+    }
+    if (stop) {
+        InterlockedExchange(&chan->IsoStopped, 1);
+        stopChannel(chan);
+        return STATUS_SUCCESS;
+    }
+    InterlockedExchange(&chan->IsoStopped, 0);
+    InterlockedExchange(&chan->Streaming, 1);
+    ULONG port = 0;
+    if (NT_SUCCESS(portRequest(dev, IOCTL_INTERNAL_USB_GET_PORT_STATUS, &port)) && !(port & USBD_PORT_ENABLED))
+        portRequest(dev, IOCTL_INTERNAL_USB_RESET_PORT, nullptr);
+    if (NT_SUCCESS(pipeRequest(dev, URB_FUNCTION_RESET_PIPE, chan->DataPipe)) &&
+        NT_SUCCESS(pipeRequest(dev, URB_FUNCTION_RESET_PIPE, chan->SyncPipe)) &&
+        NT_SUCCESS(dev->Callbacks.OnStopCapture(dev->Bus, dev->Cam, 0)))
+        dev->Callbacks.OnStartCapture(dev->Bus, dev->Cam, 0);
+    chan->DataPipe = dev->IsoPipe;
+    chan->SyncPipe = dev->SyncPipe;
+    chan->PipeType = 1;
+    startRing(chan, true);
+    return STATUS_SUCCESS;
+}
+
+void initialiseChannelTimers(Channel *chan)
+{
+    KeInitializeTimer(&chan->Watchdog);
+    KeInitializeDpc(&chan->WatchdogDpc, watchdogDpc, chan);
+}
+
+} // namespace camframe

@@ -1,0 +1,40 @@
+// A camera's configuration descriptor as arbitrary bytes, given to the
+// framework's initialisation on the bus: it starts or refuses the device and
+// never reads past what the device sent.
+
+#include <cstdint>
+#include <vector>
+
+#include "kernel/machine.h"
+#include "kernel/pnp_manager.h"
+#include "stub_camera.h"
+#include "test_device.h"
+#include "usb/bus.h"
+
+namespace {
+
+class FuzzedDevice : public usb::testing::TestDevice {
+public:
+    explicit FuzzedDevice(std::vector<uint8_t> configuration) { config_ = std::move(configuration); }
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size > 0xFFFF)
+        return 0;
+    static kernel::Machine machine;
+    static usb::Bus bus;
+    static PDRIVER_OBJECT driver = [] {
+        NTSTATUS status;
+        return machine.loadDriver("RvcamVd", camframe::testing::stubDriverEntry, status);
+    }();
+    PDEVICE_OBJECT pdo = bus.plug(std::make_unique<FuzzedDevice>(std::vector<uint8_t>(data, data + size)));
+    if (NT_SUCCESS(machine.pnp().addDevice(driver, pdo))) {
+        machine.pnp().send(pdo, kernel::PnpRequest::Start);
+        machine.pnp().send(pdo, kernel::PnpRequest::Remove);
+    }
+    bus.unplug(pdo);
+    return 0;
+}

@@ -1,0 +1,194 @@
+#pragma once
+
+// The framework's own records: the device (start of the device extension,
+// the camera's context behind it), the channel of an open stream, the read
+// (request extension, the camera's frame context behind it), the
+// isochronous ring slot and the pipe table.
+
+#include "camframe.h"
+#include "kernel/executive.h"
+
+namespace camframe {
+
+constexpr ULONG signatureDevice = 0x45564544;   // "DEVE"
+constexpr ULONG signatureChannel = 0x4348414E;  // "NAHC"
+constexpr ULONG signatureRead = 0x45425253;     // "SRBE"
+constexpr ULONG signatureTransfer = 0x5452414E; // "NART"
+constexpr ULONG poolTagWdm = kernel::poolTag("Wdm ");
+
+constexpr ULONG packetsPerSlot = 32;
+constexpr ULONG slotsPerChannel = 2;
+constexpr LONG noPipe = -1;
+constexpr UCHAR noStream = 0xFF;
+
+enum DeviceState : LONG { deviceReleased = 0, deviceInitialising = 1, deviceStarted = 2 };
+
+struct Channel;
+struct Device;
+
+struct Pipe {
+    UCHAR TransferType;
+    UCHAR Direction; // 1 IN
+    USHORT MaximumPacketSize;
+    UCHAR Association;
+    UCHAR Flag;
+};
+
+struct Slot {
+    ULONG Signature;
+    Device *Dev;
+    Channel *Chan;
+    LONG Pending;
+    PUCHAR Buffer; // sync area (32 bytes) then the data area
+    PURB Urb;
+    PIRP Irp;
+    KTIMER Repost;
+    KDPC RepostDpc;
+    LONG RepostRunning;
+};
+
+struct Read {
+    ULONG Signature;
+    LIST_ENTRY Link;
+    PHW_STREAM_REQUEST_BLOCK Srb;
+    ULONG PacketCount;
+    PUCHAR RawBuffer;
+    ULONG RawBufferSize;
+    ULONG FrameLength;
+    ULONG BytesReceived;
+    ULONG WriteOffset;
+    UCHAR Drop;
+    // The camera's frame context follows, aligned.
+};
+
+constexpr ULONG channelStopRequested = 0x1;
+constexpr ULONG channelDrainRequested = 0x4;
+constexpr ULONG channelWatchdogArmed = 0x8;
+
+struct Channel {
+    ULONG Signature;
+    Device *Dev;
+    UCHAR Stream;
+    UCHAR PipeType; // 1 isochronous, 2 bulk
+    LONG DataPipe;
+    LONG SyncPipe;
+    LONG Flags;
+    LONG Error;
+    LONG Streaming;
+    BOOLEAN Allocated;
+    BOOLEAN Virtual;
+    BOOLEAN StillPicture;
+    LONG IsoStopped;
+    BOOLEAN FirstFrame;
+    BOOLEAN Direct;
+    KEVENT StopEvent;
+    KEVENT DrainEvent;
+    KTIMER Watchdog;
+    KDPC WatchdogDpc;
+    LONG WatchdogRunning;
+    Slot Slots[slotsPerChannel];
+    KSPIN_LOCK CurrentLock;
+    Read *Current;
+    KSPIN_LOCK WaitingLock;
+    LIST_ENTRY Waiting;
+    ULONG RawFrameSize;
+    KSEMAPHORE WorkerLock;
+    HANDLE MasterClock;
+    KS_FRAME_INFO FrameInfo;
+    LONGLONG FramesCompleted;
+    LONGLONG StartTime;
+    KS_VIDEOINFOHEADER *Format; // the copy, with the bitmap header's own size
+    KSSTATE State;
+    PHW_STREAM_OBJECT StreamObject;
+    KSDATAFORMAT *OpenFormat;
+};
+
+struct Device {
+    ULONG Signature;
+    Channel *Channels[2];
+    LIST_ENTRY ControlQueue[2];
+    BOOLEAN ControlBusy[2];
+    KSPIN_LOCK ControlLock;
+    KSPIN_LOCK WorkerHandoffLock;
+    KSEMAPHORE ChannelLock;
+    KSEMAPHORE UsbLock;
+    ULONG StreamCount;
+    LONG State;
+    LONG OpenCount[2];
+    PDEVICE_OBJECT Bus;
+    PDEVICE_OBJECT ClassDevice;
+    PDEVICE_OBJECT Lower;
+    USBD_CONFIGURATION_HANDLE Configuration;
+    PUSB_DEVICE_DESCRIPTOR DeviceDescriptor;
+    PUSBD_INTERFACE_INFORMATION Interface;
+    LONG SyncPipe;
+    LONG IsoPipe;
+    UCHAR IsoStream;
+    LONG BulkPipe;
+    UCHAR BulkStream;
+    BOOLEAN SharedPipe;
+    LONG Removed;
+    ULONG PowerState;
+    ULONG ControlFlags;
+    CAMFRAME_CALLBACKS Callbacks;
+    ULONG Version;
+    Pipe *Pipes;
+    ULONG PipeCount;
+    PVOID Bulk; // the pending bulk or interrupt transfer of each pipe
+    LONG ResetPending[2];
+    LONG EventEnables;
+    PVOID Cam; // the camera's context, right behind this record
+};
+
+// The flags that completion routines and deferred calls change, read as
+// they write them.
+inline bool isSet(const LONG &flag) { return InterlockedCompareExchange(const_cast<LONG *>(&flag), 0, 0) != 0; }
+
+// The record lengths the device extension and request extension need.
+constexpr ULONG alignUp(ULONG n) { return (n + 15) & ~ULONG{15}; }
+constexpr ULONG deviceRecordSize = alignUp(sizeof(Device));
+constexpr ULONG readRecordSize = alignUp(sizeof(Read));
+
+Device *deviceOf(PVOID cam);
+inline PVOID frameContextOf(Read *read) { return reinterpret_cast<PUCHAR>(read) + readRecordSize; }
+
+// usb.cpp
+NTSTATUS syncRequest(Device *dev, PURB urb);
+NTSTATUS configure(Device *dev);
+NTSTATUS pipeRequest(Device *dev, USHORT function, LONG pipe);
+NTSTATUS portRequest(Device *dev, ULONG code, PULONG status);
+void releaseUsb(Device *dev);
+USBD_PIPE_HANDLE pipeHandle(Device *dev, LONG pipe);
+
+// channel.cpp
+NTSTATUS allocateChannel(Channel *chan);
+NTSTATUS releaseChannel(Channel *chan);
+NTSTATUS startChannel(Channel *chan);
+NTSTATUS stopChannel(Channel *chan);
+void startRing(Channel *chan, bool rebuild);
+void queuePipeReset(Channel *chan);
+void completeRead(Channel *chan, Read *read, NTSTATUS status, ULONG bytes);
+void completeWaitingReads(Channel *chan, NTSTATUS status);
+NTSTATUS setIsoStreamState(PVOID cam, BOOLEAN stop);
+void initialiseChannelTimers(Channel *chan);
+
+// bulk.cpp
+PVOID allocatePipeSlots();
+NTSTATUS readInterruptPipe(PVOID cam, ULONG pipe, PVOID buffer, ULONG length, CAMFRAME_COMPLETION completion,
+                           PVOID context, BOOLEAN repost);
+NTSTATUS bulkTransfer(PVOID cam, ULONG pipe, PVOID buffer, ULONG length, CAMFRAME_COMPLETION completion, PVOID context);
+NTSTATUS cancelBulkTransfer(PVOID cam, ULONG pipe);
+// Before the device's records go: nothing stays with the bus.
+void cancelAllTransfers(Device *dev);
+
+// stream.cpp
+void receiveData(PHW_STREAM_REQUEST_BLOCK srb);
+void receiveControl(PHW_STREAM_REQUEST_BLOCK srb);
+void cancelRequest(PHW_STREAM_REQUEST_BLOCK srb);
+void requestTimeout(PHW_STREAM_REQUEST_BLOCK srb);
+ULONG setStreamFormat(PVOID cam, PHW_STREAM_REQUEST_BLOCK srb);
+// A copy of the format's video header, checked: 40 <= biSize and the
+// format holds the headers; none with the status otherwise.
+KS_VIDEOINFOHEADER *copyVideoHeader(const KSDATAFORMAT *format, NTSTATUS &status);
+
+} // namespace camframe

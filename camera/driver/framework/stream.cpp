@@ -1,0 +1,261 @@
+// An open stream's requests: reads, the serial control queue (state,
+// properties, master clock), cancel and time-out, and SetStreamFormat.
+
+#include <cstring>
+
+#include "records.h"
+
+namespace camframe {
+
+namespace {
+
+Channel *channelOf(PHW_STREAM_REQUEST_BLOCK srb)
+{
+    return static_cast<Channel *>(srb->StreamObject->HwStreamExtension);
+}
+Read *readOf(PHW_STREAM_REQUEST_BLOCK srb) { return static_cast<Read *>(srb->SRBExtension); }
+
+void completeStream(PHW_STREAM_REQUEST_BLOCK srb, NTSTATUS status)
+{
+    srb->Status = status;
+    StreamClassStreamNotification(StreamRequestComplete, srb->StreamObject, srb);
+}
+
+ULONG imageSize(const Channel *chan) { return chan->Format != nullptr ? chan->Format->bmiHeader.biSizeImage : 0; }
+
+NTSTATUS setState(Channel *chan, KSSTATE state)
+{
+    Device *dev = chan->Dev;
+    if (chan->Virtual && dev->Channels[0] == nullptr)
+        return STATUS_INVALID_PARAMETER;
+    NTSTATUS status = STATUS_SUCCESS;
+    switch (state) {
+    case KSSTATE_STOP:
+        KeWaitForSingleObject(&dev->ChannelLock, Executive, KernelMode, FALSE, nullptr);
+        status = stopChannel(chan);
+        KeReleaseSemaphore(&dev->ChannelLock, 0, 1, FALSE);
+        break;
+    case KSSTATE_ACQUIRE: break;
+    case KSSTATE_PAUSE:
+        if (chan->State == KSSTATE_STOP || chan->State == KSSTATE_ACQUIRE) {
+            chan->FramesCompleted = -1;
+            chan->FrameInfo.PictureNumber = 0;
+            chan->FrameInfo.DropCount = 0;
+            chan->FrameInfo.dwFrameFlags = 0;
+            chan->FirstFrame = TRUE;
+        }
+        break;
+    case KSSTATE_RUN:
+        if (!isSet(chan->Streaming)) {
+            KeWaitForSingleObject(&dev->ChannelLock, Executive, KernelMode, FALSE, nullptr);
+            status = startChannel(chan);
+            KeReleaseSemaphore(&dev->ChannelLock, 0, 1, FALSE);
+        }
+        break;
+    default: return STATUS_NOT_IMPLEMENTED;
+    }
+    chan->State = state;
+    return status;
+}
+
+NTSTATUS getProperty(Channel *chan, PHW_STREAM_REQUEST_BLOCK srb)
+{
+    STREAM_PROPERTY_DESCRIPTOR *p = srb->CommandData.PropertyInfo;
+    const KSPROPERTY &property = *p->Property;
+    if (property.Set == ks::propertySetConnection) {
+        if (property.Id != KSPROPERTY_CONNECTION_ALLOCATORFRAMING)
+            return srb->Status;
+        if (chan->Format == nullptr)
+            return STATUS_INVALID_PARAMETER;
+        KSALLOCATOR_FRAMING framing{0x80000003, 1, chan->Stream == 0 ? 3u : 1u, imageSize(chan), 0, 0};
+        std::memcpy(p->PropertyInfo, &framing, sizeof framing);
+        srb->ActualBytesTransferred = sizeof framing;
+        return STATUS_SUCCESS;
+    }
+    if (property.Set == ks::propertySetDroppedFrames && property.Id == KSPROPERTY_DROPPEDFRAMES_CURRENT &&
+        chan->Stream == 0) {
+        KSPROPERTY_DROPPEDFRAMES_CURRENT_S dropped{};
+        dropped.Property = property;
+        dropped.PictureNumber = chan->FrameInfo.PictureNumber;
+        dropped.DropCount = chan->FrameInfo.DropCount;
+        dropped.AverageFrameSize = imageSize(chan);
+        std::memcpy(p->PropertyInfo, &dropped, sizeof dropped);
+        srb->ActualBytesTransferred = sizeof dropped;
+        return STATUS_SUCCESS;
+    }
+    return STATUS_NOT_IMPLEMENTED;
+}
+
+NTSTATUS control(Channel *chan, PHW_STREAM_REQUEST_BLOCK srb)
+{
+    switch (srb->Command) {
+    case SRB_GET_STREAM_STATE:
+        srb->CommandData.StreamState = chan->State;
+        srb->ActualBytesTransferred = sizeof(KSSTATE);
+        return chan->State == KSSTATE_PAUSE ? STATUS_NO_DATA_DETECTED : STATUS_SUCCESS;
+    case SRB_SET_STREAM_STATE: return setState(chan, srb->CommandData.StreamState);
+    case SRB_GET_STREAM_PROPERTY: return getProperty(chan, srb);
+    case SRB_INDICATE_MASTER_CLOCK:
+        chan->MasterClock = chan->Stream == 0 ? srb->CommandData.MasterClockHandle : nullptr;
+        return STATUS_SUCCESS;
+    default: return STATUS_NOT_IMPLEMENTED;
+    }
+}
+
+} // namespace
+
+KS_VIDEOINFOHEADER *copyVideoHeader(const KSDATAFORMAT *format, NTSTATUS &status)
+{
+    constexpr ULONG headers = sizeof(KSDATAFORMAT) + offsetof(KS_VIDEOINFOHEADER, bmiHeader);
+    if (format == nullptr || format->FormatSize < headers + sizeof(ULONG)) {
+        status = STATUS_INVALID_PARAMETER;
+        return nullptr;
+    }
+    const auto *video = reinterpret_cast<const KS_VIDEOINFOHEADER *>(format + 1);
+    const ULONG biSize = video->bmiHeader.biSize;
+    if (biSize < sizeof(KS_BITMAPINFOHEADER) || static_cast<ULONGLONG>(headers) + biSize > format->FormatSize) {
+        status = STATUS_INVALID_PARAMETER;
+        return nullptr;
+    }
+    const ULONG bytes = offsetof(KS_VIDEOINFOHEADER, bmiHeader) + biSize;
+    auto *copy = static_cast<KS_VIDEOINFOHEADER *>(ExAllocatePoolWithTag(NonPagedPool, bytes, poolTagWdm));
+    if (copy == nullptr) {
+        status = STATUS_INSUFFICIENT_RESOURCES;
+        return nullptr;
+    }
+    std::memcpy(copy, video, bytes);
+    status = STATUS_SUCCESS;
+    return copy;
+}
+
+void receiveData(PHW_STREAM_REQUEST_BLOCK srb)
+{
+    Channel *chan = channelOf(srb);
+    Device *dev = chan->Dev;
+    if (srb->Command != SRB_READ_DATA)
+        return completeStream(srb, STATUS_NOT_IMPLEMENTED);
+    if (chan->State == KSSTATE_STOP)
+        return completeStream(srb, STATUS_SUCCESS);
+    if (InterlockedCompareExchange(&dev->Removed, 0, 0) != 0)
+        return completeStream(srb, STATUS_CANCELLED);
+    Read *read = readOf(srb);
+    *read = {};
+    read->Signature = signatureRead;
+    read->Srb = srb;
+    PKSSTREAM_HEADER header = srb->CommandData.DataBufferArray;
+    if (chan->Stream == 0 && header->FrameExtent < imageSize(chan))
+        return completeStream(srb, STATUS_INSUFFICIENT_RESOURCES);
+    srb->TimeoutOriginal = srb->TimeoutCounter = chan->Stream == 0 ? 9 : 4100;
+    if (chan->Direct) {
+        if (chan->RawFrameSize == 0 || chan->RawFrameSize > imageSize(chan))
+            return completeStream(srb, STATUS_INSUFFICIENT_RESOURCES);
+        read->RawBuffer = static_cast<PUCHAR>(header->Data);
+        read->RawBufferSize = header->FrameExtent;
+    } else {
+        read->RawBuffer = chan->RawFrameSize != 0
+                              ? static_cast<PUCHAR>(ExAllocatePoolWithTag(NonPagedPool, chan->RawFrameSize, poolTagWdm))
+                              : nullptr;
+        if (read->RawBuffer == nullptr)
+            return completeStream(srb, STATUS_INSUFFICIENT_RESOURCES);
+        read->RawBufferSize = chan->RawFrameSize;
+    }
+    ExInterlockedInsertTailList(&chan->Waiting, &read->Link, &chan->WaitingLock);
+}
+
+void receiveControl(PHW_STREAM_REQUEST_BLOCK srb)
+{
+    Channel *chan = channelOf(srb);
+    Device *dev = chan->Dev;
+    const UCHAR stream = chan->Stream;
+    Read *link = readOf(srb);
+    link->Srb = srb;
+    KIRQL old;
+    KeAcquireSpinLock(&dev->ControlLock, &old);
+    if (dev->ControlBusy[stream]) {
+        InsertTailList(&dev->ControlQueue[stream], &link->Link);
+        KeReleaseSpinLock(&dev->ControlLock, old);
+        return;
+    }
+    dev->ControlBusy[stream] = TRUE;
+    KeReleaseSpinLock(&dev->ControlLock, old);
+    for (;;) {
+        completeStream(srb, control(chan, srb));
+        KeAcquireSpinLock(&dev->ControlLock, &old);
+        if (IsListEmpty(&dev->ControlQueue[stream])) {
+            dev->ControlBusy[stream] = FALSE;
+            KeReleaseSpinLock(&dev->ControlLock, old);
+            return;
+        }
+        srb = CONTAINING_RECORD(RemoveHeadList(&dev->ControlQueue[stream]), Read, Link)->Srb;
+        KeReleaseSpinLock(&dev->ControlLock, old);
+    }
+}
+
+void cancelRequest(PHW_STREAM_REQUEST_BLOCK srb)
+{
+    if (!(srb->Flags & (SRB_HW_FLAGS_DATA_TRANSFER | SRB_HW_FLAGS_STREAM_REQUEST)) || srb->StreamObject == nullptr)
+        return;
+    Channel *chan = channelOf(srb);
+    Read *read = readOf(srb);
+    bool found = false;
+    KIRQL old;
+    KeAcquireSpinLock(&chan->CurrentLock, &old);
+    if (chan->Current == read) {
+        chan->Current = nullptr;
+        found = true;
+    }
+    KeReleaseSpinLock(&chan->CurrentLock, old);
+    if (!found) {
+        KeAcquireSpinLock(&chan->WaitingLock, &old);
+        for (PLIST_ENTRY e = chan->Waiting.Flink; e != &chan->Waiting; e = e->Flink) {
+            if (e == &read->Link) {
+                RemoveEntryList(e);
+                found = true;
+                break;
+            }
+        }
+        KeReleaseSpinLock(&chan->WaitingLock, old);
+    }
+    if (!found)
+        return;
+    if (!chan->Direct && read->RawBuffer != nullptr)
+        ExFreePoolWithTag(read->RawBuffer, poolTagWdm);
+    read->RawBuffer = nullptr;
+    srb->CommandData.DataBufferArray->DataUsed = 0;
+    completeStream(srb, STATUS_CANCELLED);
+}
+
+void requestTimeout(PHW_STREAM_REQUEST_BLOCK srb)
+{
+    if ((srb->Flags & (SRB_HW_FLAGS_DATA_TRANSFER | SRB_HW_FLAGS_STREAM_REQUEST)) && srb->StreamObject != nullptr) {
+        Channel *chan = channelOf(srb);
+        Device *dev = chan->Dev;
+        if (dev->State == deviceStarted && chan->State == KSSTATE_RUN && !chan->Virtual &&
+            InterlockedCompareExchange(&chan->IsoStopped, 0, 0) == 0 && chan->PipeType == 1)
+            queuePipeReset(chan);
+    }
+    // A read never times out by itself.
+    srb->TimeoutCounter = srb->TimeoutOriginal;
+}
+
+ULONG setStreamFormat(PVOID, PHW_STREAM_REQUEST_BLOCK srb)
+{
+    Channel *chan = channelOf(srb);
+    const KSDATAFORMAT *format = srb->CommandData.OpenFormat;
+    if (format == nullptr || !(format->Specifier == ks::formatVideoInfo)) {
+        srb->Status = STATUS_INVALID_PARAMETER;
+        return 0;
+    }
+    NTSTATUS status;
+    KS_VIDEOINFOHEADER *copy = copyVideoHeader(format, status);
+    if (copy == nullptr) {
+        srb->Status = status;
+        return 0;
+    }
+    if (chan->Format != nullptr)
+        ExFreePoolWithTag(chan->Format, poolTagWdm);
+    chan->Format = copy;
+    return 1;
+}
+
+} // namespace camframe

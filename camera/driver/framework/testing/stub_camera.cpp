@@ -1,0 +1,212 @@
+#include "stub_camera.h"
+
+#include <cstring>
+
+namespace camframe::testing {
+
+namespace {
+
+struct CameraContext {
+    PDEVICE_OBJECT bus;
+    uint32_t expected; // the next sequence byte
+    bool inFrame;
+    uint32_t frames; // frames begun
+    bool flagged;    // the camera flagged the frame in its header
+};
+
+ULONG controlFlags = CAMFRAME_CF_SAME_FORMAT | CAMFRAME_CF_EVENTS;
+
+StubCounters counters;
+std::vector<USHORT> pipeEntries;
+std::atomic<uint32_t> stillEvery{0};
+
+NTSTATUS writeRegister(PVOID cam, USHORT address, UCHAR value)
+{
+    ULONG length = 1;
+    return CamFrameVendorRequest(cam, 0, 0, address, &value, &length, FALSE, nullptr, nullptr);
+}
+
+NTSTATUS selectSetting(PVOID cam, UCHAR setting)
+{
+    alignas(8) UCHAR block[GET_USBD_INTERFACE_SIZE(2)] = {};
+    auto *info = reinterpret_cast<PUSBD_INTERFACE_INFORMATION>(block);
+    info->Length = sizeof block;
+    info->AlternateSetting = setting;
+    info->NumberOfPipes = 2;
+    return CamFrameSelectAlternateSetting(cam, info);
+}
+
+NTSTATUS onInitialize(PDEVICE_OBJECT, PVOID)
+{
+    ++counters.initialize;
+    return STATUS_SUCCESS;
+}
+
+NTSTATUS onUninitialize(PDEVICE_OBJECT, PVOID)
+{
+    ++counters.uninitialize;
+    return STATUS_SUCCESS;
+}
+
+ULONG onUsbPacket(PDEVICE_OBJECT, PVOID cam, PVOID, USBD_ISO_PACKET_DESCRIPTOR *, PUCHAR,
+                  USBD_ISO_PACKET_DESCRIPTOR *packet, PUCHAR data, PBOOLEAN complete, PULONG flags, PULONG)
+{
+    auto *c = static_cast<CameraContext *>(cam);
+    if (!USBD_SUCCESS(packet->Status) || packet->Length == 0)
+        return 0;
+    const UCHAR sequence = data[0];
+    if (sequence == 0xFF)
+        return 0;
+    if (sequence == 0) {
+        *complete = TRUE;
+        c->inFrame = true;
+        c->expected = 1;
+        ++c->frames;
+        // A drop set here would fall on the frame this packet ends, so the
+        // flag waits for the frame's next packet.
+        c->flagged = packet->Length > sizeof(usb::CameraFrameHeader) && (data[1 + 6] & 1);
+        return packet->Length;
+    }
+    if (!c->inFrame)
+        return 0;
+    if (sequence != c->expected || c->flagged)
+        *flags |= CAMFRAME_PKT_DROP;
+    // Marked on the frame's second packet: the frame being assembled.
+    if (sequence == 1 && stillEvery != 0 && c->frames % stillEvery == 0)
+        *flags |= CAMFRAME_PKT_THIS_STILL;
+    c->expected = sequence >= 254 ? 1 : sequence + 1;
+    return packet->Length;
+}
+
+void onNewFrame(PVOID, PVOID, ULONG, PULONG) { ++counters.newFrames; }
+
+// The frame without the camera's header.
+NTSTATUS onRawFrame(PDEVICE_OBJECT, PVOID, PVOID, PVOID output, ULONG outputSize, PVOID raw, ULONG, ULONG,
+                    PULONG returned, ULONG received, ULONG)
+{
+    if (output == nullptr)
+        return STATUS_CANCELLED;
+    ++counters.rawFrames;
+    usb::CameraFrameHeader header;
+    if (received < sizeof header) {
+        *returned = 0;
+        return STATUS_SUCCESS;
+    }
+    std::memcpy(&header, raw, sizeof header);
+    const ULONG bytes = std::min({received - static_cast<ULONG>(sizeof header), header.length, outputSize});
+    std::memcpy(output, static_cast<PUCHAR>(raw) + sizeof header, bytes);
+    *returned = bytes;
+    return STATUS_SUCCESS;
+}
+
+NTSTATUS onStartCapture(PDEVICE_OBJECT, PVOID cam, ULONG)
+{
+    ++counters.startCapture;
+    static_cast<CameraContext *>(cam)->inFrame = false;
+    return writeRegister(cam, 0x8112, 0x30);
+}
+
+NTSTATUS onStopCapture(PDEVICE_OBJECT, PVOID cam, ULONG)
+{
+    ++counters.stopCapture;
+    return writeRegister(cam, 0x8112, 0x00);
+}
+
+NTSTATUS onConfigure(PDEVICE_OBJECT, PVOID, PUSBD_INTERFACE_INFORMATION, PUSB_CONFIGURATION_DESCRIPTOR, ULONG pipes,
+                     PUSHORT entries, PUSB_DEVICE_DESCRIPTOR)
+{
+    for (ULONG i = 0; i < pipes; ++i)
+        entries[i] = i < pipeEntries.size()
+                         ? pipeEntries[i]
+                         : camframePipeEntry(i == 0 ? CAMFRAME_PIPE_SHARED : CAMFRAME_PIPE_UNUSED, CAMFRAME_ASSOC_BOTH);
+    return STATUS_SUCCESS;
+}
+
+NTSTATUS onSaveState(PDEVICE_OBJECT, PVOID)
+{
+    ++counters.saveState;
+    return STATUS_SUCCESS;
+}
+
+NTSTATUS onRestoreState(PDEVICE_OBJECT, PVOID)
+{
+    ++counters.restoreState;
+    return STATUS_SUCCESS;
+}
+
+NTSTATUS onAllocateBandwidth(PDEVICE_OBJECT, PVOID cam, PULONG rawFrameSize, PVOID format, ULONG)
+{
+    ++counters.allocate;
+    const auto *video = reinterpret_cast<const KS_VIDEOINFOHEADER *>(static_cast<const KSDATAFORMAT *>(format) + 1);
+    *rawFrameSize = video->bmiHeader.biSizeImage + sizeof(usb::CameraFrameHeader);
+    return selectSetting(cam, 13);
+}
+
+NTSTATUS onFreeBandwidth(PDEVICE_OBJECT, PVOID cam, ULONG)
+{
+    ++counters.free;
+    return selectSetting(cam, 0);
+}
+
+const CAMFRAME_CALLBACKS callbacks = {nullptr,        onInitialize,        onUninitialize, onUsbPacket, onNewFrame,
+                                      onRawFrame,     onStartCapture,      onStopCapture,  onConfigure, onSaveState,
+                                      onRestoreState, onAllocateBandwidth, onFreeBandwidth};
+
+KSDATAFORMAT formatEntry = {
+    sizeof(KS_DATAFORMAT_VIDEOINFOHEADER), 0, 0, 0, ks::mediaTypeVideo, {}, ks::formatVideoInfo};
+KSDATAFORMAT *formats[] = {&formatEntry};
+
+void requestHandler(PHW_STREAM_REQUEST_BLOCK srb)
+{
+    PDEVICE_OBJECT bus = nullptr;
+    PVOID cam = CamFrameReceivePacket(srb, nullptr, &bus, FALSE);
+    if (srb->Command == SRB_INITIALIZE_DEVICE) {
+        static_cast<CameraContext *>(cam)->bus = bus;
+        CamFrameRegisterCallbacks(cam, &callbacks, CAMFRAME_VERSION, controlFlags);
+    }
+    if (srb->Command == SRB_GET_STREAM_INFO) {
+        auto *d = static_cast<HW_STREAM_DESCRIPTOR *>(srb->CommandData.StreamBuffer);
+        d->StreamInfo[0].NumberOfFormatArrayEntries = 1;
+        d->StreamInfo[0].StreamFormatsArray = formats;
+    }
+    CamFrameReceivePacket(srb, nullptr, nullptr, TRUE);
+}
+
+} // namespace
+
+StubCounters &stubCounters() { return counters; }
+
+void setStubControlFlags(ULONG flags) { controlFlags = flags; }
+
+void setStubPipeEntries(std::vector<USHORT> entries) { pipeEntries = std::move(entries); }
+
+void setStubStillEvery(uint32_t n) { stillEvery = n; }
+
+NTSTATUS stubDriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING registryPath)
+{
+    for (auto *counter : {&counters.initialize, &counters.uninitialize, &counters.startCapture, &counters.stopCapture,
+                          &counters.allocate, &counters.free, &counters.saveState, &counters.restoreState,
+                          &counters.rawFrames, &counters.newFrames, &counters.droppedFrames})
+        *counter = 0;
+    return CamFrameDriverEntry(driver, registryPath, sizeof(CameraContext), 4, requestHandler);
+}
+
+std::vector<uint8_t> stubFormat(uint32_t width, uint32_t height, uint32_t biSize)
+{
+    std::vector<uint8_t> bytes(sizeof(KSDATAFORMAT) + offsetof(KS_VIDEOINFOHEADER, bmiHeader) + std::max(biSize, 40u));
+    KSDATAFORMAT format = formatEntry;
+    format.FormatSize = static_cast<ULONG>(bytes.size());
+    KS_VIDEOINFOHEADER video{};
+    video.AvgTimePerFrame = 10'000'000 / stubFramesPerSecond;
+    video.bmiHeader.biSize = biSize;
+    video.bmiHeader.biWidth = static_cast<LONG>(width);
+    video.bmiHeader.biHeight = static_cast<LONG>(height);
+    video.bmiHeader.biPlanes = 1;
+    video.bmiHeader.biBitCount = 8;
+    video.bmiHeader.biSizeImage = width * height;
+    std::memcpy(bytes.data(), &format, sizeof format);
+    std::memcpy(bytes.data() + sizeof format, &video, sizeof video);
+    return bytes;
+}
+
+} // namespace camframe::testing

@@ -1,0 +1,39 @@
+#pragma once
+
+// A camera minidriver for the framework's tests and benchmark: raw frames
+// of the simulated camera, passed through as they are. It registers the
+// callbacks at initialisation, selects setting 13 and starts the camera's
+// stream when bandwidth is allocated, and counts every callback.
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "camframe.h"
+#include "usb/simulated_camera.h"
+
+namespace camframe::testing {
+
+struct StubCounters {
+    std::atomic<int> initialize{0}, uninitialize{0}, startCapture{0}, stopCapture{0}, allocate{0}, free{0},
+        saveState{0}, restoreState{0}, rawFrames{0}, newFrames{0}, droppedFrames{0};
+};
+
+// The counters of the one stub device of the machine.
+StubCounters &stubCounters();
+// The control flags the stub registers with (default 12, as the product).
+void setStubControlFlags(ULONG flags);
+// The pipe configuration entries the stub's OnConfigure gives, pipe by
+// pipe (default: the data pipe shared by both streams, the rest unused).
+void setStubPipeEntries(std::vector<USHORT> entries);
+// Every nth frame the camera assembles is also the still picture (0: none).
+void setStubStillEvery(uint32_t n);
+
+// The minidriver's entry, for Machine::loadDriver.
+NTSTATUS stubDriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING registryPath);
+
+// The capture format of the stub's one pin: 352 x 288 raw bytes.
+std::vector<uint8_t> stubFormat(uint32_t width = 352, uint32_t height = 288, uint32_t biSize = 40);
+constexpr uint32_t stubFramesPerSecond = 30;
+
+} // namespace camframe::testing

@@ -1,0 +1,227 @@
+// RvcamCd as user mode meets it: the device by its link, the five control
+// functions through one record, and the mapper key's values read back
+// through the registry's user view.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "hal_request.h"
+#include "kernel/io_manager.h"
+#include "kernel/wdm.h"
+#include "kernel_test.h"
+#include "registry/value.h"
+#include "registry/views.h"
+
+namespace {
+
+using namespace halservice;
+
+constexpr const char *mapperPath =
+    "\\Registry\\Machine\\System\\CurrentControlSet\\Control\\MediaResources\\MsVideo\\MsVideo.VfwWdm";
+constexpr const char *mapperUserPath =
+    "HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\MediaResources\\MsVideo\\MsVideo.VfwWdm";
+
+class HalService : public kernel::testing::KernelTest {
+protected:
+    HalService()
+    {
+        registry::UserView(machine().registry()).createKey(mapperUserPath);
+        NTSTATUS status;
+        driver_ = machine().loadDriver("RVCAM_CDI", RVCAMCD_LIBRARY, status);
+        EXPECT_EQ(status, STATUS_SUCCESS);
+        process_ = machine().createProcess("rvcamvf");
+        handle_ = open();
+    }
+    ~HalService() override
+    {
+        machine().io().close(process_, handle_);
+        if (driver_ != nullptr)
+            machine().unloadDriver(driver_);
+    }
+
+    kernel::Handle open()
+    {
+        const auto opened = machine().io().open(process_, u"\\\\.\\RVCAM_CDI");
+        EXPECT_EQ(opened.status, STATUS_SUCCESS);
+        return opened.handle;
+    }
+
+    static HalServiceRequest record(const char *text = "")
+    {
+        HalServiceRequest r{};
+        std::strncpy(r.Text, text, sizeof r.Text);
+        r.TextLength = static_cast<uint32_t>(std::strlen(text));
+        return r;
+    }
+
+    HalServiceRequest call(uint32_t code, HalServiceRequest r, kernel::Handle handle = 0)
+    {
+        std::vector<uint8_t> in(sizeof r);
+        std::memcpy(in.data(), &r, sizeof r);
+        std::vector<uint8_t> out(sizeof r, 0xCC);
+        const auto result = machine().io().deviceControl(process_, handle != 0 ? handle : handle_, code, in, out);
+        EXPECT_EQ(result.status, STATUS_SUCCESS);
+        EXPECT_EQ(result.information, sizeof r);
+        std::memcpy(&r, out.data(), sizeof r);
+        return r;
+    }
+
+    uint32_t openMapperKey(kernel::Handle handle = 0)
+    {
+        const HalServiceRequest r = call(IOCTL_HALSVC_OPEN_KEY, record(mapperPath), handle);
+        EXPECT_EQ(r.Result, halResultDone);
+        return r.KeyOut;
+    }
+
+    uint32_t setValue(uint32_t token, const char *name, std::span<const uint8_t> data, uint32_t type,
+                      std::optional<uint32_t> size = std::nullopt)
+    {
+        const kernel::MappedUserBuffer mapped(process_, data);
+        HalServiceRequest r = record(name);
+        r.KeyHandle = token;
+        r.DataAddress = mapped.address();
+        r.DataSize = size.value_or(static_cast<uint32_t>(data.size()));
+        r.ValueType = type;
+        return call(IOCTL_HALSVC_SET_VALUE, r).Result;
+    }
+
+    std::optional<registry::Value> mapperValue(const char *name)
+    {
+        return registry::UserView(machine().registry()).value(mapperUserPath, name);
+    }
+
+    PDRIVER_OBJECT driver_ = nullptr;
+    PEPROCESS process_ = nullptr;
+    kernel::Handle handle_ = 0;
+};
+
+TEST_F(HalService, VersionNothingAndUnknownFunctions)
+{
+    const HalServiceRequest version = call(IOCTL_HALSVC_VERSION, record());
+    EXPECT_EQ(version.Result, halResultDone);
+    EXPECT_EQ(version.KeyHandle, halVersion);
+    EXPECT_EQ(call(IOCTL_HALSVC_NOTHING, record()).Result, halResultDone);
+    EXPECT_EQ(call(0x234018, record()).Result, halResultUnknownFunction);
+    EXPECT_EQ(call(0x234000, record()).Result, halResultUnknownFunction);
+}
+
+TEST_F(HalService, AShortRecordIsRefusedUntouched)
+{
+    for (const auto &[in, out] : {std::pair<size_t, size_t>{543, 544}, {544, 543}}) {
+        std::vector<uint8_t> input(in, 0), output(out, 0xCC);
+        const auto result = machine().io().deviceControl(process_, handle_, IOCTL_HALSVC_VERSION, input, output);
+        EXPECT_EQ(result.status, STATUS_BUFFER_TOO_SMALL);
+        EXPECT_EQ(output, std::vector<uint8_t>(out, 0xCC));
+    }
+}
+
+TEST_F(HalService, OpensOnlyTheMapperKeyAndKeysBelowIt)
+{
+    registry::UserView(machine().registry()).createKey(std::string(mapperUserPath) + "\\Sub");
+    struct Case {
+        const char *path;
+        bool opens;
+    };
+    const Case cases[] = {
+        {mapperPath, true},
+        {"\\REGISTRY\\MACHINE\\SYSTEM\\CurrentControlSet\\Control\\MediaResources\\msvideo\\msvideo.vfwwdm", true},
+        {"\\Registry\\Machine\\System\\CurrentControlSet\\Control\\MediaResources\\MsVideo\\MsVideo.VfwWdm\\Sub", true},
+        {"\\Registry\\Machine\\Software", false},
+        {"\\Registry\\Machine\\System\\CurrentControlSet\\Control\\MediaResources\\MsVideo\\MsVideo.VfwWdmX", false},
+        {"\\Registry\\Machine\\System\\CurrentControlSet\\Control\\MediaResources\\MsVideo\\MsVideo.VfwWdm\\None",
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        const HalServiceRequest r = call(IOCTL_HALSVC_OPEN_KEY, record(c.path));
+        EXPECT_EQ(r.Result, halResultDone);
+        EXPECT_EQ(r.KeyOut != 0, c.opens);
+        if (r.KeyOut != 0) {
+            HalServiceRequest close = record();
+            close.KeyHandle = r.KeyOut;
+            EXPECT_EQ(call(IOCTL_HALSVC_CLOSE_KEY, close).Result, halResultDone);
+        }
+    }
+    HalServiceRequest unterminated = record();
+    std::memcpy(unterminated.Text, mapperPath, std::strlen(mapperPath));
+    std::memset(unterminated.Text + std::strlen(mapperPath), 'x', sizeof unterminated.Text - std::strlen(mapperPath));
+    EXPECT_EQ(call(IOCTL_HALSVC_OPEN_KEY, unterminated).KeyOut, 0u);
+}
+
+TEST_F(HalService, AClientWritesTheDevicePathAndTheUserViewReadsItBack)
+{
+    const uint32_t token = openMapperKey();
+    ASSERT_NE(token, 0u);
+    const std::string path = "\\\\?\\usb#vid_f1c7&pid_401a#1#{65e8773d-8f56-11d0-a3b9-00a0c9223196}";
+    // The size the client passes is the text's length without terminator.
+    EXPECT_EQ(
+        setValue(token, "DevicePath", std::span(reinterpret_cast<const uint8_t *>(path.data()), path.size()), REG_SZ),
+        halResultDone);
+    const uint8_t number[] = {0x78, 0x56, 0x34, 0x12, 0xFF};
+    EXPECT_EQ(setValue(token, "Count", number, REG_DWORD), halResultDone);
+    HalServiceRequest close = record();
+    close.KeyHandle = token;
+    EXPECT_EQ(call(IOCTL_HALSVC_CLOSE_KEY, close).Result, halResultDone);
+
+    const auto devicePath = mapperValue("DevicePath");
+    ASSERT_TRUE(devicePath);
+    EXPECT_EQ(devicePath->type, REG_SZ);
+    EXPECT_EQ(devicePath->asString(), registry::toUtf16(path));
+    EXPECT_EQ(devicePath->data.size(), (path.size() + 1) * 2);
+    EXPECT_EQ(mapperValue("Count")->asDword(), 0x12345678u);
+}
+
+TEST_F(HalService, BadSetValuesWriteNothingAndSayFailed)
+{
+    const uint32_t token = openMapperKey();
+    ASSERT_NE(token, 0u);
+    const std::vector<uint8_t> text = {'a', 'b', 'c', 0, 'd'};
+    const std::vector<uint8_t> big(halMaximumData + 1, 'x');
+    const uint8_t three[] = {1, 2, 3};
+    EXPECT_EQ(setValue(token, "Short", three, REG_DWORD), halResultFailed);
+    EXPECT_EQ(setValue(token, "Big", big, REG_SZ), halResultFailed);
+    EXPECT_EQ(setValue(token, "Past", text, REG_SZ, 4096), halResultFailed);
+    EXPECT_EQ(setValue(token + 1, "Token", text, REG_SZ), halResultFailed);
+    {
+        HalServiceRequest r = record("Address");
+        r.KeyHandle = token;
+        r.DataAddress = 0x1234;
+        r.DataSize = 4;
+        r.ValueType = REG_SZ;
+        EXPECT_EQ(call(IOCTL_HALSVC_SET_VALUE, r).Result, halResultFailed);
+    }
+    for (const char *name : {"Short", "Big", "Past", "Token", "Address"})
+        EXPECT_FALSE(mapperValue(name)) << name;
+    // Text ends at its first zero byte.
+    EXPECT_EQ(setValue(token, "Cut", text, REG_SZ), halResultDone);
+    EXPECT_EQ(mapperValue("Cut")->asString(), u"abc");
+}
+
+TEST_F(HalService, TokensBelongToTheHandleThatOpenedThem)
+{
+    const kernel::Handle other = open();
+    const uint32_t token = openMapperKey(other);
+    ASSERT_NE(token, 0u);
+    HalServiceRequest close = record();
+    close.KeyHandle = token;
+    EXPECT_EQ(call(IOCTL_HALSVC_CLOSE_KEY, close).Result, halResultFailed);
+    EXPECT_EQ(call(IOCTL_HALSVC_CLOSE_KEY, close, other).Result, halResultDone);
+    EXPECT_EQ(call(IOCTL_HALSVC_CLOSE_KEY, close, other).Result, halResultFailed);
+
+    // A key the handle leaves open is closed with the handle.
+    EXPECT_NE(openMapperKey(other), 0u);
+    EXPECT_EQ(machine().io().close(process_, other), STATUS_SUCCESS);
+    EXPECT_EQ(machine().pool().describeOutstanding().find("Key "), std::string::npos);
+}
+
+TEST_F(HalService, UnloadTakesTheDeviceAndItsLinkAway)
+{
+    machine().io().close(process_, handle_);
+    handle_ = 0;
+    machine().unloadDriver(driver_);
+    driver_ = nullptr;
+    EXPECT_EQ(machine().io().open(process_, u"\\\\.\\RVCAM_CDI").status, STATUS_OBJECT_NAME_NOT_FOUND);
+}
+
+} // namespace

@@ -1,0 +1,102 @@
+#include "kernel/names.h"
+
+#include <algorithm>
+
+#include "kernel/machine.h"
+#include "kernel/status.h"
+
+namespace kernel {
+
+namespace {
+
+std::u16string_view view(PCUNICODE_STRING s)
+{
+    if (s == nullptr || s->Buffer == nullptr)
+        return {};
+    return {s->Buffer, s->Length / sizeof(WCHAR)};
+}
+
+bool absolute(std::u16string_view name) { return name.size() > 1 && name.front() == u'\\'; }
+
+} // namespace
+
+std::u16string ObjectNames::key(std::u16string_view name)
+{
+    std::u16string upper(name);
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; });
+    if (upper.starts_with(u"\\??\\"))
+        upper = u"\\DOSDEVICES\\" + upper.substr(4);
+    return upper;
+}
+
+NTSTATUS ObjectNames::addDevice(std::u16string_view name, PDEVICE_OBJECT device)
+{
+    if (!absolute(name))
+        return STATUS_OBJECT_NAME_INVALID;
+    const std::lock_guard lock(mutex_);
+    return devices_.emplace(key(name), device).second ? STATUS_SUCCESS : STATUS_OBJECT_NAME_COLLISION;
+}
+
+void ObjectNames::forgetDevice(PDEVICE_OBJECT device)
+{
+    const std::lock_guard lock(mutex_);
+    std::erase_if(devices_, [device](const auto &entry) { return entry.second == device; });
+}
+
+NTSTATUS ObjectNames::addLink(std::u16string_view link, std::u16string_view target)
+{
+    if (!absolute(link) || !absolute(target))
+        return STATUS_OBJECT_NAME_INVALID;
+    const std::lock_guard lock(mutex_);
+    return links_.emplace(key(link), key(target)).second ? STATUS_SUCCESS : STATUS_OBJECT_NAME_COLLISION;
+}
+
+NTSTATUS ObjectNames::removeLink(std::u16string_view link)
+{
+    const std::lock_guard lock(mutex_);
+    return links_.erase(key(link)) > 0 ? STATUS_SUCCESS : STATUS_OBJECT_NAME_NOT_FOUND;
+}
+
+std::optional<PDEVICE_OBJECT> ObjectNames::device(std::u16string_view name) const
+{
+    const std::lock_guard lock(mutex_);
+    const auto it = devices_.find(key(name));
+    if (it == devices_.end())
+        return std::nullopt;
+    return it->second;
+}
+
+std::optional<PDEVICE_OBJECT> ObjectNames::resolveUserPath(std::u16string_view path) const
+{
+    constexpr std::u16string_view prefix = u"\\\\.\\";
+    if (!path.starts_with(prefix) || path.size() == prefix.size())
+        return std::nullopt;
+    std::u16string target;
+    {
+        const std::lock_guard lock(mutex_);
+        const auto it = links_.find(key(u"\\DosDevices\\" + std::u16string(path.substr(prefix.size()))));
+        if (it == links_.end())
+            return std::nullopt;
+        target = it->second;
+    }
+    return device(target);
+}
+
+size_t ObjectNames::links() const
+{
+    const std::lock_guard lock(mutex_);
+    return links_.size();
+}
+
+} // namespace kernel
+
+NTSTATUS IoCreateSymbolicLink(PUNICODE_STRING symbolicLinkName, PUNICODE_STRING deviceName)
+{
+    return kernel::Machine::current().names().addLink(kernel::view(symbolicLinkName), kernel::view(deviceName));
+}
+
+NTSTATUS IoDeleteSymbolicLink(PUNICODE_STRING symbolicLinkName)
+{
+    return kernel::Machine::current().names().removeLink(kernel::view(symbolicLinkName));
+}

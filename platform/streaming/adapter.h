@@ -1,0 +1,101 @@
+#pragma once
+
+// The stream class's record of one adapter (one camera device): the
+// minidriver's extension, its stream information, the open streams and the
+// requests in flight. The capture host drives it; the class's own device
+// dispatch turns Plug and Play and power requests into adapter requests.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "kernel/sync.h"
+#include "streaming/stream_class.h"
+
+#pragma GCC visibility push(default)
+
+namespace streaming {
+
+// One request with its extension; completion sets the event.
+struct Request {
+    HW_STREAM_REQUEST_BLOCK srb{};
+    KEVENT done{};
+    bool completed = false;
+    // The minidriver's handler has returned: from then on the ticker
+    // counts the request's time-out, which the handler set.
+    bool accepted = false;
+    std::vector<uint8_t> extension;
+};
+
+class Adapter {
+public:
+    Adapter(const HW_INITIALIZATION_DATA &init, PDEVICE_OBJECT fdo, PDEVICE_OBJECT pdo, PDEVICE_OBJECT lower);
+    ~Adapter();
+    Adapter(const Adapter &) = delete;
+    Adapter &operator=(const Adapter &) = delete;
+
+    static Adapter *ofExtension(PVOID hwDeviceExtension);
+    static Adapter *ofDevice(PDEVICE_OBJECT fdo);
+    // Every adapter of the machine, oldest first.
+    static std::vector<Adapter *> all();
+
+    PDEVICE_OBJECT physicalDevice() const { return pdo_; }
+    PDEVICE_OBJECT classDevice() const { return fdo_; }
+    PDEVICE_OBJECT lowerDevice() const { return lower_; }
+    PVOID extension() const { return extension_; }
+    const HW_INITIALIZATION_DATA &init() const { return init_; }
+    bool started() const;
+    const HW_STREAM_DESCRIPTOR *descriptor() const
+    {
+        return descriptor_.empty() ? nullptr : reinterpret_cast<const HW_STREAM_DESCRIPTOR *>(descriptor_.data());
+    }
+
+    // An adapter request, sent and waited for; its status.
+    NTSTATUS adapterRequest(SRB_COMMAND command, const std::function<void(HW_STREAM_REQUEST_BLOCK &)> &fill = {});
+    NTSTATUS start();
+    // The minidriver's stream object of an open stream.
+    PHW_STREAM_OBJECT openStream(ULONG number, KSDATAFORMAT *format, NTSTATUS &status);
+    NTSTATUS closeStream(PHW_STREAM_OBJECT stream);
+
+    // A stream request, sent; the caller waits for it (Request::done) and
+    // frees it with finish().
+    std::unique_ptr<Request> streamRequest(PHW_STREAM_OBJECT stream, SRB_COMMAND command, bool data,
+                                           const std::function<void(HW_STREAM_REQUEST_BLOCK &)> &fill = {});
+    void finish(std::unique_ptr<Request> request);
+    void cancel(Request &request);
+
+    // Completions from the minidriver's notifications.
+    void complete(PHW_STREAM_REQUEST_BLOCK srb);
+    void signalEvent(const GUID &set, ULONG id);
+    size_t signalled(const GUID &set, ULONG id) const;
+    NTSTATUS enableEvent(const GUID &set, ULONG id, bool enable);
+
+    // The one-second ticker's work: counts time-outs down.
+    void tick();
+
+private:
+    PHW_STREAM_REQUEST_BLOCK prepare(Request &request, SRB_COMMAND command);
+    static void tickDpc(PKDPC dpc, PVOID context, PVOID, PVOID);
+
+    HW_INITIALIZATION_DATA init_;
+    PDEVICE_OBJECT fdo_;
+    PDEVICE_OBJECT pdo_;
+    PDEVICE_OBJECT lower_;
+    std::vector<uint8_t> extensionBlock_;
+    PVOID extension_;
+    std::vector<uint8_t> descriptor_;
+    mutable std::recursive_mutex mutex_;
+    bool started_ = false;
+    std::vector<Request *> pending_;
+    std::map<PHW_STREAM_OBJECT, std::vector<uint8_t>> streams_;
+    std::map<std::pair<std::string, ULONG>, size_t> signalled_;
+    KTIMER ticker_{};
+    KDPC tickerDpc_{};
+};
+
+} // namespace streaming
+
+#pragma GCC visibility pop

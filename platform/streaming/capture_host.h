@@ -1,0 +1,111 @@
+#pragma once
+
+// The capture host: what a capture client does with a camera's filter,
+// played in the caller's thread at passive level as its own simulated
+// process. It lists the filters of a category by friendly name, binds one
+// by hardware id, opens a pin with a format (checked against the pin's
+// formats), sets its state, reads frames, cancels reads, reads properties
+// (the pin's property tables are enforced before the minidriver sees the
+// request), enables device events and indicates the master clock.
+
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "kernel/machine.h"
+#include "streaming/adapter.h"
+
+#pragma GCC visibility push(default)
+
+namespace streaming {
+
+struct FilterEntry {
+    std::string friendlyName;
+    std::string hardwareId; // "USB\VID_F1C7&PID_401A"
+    Adapter *adapter;
+};
+
+class Read {
+public:
+    ~Read();
+    Read(const Read &) = delete;
+    Read &operator=(const Read &) = delete;
+
+    bool done() const;
+    // The read's status once it completed (an untimed wait, under the
+    // machine's watchdog).
+    NTSTATUS wait();
+    void cancel();
+    const KSSTREAM_HEADER &header() const { return header_; }
+    const KS_FRAME_INFO &frameInfo() const { return frameInfo_; }
+    // The bytes the minidriver said it filled.
+    std::span<const uint8_t> data() const;
+
+private:
+    friend class Pin;
+    Read() = default;
+
+    Adapter *adapter_ = nullptr;
+    PEPROCESS process_ = nullptr;
+    std::unique_ptr<Request> request_;
+    std::vector<uint8_t> buffer_;
+    KSSTREAM_HEADER header_{};
+    KS_FRAME_INFO frameInfo_{};
+    // The header with its media-specific part, as the minidriver sees it.
+    std::vector<uint8_t> headerBlock_;
+    bool finished_ = false;
+};
+
+class Pin {
+public:
+    ~Pin();
+    Pin(const Pin &) = delete;
+    Pin &operator=(const Pin &) = delete;
+
+    ULONG stream() const { return stream_->StreamNumber; }
+    NTSTATUS setState(KSSTATE state);
+    NTSTATUS getState(KSSTATE &state);
+    NTSTATUS indicateMasterClock(HANDLE clock);
+    // A get request of the property; the bytes returned in returned.
+    NTSTATUS getProperty(const GUID &set, ULONG id, ULONG instanceSize, std::span<uint8_t> data, ULONG &returned);
+    std::unique_ptr<Read> startRead(ULONG bytes);
+    // Closes the stream; further calls fail.
+    NTSTATUS close();
+
+private:
+    friend class CaptureHost;
+    Pin() = default;
+    NTSTATUS control(SRB_COMMAND command, const std::function<void(HW_STREAM_REQUEST_BLOCK &)> &fill,
+                     ULONG *returned = nullptr,
+                     const std::function<void(const HW_STREAM_REQUEST_BLOCK &)> &answer = {});
+
+    Adapter *adapter_ = nullptr;
+    PEPROCESS process_ = nullptr;
+    PHW_STREAM_OBJECT stream_ = nullptr;
+    std::vector<uint8_t> format_;
+};
+
+class CaptureHost {
+public:
+    explicit CaptureHost(const std::string &processName = "capturehost");
+
+    std::vector<FilterEntry> filters(const GUID &category) const;
+    // The started adapter of that hardware id; none when there is none.
+    Adapter *bind(std::string_view hardwareId) const;
+    // None, with the status, when the format is not one of the pin's or the
+    // minidriver refuses the open.
+    std::unique_ptr<Pin> openPin(Adapter *adapter, ULONG stream, std::span<const uint8_t> format, NTSTATUS &status);
+    NTSTATUS enableDeviceEvent(Adapter *adapter, const GUID &set, ULONG id, bool enable);
+    // Plug and Play and power as the system sends them.
+    NTSTATUS setDevicePower(Adapter *adapter, DEVICE_POWER_STATE state);
+
+    PEPROCESS process() const { return process_; }
+
+private:
+    PEPROCESS process_;
+};
+
+} // namespace streaming
+
+#pragma GCC visibility pop

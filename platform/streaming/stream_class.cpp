@@ -1,0 +1,430 @@
+// The stream class: adapter registration, the class device's dispatch, the
+// adapters' requests and the minidriver's notifications.
+
+#include "streaming/stream_class.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "kernel/interfaces.h"
+#include "kernel/machine.h"
+#include "kernel/pnp_manager.h"
+#include "kernel/wdm.h"
+#include "streaming/adapter.h"
+
+namespace streaming {
+
+namespace {
+
+std::mutex &registryLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::map<PDRIVER_OBJECT, HW_INITIALIZATION_DATA> &minidrivers()
+{
+    static std::map<PDRIVER_OBJECT, HW_INITIALIZATION_DATA> table;
+    return table;
+}
+
+std::vector<Adapter *> &adapters()
+{
+    static std::vector<Adapter *> list;
+    return list;
+}
+
+// Sends the packet down and waits for it; its status.
+NTSTATUS passDownAndWait(PDEVICE_OBJECT lower, PIRP irp)
+{
+    KEVENT done;
+    KeInitializeEvent(&done, NotificationEvent, FALSE);
+    IoCopyCurrentIrpStackLocationToNext(irp);
+    IoSetCompletionRoutine(
+        irp,
+        [](PDEVICE_OBJECT, PIRP, PVOID event) {
+            KeSetEvent(static_cast<PKEVENT>(event), 0, FALSE);
+            return STATUS_MORE_PROCESSING_REQUIRED;
+        },
+        &done, TRUE, TRUE, TRUE);
+    // The routine runs whether the lower driver answers at once or later.
+    IoCallDriver(lower, irp);
+    KeWaitForSingleObject(&done, Executive, KernelMode, FALSE, nullptr);
+    return irp->IoStatus.Status;
+}
+
+NTSTATUS completeIrp(PIRP irp, NTSTATUS status)
+{
+    irp->IoStatus.Status = status;
+    IoCompleteRequest(irp, IO_NO_INCREMENT);
+    return status;
+}
+
+NTSTATUS dispatchPnp(PDEVICE_OBJECT fdo, PIRP irp)
+{
+    Adapter *adapter = Adapter::ofDevice(fdo);
+    PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(irp);
+    switch (stack->MinorFunction) {
+    case IRP_MN_START_DEVICE: {
+        NTSTATUS status = passDownAndWait(adapter->lowerDevice(), irp);
+        if (NT_SUCCESS(status))
+            status = adapter->start();
+        return completeIrp(irp, status);
+    }
+    case IRP_MN_QUERY_INTERFACE: {
+        // The minidriver answers the queries it knows; the rest go down.
+        const NTSTATUS status = adapter->adapterRequest(SRB_UNKNOWN_DEVICE_COMMAND,
+                                                        [irp](HW_STREAM_REQUEST_BLOCK &srb) { srb.Irp = irp; });
+        if (status != STATUS_NOT_IMPLEMENTED && status != STATUS_NOT_SUPPORTED)
+            return completeIrp(irp, status);
+        IoSkipCurrentIrpStackLocation(irp);
+        return IoCallDriver(adapter->lowerDevice(), irp);
+    }
+    case IRP_MN_SURPRISE_REMOVAL: adapter->adapterRequest(SRB_SURPRISE_REMOVAL); break;
+    case IRP_MN_REMOVE_DEVICE: {
+        if (adapter->started())
+            adapter->adapterRequest(SRB_UNINITIALIZE_DEVICE);
+        IoSkipCurrentIrpStackLocation(irp);
+        const NTSTATUS status = IoCallDriver(adapter->lowerDevice(), irp);
+        PDEVICE_OBJECT lower = adapter->lowerDevice();
+        delete adapter;
+        IoDetachDevice(lower);
+        IoDeleteDevice(fdo);
+        return status;
+    }
+    default: break;
+    }
+    IoSkipCurrentIrpStackLocation(irp);
+    return IoCallDriver(adapter->lowerDevice(), irp);
+}
+
+NTSTATUS dispatchPower(PDEVICE_OBJECT fdo, PIRP irp)
+{
+    Adapter *adapter = Adapter::ofDevice(fdo);
+    PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(irp);
+    if (stack->MinorFunction == IRP_MN_SET_POWER && stack->Parameters.Power.Type == DevicePowerState) {
+        const DEVICE_POWER_STATE state = stack->Parameters.Power.State.DeviceState;
+        const NTSTATUS status = adapter->adapterRequest(
+            SRB_CHANGE_POWER_STATE, [state](HW_STREAM_REQUEST_BLOCK &srb) { srb.CommandData.DeviceState = state; });
+        if (!NT_SUCCESS(status)) {
+            PoStartNextPowerIrp(irp);
+            return completeIrp(irp, status);
+        }
+    }
+    PoStartNextPowerIrp(irp);
+    IoSkipCurrentIrpStackLocation(irp);
+    return PoCallDriver(adapter->lowerDevice(), irp);
+}
+
+NTSTATUS dispatchOther(PDEVICE_OBJECT fdo, PIRP irp)
+{
+    IoSkipCurrentIrpStackLocation(irp);
+    return IoCallDriver(Adapter::ofDevice(fdo)->lowerDevice(), irp);
+}
+
+NTSTATUS addDevice(PDRIVER_OBJECT driver, PDEVICE_OBJECT pdo)
+{
+    HW_INITIALIZATION_DATA init;
+    {
+        const std::lock_guard lock(registryLock());
+        init = minidrivers().at(driver);
+    }
+    PDEVICE_OBJECT fdo = nullptr;
+    const NTSTATUS status = IoCreateDevice(driver, sizeof(Adapter *), nullptr, FILE_DEVICE_KS, 0, FALSE, &fdo);
+    if (!NT_SUCCESS(status))
+        return status;
+    PDEVICE_OBJECT lower = IoAttachDeviceToDeviceStack(fdo, pdo);
+    if (lower == nullptr) {
+        IoDeleteDevice(fdo);
+        return STATUS_NO_SUCH_DEVICE;
+    }
+    *static_cast<Adapter **>(fdo->DeviceExtension) = new Adapter(init, fdo, pdo, lower);
+    fdo->Flags &= ~DO_DEVICE_INITIALIZING;
+    return STATUS_SUCCESS;
+}
+
+} // namespace
+
+Adapter::Adapter(const HW_INITIALIZATION_DATA &init, PDEVICE_OBJECT fdo, PDEVICE_OBJECT pdo, PDEVICE_OBJECT lower)
+    : init_(init), fdo_(fdo), pdo_(pdo), lower_(lower), extensionBlock_(init.DeviceExtensionSize + 16)
+{
+    // Aligned for the minidriver's records.
+    auto at = reinterpret_cast<uintptr_t>(extensionBlock_.data());
+    extension_ = reinterpret_cast<PVOID>((at + 15) & ~uintptr_t{15});
+    KeInitializeTimerEx(&ticker_, NotificationTimer);
+    KeInitializeDpc(&tickerDpc_, tickDpc, this);
+    const std::lock_guard lock(registryLock());
+    adapters().push_back(this);
+}
+
+Adapter::~Adapter()
+{
+    KeCancelTimer(&ticker_);
+    KeRemoveQueueDpc(&tickerDpc_);
+    const std::lock_guard lock(registryLock());
+    std::erase(adapters(), this);
+}
+
+Adapter *Adapter::ofDevice(PDEVICE_OBJECT fdo) { return *static_cast<Adapter **>(fdo->DeviceExtension); }
+
+Adapter *Adapter::ofExtension(PVOID hwDeviceExtension)
+{
+    const std::lock_guard lock(registryLock());
+    for (Adapter *a : adapters()) {
+        if (a->extension_ == hwDeviceExtension)
+            return a;
+    }
+    return nullptr;
+}
+
+std::vector<Adapter *> Adapter::all()
+{
+    const std::lock_guard lock(registryLock());
+    return adapters();
+}
+
+bool Adapter::started() const
+{
+    const std::lock_guard lock(mutex_);
+    return started_;
+}
+
+PHW_STREAM_REQUEST_BLOCK Adapter::prepare(Request &request, SRB_COMMAND command)
+{
+    request.extension.assign(init_.PerRequestExtensionSize + 16, 0);
+    auto at = reinterpret_cast<uintptr_t>(request.extension.data());
+    HW_STREAM_REQUEST_BLOCK &srb = request.srb;
+    srb = {};
+    srb.SizeOfThisPacket = sizeof srb;
+    srb.Command = command;
+    srb.Status = STATUS_PENDING;
+    srb.HwDeviceExtension = extension_;
+    srb.SRBExtension = reinterpret_cast<PVOID>((at + 15) & ~uintptr_t{15});
+    KeInitializeEvent(&request.done, NotificationEvent, FALSE);
+    const std::lock_guard lock(mutex_);
+    pending_.push_back(&request);
+    return &srb;
+}
+
+NTSTATUS Adapter::adapterRequest(SRB_COMMAND command, const std::function<void(HW_STREAM_REQUEST_BLOCK &)> &fill)
+{
+    Request request;
+    PHW_STREAM_REQUEST_BLOCK srb = prepare(request, command);
+    if (fill)
+        fill(*srb);
+    {
+        const kernel::IrqlScope passive(PASSIVE_LEVEL);
+        init_.HwReceivePacket(srb);
+    }
+    KeWaitForSingleObject(&request.done, Executive, KernelMode, FALSE, nullptr);
+    return srb->Status;
+}
+
+NTSTATUS Adapter::start()
+{
+    PORT_CONFIGURATION_INFORMATION config{};
+    config.SizeOfThisPacket = sizeof config;
+    config.HwDeviceExtension = extension_;
+    config.ClassDeviceObject = fdo_;
+    config.PhysicalDeviceObject = pdo_;
+    config.RealPhysicalDeviceObject = pdo_;
+    NTSTATUS status = adapterRequest(SRB_INITIALIZE_DEVICE,
+                                     [&config](HW_STREAM_REQUEST_BLOCK &srb) { srb.CommandData.ConfigInfo = &config; });
+    if (!NT_SUCCESS(status))
+        return status;
+    std::vector<uint8_t> descriptor(std::max<size_t>(config.StreamDescriptorSize, sizeof(HW_STREAM_DESCRIPTOR)) +
+                                    2 * sizeof(HW_STREAM_INFORMATION));
+    status = adapterRequest(SRB_GET_STREAM_INFO, [&descriptor](HW_STREAM_REQUEST_BLOCK &srb) {
+        srb.CommandData.StreamBuffer = descriptor.data();
+    });
+    if (!NT_SUCCESS(status))
+        return status;
+    {
+        const std::lock_guard lock(mutex_);
+        descriptor_ = std::move(descriptor);
+        started_ = true;
+    }
+    LARGE_INTEGER second;
+    second.QuadPart = -10'000'000;
+    KeSetTimerEx(&ticker_, second, 1000, &tickerDpc_);
+    return STATUS_SUCCESS;
+}
+
+PHW_STREAM_OBJECT Adapter::openStream(ULONG number, KSDATAFORMAT *format, NTSTATUS &status)
+{
+    std::vector<uint8_t> block(sizeof(HW_STREAM_OBJECT) + init_.PerStreamExtensionSize + 16, 0);
+    auto *stream = reinterpret_cast<PHW_STREAM_OBJECT>(block.data());
+    stream->SizeOfThisPacket = sizeof(HW_STREAM_OBJECT);
+    stream->StreamNumber = number;
+    stream->HwDeviceExtension = extension_;
+    const auto at = reinterpret_cast<uintptr_t>(block.data() + sizeof(HW_STREAM_OBJECT));
+    stream->HwStreamExtension = reinterpret_cast<PVOID>((at + 15) & ~uintptr_t{15});
+    status = adapterRequest(SRB_OPEN_STREAM, [&](HW_STREAM_REQUEST_BLOCK &srb) {
+        srb.StreamObject = stream;
+        srb.CommandData.OpenFormat = format;
+    });
+    if (!NT_SUCCESS(status))
+        return nullptr;
+    const std::lock_guard lock(mutex_);
+    streams_[stream] = std::move(block);
+    return stream;
+}
+
+NTSTATUS Adapter::closeStream(PHW_STREAM_OBJECT stream)
+{
+    const NTSTATUS status = adapterRequest(SRB_CLOSE_STREAM,
+                                           [stream](HW_STREAM_REQUEST_BLOCK &srb) { srb.StreamObject = stream; });
+    const std::lock_guard lock(mutex_);
+    streams_.erase(stream);
+    return status;
+}
+
+std::unique_ptr<Request> Adapter::streamRequest(PHW_STREAM_OBJECT stream, SRB_COMMAND command, bool data,
+                                                const std::function<void(HW_STREAM_REQUEST_BLOCK &)> &fill)
+{
+    auto request = std::make_unique<Request>();
+    PHW_STREAM_REQUEST_BLOCK srb = prepare(*request, command);
+    srb->StreamObject = stream;
+    srb->Flags = SRB_HW_FLAGS_STREAM_REQUEST | (data ? SRB_HW_FLAGS_DATA_TRANSFER : 0);
+    if (fill)
+        fill(*srb);
+    {
+        const kernel::IrqlScope passive(PASSIVE_LEVEL);
+        (data ? stream->ReceiveDataPacket : stream->ReceiveControlPacket)(srb);
+    }
+    const std::lock_guard lock(mutex_);
+    request->accepted = true;
+    return request;
+}
+
+void Adapter::finish(std::unique_ptr<Request> request)
+{
+    KeWaitForSingleObject(&request->done, Executive, KernelMode, FALSE, nullptr);
+}
+
+void Adapter::cancel(Request &request)
+{
+    // Held across the call, so that the ticker does not touch the request
+    // at the same time; the minidriver completes it through complete().
+    const std::lock_guard lock(mutex_);
+    if (request.completed || init_.HwCancelPacket == nullptr)
+        return;
+    const kernel::IrqlScope dispatch(DISPATCH_LEVEL);
+    init_.HwCancelPacket(&request.srb);
+}
+
+void Adapter::complete(PHW_STREAM_REQUEST_BLOCK srb)
+{
+    Request *request = CONTAINING_RECORD(srb, Request, srb);
+    {
+        const std::lock_guard lock(mutex_);
+        if (request->completed)
+            kernel::bugCheck(DRIVER_VERIFIER_DETECTED_VIOLATION, "a stream request completed twice");
+        request->completed = true;
+        std::erase(pending_, request);
+    }
+    KeSetEvent(&request->done, 0, FALSE);
+}
+
+void Adapter::signalEvent(const GUID &set, ULONG id)
+{
+    const std::lock_guard lock(mutex_);
+    ++signalled_[{kernel::guidText(set), id}];
+}
+
+size_t Adapter::signalled(const GUID &set, ULONG id) const
+{
+    const std::lock_guard lock(mutex_);
+    const auto it = signalled_.find({kernel::guidText(set), id});
+    return it != signalled_.end() ? it->second : 0;
+}
+
+NTSTATUS Adapter::enableEvent(const GUID &set, ULONG id, bool enable)
+{
+    const HW_STREAM_DESCRIPTOR *d = descriptor();
+    if (d == nullptr || d->StreamHeader.DeviceEventRoutine == nullptr)
+        return STATUS_NOT_FOUND;
+    const auto *sets = static_cast<const KSEVENT_SET *>(d->StreamHeader.DeviceEventsArray);
+    bool known = false;
+    for (ULONG i = 0; i < d->StreamHeader.NumDevEventArrayEntries; ++i) {
+        if (*sets[i].Set == set) {
+            for (ULONG e = 0; e < sets[i].EventsCount; ++e)
+                known = known || sets[i].EventItem[e].EventId == id;
+        }
+    }
+    if (!known)
+        return STATUS_NOT_FOUND;
+    HW_EVENT_DESCRIPTOR event{static_cast<BOOLEAN>(enable), &set, id, nullptr, extension_};
+    const kernel::IrqlScope passive(PASSIVE_LEVEL);
+    return d->StreamHeader.DeviceEventRoutine(&event);
+}
+
+void Adapter::tick()
+{
+    const std::lock_guard lock(mutex_);
+    const std::vector<Request *> pending = pending_;
+    for (Request *request : pending) {
+        HW_STREAM_REQUEST_BLOCK &srb = request->srb;
+        if (!request->accepted || srb.StreamObject == nullptr || srb.TimeoutOriginal == 0 || srb.TimeoutCounter == 0 ||
+            request->completed)
+            continue;
+        if (--srb.TimeoutCounter == 0 && init_.HwRequestTimeoutHandler != nullptr)
+            init_.HwRequestTimeoutHandler(&srb);
+    }
+}
+
+void Adapter::tickDpc(PKDPC, PVOID context, PVOID, PVOID) { static_cast<Adapter *>(context)->tick(); }
+
+} // namespace streaming
+
+using streaming::Adapter;
+
+NTSTATUS StreamClassRegisterAdapter(PVOID driverObject, PVOID, HW_INITIALIZATION_DATA *data)
+{
+    auto *driver = static_cast<PDRIVER_OBJECT>(driverObject);
+    if (data == nullptr || data->HwReceivePacket == nullptr || data->HwInitializationDataSize < sizeof(*data))
+        return STATUS_INVALID_PARAMETER;
+    {
+        const std::lock_guard lock(streaming::registryLock());
+        streaming::minidrivers()[driver] = *data;
+    }
+    driver->DriverExtension->AddDevice = streaming::addDevice;
+    for (auto &dispatch : driver->MajorFunction)
+        dispatch = streaming::dispatchOther;
+    driver->MajorFunction[IRP_MJ_PNP] = streaming::dispatchPnp;
+    driver->MajorFunction[IRP_MJ_POWER] = streaming::dispatchPower;
+    return STATUS_SUCCESS;
+}
+
+void StreamClassDeviceNotification(STREAM_MINIDRIVER_DEVICE_NOTIFICATION_TYPE type, PVOID hwDeviceExtension,
+                                   PHW_STREAM_REQUEST_BLOCK srb)
+{
+    if (type != DeviceRequestComplete)
+        return;
+    if (Adapter *adapter = Adapter::ofExtension(hwDeviceExtension))
+        adapter->complete(srb);
+}
+
+void StreamClassDeviceNotification(STREAM_MINIDRIVER_DEVICE_NOTIFICATION_TYPE type, PVOID hwDeviceExtension,
+                                   const GUID *eventSet, ULONG eventId)
+{
+    if (type != SignalMultipleDeviceEvents && type != SignalDeviceEvent)
+        return;
+    if (Adapter *adapter = Adapter::ofExtension(hwDeviceExtension))
+        adapter->signalEvent(*eventSet, eventId);
+}
+
+void StreamClassStreamNotification(STREAM_MINIDRIVER_STREAM_NOTIFICATION_TYPE type, PHW_STREAM_OBJECT stream,
+                                   PHW_STREAM_REQUEST_BLOCK srb)
+{
+    if (type != StreamRequestComplete || stream == nullptr)
+        return;
+    if (Adapter *adapter = Adapter::ofExtension(stream->HwDeviceExtension))
+        adapter->complete(srb);
+}
+
+void StreamClassQueryMasterClockSync(HANDLE, HW_TIME_CONTEXT *time)
+{
+    time->Time = KeQueryInterruptTime();
+    time->SystemTime = time->Time;
+}

@@ -1,0 +1,338 @@
+// Isochronous IN on the bus's 1-ms frames, settings on a bandwidth budget,
+// abort and reset of pipes, cancels, and the port's status and reset.
+
+#include <gtest/gtest.h>
+
+#include "kernel/wdm.h"
+#include "kernel_test.h"
+#include "test_device.h"
+#include "usb/bus.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using kernel::testing::KernelTest;
+using usb::testing::TestDevice;
+
+// A request to the port that the test sends and watches.
+class Request {
+public:
+    Request(PDEVICE_OBJECT pdo, ULONG code, PVOID argument) : pdo_(pdo)
+    {
+        irp_ = IoAllocateIrp(pdo->StackSize, FALSE);
+        KeInitializeEvent(&done_, NotificationEvent, FALSE);
+        PIO_STACK_LOCATION next = IoGetNextIrpStackLocation(irp_);
+        next->MajorFunction = IRP_MJ_INTERNAL_DEVICE_CONTROL;
+        next->Parameters.DeviceIoControl.IoControlCode = code;
+        next->Parameters.Others.Argument1 = argument;
+        IoSetCompletionRoutine(irp_, completed, this, TRUE, TRUE, TRUE);
+    }
+    ~Request() { IoFreeIrp(irp_); }
+
+    void send() { IoCallDriver(pdo_, irp_); }
+    bool done() { return KeReadStateEvent(&done_) != 0; }
+    NTSTATUS status() const { return irp_->IoStatus.Status; }
+    PIRP irp() const { return irp_; }
+
+private:
+    static NTSTATUS completed(PDEVICE_OBJECT, PIRP, PVOID context)
+    {
+        KeSetEvent(&static_cast<Request *>(context)->done_, 0, FALSE);
+        return STATUS_MORE_PROCESSING_REQUIRED;
+    }
+
+    PDEVICE_OBJECT pdo_;
+    PIRP irp_;
+    KEVENT done_;
+};
+
+class IsochronousTest : public KernelTest {
+protected:
+    static constexpr USHORT packet = 64;
+
+    IsochronousTest() : KernelTest(kernel::SchedulerMode::Manual)
+    {
+        auto device = std::make_unique<TestDevice>();
+        device->config_ = usb::testing::configurationWithSettings(
+            {{{0x81, 1, 0}, {0x82, 3, 8}}, {{0x81, 1, packet}, {0x82, 3, 8}}, {{0x81, 1, 1000}, {0x82, 3, 8}}});
+        device_ = device.get();
+        usb::PortOptions options;
+        options.isochronousBudget = 600;
+        pdo_ = bus_->plug(std::move(device), options);
+        selectConfiguration();
+    }
+    ~IsochronousTest() override
+    {
+        bus_.reset();
+        endMachine();
+    }
+
+    NTSTATUS sendNow(PURB urb)
+    {
+        Request r(pdo_, IOCTL_INTERNAL_USB_SUBMIT_URB, urb);
+        r.send();
+        EXPECT_TRUE(r.done());
+        return r.status();
+    }
+
+    void selectConfiguration()
+    {
+        auto *c = reinterpret_cast<PUSB_CONFIGURATION_DESCRIPTOR>(device_->config_.data());
+        USBD_INTERFACE_LIST_ENTRY list[2] = {{USBD_ParseConfigurationDescriptorEx(c, c, 0, 0, -1, -1, -1), nullptr},
+                                             {nullptr, nullptr}};
+        PURB urb = USBD_CreateConfigurationRequestEx(c, list);
+        ASSERT_EQ(sendNow(urb), STATUS_SUCCESS);
+        handle_ = urb->UrbSelectConfiguration.ConfigurationHandle;
+        ExFreePool(urb);
+    }
+
+    // Selects the setting; the pipes it has, or none when refused.
+    std::vector<USBD_PIPE_INFORMATION> selectSetting(UCHAR setting, USBD_STATUS *status = nullptr)
+    {
+        std::vector<uint8_t> block(sizeof(URB_SELECT_INTERFACE) + sizeof(USBD_PIPE_INFORMATION));
+        auto *urb = reinterpret_cast<PURB>(block.data());
+        urb->UrbHeader.Function = URB_FUNCTION_SELECT_INTERFACE;
+        urb->UrbHeader.Length = static_cast<USHORT>(block.size());
+        urb->UrbSelectInterface.ConfigurationHandle = handle_;
+        USBD_INTERFACE_INFORMATION &info = urb->UrbSelectInterface.Interface;
+        info.Length = static_cast<USHORT>(GET_USBD_INTERFACE_SIZE(2));
+        info.AlternateSetting = setting;
+        info.NumberOfPipes = 2;
+        const NTSTATUS s = sendNow(urb);
+        if (status != nullptr)
+            *status = urb->UrbHeader.Status;
+        if (!NT_SUCCESS(s))
+            return {};
+        return {info.Pipes, info.Pipes + 2};
+    }
+
+    struct Iso {
+        std::vector<uint8_t> block;
+        std::vector<uint8_t> data;
+        PURB urb() { return reinterpret_cast<PURB>(block.data()); }
+        URB_ISOCH_TRANSFER &r() { return urb()->UrbIsochronousTransfer; }
+    };
+    static Iso iso(USBD_PIPE_HANDLE pipe, ULONG packets)
+    {
+        Iso t;
+        t.block.resize(GET_ISO_URB_SIZE(packets));
+        t.data.resize(packets * packet);
+        URB_ISOCH_TRANSFER &r = t.r();
+        r.Hdr.Function = URB_FUNCTION_ISOCH_TRANSFER;
+        r.Hdr.Length = static_cast<USHORT>(t.block.size());
+        r.PipeHandle = pipe;
+        r.TransferFlags = USBD_TRANSFER_DIRECTION_IN | USBD_START_ISO_TRANSFER_ASAP;
+        r.TransferBuffer = t.data.data();
+        r.TransferBufferLength = static_cast<ULONG>(t.data.size());
+        r.NumberOfPackets = packets;
+        for (ULONG i = 0; i < packets; ++i)
+            r.IsoPacket[i].Offset = i * packet;
+        return t;
+    }
+
+    void advance(int ms) { machine().clock().advance(std::chrono::milliseconds(ms)); }
+
+    std::unique_ptr<usb::Bus> bus_ = std::make_unique<usb::Bus>();
+    TestDevice *device_;
+    PDEVICE_OBJECT pdo_;
+    USBD_CONFIGURATION_HANDLE handle_ = nullptr;
+};
+
+TEST_F(IsochronousTest, OnePacketAFrameCompletingWhenTheLastFrameHasPassed)
+{
+    const auto pipes = selectSetting(1);
+    ASSERT_EQ(pipes.size(), 2u);
+    EXPECT_EQ(bus_->alternateSetting(pdo_, 0), 1);
+    advance(5);
+    Iso a = iso(pipes[0].PipeHandle, 4);
+    Iso b = iso(pipes[0].PipeHandle, 2);
+    Request ra(pdo_, IOCTL_INTERNAL_USB_SUBMIT_URB, a.urb());
+    Request rb(pdo_, IOCTL_INTERNAL_USB_SUBMIT_URB, b.urb());
+    ra.send();
+    rb.send();
+    EXPECT_EQ(a.r().StartFrame, 6u) << "the next frame";
+    EXPECT_EQ(b.r().StartFrame, 10u) << "right after the first";
+    advance(4);
+    EXPECT_FALSE(ra.done()) << "frame 9 has not passed yet";
+    advance(1);
+    ASSERT_TRUE(ra.done());
+    device_->isoLength = 10;
+    EXPECT_EQ(ra.status(), STATUS_SUCCESS);
+    EXPECT_EQ(a.r().ErrorCount, 0u);
+    for (ULONG i = 0; i < 4; ++i) {
+        EXPECT_EQ(a.r().IsoPacket[i].Length, packet);
+        EXPECT_EQ(a.r().IsoPacket[i].Status, USBD_STATUS_SUCCESS);
+        EXPECT_EQ(a.data[i * packet], 6 + i) << "the packet of frame " << 6 + i;
+    }
+    advance(2);
+    ASSERT_TRUE(rb.done());
+    EXPECT_EQ(b.r().IsoPacket[0].Length, 10u);
+    EXPECT_EQ(b.r().IsoPacket[0].Status, USBD_STATUS_ISO_SHORT_PACKET) << "short packets carry status 9";
+    const auto stats = bus_->isochronousStatistics(pdo_);
+    EXPECT_EQ(stats.packets, 6u);
+    EXPECT_EQ(stats.shortPackets, 2u);
+    EXPECT_EQ(stats.lostFrames, 0u);
+    EXPECT_EQ(stats.bytes, 4u * packet + 20u);
+}
+
+TEST_F(IsochronousTest, FramesWithoutATransferLoseTheirPacketsUntilThePipeIsAborted)
+{
+    const auto pipes = selectSetting(1);
+    Iso a = iso(pipes[0].PipeHandle, 2);
+    Request ra(pdo_, IOCTL_INTERNAL_USB_SUBMIT_URB, a.urb());
+    ra.send();
+    advance(10);
+    ASSERT_TRUE(ra.done());
+    EXPECT_EQ(bus_->isochronousStatistics(pdo_).lostFrames, 7u) << "frames 3 to 9 passed with nothing posted";
+    Iso b = iso(pipes[0].PipeHandle, 1);
+    Request rb(pdo_, IOCTL_INTERNAL_USB_SUBMIT_URB, b.urb());
+    rb.send();
+    EXPECT_EQ(b.r().StartFrame, 10u);
+    // The device saw every frame in order, lost ones too.
+    const auto frames = device_->isoFrames();
+    for (size_t i = 0; i < frames.size(); ++i)
+        EXPECT_EQ(frames[i], i + 1);
+
+    URB abort{};
+    abort.UrbHeader.Function = URB_FUNCTION_ABORT_PIPE;
+    abort.UrbHeader.Length = sizeof(URB_PIPE_REQUEST);
+    abort.UrbPipeRequest.PipeHandle = pipes[0].PipeHandle;
+    EXPECT_EQ(sendNow(&abort), STATUS_SUCCESS);
+    ASSERT_TRUE(rb.done());
+    EXPECT_EQ(rb.status(), STATUS_CANCELLED);
+    EXPECT_EQ(b.r().Hdr.Status, USBD_STATUS_CANCELED);
+    advance(20);
+    EXPECT_EQ(bus_->isochronousStatistics(pdo_).lostFrames, 7u) << "an aborted pipe does not stream";
+}
+
+TEST_F(IsochronousTest, PacketFaultsStallsAndCancels)
+{
+    const auto pipes = selectSetting(1);
+    usb::Fault some;
+    some.action = usb::Fault::Action::FailPackets;
+    some.packets = 0b0101;
+    some.usbdStatus = USBD_STATUS_DEV_NOT_RESPONDING;
+    some.function = URB_FUNCTION_ISOCH_TRANSFER;
+    bus_->injectFault(pdo_, some);
+    usb::Fault all = some;
+    all.packets = ~uint64_t{0};
+    bus_->injectFault(pdo_, all);
+    usb::Fault stall;
+    stall.action = usb::Fault::Action::Stall;
+    stall.function = URB_FUNCTION_ISOCH_TRANSFER;
+    bus_->injectFault(pdo_, stall);
+
+    Iso a = iso(pipes[0].PipeHandle, 4);
+    Iso b = iso(pipes[0].PipeHandle, 4);
+    Iso c = iso(pipes[0].PipeHandle, 4);
+    Request ra(pdo_, IOCTL_INTERNAL_USB_SUBMIT_URB, a.urb());
+    Request rb(pdo_, IOCTL_INTERNAL_USB_SUBMIT_URB, b.urb());
+    Request rc(pdo_, IOCTL_INTERNAL_USB_SUBMIT_URB, c.urb());
+    ra.send();
+    rb.send();
+    rc.send();
+    ASSERT_TRUE(rc.done()) << "a stall answers at once";
+    EXPECT_EQ(c.r().Hdr.Status, USBD_STATUS_STALL_PID);
+    advance(10);
+    ASSERT_TRUE(ra.done() && rb.done());
+    EXPECT_EQ(ra.status(), STATUS_SUCCESS);
+    EXPECT_EQ(a.r().ErrorCount, 2u);
+    EXPECT_LT(a.r().IsoPacket[0].Status, 0);
+    EXPECT_EQ(a.r().IsoPacket[0].Length, 0u);
+    EXPECT_EQ(a.r().IsoPacket[1].Status, USBD_STATUS_SUCCESS);
+    EXPECT_EQ(rb.status(), STATUS_UNSUCCESSFUL) << "every packet failed";
+    EXPECT_EQ(b.r().Hdr.Status, USBD_STATUS_ISOCH_REQUEST_FAILED);
+    EXPECT_EQ(b.r().ErrorCount, 4u);
+
+    Iso d = iso(pipes[0].PipeHandle, 8);
+    Request rd(pdo_, IOCTL_INTERNAL_USB_SUBMIT_URB, d.urb());
+    rd.send();
+    advance(2);
+    EXPECT_TRUE(IoCancelIrp(rd.irp()));
+    ASSERT_TRUE(rd.done());
+    EXPECT_EQ(rd.status(), STATUS_CANCELLED);
+}
+
+TEST_F(IsochronousTest, SettingsAreRefusedOverTheBudgetAndBadTransfersAreRefused)
+{
+    USBD_STATUS status = 0;
+    EXPECT_TRUE(selectSetting(2, &status).empty());
+    EXPECT_EQ(status, USBD_STATUS_NO_BANDWIDTH);
+    EXPECT_EQ(bus_->alternateSetting(pdo_, 0), 0) << "the former setting stays";
+    const auto pipes = selectSetting(1);
+    ASSERT_EQ(pipes.size(), 2u);
+    EXPECT_EQ(pipes[0].MaximumPacketSize, packet);
+
+    struct Case {
+        const char *what;
+        std::function<void(Iso &)> spoil;
+    };
+    const Case cases[] = {
+        {"no packets", [](Iso &t) { t.r().NumberOfPackets = 0; }},
+        {"a block too short for its packets", [](Iso &t) { t.r().Hdr.Length -= sizeof(USBD_ISO_PACKET_DESCRIPTOR); }},
+        {"offsets going back", [](Iso &t) { t.r().IsoPacket[1].Offset = 200; }},
+        {"an interrupt pipe", [&](Iso &t) { t.r().PipeHandle = pipes[1].PipeHandle; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Iso t = iso(pipes[0].PipeHandle, 4);
+        c.spoil(t);
+        EXPECT_EQ(sendNow(t.urb()), STATUS_INVALID_PARAMETER);
+    }
+}
+
+TEST_F(IsochronousTest, PortStatusResetAndDisconnect)
+{
+    ULONG status = 0;
+    auto portStatus = [&] {
+        Request r(pdo_, IOCTL_INTERNAL_USB_GET_PORT_STATUS, &status);
+        r.send();
+        return r.status();
+    };
+    ASSERT_EQ(portStatus(), STATUS_SUCCESS);
+    EXPECT_EQ(status, USBD_PORT_CONNECTED | USBD_PORT_ENABLED);
+    bus_->disablePort(pdo_);
+    ASSERT_EQ(portStatus(), STATUS_SUCCESS);
+    EXPECT_EQ(status, USBD_PORT_CONNECTED);
+    EXPECT_TRUE(selectSetting(1).empty()) << "a disabled port carries nothing";
+    Request reset(pdo_, IOCTL_INTERNAL_USB_RESET_PORT, nullptr);
+    reset.send();
+    EXPECT_EQ(reset.status(), STATUS_SUCCESS);
+    EXPECT_EQ(bus_->portResets(pdo_), 1u);
+    EXPECT_FALSE(selectSetting(1).empty());
+
+    bus_->unplug(pdo_);
+    ASSERT_EQ(portStatus(), STATUS_SUCCESS);
+    EXPECT_EQ(status, 0u);
+    Request again(pdo_, IOCTL_INTERNAL_USB_RESET_PORT, nullptr);
+    again.send();
+    EXPECT_EQ(again.status(), STATUS_DEVICE_NOT_CONNECTED);
+}
+
+TEST_F(IsochronousTest, ABulkTransferCanBeCancelled)
+{
+    device_->config_ = usb::testing::configuration({{0x81, 2, 64}});
+    selectConfiguration();
+    auto *c = reinterpret_cast<PUSB_CONFIGURATION_DESCRIPTOR>(device_->config_.data());
+    USBD_INTERFACE_LIST_ENTRY list[2] = {{USBD_ParseConfigurationDescriptorEx(c, c, 0, 0, -1, -1, -1), nullptr},
+                                         {nullptr, nullptr}};
+    PURB select = USBD_CreateConfigurationRequestEx(c, list);
+    ASSERT_EQ(sendNow(select), STATUS_SUCCESS);
+    std::vector<uint8_t> buffer(64);
+    URB urb{};
+    UsbBuildInterruptOrBulkTransferRequest(&urb, sizeof(URB_BULK_OR_INTERRUPT_TRANSFER),
+                                           list[0].Interface->Pipes[0].PipeHandle, buffer.data(), nullptr, 64,
+                                           USBD_TRANSFER_DIRECTION_IN | USBD_SHORT_TRANSFER_OK, nullptr);
+    ExFreePool(select);
+    Request r(pdo_, IOCTL_INTERNAL_USB_SUBMIT_URB, &urb);
+    r.send();
+    EXPECT_FALSE(r.done());
+    EXPECT_TRUE(IoCancelIrp(r.irp()));
+    ASSERT_TRUE(r.done());
+    EXPECT_EQ(r.status(), STATUS_CANCELLED);
+    EXPECT_EQ(urb.UrbHeader.Status, USBD_STATUS_CANCELED);
+    device_->queueAnswer({1});
+    EXPECT_EQ(bus_->inFlight(pdo_), 0u);
+}
+
+} // namespace

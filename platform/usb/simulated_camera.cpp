@@ -1,0 +1,294 @@
+#include "usb/simulated_camera.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace usb {
+
+namespace {
+
+constexpr uint16_t revisionRegister = 0x8101;
+constexpr uint16_t streamRegister = 0x8112;
+constexpr uint8_t streamOn = 0x30;
+constexpr uint16_t eepromAddress = 0x8200, eepromDataLow = 0x8201, eepromDataHigh = 0x8202, eepromCommand = 0x8203,
+                   eepromStatus = 0x8204;
+constexpr uint16_t sensorDevice = 0x8800, sensorRegister = 0x8801, sensorDataLow = 0x8802, sensorDataHigh = 0x8803,
+                   sensorCommand = 0x8804, sensorStatus = 0x8805;
+constexpr uint16_t statisticsFirst = 0x8621, statisticsLast = 0x8628;
+constexpr uint8_t busyBit = 0x80;
+
+const std::vector<std::pair<uint8_t, uint16_t>> &packetSizes()
+{
+    static const std::vector<std::pair<uint8_t, uint16_t>> sizes = {{0, 0},   {2, 960},  {3, 512},  {4, 640},
+                                                                    {5, 896}, {10, 768}, {13, 1023}};
+    return sizes;
+}
+
+void put(std::vector<uint8_t> &d, std::initializer_list<uint8_t> bytes) { d.insert(d.end(), bytes); }
+
+void endpoint(std::vector<uint8_t> &d, uint8_t address, uint8_t attributes, uint16_t size, uint8_t interval)
+{
+    put(d, {7, 5, address, attributes, static_cast<uint8_t>(size), static_cast<uint8_t>(size >> 8), interval});
+}
+
+} // namespace
+
+SimulatedCamera::SimulatedCamera() : SimulatedCamera(Options{}) {}
+
+SimulatedCamera::SimulatedCamera(Options options) : options_(options) { registers_[revisionRegister] = 0x21; }
+
+const std::vector<uint8_t> &SimulatedCamera::settings()
+{
+    static const std::vector<uint8_t> list = {0, 2, 3, 4, 5, 10, 13};
+    return list;
+}
+
+uint16_t SimulatedCamera::packetSize(uint8_t setting)
+{
+    for (const auto &[s, size] : packetSizes()) {
+        if (s == setting)
+            return size;
+    }
+    return 0;
+}
+
+void SimulatedCamera::setFrameSource(FrameSource source)
+{
+    const std::lock_guard lock(mutex_);
+    source_ = std::move(source);
+}
+
+void SimulatedCamera::setFaults(Faults faults)
+{
+    const std::lock_guard lock(mutex_);
+    faults_ = faults;
+}
+
+std::vector<uint8_t> SimulatedCamera::descriptor(uint8_t type, uint8_t)
+{
+    if (type == 1)
+        return {18,
+                1,
+                0x10,
+                0x01,
+                0xFF,
+                0xFF,
+                0xFF,
+                8,
+                static_cast<uint8_t>(vendor),
+                static_cast<uint8_t>(vendor >> 8),
+                static_cast<uint8_t>(product),
+                static_cast<uint8_t>(product >> 8),
+                0x00,
+                0x01,
+                0,
+                0,
+                0,
+                1};
+    if (type != 2)
+        return {};
+    std::vector<uint8_t> d = {9, 2, 0, 0, 1, 1, 0, 0x80, 250};
+    if (options_.bulkDescriptors) {
+        put(d, {9, 4, 0, 0, 3, 0xFF, 0xFF, 0xFF, 0});
+        endpoint(d, 0x81, 2, 64, 0);
+        endpoint(d, 0x82, 3, 8, 16);
+        endpoint(d, 0x03, 2, 64, 0);
+    } else {
+        for (const uint8_t s : settings()) {
+            put(d, {9, 4, 0, s, 2, 0xFF, 0xFF, 0xFF, 0});
+            endpoint(d, 0x81, 1, packetSize(s), 1);
+            endpoint(d, 0x82, 3, 8, 16);
+        }
+    }
+    d[2] = static_cast<uint8_t>(d.size());
+    d[3] = static_cast<uint8_t>(d.size() >> 8);
+    return d;
+}
+
+uint8_t SimulatedCamera::readRegister(uint16_t address)
+{
+    if (address == eepromStatus && eepromBusy_ > 0 && --eepromBusy_ == 0)
+        registers_[eepromStatus] &= ~busyBit;
+    if (address == sensorStatus && sensorBusy_ > 0 && --sensorBusy_ == 0)
+        registers_[sensorStatus] &= ~busyBit;
+    if (address >= statisticsFirst && address <= statisticsLast) {
+        const uint32_t counters[] = {frames_, dataPackets_, fillers_, 0};
+        const unsigned at = address - statisticsFirst;
+        return static_cast<uint8_t>(counters[at / 2] >> (8 * (at % 2)));
+    }
+    return registers_[address];
+}
+
+void SimulatedCamera::writeRegister(uint16_t address, uint8_t value)
+{
+    writes_.push_back({address, value});
+    if (address == revisionRegister || (address >= statisticsFirst && address <= statisticsLast))
+        return;
+    registers_[address] = value;
+    if (address == eepromCommand) {
+        const uint8_t word = registers_[eepromAddress] & 63;
+        if (value == 1) {
+            registers_[eepromDataLow] = static_cast<uint8_t>(eeprom_[word]);
+            registers_[eepromDataHigh] = static_cast<uint8_t>(eeprom_[word] >> 8);
+        } else if (value == 2) {
+            eeprom_[word] = static_cast<uint16_t>(registers_[eepromDataLow] | registers_[eepromDataHigh] << 8);
+        }
+        registers_[eepromStatus] |= busyBit;
+        eepromBusy_ = options_.busyPolls;
+    } else if (address == sensorCommand) {
+        const uint8_t r = registers_[sensorRegister];
+        if (value == 1) {
+            registers_[sensorDataLow] = static_cast<uint8_t>(sensor_[r]);
+            registers_[sensorDataHigh] = static_cast<uint8_t>(sensor_[r] >> 8);
+        } else if (value == 2) {
+            sensor_[r] = static_cast<uint16_t>(registers_[sensorDataLow] | registers_[sensorDataHigh] << 8);
+        }
+        registers_[sensorStatus] |= busyBit;
+        sensorBusy_ = options_.busyPolls;
+    }
+}
+
+void SimulatedCamera::transfer(std::shared_ptr<Transfer> transfer)
+{
+    const SetupPacket &setup = transfer->setup();
+    if (transfer->kind() == Transfer::Kind::Interrupt && transfer->in()) {
+        std::unique_lock lock(mutex_);
+        if (presses_ == 0) {
+            interruptRead_ = std::move(transfer);
+            return;
+        }
+        --presses_;
+        lock.unlock();
+        transfer->data()[0] = 1;
+        transfer->complete(USBD_STATUS_SUCCESS, 1);
+        return;
+    }
+    if (transfer->kind() == Transfer::Kind::Bulk && transfer->in()) {
+        std::unique_lock lock(mutex_);
+        if (!source_) {
+            // Held until the removal ends it, or a cancel.
+            return;
+        }
+        if (sent_ >= frame_.size()) {
+            nextStart_ = 0;
+            nextFrame(0);
+        }
+        const size_t n = std::min(transfer->data().size(), frame_.size() - sent_);
+        std::memcpy(transfer->data().data(), frame_.data() + sent_, n);
+        sent_ += n;
+        lock.unlock();
+        transfer->complete(USBD_STATUS_SUCCESS, n);
+        return;
+    }
+    if (transfer->kind() != Transfer::Kind::Control || setup.bRequest != 0) {
+        transfer->complete(USBD_STATUS_STALL_PID, 0);
+        return;
+    }
+    const std::span<uint8_t> data = transfer->data();
+    {
+        const std::lock_guard lock(mutex_);
+        for (size_t i = 0; i < data.size(); ++i) {
+            const auto address = static_cast<uint16_t>(setup.wIndex + i);
+            if (transfer->in())
+                data[i] = readRegister(address);
+            else
+                writeRegister(address, data[i]);
+        }
+    }
+    transfer->complete(USBD_STATUS_SUCCESS, data.size());
+}
+
+void SimulatedCamera::interfaceSelected(uint8_t, uint8_t alternate)
+{
+    const std::lock_guard lock(mutex_);
+    setting_ = alternate;
+    frame_.clear();
+    sent_ = 0;
+}
+
+void SimulatedCamera::nextFrame(uint32_t busFrame)
+{
+    frame_.clear();
+    sent_ = 0;
+    if (!source_ || busFrame < nextStart_)
+        return;
+    const std::vector<uint8_t> raw = source_(frames_);
+    CameraFrameHeader header{
+        {0x55, 0xAA}, options_.width, options_.height, 0, 0, frames_, static_cast<uint32_t>(raw.size())};
+    ++frames_;
+    if (faults_.flagEvery != 0 && frames_ % faults_.flagEvery == 0)
+        header.flags |= 1;
+    frame_.resize(sizeof header);
+    std::memcpy(frame_.data(), &header, sizeof header);
+    frame_.insert(frame_.end(), raw.begin(), raw.end());
+    nextStart_ = busFrame + std::max<uint32_t>(1, 1000 / std::max<uint32_t>(1, options_.framesPerSecond));
+    sequence_ = 0;
+}
+
+size_t SimulatedCamera::isochronousPacket(uint8_t, uint32_t busFrame, std::span<uint8_t> buffer, USBD_STATUS &status)
+{
+    const std::lock_guard lock(mutex_);
+    status = USBD_STATUS_SUCCESS;
+    if (setting_ == 0 || registers_[streamRegister] != streamOn || buffer.empty())
+        return 0;
+    if (sent_ >= frame_.size())
+        nextFrame(busFrame);
+    if (frame_.empty()) {
+        buffer[0] = 0xFF;
+        ++fillers_;
+        return 1;
+    }
+    ++dataPackets_;
+    if (faults_.failPacketEvery != 0 && dataPackets_ % faults_.failPacketEvery == 0) {
+        status = USBD_STATUS_DEV_NOT_RESPONDING;
+        return 0;
+    }
+    const bool first = sent_ == 0;
+    if (!first) {
+        sequence_ = sequence_ >= 254 ? 1 : sequence_ + 1;
+        if (faults_.sequenceGapEvery != 0 && frames_ % faults_.sequenceGapEvery == 0 && sequence_ == 2)
+            sequence_ = 3;
+    }
+    buffer[0] = first ? 0 : sequence_;
+    size_t n = std::min(buffer.size() - 1, frame_.size() - sent_);
+    std::memcpy(buffer.data() + 1, frame_.data() + sent_, n);
+    sent_ += n;
+    if (faults_.shortPacketEvery != 0 && dataPackets_ % faults_.shortPacketEvery == 0)
+        n /= 2;
+    return n + 1;
+}
+
+void SimulatedCamera::pressButton()
+{
+    std::shared_ptr<Transfer> read;
+    {
+        const std::lock_guard lock(mutex_);
+        read.swap(interruptRead_);
+        if (!read)
+            ++presses_;
+    }
+    if (read) {
+        read->data()[0] = 1;
+        read->complete(USBD_STATUS_SUCCESS, 1);
+    }
+}
+
+std::vector<SimulatedCamera::Write> SimulatedCamera::writes() const
+{
+    const std::lock_guard lock(mutex_);
+    return writes_;
+}
+
+uint8_t SimulatedCamera::reg(uint16_t address) const
+{
+    const std::lock_guard lock(mutex_);
+    return registers_[address];
+}
+
+uint32_t SimulatedCamera::framesSent() const
+{
+    const std::lock_guard lock(mutex_);
+    return frames_;
+}
+
+} // namespace usb
