@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "conversion.h"
+#include "lanes.h"
 #include "tables.h"
 #include "tone.h"
 
@@ -12,10 +13,10 @@ const ColourMatrix kLargeFrameMatrix = {{{24576, -4096, -4096}, {-4096, 24576, -
 
 namespace {
 
+using namespace lanes;
+
 // The mosaic's phase: green where x + y is even, red on the even rows and
 // blue on the odd rows elsewhere.
-inline bool IsGreenSite(int x, int y) { return ((x + y) & 1) == 0; }
-
 void ToneMosaic(WorkArea &area, const uint8_t *table)
 {
     // The rows the interpolation reads: two above the picture, two below.
@@ -26,38 +27,42 @@ void ToneMosaic(WorkArea &area, const uint8_t *table)
 }
 
 // Green at every site of the rows 0 .. h - 1 and the columns -1 .. w, with
-// the flat marks; rows -1 and h mirror rows 1 and h - 2.
+// the flat marks; rows -1 and h mirror rows 1 and h - 2. Every column is
+// worked out both ways and the site's kind picks one, which keeps the loop
+// free of branches.
 void InterpolateGreen(WorkArea &area)
 {
     const int w = area.Width();
     const int h = area.Height();
     for (int y = 0; y < h; ++y) {
-        const uint8_t *m = area.MosaicRow(y);
-        const uint8_t *up1 = area.MosaicRow(y - 1);
-        const uint8_t *down1 = area.MosaicRow(y + 1);
-        const uint8_t *up2 = area.MosaicRow(y - 2);
-        const uint8_t *down2 = area.MosaicRow(y + 2);
-        uint8_t *g = area.GreenRow(y);
-        uint8_t *flat = area.FlatRow(y);
-        const int firstColour = (y & 1) == 0 ? 1 : 0;
-        for (int x = (y & 1) == 0 ? 0 : -1; x <= w; x += 2) {
-            g[x] = m[x];
-            flat[x] = 0;
+        const uint8_t *__restrict m = area.MosaicRow(y);
+        const uint8_t *__restrict up1 = area.MosaicRow(y - 1);
+        const uint8_t *__restrict down1 = area.MosaicRow(y + 1);
+        const uint8_t *__restrict up2 = area.MosaicRow(y - 2);
+        const uint8_t *__restrict down2 = area.MosaicRow(y + 2);
+        uint8_t *__restrict g = area.GreenRow(y);
+        uint8_t *__restrict flat = area.FlatRow(y);
+        const int colourParity = (y + 1) & 1; // x & 1 of the red or blue sites
+        // The last step runs past column w into the rows' spare room.
+        for (int x = -1; x <= w; x += kLanes) {
+            const V16 own = Load(m + x);
+            const V16 left = Load(m + x - 1), right = Load(m + x + 1), up = Load(up1 + x), down = Load(down1 + x);
+            const V16 dh = Abs(own - ((Load(m + x - 2) + Load(m + x + 2)) >> 1)) + Abs(left - right);
+            const V16 dv = Abs(own - ((Load(up2 + x) + Load(down2 + x)) >> 1)) + Abs(up - down);
+            const V16 isFlat = (dh < Splat(19)) & (dv < Splat(19));
+            const V16 directional = Select(dh < dv, (left + right) >> 1, (up + down) >> 1);
+            const V16 interpolated = Select(isFlat, (left + right + up + down) >> 2, directional);
+            const V16 colour = ParityMask(x, colourParity);
+            Store(g + x, Select(colour, interpolated, own));
+            Store(flat + x, isFlat & colour & Splat(1));
         }
-        for (int x = firstColour == 1 ? -1 : 0; x <= w; x += 2) {
-            const int own = m[x];
-            const int left = m[x - 1], right = m[x + 1], up = up1[x], down = down1[x];
-            const int dh = std::abs(own - ((m[x - 2] + m[x + 2]) >> 1)) + std::abs(left - right);
-            const int dv = std::abs(own - ((up2[x] + down2[x]) >> 1)) + std::abs(up - down);
-            // The row's first colour site takes one more as flat.
-            const int limit = x == firstColour ? 20 : 19;
-            if (dh < limit && dv < limit) {
-                g[x] = static_cast<uint8_t>((left + right + up + down) >> 2);
-                flat[x] = 1;
-            } else {
-                g[x] = static_cast<uint8_t>(dh < dv ? (left + right) >> 1 : (up + down) >> 1);
-                flat[x] = 0;
-            }
+        // The row's first colour site takes one more as flat.
+        const int x = colourParity;
+        const int dh = std::abs(m[x] - ((m[x - 2] + m[x + 2]) >> 1)) + std::abs(m[x - 1] - m[x + 1]);
+        const int dv = std::abs(m[x] - ((up2[x] + down2[x]) >> 1)) + std::abs(up1[x] - down1[x]);
+        if (dh < 20 && dv < 20) {
+            g[x] = static_cast<uint8_t>((m[x - 1] + m[x + 1] + up1[x] + down1[x]) >> 2);
+            flat[x] = 1;
         }
     }
     const size_t row = static_cast<size_t>(w) + 2;
@@ -67,73 +72,91 @@ void InterpolateGreen(WorkArea &area)
     std::memcpy(area.FlatRow(h) - 1, area.FlatRow(h - 2) - 1, row);
 }
 
-// A green site mostly surrounded by flat sites takes their mean green.
-void SmoothGreen(WorkArea &area)
-{
-    const int w = area.Width();
-    for (int y = 0; y < area.Height(); ++y) {
-        uint8_t *g = area.GreenRow(y);
-        const uint8_t *gu = area.GreenRow(y - 1);
-        const uint8_t *gd = area.GreenRow(y + 1);
-        const uint8_t *f = area.FlatRow(y);
-        const uint8_t *fu = area.FlatRow(y - 1);
-        const uint8_t *fd = area.FlatRow(y + 1);
-        for (int x = y & 1; x < w; x += 2) {
-            if (fu[x] + fd[x] + f[x - 1] + f[x + 1] >= 3)
-                g[x] = static_cast<uint8_t>((gu[x] + gd[x] + g[x - 1] + g[x + 1]) >> 2);
-        }
-    }
-}
-
-// One interpolated and matrixed row, in units of 1/32 (blue, green, red).
+// One interpolated and matrixed row, in units of 1/32, as three planes.
 class RowColours {
 public:
     RowColours(WorkArea &area, const ToneSteps &steps, const ColourMatrix &matrix) : area_(area), tone_(steps)
     {
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j)
-                m_[i][j] = matrix[i][j];
+                m_[3 * i + j] = Splat(matrix[i][j]);
     }
 
-    void Compute(int y, int *out)
+    void Compute(int y, int16_t *__restrict blueOut, int16_t *__restrict greenOut, int16_t *__restrict redOut)
     {
-        const uint8_t *m = area_.MosaicRow(y);
-        const uint8_t *mu = area_.MosaicRow(y - 1);
-        const uint8_t *md = area_.MosaicRow(y + 1);
-        const uint8_t *g = area_.GreenRow(y);
-        const uint8_t *gu = area_.GreenRow(y - 1);
-        const uint8_t *gd = area_.GreenRow(y + 1);
-        const bool evenRow = (y & 1) == 0;
-        for (int x = 0; x < area_.Width(); ++x) {
-            const int green = g[x];
-            int red, blue;
-            if (IsGreenSite(x, y)) {
-                const int across = Clamp8(((m[x - 1] + m[x + 1]) >> 1) + green - ((g[x - 1] + g[x + 1]) >> 1));
-                const int along = Clamp8(((mu[x] + md[x]) >> 1) + green - ((gu[x] + gd[x]) >> 1));
-                red = evenRow ? across : along;
-                blue = evenRow ? along : across;
-            } else {
-                const int diagonal = Clamp8(((mu[x - 1] + mu[x + 1] + md[x - 1] + md[x + 1]) >> 2) + green -
-                                            ((gu[x - 1] + gu[x + 1] + gd[x - 1] + gd[x + 1]) >> 2));
-                red = evenRow ? m[x] : diagonal;
-                blue = evenRow ? diagonal : m[x];
-            }
-            const int v[3] = {Tone(tone_.blue, static_cast<uint8_t>(blue)),
-                              Tone(tone_.green, static_cast<uint8_t>(green)),
-                              Tone(tone_.red, static_cast<uint8_t>(red))};
-            for (int i = 0; i < 3; ++i) {
-                // Each term is the high half of a 16 x 16-bit product.
-                const int sum = ((v[0] * 128 * m_[i][0]) >> 16) + ((v[1] * 128 * m_[i][1]) >> 16) +
-                                ((v[2] * 128 * m_[i][2]) >> 16);
-                out[3 * x + i] = std::max(sum, 0);
-            }
+        Interpolate(y);
+        Tone();
+        const int w = area_.Width();
+        // Each term is the high half of a 16 x 16-bit product.
+        for (int x = 0; x < w; x += kLanes) {
+            const V16 b = Load(blue_ + x) << 7, g = Load(green_ + x) << 7, r = Load(red_ + x) << 7;
+            const V16 *c = m_;
+            StoreWords(blueOut + x, Max0(MulHigh(b, c[0]) + MulHigh(g, c[1]) + MulHigh(r, c[2])));
+            StoreWords(greenOut + x, Max0(MulHigh(b, c[3]) + MulHigh(g, c[4]) + MulHigh(r, c[5])));
+            StoreWords(redOut + x, Max0(MulHigh(b, c[6]) + MulHigh(g, c[7]) + MulHigh(r, c[8])));
         }
     }
 
 private:
+    // Red, green and blue of row y by colour difference against green; a
+    // green site takes the smoothed green when most of its neighbours are
+    // flat.
+    void Interpolate(int y)
+    {
+        const int w = area_.Width();
+        const uint8_t *__restrict m = area_.MosaicRow(y);
+        const uint8_t *__restrict mu = area_.MosaicRow(y - 1);
+        const uint8_t *__restrict md = area_.MosaicRow(y + 1);
+        const uint8_t *__restrict g = area_.GreenRow(y);
+        const uint8_t *__restrict gu = area_.GreenRow(y - 1);
+        const uint8_t *__restrict gd = area_.GreenRow(y + 1);
+        const uint8_t *__restrict f = area_.FlatRow(y);
+        const uint8_t *__restrict fu = area_.FlatRow(y - 1);
+        const uint8_t *__restrict fd = area_.FlatRow(y + 1);
+        uint8_t *__restrict red = red_;
+        uint8_t *__restrict green = green_;
+        uint8_t *__restrict blue = blue_;
+        const int colourParity = (y + 1) & 1;
+        const bool evenRow = (y & 1) == 0;
+        for (int x = 0; x < w; x += kLanes) {
+            // A colour site's neighbours are green sites, never flat, so
+            // only green sites can pass.
+            const V16 flats = Load(fu + x) + Load(fd + x) + Load(f + x - 1) + Load(f + x + 1);
+            const V16 gl = Load(g + x - 1), gr = Load(g + x + 1), gup = Load(gu + x), gdown = Load(gd + x);
+            const V16 self = Select(flats >= Splat(3), (gup + gdown + gl + gr) >> 2, Load(g + x));
+            const V16 across = Clamp255(((Load(m + x - 1) + Load(m + x + 1)) >> 1) + self - ((gl + gr) >> 1));
+            const V16 along = Clamp255(((Load(mu + x) + Load(md + x)) >> 1) + self - ((gup + gdown) >> 1));
+            const V16 diagonal = Clamp255(
+                ((Load(mu + x - 1) + Load(mu + x + 1) + Load(md + x - 1) + Load(md + x + 1)) >> 2) + self -
+                ((Load(gu + x - 1) + Load(gu + x + 1) + Load(gd + x - 1) + Load(gd + x + 1)) >> 2));
+            const V16 own = Load(m + x);
+            const V16 colour = ParityMask(x, colourParity);
+            const V16 r = evenRow ? Select(colour, own, across) : Select(colour, diagonal, along);
+            const V16 b = evenRow ? Select(colour, diagonal, along) : Select(colour, own, across);
+            Store(red + x, r);
+            Store(green + x, self);
+            Store(blue + x, b);
+        }
+    }
+
+    void Tone()
+    {
+        const int w = area_.Width();
+        if (tone_.blue != nullptr)
+            for (int x = 0; x < w; ++x)
+                blue_[x] = tone_.blue[blue_[x]];
+        if (tone_.green != nullptr)
+            for (int x = 0; x < w; ++x)
+                green_[x] = tone_.green[green_[x]];
+        if (tone_.red != nullptr)
+            for (int x = 0; x < w; ++x)
+                red_[x] = tone_.red[red_[x]];
+    }
+
     WorkArea &area_;
     ToneTables tone_;
-    int m_[3][3];
+    V16 m_[9];
+    uint8_t red_[352 + kLanes], green_[352 + kLanes], blue_[352 + kLanes];
 };
 
 bool Prepare(WorkArea &area, const ToneSteps &steps)
@@ -143,11 +166,8 @@ bool Prepare(WorkArea &area, const ToneSteps &steps)
     if (steps.global)
         ToneMosaic(area, steps.globalTable != nullptr ? steps.globalTable : kToneCurve.data());
     InterpolateGreen(area);
-    SmoothGreen(area);
     return true;
 }
-
-inline uint8_t Saturate(int v) { return static_cast<uint8_t>(std::min(v, 255)); }
 
 }
 
@@ -159,19 +179,24 @@ bool LargeFrameToRgb24(WorkArea &area, std::span<uint8_t> rgb, const ToneSteps &
     const int w = area.Width();
     const int h = area.Height();
     RowColours colours(area, tone, matrix);
-    int row[3 * 352];
+    int16_t blues[352], greens[352], reds[352];
     for (int y = 0; y < h; ++y) {
-        colours.Compute(y, row);
-        uint8_t *out = rgb.data() + static_cast<size_t>(h - 1 - y) * w * 3;
-        uint8_t *luma = area.LumaRow(y);
+        colours.Compute(y, blues, greens, reds);
+        uint8_t *__restrict out = rgb.data() + static_cast<size_t>(h - 1 - y) * w * 3;
+        uint8_t *__restrict luma = area.LumaRow(y);
+        for (int x = 0; x < w; x += kLanes) {
+            auto saturate = [](V16 v) { return Select(v > Splat(255), Splat(255), v); };
+            const V16 blue = saturate(LoadWords(blues + x) >> 5), green = saturate(LoadWords(greens + x) >> 5),
+                      red = saturate(LoadWords(reds + x) >> 5);
+            Store(luma + x, Dot3(red, green, blue, 9798, 19235, 3736, 15));
+            StoreWords(blues + x, blue);
+            StoreWords(greens + x, green);
+            StoreWords(reds + x, red);
+        }
         for (int x = 0; x < w; ++x) {
-            const int blue = Saturate(row[3 * x] >> 5);
-            const int green = Saturate(row[3 * x + 1] >> 5);
-            const int red = Saturate(row[3 * x + 2] >> 5);
-            out[3 * x] = static_cast<uint8_t>(blue);
-            out[3 * x + 1] = static_cast<uint8_t>(green);
-            out[3 * x + 2] = static_cast<uint8_t>(red);
-            luma[x] = static_cast<uint8_t>((9798 * red + 19235 * green + 3736 * blue) >> 15);
+            out[3 * x] = static_cast<uint8_t>(blues[x]);
+            out[3 * x + 1] = static_cast<uint8_t>(greens[x]);
+            out[3 * x + 2] = static_cast<uint8_t>(reds[x]);
         }
     }
     return SharpenRgb(area, rgb, strength);
@@ -187,22 +212,28 @@ bool LargeFrameToI420(WorkArea &area, std::span<uint8_t> i420, const ToneSteps &
     uint8_t *uPlane = i420.data() + static_cast<size_t>(w) * h;
     uint8_t *vPlane = uPlane + static_cast<size_t>(w / 2) * (h / 2);
     RowColours colours(area, tone, matrix);
-    int row[3 * 352];
+    int16_t blues[352], greens[352], reds[352];
     int uSums[176];
     int vSums[176];
+    int16_t us[352], vs[352];
     for (int y = 0; y < h; ++y) {
-        colours.Compute(y, row);
-        uint8_t *luma = area.LumaRow(y);
+        colours.Compute(y, blues, greens, reds);
+        uint8_t *__restrict luma = area.LumaRow(y);
         if ((y & 1) == 0) {
             std::fill_n(uSums, w / 2, 0);
             std::fill_n(vSums, w / 2, 0);
         }
-        for (int x = 0; x < w; ++x) {
-            const int blue = row[3 * x], green = row[3 * x + 1], red = row[3 * x + 2];
-            const int half = (9798 * red + 19235 * green + 3736 * blue) >> 16;
-            luma[x] = Saturate((2 * half) >> 5);
-            uSums[x / 2] += ((blue - 2 * half) * 18481) >> 16;
-            vSums[x / 2] += ((red - 2 * half) * 23396) >> 16;
+        for (int x = 0; x < w; x += kLanes) {
+            const V16 blue = LoadWords(blues + x), green = LoadWords(greens + x), red = LoadWords(reds + x);
+            const V16 twice = 2 * Dot3(red, green, blue, 9798, 19235, 3736, 16);
+            const V16 y16 = twice >> 5;
+            Store(luma + x, Select(y16 > Splat(255), Splat(255), y16));
+            StoreWords(us + x, MulHigh(blue - twice, Splat(18481)));
+            StoreWords(vs + x, MulHigh(red - twice, Splat(23396)));
+        }
+        for (int i = 0; i < w / 2; ++i) {
+            uSums[i] += us[2 * i] + us[2 * i + 1];
+            vSums[i] += vs[2 * i] + vs[2 * i + 1];
         }
         if ((y & 1) == 1) {
             for (int i = 0; i < w / 2; ++i) {

@@ -2,39 +2,38 @@
 #include <cstring>
 
 #include "conversion.h"
+#include "lanes.h"
 #include "tables.h"
 
 namespace rvcam::pipeline {
 
 namespace {
 
-// The kernel's response at x of row r (rows r - 2 .. r + 1, columns
-// x - 2 .. x + 1). Its sums stay far inside 16 bits, so no step saturates.
-inline int Response(const uint8_t *r2, const uint8_t *r1, const uint8_t *r0, const uint8_t *d1, int x)
-{
-    return -(r2[x - 1] + 2 * r2[x] + r2[x + 1]) + (3 * r1[x] + 2 * r1[x - 1] - r1[x - 2]) +
-           (3 * r0[x - 1] + 4 * r0[x] - 2 * r0[x - 2] - r0[x + 1]) - (d1[x - 2] + d1[x] + 2 * d1[x + 1]);
-}
+using namespace lanes;
 
-// Weak responses are noise and leave the pixel alone; the product keeps
-// its low 16 bits.
-inline int Correction(int response, int strength)
-{
-    const int coarse = response >> 4;
-    if (coarse >= -1 && coarse <= 1)
-        return 0;
-    return static_cast<int16_t>(strength * response) >> 5;
-}
+using U16 = uint16_t __attribute__((vector_size(16)));
 
-// Corrections of row r into out.
-void RowCorrections(WorkArea &area, int r, int strength, int *out)
+// The corrections of row r: the kernel's response H over rows r - 2 ..
+// r + 1 and columns x - 2 .. x + 1 (its sums stay far inside 16 bits, so
+// no step saturates), then (k H) >> 5 keeping the product's low 16 bits,
+// except where H is too weak to be more than noise.
+void RowCorrections(WorkArea &area, int r, int strength, int16_t *out)
 {
     const uint8_t *r2 = area.LumaRow(r - 2);
     const uint8_t *r1 = area.LumaRow(r - 1);
     const uint8_t *r0 = area.LumaRow(r);
     const uint8_t *d1 = area.LumaRow(r + 1);
-    for (int x = 0; x < area.Width(); ++x)
-        out[x] = Correction(Response(r2, r1, r0, d1, x), strength);
+    const U16 k = U16{} + static_cast<uint16_t>(strength);
+    for (int x = 0; x < area.Width(); x += kLanes) {
+        const V16 h = -(Load(r2 + x - 1) + 2 * Load(r2 + x) + Load(r2 + x + 1)) +
+                      (3 * Load(r1 + x) + 2 * Load(r1 + x - 1) - Load(r1 + x - 2)) +
+                      (3 * Load(r0 + x - 1) + 4 * Load(r0 + x) - 2 * Load(r0 + x - 2) - Load(r0 + x + 1)) -
+                      (Load(d1 + x - 2) + Load(d1 + x) + 2 * Load(d1 + x + 1));
+        const V16 coarse = h >> 4;
+        const V16 weak = (coarse >= Splat(-1)) & (coarse <= Splat(1));
+        const V16 product = reinterpret_cast<V16>(reinterpret_cast<U16>(h) * k);
+        StoreWords(out + x, Select(weak, Splat(0), product >> 5));
+    }
 }
 
 }
@@ -46,7 +45,7 @@ bool SharpenLuma(WorkArea &area, std::span<uint8_t> i420, int strength)
     if (!area.Ready() || i420.size() < I420Bytes(w, h))
         return false;
     area.MirrorLumaMargins();
-    int corrections[352];
+    int16_t corrections[352];
     for (int r = 0; r < h; ++r) {
         uint8_t *y = i420.data() + static_cast<size_t>(r) * w;
         const uint8_t *luma = area.LumaRow(r);
@@ -55,8 +54,8 @@ bool SharpenLuma(WorkArea &area, std::span<uint8_t> i420, int strength)
             continue;
         }
         RowCorrections(area, r, strength, corrections);
-        for (int x = 0; x < w; ++x)
-            y[x] = Clamp8(luma[x] + corrections[x]);
+        for (int x = 0; x < w; x += kLanes)
+            Store(y + x, Clamp255(Load(luma + x) + LoadWords(corrections + x)));
     }
     return true;
 }
@@ -70,7 +69,7 @@ bool SharpenRgb(WorkArea &area, std::span<uint8_t> rgb, int strength)
     if (strength == 0)
         return true;
     area.MirrorLumaMargins();
-    int corrections[352];
+    int16_t corrections[352];
     for (int r = 2; r <= h - 2; ++r) {
         RowCorrections(area, r, strength, corrections);
         uint8_t *pixel = rgb.data() + static_cast<size_t>(h - 1 - r) * w * 3;

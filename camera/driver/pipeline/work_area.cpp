@@ -1,7 +1,5 @@
 #include "work_area.h"
 
-#include <cstring>
-
 namespace rvcam::pipeline {
 
 namespace {
@@ -33,7 +31,8 @@ bool WorkArea::Setup(int width, int height, std::span<uint8_t> mosaic, std::span
         return false;
     mosaic_ = mosaic.first(MosaicBytes(width, height));
     luma_ = luma.first(LumaBytes(width, height));
-    green_.assign(static_cast<size_t>(height + 2) * (width + 2), 0);
+    width_ = width;
+    green_.assign(static_cast<size_t>(height + 2) * ScratchStride(), 0);
     flat_.assign(green_.size(), 0);
     width_ = width;
     height_ = height;

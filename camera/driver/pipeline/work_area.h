@@ -58,10 +58,12 @@ public:
     bool rawBlockFlag = false;
 
     // Scratch of the mosaic conversion, allocated at set-up: the green
-    // plane and the flat marks, (height + 2) rows of (width + 2), pixel
-    // (x, y) at row y + 1, column x + 1.
-    uint8_t *GreenRow(int y) { return green_.data() + (y + 1) * (width_ + 2) + 1; }
-    uint8_t *FlatRow(int y) { return flat_.data() + (y + 1) * (width_ + 2) + 1; }
+    // plane and the flat marks, (height + 2) rows for the columns -1 .. w
+    // with room for a last partial step of the row loops, pixel (x, y) at
+    // row y + 1, column x + 1.
+    uint8_t *GreenRow(int y) { return green_.data() + (y + 1) * ScratchStride() + 1; }
+    uint8_t *FlatRow(int y) { return flat_.data() + (y + 1) * ScratchStride() + 1; }
+    int ScratchStride() const { return width_ + 2 + 16; }
 
 private:
     int width_ = 0;
