@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 namespace rvcam::pipeline {
@@ -45,6 +46,17 @@ public:
 private:
     void Refill()
     {
+        if (next_ + 8 <= data_.size()) {
+            // Eight bytes at once; the bits of a byte taken only in part
+            // sit below the valid ones and are the same again next time.
+            uint64_t word;
+            std::memcpy(&word, data_.data() + next_, sizeof word);
+            window_ |= __builtin_bswap64(word) >> valid_;
+            const int bytes = (63 - valid_) >> 3;
+            next_ += static_cast<size_t>(bytes);
+            valid_ += 8 * bytes;
+            return;
+        }
         while (valid_ <= 56) {
             uint64_t byte = next_ < data_.size() ? data_[next_] : 0;
             ++next_;

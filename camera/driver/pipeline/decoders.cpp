@@ -121,9 +121,11 @@ const std::array<Code, 4096> &CodeTable()
 
 constexpr uint32_t kEndMarker = 0x90;
 
-inline uint8_t Predict(const uint8_t *row, const uint8_t *up, int x, int e)
+// The pixel from its same-colour neighbours two to the left (left2), two
+// up and two up-left, plus the coded error.
+inline uint8_t Predict(int left2, const uint8_t *up, int x, int e)
 {
-    const int p = (3 * row[x - 2] + 3 * up[x] - 2 * up[x - 2]) >> 2;
+    const int p = (3 * left2 + 3 * up[x] - 2 * up[x - 2]) >> 2;
     return Clamp8(p + e);
 }
 
@@ -150,14 +152,21 @@ bool DecodeRows(WorkArea &area, BitReader &reader, bool &lastLevel)
                     row[x] = kLevels[reader.Read(4)];
                 continue;
             }
+            // The two pixels to the left stay in registers: each pixel
+            // predicts from the one two before it.
+            int left2 = row[x - 2], left1 = row[x - 1];
             while (x < end) {
                 const uint64_t window = reader.Window();
                 // A run of zero codes, each reproducing its prediction.
                 int zeros = window == 0 ? 64 : std::countl_zero(window);
                 if (zeros > 0) {
                     zeros = std::min(zeros, end - x);
-                    for (int n = 0; n < zeros; ++n, ++x)
-                        row[x] = Predict(row, up, x, 0);
+                    for (int n = 0; n < zeros; ++n, ++x) {
+                        const uint8_t v = Predict(left2, up, x, 0);
+                        row[x] = v;
+                        left2 = left1;
+                        left1 = v;
+                    }
                     reader.Skip(zeros);
                     continue;
                 }
@@ -165,7 +174,10 @@ bool DecodeRows(WorkArea &area, BitReader &reader, bool &lastLevel)
                 if (code.length == 0)
                     return false;
                 reader.Skip(code.length);
-                row[x] = Predict(row, up, x, code.value);
+                const uint8_t v = Predict(left2, up, x, code.value);
+                row[x] = v;
+                left2 = left1;
+                left1 = v;
                 ++x;
             }
         }

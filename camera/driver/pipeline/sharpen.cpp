@@ -70,12 +70,14 @@ bool SharpenRgb(WorkArea &area, std::span<uint8_t> rgb, int strength)
         return true;
     area.MirrorLumaMargins();
     int16_t corrections[352];
+    int16_t perByte[3 * 352];
     for (int r = 2; r <= h - 2; ++r) {
         RowCorrections(area, r, strength, corrections);
-        uint8_t *pixel = rgb.data() + static_cast<size_t>(h - 1 - r) * w * 3;
-        for (int x = 0; x < w; ++x, pixel += 3)
-            for (int c = 0; c < 3; ++c)
-                pixel[c] = Clamp8(pixel[c] + corrections[x]);
+        for (int x = 0; x < w; ++x)
+            perByte[3 * x] = perByte[3 * x + 1] = perByte[3 * x + 2] = corrections[x];
+        uint8_t *row = rgb.data() + static_cast<size_t>(h - 1 - r) * w * 3;
+        for (int i = 0; i < 3 * w; i += kLanes)
+            Store(row + i, Clamp255(Load(row + i) + LoadWords(perByte + i)));
     }
     return true;
 }
