@@ -16,6 +16,8 @@ public:
     virtual ~BridgeRegisters() = default;
     // True when the request went through (or was queued).
     virtual bool Write(uint16_t reg, uint16_t value) = 0;
+    // True with the register's byte; a read that failed or is still
+    // pending has no value and answers false.
     virtual bool Read(uint16_t reg, uint8_t &value) = 0;
 };
 
