@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "bit_reader.h"
+#include "lanes.h"
 #include "tables.h"
 
 namespace rvcam::pipeline {
@@ -130,7 +131,7 @@ inline uint8_t Predict(int left2, const uint8_t *up, int x, int e)
 }
 
 // Rows 2 .. h - 1; false on an invalid code or a read past the data.
-bool DecodeRows(WorkArea &area, BitReader &reader, bool &lastLevel)
+RVCAM_ROW_LOOP bool DecodeRows(WorkArea &area, BitReader &reader, bool &lastLevel)
 {
     const std::array<Code, 4096> &codes = CodeTable();
     const int w = area.Width();

@@ -11,6 +11,16 @@
 #include <emmintrin.h>
 #endif
 
+// The row loops are built twice on x86-64 with GCC, for the x86-64-v3
+// level (AVX2, LZCNT) and for the baseline, and the loader picks one for
+// the machine: the same arithmetic, with the single instructions the newer
+// level has for widening, absolute values, blends and bit counts.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define RVCAM_ROW_LOOP __attribute__((target_clones("arch=x86-64-v3", "default")))
+#else
+#define RVCAM_ROW_LOOP
+#endif
+
 namespace rvcam::pipeline::lanes {
 
 using V16 = int16_t __attribute__((vector_size(16)));

@@ -30,7 +30,7 @@ void ToneMosaic(WorkArea &area, const uint8_t *table)
 // the flat marks; rows -1 and h mirror rows 1 and h - 2. Every column is
 // worked out both ways and the site's kind picks one, which keeps the loop
 // free of branches.
-void InterpolateGreen(WorkArea &area)
+RVCAM_ROW_LOOP void InterpolateGreen(WorkArea &area)
 {
     const int w = area.Width();
     const int h = area.Height();
@@ -82,10 +82,11 @@ public:
                 m_[3 * i + j] = Splat(matrix[i][j]);
     }
 
-    void Compute(int y, int16_t *__restrict blueOut, int16_t *__restrict greenOut, int16_t *__restrict redOut)
+    RVCAM_ROW_LOOP void Compute(int y, int16_t *__restrict blueOut, int16_t *__restrict greenOut,
+                                int16_t *__restrict redOut)
     {
         Interpolate(y);
-        Tone();
+        ApplyTone();
         const int w = area_.Width();
         // Each term is the high half of a 16 x 16-bit product.
         for (int x = 0; x < w; x += kLanes) {
@@ -139,18 +140,25 @@ private:
         }
     }
 
-    void Tone()
+    void ApplyTone()
     {
         const int w = area_.Width();
-        if (tone_.blue != nullptr)
-            for (int x = 0; x < w; ++x)
-                blue_[x] = tone_.blue[blue_[x]];
-        if (tone_.green != nullptr)
-            for (int x = 0; x < w; ++x)
-                green_[x] = tone_.green[green_[x]];
-        if (tone_.red != nullptr)
-            for (int x = 0; x < w; ++x)
-                red_[x] = tone_.red[red_[x]];
+        if (tone_.blue == nullptr || tone_.green == nullptr || tone_.red == nullptr) {
+            for (int x = 0; x < w; ++x) {
+                blue_[x] = Tone(tone_.blue, blue_[x]);
+                green_[x] = Tone(tone_.green, green_[x]);
+                red_[x] = Tone(tone_.red, red_[x]);
+            }
+            return;
+        }
+        const uint8_t *__restrict tb = tone_.blue;
+        const uint8_t *__restrict tg = tone_.green;
+        const uint8_t *__restrict tr = tone_.red;
+        for (int x = 0; x < w; ++x) {
+            blue_[x] = tb[blue_[x]];
+            green_[x] = tg[green_[x]];
+            red_[x] = tr[red_[x]];
+        }
     }
 
     WorkArea &area_;

@@ -17,7 +17,7 @@ using U16 = uint16_t __attribute__((vector_size(16)));
 // r + 1 and columns x - 2 .. x + 1 (its sums stay far inside 16 bits, so
 // no step saturates), then (k H) >> 5 keeping the product's low 16 bits,
 // except where H is too weak to be more than noise.
-void RowCorrections(WorkArea &area, int r, int strength, int16_t *out)
+RVCAM_ROW_LOOP void RowCorrections(WorkArea &area, int r, int strength, int16_t *out)
 {
     const uint8_t *r2 = area.LumaRow(r - 2);
     const uint8_t *r1 = area.LumaRow(r - 1);
