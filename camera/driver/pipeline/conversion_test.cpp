@@ -194,12 +194,26 @@ TEST(I420ToRgb24, MidGreyAndTheBt601Equations)
             for (int v = 0; v < 256; v += 19) {
                 i420 = {uint8_t(y), uint8_t(y), uint8_t(y), uint8_t(y), uint8_t(u), uint8_t(v)};
                 ASSERT_TRUE(I420ToRgb24(i420, rgb, 2, 2));
+                // Exactly the integer form, and within one of the equations.
+                const int base = 65536 * y, cu = u - 128, cv = v - 128;
+                EXPECT_EQ(rgb[0], Clamp8((base + 116129 * cu) >> 16));
+                EXPECT_EQ(rgb[1], Clamp8((base - 22553 * cu - 46801 * cv) >> 16));
+                EXPECT_EQ(rgb[2], Clamp8((base + 91881 * cv) >> 16));
                 auto clamp = [](double d) { return std::clamp(d, 0.0, 255.0); };
                 EXPECT_NEAR(rgb[0], clamp(y + 1.772 * (u - 128)), 1.0);
                 EXPECT_NEAR(rgb[1], clamp(y - 0.344136 * (u - 128) - 0.714136 * (v - 128)), 1.0);
                 EXPECT_NEAR(rgb[2], clamp(y + 1.402 * (v - 128)), 1.0);
             }
     EXPECT_FALSE(I420ToRgb24(i420, rgb, 4, 2));
+    // Rows wider than one piece of the row loop, and not a whole number of
+    // lane steps.
+    const int w = 362;
+    std::vector<uint8_t> wide(I420Bytes(w, 2)), wideRgb(Rgb24Bytes(w, 2));
+    for (size_t i = 0; i < wide.size(); ++i)
+        wide[i] = static_cast<uint8_t>(i * 13);
+    ASSERT_TRUE(I420ToRgb24(wide, wideRgb, w, 2));
+    const int x = 357, cu = wide[w * 2 + x / 2] - 128, cv = wide[w * 2 + w / 2 + x / 2] - 128;
+    EXPECT_EQ(wideRgb[(w + x) * 3 + 1], Clamp8((65536 * wide[x] - 22553 * cu - 46801 * cv) >> 16));
 }
 
 TEST(RgbToI420, FollowsTheJfifEquations)

@@ -1,4 +1,8 @@
+#include <algorithm>
+#include <cstring>
+
 #include "conversion.h"
+#include "lanes.h"
 #include "tables.h"
 
 namespace rvcam::pipeline {
@@ -36,26 +40,44 @@ bool RgbToI420(WorkArea &area, std::span<const uint8_t> rgb, std::span<uint8_t> 
     return true;
 }
 
-bool I420ToRgb24(std::span<const uint8_t> i420, std::span<uint8_t> rgb, int width, int height)
+RVCAM_ROW_LOOP bool I420ToRgb24(std::span<const uint8_t> i420, std::span<uint8_t> rgb, int width, int height)
 {
     if (width <= 0 || height <= 0 || width % 2 != 0 || height % 2 != 0 || i420.size() < I420Bytes(width, height) ||
         rgb.size() < Rgb24Bytes(width, height))
         return false;
+    using namespace lanes;
     const uint8_t *yPlane = i420.data();
     const uint8_t *uPlane = yPlane + static_cast<size_t>(width) * height;
     const uint8_t *vPlane = uPlane + static_cast<size_t>(width / 2) * (height / 2);
+    // Rows go through in pieces of up to 352 columns; the lanes past a
+    // short piece's end work on what an earlier piece left, or on zeros.
+    constexpr int kPiece = 352;
+    int16_t us[kPiece] = {}, vs[kPiece] = {}, blue[kPiece], green[kPiece], red[kPiece];
+    uint8_t luma[kPiece] = {};
     for (int y = 0; y < height; ++y) {
-        const uint8_t *luma = yPlane + static_cast<size_t>(y) * width;
-        const uint8_t *us = uPlane + static_cast<size_t>(y / 2) * (width / 2);
-        const uint8_t *vs = vPlane + static_cast<size_t>(y / 2) * (width / 2);
+        const uint8_t *uRow = uPlane + static_cast<size_t>(y / 2) * (width / 2);
+        const uint8_t *vRow = vPlane + static_cast<size_t>(y / 2) * (width / 2);
         uint8_t *out = rgb.data() + static_cast<size_t>(height - 1 - y) * width * 3;
-        for (int x = 0; x < width; ++x, out += 3) {
-            const int base = 65536 * luma[x];
-            const int u = us[x / 2] - 128;
-            const int v = vs[x / 2] - 128;
-            out[0] = Clamp8((base + 116129 * u) >> 16);
-            out[1] = Clamp8((base - 22553 * u - 46801 * v) >> 16);
-            out[2] = Clamp8((base + 91881 * v) >> 16);
+        for (int x0 = 0; x0 < width; x0 += kPiece) {
+            const int n = std::min(kPiece, width - x0);
+            for (int x = 0; x < n; ++x) {
+                us[x] = static_cast<int16_t>(uRow[(x0 + x) / 2] - 128);
+                vs[x] = static_cast<int16_t>(vRow[(x0 + x) / 2] - 128);
+            }
+            std::memcpy(luma, yPlane + static_cast<size_t>(y) * width + x0, n);
+            // The factors above 1 split into whole parts and high halves,
+            // so that each shift of the 65536-scaled sums stays exact.
+            for (int x = 0; x < n; x += kLanes) {
+                const V16 l = Load(luma + x), u = LoadWords(us + x), v = LoadWords(vs + x);
+                StoreWords(blue + x, Clamp255(l + 2 * u + MulHigh(u, Splat(116129 - 131072))));
+                StoreWords(green + x, Clamp255(l - v + Dot3(u, v, Splat(0), -22553, 65536 - 46801, 0, 16)));
+                StoreWords(red + x, Clamp255(l + v + MulHigh(v, Splat(91881 - 65536))));
+            }
+            for (int x = 0; x < n; ++x, out += 3) {
+                out[0] = static_cast<uint8_t>(blue[x]);
+                out[1] = static_cast<uint8_t>(green[x]);
+                out[2] = static_cast<uint8_t>(red[x]);
+            }
         }
     }
     return true;
