@@ -168,6 +168,16 @@ private:
 
 uint8_t At(WorkArea &a, int x, int y) { return a.MosaicRow(y)[x]; }
 
+// All 90, the last block of levels (index 8: 100).
+std::vector<uint8_t> EndingInALevelBlock()
+{
+    MosaicFrame f(90, 90);
+    f.FlatRows(3, 90, 90).First(false, 90, 90).Zeros(14).Mode(true);
+    for (int i = 0; i < 16; ++i)
+        f.Bits(8, 4);
+    return f.Raw();
+}
+
 TEST(MosaicDecoder, ZeroCodesReproduceThePredictionAndEndOnTheBlockBoundary)
 {
     TestArea t(MosaicFrame::kWidth, MosaicFrame::kHeight);
@@ -269,11 +279,7 @@ TEST(MosaicDecoder, ModeTwoPredictsFromQuantisedRowsAfterALevelBlockAndKeepsTheR
 {
     TestArea t(MosaicFrame::kWidth, MosaicFrame::kHeight);
     // A frame ending in a level block sets the flag.
-    MosaicFrame levels(90, 90);
-    levels.FlatRows(3, 90, 90).First(false, 90, 90).Zeros(14).Mode(true);
-    for (int i = 0; i < 16; ++i)
-        levels.Bits(8, 4);
-    ASSERT_TRUE(DecodeC(t.area, levels.Raw(), 2));
+    ASSERT_TRUE(DecodeC(t.area, EndingInALevelBlock(), 2));
     ASSERT_TRUE(t.area.rawBlockFlag);
 
     // Literal rows of 90 predict as Q[90] = 87 in mode 2.
@@ -292,11 +298,7 @@ TEST(MosaicDecoder, ModeTwoPredictsFromQuantisedRowsAfterALevelBlockAndKeepsTheR
 TEST(MosaicDecoder, AFailedFrameRestoresTheLiteralRowsAndKeepsTheFlag)
 {
     TestArea t(MosaicFrame::kWidth, MosaicFrame::kHeight);
-    MosaicFrame levels(90, 90);
-    levels.FlatRows(3, 90, 90).First(false, 90, 90).Zeros(14).Mode(true);
-    for (int i = 0; i < 16; ++i)
-        levels.Bits(8, 4);
-    ASSERT_TRUE(DecodeC(t.area, levels.Raw(), 2));
+    ASSERT_TRUE(DecodeC(t.area, EndingInALevelBlock(), 2));
     // Ends in predictive blocks, but with a bad marker.
     EXPECT_FALSE(DecodeC(t.area, MosaicFrame(90, 90).FlatRows(4, 90, 90).Raw(0x91), 2));
     EXPECT_EQ(At(t.area, 5, 0), 90);

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "pipeline/conversion.h"
+#include "pipeline/decoders.h"
 #include "pipeline/scene.h"
 
 namespace rvcam::pipeline::fuzz {
@@ -39,6 +41,28 @@ inline std::vector<uint8_t> FrameFrom(const uint8_t *data, size_t size, int widt
     if (i + 2 == size)
         frame.resize((static_cast<size_t>(data[i]) << 8 | data[i + 1]) % (frame.size() + 1));
     return frame;
+}
+
+// A packed decoder on such a frame, then the small-frame conversions of
+// whatever it accepted (the second input byte picks the form and the
+// sharpness).
+template <size_t (*Decode)(WorkArea &, std::span<const uint8_t>, std::span<uint8_t>), int kWidth, int kHeight>
+int FuzzPacked(const uint8_t *data, size_t size)
+{
+    static std::vector<uint8_t> mosaic(MosaicBytes(kWidth, kHeight)), luma(LumaBytes(kWidth, kHeight));
+    static WorkArea area;
+    if (!area.Ready())
+        area.Setup(kWidth, kHeight, mosaic, luma);
+    const std::vector<uint8_t> frame = FrameFrom(data, size, kWidth, kHeight, 0);
+    std::vector<uint8_t> rgb(Rgb24Bytes(kWidth, kHeight)), i420(I420Bytes(kWidth, kHeight));
+    if (Decode(area, frame, rgb) == 0)
+        return 0;
+    const int choice = size > 1 ? data[1] : 0;
+    if ((choice & 1) != 0)
+        SmallFrameToI420(area, rgb, i420, ToneSteps{}, kSmallFrameMatrix, choice >> 1);
+    else
+        SmallFrameToRgb24(area, rgb, ToneSteps{}, kSmallFrameMatrix, choice >> 1);
+    return 0;
 }
 
 }
