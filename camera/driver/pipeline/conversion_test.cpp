@@ -7,6 +7,7 @@
 #include <random>
 
 #include "decoders.h"
+#include "encoders.h"
 #include "large_frame_reference.h"
 #include "scene.h"
 #include "tables.h"
@@ -132,6 +133,33 @@ TEST(SmallFrame, TheMatrixClampsAPureRed)
     EXPECT_EQ(rgb[0], 0);
     EXPECT_EQ(rgb[1], 0);
     EXPECT_EQ(rgb[2], 255);
+}
+
+TEST(SmallFrame, ToneStepsRunGlobalThenPerChannel)
+{
+    TestArea a(160, 120), b(160, 120);
+    const Picture scene = Scene(160, 120).Capture(2, SensorExposure{0x10C8, 20});
+    std::vector<uint8_t> toned(Rgb24Bytes(160, 120));
+    ASSERT_NE(DecodeB(a.area, EncodeB(scene, FrameHeader{}), toned), 0u);
+    std::vector<uint8_t> plain = toned;
+    std::array<uint8_t, 256> invert{}, halve{};
+    for (int i = 0; i < 256; ++i) {
+        invert[i] = static_cast<uint8_t>(255 - i);
+        halve[i] = static_cast<uint8_t>(i / 2);
+    }
+    // By hand: inverted, then the green halved, the other channels on the
+    // fixed curve.
+    for (size_t i = 0; i < plain.size(); ++i)
+        plain[i] = i % 3 == 1 ? halve[invert[plain[i]]] : kToneCurve[invert[plain[i]]];
+    ToneSteps steps;
+    steps.global = true;
+    steps.globalTable = invert.data();
+    steps.green = halve.data();
+    ToneSteps none;
+    none.perChannel = false;
+    ASSERT_TRUE(SmallFrameToRgb24(a.area, toned, steps, kSmallFrameMatrix, 2));
+    ASSERT_TRUE(SmallFrameToRgb24(b.area, plain, none, kSmallFrameMatrix, 2));
+    EXPECT_EQ(toned, plain);
 }
 
 TEST(SmallFrame, WhiteBlocksGiveTheTruncatedLumaAndChroma)

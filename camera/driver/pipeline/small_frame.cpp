@@ -10,20 +10,25 @@ const ColourMatrix kSmallFrameMatrix = {{{665, -76, -76}, {-76, 665, -76}, {-76,
 
 namespace {
 
-// Tone and matrix in place, over every pixel of the picture.
+// Tone and matrix in place, over every pixel of the picture. The tone
+// steps fold into one table per channel first.
 void ToneAndMatrix(std::span<uint8_t> rgb, size_t pixels, const ToneSteps &steps, const ColourMatrix &m)
 {
     const ToneTables tone(steps);
+    uint8_t tables[3][256];
+    const uint8_t *channel[3] = {tone.blue, tone.green, tone.red};
+    for (int c = 0; c < 3; ++c)
+        for (int v = 0; v < 256; ++v)
+            tables[c][v] = Tone(channel[c], Tone(tone.global, static_cast<uint8_t>(v)));
+    const int m00 = m[0][0], m01 = m[0][1], m02 = m[0][2];
+    const int m10 = m[1][0], m11 = m[1][1], m12 = m[1][2];
+    const int m20 = m[2][0], m21 = m[2][1], m22 = m[2][2];
     uint8_t *p = rgb.data();
     for (size_t i = 0; i < pixels; ++i, p += 3) {
-        int c[3];
-        for (int k = 0; k < 3; ++k)
-            c[k] = Tone(tone.global, p[k]);
-        c[0] = Tone(tone.blue, static_cast<uint8_t>(c[0]));
-        c[1] = Tone(tone.green, static_cast<uint8_t>(c[1]));
-        c[2] = Tone(tone.red, static_cast<uint8_t>(c[2]));
-        for (int k = 0; k < 3; ++k)
-            p[k] = Clamp8((m[k][0] * c[0] + m[k][1] * c[1] + m[k][2] * c[2]) >> 9);
+        const int b = tables[0][p[0]], g = tables[1][p[1]], r = tables[2][p[2]];
+        p[0] = Clamp8((m00 * b + m01 * g + m02 * r) >> 9);
+        p[1] = Clamp8((m10 * b + m11 * g + m12 * r) >> 9);
+        p[2] = Clamp8((m20 * b + m21 * g + m22 * r) >> 9);
     }
 }
 
