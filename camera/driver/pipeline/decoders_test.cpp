@@ -20,6 +20,33 @@ using testing::TestArea;
 
 std::vector<uint8_t> Header() { return std::vector<uint8_t>(kFrameHeaderBytes, 0); }
 
+TEST(WorkArea, SetUpRefusesMissingOrShortBuffersAndSizesItCannotTake)
+{
+    std::vector<uint8_t> mosaic(MosaicBytes(352, 288)), luma(LumaBytes(352, 288));
+    struct Case {
+        const char *name;
+        int width, height;
+        size_t mosaicBytes, lumaBytes;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"352 x 288 in exactly its buffers", 352, 288, mosaic.size(), luma.size(), true},
+        {"mosaic one byte short", 352, 288, mosaic.size() - 1, luma.size(), false},
+        {"luma one byte short", 352, 288, mosaic.size(), luma.size() - 1, false},
+        {"no mosaic", 352, 288, 0, luma.size(), false},
+        {"width not a whole number of blocks", 168, 120, mosaic.size(), luma.size(), false},
+        {"odd height", 160, 119, mosaic.size(), luma.size(), false},
+        {"wider than the camera", 368, 288, mosaic.size(), luma.size(), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        WorkArea area;
+        const std::span<uint8_t> m = c.mosaicBytes == 0 ? std::span<uint8_t>() : std::span(mosaic).first(c.mosaicBytes);
+        EXPECT_EQ(area.Setup(c.width, c.height, m, std::span(luma).first(c.lumaBytes)), c.ok);
+        EXPECT_EQ(area.Ready(), c.ok);
+    }
+}
+
 // A raw frame of packed samples, all of one value.
 std::vector<uint8_t> UniformPacked(int width, int height, int bits, uint32_t sample)
 {
