@@ -4,6 +4,7 @@
 
 #include "conversion.h"
 #include "lanes.h"
+#include "sharpen_rows.h"
 #include "tables.h"
 #include "tone.h"
 
@@ -187,27 +188,47 @@ bool LargeFrameToRgb24(WorkArea &area, std::span<uint8_t> rgb, const ToneSteps &
     const int w = area.Width();
     const int h = area.Height();
     RowColours colours(area, tone, matrix);
-    int16_t blues[352], greens[352], reds[352];
+    // Two rows in flight: row y - 1 is sharpened and written once the luma
+    // of row y exists.
+    int16_t blues[2][352], greens[2][352], reds[2][352];
+    int16_t corrections[352];
+    auto emit = [&](int r) {
+        int16_t *blue = blues[r & 1], *green = greens[r & 1], *red = reds[r & 1];
+        if (strength != 0 && r >= 2 && r <= h - 2) {
+            LumaCorrections(area, r, strength, corrections);
+            for (int x = 0; x < w; x += kLanes) {
+                const V16 c = LoadWords(corrections + x);
+                StoreWords(blue + x, Clamp255(LoadWords(blue + x) + c));
+                StoreWords(green + x, Clamp255(LoadWords(green + x) + c));
+                StoreWords(red + x, Clamp255(LoadWords(red + x) + c));
+            }
+        }
+        uint8_t *__restrict out = rgb.data() + static_cast<size_t>(h - 1 - r) * w * 3;
+        for (int x = 0; x < w; ++x) {
+            out[3 * x] = static_cast<uint8_t>(blue[x]);
+            out[3 * x + 1] = static_cast<uint8_t>(green[x]);
+            out[3 * x + 2] = static_cast<uint8_t>(red[x]);
+        }
+    };
     for (int y = 0; y < h; ++y) {
-        colours.Compute(y, blues, greens, reds);
-        uint8_t *__restrict out = rgb.data() + static_cast<size_t>(h - 1 - y) * w * 3;
+        int16_t *blue = blues[y & 1], *green = greens[y & 1], *red = reds[y & 1];
+        colours.Compute(y, blue, green, red);
         uint8_t *__restrict luma = area.LumaRow(y);
         for (int x = 0; x < w; x += kLanes) {
             auto saturate = [](V16 v) { return Select(v > Splat(255), Splat(255), v); };
-            const V16 blue = saturate(LoadWords(blues + x) >> 5), green = saturate(LoadWords(greens + x) >> 5),
-                      red = saturate(LoadWords(reds + x) >> 5);
-            Store(luma + x, Dot3(red, green, blue, 9798, 19235, 3736, 15));
-            StoreWords(blues + x, blue);
-            StoreWords(greens + x, green);
-            StoreWords(reds + x, red);
+            const V16 b = saturate(LoadWords(blue + x) >> 5), g = saturate(LoadWords(green + x) >> 5),
+                      r = saturate(LoadWords(red + x) >> 5);
+            Store(luma + x, Dot3(r, g, b, 9798, 19235, 3736, 15));
+            StoreWords(blue + x, b);
+            StoreWords(green + x, g);
+            StoreWords(red + x, r);
         }
-        for (int x = 0; x < w; ++x) {
-            out[3 * x] = static_cast<uint8_t>(blues[x]);
-            out[3 * x + 1] = static_cast<uint8_t>(greens[x]);
-            out[3 * x + 2] = static_cast<uint8_t>(reds[x]);
-        }
+        area.MirrorLumaRow(y);
+        if (y >= 1)
+            emit(y - 1);
     }
-    return SharpenRgb(area, rgb, strength);
+    emit(h - 1);
+    return true;
 }
 
 bool LargeFrameToI420(WorkArea &area, std::span<uint8_t> i420, const ToneSteps &tone, const ColourMatrix &matrix,

@@ -3,6 +3,7 @@
 
 #include "conversion.h"
 #include "lanes.h"
+#include "sharpen_rows.h"
 #include "tables.h"
 
 namespace rvcam::pipeline {
@@ -17,7 +18,9 @@ using U16 = uint16_t __attribute__((vector_size(16)));
 // r + 1 and columns x - 2 .. x + 1 (its sums stay far inside 16 bits, so
 // no step saturates), then (k H) >> 5 keeping the product's low 16 bits,
 // except where H is too weak to be more than noise.
-RVCAM_ROW_LOOP void RowCorrections(WorkArea &area, int r, int strength, int16_t *out)
+}
+
+RVCAM_ROW_LOOP void LumaCorrections(WorkArea &area, int r, int strength, int16_t *out)
 {
     const uint8_t *r2 = area.LumaRow(r - 2);
     const uint8_t *r1 = area.LumaRow(r - 1);
@@ -36,8 +39,6 @@ RVCAM_ROW_LOOP void RowCorrections(WorkArea &area, int r, int strength, int16_t 
     }
 }
 
-}
-
 bool SharpenLuma(WorkArea &area, std::span<uint8_t> i420, int strength)
 {
     const int w = area.Width();
@@ -53,7 +54,7 @@ bool SharpenLuma(WorkArea &area, std::span<uint8_t> i420, int strength)
             std::memcpy(y, luma, w);
             continue;
         }
-        RowCorrections(area, r, strength, corrections);
+        LumaCorrections(area, r, strength, corrections);
         for (int x = 0; x < w; x += kLanes)
             Store(y + x, Clamp255(Load(luma + x) + LoadWords(corrections + x)));
     }
@@ -72,7 +73,7 @@ bool SharpenRgb(WorkArea &area, std::span<uint8_t> rgb, int strength)
     int16_t corrections[352];
     int16_t perByte[3 * 352];
     for (int r = 2; r <= h - 2; ++r) {
-        RowCorrections(area, r, strength, corrections);
+        LumaCorrections(area, r, strength, corrections);
         for (int x = 0; x < w; ++x)
             perByte[3 * x] = perByte[3 * x + 1] = perByte[3 * x + 2] = corrections[x];
         uint8_t *row = rgb.data() + static_cast<size_t>(h - 1 - r) * w * 3;

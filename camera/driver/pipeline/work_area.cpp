@@ -41,13 +41,17 @@ bool WorkArea::Setup(int width, int height, std::span<uint8_t> mosaic, std::span
 
 void WorkArea::MirrorLumaMargins()
 {
-    for (int y = 0; y < height_; ++y) {
-        uint8_t *row = LumaRow(y);
-        row[-1] = row[1];
-        row[-2] = row[2];
-        row[width_] = row[width_ - 2];
-        row[width_ + 1] = row[width_ - 3];
-    }
+    for (int y = 0; y < height_; ++y)
+        MirrorLumaRow(y);
+}
+
+void WorkArea::MirrorLumaRow(int y)
+{
+    uint8_t *row = LumaRow(y);
+    row[-1] = row[1];
+    row[-2] = row[2];
+    row[width_] = row[width_ - 2];
+    row[width_ + 1] = row[width_ - 3];
 }
 
 }

@@ -49,8 +49,10 @@ public:
     // Luma row y (0 .. height - 1), pointing at pixel x = 0.
     uint8_t *LumaRow(int y) { return luma_.data() + y * LumaStride() + 5; }
     int LumaStride() const { return width_ + 10; }
-    // Writes the two mirrored luma pixels on either side of every row.
+    // Writes the two mirrored luma pixels on either side of every row, or
+    // of one.
     void MirrorLumaMargins();
+    void MirrorLumaRow(int y);
 
     // Frames decoded by the packed decoder since set-up; turns its dither.
     uint32_t packedFrames = 0;
