@@ -270,8 +270,13 @@ bool LargeFrameToI420(WorkArea &area, std::span<uint8_t> i420, const ToneSteps &
                 vPlane[(y / 2) * (w / 2) + i] = static_cast<uint8_t>(std::clamp(vSums[i] >> 6, -128, 127) + 128);
             }
         }
+        // Row y - 1 of the Y plane once the luma below it exists.
+        area.MirrorLumaRow(y);
+        if (y >= 1)
+            SharpenLumaRow(area, i420.data() + static_cast<size_t>(y - 1) * w, y - 1, strength);
     }
-    return SharpenLuma(area, i420, strength);
+    SharpenLumaRow(area, i420.data() + static_cast<size_t>(h - 1) * w, h - 1, strength);
+    return true;
 }
 
 }

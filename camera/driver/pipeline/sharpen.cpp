@@ -39,6 +39,20 @@ RVCAM_ROW_LOOP void LumaCorrections(WorkArea &area, int r, int strength, int16_t
     }
 }
 
+void SharpenLumaRow(WorkArea &area, uint8_t *y, int r, int strength)
+{
+    const int w = area.Width();
+    const uint8_t *luma = area.LumaRow(r);
+    if (r < 2 || r == area.Height() - 1 || strength == 0) {
+        std::memcpy(y, luma, w);
+        return;
+    }
+    int16_t corrections[352];
+    LumaCorrections(area, r, strength, corrections);
+    for (int x = 0; x < w; x += kLanes)
+        Store(y + x, Clamp255(Load(luma + x) + LoadWords(corrections + x)));
+}
+
 bool SharpenLuma(WorkArea &area, std::span<uint8_t> i420, int strength)
 {
     const int w = area.Width();
@@ -46,18 +60,8 @@ bool SharpenLuma(WorkArea &area, std::span<uint8_t> i420, int strength)
     if (!area.Ready() || i420.size() < I420Bytes(w, h))
         return false;
     area.MirrorLumaMargins();
-    int16_t corrections[352];
-    for (int r = 0; r < h; ++r) {
-        uint8_t *y = i420.data() + static_cast<size_t>(r) * w;
-        const uint8_t *luma = area.LumaRow(r);
-        if (r < 2 || r == h - 1 || strength == 0) {
-            std::memcpy(y, luma, w);
-            continue;
-        }
-        LumaCorrections(area, r, strength, corrections);
-        for (int x = 0; x < w; x += kLanes)
-            Store(y + x, Clamp255(Load(luma + x) + LoadWords(corrections + x)));
-    }
+    for (int r = 0; r < h; ++r)
+        SharpenLumaRow(area, i420.data() + static_cast<size_t>(r) * w, r, strength);
     return true;
 }
 
