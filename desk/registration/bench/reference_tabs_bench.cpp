@@ -212,7 +212,7 @@ void BadgeDeleteCheck(benchmark::State &state)
 {
     bench();
     for (auto _ : state)
-        benchmark::DoNotOptimize(BadgeIssued(desk::DbConnection(), QStringLiteral("X001")));
+        benchmark::DoNotOptimize(BadgeHeld(desk::DbConnection(), QStringLiteral("X001")));
 }
 BENCHMARK(BadgeDeleteCheck)->Unit(benchmark::kMicrosecond);
 
