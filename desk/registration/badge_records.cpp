@@ -4,7 +4,7 @@
 
 namespace desk::registration {
 
-bool BadgeIssued(db::Connection &connection, const QString &badge)
+bool BadgeHeld(db::Connection &connection, const QString &badge)
 {
     // Finished visits first, as the desk has always asked them.
     for (const char *sql :

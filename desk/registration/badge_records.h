@@ -12,6 +12,6 @@ namespace desk::registration {
 // on site wears it, or a vehicle still inside holds it (an entry without an
 // exit day). Indexed probes; errors pass to the caller, so a failed check
 // never reads as "free".
-bool BadgeIssued(db::Connection &connection, const QString &badge);
+bool BadgeHeld(db::Connection &connection, const QString &badge);
 
 } // namespace desk::registration

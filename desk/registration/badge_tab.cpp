@@ -194,7 +194,7 @@ void BadgeTab::txtbadge_desc_GotFocus()
                 combobadge_no.SetEnabled(true);
             return Refuse(QStringLiteral("Record does not Exist."), combobadge_no);
         }
-        if (Mode() == RecordMode::Del && BadgeIssued(DbConnection(), core::Trim(combobadge_no.Text())))
+        if (Mode() == RecordMode::Del && BadgeHeld(DbConnection(), core::Trim(combobadge_no.Text())))
             RefuseInUse();
     } catch (const core::RuntimeError &e) {
         forms::ShowError(e);
@@ -257,7 +257,7 @@ void BadgeTab::SaveDelete()
         combobadge_no.SetEnabled(true);
         return Refuse(QStringLiteral("Record does not Exist."), combobadge_no);
     }
-    if (BadgeIssued(DbConnection(), core::Trim(combobadge_no.Text())))
+    if (BadgeHeld(DbConnection(), core::Trim(combobadge_no.Text())))
         return RefuseInUse();
     if (!reference_.Confirm()) {
         combobadge_no.SetEnabled(true);

@@ -19,7 +19,7 @@ class FrmRegistration;
 namespace desk::registration {
 
 // Tab 2 of the registration window, "Badge Number": the badges the desk
-// issues, one pool for visitors and vehicles. The record tab pattern
+// hands out, one pool for visitors and vehicles. The record tab pattern
 // (reference_tab.h) with the badge's own lookup, checks and saves; "On" is
 // refused while an entry is open, and a badge is deleted only when no visit
 // and no vehicle inside has held it.

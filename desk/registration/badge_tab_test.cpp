@@ -81,13 +81,13 @@ TEST_F(BadgeTabTest, ABadgeIsAddedChangedAndDeleted)
 }
 
 // A badge that a visit or a vehicle has held stays, whoever holds it.
-TEST_F(BadgeTabTest, ABadgeThatWasIssuedIsNotDeleted)
+TEST_F(BadgeTabTest, ABadgeThatWasHeldIsNotDeleted)
 {
     const QString refusal = QStringLiteral(
         "Unable to Delete this Badge Number. Badge Number has been issued to Visitor/Contractor/Vendor.");
     struct Case {
         const char *name;
-        std::function<void()> issue;
+        std::function<void()> hold;
         bool deleted;
     } cases[] = {
         {"worn at the desk", [&] { OnSite(Card, QStringLiteral("Tan"), QStringLiteral("V01")); }, false},
@@ -116,7 +116,7 @@ TEST_F(BadgeTabTest, ABadgeThatWasIssuedIsNotDeleted)
         SCOPED_TRACE(c.name);
         for (const char *table : {"Registration", "RegistrationOut", "VehicleRegistration", "Master"})
             DbConnection().Execute(QStringLiteral("DELETE FROM ") + QLatin1String(table));
-        c.issue();
+        c.hold();
         if (!c.deleted)
             boxes->Expect(Box(refusal, forms::vbExclamation));
         Choose(Tab().CmdDelBadge, QStringLiteral("V01"));

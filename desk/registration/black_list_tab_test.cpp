@@ -225,6 +225,32 @@ TEST_F(BlackListTest, ANewEntryNotConfirmedStopsTheLivePicture)
     EXPECT_EQ(Active(Unknown), 1);
 }
 
+TEST_F(BlackListTest, RecaptureRetakesTheShownEntrysPhotoOnlyWhenBothQuestionsAreAnsweredYes)
+{
+    MasterRow(Card, QStringLiteral("Tan")).Set(QStringLiteral("Company"), "Acme").Insert();
+    BlackListedRow(Card).Insert();
+    Search(QStringLiteral("I"), Card);
+    ASSERT_TRUE(Tab().CmdBlack_capture.Enabled());
+    boxes->Expect(Box(QStringLiteral("Confirm To Recapture?"), forms::vbQuestion, forms::vbYes));
+    boxes->Expect(Box(QStringLiteral("Confirm To Capture?"), forms::vbQuestion, forms::vbNo));
+    Click(Tab().CmdBlack_capture);
+    EXPECT_LT(Tab().v_video1.DeviceIndex(), 0);
+    EXPECT_FALSE(QFileInfo::exists(Photo(Card)));
+
+    boxes->Expect(Box(QStringLiteral("Confirm To Recapture?"), forms::vbQuestion, forms::vbYes));
+    boxes->Expect(Box(QStringLiteral("Confirm To Capture?"), forms::vbQuestion, forms::vbYes));
+    Tab().CmdBlack_capture_Click();
+    EXPECT_TRUE(QFileInfo::exists(Photo(Card)));
+    EXPECT_EQ(FolderContents(ImagesFolder()).size(), 1);
+    EXPECT_FALSE(Tab().CmdBlack_capture.Enabled());
+    EXPECT_TRUE(Tab().v_image1.Visible());
+    EXPECT_LT(Tab().v_video1.DeviceIndex(), 0);
+
+    Tab().ComboBlack_Id.SetText(QString());
+    boxes->Expect(Box(QStringLiteral("Invalid Entry!"), forms::vbExclamation));
+    Tab().CmdBlack_capture_Click();
+}
+
 // Answers Yes to every question and OK to the rest: what a failure left is
 // told by the tables and the folder.
 class YesToEverything : public forms::MessageBoxSeam {

@@ -157,8 +157,7 @@ void BlackListSave(benchmark::State &state)
 }
 BENCHMARK(BlackListSave)->Unit(benchmark::kMillisecond);
 
-// The search: "I" over the entries in force; the "N" list (visitors with an
-// entry in force, by name) made and one of its entries found.
+// The "I" search over the entries in force.
 void BlackListSearchById(benchmark::State &state)
 {
     Bench &b = bench();
@@ -171,26 +170,49 @@ void BlackListSearchById(benchmark::State &state)
 }
 BENCHMARK(BlackListSearchById)->Unit(benchmark::kMicrosecond);
 
+// The "N" list, made as the search type box is left: every visitor with an
+// entry in force, by name; it grows with the black list.
+void BlackListNameList(benchmark::State &state)
+{
+    bench();
+    for (auto _ : state) {
+        db::Recordset listed;
+        OpenListedVisitors(listed, desk::DbConnection(), u'N');
+        benchmark::DoNotOptimize(listed.RecordCount());
+    }
+}
+BENCHMARK(BlackListNameList)->Unit(benchmark::kMillisecond);
+
+// Search pressed on an entry of that list: the list narrowed to it, the
+// entry in force found and its visitor read.
 void BlackListSearchByName(benchmark::State &state)
 {
     Bench &b = bench();
+    db::Recordset listed, entries, visitor;
+    const QString column = OpenListedVisitors(listed, desk::DbConnection(), u'N');
+    OpenActiveEntries(entries, desk::DbConnection());
     for (auto _ : state) {
-        db::Recordset listed;
-        const QString column = OpenListedVisitors(listed, desk::DbConnection(), u'N');
         const int i = b.ListedVisitor().mid(1).toInt();
         const QString value = QStringLiteral("Visitor %1(Company %2)").arg(i).arg(i % 5000);
         listed.SetFilter([&](const db::Recordset::Row &row) { return row[column].toString() == value; });
-        benchmark::DoNotOptimize(listed.Eof());
+        if (listed.Eof()) {
+            state.SkipWithError("not listed");
+            break;
+        }
+        const QString id = listed.Field(QStringLiteral("Id")).toString();
+        FilterByIdRule(entries, id);
+        OpenVisitorRows(visitor, desk::DbConnection(), id, false);
+        benchmark::DoNotOptimize(visitor.Eof());
     }
 }
-BENCHMARK(BlackListSearchByName)->Unit(benchmark::kMillisecond);
+BENCHMARK(BlackListSearchByName)->Unit(benchmark::kMicrosecond);
 
 // The delete checks, for a badge and a code nothing holds: every probe runs.
 void BadgeDeleteCheck(benchmark::State &state)
 {
     bench();
     for (auto _ : state)
-        benchmark::DoNotOptimize(BadgeIssued(desk::DbConnection(), QStringLiteral("X001")));
+        benchmark::DoNotOptimize(BadgeHeld(desk::DbConnection(), QStringLiteral("X001")));
 }
 BENCHMARK(BadgeDeleteCheck)->Unit(benchmark::kMicrosecond);
 
