@@ -50,6 +50,16 @@ void Rewrite(db::Connection &connection, const IdColumn &c, const QString &oldNu
         connection.Execute(QStringLiteral("DELETE FROM Master WHERE Id = ?"), {oldNumber});
         return;
     }
+    // One black-list entry in force per number: where the number has one
+    // already, the longer form's entry in force keeps its number (the
+    // 12-character rule still finds it) and only its released rows move.
+    if (QLatin1String(c.table) == QLatin1String("BlackListed")) {
+        connection.Execute(QStringLiteral("UPDATE BlackListed SET Id = ? WHERE Id = ? AND NOT (PURGE = 'N' AND "
+                                          "EXISTS (SELECT 1 FROM BlackListed b WHERE b.Id = ? AND b.PURGE = 'N' AND "
+                                          "b.RowId <> BlackListed.RowId))"),
+                           {idNumber, oldNumber, idNumber});
+        return;
+    }
     connection.Execute(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 = ?").arg(c.table, c.column),
                        {idNumber, oldNumber});
 }

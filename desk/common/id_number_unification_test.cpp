@@ -149,6 +149,19 @@ TEST_F(UnificationTest, MasterWithBothFormsKeepsTheTwelveCharacterRow)
     EXPECT_EQ(Column("SELECT ID FROM RegistrationOut"), Card);
 }
 
+TEST_F(UnificationTest, ABlackListEntryInForceUnderBothFormsKeepsBoth)
+{
+    AddBlack(Card);
+    AddBlack(Card + "A");
+    Exec("INSERT INTO BlackListed (Id, PURGE, dateblk, TIMEBLK) VALUES (?, 'Y', '2026-01-04', '08:00:00')",
+         {Card + "A"});
+    AddVisit(Card + "A");
+    EXPECT_TRUE(desk::UpdateIdNumber(Card));
+    EXPECT_EQ(Column("SELECT Id || ':' || PURGE FROM BlackListed ORDER BY Id, PURGE"),
+              Card + ":N," + Card + ":Y," + Card + "A:N");
+    EXPECT_EQ(Column("SELECT ID FROM RegistrationOut"), Card);
+}
+
 TEST_F(UnificationTest, AFailureChangesNothing)
 {
     AddMaster(Card + "A");
