@@ -72,6 +72,35 @@ void BlackListedTab::PublishPhoto(const QString &grabbed, const QString &idNumbe
     StopCamera();
 }
 
+void BlackListedTab::CheckBlackListCameraFormat()
+{
+    // The live picture pauses while the dialog is up; the control stays
+    // shown, since hiding it lets the camera go.
+    v_video1.SetPreview(false);
+    for (;;) {
+        try {
+            if (!v_video1.ShowVideoFormatDialog() || v_video1.FrameSize() == QSize(320, 240))
+                break;
+            forms::MsgBox(QStringLiteral("Error Message : Width : 320 And Height : 240 "), forms::vbExclamation,
+                          QStringLiteral("QLP Error Message"));
+        } catch (const core::RuntimeError &) {
+            forms::MsgBox(QStringLiteral("Error Message : Format Setting Error - Consult Pelmo"), forms::vbExclamation);
+            break;
+        }
+    }
+    v_video1.SetVisible(true);
+    v_video1.SetPreview(true);
+}
+
+void BlackListedTab::ShowBlackVideoSource()
+{
+    try {
+        v_video1.ShowVideoSourceDialog();
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+    }
+}
+
 void BlackListedTab::CmdBlack_capture_Click()
 {
     try {

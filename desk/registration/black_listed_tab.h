@@ -57,6 +57,11 @@ public:
     // Ends what the camera is doing: the photo shown in its place, the live
     // picture stopped and the device let go, Recapture locked.
     void StopCamera();
+    // Asks through the camera's format dialog for the 320 x 240 frame the
+    // photos are taken at, until the camera gives it; closing the dialog, or
+    // an error of the dialog, ends the asking. The live picture is on after.
+    void CheckBlackListCameraFormat();
+    void ShowBlackVideoSource();
 
     // The active entries, and the visitors of the current lookup or search
     // list; the frame closes both.

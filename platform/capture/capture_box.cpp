@@ -182,7 +182,9 @@ void CaptureBox::SetAutoSize(bool autoSize)
         SizeChanged();
 }
 
-void CaptureBox::ShowVideoFormatDialog()
+QSize CaptureBox::FrameSize() const { return device_ ? device_->device().FrameSize() : QSize(); }
+
+bool CaptureBox::ShowVideoFormatDialog()
 {
     requireConnected();
     if (!HasVideoFormatDialog())
@@ -199,11 +201,14 @@ void CaptureBox::ShowVideoFormatDialog()
     }
     const std::optional<int> chosen = AskChoice("VideoFormatDialog", "Video Format", "Frame size:", choices, current,
                                                 widget()->window());
-    if (!chosen || *chosen == current || !device_)
-        return;
+    if (!chosen)
+        return false;
+    if (*chosen == current || !device_)
+        return true;
     QString why;
     if (!device_->SetFrameSize(sizes[size_t(*chosen)], why))
         throw core::RuntimeError(errors::InvalidPropertyValue, "Cannot change the format: " + why);
+    return true;
 }
 
 void CaptureBox::ShowVideoSourceDialog()

@@ -6,6 +6,7 @@
 #include "core/clock.h"
 #include "forms/control.h"
 
+#include <QSize>
 #include <QString>
 #include <memory>
 
@@ -67,12 +68,15 @@ public:
     // Live video shown while connected. The switch is the control's own: it
     // keeps its setting whether or not a device is connected.
     bool Preview() const { return preview_; }
+    // The connected device's frame size; empty without a device.
+    QSize FrameSize() const;
     void SetPreview(bool preview);
     // Each shows its dialog modally over the control's window and applies
     // what the user chose. A new format changes the frame size of the device
     // for every control showing it, and each fires VideoSizeChanged. Raise
     // NotConnected without a device and NoDialog when it has no such dialog.
-    void ShowVideoFormatDialog();
+    // The format dialog answers false when the user closed it.
+    bool ShowVideoFormatDialog();
     void ShowVideoSourceDialog();
     // The quality of a stream's frames, 1 to 100 (75 at first).
     void ShowVideoCompressionDialog();
