@@ -1,7 +1,6 @@
 #include "vehicle_test_support.h"
 
-#include "gate/vehicle_devices.h"
-
+#include "common/card_read.h"
 #include "common/window_catalog.h"
 #include "db/fault.h"
 #include "forms/seam.h"
@@ -74,7 +73,7 @@ void VehicleWindowTest::SetUp()
     for (const char *type : {"VAN", "LORRY"})
         Row("preVehicleType").Set("VehicleType", QString::fromLatin1(type)).Insert();
     RegisterFakeWindows();
-    gate::SetVehicleCardReaderFactory([this] {
+    SetCardReaderFactory([this] {
         auto reader = std::make_unique<FakeCardReader>();
         *reader = card;
         reader->seen = &seen;
@@ -84,7 +83,7 @@ void VehicleWindowTest::SetUp()
 
 void VehicleWindowTest::TearDown()
 {
-    gate::SetVehicleCardReaderFactory({});
+    SetCardReaderFactory({});
     qunsetenv("CALVANE_CAPTURE_DEVICES");
     GateWindowTest::TearDown();
 }
