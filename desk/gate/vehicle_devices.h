@@ -12,17 +12,14 @@ namespace desk::gate {
 // --- Photo (common/photo_capture.h) ---
 
 inline constexpr auto &StartLiveView = desk::StartPhotoPreview;
-inline constexpr auto &DriverPhotoCaption = desk::PhotoCaption;
 inline constexpr auto &GrabDriverPhoto = desk::GrabPhotoFrame;
 inline constexpr auto &PublishDriverPhoto = desk::PublishGrabbedPhoto;
 inline constexpr auto &DiscardDriverPhoto = desk::DiscardGrabbedPhoto;
 
 // --- Card (common/card_read.h) ---
 
-using VehicleReaderFactory = ReaderFactory;
 using CardHolder = CardIdentity;
 inline constexpr auto &MakeVehicleCardReader = desk::MakeCardReader;
-inline constexpr auto &SetVehicleCardReaderFactory = desk::SetCardReaderFactory;
 inline constexpr auto &ReadCardHolder = desk::ReadCardIdentity;
 
 // The card read button of the vehicle window: a card that fails in the open
