@@ -11,33 +11,12 @@
 #include "db/recordset.h"
 #include "forms/list_view.h"
 #include "forms/lists.h"
-#include "forms/seam.h"
 
 namespace desk::testing {
 
 namespace {
 
 const QDate Monday(2026, 1, 5);
-
-// Answers every box with its first button and keeps its text.
-class AnsweredBoxes : public forms::MessageBoxSeam {
-public:
-    AnsweredBoxes() : previous_(forms::InstallMessageBoxSeam(this)) {}
-    ~AnsweredBoxes() override { forms::InstallMessageBoxSeam(previous_); }
-    AnsweredBoxes(const AnsweredBoxes &) = delete;
-    AnsweredBoxes &operator=(const AnsweredBoxes &) = delete;
-
-    int Show(const QString &prompt, int buttonsAndIcon, const QString &) override
-    {
-        texts << prompt;
-        return forms::AnswersOffered(buttonsAndIcon).front();
-    }
-
-    QStringList texts;
-
-private:
-    forms::MessageBoxSeam *previous_;
-};
 
 } // namespace
 

@@ -7,6 +7,7 @@
 
 #include "core/clock.h"
 #include "forms/lists.h"
+#include "forms/seam.h"
 #include "forms/testing.h"
 
 #include <QDate>
@@ -40,6 +41,27 @@ public:
 private:
     forms::testing::ScriptedWindows windows_;
     std::map<std::type_index, std::function<void(forms::Window &)>> scripts_;
+};
+
+// Answers every box shown while it lives with its first button and keeps
+// the texts, for the loops that fail every step of a write.
+class AnsweredBoxes : public forms::MessageBoxSeam {
+public:
+    AnsweredBoxes() : previous_(forms::InstallMessageBoxSeam(this)) {}
+    ~AnsweredBoxes() override { forms::InstallMessageBoxSeam(previous_); }
+    AnsweredBoxes(const AnsweredBoxes &) = delete;
+    AnsweredBoxes &operator=(const AnsweredBoxes &) = delete;
+
+    int Show(const QString &prompt, int buttonsAndIcon, const QString &) override
+    {
+        texts << prompt;
+        return forms::AnswersOffered(buttonsAndIcon).front();
+    }
+
+    QStringList texts;
+
+private:
+    forms::MessageBoxSeam *previous_;
 };
 
 // The fixture of the gate's window tests: empty tables open, the gate's

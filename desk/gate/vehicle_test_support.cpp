@@ -1,10 +1,8 @@
 #include "vehicle_test_support.h"
 
-#include "gate/vehicle_devices.h"
-
+#include "common/card_read.h"
 #include "common/window_catalog.h"
 #include "db/fault.h"
-#include "forms/seam.h"
 #include "forms/show.h"
 #include "testing/fake_windows.h"
 #include "testing/rows.h"
@@ -16,37 +14,13 @@ namespace desk::testing {
 using forms::testing::FocusTo;
 using forms::testing::Type;
 
-namespace {
-
-// Answers every box with its first button and keeps its text.
-class FirstAnswers : public forms::MessageBoxSeam {
-public:
-    FirstAnswers() : previous_(forms::InstallMessageBoxSeam(this)) {}
-    ~FirstAnswers() override { forms::InstallMessageBoxSeam(previous_); }
-    FirstAnswers(const FirstAnswers &) = delete;
-    FirstAnswers &operator=(const FirstAnswers &) = delete;
-
-    int Show(const QString &prompt, int buttonsAndIcon, const QString &) override
-    {
-        texts << prompt;
-        return forms::AnswersOffered(buttonsAndIcon).front();
-    }
-
-    QStringList texts;
-
-private:
-    forms::MessageBoxSeam *previous_;
-};
-
-} // namespace
-
 void VehicleWindowTest::EveryStepLeavesTheTables(const std::function<QStringList()> &tables,
                                                  const std::function<void()> &write)
 {
     const QStringList before = tables();
     const QString errorBox = InjectedFailureBox().text;
     for (int n = 1;; ++n) {
-        FirstAnswers shown;
+        AnsweredBoxes shown;
         bool fired = false;
         {
             db::testing::FailNthCall fail(n);
@@ -74,7 +48,7 @@ void VehicleWindowTest::SetUp()
     for (const char *type : {"VAN", "LORRY"})
         Row("preVehicleType").Set("VehicleType", QString::fromLatin1(type)).Insert();
     RegisterFakeWindows();
-    gate::SetVehicleCardReaderFactory([this] {
+    SetCardReaderFactory([this] {
         auto reader = std::make_unique<FakeCardReader>();
         *reader = card;
         reader->seen = &seen;
@@ -84,7 +58,7 @@ void VehicleWindowTest::SetUp()
 
 void VehicleWindowTest::TearDown()
 {
-    gate::SetVehicleCardReaderFactory({});
+    SetCardReaderFactory({});
     qunsetenv("CALVANE_CAPTURE_DEVICES");
     GateWindowTest::TearDown();
 }

@@ -2,8 +2,7 @@
 
 #include "registration_window_test.h"
 
-#include "card_read.h"
-
+#include "common/card_read.h"
 #include "common/session.h"
 #include "db/connection.h"
 #include "imaging/image_file.h"
@@ -24,7 +23,7 @@ protected:
     {
         RegistrationWindowTest::SetUp();
         DeviceSetupRow(true, QStringLiteral("USB"), false).Insert();
-        registration::SetCardReaderFactory([this] {
+        SetCardReaderFactory([this] {
             auto reader = std::make_unique<FakeCardReader>();
             *reader = card;
             reader->seen = &seen;
@@ -34,7 +33,7 @@ protected:
     }
     void TearDown() override
     {
-        registration::SetCardReaderFactory({});
+        SetCardReaderFactory({});
         RegistrationWindowTest::TearDown();
     }
 

@@ -3,84 +3,45 @@
 
 #include "registration_tab.h"
 
-#include "card_read.h"
 #include "frm_registration.h"
 #include "tab_support.h"
-#include "visitor_photo.h"
 
-#include "common/lookups.h"
+#include "common/card_read.h"
+#include "common/photo_capture.h"
 #include "common/photo_files.h"
 #include "common/reader_port.h"
-#include "common/window_catalog.h"
-#include "common/window_interfaces.h"
 
 #include "core/clock.h"
 #include "core/runtime_error.h"
 #include "core/text.h"
 #include "forms/msgbox.h"
-#include "forms/show.h"
-#include "forms/window.h"
 #include "imaging/image_file.h"
-#include "lectora/my_lectora.h"
 
 namespace desk::registration {
 
-namespace {
-
-constexpr long ObjectWasUnloaded = 364;
-
-} // namespace
-
 void RegistrationTab::cmdDeviceReader_Click()
 {
-    std::unique_ptr<lectora::MyLectora> reader;
-    try {
-        reader = MakeCardReader();
-        reader->OpenReader(GetReaderPortNumber(window_.ReaderPort));
-        if (reader->isClosed()) {
-            Warn(QStringLiteral("Incorrect device PORT detected."));
-        } else {
-            const CardIdentity card = ReadCardIdentity(*reader);
-            if (ShowIcPhotoEnabled())
-                ShowCardPhoto(*reader);
-            reader->CloseReader();
-            ComboReg_Id.SetText(card.idNumber);
-            TxtReg_Name.SetText(card.name);
-            CardIdNumber = core::Trim(ComboReg_Id.Text());
-        }
-        ComboReg_Id.SetFocus();
-        reader.reset();
-    } catch (const core::RuntimeError &e) {
-        // Releasing the object closes a reader left open.
-        reader.reset();
-        forms::ShowError(e);
-    }
-}
-
-// The card's photo in the ID photo window, while the reader is still open.
-void RegistrationTab::ShowCardPhoto(lectora::MyLectora &reader)
-{
-    std::unique_ptr<forms::Window> photo = MakeWindow(QStringLiteral("frmShowICPic"));
-    if (!photo)
+    const CardRead read = ReadCardAtPort(GetReaderPortNumber(window_.ReaderPort));
+    if (read.outcome == CardRead::Outcome::Failed)
         return;
-    Face<IcPhotoFace>(*photo).SetObjLectora(reader);
-    photo->Load();
-    // A window that could not show the photo has said why and closed.
-    if (!photo->IsLoaded())
-        throw core::RuntimeError(ObjectWasUnloaded, QStringLiteral("Object was unloaded"));
-    forms::ShowModal(*photo);
+    if (read.outcome == CardRead::Outcome::Read) {
+        ComboReg_Id.SetText(read.card.idNumber);
+        TxtReg_Name.SetText(read.card.name);
+        CardIdNumber = core::Trim(ComboReg_Id.Text());
+    }
+    ComboReg_Id.SetFocus();
 }
 
-void RegistrationTab::StartPhotoPreview() { registration::StartPhotoPreview(V_Image, V_Video); }
+void RegistrationTab::StartPhotoPreview() { desk::StartPhotoPreview(V_Image, V_Video); }
 
 void RegistrationTab::TakeVisitorPhoto(const QString &idNumber)
 {
     QString folder;
     if (!ReadImagesFolder(folder) || core::Trim(folder).isEmpty())
         return Warn(NoImagesFolderMessage);
-    const QString grabbed = GrabVisitorPhoto(V_Video, folder, idNumber, core::Now());
+    const QString grabbed = GrabPhotoFrame(V_Video, folder, idNumber, core::Now());
     try {
-        V_Image.SetPicture(imaging::LoadPicture(PublishVisitorPhoto(grabbed, folder, idNumber)));
+        V_Image.SetPicture(imaging::LoadPicture(PublishGrabbedPhoto(grabbed, folder, idNumber)));
     } catch (const core::RuntimeError &) {
         DiscardGrabbedPhoto(grabbed);
         throw;
@@ -122,7 +83,7 @@ QString RegistrationTab::GrabCheckInPhoto(const QString &idNumber)
         ReadImagesFolder(folder);
         // A preview that did not start has said why already.
         if (V_Video.DeviceIndex() >= 0)
-            grabbed = GrabVisitorPhoto(V_Video, folder, idNumber, core::Now());
+            grabbed = GrabPhotoFrame(V_Video, folder, idNumber, core::Now());
     } catch (const core::RuntimeError &e) {
         // The visitor is checked in without a photo, as the box says.
         forms::ShowError(e);
@@ -137,7 +98,7 @@ void RegistrationTab::PublishCheckInPhoto(const QString &grabbed, const QString 
     try {
         QString folder;
         ReadImagesFolder(folder);
-        V_Image.SetPicture(imaging::LoadPicture(PublishVisitorPhoto(grabbed, folder, idNumber)));
+        V_Image.SetPicture(imaging::LoadPicture(PublishGrabbedPhoto(grabbed, folder, idNumber)));
         V_Image.SetVisible(true);
     } catch (const core::RuntimeError &e) {
         DiscardGrabbedPhoto(grabbed);

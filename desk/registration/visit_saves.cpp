@@ -38,12 +38,22 @@ bool BadgeWornByOther(db::Connection &connection, const QString &badge, qint64 e
                 .isNull();
 }
 
+// The gate hands badges to drivers too: a vehicle inside keeps its badge
+// until its exit is saved.
+bool BadgeHeldByVehicleInside(db::Connection &connection, const QString &badge)
+{
+    return !connection
+                .ExecuteScalar(
+                    QStringLiteral("SELECT 1 FROM VehicleRegistration WHERE BadgeNo = ? AND Date_Out IS NULL"), {badge})
+                .isNull();
+}
+
 // The refusals both desks' checks share, inside the transaction.
 std::optional<SaveResult> Refusal(db::Connection &connection, const VisitValues &visit, qint64 exceptRow)
 {
     if (const std::optional<QString> badge = OtherVisitOnSite(connection, visit.idNumber, exceptRow))
         return SaveResult{SaveOutcome::VisitorOnSite, *badge};
-    if (BadgeWornByOther(connection, visit.badge, exceptRow))
+    if (BadgeWornByOther(connection, visit.badge, exceptRow) || BadgeHeldByVehicleInside(connection, visit.badge))
         return SaveResult{SaveOutcome::BadgeInUse, {}};
     return std::nullopt;
 }

@@ -23,7 +23,7 @@ namespace desk::registration {
 enum class SaveOutcome {
     Saved,
     VisitorOnSite, // a visit on site has the same first 12 characters
-    BadgeInUse,    // another visitor on site wears the badge
+    BadgeInUse,    // another visitor on site wears the badge, or a vehicle inside holds it
     NotOnSite,     // the visit to change is no longer on site
 };
 

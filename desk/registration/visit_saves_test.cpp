@@ -114,6 +114,33 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"BadgeWorn", "900202026666", "v01", Card, "V01", SaveOutcome::BadgeInUse}),
     [](const auto &p) { return std::string(p.param.name); });
 
+// The gate hands out badges from the same stock: a vehicle inside holds its
+// badge until its exit is saved.
+TEST_F(SaveTest, ABadgeHeldByAVehicleInsideIsInUseUntilTheVehicleLeaves)
+{
+    VehicleRegistrationRow(QStringLiteral("900202026666"))
+        .Set("BadgeNo", "v01")
+        .Set("Date_In", QDate(2026, 3, 5))
+        .Set("Time_In", QTime(8, 0))
+        .Insert();
+    VehicleRegistrationRow(QStringLiteral("900303037777"))
+        .Set("BadgeNo", "V02")
+        .Set("Date_In", QDate(2026, 3, 5))
+        .Set("Time_In", QTime(8, 0))
+        .Set("Date_Out", QDate(2026, 3, 5))
+        .Set("Time_Out", QTime(9, 0))
+        .Insert();
+    const QStringList before = TableContents(VisitTables);
+    EXPECT_EQ(SaveCheckIn(DbConnection(), {Visit(Card, "V01"), 0, nullptr}).outcome, SaveOutcome::BadgeInUse);
+    EXPECT_EQ(TableContents(VisitTables), before);
+
+    const qint64 row = OnSite(QStringLiteral("900404048888"), QStringLiteral("V03"));
+    EXPECT_EQ(SaveEdit(DbConnection(), {row, "900404048888", Visit("900404048888", "V01"), nullptr}).outcome,
+              SaveOutcome::BadgeInUse);
+    // The badge of a vehicle that has left is free again.
+    EXPECT_EQ(SaveCheckIn(DbConnection(), {Visit(Card, "V02"), 0, nullptr}).outcome, SaveOutcome::Saved);
+}
+
 TEST_F(SaveTest, AnEditRewritesTheVisitAndTheVisitorsRow)
 {
     const qint64 row = OnSite(Card, QStringLiteral("V01"));

@@ -52,9 +52,12 @@ Statement LastVisitOf(const QString &id, Match match)
     return s;
 }
 
+// Neither worn by a visitor on site nor held by a vehicle inside.
 const QString FreeBadgesSql = QStringLiteral(
     "SELECT badge_no FROM Badge WHERE NOT EXISTS "
-    "(SELECT 1 FROM Registration WHERE Registration.Badge = Badge.badge_no) ORDER BY badge_no");
+    "(SELECT 1 FROM Registration WHERE Registration.Badge = Badge.badge_no) AND NOT EXISTS "
+    "(SELECT 1 FROM VehicleRegistration WHERE VehicleRegistration.BadgeNo = Badge.badge_no "
+    "AND VehicleRegistration.Date_Out IS NULL) ORDER BY badge_no");
 
 // Runs the statement for the number and, when it finds nothing, again for the
 // 16-character retry; calls found with the open result and whether the

@@ -53,7 +53,7 @@ struct LastVisit {
 std::optional<LastVisit> LastFinishedVisit(db::Connection &connection, const QString &idNumber);
 
 // The code lists of the tab, in code order; a Null code is an empty entry.
-QStringList FreeBadges(db::Connection &connection); // badges no visitor on site wears
+QStringList FreeBadges(db::Connection &connection); // badges no visitor on site wears, no vehicle inside holds
 QStringList AllBadges(db::Connection &connection);  // every badge, worn or not
 QStringList WornBadges(db::Connection &connection); // badges of the visitors on site
 QStringList Departments(db::Connection &connection);

@@ -95,11 +95,23 @@ TEST_F(LookupTest, TheBadgeListsFollowTheVisitsOnSite)
     for (const char *badge : {"V03", "V01", "V02"})
         BadgeRow(QLatin1String(badge), QStringLiteral("Visitor")).Insert();
     RegistrationRow(Card, QStringLiteral("V02"), QDate(2026, 3, 2), QTime(9, 0)).Insert();
+    // A vehicle inside holds its badge; one that has left holds none.
+    for (const char *badge : {"V04", "V05"})
+        BadgeRow(QLatin1String(badge), QStringLiteral("Vehicle")).Insert();
+    VehicleRegistrationRow(QStringLiteral("900202026666"))
+        .Set("BadgeNo", "V04")
+        .Set("Date_In", QDate(2026, 3, 2))
+        .Insert();
+    VehicleRegistrationRow(QStringLiteral("900303037777"))
+        .Set("BadgeNo", "V05")
+        .Set("Date_In", QDate(2026, 3, 1))
+        .Set("Date_Out", QDate(2026, 3, 1))
+        .Insert();
     for (const char *code : {"STO", "ADM"})
         DepartmentRow(QLatin1String(code)).Insert();
 
-    EXPECT_EQ(FreeBadges(DbConnection()), (QStringList{"V01", "V03"}));
-    EXPECT_EQ(AllBadges(DbConnection()), (QStringList{"V01", "V02", "V03"}));
+    EXPECT_EQ(FreeBadges(DbConnection()), (QStringList{"V01", "V03", "V05"}));
+    EXPECT_EQ(AllBadges(DbConnection()), (QStringList{"V01", "V02", "V03", "V04", "V05"}));
     EXPECT_EQ(WornBadges(DbConnection()), (QStringList{"V02"}));
     EXPECT_EQ(Departments(DbConnection()), (QStringList{"ADM", "STO"}));
 }

@@ -1,41 +1,11 @@
 #pragma once
 
-#include <QDateTime>
-#include <QString>
+// The visitor's photo is taken as the gate takes the driver's: the
+// procedures live with the desks' common code.
+#include "common/photo_capture.h"
 
-namespace capture {
-class CaptureBox;
-}
-namespace forms {
-class PictureBox;
-}
-
-// The visitor's photo from the capture control: a live picture while the
-// visitor stands at the desk, then one frame, captioned with the moment it
-// was taken, saved as the photo file of the identity number. The frame is
-// first written beside the photo under a name no photo can have, so that a
-// check-in that fails after the grab leaves the images folder as it was.
 namespace desk::registration {
 
-// Shows the live picture of the first device in place of the photo.
-// Raises the control's error when the device cannot be connected.
-void StartPhotoPreview(forms::PictureBox &image, capture::CaptureBox &video);
-
-// "Date : 05 Mar 2007 Time : 02:30 PM".
-QString PhotoCaption(const QDateTime &at);
-
-// Writes the current frame, with its caption at left 5, top 5, beside the
-// photo of idNumber in folder; returns the file written. Raises the
-// control's error, or BadFileName for a number that cannot name a photo.
-QString GrabVisitorPhoto(capture::CaptureBox &video, const QString &folder, const QString &idNumber,
-                         const QDateTime &at);
-
-// Makes the grabbed frame the photo of idNumber in folder, replacing any
-// earlier photo in one step; returns the photo's path. Raises PathFileAccess
-// when it cannot.
-QString PublishVisitorPhoto(const QString &grabbed, const QString &folder, const QString &idNumber);
-
-// Removes a grabbed frame that will not become a photo.
-void DiscardGrabbedPhoto(const QString &grabbed);
+using desk::PhotoCaption;
 
 } // namespace desk::registration

@@ -1,4 +1,4 @@
-#include "visitor_photo.h"
+#include "photo_capture.h"
 
 #include "common/photo_files.h"
 
@@ -11,14 +11,14 @@
 
 #include <cstdio>
 
-namespace desk::registration {
+namespace desk {
 
 namespace {
 
 constexpr int CaptionPosition = 5;
 
-// The photo's name with ".." before the extension: an identity number with
-// ".." names no photo, so this name is never another visitor's.
+// The photo's name with "..grab" before the extension: an identity number
+// with ".." names no photo, so this name is never another person's photo.
 QString GrabbedPath(const QString &folder, const QString &idNumber)
 {
     QString path = PhotoFilePath(folder, idNumber);
@@ -42,8 +42,7 @@ QString PhotoCaption(const QDateTime &at)
            core::FormatHourMinuteAmPm(at.time());
 }
 
-QString GrabVisitorPhoto(capture::CaptureBox &video, const QString &folder, const QString &idNumber,
-                         const QDateTime &at)
+QString GrabPhotoFrame(capture::CaptureBox &video, const QString &folder, const QString &idNumber, const QDateTime &at)
 {
     const QString path = GrabbedPath(folder, idNumber);
     video.SetCaptionLeft(CaptionPosition);
@@ -54,7 +53,7 @@ QString GrabVisitorPhoto(capture::CaptureBox &video, const QString &folder, cons
     return path;
 }
 
-QString PublishVisitorPhoto(const QString &grabbed, const QString &folder, const QString &idNumber)
+QString PublishGrabbedPhoto(const QString &grabbed, const QString &folder, const QString &idNumber)
 {
     const QString photo = PhotoFilePath(folder, idNumber);
     // rename() replaces the earlier photo in one step: a reader sees the old
@@ -70,4 +69,4 @@ void DiscardGrabbedPhoto(const QString &grabbed)
         QFile::remove(grabbed);
 }
 
-} // namespace desk::registration
+} // namespace desk
