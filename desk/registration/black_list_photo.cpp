@@ -4,8 +4,8 @@
 
 #include "black_listed_tab.h"
 
+#include "common/photo_capture.h"
 #include "tab_support.h"
-#include "visitor_photo.h"
 
 #include "common/photo_files.h"
 
@@ -54,7 +54,7 @@ QString BlackListedTab::GrabPhoto(const QString &idNumber)
     QString folder;
     if (!ReadImagesFolder(folder))
         throw core::RuntimeError(core::errors::PathFileAccess, NoImagesFolderMessage);
-    return GrabVisitorPhoto(v_video1, folder, idNumber, core::Now());
+    return GrabPhotoFrame(v_video1, folder, idNumber, core::Now());
 }
 
 void BlackListedTab::PublishPhoto(const QString &grabbed, const QString &idNumber)
@@ -63,7 +63,7 @@ void BlackListedTab::PublishPhoto(const QString &grabbed, const QString &idNumbe
     try {
         if (!ReadImagesFolder(folder))
             throw core::RuntimeError(core::errors::PathFileAccess, NoImagesFolderMessage);
-        v_image1.SetPicture(imaging::LoadPicture(PublishVisitorPhoto(grabbed, folder, idNumber)));
+        v_image1.SetPicture(imaging::LoadPicture(PublishGrabbedPhoto(grabbed, folder, idNumber)));
     } catch (const core::RuntimeError &) {
         DiscardGrabbedPhoto(grabbed);
         StopCamera();

@@ -4,9 +4,9 @@
 
 #include "black_listed_tab.h"
 
+#include "common/photo_capture.h"
 #include "frm_registration.h"
 #include "tab_support.h"
-#include "visitor_photo.h"
 
 #include "common/session.h"
 

@@ -3,7 +3,7 @@
 
 #include "registration_window_test.h"
 
-#include "visitor_photo.h"
+#include "common/photo_capture.h"
 
 #include "capture/caption.h"
 #include "capture/simulated_device.h"
@@ -77,14 +77,14 @@ TEST_F(CheckInTest, ANewVisitorIsCheckedInWithACaptionedPhotoAndTheAppointmentFl
     EXPECT_EQ(QDir(ImagesFolder()).entryList(QDir::Files), QStringList{Card + ".jpg"});
     const QImage photo = imaging::LoadPicture(Photo(Card)).convertToFormat(QImage::Format_RGB32);
     QImage captioned = capture::SimulatedPicture(at);
-    capture::DrawCaption(captioned, registration::PhotoCaption(at), 5, 5);
+    capture::DrawCaption(captioned, PhotoCaption(at), 5, 5);
     const QRect caption(0, 0, photo.width() / 2, photo.height() / 8);
     EXPECT_LT(Difference(photo, captioned, caption) * 3, Difference(photo, capture::SimulatedPicture(at), caption));
 }
 
 TEST_F(CheckInTest, TheCaptionNamesTheMoment)
 {
-    EXPECT_EQ(registration::PhotoCaption(QDateTime(QDate(2007, 3, 5), QTime(14, 30))),
+    EXPECT_EQ(PhotoCaption(QDateTime(QDate(2007, 3, 5), QTime(14, 30))),
               QStringLiteral("Date : 05 Mar 2007 Time : 02:30 PM"));
 }
 

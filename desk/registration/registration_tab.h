@@ -23,9 +23,6 @@
 namespace desk {
 class FrmRegistration;
 }
-namespace lectora {
-class MyLectora;
-}
 
 namespace desk::registration {
 
@@ -182,7 +179,6 @@ private:
 
     // Devices.
     void cmdDeviceReader_Click();
-    void ShowCardPhoto(lectora::MyLectora &reader);
     void CmdRecapture_Click();
     QString GrabCheckInPhoto(const QString &idNumber);
     void PublishCheckInPhoto(const QString &grabbed, const QString &idNumber);

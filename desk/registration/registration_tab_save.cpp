@@ -3,12 +3,12 @@
 
 #include "registration_tab.h"
 
+#include "common/photo_capture.h"
 #include "declared_items.h"
 #include "frm_registration.h"
 #include "tab_support.h"
 #include "visit_records.h"
 #include "visitor_lookup.h"
-#include "visitor_photo.h"
 
 #include "common/id_number_unification.h"
 #include "common/input_filters.h"
