@@ -63,6 +63,16 @@ void InsertLine(db::Connection &connection, qint64 declarationId, int lineNo, co
                        {declarationId, lineNo, line.description, line.model, line.qty, line.remarks});
 }
 
+// A line of an earlier declaration, changed where it is stored; a line
+// removed meanwhile stops the save.
+void UpdateEarlierLine(db::Connection &connection, const DeclaredLine &line)
+{
+    ExecuteOnOneRow(connection,
+                    QStringLiteral("UPDATE ItemDeclaration_Details SET Description = ?, Model = ?, Qty = ?, "
+                                   "Remarks = ? WHERE IDId = ? AND LineNo = ?"),
+                    {line.description, line.model, line.qty, line.remarks, line.declarationId, line.lineNo});
+}
+
 void DeleteLines(db::Connection &connection, qint64 declarationId)
 {
     connection.Execute(QStringLiteral("DELETE FROM ItemDeclaration_Details WHERE IDId = ?"), {declarationId});
@@ -134,10 +144,7 @@ void SaveDeclaration(db::Connection &connection, const VisitHeader &visit, const
     for (const DeclaredLine &line : read) {
         const bool ofThisVisit = line.declarationId == 0 || line.declarationId == pending;
         if (!ofThisVisit) {
-            ExecuteOnOneRow(connection,
-                            QStringLiteral("UPDATE ItemDeclaration_Details SET Description = ?, Model = ?, Qty = ?, "
-                                           "Remarks = ? WHERE IDId = ? AND LineNo = ?"),
-                            {line.description, line.model, line.qty, line.remarks, line.declarationId, line.lineNo});
+            UpdateEarlierLine(connection, line);
             continue;
         }
         if (!visitDeclaration) {
@@ -157,8 +164,10 @@ void SaveCheckInDeclaration(db::Connection &connection, const VisitHeader &visit
     std::optional<qint64> declaration;
     int lineNo = 0;
     for (const DeclaredLine &line : read) {
-        if (line.declarationId != 0)
+        if (line.declarationId != 0) {
+            UpdateEarlierLine(connection, line);
             continue;
+        }
         if (!declaration)
             declaration = InsertMaster(connection, visit);
         InsertLine(connection, *declaration, ++lineNo, line);

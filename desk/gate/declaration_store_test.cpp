@@ -152,6 +152,7 @@ TEST_F(DeclarationStoreTest, ASaveFailingAtAnyStepWritesNothing)
     EXPECT_EQ(Column("SELECT count(*) FROM ItemDeclaration_Master"), QStringList({"2"}));
 }
 
+// Lines of earlier declarations are changed where they are stored.
 TEST_F(DeclarationStoreTest, ACheckInPutsOnlyTheNewLinesUnderANewDeclaration)
 {
     const qint64 earlier = Declaration(Visitor, true);
@@ -161,13 +162,15 @@ TEST_F(DeclarationStoreTest, ACheckInPutsOnlyTheNewLinesUnderANewDeclaration)
     Record({{earlier, 1, "Edited"}, {stale, 1, "Kept"}});
     gate::SaveCheckInDeclaration(DbConnection(), visit, record);
     EXPECT_EQ(Column("SELECT count(*) FROM ItemDeclaration_Master"), QStringList({"2"}));
+    EXPECT_EQ(Lines(),
+              QStringList({QStringLiteral("%1:1:Edited").arg(earlier), QStringLiteral("%1:1:Kept").arg(stale)}));
 
     db::Recordset withNewLines;
-    Fill(withNewLines, {{0, 4, "Laptop"}, {earlier, 1, "Edited"}, {0, 9, "Camera"}});
+    Fill(withNewLines, {{0, 4, "Laptop"}, {earlier, 1, "Edited again"}, {0, 9, "Camera"}});
     gate::SaveCheckInDeclaration(DbConnection(), visit, withNewLines);
     const qint64 added = stale + 1;
     EXPECT_EQ(Lines(),
-              QStringList({QStringLiteral("%1:1:M1").arg(earlier), QStringLiteral("%1:1:M1").arg(stale),
+              QStringList({QStringLiteral("%1:1:Edited again").arg(earlier), QStringLiteral("%1:1:Kept").arg(stale),
                            QStringLiteral("%1:1:Laptop").arg(added), QStringLiteral("%1:2:Camera").arg(added)}));
     EXPECT_EQ(Column("SELECT IDNo || '|' || KeyedByIn || '|' || DateIn || '|' || FlagOut FROM ItemDeclaration_Master "
                      "WHERE IDId = " +

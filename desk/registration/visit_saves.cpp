@@ -1,5 +1,7 @@
 #include "visit_saves.h"
 
+#include "gate/declaration_store.h"
+
 #include "declared_items.h"
 #include "id_rule.h"
 
@@ -189,13 +191,9 @@ SaveResult SaveCheckOut(db::Connection &connection, qint64 rowId, const VisitVal
 
 std::optional<qint32> OpenDeclarationOnSite(db::Connection &connection, const QString &idText)
 {
-    const core::Value id = connection.ExecuteScalar(
-        QStringLiteral("SELECT m.IDId FROM ItemDeclaration_Master m INNER JOIN Registration r ON m.IDNo = r.Id "
-                       "WHERE m.FlagOut = 0 AND m.IDNo = ?"),
-        {idText});
-    if (id.isNull())
-        return std::nullopt;
-    return qint32(id.toLong());
+    if (const std::optional<qint64> id = gate::FindPendingDeclarationOnSite(connection, idText))
+        return qint32(*id);
+    return std::nullopt;
 }
 
 } // namespace desk::registration

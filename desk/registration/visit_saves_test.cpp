@@ -49,8 +49,9 @@ TEST_F(SaveTest, ACheckInStoresTheVisitItsNewLinesTheAppointmentAndTheVisitor)
         .Insert();
     const qint64 picked = Scalar(QStringLiteral("SELECT ID FROM Appointment WHERE Name = 'Tan Ah Kow'")).toLong();
     ItemDeclarationMasterRow(Card, true).Insert();
+    ItemDeclarationDetailsRow(1, 4).Set("Description", "Left before").Insert();
     db::Recordset lines;
-    MakeHeldLines(lines, {{0, 1, "Laptop"}, {1, 4, "Left before"}, {0, 2, "Camera"}});
+    MakeHeldLines(lines, {{0, 1, "Laptop"}, {1, 4, "Left before, mended"}, {0, 2, "Camera"}});
 
     CheckIn checkIn{Visit(Card, QStringLiteral("V01")), qint32(picked), &lines};
     EXPECT_EQ(SaveCheckIn(DbConnection(), checkIn).outcome, SaveOutcome::Saved);
@@ -68,8 +69,11 @@ TEST_F(SaveTest, ACheckInStoresTheVisitItsNewLinesTheAppointmentAndTheVisitor)
     EXPECT_EQ(
         Scalar(QStringLiteral("SELECT TimeIn FROM ItemDeclaration_Master WHERE IDId = ?"), {declaration}).toTime(),
         QTime(14, 30));
+    // A change to a line of an earlier declaration is stored where the line is.
     EXPECT_EQ(TableContents({"ItemDeclaration_Details"}),
-              (QStringList{QStringLiteral("ItemDeclaration_Details: %1 | 1 | Laptop | M-1 | 1 | ok | <Null> | <Null>")
+              (QStringList{QStringLiteral("ItemDeclaration_Details: 1 | 4 | Left before, mended | M-4 | 1 | ok | "
+                                          "<Null> | <Null>"),
+                           QStringLiteral("ItemDeclaration_Details: %1 | 1 | Laptop | M-1 | 1 | ok | <Null> | <Null>")
                                .arg(declaration),
                            QStringLiteral("ItemDeclaration_Details: %1 | 2 | Camera | M-2 | 1 | ok | <Null> | <Null>")
                                .arg(declaration)}));
