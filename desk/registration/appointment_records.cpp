@@ -11,6 +11,16 @@ namespace desk::registration {
 namespace {
 
 const QString Pending = QStringLiteral("(Flag IS NULL OR Flag <> 'T')");
+// What a list entry shows and the key a pick fetches its row by.
+const QString ListColumns = QStringLiteral("SELECT ID, Name, Company, DATEIN, timein FROM Appointment WHERE ");
+
+void Reopen(db::Recordset &rs, const QString &sql, const db::Params &params, db::LockType lock)
+{
+    if (rs.IsOpen())
+        rs.Close();
+    rs.Open(sql, params, DbConnection(),
+            lock == db::LockType::ReadOnly ? db::CursorType::Static : db::CursorType::Keyset, lock);
+}
 
 bool SameText(const core::Value &value, const QString &text)
 {
@@ -32,21 +42,26 @@ QString EntryText(EntryForm form, const core::Value &name, const core::Value &co
 
 void OpenPendingAppointments(db::Recordset &rs)
 {
-    if (rs.IsOpen())
-        rs.Close();
-    rs.Open(QStringLiteral("SELECT * FROM Appointment WHERE ") + Pending +
-                QStringLiteral(" ORDER BY Name, Company, DATEIN, timein, ID"),
-            DbConnection(), db::CursorType::Keyset, db::LockType::Optimistic);
+    Reopen(rs, ListColumns + Pending + QStringLiteral(" ORDER BY Name, Company, DATEIN, timein, ID"), {},
+           db::LockType::ReadOnly);
 }
 
 void OpenAppointmentSearch(db::Recordset &rs, QChar letter)
 {
-    if (rs.IsOpen())
-        rs.Close();
     const QString order = letter == u'C' ? QStringLiteral("Company, Name") : QStringLiteral("Name, Company");
-    rs.Open(QStringLiteral("SELECT * FROM Appointment WHERE Flag = 'F' ORDER BY ") + order +
-                QStringLiteral(", DATEIN, timein, ID"),
-            DbConnection(), db::CursorType::Keyset, db::LockType::Optimistic);
+    Reopen(rs, ListColumns + QStringLiteral("Flag = 'F' ORDER BY ") + order + QStringLiteral(", DATEIN, timein, ID"),
+           {}, db::LockType::ReadOnly);
+}
+
+bool OpenAppointmentRow(db::Recordset &rs, qint32 id)
+{
+    Reopen(rs, QStringLiteral("SELECT * FROM Appointment WHERE ID = ?"), {id}, db::LockType::Optimistic);
+    return !rs.Eof();
+}
+
+void OpenNewAppointment(db::Recordset &rs)
+{
+    Reopen(rs, QStringLiteral("SELECT * FROM Appointment WHERE 1 = 0"), {}, db::LockType::Optimistic);
 }
 
 std::vector<AppointmentEntry> EntriesOf(db::Recordset &rs, EntryForm form)

@@ -3,10 +3,15 @@
 #include "core/runtime_error.h"
 #include "forms/property_check.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QSignalBlocker>
+
+#include <algorithm>
 
 namespace forms {
 
@@ -81,6 +86,27 @@ void ComboBox::SetText(const QString &text)
     if (index < 0)
         throw core::RuntimeError(PropertyIsReadOnly, "'Text' property is read-only");
     combo->setCurrentIndex(index);
+}
+
+void ComboBox::FitDropDownToItems()
+{
+    auto *combo = qt<QComboBox>();
+    QAbstractItemView *view = combo->view();
+    // The widest text by the font, then that item's own size with the
+    // delegate's margins: measuring every item through the delegate is slow
+    // on long lists.
+    const QFontMetrics metrics(view->font());
+    int widest = -1, widestAdvance = 0;
+    for (int i = 0; i < combo->count(); ++i) {
+        const int advance = metrics.horizontalAdvance(combo->itemText(i));
+        if (advance > widestAdvance) {
+            widest = i;
+            widestAdvance = advance;
+        }
+    }
+    const int item = widest < 0 ? 0 : view->sizeHintForIndex(combo->model()->index(widest, 0)).width();
+    view->setMinimumWidth(
+        std::max(combo->width(), item + view->verticalScrollBar()->sizeHint().width() + 2 * view->frameWidth()));
 }
 
 ListBox::ListBox(ControlParent parent, const QString &name)
