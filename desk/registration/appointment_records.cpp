@@ -6,47 +6,103 @@
 #include "db/connection.h"
 #include "db/recordset.h"
 
+#include <QHash>
+#include <QStringBuilder>
+
 namespace desk::registration {
 
 namespace {
 
 const QString Pending = QStringLiteral("(Flag IS NULL OR Flag <> 'T')");
+// What a list entry shows and the key a pick fetches its row by.
+const QString ListColumns = QStringLiteral("SELECT ID, Name, Company, DATEIN, timein FROM Appointment WHERE ");
+
+void Reopen(db::Recordset &rs, const QString &sql, const db::Params &params, db::LockType lock)
+{
+    if (rs.IsOpen())
+        rs.Close();
+    rs.Open(sql, params, DbConnection(),
+            lock == db::LockType::ReadOnly ? db::CursorType::Static : db::CursorType::Keyset, lock);
+}
 
 bool SameText(const core::Value &value, const QString &text)
 {
     return !value.isNull() && value.toString().compare(text, Qt::CaseInsensitive) == 0;
 }
 
+bool Whole(const core::Value &name, const core::Value &company, const core::Value &date, const core::Value &time)
+{
+    return !name.isNull() && !company.isNull() && !date.isNull() && !time.isNull();
+}
+
+QString Joined(EntryForm form, const QString &name, const QString &company, const QString &day, const QString &time)
+{
+    const QString &first = form == EntryForm::ByName ? name : company;
+    const QString &second = form == EntryForm::ByName ? company : name;
+    return first % u'(' % second % QLatin1String(")(") % day % QLatin1String(")(") % time % u')';
+}
+
+// A list's entries: its days and times repeat from row to row, so each is
+// formatted once.
+class EntryTexts {
+public:
+    explicit EntryTexts(EntryForm form) : form_(form) {}
+
+    QString operator()(const core::Value &name, const core::Value &company, const core::Value &date,
+                       const core::Value &time)
+    {
+        if (!Whole(name, company, date, time))
+            return QString();
+        const QDate day = date.toDate();
+        const QTime at = time.toTime();
+        auto dayText = days_.find(day.toJulianDay());
+        if (dayText == days_.end())
+            dayText = days_.insert(day.toJulianDay(), core::FormatDaySlashMonthYear(day));
+        auto timeText = times_.find(at.msecsSinceStartOfDay());
+        if (timeText == times_.end())
+            timeText = times_.insert(at.msecsSinceStartOfDay(), core::FormatHourMinuteAmPm(at));
+        return Joined(form_, name.toString(), company.toString(), *dayText, *timeText);
+    }
+
+private:
+    EntryForm form_;
+    QHash<qint64, QString> days_;
+    QHash<int, QString> times_;
+};
+
 } // namespace
 
 QString EntryText(EntryForm form, const core::Value &name, const core::Value &company, const core::Value &date,
                   const core::Value &time)
 {
-    if (name.isNull() || company.isNull() || date.isNull() || time.isNull())
+    if (!Whole(name, company, date, time))
         return QString();
-    const QString first = form == EntryForm::ByName ? name.toString() : company.toString();
-    const QString second = form == EntryForm::ByName ? company.toString() : name.toString();
-    return first + u'(' + second + QStringLiteral(")(") + core::FormatDaySlashMonthYear(date.toDate()) +
-           QStringLiteral(")(") + core::FormatHourMinuteAmPm(time.toTime()) + u')';
+    return Joined(form, name.toString(), company.toString(), core::FormatDaySlashMonthYear(date.toDate()),
+                  core::FormatHourMinuteAmPm(time.toTime()));
 }
 
 void OpenPendingAppointments(db::Recordset &rs)
 {
-    if (rs.IsOpen())
-        rs.Close();
-    rs.Open(QStringLiteral("SELECT * FROM Appointment WHERE ") + Pending +
-                QStringLiteral(" ORDER BY Name, Company, DATEIN, timein, ID"),
-            DbConnection(), db::CursorType::Keyset, db::LockType::Optimistic);
+    Reopen(rs, ListColumns + Pending + QStringLiteral(" ORDER BY Name, Company, DATEIN, timein, ID"), {},
+           db::LockType::ReadOnly);
 }
 
 void OpenAppointmentSearch(db::Recordset &rs, QChar letter)
 {
-    if (rs.IsOpen())
-        rs.Close();
     const QString order = letter == u'C' ? QStringLiteral("Company, Name") : QStringLiteral("Name, Company");
-    rs.Open(QStringLiteral("SELECT * FROM Appointment WHERE Flag = 'F' ORDER BY ") + order +
-                QStringLiteral(", DATEIN, timein, ID"),
-            DbConnection(), db::CursorType::Keyset, db::LockType::Optimistic);
+    Reopen(rs, ListColumns + QStringLiteral("Flag = 'F' ORDER BY ") + order + QStringLiteral(", DATEIN, timein, ID"),
+           {}, db::LockType::ReadOnly);
+}
+
+bool OpenAppointmentRow(db::Recordset &rs, qint32 id)
+{
+    Reopen(rs, QStringLiteral("SELECT * FROM Appointment WHERE ID = ?"), {id}, db::LockType::Optimistic);
+    return !rs.Eof();
+}
+
+void OpenNewAppointment(db::Recordset &rs)
+{
+    Reopen(rs, QStringLiteral("SELECT * FROM Appointment WHERE 1 = 0"), {}, db::LockType::Optimistic);
 }
 
 std::vector<AppointmentEntry> EntriesOf(db::Recordset &rs, EntryForm form)
@@ -58,9 +114,10 @@ std::vector<AppointmentEntry> EntriesOf(db::Recordset &rs, EntryForm form)
     entries.reserve(size_t(rs.RecordCount()));
     if (rs.RecordCount() > 0)
         rs.MoveFirst();
+    EntryTexts text(form);
     for (; !rs.Eof(); rs.MoveNext())
-        entries.push_back({qint32(rs.Field(id).toLong()),
-                           EntryText(form, rs.Field(name), rs.Field(company), rs.Field(date), rs.Field(time))});
+        entries.push_back(
+            {qint32(rs.Field(id).toLong()), text(rs.Field(name), rs.Field(company), rs.Field(date), rs.Field(time))});
     if (rs.RecordCount() > 0) {
         rs.MoveFirst();
         rs.MovePrevious();
@@ -78,7 +135,8 @@ std::optional<qint32> EntryId(const std::vector<AppointmentEntry> &entries, cons
 
 bool FilterOnId(db::Recordset &rs, qint32 id)
 {
-    rs.SetFilter([id](const db::Recordset::Row &row) { return row[QStringLiteral("ID")].toLong() == id; });
+    const int key = rs.FieldIndex(QStringLiteral("ID"));
+    rs.SetFilter([id, key](const db::Recordset::Row &row) { return row[key].toLong() == id; });
     return !rs.Eof();
 }
 

@@ -14,9 +14,10 @@ namespace db {
 class Recordset;
 }
 
-// The Appointment table as the Appointment tab reads and writes it. Each
-// list entry keeps the ID of its appointment, by which a pick finds its row.
-// The functions raise what the connection raises.
+// The Appointment table as the Appointment tab reads and writes it. The
+// lists read only the columns their entries need (ID, Name, Company, DATEIN,
+// timein); each entry keeps the ID of its appointment, by which a pick
+// fetches the whole row. The functions raise what the connection raises.
 namespace desk::registration {
 
 struct AppointmentEntry {
@@ -31,14 +32,21 @@ enum class EntryForm { ByName, ByCompany };
 QString EntryText(EntryForm form, const core::Value &name, const core::Value &company, const core::Value &date,
                   const core::Value &time);
 
-// Opens rs, updatable, on the appointments the tab shows and edits: every
-// row not checked in (Flag not "T", a Null flag counting as pending),
-// ordered by name, company, date and time.
+// Opens rs, read-only with the list's columns, on the appointments the tab
+// shows and edits: every row not checked in (Flag not "T", a Null flag
+// counting as pending), ordered by name, company, date and time.
 void OpenPendingAppointments(db::Recordset &rs);
 
-// Opens rs on the appointments a search finds: Flag exactly "F", ordered by
-// name ('N') or company ('C').
+// Opens rs, read-only with the list's columns, on the appointments a search
+// finds: Flag exactly "F", ordered by name ('N') or company ('C').
 void OpenAppointmentSearch(db::Recordset &rs, QChar letter);
+
+// Opens rs, updatable with every column, on appointment id by its key;
+// false when the row is gone (another desk deleted it since the list was read).
+bool OpenAppointmentRow(db::Recordset &rs, qint32 id);
+
+// Opens rs, updatable with every column and without rows, for AddNew.
+void OpenNewAppointment(db::Recordset &rs);
 
 // The entries of rs's rows in its order, rs left before its first row.
 std::vector<AppointmentEntry> EntriesOf(db::Recordset &rs, EntryForm form);

@@ -1,9 +1,11 @@
 // The appointment lists and the search rules over the Appointment table.
 #include "appointment_records.h"
 
+#include "common/session.h"
 #include "testing/desk_test.h"
 #include "testing/rows.h"
 
+#include "db/connection.h"
 #include "db/recordset.h"
 
 namespace desk::testing {
@@ -49,6 +51,29 @@ TEST_F(AppointmentRecordsTest, ListsHoldPendingAppointmentsWithTheirIds)
     EXPECT_EQ(Texts(registration::EntriesOf(rs, EntryForm::ByCompany)),
               (QStringList{QStringLiteral("Demo Supplies(Evan Demo)(06/03/2026)(10:30 AM)"),
                            QStringLiteral("Zeta Corp(Ada Lim)(06/03/2026)(09:00 AM)")}));
+}
+
+// The lists read only what an entry shows; a pick fetches the whole row by ID.
+TEST_F(AppointmentRecordsTest, ListsReadTheEntryColumnsAndAPickTheWholeRow)
+{
+    // PostgreSQL names the columns in lower case.
+    const auto columns = [](const db::Recordset &rs) { return rs.FieldNames().join(u',').toLower(); };
+    const QString entryColumns = QStringLiteral("id,name,company,datein,timein");
+    db::Recordset list, row;
+    registration::OpenPendingAppointments(list);
+    EXPECT_EQ(columns(list), entryColumns);
+    const auto entries = registration::EntriesOf(list, EntryForm::ByName);
+    ASSERT_TRUE(registration::OpenAppointmentRow(row, entries[1].id));
+    EXPECT_EQ(row.RecordCount(), 1);
+    EXPECT_EQ(row.Field(QStringLiteral("Name")).toString(), QStringLiteral("Evan Demo"));
+    EXPECT_EQ(row.Field(QStringLiteral("Flag")).toString(), QStringLiteral("F"));
+
+    registration::OpenAppointmentSearch(list, u'N');
+    EXPECT_EQ(columns(list), entryColumns);
+
+    // Deleted by another desk after the list was read.
+    DbConnection().Execute(QStringLiteral("DELETE FROM Appointment WHERE ID = ?"), {entries[1].id});
+    EXPECT_FALSE(registration::OpenAppointmentRow(row, entries[1].id));
 }
 
 struct SearchCase {

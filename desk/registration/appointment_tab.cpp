@@ -210,8 +210,9 @@ void AppointmentTab::AppNavigationDisable() { reference_.NavigationDisable(); }
 void AppointmentTab::closeAppointments()
 {
     pickedId_.reset();
-    if (rsApp.IsOpen())
-        rsApp.Close();
+    for (db::Recordset *rs : {&rsApp, &rsAppRow_})
+        if (rs->IsOpen())
+            rs->Close();
 }
 
 // Edit and Delete fill the picker, any other mode the name list.
@@ -226,6 +227,8 @@ void AppointmentTab::Appopen()
         editEntries_ = EntriesOf(rsApp, EntryForm::ByName);
         for (const AppointmentEntry &e : editEntries_)
             ComboApp_edit.AddItem(e.text);
+        // The entries run longer than the box is wide.
+        ComboApp_edit.FitDropDownToItems();
         ComboApp_edit.SetVisible(true);
         ComboApp_edit.SetEnabled(true);
         lblAppEdit.SetVisible(true);
@@ -238,6 +241,7 @@ void AppointmentTab::Appopen()
     ComboApp_Name.Clear();
     for (const AppointmentEntry &e : nameEntries_)
         ComboApp_Name.AddItem(e.text);
+    ComboApp_Name.FitDropDownToItems();
 }
 
 // "On" drops an open entry unsaved.
@@ -345,6 +349,7 @@ void AppointmentTab::fillSearchList(QChar letter)
     searchEntries_ = EntriesOf(rsApp, letter == u'N' ? EntryForm::ByName : EntryForm::ByCompany);
     for (const AppointmentEntry &e : searchEntries_)
         ComboApp_Search.AddItem(e.text);
+    ComboApp_Search.FitDropDownToItems();
 }
 
 // The fields are cleared before the row found is shown.
@@ -354,10 +359,7 @@ bool AppointmentTab::find(QChar letter, const QString &value)
     cmdbuttonApp();
     if (!rsApp.IsOpen())
         fillSearchList(letter);
-    if (!FindAppointment(rsApp, letter, searchEntries_, value))
-        return false;
-    AppRetrieveData();
-    return true;
+    return FindAppointment(rsApp, letter, searchEntries_, value) && AppRetrieveData();
 }
 
 void AppointmentTab::CmdApp_Search_Click()

@@ -35,7 +35,7 @@ namespace desk::registration {
 // clears the fields before it shows what it found and closes the recordset
 // after. Every list entry (the name list,
 // the edit and delete picker, the search list) keeps its appointment's ID,
-// by which a pick finds its row.
+// by which a pick fetches its whole row.
 class AppointmentTab {
     FrmRegistration &window_;
     forms::TabPage &page_;
@@ -67,8 +67,8 @@ public:
     void TxtApp_company_GotFocus();
     void CmdApp_Search_Click();
 
-    // The appointments the tab browses, edits or searches; the frame closes
-    // it when it cancels the tab.
+    // The appointments the tab browses, edits or searches, with the columns
+    // of their list entries only; the frame closes it when it cancels the tab.
     db::Recordset rsApp;
 
     forms::Frame fraApp{page_, "fraApp", "Appointment Entry"};
@@ -137,8 +137,13 @@ private:
     void fillSearchList(QChar letter);
     bool find(QChar letter, const QString &value);
     void LoadEmployeeNames();
-    void AppRetrieveData();
-    // Writes the fields into rsApp's current row (a new one after AddNew).
+    // Shows the appointment of rsApp's current entry, its row fetched by ID;
+    // false, with the fields emptied, when another desk deleted it since.
+    bool AppRetrieveData();
+    void showRow();
+    // Whether rsAppRow_ holds appointment id, as a pick fetched it.
+    bool rowIsOn(qint32 id) const;
+    // Writes the fields into rsAppRow_ (a new row after AddNew).
     void appSaveData();
     // Save's checks, in order; false after the first refusal.
     bool checkEntry(NoticeRecipient &recipient);
@@ -151,6 +156,9 @@ private:
     std::optional<qint32> pickedFromEditList() const;
     void showPickersOrTexts(bool pickers);
 
+    // The whole row of the appointment shown or picked, kept from the pick to
+    // the write so that a change by another desk in between is refused.
+    db::Recordset rsAppRow_;
     std::vector<AppointmentEntry> nameEntries_, editEntries_, searchEntries_;
     // The appointment an Edit or Delete works on: picked in ComboApp_edit or
     // found by the time picker.

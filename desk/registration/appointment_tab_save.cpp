@@ -52,14 +52,14 @@ void AppointmentTab::ComboApp_edit_Click()
                           {&TxtApp_Contact, true}},
                          nullptr);
         showPickersOrTexts(true);
-        if (!id || !rsApp.IsOpen() || !FilterOnId(rsApp, *id)) {
+        if (!id || !rsApp.IsOpen() || !FilterOnId(rsApp, *id) || !OpenAppointmentRow(rsAppRow_, *id)) {
             pickedId_.reset();
             Warn(QStringLiteral("Record Does Not Exist!"));
             ComboApp_edit.SetText(QString());
             return ComboApp_edit.SetFocus();
         }
         pickedId_ = id;
-        AppRetrieveData();
+        showRow();
         const bool deleting = mode() == RecordMode::Del;
         SetEnabledStates({{&ComboApp_Name, false},
                           {&TxtApp_company, false},
@@ -122,10 +122,9 @@ void AppointmentTab::DTPAppTime_Change()
                                          DTPAppTime.Value());
         if (mode() == RecordMode::Edit || mode() == RecordMode::Del) {
             pickedId_.reset();
-            if (found) {
-                pickedId_ = qint32(rsApp.Field(QStringLiteral("ID")).toLong());
-                AppRetrieveData();
-            }
+            const qint32 id = found ? qint32(rsApp.Field(QStringLiteral("ID")).toLong()) : 0;
+            if (found && AppRetrieveData())
+                pickedId_ = id;
         } else if (mode() == RecordMode::New && found) {
             Refuse(QStringLiteral("Record Already Exist!"), ComboApp_Name);
         }
@@ -134,9 +133,24 @@ void AppointmentTab::DTPAppTime_Change()
     }
 }
 
-void AppointmentTab::AppRetrieveData()
+bool AppointmentTab::AppRetrieveData()
 {
-    const auto text = [this](const char *column) { return rsApp.Field(QLatin1String(column)).toString(); };
+    if (!OpenAppointmentRow(rsAppRow_, qint32(rsApp.Field(QStringLiteral("ID")).toLong()))) {
+        initialApp();
+        return false;
+    }
+    showRow();
+    return true;
+}
+
+bool AppointmentTab::rowIsOn(qint32 id) const
+{
+    return rsAppRow_.IsOpen() && !rsAppRow_.Eof() && rsAppRow_.Field(QStringLiteral("ID")).toLong() == id;
+}
+
+void AppointmentTab::showRow()
+{
+    const auto text = [this](const char *column) { return rsAppRow_.Field(QLatin1String(column)).toString(); };
     ComboApp_Name.SetText(text("Name"));
     TxtApp_Purpose.SetText(text("Purpose"));
     ComboApp_Person.SetText(text("PersonToVisit"));
@@ -145,8 +159,8 @@ void AppointmentTab::AppRetrieveData()
     TxtApp_HP.SetText(text("HP"));
     optApp_Trigger[size_t(NoticeFromTrigger(text("Trigger")))].SetValue(true);
     txtRemark.SetText(text("ApmtRemark"));
-    DTPAppDate.SetValue(rsApp.Field(QStringLiteral("DATEIN")));
-    DTPAppTime.SetValue(rsApp.Field(QStringLiteral("timein")));
+    DTPAppDate.SetValue(rsAppRow_.Field(QStringLiteral("DATEIN")));
+    DTPAppTime.SetValue(rsAppRow_.Field(QStringLiteral("timein")));
     txtAppDate.SetText(core::FormatDayMonthYear(DTPAppDate.Value()));
     txtAppTime.SetText(core::FormatHourMinuteAmPm(DTPAppTime.Value()));
     TxtApp_KeyedBy.SetText(text("KeyedBy"));
@@ -156,19 +170,19 @@ void AppointmentTab::AppRetrieveData()
 
 void AppointmentTab::appSaveData()
 {
-    rsApp.SetField(QStringLiteral("Name"), ComboApp_Name.Text());
-    rsApp.SetField(QStringLiteral("Company"), TxtApp_company.Text());
-    rsApp.SetField(QStringLiteral("Purpose"), TxtApp_Purpose.Text());
-    rsApp.SetField(QStringLiteral("Trigger"), TriggerLetter(selectedNotice()));
-    rsApp.SetField(QStringLiteral("EMail"), TxtApp_Email.Text());
-    rsApp.SetField(QStringLiteral("DATEIN"), DTPAppDate.Value());
-    rsApp.SetField(QStringLiteral("timein"), ToMinute(DTPAppTime.Value()));
-    rsApp.SetField(QStringLiteral("KeyedBy"), TxtApp_KeyedBy.Text());
-    rsApp.SetField(QStringLiteral("contact"), TxtApp_Contact.Text());
-    rsApp.SetField(QStringLiteral("PersonToVisit"), ComboApp_Person.Text());
-    rsApp.SetField(QStringLiteral("HP"), TxtApp_HP.Text());
-    rsApp.SetField(QStringLiteral("Department"), TxtApp_Dept.Text());
-    rsApp.SetField(QStringLiteral("ApmtRemark"), core::Trim(txtRemark.Text()));
+    rsAppRow_.SetField(QStringLiteral("Name"), ComboApp_Name.Text());
+    rsAppRow_.SetField(QStringLiteral("Company"), TxtApp_company.Text());
+    rsAppRow_.SetField(QStringLiteral("Purpose"), TxtApp_Purpose.Text());
+    rsAppRow_.SetField(QStringLiteral("Trigger"), TriggerLetter(selectedNotice()));
+    rsAppRow_.SetField(QStringLiteral("EMail"), TxtApp_Email.Text());
+    rsAppRow_.SetField(QStringLiteral("DATEIN"), DTPAppDate.Value());
+    rsAppRow_.SetField(QStringLiteral("timein"), ToMinute(DTPAppTime.Value()));
+    rsAppRow_.SetField(QStringLiteral("KeyedBy"), TxtApp_KeyedBy.Text());
+    rsAppRow_.SetField(QStringLiteral("contact"), TxtApp_Contact.Text());
+    rsAppRow_.SetField(QStringLiteral("PersonToVisit"), ComboApp_Person.Text());
+    rsAppRow_.SetField(QStringLiteral("HP"), TxtApp_HP.Text());
+    rsAppRow_.SetField(QStringLiteral("Department"), TxtApp_Dept.Text());
+    rsAppRow_.SetField(QStringLiteral("ApmtRemark"), core::Trim(txtRemark.Text()));
 }
 
 bool AppointmentTab::checkEntry(NoticeRecipient &recipient)
@@ -247,10 +261,11 @@ void AppointmentTab::saveNew(const NoticeRecipient &recipient)
     if (FilterOnVisit(rsApp, ComboApp_Name.Text(), TxtApp_company.Text(), DTPAppDate.Value(), DTPAppTime.Value()) ||
         PendingAppointmentExists(ComboApp_Name.Text(), TxtApp_company.Text(), DTPAppDate.Value(), DTPAppTime.Value()))
         return Refuse(QStringLiteral("Record Already Exist!"), ComboApp_Name);
-    rsApp.AddNew();
+    OpenNewAppointment(rsAppRow_);
+    rsAppRow_.AddNew();
     appSaveData();
-    rsApp.SetField(QStringLiteral("Flag"), QStringLiteral("F"));
-    StoreRow(rsApp);
+    rsAppRow_.SetField(QStringLiteral("Flag"), QStringLiteral("F"));
+    StoreRow(rsAppRow_);
     if (!recipient.address.isEmpty() || !recipient.noNoticeReason.isEmpty())
         notify(recipient);
     closingSteps();
@@ -262,10 +277,10 @@ void AppointmentTab::saveEdit(const NoticeRecipient &recipient)
         return;
     if (!rsApp.IsOpen())
         return reference_.CancelledOperation();
-    if (!pickedId_ || !FilterOnId(rsApp, *pickedId_))
+    if (!pickedId_ || !rowIsOn(*pickedId_))
         return Warn(QStringLiteral("Record does not Exist."));
     appSaveData();
-    StoreRow(rsApp);
+    StoreRow(rsAppRow_);
     const bool noticeFor = !recipient.address.isEmpty() || !recipient.noNoticeReason.isEmpty();
     if (optApp_Trigger[1].Enabled() && noticeFor &&
         forms::MsgBox(QStringLiteral(" Resend mail/sms to ") + ComboApp_Person.Text() + QStringLiteral("? "),
@@ -283,11 +298,11 @@ void AppointmentTab::saveDelete()
         return reopenKey();
     if (!rsApp.IsOpen())
         return reference_.CancelledOperation();
-    if (!pickedId_ || !FilterOnId(rsApp, *pickedId_)) {
+    if (!pickedId_ || !rowIsOn(*pickedId_)) {
         Warn(QStringLiteral("Record does not Exist."));
         return reopenKey();
     }
-    rsApp.Delete();
+    rsAppRow_.Delete();
     closingSteps();
 }
 

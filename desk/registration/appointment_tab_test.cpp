@@ -10,6 +10,10 @@
 #include "testing/rows.h"
 
 #include "core/testing/env_var.h"
+#include "db/connection.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
 
 namespace desk::testing {
 namespace {
@@ -333,6 +337,53 @@ TEST_F(AppointmentTabTest, EditWithoutAPickFindsNoRecordAndDeleteNoKeepsTheEntry
     boxes->Expect(Box(QStringLiteral("Confirm To Delete?"), forms::vbQuestion, forms::vbYes));
     Click(App().CmdSaveApp);
     EXPECT_EQ(Count(), 0);
+}
+
+// The picker lists what was pending when it was filled; a pick shows the
+// row as it is stored at the pick, and one deleted meanwhile is not found.
+TEST_F(AppointmentTabTest, APickReadsTheRowAsStoredAtThePick)
+{
+    AppointmentRow(QStringLiteral("Evan Demo"), QStringLiteral("Demo Supplies"), Tomorrow, QTime(10, 30))
+        .Set(QStringLiteral("contact"), QStringLiteral("555-0505"))
+        .Set(QStringLiteral("Purpose"), QStringLiteral("Delivery"))
+        .Set(QStringLiteral("PersonToVisit"), QStringLiteral("Chandra Sample"))
+        .Insert();
+    OpenOnTab();
+    Click(App().CmdEditApp);
+    ASSERT_EQ(App().ComboApp_edit.ListCount(), 1);
+    DbConnection().Execute(QStringLiteral("UPDATE Appointment SET Purpose = 'Audit'"));
+    App().ComboApp_edit.SetListIndex(0);
+    EXPECT_EQ(App().TxtApp_Purpose.Text(), QStringLiteral("Audit"));
+    Click(App().CmdCancelApp);
+
+    Click(App().CmdDelApp);
+    ASSERT_EQ(App().ComboApp_edit.ListCount(), 1);
+    DbConnection().Execute(QStringLiteral("DELETE FROM Appointment"));
+    boxes->Expect(Box(QStringLiteral("Record Does Not Exist!"), forms::vbExclamation));
+    App().ComboApp_edit.SetListIndex(0);
+    EXPECT_EQ(App().ComboApp_edit.Text(), QString());
+    EXPECT_EQ(App().TxtApp_Purpose.Text(), QString());
+}
+
+// The picker's entries run longer than its box: the open list holds the
+// longest whole.
+TEST_F(AppointmentTabTest, ThePickerOpensWideEnoughForItsLongestEntry)
+{
+    AppointmentRow(QString(30, u'W'), QStringLiteral("Western Wholesale Warehousing Worldwide W"), Tomorrow,
+                   QTime(10, 30))
+        .Insert();
+    AppointmentRow(QStringLiteral("Ada Lim"), QStringLiteral("Zeta"), Tomorrow, QTime(9, 0)).Insert();
+    OpenOnTab();
+    Click(App().CmdEditApp);
+    auto *combo = qobject_cast<QComboBox *>(App().ComboApp_edit.widget());
+    ASSERT_EQ(combo->count(), 2);
+    combo->showPopup();
+    const QAbstractItemView *view = combo->view();
+    const int longest = view->sizeHintForIndex(combo->model()->index(1, 0)).width();
+    EXPECT_GT(longest, combo->width());
+    EXPECT_GE(view->viewport()->width(), longest);
+    combo->hidePopup();
+    EXPECT_EQ(CaptionsThatDoNotFit(*window), QStringList());
 }
 
 // A deletion shows the row locked; a check that refuses one of its boxes

@@ -3,10 +3,16 @@
 #include "core/runtime_error.h"
 #include "forms/property_check.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QFontMetrics>
+#include <QHash>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QSignalBlocker>
+
+#include <algorithm>
 
 namespace forms {
 
@@ -81,6 +87,39 @@ void ComboBox::SetText(const QString &text)
     if (index < 0)
         throw core::RuntimeError(PropertyIsReadOnly, "'Text' property is read-only");
     combo->setCurrentIndex(index);
+}
+
+void ComboBox::FitDropDownToItems()
+{
+    auto *combo = qt<QComboBox>();
+    QAbstractItemView *view = combo->view();
+    // Texts are measured character by character, each character once: laying
+    // out every item whole takes a tenth of a second on ten thousand. Without
+    // kerning the sum is no narrower than the text as drawn.
+    const QFontMetrics metrics(view->font());
+    QHash<char16_t, int> advances;
+    int widest = -1, widestAdvance = 0;
+    for (int i = 0; i < combo->count(); ++i) {
+        int advance = 0;
+        for (const QChar c : combo->itemText(i)) {
+            auto known = advances.constFind(c.unicode());
+            if (known == advances.cend())
+                known = advances.insert(c.unicode(), metrics.horizontalAdvance(c));
+            advance += *known;
+        }
+        if (advance > widestAdvance) {
+            widest = i;
+            widestAdvance = advance;
+        }
+    }
+    // The widest item as the delegate sizes it, margins included.
+    int item = 0;
+    if (widest >= 0) {
+        const int drawn = metrics.horizontalAdvance(combo->itemText(widest));
+        item = view->sizeHintForIndex(combo->model()->index(widest, 0)).width() + std::max(0, widestAdvance - drawn);
+    }
+    view->setMinimumWidth(
+        std::max(combo->width(), item + view->verticalScrollBar()->sizeHint().width() + 2 * view->frameWidth()));
 }
 
 ListBox::ListBox(ControlParent parent, const QString &name)

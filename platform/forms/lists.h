@@ -29,6 +29,11 @@ public:
     // text, or raises core::RuntimeError 383 "'Text' property is read-only".
     void SetText(const QString &text);
 
+    // Widens the open list to hold the widest item now in it, never narrower
+    // than the box: for entries longer than the box is wide. Call it again
+    // after the items change.
+    void FitDropDownToItems();
+
     std::function<void()> Click;
     std::function<void()> Change;
 

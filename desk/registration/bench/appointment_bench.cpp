@@ -119,15 +119,12 @@ void BareIndexProbe(benchmark::State &state)
 }
 BENCHMARK(BareIndexProbe);
 
-// The pending rows read bare, in the list's order: the floor of a list.
-void BarePendingScan(benchmark::State &state)
+// A statement stepped through bare: the floor of a list.
+void BareScan(benchmark::State &state, const char *sql)
 {
     Bench &b = bench();
     sqlite3_stmt *scan = nullptr;
-    sqlite3_prepare_v2(b.raw,
-                       "SELECT * FROM Appointment WHERE (Flag IS NULL OR Flag <> 'T') "
-                       "ORDER BY Name, Company, DATEIN, timein, ID",
-                       -1, &scan, nullptr);
+    sqlite3_prepare_v2(b.raw, sql, -1, &scan, nullptr);
     for (auto _ : state) {
         int rows = 0;
         while (sqlite3_step(scan) == SQLITE_ROW)
@@ -137,7 +134,21 @@ void BarePendingScan(benchmark::State &state)
     }
     sqlite3_finalize(scan);
 }
-BENCHMARK(BarePendingScan)->Unit(benchmark::kMillisecond);
+// Every column of the pending rows, in the name list's order.
+BENCHMARK_CAPTURE(BareScan, PendingRows,
+                  "SELECT * FROM Appointment WHERE (Flag IS NULL OR Flag <> 'T') "
+                  "ORDER BY Name, Company, DATEIN, timein, ID")
+    ->Unit(benchmark::kMillisecond);
+// The columns of the name list's entries: the statement the list runs.
+BENCHMARK_CAPTURE(BareScan, PendingEntries,
+                  "SELECT ID, Name, Company, DATEIN, timein FROM Appointment WHERE (Flag IS NULL OR Flag <> 'T') "
+                  "ORDER BY Name, Company, DATEIN, timein, ID")
+    ->Unit(benchmark::kMillisecond);
+// The columns of the search list's entries by company.
+BENCHMARK_CAPTURE(BareScan, SearchEntries,
+                  "SELECT ID, Name, Company, DATEIN, timein FROM Appointment WHERE Flag = 'F' "
+                  "ORDER BY Company, Name, DATEIN, timein, ID")
+    ->Unit(benchmark::kMillisecond);
 
 // The name list or the edit picker: the tab's recordset and every entry.
 void PendingList(benchmark::State &state)
@@ -151,33 +162,32 @@ void PendingList(benchmark::State &state)
 }
 BENCHMARK(PendingList)->Unit(benchmark::kMillisecond);
 
-// The same list read with the five columns an entry needs only: what the
-// recordset's copy of the other ten costs.
-void PendingListNarrow(benchmark::State &state)
-{
-    bench();
-    for (auto _ : state) {
-        db::Recordset rs;
-        rs.Open(QStringLiteral("SELECT ID, Name, Company, DATEIN, timein FROM Appointment WHERE (Flag IS NULL OR "
-                               "Flag <> 'T') ORDER BY Name, Company, DATEIN, timein, ID"),
-                desk::DbConnection(), db::CursorType::ForwardOnly, db::LockType::ReadOnly);
-        benchmark::DoNotOptimize(EntriesOf(rs, EntryForm::ByName).size());
-    }
-}
-BENCHMARK(PendingListNarrow)->Unit(benchmark::kMillisecond);
-
-// The search list by company, then a pick found again by its entry.
+// The search list by company, then a pick found again by its entry and its
+// whole row fetched by ID.
 void SearchListAndPick(benchmark::State &state)
 {
     bench();
     for (auto _ : state) {
-        db::Recordset rs;
+        db::Recordset rs, row;
         OpenAppointmentSearch(rs, u'C');
         const auto entries = EntriesOf(rs, EntryForm::ByCompany);
-        benchmark::DoNotOptimize(FindAppointment(rs, u'C', entries, entries[entries.size() / 2].text));
+        if (!FindAppointment(rs, u'C', entries, entries[entries.size() / 2].text) ||
+            !OpenAppointmentRow(row, qint32(rs.Field(QStringLiteral("ID")).toLong())))
+            std::abort();
     }
 }
 BENCHMARK(SearchListAndPick)->Unit(benchmark::kMillisecond);
+
+// A pick's fetch of the whole row by its ID.
+void RowByPick(benchmark::State &state)
+{
+    bench();
+    qint32 id = 0;
+    db::Recordset row;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(OpenAppointmentRow(row, 1 + (id++ * 7919) % (2 * Pending)));
+}
+BENCHMARK(RowByPick)->Unit(benchmark::kMicrosecond);
 
 // The rule against a second pending appointment, asked of the table at Save.
 void PendingDuplicate(benchmark::State &state)
