@@ -51,6 +51,9 @@ public:
     // marked valid.
     void ApplyMailTriggerSetting();
     void AppNavigationDisable();
+    // Closes the appointments and the row picked from them; the frame calls
+    // it when it cancels the tab or unloads.
+    void closeAppointments();
 
     // The handlers, by control and event.
     void AppOptionOn_Click();
@@ -132,7 +135,6 @@ private:
     // (Re)opens rsApp on the pending appointments and fills the picker (Edit,
     // Delete) or the name list (any other mode) with their entries.
     void Appopen();
-    void closeAppointments();
     bool beginEntry(RecordMode entry);
     void fillSearchList(QChar letter);
     bool find(QChar letter, const QString &value);

@@ -172,10 +172,7 @@ void FrmRegistration::ResetAppointment()
         tabApp.ComboApp_Name.Clear();
         tabApp.ComboApp_edit.Clear();
     });
-    PassOver([this] {
-        if (tabApp.rsApp.IsOpen())
-            tabApp.rsApp.Close();
-    });
+    PassOver([this] { tabApp.closeAppointments(); });
     AppMode = RecordMode::Cancel;
     PassOver([this] { tabApp.cmdbuttonApp(); });
     PassOver([this] { tabApp.initialApp(); });
@@ -237,7 +234,8 @@ void FrmRegistration::Form_Unload(int &)
     tabReg.CloseRecordsets();
     tabReg.ItemDeclarationLines.reset();
     tabBadge.rsBadge.reset();
-    for (db::Recordset *rs : {&tabApp.rsApp, &tabDept.rsDept, &tabBlack.rsBlack, &tabBlack.rsBlackLookup})
+    tabApp.closeAppointments();
+    for (db::Recordset *rs : {&tabDept.rsDept, &tabBlack.rsBlack, &tabBlack.rsBlackLookup})
         if (rs->IsOpen())
             rs->Close();
 }
