@@ -582,15 +582,18 @@ namespace {
 // The second descriptor set: bulk IN, interrupt IN, bulk OUT.
 class BulkCamera : public kernel::testing::KernelTest {
 protected:
-    BulkCamera()
+    explicit BulkCamera(std::vector<USHORT> entries = {camframePipeEntry(CAMFRAME_PIPE_DATA, CAMFRAME_ASSOC_VIDEO),
+                                                       camframePipeEntry(CAMFRAME_PIPE_UNUSED, 0),
+                                                       camframePipeEntry(CAMFRAME_PIPE_UNUSED, 0)})
     {
         usb::SimulatedCamera::Options options;
         options.bulkDescriptors = true;
         auto camera = std::make_unique<usb::SimulatedCamera>(options);
         camera_ = camera.get();
         pdo_ = bus_->plug(std::move(camera));
-        setStubPipeEntries({camframePipeEntry(CAMFRAME_PIPE_DATA, CAMFRAME_ASSOC_VIDEO),
-                            camframePipeEntry(CAMFRAME_PIPE_UNUSED, 0), camframePipeEntry(CAMFRAME_PIPE_UNUSED, 0)});
+        setStubPipeEntries(std::move(entries));
+        // The second set has no settings to choose between.
+        setStubSetting(std::nullopt);
         NTSTATUS status;
         driver_ = machine().loadDriver("RvcamVd", stubDriverEntry, status);
         machine().pnp().addDevice(driver_, pdo_);
@@ -616,6 +619,7 @@ protected:
     {
         machine().pnp().send(pdo_, kernel::PnpRequest::Remove);
         setStubPipeEntries({});
+        setStubSetting(13);
         bus_.reset();
         endMachine();
     }
@@ -696,6 +700,181 @@ TEST_F(BulkCamera, BulkReadsInWholePacketsThroughTheBounceBufferAndCancel)
     EXPECT_EQ(interface_.CancelBulkTransfer(cam_, 0), STATUS_SUCCESS);
     EXPECT_EQ(c.calls, 1);
     EXPECT_EQ(c.last, STATUS_CANCELLED);
+}
+
+} // namespace
+
+namespace {
+
+// The still stream on the bulk IN pipe (the interrupt pipe stands in as
+// the capture stream's, never opened), the bulk OUT pipe for writes.
+class BulkStill : public BulkCamera {
+protected:
+    static constexpr uint32_t width = 64, height = 48, image = width * height;
+
+    BulkStill()
+        : BulkCamera({camframePipeEntry(CAMFRAME_PIPE_DATA, CAMFRAME_ASSOC_STILL),
+                      camframePipeEntry(CAMFRAME_PIPE_DATA, CAMFRAME_ASSOC_VIDEO),
+                      camframePipeEntry(CAMFRAME_PIPE_UNUSED, 0)})
+    {
+        // The watchdog that ends a stop runs on the clock.
+        pump_ = std::thread([this] {
+            while (!stop_) {
+                machine().clock().advance(1ms);
+                std::this_thread::sleep_for(20us);
+            }
+        });
+        NTSTATUS status;
+        still_ = host_.openPin(adapter_, 1, stubFormat(width, height), status);
+        EXPECT_EQ(status, STATUS_SUCCESS);
+    }
+    ~BulkStill() override
+    {
+        if (still_)
+            still_->close();
+        stop_ = true;
+        pump_.join();
+    }
+
+    std::unique_ptr<streaming::Pin> still_;
+    std::atomic<bool> stop_{false};
+    std::thread pump_;
+};
+
+TEST_F(BulkStill, StillsArriveByTheBulkPipeAndACancelledOneReachesTheCamera)
+{
+    ASSERT_TRUE(still_);
+    EXPECT_EQ(still_->setState(KSSTATE_RUN), STATUS_SUCCESS);
+    EXPECT_EQ(interface_.BulkTransfer(cam_, 0, nullptr, 0, nullptr, nullptr), STATUS_INVALID_PARAMETER)
+        << "no still read waits";
+    camera_->setFrameSource([](uint32_t n) { return sourceFrame(n, image); });
+    auto picture = still_->startRead(image);
+    EXPECT_EQ(interface_.BulkTransfer(cam_, 0, nullptr, 0, nullptr, nullptr), STATUS_SUCCESS);
+    ASSERT_EQ(picture->wait(), STATUS_SUCCESS);
+    EXPECT_EQ(std::vector<uint8_t>(picture->data().begin(), picture->data().end()), sourceFrame(0, image))
+        << "the camera's frame, its header taken off by the camera";
+
+    camera_->setFrameSource(nullptr);
+    auto cancelled = still_->startRead(image);
+    EXPECT_EQ(interface_.BulkTransfer(cam_, 0, nullptr, 0, nullptr, nullptr), STATUS_SUCCESS);
+    cancelled->cancel();
+    EXPECT_EQ(cancelled->wait(), STATUS_CANCELLED);
+    EXPECT_EQ(cancelled->header().DataUsed, 0u);
+    EXPECT_EQ(stubCounters().cancelledFrames, 1) << "the camera drops its frame state";
+
+    auto stopped = still_->startRead(image);
+    EXPECT_EQ(interface_.BulkTransfer(cam_, 0, nullptr, 0, nullptr, nullptr), STATUS_SUCCESS);
+    EXPECT_EQ(still_->setState(KSSTATE_STOP), STATUS_SUCCESS);
+    EXPECT_EQ(stopped->wait(), STATUS_CANCELLED) << "a stop takes the transfer back and ends its read";
+}
+
+TEST_F(BulkStill, WritesGoOutOnTheBulkOutPipe)
+{
+    ASSERT_TRUE(still_);
+    const std::vector<uint8_t> bytes = {1, 2, 3, 4, 5};
+    const int frames = stubCounters().newFrames;
+    EXPECT_EQ(still_->write(bytes), STATUS_SUCCESS);
+    EXPECT_EQ(camera_->bulkOut(), bytes);
+    EXPECT_EQ(stubCounters().newFrames, frames + 1) << "the camera sees the write as a new frame";
+    EXPECT_EQ(still_->write({}), STATUS_INVALID_PARAMETER) << "nothing to write";
+}
+
+TEST_F(BulkStill, ASettingChangeParksPendingTransfersAndPostsThemAgain)
+{
+    EXPECT_EQ(interface_.ReadInterruptPipe(cam_, 1, &button_, 1, seen, &interrupts_, FALSE), STATUS_SUCCESS);
+    const size_t posted = bus_->urbs(pdo_, URB_FUNCTION_BULK_OR_INTERRUPT_TRANSFER);
+    alignas(8) UCHAR block[GET_USBD_INTERFACE_SIZE(3)] = {};
+    auto *info = reinterpret_cast<PUSBD_INTERFACE_INFORMATION>(block);
+    info->Length = sizeof block;
+    info->NumberOfPipes = 3;
+    EXPECT_EQ(CamFrameSelectAlternateSetting(cam_, info), STATUS_SUCCESS) << "the setting already in use";
+    EXPECT_EQ(interrupts_.calls, 0) << "a parked transfer does not end";
+    EXPECT_EQ(bus_->urbs(pdo_, URB_FUNCTION_BULK_OR_INTERRUPT_TRANSFER), posted + 1) << "posted again";
+    camera_->pressButton();
+    until([&] { return interrupts_.calls == 1; });
+    EXPECT_EQ(interrupts_.last, STATUS_SUCCESS);
+    EXPECT_EQ(button_, 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CamFrameTest, TheCamerasOwnHandlersSeeEachRequestFirst)
+{
+    auto pin = openCapture();
+    ASSERT_TRUE(pin);
+    const int control = stubCounters().cameraControl, data = stubCounters().cameraData;
+    EXPECT_EQ(pin->setState(KSSTATE_PAUSE), STATUS_SUCCESS);
+    EXPECT_EQ(stubCounters().cameraControl, control + 1);
+    auto read = pin->startRead(image);
+    EXPECT_EQ(stubCounters().cameraData, data + 1);
+    read->cancel();
+    EXPECT_EQ(read->wait(), STATUS_CANCELLED);
+
+    KSALLOCATOR_FRAMING framing{};
+    ULONG returned = 0;
+    const auto framingOf = [&] {
+        EXPECT_EQ(pin->getProperty(ks::propertySetConnection, KSPROPERTY_CONNECTION_ALLOCATORFRAMING,
+                                   sizeof(KSPROPERTY), {reinterpret_cast<uint8_t *>(&framing), sizeof framing},
+                                   returned),
+                  STATUS_SUCCESS);
+        return framing.Frames;
+    };
+    setStubAnswersFraming(true);
+    EXPECT_EQ(framingOf(), stubFramingFrames) << "the camera took the request";
+    setStubAnswersFraming(false);
+    EXPECT_EQ(framingOf(), 3u) << "the framework's answer";
+    EXPECT_EQ(stubCounters().cameraTook, 1);
+}
+
+// A camera with a sync pipe beside its data pipe: each frame's sync byte
+// also travels in its data packet, after the header byte.
+class SyncedCamera : public usb::testing::TestDevice {
+public:
+    SyncedCamera()
+    {
+        device_ = usb::testing::deviceDescriptor(0xF1C7, 0x401B);
+        config_ = usb::testing::configuration({{0x81, 1, 64}, {0x83, 1, 1}});
+    }
+    size_t isochronousPacket(uint8_t endpoint, uint32_t frame, std::span<uint8_t> buffer, USBD_STATUS &status) override
+    {
+        status = USBD_STATUS_SUCCESS;
+        const auto mark = static_cast<uint8_t>(0x80 | (frame & 0x7F));
+        if (endpoint == 0x83) {
+            buffer[0] = mark;
+            return 1;
+        }
+        buffer[0] = 0xFF; // a filler for the camera
+        buffer[1] = mark;
+        return 2;
+    }
+};
+
+TEST_F(CamFrameTest, ASyncPipeRidesInTheRingBesideTheDataPipe)
+{
+    setStubPipeEntries({camframePipeEntry(CAMFRAME_PIPE_DATA, CAMFRAME_ASSOC_VIDEO),
+                        camframePipeEntry(CAMFRAME_PIPE_SYNC, CAMFRAME_ASSOC_VIDEO)});
+    setStubSetting(std::nullopt);
+    PDEVICE_OBJECT pdo = bus_->plug(std::make_unique<SyncedCamera>());
+    EXPECT_EQ(machine().pnp().addDevice(driver_, pdo), STATUS_SUCCESS);
+    EXPECT_EQ(machine().pnp().send(pdo, kernel::PnpRequest::Start), STATUS_SUCCESS);
+    streaming::Adapter *synced = host_.bind("USB\\VID_F1C7&PID_401B");
+    ASSERT_NE(synced, nullptr);
+    NTSTATUS status;
+    auto pin = host_.openPin(synced, 0, stubFormat(), status);
+    ASSERT_EQ(status, STATUS_SUCCESS);
+    const size_t before = bus_->urbs(pdo, URB_FUNCTION_ISOCH_TRANSFER);
+    EXPECT_EQ(pin->setState(KSSTATE_RUN), STATUS_SUCCESS);
+    while (stubCounters().syncPackets < 3 * 32)
+        std::this_thread::sleep_for(1ms);
+    EXPECT_GE(bus_->urbs(pdo, URB_FUNCTION_ISOCH_TRANSFER) - before, 6u) << "a sync and a data request a slot";
+    EXPECT_GT(stubCounters().syncMatched, 0) << "packet i of the sync area goes with data packet i";
+    EXPECT_EQ(pin->setState(KSSTATE_STOP), STATUS_SUCCESS);
+    EXPECT_EQ(pin->close(), STATUS_SUCCESS);
+    machine().pnp().send(pdo, kernel::PnpRequest::Remove);
+    setStubPipeEntries({});
+    setStubSetting(13);
 }
 
 } // namespace
