@@ -53,8 +53,10 @@ public:
         return descriptor_.empty() ? nullptr : reinterpret_cast<const HW_STREAM_DESCRIPTOR *>(descriptor_.data());
     }
 
-    // An adapter request, sent and waited for; its status.
-    NTSTATUS adapterRequest(SRB_COMMAND command, const std::function<void(HW_STREAM_REQUEST_BLOCK &)> &fill = {});
+    // An adapter request, sent and waited for; its status (and the bytes
+    // the minidriver says it transferred).
+    NTSTATUS adapterRequest(SRB_COMMAND command, const std::function<void(HW_STREAM_REQUEST_BLOCK &)> &fill = {},
+                            ULONG *transferred = nullptr);
     NTSTATUS start();
     // The minidriver's stream object of an open stream.
     PHW_STREAM_OBJECT openStream(ULONG number, KSDATAFORMAT *format, NTSTATUS &status);

@@ -72,6 +72,10 @@ struct KSDATAFORMAT {
     GUID Specifier;
 };
 
+// A range of formats a client asks for; the minidriver answers the one
+// format it would open within it. The video range's own fields follow.
+using KSDATARANGE = KSDATAFORMAT;
+
 struct KS_DATAFORMAT_VIDEOINFOHEADER {
     KSDATAFORMAT DataFormat;
     KS_VIDEOINFOHEADER VideoInfoHeader;

@@ -206,7 +206,8 @@ PHW_STREAM_REQUEST_BLOCK Adapter::prepare(Request &request, SRB_COMMAND command)
     return &srb;
 }
 
-NTSTATUS Adapter::adapterRequest(SRB_COMMAND command, const std::function<void(HW_STREAM_REQUEST_BLOCK &)> &fill)
+NTSTATUS Adapter::adapterRequest(SRB_COMMAND command, const std::function<void(HW_STREAM_REQUEST_BLOCK &)> &fill,
+                                 ULONG *transferred)
 {
     Request request;
     PHW_STREAM_REQUEST_BLOCK srb = prepare(request, command);
@@ -217,6 +218,8 @@ NTSTATUS Adapter::adapterRequest(SRB_COMMAND command, const std::function<void(H
         init_.HwReceivePacket(srb);
     }
     KeWaitForSingleObject(&request.done, Executive, KernelMode, FALSE, nullptr);
+    if (transferred != nullptr)
+        *transferred = srb->ActualBytesTransferred;
     return srb->Status;
 }
 

@@ -8,6 +8,8 @@
 #include "kernel/pnp_manager.h"
 #include "kernel/power_manager.h"
 #include "kernel/wdm.h"
+#include "registry/store.h"
+#include "registry/value.h"
 
 namespace usb {
 
@@ -1040,6 +1042,12 @@ PDEVICE_OBJECT Bus::plug(std::unique_ptr<Device> device, PortOptions options)
     }
     kernel::Machine &machine = kernel::Machine::current();
     machine.pnp().registerPhysicalDevice(pdo, path);
+    if (!raw->options_.friendlyName.empty()) {
+        const std::string key = "Machine\\System\\CurrentControlSet\\Enum\\" + path;
+        machine.registry().createKey(key);
+        machine.registry().setValue(key, "FriendlyName",
+                                    registry::Value::string(registry::toUtf16(raw->options_.friendlyName)));
+    }
     machine.power().setWakeSource(pdo, [raw] { return raw->wake(); });
     return pdo;
 }

@@ -66,6 +66,10 @@ struct PortOptions {
     // Bytes a frame the isochronous endpoints of the selected settings may
     // take together.
     size_t isochronousBudget = 1023;
+    // The name the device's installation gives it: written as the
+    // FriendlyName value of its instance key, where capture clients list
+    // it from (none: not written).
+    std::string friendlyName;
 };
 
 struct IsochronousStatistics {
