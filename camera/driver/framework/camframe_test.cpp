@@ -878,3 +878,69 @@ TEST_F(CamFrameTest, ASyncPipeRidesInTheRingBesideTheDataPipe)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CamFrameTest, TheHostIntersectsRangesAndKeepsToThePropertyTables)
+{
+    struct Case {
+        const char *what;
+        ULONG stream;
+        std::function<void(std::vector<uint8_t> &)> spoil;
+        NTSTATUS status;
+    };
+    const Case cases[] = {
+        {"the pin's own format", 0, [](std::vector<uint8_t> &) {}, STATUS_SUCCESS},
+        {"another specifier", 0,
+         [](std::vector<uint8_t> &r) { reinterpret_cast<KSDATARANGE *>(r.data())->Specifier = ks::mediaTypeVideo; },
+         STATUS_NO_MATCH},
+        {"a pin without formats", 1, [](std::vector<uint8_t> &) {}, STATUS_NO_MATCH},
+        {"a size field that is not the range's", 0,
+         [](std::vector<uint8_t> &r) { reinterpret_cast<KSDATARANGE *>(r.data())->FormatSize += 1; },
+         STATUS_INVALID_PARAMETER},
+        {"shorter than a format", 0, [](std::vector<uint8_t> &r) { r.resize(sizeof(KSDATARANGE) - 1); },
+         STATUS_INVALID_PARAMETER},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> range = stubFormat();
+        c.spoil(range);
+        NTSTATUS status;
+        const std::vector<uint8_t> format = host_.intersect(adapter_, c.stream, range, status);
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(format, c.status == STATUS_SUCCESS ? stubFormat() : std::vector<uint8_t>());
+    }
+
+    auto pin = openCapture();
+    ASSERT_TRUE(pin);
+    const int seen = stubCounters().cameraControl;
+    KSALLOCATOR_FRAMING framing{};
+    EXPECT_EQ(pin->setProperty(ks::propertySetConnection, KSPROPERTY_CONNECTION_ALLOCATORFRAMING, sizeof(KSPROPERTY),
+                               {reinterpret_cast<uint8_t *>(&framing), sizeof framing}),
+              STATUS_INVALID_DEVICE_REQUEST)
+        << "a property that can only be read";
+    EXPECT_EQ(pin->setProperty(ks::propertySetDroppedFrames, 5, sizeof(KSPROPERTY),
+                               {reinterpret_cast<uint8_t *>(&framing), sizeof framing}),
+              STATUS_NOT_FOUND);
+    EXPECT_EQ(stubCounters().cameraControl, seen) << "refused before the minidriver";
+}
+
+TEST_F(CamFrameTest, FiltersAreListedByTheFriendlyNameTheirInstallationWrote)
+{
+    usb::PortOptions options;
+    options.friendlyName = "Gate camera";
+    PDEVICE_OBJECT named = bus_->plug(std::make_unique<usb::SimulatedCamera>(), options);
+    EXPECT_EQ(machine().pnp().addDevice(driver_, named), STATUS_SUCCESS);
+    EXPECT_EQ(machine().pnp().send(named, kernel::PnpRequest::Start), STATUS_SUCCESS);
+    for (const GUID &category : {ks::categoryVideo, ks::categoryCapture}) {
+        const auto filters = host_.filters(category);
+        ASSERT_EQ(filters.size(), 2u);
+        EXPECT_EQ(filters[0].friendlyName, "USB\\VID_F1C7&PID_401A") << "no name written: the hardware id";
+        EXPECT_EQ(filters[1].friendlyName, "Gate camera");
+        EXPECT_EQ(filters[1].hardwareId, "USB\\VID_F1C7&PID_401A");
+        EXPECT_EQ(filters[1].adapter->physicalDevice(), named);
+    }
+    EXPECT_EQ(machine().pnp().send(named, kernel::PnpRequest::Remove), STATUS_SUCCESS);
+}
+
+} // namespace
