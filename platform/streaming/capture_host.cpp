@@ -108,6 +108,8 @@ NTSTATUS Pin::indicateMasterClock(HANDLE clock)
                    [clock](HW_STREAM_REQUEST_BLOCK &srb) { srb.CommandData.MasterClockHandle = clock; });
 }
 
+NTSTATUS Pin::sendControl(SRB_COMMAND command) { return control(command, {}); }
+
 NTSTATUS Pin::getProperty(const GUID &set, ULONG id, ULONG instanceSize, std::span<uint8_t> data, ULONG &returned)
 {
     return property(false, set, id, instanceSize, data, returned);

@@ -69,6 +69,8 @@ public:
     NTSTATUS setState(KSSTATE state);
     NTSTATUS getState(KSSTATE &state);
     NTSTATUS indicateMasterClock(HANDLE clock);
+    // Any other stream control request, without data.
+    NTSTATUS sendControl(SRB_COMMAND command);
     // A get request of the property; the bytes returned in returned.
     NTSTATUS getProperty(const GUID &set, ULONG id, ULONG instanceSize, std::span<uint8_t> data, ULONG &returned);
     NTSTATUS setProperty(const GUID &set, ULONG id, ULONG instanceSize, std::span<uint8_t> data);

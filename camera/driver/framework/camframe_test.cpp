@@ -944,3 +944,166 @@ TEST_F(CamFrameTest, FiltersAreListedByTheFriendlyNameTheirInstallationWrote)
 }
 
 } // namespace
+
+namespace {
+
+// An adapter request carrying a Plug and Play packet of that minor code
+// (none: no packet).
+NTSTATUS unknownCommand(streaming::Adapter *adapter, std::optional<UCHAR> minor)
+{
+    PIRP irp = nullptr;
+    if (minor) {
+        irp = IoAllocateIrp(2, FALSE);
+        IoSetNextIrpStackLocation(irp);
+        PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(irp);
+        stack->MajorFunction = IRP_MJ_PNP;
+        stack->MinorFunction = *minor;
+    }
+    const NTSTATUS status = adapter->adapterRequest(SRB_UNKNOWN_DEVICE_COMMAND,
+                                                    [irp](HW_STREAM_REQUEST_BLOCK &srb) { srb.Irp = irp; });
+    if (irp != nullptr)
+        IoFreeIrp(irp);
+    return status;
+}
+
+TEST_F(CamFrameTest, AdapterCommands)
+{
+    struct Case {
+        const char *what;
+        std::function<NTSTATUS()> send;
+        NTSTATUS status;
+    };
+    const Case cases[] = {
+        {"paging out", [&] { return adapter_->adapterRequest(SRB_PAGING_OUT_DRIVER); }, STATUS_SUCCESS},
+        {"open device instance", [&] { return adapter_->adapterRequest(SRB_OPEN_DEVICE_INSTANCE); },
+         STATUS_NOT_IMPLEMENTED},
+        {"device property", [&] { return adapter_->adapterRequest(SRB_GET_DEVICE_PROPERTY); }, STATUS_NOT_IMPLEMENTED},
+        {"initialization complete", [&] { return adapter_->adapterRequest(SRB_INITIALIZATION_COMPLETE); },
+         STATUS_NOT_IMPLEMENTED},
+        {"a command past the table", [&] { return adapter_->adapterRequest(static_cast<SRB_COMMAND>(0x1FF)); },
+         STATUS_NOT_IMPLEMENTED},
+        {"unknown, without a packet", [&] { return unknownCommand(adapter_, std::nullopt); }, STATUS_NOT_IMPLEMENTED},
+        {"unknown, a capabilities query", [&] { return unknownCommand(adapter_, IRP_MN_QUERY_CAPABILITIES); },
+         STATUS_NOT_IMPLEMENTED},
+        {"unknown, a removal: left as it came", [&] { return unknownCommand(adapter_, IRP_MN_REMOVE_DEVICE); },
+         STATUS_PENDING},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.send(), c.status);
+    }
+    auto *dev = static_cast<camframe::Device *>(adapter_->extension());
+    EXPECT_EQ(dev->State, camframe::deviceStarted) << "none of them changes the device";
+}
+
+TEST_F(CamFrameTest, ControlRequests)
+{
+    auto pin = openCapture();
+    ASSERT_TRUE(pin);
+    const auto stateIs = [&](KSSTATE expected) {
+        KSSTATE state;
+        pin->getState(state);
+        return state == expected ? STATUS_SUCCESS : STATUS_UNSUCCESSFUL;
+    };
+    std::vector<uint8_t> dropped(sizeof(KSPROPERTY_DROPPEDFRAMES_CURRENT_S));
+    ULONG returned = 0;
+    struct Case {
+        const char *what;
+        std::function<NTSTATUS()> send;
+        NTSTATUS status;
+    };
+    const Case cases[] = {
+        {"state in stop",
+         [&] {
+             KSSTATE state;
+             return pin->getState(state);
+         },
+         STATUS_SUCCESS},
+        {"to acquire", [&] { return pin->setState(KSSTATE_ACQUIRE); }, STATUS_SUCCESS},
+        {"to pause", [&] { return pin->setState(KSSTATE_PAUSE); }, STATUS_SUCCESS},
+        {"state in pause",
+         [&] {
+             KSSTATE state;
+             return pin->getState(state);
+         },
+         STATUS_NO_DATA_DETECTED},
+        {"to a state there is not", [&] { return pin->setState(static_cast<KSSTATE>(7)); }, STATUS_NOT_IMPLEMENTED},
+        {"... which is not stored", [&] { return stateIs(KSSTATE_PAUSE); }, STATUS_SUCCESS},
+        {"open master clock", [&] { return pin->sendControl(SRB_OPEN_MASTER_CLOCK); }, STATUS_NOT_IMPLEMENTED},
+        {"set property", [&] { return pin->sendControl(SRB_SET_STREAM_PROPERTY); }, STATUS_NOT_IMPLEMENTED},
+        {"indicate master clock", [&] { return pin->indicateMasterClock(reinterpret_cast<HANDLE>(1)); },
+         STATUS_SUCCESS},
+        {"dropped frames",
+         [&] {
+             return pin->getProperty(ks::propertySetDroppedFrames, KSPROPERTY_DROPPEDFRAMES_CURRENT,
+                                     sizeof(KSPROPERTY_DROPPEDFRAMES_CURRENT_S), dropped, returned);
+         },
+         STATUS_SUCCESS},
+        {"a write on the capture stream", [&] { return pin->write(std::vector<uint8_t>{1}); }, STATUS_NOT_IMPLEMENTED},
+        {"to stop", [&] { return pin->setState(KSSTATE_STOP); }, STATUS_SUCCESS},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.send(), c.status);
+    }
+    EXPECT_EQ(returned, sizeof(KSPROPERTY_DROPPEDFRAMES_CURRENT_S));
+    KSPROPERTY_DROPPEDFRAMES_CURRENT_S answer;
+    std::memcpy(&answer, dropped.data(), sizeof answer);
+    EXPECT_EQ(answer.AverageFrameSize, image);
+
+    // A still stream fed from the capture pipe refuses a state once the
+    // capture stream is gone.
+    NTSTATUS status;
+    auto still = host_.openPin(adapter_, 1, stubFormat(), status);
+    ASSERT_EQ(status, STATUS_SUCCESS);
+    EXPECT_EQ(pin->close(), STATUS_SUCCESS);
+    EXPECT_EQ(still->setState(KSSTATE_RUN), STATUS_INVALID_PARAMETER);
+}
+
+TEST_F(CamFrameTest, PowerMatrix)
+{
+    auto pin = openCapture();
+    ASSERT_TRUE(pin);
+    EXPECT_EQ(pin->setState(KSSTATE_RUN), STATUS_SUCCESS);
+    auto *dev = static_cast<camframe::Device *>(adapter_->extension());
+    auto *chan = dev->Channels[0];
+    struct Case {
+        const char *what;
+        DEVICE_POWER_STATE to;
+        bool portEnabled;
+        NTSTATUS status;
+        int saved, restored; // calls the change makes
+        ULONG state;         // the power state after it
+        bool isoStopped;
+    };
+    const Case cases[] = {
+        {"D0 to D0: nothing", PowerDeviceD0, true, STATUS_SUCCESS, 0, 0, PowerDeviceD0, false},
+        {"D0 to D1: the state only", PowerDeviceD1, true, STATUS_SUCCESS, 0, 0, PowerDeviceD1, false},
+        {"D1 to D3: the state only", PowerDeviceD3, true, STATUS_SUCCESS, 0, 0, PowerDeviceD3, false},
+        {"D3 to D0: restored", PowerDeviceD0, true, STATUS_SUCCESS, 0, 1, PowerDeviceD0, false},
+        {"D0 to D3: saved, the stream stopped", PowerDeviceD3, true, STATUS_SUCCESS, 1, 0, PowerDeviceD3, true},
+        {"D3 to D0: restored, the stream started", PowerDeviceD0, true, STATUS_SUCCESS, 0, 1, PowerDeviceD0, false},
+        {"D0 to D2", PowerDeviceD2, true, STATUS_SUCCESS, 0, 0, PowerDeviceD2, false},
+        {"D2 to D0: the state only", PowerDeviceD0, true, STATUS_SUCCESS, 0, 0, PowerDeviceD0, false},
+        {"a state there is not", PowerDeviceMaximum, true, STATUS_INVALID_PARAMETER, 0, 0, PowerDeviceD0, false},
+        {"D0 to D3 again", PowerDeviceD3, true, STATUS_SUCCESS, 1, 0, PowerDeviceD3, true},
+        {"D3 to D0 on a disabled port: nothing restored", PowerDeviceD0, false, STATUS_SUCCESS, 0, 0, PowerDeviceD0,
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.portEnabled)
+            bus_->disablePort(pdo_);
+        const int saved = stubCounters().saveState, restored = stubCounters().restoreState;
+        EXPECT_EQ(adapter_->adapterRequest(SRB_CHANGE_POWER_STATE,
+                                           [&c](HW_STREAM_REQUEST_BLOCK &srb) { srb.CommandData.DeviceState = c.to; }),
+                  c.status);
+        EXPECT_EQ(stubCounters().saveState - saved, c.saved);
+        EXPECT_EQ(stubCounters().restoreState - restored, c.restored);
+        EXPECT_EQ(dev->PowerState, c.state);
+        EXPECT_EQ(camframe::isSet(chan->IsoStopped), c.isoStopped);
+    }
+    EXPECT_EQ(pin->setState(KSSTATE_STOP), STATUS_SUCCESS);
+}
+
+} // namespace
