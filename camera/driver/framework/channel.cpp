@@ -154,6 +154,8 @@ void append(Read *read, const UCHAR *bytes, ULONG len, bool first)
     read->WriteOffset += len;
 }
 
+} // namespace
+
 void processPackets(Slot *slot)
 {
     Channel *chan = slot->Chan;
@@ -227,6 +229,8 @@ void processPackets(Slot *slot)
     }
     KeReleaseSpinLockFromDpcLevel(&chan->CurrentLock);
 }
+
+namespace {
 
 // ---- the ring ---------------------------------------------------------
 

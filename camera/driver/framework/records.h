@@ -176,6 +176,8 @@ NTSTATUS releaseChannel(Channel *chan);
 NTSTATUS startChannel(Channel *chan);
 NTSTATUS stopChannel(Channel *chan);
 void startRing(Channel *chan, bool rebuild);
+// A slot's 32 packets into frames, after both its requests came back.
+void processPackets(Slot *slot);
 void queuePipeReset(Channel *chan);
 void completeRead(Channel *chan, Read *read, NTSTATUS status, ULONG bytes);
 void completeWaitingReads(Channel *chan, NTSTATUS status);
