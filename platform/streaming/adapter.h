@@ -77,6 +77,8 @@ public:
 
     // The one-second ticker's work: counts time-outs down.
     void tick();
+    // The minidriver's time-out handler calls so far.
+    size_t timeouts() const;
 
 private:
     PHW_STREAM_REQUEST_BLOCK prepare(Request &request, SRB_COMMAND command);
@@ -94,6 +96,7 @@ private:
     std::vector<Request *> pending_;
     std::map<PHW_STREAM_OBJECT, std::vector<uint8_t>> streams_;
     std::map<std::pair<std::string, ULONG>, size_t> signalled_;
+    size_t timeouts_ = 0;
     KTIMER ticker_{};
     KDPC tickerDpc_{};
 };

@@ -371,9 +371,17 @@ void Adapter::tick()
         if (!request->accepted || srb.StreamObject == nullptr || srb.TimeoutOriginal == 0 || srb.TimeoutCounter == 0 ||
             request->completed)
             continue;
-        if (--srb.TimeoutCounter == 0 && init_.HwRequestTimeoutHandler != nullptr)
+        if (--srb.TimeoutCounter == 0 && init_.HwRequestTimeoutHandler != nullptr) {
+            ++timeouts_;
             init_.HwRequestTimeoutHandler(&srb);
+        }
     }
+}
+
+size_t Adapter::timeouts() const
+{
+    const std::lock_guard lock(mutex_);
+    return timeouts_;
 }
 
 void Adapter::tickDpc(PKDPC, PVOID context, PVOID, PVOID) { static_cast<Adapter *>(context)->tick(); }

@@ -47,7 +47,10 @@ protected:
         EXPECT_EQ(machine().pnp().addDevice(driver_, pdo_), STATUS_SUCCESS);
         pump_ = std::thread([this] {
             while (!stop_) {
-                machine().clock().advance(1ms);
+                {
+                    const std::lock_guard hold(clock_);
+                    machine().clock().advance(1ms);
+                }
                 std::this_thread::sleep_for(20us);
             }
         });
@@ -78,6 +81,8 @@ protected:
     PDEVICE_OBJECT pdo_;
     PDRIVER_OBJECT driver_ = nullptr;
     std::atomic<bool> stop_{false};
+    // Held by a test, the virtual clock stands still.
+    std::mutex clock_;
     std::thread pump_;
     streaming::CaptureHost host_;
     streaming::Adapter *adapter_ = nullptr;
@@ -561,13 +566,25 @@ TEST_F(CamFrameTest, TwoTimeOutsMakeOneRecoveryAndTheCloseStillEnds)
     ASSERT_TRUE(pin);
     EXPECT_EQ(pin->setState(KSSTATE_RUN), STATUS_SUCCESS);
     const int starts = stubCounters().startCapture;
-    const LONGLONG begun = machine().clock().now();
-    // Both reads time out on the same tick of the class's ticker.
-    auto a = pin->startRead(image);
-    auto b = pin->startRead(image);
-    while (machine().clock().now() - begun < 9'600 * 10'000LL)
+    const size_t timeouts = adapter_->timeouts();
+    auto *dev = static_cast<camframe::Device *>(adapter_->extension());
+    // Both reads start at the same virtual time, so the class's ticker ends
+    // their time-outs in the same call; the recovery the first one queues
+    // cannot end before the second one comes, since it waits for the
+    // watchdog, a deferred call behind the ticker's.
+    std::unique_ptr<streaming::Read> a, b;
+    {
+        const std::lock_guard still(clock_);
+        a = pin->startRead(image);
+        b = pin->startRead(image);
+    }
+    while (adapter_->timeouts() < timeouts + 2)
         std::this_thread::sleep_for(1ms);
-    EXPECT_FALSE(a->done());
+    // The recovery the first one queued has ended.
+    while (InterlockedCompareExchange(&dev->ResetPending[0], 0, 0) >= 0)
+        std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(adapter_->timeouts(), timeouts + 2);
+    EXPECT_FALSE(a->done()) << "a read never times out by itself";
     EXPECT_EQ(stubCounters().startCapture, starts + 1) << "one recovery for the two time-outs";
     EXPECT_EQ(pin->setState(KSSTATE_STOP), STATUS_SUCCESS);
     EXPECT_EQ(a->wait(), STATUS_CANCELLED);
