@@ -96,6 +96,9 @@ private:
         uint32_t filled; // packets served so far
         uint64_t failMask;
         USBD_STATUS failStatus;
+        // Held by a fault: covers no frame, ends only by a cancel, an abort
+        // or the removal.
+        bool held = false;
     };
     // A streaming pipe: the next frame to serve and the next to schedule.
     struct IsoStream {
@@ -602,7 +605,7 @@ void Port::submitIsochronous(PIRP irp, PURB urb)
         return fail(USBD_STATUS_STALL_PID, STATUS_UNSUCCESSFUL);
     if (fault) {
         switch (fault->action) {
-        case Fault::Action::Hold: return;
+        case Fault::Action::Hold: job.held = true; break;
         case Fault::Action::Stall: return; // halted above
         case Fault::Action::Fail: return fail(fault->usbdStatus, fault->status);
         case Fault::Action::FailPackets:
@@ -614,6 +617,11 @@ void Port::submitIsochronous(PIRP irp, PURB urb)
     IoSetCancelRoutine(irp, cancelTransfer);
     if (irp->Cancel && IoSetCancelRoutine(irp, nullptr) != nullptr)
         return fail(USBD_STATUS_CANCELED, STATUS_CANCELLED);
+    if (job.held) {
+        const std::lock_guard lock(mutex_);
+        isoJobs_.push_back(job);
+        return;
+    }
     {
         const std::lock_guard lock(mutex_);
         const uint32_t frame = frameOf(kernel::Machine::current().clock().now());
@@ -651,7 +659,8 @@ void Port::tick(LONGLONG now)
                 const uint32_t f = stream->served;
                 IsoJob *job = nullptr;
                 for (IsoJob &j : isoJobs_) {
-                    if (j.pipe == pipe && f >= j.start && f < j.start + j.urb->UrbIsochronousTransfer.NumberOfPackets)
+                    if (j.pipe == pipe && !j.held && f >= j.start &&
+                        f < j.start + j.urb->UrbIsochronousTransfer.NumberOfPackets)
                         job = &j;
                 }
                 USBD_STATUS status = USBD_STATUS_SUCCESS;
@@ -693,7 +702,7 @@ void Port::tick(LONGLONG now)
         const std::lock_guard lock(mutex_);
         for (auto it = isoJobs_.begin(); it != isoJobs_.end();) {
             URB_ISOCH_TRANSFER &r = it->urb->UrbIsochronousTransfer;
-            if (it->filled < r.NumberOfPackets) {
+            if (it->held || it->filled < r.NumberOfPackets) {
                 ++it;
                 continue;
             }

@@ -1124,3 +1124,33 @@ TEST_F(CamFrameTest, PowerMatrix)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CamFrameTest, TheCameraCountsTheFramesThatLostAPacket)
+{
+    auto pin = openCapture();
+    ASSERT_TRUE(pin);
+    EXPECT_EQ(pin->setState(KSSTATE_RUN), STATUS_SUCCESS);
+    auto first = pin->startRead(image);
+    ASSERT_EQ(first->wait(), STATUS_SUCCESS);
+    EXPECT_EQ(camera_->framesLost(), 0u) << "the ring covers every frame";
+    // One ring slot stays with the bus: the other alone leaves gaps.
+    usb::Fault hold;
+    hold.action = usb::Fault::Action::Hold;
+    hold.function = URB_FUNCTION_ISOCH_TRANSFER;
+    bus_->injectFault(pdo_, hold);
+    while (camera_->framesLost() < 2)
+        std::this_thread::sleep_for(1ms);
+    EXPECT_GT(bus_->isochronousStatistics(pdo_).lostFrames, 0u);
+    PVOID cam = static_cast<PUCHAR>(adapter_->extension()) + camframe::deviceRecordSize;
+    UCHAR counter[2] = {};
+    ULONG length = sizeof counter;
+    ASSERT_EQ(CamFrameVendorRequest(cam, 0, 0, 0x8627, counter, &length, TRUE, nullptr, nullptr), STATUS_SUCCESS);
+    const uint32_t lost = counter[0] | counter[1] << 8;
+    EXPECT_GE(lost, 2u) << "the statistics register counts them";
+    EXPECT_LE(lost, camera_->framesLost());
+    EXPECT_EQ(pin->setState(KSSTATE_STOP), STATUS_SUCCESS) << "the abort ends the held request";
+}
+
+} // namespace
