@@ -475,10 +475,18 @@ bool cancelPending(Device *dev, ULONG pipe, const Read *only = nullptr)
     return true;
 }
 
+// The still read ends cancelled: its transfer taken back, or, when it
+// never started one, the read itself.
+void endStill(Channel *chan, Read *read)
+{
+    const auto pipe = static_cast<ULONG>(chan->DataPipe);
+    if (!cancelPending(chan->Dev, pipe, read))
+        finishForChannel({pipe, nullptr, 0, nullptr, nullptr, FALSE, FALSE, chan, read, nullptr}, STATUS_CANCELLED, 0);
+}
+
 struct CancelWork {
     WORK_QUEUE_ITEM Item;
     Channel *Chan;
-    ULONG Pipe;
     Read *Still;
 };
 
@@ -510,22 +518,29 @@ void cancelStillRead(Channel *chan, Read *read)
     auto *work = static_cast<CancelWork *>(ExAllocatePoolWithTag(NonPagedPool, sizeof(CancelWork), poolTagWdm));
     if (work == nullptr)
         return; // the transfer still ends the read when it comes back
-    *work = {{}, chan, static_cast<ULONG>(chan->DataPipe), read};
+    *work = {{}, chan, read};
     InterlockedIncrement(&chan->WorkItems);
     ExInitializeWorkItem(
         &work->Item,
         [](PVOID p) {
             auto *w = static_cast<CancelWork *>(p);
             Channel *owner = w->Chan;
-            // A read whose transfer never started is still current.
-            if (!cancelPending(owner->Dev, w->Pipe, w->Still))
-                finishForChannel({w->Pipe, nullptr, 0, nullptr, nullptr, FALSE, FALSE, owner, w->Still, nullptr},
-                                 STATUS_CANCELLED, 0);
+            endStill(owner, w->Still);
             ExFreePoolWithTag(w, poolTagWdm);
             InterlockedDecrement(&owner->WorkItems);
         },
         work);
     ExQueueWorkItem(&work->Item, CriticalWorkQueue);
+}
+
+void endStillRead(Channel *chan)
+{
+    KIRQL old;
+    KeAcquireSpinLock(&chan->CurrentLock, &old);
+    Read *read = chan->Current;
+    KeReleaseSpinLock(&chan->CurrentLock, old);
+    if (read != nullptr)
+        endStill(chan, read);
 }
 
 NTSTATUS parkTransfers(Device *dev)

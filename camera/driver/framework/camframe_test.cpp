@@ -723,6 +723,35 @@ TEST_F(BulkCamera, BulkReadsInWholePacketsThroughTheBounceBufferAndCancel)
 
 namespace {
 
+TEST_F(BulkCamera, Chunking)
+{
+    // More than any read takes: every chunk comes back full.
+    camera_->setFrameSource([](uint32_t n) { return sourceFrame(n, 100'000); });
+    struct Case {
+        ULONG length;
+        size_t requests; // 64-byte packets, at most 4096 bytes a request
+    };
+    const Case cases[] = {
+        {10, 1},   // one bounced packet
+        {64, 1},   // one packet
+        {100, 2},  // 64, then 36 bounced
+        {1000, 2}, // 960, then 40 bounced
+        {5000, 3}, // 4096, 896, then 8 bounced
+        {4096, 1}, // one whole request
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.length);
+        std::vector<uint8_t> buffer(c.length + 64, 0xEE);
+        Seen done;
+        const size_t before = bus_->urbs(pdo_, URB_FUNCTION_BULK_OR_INTERRUPT_TRANSFER);
+        ASSERT_EQ(interface_.BulkTransfer(cam_, 0, buffer.data(), c.length, seen, &done), STATUS_SUCCESS);
+        until([&] { return done.calls == 1; });
+        EXPECT_EQ(done.last, STATUS_SUCCESS);
+        EXPECT_EQ(bus_->urbs(pdo_, URB_FUNCTION_BULK_OR_INTERRUPT_TRANSFER) - before, c.requests);
+        EXPECT_EQ(buffer[c.length], 0xEE) << "nothing past the caller's length";
+    }
+}
+
 // The still stream on the bulk IN pipe (the interrupt pipe stands in as
 // the capture stream's, never opened), the bulk OUT pipe for writes.
 class BulkStill : public BulkCamera {

@@ -428,7 +428,9 @@ void watchdogDpc(PKDPC, PVOID context, PVOID, PVOID)
         KIRQL old;
         KeAcquireSpinLock(&chan->CurrentLock, &old);
         Read *current = nullptr;
-        if (chan->Current != nullptr && (stop || removed)) {
+        // A still read on a bulk pipe ends with its transfer, which a stop
+        // cancels and a removal ends: the bus may still hold its buffer.
+        if (chan->Current != nullptr && (stop || removed) && chan->PipeType != 2) {
             current = chan->Current;
             chan->Current = nullptr;
         }
@@ -682,7 +684,7 @@ NTSTATUS stopChannel(Channel *chan)
     } else if (!chan->Virtual && chan->PipeType == 2) {
         // The still read's transfer comes back cancelled and ends the read;
         // the channel then stops as any other.
-        status = cancelBulkTransfer(dev->Cam, static_cast<ULONG>(chan->DataPipe));
+        endStillRead(chan);
     }
     LARGE_INTEGER limit;
     limit.QuadPart = -8000 * ms;

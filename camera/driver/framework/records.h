@@ -202,6 +202,9 @@ void repostParkedTransfers(Device *dev);
 // The still read a bulk transfer fills, taken back: its transfer is
 // cancelled from a work item, which completes the read.
 void cancelStillRead(Channel *chan, Read *read);
+// At a stop: the channel's still read ends cancelled, its transfer taken
+// back first.
+void endStillRead(Channel *chan);
 // Before the device's records go: nothing stays with the bus.
 void cancelAllTransfers(Device *dev);
 
