@@ -10,7 +10,8 @@
 
 #pragma GCC visibility push(default)
 
-enum KSSTATE { KSSTATE_STOP = 0, KSSTATE_ACQUIRE = 1, KSSTATE_PAUSE = 2, KSSTATE_RUN = 3 };
+// 32 bits as a client sends them, any value.
+enum KSSTATE : ULONG { KSSTATE_STOP = 0, KSSTATE_ACQUIRE = 1, KSSTATE_PAUSE = 2, KSSTATE_RUN = 3 };
 
 struct KSTIME {
     LONGLONG Time;
