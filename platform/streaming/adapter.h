@@ -53,8 +53,10 @@ public:
         return descriptor_.empty() ? nullptr : reinterpret_cast<const HW_STREAM_DESCRIPTOR *>(descriptor_.data());
     }
 
-    // An adapter request, sent and waited for; its status.
-    NTSTATUS adapterRequest(SRB_COMMAND command, const std::function<void(HW_STREAM_REQUEST_BLOCK &)> &fill = {});
+    // An adapter request, sent and waited for; its status (and the bytes
+    // the minidriver says it transferred).
+    NTSTATUS adapterRequest(SRB_COMMAND command, const std::function<void(HW_STREAM_REQUEST_BLOCK &)> &fill = {},
+                            ULONG *transferred = nullptr);
     NTSTATUS start();
     // The minidriver's stream object of an open stream.
     PHW_STREAM_OBJECT openStream(ULONG number, KSDATAFORMAT *format, NTSTATUS &status);
@@ -75,6 +77,8 @@ public:
 
     // The one-second ticker's work: counts time-outs down.
     void tick();
+    // The minidriver's time-out handler calls so far.
+    size_t timeouts() const;
 
 private:
     PHW_STREAM_REQUEST_BLOCK prepare(Request &request, SRB_COMMAND command);
@@ -92,6 +96,7 @@ private:
     std::vector<Request *> pending_;
     std::map<PHW_STREAM_OBJECT, std::vector<uint8_t>> streams_;
     std::map<std::pair<std::string, ULONG>, size_t> signalled_;
+    size_t timeouts_ = 0;
     KTIMER ticker_{};
     KDPC tickerDpc_{};
 };

@@ -108,15 +108,31 @@ NTSTATUS Pin::indicateMasterClock(HANDLE clock)
                    [clock](HW_STREAM_REQUEST_BLOCK &srb) { srb.CommandData.MasterClockHandle = clock; });
 }
 
+NTSTATUS Pin::sendControl(SRB_COMMAND command) { return control(command, {}); }
+
 NTSTATUS Pin::getProperty(const GUID &set, ULONG id, ULONG instanceSize, std::span<uint8_t> data, ULONG &returned)
 {
+    return property(false, set, id, instanceSize, data, returned);
+}
+
+NTSTATUS Pin::setProperty(const GUID &set, ULONG id, ULONG instanceSize, std::span<uint8_t> data)
+{
+    ULONG returned = 0;
+    return property(true, set, id, instanceSize, data, returned);
+}
+
+NTSTATUS Pin::property(bool set, const GUID &propertySet, ULONG id, ULONG instanceSize, std::span<uint8_t> data,
+                       ULONG &returned)
+{
     returned = 0;
+    if (stream_ == nullptr)
+        return STATUS_INVALID_HANDLE;
     const HW_STREAM_INFORMATION *info = streamInfo(adapter_, stream_->StreamNumber);
     const KSPROPERTY_ITEM *item = nullptr;
     ULONG setIndex = 0;
     for (ULONG i = 0; info != nullptr && i < info->NumStreamPropArrayEntries && item == nullptr; ++i) {
         const KSPROPERTY_SET &s = info->StreamPropertiesArray[i];
-        if (!(*s.Set == set))
+        if (!(*s.Set == propertySet))
             continue;
         for (ULONG p = 0; p < s.PropertiesCount; ++p) {
             if (s.PropertyItem[p].PropertyId == id) {
@@ -127,18 +143,40 @@ NTSTATUS Pin::getProperty(const GUID &set, ULONG id, ULONG instanceSize, std::sp
     }
     if (item == nullptr)
         return STATUS_NOT_FOUND;
-    if (item->GetPropertyHandler == nullptr)
+    if ((set ? item->SetPropertyHandler : item->GetPropertyHandler) == nullptr)
         return STATUS_INVALID_DEVICE_REQUEST;
     if (instanceSize < std::max<ULONG>(item->MinProperty, sizeof(KSPROPERTY)) || data.size() < item->MinData)
         return STATUS_BUFFER_TOO_SMALL;
     std::vector<uint8_t> instance(instanceSize, 0);
-    KSPROPERTY property{set, id, KSPROPERTY_TYPE_GET};
+    KSPROPERTY property{propertySet, id, set ? KSPROPERTY_TYPE_SET : KSPROPERTY_TYPE_GET};
     std::memcpy(instance.data(), &property, sizeof property);
     STREAM_PROPERTY_DESCRIPTOR descriptor{reinterpret_cast<const KSPROPERTY *>(instance.data()), setIndex, data.data(),
                                           instanceSize, static_cast<ULONG>(data.size())};
-    return control(
-        SRB_GET_STREAM_PROPERTY, [&](HW_STREAM_REQUEST_BLOCK &srb) { srb.CommandData.PropertyInfo = &descriptor; },
-        &returned);
+    const NTSTATUS status = control(
+        set ? SRB_SET_STREAM_PROPERTY : SRB_GET_STREAM_PROPERTY,
+        [&](HW_STREAM_REQUEST_BLOCK &srb) { srb.CommandData.PropertyInfo = &descriptor; }, &returned);
+    // A minidriver never makes the client read past its own buffer.
+    returned = std::min<ULONG>(returned, static_cast<ULONG>(data.size()));
+    return status;
+}
+
+NTSTATUS Pin::write(std::span<const uint8_t> bytes)
+{
+    if (stream_ == nullptr)
+        return STATUS_INVALID_HANDLE;
+    std::vector<uint8_t> buffer(bytes.begin(), bytes.end());
+    KSSTREAM_HEADER header{};
+    header.Size = sizeof header;
+    header.FrameExtent = static_cast<ULONG>(buffer.size());
+    header.DataUsed = static_cast<ULONG>(buffer.size());
+    header.Data = buffer.empty() ? nullptr : buffer.data();
+    const AsHost as(process_);
+    auto request = adapter_->streamRequest(stream_, SRB_WRITE_DATA, true, [&header](HW_STREAM_REQUEST_BLOCK &srb) {
+        srb.CommandData.DataBufferArray = &header;
+        srb.NumberOfBuffers = 1;
+    });
+    KeWaitForSingleObject(&request->done, Executive, KernelMode, FALSE, nullptr);
+    return request->srb.Status;
 }
 
 std::unique_ptr<Read> Pin::startRead(ULONG bytes)
@@ -241,6 +279,58 @@ std::unique_ptr<Pin> CaptureHost::openPin(Adapter *adapter, ULONG stream, std::s
     if (pin->stream_ == nullptr)
         return nullptr;
     return pin;
+}
+
+std::vector<uint8_t> CaptureHost::intersect(Adapter *adapter, ULONG stream, std::span<const uint8_t> range,
+                                            NTSTATUS &status)
+{
+    const HW_STREAM_INFORMATION *info = streamInfo(adapter, stream);
+    if (info == nullptr || range.size() < sizeof(KSDATARANGE)) {
+        status = STATUS_INVALID_PARAMETER;
+        return {};
+    }
+    KSDATARANGE asked;
+    std::memcpy(&asked, range.data(), sizeof asked);
+    if (asked.FormatSize != range.size()) {
+        status = STATUS_INVALID_PARAMETER;
+        return {};
+    }
+    bool offered = false;
+    for (ULONG i = 0; i < info->NumberOfFormatArrayEntries; ++i) {
+        const KSDATAFORMAT &f = *info->StreamFormatsArray[i];
+        offered = offered || (f.MajorFormat == asked.MajorFormat && f.SubFormat == asked.SubFormat &&
+                              f.Specifier == asked.Specifier);
+    }
+    if (!offered) {
+        status = STATUS_NO_MATCH;
+        return {};
+    }
+    std::vector<uint8_t> rangeCopy(range.begin(), range.end());
+    const auto *copy = reinterpret_cast<const KSDATARANGE *>(rangeCopy.data());
+    const AsHost as(process_);
+    // The size first, then the format.
+    ULONG needed = 0;
+    STREAM_DATA_INTERSECT_INFO query{stream, copy, nullptr, 0};
+    status = adapter->adapterRequest(
+        SRB_GET_DATA_INTERSECTION, [&](HW_STREAM_REQUEST_BLOCK &srb) { srb.CommandData.IntersectInfo = &query; },
+        &needed);
+    if (status != STATUS_BUFFER_OVERFLOW)
+        return {};
+    if (needed < sizeof(KSDATAFORMAT)) {
+        status = STATUS_INVALID_PARAMETER;
+        return {};
+    }
+    std::vector<uint8_t> format(needed, 0);
+    STREAM_DATA_INTERSECT_INFO answer{stream, copy, format.data(), needed};
+    ULONG written = 0;
+    status = adapter->adapterRequest(
+        SRB_GET_DATA_INTERSECTION, [&](HW_STREAM_REQUEST_BLOCK &srb) { srb.CommandData.IntersectInfo = &answer; },
+        &written);
+    if (!NT_SUCCESS(status))
+        return {};
+    // Only what the minidriver wrote, never past the buffer.
+    format.resize(std::min<size_t>(written, format.size()));
+    return format;
 }
 
 NTSTATUS CaptureHost::enableDeviceEvent(Adapter *adapter, const GUID &set, ULONG id, bool enable)

@@ -4,9 +4,11 @@
 // played in the caller's thread at passive level as its own simulated
 // process. It lists the filters of a category by friendly name, binds one
 // by hardware id, opens a pin with a format (checked against the pin's
-// formats), sets its state, reads frames, cancels reads, reads properties
-// (the pin's property tables are enforced before the minidriver sees the
-// request), enables device events and indicates the master clock.
+// formats), asks the minidriver for the format within a range (data
+// intersection), sets its state, reads frames, writes, cancels reads,
+// reads and writes properties (the pin's property tables are enforced
+// before the minidriver sees the request: unknown id, short buffer, wrong
+// direction), enables device events and indicates the master clock.
 
 #include <memory>
 #include <span>
@@ -67,15 +69,22 @@ public:
     NTSTATUS setState(KSSTATE state);
     NTSTATUS getState(KSSTATE &state);
     NTSTATUS indicateMasterClock(HANDLE clock);
+    // Any other stream control request, without data.
+    NTSTATUS sendControl(SRB_COMMAND command);
     // A get request of the property; the bytes returned in returned.
     NTSTATUS getProperty(const GUID &set, ULONG id, ULONG instanceSize, std::span<uint8_t> data, ULONG &returned);
+    NTSTATUS setProperty(const GUID &set, ULONG id, ULONG instanceSize, std::span<uint8_t> data);
     std::unique_ptr<Read> startRead(ULONG bytes);
+    // A write of the bytes, waited for.
+    NTSTATUS write(std::span<const uint8_t> bytes);
     // Closes the stream; further calls fail.
     NTSTATUS close();
 
 private:
     friend class CaptureHost;
     Pin() = default;
+    NTSTATUS property(bool set, const GUID &propertySet, ULONG id, ULONG instanceSize, std::span<uint8_t> data,
+                      ULONG &returned);
     NTSTATUS control(SRB_COMMAND command, const std::function<void(HW_STREAM_REQUEST_BLOCK &)> &fill,
                      ULONG *returned = nullptr,
                      const std::function<void(const HW_STREAM_REQUEST_BLOCK &)> &answer = {});
@@ -96,6 +105,10 @@ public:
     // None, with the status, when the format is not one of the pin's or the
     // minidriver refuses the open.
     std::unique_ptr<Pin> openPin(Adapter *adapter, ULONG stream, std::span<const uint8_t> format, NTSTATUS &status);
+    // The format the minidriver would open for the range on that pin: none,
+    // with the status, when the range names none of the pin's formats or
+    // the minidriver has none within it.
+    std::vector<uint8_t> intersect(Adapter *adapter, ULONG stream, std::span<const uint8_t> range, NTSTATUS &status);
     NTSTATUS enableDeviceEvent(Adapter *adapter, const GUID &set, ULONG id, bool enable);
     // Plug and Play and power as the system sends them.
     NTSTATUS setDevicePower(Adapter *adapter, DEVICE_POWER_STATE state);

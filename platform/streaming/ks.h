@@ -10,7 +10,8 @@
 
 #pragma GCC visibility push(default)
 
-enum KSSTATE { KSSTATE_STOP = 0, KSSTATE_ACQUIRE = 1, KSSTATE_PAUSE = 2, KSSTATE_RUN = 3 };
+// 32 bits as a client sends them, any value.
+enum KSSTATE : ULONG { KSSTATE_STOP = 0, KSSTATE_ACQUIRE = 1, KSSTATE_PAUSE = 2, KSSTATE_RUN = 3 };
 
 struct KSTIME {
     LONGLONG Time;
@@ -71,6 +72,10 @@ struct KSDATAFORMAT {
     GUID SubFormat;
     GUID Specifier;
 };
+
+// A range of formats a client asks for; the minidriver answers the one
+// format it would open within it. The video range's own fields follow.
+using KSDATARANGE = KSDATAFORMAT;
 
 struct KS_DATAFORMAT_VIDEOINFOHEADER {
     KSDATAFORMAT DataFormat;

@@ -206,7 +206,8 @@ PHW_STREAM_REQUEST_BLOCK Adapter::prepare(Request &request, SRB_COMMAND command)
     return &srb;
 }
 
-NTSTATUS Adapter::adapterRequest(SRB_COMMAND command, const std::function<void(HW_STREAM_REQUEST_BLOCK &)> &fill)
+NTSTATUS Adapter::adapterRequest(SRB_COMMAND command, const std::function<void(HW_STREAM_REQUEST_BLOCK &)> &fill,
+                                 ULONG *transferred)
 {
     Request request;
     PHW_STREAM_REQUEST_BLOCK srb = prepare(request, command);
@@ -217,6 +218,8 @@ NTSTATUS Adapter::adapterRequest(SRB_COMMAND command, const std::function<void(H
         init_.HwReceivePacket(srb);
     }
     KeWaitForSingleObject(&request.done, Executive, KernelMode, FALSE, nullptr);
+    if (transferred != nullptr)
+        *transferred = srb->ActualBytesTransferred;
     return srb->Status;
 }
 
@@ -368,9 +371,17 @@ void Adapter::tick()
         if (!request->accepted || srb.StreamObject == nullptr || srb.TimeoutOriginal == 0 || srb.TimeoutCounter == 0 ||
             request->completed)
             continue;
-        if (--srb.TimeoutCounter == 0 && init_.HwRequestTimeoutHandler != nullptr)
+        if (--srb.TimeoutCounter == 0 && init_.HwRequestTimeoutHandler != nullptr) {
+            ++timeouts_;
             init_.HwRequestTimeoutHandler(&srb);
+        }
     }
+}
+
+size_t Adapter::timeouts() const
+{
+    const std::lock_guard lock(mutex_);
+    return timeouts_;
 }
 
 void Adapter::tickDpc(PKDPC, PVOID context, PVOID, PVOID) { static_cast<Adapter *>(context)->tick(); }

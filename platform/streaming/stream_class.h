@@ -105,6 +105,16 @@ struct STREAM_PROPERTY_DESCRIPTOR {
     ULONG PropertyOutputSize;
 };
 
+// A data intersection: the minidriver writes the format it would open
+// for the range into the buffer, or with a buffer of 0 bytes answers
+// STATUS_BUFFER_OVERFLOW with the bytes it needs in ActualBytesTransferred.
+struct STREAM_DATA_INTERSECT_INFO {
+    ULONG StreamNumber;
+    const KSDATARANGE *DataRange;
+    PVOID DataFormatBuffer;
+    ULONG SizeOfDataFormatBuffer;
+};
+
 struct HW_CLOCK_OBJECT {
     PVOID HwClockFunction;
     ULONG ClockSupportFlags;
@@ -151,6 +161,7 @@ struct HW_STREAM_REQUEST_BLOCK {
         HANDLE MasterClockHandle;
         DEVICE_POWER_STATE DeviceState;
         PVOID StreamBuffer; // the stream descriptor of a get-stream-information request
+        STREAM_DATA_INTERSECT_INFO *IntersectInfo;
     } CommandData;
     ULONG NumberOfBuffers;
     ULONG TimeoutCounter;  // seconds left

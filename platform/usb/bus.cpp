@@ -8,6 +8,8 @@
 #include "kernel/pnp_manager.h"
 #include "kernel/power_manager.h"
 #include "kernel/wdm.h"
+#include "registry/store.h"
+#include "registry/value.h"
 
 namespace usb {
 
@@ -61,6 +63,9 @@ public:
         USBD_PIPE_TYPE type;
         USHORT maxPacket;
         UCHAR interfaceNumber;
+        // A stall halts the endpoint: its transfers fail until a reset of
+        // the pipe clears it (an abort does not).
+        bool halted = false;
     };
     std::vector<std::unique_ptr<Pipe>> pipes_;
     std::vector<std::shared_ptr<Transfer>> inFlight_;
@@ -91,6 +96,9 @@ private:
         uint32_t filled; // packets served so far
         uint64_t failMask;
         USBD_STATUS failStatus;
+        // Held by a fault: covers no frame, ends only by a cancel, an abort
+        // or the removal.
+        bool held = false;
     };
     // A streaming pipe: the next frame to serve and the next to schedule.
     struct IsoStream {
@@ -109,6 +117,7 @@ private:
                               std::vector<std::unique_ptr<Pipe>> &pipes, size_t &bandwidth);
     size_t bandwidthWithout(UCHAR interfaceNumber) const;
     Pipe *findPipe(USBD_PIPE_HANDLE handle) const;
+    Pipe *pipeOfEndpoint(UCHAR address) const;
     void submitIsochronous(PIRP irp, PURB urb);
     // Ends the transfers of a pipe (all pipes: none) with a status; under
     // both locks, the packets to complete returned.
@@ -243,12 +252,21 @@ void Port::start(const std::shared_ptr<Transfer> &t, USHORT function, bool toDev
             finish(*t, USBD_STATUS_CANCELED, 0, STATUS_CANCELLED);
         return;
     }
-    if (const auto fault = takeFault(function, t->endpoint_)) {
-        if (fault->action == Fault::Action::Hold)
+    const auto fault = takeFault(function, t->endpoint_);
+    bool halted = false;
+    if (t->kind_ != Transfer::Kind::Control) {
+        const std::lock_guard lock(mutex_);
+        if (Pipe *pipe = pipeOfEndpoint(t->endpoint_)) {
+            pipe->halted = pipe->halted || (fault && fault->action == Fault::Action::Stall);
+            halted = pipe->halted;
+        }
+    }
+    if (halted || fault) {
+        if (fault && fault->action == Fault::Action::Hold && !halted)
             return;
         if (t->ended_.exchange(true))
             return;
-        if (fault->action == Fault::Action::Stall)
+        if (halted || fault->action == Fault::Action::Stall)
             finish(*t, USBD_STATUS_STALL_PID, 0, STATUS_UNSUCCESSFUL);
         else
             finish(*t, fault->usbdStatus, fault->length, fault->status);
@@ -419,6 +437,15 @@ USBD_STATUS Port::selectInterface(PURB urb)
     return USBD_STATUS_SUCCESS;
 }
 
+Port::Pipe *Port::pipeOfEndpoint(UCHAR address) const
+{
+    for (const auto &p : pipes_) {
+        if (p->address == address)
+            return p.get();
+    }
+    return nullptr;
+}
+
 Port::Pipe *Port::findPipe(USBD_PIPE_HANDLE handle) const
 {
     for (const auto &p : pipes_) {
@@ -478,9 +505,10 @@ NTSTATUS Port::submit(PIRP irp)
         {
             const std::lock_guard lock(mutex_);
             pipe = findPipe(urb->UrbPipeRequest.PipeHandle);
+            if (pipe != nullptr && function == URB_FUNCTION_RESET_PIPE)
+                pipe->halted = false;
         }
-        // Both end what the pipe carries; a reset also clears a halt, which
-        // the bus does not keep.
+        // Both end what the pipe carries; only a reset clears a halt.
         if (pipe != nullptr)
             endTransfers(pipe, USBD_STATUS_CANCELED);
         urb->UrbHeader.Status = pipe != nullptr ? USBD_STATUS_SUCCESS : USBD_STATUS_INVALID_PIPE_HANDLE;
@@ -566,10 +594,19 @@ void Port::submitIsochronous(PIRP irp, PURB urb)
     if (!valid)
         return fail(USBD_STATUS_INVALID_PARAMETER, STATUS_INVALID_PARAMETER);
     IsoJob job{irp, urb, pipe, 0, 0, 0, USBD_STATUS_SUCCESS};
-    if (const auto fault = takeFault(URB_FUNCTION_ISOCH_TRANSFER, pipe->address)) {
+    const auto fault = takeFault(URB_FUNCTION_ISOCH_TRANSFER, pipe->address);
+    bool halted;
+    {
+        const std::lock_guard lock(mutex_);
+        pipe->halted = pipe->halted || (fault && fault->action == Fault::Action::Stall);
+        halted = pipe->halted;
+    }
+    if (halted)
+        return fail(USBD_STATUS_STALL_PID, STATUS_UNSUCCESSFUL);
+    if (fault) {
         switch (fault->action) {
-        case Fault::Action::Hold: return;
-        case Fault::Action::Stall: return fail(USBD_STATUS_STALL_PID, STATUS_UNSUCCESSFUL);
+        case Fault::Action::Hold: job.held = true; break;
+        case Fault::Action::Stall: return; // halted above
         case Fault::Action::Fail: return fail(fault->usbdStatus, fault->status);
         case Fault::Action::FailPackets:
             job.failMask = fault->packets;
@@ -580,6 +617,11 @@ void Port::submitIsochronous(PIRP irp, PURB urb)
     IoSetCancelRoutine(irp, cancelTransfer);
     if (irp->Cancel && IoSetCancelRoutine(irp, nullptr) != nullptr)
         return fail(USBD_STATUS_CANCELED, STATUS_CANCELLED);
+    if (job.held) {
+        const std::lock_guard lock(mutex_);
+        isoJobs_.push_back(job);
+        return;
+    }
     {
         const std::lock_guard lock(mutex_);
         const uint32_t frame = frameOf(kernel::Machine::current().clock().now());
@@ -617,13 +659,15 @@ void Port::tick(LONGLONG now)
                 const uint32_t f = stream->served;
                 IsoJob *job = nullptr;
                 for (IsoJob &j : isoJobs_) {
-                    if (j.pipe == pipe && f >= j.start && f < j.start + j.urb->UrbIsochronousTransfer.NumberOfPackets)
+                    if (j.pipe == pipe && !j.held && f >= j.start &&
+                        f < j.start + j.urb->UrbIsochronousTransfer.NumberOfPackets)
                         job = &j;
                 }
                 USBD_STATUS status = USBD_STATUS_SUCCESS;
                 if (job == nullptr) {
                     lost.resize(pipe->maxPacket);
                     device_->isochronousPacket(pipe->address, f, lost, status);
+                    device_->packetLost(pipe->address, f);
                     const std::lock_guard lock(mutex_);
                     ++statistics_.lostFrames;
                     continue;
@@ -658,7 +702,7 @@ void Port::tick(LONGLONG now)
         const std::lock_guard lock(mutex_);
         for (auto it = isoJobs_.begin(); it != isoJobs_.end();) {
             URB_ISOCH_TRANSFER &r = it->urb->UrbIsochronousTransfer;
-            if (it->filled < r.NumberOfPackets) {
+            if (it->held || it->filled < r.NumberOfPackets) {
                 ++it;
                 continue;
             }
@@ -1007,6 +1051,12 @@ PDEVICE_OBJECT Bus::plug(std::unique_ptr<Device> device, PortOptions options)
     }
     kernel::Machine &machine = kernel::Machine::current();
     machine.pnp().registerPhysicalDevice(pdo, path);
+    if (!raw->options_.friendlyName.empty()) {
+        const std::string key = "Machine\\System\\CurrentControlSet\\Enum\\" + path;
+        machine.registry().createKey(key);
+        machine.registry().setValue(key, "FriendlyName",
+                                    registry::Value::string(registry::toUtf16(raw->options_.friendlyName)));
+    }
     machine.power().setWakeSource(pdo, [raw] { return raw->wake(); });
     return pdo;
 }

@@ -9,7 +9,8 @@
 //
 // A port's completions go at once (inside the driver's IoCallDriver),
 // deferred (from the machine's scheduler) or held until the test releases
-// them. Faults can be set per port: a status with a length, a stall, failed
+// them. Faults can be set per port: a status with a length, a stall (the
+// endpoint stays halted until a reset of its pipe), failed
 // isochronous packets, or no completion until the device is removed.
 // Unplugging marks the device gone: new transfers fail and the port reports
 // itself disconnected; what is in flight ends with the removal (surprise
@@ -65,6 +66,10 @@ struct PortOptions {
     // Bytes a frame the isochronous endpoints of the selected settings may
     // take together.
     size_t isochronousBudget = 1023;
+    // The name the device's installation gives it: written as the
+    // FriendlyName value of its instance key, where capture clients list
+    // it from (none: not written).
+    std::string friendlyName;
 };
 
 struct IsochronousStatistics {
@@ -78,7 +83,7 @@ struct IsochronousStatistics {
 struct Fault {
     enum class Action {
         Fail,  // complete with the status, NT status and length below
-        Stall, // the endpoint stalls
+        Stall, // the endpoint halts: its transfers stall until a pipe reset
         Hold,  // no completion until the device is removed
         // An isochronous transfer whose packets named by the mask (bit i:
         // packet i) fail with the USB status below; the others go through.

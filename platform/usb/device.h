@@ -91,6 +91,8 @@ public:
         status = USBD_STATUS_SUCCESS;
         return 0;
     }
+    // The packet just asked for went nowhere: no transfer covered its frame.
+    virtual void packetLost(uint8_t /*endpoint*/, uint32_t /*frame*/) {}
 };
 
 } // namespace usb

@@ -244,6 +244,21 @@ TEST_F(IsochronousTest, PacketFaultsStallsAndCancels)
     EXPECT_EQ(b.r().Hdr.Status, USBD_STATUS_ISOCH_REQUEST_FAILED);
     EXPECT_EQ(b.r().ErrorCount, 4u);
 
+    // The stall halted the endpoint: an abort leaves it halted, a reset
+    // clears it.
+    URB pipeRequest{};
+    pipeRequest.UrbHeader.Length = sizeof(URB_PIPE_REQUEST);
+    pipeRequest.UrbPipeRequest.PipeHandle = pipes[0].PipeHandle;
+    for (const USHORT function : {URB_FUNCTION_ABORT_PIPE, URB_FUNCTION_RESET_PIPE}) {
+        Iso halted = iso(pipes[0].PipeHandle, 4);
+        Request rh(pdo_, IOCTL_INTERNAL_USB_SUBMIT_URB, halted.urb());
+        rh.send();
+        ASSERT_TRUE(rh.done()) << "a halted endpoint answers at once";
+        EXPECT_EQ(halted.r().Hdr.Status, USBD_STATUS_STALL_PID);
+        pipeRequest.UrbHeader.Function = function;
+        EXPECT_EQ(sendNow(&pipeRequest), STATUS_SUCCESS);
+    }
+
     Iso d = iso(pipes[0].PipeHandle, 8);
     Request rd(pdo_, IOCTL_INTERNAL_USB_SUBMIT_URB, d.urb());
     rd.send();

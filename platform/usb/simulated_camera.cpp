@@ -112,7 +112,7 @@ uint8_t SimulatedCamera::readRegister(uint16_t address)
     if (address == sensorStatus && sensorBusy_ > 0 && --sensorBusy_ == 0)
         registers_[sensorStatus] &= ~busyBit;
     if (address >= statisticsFirst && address <= statisticsLast) {
-        const uint32_t counters[] = {frames_, dataPackets_, fillers_, 0};
+        const uint32_t counters[] = {frames_, dataPackets_, fillers_, lostFrames_};
         const unsigned at = address - statisticsFirst;
         return static_cast<uint8_t>(counters[at / 2] >> (8 * (at % 2)));
     }
@@ -180,6 +180,14 @@ void SimulatedCamera::transfer(std::shared_ptr<Transfer> transfer)
         transfer->complete(USBD_STATUS_SUCCESS, n);
         return;
     }
+    if (transfer->kind() == Transfer::Kind::Bulk && !transfer->in() && options_.bulkDescriptors) {
+        {
+            const std::lock_guard lock(mutex_);
+            bulkOut_.insert(bulkOut_.end(), transfer->data().begin(), transfer->data().end());
+        }
+        transfer->complete(USBD_STATUS_SUCCESS, transfer->data().size());
+        return;
+    }
     if (transfer->kind() != Transfer::Kind::Control || setup.bRequest != 0) {
         transfer->complete(USBD_STATUS_STALL_PID, 0);
         return;
@@ -236,9 +244,11 @@ size_t SimulatedCamera::isochronousPacket(uint8_t, uint32_t busFrame, std::span<
     if (frame_.empty()) {
         buffer[0] = 0xFF;
         ++fillers_;
+        lastDataFrame_ = 0;
         return 1;
     }
     ++dataPackets_;
+    lastDataFrame_ = frames_;
     if (faults_.failPacketEvery != 0 && dataPackets_ % faults_.failPacketEvery == 0) {
         status = USBD_STATUS_DEV_NOT_RESPONDING;
         return 0;
@@ -256,6 +266,15 @@ size_t SimulatedCamera::isochronousPacket(uint8_t, uint32_t busFrame, std::span<
     if (faults_.shortPacketEvery != 0 && dataPackets_ % faults_.shortPacketEvery == 0)
         n /= 2;
     return n + 1;
+}
+
+void SimulatedCamera::packetLost(uint8_t, uint32_t)
+{
+    const std::lock_guard lock(mutex_);
+    if (lastDataFrame_ != 0 && lastDataFrame_ != lastLostFrame_) {
+        lastLostFrame_ = lastDataFrame_;
+        ++lostFrames_;
+    }
 }
 
 void SimulatedCamera::pressButton()
@@ -289,6 +308,18 @@ uint32_t SimulatedCamera::framesSent() const
 {
     const std::lock_guard lock(mutex_);
     return frames_;
+}
+
+uint32_t SimulatedCamera::framesLost() const
+{
+    const std::lock_guard lock(mutex_);
+    return lostFrames_;
+}
+
+std::vector<uint8_t> SimulatedCamera::bulkOut() const
+{
+    const std::lock_guard lock(mutex_);
+    return bulkOut_;
 }
 
 } // namespace usb

@@ -11,7 +11,7 @@
 // data written to consecutive registers, IN reads as many as asked):
 // 0x8101 the revision, the EEPROM engine 0x8200-0x8207 over 64 words, the
 // sensor bus 0x8800-0x8805, the statistics 0x8621-0x8628 (frames, packets,
-// filler packets, lost frames, low bytes first); the engines' busy bits
+// filler packets, frames that lost a packet, low bytes first); the engines' busy bits
 // clear after a number of status polls. Every write is traced.
 //
 // While a non-zero setting is selected and register 0x8112 holds 0x30, the
@@ -77,6 +77,7 @@ public:
     void transfer(std::shared_ptr<Transfer> transfer) override;
     void interfaceSelected(uint8_t interface, uint8_t alternate) override;
     size_t isochronousPacket(uint8_t endpoint, uint32_t frame, std::span<uint8_t> buffer, USBD_STATUS &status) override;
+    void packetLost(uint8_t endpoint, uint32_t frame) override;
 
     struct Write {
         uint16_t address;
@@ -91,6 +92,10 @@ public:
     std::vector<Write> writes() const;
     uint8_t reg(uint16_t address) const;
     uint32_t framesSent() const;
+    // Frames of which at least one data packet found no transfer.
+    uint32_t framesLost() const;
+    // What bulk OUT transfers carried, in order.
+    std::vector<uint8_t> bulkOut() const;
 
 private:
     uint8_t readRegister(uint16_t address);
@@ -115,6 +120,12 @@ private:
     uint32_t frames_ = 0;
     uint32_t dataPackets_ = 0;
     uint32_t fillers_ = 0;
+    uint32_t lostFrames_ = 0;
+    // The frame the last data packet belonged to, and the last frame
+    // counted as lost (numbers from 1; 0: none).
+    uint32_t lastDataFrame_ = 0;
+    uint32_t lastLostFrame_ = 0;
+    std::vector<uint8_t> bulkOut_;
     uint32_t nextStart_ = 0; // the bus frame the next frame may start at
     std::shared_ptr<Transfer> interruptRead_;
     int presses_ = 0;

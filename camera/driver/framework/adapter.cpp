@@ -174,6 +174,10 @@ NTSTATUS openStream(Device *dev, PHW_STREAM_REQUEST_BLOCK srb)
         chan->Format = nullptr;
         return STATUS_INVALID_PARAMETER;
     }
+    // The camera's handlers, as it set them before passing the open on, go
+    // ahead of the framework's.
+    chan->CameraData = camframeStreamHandler(object->ReceiveDataPacket);
+    chan->CameraControl = camframeStreamHandler(object->ReceiveControlPacket);
     object->ReceiveDataPacket = receiveData;
     object->ReceiveControlPacket = receiveControl;
     object->HwClockObject = {};
@@ -202,6 +206,7 @@ NTSTATUS closeStream(Device *dev, PHW_STREAM_REQUEST_BLOCK srb)
         interval.QuadPart = -2 * 10000;
         KeDelayExecutionThread(KernelMode, FALSE, &interval);
     }
+    waitForWorkItems(chan);
     if (chan->Format != nullptr)
         ExFreePoolWithTag(chan->Format, poolTagWdm);
     chan->Format = nullptr;

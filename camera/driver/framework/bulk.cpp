@@ -1,7 +1,11 @@
 // Bulk and interrupt transfers requested through the interface: chunks of
 // whole packets, a bounce buffer for reads shorter than a packet, the
 // same read posted again after each completion when asked, the still
-// event after an interrupt read, and cancels that wait for the bus.
+// event after an interrupt read, and cancels that wait for the bus. A
+// transfer may belong to a channel: a still read filled on a bulk pipe,
+// or a write request on the bulk OUT pipe; its end completes that request.
+// Around a change of setting every pending transfer is parked and posted
+// again.
 
 #include <cstring>
 
@@ -31,12 +35,36 @@ struct Transfer {
     PVOID Context;
     BOOLEAN Repost;
     BOOLEAN Event;
+    // With a channel: the still read it fills, or the write request.
+    Channel *Chan;
+    Read *Still;
+    PHW_STREAM_REQUEST_BLOCK Write;
 };
 
-// The pending transfer of each pipe, under the pipe-table lock.
+// What a transfer is asked to do, kept to start it again.
+struct Order {
+    ULONG Pipe;
+    PVOID Buffer;
+    ULONG Length;
+    CAMFRAME_COMPLETION Completion;
+    PVOID Context;
+    BOOLEAN Repost, Event;
+    Channel *Chan;
+    Read *Still;
+    PHW_STREAM_REQUEST_BLOCK Write;
+};
+
+Order orderOf(const Transfer &t)
+{
+    return {t.Pipe, t.Buffer, t.Length, t.Completion, t.Context, t.Repost, t.Event, t.Chan, t.Still, t.Write};
+}
+
+// The pending and the parked transfer of each pipe, under the pipe-table
+// lock.
 struct PipeSlots {
     KSPIN_LOCK Lock;
     Transfer *Pending[32];
+    Transfer *Parked[32];
 };
 
 PipeSlots &slotsOf(Device *dev) { return *static_cast<PipeSlots *>(dev->Bulk); }
@@ -85,8 +113,79 @@ void freeTransfer(Transfer *t)
     ExFreePoolWithTag(t, poolTagWdm);
 }
 
-NTSTATUS start(Device *dev, ULONG pipe, PVOID buffer, ULONG length, CAMFRAME_COMPLETION completion, PVOID context,
-               BOOLEAN repost, BOOLEAN event);
+NTSTATUS start(Device *dev, const Order &order);
+
+struct StillWork {
+    WORK_QUEUE_ITEM Item;
+    Channel *Chan;
+    Read *Still;
+    NTSTATUS Status;
+    ULONG Total;
+};
+
+// The end of a still read filled on a bulk pipe, at passive level under
+// the channel's worker lock: the camera converts the frame (or drops its
+// state for a cancelled one) and the read completes.
+void stillWorker(PVOID parameter)
+{
+    auto *work = static_cast<StillWork *>(parameter);
+    Channel *chan = work->Chan;
+    Read *read = work->Still;
+    Device *dev = chan->Dev;
+    KeWaitForSingleObject(&chan->WorkerLock, Executive, KernelMode, FALSE, nullptr);
+    PKSSTREAM_HEADER header = read->Srb->CommandData.DataBufferArray;
+    header->OptionsFlags = 0;
+    NTSTATUS status = work->Status;
+    ULONG returned = NT_SUCCESS(status) ? work->Total : 0;
+    if (!chan->Direct && NT_SUCCESS(status))
+        status = dev->Callbacks.OnRawFrame(dev->Bus, dev->Cam, frameContextOf(read), header->Data, header->FrameExtent,
+                                           read->RawBuffer, read->RawBufferSize, 0, &returned, work->Total,
+                                           chan->Stream);
+    else if (!chan->Direct && status == STATUS_CANCELLED)
+        dev->Callbacks.OnRawFrame(dev->Bus, dev->Cam, frameContextOf(read), nullptr, 0, nullptr, 0, 0, &returned, 0,
+                                  chan->Stream);
+    completeRead(chan, read, status, NT_SUCCESS(status) ? returned : 0);
+    KeReleaseSemaphore(&chan->WorkerLock, 0, 1, FALSE);
+    ExFreePoolWithTag(work, poolTagWdm);
+    InterlockedDecrement(&chan->WorkItems);
+}
+
+void completeWrite(PHW_STREAM_REQUEST_BLOCK srb, NTSTATUS status)
+{
+    srb->Status = status;
+    StreamClassStreamNotification(StreamRequestComplete, srb->StreamObject, srb);
+}
+
+// Whoever takes a still read off its channel's current read completes it.
+bool takeCurrent(Channel *chan, const Read *read)
+{
+    KIRQL old;
+    KeAcquireSpinLock(&chan->CurrentLock, &old);
+    const bool taken = chan->Current == read;
+    if (taken)
+        chan->Current = nullptr;
+    KeReleaseSpinLock(&chan->CurrentLock, old);
+    return taken;
+}
+
+// A channel's transfer ended with the status after total bytes.
+void finishForChannel(const Order &order, NTSTATUS status, ULONG total)
+{
+    if (order.Write != nullptr)
+        return completeWrite(order.Write, status);
+    Channel *chan = order.Chan;
+    if (!takeCurrent(chan, order.Still))
+        return;
+    auto *work = static_cast<StillWork *>(ExAllocatePoolWithTag(NonPagedPool, sizeof(StillWork), poolTagWdm));
+    if (work == nullptr) {
+        completeRead(chan, order.Still, STATUS_INSUFFICIENT_RESOURCES, 0);
+        return;
+    }
+    *work = {{}, chan, order.Still, status, total};
+    InterlockedIncrement(&chan->WorkItems);
+    ExInitializeWorkItem(&work->Item, stillWorker, work);
+    ExQueueWorkItem(&work->Item, CriticalWorkQueue);
+}
 
 void finish(Transfer *t, NTSTATUS status)
 {
@@ -103,14 +202,17 @@ void finish(Transfer *t, NTSTATUS status)
         return;
     }
     Device *dev = t->Dev;
-    const auto again = *t;
+    const Order again = orderOf(*t);
+    const ULONG total = t->Total;
     freeTransfer(t);
+    if (again.Chan != nullptr)
+        return finishForChannel(again, status, total);
     if (again.Completion != nullptr)
         again.Completion(dev->Cam, again.Context, status);
     if (NT_SUCCESS(status) && again.Event && (dev->ControlFlags & CAMFRAME_CF_EVENTS) && dev->EventEnables != 0)
         StreamClassDeviceNotification(SignalMultipleDeviceEvents, dev, &ks::eventSetVidCapToSti, 0);
     if (NT_SUCCESS(status) && again.Repost)
-        start(dev, again.Pipe, again.Buffer, again.Length, again.Completion, again.Context, TRUE, again.Event);
+        start(dev, again);
 }
 
 NTSTATUS completed(PDEVICE_OBJECT, PIRP irp, PVOID context)
@@ -145,14 +247,13 @@ NTSTATUS completed(PDEVICE_OBJECT, PIRP irp, PVOID context)
     return STATUS_MORE_PROCESSING_REQUIRED;
 }
 
-NTSTATUS start(Device *dev, ULONG pipe, PVOID buffer, ULONG length, CAMFRAME_COMPLETION completion, PVOID context,
-               BOOLEAN repost, BOOLEAN event)
+NTSTATUS start(Device *dev, const Order &order)
 {
     auto *t = static_cast<Transfer *>(ExAllocatePoolWithTag(NonPagedPool, sizeof(Transfer), poolTagWdm));
     if (t == nullptr)
         return STATUS_INSUFFICIENT_RESOURCES;
     std::memset(t, 0, sizeof *t);
-    const ULONG packet = std::max<ULONG>(dev->Pipes[pipe].MaximumPacketSize, 1);
+    const ULONG packet = std::max<ULONG>(dev->Pipes[order.Pipe].MaximumPacketSize, 1);
     t->Urb = static_cast<PURB>(ExAllocatePoolWithTag(NonPagedPool, sizeof(URB), poolTagWdm));
     t->Bounce = static_cast<PUCHAR>(ExAllocatePoolWithTag(NonPagedPool, 2 * packet, poolTagWdm));
     t->Irp = IoAllocateIrp(dev->Bus->StackSize, FALSE);
@@ -166,69 +267,68 @@ NTSTATUS start(Device *dev, ULONG pipe, PVOID buffer, ULONG length, CAMFRAME_COM
         ExFreePoolWithTag(t, poolTagWdm);
         return STATUS_INSUFFICIENT_RESOURCES;
     }
-    *t = {signatureTransfer,
-          dev,
-          pipe,
-          t->Urb,
-          t->Irp,
-          t->Bounce,
-          static_cast<PUCHAR>(buffer),
-          length,
-          length,
-          0,
-          0,
-          static_cast<PUCHAR>(buffer),
-          FALSE,
-          {},
-          0,
-          completion,
-          context,
-          repost,
-          event};
+    t->Signature = signatureTransfer;
+    t->Dev = dev;
+    t->Pipe = order.Pipe;
+    t->Buffer = t->Position = static_cast<PUCHAR>(order.Buffer);
+    t->Length = t->Remaining = order.Length;
+    t->Completion = order.Completion;
+    t->Context = order.Context;
+    t->Repost = order.Repost;
+    t->Event = order.Event;
+    t->Chan = order.Chan;
+    t->Still = order.Still;
+    t->Write = order.Write;
     KeInitializeEvent(&t->CancelEvent, NotificationEvent, FALSE);
     prepareChunk(t);
     PipeSlots &slots = slotsOf(dev);
     KIRQL old;
     KeAcquireSpinLock(&slots.Lock, &old);
-    const bool busy = slots.Pending[pipe] != nullptr;
+    const bool busy = slots.Pending[order.Pipe] != nullptr;
     if (!busy)
-        slots.Pending[pipe] = t;
+        slots.Pending[order.Pipe] = t;
     KeReleaseSpinLock(&slots.Lock, old);
     if (busy) {
         freeTransfer(t);
         return STATUS_INVALID_PARAMETER;
     }
-    return send(t) == STATUS_PENDING ? STATUS_SUCCESS : STATUS_UNSUCCESSFUL;
+    if (t->Dev->State == deviceReleased) {
+        KeAcquireSpinLock(&slots.Lock, &old);
+        slots.Pending[order.Pipe] = nullptr;
+        KeReleaseSpinLock(&slots.Lock, old);
+        freeTransfer(t);
+        return STATUS_DEVICE_DATA_ERROR;
+    }
+    // Once sent, the completion routine owns the outcome.
+    if (send(t) != STATUS_PENDING && order.Chan != nullptr)
+        InterlockedExchange(&order.Chan->Error, 1);
+    return STATUS_SUCCESS;
 }
 
-// Below dispatch level at once, else from the delayed queue.
-NTSTATUS startOrDefer(Device *dev, ULONG pipe, PVOID buffer, ULONG length, CAMFRAME_COMPLETION completion,
-                      PVOID context, BOOLEAN repost, BOOLEAN event)
+// Below dispatch level at once, else from the delayed queue; a deferred
+// start that fails reports to whoever waits for the transfer.
+NTSTATUS startOrDefer(Device *dev, const Order &order)
 {
     if (KeGetCurrentIrql() < DISPATCH_LEVEL)
-        return start(dev, pipe, buffer, length, completion, context, repost, event);
+        return start(dev, order);
     struct Deferred {
         WORK_QUEUE_ITEM Item;
         Device *Dev;
-        ULONG Pipe;
-        PVOID Buffer;
-        ULONG Length;
-        CAMFRAME_COMPLETION Completion;
-        PVOID Context;
-        BOOLEAN Repost, Event;
+        Order Asked;
     };
     auto *d = static_cast<Deferred *>(ExAllocatePoolWithTag(NonPagedPool, sizeof(Deferred), poolTagWdm));
     if (d == nullptr)
         return STATUS_INSUFFICIENT_RESOURCES;
-    *d = {{}, dev, pipe, buffer, length, completion, context, repost, event};
+    *d = {{}, dev, order};
     ExInitializeWorkItem(
         &d->Item,
         [](PVOID p) {
             auto *w = static_cast<Deferred *>(p);
-            const NTSTATUS s = start(w->Dev, w->Pipe, w->Buffer, w->Length, w->Completion, w->Context, w->Repost,
-                                     w->Event);
-            if (!NT_SUCCESS(s) && w->Completion != nullptr)
-                w->Completion(w->Dev->Cam, w->Context, s);
+            const NTSTATUS s = start(w->Dev, w->Asked);
+            if (!NT_SUCCESS(s) && w->Asked.Write != nullptr)
+                completeWrite(w->Asked.Write, s);
+            else if (!NT_SUCCESS(s) && w->Asked.Chan == nullptr && w->Asked.Completion != nullptr)
+                w->Asked.Completion(w->Dev->Cam, w->Asked.Context, s);
             ExFreePoolWithTag(w, poolTagWdm);
         },
         d);
@@ -267,47 +367,128 @@ NTSTATUS readInterruptPipe(PVOID cam, ULONG pipe, PVOID buffer, ULONG length, CA
     if (pipe >= dev->PipeCount || pipe >= 32 || dev->Pipes[pipe].TransferType != UsbdPipeTypeInterrupt ||
         buffer == nullptr || pendingOn(dev, pipe))
         return STATUS_INVALID_PARAMETER;
-    return startOrDefer(dev, pipe, buffer, length, completion, context, repost, TRUE);
+    return startOrDefer(dev, {pipe, buffer, length, completion, context, repost, TRUE, nullptr, nullptr, nullptr});
 }
+
+namespace {
+
+// The channel whose data pipe is this bulk pipe.
+Channel *bulkChannelOf(Device *dev, ULONG pipe)
+{
+    for (Channel *chan : dev->Channels) {
+        if (chan != nullptr && chan->PipeType == 2 && chan->DataPipe == static_cast<LONG>(pipe) && !chan->Virtual)
+            return chan;
+    }
+    return nullptr;
+}
+
+// Without a buffer the transfer fills the first waiting read of the
+// stream on that pipe, for the frame length the camera gives.
+NTSTATUS startStillRead(Device *dev, ULONG pipe)
+{
+    Channel *chan = bulkChannelOf(dev, pipe);
+    if (chan == nullptr)
+        return STATUS_INVALID_PARAMETER;
+    PLIST_ENTRY entry = ExInterlockedRemoveHeadList(&chan->Waiting, &chan->WaitingLock);
+    if (entry == nullptr)
+        return STATUS_INVALID_PARAMETER;
+    Read *read = CONTAINING_RECORD(entry, Read, Link);
+    KIRQL old;
+    KeAcquireSpinLock(&chan->CurrentLock, &old);
+    chan->Current = read;
+    read->Drop = 0;
+    read->WriteOffset = read->PacketCount = read->BytesReceived = 0;
+    ULONG length = read->RawBufferSize;
+    dev->Callbacks.OnNewFrame(dev->Cam, frameContextOf(read), chan->Stream, &length);
+    read->FrameLength = std::min(length, read->RawBufferSize);
+    KeReleaseSpinLock(&chan->CurrentLock, old);
+    return startOrDefer(
+        dev, {pipe, read->RawBuffer, read->FrameLength, nullptr, nullptr, FALSE, FALSE, chan, read, nullptr});
+}
+
+} // namespace
 
 NTSTATUS bulkTransfer(PVOID cam, ULONG pipe, PVOID buffer, ULONG length, CAMFRAME_COMPLETION completion, PVOID context)
 {
     Device *dev = deviceOf(cam);
     if (isSet(dev->Removed))
         return STATUS_FILE_CLOSED;
-    // A bulk still read without a buffer is not offered: the still stream
-    // here is fed from the video pipe.
     if (pipe >= dev->PipeCount || pipe >= 32 || dev->Pipes[pipe].TransferType != UsbdPipeTypeBulk ||
-        buffer == nullptr || pendingOn(dev, pipe))
+        pendingOn(dev, pipe))
         return STATUS_INVALID_PARAMETER;
-    return startOrDefer(dev, pipe, buffer, length, completion, context, FALSE, FALSE);
+    if (buffer == nullptr)
+        return startStillRead(dev, pipe);
+    return startOrDefer(dev, {pipe, buffer, length, completion, context, FALSE, FALSE, nullptr, nullptr, nullptr});
+}
+
+NTSTATUS writeBulk(Channel *chan, PHW_STREAM_REQUEST_BLOCK srb, PVOID buffer, ULONG length)
+{
+    Device *dev = chan->Dev;
+    if (isSet(dev->Removed))
+        return STATUS_FILE_CLOSED;
+    const auto pipe = static_cast<ULONG>(dev->BulkOutPipe);
+    if (pendingOn(dev, pipe))
+        return STATUS_INVALID_PARAMETER;
+    return startOrDefer(dev, {pipe, buffer, length, nullptr, nullptr, FALSE, FALSE, chan, nullptr, srb});
 }
 
 namespace {
 
-// Takes the pipe's pending transfer back from the bus and finishes it as
-// cancelled.
-void cancelPending(Device *dev, ULONG pipe)
+// Takes the pipe's pending transfer back from the bus and waits until the
+// bus gave it back; parking keeps it to be posted again.
+// With a read named, only the transfer that fills it is taken.
+Transfer *takeBack(Device *dev, ULONG pipe, bool park, const Read *only = nullptr)
 {
     PipeSlots &slots = slotsOf(dev);
     KIRQL old;
     KeAcquireSpinLock(&slots.Lock, &old);
     Transfer *t = slots.Pending[pipe];
+    if (t != nullptr && only != nullptr && t->Still != only)
+        t = nullptr;
     if (t != nullptr) {
         slots.Pending[pipe] = nullptr;
+        if (park)
+            slots.Parked[pipe] = t;
         KeResetEvent(&t->CancelEvent);
         InterlockedExchange(&t->CancelWaiting, 1);
     }
     KeReleaseSpinLock(&slots.Lock, old);
     if (t == nullptr)
-        return;
+        return nullptr;
     IoCancelIrp(t->Irp);
     KeWaitForSingleObject(&t->CancelEvent, Executive, KernelMode, FALSE, nullptr);
-    const auto done = *t;
-    freeTransfer(t);
-    if (done.Completion != nullptr)
-        done.Completion(dev->Cam, done.Context, STATUS_CANCELLED);
+    return t;
 }
+
+// Takes the pipe's pending transfer back and finishes it as cancelled.
+bool cancelPending(Device *dev, ULONG pipe, const Read *only = nullptr)
+{
+    Transfer *t = takeBack(dev, pipe, false, only);
+    if (t == nullptr)
+        return false;
+    const Order done = orderOf(*t);
+    freeTransfer(t);
+    if (done.Chan != nullptr)
+        finishForChannel(done, STATUS_CANCELLED, 0);
+    else if (done.Completion != nullptr)
+        done.Completion(dev->Cam, done.Context, STATUS_CANCELLED);
+    return true;
+}
+
+// The still read ends cancelled: its transfer taken back, or, when it
+// never started one, the read itself.
+void endStill(Channel *chan, Read *read)
+{
+    const auto pipe = static_cast<ULONG>(chan->DataPipe);
+    if (!cancelPending(chan->Dev, pipe, read))
+        finishForChannel({pipe, nullptr, 0, nullptr, nullptr, FALSE, FALSE, chan, read, nullptr}, STATUS_CANCELLED, 0);
+}
+
+struct CancelWork {
+    WORK_QUEUE_ITEM Item;
+    Channel *Chan;
+    Read *Still;
+};
 
 } // namespace
 
@@ -330,6 +511,67 @@ void cancelAllTransfers(Device *dev)
         return;
     for (ULONG pipe = 0; pipe < dev->PipeCount && pipe < 32; ++pipe)
         cancelPending(dev, pipe);
+}
+
+void cancelStillRead(Channel *chan, Read *read)
+{
+    auto *work = static_cast<CancelWork *>(ExAllocatePoolWithTag(NonPagedPool, sizeof(CancelWork), poolTagWdm));
+    if (work == nullptr)
+        return; // the transfer still ends the read when it comes back
+    *work = {{}, chan, read};
+    InterlockedIncrement(&chan->WorkItems);
+    ExInitializeWorkItem(
+        &work->Item,
+        [](PVOID p) {
+            auto *w = static_cast<CancelWork *>(p);
+            Channel *owner = w->Chan;
+            endStill(owner, w->Still);
+            ExFreePoolWithTag(w, poolTagWdm);
+            InterlockedDecrement(&owner->WorkItems);
+        },
+        work);
+    ExQueueWorkItem(&work->Item, CriticalWorkQueue);
+}
+
+void endStillRead(Channel *chan)
+{
+    KIRQL old;
+    KeAcquireSpinLock(&chan->CurrentLock, &old);
+    Read *read = chan->Current;
+    KeReleaseSpinLock(&chan->CurrentLock, old);
+    if (read != nullptr)
+        endStill(chan, read);
+}
+
+NTSTATUS parkTransfers(Device *dev)
+{
+    if (dev->State == deviceReleased || dev->Bulk == nullptr)
+        return STATUS_DEVICE_DATA_ERROR;
+    for (ULONG pipe = 0; pipe < dev->PipeCount && pipe < 32; ++pipe)
+        takeBack(dev, pipe, true);
+    return STATUS_SUCCESS;
+}
+
+void repostParkedTransfers(Device *dev)
+{
+    PipeSlots &slots = slotsOf(dev);
+    for (ULONG pipe = 0; pipe < dev->PipeCount && pipe < 32; ++pipe) {
+        KIRQL old;
+        KeAcquireSpinLock(&slots.Lock, &old);
+        Transfer *t = slots.Parked[pipe];
+        slots.Parked[pipe] = nullptr;
+        KeReleaseSpinLock(&slots.Lock, old);
+        if (t == nullptr)
+            continue;
+        const Order again = orderOf(*t);
+        freeTransfer(t);
+        if (const NTSTATUS status = start(dev, again); !NT_SUCCESS(status)) {
+            if (again.Chan != nullptr)
+                finishForChannel(again, status, 0);
+            else if (again.Completion != nullptr)
+                again.Completion(dev->Cam, again.Context, status);
+        }
+    }
 }
 
 } // namespace camframe

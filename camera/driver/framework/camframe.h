@@ -77,6 +77,21 @@ constexpr ULONG CAMFRAME_CF_EVENTS = 8;
 
 using CAMFRAME_COMPLETION = void (*)(PVOID cam, PVOID context, NTSTATUS status);
 
+// A camera's own stream request handler: the camera puts it in the stream
+// object's data or control slot before it passes the open on, and the
+// framework calls it ahead of its own; handled := TRUE leaves the request
+// to the camera.
+using CAMFRAME_STREAM_HANDLER = void (*)(PHW_STREAM_REQUEST_BLOCK srb, PVOID cam, PBOOLEAN handled);
+// The slot holds it as the stream object's type; the framework turns it back.
+inline PHW_RECEIVE_DEVICE_SRB camframeStreamSlot(CAMFRAME_STREAM_HANDLER handler)
+{
+    return reinterpret_cast<PHW_RECEIVE_DEVICE_SRB>(reinterpret_cast<void (*)()>(handler));
+}
+inline CAMFRAME_STREAM_HANDLER camframeStreamHandler(PHW_RECEIVE_DEVICE_SRB slot)
+{
+    return reinterpret_cast<CAMFRAME_STREAM_HANDLER>(reinterpret_cast<void (*)()>(slot));
+}
+
 struct CAMFRAME_INTERFACE {
     INTERFACE Header;
     NTSTATUS(*ReadInterruptPipe)

@@ -104,6 +104,7 @@ void frameWorker(PVOID parameter)
         completeRead(stillChannel(dev), still, status, returned);
     KeReleaseSemaphore(&chan->WorkerLock, 0, 1, FALSE);
     ExFreePoolWithTag(work, poolTagWdm);
+    InterlockedDecrement(&chan->WorkItems);
 }
 
 // Under the current-read lock at dispatch level.
@@ -116,6 +117,7 @@ void handOff(Channel *chan, Read *read, bool still)
         return;
     }
     *work = {{}, read, chan, chan->Stream, static_cast<BOOLEAN>(still)};
+    InterlockedIncrement(&chan->WorkItems);
     ExInitializeWorkItem(&work->Item, frameWorker, work);
     KeAcquireSpinLockAtDpcLevel(&dev->WorkerHandoffLock);
     ExQueueWorkItem(&work->Item, CriticalWorkQueue);
@@ -152,6 +154,8 @@ void append(Read *read, const UCHAR *bytes, ULONG len, bool first)
     read->WriteOffset += len;
 }
 
+} // namespace
+
 void processPackets(Slot *slot)
 {
     Channel *chan = slot->Chan;
@@ -160,6 +164,8 @@ void processPackets(Slot *slot)
     PUCHAR syncArea = slot->Buffer;
     PUCHAR data = slot->Buffer + packetsPerSlot;
     USBD_ISO_PACKET_DESCRIPTOR noSync{};
+    USBD_ISO_PACKET_DESCRIPTOR *syncPackets = slot->SyncUrb != nullptr ? slot->SyncUrb->UrbIsochronousTransfer.IsoPacket
+                                                                       : nullptr;
     KeAcquireSpinLockAtDpcLevel(&chan->CurrentLock);
     for (ULONG i = 0; i < packetsPerSlot; ++i) {
         Channel *still = stillChannel(dev);
@@ -173,8 +179,8 @@ void processPackets(Slot *slot)
         ULONG offset = 0;
         USBD_ISO_PACKET_DESCRIPTOR &packet = iso.IsoPacket[i];
         ULONG len = dev->Callbacks.OnUsbPacket(dev->Bus, dev->Cam, source != nullptr ? frameContextOf(source) : nullptr,
-                                               &noSync, &syncArea[i], &packet, data + packet.Offset, &complete, &flags,
-                                               &offset);
+                                               syncPackets != nullptr ? &syncPackets[i] : &noSync, &syncArea[i],
+                                               &packet, data + packet.Offset, &complete, &flags, &offset);
         if (len != 0)
             len -= 1;
         // The copy never leaves the bytes the packet actually carries.
@@ -224,48 +230,72 @@ void processPackets(Slot *slot)
     KeReleaseSpinLockFromDpcLevel(&chan->CurrentLock);
 }
 
+namespace {
+
 // ---- the ring ---------------------------------------------------------
 
+void buildIso(PURB urb, USBD_PIPE_HANDLE pipe, PUCHAR buffer, ULONG packet)
+{
+    std::memset(urb, 0, GET_ISO_URB_SIZE(packetsPerSlot));
+    URB_ISOCH_TRANSFER &iso = urb->UrbIsochronousTransfer;
+    iso.Hdr.Function = URB_FUNCTION_ISOCH_TRANSFER;
+    iso.Hdr.Length = static_cast<USHORT>(GET_ISO_URB_SIZE(packetsPerSlot));
+    iso.PipeHandle = pipe;
+    iso.TransferFlags = USBD_TRANSFER_DIRECTION_IN | USBD_START_ISO_TRANSFER_ASAP;
+    iso.TransferBufferLength = packetsPerSlot * packet;
+    iso.TransferBuffer = buffer;
+    iso.NumberOfPackets = packetsPerSlot;
+    for (ULONG i = 0; i < packetsPerSlot; ++i)
+        iso.IsoPacket[i].Offset = i * packet;
+}
+
+// The data request and, with a sync pipe, the sync request over the sync
+// area, one byte a packet.
 void buildRequest(Slot *slot)
 {
     Channel *chan = slot->Chan;
     Device *dev = chan->Dev;
-    const ULONG packet = dev->Pipes[chan->DataPipe].MaximumPacketSize;
-    std::memset(slot->Urb, 0, GET_ISO_URB_SIZE(packetsPerSlot));
-    URB_ISOCH_TRANSFER &iso = slot->Urb->UrbIsochronousTransfer;
-    iso.Hdr.Function = URB_FUNCTION_ISOCH_TRANSFER;
-    iso.Hdr.Length = static_cast<USHORT>(GET_ISO_URB_SIZE(packetsPerSlot));
-    iso.PipeHandle = pipeHandle(dev, chan->DataPipe);
-    iso.TransferFlags = USBD_TRANSFER_DIRECTION_IN | USBD_START_ISO_TRANSFER_ASAP;
-    iso.TransferBufferLength = packetsPerSlot * packet;
-    iso.TransferBuffer = slot->Buffer + packetsPerSlot;
-    iso.NumberOfPackets = packetsPerSlot;
-    for (ULONG i = 0; i < packetsPerSlot; ++i)
-        iso.IsoPacket[i].Offset = i * packet;
+    buildIso(slot->Urb, pipeHandle(dev, chan->DataPipe), slot->Buffer + packetsPerSlot,
+             dev->Pipes[chan->DataPipe].MaximumPacketSize);
+    if (slot->SyncUrb != nullptr)
+        buildIso(slot->SyncUrb, pipeHandle(dev, chan->SyncPipe), slot->Buffer, 1);
     std::memset(slot->Buffer, 0, packetsPerSlot);
 }
 
 NTSTATUS slotCompleted(PDEVICE_OBJECT, PIRP irp, PVOID context);
 
+bool sendSlotRequest(Slot *slot, PIRP irp, PURB urb)
+{
+    IoReuseIrp(irp, STATUS_SUCCESS);
+    PIO_STACK_LOCATION next = IoGetNextIrpStackLocation(irp);
+    next->MajorFunction = IRP_MJ_INTERNAL_DEVICE_CONTROL;
+    next->Parameters.DeviceIoControl.IoControlCode = IOCTL_INTERNAL_USB_SUBMIT_URB;
+    next->Parameters.Others.Argument1 = urb;
+    IoSetCompletionRoutine(irp, slotCompleted, slot, TRUE, TRUE, TRUE);
+    return IoCallDriver(slot->Dev->Bus, irp) == STATUS_PENDING;
+}
+
+// The sync request goes first; each request counts until it is back.
 void postSlot(Slot *slot)
 {
     Channel *chan = slot->Chan;
     Device *dev = chan->Dev;
     std::memset(slot->Buffer, 0, packetsPerSlot);
     slot->Urb->UrbIsochronousTransfer.TransferFlags |= USBD_START_ISO_TRANSFER_ASAP;
-    InterlockedExchange(&slot->Pending, 1);
+    const LONG requests = slot->SyncUrb != nullptr ? 2 : 1;
+    if (slot->SyncUrb != nullptr)
+        slot->SyncUrb->UrbIsochronousTransfer.TransferFlags |= USBD_START_ISO_TRANSFER_ASAP;
+    InterlockedExchange(&slot->Pending, requests);
+    InterlockedExchange(&slot->Outstanding, requests);
     if (dev->State == deviceReleased || InterlockedCompareExchange(&dev->Removed, 0, 0) != 0) {
         InterlockedExchange(&chan->Error, 1);
-        InterlockedDecrement(&slot->Pending);
+        InterlockedExchange(&slot->Outstanding, 0);
+        InterlockedExchange(&slot->Pending, 0);
         return;
     }
-    IoReuseIrp(slot->Irp, STATUS_SUCCESS);
-    PIO_STACK_LOCATION next = IoGetNextIrpStackLocation(slot->Irp);
-    next->MajorFunction = IRP_MJ_INTERNAL_DEVICE_CONTROL;
-    next->Parameters.DeviceIoControl.IoControlCode = IOCTL_INTERNAL_USB_SUBMIT_URB;
-    next->Parameters.Others.Argument1 = slot->Urb;
-    IoSetCompletionRoutine(slot->Irp, slotCompleted, slot, TRUE, TRUE, TRUE);
-    if (IoCallDriver(dev->Bus, slot->Irp) != STATUS_PENDING)
+    if (slot->SyncUrb != nullptr && !sendSlotRequest(slot, slot->SyncIrp, slot->SyncUrb))
+        InterlockedExchange(&chan->Error, 1);
+    if (!sendSlotRequest(slot, slot->Irp, slot->Urb))
         InterlockedExchange(&chan->Error, 1);
 }
 
@@ -282,33 +312,50 @@ void repostDpc(PKDPC, PVOID context, PVOID, PVOID)
     InterlockedDecrement(&slot->RepostRunning);
 }
 
-NTSTATUS slotCompleted(PDEVICE_OBJECT, PIRP irp, PVOID context)
+bool failed(PURB urb, PIRP irp)
+{
+    const URB_ISOCH_TRANSFER &iso = urb->UrbIsochronousTransfer;
+    return !NT_SUCCESS(irp->IoStatus.Status) || !USBD_SUCCESS(iso.Hdr.Status) || iso.ErrorCount == iso.NumberOfPackets;
+}
+
+NTSTATUS slotCompleted(PDEVICE_OBJECT, PIRP, PVOID context)
 {
     auto *slot = static_cast<Slot *>(context);
     Channel *chan = slot->Chan;
     if (InterlockedCompareExchange(&chan->Streaming, 0, 0) == 0)
         InterlockedExchange(&chan->Error, 1);
-    const bool stopping = (InterlockedCompareExchange(&chan->Flags, 0, 0) &
-                           (channelStopRequested | channelDrainRequested)) != 0;
-    const URB_ISOCH_TRANSFER &iso = slot->Urb->UrbIsochronousTransfer;
-    bool repost = false;
-    if (!stopping && InterlockedCompareExchange(&chan->Error, 0, 0) == 0) {
-        if (!NT_SUCCESS(irp->IoStatus.Status) || !USBD_SUCCESS(iso.Hdr.Status) ||
-            iso.ErrorCount == iso.NumberOfPackets) {
-            InterlockedExchange(&chan->Error, 1);
-        } else {
-            processPackets(slot);
-            repost = true;
+    // The last request of the slot back processes both.
+    if (InterlockedDecrement(&slot->Outstanding) == 0) {
+        const bool stopping = (InterlockedCompareExchange(&chan->Flags, 0, 0) &
+                               (channelStopRequested | channelDrainRequested)) != 0;
+        bool repost = false;
+        if (!stopping && InterlockedCompareExchange(&chan->Error, 0, 0) == 0) {
+            if (failed(slot->Urb, slot->Irp) || (slot->SyncUrb != nullptr && failed(slot->SyncUrb, slot->SyncIrp))) {
+                InterlockedExchange(&chan->Error, 1);
+            } else {
+                processPackets(slot);
+                repost = true;
+            }
         }
-    }
-    if (repost) {
-        LARGE_INTEGER due;
-        due.QuadPart = -2 * ms;
-        KeSetTimer(&slot->Repost, due, &slot->RepostDpc);
+        if (repost) {
+            LARGE_INTEGER due;
+            due.QuadPart = -2 * ms;
+            KeSetTimer(&slot->Repost, due, &slot->RepostDpc);
+        }
     }
     // The last step: from here the slot may be freed by a release.
     InterlockedDecrement(&slot->Pending);
     return STATUS_MORE_PROCESSING_REQUIRED;
+}
+
+// Asks the bus for the slot's requests back; the caller waits for them.
+void cancelSlot(Slot &slot)
+{
+    if (InterlockedCompareExchange(&slot.Pending, 0, 0) == 0)
+        return;
+    IoCancelIrp(slot.Irp);
+    if (slot.SyncIrp != nullptr)
+        IoCancelIrp(slot.SyncIrp);
 }
 
 void freeSlot(Slot &slot)
@@ -319,8 +366,12 @@ void freeSlot(Slot &slot)
         delay(1);
     if (slot.Irp != nullptr)
         IoFreeIrp(slot.Irp);
+    if (slot.SyncIrp != nullptr)
+        IoFreeIrp(slot.SyncIrp);
     if (slot.Urb != nullptr)
         ExFreePoolWithTag(slot.Urb, poolTagWdm);
+    if (slot.SyncUrb != nullptr)
+        ExFreePoolWithTag(slot.SyncUrb, poolTagWdm);
     if (slot.Buffer != nullptr)
         ExFreePoolWithTag(slot.Buffer, poolTagWdm);
     slot = {};
@@ -339,9 +390,15 @@ NTSTATUS setUpSlots(Channel *chan)
             ExAllocatePoolWithTag(NonPagedPool, (packet + 1) * packetsPerSlot, poolTagWdm));
         slot.Urb = static_cast<PURB>(ExAllocatePoolWithTag(NonPagedPool, GET_ISO_URB_SIZE(packetsPerSlot), poolTagWdm));
         slot.Irp = IoAllocateIrp(dev->Bus->StackSize, FALSE);
+        if (chan->SyncPipe != noPipe) {
+            slot.SyncUrb = static_cast<PURB>(
+                ExAllocatePoolWithTag(NonPagedPool, GET_ISO_URB_SIZE(packetsPerSlot), poolTagWdm));
+            slot.SyncIrp = IoAllocateIrp(dev->Bus->StackSize, FALSE);
+        }
         KeInitializeTimer(&slot.Repost);
         KeInitializeDpc(&slot.RepostDpc, repostDpc, &slot);
-        if (slot.Buffer == nullptr || slot.Urb == nullptr || slot.Irp == nullptr)
+        if (slot.Buffer == nullptr || slot.Urb == nullptr || slot.Irp == nullptr ||
+            (chan->SyncPipe != noPipe && (slot.SyncUrb == nullptr || slot.SyncIrp == nullptr)))
             return STATUS_INSUFFICIENT_RESOURCES;
         buildRequest(&slot);
     }
@@ -371,7 +428,9 @@ void watchdogDpc(PKDPC, PVOID context, PVOID, PVOID)
         KIRQL old;
         KeAcquireSpinLock(&chan->CurrentLock, &old);
         Read *current = nullptr;
-        if (chan->Current != nullptr && (stop || removed)) {
+        // A still read on a bulk pipe ends with its transfer, which a stop
+        // cancels and a removal ends: the bus may still hold its buffer.
+        if (chan->Current != nullptr && (stop || removed) && chan->PipeType != 2) {
             current = chan->Current;
             chan->Current = nullptr;
         }
@@ -575,10 +634,8 @@ NTSTATUS releaseChannel(Channel *chan)
     dev->Callbacks.OnFreeBandwidth(dev->Bus, dev->Cam, chan->Stream);
     if (chan->PipeType == 1) {
         // Nothing is freed while the bus still holds a slot's request.
-        for (Slot &slot : chan->Slots) {
-            if (InterlockedCompareExchange(&slot.Pending, 0, 0) != 0)
-                IoCancelIrp(slot.Irp);
-        }
+        for (Slot &slot : chan->Slots)
+            cancelSlot(slot);
         while (!slotsIdle(chan))
             delay(2);
         for (Slot &slot : chan->Slots)
@@ -624,16 +681,18 @@ NTSTATUS stopChannel(Channel *chan)
         const NTSTATUS sync = pipeRequest(dev, URB_FUNCTION_ABORT_PIPE, chan->SyncPipe);
         if (NT_SUCCESS(status))
             status = sync;
+    } else if (!chan->Virtual && chan->PipeType == 2) {
+        // The still read's transfer comes back cancelled and ends the read;
+        // the channel then stops as any other.
+        endStillRead(chan);
     }
     LARGE_INTEGER limit;
     limit.QuadPart = -8000 * ms;
     if (KeWaitForSingleObject(&chan->StopEvent, Executive, KernelMode, FALSE, &limit) == STATUS_TIMEOUT &&
         !chan->Virtual && chan->PipeType == 1) {
         // The bus keeps what it holds until it gives it back.
-        for (Slot &slot : chan->Slots) {
-            if (InterlockedCompareExchange(&slot.Pending, 0, 0) != 0)
-                IoCancelIrp(slot.Irp);
-        }
+        for (Slot &slot : chan->Slots)
+            cancelSlot(slot);
         while (!slotsIdle(chan))
             delay(2);
     }
@@ -691,6 +750,12 @@ NTSTATUS setIsoStreamState(PVOID cam, BOOLEAN stop)
     chan->PipeType = 1;
     startRing(chan, true);
     return STATUS_SUCCESS;
+}
+
+void waitForWorkItems(Channel *chan)
+{
+    while (InterlockedCompareExchange(&chan->WorkItems, 0, 0) != 0)
+        delay(2);
 }
 
 void initialiseChannelTimers(Channel *chan)

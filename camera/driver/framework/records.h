@@ -42,6 +42,10 @@ struct Slot {
     PUCHAR Buffer; // sync area (32 bytes) then the data area
     PURB Urb;
     PIRP Irp;
+    PURB SyncUrb; // with a sync pipe only
+    PIRP SyncIrp;
+    // Requests of the slot not yet back: the last one back processes.
+    LONG Outstanding;
     KTIMER Repost;
     KDPC RepostDpc;
     LONG RepostRunning;
@@ -87,6 +91,9 @@ struct Channel {
     KDPC WatchdogDpc;
     LONG WatchdogRunning;
     Slot Slots[slotsPerChannel];
+    // Frame and still work items queued and not yet done: the close waits
+    // for them.
+    LONG WorkItems;
     KSPIN_LOCK CurrentLock;
     Read *Current;
     KSPIN_LOCK WaitingLock;
@@ -101,6 +108,8 @@ struct Channel {
     KSSTATE State;
     PHW_STREAM_OBJECT StreamObject;
     KSDATAFORMAT *OpenFormat;
+    CAMFRAME_STREAM_HANDLER CameraData;
+    CAMFRAME_STREAM_HANDLER CameraControl;
 };
 
 struct Device {
@@ -126,6 +135,7 @@ struct Device {
     UCHAR IsoStream;
     LONG BulkPipe;
     UCHAR BulkStream;
+    LONG BulkOutPipe; // the first bulk OUT pipe, for writes
     BOOLEAN SharedPipe;
     LONG Removed;
     ULONG PowerState;
@@ -166,11 +176,15 @@ NTSTATUS releaseChannel(Channel *chan);
 NTSTATUS startChannel(Channel *chan);
 NTSTATUS stopChannel(Channel *chan);
 void startRing(Channel *chan, bool rebuild);
+// A slot's 32 packets into frames, after both its requests came back.
+void processPackets(Slot *slot);
 void queuePipeReset(Channel *chan);
 void completeRead(Channel *chan, Read *read, NTSTATUS status, ULONG bytes);
 void completeWaitingReads(Channel *chan, NTSTATUS status);
 NTSTATUS setIsoStreamState(PVOID cam, BOOLEAN stop);
 void initialiseChannelTimers(Channel *chan);
+// Waits until no frame or still work item of the channel is queued.
+void waitForWorkItems(Channel *chan);
 
 // bulk.cpp
 PVOID allocatePipeSlots();
@@ -178,6 +192,19 @@ NTSTATUS readInterruptPipe(PVOID cam, ULONG pipe, PVOID buffer, ULONG length, CA
                            PVOID context, BOOLEAN repost);
 NTSTATUS bulkTransfer(PVOID cam, ULONG pipe, PVOID buffer, ULONG length, CAMFRAME_COMPLETION completion, PVOID context);
 NTSTATUS cancelBulkTransfer(PVOID cam, ULONG pipe);
+// A write request's buffer on the bulk OUT pipe; the transfer's end
+// completes the request.
+NTSTATUS writeBulk(Channel *chan, PHW_STREAM_REQUEST_BLOCK srb, PVOID buffer, ULONG length);
+// Takes every pending transfer off its pipe, to post it again after a
+// setting change; and posts them again.
+NTSTATUS parkTransfers(Device *dev);
+void repostParkedTransfers(Device *dev);
+// The still read a bulk transfer fills, taken back: its transfer is
+// cancelled from a work item, which completes the read.
+void cancelStillRead(Channel *chan, Read *read);
+// At a stop: the channel's still read ends cancelled, its transfer taken
+// back first.
+void endStillRead(Channel *chan);
 // Before the device's records go: nothing stays with the bus.
 void cancelAllTransfers(Device *dev);
 

@@ -1,5 +1,6 @@
-// An open stream's requests: reads, the serial control queue (state,
-// properties, master clock), cancel and time-out, and SetStreamFormat.
+// An open stream's requests: reads and writes, the serial control queue
+// (state, properties, master clock), cancel and time-out, and
+// SetStreamFormat. The camera's own handlers see each request first.
 
 #include <cstring>
 
@@ -19,6 +20,16 @@ void completeStream(PHW_STREAM_REQUEST_BLOCK srb, NTSTATUS status)
 {
     srb->Status = status;
     StreamClassStreamNotification(StreamRequestComplete, srb->StreamObject, srb);
+}
+
+// The camera's handler, when it has one, takes the request or leaves it.
+bool takenByCamera(CAMFRAME_STREAM_HANDLER handler, PHW_STREAM_REQUEST_BLOCK srb, Device *dev)
+{
+    if (handler == nullptr)
+        return false;
+    BOOLEAN handled = FALSE;
+    handler(srb, dev->Cam, &handled);
+    return handled != FALSE;
 }
 
 ULONG imageSize(const Channel *chan) { return chan->Format != nullptr ? chan->Format->bmiHeader.biSizeImage : 0; }
@@ -128,10 +139,37 @@ KS_VIDEOINFOHEADER *copyVideoHeader(const KSDATAFORMAT *format, NTSTATUS &status
     return copy;
 }
 
+namespace {
+
+// A write goes out on the first bulk OUT pipe, still stream only.
+void receiveWrite(Channel *chan, PHW_STREAM_REQUEST_BLOCK srb)
+{
+    Device *dev = chan->Dev;
+    if (chan->Stream != 1 || dev->BulkOutPipe == noPipe)
+        return completeStream(srb, STATUS_NOT_IMPLEMENTED);
+    PKSSTREAM_HEADER header = srb->CommandData.DataBufferArray;
+    if (header == nullptr || header->Data == nullptr || header->DataUsed == 0)
+        return completeStream(srb, STATUS_INVALID_PARAMETER);
+    Read *record = readOf(srb);
+    *record = {};
+    record->Signature = signatureRead;
+    record->Srb = srb;
+    ULONG length = header->DataUsed;
+    dev->Callbacks.OnNewFrame(dev->Cam, frameContextOf(record), 1, &length);
+    if (const NTSTATUS status = writeBulk(chan, srb, header->Data, header->DataUsed); !NT_SUCCESS(status))
+        completeStream(srb, status);
+}
+
+} // namespace
+
 void receiveData(PHW_STREAM_REQUEST_BLOCK srb)
 {
     Channel *chan = channelOf(srb);
     Device *dev = chan->Dev;
+    if (takenByCamera(chan->CameraData, srb, dev))
+        return;
+    if (srb->Command == SRB_WRITE_DATA)
+        return receiveWrite(chan, srb);
     if (srb->Command != SRB_READ_DATA)
         return completeStream(srb, STATUS_NOT_IMPLEMENTED);
     if (chan->State == KSSTATE_STOP)
@@ -179,7 +217,8 @@ void receiveControl(PHW_STREAM_REQUEST_BLOCK srb)
     dev->ControlBusy[stream] = TRUE;
     KeReleaseSpinLock(&dev->ControlLock, old);
     for (;;) {
-        completeStream(srb, control(chan, srb));
+        if (!takenByCamera(chan->CameraControl, srb, dev))
+            completeStream(srb, control(chan, srb));
         KeAcquireSpinLock(&dev->ControlLock, &old);
         if (IsListEmpty(&dev->ControlQueue[stream])) {
             dev->ControlBusy[stream] = FALSE;
@@ -197,14 +236,21 @@ void cancelRequest(PHW_STREAM_REQUEST_BLOCK srb)
         return;
     Channel *chan = channelOf(srb);
     Read *read = readOf(srb);
+    if (srb->Command != SRB_READ_DATA)
+        return;
     bool found = false;
     KIRQL old;
     KeAcquireSpinLock(&chan->CurrentLock, &old);
-    if (chan->Current == read) {
+    const bool current = chan->Current == read;
+    // A still read on a bulk pipe stays current until its transfer is back:
+    // the bus may still be writing its buffer.
+    if (current && chan->PipeType == 1) {
         chan->Current = nullptr;
         found = true;
     }
     KeReleaseSpinLock(&chan->CurrentLock, old);
+    if (current && chan->PipeType == 2)
+        return cancelStillRead(chan, read);
     if (!found) {
         KeAcquireSpinLock(&chan->WaitingLock, &old);
         for (PLIST_ENTRY e = chan->Waiting.Flink; e != &chan->Waiting; e = e->Flink) {
@@ -230,8 +276,12 @@ void requestTimeout(PHW_STREAM_REQUEST_BLOCK srb)
     if ((srb->Flags & (SRB_HW_FLAGS_DATA_TRANSFER | SRB_HW_FLAGS_STREAM_REQUEST)) && srb->StreamObject != nullptr) {
         Channel *chan = channelOf(srb);
         Device *dev = chan->Dev;
+        KIRQL old;
+        KeAcquireSpinLock(&chan->CurrentLock, &old);
+        const bool bulkPending = chan->PipeType == 2 && chan->Current != nullptr;
+        KeReleaseSpinLock(&chan->CurrentLock, old);
         if (dev->State == deviceStarted && chan->State == KSSTATE_RUN && !chan->Virtual &&
-            InterlockedCompareExchange(&chan->IsoStopped, 0, 0) == 0 && chan->PipeType == 1)
+            InterlockedCompareExchange(&chan->IsoStopped, 0, 0) == 0 && (chan->PipeType == 1 || bulkPending))
             queuePipeReset(chan);
     }
     // A read never times out by itself.

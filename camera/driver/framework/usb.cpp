@@ -145,12 +145,14 @@ NTSTATUS readConfiguration(Device *dev, PUSB_CONFIGURATION_DESCRIPTOR &out)
 NTSTATUS classify(Device *dev)
 {
     ULONG streams = 0;
-    dev->SyncPipe = dev->IsoPipe = dev->BulkPipe = noPipe;
+    dev->SyncPipe = dev->IsoPipe = dev->BulkPipe = dev->BulkOutPipe = noPipe;
     dev->IsoStream = dev->BulkStream = noStream;
     dev->SharedPipe = FALSE;
     for (ULONG i = 0; i < dev->PipeCount; ++i) {
         const Pipe &p = dev->Pipes[i];
         const bool in = p.Direction == 1;
+        if (p.TransferType == UsbdPipeTypeBulk && !in && dev->BulkOutPipe == noPipe)
+            dev->BulkOutPipe = static_cast<LONG>(i);
         if (p.Flag == CAMFRAME_PIPE_DATA && p.Association != CAMFRAME_ASSOC_BOTH && in) {
             const UCHAR stream = p.Association == CAMFRAME_ASSOC_STILL ? 1 : 0;
             if (p.TransferType & 1) {
@@ -355,10 +357,15 @@ NTSTATUS CamFrameVendorRequest(PVOID cam, UCHAR request, USHORT value, USHORT in
 NTSTATUS CamFrameSelectAlternateSetting(PVOID cam, PUSBD_INTERFACE_INFORMATION interface)
 {
     Device *dev = deviceOf(cam);
+    // What the bus carries on the old setting's pipes goes again on the new.
+    if (!NT_SUCCESS(parkTransfers(dev)))
+        return STATUS_DEVICE_DATA_ERROR;
     const ULONG bytes = offsetof(URB_SELECT_INTERFACE, Interface) + interface->Length;
     auto *urb = static_cast<PURB>(ExAllocatePoolWithTag(NonPagedPool, bytes, poolTagWdm));
-    if (urb == nullptr)
+    if (urb == nullptr) {
+        repostParkedTransfers(dev);
         return STATUS_INSUFFICIENT_RESOURCES;
+    }
     std::memset(urb, 0, bytes);
     urb->UrbHeader.Function = URB_FUNCTION_SELECT_INTERFACE;
     urb->UrbHeader.Length = static_cast<USHORT>(bytes);
@@ -377,5 +384,6 @@ NTSTATUS CamFrameSelectAlternateSetting(PVOID cam, PUSBD_INTERFACE_INFORMATION i
         status = STATUS_UNSUCCESSFUL;
     }
     ExFreePoolWithTag(urb, poolTagWdm);
+    repostParkedTransfers(dev);
     return status;
 }

@@ -19,6 +19,9 @@ ULONG controlFlags = CAMFRAME_CF_SAME_FORMAT | CAMFRAME_CF_EVENTS;
 StubCounters counters;
 std::vector<USHORT> pipeEntries;
 std::atomic<uint32_t> stillEvery{0};
+std::optional<uint8_t> setting = 13;
+ULONG settingPipes = 2;
+std::atomic<bool> answersFraming{false};
 
 NTSTATUS writeRegister(PVOID cam, USHORT address, UCHAR value)
 {
@@ -26,13 +29,15 @@ NTSTATUS writeRegister(PVOID cam, USHORT address, UCHAR value)
     return CamFrameVendorRequest(cam, 0, 0, address, &value, &length, FALSE, nullptr, nullptr);
 }
 
-NTSTATUS selectSetting(PVOID cam, UCHAR setting)
+NTSTATUS selectSetting(PVOID cam, UCHAR alternate)
 {
-    alignas(8) UCHAR block[GET_USBD_INTERFACE_SIZE(2)] = {};
-    auto *info = reinterpret_cast<PUSBD_INTERFACE_INFORMATION>(block);
-    info->Length = sizeof block;
-    info->AlternateSetting = setting;
-    info->NumberOfPipes = 2;
+    if (!setting)
+        return STATUS_SUCCESS;
+    std::vector<uint64_t> block((GET_USBD_INTERFACE_SIZE(settingPipes) + 7) / 8, 0);
+    auto *info = reinterpret_cast<PUSBD_INTERFACE_INFORMATION>(block.data());
+    info->Length = static_cast<USHORT>(GET_USBD_INTERFACE_SIZE(settingPipes));
+    info->AlternateSetting = alternate;
+    info->NumberOfPipes = settingPipes;
     return CamFrameSelectAlternateSetting(cam, info);
 }
 
@@ -48,12 +53,17 @@ NTSTATUS onUninitialize(PDEVICE_OBJECT, PVOID)
     return STATUS_SUCCESS;
 }
 
-ULONG onUsbPacket(PDEVICE_OBJECT, PVOID cam, PVOID, USBD_ISO_PACKET_DESCRIPTOR *, PUCHAR,
+ULONG onUsbPacket(PDEVICE_OBJECT, PVOID cam, PVOID, USBD_ISO_PACKET_DESCRIPTOR *syncPacket, PUCHAR syncByte,
                   USBD_ISO_PACKET_DESCRIPTOR *packet, PUCHAR data, PBOOLEAN complete, PULONG flags, PULONG)
 {
     auto *c = static_cast<CameraContext *>(cam);
     if (!USBD_SUCCESS(packet->Status) || packet->Length == 0)
         return 0;
+    if (syncPacket->Length == 1 && (*syncByte & 0x80)) {
+        ++counters.syncPackets;
+        if (packet->Length >= 2 && data[1] == *syncByte)
+            ++counters.syncMatched;
+    }
     const UCHAR sequence = data[0];
     if (sequence == 0xFF)
         return 0;
@@ -84,8 +94,10 @@ void onNewFrame(PVOID, PVOID, ULONG, PULONG) { ++counters.newFrames; }
 NTSTATUS onRawFrame(PDEVICE_OBJECT, PVOID, PVOID, PVOID output, ULONG outputSize, PVOID raw, ULONG, ULONG,
                     PULONG returned, ULONG received, ULONG)
 {
-    if (output == nullptr)
+    if (output == nullptr) {
+        ++counters.cancelledFrames;
         return STATUS_CANCELLED;
+    }
     ++counters.rawFrames;
     usb::CameraFrameHeader header;
     if (received < sizeof header) {
@@ -139,7 +151,7 @@ NTSTATUS onAllocateBandwidth(PDEVICE_OBJECT, PVOID cam, PULONG rawFrameSize, PVO
     ++counters.allocate;
     const auto *video = reinterpret_cast<const KS_VIDEOINFOHEADER *>(static_cast<const KSDATAFORMAT *>(format) + 1);
     *rawFrameSize = video->bmiHeader.biSizeImage + sizeof(usb::CameraFrameHeader);
-    return selectSetting(cam, 13);
+    return selectSetting(cam, setting.value_or(0));
 }
 
 NTSTATUS onFreeBandwidth(PDEVICE_OBJECT, PVOID cam, ULONG)
@@ -156,10 +168,52 @@ KSDATAFORMAT formatEntry = {
     sizeof(KS_DATAFORMAT_VIDEOINFOHEADER), 0, 0, 0, ks::mediaTypeVideo, {}, ks::formatVideoInfo};
 KSDATAFORMAT *formats[] = {&formatEntry};
 
+// The stub's own stream handlers, ahead of the framework's.
+void cameraData(PHW_STREAM_REQUEST_BLOCK, PVOID, PBOOLEAN) { ++counters.cameraData; }
+
+void cameraControl(PHW_STREAM_REQUEST_BLOCK srb, PVOID, PBOOLEAN handled)
+{
+    ++counters.cameraControl;
+    if (!answersFraming || srb->Command != SRB_GET_STREAM_PROPERTY)
+        return;
+    STREAM_PROPERTY_DESCRIPTOR *p = srb->CommandData.PropertyInfo;
+    if (!(p->Property->Set == ks::propertySetConnection) || p->Property->Id != KSPROPERTY_CONNECTION_ALLOCATORFRAMING)
+        return;
+    ++counters.cameraTook;
+    *handled = TRUE;
+    KSALLOCATOR_FRAMING framing{0, 1, stubFramingFrames, 0, 0, 0};
+    std::memcpy(p->PropertyInfo, &framing, sizeof framing);
+    srb->ActualBytesTransferred = sizeof framing;
+    srb->Status = STATUS_SUCCESS;
+    StreamClassStreamNotification(StreamRequestComplete, srb->StreamObject, srb);
+}
+
 void requestHandler(PHW_STREAM_REQUEST_BLOCK srb)
 {
     PDEVICE_OBJECT bus = nullptr;
     PVOID cam = CamFrameReceivePacket(srb, nullptr, &bus, FALSE);
+    if (srb->Command == SRB_GET_DATA_INTERSECTION) {
+        // The stub's one format, for a range of its kind on the capture pin.
+        STREAM_DATA_INTERSECT_INFO *i = srb->CommandData.IntersectInfo;
+        const std::vector<uint8_t> format = stubFormat();
+        srb->ActualBytesTransferred = static_cast<ULONG>(format.size());
+        if (i->StreamNumber != 0 || !(i->DataRange->Specifier == ks::formatVideoInfo))
+            srb->Status = STATUS_NO_MATCH;
+        else if (i->SizeOfDataFormatBuffer == 0)
+            srb->Status = STATUS_BUFFER_OVERFLOW;
+        else if (i->SizeOfDataFormatBuffer < format.size())
+            srb->Status = STATUS_BUFFER_TOO_SMALL;
+        else {
+            std::memcpy(i->DataFormatBuffer, format.data(), format.size());
+            srb->Status = STATUS_SUCCESS;
+        }
+        StreamClassDeviceNotification(DeviceRequestComplete, srb->HwDeviceExtension, srb);
+        return;
+    }
+    if (srb->Command == SRB_OPEN_STREAM) {
+        srb->StreamObject->ReceiveDataPacket = camframeStreamSlot(cameraData);
+        srb->StreamObject->ReceiveControlPacket = camframeStreamSlot(cameraControl);
+    }
     if (srb->Command == SRB_INITIALIZE_DEVICE) {
         static_cast<CameraContext *>(cam)->bus = bus;
         CamFrameRegisterCallbacks(cam, &callbacks, CAMFRAME_VERSION, controlFlags);
@@ -182,11 +236,21 @@ void setStubPipeEntries(std::vector<USHORT> entries) { pipeEntries = std::move(e
 
 void setStubStillEvery(uint32_t n) { stillEvery = n; }
 
+void setStubAnswersFraming(bool answers) { answersFraming = answers; }
+
+void setStubSetting(std::optional<uint8_t> alternate, ULONG pipes)
+{
+    setting = alternate;
+    settingPipes = pipes;
+}
+
 NTSTATUS stubDriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING registryPath)
 {
-    for (auto *counter : {&counters.initialize, &counters.uninitialize, &counters.startCapture, &counters.stopCapture,
-                          &counters.allocate, &counters.free, &counters.saveState, &counters.restoreState,
-                          &counters.rawFrames, &counters.newFrames, &counters.droppedFrames})
+    for (auto *counter :
+         {&counters.initialize, &counters.uninitialize, &counters.startCapture, &counters.stopCapture,
+          &counters.allocate, &counters.free, &counters.saveState, &counters.restoreState, &counters.rawFrames,
+          &counters.newFrames, &counters.droppedFrames, &counters.syncPackets, &counters.syncMatched,
+          &counters.cameraData, &counters.cameraControl, &counters.cameraTook, &counters.cancelledFrames})
         *counter = 0;
     return CamFrameDriverEntry(driver, registryPath, sizeof(CameraContext), 4, requestHandler);
 }

@@ -6,6 +6,7 @@
 // stream when bandwidth is allocated, and counts every callback.
 
 #include <atomic>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,12 @@ namespace camframe::testing {
 struct StubCounters {
     std::atomic<int> initialize{0}, uninitialize{0}, startCapture{0}, stopCapture{0}, allocate{0}, free{0},
         saveState{0}, restoreState{0}, rawFrames{0}, newFrames{0}, droppedFrames{0};
+    // Packets with a sync byte (bit 7 set), and of those the ones whose
+    // data packet names the same byte after its header byte.
+    std::atomic<int> syncPackets{0}, syncMatched{0};
+    // Requests the stub's own stream handlers saw, and took; frames it
+    // was told were cancelled (OnRawFrame without buffers).
+    std::atomic<int> cameraData{0}, cameraControl{0}, cameraTook{0}, cancelledFrames{0};
 };
 
 // The counters of the one stub device of the machine.
@@ -28,6 +35,13 @@ void setStubControlFlags(ULONG flags);
 void setStubPipeEntries(std::vector<USHORT> entries);
 // Every nth frame the camera assembles is also the still picture (0: none).
 void setStubStillEvery(uint32_t n);
+// The setting the stub selects when bandwidth is allocated, with its
+// number of pipes (default 13 with 2; none: it selects nothing).
+void setStubSetting(std::optional<uint8_t> setting, ULONG pipes = 2);
+// The stub's own control handler answers the allocator framing itself
+// (7 frames) while told so, and passes everything else on.
+void setStubAnswersFraming(bool answers);
+constexpr ULONG stubFramingFrames = 7;
 
 // The minidriver's entry, for Machine::loadDriver.
 NTSTATUS stubDriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING registryPath);
