@@ -18,7 +18,6 @@ namespace {
 
 const CodeTable BadgeTable{QStringLiteral("Badge"), QStringLiteral("badge_no"), QStringLiteral("badge_desc"),
                            QStringLiteral("badge_date"), QStringLiteral("descriptionbadge")};
-constexpr int NumberLength = 10;
 const QString InUseText = QStringLiteral(
     "Unable to Delete this Badge Number. Badge Number has been issued to Visitor/Contractor/Vendor.");
 
@@ -45,16 +44,10 @@ BadgeTab::BadgeTab(FrmRegistration &window, forms::TabPage &page)
         2, {fraBadge, fraBadgeSearch, fraBadgeNavigation, lblBadgeNo, lblBadgeDesc, lblBadgeDate, lblBadgeLetters},
         Boxes(), Buttons());
     reference_.Connect();
-    CmdSaveBadge.GotFocus = [this] {
-        if (Mode() == RecordMode::Del && !txtbadge_desc.Enabled())
-            combobadge_no.SetEnabled(false);
-    };
+    ConnectCodeTab(Boxes(), Buttons(), Mode(), [this](RecordMode mode) { StartEntry(mode); });
     BadgeOptionOn.Click = [this] { reference_.OptionOn(true); };
     CmdNewBadge.Click = [this] { CmdNewBadge_Click(); };
-    CmdEditBadge.Click = [this] { StartEntry(RecordMode::Edit); };
-    CmdDelBadge.Click = [this] { StartEntry(RecordMode::Del); };
     CmdSaveBadge.Click = [this] { CmdSaveBadge_Click(); };
-    combobadge_no.Change = [this] { KeepFirst(combobadge_no, NumberLength); };
     combobadge_no.LostFocus = [this] { combobadge_no_LostFocus(); };
     txtbadge_desc.GotFocus = [this] { txtbadge_desc_GotFocus(); };
 }

@@ -22,6 +22,7 @@ namespace desk::registration {
 
 namespace {
 
+constexpr int CodeLength = 10;
 constexpr int DescriptionLength = 30;
 
 struct CodeTabStates {
@@ -66,6 +67,20 @@ void LayOutCodeTab(int tabIndex, const CodeTabFrames &frames, const CodeBoxes &b
     SetTabOrder(tabIndex,
                 {&boxes.code, &boxes.description, &boxes.date, &c.add, &c.edit, &c.remove, &c.save, &c.cancel, &c.exit,
                  &c.on, &c.off, &c.top, &c.prev, &c.next, &c.end, &c.searchType, &c.searchList, &c.search});
+}
+
+void ConnectCodeTab(const CodeBoxes &boxes, const ReferenceTab::Controls &c, const RecordMode &mode,
+                    const std::function<void(RecordMode)> &startEntry)
+{
+    forms::ComboBox &code = boxes.code;
+    forms::TextBox &description = boxes.description;
+    c.save.GotFocus = [&code, &description, &mode] {
+        if (mode == RecordMode::Del && !description.Enabled())
+            code.SetEnabled(false);
+    };
+    c.edit.Click = [startEntry] { startEntry(RecordMode::Edit); };
+    c.remove.Click = [startEntry] { startEntry(RecordMode::Del); };
+    code.Change = [&code] { KeepFirst(code, CodeLength); };
 }
 
 void ApplyCodeTabMode(RecordMode mode, const CodeBoxes &boxes, const ReferenceTab::Controls &c, bool lockExitInEntry,

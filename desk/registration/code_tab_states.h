@@ -40,6 +40,12 @@ struct CodeTabFrames {
 // and the search letter, and sets the tab order on tab tabIndex.
 void LayOutCodeTab(int tabIndex, const CodeTabFrames &frames, const CodeBoxes &boxes, const ReferenceTab::Controls &c);
 
+// The handlers both tabs wire alike: Edit and Delete start their entry
+// (startEntry), the code keeps its first ten characters, and in "DEL" Save's
+// focus locks the code once the description is locked.
+void ConnectCodeTab(const CodeBoxes &boxes, const ReferenceTab::Controls &c, const RecordMode &mode,
+                    const std::function<void(RecordMode)> &startEntry);
+
 // Sets the controls for mode: an entry opens the code and its description,
 // offers Save and Cancel only and focuses the code; an idle mode locks the
 // fields and offers New, Edit, Delete and Exit. clear runs after both,

@@ -18,7 +18,6 @@ namespace {
 
 const CodeTable DeptTable{QStringLiteral("Department"), QStringLiteral("dept_code"), QStringLiteral("dept_desc"),
                           QStringLiteral("dept_date"), QStringLiteral("descdept")};
-constexpr int CodeLength = 10;
 const QString InUseText = QStringLiteral(
     "Unable to Delete this Department Code. Department Code has been used in Registration.");
 
@@ -44,18 +43,12 @@ DepartmentTab::DepartmentTab(FrmRegistration &window, forms::TabPage &page)
     LayOutCodeTab(3, {fraDept, fraDeptSearch, fraDeptNavigation, lblDeptCode, lblDeptDesc, lblDeptDate, lblDeptLetters},
                   Boxes(), Buttons());
     reference_.Connect();
-    CmdSaveDept.GotFocus = [this] {
-        if (Mode() == RecordMode::Del && !txtdept_desc.Enabled())
-            ComboDept_code.SetEnabled(false);
-    };
+    ConnectCodeTab(Boxes(), Buttons(), Mode(), [this](RecordMode mode) { StartEntry(mode); });
     DeptOptionOn.Click = [this] { reference_.OptionOn(false); };
     CmdNewDept.Click = [this] { CmdNewDept_Click(); };
-    CmdEditDept.Click = [this] { StartEntry(RecordMode::Edit); };
-    CmdDelDept.Click = [this] { StartEntry(RecordMode::Del); };
     CmdCancelDept.Click = [this] { CmdCancelDept_Click(); };
     CmdSaveDept.Click = [this] { CmdSaveDept_Click(); };
     CmdSearchD.Click = [this] { CmdSearchD_Click(); };
-    ComboDept_code.Change = [this] { KeepFirst(ComboDept_code, CodeLength); };
     ComboDept_code.LostFocus = [this] { ComboDept_code_LostFocus(); };
     txtdept_desc.GotFocus = [this] { txtdept_desc_GotFocus(); };
 }
