@@ -11,10 +11,9 @@
 #include "common/window_catalog.h"
 #include "core/clock.h"
 #include "db/connection.h"
-#include "db/demo_rows.h"
 #include "forms/testing.h"
 #include "qrtapi_test_support.h"
-#include "testing/desk_test.h"
+#include "testing/demo_day.h"
 #include "testing/fake_windows.h"
 #include "testing/rows.h"
 
@@ -32,46 +31,28 @@ using forms::testing::SelectTab;
 const QDate Today(2026, 3, 5);
 const QString CardNumber = QStringLiteral("800513990001");
 
-class VehicleDemoTest : public DeskTest {
+class VehicleDemoTest : public DemoDayTest {
 protected:
     void SetUp() override
     {
         DeskTest::SetUp();
-        clock_ = std::make_unique<core::testing::FixedClock>(QDateTime(Today, QTime(9, 41, 7)));
-        MakeDatabase();
-        OpenConnection();
-        schema::InsertDemoRows(DbConnection(), Today);
+        StartDemoDay(Today, QTime(9, 41, 7));
         for (const char *type : {"LORRY", "VAN"})
             Row("preVehicleType").Set("VehicleType", QString::fromLatin1(type)).Insert();
-        UseImagesFolder();
-        MakeJpeg(File(QStringLiteral("Pelmo.jpg")), Qt::blue);
-        CurrentSession().CurrentUserId = QStringLiteral("ADMIN");
-        qputenv("CALVANE_CAPTURE_DEVICES", "simulated");
-        // The card library's provisioning (owner-only), photo file and log.
-        const QString provisioning = File(QStringLiteral("demo.provisioning"));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(KRD45_DEMO_PROVISIONING), provisioning));
-        QFile::setPermissions(provisioning, QFile::ReadOwner | QFile::WriteOwner);
-        qputenv("KRD45_PROVISIONING", provisioning.toLocal8Bit());
-        qputenv("KRD45_PHOTO_PATH", File(QStringLiteral("Photo.jpg")).toLocal8Bit());
-        qputenv("KRD45_LOG_DIR", Folder().toLocal8Bit());
+        ASSERT_NO_FATAL_FAILURE(ProvisionCardLibrary(QStringLiteral(KRD45_DEMO_PROVISIONING)));
         reader_ = std::make_unique<qrt::test::ScopedConfig>(
             "[port.15]\nbackend = simulated\nprofile = " + qrt::test::demoProfilePath() + "\n");
         RegisterGateWindows();
         RegisterFakeWindows();
-        std::unique_ptr<forms::Window> made = MakeWindow(QStringLiteral("FrmVehicleReg"));
-        window_.reset(static_cast<gate::FrmVehicleReg *>(made.release()));
+        window_ = MakeWindowAs<gate::FrmVehicleReg>(QStringLiteral("FrmVehicleReg"));
         window_->Show();
         windows_.On<FakeIcPhoto>([](FakeIcPhoto &) {});
     }
     void TearDown() override
     {
         window_.reset();
-        ClearWindowCatalog();
         reader_.reset();
-        for (const char *name : {"KRD45_PROVISIONING", "KRD45_PHOTO_PATH", "KRD45_LOG_DIR", "CALVANE_CAPTURE_DEVICES"})
-            qunsetenv(name);
-        clock_.reset();
-        DeskTest::TearDown();
+        DemoDayTest::TearDown();
     }
 
     gate::FrmVehicleReg &W() { return *window_; }
@@ -90,7 +71,6 @@ protected:
         return values.join(u',');
     }
 
-    std::unique_ptr<core::testing::FixedClock> clock_;
     std::unique_ptr<qrt::test::ScopedConfig> reader_;
     forms::testing::ScriptedWindows windows_;
     std::unique_ptr<gate::FrmVehicleReg> window_;

@@ -55,15 +55,8 @@ void VehicleInTab::cmdNewIn_Click()
 
 void VehicleInTab::StartChange(RecordMode mode)
 {
-    if (!Allowed(mode))
+    if (!BeginChange(mode))
         return;
-    LoadDefaultPicture();
-    state_.Mode = mode;
-    // Until an entry is picked, a save has no row to change.
-    state_.CurrentVRId = 0;
-    cmdbutton();
-    Initial(false);
-    navigationButton(false);
     FillBadgeList_In();
     FillOpenIds_In();
 }
@@ -71,11 +64,7 @@ void VehicleInTab::StartChange(RecordMode mode)
 void VehicleInTab::OptionOnIn_Click()
 {
     FillBadgeList_In();
-    OpenBrowse();
-    navigationButton(true);
-    state_.Mode = RecordMode::Normal;
-    cmdbutton();
-    Browse(NavigationStep::Top);
+    BrowseFromTop();
 }
 
 void VehicleInTab::cboIdentificationNo_In_Change()
@@ -303,15 +292,8 @@ void VehicleInTab::SaveNew()
 
 void VehicleInTab::SaveEdit()
 {
-    if (state_.CurrentVRId == 0)
-        return Refuse(NoRecordFound, cboIdentificationNo);
-    if (!EntryChecks())
-        return;
-    const EntryValues entry = Entry();
-    if (!Ask(QStringLiteral("Confirm To Save?")))
-        return;
-    if (!Refused(SaveEntryEdit(DbConnection(), state_.CurrentVRId, entry)))
-        Saved();
+    SaveShownEdit([this] { return EntryChecks(); },
+                  [this](qint64 vrId) { return SaveEntryEdit(DbConnection(), vrId, Entry()); });
 }
 
 } // namespace desk::gate

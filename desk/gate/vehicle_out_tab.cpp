@@ -91,26 +91,12 @@ void VehicleOutTab::cmdNewOut_Click()
 
 void VehicleOutTab::StartChange(RecordMode mode)
 {
-    if (!Allowed(mode))
+    if (!BeginChange(mode))
         return;
-    LoadDefaultPicture();
-    state_.Mode = mode;
-    // Until a visit is picked, a save has no row to change.
-    state_.CurrentVRId = 0;
-    cmdbutton();
-    Initial(false);
-    navigationButton(false);
     FillLists(true);
 }
 
-void VehicleOutTab::OptionOnOut_Click()
-{
-    OpenBrowse();
-    navigationButton(true);
-    state_.Mode = RecordMode::Normal;
-    cmdbutton();
-    Browse(NavigationStep::Top);
-}
+void VehicleOutTab::OptionOnOut_Click() { BrowseFromTop(); }
 
 bool VehicleOutTab::CheckIsRecordExist_Out(const QString &idNo)
 {
@@ -251,15 +237,8 @@ void VehicleOutTab::SaveNew()
 
 void VehicleOutTab::SaveEdit()
 {
-    if (state_.CurrentVRId == 0)
-        return Refuse(NoRecordFound, cboIdentificationNo);
-    if (!ExitChecks())
-        return;
-    const ExitValues exit = Exit();
-    if (!Ask(QStringLiteral("Confirm To Save?")))
-        return;
-    if (!Refused(SaveExitEdit(DbConnection(), state_.CurrentVRId, exit)))
-        Saved();
+    SaveShownEdit([this] { return ExitChecks(); },
+                  [this](qint64 vrId) { return SaveExitEdit(DbConnection(), vrId, Exit()); });
 }
 
 } // namespace desk::gate

@@ -276,6 +276,15 @@ void VehicleTab::OpenBrowse()
     state_.BrowseRecordset = std::move(rs);
 }
 
+void VehicleTab::BrowseFromTop()
+{
+    OpenBrowse();
+    navigationButton(true);
+    state_.Mode = RecordMode::Normal;
+    cmdbutton();
+    Browse(NavigationStep::Top);
+}
+
 void VehicleTab::Browse(NavigationStep step)
 {
     Ignoring([&] {
@@ -436,6 +445,32 @@ bool VehicleTab::Allowed(RecordMode mode)
                        : QStringLiteral("User is not allowed to perform Delete task."),
                   forms::vbExclamation);
     return false;
+}
+
+bool VehicleTab::BeginChange(RecordMode mode)
+{
+    if (!Allowed(mode))
+        return false;
+    LoadDefaultPicture();
+    state_.Mode = mode;
+    state_.CurrentVRId = 0;
+    cmdbutton();
+    Initial(false);
+    navigationButton(false);
+    return true;
+}
+
+void VehicleTab::SaveShownEdit(const std::function<bool()> &checks,
+                               const std::function<VehicleOutcome(qint64 vrId)> &write)
+{
+    if (state_.CurrentVRId == 0)
+        return Refuse(NoRecordFound, cboIdentificationNo);
+    if (!checks())
+        return;
+    if (!Ask(QStringLiteral("Confirm To Save?")))
+        return;
+    if (!Refused(write(state_.CurrentVRId)))
+        Saved();
 }
 
 bool VehicleTab::FilledIn(std::initializer_list<Required> required)

@@ -153,6 +153,9 @@ protected:
     std::vector<forms::Control *> Fields();
     // Opens the browse on the tab's rows and shows the first.
     void OpenBrowse();
+    // "On": the browse opened, the navigation enabled and its first row
+    // shown in "NORMAL".
+    void BrowseFromTop();
     void Browse(NavigationStep step);
     // Keyed by, date and time of an entry or exit started now.
     void StampNow();
@@ -184,6 +187,13 @@ protected:
 
     // Edit and Delete ask the user's right first and refuse without it.
     bool Allowed(RecordMode mode);
+    // Edit and Delete begun, once allowed: the fields emptied and open, no
+    // row picked yet (a save has no row to change until one is), the
+    // navigation off. False when the user may not.
+    bool BeginChange(RecordMode mode);
+    // Save in "EDIT": the row picked, the tab's checks, "Confirm To Save?",
+    // then write changes it.
+    void SaveShownEdit(const std::function<bool()> &checks, const std::function<VehicleOutcome(qint64 vrId)> &write);
     // A field that must not be blank (blanks alone count as blank).
     struct Required {
         forms::Control *field;

@@ -9,13 +9,11 @@
 #include "frm_registration.h"
 
 #include "common/session.h"
-#include "common/window_catalog.h"
 #include "core/clock.h"
 #include "core/testing/env_var.h"
 #include "db/connection.h"
-#include "db/demo_rows.h"
 #include "forms/testing.h"
-#include "testing/desk_test.h"
+#include "testing/demo_day.h"
 #include "testing/fake_windows.h"
 
 #include <QFile>
@@ -31,19 +29,12 @@ using mail::testing::SmtpSink;
 
 const QDate Today(2026, 3, 5);
 
-class AppointmentDemoTest : public DeskTest {
+class AppointmentDemoTest : public DemoDayTest {
 protected:
     void SetUp() override
     {
         DeskTest::SetUp();
-        clock_ = std::make_unique<core::testing::FixedClock>(QDateTime(Today, QTime(8, 5)));
-        MakeDatabase();
-        OpenConnection();
-        schema::InsertDemoRows(DbConnection(), Today);
-        UseImagesFolder();
-        MakeJpeg(File(QStringLiteral("Pelmo.jpg")), Qt::blue);
-        CurrentSession().CurrentUserId = QStringLiteral("ADMIN");
-        qputenv("CALVANE_CAPTURE_DEVICES", "simulated");
+        StartDemoDay(Today, QTime(8, 5));
         UseSmsGateways();
         sink_ = SmtpSink::Start(SmtpSink::Kind::Login);
         if (!sink_)
@@ -57,10 +48,7 @@ protected:
     void TearDown() override
     {
         window_.reset();
-        ClearWindowCatalog();
-        qunsetenv("CALVANE_CAPTURE_DEVICES");
-        clock_.reset();
-        DeskTest::TearDown();
+        DemoDayTest::TearDown();
     }
 
     registration::AppointmentTab &App() { return window_->tabApp; }
@@ -109,7 +97,6 @@ protected:
     core::Value Scalar(const QString &sql) { return DbConnection().ExecuteScalar(sql); }
 
     core::testing::EnvVar key_{"CALVANE_MACHINE_KEY", QFile::encodeName(File(QStringLiteral("machine.key")))};
-    std::unique_ptr<core::testing::FixedClock> clock_;
     std::unique_ptr<SmtpSink> sink_;
     forms::testing::ScriptedWindows windows_;
     std::unique_ptr<FrmRegistration> window_;

@@ -18,6 +18,8 @@ class FrmRegistration;
 
 namespace desk::registration {
 
+struct CodeBoxes;
+
 // Tab 2 of the registration window, "Badge Number": the badges the desk
 // hands out, one pool for visitors and vehicles. The record tab pattern
 // (reference_tab.h) with the badge's own lookup, checks and saves; "On" is
@@ -78,12 +80,13 @@ public:
 
 private:
     RecordMode &Mode() const;
+    ReferenceTab::Controls Buttons();
+    CodeBoxes Boxes();
     db::Recordset &Badges();
     void CloseBadges();
     void SaveNew();
     void SaveEdit();
     void SaveDelete();
-    void RefuseInUse();
 
     ReferenceTab reference_;
 };

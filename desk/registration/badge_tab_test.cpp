@@ -1,7 +1,7 @@
 // The Badge Number tab, and through it the record tab pattern every
 // reference tab shares: entries, navigation, rights and the search.
 
-#include "registration_window_test.h"
+#include "reference_tab_test_support.h"
 
 #include "common/session.h"
 #include "core/datetime_format.h"
@@ -14,17 +14,11 @@ namespace {
 using forms::testing::CaptionsThatDoNotFit;
 using forms::testing::Click;
 using forms::testing::FocusTo;
-using forms::testing::SelectTab;
 using forms::testing::Type;
 
-class BadgeTabTest : public RegistrationWindowTest {
+class BadgeTabTest : public ReferenceTabTest {
 protected:
-    void SetUp() override
-    {
-        RegistrationWindowTest::SetUp();
-        Open();
-        SelectTab(window->TABSMSENTRY, 2);
-    }
+    BadgeTabTest() : ReferenceTabTest(2) {}
     registration::BadgeTab &Tab() { return window->tabBadge; }
     // Edit or Delete, then the badge typed and the number box left.
     void Choose(forms::CommandButton &button, const QString &badge)
@@ -33,13 +27,9 @@ protected:
         Type(Tab().combobadge_no, badge);
         FocusTo(Tab().txtbadge_desc);
     }
-    void Save(const QString &question)
-    {
-        boxes->Expect(Box(question, forms::vbQuestion, forms::vbYes));
-        Click(Tab().CmdSaveBadge);
-    }
+    void Save(const QString &question) { SaveWith(Tab().CmdSaveBadge, question); }
     QString Mode() const { return ModeWord(window->BadgeDeptMode); }
-    long Badges() { return long(Scalar(QStringLiteral("SELECT count(*) FROM Badge")).toLong()); }
+    long Badges() { return Count(QStringLiteral("SELECT count(*) FROM Badge")); }
 };
 
 TEST_F(BadgeTabTest, ABadgeIsAddedChangedAndDeleted)

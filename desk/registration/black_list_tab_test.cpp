@@ -2,13 +2,13 @@
 // check-in's warning until the release, the lookup by the 12-character rule,
 // the search, and a save that fails at any database call leaving nothing.
 
-#include "registration_window_test.h"
+#include "reference_tab_test_support.h"
 
 #include "common/session.h"
 #include "core/datetime_format.h"
 #include "db/connection.h"
 #include "db/fault.h"
-#include "forms/seam.h"
+#include "testing/boxes.h"
 #include "testing/rows.h"
 #include "testing/snapshot.h"
 
@@ -28,14 +28,9 @@ using forms::testing::Type;
 const QString Unknown = QStringLiteral("900303037777");
 const QString Warning = QStringLiteral("Record exist in Black-Listed Master.");
 
-class BlackListTest : public RegistrationWindowTest {
+class BlackListTest : public ReferenceTabTest {
 protected:
-    void SetUp() override
-    {
-        RegistrationWindowTest::SetUp();
-        Open();
-        SelectTab(window->TABSMSENTRY, 4);
-    }
+    BlackListTest() : ReferenceTabTest(4) {}
     registration::BlackListedTab &Tab() { return window->tabBlack; }
     QString Mode() const { return ModeWord(window->BlackMode); }
     // New, the number typed and the identity box left for the name.
@@ -52,12 +47,7 @@ protected:
         Tab().TxtBlack_Contact.SetText(QStringLiteral("555-0909"));
         Tab().txtBlack_action.SetText(QStringLiteral("Barred from site"));
     }
-    void Save(const QString &question)
-    {
-        boxes->Expect(Box(question, forms::vbQuestion, forms::vbYes));
-        Click(Tab().CmdSaveBlack);
-    }
-    long Count(const QString &sql, const db::Params &params = {}) { return long(Scalar(sql, params).toLong()); }
+    void Save(const QString &question) { SaveWith(Tab().CmdSaveBlack, question); }
     long Active(const QString &id)
     {
         return Count(QStringLiteral("SELECT count(*) FROM BlackListed WHERE Id = ? AND PURGE = 'N'"), {id});
@@ -250,21 +240,6 @@ TEST_F(BlackListTest, RecaptureRetakesTheShownEntrysPhotoOnlyWhenBothQuestionsAr
     boxes->Expect(Box(QStringLiteral("Invalid Entry!"), forms::vbExclamation));
     Tab().CmdBlack_capture_Click();
 }
-
-// Answers Yes to every question and OK to the rest: what a failure left is
-// told by the tables and the folder.
-class YesToEverything : public forms::MessageBoxSeam {
-public:
-    YesToEverything() : previous_(forms::InstallMessageBoxSeam(this)) {}
-    ~YesToEverything() override { forms::InstallMessageBoxSeam(previous_); }
-    int Show(const QString &, int buttonsAndIcon, const QString &) override
-    {
-        return forms::AnswersOffered(buttonsAndIcon).contains(forms::vbYes) ? forms::vbYes : forms::vbOK;
-    }
-
-private:
-    forms::MessageBoxSeam *previous_;
-};
 
 TEST_F(BlackListTest, ASaveFailingAtAnyDatabaseCallLeavesTablesAndPhotosAsTheyWere)
 {

@@ -1,19 +1,29 @@
 #include "code_tab_states.h"
 
-#include "reference_tab.h"
+#include "tab_layout.h"
 #include "tab_support.h"
 
 #include "common/session.h"
 
+#include "core/clock.h"
 #include "core/datetime_format.h"
+#include "core/runtime_error.h"
+#include "core/text.h"
 #include "db/recordset.h"
+#include "forms/buttons.h"
 #include "forms/control.h"
+#include "forms/frame.h"
+#include "forms/label.h"
 #include "forms/lists.h"
+#include "forms/msgbox.h"
 #include "forms/text_box.h"
 
 namespace desk::registration {
 
 namespace {
+
+constexpr int CodeLength = 10;
+constexpr int DescriptionLength = 30;
 
 struct CodeTabStates {
     bool entry;
@@ -36,15 +46,52 @@ void FillList(const db::Recordset &rs, const QString &column, forms::ComboBox &l
 
 } // namespace
 
-void ApplyCodeTabMode(RecordMode mode, const CodeTabControls &c, bool lockExitInEntry,
+void LayOutCodeTab(int tabIndex, const CodeTabFrames &frames, const CodeBoxes &boxes, const ReferenceTab::Controls &c)
+{
+    frames.entry.Move(120, 480, 7000, 1620);
+    StackRows({{frames.codeLabel, boxes.code, 2000},
+               {frames.descriptionLabel, boxes.description, 4000},
+               {frames.dateLabel, boxes.date, 1800}},
+              120, 1560, 1740, 300, 420);
+    boxes.description.SetMaxLength(DescriptionLength);
+    frames.search.Move(7320, 480, 4200, 1320);
+    c.searchType.Move(120, 300, 480, RowHeight);
+    c.searchType.SetMaxLength(1);
+    frames.letters.Move(720, 330, 3360, 255);
+    c.searchList.Move(120, 780, 2640, RowHeight);
+    c.search.Move(2880, 750, 1200, ButtonHeight);
+    LineUp({&c.add, &c.edit, &c.remove, &c.save, &c.cancel, &c.exit}, 120, 2340, 1200);
+    frames.navigation.Move(120, 2880, NavigationWidth, NavigationHeight);
+    PlaceNavigation(c.on, c.off, {&c.top, &c.prev, &c.next, &c.end});
+
+    SetTabOrder(tabIndex,
+                {&boxes.code, &boxes.description, &boxes.date, &c.add, &c.edit, &c.remove, &c.save, &c.cancel, &c.exit,
+                 &c.on, &c.off, &c.top, &c.prev, &c.next, &c.end, &c.searchType, &c.searchList, &c.search});
+}
+
+void ConnectCodeTab(const CodeBoxes &boxes, const ReferenceTab::Controls &c, const RecordMode &mode,
+                    const std::function<void(RecordMode)> &startEntry)
+{
+    forms::ComboBox &code = boxes.code;
+    forms::TextBox &description = boxes.description;
+    c.save.GotFocus = [&code, &description, &mode] {
+        if (mode == RecordMode::Del && !description.Enabled())
+            code.SetEnabled(false);
+    };
+    c.edit.Click = [startEntry] { startEntry(RecordMode::Edit); };
+    c.remove.Click = [startEntry] { startEntry(RecordMode::Del); };
+    code.Change = [&code] { KeepFirst(code, CodeLength); };
+}
+
+void ApplyCodeTabMode(RecordMode mode, const CodeBoxes &boxes, const ReferenceTab::Controls &c, bool lockExitInEntry,
                       const std::function<void()> &clear)
 {
     const CodeTabStates *s = States.Find(mode);
     if (!s)
         return;
-    c.code.SetEnabled(s->entry);
-    c.description.SetEnabled(s->entry);
-    c.date.SetEnabled(false);
+    boxes.code.SetEnabled(s->entry);
+    boxes.description.SetEnabled(s->entry);
+    boxes.date.SetEnabled(false);
     c.save.SetEnabled(s->entry);
     c.cancel.SetEnabled(s->entry);
     for (forms::Control *b : {&c.add, &c.edit, &c.remove})
@@ -52,9 +99,22 @@ void ApplyCodeTabMode(RecordMode mode, const CodeTabControls &c, bool lockExitIn
     if (!s->entry || lockExitInEntry)
         c.exit.SetEnabled(!s->entry);
     if (s->entry)
-        c.code.SetFocus();
+        boxes.code.SetFocus();
     if (s->clear)
         clear();
+}
+
+void StartCodeEntry(ReferenceTab &reference, RecordMode mode, const CodeBoxes &boxes)
+{
+    try {
+        reference.BeginEntry(mode);
+        if (mode != RecordMode::New)
+            return;
+        boxes.date.SetText(core::FormatDayMonthYear(core::Today()));
+        boxes.code.Clear();
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+    }
 }
 
 void OpenCodeTable(db::Recordset &rs, const CodeTable &t, forms::ComboBox &codes)
@@ -110,6 +170,41 @@ bool StoreCode(db::Recordset &rs, const CodeTable &t, const CodeBoxes &boxes)
     rs.SetField(t.description, boxes.description.Text());
     rs.SetField(t.date, day);
     return StoreRow(rs);
+}
+
+void ShowLookedUpCode(RecordMode mode, bool found, const db::Recordset &rs, const CodeTable &t, const CodeBoxes &boxes)
+{
+    if (found && (mode == RecordMode::Edit || mode == RecordMode::Del))
+        ShowCodeDetails(rs, t, boxes);
+    if (mode == RecordMode::Del) {
+        boxes.description.SetEnabled(false);
+        boxes.date.SetEnabled(false);
+    }
+}
+
+void RefuseCodeInUse(forms::ComboBox &code, const QString &text)
+{
+    code.SetEnabled(true);
+    Refuse(text, code);
+}
+
+void DeleteCode(ReferenceTab &reference, db::Recordset *rs, const CodeTable &t, forms::ComboBox &code, CodeInUse inUse,
+                const QString &inUseText)
+{
+    if (!rs)
+        return reference.CancelledOperation();
+    if (!NarrowToCode(*rs, t, code.Text())) {
+        code.SetEnabled(true);
+        return Refuse(QStringLiteral("Record does not Exist."), code);
+    }
+    if (inUse(DbConnection(), core::Trim(code.Text())))
+        return RefuseCodeInUse(code, inUseText);
+    if (!reference.Confirm()) {
+        code.SetEnabled(true);
+        return;
+    }
+    rs->Delete();
+    reference.Finish();
 }
 
 } // namespace desk::registration

@@ -15,11 +15,10 @@
 #include "common/window_catalog.h"
 #include "core/clock.h"
 #include "db/connection.h"
-#include "db/demo_rows.h"
 #include "forms/testing.h"
 #include "qrtapi_test_support.h"
 #include "report/preview.h"
-#include "testing/desk_test.h"
+#include "testing/demo_day.h"
 #include "testing/fake_windows.h"
 
 #include <QDir>
@@ -35,45 +34,27 @@ using forms::testing::Type;
 const QDate Today(2026, 3, 5);
 const QString CardNumber = QStringLiteral("800513990001");
 
-class DemoVisitTest : public DeskTest {
+class DemoVisitTest : public DemoDayTest {
 protected:
     void SetUp() override
     {
         DeskTest::SetUp();
-        clock_ = std::make_unique<core::testing::FixedClock>(QDateTime(Today, QTime(9, 41, 7)));
-        MakeDatabase();
-        OpenConnection();
-        schema::InsertDemoRows(DbConnection(), Today);
-        UseImagesFolder();
+        StartDemoDay(Today, QTime(9, 41, 7));
         WriteCompanyName(QStringLiteral("Demo Site"));
-        MakeJpeg(File(QStringLiteral("Pelmo.jpg")), Qt::blue);
-        CurrentSession().CurrentUserId = QStringLiteral("ADMIN");
-        qputenv("CALVANE_CAPTURE_DEVICES", "simulated");
-        // The card library's provisioning (owner-only), photo file and log.
-        const QString provisioning = File(QStringLiteral("demo.provisioning"));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(KRD45_DEMO_PROVISIONING), provisioning));
-        QFile::setPermissions(provisioning, QFile::ReadOwner | QFile::WriteOwner);
-        qputenv("KRD45_PROVISIONING", provisioning.toLocal8Bit());
-        qputenv("KRD45_PHOTO_PATH", File(QStringLiteral("Photo.jpg")).toLocal8Bit());
-        qputenv("KRD45_LOG_DIR", Folder().toLocal8Bit());
+        ASSERT_NO_FATAL_FAILURE(ProvisionCardLibrary(QStringLiteral(KRD45_DEMO_PROVISIONING)));
         reader_ = std::make_unique<qrt::test::ScopedConfig>(
             "[port.15]\nbackend = simulated\nprofile = " + qrt::test::demoProfilePath() + "\n");
         RegisterRegistrationWindows();
         RegisterFakeWindows();
-        std::unique_ptr<forms::Window> made = MakeWindow(QStringLiteral("FrmRegistration"));
-        window_.reset(static_cast<FrmRegistration *>(made.release()));
+        window_ = MakeWindowAs<FrmRegistration>(QStringLiteral("FrmRegistration"));
         window_->Show();
         windows_.On<FakeIcPhoto>([](FakeIcPhoto &) {});
     }
     void TearDown() override
     {
         window_.reset();
-        ClearWindowCatalog();
         reader_.reset();
-        for (const char *name : {"KRD45_PROVISIONING", "KRD45_PHOTO_PATH", "KRD45_LOG_DIR", "CALVANE_CAPTURE_DEVICES"})
-            qunsetenv(name);
-        clock_.reset();
-        DeskTest::TearDown();
+        DemoDayTest::TearDown();
     }
 
     registration::RegistrationTab &Reg() { return window_->tabReg; }
@@ -104,7 +85,6 @@ protected:
         EXPECT_EQ(Reg().ComboReg_Id.Text(), CardNumber) << letter.toStdString();
     }
 
-    std::unique_ptr<core::testing::FixedClock> clock_;
     std::unique_ptr<qrt::test::ScopedConfig> reader_;
     forms::testing::ScriptedWindows windows_;
     std::unique_ptr<FrmRegistration> window_;

@@ -3,14 +3,11 @@
 #include "code_tab_states.h"
 #include "department_records.h"
 #include "frm_registration.h"
-#include "tab_layout.h"
 #include "tab_support.h"
 
 #include "common/input_filters.h"
 #include "common/session.h"
 
-#include "core/clock.h"
-#include "core/datetime_format.h"
 #include "core/runtime_error.h"
 #include "core/text.h"
 #include "forms/msgbox.h"
@@ -21,8 +18,8 @@ namespace {
 
 const CodeTable DeptTable{QStringLiteral("Department"), QStringLiteral("dept_code"), QStringLiteral("dept_desc"),
                           QStringLiteral("dept_date"), QStringLiteral("descdept")};
-constexpr int CodeLength = 10;
-constexpr int DescriptionLength = 30;
+const QString InUseText = QStringLiteral(
+    "Unable to Delete this Department Code. Department Code has been used in Registration.");
 
 } // namespace
 
@@ -30,58 +27,40 @@ DepartmentTab::DepartmentTab(FrmRegistration &window, forms::TabPage &page)
     : window_(window),
       page_(page),
       reference_(
-          window, window.BadgeDeptMode,
-          {DeptOptionOn, DeptOptionOff, CmdTopDept, CmdPrevDept, CmdNextDept, CmdEndDept, CmdNewDept, CmdEditDept,
-           CmdDelDept, CmdSaveDept, CmdCancelDept, CmdExitDept, TxtSearhIdDept, ComboSearchDept, CmdSearchD},
+          window, window.BadgeDeptMode, Buttons(),
           {3, QStringLiteral("PD"), QStringLiteral("Search And Department Entry cannot be performed at the same time!"),
            QStringLiteral("Please Enter Value!")},
           {[this] { Deptopen(); }, [this] { CloseDepartments(); }, [this] { return &rsDept; },
-           [this] { cmdbuttondept(); }, [this] { initialdept(); },
-           [this] {
-               ShowCode(rsDept, DeptTable, {ComboDept_code, txtdept_desc, txtdept_date});
-           },
+           [this] { cmdbuttondept(); }, [this] { initialdept(); }, [this] { ShowCode(rsDept, DeptTable, Boxes()); },
            [this](QChar letter) { OpenCodeSearch(rsDept, DeptTable, letter == u'D', ComboSearchDept); },
            [this](QChar letter, const QString &value) {
                if (!FindCode(rsDept, DeptTable, letter == u'D', value))
                    return false;
-               ShowCode(rsDept, DeptTable, {ComboDept_code, txtdept_desc, txtdept_date});
+               ShowCode(rsDept, DeptTable, Boxes());
                return true;
            }})
 {
-    fraDept.Move(120, 480, 7000, 1620);
-    StackRows(
-        {{lblDeptCode, ComboDept_code, 2000}, {lblDeptDesc, txtdept_desc, 4000}, {lblDeptDate, txtdept_date, 1800}},
-        120, 1560, 1740, 300, 420);
-    txtdept_desc.SetMaxLength(DescriptionLength);
-    fraDeptSearch.Move(7320, 480, 4200, 1320);
-    TxtSearhIdDept.Move(120, 300, 480, RowHeight);
-    TxtSearhIdDept.SetMaxLength(1);
-    lblDeptLetters.Move(720, 330, 3360, 255);
-    ComboSearchDept.Move(120, 780, 2640, RowHeight);
-    CmdSearchD.Move(2880, 750, 1200, ButtonHeight);
-    LineUp({&CmdNewDept, &CmdEditDept, &CmdDelDept, &CmdSaveDept, &CmdCancelDept, &CmdExitDept}, 120, 2340, 1200);
-    fraDeptNavigation.Move(120, 2880, NavigationWidth, NavigationHeight);
-    PlaceNavigation(DeptOptionOn, DeptOptionOff, {&CmdTopDept, &CmdPrevDept, &CmdNextDept, &CmdEndDept});
-
-    SetTabOrder(3, {&ComboDept_code, &txtdept_desc, &txtdept_date, &CmdNewDept, &CmdEditDept, &CmdDelDept, &CmdSaveDept,
-                    &CmdCancelDept, &CmdExitDept, &DeptOptionOn, &DeptOptionOff, &CmdTopDept, &CmdPrevDept,
-                    &CmdNextDept, &CmdEndDept, &TxtSearhIdDept, &ComboSearchDept, &CmdSearchD});
+    LayOutCodeTab(3, {fraDept, fraDeptSearch, fraDeptNavigation, lblDeptCode, lblDeptDesc, lblDeptDate, lblDeptLetters},
+                  Boxes(), Buttons());
     reference_.Connect();
-    CmdSaveDept.GotFocus = [this] {
-        if (Mode() == RecordMode::Del && !txtdept_desc.Enabled())
-            ComboDept_code.SetEnabled(false);
-    };
+    ConnectCodeTab(Boxes(), Buttons(), Mode(), [this](RecordMode mode) { StartEntry(mode); });
     DeptOptionOn.Click = [this] { reference_.OptionOn(false); };
     CmdNewDept.Click = [this] { CmdNewDept_Click(); };
-    CmdEditDept.Click = [this] { StartEntry(RecordMode::Edit); };
-    CmdDelDept.Click = [this] { StartEntry(RecordMode::Del); };
     CmdCancelDept.Click = [this] { CmdCancelDept_Click(); };
     CmdSaveDept.Click = [this] { CmdSaveDept_Click(); };
     CmdSearchD.Click = [this] { CmdSearchD_Click(); };
-    ComboDept_code.Change = [this] { KeepFirst(ComboDept_code, CodeLength); };
     ComboDept_code.LostFocus = [this] { ComboDept_code_LostFocus(); };
     txtdept_desc.GotFocus = [this] { txtdept_desc_GotFocus(); };
 }
+
+ReferenceTab::Controls DepartmentTab::Buttons()
+{
+    return {DeptOptionOn,  DeptOptionOff, CmdTopDept,     CmdPrevDept,     CmdNextDept,
+            CmdEndDept,    CmdNewDept,    CmdEditDept,    CmdDelDept,      CmdSaveDept,
+            CmdCancelDept, CmdExitDept,   TxtSearhIdDept, ComboSearchDept, CmdSearchD};
+}
+
+CodeBoxes DepartmentTab::Boxes() { return {ComboDept_code, txtdept_desc, txtdept_date}; }
 
 RecordMode &DepartmentTab::Mode() const { return window_.BadgeDeptMode; }
 
@@ -101,10 +80,7 @@ void DepartmentTab::initialdept()
 void DepartmentTab::cmdbuttondept()
 {
     try {
-        ApplyCodeTabMode(window_.BadgeDeptMode,
-                         {ComboDept_code, txtdept_desc, txtdept_date, CmdSaveDept, CmdCancelDept, CmdNewDept,
-                          CmdEditDept, CmdDelDept, CmdExitDept},
-                         true, [this] { initialdept(); });
+        ApplyCodeTabMode(window_.BadgeDeptMode, Boxes(), Buttons(), true, [this] { initialdept(); });
     } catch (const core::RuntimeError &e) {
         forms::ShowError(e);
     }
@@ -114,25 +90,9 @@ void DepartmentTab::DeptNavigationDisable() { reference_.NavigationDisable(); }
 
 void DepartmentTab::Deptopen() { OpenCodeTable(rsDept, DeptTable, ComboDept_code); }
 
-void DepartmentTab::CmdNewDept_Click()
-{
-    try {
-        reference_.BeginEntry(RecordMode::New);
-        txtdept_date.SetText(core::FormatDayMonthYear(core::Today()));
-        ComboDept_code.Clear();
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
-}
+void DepartmentTab::CmdNewDept_Click() { StartEntry(RecordMode::New); }
 
-void DepartmentTab::StartEntry(RecordMode mode)
-{
-    try {
-        reference_.BeginEntry(mode);
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
-}
+void DepartmentTab::StartEntry(RecordMode mode) { StartCodeEntry(reference_, mode, Boxes()); }
 
 void DepartmentTab::CmdCancelDept_Click()
 {
@@ -160,25 +120,10 @@ void DepartmentTab::ComboDept_code_LostFocus()
             return reference_.CancelledOperation();
         if (RefuseCode())
             return;
-        const bool found = NarrowToCode(rsDept, DeptTable, ComboDept_code.Text());
-        if (found && (Mode() == RecordMode::Edit || Mode() == RecordMode::Del))
-            ShowCodeDetails(rsDept, DeptTable, {ComboDept_code, txtdept_desc, txtdept_date});
-        if (Mode() == RecordMode::Del) {
-            // The box being left is locked once the focus is elsewhere: the
-            // platform would move a disabled control's focus on by itself.
-            txtdept_desc.SetEnabled(false);
-            txtdept_date.SetEnabled(false);
-        }
+        ShowLookedUpCode(Mode(), NarrowToCode(rsDept, DeptTable, ComboDept_code.Text()), rsDept, DeptTable, Boxes());
     } catch (const core::RuntimeError &e) {
         forms::ShowError(e);
     }
-}
-
-void DepartmentTab::RefuseInUse()
-{
-    ComboDept_code.SetEnabled(true);
-    Refuse(QStringLiteral("Unable to Delete this Department Code. Department Code has been used in Registration."),
-           ComboDept_code);
 }
 
 // Its errors are passed over: the checks at Save stand in for it.
@@ -199,7 +144,7 @@ void DepartmentTab::txtdept_desc_GotFocus()
         if (Mode() != RecordMode::Edit && Mode() != RecordMode::Del)
             return;
         if (NarrowToCode(rsDept, DeptTable, ComboDept_code.Text())) {
-            ShowCodeDetails(rsDept, DeptTable, {ComboDept_code, txtdept_desc, txtdept_date});
+            ShowCodeDetails(rsDept, DeptTable, Boxes());
         } else {
             if (Mode() == RecordMode::Del)
                 ComboDept_code.SetEnabled(true);
@@ -208,7 +153,7 @@ void DepartmentTab::txtdept_desc_GotFocus()
         if (Mode() != RecordMode::Del)
             return;
         if (DepartmentUsed(DbConnection(), core::Trim(ComboDept_code.Text())))
-            RefuseInUse();
+            RefuseCodeInUse(ComboDept_code, InUseText);
         else
             SetEnabledStates({{&ComboDept_code, false}, {&txtdept_desc, false}, {&txtdept_date, false}}, nullptr);
     });
@@ -247,7 +192,7 @@ void DepartmentTab::SaveNew()
     if (!reference_.Confirm())
         return;
     rsDept.AddNew();
-    if (!StoreCode(rsDept, DeptTable, {ComboDept_code, txtdept_desc, txtdept_date}))
+    if (!StoreCode(rsDept, DeptTable, Boxes()))
         return Refuse(QStringLiteral("Record already Exist."), ComboDept_code);
     reference_.Finish();
 }
@@ -262,26 +207,13 @@ void DepartmentTab::SaveEdit()
         return Refuse(QStringLiteral("Record does not Exist."), ComboDept_code);
     if (!reference_.Confirm())
         return;
-    StoreCode(rsDept, DeptTable, {ComboDept_code, txtdept_desc, txtdept_date});
+    StoreCode(rsDept, DeptTable, Boxes());
     reference_.Finish();
 }
 
 void DepartmentTab::SaveDelete()
 {
-    if (!rsDept.IsOpen())
-        return reference_.CancelledOperation();
-    if (!NarrowToCode(rsDept, DeptTable, ComboDept_code.Text())) {
-        ComboDept_code.SetEnabled(true);
-        return Refuse(QStringLiteral("Record does not Exist."), ComboDept_code);
-    }
-    if (DepartmentUsed(DbConnection(), core::Trim(ComboDept_code.Text())))
-        return RefuseInUse();
-    if (!reference_.Confirm()) {
-        ComboDept_code.SetEnabled(true);
-        return;
-    }
-    rsDept.Delete();
-    reference_.Finish();
+    DeleteCode(reference_, rsDept.IsOpen() ? &rsDept : nullptr, DeptTable, ComboDept_code, DepartmentUsed, InUseText);
 }
 
 void DepartmentTab::CmdSearchD_Click()

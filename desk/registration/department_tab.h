@@ -16,6 +16,8 @@ class FrmRegistration;
 
 namespace desk::registration {
 
+struct CodeBoxes;
+
 // Tab 3 of the registration window, "Department Code": the departments a
 // visit goes to. The twin of the Badge Number tab on the record tab pattern
 // (reference_tab.h): Exit is locked during an entry, "On" drops an open
@@ -78,12 +80,13 @@ public:
 
 private:
     RecordMode &Mode() const;
+    ReferenceTab::Controls Buttons();
+    CodeBoxes Boxes();
     void CloseDepartments();
     bool RefuseCode();
     void SaveNew();
     void SaveEdit();
     void SaveDelete();
-    void RefuseInUse();
 
     ReferenceTab reference_;
 };

@@ -1,6 +1,6 @@
 // The Department Code tab: where it departs from the badge tab.
 
-#include "registration_window_test.h"
+#include "reference_tab_test_support.h"
 
 #include "common/session.h"
 #include "db/connection.h"
@@ -12,25 +12,15 @@ namespace {
 using forms::testing::CaptionsThatDoNotFit;
 using forms::testing::Click;
 using forms::testing::FocusTo;
-using forms::testing::SelectTab;
 using forms::testing::Type;
 
-class DepartmentTabTest : public RegistrationWindowTest {
+class DepartmentTabTest : public ReferenceTabTest {
 protected:
-    void SetUp() override
-    {
-        RegistrationWindowTest::SetUp();
-        Open();
-        SelectTab(window->TABSMSENTRY, 3);
-    }
+    DepartmentTabTest() : ReferenceTabTest(3) {}
     registration::DepartmentTab &Tab() { return window->tabDept; }
-    void Save(const QString &question)
-    {
-        boxes->Expect(Box(question, forms::vbQuestion, forms::vbYes));
-        Click(Tab().CmdSaveDept);
-    }
+    void Save(const QString &question) { SaveWith(Tab().CmdSaveDept, question); }
     QString Mode() const { return ModeWord(window->BadgeDeptMode); }
-    long Departments() { return long(Scalar(QStringLiteral("SELECT count(*) FROM Department")).toLong()); }
+    long Departments() { return Count(QStringLiteral("SELECT count(*) FROM Department")); }
 };
 
 TEST_F(DepartmentTabTest, ADepartmentIsAddedChangedAndDeletedWithExitLockedMeanwhile)

@@ -11,9 +11,8 @@
 #include "common/window_catalog.h"
 #include "core/clock.h"
 #include "db/connection.h"
-#include "db/demo_rows.h"
 #include "forms/testing.h"
-#include "testing/desk_test.h"
+#include "testing/demo_day.h"
 #include "testing/fake_windows.h"
 
 #include <QDir>
@@ -29,32 +28,21 @@ using forms::testing::Type;
 const QDate Today(2026, 3, 5);
 const QString Stranger = QStringLiteral("900909099999");
 
-class ReferenceDemoTest : public DeskTest {
+class ReferenceDemoTest : public DemoDayTest {
 protected:
     void SetUp() override
     {
         DeskTest::SetUp();
-        clock_ = std::make_unique<core::testing::FixedClock>(QDateTime(Today, QTime(10, 5)));
-        MakeDatabase();
-        OpenConnection();
-        schema::InsertDemoRows(DbConnection(), Today);
-        UseImagesFolder();
-        MakeJpeg(File(QStringLiteral("Pelmo.jpg")), Qt::blue);
-        CurrentSession().CurrentUserId = QStringLiteral("ADMIN");
-        qputenv("CALVANE_CAPTURE_DEVICES", "simulated");
+        StartDemoDay(Today, QTime(10, 5));
         RegisterRegistrationWindows();
         RegisterFakeWindows();
-        std::unique_ptr<forms::Window> made = MakeWindow(QStringLiteral("FrmRegistration"));
-        window_.reset(static_cast<FrmRegistration *>(made.release()));
+        window_ = MakeWindowAs<FrmRegistration>(QStringLiteral("FrmRegistration"));
         window_->Show();
     }
     void TearDown() override
     {
         window_.reset();
-        ClearWindowCatalog();
-        qunsetenv("CALVANE_CAPTURE_DEVICES");
-        clock_.reset();
-        DeskTest::TearDown();
+        DemoDayTest::TearDown();
     }
     long Count(const QString &sql, const db::Params &params = {})
     {
@@ -62,7 +50,6 @@ protected:
     }
     void Yes(const QString &question) { boxes->Expect(Box(question, forms::vbQuestion, forms::vbYes)); }
 
-    std::unique_ptr<core::testing::FixedClock> clock_;
     std::unique_ptr<FrmRegistration> window_;
 };
 

@@ -8,7 +8,7 @@
 #include "common/session.h"
 #include "db/connection.h"
 #include "db/fault.h"
-#include "forms/seam.h"
+#include "testing/boxes.h"
 #include "testing/fake_windows.h"
 #include "testing/rows.h"
 #include "testing/snapshot.h"
@@ -26,21 +26,6 @@ using forms::testing::Type;
 const QStringList Tables = {"Registration",           "RegistrationOut",         "Master",     "Appointment",
                             "ItemDeclaration_Master", "ItemDeclaration_Details", "BlackListed"};
 const QString Other = QStringLiteral("900202026666");
-
-// Answers Yes to every question and OK to the rest: what failed is told by
-// the tables afterwards, not by the boxes.
-class YesToEverything : public forms::MessageBoxSeam {
-public:
-    YesToEverything() : previous_(forms::InstallMessageBoxSeam(this)) {}
-    ~YesToEverything() override { forms::InstallMessageBoxSeam(previous_); }
-    int Show(const QString &, int buttonsAndIcon, const QString &) override
-    {
-        return forms::AnswersOffered(buttonsAndIcon).contains(forms::vbYes) ? forms::vbYes : forms::vbOK;
-    }
-
-private:
-    forms::MessageBoxSeam *previous_;
-};
 
 class FaultTest : public RegistrationWindowTest {
 protected:

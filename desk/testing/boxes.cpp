@@ -19,4 +19,13 @@ forms::testing::ExpectedBox ErrorBox(long number, const QString &description)
 
 forms::testing::ExpectedBox InjectedFailureBox() { return ErrorBox(-2147467259, QStringLiteral("Injected failure")); }
 
+InstalledBoxes::InstalledBoxes() : previous_(forms::InstallMessageBoxSeam(this)) {}
+
+InstalledBoxes::~InstalledBoxes() { forms::InstallMessageBoxSeam(previous_); }
+
+int YesToEverything::Show(const QString &, int buttonsAndIcon, const QString &)
+{
+    return forms::AnswersOffered(buttonsAndIcon).contains(forms::vbYes) ? forms::vbYes : forms::vbOK;
+}
+
 } // namespace desk::testing

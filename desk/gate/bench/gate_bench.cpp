@@ -4,6 +4,8 @@
 // Each list as the windows show it (statement, reading and filling the
 // controls) against its bare statement through the SQLite library.
 
+#include "bench_support.h"
+
 #include "gate/declaration_store.h"
 #include "gate/frm_item_declaration_out.h"
 #include "gate/frm_item_declared_search.h"
@@ -14,18 +16,14 @@
 #include "common/session.h"
 #include "db/connection.h"
 #include "db/recordset.h"
-#include "db/schema_ddl.h"
 #include "forms/buttons.h"
 
-#include <QApplication>
-#include <QFileInfo>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <stdexcept>
-
 namespace {
+
+using namespace gate_bench;
 
 constexpr int Declarations = 1'000'000;
 constexpr int Releases = 200'000;
@@ -34,68 +32,11 @@ constexpr int Pending = 1'000;       // the last ones, visitors still on site
 constexpr int EveryOpen = 80;        // 2,500 open releases
 const QDate Today(2026, 1, 5);
 
-void Check(int rc, sqlite3 *db)
-{
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
-        throw std::runtime_error(sqlite3_errmsg(db));
-}
-
-// A prepared statement of the bare library.
-class Statement {
-public:
-    Statement(sqlite3 *db, const QString &sql) : db_(db)
-    {
-        Check(sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &stmt_, nullptr), db);
-    }
-    ~Statement() { sqlite3_finalize(stmt_); }
-    Statement(const Statement &) = delete;
-    Statement &operator=(const Statement &) = delete;
-
-    Statement &Bind(int i, const QString &text)
-    {
-        const QByteArray utf8 = text.toUtf8();
-        Check(sqlite3_bind_text(stmt_, i, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT), db_);
-        return *this;
-    }
-    Statement &Bind(int i, qint64 value)
-    {
-        Check(sqlite3_bind_int64(stmt_, i, value), db_);
-        return *this;
-    }
-    Statement &BindNull(int i)
-    {
-        Check(sqlite3_bind_null(stmt_, i), db_);
-        return *this;
-    }
-    void Run()
-    {
-        Check(sqlite3_step(stmt_), db_);
-        sqlite3_reset(stmt_);
-    }
-    // Steps through every row, reading every column as text; the rows read.
-    int ReadAll()
-    {
-        int rows = 0;
-        while (sqlite3_step(stmt_) == SQLITE_ROW) {
-            for (int c = 0; c < sqlite3_column_count(stmt_); ++c)
-                benchmark::DoNotOptimize(sqlite3_column_text(stmt_, c));
-            ++rows;
-        }
-        sqlite3_reset(stmt_);
-        return rows;
-    }
-
-private:
-    sqlite3 *db_;
-    sqlite3_stmt *stmt_ = nullptr;
-};
-
 QString Day(int daysBack) { return Today.addDays(-daysBack).toString(Qt::ISODate); }
 
 void Fill(sqlite3 *db)
 {
-    for (const QString &create : schema::CreateStatements(db::Dialect::of(db::Engine::SQLite)))
-        Check(sqlite3_exec(db, create.toUtf8().constData(), nullptr, nullptr, nullptr), db);
+    CreateTables(db);
     Check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
     Statement master(db,
                      "INSERT INTO ItemDeclaration_Master (IDId, IDNo, Name, Company, KeyedByIn, DateIn, TimeIn, "
@@ -160,29 +101,9 @@ void Fill(sqlite3 *db)
 // One database for the whole run, open both through the desk's connection
 // and through the bare library. CALVANE_GATE_BENCH_DB names a file to keep
 // it in between runs: filled when it does not exist yet.
-struct Fixture {
-    QTemporaryDir dir;
-    QString path = qEnvironmentVariable("CALVANE_GATE_BENCH_DB", dir.filePath(QStringLiteral("gate.db")));
-    sqlite3 *bare = nullptr;
-
-    Fixture()
-    {
-        const bool filled = QFileInfo::exists(path);
-        Check(sqlite3_open(path.toUtf8().constData(), &bare), bare);
-        if (!filled)
-            Fill(bare);
-        desk::DbConnection().Open(QStringLiteral("Provider=SQLite;Data Source=") + path);
-    }
-    ~Fixture()
-    {
-        desk::CurrentSession().End();
-        sqlite3_close(bare);
-    }
-};
-
-Fixture &fixture()
+BenchDatabase &fixture()
 {
-    static Fixture f;
+    static BenchDatabase f("CALVANE_GATE_BENCH_DB", QStringLiteral("gate.db"), Fill);
     return f;
 }
 
@@ -334,13 +255,4 @@ BENCHMARK(ReleaseOfTheDayBare)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char **argv) { return gate_bench::RunBenchmarks(argc, argv); }

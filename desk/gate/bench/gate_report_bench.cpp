@@ -4,6 +4,8 @@
 // it, against a bare QPdfWriter loop painting the same texts on the same
 // pages.
 
+#include "bench_support.h"
+
 #include "gate/gate_report_data.h"
 #include "gate/gate_report_designs.h"
 
@@ -15,7 +17,6 @@
 #include "report/render.h"
 #include "report/text_font.h"
 
-#include <QApplication>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
@@ -143,13 +144,4 @@ BENCHMARK(BarePdfLoop)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char **argv) { return gate_bench::RunBenchmarks(argc, argv); }

@@ -4,6 +4,8 @@
 // entry save, as the window runs them, against a bare index probe through
 // the SQLite library.
 
+#include "bench_support.h"
+
 #include "gate/frm_vehicle_reg.h"
 #include "gate/vehicle_store.h"
 
@@ -12,15 +14,11 @@
 #include "common/settings_file.h"
 #include "core/program_folder.h"
 #include "db/connection.h"
-#include "db/schema_ddl.h"
 #include "forms/msgbox.h"
 #include "forms/seam.h"
 
-#include <QApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QImage>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -28,64 +26,19 @@
 
 namespace {
 
+using namespace gate_bench;
+
 constexpr int Visits = 1'000'000;
 constexpr int Drivers = 250'000;
 constexpr int Visitors = 1'000'000;
 constexpr int Inside = 2'000; // the last visits are open entries
 const QDate Today(2026, 1, 5);
 
-void Check(int rc, sqlite3 *db)
-{
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
-        throw std::runtime_error(sqlite3_errmsg(db));
-}
-
 QString Number(int n) { return QStringLiteral("8%1").arg(n, 11, 10, QLatin1Char('0')); }
-
-class Statement {
-public:
-    Statement(sqlite3 *db, const char *sql) : db_(db) { Check(sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr), db); }
-    ~Statement() { sqlite3_finalize(stmt_); }
-    Statement(const Statement &) = delete;
-    Statement &operator=(const Statement &) = delete;
-
-    Statement &Bind(int i, const QString &text)
-    {
-        const QByteArray utf8 = text.toUtf8();
-        Check(sqlite3_bind_text(stmt_, i, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT), db_);
-        return *this;
-    }
-    Statement &BindNull(int i)
-    {
-        Check(sqlite3_bind_null(stmt_, i), db_);
-        return *this;
-    }
-    void Run()
-    {
-        Check(sqlite3_step(stmt_), db_);
-        sqlite3_reset(stmt_);
-    }
-    int ReadAll()
-    {
-        int rows = 0;
-        while (sqlite3_step(stmt_) == SQLITE_ROW) {
-            for (int c = 0; c < sqlite3_column_count(stmt_); ++c)
-                benchmark::DoNotOptimize(sqlite3_column_text(stmt_, c));
-            ++rows;
-        }
-        sqlite3_reset(stmt_);
-        return rows;
-    }
-
-private:
-    sqlite3 *db_;
-    sqlite3_stmt *stmt_ = nullptr;
-};
 
 void Fill(sqlite3 *db)
 {
-    for (const QString &create : schema::CreateStatements(db::Dialect::of(db::Engine::SQLite)))
-        Check(sqlite3_exec(db, create.toUtf8().constData(), nullptr, nullptr, nullptr), db);
+    CreateTables(db);
     Check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
     Statement master(db, "INSERT INTO Master (Id, Name, Company, contact) VALUES (?, ?, 'Haulage', '0123')");
     for (int n = 0; n < Visitors; ++n)
@@ -136,31 +89,18 @@ private:
 // through the bare library; CALVANE_VEHICLE_BENCH_DB keeps it between runs.
 // The program folder holds the settings, the default picture and the images
 // folder, where every driver of the save has a photo already.
-struct Fixture {
-    QTemporaryDir dir;
-    QString path = qEnvironmentVariable("CALVANE_VEHICLE_BENCH_DB", dir.filePath(QStringLiteral("vehicle.db")));
-    sqlite3 *bare = nullptr;
+struct Fixture : BenchDatabase {
     Answers answers;
 
-    Fixture()
+    Fixture() : BenchDatabase("CALVANE_VEHICLE_BENCH_DB", QStringLiteral("vehicle.db"), Fill)
     {
-        const bool filled = QFileInfo::exists(path);
-        Check(sqlite3_open(path.toUtf8().constData(), &bare), bare);
-        if (!filled)
-            Fill(bare);
         core::SetProgramFolder(dir.path());
         QImage picture(64, 48, QImage::Format_RGB32);
         picture.fill(Qt::blue);
         picture.save(dir.filePath(QStringLiteral("Pelmo.jpg")));
         QDir(dir.path()).mkdir(QStringLiteral("images"));
         desk::WriteIniValue(QStringLiteral("Images Folder"), QStringLiteral("Path"), dir.filePath("images"));
-        desk::DbConnection().Open(QStringLiteral("Provider=SQLite;Data Source=") + path);
         desk::CurrentSession().CurrentUserId = QStringLiteral("GUARD");
-    }
-    ~Fixture()
-    {
-        desk::CurrentSession().End();
-        sqlite3_close(bare);
     }
     void PhotoOf(const QString &id) const
     {
@@ -275,13 +215,4 @@ BENCHMARK(EntrySaveBare)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char **argv) { return gate_bench::RunBenchmarks(argc, argv); }

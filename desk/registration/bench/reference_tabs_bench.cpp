@@ -6,6 +6,8 @@
 // registration_bench makes on its first run; this program brings it to the
 // current indexes (as calvane-db upgrade does) before it measures.
 
+#include "bench_support.h"
+
 #include "registration/badge_records.h"
 #include "registration/black_list_records.h"
 #include "registration/department_records.h"
@@ -15,9 +17,6 @@
 #include "db/create_database.h"
 #include "db/recordset.h"
 
-#include <QCoreApplication>
-#include <QFile>
-#include <QFileInfo>
 #include <QStringList>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -29,47 +28,23 @@
 namespace {
 
 using namespace desk::registration;
+using namespace registration_bench;
 
-// As registration_bench lays the file out.
-constexpr int Visitors = 1'000'000;
 constexpr int ListedEvery = 100; // visitor i * 100 + 7 is listed
 
-QString VisitorId(int i) { return QStringLiteral("7%1").arg(i, 11, 10, QChar(u'0')); }
-
-QString BenchFile()
-{
-    const QByteArray path = qgetenv("CALVANE_REGISTRATION_BENCH_DB");
-    return path.isEmpty() ? QStringLiteral(CALVANE_REGISTRATION_BENCH_DB) : QString::fromLocal8Bit(path);
-}
-
 struct Bench {
-    Bench()
-    {
-        static int argc = 1;
-        static char name[] = "reference_tabs_bench";
-        static char *argv[] = {name, nullptr};
-        static QCoreApplication app(argc, argv);
-        const QString path = BenchFile();
-        if (!QFileInfo::exists(path)) {
-            fprintf(stderr, "%s is missing: run registration_bench once to make it\n", qPrintable(path));
-            std::exit(1);
-        }
-        desk::DbConnection().Open(QStringLiteral("Provider=SQLite;Data Source=") + path);
-        schema::UpgradeDatabase(desk::DbConnection());
-        sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
-    }
-    ~Bench()
-    {
-        sqlite3_close(raw);
-        desk::CurrentSession().End();
-    }
+    OpenBenchFile file{"reference_tabs_bench",
+                       [](const QString &path) {
+                           fprintf(stderr, "%s is missing: run registration_bench once to make it\n", qPrintable(path));
+                           std::exit(1);
+                       },
+                       [](db::Connection &connection) { schema::UpgradeDatabase(connection); }};
 
     QString AnyVisitor() { return VisitorId(int(pick(random) % Visitors)); }
     QString ListedVisitor() { return VisitorId(int(pick(random) % (Visitors / ListedEvery)) * ListedEvery + 7); }
     // A visitor with no entry in force.
     QString UnlistedVisitor() { return VisitorId(int(pick(random) % (Visitors / ListedEvery)) * ListedEvery + 8); }
 
-    sqlite3 *raw = nullptr;
     std::mt19937 random{7};
     std::uniform_int_distribution<long> pick{0, Visitors - 1};
 };
@@ -80,23 +55,10 @@ Bench &bench()
     return b;
 }
 
-void BindText(sqlite3_stmt *s, int column, const QString &text)
-{
-    const QByteArray bytes = text.toUtf8();
-    sqlite3_bind_text(s, column, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
-}
-
 void BareIndexProbe(benchmark::State &state)
 {
     Bench &b = bench();
-    sqlite3_stmt *probe = nullptr;
-    sqlite3_prepare_v2(b.raw, "SELECT Name FROM Master WHERE Id = ?", -1, &probe, nullptr);
-    for (auto _ : state) {
-        BindText(probe, 1, b.AnyVisitor());
-        benchmark::DoNotOptimize(sqlite3_step(probe));
-        sqlite3_reset(probe);
-    }
-    sqlite3_finalize(probe);
+    ProbeMasterById(state, b.file.raw, [&] { return b.AnyVisitor(); });
 }
 BENCHMARK(BareIndexProbe);
 

@@ -2,6 +2,8 @@
 // whole lookup, a check-in, a check-out and the search, against a bare
 // prepared index probe of the same file.
 
+#include "bench_support.h"
+
 #include "registration/visit_saves.h"
 #include "registration/visitor_lookup.h"
 #include "registration/visitor_search.h"
@@ -12,9 +14,8 @@
 #include "db/create_database.h"
 #include "db/recordset.h"
 
-#include <QCoreApplication>
 #include <QDate>
-#include <QFileInfo>
+#include <QFile>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -24,20 +25,12 @@
 namespace {
 
 using namespace desk::registration;
+using namespace registration_bench;
 
-constexpr int Visitors = 1'000'000;
 constexpr int VisitsEach = 10;
 constexpr int OnSite = 250;
 constexpr int Badges = 300;
 const QDate FirstDay(2015, 1, 1);
-
-QString VisitorId(int i) { return QStringLiteral("7%1").arg(i, 11, 10, QChar(u'0')); }
-
-QString BenchFile()
-{
-    const QByteArray path = qgetenv("CALVANE_REGISTRATION_BENCH_DB");
-    return path.isEmpty() ? QStringLiteral(CALVANE_REGISTRATION_BENCH_DB) : QString::fromLocal8Bit(path);
-}
 
 void Exec(sqlite3 *db, const char *sql)
 {
@@ -63,12 +56,6 @@ void InsertRows(sqlite3 *db, const char *sql, long rows, Fill fill)
         sqlite3_reset(insert);
     }
     sqlite3_finalize(insert);
-}
-
-void BindText(sqlite3_stmt *s, int column, const QString &text)
-{
-    const QByteArray bytes = text.toUtf8();
-    sqlite3_bind_text(s, column, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
 }
 
 // The tables through the desk's own schema, the rows straight into SQLite.
@@ -128,29 +115,12 @@ void MakeBenchFile(const QString &path)
 // The file, the session's connection on it (as the desk holds it) and a
 // bare SQLite handle beside it.
 struct Bench {
-    Bench()
-    {
-        static int argc = 1;
-        static char name[] = "registration_bench";
-        static char *argv[] = {name, nullptr};
-        static QCoreApplication app(argc, argv);
-        const QString path = BenchFile();
-        if (!QFileInfo::exists(path))
-            MakeBenchFile(path);
-        desk::DbConnection().Open(QStringLiteral("Provider=SQLite;Data Source=") + path);
-        sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
-    }
-    ~Bench()
-    {
-        sqlite3_close(raw);
-        desk::CurrentSession().End();
-    }
+    OpenBenchFile file{"registration_bench", MakeBenchFile};
 
     // A visitor none of the others holds, chosen afresh each time.
     QString AnyVisitor() { return VisitorId(int(pick(random) % Visitors)); }
     QString VisitorOnSite() { return VisitorId(int(pick(random) % OnSite) * 3000 + 11); }
 
-    sqlite3 *raw = nullptr;
     std::mt19937 random{42};
     std::uniform_int_distribution<long> pick{0, Visitors - 1};
 };
@@ -164,14 +134,7 @@ Bench &bench()
 void BareIndexProbe(benchmark::State &state)
 {
     Bench &b = bench();
-    sqlite3_stmt *probe = nullptr;
-    sqlite3_prepare_v2(b.raw, "SELECT Name FROM Master WHERE Id = ?", -1, &probe, nullptr);
-    for (auto _ : state) {
-        BindText(probe, 1, b.AnyVisitor());
-        benchmark::DoNotOptimize(sqlite3_step(probe));
-        sqlite3_reset(probe);
-    }
-    sqlite3_finalize(probe);
+    ProbeMasterById(state, b.file.raw, [&] { return b.AnyVisitor(); });
 }
 BENCHMARK(BareIndexProbe);
 

@@ -1,0 +1,48 @@
+#include "bench_support.h"
+
+#include "common/session.h"
+#include "db/connection.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+
+namespace registration_bench {
+
+QString VisitorId(int i) { return QStringLiteral("7%1").arg(i, 11, 10, QChar(u'0')); }
+
+QString BenchFile()
+{
+    const QByteArray path = qgetenv("CALVANE_REGISTRATION_BENCH_DB");
+    return path.isEmpty() ? QStringLiteral(CALVANE_REGISTRATION_BENCH_DB) : QString::fromLocal8Bit(path);
+}
+
+void BindText(sqlite3_stmt *s, int column, const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    sqlite3_bind_text(s, column, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+}
+
+OpenBenchFile::OpenBenchFile(const char *program, const std::function<void(const QString &path)> &whenMissing,
+                             const std::function<void(db::Connection &)> &prepare)
+{
+    static int argc = 1;
+    static QByteArray name = program;
+    static char *argv[] = {name.data(), nullptr};
+    static QCoreApplication app(argc, argv);
+    const QString path = BenchFile();
+    if (!QFileInfo::exists(path))
+        whenMissing(path);
+    desk::DbConnection().Open(QStringLiteral("Provider=SQLite;Data Source=") + path);
+    if (prepare)
+        prepare(desk::DbConnection());
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+}
+
+OpenBenchFile::~OpenBenchFile()
+{
+    sqlite3_close(raw);
+    desk::CurrentSession().End();
+}
+
+} // namespace registration_bench

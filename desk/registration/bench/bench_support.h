@@ -1,0 +1,57 @@
+#pragma once
+
+// What the benches on the registration desk's large SQLite file share: its
+// place, its visitors' numbers, the file held open as the desk holds it and
+// the bare index probe every statement is measured against.
+
+#include <QString>
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <functional>
+
+namespace db {
+class Connection;
+}
+
+namespace registration_bench {
+
+// As registration_bench lays the file out.
+constexpr int Visitors = 1'000'000;
+
+QString VisitorId(int i);
+// The file: CALVANE_REGISTRATION_BENCH_DB, or the build folder's.
+QString BenchFile();
+void BindText(sqlite3_stmt *s, int column, const QString &text);
+
+// The program's Qt application, the session's connection on the file (as
+// the desk holds it) and a bare SQLite handle beside it. whenMissing runs
+// when there is no file yet; prepare runs on the connection before the bare
+// handle opens.
+class OpenBenchFile {
+public:
+    OpenBenchFile(const char *program, const std::function<void(const QString &path)> &whenMissing,
+                  const std::function<void(db::Connection &)> &prepare = {});
+    ~OpenBenchFile();
+    OpenBenchFile(const OpenBenchFile &) = delete;
+    OpenBenchFile &operator=(const OpenBenchFile &) = delete;
+
+    sqlite3 *raw = nullptr;
+};
+
+// A visitor's name read by its key through the bare library: what a lookup
+// costs at the least. visitor picks the number of each read.
+template <class Pick>
+void ProbeMasterById(benchmark::State &state, sqlite3 *raw, Pick visitor)
+{
+    sqlite3_stmt *probe = nullptr;
+    sqlite3_prepare_v2(raw, "SELECT Name FROM Master WHERE Id = ?", -1, &probe, nullptr);
+    for (auto _ : state) {
+        BindText(probe, 1, visitor());
+        benchmark::DoNotOptimize(sqlite3_step(probe));
+        sqlite3_reset(probe);
+    }
+    sqlite3_finalize(probe);
+}
+
+} // namespace registration_bench

@@ -1,0 +1,35 @@
+#pragma once
+
+// The fixture the reference tabs' tests share (badges, departments, the
+// black list): the registration window open on the tab, a confirmed Save and
+// a count of rows.
+
+#include "registration_window_test.h"
+
+#include "testing/boxes.h"
+
+namespace desk::testing {
+
+class ReferenceTabTest : public RegistrationWindowTest {
+protected:
+    // tabIndex: the tab's index on TABSMSENTRY.
+    explicit ReferenceTabTest(int tabIndex) : tabIndex_(tabIndex) {}
+    void SetUp() override
+    {
+        RegistrationWindowTest::SetUp();
+        Open();
+        forms::testing::SelectTab(window->TABSMSENTRY, tabIndex_);
+    }
+    // The tab's Save, answering its question Yes.
+    void SaveWith(forms::CommandButton &save, const QString &question)
+    {
+        boxes->Expect(Box(question, forms::vbQuestion, forms::vbYes));
+        forms::testing::Click(save);
+    }
+    long Count(const QString &sql, const db::Params &params = {}) { return long(Scalar(sql, params).toLong()); }
+
+private:
+    int tabIndex_;
+};
+
+} // namespace desk::testing
