@@ -18,10 +18,6 @@ inline constexpr auto &DiscardDriverPhoto = desk::DiscardGrabbedPhoto;
 
 // --- Card (common/card_read.h) ---
 
-using CardHolder = CardIdentity;
-inline constexpr auto &MakeVehicleCardReader = desk::MakeCardReader;
-inline constexpr auto &ReadCardHolder = desk::ReadCardIdentity;
-
 // The card read button of the vehicle window: a card that fails in the open
 // reader says "Card Reading Failed.", any other failure shows its error.
 inline CardRead ReadDriverCard(int port) { return ReadCardAtPort(port, QStringLiteral("Card Reading Failed.")); }

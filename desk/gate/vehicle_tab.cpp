@@ -20,7 +20,6 @@
 #include "forms/msgbox.h"
 #include "forms/show.h"
 #include "imaging/image_file.h"
-#include "lectora/my_lectora.h"
 
 #include <QFileInfo>
 
@@ -29,7 +28,6 @@ namespace desk::gate {
 namespace {
 
 const QString NoImagesFolder = QStringLiteral("Failed to get image folder path.");
-constexpr long ObjectWasUnloaded = 364;
 
 // What cmdbutton gives the tab's controls in each mode.
 struct TabStates {
@@ -528,52 +526,15 @@ void VehicleTab::cmdCapture_Click()
 
 void VehicleTab::cmdDeviceReader_Click()
 {
-    std::unique_ptr<lectora::MyLectora> reader;
-    bool reading = false; // from the open until the close
-    try {
-        reader = MakeVehicleCardReader();
-        reading = true;
-        reader->OpenReader(GetReaderPortNumber(state_.ReaderPort));
-        if (reader->isClosed()) {
-            reading = false;
-            forms::MsgBox(QStringLiteral("Incorrect device PORT detected."), forms::vbExclamation);
-        } else {
-            const CardHolder card = ReadCardHolder(*reader);
-            if (ShowIcPhotoEnabled())
-                ShowCardPhoto(*reader);
-            reader->CloseReader();
-            reading = false;
-            cboIdentificationNo.SetText(card.idNumber);
-            txtDriver.SetText(card.name);
-            state_.CardIdNo = core::Trim(cboIdentificationNo.Text());
-        }
-        cboIdentificationNo.SetFocus();
-        reader.reset();
-    } catch (const core::RuntimeError &e) {
-        bool open = false;
-        if (reading && reader)
-            Ignoring([&] { open = !reader->isClosed(); });
-        // Releasing the object closes a reader left open.
-        reader.reset();
-        if (open)
-            forms::MsgBox(QStringLiteral("Card Reading Failed."), forms::vbCritical);
-        else
-            forms::ShowError(e);
-    }
-}
-
-// The card's photo in the ID photo window, while the reader is still open.
-void VehicleTab::ShowCardPhoto(lectora::MyLectora &reader)
-{
-    std::unique_ptr<forms::Window> photo = MakeWindow(QStringLiteral("frmShowICPic"));
-    if (!photo)
+    const CardRead read = ReadDriverCard(GetReaderPortNumber(state_.ReaderPort));
+    if (read.outcome == CardRead::Outcome::Failed)
         return;
-    Face<IcPhotoFace>(*photo).SetObjLectora(reader);
-    photo->Load();
-    // A window that could not show the photo has said why and closed.
-    if (!photo->IsLoaded())
-        throw core::RuntimeError(ObjectWasUnloaded, QStringLiteral("Object was unloaded"));
-    forms::ShowModal(*photo);
+    if (read.outcome == CardRead::Outcome::Read) {
+        cboIdentificationNo.SetText(read.card.idNumber);
+        txtDriver.SetText(read.card.name);
+        state_.CardIdNo = core::Trim(cboIdentificationNo.Text());
+    }
+    cboIdentificationNo.SetFocus();
 }
 
 } // namespace desk::gate

@@ -17,10 +17,6 @@
 
 #include <memory>
 
-namespace lectora {
-class MyLectora;
-}
-
 namespace desk::gate {
 
 class FrmVehicleReg;
@@ -213,7 +209,6 @@ protected:
 private:
     void layOut();
     void connectShared();
-    void ShowCardPhoto(lectora::MyLectora &reader);
 };
 
 } // namespace desk::gate
