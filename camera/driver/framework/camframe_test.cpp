@@ -911,7 +911,12 @@ TEST_F(CamFrameTest, ASyncPipeRidesInTheRingBesideTheDataPipe)
     auto pin = host_.openPin(synced, 0, stubFormat(), status);
     ASSERT_EQ(status, STATUS_SUCCESS);
     const size_t before = bus_->urbs(pdo, URB_FUNCTION_ISOCH_TRANSFER);
-    EXPECT_EQ(pin->setState(KSSTATE_RUN), STATUS_SUCCESS);
+    {
+        // Both pipes start at the same virtual time, so each slot's sync and
+        // data requests begin on one bus frame however slow the machine.
+        const std::lock_guard still(clock_);
+        EXPECT_EQ(pin->setState(KSSTATE_RUN), STATUS_SUCCESS);
+    }
     while (stubCounters().syncPackets < 3 * 32)
         std::this_thread::sleep_for(1ms);
     EXPECT_GE(bus_->urbs(pdo, URB_FUNCTION_ISOCH_TRANSFER) - before, 6u) << "a sync and a data request a slot";
