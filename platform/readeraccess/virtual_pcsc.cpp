@@ -3,11 +3,15 @@
 #include "qrtapi_test_support.h"
 
 #include <PCSC/winscard.h>
+#include <algorithm>
+#include <arpa/inet.h>
 #include <chrono>
 #include <fcntl.h>
 #include <fstream>
+#include <netinet/in.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -27,6 +31,40 @@ bool otherPcscdRunning()
     std::ifstream pidFile("/run/pcscd/pcscd.pid");
     pid_t pid = 0;
     return pidFile >> pid && pid > 0 && ::kill(pid, 0) == 0;
+}
+
+bool portFree(uint16_t port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    address.sin_port = htons(port);
+    const bool free = ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+    ::close(fd);
+    return free;
+}
+
+// The driver listens on a port and the next one. Ports the kernel hands out
+// to outgoing connections are avoided: with the servers of a parallel test run
+// any fixed port there is sooner or later some connection's local end.
+uint16_t freeReaderPorts()
+{
+    int firstEphemeral = 32768;
+    std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> firstEphemeral;
+    const int low = std::max(1024, firstEphemeral - 8000);
+    const int span = (firstEphemeral - low) / 2;
+    if (span <= 0)
+        return 0;
+    const int start = ::getpid() % span;
+    for (int i = 0; i < span; ++i) {
+        const auto port = static_cast<uint16_t>(low + 2 * ((start + i) % span));
+        if (portFree(port) && portFree(port + 1))
+            return port;
+    }
+    return 0;
 }
 
 } // namespace
@@ -83,16 +121,22 @@ VirtualPcsc::VirtualPcsc(const std::string &cardProgram)
         skipReason_ = "a PC/SC service not started by this test is running";
         return;
     }
+    const uint16_t port = freeReaderPorts();
+    if (port == 0) {
+        skipReason_ = "no free port pair for the virtual reader";
+        return;
+    }
     dir_ = fs::temp_directory_path() / ("qrtapi-pcsc-" + std::to_string(::getpid()));
     fs::create_directories(dir_ / "reader.conf.d");
     std::ofstream(dir_ / "reader.conf.d" / "vpcd")
-        << "FRIENDLYNAME \"Virtual PCD\"\nDEVICENAME /dev/null:0x8C7B\nLIBPATH " << vpcdDriver.string()
-        << "\nCHANNELID 0x8C7B\n";
+        << "FRIENDLYNAME \"Virtual PCD\"\nDEVICENAME /dev/null:" << port << "\nLIBPATH " << vpcdDriver.string()
+        << "\nCHANNELID " << port << "\n";
     pcscd_ = std::make_unique<Child>(
         std::vector<std::string>{pcscd.string(), "-f", "-c", (dir_ / "reader.conf.d").string()}, dir_ / "pcscd.log");
-    card_ = std::make_unique<Child>(
-        std::vector<std::string>{cardProgram, "--profile", demoProfilePath(), "--wait-ms", "20000"},
-        dir_ / "vcard.log");
+    card_ = std::make_unique<Child>(std::vector<std::string>{cardProgram, "--profile", demoProfilePath(), "--card-port",
+                                                             std::to_string(port), "--sam-port",
+                                                             std::to_string(port + 1), "--wait-ms", "20000"},
+                                    dir_ / "vcard.log");
 }
 
 VirtualPcsc::~VirtualPcsc()
