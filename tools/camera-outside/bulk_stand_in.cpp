@@ -6,10 +6,10 @@
 #include "bulk_sim.h"
 #include "camera/storage/outside_api.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <mutex>
 #include <string>
@@ -23,7 +23,9 @@ struct BulkDevice {
     int media = -1;
     bool prepared = false;
     camera_outside::FixtureTable table;
-    std::vector<uint8_t> transfer; // zero bytes beyond it up to transferSize
+    // A table's bytes, or a file read as the transfer goes; zero bytes beyond either up to transferSize.
+    std::vector<uint8_t> transfer;
+    std::ifstream file;
     uint64_t transferSize = 0;
     uint64_t position = 0;
     bool running = false;
@@ -74,10 +76,32 @@ fs::path mediaRoot(const BulkDevice &device) { return fixtureRoot() / std::to_st
 
 void startTransfer(BulkDevice &device, std::vector<uint8_t> bytes, uint64_t size)
 {
+    device.file = std::ifstream();
     device.transfer = std::move(bytes);
     device.transferSize = size;
     device.position = 0;
     device.running = true;
+}
+
+void startFileTransfer(BulkDevice &device, const fs::path &path, uint64_t size)
+{
+    startTransfer(device, {}, size);
+    device.file.open(path, std::ios::binary);
+}
+
+// The next count bytes of the transfer into out.
+void transferBytes(BulkDevice &device, uint8_t *out, uint64_t count)
+{
+    uint64_t delivered = 0;
+    if (device.file.is_open()) {
+        device.file.read(reinterpret_cast<char *>(out), std::streamsize(count));
+        delivered = uint64_t(std::max<std::streamsize>(device.file.gcount(), 0));
+    } else if (device.position < device.transfer.size()) {
+        delivered = std::min<uint64_t>(count, device.transfer.size() - device.position);
+        std::memcpy(out, device.transfer.data() + device.position, delivered);
+    }
+    std::memset(out + delivered, 0, count - delivered);
+    device.position += count;
 }
 
 bool prepare(BulkDevice &device, const fs::path &folder)
@@ -121,12 +145,6 @@ const FixtureEntry *entryAt(const BulkDevice &device, int index)
     if (!device.prepared || index < 0 || size_t(index) >= device.table.entries.size())
         return nullptr;
     return &device.table.entries[size_t(index)];
-}
-
-std::vector<uint8_t> fileBytes(const fs::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // Runs an export's body; no exception crosses the library's edge.
@@ -292,7 +310,7 @@ BULK_EXPORT uint32_t BULK_GetFileByIdx(BulkHandle h, int index)
         const FixtureEntry *entry = entryAt(*h, index);
         if (!entry || entry->kind != FixtureEntry::Kind::File || entry->size == 0)
             return 0u;
-        startTransfer(*h, fileBytes(entry->source), entry->size);
+        startFileTransfer(*h, entry->source, entry->size);
         return entry->size;
     });
 }
@@ -305,9 +323,12 @@ BULK_EXPORT uint32_t BULK_GetNthChecksum(BulkHandle h, int index)
         const FixtureEntry *entry = entryAt(*h, index);
         if (!entry || entry->kind != FixtureEntry::Kind::File)
             return 0u;
+        std::ifstream in(entry->source, std::ios::binary);
         uint32_t sum = 0;
-        for (const uint8_t byte : fileBytes(entry->source))
-            sum += byte;
+        char chunk[65536];
+        while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
+            for (std::streamsize i = 0; i < in.gcount(); ++i)
+                sum += uint8_t(chunk[i]);
         return sum;
     });
 }
@@ -331,12 +352,12 @@ BULK_EXPORT int BULK_Read(BulkHandle h, void *buffer, uint32_t length, uint32_t 
             count = length;
         if (s.readLimit && s.readLimit < count)
             count = s.readLimit;
+        // Padding past the end of the transfer is zeros.
+        const uint64_t real = std::min<uint64_t>(count, h->transferSize - std::min(h->position, h->transferSize));
         auto *out = static_cast<uint8_t *>(buffer);
-        for (uint64_t i = 0; i < count; ++i) {
-            const uint64_t at = h->position + i;
-            out[i] = at < h->transfer.size() && at < h->transferSize ? h->transfer[at] : 0;
-        }
-        h->position += count;
+        transferBytes(*h, out, real);
+        std::memset(out + real, 0, count - real);
+        h->position += count - real;
         *got = uint32_t(count);
         return 1;
     });
