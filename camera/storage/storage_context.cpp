@@ -1,5 +1,6 @@
 #include "storage_context.h"
 
+#include "common/trace.h"
 #include "win32/timing.h"
 
 #include <algorithm>
@@ -84,6 +85,8 @@ bool StorageContext::notify()
 
 int StorageContext::fail(int error)
 {
+    if (error != errorNone)
+        rvcam::common::DebugTrace("error %d at %s", error, cbParam_.Name);
     cbParam_.ErrorCode = uint32_t(error);
     return error;
 }
