@@ -84,7 +84,10 @@ HGLOBAL LoadBmpFile(const char *path)
     const uint64_t rows = height < 0 ? -int64_t(height) : int64_t(height);
     if (width <= 0 || rows == 0 || rowSize == 0)
         return nullptr;
-    const uint64_t tableSize = rvcam::common::GetDibPaletteSize(dib);
+    // The header read where it is aligned, as the routines reading it expect.
+    alignas(BITMAPINFOHEADER) uint8_t aligned[sizeof(BITMAPINFOHEADER)] = {};
+    std::memcpy(aligned, dib, headerSize);
+    const uint64_t tableSize = rvcam::common::GetDibPaletteSize(aligned);
     const uint64_t pixelBytes = uint64_t(rowSize) * rows;
     const uint64_t pixelsAt = header.bfOffBits;
     if (headerSize + tableSize > available || pixelsAt < sizeof header + headerSize + tableSize ||

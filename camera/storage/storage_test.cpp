@@ -91,6 +91,27 @@ TEST(StorageScanTest, CountsThePictureFolderByKind)
     EXPECT_EQ(recorder.calls.back().bytesRead, 13u * 32);
 }
 
+TEST(StorageScanTest, AnOddSizedTableCountsWholeEntriesOnly)
+{
+    struct Case {
+        const char *tableSize; // of the picture folder: ".", ".." and two files make 128 bytes
+        int files;
+    };
+    const Case cases[] = {{"0", 0}, {"31", 0}, {"80", 0}, {"100", 1}, {"127", 1}, {"128", 2}, {"1000", 2}};
+    for (const Case &c : cases) {
+        CameraMemory memory;
+        memory.file("QD120/PIC0001.JPG", patternBytes(10));
+        memory.file("QD120/PIC0002.JPG", patternBytes(10));
+        memory.manifest("QD120", std::string("tablesize ") + c.tableSize);
+        Recorder recorder;
+        Storage s(&recorder);
+        EXPECT_EQ(KNPPCAPI_GetFileCount(s.h, 0), c.files) << c.tableSize;
+        recorder.calls.clear();
+        EXPECT_EQ(KNPPCAPI_Download(s.h), 0) << c.tableSize;
+        EXPECT_EQ(int(recorder.begun().size()), c.files) << c.tableSize;
+    }
+}
+
 TEST(StorageScanTest, AMemoryWithoutPictureFolderCountsNothingAndStillDownloadsTheRoot)
 {
     CameraMemory memory;
