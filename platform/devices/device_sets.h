@@ -23,6 +23,9 @@ using CONFIGRET = DWORD;
 
 namespace win32 {
 
+// The imaging devices' setup class.
+constexpr GUID GUID_DEVCLASS_IMAGE = {0x6BDD1FC6, 0x810F, 0x11D0, {0xBE, 0xC7, 0x08, 0x00, 0x2B, 0xE2, 0x09, 0x2F}};
+
 constexpr DWORD DIGCF_DEFAULT = 0x01;
 constexpr DWORD DIGCF_PRESENT = 0x02;
 constexpr DWORD DIGCF_ALLCLASSES = 0x04;
