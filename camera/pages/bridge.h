@@ -43,13 +43,12 @@ public:
     virtual int32_t SetFlicker(BridgeHandle handle, int32_t mode) = 0;
 };
 
-// The bridge library loaded by name: a bare file name is looked for beside
-// this code's own module first, then on the loader's search path. Null when
-// the library or one of the exports above is missing. The library stays
-// loaded for the process's life.
-std::unique_ptr<Bridge> LoadBridge(const std::string &libraryName);
+// The bridge library loaded by name through the platform's module loader;
+// null when the module or one of the exports above is missing. The module
+// is freed with the returned object.
+std::unique_ptr<Bridge> LoadBridge(const std::string &moduleName);
 
-// The file name of the camera's bridge library.
-inline const std::string BridgeLibraryName = "libRvcamIf.so";
+// The module name of the camera's bridge.
+inline const std::string BridgeModuleName = "RvcamIf.dll";
 
 } // namespace pages

@@ -1,6 +1,6 @@
 #include "bridge.h"
 
-#include <dlfcn.h>
+#include "win32/modules.h"
 
 namespace pages {
 namespace {
@@ -31,7 +31,10 @@ struct Exports {
 
 class ModuleBridge : public Bridge {
 public:
-    explicit ModuleBridge(const Exports &e) : e_(e) {}
+    ModuleBridge(HMODULE module, const Exports &e) : module_(module), e_(e) {}
+    ~ModuleBridge() override { win32::FreeLibrary(module_); }
+    ModuleBridge(const ModuleBridge &) = delete;
+    ModuleBridge &operator=(const ModuleBridge &) = delete;
 
     BridgeHandle Init() override { return e_.init(); }
     int32_t Reset(BridgeHandle h) override { return e_.reset(h); }
@@ -77,35 +80,22 @@ private:
         return result;
     }
 
+    HMODULE module_;
     Exports e_;
 };
 
-void *Open(const std::string &name)
-{
-    // Beside this module first, as the library ships in the same folder.
-    Dl_info self{};
-    if (name.find('/') == std::string::npos && ::dladdr(reinterpret_cast<void *>(&LoadBridge), &self) &&
-        self.dli_fname) {
-        const std::string own = self.dli_fname;
-        if (own.find('/') != std::string::npos)
-            if (void *handle = ::dlopen((own.substr(0, own.rfind('/') + 1) + name).c_str(), RTLD_NOW | RTLD_LOCAL))
-                return handle;
-    }
-    return ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
-}
-
 template <class Fn>
-bool Find(void *library, const char *name, Fn *&slot)
+bool Find(HMODULE library, const char *name, Fn *&slot)
 {
-    slot = reinterpret_cast<Fn *>(::dlsym(library, name));
+    slot = reinterpret_cast<Fn *>(win32::GetProcAddress(library, name));
     return slot != nullptr;
 }
 
 } // namespace
 
-std::unique_ptr<Bridge> LoadBridge(const std::string &libraryName)
+std::unique_ptr<Bridge> LoadBridge(const std::string &moduleName)
 {
-    void *library = Open(libraryName);
+    HMODULE library = win32::LoadLibraryA(moduleName.c_str());
     if (!library)
         return nullptr;
     Exports e{};
@@ -120,10 +110,10 @@ std::unique_ptr<Bridge> LoadBridge(const std::string &libraryName)
                           Find(library, "DS2WDM_Get_FLICKER", e.getFlicker) &&
                           Find(library, "DS2WDM_Set_FLICKER", e.setFlicker);
     if (!complete) {
-        ::dlclose(library);
+        win32::FreeLibrary(library);
         return nullptr;
     }
-    return std::make_unique<ModuleBridge>(e);
+    return std::make_unique<ModuleBridge>(library, e);
 }
 
 } // namespace pages

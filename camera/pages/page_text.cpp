@@ -3,6 +3,7 @@
 #include "core/codepage.h"
 #include "core/profile.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace pages {
@@ -47,11 +48,13 @@ const Entry &EntryOf(unsigned index) { return index < unsigned(PageTextCount) ? 
 
 QString Bounded(const QString &path) { return path.size() > PagePathMax ? QString() : path; }
 
+// The platform's folders use backslashes; a host folder, slashes.
 QString InFolder(const QString &folder, const QString &fileName)
 {
     if (folder.isEmpty())
         return QString();
-    return Bounded(folder.endsWith('/') ? folder + fileName : folder + '/' + fileName);
+    const QChar separator = folder.contains('/') && !folder.contains('\\') ? QChar('/') : QChar('\\');
+    return Bounded(folder.endsWith(separator) ? folder + fileName : folder + separator + fileName);
 }
 
 } // namespace
@@ -98,7 +101,7 @@ QString ModuleLocalizationPath(const QString &modulePath)
 {
     if (modulePath.isEmpty())
         return QString();
-    const int slash = int(modulePath.lastIndexOf('/'));
+    const int slash = int(std::max(modulePath.lastIndexOf('/'), modulePath.lastIndexOf('\\')));
     const int dot = int(modulePath.lastIndexOf('.'));
     const QString base = dot > slash ? modulePath.left(dot) : modulePath;
     return Bounded(base + QStringLiteral(".loc"));

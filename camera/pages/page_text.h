@@ -29,7 +29,8 @@ QString PageText(const QString &path, unsigned index);
 int GetLocalizedPageText(const char *path, unsigned index, char *buffer);
 
 // Where each settings library finds its file; "" (the defaults) when the
-// result would not be a sound path of at most PagePathMax characters.
+// result would not be a sound path of at most PagePathMax characters. The
+// platform's folders join with a backslash, host folders with a slash.
 //  - the TWAIN dialog: the file the caller names, in the system folder; a
 //    name that is empty, holds a separator or "..", gives "";
 //  - the capture filter's pages: "kn680vex.LOC" in the system folder;

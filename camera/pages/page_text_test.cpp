@@ -74,6 +74,7 @@ TEST(PageText, EachLibraryFindsItsFileByItsRule)
         QString got;
         QString expected;
     } cases[] = {
+        {DialogLocalizationPath("C:\\WINDOWS\\SYSTEM32", "twain.loc"), "C:\\WINDOWS\\SYSTEM32\\twain.loc"},
         {DialogLocalizationPath("/sys", "twain.loc"), "/sys/twain.loc"},
         {DialogLocalizationPath("/sys/", "twain.loc"), "/sys/twain.loc"},
         {DialogLocalizationPath("/sys", "../etc/passwd"), ""},
@@ -83,9 +84,10 @@ TEST(PageText, EachLibraryFindsItsFileByItsRule)
         {DialogLocalizationPath("/sys", ""), ""},
         {DialogLocalizationPath("", "twain.loc"), ""},
         {DialogLocalizationPath(longFolder, "twain.loc"), ""}, // too long: never cut
-        {FilterPagesLocalizationPath("/sys"), "/sys/kn680vex.LOC"},
+        {FilterPagesLocalizationPath("C:\\WINDOWS\\SYSTEM"), "C:\\WINDOWS\\SYSTEM\\kn680vex.LOC"},
         {ModuleLocalizationPath("/opt/cam/RvcamVx.so"), "/opt/cam/RvcamVx.loc"},
         {ModuleLocalizationPath("/opt/cam.d/RvcamVx"), "/opt/cam.d/RvcamVx.loc"},
+        {ModuleLocalizationPath("C:\\cam.d\\RvcamVx.DLL"), "C:\\cam.d\\RvcamVx.loc"},
         {ModuleLocalizationPath(longFolder + "/x.so"), ""},
     };
     for (const auto &c : cases)

@@ -4,6 +4,12 @@
 #include "page_text.h"
 #include "templates.h"
 
+#include "core/codepage.h"
+#include "win32/folders.h"
+
+#include <QApplication>
+#include <memory>
+
 namespace pages {
 namespace {
 
@@ -43,7 +49,10 @@ int OpenSettings(Bridge &bridge, const SettingsRequest &request)
 {
     const QByteArray description = request.deviceDescription.left(DescriptionMax);
     const QByteArray key = request.hardwareKey.left(DescriptionMax);
-    const QString localizationPath = DialogLocalizationPath(request.systemFolder, request.localizationFileName);
+    // The file as the host names it; none (the defaults) for an unsafe name.
+    const QString name = DialogLocalizationPath(request.systemFolder, request.localizationFileName);
+    const auto host = name.isEmpty() ? std::nullopt : win32::HostPath(core::ToAnsi(name).toStdString());
+    const QString localizationPath = host ? QString::fromStdString(host->string()) : QString();
     BridgeHandle handle = bridge.Init();
     if (!handle)
         return 0;
@@ -54,6 +63,27 @@ int OpenSettings(Bridge &bridge, const SettingsRequest &request)
     dialogs::DialogView view(QStringLiteral("CameraSettings"), dialog);
     dialogs::RunModal(view);
     return 1;
+}
+
+int OpenCameraSettings(const char *deviceDescription, const char *vidPid, const char *locFileName)
+{
+    if (!deviceDescription || !vidPid || !locFileName)
+        return 0;
+    std::unique_ptr<QApplication> own;
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "RvcamDp";
+        static char *argv[] = {name, nullptr};
+        own = std::make_unique<QApplication>(argc, argv);
+    } else if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return 0;
+    std::unique_ptr<Bridge> bridge = LoadBridge(BridgeModuleName);
+    if (!bridge)
+        return 0;
+    char folder[MAX_PATH];
+    const UINT length = win32::GetSystemDirectoryA(folder, MAX_PATH);
+    const QString systemFolder = length > 0 && length < MAX_PATH ? core::FromAnsi(QByteArray(folder)) : QString();
+    return OpenSettings(*bridge, {deviceDescription, vidPid, core::FromAnsi(QByteArray(locFileName)), systemFolder});
 }
 
 } // namespace pages

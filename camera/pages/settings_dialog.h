@@ -34,7 +34,8 @@ private:
 
 // What the TWAIN side asks for: the camera's device description (its
 // capture device's name, exactly), the hardware key, and the name of the
-// localisation file in the system folder.
+// localisation file in the system folder (the platform's path, as
+// win32/folders.h names it).
 struct SettingsRequest {
     QByteArray deviceDescription;
     QByteArray hardwareKey;
@@ -47,5 +48,11 @@ struct SettingsRequest {
 // closed, however it was closed; 0, showing nothing, when no handle could
 // be made or bound.
 int OpenSettings(Bridge &bridge, const SettingsRequest &request);
+
+// The exported open call's work: the bridge module loaded by name, the
+// system folder from the platform, a Qt application made when the host has
+// none. 0 also when the bridge cannot be loaded or the host's application
+// has no widgets.
+int OpenCameraSettings(const char *deviceDescription, const char *vidPid, const char *locFileName);
 
 } // namespace pages

@@ -7,7 +7,9 @@
 
 #include "forms/tab_strip.h"
 #include "forms/testing.h"
+#include "win32/folders.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QRadioButton>
@@ -92,8 +94,10 @@ TEST(SettingsDialog, TheDescriptionIsCutTo127Characters)
 
 TEST(SettingsDialog, ATranslatedFileChangesTheCaptionsAndWithoutOneTheyAreEnglish)
 {
-    QTemporaryDir system;
-    QFile f(system.filePath("rvcam.loc"));
+    QTemporaryDir drive;
+    ASSERT_TRUE(QDir(drive.path()).mkpath("WINDOWS/SYSTEM32"));
+    win32::SetDriveFolder('C', drive.path().toStdString());
+    QFile f(drive.filePath("WINDOWS/SYSTEM32/rvcam.loc"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("[LOCALIZE_STR]\r\nLOC_ID_DeviceSettings=Ger\xe4t\r\nLOC_ID_AntiFlicker=Flimmern\r\n"
             "LOC_ID_Brightness=Helligkeit\r\nLOC_ID_SetDefault=Standard\r\nLOC_ID_50HZ=50 Hertz\r\n");
@@ -119,8 +123,9 @@ TEST(SettingsDialog, ATranslatedFileChangesTheCaptionsAndWithoutOneTheyAreEnglis
             EXPECT_EQ(static_cast<QAbstractButton *>(view.Widget(IDC_FLICKER_50HZ, 1))->text(), c.fifty);
             EXPECT_EQ(forms::testing::CaptionsThatDoNotFit(view), QStringList());
         });
-        EXPECT_EQ(OpenSettings(camera, Request(system.path(), c.file)), 1);
+        EXPECT_EQ(OpenSettings(camera, Request("C:\\WINDOWS\\SYSTEM32", c.file)), 1);
     }
+    win32::SetDriveFolder('C', {});
 }
 
 } // namespace
