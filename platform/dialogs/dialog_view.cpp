@@ -15,6 +15,7 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QTimer>
+#include <algorithm>
 
 namespace dialogs {
 
@@ -275,7 +276,8 @@ void DialogView::buildSheet()
     PropertySheet &sheet = *model_.EmbeddedSheet();
     sheet_ = std::make_unique<Sheet>();
     QRect area;
-    if (const ControlTemplate *frame = model_.Template().Control(model_.SheetFrameId()))
+    const ControlTemplate *frame = model_.Template().Control(model_.SheetFrameId());
+    if (frame)
         area = ToPixels(frame->rect, base_);
     else {
         // No frame: room for the largest page.
@@ -302,8 +304,16 @@ void DialogView::buildSheet()
         sheet.Activate(sheet_->tabs->Tab());
         sheet_->pages[sheet_->tabs->Tab()]->Refresh();
     };
-    if (!sheet.WithButtons())
+    // A sheet of its own window sizes the window to itself.
+    const auto fit = [&](QPoint bottomRight) {
+        if (!frame)
+            SetClientSize(ToTwips(std::max(width(), bottomRight.x() + PropertySheet::Margin)),
+                          ToTwips(std::max(height(), bottomRight.y() + PropertySheet::Margin)));
+    };
+    if (!sheet.WithButtons()) {
+        fit(QPoint(tabsAt.x() + area.width(), tabsAt.y() + area.height()));
         return;
+    }
     // OK, Cancel and Apply under the tabs, at the right.
     const QSize button = ToPixels(QSize(50, 14), base_);
     int x = tabsAt.x() + area.width();
@@ -325,6 +335,7 @@ void DialogView::buildSheet()
         sheet.Ok();
         Unload();
     });
+    fit(QPoint(tabsAt.x() + area.width(), y + button.height()));
     SetDefaultButton(sheet_->ok.get());
     SetCancelButton(sheet_->cancel.get());
 }

@@ -58,9 +58,16 @@ protected:
     }
 };
 
+// A sheet in a window of its own: no frame to cover.
+const DialogTemplate &BareTemplate()
+{
+    static const DialogTemplate t{31, "Properties", {10, 10}, "MS Sans Serif", 8, {}};
+    return t;
+}
+
 class Host : public DialogModel {
 public:
-    explicit Host(bool buttons) : DialogModel(HostTemplate()), sheet(buttons) {}
+    explicit Host(bool buttons, const DialogTemplate &t = HostTemplate()) : DialogModel(t), sheet(buttons) {}
     EchoPage first, second;
     PropertySheet sheet;
 
@@ -156,6 +163,21 @@ TEST(DialogView, SheetButtonsApplyAndCancelTheShownPages)
     forms::testing::PressKey(view, Qt::Key_Escape);
     EXPECT_EQ(host.first.heard.back().kind, MessageKind::SheetCancel);
     EXPECT_FALSE(view.IsLoaded());
+}
+
+TEST(DialogView, ASheetWithoutAFrameSizesItsWindowToItself)
+{
+    Host host(true, BareTemplate());
+    DialogView view("bare", host);
+    view.Show();
+    const QRect tabs = view.SheetTabs()->widget()->geometry();
+    const QRect ok = forms::testing::Find<forms::CommandButton>(view, "ok").widget()->geometry();
+    EXPECT_EQ(tabs.topLeft(), QPoint(PropertySheet::Margin, PropertySheet::Margin));
+    EXPECT_GE(tabs.width(), 150 * BaseUnitsOf(DialogFont(PageTemplate())).x / 4);
+    EXPECT_GT(ok.top(), tabs.bottom());
+    EXPECT_TRUE(view.rect().contains(ok));
+    EXPECT_EQ(forms::testing::CaptionsThatDoNotFit(view), QStringList());
+    view.Unload();
 }
 
 } // namespace

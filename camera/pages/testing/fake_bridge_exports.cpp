@@ -1,5 +1,6 @@
 #include "testing/fake_bridge_exports.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace pages::testing {
@@ -11,35 +12,27 @@ std::unique_ptr<FakeBridge> &Camera()
     return camera;
 }
 
-void CopyRange(const PropertyRange &range, int32_t *r)
+// A range read into the bridge's five longs.
+int32_t ReadRange(int32_t (FakeBridge::*read)(BridgeHandle, uint32_t, PropertyRange &), void *h, uint32_t i, int32_t *r)
 {
-    r[0] = range.minimum;
-    r[1] = range.maximum;
-    r[2] = range.step;
-    r[3] = range.defaultValue;
-    r[4] = range.capabilities;
+    PropertyRange range;
+    const int32_t result = (*Camera().*read)(h, i, range);
+    if (result == 0) {
+        const int32_t record[5] = {range.minimum, range.maximum, range.step, range.defaultValue, range.capabilities};
+        std::copy(record, record + 5, r);
+    }
+    return result;
 }
 
 void *Init() { return Camera()->Init(); }
 int32_t Reset(void *h) { return Camera()->Reset(h); }
 int32_t UseCamera2(void *h, const char *d, const char *k, int32_t p) { return Camera()->UseCamera2(h, d, k, p); }
-int32_t ProcAmpRange(void *h, uint32_t i, int32_t *r)
-{
-    PropertyRange range;
-    const int32_t result = Camera()->GetVideoProcAmpRange(h, i, range);
-    if (result == 0)
-        CopyRange(range, r);
-    return result;
-}
+int32_t ProcAmpRange(void *h, uint32_t i, int32_t *r) { return ReadRange(&FakeBridge::GetVideoProcAmpRange, h, i, r); }
 int32_t GetProcAmp(void *h, uint32_t i, int32_t *v, int32_t *f) { return Camera()->GetVideoProcAmp(h, i, *v, *f); }
 int32_t SetProcAmp(void *h, uint32_t i, int32_t v, int32_t f) { return Camera()->SetVideoProcAmp(h, i, v, f); }
 int32_t CameraControlRange(void *h, uint32_t i, int32_t *r)
 {
-    PropertyRange range;
-    const int32_t result = Camera()->GetCameraControlRange(h, i, range);
-    if (result == 0)
-        CopyRange(range, r);
-    return result;
+    return ReadRange(&FakeBridge::GetCameraControlRange, h, i, r);
 }
 int32_t GetCameraControl(void *h, uint32_t i, int32_t *v, int32_t *f)
 {
