@@ -99,8 +99,9 @@ TEST(DialogModel, TrackbarsKeepAnyRangeAndThePositionInside)
     EXPECT_EQ(d.heard.size(), 1u);
 }
 
-TEST(PropertySheet, InitialisesPagesWhenFirstShownAndNotifiesOnlyThose)
+TEST(PropertySheet, InitialisesPagesWhenFirstShownAndNotifiesTheShownOnes)
 {
+    using K = MessageKind;
     Recorder first, second;
     PropertySheet sheet;
     sheet.AddPage(first, "First");
@@ -111,12 +112,16 @@ TEST(PropertySheet, InitialisesPagesWhenFirstShownAndNotifiesOnlyThose)
     sheet.Apply();
     sheet.Cancel();
     EXPECT_EQ(first.heard,
-              (std::vector<Message>{{MessageKind::InitDialog}, {MessageKind::SheetApply}, {MessageKind::SheetCancel}}));
+              (std::vector<Message>{{K::InitDialog}, {K::SheetSetActive}, {K::SheetApply}, {K::SheetCancel}}));
     EXPECT_TRUE(second.heard.empty());
+    first.heard.clear();
     sheet.Activate(1);
     sheet.Ok();
-    EXPECT_EQ(second.heard, (std::vector<Message>{{MessageKind::InitDialog}, {MessageKind::SheetApply}}));
-    EXPECT_EQ(sheet.Active(), 1);
+    sheet.Activate(0); // initialised once only
+    EXPECT_EQ(second.heard,
+              (std::vector<Message>{{K::InitDialog}, {K::SheetSetActive}, {K::SheetApply}, {K::SheetKillActive}}));
+    EXPECT_EQ(first.heard, (std::vector<Message>{{K::SheetKillActive}, {K::SheetApply}, {K::SheetSetActive}}));
+    EXPECT_EQ(sheet.Active(), 0);
 }
 
 TEST(PropertySheet, GoesAMarginUpAndLeftOfItsFrame)

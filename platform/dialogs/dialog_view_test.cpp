@@ -148,7 +148,9 @@ TEST(DialogView, EmbedsTheSheetOverItsFrameAndInitialisesPagesAsTheyShow)
     // Esc closes a sheet without buttons, and no page hears a cancel.
     forms::testing::PressKey(view, Qt::Key_Escape);
     EXPECT_FALSE(view.IsLoaded());
-    EXPECT_EQ(host.first.heard.back().kind, MessageKind::InitDialog);
+    for (const EchoPage *page : {&host.first, &host.second})
+        for (const Message &m : page->heard)
+            EXPECT_NE(m.kind, MessageKind::SheetCancel);
 }
 
 TEST(DialogView, SheetButtonsApplyAndCancelTheShownPages)

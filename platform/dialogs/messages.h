@@ -7,9 +7,11 @@ namespace dialogs {
 
 enum class MessageKind {
     InitDialog,
-    HScroll, // from a trackbar: id names it, code is a scroll code
-    Command, // id and a notification code (ButtonClicked for buttons)
-    Timer,   // id is the timer's
+    HScroll,         // from a trackbar: id names it, code is a scroll code
+    Command,         // id and a notification code (ButtonClicked for buttons)
+    Timer,           // id is the timer's
+    SheetSetActive,  // a sheet's page comes to the front
+    SheetKillActive, // and leaves it for another tab
     SheetApply,
     SheetCancel,
 };

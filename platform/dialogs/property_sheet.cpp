@@ -9,9 +9,14 @@ void PropertySheet::AddPage(DialogModel &page, const QString &title) { pages_.pu
 void PropertySheet::Activate(int index)
 {
     DialogModel &page = Page(index);
+    if (index == active_)
+        return;
+    if (active_ >= 0)
+        Page(active_).Send({MessageKind::SheetKillActive});
     active_ = index;
     if (!page.Initialised())
         page.Send({MessageKind::InitDialog});
+    page.Send({MessageKind::SheetSetActive});
 }
 
 void PropertySheet::notify(int kind)

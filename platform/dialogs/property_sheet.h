@@ -11,8 +11,9 @@ class DialogModel;
 
 // A property sheet: pages behind tabs, each page a dialog model of its own.
 // A page is initialised the first time its tab shows, as the platform
-// makes a page's window then; Apply and Cancel reach only the pages that
-// were initialised. The sheet does not own its pages.
+// makes a page's window then; a page hears when it comes to the front and
+// when it leaves it; Apply and Cancel reach only the pages that were
+// initialised. The sheet does not own its pages.
 class PropertySheet {
 public:
     // Pixels between the sheet's edge and its tabs.
