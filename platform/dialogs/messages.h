@@ -1,8 +1,8 @@
 #pragma once
 
 // The messages a page model handles, with the codes of the platform the
-// pages were written against, so that handler tables read as they were
-// specified.
+// pages were first written for, so that a page's handler reads as the
+// page's own message table.
 namespace dialogs {
 
 enum class MessageKind {
