@@ -82,10 +82,14 @@ void publishFilter(Adapter *adapter)
         return;
     kernel::Machine &machine = kernel::Machine::current();
     const std::string instance = machine.pnp().instancePath(adapter->physicalDevice());
-    const auto written = machine.registry().value("Machine\\System\\CurrentControlSet\\Enum\\" + instance,
-                                                  "FriendlyName");
-    const auto name = written ? written->asString() : std::nullopt;
-    const std::u16string friendlyName = name ? *name : registry::toUtf16(hardwareIdOf(instance));
+    // The installation's name for the device, else its description, else
+    // its hardware id.
+    std::u16string friendlyName = registry::toUtf16(hardwareIdOf(instance));
+    for (const char *value : {"DeviceDesc", "FriendlyName"}) {
+        const auto written = machine.registry().value("Machine\\System\\CurrentControlSet\\Enum\\" + instance, value);
+        if (const auto text = written ? written->asString() : std::nullopt; text && !text->empty())
+            friendlyName = *text;
+    }
     Published entry{adapter, {}};
     const auto *topology = static_cast<const KSTOPOLOGY *>(d->StreamHeader.Topology);
     static const std::u16string global = u"GLOBAL";

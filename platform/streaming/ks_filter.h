@@ -4,7 +4,8 @@
 // category of its topology becomes an enabled device interface of the
 // physical device (reference "GLOBAL"), with an interface key holding the
 // FriendlyName capture clients list it by: the name its installation wrote
-// into the instance key, else its hardware id. A client opens the interface
+// into the instance key (FriendlyName, else DeviceDesc), else its hardware
+// id; a name already in the interface key stands. A client opens the interface
 // path through the I/O manager and sends IOCTL_KS_PROPERTY on the handle;
 // the requests are checked against the minidriver's device property table
 // and answered by it (ks_property.h). Surprise removal and removal disable

@@ -1,0 +1,31 @@
+#pragma once
+
+// What the bridge takes from its host platform, behind one seam: the
+// handle's record memory, the list of the present image devices'
+// descriptions (double-NUL), and the presence check of a hardware key.
+
+#include <cstddef>
+#include <functional>
+
+#include "kernel/types.h"
+
+namespace rvcamif {
+
+// A zero-filled block kept locked for the handle's life; none when memory
+// is short.
+void *allocateRecord(size_t bytes);
+void freeRecord(void *record);
+
+// With no buffer the bytes the list needs; with one, the list written into
+// at most size bytes and the same count. -1 when the devices cannot be
+// listed.
+using DeviceList = std::function<long(char *buffer, size_t size)>;
+long listImageDevices(char *buffer, size_t size);
+// For tests: another list (none: the platform's again).
+void setDeviceList(DeviceList list);
+
+// The hardware key is found among the machine's present devices. The
+// platform family here keeps no such table, so it never is.
+bool hardwareKeyPresent(const char *hardwareKey);
+
+} // namespace rvcamif
