@@ -22,6 +22,7 @@
 #include "test_camera.h"
 #include "usb/bus.h"
 #include "usb/simulated_camera.h"
+#include "win32/global_memory.h"
 
 namespace {
 
@@ -43,6 +44,7 @@ struct Bridge {
         rvcamif::setDeviceList({});
         EXPECT_EQ(com::apartmentCount(), apartments_);
         EXPECT_EQ(com::liveObjects(), objects_);
+        EXPECT_EQ(win32::GlobalLedger::liveCount(), blocks_) << "the record freed";
     }
     Bridge(const Bridge &) = delete;
     Bridge &operator=(const Bridge &) = delete;
@@ -51,6 +53,7 @@ struct Bridge {
     LONG bind(const char *name = cameraName) { return DS2WDM_UseCamera2(handle_, name, hardwareKey, 0); }
 
     size_t objects_ = com::liveObjects();
+    size_t blocks_ = win32::GlobalLedger::liveCount();
     int apartments_ = com::apartmentCount();
     SimulatedCameras cameras_;
     DS2WDM_HANDLE handle_ = DS2WDM_Init();
@@ -329,12 +332,21 @@ TEST_F(BridgeTest, FailuresGiveTheirCodesAndLeaveTheHandleBound)
 
 TEST(BridgeApartments, EachHandleEntersAndLeavesOnceAndOnlyWhatItEntered)
 {
+    win32::GlobalLedger::failNthAllocation(1);
+    EXPECT_EQ(DS2WDM_Init(), nullptr) << "memory short";
+    EXPECT_EQ(com::apartmentCount(), 0) << "and no apartment entered";
+    const size_t blocks = win32::GlobalLedger::liveCount();
     DS2WDM_HANDLE a = DS2WDM_Init();
     DS2WDM_HANDLE b = DS2WDM_Init();
     EXPECT_EQ(com::apartmentCount(), 2);
+    ASSERT_EQ(win32::GlobalLedger::liveCount(), blocks + 2);
+    const auto record = win32::GlobalLedger::live().back();
+    EXPECT_TRUE(record.movable);
+    EXPECT_EQ(record.locks, 1u) << "locked for the handle's life";
     EXPECT_EQ(DS2WDM_Reset(a), code::ok);
     EXPECT_EQ(DS2WDM_Reset(b), code::ok);
     EXPECT_EQ(com::apartmentCount(), 0);
+    EXPECT_EQ(win32::GlobalLedger::liveCount(), blocks);
     std::thread([] {
         ASSERT_EQ(com::CoInitializeEx(nullptr, com::COINIT_MULTITHREADED), com::S_OK);
         DS2WDM_HANDLE c = DS2WDM_Init();

@@ -1,6 +1,5 @@
 #include "host.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -11,6 +10,7 @@
 #include "com/apartment.h"
 #include "core/codepage.h"
 #include "filters/interfaces.h"
+#include "win32/global_memory.h"
 
 namespace rvcamif {
 
@@ -56,9 +56,23 @@ long categoryList(char *buffer, size_t size)
 
 } // namespace
 
-void *allocateRecord(size_t bytes) { return std::calloc(1, bytes); }
+void *allocateRecord(size_t bytes)
+{
+    HGLOBAL block = win32::GlobalAlloc(win32::GHND, bytes);
+    if (block == nullptr)
+        return nullptr;
+    void *record = win32::GlobalLock(block);
+    if (record == nullptr)
+        win32::GlobalFree(block);
+    return record;
+}
 
-void freeRecord(void *record) { std::free(record); }
+void freeRecord(void *record)
+{
+    HGLOBAL block = win32::GlobalHandle(record);
+    win32::GlobalUnlock(block);
+    win32::GlobalFree(block);
+}
 
 long listImageDevices(char *buffer, size_t size)
 {

@@ -11,8 +11,8 @@
 
 namespace rvcamif {
 
-// A zero-filled block kept locked for the handle's life; none when memory
-// is short.
+// A zero-filled movable global block, kept locked for the handle's life;
+// none when memory is short.
 void *allocateRecord(size_t bytes);
 void freeRecord(void *record);
 
