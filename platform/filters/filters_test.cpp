@@ -305,6 +305,23 @@ TEST_F(ProxyTest, CreationFaults)
     EXPECT_EQ(category(hr).size(), 1u) << "the switches end with their scope";
 }
 
+TEST_F(ProxyTest, ASimulatedCameraCanBeAnsweredByAStartedMinidriver)
+{
+    const Apartment apartment;
+    start();
+    SimulatedCameras cameras;
+    cameras.add(u"Desk camera", minidriverAnswer(streaming::Adapter::all().back()));
+    HRESULT hr;
+    Ptr<IAMVideoProcAmp> procAmp = bind(category(hr).at(0)).query<IAMVideoProcAmp>();
+    ASSERT_TRUE(procAmp);
+    EXPECT_EQ(procAmp->Set(0, 42, 2), com::S_OK);
+    EXPECT_EQ(testCameraState().brightness, 42) << "the minidriver's own handler";
+    LONG range[5];
+    EXPECT_EQ(procAmp->GetRange(7, &range[0], &range[1], &range[2], &range[3], &range[4]), com::S_OK);
+    EXPECT_EQ(range[1], 20) << "from the minidriver's table";
+    EXPECT_EQ(machine().io().openHandles(), 0u) << "no handle: past the I/O manager";
+}
+
 class SimulatedTest : public ::testing::Test {
 protected:
     SimulatedTest() { resetTestCamera(); }

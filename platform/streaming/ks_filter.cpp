@@ -131,6 +131,23 @@ void withdrawFilter(Adapter *adapter)
     }
 }
 
+std::span<const KSPROPERTY_SET> devicePropertyTable(Adapter *adapter)
+{
+    const HW_STREAM_DESCRIPTOR *d = adapter->descriptor();
+    const auto *sets = d == nullptr ? nullptr
+                                    : static_cast<const KSPROPERTY_SET *>(d->StreamHeader.DevicePropertiesArray);
+    return {sets, sets == nullptr ? 0 : d->StreamHeader.NumDevPropArrayEntries};
+}
+
+ks::PropertyHandler devicePropertyHandler(Adapter *adapter)
+{
+    return [adapter](bool set, STREAM_PROPERTY_DESCRIPTOR &descriptor, ULONG &transferred) {
+        return adapter->adapterRequest(
+            set ? SRB_SET_DEVICE_PROPERTY : SRB_GET_DEVICE_PROPERTY,
+            [&descriptor](HW_STREAM_REQUEST_BLOCK &srb) { srb.CommandData.PropertyInfo = &descriptor; }, &transferred);
+    };
+}
+
 NTSTATUS dispatchFilterCreate(PDEVICE_OBJECT fdo, PIRP irp)
 {
     return completeIrp(irp, publishedAdapter(fdo) != nullptr ? STATUS_SUCCESS : STATUS_DEVICE_REMOVED);
@@ -146,22 +163,14 @@ NTSTATUS dispatchFilterControl(PDEVICE_OBJECT fdo, PIRP irp)
     Adapter *adapter = publishedAdapter(fdo);
     if (adapter == nullptr)
         return completeIrp(irp, STATUS_DEVICE_REMOVED);
-    const HW_STREAM_DESCRIPTOR *d = adapter->descriptor();
-    const auto *sets = static_cast<const KSPROPERTY_SET *>(d->StreamHeader.DevicePropertiesArray);
-    const std::span<const KSPROPERTY_SET> table(sets, sets == nullptr ? 0 : d->StreamHeader.NumDevPropArrayEntries);
     const auto *input = static_cast<const uint8_t *>(stack->Parameters.DeviceIoControl.Type3InputBuffer);
     const ULONG inputLength = input == nullptr ? 0 : stack->Parameters.DeviceIoControl.InputBufferLength;
     auto *output = static_cast<uint8_t *>(irp->UserBuffer);
     const ULONG outputLength = output == nullptr ? 0 : stack->Parameters.DeviceIoControl.OutputBufferLength;
     ULONG returned = 0;
     const NTSTATUS status = ks::answerProperty(
-        table, std::span<const uint8_t>(input, inputLength), std::span<uint8_t>(output, outputLength), returned,
-        [adapter](bool set, STREAM_PROPERTY_DESCRIPTOR &descriptor, ULONG &transferred) {
-            return adapter->adapterRequest(
-                set ? SRB_SET_DEVICE_PROPERTY : SRB_GET_DEVICE_PROPERTY,
-                [&descriptor](HW_STREAM_REQUEST_BLOCK &srb) { srb.CommandData.PropertyInfo = &descriptor; },
-                &transferred);
-        });
+        devicePropertyTable(adapter), std::span<const uint8_t>(input, inputLength),
+        std::span<uint8_t>(output, outputLength), returned, devicePropertyHandler(adapter));
     return completeIrp(irp, status, returned);
 }
 

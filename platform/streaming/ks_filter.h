@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "streaming/adapter.h"
+#include "streaming/ks_property.h"
 
 #pragma GCC visibility push(default)
 
@@ -24,6 +25,11 @@ namespace streaming {
 // or kernel link ("\\?\USB#VID_F1C7&PID_401A#1#{class}\GLOBAL"); empty for
 // a text that is neither.
 std::string filterInterfaceKey(std::string_view path);
+
+// The adapter's device property table and the handler that sends a
+// request past it to the minidriver, in the caller's thread.
+std::span<const KSPROPERTY_SET> devicePropertyTable(Adapter *adapter);
+ks::PropertyHandler devicePropertyHandler(Adapter *adapter);
 
 // The stream class's hooks.
 void publishFilter(Adapter *adapter);

@@ -2,6 +2,7 @@
 
 #include "filters/faults.h"
 #include "filters/monikers.h"
+#include "streaming/ks_filter.h"
 #include "test_camera.h"
 
 namespace filters::testing {
@@ -125,5 +126,10 @@ SimulatedCamera &SimulatedCameras::add(std::u16string friendlyName, PropertyAnsw
 }
 
 PropertyAnswer testCameraAnswer() { return {testCameraTable(), testCameraHandler}; }
+
+PropertyAnswer minidriverAnswer(streaming::Adapter *adapter)
+{
+    return {streaming::devicePropertyTable(adapter), streaming::devicePropertyHandler(adapter)};
+}
 
 } // namespace filters::testing

@@ -18,6 +18,7 @@
 
 #include "com/apartment.h"
 #include "filters/property_filter.h"
+#include "streaming/adapter.h"
 #include "streaming/ks_property.h"
 
 namespace filters::testing {
@@ -83,5 +84,9 @@ private:
 
 // The answer of our own test camera (test_camera.h).
 PropertyAnswer testCameraAnswer();
+// The answer of a started minidriver's own device property table and
+// handler, called in the caller's thread past the I/O manager and the
+// class's control front.
+PropertyAnswer minidriverAnswer(streaming::Adapter *adapter);
 
 } // namespace filters::testing
