@@ -63,16 +63,14 @@ std::string filterInterfaceKey(std::string_view path)
     if (!path.starts_with("\\\\?\\") && !path.starts_with("\\??\\"))
         return {};
     std::string_view rest = path.substr(4);
-    std::string_view reference;
-    if (const size_t cut = rest.find('\\'); cut != std::string_view::npos) {
-        reference = rest.substr(cut + 1);
+    // The reference behind the link names no key of its own.
+    if (const size_t cut = rest.find('\\'); cut != std::string_view::npos)
         rest = rest.substr(0, cut);
-    }
     const size_t brace = rest.rfind('{');
     if (brace == std::string_view::npos || rest.size() - brace != 38)
         return {};
     return "Machine\\System\\CurrentControlSet\\Control\\DeviceClasses\\" + std::string(rest.substr(brace)) + "\\##?#" +
-           std::string(rest) + "\\#" + std::string(reference);
+           std::string(rest) + "\\Device Parameters";
 }
 
 void publishFilter(Adapter *adapter)

@@ -22,8 +22,10 @@
 namespace streaming {
 
 // The registry store's path of an interface's key, from its user-mode path
-// or kernel link ("\\?\USB#VID_F1C7&PID_401A#1#{class}\GLOBAL"); empty for
-// a text that is neither.
+// or kernel link ("\\?\USB#VID_F1C7&PID_401A#1#{class}\GLOBAL"), where the
+// device installation services keep it (DeviceClasses\{class}\##?#...#
+// {class}\Device Parameters, one key whatever the reference); empty for a
+// text that is neither.
 std::string filterInterfaceKey(std::string_view path);
 
 // The adapter's device property table and the handler that sends a
