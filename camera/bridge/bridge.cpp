@@ -247,13 +247,21 @@ LONG useCamera(DS2WDM_HANDLE handle, const char *text, const char *hardwareKey, 
         return code::notPresent;
     if (strnlen(hardwareKey, sizeof c->hardwareKey) >= sizeof c->hardwareKey)
         return code::badArgument;
-    const long size = listImageDevices(nullptr, 0);
-    if (size < 1)
-        return code::noDevices;
-    std::vector<char> list(static_cast<size_t>(size) + 1, 0);
-    // The list may have grown since its size was asked: it is read no
-    // further than the buffer, which ends in a NUL whatever was written.
-    if (listImageDevices(list.data(), static_cast<size_t>(size)) < 0)
+    // Asked again while it grows between the size and the list.
+    std::vector<char> list;
+    long size = -1;
+    for (int attempt = 0; attempt < 3 && list.empty(); ++attempt) {
+        size = listImageDevices(nullptr, 0);
+        if (size < 1)
+            return code::noDevices;
+        std::vector<char> buffer(static_cast<size_t>(size) + 1, 0);
+        const long written = listImageDevices(buffer.data(), static_cast<size_t>(size));
+        if (written < 0)
+            return code::noDevices;
+        if (written <= size)
+            list = std::move(buffer);
+    }
+    if (list.empty())
         return code::noDevices;
     LONG result = code::noMatch;
     for (size_t at = 0; at < static_cast<size_t>(size) && list[at] != 0 && result != code::ok;) {

@@ -8,9 +8,11 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
+#include "devices/device_sets.h"
 #include "filters/faults.h"
 #include "host.h"
 #include "kernel/io_manager.h"
@@ -19,6 +21,7 @@
 #include "requests.h"
 #include "rvcamif.h"
 #include "simulated_camera.h"
+#include "streaming/ks.h"
 #include "test_camera.h"
 #include "usb/bus.h"
 #include "usb/simulated_camera.h"
@@ -35,7 +38,12 @@ constexpr const char *hardwareKey = "USB\\VID_F1C7&PID_401A";
 // One handle on simulated cameras; the handle's apartment and the object
 // ledger balance at its end.
 struct Bridge {
-    Bridge() { resetTestCamera(); }
+    // The image devices are the simulated cameras, by their names.
+    Bridge()
+    {
+        resetTestCamera();
+        rvcamif::setDeviceList([this](char *buffer, size_t size) { return cameraList(buffer, size); });
+    }
     ~Bridge()
     {
         if (handle_ != nullptr) {
@@ -49,12 +57,27 @@ struct Bridge {
     Bridge(const Bridge &) = delete;
     Bridge &operator=(const Bridge &) = delete;
 
-    SimulatedCamera &add(const char *name) { return cameras_.add(registry::toUtf16(name), testCameraAnswer()); }
+    SimulatedCamera &add(const char *name)
+    {
+        names_.push_back(name);
+        return cameras_.add(registry::toUtf16(name), testCameraAnswer());
+    }
+    long cameraList(char *buffer, size_t size) const
+    {
+        std::string list;
+        for (const std::string &name : names_)
+            list.append(name.c_str(), name.size() + 1);
+        list.push_back('\0');
+        if (buffer != nullptr && list.size() <= size)
+            std::memcpy(buffer, list.data(), list.size());
+        return static_cast<long>(list.size());
+    }
     LONG bind(const char *name = cameraName) { return DS2WDM_UseCamera2(handle_, name, hardwareKey, 0); }
 
     size_t objects_ = com::liveObjects();
     size_t blocks_ = win32::GlobalLedger::liveCount();
     int apartments_ = com::apartmentCount();
+    std::vector<std::string> names_;
     SimulatedCameras cameras_;
     DS2WDM_HANDLE handle_ = DS2WDM_Init();
 };
@@ -143,30 +166,37 @@ TEST_F(BridgeTest, UseCameraTakesTheFirstDescriptionHoldingTheText)
 TEST_F(BridgeTest, UseCameraWithoutAMatchOrAListStaysUnbound)
 {
     add(cameraName);
+    // A list that grows by an entry the first n times it is asked.
+    const auto growing = [this](int n) {
+        auto asked = std::make_shared<int>(0);
+        return [this, n, asked](char *buffer, size_t size) {
+            // A device came between the size and the list.
+            if (buffer != nullptr && (*asked)++ < n)
+                return cameraList(nullptr, 0) + 10;
+            return cameraList(buffer, size);
+        };
+    };
     struct Case {
         const char *what;
+        const char *text;
         rvcamif::DeviceList list;
         LONG result;
     };
     const Case cases[] = {
-        {"no description holds the text", {}, code::noMatch},
-        {"an empty list", [](char *buffer, size_t) { return buffer ? (*buffer = 0, 1L) : 1L; }, code::noMatch},
-        {"the list cannot be made", [](char *, size_t) { return -1L; }, code::noDevices},
-        {"the list fails the second time", [](char *buffer, size_t) { return buffer ? -1L : 40L; }, code::noDevices},
-        {"the list grew after its size was asked",
-         [](char *buffer, size_t size) {
-             const std::string list = std::string(80, 'x') + '\0' + cameraName + '\0' + '\0';
-             if (buffer != nullptr)
-                 std::memcpy(buffer, list.data(), std::min(size, list.size()));
-             return buffer ? static_cast<long>(list.size()) : 20L;
-         },
-         code::noMatch},
+        {"no description holds the text", "Nothing", {}, code::noMatch},
+        {"an empty list", "Halo", [](char *buffer, size_t) { return buffer ? (*buffer = 0, 1L) : 1L; }, code::noMatch},
+        {"the list cannot be made", "Halo", [](char *, size_t) { return -1L; }, code::noDevices},
+        {"the list fails the second time", "Halo", [](char *buffer, size_t) { return buffer ? -1L : 40L; },
+         code::noDevices},
+        {"the list grows for ever", "Halo", growing(1000), code::noDevices},
+        {"the list grew once", "Halo", growing(1), code::ok},
     };
     for (const Case &c : cases) {
-        rvcamif::setDeviceList(c.list);
-        EXPECT_EQ(DS2WDM_UseCamera(handle_, c.list ? "Halo" : "Nothing", hardwareKey, 0), c.result) << c.what;
+        if (c.list)
+            rvcamif::setDeviceList(c.list);
+        EXPECT_EQ(DS2WDM_UseCamera(handle_, c.text, hardwareKey, 0), c.result) << c.what;
         LONG value;
-        EXPECT_EQ(DS2WDM_Get_FLICKER(handle_, &value), code::badArgument) << c.what;
+        EXPECT_EQ(DS2WDM_Get_FLICKER(handle_, &value), c.result == code::ok ? code::ok : code::badArgument) << c.what;
     }
 }
 
@@ -391,11 +421,11 @@ TEST_F(BridgeTest, TheLibraryExportsThePlainNamesOnly)
     // Loaded by name, it binds and sets like the linked code.
     add(cameraName);
     auto init = reinterpret_cast<decltype(&DS2WDM_Init)>(::dlsym(library, "DS2WDM_Init"));
-    auto use = reinterpret_cast<decltype(&DS2WDM_UseCamera)>(::dlsym(library, "DS2WDM_UseCamera"));
+    auto use = reinterpret_cast<decltype(&DS2WDM_UseCamera2)>(::dlsym(library, "DS2WDM_UseCamera2"));
     auto set = reinterpret_cast<decltype(&DS2WDM_SetVideoProcAmp)>(::dlsym(library, "DS2WDM_SetVideoProcAmp"));
     auto reset = reinterpret_cast<decltype(&DS2WDM_Reset)>(::dlsym(library, "DS2WDM_Reset"));
     DS2WDM_HANDLE loaded = init();
-    EXPECT_EQ(use(loaded, "Halo", hardwareKey, 0), code::ok);
+    EXPECT_EQ(use(loaded, cameraName, hardwareKey, 0), code::ok);
     EXPECT_EQ(set(loaded, 0, 199, 2), code::ok);
     EXPECT_EQ(testCameraState().brightness, 199);
     EXPECT_EQ(reset(loaded), code::ok);
@@ -416,6 +446,15 @@ protected:
         pdo_ = bus_->plug(std::make_unique<usb::SimulatedCamera>(), options);
         EXPECT_EQ(machine().pnp().addDevice(driver, pdo_), STATUS_SUCCESS);
         EXPECT_EQ(machine().pnp().send(pdo_, kernel::PnpRequest::Start), STATUS_SUCCESS);
+        // Its setup's record: an imaging device of that description.
+        devices::InstallDevice(machine().registry(), {machine().pnp().instancePath(pdo_),
+                                                      win32::GUID_DEVCLASS_IMAGE,
+                                                      "Image",
+                                                      {hardwareKey},
+                                                      cameraName,
+                                                      "Orvanta",
+                                                      "TestCam",
+                                                      {ks::categoryCapture, ks::categoryVideo}});
     }
     ~BridgeOnTheStack() override
     {

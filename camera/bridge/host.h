@@ -17,8 +17,8 @@ void *allocateRecord(size_t bytes);
 void freeRecord(void *record);
 
 // With no buffer the bytes the list needs; with one, the list written into
-// at most size bytes and the same count. -1 when the devices cannot be
-// listed.
+// at most size bytes and the count it needs (more than size: it grew, ask
+// again). -1 when the devices cannot be listed.
 using DeviceList = std::function<long(char *buffer, size_t size)>;
 long listImageDevices(char *buffer, size_t size);
 // For tests: another list (none: the platform's again).
