@@ -18,6 +18,7 @@
 #include "kernel/io_manager.h"
 #include "kernel/pnp_manager.h"
 #include "kernel_test.h"
+#include "registry/user_api.h"
 #include "requests.h"
 #include "rvcamif.h"
 #include "simulated_camera.h"
@@ -26,6 +27,7 @@
 #include "usb/bus.h"
 #include "usb/simulated_camera.h"
 #include "win32/global_memory.h"
+#include "win32/version.h"
 
 namespace {
 
@@ -241,8 +243,15 @@ TEST_F(BridgeTest, ArgumentsAreRefusedBeforeAnyRequest)
     EXPECT_TRUE(camera.sent().empty()) << "no request reached the filter";
     EXPECT_EQ(DS2WDM_Set_Registry(handle_, std::string(63, 'n').c_str(), 1), code::customSetFailed)
         << "63 characters go out (our test camera has no registry item)";
-    EXPECT_EQ(DS2WDM_UseCamera2(handle_, cameraName, hardwareKey, 1), code::notPresent);
-    EXPECT_EQ(DS2WDM_UseCamera(handle_, "Halo", hardwareKey, 1), code::notPresent);
+    // The presence table is the 9x family's; on either family here it
+    // cannot be opened.
+    for (const auto version : {win32::OsVersion::nt(5, 1, 2600), win32::OsVersion::windows9x(4, 10, 2222)}) {
+        win32::SetOsVersion(version);
+        EXPECT_EQ(DS2WDM_UseCamera2(handle_, cameraName, hardwareKey, 1), code::notPresent);
+        EXPECT_EQ(DS2WDM_UseCamera(handle_, "Halo", hardwareKey, 1), code::notPresent);
+    }
+    win32::SetOsVersion({});
+    EXPECT_EQ(win32::RegistryLedger::openKeys(), 0u);
     EXPECT_EQ(DS2WDM_Reset(unbound), code::ok);
 }
 

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <mutex>
 
 #include "common/device_list.h"
+#include "registry/user_api.h"
 #include "win32/global_memory.h"
 
 namespace rvcamif {
@@ -52,6 +54,38 @@ void setDeviceList(DeviceList list)
     replacement = std::move(list);
 }
 
-bool hardwareKeyPresent(const char *) { return false; }
+bool hardwareKeyPresent(const char *hardwareKey)
+{
+    using namespace win32;
+    HKEY root = nullptr;
+    // Only the 9x family keeps this table; elsewhere the open fails and the
+    // device counts as absent.
+    if (RegOpenKeyExA(HKEY_DYN_DATA, "Config Manager\\Enum", 0, KEY_READ, &root) != ERROR_SUCCESS)
+        return false;
+    bool found = false;
+    for (DWORD index = 0; !found; ++index) {
+        char name[261];
+        DWORD nameSize = sizeof name - 1;
+        const LONG r = RegEnumKeyExA(root, index, name, &nameSize, nullptr, nullptr, nullptr, nullptr);
+        if (r == ERROR_NO_MORE_ITEMS)
+            break;
+        if (r != ERROR_SUCCESS)
+            continue;
+        name[std::min<DWORD>(nameSize, sizeof name - 1)] = 0;
+        HKEY device = nullptr;
+        if (RegOpenKeyExA(root, name, 0, KEY_READ, &device) != ERROR_SUCCESS)
+            continue;
+        char key[261] = {};
+        DWORD keySize = sizeof key - 1;
+        if (RegQueryValueExA(device, "HardWareKey", nullptr, nullptr, reinterpret_cast<BYTE *>(key), &keySize) ==
+            ERROR_SUCCESS) {
+            key[std::min<DWORD>(keySize, sizeof key - 1)] = 0;
+            found = std::strstr(key, hardwareKey) != nullptr;
+        }
+        RegCloseKey(device);
+    }
+    RegCloseKey(root);
+    return found;
+}
 
 } // namespace rvcamif

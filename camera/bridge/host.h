@@ -24,8 +24,9 @@ long listImageDevices(char *buffer, size_t size);
 // For tests: another list (none: the platform's again).
 void setDeviceList(DeviceList list);
 
-// The hardware key is found among the machine's present devices. The
-// platform family here keeps no such table, so it never is.
+// The hardware key is in the HardWareKey value of a device of the 9x
+// family's dynamic device table; on the NT family there is no such table
+// and the key is never found.
 bool hardwareKeyPresent(const char *hardwareKey);
 
 } // namespace rvcamif
