@@ -348,6 +348,23 @@ INSTANTIATE_TEST_SUITE_P(
                   errorArguments}),
     [](const auto &test) { return std::string(test.param.label); });
 
+TEST(StorageWalkTest, AnErrorKeepsTheFilesAlreadySaved)
+{
+    CameraMemory memory;
+    memory.file("QD120/PIC0001.JPG", patternBytes(700));
+    memory.file("QD120/PIC0002.JPG", patternBytes(700));
+    Recorder recorder;
+    recorder.answer = [](DownloadProgress &p) {
+        if (p.Status == statusData && std::string(p.Name) == "PIC0002.JPG")
+            p.Abort = 1;
+    };
+    Storage s(&recorder);
+    EXPECT_EQ(KNPPCAPI_Download(s.h), errorAborted);
+    EXPECT_EQ(memory.output("PIC0001.JPG"), patternBytes(700));
+    EXPECT_FALSE(std::filesystem::exists(memory.outputs() / "PIC0002.JPG"));
+    EXPECT_TRUE(memory.exists("QD120/PIC0002.JPG"));
+}
+
 TEST(StorageWalkTest, AFolderMissingFromTheMediaIsReportedNotPassedOver)
 {
     CameraMemory memory;

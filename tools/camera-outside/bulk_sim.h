@@ -18,7 +18,8 @@
 //   loop <NAME> <target>         a folder entry leading to <target> ("." the root)
 //   tablesize <bytes>            the table cut or zero-padded to this size
 // BULK_DeleteFile removes the file and adds its "deleted" line, so the entry
-// keeps its place; BULK_FormatMemory empties the media.
+// keeps its place; BULK_FormatMemory empties the media. A fixture's RAW files
+// hold the camera's RAW layout (camera/storage/raw_picture.h).
 
 #include <cstdint>
 
