@@ -61,6 +61,16 @@ TEST(RawItemTest, ARawFileBecomesAJpegOfTheFullSizeThroughTheWorkBitmap)
     win32::GlobalUnlock(picture);
     win32::GlobalFree(picture);
     EXPECT_EQ(JPEG_2Dib("C:\\OUT\\MISSING.JPG"), nullptr);
+    // A file that is no JPEG: the decoder's error comes back as no picture, nothing left allocated.
+    std::ofstream(memory.outputs() / "BAD.JPG", std::ios::binary) << "\xFF\xD8\xFF\xE0 not a picture";
+    EXPECT_EQ(JPEG_2Dib("C:\\OUT\\BAD.JPG"), nullptr);
+    EXPECT_EQ(win32::GlobalLedger::liveCount(), blocks);
+    const uint8_t pixel[4] = {};
+    EXPECT_EQ(JPEG_SaveBMPImg("C:\\OUT\\A.JPG", 0, 1, 1, pixel), 0);
+    EXPECT_EQ(JPEG_SaveBMPImg("C:\\OUT\\A.JPG", 90, 0, 1, pixel), 0);
+    EXPECT_EQ(JPEG_SaveBMPImg("C:\\OUT\\A.JPG", 90, 1, 1, nullptr), 0);
+    EXPECT_EQ(JPEG_SaveBMPImg("relative.jpg", 90, 1, 1, pixel), 0);
+    EXPECT_EQ(JPEG_SaveBMPImg("C:\\OUT\\A.JPG", 90, 1, 1, pixel), 1);
 }
 
 TEST(ProcessItemTest, SavesByTypeAndRefusesWhatItCannotSave)
