@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "kernel/interfaces.h"
@@ -22,6 +23,14 @@ constexpr DWORD refusedCode = 0x222004;
 NTSTATUS reverser(PDEVICE_OBJECT, PIRP irp)
 {
     const PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(irp);
+    // Neither buffered nor direct: reads and writes see the caller's buffer.
+    if (stack->MajorFunction == IRP_MJ_READ) {
+        const ULONG length = std::min<ULONG>(stack->Parameters.Read.Length, 5);
+        std::memcpy(irp->UserBuffer, "still", length);
+        return kernel::testing::ScriptedDriver::complete(irp, STATUS_SUCCESS, length);
+    }
+    if (stack->MajorFunction == IRP_MJ_WRITE)
+        return kernel::testing::ScriptedDriver::complete(irp, STATUS_DEVICE_NOT_CONNECTED);
     if (stack->MajorFunction != IRP_MJ_DEVICE_CONTROL)
         return kernel::testing::ScriptedDriver::complete(irp, STATUS_SUCCESS);
     if (stack->Parameters.DeviceIoControl.IoControlCode != reverseCode)
@@ -49,7 +58,7 @@ protected:
     std::string path_;
 };
 
-TEST_F(DeviceFilesTest, ControlRequestsTravelToTheDeviceAndBack)
+TEST_F(DeviceFilesTest, RequestsTravelToTheDeviceAndBack)
 {
     HANDLE device = CreateFileA(path_.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(device, INVALID_HANDLE_VALUE);
@@ -66,6 +75,12 @@ TEST_F(DeviceFilesTest, ControlRequestsTravelToTheDeviceAndBack)
     EXPECT_EQ(GetLastError(), ERROR_INVALID_FUNCTION);
     EXPECT_FALSE(DeviceIoControl(device, reverseCode, nullptr, 3, output, sizeof(output), &returned, nullptr));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+
+    char still[16] = {};
+    ASSERT_TRUE(ReadFile(device, still, sizeof(still), &returned, nullptr));
+    EXPECT_EQ(std::string(still, returned), "still");
+    EXPECT_FALSE(WriteFile(device, "x", 1, &returned, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_DEVICE_NOT_CONNECTED);
 
     EXPECT_TRUE(CloseHandle(device));
     EXPECT_EQ(machine().io().openHandles(), 0u);

@@ -220,6 +220,16 @@ std::optional<DeviceFile> deviceOf(HANDLE handle)
     return it->second;
 }
 
+// The machine a device handle's requests go to; none (the handle outlived
+// its machine) fails them as a bad handle.
+kernel::Machine *deviceMachine()
+{
+    kernel::Machine *machine = kernel::Machine::currentOrNone();
+    if (machine == nullptr)
+        SetLastError(ERROR_INVALID_HANDLE);
+    return machine;
+}
+
 // The result of a device request as the file calls report it.
 BOOL deviceResult(const kernel::IoResult &result, LPDWORD moved)
 {
@@ -286,8 +296,11 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, LPVOID, DWORD disposi
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytes, LPDWORD read, LPVOID)
 {
     if (const auto device = deviceOf(file)) {
-        const auto result = kernel::Machine::current().io().read(device->process, device->handle,
-                                                                 std::span(static_cast<uint8_t *>(buffer), bytes));
+        kernel::Machine *machine = deviceMachine();
+        if (machine == nullptr)
+            return FALSE;
+        const auto result = machine->io().read(device->process, device->handle,
+                                               std::span(static_cast<uint8_t *>(buffer), bytes));
         return deviceResult(result, read);
     }
     Table &t = table();
@@ -320,8 +333,11 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytes, LPDWORD read, LPVOID)
 BOOL WriteFile(HANDLE file, LPCVOID data, DWORD bytes, LPDWORD written, LPVOID)
 {
     if (const auto device = deviceOf(file)) {
-        const auto result = kernel::Machine::current().io().write(device->process, device->handle,
-                                                                  std::span(static_cast<const uint8_t *>(data), bytes));
+        kernel::Machine *machine = deviceMachine();
+        if (machine == nullptr)
+            return FALSE;
+        const auto result = machine->io().write(device->process, device->handle,
+                                                std::span(static_cast<const uint8_t *>(data), bytes));
         return deviceResult(result, written);
     }
     Table &t = table();
@@ -396,8 +412,8 @@ BOOL DeviceIoControl(HANDLE handle, DWORD code, LPVOID input, DWORD inputSize, L
                      LPDWORD returned, LPVOID)
 {
     const auto device = deviceOf(handle);
-    kernel::Machine *machine = kernel::Machine::currentOrNone();
-    if (!device || machine == nullptr) {
+    kernel::Machine *machine = device ? deviceMachine() : nullptr;
+    if (machine == nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
