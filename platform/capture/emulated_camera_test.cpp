@@ -1,0 +1,207 @@
+// The emulated camera: the capture host over the emulated machine, the USB
+// bus, the simulated camera and the framework's stub minidriver in its RGB24
+// mode.
+
+#include "capture/emulated_camera.h"
+
+#include "capture/capture_test_support.h"
+#include "capture/errors.h"
+#include "core/testing/error_of.h"
+#include "kernel/machine.h"
+#include "stub_camera.h"
+#include "usb/simulated_camera.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace capture::testing {
+namespace {
+
+using camframe::testing::stubRgb24Colour;
+using core::testing::ErrorOf;
+
+constexpr int CameraWidth = 352, CameraHeight = 288;
+// Pixel bytes of the stub's RGB24 mode.
+constexpr uint8_t Red = 0xE0, Green = 0x1C, Blue = 0x03, White = 0xFF, Black = 0x00;
+
+// The camera's picture: red, green, blue and white quarters from the top
+// left, so that a picture upside down or mirrored shows, and frame n has a
+// black bar at a place of its own, so that frames tell themselves apart.
+std::vector<uint8_t> Quarters(uint32_t n)
+{
+    std::vector<uint8_t> frame(CameraWidth * CameraHeight);
+    for (int y = 0; y < CameraHeight; ++y)
+        for (int x = 0; x < CameraWidth; ++x)
+            frame[y * CameraWidth + x] = y < CameraHeight / 2 ? (x < CameraWidth / 2 ? Red : Green)
+                                                              : (x < CameraWidth / 2 ? Blue : White);
+    const int bar = int(n * 16 % CameraWidth);
+    for (int y = 0; y < 8; ++y)
+        for (int x = bar; x < std::min(bar + 8, CameraWidth); ++x)
+            frame[y * CameraWidth + x] = Black;
+    return frame;
+}
+
+EmulatedCameraDriver StubDriver(const std::string &friendlyName = "Gate Camera")
+{
+    return {"RvcamVd", camframe::testing::stubDriverEntry, friendlyName, [] {
+                auto camera = std::make_unique<usb::SimulatedCamera>();
+                camera->setFrameSource(Quarters);
+                return camera;
+            }};
+}
+
+// Runs the window thread's events until done() holds or the time is up.
+bool WaitFor(const std::function<bool()> &done, int ms = 10000)
+{
+    const QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+// The colour at a place of a picture, a fraction of its size across and down.
+QRgb At(const QImage &picture, double across, double down)
+{
+    return picture.pixel(int(across * picture.width()), int(down * picture.height())) & 0xFFFFFF;
+}
+
+class EmulatedCameraTest : public ::testing::Test {
+protected:
+    EmulatedCameraTest()
+    {
+        camframe::testing::setStubRgb24(true);
+        InstallEmulatedCameraDriver(StubDriver());
+    }
+    ~EmulatedCameraTest() override
+    {
+        // Devices a loss let go end at the window thread's next events.
+        QCoreApplication::processEvents();
+        EXPECT_EQ(kernel::Machine::currentOrNone(), nullptr) << "the emulation ended with its last device";
+        UninstallEmulatedCameraDriver();
+        camframe::testing::setStubRgb24(false);
+    }
+
+    DeviceSettingScope setting{"emulated"};
+};
+
+TEST_F(EmulatedCameraTest, FramesComeTheRightWayUpAtEveryFrameSizeOfThePin)
+{
+    const std::optional<DeviceEntry> entry = EmulatedCameraEntry();
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->name, "Gate Camera");
+    const std::unique_ptr<Device> camera = entry->create();
+    std::vector<QImage> frames;
+    bool onWindowThread = true;
+    QString why;
+    ASSERT_TRUE(camera->Start({[&](const QImage &frame) {
+                                   onWindowThread = onWindowThread && QThread::currentThread() == qApp->thread();
+                                   frames.push_back(frame);
+                               },
+                               [](const QString &) { ADD_FAILURE() << "lost"; }},
+                              why))
+        << why.toStdString();
+    EXPECT_NE(kernel::Machine::currentOrNone(), nullptr);
+    EXPECT_EQ(camera->FrameSizes(), (std::vector<QSize>{{352, 288}, {320, 240}, {176, 144}, {160, 120}}));
+    EXPECT_EQ(camera->FrameSize(), QSize(352, 288));
+    EXPECT_TRUE(camera->capabilities().formatDialog);
+
+    for (const QSize size : {QSize(352, 288), QSize(176, 144), QSize(320, 240), QSize(160, 120)}) {
+        SCOPED_TRACE(size.width());
+        ASSERT_TRUE(camera->SetFrameSize(size, why)) << why.toStdString();
+        EXPECT_EQ(camera->FrameSize(), size);
+        const QImage picture = camera->Grab(why);
+        ASSERT_EQ(picture.size(), size) << why.toStdString();
+        EXPECT_EQ(At(picture, 0.25, 0.25), stubRgb24Colour(Red));
+        EXPECT_EQ(At(picture, 0.75, 0.25), stubRgb24Colour(Green));
+        EXPECT_EQ(At(picture, 0.25, 0.75), stubRgb24Colour(Blue));
+        EXPECT_EQ(At(picture, 0.75, 0.75), stubRgb24Colour(White));
+    }
+    EXPECT_FALSE(camera->SetFrameSize({640, 480}, why));
+    EXPECT_EQ(why, "the camera has no frame size 640x480");
+    EXPECT_EQ(camera->FrameSize(), QSize(160, 120));
+
+    // Live: frame after frame reaches the window thread, each a new one.
+    frames.clear();
+    ASSERT_TRUE(WaitFor([&] { return frames.size() >= 3; }));
+    EXPECT_TRUE(onWindowThread);
+    EXPECT_EQ(frames.back().size(), QSize(160, 120));
+    EXPECT_NE(frames.front(), frames.back());
+}
+
+TEST_F(EmulatedCameraTest, TheControlPreviewsAndAnUnpluggedCameraIsALostDevice)
+{
+    CaptureWindow w;
+    ASSERT_EQ(w.V_Video.DeviceCount(), 1);
+    EXPECT_EQ(w.V_Video.DeviceName(0), "Gate Camera");
+    std::vector<std::pair<long, QString>> messages;
+    w.V_Video.CaptureMessage = [&](long number, const QString &text) { messages.emplace_back(number, text); };
+    w.V_Video.Connect(0);
+    w.V_Video.SetPreview(true);
+    ASSERT_TRUE(WaitFor([&] { return !w.Shown().isNull(); }));
+    EXPECT_EQ(At(w.Shown(), 0.25, 0.75), stubRgb24Colour(Blue));
+
+    ASSERT_TRUE(UnplugEmulatedCamera());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].first, errors::DeviceLost);
+    EXPECT_TRUE(messages[0].second.startsWith("The capture device went away: the emulated camera stopped streaming"))
+        << messages[0].second.toStdString();
+    EXPECT_LT(w.V_Video.DeviceIndex(), 0);
+    EXPECT_EQ(ErrorOf([&] { w.V_Video.CaptureFrame(); }), errors::NotConnected);
+
+    // Plugged in again: a new emulation with the camera in place.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(kernel::Machine::currentOrNone(), nullptr);
+    w.V_Video.Connect(0);
+    EXPECT_EQ(w.V_Video.DeviceIndex(), 0);
+    w.V_Video.Disconnect();
+}
+
+TEST_F(EmulatedCameraTest, ACameraThatCannotConnectSaysWhy)
+{
+    const auto failing = [](PDRIVER_OBJECT, PUNICODE_STRING) -> NTSTATUS { return STATUS_UNSUCCESSFUL; };
+    struct Case {
+        const char *what;
+        QByteArray devices;
+        std::function<void()> arrange;
+        QString why;
+    } cases[] = {
+        {"no filter of the friendly name", "emulated:door", [] {}, "no emulated camera is named Door Camera"},
+        {"a section without a name names its own", "emulated:Gate", [] {}, "no emulated camera is named Gate"},
+        {"a pin without RGB24", "emulated", [] { camframe::testing::setStubRgb24(false); },
+         "the camera's capture pin has no RGB24 format"},
+        {"a driver that does not load", "emulated",
+         [&] {
+             InstallEmulatedCameraDriver({"RvcamVd", failing, "Gate Camera", {}});
+         },
+         "the camera driver RvcamVd did not load (status 0xC0000001)"},
+        {"another machine in the program", "emulated", [] { new kernel::Machine; },
+         "another emulated machine runs in this program"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        DeviceSettingScope scope(c.devices);
+        ASSERT_TRUE(scope.WriteSettingsFile("[door]\nName = Door Camera\n[Gate]\n"));
+        c.arrange();
+        CaptureWindow w;
+        ASSERT_EQ(w.V_Video.DeviceCount(), 1);
+        try {
+            w.V_Video.Connect(0);
+            ADD_FAILURE() << "connected";
+        } catch (const core::RuntimeError &e) {
+            EXPECT_EQ(e.number(), errors::ConnectFailed);
+            EXPECT_TRUE(e.description().endsWith(": " + c.why)) << e.description().toStdString();
+        }
+        delete kernel::Machine::currentOrNone();
+        camframe::testing::setStubRgb24(true);
+        InstallEmulatedCameraDriver(StubDriver());
+    }
+
+    UninstallEmulatedCameraDriver();
+    CaptureWindow w;
+    EXPECT_EQ(w.V_Video.DeviceCount(), 0) << "no driver: no emulated camera";
+}
+
+} // namespace
+} // namespace capture::testing
