@@ -5,11 +5,11 @@
 #include "capture/emulated_camera.h"
 
 #include "capture/capture_test_support.h"
+#include "capture/emulated_test_support.h"
 #include "capture/errors.h"
 #include "core/testing/error_of.h"
 #include "kernel/machine.h"
 #include "stub_camera.h"
-#include "usb/simulated_camera.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -19,38 +19,7 @@
 namespace capture::testing {
 namespace {
 
-using camframe::testing::stubRgb24Colour;
 using core::testing::ErrorOf;
-
-constexpr int CameraWidth = 352, CameraHeight = 288;
-// Pixel bytes of the stub's RGB24 mode.
-constexpr uint8_t Red = 0xE0, Green = 0x1C, Blue = 0x03, White = 0xFF, Black = 0x00;
-
-// The camera's picture: red, green, blue and white quarters from the top
-// left, so that a picture upside down or mirrored shows, and frame n has a
-// black bar at a place of its own, so that frames tell themselves apart.
-std::vector<uint8_t> Quarters(uint32_t n)
-{
-    std::vector<uint8_t> frame(CameraWidth * CameraHeight);
-    for (int y = 0; y < CameraHeight; ++y)
-        for (int x = 0; x < CameraWidth; ++x)
-            frame[y * CameraWidth + x] = y < CameraHeight / 2 ? (x < CameraWidth / 2 ? Red : Green)
-                                                              : (x < CameraWidth / 2 ? Blue : White);
-    const int bar = int(n * 16 % CameraWidth);
-    for (int y = 0; y < 8; ++y)
-        for (int x = bar; x < std::min(bar + 8, CameraWidth); ++x)
-            frame[y * CameraWidth + x] = Black;
-    return frame;
-}
-
-EmulatedCameraDriver StubDriver(const std::string &friendlyName = "Gate Camera")
-{
-    return {"RvcamVd", camframe::testing::stubDriverEntry, friendlyName, [] {
-                auto camera = std::make_unique<usb::SimulatedCamera>();
-                camera->setFrameSource(Quarters);
-                return camera;
-            }};
-}
 
 // Runs the window thread's events until done() holds or the time is up.
 bool WaitFor(const std::function<bool()> &done, int ms = 10000)
@@ -64,25 +33,27 @@ bool WaitFor(const std::function<bool()> &done, int ms = 10000)
 // The colour at a place of a picture, a fraction of its size across and down.
 QRgb At(const QImage &picture, double across, double down)
 {
-    return picture.pixel(int(across * picture.width()), int(down * picture.height())) & 0xFFFFFF;
+    return picture.pixel(int(across * picture.width()), int(down * picture.height()));
+}
+
+// Whether a picture shows the camera's quarters the right way up.
+void ExpectQuarters(const QImage &picture)
+{
+    const QImage expected = StubCameraPicture(picture.size());
+    for (const auto &[across, down] : {std::pair{0.25, 0.25}, {0.75, 0.25}, {0.25, 0.75}, {0.75, 0.75}})
+        EXPECT_EQ(At(picture, across, down), At(expected, across, down)) << across << ", " << down;
 }
 
 class EmulatedCameraTest : public ::testing::Test {
 protected:
-    EmulatedCameraTest()
-    {
-        camframe::testing::setStubRgb24(true);
-        InstallEmulatedCameraDriver(StubDriver());
-    }
     ~EmulatedCameraTest() override
     {
         // Devices a loss let go end at the window thread's next events.
         QCoreApplication::processEvents();
         EXPECT_EQ(kernel::Machine::currentOrNone(), nullptr) << "the emulation ended with its last device";
-        UninstallEmulatedCameraDriver();
-        camframe::testing::setStubRgb24(false);
     }
 
+    StubEmulatedCamera camera;
     DeviceSettingScope setting{"emulated"};
 };
 
@@ -91,11 +62,11 @@ TEST_F(EmulatedCameraTest, FramesComeTheRightWayUpAtEveryFrameSizeOfThePin)
     const std::optional<DeviceEntry> entry = EmulatedCameraEntry();
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->name, "Gate Camera");
-    const std::unique_ptr<Device> camera = entry->create();
+    const std::unique_ptr<Device> device = entry->create();
     std::vector<QImage> frames;
     bool onWindowThread = true;
     QString why;
-    ASSERT_TRUE(camera->Start({[&](const QImage &frame) {
+    ASSERT_TRUE(device->Start({[&](const QImage &frame) {
                                    onWindowThread = onWindowThread && QThread::currentThread() == qApp->thread();
                                    frames.push_back(frame);
                                },
@@ -103,24 +74,21 @@ TEST_F(EmulatedCameraTest, FramesComeTheRightWayUpAtEveryFrameSizeOfThePin)
                               why))
         << why.toStdString();
     EXPECT_NE(kernel::Machine::currentOrNone(), nullptr);
-    EXPECT_EQ(camera->FrameSizes(), (std::vector<QSize>{{352, 288}, {320, 240}, {176, 144}, {160, 120}}));
-    EXPECT_EQ(camera->FrameSize(), QSize(352, 288));
-    EXPECT_TRUE(camera->capabilities().formatDialog);
+    EXPECT_EQ(device->FrameSizes(), (std::vector<QSize>{{352, 288}, {320, 240}, {176, 144}, {160, 120}}));
+    EXPECT_EQ(device->FrameSize(), QSize(352, 288));
+    EXPECT_TRUE(device->capabilities().formatDialog);
 
     for (const QSize size : {QSize(352, 288), QSize(176, 144), QSize(320, 240), QSize(160, 120)}) {
         SCOPED_TRACE(size.width());
-        ASSERT_TRUE(camera->SetFrameSize(size, why)) << why.toStdString();
-        EXPECT_EQ(camera->FrameSize(), size);
-        const QImage picture = camera->Grab(why);
+        ASSERT_TRUE(device->SetFrameSize(size, why)) << why.toStdString();
+        EXPECT_EQ(device->FrameSize(), size);
+        const QImage picture = device->Grab(why);
         ASSERT_EQ(picture.size(), size) << why.toStdString();
-        EXPECT_EQ(At(picture, 0.25, 0.25), stubRgb24Colour(Red));
-        EXPECT_EQ(At(picture, 0.75, 0.25), stubRgb24Colour(Green));
-        EXPECT_EQ(At(picture, 0.25, 0.75), stubRgb24Colour(Blue));
-        EXPECT_EQ(At(picture, 0.75, 0.75), stubRgb24Colour(White));
+        ExpectQuarters(picture);
     }
-    EXPECT_FALSE(camera->SetFrameSize({640, 480}, why));
+    EXPECT_FALSE(device->SetFrameSize({640, 480}, why));
     EXPECT_EQ(why, "the camera has no frame size 640x480");
-    EXPECT_EQ(camera->FrameSize(), QSize(160, 120));
+    EXPECT_EQ(device->FrameSize(), QSize(160, 120));
 
     // Live: frame after frame reaches the window thread, each a new one.
     frames.clear();
@@ -140,7 +108,7 @@ TEST_F(EmulatedCameraTest, TheControlPreviewsAndAnUnpluggedCameraIsALostDevice)
     w.V_Video.Connect(0);
     w.V_Video.SetPreview(true);
     ASSERT_TRUE(WaitFor([&] { return !w.Shown().isNull(); }));
-    EXPECT_EQ(At(w.Shown(), 0.25, 0.75), stubRgb24Colour(Blue));
+    ExpectQuarters(w.Shown());
 
     ASSERT_TRUE(UnplugEmulatedCamera());
     ASSERT_EQ(messages.size(), 1u);
@@ -194,8 +162,7 @@ TEST_F(EmulatedCameraTest, ACameraThatCannotConnectSaysWhy)
             EXPECT_TRUE(e.description().endsWith(": " + c.why)) << e.description().toStdString();
         }
         delete kernel::Machine::currentOrNone();
-        camframe::testing::setStubRgb24(true);
-        InstallEmulatedCameraDriver(StubDriver());
+        camera.Install();
     }
 
     UninstallEmulatedCameraDriver();
