@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -168,6 +169,27 @@ TEST_F(EmulatedCameraTest, ACameraThatCannotConnectSaysWhy)
     UninstallEmulatedCameraDriver();
     CaptureWindow w;
     EXPECT_EQ(w.V_Video.DeviceCount(), 0) << "no driver: no emulated camera";
+}
+
+TEST_F(EmulatedCameraTest, TheDemoFolderPhotographsThroughTheEmulatedCameraWhereItsDriverIsInstalled)
+{
+    QFile profile(CALVANE_DEMO_CAPTURE_PROFILE);
+    ASSERT_TRUE(profile.open(QIODevice::ReadOnly));
+    DeviceSettingScope demo(std::nullopt);
+    ASSERT_TRUE(demo.WriteSettingsFile(profile.readAll()));
+    StubEmulatedCamera halo("Orvanta WebCam Halo");
+    {
+        CaptureWindow w;
+        ASSERT_EQ(w.V_Video.DeviceCount(), 3);
+        EXPECT_EQ(w.V_Video.DeviceName(0), "Orvanta WebCam Halo");
+        w.V_Video.Connect(0);
+        ASSERT_TRUE(WaitFor([&] { return !w.Shown().isNull(); }));
+        ExpectQuarters(w.Shown());
+    }
+    UninstallEmulatedCameraDriver();
+    CaptureWindow w;
+    ASSERT_EQ(w.V_Video.DeviceCount(), 2) << "without the driver the simulated cameras only";
+    EXPECT_EQ(w.V_Video.DeviceName(0), "Simulated Camera");
 }
 
 } // namespace
