@@ -87,6 +87,7 @@ TEST_F(EmulatedPhotoTest, UnpluggingDuringThePreviewGivesTheLostDeviceMessage)
     ASSERT_EQ(Reg().V_Video.DeviceIndex(), 0);
     EXPECT_EQ(Reg().V_Video.DeviceName(0), QStringLiteral("Orvanta Halo"));
     EXPECT_TRUE(Reg().V_Video.Visible());
+    EXPECT_EQ(forms::testing::CaptionsThatDoNotFit(*window), QStringList());
 
     ASSERT_TRUE(capture::testing::UnplugEmulatedCamera());
     ASSERT_EQ(messages.size(), 1u);
