@@ -5,6 +5,7 @@
 #include "kernel/objects.h"
 
 #include <QString>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -24,7 +25,9 @@ namespace capture {
 struct EmulatedCameraDriver {
     std::string service = {};           // the driver's service name
     PDRIVER_INITIALIZE entry = nullptr; // its entry, linked into the program
-    std::string friendlyName = {};      // the name its installation gives the camera
+    // Without an entry: the shared library the machine loads it from.
+    std::filesystem::path library = {};
+    std::string friendlyName = {}; // the name its installation gives the camera
     // The USB camera plugged in for it; none: the simulated camera as it is.
     std::function<std::unique_ptr<usb::Device>()> camera = {};
 };

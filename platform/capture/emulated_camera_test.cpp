@@ -141,10 +141,14 @@ TEST_F(EmulatedCameraTest, ACameraThatCannotConnectSaysWhy)
         {"a pin without RGB24", "emulated", [] { camframe::testing::setStubRgb24(false); },
          "the camera's capture pin has no RGB24 format"},
         {"a driver that does not load", "emulated",
-         [&] {
-             InstallEmulatedCameraDriver({"RvcamVd", failing, "Gate Camera", {}});
-         },
+         [&] { InstallEmulatedCameraDriver({.service = "RvcamVd", .entry = failing, .friendlyName = "Gate Camera"}); },
          "the camera driver RvcamVd did not load (status 0xC0000001)"},
+        {"a driver library that is not there", "emulated",
+         [] {
+             InstallEmulatedCameraDriver(
+                 {.service = "RvcamVd", .library = "/nonexistent/libRvcamVd.so", .friendlyName = "Gate Camera"});
+         },
+         "the camera driver RvcamVd did not load (status 0xC0000034)"},
         {"another machine in the program", "emulated", [] { new kernel::Machine; },
          "another emulated machine runs in this program"},
     };

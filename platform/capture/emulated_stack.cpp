@@ -45,7 +45,8 @@ bool EmulatedStack::Start(const EmulatedCameraDriver &driver, QString &why)
     machine_ = std::make_unique<kernel::Machine>(options);
     bus_ = std::make_unique<usb::Bus>();
     NTSTATUS status = STATUS_UNSUCCESSFUL;
-    PDRIVER_OBJECT loaded = machine_->loadDriver(driver.service, driver.entry, status);
+    PDRIVER_OBJECT loaded = driver.entry != nullptr ? machine_->loadDriver(driver.service, driver.entry, status)
+                                                    : machine_->loadDriver(driver.service, driver.library, status);
     if (loaded == nullptr) {
         why = QString("the camera driver %1 did not load (status 0x%2)")
                   .arg(QString::fromStdString(driver.service), Status(status));

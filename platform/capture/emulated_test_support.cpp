@@ -57,7 +57,10 @@ StubEmulatedCamera::~StubEmulatedCamera()
 void StubEmulatedCamera::Install()
 {
     camframe::testing::setStubRgb24(true);
-    InstallEmulatedCameraDriver({"RvcamVd", camframe::testing::stubDriverEntry, friendlyName_, [] {
+    InstallEmulatedCameraDriver({.service = "RvcamVd",
+                                 .entry = camframe::testing::stubDriverEntry,
+                                 .friendlyName = friendlyName_,
+                                 .camera = [] {
                                      auto camera = std::make_unique<usb::SimulatedCamera>();
                                      camera->setFrameSource(StubCameraFrame);
                                      return camera;
