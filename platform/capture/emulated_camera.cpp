@@ -6,7 +6,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QImage>
-#include <QObject>
+#include <QSocketNotifier>
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -15,6 +15,10 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <utility>
+
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace capture {
 
@@ -103,11 +107,14 @@ std::set<EmulatedCamera *> &Streaming()
 }
 
 // A camera of the emulated stack through the capture host. Frames are read
-// on a worker thread and reach the owner on the window thread; the newest
-// one is kept for Grab.
+// on a worker thread and reach the owner on the window thread (the newest
+// one when it is behind); the newest one is kept for Grab.
 class EmulatedCamera : public Device {
 public:
-    EmulatedCamera(EmulatedCameraDriver driver, QString name) : driver_(std::move(driver)), name_(std::move(name)) {}
+    EmulatedCamera(EmulatedCameraDriver driver, QString name) : driver_(std::move(driver)), name_(std::move(name))
+    {
+        QObject::connect(&notifier_, &QSocketNotifier::activated, &notifier_, [this] { Deliver(); });
+    }
 
     ~EmulatedCamera() override
     {
@@ -117,6 +124,10 @@ public:
 
     bool Start(DeviceEvents events, QString &why) override
     {
+        if (wake_.fd < 0) {
+            why = "the camera's frame signal cannot be made";
+            return false;
+        }
         stack_ = EmulatedStack::Join(driver_, why);
         if (!stack_)
             return false;
@@ -245,15 +256,9 @@ private:
             {
                 const std::lock_guard lock(mutex_);
                 latest_ = picture;
+                fresh_ = true;
             }
-            arrived_.notify_all();
-            QMetaObject::invokeMethod(
-                &receiver_,
-                [this, picture] {
-                    if (!gone_ && events_.frame)
-                        events_.frame(picture);
-                },
-                Qt::QueuedConnection);
+            Wake();
         }
     }
 
@@ -265,9 +270,36 @@ private:
             const std::lock_guard lock(mutex_);
             failure_ = why;
         }
+        Wake();
+    }
+
+    // The worker tells Grab and the window thread. Only the wake-up crosses
+    // by the event loop; what it is about stays under the lock.
+    void Wake()
+    {
         arrived_.notify_all();
-        QMetaObject::invokeMethod(
-            &receiver_, [this, why] { Lose(why); }, Qt::QueuedConnection);
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(wake_.fd, &one, sizeof one);
+    }
+
+    // On the window thread, once the worker woke it: the newest frame, or the
+    // loss.
+    void Deliver()
+    {
+        uint64_t wakes = 0;
+        [[maybe_unused]] const ssize_t got = ::read(wake_.fd, &wakes, sizeof wakes);
+        QImage frame;
+        QString failure;
+        {
+            const std::lock_guard lock(mutex_);
+            if (std::exchange(fresh_, false))
+                frame = latest_;
+            failure = failure_;
+        }
+        if (!failure.isEmpty())
+            return Lose(failure);
+        if (!frame.isNull() && !gone_ && events_.frame)
+            events_.frame(frame);
     }
 
     void Lose(const QString &why)
@@ -314,10 +346,19 @@ private:
     std::thread worker_;
     std::mutex mutex_;
     std::condition_variable arrived_;
-    QImage latest_;   // under mutex_
-    QString failure_; // under mutex_
-    // The window thread's end of the worker's calls; they go with it.
-    QObject receiver_;
+    QImage latest_;      // under mutex_
+    bool fresh_ = false; // under mutex_: latest_ not delivered yet
+    QString failure_;    // under mutex_
+    // The worker's wake-up of the window thread.
+    struct WakeUp {
+        int fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        ~WakeUp()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } wake_;
+    QSocketNotifier notifier_{wake_.fd, QSocketNotifier::Read};
 };
 
 } // namespace

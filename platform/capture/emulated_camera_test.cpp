@@ -47,12 +47,26 @@ void ExpectQuarters(const QImage &picture)
 
 class EmulatedCameraTest : public ::testing::Test {
 protected:
+    EmulatedCameraTest() { previousHandler = qInstallMessageHandler(Note); }
     ~EmulatedCameraTest() override
     {
         // Devices a loss let go end at the window thread's next events.
         QCoreApplication::processEvents();
         EXPECT_EQ(kernel::Machine::currentOrNone(), nullptr) << "the emulation ended with its last device";
+        qInstallMessageHandler(previousHandler);
+        EXPECT_EQ(leaks, QStringList()) << "the emulation ended without leaks";
+        leaks.clear();
     }
+
+    // The warnings of pool blocks left behind.
+    static void Note(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (message.contains("left pool blocks"))
+            leaks << message;
+        previousHandler(type, context, message);
+    }
+    static inline QtMessageHandler previousHandler = nullptr;
+    static inline QStringList leaks;
 
     StubEmulatedCamera camera;
     DeviceSettingScope setting{"emulated"};

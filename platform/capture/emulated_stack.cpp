@@ -2,6 +2,7 @@
 
 #include "kernel/machine.h"
 #include "kernel/pnp_manager.h"
+#include "kernel/pool.h"
 #include "usb/bus.h"
 #include "usb/simulated_camera.h"
 
@@ -75,6 +76,10 @@ EmulatedStack::~EmulatedStack()
     if (camera_ != nullptr)
         machine_->pnp().send(camera_, kernel::PnpRequest::Remove);
     bus_.reset();
+    // What the driver still holds once its device is gone is a leak of its own.
+    machine_->scheduler().drain();
+    if (const std::string left = machine_->pool().describeOutstanding(); !left.empty())
+        qWarning("capture: the emulated camera's driver left pool blocks: %s", left.c_str());
     machine_.reset();
 }
 
