@@ -1,0 +1,471 @@
+#include "win32/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "win32/folders.h"
+#include "win32/last_error.h"
+
+namespace win32 {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct OpenFile {
+    fs::path path;
+    int fd;
+    DWORD access;
+    DWORD share;
+};
+
+struct Search {
+    std::vector<WIN32_FIND_DATAA> entries;
+    size_t next = 0;
+};
+
+struct Table {
+    std::mutex mutex;
+    std::map<HANDLE, OpenFile> files;
+    std::map<HANDLE, Search> searches;
+    // Handle values count up from here; none is an address.
+    uintptr_t nextHandle = 0x2004;
+
+    HANDLE newHandle()
+    {
+        const HANDLE h = reinterpret_cast<HANDLE>(nextHandle);
+        nextHandle += 4;
+        return h;
+    }
+};
+
+Table &table()
+{
+    static Table t;
+    return t;
+}
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+fs::path identity(const fs::path &path)
+{
+    std::error_code error;
+    const fs::path c = fs::weakly_canonical(path, error);
+    return error ? path : c;
+}
+
+// The reason for a failed host call, told apart as the platform tells it.
+DWORD errorOf(int error, const fs::path &path)
+{
+    switch (error) {
+    case ENOENT: {
+        std::error_code e;
+        return fs::is_directory(path.parent_path(), e) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+    }
+    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
+    case EEXIST: return ERROR_FILE_EXISTS;
+    case ENOTEMPTY: return ERROR_DIR_NOT_EMPTY;
+    case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
+    default: return ERROR_ACCESS_DENIED;
+    }
+}
+
+std::optional<fs::path> hostPathOrError(LPCSTR path)
+{
+    const auto host = path != nullptr ? HostPath(path) : std::nullopt;
+    if (!host)
+        SetLastError(ERROR_PATH_NOT_FOUND);
+    return host;
+}
+
+bool shareConflict(const OpenFile &open, DWORD access, DWORD share)
+{
+    const auto needs = [](DWORD acc, DWORD granted) {
+        return ((acc & GENERIC_READ) && !(granted & FILE_SHARE_READ)) ||
+               ((acc & GENERIC_WRITE) && !(granted & FILE_SHARE_WRITE));
+    };
+    return needs(access, open.share) || needs(open.access, share);
+}
+
+// "*.*" matches every name, as on the platform; otherwise * and ? without
+// regard to case.
+bool matches(std::string_view pattern, std::string_view name)
+{
+    if (pattern == "*.*")
+        return true;
+    size_t p = 0, n = 0, star = std::string_view::npos, mark = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == '?' || lower(pattern[p]) == lower(name[n]))) {
+            ++p;
+            ++n;
+        } else if (p < pattern.size() && pattern[p] == '*') {
+            star = p++;
+            mark = n;
+        } else if (star != std::string_view::npos) {
+            p = star + 1;
+            n = ++mark;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
+    return p == pattern.size();
+}
+
+FILETIME fileTime(const struct timespec &t)
+{
+    // 100-nanosecond units since 1601, the platform's epoch.
+    constexpr uint64_t epochGap = 11644473600ULL;
+    const uint64_t units = (static_cast<uint64_t>(t.tv_sec) + epochGap) * 10000000ULL + t.tv_nsec / 100;
+    return {static_cast<DWORD>(units), static_cast<DWORD>(units >> 32)};
+}
+
+std::optional<WIN32_FIND_DATAA> findRecord(const fs::path &path, const std::string &name)
+{
+    struct stat st {};
+    if (name.size() >= MAX_PATH || ::stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    WIN32_FIND_DATAA record{};
+    const bool folder = S_ISDIR(st.st_mode);
+    record.dwFileAttributes = folder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
+    if (!(st.st_mode & S_IWUSR))
+        record.dwFileAttributes |= FILE_ATTRIBUTE_READONLY;
+    record.ftCreationTime = fileTime(st.st_ctim);
+    record.ftLastAccessTime = fileTime(st.st_atim);
+    record.ftLastWriteTime = fileTime(st.st_mtim);
+    if (!folder) {
+        record.nFileSizeHigh = static_cast<DWORD>(static_cast<uint64_t>(st.st_size) >> 32);
+        record.nFileSizeLow = static_cast<DWORD>(st.st_size);
+    }
+    std::memcpy(record.cFileName, name.c_str(), name.size() + 1);
+    return record;
+}
+
+} // namespace
+
+HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, LPVOID, DWORD disposition, DWORD, HANDLE)
+{
+    const auto host = hostPathOrError(path);
+    if (!host)
+        return INVALID_HANDLE_VALUE;
+    int flags = 0;
+    switch (disposition) {
+    case CREATE_NEW: flags = O_CREAT | O_EXCL; break;
+    case CREATE_ALWAYS: flags = O_CREAT | O_TRUNC; break;
+    case OPEN_EXISTING: break;
+    case OPEN_ALWAYS: flags = O_CREAT; break;
+    case TRUNCATE_EXISTING: flags = O_TRUNC; break;
+    default: SetLastError(ERROR_INVALID_PARAMETER); return INVALID_HANDLE_VALUE;
+    }
+    if ((flags & O_TRUNC) && !(access & GENERIC_WRITE)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    const bool reads = access & GENERIC_READ, writes = access & GENERIC_WRITE;
+    flags |= reads && writes ? O_RDWR : writes ? O_WRONLY : O_RDONLY;
+    Table &t = table();
+    const std::lock_guard lock(t.mutex);
+    const fs::path key = identity(*host);
+    for (const auto &[h, open] : t.files) {
+        if (open.path == key && shareConflict(open, access, share)) {
+            SetLastError(ERROR_SHARING_VIOLATION);
+            return INVALID_HANDLE_VALUE;
+        }
+    }
+    std::error_code error;
+    const bool existed = fs::exists(*host, error);
+    if (fs::is_directory(*host, error)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    const int fd = ::open(host->c_str(), flags | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        SetLastError(errorOf(errno, *host));
+        return INVALID_HANDLE_VALUE;
+    }
+    const HANDLE handle = t.newHandle();
+    t.files[handle] = OpenFile{key, fd, access, share};
+    const bool reportsExisting = disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS;
+    SetLastError(reportsExisting && existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+    return handle;
+}
+
+BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytes, LPDWORD read, LPVOID)
+{
+    Table &t = table();
+    const std::lock_guard lock(t.mutex);
+    const auto it = t.files.find(file);
+    if (read != nullptr)
+        *read = 0;
+    if (it == t.files.end() || !(it->second.access & GENERIC_READ)) {
+        SetLastError(it == t.files.end() ? ERROR_INVALID_HANDLE : ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    DWORD got = 0;
+    while (got < bytes) {
+        const ssize_t n = ::read(it->second.fd, static_cast<BYTE *>(buffer) + got, bytes - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return FALSE;
+        }
+        if (n == 0)
+            break;
+        got += static_cast<DWORD>(n);
+    }
+    if (read != nullptr)
+        *read = got;
+    return TRUE;
+}
+
+BOOL WriteFile(HANDLE file, LPCVOID data, DWORD bytes, LPDWORD written, LPVOID)
+{
+    Table &t = table();
+    const std::lock_guard lock(t.mutex);
+    const auto it = t.files.find(file);
+    if (written != nullptr)
+        *written = 0;
+    if (it == t.files.end() || !(it->second.access & GENERIC_WRITE)) {
+        SetLastError(it == t.files.end() ? ERROR_INVALID_HANDLE : ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    DWORD put = 0;
+    while (put < bytes) {
+        const ssize_t n = ::write(it->second.fd, static_cast<const BYTE *>(data) + put, bytes - put);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return FALSE;
+        }
+        put += static_cast<DWORD>(n);
+    }
+    if (written != nullptr)
+        *written = put;
+    return TRUE;
+}
+
+DWORD SetFilePointer(HANDLE file, LONG distance, LONG *distanceHigh, DWORD method)
+{
+    Table &t = table();
+    const std::lock_guard lock(t.mutex);
+    const auto it = t.files.find(file);
+    if (it == t.files.end() || method > FILE_END) {
+        SetLastError(it == t.files.end() ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER);
+        return INVALID_SET_FILE_POINTER;
+    }
+    // Without the high part the distance is a signed 32-bit number.
+    const int64_t move = distanceHigh != nullptr
+                             ? static_cast<int64_t>(
+                                   (static_cast<uint64_t>(static_cast<uint32_t>(*distanceHigh)) << 32) |
+                                   static_cast<uint32_t>(distance))
+                             : distance;
+    const int whence = method == FILE_BEGIN ? SEEK_SET : method == FILE_CURRENT ? SEEK_CUR : SEEK_END;
+    const off_t at = ::lseek(it->second.fd, move, whence);
+    if (at < 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_SET_FILE_POINTER;
+    }
+    if (distanceHigh != nullptr)
+        *distanceHigh = static_cast<LONG>(static_cast<uint64_t>(at) >> 32);
+    SetLastError(ERROR_SUCCESS);
+    return static_cast<DWORD>(at);
+}
+
+DWORD GetFileSize(HANDLE file, LPDWORD sizeHigh)
+{
+    Table &t = table();
+    const std::lock_guard lock(t.mutex);
+    const auto it = t.files.find(file);
+    struct stat st {};
+    if (it == t.files.end() || ::fstat(it->second.fd, &st) != 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return INVALID_FILE_SIZE;
+    }
+    if (sizeHigh != nullptr)
+        *sizeHigh = static_cast<DWORD>(static_cast<uint64_t>(st.st_size) >> 32);
+    SetLastError(ERROR_SUCCESS);
+    return static_cast<DWORD>(st.st_size);
+}
+
+BOOL CloseHandle(HANDLE file)
+{
+    Table &t = table();
+    const std::lock_guard lock(t.mutex);
+    const auto it = t.files.find(file);
+    if (it == t.files.end()) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    ::close(it->second.fd);
+    t.files.erase(it);
+    return TRUE;
+}
+
+BOOL DeleteFileA(LPCSTR path)
+{
+    const auto host = hostPathOrError(path);
+    if (!host)
+        return FALSE;
+    Table &t = table();
+    const std::lock_guard lock(t.mutex);
+    const fs::path key = identity(*host);
+    for (const auto &[h, open] : t.files) {
+        if (open.path == key && !(open.share & FILE_SHARE_DELETE)) {
+            SetLastError(ERROR_SHARING_VIOLATION);
+            return FALSE;
+        }
+    }
+    std::error_code error;
+    if (fs::is_directory(*host, error)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    if (::unlink(host->c_str()) != 0) {
+        SetLastError(errorOf(errno, *host));
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CreateDirectoryA(LPCSTR path, LPVOID)
+{
+    const auto host = hostPathOrError(path);
+    if (!host)
+        return FALSE;
+    if (::mkdir(host->c_str(), 0755) != 0) {
+        SetLastError(errno == EEXIST ? ERROR_ALREADY_EXISTS : errorOf(errno == ENOENT ? ENOTDIR : errno, *host));
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL RemoveDirectoryA(LPCSTR path)
+{
+    const auto host = hostPathOrError(path);
+    if (!host)
+        return FALSE;
+    if (::rmdir(host->c_str()) != 0) {
+        SetLastError(errorOf(errno, *host));
+        return FALSE;
+    }
+    return TRUE;
+}
+
+DWORD GetFileAttributesA(LPCSTR path)
+{
+    const auto host = hostPathOrError(path);
+    if (!host)
+        return INVALID_FILE_ATTRIBUTES;
+    const auto record = findRecord(*host, "");
+    if (!record) {
+        SetLastError(errorOf(ENOENT, *host));
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    return record->dwFileAttributes;
+}
+
+HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA *found)
+{
+    if (pattern == nullptr || found == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+    }
+    const std::string_view text(pattern);
+    const size_t cut = text.find_last_of("\\/");
+    const std::string folder(text.substr(0, cut == std::string_view::npos ? 0 : cut));
+    const std::string_view names = cut == std::string_view::npos ? text : text.substr(cut + 1);
+    const auto host = HostPath(folder.size() == 2 ? folder + "\\" : folder);
+    std::error_code error;
+    if (!host || !fs::is_directory(*host, error)) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    Search search;
+    // A drive's root folder has no "." or "..".
+    if (folder.size() > 2) {
+        for (const char *dot : {".", ".."}) {
+            if (matches(names, dot)) {
+                if (auto record = findRecord(*host / dot, dot))
+                    search.entries.push_back(*record);
+            }
+        }
+    }
+    std::vector<std::string> children;
+    for (const auto &entry : fs::directory_iterator(*host, error))
+        children.push_back(entry.path().filename().string());
+    std::sort(children.begin(), children.end());
+    for (const auto &name : children) {
+        if (!matches(names, name))
+            continue;
+        if (auto record = findRecord(*host / name, name))
+            search.entries.push_back(*record);
+    }
+    if (search.entries.empty()) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    *found = search.entries[0];
+    search.next = 1;
+    Table &t = table();
+    const std::lock_guard lock(t.mutex);
+    const HANDLE handle = t.newHandle();
+    t.searches[handle] = std::move(search);
+    return handle;
+}
+
+BOOL FindNextFileA(HANDLE search, WIN32_FIND_DATAA *found)
+{
+    Table &t = table();
+    const std::lock_guard lock(t.mutex);
+    const auto it = t.searches.find(search);
+    if (it == t.searches.end() || found == nullptr) {
+        SetLastError(it == t.searches.end() ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (it->second.next >= it->second.entries.size()) {
+        SetLastError(ERROR_NO_MORE_FILES);
+        return FALSE;
+    }
+    *found = it->second.entries[it->second.next++];
+    return TRUE;
+}
+
+BOOL FindClose(HANDLE search)
+{
+    Table &t = table();
+    const std::lock_guard lock(t.mutex);
+    if (t.searches.erase(search) == 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+size_t FileLedger::openFiles()
+{
+    Table &t = table();
+    const std::lock_guard lock(t.mutex);
+    return t.files.size();
+}
+
+size_t FileLedger::openSearches()
+{
+    Table &t = table();
+    const std::lock_guard lock(t.mutex);
+    return t.searches.size();
+}
+
+} // namespace win32

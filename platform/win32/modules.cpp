@@ -1,0 +1,191 @@
+#include "win32/modules.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "win32/last_error.h"
+
+namespace win32 {
+
+namespace {
+
+struct Module {
+    std::string name;
+    int loads = 0;
+    // A fake's exports are copied at its first load, so that replacing or
+    // removing the fake does not change a module in use.
+    std::optional<Modules::Exports> fake;
+    void *library = nullptr;
+};
+
+struct Loader {
+    std::mutex mutex;
+    std::map<std::string, Modules::Exports> fakes;
+    std::vector<std::filesystem::path> folders;
+    std::vector<std::unique_ptr<Module>> modules;
+};
+
+Loader &loader()
+{
+    static Loader l;
+    return l;
+}
+
+std::string lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
+    return text;
+}
+
+// "C:\x\Vfwwdm32" -> "vfwwdm32.dll"
+std::string foldedName(std::string_view name)
+{
+    const size_t cut = name.find_last_of("\\/:");
+    std::string base = lower(std::string(cut == std::string_view::npos ? name : name.substr(cut + 1)));
+    if (base.find('.') == std::string::npos)
+        base += ".dll";
+    return base;
+}
+
+std::filesystem::path executableFolder()
+{
+    std::error_code error;
+    return std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
+}
+
+// The shared library standing for a module: its base name with or without
+// "lib", with ".so", matched without regard to case in each search folder.
+void *openLibrary(const std::string &folded, const std::vector<std::filesystem::path> &folders)
+{
+    const std::string stem = folded.substr(0, folded.rfind('.'));
+    std::vector<std::filesystem::path> search = {executableFolder()};
+    search.insert(search.end(), folders.begin(), folders.end());
+    for (const auto &folder : search) {
+        std::error_code error;
+        for (const auto &file : std::filesystem::directory_iterator(folder, error)) {
+            const std::string name = lower(file.path().filename().string());
+            if (name != stem + ".so" && name != "lib" + stem + ".so")
+                continue;
+            if (void *library = dlopen(file.path().c_str(), RTLD_NOW | RTLD_LOCAL))
+                return library;
+        }
+    }
+    return nullptr;
+}
+
+Module *find(Loader &l, HMODULE handle)
+{
+    for (const auto &m : l.modules) {
+        if (reinterpret_cast<HMODULE>(m.get()) == handle)
+            return m.get();
+    }
+    return nullptr;
+}
+
+} // namespace
+
+HMODULE LoadLibraryA(LPCSTR name)
+{
+    if (name == nullptr || *name == '\0') {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return nullptr;
+    }
+    const std::string folded = foldedName(name);
+    Loader &l = loader();
+    const std::lock_guard lock(l.mutex);
+    for (const auto &m : l.modules) {
+        if (m->name == folded) {
+            ++m->loads;
+            return reinterpret_cast<HMODULE>(m.get());
+        }
+    }
+    auto module = std::make_unique<Module>();
+    module->name = folded;
+    module->loads = 1;
+    if (const auto fake = l.fakes.find(folded); fake != l.fakes.end())
+        module->fake = fake->second;
+    else
+        module->library = openLibrary(folded, l.folders);
+    if (!module->fake && module->library == nullptr) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return nullptr;
+    }
+    l.modules.push_back(std::move(module));
+    return reinterpret_cast<HMODULE>(l.modules.back().get());
+}
+
+FARPROC GetProcAddress(HMODULE handle, LPCSTR name)
+{
+    Loader &l = loader();
+    const std::lock_guard lock(l.mutex);
+    const Module *module = find(l, handle);
+    if (module == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    FARPROC entry = nullptr;
+    if (name != nullptr && module->fake) {
+        if (const auto it = module->fake->find(name); it != module->fake->end())
+            entry = it->second;
+    } else if (name != nullptr) {
+        entry = reinterpret_cast<FARPROC>(dlsym(module->library, name));
+    }
+    if (entry == nullptr)
+        SetLastError(ERROR_PROC_NOT_FOUND);
+    return entry;
+}
+
+BOOL FreeLibrary(HMODULE handle)
+{
+    Loader &l = loader();
+    const std::lock_guard lock(l.mutex);
+    Module *module = find(l, handle);
+    if (module == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (--module->loads == 0) {
+        if (module->library != nullptr)
+            dlclose(module->library);
+        std::erase_if(l.modules, [module](const auto &m) { return m.get() == module; });
+    }
+    return TRUE;
+}
+
+void Modules::registerFake(const std::string &name, Exports exports)
+{
+    Loader &l = loader();
+    const std::lock_guard lock(l.mutex);
+    l.fakes[foldedName(name)] = std::move(exports);
+}
+
+void Modules::removeFake(const std::string &name)
+{
+    Loader &l = loader();
+    const std::lock_guard lock(l.mutex);
+    l.fakes.erase(foldedName(name));
+}
+
+void Modules::addSearchFolder(const std::filesystem::path &folder)
+{
+    Loader &l = loader();
+    const std::lock_guard lock(l.mutex);
+    l.folders.push_back(folder);
+}
+
+std::map<std::string, int> Modules::loaded()
+{
+    Loader &l = loader();
+    const std::lock_guard lock(l.mutex);
+    std::map<std::string, int> out;
+    for (const auto &m : l.modules)
+        out[m->name] = m->loads;
+    return out;
+}
+
+} // namespace win32

@@ -1,0 +1,67 @@
+#pragma once
+
+// The module loader, by name. A module is either a fake that a test (or a
+// host) registers under a name with its exports, or one of our own shared
+// libraries found by name in the executable's folder or a folder added to
+// the search ("Vfwwdm32.dll" finds libVfwwdm32.so or Vfwwdm32.so). Names
+// compare without regard to case and without their folder; ".dll" is
+// assumed when a name has no extension. Each load counts; the module goes
+// away when its last load is freed.
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "win32/types.h"
+
+#pragma GCC visibility push(default)
+
+namespace win32 {
+
+// Null with ERROR_MOD_NOT_FOUND when no fake or library has the name.
+HMODULE LoadLibraryA(LPCSTR name);
+// Null with ERROR_PROC_NOT_FOUND when the module has no such export, or
+// ERROR_INVALID_HANDLE when the handle is not a loaded module.
+FARPROC GetProcAddress(HMODULE module, LPCSTR name);
+BOOL FreeLibrary(HMODULE module);
+
+class Modules {
+public:
+    using Exports = std::map<std::string, FARPROC>;
+
+    // A fake module: LoadLibraryA of the name gives it until it is removed.
+    // A second fake of the same name replaces the first for later loads.
+    static void registerFake(const std::string &name, Exports exports);
+    static void removeFake(const std::string &name);
+    static void addSearchFolder(const std::filesystem::path &folder);
+
+    // The loaded modules by their folded names, with their load counts.
+    static std::map<std::string, int> loaded();
+
+    // An export table entry from any function.
+    template <typename F>
+    static FARPROC entry(F *function)
+    {
+        return reinterpret_cast<FARPROC>(function);
+    }
+};
+
+// A fake module for a scope: registered at construction, removed at the end.
+class FakeModule {
+public:
+    FakeModule(std::string name, Modules::Exports exports) : name_(std::move(name))
+    {
+        Modules::registerFake(name_, std::move(exports));
+    }
+    ~FakeModule() { Modules::removeFake(name_); }
+    FakeModule(const FakeModule &) = delete;
+    FakeModule &operator=(const FakeModule &) = delete;
+
+private:
+    std::string name_;
+};
+
+} // namespace win32
+
+#pragma GCC visibility pop

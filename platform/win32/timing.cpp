@@ -1,0 +1,50 @@
+#include "win32/timing.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "kernel/machine.h"
+#include "kernel/sync.h"
+
+namespace win32 {
+
+namespace {
+
+std::atomic<SleepMode> sleepMode{SleepMode::WaitForClock};
+
+constexpr LONGLONG unitsPerMillisecond = 10000;
+
+} // namespace
+
+DWORD GetTickCount()
+{
+    if (kernel::Machine *machine = kernel::Machine::currentOrNone())
+        return static_cast<DWORD>(machine->clock().now() / unitsPerMillisecond);
+    static const auto start = std::chrono::steady_clock::now();
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    return static_cast<DWORD>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+}
+
+void Sleep(DWORD milliseconds)
+{
+    kernel::Machine *machine = kernel::Machine::currentOrNone();
+    if (machine == nullptr) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+        return;
+    }
+    if (sleepMode.load() == SleepMode::AdvanceClock) {
+        machine->clock().advance(std::chrono::milliseconds(milliseconds));
+        return;
+    }
+    // A relative interval is negative, in 100-nanosecond units.
+    LARGE_INTEGER interval;
+    interval.QuadPart = -static_cast<LONGLONG>(milliseconds) * unitsPerMillisecond;
+    KeDelayExecutionThread(0, 0, &interval);
+}
+
+void SetSleepMode(SleepMode mode) { sleepMode.store(mode); }
+
+SleepMode CurrentSleepMode() { return sleepMode.load(); }
+
+} // namespace win32
