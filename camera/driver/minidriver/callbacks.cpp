@@ -216,8 +216,10 @@ NTSTATUS OnAllocateBandwidth(PDEVICE_OBJECT, PVOID cam, PULONG rawFrameSize, PVO
     e.area.Setup(static_cast<int>(c->Width), static_cast<int>(c->Height), {c->MosaicWork, kMosaicBytes},
                  {c->LumaWork, kLumaBytes});
     c->PacketSize = c->Interface->NumberOfPipes > 0 ? c->Interface->Pipes[0].MaximumPacketSize : 0;
+    // Room for the frame header too: a packed frame of the small sizes
+    // fills the picture's bytes exactly.
     if (c->PacketSize != 0)
-        *rawFrameSize = (rawBytes + c->PacketSize - 1) / c->PacketSize * c->PacketSize;
+        *rawFrameSize = (rawBytes + 16 + c->PacketSize - 1) / c->PacketSize * c->PacketSize;
     c->RawSnapshotRequest = 0;
     c->FileWriting = 0;
     return status;

@@ -171,6 +171,11 @@ struct CameraContext {
     Engine *engine = nullptr;
 };
 
+// The frame context's word: the packet path's verdict on the frame
+// handed over (0: none given).
+constexpr ULONG kFrameGood = 2;
+constexpr ULONG kFrameBad = 1;
+
 inline CameraContext *contextOf(PVOID cam) { return static_cast<CameraContext *>(cam); }
 
 // entry.cpp

@@ -174,8 +174,8 @@ void SlowModeExit(CameraContext *c, ULONG compressed)
 
 } // namespace
 
-NTSTATUS OnRawFrame(PDEVICE_OBJECT, PVOID cam, PVOID, PVOID output, ULONG outputSize, PVOID raw, ULONG rawSize,
-                    ULONG packets, PULONG bytesReturned, ULONG bytesReceived, ULONG stream)
+NTSTATUS OnRawFrame(PDEVICE_OBJECT, PVOID cam, PVOID frameContext, PVOID output, ULONG outputSize, PVOID raw,
+                    ULONG rawSize, ULONG packets, PULONG bytesReturned, ULONG bytesReceived, ULONG stream)
 {
     CameraContext *c = contextOf(cam);
     if (output == nullptr) {
@@ -203,8 +203,10 @@ NTSTATUS OnRawFrame(PDEVICE_OBJECT, PVOID cam, PVOID, PVOID output, ULONG output
     // packets or without data past its header is bad.
     const bool bad = packets == 0 || received <= pl::kFrameHeaderBytes;
     const ULONG compressed = bad ? 0 : received - static_cast<ULONG>(pl::kFrameHeaderBytes);
-    if (bad || !c->PreviousFrameGood || c->RepeatCount > 0) {
-        if (!bad && c->PreviousFrameGood && c->RepeatCount > 0)
+    const ULONG verdict = frameContext != nullptr ? *static_cast<const ULONG *>(frameContext) : 0;
+    const bool good = verdict != 0 ? verdict == kFrameGood : c->PreviousFrameGood != 0;
+    if (bad || !good || c->RepeatCount > 0) {
+        if (!bad && good && c->RepeatCount > 0)
             --c->RepeatCount;
         RepeatLast(c, out, outputSize, bytesReturned);
         return STATUS_SUCCESS;

@@ -101,6 +101,10 @@ ULONG OnUsbPacket(PDEVICE_OBJECT, PVOID cam, PVOID frameContext, USBD_ISO_PACKET
         c->Statistics = packed;
         c->StatisticsBusy = 0;
     }
+    // The verdict travels with the frame it is about: the worker may run
+    // after later frames have begun.
+    if (frameContext != nullptr && *frameComplete)
+        *static_cast<ULONG *>(frameContext) = c->PreviousFrameGood ? kFrameGood : kFrameBad;
     c->PacketErrors = 0;
     c->BytesReceived = payload;
     return c->DropFlag ? 0 : length;
