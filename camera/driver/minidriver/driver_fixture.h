@@ -14,9 +14,11 @@
 #include <mutex>
 #include <thread>
 
+#include "camera_context.h"
 #include "kernel/pnp_manager.h"
 #include "kernel/system_files.h"
 #include "kernel_test.h"
+#include "records.h"
 #include "registry/store.h"
 #include "rvcamvd.h"
 
@@ -40,7 +42,7 @@ inline kernel::MachineOptions SandboxOptions()
 
 class DriverTest : public kernel::testing::KernelTest {
 protected:
-    explicit DriverTest(usb::SimulatedCamera::Options options = {}, usb::PortOptions = {})
+    explicit DriverTest(usb::SimulatedCamera::Options options = {}, usb::PortOptions port = {})
         : KernelTest(SandboxOptions()), root_(SandboxRoot())
     {
         pump_ = std::thread([this] {
@@ -54,8 +56,7 @@ protected:
         });
         auto camera = MakeSimulatedCamera(options);
         camera_ = camera.get();
-        prepare(*camera_);
-        installStatus_ = Install(machine(), *bus_, std::move(camera), installed_);
+        installStatus_ = Install(machine(), *bus_, std::move(camera), installed_, port);
         adapter_ = host_.bind(kHardwareId);
     }
     ~DriverTest() override
@@ -69,8 +70,12 @@ protected:
         std::filesystem::remove_all(root_);
     }
 
-    // Before the driver starts: the camera as a test wants it.
-    virtual void prepare(usb::SimulatedCamera &) {}
+    // The driver's context of the camera, for what only it knows.
+    CameraContext *context() const
+    {
+        return static_cast<CameraContext *>(
+            static_cast<PVOID>(static_cast<PUCHAR>(adapter_->extension()) + camframe::deviceRecordSize));
+    }
 
     std::unique_ptr<streaming::Pin> open(unsigned format, NTSTATUS expected = STATUS_SUCCESS, LONGLONG interval = 0)
     {

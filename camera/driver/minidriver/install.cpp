@@ -45,7 +45,7 @@ std::unique_ptr<usb::SimulatedCamera> MakeSimulatedCamera(usb::SimulatedCamera::
 }
 
 NTSTATUS Install(kernel::Machine &machine, usb::Bus &bus, std::unique_ptr<usb::SimulatedCamera> camera,
-                 Installation &installed)
+                 Installation &installed, usb::PortOptions port)
 {
     machine.registry().createKey(kSettingsKey);
     if (const auto folder = machine.files().hostPath(u"\\SystemRoot\\twain_32\\Orvanta\\RV2040B")) {
@@ -59,7 +59,6 @@ NTSTATUS Install(kernel::Machine &machine, usb::Bus &bus, std::unique_ptr<usb::S
             return status;
     }
     installed.camera = camera.get();
-    usb::PortOptions port;
     port.friendlyName = kDeviceName;
     installed.physicalDevice = bus.plug(std::move(camera), port);
     if (status = machine.pnp().addDevice(installed.driver, installed.physicalDevice); !NT_SUCCESS(status))

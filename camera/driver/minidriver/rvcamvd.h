@@ -128,7 +128,7 @@ struct Installation {
     usb::SimulatedCamera *camera = nullptr;
 };
 NTSTATUS Install(kernel::Machine &machine, usb::Bus &bus, std::unique_ptr<usb::SimulatedCamera> camera,
-                 Installation &installed);
+                 Installation &installed, usb::PortOptions port = {});
 
 // The capture pin's format i (0 .. 7: I420 at 352, 320, 176, 160, then
 // RGB24 at the same sizes) as an open format, with its default interval
