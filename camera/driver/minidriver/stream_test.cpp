@@ -169,3 +169,63 @@ TEST_F(StreamTest, PacingPassesAtMostOneFrameAnInterval)
 
 } // namespace
 } // namespace rvcamvd::testing
+
+namespace rvcamvd::testing {
+namespace {
+
+TEST_F(StreamTest, FlaggedFramesSwitchSlowModeInAndSmallFramesOut)
+{
+    constexpr unsigned kFormat = 5; // RGB24 320 x 240
+    usb::SimulatedCamera::Faults flagged;
+    flagged.flagEvery = 1;
+    camera_->setFaults(flagged);
+    auto pin = open(kFormat);
+    ASSERT_TRUE(pin);
+    EXPECT_EQ(camera_->reg(0x8700), 7) << "the fast clock";
+    ASSERT_EQ(pin->setState(KSSTATE_RUN), STATUS_SUCCESS);
+    frames(*pin, kFormat, 5);
+    EXPECT_EQ(camera_->reg(0x8700), 10) << "row 1's slow clock";
+    EXPECT_EQ(camera_->sensor(6), 0) << "row 1's slow timing";
+    EXPECT_EQ(context()->SlowMode.load(), 1);
+    camera_->setFaults({});
+    ASSERT_EQ(pin->setState(KSSTATE_RUN), STATUS_SUCCESS);
+    const auto got = frames(*pin, kFormat, 16);
+    EXPECT_EQ(camera_->reg(0x8700), 7) << "ten small frames later, fast again";
+    EXPECT_EQ(camera_->sensor(6), 6);
+    EXPECT_EQ(context()->SlowMode.load(), 0);
+    int repeats = 0;
+    for (size_t i = 1; i < got.size(); ++i)
+        repeats += !got[i].empty() && got[i] == got[i - 1];
+    EXPECT_GE(repeats, 2) << "the switch back repeats two outputs";
+}
+
+} // namespace
+} // namespace rvcamvd::testing
+
+namespace rvcamvd::testing {
+namespace {
+
+TEST_F(StreamTest, TheRevisionTwoBridgeDecodesTheFrameBeforeFromItsOwnCopy)
+{
+    // Reads one at a time lose frames: each frame then follows a gap in
+    // the header numbers, and the frame before is decoded first in mode 2
+    // from the worker's copy while the packet path fills its own buffers.
+    camera_->setRegister(0x8101, 2);
+    auto pin = open(4);
+    ASSERT_TRUE(pin);
+    ASSERT_EQ(pin->setState(KSSTATE_RUN), STATUS_SUCCESS);
+    std::vector<uint8_t> last;
+    for (int i = 0; i < 8; ++i) {
+        auto read = pin->startRead(ImageBytes(4));
+        ASSERT_EQ(read->wait(), STATUS_SUCCESS);
+        last.assign(read->data().begin(), read->data().end());
+    }
+    EXPECT_EQ(context()->BridgeRevision, 2);
+    ASSERT_EQ(last.size(), ImageBytes(4));
+    const Pixel red = RgbAt(last, kSizes[0], 352 / 12, 288 / 6);
+    EXPECT_GT(red.r, red.g + 40);
+    EXPECT_GT(red.r, red.b + 40);
+}
+
+} // namespace
+} // namespace rvcamvd::testing
