@@ -11,32 +11,20 @@ namespace rvcamvd {
 namespace {
 
 // A mode-table row: alternate setting, bridge clock, sensor timing, sensor
-// exposure flags, exposure variant, line value.
+// exposure flags, line value (every row's exposure variant is 0).
 struct ModeRow {
     uint8_t alternate;
-    uint16_t bridgeClock, sensorTiming, exposureFlags, variant, lineValue;
+    uint16_t bridgeClock, sensorTiming, exposureFlags, lineValue;
 };
 
-constexpr ModeRow kRows352[5] = {{13, 7, 6, 16, 0, 211},
-                                 {5, 7, 6, 16, 0, 192},
-                                 {10, 7, 6, 16, 0, 176},
-                                 {4, 7, 6, 16, 0, 160},
-                                 {3, 15, 6, 16, 0, 128}};
-constexpr ModeRow kRows320[5] = {{13, 7, 7, 16, 0, 211},
-                                 {5, 7, 7, 16, 0, 192},
-                                 {10, 7, 7, 16, 0, 176},
-                                 {4, 7, 7, 16, 0, 160},
-                                 {3, 15, 6, 16, 0, 128}};
-constexpr ModeRow kRows176[5] = {{2, 10, 0, 16, 0, 224},
-                                 {5, 10, 0, 16, 0, 192},
-                                 {5, 10, 0, 16, 0, 192},
-                                 {5, 10, 0, 16, 0, 192},
-                                 {3, 10, 0, 16, 0, 128}};
-constexpr ModeRow kRows160[5] = {{2, 12, 6, 16, 0, 220},
-                                 {5, 12, 6, 16, 0, 192},
-                                 {5, 12, 6, 16, 0, 192},
-                                 {5, 12, 6, 16, 0, 192},
-                                 {3, 12, 6, 16, 0, 128}};
+constexpr ModeRow kRows352[5] = {
+    {13, 7, 6, 16, 211}, {5, 7, 6, 16, 192}, {10, 7, 6, 16, 176}, {4, 7, 6, 16, 160}, {3, 15, 6, 16, 128}};
+constexpr ModeRow kRows320[5] = {
+    {13, 7, 7, 16, 211}, {5, 7, 7, 16, 192}, {10, 7, 7, 16, 176}, {4, 7, 7, 16, 160}, {3, 15, 6, 16, 128}};
+constexpr ModeRow kRows176[5] = {
+    {2, 10, 0, 16, 224}, {5, 10, 0, 16, 192}, {5, 10, 0, 16, 192}, {5, 10, 0, 16, 192}, {3, 10, 0, 16, 128}};
+constexpr ModeRow kRows160[5] = {
+    {2, 12, 6, 16, 220}, {5, 12, 6, 16, 192}, {5, 12, 6, 16, 192}, {5, 12, 6, 16, 192}, {3, 12, 6, 16, 128}};
 
 const ModeRow *RowsOf(ULONG width)
 {
@@ -147,7 +135,6 @@ NTSTATUS OnConfigure(PDEVICE_OBJECT, PVOID cam, PUSBD_INTERFACE_INFORMATION inte
     if (c->Interface == nullptr)
         return STATUS_INSUFFICIENT_RESOURCES;
     std::memcpy(c->Interface, interface, interface->Length);
-    c->PinCount = 1;
     const USHORT entries[] = {0x0101, 0x0000, 0x0203};
     for (ULONG i = 0; i < pipeCount && i < std::size(entries); ++i)
         pipeConfiguration[i] = entries[i];
@@ -179,7 +166,6 @@ NTSTATUS OnAllocateBandwidth(PDEVICE_OBJECT, PVOID cam, PULONG rawFrameSize, PVO
     c->PacketErrors = 0;
     c->ExpectedSequence = 0;
     c->FramesSinceAllocation = 0;
-    c->DecodeOk = false;
     c->Deadline = Now();
     c->DropFlag = 0;
     ResetSnapshot(c);
@@ -201,7 +187,6 @@ NTSTATUS OnAllocateBandwidth(PDEVICE_OBJECT, PVOID cam, PULONG rawFrameSize, PVO
             e.mode.bridgeMode = large ? 1 : (r == 0 ? 0x83 : 0x81);
         }
         c->Mode.row = r + 1;
-        c->Mode.alternate = row.alternate;
         c->Mode.lineValue = row.lineValue;
         c->Mode.bridgeWindow = c->Width == 176 ? 0x20 : 0;
         c->Mode.bridgeControl = large ? 2 : 0;

@@ -55,7 +55,6 @@ private:
 // Mode-table row values of the open format (set at allocation).
 struct ModeParameters {
     int row = 1;
-    uint16_t alternate = 0;
     uint16_t lineValue = 0;
     uint16_t bridgeWindow = 0;
     uint16_t bridgeControl = 0;
@@ -91,7 +90,6 @@ struct CameraContext {
     std::atomic<ULONG> WhiteBalance{10};
     std::atomic<ULONG> Exposure{0};
     std::atomic<ULONG> OpenWidth{0}, OpenHeight{0};
-    ULONG PinCount = 0;
 
     std::atomic<UCHAR> PinOpen{0};
     CAMFRAME_INTERFACE InterfaceCopy{};
@@ -112,7 +110,6 @@ struct CameraContext {
     UCHAR ExpectedSequence = 0;
     ULONG PacketErrors = 0;
     std::atomic<UCHAR> PreviousFrameGood{1};
-    ULONG BytesReceived = 0;
     std::atomic<LONGLONG> Deadline{0};
     std::atomic<UCHAR> DropFlag{0};
     // Set while capture is stopped and until the first frame header.
@@ -129,7 +126,6 @@ struct CameraContext {
     // The frame worker's state.
     UCHAR LastHeader = 0, PreviousHeader = 0;
     ULONG FramesSinceAllocation = 0;
-    bool DecodeOk = false;
 
     // Buffers.
     PUCHAR Still = nullptr;
@@ -153,7 +149,6 @@ struct CameraContext {
     std::atomic<LONG> CaptureRequested{0}, FrameCaptured{0};
     std::atomic<bool> PollBusy{false};
     std::atomic<USHORT> FileWriting{0};
-    ULONG StillLength = 0;
 
     // The status work item and its own timer: the item waits on the timer
     // between runs, and uninitialisation waits for the item to end.

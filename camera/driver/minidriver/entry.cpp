@@ -12,7 +12,7 @@ namespace rvcamvd {
 namespace {
 
 // The camera's pin: the framework fills in the rest.
-void StreamInformation(CameraContext *c, PHW_STREAM_REQUEST_BLOCK srb)
+void StreamInformation(PHW_STREAM_REQUEST_BLOCK srb)
 {
     auto *d = static_cast<HW_STREAM_DESCRIPTOR *>(srb->CommandData.StreamBuffer);
     HW_STREAM_INFORMATION &pin = d->StreamInfo[0];
@@ -24,7 +24,6 @@ void StreamInformation(CameraContext *c, PHW_STREAM_REQUEST_BLOCK srb)
     pin.Category = pin.Name = &ks::pinVideoCapture;
     d->StreamHeader.NumDevPropArrayEntries = kDevicePropertySetCount;
     d->StreamHeader.DevicePropertiesArray = const_cast<KSPROPERTY_SET *>(kDeviceProperties);
-    (void)c;
 }
 
 NTSTATUS QueryInterface(CameraContext *c)
@@ -75,8 +74,7 @@ void CameraReceivePacket(PHW_STREAM_REQUEST_BLOCK srb)
     auto *c = contextOf(CamFrameReceivePacket(srb, &kCallbacks, &bus, FALSE));
     switch (srb->Command) {
     case SRB_GET_STREAM_INFO:
-        c->PinCount = 1;
-        StreamInformation(c, srb);
+        StreamInformation(srb);
         PassOn(srb);
         if (c->engine != nullptr) {
             {

@@ -39,7 +39,6 @@ void RepeatLast(CameraContext *c, PUCHAR output, ULONG outputSize, PULONG return
 {
     std::memcpy(output, c->LastOutput, CopyBytes(c, outputSize, kLastOutputBytes));
     *returned = outputSize;
-    c->DecodeOk = false;
 }
 
 bool ApplyProcAmp(CameraContext *c, std::span<uint8_t> i420)
@@ -194,7 +193,6 @@ NTSTATUS OnRawFrame(PDEVICE_OBJECT, PVOID cam, PVOID frameContext, PVOID output,
         c->LastHeader = rawBytes[pl::kHeaderFrameNumber];
     if (c->FramesSinceAllocation++ == 0) {
         *bytesReturned = 0;
-        c->DecodeOk = true;
         return STATUS_SUCCESS;
     }
     SlowModeEntry(c);
@@ -229,7 +227,6 @@ NTSTATUS OnRawFrame(PDEVICE_OBJECT, PVOID cam, PVOID frameContext, PVOID output,
         RepeatLast(c, out, outputSize, bytesReturned);
         return STATUS_SUCCESS;
     }
-    c->DecodeOk = true;
     std::memcpy(c->LastOutput, out, CopyBytes(c, outputSize, kLastOutputBytes));
     *bytesReturned = outputSize;
     if (c->CaptureRequested == 1 && c->FrameCaptured == 0 && c->FileWriting == 0)

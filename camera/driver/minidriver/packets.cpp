@@ -56,7 +56,6 @@ ULONG OnUsbPacket(PDEVICE_OBJECT, PVOID cam, PVOID frameContext, USBD_ISO_PACKET
             ++c->PacketErrors;
         c->ExpectedSequence = c->ExpectedSequence >= 254 ? 1 : static_cast<UCHAR>(c->ExpectedSequence + 1);
         Append(c, data + 1, payload);
-        c->BytesReceived += payload;
         return c->DropFlag ? 0 : length;
     }
 
@@ -106,7 +105,6 @@ ULONG OnUsbPacket(PDEVICE_OBJECT, PVOID cam, PVOID frameContext, USBD_ISO_PACKET
     if (frameContext != nullptr && *frameComplete)
         *static_cast<ULONG *>(frameContext) = c->PreviousFrameGood ? kFrameGood : kFrameBad;
     c->PacketErrors = 0;
-    c->BytesReceived = payload;
     return c->DropFlag ? 0 : length;
 }
 

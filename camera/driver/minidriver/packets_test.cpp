@@ -78,7 +78,6 @@ TEST_F(PacketTest, GoodAndBadPacketsAndTheSequence)
     // after the gap is out of sequence.
     EXPECT_EQ(c_.PacketErrors, 5u) << "three out of sequence, two bad";
     // The short packet adds the bytes it carried.
-    EXPECT_EQ(c_.BytesReceived, 5 * (kPacket - 1) + 19);
     EXPECT_EQ(c_.PacketCopyLength[1], 5 * (kPacket - 1) + 19);
     EXPECT_EQ(packet(0, kPacket), kPacket);
     EXPECT_EQ(frameContext_, kFrameBad) << "the frame with errors is handed over as bad";

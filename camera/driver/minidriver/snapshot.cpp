@@ -47,7 +47,6 @@ void ResetSnapshot(CameraContext *c)
     c->CaptureRequested = 0;
     c->FrameCaptured = 0;
     c->FileWriting = 0;
-    c->StillLength = 0;
     c->PollBusy = false;
 }
 
@@ -68,7 +67,6 @@ void CaptureStill(CameraContext *c, const uint8_t *output, ULONG bytes, bool rgb
         std::memcpy(pixels, picture, kPixelBytes);
     else
         ScaleUp(picture, w, h, pixels);
-    c->StillLength = static_cast<ULONG>(w * h * 3);
     c->FrameCaptured = 1;
     SnapshotPoll(c);
 }
