@@ -113,7 +113,8 @@ NTSTATUS Pin::sendControl(SRB_COMMAND command) { return control(command, {}); }
 NTSTATUS Pin::sendFormat(SRB_COMMAND command, std::span<const uint8_t> format)
 {
     std::vector<uint8_t> copy(format.begin(), format.end());
-    if (copy.size() < sizeof(KSDATAFORMAT))
+    if (copy.size() < sizeof(KSDATAFORMAT) ||
+        reinterpret_cast<const KSDATAFORMAT *>(copy.data())->FormatSize > copy.size())
         return STATUS_INVALID_PARAMETER;
     return control(command, [&copy](HW_STREAM_REQUEST_BLOCK &srb) {
         srb.CommandData.OpenFormat = reinterpret_cast<KSDATAFORMAT *>(copy.data());
@@ -270,6 +271,11 @@ std::unique_ptr<Pin> CaptureHost::openPin(Adapter *adapter, ULONG stream, std::s
     }
     KSDATAFORMAT asked;
     std::memcpy(&asked, format.data(), sizeof asked);
+    // The format's own size may not claim more than the client gave.
+    if (asked.FormatSize > format.size()) {
+        status = STATUS_INVALID_PARAMETER;
+        return nullptr;
+    }
     bool offered = info->NumberOfFormatArrayEntries == 0;
     for (ULONG i = 0; i < info->NumberOfFormatArrayEntries; ++i) {
         const KSDATAFORMAT &f = *info->StreamFormatsArray[i];
