@@ -141,3 +141,24 @@ TEST_F(AdapterTest, FormatRequestsOnThePin)
 
 } // namespace
 } // namespace rvcamvd::testing
+
+namespace rvcamvd::testing {
+namespace {
+
+class FailedStartTest : public kernel::testing::KernelTest {};
+
+TEST_F(FailedStartTest, ACameraThatDoesNotStartIsNotListedAndSaysWhy)
+{
+    usb::Bus bus;
+    Installation installed;
+    // The framework's first buffer of the start is refused.
+    machine().pool().failAllocation(1, kPoolTag);
+    EXPECT_FALSE(NT_SUCCESS(Install(machine(), bus, MakeSimulatedCamera(), installed)));
+    streaming::CaptureHost host;
+    EXPECT_TRUE(host.filters(ks::categoryCapture).empty());
+    EXPECT_TRUE(machine().trace().contains("did not start"));
+    machine().pnp().send(installed.physicalDevice, kernel::PnpRequest::Remove);
+}
+
+} // namespace
+} // namespace rvcamvd::testing

@@ -61,9 +61,14 @@ NTSTATUS Install(kernel::Machine &machine, usb::Bus &bus, std::unique_ptr<usb::S
     installed.camera = camera.get();
     port.friendlyName = kDeviceName;
     installed.physicalDevice = bus.plug(std::move(camera), port);
-    if (status = machine.pnp().addDevice(installed.driver, installed.physicalDevice); !NT_SUCCESS(status))
-        return status;
-    return machine.pnp().send(installed.physicalDevice, kernel::PnpRequest::Start);
+    status = machine.pnp().addDevice(installed.driver, installed.physicalDevice);
+    if (NT_SUCCESS(status))
+        status = machine.pnp().send(installed.physicalDevice, kernel::PnpRequest::Start);
+    // A camera that did not start has no started adapter, so no capture
+    // host lists it; the reason stays in the machine's trace.
+    if (!NT_SUCCESS(status))
+        DbgPrint("RvcamVd: %s did not start (0x%08X)\n", kDeviceName, static_cast<unsigned>(status));
+    return status;
 }
 
 } // namespace rvcamvd

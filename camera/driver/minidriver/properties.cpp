@@ -182,7 +182,7 @@ void CustomSet(CameraContext *c, PHW_STREAM_REQUEST_BLOCK srb, PUCHAR data)
             c->EnableAE = static_cast<UCHAR>(value);
         } else {
             WriteSettingsValue(u"EnableAWB", static_cast<ULONG>(value));
-            c->EnableAWB = static_cast<ULONG>(value) & 0xFF;
+            c->EnableAWB = static_cast<ULONG>(value);
         }
         return;
     }
