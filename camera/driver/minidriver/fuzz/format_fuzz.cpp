@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     range->FormatSize = static_cast<ULONG>(bytes.size());
     rvcamvd::FormatMatches(range, data[0] & 1);
     std::vector<uint8_t> format(data[0] & 2 ? 152 : 100);
-    STREAM_DATA_INTERSECT_INFO info{data[0] >> 7, range, format.data(), static_cast<ULONG>(format.size())};
+    STREAM_DATA_INTERSECT_INFO info{static_cast<ULONG>(data[0] >> 7), range, format.data(),
+                                    static_cast<ULONG>(format.size())};
     HW_STREAM_REQUEST_BLOCK srb{};
     srb.CommandData.IntersectInfo = &info;
     rvcamvd::DataIntersection(&srb);
