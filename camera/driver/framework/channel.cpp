@@ -633,10 +633,17 @@ NTSTATUS releaseChannel(Channel *chan)
     if (!chan->Allocated || isSet(chan->Streaming))
         return STATUS_UNSUCCESSFUL;
     InterlockedAnd(&chan->Flags, ~channelWatchdogArmed);
-    KeCancelTimer(&chan->Watchdog);
-    KeRemoveQueueDpc(&chan->WatchdogDpc);
-    while (InterlockedCompareExchange(&chan->WatchdogRunning, 0, 0) != 0)
-        delay(1);
+    // A watchdog call that read the flag before it was cleared arms the
+    // timer once more: cancel again until no call runs and nothing is set.
+    bool pending;
+    do {
+        pending = KeCancelTimer(&chan->Watchdog);
+        pending = KeRemoveQueueDpc(&chan->WatchdogDpc) || pending;
+        while (InterlockedCompareExchange(&chan->WatchdogRunning, 0, 0) != 0) {
+            pending = true;
+            delay(1);
+        }
+    } while (pending);
     chan->Allocated = FALSE;
     if (chan->Virtual)
         return STATUS_SUCCESS;

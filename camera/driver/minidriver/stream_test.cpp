@@ -120,6 +120,7 @@ TEST_F(StreamTest, BadFramesRepeatTheLastGoodOutput)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         camera_->setFaults(c.faults);
+        const uint32_t lostBefore = camera_->framesLost();
         auto pin = open(6);
         ASSERT_TRUE(pin);
         ASSERT_EQ(pin->setState(KSSTATE_RUN), STATUS_SUCCESS);
@@ -131,8 +132,8 @@ TEST_F(StreamTest, BadFramesRepeatTheLastGoodOutput)
             repeats += got[i] == got[i - 1];
         if (c.repeats)
             EXPECT_GE(repeats, 2);
-        else
-            EXPECT_EQ(repeats, 0);
+        else if (camera_->framesLost() == lostBefore)
+            EXPECT_EQ(repeats, 0) << "a loaded machine may lose a packet, which is a bad frame too";
         EXPECT_EQ(pin->close(), STATUS_SUCCESS);
     }
 }
