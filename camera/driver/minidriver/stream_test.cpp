@@ -130,10 +130,11 @@ TEST_F(StreamTest, BadFramesRepeatTheLastGoodOutput)
         int repeats = 0;
         for (size_t i = 2; i < got.size(); ++i)
             repeats += got[i] == got[i - 1];
-        if (c.repeats)
+        if (c.repeats) {
             EXPECT_GE(repeats, 2);
-        else if (camera_->framesLost() == lostBefore)
+        } else if (camera_->framesLost() == lostBefore) {
             EXPECT_EQ(repeats, 0) << "a loaded machine may lose a packet, which is a bad frame too";
+        }
         EXPECT_EQ(pin->close(), STATUS_SUCCESS);
     }
 }
