@@ -12,12 +12,15 @@
 #include "driver_protocol.h"
 #include "hal_request.h"
 #include "hardware_id.h"
+#include "kernel/interfaces.h"
 #include "kernel/io_manager.h"
 #include "kernel/machine.h"
 #include "kernel/user_memory.h"
 #include "kernel/wdm.h"
 #include "kernel_test.h"
 #include "registry/views.h"
+#include "scripted_driver.h"
+#include "streaming/ks.h"
 #include "win32/modules.h"
 
 extern "C" LRESULT DriverProc(DWORD_PTR driverId, HDRVR driver, UINT message, LPARAM parameter1, LPARAM parameter2);
@@ -376,6 +379,48 @@ TEST_F(VfwDriver, ARefusedSetRefusesTheLoadAndTheNextLoadTriesAgain)
     EXPECT_EQ(recorded.size(), 6u);
     DriverProc(1, driver(), DRV_FREE, 0, 0);
     machine().unloadDriver(recorder);
+}
+
+// The machine's own services: a camera on the emulated bus with its capture
+// interface, its Enum key in the imaging class and its driver key naming
+// the service.
+TEST_F(VfwDriver, TheMachinesCameraIsFoundThroughItsInterfaceAndDriverKey)
+{
+    SetDeviceServices(nullptr);
+    registry::Store &store = machine().registry();
+    const std::string instance = "USB\\VID_F1C7&PID_401A\\5&1";
+    const std::string enumKey = "Machine\\System\\CurrentControlSet\\Enum\\" + instance;
+    const std::string driverKey = "{6BDD1FC6-810F-11D0-BEC7-08002BE2092F}\\0003";
+    store.createKey(enumKey);
+    store.setValue(enumKey, "ClassGUID", registry::Value::string(u"{6bdd1fc6-810f-11d0-bec7-08002be2092f}"));
+    store.setValue(enumKey, "HardwareID",
+                   registry::Value::multiString({u"USB\\VID_F1C7&PID_401A&REV_0100", u"USB\\VID_F1C7&PID_401A"}));
+    store.setValue(enumKey, "Driver", registry::Value::string(registry::toUtf16(driverKey)));
+    const std::string classKey = "Machine\\System\\CurrentControlSet\\Control\\Class\\" + driverKey;
+    store.createKey(classKey);
+    store.setValue(classKey, "RvHalServiceName", registry::Value::string(u"RVCAM_CDI"));
+
+    kernel::testing::ScriptedDriver bus("usbbus");
+    const auto pass = [](PDEVICE_OBJECT, PIRP irp) {
+        return kernel::testing::ScriptedDriver::complete(irp, STATUS_SUCCESS);
+    };
+    PDEVICE_OBJECT camera = bus.addPhysicalDevice(pass, instance);
+    UNICODE_STRING link{};
+    ASSERT_EQ(IoRegisterDeviceInterface(camera, &ks::categoryCapture, nullptr, &link), STATUS_SUCCESS);
+    ASSERT_EQ(IoSetDeviceInterfaceState(&link, TRUE), STATUS_SUCCESS);
+    const std::string path = machine().interfaces().paths(ks::categoryCapture).at(0);
+
+    EXPECT_EQ(DriverProc(1, driver(), DRV_LOAD, 0, 0), 0) << "no function driver on the camera yet";
+    kernel::testing::ScriptedDriver function("rvcamvd");
+    PDEVICE_OBJECT attached = function.addDevice(pass, camera);
+    EXPECT_EQ(DriverProc(1, driver(), DRV_LOAD, 0, 0), 1);
+    EXPECT_EQ(devicePath(), registry::toUtf16(path));
+
+    DriverProc(1, driver(), DRV_FREE, 0, 0);
+    function.removeDevice(attached);
+    IoSetDeviceInterfaceState(&link, FALSE);
+    RtlFreeUnicodeString(&link);
+    bus.removeDevice(camera);
 }
 
 TEST(VfwLibrary, ExportsDriverProcAloneByItsPlainName)
