@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "disk.h"
 #include "kernel_test.h"
 #include "win32/folders.h"
 #include "win32/last_error.h"
@@ -17,45 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path makeTemporaryFolder()
-{
-    std::string pattern = (fs::temp_directory_path() / "win32-files-XXXXXX").string();
-    return mkdtemp(pattern.data());
-}
-
-// A machine whose system root is one folder and whose drive C: is another,
-// as a host lays them out.
-struct Disk {
-    fs::path top = makeTemporaryFolder();
-    fs::path windows = top / "windows";
-    fs::path drive = top / "c";
-
-    Disk()
-    {
-        fs::create_directories(windows);
-        fs::create_directories(drive);
-        SetDriveFolder('C', drive);
-    }
-    ~Disk()
-    {
-        SetDriveFolder('C', {});
-        fs::remove_all(top);
-    }
-};
-
-kernel::MachineOptions onDisk(const Disk &disk)
-{
-    kernel::MachineOptions options;
-    options.systemRoot = disk.windows;
-    return options;
-}
-
-void writeHostFile(const fs::path &path, const std::string &text)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
 std::string readAll(HANDLE file)
 {
     std::string text(64, '\0');
@@ -65,24 +25,11 @@ std::string readAll(HANDLE file)
     return text;
 }
 
-// The disk comes first, so that the machine is made on it.
-struct OnDisk {
-    Disk disk_;
-};
-
-class FilesTest : protected OnDisk, public kernel::testing::KernelTest {
-protected:
-    FilesTest() : kernel::testing::KernelTest(onDisk(disk_)) {}
-    ~FilesTest() override
-    {
-        EXPECT_EQ(FileLedger::openFiles(), 0u);
-        EXPECT_EQ(FileLedger::openSearches(), 0u);
-    }
-};
+using FilesTest = testing::UserModeTest;
 
 TEST_F(FilesTest, StillFileTheDriverWroteIsReadUnderAnotherSpelling)
 {
-    writeHostFile(disk_.windows / "twain_32" / "Orvanta" / "RV2040B" / "SnapRaw.dat", "still");
+    testing::Disk::write(disk_.windows / "twain_32" / "Orvanta" / "RV2040B" / "SnapRaw.dat", "still");
     EXPECT_EQ(machine().files().hostPath(u"\\SystemRoot\\twain_32\\Orvanta\\RV2040B\\SnapRaw.dat"),
               HostPath("c:\\windows\\TWAIN_32\\orvanta\\rv2040b\\snapraw.dat"));
 
@@ -120,7 +67,7 @@ TEST_F(FilesTest, PathsMapOntoTheirRootsOrAreRefused)
 
 TEST_F(FilesTest, DispositionsCreateOpenAndTruncateAsAsked)
 {
-    writeHostFile(disk_.drive / "old.txt", "old text");
+    testing::Disk::write(disk_.drive / "old.txt", "old text");
     const struct {
         const char *path;
         DWORD disposition;
@@ -174,7 +121,7 @@ TEST_F(FilesTest, WritesAndSeeksLandWhereAsked)
 
 TEST_F(FilesTest, SharingIsCheckedBetweenOpens)
 {
-    writeHostFile(disk_.drive / "shared.txt", "x");
+    testing::Disk::write(disk_.drive / "shared.txt", "x");
     HANDLE writer = CreateFileA("C:\\shared.txt", GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(writer, INVALID_HANDLE_VALUE);
     const struct {
@@ -210,7 +157,7 @@ TEST_F(FilesTest, FoldersAreMadeOnceAndRemovedWhenEmpty)
     EXPECT_EQ(CreateDirectoryA("C:\\No\\Parent", nullptr), FALSE);
     EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
     EXPECT_EQ(GetFileAttributesA("C:\\work"), FILE_ATTRIBUTE_DIRECTORY);
-    writeHostFile(disk_.drive / "Work" / "f", "");
+    testing::Disk::write(disk_.drive / "Work" / "f", "");
     EXPECT_EQ(GetFileAttributesA("C:\\work\\F"), FILE_ATTRIBUTE_ARCHIVE);
     EXPECT_EQ(RemoveDirectoryA("C:\\work"), FALSE);
     EXPECT_EQ(GetLastError(), ERROR_DIR_NOT_EMPTY);
@@ -239,9 +186,9 @@ std::vector<std::string> findAll(const char *pattern, DWORD &error)
 
 TEST_F(FilesTest, SearchListsMatchingNamesWithTheFolderEntriesFirst)
 {
-    writeHostFile(disk_.drive / "Pics" / "a.jpg", "1234");
-    writeHostFile(disk_.drive / "Pics" / "B.JPG", "");
-    writeHostFile(disk_.drive / "Pics" / "readme", "");
+    testing::Disk::write(disk_.drive / "Pics" / "a.jpg", "1234");
+    testing::Disk::write(disk_.drive / "Pics" / "B.JPG", "");
+    testing::Disk::write(disk_.drive / "Pics" / "readme", "");
     fs::create_directories(disk_.drive / "Pics" / "sub");
     using Names = std::vector<std::string>;
     const struct {

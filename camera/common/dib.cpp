@@ -1,0 +1,248 @@
+#include "dib.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace rvcam::common {
+
+namespace {
+
+constexpr DWORD infoHeaderSize = sizeof(BITMAPINFOHEADER);
+// No picture block grows past this; larger sizes are a corrupt header.
+constexpr uint64_t maxBlock = 1ULL << 30;
+
+bool isInfo(const void *dib)
+{
+    DWORD size;
+    std::memcpy(&size, dib, sizeof(size));
+    return size == infoHeaderSize;
+}
+
+const BITMAPINFOHEADER *info(const void *dib) { return static_cast<const BITMAPINFOHEADER *>(dib); }
+
+const BITMAPCOREHEADER *core(const void *dib) { return static_cast<const BITMAPCOREHEADER *>(dib); }
+
+WORD bitCount(const void *dib) { return isInfo(dib) ? info(dib)->biBitCount : core(dib)->bcBitCount; }
+
+WORD tableLength(WORD bits)
+{
+    switch (bits) {
+    case 1: return 2;
+    case 4: return 16;
+    case 8: return 256;
+    default: return 0;
+    }
+}
+
+// Interpolation positions of one axis: the source index and the fraction
+// towards the next, from the single-precision scale factor.
+struct Step {
+    LONG at;
+    double fraction;
+};
+
+std::vector<Step> steps(WORD count, float scale)
+{
+    std::vector<Step> out(count);
+    for (WORD i = 0; i < count; ++i) {
+        const double position = i / static_cast<double>(scale);
+        const auto whole = static_cast<LONG>(position);
+        out[i] = {whole, position - whole};
+    }
+    return out;
+}
+
+float scaleFactor(WORD to, LONG from) { return static_cast<float>(static_cast<long double>(to) / from); }
+
+BYTE blend(BYTE tl, BYTE tr, BYTE bl, BYTE br, double fx, double fy)
+{
+    const double top = tl + fx * (tr - tl);
+    const double bottom = bl + fx * (br - bl);
+    return static_cast<BYTE>(top + (bottom - top) * fy + 0.5);
+}
+
+bool greyRamp(const RGBQUAD *table, WORD count)
+{
+    for (WORD i = 0; i < count; ++i) {
+        if (table[i].rgbBlue != i || table[i].rgbGreen != i || table[i].rgbRed != i)
+            return false;
+    }
+    return count > 0;
+}
+
+struct Geometry {
+    LONG width;
+    LONG rows;
+    WORD bits;
+    DWORD rowSize;
+};
+
+void resample(const BYTE *source, const Geometry &from, BYTE *target, const Geometry &to, bool blendIndexes)
+{
+    const int channels = from.bits / 8;
+    const std::vector<Step> across = steps(static_cast<WORD>(to.width), scaleFactor(to.width, from.width));
+    const std::vector<Step> down = steps(static_cast<WORD>(to.rows), scaleFactor(to.rows, from.rows));
+    const bool nearest = channels == 1 && !blendIndexes;
+    for (LONG i = 0; i < to.rows; ++i) {
+        const Step &y = down[i];
+        BYTE *out = target + static_cast<size_t>(i) * to.rowSize;
+        for (LONG j = 0; j < to.width; ++j) {
+            const Step &x = across[j];
+            LONG x0 = x.at, y0 = y.at;
+            const bool inside = x0 + 1 < from.width && y0 + 1 < from.rows;
+            if (nearest) {
+                // The nearest pixel, kept inside the source.
+                if (x.fraction >= 0.5 && x0 + 1 < from.width)
+                    ++x0;
+                if (y.fraction >= 0.5 && y0 + 1 < from.rows)
+                    ++y0;
+                out[j] = source[static_cast<size_t>(y0) * from.rowSize + x0];
+                continue;
+            }
+            const BYTE *tl = source + static_cast<size_t>(y0) * from.rowSize + static_cast<size_t>(x0) * channels;
+            const BYTE *tr = inside ? tl + channels : tl;
+            const BYTE *bl = inside ? tl + from.rowSize : tl;
+            const BYTE *br = inside ? bl + channels : tl;
+            for (int c = 0; c < channels; ++c)
+                out[j * channels + c] = blend(tl[c], tr[c], bl[c], br[c], x.fraction, y.fraction);
+        }
+    }
+}
+
+} // namespace
+
+LONG GetDibWidth(const void *dib) { return isInfo(dib) ? info(dib)->biWidth : core(dib)->bcWidth; }
+
+LONG GetDibHeight(const void *dib) { return isInfo(dib) ? info(dib)->biHeight : core(dib)->bcHeight; }
+
+WORD GetDibColorCount(const void *dib)
+{
+    if (isInfo(dib) && info(dib)->biClrUsed != 0)
+        return static_cast<WORD>(info(dib)->biClrUsed);
+    return tableLength(bitCount(dib));
+}
+
+DWORD GetDibPaletteSize(const void *dib)
+{
+    return GetDibColorCount(dib) * (isInfo(dib) ? sizeof(RGBQUAD) : sizeof(RGBTRIPLE));
+}
+
+const BYTE *GetDibBits(const void *dib)
+{
+    DWORD headerSize;
+    std::memcpy(&headerSize, dib, sizeof(headerSize));
+    return static_cast<const BYTE *>(dib) + headerSize + GetDibPaletteSize(dib);
+}
+
+BYTE *GetDibBits(void *dib) { return const_cast<BYTE *>(GetDibBits(static_cast<const void *>(dib))); }
+
+DWORD DibRowSize(LONG width, WORD bits)
+{
+    const uint64_t bitsPerRow = static_cast<uint64_t>(std::abs(static_cast<int64_t>(width))) * bits;
+    const uint64_t size = (bitsPerRow + 31) / 32 * 4;
+    return size > maxBlock ? 0 : static_cast<DWORD>(size);
+}
+
+bool DibFitsBlock(const void *dib, SIZE_T size)
+{
+    if (dib == nullptr || size < sizeof(BITMAPCOREHEADER))
+        return false;
+    DWORD headerSize;
+    std::memcpy(&headerSize, dib, sizeof(headerSize));
+    const bool infoForm = headerSize == infoHeaderSize;
+    if (!infoForm && headerSize != sizeof(BITMAPCOREHEADER))
+        return false;
+    if (size < headerSize)
+        return false;
+    const LONG width = GetDibWidth(dib);
+    const int64_t rows = std::abs(static_cast<int64_t>(GetDibHeight(dib)));
+    const uint64_t rowSize = DibRowSize(width, bitCount(dib));
+    if (width < 0 || (rowSize == 0 && width != 0 && bitCount(dib) != 0))
+        return false;
+    const uint64_t needed = uint64_t{headerSize} + GetDibPaletteSize(dib) + rowSize * static_cast<uint64_t>(rows);
+    return needed <= size;
+}
+
+HGLOBAL CreatePackedDib(LONG width, LONG height, WORD bitCount, LONG xPelsPerMeter, LONG yPelsPerMeter)
+{
+    const WORD colours = tableLength(bitCount);
+    const uint64_t rowSize = DibRowSize(width, bitCount);
+    const uint64_t rows = static_cast<uint64_t>(std::abs(static_cast<int64_t>(height)));
+    const uint64_t imageSize = rowSize * rows;
+    const uint64_t blockSize = infoHeaderSize + 4 * (colours + rowSize / 4 * rows);
+    if (width < 0 || (rowSize == 0 && width != 0 && bitCount != 0) || blockSize > maxBlock)
+        return nullptr;
+    HGLOBAL block = win32::GlobalAlloc(win32::GHND, static_cast<SIZE_T>(blockSize));
+    if (block == nullptr)
+        return nullptr;
+    auto *header = static_cast<BITMAPINFOHEADER *>(win32::GlobalLock(block));
+    header->biSize = infoHeaderSize;
+    header->biWidth = width;
+    header->biHeight = height;
+    header->biPlanes = 1;
+    header->biBitCount = bitCount;
+    header->biCompression = BI_RGB;
+    header->biSizeImage = static_cast<DWORD>(imageSize);
+    header->biXPelsPerMeter = xPelsPerMeter;
+    header->biYPelsPerMeter = yPelsPerMeter;
+    header->biClrUsed = colours;
+    header->biClrImportant = colours;
+    win32::GlobalUnlock(block);
+    return block;
+}
+
+int GetDibDimensions(HGLOBAL dib, int *width, int *height)
+{
+    if (dib == nullptr || width == nullptr || height == nullptr)
+        return 0;
+    const void *p = win32::GlobalLock(dib);
+    if (p == nullptr)
+        return 0;
+    *width = GetDibWidth(p);
+    *height = GetDibHeight(p);
+    win32::GlobalUnlock(dib);
+    return 1;
+}
+
+HGLOBAL ResizeDib(HGLOBAL dib, WORD newWidth, WORD newHeight)
+{
+    const SIZE_T sourceSize = win32::GlobalSize(dib);
+    const void *source = win32::GlobalLock(dib);
+    if (source == nullptr)
+        return nullptr;
+    const auto unlockSource = [dib] { win32::GlobalUnlock(dib); };
+    if (!DibFitsBlock(source, sourceSize) || !isInfo(source)) {
+        unlockSource();
+        return nullptr;
+    }
+    const BITMAPINFOHEADER &header = *info(source);
+    const Geometry from{header.biWidth, std::abs(header.biHeight), header.biBitCount,
+                        DibRowSize(header.biWidth, header.biBitCount)};
+    if ((from.bits != 8 && from.bits != 24) || from.width == 0 || from.rows == 0) {
+        unlockSource();
+        return nullptr;
+    }
+    HGLOBAL result = CreatePackedDib(newWidth, newHeight, from.bits, header.biXPelsPerMeter, header.biYPelsPerMeter);
+    if (result == nullptr) {
+        unlockSource();
+        return nullptr;
+    }
+    void *target = win32::GlobalLock(result);
+    bool blendIndexes = true;
+    if (from.bits == 8) {
+        // Only the colours the source has: its table may be shorter than 256.
+        const WORD colours = std::min<WORD>(GetDibColorCount(source), 256);
+        const auto *table = reinterpret_cast<const RGBQUAD *>(static_cast<const BYTE *>(source) + infoHeaderSize);
+        std::memcpy(static_cast<BYTE *>(target) + infoHeaderSize, table, colours * sizeof(RGBQUAD));
+        blendIndexes = greyRamp(table, colours);
+    }
+    const Geometry to{newWidth, newHeight, from.bits, DibRowSize(newWidth, from.bits)};
+    resample(GetDibBits(source), from, GetDibBits(target), to, blendIndexes);
+    win32::GlobalUnlock(result);
+    unlockSource();
+    return result;
+}
+
+} // namespace rvcam::common

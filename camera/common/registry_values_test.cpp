@@ -1,0 +1,171 @@
+#include "registry_values.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "kernel_test.h"
+#include "registry/user_api.h"
+#include "registry/value.h"
+#include "win32/version.h"
+
+namespace rvcam::common {
+namespace {
+
+constexpr const char *cameraKey = "Software\\Orvanta Tech\\Web Cameras\\RV2040B\\";
+constexpr const char *storeKey = "Machine\\Software\\Orvanta Tech\\Web Cameras\\RV2040B";
+
+class RegistryValuesTest : public kernel::testing::KernelTest {
+protected:
+    RegistryValuesTest() { EXPECT_EQ(machine().registry().createKey(storeKey), registry::Status::Ok); }
+    ~RegistryValuesTest() override
+    {
+        win32::SetOsVersion({});
+        EXPECT_EQ(win32::RegistryLedger::openKeys(), 0u) << "a key was left open";
+    }
+
+    void set(const char *name, registry::Value value)
+    {
+        ASSERT_EQ(machine().registry().setValue(storeKey, name, std::move(value)), registry::Status::Ok);
+    }
+
+    std::optional<registry::Value> stored(const char *name) { return machine().registry().value(storeKey, name); }
+};
+
+TEST_F(RegistryValuesTest, FamilyAndBuildComeFromTheVersionWord)
+{
+    const struct {
+        win32::OsVersion version;
+        int nt;
+        int build;
+    } cases[] = {
+        {win32::OsVersion::nt(5, 1, 2600), 1, 2600},
+        {win32::OsVersion::windows9x(4, 10, 1998), 0, 0},
+        {win32::OsVersion::windows9x(3, 10, 0x1234), 0, 0x1234},
+    };
+    for (const auto &c : cases) {
+        win32::SetOsVersion(c.version);
+        int build = -5;
+        EXPECT_EQ(IsWindowsNT(&build), c.nt);
+        EXPECT_EQ(build, c.build);
+    }
+}
+
+TEST_F(RegistryValuesTest, NumbersAreTheValuesFirstFourBytesInBothForms)
+{
+    set("SnapShot", registry::Value::dword(2));
+    set("Negative", registry::Value::dword(0xFFFFFFFE));
+    const uint8_t six[] = {1, 0, 0, 0, 9, 9};
+    set("Long", registry::Value::binary(six));
+    const uint8_t two[] = {1, 0};
+    set("Short", registry::Value::binary(two));
+    const struct {
+        const char *subKey;
+        const char *name;
+        int value;
+    } cases[] = {
+        {cameraKey, "snapshot", 2}, {cameraKey, "Negative", -2}, {cameraKey, "Long", 1},
+        {cameraKey, "Short", -1},   {cameraKey, "Missing", -1},  {"Software\\Nobody", "SnapShot", -1},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(ReadHklmDwordNT(c.subKey, c.name), c.value) << c.name;
+        EXPECT_EQ(ReadHklmDwordWin9x(c.subKey, c.name), c.value) << c.name;
+        EXPECT_EQ(ReadHklmDword(c.subKey, c.name), c.value) << c.name;
+    }
+}
+
+TEST_F(RegistryValuesTest, StringReadsAreBoundedByTheirFormsFieldAndTerminated)
+{
+    set("Name", registry::Value::string(u"Halo"));
+    set("Number", registry::Value::dword(0x41424344));
+    set("Fits127", registry::Value::string(std::u16string(127, u'a')));
+    set("Over127", registry::Value::string(std::u16string(128, u'a')));
+    set("Fits259", registry::Value::string(std::u16string(259, u'b')));
+    set("Over259", registry::Value::string(std::u16string(260, u'b')));
+    const struct {
+        const char *subKey;
+        const char *name;
+        int nt;
+        int win9x;
+        size_t length; // of the text read, when it was read
+    } cases[] = {
+        {cameraKey, "Name", 1, 1, 4},      {cameraKey, "Number", 0, 1, 4}, // 9x reads any type
+        {cameraKey, "Fits127", 1, 1, 127}, {cameraKey, "Over127", 0, 1, 128}, {cameraKey, "Fits259", 0, 1, 259},
+        {cameraKey, "Over259", 0, -1, 0},  {cameraKey, "Missing", 0, 0, 0},   {"Software\\Nobody", "Name", -1, 0, 0},
+    };
+    for (const auto &c : cases) {
+        for (const bool nt : {true, false}) {
+            char buffer[300];
+            std::memset(buffer, 'Z', sizeof(buffer));
+            const int result = nt ? ReadHklmStringNT(c.subKey, c.name, buffer)
+                                  : ReadHklmStringWin9x(c.subKey, c.name, buffer);
+            EXPECT_EQ(result, nt ? c.nt : c.win9x) << c.name << (nt ? " NT" : " 9x");
+            const size_t field = nt ? ntStringBuffer : win9xStringBuffer;
+            if (result == 1) {
+                EXPECT_EQ(std::strlen(buffer), c.length) << c.name;
+            }
+            for (size_t i = field; i < sizeof(buffer); ++i)
+                ASSERT_EQ(buffer[i], 'Z') << c.name << ": written past the field at " << i;
+        }
+    }
+    char buffer[ntStringBuffer];
+    ASSERT_EQ(ReadHklmStringNT(cameraKey, "Name", buffer), 1);
+    EXPECT_STREQ(buffer, "Halo");
+}
+
+TEST_F(RegistryValuesTest, WritesKeepOrLeaveOutTheTerminatorByForm)
+{
+    EXPECT_EQ(WriteHklmStringNT("Software\\New\\Key", "WithNul", "Halo"), 1);
+    EXPECT_EQ(WriteHklmStringWin9x("Software\\New\\Key", "WithoutNul", "Halo"), 1);
+    const auto withNul = machine().registry().value("Machine\\Software\\New\\Key", "WithNul");
+    const auto withoutNul = machine().registry().value("Machine\\Software\\New\\Key", "WithoutNul");
+    ASSERT_TRUE(withNul && withoutNul);
+    EXPECT_EQ(withNul->type, registry::RegSz);
+    EXPECT_EQ(withNul->data.size(), 10u);
+    EXPECT_EQ(withoutNul->type, registry::RegSz);
+    EXPECT_EQ(withoutNul->data.size(), 8u);
+
+    // Either way the readers give a terminated text.
+    char buffer[win9xStringBuffer];
+    EXPECT_EQ(ReadHklmStringNT("Software\\New\\Key", "WithoutNul", buffer), 1);
+    EXPECT_STREQ(buffer, "Halo");
+
+    win32::SetOsVersion(win32::OsVersion::windows9x(4, 10, 1998));
+    WriteHklmString(cameraKey, "Family", "9x");
+    EXPECT_EQ(stored("Family")->data.size(), 4u);
+    EXPECT_EQ(ReadHklmString(cameraKey, "Family", buffer), 1);
+    win32::SetOsVersion({});
+    WriteHklmString(cameraKey, "Family", "NT");
+    EXPECT_EQ(stored("Family")->data.size(), 6u);
+    EXPECT_EQ(ReadHklmString(cameraKey, "Family", buffer), 1);
+    EXPECT_STREQ(buffer, "NT");
+}
+
+TEST_F(RegistryValuesTest, OverlongOrUnprintableNamesAreRefusedUntouched)
+{
+    const std::string longKey = "Software\\" + std::string(247, 'k');
+    const std::string longName(256, 'n');
+    const struct {
+        const char *subKey;
+        const char *name;
+    } cases[] = {
+        {longKey.c_str(), "Name"}, {cameraKey, longName.c_str()}, {cameraKey, "Bad\nName"}, {cameraKey, "\x01"},
+        {nullptr, "Name"},         {cameraKey, nullptr},
+    };
+    for (const auto &c : cases) {
+        char buffer[win9xStringBuffer];
+        EXPECT_EQ(ReadHklmDwordNT(c.subKey, c.name), -1);
+        EXPECT_EQ(ReadHklmDwordWin9x(c.subKey, c.name), -1);
+        EXPECT_EQ(ReadHklmStringNT(c.subKey, c.name, buffer), -1);
+        EXPECT_EQ(ReadHklmStringWin9x(c.subKey, c.name, buffer), -1);
+        EXPECT_EQ(WriteHklmStringNT(c.subKey, c.name, "x"), -1);
+        EXPECT_EQ(WriteHklmStringWin9x(c.subKey, c.name, "x"), -1);
+    }
+    EXPECT_EQ(machine().registry().valueNames(storeKey), std::vector<std::string>{});
+    EXPECT_FALSE(machine().registry().keyExists("Machine\\" + longKey));
+    EXPECT_EQ(longKey.size(), 256u);
+}
+
+} // namespace
+} // namespace rvcam::common

@@ -1,0 +1,146 @@
+// Identifiers, counted objects, strings, apartments and class creation.
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "com/apartment.h"
+#include "com/variant.h"
+
+namespace {
+
+using namespace com;
+
+constexpr GUID sample = {0xE76318AC, 0x9EE6, 0x4224, {0xB2, 0x5A, 0x89, 0x93, 0x83, 0xC6, 0x65, 0x5C}};
+
+TEST(Guid, FormatsAndParsesTheBracedForm)
+{
+    EXPECT_EQ(formatGuid(sample), "{E76318AC-9EE6-4224-B25A-899383C6655C}");
+    const auto lower = parseGuid("{e76318ac-9ee6-4224-b25a-899383c6655c}");
+    ASSERT_TRUE(lower);
+    EXPECT_EQ(*lower, sample);
+    for (const char *bad : {"", "E76318AC-9EE6-4224-B25A-899383C6655C", "{E76318AC-9EE6-4224-B25A-899383C6655C",
+                            "{E76318AC-9EE6-4224-B25A-899383C6655CC}", "{E76318AC+9EE6-4224-B25A-899383C6655C}",
+                            "{E76318AG-9EE6-4224-B25A-899383C6655C}", "{E76318AC-9EE6-4224-B25A-899383C6655 }"})
+        EXPECT_FALSE(parseGuid(bad)) << bad;
+    EXPECT_TRUE(GuidLess{}(GUID{1, 0, 0, {}}, GUID{2, 0, 0, {}}));
+    EXPECT_FALSE(GuidLess{}(sample, sample));
+}
+
+struct IFirst : IUnknown {
+    static constexpr GUID iid = {0x246b1b67, 0xaf74, 0x4519, {0x9d, 0x7e, 0x91, 0xc1, 0x99, 0x45, 0xde, 0x05}};
+    virtual int first() = 0;
+
+protected:
+    ~IFirst() = default;
+};
+
+struct ISecond : IUnknown {
+    static constexpr GUID iid = {0xffcbc566, 0x6219, 0x4a07, {0xa7, 0x2d, 0x7e, 0x33, 0xd3, 0x69, 0x92, 0x04}};
+    virtual int second() = 0;
+
+protected:
+    ~ISecond() = default;
+};
+
+class Both : public Object<IFirst, ISecond> {
+public:
+    explicit Both(bool withSecond = true) : withSecond_(withSecond) {}
+    int first() override { return 1; }
+    int second() override { return 2; }
+
+protected:
+    bool offers(const GUID &asked) const override { return withSecond_ || !(asked == ISecond::iid); }
+
+private:
+    bool withSecond_;
+};
+
+TEST(Object, AnswersItsInterfacesCountsAndDeletesAtTheLastRelease)
+{
+    const size_t before = liveObjects();
+    {
+        Ptr<IFirst> first(new Both);
+        EXPECT_EQ(liveObjects(), before + 1);
+        Ptr<ISecond> second = first.query<ISecond>();
+        ASSERT_TRUE(second);
+        EXPECT_EQ(second->second(), 2);
+        Ptr<IUnknown> a = first.query<IUnknown>(), b = second.query<IUnknown>();
+        EXPECT_EQ(a.get(), b.get()) << "one identity whichever interface is asked";
+        void *none = reinterpret_cast<void *>(1);
+        EXPECT_EQ(first->QueryInterface(sample, &none), E_NOINTERFACE);
+        EXPECT_EQ(none, nullptr);
+        EXPECT_EQ(first->QueryInterface(ISecond::iid, nullptr), E_POINTER);
+        EXPECT_EQ(first->AddRef(), 5u);
+        EXPECT_EQ(first->Release(), 4u);
+    }
+    EXPECT_EQ(liveObjects(), before);
+    Ptr<IFirst> without(new Both(false));
+    EXPECT_FALSE(without.query<ISecond>()) << "an interface the object is built without";
+}
+
+TEST(Variant, StringsKnowTheirLengthAndTheLedgerBalances)
+{
+    const size_t before = liveStrings();
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_BSTR;
+    v.bstrVal = SysAllocString(u"Cam\0era");
+    ASSERT_NE(v.bstrVal, nullptr);
+    EXPECT_EQ(SysStringLen(v.bstrVal), 3u);
+    EXPECT_EQ(liveStrings(), before + 1);
+    EXPECT_EQ(VariantClear(&v), S_OK);
+    EXPECT_EQ(v.vt, VT_EMPTY);
+    EXPECT_EQ(liveStrings(), before);
+    EXPECT_EQ(SysStringLen(nullptr), 0u);
+}
+
+TEST(Apartment, CountsPerThreadAndRefusesTheOtherKind)
+{
+    EXPECT_EQ(apartmentCount(), 0);
+    EXPECT_EQ(CoInitialize(nullptr), S_OK);
+    EXPECT_EQ(CoInitialize(nullptr), S_FALSE);
+    EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), RPC_E_CHANGED_MODE);
+    EXPECT_EQ(apartmentCount(), 2) << "the refused call is not counted";
+    std::thread([] {
+        EXPECT_EQ(apartmentCount(), 0) << "another thread has its own";
+        EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
+        CoUninitialize();
+    }).join();
+    CoUninitialize();
+    CoUninitialize();
+    EXPECT_EQ(apartmentCount(), 0);
+    CoUninitialize();
+    EXPECT_EQ(apartmentCount(), 0) << "one too many leaves the count at zero";
+}
+
+TEST(Apartment, CreationNeedsAnApartmentAndARegisteredClassTheLatestFirst)
+{
+    void *out = nullptr;
+    EXPECT_EQ(CoCreateInstance(sample, nullptr, CLSCTX_INPROC_SERVER, IFirst::iid, &out), CO_E_NOTINITIALIZED);
+    ASSERT_EQ(CoInitialize(nullptr), S_OK);
+    EXPECT_EQ(CoCreateInstance(sample, nullptr, CLSCTX_INPROC_SERVER, IFirst::iid, &out), REGDB_E_CLASSNOTREG);
+    auto make = [](bool second) {
+        return [second](const GUID &iid, void **made) {
+            Ptr<IFirst> object(new Both(second));
+            return object->QueryInterface(iid, made);
+        };
+    };
+    {
+        const ClassRegistration base(sample, make(true));
+        {
+            const ClassRegistration stand(sample, make(false));
+            EXPECT_EQ(CoCreateInstance(sample, nullptr, CLSCTX_INPROC_SERVER, ISecond::iid, &out), E_NOINTERFACE);
+        }
+        Ptr<ISecond> second;
+        EXPECT_EQ(CoCreateInstance(sample, nullptr, CLSCTX_INPROC_SERVER, ISecond::iid, second.putVoid()), S_OK);
+        ASSERT_TRUE(second);
+        Ptr<IFirst> outer(new Both);
+        EXPECT_EQ(CoCreateInstance(sample, outer.query<IUnknown>().get(), CLSCTX_INPROC_SERVER, ISecond::iid, &out),
+                  CLASS_E_NOAGGREGATION);
+    }
+    EXPECT_EQ(CoCreateInstance(sample, nullptr, CLSCTX_INPROC_SERVER, IFirst::iid, &out), REGDB_E_CLASSNOTREG);
+    CoUninitialize();
+}
+
+} // namespace

@@ -1,0 +1,72 @@
+#include "com/guid.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace com {
+
+namespace {
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The value of the hex digits text[at, at + digits); nothing when one is not.
+std::optional<uint32_t> hexField(std::string_view text, size_t at, size_t digits)
+{
+    uint32_t value = 0;
+    for (size_t i = 0; i < digits; ++i) {
+        const int d = hexDigit(text[at + i]);
+        if (d < 0)
+            return std::nullopt;
+        value = value << 4 | static_cast<uint32_t>(d);
+    }
+    return value;
+}
+
+} // namespace
+
+std::string formatGuid(const GUID &guid)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", guid.Data1, guid.Data2,
+                  guid.Data3, guid.Data4[0], guid.Data4[1], guid.Data4[2], guid.Data4[3], guid.Data4[4], guid.Data4[5],
+                  guid.Data4[6], guid.Data4[7]);
+    return text;
+}
+
+std::optional<GUID> parseGuid(std::string_view text)
+{
+    // {8-4-4-4-12}: 38 characters with the dashes at fixed places.
+    if (text.size() != 38 || text.front() != '{' || text.back() != '}' || text[9] != '-' || text[14] != '-' ||
+        text[19] != '-' || text[24] != '-')
+        return std::nullopt;
+    GUID guid{};
+    const auto d1 = hexField(text, 1, 8);
+    const auto d2 = hexField(text, 10, 4);
+    const auto d3 = hexField(text, 15, 4);
+    if (!d1 || !d2 || !d3)
+        return std::nullopt;
+    guid.Data1 = *d1;
+    guid.Data2 = static_cast<uint16_t>(*d2);
+    guid.Data3 = static_cast<uint16_t>(*d3);
+    static constexpr size_t byteAt[8] = {20, 22, 25, 27, 29, 31, 33, 35};
+    for (size_t i = 0; i < 8; ++i) {
+        const auto b = hexField(text, byteAt[i], 2);
+        if (!b)
+            return std::nullopt;
+        guid.Data4[i] = static_cast<uint8_t>(*b);
+    }
+    return guid;
+}
+
+bool GuidLess::operator()(const GUID &a, const GUID &b) const { return std::memcmp(&a, &b, sizeof(GUID)) < 0; }
+
+} // namespace com

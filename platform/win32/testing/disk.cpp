@@ -1,0 +1,72 @@
+#include "disk.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "win32/files.h"
+#include "win32/folders.h"
+#include "win32/global_memory.h"
+
+namespace win32::testing {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path makeTemporaryFolder()
+{
+    std::string pattern = (fs::temp_directory_path() / "calvane-disk-XXXXXX").string();
+    return mkdtemp(pattern.data());
+}
+
+} // namespace
+
+Disk::Disk() : top(makeTemporaryFolder()), windows(top / "windows"), drive(top / "c")
+{
+    fs::create_directories(windows);
+    fs::create_directories(drive);
+    SetDriveFolder('C', drive);
+}
+
+Disk::~Disk()
+{
+    SetDriveFolder('C', {});
+    std::error_code error;
+    fs::remove_all(top, error);
+}
+
+kernel::MachineOptions Disk::machineOptions() const
+{
+    kernel::MachineOptions options;
+    options.systemRoot = windows;
+    return options;
+}
+
+void Disk::write(const fs::path &path, const std::string &bytes)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string Disk::read(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+UserModeTest::UserModeTest()
+    : kernel::testing::KernelTest(disk_.machineOptions()), blocksBefore_(GlobalLedger::liveCount())
+{
+}
+
+UserModeTest::~UserModeTest()
+{
+    EXPECT_EQ(GlobalLedger::liveCount(), blocksBefore_) << "a global-memory block of the test was not freed";
+    EXPECT_EQ(FileLedger::openFiles(), 0u) << "a file of the test was not closed";
+    EXPECT_EQ(FileLedger::openSearches(), 0u) << "a search of the test was not closed";
+}
+
+} // namespace win32::testing
