@@ -1,10 +1,7 @@
 #include "camera_values.h"
 
-#include <cstring>
-
+#include "common/registry_values.h"
 #include "hwx_param.h"
-#include "kernel/machine.h"
-#include "registry/views.h"
 #include "win32/modules.h"
 
 namespace hwx {
@@ -27,21 +24,7 @@ F entry(HMODULE module, const char *name)
 
 } // namespace
 
-// Our user-mode registry calls are not here yet; this reads the machine's
-// store through its user view, with the same answer for a missing value.
-LONG ReadCameraValue(const char *name)
-{
-    kernel::Machine *machine = kernel::Machine::currentOrNone();
-    if (machine == nullptr)
-        return -1;
-    const auto value =
-        registry::UserView(machine->registry()).value(std::string("HKEY_LOCAL_MACHINE\\") + cameraSettingsKey, name);
-    if (!value || value->data.size() < 4)
-        return -1;
-    LONG number;
-    std::memcpy(&number, value->data.data(), sizeof number);
-    return number;
-}
+int ReadCameraValue(const char *name) { return rvcam::common::ReadHklmDword(cameraSettingsKey, name); }
 
 bool WriteCameraValue(const char *name, LONG value)
 {

@@ -10,10 +10,10 @@ namespace hwx {
 
 namespace {
 
-constexpr LONG statusReady = 3;
-constexpr LONG statusStreaming = 5;
-constexpr LONG statusStopped = 7;
-constexpr LONG statusRemoved = 8;
+constexpr int statusReady = 3;
+constexpr int statusStreaming = 5;
+constexpr int statusStopped = 7;
+constexpr int statusRemoved = 8;
 
 enum Slot { capturePicture, launchApplication, connected, disconnected };
 
@@ -48,7 +48,7 @@ void PollThread::pass()
         if (HANDLE event = instance_.Events[slot].load())
             SetEvent(event);
     };
-    const LONG status = ReadCameraValue("DriverStatus");
+    const int status = ReadCameraValue("DriverStatus");
     if (status == statusReady)
         signal(connected);
     else if (status == statusRemoved)

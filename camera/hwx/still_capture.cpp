@@ -4,7 +4,7 @@
 #include <string>
 
 #include "camera_values.h"
-#include "packed_dib.h"
+#include "common/dib.h"
 #include "win32/files.h"
 #include "win32/folders.h"
 #include "win32/global_memory.h"
@@ -14,7 +14,11 @@ namespace hwx {
 
 namespace {
 
-constexpr LONG statusStreaming = 5;
+using rvcam::common::CreatePackedDib;
+using rvcam::common::GetDibBits;
+using rvcam::common::ResizeDib;
+
+constexpr int statusStreaming = 5;
 constexpr int rawWidth = 352;
 constexpr int rawHeight = 288;
 constexpr DWORD rawHeader = 1024;
@@ -30,7 +34,7 @@ bool requestStill()
     WriteCameraValue("SnapShot", 0);
     WriteCameraValue("SnapShoot", 1);
     const DWORD start = win32::GetTickCount();
-    LONG result = ReadCameraValue("SnapShot");
+    int result = ReadCameraValue("SnapShot");
     while (result != 1 && result != 2 && win32::GetTickCount() - start <= stillWait) {
         win32::Sleep(stillPollPause);
         result = ReadCameraValue("SnapShot");
@@ -87,7 +91,7 @@ uint32_t CaptureStill(const HwxParam::Capture &request)
     if (picture == nullptr)
         return hwxFailed;
     if (format.Width != rawWidth || format.Height != rawHeight) {
-        HGLOBAL resized = ResizeDib(picture, static_cast<int>(format.Width), static_cast<int>(format.Height));
+        HGLOBAL resized = ResizeDib(picture, static_cast<WORD>(format.Width), static_cast<WORD>(format.Height));
         win32::GlobalFree(picture);
         if (resized == nullptr)
             return hwxFailed;
