@@ -12,9 +12,9 @@ constexpr const char *bridgeLibrary = "RvcamIf";
 constexpr const char *cameraHardwareKey = "VID_F1C7&PID_401A";
 
 using InitFunction = HANDLE (*)();
-using ResetFunction = int (*)(HANDLE);
-using UseCameraFunction = int (*)(HANDLE, const char *description, const char *hardwareKey, int presenceCheck);
-using SetRegistryFunction = int (*)(HANDLE, const char *name, LONG value);
+using ResetFunction = LONG (*)(HANDLE);
+using UseCameraFunction = LONG (*)(HANDLE, const char *description, const char *hardwareKey, LONG presenceCheck);
+using SetRegistryFunction = LONG (*)(HANDLE, const char *name, LONG value);
 
 template <typename F>
 F entry(HMODULE module, const char *name)

@@ -56,8 +56,8 @@ std::optional<uint32_t> cameraValue(const char *name)
 
 int handleMark;
 HANDLE FakeInit() { return &handleMark; }
-int FakeReset(HANDLE handle) { return handle == &handleMark ? 0 : -1; }
-int FakeUseCamera(HANDLE handle, const char *description, const char *hardwareKey, int presence)
+LONG FakeReset(HANDLE handle) { return handle == &handleMark ? 0 : -1; }
+LONG FakeUseCamera(HANDLE handle, const char *description, const char *hardwareKey, LONG presence)
 {
     const std::lock_guard lock(bridge.mutex);
     const bool ours = handle == &handleMark && std::string(description) == cameraDeviceName &&
@@ -65,7 +65,7 @@ int FakeUseCamera(HANDLE handle, const char *description, const char *hardwareKe
     bridge.bound += ours ? 1 : 0;
     return ours ? 0 : 1;
 }
-int FakeSetRegistry(HANDLE handle, const char *name, LONG value)
+LONG FakeSetRegistry(HANDLE handle, const char *name, LONG value)
 {
     if (handle != &handleMark)
         return -1;
