@@ -1,0 +1,111 @@
+#include "device_list.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "kernel/interfaces.h"
+#include "kernel/pnp_manager.h"
+#include "kernel_test.h"
+#include "registry/value.h"
+#include "scripted_driver.h"
+
+namespace rvcam::common {
+namespace {
+
+constexpr GUID captureInterface = {0x65E8773D, 0x8F56, 0x11D0, {0xA3, 0xB9, 0x00, 0xA0, 0xC9, 0x22, 0x31, 0x96}};
+constexpr GUID otherClass = {0x4D36E96C, 0xE325, 0x11CE, {0xBF, 0xC1, 0x08, 0x00, 0x2B, 0xE1, 0x03, 0x18}};
+
+NTSTATUS completeAll(PDEVICE_OBJECT, PIRP irp)
+{
+    return kernel::testing::ScriptedDriver::complete(irp, STATUS_SUCCESS);
+}
+
+class DeviceListTest : public kernel::testing::KernelTest {
+protected:
+    ~DeviceListTest() override
+    {
+        win32::DeviceSetLedger::failNthSet(0);
+        EXPECT_EQ(win32::DeviceSetLedger::openSets(), 0u);
+    }
+
+    // An installed device, plugged in and started unless said otherwise.
+    void device(const std::string &instance, const std::string &description, bool plugged = true,
+                const GUID &setupClass = win32::GUID_DEVCLASS_IMAGE)
+    {
+        devices::InstallDevice(machine().registry(), {instance,
+                                                      setupClass,
+                                                      "Image",
+                                                      {"USB\\VID_F1C7&PID_401A"},
+                                                      description,
+                                                      "Orvanta",
+                                                      "",
+                                                      {captureInterface}});
+        if (!plugged)
+            return;
+        PDEVICE_OBJECT physical = bus_.addPhysicalDevice(completeAll, instance);
+        const std::string link = machine().interfaces().registerInterface(physical, instance, captureInterface, u"");
+        machine().interfaces().setState(link, true);
+    }
+
+    std::string list()
+    {
+        const int size = ListImageDeviceDescriptions(nullptr, 0);
+        EXPECT_GT(size, 0);
+        std::string buffer(static_cast<size_t>(size), 'x');
+        EXPECT_EQ(ListImageDeviceDescriptions(buffer.data(), size), size);
+        return buffer;
+    }
+
+    kernel::testing::ScriptedDriver bus_{"testbus"};
+};
+
+TEST_F(DeviceListTest, NoPresentImagingDeviceGivesTheFinalNulOnly)
+{
+    device("USB\\VID_F1C7&PID_401A\\1", "Unplugged camera", false);
+    EXPECT_EQ(ListImageDeviceDescriptions(nullptr, 0), 1);
+    EXPECT_EQ(list(), std::string(1, '\0'));
+}
+
+TEST_F(DeviceListTest, ListHoldsEachPresentImagingDevicesDescription)
+{
+    device("USB\\VID_F1C7&PID_401A\\1", "Orvanta WebCam Halo");
+    device("USB\\VID_F1C7&PID_401A\\2", "Orvanta WebCam Halo #2");
+    device("USB\\VID_F1C7&PID_401A\\3", "Unplugged", false);
+    device("USB\\VID_1111&PID_2222\\1", "Not imaging", true, otherClass);
+    // Left out rather than ending the list early or cut short.
+    device("USB\\VID_F1C7&PID_401A\\4", std::string(maxDeviceDescription, 'L'));
+    device("USB\\VID_F1C7&PID_401A\\5", "no description");
+    machine().registry().deleteValue(std::string(devices::enumKey) + "\\USB\\VID_F1C7&PID_401A\\5", "DeviceDesc");
+    device("USB\\VID_F1C7&PID_401A\\6", std::string(maxDeviceDescription - 1, 'F'));
+
+    const std::string expected = std::string("Orvanta WebCam Halo\0Orvanta WebCam Halo #2\0", 43) +
+                                 std::string(maxDeviceDescription - 1, 'F') + std::string(2, '\0');
+    EXPECT_EQ(list(), expected);
+}
+
+TEST_F(DeviceListTest, ABufferTooSmallGetsAnEmptyListAndTheSizeNeeded)
+{
+    device("USB\\VID_F1C7&PID_401A\\1", "Orvanta WebCam Halo");
+    char buffer[8] = "xxxxxxx";
+    EXPECT_EQ(ListImageDeviceDescriptions(buffer, sizeof(buffer)), 21);
+    EXPECT_EQ(buffer[0], '\0');
+    EXPECT_EQ(std::string(buffer + 1, 6), "xxxxxx") << "nothing past the empty list";
+}
+
+TEST_F(DeviceListTest, UnlistableClassGivesMinusOne)
+{
+    win32::DeviceSetLedger::failNthSet(1);
+    EXPECT_EQ(ListImageDeviceDescriptions(nullptr, 0), -1);
+}
+
+TEST_F(DeviceListTest, DescriptionOfAnInvalidElementIsEmpty)
+{
+    char text[maxDeviceDescription] = "old";
+    win32::SP_DEVINFO_DATA stranger{sizeof(win32::SP_DEVINFO_DATA), {}, 77, 0};
+    EXPECT_EQ(GetDeviceDescription(nullptr, &stranger, text, sizeof(text)), 0);
+    EXPECT_STREQ(text, "");
+}
+
+} // namespace
+} // namespace rvcam::common

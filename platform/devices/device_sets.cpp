@@ -1,0 +1,504 @@
+#include "devices/device_sets.h"
+
+#include <cstddef>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include "kernel/interfaces.h"
+#include "kernel/machine.h"
+#include "kernel/pnp_manager.h"
+#include "registry/value.h"
+
+namespace win32 {
+
+namespace {
+
+struct Element {
+    std::string instance;
+    GUID cls;
+    DEVINST devInst;
+};
+
+struct Interface {
+    std::string path; // user mode's "\\?\..."
+    GUID cls;
+    std::string instance;
+};
+
+struct Set {
+    std::vector<Element> elements;
+    std::vector<Interface> interfaces;
+};
+
+struct Sets {
+    std::mutex mutex;
+    std::map<HDEVINFO, Set> open;
+    uintptr_t next = 0x5004;
+    size_t failIn = 0;
+    // Device node numbers stay with their instance path for the process.
+    std::map<std::string, DEVINST, registry::Store::Less> devInsts;
+    std::vector<std::string> instances{""};
+};
+
+Sets &sets()
+{
+    static Sets s;
+    return s;
+}
+
+bool same(std::string_view a, std::string_view b)
+{
+    const registry::Store::Less less;
+    return !less(std::string(a), std::string(b)) && !less(std::string(b), std::string(a));
+}
+
+bool sameGuid(const GUID &a, const GUID &b) { return std::memcmp(&a, &b, sizeof(GUID)) == 0; }
+
+std::string textOf(const registry::Store &store, const std::string &key, std::string_view name)
+{
+    const auto value = store.value(key, name);
+    const auto text = value ? value->asString() : std::nullopt;
+    return text ? registry::toUtf8(*text) : std::string();
+}
+
+DEVINST devInstOf(Sets &s, const std::string &instance)
+{
+    const auto it = s.devInsts.find(instance);
+    if (it != s.devInsts.end())
+        return it->second;
+    const auto number = static_cast<DEVINST>(s.instances.size());
+    s.instances.push_back(instance);
+    s.devInsts[instance] = number;
+    return number;
+}
+
+// The instance path of the device behind an enabled interface path, while
+// the Plug and Play manager knows the device; with it the physical device.
+std::string instanceBehind(kernel::Machine &machine, const std::string &path, PDEVICE_OBJECT *physicalDevice)
+{
+    const auto opened = machine.interfaces().resolve(registry::toUtf16(path));
+    if (!opened)
+        return {};
+    const std::string instance = machine.pnp().instancePath(opened->physicalDevice);
+    if (!instance.empty() && physicalDevice != nullptr)
+        *physicalDevice = opened->physicalDevice;
+    return instance;
+}
+
+// The interface classes setup recorded for a device.
+std::vector<GUID> interfaceClasses(const registry::Store &store, const std::string &instance)
+{
+    std::vector<GUID> out;
+    const std::string root(devices::deviceClassesKey);
+    for (const auto &cls : store.subkeys(root)) {
+        const auto guid = devices::ParseGuid(cls);
+        if (!guid)
+            continue;
+        for (const auto &entry : store.subkeys(root + "\\" + cls)) {
+            if (same(textOf(store, root + "\\" + cls + "\\" + entry, "DeviceInstance"), instance)) {
+                out.push_back(*guid);
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+// The physical device of a present device, or none.
+PDEVICE_OBJECT presentDevice(kernel::Machine &machine, const std::string &instance)
+{
+    for (const GUID &cls : interfaceClasses(machine.registry(), instance)) {
+        for (const auto &path : machine.interfaces().paths(cls)) {
+            PDEVICE_OBJECT physicalDevice = nullptr;
+            if (same(instanceBehind(machine, path, &physicalDevice), instance))
+                return physicalDevice;
+        }
+    }
+    return nullptr;
+}
+
+GUID setupClassOf(const registry::Store &store, const std::string &instance)
+{
+    const auto guid = devices::ParseGuid(textOf(store, std::string(devices::enumKey) + "\\" + instance, "ClassGUID"));
+    return guid ? *guid : GUID{};
+}
+
+// Every installed instance path: the keys three levels under Enum.
+std::vector<std::string> installed(const registry::Store &store)
+{
+    std::vector<std::string> out;
+    const std::string root(devices::enumKey);
+    for (const auto &enumerator : store.subkeys(root)) {
+        for (const auto &id : store.subkeys(root + "\\" + enumerator)) {
+            for (const auto &instance : store.subkeys(root + "\\" + enumerator + "\\" + id)) {
+                const std::string path = enumerator + "\\" + id + "\\" + instance;
+                if (store.value(root + "\\" + path, "ClassGUID"))
+                    out.push_back(path);
+            }
+        }
+    }
+    return out;
+}
+
+Set *findSet(Sets &s, HDEVINFO set)
+{
+    const auto it = s.open.find(set);
+    if (it == s.open.end()) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    return &it->second;
+}
+
+const Element *findElement(Set &set, const SP_DEVINFO_DATA *device)
+{
+    if (device == nullptr || device->cbSize != sizeof(SP_DEVINFO_DATA)) {
+        SetLastError(ERROR_INVALID_USER_BUFFER);
+        return nullptr;
+    }
+    for (const auto &e : set.elements) {
+        if (e.devInst == device->DevInst)
+            return &e;
+    }
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+}
+
+void fill(SP_DEVINFO_DATA *device, const Element &e)
+{
+    device->ClassGuid = e.cls;
+    device->DevInst = e.devInst;
+    device->Reserved = 0;
+}
+
+std::string_view propertyName(DWORD property)
+{
+    switch (property) {
+    case SPDRP_DEVICEDESC: return "DeviceDesc";
+    case SPDRP_HARDWAREID: return "HardwareID";
+    case SPDRP_COMPATIBLEIDS: return "CompatibleIDs";
+    case SPDRP_SERVICE: return "Service";
+    case SPDRP_CLASS: return "Class";
+    case SPDRP_CLASSGUID: return "ClassGUID";
+    case SPDRP_DRIVER: return "Driver";
+    case SPDRP_MFG: return "Mfg";
+    case SPDRP_FRIENDLYNAME: return "FriendlyName";
+    default: return {};
+    }
+}
+
+HKEY invalidKey() { return reinterpret_cast<HKEY>(INVALID_HANDLE_VALUE); }
+
+HKEY openUserKey(const std::string &storePath, REGSAM access)
+{
+    // The store's "Machine\..." is HKEY_LOCAL_MACHINE's "...".
+    const std::string subKey = storePath.substr(std::string_view(registry::machineRoot).size() + 1);
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, subKey.c_str(), 0, access, &key) != ERROR_SUCCESS)
+        return invalidKey();
+    return key;
+}
+
+} // namespace
+
+HDEVINFO SetupDiGetClassDevsA(const GUID *classGuid, LPCSTR enumerator, HWND, DWORD flags)
+{
+    kernel::Machine *machine = kernel::Machine::currentOrNone();
+    Sets &s = sets();
+    {
+        const std::lock_guard lock(s.mutex);
+        if (s.failIn != 0 && --s.failIn == 0)
+            machine = nullptr;
+    }
+    const bool interfaces = flags & DIGCF_DEVICEINTERFACE;
+    const bool allClasses = flags & DIGCF_ALLCLASSES;
+    if (machine == nullptr || (classGuid == nullptr && !allClasses) || (interfaces && classGuid == nullptr)) {
+        SetLastError(machine == nullptr ? ERROR_INVALID_DATA : ERROR_INVALID_FLAGS);
+        return INVALID_HANDLE_VALUE;
+    }
+    const registry::Store &store = machine->registry();
+    Set set;
+    std::vector<std::string> instances;
+    if (interfaces) {
+        for (const auto &path : machine->interfaces().paths(*classGuid)) {
+            const std::string instance = instanceBehind(*machine, path, nullptr);
+            if (instance.empty())
+                continue;
+            set.interfaces.push_back({path, *classGuid, instance});
+            bool known = false;
+            for (const auto &i : instances)
+                known = known || same(i, instance);
+            if (!known)
+                instances.push_back(instance);
+        }
+    } else {
+        for (const auto &instance : installed(store)) {
+            if (!allClasses && !sameGuid(setupClassOf(store, instance), *classGuid))
+                continue;
+            if (enumerator != nullptr && !same(instance.substr(0, instance.find('\\')), enumerator))
+                continue;
+            if ((flags & DIGCF_PRESENT) && presentDevice(*machine, instance) == nullptr)
+                continue;
+            instances.push_back(instance);
+        }
+    }
+    const std::lock_guard lock(s.mutex);
+    for (const auto &instance : instances)
+        set.elements.push_back({instance, setupClassOf(store, instance), devInstOf(s, instance)});
+    const auto handle = reinterpret_cast<HDEVINFO>(s.next);
+    s.next += 4;
+    s.open[handle] = std::move(set);
+    return handle;
+}
+
+BOOL SetupDiDestroyDeviceInfoList(HDEVINFO set)
+{
+    Sets &s = sets();
+    const std::lock_guard lock(s.mutex);
+    if (s.open.erase(set) == 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL SetupDiEnumDeviceInfo(HDEVINFO handle, DWORD index, SP_DEVINFO_DATA *device)
+{
+    Sets &s = sets();
+    const std::lock_guard lock(s.mutex);
+    Set *set = findSet(s, handle);
+    if (set == nullptr)
+        return FALSE;
+    if (device == nullptr || device->cbSize != sizeof(SP_DEVINFO_DATA)) {
+        SetLastError(ERROR_INVALID_USER_BUFFER);
+        return FALSE;
+    }
+    if (index >= set->elements.size()) {
+        SetLastError(ERROR_NO_MORE_ITEMS);
+        return FALSE;
+    }
+    fill(device, set->elements[index]);
+    return TRUE;
+}
+
+BOOL SetupDiGetDeviceRegistryPropertyA(HDEVINFO handle, SP_DEVINFO_DATA *device, DWORD property, LPDWORD type,
+                                       LPBYTE buffer, DWORD size, LPDWORD required)
+{
+    std::string instance;
+    {
+        Sets &s = sets();
+        const std::lock_guard lock(s.mutex);
+        Set *set = findSet(s, handle);
+        const Element *element = set != nullptr ? findElement(*set, device) : nullptr;
+        if (element == nullptr)
+            return FALSE;
+        instance = element->instance;
+    }
+    const std::string_view name = propertyName(property);
+    if (name.empty()) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const HKEY key = openUserKey(std::string(devices::enumKey) + "\\" + instance, KEY_READ);
+    if (key == invalidKey()) {
+        SetLastError(ERROR_INVALID_DATA);
+        return FALSE;
+    }
+    const std::string valueName(name);
+    DWORD valueType = 0, needed = 0;
+    LONG result = RegQueryValueExA(key, valueName.c_str(), nullptr, &valueType, nullptr, &needed);
+    std::vector<BYTE> data(needed);
+    if (result == ERROR_SUCCESS)
+        result = RegQueryValueExA(key, valueName.c_str(), nullptr, &valueType, data.data(), &needed);
+    RegCloseKey(key);
+    if (result != ERROR_SUCCESS) {
+        SetLastError(ERROR_INVALID_DATA);
+        return FALSE;
+    }
+    // Texts are handed out terminated, whatever was stored.
+    if ((valueType == REG_SZ || valueType == REG_MULTI_SZ) && (data.empty() || data.back() != 0))
+        data.push_back(0);
+    if (type != nullptr)
+        *type = valueType;
+    if (required != nullptr)
+        *required = static_cast<DWORD>(data.size());
+    if (buffer == nullptr || size < data.size()) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
+    }
+    std::memcpy(buffer, data.data(), data.size());
+    return TRUE;
+}
+
+BOOL SetupDiEnumDeviceInterfaces(HDEVINFO handle, SP_DEVINFO_DATA *device, const GUID *interfaceClass, DWORD index,
+                                 SP_DEVICE_INTERFACE_DATA *interfaceData)
+{
+    kernel::Machine *machine = kernel::Machine::currentOrNone();
+    Sets &s = sets();
+    const std::lock_guard lock(s.mutex);
+    Set *set = findSet(s, handle);
+    if (set == nullptr)
+        return FALSE;
+    if (interfaceClass == nullptr || interfaceData == nullptr ||
+        interfaceData->cbSize != sizeof(SP_DEVICE_INTERFACE_DATA)) {
+        SetLastError(ERROR_INVALID_USER_BUFFER);
+        return FALSE;
+    }
+    const Element *only = nullptr;
+    if (device != nullptr && (only = findElement(*set, device)) == nullptr)
+        return FALSE;
+    // The set learns the interfaces of a class when first asked for them.
+    if (machine != nullptr) {
+        for (const auto &path : machine->interfaces().paths(*interfaceClass)) {
+            bool known = false;
+            for (const auto &i : set->interfaces)
+                known = known || same(i.path, path);
+            if (known)
+                continue;
+            const std::string instance = instanceBehind(*machine, path, nullptr);
+            for (const auto &e : set->elements) {
+                if (same(e.instance, instance)) {
+                    set->interfaces.push_back({path, *interfaceClass, instance});
+                    break;
+                }
+            }
+        }
+    }
+    DWORD seen = 0;
+    for (size_t i = 0; i < set->interfaces.size(); ++i) {
+        const Interface &candidate = set->interfaces[i];
+        if (!sameGuid(candidate.cls, *interfaceClass) || (only != nullptr && !same(candidate.instance, only->instance)))
+            continue;
+        if (seen++ == index) {
+            interfaceData->InterfaceClassGuid = candidate.cls;
+            interfaceData->Flags = SPINT_ACTIVE;
+            interfaceData->Reserved = i;
+            return TRUE;
+        }
+    }
+    SetLastError(ERROR_NO_MORE_ITEMS);
+    return FALSE;
+}
+
+BOOL SetupDiGetDeviceInterfaceDetailA(HDEVINFO handle, SP_DEVICE_INTERFACE_DATA *interfaceData,
+                                      SP_DEVICE_INTERFACE_DETAIL_DATA_A *detail, DWORD size, LPDWORD required,
+                                      SP_DEVINFO_DATA *device)
+{
+    Sets &s = sets();
+    const std::lock_guard lock(s.mutex);
+    Set *set = findSet(s, handle);
+    if (set == nullptr)
+        return FALSE;
+    if (interfaceData == nullptr || interfaceData->cbSize != sizeof(SP_DEVICE_INTERFACE_DATA) ||
+        interfaceData->Reserved >= set->interfaces.size()) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const Interface &found = set->interfaces[interfaceData->Reserved];
+    const DWORD needed = static_cast<DWORD>(offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_A, DevicePath) +
+                                            found.path.size() + 1);
+    if (required != nullptr)
+        *required = needed;
+    if (detail != nullptr && detail->cbSize != sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A)) {
+        SetLastError(ERROR_INVALID_USER_BUFFER);
+        return FALSE;
+    }
+    if (detail == nullptr || size < needed) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
+    }
+    std::memcpy(detail->DevicePath, found.path.c_str(), found.path.size() + 1);
+    if (device != nullptr && device->cbSize == sizeof(SP_DEVINFO_DATA)) {
+        for (const auto &e : set->elements) {
+            if (same(e.instance, found.instance))
+                fill(device, e);
+        }
+    }
+    return TRUE;
+}
+
+HKEY SetupDiOpenDevRegKey(HDEVINFO handle, SP_DEVINFO_DATA *device, DWORD, DWORD, DWORD keyType, REGSAM access)
+{
+    std::string instance;
+    {
+        Sets &s = sets();
+        const std::lock_guard lock(s.mutex);
+        Set *set = findSet(s, handle);
+        const Element *element = set != nullptr ? findElement(*set, device) : nullptr;
+        if (element == nullptr)
+            return invalidKey();
+        instance = element->instance;
+    }
+    kernel::Machine *machine = kernel::Machine::currentOrNone();
+    if (machine == nullptr || (keyType != DIREG_DEV && keyType != DIREG_DRV)) {
+        SetLastError(ERROR_INVALID_FLAGS);
+        return invalidKey();
+    }
+    const std::string enumPath = std::string(devices::enumKey) + "\\" + instance;
+    if (keyType == DIREG_DEV)
+        return openUserKey(enumPath + "\\Device Parameters", access);
+    const std::string driver = textOf(machine->registry(), enumPath, "Driver");
+    if (driver.empty()) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return invalidKey();
+    }
+    return openUserKey(std::string(devices::classKey) + "\\" + driver, access);
+}
+
+HKEY SetupDiOpenDeviceInterfaceRegKey(HDEVINFO handle, SP_DEVICE_INTERFACE_DATA *interfaceData, DWORD, REGSAM access)
+{
+    Interface found;
+    {
+        Sets &s = sets();
+        const std::lock_guard lock(s.mutex);
+        Set *set = findSet(s, handle);
+        if (set == nullptr)
+            return invalidKey();
+        if (interfaceData == nullptr || interfaceData->Reserved >= set->interfaces.size()) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return invalidKey();
+        }
+        found = set->interfaces[interfaceData->Reserved];
+    }
+    return openUserKey(std::string(devices::deviceClassesKey) + "\\" + devices::GuidText(found.cls) + "\\" +
+                           devices::InterfaceKeyName(found.instance, found.cls) + "\\Device Parameters",
+                       access);
+}
+
+CONFIGRET CM_Get_DevNode_Status(ULONG *status, ULONG *problem, DEVINST device, ULONG)
+{
+    if (status == nullptr || problem == nullptr)
+        return CR_INVALID_POINTER;
+    std::string instance;
+    {
+        Sets &s = sets();
+        const std::lock_guard lock(s.mutex);
+        if (device == 0 || device >= s.instances.size())
+            return CR_INVALID_DEVNODE;
+        instance = s.instances[device];
+    }
+    kernel::Machine *machine = kernel::Machine::currentOrNone();
+    const PDEVICE_OBJECT physicalDevice = machine != nullptr ? presentDevice(*machine, instance) : nullptr;
+    if (physicalDevice == nullptr)
+        return CR_NO_SUCH_DEVNODE;
+    *status = DN_STARTED | (physicalDevice->AttachedDevice != nullptr ? DN_DRIVER_LOADED : 0);
+    *problem = 0;
+    return CR_SUCCESS;
+}
+
+size_t DeviceSetLedger::openSets()
+{
+    Sets &s = sets();
+    const std::lock_guard lock(s.mutex);
+    return s.open.size();
+}
+
+void DeviceSetLedger::failNthSet(size_t nth)
+{
+    Sets &s = sets();
+    const std::lock_guard lock(s.mutex);
+    s.failIn = nth;
+}
+
+} // namespace win32

@@ -1,0 +1,130 @@
+#include "devices/installation.h"
+
+#include <cstdio>
+
+#include "kernel/interfaces.h"
+#include "registry/value.h"
+
+namespace devices {
+
+namespace {
+
+bool sameFolded(std::string_view a, std::string_view b)
+{
+    return !registry::Store::Less{}(std::string(a), std::string(b)) &&
+           !registry::Store::Less{}(std::string(b), std::string(a));
+}
+
+void setText(registry::Store &store, const std::string &key, std::string_view name, const std::string &text)
+{
+    store.setValue(key, name, registry::Value::string(registry::toUtf16(text)));
+}
+
+// The value as text, or empty.
+std::string textOf(const registry::Store &store, const std::string &key, std::string_view name)
+{
+    const auto value = store.value(key, name);
+    const auto text = value ? value->asString() : std::nullopt;
+    return text ? registry::toUtf8(*text) : std::string();
+}
+
+} // namespace
+
+std::string GuidText(const GUID &guid) { return kernel::guidText(guid); }
+
+std::optional<GUID> ParseGuid(std::string_view text)
+{
+    if (text.size() != 38 || text.front() != '{' || text.back() != '}')
+        return std::nullopt;
+    GUID guid{};
+    unsigned d1, d2, d3, b[8];
+    const std::string copy(text);
+    int consumed = 0;
+    if (std::sscanf(copy.c_str(), "{%8x-%4x-%4x-%2x%2x-%2x%2x%2x%2x%2x%2x}%n", &d1, &d2, &d3, &b[0], &b[1], &b[2],
+                    &b[3], &b[4], &b[5], &b[6], &b[7], &consumed) != 11 ||
+        consumed != 38)
+        return std::nullopt;
+    guid.Data1 = d1;
+    guid.Data2 = static_cast<uint16_t>(d2);
+    guid.Data3 = static_cast<uint16_t>(d3);
+    for (int i = 0; i < 8; ++i)
+        guid.Data4[i] = static_cast<uint8_t>(b[i]);
+    // The text must be the one the guid writes (no signs or blanks let in).
+    if (!sameFolded(GuidText(guid), text))
+        return std::nullopt;
+    return guid;
+}
+
+std::string InterfaceKeyName(const std::string &instancePath, const GUID &interfaceClass)
+{
+    std::string name = "##?#";
+    for (const char c : instancePath)
+        name += c == '\\' ? '#' : c;
+    return name + '#' + GuidText(interfaceClass);
+}
+
+std::string InstallDevice(registry::Store &store, const DeviceRecord &device)
+{
+    const std::string classText = GuidText(device.setupClass);
+    const std::string instance = std::string(enumKey) + "\\" + device.instancePath;
+    store.createKey(instance + "\\Device Parameters");
+
+    // The first free number of the class, unless the device has a key.
+    std::string driver = textOf(store, instance, "Driver");
+    if (driver.empty()) {
+        const std::vector<std::string> taken = store.subkeys(std::string(classKey) + "\\" + classText);
+        for (int n = 0;; ++n) {
+            char number[16];
+            std::snprintf(number, sizeof(number), "%04d", n);
+            bool used = false;
+            for (const auto &t : taken)
+                used = used || sameFolded(t, number);
+            if (!used) {
+                driver = classText + "\\" + number;
+                break;
+            }
+        }
+    }
+    std::vector<std::u16string> ids;
+    for (const auto &id : device.hardwareIds)
+        ids.push_back(registry::toUtf16(id));
+    store.setValue(instance, "HardwareID", registry::Value::multiString(ids));
+    setText(store, instance, "DeviceDesc", device.description);
+    setText(store, instance, "Mfg", device.manufacturer);
+    setText(store, instance, "Class", device.className);
+    setText(store, instance, "ClassGUID", classText);
+    setText(store, instance, "Driver", driver);
+    if (!device.service.empty())
+        setText(store, instance, "Service", device.service);
+
+    const std::string driverKey = std::string(classKey) + "\\" + driver;
+    store.createKey(driverKey);
+    setText(store, driverKey, "DriverDesc", device.description);
+    setText(store, driverKey, "ProviderName", device.manufacturer);
+
+    for (const GUID &cls : device.interfaceClasses) {
+        const std::string key = std::string(deviceClassesKey) + "\\" + GuidText(cls) + "\\" +
+                                InterfaceKeyName(device.instancePath, cls);
+        store.createKey(key + "\\Device Parameters");
+        setText(store, key, "DeviceInstance", device.instancePath);
+    }
+    return driverKey;
+}
+
+void RemoveDevice(registry::Store &store, const std::string &instancePath)
+{
+    const std::string instance = std::string(enumKey) + "\\" + instancePath;
+    const std::string driver = textOf(store, instance, "Driver");
+    if (!driver.empty())
+        store.deleteKey(std::string(classKey) + "\\" + driver);
+    for (const auto &cls : store.subkeys(std::string(deviceClassesKey))) {
+        const std::string classPath = std::string(deviceClassesKey) + "\\" + cls;
+        for (const auto &entry : store.subkeys(classPath)) {
+            if (sameFolded(textOf(store, classPath + "\\" + entry, "DeviceInstance"), instancePath))
+                store.deleteKey(classPath + "\\" + entry);
+        }
+    }
+    store.deleteKey(instance);
+}
+
+} // namespace devices
