@@ -7,19 +7,17 @@
 #include <optional>
 #include <string>
 
-#include "device_services.h"
-
 namespace vfw {
 
 constexpr const char *mapperKey = "System\\CurrentControlSet\\Control\\MediaResources\\MsVideo\\MsVideo.VfwWdm";
 constexpr const char *devicePathValue = "DevicePath";
 
-// The first capture interface of the first loaded device holding the
-// camera's hardware id; none when there is no such device.
-std::optional<std::string> CaptureInterfacePath(DeviceServices &services);
+// The first capture interface of the first present device holding the
+// camera's hardware id whose driver is loaded; none when there is none.
+std::optional<std::string> CaptureInterfacePath();
 
 // TRUE only when the path was found and the service opened the key and set
 // the value.
-bool WriteDevicePath(DeviceServices &services);
+bool WriteDevicePath();
 
 } // namespace vfw

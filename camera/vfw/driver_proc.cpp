@@ -49,7 +49,7 @@ LRESULT driverProc(DWORD_PTR driverId, HDRVR driver, UINT message, LPARAM parame
         if (!loadMapper())
             return 0;
         if (!state.pathWritten) {
-            if (!WriteDevicePath(CurrentDeviceServices())) {
+            if (!WriteDevicePath()) {
                 unloadMapper();
                 return 0;
             }

@@ -1,14 +1,18 @@
 // RvcamVf as the Video for Windows layer meets it: DriverProc forwarding to
-// a fake mapper registered by name, the device path written through the
-// real RvcamCd (or a recording stand-in for the bytes of each request), and
-// the loads it refuses.
+// a fake mapper registered by name, cameras installed and plugged in as
+// setup and the bus leave them, the device path written through the real
+// RvcamCd (or a recording stand-in for the bytes of each request), and the
+// loads it refuses.
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <dlfcn.h>
 
 #include "device_path.h"
+#include "devices/device_sets.h"
+#include "devices/installation.h"
 #include "driver_protocol.h"
 #include "hal_request.h"
 #include "hardware_id.h"
@@ -31,7 +35,6 @@ using namespace vfw;
 
 constexpr const char *mapperUserKey =
     "HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\MediaResources\\MsVideo\\MsVideo.VfwWdm";
-constexpr const char *cameraPath = "\\\\?\\usb#vid_f1c7&pid_401a#5&1#{65e8773d-8f56-11d0-a3b9-00a0c9223196}\\global";
 
 std::vector<uint8_t> bytes(std::string_view text)
 {
@@ -76,14 +79,23 @@ LRESULT FakeMapperProc(DWORD_PTR driverId, HDRVR driver, UINT message, LPARAM pa
     return mapperAnswer;
 }
 
-class FakeDevices : public DeviceServices {
-public:
-    std::vector<CaptureDevice> captureDevices() override { return capture; }
-    std::vector<ImagingDevice> imagingDevices() override { return imaging; }
+NTSTATUS completeAll(PDEVICE_OBJECT, PIRP irp)
+{
+    return kernel::testing::ScriptedDriver::complete(irp, STATUS_SUCCESS);
+}
 
-    std::vector<CaptureDevice> capture{
-        {idList({"USB\\VID_F1C7&PID_401A&REV_0100", "USB\\VID_F1C7&PID_401A"}), DN_DRIVER_LOADED | 0x8, {cameraPath}}};
-    std::vector<ImagingDevice> imaging{{idList({"USB\\VID_F1C7&PID_401A"}), true, true, bytes("RVCAM_CDI")}};
+constexpr GUID imageClass = {0x6BDD1FC6, 0x810F, 0x11D0, {0xBE, 0xC7, 0x08, 0x00, 0x2B, 0xE2, 0x09, 0x2F}};
+constexpr GUID mediaClass = {0x4D36E96C, 0xE325, 0x11CE, {0xBF, 0xC1, 0x08, 0x00, 0x2B, 0xE1, 0x03, 0x18}};
+
+// A camera as setup installs it and the bus and its driver bring it up.
+struct Camera {
+    std::string instance = "USB\\VID_F1C7&PID_401A\\5&1";
+    std::vector<std::string> hardwareIds = {"USB\\VID_F1C7&PID_401A&REV_0100", "USB\\VID_F1C7&PID_401A"};
+    GUID setupClass = imageClass;
+    std::optional<std::string> serviceName = "RVCAM_CDI";
+    bool plugged = true;
+    bool driverLoaded = true;
+    bool captureInterface = true;
 };
 
 class VfwDriver : public kernel::testing::KernelTest {
@@ -93,7 +105,6 @@ public:
         mapperCalls.clear();
         mapperAnswer = 1;
         registry::UserView(machine().registry()).createKey(mapperUserKey);
-        SetDeviceServices(&devices_);
         NTSTATUS status;
         halService_ = machine().loadDriver("RVCAM_CDI", RVCAMCD_LIBRARY, status);
         EXPECT_EQ(status, STATUS_SUCCESS);
@@ -101,28 +112,66 @@ public:
     ~VfwDriver() override
     {
         DriverProc(1, driver(), DRV_FREE, 0, 0);
-        SetDeviceServices(nullptr);
         EXPECT_TRUE(win32::Modules::loaded().empty());
         EXPECT_EQ(machine().io().openHandles(), 0u);
+        EXPECT_EQ(win32::DeviceSetLedger::openSets(), 0u);
+        EXPECT_EQ(win32::RegistryLedger::openKeys(), 0u);
+        for (PDEVICE_OBJECT d : functions_)
+            function_.removeDevice(d);
+        for (PDEVICE_OBJECT d : physicals_) {
+            machine().interfaces().forget(d);
+            bus_.removeDevice(d);
+        }
         if (halService_ != nullptr)
             machine().unloadDriver(halService_);
+    }
+
+    // The camera's capture interface path, or none.
+    std::optional<std::string> install(const Camera &c)
+    {
+        const std::string driverKey = devices::InstallDevice(machine().registry(), {c.instance,
+                                                                                    c.setupClass,
+                                                                                    "Image",
+                                                                                    c.hardwareIds,
+                                                                                    "Orvanta WebCam Halo",
+                                                                                    "Orvanta",
+                                                                                    "RvcamVd",
+                                                                                    {ks::categoryCapture}});
+        if (c.serviceName)
+            machine().registry().setValue(driverKey, "RvHalServiceName",
+                                          registry::Value::string(registry::toUtf16(*c.serviceName)));
+        if (!c.plugged)
+            return std::nullopt;
+        PDEVICE_OBJECT physical = bus_.addPhysicalDevice(completeAll, c.instance);
+        physicals_.push_back(physical);
+        if (c.driverLoaded)
+            functions_.push_back(function_.addDevice(completeAll, physical));
+        if (!c.captureInterface)
+            return std::nullopt;
+        const std::string link = machine().interfaces().registerInterface(physical, c.instance, ks::categoryCapture,
+                                                                          u"global");
+        EXPECT_EQ(machine().interfaces().setState(link, true), STATUS_SUCCESS);
+        return "\\\\?\\" + link.substr(4);
     }
 
     static HDRVR driver() { return reinterpret_cast<HDRVR>(0x51); }
     static bool mapperLoaded() { return win32::Modules::loaded().count("vfwwdm32.dll") == 1; }
 
-    FakeDevices devices_;
     win32::FakeModule mapper_{"Vfwwdm32.dll", {{"DriverProc", win32::Modules::entry(&FakeMapperProc)}}};
     PDRIVER_OBJECT halService_ = nullptr;
+    kernel::testing::ScriptedDriver bus_{"usbbus"};
+    kernel::testing::ScriptedDriver function_{"RvcamVd"};
+    std::vector<PDEVICE_OBJECT> physicals_, functions_;
 };
 
 TEST_F(VfwDriver, LoadWritesTheInterfacePathBeforeTheMapperSeesIt)
 {
+    const auto path = install({});
     mapperAnswer = 0x77;
     EXPECT_EQ(DriverProc(3, driver(), DRV_LOAD, 10, 20), 0x77);
     ASSERT_EQ(mapperCalls.size(), 1u);
     EXPECT_EQ(mapperCalls[0].message, DRV_LOAD);
-    EXPECT_EQ(mapperCalls[0].devicePath, registry::toUtf16(cameraPath));
+    EXPECT_EQ(mapperCalls[0].devicePath, registry::toUtf16(*path));
     const auto value = registry::UserView(machine().registry()).value(mapperUserKey, "DevicePath");
     ASSERT_TRUE(value);
     EXPECT_EQ(value->type, REG_SZ);
@@ -131,6 +180,7 @@ TEST_F(VfwDriver, LoadWritesTheInterfacePathBeforeTheMapperSeesIt)
 
 TEST_F(VfwDriver, ASecondLoadForwardsWithoutWritingAndAFreeRearms)
 {
+    const auto path = install({});
     ASSERT_EQ(DriverProc(1, driver(), DRV_LOAD, 0, 0), 1);
     registry::UserView(machine().registry()).deleteValue(mapperUserKey, "DevicePath");
     EXPECT_EQ(DriverProc(1, driver(), DRV_LOAD, 0, 0), 1);
@@ -143,11 +193,12 @@ TEST_F(VfwDriver, ASecondLoadForwardsWithoutWritingAndAFreeRearms)
     EXPECT_FALSE(mapperLoaded());
     mapperAnswer = 1;
     EXPECT_EQ(DriverProc(1, driver(), DRV_LOAD, 0, 0), 1);
-    EXPECT_EQ(devicePath(), registry::toUtf16(cameraPath));
+    EXPECT_EQ(devicePath(), registry::toUtf16(*path));
 }
 
 TEST_F(VfwDriver, OtherMessagesGoToTheMapperOrToTheDefaultProcedure)
 {
+    install({});
     // Unloaded: the default procedure answers and nothing is loaded.
     const std::pair<UINT, LRESULT> unloaded[] = {
         {DRV_ENABLE, 1}, {DRV_OPEN, 0}, {DRV_QUERYCONFIGURE, 0}, {DRV_FREE, 1}, {0x4000, 0}};
@@ -167,61 +218,90 @@ TEST_F(VfwDriver, OtherMessagesGoToTheMapperOrToTheDefaultProcedure)
     EXPECT_EQ(call.parameter2, 0x7FFF0000);
 }
 
-TEST_F(VfwDriver, RefusedLoadsUnloadTheMapperAndWriteNothing)
+struct RefusedLoad {
+    const char *what;
+    Camera camera;
+    std::function<void(VfwDriver &)> arrange;
+};
+
+class VfwRefusedLoad : public VfwDriver, public ::testing::WithParamInterface<RefusedLoad> {};
+
+Camera with(std::function<void(Camera &)> change)
 {
-    struct Case {
-        const char *what;
-        std::function<void(VfwDriver &)> arrange;
-    };
-    const Case cases[] = {
-        {"mapper missing", [](VfwDriver &) { win32::Modules::removeFake("Vfwwdm32.dll"); }},
-        {"mapper without DriverProc", [](VfwDriver &) { win32::Modules::registerFake("Vfwwdm32.dll", {}); }},
-        {"camera's driver not loaded", [](VfwDriver &t) { t.devices_.capture[0].nodeStatus = 0x8; }},
-        {"no capture interface", [](VfwDriver &t) { t.devices_.capture[0].interfacePaths.clear(); }},
-        {"another camera",
-         [](VfwDriver &t) { t.devices_.capture[0].hardwareIds = idList({"USB\\VID_F1C7&PID_401B"}); }},
-        {"no imaging device", [](VfwDriver &t) { t.devices_.imaging.clear(); }},
-        {"imaging device unplugged", [](VfwDriver &t) { t.devices_.imaging[0].present = false; }},
-        {"service name unreadable", [](VfwDriver &t) { t.devices_.imaging[0].halServiceNameRead = false; }},
-        {"service name a path", [](VfwDriver &t) { t.devices_.imaging[0].halServiceName = bytes("..\\RVCAM_CDI"); }},
-        {"mapper key missing",
-         [](VfwDriver &) {
-             kernel::Machine::current().registry().deleteKey(*registry::UserView::storePath(mapperUserKey));
-         }},
-        {"service not running",
-         [](VfwDriver &t) {
-             kernel::Machine::current().unloadDriver(t.halService_);
-             t.halService_ = nullptr;
-         }},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        FakeDevices saved = devices_;
-        c.arrange(*this);
-        mapperCalls.clear();
-        EXPECT_EQ(DriverProc(1, driver(), DRV_LOAD, 0, 0), 0);
-        EXPECT_TRUE(mapperCalls.empty());
-        EXPECT_FALSE(mapperLoaded());
-        EXPECT_FALSE(devicePath());
-        EXPECT_EQ(machine().io().openHandles(), 0u);
-        devices_ = saved;
-        win32::Modules::registerFake("Vfwwdm32.dll", {{"DriverProc", win32::Modules::entry(&FakeMapperProc)}});
-    }
+    Camera c;
+    change(c);
+    return c;
 }
 
-TEST_F(VfwDriver, TheFirstLoadedMatchingDeviceGivesThePath)
+const RefusedLoad refusedLoads[] = {
+    {"mapper missing", {}, [](VfwDriver &) { win32::Modules::removeFake("Vfwwdm32.dll"); }},
+    {"mapper without DriverProc", {}, [](VfwDriver &) { win32::Modules::registerFake("Vfwwdm32.dll", {}); }},
+    {"camera unplugged", with([](Camera &c) { c.plugged = false; }), {}},
+    {"camera's driver not loaded", with([](Camera &c) { c.driverLoaded = false; }), {}},
+    {"no capture interface", with([](Camera &c) { c.captureInterface = false; }), {}},
+    {"another camera", with([](Camera &c) { c.hardwareIds = {"USB\\VID_F1C7&PID_401B"}; }), {}},
+    {"not an imaging device", with([](Camera &c) { c.setupClass = mediaClass; }), {}},
+    {"no service name", with([](Camera &c) { c.serviceName.reset(); }), {}},
+    {"service name a path", with([](Camera &c) { c.serviceName = "..\\RVCAM_CDI"; }), {}},
+    {"no such service", with([](Camera &c) { c.serviceName = "RVCAM_NONE"; }), {}},
+    {"mapper key missing",
+     {},
+     [](VfwDriver &) {
+         kernel::Machine::current().registry().deleteKey(*registry::UserView::storePath(mapperUserKey));
+     }},
+    {"service not running",
+     {},
+     [](VfwDriver &t) {
+         kernel::Machine::current().unloadDriver(t.halService_);
+         t.halService_ = nullptr;
+     }},
+};
+
+TEST_P(VfwRefusedLoad, UnloadsTheMapperAndWritesNothing)
 {
-    const std::string second = "\\\\?\\usb#vid_f1c7&pid_401a#5&2#{65e8773d-8f56-11d0-a3b9-00a0c9223196}\\global";
-    devices_.capture = {
-        {idList({"USB\\VID_046D&PID_0001"}), DN_DRIVER_LOADED, {"\\\\?\\other"}},
-        {idList({"USB\\VID_F1C7&PID_401A"}), 0, {"\\\\?\\not-loaded"}},
-        {idList({"USB\\VID_F1C7&PID_401A"}), DN_DRIVER_LOADED, {}},
-        {idList({"usb\\vid_f1c7&pid_401a"}), DN_DRIVER_LOADED, {second, cameraPath}},
-    };
-    devices_.imaging.insert(devices_.imaging.begin(),
-                            {idList({"USB\\VID_F1C7&PID_401A"}), false, true, bytes("OLD_NAME")});
+    install(GetParam().camera);
+    if (GetParam().arrange)
+        GetParam().arrange(*this);
+    EXPECT_EQ(DriverProc(1, driver(), DRV_LOAD, 0, 0), 0);
+    EXPECT_TRUE(mapperCalls.empty());
+    EXPECT_FALSE(mapperLoaded());
+    EXPECT_FALSE(devicePath());
+    EXPECT_EQ(machine().io().openHandles(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, VfwRefusedLoad, ::testing::ValuesIn(refusedLoads),
+                         [](const ::testing::TestParamInfo<RefusedLoad> &param) {
+                             std::string name;
+                             for (const char *p = param.param.what; *p != 0; ++p)
+                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return name;
+                         });
+
+TEST_F(VfwDriver, TheFirstPresentLoadedCameraGivesThePathAndTheService)
+{
+    // Installed first, unplugged, with a service that is not there: only a
+    // present camera names the service.
+    install(with([](Camera &c) {
+        c.instance = "USB\\VID_F1C7&PID_401A\\1";
+        c.serviceName = "RVCAM_OLD";
+        c.plugged = false;
+    }));
+    install({"USB\\VID_046D&PID_0001\\1", {"USB\\VID_046D&PID_0001"}});
+    install(with([](Camera &c) {
+        c.instance = "USB\\VID_F1C7&PID_401A\\2";
+        c.driverLoaded = false;
+    }));
+    install(with([](Camera &c) {
+        c.instance = "USB\\VID_F1C7&PID_401A\\3";
+        c.captureInterface = false;
+    }));
+    const auto path = install(with([](Camera &c) {
+        c.instance = "USB\\VID_F1C7&PID_401A\\4";
+        c.hardwareIds = {"usb\\vid_f1c7&pid_401a"};
+    }));
+    install(with([](Camera &c) { c.instance = "USB\\VID_F1C7&PID_401A\\5"; }));
     EXPECT_EQ(DriverProc(1, driver(), DRV_LOAD, 0, 0), 1);
-    EXPECT_EQ(devicePath(), registry::toUtf16(second));
+    EXPECT_EQ(devicePath(), registry::toUtf16(*path));
 }
 
 TEST(HardwareIdList, MatchesEntriesAndCommaPartsWithoutCase)
@@ -324,7 +404,7 @@ TEST_F(VfwDriver, TheThreeRequestsAreByteExact)
     PDRIVER_OBJECT recorder = machine().loadDriver("REC_CDI", recordingEntry, status);
     ASSERT_EQ(status, STATUS_SUCCESS);
     recorded.clear();
-    devices_.imaging[0].halServiceName = bytes("REC_CDI");
+    const std::string path = *install(with([](Camera &c) { c.serviceName = "REC_CDI"; }));
 
     EXPECT_EQ(DriverProc(1, driver(), DRV_LOAD, 0, 0), 1);
     ASSERT_EQ(recorded.size(), 3u);
@@ -343,9 +423,9 @@ TEST_F(VfwDriver, TheThreeRequestsAreByteExact)
     EXPECT_EQ(set.TextLength, 10u);
     EXPECT_STREQ(set.Text, "DevicePath");
     EXPECT_EQ(set.ValueType, 1u);
-    EXPECT_EQ(set.DataSize, std::strlen(cameraPath));
+    EXPECT_EQ(set.DataSize, path.size());
     EXPECT_NE(set.DataAddress, 0u);
-    EXPECT_EQ(recorded[1].data, cameraPath);
+    EXPECT_EQ(recorded[1].data, path);
     halservice::HalServiceRequest expectedSet = set;
     std::memset(expectedSet.Text + 11, 0, sizeof expectedSet.Text - 11);
     expectedSet.Result = expectedSet.KeyOut = expectedSet.Unused = 0;
@@ -366,7 +446,7 @@ TEST_F(VfwDriver, ARefusedSetRefusesTheLoadAndTheNextLoadTriesAgain)
     PDRIVER_OBJECT recorder = machine().loadDriver("REC_CDI", recordingEntry, status);
     ASSERT_EQ(status, STATUS_SUCCESS);
     recorded.clear();
-    devices_.imaging[0].halServiceName = bytes("REC_CDI");
+    const std::string path = *install(with([](Camera &c) { c.serviceName = "REC_CDI"; }));
 
     setValueResult = halservice::halResultFailed;
     EXPECT_EQ(DriverProc(1, driver(), DRV_LOAD, 0, 0), 0);
@@ -381,55 +461,12 @@ TEST_F(VfwDriver, ARefusedSetRefusesTheLoadAndTheNextLoadTriesAgain)
     machine().unloadDriver(recorder);
 }
 
-// The machine's own services: a camera on the emulated bus with its capture
-// interface, its Enum key in the imaging class and its driver key naming
-// the service.
-TEST_F(VfwDriver, TheMachinesCameraIsFoundThroughItsInterfaceAndDriverKey)
-{
-    SetDeviceServices(nullptr);
-    registry::Store &store = machine().registry();
-    const std::string instance = "USB\\VID_F1C7&PID_401A\\5&1";
-    const std::string enumKey = "Machine\\System\\CurrentControlSet\\Enum\\" + instance;
-    const std::string driverKey = "{6BDD1FC6-810F-11D0-BEC7-08002BE2092F}\\0003";
-    store.createKey(enumKey);
-    store.setValue(enumKey, "ClassGUID", registry::Value::string(u"{6bdd1fc6-810f-11d0-bec7-08002be2092f}"));
-    store.setValue(enumKey, "HardwareID",
-                   registry::Value::multiString({u"USB\\VID_F1C7&PID_401A&REV_0100", u"USB\\VID_F1C7&PID_401A"}));
-    store.setValue(enumKey, "Driver", registry::Value::string(registry::toUtf16(driverKey)));
-    const std::string classKey = "Machine\\System\\CurrentControlSet\\Control\\Class\\" + driverKey;
-    store.createKey(classKey);
-    store.setValue(classKey, "RvHalServiceName", registry::Value::string(u"RVCAM_CDI"));
-
-    kernel::testing::ScriptedDriver bus("usbbus");
-    const auto pass = [](PDEVICE_OBJECT, PIRP irp) {
-        return kernel::testing::ScriptedDriver::complete(irp, STATUS_SUCCESS);
-    };
-    PDEVICE_OBJECT camera = bus.addPhysicalDevice(pass, instance);
-    UNICODE_STRING link{};
-    ASSERT_EQ(IoRegisterDeviceInterface(camera, &ks::categoryCapture, nullptr, &link), STATUS_SUCCESS);
-    ASSERT_EQ(IoSetDeviceInterfaceState(&link, TRUE), STATUS_SUCCESS);
-    const std::string path = machine().interfaces().paths(ks::categoryCapture).at(0);
-
-    EXPECT_EQ(DriverProc(1, driver(), DRV_LOAD, 0, 0), 0) << "no function driver on the camera yet";
-    kernel::testing::ScriptedDriver function("rvcamvd");
-    PDEVICE_OBJECT attached = function.addDevice(pass, camera);
-    EXPECT_EQ(DriverProc(1, driver(), DRV_LOAD, 0, 0), 1);
-    EXPECT_EQ(devicePath(), registry::toUtf16(path));
-
-    DriverProc(1, driver(), DRV_FREE, 0, 0);
-    function.removeDevice(attached);
-    IoSetDeviceInterfaceState(&link, FALSE);
-    RtlFreeUnicodeString(&link);
-    bus.removeDevice(camera);
-}
-
 TEST(VfwLibrary, ExportsDriverProcAloneByItsPlainName)
 {
     void *library = dlopen(RVCAMVF_FOLDER "/libRvcamVf.so", RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(library, nullptr) << dlerror();
     EXPECT_NE(dlsym(library, "DriverProc"), nullptr);
-    for (const char *hidden :
-         {"_ZN3vfw13DefDriverProcEmP7HDRVR__jll", "_ZN3vfw15WriteDevicePathERNS_14DeviceServicesE"})
+    for (const char *hidden : {"_ZN3vfw13DefDriverProcEmP7HDRVR__jll", "_ZN3vfw15WriteDevicePathEv"})
         EXPECT_EQ(dlsym(library, hidden), nullptr) << hidden;
     const auto proc = reinterpret_cast<DriverProcFunction>(dlsym(library, "DriverProc"));
     // Without a mapper the default procedure answers.
