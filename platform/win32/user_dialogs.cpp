@@ -1,0 +1,91 @@
+#include "user_dialogs.h"
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+
+#include "win32/files.h"
+
+namespace win32 {
+namespace {
+
+std::mutex lock;
+MessageBoxHandler boxHandler;
+FolderChooserHandler chooserHandler;
+std::function<void(int)> drainHandler;
+std::atomic<int> beeps{0};
+
+template <typename H>
+H current(const H &handler)
+{
+    std::lock_guard guard(lock);
+    return handler;
+}
+
+bool isFolder(const std::string &path)
+{
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+} // namespace
+
+void SetMessageBoxHandler(MessageBoxHandler handler)
+{
+    std::lock_guard guard(lock);
+    boxHandler = std::move(handler);
+}
+
+void SetFolderChooserHandler(FolderChooserHandler handler)
+{
+    std::lock_guard guard(lock);
+    chooserHandler = std::move(handler);
+}
+
+void SetInputDrainHandler(std::function<void(int)> handler)
+{
+    std::lock_guard guard(lock);
+    drainHandler = std::move(handler);
+}
+
+int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type)
+{
+    const MessageBoxHandler handler = current(boxHandler);
+    if (!handler)
+        return (type & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK;
+    return handler(text ? text : "", caption ? caption : "", type);
+}
+
+BOOL MessageBeep(UINT)
+{
+    ++beeps;
+    return TRUE;
+}
+
+int BeepCount() { return beeps; }
+
+BOOL ChooseFolder(HWND, const std::string &title, const std::string &initial, LPSTR path)
+{
+    const FolderChooserHandler handler = current(chooserHandler);
+    if (!handler || !path)
+        return FALSE;
+    for (;;) {
+        const std::optional<std::string> chosen = handler(title, initial);
+        if (!chosen)
+            return FALSE;
+        if (chosen->size() < MAX_PATH && isFolder(*chosen)) {
+            std::memcpy(path, chosen->c_str(), chosen->size() + 1);
+            return TRUE;
+        }
+        MessageBeep(0);
+    }
+}
+
+void DiscardQueuedInput(int maximum)
+{
+    const std::function<void(int)> handler = current(drainHandler);
+    if (handler && maximum > 0)
+        handler(maximum);
+}
+
+} // namespace win32
