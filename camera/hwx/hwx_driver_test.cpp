@@ -10,6 +10,8 @@
 #include <set>
 #include <thread>
 
+#include "devices/device_sets.h"
+#include "devices/installation.h"
 #include "driver_fixture.h"
 #include "host_event.h"
 #include "hwx_param.h"
@@ -26,7 +28,20 @@ using namespace std::chrono_literals;
 
 class PluginOnTheDriver : public rvcamvd::testing::DriverTest {
 protected:
-    PluginOnTheDriver() { win32::Modules::addSearchFolder(RVCAMIF_FOLDER); }
+    PluginOnTheDriver()
+    {
+        win32::Modules::addSearchFolder(RVCAMIF_FOLDER);
+        // What setup leaves for the camera: the bridge binds the present
+        // imaging device whose description holds the camera's name.
+        devices::InstallDevice(machine().registry(), {machine().pnp().instancePath(installed_.physicalDevice),
+                                                      win32::GUID_DEVCLASS_IMAGE,
+                                                      "Image",
+                                                      {rvcamvd::kHardwareId},
+                                                      rvcamvd::kDeviceName,
+                                                      "Orvanta",
+                                                      rvcamvd::kServiceName,
+                                                      {ks::categoryCapture}});
+    }
     ~PluginOnTheDriver() override
     {
         stopStreaming();
@@ -87,9 +102,9 @@ TEST_F(PluginOnTheDriver, AStillWhileStreamingIsTheDriversFrame)
     std::vector<uint8_t> full(304128, 0xAB), small(57600, 0xAB);
     HwxParam block{};
     block.capture = {3, static_cast<uint32_t>(full.size()), full.data()};
-    ASSERT_EQ(rvHwExtdFeaturesEntryPoint(instance, KVH_HWX_STI_CAPTURE_IMAGE, &block), hwxSuccess);
+    EXPECT_EQ(rvHwExtdFeaturesEntryPoint(instance, KVH_HWX_STI_CAPTURE_IMAGE, &block), hwxSuccess);
     block.capture = {0, static_cast<uint32_t>(small.size()), small.data()};
-    ASSERT_EQ(rvHwExtdFeaturesEntryPoint(instance, KVH_HWX_STI_CAPTURE_IMAGE, &block), hwxSuccess);
+    EXPECT_EQ(rvHwExtdFeaturesEntryPoint(instance, KVH_HWX_STI_CAPTURE_IMAGE, &block), hwxSuccess);
     closePlugin(instance);
 
     // The full-size still is the driver's file behind its header.
