@@ -11,12 +11,17 @@
 //   camctl <machine folder> drv-load       DRV_LOAD through the Video for
 //                                          Windows driver, DevicePath read
 //                                          back
+//   camctl <machine folder> storage        a fixture of the camera's memory
+//                                          downloaded through the storage
+//                                          library, a file deleted by name,
+//                                          the memory formatted
 
 #include <QImage>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 #include <string>
@@ -25,6 +30,7 @@
 
 #include "camera_machine.h"
 #include "common/registry_values.h"
+#include "download_progress.h"
 #include "hwx_param.h"
 #include "registry/views.h"
 #include "streaming/capture_host.h"
@@ -219,9 +225,67 @@ int drvLoad(kernel::Machine &machine)
     return loaded == 1 && text ? 0 : 1;
 }
 
+// Where each file of a download goes, and how many were saved.
+struct Downloads {
+    std::string folder;
+    int saved = 0;
+};
+
+void onProgress(void *value, DownloadProgress *progress)
+{
+    auto *downloads = static_cast<Downloads *>(value);
+    if (progress->Status == storage::statusFileBegins)
+        std::snprintf(progress->OutputPath, sizeof progress->OutputPath, "%s\\%s", downloads->folder.c_str(),
+                      progress->Name);
+    else if (progress->Status == storage::statusFileSaved)
+        ++downloads->saved;
+}
+
+int storageCommand(const std::filesystem::path &machineFolder)
+{
+    // A fresh fixture of the camera's on-board memory for the transfer
+    // library's stand-in: two pictures in the picture folder.
+    const std::filesystem::path memory = machineFolder / "camera-memory";
+    std::filesystem::remove_all(memory);
+    std::filesystem::create_directories(memory / "0" / "QD120");
+    for (const char *name : {"PIC0001.JPG", "PIC0002.JPG"}) {
+        std::ofstream(memory / "0" / "QD120" / name, std::ios::binary) << std::string(1500, name[6]);
+    }
+    ::setenv("RVCAMDN_FIXTURE", memory.c_str(), 1);
+    std::filesystem::remove_all(machineFolder / "DOWNLOAD");
+    std::filesystem::create_directories(machineFolder / "DOWNLOAD");
+
+    using Handle = void *;
+    const Library library("RvcamAp");
+    const auto newInit = library.get<Handle (*)(DownloadCallback, void *)>("KNPPCAPI_NewInit");
+    const auto reset = library.get<int (*)(Handle)>("KNPPCAPI_Reset");
+    const auto download = library.get<int (*)(Handle)>("KNPPCAPI_Download");
+    const auto fileCount = library.get<int (*)(Handle, int)>("KNPPCAPI_GetFileCount");
+    const auto deleteByName = library.get<int (*)(Handle, int, const char *)>("KNPPCAPI_DeleteByName");
+    const auto format = library.get<int (*)(Handle, int)>("KNPPCAPI_FormatMemory");
+    Downloads downloads{"C:\\DOWNLOAD"};
+    Handle handle = newInit(onProgress, &downloads);
+    if (handle == nullptr)
+        throw std::runtime_error("the storage library reaches no camera memory");
+    const int scanned = fileCount(handle, 0);
+    const int downloaded = download(handle);
+    const int deleted = deleteByName(handle, 0, "PIC0001.JPG");
+    const int afterDelete = fileCount(handle, 0);
+    const int formatted = format(handle, 0);
+    const int afterFormat = fileCount(handle, 0);
+    reset(handle);
+    std::printf("files %d, download %d (%d saved), delete PIC0001.JPG %d (files %d), format %d (files %d)\n", scanned,
+                downloaded, downloads.saved, deleted, afterDelete, formatted, afterFormat);
+    const bool saved = std::filesystem::file_size(machineFolder / "DOWNLOAD" / "PIC0002.JPG") == 1500;
+    // The delete and the format answer with the transfer library's own
+    // results; the counts show what they did.
+    return scanned == 2 && downloaded == 0 && downloads.saved == 2 && saved && afterDelete == 1 && afterFormat == 0 ? 0
+                                                                                                                    : 1;
+}
+
 int usage()
 {
-    std::fprintf(stderr, "usage: camctl <machine folder> settings | still <bitmap file> | drv-load\n");
+    std::fprintf(stderr, "usage: camctl <machine folder> settings | still <bitmap file> | drv-load | storage\n");
     return 2;
 }
 
@@ -235,7 +299,8 @@ int main(int argc, char **argv)
     if (argc < 3)
         return usage();
     const std::string command = argv[2];
-    if ((command == "still") != (argc == 4) || (command != "settings" && command != "still" && command != "drv-load"))
+    if ((command == "still") != (argc == 4) ||
+        (command != "settings" && command != "still" && command != "drv-load" && command != "storage"))
         return usage();
     try {
         CameraMachine camera(argv[1]);
@@ -243,6 +308,8 @@ int main(int argc, char **argv)
             return settings();
         if (command == "still")
             return still(argv[3]);
+        if (command == "storage")
+            return storageCommand(argv[1]);
         return drvLoad(camera.machine());
     } catch (const std::exception &e) {
         std::fprintf(stderr, "camctl: %s\n", e.what());
