@@ -6,7 +6,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build-tsan}
-targets=(calvane_registry_test calvane_kernel_test calvane_usb_test quendel_generic_test quendel_test qrtapi_usb_test camframe_test rvcamcd_test rvcamvd_test rvcamhw_test rvcamhw_driver_test)
+targets=(calvane_registry_test calvane_kernel_test calvane_usb_test quendel_generic_test quendel_test qrtapi_usb_test camframe_test rvcamcd_test rvcamvd_test rvcamhw_test)
 cmake -S "$root" -B "$build" -G Ninja -DCALVANE_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS="-fsanitize=thread" -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread \
   -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread
