@@ -1,45 +1,37 @@
 #include "hal_client.h"
 
-#include <cstring>
-
-#include "kernel/machine.h"
-#include "registry/value.h"
+#include "win32/files.h"
 
 namespace vfw {
 
 std::optional<HalClient> HalClient::open(const std::string &serviceName)
 {
-    PEPROCESS process = PsGetCurrentProcess();
-    const auto opened = kernel::Machine::current().io().open(process, registry::toUtf16("\\\\.\\" + serviceName));
-    if (!NT_SUCCESS(opened.status))
+    const std::string path = "\\\\.\\" + serviceName;
+    HANDLE device = win32::CreateFileA(path.c_str(), win32::GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                       win32::OPEN_EXISTING, 0, nullptr);
+    if (device == INVALID_HANDLE_VALUE)
         return std::nullopt;
-    return HalClient(process, opened.handle);
+    return HalClient(device);
 }
 
-HalClient::HalClient(HalClient &&other) noexcept : process_(other.process_), handle_(other.handle_)
-{
-    other.handle_ = 0;
-}
+HalClient::HalClient(HalClient &&other) noexcept : device_(other.device_) { other.device_ = INVALID_HANDLE_VALUE; }
 
 HalClient::~HalClient()
 {
-    if (handle_ != 0)
-        kernel::Machine::current().io().close(process_, handle_);
+    if (device_ != INVALID_HANDLE_VALUE)
+        win32::CloseHandle(device_);
 }
 
 std::optional<halservice::HalServiceRequest> HalClient::call(uint32_t code,
                                                              const halservice::HalServiceRequest &request)
 {
-    uint8_t in[sizeof request];
-    uint8_t out[sizeof request];
-    std::memcpy(in, &request, sizeof request);
-    std::memcpy(out, &request, sizeof request);
-    const auto result = kernel::Machine::current().io().deviceControl(process_, handle_, code, in, out);
-    if (!NT_SUCCESS(result.status) || result.information < sizeof request)
+    halservice::HalServiceRequest in = request;
+    halservice::HalServiceRequest out = request;
+    DWORD returned = 0;
+    if (!win32::DeviceIoControl(device_, code, &in, sizeof in, &out, sizeof out, &returned, nullptr) ||
+        returned < sizeof out)
         return std::nullopt;
-    halservice::HalServiceRequest answer;
-    std::memcpy(&answer, out, sizeof answer);
-    return answer;
+    return out;
 }
 
 } // namespace vfw

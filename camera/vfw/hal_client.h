@@ -1,14 +1,14 @@
 #pragma once
 
 // The client's side of the HAL service device: opened by its name behind
-// "\\.\" for reading and writing, one record a control call, sent as both
-// input and output.
+// "\\.\" for reading and writing, not shared, one record a control call,
+// sent as both input and output.
 
 #include <optional>
 #include <string>
 
 #include "hal_request.h"
-#include "kernel/io_manager.h"
+#include "win32/types.h"
 
 namespace vfw {
 
@@ -26,10 +26,9 @@ public:
     std::optional<halservice::HalServiceRequest> call(uint32_t code, const halservice::HalServiceRequest &request);
 
 private:
-    HalClient(PEPROCESS process, kernel::Handle handle) : process_(process), handle_(handle) {}
+    explicit HalClient(HANDLE device) : device_(device) {}
 
-    PEPROCESS process_;
-    kernel::Handle handle_;
+    HANDLE device_;
 };
 
 } // namespace vfw
