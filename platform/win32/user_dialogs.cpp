@@ -13,6 +13,7 @@ std::mutex lock;
 MessageBoxHandler boxHandler;
 FolderChooserHandler chooserHandler;
 std::function<void(int)> drainHandler;
+std::function<void()> pumpHandler;
 std::atomic<int> beeps{0};
 
 template <typename H>
@@ -46,6 +47,19 @@ void SetInputDrainHandler(std::function<void(int)> handler)
 {
     std::lock_guard guard(lock);
     drainHandler = std::move(handler);
+}
+
+void SetMessagePumpHandler(std::function<void()> handler)
+{
+    std::lock_guard guard(lock);
+    pumpHandler = std::move(handler);
+}
+
+void PumpWindowMessages()
+{
+    const std::function<void()> handler = current(pumpHandler);
+    if (handler)
+        handler();
 }
 
 int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type)
