@@ -223,10 +223,10 @@ extern "C" void DownloadProgressCallback(void *value, DownloadProgress *progress
     if (!value || !progress)
         return;
     TwainControl &control = *static_cast<TwainControl *>(value);
-    char title[localizedSize];
-    LoadLocalizedText(&control, 26, title, 0);
+    char title[localizedSize] = {};
     switch (progress->Status) {
     case progressScanning: {
+        LoadLocalizedText(&control, 26, title, 0);
         static const char *const stars[] = {"*", "**", "***", "****", "*****"};
         char text[localizedSize + 8];
         std::snprintf(text, sizeof text, "%s %s", title, stars[starCounter]);

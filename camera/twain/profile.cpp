@@ -57,12 +57,16 @@ void rawFilePath(TwainControl &control, const std::string &folder, const std::st
 
 std::string ReadProfileText(const char *path, const char *section, const char *key, const char *def, int width)
 {
+    // A default loses its trailing blanks, as the profile reader's does.
+    std::string fallback = def;
+    while (!fallback.empty() && (fallback.back() == ' ' || fallback.back() == '\t'))
+        fallback.pop_back();
     const auto host = win32::HostPath(path);
     if (!host)
-        return def;
+        return fallback;
     const QByteArray text = core::ToAnsi(
         core::ReadProfileString(QString::fromStdString(host->string()), section, key, core::FromAnsi(def), readWidth));
-    return text.size() >= width ? std::string(def) : text.toStdString();
+    return text.size() >= width ? fallback : text.toStdString();
 }
 
 bool ReadProfileValue(const char *path, const char *section, const char *key, int width, std::string &value)
