@@ -1,0 +1,178 @@
+#include "device_settings_page.h"
+
+#include "page_text.h"
+
+namespace pages {
+namespace {
+
+constexpr int HueSlider = 1153;
+constexpr int SaturationSlider = 1154;
+constexpr int WhiteBalanceSlot = 7;
+constexpr int WhiteBalanceSlider = 1158;
+constexpr int WhiteBalanceAuto = 1176;
+constexpr int ExposureSlider = 1201;
+constexpr int ExposureAuto = 1215;
+
+bool AutoSupported(const PropertyRange &range) { return range.capabilities & 1; }
+
+} // namespace
+
+DeviceSettingsPage::DeviceSettingsPage(Bridge &bridge, BridgeHandle handle, QString localizationPath)
+    : DialogModel(DeviceSettingsTemplate()),
+      bridge_(bridge),
+      handle_(handle),
+      localizationPath_(std::move(localizationPath))
+{
+}
+
+QString DeviceSettingsPage::text(unsigned index) const { return PageText(localizationPath_, index); }
+
+const SettingsRow *DeviceSettingsPage::rowOfSlot(int slot) const
+{
+    for (const SettingsRow &r : DeviceSettingsRows())
+        if (r.slot == slot)
+            return &r;
+    return nullptr;
+}
+
+const SettingsRow *DeviceSettingsPage::rowOfSlider(int id) const
+{
+    for (const SettingsRow &r : DeviceSettingsRows())
+        if (r.slider == id)
+            return &r;
+    return nullptr;
+}
+
+bool DeviceSettingsPage::OnMessage(const dialogs::Message &m)
+{
+    switch (m.kind) {
+    case dialogs::MessageKind::InitDialog: initialise(); return true;
+    case dialogs::MessageKind::HScroll:
+        // Every notification of a slider sets its property, in manual mode.
+        if (const SettingsRow *row = rowOfSlider(m.id))
+            set(row->slot, Position(m.id), ModeManual);
+        return false;
+    case dialogs::MessageKind::Command:
+        if (m.code != dialogs::BN_CLICKED)
+            return false;
+        if (m.id == WhiteBalanceAuto) {
+            const bool automatic = Checked(WhiteBalanceAuto);
+            SetEnabled(WhiteBalanceSlider, !automatic);
+            set(WhiteBalanceSlot, slots_[WhiteBalanceSlot].value, automatic ? ModeAuto : ModeManual);
+        } else if (m.id == ExposureAuto) {
+            // The exposure slider keeps its state.
+            set(ExposureSlot, slots_[ExposureSlot].value, Checked(ExposureAuto) ? ModeAuto : ModeManual);
+        } else if (m.id == IDC_SET_DEFAULT)
+            setDefaults();
+        // The other Auto boxes only show the mode read at start.
+        return true;
+    case dialogs::MessageKind::SheetCancel: restoreStart(); return true;
+    default: return false;
+    }
+}
+
+void DeviceSettingsPage::initialise()
+{
+    SetText(IDC_HEADER_VALUE, text(13));
+    SetText(IDC_HEADER_AUTO, text(14));
+    SetText(IDC_SET_DEFAULT, text(3));
+    for (int k = 0; k < 8; ++k) {
+        Slot &slot = slots_[size_t(k)];
+        slot.available = bridge_.GetVideoProcAmpRange(handle_, uint32_t(k), slot.range) == 0;
+        const SettingsRow *row = rowOfSlot(k);
+        if (!row)
+            continue; // colour enable has no row here
+        SetText(row->label, text(row->textIndex));
+        if (slot.available)
+            slot.available = bridge_.GetVideoProcAmp(handle_, uint32_t(k), slot.value, slot.mode) == 0;
+        if (slot.available)
+            initialiseRow(*row, slot);
+        else
+            SetEnabled(row->label, false);
+    }
+    SetEnabled(HueSlider, true);
+    SetEnabled(SaturationSlider, true);
+
+    Slot &exposure = slots_[ExposureSlot];
+    const SettingsRow &row = *rowOfSlot(ExposureSlot);
+    exposure.available = bridge_.GetCameraControlRange(handle_, ExposureProperty, exposure.range) == 0 &&
+                         bridge_.GetCameraControl(handle_, ExposureProperty, exposure.value, exposure.mode) == 0;
+    SetText(row.label, text(row.textIndex));
+    if (exposure.available)
+        initialiseRow(row, exposure);
+    else
+        SetEnabled(row.label, false);
+}
+
+void DeviceSettingsPage::initialiseRow(const SettingsRow &row, Slot &slot)
+{
+    slot.startValue = slot.value;
+    slot.startMode = slot.mode;
+    SetEnabled(row.slider, slot.mode == ModeManual);
+    // The camera's own bounds, however wide, with no offset.
+    SetRange(row.slider, slot.range.minimum, slot.range.maximum);
+    SetPosition(row.slider, slot.value);
+    SetText(row.valueBox, QString::number(slot.value));
+    if (AutoSupported(slot.range)) {
+        SetEnabled(row.autoBox, true);
+        SetChecked(row.autoBox, slot.mode == ModeAuto);
+    }
+}
+
+void DeviceSettingsPage::set(int index, int32_t value, int32_t mode)
+{
+    Slot &slot = slots_[size_t(index)];
+    const bool exposure = index == ExposureSlot;
+    const int32_t result = exposure ? bridge_.SetCameraControl(handle_, ExposureProperty, value, mode)
+                                    : bridge_.SetVideoProcAmp(handle_, uint32_t(index), value, mode);
+    if (result == 0)
+        slot.value = value;
+    else {
+        // Show what the camera holds, not what it refused.
+        int32_t held = 0, heldMode = 0;
+        const int32_t read = exposure ? bridge_.GetCameraControl(handle_, ExposureProperty, held, heldMode)
+                                      : bridge_.GetVideoProcAmp(handle_, uint32_t(index), held, heldMode);
+        if (read == 0)
+            slot.value = held;
+    }
+    if (const SettingsRow *row = rowOfSlot(index)) {
+        SetPosition(row->slider, slot.value);
+        SetText(row->valueBox, QString::number(slot.value));
+    }
+}
+
+void DeviceSettingsPage::setDefaults()
+{
+    for (int k : {0, 1, 2, 3, 4, 5})
+        if (slots_[size_t(k)].available)
+            set(k, slots_[size_t(k)].range.defaultValue, ModeManual);
+    SetEnabled(HueSlider, true);
+    SetEnabled(SaturationSlider, true);
+    for (int k : {WhiteBalanceSlot, ExposureSlot}) {
+        if (!slots_[size_t(k)].available)
+            continue;
+        const SettingsRow &row = *rowOfSlot(k);
+        set(k, slots_[size_t(k)].range.defaultValue, ModeAuto);
+        SetEnabled(row.slider, false);
+        SetEnabled(row.autoBox, true);
+        SetChecked(row.autoBox, true);
+    }
+}
+
+void DeviceSettingsPage::restoreStart()
+{
+    // Every row back to the value and the mode it had when the page opened,
+    // and looking as it did then.
+    for (const SettingsRow &row : DeviceSettingsRows()) {
+        const Slot &slot = slots_[size_t(row.slot)];
+        if (!slot.available)
+            continue;
+        set(row.slot, slot.startValue, slot.startMode == ModeAuto ? ModeAuto : ModeManual);
+        if (AutoSupported(slot.range))
+            SetChecked(row.autoBox, slot.startMode == ModeAuto);
+        if (row.slider != HueSlider && row.slider != SaturationSlider && row.slider != ExposureSlider)
+            SetEnabled(row.slider, slot.startMode == ModeManual);
+    }
+}
+
+} // namespace pages

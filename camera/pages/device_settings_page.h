@@ -1,0 +1,49 @@
+#pragma once
+
+#include "bridge.h"
+#include "dialogs/dialog_model.h"
+#include "templates.h"
+
+#include <array>
+
+namespace pages {
+
+// The Device Settings page: a row per picture property, each change sent to
+// the camera at once through the bridge. The page keeps no settings of its
+// own: it remembers what the camera said at start, so that the sheet's
+// Cancel can put it back.
+class DeviceSettingsPage : public dialogs::DialogModel {
+public:
+    DeviceSettingsPage(Bridge &bridge, BridgeHandle handle, QString localizationPath);
+
+    struct Slot {
+        PropertyRange range;
+        bool available = false;
+        int32_t value = 0;
+        int32_t mode = 0;
+        int32_t startValue = 0;
+        int32_t startMode = 0;
+    };
+    // Slots 0..7: proc-amp properties; ExposureSlot: camera-control exposure.
+    const Slot &SlotOf(int slot) const { return slots_.at(size_t(slot)); }
+
+protected:
+    bool OnMessage(const dialogs::Message &message) override;
+
+private:
+    void initialise();
+    void initialiseRow(const SettingsRow &row, Slot &slot);
+    void set(int slot, int32_t value, int32_t mode);
+    void setDefaults();
+    void restoreStart();
+    const SettingsRow *rowOfSlot(int slot) const;
+    const SettingsRow *rowOfSlider(int id) const;
+    QString text(unsigned index) const;
+
+    Bridge &bridge_;
+    BridgeHandle handle_;
+    QString localizationPath_;
+    std::array<Slot, 9> slots_{};
+};
+
+} // namespace pages

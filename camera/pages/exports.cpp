@@ -1,0 +1,15 @@
+// The export of the TWAIN settings dialog library: C linkage, a plain name,
+// and nothing thrown inside gets past it.
+
+#include "settings_dialog.h"
+
+#define RVCAMDP_EXPORT extern "C" __attribute__((visibility("default")))
+
+RVCAMDP_EXPORT int KNDSEXPG_Open(const char *deviceDescription, const char *vidPid, const char *locFileName)
+{
+    try {
+        return pages::OpenCameraSettings(deviceDescription, vidPid, locFileName);
+    } catch (...) {
+        return 0;
+    }
+}

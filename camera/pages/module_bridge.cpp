@@ -1,0 +1,119 @@
+#include "bridge.h"
+
+#include "win32/modules.h"
+
+namespace pages {
+namespace {
+
+// The exports' shapes: "long" in the bridge is signed 32-bit.
+using InitFn = void *();
+using ResetFn = int32_t(void *);
+using UseCameraFn = int32_t(void *, const char *, const char *, int32_t);
+using RangeFn = int32_t(void *, uint32_t, int32_t *);
+using GetFn = int32_t(void *, uint32_t, int32_t *, int32_t *);
+using SetFn = int32_t(void *, uint32_t, int32_t, int32_t);
+using GetValueFn = int32_t(void *, int32_t *);
+using SetValueFn = int32_t(void *, int32_t);
+
+struct Exports {
+    InitFn *init;
+    ResetFn *reset;
+    UseCameraFn *useCamera2;
+    RangeFn *procAmpRange;
+    GetFn *getProcAmp;
+    SetFn *setProcAmp;
+    RangeFn *cameraControlRange;
+    GetFn *getCameraControl;
+    SetFn *setCameraControl;
+    GetValueFn *getFlicker;
+    SetValueFn *setFlicker;
+};
+
+class ModuleBridge : public Bridge {
+public:
+    ModuleBridge(HMODULE module, const Exports &e) : module_(module), e_(e) {}
+    ~ModuleBridge() override { win32::FreeLibrary(module_); }
+    ModuleBridge(const ModuleBridge &) = delete;
+    ModuleBridge &operator=(const ModuleBridge &) = delete;
+
+    BridgeHandle Init() override { return e_.init(); }
+    int32_t Reset(BridgeHandle h) override { return e_.reset(h); }
+    int32_t UseCamera2(BridgeHandle h, const char *description, const char *key, int32_t presence) override
+    {
+        return e_.useCamera2(h, description, key, presence);
+    }
+    int32_t GetVideoProcAmpRange(BridgeHandle h, uint32_t index, PropertyRange &range) override
+    {
+        return readRange(e_.procAmpRange, h, index, range);
+    }
+    int32_t GetVideoProcAmp(BridgeHandle h, uint32_t index, int32_t &value, int32_t &mode) override
+    {
+        return e_.getProcAmp(h, index, &value, &mode);
+    }
+    int32_t SetVideoProcAmp(BridgeHandle h, uint32_t index, int32_t value, int32_t mode) override
+    {
+        return e_.setProcAmp(h, index, value, mode);
+    }
+    int32_t GetCameraControlRange(BridgeHandle h, uint32_t index, PropertyRange &range) override
+    {
+        return readRange(e_.cameraControlRange, h, index, range);
+    }
+    int32_t GetCameraControl(BridgeHandle h, uint32_t index, int32_t &value, int32_t &mode) override
+    {
+        return e_.getCameraControl(h, index, &value, &mode);
+    }
+    int32_t SetCameraControl(BridgeHandle h, uint32_t index, int32_t value, int32_t mode) override
+    {
+        return e_.setCameraControl(h, index, value, mode);
+    }
+    int32_t GetFlicker(BridgeHandle h, int32_t &mode) override { return e_.getFlicker(h, &mode); }
+    int32_t SetFlicker(BridgeHandle h, int32_t mode) override { return e_.setFlicker(h, mode); }
+
+private:
+    // The bridge fills five longs in record order.
+    static int32_t readRange(RangeFn *fn, BridgeHandle h, uint32_t index, PropertyRange &range)
+    {
+        int32_t record[5] = {};
+        const int32_t result = fn(h, index, record);
+        if (result == 0)
+            range = PropertyRange{record[0], record[1], record[2], record[3], record[4]};
+        return result;
+    }
+
+    HMODULE module_;
+    Exports e_;
+};
+
+template <class Fn>
+bool Find(HMODULE library, const char *name, Fn *&slot)
+{
+    slot = reinterpret_cast<Fn *>(win32::GetProcAddress(library, name));
+    return slot != nullptr;
+}
+
+} // namespace
+
+std::unique_ptr<Bridge> LoadBridge(const std::string &moduleName)
+{
+    HMODULE library = win32::LoadLibraryA(moduleName.c_str());
+    if (!library)
+        return nullptr;
+    Exports e{};
+    const bool complete = Find(library, "DS2WDM_Init", e.init) && Find(library, "DS2WDM_Reset", e.reset) &&
+                          Find(library, "DS2WDM_UseCamera2", e.useCamera2) &&
+                          Find(library, "DS2WDM_GetVideoProcAmpRange", e.procAmpRange) &&
+                          Find(library, "DS2WDM_GetVideoProcAmp", e.getProcAmp) &&
+                          Find(library, "DS2WDM_SetVideoProcAmp", e.setProcAmp) &&
+                          Find(library, "DS2WDM_GetCameraControlRange", e.cameraControlRange) &&
+                          Find(library, "DS2WDM_GetCameraControl", e.getCameraControl) &&
+                          Find(library, "DS2WDM_SetCameraControl", e.setCameraControl) &&
+                          Find(library, "DS2WDM_Get_FLICKER", e.getFlicker) &&
+                          Find(library, "DS2WDM_Set_FLICKER", e.setFlicker);
+    if (!complete) {
+        win32::FreeLibrary(library);
+        return nullptr;
+    }
+    return std::make_unique<ModuleBridge>(library, e);
+}
+
+} // namespace pages

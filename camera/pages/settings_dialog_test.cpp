@@ -1,0 +1,132 @@
+#include "settings_dialog.h"
+
+#include "dialogs/dialog_view.h"
+#include "page_text.h"
+#include "templates.h"
+#include "testing/fake_bridge.h"
+
+#include "forms/tab_strip.h"
+#include "forms/testing.h"
+#include "win32/folders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace pages {
+namespace {
+
+using forms::testing::ScriptedWindows;
+using testing::FakeBridge;
+
+SettingsRequest Request(const QString &folder = QString(), const QString &file = "rvcam.loc")
+{
+    return SettingsRequest{"Orvanta WebCam Halo", "VID_F1C7&PID_401A", file, folder};
+}
+
+TEST(SettingsDialog, ShowsTheSheetOverItsFrameAndKeepsChangesWhenClosed)
+{
+    FakeBridge camera;
+    ScriptedWindows windows;
+    windows.On<dialogs::DialogView>([&](dialogs::DialogView &view) {
+        forms::TabStrip *tabs = view.SheetTabs();
+        ASSERT_TRUE(tabs);
+        // The sheet sits 7 px up and left of frame 1000; its tabs cover the frame.
+        const QRect frame = view.Widget(IDC_SHEET_FRAME)->geometry();
+        EXPECT_EQ(dialogs::PropertySheet::PlaceOver(frame), frame.topLeft() - QPoint(7, 7));
+        EXPECT_EQ(tabs->widget()->geometry(), frame);
+        EXPECT_EQ(tabs->TabCaption(0), "Device Settings");
+        EXPECT_EQ(tabs->TabCaption(1), "Anti Flicker");
+        EXPECT_EQ(forms::testing::CaptionsThatDoNotFit(view), QStringList());
+
+        auto *brightness = qobject_cast<QSlider *>(view.Widget(1151, 0));
+        ASSERT_TRUE(brightness);
+        brightness->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        forms::testing::SelectTab(*tabs, 1);
+        static_cast<QRadioButton *>(view.Widget(IDC_FLICKER_60HZ, 1))->click();
+    });
+    EXPECT_EQ(OpenSettings(camera, Request()), 1);
+    EXPECT_EQ(windows.Shown(), QStringList({"CameraSettings"}));
+    // Closing is not a cancel: the changes stay.
+    EXPECT_EQ(camera.Sets(), QStringList({"procamp 0 129 2", "procamp 0 129 2", "flicker 1"}));
+    EXPECT_EQ(camera.calls.first(), "init");
+    EXPECT_EQ(camera.calls.at(1), "bind Orvanta WebCam Halo");
+    EXPECT_EQ(camera.calls.last(), "reset");
+    EXPECT_EQ(camera.liveHandles, 0);
+}
+
+TEST(SettingsDialog, ClosingUntouchedStillAnswersOne)
+{
+    FakeBridge camera;
+    ScriptedWindows windows;
+    windows.On<dialogs::DialogView>([](dialogs::DialogView &view) { forms::testing::PressKey(view, Qt::Key_Escape); });
+    EXPECT_EQ(OpenSettings(camera, Request()), 1);
+    EXPECT_TRUE(camera.Sets().isEmpty());
+}
+
+TEST(SettingsDialog, ACameraThatCannotBeBoundShowsNothing)
+{
+    for (bool initFails : {false, true}) {
+        FakeBridge camera;
+        camera.initFails = initFails;
+        camera.bindResult = -7; // no capture device of that name
+        ScriptedWindows windows;
+        EXPECT_EQ(OpenSettings(camera, Request()), 0);
+        EXPECT_TRUE(windows.Shown().isEmpty());
+        EXPECT_EQ(camera.liveHandles, 0);
+        EXPECT_EQ(camera.calls.last(), initFails ? "init" : "reset");
+    }
+}
+
+TEST(SettingsDialog, TheDescriptionIsCutTo127Characters)
+{
+    FakeBridge camera;
+    camera.bindResult = -7;
+    SettingsRequest request = Request();
+    request.deviceDescription = QByteArray(200, 'd');
+    OpenSettings(camera, request);
+    EXPECT_EQ(camera.calls.at(1), "bind " + QString(127, 'd'));
+}
+
+TEST(SettingsDialog, ATranslatedFileChangesTheCaptionsAndWithoutOneTheyAreEnglish)
+{
+    QTemporaryDir drive;
+    ASSERT_TRUE(QDir(drive.path()).mkpath("WINDOWS/SYSTEM32"));
+    win32::SetDriveFolder('C', drive.path().toStdString());
+    QFile f(drive.filePath("WINDOWS/SYSTEM32/rvcam.loc"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[LOCALIZE_STR]\r\nLOC_ID_DeviceSettings=Ger\xe4t\r\nLOC_ID_AntiFlicker=Flimmern\r\n"
+            "LOC_ID_Brightness=Helligkeit\r\nLOC_ID_SetDefault=Standard\r\nLOC_ID_50HZ=50 Hertz\r\n");
+    f.close();
+    const struct {
+        QString file;
+        QString tab0, tab1, brightness, setDefault, fifty;
+    } cases[] = {
+        {"rvcam.loc", QString::fromUtf8("Ger\u00e4t"), "Flimmern", "Helligkeit", "Standard", "50 Hertz"},
+        {"missing.loc", "Device Settings", "Anti Flicker", "Brightness", "Set Default", "50 Hz"},
+        {"../rvcam.loc", "Device Settings", "Anti Flicker", "Brightness", "Set Default", "50 Hz"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        FakeBridge camera;
+        ScriptedWindows windows;
+        windows.On<dialogs::DialogView>([&](dialogs::DialogView &view) {
+            EXPECT_EQ(view.SheetTabs()->TabCaption(0), c.tab0);
+            EXPECT_EQ(view.SheetTabs()->TabCaption(1), c.tab1);
+            EXPECT_EQ(static_cast<QLabel *>(view.Widget(1180, 0))->text(), c.brightness);
+            EXPECT_EQ(static_cast<QAbstractButton *>(view.Widget(IDC_SET_DEFAULT, 0))->text(), c.setDefault);
+            forms::testing::SelectTab(*view.SheetTabs(), 1);
+            EXPECT_EQ(static_cast<QAbstractButton *>(view.Widget(IDC_FLICKER_50HZ, 1))->text(), c.fifty);
+            EXPECT_EQ(forms::testing::CaptionsThatDoNotFit(view), QStringList());
+        });
+        EXPECT_EQ(OpenSettings(camera, Request("C:\\WINDOWS\\SYSTEM32", c.file)), 1);
+    }
+    win32::SetDriveFolder('C', {});
+}
+
+} // namespace
+} // namespace pages

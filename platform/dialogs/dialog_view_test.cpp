@@ -1,0 +1,186 @@
+#include "dialogs/dialog_model.h"
+#include "dialogs/dialog_view.h"
+#include "dialogs/property_sheet.h"
+#include "forms/buttons.h"
+#include "forms/tab_strip.h"
+#include "forms/testing.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QSlider>
+#include <gtest/gtest.h>
+
+namespace dialogs {
+namespace {
+
+const DialogTemplate &PageTemplate()
+{
+    static const DialogTemplate t{20,
+                                  "Page",
+                                  {150, 80},
+                                  "MS Sans Serif",
+                                  8,
+                                  {
+                                      {21, ControlKind::Text, "Level", {0, 10, 40, 10}, false, TextAlign::Right},
+                                      {22, ControlKind::Trackbar, "", {44, 9, 62, 11}},
+                                      {23, ControlKind::ValueBox, "", {110, 9, 24, 11}},
+                                      {24, ControlKind::CheckBox, "", {138, 9, 10, 10}},
+                                      {25, ControlKind::PushButton, "Reset", {40, 50, 60, 15}},
+                                  }};
+    return t;
+}
+
+const DialogTemplate &HostTemplate()
+{
+    static const DialogTemplate t{
+        30, "", {170, 110}, "MS Sans Serif", 8, {{1000, ControlKind::BlackFrame, "", {7, 0, 156, 102}}}};
+    return t;
+}
+
+// A page that echoes its trackbar in its value box and counts what it hears.
+class EchoPage : public DialogModel {
+public:
+    EchoPage() : DialogModel(PageTemplate()) {}
+    std::vector<Message> heard;
+
+protected:
+    bool OnMessage(const Message &m) override
+    {
+        heard.push_back(m);
+        if (m.kind == MessageKind::InitDialog) {
+            SetRange(22, -50, 50);
+            SetPosition(22, -20);
+            SetText(23, "-20");
+        } else if (m.kind == MessageKind::HScroll)
+            SetText(23, QString::number(Position(22)));
+        return true;
+    }
+};
+
+// A sheet in a window of its own: no frame to cover.
+const DialogTemplate &BareTemplate()
+{
+    static const DialogTemplate t{31, "Properties", {10, 10}, "MS Sans Serif", 8, {}};
+    return t;
+}
+
+class Host : public DialogModel {
+public:
+    explicit Host(bool buttons, const DialogTemplate &t = HostTemplate()) : DialogModel(t), sheet(buttons) {}
+    EchoPage first, second;
+    PropertySheet sheet;
+
+protected:
+    bool OnMessage(const Message &m) override
+    {
+        if (m.kind != MessageKind::InitDialog)
+            return false;
+        sheet.AddPage(first, "First");
+        sheet.AddPage(second, "Second");
+        EmbedSheet(sheet, 1000);
+        return true;
+    }
+};
+
+TEST(DialogView, ShowsTheModelAndHandsItTheUsersActions)
+{
+    EchoPage page;
+    DialogView view("echo", page);
+    view.Show();
+    ASSERT_TRUE(page.Initialised());
+    auto *slider = qobject_cast<QSlider *>(view.Widget(22));
+    ASSERT_TRUE(slider);
+    EXPECT_EQ(slider->minimum(), -50);
+    EXPECT_EQ(slider->value(), -20);
+    EXPECT_EQ(static_cast<QLabel *>(view.Widget(23))->text(), "-20");
+
+    slider->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(page.Position(22), -19);
+    EXPECT_EQ(static_cast<QLabel *>(view.Widget(23))->text(), "-19");
+    ASSERT_GE(page.heard.size(), 3u);
+    EXPECT_EQ(page.heard[1].code, SB_LINEDOWN);
+    EXPECT_EQ(page.heard[2].code, SB_ENDSCROLL);
+
+    static_cast<QCheckBox *>(view.Widget(24))->click();
+    EXPECT_TRUE(page.Checked(24));
+    EXPECT_EQ(page.heard.back().kind, MessageKind::Command);
+    EXPECT_EQ(page.heard.back().id, 24);
+
+    // Code changes reach the widgets.
+    page.SetEnabled(22, false);
+    EXPECT_FALSE(slider->isEnabled());
+    EXPECT_EQ(forms::testing::CaptionsThatDoNotFit(view), QStringList());
+    view.Unload();
+}
+
+TEST(DialogView, RunsTheModelsTimers)
+{
+    EchoPage page;
+    DialogView view("echo", page);
+    view.Show();
+    page.SetTimer(5, 0);
+    for (int i = 0; i < 20 && page.heard.back().kind != MessageKind::Timer; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(page.heard.back().kind, MessageKind::Timer);
+    EXPECT_EQ(page.heard.back().id, 5);
+    page.KillTimer(5);
+    view.Unload();
+}
+
+TEST(DialogView, EmbedsTheSheetOverItsFrameAndInitialisesPagesAsTheyShow)
+{
+    Host host(false);
+    DialogView view("host", host);
+    view.Show();
+    forms::TabStrip *tabs = view.SheetTabs();
+    ASSERT_TRUE(tabs);
+    // The tabs cover the frame: the sheet is a margin up and left of it.
+    EXPECT_EQ(tabs->widget()->geometry(), view.Widget(1000)->geometry());
+    EXPECT_EQ(tabs->TabCaption(1), "Second");
+    EXPECT_TRUE(host.first.Initialised());
+    EXPECT_FALSE(host.second.Initialised());
+    forms::testing::SelectTab(*tabs, 1);
+    EXPECT_TRUE(host.second.Initialised());
+    EXPECT_EQ(static_cast<QLabel *>(view.Widget(23, 1))->text(), "-20");
+    EXPECT_EQ(forms::testing::CaptionsThatDoNotFit(view), QStringList());
+
+    // Esc closes a sheet without buttons, and no page hears a cancel.
+    forms::testing::PressKey(view, Qt::Key_Escape);
+    EXPECT_FALSE(view.IsLoaded());
+    for (const EchoPage *page : {&host.first, &host.second})
+        for (const Message &m : page->heard)
+            EXPECT_NE(m.kind, MessageKind::SheetCancel);
+}
+
+TEST(DialogView, SheetButtonsApplyAndCancelTheShownPages)
+{
+    Host host(true);
+    DialogView view("host", host);
+    view.Show();
+    auto &apply = forms::testing::Find<forms::CommandButton>(view, "apply");
+    forms::testing::Click(apply);
+    EXPECT_EQ(host.first.heard.back().kind, MessageKind::SheetApply);
+    EXPECT_TRUE(host.second.heard.empty());
+    forms::testing::PressKey(view, Qt::Key_Escape);
+    EXPECT_EQ(host.first.heard.back().kind, MessageKind::SheetCancel);
+    EXPECT_FALSE(view.IsLoaded());
+}
+
+TEST(DialogView, ASheetWithoutAFrameSizesItsWindowToItself)
+{
+    Host host(true, BareTemplate());
+    DialogView view("bare", host);
+    view.Show();
+    const QRect tabs = view.SheetTabs()->widget()->geometry();
+    const QRect ok = forms::testing::Find<forms::CommandButton>(view, "ok").widget()->geometry();
+    EXPECT_EQ(tabs.topLeft(), QPoint(PropertySheet::Margin, PropertySheet::Margin));
+    EXPECT_GE(tabs.width(), 150 * BaseUnitsOf(DialogFont(PageTemplate())).x / 4);
+    EXPECT_GT(ok.top(), tabs.bottom());
+    EXPECT_TRUE(view.rect().contains(ok));
+    EXPECT_EQ(forms::testing::CaptionsThatDoNotFit(view), QStringList());
+    view.Unload();
+}
+
+} // namespace
+} // namespace dialogs
