@@ -10,10 +10,7 @@
 
 using camera_outside::SharedPreview;
 
-CAP_EXPORT void *KNCAP_Init(HINSTANCE, uint32_t)
-{
-    return new SharedPreview;
-}
+CAP_EXPORT void *KNCAP_Init(HINSTANCE, uint32_t) { return new SharedPreview; }
 
 CAP_EXPORT int KNCAP_SetViewWnd(void *handle, HWND window, int left, int top, int width, int height)
 {

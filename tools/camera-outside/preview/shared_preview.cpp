@@ -87,10 +87,7 @@ bool SharedPreview::start()
     return true;
 }
 
-void SharedPreview::pause(bool paused)
-{
-    paused_ = paused;
-}
+void SharedPreview::pause(bool paused) { paused_ = paused; }
 
 bool SharedPreview::nextFrame()
 {

@@ -112,10 +112,7 @@ void TwainWindow::setState(int state)
     status_->setText(state == 5 ? "Camera absent" : state == 4 ? "Busy" : "");
 }
 
-void TwainWindow::setTip(const QString &text)
-{
-    status_->setText(text);
-}
+void TwainWindow::setTip(const QString &text) { status_->setText(text); }
 
 std::vector<int> TwainWindow::selectedRows() const
 {

@@ -166,10 +166,7 @@ UI_EXPORT int KNTWNUI_SetCallback(UiHandle handle, UiEventHandler handler, void 
     return 1;
 }
 
-UI_EXPORT HINSTANCE KNTWNUI_GetInstanceHandle(UiHandle handle)
-{
-    return reinterpret_cast<HINSTANCE>(uiOf(handle));
-}
+UI_EXPORT HINSTANCE KNTWNUI_GetInstanceHandle(UiHandle handle) { return reinterpret_cast<HINSTANCE>(uiOf(handle)); }
 
 UI_EXPORT HWND KNTWNUI_GetWndHandle(UiHandle handle)
 {
