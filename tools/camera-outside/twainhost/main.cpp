@@ -69,7 +69,7 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     camera_outside::HostOptions options;
     options.top = QDir::temp().filePath("rvcam-twain-host").toStdString();
-    options.module = (QCoreApplication::applicationDirPath() + "/libRvcamCt.so").toStdString();
+    options.module = RVCAMCT_FILE;
     const int uiless = args.indexOf("--uiless");
     const int shotsAt = args.indexOf("--shots");
     if (args.contains("--raw")) {
