@@ -11,6 +11,7 @@
 #include "kernel/pnp_manager.h"
 #include "kernel/wdm.h"
 #include "streaming/adapter.h"
+#include "streaming/ks_filter.h"
 
 namespace streaming {
 
@@ -69,6 +70,8 @@ NTSTATUS dispatchPnp(PDEVICE_OBJECT fdo, PIRP irp)
         NTSTATUS status = passDownAndWait(adapter->lowerDevice(), irp);
         if (NT_SUCCESS(status))
             status = adapter->start();
+        if (NT_SUCCESS(status))
+            publishFilter(adapter);
         return completeIrp(irp, status);
     }
     case IRP_MN_QUERY_INTERFACE: {
@@ -80,8 +83,12 @@ NTSTATUS dispatchPnp(PDEVICE_OBJECT fdo, PIRP irp)
         IoSkipCurrentIrpStackLocation(irp);
         return IoCallDriver(adapter->lowerDevice(), irp);
     }
-    case IRP_MN_SURPRISE_REMOVAL: adapter->adapterRequest(SRB_SURPRISE_REMOVAL); break;
+    case IRP_MN_SURPRISE_REMOVAL:
+        withdrawFilter(adapter);
+        adapter->adapterRequest(SRB_SURPRISE_REMOVAL);
+        break;
     case IRP_MN_REMOVE_DEVICE: {
+        withdrawFilter(adapter);
         if (adapter->started())
             adapter->adapterRequest(SRB_UNINITIALIZE_DEVICE);
         IoSkipCurrentIrpStackLocation(irp);
@@ -404,6 +411,10 @@ NTSTATUS StreamClassRegisterAdapter(PVOID driverObject, PVOID, HW_INITIALIZATION
         dispatch = streaming::dispatchOther;
     driver->MajorFunction[IRP_MJ_PNP] = streaming::dispatchPnp;
     driver->MajorFunction[IRP_MJ_POWER] = streaming::dispatchPower;
+    driver->MajorFunction[IRP_MJ_CREATE] = streaming::dispatchFilterCreate;
+    driver->MajorFunction[IRP_MJ_CLEANUP] = streaming::dispatchFilterClose;
+    driver->MajorFunction[IRP_MJ_CLOSE] = streaming::dispatchFilterClose;
+    driver->MajorFunction[IRP_MJ_DEVICE_CONTROL] = streaming::dispatchFilterControl;
     return STATUS_SUCCESS;
 }
 

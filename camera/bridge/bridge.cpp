@@ -1,0 +1,458 @@
+// The bridge's exports over the platform's capture-filter classes.
+
+#include <cstring>
+#include <exception>
+#include <string_view>
+#include <vector>
+
+#include <QString>
+
+#include "com/apartment.h"
+#include "core/codepage.h"
+#include "filters/interfaces.h"
+#include "host.h"
+#include "requests.h"
+#include "rvcamif.h"
+
+#define RVCAMIF_EXPORT __attribute__((visibility("default")))
+
+namespace rvcamif {
+
+namespace {
+
+using com::Ptr;
+namespace code = rvcamif_codes;
+
+struct BridgeContext {
+    char description[256];
+    char hardwareKey[128];
+    com::IUnknown *graphBuilder;
+    filters::IBaseFilter *filter;
+    char friendlyName[80];
+    // Whether Init entered an apartment, so that Reset leaves only one it
+    // entered.
+    bool apartment;
+};
+
+// Read by every custom request; a caller changes it before any is sent.
+GUID customSet = customCameraSet;
+
+// No exception leaves an export: any becomes the export's failure.
+template <class F>
+LONG guarded(F &&body)
+{
+    try {
+        return body();
+    } catch (...) {
+        return code::badArgument;
+    }
+}
+
+BridgeContext *contextOf(DS2WDM_HANDLE handle) { return static_cast<BridgeContext *>(handle); }
+
+// The text with its NUL fits the field; a longer one is refused rather
+// than cut, so that a handle is never bound by a part of its name.
+bool copyText(char *field, size_t size, const char *text)
+{
+    const size_t length = strnlen(text, size);
+    if (length >= size)
+        return false;
+    std::memcpy(field, text, length + 1);
+    return true;
+}
+
+LONG bind(BridgeContext &c)
+{
+    if (c.graphBuilder == nullptr &&
+        com::FAILED(com::CoCreateInstance(filters::CLSID_CaptureGraphBuilder2, nullptr, com::CLSCTX_INPROC_SERVER,
+                                          filters::ICaptureGraphBuilder2::iid,
+                                          reinterpret_cast<void **>(&c.graphBuilder))))
+        return code::noGraphBuilder;
+    Ptr<filters::IEnumMoniker> monikers;
+    {
+        Ptr<filters::ICreateDevEnum> devices;
+        if (com::FAILED(com::CoCreateInstance(filters::CLSID_SystemDeviceEnum, nullptr, com::CLSCTX_INPROC_SERVER,
+                                              filters::ICreateDevEnum::iid, devices.putVoid())))
+            return code::noDeviceEnumerator;
+        if (devices->CreateClassEnumerator(filters::CLSID_VideoInputDeviceCategory, monikers.put(), 0) != com::S_OK ||
+            !monikers)
+            return code::noDevices;
+    }
+    if (c.filter != nullptr) {
+        c.filter->Release();
+        c.filter = nullptr;
+    }
+    monikers->Reset();
+    Ptr<filters::IMoniker> moniker;
+    while (c.filter == nullptr && monikers->Next(1, moniker.put(), nullptr) == com::S_OK) {
+        Ptr<filters::IPropertyBag> bag;
+        if (com::FAILED(moniker->BindToStorage(nullptr, nullptr, filters::IPropertyBag::iid, bag.putVoid())))
+            continue;
+        com::VARIANT name;
+        com::VariantInit(&name);
+        if (com::FAILED(bag->Read(u"FriendlyName", &name, nullptr)) || name.vt != com::VT_BSTR) {
+            com::VariantClear(&name);
+            continue;
+        }
+        const QByteArray ansi = core::ToAnsi(QString::fromUtf16(name.bstrVal, com::SysStringLen(name.bstrVal)));
+        com::VariantClear(&name);
+        const size_t kept = std::min<size_t>(ansi.size(), sizeof c.friendlyName - 1);
+        std::memcpy(c.friendlyName, ansi.constData(), kept);
+        c.friendlyName[kept] = 0;
+        // The whole name, byte for byte: one longer than the scratch field
+        // is never taken for the part that fits.
+        if (std::string_view(ansi.constData(), ansi.size()) == std::string_view(c.description))
+            moniker->BindToObject(nullptr, nullptr, filters::IBaseFilter::iid, reinterpret_cast<void **>(&c.filter));
+    }
+    return c.filter != nullptr ? code::ok : code::noSuchDevice;
+}
+
+template <class I>
+LONG withInterface(DS2WDM_HANDLE handle, Ptr<I> &face)
+{
+    BridgeContext *c = contextOf(handle);
+    if (c == nullptr || c->filter == nullptr)
+        return code::badArgument;
+    c->filter->QueryInterface(I::iid, face.putVoid());
+    return face ? code::ok : code::noInterface;
+}
+
+LONG standardGet(DS2WDM_HANDLE handle, const GUID &set, ULONG index, ULONG last, LONG *value, LONG *flags, LONG failed)
+{
+    if (index > last || value == nullptr || flags == nullptr)
+        return code::badArgument;
+    Ptr<filters::IKsPropertySet> properties;
+    if (const LONG r = withInterface(handle, properties); r != code::ok)
+        return r;
+    StandardRequest request{};
+    request.set = set;
+    request.id = index;
+    request.requestFlags = requestGet;
+    ULONG returned = 0;
+    if (com::FAILED(properties->Get(set, index, &request, sizeof request, &request, sizeof request, &returned)))
+        return failed;
+    *value = request.value;
+    *flags = request.flags;
+    return code::ok;
+}
+
+LONG standardSet(DS2WDM_HANDLE handle, const GUID &set, ULONG index, ULONG last, LONG value, LONG flags, LONG failed)
+{
+    if (index > last)
+        return code::badArgument;
+    Ptr<filters::IKsPropertySet> properties;
+    if (const LONG r = withInterface(handle, properties); r != code::ok)
+        return r;
+    StandardRequest request{};
+    request.set = set;
+    request.id = index;
+    request.requestFlags = requestSet;
+    request.value = value;
+    request.flags = flags;
+    return com::FAILED(properties->Set(set, index, &request, sizeof request, &request, sizeof request)) ? failed
+                                                                                                        : code::ok;
+}
+
+template <class I>
+LONG range(DS2WDM_HANDLE handle, ULONG index, ULONG last, LONG *out)
+{
+    if (index > last || out == nullptr)
+        return code::badArgument;
+    Ptr<I> face;
+    if (const LONG r = withInterface(handle, face); r != code::ok)
+        return r;
+    return com::FAILED(face->GetRange(static_cast<LONG>(index), &out[0], &out[1], &out[2], &out[3], &out[4]))
+               ? code::rangeFailed
+               : code::ok;
+}
+
+LONG custom(DS2WDM_HANDLE handle, ULONG id, bool set, CustomPayload &payload)
+{
+    if (contextOf(handle) == nullptr || contextOf(handle)->filter == nullptr)
+        return code::badArgument;
+    CustomRequest request{};
+    request.set = customSet;
+    request.id = id;
+    request.requestFlags = set ? requestSet : requestGet;
+    request.payload = payload;
+    Ptr<filters::IKsPropertySet> properties;
+    if (const LONG r = withInterface(handle, properties); r != code::ok)
+        return r;
+    if (set)
+        return com::FAILED(properties->Set(customSet, id, &request, sizeof request, &request, sizeof request))
+                   ? code::customSetFailed
+                   : code::ok;
+    ULONG returned = 0;
+    if (com::FAILED(properties->Get(customSet, id, &request, sizeof request, &request, sizeof request, &returned)))
+        return code::customGetFailed;
+    payload = request.payload;
+    return code::ok;
+}
+
+LONG customGet(DS2WDM_HANDLE handle, ULONG id, LONG *value)
+{
+    if (value == nullptr)
+        return code::badArgument;
+    CustomPayload payload{};
+    const LONG r = custom(handle, id, false, payload);
+    if (r == code::ok)
+        *value = payload.value;
+    return r;
+}
+
+LONG customSetValue(DS2WDM_HANDLE handle, ULONG id, LONG value)
+{
+    CustomPayload payload{};
+    payload.value = value;
+    return custom(handle, id, true, payload);
+}
+
+// A registry value's name: at most 63 printable characters, so that the
+// driver gets it whole and terminated.
+bool nameFits(const char *name, CustomPayload &payload)
+{
+    if (name == nullptr)
+        return false;
+    const size_t length = strnlen(name, sizeof payload.name);
+    if (length == 0 || length >= sizeof payload.name)
+        return false;
+    for (size_t i = 0; i < length; ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        if (c < 0x20 || c == 0x7F)
+            return false;
+    }
+    std::memcpy(payload.name, name, length + 1);
+    return true;
+}
+
+LONG useCamera2(DS2WDM_HANDLE handle, const char *description, const char *hardwareKey, LONG checkPresence)
+{
+    BridgeContext *c = contextOf(handle);
+    if (c == nullptr || description == nullptr || hardwareKey == nullptr)
+        return code::badArgument;
+    if (checkPresence != 0 && !hardwareKeyPresent(hardwareKey))
+        return code::notPresent;
+    if (!copyText(c->description, sizeof c->description, description) ||
+        !copyText(c->hardwareKey, sizeof c->hardwareKey, hardwareKey))
+        return code::badArgument;
+    return bind(*c);
+}
+
+LONG useCamera(DS2WDM_HANDLE handle, const char *text, const char *hardwareKey, LONG checkPresence)
+{
+    BridgeContext *c = contextOf(handle);
+    if (c == nullptr || text == nullptr || hardwareKey == nullptr)
+        return code::badArgument;
+    if (checkPresence != 0 && !hardwareKeyPresent(hardwareKey))
+        return code::notPresent;
+    if (strnlen(hardwareKey, sizeof c->hardwareKey) >= sizeof c->hardwareKey)
+        return code::badArgument;
+    // Asked again while it grows between the size and the list.
+    std::vector<char> list;
+    long size = -1;
+    for (int attempt = 0; attempt < 3 && list.empty(); ++attempt) {
+        size = listImageDevices(nullptr, 0);
+        if (size < 1)
+            return code::noDevices;
+        std::vector<char> buffer(static_cast<size_t>(size) + 1, 0);
+        const long written = listImageDevices(buffer.data(), static_cast<size_t>(size));
+        if (written < 0)
+            return code::noDevices;
+        if (written <= size)
+            list = std::move(buffer);
+    }
+    if (list.empty())
+        return code::noDevices;
+    LONG result = code::noMatch;
+    for (size_t at = 0; at < static_cast<size_t>(size) && list[at] != 0 && result != code::ok;) {
+        const std::string_view entry(list.data() + at);
+        at += entry.size() + 1;
+        if (entry.find(text) == std::string_view::npos || entry.size() >= sizeof c->description)
+            continue;
+        std::memcpy(c->description, entry.data(), entry.size());
+        c->description[entry.size()] = 0;
+        copyText(c->hardwareKey, sizeof c->hardwareKey, hardwareKey);
+        result = bind(*c);
+    }
+    return result;
+}
+
+} // namespace
+
+} // namespace rvcamif
+
+using namespace rvcamif;
+using rvcamif::guarded;
+
+extern "C" {
+
+RVCAMIF_EXPORT DS2WDM_HANDLE DS2WDM_Init()
+{
+    try {
+        auto *c = static_cast<BridgeContext *>(allocateRecord(sizeof(BridgeContext)));
+        if (c != nullptr)
+            c->apartment = com::SUCCEEDED(com::CoInitialize(nullptr));
+        return c;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+RVCAMIF_EXPORT LONG DS2WDM_Reset(DS2WDM_HANDLE handle)
+{
+    return guarded([&] {
+        BridgeContext *c = contextOf(handle);
+        if (c == nullptr)
+            return rvcamif_codes::badArgument;
+        if (c->filter != nullptr)
+            c->filter->Release();
+        if (c->graphBuilder != nullptr)
+            c->graphBuilder->Release();
+        const bool entered = c->apartment;
+        freeRecord(c);
+        if (entered)
+            com::CoUninitialize();
+        return rvcamif_codes::ok;
+    });
+}
+
+RVCAMIF_EXPORT LONG DS2WDM_UseCamera(DS2WDM_HANDLE handle, const char *text, const char *hardwareKey,
+                                     LONG checkPresence)
+{
+    return guarded([&] { return useCamera(handle, text, hardwareKey, checkPresence); });
+}
+
+RVCAMIF_EXPORT LONG DS2WDM_UseCamera2(DS2WDM_HANDLE handle, const char *description, const char *hardwareKey,
+                                      LONG checkPresence)
+{
+    return guarded([&] { return useCamera2(handle, description, hardwareKey, checkPresence); });
+}
+
+RVCAMIF_EXPORT LONG DS2WDM_GetVideoProcAmp(DS2WDM_HANDLE handle, ULONG index, LONG *value, LONG *flags)
+{
+    return guarded([&] {
+        return standardGet(handle, filters::PROPSETID_VIDCAP_VIDEOPROCAMP, index, 8, value, flags,
+                           rvcamif_codes::procAmpGetFailed);
+    });
+}
+
+RVCAMIF_EXPORT LONG DS2WDM_SetVideoProcAmp(DS2WDM_HANDLE handle, ULONG index, LONG value, LONG flags)
+{
+    return guarded([&] {
+        return standardSet(handle, filters::PROPSETID_VIDCAP_VIDEOPROCAMP, index, 8, value, flags,
+                           rvcamif_codes::procAmpSetFailed);
+    });
+}
+
+RVCAMIF_EXPORT LONG DS2WDM_GetVideoProcAmpRange(DS2WDM_HANDLE handle, ULONG index, LONG out[5])
+{
+    return guarded([&] { return range<filters::IAMVideoProcAmp>(handle, index, 8, out); });
+}
+
+RVCAMIF_EXPORT LONG DS2WDM_GetCameraControl(DS2WDM_HANDLE handle, ULONG index, LONG *value, LONG *flags)
+{
+    return guarded([&] {
+        return standardGet(handle, filters::PROPSETID_VIDCAP_CAMERACONTROL, index, 6, value, flags,
+                           rvcamif_codes::cameraGetFailed);
+    });
+}
+
+RVCAMIF_EXPORT LONG DS2WDM_SetCameraControl(DS2WDM_HANDLE handle, ULONG index, LONG value, LONG flags)
+{
+    return guarded([&] {
+        return standardSet(handle, filters::PROPSETID_VIDCAP_CAMERACONTROL, index, 6, value, flags,
+                           rvcamif_codes::cameraSetFailed);
+    });
+}
+
+RVCAMIF_EXPORT LONG DS2WDM_GetCameraControlRange(DS2WDM_HANDLE handle, ULONG index, LONG out[5])
+{
+    return guarded([&] { return range<filters::IAMCameraControl>(handle, index, 6, out); });
+}
+
+RVCAMIF_EXPORT LONG DS2WDM_Get_DRVSTATUS(DS2WDM_HANDLE handle, LONG *value)
+{
+    return guarded([&] { return customGet(handle, customDriverStatus, value); });
+}
+
+RVCAMIF_EXPORT LONG DS2WDM_Get_SNAPSHOTBTN(DS2WDM_HANDLE handle, LONG *value)
+{
+    return guarded([&] { return customGet(handle, customSnapshotButton, value); });
+}
+
+RVCAMIF_EXPORT LONG DS2WDM_Get_DEBUG(DS2WDM_HANDLE handle, LONG *value)
+{
+    return guarded([&] { return customGet(handle, customDebug, value); });
+}
+
+RVCAMIF_EXPORT LONG DS2WDM_Get_VIDEOSOURCE(DS2WDM_HANDLE handle, LONG *value)
+{
+    return guarded([&] { return customGet(handle, customVideoSource, value); });
+}
+
+RVCAMIF_EXPORT LONG DS2WDM_Set_VIDEOSOURCE(DS2WDM_HANDLE handle, LONG value)
+{
+    return guarded([&] { return customSetValue(handle, customVideoSource, value); });
+}
+
+RVCAMIF_EXPORT LONG DS2WDM_Get_LIGHTSOURCE(DS2WDM_HANDLE handle, LONG *value)
+{
+    return guarded([&] { return customGet(handle, customLightSource, value); });
+}
+
+RVCAMIF_EXPORT LONG DS2WDM_Set_LIGHTSOURCE(DS2WDM_HANDLE handle, LONG value)
+{
+    return guarded([&] { return customSetValue(handle, customLightSource, value); });
+}
+
+RVCAMIF_EXPORT LONG DS2WDM_Get_FLICKER(DS2WDM_HANDLE handle, LONG *value)
+{
+    return guarded([&] { return customGet(handle, customFlicker, value); });
+}
+
+RVCAMIF_EXPORT LONG DS2WDM_Set_FLICKER(DS2WDM_HANDLE handle, LONG value)
+{
+    return guarded([&] { return customSetValue(handle, customFlicker, value); });
+}
+
+RVCAMIF_EXPORT LONG DS2WDM_Get_Registry(DS2WDM_HANDLE handle, const char *name, LONG *value)
+{
+    return guarded([&] {
+        CustomPayload payload{};
+        if (value == nullptr || !nameFits(name, payload))
+            return rvcamif_codes::badArgument;
+        const LONG r = custom(handle, customRegistry, false, payload);
+        if (r == rvcamif_codes::ok)
+            *value = payload.value;
+        return r;
+    });
+}
+
+RVCAMIF_EXPORT LONG DS2WDM_Set_Registry(DS2WDM_HANDLE handle, const char *name, LONG value)
+{
+    return guarded([&] {
+        CustomPayload payload{};
+        if (!nameFits(name, payload))
+            return rvcamif_codes::badArgument;
+        payload.value = value;
+        return custom(handle, customRegistry, true, payload);
+    });
+}
+
+RVCAMIF_EXPORT LONG DS2WDM_GetCustomControlGUID(GUID *out)
+{
+    if (out == nullptr)
+        return rvcamif_codes::badArgument;
+    *out = customSet;
+    return rvcamif_codes::ok;
+}
+
+RVCAMIF_EXPORT LONG DS2WDM_SetCustomControlGUID(const GUID *in)
+{
+    if (in == nullptr)
+        return rvcamif_codes::badArgument;
+    customSet = *in;
+    return rvcamif_codes::ok;
+}
+
+} // extern "C"

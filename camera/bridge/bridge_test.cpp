@@ -1,0 +1,498 @@
+// The bridge's exports on simulated camera filters (binding codes, bounds,
+// request bytes, failures, apartments), by name from the built library,
+// and through the emulated stack to a minidriver.
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "devices/device_sets.h"
+#include "filters/faults.h"
+#include "host.h"
+#include "kernel/io_manager.h"
+#include "kernel/pnp_manager.h"
+#include "kernel_test.h"
+#include "registry/user_api.h"
+#include "requests.h"
+#include "rvcamif.h"
+#include "simulated_camera.h"
+#include "streaming/ks.h"
+#include "test_camera.h"
+#include "usb/bus.h"
+#include "usb/simulated_camera.h"
+#include "win32/global_memory.h"
+#include "win32/version.h"
+
+namespace {
+
+using namespace filters::testing;
+namespace code = rvcamif_codes;
+
+constexpr const char *cameraName = "Orvanta WebCam Halo";
+constexpr const char *hardwareKey = "USB\\VID_F1C7&PID_401A";
+
+// One handle on simulated cameras; the handle's apartment and the object
+// ledger balance at its end.
+struct Bridge {
+    // The image devices are the simulated cameras, by their names.
+    Bridge()
+    {
+        resetTestCamera();
+        rvcamif::setDeviceList([this](char *buffer, size_t size) { return cameraList(buffer, size); });
+    }
+    ~Bridge()
+    {
+        if (handle_ != nullptr) {
+            EXPECT_EQ(DS2WDM_Reset(handle_), code::ok);
+        }
+        rvcamif::setDeviceList({});
+        EXPECT_EQ(com::apartmentCount(), apartments_);
+        EXPECT_EQ(com::liveObjects(), objects_);
+        EXPECT_EQ(win32::GlobalLedger::liveCount(), blocks_) << "the record freed";
+    }
+    Bridge(const Bridge &) = delete;
+    Bridge &operator=(const Bridge &) = delete;
+
+    SimulatedCamera &add(const char *name)
+    {
+        names_.push_back(name);
+        return cameras_.add(registry::toUtf16(name), testCameraAnswer());
+    }
+    long cameraList(char *buffer, size_t size) const
+    {
+        std::string list;
+        for (const std::string &name : names_)
+            list.append(name.c_str(), name.size() + 1);
+        list.push_back('\0');
+        if (buffer != nullptr && list.size() <= size)
+            std::memcpy(buffer, list.data(), list.size());
+        return static_cast<long>(list.size());
+    }
+    LONG bind(const char *name = cameraName) { return DS2WDM_UseCamera2(handle_, name, hardwareKey, 0); }
+
+    size_t objects_ = com::liveObjects();
+    size_t blocks_ = win32::GlobalLedger::liveCount();
+    int apartments_ = com::apartmentCount();
+    std::vector<std::string> names_;
+    SimulatedCameras cameras_;
+    DS2WDM_HANDLE handle_ = DS2WDM_Init();
+};
+
+class BridgeTest : public ::testing::Test, public Bridge {};
+
+TEST_F(BridgeTest, BindingCodes)
+{
+    struct Case {
+        const char *what;
+        std::function<void(Bridge &)> setUp;
+        const char *description;
+        LONG result;
+    };
+    const Case cases[] = {
+        {"no capture device", [](Bridge &) {}, cameraName, code::noDevices},
+        {"the graph builder fails",
+         [](Bridge &t) {
+             t.add(cameraName);
+             filters::faults().graphBuilder = true;
+         },
+         cameraName, code::noGraphBuilder},
+        {"the device enumerator fails",
+         [](Bridge &t) {
+             t.add(cameraName);
+             filters::faults().deviceEnumerator = true;
+         },
+         cameraName, code::noDeviceEnumerator},
+        {"the category fails",
+         [](Bridge &t) {
+             t.add(cameraName);
+             filters::faults().category = true;
+         },
+         cameraName, code::noDevices},
+        {"another name", [](Bridge &t) { t.add("Gate camera"); }, cameraName, code::noSuchDevice},
+        {"the name in another case", [](Bridge &t) { t.add(cameraName); }, "orvanta webcam halo", code::noSuchDevice},
+        {"a part of the name", [](Bridge &t) { t.add(cameraName); }, "Orvanta WebCam", code::noSuchDevice},
+        {"the bind fails", [](Bridge &t) { t.add(cameraName).bindFails = true; }, cameraName, code::noSuchDevice},
+        {"an unreadable name is passed over",
+         [](Bridge &t) {
+             t.add(cameraName).nameUnreadable = true;
+             t.add(cameraName);
+         },
+         cameraName, code::ok},
+        {"the exact name", [](Bridge &t) { t.add(cameraName); }, cameraName, code::ok},
+    };
+    for (const Case &c : cases) {
+        Bridge t;
+        {
+            const filters::FaultScope clear(false, false, false);
+            c.setUp(t);
+            EXPECT_EQ(DS2WDM_UseCamera2(t.handle_, c.description, hardwareKey, 0), c.result) << c.what;
+        }
+        LONG value = 0, flags = 0;
+        EXPECT_EQ(DS2WDM_GetVideoProcAmp(t.handle_, 0, &value, &flags),
+                  c.result == code::ok ? code::ok : code::badArgument)
+            << c.what << ": bound only on success";
+    }
+}
+
+TEST_F(BridgeTest, UseCameraTakesTheFirstDescriptionHoldingTheText)
+{
+    SimulatedCamera &first = add(cameraName);
+    SimulatedCamera &second = add("Orvanta WebCam Halo #2");
+    EXPECT_EQ(DS2WDM_UseCamera(handle_, "WebCam", hardwareKey, 0), code::ok);
+    EXPECT_EQ(DS2WDM_SetVideoProcAmp(handle_, 0, 10, 2), code::ok);
+    EXPECT_EQ(first.sent().size(), 1u);
+    EXPECT_EQ(second.sent().size(), 0u);
+    // Each by its exact name.
+    for (SimulatedCamera *camera : {&first, &second}) {
+        DS2WDM_HANDLE other = DS2WDM_Init();
+        const std::string name = registry::toUtf8(camera->friendlyName());
+        EXPECT_EQ(DS2WDM_UseCamera2(other, name.c_str(), hardwareKey, 0), code::ok);
+        const size_t before = camera->sent().size();
+        EXPECT_EQ(DS2WDM_SetVideoProcAmp(other, 0, 20, 2), code::ok);
+        EXPECT_EQ(camera->sent().size(), before + 1) << name;
+        EXPECT_EQ(DS2WDM_Reset(other), code::ok);
+    }
+    EXPECT_EQ(DS2WDM_UseCamera(handle_, "webcam", hardwareKey, 0), code::noMatch) << "case-sensitive";
+    first.bindFails = true;
+    EXPECT_EQ(DS2WDM_UseCamera(handle_, "WebCam", hardwareKey, 0), code::ok) << "a failed binding moves on";
+    EXPECT_EQ(DS2WDM_SetVideoProcAmp(handle_, 0, 30, 2), code::ok);
+    EXPECT_EQ(second.sent().size(), 2u);
+}
+
+TEST_F(BridgeTest, UseCameraWithoutAMatchOrAListStaysUnbound)
+{
+    add(cameraName);
+    // A list that grows by an entry the first n times it is asked.
+    const auto growing = [this](int n) {
+        auto asked = std::make_shared<int>(0);
+        return [this, n, asked](char *buffer, size_t size) {
+            // A device came between the size and the list.
+            if (buffer != nullptr && (*asked)++ < n)
+                return cameraList(nullptr, 0) + 10;
+            return cameraList(buffer, size);
+        };
+    };
+    struct Case {
+        const char *what;
+        const char *text;
+        rvcamif::DeviceList list;
+        LONG result;
+    };
+    const Case cases[] = {
+        {"no description holds the text", "Nothing", {}, code::noMatch},
+        {"an empty list", "Halo", [](char *buffer, size_t) { return buffer ? (*buffer = 0, 1L) : 1L; }, code::noMatch},
+        {"the list cannot be made", "Halo", [](char *, size_t) { return -1L; }, code::noDevices},
+        {"the list fails the second time", "Halo", [](char *buffer, size_t) { return buffer ? -1L : 40L; },
+         code::noDevices},
+        {"the list grows for ever", "Halo", growing(1000), code::noDevices},
+        {"the list grew once", "Halo", growing(1), code::ok},
+    };
+    for (const Case &c : cases) {
+        if (c.list)
+            rvcamif::setDeviceList(c.list);
+        EXPECT_EQ(DS2WDM_UseCamera(handle_, c.text, hardwareKey, 0), c.result) << c.what;
+        LONG value;
+        EXPECT_EQ(DS2WDM_Get_FLICKER(handle_, &value), c.result == code::ok ? code::ok : code::badArgument) << c.what;
+    }
+}
+
+TEST_F(BridgeTest, ArgumentsAreRefusedBeforeAnyRequest)
+{
+    SimulatedCamera &camera = add(cameraName);
+    LONG value = 0, flags = 0, range[5];
+    DS2WDM_HANDLE unbound = DS2WDM_Init();
+    const std::string longName(64, 'n');
+    const std::string longDescription(256, 'd');
+    const std::function<LONG()> calls[] = {
+        [&] { return DS2WDM_GetVideoProcAmp(unbound, 0, &value, &flags); },
+        [&] { return DS2WDM_Set_FLICKER(unbound, 1); },
+        [&] { return DS2WDM_GetCameraControlRange(unbound, 4, range); },
+        [&] { return DS2WDM_GetCameraControl(handle_, 7, &value, &flags); },
+        [&] { return DS2WDM_SetCameraControl(handle_, 7, 0, 2); },
+        [&] { return DS2WDM_GetVideoProcAmp(handle_, 9, &value, &flags); },
+        [&] { return DS2WDM_SetVideoProcAmp(handle_, 9, 0, 2); },
+        [&] { return DS2WDM_GetVideoProcAmpRange(handle_, 9, range); },
+        [&] { return DS2WDM_GetCameraControlRange(handle_, 7, range); },
+        [&] { return DS2WDM_GetVideoProcAmpRange(handle_, 0, nullptr); },
+        [&] { return DS2WDM_GetVideoProcAmp(handle_, 0, nullptr, &flags); },
+        [&] { return DS2WDM_GetCameraControl(handle_, 0, &value, nullptr); },
+        [&] { return DS2WDM_Get_DEBUG(handle_, nullptr); },
+        [&] { return DS2WDM_Get_Registry(handle_, "Flicker60", nullptr); },
+        [&] { return DS2WDM_Set_Registry(handle_, nullptr, 1); },
+        [&] { return DS2WDM_Set_Registry(handle_, "", 1); },
+        [&] { return DS2WDM_Set_Registry(handle_, longName.c_str(), 1); },
+        [&] { return DS2WDM_Set_Registry(handle_, "Snap\nShot", 1); },
+        [&] { return DS2WDM_GetVideoProcAmp(nullptr, 0, &value, &flags); },
+        [&] { return DS2WDM_Reset(nullptr); },
+        [&] { return DS2WDM_UseCamera(nullptr, "Halo", hardwareKey, 0); },
+        [&] { return DS2WDM_UseCamera(handle_, nullptr, hardwareKey, 0); },
+        [&] { return DS2WDM_UseCamera2(handle_, cameraName, nullptr, 0); },
+        [&] { return DS2WDM_UseCamera2(handle_, longDescription.c_str(), hardwareKey, 0); },
+        [&] { return DS2WDM_GetCustomControlGUID(nullptr); },
+        [&] { return DS2WDM_SetCustomControlGUID(nullptr); },
+    };
+    ASSERT_EQ(bind(), code::ok);
+    for (size_t i = 0; i < std::size(calls); ++i)
+        EXPECT_EQ(calls[i](), code::badArgument) << "call " << i;
+    EXPECT_TRUE(camera.sent().empty()) << "no request reached the filter";
+    EXPECT_EQ(DS2WDM_Set_Registry(handle_, std::string(63, 'n').c_str(), 1), code::customSetFailed)
+        << "63 characters go out (our test camera has no registry item)";
+    // The presence table is the 9x family's; on either family here it
+    // cannot be opened.
+    for (const auto version : {win32::OsVersion::nt(5, 1, 2600), win32::OsVersion::windows9x(4, 10, 2222)}) {
+        win32::SetOsVersion(version);
+        EXPECT_EQ(DS2WDM_UseCamera2(handle_, cameraName, hardwareKey, 1), code::notPresent);
+        EXPECT_EQ(DS2WDM_UseCamera(handle_, "Halo", hardwareKey, 1), code::notPresent);
+    }
+    win32::SetOsVersion({});
+    EXPECT_EQ(win32::RegistryLedger::openKeys(), 0u);
+    EXPECT_EQ(DS2WDM_Reset(unbound), code::ok);
+}
+
+// The sent request behind the property identifier the proxy puts first.
+std::vector<uint8_t> instanceOf(const SentRequest &sent)
+{
+    return {sent.request.begin() + sizeof(KSPROPERTY), sent.request.end()};
+}
+
+TEST_F(BridgeTest, RequestsGoOutByteForByte)
+{
+    SimulatedCamera &camera = add(cameraName);
+    ASSERT_EQ(bind(), code::ok);
+    EXPECT_EQ(DS2WDM_SetVideoProcAmp(handle_, 7, 12, 1), code::ok);
+    rvcamif::StandardRequest standard{};
+    standard.set = filters::PROPSETID_VIDCAP_VIDEOPROCAMP;
+    standard.id = 7;
+    standard.requestFlags = 2;
+    standard.value = 12;
+    standard.flags = 1;
+    const auto bytesOf = [](const auto &record) {
+        const auto *p = reinterpret_cast<const uint8_t *>(&record);
+        return std::vector<uint8_t>(p, p + sizeof record);
+    };
+    EXPECT_EQ(instanceOf(camera.sent().back()), bytesOf(standard)) << "the request as instance";
+    EXPECT_EQ(camera.sent().back().data, bytesOf(standard)) << "and as value";
+    LONG value = 0, flags = 0;
+    EXPECT_EQ(DS2WDM_GetVideoProcAmp(handle_, 7, &value, &flags), code::ok);
+    EXPECT_EQ(value, 12);
+    EXPECT_EQ(flags, 1);
+    standard.requestFlags = 1;
+    standard.value = standard.flags = 0;
+    EXPECT_EQ(camera.sent().back().data, bytesOf(standard));
+
+    EXPECT_EQ(DS2WDM_Set_FLICKER(handle_, 2), code::ok);
+    rvcamif::CustomRequest custom{};
+    custom.set = rvcamif::customCameraSet;
+    custom.id = 5;
+    custom.requestFlags = 2;
+    custom.payload.value = 2;
+    EXPECT_EQ(instanceOf(camera.sent().back()), bytesOf(custom));
+    EXPECT_EQ(camera.sent().back().data, bytesOf(custom));
+    EXPECT_EQ(DS2WDM_Get_FLICKER(handle_, &value), code::ok);
+    EXPECT_EQ(value, 2);
+
+    DS2WDM_Set_Registry(handle_, "SnapShoot", 1);
+    custom.id = 15;
+    custom.payload.value = 1;
+    std::strcpy(custom.payload.name, "SnapShoot");
+    EXPECT_EQ(camera.sent().back().data, bytesOf(custom)) << "the name at 40";
+
+    // The process-wide identifier, in every later custom request.
+    GUID original, other{0x11111111, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}}, read;
+    EXPECT_EQ(DS2WDM_GetCustomControlGUID(&original), code::ok);
+    EXPECT_EQ(original, rvcamif::customCameraSet);
+    EXPECT_EQ(DS2WDM_SetCustomControlGUID(&other), code::ok);
+    EXPECT_EQ(DS2WDM_GetCustomControlGUID(&read), code::ok);
+    EXPECT_EQ(read, other);
+    EXPECT_EQ(DS2WDM_Get_FLICKER(handle_, &value), code::customGetFailed) << "a set the camera does not serve";
+    KSPROPERTY sentProperty;
+    std::memcpy(&sentProperty, camera.sent().back().request.data(), sizeof sentProperty);
+    EXPECT_EQ(sentProperty.Set, other);
+    DS2WDM_SetCustomControlGUID(&original);
+}
+
+TEST_F(BridgeTest, FailuresGiveTheirCodesAndLeaveTheHandleBound)
+{
+    SimulatedCamera &camera = add(cameraName);
+    ASSERT_EQ(bind(), code::ok);
+    LONG value = 0, flags = 0, range[5];
+    struct Call {
+        const char *what;
+        std::function<LONG()> call;
+        LONG failed;
+    };
+    const Call calls[] = {
+        {"proc-amp get", [&] { return DS2WDM_GetVideoProcAmp(handle_, 0, &value, &flags); }, code::procAmpGetFailed},
+        {"proc-amp set", [&] { return DS2WDM_SetVideoProcAmp(handle_, 0, 1, 2); }, code::procAmpSetFailed},
+        {"proc-amp range", [&] { return DS2WDM_GetVideoProcAmpRange(handle_, 0, range); }, code::rangeFailed},
+        {"camera get", [&] { return DS2WDM_GetCameraControl(handle_, 4, &value, &flags); }, code::cameraGetFailed},
+        {"camera set", [&] { return DS2WDM_SetCameraControl(handle_, 4, 1, 2); }, code::cameraSetFailed},
+        {"camera range", [&] { return DS2WDM_GetCameraControlRange(handle_, 4, range); }, code::rangeFailed},
+        {"custom get", [&] { return DS2WDM_Get_FLICKER(handle_, &value); }, code::customGetFailed},
+        {"custom set", [&] { return DS2WDM_Set_FLICKER(handle_, 1); }, code::customSetFailed},
+    };
+    camera.failing = STATUS_UNSUCCESSFUL;
+    for (const Call &c : calls)
+        EXPECT_EQ(c.call(), c.failed) << c.what;
+    camera.failing.reset();
+    for (const Call &c : calls)
+        EXPECT_EQ(c.call(), code::ok) << c.what << " once the camera answers";
+    EXPECT_EQ(range[3], 0) << "the exposure's default";
+
+    // Missing interfaces: a fresh binding picks up the switches.
+    camera.offered = {false, false, false};
+    ASSERT_EQ(bind(), code::ok);
+    for (const Call &c : calls)
+        EXPECT_EQ(c.call(), code::noInterface) << c.what;
+
+    // The ids the camera's table lacks fail as a get.
+    camera.offered = {};
+    ASSERT_EQ(bind(), code::ok);
+    for (const auto get : {DS2WDM_Get_DRVSTATUS, DS2WDM_Get_SNAPSHOTBTN, DS2WDM_Get_DEBUG, DS2WDM_Get_VIDEOSOURCE,
+                           DS2WDM_Get_LIGHTSOURCE})
+        EXPECT_EQ(get(handle_, &value), code::customGetFailed);
+    EXPECT_EQ(DS2WDM_Set_VIDEOSOURCE(handle_, 1), code::customSetFailed);
+    EXPECT_EQ(DS2WDM_Set_LIGHTSOURCE(handle_, 1), code::customSetFailed);
+    EXPECT_EQ(DS2WDM_Get_Registry(handle_, "Flicker60", &value), code::customGetFailed);
+
+    // A request held pending: the call waits for the answer.
+    camera.setPending(true);
+    std::thread caller([&] { EXPECT_EQ(DS2WDM_SetVideoProcAmp(handle_, 0, 77, 2), code::ok); });
+    camera.release(1);
+    caller.join();
+    EXPECT_EQ(testCameraState().brightness, 77);
+}
+
+TEST(BridgeApartments, EachHandleEntersAndLeavesOnceAndOnlyWhatItEntered)
+{
+    win32::GlobalLedger::failNthAllocation(1);
+    EXPECT_EQ(DS2WDM_Init(), nullptr) << "memory short";
+    EXPECT_EQ(com::apartmentCount(), 0) << "and no apartment entered";
+    const size_t blocks = win32::GlobalLedger::liveCount();
+    DS2WDM_HANDLE a = DS2WDM_Init();
+    DS2WDM_HANDLE b = DS2WDM_Init();
+    EXPECT_EQ(com::apartmentCount(), 2);
+    ASSERT_EQ(win32::GlobalLedger::liveCount(), blocks + 2);
+    const auto record = win32::GlobalLedger::live().back();
+    EXPECT_TRUE(record.movable);
+    EXPECT_EQ(record.locks, 1u) << "locked for the handle's life";
+    EXPECT_EQ(DS2WDM_Reset(a), code::ok);
+    EXPECT_EQ(DS2WDM_Reset(b), code::ok);
+    EXPECT_EQ(com::apartmentCount(), 0);
+    EXPECT_EQ(win32::GlobalLedger::liveCount(), blocks);
+    std::thread([] {
+        ASSERT_EQ(com::CoInitializeEx(nullptr, com::COINIT_MULTITHREADED), com::S_OK);
+        DS2WDM_HANDLE c = DS2WDM_Init();
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(DS2WDM_Reset(c), code::ok);
+        EXPECT_EQ(com::apartmentCount(), 1) << "the thread's own apartment stays";
+        com::CoUninitialize();
+    }).join();
+}
+
+TEST_F(BridgeTest, TheLibraryExportsThePlainNamesOnly)
+{
+    void *library = ::dlopen(RVCAMIF_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << ::dlerror();
+    for (const char *name : {"DS2WDM_Init",
+                             "DS2WDM_Reset",
+                             "DS2WDM_UseCamera",
+                             "DS2WDM_UseCamera2",
+                             "DS2WDM_GetVideoProcAmp",
+                             "DS2WDM_SetVideoProcAmp",
+                             "DS2WDM_GetVideoProcAmpRange",
+                             "DS2WDM_GetCameraControl",
+                             "DS2WDM_SetCameraControl",
+                             "DS2WDM_GetCameraControlRange",
+                             "DS2WDM_Get_DRVSTATUS",
+                             "DS2WDM_Get_SNAPSHOTBTN",
+                             "DS2WDM_Get_DEBUG",
+                             "DS2WDM_Get_VIDEOSOURCE",
+                             "DS2WDM_Set_VIDEOSOURCE",
+                             "DS2WDM_Get_LIGHTSOURCE",
+                             "DS2WDM_Set_LIGHTSOURCE",
+                             "DS2WDM_Get_FLICKER",
+                             "DS2WDM_Set_FLICKER",
+                             "DS2WDM_Get_Registry",
+                             "DS2WDM_Set_Registry",
+                             "DS2WDM_GetCustomControlGUID",
+                             "DS2WDM_SetCustomControlGUID"})
+        EXPECT_NE(::dlsym(library, name), nullptr) << name;
+    EXPECT_EQ(::dlsym(library, "_DS2WDM_Init@0"), nullptr);
+    EXPECT_EQ(::dlsym(library, "_ZN7rvcamif16listImageDevicesEPcm"), nullptr) << "the rest is hidden";
+
+    // Loaded by name, it binds and sets like the linked code.
+    add(cameraName);
+    auto init = reinterpret_cast<decltype(&DS2WDM_Init)>(::dlsym(library, "DS2WDM_Init"));
+    auto use = reinterpret_cast<decltype(&DS2WDM_UseCamera2)>(::dlsym(library, "DS2WDM_UseCamera2"));
+    auto set = reinterpret_cast<decltype(&DS2WDM_SetVideoProcAmp)>(::dlsym(library, "DS2WDM_SetVideoProcAmp"));
+    auto reset = reinterpret_cast<decltype(&DS2WDM_Reset)>(::dlsym(library, "DS2WDM_Reset"));
+    DS2WDM_HANDLE loaded = init();
+    EXPECT_EQ(use(loaded, cameraName, hardwareKey, 0), code::ok);
+    EXPECT_EQ(set(loaded, 0, 199, 2), code::ok);
+    EXPECT_EQ(testCameraState().brightness, 199);
+    EXPECT_EQ(reset(loaded), code::ok);
+    ::dlclose(library);
+}
+
+// Through the emulated stack: the proxy over the I/O manager to a
+// minidriver on a simulated USB camera.
+class BridgeOnTheStack : public kernel::testing::KernelTest {
+protected:
+    BridgeOnTheStack()
+    {
+        resetTestCamera();
+        NTSTATUS status;
+        PDRIVER_OBJECT driver = machine().loadDriver("TestCam", testCameraDriverEntry, status);
+        usb::PortOptions options;
+        options.friendlyName = cameraName;
+        pdo_ = bus_->plug(std::make_unique<usb::SimulatedCamera>(), options);
+        EXPECT_EQ(machine().pnp().addDevice(driver, pdo_), STATUS_SUCCESS);
+        EXPECT_EQ(machine().pnp().send(pdo_, kernel::PnpRequest::Start), STATUS_SUCCESS);
+        // Its setup's record: an imaging device of that description.
+        devices::InstallDevice(machine().registry(), {machine().pnp().instancePath(pdo_),
+                                                      win32::GUID_DEVCLASS_IMAGE,
+                                                      "Image",
+                                                      {hardwareKey},
+                                                      cameraName,
+                                                      "Orvanta",
+                                                      "TestCam",
+                                                      {ks::categoryCapture, ks::categoryVideo}});
+    }
+    ~BridgeOnTheStack() override
+    {
+        machine().pnp().send(pdo_, kernel::PnpRequest::Remove);
+        bus_.reset();
+        endMachine();
+    }
+    std::unique_ptr<usb::Bus> bus_ = std::make_unique<usb::Bus>();
+    PDEVICE_OBJECT pdo_;
+};
+
+TEST_F(BridgeOnTheStack, SetsReadsAndRangesReachTheDriver)
+{
+    DS2WDM_HANDLE handle = DS2WDM_Init();
+    ASSERT_EQ(DS2WDM_UseCamera(handle, "WebCam", hardwareKey, 0), code::ok);
+    EXPECT_EQ(DS2WDM_SetVideoProcAmp(handle, 0, 200, 2), code::ok);
+    LONG value = 0, flags = 0, range[5];
+    EXPECT_EQ(DS2WDM_GetVideoProcAmp(handle, 0, &value, &flags), code::ok);
+    EXPECT_EQ(value, 200);
+    EXPECT_EQ(DS2WDM_SetVideoProcAmp(handle, 0, 300, 2), code::procAmpSetFailed) << "the driver's range";
+    EXPECT_EQ(DS2WDM_GetVideoProcAmpRange(handle, 0, range), code::ok);
+    EXPECT_EQ(std::vector<LONG>(range, range + 5), (std::vector<LONG>{0, 255, 1, 128, 2}));
+    EXPECT_EQ(DS2WDM_Set_FLICKER(handle, 1), code::ok);
+    EXPECT_EQ(DS2WDM_Get_FLICKER(handle, &value), code::ok);
+    EXPECT_EQ(value, 1);
+    EXPECT_EQ(DS2WDM_Get_DRVSTATUS(handle, &value), code::customGetFailed) << "not in the table";
+    EXPECT_EQ(DS2WDM_Reset(handle), code::ok);
+    EXPECT_EQ(machine().io().openHandles(), 0u);
+    EXPECT_EQ(com::apartmentCount(), 0);
+}
+
+} // namespace

@@ -1,0 +1,61 @@
+#pragma once
+
+// The bridge's exports: one flat interface to the camera's capture filter
+// for the settings dialogs, the TWAIN control and the hardware-extension
+// plug-in. Results are 0 for success or a negative code (rvcamif_codes
+// below); DS2WDM_UseCamera answers 1 when no device description holds the
+// text. A handle belongs to the thread that made it. The library is loaded
+// by name; these are its only exported names, plain, with C linkage.
+
+#include <cstdint>
+
+#include "kernel/types.h"
+
+extern "C" {
+
+using DS2WDM_HANDLE = void *;
+
+DS2WDM_HANDLE DS2WDM_Init();
+LONG DS2WDM_Reset(DS2WDM_HANDLE handle);
+LONG DS2WDM_UseCamera(DS2WDM_HANDLE handle, const char *text, const char *hardwareKey, LONG checkPresence);
+LONG DS2WDM_UseCamera2(DS2WDM_HANDLE handle, const char *description, const char *hardwareKey, LONG checkPresence);
+LONG DS2WDM_GetVideoProcAmp(DS2WDM_HANDLE handle, ULONG index, LONG *value, LONG *flags);
+LONG DS2WDM_SetVideoProcAmp(DS2WDM_HANDLE handle, ULONG index, LONG value, LONG flags);
+LONG DS2WDM_GetVideoProcAmpRange(DS2WDM_HANDLE handle, ULONG index, LONG range[5]);
+LONG DS2WDM_GetCameraControl(DS2WDM_HANDLE handle, ULONG index, LONG *value, LONG *flags);
+LONG DS2WDM_SetCameraControl(DS2WDM_HANDLE handle, ULONG index, LONG value, LONG flags);
+LONG DS2WDM_GetCameraControlRange(DS2WDM_HANDLE handle, ULONG index, LONG range[5]);
+LONG DS2WDM_Get_DRVSTATUS(DS2WDM_HANDLE handle, LONG *value);
+LONG DS2WDM_Get_SNAPSHOTBTN(DS2WDM_HANDLE handle, LONG *value);
+LONG DS2WDM_Get_DEBUG(DS2WDM_HANDLE handle, LONG *value);
+LONG DS2WDM_Get_VIDEOSOURCE(DS2WDM_HANDLE handle, LONG *value);
+LONG DS2WDM_Set_VIDEOSOURCE(DS2WDM_HANDLE handle, LONG value);
+LONG DS2WDM_Get_LIGHTSOURCE(DS2WDM_HANDLE handle, LONG *value);
+LONG DS2WDM_Set_LIGHTSOURCE(DS2WDM_HANDLE handle, LONG value);
+LONG DS2WDM_Get_FLICKER(DS2WDM_HANDLE handle, LONG *value);
+LONG DS2WDM_Set_FLICKER(DS2WDM_HANDLE handle, LONG value);
+LONG DS2WDM_Get_Registry(DS2WDM_HANDLE handle, const char *name, LONG *value);
+LONG DS2WDM_Set_Registry(DS2WDM_HANDLE handle, const char *name, LONG value);
+LONG DS2WDM_GetCustomControlGUID(GUID *out);
+LONG DS2WDM_SetCustomControlGUID(const GUID *in);
+
+} // extern "C"
+
+namespace rvcamif_codes {
+constexpr LONG ok = 0;
+constexpr LONG noMatch = 1;
+constexpr LONG badArgument = -1;
+constexpr LONG notPresent = -3;
+constexpr LONG noGraphBuilder = -4;
+constexpr LONG noDeviceEnumerator = -5;
+constexpr LONG noDevices = -6;
+constexpr LONG noSuchDevice = -7;
+constexpr LONG noInterface = -8;
+constexpr LONG rangeFailed = -9;
+constexpr LONG procAmpGetFailed = -10;
+constexpr LONG procAmpSetFailed = -11;
+constexpr LONG cameraGetFailed = -12;
+constexpr LONG cameraSetFailed = -13;
+constexpr LONG customGetFailed = -14;
+constexpr LONG customSetFailed = -15;
+} // namespace rvcamif_codes

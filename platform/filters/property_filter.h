@@ -1,0 +1,103 @@
+#pragma once
+
+// A capture filter whose property interfaces travel as kernel-streaming
+// property requests: IKsPropertySet sends the caller's request as it is,
+// the proc-amp and camera-control interfaces build their 40-byte records,
+// and GetRange asks the item's basic support (minimum, maximum, step), its
+// default values (the default) and a get (the capability flags). Where the
+// requests go is the class's: the proxy sends them to a driver, the
+// simulated camera answers them in process. A class may be built without
+// some of its interfaces.
+
+#include <span>
+#include <vector>
+
+#include "com/unknown.h"
+#include "filters/interfaces.h"
+#include "kernel/types.h"
+
+#pragma GCC visibility push(default)
+
+namespace filters {
+
+// Which optional interfaces a filter offers.
+struct Offered {
+    bool propertySet = true;
+    bool videoProcAmp = true;
+    bool cameraControl = true;
+};
+
+// The result code of a request's status.
+HRESULT resultOf(NTSTATUS status);
+
+class PropertyFilter;
+
+// One ranged interface on its property set, answered by the filter.
+template <class I, const GUID &PropertySet>
+struct RangedFace : I {
+    using Interface = I;
+    HRESULT GetRange(LONG property, LONG *minimum, LONG *maximum, LONG *step, LONG *defaultValue,
+                     LONG *capsFlags) override;
+    HRESULT Set(LONG property, LONG value, LONG flags) override;
+    HRESULT Get(LONG property, LONG *value, LONG *flags) override;
+
+protected:
+    ~RangedFace() = default;
+};
+
+using ProcAmpFace = RangedFace<IAMVideoProcAmp, PROPSETID_VIDCAP_VIDEOPROCAMP>;
+using CameraControlFace = RangedFace<IAMCameraControl, PROPSETID_VIDCAP_CAMERACONTROL>;
+
+class PropertyFilter : public com::Object<IBaseFilter, IKsPropertySet, ProcAmpFace, CameraControlFace> {
+public:
+    explicit PropertyFilter(Offered offered = {}) : offered_(offered) {}
+
+    HRESULT Set(const GUID &set, ULONG id, const void *instance, ULONG instanceBytes, void *data,
+                ULONG dataBytes) override;
+    HRESULT Get(const GUID &set, ULONG id, const void *instance, ULONG instanceBytes, void *data, ULONG dataBytes,
+                ULONG *returned) override;
+    HRESULT QuerySupported(const GUID &set, ULONG id, ULONG *support) override;
+
+    HRESULT getRange(const GUID &set, LONG property, LONG *minimum, LONG *maximum, LONG *step, LONG *defaultValue,
+                     LONG *capsFlags);
+    HRESULT setItem(const GUID &set, LONG property, LONG value, LONG flags);
+    HRESULT getItem(const GUID &set, LONG property, LONG *value, LONG *flags, ULONG *capabilities = nullptr);
+
+protected:
+    // One request: the identifier with its instance data, and the value
+    // buffer, which comes back for the bytes returned.
+    virtual NTSTATUS sendProperty(std::span<const uint8_t> request, std::span<uint8_t> data, ULONG &returned) = 0;
+    bool offers(const GUID &iid) const override;
+
+private:
+    HRESULT request(const GUID &set, ULONG id, ULONG flags, const void *instance, ULONG instanceBytes, void *data,
+                    ULONG dataBytes, ULONG *returned);
+    // The member lists of a basic-support or default-value answer.
+    HRESULT values(const GUID &set, LONG property, ULONG kind, std::vector<uint8_t> &answer);
+
+    Offered offered_;
+};
+
+template <class I, const GUID &PropertySet>
+HRESULT RangedFace<I, PropertySet>::GetRange(LONG property, LONG *minimum, LONG *maximum, LONG *step,
+                                             LONG *defaultValue, LONG *capsFlags)
+{
+    return static_cast<PropertyFilter *>(this)->getRange(PropertySet, property, minimum, maximum, step, defaultValue,
+                                                         capsFlags);
+}
+
+template <class I, const GUID &PropertySet>
+HRESULT RangedFace<I, PropertySet>::Set(LONG property, LONG value, LONG flags)
+{
+    return static_cast<PropertyFilter *>(this)->setItem(PropertySet, property, value, flags);
+}
+
+template <class I, const GUID &PropertySet>
+HRESULT RangedFace<I, PropertySet>::Get(LONG property, LONG *value, LONG *flags)
+{
+    return static_cast<PropertyFilter *>(this)->getItem(PropertySet, property, value, flags);
+}
+
+} // namespace filters
+
+#pragma GCC visibility pop

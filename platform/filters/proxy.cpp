@@ -1,0 +1,162 @@
+#include "filters/proxy.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "com/apartment.h"
+#include "filters/faults.h"
+#include "filters/monikers.h"
+#include "kernel/interfaces.h"
+#include "kernel/io_manager.h"
+#include "kernel/machine.h"
+#include "registry/value.h"
+#include "streaming/ks.h"
+#include "streaming/ks_filter.h"
+#include "streaming/ks_property.h"
+
+namespace filters {
+
+namespace {
+
+class ProxyFilter : public PropertyFilter {
+public:
+    ProxyFilter(PEPROCESS process, kernel::Handle handle) : process_(process), handle_(handle) {}
+
+protected:
+    ~ProxyFilter() override
+    {
+        // The machine may have ended before the last reference went.
+        if (kernel::Machine *machine = kernel::Machine::currentOrNone())
+            machine->io().close(process_, handle_);
+    }
+
+    NTSTATUS sendProperty(std::span<const uint8_t> request, std::span<uint8_t> data, ULONG &returned) override
+    {
+        kernel::Machine *machine = kernel::Machine::currentOrNone();
+        if (machine == nullptr)
+            return STATUS_DEVICE_REMOVED;
+        const kernel::IoResult result = machine->io().deviceControl(process_, handle_, IOCTL_KS_PROPERTY, request,
+                                                                    data);
+        returned = static_cast<ULONG>(result.information);
+        return result.status;
+    }
+
+private:
+    PEPROCESS process_;
+    kernel::Handle handle_;
+};
+
+std::optional<std::u16string> friendlyNameOf(kernel::Machine &machine, const std::string &path)
+{
+    const auto value = machine.registry().value(streaming::filterInterfaceKey(path), "FriendlyName");
+    return value ? value->asString() : std::nullopt;
+}
+
+// A user-mode path of one class as the path of another class of the same
+// device and reference.
+std::string inClass(const std::string &path, const GUID &from, const GUID &to)
+{
+    std::string text = path;
+    const std::string fromText = kernel::guidText(from);
+    const size_t at = text.rfind(fromText);
+    if (at != std::string::npos)
+        text.replace(at, fromText.size(), kernel::guidText(to));
+    return text;
+}
+
+bool sameText(const std::string &a, const std::string &b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](char x, char y) { return std::tolower(uint8_t(x)) == std::tolower(uint8_t(y)); });
+}
+
+class SystemDeviceEnum : public com::Object<ICreateDevEnum> {
+public:
+    HRESULT CreateClassEnumerator(const GUID &category, IEnumMoniker **out, ULONG) override
+    {
+        if (out == nullptr)
+            return com::E_POINTER;
+        *out = nullptr;
+        if (faults().category)
+            return com::E_FAIL;
+        kernel::Machine *machine = kernel::Machine::currentOrNone();
+        if (machine == nullptr || !(category == CLSID_VideoInputDeviceCategory))
+            return com::S_FALSE;
+        if (process_ == nullptr)
+            process_ = machine->createProcess("filtergraph");
+        const auto video = machine->interfaces().paths(ks::categoryVideo);
+        std::vector<com::Ptr<IMoniker>> monikers;
+        for (const std::string &path : machine->interfaces().paths(ks::categoryCapture)) {
+            const std::string asVideo = inClass(path, ks::categoryCapture, ks::categoryVideo);
+            if (std::none_of(video.begin(), video.end(), [&](const std::string &v) { return sameText(v, asVideo); }))
+                continue;
+            PEPROCESS process = process_;
+            const std::u16string wide = registry::toUtf16(path);
+            monikers.emplace_back(
+                new DeviceMoniker(friendlyNameOf(*machine, path), [process, wide](const GUID &wanted, void **filter) {
+                    return openProxyFilter(process, wide, wanted, filter);
+                }));
+        }
+        return enumerate(std::move(monikers), out);
+    }
+
+private:
+    PEPROCESS process_ = nullptr;
+};
+
+class CaptureGraphBuilder : public com::Object<ICaptureGraphBuilder2> {};
+
+template <class C, class I>
+com::ClassFactory factoryOf(std::atomic<bool> Faults::*fault)
+{
+    return [fault](const GUID &wanted, void **out) {
+        if (faults().*fault)
+            return com::E_FAIL;
+        com::Ptr<I> object(new C);
+        return object->QueryInterface(wanted, out);
+    };
+}
+
+const com::ClassRegistration systemDeviceEnum(CLSID_SystemDeviceEnum,
+                                              factoryOf<SystemDeviceEnum, ICreateDevEnum>(&Faults::deviceEnumerator));
+const com::ClassRegistration graphBuilder(CLSID_CaptureGraphBuilder2,
+                                          factoryOf<CaptureGraphBuilder, ICaptureGraphBuilder2>(&Faults::graphBuilder));
+
+} // namespace
+
+HRESULT openProxyFilter(PEPROCESS process, std::u16string_view path, const GUID &wanted, void **out)
+{
+    if (out == nullptr)
+        return com::E_POINTER;
+    *out = nullptr;
+    kernel::Machine *machine = kernel::Machine::currentOrNone();
+    if (machine == nullptr)
+        return com::VFW_E_NOT_FOUND;
+    const auto opened = machine->io().open(process, path);
+    if (!NT_SUCCESS(opened.status))
+        return resultOf(opened.status);
+    com::Ptr<PropertyFilter> filter(new ProxyFilter(process, opened.handle));
+    return filter->QueryInterface(wanted, out);
+}
+
+Faults &faults()
+{
+    static Faults switches;
+    return switches;
+}
+
+FaultScope::FaultScope(bool graphBuilder, bool deviceEnumerator, bool category)
+{
+    faults().graphBuilder = graphBuilder;
+    faults().deviceEnumerator = deviceEnumerator;
+    faults().category = category;
+}
+
+FaultScope::~FaultScope()
+{
+    faults().graphBuilder = false;
+    faults().deviceEnumerator = false;
+    faults().category = false;
+}
+
+} // namespace filters

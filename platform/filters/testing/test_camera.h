@@ -1,0 +1,43 @@
+#pragma once
+
+// A camera's property table of our own, for tests of the proxy and of the
+// simulated filter while no camera driver answers: brightness (0..255,
+// default 128, manual) and white balance (0..20, default 10, automatic or
+// manual) of the proc-amp set, exposure (0..1) of the camera-control set,
+// and a custom set of 1136-byte requests whose item 5 keeps a value. The
+// table and its handler serve the tiny minidriver below, which plugs the
+// table into the stream class, and the simulated camera, which calls them
+// in process.
+
+#include <atomic>
+#include <span>
+
+#include "streaming/ks_property.h"
+
+namespace filters::testing {
+
+inline constexpr GUID testCustomSet = {0xE76318AC, 0x9EE6, 0x4224, {0xB2, 0x5A, 0x89, 0x93, 0x83, 0xC6, 0x65, 0x5C}};
+constexpr ULONG testCustomBytes = 1136;
+
+struct TestCameraState {
+    std::atomic<LONG> brightness{128};
+    std::atomic<LONG> whiteBalance{10};
+    std::atomic<ULONG> whiteBalanceFlags{2};
+    std::atomic<LONG> exposure{0};
+    std::atomic<LONG> custom{0};
+    // Requests the handler saw.
+    std::atomic<int> requests{0};
+};
+
+TestCameraState &testCameraState();
+void resetTestCamera();
+
+std::span<const KSPROPERTY_SET> testCameraTable();
+// The handler of one request that passed the table.
+NTSTATUS testCameraHandler(bool set, STREAM_PROPERTY_DESCRIPTOR &descriptor, ULONG &transferred);
+
+// The tiny minidriver's entry, for Machine::loadDriver: one capture pin
+// that opens nothing, the video and capture categories, the table above.
+NTSTATUS testCameraDriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING registryPath);
+
+} // namespace filters::testing

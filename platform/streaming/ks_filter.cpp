@@ -1,0 +1,175 @@
+#include "streaming/ks_filter.h"
+
+#include <map>
+#include <mutex>
+
+#include "kernel/devices.h"
+#include "kernel/interfaces.h"
+#include "kernel/machine.h"
+#include "kernel/pnp_manager.h"
+#include "kernel/rtl.h"
+#include "kernel/wdm.h"
+#include "registry/value.h"
+#include "streaming/ks_property.h"
+
+namespace streaming {
+
+namespace {
+
+struct Published {
+    Adapter *adapter;
+    std::vector<std::u16string> links;
+};
+
+std::mutex &publishedLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+// By class device: the adapter object goes at removal while the device
+// may live on for a handle still open.
+std::map<PDEVICE_OBJECT, Published> &published()
+{
+    static std::map<PDEVICE_OBJECT, Published> table;
+    return table;
+}
+
+NTSTATUS completeIrp(PIRP irp, NTSTATUS status, ULONG_PTR information = 0)
+{
+    irp->IoStatus.Status = status;
+    irp->IoStatus.Information = information;
+    IoCompleteRequest(irp, IO_NO_INCREMENT);
+    return status;
+}
+
+Adapter *publishedAdapter(PDEVICE_OBJECT fdo)
+{
+    const std::lock_guard lock(publishedLock());
+    const auto it = published().find(fdo);
+    return it == published().end() ? nullptr : it->second.adapter;
+}
+
+std::string hardwareIdOf(const std::string &instancePath)
+{
+    const size_t cut = instancePath.rfind('\\');
+    return cut == std::string::npos ? instancePath : instancePath.substr(0, cut);
+}
+
+} // namespace
+
+std::string filterInterfaceKey(std::string_view path)
+{
+    if (!path.starts_with("\\\\?\\") && !path.starts_with("\\??\\"))
+        return {};
+    std::string_view rest = path.substr(4);
+    // The reference behind the link names no key of its own.
+    if (const size_t cut = rest.find('\\'); cut != std::string_view::npos)
+        rest = rest.substr(0, cut);
+    const size_t brace = rest.rfind('{');
+    if (brace == std::string_view::npos || rest.size() - brace != 38)
+        return {};
+    return "Machine\\System\\CurrentControlSet\\Control\\DeviceClasses\\" + std::string(rest.substr(brace)) + "\\##?#" +
+           std::string(rest) + "\\Device Parameters";
+}
+
+void publishFilter(Adapter *adapter)
+{
+    const HW_STREAM_DESCRIPTOR *d = adapter->descriptor();
+    if (d == nullptr || d->StreamHeader.Topology == nullptr)
+        return;
+    kernel::Machine &machine = kernel::Machine::current();
+    const std::string instance = machine.pnp().instancePath(adapter->physicalDevice());
+    // The installation's name for the device, else its description, else
+    // its hardware id.
+    std::u16string friendlyName = registry::toUtf16(hardwareIdOf(instance));
+    for (const char *value : {"DeviceDesc", "FriendlyName"}) {
+        const auto written = machine.registry().value("Machine\\System\\CurrentControlSet\\Enum\\" + instance, value);
+        if (const auto text = written ? written->asString() : std::nullopt; text && !text->empty())
+            friendlyName = *text;
+    }
+    Published entry{adapter, {}};
+    const auto *topology = static_cast<const KSTOPOLOGY *>(d->StreamHeader.Topology);
+    static const std::u16string global = u"GLOBAL";
+    UNICODE_STRING reference{static_cast<USHORT>(global.size() * 2), static_cast<USHORT>(global.size() * 2),
+                             const_cast<PWSTR>(global.c_str())};
+    for (ULONG i = 0; i < topology->CategoriesCount; ++i) {
+        UNICODE_STRING link{};
+        if (!NT_SUCCESS(
+                IoRegisterDeviceInterface(adapter->physicalDevice(), &topology->Categories[i], &reference, &link)))
+            continue;
+        IoSetDeviceInterfaceState(&link, TRUE);
+        const std::u16string text(link.Buffer, link.Length / sizeof(WCHAR));
+        RtlFreeUnicodeString(&link);
+        const std::string key = filterInterfaceKey(registry::toUtf8(text));
+        machine.registry().createKey(key);
+        // What the installation wrote into the interface key stands.
+        if (!machine.registry().value(key, "FriendlyName"))
+            machine.registry().setValue(key, "FriendlyName", registry::Value::string(friendlyName));
+        entry.links.push_back(text);
+    }
+    const std::lock_guard lock(publishedLock());
+    published()[adapter->classDevice()] = std::move(entry);
+}
+
+void withdrawFilter(Adapter *adapter)
+{
+    std::vector<std::u16string> links;
+    {
+        const std::lock_guard lock(publishedLock());
+        const auto it = published().find(adapter->classDevice());
+        if (it == published().end())
+            return;
+        links = std::move(it->second.links);
+        published().erase(it);
+    }
+    for (std::u16string &text : links) {
+        UNICODE_STRING link{static_cast<USHORT>(text.size() * 2), static_cast<USHORT>(text.size() * 2), text.data()};
+        IoSetDeviceInterfaceState(&link, FALSE);
+    }
+}
+
+std::span<const KSPROPERTY_SET> devicePropertyTable(Adapter *adapter)
+{
+    const HW_STREAM_DESCRIPTOR *d = adapter->descriptor();
+    const auto *sets = d == nullptr ? nullptr
+                                    : static_cast<const KSPROPERTY_SET *>(d->StreamHeader.DevicePropertiesArray);
+    return {sets, sets == nullptr ? 0 : d->StreamHeader.NumDevPropArrayEntries};
+}
+
+ks::PropertyHandler devicePropertyHandler(Adapter *adapter)
+{
+    return [adapter](bool set, STREAM_PROPERTY_DESCRIPTOR &descriptor, ULONG &transferred) {
+        return adapter->adapterRequest(
+            set ? SRB_SET_DEVICE_PROPERTY : SRB_GET_DEVICE_PROPERTY,
+            [&descriptor](HW_STREAM_REQUEST_BLOCK &srb) { srb.CommandData.PropertyInfo = &descriptor; }, &transferred);
+    };
+}
+
+NTSTATUS dispatchFilterCreate(PDEVICE_OBJECT fdo, PIRP irp)
+{
+    return completeIrp(irp, publishedAdapter(fdo) != nullptr ? STATUS_SUCCESS : STATUS_DEVICE_REMOVED);
+}
+
+NTSTATUS dispatchFilterClose(PDEVICE_OBJECT, PIRP irp) { return completeIrp(irp, STATUS_SUCCESS); }
+
+NTSTATUS dispatchFilterControl(PDEVICE_OBJECT fdo, PIRP irp)
+{
+    PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(irp);
+    if (stack->Parameters.DeviceIoControl.IoControlCode != IOCTL_KS_PROPERTY)
+        return completeIrp(irp, STATUS_INVALID_DEVICE_REQUEST);
+    Adapter *adapter = publishedAdapter(fdo);
+    if (adapter == nullptr)
+        return completeIrp(irp, STATUS_DEVICE_REMOVED);
+    const auto *input = static_cast<const uint8_t *>(stack->Parameters.DeviceIoControl.Type3InputBuffer);
+    const ULONG inputLength = input == nullptr ? 0 : stack->Parameters.DeviceIoControl.InputBufferLength;
+    auto *output = static_cast<uint8_t *>(irp->UserBuffer);
+    const ULONG outputLength = output == nullptr ? 0 : stack->Parameters.DeviceIoControl.OutputBufferLength;
+    ULONG returned = 0;
+    const NTSTATUS status = ks::answerProperty(
+        devicePropertyTable(adapter), std::span<const uint8_t>(input, inputLength),
+        std::span<uint8_t>(output, outputLength), returned, devicePropertyHandler(adapter));
+    return completeIrp(irp, status, returned);
+}
+
+} // namespace streaming
