@@ -23,25 +23,6 @@ int starCounter = 0;
 
 namespace {
 
-bool shortNameCharacter(char c)
-{
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
-        return true;
-    return std::strchr("_-$~!#%&'(){}^@`", c) != nullptr && c != '\0';
-}
-
-bool sameText(const char *a, size_t length, const char *b)
-{
-    if (std::strlen(b) != length)
-        return false;
-    for (size_t i = 0; i < length; ++i) {
-        const char x = (a[i] >= 'a' && a[i] <= 'z') ? static_cast<char>(a[i] - 32) : a[i];
-        if (x != b[i])
-            return false;
-    }
-    return true;
-}
-
 bool fits(const std::string &path, char *out)
 {
     if (path.size() >= MAX_PATH)
@@ -130,39 +111,6 @@ void fileSaved(TwainControl &control, const DownloadProgress &progress)
 }
 
 } // namespace
-
-bool IsShortFileName(const char *name, size_t size, const char *extension)
-{
-    const size_t length = strnlen(name, size);
-    if (length == size)
-        return false;
-    const char *dot = static_cast<const char *>(std::memchr(name, '.', length));
-    if (!dot || dot == name || dot - name > 8)
-        return false;
-    for (const char *c = name; c < dot; ++c) {
-        if (!shortNameCharacter(*c))
-            return false;
-    }
-    const size_t extensionLength = length - static_cast<size_t>(dot - name) - 1;
-    for (size_t i = 0; i < extensionLength; ++i) {
-        if (!shortNameCharacter(dot[1 + i]))
-            return false;
-    }
-    return sameText(dot + 1, extensionLength, extension);
-}
-
-const char *ExtensionOfKind(int kind)
-{
-    switch (kind) {
-    case kindClip: return "AVI";
-    case 18:
-    case 19:
-    case 20: return "JPG";
-    case kindRaw: return "RAW";
-    case kindAudio: return "WAV";
-    default: return nullptr;
-    }
-}
 
 void StartDownload(TwainControl &control)
 {

@@ -159,7 +159,8 @@ TEST_F(DownloadTest, ClipViewersGetTheClipAsAnArgumentAndEndWithTheControl)
 TEST(SaveAllNames, TheStampAndRootHaveOneSeparatorEach)
 {
     const win32::SYSTEMTIME time{2026, 12, 4, 17, 9, 30, 5, 0};
-    EXPECT_EQ(SaveAllStamp(time), "12172026_093005");
+    EXPECT_EQ(SaveAllStamp(time.wMonth, time.wDay, time.wYear, time.wHour, time.wMinute, time.wSecond),
+              "12172026_093005");
     EXPECT_EQ(SaveAllRoot("D:\\", "S"), "D:\\S\\");
     EXPECT_EQ(SaveAllRoot("D:\\Pics", "S"), "D:\\Pics\\S\\");
     EXPECT_EQ(SaveAllRoot("D:\\Pics\\", "S"), "D:\\Pics\\S\\");

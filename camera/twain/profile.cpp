@@ -78,44 +78,6 @@ bool ReadProfileValue(const char *path, const char *section, const char *key, in
     return true;
 }
 
-int ProfileNumber(const std::string &text)
-{
-    size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        negative = text[i++] == '-';
-    long long value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = value * 10 + (text[i] - '0');
-        if (value > static_cast<long long>(INT_MAX) + 1)
-            value = static_cast<long long>(INT_MAX) + 1;
-    }
-    if (negative)
-        return static_cast<int>(-value);
-    return value > INT_MAX ? INT_MAX : static_cast<int>(value);
-}
-
-uint32_t FourCcValue(const std::string &text)
-{
-    uint32_t value = 0;
-    for (size_t i = 0; i < 4 && i < text.size(); ++i)
-        value |= static_cast<uint32_t>(static_cast<unsigned char>(text[i])) << (8 * i);
-    return value;
-}
-
-bool IsPlainFileName(const std::string &name)
-{
-    if (name.empty() || name == "." || name == "..")
-        return false;
-    for (const char c : name) {
-        if (c == '\\' || c == '/' || c == ':' || static_cast<unsigned char>(c) < 0x20)
-            return false;
-    }
-    return name.find("..") == std::string::npos;
-}
-
 bool ReadCameraProfile(TwainControl &control, const std::string &folder)
 {
     const char *pro = control.profilePath;

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "names.h"
 #include "twain_control.h"
 
 namespace twain {
@@ -19,18 +20,6 @@ bool ReadProfileValue(const char *path, const char *section, const char *key, in
 // The value, or the default when the file, section or key is missing or
 // the value has width characters or more (never a cut text).
 std::string ReadProfileText(const char *path, const char *section, const char *key, const char *def, int width);
-
-// A decimal number: leading blanks and a sign, then digits up to the first
-// other character; 0 without digits; held within the int range.
-int ProfileNumber(const std::string &text);
-
-// The first four characters packed into a 32-bit value, the first in the
-// lowest byte (missing characters are 0).
-uint32_t FourCcValue(const std::string &text);
-
-// A plain file name (no folder, drive, ".." or control character), as the
-// profile may name files beside the module.
-bool IsPlainFileName(const std::string &name);
 
 // Reads every key of the profile into the control, with the module's drive
 // and folder (ending in a backslash) for the files it names. False when a

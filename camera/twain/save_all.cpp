@@ -22,13 +22,6 @@ namespace {
 constexpr const char *settingsKey = "Software\\Orvanta Tech\\Web Cameras\\RV2040B\\";
 constexpr const char *savePathValue = "TWNSAVEALLPATH";
 
-std::string twoDigits(int value)
-{
-    char text[8];
-    std::snprintf(text, sizeof text, "%02d", value % 100);
-    return text;
-}
-
 // The user's own key under HKEY_USERS: the login name, when it is one a key
 // name can be.
 std::string userKey()
@@ -40,52 +33,12 @@ std::string userKey()
     return std::string(user->pw_name) + "\\" + settingsKey;
 }
 
-// The camera path's folders after its media prefix ("0:\QD120\" gives
-// {"QD120"}); false when one is not a valid short name.
-bool cameraFolders(const char *cameraPath, size_t size, std::vector<std::string> &folders)
-{
-    const std::string path(cameraPath, strnlen(cameraPath, size));
-    size_t at = path.find(":\\");
-    if (at == std::string::npos)
-        return false;
-    at += 2;
-    while (at < path.size()) {
-        const size_t end = path.find('\\', at);
-        const std::string part = path.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        if (!part.empty()) {
-            const bool plain = part.size() <= 8 && part.find('.') == std::string::npos &&
-                               IsShortFileName((part + ".").c_str(), 16, "");
-            if (!plain)
-                return false;
-            folders.push_back(part);
-        }
-        if (end == std::string::npos)
-            break;
-        at = end + 1;
-    }
-    return true;
-}
-
 } // namespace
-
-std::string SaveAllStamp(const win32::SYSTEMTIME &t)
-{
-    return twoDigits(t.wMonth) + twoDigits(t.wDay) + std::to_string(t.wYear) + "_" + twoDigits(t.wHour) +
-           twoDigits(t.wMinute) + twoDigits(t.wSecond);
-}
-
-std::string SaveAllRoot(const std::string &folder, const std::string &stamp)
-{
-    const bool driveRoot = folder.size() == 3 && folder[2] == '\\';
-    const bool endsWithSeparator = !folder.empty() && folder.back() == '\\';
-    const std::string root = folder + (driveRoot || endsWithSeparator ? "" : "\\") + stamp + "\\";
-    return root.size() < MAX_PATH ? root : std::string();
-}
 
 bool CreateSaveAllPath(TwainControl &control, DownloadProgress &progress)
 {
     std::vector<std::string> folders;
-    if (!cameraFolders(progress.CameraPath, sizeof progress.CameraPath, folders))
+    if (!CameraFolders(progress.CameraPath, sizeof progress.CameraPath, folders))
         return false;
     std::string name(progress.Name, strnlen(progress.Name, sizeof progress.Name));
     if (progress.wImgType == kindRaw)
@@ -153,7 +106,8 @@ int SaveAllPictures(TwainControl &control)
         RememberSaveAllFolder(chosen);
         win32::SYSTEMTIME now{};
         win32::GetLocalTime(&now);
-        const std::string root = SaveAllRoot(chosen, SaveAllStamp(now));
+        const std::string root = SaveAllRoot(
+            chosen, SaveAllStamp(now.wMonth, now.wDay, now.wYear, now.wHour, now.wMinute, now.wSecond));
         if (!root.empty()) {
             std::memcpy(control.saveAllRoot, root.c_str(), root.size() + 1);
             ShowStatusPopup(control.popup, true);

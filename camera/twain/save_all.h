@@ -5,16 +5,12 @@
 
 #include <string>
 
+#include "names.h"
 #include "twain_control.h"
 #include "win32/local_time.h"
 
 namespace twain {
 
-// "MMDDYYYY_HHMMSS".
-std::string SaveAllStamp(const win32::SYSTEMTIME &time);
-// The chosen folder and the stamp with one backslash between and one at the
-// end, also for a drive root; empty when it would not fit.
-std::string SaveAllRoot(const std::string &folder, const std::string &stamp);
 // The output path of the storage library's current file under the Save All
 // root, with its folders made: the media's folder, the camera path's
 // folders (each a valid short name), the file's name (a RAW file as .JPG).
