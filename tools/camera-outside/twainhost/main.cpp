@@ -1,8 +1,9 @@
 // rvcam-twain-host: a TWAIN host for developers and tests. It stages the
 // control's folder, runs the machine in process and opens the control.
 //   --uiless <file.bmp> [--raw]   one capture without the window, saved
-//   --shots <folder>              the window: live preview, a snapshot and a
-//                                 transfer, each as a screenshot
+//   --shots <folder>              the window: live preview, a snapshot, a
+//                                 transfer, a download from the fixture and
+//                                 a Save All into C:\Pics, with screenshots
 //   (none)                        the window until Exit
 
 #include <QApplication>
@@ -14,8 +15,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
+#include "fixture_storage.h"
 #include "twain_host.h"
 #include "win32/global_memory.h"
 #include "win32/user_dialogs.h"
@@ -76,8 +79,10 @@ int main(int argc, char **argv)
         options.profile["RAW_DATA/MODE"] = "1";
         options.profile["RAW_DATA/FILE_NAME"] = "C:\\WINDOWS\\SnapRaw.dat";
     }
-    if (shotsAt > 0 && shotsAt + 1 < args.size())
+    if (shotsAt > 0 && shotsAt + 1 < args.size()) {
         shots = args[shotsAt + 1];
+        options.profile["USB_CAMERA/DOWNLOAD_DSC"] = "1";
+    }
     options.realTimeClock = uiless < 0;
     TwainHost twain(options);
     host = &twain;
@@ -100,6 +105,14 @@ int main(int argc, char **argv)
             return std::nullopt;
         return win32::UserPath(folder.toStdString());
     });
+    camera_outside::FixtureStorage storage(CAMERA_FIXTURE);
+    if (!shots.isEmpty()) {
+        // Scripted: Save All goes to C:\Pics without asking.
+        std::filesystem::create_directories(twain.hostPath("C:\\Pics"));
+        win32::SetFolderChooserHandler(
+            [](const std::string &, const std::string &) { return std::optional<std::string>("C:\\Pics"); });
+        win32::SetMessageBoxHandler([](const std::string &, const std::string &, UINT) { return win32::IDYES; });
+    }
     win32::SetMessagePumpHandler([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
     int started = 0;
     control = twain.calls().Create(0, 0, &started, uiless < 0 ? 1 : 0);
@@ -133,7 +146,16 @@ int main(int argc, char **argv)
             QTimer::singleShot(2000, [] { press("Button1"); });
             QTimer::singleShot(3000, [] { shoot("snapshot.png"); });
             QTimer::singleShot(3200, [] { press("Button3"); });
-            QTimer::singleShot(3600, [] { QApplication::quit(); });
+            QTimer::singleShot(3600, [] { press("Button9"); });
+            QTimer::singleShot(5500, [] { shoot("download.png"); });
+            QTimer::singleShot(5700, [] { press("Button10"); });
+            QTimer::singleShot(6500, [] {
+                shoot("saveall.png");
+                const auto pics = host->hostPath("C:\\Pics");
+                for (const auto &entry : std::filesystem::recursive_directory_iterator(pics))
+                    std::printf("saved %s\n", entry.path().lexically_relative(pics).c_str());
+                QApplication::quit();
+            });
         }
         result = app.exec();
     }
