@@ -51,6 +51,10 @@ Acquired acquire(std::map<std::string, std::string> profile)
     EXPECT_EQ(host.calls().GetImgDim(control, 0, nullptr, &w), 0);
     EXPECT_EQ(host.calls().GetDIB(control, -1), nullptr);
     EXPECT_EQ(host.calls().GetDIB(nullptr, 0), nullptr);
+    // After a UI-less capture the progress popup never shows.
+    const auto *state = static_cast<twain::TwainControl *>(control);
+    host.calls().TransferProgress(control, 1, 1, 1);
+    EXPECT_EQ(state->popup->shown, 0);
     HGLOBAL dib = host.calls().GetDIB(control, 0);
     EXPECT_NE(dib, nullptr);
     win32::GlobalFree(dib);
@@ -74,6 +78,32 @@ TEST(TwainHost, AUiLessCaptureThroughTheDriversStillStaysAt352By288)
     EXPECT_EQ(got.made, 1);
     EXPECT_EQ(got.width, 352);
     EXPECT_EQ(got.height, 288);
+}
+
+TEST(TwainHost, TransferProgressShowsItsCountAndRefusesCountsOutOfRange)
+{
+    HostOptions options;
+    options.top = std::filesystem::temp_directory_path() / ("rvcam-host-test-" + std::to_string(getpid()));
+    options.module = std::filesystem::path(RVCAMCT_FILE);
+    TwainHost host(options);
+    ASSERT_TRUE(host.load());
+    int started = 0;
+    void *control = host.calls().Create(0, 0, &started, 0);
+    ASSERT_NE(control, nullptr);
+    const auto *state = static_cast<twain::TwainControl *>(control);
+    host.calls().TransferProgress(control, 1, 2, 1);
+    EXPECT_EQ(state->popup->shown, 1);
+    EXPECT_STREQ(state->popup->text, "Transfer ... 1 / 2");
+    host.calls().TransferProgress(control, 3, 2, 1);
+    host.calls().TransferProgress(control, -1, 2, 1);
+    host.calls().TransferProgress(nullptr, 1, 2, 1);
+    EXPECT_STREQ(state->popup->text, "Transfer ... 1 / 2");
+    host.calls().TransferProgress(control, 2, 2, 0);
+    EXPECT_EQ(state->popup->shown, 0);
+    EXPECT_EQ(host.calls().UIlessCapture(nullptr), 0);
+    EXPECT_EQ(host.calls().SetCallback(nullptr, nullptr), 0);
+    EXPECT_EQ(host.calls().GetTotalSelectedImg(nullptr), 0);
+    EXPECT_EQ(host.calls().Destroy(control), 1);
 }
 
 void click(void *window, const char *button)

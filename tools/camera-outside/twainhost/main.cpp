@@ -84,6 +84,7 @@ int main(int argc, char **argv)
         options.profile["USB_CAMERA/DOWNLOAD_DSC"] = "1";
     }
     options.realTimeClock = uiless < 0;
+    options.keepDisk = true;
     TwainHost twain(options);
     host = &twain;
     if (!twain.load()) {

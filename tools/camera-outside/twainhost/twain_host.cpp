@@ -148,6 +148,9 @@ TwainHost::~TwainHost()
     parts_->bus.reset();
     parts_->machine.reset();
     win32::SetDriveFolder('C', {});
+    std::error_code error;
+    if (!options_.keepDisk)
+        fs::remove_all(options_.top, error);
 }
 
 kernel::Machine &TwainHost::machine() { return *parts_->machine; }

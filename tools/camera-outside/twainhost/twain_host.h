@@ -31,6 +31,8 @@ struct HostOptions {
     std::string localization;
     int driverStatus = 5;
     bool realTimeClock = false;
+    // The disk stays after the host ends, for a look at what it wrote.
+    bool keepDisk = false;
 };
 
 struct ControlCalls {
