@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "registry/user_api.h"
 #include "save_all.h"
 #include "status_popup.h"
 #include "twain_test.h"
@@ -218,6 +219,38 @@ TEST_F(DownloadTest, AnsweringNoTransfersAndRemembersNothingButRestartsThePrevie
     EXPECT_TRUE(outside.begun.empty());
     EXPECT_EQ(RememberedSaveAllFolder(), "c:\\");
     EXPECT_EQ(outside.running, 1);
+}
+
+TEST_F(DownloadTest, ASaveAllWithoutTheCamerasMemoryFailsVisiblyAndStillRestartsThePreview)
+{
+    std::filesystem::create_directories(hostPath("C:\\Pics"));
+    outside.storageFails = true;
+    ASSERT_NE(create(), nullptr);
+    // The machine's folder stands in while the user has none of their own.
+    HKEY key = nullptr;
+    ASSERT_EQ(win32::RegCreateKeyExA(win32::HKEY_LOCAL_MACHINE, testing::cameraKey, 0, nullptr, 0, KEY_ALL_ACCESS,
+                                     nullptr, &key, nullptr),
+              0);
+    const char machineFolder[] = "C:\\Pics";
+    win32::RegSetValueExA(key, "TWNSAVEALLPATH", 0, REG_SZ, reinterpret_cast<const BYTE *>(machineFolder),
+                          sizeof machineFolder);
+    win32::RegCloseKey(key);
+    std::vector<std::string> initial;
+    win32::SetFolderChooserHandler([&](const std::string &, const std::string &start) {
+        initial.push_back(start);
+        return std::optional<std::string>("C:\\Pics");
+    });
+    std::vector<std::string> boxes;
+    win32::SetMessageBoxHandler([&](const std::string &text, const std::string &, UINT) {
+        boxes.push_back(text);
+        return win32::IDYES;
+    });
+    EXPECT_EQ(SaveAllPictures(*control), 0);
+    EXPECT_EQ(initial, std::vector<std::string>{"C:\\Pics"});
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1], "The pictures and videos could not all be saved");
+    EXPECT_EQ(outside.running, 1);
+    EXPECT_EQ(control->saveAll, 0);
 }
 
 } // namespace
