@@ -220,6 +220,7 @@ int waitForStill(TwainControl &control)
 int TakeSnapshot(TwainControl &control, int requested)
 {
     control.snapshotBusy = 1;
+    win32::ShowWaitCursor(true);
     int result = 0;
     if (control.rawMode != 1 && control.rawMode != 2) {
         KM_resetRegistry(control, "SnapShot", 0);
@@ -241,6 +242,7 @@ int TakeSnapshot(TwainControl &control, int requested)
         KM_resetRegistry(control, "SnapShot", 0);
         result = ReadRawSnapshot(control);
     }
+    win32::ShowWaitCursor(false);
     control.snapshotBusy = 0;
     return result;
 }

@@ -4,6 +4,7 @@
 
 #include "twain_test.h"
 #include "win32/timing.h"
+#include "win32/user_dialogs.h"
 
 namespace twain {
 namespace {
@@ -63,7 +64,11 @@ TEST_F(SnapshotTest, APreviewGrabIsCopiedRowByRowAndResizedToTheSnapshotSize)
 TEST_F(SnapshotTest, TheDefaultSnapshotOfA352By288PreviewIs640By480)
 {
     ASSERT_NE(create(), nullptr);
+    std::vector<bool> cursor;
+    win32::SetWaitCursorHandler([&](bool shown) { cursor.push_back(shown); });
     EXPECT_EQ(TakeSnapshot(*control, 1), 1);
+    win32::SetWaitCursorHandler({});
+    EXPECT_EQ(cursor, (std::vector<bool>{true, false}));
     ASSERT_EQ(outside.images.size(), 1u);
     EXPECT_EQ(outside.images[0].width, 640);
     EXPECT_EQ(outside.images[0].height, 480);

@@ -14,6 +14,7 @@ MessageBoxHandler boxHandler;
 FolderChooserHandler chooserHandler;
 std::function<void(int)> drainHandler;
 std::function<void()> pumpHandler;
+std::function<void(bool)> cursorHandler;
 std::atomic<int> beeps{0};
 
 template <typename H>
@@ -60,6 +61,19 @@ void PumpWindowMessages()
     const std::function<void()> handler = current(pumpHandler);
     if (handler)
         handler();
+}
+
+void SetWaitCursorHandler(std::function<void(bool)> handler)
+{
+    std::lock_guard guard(lock);
+    cursorHandler = std::move(handler);
+}
+
+void ShowWaitCursor(bool shown)
+{
+    const std::function<void(bool)> handler = current(cursorHandler);
+    if (handler)
+        handler(shown);
 }
 
 int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type)

@@ -51,6 +51,11 @@ BOOL ChooseFolder(HWND owner, const std::string &title, const std::string &initi
 
 void PumpWindowMessages();
 
+// The wait cursor while a long call runs on the window thread: shown and
+// restored in pairs.
+void SetWaitCursorHandler(std::function<void(bool shown)> handler);
+void ShowWaitCursor(bool shown);
+
 // Drops queued input (key and mouse messages) of the calling thread, at most
 // maximum of them; never waits for more, and leaves a quit request queued.
 void DiscardQueuedInput(int maximum);

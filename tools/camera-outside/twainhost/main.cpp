@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QTimer>
@@ -28,6 +29,23 @@
 namespace {
 
 using camera_outside::TwainHost;
+
+// Eats key and mouse input while a drain runs.
+class InputEater : public QObject {
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel: return true;
+        default: return false;
+        }
+    }
+};
 
 TwainHost *host = nullptr;
 void *control = nullptr;
@@ -115,6 +133,20 @@ int main(int argc, char **argv)
         win32::SetMessageBoxHandler([](const std::string &, const std::string &, UINT) { return win32::IDYES; });
     }
     win32::SetMessagePumpHandler([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+    // Input given during a long transfer is dropped; what is queued besides
+    // (a quit among it) is handled, and nothing waits for more.
+    win32::SetInputDrainHandler([](int) {
+        InputEater eater;
+        qApp->installEventFilter(&eater);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        qApp->removeEventFilter(&eater);
+    });
+    win32::SetWaitCursorHandler([](bool shown) {
+        if (shown)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    });
     int started = 0;
     control = twain.calls().Create(0, 0, &started, uiless < 0 ? 1 : 0);
     if (!control) {
