@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "status_popup_view.h"
 #include "win32/global_memory.h"
 #include "win32/window_timers.h"
 
@@ -36,6 +37,7 @@ StatusPopup *CreateStatusPopup(HINSTANCE module, int x, int y, PopupTimerCallbac
     popup->y = y;
     popup->timerCallback = callback;
     popup->argument = argument;
+    popup->view = CreatePopupView(popupWidth, popupHeight);
     return popup;
 }
 
@@ -45,6 +47,7 @@ void DestroyStatusPopup(StatusPopup *popup)
         return;
     if (popup->timer)
         win32::KillTimer(windowOf(popup), popup->timer);
+    DestroyPopupView(popup->view);
     HGLOBAL block = popup->block;
     win32::GlobalUnlock(block);
     win32::GlobalFree(block);
@@ -57,12 +60,15 @@ void ShowStatusPopup(StatusPopup *popup, bool show)
     if (!show)
         popup->text[0] = '\0';
     popup->shown = show ? 1 : 0;
+    UpdatePopupView(popup->view, *popup);
 }
 
 void SetStatusPopupText(StatusPopup *popup, const char *text)
 {
-    if (popup)
+    if (popup) {
         std::snprintf(popup->text, sizeof popup->text, "%s", text ? text : "");
+        UpdatePopupView(popup->view, *popup);
+    }
 }
 
 void StartStatusPopupTimer(StatusPopup *popup, UINT elapse)

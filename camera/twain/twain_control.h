@@ -39,6 +39,7 @@ struct StatusPopup {
     PopupTimerCallback timerCallback;
     struct TwainControl *argument;
     HGLOBAL block;
+    void *view;
 };
 
 struct TwainControl {

@@ -11,6 +11,7 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 
@@ -179,6 +180,12 @@ int main(int argc, char **argv)
             QTimer::singleShot(2000, [] { press("Button1"); });
             QTimer::singleShot(3000, [] { shoot("snapshot.png"); });
             QTimer::singleShot(3200, [] { press("Button3"); });
+            QTimer::singleShot(3300, [] { host->calls().TransferProgress(control, 1, 2, 1); });
+            QTimer::singleShot(3500, [] {
+                if (!shots.isEmpty())
+                    QGuiApplication::primaryScreen()->grabWindow(0, 0, 0, 700, 600).save(shots + "/progress.png");
+                host->calls().TransferProgress(control, 2, 2, 0);
+            });
             QTimer::singleShot(3600, [] { press("Button9"); });
             QTimer::singleShot(5500, [] { shoot("download.png"); });
             QTimer::singleShot(5700, [] { press("Button10"); });
