@@ -1,26 +1,27 @@
 #pragma once
 
-// Until the storage and JPEG libraries run in this tree, the host stands
-// in for them: the camera's memory is a fixture folder ("0" on-board, "1"
-// the card, each holding its folders and files), walked as the storage
-// library walks the camera, and JPEG files are decoded with Qt. Nothing is
-// registered when the real libraries load.
+// The camera's memory as a fixture folder ("0" on-board, "1" the card, each
+// holding its folders and files), served by the transfer library stand-in
+// under the storage library for the host's life.
 
 #include <filesystem>
-#include <memory>
+
+#include "win32/types.h"
 
 namespace camera_outside {
 
 class FixtureStorage {
 public:
+    // False from ready() when the transfer stand-in cannot be loaded.
     explicit FixtureStorage(const std::filesystem::path &fixture);
     ~FixtureStorage();
     FixtureStorage(const FixtureStorage &) = delete;
     FixtureStorage &operator=(const FixtureStorage &) = delete;
 
+    bool ready() const { return module_ != nullptr; }
+
 private:
-    struct Modules;
-    std::unique_ptr<Modules> modules_;
+    HMODULE module_ = nullptr;
 };
 
 } // namespace camera_outside
