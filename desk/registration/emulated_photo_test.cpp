@@ -12,6 +12,7 @@
 #include "db/connection.h"
 #include "imaging/image_file.h"
 #include "kernel/machine.h"
+#include "testing/boxes.h"
 #include "testing/rows.h"
 
 #include <QCoreApplication>
@@ -32,6 +33,16 @@ double Difference(const QImage &a, const QImage &b, const QRect &r)
             sum += std::abs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y)));
     return sum / double(r.width() * r.height());
 }
+
+// The prompts of the boxes shown while it lives, each answered OK.
+struct RecordedBoxes : InstalledBoxes {
+    int Show(const QString &prompt, int, const QString &) override
+    {
+        prompts.push_back(prompt);
+        return forms::vbOK;
+    }
+    std::vector<QString> prompts;
+};
 
 class EmulatedPhotoTest : public RegistrationWindowTest {
 protected:
@@ -77,8 +88,6 @@ TEST_F(EmulatedPhotoTest, ACheckInPhotographsTheVisitorThroughTheEmulatedCamera)
 
 TEST_F(EmulatedPhotoTest, UnpluggingDuringThePreviewGivesTheLostDeviceMessage)
 {
-    std::vector<std::pair<long, QString>> messages;
-    Reg().V_Video.CaptureMessage = [&](long number, const QString &text) { messages.emplace_back(number, text); };
     // No to the confirmation: the preview of the emulated camera stays on.
     StartCheckIn(Card);
     FillVisit(QStringLiteral("V01"));
@@ -89,11 +98,12 @@ TEST_F(EmulatedPhotoTest, UnpluggingDuringThePreviewGivesTheLostDeviceMessage)
     EXPECT_TRUE(Reg().V_Video.Visible());
     EXPECT_EQ(forms::testing::CaptionsThatDoNotFit(*window), QStringList());
 
+    RecordedBoxes shown;
     ASSERT_TRUE(capture::testing::UnplugEmulatedCamera());
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].first, capture::errors::DeviceLost);
-    EXPECT_TRUE(messages[0].second.startsWith(QStringLiteral("The capture device went away: ")))
-        << messages[0].second.toStdString();
+    ASSERT_EQ(shown.prompts.size(), 1u);
+    const QString lost =
+        QStringLiteral("Error No. : %1\nDescription : The capture device went away: ").arg(capture::errors::DeviceLost);
+    EXPECT_TRUE(shown.prompts[0].startsWith(lost)) << shown.prompts[0].toStdString();
     EXPECT_LT(Reg().V_Video.DeviceIndex(), 0);
     EXPECT_EQ(ModeWord(window->RegMode), QStringLiteral("NEW"));
     EXPECT_EQ(QDir(ImagesFolder()).entryList(QDir::Files), QStringList());
