@@ -127,6 +127,27 @@ TEST_F(BridgeOnTheDriver, SetsAndReadsReachTheDriversSettings)
     EXPECT_EQ(DS2WDM_Get_Registry(handle_, "Flicker60", &value), code::customGetFailed);
 }
 
+TEST_F(BridgeOnTheDriver, RangesComeFromTheDriversPublishedValues)
+{
+    ASSERT_EQ(DS2WDM_UseCamera(handle_, "WebCam", rvcamvd::kHardwareId, 0), code::ok);
+    const struct {
+        bool cameraControl;
+        ULONG index;
+        std::vector<LONG> minimumMaximumStepDefault;
+    } cases[] = {
+        {false, 0, {0, 255, 1, 128}}, {false, 1, {0, 3000, 1, 0}}, {false, 2, {0, 719, 1, 0}},
+        {false, 3, {0, 63, 1, 32}},   {false, 7, {0, 20, 1, 10}},  {false, 4, {0, 5, 1, 0}},
+        {false, 5, {0, 9, 1, 0}},     {true, 4, {0, 1, 1, 0}},
+    };
+    for (const auto &c : cases) {
+        LONG range[5] = {-1, -1, -1, -1, -1};
+        const LONG result = c.cameraControl ? DS2WDM_GetCameraControlRange(handle_, c.index, range)
+                                            : DS2WDM_GetVideoProcAmpRange(handle_, c.index, range);
+        EXPECT_EQ(result, code::ok) << c.index;
+        EXPECT_EQ(std::vector<LONG>(range, range + 4), c.minimumMaximumStepDefault) << c.index;
+    }
+}
+
 TEST_F(BridgeOnTheDriver, WithTwoCamerasUseCameraBindsTheFirstAndUseCamera2EachByName)
 {
     second_.driver = installed_.driver;
