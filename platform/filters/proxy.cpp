@@ -136,6 +136,7 @@ HRESULT openProxyFilter(PEPROCESS process, std::u16string_view path, const GUID 
     if (!NT_SUCCESS(opened.status))
         return resultOf(opened.status);
     com::Ptr<PropertyFilter> filter(new ProxyFilter(process, opened.handle));
+    filter->addPlugins();
     return filter->QueryInterface(wanted, out);
 }
 

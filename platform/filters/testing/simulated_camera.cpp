@@ -46,6 +46,7 @@ public:
                     if (camera->bindFails)
                         return com::E_FAIL;
                     com::Ptr<PropertyFilter> made(new SimulatedFilter(*camera));
+                    made->addPlugins();
                     return made->QueryInterface(wanted, filter);
                 }));
             }
