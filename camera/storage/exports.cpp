@@ -1,0 +1,297 @@
+// RvcamAp's C exports over the storage handle. Each checks its arguments
+// before the camera is asked, and no exception leaves the library.
+
+#include "knppcapi.h"
+#include "storage_context.h"
+
+#include <cstring>
+
+#define STORAGE_EXPORT extern "C" __attribute__((visibility("default")))
+
+using storage::StorageContext;
+
+namespace {
+
+StorageContext *context(StorageHandle h) { return static_cast<StorageContext *>(h); }
+
+bool goodMedia(int media) { return media == 0 || media == 1; }
+
+template <typename Result, typename Body>
+Result guarded(Result failure, Body body) noexcept
+{
+    try {
+        return body();
+    } catch (...) {
+        return failure;
+    }
+}
+
+// A count by kind of the media's scan.
+int countOf(StorageHandle h, int *count, int media, uint32_t storage::TableCounts::*kind)
+{
+    if (!h || !count || !goodMedia(media))
+        return 1;
+    *count = int(context(h)->media(media)->counts.*kind);
+    return 0;
+}
+
+// Switches media and prepares the item table afresh.
+bool readyItems(StorageContext *c, int media) { return c->switchMedia(media) && c->prepareItemTable(); }
+
+} // namespace
+
+STORAGE_EXPORT StorageHandle KNPPCAPI_NewInit(DownloadCallback callback, void *value)
+{
+    return guarded<StorageHandle>(nullptr, [&] { return StorageContext::create(callback, value).release(); });
+}
+
+STORAGE_EXPORT int KNPPCAPI_Reset(StorageHandle h)
+{
+    return guarded(1, [&] {
+        if (!h)
+            return 1;
+        delete context(h);
+        return 0;
+    });
+}
+
+STORAGE_EXPORT int KNPPCAPI_Download(StorageHandle h)
+{
+    return guarded(int(storage::errorArguments), [&] { return h ? context(h)->downloadAll(true) : 1; });
+}
+
+STORAGE_EXPORT int KNPPCAPI_DownloadAll(StorageHandle h)
+{
+    return guarded(int(storage::errorArguments), [&] { return h ? context(h)->downloadAll(false) : 1; });
+}
+
+STORAGE_EXPORT int KNPPCAPI_DownloadOneFileByName(StorageHandle h, int media, const char *name)
+{
+    return guarded(0, [&] {
+        if (!h || !name || !goodMedia(media))
+            return 0;
+        StorageContext *c = context(h);
+        const int index = c->mapFileNameToIndex(media, name);
+        DownloadProgress &progress = c->progress();
+        if (index < 0 || strnlen(name, sizeof progress.OutputPath) == sizeof progress.OutputPath)
+            return 0;
+        std::memset(progress.OutputPath, 0, sizeof progress.OutputPath);
+        std::memcpy(progress.OutputPath, name, std::strlen(name));
+        // The walk may have left another folder prepared.
+        if (!readyItems(c, media))
+            return 0;
+        return c->downloadOneFile(index) == storage::errorNone ? 1 : 0;
+    });
+}
+
+STORAGE_EXPORT uint32_t KNPPCAPI_DownloadItem(StorageHandle h, int media, int n, void *buffer, uint32_t size,
+                                              int16_t *type)
+{
+    return guarded(0u, [&]() -> uint32_t {
+        if (!h || !goodMedia(media))
+            return 0;
+        StorageContext *c = context(h);
+        if (!readyItems(c, media))
+            return 0;
+        uint16_t found = 0;
+        const int index = c->findNthValidFile(media, n, &found);
+        if (index < 0)
+            return 0;
+        if (type)
+            *type = int16_t(found);
+        const uint32_t itemSize = c->getFileByIdx(index, nullptr, 0);
+        if (itemSize == 0 || !buffer || size < itemSize)
+            return itemSize;
+        return c->getFileByIdx(index, static_cast<uint8_t *>(buffer), size) == itemSize ? itemSize : 0;
+    });
+}
+
+STORAGE_EXPORT int KNPPCAPI_ProcessItem(StorageHandle h, int16_t type, uint32_t size, const void *data,
+                                        const char *path)
+{
+    return guarded(int(storage::errorArguments), [&] {
+        return h ? context(h)->processItem(type, size, static_cast<const uint8_t *>(data), path) : 1;
+    });
+}
+
+STORAGE_EXPORT int KNPPCAPI_AbortProcess(StorageHandle h)
+{
+    return guarded(0, [&] { return h ? context(h)->bulk().AbortProcess(context(h)->transfer()) : 0; });
+}
+
+STORAGE_EXPORT int KNPPCAPI_DeleteFile(StorageHandle h, int media, int n)
+{
+    return guarded(0, [&] {
+        if (!h || !goodMedia(media) || n < 0 || n >= int(context(h)->media(media)->counts.valid))
+            return 0;
+        StorageContext *c = context(h);
+        if (!readyItems(c, media))
+            return 0;
+        const int index = c->findNthValidFile(media, n, nullptr);
+        if (index < 0)
+            return 0;
+        const int result = c->bulk().DeleteFile(c->transfer(), index);
+        if (result)
+            c->forgetEntry(media, index);
+        return result;
+    });
+}
+
+STORAGE_EXPORT int KNPPCAPI_DeleteByName(StorageHandle h, int media, const char *name)
+{
+    return guarded(0, [&] {
+        if (!h || !goodMedia(media))
+            return 0;
+        StorageContext *c = context(h);
+        const int index = c->mapFileNameToIndex(media, name);
+        if (index < 0 || !c->switchMedia(media) || !c->preparePictureFolder())
+            return 0;
+        const int result = c->bulk().DeleteFile(c->transfer(), index);
+        if (result)
+            c->forgetEntry(media, index);
+        return result;
+    });
+}
+
+STORAGE_EXPORT int KNPPCAPI_FormatMemory(StorageHandle h, int media)
+{
+    return guarded(0, [&] {
+        if (!h || !goodMedia(media))
+            return 0;
+        StorageContext *c = context(h);
+        if (!c->switchMedia(media))
+            return 0;
+        const int result = c->bulk().FormatMemory(c->transfer());
+        if (result)
+            c->forgetMedia(media);
+        return result;
+    });
+}
+
+STORAGE_EXPORT int KNPPCAPI_EraseAllFile(StorageHandle h, int media)
+{
+    if (!h)
+        return 1;
+    return KNPPCAPI_FormatMemory(h, media) ? 0 : int(storage::errorFormat);
+}
+
+STORAGE_EXPORT uint32_t KNPPCAPI_GetTotalSpace(StorageHandle h, int media)
+{
+    return guarded(0u, [&]() -> uint32_t {
+        if (!h || !goodMedia(media) || !context(h)->switchMedia(media))
+            return 0;
+        return context(h)->bulk().GetTotalSpace(context(h)->transfer());
+    });
+}
+
+STORAGE_EXPORT uint32_t KNPPCAPI_GetFreeSpace(StorageHandle h, int media)
+{
+    return guarded(0u, [&]() -> uint32_t {
+        if (!h || !goodMedia(media) || !context(h)->switchMedia(media))
+            return 0;
+        return context(h)->bulk().GetFreeSpace(context(h)->transfer());
+    });
+}
+
+STORAGE_EXPORT uint32_t KNPPCAPI_GetTotalFileSize(StorageHandle h, int media)
+{
+    return h && goodMedia(media) ? context(h)->media(media)->counts.totalSize : 0;
+}
+
+STORAGE_EXPORT int KNPPCAPI_GetFileCount(StorageHandle h, int media)
+{
+    return h && goodMedia(media) ? context(h)->media(media)->counts.valid : 0;
+}
+
+STORAGE_EXPORT int KNPPCAPI_GetNumVdoClip(StorageHandle h, int *count, int media)
+{
+    return countOf(h, count, media, &storage::TableCounts::avi);
+}
+
+STORAGE_EXPORT int KNPPCAPI_GetNumLQImg(StorageHandle h, int *count, int media)
+{
+    return countOf(h, count, media, &storage::TableCounts::qdv);
+}
+
+STORAGE_EXPORT int KNPPCAPI_GetNumHQImg(StorageHandle h, int *count, int media)
+{
+    return countOf(h, count, media, &storage::TableCounts::otherJpeg);
+}
+
+STORAGE_EXPORT int KNPPCAPI_GetNumSuperHQImg(StorageHandle h, int *count, int media)
+{
+    return countOf(h, count, media, &storage::TableCounts::raw);
+}
+
+STORAGE_EXPORT int KNPPCAPI_GetNumAudio(StorageHandle h, int *count, int media)
+{
+    return countOf(h, count, media, &storage::TableCounts::wav);
+}
+
+STORAGE_EXPORT int KNPPCAPI_GetFatEntry(StorageHandle h, int media, int n, void *entry)
+{
+    return guarded(0, [&] {
+        if (!h || !entry || !goodMedia(media))
+            return 0;
+        const int index = context(h)->findNthValidFile(media, n, nullptr);
+        if (index < 0)
+            return 0;
+        std::memcpy(entry, &context(h)->media(media)->table[size_t(index) * storage::fatEntrySize],
+                    storage::fatEntrySize);
+        return 1;
+    });
+}
+
+STORAGE_EXPORT int KNPPCAPI_SwitchMedia(StorageHandle h, int media)
+{
+    return guarded(0, [&] { return h && goodMedia(media) && context(h)->switchMedia(media) ? 1 : 0; });
+}
+
+STORAGE_EXPORT int KNPPCAPI_GetSwitchMediaStatus(StorageHandle h)
+{
+    return guarded(255, [&] { return h ? context(h)->bulk().GetSwitchMediaStatus(context(h)->transfer()) : 255; });
+}
+
+STORAGE_EXPORT int KNPPCAPI_GenerateFileTable(StorageHandle h)
+{
+    return guarded(0, [&] { return h && context(h)->generateFileTable() ? 1 : 0; });
+}
+
+STORAGE_EXPORT uint32_t KNPPCAPI_GetFileTable(StorageHandle h, uint16_t table, unsigned long size, void *buffer)
+{
+    return guarded(0u, [&]() -> uint32_t {
+        if (!h)
+            return 0;
+        StorageContext *c = context(h);
+        const uint32_t tableSize = c->bulk().GetFileHeader(c->transfer(), table);
+        c->itemTableStale();
+        if (!buffer || tableSize == 0 || size < tableSize)
+            return tableSize;
+        return c->downloadToBuf(tableSize, static_cast<uint8_t *>(buffer)) ? tableSize : 0;
+    });
+}
+
+STORAGE_EXPORT uint32_t KNPPCAPI_GetFWVer(StorageHandle h, uint32_t value)
+{
+    return guarded(0u, [&] { return h ? context(h)->bulk().GetFWVer(context(h)->transfer(), value) : 0u; });
+}
+
+STORAGE_EXPORT int KNPPCAPI_SetDownloadPath(StorageHandle h, const char *text)
+{
+    return guarded(0, [&] {
+        if (!h || !text)
+            return 0;
+        DownloadProgress &progress = context(h)->progress();
+        const size_t length = strnlen(text, sizeof progress.CameraPath - 1);
+        std::memset(progress.CameraPath, 0, sizeof progress.CameraPath);
+        std::memcpy(progress.CameraPath, text, length);
+        return 1;
+    });
+}
+
+STORAGE_EXPORT const uint32_t *KNPPCAPI_GetAllChkSum(StorageHandle h, int *count)
+{
+    if (count)
+        *count = 0;
+    return h ? context(h)->checksums() : nullptr;
+}

@@ -1,0 +1,133 @@
+#include "fat_table.h"
+
+#include "download_progress.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace storage {
+namespace {
+
+constexpr uint8_t deletedMark = 0xE5;
+constexpr uint8_t attrFolder = 0x10;
+constexpr uint8_t attrArchive = 0x20;
+
+bool shortNameByte(uint8_t c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           (c != 0 && std::strchr("!#$%&'()-@^_`{}~", c) != nullptr);
+}
+
+bool padding(uint8_t c) { return c == ' ' || c == 0; }
+
+// Valid characters, then padding only; the name part may not be empty.
+bool fieldValid(const uint8_t *field, size_t length, bool mayBeEmpty)
+{
+    size_t used = 0;
+    while (used < length && !padding(field[used])) {
+        if (!shortNameByte(field[used]))
+            return false;
+        ++used;
+    }
+    for (size_t i = used; i < length; ++i)
+        if (!padding(field[i]))
+            return false;
+    return mayBeEmpty || used > 0;
+}
+
+std::string fieldText(const uint8_t *field, size_t length)
+{
+    std::string text;
+    for (size_t i = 0; i < length; ++i)
+        if (!padding(field[i]))
+            text += char(field[i]);
+    return text;
+}
+
+} // namespace
+
+bool hasShortName(const uint8_t *entry) { return fieldValid(entry, 8, false) && fieldValid(entry + 8, 3, true); }
+
+uint32_t entrySize(const uint8_t *entry)
+{
+    return uint32_t(entry[28]) | uint32_t(entry[29]) << 8 | uint32_t(entry[30]) << 16 | uint32_t(entry[31]) << 24;
+}
+
+bool isListedFile(const uint8_t *entry)
+{
+    return (entry[11] & attrArchive) && entry[0] != deletedMark && entrySize(entry) != 0 && hasShortName(entry);
+}
+
+bool isListedFolder(const uint8_t *entry)
+{
+    return (entry[11] & attrFolder) && entry[0] != deletedMark && hasShortName(entry);
+}
+
+std::string fatNameText(const uint8_t *entry, bool folder)
+{
+    if (entry[0] == deletedMark)
+        return std::string();
+    std::string text = fieldText(entry, 8);
+    if (!padding(entry[8]))
+        text += '.' + fieldText(entry + 8, 3);
+    if (folder && !text.empty())
+        text += '\\';
+    return text;
+}
+
+uint16_t typeOfName(std::string_view nameText)
+{
+    const auto dot = nameText.rfind('.');
+    if (dot == std::string_view::npos)
+        return DSC_IMGTYPE_OTHER;
+    const std::string_view name = nameText.substr(0, dot);
+    const std::string_view extension = nameText.substr(dot + 1);
+    if (extension == "AVI")
+        return DSC_IMGTYPE_VDO_CLIP;
+    if (extension == "JPG") {
+        if (name.find("QDV") != std::string_view::npos)
+            return DSC_IMGTYPE_LORES;
+        if (name.find("QDB") != std::string_view::npos)
+            return DSC_IMGTYPE_QDB;
+        return DSC_IMGTYPE_HIRES;
+    }
+    if (extension == "RAW")
+        return DSC_IMGTYPE_RAWDATA;
+    if (extension == "WAV")
+        return DSC_IMGTYPE_AUDIO;
+    return DSC_IMGTYPE_OTHER;
+}
+
+uint16_t classifyFile(std::string_view cameraPath, std::string_view nameText)
+{
+    // "0:" then the folder.
+    if (cameraPath.size() < 2 || cameraPath[1] != ':' || cameraPath.substr(2) != "\\QD120\\")
+        return DSC_IMGTYPE_OTHER;
+    return typeOfName(nameText);
+}
+
+TableCounts countTable(const uint8_t *table, size_t size)
+{
+    TableCounts counts;
+    for (size_t at = 0; at + fatEntrySize <= size; at += fatEntrySize) {
+        const uint8_t *entry = table + at;
+        if (!isListedFile(entry))
+            continue;
+        if (counts.valid < UINT16_MAX)
+            ++counts.valid;
+        switch (typeOfName(fatNameText(entry, false))) {
+        case DSC_IMGTYPE_VDO_CLIP: ++counts.avi; break;
+        case DSC_IMGTYPE_AUDIO: ++counts.wav; break;
+        case DSC_IMGTYPE_RAWDATA: ++counts.raw; break;
+        case DSC_IMGTYPE_LORES: ++counts.jpeg, ++counts.qdv; break;
+        case DSC_IMGTYPE_QDB: ++counts.jpeg, ++counts.qdb; break;
+        case DSC_IMGTYPE_HIRES: ++counts.jpeg, ++counts.otherJpeg; break;
+        default: ++counts.other; break;
+        }
+        const uint64_t rounded = (uint64_t(entrySize(entry)) + 511) / 512 * 512;
+        counts.totalSize = uint32_t(std::min<uint64_t>(uint64_t(counts.totalSize) + rounded, UINT32_MAX));
+    }
+    return counts;
+}
+
+} // namespace storage

@@ -1,0 +1,108 @@
+// Saving a downloaded item where the caller says: as it came, or for a RAW
+// file as a 1600 x 1200 JPEG made through the work bitmap.
+
+#include "bitmap_file.h"
+#include "common/dib.h"
+#include "common/folders.h"
+#include "common/trace.h"
+#include "raw_picture.h"
+#include "storage_context.h"
+#include "win32/folders.h"
+
+#include <cstring>
+#include <string>
+
+namespace storage {
+namespace {
+
+constexpr int rawJpegQuality = 90;
+constexpr WORD rawJpegWidth = 1600;
+constexpr WORD rawJpegHeight = 1200;
+
+// Writes the whole item; a file left half written is removed.
+bool writeItem(const char *path, const uint8_t *data, uint32_t size)
+{
+    const HANDLE file = rvcam::common::OpenFileForWrite(path);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    const bool whole = win32::WriteFile(file, data, size, &written, nullptr) && written == size;
+    const bool closed = win32::CloseHandle(file);
+    if (whole && closed)
+        return true;
+    win32::DeleteFileA(path);
+    return false;
+}
+
+// "<application data>\QD781TWN\KNRawData.BMP", its folder made; empty when there is none.
+std::string rawWorkFile()
+{
+    char folder[MAX_PATH] = {};
+    if (!win32::SHGetSpecialFolderPathA(nullptr, folder, win32::CSIDL_APPDATA, TRUE))
+        return std::string();
+    const std::string work = std::string(folder) + "\\QD781TWN";
+    if (!rvcam::common::MakeDirectoryPath(work.c_str()))
+        return std::string();
+    return work + "\\KNRawData.BMP";
+}
+
+// A picture block locked for a scope and freed at its end.
+class LockedDib {
+public:
+    explicit LockedDib(HGLOBAL block) : block_(block), bits_(block ? win32::GlobalLock(block) : nullptr) {}
+    ~LockedDib()
+    {
+        if (bits_)
+            win32::GlobalUnlock(block_);
+        if (block_)
+            win32::GlobalFree(block_);
+    }
+    LockedDib(const LockedDib &) = delete;
+    LockedDib &operator=(const LockedDib &) = delete;
+    HGLOBAL handle() const { return block_; }
+    const void *dib() const { return bits_; }
+
+private:
+    HGLOBAL block_;
+    void *bits_;
+};
+
+// The RAW bytes become the work bitmap, which is loaded, resized and encoded.
+int saveRaw(const uint8_t *data, uint32_t size, const char *outputPath)
+{
+    const std::string work = rawWorkFile();
+    const std::vector<uint8_t> bitmap = rawToBitmapFile(data, size);
+    if (work.empty() || bitmap.empty() || !writeItem(work.c_str(), bitmap.data(), uint32_t(bitmap.size()))) {
+        rvcam::common::DebugTrace("RAW item without a work bitmap");
+        return errorRawWork;
+    }
+    int result = errorRawWork;
+    {
+        LockedDib loaded(LoadBmpFile(work.c_str()));
+        LockedDib resized(loaded.dib() ? rvcam::common::ResizeDib(loaded.handle(), rawJpegWidth, rawJpegHeight)
+                                       : nullptr);
+        const JpegLibrary *jpeg = jpegLibrary();
+        if (resized.dib() && static_cast<const BITMAPINFOHEADER *>(resized.dib())->biBitCount == 24) {
+            const bool saved = jpeg && jpeg->SaveBMPImg(outputPath, rawJpegQuality, rawJpegWidth, rawJpegHeight,
+                                                        rvcam::common::GetDibBits(resized.dib()));
+            result = saved ? errorNone : errorOutput;
+        }
+    }
+    win32::DeleteFileA(work.c_str());
+    return result;
+}
+
+} // namespace
+
+int StorageContext::processItem(int type, uint32_t size, const uint8_t *data, const char *outputPath)
+{
+    if (!data || size == 0 || !outputPath || !*outputPath || strnlen(outputPath, MAX_PATH) == MAX_PATH)
+        return errorArguments;
+    if (type != 0 && (type < DSC_IMGTYPE_VDO_CLIP || type > DSC_IMGTYPE_OTHER))
+        return errorType;
+    if (type == DSC_IMGTYPE_RAWDATA)
+        return saveRaw(data, size, outputPath);
+    return writeItem(outputPath, data, size) ? errorNone : errorOutput;
+}
+
+} // namespace storage

@@ -1,0 +1,242 @@
+#include "bitmap_file.h"
+#include "common/dib.h"
+#include "knppcapi.h"
+#include "outside_api.h"
+#include "raw_picture.h"
+#include "storage_fixture.h"
+#include "win32/bitmaps.h"
+#include "win32/files.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+namespace storage {
+namespace {
+
+using testing::CameraMemory;
+using testing::patternBytes;
+using testing::Recorder;
+
+const char workFile[] = "C:\\Documents and Settings\\User\\Application Data\\QD781TWN\\KNRawData.BMP";
+
+// Two 2 x 2 cells side by side: orange-ish, then blue-ish.
+std::vector<uint8_t> twoCellRaw() { return rawFile(4, 2, {200, 100, 10, 20, 100, 50, 20, 250}); }
+
+// The pixel's blue, green and red at (x, y) counted from the top of a locked 24-bit DIB.
+std::array<int, 3> pixelAt(const void *dib, int x, int y)
+{
+    const int width = rvcam::common::GetDibWidth(dib), height = rvcam::common::GetDibHeight(dib);
+    const BYTE *row = rvcam::common::GetDibBits(dib) + size_t(height - 1 - y) * rvcam::common::DibRowSize(width, 24);
+    return {row[3 * x], row[3 * x + 1], row[3 * x + 2]};
+}
+
+TEST(RawItemTest, ARawFileBecomesAJpegOfTheFullSizeThroughTheWorkBitmap)
+{
+    CameraMemory memory;
+    memory.file("QD120/RAW0001.RAW", twoCellRaw());
+    const size_t blocks = win32::GlobalLedger::liveCount();
+    {
+        Recorder recorder;
+        StorageHandle h = KNPPCAPI_NewInit(&Recorder::callback, &recorder);
+        ASSERT_EQ(KNPPCAPI_Download(h), 0);
+        KNPPCAPI_Reset(h);
+    }
+    EXPECT_EQ(win32::GlobalLedger::liveCount(), blocks);
+    EXPECT_EQ(win32::GetFileAttributesA(workFile), win32::INVALID_FILE_ATTRIBUTES);
+
+    HGLOBAL picture = static_cast<HGLOBAL>(JPEG_2Dib("C:\\OUT\\RAW0001.RAW"));
+    ASSERT_NE(picture, nullptr);
+    const void *dib = win32::GlobalLock(picture);
+    EXPECT_EQ(rvcam::common::GetDibWidth(dib), 1600);
+    EXPECT_EQ(rvcam::common::GetDibHeight(dib), 1200);
+    const std::array<int, 3> left = pixelAt(dib, 200, 600), right = pixelAt(dib, 1400, 600);
+    const std::array<int, 3> leftWanted = {50, 100, 200}, rightWanted = {250, 20, 10};
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_NEAR(left[size_t(c)], leftWanted[size_t(c)], 12) << c;
+        EXPECT_NEAR(right[size_t(c)], rightWanted[size_t(c)], 12) << c;
+    }
+    win32::GlobalUnlock(picture);
+    win32::GlobalFree(picture);
+    EXPECT_EQ(JPEG_2Dib("C:\\OUT\\MISSING.JPG"), nullptr);
+    // A file that is no JPEG: the decoder's error comes back as no picture, nothing left allocated.
+    std::ofstream(memory.outputs() / "BAD.JPG", std::ios::binary) << "\xFF\xD8\xFF\xE0 not a picture";
+    EXPECT_EQ(JPEG_2Dib("C:\\OUT\\BAD.JPG"), nullptr);
+    EXPECT_EQ(win32::GlobalLedger::liveCount(), blocks);
+    const uint8_t pixel[4] = {};
+    EXPECT_EQ(JPEG_SaveBMPImg("C:\\OUT\\A.JPG", 0, 1, 1, pixel), 0);
+    EXPECT_EQ(JPEG_SaveBMPImg("C:\\OUT\\A.JPG", 90, 0, 1, pixel), 0);
+    EXPECT_EQ(JPEG_SaveBMPImg("C:\\OUT\\A.JPG", 90, 1, 1, nullptr), 0);
+    EXPECT_EQ(JPEG_SaveBMPImg("relative.jpg", 90, 1, 1, pixel), 0);
+    EXPECT_EQ(JPEG_SaveBMPImg("C:\\OUT\\A.JPG", 90, 1, 1, pixel), 1);
+}
+
+TEST(ProcessItemTest, SavesByTypeAndRefusesWhatItCannotSave)
+{
+    struct Case {
+        const char *label;
+        int16_t type;
+        std::vector<uint8_t> data;
+        const char *path;
+        int result;
+    };
+    std::vector<uint8_t> oddRaw = rawFile(3, 2, std::vector<uint8_t>(6, 1));
+    std::vector<uint8_t> shortRaw = twoCellRaw();
+    shortRaw.pop_back();
+    const Case cases[] = {
+        {"clip", DSC_IMGTYPE_VDO_CLIP, patternBytes(700), "C:\\OUT\\A.AVI", errorNone},
+        {"untyped", 0, patternBytes(70), "C:\\OUT\\A.BIN", errorNone},
+        {"other", DSC_IMGTYPE_OTHER, patternBytes(7), "C:\\OUT\\A.TXT", errorNone},
+        {"raw", DSC_IMGTYPE_RAWDATA, twoCellRaw(), "C:\\OUT\\A.JPG", errorNone},
+        {"rawNoMagic", DSC_IMGTYPE_RAWDATA, patternBytes(100), "C:\\OUT\\A.JPG", errorRawWork},
+        {"rawOddWidth", DSC_IMGTYPE_RAWDATA, oddRaw, "C:\\OUT\\A.JPG", errorRawWork},
+        {"rawShort", DSC_IMGTYPE_RAWDATA, shortRaw, "C:\\OUT\\A.JPG", errorRawWork},
+        {"rawEncoderFails", DSC_IMGTYPE_RAWDATA, twoCellRaw(), "C:\\MISSING\\A.JPG", errorOutput},
+        {"jpegFolderMissing", DSC_IMGTYPE_HIRES, patternBytes(70), "C:\\MISSING\\A.JPG", errorOutput},
+        {"typeBelow", 16, patternBytes(7), "C:\\OUT\\A.TXT", errorType},
+        {"typeAbove", 24, patternBytes(7), "C:\\OUT\\A.TXT", errorType},
+        {"typeSmall", 5, patternBytes(7), "C:\\OUT\\A.TXT", errorType},
+        {"noData", DSC_IMGTYPE_HIRES, {}, "C:\\OUT\\A.JPG", errorArguments},
+        {"noPath", DSC_IMGTYPE_HIRES, patternBytes(7), "", errorArguments},
+    };
+    for (const Case &c : cases) {
+        CameraMemory memory;
+        const size_t blocks = win32::GlobalLedger::liveCount();
+        StorageHandle h = KNPPCAPI_NewInit(nullptr, nullptr);
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(
+            KNPPCAPI_ProcessItem(h, c.type, uint32_t(c.data.size()), c.data.empty() ? nullptr : c.data.data(), c.path),
+            c.result)
+            << c.label;
+        const std::string file = std::strrchr(c.path, '\\') ? std::strrchr(c.path, '\\') + 1 : "";
+        if (c.result == errorNone && c.type != DSC_IMGTYPE_RAWDATA) {
+            EXPECT_EQ(memory.output(file), c.data) << c.label;
+        }
+        if (c.result != errorNone && !file.empty()) {
+            EXPECT_FALSE(std::filesystem::exists(memory.outputs() / file)) << c.label;
+        }
+        EXPECT_EQ(win32::GetFileAttributesA(workFile), win32::INVALID_FILE_ATTRIBUTES) << c.label;
+        KNPPCAPI_Reset(h);
+        EXPECT_EQ(win32::GlobalLedger::liveCount(), blocks) << c.label;
+        EXPECT_EQ(win32::FileLedger::openFiles(), 0u) << c.label;
+    }
+    const uint8_t byte = 1;
+    EXPECT_EQ(KNPPCAPI_ProcessItem(nullptr, 0, 1, &byte, "C:\\OUT\\A"), errorArguments);
+}
+
+// A bitmap file: headers, a gap of the given size, then the pixels.
+std::vector<uint8_t> bitmapFile(const std::vector<uint8_t> &header, const std::vector<uint8_t> &table, uint32_t gap,
+                                const std::vector<uint8_t> &pixels)
+{
+    const uint32_t offset = uint32_t(14 + header.size() + table.size() + gap);
+    std::vector<uint8_t> out = {'B', 'M'};
+    auto put32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            out.push_back(uint8_t(v >> (8 * i)));
+    };
+    put32(uint32_t(offset + pixels.size()));
+    put32(0);
+    put32(offset);
+    out.insert(out.end(), header.begin(), header.end());
+    out.insert(out.end(), table.begin(), table.end());
+    out.insert(out.end(), gap, 0xEE);
+    out.insert(out.end(), pixels.begin(), pixels.end());
+    return out;
+}
+
+std::vector<uint8_t> infoHeader(int32_t width, int32_t height, uint16_t bits, uint32_t colours = 0)
+{
+    BITMAPINFOHEADER info{};
+    info.biSize = 40;
+    info.biWidth = width;
+    info.biHeight = height;
+    info.biPlanes = 1;
+    info.biBitCount = bits;
+    info.biClrUsed = colours;
+    std::vector<uint8_t> out(sizeof info);
+    std::memcpy(out.data(), &info, sizeof info);
+    return out;
+}
+
+std::vector<uint8_t> coreHeader(uint16_t width, uint16_t height, uint16_t bits)
+{
+    const BITMAPCOREHEADER core{12, width, height, 1, bits};
+    std::vector<uint8_t> out(sizeof core);
+    std::memcpy(out.data(), &core, sizeof core);
+    return out;
+}
+
+TEST(LoadBmpFileTest, TakesThePixelsFromTheirOffsetAndRefusesBadFiles)
+{
+    struct Case {
+        const char *label;
+        std::vector<uint8_t> file;
+        size_t tableBytes;
+        std::vector<uint8_t> pixels; // empty: refused
+    };
+    const std::vector<uint8_t> pixels24 = patternBytes(2 * 8); // 2 x 2, rows of 8 bytes
+    const std::vector<uint8_t> pixels8 = patternBytes(2 * 4);
+    const std::vector<uint8_t> grey = patternBytes(256 * 4);
+    const std::vector<uint8_t> coreTable = patternBytes(256 * 3);
+    std::vector<uint8_t> notBitmap = bitmapFile(infoHeader(2, 2, 24), {}, 0, pixels24);
+    notBitmap[1] = 'X';
+    std::vector<uint8_t> cut = bitmapFile(infoHeader(2, 2, 24), {}, 0, pixels24);
+    cut.pop_back();
+    std::vector<uint8_t> offsetInHeader = bitmapFile(infoHeader(2, 2, 24), {}, 0, pixels24);
+    offsetInHeader[10] = 20;
+    const Case cases[] = {
+        {"plain", bitmapFile(infoHeader(2, 2, 24), {}, 0, pixels24), 0, pixels24},
+        {"gapBeforePixels", bitmapFile(infoHeader(2, 2, 24), {}, 10, pixels24), 0, pixels24},
+        {"topDown", bitmapFile(infoHeader(2, -2, 24), {}, 0, pixels24), 0, pixels24},
+        {"palette", bitmapFile(infoHeader(2, 2, 8), grey, 6, pixels8), grey.size(), pixels8},
+        {"usedColours", bitmapFile(infoHeader(2, 2, 8, 2), patternBytes(8), 0, pixels8), 8, pixels8},
+        {"coreHeader", bitmapFile(coreHeader(2, 2, 8), coreTable, 0, pixels8), coreTable.size(), pixels8},
+        {"notBitmap", notBitmap, 0, {}},
+        {"pixelsCut", cut, 0, {}},
+        {"offsetInsideHeader", offsetInHeader, 0, {}},
+        {"tooManyColours", bitmapFile(infoHeader(2, 2, 8, 300), grey, 0, pixels8), 0, {}},
+        {"hugeWidth", bitmapFile(infoHeader(0x7FFFFFFF, 2, 24), {}, 0, pixels24), 0, {}},
+        {"noWidth", bitmapFile(infoHeader(0, 2, 24), {}, 0, pixels24), 0, {}},
+        {"unknownHeader", bitmapFile(std::vector<uint8_t>(20, 0x14), {}, 0, pixels24), 0, {}},
+        {"headerOnly", {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, {}},
+    };
+    for (const Case &c : cases) {
+        CameraMemory memory;
+        {
+            std::ofstream out(memory.outputs() / "A.BMP", std::ios::binary);
+            out.write(reinterpret_cast<const char *>(c.file.data()), std::streamsize(c.file.size()));
+        }
+        // Another reader that lets no one write: a read-only open still works.
+        const HANDLE holder = win32::CreateFileA("C:\\OUT\\A.BMP", win32::GENERIC_READ, win32::FILE_SHARE_READ, nullptr,
+                                                 win32::OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+        const size_t blocks = win32::GlobalLedger::liveCount();
+        HGLOBAL dib = LoadBmpFile("C:\\OUT\\A.BMP");
+        win32::CloseHandle(holder);
+        if (c.pixels.empty()) {
+            EXPECT_EQ(dib, nullptr) << c.label;
+            EXPECT_EQ(win32::GlobalLedger::liveCount(), blocks) << c.label;
+            continue;
+        }
+        ASSERT_NE(dib, nullptr) << c.label;
+        const auto *bytes = static_cast<const uint8_t *>(win32::GlobalLock(dib));
+        const size_t headerSize = bytes[0];
+        EXPECT_EQ(win32::GlobalSize(dib), headerSize + c.tableBytes + c.pixels.size()) << c.label;
+        EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + headerSize + c.tableBytes),
+                  std::vector<uint8_t>(c.file.begin() + 14, c.file.begin() + 14 + long(headerSize + c.tableBytes)))
+            << c.label;
+        EXPECT_EQ(
+            std::vector<uint8_t>(rvcam::common::GetDibBits(bytes), rvcam::common::GetDibBits(bytes) + c.pixels.size()),
+            c.pixels)
+            << c.label;
+        win32::GlobalUnlock(dib);
+        win32::GlobalFree(dib);
+    }
+    EXPECT_EQ(LoadBmpFile("C:\\OUT\\MISSING.BMP"), nullptr);
+    EXPECT_EQ(LoadBmpFile(nullptr), nullptr);
+}
+
+} // namespace
+} // namespace storage

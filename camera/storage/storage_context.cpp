@@ -1,0 +1,419 @@
+#include "storage_context.h"
+
+#include "common/trace.h"
+#include "win32/timing.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <new>
+#include <string>
+
+namespace storage {
+namespace {
+
+// Folders below the root a walk goes into; a loop in the camera's tables ends there.
+constexpr int maxFolderDepth = 32;
+
+// The camera needs a moment after a size or checksum query.
+void pauseAfterQuery() { win32::Sleep(10); }
+
+// Copies a text into a fixed field, always terminated; false when it does not fit.
+template <size_t N>
+bool putText(char (&field)[N], std::string_view text)
+{
+    if (text.size() >= N)
+        return false;
+    std::memcpy(field, text.data(), text.size());
+    std::memset(field + text.size(), 0, N - text.size());
+    return true;
+}
+
+std::string_view fieldText(const char *field, size_t size) { return std::string_view(field, strnlen(field, size)); }
+
+std::string upper(std::string_view text)
+{
+    std::string out(text);
+    for (char &c : out)
+        c = char(std::toupper(uint8_t(c)));
+    return out;
+}
+
+} // namespace
+
+std::unique_ptr<StorageContext> StorageContext::create(DownloadCallback callback, void *value)
+{
+    const TransferLibrary *bulk = transferLibrary();
+    if (!bulk)
+        return nullptr;
+    std::unique_ptr<StorageContext> context(new StorageContext(*bulk, callback, value));
+    context->h_ = bulk->Init();
+    if (!context->h_)
+        return nullptr;
+    context->scan();
+    return context;
+}
+
+StorageContext::StorageContext(const TransferLibrary &bulk, DownloadCallback callback, void *value)
+    : bulk_(bulk), callback_(callback), value_(value)
+{
+}
+
+StorageContext::~StorageContext()
+{
+    if (h_) {
+        bulk_.CloseMedia(h_);
+        bulk_.Reset(h_);
+    }
+}
+
+const MediaRecord *StorageContext::media(int media) const
+{
+    return media == 0 || media == 1 ? &media_[size_t(media)] : nullptr;
+}
+
+bool StorageContext::notify()
+{
+    if (!callback_)
+        return false;
+    callback_(value_, &cbParam_);
+    if (!cbParam_.Abort)
+        return false;
+    bulk_.AbortProcess(h_);
+    return true;
+}
+
+int StorageContext::fail(int error)
+{
+    if (error != errorNone)
+        rvcam::common::DebugTrace("error %d at %s", error, cbParam_.Name);
+    cbParam_.ErrorCode = uint32_t(error);
+    return error;
+}
+
+bool StorageContext::fitsMedia(uint32_t size) const { return size <= bulk_.GetTotalSpace(h_); }
+
+bool StorageContext::switchMedia(int media)
+{
+    if (media == lastMedia_)
+        return true;
+    itemTablePrepared_ = false;
+    if (!bulk_.SwitchMedia(h_, media)) {
+        lastMedia_ = -1; // unknown now: the next operation sends it again
+        return false;
+    }
+    lastMedia_ = media;
+    return true;
+}
+
+bool StorageContext::generateFileTable() { return itemTablePrepared_ || prepareItemTable(); }
+
+bool StorageContext::prepareItemTable()
+{
+    itemTablePrepared_ = bulk_.GenerateFileHeaderTable(h_, 0) != 0;
+    return itemTablePrepared_;
+}
+
+bool StorageContext::downloadToBuf(uint32_t size, uint8_t *buffer)
+{
+    if (!h_ || !buffer || size == 0) {
+        fail(errorArguments);
+        return false;
+    }
+    cbParam_.BytesRead = 0;
+    uint8_t block[512];
+    uint32_t remaining = size;
+    while (remaining > 0) {
+        const uint32_t ask = remaining >= 512 ? 512 : 64;
+        if (ask == 64)
+            cbParam_.Status = statusData;
+        uint32_t got = 0;
+        if (!bulk_.Read(h_, block, ask, &got) || got == 0) {
+            fail(errorRead);
+            return false;
+        }
+        got = std::min(got, ask);
+        // A packet may carry more than is still wanted.
+        const uint32_t kept = std::min(got, remaining);
+        std::memcpy(buffer + (size - remaining), block, kept);
+        remaining -= kept;
+        cbParam_.BytesRead += kept;
+        cbParam_.BlockSize = got;
+        if (accumulate_) {
+            cbParam_.BytesDone += kept;
+            grandDone_ += kept;
+        }
+        if (notify()) {
+            fail(errorAborted);
+            return false;
+        }
+    }
+    fail(errorNone);
+    return true;
+}
+
+uint32_t StorageContext::getFileByIdx(int index, uint8_t *buffer, uint32_t bufferSize)
+{
+    const uint32_t size = bulk_.GetFileByIdx(h_, index);
+    pauseAfterQuery();
+    if (!buffer || size == 0 || size > bufferSize)
+        return size;
+    return downloadToBuf(size, buffer) ? size : 0;
+}
+
+bool StorageContext::readPreparedTable(std::vector<uint8_t> &table)
+{
+    const uint32_t size = bulk_.GetCurrentFileHeader(h_);
+    table.clear();
+    if (size == 0)
+        return true;
+    if (!fitsMedia(size)) {
+        fail(errorFile);
+        return false;
+    }
+    try {
+        table.assign(size, 0);
+    } catch (const std::bad_alloc &) {
+        fail(errorFile);
+        return false;
+    }
+    return downloadToBuf(size, table.data());
+}
+
+bool StorageContext::preparePictureFolder()
+{
+    itemTablePrepared_ = false;
+    std::vector<uint8_t> root;
+    if (!bulk_.GenerateRootFileHeaderTable(h_) || !readPreparedTable(root))
+        return false;
+    for (size_t at = 0; at + fatEntrySize <= root.size(); at += fatEntrySize)
+        if (isListedFolder(&root[at]) && fatNameText(&root[at], false) == pictureFolder)
+            return bulk_.GenerateFileHeaderTableByIdx(h_, int(at / fatEntrySize)) != 0;
+    return false;
+}
+
+void StorageContext::scan()
+{
+    media_ = {};
+    lastMedia_ = -1;
+    itemTablePrepared_ = false;
+    cbParam_ = DownloadProgress{};
+    cbParam_.FileCounter = 1;
+    cbParam_.Status = statusScanning;
+    cbParam_.Media = 0;
+    MediaRecord &record = media_[0];
+    if (switchMedia(0) && preparePictureFolder()) {
+        cbParam_.wImgType = 0;
+        cbParam_.Status = statusScanning;
+        std::vector<uint8_t> table;
+        if (readPreparedTable(table)) {
+            cbParam_.FileSize = uint32_t(table.size());
+            record.table = std::move(table);
+            record.counts = countTable(record.table.data(), record.table.size());
+            cbParam_.ValidFiles = record.counts.valid;
+        }
+    }
+    cbParam_.ErrorCode = errorNone;
+    grandTotal_ = record.counts.totalSize;
+}
+
+void StorageContext::recount()
+{
+    grandTotal_ = 0;
+    for (MediaRecord &record : media_) {
+        record.counts = countTable(record.table.data(), record.table.size());
+        grandTotal_ += record.counts.totalSize;
+    }
+}
+
+void StorageContext::forgetEntry(int media, int index)
+{
+    MediaRecord &record = media_[size_t(media)];
+    const size_t at = size_t(index) * fatEntrySize;
+    if (at + fatEntrySize <= record.table.size())
+        record.table[at] = 0xE5;
+    recount();
+}
+
+void StorageContext::forgetMedia(int media)
+{
+    media_[size_t(media)] = MediaRecord{};
+    recount();
+}
+
+int StorageContext::downloadOneFile(int index)
+{
+    const uint32_t size = getFileByIdx(index, nullptr, 0);
+    if (size == 0 || !bulk_.AbortProcess(h_))
+        return fail(errorFile);
+    cbParam_.Skip = 0;
+    cbParam_.Checksum = bulk_.GetNthChecksum(h_, index);
+    pauseAfterQuery();
+    cbParam_.FileSize = size;
+    if (callback_) {
+        cbParam_.Status = statusFileBegins;
+        if (notify()) {
+            ++cbParam_.FileCounter;
+            return fail(errorAborted);
+        }
+        if (cbParam_.Skip) {
+            fail(errorNone);
+            grandDone_ += size;
+            cbParam_.TotalBytes = grandTotal_;
+            cbParam_.BytesDone = grandDone_;
+            cbParam_.Status = statusFileSkipped;
+            return notify() ? fail(errorAborted) : errorNone;
+        }
+    }
+    // A size the media cannot hold is a bad table, not something to allocate.
+    if (!fitsMedia(size))
+        return fail(errorFile);
+    std::vector<uint8_t> buffer;
+    try {
+        buffer.assign(size, 0);
+    } catch (const std::bad_alloc &) {
+        return fail(errorFile);
+    }
+    cbParam_.Status = statusData;
+    accumulate_ = true;
+    const uint32_t got = getFileByIdx(index, buffer.data(), size);
+    accumulate_ = false;
+    if (cbParam_.ErrorCode == errorNone && got != size)
+        fail(errorRead); // the camera changed its mind about the file
+    if (cbParam_.ErrorCode != errorNone) {
+        ++cbParam_.FileCounter;
+        return int(cbParam_.ErrorCode);
+    }
+    const std::string outputPath(fieldText(cbParam_.OutputPath, sizeof cbParam_.OutputPath));
+    fail(processItem(cbParam_.wImgType, size, buffer.data(), outputPath.c_str()));
+    if (cbParam_.ErrorCode == errorNone && callback_) {
+        cbParam_.Status = statusFileSaved;
+        cbParam_.TotalBytes = grandTotal_;
+        cbParam_.BytesDone = grandDone_;
+        if (notify()) {
+            ++cbParam_.FileCounter;
+            return fail(errorAborted);
+        }
+    }
+    ++cbParam_.FileCounter;
+    return int(cbParam_.ErrorCode);
+}
+
+int StorageContext::downloadAll(bool downloadMode)
+{
+    fail(errorNone);
+    cbParam_.wImgType = DSC_IMGTYPE_OTHER;
+    cbParam_.BytesDone = 0;
+    grandDone_ = 0;
+    // Each walk counts from its own start.
+    cbParam_.TotalBytes = media_[0].counts.totalSize;
+    downloadMode_ = downloadMode;
+    stop_ = false;
+    itemTablePrepared_ = false;
+    putText(cbParam_.CameraPath, "0:\\");
+    cbParam_.Media = 0;
+    // A media that cannot be made current is reported, not passed over as an empty walk.
+    const int result = switchMedia(0) ? walkFolder(-1, 0) : int(errorDirectory);
+    downloadMode_ = false;
+    if (result != errorNone && callback_) {
+        cbParam_.Status = statusError;
+        cbParam_.ErrorCode = uint32_t(result);
+        notify();
+    }
+    return fail(result);
+}
+
+int StorageContext::walkFolder(int index, int depth)
+{
+    const bool prepared = index < 0 ? bulk_.GenerateRootFileHeaderTable(h_) != 0
+                                    : bulk_.GenerateFileHeaderTableByIdx(h_, index) != 0;
+    if (!prepared)
+        return errorDirectory;
+    int result = walkTable(depth);
+    // Entry 1 of a folder, its "..", makes the parent current again for its remaining entries.
+    if (index >= 0 && !bulk_.GenerateFileHeaderTableByIdx(h_, 1) && result == errorNone)
+        result = errorDirectory;
+    return result;
+}
+
+int StorageContext::walkTable(int depth)
+{
+    cbParam_.Status = statusReadingTable;
+    std::vector<uint8_t> table;
+    if (!readPreparedTable(table))
+        return cbParam_.ErrorCode == errorArguments ? int(errorRead) : int(cbParam_.ErrorCode);
+    for (size_t at = 0; at + fatEntrySize <= table.size() && !stop_; at += fatEntrySize) {
+        const uint8_t *entry = &table[at];
+        const int index = int(at / fatEntrySize);
+        if (isListedFile(entry)) {
+            const std::string name = fatNameText(entry, false);
+            putText(cbParam_.Name, name);
+            cbParam_.wImgType = classifyFile(fieldText(cbParam_.CameraPath, sizeof cbParam_.CameraPath), name);
+            if (const int result = downloadOneFile(index))
+                return result;
+        } else if (isListedFolder(entry)) {
+            const std::string parent(fieldText(cbParam_.CameraPath, sizeof cbParam_.CameraPath));
+            if (depth + 1 > maxFolderDepth || !putText(cbParam_.CameraPath, parent + fatNameText(entry, true)))
+                return errorDirectory;
+            if (const int result = walkFolder(index, depth + 1))
+                return result;
+            if (downloadMode_ && fieldText(cbParam_.CameraPath, sizeof cbParam_.CameraPath).substr(2) == "\\QD120\\")
+                stop_ = true;
+            putText(cbParam_.CameraPath, parent);
+        }
+    }
+    return errorNone;
+}
+
+int StorageContext::findNthValidFile(int media, int n, uint16_t *type)
+{
+    const MediaRecord *record = this->media(media);
+    if (!record || record->table.empty() || n < 0)
+        return -1;
+    std::memset(cbParam_.Name, 0, sizeof cbParam_.Name);
+    int seen = 0;
+    for (size_t at = 0; at + fatEntrySize <= record->table.size(); at += fatEntrySize) {
+        const uint8_t *entry = &record->table[at];
+        if (!isListedFile(entry) || seen++ != n)
+            continue;
+        const std::string name = fatNameText(entry, false);
+        putText(cbParam_.Name, name);
+        const uint16_t found = classifyFile(fieldText(cbParam_.CameraPath, sizeof cbParam_.CameraPath), name);
+        if (type)
+            *type = found;
+        return int(at / fatEntrySize);
+    }
+    return -1;
+}
+
+int StorageContext::mapFileNameToIndex(int media, const char *name)
+{
+    const MediaRecord *record = this->media(media);
+    if (!record || !name)
+        return -1;
+    // The file part of a name or path; its extension, when given, must match too.
+    std::string_view file(name, strnlen(name, sizeof cbParam_.OutputPath));
+    if (const auto slash = file.find_last_of("\\/"); slash != std::string_view::npos)
+        file.remove_prefix(slash + 1);
+    const auto dot = file.rfind('.');
+    const std::string key = upper(file.substr(0, dot));
+    const std::string extension = dot == std::string_view::npos ? std::string() : upper(file.substr(dot + 1));
+    if (key.empty())
+        return -1;
+    for (size_t at = 0; at + fatEntrySize <= record->table.size(); at += fatEntrySize) {
+        const uint8_t *entry = &record->table[at];
+        if (!isListedFile(entry))
+            continue;
+        const std::string text = fatNameText(entry, false);
+        const auto entryDot = text.find('.');
+        if (text.substr(0, entryDot) != key ||
+            (!extension.empty() && (entryDot == std::string::npos || text.substr(entryDot + 1) != extension)))
+            continue;
+        putText(cbParam_.Name, text);
+        cbParam_.wImgType = typeOfName(text);
+        return int(at / fatEntrySize);
+    }
+    return -1;
+}
+
+} // namespace storage

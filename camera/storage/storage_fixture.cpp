@@ -1,0 +1,103 @@
+#include "storage_fixture.h"
+
+#include "bulk_sim.h"
+#include "win32/folders.h"
+#include "win32/modules.h"
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+namespace fs = std::filesystem;
+
+namespace storage::testing {
+
+std::vector<uint8_t> patternBytes(size_t size, uint8_t seed)
+{
+    std::vector<uint8_t> bytes(size);
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = uint8_t(seed + i * 7 + (i >> 8));
+    return bytes;
+}
+
+CameraMemory::CameraMemory()
+{
+    std::random_device random;
+    root_ = fs::temp_directory_path() / ("rvcamap-" + std::to_string(random()));
+    drive_ = root_ / "c";
+    fs::create_directories(media());
+    fs::create_directories(outputs());
+    BULKSIM_SetFixture(root_.c_str());
+    static const bool searched = [] {
+        win32::Modules::addSearchFolder(CALVANE_PROGRAM_DIR);
+        return true;
+    }();
+    (void)searched;
+    win32::SetDriveFolder('C', drive_);
+}
+
+CameraMemory::~CameraMemory()
+{
+    win32::SetDriveFolder('C', fs::path());
+    std::error_code error;
+    fs::remove_all(root_, error);
+}
+
+void CameraMemory::file(const std::string &path, const std::vector<uint8_t> &bytes)
+{
+    fs::create_directories((media() / path).parent_path());
+    std::ofstream out(media() / path, std::ios::binary);
+    out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+void CameraMemory::folder(const std::string &path) { fs::create_directories(media() / path); }
+
+void CameraMemory::manifest(const std::string &folder, const std::string &line)
+{
+    fs::create_directories(media() / folder);
+    std::ofstream out(media() / folder / ".manifest", std::ios::app);
+    out << line << '\n';
+}
+
+bool CameraMemory::exists(const std::string &path) const { return fs::exists(media() / path); }
+
+std::vector<uint8_t> CameraMemory::output(const std::string &name) const
+{
+    std::ifstream in(outputs() / name, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void Recorder::callback(void *value, DownloadProgress *progress)
+{
+    auto *self = static_cast<Recorder *>(value);
+    self->calls.push_back(Call{progress->Status, progress->Name, progress->CameraPath, progress->wImgType,
+                               progress->BytesRead, progress->BlockSize, progress->ErrorCode, progress->TotalBytes,
+                               progress->BytesDone, progress->FileCounter});
+    if (progress->Status == statusFileBegins && self->choosePath) {
+        const std::string path = std::string("C:\\OUT\\") + progress->Name;
+        std::memset(progress->OutputPath, 0, sizeof progress->OutputPath);
+        std::memcpy(progress->OutputPath, path.c_str(), path.size());
+    }
+    if (self->answer)
+        self->answer(*progress);
+}
+
+std::vector<uint16_t> Recorder::statuses() const
+{
+    std::vector<uint16_t> out;
+    for (const Call &call : calls)
+        out.push_back(call.status);
+    return out;
+}
+
+std::vector<std::string> Recorder::begun() const
+{
+    std::vector<std::string> out;
+    for (const Call &call : calls)
+        if (call.status == statusFileBegins)
+            out.push_back(call.name);
+    return out;
+}
+
+} // namespace storage::testing

@@ -1,0 +1,67 @@
+#pragma once
+
+// Test fixture of the storage library: a camera memory as a folder fixture
+// of the transfer library stand-in, drive C: for the outputs, and a callback
+// that records every call and answers as the test says.
+
+#include "download_progress.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace storage::testing {
+
+std::vector<uint8_t> patternBytes(size_t size, uint8_t seed = 1);
+
+class CameraMemory {
+public:
+    CameraMemory();
+    ~CameraMemory();
+    CameraMemory(const CameraMemory &) = delete;
+    CameraMemory &operator=(const CameraMemory &) = delete;
+
+    // Paths relative to the on-board memory ("QD120/PIC0001.JPG").
+    void file(const std::string &path, const std::vector<uint8_t> &bytes);
+    void folder(const std::string &path);
+    // A manifest line of a folder ("" the root).
+    void manifest(const std::string &folder, const std::string &line);
+    bool exists(const std::string &path) const;
+
+    std::filesystem::path media() const { return root_ / "0"; }
+    // The host folder behind C:\OUT, where the recorder saves.
+    std::filesystem::path outputs() const { return drive_ / "OUT"; }
+    std::vector<uint8_t> output(const std::string &name) const;
+
+private:
+    std::filesystem::path root_;
+    std::filesystem::path drive_;
+};
+
+// One callback as the library made it.
+struct Call {
+    uint16_t status;
+    std::string name;
+    std::string cameraPath;
+    uint16_t type;
+    uint32_t bytesRead, blockSize, errorCode, totalBytes, bytesDone, fileCounter;
+};
+
+// Records each callback; at status 1 saves to C:\OUT\<name> unless told otherwise.
+class Recorder {
+public:
+    // Runs after the recording; may set the abort or skip flag or the output path.
+    std::function<void(DownloadProgress &)> answer;
+    // Off: the output path stays as the library set it.
+    bool choosePath = true;
+    std::vector<Call> calls;
+
+    static void callback(void *value, DownloadProgress *progress);
+    std::vector<uint16_t> statuses() const;
+    // The names of the files that began (status 1), in order.
+    std::vector<std::string> begun() const;
+};
+
+} // namespace storage::testing

@@ -1,0 +1,431 @@
+// The transfer library stand-in RvcamDn: the BULK_ calls over a folder
+// fixture (bulk_sim.h), with switches for short reads, failed calls and cut
+// transfers. No exception leaves an export.
+
+#include "bulk_fixture.h"
+#include "bulk_sim.h"
+#include "camera/storage/outside_api.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <string>
+
+#define BULK_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace fs = std::filesystem;
+using camera_outside::FixtureEntry;
+
+struct BulkDevice {
+    int media = -1;
+    bool prepared = false;
+    camera_outside::FixtureTable table;
+    // A table's bytes, or a file read as the transfer goes; zero bytes beyond either up to transferSize.
+    std::vector<uint8_t> transfer;
+    std::ifstream file;
+    uint64_t transferSize = 0;
+    uint64_t position = 0;
+    bool running = false;
+};
+
+namespace {
+
+struct Switches {
+    std::mutex lock;
+    fs::path fixture;
+    bool fixtureSet = false;
+    std::map<std::string, int> calls;
+    std::map<std::string, int> failAt; // call number that fails; 0 every call
+    std::map<std::string, int> lastArgument;
+    uint32_t readLimit = 0;
+    uint32_t transferCut = 0;
+};
+
+Switches &switches()
+{
+    static Switches instance;
+    return instance;
+}
+
+fs::path fixtureRoot()
+{
+    Switches &s = switches();
+    if (!s.fixtureSet) {
+        const char *env = std::getenv("RVCAMDN_FIXTURE");
+        s.fixture = env ? env : "";
+        s.fixtureSet = true;
+    }
+    return s.fixture;
+}
+
+// Counts the call; false when a switch makes it fail.
+bool admit(const char *call, int argument = 0)
+{
+    Switches &s = switches();
+    std::lock_guard guard(s.lock);
+    const int number = ++s.calls[call];
+    s.lastArgument[call] = argument;
+    const auto fail = s.failAt.find(call);
+    return fail == s.failAt.end() || (fail->second != 0 && fail->second != number);
+}
+
+fs::path mediaRoot(const BulkDevice &device) { return fixtureRoot() / std::to_string(device.media); }
+
+void startTransfer(BulkDevice &device, std::vector<uint8_t> bytes, uint64_t size)
+{
+    device.file = std::ifstream();
+    device.transfer = std::move(bytes);
+    device.transferSize = size;
+    device.position = 0;
+    device.running = true;
+}
+
+void startFileTransfer(BulkDevice &device, const fs::path &path, uint64_t size)
+{
+    startTransfer(device, {}, size);
+    device.file.open(path, std::ios::binary);
+}
+
+// The next count bytes of the transfer into out.
+void transferBytes(BulkDevice &device, uint8_t *out, uint64_t count)
+{
+    uint64_t delivered = 0;
+    if (device.file.is_open()) {
+        device.file.read(reinterpret_cast<char *>(out), std::streamsize(count));
+        delivered = uint64_t(std::max<std::streamsize>(device.file.gcount(), 0));
+    } else if (device.position < device.transfer.size()) {
+        delivered = std::min<uint64_t>(count, device.transfer.size() - device.position);
+        std::memcpy(out, device.transfer.data() + device.position, delivered);
+    }
+    std::memset(out + delivered, 0, count - delivered);
+    device.position += count;
+}
+
+bool prepare(BulkDevice &device, const fs::path &folder)
+{
+    device.running = false;
+    if (device.media < 0)
+        return false;
+    camera_outside::FixtureTable table;
+    if (!camera_outside::readTable(mediaRoot(device), folder, table))
+        return false;
+    device.table = std::move(table);
+    device.prepared = true;
+    return true;
+}
+
+// The picture folder of the current media, whatever its case in the fixture.
+bool preparePictureFolder(BulkDevice &device)
+{
+    std::error_code error;
+    for (const auto &item : fs::directory_iterator(mediaRoot(device), error)) {
+        std::string name = item.path().filename().string();
+        for (char &c : name)
+            c = char(std::toupper(uint8_t(c)));
+        if (name == "QD120" && item.is_directory(error))
+            return prepare(device, item.path().filename());
+    }
+    return false;
+}
+
+bool prepareNumbered(BulkDevice &device, int table)
+{
+    switch (table) {
+    case 0: return preparePictureFolder(device);
+    case 1: return prepare(device, fs::path());
+    default: return false;
+    }
+}
+
+const FixtureEntry *entryAt(const BulkDevice &device, int index)
+{
+    if (!device.prepared || index < 0 || size_t(index) >= device.table.entries.size())
+        return nullptr;
+    return &device.table.entries[size_t(index)];
+}
+
+// Runs an export's body; no exception crosses the library's edge.
+template <typename Body>
+auto guarded(decltype(std::declval<Body>()()) failure, Body body) noexcept
+{
+    try {
+        return body();
+    } catch (...) {
+        return failure;
+    }
+}
+
+} // namespace
+
+BULK_EXPORT void BULKSIM_SetFixture(const char *folder)
+{
+    guarded(0, [&] {
+        Switches &s = switches();
+        std::lock_guard guard(s.lock);
+        s.fixture = folder ? folder : "";
+        s.fixtureSet = true;
+        s.calls.clear();
+        s.failAt.clear();
+        s.lastArgument.clear();
+        s.readLimit = 0;
+        s.transferCut = 0;
+        return 0;
+    });
+}
+
+BULK_EXPORT void BULKSIM_FailCall(const char *call, int nth)
+{
+    guarded(0, [&] {
+        if (!call)
+            return 0;
+        Switches &s = switches();
+        std::lock_guard guard(s.lock);
+        s.failAt[call] = nth == 0 ? 0 : s.calls[call] + nth;
+        return 0;
+    });
+}
+
+BULK_EXPORT void BULKSIM_SetReadLimit(uint32_t bytes) { switches().readLimit = bytes; }
+
+BULK_EXPORT void BULKSIM_SetTransferCut(uint32_t bytes) { switches().transferCut = bytes; }
+
+BULK_EXPORT int BULKSIM_CallCount(const char *call)
+{
+    return guarded(0, [&] {
+        Switches &s = switches();
+        std::lock_guard guard(s.lock);
+        const auto it = call ? s.calls.find(call) : s.calls.end();
+        return it == s.calls.end() ? 0 : it->second;
+    });
+}
+
+BULK_EXPORT int BULKSIM_LastArgument(const char *call)
+{
+    return guarded(0, [&] {
+        Switches &s = switches();
+        std::lock_guard guard(s.lock);
+        const auto it = call ? s.lastArgument.find(call) : s.lastArgument.end();
+        return it == s.lastArgument.end() ? 0 : it->second;
+    });
+}
+
+BULK_EXPORT BulkHandle BULK_Init(void)
+{
+    return guarded<>(nullptr, []() -> BulkHandle { return admit("BULK_Init") ? new BulkDevice : nullptr; });
+}
+
+BULK_EXPORT int BULK_Reset(BulkHandle h)
+{
+    return guarded(0, [&] {
+        if (!admit("BULK_Reset") || !h)
+            return 0;
+        delete h;
+        return 1;
+    });
+}
+
+BULK_EXPORT int BULK_CloseMedia(BulkHandle h)
+{
+    return guarded(0, [&] {
+        if (!admit("BULK_CloseMedia") || !h)
+            return 0;
+        h->media = -1;
+        h->prepared = h->running = false;
+        return 1;
+    });
+}
+
+BULK_EXPORT int BULK_SwitchMedia(BulkHandle h, int media)
+{
+    return guarded(0, [&] {
+        if (!admit("BULK_SwitchMedia", media) || !h || (media != 0 && media != 1))
+            return 0;
+        std::error_code error;
+        if (!fs::is_directory(fixtureRoot() / std::to_string(media), error))
+            return 0;
+        h->media = media;
+        h->prepared = h->running = false;
+        return 1;
+    });
+}
+
+BULK_EXPORT int BULK_GetSwitchMediaStatus(BulkHandle h)
+{
+    return guarded(0, [&] { return admit("BULK_GetSwitchMediaStatus") && h && h->media >= 0 ? h->media : 255; });
+}
+
+BULK_EXPORT int BULK_GenerateRootFileHeaderTable(BulkHandle h)
+{
+    return guarded(0, [&] { return admit("BULK_GenerateRootFileHeaderTable") && h && prepare(*h, fs::path()); });
+}
+
+BULK_EXPORT int BULK_GenerateFileHeaderTableByIdx(BulkHandle h, int index)
+{
+    return guarded(0, [&] {
+        if (!admit("BULK_GenerateFileHeaderTableByIdx", index) || !h)
+            return 0;
+        const FixtureEntry *entry = entryAt(*h, index);
+        if (!entry || entry->kind != FixtureEntry::Kind::Folder)
+            return 0;
+        const fs::path target = entry->source;
+        return int(prepare(*h, target));
+    });
+}
+
+BULK_EXPORT int BULK_GenerateFileHeaderTable(BulkHandle h, int table)
+{
+    return guarded(0, [&] { return admit("BULK_GenerateFileHeaderTable", table) && h && prepareNumbered(*h, table); });
+}
+
+BULK_EXPORT uint32_t BULK_GetCurrentFileHeader(BulkHandle h)
+{
+    return guarded(0u, [&] {
+        if (!admit("BULK_GetCurrentFileHeader") || !h || !h->prepared)
+            return 0u;
+        const auto size = h->table.bytes.size();
+        startTransfer(*h, h->table.bytes, size);
+        return uint32_t(size);
+    });
+}
+
+BULK_EXPORT uint32_t BULK_GetFileHeader(BulkHandle h, uint16_t table)
+{
+    return guarded(0u, [&] {
+        if (!admit("BULK_GetFileHeader", table) || !h || !prepareNumbered(*h, table))
+            return 0u;
+        const auto size = h->table.bytes.size();
+        startTransfer(*h, h->table.bytes, size);
+        return uint32_t(size);
+    });
+}
+
+BULK_EXPORT uint32_t BULK_GetFileByIdx(BulkHandle h, int index)
+{
+    return guarded(0u, [&] {
+        if (!admit("BULK_GetFileByIdx", index) || !h)
+            return 0u;
+        const FixtureEntry *entry = entryAt(*h, index);
+        if (!entry || entry->kind != FixtureEntry::Kind::File || entry->size == 0)
+            return 0u;
+        startFileTransfer(*h, entry->source, entry->size);
+        return entry->size;
+    });
+}
+
+BULK_EXPORT uint32_t BULK_GetNthChecksum(BulkHandle h, int index)
+{
+    return guarded(0u, [&] {
+        if (!admit("BULK_GetNthChecksum", index) || !h)
+            return 0u;
+        const FixtureEntry *entry = entryAt(*h, index);
+        if (!entry || entry->kind != FixtureEntry::Kind::File)
+            return 0u;
+        std::ifstream in(entry->source, std::ios::binary);
+        uint32_t sum = 0;
+        char chunk[65536];
+        while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
+            for (std::streamsize i = 0; i < in.gcount(); ++i)
+                sum += uint8_t(chunk[i]);
+        return sum;
+    });
+}
+
+BULK_EXPORT int BULK_Read(BulkHandle h, void *buffer, uint32_t length, uint32_t *got)
+{
+    return guarded(0, [&] {
+        if (got)
+            *got = 0;
+        if (!admit("BULK_Read", int(length)) || !h || !buffer || !got || !h->running)
+            return 0;
+        const Switches &s = switches();
+        uint64_t end = h->transferSize;
+        if (s.transferCut && s.transferCut < end)
+            end = s.transferCut;
+        if (h->position >= end)
+            return 1; // nothing more: the count says so
+        uint64_t count = std::min<uint64_t>(length, end - h->position);
+        // The last packet of a transfer comes whole, padded with zeros.
+        if (count < length && length <= 64 && end == h->transferSize)
+            count = length;
+        if (s.readLimit && s.readLimit < count)
+            count = s.readLimit;
+        // Padding past the end of the transfer is zeros.
+        const uint64_t real = std::min<uint64_t>(count, h->transferSize - std::min(h->position, h->transferSize));
+        auto *out = static_cast<uint8_t *>(buffer);
+        transferBytes(*h, out, real);
+        std::memset(out + real, 0, count - real);
+        h->position += count - real;
+        *got = uint32_t(count);
+        return 1;
+    });
+}
+
+BULK_EXPORT int BULK_AbortProcess(BulkHandle h)
+{
+    return guarded(0, [&] {
+        if (!admit("BULK_AbortProcess") || !h)
+            return 0;
+        h->running = false;
+        return 1;
+    });
+}
+
+BULK_EXPORT int BULK_DeleteFile(BulkHandle h, int index)
+{
+    return guarded(0, [&] {
+        if (!admit("BULK_DeleteFile", index) || !h)
+            return 0;
+        const FixtureEntry *entry = entryAt(*h, index);
+        const fs::path folder = mediaRoot(*h) / h->table.folder;
+        if (!entry || entry->kind != FixtureEntry::Kind::File || entry->source.parent_path() != folder)
+            return 0;
+        const fs::path source = entry->source;
+        const uint32_t size = entry->size;
+        std::error_code error;
+        if (!fs::remove(source, error) || !camera_outside::addDeletedLine(folder, source.filename().string(), size))
+            return 0;
+        const fs::path current = h->table.folder;
+        return int(prepare(*h, current));
+    });
+}
+
+BULK_EXPORT int BULK_FormatMemory(BulkHandle h)
+{
+    return guarded(0, [&] {
+        if (!admit("BULK_FormatMemory") || !h || h->media < 0)
+            return 0;
+        h->prepared = h->running = false;
+        return int(camera_outside::formatMedia(mediaRoot(*h)));
+    });
+}
+
+BULK_EXPORT uint32_t BULK_GetTotalSpace(BulkHandle h)
+{
+    return guarded(0u, [&] {
+        if (!admit("BULK_GetTotalSpace") || !h || h->media < 0)
+            return 0u;
+        return uint32_t(std::min<uint64_t>(camera_outside::readMediaInfo(mediaRoot(*h)).total, UINT32_MAX));
+    });
+}
+
+BULK_EXPORT uint32_t BULK_GetFreeSpace(BulkHandle h)
+{
+    return guarded(0u, [&] {
+        if (!admit("BULK_GetFreeSpace") || !h || h->media < 0)
+            return 0u;
+        return uint32_t(std::min<uint64_t>(camera_outside::readMediaInfo(mediaRoot(*h), true).free, UINT32_MAX));
+    });
+}
+
+BULK_EXPORT uint32_t BULK_GetFWVer(BulkHandle h, uint32_t value)
+{
+    return guarded(0u, [&] {
+        if (!admit("BULK_GetFWVer", int(value)) || !h)
+            return 0u;
+        const fs::path root = fixtureRoot() / "0";
+        return camera_outside::readMediaInfo(root).fwVersion;
+    });
+}
