@@ -5,8 +5,14 @@
 
 #include <cstring>
 
+#include <QSlider>
+
 #include "disk.h"
 #include "filters/property_frame.h"
+#include "filters/property_frame_view.h"
+#include "forms/buttons.h"
+#include "forms/tab_strip.h"
+#include "forms/testing.h"
 #include "page_templates.h"
 #include "testing/server_fixture.h"
 
@@ -136,6 +142,27 @@ TEST_F(FrameTest, ATranslatedLocalisationFileChangesTitlesAndCaptions)
     EXPECT_EQ(frame().pages()[1].title, u"Camera Controls") << "a key the file lacks: English";
     EXPECT_EQ(show(0).Text(1000), "Helligkeit");
     EXPECT_EQ(show(2).Text(IDC_FLICKER_60HZ), "60 Hertz");
+}
+
+TEST_F(FrameTest, TheFrameWindowShowsThePagesOnTabsAndEnablesApplyOnAChange)
+{
+    filters::PropertyFrameView view(QStringLiteral("Desk camera Properties"), frame());
+    view.Show();
+    ASSERT_EQ(view.Tabs()->Tabs(), 3);
+    EXPECT_EQ(view.Tabs()->TabCaption(0), "Video Proc Amp");
+    EXPECT_EQ(view.Tabs()->TabCaption(2), "Anti Flicker");
+    EXPECT_FALSE(view.ApplyButton()->Enabled());
+    auto *brightness = qobject_cast<QSlider *>(view.Widget(1008));
+    ASSERT_NE(brightness, nullptr);
+    brightness->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(testCameraState().brightness, 129) << "a line step reaches the camera";
+    EXPECT_TRUE(view.ApplyButton()->Enabled());
+    for (int tab = 0; tab < 3; ++tab) {
+        view.Tabs()->SetTab(tab);
+        EXPECT_EQ(frame().active(), tab);
+        EXPECT_TRUE(forms::testing::CaptionsThatDoNotFit(view).isEmpty()) << "tab " << tab;
+    }
+    view.Unload();
 }
 
 } // namespace

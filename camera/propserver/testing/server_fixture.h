@@ -62,15 +62,7 @@ protected:
         if (filter_)
             return filter_;
         camera();
-        com::Ptr<filters::ICreateDevEnum> devices;
-        EXPECT_EQ(com::CoCreateInstance(filters::CLSID_SystemDeviceEnum, nullptr, 0, filters::ICreateDevEnum::iid,
-                                        devices.putVoid()),
-                  com::S_OK);
-        com::Ptr<filters::IEnumMoniker> list;
-        devices->CreateClassEnumerator(filters::CLSID_VideoInputDeviceCategory, list.put(), 0);
-        com::Ptr<filters::IMoniker> moniker;
-        list->Next(1, moniker.put(), nullptr);
-        moniker->BindToObject(nullptr, nullptr, filters::IBaseFilter::iid, filter_.putVoid());
+        filter_ = filters::testing::firstCameraFilter();
         return filter_;
     }
 

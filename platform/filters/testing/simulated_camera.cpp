@@ -133,4 +133,19 @@ PropertyAnswer minidriverAnswer(streaming::Adapter *adapter)
     return {streaming::devicePropertyTable(adapter), streaming::devicePropertyHandler(adapter)};
 }
 
+com::Ptr<IBaseFilter> firstCameraFilter()
+{
+    com::Ptr<IBaseFilter> filter;
+    com::Ptr<ICreateDevEnum> devices;
+    if (com::FAILED(com::CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, com::CLSCTX_INPROC_SERVER,
+                                          ICreateDevEnum::iid, devices.putVoid())))
+        return filter;
+    com::Ptr<IEnumMoniker> list;
+    com::Ptr<IMoniker> moniker;
+    if (devices->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, list.put(), 0) == com::S_OK &&
+        list->Next(1, moniker.put(), nullptr) == com::S_OK)
+        moniker->BindToObject(nullptr, nullptr, IBaseFilter::iid, filter.putVoid());
+    return filter;
+}
+
 } // namespace filters::testing

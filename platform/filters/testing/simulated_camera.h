@@ -82,6 +82,10 @@ private:
     std::unique_ptr<com::ClassRegistration> registration_;
 };
 
+// The filter of the first camera of the video input category, as a host
+// finds and binds it; empty when there is none.
+com::Ptr<IBaseFilter> firstCameraFilter();
+
 // The answer of our own test camera (test_camera.h).
 PropertyAnswer testCameraAnswer();
 // The answer of a started minidriver's own device property table and
