@@ -9,11 +9,50 @@ namespace filters::testing {
 
 namespace {
 
-class SimulatedFilter : public PropertyFilter {
+class SimulatedFilter : public PropertyFilter, public ICaptureStream {
 public:
     explicit SimulatedFilter(SimulatedCamera &camera) : PropertyFilter(camera.offered), camera_(camera)
     {
         ++camera_.liveFilters;
+    }
+
+    HRESULT QueryInterface(const GUID &wanted, void **out) override
+    {
+        if (out != nullptr && wanted == ICaptureStream::iid) {
+            *out = static_cast<ICaptureStream *>(this);
+            AddRef();
+            return com::S_OK;
+        }
+        return PropertyFilter::QueryInterface(wanted, out);
+    }
+    ULONG AddRef() override { return PropertyFilter::AddRef(); }
+    ULONG Release() override { return PropertyFilter::Release(); }
+
+    HRESULT Start() override
+    {
+        camera_.streaming = true;
+        return com::S_OK;
+    }
+    HRESULT Stop() override
+    {
+        camera_.streaming = false;
+        return com::S_OK;
+    }
+    HRESULT Read(VideoFrame *frame) override
+    {
+        if (camera_.unplugged)
+            return com::HRESULT_FROM_WIN32(1617); // the device was removed
+        // Colour bars that move one column a frame.
+        const int n = camera_.framesRead++;
+        frame->width = 160;
+        frame->height = 120;
+        frame->pixels.resize(160 * 120);
+        static constexpr uint32_t bars[] = {0xFFFFFFFF, 0xFFFFFF00, 0xFF00FFFF, 0xFF00FF00,
+                                            0xFFFF00FF, 0xFFFF0000, 0xFF0000FF, 0xFF000000};
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 160; ++x)
+                frame->pixels[size_t(y * 160 + x)] = bars[((x + n) % 160) / 20];
+        return com::S_OK;
     }
 
 protected:
