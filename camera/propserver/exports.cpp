@@ -6,8 +6,6 @@
 #include "custom_camera_prop.h"
 #include "flicker_page.h"
 #include "ranged_page.h"
-#include "server_module.h"
-#include "win32/version.h"
 
 #define RVCAMDX_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -22,19 +20,8 @@ const com::ServerClass classTable[] = {
     {u"KN CameraControl Property Page", CLSID_CameraControlPage, RangedPage::CreateCameraControl},
 };
 
-unsigned long platformId = 1;
-
-__attribute__((constructor)) void attach()
-{
-    win32::OSVERSIONINFOA version{};
-    version.dwOSVersionInfoSize = sizeof version;
-    platformId = win32::GetVersionExA(&version) ? version.dwPlatformId : 1;
-    com::runLoadRoutines(classTable, true);
-}
-
+__attribute__((constructor)) void attach() { com::runLoadRoutines(classTable, true); }
 __attribute__((destructor)) void detach() { com::runLoadRoutines(classTable, false); }
-
-} // namespace
 
 com::ServerModule &Module()
 {
@@ -42,7 +29,7 @@ com::ServerModule &Module()
     return module;
 }
 
-unsigned long PlatformId() { return platformId; }
+} // namespace
 
 } // namespace propserver
 

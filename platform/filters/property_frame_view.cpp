@@ -28,6 +28,7 @@ PropertyFrameView::PropertyFrameView(const QString &caption, PropertyFrame &fram
 PropertyFrameView::~PropertyFrameView()
 {
     // The pages' dialogs go with the frame's close, before their tabs.
+    frame_.changed = nullptr;
     frame_.close();
     dialogs_.clear();
     tabs_.reset();
