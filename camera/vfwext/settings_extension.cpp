@@ -117,6 +117,7 @@ uint32_t SettingsExtension::AddPages(sheets::LPFNADDPROPSHEETPAGE addPage, sheet
 {
     if (addPage == nullptr)
         return 0;
+    const std::lock_guard lock(mutex_);
     Binding *binding = bindingOfThisThread();
     if (binding == nullptr)
         return 0;

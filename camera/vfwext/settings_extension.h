@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -88,6 +89,8 @@ private:
 
     CameraProfile profile_;
     QString localizationPath_;
+    // Sheets of two threads may ask at once.
+    std::mutex mutex_;
     BridgeSource source_;
     std::vector<Binding> bindings_;
 };
