@@ -9,11 +9,14 @@ namespace filters::testing {
 
 namespace {
 
+// Holds its camera, so that a filter a caller still holds outlives the
+// test's list of cameras safely.
 class SimulatedFilter : public PropertyFilter, public ICaptureStream {
 public:
-    explicit SimulatedFilter(SimulatedCamera &camera) : PropertyFilter(camera.offered), camera_(camera)
+    explicit SimulatedFilter(std::shared_ptr<SimulatedCamera> camera)
+        : PropertyFilter(camera->offered), camera_(std::move(camera))
     {
-        ++camera_.liveFilters;
+        ++camera_->liveFilters;
     }
 
     HRESULT QueryInterface(const GUID &wanted, void **out) override
@@ -30,20 +33,20 @@ public:
 
     HRESULT Start() override
     {
-        camera_.streaming = true;
+        camera_->streaming = true;
         return com::S_OK;
     }
     HRESULT Stop() override
     {
-        camera_.streaming = false;
+        camera_->streaming = false;
         return com::S_OK;
     }
     HRESULT Read(VideoFrame *frame) override
     {
-        if (camera_.unplugged)
+        if (camera_->unplugged)
             return com::HRESULT_FROM_WIN32(1617); // the device was removed
         // Colour bars that move one column a frame.
-        const int n = camera_.framesRead++;
+        const int n = camera_->framesRead++;
         frame->width = 160;
         frame->height = 120;
         frame->pixels.resize(160 * 120);
@@ -56,19 +59,19 @@ public:
     }
 
 protected:
-    ~SimulatedFilter() override { --camera_.liveFilters; }
+    ~SimulatedFilter() override { --camera_->liveFilters; }
     NTSTATUS sendProperty(std::span<const uint8_t> request, std::span<uint8_t> data, ULONG &returned) override
     {
-        return camera_.answer(request, data, returned);
+        return camera_->answer(request, data, returned);
     }
 
 private:
-    SimulatedCamera &camera_;
+    std::shared_ptr<SimulatedCamera> camera_;
 };
 
 class SimulatedEnum : public com::Object<ICreateDevEnum> {
 public:
-    explicit SimulatedEnum(std::vector<SimulatedCamera *> cameras) : cameras_(std::move(cameras)) {}
+    explicit SimulatedEnum(std::vector<std::shared_ptr<SimulatedCamera>> cameras) : cameras_(std::move(cameras)) {}
 
     HRESULT CreateClassEnumerator(const GUID &category, IEnumMoniker **out, ULONG) override
     {
@@ -79,12 +82,12 @@ public:
             return com::E_FAIL;
         std::vector<com::Ptr<IMoniker>> monikers;
         if (category == CLSID_VideoInputDeviceCategory) {
-            for (SimulatedCamera *camera : cameras_) {
+            for (const std::shared_ptr<SimulatedCamera> &camera : cameras_) {
                 auto name = camera->nameUnreadable ? std::nullopt : std::optional(camera->friendlyName());
                 monikers.emplace_back(new DeviceMoniker(name, [camera](const GUID &wanted, void **filter) {
                     if (camera->bindFails)
                         return com::E_FAIL;
-                    com::Ptr<PropertyFilter> made(new SimulatedFilter(*camera));
+                    com::Ptr<PropertyFilter> made(new SimulatedFilter(camera));
                     made->addPlugins();
                     return made->QueryInterface(wanted, filter);
                 }));
@@ -94,7 +97,7 @@ public:
     }
 
 private:
-    std::vector<SimulatedCamera *> cameras_;
+    std::vector<std::shared_ptr<SimulatedCamera>> cameras_;
 };
 
 } // namespace
@@ -149,10 +152,7 @@ SimulatedCameras::SimulatedCameras()
         CLSID_SystemDeviceEnum, [this](const GUID &wanted, void **out) {
             if (faults().deviceEnumerator)
                 return com::E_FAIL;
-            std::vector<SimulatedCamera *> list;
-            for (auto &camera : cameras_)
-                list.push_back(camera.get());
-            com::Ptr<ICreateDevEnum> made(new SimulatedEnum(std::move(list)));
+            com::Ptr<ICreateDevEnum> made(new SimulatedEnum(cameras_));
             return made->QueryInterface(wanted, out);
         });
 }
@@ -161,7 +161,7 @@ SimulatedCameras::~SimulatedCameras() = default;
 
 SimulatedCamera &SimulatedCameras::add(std::u16string friendlyName, PropertyAnswer answer)
 {
-    cameras_.push_back(std::make_unique<SimulatedCamera>(std::move(friendlyName), std::move(answer)));
+    cameras_.push_back(std::make_shared<SimulatedCamera>(std::move(friendlyName), std::move(answer)));
     return *cameras_.back();
 }
 
