@@ -1,5 +1,7 @@
 #include "com/apartment.h"
 
+#include "com/class_factory.h"
+
 #include <map>
 #include <mutex>
 #include <vector>
@@ -80,17 +82,21 @@ HRESULT CoCreateInstance(const GUID &clsid, IUnknown *outer, uint32_t, const GUI
     *out = nullptr;
     if (apartment.count == 0)
         return CO_E_NOTINITIALIZED;
-    if (outer != nullptr)
-        return CLASS_E_NOAGGREGATION;
     ClassFactory factory;
     {
         const std::lock_guard lock(classLock());
         const auto it = classes().find(clsid);
-        if (it == classes().end() || it->second.empty())
-            return REGDB_E_CLASSNOTREG;
-        factory = it->second.back().factory;
+        if (it != classes().end() && !it->second.empty())
+            factory = it->second.back().factory;
     }
-    return factory(iid, out);
+    if (factory)
+        return outer != nullptr ? CLASS_E_NOAGGREGATION : factory(iid, out);
+    // A class of an in-process server: through its class object.
+    Ptr<IClassFactory> classObject;
+    const HRESULT found = CoGetClassObject(clsid, CLSCTX_INPROC_SERVER, IClassFactory::iid, classObject.putVoid());
+    if (FAILED(found))
+        return found;
+    return classObject->CreateInstance(outer, iid, out);
 }
 
 } // namespace com

@@ -46,7 +46,9 @@ private:
 };
 
 // CO_E_NOTINITIALIZED outside an apartment, REGDB_E_CLASSNOTREG for an
-// unknown class, CLASS_E_NOAGGREGATION with an outer object.
+// unknown class, CLASS_E_NOAGGREGATION with an outer object for a class
+// registered here; a class of an in-process server (class_factory.h) is
+// made by its class object, inside the outer object when one is given.
 HRESULT CoCreateInstance(const GUID &clsid, IUnknown *outer, uint32_t context, const GUID &iid, void **out);
 
 } // namespace com

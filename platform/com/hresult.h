@@ -25,13 +25,17 @@ constexpr HRESULT E_UNEXPECTED = code(0x8000FFFF);
 constexpr HRESULT E_OUTOFMEMORY = code(0x8007000E);
 constexpr HRESULT E_INVALIDARG = code(0x80070057);
 constexpr HRESULT CLASS_E_NOAGGREGATION = code(0x80040110);
+constexpr HRESULT CLASS_E_CLASSNOTAVAILABLE = code(0x80040111);
 constexpr HRESULT REGDB_E_CLASSNOTREG = code(0x80040154);
 constexpr HRESULT CO_E_NOTINITIALIZED = code(0x800401F0);
+constexpr HRESULT CO_E_DLLNOTFOUND = code(0x800401F8);
 constexpr HRESULT RPC_E_CHANGED_MODE = code(0x80010106);
 // A property request for a set or an item the filter does not serve.
 constexpr HRESULT E_PROP_ID_UNSUPPORTED = HRESULT_FROM_WIN32(1168);
 constexpr HRESULT E_PROP_SET_UNSUPPORTED = HRESULT_FROM_WIN32(1170);
 // A filter, pin or device the graph's caller named is not there.
 constexpr HRESULT VFW_E_NOT_FOUND = code(0x80040216);
+// An object that works only inside an outer object was made alone.
+constexpr HRESULT VFW_E_NEED_OWNER = code(0x80040202);
 
 } // namespace com

@@ -1,8 +1,9 @@
 #pragma once
 
 // Switches that make the platform's capture classes fail, process-wide, for
-// tests of their callers: creating the capture graph builder, creating the
-// system device enumerator, and enumerating a category.
+// tests of their callers: creating the capture graph builder (either
+// version), creating the system device enumerator, and enumerating a
+// category.
 
 #include <atomic>
 
@@ -12,6 +13,7 @@ namespace filters {
 
 struct Faults {
     std::atomic<bool> graphBuilder{false};
+    std::atomic<bool> graphBuilderV1{false};
     std::atomic<bool> deviceEnumerator{false};
     std::atomic<bool> category{false};
 };

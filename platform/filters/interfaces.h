@@ -2,8 +2,8 @@
 
 // The capture-filter interfaces our camera libraries use: the system
 // device enumerator with its class enumerators of monikers and their
-// property bags, the capture graph builder (made and held, nothing asked of
-// it), and a capture filter's property interfaces. Property values are the
+// property bags, the capture graph builders, and a capture filter's
+// property interfaces. Property values are the
 // kernel-streaming records; ranges come as the filter's minimum, maximum,
 // step, default and capability flags (1 automatic, 2 manual).
 
@@ -103,11 +103,31 @@ protected:
     ~ICreateDevEnum() = default;
 };
 
+struct IGraphBuilder;
+
+// Builds capture graphs (graph.h): the graph it works on, and a filter's
+// pin of a category rendered to the graph's video window.
 struct ICaptureGraphBuilder2 : com::IUnknown {
     static constexpr GUID iid = {0x3aebcccb, 0xee55, 0x4114, {0x82, 0xcf, 0x00, 0xea, 0x6c, 0xe1, 0x23, 0xe1}};
+    virtual HRESULT SetFiltergraph(IGraphBuilder *graph) = 0;
+    virtual HRESULT GetFiltergraph(IGraphBuilder **graph) = 0;
+    virtual HRESULT RenderStream(const GUID *category, const GUID *type, com::IUnknown *source, IBaseFilter *compressor,
+                                 IBaseFilter *renderer) = 0;
 
 protected:
     ~ICaptureGraphBuilder2() = default;
+};
+
+// The older builder: the same calls.
+struct ICaptureGraphBuilder : com::IUnknown {
+    static constexpr GUID iid = {0x7a4f2d1c, 0x5e0b, 0x4c38, {0x9d, 0x21, 0x6b, 0x8e, 0x33, 0x0a, 0x52, 0x17}};
+    virtual HRESULT SetFiltergraph(IGraphBuilder *graph) = 0;
+    virtual HRESULT GetFiltergraph(IGraphBuilder **graph) = 0;
+    virtual HRESULT RenderStream(const GUID *category, com::IUnknown *source, IBaseFilter *compressor,
+                                 IBaseFilter *renderer) = 0;
+
+protected:
+    ~ICaptureGraphBuilder() = default;
 };
 
 inline constexpr GUID CLSID_SystemDeviceEnum = {

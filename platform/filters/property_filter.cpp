@@ -1,7 +1,11 @@
 #include "filters/property_filter.h"
 
 #include <cstring>
+#include <mutex>
 #include <vector>
+
+#include "com/apartment.h"
+#include "win32/last_error.h"
 
 #include "streaming/ks_property.h"
 
@@ -167,6 +171,95 @@ HRESULT PropertyFilter::getRange(const GUID &set, LONG property, LONG *minimum, 
     *step = static_cast<LONG>(stepping.SteppingDelta);
     *capsFlags = static_cast<LONG>(capabilities);
     return com::S_OK;
+}
+
+namespace {
+
+struct Plugin {
+    unsigned long id;
+    GUID clsid;
+};
+
+std::mutex pluginLock;
+std::vector<Plugin> &plugins()
+{
+    static std::vector<Plugin> all;
+    return all;
+}
+unsigned long nextPlugin = 1;
+
+} // namespace
+
+PluginRegistration::PluginRegistration(const GUID &clsid)
+{
+    const std::lock_guard lock(pluginLock);
+    id_ = nextPlugin++;
+    plugins().push_back({id_, clsid});
+}
+
+PluginRegistration::~PluginRegistration()
+{
+    const std::lock_guard lock(pluginLock);
+    std::erase_if(plugins(), [this](const Plugin &p) { return p.id == id_; });
+}
+
+void PropertyFilter::addPlugins()
+{
+    std::vector<Plugin> classes;
+    {
+        const std::lock_guard lock(pluginLock);
+        classes = plugins();
+    }
+    for (const Plugin &plugin : classes) {
+        com::Ptr<com::IUnknown> inner;
+        if (com::SUCCEEDED(com::CoCreateInstance(plugin.clsid, static_cast<IBaseFilter *>(this),
+                                                 com::CLSCTX_INPROC_SERVER, com::IUnknown::iid, inner.putVoid())))
+            plugins_.push_back(std::move(inner));
+    }
+}
+
+HRESULT PropertyFilter::QueryInterface(const GUID &wanted, void **out)
+{
+    const HRESULT own = Object::QueryInterface(wanted, out);
+    if (own != com::E_NOINTERFACE)
+        return own;
+    for (const com::Ptr<com::IUnknown> &plugin : plugins_)
+        if (com::SUCCEEDED(plugin->QueryInterface(wanted, out)))
+            return com::S_OK;
+    return com::E_NOINTERFACE;
+}
+
+bool PropertyFilter::Kernel::DeviceIoControl(ULONG code, const void *input, ULONG inputBytes, void *output,
+                                             ULONG outputBytes, ULONG *returned, OVERLAPPED *overlapped)
+{
+    ULONG moved = 0;
+    if (returned != nullptr)
+        *returned = 0;
+    if (code != IOCTL_KS_PROPERTY) {
+        win32::SetLastError(1); // ERROR_INVALID_FUNCTION
+        return false;
+    }
+    if (inputBytes < sizeof(KSPROPERTY) || input == nullptr || (outputBytes > 0 && output == nullptr)) {
+        win32::SetLastError(win32::ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    // Callers may send one buffer both ways: the request is copied first.
+    const auto *bytes = static_cast<const uint8_t *>(input);
+    const std::vector<uint8_t> request(bytes, bytes + inputBytes);
+    const NTSTATUS status = filter_.sendProperty(request, std::span(static_cast<uint8_t *>(output), outputBytes),
+                                                 moved);
+    if (returned != nullptr)
+        *returned = moved;
+    const ULONG error = errorOfStatus(status);
+    if (overlapped != nullptr) {
+        overlapped->error = error;
+        overlapped->bytes = moved;
+    }
+    if (error != 0) {
+        win32::SetLastError(error);
+        return false;
+    }
+    return true;
 }
 
 } // namespace filters

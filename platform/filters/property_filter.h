@@ -7,13 +7,17 @@
 // default values (the default) and a get (the capability flags). Where the
 // requests go is the class's: the proxy sends them to a driver, the
 // simulated camera answers them in process. A class may be built without
-// some of its interfaces.
+// some of its interfaces. Its kernel object (IKsObject) takes the same
+// requests as IOCTL_KS_PROPERTY device requests; and the objects of the
+// plug-in classes registered for filters live inside it, their interfaces
+// answered as the filter's own.
 
 #include <span>
 #include <vector>
 
 #include "com/unknown.h"
 #include "filters/interfaces.h"
+#include "filters/ks_object.h"
 #include "kernel/types.h"
 
 #pragma GCC visibility push(default)
@@ -48,9 +52,28 @@ protected:
 using ProcAmpFace = RangedFace<IAMVideoProcAmp, PROPSETID_VIDCAP_VIDEOPROCAMP>;
 using CameraControlFace = RangedFace<IAMCameraControl, PROPSETID_VIDCAP_CAMERACONTROL>;
 
-class PropertyFilter : public com::Object<IBaseFilter, IKsPropertySet, ProcAmpFace, CameraControlFace> {
+// A class whose objects the filters make inside themselves when they are
+// opened, while the registration lives.
+class PluginRegistration {
 public:
-    explicit PropertyFilter(Offered offered = {}) : offered_(offered) {}
+    explicit PluginRegistration(const GUID &clsid);
+    ~PluginRegistration();
+    PluginRegistration(const PluginRegistration &) = delete;
+    PluginRegistration &operator=(const PluginRegistration &) = delete;
+
+private:
+    unsigned long id_;
+};
+
+class PropertyFilter : public com::Object<IBaseFilter, IKsPropertySet, ProcAmpFace, CameraControlFace, IKsObject> {
+public:
+    explicit PropertyFilter(Offered offered = {}) : offered_(offered), kernel_(*this) {}
+
+    HRESULT QueryInterface(const GUID &wanted, void **out) override;
+    KernelObject *KsGetObjectHandle() override { return &kernel_; }
+    // Makes the registered plug-ins inside the filter; one that cannot be
+    // made is left out.
+    void addPlugins();
 
     HRESULT Set(const GUID &set, ULONG id, const void *instance, ULONG instanceBytes, void *data,
                 ULONG dataBytes) override;
@@ -75,7 +98,19 @@ private:
     // The member lists of a basic-support or default-value answer.
     HRESULT values(const GUID &set, LONG property, ULONG kind, std::vector<uint8_t> &answer);
 
+    class Kernel : public KernelObject {
+    public:
+        explicit Kernel(PropertyFilter &filter) : filter_(filter) {}
+        bool DeviceIoControl(ULONG code, const void *input, ULONG inputBytes, void *output, ULONG outputBytes,
+                             ULONG *returned, OVERLAPPED *overlapped) override;
+
+    private:
+        PropertyFilter &filter_;
+    };
+
     Offered offered_;
+    Kernel kernel_;
+    std::vector<com::Ptr<com::IUnknown>> plugins_;
 };
 
 template <class I, const GUID &PropertySet>

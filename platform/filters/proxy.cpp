@@ -5,6 +5,7 @@
 
 #include "com/apartment.h"
 #include "filters/faults.h"
+#include "filters/graph.h"
 #include "filters/monikers.h"
 #include "kernel/interfaces.h"
 #include "kernel/io_manager.h"
@@ -104,8 +105,6 @@ private:
     PEPROCESS process_ = nullptr;
 };
 
-class CaptureGraphBuilder : public com::Object<ICaptureGraphBuilder2> {};
-
 template <class C, class I>
 com::ClassFactory factoryOf(std::atomic<bool> Faults::*fault)
 {
@@ -136,6 +135,7 @@ HRESULT openProxyFilter(PEPROCESS process, std::u16string_view path, const GUID 
     if (!NT_SUCCESS(opened.status))
         return resultOf(opened.status);
     com::Ptr<PropertyFilter> filter(new ProxyFilter(process, opened.handle));
+    filter->addPlugins();
     return filter->QueryInterface(wanted, out);
 }
 
@@ -155,6 +155,7 @@ FaultScope::FaultScope(bool graphBuilder, bool deviceEnumerator, bool category)
 FaultScope::~FaultScope()
 {
     faults().graphBuilder = false;
+    faults().graphBuilderV1 = false;
     faults().deviceEnumerator = false;
     faults().category = false;
 }

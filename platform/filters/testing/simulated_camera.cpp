@@ -11,12 +11,51 @@ namespace {
 
 // Holds its camera, so that a filter a caller still holds outlives the
 // test's list of cameras safely.
-class SimulatedFilter : public PropertyFilter {
+class SimulatedFilter : public PropertyFilter, public ICaptureStream {
 public:
     explicit SimulatedFilter(std::shared_ptr<SimulatedCamera> camera)
         : PropertyFilter(camera->offered), camera_(std::move(camera))
     {
         ++camera_->liveFilters;
+    }
+
+    HRESULT QueryInterface(const GUID &wanted, void **out) override
+    {
+        if (out != nullptr && wanted == ICaptureStream::iid) {
+            *out = static_cast<ICaptureStream *>(this);
+            AddRef();
+            return com::S_OK;
+        }
+        return PropertyFilter::QueryInterface(wanted, out);
+    }
+    ULONG AddRef() override { return PropertyFilter::AddRef(); }
+    ULONG Release() override { return PropertyFilter::Release(); }
+
+    HRESULT Start() override
+    {
+        camera_->streaming = true;
+        return com::S_OK;
+    }
+    HRESULT Stop() override
+    {
+        camera_->streaming = false;
+        return com::S_OK;
+    }
+    HRESULT Read(VideoFrame *frame) override
+    {
+        if (camera_->unplugged)
+            return com::HRESULT_FROM_WIN32(1617); // the device was removed
+        // Colour bars that move one column a frame.
+        const int n = camera_->framesRead++;
+        frame->width = 160;
+        frame->height = 120;
+        frame->pixels.resize(160 * 120);
+        static constexpr uint32_t bars[] = {0xFFFFFFFF, 0xFFFFFF00, 0xFF00FFFF, 0xFF00FF00,
+                                            0xFFFF00FF, 0xFFFF0000, 0xFF0000FF, 0xFF000000};
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 160; ++x)
+                frame->pixels[size_t(y * 160 + x)] = bars[((x + n) % 160) / 20];
+        return com::S_OK;
     }
 
 protected:
@@ -49,6 +88,7 @@ public:
                     if (camera->bindFails)
                         return com::E_FAIL;
                     com::Ptr<PropertyFilter> made(new SimulatedFilter(camera));
+                    made->addPlugins();
                     return made->QueryInterface(wanted, filter);
                 }));
             }
@@ -130,6 +170,21 @@ PropertyAnswer testCameraAnswer() { return {testCameraTable(), testCameraHandler
 PropertyAnswer minidriverAnswer(streaming::Adapter *adapter)
 {
     return {streaming::devicePropertyTable(adapter), streaming::devicePropertyHandler(adapter)};
+}
+
+com::Ptr<IBaseFilter> firstCameraFilter()
+{
+    com::Ptr<IBaseFilter> filter;
+    com::Ptr<ICreateDevEnum> devices;
+    if (com::FAILED(com::CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, com::CLSCTX_INPROC_SERVER,
+                                          ICreateDevEnum::iid, devices.putVoid())))
+        return filter;
+    com::Ptr<IEnumMoniker> list;
+    com::Ptr<IMoniker> moniker;
+    if (devices->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, list.put(), 0) == com::S_OK &&
+        list->Next(1, moniker.put(), nullptr) == com::S_OK)
+        moniker->BindToObject(nullptr, nullptr, IBaseFilter::iid, filter.putVoid());
+    return filter;
 }
 
 } // namespace filters::testing

@@ -7,7 +7,8 @@
 // in process by a property table and its handler, the seam where a camera
 // driver's own table and handler plug in. Switches make a camera fail its
 // requests, hold them pending until released, leave out interfaces, hide
-// its name or refuse to bind. Every request is recorded as sent.
+// its name or refuse to bind. Every request is recorded as sent. Its filter
+// has a capture stream of a test picture, which ends when it is unplugged.
 
 #include <condition_variable>
 #include <memory>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "com/apartment.h"
+#include "filters/graph.h"
 #include "filters/property_filter.h"
 #include "streaming/adapter.h"
 #include "streaming/ks_property.h"
@@ -42,6 +44,11 @@ public:
     Offered offered;
     bool nameUnreadable = false;
     bool bindFails = false;
+    // The camera's capture stream: frames of a test picture until it is
+    // unplugged; whether a stream runs.
+    std::atomic<bool> unplugged{false};
+    std::atomic<bool> streaming{false};
+    std::atomic<int> framesRead{0};
     // Every request fails with this status (none: answered).
     std::optional<NTSTATUS> failing;
     // Requests wait until released.
@@ -81,6 +88,10 @@ private:
     std::vector<std::shared_ptr<SimulatedCamera>> cameras_;
     std::unique_ptr<com::ClassRegistration> registration_;
 };
+
+// The filter of the first camera of the video input category, as a host
+// finds and binds it; empty when there is none.
+com::Ptr<IBaseFilter> firstCameraFilter();
 
 // The answer of our own test camera (test_camera.h).
 PropertyAnswer testCameraAnswer();

@@ -1,0 +1,75 @@
+#include "custom_camera_prop.h"
+
+#include <array>
+#include <cstring>
+
+#include "streaming/ks_property.h"
+
+namespace propserver {
+
+namespace {
+
+// The driver's custom request: set at 0, item at 16, flags at 20, the mode
+// at 28, every other byte zero.
+constexpr size_t RequestBytes = 1136;
+constexpr ULONG FlickerItem = 5;
+
+} // namespace
+
+com::IUnknown *CustomCameraPropPlugin::Create(com::ServerModule &module, com::IUnknown *outer, com::HRESULT *result)
+{
+    auto *plugin = new (std::nothrow) CustomCameraPropPlugin(module, outer);
+    if (plugin == nullptr) {
+        *result = com::E_OUTOFMEMORY;
+        return nullptr;
+    }
+    // It talks to the filter it lives in; alone it has none.
+    if (outer == nullptr) {
+        *result = com::VFW_E_NEED_OWNER;
+        return plugin->nonDelegating();
+    }
+    com::Ptr<filters::IKsObject> object;
+    *result = outer->QueryInterface(filters::IKsObject::iid, object.putVoid());
+    if (com::SUCCEEDED(*result)) {
+        plugin->kernel_ = object->KsGetObjectHandle();
+        if (plugin->kernel_ == nullptr)
+            *result = com::E_UNEXPECTED;
+    }
+    return plugin->nonDelegating();
+}
+
+com::HRESULT CustomCameraPropPlugin::nonDelegatingQueryInterface(const GUID &wanted, void **out)
+{
+    if (out != nullptr && wanted == IKNCustomCameraProp::iid)
+        return give(static_cast<IKNCustomCameraProp *>(this), out);
+    return ServerObject::nonDelegatingQueryInterface(wanted, out);
+}
+
+com::HRESULT CustomCameraPropPlugin::send(uint32_t flags, int32_t &mode)
+{
+    std::array<uint8_t, RequestBytes> request{};
+    const KSPROPERTY property{CLSID_CustomCameraProp, FlickerItem, flags};
+    std::memcpy(request.data(), &property, sizeof property);
+    std::memcpy(request.data() + 28, &mode, sizeof mode);
+    ULONG returned = 0;
+    const com::HRESULT hr = filters::SyncDeviceIoControl(kernel_, IOCTL_KS_PROPERTY, request.data(), RequestBytes,
+                                                         request.data(), RequestBytes, &returned);
+    if (com::SUCCEEDED(hr))
+        std::memcpy(&mode, request.data() + 28, sizeof mode);
+    return hr;
+}
+
+com::HRESULT CustomCameraPropPlugin::GetFlicker(int32_t *mode)
+{
+    if (mode == nullptr)
+        return com::E_INVALIDARG;
+    int32_t read = 0;
+    const com::HRESULT hr = send(KSPROPERTY_TYPE_GET, read);
+    if (com::SUCCEEDED(hr))
+        *mode = read;
+    return hr;
+}
+
+com::HRESULT CustomCameraPropPlugin::SetFlicker(int32_t mode) { return send(KSPROPERTY_TYPE_SET, mode); }
+
+} // namespace propserver

@@ -1,0 +1,47 @@
+// The property server's module: its class table, the two exports the
+// component library calls, and the work done when the library is loaded
+// and unloaded.
+
+#include "class_ids.h"
+#include "custom_camera_prop.h"
+#include "flicker_page.h"
+#include "ranged_page.h"
+
+#define RVCAMDX_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace propserver {
+
+namespace {
+
+const com::ServerClass classTable[] = {
+    {u"IKNCustomCameraProp", CLSID_CustomCameraProp, CustomCameraPropPlugin::Create},
+    {u"KN Custom Property Page", CLSID_AntiFlickerPage, AntiFlickerPage::Create},
+    {u"KN VideoProcAmp Property Page", CLSID_ProcAmpPage, RangedPage::CreateProcAmp},
+    {u"KN CameraControl Property Page", CLSID_CameraControlPage, RangedPage::CreateCameraControl},
+};
+
+__attribute__((constructor)) void attach() { com::runLoadRoutines(classTable, true); }
+__attribute__((destructor)) void detach() { com::runLoadRoutines(classTable, false); }
+
+com::ServerModule &Module()
+{
+    static com::ServerModule module;
+    return module;
+}
+
+} // namespace
+
+} // namespace propserver
+
+RVCAMDX_EXPORT com::HRESULT DllGetClassObject(const GUID *clsid, const GUID *iid, void **out)
+{
+    if (clsid == nullptr || iid == nullptr)
+        return com::E_POINTER;
+    try {
+        return com::serveClassObject(propserver::Module(), propserver::classTable, *clsid, *iid, out);
+    } catch (...) {
+        return com::E_UNEXPECTED;
+    }
+}
+
+RVCAMDX_EXPORT com::HRESULT DllCanUnloadNow() { return propserver::Module().canUnloadNow(); }

@@ -1,0 +1,168 @@
+// The server's three pages in the property frame, on the camera's
+// simulated filter: rows from the filter's interfaces, changes sent at
+// once and kept on cancel, the flicker page's restore on leaving, and the
+// captions of a translated localisation file.
+
+#include <cstring>
+
+#include <QSlider>
+
+#include "disk.h"
+#include "filters/property_frame.h"
+#include "filters/property_frame_view.h"
+#include "forms/buttons.h"
+#include "forms/tab_strip.h"
+#include "forms/testing.h"
+#include "page_templates.h"
+#include "testing/server_fixture.h"
+
+namespace {
+
+using namespace propserver;
+using namespace propserver::testing;
+using filters::testing::testCameraState;
+
+constexpr filters::RECT place{0, 0, 400, 300};
+
+class FrameTest : public ServerTest {
+protected:
+    // The pages in this order: proc-amp, camera control, anti-flicker.
+    filters::PropertyFrame &frame()
+    {
+        if (!frame_) {
+            frame_ = std::make_unique<filters::PropertyFrame>(
+                filter().get(), std::vector<GUID>{CLSID_ProcAmpPage, CLSID_CameraControlPage, CLSID_AntiFlickerPage});
+            EXPECT_EQ(frame_->open(), com::S_OK);
+        }
+        return *frame_;
+    }
+    dialogs::DialogModel &show(int index)
+    {
+        EXPECT_EQ(frame().activate(index, area_, place), com::S_OK);
+        return area_.current();
+    }
+    // The flicker modes set on the camera, in order.
+    std::vector<int32_t> flickerSets() const
+    {
+        std::vector<int32_t> modes;
+        for (const auto &sent : camera_->sent()) {
+            KSPROPERTY property;
+            std::memcpy(&property, sent.request.data(), sizeof property);
+            if (property.Set == CLSID_CustomCameraProp && property.Flags == KSPROPERTY_TYPE_SET) {
+                int32_t mode;
+                std::memcpy(&mode, sent.request.data() + 28, sizeof mode);
+                modes.push_back(mode);
+            }
+        }
+        return modes;
+    }
+    ~FrameTest() override { frame_.reset(); }
+
+    RecordingArea area_;
+    std::unique_ptr<filters::PropertyFrame> frame_;
+};
+
+TEST_F(FrameTest, TheProcAmpPageShowsTheFiltersPropertiesAndKeepsChangesOnCancel)
+{
+    ASSERT_EQ(frame().pages().size(), 3u);
+    dialogs::DialogModel &page = show(0);
+    EXPECT_TRUE(page.Enabled(1008)) << "brightness is served";
+    EXPECT_EQ(page.RangeMax(1008), 255);
+    EXPECT_EQ(page.Position(1008), 128);
+    EXPECT_EQ(page.Text(1016), "128");
+    EXPECT_FALSE(page.Enabled(1015)) << "no backlight compensation here";
+    EXPECT_TRUE(page.Enabled(1030)) << "white balance may be automatic";
+
+    EXPECT_FALSE(frame().applyEnabled());
+    ASSERT_TRUE(dialogs::Scroll(page, 1008, 200, dialogs::SB_THUMBTRACK));
+    EXPECT_EQ(testCameraState().brightness, 200) << "sent at once";
+    EXPECT_TRUE(frame().applyEnabled()) << "the page told its site";
+    frame().cancel();
+    EXPECT_EQ(testCameraState().brightness, 200) << "cancel keeps it";
+    EXPECT_TRUE(area_.dialogs.empty());
+}
+
+TEST_F(FrameTest, TheCameraControlPageReadsTheCameraAgainAtEachActivation)
+{
+    dialogs::DialogModel &first = show(1);
+    EXPECT_TRUE(first.Enabled(1051)) << "exposure";
+    EXPECT_FALSE(first.Enabled(1050)) << "no zoom";
+    show(0);
+    testCameraState().exposure = 1;
+    EXPECT_EQ(show(1).Position(1051), 1);
+}
+
+TEST_F(FrameTest, LeavingTheFlickerPageWithoutApplyPutsBackTheModeReadAtOpening)
+{
+    testCameraState().custom = 0;
+    dialogs::DialogModel &page = show(2);
+    EXPECT_TRUE(page.Checked(IDC_FLICKER_50HZ));
+    ASSERT_TRUE(dialogs::Click(page, IDC_FLICKER_60HZ));
+    EXPECT_EQ(testCameraState().custom, 1);
+    frame().cancel();
+    EXPECT_EQ(flickerSets(), (std::vector<int32_t>{1, 0}));
+}
+
+TEST_F(FrameTest, AfterApplyLeavingTheFlickerPageSendsTheAppliedMode)
+{
+    dialogs::DialogModel &page = show(2);
+    ASSERT_TRUE(dialogs::Click(page, IDC_FLICKER_60HZ));
+    EXPECT_EQ(frame().apply(), com::S_OK);
+    show(0);
+    EXPECT_EQ(flickerSets(), (std::vector<int32_t>{1, 1, 1})) << "click, apply, leave";
+    // The outdoor command has no button; nothing is checked for it.
+    dialogs::DialogModel &again = show(2);
+    again.Send({dialogs::MessageKind::Command, IDC_FLICKER_OUTDOOR, dialogs::BN_CLICKED});
+    EXPECT_EQ(testCameraState().custom, 2);
+}
+
+TEST_F(FrameTest, AModeWithoutAButtonOrAFailedReadChecksNothing)
+{
+    testCameraState().custom = 2;
+    dialogs::DialogModel &outdoor = show(2);
+    EXPECT_FALSE(outdoor.Checked(IDC_FLICKER_50HZ));
+    EXPECT_FALSE(outdoor.Checked(IDC_FLICKER_60HZ));
+    show(0);
+    camera().failing = STATUS_DEVICE_REMOVED;
+    dialogs::DialogModel &unread = show(2);
+    EXPECT_FALSE(unread.Checked(IDC_FLICKER_50HZ) || unread.Checked(IDC_FLICKER_60HZ));
+    const size_t sets = flickerSets().size();
+    show(0);
+    EXPECT_EQ(flickerSets().size(), sets) << "no mode held, none restored";
+}
+
+TEST_F(FrameTest, ATranslatedLocalisationFileChangesTitlesAndCaptions)
+{
+    win32::testing::Disk disk;
+    disk.write(disk.drive / "WINDOWS" / "SYSTEM32" / "kn680vex.LOC",
+               "[LOCALIZE_STR]\r\nLOC_ID_DeviceSettings=Bildeinstellungen\r\nLOC_ID_Brightness=Helligkeit\r\n"
+               "LOC_ID_60HZ=60 Hertz\r\n");
+    ASSERT_EQ(frame().pages().size(), 3u);
+    EXPECT_EQ(frame().pages()[0].title, u"Bildeinstellungen");
+    EXPECT_EQ(frame().pages()[1].title, u"Camera Controls") << "a key the file lacks: English";
+    EXPECT_EQ(show(0).Text(1000), "Helligkeit");
+    EXPECT_EQ(show(2).Text(IDC_FLICKER_60HZ), "60 Hertz");
+}
+
+TEST_F(FrameTest, TheFrameWindowShowsThePagesOnTabsAndEnablesApplyOnAChange)
+{
+    filters::PropertyFrameView view(QStringLiteral("Desk camera Properties"), frame());
+    view.Show();
+    ASSERT_EQ(view.Tabs()->Tabs(), 3);
+    EXPECT_EQ(view.Tabs()->TabCaption(0), "Video Proc Amp");
+    EXPECT_EQ(view.Tabs()->TabCaption(2), "Anti Flicker");
+    EXPECT_FALSE(view.ApplyButton()->Enabled());
+    auto *brightness = qobject_cast<QSlider *>(view.Widget(1008));
+    ASSERT_NE(brightness, nullptr);
+    brightness->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(testCameraState().brightness, 129) << "a line step reaches the camera";
+    EXPECT_TRUE(view.ApplyButton()->Enabled());
+    for (int tab = 0; tab < 3; ++tab) {
+        view.Tabs()->SetTab(tab);
+        EXPECT_EQ(frame().active(), tab);
+        EXPECT_TRUE(forms::testing::CaptionsThatDoNotFit(view).isEmpty()) << "tab " << tab;
+    }
+    view.Unload();
+}
+
+} // namespace

@@ -1,0 +1,130 @@
+// A 0-255 Brightness sweep through the Device Settings page, the bridge
+// library loaded by name and the emulated stack down to the camera's
+// minidriver (our test camera's, and RvcamVd on its simulated camera),
+// against the same sets made on the bridge directly: what the page adds to
+// each step.
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+#include "device_settings_page.h"
+#include "filters/faults.h"
+#include "kernel/machine.h"
+#include "kernel/pnp_manager.h"
+#include "rvcamvd.h"
+#include "test_camera.h"
+#include "usb/bus.h"
+#include "usb/simulated_camera.h"
+#include "win32/modules.h"
+
+namespace {
+
+constexpr const char *CameraName = "Orvanta WebCam Halo";
+constexpr int BrightnessSlider = 1151;
+
+enum class Driver { TestCamera, Rvcamvd };
+
+kernel::MachineOptions SandboxOptions(const std::filesystem::path &root)
+{
+    kernel::MachineOptions options;
+    options.systemRoot = root;
+    std::filesystem::create_directories(root);
+    return options;
+}
+
+// A started camera on the emulated machine and a bridge bound to it.
+class Stack {
+public:
+    explicit Stack(Driver driver)
+        : root_(std::filesystem::temp_directory_path() / ("rvcam-sweep-" + std::to_string(::getpid()))),
+          machine_(SandboxOptions(root_))
+    {
+        win32::Modules::addSearchFolder(RVCAMIF_FOLDER);
+        // The platform's capture classes register when their library loads;
+        // the bridge names none of its symbols, so the host loads it.
+        filters::faults();
+        usb::PortOptions options;
+        options.friendlyName = CameraName;
+        if (driver == Driver::Rvcamvd) {
+            rvcamvd::Installation installed;
+            if (!NT_SUCCESS(rvcamvd::Install(machine_, bus_, rvcamvd::MakeSimulatedCamera(), installed, options)))
+                return;
+            pdo_ = installed.physicalDevice;
+        } else {
+            NTSTATUS status;
+            PDRIVER_OBJECT test = machine_.loadDriver("TestCam", filters::testing::testCameraDriverEntry, status);
+            pdo_ = bus_.plug(std::make_unique<usb::SimulatedCamera>(), options);
+            machine_.pnp().addDevice(test, pdo_);
+            machine_.pnp().send(pdo_, kernel::PnpRequest::Start);
+        }
+        bridge = pages::LoadBridge(pages::BridgeModuleName);
+        if (bridge) {
+            handle = bridge->Init();
+            bound = bridge->UseCamera2(handle, CameraName, "USB\\VID_F1C7&PID_401A", 0) == 0;
+        }
+    }
+    ~Stack()
+    {
+        if (bridge)
+            bridge->Reset(handle);
+        bridge.reset();
+        if (pdo_ != nullptr)
+            machine_.pnp().send(pdo_, kernel::PnpRequest::Remove);
+        std::error_code ignored;
+        std::filesystem::remove_all(root_, ignored);
+    }
+
+    std::unique_ptr<pages::Bridge> bridge;
+    pages::BridgeHandle handle = nullptr;
+    bool bound = false;
+
+private:
+    std::filesystem::path root_;
+    kernel::Machine machine_;
+    usb::Bus bus_;
+    PDEVICE_OBJECT pdo_ = nullptr;
+};
+
+void BM_SweepThroughThePageBridgeAndDriver(benchmark::State &state)
+{
+    Stack stack(Driver(state.range(0)));
+    if (!stack.bound) {
+        state.SkipWithError("no camera bound");
+        return;
+    }
+    pages::DeviceSettingsPage page(*stack.bridge, stack.handle, QString());
+    page.Send({dialogs::MessageKind::InitDialog});
+    // The whole sweep, also where the page could not read the camera's range.
+    page.SetRange(BrightnessSlider, 0, 255);
+    // The slider's notifications as the page receives them, whatever mode
+    // the camera reports (a page may show the slider disabled).
+    for (auto _ : state)
+        for (int value = 0; value <= 255; ++value) {
+            page.SetPosition(BrightnessSlider, value);
+            page.Send({dialogs::MessageKind::HScroll, BrightnessSlider, dialogs::SB_THUMBTRACK});
+        }
+    int32_t value = 0, mode = 0;
+    if (stack.bridge->GetVideoProcAmp(stack.handle, 0, value, mode) != 0 || value != 255)
+        state.SkipWithError("the sweep did not reach the camera");
+    state.SetItemsProcessed(state.iterations() * 256);
+}
+// Argument 0: our test camera's minidriver; 1: RvcamVd.
+BENCHMARK(BM_SweepThroughThePageBridgeAndDriver)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_BareBridgeSets(benchmark::State &state)
+{
+    Stack stack(Driver(state.range(0)));
+    if (!stack.bound) {
+        state.SkipWithError("no camera bound");
+        return;
+    }
+    for (auto _ : state)
+        for (int value = 0; value <= 255; ++value)
+            benchmark::DoNotOptimize(stack.bridge->SetVideoProcAmp(stack.handle, 0, value, pages::ModeManual));
+    state.SetItemsProcessed(state.iterations() * 256);
+}
+BENCHMARK(BM_BareBridgeSets)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,159 @@
+#include "com/server.h"
+
+#include <algorithm>
+#include <new>
+
+namespace com {
+
+void ServerModule::lock(bool locking)
+{
+    if (locking)
+        ++locks_;
+    else if (locks_ > 0)
+        --locks_;
+}
+
+HRESULT ServerModule::canUnloadNow() const { return locks_ > 0 || objects_.load() > 0 ? S_FALSE : S_OK; }
+
+ServerObject::ServerObject(ServerModule &module, IUnknown *outer) : module_(module)
+{
+    inner_.self = this;
+    owner_ = outer != nullptr ? outer : &inner_;
+    module_.objectMade();
+}
+
+ServerObject::~ServerObject() { module_.objectGone(); }
+
+HRESULT ServerObject::nonDelegatingQueryInterface(const GUID &wanted, void **out)
+{
+    if (out == nullptr)
+        return E_POINTER;
+    if (wanted == IUnknown::iid)
+        return give(&inner_, out);
+    *out = nullptr;
+    return E_NOINTERFACE;
+}
+
+HRESULT ServerObject::give(IUnknown *face, void **out)
+{
+    *out = face;
+    face->AddRef();
+    return S_OK;
+}
+
+ULONG ServerObject::addRef() { return ULONG(std::max(++references_, 1L)); }
+
+ULONG ServerObject::release()
+{
+    const long left = --references_;
+    if (left == 0) {
+        references_ = 1;
+        lastRelease();
+        delete this;
+        return 0;
+    }
+    return ULONG(std::max(left, 1L));
+}
+
+HRESULT ServerObject::NonDelegating::QueryInterface(const GUID &wanted, void **out)
+{
+    return self->nonDelegatingQueryInterface(wanted, out);
+}
+ULONG ServerObject::NonDelegating::AddRef() { return self->addRef(); }
+ULONG ServerObject::NonDelegating::Release() { return self->release(); }
+
+namespace {
+
+class ClassObject final : public IClassFactory {
+public:
+    ClassObject(ServerModule &module, const ServerClass &entry) : module_(module), entry_(entry)
+    {
+        module_.objectMade();
+    }
+
+    HRESULT QueryInterface(const GUID &wanted, void **out) override
+    {
+        if (out == nullptr)
+            return E_POINTER;
+        if (wanted == IUnknown::iid || wanted == IClassFactory::iid) {
+            *out = static_cast<IClassFactory *>(this);
+            AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return ++references_; }
+    ULONG Release() override
+    {
+        const ULONG left = --references_;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+
+    HRESULT CreateInstance(IUnknown *outer, const GUID &wanted, void **out) override
+    {
+        if (out == nullptr)
+            return E_POINTER;
+        *out = nullptr;
+        // An outer object asks for the inner's own unknown, nothing else.
+        if (outer != nullptr && !(wanted == IUnknown::iid))
+            return E_NOINTERFACE;
+        HRESULT result = S_OK;
+        IUnknown *object = entry_.create(module_, outer, &result);
+        if (object == nullptr)
+            return FAILED(result) ? result : E_OUTOFMEMORY;
+        object->AddRef();
+        if (FAILED(result)) {
+            object->Release();
+            return result;
+        }
+        const HRESULT answer = object->QueryInterface(wanted, out);
+        object->Release();
+        return answer;
+    }
+
+    HRESULT LockServer(BOOL lock) override
+    {
+        module_.lock(lock != 0);
+        return S_OK;
+    }
+
+private:
+    ~ClassObject() { module_.objectGone(); }
+
+    ServerModule &module_;
+    const ServerClass &entry_;
+    ULONG references_ = 0;
+};
+
+} // namespace
+
+HRESULT serveClassObject(ServerModule &module, std::span<const ServerClass> table, const GUID &clsid,
+                         const GUID &wanted, void **out)
+{
+    if (out == nullptr)
+        return E_POINTER;
+    *out = nullptr;
+    if (!(wanted == IUnknown::iid) && !(wanted == IClassFactory::iid))
+        return E_NOINTERFACE;
+    const auto entry = std::find_if(table.begin(), table.end(), [&](const ServerClass &c) { return c.clsid == clsid; });
+    if (entry == table.end())
+        return CLASS_E_CLASSNOTAVAILABLE;
+    auto *object = new (std::nothrow) ClassObject(module, *entry);
+    if (object == nullptr)
+        return E_OUTOFMEMORY;
+    object->AddRef();
+    *out = static_cast<IClassFactory *>(object);
+    return S_OK;
+}
+
+void runLoadRoutines(std::span<const ServerClass> table, bool loading)
+{
+    for (const ServerClass &entry : table)
+        if (entry.load != nullptr)
+            entry.load(loading);
+}
+
+} // namespace com

@@ -1,0 +1,54 @@
+// A small in-process server for the tests of class objects and
+// aggregation, loaded by its path like any server.
+
+#include "test_server.h"
+
+#include "com/server.h"
+
+namespace {
+
+using namespace com;
+using testing::ITestInner;
+
+ServerModule module;
+
+class Inner : public Aggregatable<ITestInner> {
+public:
+    using Aggregatable::Aggregatable;
+    int answer() override { return 42; }
+
+protected:
+    HRESULT nonDelegatingQueryInterface(const GUID &wanted, void **out) override
+    {
+        if (out != nullptr && wanted == ITestInner::iid)
+            return give(static_cast<ITestInner *>(this), out);
+        return ServerObject::nonDelegatingQueryInterface(wanted, out);
+    }
+};
+
+IUnknown *createInner(ServerModule &m, IUnknown *outer, HRESULT *result)
+{
+    auto *object = new Inner(m, outer);
+    if (outer == nullptr)
+        *result = VFW_E_NEED_OWNER;
+    return object->nonDelegating();
+}
+
+IUnknown *createFailing(ServerModule &, IUnknown *, HRESULT *) { return nullptr; }
+
+const ServerClass table[] = {
+    {u"Test Inner", testing::CLSID_TestInner, createInner},
+    {u"Test Failing", testing::CLSID_TestFailing, createFailing},
+};
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(const GUID *clsid, const GUID *iid,
+                                                                            void **out)
+{
+    if (clsid == nullptr || iid == nullptr)
+        return E_POINTER;
+    return serveClassObject(module, table, *clsid, *iid, out);
+}
+
+extern "C" __attribute__((visibility("default"))) HRESULT DllCanUnloadNow() { return module.canUnloadNow(); }
