@@ -2,10 +2,12 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "win32/error_texts.h"
 #include "win32/language.h"
 #include "win32/last_error.h"
+#include "win32/modeless_dialogs.h"
 #include "win32/resource_modules.h"
 
 namespace win32 {
@@ -99,6 +101,38 @@ TEST(ResourceModuleTest, AModuleFileBesideTheProgramGivesItsDialogsAndStrings)
     EXPECT_EQ(LoadStringA(module, 7, buffer, sizeof buffer), 13);
     EXPECT_STREQ(buffer, "From the file");
     EXPECT_TRUE(FreeResourceModule(module));
+}
+
+TEST(ModelessDialogTest, DialogsFromATemplateShowUntilDestroyed)
+{
+    const ResourceDialog dialog = {106, "Please wait", 180, 40, "MS Sans Serif", 8, nullptr, 0};
+    const ResourceTable withDialog = {RESOURCE_TABLE_VERSION, nullptr, 0, &dialog, 1};
+    ResourceModules::registerTable("Wait.crl", &withDialog);
+    HINSTANCE module = LoadResourceModule("Wait.crl");
+    std::vector<std::string> shown;
+    int hidden = 0;
+    SetModelessDialogHandlers(
+        [&](HWND, const ResourceDialog &t, HWND owner) {
+            shown.push_back(std::string(t.caption) + (owner != nullptr ? " owned" : ""));
+        },
+        [&](HWND) { ++hidden; });
+
+    HWND owner = reinterpret_cast<HWND>(0x40);
+    HWND box = CreateDialogFromResource(module, 106, owner);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(CreateDialogFromResource(module, 107, owner), nullptr);
+    EXPECT_EQ(ModelessDialogs::open(), (std::vector<int>{106}));
+    EXPECT_EQ(shown, (std::vector<std::string>{"Please wait owned"}));
+    EXPECT_TRUE(IsWindow(box));
+    EXPECT_TRUE(DestroyWindow(box));
+    EXPECT_FALSE(IsWindow(box));
+    EXPECT_FALSE(DestroyWindow(box));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(hidden, 1);
+
+    SetModelessDialogHandlers({}, {});
+    FreeResourceModule(module);
+    ResourceModules::removeTable("Wait.crl");
 }
 
 } // namespace
