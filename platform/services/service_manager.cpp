@@ -8,6 +8,7 @@
 
 #include "kernel/machine.h"
 #include "registry/user_api.h"
+#include "registry/value.h"
 
 namespace win32 {
 namespace {
@@ -33,6 +34,8 @@ struct State {
     std::map<SC_HANDLE, Handle> handles;
     uintptr_t nextHandle = 0x5C00;
     std::vector<std::filesystem::path> folders;
+    uint32_t session = 0;
+    uint32_t sessions = 0;
 };
 
 State &state()
@@ -51,15 +54,24 @@ std::string folded(std::string text, bool upper)
     return text;
 }
 
-// What ran belongs to the machine it ran on.
+// What ran belongs to the machine it ran on. A machine made after another
+// may take its address, so each machine seen gets a session number in its
+// registry too.
 void followMachine(State &s)
 {
+    static const std::string sessionKey = "Machine\\System\\CurrentControlSet\\Control\\ServiceManager";
     kernel::Machine *machine = kernel::Machine::currentOrNone();
-    if (machine == s.machine)
+    if (machine == s.machine &&
+        (machine == nullptr || machine->registry().value(sessionKey, "Session") == registry::Value::dword(s.session)))
         return;
     s.machine = machine;
     s.running.clear();
     s.starts.clear();
+    if (machine == nullptr)
+        return;
+    s.session = ++s.sessions;
+    machine->registry().createKey(sessionKey);
+    machine->registry().setValue(sessionKey, "Session", registry::Value::dword(s.session));
 }
 
 std::optional<Handle> handleOf(State &s, SC_HANDLE handle, bool manager)
@@ -274,6 +286,7 @@ BOOL StartServiceA(SC_HANDLE service, DWORD, LPCSTR *)
         SetLastError(ERROR_SERVICE_DOES_NOT_EXIST);
         return FALSE;
     }
+    s.starts.push_back(h->name);
     const std::string key = folded(h->name, true);
     if (s.running.count(key) != 0) {
         SetLastError(ERROR_SERVICE_ALREADY_RUNNING);
@@ -283,7 +296,6 @@ BOOL StartServiceA(SC_HANDLE service, DWORD, LPCSTR *)
         SetLastError(ERROR_SERVICE_DISABLED);
         return FALSE;
     }
-    s.starts.push_back(h->name);
     Running running{service_->type, nullptr};
     if (service_->type == SERVICE_KERNEL_DRIVER) {
         const auto library = driverLibrary(service_->image, s.folders);

@@ -95,8 +95,9 @@ BOOL QueryServiceStatus(SC_HANDLE service, SERVICE_STATUS *status);
 class ServiceManager {
 public:
     static void addDriverFolder(const std::filesystem::path &folder);
-    // The handles open now, and every start asked for since the machine
-    // began (service names as installed, in order), for tests.
+    // The handles open now, and every start of an installed service asked
+    // for since the machine began (names as opened, in order, also those
+    // refused), for tests.
     static size_t openHandles();
     static std::vector<std::string> starts();
 };

@@ -73,7 +73,7 @@ TEST_F(ServiceManagerTest, AKernelDriverServiceLoadsItsImageWhenStartedAndUnload
     EXPECT_FALSE(halServiceOpens());
     EXPECT_FALSE(ControlService(service, SERVICE_CONTROL_STOP, &status));
     EXPECT_EQ(GetLastError(), ERROR_SERVICE_NOT_ACTIVE);
-    EXPECT_EQ(ServiceManager::starts(), (std::vector<std::string>{"rvcam_cdi"}));
+    EXPECT_EQ(ServiceManager::starts(), (std::vector<std::string>{"rvcam_cdi", "rvcam_cdi"}));
     CloseServiceHandle(service);
 }
 
