@@ -79,36 +79,58 @@ struct Geometry {
     DWORD rowSize;
 };
 
-void resample(const BYTE *source, const Geometry &from, BYTE *target, const Geometry &to, bool blendIndexes)
+using Steps = std::vector<Step>;
+
+// 8-bit pictures whose indexes do not blend: the nearest pixel, kept inside
+// the source.
+void nearest(const BYTE *source, const Geometry &from, BYTE *target, const Geometry &to, const Steps &across,
+             const Steps &down)
 {
-    const int channels = from.bits / 8;
-    const std::vector<Step> across = steps(static_cast<WORD>(to.width), scaleFactor(to.width, from.width));
-    const std::vector<Step> down = steps(static_cast<WORD>(to.rows), scaleFactor(to.rows, from.rows));
-    const bool nearest = channels == 1 && !blendIndexes;
     for (LONG i = 0; i < to.rows; ++i) {
-        const Step &y = down[i];
+        const LONG y0 = down[i].at + (down[i].fraction >= 0.5 && down[i].at + 1 < from.rows ? 1 : 0);
+        const BYTE *row = source + static_cast<size_t>(y0) * from.rowSize;
         BYTE *out = target + static_cast<size_t>(i) * to.rowSize;
         for (LONG j = 0; j < to.width; ++j) {
-            const Step &x = across[j];
-            LONG x0 = x.at, y0 = y.at;
-            const bool inside = x0 + 1 < from.width && y0 + 1 < from.rows;
-            if (nearest) {
-                // The nearest pixel, kept inside the source.
-                if (x.fraction >= 0.5 && x0 + 1 < from.width)
-                    ++x0;
-                if (y.fraction >= 0.5 && y0 + 1 < from.rows)
-                    ++y0;
-                out[j] = source[static_cast<size_t>(y0) * from.rowSize + x0];
-                continue;
-            }
-            const BYTE *tl = source + static_cast<size_t>(y0) * from.rowSize + static_cast<size_t>(x0) * channels;
-            const BYTE *tr = inside ? tl + channels : tl;
-            const BYTE *bl = inside ? tl + from.rowSize : tl;
-            const BYTE *br = inside ? bl + channels : tl;
-            for (int c = 0; c < channels; ++c)
-                out[j * channels + c] = blend(tl[c], tr[c], bl[c], br[c], x.fraction, y.fraction);
+            const LONG x0 = across[j].at + (across[j].fraction >= 0.5 && across[j].at + 1 < from.width ? 1 : 0);
+            out[j] = row[x0];
         }
     }
+}
+
+template <int channels>
+void bilinear(const BYTE *source, const Geometry &from, BYTE *target, const Geometry &to, const Steps &across,
+              const Steps &down)
+{
+    for (LONG i = 0; i < to.rows; ++i) {
+        const Step &y = down[i];
+        const bool lowerInside = y.at + 1 < from.rows;
+        const BYTE *row = source + static_cast<size_t>(y.at) * from.rowSize;
+        BYTE *out = target + static_cast<size_t>(i) * to.rowSize;
+        for (LONG j = 0; j < to.width; ++j, out += channels) {
+            const Step &x = across[j];
+            const BYTE *tl = row + static_cast<size_t>(x.at) * channels;
+            if (!lowerInside || x.at + 1 >= from.width) {
+                for (int c = 0; c < channels; ++c)
+                    out[c] = tl[c];
+                continue;
+            }
+            const BYTE *bl = tl + from.rowSize;
+            for (int c = 0; c < channels; ++c)
+                out[c] = blend(tl[c], tl[channels + c], bl[c], bl[channels + c], x.fraction, y.fraction);
+        }
+    }
+}
+
+void resample(const BYTE *source, const Geometry &from, BYTE *target, const Geometry &to, bool blendIndexes)
+{
+    const Steps across = steps(static_cast<WORD>(to.width), scaleFactor(to.width, from.width));
+    const Steps down = steps(static_cast<WORD>(to.rows), scaleFactor(to.rows, from.rows));
+    if (from.bits == 24)
+        bilinear<3>(source, from, target, to, across, down);
+    else if (blendIndexes)
+        bilinear<1>(source, from, target, to, across, down);
+    else
+        nearest(source, from, target, to, across, down);
 }
 
 } // namespace

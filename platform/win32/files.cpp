@@ -10,9 +10,14 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "kernel/io_manager.h"
+#include "kernel/machine.h"
+#include "registry/value.h"
 #include "win32/folders.h"
 #include "win32/last_error.h"
 
@@ -29,6 +34,12 @@ struct OpenFile {
     DWORD share;
 };
 
+// A device opened through the I/O manager, with the process it was opened as.
+struct DeviceFile {
+    PEPROCESS process;
+    kernel::Handle handle;
+};
+
 struct Search {
     std::vector<WIN32_FIND_DATAA> entries;
     size_t next = 0;
@@ -38,6 +49,7 @@ struct Table {
     std::mutex mutex;
     std::map<HANDLE, OpenFile> files;
     std::map<HANDLE, Search> searches;
+    std::map<HANDLE, DeviceFile> devices;
     // Handle values count up from here; none is an address.
     uintptr_t nextHandle = 0x2004;
 
@@ -152,10 +164,90 @@ std::optional<WIN32_FIND_DATAA> findRecord(const fs::path &path, const std::stri
     return record;
 }
 
+bool isDevicePath(LPCSTR path)
+{
+    return path != nullptr && (std::strncmp(path, "\\\\.\\", 4) == 0 || std::strncmp(path, "\\\\?\\", 4) == 0);
+}
+
+// The platform's error number for a device's status.
+DWORD errorOfStatus(NTSTATUS status)
+{
+    switch (status) {
+    case STATUS_OBJECT_NAME_NOT_FOUND: return ERROR_FILE_NOT_FOUND;
+    case STATUS_OBJECT_PATH_NOT_FOUND: return ERROR_PATH_NOT_FOUND;
+    case STATUS_ACCESS_DENIED: return ERROR_ACCESS_DENIED;
+    case STATUS_SHARING_VIOLATION: return ERROR_SHARING_VIOLATION;
+    case STATUS_INVALID_HANDLE: return ERROR_INVALID_HANDLE;
+    case STATUS_INVALID_PARAMETER: return ERROR_INVALID_PARAMETER;
+    case STATUS_BUFFER_TOO_SMALL: return ERROR_INSUFFICIENT_BUFFER;
+    case STATUS_BUFFER_OVERFLOW: return ERROR_MORE_DATA;
+    case STATUS_NOT_SUPPORTED: return ERROR_NOT_SUPPORTED;
+    case STATUS_INVALID_DEVICE_REQUEST: return ERROR_INVALID_FUNCTION;
+    case STATUS_DEVICE_NOT_CONNECTED: return ERROR_DEVICE_NOT_CONNECTED;
+    case STATUS_INSUFFICIENT_RESOURCES: return ERROR_NOT_ENOUGH_MEMORY;
+    default: return ERROR_GEN_FAILURE;
+    }
+}
+
+HANDLE openDevice(LPCSTR path)
+{
+    kernel::Machine *machine = kernel::Machine::currentOrNone();
+    if (machine == nullptr) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    const PEPROCESS process = IoGetCurrentProcess();
+    const auto opened = machine->io().open(process, registry::toUtf16(path));
+    if (!NT_SUCCESS(opened.status)) {
+        SetLastError(errorOfStatus(opened.status));
+        return INVALID_HANDLE_VALUE;
+    }
+    Table &t = table();
+    const std::lock_guard lock(t.mutex);
+    const HANDLE handle = t.newHandle();
+    t.devices[handle] = DeviceFile{process, opened.handle};
+    SetLastError(ERROR_SUCCESS);
+    return handle;
+}
+
+std::optional<DeviceFile> deviceOf(HANDLE handle)
+{
+    Table &t = table();
+    const std::lock_guard lock(t.mutex);
+    const auto it = t.devices.find(handle);
+    if (it == t.devices.end())
+        return std::nullopt;
+    return it->second;
+}
+
+// The machine a device handle's requests go to; none (the handle outlived
+// its machine) fails them as a bad handle.
+kernel::Machine *deviceMachine()
+{
+    kernel::Machine *machine = kernel::Machine::currentOrNone();
+    if (machine == nullptr)
+        SetLastError(ERROR_INVALID_HANDLE);
+    return machine;
+}
+
+// The result of a device request as the file calls report it.
+BOOL deviceResult(const kernel::IoResult &result, LPDWORD moved)
+{
+    if (moved != nullptr)
+        *moved = static_cast<DWORD>(result.information);
+    if (!NT_SUCCESS(result.status)) {
+        SetLastError(errorOfStatus(result.status));
+        return FALSE;
+    }
+    return TRUE;
+}
+
 } // namespace
 
 HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, LPVOID, DWORD disposition, DWORD, HANDLE)
 {
+    if (isDevicePath(path))
+        return openDevice(path);
     const auto host = hostPathOrError(path);
     if (!host)
         return INVALID_HANDLE_VALUE;
@@ -203,6 +295,14 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, LPVOID, DWORD disposi
 
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytes, LPDWORD read, LPVOID)
 {
+    if (const auto device = deviceOf(file)) {
+        kernel::Machine *machine = deviceMachine();
+        if (machine == nullptr)
+            return FALSE;
+        const auto result = machine->io().read(device->process, device->handle,
+                                               std::span(static_cast<uint8_t *>(buffer), bytes));
+        return deviceResult(result, read);
+    }
     Table &t = table();
     const std::lock_guard lock(t.mutex);
     const auto it = t.files.find(file);
@@ -232,6 +332,14 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytes, LPDWORD read, LPVOID)
 
 BOOL WriteFile(HANDLE file, LPCVOID data, DWORD bytes, LPDWORD written, LPVOID)
 {
+    if (const auto device = deviceOf(file)) {
+        kernel::Machine *machine = deviceMachine();
+        if (machine == nullptr)
+            return FALSE;
+        const auto result = machine->io().write(device->process, device->handle,
+                                                std::span(static_cast<const uint8_t *>(data), bytes));
+        return deviceResult(result, written);
+    }
     Table &t = table();
     const std::lock_guard lock(t.mutex);
     const auto it = t.files.find(file);
@@ -300,8 +408,37 @@ DWORD GetFileSize(HANDLE file, LPDWORD sizeHigh)
     return static_cast<DWORD>(st.st_size);
 }
 
+BOOL DeviceIoControl(HANDLE handle, DWORD code, LPVOID input, DWORD inputSize, LPVOID output, DWORD outputSize,
+                     LPDWORD returned, LPVOID)
+{
+    const auto device = deviceOf(handle);
+    kernel::Machine *machine = device ? deviceMachine() : nullptr;
+    if (machine == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if ((input == nullptr && inputSize != 0) || (output == nullptr && outputSize != 0)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const auto result = machine->io().deviceControl(device->process, device->handle, code,
+                                                    std::span(static_cast<const uint8_t *>(input), inputSize),
+                                                    std::span(static_cast<uint8_t *>(output), outputSize));
+    return deviceResult(result, returned);
+}
+
 BOOL CloseHandle(HANDLE file)
 {
+    if (const auto device = deviceOf(file)) {
+        {
+            Table &t = table();
+            const std::lock_guard lock(t.mutex);
+            t.devices.erase(file);
+        }
+        if (kernel::Machine *machine = kernel::Machine::currentOrNone())
+            machine->io().close(device->process, device->handle);
+        return TRUE;
+    }
     Table &t = table();
     const std::lock_guard lock(t.mutex);
     const auto it = t.files.find(file);
@@ -458,7 +595,7 @@ size_t FileLedger::openFiles()
 {
     Table &t = table();
     const std::lock_guard lock(t.mutex);
-    return t.files.size();
+    return t.files.size() + t.devices.size();
 }
 
 size_t FileLedger::openSearches()

@@ -61,6 +61,10 @@ struct WIN32_FIND_DATAA {
 static_assert(sizeof(WIN32_FIND_DATAA) == 320);
 
 // INVALID_HANDLE_VALUE on failure, with the reason as the last error.
+// A device path ("\\.\NAME" for a device with a DOS link, "\\?\..." for a
+// device interface) opens the device through the emulated machine's I/O
+// manager, as the process the calling thread acts for (kernel::ProcessScope;
+// the system process otherwise).
 HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, LPVOID security, DWORD disposition, DWORD flags,
                    HANDLE templateFile);
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytes, LPDWORD read, LPVOID overlapped);
@@ -68,6 +72,11 @@ BOOL WriteFile(HANDLE file, LPCVOID data, DWORD bytes, LPDWORD written, LPVOID o
 DWORD SetFilePointer(HANDLE file, LONG distance, LONG *distanceHigh, DWORD method);
 DWORD GetFileSize(HANDLE file, LPDWORD sizeHigh);
 BOOL CloseHandle(HANDLE file);
+
+// A device control request to an opened device; the bytes the device
+// returned in *returned. FALSE with the device's status as an error number.
+BOOL DeviceIoControl(HANDLE device, DWORD code, LPVOID input, DWORD inputSize, LPVOID output, DWORD outputSize,
+                     LPDWORD returned, LPVOID overlapped);
 
 BOOL DeleteFileA(LPCSTR path);
 // FALSE with ERROR_ALREADY_EXISTS for an existing folder or file, or
@@ -84,6 +93,7 @@ BOOL FindClose(HANDLE search);
 
 class FileLedger {
 public:
+    // Files and devices.
     static size_t openFiles();
     static size_t openSearches();
 };

@@ -3,10 +3,12 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
 
+#include "win32/folders.h"
 #include "win32/last_error.h"
 
 namespace win32 {
@@ -27,6 +29,8 @@ struct Loader {
     std::map<std::string, Modules::Exports> fakes;
     std::vector<std::filesystem::path> folders;
     std::vector<std::unique_ptr<Module>> modules;
+    std::map<std::string, std::string> paths;
+    std::string programPath = "C:\\Program Files\\Calvane\\calvane.exe";
 };
 
 Loader &loader()
@@ -155,6 +159,73 @@ BOOL FreeLibrary(HMODULE handle)
         std::erase_if(l.modules, [module](const auto &m) { return m.get() == module; });
     }
     return TRUE;
+}
+
+HMODULE GetModuleHandleA(LPCSTR name)
+{
+    Loader &l = loader();
+    const std::lock_guard lock(l.mutex);
+    if (name == nullptr)
+        return reinterpret_cast<HMODULE>(&l);
+    const std::string folded = foldedName(name);
+    for (const auto &m : l.modules) {
+        if (m->name == folded)
+            return reinterpret_cast<HMODULE>(m.get());
+    }
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+}
+
+DWORD GetModuleFileNameA(HMODULE handle, LPSTR buffer, DWORD size)
+{
+    std::string path;
+    {
+        Loader &l = loader();
+        const std::lock_guard lock(l.mutex);
+        if (handle == nullptr || handle == reinterpret_cast<HMODULE>(&l)) {
+            path = l.programPath;
+        } else {
+            const Module *module = find(l, handle);
+            if (module == nullptr) {
+                SetLastError(ERROR_MOD_NOT_FOUND);
+                return 0;
+            }
+            const auto it = l.paths.find(module->name);
+            path = it != l.paths.end() ? it->second : std::string();
+            if (path.empty()) {
+                char folder[MAX_PATH];
+                GetSystemDirectoryA(folder, sizeof(folder));
+                path = std::string(folder) + "\\" + module->name;
+            }
+        }
+    }
+    if (buffer == nullptr || size == 0) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    if (path.size() + 1 > size) {
+        std::memcpy(buffer, path.data(), size - 1);
+        buffer[size - 1] = '\0';
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return size;
+    }
+    std::memcpy(buffer, path.c_str(), path.size() + 1);
+    SetLastError(ERROR_SUCCESS);
+    return static_cast<DWORD>(path.size());
+}
+
+void Modules::setModulePath(const std::string &name, const std::string &userPath)
+{
+    Loader &l = loader();
+    const std::lock_guard lock(l.mutex);
+    l.paths[foldedName(name)] = userPath;
+}
+
+void Modules::setProgramPath(const std::string &userPath)
+{
+    Loader &l = loader();
+    const std::lock_guard lock(l.mutex);
+    l.programPath = userPath;
 }
 
 void Modules::registerFake(const std::string &name, Exports exports)

@@ -25,6 +25,15 @@ HMODULE LoadLibraryA(LPCSTR name);
 // ERROR_INVALID_HANDLE when the handle is not a loaded module.
 FARPROC GetProcAddress(HMODULE module, LPCSTR name);
 BOOL FreeLibrary(HMODULE module);
+// A loaded module by name, without a load of its own; null when not loaded.
+// A null name is the program itself.
+HMODULE GetModuleHandleA(LPCSTR name);
+// The module's file as user mode names it: the path given to setModulePath,
+// else the module's name in the system folder; for a null module the
+// program's path. The length copied; a buffer too small gets the path cut
+// to fit with its terminator, the buffer's size as the result and
+// ERROR_INSUFFICIENT_BUFFER.
+DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);
 
 class Modules {
 public:
@@ -35,6 +44,10 @@ public:
     static void registerFake(const std::string &name, Exports exports);
     static void removeFake(const std::string &name);
     static void addSearchFolder(const std::filesystem::path &folder);
+    // Where user mode sees a module's file, e.g. "C:\Program Files\Camera\RvcamCt.dll";
+    // an empty path goes back to the system folder.
+    static void setModulePath(const std::string &name, const std::string &userPath);
+    static void setProgramPath(const std::string &userPath);
 
     // The loaded modules by their folded names, with their load counts.
     static std::map<std::string, int> loaded();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "win32/last_error.h"
 
 namespace win32 {
@@ -64,6 +66,33 @@ TEST(ModulesTest, UnknownOrRemovedModuleIsNotFound)
         EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
     }
     EXPECT_EQ(LoadLibraryA(nullptr), nullptr);
+}
+
+TEST(ModulesTest, FileNamesAreTheUserModePathsOfTheModules)
+{
+    const FakeModule fake("RvcamCt.dll", {});
+    HMODULE module = LoadLibraryA("rvcamct");
+    ASSERT_EQ(GetModuleHandleA("RVCAMCT.DLL"), module);
+    EXPECT_EQ(Modules::loaded().at("rvcamct.dll"), 1) << "a handle asked for is not a load";
+
+    char path[MAX_PATH];
+    EXPECT_EQ(GetModuleFileNameA(module, path, sizeof(path)), 31u);
+    EXPECT_STREQ(path, "C:\\WINDOWS\\SYSTEM32\\rvcamct.dll");
+    Modules::setModulePath("RvcamCt.dll", "C:\\Program Files\\Camera\\RvcamCt.dll");
+    GetModuleFileNameA(module, path, sizeof(path));
+    EXPECT_STREQ(path, "C:\\Program Files\\Camera\\RvcamCt.dll");
+
+    char small[8];
+    EXPECT_EQ(GetModuleFileNameA(module, small, sizeof(small)), 8u);
+    EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+    EXPECT_STREQ(small, "C:\\Prog") << "cut to fit, terminated";
+    Modules::setModulePath("RvcamCt.dll", "");
+
+    EXPECT_GT(GetModuleFileNameA(nullptr, path, sizeof(path)), 0u);
+    EXPECT_EQ(GetModuleFileNameA(GetModuleHandleA(nullptr), path, sizeof(path)), std::strlen(path));
+    FreeLibrary(module);
+    EXPECT_EQ(GetModuleHandleA("RvcamCt.dll"), nullptr);
+    EXPECT_EQ(GetModuleFileNameA(module, path, sizeof(path)), 0u);
 }
 
 } // namespace
