@@ -1,0 +1,24 @@
+// The library's attach and detach, when it is loaded and unloaded.
+
+#include "coinstaller.h"
+
+namespace {
+
+__attribute__((constructor)) void attached()
+{
+    try {
+        rvcampn::Attach();
+    } catch (...) {
+        // Without its resources the library still does its work.
+    }
+}
+
+__attribute__((destructor)) void detached()
+{
+    try {
+        rvcampn::Detach();
+    } catch (...) {
+    }
+}
+
+} // namespace

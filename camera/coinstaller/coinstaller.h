@@ -1,0 +1,82 @@
+#pragma once
+
+// RvcamPn, the camera's co-installer: after an installation it names each
+// camera so that capture programs and the bridge tell them apart, labels the
+// still-image events, registers the camera application, starts the HAL
+// service and the configuration wizard (at once, or at the next start of
+// the system). The exports are in exports.cpp; these are its steps, for the
+// exports and for tests.
+
+#include <string>
+
+#include "devices/coinstaller.h"
+
+namespace rvcampn {
+
+constexpr const char *cameraHardwareId = "USB\\VID_F1C7&PID_401A";
+constexpr const char *wizardProgram = "RvcamCf.exe";
+constexpr const char *driverInstaller = "RvDrvIns.exe";
+constexpr const char *stillMonitor = "Stimon.exe";
+constexpr const char *halService = "RVCAM_CDI";
+constexpr const char *stillService = "stisvc";
+constexpr const char *runOnceKey = "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
+constexpr const char *runOnceName = "RV2040 Config Applet";
+constexpr const char *resourceModule = "RvcamPn.crl";
+constexpr const char *applicationId = "{FAA10A9D-3727-4327-9A82-C0C42A078EBD}";
+constexpr UINT launchAppLabel = 1200;
+constexpr UINT newPictureLabel = 1201;
+constexpr int waitBoxDialog = 106;
+
+constexpr GUID KSCATEGORY_CAPTURE = {0x65E8773D, 0x8F56, 0x11D0, {0xA3, 0xB9, 0x00, 0xA0, 0xC9, 0x22, 0x31, 0x96}};
+
+// The library's life: the resource module is loaded at attach (it may be
+// missing) and freed at detach, with the rest of the state cleared.
+void Attach();
+void Detach();
+
+// The record RVRegApp's entry takes: five zero-filled texts of 260 bytes.
+struct AppRegistrationRecord {
+    char fields[5][260];
+};
+static_assert(sizeof(AppRegistrationRecord) == 1300);
+AppRegistrationRecord MakeRegistrationRecord(const char *application);
+
+// Whether any comma-separated token of the device's hardware ids is the
+// camera's, in any case.
+bool IsCamera(HDEVINFO set, win32::SP_DEVINFO_DATA *device);
+
+// The camera count n, also kept as the last count; see the steps in
+// coinstaller.cpp.
+int PatchFriendlyNames();
+void SetStillImageLabels();
+// 0 when RVRegApp is missing, else non-zero.
+int RegisterApplication(const char *application);
+void PostInstallWork(HWND parent, bool startWizard);
+// 1: the first camera waits for a restart; 0: its driver is loaded; -1:
+// no camera, or its status cannot be read.
+int QueryCameraStatus();
+// The run-once value or the wizard's start, then the HAL service, by the
+// camera's status; nothing for -1.
+void RunOnceOrStart(int status, int count);
+void StartHalService();
+void StopStillImageMonitoring();
+void StartStillImageMonitoring();
+void ShowWaitBox(HWND parent);
+void CloseWaitBox();
+bool ResourcesLoaded();
+
+// Worked out once and kept; 0 (not kept) when the version cannot be read.
+int OsKind();
+
+// The installation-seen flag and the count of the last patching.
+void NoteInstallationSeen();
+// True once, after an installation was seen: the flag is cleared by asking.
+bool TakeInstallationSeen();
+int LastCameraCount();
+
+// The program in the system folder by its full path, on the machine's disk
+// and as the host starts it; empty when the system folder is not on it.
+std::string SystemProgramPath(const char *program);
+std::string HostProgramPath(const char *program);
+
+} // namespace rvcampn

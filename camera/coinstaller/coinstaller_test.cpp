@@ -1,0 +1,378 @@
+// The co-installer on an emulated machine: cameras installed from the
+// camera's driver package with the co-installer's passes around their
+// start, the driver installer's messages and the rundll32 commands.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "coinstaller.h"
+#include "common/trace.h"
+#include "devices/simulated_install.h"
+#include "disk.h"
+#include "kernel/io_manager.h"
+#include "registry/user_api.h"
+#include "registry/value.h"
+#include "scripted_start.h"
+#include "services/service_manager.h"
+#include "win32/launcher.h"
+#include "win32/modeless_dialogs.h"
+#include "win32/modules.h"
+#include "win32/timing.h"
+#include "win32/version.h"
+
+extern "C" DWORD CoInstallerEntryPoint(win32::DI_FUNCTION, HDEVINFO, win32::SP_DEVINFO_DATA *,
+                                       win32::COINSTALLER_CONTEXT_DATA *);
+extern "C" DWORD rvDriverInsEntryPoint(HWND, UINT, void *);
+extern "C" int RunDLL32EP(HWND, HINSTANCE, LPSTR, int);
+extern "C" int GetOsKind();
+
+namespace rvcampn {
+namespace {
+
+using namespace win32;
+
+constexpr const char *packageText = R"([Version]
+Class=Image
+ClassGuid={6BDD1FC6-810F-11D0-BEC7-08002BE2092F}
+[Device]
+HardwareId=USB\VID_F1C7&PID_401A
+Description=Orvanta WebCam Halo
+Manufacturer=Orvanta Labs
+Service=RvcamVd
+Interface={65E8773D-8F56-11D0-A3B9-00A0C9223196}
+CoInstaller=RvcamPn.dll,CoInstallerEntryPoint
+[Services]
+RVCAM_CDI=System32\DRIVERS\RvcamCd.sys
+[DriverKey]
+FriendlyName=Orvanta WebCam Halo
+RvProductName=Orvanta WebCam Halo
+RvHalServiceName=RVCAM_CDI
+[DriverSubkeys]
+Events\LaunchApp
+Events\NewPicture
+)";
+
+constexpr const char *name = "Orvanta WebCam Halo";
+constexpr const char *cameraOne = "USB\\VID_F1C7&PID_401A\\1";
+constexpr const char *cameraTwo = "USB\\VID_F1C7&PID_401A\\2";
+
+const ResourceString labels[] = {{1200, "Start the camera program"}, {1201, "Take the new picture"}};
+const ResourceDialog waitBox = {106, "Installing", 180, 40, "MS Sans Serif", 8, nullptr, 0};
+const ResourceTable resources = {RESOURCE_TABLE_VERSION, labels, 2, &waitBox, 1};
+
+AppRegistrationRecord registered;
+int registrations = 0;
+
+int registerApplication(AppRegistrationRecord *record)
+{
+    registered = *record;
+    ++registrations;
+    return 1;
+}
+
+class CoInstallerTest : public win32::testing::UserModeTest {
+protected:
+    explicit CoInstallerTest(bool withResources = true)
+    {
+        if (withResources)
+            ResourceModules::registerTable(resourceModule, &resources);
+        ServiceManager::addDriverFolder(RVCAMCD_FOLDER);
+        SetSleepMode(SleepMode::AdvanceClock);
+        LaunchLedger::setRecording(true);
+        rvcam::common::SetTraceSink([this](std::string_view line) { trace_.emplace_back(line); });
+        registrations = 0;
+        Attach();
+    }
+    ~CoInstallerTest() override
+    {
+        stopHalService();
+        Detach();
+        rvcam::common::SetTraceSink({});
+        LaunchLedger::setRecording(false);
+        SetSleepMode(SleepMode::WaitForClock);
+        SetOsVersion({});
+        ResourceModules::removeTable(resourceModule);
+        EXPECT_EQ(ResourceModules::loadedCount(), 0);
+        EXPECT_EQ(DeviceSetLedger::openSets(), 0u);
+        EXPECT_EQ(RegistryLedger::openKeys(), 0u);
+        EXPECT_EQ(ServiceManager::openHandles(), 0u);
+    }
+
+    // A driver still loaded at the end would hold its pool.
+    static void stopHalService()
+    {
+        SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+        if (SC_HANDLE service = OpenServiceA(manager, halService, SERVICE_ALL_ACCESS)) {
+            SERVICE_STATUS status{};
+            ControlService(service, SERVICE_CONTROL_STOP, &status);
+            CloseServiceHandle(service);
+        }
+        CloseServiceHandle(manager);
+    }
+
+    devices::InstallOutcome install(const char *instance)
+    {
+        return devices::RunDeviceInstall(package_, instance, start_.hooks());
+    }
+
+    std::string text(const std::string &storePath, const char *value = "")
+    {
+        const auto v = machine().registry().value(storePath, value);
+        const auto t = v ? v->asString() : std::nullopt;
+        return t ? registry::toUtf8(*t) : "(none)";
+    }
+
+    std::string instanceKey(const char *instance) { return std::string(devices::enumKey) + "\\" + instance; }
+    std::string interfaceKey(const char *instance)
+    {
+        return std::string(devices::deviceClassesKey) + "\\" + devices::GuidText(KSCATEGORY_CAPTURE) + "\\" +
+               devices::InterfaceKeyName(instance, KSCATEGORY_CAPTURE) + "\\Device Parameters";
+    }
+
+    std::vector<std::vector<std::string>> launched(const char *program)
+    {
+        std::vector<std::vector<std::string>> out;
+        for (const auto &launch : LaunchLedger::launches()) {
+            if (launch.program == HostProgramPath(program))
+                out.push_back(launch.arguments);
+        }
+        return out;
+    }
+
+    bool halServiceOpens()
+    {
+        PEPROCESS process = machine().createProcess("rvcamvf");
+        const auto opened = machine().io().open(process, u"\\\\.\\RVCAM_CDI");
+        if (opened.status == STATUS_SUCCESS)
+            machine().io().close(process, opened.handle);
+        return opened.status == STATUS_SUCCESS;
+    }
+
+    devices::DriverPackage package_ = *devices::ParseDriverPackage(packageText);
+    FakeModule coInstaller_{"RvcamPn.dll", {{"CoInstallerEntryPoint", Modules::entry(CoInstallerEntryPoint)}}};
+    FakeModule regApp_{"RVRegApp.dll", {{"RVRegAppEntryPointEx", Modules::entry(registerApplication)}}};
+    devices::testing::ScriptedStart start_{{KSCATEGORY_CAPTURE}};
+    std::vector<std::string> trace_;
+};
+
+TEST_F(CoInstallerTest, TheSecondCameraGetsItsNumberInFourPlacesAndTheWizardStartsForEach)
+{
+    const auto first = install(cameraOne);
+    ASSERT_EQ(first.error, NO_ERROR);
+    // The first camera keeps its names and is marked.
+    EXPECT_EQ(text(instanceKey(cameraOne), "DeviceDesc"), name);
+    EXPECT_EQ(text(first.driverKey, "FriendlyName"), name);
+    EXPECT_EQ(machine().registry().value(first.driverKey, "DescPatched")->asDword(), 1u);
+    EXPECT_EQ(text(interfaceKey(cameraOne), "FriendlyName"), "(none)");
+    EXPECT_TRUE(halServiceOpens());
+
+    const auto second = install(cameraTwo);
+    ASSERT_EQ(second.error, NO_ERROR);
+    const std::string numbered = std::string(name) + " #2";
+    EXPECT_EQ(text(interfaceKey(cameraTwo), "FriendlyName"), numbered);
+    EXPECT_EQ(text(instanceKey(cameraTwo), "DeviceDesc"), numbered);
+    EXPECT_EQ(text(second.driverKey, "FriendlyName"), numbered);
+    EXPECT_EQ(text(second.driverKey, "DriverDesc"), numbered);
+    EXPECT_EQ(machine().registry().value(second.driverKey, "DescPatched")->asDword(), 1u);
+    // The marked first camera kept its names.
+    EXPECT_EQ(text(instanceKey(cameraOne), "DeviceDesc"), name);
+
+    EXPECT_EQ(launched(wizardProgram),
+              (std::vector<std::vector<std::string>>{{"/s", "/first", "/d:1"}, {"/s", "/first", "/d:2"}}));
+    EXPECT_EQ(text(second.driverKey + "\\Events\\LaunchApp"), "Start the camera program");
+    EXPECT_EQ(text(second.driverKey + "\\Events\\NewPicture"), "Take the new picture");
+    EXPECT_EQ(registrations, 2);
+    EXPECT_TRUE(halServiceOpens());
+    EXPECT_EQ(ServiceManager::starts(), (std::vector<std::string>{"RVCAM_CDI", "RVCAM_CDI"}));
+    start_.unplug(cameraOne);
+    start_.unplug(cameraTwo);
+}
+
+TEST_F(CoInstallerTest, ARenamedCameraKeepsItsNameWhereverItIsWritten)
+{
+    devices::DriverPackage renamed = package_;
+    renamed.driverValues[0].text = "Front desk camera";
+    start_.start(cameraOne);
+    package_.driverValues.clear();
+    ASSERT_EQ(devices::RunDeviceInstall(renamed, cameraTwo, start_.hooks()).error, NO_ERROR);
+    // One camera's description equals its friendly name only when setup left
+    // them so; this one was named by hand and keeps that name, unnumbered.
+    EXPECT_EQ(text(interfaceKey(cameraTwo), "FriendlyName"), "Front desk camera");
+    EXPECT_EQ(text(instanceKey(cameraTwo), "DeviceDesc"), "Front desk camera");
+    start_.unplug(cameraOne);
+    start_.unplug(cameraTwo);
+}
+
+TEST_F(CoInstallerTest, TheRunOnceStepWritesTheWizardByItsFullPathAndStartsTheHalService)
+{
+    SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    CloseServiceHandle(CreateServiceA(manager, halService, halService, SERVICE_ALL_ACCESS, SERVICE_KERNEL_DRIVER,
+                                      SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL, "System32\\DRIVERS\\RvcamCd.sys",
+                                      nullptr, nullptr, nullptr, nullptr, nullptr));
+    CloseServiceHandle(manager);
+    RunOnceOrStart(1, 2);
+    EXPECT_TRUE(halServiceOpens());
+    // The key is opened, never made: without it nothing is written.
+    EXPECT_FALSE(machine().registry().keyExists("Machine\\" + std::string(runOnceKey)));
+    EXPECT_EQ(ServiceManager::starts().size(), 1u);
+
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, runOnceKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    RunOnceOrStart(1, 2);
+    EXPECT_EQ(text("Machine\\" + std::string(runOnceKey), runOnceName), "\"C:\\WINDOWS\\SYSTEM32\\RvcamCf.exe\" /d:2");
+    EXPECT_TRUE(launched(wizardProgram).empty());
+
+    // A camera whose status cannot be read gets nothing.
+    RunOnceOrStart(-1, 2);
+    EXPECT_EQ(ServiceManager::starts().size(), 2u);
+    EXPECT_EQ(QueryCameraStatus(), -1);
+}
+
+TEST_F(CoInstallerTest, TheDestroyStepRunsOnceAfterAnInstallationWasSeen)
+{
+    start_.start(cameraOne);
+    devices::RunDeviceInstall(package_, cameraOne,
+                              {[](const std::string &) { return devices::StartOutcome::Started; }});
+    EXPECT_EQ(launched(wizardProgram).size(), 1u);
+    COINSTALLER_CONTEXT_DATA context{FALSE, 0, nullptr};
+    EXPECT_EQ(CoInstallerEntryPoint(DIF_DESTROYPRIVATEDATA, nullptr, nullptr, &context), NO_ERROR);
+    EXPECT_EQ(launched(wizardProgram).size(), 1u);
+    EXPECT_EQ(CoInstallerEntryPoint(DIF_SELECTDEVICE, nullptr, nullptr, &context), NO_ERROR);
+    start_.unplug(cameraOne);
+}
+
+TEST_F(CoInstallerTest, TheRegistrationRecordCarriesTheApplicationOverTheDefault)
+{
+    const AppRegistrationRecord record = MakeRegistrationRecord(applicationId);
+    EXPECT_STREQ(record.fields[0], "Lumeo Center");
+    EXPECT_STREQ(record.fields[1], "Lumeo Center");
+    EXPECT_STREQ(record.fields[2], "RVLumeo.exe");
+    EXPECT_STREQ(record.fields[3], applicationId);
+    EXPECT_EQ(std::string(record.fields[3] + 39, 37), "C2E3DB90-1E5C-4CEF-B6C5-C0B25121A8D9}");
+    EXPECT_EQ(record.fields[3][76], '\0');
+    EXPECT_EQ(record.fields[4][0], '\0');
+
+    char command[] = "513";
+    EXPECT_NE(RunDLL32EP(nullptr, nullptr, command, 1), 0);
+    EXPECT_EQ(std::memcmp(&registered, &record, sizeof record), 0);
+    Modules::removeFake("RVRegApp.dll");
+    EXPECT_EQ(RunDLL32EP(nullptr, nullptr, command, 1), 0);
+    Modules::registerFake("RVRegApp.dll", {{"RVRegAppEntryPointEx", Modules::entry(registerApplication)}});
+}
+
+TEST_F(CoInstallerTest, RundllCommandsAreTheLeadingNumber)
+{
+    const struct {
+        const char *line;
+        int result;
+        size_t installerStarts;
+    } cases[] = {
+        {"514", -1, 0}, {"515,any text at all", 0, 1},           {"515", 0, 2}, {"600 515", 85, 2},
+        {"", -515, 2},  {"99999999999999", 0x7FFFFFFF - 515, 2},
+    };
+    for (const auto &c : cases) {
+        std::string line = c.line;
+        EXPECT_EQ(RunDLL32EP(nullptr, nullptr, line.data(), 1), c.result) << c.line;
+        EXPECT_EQ(launched(driverInstaller).size(), c.installerStarts) << c.line;
+    }
+    EXPECT_EQ(launched(driverInstaller)[0],
+              (std::vector<std::string>{"-setup", "USB\\VID_F1C7&PID_401A", "-plugin", "RvcamPn.dll"}));
+    EXPECT_EQ(RunDLL32EP(nullptr, nullptr, nullptr, 1), -515);
+}
+
+TEST_F(CoInstallerTest, DriverInstallerMessagesOpenAndCloseOneWaitBox)
+{
+    HWND parent = reinterpret_cast<HWND>(0x50);
+    DWORD other = 0x1000, done = 0x2000;
+    EXPECT_EQ(rvDriverInsEntryPoint(parent, 0x101, nullptr), 0x102u);
+    EXPECT_EQ(rvDriverInsEntryPoint(parent, 0x107, nullptr), 0x8000u);
+    EXPECT_EQ(rvDriverInsEntryPoint(parent, 0x108, nullptr), 0u);
+    EXPECT_EQ(rvDriverInsEntryPoint(parent, 0x108, nullptr), 0u);
+    EXPECT_EQ(ModelessDialogs::open(), (std::vector<int>{106}));
+    EXPECT_EQ(rvDriverInsEntryPoint(parent, 0x10A, &other), 0u);
+    EXPECT_EQ(rvDriverInsEntryPoint(parent, 0x10A, nullptr), 0u);
+    EXPECT_EQ(ModelessDialogs::open().size(), 1u);
+    EXPECT_EQ(rvDriverInsEntryPoint(parent, 0x10A, &done), 0u);
+    EXPECT_TRUE(ModelessDialogs::open().empty());
+    EXPECT_EQ(rvDriverInsEntryPoint(parent, 0x108, nullptr), 0u);
+    EXPECT_EQ(rvDriverInsEntryPoint(parent, 0x109, nullptr), 0u);
+    EXPECT_TRUE(ModelessDialogs::open().empty());
+}
+
+TEST_F(CoInstallerTest, MessageSixStartsTheWizardAfterNaming)
+{
+    start_.start(cameraOne);
+    devices::InstallDevice(machine().registry(), {cameraOne,
+                                                  package_.classGuid,
+                                                  "Image",
+                                                  package_.hardwareIds,
+                                                  name,
+                                                  "Orvanta Labs",
+                                                  "RvcamVd",
+                                                  {KSCATEGORY_CAPTURE}});
+    EXPECT_EQ(rvDriverInsEntryPoint(nullptr, 0x106, nullptr), 0u);
+    EXPECT_EQ(launched(wizardProgram), (std::vector<std::vector<std::string>>{{"/s", "/first", "/d:1"}}));
+    EXPECT_EQ(LastCameraCount(), 1);
+    start_.unplug(cameraOne);
+}
+
+TEST_F(CoInstallerTest, TheOsKindDecidesHowStillImageMonitoringStopsAndStarts)
+{
+    SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    CloseServiceHandle(CreateServiceA(manager, stillService, stillService, SERVICE_ALL_ACCESS,
+                                      SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START, SERVICE_ERROR_NORMAL,
+                                      "svchost.exe", nullptr, nullptr, nullptr, nullptr, nullptr));
+    CloseServiceHandle(manager);
+    const struct {
+        OsVersion version;
+        int kind;
+        std::vector<std::vector<std::string>> monitor; // Stimon's arguments, stop then start
+        size_t serviceStarts;
+    } cases[] = {
+        {OsVersion::windows9x(4, 0, 950), 1, {}, 0},
+        {OsVersion::windows9x(4, 10, 1998), 2, {{"-q"}, {}}, 0},
+        {OsVersion::windows9x(4, 90, 3000), 16, {{"-q"}, {}}, 0},
+        {OsVersion::nt(4, 0, 1381), 4, {}, 1},
+        {OsVersion::nt(5, 0, 2195), 8, {}, 1},
+        {OsVersion::nt(5, 1, 2600), 32, {}, 1},
+        {OsVersion::nt(6, 0, 6000), 0, {}, 0},
+    };
+    for (const auto &c : cases) {
+        Detach();
+        Attach();
+        SetOsVersion(c.version);
+        LaunchLedger::setRecording(false);
+        LaunchLedger::setRecording(true);
+        const size_t startsBefore = ServiceManager::starts().size();
+        EXPECT_EQ(GetOsKind(), c.kind) << c.kind;
+        StopStillImageMonitoring();
+        StartStillImageMonitoring();
+        EXPECT_EQ(launched(stillMonitor), c.monitor) << c.kind;
+        EXPECT_EQ(ServiceManager::starts().size() - startsBefore, c.serviceStarts) << c.kind;
+    }
+}
+
+class CoInstallerWithoutResourcesTest : public CoInstallerTest {
+protected:
+    CoInstallerWithoutResourcesTest() : CoInstallerTest(false) {}
+};
+
+TEST_F(CoInstallerWithoutResourcesTest, NoWaitBoxAndNoLabelsButTheRestRuns)
+{
+    EXPECT_FALSE(ResourcesLoaded());
+    EXPECT_EQ(rvDriverInsEntryPoint(nullptr, 0x108, nullptr), 0u);
+    EXPECT_TRUE(ModelessDialogs::open().empty());
+    const auto outcome = install(cameraOne);
+    EXPECT_EQ(outcome.error, NO_ERROR);
+    EXPECT_EQ(text(outcome.driverKey + "\\Events\\LaunchApp"), "(none)");
+    EXPECT_EQ(launched(wizardProgram).size(), 1u);
+    EXPECT_FALSE(trace_.empty());
+    EXPECT_EQ(trace_.front().rfind("RvcamPn: RvcamPn.crl is missing", 0), 0u) << trace_.front();
+    start_.unplug(cameraOne);
+}
+
+} // namespace
+} // namespace rvcampn

@@ -1,0 +1,73 @@
+#include <string>
+
+#include "devices/coinstaller.h"
+#include "kernel/machine.h"
+#include "registry/value.h"
+
+namespace win32 {
+namespace {
+
+std::string textOf(const registry::Store &store, const std::string &key, std::string_view name)
+{
+    const auto value = store.value(key, name);
+    const auto text = value ? value->asString() : std::nullopt;
+    return text ? registry::toUtf8(*text) : std::string();
+}
+
+bool same(std::string_view a, std::string_view b)
+{
+    const registry::Store::Less less;
+    return !less(std::string(a), std::string(b)) && !less(std::string(b), std::string(a));
+}
+
+// A set names its elements by device node; the driver key that setup gave
+// each device is unique too, and leads back to its instance key.
+std::string instanceWithDriver(const registry::Store &store, const std::string &driver)
+{
+    const std::string root(devices::enumKey);
+    for (const auto &enumerator : store.subkeys(root)) {
+        for (const auto &id : store.subkeys(root + "\\" + enumerator)) {
+            for (const auto &instance : store.subkeys(root + "\\" + enumerator + "\\" + id)) {
+                const std::string path = enumerator + "\\" + id + "\\" + instance;
+                if (same(textOf(store, root + "\\" + path, "Driver"), driver))
+                    return path;
+            }
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+BOOL SetupDiSetDeviceRegistryPropertyA(HDEVINFO set, SP_DEVINFO_DATA *device, DWORD property, const BYTE *buffer,
+                                       DWORD size)
+{
+    const char *name = property == SPDRP_DEVICEDESC     ? "DeviceDesc"
+                       : property == SPDRP_FRIENDLYNAME ? "FriendlyName"
+                                                        : nullptr;
+    if (name == nullptr || (buffer == nullptr && size != 0)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    char driver[MAX_PATH] = {};
+    if (!SetupDiGetDeviceRegistryPropertyA(set, device, SPDRP_DRIVER, nullptr, reinterpret_cast<LPBYTE>(driver),
+                                           sizeof driver - 1, nullptr))
+        return FALSE;
+    kernel::Machine *machine = kernel::Machine::currentOrNone();
+    const std::string instance = machine != nullptr ? instanceWithDriver(machine->registry(), driver) : std::string();
+    HKEY key = nullptr;
+    const std::string path = "System\\CurrentControlSet\\Enum\\" + instance;
+    if (instance.empty() || RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) {
+        SetLastError(ERROR_INVALID_DATA);
+        return FALSE;
+    }
+    const LONG result = RegSetValueExA(key, name, 0, REG_SZ, buffer, size);
+    RegCloseKey(key);
+    if (result != ERROR_SUCCESS) {
+        SetLastError(static_cast<DWORD>(result));
+        return FALSE;
+    }
+    return TRUE;
+}
+
+} // namespace win32

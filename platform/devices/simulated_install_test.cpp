@@ -1,0 +1,185 @@
+#include "devices/simulated_install.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "kernel_test.h"
+#include "registry/user_api.h"
+#include "registry/value.h"
+#include "scripted_start.h"
+#include "services/service_manager.h"
+#include "win32/modules.h"
+
+namespace devices {
+namespace {
+
+using namespace win32;
+
+constexpr GUID captureInterface = {0x65E8773D, 0x8F56, 0x11D0, {0xA3, 0xB9, 0x00, 0xA0, 0xC9, 0x22, 0x31, 0x96}};
+constexpr const char *instance = "USB\\VID_F1C7&PID_401A\\1";
+
+constexpr const char *packageText = R"([Version]
+Class=Image
+ClassGuid={6BDD1FC6-810F-11D0-BEC7-08002BE2092F}
+[Device]
+HardwareId=USB\VID_F1C7&PID_401A
+Description=Orvanta WebCam Halo
+Manufacturer=Orvanta Labs
+Service=RvcamVd
+Interface={65E8773D-8F56-11D0-A3B9-00A0C9223196}
+CoInstaller=Naming.dll,Entry
+CoInstaller=Quiet.dll,Entry
+[Services]
+RVCAM_CDI=System32\DRIVERS\RvcamCd.sys
+[DriverKey]
+RvProductName=Halo
+[DriverSubkeys]
+Events\LaunchApp
+)";
+
+// What the naming co-installer saw at its post-processing call.
+struct Seen {
+    DWORD installResult = 0xFFFF;
+    std::string productName;
+    ULONG status = 0;
+} seen;
+
+std::string driverValue(HDEVINFO set, SP_DEVINFO_DATA *device, const char *name)
+{
+    HKEY key = SetupDiOpenDevRegKey(set, device, DICS_FLAG_GLOBAL, 0, DIREG_DRV, KEY_READ);
+    char text[64] = {};
+    DWORD size = sizeof text - 1;
+    RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<LPBYTE>(text), &size);
+    RegCloseKey(key);
+    return text;
+}
+
+DWORD naming(DI_FUNCTION function, HDEVINFO set, SP_DEVINFO_DATA *device, COINSTALLER_CONTEXT_DATA *context)
+{
+    if (function != DIF_INSTALLDEVICE)
+        return NO_ERROR;
+    if (!context->PostProcessing)
+        return ERROR_DI_POSTPROCESSING_REQUIRED;
+    seen.installResult = context->InstallResult;
+    seen.productName = driverValue(set, device, "RvProductName");
+    ULONG problem = 0;
+    CM_Get_DevNode_Status(&seen.status, &problem, device->DevInst, 0);
+    const char name[] = "Orvanta WebCam Halo #2";
+    SetupDiSetDeviceRegistryPropertyA(set, device, SPDRP_FRIENDLYNAME, reinterpret_cast<const BYTE *>(name),
+                                      sizeof name);
+    return NO_ERROR;
+}
+
+DWORD quiet(DI_FUNCTION, HDEVINFO, SP_DEVINFO_DATA *, COINSTALLER_CONTEXT_DATA *) { return NO_ERROR; }
+DWORD refuse(DI_FUNCTION, HDEVINFO, SP_DEVINFO_DATA *, COINSTALLER_CONTEXT_DATA *) { return ERROR_ACCESS_DENIED; }
+
+class SimulatedInstallTest : public kernel::testing::KernelTest {
+protected:
+    SimulatedInstallTest() { seen = {}; }
+    ~SimulatedInstallTest() override
+    {
+        EXPECT_EQ(DeviceSetLedger::openSets(), 0u);
+        EXPECT_EQ(RegistryLedger::openKeys(), 0u);
+        EXPECT_TRUE(Modules::loaded().empty());
+    }
+
+    std::optional<registry::Value> instanceValue(const char *name)
+    {
+        return machine().registry().value(std::string(enumKey) + "\\" + instance, name);
+    }
+
+    DriverPackage package_ = *ParseDriverPackage(packageText);
+    FakeModule naming_{"Naming.dll", {{"Entry", Modules::entry(naming)}}};
+    FakeModule quiet_{"Quiet.dll", {{"Entry", Modules::entry(quiet)}}};
+    testing::ScriptedStart start_{{captureInterface}};
+};
+
+TEST_F(SimulatedInstallTest, CoInstallersRunAroundTheDefaultActionAndTheStart)
+{
+    const InstallOutcome outcome = RunDeviceInstall(package_, instance, start_.hooks());
+    EXPECT_EQ(outcome.error, NO_ERROR);
+    EXPECT_EQ(outcome.calls, (std::vector<std::string>{"Naming.dll 2 pre", "Quiet.dll 2 pre", "Naming.dll 2 post",
+                                                       "Naming.dll 12 pre", "Quiet.dll 12 pre"}));
+    // The post-processing pass sees the driver key's values and the started device.
+    EXPECT_EQ(seen.installResult, NO_ERROR);
+    EXPECT_EQ(seen.productName, "Halo");
+    EXPECT_EQ(seen.status, DN_STARTED | DN_DRIVER_LOADED);
+    const auto friendly = instanceValue("FriendlyName");
+    ASSERT_TRUE(friendly);
+    EXPECT_EQ(friendly->asString(), u"Orvanta WebCam Halo #2");
+    EXPECT_TRUE(machine().registry().keyExists(outcome.driverKey + "\\Events\\LaunchApp"));
+    EXPECT_FALSE(instanceValue("NeedsRestart"));
+
+    SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
+    SC_HANDLE service = OpenServiceA(manager, "RVCAM_CDI", SERVICE_QUERY_STATUS);
+    EXPECT_NE(service, nullptr);
+    CloseServiceHandle(service);
+    CloseServiceHandle(manager);
+    start_.unplug(instance);
+}
+
+TEST_F(SimulatedInstallTest, ADeviceThatWaitsForARestartIsMarkedAndTheCoInstallersStillRun)
+{
+    const InstallOutcome outcome = RunDeviceInstall(package_, instance,
+                                                    {[](const std::string &) { return StartOutcome::NeedsRestart; }});
+    EXPECT_EQ(outcome.error, NO_ERROR);
+    EXPECT_EQ(outcome.calls.size(), 5u);
+    const auto marker = instanceValue("NeedsRestart");
+    ASSERT_TRUE(marker);
+    EXPECT_EQ(marker->asDword(), 1u);
+}
+
+TEST_F(SimulatedInstallTest, AFailingStartReachesThePostProcessingPass)
+{
+    const InstallOutcome outcome = RunDeviceInstall(package_, instance,
+                                                    {[](const std::string &) { return StartOutcome::Failed; }});
+    EXPECT_EQ(outcome.error, ERROR_GEN_FAILURE);
+    EXPECT_EQ(seen.installResult, ERROR_GEN_FAILURE);
+}
+
+TEST_F(SimulatedInstallTest, ACoInstallerThatFailsOrDoesNotLoadEndsTheInstall)
+{
+    const struct {
+        const char *coInstaller;
+        DWORD error;
+        size_t calls;
+    } cases[] = {
+        {"Refuse.dll,Entry", ERROR_ACCESS_DENIED, 3},
+        {"Missing.dll,Entry", ERROR_MOD_NOT_FOUND, 0},
+        {"Refuse.dll,NoSuchEntry", ERROR_PROC_NOT_FOUND, 0},
+    };
+    FakeModule refusing{"Refuse.dll", {{"Entry", Modules::entry(refuse)}}};
+    for (const auto &c : cases) {
+        DriverPackage package = package_;
+        package.coInstallers.push_back({std::string(c.coInstaller).substr(0, std::string(c.coInstaller).find(',')),
+                                        std::string(c.coInstaller).substr(std::string(c.coInstaller).find(',') + 1)});
+        const InstallOutcome outcome = RunDeviceInstall(package, instance, start_.hooks());
+        EXPECT_EQ(outcome.error, c.error) << c.coInstaller;
+        EXPECT_EQ(outcome.calls.size(), c.calls) << c.coInstaller;
+        EXPECT_FALSE(instanceValue("FriendlyName")) << c.coInstaller;
+    }
+}
+
+TEST_F(SimulatedInstallTest, OnlyTheDescriptionAndFriendlyNameAreWritable)
+{
+    ASSERT_EQ(RunDeviceInstall(package_, instance, start_.hooks()).error, NO_ERROR);
+    HDEVINFO set = SetupDiGetClassDevsA(&package_.classGuid, nullptr, nullptr, 0);
+    SP_DEVINFO_DATA device{sizeof device, {}, 0, 0};
+    ASSERT_TRUE(SetupDiEnumDeviceInfo(set, 0, &device));
+    const char text[] = "Renamed";
+    EXPECT_TRUE(SetupDiSetDeviceRegistryPropertyA(set, &device, SPDRP_DEVICEDESC, reinterpret_cast<const BYTE *>(text),
+                                                  sizeof text));
+    char read[32] = {};
+    EXPECT_TRUE(SetupDiGetDeviceRegistryPropertyA(set, &device, SPDRP_DEVICEDESC, nullptr,
+                                                  reinterpret_cast<LPBYTE>(read), sizeof read, nullptr));
+    EXPECT_STREQ(read, "Renamed");
+    EXPECT_FALSE(SetupDiSetDeviceRegistryPropertyA(set, &device, SPDRP_HARDWAREID, reinterpret_cast<const BYTE *>(text),
+                                                   sizeof text));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    SetupDiDestroyDeviceInfoList(set);
+    start_.unplug(instance);
+}
+
+} // namespace
+} // namespace devices

@@ -1,0 +1,52 @@
+#include "scripted_start.h"
+
+#include "kernel/interfaces.h"
+#include "kernel/machine.h"
+#include "kernel/pnp_manager.h"
+
+namespace devices::testing {
+namespace {
+
+NTSTATUS completeAll(PDEVICE_OBJECT, PIRP irp)
+{
+    return kernel::testing::ScriptedDriver::complete(irp, STATUS_SUCCESS);
+}
+
+} // namespace
+
+ScriptedStart::ScriptedStart(std::vector<GUID> interfaces, std::string functionService)
+    : interfaces_(std::move(interfaces)), function_(functionService)
+{
+}
+
+StartOutcome ScriptedStart::start(const std::string &instancePath)
+{
+    kernel::Machine &machine = kernel::Machine::current();
+    PDEVICE_OBJECT physical = bus_.addPhysicalDevice(completeAll, instancePath);
+    function_.addDevice(completeAll, physical);
+    for (const GUID &cls : interfaces_) {
+        const std::string link = machine.interfaces().registerInterface(physical, instancePath, cls, u"");
+        if (machine.interfaces().setState(link, true) != STATUS_SUCCESS)
+            return StartOutcome::Failed;
+    }
+    plugged_[instancePath] = physical;
+    return StartOutcome::Started;
+}
+
+void ScriptedStart::unplug(const std::string &instancePath)
+{
+    const auto it = plugged_.find(instancePath);
+    if (it == plugged_.end())
+        return;
+    kernel::Machine &machine = kernel::Machine::current();
+    machine.interfaces().forget(it->second);
+    machine.pnp().physicalDeviceGone(it->second);
+    plugged_.erase(it);
+}
+
+InstallHooks ScriptedStart::hooks()
+{
+    return {[this](const std::string &instancePath) { return start(instancePath); }};
+}
+
+} // namespace devices::testing

@@ -1,0 +1,392 @@
+#include "services/service_manager.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <optional>
+
+#include "kernel/machine.h"
+#include "registry/user_api.h"
+#include "registry/value.h"
+
+namespace win32 {
+namespace {
+
+constexpr const char *servicesKey = "System\\CurrentControlSet\\Services";
+
+struct Handle {
+    bool manager;
+    std::string name; // as installed; empty for the manager
+    DWORD access;
+};
+
+struct Running {
+    DWORD type;
+    PDRIVER_OBJECT driver; // kernel drivers only
+};
+
+struct State {
+    std::mutex lock;
+    kernel::Machine *machine = nullptr;
+    std::map<std::string, Running> running; // by upper-cased name
+    std::vector<std::string> starts;
+    std::map<SC_HANDLE, Handle> handles;
+    uintptr_t nextHandle = 0x5C00;
+    std::vector<std::filesystem::path> folders;
+    uint32_t session = 0;
+    uint32_t sessions = 0;
+};
+
+State &state()
+{
+    static State s;
+    return s;
+}
+
+std::string folded(std::string text, bool upper)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [upper](char c) {
+        if (upper)
+            return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+    });
+    return text;
+}
+
+// What ran belongs to the machine it ran on. A machine made after another
+// may take its address, so each machine seen gets a session number in its
+// registry too.
+void followMachine(State &s)
+{
+    static const std::string sessionKey = "Machine\\System\\CurrentControlSet\\Control\\ServiceManager";
+    kernel::Machine *machine = kernel::Machine::currentOrNone();
+    if (machine == s.machine &&
+        (machine == nullptr || machine->registry().value(sessionKey, "Session") == registry::Value::dword(s.session)))
+        return;
+    s.machine = machine;
+    s.running.clear();
+    s.starts.clear();
+    if (machine == nullptr)
+        return;
+    s.session = ++s.sessions;
+    machine->registry().createKey(sessionKey);
+    machine->registry().setValue(sessionKey, "Session", registry::Value::dword(s.session));
+}
+
+std::optional<Handle> handleOf(State &s, SC_HANDLE handle, bool manager)
+{
+    const auto it = s.handles.find(handle);
+    if (it == s.handles.end() || it->second.manager != manager) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return std::nullopt;
+    }
+    return it->second;
+}
+
+SC_HANDLE newHandle(State &s, Handle handle)
+{
+    const auto value = reinterpret_cast<SC_HANDLE>(s.nextHandle);
+    s.nextHandle += 4;
+    s.handles.emplace(value, std::move(handle));
+    return value;
+}
+
+bool validName(LPCSTR name)
+{
+    if (name == nullptr || *name == '\0')
+        return false;
+    const std::string_view text(name);
+    return text.size() < 256 && text.find_first_of("\\/") == std::string_view::npos;
+}
+
+std::optional<DWORD> dwordValue(HKEY key, LPCSTR name)
+{
+    DWORD value = 0;
+    DWORD type = 0;
+    DWORD size = sizeof value;
+    if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<LPBYTE>(&value), &size) != ERROR_SUCCESS ||
+        type != REG_DWORD || size != sizeof value)
+        return std::nullopt;
+    return value;
+}
+
+std::string textValue(HKEY key, LPCSTR name)
+{
+    char text[MAX_PATH * 2] = {};
+    DWORD type = 0;
+    DWORD size = sizeof text - 1;
+    if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<LPBYTE>(text), &size) != ERROR_SUCCESS ||
+        (type != REG_SZ && type != REG_EXPAND_SZ))
+        return {};
+    return std::string(text, strnlen(text, size));
+}
+
+struct Installed {
+    DWORD type;
+    DWORD start;
+    std::string image;
+};
+
+// A service is installed when its key holds a type.
+std::optional<Installed> installed(const std::string &name)
+{
+    HKEY key = nullptr;
+    const std::string path = std::string(servicesKey) + "\\" + name;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return std::nullopt;
+    std::optional<Installed> result;
+    if (const auto type = dwordValue(key, "Type"))
+        result = Installed{*type, dwordValue(key, "Start").value_or(SERVICE_DEMAND_START), textValue(key, "ImagePath")};
+    RegCloseKey(key);
+    return result;
+}
+
+std::filesystem::path executableFolder()
+{
+    std::error_code error;
+    return std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
+}
+
+// "System32\DRIVERS\RvcamCd.sys" -> the folder's libRvcamCd.so
+std::optional<std::filesystem::path> driverLibrary(const std::string &image,
+                                                   const std::vector<std::filesystem::path> &folders)
+{
+    std::string base = image.substr(image.find_last_of("\\/") == std::string::npos ? 0 : image.find_last_of("\\/") + 1);
+    base = folded(base.substr(0, base.rfind('.')), false);
+    if (base.empty())
+        return std::nullopt;
+    std::vector<std::filesystem::path> search = {executableFolder()};
+    search.insert(search.end(), folders.begin(), folders.end());
+    for (const auto &folder : search) {
+        std::error_code error;
+        for (const auto &file : std::filesystem::directory_iterator(folder, error)) {
+            const std::string name = folded(file.path().filename().string(), false);
+            if (name == base + ".so" || name == "lib" + base + ".so")
+                return file.path();
+        }
+    }
+    return std::nullopt;
+}
+
+void fill(SERVICE_STATUS *status, DWORD type, bool running)
+{
+    *status = {};
+    status->dwServiceType = type;
+    status->dwCurrentState = running ? SERVICE_RUNNING : SERVICE_STOPPED;
+    status->dwControlsAccepted = running ? 1 : 0; // SERVICE_ACCEPT_STOP
+}
+
+} // namespace
+
+SC_HANDLE OpenSCManagerA(LPCSTR machineName, LPCSTR, DWORD access)
+{
+    State &s = state();
+    const std::lock_guard guard(s.lock);
+    followMachine(s);
+    if (machineName != nullptr && *machineName != '\0') {
+        SetLastError(ERROR_INVALID_NAME);
+        return nullptr;
+    }
+    if (s.machine == nullptr) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return nullptr;
+    }
+    return newHandle(s, Handle{true, {}, access});
+}
+
+SC_HANDLE CreateServiceA(SC_HANDLE manager, LPCSTR name, LPCSTR displayName, DWORD access, DWORD serviceType,
+                         DWORD startType, DWORD errorControl, LPCSTR binaryPath, LPCSTR, LPDWORD, LPCSTR, LPCSTR,
+                         LPCSTR)
+{
+    State &s = state();
+    const std::lock_guard guard(s.lock);
+    const auto m = handleOf(s, manager, true);
+    if (!m)
+        return nullptr;
+    if ((m->access & SC_MANAGER_CREATE_SERVICE) == 0) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    if (!validName(name) || binaryPath == nullptr ||
+        (serviceType != SERVICE_KERNEL_DRIVER && serviceType != SERVICE_WIN32_OWN_PROCESS) ||
+        startType > SERVICE_DISABLED) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    if (installed(name)) {
+        SetLastError(ERROR_SERVICE_EXISTS);
+        return nullptr;
+    }
+    HKEY key = nullptr;
+    const std::string path = std::string(servicesKey) + "\\" + name;
+    if (const LONG error = RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                           &key, nullptr);
+        error != ERROR_SUCCESS) {
+        SetLastError(static_cast<DWORD>(error));
+        return nullptr;
+    }
+    const auto setText = [key](LPCSTR value, DWORD type, LPCSTR text) {
+        RegSetValueExA(key, value, 0, type, reinterpret_cast<const BYTE *>(text), static_cast<DWORD>(strlen(text) + 1));
+    };
+    const auto setDword = [key](LPCSTR value, DWORD data) {
+        RegSetValueExA(key, value, 0, REG_DWORD, reinterpret_cast<const BYTE *>(&data), sizeof data);
+    };
+    setText("ImagePath", REG_EXPAND_SZ, binaryPath);
+    setText("DisplayName", REG_SZ, displayName != nullptr ? displayName : name);
+    setDword("ErrorControl", errorControl);
+    setDword("Start", startType);
+    setDword("Type", serviceType);
+    RegCloseKey(key);
+    return newHandle(s, Handle{false, name, access});
+}
+
+SC_HANDLE OpenServiceA(SC_HANDLE manager, LPCSTR name, DWORD access)
+{
+    State &s = state();
+    const std::lock_guard guard(s.lock);
+    if (!handleOf(s, manager, true))
+        return nullptr;
+    if (!validName(name)) {
+        SetLastError(ERROR_INVALID_NAME);
+        return nullptr;
+    }
+    if (!installed(name)) {
+        SetLastError(ERROR_SERVICE_DOES_NOT_EXIST);
+        return nullptr;
+    }
+    return newHandle(s, Handle{false, name, access});
+}
+
+BOOL CloseServiceHandle(SC_HANDLE handle)
+{
+    State &s = state();
+    const std::lock_guard guard(s.lock);
+    if (s.handles.erase(handle) == 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL StartServiceA(SC_HANDLE service, DWORD, LPCSTR *)
+{
+    State &s = state();
+    const std::lock_guard guard(s.lock);
+    followMachine(s);
+    const auto h = handleOf(s, service, false);
+    if (!h)
+        return FALSE;
+    if ((h->access & SERVICE_START) == 0) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    const auto service_ = installed(h->name);
+    if (!service_ || s.machine == nullptr) {
+        SetLastError(ERROR_SERVICE_DOES_NOT_EXIST);
+        return FALSE;
+    }
+    s.starts.push_back(h->name);
+    const std::string key = folded(h->name, true);
+    if (s.running.count(key) != 0) {
+        SetLastError(ERROR_SERVICE_ALREADY_RUNNING);
+        return FALSE;
+    }
+    if (service_->start == SERVICE_DISABLED) {
+        SetLastError(ERROR_SERVICE_DISABLED);
+        return FALSE;
+    }
+    Running running{service_->type, nullptr};
+    if (service_->type == SERVICE_KERNEL_DRIVER) {
+        const auto library = driverLibrary(service_->image, s.folders);
+        if (!library) {
+            SetLastError(ERROR_FILE_NOT_FOUND);
+            return FALSE;
+        }
+        NTSTATUS status = STATUS_SUCCESS;
+        running.driver = s.machine->loadDriver(h->name, *library, status);
+        if (running.driver == nullptr) {
+            SetLastError(ERROR_GEN_FAILURE);
+            return FALSE;
+        }
+    }
+    s.running.emplace(key, running);
+    return TRUE;
+}
+
+BOOL ControlService(SC_HANDLE service, DWORD control, SERVICE_STATUS *status)
+{
+    State &s = state();
+    const std::lock_guard guard(s.lock);
+    followMachine(s);
+    const auto h = handleOf(s, service, false);
+    if (!h)
+        return FALSE;
+    if (status == nullptr || (control != SERVICE_CONTROL_STOP && control != SERVICE_CONTROL_INTERROGATE)) {
+        SetLastError(control != SERVICE_CONTROL_STOP && control != SERVICE_CONTROL_INTERROGATE
+                         ? ERROR_INVALID_SERVICE_CONTROL
+                         : ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (control == SERVICE_CONTROL_STOP && (h->access & SERVICE_STOP) == 0) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    const auto it = s.running.find(folded(h->name, true));
+    const DWORD type = installed(h->name).value_or(Installed{SERVICE_WIN32_OWN_PROCESS, 0, {}}).type;
+    if (it == s.running.end()) {
+        fill(status, type, false);
+        SetLastError(ERROR_SERVICE_NOT_ACTIVE);
+        return FALSE;
+    }
+    if (control == SERVICE_CONTROL_STOP) {
+        if (it->second.driver != nullptr)
+            s.machine->unloadDriver(it->second.driver);
+        s.running.erase(it);
+        fill(status, type, false);
+        return TRUE;
+    }
+    fill(status, type, true);
+    return TRUE;
+}
+
+BOOL QueryServiceStatus(SC_HANDLE service, SERVICE_STATUS *status)
+{
+    State &s = state();
+    const std::lock_guard guard(s.lock);
+    followMachine(s);
+    const auto h = handleOf(s, service, false);
+    if (!h)
+        return FALSE;
+    if (status == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const DWORD type = installed(h->name).value_or(Installed{SERVICE_WIN32_OWN_PROCESS, 0, {}}).type;
+    fill(status, type, s.running.count(folded(h->name, true)) != 0);
+    return TRUE;
+}
+
+void ServiceManager::addDriverFolder(const std::filesystem::path &folder)
+{
+    State &s = state();
+    const std::lock_guard guard(s.lock);
+    s.folders.push_back(folder);
+}
+
+size_t ServiceManager::openHandles()
+{
+    State &s = state();
+    const std::lock_guard guard(s.lock);
+    return s.handles.size();
+}
+
+std::vector<std::string> ServiceManager::starts()
+{
+    State &s = state();
+    const std::lock_guard guard(s.lock);
+    followMachine(s);
+    return s.starts;
+}
+
+} // namespace win32

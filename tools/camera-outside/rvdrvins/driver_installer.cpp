@@ -1,0 +1,120 @@
+#include "driver_installer.h"
+
+#include <charconv>
+#include <strings.h>
+
+#include "devices/simulated_install.h"
+#include "kernel/machine.h"
+#include "kernel/pnp_manager.h"
+#include "rvcamvd.h"
+#include "win32/modules.h"
+
+namespace rvdrvins {
+namespace {
+
+using PluginEntry = DWORD (*)(HWND, UINT, void *);
+
+constexpr UINT hello = 0x101, helloAnswer = 0x102, postInstall = 0x106, beforeInstall = 0x108, afterInstall = 0x109,
+               progress = 0x10A;
+constexpr DWORD progressDone = 0x2000;
+
+} // namespace
+
+bool ParseOptions(const std::vector<std::string> &arguments, Options &options, std::string &reason)
+{
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string &a = arguments[i];
+        const bool hasValue = i + 1 < arguments.size();
+        if (a == "-setup" && hasValue) {
+            options.hardwareId = arguments[++i];
+        } else if (a == "-plugin" && hasValue) {
+            options.plugin = arguments[++i];
+        } else if (a == "-cameras" && hasValue) {
+            const std::string &n = arguments[++i];
+            const auto [end, error] = std::from_chars(n.data(), n.data() + n.size(), options.cameras);
+            if (error != std::errc() || end != n.data() + n.size() || options.cameras < 1 || options.cameras > 8) {
+                reason = "-cameras takes 1 to 8";
+                return false;
+            }
+        } else if (a == "-postinstall") {
+            options.postInstall = true;
+        } else if (a == "-record") {
+            options.record = true;
+        } else {
+            reason = "unknown or incomplete option " + a;
+            return false;
+        }
+    }
+    if (options.hardwareId.empty() || options.plugin.empty()) {
+        reason = "usage: RvDrvIns -setup <hardware id> -plugin <module> [-cameras n] [-postinstall] [-record]";
+        return false;
+    }
+    return true;
+}
+
+int InstallCameras(const Options &options, usb::Bus &bus, Installed &installed, std::vector<std::string> &report)
+{
+    const auto package = devices::ParseDriverPackage(options.packageText);
+    if (!package) {
+        report.push_back("the driver package is not valid");
+        return 1;
+    }
+    bool known = false;
+    for (const auto &id : package->hardwareIds)
+        known = known || strcasecmp(id.c_str(), options.hardwareId.c_str()) == 0;
+    if (!known) {
+        report.push_back("the package does not install " + options.hardwareId);
+        return 1;
+    }
+    HMODULE plugin = win32::LoadLibraryA(options.plugin.c_str());
+    auto entry = plugin != nullptr
+                     ? reinterpret_cast<PluginEntry>(win32::GetProcAddress(plugin, "rvDriverInsEntryPoint"))
+                     : nullptr;
+    if (entry == nullptr || entry(nullptr, hello, nullptr) != helloAnswer) {
+        report.push_back("the plug-in " + options.plugin + " does not answer");
+        if (plugin != nullptr)
+            win32::FreeLibrary(plugin);
+        return 1;
+    }
+    entry(nullptr, beforeInstall, nullptr);
+    int result = 0;
+    kernel::Machine &machine = kernel::Machine::current();
+    for (int n = 1; n <= options.cameras; ++n) {
+        // The bus numbers its devices from 1, in the order they are plugged.
+        const std::string instance = options.hardwareId + "\\" + std::to_string(n);
+        devices::InstallHooks hooks{[&](const std::string &) {
+            rvcamvd::Installation camera;
+            camera.driver = installed.driver;
+            const NTSTATUS status = rvcamvd::Install(machine, bus, rvcamvd::MakeSimulatedCamera(), camera);
+            installed.driver = camera.driver;
+            if (camera.physicalDevice != nullptr)
+                installed.cameras.push_back(camera.physicalDevice);
+            return NT_SUCCESS(status) ? devices::StartOutcome::Started : devices::StartOutcome::Failed;
+        }};
+        const auto outcome = devices::RunDeviceInstall(*package, instance, hooks);
+        report.push_back(instance +
+                         (outcome.error == 0 ? " installed" : " failed, error " + std::to_string(outcome.error)));
+        if (outcome.error != 0)
+            result = 1;
+    }
+    DWORD done = progressDone;
+    entry(nullptr, progress, &done);
+    entry(nullptr, afterInstall, nullptr);
+    if (options.postInstall)
+        entry(nullptr, postInstall, nullptr);
+    win32::FreeLibrary(plugin);
+    return result;
+}
+
+void RemoveCameras(Installed &installed)
+{
+    kernel::Machine &machine = kernel::Machine::current();
+    for (PDEVICE_OBJECT camera : installed.cameras)
+        machine.pnp().send(camera, kernel::PnpRequest::Remove);
+    installed.cameras.clear();
+    if (installed.driver != nullptr)
+        machine.unloadDriver(installed.driver);
+    installed.driver = nullptr;
+}
+
+} // namespace rvdrvins

@@ -1,0 +1,147 @@
+// Two cameras installed by the driver installer with the real co-installer
+// and the minidriver on the emulated machine: the second camera is numbered
+// in all four places, the wizard starts for each with the camera count, and
+// the HAL service's device opens.
+
+#include "driver_installer.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "devices/installation.h"
+#include "disk.h"
+#include "kernel/io_manager.h"
+#include "kernel/pnp_manager.h"
+#include "kernel_test.h"
+#include "registry/value.h"
+#include "services/service_manager.h"
+#include "usb/bus.h"
+#include "win32/launcher.h"
+#include "win32/modules.h"
+#include "win32/resource_modules.h"
+#include "win32/timing.h"
+
+namespace rvdrvins {
+namespace {
+
+constexpr const char *captureClass = "{65E8773D-8F56-11D0-A3B9-00A0C9223196}";
+
+kernel::MachineOptions realTime(kernel::MachineOptions options)
+{
+    options.realTimeClock = true;
+    return options;
+}
+
+class DriverInstallerTest : protected win32::testing::OnDisk, public kernel::testing::KernelTest {
+protected:
+    DriverInstallerTest() : KernelTest(realTime(disk_.machineOptions()))
+    {
+        win32::Modules::addSearchFolder(PROGRAM_DIR);
+        win32::ResourceModules::addSearchFolder(PROGRAM_DIR);
+        win32::ServiceManager::addDriverFolder(PROGRAM_DIR);
+        win32::SetSleepMode(win32::SleepMode::AdvanceClock);
+        win32::LaunchLedger::setRecording(true);
+        std::ifstream file(PACKAGE_FILE);
+        std::stringstream text;
+        text << file.rdbuf();
+        options_.packageText = text.str();
+    }
+    ~DriverInstallerTest() override
+    {
+        win32::LaunchLedger::setRecording(false);
+        win32::SetSleepMode(win32::SleepMode::WaitForClock);
+    }
+
+    std::string text(const std::string &key, const char *name)
+    {
+        const auto v = machine().registry().value(key, name);
+        const auto t = v ? v->asString() : std::nullopt;
+        return t ? registry::toUtf8(*t) : "(none)";
+    }
+
+    Options options_ = [] {
+        Options o;
+        o.hardwareId = "USB\\VID_F1C7&PID_401A";
+        o.plugin = "RvcamPn.dll";
+        o.cameras = 2;
+        return o;
+    }();
+};
+
+TEST_F(DriverInstallerTest, TwoCamerasAreInstalledAndTheSecondIsNumbered)
+{
+    std::vector<std::string> report;
+    {
+        usb::Bus bus;
+        Installed installed;
+        const int result = InstallCameras(options_, bus, installed, report);
+        struct Removal {
+            Installed &installed;
+            ~Removal() { RemoveCameras(installed); }
+        } removal{installed};
+        ASSERT_EQ(result, 0) << (report.empty() ? "" : report.back());
+
+        const std::string second = "USB\\VID_F1C7&PID_401A\\2";
+        const std::string instanceKey = std::string(devices::enumKey) + "\\" + second;
+        const std::string driverKey = std::string(devices::classKey) + "\\" + text(instanceKey, "Driver");
+        const std::string interfaceKey = std::string(devices::deviceClassesKey) + "\\" + captureClass + "\\" +
+                                         devices::InterfaceKeyName(second, *devices::ParseGuid(captureClass)) +
+                                         "\\Device Parameters";
+        const std::string numbered = "Orvanta WebCam Halo #2";
+        EXPECT_EQ(text(interfaceKey, "FriendlyName"), numbered);
+        EXPECT_EQ(text(instanceKey, "DeviceDesc"), numbered);
+        EXPECT_EQ(text(driverKey, "FriendlyName"), numbered);
+        EXPECT_EQ(text(driverKey, "DriverDesc"), numbered);
+        EXPECT_EQ(text(std::string(devices::enumKey) + "\\USB\\VID_F1C7&PID_401A\\1", "DeviceDesc"),
+                  "Orvanta WebCam Halo");
+        EXPECT_EQ(text(driverKey + "\\Events\\LaunchApp", ""), "Start the camera program");
+
+        std::vector<std::vector<std::string>> wizard;
+        for (const auto &launch : win32::LaunchLedger::launches()) {
+            if (launch.program.ends_with("RvcamCf.exe"))
+                wizard.push_back(launch.arguments);
+        }
+        EXPECT_EQ(wizard, (std::vector<std::vector<std::string>>{{"/s", "/first", "/d:1"}, {"/s", "/first", "/d:2"}}));
+
+        PEPROCESS process = machine().createProcess("rvcamvf");
+        const auto opened = machine().io().open(process, u"\\\\.\\RVCAM_CDI");
+        EXPECT_EQ(opened.status, STATUS_SUCCESS);
+        machine().io().close(process, opened.handle);
+
+        // The camera application was registered through RVRegApp.
+        EXPECT_EQ(text("Machine\\Software\\Orvanta Labs\\Registered Applications\\Lumeo Center", "Id"),
+                  "{FAA10A9D-3727-4327-9A82-C0C42A078EBD}");
+
+        SC_HANDLE manager = win32::OpenSCManagerA(nullptr, nullptr, win32::SC_MANAGER_ALL_ACCESS);
+        SC_HANDLE service = win32::OpenServiceA(manager, "RVCAM_CDI", win32::SERVICE_ALL_ACCESS);
+        win32::SERVICE_STATUS status{};
+        win32::ControlService(service, win32::SERVICE_CONTROL_STOP, &status);
+        win32::CloseServiceHandle(service);
+        win32::CloseServiceHandle(manager);
+    }
+    EXPECT_EQ(report,
+              (std::vector<std::string>{"USB\\VID_F1C7&PID_401A\\1 installed", "USB\\VID_F1C7&PID_401A\\2 installed"}));
+}
+
+TEST(DriverInstallerOptionsTest, TheCommandLineNamesTheDeviceAndThePlugIn)
+{
+    Options options;
+    std::string reason;
+    EXPECT_TRUE(
+        ParseOptions({"-setup", "USB\\VID_F1C7&PID_401A", "-plugin", "RvcamPn.dll", "-cameras", "2"}, options, reason));
+    EXPECT_EQ(options.cameras, 2);
+    for (const std::vector<std::string> &bad :
+         std::vector<std::vector<std::string>>{{"-setup", "X"},
+                                               {"-setup", "X", "-plugin"},
+                                               {"-setup", "X", "-plugin", "P", "-cameras", "9"},
+                                               {"-setup", "X", "-plugin", "P", "-cameras", "2x"},
+                                               {"-setup", "X", "-plugin", "P", "-other"}}) {
+        Options o;
+        EXPECT_FALSE(ParseOptions(bad, o, reason)) << bad.back();
+    }
+}
+
+} // namespace
+} // namespace rvdrvins

@@ -1,0 +1,73 @@
+// RvDrvIns -setup <hardware id> -plugin <module> [-cameras n] [-postinstall] [-record]
+// Installs cameras from rv2040.pkg beside the program on an emulated machine
+// in the folder CALVANE_MACHINE_FOLDER names (default: "machine" beside the
+// program), then says what the co-installer left: the programs it started
+// and whether the HAL service's device opens.
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "driver_installer.h"
+#include "kernel/io_manager.h"
+#include "kernel/machine.h"
+#include "kernel/pnp_manager.h"
+#include "usb/bus.h"
+#include "win32/launcher.h"
+
+int main(int argc, char **argv)
+{
+    try {
+        namespace fs = std::filesystem;
+        rvdrvins::Options options;
+        std::string reason;
+        if (!rvdrvins::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), options, reason)) {
+            std::cerr << reason << "\n";
+            return 2;
+        }
+        std::error_code error;
+        const fs::path programFolder = fs::read_symlink("/proc/self/exe", error).parent_path();
+        std::ifstream package(programFolder / "rv2040.pkg");
+        std::stringstream text;
+        text << package.rdbuf();
+        options.packageText = text.str();
+
+        const char *named = std::getenv("CALVANE_MACHINE_FOLDER");
+        const fs::path folder = named != nullptr ? fs::path(named) : programFolder / "machine";
+        kernel::MachineOptions machineOptions;
+        machineOptions.folder = folder / "registry";
+        machineOptions.systemRoot = folder / "WINDOWS";
+        machineOptions.realTimeClock = true;
+        fs::create_directories(machineOptions.folder);
+        fs::create_directories(machineOptions.systemRoot / "SYSTEM32");
+        win32::LaunchLedger::setRecording(options.record);
+
+        kernel::Machine machine(machineOptions);
+        int result;
+        {
+            usb::Bus bus;
+            std::vector<std::string> report;
+            rvdrvins::Installed installed;
+            result = rvdrvins::InstallCameras(options, bus, installed, report);
+            for (const auto &line : report)
+                std::cout << line << "\n";
+            for (const auto &launch : win32::LaunchLedger::launches()) {
+                std::cout << "started " << launch.program;
+                for (const auto &argument : launch.arguments)
+                    std::cout << " " << argument;
+                std::cout << "\n";
+            }
+            PEPROCESS process = machine.createProcess("check");
+            const auto opened = machine.io().open(process, u"\\\\.\\RVCAM_CDI");
+            std::cout << "\\\\.\\RVCAM_CDI " << (opened.status == STATUS_SUCCESS ? "opens" : "does not open") << "\n";
+            if (opened.status == STATUS_SUCCESS)
+                machine.io().close(process, opened.handle);
+            rvdrvins::RemoveCameras(installed);
+        }
+        return result;
+    } catch (const std::exception &e) {
+        std::cerr << e.what() << "\n";
+        return 1;
+    }
+}

@@ -1,0 +1,42 @@
+// RVRegApp: the camera maker's application registration. The stand-in
+// keeps what it is given under its own key, so that a test or a developer
+// sees which application was registered.
+
+#include <cstring>
+#include <string>
+
+#include "registry/user_api.h"
+
+namespace {
+
+constexpr const char *registrations = "Software\\Orvanta Labs\\Registered Applications";
+
+// A field of the record as text: at most its 260 bytes.
+std::string field(const char *record, int index)
+{
+    const char *start = record + index * 260;
+    return std::string(start, strnlen(start, 260));
+}
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) int RVRegAppEntryPointEx(const char *record)
+{
+    if (record == nullptr)
+        return 0;
+    const std::string name = field(record, 0);
+    if (name.empty() || name.find('\\') != std::string::npos || name == "." || name == "..")
+        return 0;
+    HKEY key = nullptr;
+    if (win32::RegCreateKeyExA(win32::HKEY_LOCAL_MACHINE, (std::string(registrations) + "\\" + name).c_str(), 0,
+                               nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) != win32::ERROR_SUCCESS)
+        return 0;
+    const char *values[] = {"Name", "Title", "Program", "Id", "Extra"};
+    for (int i = 0; i < 5; ++i) {
+        const std::string text = field(record, i);
+        win32::RegSetValueExA(key, values[i], 0, REG_SZ, reinterpret_cast<const BYTE *>(text.c_str()),
+                              static_cast<DWORD>(text.size() + 1));
+    }
+    win32::RegCloseKey(key);
+    return 1;
+}
