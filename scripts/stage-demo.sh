@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes the program folder ready to run: a data link file and a delivered
 # SQLite database with a few made-up rows, the simulated card reader, the
-# simulated camera, and an images folder for the visitor photos named in the
+# emulated and simulated cameras, and an images folder for the visitor photos named in the
 # settings file. An existing database and settings file are left as they are. Everything staged is readable by its
 # owner alone, whatever the umask: calvane-db makes its files 0600, the
 # reader's files are installed 0600, and files staged earlier are put right.
@@ -41,8 +41,9 @@ if [ ! -f "$folder/calvane.ini" ]; then
 fi
 
 # The simulated reader (its settings, the made-up card and photo, and the
-# provisioning file) and the simulated cameras, so that the demo photographs
-# without a camera.
+# provisioning file) and the capture devices: the emulated camera stack's
+# camera, then the simulated cameras, so that the demo photographs without a
+# camera.
 staged=("$folder/zw.udl" "$folder/TarroDatabase.db" "$folder/calvane.ini")
 for f in "$root"/platform/readeraccess/profiles/* "$root/idcard/client/demo.provisioning" \
   "$root/platform/capture/profiles/capture.ini"; do

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Runs the tests of the threaded layers (registry, kernel emulation, USB bus,
-# the reader's driver and the usb reader backend) under ThreadSanitizer.
+# the reader's driver, the usb reader backend and the camera drivers) under
+# ThreadSanitizer.
 # BUILD_DIR defaults to build-tsan.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build-tsan}
-targets=(calvane_registry_test calvane_kernel_test calvane_usb_test quendel_generic_test quendel_test qrtapi_usb_test camframe_test rvcamcd_test)
+targets=(calvane_registry_test calvane_kernel_test calvane_usb_test quendel_generic_test quendel_test qrtapi_usb_test camframe_test rvcamcd_test rvcamvd_test)
 cmake -S "$root" -B "$build" -G Ninja -DCALVANE_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS="-fsanitize=thread" -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread \
   -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread

@@ -5,6 +5,7 @@
 #include "capture/capture_box.h"
 #include "core/datetime_format.h"
 #include "core/runtime_error.h"
+#include "forms/msgbox.h"
 #include "forms/picture_box.h"
 
 #include <QFile>
@@ -32,6 +33,10 @@ void StartPhotoPreview(forms::PictureBox &image, capture::CaptureBox &video)
 {
     image.SetVisible(false);
     video.SetVisible(true);
+    // A camera that fails while the person stands there (unplugged, say)
+    // must be told to the guard, who otherwise sees only a still picture.
+    if (!video.CaptureMessage)
+        video.CaptureMessage = [](long number, const QString &text) { forms::ShowError(number, text); };
     video.Connect(0);
     video.SetPreview(true);
 }

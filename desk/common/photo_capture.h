@@ -20,7 +20,8 @@ class PictureBox;
 namespace desk {
 
 // Shows the live picture of capture device 0 in place of the photo. Raises
-// the control's error when the device cannot be connected.
+// the control's error when the device cannot be connected; what the control
+// reports later (a lost device) shows in the common error box.
 void StartPhotoPreview(forms::PictureBox &image, capture::CaptureBox &video);
 
 // "Date : 05 Mar 2007 Time : 02:30 PM".

@@ -1,6 +1,7 @@
 #include "capture/device_catalog.h"
 
 #include "capture/device_setting.h"
+#include "capture/emulated_camera.h"
 #include "capture/simulated_device.h"
 #include "capture/system_camera.h"
 
@@ -18,6 +19,11 @@ std::vector<DeviceEntry> ListDevices(const std::vector<DeviceSourceName> &source
         case DeviceSource::System:
             for (DeviceEntry &camera : SystemCameraEntries())
                 devices.push_back(std::move(camera));
+            break;
+        case DeviceSource::Emulated:
+            if (std::optional<DeviceEntry> camera = EmulatedCameraEntry(
+                    source.section.isEmpty() ? QString() : ReadEmulatedCameraName(source.section)))
+                devices.push_back(std::move(*camera));
             break;
         }
     }

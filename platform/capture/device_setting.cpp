@@ -23,6 +23,7 @@ struct Name {
 constexpr Name Names[] = {
     {"simulated", DeviceSource::Simulated},
     {"system", DeviceSource::System},
+    {"emulated", DeviceSource::Emulated},
 };
 
 const QRegularExpression &Separators()
@@ -39,8 +40,9 @@ std::optional<DeviceSourceName> NameOf(const QString &word)
     for (const Name &n : Names) {
         if (head.compare(QLatin1String(n.word), Qt::CaseInsensitive) != 0)
             continue;
-        // Only simulated devices are described by a section, and it must be named.
-        if (colon >= 0 && (n.source != DeviceSource::Simulated || section.isEmpty()))
+        // Only simulated and emulated devices are described by a section, and
+        // it must be named.
+        if (colon >= 0 && (n.source == DeviceSource::System || section.isEmpty()))
             return std::nullopt;
         return DeviceSourceName{n.source, section};
     }
@@ -182,6 +184,14 @@ SimulatedCamera ReadSimulatedCamera(const QString &section)
         qWarning("capture: section [%s] of capture.ini: cannot use %s", qPrintable(section),
                  qPrintable(problems.join(", ")));
     return camera;
+}
+
+QString ReadEmulatedCameraName(const QString &section)
+{
+    const QString name = core::ReadProfileString(core::ProgramFile(SettingsFile), section, QStringLiteral("Name"),
+                                                 QString(), SettingLength)
+                             .trimmed();
+    return name.isEmpty() ? section : name;
 }
 
 } // namespace capture

@@ -12,12 +12,14 @@ namespace capture {
 enum class DeviceSource {
     Simulated, // a generated test picture, for the demo and tests
     System,    // the machine's cameras
+    Emulated,  // a camera of the emulated camera stack, by its friendly name
 };
 
 struct DeviceSourceName {
     DeviceSource source;
-    // A simulated device described by this section of capture.ini; empty
-    // for the default simulated device and for the system's cameras.
+    // A simulated or emulated device described by this section of
+    // capture.ini; empty for the default simulated device, the installed
+    // emulated camera and the system's cameras.
     QString section;
     bool operator==(const DeviceSourceName &) const = default;
 };
@@ -29,8 +31,10 @@ struct DeviceSetting {
 
 // Parses a device list such as "simulated, simulated:bench, system": source
 // names separated by commas, semicolons or blanks, in any case;
-// "simulated:<section>" names a simulated device that section describes.
-// An empty text names none.
+// "simulated:<section>" names a simulated device that section describes,
+// "emulated:<section>" the emulated camera whose friendly name is the
+// section's Name (by default the section's own name); "emulated" alone is
+// the installed camera driver's camera. An empty text names none.
 DeviceSetting ParseDeviceSetting(const QString &text);
 
 // The texts of a simulated device's section, key by key (all optional):
@@ -64,5 +68,8 @@ DeviceSetting ReadDeviceSetting();
 
 // The simulated device of a section of capture.ini in the program's folder.
 SimulatedCamera ReadSimulatedCamera(const QString &section);
+
+// The friendly name an emulated device's section of capture.ini names.
+QString ReadEmulatedCameraName(const QString &section);
 
 } // namespace capture

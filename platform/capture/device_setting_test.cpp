@@ -9,6 +9,7 @@ TEST(DeviceSetting, ParsesNamesInOrderOnceEach)
 {
     const DeviceSourceName Sim{DeviceSource::Simulated, {}}, Sys{DeviceSource::System, {}};
     const DeviceSourceName Bench{DeviceSource::Simulated, "bench"}, Door{DeviceSource::Simulated, "Door"};
+    const DeviceSourceName Emu{DeviceSource::Emulated, {}}, Gate{DeviceSource::Emulated, "gate"};
     struct Case {
         const char *text;
         std::vector<DeviceSourceName> sources;
@@ -25,6 +26,7 @@ TEST(DeviceSetting, ParsesNamesInOrderOnceEach)
         {"none", {}, {"none"}},
         {"simulated, Simulated:bench simulated:Door simulated:bench", {Sim, Bench, Door}, {}},
         {"simulated: system:x simulated:", {}, {"simulated:", "system:x", "simulated:"}},
+        {"Emulated, emulated:gate simulated emulated:gate emulated:", {Emu, Gate, Sim}, {"emulated:"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);

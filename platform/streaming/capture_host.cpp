@@ -110,6 +110,17 @@ NTSTATUS Pin::indicateMasterClock(HANDLE clock)
 
 NTSTATUS Pin::sendControl(SRB_COMMAND command) { return control(command, {}); }
 
+NTSTATUS Pin::sendFormat(SRB_COMMAND command, std::span<const uint8_t> format)
+{
+    std::vector<uint8_t> copy(format.begin(), format.end());
+    if (copy.size() < sizeof(KSDATAFORMAT) ||
+        reinterpret_cast<const KSDATAFORMAT *>(copy.data())->FormatSize > copy.size())
+        return STATUS_INVALID_PARAMETER;
+    return control(command, [&copy](HW_STREAM_REQUEST_BLOCK &srb) {
+        srb.CommandData.OpenFormat = reinterpret_cast<KSDATAFORMAT *>(copy.data());
+    });
+}
+
 NTSTATUS Pin::getProperty(const GUID &set, ULONG id, ULONG instanceSize, std::span<uint8_t> data, ULONG &returned)
 {
     return property(false, set, id, instanceSize, data, returned);
@@ -260,6 +271,11 @@ std::unique_ptr<Pin> CaptureHost::openPin(Adapter *adapter, ULONG stream, std::s
     }
     KSDATAFORMAT asked;
     std::memcpy(&asked, format.data(), sizeof asked);
+    // The format's own size may not claim more than the client gave.
+    if (asked.FormatSize > format.size()) {
+        status = STATUS_INVALID_PARAMETER;
+        return nullptr;
+    }
     bool offered = info->NumberOfFormatArrayEntries == 0;
     for (ULONG i = 0; i < info->NumberOfFormatArrayEntries; ++i) {
         const KSDATAFORMAT &f = *info->StreamFormatsArray[i];
@@ -337,6 +353,56 @@ NTSTATUS CaptureHost::enableDeviceEvent(Adapter *adapter, const GUID &set, ULONG
 {
     const AsHost as(process_);
     return adapter->enableEvent(set, id, enable);
+}
+
+NTSTATUS CaptureHost::getDeviceProperty(Adapter *adapter, const GUID &set, ULONG id, std::span<uint8_t> instance,
+                                        std::span<uint8_t> data, ULONG &returned)
+{
+    return deviceProperty(false, adapter, set, id, instance, data, returned);
+}
+
+NTSTATUS CaptureHost::setDeviceProperty(Adapter *adapter, const GUID &set, ULONG id, std::span<uint8_t> instance,
+                                        std::span<uint8_t> data, ULONG &returned)
+{
+    return deviceProperty(true, adapter, set, id, instance, data, returned);
+}
+
+NTSTATUS CaptureHost::deviceProperty(bool set, Adapter *adapter, const GUID &propertySet, ULONG id,
+                                     std::span<uint8_t> instance, std::span<uint8_t> data, ULONG &returned)
+{
+    returned = 0;
+    const HW_STREAM_DESCRIPTOR *d = adapter != nullptr ? adapter->descriptor() : nullptr;
+    const KSPROPERTY_ITEM *item = nullptr;
+    ULONG setIndex = 0;
+    if (d != nullptr) {
+        const auto *sets = static_cast<const KSPROPERTY_SET *>(d->StreamHeader.DevicePropertiesArray);
+        for (ULONG i = 0; sets != nullptr && i < d->StreamHeader.NumDevPropArrayEntries && item == nullptr; ++i) {
+            if (!(*sets[i].Set == propertySet))
+                continue;
+            for (ULONG p = 0; p < sets[i].PropertiesCount && item == nullptr; ++p) {
+                if (sets[i].PropertyItem[p].PropertyId == id) {
+                    item = &sets[i].PropertyItem[p];
+                    setIndex = i;
+                }
+            }
+        }
+    }
+    if (item == nullptr)
+        return STATUS_NOT_FOUND;
+    if ((set ? item->SetPropertyHandler : item->GetPropertyHandler) == nullptr)
+        return STATUS_INVALID_DEVICE_REQUEST;
+    if (instance.size() < std::max<size_t>(item->MinProperty, sizeof(KSPROPERTY)) || data.size() < item->MinData)
+        return STATUS_BUFFER_TOO_SMALL;
+    const KSPROPERTY property{propertySet, id, set ? KSPROPERTY_TYPE_SET : KSPROPERTY_TYPE_GET};
+    std::memcpy(instance.data(), &property, sizeof property);
+    STREAM_PROPERTY_DESCRIPTOR descriptor{reinterpret_cast<const KSPROPERTY *>(instance.data()), setIndex, data.data(),
+                                          static_cast<ULONG>(instance.size()), static_cast<ULONG>(data.size())};
+    const AsHost as(process_);
+    const NTSTATUS status = adapter->adapterRequest(
+        set ? SRB_SET_DEVICE_PROPERTY : SRB_GET_DEVICE_PROPERTY,
+        [&](HW_STREAM_REQUEST_BLOCK &srb) { srb.CommandData.PropertyInfo = &descriptor; }, &returned);
+    returned = std::min<ULONG>(returned, static_cast<ULONG>(data.size()));
+    return status;
 }
 
 NTSTATUS CaptureHost::setDevicePower(Adapter *adapter, DEVICE_POWER_STATE state)

@@ -71,6 +71,9 @@ public:
     NTSTATUS indicateMasterClock(HANDLE clock);
     // Any other stream control request, without data.
     NTSTATUS sendControl(SRB_COMMAND command);
+    // A stream control request that carries a data format (a proposal or
+    // a change of the pin's format).
+    NTSTATUS sendFormat(SRB_COMMAND command, std::span<const uint8_t> format);
     // A get request of the property; the bytes returned in returned.
     NTSTATUS getProperty(const GUID &set, ULONG id, ULONG instanceSize, std::span<uint8_t> data, ULONG &returned);
     NTSTATUS setProperty(const GUID &set, ULONG id, ULONG instanceSize, std::span<uint8_t> data);
@@ -110,12 +113,24 @@ public:
     // the minidriver has none within it.
     std::vector<uint8_t> intersect(Adapter *adapter, ULONG stream, std::span<const uint8_t> range, NTSTATUS &status);
     NTSTATUS enableDeviceEvent(Adapter *adapter, const GUID &set, ULONG id, bool enable);
+    // A property request on the filter itself, checked against the device
+    // property table as pin properties are against the pin's. The instance
+    // is the request's whole property record: the host writes the set, id
+    // and direction into its first bytes. Instance and data may be one
+    // buffer, as some property records are sent.
+    NTSTATUS getDeviceProperty(Adapter *adapter, const GUID &set, ULONG id, std::span<uint8_t> instance,
+                               std::span<uint8_t> data, ULONG &returned);
+    NTSTATUS setDeviceProperty(Adapter *adapter, const GUID &set, ULONG id, std::span<uint8_t> instance,
+                               std::span<uint8_t> data, ULONG &returned);
     // Plug and Play and power as the system sends them.
     NTSTATUS setDevicePower(Adapter *adapter, DEVICE_POWER_STATE state);
 
     PEPROCESS process() const { return process_; }
 
 private:
+    NTSTATUS deviceProperty(bool set, Adapter *adapter, const GUID &propertySet, ULONG id, std::span<uint8_t> instance,
+                            std::span<uint8_t> data, ULONG &returned);
+
     PEPROCESS process_;
 };
 

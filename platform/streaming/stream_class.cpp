@@ -254,6 +254,9 @@ NTSTATUS Adapter::start()
         descriptor_ = std::move(descriptor);
         started_ = true;
     }
+    // The notice that the device is ready; the minidriver's answer is its own
+    // business (it may query interfaces down its stack here).
+    adapterRequest(SRB_INITIALIZATION_COMPLETE);
     LARGE_INTEGER second;
     second.QuadPart = -10'000'000;
     KeSetTimerEx(&ticker_, second, 1000, &tickerDpc_);

@@ -17,6 +17,13 @@ constexpr uint16_t sensorDevice = 0x8800, sensorRegister = 0x8801, sensorDataLow
 constexpr uint16_t statisticsFirst = 0x8621, statisticsLast = 0x8628;
 constexpr uint8_t busyBit = 0x80;
 
+// The bridge's own map.
+constexpr uint16_t bridgeEepromCommand = 0x8200, bridgeEepromWord = 0x8201, bridgeEepromWriteLow = 0x8202,
+                   bridgeEepromWriteHigh = 0x8203, bridgeEepromReadLow = 0x8205, bridgeEepromReadHigh = 0x8206,
+                   bridgeEepromStatus = 0x8207;
+constexpr uint16_t bridgeSensorHigh = 0x8800, bridgeSensorRegister = 0x8801, bridgeSensorControl = 0x8802,
+                   bridgeSensorStatus = 0x8803, bridgeSensorLow = 0x8805;
+
 const std::vector<std::pair<uint8_t, uint16_t>> &packetSizes()
 {
     static const std::vector<std::pair<uint8_t, uint16_t>> sizes = {{0, 0},   {2, 960},  {3, 512},  {4, 640},
@@ -56,6 +63,12 @@ void SimulatedCamera::setFrameSource(FrameSource source)
 {
     const std::lock_guard lock(mutex_);
     source_ = std::move(source);
+}
+
+void SimulatedCamera::setChipFrameSource(ChipFrameSource source)
+{
+    const std::lock_guard lock(mutex_);
+    chipSource_ = std::move(source);
 }
 
 void SimulatedCamera::setFaults(Faults faults)
@@ -107,6 +120,8 @@ std::vector<uint8_t> SimulatedCamera::descriptor(uint8_t type, uint8_t)
 
 uint8_t SimulatedCamera::readRegister(uint16_t address)
 {
+    if (options_.bridgeRegisters)
+        return readBridgeRegister(address);
     if (address == eepromStatus && eepromBusy_ > 0 && --eepromBusy_ == 0)
         registers_[eepromStatus] &= ~busyBit;
     if (address == sensorStatus && sensorBusy_ > 0 && --sensorBusy_ == 0)
@@ -122,6 +137,10 @@ uint8_t SimulatedCamera::readRegister(uint16_t address)
 void SimulatedCamera::writeRegister(uint16_t address, uint8_t value)
 {
     writes_.push_back({address, value});
+    if (options_.bridgeRegisters) {
+        writeBridgeRegister(address, value);
+        return;
+    }
     if (address == revisionRegister || (address >= statisticsFirst && address <= statisticsLast))
         return;
     registers_[address] = value;
@@ -144,6 +163,46 @@ void SimulatedCamera::writeRegister(uint16_t address, uint8_t value)
             sensor_[r] = static_cast<uint16_t>(registers_[sensorDataLow] | registers_[sensorDataHigh] << 8);
         }
         registers_[sensorStatus] |= busyBit;
+        sensorBusy_ = options_.busyPolls;
+    }
+}
+
+uint8_t SimulatedCamera::readBridgeRegister(uint16_t address)
+{
+    if (address == bridgeEepromStatus && eepromBusy_ > 0 && --eepromBusy_ == 0)
+        registers_[bridgeEepromStatus] = registers_[bridgeEepromStatus] == 1 ? 0 : 2;
+    if (address == bridgeSensorStatus && sensorBusy_ > 0 && --sensorBusy_ == 0)
+        registers_[bridgeSensorStatus] &= ~1;
+    return registers_[address];
+}
+
+void SimulatedCamera::writeBridgeRegister(uint16_t address, uint8_t value)
+{
+    if (address == revisionRegister || (address >= statisticsFirst && address <= statisticsLast))
+        return;
+    registers_[address] = value;
+    const uint8_t sensorReg = registers_[bridgeSensorRegister];
+    if (address == bridgeEepromCommand && (value == 1 || value == 2)) {
+        const uint8_t word = registers_[bridgeEepromWord] & 63;
+        if (value == 1) {
+            registers_[bridgeEepromReadLow] = static_cast<uint8_t>(eeprom_[word]);
+            registers_[bridgeEepromReadHigh] = static_cast<uint8_t>(eeprom_[word] >> 8);
+        } else {
+            eeprom_[word] = static_cast<uint16_t>(registers_[bridgeEepromWriteLow] | registers_[bridgeEepromWriteHigh]
+                                                                                         << 8);
+        }
+        // Busy (3 for a read, 1 for a write) until the polls have passed:
+        // then a read is ready (2), a write idle (0).
+        registers_[bridgeEepromStatus] = value == 1 ? 3 : 1;
+        eepromBusy_ = options_.busyPolls;
+    } else if (address == bridgeSensorHigh) {
+        sensor_[sensorReg] = static_cast<uint16_t>(value << 8 | registers_[bridgeSensorLow]);
+        registers_[bridgeSensorStatus] |= 1;
+        sensorBusy_ = options_.busyPolls;
+    } else if (address == bridgeSensorControl && (value & 1)) {
+        registers_[bridgeSensorHigh] = static_cast<uint8_t>(sensor_[sensorReg] >> 8);
+        registers_[bridgeSensorLow] = static_cast<uint8_t>(sensor_[sensorReg]);
+        registers_[bridgeSensorStatus] |= 1;
         sensorBusy_ = options_.busyPolls;
     }
 }
@@ -195,6 +254,8 @@ void SimulatedCamera::transfer(std::shared_ptr<Transfer> transfer)
     const std::span<uint8_t> data = transfer->data();
     {
         const std::lock_guard lock(mutex_);
+        if (data.empty() && !transfer->in() && options_.bridgeRegisters)
+            writeRegister(setup.wIndex, static_cast<uint8_t>(setup.wValue));
         for (size_t i = 0; i < data.size(); ++i) {
             const auto address = static_cast<uint16_t>(setup.wIndex + i);
             if (transfer->in())
@@ -218,7 +279,20 @@ void SimulatedCamera::nextFrame(uint32_t busFrame)
 {
     frame_.clear();
     sent_ = 0;
-    if (!source_ || busFrame < nextStart_)
+    if (busFrame < nextStart_)
+        return;
+    if (options_.bridgeRegisters) {
+        if (!chipSource_)
+            return;
+        frame_ = chipSource_(frames_, ChipView{registers_, sensor_});
+        ++frames_;
+        if (faults_.flagEvery != 0 && frames_ % faults_.flagEvery == 0 && !frame_.empty())
+            frame_[0] |= 0x80;
+        nextStart_ = busFrame + std::max<uint32_t>(1, 1000 / std::max<uint32_t>(1, options_.framesPerSecond));
+        sequence_ = 0;
+        return;
+    }
+    if (!source_)
         return;
     const std::vector<uint8_t> raw = source_(frames_);
     CameraFrameHeader header{
@@ -302,6 +376,30 @@ uint8_t SimulatedCamera::reg(uint16_t address) const
 {
     const std::lock_guard lock(mutex_);
     return registers_[address];
+}
+
+void SimulatedCamera::setRegister(uint16_t address, uint8_t value)
+{
+    const std::lock_guard lock(mutex_);
+    registers_[address] = value;
+}
+
+uint16_t SimulatedCamera::sensor(uint8_t reg) const
+{
+    const std::lock_guard lock(mutex_);
+    return sensor_[reg];
+}
+
+uint16_t SimulatedCamera::eepromWord(uint8_t word) const
+{
+    const std::lock_guard lock(mutex_);
+    return eeprom_[word & 63];
+}
+
+void SimulatedCamera::setEepromWord(uint8_t word, uint16_t value)
+{
+    const std::lock_guard lock(mutex_);
+    eeprom_[word & 63] = value;
 }
 
 uint32_t SimulatedCamera::framesSent() const

@@ -21,6 +21,18 @@
 // raw frame's bytes, P - 1 a packet. Frames come from the frame source at
 // most at the frame rate; faults skip sequence numbers, flag frames in
 // their header, or shorten or fail packets.
+//
+// With the bridge's register map (Options::bridgeRegisters) the camera
+// answers as its chips do: the EEPROM engine at 0x8200 (command), 0x8201
+// (word), 0x8202/0x8203 (data to write), 0x8205/0x8206 (data read) and
+// 0x8207 (status: 2 when read data are ready, bit 0 while a write is busy);
+// the sensor bus at 0x8800 (data high; a write starts a sensor write),
+// 0x8801 (register), 0x8802 (bit 0 starts a read), 0x8803 (status, bit 0
+// busy) and 0x8805 (data low); the colour statistics at 0x8621-0x8628 as
+// set. A control write without data stores its value's low byte. Frames
+// then carry no header of the packetiser's: the chip frame source gives
+// the whole raw frame, its own 16-byte header first, and a flag fault
+// sets bit 7 of its first byte.
 
 #include <functional>
 #include <mutex>
@@ -52,6 +64,7 @@ public:
         uint16_t height = 288;
         uint32_t framesPerSecond = 30;
         int busyPolls = 2;
+        bool bridgeRegisters = false;
     };
     struct Faults {
         uint32_t sequenceGapEvery = 0; // every nth frame skips a sequence number
@@ -61,6 +74,14 @@ public:
     };
     // The raw bytes of frame n (its header is the camera's own).
     using FrameSource = std::function<std::vector<uint8_t>(uint32_t number)>;
+    // What a chip frame source sees of the camera as the frame starts.
+    struct ChipView {
+        const std::vector<uint8_t> &registers;
+        const std::vector<uint16_t> &sensor;
+    };
+    // The whole raw frame n of the bridge's register map, from the
+    // registers as they are (called with the camera's lock held).
+    using ChipFrameSource = std::function<std::vector<uint8_t>(uint32_t number, const ChipView &chip)>;
 
     SimulatedCamera();
     explicit SimulatedCamera(Options options);
@@ -71,6 +92,7 @@ public:
     static uint16_t packetSize(uint8_t setting);
 
     void setFrameSource(FrameSource source);
+    void setChipFrameSource(ChipFrameSource source);
     void setFaults(Faults faults);
 
     std::vector<uint8_t> descriptor(uint8_t type, uint8_t index) override;
@@ -91,6 +113,11 @@ public:
 
     std::vector<Write> writes() const;
     uint8_t reg(uint16_t address) const;
+    // Sets a register as the chip itself would (no write traced).
+    void setRegister(uint16_t address, uint8_t value);
+    uint16_t sensor(uint8_t reg) const;
+    uint16_t eepromWord(uint8_t word) const;
+    void setEepromWord(uint8_t word, uint16_t value);
     uint32_t framesSent() const;
     // Frames of which at least one data packet found no transfer.
     uint32_t framesLost() const;
@@ -101,10 +128,13 @@ private:
     uint8_t readRegister(uint16_t address);
     void writeRegister(uint16_t address, uint8_t value);
     void nextFrame(uint32_t busFrame);
+    uint8_t readBridgeRegister(uint16_t address);
+    void writeBridgeRegister(uint16_t address, uint8_t value);
 
     Options options_;
     mutable std::mutex mutex_;
     FrameSource source_;
+    ChipFrameSource chipSource_;
     Faults faults_;
     std::vector<uint8_t> registers_ = std::vector<uint8_t>(0x10000, 0);
     std::vector<uint16_t> eeprom_ = std::vector<uint16_t>(64, 0);

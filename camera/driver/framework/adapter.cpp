@@ -161,6 +161,7 @@ NTSTATUS openStream(Device *dev, PHW_STREAM_REQUEST_BLOCK srb)
     InitializeListHead(&chan->Waiting);
     KeInitializeSpinLock(&chan->CurrentLock);
     KeInitializeSpinLock(&chan->WaitingLock);
+    KeInitializeSpinLock(&chan->FrameInfoLock);
     KeInitializeSemaphore(&chan->WorkerLock, 1, 1);
     KeInitializeEvent(&chan->StopEvent, NotificationEvent, FALSE);
     KeInitializeEvent(&chan->DrainEvent, NotificationEvent, FALSE);

@@ -70,12 +70,17 @@ void frameWorker(PVOID parameter)
     Read *read = work->read;
     Device *dev = chan->Dev;
     KeWaitForSingleObject(&chan->WorkerLock, Executive, KernelMode, FALSE, nullptr);
-    if (chan->FirstFrame) {
+    {
         HW_TIME_CONTEXT time{};
         if (chan->MasterClock != nullptr)
             StreamClassQueryMasterClockSync(chan->MasterClock, &time);
-        chan->StartTime = static_cast<LONGLONG>(time.Time);
-        chan->FirstFrame = FALSE;
+        KIRQL old;
+        KeAcquireSpinLock(&chan->FrameInfoLock, &old);
+        if (chan->FirstFrame) {
+            chan->StartTime = static_cast<LONGLONG>(time.Time);
+            chan->FirstFrame = FALSE;
+        }
+        KeReleaseSpinLock(&chan->FrameInfoLock, old);
     }
     PKSSTREAM_HEADER header = headerOf(read);
     header->OptionsFlags = 0;
@@ -196,10 +201,10 @@ void processPackets(Slot *slot)
             Channel *owner = still != nullptr && still->Current != nullptr ? still : capture;
             Read *finished = owner != nullptr ? owner->Current : nullptr;
             if (finished != nullptr && owner == capture)
-                ++capture->FramesCompleted;
+                __atomic_fetch_add(&capture->FramesCompleted, 1, __ATOMIC_RELAXED);
             if (finished != nullptr && finished->Drop) {
                 finished->Drop = 0;
-                --owner->FramesCompleted;
+                __atomic_fetch_sub(&owner->FramesCompleted, 1, __ATOMIC_RELAXED);
                 owner->Current = nullptr;
                 putBackWaiting(owner, finished);
             } else if (finished != nullptr) {
@@ -541,15 +546,20 @@ void completeRead(Channel *chan, Read *read, NTSTATUS status, ULONG bytes)
         StreamClassQueryMasterClockSync(chan->MasterClock, &time);
     header->PresentationTime.Time = static_cast<LONGLONG>(time.Time);
     if (chan->Stream == 0 && chan->Format != nullptr && chan->Format->AvgTimePerFrame > 0) {
+        KIRQL old;
+        KeAcquireSpinLock(&chan->FrameInfoLock, &old);
         const auto elapsed = static_cast<ULONGLONG>(header->PresentationTime.Time - chan->StartTime);
         const auto period = static_cast<ULONGLONG>(chan->Format->AvgTimePerFrame);
         const ULONGLONG picture = (elapsed + period - 1) / period;
-        const LONGLONG drops = static_cast<LONGLONG>(picture) - chan->FramesCompleted;
+        // Counted by the packet path while the worker completes.
+        const LONGLONG drops = static_cast<LONGLONG>(picture) -
+                               __atomic_load_n(&chan->FramesCompleted, __ATOMIC_RELAXED);
         chan->FrameInfo.PictureNumber = static_cast<LONGLONG>(picture);
         chan->FrameInfo.DropCount = drops > 0 ? drops : 0;
+        KS_FRAME_INFO copy = chan->FrameInfo;
+        KeReleaseSpinLock(&chan->FrameInfoLock, old);
         if (header->Size >= sizeof(KSSTREAM_HEADER) + sizeof(KS_FRAME_INFO)) {
             auto *info = reinterpret_cast<KS_FRAME_INFO *>(header + 1);
-            KS_FRAME_INFO copy = chan->FrameInfo;
             copy.ExtendedHeaderSize = info->ExtendedHeaderSize;
             *info = copy;
         }
@@ -623,10 +633,17 @@ NTSTATUS releaseChannel(Channel *chan)
     if (!chan->Allocated || isSet(chan->Streaming))
         return STATUS_UNSUCCESSFUL;
     InterlockedAnd(&chan->Flags, ~channelWatchdogArmed);
-    KeCancelTimer(&chan->Watchdog);
-    KeRemoveQueueDpc(&chan->WatchdogDpc);
-    while (InterlockedCompareExchange(&chan->WatchdogRunning, 0, 0) != 0)
-        delay(1);
+    // A watchdog call that read the flag before it was cleared arms the
+    // timer once more: cancel again until no call runs and nothing is set.
+    bool pending;
+    do {
+        pending = KeCancelTimer(&chan->Watchdog);
+        pending = KeRemoveQueueDpc(&chan->WatchdogDpc) || pending;
+        while (InterlockedCompareExchange(&chan->WatchdogRunning, 0, 0) != 0) {
+            pending = true;
+            delay(1);
+        }
+    } while (pending);
     chan->Allocated = FALSE;
     if (chan->Virtual)
         return STATUS_SUCCESS;

@@ -101,6 +101,9 @@ struct Channel {
     ULONG RawFrameSize;
     KSEMAPHORE WorkerLock;
     HANDLE MasterClock;
+    // The frame information and the start time, kept by the frame worker
+    // and the watchdog alike.
+    KSPIN_LOCK FrameInfoLock;
     KS_FRAME_INFO FrameInfo;
     LONGLONG FramesCompleted;
     LONGLONG StartTime;

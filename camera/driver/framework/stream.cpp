@@ -49,11 +49,14 @@ NTSTATUS setState(Channel *chan, KSSTATE state)
     case KSSTATE_ACQUIRE: break;
     case KSSTATE_PAUSE:
         if (chan->State == KSSTATE_STOP || chan->State == KSSTATE_ACQUIRE) {
-            chan->FramesCompleted = -1;
+            __atomic_store_n(&chan->FramesCompleted, -1, __ATOMIC_RELAXED);
+            KIRQL old;
+            KeAcquireSpinLock(&chan->FrameInfoLock, &old);
             chan->FrameInfo.PictureNumber = 0;
             chan->FrameInfo.DropCount = 0;
             chan->FrameInfo.dwFrameFlags = 0;
             chan->FirstFrame = TRUE;
+            KeReleaseSpinLock(&chan->FrameInfoLock, old);
         }
         break;
     case KSSTATE_RUN:
@@ -87,8 +90,11 @@ NTSTATUS getProperty(Channel *chan, PHW_STREAM_REQUEST_BLOCK srb)
         chan->Stream == 0) {
         KSPROPERTY_DROPPEDFRAMES_CURRENT_S dropped{};
         dropped.Property = property;
+        KIRQL old;
+        KeAcquireSpinLock(&chan->FrameInfoLock, &old);
         dropped.PictureNumber = chan->FrameInfo.PictureNumber;
         dropped.DropCount = chan->FrameInfo.DropCount;
+        KeReleaseSpinLock(&chan->FrameInfoLock, old);
         dropped.AverageFrameSize = imageSize(chan);
         std::memcpy(p->PropertyInfo, &dropped, sizeof dropped);
         srb->ActualBytesTransferred = sizeof dropped;

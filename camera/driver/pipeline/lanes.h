@@ -14,8 +14,10 @@
 // The row loops are built twice on x86-64 with GCC, for the x86-64-v3
 // level (AVX2, LZCNT) and for the baseline, and the loader picks one for
 // the machine: the same arithmetic, with the single instructions the newer
-// level has for widening, absolute values, blends and bit counts.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// level has for widening, absolute values, blends and bit counts. Not
+// under ThreadSanitizer, whose run time is not up yet when the loader
+// calls the pickers.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define RVCAM_ROW_LOOP __attribute__((target_clones("arch=x86-64-v3", "default")))
 #else
 #define RVCAM_ROW_LOOP

@@ -16,6 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (size_t j = i + 1; j < setting.sources.size(); ++j)
             if (setting.sources[i] == setting.sources[j])
                 std::abort();
+    // Only simulated and emulated devices have a section.
+    for (const capture::DeviceSourceName &s : setting.sources)
+        if (s.source == capture::DeviceSource::System && !s.section.isEmpty())
+            std::abort();
 
     // The same bytes as a section's eight values, one a line.
     const QStringList lines = text.split(u'\n');

@@ -1,6 +1,8 @@
 #include "stub_camera.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace camframe::testing {
 
@@ -10,8 +12,9 @@ struct CameraContext {
     PDEVICE_OBJECT bus;
     uint32_t expected; // the next sequence byte
     bool inFrame;
-    uint32_t frames; // frames begun
-    bool flagged;    // the camera flagged the frame in its header
+    uint32_t frames;        // frames begun
+    bool flagged;           // the camera flagged the frame in its header
+    uint32_t width, height; // of the open format
 };
 
 ULONG controlFlags = CAMFRAME_CF_SAME_FORMAT | CAMFRAME_CF_EVENTS;
@@ -22,6 +25,90 @@ std::atomic<uint32_t> stillEvery{0};
 std::optional<uint8_t> setting = 13;
 ULONG settingPipes = 2;
 std::atomic<bool> answersFraming{false};
+std::atomic<bool> rgb24{false};
+
+// A video range as a capture pin lists it: the data range, four words, the
+// stream configuration capabilities and the default video header.
+#pragma pack(push, 1)
+struct VideoRange {
+    KSDATARANGE range;
+    ULONG fixedSizeSamples, temporalCompression, streamDescriptionFlags, memoryAllocationFlags;
+    uint8_t configurationCaps[128];
+    KS_VIDEOINFOHEADER video;
+};
+#pragma pack(pop)
+static_assert(sizeof(VideoRange) == 296);
+
+constexpr GUID subtypeRgb24 = {0xE436EB7D, 0x524F, 0x11CE, {0x9F, 0x53, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
+constexpr ULONG rgbFormatSize = sizeof(KSDATAFORMAT) + sizeof(KS_VIDEOINFOHEADER);
+// Raw frames of the RGB24 mode are at most the camera's largest picture.
+constexpr ULONG rgbRawBytes = 352 * 288;
+
+ULONG rgbStride(uint32_t width) { return (24 * width + 31) / 32 * 4; }
+
+VideoRange makeRgbRange(uint32_t width, uint32_t height)
+{
+    VideoRange r{};
+    r.range = {sizeof(VideoRange), 0, 0, 0, ks::mediaTypeVideo, subtypeRgb24, ks::formatVideoInfo};
+    r.fixedSizeSamples = 1;
+    r.temporalCompression = 1;
+    r.streamDescriptionFlags = 2;
+    r.video.AvgTimePerFrame = 10'000'000 / stubFramesPerSecond;
+    r.video.bmiHeader.biSize = sizeof(KS_BITMAPINFOHEADER);
+    r.video.bmiHeader.biWidth = static_cast<LONG>(width);
+    r.video.bmiHeader.biHeight = static_cast<LONG>(height);
+    r.video.bmiHeader.biPlanes = 1;
+    r.video.bmiHeader.biBitCount = 24;
+    r.video.bmiHeader.biSizeImage = rgbStride(width) * height;
+    return r;
+}
+
+VideoRange rgbRanges[] = {makeRgbRange(352, 288), makeRgbRange(320, 240), makeRgbRange(176, 144),
+                          makeRgbRange(160, 120)};
+KSDATAFORMAT *rgbFormats[] = {&rgbRanges[0].range, &rgbRanges[1].range, &rgbRanges[2].range, &rgbRanges[3].range};
+
+// The format of the RGB24 mode for a range of it; none when it is not one.
+std::vector<uint8_t> rgbIntersection(const KSDATARANGE *asked)
+{
+    if (asked->FormatSize != sizeof(VideoRange) || !(asked->SubFormat == subtypeRgb24))
+        return {};
+    const auto *range = reinterpret_cast<const VideoRange *>(asked);
+    for (const VideoRange &r : rgbRanges) {
+        if (r.video.bmiHeader.biWidth != range->video.bmiHeader.biWidth ||
+            r.video.bmiHeader.biHeight != range->video.bmiHeader.biHeight)
+            continue;
+        std::vector<uint8_t> format(rgbFormatSize);
+        KSDATAFORMAT header = r.range;
+        header.FormatSize = rgbFormatSize;
+        header.SampleSize = r.video.bmiHeader.biSizeImage;
+        std::memcpy(format.data(), &header, sizeof header);
+        std::memcpy(format.data() + sizeof header, &r.video, sizeof r.video);
+        return format;
+    }
+    return {};
+}
+
+// The raw pixels at the camera's size as the open format's bottom-up
+// blue-green-red; the bytes written.
+ULONG rgbFrame(const CameraContext &c, const usb::CameraFrameHeader &header, const uint8_t *pixels, ULONG bytes,
+               uint8_t *output, ULONG outputSize)
+{
+    const uint32_t w = c.width, h = c.height, stride = rgbStride(w);
+    if (header.width == 0 || header.height == 0 || bytes < uint32_t{header.width} * header.height ||
+        outputSize < stride * h)
+        return 0;
+    for (uint32_t y = 0; y < h; ++y) {
+        const uint8_t *source = pixels + size_t{y * header.height / h} * header.width;
+        uint8_t *row = output + size_t{h - 1 - y} * stride;
+        for (uint32_t x = 0; x < w; ++x) {
+            const uint32_t colour = stubRgb24Colour(source[x * header.width / w]);
+            row[3 * x] = static_cast<uint8_t>(colour);
+            row[3 * x + 1] = static_cast<uint8_t>(colour >> 8);
+            row[3 * x + 2] = static_cast<uint8_t>(colour >> 16);
+        }
+    }
+    return stride * h;
+}
 
 NTSTATUS writeRegister(PVOID cam, USHORT address, UCHAR value)
 {
@@ -91,7 +178,7 @@ ULONG onUsbPacket(PDEVICE_OBJECT, PVOID cam, PVOID, USBD_ISO_PACKET_DESCRIPTOR *
 void onNewFrame(PVOID, PVOID, ULONG, PULONG) { ++counters.newFrames; }
 
 // The frame without the camera's header.
-NTSTATUS onRawFrame(PDEVICE_OBJECT, PVOID, PVOID, PVOID output, ULONG outputSize, PVOID raw, ULONG, ULONG,
+NTSTATUS onRawFrame(PDEVICE_OBJECT, PVOID cam, PVOID, PVOID output, ULONG outputSize, PVOID raw, ULONG, ULONG,
                     PULONG returned, ULONG received, ULONG)
 {
     if (output == nullptr) {
@@ -105,6 +192,12 @@ NTSTATUS onRawFrame(PDEVICE_OBJECT, PVOID, PVOID, PVOID output, ULONG outputSize
         return STATUS_SUCCESS;
     }
     std::memcpy(&header, raw, sizeof header);
+    if (rgb24) {
+        *returned = rgbFrame(*static_cast<CameraContext *>(cam), header, static_cast<PUCHAR>(raw) + sizeof header,
+                             std::min(received - static_cast<ULONG>(sizeof header), header.length),
+                             static_cast<PUCHAR>(output), outputSize);
+        return STATUS_SUCCESS;
+    }
     const ULONG bytes = std::min({received - static_cast<ULONG>(sizeof header), header.length, outputSize});
     std::memcpy(output, static_cast<PUCHAR>(raw) + sizeof header, bytes);
     *returned = bytes;
@@ -150,7 +243,10 @@ NTSTATUS onAllocateBandwidth(PDEVICE_OBJECT, PVOID cam, PULONG rawFrameSize, PVO
 {
     ++counters.allocate;
     const auto *video = reinterpret_cast<const KS_VIDEOINFOHEADER *>(static_cast<const KSDATAFORMAT *>(format) + 1);
-    *rawFrameSize = video->bmiHeader.biSizeImage + sizeof(usb::CameraFrameHeader);
+    auto *c = static_cast<CameraContext *>(cam);
+    c->width = static_cast<uint32_t>(video->bmiHeader.biWidth);
+    c->height = static_cast<uint32_t>(std::abs(video->bmiHeader.biHeight));
+    *rawFrameSize = (rgb24 ? rgbRawBytes : video->bmiHeader.biSizeImage) + sizeof(usb::CameraFrameHeader);
     return selectSetting(cam, setting.value_or(0));
 }
 
@@ -195,9 +291,9 @@ void requestHandler(PHW_STREAM_REQUEST_BLOCK srb)
     if (srb->Command == SRB_GET_DATA_INTERSECTION) {
         // The stub's one format, for a range of its kind on the capture pin.
         STREAM_DATA_INTERSECT_INFO *i = srb->CommandData.IntersectInfo;
-        const std::vector<uint8_t> format = stubFormat();
+        const std::vector<uint8_t> format = rgb24 ? rgbIntersection(i->DataRange) : stubFormat();
         srb->ActualBytesTransferred = static_cast<ULONG>(format.size());
-        if (i->StreamNumber != 0 || !(i->DataRange->Specifier == ks::formatVideoInfo))
+        if (i->StreamNumber != 0 || !(i->DataRange->Specifier == ks::formatVideoInfo) || format.empty())
             srb->Status = STATUS_NO_MATCH;
         else if (i->SizeOfDataFormatBuffer == 0)
             srb->Status = STATUS_BUFFER_OVERFLOW;
@@ -220,8 +316,8 @@ void requestHandler(PHW_STREAM_REQUEST_BLOCK srb)
     }
     if (srb->Command == SRB_GET_STREAM_INFO) {
         auto *d = static_cast<HW_STREAM_DESCRIPTOR *>(srb->CommandData.StreamBuffer);
-        d->StreamInfo[0].NumberOfFormatArrayEntries = 1;
-        d->StreamInfo[0].StreamFormatsArray = formats;
+        d->StreamInfo[0].NumberOfFormatArrayEntries = rgb24 ? std::size(rgbFormats) : 1;
+        d->StreamInfo[0].StreamFormatsArray = rgb24 ? rgbFormats : formats;
     }
     CamFrameReceivePacket(srb, nullptr, nullptr, TRUE);
 }
@@ -237,6 +333,22 @@ void setStubPipeEntries(std::vector<USHORT> entries) { pipeEntries = std::move(e
 void setStubStillEvery(uint32_t n) { stillEvery = n; }
 
 void setStubAnswersFraming(bool answers) { answersFraming = answers; }
+
+void setStubRgb24(bool on) { rgb24 = on; }
+
+std::vector<uint8_t> stubRgb24Range(uint32_t width, uint32_t height)
+{
+    const VideoRange r = makeRgbRange(width, height);
+    std::vector<uint8_t> bytes(sizeof r);
+    std::memcpy(bytes.data(), &r, sizeof r);
+    return bytes;
+}
+
+uint32_t stubRgb24Colour(uint8_t pixel)
+{
+    const uint32_t red = (pixel >> 5) * 255 / 7, green = ((pixel >> 2) & 7) * 255 / 7, blue = (pixel & 3) * 255 / 3;
+    return red << 16 | green << 8 | blue;
+}
 
 void setStubSetting(std::optional<uint8_t> alternate, ULONG pipes)
 {

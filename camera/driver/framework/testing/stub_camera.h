@@ -50,4 +50,17 @@ NTSTATUS stubDriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING registryPath);
 std::vector<uint8_t> stubFormat(uint32_t width = 352, uint32_t height = 288, uint32_t biSize = 40);
 constexpr uint32_t stubFramesPerSecond = 30;
 
+// The RGB24 mode, for the tests of capture clients: while it is on (off by
+// default) the capture pin lists video ranges of RGB24 at 352 x 288,
+// 320 x 240, 176 x 144 and 160 x 120 in place of the raw format, answers a
+// data intersection for one of them with its format, and delivers each raw
+// frame, taken as one byte a pixel at the camera's size, top-down (red in
+// bits 7-5, green in 4-2, blue in 1-0), as bottom-up blue-green-red at the
+// open size, nearest pixel.
+void setStubRgb24(bool on);
+// A range of the RGB24 mode as the pin lists it.
+std::vector<uint8_t> stubRgb24Range(uint32_t width, uint32_t height);
+// The colour a pixel byte of the RGB24 mode stands for, as 0xRRGGBB.
+uint32_t stubRgb24Colour(uint8_t pixel);
+
 } // namespace camframe::testing

@@ -1,0 +1,175 @@
+// The driver's side of the chips on the scene camera: the chip
+// initialisation per width, the mode table's fall back through the
+// alternate settings, the EEPROM check and its defect list, and the
+// exposure engine closing the loop over the scene.
+
+#include "driver_fixture.h"
+
+namespace rvcamvd::testing {
+namespace {
+
+using Write = usb::SimulatedCamera::Write;
+
+class ChipTest : public DriverTest {
+protected:
+    using DriverTest::DriverTest;
+
+    // The bridge writes an open made.
+    std::vector<Write> openWrites(unsigned format, std::unique_ptr<streaming::Pin> &pin)
+    {
+        const size_t before = camera_->writes().size();
+        pin = open(format);
+        const auto all = camera_->writes();
+        return {all.begin() + static_cast<std::ptrdiff_t>(before), all.end()};
+    }
+
+    static int last(const std::vector<Write> &writes, uint16_t address)
+    {
+        int value = -1;
+        for (const Write &w : writes)
+            value = w.address == address ? w.value : value;
+        return value;
+    }
+
+    // The sensor registers in the order the writes programmed them.
+    static std::vector<int> sensorOrder(const std::vector<Write> &writes)
+    {
+        std::vector<int> order;
+        int reg = -1;
+        for (const Write &w : writes) {
+            if (w.address == 0x8801)
+                reg = w.value;
+            if (w.address == 0x8800)
+                order.push_back(reg);
+        }
+        return order;
+    }
+
+    // A stream-information request checks the EEPROM again.
+    void streamInformation()
+    {
+        std::vector<uint8_t> descriptor(sizeof(HW_STREAM_DESCRIPTOR) + 2 * sizeof(HW_STREAM_INFORMATION));
+        EXPECT_EQ(adapter_->adapterRequest(
+                      SRB_GET_STREAM_INFO,
+                      [&](HW_STREAM_REQUEST_BLOCK &srb) { srb.CommandData.StreamBuffer = descriptor.data(); }),
+                  STATUS_SUCCESS);
+    }
+};
+
+TEST_F(ChipTest, InitialisationPerWidth)
+{
+    struct Case {
+        unsigned format;
+        int modeCode, clock, timing, line, window, control, bridgeMode, setting;
+    };
+    const Case cases[] = {{4, 16, 7, 6, 211, 0, 2, 1, 13},
+                          {5, 17, 7, 7, 211, 0, 2, 1, 13},
+                          {6, 12, 10, 0, 224, 0x20, 0, 0x83, 2},
+                          {7, 5, 12, 6, 220, 0, 0, 0x83, 2}};
+    const std::vector<int> chipSensor = {7, 1, 2, 3, 4, 5, 6, 0x20, 0x27, 0x28, 9, 0x2F, 0x31, 0x35, 0x39, 0x40, 0x41};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.format);
+        std::unique_ptr<streaming::Pin> pin;
+        const auto w = openWrites(c.format, pin);
+        ASSERT_TRUE(pin);
+        EXPECT_EQ(last(w, 0x8500), c.modeCode);
+        EXPECT_EQ(last(w, 0x8406), c.line);
+        EXPECT_EQ(last(w, 0x8505), c.window);
+        EXPECT_EQ(last(w, 0x8502), c.control);
+        EXPECT_EQ(last(w, 0x8702), c.bridgeMode);
+        EXPECT_EQ(last(w, 0x8700), c.clock);
+        EXPECT_EQ(camera_->sensor(6), c.timing);
+        EXPECT_EQ(bus_->alternateSetting(installed_.physicalDevice, 0), c.setting);
+        const auto order = sensorOrder(w);
+        ASSERT_GE(order.size(), chipSensor.size());
+        EXPECT_EQ(std::vector<int>(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(chipSensor.size())),
+                  chipSensor);
+        // The exposure engine's first write follows the chip's: the lines
+        // within the mode's flags, then the stream switched on.
+        EXPECT_EQ(camera_->sensor(9) & 0xF000, 0x1000);
+        EXPECT_EQ(w.back().address, 0x8112);
+        EXPECT_EQ(w.back().value, 0x30);
+        EXPECT_EQ(pin->close(), STATUS_SUCCESS);
+    }
+}
+
+class NarrowBusTest : public ChipTest {
+protected:
+    static usb::PortOptions Narrow()
+    {
+        usb::PortOptions port;
+        port.isochronousBudget = 900;
+        return port;
+    }
+    NarrowBusTest() : ChipTest({}, Narrow()) {}
+};
+
+TEST_F(NarrowBusTest, TheModeTableFallsBackThroughTheSettings)
+{
+    std::unique_ptr<streaming::Pin> pin;
+    const auto w = openWrites(4, pin);
+    ASSERT_TRUE(pin);
+    EXPECT_EQ(bus_->alternateSetting(installed_.physicalDevice, 0), 5) << "row 2 after 13 was refused";
+    EXPECT_EQ(last(w, 0x8406), 192);
+}
+
+TEST_F(ChipTest, TheEepromDecidesTheDefectCorrection)
+{
+    struct Case {
+        const char *what;
+        uint16_t signature;
+        int16_t sumError;
+        bool loaded;
+    };
+    const Case cases[] = {
+        {"valid", 0xAA55, 0, true}, {"signature 0x55AA", 0x55AA, 0, false}, {"words adding up to 1", 0xAA55, 1, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        // One defect, corrected in the bridge.
+        const uint16_t words[] = {0x8001, 0, 0, 0x0301, 40, 30};
+        uint16_t sum = 0;
+        camera_->setEepromWord(17, c.signature);
+        for (int i = 0; i < 6; ++i) {
+            camera_->setEepromWord(static_cast<uint8_t>(18 + i), words[i]);
+            sum = static_cast<uint16_t>(sum + words[i]);
+        }
+        camera_->setEepromWord(63, static_cast<uint16_t>(-sum + c.sumError));
+        streamInformation();
+        EXPECT_EQ(context()->DefectCorrection.load(), c.loaded);
+        EXPECT_EQ(setting("EEPROMR"), c.signature == 0xAA55 ? camera_->eepromWord(63) : c.signature);
+        std::unique_ptr<streaming::Pin> pin;
+        const auto w = openWrites(4, pin);
+        ASSERT_TRUE(pin);
+        EXPECT_EQ(last(w, 0x86B1), c.loaded ? 40 + 3 : -1) << "the column with its offset";
+        EXPECT_EQ(last(w, 0x86B3), c.loaded ? 30 + 1 : -1);
+        EXPECT_EQ(last(w, 0x8660), c.loaded ? 0x1E : 6);
+        EXPECT_EQ(pin->close(), STATUS_SUCCESS);
+    }
+}
+
+TEST_F(ChipTest, ExposureConvergesOnTheSceneAndSettles)
+{
+    // The small frames keep the test quick: the loop is the same.
+    constexpr ULONG kBytes = 176 * 144 * 3 / 2;
+    auto pin = open(2);
+    ASSERT_TRUE(pin);
+    ASSERT_EQ(pin->setState(KSSTATE_RUN), STATUS_SUCCESS);
+    std::vector<std::unique_ptr<streaming::Read>> reads;
+    for (int i = 0; i < 3; ++i)
+        reads.push_back(pin->startRead(kBytes));
+    std::vector<uint16_t> exposures;
+    for (int frame = 0; frame < 240; ++frame) {
+        reads.front()->wait();
+        reads.erase(reads.begin());
+        reads.push_back(pin->startRead(kBytes));
+        exposures.push_back(camera_->sensor(9));
+    }
+    Engine &e = *context()->engine;
+    const std::lock_guard hold(e.exposureLock);
+    EXPECT_NEAR(e.exposure.Average(), 96, 4);
+    EXPECT_GT(e.exposure.currentStep, 54) << "it had to brighten from the indoor minimum";
+    EXPECT_EQ(std::count(exposures.end() - 60, exposures.end(), exposures.back()), 60) << "settled";
+}
+
+} // namespace
+} // namespace rvcamvd::testing

@@ -1,0 +1,82 @@
+// The frame worker on its own: a frame's length is what arrived, a frame
+// without data repeats the last output, a good one is converted.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "camera_context.h"
+#include "kernel_test.h"
+#include "pipeline/scene.h"
+
+namespace rvcamvd {
+namespace {
+
+constexpr int kWidth = 176, kHeight = 144;
+constexpr ULONG kImage = kWidth * kHeight * 3;
+
+class FrameTest : public kernel::testing::KernelTest {
+protected:
+    FrameTest()
+    {
+        c_.engine = new Engine(&c_);
+        for (auto *b : {&mosaic_, &luma_, &last_, &work_, &small_})
+            b->assign(kStillBytes, 0);
+        c_.MosaicWork = mosaic_.data();
+        c_.LumaWork = luma_.data();
+        c_.LastOutput = last_.data();
+        c_.I420Work = work_.data();
+        c_.SmallFrame = small_.data();
+        std::fill(last_.begin(), last_.begin() + kImage, 0x5A);
+        c_.Width = kWidth;
+        c_.Height = kHeight;
+        c_.ImageBytes = kImage;
+        c_.FramesSinceAllocation = 1;
+        EXPECT_TRUE(c_.engine->area.Setup(kWidth, kHeight, {c_.MosaicWork, kMosaicBytes}, {c_.LumaWork, kLumaBytes}));
+        rvcam::pipeline::EncoderC unused;
+        const rvcam::pipeline::Scene scene(kWidth, kHeight);
+        raw_ = rvcam::pipeline::RawFrame(scene.Render(0), 0, unused);
+    }
+    ~FrameTest() override { delete c_.engine; }
+
+    // The output of one frame: bytes returned and whether it is the last
+    // output repeated.
+    bool repeated(ULONG packets, ULONG received)
+    {
+        std::vector<uint8_t> output(kImage, 0);
+        ULONG frameContext = kFrameGood, returned = 0;
+        EXPECT_EQ(OnRawFrame(nullptr, &c_, &frameContext, output.data(), kImage, raw_.data(),
+                             static_cast<ULONG>(raw_.size()), packets, &returned, received, 0),
+                  STATUS_SUCCESS);
+        EXPECT_EQ(returned, kImage);
+        return std::equal(output.begin(), output.end(), last_.begin()) &&
+               std::all_of(output.begin(), output.end(), [](uint8_t b) { return b == 0x5A; });
+    }
+
+    CameraContext c_;
+    std::vector<uint8_t> mosaic_, luma_, last_, work_, small_, raw_;
+};
+
+TEST_F(FrameTest, WhatArrivedDecidesTheFrame)
+{
+    const auto whole = static_cast<ULONG>(raw_.size());
+    struct Case {
+        const char *what;
+        ULONG packets, received;
+        bool repeats;
+    };
+    const Case cases[] = {
+        {"no packets", 0, whole, true},
+        {"only a header", 1, 16, true},
+        {"half the frame (a whole packet count would claim all of it)", 30, whole / 2, true},
+        {"the whole frame", 30, whole, false},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        std::fill(last_.begin(), last_.begin() + kImage, 0x5A);
+        EXPECT_EQ(repeated(k.packets, k.received), k.repeats);
+    }
+}
+
+} // namespace
+} // namespace rvcamvd

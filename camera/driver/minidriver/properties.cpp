@@ -1,0 +1,462 @@
+// The device property sets: the camera's own set (switches, registry
+// writes, register, sensor and EEPROM access), the published camera
+// control, proc-amp and video control sets, and the mapper key set.
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "camera_context.h"
+#include "rvcamvd.h"
+
+namespace rvcamvd {
+
+namespace {
+
+PVOID const kHandler = reinterpret_cast<PVOID>(1);
+
+constexpr KSPROPERTY_ITEM Item(ULONG id, bool get, bool set, ULONG minProperty, ULONG minData)
+{
+    return {id, get ? kHandler : nullptr, minProperty, minData, set ? kHandler : nullptr, nullptr, 0, nullptr, nullptr,
+            0};
+}
+
+constexpr ULONG kCustomSize = sizeof(CustomCameraProperty);
+const KSPROPERTY_ITEM kCustomItems[] = {
+    Item(5, true, true, kCustomSize, kCustomSize),     Item(7, true, true, kCustomSize, kCustomSize),
+    Item(8, true, true, kCustomSize, kCustomSize),     Item(9, true, true, kCustomSize, kCustomSize),
+    Item(11, true, true, kCustomSize, kCustomSize),    Item(14, true, true, kCustomSize, kCustomSize),
+    Item(12, true, true, kCustomSize, kCustomSize),    Item(10004, true, true, kCustomSize, kCustomSize),
+    Item(10005, true, true, kCustomSize, kCustomSize), Item(10006, true, true, kCustomSize, kCustomSize),
+    Item(10007, true, true, kCustomSize, kCustomSize), Item(10008, true, true, kCustomSize, kCustomSize),
+    Item(10009, true, true, kCustomSize, kCustomSize), Item(16394, false, false, kCustomSize, kCustomSize),
+    Item(15, true, true, kCustomSize, kCustomSize),
+};
+const KSPROPERTY_ITEM kCameraControlItems[] = {Item(4, true, true, 40, 40)};
+const KSPROPERTY_ITEM kProcAmpItems[] = {
+    Item(0, true, true, 40, 40), Item(1, true, true, 40, 40), Item(2, true, true, 40, 40), Item(3, true, true, 40, 40),
+    Item(7, true, true, 40, 40), Item(4, true, true, 40, 40), Item(5, true, true, 40, 40)};
+const KSPROPERTY_ITEM kVideoControlItems[] = {Item(0, true, false, 32, 32), Item(1, true, false, 56, 56),
+                                              Item(2, true, false, 40, 0), Item(3, true, true, 32, 32)};
+constexpr ULONG kMapperSize = 1096;
+const KSPROPERTY_ITEM kMapperItems[] = {Item(0, true, true, kMapperSize, kMapperSize)};
+
+// Proc-amp ids.
+enum : ULONG { kBrightness = 0, kContrast = 1, kHue = 2, kSaturation = 3, kSharpness = 4, kGamma = 5, kWhite = 7 };
+
+struct ProcAmpRange {
+    ULONG id;
+    std::atomic<ULONG> CameraContext::*field;
+    ULONG maximum;
+    bool tables; // a change rebuilds the proc-amp tables
+};
+constexpr ProcAmpRange kProcAmp[] = {
+    {kBrightness, &CameraContext::Brightness, 255, true},
+    {kContrast, &CameraContext::Contrast, 3000, true},
+    {kHue, &CameraContext::Hue, 719, true},
+    {kSaturation, &CameraContext::Saturation, 63, true},
+    {kSharpness, &CameraContext::Sharpness, 5, false},
+    {kGamma, &CameraContext::Gamma, 9, true},
+    {kWhite, &CameraContext::WhiteBalance, 20, false},
+};
+
+// The names a caller may write through the registry property: the still
+// handshake, the plug-in's trigger and the settings the driver reads.
+constexpr const char *kWritableNames[] = {"SnapShoot",  "SnapShot", "TimerTrigger", "Whitebalance", "Sharpness",
+                                          "Brightness", "Contrast", "Hue",          "Saturation",   "Gamma",
+                                          "R_Gain",     "B_Gain",   "CUR_AGCStep",  "Flicker60",    "EnableAE",
+                                          "EnableAWB",  "Exposure"};
+
+bool SameName(const char *a, const char *b)
+{
+    for (; *a != 0 && *b != 0; ++a, ++b) {
+        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
+            return false;
+    }
+    return *a == *b;
+}
+
+constexpr LONGLONG kIntervalsLarge[] = {0, 3333333, 1666666, 1111111, 833333, 666666, 500000};
+constexpr LONGLONG kIntervalsSmall[] = {0, 3333333, 1666666, 1111111, 833333, 666666, 500000, 400000, 333333};
+
+template <typename T>
+T Read(const void *from)
+{
+    T value;
+    std::memcpy(&value, from, sizeof value);
+    return value;
+}
+
+template <typename T>
+void Write(void *to, const T &value)
+{
+    std::memcpy(to, &value, sizeof value);
+}
+
+// The fixed gains of a manual white balance.
+void FixedGains(CameraContext *c, ULONG v)
+{
+    uint16_t red = 79, blue = 91;
+    if (v < 10)
+        red = static_cast<uint16_t>((640 - 64 * v) / 10 + 79);
+    else if (v > 10)
+        blue = static_cast<uint16_t>((64 * v - 640) / 10 + 91);
+    Engine &e = *c->engine;
+    e.chip.WriteBridge(0x8651, red);
+    e.chip.WriteBridge(0x8653, blue);
+    const std::lock_guard hold(e.exposureLock);
+    e.exposure.redGain = red;
+    e.exposure.blueGain = blue;
+}
+
+void CustomGet(CameraContext *c, PHW_STREAM_REQUEST_BLOCK srb, PUCHAR data)
+{
+    const ULONG id = srb->CommandData.PropertyInfo->Property->Id;
+    LONG value = 0;
+    switch (id) {
+    case kCustomFlicker: value = static_cast<LONG>(c->Flicker.load()); break;
+    case kCustomAutoExposure: value = c->EnableAE; break;
+    case kCustomAutoWhiteBalance: value = static_cast<LONG>(c->EnableAWB.load()); break;
+    case kCustomRawSnapshot:
+        // Only a capture start clears the request; the caller waits for it
+        // at most ten seconds.
+        c->RawSnapshotRequest = 1;
+        Wait(1000);
+        for (int i = 0; i < 9 && c->RawSnapshotRequest != 0; ++i)
+            Wait(1000);
+        break;
+    case 14: srb->Status = STATUS_SUCCESS; return;
+    default: srb->Status = STATUS_NOT_SUPPORTED; return;
+    }
+    Write(data + offsetof(CustomCameraProperty, Value), value);
+    srb->ActualBytesTransferred = kCustomSize;
+    srb->Status = STATUS_SUCCESS;
+}
+
+NTSTATUS RegistrySet(CameraContext *c, PUCHAR data, LONG value)
+{
+    const char *field = reinterpret_cast<const char *>(data + offsetof(CustomCameraProperty, Name));
+    const size_t length = strnlen(field, sizeof(CustomCameraProperty::Name));
+    if (length == sizeof(CustomCameraProperty::Name))
+        return STATUS_INVALID_PARAMETER;
+    c->Armed = 1;
+    const std::string name(field, length);
+    if (std::none_of(std::begin(kWritableNames), std::end(kWritableNames),
+                     [&](const char *n) { return SameName(n, name.c_str()); }))
+        return STATUS_ACCESS_DENIED;
+    const std::u16string wide(name.begin(), name.end());
+    return WriteRegistryValue(wide.c_str(), static_cast<ULONG>(value));
+}
+
+void CustomSet(CameraContext *c, PHW_STREAM_REQUEST_BLOCK srb, PUCHAR data)
+{
+    Engine &e = *c->engine;
+    const ULONG id = srb->CommandData.PropertyInfo->Property->Id;
+    const LONG value = Read<LONG>(data + offsetof(CustomCameraProperty, Value));
+    const auto request = Read<USHORT>(data + offsetof(CustomCameraProperty, Request));
+    const auto word = Read<USHORT>(data + offsetof(CustomCameraProperty, ValueWord));
+    const auto index = Read<USHORT>(data + offsetof(CustomCameraProperty, Index));
+    srb->Status = STATUS_SUCCESS;
+    switch (id) {
+    case kCustomFlicker: {
+        c->Flicker = static_cast<ULONG>(value);
+        {
+            const std::lock_guard hold(e.exposureLock);
+            e.exposure.SetFlickerMode(value);
+        }
+        WriteSettingsValue(u"Flicker60", static_cast<ULONG>(value));
+        return;
+    }
+    case kCustomAutoExposure:
+    case kCustomAutoWhiteBalance: {
+        const bool on = (value & 0xFF) != 0;
+        {
+            const std::lock_guard hold(e.exposureLock);
+            if (id == kCustomAutoExposure)
+                e.exposure.SetAutoExposure(on);
+            else
+                e.exposure.SetAutoWhiteBalance(on);
+        }
+        if (id == kCustomAutoExposure) {
+            WriteSettingsValue(u"EnableAE", static_cast<ULONG>(value));
+            c->EnableAE = static_cast<UCHAR>(value);
+        } else {
+            WriteSettingsValue(u"EnableAWB", static_cast<ULONG>(value));
+            c->EnableAWB = static_cast<ULONG>(value);
+        }
+        return;
+    }
+    case kCustomRegistry: srb->Status = RegistrySet(c, data, value); return;
+    case kCustomVendorRead: {
+        // The result holds four bytes: a longer read is cut to them.
+        UCHAR result[4] = {};
+        ULONG length = std::min<ULONG>(Read<USHORT>(data + offsetof(CustomCameraProperty, Length)), 4);
+        CamFrameVendorRequest(c, static_cast<UCHAR>(request), 0, index, result, &length, TRUE, nullptr, nullptr);
+        WriteSettingsValue(u"VCR", Read<ULONG>(result));
+        return;
+    }
+    case kCustomVendorWrite:
+        CamFrameVendorRequest(c, static_cast<UCHAR>(request), word, index, nullptr, nullptr, FALSE, nullptr, nullptr);
+        return;
+    case kCustomSensorRead: {
+        uint8_t first = 0, second = 0;
+        if (e.chip.ReadSensor(static_cast<uint8_t>(index), first, second))
+            WriteSettingsValue(u"I2CR", static_cast<ULONG>(first) * 256 + second);
+        return;
+    }
+    case kCustomSensorWrite: e.chip.WriteSensor(static_cast<uint8_t>(index), word); return;
+    case kCustomEepromRead: {
+        uint16_t read = 0;
+        const bool ok = e.chip.ReadEepromWord(static_cast<uint8_t>(index), read);
+        Write(data + offsetof(CustomCameraProperty, ValueWord), static_cast<USHORT>(read));
+        if (ok)
+            WriteSettingsValue(u"EEPROMR", read);
+        srb->ActualBytesTransferred = kCustomSize;
+        srb->Status = ok ? STATUS_SUCCESS : STATUS_UNSUCCESSFUL;
+        return;
+    }
+    case kCustomEepromWrite:
+        srb->ActualBytesTransferred = kCustomSize;
+        srb->Status = e.chip.WriteEepromWord(static_cast<uint8_t>(index), word) ? STATUS_SUCCESS : STATUS_UNSUCCESSFUL;
+        return;
+    default: srb->Status = STATUS_NOT_SUPPORTED; return;
+    }
+}
+
+void CameraControl(CameraContext *c, PHW_STREAM_REQUEST_BLOCK srb, PUCHAR data, bool set)
+{
+    STREAM_PROPERTY_DESCRIPTOR *p = srb->CommandData.PropertyInfo;
+    if (p->Property->Id != 4) {
+        srb->Status = STATUS_NOT_SUPPORTED;
+        return;
+    }
+    auto *control = reinterpret_cast<ControlProperty *>(data);
+    if (!set) {
+        Write(&control->Value, static_cast<LONG>(c->Exposure.load()));
+        Write(&control->Flags, c->EnableAE == 1 ? 1u : 2u);
+        Write(&control->Capabilities, 3u);
+        srb->ActualBytesTransferred = sizeof(ControlProperty);
+        srb->Status = STATUS_SUCCESS;
+        return;
+    }
+    const auto value = static_cast<ULONG>(Read<LONG>(&control->Value));
+    if (value > 1) {
+        srb->Status = STATUS_NOT_SUPPORTED;
+        return;
+    }
+    const bool automatic = Read<ULONG>(&control->Flags) == 1;
+    c->EnableAE = automatic ? 1 : 0;
+    {
+        const std::lock_guard hold(c->engine->exposureLock);
+        c->engine->exposure.SetAutoExposure(automatic);
+    }
+    c->Exposure = value;
+    srb->Status = STATUS_SUCCESS;
+}
+
+void ProcAmp(CameraContext *c, PHW_STREAM_REQUEST_BLOCK srb, PUCHAR data, bool set)
+{
+    const ULONG id = srb->CommandData.PropertyInfo->Property->Id;
+    const ProcAmpRange *range = nullptr;
+    for (const ProcAmpRange &r : kProcAmp)
+        range = r.id == id ? &r : range;
+    if (range == nullptr) {
+        srb->Status = STATUS_NOT_SUPPORTED;
+        return;
+    }
+    auto *control = reinterpret_cast<ControlProperty *>(data);
+    if (!set) {
+        Write(&control->Value, static_cast<LONG>((c->*range->field).load()));
+        const bool white = id == kWhite;
+        Write(&control->Flags, white && c->EnableAWB == 1 ? 1u : 2u);
+        Write(&control->Capabilities, white ? 3u : 2u);
+        srb->ActualBytesTransferred = sizeof(ControlProperty);
+        srb->Status = STATUS_SUCCESS;
+        return;
+    }
+    const auto value = static_cast<ULONG>(Read<LONG>(&control->Value));
+    if (value > range->maximum) {
+        srb->Status = STATUS_INVALID_PARAMETER;
+        return;
+    }
+    if (id == kWhite) {
+        const bool automatic = Read<ULONG>(&control->Flags) == 1;
+        c->EnableAWB = automatic ? 1 : 0;
+        {
+            const std::lock_guard hold(c->engine->exposureLock);
+            c->engine->exposure.SetAutoWhiteBalance(automatic);
+        }
+        if (!automatic)
+            FixedGains(c, value);
+    }
+    c->*range->field = value;
+    if (range->tables)
+        RebuildProcAmp(c);
+    srb->Status = STATUS_SUCCESS;
+}
+
+void VideoControl(CameraContext *c, PHW_STREAM_REQUEST_BLOCK srb, PUCHAR data, bool set)
+{
+    STREAM_PROPERTY_DESCRIPTOR *p = srb->CommandData.PropertyInfo;
+    const auto *instance = reinterpret_cast<const UCHAR *>(p->Property);
+    const ULONG streamIndex = Read<ULONG>(instance + sizeof(KSPROPERTY));
+    const ULONG output = p->PropertyOutputSize;
+    switch (p->Property->Id) {
+    case 0:
+        if (streamIndex != 1) {
+            srb->Status = STATUS_NOT_SUPPORTED;
+            return;
+        }
+        Write(data + offsetof(VideoControlCaps, Capabilities), 12u);
+        srb->ActualBytesTransferred = sizeof(VideoControlCaps);
+        srb->Status = STATUS_SUCCESS;
+        return;
+    case 1: {
+        if (streamIndex == 1) {
+            srb->Status = STATUS_NOT_SUPPORTED;
+        } else if (output == 0) {
+            srb->ActualBytesTransferred = sizeof(VideoControlActualFrameRate);
+            srb->Status = STATUS_BUFFER_OVERFLOW;
+        } else if (output >= sizeof(VideoControlActualFrameRate) && c->PinOpen) {
+            // The interval the open format runs at.
+            Write(data + offsetof(VideoControlActualFrameRate, CurrentActualFrameRate),
+                  static_cast<LONGLONG>(c->FrameInterval));
+            Write(data + offsetof(VideoControlActualFrameRate, CurrentMaxAvailableFrameRate), LONGLONG{333333});
+            srb->ActualBytesTransferred = sizeof(VideoControlActualFrameRate);
+            srb->Status = STATUS_SUCCESS;
+        } else {
+            srb->Status = STATUS_NOT_SUPPORTED;
+        }
+        return;
+    }
+    case 2: {
+        const LONG width = p->PropertyInputSize >= sizeof(VideoControlFrameRates)
+                               ? Read<LONG>(instance + offsetof(VideoControlFrameRates, Width))
+                               : 0;
+        const bool large = width == 352 || width == 320;
+        const LONGLONG *list = large ? kIntervalsLarge + 1 : kIntervalsSmall + 1;
+        const ULONG count = large ? 6 : 8;
+        const ULONG size = 8 + 8 * count;
+        srb->ActualBytesTransferred = size;
+        if (output == 0) {
+            srb->Status = STATUS_BUFFER_OVERFLOW;
+        } else if (output < size) {
+            srb->ActualBytesTransferred = 0;
+            srb->Status = STATUS_BUFFER_TOO_SMALL;
+        } else {
+            Write(data, size);
+            Write(data + 4, count);
+            std::memcpy(data + 8, list, 8 * count);
+            srb->Status = STATUS_SUCCESS;
+        }
+        return;
+    }
+    case 3:
+        if (set) {
+            const LONG mode = Read<LONG>(data + offsetof(VideoControlMode, Mode));
+            if (streamIndex == 1 && (mode & 0xC) != 0)
+                srb->Status = STATUS_SUCCESS;
+        } else if (output == 0) {
+            srb->ActualBytesTransferred = sizeof(VideoControlMode);
+            srb->Status = STATUS_BUFFER_OVERFLOW;
+        } else if (output >= sizeof(VideoControlMode)) {
+            Write(data + offsetof(VideoControlMode, Mode), LONG{12});
+            srb->ActualBytesTransferred = sizeof(VideoControlMode);
+            srb->Status = STATUS_SUCCESS;
+        } else {
+            srb->Status = STATUS_NOT_SUPPORTED;
+        }
+        return;
+    default: srb->Status = STATUS_NOT_SUPPORTED; return;
+    }
+}
+
+constexpr char16_t kMapperKeyPath[] =
+    u"\\Registry\\Machine\\System\\CurrentControlSet\\Control\\MediaResources\\MsVideo\\MsVideo.VfwWdm";
+
+// The token stands for the key only here: callers never see a handle.
+void MapperKey(CameraContext *c, PHW_STREAM_REQUEST_BLOCK srb, PUCHAR data, bool set)
+{
+    if (srb->CommandData.PropertyInfo->Property->Id != 0) {
+        srb->Status = STATUS_NOT_SUPPORTED;
+        return;
+    }
+    if (!set) {
+        UNICODE_STRING path;
+        RtlInitUnicodeString(&path, kMapperKeyPath);
+        OBJECT_ATTRIBUTES attributes;
+        InitializeObjectAttributes(&attributes, &path, OBJ_CASE_INSENSITIVE | OBJ_KERNEL_HANDLE, nullptr, nullptr);
+        HANDLE key = nullptr;
+        srb->Status = ZwOpenKey(&key, KEY_SET_VALUE, &attributes);
+        if (!NT_SUCCESS(srb->Status))
+            return;
+        if (c->MapperKey != nullptr)
+            ZwClose(c->MapperKey);
+        c->MapperKey = key;
+        c->MapperToken = c->NextMapperToken++;
+        Write(data + 32, c->MapperToken);
+        srb->ActualBytesTransferred = kMapperSize;
+        return;
+    }
+    const auto operation = Read<ULONG>(data + 24);
+    const auto token = Read<ULONG>(data + 28);
+    if (operation != 1 && operation != 3) {
+        srb->Status = STATUS_NOT_SUPPORTED;
+        return;
+    }
+    if (c->MapperKey == nullptr || token != c->MapperToken) {
+        srb->Status = STATUS_INVALID_HANDLE;
+        return;
+    }
+    if (operation == 1) {
+        srb->Status = ZwClose(c->MapperKey);
+        c->MapperKey = nullptr;
+        c->MapperToken = 0;
+        return;
+    }
+    char16_t name[260];
+    std::memcpy(name, data + 44, sizeof name);
+    const auto size = Read<ULONG>(data + 564);
+    if (std::find(std::begin(name), std::end(name), u'\0') == std::end(name) || size > 520) {
+        srb->Status = STATUS_INVALID_PARAMETER;
+        return;
+    }
+    UNICODE_STRING text;
+    RtlInitUnicodeString(&text, name);
+    srb->Status = ZwSetValueKey(c->MapperKey, &text, 0, Read<ULONG>(data + 1088), data + 568, size);
+}
+
+} // namespace
+
+const KSPROPERTY_SET kDeviceProperties[kDevicePropertySetCount] = {
+    {&kCustomCameraSet, std::size(kCustomItems), kCustomItems, 0, nullptr},
+    {&kCameraControlSet, std::size(kCameraControlItems), kCameraControlItems, 0, nullptr},
+    {&kVideoProcAmpSet, std::size(kProcAmpItems), kProcAmpItems, 0, nullptr},
+    {&kVideoControlSet, std::size(kVideoControlItems), kVideoControlItems, 0, nullptr},
+    {&kVfwWdmKeySet, std::size(kMapperItems), kMapperItems, 0, nullptr},
+};
+
+void DeviceProperty(CameraContext *c, PHW_STREAM_REQUEST_BLOCK srb, bool set)
+{
+    STREAM_PROPERTY_DESCRIPTOR *p = srb->CommandData.PropertyInfo;
+    auto *data = static_cast<PUCHAR>(p->PropertyInfo);
+    if (c->engine == nullptr) {
+        srb->Status = STATUS_DEVICE_NOT_READY;
+        return;
+    }
+    const GUID &set_ = p->Property->Set;
+    if (set_ == kCustomCameraSet)
+        set ? CustomSet(c, srb, data) : CustomGet(c, srb, data);
+    else if (set_ == kCameraControlSet)
+        CameraControl(c, srb, data, set);
+    else if (set_ == kVideoProcAmpSet)
+        ProcAmp(c, srb, data, set);
+    else if (set_ == kVideoControlSet)
+        VideoControl(c, srb, data, set);
+    else if (set_ == kVfwWdmKeySet)
+        MapperKey(c, srb, data, set);
+    else
+        srb->Status = STATUS_NOT_SUPPORTED;
+}
+
+} // namespace rvcamvd

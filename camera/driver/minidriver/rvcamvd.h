@@ -1,0 +1,140 @@
+#pragma once
+
+// RvcamVd, the camera's streaming minidriver, as its hosts see it: the
+// driver entry the emulated kernel loads, the device it serves, the
+// registry key it publishes its state under, its device property sets
+// and their records, and the installation a test or a capture backend
+// makes on an emulated machine.
+
+#include <cstddef>
+#include <memory>
+
+#include "kernel/machine.h"
+#include "streaming/capture_host.h"
+#include "usb/bus.h"
+#include "usb/simulated_camera.h"
+
+namespace rvcamvd {
+
+constexpr const char *kHardwareId = "USB\\VID_F1C7&PID_401A";
+constexpr const char *kDeviceName = "Orvanta WebCam Halo";
+constexpr const char *kServiceName = "RvcamVd";
+// The settings key, as the registry store names it (without "\Registry\").
+constexpr const char *kSettingsKey = "Machine\\SOFTWARE\\Orvanta Tech\\Web Cameras\\RV2040B";
+// The still file under the machine's \SystemRoot.
+constexpr const char *kStillFolder = "twain_32/Orvanta/RV2040B";
+constexpr const char *kStillName = "SnapRaw.dat";
+constexpr size_t kStillFileBytes = 0x4A800;
+constexpr size_t kStillHeaderBytes = 1024;
+
+NTSTATUS DriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING registryPath);
+
+constexpr GUID kCustomCameraSet = {0xE76318AC, 0x9EE6, 0x4224, {0xB2, 0x5A, 0x89, 0x93, 0x83, 0xC6, 0x65, 0x5C}};
+constexpr GUID kCameraControlSet = {0xC6E13370, 0x30AC, 0x11D0, {0xA1, 0x8C, 0x00, 0xA0, 0xC9, 0x11, 0x89, 0x56}};
+constexpr GUID kVideoProcAmpSet = {0xC6E13360, 0x30AC, 0x11D0, {0xA1, 0x8C, 0x00, 0xA0, 0xC9, 0x11, 0x89, 0x56}};
+constexpr GUID kVideoControlSet = {0x6A2E0670, 0x28E4, 0x11D0, {0xA1, 0x8C, 0x00, 0xA0, 0xC9, 0x11, 0x89, 0x56}};
+constexpr GUID kVfwWdmKeySet = {0x0E179372, 0xADA0, 0x4F95, {0xAE, 0x93, 0x52, 0xF4, 0x0D, 0x95, 0x16, 0x8F}};
+
+enum CustomCameraId : ULONG {
+    kCustomFlicker = 5,
+    kCustomAutoExposure = 7,
+    kCustomAutoWhiteBalance = 8,
+    kCustomRawSnapshot = 9,
+    kCustomRegistry = 15,
+    kCustomVendorRead = 10004,
+    kCustomVendorWrite = 10005,
+    kCustomSensorRead = 10006,
+    kCustomSensorWrite = 10007,
+    kCustomEepromRead = 10008,
+    kCustomEepromWrite = 10009,
+};
+
+#pragma pack(push, 1)
+// The custom set's record, sent as instance and data alike.
+struct CustomCameraProperty {
+    KSPROPERTY Property;
+    ULONG Unused1;
+    LONG Value;
+    ULONG Unused2[2];
+    char Name[64];
+    USHORT Request;
+    USHORT ValueWord;
+    USHORT Index;
+    USHORT Length;
+    UCHAR Unused3[1024];
+};
+static_assert(sizeof(CustomCameraProperty) == 1136);
+static_assert(offsetof(CustomCameraProperty, Value) == 28);
+static_assert(offsetof(CustomCameraProperty, Name) == 40);
+static_assert(offsetof(CustomCameraProperty, Request) == 104);
+
+// The published sets' value record (proc-amp, camera control).
+struct ControlProperty {
+    KSPROPERTY Property;
+    LONG Value;
+    ULONG Flags;
+    ULONG Capabilities;
+    ULONG Unused[1];
+};
+static_assert(sizeof(ControlProperty) == 40);
+
+struct VideoControlCaps {
+    KSPROPERTY Property;
+    ULONG StreamIndex;
+    ULONG Capabilities;
+};
+static_assert(sizeof(VideoControlCaps) == 32);
+
+struct VideoControlActualFrameRate {
+    KSPROPERTY Property;
+    ULONG StreamIndex;
+    ULONG RangeIndex;
+    LONG Width, Height;
+    LONGLONG CurrentActualFrameRate;
+    LONGLONG CurrentMaxAvailableFrameRate;
+};
+static_assert(sizeof(VideoControlActualFrameRate) == 56);
+
+struct VideoControlFrameRates {
+    KSPROPERTY Property;
+    ULONG StreamIndex;
+    ULONG RangeIndex;
+    LONG Width, Height;
+};
+static_assert(sizeof(VideoControlFrameRates) == 40);
+
+struct VideoControlMode {
+    KSPROPERTY Property;
+    ULONG StreamIndex;
+    LONG Mode;
+};
+static_assert(sizeof(VideoControlMode) == 32);
+#pragma pack(pop)
+
+// A simulated camera with the bridge's register map whose frames are the
+// pipeline's scene, exposed as its sensor registers say and coded in the
+// raw format of the frame width the driver set; its EEPROM holds a valid
+// image without defects.
+std::unique_ptr<usb::SimulatedCamera> MakeSimulatedCamera(usb::SimulatedCamera::Options options = {});
+
+// Installs and starts the driver on the machine: the settings key and the
+// still folder the installation makes, the driver loaded as "RvcamVd"
+// (once a machine), the camera plugged into the bus named kDeviceName,
+// added and started. The camera stays the bus's; out: its device object.
+// A camera that fails to start leaves the status and no adapter.
+struct Installation {
+    PDRIVER_OBJECT driver = nullptr;
+    PDEVICE_OBJECT physicalDevice = nullptr;
+    usb::SimulatedCamera *camera = nullptr;
+};
+NTSTATUS Install(kernel::Machine &machine, usb::Bus &bus, std::unique_ptr<usb::SimulatedCamera> camera,
+                 Installation &installed, usb::PortOptions port = {});
+
+// The capture pin's format i (0 .. 7: I420 at 352, 320, 176, 160, then
+// RGB24 at the same sizes) as an open format, with its default interval
+// or the one given.
+std::vector<uint8_t> CaptureFormat(unsigned index, LONGLONG interval = 0);
+// The pin's data range i as a client sends it for an intersection.
+std::vector<uint8_t> CaptureRange(unsigned index);
+
+} // namespace rvcamvd
