@@ -22,8 +22,6 @@ struct PageEntry {
 constexpr PageEntry pageTable[] = {{IDD_WIZARD_FRAME, true}, {IDD_ANTI_FLICKER, true}};
 constexpr int lastPosition = int(std::size(pageTable)) - 1;
 
-QString Text(const std::string &ansi) { return core::FromAnsi(QByteArray::fromStdString(ansi)); }
-
 } // namespace
 
 QRect PreviewPlace(QSize control, FrameMetrics metrics)
@@ -94,6 +92,8 @@ int Wizard::Start(std::string_view commandLine)
     DeleteRunValue(services_.programPath);
     return 0;
 }
+
+QString Wizard::CaptionText() const { return core::FromAnsi(QByteArray::fromStdString(caption_)); }
 
 void Wizard::Tell(Event e)
 {
@@ -217,7 +217,7 @@ void Wizard::StartWizard()
         if (options_.firstRun)
             SetRunValue(services_.programPath, options_.device);
         else
-            dialogs::MessageBox(resources_->String(IDS_NO_CAMERA), Text(caption_),
+            dialogs::MessageBox(resources_->String(IDS_NO_CAMERA), CaptionText(),
                                 dialogs::MB_OK | dialogs::MB_ICONWARNING);
         DestroyFrame();
         return;
@@ -355,7 +355,7 @@ void Wizard::Attempt()
     if (ended_)
         return;
     const bool silent = options_.firstRun && attempts_ < silentAttempts;
-    if (!silent && dialogs::MessageBox(resources_->String(IDS_CAMERA_LOST), Text(caption_),
+    if (!silent && dialogs::MessageBox(resources_->String(IDS_CAMERA_LOST), CaptionText(),
                                        dialogs::MB_OKCANCEL | dialogs::MB_ICONWARNING) != dialogs::IDOK) {
         Post({PostedKind::Quit});
         return;

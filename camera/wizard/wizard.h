@@ -109,12 +109,11 @@ public:
     // the host then schedules RunPosted on the window's thread.
     std::function<void(Event)> Notify;
 
-    const Options &Opts() const { return options_; }
-    const Resources *Strings() const { return resources_.get(); }
     WizardDialog *Frame() const { return frame_.get(); }
     WizardDialog *Page() const { return page_.get(); }
     WizardDialog *WaitBox() const { return waitBox_.get(); }
     const std::string &Caption() const { return caption_; }
+    QString CaptionText() const;
     const std::string &FriendlyName() const { return friendlyName_; }
     int Position() const { return position_; }
     bool Running() const { return running_; }

@@ -301,21 +301,47 @@ TEST_F(WizardTest, WithoutFirstRunEveryAttemptAsksAndCancelEndsTheWizard)
     EXPECT_EQ(graphs_.live, 0);
 }
 
-TEST_F(WizardTest, OnlyALossWhileRunningIsHandled)
+TEST_F(WizardTest, OnlyALossWhileRunningStartsRebinding)
 {
-    filters::testing::SimulatedCamera &halo = camera();
+    camera();
     Wizard &w = start("");
     loop();
-    graphs_.raise(0x01); // complete
-    graphs_.raise(0x0D); // something else
+    graphs_.raise(0x01);
+    graphs_.raise(0x0D);
     loop();
-    EXPECT_TRUE(w.Running());
+    EXPECT_TRUE(w.Running()) << "other events are skipped";
     EXPECT_EQ(graphs_.built.size(), 1u);
+    wizard_.reset();
 
     graphs_.runFails = true;
-    w.Frame()->Send({MessageKind::Command, IDC_BACK, dialogs::BN_CLICKED});
-    EXPECT_TRUE(w.Running()) << "Back at the first page changes nothing";
-    (void)halo;
+    graphs_.calls.clear();
+    Wizard &stopped = start("");
+    loop();
+    EXPECT_FALSE(stopped.Running());
+    EXPECT_EQ(std::vector<std::string>(graphs_.calls.begin() + 1, graphs_.calls.end()),
+              (std::vector<std::string>{"run", "stop"}))
+        << "a failed run is stopped again";
+    graphs_.raise(EC_DEVICE_LOST);
+    loop();
+    EXPECT_EQ(graphs_.built.size(), 2u) << "no rebinding";
+    EXPECT_NE(stopped.Graph(), nullptr);
+    EXPECT_TRUE(boxes_.Shown().empty());
+}
+
+TEST_F(WizardTest, BackAndNextChangeNothingOnTheOnlyPage)
+{
+    camera();
+    Wizard &w = start("");
+    loop();
+    const WizardDialog *page = w.Page();
+    const size_t calls = graphs_.calls.size();
+    for (int button : {IDC_BACK, IDC_NEXT})
+        w.Frame()->Send({MessageKind::Command, button, dialogs::BN_CLICKED});
+    EXPECT_EQ(w.Position(), 1);
+    EXPECT_EQ(w.Page(), page);
+    EXPECT_EQ(graphs_.calls.size(), calls) << "the graph was neither stopped nor run";
+    EXPECT_FALSE(w.Frame()->Enabled(IDC_BACK));
+    EXPECT_FALSE(w.Frame()->Enabled(IDC_NEXT));
 }
 
 TEST_F(WizardTest, CloseAndTheCloseBoxEndTheWizardAndFreeTheGraph)

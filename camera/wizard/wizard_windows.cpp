@@ -5,7 +5,6 @@
 #include <QPointer>
 #include <QScreen>
 
-#include "core/codepage.h"
 #include "dialogs/dialog_units.h"
 #include "dialogs/dialog_view.h"
 #include "forms/control.h"
@@ -22,8 +21,6 @@ void Centre(QWidget &window)
         window.move(area.x() + (area.width() - window.width()) / 2, area.y() + (area.height() - window.height()) / 2);
     }
 }
-
-QString Text(const std::string &ansi) { return core::FromAnsi(QByteArray::fromStdString(ansi)); }
 
 } // namespace
 
@@ -66,7 +63,7 @@ void WizardWindows::on(Wizard::Event e)
     switch (e) {
     case Wizard::Event::FrameCreated:
         frame_ = std::make_unique<FrameView>(wizard_);
-        frame_->SetCaption(Text(wizard_.Caption()));
+        frame_->SetCaption(wizard_.CaptionText());
         wizard_.SetPreviewOwner(frame_->Widget(IDC_PREVIEW));
         break;
     case Wizard::Event::FrameShown:
@@ -91,7 +88,7 @@ void WizardWindows::on(Wizard::Event e)
     case Wizard::Event::PageGone: page_.reset(); break;
     case Wizard::Event::WaitBoxShown:
         waitBox_ = std::make_unique<dialogs::DialogView>(QStringLiteral("RvcamCfWait"), *wizard_.WaitBox());
-        waitBox_->SetCaption(Text(wizard_.Caption()));
+        waitBox_->SetCaption(wizard_.CaptionText());
         waitBox_->Show();
         Centre(*waitBox_);
         break;
