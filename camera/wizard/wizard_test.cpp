@@ -381,7 +381,7 @@ TEST_F(WizardTest, TheWindowsShowTheFramePageAndPreviewWithCaptionsThatFit)
     dialogs::DialogView *frame = windows.Frame();
     ASSERT_NE(frame, nullptr);
     EXPECT_TRUE(frame->isVisible());
-    EXPECT_FALSE(windows.WaitBox()->isVisible());
+    EXPECT_EQ(windows.WaitBox(), nullptr);
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("Halo Setup"));
     EXPECT_EQ(forms::testing::CaptionsThatDoNotFit(*frame), QStringList());
     QWidget *video = frame->Widget(IDC_PREVIEW)->findChild<QWidget *>(QStringLiteral("videoWindow"));

@@ -93,8 +93,10 @@ void WizardWindows::on(Wizard::Event e)
         Centre(*waitBox_);
         break;
     case Wizard::Event::WaitBoxGone:
+        // The view goes with its model.
         if (waitBox_)
             waitBox_->Unload();
+        waitBox_.reset();
         break;
     case Wizard::Event::Posted:
         QMetaObject::invokeMethod(
