@@ -13,7 +13,7 @@ packages=(
   libjpeg-dev libavformat-dev libavcodec-dev libavutil-dev ffmpeg
   postgresql postgresql-contrib
   slapd ldap-utils python3-aiosmtpd libldap-dev libfreexl-dev libreoffice-calc-nogui
-  openssl libopencv-dev
+  openssl libopencv-dev imagemagick
   xvfb xauth poppler-utils fonts-dejavu-core fonts-liberation2
 )
 

@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -425,7 +426,16 @@ TEST_F(BridgeTest, TheLibraryExportsThePlainNamesOnly)
                              "DS2WDM_SetCustomControlGUID"})
         EXPECT_NE(::dlsym(library, name), nullptr) << name;
     EXPECT_EQ(::dlsym(library, "_DS2WDM_Init@0"), nullptr);
-    EXPECT_EQ(::dlsym(library, "_ZN7rvcamif16listImageDevicesEPcm"), nullptr) << "the rest is hidden";
+    // A name found may be another library's the bridge depends on.
+    const auto ownExport = [library](const char *name) {
+        Dl_info info{};
+        void *found = ::dlsym(library, name);
+        return found != nullptr && ::dladdr(found, &info) != 0 && info.dli_fname != nullptr &&
+               std::filesystem::equivalent(info.dli_fname, RVCAMIF_LIBRARY);
+    };
+    EXPECT_TRUE(ownExport("DS2WDM_Reset"));
+    for (const char *hidden : {"_ZN7rvcamif16listImageDevicesEPcm", "_ZN4core6ToAnsiERK7QString"})
+        EXPECT_FALSE(ownExport(hidden)) << hidden << ": the rest is hidden";
 
     // Loaded by name, it binds and sets like the linked code.
     add(cameraName);

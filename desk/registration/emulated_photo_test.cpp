@@ -1,37 +1,107 @@
-// A check-in photographed through the emulated camera stack: the capture
-// host over the emulated machine and its camera driver.
+// A check-in photographed through the emulated camera package: the capture
+// host over the emulated machine, the camera's minidriver and the simulated
+// camera whose sensor sees the pipeline's scene.
 
 #include "registration_window_test.h"
 
 #include "common/photo_capture.h"
 
-#include "capture/caption.h"
 #include "capture/emulated_camera.h"
-#include "capture/emulated_test_support.h"
 #include "capture/errors.h"
 #include "db/connection.h"
 #include "imaging/image_file.h"
 #include "kernel/machine.h"
+#include "pipeline/scene.h"
+#include "rvcamvd.h"
 #include "testing/boxes.h"
 #include "testing/rows.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <cmath>
 
 namespace desk::testing {
 namespace {
 
 using forms::testing::Click;
 
-// How far apart two pictures are within a rect: the mean difference of
-// their grey levels, 0 to 255.
-double Difference(const QImage &a, const QImage &b, const QRect &r)
+// How alike two pictures' grey levels vary within a rect: their correlation,
+// which the camera's exposure and gain (a scale and an offset) leave alone.
+double Correlation(const QImage &a, const QImage &b, const QRect &r)
 {
-    double sum = 0;
+    double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
+    const double n = double(r.width()) * r.height();
     for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            sum += std::abs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y)));
-    return sum / double(r.width() * r.height());
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const double ga = qGray(a.pixel(x, y)), gb = qGray(b.pixel(x, y));
+            sa += ga, sb += gb, saa += ga * ga, sbb += gb * gb, sab += ga * gb;
+        }
+    const double va = saa - sa * sa / n, vb = sbb - sb * sb / n;
+    return va > 0 && vb > 0 ? (sab - sa * sb / n) / std::sqrt(va * vb) : 0;
+}
+
+// Pixels of the caption's pen within a rect: white with its black shadow
+// one pixel down and right.
+int CaptionPixels(const QImage &picture, const QRect &r)
+{
+    int count = 0;
+    for (int y = r.top(); y < r.bottom(); ++y)
+        for (int x = r.left(); x < r.right(); ++x)
+            count += qGray(picture.pixel(x, y)) > 200 && qGray(picture.pixel(x + 1, y + 1)) < 70;
+    return count;
+}
+
+// Waits, as the guard does, until the preview has settled: the camera starts
+// dark and its exposure engine brings the picture up over its first frames.
+void WaitForTheExposure(capture::CaptureBox &video, const QString &folder)
+{
+    const QString probe = folder + QStringLiteral("/exposure-probe.bmp");
+    const QDateTime giveUp = QDateTime::currentDateTime().addSecs(60);
+    double first = 0;
+    while (QDateTime::currentDateTime() < giveUp) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+        video.SetFrameFileName(probe);
+        video.CaptureFrame();
+        const QImage shown = imaging::LoadPicture(probe);
+        QFile::remove(probe);
+        double sum = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                sum += qGray(shown.pixel(x, y));
+        const double mean = sum / (double(shown.width()) * shown.height());
+        if (first == 0)
+            first = mean;
+        else if (mean > first * 1.5)
+            return;
+    }
+}
+
+// A guard who, asked to save, looks at the preview until the picture has
+// settled before answering Yes.
+struct PatientGuard : InstalledBoxes {
+    explicit PatientGuard(capture::CaptureBox &preview) : video(preview) {}
+    int Show(const QString &prompt, int, const QString &) override
+    {
+        prompts.push_back(prompt);
+        WaitForTheExposure(video, QDir::tempPath());
+        return forms::vbYes;
+    }
+    capture::CaptureBox &video;
+    std::vector<QString> prompts;
+};
+
+// The scene the simulated camera looks at, as a picture.
+QImage ScenePicture(int width, int height)
+{
+    const rvcam::pipeline::Picture scene = rvcam::pipeline::Scene(width, height).Render(0);
+    QImage picture(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            picture.setPixel(x, y,
+                             qRgb(scene.At(x, y, rvcam::pipeline::kRed), scene.At(x, y, rvcam::pipeline::kGreen),
+                                  scene.At(x, y, rvcam::pipeline::kBlue)));
+    return picture;
 }
 
 // The prompts of the boxes shown while it lives, each answered OK.
@@ -49,6 +119,10 @@ protected:
     void SetUp() override
     {
         RegistrationWindowTest::SetUp();
+        capture::InstallEmulatedCameraDriver({.service = rvcamvd::kServiceName,
+                                              .entry = rvcamvd::DriverEntry,
+                                              .friendlyName = rvcamvd::kDeviceName,
+                                              .camera = [] { return rvcamvd::MakeSimulatedCamera(); }});
         qputenv("CALVANE_CAPTURE_DEVICES", "emulated");
         Open();
     }
@@ -58,32 +132,37 @@ protected:
         // A device a loss let go ends at the window thread's next events.
         QCoreApplication::processEvents();
         EXPECT_EQ(kernel::Machine::currentOrNone(), nullptr) << "the emulation ended with the window";
+        capture::testing::UninstallEmulatedCameraDriver();
     }
-
-    capture::testing::StubEmulatedCamera camera{"Orvanta Halo"};
 };
 
 TEST_F(EmulatedPhotoTest, ACheckInPhotographsTheVisitorThroughTheEmulatedCamera)
 {
     StartCheckIn(Card);
     FillVisit(QStringLiteral("V01"));
-    const QDateTime at = core::Now();
-    SaveConfirmed();
+    {
+        PatientGuard guard(Reg().V_Video);
+        Click(Reg().CmdSaveReg);
+        EXPECT_EQ(guard.prompts, std::vector<QString>{QStringLiteral("Confirm To Save?")});
+    }
 
     EXPECT_EQ(ModeWord(window->RegMode), QStringLiteral("SAVE"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM Registration")).toLong(), 1);
     EXPECT_EQ(QDir(ImagesFolder()).entryList(QDir::Files), QStringList{Card + ".jpg"});
     const QImage photo = imaging::LoadPicture(Photo(Card)).convertToFormat(QImage::Format_RGB32);
-    ASSERT_EQ(photo.size(), QSize(capture::testing::StubCameraWidth, capture::testing::StubCameraHeight));
+    ASSERT_EQ(photo.size(), QSize(352, 288));
 
-    // The camera's picture the right way up, the moment written into it.
-    const QImage scene = capture::testing::StubCameraPicture();
-    QImage captioned = scene;
-    capture::DrawCaption(captioned, PhotoCaption(at), 5, 5);
-    const QRect lower(0, photo.height() / 2 + 8, photo.width(), photo.height() / 2 - 24);
-    EXPECT_LT(Difference(photo, scene, lower), 8.0);
-    const QRect caption(0, 0, photo.width() / 2, photo.height() / 8);
-    EXPECT_LT(Difference(photo, captioned, caption) * 3, Difference(photo, scene, caption));
+    // The scene the right way up below the caption, the moment written into
+    // the top left corner.
+    const QImage scene = ScenePicture(photo.width(), photo.height());
+    // The scene's square moves from frame to frame: its band is left out.
+    const QImage upsideDown = scene.mirrored(false, true);
+    for (const QRect band : {QRect(0, 28, 352, 64), QRect(0, 200, 352, 88)}) {
+        EXPECT_GT(Correlation(photo, scene, band), 0.8) << band.y();
+        EXPECT_LT(Correlation(photo, upsideDown, band), 0.5) << band.y();
+        EXPECT_LT(CaptionPixels(photo, band), 10) << band.y();
+    }
+    EXPECT_GT(CaptionPixels(photo, QRect(0, 0, 176, 24)), 40);
 }
 
 TEST_F(EmulatedPhotoTest, UnpluggingDuringThePreviewGivesTheLostDeviceMessage)
@@ -94,7 +173,7 @@ TEST_F(EmulatedPhotoTest, UnpluggingDuringThePreviewGivesTheLostDeviceMessage)
     boxes->Expect(Box(QStringLiteral("Confirm To Save?"), forms::vbQuestion, forms::vbNo));
     Click(Reg().CmdSaveReg);
     ASSERT_EQ(Reg().V_Video.DeviceIndex(), 0);
-    EXPECT_EQ(Reg().V_Video.DeviceName(0), QStringLiteral("Orvanta Halo"));
+    EXPECT_EQ(Reg().V_Video.DeviceName(0), QString::fromLatin1(rvcamvd::kDeviceName));
     EXPECT_TRUE(Reg().V_Video.Visible());
     EXPECT_EQ(forms::testing::CaptionsThatDoNotFit(*window), QStringList());
 

@@ -244,12 +244,12 @@ private:
             const NTSTATUS status = read->wait();
             if (stopping_)
                 return;
-            // A pin that was not told to stop reads empty only when it stopped
-            // of itself.
-            if (!NT_SUCCESS(status) || read->data().empty()) {
+            if (!NT_SUCCESS(status)) {
                 Fail(QString("the emulated camera stopped streaming (status 0x%1)").arg(Status(status)));
                 return;
             }
+            // A camera may complete a read with no picture (its first frame
+            // after the pin opens, say); the next read brings one.
             const QImage picture = PictureOf(read->data(), size);
             if (picture.isNull())
                 continue;

@@ -5,7 +5,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 
 #include "kernel/bugcheck.h"
@@ -322,19 +325,55 @@ void KeInitializeDpc(PKDPC dpc, PKDEFERRED_ROUTINE routine, PVOID context)
     dpc->Inserted = 0;
 }
 
+namespace {
+
+// The deferred calls posted and not yet ended, by ticket, for the flush.
+struct PendingCalls {
+    std::mutex mutex;
+    std::condition_variable ended;
+    std::set<uint64_t> tickets;
+    uint64_t next = 1;
+};
+
+PendingCalls &pendingCalls()
+{
+    static PendingCalls calls;
+    return calls;
+}
+
+} // namespace
+
 BOOLEAN KeInsertQueueDpc(PKDPC dpc, PVOID argument1, PVOID argument2)
 {
     if (InterlockedCompareExchange(&dpc->Inserted, 1, 0) != 0)
         return FALSE;
     dpc->SystemArgument1 = argument1;
     dpc->SystemArgument2 = argument2;
-    kernel::Machine::current().scheduler().post("deferred call", DISPATCH_LEVEL, [dpc] {
+    uint64_t ticket;
+    {
+        PendingCalls &calls = pendingCalls();
+        const std::lock_guard hold(calls.mutex);
+        ticket = calls.next++;
+        calls.tickets.insert(ticket);
+    }
+    kernel::Machine::current().scheduler().post("deferred call", DISPATCH_LEVEL, [dpc, ticket] {
         // Taken back by KeRemoveQueueDpc before it ran.
-        if (InterlockedExchange(&dpc->Inserted, 0) == 0)
-            return;
-        dpc->DeferredRoutine(dpc, dpc->DeferredContext, dpc->SystemArgument1, dpc->SystemArgument2);
+        if (InterlockedExchange(&dpc->Inserted, 0) != 0)
+            dpc->DeferredRoutine(dpc, dpc->DeferredContext, dpc->SystemArgument1, dpc->SystemArgument2);
+        PendingCalls &calls = pendingCalls();
+        const std::lock_guard hold(calls.mutex);
+        calls.tickets.erase(ticket);
+        calls.ended.notify_all();
     });
     return TRUE;
+}
+
+void KeFlushQueuedDpcs()
+{
+    PendingCalls &calls = pendingCalls();
+    std::unique_lock hold(calls.mutex);
+    const uint64_t before = calls.next;
+    calls.ended.wait(hold, [&] { return calls.tickets.empty() || *calls.tickets.begin() >= before; });
 }
 
 BOOLEAN KeRemoveQueueDpc(PKDPC dpc) { return InterlockedExchange(&dpc->Inserted, 0) != 0; }

@@ -112,6 +112,9 @@ void KeInitializeDpc(PKDPC dpc, PKDEFERRED_ROUTINE routine, PVOID context);
 // the call is already queued.
 BOOLEAN KeInsertQueueDpc(PKDPC dpc, PVOID argument1, PVOID argument2);
 BOOLEAN KeRemoveQueueDpc(PKDPC dpc);
+// Returns once every deferred call queued before it has run or been given
+// up, so that a caller may free the records of calls it took back.
+void KeFlushQueuedDpcs();
 
 struct KTIMER {
     DISPATCHER_HEADER Header;

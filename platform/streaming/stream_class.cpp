@@ -168,6 +168,8 @@ Adapter::~Adapter()
 {
     KeCancelTimer(&ticker_);
     KeRemoveQueueDpc(&tickerDpc_);
+    // A tick already posted still reads its record, which goes with this.
+    KeFlushQueuedDpcs();
     const std::lock_guard lock(registryLock());
     std::erase(adapters(), this);
 }

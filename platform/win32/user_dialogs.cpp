@@ -13,6 +13,8 @@ std::mutex lock;
 MessageBoxHandler boxHandler;
 FolderChooserHandler chooserHandler;
 std::function<void(int)> drainHandler;
+std::function<void()> pumpHandler;
+std::function<void(bool)> cursorHandler;
 std::atomic<int> beeps{0};
 
 template <typename H>
@@ -46,6 +48,32 @@ void SetInputDrainHandler(std::function<void(int)> handler)
 {
     std::lock_guard guard(lock);
     drainHandler = std::move(handler);
+}
+
+void SetMessagePumpHandler(std::function<void()> handler)
+{
+    std::lock_guard guard(lock);
+    pumpHandler = std::move(handler);
+}
+
+void PumpWindowMessages()
+{
+    const std::function<void()> handler = current(pumpHandler);
+    if (handler)
+        handler();
+}
+
+void SetWaitCursorHandler(std::function<void(bool)> handler)
+{
+    std::lock_guard guard(lock);
+    cursorHandler = std::move(handler);
+}
+
+void ShowWaitCursor(bool shown)
+{
+    const std::function<void(bool)> handler = current(cursorHandler);
+    if (handler)
+        handler(shown);
 }
 
 int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type)

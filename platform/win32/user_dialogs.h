@@ -32,6 +32,9 @@ using FolderChooserHandler =
 
 void SetMessageBoxHandler(MessageBoxHandler handler);
 void SetFolderChooserHandler(FolderChooserHandler handler);
+// Handles the window messages already queued (paint, timers), without
+// waiting: what a long wait on the window thread calls to stay responsive.
+void SetMessagePumpHandler(std::function<void()> handler);
 // Called with at most the given number of queued input messages to drop.
 void SetInputDrainHandler(std::function<void(int maximum)> handler);
 
@@ -45,6 +48,13 @@ int BeepCount();
 // or does not fit, beeps and is asked again, as the chooser stays open on a
 // name that does not validate.
 BOOL ChooseFolder(HWND owner, const std::string &title, const std::string &initial, LPSTR path);
+
+void PumpWindowMessages();
+
+// The wait cursor while a long call runs on the window thread: shown and
+// restored in pairs.
+void SetWaitCursorHandler(std::function<void(bool shown)> handler);
+void ShowWaitCursor(bool shown);
 
 // Drops queued input (key and mouse messages) of the calling thread, at most
 // maximum of them; never waits for more, and leaves a quit request queued.

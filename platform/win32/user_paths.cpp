@@ -10,8 +10,10 @@ namespace win32 {
 
 std::optional<std::string> UserPath(const std::filesystem::path &host)
 {
+    // Lexically, not through links: a module reached by a link in a staged
+    // folder lies in that folder.
     std::error_code error;
-    const std::filesystem::path file = std::filesystem::weakly_canonical(host, error);
+    const std::filesystem::path file = std::filesystem::absolute(host, error).lexically_normal();
     if (error)
         return std::nullopt;
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
@@ -19,7 +21,7 @@ std::optional<std::string> UserPath(const std::filesystem::path &host)
         const auto folder = HostPath(root);
         if (!folder)
             continue;
-        const std::filesystem::path base = std::filesystem::weakly_canonical(*folder, error);
+        const std::filesystem::path base = std::filesystem::absolute(*folder, error).lexically_normal();
         if (error)
             continue;
         const std::filesystem::path relative = file.lexically_relative(base);

@@ -1,25 +1,27 @@
-// A proc-amp set through the bridge: against the simulated camera filter
-// (the requests answered in process) and through the emulated stack (the
-// proxy, the I/O manager, the stream class and the minidriver).
+// A proc-amp set through the bridge to the camera's driver: through the
+// emulated stack (the proxy, the I/O manager, the stream class's control
+// front, the driver's property handler) against the simulated camera filter
+// answered by the same driver's table and handler in process.
 
 #include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "kernel/machine.h"
 #include "kernel/pnp_manager.h"
 #include "rvcamif.h"
+#include "rvcamvd.h"
 #include "simulated_camera.h"
-#include "test_camera.h"
 #include "usb/bus.h"
-#include "usb/simulated_camera.h"
 
 namespace {
-
-constexpr const char *cameraName = "Orvanta WebCam Halo";
 
 void setLoop(benchmark::State &state)
 {
     DS2WDM_HANDLE handle = DS2WDM_Init();
-    if (DS2WDM_UseCamera2(handle, cameraName, "USB\\VID_F1C7&PID_401A", 0) != 0) {
+    if (DS2WDM_UseCamera2(handle, rvcamvd::kDeviceName, rvcamvd::kHardwareId, 0) != 0) {
         state.SkipWithError("no camera bound");
         DS2WDM_Reset(handle);
         return;
@@ -33,30 +35,56 @@ void setLoop(benchmark::State &state)
     DS2WDM_Reset(handle);
 }
 
-void ProcAmpSetOnTheSimulatedFilter(benchmark::State &state)
-{
-    filters::testing::SimulatedCameras cameras;
-    cameras.add(u"Orvanta WebCam Halo", filters::testing::testCameraAnswer());
-    setLoop(state);
-}
-BENCHMARK(ProcAmpSetOnTheSimulatedFilter);
+// The machine with the driver started on a simulated camera, its clock
+// running while the benchmark does.
+struct Camera {
+    Camera()
+    {
+        pump = std::thread([this] {
+            while (!stop) {
+                machine.clock().advance(std::chrono::milliseconds(1));
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
+            }
+        });
+        started = rvcamvd::Install(machine, bus, rvcamvd::MakeSimulatedCamera(), installed) == STATUS_SUCCESS;
+    }
+    ~Camera()
+    {
+        machine.pnp().send(installed.physicalDevice, kernel::PnpRequest::Remove);
+        stop = true;
+        pump.join();
+    }
+
+    kernel::Machine machine;
+    usb::Bus bus;
+    rvcamvd::Installation installed;
+    std::atomic<bool> stop{false};
+    std::thread pump;
+    bool started = false;
+};
 
 void ProcAmpSetThroughTheEmulatedStack(benchmark::State &state)
 {
-    kernel::Machine machine;
-    {
-        usb::Bus bus;
-        NTSTATUS status;
-        PDRIVER_OBJECT driver = machine.loadDriver("TestCam", filters::testing::testCameraDriverEntry, status);
-        usb::PortOptions options;
-        options.friendlyName = cameraName;
-        PDEVICE_OBJECT pdo = bus.plug(std::make_unique<usb::SimulatedCamera>(), options);
-        machine.pnp().addDevice(driver, pdo);
-        machine.pnp().send(pdo, kernel::PnpRequest::Start);
-        setLoop(state);
-        machine.pnp().send(pdo, kernel::PnpRequest::Remove);
+    Camera camera;
+    if (!camera.started) {
+        state.SkipWithError("the driver did not start");
+        return;
     }
+    setLoop(state);
 }
 BENCHMARK(ProcAmpSetThroughTheEmulatedStack);
+
+void ProcAmpSetOnTheSimulatedFilter(benchmark::State &state)
+{
+    Camera camera;
+    if (!camera.started) {
+        state.SkipWithError("the driver did not start");
+        return;
+    }
+    filters::testing::SimulatedCameras cameras;
+    cameras.add(u"Orvanta WebCam Halo", filters::testing::minidriverAnswer(streaming::Adapter::all().back()));
+    setLoop(state);
+}
+BENCHMARK(ProcAmpSetOnTheSimulatedFilter);
 
 } // namespace

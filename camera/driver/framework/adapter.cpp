@@ -309,7 +309,10 @@ PVOID CamFrameReceivePacket(PHW_STREAM_REQUEST_BLOCK srb, const CAMFRAME_CALLBAC
                             BOOLEAN needsCompletion)
 {
     auto *dev = static_cast<Device *>(srb->HwDeviceExtension);
-    dev->Cam = reinterpret_cast<PUCHAR>(dev) + deviceRecordSize;
+    // Written once, at the first request, before any stream runs: the frame
+    // workers read it without a lock.
+    if (dev->Cam == nullptr)
+        dev->Cam = reinterpret_cast<PUCHAR>(dev) + deviceRecordSize;
     if (srb->Command == SRB_INITIALIZE_DEVICE && dev->Bus == nullptr)
         dev->Bus = srb->CommandData.ConfigInfo->PhysicalDeviceObject;
     if (bus != nullptr)

@@ -59,7 +59,8 @@ NTSTATUS Install(kernel::Machine &machine, usb::Bus &bus, std::unique_ptr<usb::S
             return status;
     }
     installed.camera = camera.get();
-    port.friendlyName = kDeviceName;
+    if (port.friendlyName.empty())
+        port.friendlyName = kDeviceName;
     installed.physicalDevice = bus.plug(std::move(camera), port);
     status = machine.pnp().addDevice(installed.driver, installed.physicalDevice);
     if (NT_SUCCESS(status))

@@ -8,6 +8,7 @@
 
 #include "camera_context.h"
 #include "rvcamvd.h"
+#include "streaming/ks_property.h"
 
 namespace rvcamvd {
 
@@ -15,11 +16,34 @@ namespace {
 
 PVOID const kHandler = reinterpret_cast<PVOID>(1);
 
-constexpr KSPROPERTY_ITEM Item(ULONG id, bool get, bool set, ULONG minProperty, ULONG minData)
+constexpr KSPROPERTY_ITEM Item(ULONG id, bool get, bool set, ULONG minProperty, ULONG minData,
+                               const KSPROPERTY_VALUES *values = nullptr)
 {
-    return {id, get ? kHandler : nullptr, minProperty, minData, set ? kHandler : nullptr, nullptr, 0, nullptr, nullptr,
+    return {id,
+            get ? kHandler : nullptr,
+            minProperty,
+            minData,
+            set ? kHandler : nullptr,
+            const_cast<KSPROPERTY_VALUES *>(values),
+            0,
+            nullptr,
+            nullptr,
             0};
 }
+
+// A published item's values: a stepping range with delta 1, and the default
+// in a values list whose header, as hosts read it, counts four members (the
+// default and three zeros, so that the list holds what it says).
+template <LONG Minimum, LONG Maximum, LONG Default>
+struct Values {
+    static constexpr KSPROPERTY_STEPPING_LONG range{1, 0, {Minimum, Maximum}};
+    static constexpr LONG defaults[4] = {Default, 0, 0, 0};
+    static constexpr KSPROPERTY_MEMBERSLIST lists[] = {
+        {{KSPROPERTY_MEMBER_STEPPEDRANGES, sizeof range, 1, 0}, &range},
+        {{KSPROPERTY_MEMBER_VALUES, sizeof(LONG), 4, KSPROPERTY_MEMBER_FLAG_DEFAULT}, defaults},
+    };
+    static constexpr KSPROPERTY_VALUES values{{ks::propTypeSetGeneral, 0, 0}, 2, lists};
+};
 
 constexpr ULONG kCustomSize = sizeof(CustomCameraProperty);
 const KSPROPERTY_ITEM kCustomItems[] = {
@@ -32,10 +56,12 @@ const KSPROPERTY_ITEM kCustomItems[] = {
     Item(10009, true, true, kCustomSize, kCustomSize), Item(16394, false, false, kCustomSize, kCustomSize),
     Item(15, true, true, kCustomSize, kCustomSize),
 };
-const KSPROPERTY_ITEM kCameraControlItems[] = {Item(4, true, true, 40, 40)};
+const KSPROPERTY_ITEM kCameraControlItems[] = {Item(4, true, true, 40, 40, &Values<0, 1, 0>::values)};
 const KSPROPERTY_ITEM kProcAmpItems[] = {
-    Item(0, true, true, 40, 40), Item(1, true, true, 40, 40), Item(2, true, true, 40, 40), Item(3, true, true, 40, 40),
-    Item(7, true, true, 40, 40), Item(4, true, true, 40, 40), Item(5, true, true, 40, 40)};
+    Item(0, true, true, 40, 40, &Values<0, 255, 128>::values), Item(1, true, true, 40, 40, &Values<0, 3000, 0>::values),
+    Item(2, true, true, 40, 40, &Values<0, 719, 0>::values),   Item(3, true, true, 40, 40, &Values<0, 63, 32>::values),
+    Item(7, true, true, 40, 40, &Values<0, 20, 10>::values),   Item(4, true, true, 40, 40, &Values<0, 5, 0>::values),
+    Item(5, true, true, 40, 40, &Values<0, 9, 0>::values)};
 const KSPROPERTY_ITEM kVideoControlItems[] = {Item(0, true, false, 32, 32), Item(1, true, false, 56, 56),
                                               Item(2, true, false, 40, 0), Item(3, true, true, 32, 32)};
 constexpr ULONG kMapperSize = 1096;

@@ -9,27 +9,30 @@ namespace filters::testing {
 
 namespace {
 
+// Holds its camera, so that a filter a caller still holds outlives the
+// test's list of cameras safely.
 class SimulatedFilter : public PropertyFilter {
 public:
-    explicit SimulatedFilter(SimulatedCamera &camera) : PropertyFilter(camera.offered), camera_(camera)
+    explicit SimulatedFilter(std::shared_ptr<SimulatedCamera> camera)
+        : PropertyFilter(camera->offered), camera_(std::move(camera))
     {
-        ++camera_.liveFilters;
+        ++camera_->liveFilters;
     }
 
 protected:
-    ~SimulatedFilter() override { --camera_.liveFilters; }
+    ~SimulatedFilter() override { --camera_->liveFilters; }
     NTSTATUS sendProperty(std::span<const uint8_t> request, std::span<uint8_t> data, ULONG &returned) override
     {
-        return camera_.answer(request, data, returned);
+        return camera_->answer(request, data, returned);
     }
 
 private:
-    SimulatedCamera &camera_;
+    std::shared_ptr<SimulatedCamera> camera_;
 };
 
 class SimulatedEnum : public com::Object<ICreateDevEnum> {
 public:
-    explicit SimulatedEnum(std::vector<SimulatedCamera *> cameras) : cameras_(std::move(cameras)) {}
+    explicit SimulatedEnum(std::vector<std::shared_ptr<SimulatedCamera>> cameras) : cameras_(std::move(cameras)) {}
 
     HRESULT CreateClassEnumerator(const GUID &category, IEnumMoniker **out, ULONG) override
     {
@@ -40,12 +43,12 @@ public:
             return com::E_FAIL;
         std::vector<com::Ptr<IMoniker>> monikers;
         if (category == CLSID_VideoInputDeviceCategory) {
-            for (SimulatedCamera *camera : cameras_) {
+            for (const std::shared_ptr<SimulatedCamera> &camera : cameras_) {
                 auto name = camera->nameUnreadable ? std::nullopt : std::optional(camera->friendlyName());
                 monikers.emplace_back(new DeviceMoniker(name, [camera](const GUID &wanted, void **filter) {
                     if (camera->bindFails)
                         return com::E_FAIL;
-                    com::Ptr<PropertyFilter> made(new SimulatedFilter(*camera));
+                    com::Ptr<PropertyFilter> made(new SimulatedFilter(camera));
                     return made->QueryInterface(wanted, filter);
                 }));
             }
@@ -54,7 +57,7 @@ public:
     }
 
 private:
-    std::vector<SimulatedCamera *> cameras_;
+    std::vector<std::shared_ptr<SimulatedCamera>> cameras_;
 };
 
 } // namespace
@@ -109,10 +112,7 @@ SimulatedCameras::SimulatedCameras()
         CLSID_SystemDeviceEnum, [this](const GUID &wanted, void **out) {
             if (faults().deviceEnumerator)
                 return com::E_FAIL;
-            std::vector<SimulatedCamera *> list;
-            for (auto &camera : cameras_)
-                list.push_back(camera.get());
-            com::Ptr<ICreateDevEnum> made(new SimulatedEnum(std::move(list)));
+            com::Ptr<ICreateDevEnum> made(new SimulatedEnum(cameras_));
             return made->QueryInterface(wanted, out);
         });
 }
@@ -121,7 +121,7 @@ SimulatedCameras::~SimulatedCameras() = default;
 
 SimulatedCamera &SimulatedCameras::add(std::u16string friendlyName, PropertyAnswer answer)
 {
-    cameras_.push_back(std::make_unique<SimulatedCamera>(std::move(friendlyName), std::move(answer)));
+    cameras_.push_back(std::make_shared<SimulatedCamera>(std::move(friendlyName), std::move(answer)));
     return *cameras_.back();
 }
 

@@ -78,7 +78,7 @@ public:
     SimulatedCamera &camera(size_t i) { return *cameras_.at(i); }
 
 private:
-    std::vector<std::unique_ptr<SimulatedCamera>> cameras_;
+    std::vector<std::shared_ptr<SimulatedCamera>> cameras_;
     std::unique_ptr<com::ClassRegistration> registration_;
 };
 

@@ -1,0 +1,188 @@
+// The bridge against the camera's own driver: the requests' bytes against
+// the driver's records, sets and reads through the emulated stack into the
+// driver's settings, the ids its table leaves out, two cameras; and the
+// simulated filter answered by the driver's own table and handler.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "devices/device_sets.h"
+#include "kernel/interfaces.h"
+#include "kernel/io_manager.h"
+#include "kernel/pnp_manager.h"
+#include "kernel_test.h"
+#include "registry/value.h"
+#include "requests.h"
+#include "rvcamif.h"
+#include "rvcamvd.h"
+#include "simulated_camera.h"
+#include "streaming/ks.h"
+#include "streaming/ks_filter.h"
+
+namespace {
+
+namespace code = rvcamif_codes;
+using rvcamif::CustomPayload;
+using rvcamif::CustomRequest;
+using rvcamif::StandardRequest;
+using rvcamvd::ControlProperty;
+using rvcamvd::CustomCameraProperty;
+
+// The bridge's records are the driver's, field by field.
+static_assert(sizeof(StandardRequest) == sizeof(ControlProperty));
+static_assert(offsetof(StandardRequest, value) == offsetof(ControlProperty, Value));
+static_assert(offsetof(StandardRequest, flags) == offsetof(ControlProperty, Flags));
+static_assert(sizeof(CustomRequest) == sizeof(CustomCameraProperty));
+static_assert(offsetof(CustomRequest, payload) + offsetof(CustomPayload, value) ==
+              offsetof(CustomCameraProperty, Value));
+static_assert(offsetof(CustomRequest, payload) + offsetof(CustomPayload, name) == offsetof(CustomCameraProperty, Name));
+
+class BridgeOnTheDriver : public kernel::testing::KernelTest {
+protected:
+    BridgeOnTheDriver()
+    {
+        pump_ = std::thread([this] {
+            while (!stop_) {
+                machine().clock().advance(std::chrono::milliseconds(1));
+                std::this_thread::sleep_for(std::chrono::microseconds(20));
+            }
+        });
+        EXPECT_EQ(rvcamvd::Install(machine(), *bus_, rvcamvd::MakeSimulatedCamera(), installed_), STATUS_SUCCESS);
+        setUp(installed_, rvcamvd::kDeviceName);
+        handle_ = DS2WDM_Init();
+    }
+
+    // The device's record as its setup leaves it: an imaging device of that
+    // description, with its name in the capture interface's key.
+    void setUp(const rvcamvd::Installation &installation, const std::string &description)
+    {
+        const std::string instance = machine().pnp().instancePath(installation.physicalDevice);
+        devices::InstallDevice(machine().registry(), {instance,
+                                                      win32::GUID_DEVCLASS_IMAGE,
+                                                      "Image",
+                                                      {rvcamvd::kHardwareId},
+                                                      description,
+                                                      "Orvanta",
+                                                      rvcamvd::kServiceName,
+                                                      {ks::categoryCapture, ks::categoryVideo}});
+        const std::string link = std::string("\\\\?\\") +
+                                 devices::InterfaceKeyName(instance, ks::categoryCapture).substr(4);
+        machine().registry().setValue(streaming::filterInterfaceKey(link), "FriendlyName",
+                                      registry::Value::string(registry::toUtf16(description)));
+    }
+    ~BridgeOnTheDriver() override
+    {
+        EXPECT_EQ(DS2WDM_Reset(handle_), code::ok);
+        EXPECT_EQ(machine().io().openHandles(), 0u);
+        for (PDEVICE_OBJECT pdo : {installed_.physicalDevice, second_.physicalDevice}) {
+            if (pdo != nullptr)
+                machine().pnp().send(pdo, kernel::PnpRequest::Remove);
+        }
+        stop_ = true;
+        pump_.join();
+        bus_.reset();
+        endMachine();
+    }
+
+    std::optional<uint32_t> setting(const char *name)
+    {
+        const auto v = machine().registry().value(rvcamvd::kSettingsKey, name);
+        return v ? v->asDword() : std::nullopt;
+    }
+
+    std::unique_ptr<usb::Bus> bus_ = std::make_unique<usb::Bus>();
+    rvcamvd::Installation installed_, second_;
+    std::atomic<bool> stop_{false};
+    std::thread pump_;
+    DS2WDM_HANDLE handle_ = nullptr;
+};
+
+TEST_F(BridgeOnTheDriver, SetsAndReadsReachTheDriversSettings)
+{
+    ASSERT_EQ(DS2WDM_UseCamera(handle_, "WebCam", rvcamvd::kHardwareId, 0), code::ok);
+    EXPECT_EQ(DS2WDM_SetVideoProcAmp(handle_, 0, 200, 2), code::ok);
+    LONG value = -1, flags = -1;
+    EXPECT_EQ(DS2WDM_GetVideoProcAmp(handle_, 0, &value, &flags), code::ok);
+    EXPECT_EQ(value, 200);
+    EXPECT_EQ(flags, 2);
+    EXPECT_EQ(DS2WDM_SetVideoProcAmp(handle_, 0, 256, 2), code::procAmpSetFailed) << "the driver's range";
+    EXPECT_EQ(DS2WDM_Set_FLICKER(handle_, 0), code::ok);
+    EXPECT_EQ(DS2WDM_Get_FLICKER(handle_, &value), code::ok);
+    EXPECT_EQ(value, 0);
+    EXPECT_EQ(setting("Flicker60"), 0u);
+    EXPECT_EQ(DS2WDM_Set_Registry(handle_, "TimerTrigger", 1), code::ok);
+    EXPECT_EQ(setting("TimerTrigger"), 1u);
+    EXPECT_EQ(DS2WDM_SetCameraControl(handle_, 4, 1, 2), code::ok);
+    EXPECT_EQ(DS2WDM_GetCameraControl(handle_, 4, &value, &flags), code::ok);
+    EXPECT_EQ(value, 1);
+    EXPECT_EQ(flags, 2);
+    // The ids the driver's table leaves out, and the registry item's get.
+    for (const auto get : {DS2WDM_Get_DRVSTATUS, DS2WDM_Get_SNAPSHOTBTN, DS2WDM_Get_DEBUG, DS2WDM_Get_VIDEOSOURCE,
+                           DS2WDM_Get_LIGHTSOURCE})
+        EXPECT_EQ(get(handle_, &value), code::customGetFailed);
+    EXPECT_EQ(DS2WDM_Get_Registry(handle_, "Flicker60", &value), code::customGetFailed);
+}
+
+TEST_F(BridgeOnTheDriver, RangesComeFromTheDriversPublishedValues)
+{
+    ASSERT_EQ(DS2WDM_UseCamera(handle_, "WebCam", rvcamvd::kHardwareId, 0), code::ok);
+    const struct {
+        bool cameraControl;
+        ULONG index;
+        std::vector<LONG> minimumMaximumStepDefault;
+    } cases[] = {
+        {false, 0, {0, 255, 1, 128}}, {false, 1, {0, 3000, 1, 0}}, {false, 2, {0, 719, 1, 0}},
+        {false, 3, {0, 63, 1, 32}},   {false, 7, {0, 20, 1, 10}},  {false, 4, {0, 5, 1, 0}},
+        {false, 5, {0, 9, 1, 0}},     {true, 4, {0, 1, 1, 0}},
+    };
+    for (const auto &c : cases) {
+        LONG range[5] = {-1, -1, -1, -1, -1};
+        const LONG result = c.cameraControl ? DS2WDM_GetCameraControlRange(handle_, c.index, range)
+                                            : DS2WDM_GetVideoProcAmpRange(handle_, c.index, range);
+        EXPECT_EQ(result, code::ok) << c.index;
+        EXPECT_EQ(std::vector<LONG>(range, range + 4), c.minimumMaximumStepDefault) << c.index;
+    }
+}
+
+TEST_F(BridgeOnTheDriver, WithTwoCamerasUseCameraBindsTheFirstAndUseCamera2EachByName)
+{
+    second_.driver = installed_.driver;
+    ASSERT_EQ(rvcamvd::Install(machine(), *bus_, rvcamvd::MakeSimulatedCamera(), second_), STATUS_SUCCESS);
+    // Its setup names the second one apart.
+    const std::string second = std::string(rvcamvd::kDeviceName) + " #2";
+    setUp(second_, second);
+    ASSERT_EQ(DS2WDM_UseCamera(handle_, "WebCam", rvcamvd::kHardwareId, 0), code::ok);
+    EXPECT_EQ(DS2WDM_SetVideoProcAmp(handle_, 3, 40, 2), code::ok);
+    DS2WDM_HANDLE other = DS2WDM_Init();
+    ASSERT_EQ(DS2WDM_UseCamera2(other, second.c_str(), rvcamvd::kHardwareId, 0), code::ok);
+    LONG value = -1, flags = -1;
+    EXPECT_EQ(DS2WDM_GetVideoProcAmp(other, 3, &value, &flags), code::ok);
+    EXPECT_EQ(value, 32) << "the second camera keeps its own saturation";
+    EXPECT_EQ(DS2WDM_UseCamera2(other, rvcamvd::kDeviceName, rvcamvd::kHardwareId, 0), code::ok);
+    EXPECT_EQ(DS2WDM_GetVideoProcAmp(other, 3, &value, &flags), code::ok);
+    EXPECT_EQ(value, 40) << "the first, by its name";
+    EXPECT_EQ(DS2WDM_Reset(other), code::ok);
+}
+
+TEST_F(BridgeOnTheDriver, TheSimulatedFilterAnsweredByTheDriverSeesTheBridgesBytes)
+{
+    filters::testing::SimulatedCameras cameras;
+    filters::testing::SimulatedCamera &camera = cameras.add(
+        u"Orvanta WebCam Halo", filters::testing::minidriverAnswer(streaming::Adapter::all().back()));
+    ASSERT_EQ(DS2WDM_UseCamera2(handle_, rvcamvd::kDeviceName, rvcamvd::kHardwareId, 0), code::ok);
+    EXPECT_EQ(DS2WDM_Set_FLICKER(handle_, 1), code::ok);
+    EXPECT_EQ(setting("Flicker60"), 1u) << "the driver's own handler and registry code";
+    CustomCameraProperty sent;
+    ASSERT_EQ(camera.sent().back().data.size(), sizeof sent);
+    std::memcpy(&sent, camera.sent().back().data.data(), sizeof sent);
+    EXPECT_EQ(sent.Property.Set, rvcamvd::kCustomCameraSet);
+    EXPECT_EQ(sent.Property.Id, ULONG{rvcamvd::kCustomFlicker});
+    EXPECT_EQ(sent.Value, 1);
+    EXPECT_EQ(machine().io().openHandles(), 0u) << "past the I/O manager";
+}
+
+} // namespace

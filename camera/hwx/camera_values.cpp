@@ -1,0 +1,50 @@
+#include "camera_values.h"
+
+#include "common/registry_values.h"
+#include "hwx_param.h"
+#include "win32/modules.h"
+
+namespace hwx {
+
+namespace {
+
+constexpr const char *bridgeLibrary = "RvcamIf";
+constexpr const char *cameraHardwareKey = "VID_F1C7&PID_401A";
+
+using InitFunction = HANDLE (*)();
+using ResetFunction = LONG (*)(HANDLE);
+using UseCameraFunction = LONG (*)(HANDLE, const char *description, const char *hardwareKey, LONG presenceCheck);
+using SetRegistryFunction = LONG (*)(HANDLE, const char *name, LONG value);
+
+template <typename F>
+F entry(HMODULE module, const char *name)
+{
+    return reinterpret_cast<F>(win32::GetProcAddress(module, name));
+}
+
+} // namespace
+
+int ReadCameraValue(const char *name) { return rvcam::common::ReadHklmDword(cameraSettingsKey, name); }
+
+bool WriteCameraValue(const char *name, LONG value)
+{
+    HMODULE bridge = win32::LoadLibraryA(bridgeLibrary);
+    if (bridge == nullptr)
+        return false;
+    const auto init = entry<InitFunction>(bridge, "DS2WDM_Init");
+    const auto reset = entry<ResetFunction>(bridge, "DS2WDM_Reset");
+    const auto useCamera = entry<UseCameraFunction>(bridge, "DS2WDM_UseCamera");
+    const auto setRegistry = entry<SetRegistryFunction>(bridge, "DS2WDM_Set_Registry");
+    bool written = false;
+    if (init != nullptr && reset != nullptr && useCamera != nullptr && setRegistry != nullptr) {
+        if (HANDLE handle = init()) {
+            written = useCamera(handle, cameraDeviceName, cameraHardwareKey, 0) == 0 &&
+                      setRegistry(handle, name, value) == 0;
+            reset(handle);
+        }
+    }
+    win32::FreeLibrary(bridge);
+    return written;
+}
+
+} // namespace hwx

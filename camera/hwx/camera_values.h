@@ -1,0 +1,19 @@
+#pragma once
+
+// The driver's values under the camera's settings key: read straight from
+// the registry, written only through the bridge and the driver's registry
+// property, one bridge handle a write.
+
+#include "win32/types.h"
+
+namespace hwx {
+
+constexpr const char *cameraSettingsKey = "Software\\Orvanta Tech\\Web Cameras\\RV2040B\\";
+
+// -1 when the value is missing.
+int ReadCameraValue(const char *name);
+
+// TRUE when the bridge bound the camera and the driver took the write.
+bool WriteCameraValue(const char *name, LONG value);
+
+} // namespace hwx

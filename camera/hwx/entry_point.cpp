@@ -1,0 +1,147 @@
+// RvcamHw: the camera's hardware-extension plug-in. Its one export answers
+// the host's commands; results go back both as the return value and in
+// the block's first word.
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <set>
+
+#include "hwx_param.h"
+#include "poll_thread.h"
+#include "still_capture.h"
+#include "win32/global_memory.h"
+
+namespace hwx {
+
+namespace {
+
+// The instances open now. Each has its own poll thread; the set lets a
+// command refuse a pointer that no open handed out, or one already closed.
+std::mutex instancesLock;
+std::set<HwxInstance *> instances;
+
+bool isOpen(HwxInstance *instance)
+{
+    const std::lock_guard lock(instancesLock);
+    return instance != nullptr && instances.count(instance) == 1;
+}
+
+uint32_t open(HwxParam &block)
+{
+    std::memcpy(block.open.DeviceName, cameraDeviceName, sizeof cameraDeviceName);
+    HGLOBAL memory = win32::GlobalAlloc(win32::GHND, sizeof(HwxInstance));
+    if (memory == nullptr)
+        return hwxFailed;
+    auto *instance = new (win32::GlobalLock(memory)) HwxInstance{};
+    instance->Tag = HwxInstance::tag;
+    instance->One = 1;
+    {
+        const std::lock_guard lock(instancesLock);
+        instances.insert(instance);
+    }
+    block.open.Instance = instance;
+    return hwxSuccess;
+}
+
+uint32_t close(HwxInstance *instance)
+{
+    {
+        const std::lock_guard lock(instancesLock);
+        if (instances.erase(instance) == 0)
+            return hwxFailed;
+    }
+    for (auto &event : instance->Events)
+        event.store(nullptr);
+    delete instance->Thread;
+    instance->~HwxInstance();
+    HGLOBAL memory = win32::GlobalHandle(instance);
+    win32::GlobalUnlock(memory);
+    win32::GlobalFree(memory);
+    return hwxSuccess;
+}
+
+// The slot of an event kind; none for another number.
+std::optional<size_t> slotOf(uint32_t kind)
+{
+    if (kind < KVH_HWX_EVENT_SNAPBTN_CAPTURE_PIC || kind > KVH_HWX_EVENT_DEVCHG_DISCONNECT)
+        return std::nullopt;
+    return kind - KVH_HWX_EVENT_SNAPBTN_CAPTURE_PIC;
+}
+
+uint32_t subscribe(HwxInstance *instance, const HwxParam &block)
+{
+    const auto slot = slotOf(block.subscription.Kind);
+    if (!isOpen(instance) || !slot)
+        return hwxFailed;
+    instance->Events[*slot].store(block.subscription.Event);
+    if (instance->Thread == nullptr) {
+        try {
+            instance->Thread = new PollThread(*instance);
+        } catch (...) {
+            return hwxFailed;
+        }
+    }
+    return hwxSuccess;
+}
+
+uint32_t unsubscribe(HwxInstance *instance, const HwxParam &block)
+{
+    const auto slot = slotOf(block.subscription.Kind);
+    if (!isOpen(instance) || !slot)
+        return hwxFailed;
+    instance->Events[*slot].store(nullptr);
+    return hwxSuccess;
+}
+
+uint32_t command(HwxInstance *instance, uint32_t number, HwxParam &block)
+{
+    switch (number) {
+    case KVH_HWX_QUERY_VERSION: block.words.Value = hwxVersion; return hwxSuccess;
+    case KVH_HWX_QUERY_HW_CAPABILITIES:
+        block.words.Value = 1;
+        block.words.Value2 = 1;
+        return hwxSuccess;
+    case KVH_HWX_OPEN: return open(block);
+    case KVH_HWX_CLOSE: return close(instance);
+    case KVH_HWX_EVENT_SUBSCRIBE: return subscribe(instance, block);
+    case KVH_HWX_EVENT_UNSUBSCRIBE: return unsubscribe(instance, block);
+    case KVH_HWX_STI_QUERY_IMAGE_FORMAT_LIST_SZ:
+        if (!isOpen(instance))
+            return hwxFailed;
+        block.words.Value = imageFormatCount;
+        return hwxSuccess;
+    case KVH_HWX_STI_QUERY_IMAGE_FORMAT:
+        if (!isOpen(instance)) {
+            block.formats.Count = 0;
+            return hwxFailed;
+        }
+        block.formats.Count = imageFormatCount;
+        std::copy(std::begin(imageFormats), std::end(imageFormats), block.formats.Formats);
+        return hwxSuccess;
+    case KVH_HWX_STI_CAPTURE_IMAGE: return isOpen(instance) ? CaptureStill(block.capture) : hwxFailed;
+    default: return hwxUnknownCommand;
+    }
+}
+
+} // namespace
+
+} // namespace hwx
+
+// Nothing thrown below may reach the host: a fault is a failed command.
+extern "C" __attribute__((visibility("default"))) uint32_t
+rvHwExtdFeaturesEntryPoint(hwx::HwxInstance *instance, uint32_t command, hwx::HwxParam *block)
+{
+    if (block == nullptr)
+        return hwx::hwxFailed;
+    uint32_t result;
+    try {
+        result = hwx::command(instance, command, *block);
+    } catch (...) {
+        result = hwx::hwxFailed;
+    }
+    block->Result = result;
+    return result;
+}

@@ -1,0 +1,146 @@
+// RvcamHw over the real stack: the bridge loaded by name, the camera's
+// minidriver on the simulated camera, its still handshake and file, while
+// a capture host streams.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <set>
+#include <thread>
+
+#include "devices/device_sets.h"
+#include "devices/installation.h"
+#include "driver_fixture.h"
+#include "host_event.h"
+#include "hwx_param.h"
+#include "win32/global_memory.h"
+#include "win32/modules.h"
+#include "win32/timing.h"
+
+extern "C" uint32_t rvHwExtdFeaturesEntryPoint(hwx::HwxInstance *instance, uint32_t command, hwx::HwxParam *block);
+
+namespace {
+
+using namespace hwx;
+using namespace std::chrono_literals;
+
+class PluginOnTheDriver : public rvcamvd::testing::DriverTest {
+protected:
+    PluginOnTheDriver()
+    {
+        win32::Modules::addSearchFolder(RVCAMIF_FOLDER);
+        // What setup leaves for the camera: the bridge binds the present
+        // imaging device whose description holds the camera's name.
+        devices::InstallDevice(machine().registry(), {machine().pnp().instancePath(installed_.physicalDevice),
+                                                      win32::GUID_DEVCLASS_IMAGE,
+                                                      "Image",
+                                                      {rvcamvd::kHardwareId},
+                                                      rvcamvd::kDeviceName,
+                                                      "Orvanta",
+                                                      rvcamvd::kServiceName,
+                                                      {ks::categoryCapture}});
+    }
+    ~PluginOnTheDriver() override
+    {
+        stopStreaming();
+        EXPECT_EQ(win32::GlobalLedger::liveCount(), 0u) << "global memory left behind";
+        EXPECT_TRUE(win32::Modules::loaded().empty());
+    }
+
+    // The capture pin runs at 352 x 288 RGB24 and a reader keeps a frame
+    // request pending, as a capture client does.
+    void startStreaming()
+    {
+        pin_ = open(4);
+        ASSERT_NE(pin_, nullptr);
+        ASSERT_EQ(pin_->setState(KSSTATE_RUN), STATUS_SUCCESS);
+        reader_ = std::thread([this] {
+            while (!stopReading_) {
+                auto read = pin_->startRead(352 * 288 * 3);
+                if (read == nullptr || !NT_SUCCESS(read->wait()))
+                    std::this_thread::sleep_for(1ms);
+                else
+                    ++frames_;
+            }
+        });
+    }
+    void stopStreaming()
+    {
+        if (!reader_.joinable())
+            return;
+        stopReading_ = true;
+        reader_.join();
+        pin_->setState(KSSTATE_STOP);
+        pin_.reset();
+    }
+
+    static HwxInstance *openPlugin()
+    {
+        HwxParam block{};
+        EXPECT_EQ(rvHwExtdFeaturesEntryPoint(nullptr, KVH_HWX_OPEN, &block), hwxSuccess);
+        return block.open.Instance;
+    }
+    static void closePlugin(HwxInstance *instance)
+    {
+        HwxParam block{};
+        EXPECT_EQ(rvHwExtdFeaturesEntryPoint(instance, KVH_HWX_CLOSE, &block), hwxSuccess);
+    }
+
+    std::unique_ptr<streaming::Pin> pin_;
+    std::thread reader_;
+    std::atomic<bool> stopReading_{false};
+    std::atomic<int> frames_{0};
+};
+
+TEST_F(PluginOnTheDriver, AStillWhileStreamingIsTheDriversFrame)
+{
+    startStreaming();
+    ASSERT_EQ(setting("DriverStatus"), 5u);
+    HwxInstance *instance = openPlugin();
+    std::vector<uint8_t> full(304128, 0xAB), small(57600, 0xAB);
+    HwxParam block{};
+    block.capture = {3, static_cast<uint32_t>(full.size()), full.data()};
+    EXPECT_EQ(rvHwExtdFeaturesEntryPoint(instance, KVH_HWX_STI_CAPTURE_IMAGE, &block), hwxSuccess);
+    block.capture = {0, static_cast<uint32_t>(small.size()), small.data()};
+    EXPECT_EQ(rvHwExtdFeaturesEntryPoint(instance, KVH_HWX_STI_CAPTURE_IMAGE, &block), hwxSuccess);
+    closePlugin(instance);
+
+    // The full-size still is the driver's file behind its header.
+    std::ifstream file(root_ / rvcamvd::kStillFolder / rvcamvd::kStillName, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), rvcamvd::kStillFileBytes);
+    EXPECT_NE(std::count(full.begin(), full.end(), 0xAB), static_cast<long>(full.size()));
+    EXPECT_GT(std::set<uint8_t>(small.begin(), small.end()).size(), 16u) << "a picture, not a fill";
+    EXPECT_EQ(setting("SnapShot"), 0u) << "the plug-in gave the result back";
+    EXPECT_EQ(setting("SnapShoot"), 0u);
+}
+
+TEST_F(PluginOnTheDriver, WithoutStreamingTheStillIsRefused)
+{
+    HwxInstance *instance = openPlugin();
+    std::vector<uint8_t> small(57600, 0xAB);
+    HwxParam block{};
+    block.capture = {0, static_cast<uint32_t>(small.size()), small.data()};
+    EXPECT_EQ(rvHwExtdFeaturesEntryPoint(instance, KVH_HWX_STI_CAPTURE_IMAGE, &block), hwxFailed);
+    EXPECT_EQ(small, std::vector<uint8_t>(57600, 0xAB));
+    closePlugin(instance);
+}
+
+TEST_F(PluginOnTheDriver, TheButtonTriggerIsResetThroughTheDriver)
+{
+    startStreaming();
+    HwxInstance *instance = openPlugin();
+    HostEvent capture;
+    HwxParam block{};
+    block.subscription.Event = capture.handle();
+    block.subscription.Kind = KVH_HWX_EVENT_SNAPBTN_CAPTURE_PIC;
+    ASSERT_EQ(rvHwExtdFeaturesEntryPoint(instance, KVH_HWX_EVENT_SUBSCRIBE, &block), hwxSuccess);
+    setSetting("TimerTrigger", 1);
+    EXPECT_TRUE(capture.waitForSets(1, 10s));
+    EXPECT_EQ(setting("TimerTrigger"), 0u) << "written back by the driver's registry property";
+    closePlugin(instance);
+}
+
+} // namespace

@@ -1,0 +1,65 @@
+#include "poll_thread.h"
+
+#include <functional>
+
+#include "camera_values.h"
+#include "host_event.h"
+#include "win32/timing.h"
+
+namespace hwx {
+
+namespace {
+
+constexpr int statusReady = 3;
+constexpr int statusStreaming = 5;
+constexpr int statusStopped = 7;
+constexpr int statusRemoved = 8;
+
+enum Slot { capturePicture, launchApplication, connected, disconnected };
+
+} // namespace
+
+PollThread::PollThread(HwxInstance &instance) : instance_(instance)
+{
+    thread_ = std::thread([this] { run(); });
+    instance_.ThreadId = static_cast<uint32_t>(std::hash<std::thread::id>{}(thread_.get_id()));
+    instance_.Running.wait(0);
+}
+
+PollThread::~PollThread()
+{
+    instance_.Running.store(0);
+    thread_.join();
+}
+
+void PollThread::run()
+{
+    instance_.Running.store(1);
+    instance_.Running.notify_all();
+    while (instance_.Running.load() != 0) {
+        pass();
+        win32::Sleep(period);
+    }
+}
+
+void PollThread::pass()
+{
+    const auto signal = [this](Slot slot) {
+        if (HANDLE event = instance_.Events[slot].load())
+            SetEvent(event);
+    };
+    const int status = ReadCameraValue("DriverStatus");
+    if (status == statusReady)
+        signal(connected);
+    else if (status == statusRemoved)
+        signal(disconnected);
+    if (ReadCameraValue("TimerTrigger") == 1) {
+        WriteCameraValue("TimerTrigger", 0);
+        if (status == statusStreaming)
+            signal(capturePicture);
+        else if (status == statusReady || status == statusStopped)
+            signal(launchApplication);
+    }
+}
+
+} // namespace hwx

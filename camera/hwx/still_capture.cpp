@@ -1,0 +1,107 @@
+#include "still_capture.h"
+
+#include <cstring>
+#include <string>
+
+#include "camera_values.h"
+#include "common/dib.h"
+#include "win32/files.h"
+#include "win32/folders.h"
+#include "win32/global_memory.h"
+#include "win32/timing.h"
+
+namespace hwx {
+
+namespace {
+
+using rvcam::common::CreatePackedDib;
+using rvcam::common::GetDibBits;
+using rvcam::common::ResizeDib;
+
+constexpr int statusStreaming = 5;
+constexpr int rawWidth = 352;
+constexpr int rawHeight = 288;
+constexpr DWORD rawHeader = 1024;
+constexpr DWORD rawPixels = rawWidth * rawHeight * 3;
+
+// One request to the driver: SnapShot reset first, so that a result left
+// from an earlier still cannot pass for this one, then SnapShoot armed and
+// SnapShot read until the driver answers 1 (done) or 2 (failed), with a
+// pause between reads, for at most stillWait. The request is withdrawn
+// unless the driver took it.
+bool requestStill()
+{
+    WriteCameraValue("SnapShot", 0);
+    WriteCameraValue("SnapShoot", 1);
+    const DWORD start = win32::GetTickCount();
+    int result = ReadCameraValue("SnapShot");
+    while (result != 1 && result != 2 && win32::GetTickCount() - start <= stillWait) {
+        win32::Sleep(stillPollPause);
+        result = ReadCameraValue("SnapShot");
+    }
+    if (result == 1)
+        WriteCameraValue("SnapShot", 0);
+    else
+        WriteCameraValue("SnapShoot", 0);
+    return result == 1;
+}
+
+// The driver's 352 x 288 still from its file; null when the file is
+// missing or shorter than its header and pixels.
+HGLOBAL readRawStill()
+{
+    char folder[256];
+    const UINT length = win32::GetWindowsDirectoryA(folder, sizeof folder);
+    if (length == 0 || length >= sizeof folder)
+        return nullptr;
+    const std::string path = std::string(folder) + stillFile;
+    HANDLE file = win32::CreateFileA(path.c_str(), win32::GENERIC_READ, win32::FILE_SHARE_READ, nullptr,
+                                     win32::OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return nullptr;
+    HGLOBAL dib = CreatePackedDib(rawWidth, rawHeight, 24, 0, 0);
+    bool read = false;
+    if (dib != nullptr && win32::SetFilePointer(file, rawHeader, nullptr, win32::FILE_BEGIN) == rawHeader) {
+        void *bits = win32::GlobalLock(dib);
+        DWORD got = 0;
+        read = win32::ReadFile(file, GetDibBits(bits), rawPixels, &got, nullptr) && got == rawPixels;
+        win32::GlobalUnlock(dib);
+    }
+    win32::CloseHandle(file);
+    if (read)
+        return dib;
+    if (dib != nullptr)
+        win32::GlobalFree(dib);
+    return nullptr;
+}
+
+} // namespace
+
+uint32_t CaptureStill(const HwxParam::Capture &request)
+{
+    if (ReadCameraValue("DriverStatus") != statusStreaming || request.Buffer == nullptr ||
+        request.FormatIndex >= imageFormatCount)
+        return hwxFailed;
+    const HwxImageFormat &format = imageFormats[request.FormatIndex];
+    if (request.BufferSize < format.Bytes)
+        return hwxBufferTooSmall;
+    if (!requestStill() || !requestStill())
+        return hwxFailed;
+    HGLOBAL picture = readRawStill();
+    if (picture == nullptr)
+        return hwxFailed;
+    if (format.Width != rawWidth || format.Height != rawHeight) {
+        HGLOBAL resized = ResizeDib(picture, static_cast<WORD>(format.Width), static_cast<WORD>(format.Height));
+        win32::GlobalFree(picture);
+        if (resized == nullptr)
+            return hwxFailed;
+        picture = resized;
+    }
+    void *bits = win32::GlobalLock(picture);
+    std::memcpy(request.Buffer, GetDibBits(bits), format.Bytes);
+    win32::GlobalUnlock(picture);
+    win32::GlobalFree(picture);
+    return hwxSuccess;
+}
+
+} // namespace hwx

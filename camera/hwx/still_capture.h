@@ -1,0 +1,18 @@
+#pragma once
+
+// A still for the host: two driver stills through the snapshot handshake,
+// the raw still file read past its header, resized to the format asked for
+// and copied as bottom-up blue-green-red rows.
+
+#include "hwx_param.h"
+
+namespace hwx {
+
+constexpr const char *stillFile = "\\TWAIN_32\\Orvanta\\rv2040b\\snapraw.dat";
+// How long one request waits for the driver, and the pause between reads.
+constexpr DWORD stillWait = 5000;
+constexpr DWORD stillPollPause = 50;
+
+uint32_t CaptureStill(const HwxParam::Capture &request);
+
+} // namespace hwx

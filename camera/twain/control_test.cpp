@@ -1,0 +1,134 @@
+#include "control.h"
+
+#include <gtest/gtest.h>
+
+#include "twain_test.h"
+#include "win32/global_memory.h"
+#include "win32/user_dialogs.h"
+
+namespace twain {
+namespace {
+
+class ControlTest : public testing::TwainTest {
+protected:
+    // Message boxes shown, by text.
+    std::vector<std::string> boxes;
+    void recordBoxes()
+    {
+        win32::SetMessageBoxHandler([this](const std::string &text, const std::string &caption, UINT) {
+            EXPECT_EQ(caption, "Halo TWAIN");
+            boxes.push_back(text);
+            return win32::IDOK;
+        });
+    }
+};
+
+TEST_F(ControlTest, TheDriverStatusDecidesBetweenPreviewMessageAndFailure)
+{
+    const struct {
+        int status;
+        bool cameraPresent;
+        bool previewBuilds;
+        bool made;
+        int started;
+        const char *message;
+    } cases[] = {
+        // Those without a camera first: the camera, once plugged in, stays.
+        {3, false, true, false, 0, nullptr},
+        {8, false, true, true, 0, "Camera is not connected to PC"},
+        {-1, false, true, true, 0, "Camera is not connected to PC"},
+        {3, true, true, true, 1, nullptr},
+        {7, true, true, true, 1, nullptr},
+        {3, true, false, false, 0, nullptr},
+        {5, true, true, true, 1, nullptr},
+        {5, true, false, true, 0, "Camera is used by another application"},
+        {8, true, true, true, 1, nullptr},
+    };
+    recordBoxes();
+    bool plugged = false;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.status);
+        if (c.cameraPresent && !plugged) {
+            camera("Orvanta WebCam Halo");
+            plugged = true;
+        }
+        setDword("DriverStatus", c.status);
+        outside.failingDevices = c.previewBuilds ? std::vector<std::string>{}
+                                                 : std::vector<std::string>{"Orvanta WebCam Halo"};
+        boxes.clear();
+        previewStarted = -1;
+        EXPECT_EQ(create() != nullptr, c.made);
+        if (c.made) {
+            EXPECT_EQ(previewStarted, c.started);
+        }
+        EXPECT_EQ(boxes, c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
+        destroy();
+        EXPECT_EQ(outside.running, 0);
+    }
+}
+
+TEST_F(ControlTest, ThePreviewWalkTakesTheFirstMatchingDeviceThatRunsAndKeepsItsDescription)
+{
+    camera("Other camera");
+    camera("Orvanta WebCam Halo");
+    camera("Orvanta WebCam Halo #2");
+    setDword("DriverStatus", 3);
+    outside.failingDevices = {"Orvanta WebCam Halo"};
+    ASSERT_NE(create(), nullptr);
+    EXPECT_EQ(outside.built, std::vector<std::string>{"Orvanta WebCam Halo #2"});
+    EXPECT_STREQ(control->deviceName, "Orvanta WebCam Halo #2");
+    // Registry writes go to the camera found, by the profile's hardware key.
+    outside.event(1, 3);
+    ASSERT_FALSE(outside.writes.empty());
+    EXPECT_EQ(outside.writes[0].description, "Orvanta WebCam Halo #2");
+    EXPECT_EQ(outside.writes[0].hardwareKey, "VID_F1C7&PID_401A");
+}
+
+TEST_F(ControlTest, CreationFailsWithoutADataSourceOrUserInterfaceAndLeavesNothing)
+{
+    camera("Orvanta WebCam Halo");
+    setDword("DriverStatus", 3);
+    const size_t blocks = win32::GlobalLedger::liveCount();
+    outside.uiFails = true;
+    EXPECT_EQ(create(), nullptr);
+    outside.uiFails = false;
+    std::filesystem::remove(hostPath("C:\\TWAIN_32\\RVCAM\\RVCAM.DS"));
+    EXPECT_EQ(create(), nullptr);
+    win32::GlobalLedger::failNthAllocation(1);
+    EXPECT_EQ(create(), nullptr);
+    EXPECT_EQ(win32::GlobalLedger::liveCount(), blocks);
+    EXPECT_TRUE(win32::Modules::loaded().empty() || win32::Modules::loaded().count("rvcamui.dll") == 0);
+}
+
+TEST_F(ControlTest, ButtonsShowTheirTooltipsAndCallTheHost)
+{
+    camera("Orvanta WebCam Halo");
+    setDword("DriverStatus", 5);
+    ASSERT_NE(create(), nullptr);
+    static std::vector<int> codes;
+    codes.clear();
+    control->hostCallback = [](int code) {
+        codes.push_back(code);
+        return 1;
+    };
+    outside.event(3, 1);
+    outside.event(3, 2);
+    outside.event(3, 3);
+    outside.event(4, 3);
+    outside.event(2, 3);
+    outside.event(5, 3);
+    UiEvent other{2, 5, 3, 0, 0};
+    outside.handler(&other, control);
+    outside.handler(nullptr, control);
+    EXPECT_EQ(codes, (std::vector<int>{1001, 1002, 1000}));
+    EXPECT_EQ(outside.tooltips, (std::vector<std::string>{"Transfer selected image to application", ""}));
+    EXPECT_EQ(outside.settingsOpened, std::vector<std::string>{"Orvanta WebCam Halo|VID_F1C7&PID_401A|kn680vex.LOC"});
+    EXPECT_EQ(outside.graphCalls, std::vector<std::string>{"stop"});
+    // Settings only while the camera streams.
+    setDword("DriverStatus", 3);
+    outside.event(2, 3);
+    EXPECT_EQ(outside.settingsOpened.size(), 1u);
+}
+
+} // namespace
+} // namespace twain

@@ -1,0 +1,257 @@
+#include "download.h"
+
+#include <gtest/gtest.h>
+
+#include "registry/user_api.h"
+#include "save_all.h"
+#include "status_popup.h"
+#include "twain_test.h"
+#include "win32/launcher.h"
+#include "win32/local_time.h"
+#include "win32/user_dialogs.h"
+
+namespace twain {
+namespace {
+
+class DownloadTest : public testing::TwainTest {
+protected:
+    DownloadTest()
+    {
+        camera("Orvanta WebCam Halo");
+        setDword("DriverStatus", 5);
+        profile["USB_CAMERA/DOWNLOAD_DSC"] = "1";
+        win32::LaunchLedger::setRecording(true);
+    }
+    ~DownloadTest() override
+    {
+        win32::LaunchLedger::setRecording(false);
+        win32::FixLocalTime(std::nullopt);
+        downloadCompleted = 0;
+    }
+
+    void file(const std::string &name, uint16_t type, const std::string &bytes, uint16_t media = 0,
+              const std::string &path = "0:\\QD120\\")
+    {
+        outside.files.push_back({name, path, media, type, bytes});
+    }
+
+    // The download button, then the popup's timer.
+    void download()
+    {
+        outside.event(9, 3);
+        advance(static_cast<int>(downloadDelay));
+    }
+
+    std::vector<int> kinds()
+    {
+        std::vector<int> k;
+        for (const auto &image : outside.images)
+            k.push_back(image.kind);
+        return k;
+    }
+};
+
+TEST_F(DownloadTest, TheTimedDownloadAddsPicturesAndClipsByKindAndListsTheClips)
+{
+    file("PIC0001.JPG", 18, "JPEG 640 480");
+    file("PIC0002.JPG", 20, "JPEG 1280 960");
+    file("PIC0003.JPG", 20, "JPEG 1600 1200");
+    file("PIC0004.JPG", 19, "JPEG 320 240");
+    file("PIC0005.JPG", 19, "not a picture");
+    file("MOV0001.AVI", 17, "AVI 320 240");
+    file("SND0001.WAV", 22, "sound");
+    ASSERT_NE(create(), nullptr);
+
+    outside.event(9, 3);
+    EXPECT_EQ(outside.states, std::vector<int>{stateBusy});
+    EXPECT_EQ(outside.running, 0);
+    EXPECT_TRUE(control->popup->shown);
+    advance(999);
+    EXPECT_TRUE(outside.images.empty());
+    advance(1);
+    EXPECT_EQ(kinds(), (std::vector<int>{5, 7, 8, 2, 3}));
+    EXPECT_EQ(control->clipCount, 1);
+    EXPECT_EQ(std::string(control->clips[0]), std::string(control->clipsFolder) + "MOV0001.AVI");
+    EXPECT_EQ(control->thumbnailCounter, 7);
+    EXPECT_FALSE(control->popup->shown);
+    EXPECT_EQ(outside.states, (std::vector<int>{stateBusy, stateReady}));
+    EXPECT_EQ(outside.running, 1);
+    // The clip's first frame was a work file only.
+    EXPECT_FALSE(std::filesystem::exists(hostPath(std::string(control->workPicture)).parent_path() / "MJPG_JPG.JPG"));
+
+    // Once downloaded, the button only says so.
+    outside.tooltips.clear();
+    download();
+    EXPECT_EQ(outside.tooltips, std::vector<std::string>{"Download is completed"});
+    EXPECT_EQ(outside.images.size(), 5u);
+}
+
+TEST_F(DownloadTest, CraftedEntriesAreNeitherSavedListedNorOpened)
+{
+    file("X.AVI.EXE", 17, "AVI 320 240");
+    file("X.EXE", 17, "AVI 320 240");
+    file("..", 17, "AVI 320 240");
+    file("A\\B.AVI", 17, "AVI 320 240");
+    file("PIC0001.AVI", 18, "JPEG 640 480");
+    ASSERT_NE(create(), nullptr);
+    download();
+    EXPECT_TRUE(outside.images.empty());
+    EXPECT_EQ(control->clipCount, 0);
+    ASSERT_EQ(outside.begun.size(), 5u);
+    for (const DownloadProgress &p : outside.begun) {
+        EXPECT_EQ(p.Skip, 1) << p.Name;
+        EXPECT_STREQ(p.OutputPath, "") << p.Name;
+    }
+    outside.event(14, 3, 0);
+    EXPECT_TRUE(win32::LaunchLedger::launches().empty());
+}
+
+TEST_F(DownloadTest, OnlyTheFirstThousandClipsAreListedAndEveryOneGetsAThumbnail)
+{
+    for (int i = 0; i < 1200; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "M%04d.AVI", i);
+        file(name, 17, "AVI 2 2");
+    }
+    outside.filesInMemory = true;
+    ASSERT_NE(create(), nullptr);
+    download();
+    EXPECT_EQ(control->clipCount, maxClips);
+    EXPECT_EQ(outside.images.size(), 1200u);
+}
+
+TEST_F(DownloadTest, AFailedDownloadMarksTheCameraAbsentAndSaysSo)
+{
+    outside.downloadResult = 23;
+    ASSERT_NE(create(), nullptr);
+    std::vector<std::string> boxes;
+    win32::SetMessageBoxHandler([&](const std::string &text, const std::string &, UINT) {
+        boxes.push_back(text);
+        return win32::IDOK;
+    });
+    download();
+    EXPECT_EQ(outside.states.back(), stateAbsent);
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(control->downloaded, 0);
+    // An aborted walk is no failure.
+    outside.downloadResult = downloadAborted;
+    download();
+    EXPECT_EQ(control->downloaded, 1);
+}
+
+TEST_F(DownloadTest, ClipViewersGetTheClipAsAnArgumentAndEndWithTheControl)
+{
+    win32::SetFileViewer(".AVI", "/usr/bin/clip-viewer");
+    file("MOV0001.AVI", 17, "AVI 320 240");
+    ASSERT_NE(create(), nullptr);
+    download();
+    outside.event(14, 3, -1);
+    outside.event(14, 3, 1);
+    outside.event(14, 3, 0);
+    auto launches = win32::LaunchLedger::launches();
+    ASSERT_EQ(launches.size(), 1u);
+    EXPECT_EQ(launches[0].program, "/usr/bin/clip-viewer");
+    EXPECT_EQ(launches[0].arguments, std::vector<std::string>{hostPath(control->clips[0]).string()});
+    destroy();
+    EXPECT_TRUE(win32::LaunchLedger::launches()[0].ended);
+    win32::SetFileViewer(".AVI", "");
+}
+
+TEST(SaveAllNames, TheStampAndRootHaveOneSeparatorEach)
+{
+    const win32::SYSTEMTIME time{2026, 12, 4, 17, 9, 30, 5, 0};
+    EXPECT_EQ(SaveAllStamp(time.wMonth, time.wDay, time.wYear, time.wHour, time.wMinute, time.wSecond),
+              "12172026_093005");
+    EXPECT_EQ(SaveAllRoot("D:\\", "S"), "D:\\S\\");
+    EXPECT_EQ(SaveAllRoot("D:\\Pics", "S"), "D:\\Pics\\S\\");
+    EXPECT_EQ(SaveAllRoot("D:\\Pics\\", "S"), "D:\\Pics\\S\\");
+    EXPECT_EQ(SaveAllRoot("D:\\" + std::string(250, 'x'), "12172026_093005"), "");
+}
+
+TEST_F(DownloadTest, SaveAllWritesItsTreeUnderTheRootAndRemembersTheFolderPerUser)
+{
+    std::filesystem::create_directories(hostPath("C:\\Pics"));
+    file("PIC0001.JPG", 18, "JPEG 640 480");
+    file("CARD0001.JPG", 19, "JPEG 640 480", 1, "1:\\DCIM\\SUB\\");
+    file("RAW0001.RAW", 21, "JPEG 640 480");
+    file("EVIL.JPG", 18, "JPEG 640 480", 0, "0:\\..\\..\\");
+    file("EVIL2.JPG", 18, "JPEG 640 480", 0, "0:\\A.B\\");
+    ASSERT_NE(create(), nullptr);
+    win32::FixLocalTime(win32::SYSTEMTIME{2026, 12, 4, 17, 9, 30, 5, 0});
+    std::vector<std::string> initial;
+    win32::SetFolderChooserHandler([&](const std::string &title, const std::string &start) {
+        EXPECT_EQ(title, "Please select a folder to save all pictures and videos.");
+        initial.push_back(start);
+        return std::optional<std::string>("C:\\Pics");
+    });
+    std::vector<std::string> questions;
+    win32::SetMessageBoxHandler([&](const std::string &text, const std::string &caption, UINT type) {
+        EXPECT_EQ(caption, "Save All");
+        EXPECT_EQ(type, win32::MB_YESNO);
+        questions.push_back(text);
+        return win32::IDYES;
+    });
+    outside.event(10, 3);
+    EXPECT_EQ(initial, std::vector<std::string>{"c:\\"});
+    EXPECT_EQ(questions, std::vector<std::string>{"Images Saved On Computer ?\nC:\\Pics"});
+    const auto root = hostPath("C:\\Pics\\12172026_093005");
+    EXPECT_TRUE(std::filesystem::exists(root / "OnBoardMem" / "QD120" / "PIC0001.JPG"));
+    EXPECT_TRUE(std::filesystem::exists(root / "ExternalMemCard" / "DCIM" / "SUB" / "CARD0001.JPG"));
+    EXPECT_TRUE(std::filesystem::exists(root / "OnBoardMem" / "QD120" / "RAW0001.JPG"));
+    EXPECT_EQ(outside.begun[3].Skip, 1);
+    EXPECT_EQ(outside.begun[4].Skip, 1);
+    EXPECT_TRUE(outside.images.empty());
+    EXPECT_EQ(outside.states, (std::vector<int>{stateBusy, stateReady}));
+    EXPECT_EQ(outside.running, 1);
+    EXPECT_EQ(control->saveAll, 0);
+    EXPECT_EQ(RememberedSaveAllFolder(), "C:\\Pics");
+}
+
+TEST_F(DownloadTest, AnsweringNoTransfersAndRemembersNothingButRestartsThePreview)
+{
+    std::filesystem::create_directories(hostPath("C:\\Pics"));
+    file("PIC0001.JPG", 18, "JPEG 640 480");
+    ASSERT_NE(create(), nullptr);
+    win32::SetFolderChooserHandler(
+        [](const std::string &, const std::string &) { return std::optional<std::string>("C:\\Pics"); });
+    win32::SetMessageBoxHandler([](const std::string &, const std::string &, UINT) { return win32::IDNO; });
+    EXPECT_EQ(SaveAllPictures(*control), 0);
+    EXPECT_TRUE(outside.begun.empty());
+    EXPECT_EQ(RememberedSaveAllFolder(), "c:\\");
+    EXPECT_EQ(outside.running, 1);
+}
+
+TEST_F(DownloadTest, ASaveAllWithoutTheCamerasMemoryFailsVisiblyAndStillRestartsThePreview)
+{
+    std::filesystem::create_directories(hostPath("C:\\Pics"));
+    outside.storageFails = true;
+    ASSERT_NE(create(), nullptr);
+    // The machine's folder stands in while the user has none of their own.
+    HKEY key = nullptr;
+    ASSERT_EQ(win32::RegCreateKeyExA(win32::HKEY_LOCAL_MACHINE, testing::cameraKey, 0, nullptr, 0, KEY_ALL_ACCESS,
+                                     nullptr, &key, nullptr),
+              0);
+    const char machineFolder[] = "C:\\Pics";
+    win32::RegSetValueExA(key, "TWNSAVEALLPATH", 0, REG_SZ, reinterpret_cast<const BYTE *>(machineFolder),
+                          sizeof machineFolder);
+    win32::RegCloseKey(key);
+    std::vector<std::string> initial;
+    win32::SetFolderChooserHandler([&](const std::string &, const std::string &start) {
+        initial.push_back(start);
+        return std::optional<std::string>("C:\\Pics");
+    });
+    std::vector<std::string> boxes;
+    win32::SetMessageBoxHandler([&](const std::string &text, const std::string &, UINT) {
+        boxes.push_back(text);
+        return win32::IDYES;
+    });
+    EXPECT_EQ(SaveAllPictures(*control), 0);
+    EXPECT_EQ(initial, std::vector<std::string>{"C:\\Pics"});
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1], "The pictures and videos could not all be saved");
+    EXPECT_EQ(outside.running, 1);
+    EXPECT_EQ(control->saveAll, 0);
+}
+
+} // namespace
+} // namespace twain

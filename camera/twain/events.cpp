@@ -1,0 +1,122 @@
+#include "events.h"
+
+#include "download.h"
+#include "preview.h"
+#include "save_all.h"
+#include "status_popup.h"
+#include "texts.h"
+
+namespace twain {
+namespace {
+
+constexpr int enter = 1;
+constexpr int leave = 2;
+constexpr int press = 3;
+
+void hostCall(TwainControl &control, int code)
+{
+    if (control.hostCallback)
+        control.hostCallback(code);
+}
+
+// A button's tooltip on entering, hidden on leaving; true when pressed.
+bool button(TwainControl &control, const UiEvent &event, int tooltip)
+{
+    if (event.Action == enter)
+        ShowTooltip(control, tooltip);
+    else if (event.Action == leave)
+        ShowTooltip(control, 0);
+    return event.Action == press;
+}
+
+} // namespace
+
+void ShowTooltip(TwainControl &control, int number)
+{
+    if (!control.calls.UiShowToolTip)
+        return;
+    if (number == 0) {
+        control.calls.UiShowToolTip(control.ui, nullptr, 0);
+        return;
+    }
+    char text[localizedSize];
+    LoadLocalizedText(&control, number, text, 0);
+    control.calls.UiShowToolTip(control.ui, text, 1);
+}
+
+extern "C" void OnUiEvent(UiEvent *event, void *value)
+{
+    if (!event || !value || event->Class != 1)
+        return;
+    TwainControl &control = *static_cast<TwainControl *>(value);
+    const UiEvent &e = *event;
+    switch (e.Control) {
+    case 1:
+        if (button(control, e, 1)) {
+            TakeSnapshot(control, 1);
+            ChangeState(control, stateReady);
+        }
+        break;
+    case 2:
+        if (button(control, e, 2) && ReadDriverStatus(control) == driverStreaming && control.calls.OpenSettings)
+            control.calls.OpenSettings(control.deviceName, control.vidPid, control.locName);
+        break;
+    case 3:
+        if (button(control, e, 3))
+            hostCall(control, hostTransfer);
+        break;
+    case 4:
+        if (button(control, e, 4))
+            hostCall(control, hostTransferAll);
+        break;
+    case 5:
+        if (button(control, e, 5)) {
+            if (control.preview && control.calls.Stop)
+                control.calls.Stop(control.preview);
+            hostCall(control, hostExit);
+        }
+        break;
+    case 8: OnCameraCheck(control); break;
+    case 9:
+        if (button(control, e, 6))
+            StartDownload(control);
+        break;
+    case 10:
+        if (button(control, e, 35)) {
+            ChangeState(control, stateBusy);
+            if (SaveAllPictures(control)) {
+                control.thumbnailCounter = 0;
+                control.clipCount = 0;
+            }
+            ChangeState(control, stateReady);
+        }
+        break;
+    case 11:
+        if (button(control, e, 8)) {
+            ShowTooltip(control, 0);
+            if (control.preview && control.calls.Play)
+                control.calls.Play(control.preview);
+            ShowStatusPopup(control.popup, false);
+        }
+        break;
+    case 12:
+        if (e.Action >= 1 && e.Action <= 8) {
+            control.tooltipIndex = e.Value1;
+            control.tooltipTotal = e.Value2;
+            if (control.calls.UiShowToolTip) {
+                char text[localizedSize];
+                LoadLocalizedText(&control, 9, text, 9 + e.Action);
+                control.calls.UiShowToolTip(control.ui, text, 1);
+            }
+        }
+        break;
+    case 13: ShowTooltip(control, 0); break;
+    case 14:
+        if (e.Action == press)
+            OpenClipViewer(control, e.Value1);
+        break;
+    default: break;
+    }
+}
+
+} // namespace twain

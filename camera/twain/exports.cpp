@@ -1,0 +1,140 @@
+// The TWAIN control's exports: C linkage, plain names. Each refuses a null
+// handle and arguments out of range, and nothing thrown inside gets past it.
+
+#include <cstdio>
+
+#include "control.h"
+#include "preview.h"
+#include "status_popup.h"
+#include "texts.h"
+#include "win32/user_paths.h"
+
+#define RVCAMCT_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+using twain::TwainControl;
+
+TwainControl *controlOf(void *h) { return static_cast<TwainControl *>(h); }
+
+template <typename R, typename F>
+R guarded(R failed, F f)
+{
+    try {
+        return f();
+    } catch (...) {
+        return failed;
+    }
+}
+
+bool selectedIndex(TwainControl &control, int index)
+{
+    return index >= 0 && control.calls.UiGetTotalSelected && index < control.calls.UiGetTotalSelected(control.ui);
+}
+
+} // namespace
+
+RVCAMCT_EXPORT void *KNTWNCTL_Create(uint32_t, uint32_t hostParameter, int *previewStarted, int interactive)
+{
+    return guarded(static_cast<void *>(nullptr), [&]() -> void * {
+        char path[MAX_PATH];
+        if (win32::ModuleFileNameOf(reinterpret_cast<const void *>(&KNTWNCTL_Create), path, MAX_PATH) == 0)
+            return nullptr;
+        // The module's instance stands for the module itself.
+        HINSTANCE module = reinterpret_cast<HINSTANCE>(&KNTWNCTL_Create);
+        return twain::CreateControl(path, module, hostParameter, previewStarted, interactive);
+    });
+}
+
+RVCAMCT_EXPORT int KNTWNCTL_Destroy(void *h)
+{
+    if (!h)
+        return 0;
+    return guarded(0, [&] {
+        twain::DestroyControl(controlOf(h));
+        return 1;
+    });
+}
+
+RVCAMCT_EXPORT int KNTWNCTL_UIlessCapture(void *h)
+{
+    if (!h)
+        return 0;
+    return guarded(0, [&] {
+        controlOf(h)->uiless = 1;
+        twain::TakeSnapshot(*controlOf(h), 1);
+        return 1;
+    });
+}
+
+RVCAMCT_EXPORT int KNTWNCTL_SetCallback(void *h, HostCallback callback)
+{
+    if (!h)
+        return 0;
+    controlOf(h)->hostCallback = callback;
+    return 1;
+}
+
+RVCAMCT_EXPORT HWND KNTWNCTL_GetHWnd(void *h)
+{
+    if (!h || !controlOf(h)->calls.UiGetWndHandle)
+        return nullptr;
+    return guarded(static_cast<HWND>(nullptr), [&] { return controlOf(h)->calls.UiGetWndHandle(controlOf(h)->ui); });
+}
+
+RVCAMCT_EXPORT int KNTWNCTL_Show(void *h, int show)
+{
+    if (!h || !controlOf(h)->calls.UiShow)
+        return 0;
+    return guarded(0, [&] { return controlOf(h)->calls.UiShow(controlOf(h)->ui, show ? 1 : 0); });
+}
+
+RVCAMCT_EXPORT int KNTWNCTL_GetImgDim(void *h, int index, int *width, int *height)
+{
+    if (!h || !width || !height)
+        return 0;
+    return guarded(0, [&] {
+        TwainControl &control = *controlOf(h);
+        if (!selectedIndex(control, index) || !control.calls.UiGetImgDim)
+            return 0;
+        return control.calls.UiGetImgDim(control.ui, index, width, height);
+    });
+}
+
+RVCAMCT_EXPORT HGLOBAL KNTWNCTL_GetDIB(void *h, int index)
+{
+    if (!h)
+        return nullptr;
+    return guarded(static_cast<HGLOBAL>(nullptr), [&]() -> HGLOBAL {
+        TwainControl &control = *controlOf(h);
+        if (!selectedIndex(control, index) || !control.calls.UiGetDib)
+            return nullptr;
+        return control.calls.UiGetDib(control.ui, index);
+    });
+}
+
+RVCAMCT_EXPORT int KNTWNCTL_GetTotalSelectedImg(void *h)
+{
+    if (!h || !controlOf(h)->calls.UiGetTotalSelected)
+        return 0;
+    return guarded(0, [&] { return controlOf(h)->calls.UiGetTotalSelected(controlOf(h)->ui); });
+}
+
+RVCAMCT_EXPORT void KNTWNCTL_TransferProgress(void *h, int current, int total, int show)
+{
+    if (!h || current < 0 || total < 0 || current > total)
+        return;
+    guarded(0, [&] {
+        TwainControl &control = *controlOf(h);
+        const bool shown = show && !control.uiless;
+        twain::ShowStatusPopup(control.popup, shown);
+        if (shown) {
+            char title[twain::localizedSize];
+            twain::LoadLocalizedText(&control, 29, title, 0);
+            char text[twain::localizedSize + 32];
+            std::snprintf(text, sizeof text, "%s ... %d / %d", title, current, total);
+            twain::SetStatusPopupText(control.popup, text);
+        }
+        return 0;
+    });
+}

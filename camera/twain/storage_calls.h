@@ -1,0 +1,26 @@
+#pragma once
+
+// The storage library's calls as the TWAIN control binds them by name, over
+// the library's own declarations, and the progress states and file kinds
+// the control acts on.
+
+#include "storage/download_progress.h"
+#include "storage/knppcapi.h"
+
+using KNPPCAPI_NewInit_t = decltype(KNPPCAPI_NewInit);
+using KNPPCAPI_Reset_t = decltype(KNPPCAPI_Reset);
+using KNPPCAPI_Download_t = decltype(KNPPCAPI_Download);
+using KNPPCAPI_DownloadAll_t = decltype(KNPPCAPI_DownloadAll);
+
+namespace twain {
+
+constexpr uint16_t progressScanning = storage::statusScanning;
+constexpr uint16_t progressFileBegins = storage::statusFileBegins;
+constexpr uint16_t progressFileSaved = storage::statusFileSaved;
+constexpr uint16_t kindClip = storage::DSC_IMGTYPE_VDO_CLIP;
+constexpr uint16_t kindRaw = storage::DSC_IMGTYPE_RAWDATA;
+constexpr uint16_t kindAudio = storage::DSC_IMGTYPE_AUDIO;
+// The walk's result when the user stopped it.
+constexpr int downloadAborted = storage::errorAborted;
+
+} // namespace twain

@@ -1,0 +1,134 @@
+#include "twain_test.h"
+
+#include <gtest/gtest.h>
+
+#include "devices/device_sets.h"
+#include "devices/installation.h"
+#include "kernel/interfaces.h"
+#include "kernel/pnp_manager.h"
+#include "registry/user_api.h"
+#include "win32/folders.h"
+#include "win32/timing.h"
+#include "win32/user_dialogs.h"
+#include "win32/window_timers.h"
+
+namespace twain::testing {
+namespace {
+
+constexpr GUID captureInterface = {0x65E8773D, 0x8F56, 0x11D0, {0xA3, 0xB9, 0x00, 0xA0, 0xC9, 0x22, 0x31, 0x96}};
+
+NTSTATUS completeAll(PDEVICE_OBJECT, PIRP irp)
+{
+    return kernel::testing::ScriptedDriver::complete(irp, STATUS_SUCCESS);
+}
+
+} // namespace
+
+TwainTest::TwainTest()
+{
+    profile = {{"TWAIN_DS/PRODNAME", "Halo TWAIN"},
+               {"USB_CAMERA/VID_PID", "VID_F1C7&PID_401A"},
+               {"USB_CAMERA/DEVICE_NAME", "WebCam Halo"},
+               {"VFW_LOC/VFW_LOC_NAME", "kn680vex.LOC"},
+               {"VIDEO_FORMAT/WIDTH", "352"},
+               {"VIDEO_FORMAT/HEIGHT", "288"},
+               {"VIDEO_FORMAT/FOUR_CC", "I420"},
+               {"REGISTRY_ENTRY/KEY_NAME_HDR", cameraKey}};
+    win32::testing::Disk::write(hostPath("C:\\TWAIN_32\\RVCAM\\RVCAM.DS"), "data source");
+    win32::SetSleepMode(win32::SleepMode::AdvanceClock);
+    win32::SetMessageBoxHandler([](const std::string &, const std::string &, UINT) -> int {
+        ADD_FAILURE() << "a message box the test did not expect";
+        return win32::IDOK;
+    });
+}
+
+TwainTest::~TwainTest()
+{
+    destroy();
+    win32::SetMessageBoxHandler({});
+    win32::SetFolderChooserHandler({});
+    win32::SetSleepMode(win32::SleepMode::WaitForClock);
+    EXPECT_EQ(win32::RegistryLedger::openKeys(), 0u);
+    EXPECT_EQ(win32::DeviceSetLedger::openSets(), 0u);
+}
+
+std::filesystem::path TwainTest::hostPath(const std::string &userPath) { return *win32::HostPath(userPath); }
+
+void TwainTest::writeProfile()
+{
+    std::map<std::string, std::string> sections;
+    for (const auto &[name, value] : profile) {
+        if (value.empty())
+            continue;
+        const size_t slash = name.find('/');
+        sections[name.substr(0, slash)] += name.substr(slash + 1) + "=" + value + "\n";
+    }
+    std::string text;
+    for (const auto &[section, lines] : sections)
+        text += "[" + section + "]\n" + lines;
+    win32::testing::Disk::write(hostPath("C:\\TWAIN_32\\RVCAM\\RVCAM.pro"), text);
+}
+
+void TwainTest::writeLocalization(const std::string &lines)
+{
+    win32::testing::Disk::write(hostPath("C:\\TWAIN_32\\RVCAM\\RVCAM.loc"), "[LOCALIZE_STR]\n" + lines);
+}
+
+void TwainTest::setDword(const char *name, int32_t value)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(win32::RegCreateKeyExA(win32::HKEY_LOCAL_MACHINE, cameraKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                                     nullptr),
+              0);
+    win32::RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE *>(&value), sizeof value);
+    win32::RegCloseKey(key);
+}
+
+int32_t TwainTest::dword(const char *name)
+{
+    HKEY key = nullptr;
+    if (win32::RegOpenKeyExA(win32::HKEY_LOCAL_MACHINE, cameraKey, 0, KEY_READ, &key) != 0)
+        return -1;
+    int32_t value = -1;
+    DWORD size = sizeof value;
+    win32::RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<BYTE *>(&value), &size);
+    win32::RegCloseKey(key);
+    return value;
+}
+
+void TwainTest::camera(const std::string &description)
+{
+    const std::string instance = "USB\\VID_F1C7&PID_401A\\" + std::to_string(++devices_);
+    devices::InstallDevice(machine().registry(), {instance,
+                                                  win32::GUID_DEVCLASS_IMAGE,
+                                                  "Image",
+                                                  {"USB\\VID_F1C7&PID_401A"},
+                                                  description,
+                                                  "Orvanta",
+                                                  "",
+                                                  {captureInterface}});
+    PDEVICE_OBJECT physical = bus_.addPhysicalDevice(completeAll, instance);
+    const std::string link = machine().interfaces().registerInterface(physical, instance, captureInterface, u"");
+    machine().interfaces().setState(link, true);
+}
+
+TwainControl *TwainTest::create(int interactive)
+{
+    writeProfile();
+    control = CreateControl(moduleFile, nullptr, 0x1234, &previewStarted, interactive);
+    return control;
+}
+
+void TwainTest::destroy()
+{
+    DestroyControl(control);
+    control = nullptr;
+}
+
+void TwainTest::advance(int milliseconds)
+{
+    machine().clock().advance(std::chrono::milliseconds(milliseconds));
+    win32::DispatchDueTimers();
+}
+
+} // namespace twain::testing

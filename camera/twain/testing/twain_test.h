@@ -1,0 +1,55 @@
+#pragma once
+
+// The fixture of the TWAIN control's tests: a machine on a test disk, the
+// module's folder staged on drive C: with its data source, profile and
+// localisation files, the outside libraries faked, and the camera's
+// registry values and imaging devices as a test sets them.
+
+#include <map>
+#include <string>
+
+#include "control.h"
+#include "disk.h"
+#include "fake_outside.h"
+#include "kernel/types.h"
+#include "scripted_driver.h"
+
+namespace twain::testing {
+
+constexpr const char *moduleFile = "C:\\TWAIN_32\\RVCAM\\RvcamCt.dll";
+constexpr const char *cameraKey = "Software\\Orvanta Tech\\Web Cameras\\RV2040B";
+
+class TwainTest : public win32::testing::UserModeTest {
+protected:
+    TwainTest();
+    ~TwainTest() override;
+
+    // The profile's values by "SECTION/KEY"; an empty value leaves the key out.
+    std::map<std::string, std::string> profile;
+    void writeProfile();
+    void writeLocalization(const std::string &lines);
+
+    void setDword(const char *name, int32_t value);
+    int32_t dword(const char *name);
+    // A present imaging device of that description.
+    void camera(const std::string &description);
+
+    // Writes the profile and makes the control: null when creation failed.
+    TwainControl *create(int interactive = 1);
+    void destroy();
+
+    // Moves the clock and runs the window timers that came due.
+    void advance(int milliseconds);
+
+    std::filesystem::path hostPath(const std::string &userPath);
+
+    FakeOutside outside;
+    TwainControl *control = nullptr;
+    int previewStarted = -1;
+
+private:
+    kernel::testing::ScriptedDriver bus_{"testbus"};
+    int devices_ = 0;
+};
+
+} // namespace twain::testing

@@ -1,0 +1,63 @@
+#include "hardware_id.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace vfw {
+
+namespace {
+
+char folded(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+bool entryHolds(std::string_view entry, std::string_view id)
+{
+    for (;;) {
+        const size_t comma = entry.find(',');
+        if (SameWithoutCase(entry.substr(0, comma), id))
+            return true;
+        if (comma == std::string_view::npos)
+            return false;
+        entry.remove_prefix(comma + 1);
+    }
+}
+
+} // namespace
+
+bool SameWithoutCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return folded(x) == folded(y); });
+}
+
+bool HardwareIdListHolds(std::span<const uint8_t> list, std::string_view id)
+{
+    std::string_view rest(reinterpret_cast<const char *>(list.data()), list.size());
+    while (!rest.empty()) {
+        const size_t end = rest.find('\0');
+        const std::string_view entry = rest.substr(0, end);
+        if (entry.empty())
+            return false;
+        if (entryHolds(entry, id))
+            return true;
+        if (end == std::string_view::npos)
+            return false;
+        rest.remove_prefix(end + 1);
+    }
+    return false;
+}
+
+std::optional<std::string> PlainServiceName(std::span<const uint8_t> value)
+{
+    const auto *text = reinterpret_cast<const char *>(value.data());
+    const std::string name(text, std::find(text, text + value.size(), '\0'));
+    if (name.empty() || name == "." || name == "..")
+        return std::nullopt;
+    for (const char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x21 || u > 0x7E || std::strchr("\\/:*?\"<>|", c) != nullptr)
+            return std::nullopt;
+    }
+    return name;
+}
+
+} // namespace vfw

@@ -1,0 +1,318 @@
+// camctl: a developer's hand on the camera package. It starts the camera's
+// machine in process on a machine folder and drives the user-mode
+// libraries as their hosts would:
+//
+//   camctl <machine folder> settings       brightness 200 and flicker 0
+//                                          through the bridge, read back
+//   camctl <machine folder> still <file>   a 160 x 120 still through the
+//                                          plug-in while the capture host
+//                                          streams, saved as a bitmap file
+//                                          and opened again
+//   camctl <machine folder> drv-load       DRV_LOAD through the Video for
+//                                          Windows driver, DevicePath read
+//                                          back
+//   camctl <machine folder> storage        a fixture of the camera's memory
+//                                          downloaded through the storage
+//                                          library, a file deleted by name,
+//                                          the memory formatted
+
+#include <QImage>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "camera_machine.h"
+#include "common/registry_values.h"
+#include "download_progress.h"
+#include "hwx_param.h"
+#include "registry/views.h"
+#include "streaming/capture_host.h"
+#include "win32/modules.h"
+
+namespace camctl {
+
+namespace {
+
+constexpr const char *cameraKey = "Software\\Orvanta Tech\\Web Cameras\\RV2040B";
+
+// A library's export by name, or a failure naming both.
+template <typename F>
+F exportOf(HMODULE module, const char *library, const char *name)
+{
+    auto f = reinterpret_cast<F>(win32::GetProcAddress(module, name));
+    if (f == nullptr)
+        throw std::runtime_error(std::string(library) + " has no " + name);
+    return f;
+}
+
+// A library loaded by name for the scope's life.
+class Library {
+public:
+    explicit Library(const char *name) : name_(name), module_(win32::LoadLibraryA(name))
+    {
+        if (module_ == nullptr)
+            throw std::runtime_error(std::string("cannot load ") + name);
+    }
+    ~Library() { win32::FreeLibrary(module_); }
+    Library(const Library &) = delete;
+    Library &operator=(const Library &) = delete;
+
+    template <typename F>
+    F get(const char *name) const
+    {
+        return exportOf<F>(module_, name_, name);
+    }
+
+private:
+    const char *name_;
+    HMODULE module_;
+};
+
+int settings()
+{
+    using Handle = void *;
+    const Library bridge("RvcamIf");
+    const auto init = bridge.get<Handle (*)()>("DS2WDM_Init");
+    const auto reset = bridge.get<LONG (*)(Handle)>("DS2WDM_Reset");
+    const auto useCamera = bridge.get<LONG (*)(Handle, const char *, const char *, LONG)>("DS2WDM_UseCamera");
+    const auto setProcAmp = bridge.get<LONG (*)(Handle, ULONG, LONG, LONG)>("DS2WDM_SetVideoProcAmp");
+    const auto getProcAmp = bridge.get<LONG (*)(Handle, ULONG, LONG *, LONG *)>("DS2WDM_GetVideoProcAmp");
+    const auto setFlicker = bridge.get<LONG (*)(Handle, LONG)>("DS2WDM_Set_FLICKER");
+    const auto getFlicker = bridge.get<LONG (*)(Handle, LONG *)>("DS2WDM_Get_FLICKER");
+
+    constexpr ULONG brightness = 0;
+    constexpr LONG manual = 2;
+    Handle handle = init();
+    if (handle == nullptr)
+        throw std::runtime_error("DS2WDM_Init gave no handle");
+    LONG value = -1, flags = 0, flicker = -1;
+    const LONG bound = useCamera(handle, rvcamvd::kDeviceName, "VID_F1C7&PID_401A", 0);
+    const LONG results[] = {bound, bound == 0 ? setProcAmp(handle, brightness, 200, manual) : bound,
+                            bound == 0 ? getProcAmp(handle, brightness, &value, &flags) : bound,
+                            bound == 0 ? setFlicker(handle, 0) : bound,
+                            bound == 0 ? getFlicker(handle, &flicker) : bound};
+    reset(handle);
+    std::printf("bind %ld, set brightness %ld, get %ld, set flicker %ld, get %ld\n", long(results[0]), long(results[1]),
+                long(results[2]), long(results[3]), long(results[4]));
+    std::printf("brightness %ld (flags %ld), flicker %ld\n", long(value), long(flags), long(flicker));
+    std::printf("Flicker60 in the camera's key: %d\n", rvcam::common::ReadHklmDword(cameraKey, "Flicker60"));
+    const bool ok = std::all_of(std::begin(results), std::end(results), [](LONG r) { return r == 0; }) &&
+                    value == 200 && flicker == 0 && rvcam::common::ReadHklmDword(cameraKey, "Flicker60") == 0;
+    return ok ? 0 : 1;
+}
+
+// Frames read without pause while the scope lives, so that the driver's
+// frame path runs.
+class Streaming {
+public:
+    Streaming()
+    {
+        adapter_ = host_.bind(rvcamvd::kHardwareId);
+        if (adapter_ == nullptr)
+            throw std::runtime_error("the capture host finds no camera");
+        NTSTATUS status = STATUS_UNSUCCESSFUL;
+        constexpr unsigned rgb24At352 = 4;
+        pin_ = host_.openPin(adapter_, 0, rvcamvd::CaptureFormat(rgb24At352), status);
+        if (pin_ == nullptr || pin_->setState(KSSTATE_RUN) != STATUS_SUCCESS)
+            throw std::runtime_error("the capture pin does not run");
+        reader_ = std::thread([this] {
+            while (!stop_) {
+                auto read = pin_->startRead(352 * 288 * 3);
+                if (read == nullptr || !NT_SUCCESS(read->wait()))
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                else
+                    ++frames_;
+            }
+        });
+    }
+    ~Streaming()
+    {
+        stop_ = true;
+        reader_.join();
+        pin_->setState(KSSTATE_STOP);
+    }
+    Streaming(const Streaming &) = delete;
+    Streaming &operator=(const Streaming &) = delete;
+
+    int frames() const { return frames_; }
+
+private:
+    streaming::CaptureHost host_;
+    streaming::Adapter *adapter_ = nullptr;
+    std::unique_ptr<streaming::Pin> pin_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> frames_{0};
+    std::thread reader_;
+};
+
+// A bitmap file of bottom-up 24-bit rows without gaps.
+void writeBitmap(const std::string &path, int width, int height, const std::vector<uint8_t> &pixels)
+{
+    std::vector<uint8_t> file(54, 0);
+    const auto put = [&file](size_t at, uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            file[at + i] = static_cast<uint8_t>(value >> (8 * i));
+    };
+    file[0] = 'B';
+    file[1] = 'M';
+    put(2, static_cast<uint32_t>(54 + pixels.size()), 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, static_cast<uint32_t>(width), 4);
+    put(22, static_cast<uint32_t>(height), 4);
+    put(26, 1, 2);
+    put(28, 24, 2);
+    put(34, static_cast<uint32_t>(pixels.size()), 4);
+    file.insert(file.end(), pixels.begin(), pixels.end());
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char *>(file.data()), static_cast<std::streamsize>(file.size()));
+    if (!out)
+        throw std::runtime_error("cannot write " + path);
+}
+
+int still(const std::string &path)
+{
+    using hwx::HwxParam;
+    const Library plugin("RvcamHw");
+    const auto entry = plugin.get<uint32_t (*)(hwx::HwxInstance *, uint32_t, HwxParam *)>("rvHwExtdFeaturesEntryPoint");
+    HwxParam block{};
+    if (entry(nullptr, hwx::KVH_HWX_OPEN, &block) != hwx::hwxSuccess)
+        throw std::runtime_error("the plug-in does not open");
+    hwx::HwxInstance *instance = block.open.Instance;
+
+    const Streaming streaming;
+    const hwx::HwxImageFormat format = hwx::imageFormats[0];
+    std::vector<uint8_t> pixels(format.Bytes);
+    block = {};
+    block.capture = {0, format.Bytes, pixels.data()};
+    const uint32_t result = entry(instance, hwx::KVH_HWX_STI_CAPTURE_IMAGE, &block);
+    block = {};
+    entry(instance, hwx::KVH_HWX_CLOSE, &block);
+    std::printf("still: result 0x%X after %d frames\n", result, streaming.frames());
+    if (result != hwx::hwxSuccess)
+        return 1;
+    writeBitmap(path, int(format.Width), int(format.Height), pixels);
+    const QImage opened(QString::fromStdString(path));
+    std::printf("%s: %dx%d\n", path.c_str(), opened.width(), opened.height());
+    return opened.width() == int(format.Width) && opened.height() == int(format.Height) ? 0 : 1;
+}
+
+LRESULT StandInMapper(DWORD_PTR, void *, UINT, LPARAM, LPARAM) { return 1; }
+
+int drvLoad(kernel::Machine &machine)
+{
+    // The platform's mapper is outside the package: a stand-in that
+    // accepts every message.
+    const win32::FakeModule mapper("Vfwwdm32.dll", {{"DriverProc", win32::Modules::entry(&StandInMapper)}});
+    const Library driver("RvcamVf");
+    const auto proc = driver.get<LRESULT (*)(DWORD_PTR, void *, UINT, LPARAM, LPARAM)>("DriverProc");
+    constexpr UINT load = 1, release = 6;
+    const LRESULT loaded = proc(1, nullptr, load, 0, 0);
+    const auto value =
+        registry::UserView(machine.registry())
+            .value("HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\MediaResources\\MsVideo\\MsVideo.VfwWdm",
+                   "DevicePath");
+    const auto text = value ? value->asString() : std::nullopt;
+    std::printf("DRV_LOAD %ld, DevicePath %s\n", long(loaded), text ? registry::toUtf8(*text).c_str() : "(none)");
+    proc(1, nullptr, release, 0, 0);
+    return loaded == 1 && text ? 0 : 1;
+}
+
+// Where each file of a download goes, and how many were saved.
+struct Downloads {
+    std::string folder;
+    int saved = 0;
+};
+
+void onProgress(void *value, DownloadProgress *progress)
+{
+    auto *downloads = static_cast<Downloads *>(value);
+    if (progress->Status == storage::statusFileBegins)
+        std::snprintf(progress->OutputPath, sizeof progress->OutputPath, "%s\\%s", downloads->folder.c_str(),
+                      progress->Name);
+    else if (progress->Status == storage::statusFileSaved)
+        ++downloads->saved;
+}
+
+int storageCommand(const std::filesystem::path &machineFolder)
+{
+    // A fresh fixture of the camera's on-board memory for the transfer
+    // library's stand-in: two pictures in the picture folder.
+    const std::filesystem::path memory = machineFolder / "camera-memory";
+    std::filesystem::remove_all(memory);
+    std::filesystem::create_directories(memory / "0" / "QD120");
+    for (const char *name : {"PIC0001.JPG", "PIC0002.JPG"}) {
+        std::ofstream(memory / "0" / "QD120" / name, std::ios::binary) << std::string(1500, name[6]);
+    }
+    ::setenv("RVCAMDN_FIXTURE", memory.c_str(), 1);
+    std::filesystem::remove_all(machineFolder / "DOWNLOAD");
+    std::filesystem::create_directories(machineFolder / "DOWNLOAD");
+
+    using Handle = void *;
+    const Library library("RvcamAp");
+    const auto newInit = library.get<Handle (*)(DownloadCallback, void *)>("KNPPCAPI_NewInit");
+    const auto reset = library.get<int (*)(Handle)>("KNPPCAPI_Reset");
+    const auto download = library.get<int (*)(Handle)>("KNPPCAPI_Download");
+    const auto fileCount = library.get<int (*)(Handle, int)>("KNPPCAPI_GetFileCount");
+    const auto deleteByName = library.get<int (*)(Handle, int, const char *)>("KNPPCAPI_DeleteByName");
+    const auto format = library.get<int (*)(Handle, int)>("KNPPCAPI_FormatMemory");
+    Downloads downloads{"C:\\DOWNLOAD"};
+    Handle handle = newInit(onProgress, &downloads);
+    if (handle == nullptr)
+        throw std::runtime_error("the storage library reaches no camera memory");
+    const int scanned = fileCount(handle, 0);
+    const int downloaded = download(handle);
+    const int deleted = deleteByName(handle, 0, "PIC0001.JPG");
+    const int afterDelete = fileCount(handle, 0);
+    const int formatted = format(handle, 0);
+    const int afterFormat = fileCount(handle, 0);
+    reset(handle);
+    std::printf("files %d, download %d (%d saved), delete PIC0001.JPG %d (files %d), format %d (files %d)\n", scanned,
+                downloaded, downloads.saved, deleted, afterDelete, formatted, afterFormat);
+    const bool saved = std::filesystem::file_size(machineFolder / "DOWNLOAD" / "PIC0002.JPG") == 1500;
+    // The delete and the format answer with the transfer library's own
+    // results; the counts show what they did.
+    return scanned == 2 && downloaded == 0 && downloads.saved == 2 && saved && afterDelete == 1 && afterFormat == 0 ? 0
+                                                                                                                    : 1;
+}
+
+int usage()
+{
+    std::fprintf(stderr, "usage: camctl <machine folder> settings | still <bitmap file> | drv-load | storage\n");
+    return 2;
+}
+
+} // namespace
+
+} // namespace camctl
+
+int main(int argc, char **argv)
+{
+    using namespace camctl;
+    if (argc < 3)
+        return usage();
+    const std::string command = argv[2];
+    if ((command == "still") != (argc == 4) ||
+        (command != "settings" && command != "still" && command != "drv-load" && command != "storage"))
+        return usage();
+    try {
+        CameraMachine camera(argv[1]);
+        if (command == "settings")
+            return settings();
+        if (command == "still")
+            return still(argv[3]);
+        if (command == "storage")
+            return storageCommand(argv[1]);
+        return drvLoad(camera.machine());
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "camctl: %s\n", e.what());
+        return 1;
+    }
+}

@@ -1,0 +1,154 @@
+#include "shared_preview.h"
+
+#include <QPainter>
+
+#include <cstring>
+#include <mutex>
+#include <set>
+
+namespace camera_outside {
+namespace {
+
+std::mutex lock;
+FrameSource source;
+std::set<SharedPreview *> live;
+int tick = 0;
+
+// Colour bars with a bar that moves a step a frame, so a still grab and a
+// running preview can be told apart.
+bool testPicture(int width, int height, std::vector<uint8_t> &pixels)
+{
+    static const uint8_t bars[8][3] = {{255, 255, 255}, {0, 255, 255}, {255, 255, 0}, {0, 255, 0},
+                                       {255, 0, 255},   {0, 0, 255},   {255, 0, 0},   {0, 0, 0}};
+    pixels.resize(static_cast<size_t>(width) * height * 3);
+    const int moving = (tick * 4) % std::max(width, 1);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            uint8_t *p = &pixels[(static_cast<size_t>(y) * width + x) * 3];
+            const uint8_t *bar = bars[x * 8 / width];
+            const bool marker = x >= moving && x < moving + 8 && y < height / 4;
+            p[0] = marker ? 40 : bar[0];
+            p[1] = marker ? 40 : bar[1];
+            p[2] = marker ? 40 : bar[2];
+        }
+    }
+    ++tick;
+    return true;
+}
+
+} // namespace
+
+SharedPreview::SharedPreview()
+{
+    std::lock_guard guard(lock);
+    live.insert(this);
+    timer_.setInterval(66);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+        if (!paused_ && nextFrame())
+            show();
+    });
+}
+
+SharedPreview::~SharedPreview()
+{
+    std::lock_guard guard(lock);
+    live.erase(this);
+    delete view_.data();
+}
+
+void SharedPreview::setView(QWidget *window, const QRect &area)
+{
+    delete view_.data();
+    if (!window)
+        return;
+    view_ = new QWidget(window);
+    view_->setObjectName("PreviewView");
+    view_->setGeometry(area);
+    view_->setAutoFillBackground(true);
+    view_->show();
+}
+
+bool SharedPreview::build(const std::string &description, int width, int height, uint32_t)
+{
+    if (description.empty() || width <= 0 || height <= 0 || width > 4096 || height > 4096)
+        return false;
+    width_ = width;
+    height_ = height;
+    return true;
+}
+
+bool SharedPreview::start()
+{
+    if (width_ == 0 || !nextFrame())
+        return false;
+    running_ = true;
+    show();
+    timer_.start();
+    return true;
+}
+
+void SharedPreview::pause(bool paused) { paused_ = paused; }
+
+bool SharedPreview::nextFrame()
+{
+    FrameSource from;
+    {
+        std::lock_guard guard(lock);
+        from = source;
+    }
+    std::vector<uint8_t> pixels;
+    const bool got = from ? from(width_, height_, pixels) : testPicture(width_, height_, pixels);
+    if (!got || pixels.size() != static_cast<size_t>(width_) * height_ * 3)
+        return false;
+    frame_ = std::move(pixels);
+    return true;
+}
+
+void SharedPreview::show()
+{
+    if (!view_ || frame_.empty())
+        return;
+    // Bottom-up blue-green-red rows into a top-down picture.
+    QImage picture(width_, height_, QImage::Format_RGB888);
+    for (int y = 0; y < height_; ++y) {
+        const uint8_t *row = &frame_[static_cast<size_t>(height_ - 1 - y) * width_ * 3];
+        uchar *out = picture.scanLine(y);
+        for (int x = 0; x < width_; ++x) {
+            out[x * 3] = row[x * 3 + 2];
+            out[x * 3 + 1] = row[x * 3 + 1];
+            out[x * 3 + 2] = row[x * 3];
+        }
+    }
+    QPalette palette = view_->palette();
+    palette.setBrush(QPalette::Window, QBrush(QPixmap::fromImage(picture.scaled(view_->size()))));
+    view_->setPalette(palette);
+}
+
+bool SharedPreview::grab(uint8_t *pixels, uint32_t size, int *width, int *height)
+{
+    // A grab takes a fresh frame: with no event loop running (a UI-less
+    // capture) the timer delivers none.
+    if (!running_ || !pixels || !nextFrame() || size < frame_.size())
+        return false;
+    std::memcpy(pixels, frame_.data(), frame_.size());
+    if (width)
+        *width = width_;
+    if (height)
+        *height = height_;
+    return true;
+}
+
+void SharedPreview::setFrameSource(FrameSource from)
+{
+    std::lock_guard guard(lock);
+    source = std::move(from);
+}
+
+SharedPreview *SharedPreview::fromHandle(void *handle)
+{
+    std::lock_guard guard(lock);
+    auto *preview = static_cast<SharedPreview *>(handle);
+    return live.count(preview) ? preview : nullptr;
+}
+
+} // namespace camera_outside

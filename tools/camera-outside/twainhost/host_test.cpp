@@ -1,0 +1,173 @@
+#include "twain_host.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QPushButton>
+#include <QWidget>
+
+#include <fstream>
+#include <sstream>
+
+#include "fixture_storage.h"
+#include "kernel/machine.h"
+#include "twain_control.h"
+#include "win32/global_memory.h"
+#include "win32/local_time.h"
+#include "win32/timing.h"
+#include "win32/user_dialogs.h"
+#include "win32/window_timers.h"
+
+namespace camera_outside {
+namespace {
+
+struct Acquired {
+    int made;
+    int total;
+    int width;
+    int height;
+};
+
+// The host's UI-less capture through the staged module, as a data source
+// does it without the window.
+Acquired acquire(std::map<std::string, std::string> profile)
+{
+    HostOptions options;
+    options.top = std::filesystem::temp_directory_path() / ("rvcam-host-test-" + std::to_string(getpid()));
+    options.module = std::filesystem::path(RVCAMCT_FILE);
+    options.profile = std::move(profile);
+    TwainHost host(options);
+    EXPECT_TRUE(host.load());
+    int started = -1;
+    void *control = host.calls().Create(0, 0, &started, 0);
+    if (!control)
+        return {0, 0, 0, 0};
+    EXPECT_EQ(started, 1);
+    EXPECT_EQ(host.calls().UIlessCapture(control), 1);
+    Acquired got{1, host.calls().GetTotalSelectedImg(control), 0, 0};
+    EXPECT_EQ(host.calls().GetImgDim(control, 0, &got.width, &got.height), 1);
+    // Out of range or null: refused.
+    int w = 0;
+    EXPECT_EQ(host.calls().GetImgDim(control, 1, &w, &w), 0);
+    EXPECT_EQ(host.calls().GetImgDim(control, 0, nullptr, &w), 0);
+    EXPECT_EQ(host.calls().GetDIB(control, -1), nullptr);
+    EXPECT_EQ(host.calls().GetDIB(nullptr, 0), nullptr);
+    // After a UI-less capture the progress popup never shows.
+    const auto *state = static_cast<twain::TwainControl *>(control);
+    host.calls().TransferProgress(control, 1, 1, 1);
+    EXPECT_EQ(state->popup->shown, 0);
+    HGLOBAL dib = host.calls().GetDIB(control, 0);
+    EXPECT_NE(dib, nullptr);
+    win32::GlobalFree(dib);
+    EXPECT_EQ(host.calls().Destroy(control), 1);
+    EXPECT_EQ(host.calls().Destroy(nullptr), 0);
+    return got;
+}
+
+TEST(TwainHost, AUiLessCaptureHandsTheHostAGrabResizedTo640By480)
+{
+    const Acquired got = acquire({});
+    EXPECT_EQ(got.made, 1);
+    EXPECT_EQ(got.total, 1);
+    EXPECT_EQ(got.width, 640);
+    EXPECT_EQ(got.height, 480);
+}
+
+TEST(TwainHost, AUiLessCaptureThroughTheDriversStillStaysAt352By288)
+{
+    const Acquired got = acquire({{"RAW_DATA/MODE", "1"}, {"RAW_DATA/FILE_NAME", "C:\\WINDOWS\\SnapRaw.dat"}});
+    EXPECT_EQ(got.made, 1);
+    EXPECT_EQ(got.width, 352);
+    EXPECT_EQ(got.height, 288);
+}
+
+TEST(TwainHost, TransferProgressShowsItsCountAndRefusesCountsOutOfRange)
+{
+    HostOptions options;
+    options.top = std::filesystem::temp_directory_path() / ("rvcam-host-test-" + std::to_string(getpid()));
+    options.module = std::filesystem::path(RVCAMCT_FILE);
+    TwainHost host(options);
+    ASSERT_TRUE(host.load());
+    int started = 0;
+    void *control = host.calls().Create(0, 0, &started, 0);
+    ASSERT_NE(control, nullptr);
+    const auto *state = static_cast<twain::TwainControl *>(control);
+    host.calls().TransferProgress(control, 1, 2, 1);
+    EXPECT_EQ(state->popup->shown, 1);
+    EXPECT_STREQ(state->popup->text, "Transfer ... 1 / 2");
+    host.calls().TransferProgress(control, 3, 2, 1);
+    host.calls().TransferProgress(control, -1, 2, 1);
+    host.calls().TransferProgress(nullptr, 1, 2, 1);
+    EXPECT_STREQ(state->popup->text, "Transfer ... 1 / 2");
+    host.calls().TransferProgress(control, 2, 2, 0);
+    EXPECT_EQ(state->popup->shown, 0);
+    EXPECT_EQ(host.calls().UIlessCapture(nullptr), 0);
+    EXPECT_EQ(host.calls().SetCallback(nullptr, nullptr), 0);
+    EXPECT_EQ(host.calls().GetTotalSelectedImg(nullptr), 0);
+    EXPECT_EQ(host.calls().Destroy(control), 1);
+}
+
+void click(void *window, const char *button)
+{
+    auto *b = reinterpret_cast<QWidget *>(window)->findChild<QPushButton *>(button);
+    ASSERT_NE(b, nullptr) << button;
+    b->click();
+}
+
+TEST(TwainHost, DownloadFillsThumbnailsAndClipsAndSaveAllWritesItsTree)
+{
+    const std::filesystem::path record = std::filesystem::temp_directory_path() /
+                                         ("rvcam-ui-" + std::to_string(getpid()) + ".txt");
+    std::filesystem::remove(record);
+    setenv("CALVANE_TWNUI_RECORD", record.c_str(), 1);
+    HostOptions options;
+    options.top = std::filesystem::temp_directory_path() / ("rvcam-host-test-" + std::to_string(getpid()));
+    options.module = std::filesystem::path(RVCAMCT_FILE);
+    options.profile = {{"USB_CAMERA/DOWNLOAD_DSC", "1"}};
+    TwainHost host(options);
+    ASSERT_TRUE(host.load());
+    FixtureStorage storage(CAMERA_FIXTURE);
+    ASSERT_TRUE(storage.ready());
+    // The storage library's pauses pass on the test's clock.
+    win32::SetSleepMode(win32::SleepMode::AdvanceClock);
+    int started = 0;
+    void *control = host.calls().Create(0, 0, &started, 1);
+    ASSERT_NE(control, nullptr);
+    void *window = host.calls().GetHWnd(control);
+
+    click(window, "Button9");
+    host.machine().clock().advance(std::chrono::milliseconds(1000));
+    win32::DispatchDueTimers();
+    const auto *state = static_cast<twain::TwainControl *>(control);
+    EXPECT_EQ(state->clipCount, 1);
+    EXPECT_TRUE(std::string(state->clips[0]).ends_with("\\Clips\\MOV0001.AVI"));
+
+    std::filesystem::create_directories(host.hostPath("C:\\Pics"));
+    win32::FixLocalTime(win32::SYSTEMTIME{2026, 12, 4, 17, 9, 30, 5, 0});
+    win32::SetFolderChooserHandler(
+        [](const std::string &, const std::string &) { return std::optional<std::string>("C:\\Pics"); });
+    win32::SetMessageBoxHandler([](const std::string &, const std::string &, UINT) { return win32::IDYES; });
+    click(window, "Button10");
+    win32::SetFolderChooserHandler({});
+    win32::SetMessageBoxHandler({});
+    win32::FixLocalTime(std::nullopt);
+    EXPECT_EQ(host.calls().Destroy(control), 1);
+    win32::SetSleepMode(win32::SleepMode::WaitForClock);
+    unsetenv("CALVANE_TWNUI_RECORD");
+
+    std::ifstream in(record);
+    std::stringstream lines;
+    lines << in.rdbuf();
+    const std::string text = lines.str();
+    // Pictures by width, the clip's first frame through the graph library.
+    for (const char *line : {"AddImage kind=5 640x480", "AddImage kind=7 1280x960", "AddImage kind=3 160x120"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    const auto root = host.hostPath("C:\\Pics\\12172026_093005");
+    for (const char *file :
+         {"OnBoardMem/QD120/PIC0001.JPG", "OnBoardMem/QD120/PIC0002.JPG", "OnBoardMem/QD120/MOV0001.AVI"})
+        EXPECT_TRUE(std::filesystem::exists(root / file)) << file;
+    std::filesystem::remove(record);
+}
+
+} // namespace
+} // namespace camera_outside

@@ -1,0 +1,204 @@
+// rvcam-twain-host: a TWAIN host for developers and tests. It stages the
+// control's folder, runs the machine in process and opens the control.
+//   --uiless <file.bmp> [--raw]   one capture without the window, saved
+//   --shots <folder>              the window: live preview, a snapshot, a
+//                                 transfer, a download from the fixture and
+//                                 a Save All into C:\Pics, with screenshots
+//   (none)                        the window until Exit
+
+#include <QApplication>
+#include <QDir>
+#include <QEvent>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "fixture_storage.h"
+#include "twain_host.h"
+#include "win32/global_memory.h"
+#include "win32/user_dialogs.h"
+#include "win32/user_paths.h"
+#include "win32/window_timers.h"
+
+namespace {
+
+using camera_outside::TwainHost;
+
+// Eats key and mouse input while a drain runs.
+class InputEater : public QObject {
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel: return true;
+        default: return false;
+        }
+    }
+};
+
+TwainHost *host = nullptr;
+void *control = nullptr;
+QString shots;
+
+int onHost(int code)
+{
+    if (code == 1000) {
+        QApplication::quit();
+    } else if (code == 1001 || code == 1002) {
+        const int total = host->calls().GetTotalSelectedImg(control);
+        for (int i = 0; i < total; ++i) {
+            HGLOBAL dib = host->calls().GetDIB(control, i);
+            const QString name = QString("%1/transfer%2.bmp").arg(shots.isEmpty() ? "." : shots).arg(i + 1);
+            camera_outside::WriteBitmapFile(dib, name.toStdString());
+            std::printf("transferred %s\n", qPrintable(name));
+            win32::GlobalFree(dib);
+        }
+    }
+    return 1;
+}
+
+void shoot(const QString &name)
+{
+    auto *window = reinterpret_cast<QWidget *>(host->calls().GetHWnd(control));
+    if (window && !shots.isEmpty())
+        window->grab().save(shots + "/" + name);
+}
+
+void press(const char *button)
+{
+    auto *window = reinterpret_cast<QWidget *>(host->calls().GetHWnd(control));
+    if (auto *b = window ? window->findChild<QWidget *>(button) : nullptr)
+        QMetaObject::invokeMethod(b, "click");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    camera_outside::HostOptions options;
+    options.top = QDir::temp().filePath("rvcam-twain-host").toStdString();
+    options.module = RVCAMCT_FILE;
+    const int uiless = args.indexOf("--uiless");
+    const int shotsAt = args.indexOf("--shots");
+    if (args.contains("--raw")) {
+        options.profile["RAW_DATA/MODE"] = "1";
+        options.profile["RAW_DATA/FILE_NAME"] = "C:\\WINDOWS\\SnapRaw.dat";
+    }
+    if (shotsAt > 0 && shotsAt + 1 < args.size()) {
+        shots = args[shotsAt + 1];
+        options.profile["USB_CAMERA/DOWNLOAD_DSC"] = "1";
+    }
+    options.realTimeClock = uiless < 0;
+    options.keepDisk = true;
+    TwainHost twain(options);
+    host = &twain;
+    if (!twain.load()) {
+        std::fprintf(stderr, "the control's module could not be staged or loaded\n");
+        return 2;
+    }
+    win32::SetMessageBoxHandler([](const std::string &text, const std::string &caption, UINT type) {
+        if ((type & win32::MB_TYPEMASK) == win32::MB_YESNO)
+            return QMessageBox::question(nullptr, QString::fromLatin1(caption), QString::fromLatin1(text)) ==
+                           QMessageBox::Yes
+                       ? win32::IDYES
+                       : win32::IDNO;
+        QMessageBox::information(nullptr, QString::fromLatin1(caption), QString::fromLatin1(text));
+        return win32::IDOK;
+    });
+    win32::SetFolderChooserHandler([](const std::string &title, const std::string &) -> std::optional<std::string> {
+        const QString folder = QFileDialog::getExistingDirectory(nullptr, QString::fromLatin1(title));
+        if (folder.isEmpty())
+            return std::nullopt;
+        return win32::UserPath(folder.toStdString());
+    });
+    camera_outside::FixtureStorage storage(CAMERA_FIXTURE);
+    if (!shots.isEmpty()) {
+        // Scripted: Save All goes to C:\Pics without asking.
+        std::filesystem::create_directories(twain.hostPath("C:\\Pics"));
+        win32::SetFolderChooserHandler(
+            [](const std::string &, const std::string &) { return std::optional<std::string>("C:\\Pics"); });
+        win32::SetMessageBoxHandler([](const std::string &, const std::string &, UINT) { return win32::IDYES; });
+    }
+    win32::SetMessagePumpHandler([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+    // Input given during a long transfer is dropped; what is queued besides
+    // (a quit among it) is handled, and nothing waits for more.
+    win32::SetInputDrainHandler([](int) {
+        InputEater eater;
+        qApp->installEventFilter(&eater);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        qApp->removeEventFilter(&eater);
+    });
+    win32::SetWaitCursorHandler([](bool shown) {
+        if (shown)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    });
+    int started = 0;
+    control = twain.calls().Create(0, 0, &started, uiless < 0 ? 1 : 0);
+    if (!control) {
+        std::fprintf(stderr, "the control could not be made\n");
+        return 3;
+    }
+    twain.calls().SetCallback(control, onHost);
+    int result = 0;
+    if (uiless > 0 && uiless + 1 < args.size()) {
+        twain.calls().UIlessCapture(control);
+        int width = 0;
+        int height = 0;
+        HGLOBAL dib = twain.calls().GetTotalSelectedImg(control) == 1 ? twain.calls().GetDIB(control, 0) : nullptr;
+        if (dib && twain.calls().GetImgDim(control, 0, &width, &height) &&
+            camera_outside::WriteBitmapFile(dib, args[uiless + 1].toStdString())) {
+            std::printf("%dx%d\n", width, height);
+        } else {
+            result = 1;
+        }
+        if (dib)
+            win32::GlobalFree(dib);
+    } else {
+        // Window timers run from the host's loop.
+        QTimer timers;
+        QObject::connect(&timers, &QTimer::timeout, [] { win32::DispatchDueTimers(); });
+        timers.start(20);
+        twain.calls().Show(control, 1);
+        if (!shots.isEmpty()) {
+            QTimer::singleShot(1500, [] { shoot("live.png"); });
+            QTimer::singleShot(2000, [] { press("Button1"); });
+            QTimer::singleShot(3000, [] { shoot("snapshot.png"); });
+            QTimer::singleShot(3200, [] { press("Button3"); });
+            QTimer::singleShot(3300, [] { host->calls().TransferProgress(control, 1, 2, 1); });
+            QTimer::singleShot(3500, [] {
+                if (!shots.isEmpty())
+                    QGuiApplication::primaryScreen()->grabWindow(0, 0, 0, 700, 600).save(shots + "/progress.png");
+                host->calls().TransferProgress(control, 2, 2, 0);
+            });
+            QTimer::singleShot(3600, [] { press("Button9"); });
+            QTimer::singleShot(5500, [] { shoot("download.png"); });
+            QTimer::singleShot(5700, [] { press("Button10"); });
+            QTimer::singleShot(6500, [] {
+                shoot("saveall.png");
+                const auto pics = host->hostPath("C:\\Pics");
+                for (const auto &entry : std::filesystem::recursive_directory_iterator(pics))
+                    std::printf("saved %s\n", entry.path().lexically_relative(pics).c_str());
+                QApplication::quit();
+            });
+        }
+        result = app.exec();
+    }
+    twain.calls().Destroy(control);
+    return result;
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+// A TWAIN host over a staged folder: the machine in process on a disk of
+// its own, the camera installed and present, the control's module copied
+// into C:\TWAIN_32\RVCAM beside its data source, profile and localisation
+// files, and the module loaded from there, as a data source links it. Until
+// the camera's driver and bridge run in the machine, a stand-in of the
+// bridge plays the driver's side of the registry values and the still.
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "outside_api.h"
+
+namespace kernel {
+class Machine;
+}
+
+namespace camera_outside {
+
+struct HostOptions {
+    // The folder the machine's disk is made in (emptied first).
+    std::filesystem::path top;
+    // The control's module file to stage.
+    std::filesystem::path module;
+    // Profile values by "SECTION/KEY" over the camera's defaults; an empty
+    // value leaves the key out.
+    std::map<std::string, std::string> profile;
+    std::string localization;
+    int driverStatus = 5;
+    bool realTimeClock = false;
+    // The disk stays after the host ends, for a look at what it wrote.
+    bool keepDisk = false;
+};
+
+struct ControlCalls {
+    void *(*Create)(uint32_t, uint32_t, int *, int);
+    int (*Destroy)(void *);
+    int (*UIlessCapture)(void *);
+    int (*SetCallback)(void *, HostCallback);
+    HWND (*GetHWnd)(void *);
+    int (*Show)(void *, int);
+    int (*GetImgDim)(void *, int, int *, int *);
+    HGLOBAL (*GetDIB)(void *, int);
+    int (*GetTotalSelectedImg)(void *);
+    void (*TransferProgress)(void *, int, int, int);
+};
+
+class TwainHost {
+public:
+    explicit TwainHost(HostOptions options);
+    ~TwainHost();
+    TwainHost(const TwainHost &) = delete;
+    TwainHost &operator=(const TwainHost &) = delete;
+
+    // Stages the folder and loads the module: false when it cannot.
+    bool load();
+    const ControlCalls &calls() const { return calls_; }
+    kernel::Machine &machine();
+    std::filesystem::path hostPath(const std::string &userPath) const;
+
+private:
+    struct Parts;
+    HostOptions options_;
+    std::unique_ptr<Parts> parts_;
+    void *library_ = nullptr;
+    ControlCalls calls_{};
+};
+
+// A packed 24-bit DIB as a BMP file; false when it cannot be written.
+bool WriteBitmapFile(HGLOBAL dib, const std::filesystem::path &path);
+
+} // namespace camera_outside
