@@ -1,0 +1,53 @@
+// The wizard's anti-flicker switch against the camera's own minidriver:
+// the requests reach its property handler and it keeps the mode.
+
+#include <gtest/gtest.h>
+
+#include "driver_fixture.h"
+#include "fake_graph.h"
+#include "forms/testing.h"
+#include "installed_cameras.h"
+#include "simulated_camera.h"
+#include "test_resources.h"
+#include "wizard.h"
+
+namespace wizard {
+namespace {
+
+class WizardDriverTest : public rvcamvd::testing::DriverTest {
+protected:
+    WizardDriverTest()
+    {
+        installed_.install("USB\\VID_F1C7&PID_401A\\1", {"USB\\VID_F1C7&PID_401A"}, "Halo", "Orvanta WebCam Halo",
+                           false);
+    }
+
+    testing::InstalledCameras installed_{machine()};
+    testing::TestLoader loader_;
+    testing::FakeGraphs graphs_;
+    forms::testing::ScriptedMessageBoxes boxes_;
+};
+
+TEST_F(WizardDriverTest, TheSwitchTogglesTheDriversFlickerMode)
+{
+    ASSERT_EQ(installStatus_, STATUS_SUCCESS);
+    filters::testing::SimulatedCameras cameras;
+    cameras.add(u"Orvanta WebCam Halo", filters::testing::minidriverAnswer(adapter_));
+    ASSERT_EQ(customSet(rvcamvd::kCustomFlicker, 2), STATUS_SUCCESS);
+
+    Wizard w({loader_.loader(), graphs_.factory(), "C:\\RvcamCf.exe", {}});
+    ASSERT_EQ(w.Start(""), 0);
+    w.RunPosted();
+    ASSERT_NE(w.Page(), nullptr);
+    EXPECT_EQ(w.FlickerMode(), 2) << "read from the driver";
+
+    const uint32_t expected[] = {1, 0, 1};
+    for (uint32_t mode : expected) {
+        dialogs::Click(*w.Page(), IDC_FLICKER_SWITCH);
+        EXPECT_EQ(setting("Flicker60"), mode);
+    }
+    EXPECT_TRUE(boxes_.Shown().empty());
+}
+
+} // namespace
+} // namespace wizard

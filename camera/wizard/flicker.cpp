@@ -1,0 +1,44 @@
+#include "flicker.h"
+
+#include "bridge/requests.h"
+
+namespace wizard {
+
+namespace {
+
+rvcamif::CustomRequest FlickerRequest(ULONG flags, LONG mode)
+{
+    rvcamif::CustomRequest request{};
+    request.set = rvcamif::customCameraSet;
+    request.id = rvcamif::customFlicker;
+    request.requestFlags = flags;
+    request.payload.value = mode;
+    return request;
+}
+
+} // namespace
+
+bool GetFlicker(filters::IKsPropertySet *properties, LONG &mode)
+{
+    if (properties == nullptr)
+        return false;
+    rvcamif::CustomRequest request = FlickerRequest(rvcamif::requestGet, 0);
+    rvcamif::CustomRequest answer = request;
+    ULONG returned = 0;
+    if (com::FAILED(
+            properties->Get(request.set, request.id, &request, sizeof request, &answer, sizeof answer, &returned)))
+        return false;
+    mode = answer.payload.value;
+    return true;
+}
+
+bool SetFlicker(filters::IKsPropertySet *properties, LONG mode)
+{
+    if (properties == nullptr)
+        return false;
+    rvcamif::CustomRequest request = FlickerRequest(rvcamif::requestSet, mode);
+    rvcamif::CustomRequest value = request;
+    return !com::FAILED(properties->Set(request.set, request.id, &request, sizeof request, &value, sizeof value));
+}
+
+} // namespace wizard

@@ -1,0 +1,18 @@
+// The command line and the name numbering over arbitrary text.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "command_line.h"
+#include "names.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const std::string_view text(reinterpret_cast<const char *>(data), size);
+    const wizard::Options options = wizard::ParseCommandLine(text);
+    if (wizard::NumberedName(text, options.device).size() > wizard::maxText)
+        __builtin_trap();
+    if (wizard::FormatCaption(text, text).size() > wizard::maxText)
+        __builtin_trap();
+    return 0;
+}

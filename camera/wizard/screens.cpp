@@ -1,0 +1,66 @@
+// Writes pictures of the wizard's wait box and frame with its page and
+// preview: rvcam-wizard-screens <folder>.
+
+#include <QApplication>
+#include <QDir>
+#include <cstdio>
+
+#include "dialogs/dialog_view.h"
+#include "fake_graph.h"
+#include "installed_cameras.h"
+#include "kernel/machine.h"
+#include "simulated_camera.h"
+#include "test_camera.h"
+#include "test_resources.h"
+#include "wizard_windows.h"
+
+namespace {
+
+bool Save(QWidget &window, const QString &path)
+{
+    QApplication::processEvents();
+    if (!window.grab().save(path)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(path));
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: rvcam-wizard-screens <folder>\n");
+        return 2;
+    }
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(folder);
+
+    kernel::Machine machine;
+    wizard::testing::InstalledCameras installed(machine);
+    installed.install("USB\\VID_F1C7&PID_401A\\1", {"USB\\VID_F1C7&PID_401A"}, "Orvanta WebCam Halo",
+                      "Orvanta WebCam Halo", true);
+    filters::testing::SimulatedCameras cameras;
+    cameras.add(u"Orvanta WebCam Halo", filters::testing::testCameraAnswer());
+    wizard::testing::TestLoader loader;
+    wizard::testing::FakeGraphs graphs;
+    bool ok = true;
+    {
+        wizard::Wizard wizard({loader.loader(), graphs.factory(), "C:\\Program Files\\Orvanta\\RvcamCf.exe", {}});
+        wizard::WizardWindows windows(wizard);
+        if (wizard.Start("/s") != 0 || windows.WaitBox() == nullptr)
+            return 1;
+        ok = Save(*windows.WaitBox(), folder + QStringLiteral("/wizard-wait-box.png")) && ok;
+        wizard.Frame()->Send({dialogs::MessageKind::Timer, wizard::TIMER_WAIT_BOX});
+        QApplication::processEvents();
+        if (windows.Frame() == nullptr)
+            return 1;
+        ok = Save(*windows.Frame(), folder + QStringLiteral("/wizard-frame.png")) && ok;
+    }
+    return ok ? 0 : 1;
+}
