@@ -24,7 +24,6 @@ constexpr DWORD ERROR_DI_POSTPROCESSING_REQUIRED = 0xE0000226;
 
 // Set on the device node while the device waits for the next start of the
 // system to run its new driver.
-constexpr ULONG DN_NEED_RESTART = 0x00000100;
 
 struct COINSTALLER_CONTEXT_DATA {
     BOOL PostProcessing;

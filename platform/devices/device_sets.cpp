@@ -479,6 +479,16 @@ CONFIGRET CM_Get_DevNode_Status(ULONG *status, ULONG *problem, DEVINST device, U
         instance = s.instances[device];
     }
     kernel::Machine *machine = kernel::Machine::currentOrNone();
+    // An installation that could not start the device marks it as waiting
+    // for the system's restart.
+    if (machine != nullptr) {
+        const auto restart = machine->registry().value(std::string(devices::enumKey) + "\\" + instance, "NeedsRestart");
+        if (restart && restart->asDword() == 1u) {
+            *status = DN_NEED_RESTART;
+            *problem = 0;
+            return CR_SUCCESS;
+        }
+    }
     const PDEVICE_OBJECT physicalDevice = machine != nullptr ? presentDevice(*machine, instance) : nullptr;
     if (physicalDevice == nullptr)
         return CR_NO_SUCH_DEVNODE;

@@ -59,6 +59,7 @@ constexpr CONFIGRET CR_NO_SUCH_DEVNODE = 0x0D;
 
 constexpr ULONG DN_DRIVER_LOADED = 0x00000002;
 constexpr ULONG DN_STARTED = 0x00000008;
+constexpr ULONG DN_NEED_RESTART = 0x00000100;
 
 struct SP_DEVINFO_DATA {
     DWORD cbSize;
@@ -107,7 +108,8 @@ HKEY SetupDiOpenDeviceInterfaceRegKey(HDEVINFO set, SP_DEVICE_INTERFACE_DATA *in
                                       REGSAM access);
 
 // DN_DRIVER_LOADED once a function driver is on the device, DN_STARTED
-// while it is present; CR_NO_SUCH_DEVNODE when it is not present.
+// while it is present, DN_NEED_RESTART while its installation waits for the
+// system to restart; CR_NO_SUCH_DEVNODE when it is not present.
 CONFIGRET CM_Get_DevNode_Status(ULONG *status, ULONG *problem, DEVINST device, ULONG flags);
 
 class DeviceSetLedger {

@@ -128,6 +128,7 @@ TEST_F(SimulatedInstallTest, ADeviceThatWaitsForARestartIsMarkedAndTheCoInstalle
     const auto marker = instanceValue("NeedsRestart");
     ASSERT_TRUE(marker);
     EXPECT_EQ(marker->asDword(), 1u);
+    EXPECT_EQ(seen.status, DN_NEED_RESTART) << "what the co-installers read of the device";
 }
 
 TEST_F(SimulatedInstallTest, AFailingStartReachesThePostProcessingPass)
