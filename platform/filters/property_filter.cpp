@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "com/apartment.h"
@@ -118,27 +119,36 @@ HRESULT PropertyFilter::values(const GUID &set, LONG property, ULONG kind, std::
 
 namespace {
 
-// Walks the member lists of an answer; the first list of a kind.
-const KSPROPERTY_MEMBERSHEADER *findList(const std::vector<uint8_t> &answer, ULONG kind, bool defaultOnly)
+// A member list found in an answer: its header, and where its members start.
+struct MemberList {
+    KSPROPERTY_MEMBERSHEADER header;
+    const uint8_t *members;
+};
+
+// Walks the member lists of an answer; the first list of a kind. The lists
+// follow one another without padding, so headers are copied out, never read
+// in place.
+std::optional<MemberList> findList(const std::vector<uint8_t> &answer, ULONG kind, bool defaultOnly)
 {
     if (answer.size() < sizeof(KSPROPERTY_DESCRIPTION))
-        return nullptr;
+        return std::nullopt;
     KSPROPERTY_DESCRIPTION description;
     std::memcpy(&description, answer.data(), sizeof description);
     size_t at = sizeof description;
     for (ULONG i = 0; i < description.MembersListCount; ++i) {
-        if (answer.size() - at < sizeof(KSPROPERTY_MEMBERSHEADER))
-            return nullptr;
-        const auto *header = reinterpret_cast<const KSPROPERTY_MEMBERSHEADER *>(answer.data() + at);
-        const size_t bytes = size_t{header->MembersSize} * header->MembersCount;
-        if (answer.size() - at - sizeof *header < bytes)
-            return nullptr;
-        if (header->MembersFlags == kind && header->MembersCount > 0 &&
-            (!defaultOnly || (header->Flags & KSPROPERTY_MEMBER_FLAG_DEFAULT)))
-            return header;
-        at += sizeof *header + bytes;
+        KSPROPERTY_MEMBERSHEADER header;
+        if (answer.size() - at < sizeof header)
+            return std::nullopt;
+        std::memcpy(&header, answer.data() + at, sizeof header);
+        const size_t bytes = size_t{header.MembersSize} * header.MembersCount;
+        if (answer.size() - at - sizeof header < bytes)
+            return std::nullopt;
+        if (header.MembersFlags == kind && header.MembersCount > 0 &&
+            (!defaultOnly || (header.Flags & KSPROPERTY_MEMBER_FLAG_DEFAULT)))
+            return MemberList{header, answer.data() + at + sizeof header};
+        at += sizeof header + bytes;
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 } // namespace
@@ -151,21 +161,21 @@ HRESULT PropertyFilter::getRange(const GUID &set, LONG property, LONG *minimum, 
     std::vector<uint8_t> support, defaults;
     if (const HRESULT hr = values(set, property, KSPROPERTY_TYPE_BASICSUPPORT, support); com::FAILED(hr))
         return hr;
-    const auto *range = findList(support, KSPROPERTY_MEMBER_STEPPEDRANGES, false);
-    if (range == nullptr || range->MembersSize < sizeof(KSPROPERTY_STEPPING_LONG))
+    const auto range = findList(support, KSPROPERTY_MEMBER_STEPPEDRANGES, false);
+    if (!range || range->header.MembersSize < sizeof(KSPROPERTY_STEPPING_LONG))
         return com::E_UNEXPECTED;
     if (const HRESULT hr = values(set, property, KSPROPERTY_TYPE_DEFAULTVALUES, defaults); com::FAILED(hr))
         return hr;
-    const auto *fallback = findList(defaults, KSPROPERTY_MEMBER_VALUES, true);
-    if (fallback == nullptr || fallback->MembersSize < sizeof(LONG))
+    const auto fallback = findList(defaults, KSPROPERTY_MEMBER_VALUES, true);
+    if (!fallback || fallback->header.MembersSize < sizeof(LONG))
         return com::E_UNEXPECTED;
     LONG value = 0, flags = 0;
     ULONG capabilities = 0;
     if (const HRESULT hr = getItem(set, property, &value, &flags, &capabilities); com::FAILED(hr))
         return hr;
     KSPROPERTY_STEPPING_LONG stepping;
-    std::memcpy(&stepping, range + 1, sizeof stepping);
-    std::memcpy(defaultValue, fallback + 1, sizeof(LONG));
+    std::memcpy(&stepping, range->members, sizeof stepping);
+    std::memcpy(defaultValue, fallback->members, sizeof(LONG));
     *minimum = stepping.Bounds.SignedMinimum;
     *maximum = stepping.Bounds.SignedMaximum;
     *step = static_cast<LONG>(stepping.SteppingDelta);
