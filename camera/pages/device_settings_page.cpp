@@ -18,10 +18,17 @@ bool AutoSupported(const PropertyRange &range) { return range.capabilities & 1; 
 } // namespace
 
 DeviceSettingsPage::DeviceSettingsPage(Bridge &bridge, BridgeHandle handle, QString localizationPath)
-    : DialogModel(DeviceSettingsTemplate()),
+    : DeviceSettingsPage(bridge, handle, std::move(localizationPath), DeviceSettingsTemplate(), DeviceSettingsRows())
+{
+}
+
+DeviceSettingsPage::DeviceSettingsPage(Bridge &bridge, BridgeHandle handle, QString localizationPath,
+                                       const dialogs::DialogTemplate &dialogTemplate, std::vector<SettingsRow> rows)
+    : DialogModel(dialogTemplate),
       bridge_(bridge),
       handle_(handle),
-      localizationPath_(std::move(localizationPath))
+      localizationPath_(std::move(localizationPath)),
+      rows_(std::move(rows))
 {
 }
 
@@ -29,7 +36,7 @@ QString DeviceSettingsPage::text(unsigned index) const { return PageText(localiz
 
 const SettingsRow *DeviceSettingsPage::rowOfSlot(int slot) const
 {
-    for (const SettingsRow &r : DeviceSettingsRows())
+    for (const SettingsRow &r : rows_)
         if (r.slot == slot)
             return &r;
     return nullptr;
@@ -37,8 +44,9 @@ const SettingsRow *DeviceSettingsPage::rowOfSlot(int slot) const
 
 const SettingsRow *DeviceSettingsPage::rowOfSlider(int id) const
 {
-    for (const SettingsRow &r : DeviceSettingsRows())
-        if (r.slider == id)
+    // Rows without a slider (id 0) answer no scroll.
+    for (const SettingsRow &r : rows_)
+        if (r.slider != 0 && r.slider == id)
             return &r;
     return nullptr;
 }
@@ -93,8 +101,11 @@ void DeviceSettingsPage::initialise()
     SetEnabled(HueSlider, true);
     SetEnabled(SaturationSlider, true);
 
+    const SettingsRow *exposureRow = rowOfSlot(ExposureSlot);
+    if (!exposureRow)
+        return; // a layout without exposure leaves the camera's untouched
+    const SettingsRow &row = *exposureRow;
     Slot &exposure = slots_[ExposureSlot];
-    const SettingsRow &row = *rowOfSlot(ExposureSlot);
     exposure.available = bridge_.GetCameraControlRange(handle_, ExposureProperty, exposure.range) == 0 &&
                          bridge_.GetCameraControl(handle_, ExposureProperty, exposure.value, exposure.mode) == 0;
     SetText(row.label, text(row.textIndex));
@@ -149,13 +160,13 @@ void DeviceSettingsPage::setDefaults()
     SetEnabled(HueSlider, true);
     SetEnabled(SaturationSlider, true);
     for (int k : {WhiteBalanceSlot, ExposureSlot}) {
-        if (!slots_[size_t(k)].available)
+        const SettingsRow *row = rowOfSlot(k);
+        if (!slots_[size_t(k)].available || !row)
             continue;
-        const SettingsRow &row = *rowOfSlot(k);
         set(k, slots_[size_t(k)].range.defaultValue, ModeAuto);
-        SetEnabled(row.slider, false);
-        SetEnabled(row.autoBox, true);
-        SetChecked(row.autoBox, true);
+        SetEnabled(row->slider, false);
+        SetEnabled(row->autoBox, true);
+        SetChecked(row->autoBox, true);
     }
 }
 
@@ -163,7 +174,7 @@ void DeviceSettingsPage::restoreStart()
 {
     // Every row back to the value and the mode it had when the page opened,
     // and looking as it did then.
-    for (const SettingsRow &row : DeviceSettingsRows()) {
+    for (const SettingsRow &row : rows_) {
         const Slot &slot = slots_[size_t(row.slot)];
         if (!slot.available)
             continue;

@@ -5,6 +5,7 @@
 #include "templates.h"
 
 #include <array>
+#include <vector>
 
 namespace pages {
 
@@ -15,6 +16,10 @@ namespace pages {
 class DeviceSettingsPage : public dialogs::DialogModel {
 public:
     DeviceSettingsPage(Bridge &bridge, BridgeHandle handle, QString localizationPath);
+    // A page of another layout: the template must outlive the page, and the
+    // rows name its controls (an id of 0: the row has no such control).
+    DeviceSettingsPage(Bridge &bridge, BridgeHandle handle, QString localizationPath,
+                       const dialogs::DialogTemplate &dialogTemplate, std::vector<SettingsRow> rows);
 
     struct Slot {
         PropertyRange range;
@@ -43,6 +48,7 @@ private:
     Bridge &bridge_;
     BridgeHandle handle_;
     QString localizationPath_;
+    std::vector<SettingsRow> rows_;
     std::array<Slot, 9> slots_{};
 };
 

@@ -4,6 +4,7 @@
 
 #include "core/codepage.h"
 #include "core/profile.h"
+#include "device_settings_variant.h"
 #include "page_text.h"
 #include "win32/modules.h"
 
@@ -122,7 +123,8 @@ uint32_t SettingsExtension::AddPages(sheets::LPFNADDPROPSHEETPAGE addPage, sheet
     if (binding == nullptr)
         return 0;
     binding->deviceSettings.push_back(
-        std::make_unique<pages::DeviceSettingsPage>(*source_.bridge, binding->handle, localizationPath_));
+        std::make_unique<pages::DeviceSettingsPage>(*source_.bridge, binding->handle, localizationPath_,
+                                                    VariantDeviceSettingsTemplate(), VariantDeviceSettingsRows()));
     binding->antiFlicker.push_back(
         std::make_unique<pages::AntiFlickerPage>(*source_.bridge, binding->handle, localizationPath_));
     if (!addHandle(*binding->deviceSettings.back(), 0, addPage, lParam) ||

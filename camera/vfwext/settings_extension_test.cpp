@@ -10,6 +10,7 @@
 #include <dlfcn.h>
 #include <thread>
 
+#include "device_settings_variant.h"
 #include "dialogs/dialog_model.h"
 #include "settings_extension.h"
 #include "testing/fake_bridge_exports.h"
@@ -120,6 +121,7 @@ TEST_F(ExtensionTest, EachCallAddsNewPagesForACameraFoundByContainment)
     }
     EXPECT_NE(&added[0].page->Dialog(), &added[2].page->Dialog()) << "new pages per call";
     EXPECT_EQ(added[0].page->Dialog().Template().id, 109);
+    EXPECT_EQ(&added[0].page->Dialog().Template(), &VariantDeviceSettingsTemplate()) << "the mapper's own layout";
     EXPECT_EQ(added[1].page->Dialog().Template().id, 139);
     // One handle, bound once, on this thread.
     EXPECT_EQ(pages::testing::ExportedCamera().calls.count(QStringLiteral("init")), 1);
