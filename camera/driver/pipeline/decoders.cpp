@@ -130,8 +130,10 @@ inline uint8_t Predict(int left2, const uint8_t *up, int x, int e)
     return Clamp8(p + e);
 }
 
-// Rows 2 .. h - 1; false on an invalid code or a read past the data.
-RVCAM_ROW_LOOP bool DecodeRows(WorkArea &area, BitReader &reader, bool &lastLevel)
+// Rows 2 .. h - 1 on the reader and the level flag of the caller, copied
+// in: the pixel stores are bytes, which may alias anything, so state
+// reached through a reference would go back to memory after every pixel.
+[[gnu::always_inline]] inline bool DecodeRowsWith(WorkArea &area, BitReader &reader, bool &lastLevel)
 {
     const std::array<Code, 4096> &codes = CodeTable();
     const int w = area.Width();
@@ -186,6 +188,17 @@ RVCAM_ROW_LOOP bool DecodeRows(WorkArea &area, BitReader &reader, bool &lastLeve
             return false;
     }
     return true;
+}
+
+// Rows 2 .. h - 1; false on an invalid code or a read past the data.
+RVCAM_ROW_LOOP bool DecodeRows(WorkArea &area, BitReader &reader, bool &lastLevel)
+{
+    BitReader local = reader;
+    bool level = lastLevel;
+    const bool ok = DecodeRowsWith(area, local, level);
+    reader = local;
+    lastLevel = level;
+    return ok;
 }
 
 }

@@ -152,13 +152,22 @@ private:
             }
             return;
         }
-        const uint8_t *__restrict tb = tone_.blue;
-        const uint8_t *__restrict tg = tone_.green;
-        const uint8_t *__restrict tr = tone_.red;
-        for (int x = 0; x < w; ++x) {
-            blue_[x] = tb[blue_[x]];
-            green_[x] = tg[green_[x]];
-            red_[x] = tr[red_[x]];
+        LookUp(tone_.blue, blue_, w);
+        LookUp(tone_.green, green_, w);
+        LookUp(tone_.red, red_, w);
+    }
+
+    // Eight bytes a step through one word: a load and a store per eight
+    // look-ups instead of one each.
+    static void LookUp(const uint8_t *__restrict table, uint8_t *__restrict row, int w)
+    {
+        for (int x = 0; x < w; x += kLanes) {
+            uint64_t in;
+            std::memcpy(&in, row + x, sizeof in);
+            uint64_t out = 0;
+            for (int i = 0; i < 64; i += 8)
+                out |= static_cast<uint64_t>(table[(in >> i) & 0xFF]) << i;
+            std::memcpy(row + x, &out, sizeof out);
         }
     }
 
@@ -167,6 +176,17 @@ private:
     V16 m_[9];
     uint8_t red_[352 + kLanes], green_[352 + kLanes], blue_[352 + kLanes];
 };
+
+// Blue, green and red (0 .. 255) into one row of RGB24.
+RVCAM_ROW_LOOP void InterleaveRow(const int16_t *__restrict blue, const int16_t *__restrict green,
+                                  const int16_t *__restrict red, uint8_t *__restrict out, int w)
+{
+    for (int x = 0; x < w; ++x) {
+        out[3 * x] = static_cast<uint8_t>(blue[x]);
+        out[3 * x + 1] = static_cast<uint8_t>(green[x]);
+        out[3 * x + 2] = static_cast<uint8_t>(red[x]);
+    }
+}
 
 bool Prepare(WorkArea &area, const ToneSteps &steps)
 {
@@ -203,12 +223,7 @@ bool LargeFrameToRgb24(WorkArea &area, std::span<uint8_t> rgb, const ToneSteps &
                 StoreWords(red + x, Clamp255(LoadWords(red + x) + c));
             }
         }
-        uint8_t *__restrict out = rgb.data() + static_cast<size_t>(h - 1 - r) * w * 3;
-        for (int x = 0; x < w; ++x) {
-            out[3 * x] = static_cast<uint8_t>(blue[x]);
-            out[3 * x + 1] = static_cast<uint8_t>(green[x]);
-            out[3 * x + 2] = static_cast<uint8_t>(red[x]);
-        }
+        InterleaveRow(blue, green, red, rgb.data() + static_cast<size_t>(h - 1 - r) * w * 3, w);
     };
     for (int y = 0; y < h; ++y) {
         int16_t *blue = blues[y & 1], *green = greens[y & 1], *red = reds[y & 1];
