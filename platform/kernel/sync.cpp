@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -332,6 +333,9 @@ struct PendingCalls {
     std::mutex mutex;
     std::condition_variable ended;
     std::set<uint64_t> tickets;
+    // The calls still queued, by their object: a call taken back never
+    // touches its object again, which its owner may have freed by then.
+    std::map<PKDPC, uint64_t> queued;
     uint64_t next = 1;
 };
 
@@ -345,25 +349,37 @@ PendingCalls &pendingCalls()
 
 BOOLEAN KeInsertQueueDpc(PKDPC dpc, PVOID argument1, PVOID argument2)
 {
-    if (InterlockedCompareExchange(&dpc->Inserted, 1, 0) != 0)
-        return FALSE;
-    dpc->SystemArgument1 = argument1;
-    dpc->SystemArgument2 = argument2;
+    PendingCalls &calls = pendingCalls();
     uint64_t ticket;
     {
-        PendingCalls &calls = pendingCalls();
         const std::lock_guard hold(calls.mutex);
+        if (calls.queued.count(dpc) != 0)
+            return FALSE;
+        dpc->SystemArgument1 = argument1;
+        dpc->SystemArgument2 = argument2;
+        InterlockedExchange(&dpc->Inserted, 1);
         ticket = calls.next++;
         calls.tickets.insert(ticket);
+        calls.queued[dpc] = ticket;
     }
     kernel::Machine::current().scheduler().post("deferred call", DISPATCH_LEVEL, [dpc, ticket] {
-        // Taken back by KeRemoveQueueDpc before it ran.
-        if (InterlockedExchange(&dpc->Inserted, 0) != 0)
+        PendingCalls &pending = pendingCalls();
+        bool run = false;
+        {
+            const std::lock_guard hold(pending.mutex);
+            const auto it = pending.queued.find(dpc);
+            // Taken back by KeRemoveQueueDpc before it ran: dpc is not read.
+            if (it != pending.queued.end() && it->second == ticket) {
+                pending.queued.erase(it);
+                InterlockedExchange(&dpc->Inserted, 0);
+                run = true;
+            }
+        }
+        if (run)
             dpc->DeferredRoutine(dpc, dpc->DeferredContext, dpc->SystemArgument1, dpc->SystemArgument2);
-        PendingCalls &calls = pendingCalls();
-        const std::lock_guard hold(calls.mutex);
-        calls.tickets.erase(ticket);
-        calls.ended.notify_all();
+        const std::lock_guard hold(pending.mutex);
+        pending.tickets.erase(ticket);
+        pending.ended.notify_all();
     });
     return TRUE;
 }
@@ -376,7 +392,15 @@ void KeFlushQueuedDpcs()
     calls.ended.wait(hold, [&] { return calls.tickets.empty() || *calls.tickets.begin() >= before; });
 }
 
-BOOLEAN KeRemoveQueueDpc(PKDPC dpc) { return InterlockedExchange(&dpc->Inserted, 0) != 0; }
+BOOLEAN KeRemoveQueueDpc(PKDPC dpc)
+{
+    PendingCalls &calls = pendingCalls();
+    const std::lock_guard hold(calls.mutex);
+    if (calls.queued.erase(dpc) == 0)
+        return FALSE;
+    InterlockedExchange(&dpc->Inserted, 0);
+    return TRUE;
+}
 
 void KeInitializeTimer(PKTIMER timer) { KeInitializeTimerEx(timer, NotificationTimer); }
 

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <future>
+#include <memory>
 #include <thread>
 
 #include "kernel/io_manager.h"
@@ -219,6 +220,33 @@ TEST_F(ManualMachine, TimersFireTheirCallsOnTheSchedulerWhenDue)
     EXPECT_TRUE(KeCancelTimer(&timer));
     machine().clock().advance(5s);
     EXPECT_EQ(machine().scheduler().runAll(), 0u);
+}
+
+TEST_F(ManualMachine, ACallTakenBackIsNeitherRunNorTouchedAgain)
+{
+    int runs = 0;
+    // The owner frees the call's object once it took the call back, as a
+    // driver frees a stream; the sanitizers see any later touch.
+    auto dpc = std::make_unique<KDPC>();
+    KeInitializeDpc(
+        dpc.get(), [](PKDPC, PVOID context, PVOID, PVOID) { ++*static_cast<int *>(context); }, &runs);
+    EXPECT_TRUE(KeInsertQueueDpc(dpc.get(), nullptr, nullptr));
+    EXPECT_FALSE(KeInsertQueueDpc(dpc.get(), nullptr, nullptr)) << "queued once";
+    EXPECT_TRUE(KeRemoveQueueDpc(dpc.get()));
+    EXPECT_FALSE(KeRemoveQueueDpc(dpc.get()));
+    dpc.reset();
+    EXPECT_EQ(machine().scheduler().runAll(), 1u);
+    EXPECT_EQ(runs, 0);
+
+    // Queued again after being taken back: it runs once, for the new call.
+    KDPC again;
+    KeInitializeDpc(
+        &again, [](PKDPC, PVOID context, PVOID, PVOID) { ++*static_cast<int *>(context); }, &runs);
+    EXPECT_TRUE(KeInsertQueueDpc(&again, nullptr, nullptr));
+    EXPECT_TRUE(KeRemoveQueueDpc(&again));
+    EXPECT_TRUE(KeInsertQueueDpc(&again, nullptr, nullptr));
+    machine().scheduler().runAll();
+    EXPECT_EQ(runs, 1);
 }
 
 TEST_F(ManualMachine, WorkItemsRunAtPassiveLevelWhenTheTestSays)
