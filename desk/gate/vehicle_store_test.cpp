@@ -184,8 +184,9 @@ TEST_F(VehicleStoreTest, ANewEntryIsRefusedForADriverInsideOrABadgeInUse)
 TEST_F(VehicleStoreTest, TheIndexesKeepOneOpenEntryPerBadgeAndPerNumber)
 {
     OpenEntry(Card, "B01");
-    for (const auto &[id, badge] : {std::pair<QString, QString>{Card, "B02"}, {"700101015555", "B01"}})
-        EXPECT_EQ(core::testing::ErrorOf([&] { OpenEntry(id, badge); }), db::errors::DuplicateKey) << id.toStdString();
+    for (const auto &entry : {std::pair<QString, QString>{Card, "B02"}, {"700101015555", "B01"}})
+        EXPECT_EQ(core::testing::ErrorOf([&] { OpenEntry(entry.first, entry.second); }), db::errors::DuplicateKey)
+            << entry.first.toStdString();
     // Finished visits and exit-only rows are not held to it.
     FinishedVisit(Card);
     FinishedVisit(Card);
