@@ -10,7 +10,8 @@
 // preview renders the capture pin's frames and answers VFW_S_NOPREVIEWPIN.
 // Frames are pulled from the filter's capture stream by the video window
 // (video_window.h) on its own timer; a stream that ends because the device
-// went away queues EC_DEVICE_LOST once.
+// went away queues EC_DEVICE_LOST once. Run fails, and the graph stays
+// stopped, when the rendered stream cannot start.
 
 #include <cstdint>
 #include <deque>
@@ -90,6 +91,10 @@ struct IMediaEventEx : com::IUnknown {
     // E_ABORT when no event is queued.
     virtual HRESULT GetEvent(long *code, intptr_t *param1, intptr_t *param2, long timeout) = 0;
     virtual HRESULT FreeEventParams(long code, intptr_t param1, intptr_t param2) = 0;
+    // Called once for each event queued, on the thread that queued it and
+    // outside the graph's lock; empty: no call. The caller then fetches the
+    // events with GetEvent.
+    virtual HRESULT SetNotify(std::function<void()> notify) = 0;
 
 protected:
     ~IMediaEventEx() = default;
