@@ -21,7 +21,14 @@ namespace {
 
 class WizardLiveTest : public testing::LiveCameraTest {
 protected:
-    WizardLiveTest() { filters::InstallVideoWindow(); }
+    WizardLiveTest()
+    {
+        // The default style hands its pixmap work to Qt's thread pool, whose
+        // locks ThreadSanitizer cannot see in the uninstrumented library;
+        // the plain style paints on the window thread alone.
+        QApplication::setStyle(QStringLiteral("Windows"));
+        filters::InstallVideoWindow();
+    }
     ~WizardLiveTest() override
     {
         windows_.reset();
