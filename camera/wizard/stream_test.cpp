@@ -56,6 +56,17 @@ protected:
         return hr;
     }
 
+    // Pulls until the graph's answer fails, as the video window goes on
+    // pulling; the newest frame comes until the stream hears of the loss.
+    HRESULT Failure()
+    {
+        Ptr<IGraphFrames> frames = graph_.query<IGraphFrames>();
+        VideoFrame frame;
+        HRESULT hr = com::S_OK;
+        RunUntil([&] { return com::FAILED(hr = frames->NextFrame(&frame)); });
+        return hr;
+    }
+
     long NextEvent()
     {
         long code = 0;
@@ -85,7 +96,7 @@ TEST_F(ProxyStreamTest, FramesOfTheCamerasSizeArriveAndAnUnplugRaisesDeviceLostO
         << "a picture, not a black frame";
 
     Unplug();
-    EXPECT_TRUE(com::FAILED(NextFrame(frame)));
+    EXPECT_TRUE(com::FAILED(Failure()));
     EXPECT_EQ(NextEvent(), EC_DEVICE_LOST);
     EXPECT_EQ(notified, 1) << "the event was announced";
     Ptr<IGraphFrames> frames = graph_.query<IGraphFrames>();
