@@ -13,6 +13,7 @@
 #include "forms/testing.h"
 #include "live_camera.h"
 #include "test_resources.h"
+#include "win32/resource_modules.h"
 #include "wizard.h"
 #include "wizard_windows.h"
 
@@ -37,9 +38,10 @@ protected:
     }
 
     // The wizard started as the program starts it, until it previews.
-    Wizard &Start(const std::string &commandLine)
+    Wizard &Start(const std::string &commandLine, ResourceLoader resources = {})
     {
-        wizard_ = std::make_unique<Wizard>(Services{loader_.loader(), PlatformGraphFactory(), "C:\\RvcamCf.exe", {}});
+        wizard_ = std::make_unique<Wizard>(
+            Services{resources ? resources : loader_.loader(), PlatformGraphFactory(), "C:\\RvcamCf.exe", {}});
         windows_ = std::make_unique<WizardWindows>(*wizard_);
         EXPECT_EQ(wizard_->Start(commandLine), 0);
         EXPECT_TRUE(RunUntil([this] { return wizard_->Running() || wizard_->Ended(); }));
@@ -96,6 +98,17 @@ TEST_F(WizardLiveTest, PreviewsTheCameraAndTogglesItsFlickerModeWhileItRuns)
     const QImage before = Video()->lastFrame();
     EXPECT_TRUE(RunUntil([&] { return Video()->lastFrame() != before; })) << "the preview goes on";
     EXPECT_TRUE(boxes_.Shown().empty());
+}
+
+// With the resource module staged beside the program, as it runs.
+TEST_F(WizardLiveTest, TheStagedModulesFramePreviewsUnderItsCaption)
+{
+    ASSERT_EQ(installStatus_, STATUS_SUCCESS);
+    win32::ResourceModules::addSearchFolder(RVCAMCF_CRL_FOLDER);
+    Wizard &w = Start("", PlatformResourceLoader());
+    ASSERT_TRUE(w.Running());
+    EXPECT_EQ(windows_->Frame()->windowTitle(), QStringLiteral("Halo Setup"));
+    EXPECT_GT(PreviewLit(), 0.9);
 }
 
 TEST_F(WizardLiveTest, AnUnpluggedCameraIsReboundAndPreviewsAgainOncePluggedBack)
