@@ -145,7 +145,12 @@ TEST_F(ProxyStreamTest, AFilterWhoseCameraWentAwayDoesNotRun)
     VideoFrame frame;
     EXPECT_TRUE(RunUntil([&] { return stream->Read(&frame) == com::S_OK; }));
     EXPECT_EQ(frame.width, 352);
+
+    Unplug();
+    EXPECT_TRUE(RunUntil([&] { return com::FAILED(stream->Read(&frame)); }));
+    EXPECT_TRUE(com::FAILED(stream->Start())) << "a stream the unplug ended does not run";
     EXPECT_EQ(stream->Stop(), com::S_OK);
+    EXPECT_TRUE(com::FAILED(stream->Start())) << "nor once stopped";
 }
 
 } // namespace

@@ -70,8 +70,11 @@ bool PinStream::adapterLives() const
 HRESULT PinStream::start()
 {
     const std::lock_guard lock(control_);
-    if (pin_)
-        return com::S_OK;
+    if (pin_) {
+        // Running, or ended by a failed read until it is stopped.
+        const std::lock_guard frames(frameLock_);
+        return failure_;
+    }
     kernel::Machine *machine = kernel::Machine::currentOrNone();
     adapter_ = machine != nullptr ? adapterBehind(*machine, path_) : nullptr;
     if (adapter_ == nullptr)

@@ -30,7 +30,8 @@ public:
     PinStream &operator=(const PinStream &) = delete;
 
     // Opens and runs the pin; S_OK when it already runs. Fails, with the
-    // device's status, when the device is gone or refuses the pin.
+    // device's status, when the device is gone or refuses the pin, and with
+    // the failed read's until a stream that a failed read ended is stopped.
     HRESULT start();
     // Stops the pin and waits for the worker; S_OK when nothing runs.
     HRESULT stop();
