@@ -61,7 +61,8 @@ struct ICaptureStream : com::IUnknown {
     static constexpr GUID iid = {0x3c1e7a52, 0x8f44, 0x4b0e, {0xa1, 0x6d, 0x52, 0x07, 0xe9, 0x3b, 0x6c, 0x18}};
     virtual HRESULT Start() = 0;
     virtual HRESULT Stop() = 0;
-    // The next frame; S_FALSE with none ready yet.
+    // The newest frame, the same one again until another arrives; S_FALSE
+    // while none has arrived since the start.
     virtual HRESULT Read(VideoFrame *frame) = 0;
 
 protected:
