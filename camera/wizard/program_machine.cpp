@@ -43,12 +43,21 @@ std::vector<InstalledCamera> InstalledCameras(const registry::Store &store)
 
 } // namespace
 
+std::filesystem::path ProgramMachine::Folder(const std::filesystem::path &programFolder, const char *named)
+{
+    if (named != nullptr && *named != '\0')
+        return named;
+    const std::filesystem::path windows = programFolder.parent_path();
+    if (programFolder.filename() == "SYSTEM32" && windows.filename() == "WINDOWS")
+        return windows.parent_path();
+    return programFolder / "machine";
+}
+
 std::filesystem::path ProgramMachine::Folder()
 {
-    if (const char *named = std::getenv("CALVANE_MACHINE_FOLDER"); named != nullptr && *named != '\0')
-        return named;
     std::error_code error;
-    return std::filesystem::read_symlink("/proc/self/exe", error).parent_path() / "machine";
+    return Folder(std::filesystem::read_symlink("/proc/self/exe", error).parent_path(),
+                  std::getenv("CALVANE_MACHINE_FOLDER"));
 }
 
 ProgramMachine::ProgramMachine(const std::filesystem::path &folder)

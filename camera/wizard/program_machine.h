@@ -2,7 +2,9 @@
 
 // The machine the wizard's program runs on, in its own process: the disk
 // the driver installer left in the folder CALVANE_MACHINE_FOLDER names
-// (default "machine" beside the program), with the camera's driver started
+// (else the machine whose system folder holds the program, as the
+// co-installer starts it, else "machine" beside the program), with the
+// camera's driver started
 // on a simulated camera for each camera installed there, in the order the
 // installation numbered them, as the system starts them when it boots.
 
@@ -31,7 +33,9 @@ public:
     ProgramMachine(const ProgramMachine &) = delete;
     ProgramMachine &operator=(const ProgramMachine &) = delete;
 
-    // The folder the environment names, else the one beside the program.
+    // The machine folder for the program's own folder and the variable's
+    // value (null: not set).
+    static std::filesystem::path Folder(const std::filesystem::path &programFolder, const char *named);
     static std::filesystem::path Folder();
     // A line for each installed camera whose driver did not start.
     const std::vector<std::string> &Problems() const { return problems_; }

@@ -66,5 +66,19 @@ TEST(ProgramMachine, StartsEachInstalledCameraUnderItsInstalledName)
     fs::remove_all(folder);
 }
 
+TEST(ProgramMachine, TheFolderIsTheNamedOneElseTheMachineOfTheSystemFolderElseBesideTheProgram)
+{
+    struct Case {
+        const char *program;
+        const char *named;
+        const char *folder;
+    };
+    for (const Case &c :
+         {Case{"/opt/disk/WINDOWS/SYSTEM32", "/var/m", "/var/m"},
+          Case{"/opt/disk/WINDOWS/SYSTEM32", nullptr, "/opt/disk"}, Case{"/opt/disk/WINDOWS/SYSTEM32", "", "/opt/disk"},
+          Case{"/opt/bin", nullptr, "/opt/bin/machine"}, Case{"/opt/SYSTEM32", nullptr, "/opt/SYSTEM32/machine"}})
+        EXPECT_EQ(ProgramMachine::Folder(c.program, c.named), fs::path(c.folder)) << c.program;
+}
+
 } // namespace
 } // namespace wizard
