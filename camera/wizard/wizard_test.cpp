@@ -397,5 +397,20 @@ TEST_F(WizardTest, TheWindowsShowTheFramePageAndPreviewWithCaptionsThatFit)
     EXPECT_FALSE(frame->isVisible());
 }
 
+// Windows closed before the window thread ran what the wizard posted:
+// the run is dropped with them.
+TEST_F(WizardTest, APostedRunDoesNotOutliveTheWindows)
+{
+    camera();
+    wizard_ = std::make_unique<Wizard>(Services{loader_.loader(), graphs_.factory(), program, {4, 3}});
+    auto windows = std::make_unique<WizardWindows>(*wizard_);
+    ASSERT_EQ(wizard_->Start(""), 0);
+    ASSERT_TRUE(wizard_->HasPosted()) << "the start command";
+    windows.reset();
+    QApplication::processEvents();
+    EXPECT_TRUE(wizard_->HasPosted()) << "not run for windows that are gone";
+    EXPECT_TRUE(graphs_.built.empty());
+}
+
 } // namespace
 } // namespace wizard

@@ -99,8 +99,9 @@ void WizardWindows::on(Wizard::Event e)
         waitBox_.reset();
         break;
     case Wizard::Event::Posted:
+        // On the window thread, and never after these windows are gone.
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [this] { wizard_.RunPosted(); }, Qt::QueuedConnection);
+            &posted_, [this] { wizard_.RunPosted(); }, Qt::QueuedConnection);
         break;
     case Wizard::Event::Ended:
         if (Ended)

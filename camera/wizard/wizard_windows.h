@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <functional>
 #include <memory>
 
@@ -34,6 +35,8 @@ private:
     void on(Wizard::Event e);
 
     Wizard &wizard_;
+    // The receiver of the posted messages' runs.
+    QObject posted_;
     std::unique_ptr<FrameView> frame_;
     std::unique_ptr<dialogs::ControlSet> page_;
     std::unique_ptr<dialogs::DialogView> waitBox_;
