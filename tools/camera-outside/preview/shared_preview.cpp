@@ -10,31 +10,40 @@ namespace camera_outside {
 namespace {
 
 std::mutex lock;
-FrameSource source;
+StreamOpener opener;
 std::set<SharedPreview *> live;
-int tick = 0;
 
 // Colour bars with a bar that moves a step a frame, so a still grab and a
 // running preview can be told apart.
-bool testPicture(int width, int height, std::vector<uint8_t> &pixels)
-{
-    static const uint8_t bars[8][3] = {{255, 255, 255}, {0, 255, 255}, {255, 255, 0}, {0, 255, 0},
-                                       {255, 0, 255},   {0, 0, 255},   {255, 0, 0},   {0, 0, 0}};
-    pixels.resize(static_cast<size_t>(width) * height * 3);
-    const int moving = (tick * 4) % std::max(width, 1);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            uint8_t *p = &pixels[(static_cast<size_t>(y) * width + x) * 3];
-            const uint8_t *bar = bars[x * 8 / width];
-            const bool marker = x >= moving && x < moving + 8 && y < height / 4;
-            p[0] = marker ? 40 : bar[0];
-            p[1] = marker ? 40 : bar[1];
-            p[2] = marker ? 40 : bar[2];
+class TestPicture : public FrameStream {
+public:
+    TestPicture(int width, int height) : width_(width), height_(height) {}
+
+    bool latest(std::vector<uint8_t> &pixels) override
+    {
+        static const uint8_t bars[8][3] = {{255, 255, 255}, {0, 255, 255}, {255, 255, 0}, {0, 255, 0},
+                                           {255, 0, 255},   {0, 0, 255},   {255, 0, 0},   {0, 0, 0}};
+        pixels.resize(static_cast<size_t>(width_) * height_ * 3);
+        const int moving = (tick_ * 4) % width_;
+        for (int y = 0; y < height_; ++y) {
+            for (int x = 0; x < width_; ++x) {
+                uint8_t *p = &pixels[(static_cast<size_t>(y) * width_ + x) * 3];
+                const uint8_t *bar = bars[x * 8 / width_];
+                const bool marker = x >= moving && x < moving + 8 && y < height_ / 4;
+                p[0] = marker ? 40 : bar[0];
+                p[1] = marker ? 40 : bar[1];
+                p[2] = marker ? 40 : bar[2];
+            }
         }
+        ++tick_;
+        return true;
     }
-    ++tick;
-    return true;
-}
+
+private:
+    int width_;
+    int height_;
+    int tick_ = 0;
+};
 
 } // namespace
 
@@ -68,9 +77,17 @@ void SharedPreview::setView(QWidget *window, const QRect &area)
     view_->show();
 }
 
-bool SharedPreview::build(const std::string &description, int width, int height, uint32_t)
+bool SharedPreview::build(const std::string &description, int width, int height, uint32_t fourCc)
 {
     if (description.empty() || width <= 0 || height <= 0 || width > 4096 || height > 4096)
+        return false;
+    StreamOpener open;
+    {
+        std::lock_guard guard(lock);
+        open = opener;
+    }
+    stream_ = open ? open(description, width, height, fourCc) : std::make_unique<TestPicture>(width, height);
+    if (!stream_)
         return false;
     width_ = width;
     height_ = height;
@@ -91,14 +108,8 @@ void SharedPreview::pause(bool paused) { paused_ = paused; }
 
 bool SharedPreview::nextFrame()
 {
-    FrameSource from;
-    {
-        std::lock_guard guard(lock);
-        from = source;
-    }
     std::vector<uint8_t> pixels;
-    const bool got = from ? from(width_, height_, pixels) : testPicture(width_, height_, pixels);
-    if (!got || pixels.size() != static_cast<size_t>(width_) * height_ * 3)
+    if (!stream_ || !stream_->latest(pixels) || pixels.size() != static_cast<size_t>(width_) * height_ * 3)
         return false;
     frame_ = std::move(pixels);
     return true;
@@ -138,10 +149,10 @@ bool SharedPreview::grab(uint8_t *pixels, uint32_t size, int *width, int *height
     return true;
 }
 
-void SharedPreview::setFrameSource(FrameSource from)
+void SharedPreview::setStreamOpener(StreamOpener open)
 {
     std::lock_guard guard(lock);
-    source = std::move(from);
+    opener = std::move(open);
 }
 
 SharedPreview *SharedPreview::fromHandle(void *handle)

@@ -2,8 +2,10 @@
 
 // The one preview that the preview stand-in (RvcamCa) runs and the graph
 // stand-in (RvcamGr) grabs from: frames of the camera's format, shown in
-// the view the caller names, with the current frame kept for grabs. Frames
-// come from a source a host may set; by default a moving test picture.
+// the view the caller names, with the current frame kept for grabs. Each
+// preview opens its camera's frame stream when it is built and closes it
+// when it ends; a host names how streams are opened, by default a moving
+// test picture.
 
 #include <QImage>
 #include <QPointer>
@@ -13,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,9 +23,19 @@
 
 namespace camera_outside {
 
-// Fills a frame of width x height as packed bottom-up rows of blue, green,
-// red; false when no frame can be had.
-using FrameSource = std::function<bool(int width, int height, std::vector<uint8_t> &pixels)>;
+// A camera's frames for one preview.
+class FrameStream {
+public:
+    virtual ~FrameStream() = default;
+    // The latest frame as packed bottom-up rows of blue, green, red of the
+    // size the stream was opened at; false when none can be had.
+    virtual bool latest(std::vector<uint8_t> &pixels) = 0;
+};
+
+// The stream of the camera of that description at width x height; null
+// when there is no such camera or it cannot give that size.
+using StreamOpener =
+    std::function<std::unique_ptr<FrameStream>(const std::string &description, int width, int height, uint32_t fourCc)>;
 
 class SharedPreview {
 public:
@@ -38,7 +51,8 @@ public:
     // The current frame into pixels of size bytes: its width and height.
     bool grab(uint8_t *pixels, uint32_t size, int *width, int *height);
 
-    static void setFrameSource(FrameSource source);
+    // An empty opener goes back to the test picture.
+    static void setStreamOpener(StreamOpener opener);
     // Null when the handle is not a live preview.
     static SharedPreview *fromHandle(void *handle);
 
@@ -51,6 +65,7 @@ private:
     bool running_ = false;
     bool paused_ = false;
     std::vector<uint8_t> frame_;
+    std::unique_ptr<FrameStream> stream_;
     QPointer<QWidget> view_;
     QTimer timer_;
 };

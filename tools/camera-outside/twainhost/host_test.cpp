@@ -37,7 +37,7 @@ Acquired acquire(std::map<std::string, std::string> profile)
     options.module = std::filesystem::path(RVCAMCT_FILE);
     options.profile = std::move(profile);
     TwainHost host(options);
-    EXPECT_TRUE(host.load());
+    EXPECT_TRUE(host.load()) << host.why();
     int started = -1;
     void *control = host.calls().Create(0, 0, &started, 0);
     if (!control)
@@ -75,7 +75,8 @@ TEST(TwainHost, AUiLessCaptureHandsTheHostAGrabResizedTo640By480)
 
 TEST(TwainHost, AUiLessCaptureThroughTheDriversStillStaysAt352By288)
 {
-    const Acquired got = acquire({{"RAW_DATA/MODE", "1"}, {"RAW_DATA/FILE_NAME", "C:\\WINDOWS\\SnapRaw.dat"}});
+    const Acquired got = acquire(
+        {{"RAW_DATA/MODE", "1"}, {"RAW_DATA/FILE_NAME", "C:\\WINDOWS\\twain_32\\Orvanta\\RV2040B\\SnapRaw.dat"}});
     EXPECT_EQ(got.made, 1);
     EXPECT_EQ(got.width, 352);
     EXPECT_EQ(got.height, 288);
@@ -87,7 +88,7 @@ TEST(TwainHost, TransferProgressShowsItsCountAndRefusesCountsOutOfRange)
     options.top = std::filesystem::temp_directory_path() / ("rvcam-host-test-" + std::to_string(getpid()));
     options.module = std::filesystem::path(RVCAMCT_FILE);
     TwainHost host(options);
-    ASSERT_TRUE(host.load());
+    ASSERT_TRUE(host.load()) << host.why();
     int started = 0;
     void *control = host.calls().Create(0, 0, &started, 0);
     ASSERT_NE(control, nullptr);
@@ -125,7 +126,7 @@ TEST(TwainHost, DownloadFillsThumbnailsAndClipsAndSaveAllWritesItsTree)
     options.module = std::filesystem::path(RVCAMCT_FILE);
     options.profile = {{"USB_CAMERA/DOWNLOAD_DSC", "1"}};
     TwainHost host(options);
-    ASSERT_TRUE(host.load());
+    ASSERT_TRUE(host.load()) << host.why();
     FixtureStorage storage(CAMERA_FIXTURE);
     ASSERT_TRUE(storage.ready());
     // The storage library's pauses pass on the test's clock.

@@ -96,18 +96,17 @@ int main(int argc, char **argv)
     const int shotsAt = args.indexOf("--shots");
     if (args.contains("--raw")) {
         options.profile["RAW_DATA/MODE"] = "1";
-        options.profile["RAW_DATA/FILE_NAME"] = "C:\\WINDOWS\\SnapRaw.dat";
+        options.profile["RAW_DATA/FILE_NAME"] = "C:\\WINDOWS\\twain_32\\Orvanta\\RV2040B\\SnapRaw.dat";
     }
     if (shotsAt > 0 && shotsAt + 1 < args.size()) {
         shots = args[shotsAt + 1];
         options.profile["USB_CAMERA/DOWNLOAD_DSC"] = "1";
     }
-    options.realTimeClock = uiless < 0;
     options.keepDisk = true;
     TwainHost twain(options);
     host = &twain;
     if (!twain.load()) {
-        std::fprintf(stderr, "the control's module could not be staged or loaded\n");
+        std::fprintf(stderr, "%s\n", twain.why().c_str());
         return 2;
     }
     win32::SetMessageBoxHandler([](const std::string &text, const std::string &caption, UINT type) {

@@ -1,11 +1,11 @@
 #pragma once
 
-// A TWAIN host over a staged folder: the machine in process on a disk of
-// its own, the camera installed and present, the control's module copied
-// into C:\TWAIN_32\RVCAM beside its data source, profile and localisation
-// files, and the module loaded from there, as a data source links it. Until
-// the camera's driver and bridge run in the machine, a stand-in of the
-// bridge plays the driver's side of the registry values and the still.
+// A TWAIN host over a staged folder: the camera's machine in process on a
+// disk of its own (the real minidriver on the simulated camera), the
+// control's module copied into C:\TWAIN_32\RVCAM beside its data source,
+// profile and localisation files, and the module loaded from there, as a
+// data source links it. The module loads the real bridge and the outside
+// libraries' stand-ins by name from beside its build.
 
 #include <filesystem>
 #include <map>
@@ -29,8 +29,6 @@ struct HostOptions {
     // value leaves the key out.
     std::map<std::string, std::string> profile;
     std::string localization;
-    int driverStatus = 5;
-    bool realTimeClock = false;
     // The disk stays after the host ends, for a look at what it wrote.
     bool keepDisk = false;
 };
@@ -55,8 +53,10 @@ public:
     TwainHost(const TwainHost &) = delete;
     TwainHost &operator=(const TwainHost &) = delete;
 
-    // Stages the folder and loads the module: false when it cannot.
+    // Stages the folder and loads the module: false, with why() set, when
+    // the camera did not start or the module cannot be staged or loaded.
     bool load();
+    const std::string &why() const { return why_; }
     const ControlCalls &calls() const { return calls_; }
     kernel::Machine &machine();
     std::filesystem::path hostPath(const std::string &userPath) const;
@@ -67,6 +67,7 @@ private:
     std::unique_ptr<Parts> parts_;
     void *library_ = nullptr;
     ControlCalls calls_{};
+    std::string why_;
 };
 
 // A packed 24-bit DIB as a BMP file; false when it cannot be written.
