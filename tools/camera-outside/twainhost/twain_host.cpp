@@ -8,6 +8,7 @@
 #include "common/dib.h"
 #include "pin_frames.h"
 #include "shared_preview.h"
+#include "twain_control.h"
 #include "win32/folders.h"
 #include "win32/global_memory.h"
 #include "win32/modules.h"
@@ -127,6 +128,22 @@ bool TwainHost::load()
     if (!bound)
         why_ = "the control's module lacks an export";
     return bound;
+}
+
+std::optional<double> PreviewLuminance(void *control)
+{
+    const auto *state = static_cast<const twain::TwainControl *>(control);
+    SharedPreview *preview = state ? SharedPreview::fromHandle(state->preview) : nullptr;
+    std::vector<uint8_t> pixels(static_cast<size_t>(state ? state->width * state->height * 3 : 0));
+    int width = 0;
+    int height = 0;
+    if (!preview || pixels.empty() ||
+        !preview->grab(pixels.data(), static_cast<uint32_t>(pixels.size()), &width, &height))
+        return std::nullopt;
+    double sum = 0;
+    for (size_t i = 0; i + 2 < pixels.size(); i += 3)
+        sum += 0.114 * pixels[i] + 0.587 * pixels[i + 1] + 0.299 * pixels[i + 2];
+    return sum / static_cast<double>(pixels.size() / 3);
 }
 
 bool WriteBitmapFile(HGLOBAL dib, const fs::path &path)

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "outside_api.h"
@@ -69,6 +70,10 @@ private:
     ControlCalls calls_{};
     std::string why_;
 };
+
+// The mean luminance (0 to 255) of the control's next preview frame; none
+// when its preview does not run.
+std::optional<double> PreviewLuminance(void *control);
 
 // A packed 24-bit DIB as a BMP file; false when it cannot be written.
 bool WriteBitmapFile(HGLOBAL dib, const std::filesystem::path &path);
