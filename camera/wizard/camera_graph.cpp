@@ -1,68 +1,139 @@
 #include "camera_graph.h"
 
-#include <QPointer>
-#include <QWidget>
-
 #include "com/apartment.h"
 #include "core/codepage.h"
+#include "filters/graph.h"
 
 namespace wizard {
 
 namespace {
 
-constexpr GUID CLSID_CaptureGraphBuilder = {
-    0xBF87B6E0, 0x8C27, 0x11D0, {0xB3, 0xF0, 0x00, 0xAA, 0x00, 0x37, 0x61, 0xC5}};
+using com::HRESULT;
+using com::Ptr;
 
 bool SameText(const QByteArray &a, const std::string &b)
 {
     return a.size() == qsizetype(b.size()) && a.compare(QByteArray::fromStdString(b), Qt::CaseInsensitive) == 0;
 }
 
-com::Ptr<com::IUnknown> MakeBuilder()
+// The capture graph builder: version 2 when the platform has it, else 1.
+struct Builder {
+    Ptr<filters::ICaptureGraphBuilder2> v2;
+    Ptr<filters::ICaptureGraphBuilder> v1;
+};
+
+std::optional<Builder> MakeBuilder()
 {
-    com::Ptr<com::IUnknown> builder;
+    Builder builder;
     if (com::SUCCEEDED(com::CoCreateInstance(filters::CLSID_CaptureGraphBuilder2, nullptr, com::CLSCTX_INPROC_SERVER,
-                                             filters::ICaptureGraphBuilder2::iid, builder.putVoid())))
+                                             filters::ICaptureGraphBuilder2::iid, builder.v2.putVoid())))
         return builder;
-    com::CoCreateInstance(CLSID_CaptureGraphBuilder, nullptr, com::CLSCTX_INPROC_SERVER, com::IUnknown::iid,
-                          builder.putVoid());
-    return builder;
+    if (com::SUCCEEDED(com::CoCreateInstance(filters::CLSID_CaptureGraphBuilder, nullptr, com::CLSCTX_INPROC_SERVER,
+                                             filters::ICaptureGraphBuilder::iid, builder.v1.putVoid())))
+        return builder;
+    return std::nullopt;
 }
+
+// The preview answers VFW_S_NOPREVIEWPIN when it renders through the
+// capture pin: a success like S_OK.
+bool Rendered(HRESULT hr) { return com::SUCCEEDED(hr); }
 
 class PlatformGraph : public CameraGraph {
 public:
-    PlatformGraph(com::Ptr<com::IUnknown> builder, BoundCamera camera)
-        : builder_(std::move(builder)), camera_(std::move(camera))
+    PlatformGraph(Builder builder, BoundCamera camera, Ptr<filters::IGraphBuilder> graph)
+        : builder_(std::move(builder)), camera_(std::move(camera)), graph_(std::move(graph))
     {
     }
     ~PlatformGraph() override { DisconnectPreview(); }
 
     filters::IKsPropertySet *Properties() const override { return camera_.properties.get(); }
+
     bool ConnectPreview(QWidget *owner, const QRect &place) override
     {
-        if (owner == nullptr)
+        if (connected_)
             return true;
-        window_ = new QWidget(owner);
-        window_->setObjectName(QStringLiteral("videoWindow"));
-        window_->setAutoFillBackground(true);
-        QPalette palette = window_->palette();
-        palette.setColor(QPalette::Window, Qt::black);
-        window_->setPalette(palette);
-        window_->setGeometry(place);
-        window_->show();
+        if (!RenderPreview())
+            return false;
+        if (owner != nullptr) {
+            window_ = graph_.query<filters::IVideoWindow>();
+            if (!window_ || com::FAILED(window_->put_Owner(owner))) {
+                window_.reset();
+                return false;
+            }
+            window_->SetWindowPosition(place.x(), place.y(), place.width(), place.height());
+            window_->put_Visible(1);
+        }
+        connected_ = true;
         return true;
     }
-    void DisconnectPreview() override { delete window_.data(); }
-    bool Run() override { return true; }
-    bool Stop() override { return true; }
-    void SetNotify(std::function<void()>) override {}
-    std::optional<long> NextEvent() override { return std::nullopt; }
+
+    void DisconnectPreview() override
+    {
+        if (window_) {
+            window_->put_Visible(0);
+            window_->put_Owner(nullptr);
+            window_.reset();
+        }
+        if (events_) {
+            events_->SetNotify({});
+            events_.reset();
+        }
+        connected_ = false;
+    }
+
+    bool Run() override
+    {
+        Ptr<filters::IMediaControl> control = graph_.query<filters::IMediaControl>();
+        return control && com::SUCCEEDED(control->Run());
+    }
+    bool Stop() override
+    {
+        Ptr<filters::IMediaControl> control = graph_.query<filters::IMediaControl>();
+        return control && com::SUCCEEDED(control->Stop());
+    }
+
+    void SetNotify(std::function<void()> notify) override
+    {
+        if (!events_)
+            events_ = graph_.query<filters::IMediaEventEx>();
+        if (events_)
+            events_->SetNotify(std::move(notify));
+    }
+
+    std::optional<long> NextEvent() override
+    {
+        Ptr<filters::IMediaEventEx> events = events_ ? events_ : graph_.query<filters::IMediaEventEx>();
+        long code = 0;
+        intptr_t param1 = 0, param2 = 0;
+        if (!events || events->GetEvent(&code, &param1, &param2, 0) != com::S_OK)
+            return std::nullopt;
+        events->FreeEventParams(code, param1, param2);
+        return code;
+    }
 
 private:
-    com::Ptr<com::IUnknown> builder_;
+    // The interleaved stream first, then video; the older builder takes
+    // no media type and is asked twice alike.
+    bool RenderPreview()
+    {
+        filters::IBaseFilter *camera = camera_.filter.get();
+        if (builder_.v2)
+            return Rendered(builder_.v2->RenderStream(&filters::PIN_CATEGORY_PREVIEW, &filters::MEDIATYPE_Interleaved,
+                                                      camera, nullptr, nullptr)) ||
+                   Rendered(builder_.v2->RenderStream(&filters::PIN_CATEGORY_PREVIEW, &filters::MEDIATYPE_Video, camera,
+                                                      nullptr, nullptr));
+        for (int attempt = 0; attempt < 2; ++attempt)
+            if (Rendered(builder_.v1->RenderStream(&filters::PIN_CATEGORY_PREVIEW, camera, nullptr, nullptr)))
+                return true;
+        return false;
+    }
+
+    Builder builder_;
     BoundCamera camera_;
-    // The owner may take the window with it first.
-    QPointer<QWidget> window_;
+    Ptr<filters::IGraphBuilder> graph_;
+    Ptr<filters::IVideoWindow> window_;
+    Ptr<filters::IMediaEventEx> events_;
+    bool connected_ = false;
 };
 
 } // namespace
@@ -104,13 +175,21 @@ std::optional<BoundCamera> BindCamera(const std::string &friendlyName)
 GraphFactory PlatformGraphFactory()
 {
     return [](const std::string &friendlyName) -> std::unique_ptr<CameraGraph> {
-        com::Ptr<com::IUnknown> builder = MakeBuilder();
+        std::optional<Builder> builder = MakeBuilder();
         if (!builder)
             return nullptr;
         std::optional<BoundCamera> camera = BindCamera(friendlyName);
         if (!camera)
             return nullptr;
-        return std::make_unique<PlatformGraph>(std::move(builder), std::move(*camera));
+        Ptr<filters::IGraphBuilder> graph;
+        if (com::FAILED(com::CoCreateInstance(filters::CLSID_FilterGraph, nullptr, com::CLSCTX_INPROC_SERVER,
+                                              filters::IGraphBuilder::iid, graph.putVoid())))
+            return nullptr;
+        const HRESULT given = builder->v2 ? builder->v2->SetFiltergraph(graph.get())
+                                          : builder->v1->SetFiltergraph(graph.get());
+        if (com::FAILED(given) || com::FAILED(graph->AddFilter(camera->filter.get(), nullptr)))
+            return nullptr;
+        return std::make_unique<PlatformGraph>(std::move(*builder), std::move(*camera), std::move(graph));
     };
 }
 

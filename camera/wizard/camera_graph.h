@@ -49,10 +49,11 @@ struct BoundCamera {
 };
 std::optional<BoundCamera> BindCamera(const std::string &friendlyName);
 
-// The factory over the platform's capture classes. The builder is made
-// (version 2, else version 1) and the camera bound; the preview is a
-// plain video window until the graph's renderer is wired in, and no event
-// arrives.
+// The factory over the platform's capture classes: the builder (version 2,
+// else version 1), the camera bound and added to a filter graph; the preview
+// is the graph's video window in the owner, run and stopped by the graph's
+// control, and the events are the graph's. A program that shows the preview
+// installs the video window (filters/video_window.h).
 GraphFactory PlatformGraphFactory();
 
 } // namespace wizard

@@ -25,23 +25,10 @@ namespace capture {
 namespace {
 
 constexpr ULONG CaptureStream = 0;
-constexpr GUID Rgb24 = {0xE436EB7D, 0x524F, 0x11CE, {0x9F, 0x53, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
 // Just after a start or a size change the first frame is on its way.
 constexpr int FirstFrameTimeoutMs = 5000;
 // How long an unplugged camera takes to tell its devices.
 constexpr int UnplugTimeoutMs = 5000;
-
-// A video range as the capture pin lists it: the data range, four words,
-// the stream configuration capabilities and the default video header.
-#pragma pack(push, 1)
-struct VideoRange {
-    KSDATARANGE range;
-    ULONG words[4];
-    uint8_t configurationCaps[128];
-    KS_VIDEOINFOHEADER video;
-};
-#pragma pack(pop)
-static_assert(sizeof(VideoRange) == 296);
 
 // A range of the pin the client may ask for, as the pin lists it.
 struct PinRange {
@@ -69,18 +56,19 @@ std::vector<PinRange> Rgb24Ranges(const streaming::Adapter &adapter)
     const HW_STREAM_INFORMATION &pin = d->StreamInfo[CaptureStream];
     for (ULONG i = 0; i < pin.NumberOfFormatArrayEntries; ++i) {
         const KSDATAFORMAT *f = pin.StreamFormatsArray[i];
-        if (f == nullptr || f->FormatSize != sizeof(VideoRange) || !(f->MajorFormat == ks::mediaTypeVideo) ||
-            !(f->SubFormat == Rgb24) || !(f->Specifier == ks::formatVideoInfo))
+        if (f == nullptr || f->FormatSize != sizeof(KS_DATARANGE_VIDEO) || !(f->MajorFormat == ks::mediaTypeVideo) ||
+            !(f->SubFormat == ks::subtypeRgb24) || !(f->Specifier == ks::formatVideoInfo))
             continue;
         PinRange r;
-        r.bytes.resize(sizeof(VideoRange));
-        std::memcpy(r.bytes.data(), f, sizeof(VideoRange));
-        VideoRange range;
+        r.bytes.resize(sizeof(KS_DATARANGE_VIDEO));
+        std::memcpy(r.bytes.data(), f, sizeof(KS_DATARANGE_VIDEO));
+        KS_DATARANGE_VIDEO range;
         std::memcpy(&range, f, sizeof range);
-        r.size = QSize(range.video.bmiHeader.biWidth, std::abs(range.video.bmiHeader.biHeight));
+        const KS_BITMAPINFOHEADER &bitmap = range.VideoInfoHeader.bmiHeader;
+        r.size = QSize(bitmap.biWidth, std::abs(bitmap.biHeight));
         const bool known = std::any_of(ranges.begin(), ranges.end(),
                                        [&](const PinRange &k) { return k.size == r.size; });
-        if (!r.size.isEmpty() && range.video.bmiHeader.biBitCount == 24 && !known)
+        if (!r.size.isEmpty() && bitmap.biBitCount == 24 && !known)
             ranges.push_back(std::move(r));
     }
     return ranges;

@@ -36,22 +36,8 @@ public:
         return com::S_OK;
     }
 
-    HRESULT Run() override
-    {
-        const std::lock_guard lock(mutex_);
-        if (stream_ && state_ == State_Stopped)
-            stream_->Start();
-        state_ = State_Running;
-        return com::S_OK;
-    }
-    HRESULT Pause() override
-    {
-        const std::lock_guard lock(mutex_);
-        if (stream_ && state_ == State_Stopped)
-            stream_->Start();
-        state_ = State_Paused;
-        return com::S_OK;
-    }
+    HRESULT Run() override { return enter(State_Running); }
+    HRESULT Pause() override { return enter(State_Paused); }
     HRESULT Stop() override
     {
         const std::lock_guard lock(mutex_);
@@ -83,6 +69,12 @@ public:
         return com::S_OK;
     }
     HRESULT FreeEventParams(long, intptr_t, intptr_t) override { return com::S_OK; }
+    HRESULT SetNotify(std::function<void()> notify) override
+    {
+        const std::lock_guard lock(mutex_);
+        notify_ = std::move(notify);
+        return com::S_OK;
+    }
 
     HRESULT put_Owner(OAHWND owner) override
     {
@@ -132,18 +124,27 @@ public:
     {
         if (frame == nullptr)
             return com::E_POINTER;
-        const std::lock_guard lock(mutex_);
-        if (state_ != State_Running || !stream_)
-            return com::S_FALSE;
-        const HRESULT hr = stream_->Read(frame);
-        if (com::FAILED(hr)) {
+        std::function<void()> notify;
+        HRESULT hr;
+        {
+            const std::lock_guard lock(mutex_);
+            if (state_ != State_Running || !stream_)
+                return com::S_FALSE;
+            hr = stream_->Read(frame);
+            if (com::SUCCEEDED(hr))
+                return hr;
             // The device went away: one event, and the stream ends.
-            if (!lost_)
+            if (!lost_) {
                 events_.push_back({EC_DEVICE_LOST, 0, 0});
+                notify = notify_;
+            }
             lost_ = true;
             stream_->Stop();
             stream_.reset();
         }
+        // Outside the lock: the owner may fetch the event from its call.
+        if (notify)
+            notify();
         return hr;
     }
 
@@ -156,6 +157,16 @@ protected:
     }
 
 private:
+    HRESULT enter(long state)
+    {
+        const std::lock_guard lock(mutex_);
+        if (stream_ && state_ == State_Stopped)
+            if (const HRESULT hr = stream_->Start(); com::FAILED(hr))
+                return hr;
+        state_ = state;
+        return com::S_OK;
+    }
+
     static constexpr HRESULT VFW_E_NOT_FOUND_IN_GRAPH = com::VFW_E_NOT_FOUND;
     static constexpr HRESULT VFW_E_NOT_CONNECTED = com::code(0x80040209);
 
@@ -170,6 +181,7 @@ private:
     com::Ptr<ICaptureStream> stream_;
     std::deque<Event> events_;
     std::unique_ptr<VideoSurface> surface_;
+    std::function<void()> notify_;
     long state_ = State_Stopped;
     bool lost_ = false;
 };

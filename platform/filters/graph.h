@@ -10,7 +10,8 @@
 // preview renders the capture pin's frames and answers VFW_S_NOPREVIEWPIN.
 // Frames are pulled from the filter's capture stream by the video window
 // (video_window.h) on its own timer; a stream that ends because the device
-// went away queues EC_DEVICE_LOST once.
+// went away queues EC_DEVICE_LOST once. Run fails, and the graph stays
+// stopped, when the rendered stream cannot start.
 
 #include <cstdint>
 #include <deque>
@@ -33,6 +34,8 @@ inline constexpr GUID PIN_CATEGORY_CAPTURE = {
     0xfb6c4281, 0x0353, 0x11d1, {0x90, 0x5f, 0x00, 0x00, 0xc0, 0xcc, 0x16, 0xba}};
 inline constexpr GUID PIN_CATEGORY_PREVIEW = {
     0xfb6c4282, 0x0353, 0x11d1, {0x90, 0x5f, 0x00, 0x00, 0xc0, 0xcc, 0x16, 0xba}};
+inline constexpr GUID MEDIATYPE_Interleaved = {
+    0x73766169, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
 inline constexpr GUID MEDIATYPE_Video = {0x73646976, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
 
 // Rendered, through the capture pin: the filter has no preview pin.
@@ -90,6 +93,10 @@ struct IMediaEventEx : com::IUnknown {
     // E_ABORT when no event is queued.
     virtual HRESULT GetEvent(long *code, intptr_t *param1, intptr_t *param2, long timeout) = 0;
     virtual HRESULT FreeEventParams(long code, intptr_t param1, intptr_t param2) = 0;
+    // Called once for each event queued, on the thread that queued it and
+    // outside the graph's lock; empty: no call. The caller then fetches the
+    // events with GetEvent.
+    virtual HRESULT SetNotify(std::function<void()> notify) = 0;
 
 protected:
     ~IMediaEventEx() = default;

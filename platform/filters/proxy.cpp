@@ -7,6 +7,7 @@
 #include "filters/faults.h"
 #include "filters/graph.h"
 #include "filters/monikers.h"
+#include "filters/pin_stream.h"
 #include "kernel/interfaces.h"
 #include "kernel/io_manager.h"
 #include "kernel/machine.h"
@@ -19,13 +20,34 @@ namespace filters {
 
 namespace {
 
-class ProxyFilter : public PropertyFilter {
+// Its capture stream is the device's capture pin (pin_stream.h).
+class ProxyFilter : public PropertyFilter, public ICaptureStream {
 public:
-    ProxyFilter(PEPROCESS process, kernel::Handle handle) : process_(process), handle_(handle) {}
+    ProxyFilter(PEPROCESS process, kernel::Handle handle, std::u16string path)
+        : process_(process), handle_(handle), stream_(std::move(path))
+    {
+    }
+
+    HRESULT QueryInterface(const GUID &wanted, void **out) override
+    {
+        if (out != nullptr && wanted == ICaptureStream::iid) {
+            *out = static_cast<ICaptureStream *>(this);
+            AddRef();
+            return com::S_OK;
+        }
+        return PropertyFilter::QueryInterface(wanted, out);
+    }
+    ULONG AddRef() override { return PropertyFilter::AddRef(); }
+    ULONG Release() override { return PropertyFilter::Release(); }
+
+    HRESULT Start() override { return stream_.start(); }
+    HRESULT Stop() override { return stream_.stop(); }
+    HRESULT Read(VideoFrame *frame) override { return frame == nullptr ? com::E_POINTER : stream_.read(*frame); }
 
 protected:
     ~ProxyFilter() override
     {
+        stream_.stop();
         // The machine may have ended before the last reference went.
         if (kernel::Machine *machine = kernel::Machine::currentOrNone())
             machine->io().close(process_, handle_);
@@ -45,6 +67,7 @@ protected:
 private:
     PEPROCESS process_;
     kernel::Handle handle_;
+    PinStream stream_;
 };
 
 std::optional<std::u16string> friendlyNameOf(kernel::Machine &machine, const std::string &path)
@@ -134,7 +157,7 @@ HRESULT openProxyFilter(PEPROCESS process, std::u16string_view path, const GUID 
     const auto opened = machine->io().open(process, path);
     if (!NT_SUCCESS(opened.status))
         return resultOf(opened.status);
-    com::Ptr<PropertyFilter> filter(new ProxyFilter(process, opened.handle));
+    com::Ptr<PropertyFilter> filter(new ProxyFilter(process, opened.handle, std::u16string(path)));
     filter->addPlugins();
     return filter->QueryInterface(wanted, out);
 }

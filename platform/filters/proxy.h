@@ -6,7 +6,8 @@
 // named by the FriendlyName of the interface key; binding a moniker opens
 // the interface through the I/O manager as the enumerator's own simulated
 // process, and the filter sends its property requests as IOCTL_KS_PROPERTY
-// on that handle. Both classes and the capture graph builder are
+// on that handle; its capture stream runs the device's capture pin
+// (pin_stream.h). Both classes and the capture graph builder are
 // registered with the component library when this library loads; each
 // creation may be made to fail (faults.h).
 

@@ -56,7 +56,7 @@ bool VideoWidget::pull()
     if (frames_->NextFrame(&frame) != com::S_OK || frame.width <= 0 || frame.height <= 0 ||
         frame.pixels.size() != size_t(frame.width) * size_t(frame.height))
         return false;
-    QImage image(frame.width, frame.height, QImage::Format_ARGB32);
+    QImage image(frame.width, frame.height, QImage::Format_RGB32);
     for (int y = 0; y < frame.height; ++y)
         std::memcpy(image.scanLine(y), frame.pixels.data() + size_t(y) * size_t(frame.width),
                     size_t(frame.width) * sizeof(uint32_t));

@@ -82,6 +82,18 @@ struct KS_DATAFORMAT_VIDEOINFOHEADER {
     KS_VIDEOINFOHEADER VideoInfoHeader;
 };
 
+// A video range as a capture pin lists it: the data range, four words, the
+// stream configuration capabilities and the default video header.
+struct KS_DATARANGE_VIDEO {
+    KSDATARANGE DataRange;
+    ULONG FixedSizeSamples;
+    ULONG TemporalCompression;
+    ULONG StreamDescriptionFlags;
+    ULONG MemoryAllocationFlags;
+    UCHAR ConfigCaps[128];
+    KS_VIDEOINFOHEADER VideoInfoHeader;
+};
+
 // The media-specific part of a capture frame's stream header.
 struct KS_FRAME_INFO {
     ULONG ExtendedHeaderSize;
@@ -104,6 +116,7 @@ struct KSALLOCATOR_FRAMING {
 static_assert(sizeof(KS_BITMAPINFOHEADER) == 40);
 static_assert(sizeof(KS_VIDEOINFOHEADER) == 48 + 40);
 static_assert(sizeof(KSDATAFORMAT) == 64);
+static_assert(sizeof(KS_DATARANGE_VIDEO) == 296);
 static_assert(sizeof(KS_FRAME_INFO) == 64);
 static_assert(sizeof(KSALLOCATOR_FRAMING) == 24);
 
@@ -137,6 +150,8 @@ constexpr GUID pinVideoCapture = {0xFB6C4281, 0x0353, 0x11D1, {0x90, 0x5F, 0x00,
 constexpr GUID pinVideoStill = {0xFB6C428A, 0x0353, 0x11D1, {0x90, 0x5F, 0x00, 0x00, 0xC0, 0xCC, 0x16, 0xBA}};
 constexpr GUID eventSetVidCapToSti = {0xDB47DE20, 0xF628, 0x11D1, {0xBA, 0x41, 0x00, 0xA0, 0xC9, 0x0D, 0x2B, 0x05}};
 constexpr GUID formatVideoInfo = {0x05589F80, 0xC356, 0x11CE, {0xBF, 0x01, 0x00, 0xAA, 0x00, 0x55, 0x59, 0x5A}};
+// Bottom-up rows of blue, green and red bytes, each row padded to 4 bytes.
+constexpr GUID subtypeRgb24 = {0xE436EB7D, 0x524F, 0x11CE, {0x9F, 0x53, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
 constexpr GUID mediaTypeVideo = {0x73646976, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
 constexpr GUID propertySetConnection = {0x1D58C920, 0xAC9B, 0x11CF, {0xA5, 0xD6, 0x28, 0xDB, 0x04, 0xC1, 0x00, 0x00}};
 constexpr GUID propertySetDroppedFrames = {

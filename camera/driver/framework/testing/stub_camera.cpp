@@ -27,62 +27,50 @@ ULONG settingPipes = 2;
 std::atomic<bool> answersFraming{false};
 std::atomic<bool> rgb24{false};
 
-// A video range as a capture pin lists it: the data range, four words, the
-// stream configuration capabilities and the default video header.
-#pragma pack(push, 1)
-struct VideoRange {
-    KSDATARANGE range;
-    ULONG fixedSizeSamples, temporalCompression, streamDescriptionFlags, memoryAllocationFlags;
-    uint8_t configurationCaps[128];
-    KS_VIDEOINFOHEADER video;
-};
-#pragma pack(pop)
-static_assert(sizeof(VideoRange) == 296);
-
-constexpr GUID subtypeRgb24 = {0xE436EB7D, 0x524F, 0x11CE, {0x9F, 0x53, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
 constexpr ULONG rgbFormatSize = sizeof(KSDATAFORMAT) + sizeof(KS_VIDEOINFOHEADER);
 // Raw frames of the RGB24 mode are at most the camera's largest picture.
 constexpr ULONG rgbRawBytes = 352 * 288;
 
 ULONG rgbStride(uint32_t width) { return (24 * width + 31) / 32 * 4; }
 
-VideoRange makeRgbRange(uint32_t width, uint32_t height)
+KS_DATARANGE_VIDEO makeRgbRange(uint32_t width, uint32_t height)
 {
-    VideoRange r{};
-    r.range = {sizeof(VideoRange), 0, 0, 0, ks::mediaTypeVideo, subtypeRgb24, ks::formatVideoInfo};
-    r.fixedSizeSamples = 1;
-    r.temporalCompression = 1;
-    r.streamDescriptionFlags = 2;
-    r.video.AvgTimePerFrame = 10'000'000 / stubFramesPerSecond;
-    r.video.bmiHeader.biSize = sizeof(KS_BITMAPINFOHEADER);
-    r.video.bmiHeader.biWidth = static_cast<LONG>(width);
-    r.video.bmiHeader.biHeight = static_cast<LONG>(height);
-    r.video.bmiHeader.biPlanes = 1;
-    r.video.bmiHeader.biBitCount = 24;
-    r.video.bmiHeader.biSizeImage = rgbStride(width) * height;
+    KS_DATARANGE_VIDEO r{};
+    r.DataRange = {sizeof(KS_DATARANGE_VIDEO), 0, 0, 0, ks::mediaTypeVideo, ks::subtypeRgb24, ks::formatVideoInfo};
+    r.FixedSizeSamples = 1;
+    r.TemporalCompression = 1;
+    r.StreamDescriptionFlags = 2;
+    r.VideoInfoHeader.AvgTimePerFrame = 10'000'000 / stubFramesPerSecond;
+    r.VideoInfoHeader.bmiHeader.biSize = sizeof(KS_BITMAPINFOHEADER);
+    r.VideoInfoHeader.bmiHeader.biWidth = static_cast<LONG>(width);
+    r.VideoInfoHeader.bmiHeader.biHeight = static_cast<LONG>(height);
+    r.VideoInfoHeader.bmiHeader.biPlanes = 1;
+    r.VideoInfoHeader.bmiHeader.biBitCount = 24;
+    r.VideoInfoHeader.bmiHeader.biSizeImage = rgbStride(width) * height;
     return r;
 }
 
-VideoRange rgbRanges[] = {makeRgbRange(352, 288), makeRgbRange(320, 240), makeRgbRange(176, 144),
-                          makeRgbRange(160, 120)};
-KSDATAFORMAT *rgbFormats[] = {&rgbRanges[0].range, &rgbRanges[1].range, &rgbRanges[2].range, &rgbRanges[3].range};
+KS_DATARANGE_VIDEO rgbRanges[] = {makeRgbRange(352, 288), makeRgbRange(320, 240), makeRgbRange(176, 144),
+                                  makeRgbRange(160, 120)};
+KSDATAFORMAT *rgbFormats[] = {&rgbRanges[0].DataRange, &rgbRanges[1].DataRange, &rgbRanges[2].DataRange,
+                              &rgbRanges[3].DataRange};
 
 // The format of the RGB24 mode for a range of it; none when it is not one.
 std::vector<uint8_t> rgbIntersection(const KSDATARANGE *asked)
 {
-    if (asked->FormatSize != sizeof(VideoRange) || !(asked->SubFormat == subtypeRgb24))
+    if (asked->FormatSize != sizeof(KS_DATARANGE_VIDEO) || !(asked->SubFormat == ks::subtypeRgb24))
         return {};
-    const auto *range = reinterpret_cast<const VideoRange *>(asked);
-    for (const VideoRange &r : rgbRanges) {
-        if (r.video.bmiHeader.biWidth != range->video.bmiHeader.biWidth ||
-            r.video.bmiHeader.biHeight != range->video.bmiHeader.biHeight)
+    const auto *range = reinterpret_cast<const KS_DATARANGE_VIDEO *>(asked);
+    for (const KS_DATARANGE_VIDEO &r : rgbRanges) {
+        if (r.VideoInfoHeader.bmiHeader.biWidth != range->VideoInfoHeader.bmiHeader.biWidth ||
+            r.VideoInfoHeader.bmiHeader.biHeight != range->VideoInfoHeader.bmiHeader.biHeight)
             continue;
         std::vector<uint8_t> format(rgbFormatSize);
-        KSDATAFORMAT header = r.range;
+        KSDATAFORMAT header = r.DataRange;
         header.FormatSize = rgbFormatSize;
-        header.SampleSize = r.video.bmiHeader.biSizeImage;
+        header.SampleSize = r.VideoInfoHeader.bmiHeader.biSizeImage;
         std::memcpy(format.data(), &header, sizeof header);
-        std::memcpy(format.data() + sizeof header, &r.video, sizeof r.video);
+        std::memcpy(format.data() + sizeof header, &r.VideoInfoHeader, sizeof r.VideoInfoHeader);
         return format;
     }
     return {};
@@ -338,7 +326,7 @@ void setStubRgb24(bool on) { rgb24 = on; }
 
 std::vector<uint8_t> stubRgb24Range(uint32_t width, uint32_t height)
 {
-    const VideoRange r = makeRgbRange(width, height);
+    const KS_DATARANGE_VIDEO r = makeRgbRange(width, height);
     std::vector<uint8_t> bytes(sizeof r);
     std::memcpy(bytes.data(), &r, sizeof r);
     return bytes;

@@ -1,0 +1,178 @@
+#include "filters/pin_stream.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "filters/property_filter.h"
+#include "kernel/interfaces.h"
+#include "kernel/machine.h"
+#include "streaming/capture_host.h"
+#include "streaming/ks.h"
+
+namespace filters {
+
+namespace {
+
+constexpr ULONG CaptureStream = 0;
+
+unsigned long strideOf(int width) { return (24ul * unsigned(width) + 31) / 32 * 4; }
+
+// The started adapter of the device the path names; none once it is gone.
+streaming::Adapter *adapterBehind(kernel::Machine &machine, std::u16string_view path)
+{
+    const auto opened = machine.interfaces().resolve(path);
+    if (!opened)
+        return nullptr;
+    for (streaming::Adapter *adapter : streaming::Adapter::all())
+        if (adapter->physicalDevice() == opened->physicalDevice && adapter->started())
+            return adapter;
+    return nullptr;
+}
+
+// The capture pin's first RGB24 range, as a client sends it.
+std::optional<std::vector<uint8_t>> firstRgb24Range(const streaming::Adapter &adapter)
+{
+    const HW_STREAM_DESCRIPTOR *d = adapter.descriptor();
+    if (d == nullptr || d->StreamHeader.NumberOfStreams <= CaptureStream)
+        return std::nullopt;
+    const HW_STREAM_INFORMATION &pin = d->StreamInfo[CaptureStream];
+    for (ULONG i = 0; i < pin.NumberOfFormatArrayEntries; ++i) {
+        const KSDATAFORMAT *f = pin.StreamFormatsArray[i];
+        if (f != nullptr && f->FormatSize == sizeof(KS_DATARANGE_VIDEO) && f->MajorFormat == ks::mediaTypeVideo &&
+            f->SubFormat == ks::subtypeRgb24 && f->Specifier == ks::formatVideoInfo) {
+            const auto *bytes = reinterpret_cast<const uint8_t *>(f);
+            return std::vector<uint8_t>(bytes, bytes + sizeof(KS_DATARANGE_VIDEO));
+        }
+    }
+    return std::nullopt;
+}
+
+// The result of a failed status; a success that did not do its work
+// counts as a failure.
+HRESULT failureOf(NTSTATUS status) { return resultOf(NT_SUCCESS(status) ? STATUS_UNSUCCESSFUL : status); }
+
+} // namespace
+
+PinStream::PinStream(std::u16string path) : path_(std::move(path)) {}
+
+PinStream::~PinStream() { stop(); }
+
+bool PinStream::adapterLives() const
+{
+    const std::vector<streaming::Adapter *> all = streaming::Adapter::all();
+    return std::find(all.begin(), all.end(), adapter_) != all.end();
+}
+
+HRESULT PinStream::start()
+{
+    const std::lock_guard lock(control_);
+    if (pin_)
+        return com::S_OK;
+    kernel::Machine *machine = kernel::Machine::currentOrNone();
+    adapter_ = machine != nullptr ? adapterBehind(*machine, path_) : nullptr;
+    if (adapter_ == nullptr)
+        return resultOf(STATUS_DEVICE_REMOVED);
+    const std::optional<std::vector<uint8_t>> range = firstRgb24Range(*adapter_);
+    if (!range)
+        return resultOf(STATUS_NO_MATCH);
+    if (!host_)
+        host_ = std::make_unique<streaming::CaptureHost>("filtergraph");
+    NTSTATUS status = STATUS_UNSUCCESSFUL;
+    const std::vector<uint8_t> format = host_->intersect(adapter_, CaptureStream, *range, status);
+    if (format.size() < sizeof(KS_DATAFORMAT_VIDEOINFOHEADER))
+        return failureOf(status);
+    pin_ = host_->openPin(adapter_, CaptureStream, format, status);
+    if (pin_ && NT_SUCCESS(status))
+        status = pin_->setState(KSSTATE_PAUSE);
+    if (pin_ && NT_SUCCESS(status))
+        status = pin_->setState(KSSTATE_RUN);
+    if (!pin_ || !NT_SUCCESS(status)) {
+        pin_.reset();
+        return failureOf(status);
+    }
+    KS_DATAFORMAT_VIDEOINFOHEADER opened;
+    std::memcpy(&opened, format.data(), sizeof opened);
+    const KS_BITMAPINFOHEADER &bitmap = opened.VideoInfoHeader.bmiHeader;
+    const Picture picture{bitmap.biWidth, std::abs(bitmap.biHeight), bitmap.biHeight > 0};
+    // A read smaller than the picture is refused.
+    const unsigned long bytes = std::max<unsigned long>(bitmap.biSizeImage,
+                                                        strideOf(picture.width) * unsigned(picture.height));
+    {
+        const std::lock_guard frames(frameLock_);
+        latest_ = {};
+        arrived_ = false;
+        failure_ = com::S_OK;
+    }
+    stopping_ = false;
+    worker_ = std::thread([this, bytes, picture] { stream(bytes, picture); });
+    return com::S_OK;
+}
+
+HRESULT PinStream::stop()
+{
+    const std::lock_guard lock(control_);
+    if (!pin_)
+        return com::S_OK;
+    const bool lives = adapterLives();
+    stopping_ = true;
+    // The stop ends the read the worker waits for.
+    if (lives)
+        pin_->setState(KSSTATE_STOP);
+    worker_.join();
+    if (lives)
+        pin_.reset();
+    else
+        // The adapter went with its device before the filter was let go:
+        // there is no stream left to close.
+        static_cast<void>(pin_.release());
+    return com::S_OK;
+}
+
+HRESULT PinStream::read(VideoFrame &frame)
+{
+    const std::lock_guard lock(frameLock_);
+    if (com::FAILED(failure_))
+        return failure_;
+    if (!arrived_)
+        return com::S_FALSE;
+    frame = latest_;
+    return com::S_OK;
+}
+
+void PinStream::stream(unsigned long bytes, Picture picture)
+{
+    const unsigned long stride = strideOf(picture.width);
+    const size_t pixels = size_t(picture.width) * size_t(picture.height);
+    while (!stopping_) {
+        const std::unique_ptr<streaming::Read> read = pin_->startRead(ULONG(bytes));
+        const NTSTATUS status = read->wait();
+        if (stopping_)
+            return;
+        if (!NT_SUCCESS(status)) {
+            const std::lock_guard lock(frameLock_);
+            failure_ = failureOf(status);
+            return;
+        }
+        // A camera may complete a read with no picture (its first frame
+        // after the pin opens, say); the next read brings one.
+        const std::span<const uint8_t> data = read->data();
+        if (data.size() < size_t(stride) * size_t(picture.height))
+            continue;
+        VideoFrame frame{picture.width, picture.height, std::vector<uint32_t>(pixels)};
+        for (int y = 0; y < picture.height; ++y) {
+            const uint8_t *row = data.data() + size_t(picture.bottomUp ? picture.height - 1 - y : y) * stride;
+            uint32_t *out = frame.pixels.data() + size_t(y) * size_t(picture.width);
+            for (int x = 0; x < picture.width; ++x, row += 3)
+                out[x] = 0xFF000000u | uint32_t(row[2]) << 16 | uint32_t(row[1]) << 8 | row[0];
+        }
+        const std::lock_guard lock(frameLock_);
+        latest_ = std::move(frame);
+        arrived_ = true;
+    }
+}
+
+} // namespace filters
