@@ -1,5 +1,7 @@
 #include "shared_preview.h"
 
+#include "camera_stream.h"
+
 #include <QPainter>
 
 #include <cstring>
@@ -10,40 +12,7 @@ namespace camera_outside {
 namespace {
 
 std::mutex lock;
-StreamOpener opener;
 std::set<SharedPreview *> live;
-
-// Colour bars with a bar that moves a step a frame, so a still grab and a
-// running preview can be told apart.
-class TestPicture : public FrameStream {
-public:
-    TestPicture(int width, int height) : width_(width), height_(height) {}
-
-    bool latest(std::vector<uint8_t> &pixels) override
-    {
-        static const uint8_t bars[8][3] = {{255, 255, 255}, {0, 255, 255}, {255, 255, 0}, {0, 255, 0},
-                                           {255, 0, 255},   {0, 0, 255},   {255, 0, 0},   {0, 0, 0}};
-        pixels.resize(static_cast<size_t>(width_) * height_ * 3);
-        const int moving = (tick_ * 4) % width_;
-        for (int y = 0; y < height_; ++y) {
-            for (int x = 0; x < width_; ++x) {
-                uint8_t *p = &pixels[(static_cast<size_t>(y) * width_ + x) * 3];
-                const uint8_t *bar = bars[x * 8 / width_];
-                const bool marker = x >= moving && x < moving + 8 && y < height_ / 4;
-                p[0] = marker ? 40 : bar[0];
-                p[1] = marker ? 40 : bar[1];
-                p[2] = marker ? 40 : bar[2];
-            }
-        }
-        ++tick_;
-        return true;
-    }
-
-private:
-    int width_;
-    int height_;
-    int tick_ = 0;
-};
 
 } // namespace
 
@@ -77,16 +46,11 @@ void SharedPreview::setView(QWidget *window, const QRect &area)
     view_->show();
 }
 
-bool SharedPreview::build(const std::string &description, int width, int height, uint32_t fourCc)
+bool SharedPreview::build(const std::string &description, int width, int height, uint32_t)
 {
     if (description.empty() || width <= 0 || height <= 0 || width > 4096 || height > 4096)
         return false;
-    StreamOpener open;
-    {
-        std::lock_guard guard(lock);
-        open = opener;
-    }
-    stream_ = open ? open(description, width, height, fourCc) : std::make_unique<TestPicture>(width, height);
+    stream_ = CameraStream::Open(description, width, height);
     if (!stream_)
         return false;
     width_ = width;
@@ -147,12 +111,6 @@ bool SharedPreview::grab(uint8_t *pixels, uint32_t size, int *width, int *height
     if (height)
         *height = height_;
     return true;
-}
-
-void SharedPreview::setStreamOpener(StreamOpener open)
-{
-    std::lock_guard guard(lock);
-    opener = std::move(open);
 }
 
 SharedPreview *SharedPreview::fromHandle(void *handle)

@@ -1,11 +1,10 @@
 #pragma once
 
 // The one preview that the preview stand-in (RvcamCa) runs and the graph
-// stand-in (RvcamGr) grabs from: frames of the camera's format, shown in
-// the view the caller names, with the current frame kept for grabs. Each
-// preview opens its camera's frame stream when it is built and closes it
-// when it ends; a host names how streams are opened, by default a moving
-// test picture.
+// stand-in (RvcamGr) grabs from: the frames of the camera that the
+// preview's description names (camera_stream.h), shown in the view the
+// caller names, with the current frame kept for grabs. Each preview opens
+// its camera's stream when it is built and closes it when it ends.
 
 #include <QImage>
 #include <QPointer>
@@ -14,7 +13,6 @@
 #include <QWidget>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,19 +21,7 @@
 
 namespace camera_outside {
 
-// A camera's frames for one preview.
-class FrameStream {
-public:
-    virtual ~FrameStream() = default;
-    // The latest frame as packed bottom-up rows of blue, green, red of the
-    // size the stream was opened at; false when none can be had.
-    virtual bool latest(std::vector<uint8_t> &pixels) = 0;
-};
-
-// The stream of the camera of that description at width x height; null
-// when there is no such camera or it cannot give that size.
-using StreamOpener =
-    std::function<std::unique_ptr<FrameStream>(const std::string &description, int width, int height, uint32_t fourCc)>;
+class CameraStream;
 
 class SharedPreview {
 public:
@@ -51,8 +37,6 @@ public:
     // The current frame into pixels of size bytes: its width and height.
     bool grab(uint8_t *pixels, uint32_t size, int *width, int *height);
 
-    // An empty opener goes back to the test picture.
-    static void setStreamOpener(StreamOpener opener);
     // Null when the handle is not a live preview.
     static SharedPreview *fromHandle(void *handle);
 
@@ -65,7 +49,7 @@ private:
     bool running_ = false;
     bool paused_ = false;
     std::vector<uint8_t> frame_;
-    std::unique_ptr<FrameStream> stream_;
+    std::unique_ptr<CameraStream> stream_;
     QPointer<QWidget> view_;
     QTimer timer_;
 };

@@ -6,7 +6,6 @@
 
 #include "camera_machine.h"
 #include "common/dib.h"
-#include "pin_frames.h"
 #include "shared_preview.h"
 #include "twain_control.h"
 #include "win32/folders.h"
@@ -64,7 +63,6 @@ TwainHost::~TwainHost()
 {
     if (library_)
         dlclose(library_);
-    SharedPreview::setStreamOpener({});
     parts_->camera.reset();
     std::error_code error;
     if (!options_.keepDisk)
@@ -84,7 +82,6 @@ bool TwainHost::load()
         why_ = parts_->camera->why();
         return false;
     }
-    SharedPreview::setStreamOpener(OpenPinFrames);
     std::map<std::string, std::string> profile = {{"TWAIN_DS/PRODNAME", "Halo TWAIN"},
                                                   {"USB_CAMERA/VID_PID", "VID_F1C7&PID_401A"},
                                                   {"USB_CAMERA/DEVICE_NAME", "WebCam Halo"},
