@@ -196,9 +196,14 @@ TEST(TwainHost, ColoringOpensTheSettingsWhoseBrightnessBrightensTheNextFramesAnd
     click(host.calls().GetHWnd(control), "Button2");
     EXPECT_TRUE(shown);
     EXPECT_EQ(rvcam::common::ReadHklmDword(cameraKey, "Flicker60"), 0);
-    // The frames the driver makes once the setting has reached it.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const std::optional<double> after = PreviewLuminance(control);
+    // The frames the driver makes once the setting has reached it: a frame
+    // time or two, longer on a loaded machine.
+    std::optional<double> after;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    do {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        after = PreviewLuminance(control);
+    } while (after && *after <= *before + 20 && std::chrono::steady_clock::now() < deadline);
     ASSERT_TRUE(after);
     EXPECT_GT(*after, *before + 20) << "before " << *before << ", after " << *after;
     EXPECT_EQ(host.calls().Destroy(control), 1);
