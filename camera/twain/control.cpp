@@ -14,6 +14,7 @@
 #include "win32/files.h"
 #include "win32/folders.h"
 #include "win32/global_memory.h"
+#include "win32/window_positions.h"
 
 namespace twain {
 namespace {
@@ -84,6 +85,17 @@ bool makeUserInterface(TwainControl &control)
     return true;
 }
 
+// The popup sits over the video view's left edge: its place is asked in
+// the window's client coordinates and kept on the screen, where the popup,
+// a window of its own, is shown.
+bool makeStatusPopup(TwainControl &control)
+{
+    POINT at{control.view.left - 14, control.view.top + 107};
+    win32::ClientToScreen(control.uiWindow, &at);
+    control.popup = CreateStatusPopup(control.module, at.x, at.y, RunDownload, &control);
+    return control.popup != nullptr;
+}
+
 bool anyImagingDevice() { return rvcam::common::ListImageDeviceDescriptions(nullptr, 0) >= 2; }
 
 } // namespace
@@ -101,9 +113,7 @@ TwainControl *CreateControl(const char *modulePath, HINSTANCE module, uint32_t h
     BindOutside(control->calls);
     std::string folder;
     const bool made = makePaths(*control, modulePath, folder) && ReadCameraProfile(*control, folder) &&
-                      makeUserInterface(*control) &&
-                      (control->popup = CreateStatusPopup(module, control->view.left - 14, control->view.top + 107,
-                                                          RunDownload, control)) != nullptr &&
+                      makeUserInterface(*control) && makeStatusPopup(*control) &&
                       (!control->download || PrepareClipsFolder(*control));
     if (!made) {
         DestroyControl(control);

@@ -4,7 +4,9 @@
 
 #include "twain_test.h"
 #include "win32/global_memory.h"
+#include "win32/last_error.h"
 #include "win32/user_dialogs.h"
+#include "win32/window_positions.h"
 
 namespace twain {
 namespace {
@@ -98,6 +100,28 @@ TEST_F(ControlTest, CreationFailsWithoutADataSourceOrUserInterfaceAndLeavesNothi
     EXPECT_EQ(create(), nullptr);
     EXPECT_EQ(win32::GlobalLedger::liveCount(), blocks);
     EXPECT_TRUE(win32::Modules::loaded().empty() || win32::Modules::loaded().count("rvcamui.dll") == 0);
+}
+
+TEST_F(ControlTest, TheStatusPopupSitsBesideTheVideoViewInScreenCoordinates)
+{
+    camera("Orvanta WebCam Halo");
+    setDword("DriverStatus", 3);
+    // The fake window's client area starts at (300, 200) on the screen; the
+    // video view lies at (10, 20) in it.
+    const HWND window = reinterpret_cast<HWND>(0x8888);
+    win32::SetClientOrigin(window, [] { return POINT{300, 200}; });
+    ASSERT_NE(create(), nullptr);
+    EXPECT_EQ(control->popup->x, 300 + 10 - 14);
+    EXPECT_EQ(control->popup->y, 200 + 20 + 107);
+    destroy();
+    win32::SetClientOrigin(window, {});
+    // A window the screen does not know leaves the point as it was.
+    POINT point{5, 6};
+    EXPECT_FALSE(win32::ClientToScreen(window, &point));
+    EXPECT_EQ(win32::GetLastError(), win32::ERROR_INVALID_WINDOW_HANDLE);
+    EXPECT_EQ(point.x, 5);
+    EXPECT_EQ(point.y, 6);
+    EXPECT_FALSE(win32::ClientToScreen(window, nullptr));
 }
 
 TEST_F(ControlTest, ButtonsShowTheirTooltipsAndCallTheHost)

@@ -40,14 +40,15 @@ void rawFilePath(TwainControl &control, const std::string &folder, const std::st
 {
     control.rawFile[0] = '\0';
     if (value.size() >= 3 && value[1] == ':' && value[2] == '\\') {
-        // A full path names the driver's file; only its name counts, in the
-        // driver folder of this machine's Windows folder.
+        // A full path names the driver's still; only its name counts, in the
+        // folder the driver writes its still to under this machine's
+        // Windows folder (its \SystemRoot), wherever the profile was made.
         const std::string name = value.substr(value.find_last_of('\\') + 1);
         char windows[MAX_PATH];
         const UINT length = win32::GetWindowsDirectoryA(windows, MAX_PATH);
         if (length == 0 || length >= MAX_PATH || !IsPlainFileName(name))
             return;
-        copyText(std::string(windows) + "\\system32\\drivers\\" + name, control.rawFile, MAX_PATH);
+        copyText(std::string(windows) + "\\twain_32\\Orvanta\\RV2040B\\" + name, control.rawFile, MAX_PATH);
         return;
     }
     fileBeside(folder, value, control.rawFile);

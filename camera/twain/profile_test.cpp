@@ -90,7 +90,8 @@ TEST_F(ProfileTest, NamedFilesStayBesideTheModuleOrInTheDriverFolder)
         const char *rawFile;
         const char *logoBitmap;
     } cases[] = {
-        {"C:\\WIN\\twain_32\\x\\SnapRaw.dat", "logo.bmp", "4", "C:\\WINDOWS\\system32\\drivers\\SnapRaw.dat",
+        // The still the driver writes, in its folder of this machine.
+        {"C:\\WIN\\twain_32\\x\\SnapRaw.dat", "logo.bmp", "4", "C:\\WINDOWS\\twain_32\\Orvanta\\RV2040B\\SnapRaw.dat",
          "C:\\TWAIN_32\\RVCAM\\logo.bmp"},
         {"SnapRaw.dat", "logo.bmp", "", "C:\\TWAIN_32\\RVCAM\\SnapRaw.dat", ""},
         {"..\\..\\boot.ini", "..\\evil.bmp", "4", "", ""},

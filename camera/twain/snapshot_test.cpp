@@ -24,7 +24,7 @@ protected:
         std::string bytes(rawHeaderBytes, 'H');
         for (int row = 0; row < rawHeight; ++row)
             bytes += std::string(rawWidth * 3, static_cast<char>(row));
-        win32::testing::Disk::write(disk_.windows / "system32" / "drivers" / "SnapRaw.dat", bytes);
+        win32::testing::Disk::write(disk_.windows / "twain_32" / "Orvanta" / "RV2040B" / "SnapRaw.dat", bytes);
     }
 
     std::vector<std::string> writes()

@@ -56,11 +56,7 @@ void UpdatePopupView(void *view, const StatusPopup &popup)
         return;
     window->text = QString::fromLatin1(popup.text);
     if (popup.shown) {
-        // The position is in the client area of the window the user works
-        // in: the active one.
-        const QWidget *owner = QApplication::activeWindow();
-        window->move(owner && owner != window ? owner->mapToGlobal(QPoint(popup.x, popup.y))
-                                              : QPoint(popup.x, popup.y));
+        window->move(popup.x, popup.y);
         window->show();
         window->raise();
     } else {

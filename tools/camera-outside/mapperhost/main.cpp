@@ -1,10 +1,13 @@
-// A stand-in for the Video for Windows mapper's settings sheet: loads the
-// camera's settings extension by name, asks it for pages, hides its own
-// settings and camera-control pages when the extension says so, and shows
-// the sheet. With --fake-camera the bridge is a fake camera in process;
-// with --grab <folder> it writes a picture of each tab and ends.
+// A stand-in for the Video for Windows mapper's settings sheet: runs the
+// camera's machine in process (the real minidriver on the simulated camera,
+// found by the real bridge the extension loads by name), loads the camera's
+// settings extension by name, asks it for pages, hides its own settings
+// and camera-control pages when the extension says so, and shows the
+// sheet. With --grab <folder> it writes a picture of each tab, prints each
+// slider's place, and ends: 0 when the extension added its pages and every
+// caption fits.
 //
-//   rvcam-mapperhost [--fake-camera] [--grab <folder>]
+//   rvcam-mapperhost [--grab <folder>]
 //
 // The extension reads its profile beside itself: the host stages the
 // library and a profile naming the camera in a folder of its own first.
@@ -12,28 +15,30 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "camera_machine.h"
 #include "dialogs/dialog_model.h"
 #include "dialogs/dialog_view.h"
 #include "dialogs/property_sheet.h"
 #include "forms/tab_strip.h"
 #include "forms/testing.h"
 #include "sheet_pages.h"
-#include "testing/fake_bridge_exports.h"
+#include "win32/modules.h"
 
 namespace {
 
 constexpr uint32_t VFW_OEM_ADD_PAGE = 0x80000000;
 constexpr uint32_t VFW_HIDE_SETTINGS_PAGE = 0x1;
 constexpr uint32_t VFW_HIDE_CAMERACONTROL_PAGE = 0x4;
-constexpr const char *FakeDescription = "Orvanta WebCam Halo";
-
 using Extension = uint32_t (*)(void *deviceIoControl, sheets::LPFNADDPROPSHEETPAGE addPage, sheets::LPARAM lParam);
 
 std::vector<sheets::HPROPSHEETPAGE> added;
@@ -42,13 +47,6 @@ sheets::BOOL AddPage(sheets::HPROPSHEETPAGE page, sheets::LPARAM)
 {
     added.push_back(page);
     return 1;
-}
-
-int32_t FakeUseCamera(void *handle, const char *text, const char *key, int32_t presence)
-{
-    if (std::strstr(FakeDescription, text) == nullptr)
-        return 1;
-    return pages::testing::ExportedCamera().UseCamera2(handle, FakeDescription, key, presence);
 }
 
 // The mapper's own pages, each a caption on an empty page.
@@ -85,24 +83,24 @@ QString Stage(const QTemporaryDir &folder, const char *library)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    bool fake = false;
     QString grab;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--fake-camera") == 0)
-            fake = true;
-        else if (std::strcmp(argv[i], "--grab") == 0 && i + 1 < argc)
+        if (std::strcmp(argv[i], "--grab") == 0 && i + 1 < argc)
             grab = QString::fromLocal8Bit(argv[++i]);
         else {
-            std::fprintf(stderr, "usage: rvcam-mapperhost [--fake-camera] [--grab <folder>]\n");
+            std::fprintf(stderr, "usage: rvcam-mapperhost [--grab <folder>]\n");
             return 2;
         }
     }
-    std::unique_ptr<win32::FakeModule> bridge;
-    if (fake) {
-        auto exports = pages::testing::FakeBridgeExports();
-        exports["DS2WDM_UseCamera"] = win32::Modules::entry(&FakeUseCamera);
-        bridge = std::make_unique<win32::FakeModule>("RvcamIf.dll", std::move(exports));
+    const QString top = QDir::temp().filePath(
+        QStringLiteral("rvcam-mapperhost-%1").arg(QCoreApplication::applicationPid()));
+    std::optional<camera_outside::CameraMachine> machine(std::in_place, top.toStdString());
+    if (!machine->ready()) {
+        std::fprintf(stderr, "%s\n", machine->why().c_str());
+        return 3;
     }
+    // The bridge lies beside the extension's build.
+    win32::Modules::addSearchFolder(std::filesystem::path(RVCAMVX_LIBRARY).parent_path());
 
     QTemporaryDir folder;
     const QString staged = Stage(folder, RVCAMVX_LIBRARY);
@@ -110,6 +108,8 @@ int main(int argc, char **argv)
     auto extension = library ? reinterpret_cast<Extension>(dlsym(library, "VFWWDMExtension")) : nullptr;
     const uint32_t flags = extension ? extension(nullptr, AddPage, 0) : 0;
     std::printf("extension flags 0x%08X, %zu pages\n", flags, added.size());
+    // The extension adds its pages over a camera it found.
+    int result = flags == 0x80000005u && !added.empty() ? 0 : 1;
 
     dialogs::PropertySheet sheet;
     for (sheets::HPROPSHEETPAGE page : added)
@@ -122,7 +122,6 @@ int main(int argc, char **argv)
     if (!(flags & VFW_OEM_ADD_PAGE) || !(flags & VFW_HIDE_CAMERACONTROL_PAGE))
         sheet.AddPage(camera, cameraPage.caption);
 
-    int result = 0;
     {
         dialogs::DialogModel window(SheetWindow());
         window.EmbedSheet(sheet, 10);
@@ -141,6 +140,11 @@ int main(int argc, char **argv)
                 std::printf("%s%s\n", qPrintable(path), cut.isEmpty() ? "" : " (captions cut)");
                 for (const QString &c : cut)
                     std::printf("  cut: %s\n", qPrintable(c));
+                // The driver's values, as the page's sliders show them.
+                for (const QSlider *slider : view.findChildren<QSlider *>()) {
+                    if (slider->isVisible())
+                        std::printf("  %s at %d\n", qPrintable(slider->objectName()), slider->value());
+                }
                 if (!cut.isEmpty())
                     result = 1;
             }
@@ -151,5 +155,7 @@ int main(int argc, char **argv)
         sheets::DestroyPropertySheetPage(page);
     if (library)
         dlclose(library);
+    machine.reset();
+    QDir(top).removeRecursively();
     return result;
 }

@@ -1,5 +1,7 @@
 #include "shared_preview.h"
 
+#include "camera_stream.h"
+
 #include <QPainter>
 
 #include <cstring>
@@ -10,31 +12,7 @@ namespace camera_outside {
 namespace {
 
 std::mutex lock;
-FrameSource source;
 std::set<SharedPreview *> live;
-int tick = 0;
-
-// Colour bars with a bar that moves a step a frame, so a still grab and a
-// running preview can be told apart.
-bool testPicture(int width, int height, std::vector<uint8_t> &pixels)
-{
-    static const uint8_t bars[8][3] = {{255, 255, 255}, {0, 255, 255}, {255, 255, 0}, {0, 255, 0},
-                                       {255, 0, 255},   {0, 0, 255},   {255, 0, 0},   {0, 0, 0}};
-    pixels.resize(static_cast<size_t>(width) * height * 3);
-    const int moving = (tick * 4) % std::max(width, 1);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            uint8_t *p = &pixels[(static_cast<size_t>(y) * width + x) * 3];
-            const uint8_t *bar = bars[x * 8 / width];
-            const bool marker = x >= moving && x < moving + 8 && y < height / 4;
-            p[0] = marker ? 40 : bar[0];
-            p[1] = marker ? 40 : bar[1];
-            p[2] = marker ? 40 : bar[2];
-        }
-    }
-    ++tick;
-    return true;
-}
 
 } // namespace
 
@@ -72,6 +50,9 @@ bool SharedPreview::build(const std::string &description, int width, int height,
 {
     if (description.empty() || width <= 0 || height <= 0 || width > 4096 || height > 4096)
         return false;
+    stream_ = CameraStream::Open(description, width, height);
+    if (!stream_)
+        return false;
     width_ = width;
     height_ = height;
     return true;
@@ -91,14 +72,8 @@ void SharedPreview::pause(bool paused) { paused_ = paused; }
 
 bool SharedPreview::nextFrame()
 {
-    FrameSource from;
-    {
-        std::lock_guard guard(lock);
-        from = source;
-    }
     std::vector<uint8_t> pixels;
-    const bool got = from ? from(width_, height_, pixels) : testPicture(width_, height_, pixels);
-    if (!got || pixels.size() != static_cast<size_t>(width_) * height_ * 3)
+    if (!stream_ || !stream_->latest(pixels) || pixels.size() != static_cast<size_t>(width_) * height_ * 3)
         return false;
     frame_ = std::move(pixels);
     return true;
@@ -136,12 +111,6 @@ bool SharedPreview::grab(uint8_t *pixels, uint32_t size, int *width, int *height
     if (height)
         *height = height_;
     return true;
-}
-
-void SharedPreview::setFrameSource(FrameSource from)
-{
-    std::lock_guard guard(lock);
-    source = std::move(from);
 }
 
 SharedPreview *SharedPreview::fromHandle(void *handle)

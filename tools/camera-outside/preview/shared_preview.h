@@ -1,9 +1,10 @@
 #pragma once
 
 // The one preview that the preview stand-in (RvcamCa) runs and the graph
-// stand-in (RvcamGr) grabs from: frames of the camera's format, shown in
-// the view the caller names, with the current frame kept for grabs. Frames
-// come from a source a host may set; by default a moving test picture.
+// stand-in (RvcamGr) grabs from: the frames of the camera that the
+// preview's description names (camera_stream.h), shown in the view the
+// caller names, with the current frame kept for grabs. Each preview opens
+// its camera's stream when it is built and closes it when it ends.
 
 #include <QImage>
 #include <QPointer>
@@ -12,7 +13,7 @@
 #include <QWidget>
 
 #include <cstdint>
-#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,9 +21,7 @@
 
 namespace camera_outside {
 
-// Fills a frame of width x height as packed bottom-up rows of blue, green,
-// red; false when no frame can be had.
-using FrameSource = std::function<bool(int width, int height, std::vector<uint8_t> &pixels)>;
+class CameraStream;
 
 class SharedPreview {
 public:
@@ -38,7 +37,6 @@ public:
     // The current frame into pixels of size bytes: its width and height.
     bool grab(uint8_t *pixels, uint32_t size, int *width, int *height);
 
-    static void setFrameSource(FrameSource source);
     // Null when the handle is not a live preview.
     static SharedPreview *fromHandle(void *handle);
 
@@ -51,6 +49,7 @@ private:
     bool running_ = false;
     bool paused_ = false;
     std::vector<uint8_t> frame_;
+    std::unique_ptr<CameraStream> stream_;
     QPointer<QWidget> view_;
     QTimer timer_;
 };

@@ -2,16 +2,25 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTabBar>
+#include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
+#include "common/registry_values.h"
 #include "fixture_storage.h"
 #include "kernel/machine.h"
+#include "pages/templates.h"
 #include "twain_control.h"
+#include "win32/bitmaps.h"
 #include "win32/global_memory.h"
 #include "win32/local_time.h"
 #include "win32/timing.h"
@@ -21,12 +30,31 @@
 namespace camera_outside {
 namespace {
 
+constexpr const char *cameraKey = "Software\\Orvanta Tech\\Web Cameras\\RV2040B";
+constexpr int brightnessSlider = 1151;
+constexpr const char *stillFile = "C:\\WINDOWS\\twain_32\\Orvanta\\RV2040B\\SnapRaw.dat";
+
 struct Acquired {
     int made;
     int total;
     int width;
     int height;
+    // The picture holds the camera's scene, not a black frame.
+    bool lit;
+    // The size of the driver's still file, -1 when there is none.
+    intmax_t stillBytes;
 };
+
+// Any pixel byte not 0 in the packed DIB.
+bool anyLight(HGLOBAL dib)
+{
+    const SIZE_T size = win32::GlobalSize(dib);
+    const auto *bytes = static_cast<const uint8_t *>(win32::GlobalLock(dib));
+    const size_t header = sizeof(BITMAPINFOHEADER);
+    const bool lit = bytes && size > header && std::any_of(bytes + header, bytes + size, [](uint8_t b) { return b; });
+    win32::GlobalUnlock(dib);
+    return lit;
+}
 
 // The host's UI-less capture through the staged module, as a data source
 // does it without the window.
@@ -37,14 +65,17 @@ Acquired acquire(std::map<std::string, std::string> profile)
     options.module = std::filesystem::path(RVCAMCT_FILE);
     options.profile = std::move(profile);
     TwainHost host(options);
-    EXPECT_TRUE(host.load());
+    EXPECT_TRUE(host.load()) << host.why();
     int started = -1;
     void *control = host.calls().Create(0, 0, &started, 0);
     if (!control)
-        return {0, 0, 0, 0};
+        return {0, 0, 0, 0, false, -1};
     EXPECT_EQ(started, 1);
     EXPECT_EQ(host.calls().UIlessCapture(control), 1);
-    Acquired got{1, host.calls().GetTotalSelectedImg(control), 0, 0};
+    Acquired got{1, host.calls().GetTotalSelectedImg(control), 0, 0, false, -1};
+    std::error_code error;
+    const auto still = std::filesystem::file_size(host.hostPath(stillFile), error);
+    got.stillBytes = error ? -1 : static_cast<intmax_t>(still);
     EXPECT_EQ(host.calls().GetImgDim(control, 0, &got.width, &got.height), 1);
     // Out of range or null: refused.
     int w = 0;
@@ -58,6 +89,7 @@ Acquired acquire(std::map<std::string, std::string> profile)
     EXPECT_EQ(state->popup->shown, 0);
     HGLOBAL dib = host.calls().GetDIB(control, 0);
     EXPECT_NE(dib, nullptr);
+    got.lit = dib && anyLight(dib);
     win32::GlobalFree(dib);
     EXPECT_EQ(host.calls().Destroy(control), 1);
     EXPECT_EQ(host.calls().Destroy(nullptr), 0);
@@ -71,14 +103,18 @@ TEST(TwainHost, AUiLessCaptureHandsTheHostAGrabResizedTo640By480)
     EXPECT_EQ(got.total, 1);
     EXPECT_EQ(got.width, 640);
     EXPECT_EQ(got.height, 480);
+    EXPECT_TRUE(got.lit);
+    EXPECT_EQ(got.stillBytes, -1) << "no still asked of the driver";
 }
 
 TEST(TwainHost, AUiLessCaptureThroughTheDriversStillStaysAt352By288)
 {
-    const Acquired got = acquire({{"RAW_DATA/MODE", "1"}, {"RAW_DATA/FILE_NAME", "C:\\WINDOWS\\SnapRaw.dat"}});
+    const Acquired got = acquire({{"RAW_DATA/MODE", "1"}, {"RAW_DATA/FILE_NAME", stillFile}});
     EXPECT_EQ(got.made, 1);
     EXPECT_EQ(got.width, 352);
     EXPECT_EQ(got.height, 288);
+    EXPECT_TRUE(got.lit);
+    EXPECT_EQ(got.stillBytes, 0x4A800) << "the driver wrote its still";
 }
 
 TEST(TwainHost, TransferProgressShowsItsCountAndRefusesCountsOutOfRange)
@@ -87,7 +123,7 @@ TEST(TwainHost, TransferProgressShowsItsCountAndRefusesCountsOutOfRange)
     options.top = std::filesystem::temp_directory_path() / ("rvcam-host-test-" + std::to_string(getpid()));
     options.module = std::filesystem::path(RVCAMCT_FILE);
     TwainHost host(options);
-    ASSERT_TRUE(host.load());
+    ASSERT_TRUE(host.load()) << host.why();
     int started = 0;
     void *control = host.calls().Create(0, 0, &started, 0);
     ASSERT_NE(control, nullptr);
@@ -107,11 +143,70 @@ TEST(TwainHost, TransferProgressShowsItsCountAndRefusesCountsOutOfRange)
     EXPECT_EQ(host.calls().Destroy(control), 1);
 }
 
+// The camera's settings dialog while it shows.
+QWidget *SettingsDialog()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == "CameraSettings" && w->isVisible())
+            return w;
+    }
+    return nullptr;
+}
+
 void click(void *window, const char *button)
 {
     auto *b = reinterpret_cast<QWidget *>(window)->findChild<QPushButton *>(button);
     ASSERT_NE(b, nullptr) << button;
     b->click();
+}
+
+TEST(TwainHost, ColoringOpensTheSettingsWhoseBrightnessBrightensTheNextFramesAnd50HzClearsFlicker60)
+{
+    HostOptions options;
+    options.top = std::filesystem::temp_directory_path() / ("rvcam-host-test-" + std::to_string(getpid()));
+    options.module = std::filesystem::path(RVCAMCT_FILE);
+    TwainHost host(options);
+    ASSERT_TRUE(host.load()) << host.why();
+    int started = 0;
+    void *control = host.calls().Create(0, 0, &started, 1);
+    ASSERT_NE(control, nullptr);
+    ASSERT_EQ(started, 1);
+    const std::optional<double> before = PreviewLuminance(control);
+    ASSERT_TRUE(before);
+    EXPECT_NE(rvcam::common::ReadHklmDword(cameraKey, "Flicker60"), 0);
+
+    // The settings library runs its dialog modally on the window thread:
+    // the user's hand comes from a timer inside its loop.
+    bool shown = false;
+    QTimer::singleShot(100, [&shown] {
+        QWidget *dialog = SettingsDialog();
+        ASSERT_NE(dialog, nullptr);
+        shown = true;
+        auto *brightness = dialog->findChild<QSlider *>(QString("c%1").arg(brightnessSlider));
+        ASSERT_NE(brightness, nullptr);
+        brightness->triggerAction(QAbstractSlider::SliderToMaximum);
+        auto *tabs = dialog->findChild<QTabBar *>();
+        ASSERT_NE(tabs, nullptr);
+        tabs->setCurrentIndex(1);
+        auto *fifty = dialog->findChild<QRadioButton *>(QString("c%1").arg(pages::IDC_FLICKER_50HZ));
+        ASSERT_NE(fifty, nullptr);
+        fifty->click();
+        dialog->close();
+    });
+    click(host.calls().GetHWnd(control), "Button2");
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(rvcam::common::ReadHklmDword(cameraKey, "Flicker60"), 0);
+    // The frames the driver makes once the setting has reached it: a frame
+    // time or two, longer on a loaded machine.
+    std::optional<double> after;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    do {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        after = PreviewLuminance(control);
+    } while (after && *after <= *before + 20 && std::chrono::steady_clock::now() < deadline);
+    ASSERT_TRUE(after);
+    EXPECT_GT(*after, *before + 20) << "before " << *before << ", after " << *after;
+    EXPECT_EQ(host.calls().Destroy(control), 1);
 }
 
 TEST(TwainHost, DownloadFillsThumbnailsAndClipsAndSaveAllWritesItsTree)
@@ -125,7 +220,7 @@ TEST(TwainHost, DownloadFillsThumbnailsAndClipsAndSaveAllWritesItsTree)
     options.module = std::filesystem::path(RVCAMCT_FILE);
     options.profile = {{"USB_CAMERA/DOWNLOAD_DSC", "1"}};
     TwainHost host(options);
-    ASSERT_TRUE(host.load());
+    ASSERT_TRUE(host.load()) << host.why();
     FixtureStorage storage(CAMERA_FIXTURE);
     ASSERT_TRUE(storage.ready());
     // The storage library's pauses pass on the test's clock.

@@ -1,9 +1,11 @@
 // rvcam-twain-host: a TWAIN host for developers and tests. It stages the
 // control's folder, runs the machine in process and opens the control.
 //   --uiless <file.bmp> [--raw]   one capture without the window, saved
-//   --shots <folder>              the window: live preview, a snapshot, a
-//                                 transfer, a download from the fixture and
-//                                 a Save All into C:\Pics, with screenshots
+//   --shots <folder>              the window: live preview, Coloring's
+//                                 settings (Brightness up, 50 Hz), a
+//                                 snapshot, a transfer, a download from the
+//                                 fixture and a Save All into C:\Pics, with
+//                                 screenshots and the frames' luminance
 //   (none)                        the window until Exit
 
 #include <QApplication>
@@ -11,7 +13,10 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QRadioButton>
 #include <QScreen>
+#include <QSlider>
+#include <QTabBar>
 #include <QTimer>
 #include <QWidget>
 
@@ -20,6 +25,7 @@
 #include <filesystem>
 #include <string>
 
+#include "common/registry_values.h"
 #include "fixture_storage.h"
 #include "twain_host.h"
 #include "win32/global_memory.h"
@@ -47,6 +53,8 @@ protected:
         }
     }
 };
+
+constexpr const char *cameraKey = "Software\\Orvanta Tech\\Web Cameras\\RV2040B";
 
 TwainHost *host = nullptr;
 void *control = nullptr;
@@ -83,6 +91,83 @@ void press(const char *button)
         QMetaObject::invokeMethod(b, "click");
 }
 
+// The camera's settings dialog while it shows.
+QWidget *settingsDialog()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == "CameraSettings" && w->isVisible())
+            return w;
+    }
+    return nullptr;
+}
+
+void shootScreen(const QString &name)
+{
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        screen->grabWindow(0).save(shots + "/" + name);
+}
+
+// The settings dialog's hand: Brightness to its top, 50 Hz chosen, closed.
+void useSettings()
+{
+    QWidget *dialog = settingsDialog();
+    if (!dialog) {
+        std::printf("no settings dialog\n");
+        return;
+    }
+    dialog->grab().save(shots + "/coloring.png");
+    if (auto *brightness = dialog->findChild<QSlider *>("c1151"))
+        brightness->triggerAction(QAbstractSlider::SliderToMaximum);
+    if (auto *tabs = dialog->findChild<QTabBar *>())
+        tabs->setCurrentIndex(1);
+    if (auto *fifty = dialog->findChild<QRadioButton *>("c1214"))
+        fifty->click();
+    QCoreApplication::processEvents();
+    dialog->grab().save(shots + "/coloring-flicker.png");
+    dialog->close();
+}
+
+void printLuminance(const char *when)
+{
+    const std::optional<double> mean = camera_outside::PreviewLuminance(control);
+    std::printf("mean luminance %s: %.1f\n", when, mean.value_or(-1));
+}
+
+// Each step once the one before has had its time; the settings dialog runs
+// modally inside the Coloring press, so its steps come from its own loop.
+void scriptShots()
+{
+    QTimer::singleShot(1500, [] {
+        shoot("live.png");
+        printLuminance("before Coloring");
+    });
+    QTimer::singleShot(1700, [] { press("Button2"); });
+    QTimer::singleShot(2300, [] { useSettings(); });
+    QTimer::singleShot(2800, [] {
+        shoot("brighter.png");
+        printLuminance("after Brightness");
+        std::printf("Flicker60 %d\n", rvcam::common::ReadHklmDword(cameraKey, "Flicker60"));
+    });
+    QTimer::singleShot(3000, [] { press("Button1"); });
+    QTimer::singleShot(4000, [] { shoot("snapshot.png"); });
+    QTimer::singleShot(4200, [] { press("Button3"); });
+    QTimer::singleShot(4300, [] { host->calls().TransferProgress(control, 1, 2, 1); });
+    QTimer::singleShot(4500, [] {
+        shootScreen("progress.png");
+        host->calls().TransferProgress(control, 2, 2, 0);
+    });
+    QTimer::singleShot(4600, [] { press("Button9"); });
+    QTimer::singleShot(6500, [] { shoot("download.png"); });
+    QTimer::singleShot(6700, [] { press("Button10"); });
+    QTimer::singleShot(7500, [] {
+        shoot("saveall.png");
+        const auto pics = host->hostPath("C:\\Pics");
+        for (const auto &entry : std::filesystem::recursive_directory_iterator(pics))
+            std::printf("saved %s\n", entry.path().lexically_relative(pics).c_str());
+        QApplication::quit();
+    });
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -96,18 +181,17 @@ int main(int argc, char **argv)
     const int shotsAt = args.indexOf("--shots");
     if (args.contains("--raw")) {
         options.profile["RAW_DATA/MODE"] = "1";
-        options.profile["RAW_DATA/FILE_NAME"] = "C:\\WINDOWS\\SnapRaw.dat";
+        options.profile["RAW_DATA/FILE_NAME"] = "C:\\WINDOWS\\twain_32\\Orvanta\\RV2040B\\SnapRaw.dat";
     }
     if (shotsAt > 0 && shotsAt + 1 < args.size()) {
         shots = args[shotsAt + 1];
         options.profile["USB_CAMERA/DOWNLOAD_DSC"] = "1";
     }
-    options.realTimeClock = uiless < 0;
     options.keepDisk = true;
     TwainHost twain(options);
     host = &twain;
     if (!twain.load()) {
-        std::fprintf(stderr, "the control's module could not be staged or loaded\n");
+        std::fprintf(stderr, "%s\n", twain.why().c_str());
         return 2;
     }
     win32::SetMessageBoxHandler([](const std::string &text, const std::string &caption, UINT type) {
@@ -175,28 +259,8 @@ int main(int argc, char **argv)
         QObject::connect(&timers, &QTimer::timeout, [] { win32::DispatchDueTimers(); });
         timers.start(20);
         twain.calls().Show(control, 1);
-        if (!shots.isEmpty()) {
-            QTimer::singleShot(1500, [] { shoot("live.png"); });
-            QTimer::singleShot(2000, [] { press("Button1"); });
-            QTimer::singleShot(3000, [] { shoot("snapshot.png"); });
-            QTimer::singleShot(3200, [] { press("Button3"); });
-            QTimer::singleShot(3300, [] { host->calls().TransferProgress(control, 1, 2, 1); });
-            QTimer::singleShot(3500, [] {
-                if (!shots.isEmpty())
-                    QGuiApplication::primaryScreen()->grabWindow(0, 0, 0, 700, 600).save(shots + "/progress.png");
-                host->calls().TransferProgress(control, 2, 2, 0);
-            });
-            QTimer::singleShot(3600, [] { press("Button9"); });
-            QTimer::singleShot(5500, [] { shoot("download.png"); });
-            QTimer::singleShot(5700, [] { press("Button10"); });
-            QTimer::singleShot(6500, [] {
-                shoot("saveall.png");
-                const auto pics = host->hostPath("C:\\Pics");
-                for (const auto &entry : std::filesystem::recursive_directory_iterator(pics))
-                    std::printf("saved %s\n", entry.path().lexically_relative(pics).c_str());
-                QApplication::quit();
-            });
-        }
+        if (!shots.isEmpty())
+            scriptShots();
         result = app.exec();
     }
     twain.calls().Destroy(control);

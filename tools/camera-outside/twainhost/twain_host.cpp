@@ -1,18 +1,13 @@
 #include "twain_host.h"
 
-#include <cstring>
 #include <fstream>
 
 #include <dlfcn.h>
 
+#include "camera_machine.h"
 #include "common/dib.h"
-#include "devices/device_sets.h"
-#include "devices/installation.h"
-#include "kernel/interfaces.h"
-#include "kernel/machine.h"
-#include "kernel/pnp_manager.h"
-#include "registry/user_api.h"
-#include "scripted_driver.h"
+#include "shared_preview.h"
+#include "twain_control.h"
 #include "win32/folders.h"
 #include "win32/global_memory.h"
 #include "win32/modules.h"
@@ -24,78 +19,12 @@ namespace fs = std::filesystem;
 
 constexpr const char *cameraKey = "Software\\Orvanta Tech\\Web Cameras\\RV2040B";
 constexpr const char *moduleFolder = "C:\\TWAIN_32\\RVCAM\\";
-constexpr GUID captureInterface = {0x65E8773D, 0x8F56, 0x11D0, {0xA3, 0xB9, 0x00, 0xA0, 0xC9, 0x22, 0x31, 0x96}};
-constexpr int stillWidth = 352;
-constexpr int stillHeight = 288;
-
-NTSTATUS completeAll(PDEVICE_OBJECT, PIRP irp)
-{
-    return kernel::testing::ScriptedDriver::complete(irp, STATUS_SUCCESS);
-}
 
 void writeFile(const fs::path &path, const std::string &bytes)
 {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << bytes;
 }
-
-void setDword(const char *name, int32_t value)
-{
-    HKEY key = nullptr;
-    if (win32::RegCreateKeyExA(win32::HKEY_LOCAL_MACHINE, cameraKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                               nullptr) != 0)
-        return;
-    win32::RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE *>(&value), sizeof value);
-    win32::RegCloseKey(key);
-}
-
-// The driver's still: the header, then bottom-up rows of a gradient.
-void writeStill()
-{
-    std::string bytes(1024, '\0');
-    for (int y = 0; y < stillHeight; ++y) {
-        for (int x = 0; x < stillWidth; ++x) {
-            bytes += static_cast<char>(x * 255 / stillWidth);
-            bytes += static_cast<char>(y * 255 / stillHeight);
-            bytes += static_cast<char>(128);
-        }
-    }
-    char windows[MAX_PATH];
-    win32::GetWindowsDirectoryA(windows, MAX_PATH);
-    if (const auto host = win32::HostPath(std::string(windows) + "\\system32\\drivers\\SnapRaw.dat"))
-        writeFile(*host, bytes);
-}
-
-// The bridge stand-in: each registry write lands as the driver would put it;
-// an armed still is there at once.
-extern "C" {
-
-void *bridgeInit()
-{
-    static int bridge;
-    return &bridge;
-}
-
-int32_t bridgeReset(void *) { return 0; }
-
-int32_t bridgeUseCamera2(void *, const char *description, const char *, int32_t)
-{
-    return description && std::strstr(description, "WebCam") ? 0 : 1;
-}
-
-int32_t bridgeSetRegistry(void *, const char *name, int32_t value)
-{
-    if (!name)
-        return -1;
-    setDword(name, value);
-    if (std::strcmp(name, "SnapShoot") == 0 && value == 1) {
-        writeStill();
-        setDword("SnapShot", 1);
-    }
-    return 0;
-}
-
-} // extern "C"
 
 std::string profileText(const std::map<std::string, std::string> &values)
 {
@@ -122,38 +51,25 @@ bool bind(void *library, const char *name, F &slot)
 } // namespace
 
 struct TwainHost::Parts {
-    std::unique_ptr<kernel::Machine> machine;
-    std::unique_ptr<kernel::testing::ScriptedDriver> bus;
-    std::unique_ptr<win32::FakeModule> bridge;
+    std::unique_ptr<CameraMachine> camera;
 };
 
 TwainHost::TwainHost(HostOptions options) : options_(std::move(options)), parts_(std::make_unique<Parts>())
 {
-    std::error_code error;
-    fs::remove_all(options_.top, error);
-    fs::create_directories(options_.top / "windows" / "system32" / "drivers");
-    fs::create_directories(options_.top / "c");
-    win32::SetDriveFolder('C', options_.top / "c");
-    kernel::MachineOptions machine;
-    machine.systemRoot = options_.top / "windows";
-    machine.realTimeClock = options_.realTimeClock;
-    parts_->machine = std::make_unique<kernel::Machine>(machine);
+    parts_->camera = std::make_unique<CameraMachine>(options_.top);
 }
 
 TwainHost::~TwainHost()
 {
     if (library_)
         dlclose(library_);
-    parts_->bridge.reset();
-    parts_->bus.reset();
-    parts_->machine.reset();
-    win32::SetDriveFolder('C', {});
+    parts_->camera.reset();
     std::error_code error;
     if (!options_.keepDisk)
         fs::remove_all(options_.top, error);
 }
 
-kernel::Machine &TwainHost::machine() { return *parts_->machine; }
+kernel::Machine &TwainHost::machine() { return parts_->camera->machine(); }
 
 fs::path TwainHost::hostPath(const std::string &userPath) const
 {
@@ -162,27 +78,10 @@ fs::path TwainHost::hostPath(const std::string &userPath) const
 
 bool TwainHost::load()
 {
-    const std::string instance = "USB\\VID_F1C7&PID_401A\\1";
-    devices::InstallDevice(machine().registry(), {instance,
-                                                  win32::GUID_DEVCLASS_IMAGE,
-                                                  "Image",
-                                                  {"USB\\VID_F1C7&PID_401A"},
-                                                  "Orvanta WebCam Halo",
-                                                  "Orvanta",
-                                                  "",
-                                                  {captureInterface}});
-    parts_->bus = std::make_unique<kernel::testing::ScriptedDriver>("rvcamhostbus");
-    PDEVICE_OBJECT physical = parts_->bus->addPhysicalDevice(completeAll, instance);
-    const std::string link = machine().interfaces().registerInterface(physical, instance, captureInterface, u"");
-    machine().interfaces().setState(link, true);
-    setDword("DriverStatus", options_.driverStatus);
-    using win32::Modules;
-    parts_->bridge = std::make_unique<win32::FakeModule>(
-        "RvcamIf.dll", Modules::Exports{{"DS2WDM_Init", Modules::entry(bridgeInit)},
-                                        {"DS2WDM_Reset", Modules::entry(bridgeReset)},
-                                        {"DS2WDM_UseCamera2", Modules::entry(bridgeUseCamera2)},
-                                        {"DS2WDM_Set_Registry", Modules::entry(bridgeSetRegistry)}});
-
+    if (!parts_->camera->ready()) {
+        why_ = parts_->camera->why();
+        return false;
+    }
     std::map<std::string, std::string> profile = {{"TWAIN_DS/PRODNAME", "Halo TWAIN"},
                                                   {"USB_CAMERA/VID_PID", "VID_F1C7&PID_401A"},
                                                   {"USB_CAMERA/DEVICE_NAME", "WebCam Halo"},
@@ -204,18 +103,44 @@ bool TwainHost::load()
     std::error_code error;
     const fs::path staged = folder / "RvcamCt.dll";
     fs::copy_file(options_.module, staged, fs::copy_options::overwrite_existing, error);
-    if (error)
+    if (error) {
+        why_ = "the control's module cannot be staged: " + error.message();
         return false;
+    }
     library_ = dlopen(staged.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!library_)
+    if (!library_) {
+        why_ = std::string("the control's module does not load: ") + dlerror();
         return false;
-    return bind(library_, "KNTWNCTL_Create", calls_.Create) && bind(library_, "KNTWNCTL_Destroy", calls_.Destroy) &&
-           bind(library_, "KNTWNCTL_UIlessCapture", calls_.UIlessCapture) &&
-           bind(library_, "KNTWNCTL_SetCallback", calls_.SetCallback) &&
-           bind(library_, "KNTWNCTL_GetHWnd", calls_.GetHWnd) && bind(library_, "KNTWNCTL_Show", calls_.Show) &&
-           bind(library_, "KNTWNCTL_GetImgDim", calls_.GetImgDim) && bind(library_, "KNTWNCTL_GetDIB", calls_.GetDIB) &&
-           bind(library_, "KNTWNCTL_GetTotalSelectedImg", calls_.GetTotalSelectedImg) &&
-           bind(library_, "KNTWNCTL_TransferProgress", calls_.TransferProgress);
+    }
+    const bool bound = bind(library_, "KNTWNCTL_Create", calls_.Create) &&
+                       bind(library_, "KNTWNCTL_Destroy", calls_.Destroy) &&
+                       bind(library_, "KNTWNCTL_UIlessCapture", calls_.UIlessCapture) &&
+                       bind(library_, "KNTWNCTL_SetCallback", calls_.SetCallback) &&
+                       bind(library_, "KNTWNCTL_GetHWnd", calls_.GetHWnd) &&
+                       bind(library_, "KNTWNCTL_Show", calls_.Show) &&
+                       bind(library_, "KNTWNCTL_GetImgDim", calls_.GetImgDim) &&
+                       bind(library_, "KNTWNCTL_GetDIB", calls_.GetDIB) &&
+                       bind(library_, "KNTWNCTL_GetTotalSelectedImg", calls_.GetTotalSelectedImg) &&
+                       bind(library_, "KNTWNCTL_TransferProgress", calls_.TransferProgress);
+    if (!bound)
+        why_ = "the control's module lacks an export";
+    return bound;
+}
+
+std::optional<double> PreviewLuminance(void *control)
+{
+    const auto *state = static_cast<const twain::TwainControl *>(control);
+    SharedPreview *preview = state ? SharedPreview::fromHandle(state->preview) : nullptr;
+    std::vector<uint8_t> pixels(static_cast<size_t>(state ? state->width * state->height * 3 : 0));
+    int width = 0;
+    int height = 0;
+    if (!preview || pixels.empty() ||
+        !preview->grab(pixels.data(), static_cast<uint32_t>(pixels.size()), &width, &height))
+        return std::nullopt;
+    double sum = 0;
+    for (size_t i = 0; i + 2 < pixels.size(); i += 3)
+        sum += 0.114 * pixels[i] + 0.587 * pixels[i + 1] + 0.299 * pixels[i + 2];
+    return sum / static_cast<double>(pixels.size() / 3);
 }
 
 bool WriteBitmapFile(HGLOBAL dib, const fs::path &path)

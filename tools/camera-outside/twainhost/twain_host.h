@@ -1,15 +1,16 @@
 #pragma once
 
-// A TWAIN host over a staged folder: the machine in process on a disk of
-// its own, the camera installed and present, the control's module copied
-// into C:\TWAIN_32\RVCAM beside its data source, profile and localisation
-// files, and the module loaded from there, as a data source links it. Until
-// the camera's driver and bridge run in the machine, a stand-in of the
-// bridge plays the driver's side of the registry values and the still.
+// A TWAIN host over a staged folder: the camera's machine in process on a
+// disk of its own (the real minidriver on the simulated camera), the
+// control's module copied into C:\TWAIN_32\RVCAM beside its data source,
+// profile and localisation files, and the module loaded from there, as a
+// data source links it. The module loads the real bridge and the outside
+// libraries' stand-ins by name from beside its build.
 
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "outside_api.h"
@@ -29,8 +30,6 @@ struct HostOptions {
     // value leaves the key out.
     std::map<std::string, std::string> profile;
     std::string localization;
-    int driverStatus = 5;
-    bool realTimeClock = false;
     // The disk stays after the host ends, for a look at what it wrote.
     bool keepDisk = false;
 };
@@ -55,8 +54,10 @@ public:
     TwainHost(const TwainHost &) = delete;
     TwainHost &operator=(const TwainHost &) = delete;
 
-    // Stages the folder and loads the module: false when it cannot.
+    // Stages the folder and loads the module: false, with why() set, when
+    // the camera did not start or the module cannot be staged or loaded.
     bool load();
+    const std::string &why() const { return why_; }
     const ControlCalls &calls() const { return calls_; }
     kernel::Machine &machine();
     std::filesystem::path hostPath(const std::string &userPath) const;
@@ -67,7 +68,12 @@ private:
     std::unique_ptr<Parts> parts_;
     void *library_ = nullptr;
     ControlCalls calls_{};
+    std::string why_;
 };
+
+// The mean luminance (0 to 255) of the control's next preview frame; none
+// when its preview does not run.
+std::optional<double> PreviewLuminance(void *control);
 
 // A packed 24-bit DIB as a BMP file; false when it cannot be written.
 bool WriteBitmapFile(HGLOBAL dib, const std::filesystem::path &path);

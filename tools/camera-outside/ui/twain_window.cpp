@@ -1,6 +1,8 @@
 #include "twain_window.h"
 
 #include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
 
 namespace camera_outside {
 
@@ -16,6 +18,10 @@ TwainWindow::TwainWindow(const QStringList &captions, const QString &logo, int l
     setObjectName("TwainWindow");
     setWindowTitle("TWAIN");
     setFixedSize(520, 440);
+    // Placed before it is shown: the control turns its client coordinates
+    // into screen ones once, at its creation.
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
     auto *frame = new QLabel(this);
     frame->setGeometry(videoView().adjusted(-2, -2, 2, 2));
     frame->setStyleSheet("background: black");

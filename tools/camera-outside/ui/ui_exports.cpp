@@ -17,6 +17,7 @@
 #include "twain_window.h"
 #include "win32/folders.h"
 #include "win32/global_memory.h"
+#include "win32/window_positions.h"
 
 #define UI_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -123,6 +124,9 @@ const Image *selected(Ui *ui, int index)
     return &ui->images[static_cast<size_t>(rows[static_cast<size_t>(index)])];
 }
 
+// The window's handle is its widget, for the preview stand-in to draw in.
+HWND windowHandle(Ui &ui) { return reinterpret_cast<HWND>(static_cast<QWidget *>(ui.window.get())); }
+
 QString hostFile(const char *path)
 {
     if (!path || !*path)
@@ -151,6 +155,11 @@ UI_EXPORT UiHandle KNTWNUI_Init(uint32_t, int logoX, int logoY, const char *logo
         if (ui->handler)
             ui->handler(&event, ui->control);
     });
+    QWidget *window = ui->window.get();
+    win32::SetClientOrigin(windowHandle(*ui), [window] {
+        const QPoint origin = window->mapToGlobal(QPoint(0, 0));
+        return POINT{origin.x(), origin.y()};
+    });
     live.insert(ui);
     record("Init download=%d", download);
     return ui;
@@ -171,8 +180,7 @@ UI_EXPORT HINSTANCE KNTWNUI_GetInstanceHandle(UiHandle handle) { return reinterp
 UI_EXPORT HWND KNTWNUI_GetWndHandle(UiHandle handle)
 {
     Ui *ui = uiOf(handle);
-    // The window's handle is its widget, for the preview stand-in to draw in.
-    return ui ? reinterpret_cast<HWND>(static_cast<QWidget *>(ui->window.get())) : nullptr;
+    return ui ? windowHandle(*ui) : nullptr;
 }
 
 UI_EXPORT int KNTWNUI_GetVideoViewRect(UiHandle handle, RECT *view)
@@ -228,6 +236,7 @@ UI_EXPORT int KNTWNUI_Reset(UiHandle handle)
     if (!ui)
         return 0;
     live.erase(ui);
+    win32::SetClientOrigin(windowHandle(*ui), {});
     for (const Image &image : ui->images)
         win32::GlobalFree(image.dib);
     delete ui;

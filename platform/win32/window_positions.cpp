@@ -1,0 +1,54 @@
+#include "win32/window_positions.h"
+
+#include <map>
+#include <mutex>
+
+#include "win32/last_error.h"
+
+namespace win32 {
+namespace {
+
+std::mutex mutex;
+
+std::map<HWND, ClientOrigin> &origins()
+{
+    static std::map<HWND, ClientOrigin> table;
+    return table;
+}
+
+} // namespace
+
+void SetClientOrigin(HWND window, ClientOrigin origin)
+{
+    const std::lock_guard lock(mutex);
+    if (origin)
+        origins()[window] = std::move(origin);
+    else
+        origins().erase(window);
+}
+
+BOOL ClientToScreen(HWND window, POINT *point)
+{
+    if (point == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    ClientOrigin origin;
+    {
+        const std::lock_guard lock(mutex);
+        const auto found = origins().find(window);
+        if (found != origins().end())
+            origin = found->second;
+    }
+    if (!origin) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    // Asked outside the lock: the window system may take its own.
+    const POINT at = origin();
+    point->x += at.x;
+    point->y += at.y;
+    return TRUE;
+}
+
+} // namespace win32
