@@ -131,6 +131,37 @@ TEST_F(FrameTest, AModeWithoutAButtonOrAFailedReadChecksNothing)
     EXPECT_EQ(flickerSets().size(), sets) << "no mode held, none restored";
 }
 
+TEST_F(FrameTest, AnActivePageIsAControlParentAndStopsBeingOneWhenLeft)
+{
+    for (int index : {0, 1, 2}) {
+        const dialogs::DialogModel &page = show(index);
+        EXPECT_EQ(uint32_t(page.GetWindowLong(dialogs::GWL_STYLE)), dialogs::WS_CHILD) << index;
+        EXPECT_EQ(uint32_t(page.GetWindowLong(dialogs::GWL_EXSTYLE)), dialogs::WS_EX_CONTROLPARENT) << index;
+    }
+    frame().close();
+    EXPECT_EQ(area_.exStylesAtDestroy, (std::vector<uint32_t>{0, 0, 0})) << "removed before the page goes";
+}
+
+TEST_F(FrameTest, TabMovesIntoTheActivePagesControls)
+{
+    filters::PropertyFrameView view(QStringLiteral("Desk camera Properties"), frame());
+    view.Show();
+    const auto stops = [&] {
+        QStringList names; // each once
+        for (int i = 0; i < 40; ++i) {
+            forms::testing::PressKey(view, Qt::Key_Tab);
+            if (view.ActiveControl() != nullptr && !names.contains(view.ActiveControl()->Name()))
+                names << view.ActiveControl()->Name();
+        }
+        return names;
+    };
+    // The proc-amp page's enabled Auto box and its button, among the frame's own.
+    const QStringList reached = stops();
+    EXPECT_TRUE(reached.contains(QStringLiteral("c%1").arg(IDC_SET_DEFAULT))) << reached.join(' ').toStdString();
+    EXPECT_TRUE(reached.contains(QStringLiteral("c1030"))) << reached.join(' ').toStdString();
+    view.Unload();
+}
+
 TEST_F(FrameTest, ATranslatedLocalisationFileChangesTitlesAndCaptions)
 {
     win32::testing::Disk disk;

@@ -4,7 +4,8 @@
 
 namespace dialogs {
 
-DialogModel::DialogModel(const DialogTemplate &dialogTemplate) : template_(dialogTemplate)
+DialogModel::DialogModel(const DialogTemplate &dialogTemplate)
+    : StyledWindow(dialogTemplate.style, dialogTemplate.exStyle), template_(dialogTemplate)
 {
     for (const ControlTemplate &c : template_.controls)
         controls_.emplace(c.id, ControlState{c.kind, c.text, !c.disabled});

@@ -2,6 +2,7 @@
 
 #include "dialogs/dialog_template.h"
 #include "dialogs/messages.h"
+#include "dialogs/window_styles.h"
 
 #include <QString>
 #include <functional>
@@ -18,8 +19,9 @@ class PropertySheet;
 // same calls and messages.
 //
 // Calls on an id the template lacks do nothing and read as empty, disabled
-// and unchecked, as calls on a missing dialog item do.
-class DialogModel {
+// and unchecked, as calls on a missing dialog item do. Its window's style
+// words start from the template's.
+class DialogModel : public StyledWindow {
 public:
     explicit DialogModel(const DialogTemplate &dialogTemplate);
     virtual ~DialogModel();
@@ -62,11 +64,12 @@ public:
     bool Send(const Message &message);
 
     // Called with the control's id after each change of its state, and with
-    // 0 after a change of the timers; the view listens here.
+    // 0 after a change of the timers or the styles; the view listens here.
     std::function<void(int id)> Changed;
 
 protected:
     virtual bool OnMessage(const Message & /*message*/) { return false; }
+    void StylesChanged() override { changed(0); }
 
 private:
     struct ControlState {
