@@ -73,6 +73,21 @@ void DialogModel::SetChecked(int id, bool checked)
     }
 }
 
+std::optional<QFont> DialogModel::Font(int id) const
+{
+    const ControlState *c = find(id);
+    return c ? c->font : std::nullopt;
+}
+
+void DialogModel::SetFont(int id, const QFont &font, bool redraw)
+{
+    if (ControlState *c = find(id)) {
+        c->font = font;
+        if (redraw)
+            changed(id);
+    }
+}
+
 int DialogModel::RangeMin(int id) const
 {
     const ControlState *c = find(id);

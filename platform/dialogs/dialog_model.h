@@ -4,9 +4,11 @@
 #include "dialogs/messages.h"
 #include "dialogs/window_styles.h"
 
+#include <QFont>
 #include <QString>
 #include <functional>
 #include <map>
+#include <optional>
 
 namespace dialogs {
 
@@ -37,6 +39,11 @@ public:
     void SetEnabled(int id, bool enabled);
     bool Checked(int id) const;
     void SetChecked(int id, bool checked);
+
+    // The font a control was sent (WM_SETFONT); none keeps the dialog's.
+    // Without redraw the control shows it at its next refresh.
+    std::optional<QFont> Font(int id) const;
+    void SetFont(int id, const QFont &font, bool redraw = true);
 
     // Trackbars: any 32-bit range; the position stays inside it.
     int RangeMin(int id) const;
@@ -77,6 +84,7 @@ private:
         QString text;
         bool enabled;
         bool checked = false;
+        std::optional<QFont> font = std::nullopt;
         int minimum = 0;
         int maximum = 100;
         int position = 0;

@@ -189,6 +189,8 @@ void ControlSet::show(Item &item)
         item.control->SetEnabled(enabled);
     else if (item.plain)
         item.plain->setEnabled(enabled);
+    if (const auto font = model_.Font(id); font && item.widget())
+        item.widget()->setFont(*font);
     syncing_ = false;
 }
 

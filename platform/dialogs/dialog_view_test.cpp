@@ -114,6 +114,30 @@ TEST(DialogView, ShowsTheModelAndHandsItTheUsersActions)
     view.Unload();
 }
 
+TEST(DialogView, AControlShowsTheFontItWasSent)
+{
+    EchoPage page;
+    DialogView view("echo", page);
+    view.Show();
+    const QFont dialogFont = view.Widget(25)->font();
+    QFont sent(QStringLiteral("Calvane Sans"));
+    sent.setPixelSize(12);
+    page.SetFont(25, sent);
+    EXPECT_EQ(view.Widget(25)->font().pixelSize(), 12);
+    EXPECT_EQ(view.Widget(25)->font().family(), "Calvane Sans");
+    EXPECT_EQ(view.Widget(21)->font(), dialogFont) << "the others keep the dialog's";
+    // Without redraw it shows at the next refresh.
+    sent.setPixelSize(11);
+    page.SetFont(21, sent, false);
+    EXPECT_EQ(view.Widget(21)->font(), dialogFont);
+    page.SetText(21, "Level");
+    EXPECT_EQ(view.Widget(21)->font().pixelSize(), 11);
+    page.SetFont(99, sent);
+    EXPECT_FALSE(page.Font(99)) << "no such control";
+    EXPECT_EQ(forms::testing::CaptionsThatDoNotFit(view), QStringList());
+    view.Unload();
+}
+
 TEST(DialogView, RunsTheModelsTimers)
 {
     EchoPage page;
