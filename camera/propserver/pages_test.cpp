@@ -15,6 +15,7 @@
 #include "forms/testing.h"
 #include "page_templates.h"
 #include "testing/server_fixture.h"
+#include "win32/fonts.h"
 
 namespace {
 
@@ -140,6 +141,26 @@ TEST_F(FrameTest, AnActivePageIsAControlParentAndStopsBeingOneWhenLeft)
     }
     frame().close();
     EXPECT_EQ(area_.exStylesAtDestroy, (std::vector<uint32_t>{0, 0, 0})) << "removed before the page goes";
+}
+
+TEST_F(FrameTest, OnlyTheFlickerPageShowsItsCaptionsInAFontOfItsOwnFromConnectionToDisconnection)
+{
+    const size_t before = win32::FontLedger::liveFonts();
+    frame();
+    EXPECT_EQ(win32::FontLedger::liveFonts(), before + 1) << "made at connection";
+    const dialogs::DialogModel &flicker = show(2);
+    for (int id : {IDC_FLICKER_GROUP, IDC_FLICKER_50HZ, IDC_FLICKER_60HZ})
+        EXPECT_TRUE(flicker.Font(id)) << id;
+    for (int index : {0, 1}) {
+        const dialogs::DialogModel &ranged = show(index);
+        for (int id : {1000, 1040, IDC_HEADER_VALUE, IDC_HEADER_AUTO})
+            EXPECT_FALSE(ranged.Font(id)) << index << " " << id;
+    }
+    // Shown again, the flicker page sends the same font.
+    EXPECT_TRUE(show(2).Font(IDC_FLICKER_GROUP));
+    EXPECT_EQ(win32::FontLedger::liveFonts(), before + 1);
+    frame().close();
+    EXPECT_EQ(win32::FontLedger::liveFonts(), before) << "deleted at disconnection";
 }
 
 TEST_F(FrameTest, TabMovesIntoTheActivePagesControls)
