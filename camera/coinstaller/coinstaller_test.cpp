@@ -189,6 +189,18 @@ TEST_F(CoInstallerTest, TheSecondCameraGetsItsNumberInFourPlacesAndTheWizardStar
     start_.unplug(cameraTwo);
 }
 
+TEST_F(CoInstallerTest, AnUnpluggedCameraStillCountsForTheNextOnesNumber)
+{
+    ASSERT_EQ(install(cameraOne).error, NO_ERROR);
+    start_.unplug(cameraOne);
+    ASSERT_EQ(install(cameraTwo).error, NO_ERROR);
+    EXPECT_EQ(text(interfaceKey(cameraTwo), "FriendlyName"), std::string(name) + " #2");
+    // The status read is the first camera's: unplugged, it has none, so the
+    // second installation starts no wizard.
+    EXPECT_EQ(launched(wizardProgram), (std::vector<std::vector<std::string>>{{"/s", "/first", "/d:1"}}));
+    start_.unplug(cameraTwo);
+}
+
 TEST_F(CoInstallerTest, ARenamedCameraKeepsItsNameWhereverItIsWritten)
 {
     devices::DriverPackage renamed = package_;

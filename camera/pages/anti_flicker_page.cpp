@@ -24,9 +24,10 @@ bool AntiFlickerPage::OnMessage(const dialogs::Message &m)
 {
     switch (m.kind) {
     case dialogs::MessageKind::InitDialog:
-        SetText(IDC_FLICKER_GROUP, PageText(localizationPath_, 22));
-        SetText(IDC_FLICKER_50HZ, PageText(localizationPath_, 23));
-        SetText(IDC_FLICKER_60HZ, PageText(localizationPath_, 24));
+        font_.Make();
+        font_.SetText(*this, IDC_FLICKER_GROUP, PageText(localizationPath_, 22));
+        font_.SetText(*this, IDC_FLICKER_50HZ, PageText(localizationPath_, 23));
+        font_.SetText(*this, IDC_FLICKER_60HZ, PageText(localizationPath_, 24));
         read_ = bridge_.GetFlicker(handle_, mode_) == 0;
         if (!read_)
             mode_ = 1;

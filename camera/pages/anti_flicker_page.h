@@ -2,6 +2,7 @@
 
 #include "bridge.h"
 #include "dialogs/dialog_model.h"
+#include "page_font.h"
 
 namespace pages {
 
@@ -14,6 +15,8 @@ public:
     // The mode read when the page opened: 0 50 Hz, 1 60 Hz, 2 outdoor; 1
     // until read, and after a failed read.
     int32_t StartMode() const { return mode_; }
+    // Made at initialisation; its captions show in it.
+    const PageFont &Font() const { return font_; }
 
 protected:
     bool OnMessage(const dialogs::Message &message) override;
@@ -26,6 +29,7 @@ private:
     QString localizationPath_;
     int32_t mode_ = 1;
     bool read_ = false;
+    PageFont font_;
 };
 
 } // namespace pages

@@ -81,16 +81,17 @@ bool DeviceSettingsPage::OnMessage(const dialogs::Message &m)
 
 void DeviceSettingsPage::initialise()
 {
-    SetText(IDC_HEADER_VALUE, text(13));
-    SetText(IDC_HEADER_AUTO, text(14));
-    SetText(IDC_SET_DEFAULT, text(3));
+    font_.Make();
+    font_.SetText(*this, IDC_HEADER_VALUE, text(13));
+    font_.SetText(*this, IDC_HEADER_AUTO, text(14));
+    font_.SetText(*this, IDC_SET_DEFAULT, text(3));
     for (int k = 0; k < 8; ++k) {
         Slot &slot = slots_[size_t(k)];
         slot.available = bridge_.GetVideoProcAmpRange(handle_, uint32_t(k), slot.range) == 0;
         const SettingsRow *row = rowOfSlot(k);
         if (!row)
             continue; // colour enable has no row here
-        SetText(row->label, text(row->textIndex));
+        font_.SetText(*this, row->label, text(row->textIndex));
         if (slot.available)
             slot.available = bridge_.GetVideoProcAmp(handle_, uint32_t(k), slot.value, slot.mode) == 0;
         if (slot.available)
@@ -108,7 +109,7 @@ void DeviceSettingsPage::initialise()
     Slot &exposure = slots_[ExposureSlot];
     exposure.available = bridge_.GetCameraControlRange(handle_, ExposureProperty, exposure.range) == 0 &&
                          bridge_.GetCameraControl(handle_, ExposureProperty, exposure.value, exposure.mode) == 0;
-    SetText(row.label, text(row.textIndex));
+    font_.SetText(*this, row.label, text(row.textIndex));
     if (exposure.available)
         initialiseRow(row, exposure);
     else

@@ -2,6 +2,7 @@
 
 #include "bridge.h"
 #include "dialogs/dialog_model.h"
+#include "page_font.h"
 #include "templates.h"
 
 #include <array>
@@ -31,6 +32,8 @@ public:
     };
     // Slots 0..7: proc-amp properties; ExposureSlot: camera-control exposure.
     const Slot &SlotOf(int slot) const { return slots_.at(size_t(slot)); }
+    // Made at initialisation; its captions show in it.
+    const PageFont &Font() const { return font_; }
 
 protected:
     bool OnMessage(const dialogs::Message &message) override;
@@ -50,6 +53,7 @@ private:
     QString localizationPath_;
     std::vector<SettingsRow> rows_;
     std::array<Slot, 9> slots_{};
+    PageFont font_;
 };
 
 } // namespace pages

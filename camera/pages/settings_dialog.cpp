@@ -38,6 +38,12 @@ bool SettingsDialog::OnMessage(const dialogs::Message &m)
         return false;
     sheet_.AddPage(deviceSettings_, deviceSettings_.Template().caption);
     sheet_.AddPage(antiFlicker_, antiFlicker_.Template().caption);
+    // A child of the dialog that Tab reaches, and moves on into.
+    sheet_.SetWindowLong(dialogs::GWL_STYLE, int32_t(dialogs::WS_CHILD | dialogs::WS_VISIBLE));
+    sheet_.SetWindowLong(dialogs::GWL_EXSTYLE, 0);
+    sheet_.SetWindowLong(dialogs::GWL_EXSTYLE,
+                         sheet_.GetWindowLong(dialogs::GWL_EXSTYLE) | int32_t(dialogs::WS_EX_CONTROLPARENT));
+    sheet_.SetWindowLong(dialogs::GWL_STYLE, sheet_.GetWindowLong(dialogs::GWL_STYLE) | int32_t(dialogs::WS_TABSTOP));
     EmbedSheet(sheet_, IDC_SHEET_FRAME);
     sheet_.Activate(0);
     sheet_.SetTitle(0, PageText(localizationPath_, 0));

@@ -59,6 +59,29 @@ TEST(SettingsDialog, ShowsTheSheetOverItsFrameAndKeepsChangesWhenClosed)
     EXPECT_EQ(camera.liveHandles, 0);
 }
 
+TEST(SettingsDialog, TheSheetIsAChildTabStopThatTabMovesInto)
+{
+    FakeBridge camera;
+    ScriptedWindows windows;
+    windows.On<dialogs::DialogView>([&](dialogs::DialogView &view) {
+        dialogs::PropertySheet &sheet = static_cast<SettingsDialog &>(view.Model()).Sheet();
+        EXPECT_EQ(uint32_t(sheet.GetWindowLong(dialogs::GWL_STYLE)),
+                  dialogs::WS_CHILD | dialogs::WS_VISIBLE | dialogs::WS_TABSTOP);
+        EXPECT_EQ(uint32_t(sheet.GetWindowLong(dialogs::GWL_EXSTYLE)), dialogs::WS_EX_CONTROLPARENT);
+        QStringList reached;
+        for (int i = 0; i < 20; ++i) {
+            forms::testing::PressKey(view, Qt::Key_Tab);
+            if (view.ActiveControl() && !reached.contains(view.ActiveControl()->Name()))
+                reached << view.ActiveControl()->Name();
+        }
+        // The sheet's tabs, and the Device Settings page's Set Default button.
+        EXPECT_TRUE(reached.contains("sheet")) << reached.join(' ').toStdString();
+        EXPECT_TRUE(reached.contains(QStringLiteral("c%1").arg(1189))) << reached.join(' ').toStdString();
+        forms::testing::PressKey(view, Qt::Key_Escape);
+    });
+    EXPECT_EQ(OpenSettings(camera, Request()), 1);
+}
+
 TEST(SettingsDialog, ClosingUntouchedStillAnswersOne)
 {
     FakeBridge camera;

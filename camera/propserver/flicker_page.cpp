@@ -32,12 +32,15 @@ com::HRESULT AntiFlickerPage::GetPageInfo(filters::PROPPAGEINFO *info)
 
 com::HRESULT AntiFlickerPage::ConnectObject(com::IUnknown *object)
 {
-    return object->QueryInterface(IKNCustomCameraProp::iid, flicker_.putVoid());
+    const com::HRESULT hr = object->QueryInterface(IKNCustomCameraProp::iid, flicker_.putVoid());
+    font_.Make();
+    return hr;
 }
 
 com::HRESULT AntiFlickerPage::DisconnectObject()
 {
     flicker_.reset();
+    font_.Delete();
     return com::S_OK;
 }
 
@@ -52,9 +55,9 @@ void AntiFlickerPage::check(int32_t mode)
 void AntiFlickerPage::PageActivated()
 {
     dialogs::DialogModel &dialog = *Dialog();
-    dialog.SetText(IDC_FLICKER_GROUP, Text(22));
-    dialog.SetText(IDC_FLICKER_50HZ, Text(23));
-    dialog.SetText(IDC_FLICKER_60HZ, Text(24));
+    font_.SetText(dialog, IDC_FLICKER_GROUP, Text(22));
+    font_.SetText(dialog, IDC_FLICKER_50HZ, Text(23));
+    font_.SetText(dialog, IDC_FLICKER_60HZ, Text(24));
 }
 
 void AntiFlickerPage::PageDeactivated()

@@ -2,6 +2,7 @@
 
 #include "class_ids.h"
 #include "page_base.h"
+#include "page_font.h"
 
 // The anti-flicker page: 50 Hz, 60 Hz (and outdoor, a command without a
 // button), each choice sent to the camera at once through the flicker
@@ -18,6 +19,9 @@ public:
     static constexpr int32_t NoMode = -1;
     int32_t CommittedMode() const { return committed_; }
     int32_t PendingMode() const { return pending_; }
+    // Made when the page is connected to its object, deleted when it is
+    // disconnected; the page's captions show in it.
+    const pages::PageFont &Font() const { return font_; }
 
     static com::IUnknown *Create(com::ServerModule &module, com::IUnknown *outer, com::HRESULT *result);
 
@@ -35,6 +39,7 @@ private:
     com::Ptr<IKNCustomCameraProp> flicker_;
     int32_t committed_ = NoMode;
     int32_t pending_ = NoMode;
+    pages::PageFont font_;
 };
 
 } // namespace propserver

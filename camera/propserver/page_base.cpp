@@ -83,6 +83,9 @@ com::HRESULT CameraPropertyPageBase::Activate(filters::HWND parent, const filter
     dialog_ = std::move(dialog);
     // The dialog call initialises the dialog before it returns.
     dialog_->Send({dialogs::MessageKind::InitDialog});
+    // The frame's Tab moves on into the page's controls.
+    dialog_->SetWindowLong(dialogs::GWL_EXSTYLE,
+                           dialog_->GetWindowLong(dialogs::GWL_EXSTYLE) | int32_t(dialogs::WS_EX_CONTROLPARENT));
     PageActivated();
     Move(place);
     return Show(filters::SW_SHOWNORMAL);
@@ -92,6 +95,8 @@ com::HRESULT CameraPropertyPageBase::Deactivate()
 {
     if (!dialog_)
         return com::E_UNEXPECTED;
+    dialog_->SetWindowLong(dialogs::GWL_EXSTYLE,
+                           dialog_->GetWindowLong(dialogs::GWL_EXSTYLE) & ~int32_t(dialogs::WS_EX_CONTROLPARENT));
     PageDeactivated();
     parent_->destroyDialog(*dialog_);
     dialog_.reset();

@@ -1,5 +1,6 @@
 #include "page_templates.h"
 
+#include "dialogs/window_styles.h"
 #include "page_text.h"
 
 namespace propserver {
@@ -13,7 +14,8 @@ const QString kFont = QStringLiteral("MS Shell Dlg");
 
 DialogTemplate Ranged(int id, QSize size, const std::vector<PropertyRow> &rows, int headerY)
 {
-    DialogTemplate t{id, {}, size, kFont, 8, {}};
+    // Pages are child dialogs in the frame's page area.
+    DialogTemplate t{id, {}, size, kFont, 8, {}, dialogs::WS_CHILD};
     t.controls.push_back({IDC_HEADER_VALUE, ControlKind::Text, PageTextDefault(13), {183, headerY, 36, 10}});
     t.controls.push_back({IDC_HEADER_AUTO, ControlKind::Text, PageTextDefault(14), {221, headerY, 26, 10}});
     for (const PropertyRow &r : rows) {
@@ -85,7 +87,8 @@ const dialogs::DialogTemplate &AntiFlickerTemplate()
             {IDC_FLICKER_GROUP, ControlKind::GroupBox, PageTextDefault(22), {7, 7, 130, 52}},
             {IDC_FLICKER_50HZ, ControlKind::RadioButton, PageTextDefault(23), {14, 20, 60, 10}},
             {IDC_FLICKER_60HZ, ControlKind::RadioButton, PageTextDefault(24), {14, 38, 60, 10}},
-        }};
+        },
+        dialogs::WS_CHILD};
     return t;
 }
 

@@ -15,6 +15,7 @@
 #include "forms/testing.h"
 #include "page_templates.h"
 #include "testing/server_fixture.h"
+#include "win32/fonts.h"
 
 namespace {
 
@@ -129,6 +130,57 @@ TEST_F(FrameTest, AModeWithoutAButtonOrAFailedReadChecksNothing)
     const size_t sets = flickerSets().size();
     show(0);
     EXPECT_EQ(flickerSets().size(), sets) << "no mode held, none restored";
+}
+
+TEST_F(FrameTest, AnActivePageIsAControlParentAndStopsBeingOneWhenLeft)
+{
+    for (int index : {0, 1, 2}) {
+        const dialogs::DialogModel &page = show(index);
+        EXPECT_EQ(uint32_t(page.GetWindowLong(dialogs::GWL_STYLE)), dialogs::WS_CHILD) << index;
+        EXPECT_EQ(uint32_t(page.GetWindowLong(dialogs::GWL_EXSTYLE)), dialogs::WS_EX_CONTROLPARENT) << index;
+    }
+    frame().close();
+    EXPECT_EQ(area_.exStylesAtDestroy, (std::vector<uint32_t>{0, 0, 0})) << "removed before the page goes";
+}
+
+TEST_F(FrameTest, OnlyTheFlickerPageShowsItsCaptionsInAFontOfItsOwnFromConnectionToDisconnection)
+{
+    const size_t before = win32::FontLedger::liveFonts();
+    frame();
+    EXPECT_EQ(win32::FontLedger::liveFonts(), before + 1) << "made at connection";
+    const dialogs::DialogModel &flicker = show(2);
+    for (int id : {IDC_FLICKER_GROUP, IDC_FLICKER_50HZ, IDC_FLICKER_60HZ})
+        EXPECT_TRUE(flicker.Font(id)) << id;
+    for (int index : {0, 1}) {
+        const dialogs::DialogModel &ranged = show(index);
+        for (int id : {1000, 1040, IDC_HEADER_VALUE, IDC_HEADER_AUTO})
+            EXPECT_FALSE(ranged.Font(id)) << index << " " << id;
+    }
+    // Shown again, the flicker page sends the same font.
+    EXPECT_TRUE(show(2).Font(IDC_FLICKER_GROUP));
+    EXPECT_EQ(win32::FontLedger::liveFonts(), before + 1);
+    frame().close();
+    EXPECT_EQ(win32::FontLedger::liveFonts(), before) << "deleted at disconnection";
+}
+
+TEST_F(FrameTest, TabMovesIntoTheActivePagesControls)
+{
+    filters::PropertyFrameView view(QStringLiteral("Desk camera Properties"), frame());
+    view.Show();
+    const auto stops = [&] {
+        QStringList names; // each once
+        for (int i = 0; i < 40; ++i) {
+            forms::testing::PressKey(view, Qt::Key_Tab);
+            if (view.ActiveControl() != nullptr && !names.contains(view.ActiveControl()->Name()))
+                names << view.ActiveControl()->Name();
+        }
+        return names;
+    };
+    // The proc-amp page's enabled Auto box and its button, among the frame's own.
+    const QStringList reached = stops();
+    EXPECT_TRUE(reached.contains(QStringLiteral("c%1").arg(IDC_SET_DEFAULT))) << reached.join(' ').toStdString();
+    EXPECT_TRUE(reached.contains(QStringLiteral("c1030"))) << reached.join(' ').toStdString();
+    view.Unload();
 }
 
 TEST_F(FrameTest, ATranslatedLocalisationFileChangesTitlesAndCaptions)

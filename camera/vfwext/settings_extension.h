@@ -10,7 +10,7 @@
 #include "anti_flicker_page.h"
 #include "bridge.h"
 #include "device_settings_page.h"
-#include "sheet_pages.h"
+#include "dialogs/sheet_pages.h"
 
 // The Video for Windows mapper's settings extension: the camera's Device
 // Settings and Anti Flicker pages added to the mapper's sheet, whose own

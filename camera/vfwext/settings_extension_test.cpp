@@ -13,7 +13,9 @@
 #include "device_settings_variant.h"
 #include "dialogs/dialog_model.h"
 #include "settings_extension.h"
+#include "templates.h"
 #include "testing/fake_bridge_exports.h"
+#include "win32/fonts.h"
 
 namespace {
 
@@ -130,8 +132,14 @@ TEST_F(ExtensionTest, EachCallAddsNewPagesForACameraFoundByContainment)
     // Another thread asking gets a handle of its own.
     std::thread([&] { EXPECT_EQ(extension->AddPages(AddPage, 79), 0x80000005u); }).join();
     EXPECT_EQ(pages::testing::ExportedCamera().calls.count(QStringLiteral("init")), 2);
+    // A page shown makes its font; the pages and their fonts go at unload.
+    const size_t fonts = win32::FontLedger::liveFonts();
+    added[1].page->Dialog().Send({dialogs::MessageKind::InitDialog});
+    EXPECT_TRUE(added[1].page->Dialog().Font(pages::IDC_FLICKER_GROUP));
+    EXPECT_EQ(win32::FontLedger::liveFonts(), fonts + 1);
     extension.reset();
     EXPECT_EQ(pages::testing::ExportedCamera().liveHandles, 0) << "every handle reset at unload";
+    EXPECT_EQ(win32::FontLedger::liveFonts(), fonts);
 }
 
 TEST_F(ExtensionTest, ACameraThatIsNotThereGivesNoPages)

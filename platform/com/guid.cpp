@@ -3,27 +3,18 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/hex_digit.h"
+
 namespace com {
 
 namespace {
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // The value of the hex digits text[at, at + digits); nothing when one is not.
 std::optional<uint32_t> hexField(std::string_view text, size_t at, size_t digits)
 {
     uint32_t value = 0;
     for (size_t i = 0; i < digits; ++i) {
-        const int d = hexDigit(text[at + i]);
+        const int d = core::HexDigit(text[at + i]);
         if (d < 0)
             return std::nullopt;
         value = value << 4 | static_cast<uint32_t>(d);

@@ -24,6 +24,7 @@ struct Interface {
     std::string path; // user mode's "\\?\..."
     GUID cls;
     std::string instance;
+    bool active = true; // enabled, not only installed
 };
 
 struct Set {
@@ -116,6 +117,23 @@ PDEVICE_OBJECT presentDevice(kernel::Machine &machine, const std::string &instan
         }
     }
     return nullptr;
+}
+
+// The interfaces of a class setup recorded for installed devices: the
+// user-mode path and the instance path of each.
+std::vector<std::pair<std::string, std::string>> installedInterfaces(const registry::Store &store, const GUID &cls)
+{
+    std::vector<std::pair<std::string, std::string>> out;
+    const std::string classPath = std::string(devices::deviceClassesKey) + "\\" + devices::GuidText(cls);
+    const std::string_view keyPrefix = "##?#";
+    for (const auto &entry : store.subkeys(classPath)) {
+        const std::string instance = textOf(store, classPath + "\\" + entry, "DeviceInstance");
+        if (instance.empty() || !entry.starts_with(keyPrefix) ||
+            !store.value(std::string(devices::enumKey) + "\\" + instance, "ClassGUID"))
+            continue;
+        out.emplace_back("\\\\?\\" + entry.substr(keyPrefix.size()), instance);
+    }
+    return out;
 }
 
 GUID setupClassOf(const registry::Store &store, const std::string &instance)
@@ -221,16 +239,28 @@ HDEVINFO SetupDiGetClassDevsA(const GUID *classGuid, LPCSTR enumerator, HWND, DW
     Set set;
     std::vector<std::string> instances;
     if (interfaces) {
-        for (const auto &path : machine->interfaces().paths(*classGuid)) {
-            const std::string instance = instanceBehind(*machine, path, nullptr);
-            if (instance.empty())
-                continue;
-            set.interfaces.push_back({path, *classGuid, instance});
+        const auto add = [&](const std::string &path, const std::string &instance, bool active) {
+            for (const auto &i : set.interfaces) {
+                if (same(i.path, path))
+                    return;
+            }
+            set.interfaces.push_back({path, *classGuid, instance, active});
             bool known = false;
             for (const auto &i : instances)
                 known = known || same(i, instance);
             if (!known)
                 instances.push_back(instance);
+        };
+        for (const auto &path : machine->interfaces().paths(*classGuid)) {
+            const std::string instance = instanceBehind(*machine, path, nullptr);
+            if (!instance.empty())
+                add(path, instance, true);
+        }
+        // Without DIGCF_PRESENT the interfaces setup recorded count too,
+        // after the enabled ones, while their device is installed.
+        if (!(flags & DIGCF_PRESENT)) {
+            for (const auto &[path, instance] : installedInterfaces(store, *classGuid))
+                add(path, instance, false);
         }
     } else {
         for (const auto &instance : installed(store)) {
@@ -372,7 +402,7 @@ BOOL SetupDiEnumDeviceInterfaces(HDEVINFO handle, SP_DEVINFO_DATA *device, const
             continue;
         if (seen++ == index) {
             interfaceData->InterfaceClassGuid = candidate.cls;
-            interfaceData->Flags = SPINT_ACTIVE;
+            interfaceData->Flags = candidate.active ? SPINT_ACTIVE : 0;
             interfaceData->Reserved = i;
             return TRUE;
         }

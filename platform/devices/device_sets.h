@@ -81,7 +81,10 @@ struct SP_DEVICE_INTERFACE_DETAIL_DATA_A {
 };
 
 // INVALID_HANDLE_VALUE on failure: no machine, no class without
-// DIGCF_ALLCLASSES, or an interface set without a class.
+// DIGCF_ALLCLASSES, or an interface set without a class. An interface set
+// holds the enabled interfaces of the class and, without DIGCF_PRESENT,
+// after them the ones of installed devices that are not enabled (their
+// Flags lack SPINT_ACTIVE).
 HDEVINFO SetupDiGetClassDevsA(const GUID *classGuid, LPCSTR enumerator, HWND parent, DWORD flags);
 BOOL SetupDiDestroyDeviceInfoList(HDEVINFO set);
 // ERROR_NO_MORE_ITEMS past the last element.
@@ -93,7 +96,7 @@ BOOL SetupDiEnumDeviceInfo(HDEVINFO set, DWORD index, SP_DEVINFO_DATA *device);
 BOOL SetupDiGetDeviceRegistryPropertyA(HDEVINFO set, SP_DEVINFO_DATA *device, DWORD property, LPDWORD type,
                                        LPBYTE buffer, DWORD size, LPDWORD required);
 // The device's interfaces of the class (of every element when device is
-// null), enabled ones only.
+// null): those the set was made with, and the enabled ones of its devices.
 BOOL SetupDiEnumDeviceInterfaces(HDEVINFO set, SP_DEVINFO_DATA *device, const GUID *interfaceClass, DWORD index,
                                  SP_DEVICE_INTERFACE_DATA *interfaceData);
 // The interface's path; the detail's cbSize must be the record's size.

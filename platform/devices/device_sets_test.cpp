@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "kernel/interfaces.h"
@@ -219,6 +220,52 @@ TEST_F(DeviceSetsTest, InterfacesGiveTheirPathsAndKeys)
         EXPECT_EQ(paths, expected) << flags;
         SetupDiDestroyDeviceInfoList(set);
     }
+}
+
+TEST_F(DeviceSetsTest, InterfaceSetsWithoutPresentAlsoHoldInstalledInterfaces)
+{
+    const std::string captureText = devices::GuidText(captureInterface);
+    const std::string one = "\\\\?\\USB#VID_F1C7&PID_401A#1#" + captureText;
+    const std::string two = "\\\\?\\USB#VID_F1C7&PID_401A#2#" + captureText;
+    const std::string loudspeaker = "\\\\?\\USB#VID_1111&PID_2222#1#" + captureText;
+    // Path, active flag and the element's description of each interface.
+    using Listed = std::vector<std::tuple<std::string, bool, std::string>>;
+    const auto listed = [&](DWORD flags) {
+        Listed out;
+        HDEVINFO set = SetupDiGetClassDevsA(&captureInterface, nullptr, nullptr, flags);
+        EXPECT_NE(set, INVALID_HANDLE_VALUE);
+        SP_DEVICE_INTERFACE_DATA data{sizeof(SP_DEVICE_INTERFACE_DATA), {}, 0, 0};
+        for (DWORD i = 0; SetupDiEnumDeviceInterfaces(set, nullptr, &captureInterface, i, &data); ++i) {
+            char storage[256] = {};
+            auto *detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_A *>(storage);
+            detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A);
+            SP_DEVINFO_DATA device{sizeof(SP_DEVINFO_DATA), {}, 0, 0};
+            EXPECT_TRUE(SetupDiGetDeviceInterfaceDetailA(set, &data, detail, sizeof storage, nullptr, &device));
+            char text[128] = {};
+            EXPECT_TRUE(SetupDiGetDeviceRegistryPropertyA(set, &device, SPDRP_DEVICEDESC, nullptr,
+                                                          reinterpret_cast<BYTE *>(text), sizeof text, nullptr));
+            // An installed interface's key opens as an enabled one's does.
+            HKEY key = SetupDiOpenDeviceInterfaceRegKey(set, &data, 0, KEY_READ);
+            EXPECT_NE(key, reinterpret_cast<HKEY>(INVALID_HANDLE_VALUE)) << detail->DevicePath;
+            RegCloseKey(key);
+            out.emplace_back(detail->DevicePath, (data.Flags & SPINT_ACTIVE) != 0, text);
+        }
+        SetupDiDestroyDeviceInfoList(set);
+        return out;
+    };
+    const Listed present{{one, true, "Orvanta WebCam Halo"}, {loudspeaker, true, "Speaker"}};
+    Listed all = present;
+    all.emplace_back(two, false, "Orvanta WebCam Halo #2");
+    EXPECT_EQ(listed(DIGCF_DEVICEINTERFACE | DIGCF_PRESENT), present);
+    EXPECT_EQ(listed(DIGCF_DEVICEINTERFACE), all);
+
+    // Unplugged, the first camera's interface is only installed; removed, the
+    // second's is gone.
+    unplug(cameraDevice_);
+    devices::RemoveDevice(machine().registry(), cameraTwo);
+    EXPECT_EQ(listed(DIGCF_DEVICEINTERFACE | DIGCF_PRESENT), (Listed{{loudspeaker, true, "Speaker"}}));
+    EXPECT_EQ(listed(DIGCF_DEVICEINTERFACE),
+              (Listed{{loudspeaker, true, "Speaker"}, {one, false, "Orvanta WebCam Halo"}}));
 }
 
 TEST_F(DeviceSetsTest, DeviceAndDriverKeysOpenWhereSetupLeftThem)

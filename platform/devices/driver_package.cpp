@@ -129,6 +129,10 @@ std::optional<std::string> take(DriverPackage &package, Section section, std::st
             if (!safeName(module) || module.find_first_of("/:") != std::string_view::npos || entry.empty())
                 return "bad co-installer";
             package.coInstallers.push_back({std::string(module), std::string(entry)});
+        } else if (is("Restart")) {
+            if (!sameFolded(value, "yes") && !sameFolded(value, "no"))
+                return "restart is yes or no";
+            package.restart = sameFolded(value, "yes");
         } else {
             return "unknown name";
         }

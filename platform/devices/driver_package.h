@@ -8,7 +8,9 @@
 //   [Version]       Class, ClassGuid
 //   [Device]        HardwareId (one or more), Description, Manufacturer,
 //                   Service (the function driver), Interface (class guids,
-//                   zero or more), CoInstaller ("Module.dll,Entry", zero or more)
+//                   zero or more), CoInstaller ("Module.dll,Entry", zero or more),
+//                   Restart ("yes" when the driver's files are in use, so the
+//                   device starts only at the next start of the system)
 //   [Services]      name=image of each kernel driver service it installs
 //   [DriverKey]     values for the device's driver key: text, or
 //                   "dword:<decimal>" for a 32-bit value
@@ -52,6 +54,7 @@ struct DriverPackage {
     std::string service;
     std::vector<GUID> interfaces;
     std::vector<CoInstallerEntry> coInstallers;
+    bool restart = false;
     std::vector<std::pair<std::string, std::string>> services; // name, image
     std::vector<PackageValue> driverValues;
     std::vector<std::string> driverSubkeys;

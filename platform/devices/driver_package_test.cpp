@@ -20,6 +20,7 @@ Manufacturer=Orvanta Labs
 Service=RvcamVd
 Interface={65E8773D-8F56-11D0-A3B9-00A0C9223196}
 CoInstaller=RvcamPn.dll, CoInstallerEntryPoint
+Restart=Yes
 [Services]
 RvcamVd=System32\DRIVERS\RvcamVd.sys
 RVCAM_CDI=System32\DRIVERS\RvcamCd.sys
@@ -45,6 +46,7 @@ TEST(DriverPackageTest, APackageGivesEverySectionInOrder)
     ASSERT_EQ(package->coInstallers.size(), 1u);
     EXPECT_EQ(package->coInstallers[0].module, "RvcamPn.dll");
     EXPECT_EQ(package->coInstallers[0].entry, "CoInstallerEntryPoint");
+    EXPECT_TRUE(package->restart);
     ASSERT_EQ(package->services.size(), 2u);
     EXPECT_EQ(package->services[1].second, "System32\\DRIVERS\\RvcamCd.sys");
     ASSERT_EQ(package->driverValues.size(), 3u);
@@ -72,6 +74,7 @@ TEST(DriverPackageTest, AnyBadLineRefusesThePackage)
         {head + "CoInstaller=RvcamPn.dll\n", 7},
         {head + "CoInstaller=..\\..\\evil.dll,Entry\n", 7},
         {head + "CoInstaller=C:/evil.dll,Entry\n", 7},
+        {head + "Restart=later\n", 7},
         {head + "[Services]\n..=x.sys\n", 8},
         {head + "[DriverKey]\nFlag=dword:12x\n", 8},
         {head + "[DriverKey]\nFlag=dword:4294967296\n", 8},

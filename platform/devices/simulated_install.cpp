@@ -177,7 +177,8 @@ InstallOutcome RunDeviceInstall(const DriverPackage &package, const std::string 
     }
 
     writeDriverKey(package, outcome.driverKey);
-    const StartOutcome started = hooks.start ? hooks.start(instancePath) : StartOutcome::NeedsRestart;
+    const StartOutcome started = !package.restart && hooks.start ? hooks.start(instancePath)
+                                                                 : StartOutcome::NeedsRestart;
     if (started == StartOutcome::NeedsRestart)
         markRestart(instancePath);
     const DWORD result = started == StartOutcome::Failed ? ERROR_GEN_FAILURE : NO_ERROR;

@@ -9,7 +9,8 @@
 //
 // The start is the host's: it plugs the device and starts its driver on the
 // emulated machine, or tells that the device waits for the next start of the
-// system (the device's instance key then holds NeedsRestart = 1).
+// system (the device's instance key then holds NeedsRestart = 1). A package
+// that asks for a restart is not started at all: it waits the same way.
 
 #include <functional>
 #include <string>

@@ -121,14 +121,28 @@ TEST_F(SimulatedInstallTest, CoInstallersRunAroundTheDefaultActionAndTheStart)
 
 TEST_F(SimulatedInstallTest, ADeviceThatWaitsForARestartIsMarkedAndTheCoInstallersStillRun)
 {
-    const InstallOutcome outcome = RunDeviceInstall(package_, instance,
-                                                    {[](const std::string &) { return StartOutcome::NeedsRestart; }});
-    EXPECT_EQ(outcome.error, NO_ERROR);
-    EXPECT_EQ(outcome.calls.size(), 5u);
-    const auto marker = instanceValue("NeedsRestart");
-    ASSERT_TRUE(marker);
-    EXPECT_EQ(marker->asDword(), 1u);
-    EXPECT_EQ(seen.status, DN_NEED_RESTART) << "what the co-installers read of the device";
+    // The host's start can leave the device waiting, or the package asks for
+    // the restart and the device is not started at all.
+    for (const bool packageAsks : {false, true}) {
+        SCOPED_TRACE(packageAsks ? "package asks" : "start waits");
+        seen = {};
+        DriverPackage package = package_;
+        package.restart = packageAsks;
+        bool startCalled = false;
+        const InstallOutcome outcome = RunDeviceInstall(package, instance, {[&](const std::string &) {
+                                                            startCalled = true;
+                                                            return packageAsks ? StartOutcome::Started
+                                                                               : StartOutcome::NeedsRestart;
+                                                        }});
+        EXPECT_EQ(outcome.error, NO_ERROR);
+        EXPECT_EQ(startCalled, !packageAsks);
+        EXPECT_EQ(outcome.calls.size(), 5u);
+        const auto marker = instanceValue("NeedsRestart");
+        ASSERT_TRUE(marker);
+        EXPECT_EQ(marker->asDword(), 1u);
+        EXPECT_EQ(seen.status, DN_NEED_RESTART) << "what the co-installers read of the device";
+        RemoveDevice(machine().registry(), instance);
+    }
 }
 
 TEST_F(SimulatedInstallTest, AFailingStartReachesThePostProcessingPass)

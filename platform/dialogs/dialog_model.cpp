@@ -4,7 +4,8 @@
 
 namespace dialogs {
 
-DialogModel::DialogModel(const DialogTemplate &dialogTemplate) : template_(dialogTemplate)
+DialogModel::DialogModel(const DialogTemplate &dialogTemplate)
+    : StyledWindow(dialogTemplate.style, dialogTemplate.exStyle), template_(dialogTemplate)
 {
     for (const ControlTemplate &c : template_.controls)
         controls_.emplace(c.id, ControlState{c.kind, c.text, !c.disabled});
@@ -69,6 +70,21 @@ void DialogModel::SetChecked(int id, bool checked)
     if (ControlState *c = find(id)) {
         c->checked = checked;
         changed(id);
+    }
+}
+
+std::optional<QFont> DialogModel::Font(int id) const
+{
+    const ControlState *c = find(id);
+    return c ? c->font : std::nullopt;
+}
+
+void DialogModel::SetFont(int id, const QFont &font, bool redraw)
+{
+    if (ControlState *c = find(id)) {
+        c->font = font;
+        if (redraw)
+            changed(id);
     }
 }
 

@@ -2,10 +2,13 @@
 
 #include "dialogs/dialog_template.h"
 #include "dialogs/messages.h"
+#include "dialogs/window_styles.h"
 
+#include <QFont>
 #include <QString>
 #include <functional>
 #include <map>
+#include <optional>
 
 namespace dialogs {
 
@@ -18,8 +21,9 @@ class PropertySheet;
 // same calls and messages.
 //
 // Calls on an id the template lacks do nothing and read as empty, disabled
-// and unchecked, as calls on a missing dialog item do.
-class DialogModel {
+// and unchecked, as calls on a missing dialog item do. Its window's style
+// words start from the template's.
+class DialogModel : public StyledWindow {
 public:
     explicit DialogModel(const DialogTemplate &dialogTemplate);
     virtual ~DialogModel();
@@ -35,6 +39,11 @@ public:
     void SetEnabled(int id, bool enabled);
     bool Checked(int id) const;
     void SetChecked(int id, bool checked);
+
+    // The font a control was sent (WM_SETFONT); none keeps the dialog's.
+    // Without redraw the control shows it at its next refresh.
+    std::optional<QFont> Font(int id) const;
+    void SetFont(int id, const QFont &font, bool redraw = true);
 
     // Trackbars: any 32-bit range; the position stays inside it.
     int RangeMin(int id) const;
@@ -62,11 +71,12 @@ public:
     bool Send(const Message &message);
 
     // Called with the control's id after each change of its state, and with
-    // 0 after a change of the timers; the view listens here.
+    // 0 after a change of the timers or the styles; the view listens here.
     std::function<void(int id)> Changed;
 
 protected:
     virtual bool OnMessage(const Message & /*message*/) { return false; }
+    void StylesChanged() override { changed(0); }
 
 private:
     struct ControlState {
@@ -74,6 +84,7 @@ private:
         QString text;
         bool enabled;
         bool checked = false;
+        std::optional<QFont> font = std::nullopt;
         int minimum = 0;
         int maximum = 100;
         int position = 0;

@@ -124,6 +124,29 @@ TEST(PropertySheet, InitialisesPagesWhenFirstShownAndNotifiesTheShownOnes)
     EXPECT_EQ(sheet.Active(), 0);
 }
 
+TEST(DialogModel, KeepsItsWindowsStyleWordsByIndex)
+{
+    DialogTemplate child = Sample();
+    child.style = WS_CHILD | WS_VISIBLE;
+    DialogModel page(child);
+    std::vector<int> changes;
+    page.Changed = [&](int id) { changes.push_back(id); };
+    EXPECT_EQ(uint32_t(page.GetWindowLong(GWL_STYLE)), WS_CHILD | WS_VISIBLE);
+    EXPECT_FALSE(page.TabReachesInside());
+    EXPECT_EQ(page.SetWindowLong(GWL_EXSTYLE, int32_t(WS_EX_CONTROLPARENT)), 0);
+    EXPECT_TRUE(page.TabReachesInside());
+    EXPECT_EQ(uint32_t(page.SetWindowLong(GWL_EXSTYLE, 0)), WS_EX_CONTROLPARENT);
+    // Another index keeps nothing; an unchanged word tells no one.
+    EXPECT_EQ(page.SetWindowLong(-21, 5), 0);
+    EXPECT_EQ(page.GetWindowLong(-21), 0);
+    page.SetWindowLong(GWL_EXSTYLE, 0);
+    EXPECT_EQ(changes, (std::vector<int>{0, 0}));
+    // A sheet starts as a top-level window.
+    PropertySheet sheet;
+    EXPECT_EQ(sheet.GetWindowLong(GWL_STYLE), 0);
+    EXPECT_TRUE(sheet.TabReachesInside());
+}
+
 TEST(PropertySheet, GoesAMarginUpAndLeftOfItsFrame)
 {
     EXPECT_EQ(PropertySheet::PlaceOver(QRect(11, 0, 357, 306)), QPoint(4, -7));

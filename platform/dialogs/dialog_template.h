@@ -2,6 +2,7 @@
 
 #include <QRect>
 #include <QString>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -39,6 +40,10 @@ struct DialogTemplate {
     QString fontFace;
     int fontPoints = 8;
     std::vector<ControlTemplate> controls;
+    // The window's style words (dialogs/window_styles.h): a page made as a
+    // child window says WS_CHILD.
+    uint32_t style = 0;
+    uint32_t exStyle = 0;
 
     const ControlTemplate *Control(int controlId) const;
 };

@@ -55,8 +55,9 @@ int ScrollCode(int action)
 
 } // namespace
 
-ControlSet::ControlSet(forms::ControlParent parent, DialogModel &model, QPoint origin, BaseUnits base)
-    : model_(model), timerOwner_(parent.widget)
+ControlSet::ControlSet(forms::ControlParent parent, DialogModel &model, QPoint origin, BaseUnits base,
+                       const StyledWindow *enclosing)
+    : model_(model), enclosing_(enclosing), timerOwner_(parent.widget)
 {
     for (const ControlTemplate &c : model.Template().controls) {
         auto item = std::make_unique<Item>();
@@ -188,13 +189,19 @@ void ControlSet::show(Item &item)
         item.control->SetEnabled(enabled);
     else if (item.plain)
         item.plain->setEnabled(enabled);
+    if (const auto font = model_.Font(id); font && item.widget())
+        item.widget()->setFont(*font);
     syncing_ = false;
 }
 
 void ControlSet::Refresh()
 {
-    for (auto &[id, item] : items_)
+    const bool reached = model_.TabReachesInside() && (!enclosing_ || enclosing_->TabReachesInside());
+    for (auto &[id, item] : items_) {
         show(*item);
+        if (item->control)
+            item->control->SetTabStop(reached);
+    }
     // Window timers: one Qt timer per model timer.
     const std::map<int, int> &wanted = model_.Timers();
     for (auto it = timers_.begin(); it != timers_.end();) {
@@ -293,10 +300,11 @@ void DialogView::buildSheet()
         titles << sheet.Title(i);
     sheet_->tabs = std::make_unique<forms::TabStrip>(forms::ControlParent(*this), QStringLiteral("sheet"), titles);
     sheet_->tabs->Move(ToTwips(tabsAt.x()), ToTwips(tabsAt.y()), ToTwips(area.width()), ToTwips(area.height()));
+    sheet_->tabs->SetTabStop(sheet.TabReachesInside() || (sheet.GetWindowLong(GWL_STYLE) & WS_TABSTOP));
     const int tabRow = forms::ToPixels(sheet_->tabs->TabHeight());
     for (int i = 0; i < sheet.Pages(); ++i)
         sheet_->pages.push_back(std::make_unique<ControlSet>(forms::ControlParent(sheet_->tabs->Page(i)), sheet.Page(i),
-                                                             QPoint(3, tabRow + 3), base_));
+                                                             QPoint(3, tabRow + 3), base_, &sheet));
     const int shown = sheet.Active() < 0 ? 0 : sheet.Active();
     sheet.Activate(shown);
     sheet_->tabs->SetTab(shown);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dialogs/dialog_units.h"
+#include "dialogs/window_styles.h"
 #include "forms/window.h"
 
 #include <QPoint>
@@ -24,9 +25,14 @@ class PropertySheet;
 // frame or a tab page, at an origin in pixels. They show the model's state
 // as it changes and hand the user's clicks and drags to it as the calls of
 // dialog_model.h, so a view and a headless test take the same paths.
+//
+// Tab reaches the controls while the model's window lets it in (a child
+// dialog only with WS_EX_CONTROLPARENT) and so does the enclosing window
+// they sit in, when one is given (a sheet's pages: the sheet).
 class ControlSet {
 public:
-    ControlSet(forms::ControlParent parent, DialogModel &model, QPoint origin, BaseUnits base);
+    ControlSet(forms::ControlParent parent, DialogModel &model, QPoint origin, BaseUnits base,
+               const StyledWindow *enclosing = nullptr);
     ~ControlSet();
     ControlSet(const ControlSet &) = delete;
     ControlSet &operator=(const ControlSet &) = delete;
@@ -41,6 +47,7 @@ private:
     void show(Item &item);
 
     DialogModel &model_;
+    const StyledWindow *enclosing_;
     std::map<int, std::unique_ptr<Item>> items_;
     std::map<int, QTimer *> timers_;
     QWidget *timerOwner_;
@@ -50,7 +57,8 @@ private:
 // A dialog model shown as a window: its size and caption from the
 // template, its controls (ControlSet), and a property sheet the model
 // embeds, placed over its frame. The dialog initialisation is delivered
-// when the window loads. Esc and the close box close it; a sheet with
+// when the window loads. A child sheet is a Tab stop with WS_TABSTOP, and
+// Tab moves on into its pages' controls with WS_EX_CONTROLPARENT. Esc and the close box close it; a sheet with
 // buttons shows OK, Cancel and Apply and closes after OK and Cancel.
 class DialogView : public forms::Window {
     Q_OBJECT

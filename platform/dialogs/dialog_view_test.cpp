@@ -41,7 +41,7 @@ const DialogTemplate &HostTemplate()
 // A page that echoes its trackbar in its value box and counts what it hears.
 class EchoPage : public DialogModel {
 public:
-    EchoPage() : DialogModel(PageTemplate()) {}
+    explicit EchoPage(const DialogTemplate &t = PageTemplate()) : DialogModel(t) {}
     std::vector<Message> heard;
 
 protected:
@@ -114,6 +114,30 @@ TEST(DialogView, ShowsTheModelAndHandsItTheUsersActions)
     view.Unload();
 }
 
+TEST(DialogView, AControlShowsTheFontItWasSent)
+{
+    EchoPage page;
+    DialogView view("echo", page);
+    view.Show();
+    const QFont dialogFont = view.Widget(25)->font();
+    QFont sent(QStringLiteral("Calvane Sans"));
+    sent.setPixelSize(12);
+    page.SetFont(25, sent);
+    EXPECT_EQ(view.Widget(25)->font().pixelSize(), 12);
+    EXPECT_EQ(view.Widget(25)->font().family(), "Calvane Sans");
+    EXPECT_EQ(view.Widget(21)->font(), dialogFont) << "the others keep the dialog's";
+    // Without redraw it shows at the next refresh.
+    sent.setPixelSize(11);
+    page.SetFont(21, sent, false);
+    EXPECT_EQ(view.Widget(21)->font(), dialogFont);
+    page.SetText(21, "Level");
+    EXPECT_EQ(view.Widget(21)->font().pixelSize(), 11);
+    page.SetFont(99, sent);
+    EXPECT_FALSE(page.Font(99)) << "no such control";
+    EXPECT_EQ(forms::testing::CaptionsThatDoNotFit(view), QStringList());
+    view.Unload();
+}
+
 TEST(DialogView, RunsTheModelsTimers)
 {
     EchoPage page;
@@ -179,6 +203,57 @@ TEST(DialogView, ASheetWithoutAFrameSizesItsWindowToItself)
     EXPECT_GT(ok.top(), tabs.bottom());
     EXPECT_TRUE(view.rect().contains(ok));
     EXPECT_EQ(forms::testing::CaptionsThatDoNotFit(view), QStringList());
+    view.Unload();
+}
+
+// The names of the controls that take the focus at each of three Tabs.
+QStringList TabStops(forms::Window &view)
+{
+    QStringList names;
+    for (int i = 0; i < 3; ++i) {
+        forms::testing::PressKey(view, Qt::Key_Tab);
+        names << (view.ActiveControl() ? view.ActiveControl()->Name() : QString());
+    }
+    return names;
+}
+
+TEST(DialogView, TabEntersAChildSheetAndItsPagesAsTheSheetsStylesAllow)
+{
+    const struct {
+        uint32_t style, exStyle;
+        QStringList stops;
+    } cases[] = {
+        {WS_CHILD | WS_VISIBLE, 0, {"", "", ""}},
+        {WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, {"sheet", "sheet", "sheet"}},
+        {WS_CHILD | WS_VISIBLE | WS_TABSTOP, WS_EX_CONTROLPARENT, {"c24", "c25", "sheet"}},
+        {WS_CHILD | WS_VISIBLE, WS_EX_CONTROLPARENT, {"c24", "c25", "sheet"}},
+        {0, 0, {"c24", "c25", "sheet"}}, // a sheet of its own window
+    };
+    for (const auto &c : cases) {
+        Host host(false);
+        host.sheet.SetWindowLong(GWL_STYLE, int32_t(c.style));
+        host.sheet.SetWindowLong(GWL_EXSTYLE, int32_t(c.exStyle));
+        DialogView view("host", host);
+        view.Show();
+        EXPECT_EQ(TabStops(view), c.stops) << c.style << " " << c.exStyle;
+        view.Unload();
+    }
+}
+
+TEST(DialogView, TabEntersAChildDialogOnlyWhileItIsAControlParent)
+{
+    DialogTemplate child = PageTemplate();
+    child.style = WS_CHILD;
+    EchoPage page(child);
+    DialogView view("child", page);
+    view.Show();
+    EXPECT_EQ(TabStops(view), QStringList({"", "", ""}));
+    // The view follows a change of the style at once, and back.
+    page.SetWindowLong(GWL_EXSTYLE, page.GetWindowLong(GWL_EXSTYLE) | int32_t(WS_EX_CONTROLPARENT));
+    EXPECT_EQ(TabStops(view), QStringList({"c24", "c25", "c24"}));
+    page.SetWindowLong(GWL_EXSTYLE, page.GetWindowLong(GWL_EXSTYLE) & ~int32_t(WS_EX_CONTROLPARENT));
+    forms::testing::PressKey(view, Qt::Key_Tab);
+    EXPECT_EQ(view.ActiveControl()->Name(), "c24") << "the control that has the focus keeps it";
     view.Unload();
 }
 

@@ -5,6 +5,8 @@
 #include <QString>
 #include <vector>
 
+#include "dialogs/window_styles.h"
+
 namespace dialogs {
 
 class DialogModel;
@@ -13,8 +15,9 @@ class DialogModel;
 // A page is initialised the first time its tab shows, as the platform
 // makes a page's window then; a page hears when it comes to the front and
 // when it leaves it; Apply and Cancel reach only the pages that were
-// initialised. The sheet does not own its pages.
-class PropertySheet {
+// initialised. The sheet does not own its pages. Its window's styles start
+// as a top-level window's; one made inside a dialog is given WS_CHILD.
+class PropertySheet : public StyledWindow {
 public:
     // Pixels between the sheet's edge and its tabs.
     static constexpr int Margin = 7;

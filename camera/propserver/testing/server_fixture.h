@@ -28,13 +28,18 @@ public:
         dialogs.push_back(&dialog);
         return true;
     }
-    void destroyDialog(dialogs::DialogModel &dialog) override { std::erase(dialogs, &dialog); }
+    void destroyDialog(dialogs::DialogModel &dialog) override
+    {
+        exStylesAtDestroy.push_back(uint32_t(dialog.GetWindowLong(dialogs::GWL_EXSTYLE)));
+        std::erase(dialogs, &dialog);
+    }
     void showDialog(dialogs::DialogModel &, bool shown) override { visible = shown; }
     void moveDialog(dialogs::DialogModel &, const filters::RECT &to) override { place = to; }
 
     dialogs::DialogModel &current() const { return *dialogs.back(); }
 
     std::vector<dialogs::DialogModel *> dialogs;
+    std::vector<uint32_t> exStylesAtDestroy;
     bool visible = false;
     filters::RECT place;
     bool refuse = false;

@@ -1,21 +1,8 @@
 #include "sim/bytes.h"
 
+#include "core/hex_digit.h"
+
 namespace qrt {
-
-namespace {
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-} // namespace
 
 std::optional<Bytes> parseHex(std::string_view text)
 {
@@ -24,7 +11,7 @@ std::optional<Bytes> parseHex(std::string_view text)
     for (char c : text) {
         if (c == ' ' || c == ':' || c == '\t')
             continue;
-        const int digit = hexDigit(c);
+        const int digit = core::HexDigit(c);
         if (digit < 0)
             return std::nullopt;
         if (high < 0) {

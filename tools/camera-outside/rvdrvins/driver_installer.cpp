@@ -40,13 +40,16 @@ bool ParseOptions(const std::vector<std::string> &arguments, Options &options, s
             options.postInstall = true;
         } else if (a == "-record") {
             options.record = true;
+        } else if (a == "-restart") {
+            options.restart = true;
         } else {
             reason = "unknown or incomplete option " + a;
             return false;
         }
     }
     if (options.hardwareId.empty() || options.plugin.empty()) {
-        reason = "usage: RvDrvIns -setup <hardware id> -plugin <module> [-cameras n] [-postinstall] [-record]";
+        reason =
+            "usage: RvDrvIns -setup <hardware id> -plugin <module> [-cameras n] [-postinstall] [-record] [-restart]";
         return false;
     }
     return true;
@@ -54,11 +57,14 @@ bool ParseOptions(const std::vector<std::string> &arguments, Options &options, s
 
 int InstallCameras(const Options &options, usb::Bus &bus, Installed &installed, std::vector<std::string> &report)
 {
-    const auto package = devices::ParseDriverPackage(options.packageText);
+    auto package = devices::ParseDriverPackage(options.packageText);
     if (!package) {
         report.push_back("the driver package is not valid");
         return 1;
     }
+    // As when the driver's files are in use: the installation ends with the
+    // cameras waiting for the restart, their driver not started.
+    package->restart = package->restart || options.restart;
     bool known = false;
     for (const auto &id : package->hardwareIds)
         known = known || strcasecmp(id.c_str(), options.hardwareId.c_str()) == 0;

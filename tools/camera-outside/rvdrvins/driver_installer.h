@@ -25,6 +25,7 @@ struct Options {
     std::string packageText;
     bool postInstall = false; // -postinstall: also message 0x106
     bool record = false;      // -record: programs are recorded, not started
+    bool restart = false;     // -restart: the cameras wait for the next start of the system
 };
 
 // Options from a command line (without the program's name); false with the

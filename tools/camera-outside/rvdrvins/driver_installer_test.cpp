@@ -54,6 +54,36 @@ protected:
         win32::SetSleepMode(win32::SleepMode::WaitForClock);
     }
 
+    // A driver still loaded at the end would hold its pool.
+    static void stopHalService()
+    {
+        SC_HANDLE manager = win32::OpenSCManagerA(nullptr, nullptr, win32::SC_MANAGER_ALL_ACCESS);
+        SC_HANDLE service = win32::OpenServiceA(manager, "RVCAM_CDI", win32::SERVICE_ALL_ACCESS);
+        win32::SERVICE_STATUS status{};
+        win32::ControlService(service, win32::SERVICE_CONTROL_STOP, &status);
+        win32::CloseServiceHandle(service);
+        win32::CloseServiceHandle(manager);
+    }
+
+    bool halServiceOpens()
+    {
+        PEPROCESS process = machine().createProcess("rvcamvf");
+        const auto opened = machine().io().open(process, u"\\\\.\\RVCAM_CDI");
+        if (opened.status == STATUS_SUCCESS)
+            machine().io().close(process, opened.handle);
+        return opened.status == STATUS_SUCCESS;
+    }
+
+    std::vector<std::vector<std::string>> wizardLaunches()
+    {
+        std::vector<std::vector<std::string>> wizard;
+        for (const auto &launch : win32::LaunchLedger::launches()) {
+            if (launch.program.ends_with("RvcamCf.exe"))
+                wizard.push_back(launch.arguments);
+        }
+        return wizard;
+    }
+
     std::string text(const std::string &key, const char *name)
     {
         const auto v = machine().registry().value(key, name);
@@ -98,40 +128,60 @@ TEST_F(DriverInstallerTest, TwoCamerasAreInstalledAndTheSecondIsNumbered)
                   "Orvanta WebCam Halo");
         EXPECT_EQ(text(driverKey + "\\Events\\LaunchApp", ""), "Start the camera program");
 
-        std::vector<std::vector<std::string>> wizard;
-        for (const auto &launch : win32::LaunchLedger::launches()) {
-            if (launch.program.ends_with("RvcamCf.exe"))
-                wizard.push_back(launch.arguments);
-        }
-        EXPECT_EQ(wizard, (std::vector<std::vector<std::string>>{{"/s", "/first", "/d:1"}, {"/s", "/first", "/d:2"}}));
-
-        PEPROCESS process = machine().createProcess("rvcamvf");
-        const auto opened = machine().io().open(process, u"\\\\.\\RVCAM_CDI");
-        EXPECT_EQ(opened.status, STATUS_SUCCESS);
-        machine().io().close(process, opened.handle);
+        EXPECT_EQ(wizardLaunches(),
+                  (std::vector<std::vector<std::string>>{{"/s", "/first", "/d:1"}, {"/s", "/first", "/d:2"}}));
+        EXPECT_TRUE(halServiceOpens());
 
         // The camera application was registered through RVRegApp.
         EXPECT_EQ(text("Machine\\Software\\Orvanta Labs\\Registered Applications\\Lumeo Center", "Id"),
                   "{FAA10A9D-3727-4327-9A82-C0C42A078EBD}");
 
-        SC_HANDLE manager = win32::OpenSCManagerA(nullptr, nullptr, win32::SC_MANAGER_ALL_ACCESS);
-        SC_HANDLE service = win32::OpenServiceA(manager, "RVCAM_CDI", win32::SERVICE_ALL_ACCESS);
-        win32::SERVICE_STATUS status{};
-        win32::ControlService(service, win32::SERVICE_CONTROL_STOP, &status);
-        win32::CloseServiceHandle(service);
-        win32::CloseServiceHandle(manager);
+        stopHalService();
     }
     EXPECT_EQ(report,
               (std::vector<std::string>{"USB\\VID_F1C7&PID_401A\\1 installed", "USB\\VID_F1C7&PID_401A\\2 installed"}));
+}
+
+TEST_F(DriverInstallerTest, CamerasThatWaitForARestartGetTheRunOnceValueAndTheHalService)
+{
+    const std::string runOnce = "Machine\\Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
+    machine().registry().createKey(runOnce);
+    options_.restart = true;
+    std::vector<std::string> report;
+    {
+        usb::Bus bus;
+        Installed installed;
+        const int result = InstallCameras(options_, bus, installed, report);
+        struct Removal {
+            Installed &installed;
+            ~Removal() { RemoveCameras(installed); }
+        } removal{installed};
+        ASSERT_EQ(result, 0) << (report.empty() ? "" : report.back());
+        EXPECT_TRUE(installed.cameras.empty()) << "no camera's driver starts before the restart";
+
+        // Neither camera is present, yet the second counts the first by its
+        // installed interface and is numbered.
+        const std::string second = "USB\\VID_F1C7&PID_401A\\2";
+        const std::string interfaceKey = std::string(devices::deviceClassesKey) + "\\" + captureClass + "\\" +
+                                         devices::InterfaceKeyName(second, *devices::ParseGuid(captureClass)) +
+                                         "\\Device Parameters";
+        EXPECT_EQ(text(interfaceKey, "FriendlyName"), "Orvanta WebCam Halo #2");
+        EXPECT_EQ(text(runOnce, "RV2040 Config Applet"), "\"C:\\WINDOWS\\SYSTEM32\\RvcamCf.exe\" /d:2");
+        EXPECT_TRUE(wizardLaunches().empty());
+        EXPECT_EQ(win32::ServiceManager::starts(), (std::vector<std::string>{"RVCAM_CDI", "RVCAM_CDI"}));
+        EXPECT_TRUE(halServiceOpens());
+        stopHalService();
+    }
 }
 
 TEST(DriverInstallerOptionsTest, TheCommandLineNamesTheDeviceAndThePlugIn)
 {
     Options options;
     std::string reason;
-    EXPECT_TRUE(
-        ParseOptions({"-setup", "USB\\VID_F1C7&PID_401A", "-plugin", "RvcamPn.dll", "-cameras", "2"}, options, reason));
+    EXPECT_TRUE(ParseOptions(
+        {"-setup", "USB\\VID_F1C7&PID_401A", "-plugin", "RvcamPn.dll", "-cameras", "2", "-restart"}, options, reason));
     EXPECT_EQ(options.cameras, 2);
+    EXPECT_TRUE(options.restart);
     for (const std::vector<std::string> &bad :
          std::vector<std::vector<std::string>>{{"-setup", "X"},
                                                {"-setup", "X", "-plugin"},

@@ -1,8 +1,8 @@
-// RvDrvIns -setup <hardware id> -plugin <module> [-cameras n] [-postinstall] [-record]
+// RvDrvIns -setup <hardware id> -plugin <module> [-cameras n] [-postinstall] [-record] [-restart]
 // Installs cameras from rv2040.pkg beside the program on an emulated machine
 // in the folder CALVANE_MACHINE_FOLDER names (default: "machine" beside the
-// program), then says what the co-installer left: the programs it started
-// and whether the HAL service's device opens.
+// program), then says what the co-installer left: the programs it started,
+// the run-once value it wrote and whether the HAL service's device opens.
 
 #include <filesystem>
 #include <fstream>
@@ -13,6 +13,7 @@
 #include "kernel/io_manager.h"
 #include "kernel/machine.h"
 #include "kernel/pnp_manager.h"
+#include "registry/value.h"
 #include "usb/bus.h"
 #include "win32/launcher.h"
 
@@ -44,6 +45,9 @@ int main(int argc, char **argv)
         win32::LaunchLedger::setRecording(options.record);
 
         kernel::Machine machine(machineOptions);
+        // The system keeps its run-once key; the co-installer opens it, never makes it.
+        const std::string runOnce = "Machine\\Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
+        machine.registry().createKey(runOnce);
         int result;
         {
             usb::Bus bus;
@@ -58,6 +62,8 @@ int main(int argc, char **argv)
                     std::cout << " " << argument;
                 std::cout << "\n";
             }
+            if (const auto value = machine.registry().value(runOnce, "RV2040 Config Applet"))
+                std::cout << "run once " << registry::toUtf8(value->asString().value_or(u"")) << "\n";
             PEPROCESS process = machine.createProcess("check");
             const auto opened = machine.io().open(process, u"\\\\.\\RVCAM_CDI");
             std::cout << "\\\\.\\RVCAM_CDI " << (opened.status == STATUS_SUCCESS ? "opens" : "does not open") << "\n";

@@ -1,4 +1,4 @@
-#include "sheet_pages.h"
+#include "dialogs/sheet_pages.h"
 
 #include <new>
 
