@@ -39,10 +39,16 @@ start)
     # One role logs in by password only, for the tests of a server that asks
     # for one; the tests make the role and its password.
     as_pg sed -i '1i host all calvane_password 127.0.0.1/32 scram-sha-256' "$dir/data/pg_hba.conf"
-    while (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; do port=$((port + 1)); done
-    as_pg "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
-        -o "-c listen_addresses=127.0.0.1 -p $port -k $dir/socket -c fsync=off -c synchronous_commit=off -c full_page_writes=off" \
-        start >/dev/null
+    # A port taken meanwhile (another server, or the local end of some
+    # connection) fails the start: the next one is tried.
+    for try in $(seq 20); do
+        while (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; do port=$((port + 1)); done
+        as_pg "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
+            -o "-c listen_addresses=127.0.0.1 -p $port -k $dir/socket -c fsync=off -c synchronous_commit=off -c full_page_writes=off" \
+            start >/dev/null && break
+        [ "$try" -lt 20 ] || exit 1
+        port=$((port + 1))
+    done
     as_pg "$bindir/psql" -X -q -h 127.0.0.1 -p "$port" -U postgres -d template1 \
         -c "CREATE EXTENSION IF NOT EXISTS citext" >/dev/null
     printf 'host=127.0.0.1\nport=%s\nuser=postgres\n' "$port" >"$info"

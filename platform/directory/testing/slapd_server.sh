@@ -85,8 +85,14 @@ directory $dir/data
 CONF
     staff_entries >"$dir/staff.ldif"
     slapadd -q -f "$dir/slapd.conf" -l "$dir/staff.ldif" >"$dir/slapadd.log" 2>&1
-    while (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; do port=$((port + 1)); done
-    slapd -f "$dir/slapd.conf" -h "ldap://127.0.0.1:$port/" >"$dir/slapd.log" 2>&1
+    # A port taken meanwhile (another server, or the local end of some
+    # connection) fails the start: the next one is tried.
+    for try in $(seq 20); do
+        while (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; do port=$((port + 1)); done
+        slapd -f "$dir/slapd.conf" -h "ldap://127.0.0.1:$port/" >"$dir/slapd.log" 2>&1 && break
+        [ "$try" -lt 20 ] || exit 1
+        port=$((port + 1))
+    done
     for _ in $(seq 100); do
         ldapsearch -x -LLL -H "ldap://127.0.0.1:$port/" -b "" -s base >/dev/null 2>&1 && break
         sleep 0.1
