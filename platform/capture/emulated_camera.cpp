@@ -50,20 +50,11 @@ ULONG Stride(int width) { return ULONG(24 * width + 31) / 32 * 4; }
 std::vector<PinRange> Rgb24Ranges(const streaming::Adapter &adapter)
 {
     std::vector<PinRange> ranges;
-    const HW_STREAM_DESCRIPTOR *d = adapter.descriptor();
-    if (d == nullptr || d->StreamHeader.NumberOfStreams <= CaptureStream)
-        return ranges;
-    const HW_STREAM_INFORMATION &pin = d->StreamInfo[CaptureStream];
-    for (ULONG i = 0; i < pin.NumberOfFormatArrayEntries; ++i) {
-        const KSDATAFORMAT *f = pin.StreamFormatsArray[i];
-        if (f == nullptr || f->FormatSize != sizeof(KS_DATARANGE_VIDEO) || !(f->MajorFormat == ks::mediaTypeVideo) ||
-            !(f->SubFormat == ks::subtypeRgb24) || !(f->Specifier == ks::formatVideoInfo))
-            continue;
-        PinRange r;
-        r.bytes.resize(sizeof(KS_DATARANGE_VIDEO));
-        std::memcpy(r.bytes.data(), f, sizeof(KS_DATARANGE_VIDEO));
+    for (std::vector<uint8_t> &bytes : streaming::rgb24Ranges(adapter, CaptureStream)) {
         KS_DATARANGE_VIDEO range;
-        std::memcpy(&range, f, sizeof range);
+        std::memcpy(&range, bytes.data(), sizeof range);
+        PinRange r;
+        r.bytes = std::move(bytes);
         const KS_BITMAPINFOHEADER &bitmap = range.VideoInfoHeader.bmiHeader;
         r.size = QSize(bitmap.biWidth, std::abs(bitmap.biHeight));
         const bool known = std::any_of(ranges.begin(), ranges.end(),
@@ -191,22 +182,13 @@ private:
     bool Open(const PinRange &range, QString &why)
     {
         NTSTATUS status = STATUS_UNSUCCESSFUL;
-        const std::vector<uint8_t> format = host_->intersect(adapter_, CaptureStream, range.bytes, status);
-        if (format.size() < sizeof(KS_DATAFORMAT_VIDEOINFOHEADER)) {
-            why = QString("the camera has no RGB24 format at %1x%2 (status 0x%3)")
+        std::vector<uint8_t> format;
+        pin_ = host_->openRunning(adapter_, CaptureStream, range.bytes, format, status);
+        if (!pin_) {
+            why = QString("the camera's capture pin did not run at %1x%2 (status 0x%3)")
                       .arg(range.size.width())
                       .arg(range.size.height())
                       .arg(Status(status));
-            return false;
-        }
-        pin_ = host_->openPin(adapter_, CaptureStream, format, status);
-        if (pin_ && NT_SUCCESS(status))
-            status = pin_->setState(KSSTATE_PAUSE);
-        if (pin_ && NT_SUCCESS(status))
-            status = pin_->setState(KSSTATE_RUN);
-        if (!pin_ || !NT_SUCCESS(status)) {
-            why = QString("the camera's capture pin did not run (status 0x%1)").arg(Status(status));
-            pin_.reset();
             return false;
         }
         KS_DATAFORMAT_VIDEOINFOHEADER opened;

@@ -33,24 +33,6 @@ streaming::Adapter *adapterBehind(kernel::Machine &machine, std::u16string_view 
     return nullptr;
 }
 
-// The capture pin's first RGB24 range, as a client sends it.
-std::optional<std::vector<uint8_t>> firstRgb24Range(const streaming::Adapter &adapter)
-{
-    const HW_STREAM_DESCRIPTOR *d = adapter.descriptor();
-    if (d == nullptr || d->StreamHeader.NumberOfStreams <= CaptureStream)
-        return std::nullopt;
-    const HW_STREAM_INFORMATION &pin = d->StreamInfo[CaptureStream];
-    for (ULONG i = 0; i < pin.NumberOfFormatArrayEntries; ++i) {
-        const KSDATAFORMAT *f = pin.StreamFormatsArray[i];
-        if (f != nullptr && f->FormatSize == sizeof(KS_DATARANGE_VIDEO) && f->MajorFormat == ks::mediaTypeVideo &&
-            f->SubFormat == ks::subtypeRgb24 && f->Specifier == ks::formatVideoInfo) {
-            const auto *bytes = reinterpret_cast<const uint8_t *>(f);
-            return std::vector<uint8_t>(bytes, bytes + sizeof(KS_DATARANGE_VIDEO));
-        }
-    }
-    return std::nullopt;
-}
-
 // The result of a failed status; a success that did not do its work
 // counts as a failure.
 HRESULT failureOf(NTSTATUS status) { return resultOf(NT_SUCCESS(status) ? STATUS_UNSUCCESSFUL : status); }
@@ -79,24 +61,16 @@ HRESULT PinStream::start()
     adapter_ = machine != nullptr ? adapterBehind(*machine, path_) : nullptr;
     if (adapter_ == nullptr)
         return resultOf(STATUS_DEVICE_REMOVED);
-    const std::optional<std::vector<uint8_t>> range = firstRgb24Range(*adapter_);
-    if (!range)
+    const std::vector<std::vector<uint8_t>> ranges = streaming::rgb24Ranges(*adapter_, CaptureStream);
+    if (ranges.empty())
         return resultOf(STATUS_NO_MATCH);
     if (!host_)
         host_ = std::make_unique<streaming::CaptureHost>("filtergraph");
     NTSTATUS status = STATUS_UNSUCCESSFUL;
-    const std::vector<uint8_t> format = host_->intersect(adapter_, CaptureStream, *range, status);
-    if (format.size() < sizeof(KS_DATAFORMAT_VIDEOINFOHEADER))
+    std::vector<uint8_t> format;
+    pin_ = host_->openRunning(adapter_, CaptureStream, ranges.front(), format, status);
+    if (!pin_)
         return failureOf(status);
-    pin_ = host_->openPin(adapter_, CaptureStream, format, status);
-    if (pin_ && NT_SUCCESS(status))
-        status = pin_->setState(KSSTATE_PAUSE);
-    if (pin_ && NT_SUCCESS(status))
-        status = pin_->setState(KSSTATE_RUN);
-    if (!pin_ || !NT_SUCCESS(status)) {
-        pin_.reset();
-        return failureOf(status);
-    }
     KS_DATAFORMAT_VIDEOINFOHEADER opened;
     std::memcpy(&opened, format.data(), sizeof opened);
     const KS_BITMAPINFOHEADER &bitmap = opened.VideoInfoHeader.bmiHeader;

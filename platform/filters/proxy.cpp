@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "com/apartment.h"
+#include "filters/capture_filter.h"
 #include "filters/faults.h"
 #include "filters/graph.h"
 #include "filters/monikers.h"
@@ -21,24 +22,12 @@ namespace filters {
 namespace {
 
 // Its capture stream is the device's capture pin (pin_stream.h).
-class ProxyFilter : public PropertyFilter, public ICaptureStream {
+class ProxyFilter : public CaptureFilter {
 public:
     ProxyFilter(PEPROCESS process, kernel::Handle handle, std::u16string path)
         : process_(process), handle_(handle), stream_(std::move(path))
     {
     }
-
-    HRESULT QueryInterface(const GUID &wanted, void **out) override
-    {
-        if (out != nullptr && wanted == ICaptureStream::iid) {
-            *out = static_cast<ICaptureStream *>(this);
-            AddRef();
-            return com::S_OK;
-        }
-        return PropertyFilter::QueryInterface(wanted, out);
-    }
-    ULONG AddRef() override { return PropertyFilter::AddRef(); }
-    ULONG Release() override { return PropertyFilter::Release(); }
 
     HRESULT Start() override { return stream_.start(); }
     HRESULT Stop() override { return stream_.stop(); }

@@ -10,6 +10,8 @@
 #include <sstream>
 #include <utility>
 
+#include "core/hex_digit.h"
+
 namespace registry {
 
 namespace {
@@ -77,19 +79,10 @@ std::optional<std::vector<uint8_t>> unhex(std::string_view text)
         return std::vector<uint8_t>{};
     if (text.size() % 2 != 0 || text.size() / 2 > maxValueData)
         return std::nullopt;
-    const auto digit = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        return -1;
-    };
     std::vector<uint8_t> data(text.size() / 2);
     for (size_t i = 0; i < data.size(); ++i) {
-        const int hi = digit(text[2 * i]);
-        const int lo = digit(text[2 * i + 1]);
+        const int hi = core::HexDigit(text[2 * i]);
+        const int lo = core::HexDigit(text[2 * i + 1]);
         if (hi < 0 || lo < 0)
             return std::nullopt;
         data[i] = static_cast<uint8_t>(hi << 4 | lo);

@@ -297,6 +297,44 @@ std::unique_ptr<Pin> CaptureHost::openPin(Adapter *adapter, ULONG stream, std::s
     return pin;
 }
 
+std::unique_ptr<Pin> CaptureHost::openRunning(Adapter *adapter, ULONG stream, std::span<const uint8_t> range,
+                                              std::vector<uint8_t> &format, NTSTATUS &status)
+{
+    format = intersect(adapter, stream, range, status);
+    if (format.size() < sizeof(KS_DATAFORMAT_VIDEOINFOHEADER)) {
+        // A success that gave no video format did not do its work.
+        if (NT_SUCCESS(status))
+            status = STATUS_UNSUCCESSFUL;
+        return nullptr;
+    }
+    std::unique_ptr<Pin> pin = openPin(adapter, stream, format, status);
+    if (pin && NT_SUCCESS(status))
+        status = pin->setState(KSSTATE_PAUSE);
+    if (pin && NT_SUCCESS(status))
+        status = pin->setState(KSSTATE_RUN);
+    if (!pin || !NT_SUCCESS(status))
+        return nullptr;
+    return pin;
+}
+
+std::vector<std::vector<uint8_t>> rgb24Ranges(const Adapter &adapter, ULONG stream)
+{
+    std::vector<std::vector<uint8_t>> ranges;
+    const HW_STREAM_DESCRIPTOR *d = adapter.descriptor();
+    if (d == nullptr || d->StreamHeader.NumberOfStreams <= stream)
+        return ranges;
+    const HW_STREAM_INFORMATION &pin = d->StreamInfo[stream];
+    for (ULONG i = 0; i < pin.NumberOfFormatArrayEntries; ++i) {
+        const KSDATAFORMAT *f = pin.StreamFormatsArray[i];
+        if (f != nullptr && f->FormatSize == sizeof(KS_DATARANGE_VIDEO) && f->MajorFormat == ks::mediaTypeVideo &&
+            f->SubFormat == ks::subtypeRgb24 && f->Specifier == ks::formatVideoInfo) {
+            const auto *bytes = reinterpret_cast<const uint8_t *>(f);
+            ranges.emplace_back(bytes, bytes + sizeof(KS_DATARANGE_VIDEO));
+        }
+    }
+    return ranges;
+}
+
 std::vector<uint8_t> CaptureHost::intersect(Adapter *adapter, ULONG stream, std::span<const uint8_t> range,
                                             NTSTATUS &status)
 {

@@ -98,6 +98,10 @@ private:
     std::vector<uint8_t> format_;
 };
 
+// The pin's RGB24 video ranges (KS_DATARANGE_VIDEO, as a client sends them),
+// in the pin's order.
+std::vector<std::vector<uint8_t>> rgb24Ranges(const Adapter &adapter, ULONG stream);
+
 class CaptureHost {
 public:
     explicit CaptureHost(const std::string &processName = "capturehost");
@@ -112,6 +116,10 @@ public:
     // with the status, when the range names none of the pin's formats or
     // the minidriver has none within it.
     std::vector<uint8_t> intersect(Adapter *adapter, ULONG stream, std::span<const uint8_t> range, NTSTATUS &status);
+    // The pin opened in the format the minidriver gives for the range (out:
+    // format) and set running; none, with the status, when any step fails.
+    std::unique_ptr<Pin> openRunning(Adapter *adapter, ULONG stream, std::span<const uint8_t> range,
+                                     std::vector<uint8_t> &format, NTSTATUS &status);
     NTSTATUS enableDeviceEvent(Adapter *adapter, const GUID &set, ULONG id, bool enable);
     // A property request on the filter itself, checked against the device
     // property table as pin properties are against the pin's. The instance

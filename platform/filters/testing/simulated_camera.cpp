@@ -1,5 +1,6 @@
 #include "simulated_camera.h"
 
+#include "filters/capture_filter.h"
 #include "filters/faults.h"
 #include "filters/monikers.h"
 #include "streaming/ks_filter.h"
@@ -11,25 +12,13 @@ namespace {
 
 // Holds its camera, so that a filter a caller still holds outlives the
 // test's list of cameras safely.
-class SimulatedFilter : public PropertyFilter, public ICaptureStream {
+class SimulatedFilter : public CaptureFilter {
 public:
     explicit SimulatedFilter(std::shared_ptr<SimulatedCamera> camera)
-        : PropertyFilter(camera->offered), camera_(std::move(camera))
+        : CaptureFilter(camera->offered), camera_(std::move(camera))
     {
         ++camera_->liveFilters;
     }
-
-    HRESULT QueryInterface(const GUID &wanted, void **out) override
-    {
-        if (out != nullptr && wanted == ICaptureStream::iid) {
-            *out = static_cast<ICaptureStream *>(this);
-            AddRef();
-            return com::S_OK;
-        }
-        return PropertyFilter::QueryInterface(wanted, out);
-    }
-    ULONG AddRef() override { return PropertyFilter::AddRef(); }
-    ULONG Release() override { return PropertyFilter::Release(); }
 
     HRESULT Start() override
     {
