@@ -24,10 +24,10 @@ const win32::ResourceControl frameControls[] = {
 };
 
 const win32::ResourceControl pageControls[] = {
-    {1020, ResourceControlKind::GroupBox, "Anti-flicker", 4, 4, 112, 60, false, ResourceTextAlign::Left},
+    {1020, ResourceControlKind::GroupBox, "Anti-flicker", 4, 4, 112, 84, false, ResourceTextAlign::Left},
     {1010, ResourceControlKind::PushButton, "Switch 50 Hz / 60 Hz", 12, 24, 96, 14, false, ResourceTextAlign::Center},
     {1021, ResourceControlKind::Text, "Choose the mains frequency of your lights if the picture flickers.", 12, 42, 100,
-     20, false, ResourceTextAlign::Left},
+     36, false, ResourceTextAlign::Left},
 };
 
 const win32::ResourceControl waitControls[] = {
