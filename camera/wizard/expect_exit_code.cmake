@@ -1,5 +1,12 @@
-# cmake -DPROGRAM=<file> -DARGS=<list> -DEXPECTED=<code> -P expect_exit_code.cmake:
-# runs the program and fails unless it ends with that code.
+# cmake -DPROGRAM=<file> -DARGS=<list> -DEXPECTED=<code> [-DALONE=<folder>] -P expect_exit_code.cmake:
+# runs the program (with ALONE, a copy of it alone in that folder) and fails
+# unless it ends with that code.
+if(ALONE)
+  file(REMOVE_RECURSE ${ALONE})
+  file(COPY ${PROGRAM} DESTINATION ${ALONE})
+  get_filename_component(name ${PROGRAM} NAME)
+  set(PROGRAM ${ALONE}/${name})
+endif()
 execute_process(COMMAND ${PROGRAM} ${ARGS} RESULT_VARIABLE code TIMEOUT 30)
 if(NOT code STREQUAL "${EXPECTED}")
   message(FATAL_ERROR "${PROGRAM} ended with ${code}, not ${EXPECTED}")

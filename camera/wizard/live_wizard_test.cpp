@@ -109,6 +109,7 @@ TEST_F(WizardLiveTest, TheStagedModulesFramePreviewsUnderItsCaption)
     ASSERT_TRUE(w.Running());
     EXPECT_EQ(windows_->Frame()->windowTitle(), QStringLiteral("Halo Setup"));
     EXPECT_GT(PreviewLit(), 0.9);
+    EXPECT_EQ(forms::testing::CaptionsThatDoNotFit(*windows_->Frame()), QStringList());
 }
 
 TEST_F(WizardLiveTest, AnUnpluggedCameraIsReboundAndPreviewsAgainOncePluggedBack)

@@ -69,6 +69,9 @@ ControlSet::ControlSet(forms::ControlParent parent, DialogModel &model, QPoint o
         case ControlKind::ValueBox: {
             auto label = std::make_unique<forms::Label>(parent, name, c.text);
             label->SetAlignment(AlignmentOf(c.align));
+            // Static text breaks at spaces within its box, as on the
+            // platform; a value box keeps its one line.
+            label->SetWordWrap(c.kind == ControlKind::Text);
             if (c.kind == ControlKind::ValueBox)
                 static_cast<QLabel *>(label->widget())->setFrameStyle(QFrame::Panel | QFrame::Sunken);
             item->control = std::move(label);

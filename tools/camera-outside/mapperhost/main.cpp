@@ -29,9 +29,9 @@
 #include "dialogs/dialog_model.h"
 #include "dialogs/dialog_view.h"
 #include "dialogs/property_sheet.h"
+#include "dialogs/sheet_pages.h"
 #include "forms/tab_strip.h"
 #include "forms/testing.h"
-#include "sheet_pages.h"
 #include "win32/modules.h"
 
 namespace {
