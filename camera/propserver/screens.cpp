@@ -1,11 +1,14 @@
 // Writes a picture of each page of the property server in the property
-// frame, on the simulated camera's filter: rvcam-propserver-screens <folder>.
+// frame, on the filter of the camera's driver (the minidriver on the
+// simulated camera, in process): rvcam-propserver-screens <folder>.
 // Ends non-zero when a caption does not fit its control.
 
 #include <QApplication>
 #include <QDir>
+#include <QTemporaryDir>
 #include <cstdio>
 
+#include "camera_machine.h"
 #include "class_ids.h"
 #include "com/apartment.h"
 #include "com/class_factory.h"
@@ -13,7 +16,6 @@
 #include "forms/tab_strip.h"
 #include "forms/testing.h"
 #include "simulated_camera.h"
-#include "test_camera.h"
 
 int main(int argc, char **argv)
 {
@@ -35,13 +37,17 @@ int main(int argc, char **argv)
                                                    {CLSID_CameraControlPage, RVCAMDX_LIBRARY},
                                                    {CLSID_AntiFlickerPage, RVCAMDX_LIBRARY}};
         const filters::PluginRegistration plugin(CLSID_CustomCameraProp);
-        filters::testing::SimulatedCameras cameras;
-        cameras.add(u"Desk camera", filters::testing::testCameraAnswer());
+        QTemporaryDir disk;
+        camera_outside::CameraMachine camera(disk.path().toStdString());
+        if (!camera.ready()) {
+            std::fprintf(stderr, "%s\n", camera.why().c_str());
+            return 1;
+        }
         com::Ptr<filters::IBaseFilter> filter = filters::testing::firstCameraFilter();
         filters::PropertyFrame frame(filter.get(), {CLSID_ProcAmpPage, CLSID_CameraControlPage, CLSID_AntiFlickerPage});
         if (com::FAILED(frame.open()))
             return 1;
-        filters::PropertyFrameView view(QStringLiteral("Desk camera Properties"), frame);
+        filters::PropertyFrameView view(QStringLiteral("Orvanta WebCam Halo Properties"), frame);
         view.Show();
         const char *names[] = {"procamp", "cameracontrol", "antiflicker"};
         for (int tab = 0; tab < view.Tabs()->Tabs(); ++tab) {
