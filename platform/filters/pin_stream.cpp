@@ -100,12 +100,11 @@ HRESULT PinStream::stop()
     if (lives)
         pin_->setState(KSSTATE_STOP);
     worker_.join();
-    if (lives)
-        pin_.reset();
-    else
-        // The adapter went with its device before the filter was let go:
-        // there is no stream left to close.
-        static_cast<void>(pin_.release());
+    // The adapter may have gone with its device before the filter was let
+    // go, and its stream with it.
+    if (!lives)
+        pin_->abandon();
+    pin_.reset();
     return com::S_OK;
 }
 

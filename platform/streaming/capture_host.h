@@ -82,6 +82,9 @@ public:
     NTSTATUS write(std::span<const uint8_t> bytes);
     // Closes the stream; further calls fail.
     NTSTATUS close();
+    // Forgets the stream of an adapter that went with its device, which
+    // freed it: nothing is left to close.
+    void abandon() { stream_ = nullptr; }
 
 private:
     friend class CaptureHost;
