@@ -100,6 +100,12 @@ protected:
     }();
 };
 
+// Takes the installed cameras away when the block ends, after its checks.
+struct Removal {
+    Installed &installed;
+    ~Removal() { RemoveCameras(installed); }
+};
+
 TEST_F(DriverInstallerTest, TwoCamerasAreInstalledAndTheSecondIsNumbered)
 {
     std::vector<std::string> report;
@@ -107,10 +113,7 @@ TEST_F(DriverInstallerTest, TwoCamerasAreInstalledAndTheSecondIsNumbered)
         usb::Bus bus;
         Installed installed;
         const int result = InstallCameras(options_, bus, installed, report);
-        struct Removal {
-            Installed &installed;
-            ~Removal() { RemoveCameras(installed); }
-        } removal{installed};
+        const Removal removal{installed};
         ASSERT_EQ(result, 0) << (report.empty() ? "" : report.back());
 
         const std::string second = "USB\\VID_F1C7&PID_401A\\2";
@@ -152,10 +155,7 @@ TEST_F(DriverInstallerTest, CamerasThatWaitForARestartGetTheRunOnceValueAndTheHa
         usb::Bus bus;
         Installed installed;
         const int result = InstallCameras(options_, bus, installed, report);
-        struct Removal {
-            Installed &installed;
-            ~Removal() { RemoveCameras(installed); }
-        } removal{installed};
+        const Removal removal{installed};
         ASSERT_EQ(result, 0) << (report.empty() ? "" : report.back());
         EXPECT_TRUE(installed.cameras.empty()) << "no camera's driver starts before the restart";
 

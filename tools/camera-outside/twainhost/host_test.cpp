@@ -58,13 +58,20 @@ bool anyLight(HGLOBAL dib)
 
 // The host's UI-less capture through the staged module, as a data source
 // does it without the window.
-Acquired acquire(std::map<std::string, std::string> profile)
+// The host's options for a test: its own top folder, the built control
+// and the profile's changes.
+HostOptions testOptions(std::map<std::string, std::string> profile = {})
 {
     HostOptions options;
     options.top = std::filesystem::temp_directory_path() / ("rvcam-host-test-" + std::to_string(getpid()));
     options.module = std::filesystem::path(RVCAMCT_FILE);
     options.profile = std::move(profile);
-    TwainHost host(options);
+    return options;
+}
+
+Acquired acquire(std::map<std::string, std::string> profile)
+{
+    TwainHost host(testOptions(std::move(profile)));
     EXPECT_TRUE(host.load()) << host.why();
     int started = -1;
     void *control = host.calls().Create(0, 0, &started, 0);
@@ -119,10 +126,7 @@ TEST(TwainHost, AUiLessCaptureThroughTheDriversStillStaysAt352By288)
 
 TEST(TwainHost, TransferProgressShowsItsCountAndRefusesCountsOutOfRange)
 {
-    HostOptions options;
-    options.top = std::filesystem::temp_directory_path() / ("rvcam-host-test-" + std::to_string(getpid()));
-    options.module = std::filesystem::path(RVCAMCT_FILE);
-    TwainHost host(options);
+    TwainHost host(testOptions());
     ASSERT_TRUE(host.load()) << host.why();
     int started = 0;
     void *control = host.calls().Create(0, 0, &started, 0);
@@ -162,10 +166,7 @@ void click(void *window, const char *button)
 
 TEST(TwainHost, ColoringOpensTheSettingsWhoseBrightnessBrightensTheNextFramesAnd50HzClearsFlicker60)
 {
-    HostOptions options;
-    options.top = std::filesystem::temp_directory_path() / ("rvcam-host-test-" + std::to_string(getpid()));
-    options.module = std::filesystem::path(RVCAMCT_FILE);
-    TwainHost host(options);
+    TwainHost host(testOptions());
     ASSERT_TRUE(host.load()) << host.why();
     int started = 0;
     void *control = host.calls().Create(0, 0, &started, 1);
@@ -215,11 +216,7 @@ TEST(TwainHost, DownloadFillsThumbnailsAndClipsAndSaveAllWritesItsTree)
                                          ("rvcam-ui-" + std::to_string(getpid()) + ".txt");
     std::filesystem::remove(record);
     setenv("CALVANE_TWNUI_RECORD", record.c_str(), 1);
-    HostOptions options;
-    options.top = std::filesystem::temp_directory_path() / ("rvcam-host-test-" + std::to_string(getpid()));
-    options.module = std::filesystem::path(RVCAMCT_FILE);
-    options.profile = {{"USB_CAMERA/DOWNLOAD_DSC", "1"}};
-    TwainHost host(options);
+    TwainHost host(testOptions({{"USB_CAMERA/DOWNLOAD_DSC", "1"}}));
     ASSERT_TRUE(host.load()) << host.why();
     FixtureStorage storage(CAMERA_FIXTURE);
     ASSERT_TRUE(storage.ready());
