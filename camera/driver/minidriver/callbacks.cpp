@@ -166,6 +166,7 @@ NTSTATUS OnAllocateBandwidth(PDEVICE_OBJECT, PVOID cam, PULONG rawFrameSize, PVO
     c->PacketErrors = 0;
     c->ExpectedSequence = 0;
     c->FramesSinceAllocation = 0;
+    c->HaveLastOutput = false;
     c->Deadline = Now();
     c->DropFlag = 0;
     ResetSnapshot(c);

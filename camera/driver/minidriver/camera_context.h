@@ -126,6 +126,9 @@ struct CameraContext {
     // The frame worker's state.
     UCHAR LastHeader = 0, PreviousHeader = 0;
     ULONG FramesSinceAllocation = 0;
+    // A frame has been converted since the allocation: the last output
+    // holds a picture.
+    bool HaveLastOutput = false;
 
     // Buffers.
     PUCHAR Still = nullptr;

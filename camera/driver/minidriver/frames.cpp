@@ -37,6 +37,12 @@ ULONG CopyBytes(const CameraContext *c, ULONG outputSize, ULONG bufferSize)
 
 void RepeatLast(CameraContext *c, PUCHAR output, ULONG outputSize, PULONG returned)
 {
+    // Before the first good frame there is no picture to repeat: the read
+    // completes without one rather than with a black frame.
+    if (!c->HaveLastOutput) {
+        *returned = 0;
+        return;
+    }
     std::memcpy(output, c->LastOutput, CopyBytes(c, outputSize, kLastOutputBytes));
     *returned = outputSize;
 }
@@ -228,6 +234,7 @@ NTSTATUS OnRawFrame(PDEVICE_OBJECT, PVOID cam, PVOID frameContext, PVOID output,
         return STATUS_SUCCESS;
     }
     std::memcpy(c->LastOutput, out, CopyBytes(c, outputSize, kLastOutputBytes));
+    c->HaveLastOutput = true;
     *bytesReturned = outputSize;
     if (c->CaptureRequested == 1 && c->FrameCaptured == 0 && c->FileWriting == 0)
         CaptureStill(c, out, CopyBytes(c, outputSize, kLastOutputBytes), c->FourCC == 0);

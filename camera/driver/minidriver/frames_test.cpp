@@ -1,5 +1,6 @@
 // The frame worker on its own: a frame's length is what arrived, a frame
-// without data repeats the last output, a good one is converted.
+// without data repeats the last output (none before the first good frame),
+// a good one is converted.
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,7 @@ protected:
         c_.Height = kHeight;
         c_.ImageBytes = kImage;
         c_.FramesSinceAllocation = 1;
+        c_.HaveLastOutput = true;
         EXPECT_TRUE(c_.engine->area.Setup(kWidth, kHeight, {c_.MosaicWork, kMosaicBytes}, {c_.LumaWork, kLumaBytes}));
         rvcam::pipeline::EncoderC unused;
         const rvcam::pipeline::Scene scene(kWidth, kHeight);
@@ -76,6 +78,28 @@ TEST_F(FrameTest, WhatArrivedDecidesTheFrame)
         std::fill(last_.begin(), last_.begin() + kImage, 0x5A);
         EXPECT_EQ(repeated(k.packets, k.received), k.repeats);
     }
+}
+
+TEST_F(FrameTest, BeforeTheFirstGoodFrameABadOneBringsNoPicture)
+{
+    c_.HaveLastOutput = false;
+    std::vector<uint8_t> output(kImage, 0);
+    ULONG frameContext = kFrameGood, returned = kImage;
+    EXPECT_EQ(OnRawFrame(nullptr, &c_, &frameContext, output.data(), kImage, raw_.data(),
+                         static_cast<ULONG>(raw_.size()), 0, &returned, static_cast<ULONG>(raw_.size()), 0),
+              STATUS_SUCCESS);
+    EXPECT_EQ(returned, 0u) << "no black frame passed off as a picture";
+
+    // A good frame is converted and becomes the one a later bad frame repeats.
+    EXPECT_FALSE(repeated(30, static_cast<ULONG>(raw_.size())));
+    std::vector<uint8_t> good(kImage);
+    std::copy(last_.begin(), last_.begin() + kImage, good.begin());
+    std::vector<uint8_t> again(kImage, 0);
+    EXPECT_EQ(OnRawFrame(nullptr, &c_, &frameContext, again.data(), kImage, raw_.data(),
+                         static_cast<ULONG>(raw_.size()), 0, &returned, static_cast<ULONG>(raw_.size()), 0),
+              STATUS_SUCCESS);
+    EXPECT_EQ(returned, kImage);
+    EXPECT_EQ(again, good);
 }
 
 } // namespace

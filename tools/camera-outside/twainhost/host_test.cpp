@@ -56,8 +56,6 @@ bool anyLight(HGLOBAL dib)
     return lit;
 }
 
-// The host's UI-less capture through the staged module, as a data source
-// does it without the window.
 // The host's options for a test: its own top folder, the built control
 // and the profile's changes.
 HostOptions testOptions(std::map<std::string, std::string> profile = {})
@@ -69,6 +67,8 @@ HostOptions testOptions(std::map<std::string, std::string> profile = {})
     return options;
 }
 
+// The host's UI-less capture through the staged module, as a data source
+// does it without the window.
 Acquired acquire(std::map<std::string, std::string> profile)
 {
     TwainHost host(testOptions(std::move(profile)));
