@@ -152,6 +152,9 @@ TEST_F(StreamTest, PacingPassesAtMostOneFrameAnInterval)
         for (int i = 0; i < 6; ++i)
             reads.push_back(pin->startRead(ImageBytes(6)));
         reads.front()->wait();
+        // Only reads queued from here on count: each then brings a frame
+        // sent after this point (the reads queued before may already hold
+        // earlier ones).
         const uint32_t sentBefore = camera_->framesSent();
         int delivered = 0;
         for (int i = 0; i < 40; ++i) {
@@ -160,6 +163,8 @@ TEST_F(StreamTest, PacingPassesAtMostOneFrameAnInterval)
             reads.front()->wait();
             ++delivered;
         }
+        for (const auto &read : reads)
+            read->wait();
         const double ratio = static_cast<double>(delivered) / (camera_->framesSent() - sentBefore);
         EXPECT_GE(ratio, lowest);
         EXPECT_LE(ratio, highest);
