@@ -9,17 +9,12 @@
 #include "kernel_test.h"
 #include "registry/value.h"
 #include "scripted_driver.h"
+#include "streaming/ks.h"
 
 namespace rvcam::common {
 namespace {
 
-constexpr GUID captureInterface = {0x65E8773D, 0x8F56, 0x11D0, {0xA3, 0xB9, 0x00, 0xA0, 0xC9, 0x22, 0x31, 0x96}};
 constexpr GUID otherClass = {0x4D36E96C, 0xE325, 0x11CE, {0xBF, 0xC1, 0x08, 0x00, 0x2B, 0xE1, 0x03, 0x18}};
-
-NTSTATUS completeAll(PDEVICE_OBJECT, PIRP irp)
-{
-    return kernel::testing::ScriptedDriver::complete(irp, STATUS_SUCCESS);
-}
 
 class DeviceListTest : public kernel::testing::KernelTest {
 protected:
@@ -40,11 +35,11 @@ protected:
                                                       description,
                                                       "Orvanta",
                                                       "",
-                                                      {captureInterface}});
+                                                      {ks::categoryCapture}});
         if (!plugged)
             return;
-        PDEVICE_OBJECT physical = bus_.addPhysicalDevice(completeAll, instance);
-        const std::string link = machine().interfaces().registerInterface(physical, instance, captureInterface, u"");
+        PDEVICE_OBJECT physical = bus_.addPhysicalDevice(kernel::testing::ScriptedDriver::succeed, instance);
+        const std::string link = machine().interfaces().registerInterface(physical, instance, ks::categoryCapture, u"");
         machine().interfaces().setState(link, true);
     }
 

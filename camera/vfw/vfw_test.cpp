@@ -79,11 +79,6 @@ LRESULT FakeMapperProc(DWORD_PTR driverId, HDRVR driver, UINT message, LPARAM pa
     return mapperAnswer;
 }
 
-NTSTATUS completeAll(PDEVICE_OBJECT, PIRP irp)
-{
-    return kernel::testing::ScriptedDriver::complete(irp, STATUS_SUCCESS);
-}
-
 constexpr GUID imageClass = {0x6BDD1FC6, 0x810F, 0x11D0, {0xBE, 0xC7, 0x08, 0x00, 0x2B, 0xE2, 0x09, 0x2F}};
 constexpr GUID mediaClass = {0x4D36E96C, 0xE325, 0x11CE, {0xBF, 0xC1, 0x08, 0x00, 0x2B, 0xE1, 0x03, 0x18}};
 
@@ -142,10 +137,10 @@ public:
                                           registry::Value::string(registry::toUtf16(*c.serviceName)));
         if (!c.plugged)
             return std::nullopt;
-        PDEVICE_OBJECT physical = bus_.addPhysicalDevice(completeAll, c.instance);
+        PDEVICE_OBJECT physical = bus_.addPhysicalDevice(kernel::testing::ScriptedDriver::succeed, c.instance);
         physicals_.push_back(physical);
         if (c.driverLoaded)
-            functions_.push_back(function_.addDevice(completeAll, physical));
+            functions_.push_back(function_.addDevice(kernel::testing::ScriptedDriver::succeed, physical));
         if (!c.captureInterface)
             return std::nullopt;
         const std::string link = machine().interfaces().registerInterface(physical, c.instance, ks::categoryCapture,

@@ -12,27 +12,22 @@
 #include "kernel_test.h"
 #include "registry/value.h"
 #include "scripted_driver.h"
+#include "streaming/ks.h"
 
 namespace win32 {
 namespace {
 
 constexpr GUID imageClass = {0x6BDD1FC6, 0x810F, 0x11D0, {0xBE, 0xC7, 0x08, 0x00, 0x2B, 0xE2, 0x09, 0x2F}};
 constexpr GUID mediaClass = {0x4D36E96C, 0xE325, 0x11CE, {0xBF, 0xC1, 0x08, 0x00, 0x2B, 0xE1, 0x03, 0x18}};
-constexpr GUID captureInterface = {0x65E8773D, 0x8F56, 0x11D0, {0xA3, 0xB9, 0x00, 0xA0, 0xC9, 0x22, 0x31, 0x96}};
 
 constexpr const char *cameraOne = "USB\\VID_F1C7&PID_401A\\1";
 constexpr const char *cameraTwo = "USB\\VID_F1C7&PID_401A\\2";
 constexpr const char *speaker = "USB\\VID_1111&PID_2222\\1";
 
-NTSTATUS completeAll(PDEVICE_OBJECT, PIRP irp)
-{
-    return kernel::testing::ScriptedDriver::complete(irp, STATUS_SUCCESS);
-}
-
 devices::DeviceRecord camera(const char *instance, const char *description)
 {
     return {instance,    imageClass, "Image",   {"USB\\VID_F1C7&PID_401A", "USB\\VID_F1C7"},
-            description, "Orvanta",  "RvcamVd", {captureInterface}};
+            description, "Orvanta",  "RvcamVd", {ks::categoryCapture}};
 }
 
 // Two cameras and a speaker installed; the first camera and the speaker
@@ -46,7 +41,7 @@ protected:
         devices::InstallDevice(store, camera(cameraTwo, "Orvanta WebCam Halo #2"));
         devices::InstallDevice(
             store,
-            {speaker, mediaClass, "MEDIA", {"USB\\VID_1111&PID_2222"}, "Speaker", "Other", "", {captureInterface}});
+            {speaker, mediaClass, "MEDIA", {"USB\\VID_1111&PID_2222"}, "Speaker", "Other", "", {ks::categoryCapture}});
         cameraDevice_ = plug(cameraOne, true);
         plug(speaker, true);
     }
@@ -59,10 +54,10 @@ protected:
 
     PDEVICE_OBJECT plug(const char *instance, bool withDriver)
     {
-        PDEVICE_OBJECT physical = bus_.addPhysicalDevice(completeAll, instance);
+        PDEVICE_OBJECT physical = bus_.addPhysicalDevice(kernel::testing::ScriptedDriver::succeed, instance);
         if (withDriver)
-            function_.addDevice(completeAll, physical);
-        const std::string link = machine().interfaces().registerInterface(physical, instance, captureInterface, u"");
+            function_.addDevice(kernel::testing::ScriptedDriver::succeed, physical);
+        const std::string link = machine().interfaces().registerInterface(physical, instance, ks::categoryCapture, u"");
         EXPECT_EQ(machine().interfaces().setState(link, true), STATUS_SUCCESS);
         return physical;
     }
@@ -175,17 +170,18 @@ TEST_F(DeviceSetsTest, PropertiesAreReadInTwoStepsAsTheirTypesHoldThem)
 
 TEST_F(DeviceSetsTest, InterfacesGiveTheirPathsAndKeys)
 {
-    const std::string keyPath = std::string(devices::deviceClassesKey) + "\\" + devices::GuidText(captureInterface) +
-                                "\\" + devices::InterfaceKeyName(cameraOne, captureInterface) + "\\Device Parameters";
+    const std::string keyPath = std::string(devices::deviceClassesKey) + "\\" + devices::GuidText(ks::categoryCapture) +
+                                "\\" + devices::InterfaceKeyName(cameraOne, ks::categoryCapture) +
+                                "\\Device Parameters";
     machine().registry().setValue(keyPath, "FriendlyName", registry::Value::string(u"Orvanta WebCam Halo"));
 
     for (const DWORD flags : {DIGCF_DEVICEINTERFACE | DIGCF_PRESENT, DIGCF_PRESENT}) {
-        HDEVINFO set = SetupDiGetClassDevsA(flags & DIGCF_DEVICEINTERFACE ? &captureInterface : &imageClass, nullptr,
+        HDEVINFO set = SetupDiGetClassDevsA(flags & DIGCF_DEVICEINTERFACE ? &ks::categoryCapture : &imageClass, nullptr,
                                             nullptr, flags);
         ASSERT_NE(set, INVALID_HANDLE_VALUE);
         std::vector<std::string> paths;
         SP_DEVICE_INTERFACE_DATA data{sizeof(SP_DEVICE_INTERFACE_DATA), {}, 0, 0};
-        for (DWORD i = 0; SetupDiEnumDeviceInterfaces(set, nullptr, &captureInterface, i, &data); ++i) {
+        for (DWORD i = 0; SetupDiEnumDeviceInterfaces(set, nullptr, &ks::categoryCapture, i, &data); ++i) {
             DWORD required = 0;
             EXPECT_FALSE(SetupDiGetDeviceInterfaceDetailA(set, &data, nullptr, 0, &required, nullptr));
             EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
@@ -214,9 +210,9 @@ TEST_F(DeviceSetsTest, InterfacesGiveTheirPathsAndKeys)
         // The image set holds only the camera; the interface set also the
         // speaker, which offers the same interface class.
         const Names expected = flags & DIGCF_DEVICEINTERFACE
-                                   ? Names{"\\\\?\\USB#VID_F1C7&PID_401A#1#" + devices::GuidText(captureInterface),
-                                           "\\\\?\\USB#VID_1111&PID_2222#1#" + devices::GuidText(captureInterface)}
-                                   : Names{"\\\\?\\USB#VID_F1C7&PID_401A#1#" + devices::GuidText(captureInterface)};
+                                   ? Names{"\\\\?\\USB#VID_F1C7&PID_401A#1#" + devices::GuidText(ks::categoryCapture),
+                                           "\\\\?\\USB#VID_1111&PID_2222#1#" + devices::GuidText(ks::categoryCapture)}
+                                   : Names{"\\\\?\\USB#VID_F1C7&PID_401A#1#" + devices::GuidText(ks::categoryCapture)};
         EXPECT_EQ(paths, expected) << flags;
         SetupDiDestroyDeviceInfoList(set);
     }
@@ -224,7 +220,7 @@ TEST_F(DeviceSetsTest, InterfacesGiveTheirPathsAndKeys)
 
 TEST_F(DeviceSetsTest, InterfaceSetsWithoutPresentAlsoHoldInstalledInterfaces)
 {
-    const std::string captureText = devices::GuidText(captureInterface);
+    const std::string captureText = devices::GuidText(ks::categoryCapture);
     const std::string one = "\\\\?\\USB#VID_F1C7&PID_401A#1#" + captureText;
     const std::string two = "\\\\?\\USB#VID_F1C7&PID_401A#2#" + captureText;
     const std::string loudspeaker = "\\\\?\\USB#VID_1111&PID_2222#1#" + captureText;
@@ -232,10 +228,10 @@ TEST_F(DeviceSetsTest, InterfaceSetsWithoutPresentAlsoHoldInstalledInterfaces)
     using Listed = std::vector<std::tuple<std::string, bool, std::string>>;
     const auto listed = [&](DWORD flags) {
         Listed out;
-        HDEVINFO set = SetupDiGetClassDevsA(&captureInterface, nullptr, nullptr, flags);
+        HDEVINFO set = SetupDiGetClassDevsA(&ks::categoryCapture, nullptr, nullptr, flags);
         EXPECT_NE(set, INVALID_HANDLE_VALUE);
         SP_DEVICE_INTERFACE_DATA data{sizeof(SP_DEVICE_INTERFACE_DATA), {}, 0, 0};
-        for (DWORD i = 0; SetupDiEnumDeviceInterfaces(set, nullptr, &captureInterface, i, &data); ++i) {
+        for (DWORD i = 0; SetupDiEnumDeviceInterfaces(set, nullptr, &ks::categoryCapture, i, &data); ++i) {
             char storage[256] = {};
             auto *detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_A *>(storage);
             detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A);

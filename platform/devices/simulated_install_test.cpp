@@ -9,6 +9,7 @@
 #include "registry/value.h"
 #include "scripted_start.h"
 #include "services/service_manager.h"
+#include "streaming/ks.h"
 #include "win32/modules.h"
 
 namespace devices {
@@ -16,7 +17,6 @@ namespace {
 
 using namespace win32;
 
-constexpr GUID captureInterface = {0x65E8773D, 0x8F56, 0x11D0, {0xA3, 0xB9, 0x00, 0xA0, 0xC9, 0x22, 0x31, 0x96}};
 constexpr const char *instance = "USB\\VID_F1C7&PID_401A\\1";
 
 constexpr const char *packageText = R"([Version]
@@ -92,7 +92,7 @@ protected:
     DriverPackage package_ = *ParseDriverPackage(packageText);
     FakeModule naming_{"Naming.dll", {{"Entry", Modules::entry(naming)}}};
     FakeModule quiet_{"Quiet.dll", {{"Entry", Modules::entry(quiet)}}};
-    testing::ScriptedStart start_{{captureInterface}};
+    testing::ScriptedStart start_{{ks::categoryCapture}};
 };
 
 TEST_F(SimulatedInstallTest, CoInstallersRunAroundTheDefaultActionAndTheStart)

@@ -2,27 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include "core/profile.h"
 #include "devices/device_sets.h"
 #include "devices/installation.h"
 #include "kernel/interfaces.h"
 #include "kernel/pnp_manager.h"
 #include "registry/user_api.h"
+#include "streaming/ks.h"
 #include "win32/folders.h"
 #include "win32/timing.h"
 #include "win32/user_dialogs.h"
 #include "win32/window_timers.h"
 
 namespace twain::testing {
-namespace {
-
-constexpr GUID captureInterface = {0x65E8773D, 0x8F56, 0x11D0, {0xA3, 0xB9, 0x00, 0xA0, 0xC9, 0x22, 0x31, 0x96}};
-
-NTSTATUS completeAll(PDEVICE_OBJECT, PIRP irp)
-{
-    return kernel::testing::ScriptedDriver::complete(irp, STATUS_SUCCESS);
-}
-
-} // namespace
 
 TwainTest::TwainTest()
 {
@@ -56,17 +48,17 @@ std::filesystem::path TwainTest::hostPath(const std::string &userPath) { return 
 
 void TwainTest::writeProfile()
 {
-    std::map<std::string, std::string> sections;
+    const std::filesystem::path file = hostPath("C:\\TWAIN_32\\RVCAM\\RVCAM.pro");
+    std::filesystem::remove(file);
     for (const auto &[name, value] : profile) {
         if (value.empty())
             continue;
         const size_t slash = name.find('/');
-        sections[name.substr(0, slash)] += name.substr(slash + 1) + "=" + value + "\n";
+        EXPECT_TRUE(core::WriteProfileString(
+            QString::fromStdString(file.string()), QString::fromStdString(name.substr(0, slash)),
+            QString::fromStdString(name.substr(slash + 1)), QString::fromStdString(value)))
+            << name;
     }
-    std::string text;
-    for (const auto &[section, lines] : sections)
-        text += "[" + section + "]\n" + lines;
-    win32::testing::Disk::write(hostPath("C:\\TWAIN_32\\RVCAM\\RVCAM.pro"), text);
 }
 
 void TwainTest::writeLocalization(const std::string &lines)
@@ -106,9 +98,9 @@ void TwainTest::camera(const std::string &description)
                                                   description,
                                                   "Orvanta",
                                                   "",
-                                                  {captureInterface}});
-    PDEVICE_OBJECT physical = bus_.addPhysicalDevice(completeAll, instance);
-    const std::string link = machine().interfaces().registerInterface(physical, instance, captureInterface, u"");
+                                                  {ks::categoryCapture}});
+    PDEVICE_OBJECT physical = bus_.addPhysicalDevice(kernel::testing::ScriptedDriver::succeed, instance);
+    const std::string link = machine().interfaces().registerInterface(physical, instance, ks::categoryCapture, u"");
     machine().interfaces().setState(link, true);
 }
 

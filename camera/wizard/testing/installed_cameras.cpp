@@ -5,19 +5,9 @@
 #include "devices/device_sets.h"
 #include "kernel/interfaces.h"
 #include "registry/value.h"
+#include "streaming/ks.h"
 
 namespace wizard::testing {
-
-namespace {
-
-constexpr GUID captureInterface = {0x65E8773D, 0x8F56, 0x11D0, {0xA3, 0xB9, 0x00, 0xA0, 0xC9, 0x22, 0x31, 0x96}};
-
-NTSTATUS completeAll(PDEVICE_OBJECT, PIRP irp)
-{
-    return kernel::testing::ScriptedDriver::complete(irp, STATUS_SUCCESS);
-}
-
-} // namespace
 
 void InstalledCameras::install(const std::string &instance, std::vector<std::string> hardwareIds, const char *product,
                                const char *friendly, bool plugged)
@@ -30,14 +20,14 @@ void InstalledCameras::install(const std::string &instance, std::vector<std::str
                                                                  friendly,
                                                                  "Orvanta",
                                                                  "RvcamVd",
-                                                                 {captureInterface}});
+                                                                 {ks::categoryCapture}});
     store.setValue(driverKey, "RvProductName", registry::Value::string(QString(product).toStdU16String()));
     store.setValue(driverKey, "FriendlyName", registry::Value::string(QString(friendly).toStdU16String()));
     if (!plugged)
         return;
-    PDEVICE_OBJECT physical = bus_.addPhysicalDevice(completeAll, instance);
-    function_.addDevice(completeAll, physical);
-    const std::string link = machine_.interfaces().registerInterface(physical, instance, captureInterface, u"");
+    PDEVICE_OBJECT physical = bus_.addPhysicalDevice(kernel::testing::ScriptedDriver::succeed, instance);
+    function_.addDevice(kernel::testing::ScriptedDriver::succeed, physical);
+    const std::string link = machine_.interfaces().registerInterface(physical, instance, ks::categoryCapture, u"");
     machine_.interfaces().setState(link, true);
 }
 

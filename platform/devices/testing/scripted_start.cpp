@@ -5,14 +5,6 @@
 #include "kernel/pnp_manager.h"
 
 namespace devices::testing {
-namespace {
-
-NTSTATUS completeAll(PDEVICE_OBJECT, PIRP irp)
-{
-    return kernel::testing::ScriptedDriver::complete(irp, STATUS_SUCCESS);
-}
-
-} // namespace
 
 ScriptedStart::ScriptedStart(std::vector<GUID> interfaces, std::string functionService)
     : interfaces_(std::move(interfaces)), function_(functionService)
@@ -22,8 +14,8 @@ ScriptedStart::ScriptedStart(std::vector<GUID> interfaces, std::string functionS
 StartOutcome ScriptedStart::start(const std::string &instancePath)
 {
     kernel::Machine &machine = kernel::Machine::current();
-    PDEVICE_OBJECT physical = bus_.addPhysicalDevice(completeAll, instancePath);
-    function_.addDevice(completeAll, physical);
+    PDEVICE_OBJECT physical = bus_.addPhysicalDevice(kernel::testing::ScriptedDriver::succeed, instancePath);
+    function_.addDevice(kernel::testing::ScriptedDriver::succeed, physical);
     for (const GUID &cls : interfaces_) {
         const std::string link = machine.interfaces().registerInterface(physical, instancePath, cls, u"");
         if (machine.interfaces().setState(link, true) != STATUS_SUCCESS)

@@ -63,6 +63,8 @@ void ScriptedDriver::removeDevice(PDEVICE_OBJECT device)
     IoDeleteDevice(device);
 }
 
+NTSTATUS ScriptedDriver::succeed(PDEVICE_OBJECT, PIRP irp) { return complete(irp, STATUS_SUCCESS); }
+
 NTSTATUS ScriptedDriver::complete(PIRP irp, NTSTATUS status, ULONG_PTR information)
 {
     irp->IoStatus.Status = status;

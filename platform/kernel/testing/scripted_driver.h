@@ -33,6 +33,8 @@ public:
 
     // Completes with the status and information.
     static NTSTATUS complete(PIRP irp, NTSTATUS status, ULONG_PTR information = 0);
+    // A dispatch that completes every packet with success.
+    static NTSTATUS succeed(PDEVICE_OBJECT device, PIRP irp);
     // Skips its location and passes the packet to the device below.
     static NTSTATUS passDown(PDEVICE_OBJECT device, PIRP irp);
 

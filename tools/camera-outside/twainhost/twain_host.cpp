@@ -6,6 +6,7 @@
 
 #include "camera_machine.h"
 #include "common/dib.h"
+#include "core/profile.h"
 #include "shared_preview.h"
 #include "twain_control.h"
 #include "win32/folders.h"
@@ -26,19 +27,20 @@ void writeFile(const fs::path &path, const std::string &bytes)
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-std::string profileText(const std::map<std::string, std::string> &values)
+// The profile's values by "SECTION/KEY", written as the profile file; an
+// empty value leaves its key out.
+bool writeProfile(const fs::path &file, const std::map<std::string, std::string> &values)
 {
-    std::map<std::string, std::string> sections;
+    std::error_code error;
+    fs::remove(file, error);
     for (const auto &[name, value] : values) {
-        if (value.empty())
-            continue;
         const size_t slash = name.find('/');
-        sections[name.substr(0, slash)] += name.substr(slash + 1) + "=" + value + "\n";
+        if (!value.empty() && !core::WriteProfileString(
+                                  QString::fromStdString(file.string()), QString::fromStdString(name.substr(0, slash)),
+                                  QString::fromStdString(name.substr(slash + 1)), QString::fromStdString(value)))
+            return false;
     }
-    std::string text;
-    for (const auto &[section, lines] : sections)
-        text += "[" + section + "]\n" + lines;
-    return text;
+    return true;
 }
 
 template <typename F>
@@ -94,7 +96,10 @@ bool TwainHost::load()
         profile[key] = value;
     const fs::path folder = hostPath(moduleFolder);
     writeFile(folder / "RVCAM.DS", "data source");
-    writeFile(folder / "RVCAM.pro", profileText(profile));
+    if (!writeProfile(folder / "RVCAM.pro", profile)) {
+        why_ = "the control's profile cannot be written";
+        return false;
+    }
     if (!options_.localization.empty())
         writeFile(folder / "RVCAM.loc", "[LOCALIZE_STR]\n" + options_.localization);
     // The outside libraries lie beside the module's build.
