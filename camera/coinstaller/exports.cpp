@@ -6,103 +6,81 @@
 #include <exception>
 
 #include "coinstaller.h"
+#include "common/guarded.h"
 #include "common/trace.h"
 #include "win32/launcher.h"
 
 using namespace rvcampn;
 using namespace win32;
 
-namespace {
-
-template <typename F, typename R>
-R guarded(F body, R onFailure)
-{
-    try {
-        return body();
-    } catch (const std::exception &e) {
-        rvcam::common::DebugTrace("failed: %s", e.what());
-    } catch (...) {
-        rvcam::common::DebugTrace("failed");
-    }
-    return onFailure;
-}
-
-} // namespace
-
 extern "C" __attribute__((visibility("default"))) DWORD
 CoInstallerEntryPoint(DI_FUNCTION function, HDEVINFO set, SP_DEVINFO_DATA *device, COINSTALLER_CONTEXT_DATA *context)
 {
-    return guarded(
-        [&]() -> DWORD {
-            if (function == DIF_INSTALLDEVICE && context != nullptr && !context->PostProcessing) {
-                NoteInstallationSeen();
-                return ERROR_DI_POSTPROCESSING_REQUIRED;
-            }
-            if (function == DIF_INSTALLDEVICE && context != nullptr) {
-                if (device != nullptr && IsCamera(set, device))
-                    PostInstallWork(nullptr, false);
-                return NO_ERROR;
-            }
-            // The flag is used once: a later set's end starts nothing again.
-            if (function == DIF_DESTROYPRIVATEDATA && TakeInstallationSeen())
-                RunOnceOrStart(QueryCameraStatus(), LastCameraCount());
+    return rvcam::common::Guarded(static_cast<DWORD>(NO_ERROR), [&]() -> DWORD {
+        if (function == DIF_INSTALLDEVICE && context != nullptr && !context->PostProcessing) {
+            NoteInstallationSeen();
+            return ERROR_DI_POSTPROCESSING_REQUIRED;
+        }
+        if (function == DIF_INSTALLDEVICE && context != nullptr) {
+            if (device != nullptr && IsCamera(set, device))
+                PostInstallWork(nullptr, false);
             return NO_ERROR;
-        },
-        static_cast<DWORD>(NO_ERROR));
+        }
+        // The flag is used once: a later set's end starts nothing again.
+        if (function == DIF_DESTROYPRIVATEDATA && TakeInstallationSeen())
+            RunOnceOrStart(QueryCameraStatus(), LastCameraCount());
+        return NO_ERROR;
+    });
 }
 
 extern "C" __attribute__((visibility("default"))) DWORD rvDriverInsEntryPoint(HWND parent, UINT message,
                                                                               void *parameter)
 {
-    return guarded(
-        [&]() -> DWORD {
-            switch (message) {
-            case 0x101: return 0x102;
-            case 0x106: PostInstallWork(parent, true); return 0;
-            case 0x108:
-                StopStillImageMonitoring();
-                ShowWaitBox(parent);
-                return 0;
-            case 0x109:
+    return rvcam::common::Guarded(static_cast<DWORD>(0), [&]() -> DWORD {
+        switch (message) {
+        case 0x101: return 0x102;
+        case 0x106: PostInstallWork(parent, true); return 0;
+        case 0x108:
+            StopStillImageMonitoring();
+            ShowWaitBox(parent);
+            return 0;
+        case 0x109:
+            CloseWaitBox();
+            StartStillImageMonitoring();
+            return 0;
+        case 0x10A:
+            if (parameter != nullptr && *static_cast<const DWORD *>(parameter) == 0x2000)
                 CloseWaitBox();
-                StartStillImageMonitoring();
-                return 0;
-            case 0x10A:
-                if (parameter != nullptr && *static_cast<const DWORD *>(parameter) == 0x2000)
-                    CloseWaitBox();
-                return 0;
-            default: return 0x8000;
-            }
-        },
-        static_cast<DWORD>(0));
+            return 0;
+        default: return 0x8000;
+        }
+    });
 }
 
 extern "C" __attribute__((visibility("default"))) int RunDLL32EP(HWND, HINSTANCE, LPSTR commandLine, int)
 {
-    return guarded(
-        [&]() -> int {
-            // The leading decimal number; what follows it (a comma and any
-            // text) is not read.
-            long long command = 0;
-            for (const char *c = commandLine != nullptr ? commandLine : ""; *c >= '0' && *c <= '9'; ++c) {
-                command = command * 10 + (*c - '0');
-                if (command > 0x7FFFFFFF)
-                    return 0x7FFFFFFF - 515;
-            }
-            if (command == 513)
-                return RegisterApplication(applicationId);
-            if (command == 515) {
-                const std::string path = HostProgramPath(driverInstaller);
-                if (path.empty() || LaunchProgram(path, {"-setup", cameraHardwareId, "-plugin", "RvcamPn.dll"}) == 0)
-                    rvcam::common::DebugTrace("cannot start %s", driverInstaller);
-                return 0;
-            }
-            return static_cast<int>(command) - 515;
-        },
-        -1);
+    return rvcam::common::Guarded(-1, [&]() -> int {
+        // The leading decimal number; what follows it (a comma and any
+        // text) is not read.
+        long long command = 0;
+        for (const char *c = commandLine != nullptr ? commandLine : ""; *c >= '0' && *c <= '9'; ++c) {
+            command = command * 10 + (*c - '0');
+            if (command > 0x7FFFFFFF)
+                return 0x7FFFFFFF - 515;
+        }
+        if (command == 513)
+            return RegisterApplication(applicationId);
+        if (command == 515) {
+            const std::string path = HostProgramPath(driverInstaller);
+            if (path.empty() || LaunchProgram(path, {"-setup", cameraHardwareId, "-plugin", "RvcamPn.dll"}) == 0)
+                rvcam::common::DebugTrace("cannot start %s", driverInstaller);
+            return 0;
+        }
+        return static_cast<int>(command) - 515;
+    });
 }
 
 extern "C" __attribute__((visibility("default"))) int GetOsKind()
 {
-    return guarded([] { return OsKind(); }, 0);
+    return rvcam::common::Guarded(0, [] { return OsKind(); });
 }

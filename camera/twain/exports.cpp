@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "common/guarded.h"
 #include "control.h"
 #include "preview.h"
 #include "status_popup.h"
@@ -17,16 +18,6 @@ using twain::TwainControl;
 
 TwainControl *controlOf(void *h) { return static_cast<TwainControl *>(h); }
 
-template <typename R, typename F>
-R guarded(R failed, F f)
-{
-    try {
-        return f();
-    } catch (...) {
-        return failed;
-    }
-}
-
 bool selectedIndex(TwainControl &control, int index)
 {
     return index >= 0 && control.calls.UiGetTotalSelected && index < control.calls.UiGetTotalSelected(control.ui);
@@ -36,7 +27,7 @@ bool selectedIndex(TwainControl &control, int index)
 
 RVCAMCT_EXPORT void *KNTWNCTL_Create(uint32_t, uint32_t hostParameter, int *previewStarted, int interactive)
 {
-    return guarded(static_cast<void *>(nullptr), [&]() -> void * {
+    return rvcam::common::Guarded(static_cast<void *>(nullptr), [&]() -> void * {
         char path[MAX_PATH];
         if (win32::ModuleFileNameOf(reinterpret_cast<const void *>(&KNTWNCTL_Create), path, MAX_PATH) == 0)
             return nullptr;
@@ -50,7 +41,7 @@ RVCAMCT_EXPORT int KNTWNCTL_Destroy(void *h)
 {
     if (!h)
         return 0;
-    return guarded(0, [&] {
+    return rvcam::common::Guarded(0, [&] {
         twain::DestroyControl(controlOf(h));
         return 1;
     });
@@ -60,7 +51,7 @@ RVCAMCT_EXPORT int KNTWNCTL_UIlessCapture(void *h)
 {
     if (!h)
         return 0;
-    return guarded(0, [&] {
+    return rvcam::common::Guarded(0, [&] {
         controlOf(h)->uiless = 1;
         twain::TakeSnapshot(*controlOf(h), 1);
         return 1;
@@ -79,21 +70,22 @@ RVCAMCT_EXPORT HWND KNTWNCTL_GetHWnd(void *h)
 {
     if (!h || !controlOf(h)->calls.UiGetWndHandle)
         return nullptr;
-    return guarded(static_cast<HWND>(nullptr), [&] { return controlOf(h)->calls.UiGetWndHandle(controlOf(h)->ui); });
+    return rvcam::common::Guarded(static_cast<HWND>(nullptr),
+                                  [&] { return controlOf(h)->calls.UiGetWndHandle(controlOf(h)->ui); });
 }
 
 RVCAMCT_EXPORT int KNTWNCTL_Show(void *h, int show)
 {
     if (!h || !controlOf(h)->calls.UiShow)
         return 0;
-    return guarded(0, [&] { return controlOf(h)->calls.UiShow(controlOf(h)->ui, show ? 1 : 0); });
+    return rvcam::common::Guarded(0, [&] { return controlOf(h)->calls.UiShow(controlOf(h)->ui, show ? 1 : 0); });
 }
 
 RVCAMCT_EXPORT int KNTWNCTL_GetImgDim(void *h, int index, int *width, int *height)
 {
     if (!h || !width || !height)
         return 0;
-    return guarded(0, [&] {
+    return rvcam::common::Guarded(0, [&] {
         TwainControl &control = *controlOf(h);
         if (!selectedIndex(control, index) || !control.calls.UiGetImgDim)
             return 0;
@@ -105,7 +97,7 @@ RVCAMCT_EXPORT HGLOBAL KNTWNCTL_GetDIB(void *h, int index)
 {
     if (!h)
         return nullptr;
-    return guarded(static_cast<HGLOBAL>(nullptr), [&]() -> HGLOBAL {
+    return rvcam::common::Guarded(static_cast<HGLOBAL>(nullptr), [&]() -> HGLOBAL {
         TwainControl &control = *controlOf(h);
         if (!selectedIndex(control, index) || !control.calls.UiGetDib)
             return nullptr;
@@ -117,14 +109,14 @@ RVCAMCT_EXPORT int KNTWNCTL_GetTotalSelectedImg(void *h)
 {
     if (!h || !controlOf(h)->calls.UiGetTotalSelected)
         return 0;
-    return guarded(0, [&] { return controlOf(h)->calls.UiGetTotalSelected(controlOf(h)->ui); });
+    return rvcam::common::Guarded(0, [&] { return controlOf(h)->calls.UiGetTotalSelected(controlOf(h)->ui); });
 }
 
 RVCAMCT_EXPORT void KNTWNCTL_TransferProgress(void *h, int current, int total, int show)
 {
     if (!h || current < 0 || total < 0 || current > total)
         return;
-    guarded(0, [&] {
+    rvcam::common::Guarded(0, [&] {
         TwainControl &control = *controlOf(h);
         const bool shown = show && !control.uiless;
         twain::ShowStatusPopup(control.popup, shown);
