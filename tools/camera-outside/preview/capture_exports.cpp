@@ -3,6 +3,7 @@
 #include <QRect>
 #include <QWidget>
 
+#include "common/guarded.h"
 #include "shared_preview.h"
 #include "win32/types.h"
 
@@ -10,32 +11,41 @@
 
 using camera_outside::SharedPreview;
 
-CAP_EXPORT void *KNCAP_Init(HINSTANCE, uint32_t) { return new SharedPreview; }
+CAP_EXPORT void *KNCAP_Init(HINSTANCE, uint32_t)
+{
+    return rvcam::common::Guarded(static_cast<void *>(nullptr), [&]() -> void * { return new SharedPreview; });
+}
 
 CAP_EXPORT int KNCAP_SetViewWnd(void *handle, HWND window, int left, int top, int width, int height)
 {
-    SharedPreview *preview = SharedPreview::fromHandle(handle);
-    if (!preview)
-        return 0;
-    // The user-interface stand-in's window handle is its widget.
-    preview->setView(reinterpret_cast<QWidget *>(window), QRect(left, top, width, height));
-    return 1;
+    return rvcam::common::Guarded(0, [&]() -> int {
+        SharedPreview *preview = SharedPreview::fromHandle(handle);
+        if (!preview)
+            return 0;
+        // The user-interface stand-in's window handle is its widget.
+        preview->setView(reinterpret_cast<QWidget *>(window), QRect(left, top, width, height));
+        return 1;
+    });
 }
 
 CAP_EXPORT int KNCAP_BuildPreview(void *handle, const char *description, uint32_t width, uint32_t height,
                                   uint32_t fourCc)
 {
-    SharedPreview *preview = SharedPreview::fromHandle(handle);
-    return preview && description &&
-                   preview->build(description, static_cast<int>(width), static_cast<int>(height), fourCc)
-               ? 1
-               : 0;
+    return rvcam::common::Guarded(0, [&]() -> int {
+        SharedPreview *preview = SharedPreview::fromHandle(handle);
+        return preview && description &&
+                       preview->build(description, static_cast<int>(width), static_cast<int>(height), fourCc)
+                   ? 1
+                   : 0;
+    });
 }
 
 CAP_EXPORT int KNCAP_StartPreview(void *handle)
 {
-    SharedPreview *preview = SharedPreview::fromHandle(handle);
-    return preview && preview->start() ? 1 : 0;
+    return rvcam::common::Guarded(0, [&]() -> int {
+        SharedPreview *preview = SharedPreview::fromHandle(handle);
+        return preview && preview->start() ? 1 : 0;
+    });
 }
 
 CAP_EXPORT int KNCAP_Reset(void *handle)

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/dib.h"
+#include "common/guarded.h"
 #include "outside_api.h"
 #include "twain_window.h"
 #include "win32/folders.h"
@@ -139,30 +140,36 @@ QString hostFile(const char *path)
 
 UI_EXPORT int KNTWNUI_LocalizeBtnStr(int index, const char *text)
 {
-    if (index < 0 || index > 4 || !text)
-        return 0;
-    captions[index] = QString::fromLatin1(text);
-    record("Caption %d %s", index, text);
-    return 1;
+    return rvcam::common::Guarded(0, [&]() -> int {
+        if (index < 0 || index > 4 || !text)
+            return 0;
+        captions[index] = QString::fromLatin1(text);
+        record("Caption %d %s", index, text);
+        return 1;
+    });
 }
 
 UI_EXPORT UiHandle KNTWNUI_Init(uint32_t, int logoX, int logoY, const char *logoBitmap, const char *, int download)
 {
-    auto *ui = new Ui;
-    ui->window = std::make_unique<TwainWindow>(captions, hostFile(logoBitmap), logoX, logoY, download != 0);
-    ui->window->setEventSink([ui](int control, int action, int value1, int value2) {
-        UiEvent event{1, control, action, value1, value2};
-        if (ui->handler)
-            ui->handler(&event, ui->control);
+    return rvcam::common::Guarded(static_cast<UiHandle>(nullptr), [&]() -> UiHandle {
+        // Held until the window is made, so that a failure leaves nothing.
+        auto owned = std::make_unique<Ui>();
+        Ui *ui = owned.get();
+        ui->window = std::make_unique<TwainWindow>(captions, hostFile(logoBitmap), logoX, logoY, download != 0);
+        ui->window->setEventSink([ui](int control, int action, int value1, int value2) {
+            UiEvent event{1, control, action, value1, value2};
+            if (ui->handler)
+                ui->handler(&event, ui->control);
+        });
+        QWidget *window = ui->window.get();
+        win32::SetClientOrigin(windowHandle(*ui), [window] {
+            const QPoint origin = window->mapToGlobal(QPoint(0, 0));
+            return POINT{origin.x(), origin.y()};
+        });
+        live.insert(ui);
+        record("Init download=%d", download);
+        return static_cast<UiHandle>(owned.release());
     });
-    QWidget *window = ui->window.get();
-    win32::SetClientOrigin(windowHandle(*ui), [window] {
-        const QPoint origin = window->mapToGlobal(QPoint(0, 0));
-        return POINT{origin.x(), origin.y()};
-    });
-    live.insert(ui);
-    record("Init download=%d", download);
-    return ui;
 }
 
 UI_EXPORT int KNTWNUI_SetCallback(UiHandle handle, UiEventHandler handler, void *control)
@@ -195,19 +202,21 @@ UI_EXPORT int KNTWNUI_GetVideoViewRect(UiHandle handle, RECT *view)
 
 UI_EXPORT int KNTWNUI_AddImage(UiHandle handle, int, HGLOBAL dib, int kind)
 {
-    Ui *ui = uiOf(handle);
-    if (!ui || !dib || !isPicture(dib))
-        return 0;
-    HGLOBAL copy = copyBlock(dib);
-    if (!copy)
-        return 0;
-    int width = 0;
-    int height = 0;
-    const QImage picture = pictureOf(copy, width, height);
-    ui->images.push_back({copy, width, height});
-    ui->window->addThumbnail(picture, kind);
-    record("AddImage kind=%d %dx%d", kind, width, height);
-    return 1;
+    return rvcam::common::Guarded(0, [&]() -> int {
+        Ui *ui = uiOf(handle);
+        if (!ui || !dib || !isPicture(dib))
+            return 0;
+        HGLOBAL copy = copyBlock(dib);
+        if (!copy)
+            return 0;
+        int width = 0;
+        int height = 0;
+        const QImage picture = pictureOf(copy, width, height);
+        ui->images.push_back({copy, width, height});
+        ui->window->addThumbnail(picture, kind);
+        record("AddImage kind=%d %dx%d", kind, width, height);
+        return 1;
+    });
 }
 
 UI_EXPORT int KNTWNUI_ChangeUIState(UiHandle handle, int state)
@@ -222,12 +231,14 @@ UI_EXPORT int KNTWNUI_ChangeUIState(UiHandle handle, int state)
 
 UI_EXPORT int KNTWNUI_ShowToolTip(UiHandle handle, const char *text, int show)
 {
-    Ui *ui = uiOf(handle);
-    if (!ui)
-        return 0;
-    ui->window->setTip(show && text ? QString::fromLatin1(text) : QString());
-    record("Tooltip %s", show && text ? text : "");
-    return 1;
+    return rvcam::common::Guarded(0, [&]() -> int {
+        Ui *ui = uiOf(handle);
+        if (!ui)
+            return 0;
+        ui->window->setTip(show && text ? QString::fromLatin1(text) : QString());
+        record("Tooltip %s", show && text ? text : "");
+        return 1;
+    });
 }
 
 UI_EXPORT int KNTWNUI_Reset(UiHandle handle)
@@ -255,22 +266,28 @@ UI_EXPORT int KNTWNUI_Show(UiHandle handle, int show)
 
 UI_EXPORT int KNTWNUI_GetImgDim(UiHandle handle, int index, int *width, int *height)
 {
-    const Image *image = selected(uiOf(handle), index);
-    if (!image || !width || !height)
-        return 0;
-    *width = image->width;
-    *height = image->height;
-    return 1;
+    return rvcam::common::Guarded(0, [&]() -> int {
+        const Image *image = selected(uiOf(handle), index);
+        if (!image || !width || !height)
+            return 0;
+        *width = image->width;
+        *height = image->height;
+        return 1;
+    });
 }
 
 UI_EXPORT HGLOBAL KNTWNUI_GetDIB(UiHandle handle, int index)
 {
-    const Image *image = selected(uiOf(handle), index);
-    return image ? copyBlock(image->dib) : nullptr;
+    return rvcam::common::Guarded(static_cast<HGLOBAL>(nullptr), [&]() -> HGLOBAL {
+        const Image *image = selected(uiOf(handle), index);
+        return image ? copyBlock(image->dib) : nullptr;
+    });
 }
 
 UI_EXPORT int KNTWNUI_GetTotalSelectedImg(UiHandle handle)
 {
-    Ui *ui = uiOf(handle);
-    return ui ? static_cast<int>(ui->window->selectedRows().size()) : 0;
+    return rvcam::common::Guarded(0, [&]() -> int {
+        Ui *ui = uiOf(handle);
+        return ui ? static_cast<int>(ui->window->selectedRows().size()) : 0;
+    });
 }
