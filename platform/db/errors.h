@@ -27,6 +27,14 @@ inline constexpr long OutOfRange = 3001;
 inline constexpr long DuplicateKey = 3022;
 // A field name or index that the recordset does not have.
 inline constexpr long ItemNotFound = 3265;
+// The database stayed locked by another desk past the busy wait (SQLite), or a
+// lock or statement wait ran out (PostgreSQL); nothing of the statement is kept
+// and it may be tried again.
+inline constexpr long Locked = 3218;
+// The connection went while a COMMIT or a single write was on its way: the
+// server may or may not have kept it. The caller looks the row up before it
+// says either.
+inline constexpr long OutcomeUnknown = 3197;
 } // namespace errors
 
 [[noreturn]] void raise(long number, const QString &description);
