@@ -7,6 +7,9 @@ namespace desk {
 
 bool Navigate(db::Recordset &rs, NavigationStep step, PastTheEnd past)
 {
+    // A set that could not be opened (or opened anew) has nothing to show.
+    if (!rs.IsOpen())
+        return false;
     try {
         switch (step) {
         case NavigationStep::Top: rs.MoveFirst(); break;

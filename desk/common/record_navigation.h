@@ -17,7 +17,8 @@ enum class NavigationStep { Top, Prev, Next, End };
 enum class PastTheEnd { StayPast, BackOnEnd };
 
 // Moves the recordset one step; a move the recordset refuses (past an end,
-// an empty set) is ignored. Answers whether it now stands on a row to show.
+// an empty set) is ignored, and a closed recordset is left alone. Answers
+// whether it now stands on a row to show.
 bool Navigate(db::Recordset &rs, NavigationStep step, PastTheEnd past = PastTheEnd::StayPast);
 
 } // namespace desk

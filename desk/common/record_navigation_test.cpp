@@ -53,5 +53,13 @@ INSTANTIATE_TEST_SUITE_P(
         NavigationCase{"AnEmptySetShowsNothingEvenBackOnEnd", 0, PastTheEnd::BackOnEnd, {S::Next, S::Prev}, "--"}),
     [](const ::testing::TestParamInfo<NavigationCase> &c) { return std::string(c.param.name); });
 
+TEST(NavigateClosedTest, AClosedSetShowsNothingAndRaisesNothing)
+{
+    db::Recordset rs;
+    for (PastTheEnd past : {PastTheEnd::StayPast, PastTheEnd::BackOnEnd})
+        for (NavigationStep step : {S::Top, S::Prev, S::Next, S::End})
+            EXPECT_FALSE(Navigate(rs, step, past)) << int(step);
+}
+
 } // namespace
 } // namespace desk

@@ -18,8 +18,6 @@ namespace {
 const QString AccountsQuery = QStringLiteral("SELECT * FROM Passwords ORDER BY user_id");
 const QString Admin = QStringLiteral("ADMIN");
 constexpr int IdLength = 10;
-// The digit form of a password may not exceed the column it was once kept in.
-constexpr int LongestEncodedPassword = 30;
 
 // The level list's entries, in order: entry i is level i + 1.
 const QStringList Levels = {QStringLiteral("Level 1"), QStringLiteral("Level 2"),
@@ -77,28 +75,30 @@ FrmPassword::FrmPassword() : forms::Window(QStringLiteral("FrmPassword"))
 
 void FrmPassword::layOut()
 {
-    SetClientSize(7110, 5400);
-    fraMaintenance.Move(120, 60, 6855, 735);
-    CmdNewPass.Move(240, 240, 1095, 400);
-    CmdEditPass.Move(1440, 240, 1095, 400);
-    CmdDelPass.Move(2640, 240, 1095, 400);
-    CmdSavePass.Move(4440, 240, 1095, 400);
-    CmdCancelPass.Move(5640, 240, 1095, 400);
+    // Each frame's controls start below its caption: the style draws the
+    // caption above the frame's border, not across it.
+    SetClientSize(7110, 5520);
+    fraMaintenance.Move(120, 60, 6855, 855);
+    CmdNewPass.Move(240, 330, 1095, 400);
+    CmdEditPass.Move(1440, 330, 1095, 400);
+    CmdDelPass.Move(2640, 330, 1095, 400);
+    CmdSavePass.Move(4440, 330, 1095, 400);
+    CmdCancelPass.Move(5640, 330, 1095, 400);
     const int labelLeft = 240, boxLeft = 2040;
-    lblUserId.Move(labelLeft, 1020, 1695, 255);
-    comboUser_Id.Move(boxLeft, 960, 2175, 315);
-    lblUserName.Move(labelLeft, 1500, 1695, 255);
-    txtuser_name.Move(boxLeft, 1440, 3255, 315);
-    lblPassword.Move(labelLeft, 1980, 1695, 255);
-    txtuser_Password.Move(boxLeft, 1920, 2175, 315);
-    Labelretype.Move(labelLeft, 2460, 1695, 255);
-    txtuser_retypepass.Move(boxLeft, 2400, 2175, 315);
-    fraSecurityLevel.Move(120, 2880, 6855, 1095);
-    cboSecurityLevel.Move(240, 360, 3015, 315);
-    fraActionAllow.Move(3480, 180, 3255, 795);
+    lblUserId.Move(labelLeft, 1140, 1695, 255);
+    comboUser_Id.Move(boxLeft, 1080, 2175, 315);
+    lblUserName.Move(labelLeft, 1620, 1695, 255);
+    txtuser_name.Move(boxLeft, 1560, 3255, 315);
+    lblPassword.Move(labelLeft, 2100, 1695, 255);
+    txtuser_Password.Move(boxLeft, 2040, 2175, 315);
+    Labelretype.Move(labelLeft, 2580, 1695, 255);
+    txtuser_retypepass.Move(boxLeft, 2520, 2175, 315);
+    fraSecurityLevel.Move(120, 3000, 6855, 1215);
+    cboSecurityLevel.Move(240, 420, 3015, 315);
+    fraActionAllow.Move(3480, 300, 3255, 795);
     chkModify.Move(120, 120, 3015, 255);
     chkDelete.Move(120, 450, 3015, 255);
-    fraNavigation.Move(120, 4080, 6855, 1095);
+    fraNavigation.Move(120, 4320, 6855, 1095);
     RegOptionOn.Move(240, 300, 735, 255);
     RegOptionOff.Move(240, 660, 735, 255);
     CmdTopPass.Move(1200, 420, 975, 400);
@@ -109,7 +109,7 @@ void FrmPassword::layOut()
 
     txtuser_name.SetMaxLength(20);
     for (forms::TextBox *box : {&txtuser_Password, &txtuser_retypepass}) {
-        box->SetMaxLength(8);
+        box->SetMaxLength(LongestTypedPassword);
         box->SetPasswordChar(QStringLiteral("*"));
     }
     for (const QString &level : Levels)
@@ -228,8 +228,15 @@ void FrmPassword::SetUserIdText(const QString &text)
     settingId_ = false;
 }
 
+void FrmPassword::ReopenIfClosed()
+{
+    if (!cursor_.IsOpen())
+        OpenCursor();
+}
+
 void FrmPassword::NarrowTo(const QString &id)
 {
+    ReopenIfClosed();
     cursor_.SetFilter([id](const db::Recordset::Row &row) {
         // As the database compares text: without regard to case.
         return row[QStringLiteral("user_id")].toString().compare(id, Qt::CaseInsensitive) == 0;
@@ -317,7 +324,11 @@ void FrmPassword::RegOptionOn_Click()
     try {
         OpenCursor();
     } catch (const core::RuntimeError &e) {
+        // Nothing to browse: the option goes back to Off, which leaves the
+        // buttons locked, and the next lookup or save opens the cursor again.
         forms::ShowError(e);
+        RegOptionOff.SetValue(true);
+        return;
     }
     SetMode(RecordMode::Cancel);
     for (forms::CommandButton *b : {&CmdTopPass, &CmdPrevPass, &CmdNextPass, &CmdEndPass})
@@ -328,8 +339,8 @@ void FrmPassword::Step(NavigationStep step)
 {
     display_ = true;
     // Stepping past either end keeps that end's account shown.
-    Navigate(cursor_, step, PastTheEnd::BackOnEnd);
-    retrieve_user();
+    if (Navigate(cursor_, step, PastTheEnd::BackOnEnd))
+        retrieve_user();
 }
 
 void FrmPassword::CmdTopPass_Click()
@@ -339,8 +350,8 @@ void FrmPassword::CmdTopPass_Click()
         cursor_.Requery();
     } catch (const core::RuntimeError &) {
     }
-    Navigate(cursor_, NavigationStep::Top);
-    retrieve_user();
+    if (Navigate(cursor_, NavigationStep::Top))
+        retrieve_user();
 }
 
 void FrmPassword::CmdEndPass_Click()
@@ -394,6 +405,7 @@ void FrmPassword::CmdSavePass_Click()
         const QString id = core::Trim(comboUser_Id.Text());
         if (id.isEmpty())
             return Refuse(QStringLiteral("User ID Cannot Be Blank!"), comboUser_Id);
+        ReopenIfClosed();
         const bool saved = mode_ == RecordMode::Del ? DeleteAccount(id) : IsEntry(mode_) && SaveAccount(id);
         if (!saved)
             return;
@@ -436,13 +448,15 @@ bool FrmPassword::SaveAccount(const QString &id)
         ClearPasswords();
         return Refuse(QStringLiteral("Your password is too large to decode."), txtuser_Password), false;
     }
-    if (editing && IsAdmin(id) && level != 1)
-        return Refuse(QStringLiteral("The level of user ADMIN could not be changed!"), comboUser_Id), false;
     NarrowTo(id);
     if (!editing && !cursor_.Eof())
         return Refuse(QStringLiteral("Record already Exist"), comboUser_Id), false;
     if (editing && cursor_.Eof())
         return Refuse(QStringLiteral("Record Does Not Exist"), comboUser_Id), false;
+    // The level list is locked only when the lookup found ADMIN by the id as
+    // typed; the save finds it by the trimmed id, so it holds the rule itself.
+    if (editing && IsAdmin(id) && level != cursor_.Field(QStringLiteral("user_level")).toLong())
+        return Refuse(QStringLiteral("The level of user ADMIN could not be changed!"), comboUser_Id), false;
     if (!Confirm(editing ? QStringLiteral("Confirm To Update?") : QStringLiteral("Confirm To Save?"))) {
         if (editing)
             cursor_.Requery();

@@ -71,6 +71,8 @@ private:
     void layOut();
     void OpenCursor();
     void CloseCursor();
+    // A cursor that a failed reopening left closed is opened before use.
+    void ReopenIfClosed();
     void SetMode(RecordMode mode);
     void ChooseMode(RecordMode mode);
     void SetUserIdText(const QString &text);

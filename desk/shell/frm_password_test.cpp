@@ -10,6 +10,8 @@
 #include "db/recordset.h"
 
 #include <QFile>
+#include <QGroupBox>
+#include <QStyleOptionGroupBox>
 
 namespace {
 
@@ -241,6 +243,44 @@ TEST_F(PasswordTest, AdminKeepsLevelOneInTheWindowAndInTheSave)
     EXPECT_EQ(window.Mode(), "EDIT");
 }
 
+TEST_F(PasswordTest, AdminsStoredLevelStaysWhicheverWayItsIdIsTyped)
+{
+    struct Case {
+        const char *typed; // a trailing blank: the lookup misses the account and leaves the list open
+        int storedLevel;
+        int chosenIndex; // -1: the level as the lookup showed it
+        bool refused;
+    };
+    const Case cases[] = {
+        {"ADMIN ", 1, 1, true},
+        {"ADMIN", 2, -1, false},
+        {"ADMIN ", 2, 0, true},
+    };
+    for (const Case &c : cases) {
+        DbConnection().Execute(
+            "UPDATE Passwords SET user_level = ?, user_name = 'Administrator' WHERE user_id = 'ADMIN'",
+            {c.storedLevel});
+        window.Unload();
+        Show();
+        const bool missed = QString(c.typed) != "ADMIN";
+        if (missed)
+            boxes->Expect(Box("Record does not Exist", forms::vbExclamation));
+        Start(window.CmdEditPass, c.typed);
+        EXPECT_EQ(window.cboSecurityLevel.Enabled(), missed) << c.typed;
+        window.txtuser_name.SetText("Site Admin");
+        window.txtuser_Password.SetText("n3w-pass");
+        window.txtuser_retypepass.SetText("n3w-pass");
+        if (c.chosenIndex >= 0)
+            window.cboSecurityLevel.SetListIndex(c.chosenIndex);
+        boxes->Expect(c.refused ? Box("The level of user ADMIN could not be changed!", forms::vbExclamation)
+                                : Box("Confirm To Update?", forms::vbQuestion, forms::vbYes));
+        Click(window.CmdSavePass);
+        const auto stored = Stored("ADMIN");
+        EXPECT_EQ(stored->level, c.storedLevel) << c.typed << c.storedLevel;
+        EXPECT_EQ(stored->name, c.refused ? "Administrator" : "Site Admin") << c.typed << c.storedLevel;
+    }
+}
+
 TEST_F(PasswordTest, NoToTheUpdateRereadsAndWritesNothing)
 {
     Show();
@@ -330,6 +370,30 @@ TEST_F(PasswordTest, AFailedWriteStopsTheSave)
     EXPECT_EQ(Stored("GUARD")->name, "Guard");
 }
 
+TEST_F(PasswordTest, AFailedReopeningLeavesNothingToBrowseAndTheNextSaveOpensTheCursorAgain)
+{
+    Show();
+    boxes->Expect(desk::testing::InjectedFailureBox());
+    {
+        db::testing::FailNthCall fail(1); // the reopening's query
+        window.RegOptionOn.SetValue(true);
+        EXPECT_TRUE(fail.fired());
+    }
+    EXPECT_TRUE(window.RegOptionOff.Value());
+    for (forms::CommandButton *b : {&window.CmdTopPass, &window.CmdPrevPass, &window.CmdNextPass, &window.CmdEndPass})
+        EXPECT_FALSE(b->Enabled()) << b->Name().toStdString();
+
+    Start(window.CmdNewPass, "NIGHT");
+    FillNew("Night Shift", "n1ght", "n1ght", 0);
+    boxes->Expect(Box("Confirm To Save?", forms::vbQuestion, forms::vbYes));
+    Click(window.CmdSavePass);
+    EXPECT_TRUE(Stored("NIGHT"));
+
+    window.RegOptionOn.SetValue(true);
+    Click(window.CmdTopPass);
+    EXPECT_EQ(window.comboUser_Id.Text(), "ADMIN");
+}
+
 TEST_F(PasswordTest, AccountsThatCannotBeReadEndTheProgramThroughItsEndStep)
 {
     boxes->Expect(desk::testing::InjectedFailureBox());
@@ -393,6 +457,37 @@ TEST_F(PasswordTest, TheFirstAdminPasswordFileGoesWhenAdminsPasswordChanges)
     Click(window.CmdSavePass);
     EXPECT_TRUE(desk::PasswordMatches("n3w-pass", Stored("ADMIN")->password));
     EXPECT_FALSE(QFile::exists(file));
+}
+
+// The room a frame leaves its controls, as the style draws it: below the
+// caption and inside the border.
+QRect FrameContents(const QGroupBox &box)
+{
+    QStyleOptionGroupBox option;
+    option.initFrom(&box);
+    option.text = box.title();
+    option.lineWidth = 1;
+    option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxContents;
+    option.textAlignment = box.alignment();
+    return box.style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxContents, &box);
+}
+
+TEST_F(PasswordTest, EveryControlStandsInsideItsFrame)
+{
+    Show();
+    Click(window.CmdNewPass); // the retype box shows too
+    for (const forms::Control *control : window.Controls()) {
+        const auto *frame = qobject_cast<const QGroupBox *>(control->widget()->parentWidget());
+        if (!frame)
+            continue;
+        const QRect room = FrameContents(*frame);
+        EXPECT_TRUE(room.contains(control->widget()->geometry()))
+            << control->Name().toStdString() << " stands out of " << frame->objectName().toStdString();
+    }
+    for (const forms::Control *control : window.Controls())
+        EXPECT_TRUE(window.rect().contains(control->widget()->geometry()) ||
+                    qobject_cast<const QGroupBox *>(control->widget()->parentWidget()))
+            << control->Name().toStdString();
 }
 
 TEST_F(PasswordTest, ExitClosesTheWindow)

@@ -1,5 +1,6 @@
 #include "common/password_encoding.h"
 #include "common/session.h"
+#include "shell/frm_password.h"
 #include "shell/menu_table.h"
 #include "shell/tarro_menu.h"
 #include "testing/desk_test.h"
@@ -154,6 +155,46 @@ INSTANTIATE_TEST_SUITE_P(Cases, LoginWayTest,
                                            WayCase{"AcceleratorInPasswordBox", Way::AcceleratorInPasswordBox},
                                            WayCase{"AcceleratorInIdBox", Way::AcceleratorInIdBox}),
                          [](const auto &c) { return std::string(c.param.name); });
+
+// A password made in the accounts window, typed there and at the login key
+// by key: the window keeps it whole or refuses it, and what it keeps logs in.
+TEST_F(LoginTest, APasswordTheAccountsWindowTakesLogsInAsTyped)
+{
+    struct Case {
+        const char *id;
+        QString password;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"LEN8", QStringLiteral("pass-w08"), true},
+        {"LEN10", QStringLiteral("pass-wd-10"), true},
+        {"LEN12", QStringLiteral("pass-word-12"), false},
+        {"LEN25", QStringLiteral("a-password-of-25-letters!"), false},
+    };
+    for (const Case &c : cases) {
+        {
+            FrmPassword accounts;
+            accounts.Show();
+            forms::testing::Click(accounts.CmdNewPass);
+            forms::testing::Type(accounts.comboUser_Id, QLatin1String(c.id));
+            forms::testing::Type(accounts.txtuser_name, QStringLiteral("Long Pass"));
+            forms::testing::Type(accounts.txtuser_Password, c.password);
+            forms::testing::Type(accounts.txtuser_retypepass, c.password);
+            accounts.cboSecurityLevel.SetListIndex(1);
+            boxes->Expect(c.taken ? Box(QStringLiteral("Confirm To Save?"), forms::vbQuestion, forms::vbYes)
+                                  : Box(QStringLiteral("Your password is too large to decode."), forms::vbExclamation));
+            forms::testing::Click(accounts.CmdSavePass);
+            forms::testing::Click(accounts.CmdExitPass);
+        }
+        if (!c.taken) {
+            EXPECT_EQ(StoredPassword(QLatin1String(c.id)), QString()) << c.id;
+            continue;
+        }
+        LogIn(QLatin1String(c.id), c.password);
+        EXPECT_TRUE(LoggedIn()) << c.id;
+        forms::testing::Click(menu.ButtLogin); // logs out for the next case
+    }
+}
 
 TEST_F(LoginTest, ADigitFormPasswordLogsInAndIsStoredHashed)
 {

@@ -140,7 +140,7 @@ void TarroMenu::layOut()
     txtUser_ID.SetMaxLength(10);
     lblPassword.Move(240, 3420, 1150, 405);
     txtuser_Password.Move(1440, 3420, 1905, 405);
-    txtuser_Password.SetMaxLength(20);
+    txtuser_Password.SetMaxLength(LongestTypedPassword);
     txtuser_Password.SetPasswordChar(QStringLiteral("*"));
     lblName.Move(240, 3960, 1150, 420);
     txtuser_name.Move(1440, 3960, 1890, 420);
