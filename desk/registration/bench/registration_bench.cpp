@@ -245,8 +245,8 @@ void CheckOut(benchmark::State &state)
         const qint64 row =
             c.ExecuteScalar(QStringLiteral("SELECT RowId FROM Registration WHERE Badge = ?"), {BenchBadge}).toLong();
         state.ResumeTiming();
-        const SaveResult result =
-            SaveCheckOut(c, row, visit, QStringLiteral("ADMIN"), QDateTime(QDate(2026, 3, 5), QTime(17, 0)));
+        const SaveResult result = SaveCheckOut(c, row, visit, QStringLiteral("ADMIN"),
+                                               QDateTime(QDate(2026, 3, 5), QTime(17, 0)));
         state.PauseTiming();
         if (result.outcome != SaveOutcome::Saved) {
             state.SkipWithError("check-out refused");
