@@ -96,7 +96,8 @@ void BlackListIdentityLookup(benchmark::State &state)
 BENCHMARK(BlackListIdentityLookup)->Unit(benchmark::kMicrosecond);
 
 // The save of a new entry for a known visitor: the entry and the Master row
-// in one transaction.
+// in one transaction. The visitor keeps the name and company the file holds,
+// so the other benches on the file find it as they made it.
 void BlackListSave(benchmark::State &state)
 {
     Bench &b = bench();
@@ -104,15 +105,18 @@ void BlackListSave(benchmark::State &state)
     for (auto _ : state) {
         BlackEntry e;
         e.id = b.UnlistedVisitor();
-        e.name = QStringLiteral("Bench Visitor");
-        e.company = QStringLiteral("Bench Co");
+        const int i = e.id.mid(1).toInt();
+        e.name = QStringLiteral("Visitor %1").arg(i);
+        e.company = QStringLiteral("Company %1").arg(i % 5000);
         e.listed = QDate(2026, 3, 5);
         e.listedAt = QTime(10, 0);
         e.keyedBy = QStringLiteral("ADMIN");
         const BlackSaveOutcome outcome = SaveNewEntry(c, e);
         state.PauseTiming();
-        if (outcome != BlackSaveOutcome::Saved)
+        if (outcome != BlackSaveOutcome::Saved) {
             state.SkipWithError("entry refused");
+            break;
+        }
         c.Execute(QStringLiteral("DELETE FROM BlackListed WHERE Id = ?"), {e.id});
         state.ResumeTiming();
     }
@@ -146,21 +150,25 @@ void BlackListNameList(benchmark::State &state)
 BENCHMARK(BlackListNameList)->Unit(benchmark::kMillisecond);
 
 // Search pressed on an entry of that list: the list narrowed to it, the
-// entry in force found and its visitor read.
+// entry in force found and its visitor read. The entries pressed are taken
+// from the list itself, whatever names the file holds.
 void BlackListSearchByName(benchmark::State &state)
 {
     Bench &b = bench();
     db::Recordset listed, entries, visitor;
     const QString column = OpenListedVisitors(listed, desk::DbConnection(), u'N');
+    QStringList names;
+    const int at = listed.FieldIndex(column);
+    for (qint64 row = 0; row < listed.RecordCount(); ++row)
+        names << listed.ValueAt(row, at).toString();
+    if (names.isEmpty()) {
+        state.SkipWithError("the black list is empty");
+        return;
+    }
     OpenActiveEntries(entries, desk::DbConnection());
     for (auto _ : state) {
-        const int i = b.ListedVisitor().mid(1).toInt();
-        const QString value = QStringLiteral("Visitor %1(Company %2)").arg(i).arg(i % 5000);
+        const QString value = names[int(b.pick(b.random) % names.size())];
         listed.SetFilter([&](const db::Recordset::Row &row) { return row[column].toString() == value; });
-        if (listed.Eof()) {
-            state.SkipWithError("not listed");
-            break;
-        }
         const QString id = listed.Field(QStringLiteral("Id")).toString();
         FilterByIdRule(entries, id);
         OpenVisitorRows(visitor, desk::DbConnection(), id, false);

@@ -120,6 +120,15 @@ struct Bench {
     // A visitor none of the others holds, chosen afresh each time.
     QString AnyVisitor() { return VisitorId(int(pick(random) % Visitors)); }
     QString VisitorOnSite() { return VisitorId(int(pick(random) % OnSite) * 3000 + 11); }
+    // A visitor who may be checked in: not one of those on site.
+    int VisitorOffSite()
+    {
+        for (;;) {
+            const int i = int(pick(random) % Visitors);
+            if (i % 3000 != 11 || i / 3000 >= OnSite)
+                return i;
+        }
+    }
 
     std::mt19937 random{42};
     std::uniform_int_distribution<long> pick{0, Visitors - 1};
@@ -171,13 +180,16 @@ void WholeLookup(benchmark::State &state)
 }
 BENCHMARK(WholeLookup)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-VisitValues VisitOf(const QString &id, const QString &badge)
+// The visit of visitor i with the name, company and contact the file holds,
+// so that the Master row a save writes stays as it was for the other benches
+// on the same file.
+VisitValues VisitOf(int i, const QString &badge)
 {
     VisitValues v;
-    v.idNumber = id;
-    v.name = QStringLiteral("Bench Visitor");
-    v.company = QStringLiteral("Bench Co");
-    v.contact = QStringLiteral("555");
+    v.idNumber = VisitorId(i);
+    v.name = QStringLiteral("Visitor %1").arg(i);
+    v.company = QStringLiteral("Company %1").arg(i % 5000);
+    v.contact = QStringLiteral("555-%1").arg(i % 10000);
     v.purpose = QStringLiteral("Benchmark");
     v.person = QStringLiteral("Host");
     v.category = QStringLiteral("VISITOR");
@@ -189,20 +201,32 @@ VisitValues VisitOf(const QString &id, const QString &badge)
     return v;
 }
 
+// The badge the check-in and check-out benches lend; a run that ended
+// early may have left it worn.
+const QString BenchBadge = QStringLiteral("V299");
+
+void FreeBenchBadge(db::Connection &c)
+{
+    c.Execute(QStringLiteral("DELETE FROM Registration WHERE Badge = ?"), {BenchBadge});
+}
+
 // A check-in of a known visitor as Save makes it: the save, then the
-// unification of the number.
+// unification of the number. A refusal ends the run, timing paused.
 void CheckIn(benchmark::State &state)
 {
     Bench &b = bench();
     db::Connection &c = desk::DbConnection();
+    FreeBenchBadge(c);
     for (auto _ : state) {
-        const QString id = b.AnyVisitor();
-        const SaveResult result = SaveCheckIn(c, {VisitOf(id, QStringLiteral("V299")), 0, nullptr});
-        desk::UpdateIdNumber(id);
+        const VisitValues visit = VisitOf(b.VisitorOffSite(), BenchBadge);
+        const SaveResult result = SaveCheckIn(c, {visit, 0, nullptr});
+        desk::UpdateIdNumber(visit.idNumber);
         state.PauseTiming();
-        if (result.outcome != SaveOutcome::Saved)
+        if (result.outcome != SaveOutcome::Saved) {
             state.SkipWithError("check-in refused");
-        c.Execute(QStringLiteral("DELETE FROM Registration WHERE Badge = 'V299'"));
+            break;
+        }
+        FreeBenchBadge(c);
         state.ResumeTiming();
     }
 }
@@ -212,19 +236,22 @@ void CheckOut(benchmark::State &state)
 {
     Bench &b = bench();
     db::Connection &c = desk::DbConnection();
+    FreeBenchBadge(c);
     for (auto _ : state) {
         state.PauseTiming();
-        const QString id = b.AnyVisitor();
-        c.Execute(QStringLiteral("INSERT INTO Registration (Id, Badge, DATEIN, timein) VALUES (?, 'V299', ?, ?)"),
-                  {id, QDate(2026, 3, 5), QTime(10, 0)});
+        const VisitValues visit = VisitOf(b.VisitorOffSite(), BenchBadge);
+        c.Execute(QStringLiteral("INSERT INTO Registration (Id, Badge, DATEIN, timein) VALUES (?, ?, ?, ?)"),
+                  {visit.idNumber, BenchBadge, QDate(2026, 3, 5), QTime(10, 0)});
         const qint64 row =
-            c.ExecuteScalar(QStringLiteral("SELECT RowId FROM Registration WHERE Badge = 'V299'")).toLong();
+            c.ExecuteScalar(QStringLiteral("SELECT RowId FROM Registration WHERE Badge = ?"), {BenchBadge}).toLong();
         state.ResumeTiming();
-        const SaveResult result = SaveCheckOut(c, row, VisitOf(id, QStringLiteral("V299")), QStringLiteral("ADMIN"),
+        const SaveResult result = SaveCheckOut(c, row, visit, QStringLiteral("ADMIN"),
                                                QDateTime(QDate(2026, 3, 5), QTime(17, 0)));
         state.PauseTiming();
-        if (result.outcome != SaveOutcome::Saved)
+        if (result.outcome != SaveOutcome::Saved) {
             state.SkipWithError("check-out refused");
+            break;
+        }
         c.Execute(QStringLiteral("DELETE FROM RegistrationOut WHERE RowId = (SELECT MAX(RowId) FROM RegistrationOut)"));
         state.ResumeTiming();
     }
