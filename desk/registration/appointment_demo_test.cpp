@@ -140,7 +140,7 @@ TEST_F(AppointmentDemoTest, NoticesEditSearchAndCheckIn)
     Type(reg.ComboReg_Id, QStringLiteral("870707075007"));
     FocusTo(reg.TxtReg_Name);
     windows_.On<FrmAppointment>([](FrmAppointment &w) {
-        const int gitaAt = IndexOf(w.ComboApp, QStringLiteral("Gita Sample(Sample Foods)(11:00:00)"));
+        const int gitaAt = IndexOf(w.ComboApp, QStringLiteral("Gita Sample(Sample Foods)(11:00 AM)"));
         ASSERT_GE(gitaAt, 0);
         w.ComboApp.SetListIndex(gitaAt);
         Click(w.cmdExit);

@@ -15,10 +15,11 @@ namespace desk::registration {
 
 struct PendingAppointment {
     qint32 id;
-    // Name + "(" + Company + ")" + "(" + the time in "HH:MM:SS" + ")", as the
-    // list shows it; "" when a part is Null.
+    // Name + "(" + Company + ")" + "(" + the time as "HH:MM AMPM" + ")", as
+    // the list shows it; "" when a part is Null. The time is in the form the
+    // Appointment tab's lists give it.
     QString entry;
-    QString name, company, contact, purpose, person, time;
+    QString name, company, contact, purpose, person, department, time;
 };
 
 // The appointments of `day` whose Flag is 'F', in name order.

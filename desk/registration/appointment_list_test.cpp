@@ -22,6 +22,7 @@ TEST_F(AppointmentListTest, OnlyTodaysPendingAppointmentsAreListedInNameOrder)
     AppointmentRow(QStringLiteral("Zed"), QStringLiteral("Acme"), Today, QTime(9, 30)).Insert();
     AppointmentRow(QStringLiteral("Amy"), QStringLiteral("Bolt"), Today, QTime(14, 0))
         .Set(QStringLiteral("PersonToVisit"), QStringLiteral("Host"))
+        .Set(QStringLiteral("Department"), QStringLiteral("ENG"))
         .Insert();
     AppointmentRow(QStringLiteral("Tomorrow"), QStringLiteral("Acme"), Today.addDays(1), QTime(9, 0)).Insert();
     AppointmentRow(QStringLiteral("Came"), QStringLiteral("Acme"), Today, QTime(9, 0))
@@ -33,8 +34,12 @@ TEST_F(AppointmentListTest, OnlyTodaysPendingAppointmentsAreListedInNameOrder)
     QStringList entries;
     for (const PendingAppointment &a : list)
         entries << a.entry;
-    EXPECT_EQ(entries, (QStringList{"Amy(Bolt)(14:00:00)", "", "Zed(Acme)(09:30:00)"}));
+    // The time in the form the Appointment tab's lists give it.
+    EXPECT_EQ(entries, (QStringList{"Amy(Bolt)(02:00 PM)", "", "Zed(Acme)(09:30 AM)"}));
+    EXPECT_EQ(list[0].time, "02:00 PM");
     EXPECT_EQ(list[0].person, "Host");
+    EXPECT_EQ(list[0].department, "ENG");
+    EXPECT_EQ(list[2].department, "");
 
     SetAppointmentPurpose(DbConnection(), list[0].id, QStringLiteral(" "));
     EXPECT_EQ(DbConnection()

@@ -85,7 +85,6 @@ void AppointmentTab::layOut()
     fraTrigger.Move(5880, 300, 1980, 1320);
     for (size_t i = 0; i < optApp_Trigger.size(); ++i)
         optApp_Trigger[i].Move(120, 300 + int(i) * 330, 1740, 255);
-    lblAppEdit.Move(8280, 630, 3300, 255);
     ComboApp_edit.Move(8280, 900, 3300, RowHeight);
     fraAppSearch.Move(8280, 1500, 3360, 1740);
     TxtApp_SearchType.Move(120, 300, 480, RowHeight);
@@ -186,7 +185,6 @@ void AppointmentTab::cmdbuttonApp()
             b->SetEnabled(!s->entry);
         ComboApp_edit.SetEnabled(s->editList);
         ComboApp_edit.SetVisible(s->editList);
-        lblAppEdit.SetVisible(s->editList);
         if (s->entry)
             ComboApp_Name.SetFocus();
         if (s->clear)
@@ -231,12 +229,10 @@ void AppointmentTab::Appopen()
         ComboApp_edit.FitDropDownToItems();
         ComboApp_edit.SetVisible(true);
         ComboApp_edit.SetEnabled(true);
-        lblAppEdit.SetVisible(true);
         return;
     }
     ComboApp_edit.SetVisible(false);
     ComboApp_edit.SetEnabled(false);
-    lblAppEdit.SetVisible(false);
     nameEntries_ = EntriesOf(rsApp, EntryForm::ByName);
     ComboApp_Name.Clear();
     for (const AppointmentEntry &e : nameEntries_)
@@ -323,8 +319,6 @@ void AppointmentTab::LoadEmployeeNames()
 
 void AppointmentTab::ComboApp_Person_Click()
 {
-    if (ComboApp_Person.ListIndex() < 0)
-        return;
     Trapped([this] {
         if (ComboApp_Person.Text().isEmpty())
             return Warn(QStringLiteral("Person To Visit cannot be blank. "));

@@ -75,7 +75,7 @@ public:
     db::Recordset rsApp;
 
     forms::Frame fraApp{page_, "fraApp", "Appointment Entry"};
-    forms::Label lblAppName{fraApp, "lblAppName", "Name:"};
+    forms::Label lblAppName{fraApp, "lblAppName", "Name: "};
     forms::ComboBox ComboApp_Name{fraApp, "ComboApp_Name"};
     forms::Label lblAppCompany{fraApp, "lblAppCompany", "Company:"};
     forms::TextBox TxtApp_company{fraApp, "TxtApp_company"};
@@ -85,19 +85,19 @@ public:
     forms::TextBox TxtApp_Purpose{fraApp, "TxtApp_Purpose"};
     forms::Label lblAppPerson{fraApp, "lblAppPerson", "Person To Visit:"};
     forms::ComboBox ComboApp_Person{fraApp, "ComboApp_Person"};
-    forms::Label lblAppDept{fraApp, "lblAppDept", "Department:"};
+    forms::Label lblAppDept{fraApp, "lblAppDept", "Department: "};
     forms::TextBox TxtApp_Dept{fraApp, "TxtApp_Dept"};
     forms::Label lblAppDate{fraApp, "lblAppDate", "Date:"};
     forms::TextBox txtAppDate{fraApp, "txtAppDate"};
     forms::DatePicker DTPAppDate{fraApp, "DTPAppDate"};
-    forms::Label lblAppTime{fraApp, "lblAppTime", "Time:"};
+    forms::Label lblAppTime{fraApp, "lblAppTime", "Time: "};
     forms::TextBox txtAppTime{fraApp, "txtAppTime"};
     forms::TimePicker DTPAppTime{fraApp, "DTPAppTime"};
-    forms::Label lblAppEmail{fraApp, "lblAppEmail", "Email:"};
+    forms::Label lblAppEmail{fraApp, "lblAppEmail", "Email: "};
     forms::TextBox TxtApp_Email{fraApp, "TxtApp_Email"};
     forms::Label lblAppHP{fraApp, "lblAppHP", "H/P:"};
     forms::TextBox TxtApp_HP{fraApp, "TxtApp_HP"};
-    forms::Label lblRemark{fraApp, "lblRemark", "Remark:"};
+    forms::Label lblRemark{fraApp, "lblRemark", "Remark: "};
     forms::TextBox txtRemark{fraApp, "txtRemark"};
     forms::Label lblAppKeyedBy{fraApp, "lblAppKeyedBy", "Keyed By:"};
     forms::TextBox TxtApp_KeyedBy{fraApp, "TxtApp_KeyedBy"};
@@ -105,7 +105,6 @@ public:
     std::array<forms::OptionButton, 3> optApp_Trigger{{{fraTrigger, "optApp_Trigger(0)", "None"},
                                                        {fraTrigger, "optApp_Trigger(1)", "Email"},
                                                        {fraTrigger, "optApp_Trigger(2)", "H/P (012/019)"}}};
-    forms::Label lblAppEdit{page_, "lblAppEdit", "Appointment:"};
     forms::ComboBox ComboApp_edit{page_, "ComboApp_edit"};
 
     forms::Frame fraAppSearch{page_, "fraAppSearch", "Searched By:"};

@@ -157,7 +157,10 @@ void AppointmentTab::showRow()
     TxtApp_Email.SetText(text("EMail"));
     TxtApp_Dept.SetText(text("Department"));
     TxtApp_HP.SetText(text("HP"));
-    optApp_Trigger[size_t(NoticeFromTrigger(text("Trigger")))].SetValue(true);
+    // A row stored without a notice letter has no notice: read as SMS, its
+    // Save would ask for a number it never had.
+    const QString trigger = core::Trim(text("Trigger"));
+    optApp_Trigger[size_t(trigger.isEmpty() ? NoticeKind::None : NoticeFromTrigger(trigger))].SetValue(true);
     txtRemark.SetText(text("ApmtRemark"));
     DTPAppDate.SetValue(rsAppRow_.Field(QStringLiteral("DATEIN")));
     DTPAppTime.SetValue(rsAppRow_.Field(QStringLiteral("timein")));

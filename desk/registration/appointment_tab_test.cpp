@@ -405,6 +405,83 @@ TEST_F(AppointmentTabTest, ADeletionRefusedForABlankBoxOpensThatBox)
     EXPECT_EQ(Count(), 1);
 }
 
+// Five labels end in a blank; the edit and delete picker has no label.
+TEST_F(AppointmentTabTest, TheLabelsOfTheEntry)
+{
+    OpenOnTab();
+    const struct {
+        forms::Label &label;
+        const char *caption;
+    } labels[] = {
+        {App().lblAppName, "Name: "},  {App().lblAppCompany, "Company:"},
+        {App().lblAppTime, "Time: "},  {App().lblAppEmail, "Email: "},
+        {App().lblAppHP, "H/P:"},      {App().lblAppDept, "Department: "},
+        {App().lblRemark, "Remark: "}, {App().lblAppPurpose, "Purpose Visit:"},
+    };
+    for (const auto &l : labels)
+        EXPECT_EQ(l.label.Caption(), QLatin1String(l.caption)) << l.label.Name().toStdString();
+    Click(App().CmdEditApp);
+    for (const forms::Control *c : window->Controls()) {
+        if (const auto *label = dynamic_cast<const forms::Label *>(c)) {
+            EXPECT_NE(label->Caption(), QStringLiteral("Appointment:")) << label->Name().toStdString();
+        }
+    }
+}
+
+// The list never offers an empty name: a choice taken back to none is the
+// blank person, refused, and the person's details stay.
+TEST_F(AppointmentTabTest, APersonTakenBackToNoneIsRefused)
+{
+    OpenOnTab();
+    Click(App().CmdNewApp);
+    App().ComboApp_Person.SetListIndex(0);
+    ASSERT_EQ(App().TxtApp_Dept.Text(), QStringLiteral("ENG"));
+    boxes->Expect(Box(QStringLiteral("Person To Visit cannot be blank. "), forms::vbExclamation));
+    App().ComboApp_Person.SetListIndex(-1);
+    EXPECT_EQ(App().ComboApp_Person.Text(), QString());
+    EXPECT_EQ(App().TxtApp_Dept.Text(), QStringLiteral("ENG"));
+    EXPECT_EQ(App().TxtApp_Email.Text(), QStringLiteral("chandra@example.test"));
+}
+
+// The stored notice letter picks the option. A row stored without one has
+// no notice: it is edited and saved without an H/P number.
+TEST_F(AppointmentTabTest, TheStoredNoticeLetterPicksTheOption)
+{
+    const struct {
+        core::Value trigger;
+        size_t option;
+    } cases[] = {
+        {core::Value(), 0},       {QStringLiteral(""), 0},  {QStringLiteral("N"), 0},
+        {QStringLiteral("M"), 1}, {QStringLiteral("H"), 2}, {QStringLiteral("X"), 2},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i)
+        AppointmentRow(QStringLiteral("Visitor %1").arg(i), QStringLiteral("Demo Supplies"), Tomorrow, QTime(10, 30))
+            .Set(QStringLiteral("contact"), QStringLiteral("555-0505"))
+            .Set(QStringLiteral("Purpose"), QStringLiteral("Delivery"))
+            .Set(QStringLiteral("PersonToVisit"), QStringLiteral("Chandra Sample"))
+            .Set(QStringLiteral("Trigger"), cases[i].trigger)
+            .Insert();
+    OpenOnTab();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        Click(App().CmdEditApp);
+        ASSERT_EQ(App().ComboApp_edit.ListCount(), int(std::size(cases)));
+        App().ComboApp_edit.SetListIndex(int(i));
+        ASSERT_EQ(App().ComboApp_Name.Text(), QStringLiteral("Visitor %1").arg(i));
+        for (size_t option = 0; option < App().optApp_Trigger.size(); ++option)
+            EXPECT_EQ(App().optApp_Trigger[option].Value(), option == cases[i].option)
+                << "stored " << cases[i].trigger.toString().toStdString() << ", option " << option;
+        Click(App().CmdCancelApp);
+    }
+
+    Click(App().CmdEditApp);
+    App().ComboApp_edit.SetListIndex(0);
+    App().TxtApp_Purpose.SetText(QStringLiteral("Audit"));
+    boxes->Expect(Box(QStringLiteral("Confirm To Update?"), forms::vbQuestion, forms::vbYes));
+    Click(App().CmdSaveApp);
+    EXPECT_EQ(ModeWord(window->AppMode), QStringLiteral("SAVE"));
+    EXPECT_EQ(Count(QStringLiteral("Name = 'Visitor 0' AND Purpose = 'Audit' AND Trigger = 'N'")), 1);
+}
+
 TEST_F(AppointmentTabTest, SearchByNameAndByCompany)
 {
     AppointmentRow(QStringLiteral("Evan Demo"), QStringLiteral("Demo Supplies"), Tomorrow, QTime(10, 30))
@@ -437,6 +514,9 @@ TEST_F(AppointmentTabTest, SearchByNameAndByCompany)
         EXPECT_FALSE(App().TxtApp_Purpose.Enabled());
         EXPECT_FALSE(App().rsApp.IsOpen());
         EXPECT_EQ(App().TxtApp_SearchType.Text(), QString());
+        // Already past the search button, so that the next click into the
+        // letter box is not taken to New.
+        EXPECT_EQ(window->ActiveControl(), &App().CmdNewApp);
     }
     // Letters other than N and C cannot be typed.
     Type(App().TxtApp_SearchType, QStringLiteral("I"));

@@ -139,6 +139,27 @@ TEST_F(CheckInTest, ABlackListedVisitorIsWarnedAndTheCheckInGoesOn)
     EXPECT_TRUE(Reg().TxtReg_Name.HasFocus());
 }
 
+// The lookup offers the free badges; the badge box of a check-in offers
+// every badge, a worn one to be refused by the name box and by Save.
+TEST_F(CheckInTest, TheBadgeBoxOfACheckInListsEveryBadge)
+{
+    OnSite(QStringLiteral("900202026666"), QStringLiteral("Worn"), QStringLiteral("V03"));
+    const auto list = [this] {
+        QStringList badges;
+        for (int i = 0; i < Reg().ComboReg_Badge.ListCount(); ++i)
+            badges << Reg().ComboReg_Badge.List(i);
+        return badges;
+    };
+    StartCheckIn(Card);
+    EXPECT_EQ(list(), (QStringList{"V01", "V02"}));
+    FocusTo(Reg().ComboReg_Badge);
+    EXPECT_EQ(list(), (QStringList{"V01", "V02", "V03"}));
+    Reg().ComboReg_Badge.SetText(QStringLiteral("V03"));
+    boxes->Expect(Box(QStringLiteral("Badge Number Has Been Used!"), forms::vbExclamation));
+    FocusTo(Reg().TxtReg_Name);
+    EXPECT_TRUE(Reg().ComboReg_Badge.HasFocus());
+}
+
 TEST_F(CheckInTest, ANumberThatCannotNameAPhotoIsRefusedBeforeAnyQuery)
 {
     for (const QString &bad : {QStringLiteral("8001/0101"), QStringLiteral("..8001"), QStringLiteral("8001\x01")}) {

@@ -13,4 +13,13 @@ bool DepartmentUsed(db::Connection &connection, const QString &code)
     return false;
 }
 
+std::optional<QString> DepartmentCode(db::Connection &connection, const QString &text)
+{
+    const core::Value code = connection.ExecuteScalar(
+        QStringLiteral("SELECT dept_code FROM Department WHERE dept_code = ?"), {text});
+    if (code.isNull())
+        return std::nullopt;
+    return code.toString();
+}
+
 } // namespace desk::registration

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace db {
 class Connection;
 }
@@ -12,5 +14,9 @@ namespace desk::registration {
 // visitor on site names it. Employees are not asked. Indexed probes; errors
 // pass to the caller.
 bool DepartmentUsed(db::Connection &connection, const QString &code);
+
+// The department code as stored that the text names, compared as the
+// database compares text; nullopt when no department has it.
+std::optional<QString> DepartmentCode(db::Connection &connection, const QString &text);
 
 } // namespace desk::registration

@@ -91,6 +91,7 @@ void FrmAppointment::cmdExit_Click()
             registration::SetAppointmentPurpose(DbConnection(), a.id, purpose);
             pickedId_ = a.id;
             pickedPerson_ = txt_PersonVisit.Text();
+            pickedDepartment_ = a.department;
         }
     } catch (const core::RuntimeError &e) {
         return forms::ShowError(e);

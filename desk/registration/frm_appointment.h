@@ -23,9 +23,11 @@ public:
 
     // Whether the window was closed with OK.
     bool ShowInfo() const { return AppointmentAccepted_; }
-    // The appointment OK kept: its number, and the person it visits ("" for none).
+    // The appointment OK kept: its number, the person it visits and that
+    // person's department ("" for none).
     qint32 PickedId() const { return pickedId_; }
     const QString &PickedPerson() const { return pickedPerson_; }
+    const QString &PickedDepartment() const { return pickedDepartment_; }
 
     // The picked appointment's texts; emptied at load, set by a pick.
     QString AppointmentName, AppointmentCompany, AppointmentContact, AppointmentPurpose;
@@ -56,6 +58,7 @@ private:
     bool AppointmentAccepted_ = false;
     qint32 pickedId_ = 0;
     QString pickedPerson_;
+    QString pickedDepartment_;
 };
 
 } // namespace desk

@@ -228,6 +228,21 @@ void FrmRegistration::CmdExitReg_Click()
     Unload();
 }
 
+void FrmRegistration::Form_QueryUnload(int &cancel, int unloadMode)
+{
+    if (unloadMode != forms::vbFormControlMenu)
+        return;
+    const forms::CommandButton *const exits[] = {&tabReg.CmdExitReg, &tabApp.CmdExitApp, &tabBadge.CmdExitBadge,
+                                                 &tabDept.CmdExitDept, &tabBlack.CmdExitBlack};
+    const int tab = TABSMSENTRY.Tab();
+    if (tab < 0 || tab >= int(std::size(exits)) || exits[tab]->Enabled())
+        return;
+    // The focus stays where it is: moving it would run the lost-focus
+    // handlers (the lookup among them) of the box being typed in.
+    cancel = 1;
+    registration::Warn(QStringLiteral("Please complete your entry!"));
+}
+
 void FrmRegistration::Form_Unload(int &)
 {
     // Released without a question; nothing is written.

@@ -54,6 +54,9 @@ public:
 
 protected:
     void Form_Load() override;
+    // The close box does what the shown tab's Exit does, and only while Exit
+    // is offered: an open entry is saved or cancelled first.
+    void Form_QueryUnload(int &cancel, int unloadMode) override;
     void Form_Unload(int &cancel) override;
     void Form_KeyDown(int &keyCode, Qt::KeyboardModifiers shift) override;
 

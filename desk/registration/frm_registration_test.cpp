@@ -7,6 +7,8 @@
 #include "common/settings_file.h"
 #include "testing/rows.h"
 
+#include <functional>
+
 namespace desk::testing {
 namespace {
 
@@ -124,6 +126,42 @@ TEST_F(FrameTest, ExitClosesTheWindow)
 {
     FrmRegistration &w = Open();
     Click(w.tabReg.CmdExitReg);
+    EXPECT_FALSE(w.IsLoaded());
+}
+
+// The close box does what the shown tab's Exit does, and only while Exit is
+// offered: a check-in or an appointment being entered stays, as typed, until
+// it is saved or cancelled.
+TEST_F(FrameTest, TheCloseBoxKeepsAnEntryThatExitCannotLeave)
+{
+    FrmRegistration &w = Open();
+    const struct {
+        int tab;
+        std::function<void()> start;
+        forms::TextBox &typed;
+        forms::CommandButton &cancel;
+    } cases[] = {
+        {0, [&] { StartCheckIn(Card); }, w.tabReg.TxtReg_Company, w.tabReg.CmdCancelReg},
+        {1, [&] { Click(w.tabApp.CmdNewApp); }, w.tabApp.TxtApp_Contact, w.tabApp.CmdCancelApp},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.tab);
+        SelectTab(w.TABSMSENTRY, c.tab);
+        c.start();
+        Type(c.typed, QStringLiteral("Acme"));
+        forms::Control *const focused = w.ActiveControl();
+        boxes->Expect(Box(QStringLiteral("Please complete your entry!"), forms::vbExclamation));
+        EXPECT_FALSE(w.close());
+        EXPECT_TRUE(w.IsLoaded());
+        EXPECT_EQ(c.typed.Text(), QStringLiteral("Acme"));
+        EXPECT_EQ(w.ActiveControl(), focused);
+        Click(c.cancel);
+    }
+    // The Badge Number tab offers Exit during an entry: the box closes as Exit would.
+    SelectTab(w.TABSMSENTRY, 2);
+    Click(w.tabBadge.CmdNewBadge);
+    ASSERT_TRUE(w.tabBadge.CmdExitBadge.Enabled());
+    EXPECT_TRUE(w.close());
     EXPECT_FALSE(w.IsLoaded());
 }
 

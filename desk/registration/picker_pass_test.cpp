@@ -3,7 +3,9 @@
 #include "frm_appointment.h"
 #include "registration_window_test.h"
 
+#include "common/session.h"
 #include "common/settings_file.h"
+#include "db/connection.h"
 #include "report/preview.h"
 #include "testing/rows.h"
 
@@ -43,9 +45,10 @@ TEST_F(PickerTest, APickedAppointmentFillsTheCheckInWhichMarksItAttended)
         EXPECT_EQ(w.Caption(), QStringLiteral("Appointment List"));
         EXPECT_FALSE(w.cmdExit.Enabled());
         ASSERT_EQ(w.ComboApp.ListCount(), 1);
-        EXPECT_EQ(w.ComboApp.List(0), QStringLiteral("Evan Demo(Demo Supplies)(10:30:00)"));
+        EXPECT_EQ(w.ComboApp.List(0), QStringLiteral("Evan Demo(Demo Supplies)(10:30 AM)"));
         w.ComboApp.SetListIndex(0);
         EXPECT_EQ(w.Txt_company.Text(), QStringLiteral("Demo Supplies"));
+        EXPECT_EQ(w.txt_timein.Text(), QStringLiteral("10:30 AM"));
         EXPECT_EQ(w.txt_PersonVisit.Text(), QStringLiteral("Reception"));
         Click(w.cmdExit);
     });
@@ -64,6 +67,33 @@ TEST_F(PickerTest, APickedAppointmentFillsTheCheckInWhichMarksItAttended)
     Reg().TxtReg_Company.SetText(QStringLiteral("Demo Supplies"));
     SaveConfirmed();
     EXPECT_EQ(Scalar(QStringLiteral("SELECT Flag FROM Appointment WHERE ID = ?"), {EvanId()}).toString(), "T");
+}
+
+// OK takes the visit to the department of the person visited when that is
+// a department code of the desk (as stored, whatever the case typed); any
+// other text leaves the department the lookup put in.
+TEST_F(PickerTest, APickedAppointmentBringsItsDepartmentWhenTheDeskKnowsIt)
+{
+    const struct {
+        core::Value department;
+        QString shown;
+    } cases[] = {
+        {QStringLiteral("eng"), QStringLiteral("ENG")},
+        {QStringLiteral(" ADM "), QStringLiteral("ADM")},
+        {QStringLiteral("Engineering Office"), QStringLiteral("STO")},
+        {QStringLiteral(""), QStringLiteral("STO")},
+        {core::Value(), QStringLiteral("STO")},
+    };
+    windows->On<FrmAppointment>([](FrmAppointment &w) {
+        w.ComboApp.SetListIndex(0);
+        Click(w.cmdExit);
+    });
+    for (const auto &c : cases) {
+        DbConnection().Execute(QStringLiteral("UPDATE Appointment SET Department = ?"), {c.department});
+        Reg().ComboReg_Dept.SetText(QStringLiteral("STO"));
+        Click(Reg().CmdDisplay);
+        EXPECT_EQ(Reg().ComboReg_Dept.Text(), c.shown) << c.department.toString().toStdString();
+    }
 }
 
 TEST_F(PickerTest, CancelOrTheCloseBoxLeavesTheTabAsItWas)

@@ -50,9 +50,12 @@ class FrmRegistration;
 //   list for the letter; the list refuses an apostrophe; the search button
 //   checks the letter and the value, sets "SEARCH", lets the tab find and
 //   show, says "Record Does Not Exist." when nothing matched, and ends in
-//   "NORMAL" with the search emptied and the switch "Off". A description
-//   list shows "description(key)"; a value ending in ")" is matched against
-//   that form, any other against the description (MatchesListedForm).
+//   "NORMAL" with the search emptied and the switch "Off". The focus goes to
+//   "Off" and, by the search button's wrap-around, on to New: left on the
+//   search button, the next click anywhere would be taken to New. A
+//   description list shows "description(key)"; a value ending in ")" is
+//   matched against that form, any other against the description
+//   (MatchesListedForm).
 //
 // Handlers trap run-time errors with the common error box unless said
 // otherwise; messages carry the product title.

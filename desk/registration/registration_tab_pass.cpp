@@ -3,6 +3,7 @@
 
 #include "registration_tab.h"
 
+#include "department_records.h"
 #include "frm_appointment.h"
 #include "frm_registration.h"
 #include "security_pass.h"
@@ -51,6 +52,10 @@ void RegistrationTab::CmdDisplay_Click()
         window_.AppointmentId = picker.PickedId();
         if (!picker.PickedPerson().isEmpty())
             txtPerson.SetText(picker.PickedPerson());
+        // The visit goes to the department of the person it visits, when that
+        // is a department code of the desk; else the box keeps what it has.
+        if (const std::optional<QString> dept = DepartmentCode(DbConnection(), core::Trim(picker.PickedDepartment())))
+            ComboReg_Dept.SetText(*dept);
         TxtReg_Contact.SetText(AppointmentContact);
         TxtReg_Company.SetText(AppointmentCompany);
         TxtReg_Name.SetText(AppointmentName);

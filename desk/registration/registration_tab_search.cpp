@@ -6,7 +6,6 @@
 #include "tab_support.h"
 #include "visit_records.h"
 
-#include "common/input_filters.h"
 #include "common/photo_files.h"
 #include "common/session.h"
 
@@ -24,19 +23,16 @@ void RegistrationTab::NavigationOff()
     }
 }
 
+// A pending check-in, correction, deletion or check-out is kept: the search
+// is refused and the focus goes back to Save, so that a Tab key too many or
+// a stray click does not throw away what was typed.
 void RegistrationTab::TxtReg_SearchType_GotFocus()
 {
     try {
+        if (CmdSaveReg.Enabled() && window_.TABSMSENTRY.Tab() == 0)
+            return Refuse(QStringLiteral("Search And Registration cannot be performed at the same time!"), CmdSaveReg);
         NavigationOff();
         CloseRecordsets();
-        if (CmdSaveReg.Enabled() && window_.TABSMSENTRY.Tab() == 0) {
-            // The pending check-in, correction, deletion or check-out is abandoned.
-            Warn(QStringLiteral("Search And Registration cannot be performed at the same time!"));
-            Mode() = RecordMode::Save;
-            cmdbuttonReg();
-            initialReg();
-            LoadDefaultPicture();
-        }
     } catch (const core::RuntimeError &e) {
         forms::ShowError(e);
     }
@@ -67,11 +63,12 @@ void RegistrationTab::TxtReg_SearchType_LostFocus()
     }
 }
 
+// The value goes to the search as a parameter: a name or company with an
+// apostrophe, as the check-in stores and the list offers it, is searched
+// like any other.
 void RegistrationTab::ComboReg_Search_LostFocus()
 {
     try {
-        if (ContainsText(ComboReg_Search.Text(), QStringLiteral("'")))
-            return Refuse(QStringLiteral("System will not allow ' in the entry!"), ComboReg_Search);
         if (Mode() == RecordMode::New && rsReg.IsOpen() && !rsReg.Eof())
             Refuse(QStringLiteral("Record already Exist."), ComboReg_Id);
     } catch (const core::RuntimeError &e) {

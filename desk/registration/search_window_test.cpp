@@ -4,6 +4,11 @@
 
 #include "testing/rows.h"
 
+#include "common/session.h"
+#include "db/connection.h"
+
+#include <functional>
+
 namespace desk::testing {
 namespace {
 
@@ -73,21 +78,90 @@ TEST_F(SearchWindowTest, AVisitorNotOnSiteIsNotFound)
     EXPECT_EQ(ModeWord(window->RegMode), QStringLiteral("SEARCH"));
 }
 
-TEST_F(SearchWindowTest, TheLetterBoxTakesOnlyTheThreeLettersAndEndsAPendingEntry)
+TEST_F(SearchWindowTest, TheLetterBoxTakesOnlyTheThreeLetters)
 {
-    Click(Reg().CmdNewReg);
-    Reg().ComboReg_Id.SetText(QString());
-    boxes->Expect(
-        Box(QStringLiteral("Search And Registration cannot be performed at the same time!"), forms::vbExclamation));
     Type(Reg().TxtReg_SearchType, QStringLiteral("xq"));
-    EXPECT_EQ(ModeWord(window->RegMode), QStringLiteral("SAVE"));
     EXPECT_EQ(Reg().TxtReg_SearchType.Text(), QString());
-    boxes->Expect(Box(QStringLiteral("System will not allow ' in the entry!"), forms::vbExclamation));
     Type(Reg().TxtReg_SearchType, QStringLiteral("c"));
-    FocusTo(Reg().ComboReg_Search);
-    Reg().ComboReg_Search.SetText(QStringLiteral("O'Hara"));
-    FocusTo(Reg().CmdReg_Search);
-    EXPECT_TRUE(Reg().ComboReg_Search.HasFocus());
+    EXPECT_EQ(Reg().TxtReg_SearchType.Text(), QStringLiteral("C"));
+}
+
+// Entering the letter box while an entry is pending (a Tab key too many, a
+// stray click) is refused: the entry stays as typed, the focus goes back to
+// Save, and Save still stores it.
+TEST_F(SearchWindowTest, TheLetterBoxEnteredDuringAnEntryKeepsIt)
+{
+    const struct {
+        const char *name;
+        std::function<void()> start;
+        QString question, stored, expected;
+    } cases[] = {
+        {"check-in",
+         [&] {
+             StartCheckIn(QStringLiteral("900202029999"));
+             FillVisit(QStringLiteral("V03"));
+         },
+         QStringLiteral("Confirm To Save?"), QStringLiteral("SELECT Badge FROM Registration WHERE Id = '900202029999'"),
+         QStringLiteral("V03")},
+        {"correction",
+         [&] {
+             Click(Reg().CmdEditReg);
+             Type(Reg().ComboReg_Id, Card);
+             FocusTo(Reg().TxtReg_Name);
+             Reg().TxtReg_Purpose.SetText(QStringLiteral("Audit"));
+         },
+         QStringLiteral("Confirm To Update?"),
+         QStringLiteral("SELECT Purpose FROM Registration WHERE Id = '") + Card + u'\'', QStringLiteral("Audit")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.start();
+        const QString purpose = Reg().TxtReg_Purpose.Text();
+        const RecordMode mode = window->RegMode;
+        boxes->Expect(
+            Box(QStringLiteral("Search And Registration cannot be performed at the same time!"), forms::vbExclamation));
+        FocusTo(Reg().TxtReg_SearchType);
+        EXPECT_EQ(window->RegMode, mode);
+        EXPECT_EQ(Reg().TxtReg_Purpose.Text(), purpose);
+        EXPECT_EQ(window->ActiveControl(), &Reg().CmdSaveReg);
+        EXPECT_TRUE(Reg().CmdSaveReg.Enabled());
+        SaveConfirmed(c.question);
+        EXPECT_EQ(ModeWord(window->RegMode), QStringLiteral("SAVE"));
+        EXPECT_EQ(Scalar(c.stored).toString(), c.expected);
+    }
+}
+
+// The value is searched as a value: a name or company with an apostrophe,
+// stored by a check-in and offered by the list, finds its visit.
+TEST_F(SearchWindowTest, AnApostropheIsSearchedLikeAnyOtherCharacter)
+{
+    const QString id = QStringLiteral("700404041111");
+    OnSite(id, QStringLiteral("Ann O'Brien"), QStringLiteral("V03"));
+    DbConnection().Execute(QStringLiteral("UPDATE Master SET Company = ? WHERE Id = ?"),
+                           {QStringLiteral("D'Arcy & Sons"), id});
+    const struct {
+        const char *letter;
+        QString value;
+    } cases[] = {
+        {"N", QStringLiteral("Ann O'Brien(700404041111)")},
+        {"N", QStringLiteral("Ann O'Brien")},
+        {"C", QStringLiteral("D'Arcy & Sons(700404041111)")},
+        {"C", QStringLiteral("d'arcy & sons")},
+    };
+    for (const auto &c : cases) {
+        Type(Reg().TxtReg_SearchType, QLatin1String(c.letter));
+        FocusTo(Reg().ComboReg_Search);
+        if (c.value.endsWith(u')')) {
+            EXPECT_TRUE(List().contains(c.value)) << c.value.toStdString();
+        }
+        Reg().ComboReg_Search.SetText(c.value);
+        FocusTo(Reg().CmdReg_Search);
+        EXPECT_EQ(window->ActiveControl(), &Reg().CmdReg_Search);
+        Click(Reg().CmdReg_Search);
+        EXPECT_EQ(Reg().ComboReg_Id.Text(), id) << c.value.toStdString();
+        EXPECT_EQ(Reg().TxtReg_Name.Text(), QStringLiteral("Ann O'Brien"));
+    }
+    EXPECT_TRUE(boxes->Shown().empty());
 }
 
 } // namespace
