@@ -37,8 +37,9 @@ INSTANTIATE_TEST_SUITE_P(
         SwCase{0x9814, 1, "No Temporary transaction Key"},
         // Error codes the table does not list still fail, named plainly.
         SwCase{0x6A85, 1, "Unlisted error status word 6A85"}, SwCase{0x63C7, 1, "Unlisted error status word 63C7"},
-        SwCase{0x6800, 1, "Unlisted error status word 6800"}, SwCase{0x9801, 1, "Unlisted error status word 9801"},
-        SwCase{0x9699, 1, "Unlisted error status word 9699"},
+        SwCase{0x6800, 1, "Unlisted error status word 6800"}, SwCase{0x9699, 1, "Unlisted error status word 9699"},
+        // The other access codes fail without a line of their own.
+        SwCase{0x9801, 1, ""}, SwCase{0x98FF, 1, ""},
         // Outside the error classes: no error.
         SwCase{0x9F10, 0, ""}, SwCase{0x0000, 0, ""}));
 
