@@ -73,6 +73,10 @@ TEST_F(DownloadTest, TheTimedDownloadAddsPicturesAndClipsByKindAndListsTheClips)
     EXPECT_EQ(control->clipCount, 1);
     EXPECT_EQ(std::string(control->clips[0]), std::string(control->clipsFolder) + "MOV0001.AVI");
     EXPECT_EQ(control->thumbnailCounter, 7);
+    // The popup counts the files as they begin; a picture that did not decode is not counted.
+    EXPECT_EQ(outside.popupTexts,
+              (std::vector<std::string>{"Downloading... 1", "Downloading... 2", "Downloading... 3", "Downloading... 4",
+                                        "Downloading... 5", "Downloading... 5", "Downloading... 6"}));
     EXPECT_FALSE(control->popup->shown);
     EXPECT_EQ(outside.states, (std::vector<int>{stateBusy, stateReady}));
     EXPECT_EQ(outside.running, 1);
