@@ -43,5 +43,21 @@ INSTANTIATE_TEST_SUITE_P(
         // Outside the error classes: no error.
         SwCase{0x9F10, 0, ""}, SwCase{0x0000, 0, ""}));
 
+// Every word a card can answer: a result of 0, 1 or 2, a line only with a
+// failure, and the access class failing whole.
+TEST(StatusWordsAll, EveryWordHasAVerdict)
+{
+    for (unsigned sw = 0; sw <= 0xFFFF; ++sw) {
+        const StatusVerdict v = judgeStatusWord(uint8_t(sw >> 8), uint8_t(sw));
+        ASSERT_TRUE(v.result >= 0 && v.result <= 2) << std::hex << sw;
+        if (v.result == 0) {
+            ASSERT_TRUE(v.message.empty()) << std::hex << sw;
+        }
+        if ((sw >> 8) == 0x98) {
+            ASSERT_EQ(v.result, 1) << std::hex << sw;
+        }
+    }
+}
+
 } // namespace
 } // namespace krd45
