@@ -86,6 +86,7 @@ void fileBegins(TwainControl &control, DownloadProgress &progress, const char *t
     }
     control.refused = placed ? 0 : 1;
     if (!placed) {
+        ++control.refusedFiles;
         // Refused names are neither written, listed nor opened.
         progress.OutputPath[0] = '\0';
         progress.Skip = 1;
