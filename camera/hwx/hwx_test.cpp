@@ -410,11 +410,11 @@ TEST_F(Plugin, TheFullSizeStillIsTheFilesPixelsAndTheHandshakeRunsTwice)
     EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + 304128, bridge.still.begin() + 1024));
     EXPECT_EQ(buffer[304128], 0xAB) << "nothing past the format's bytes";
     using W = std::pair<std::string, LONG>;
-    const std::vector<W> request = {{"SnapShot", 0}, {"SnapShoot", 1}, {"SnapShot", 0}};
-    std::vector<W> twice = request;
-    twice.insert(twice.end(), request.begin(), request.end());
+    // The first request is withdrawn also when the driver took it.
+    const std::vector<W> twice = {{"SnapShot", 0}, {"SnapShoot", 1}, {"SnapShot", 0}, {"SnapShoot", 0},
+                                  {"SnapShot", 0}, {"SnapShoot", 1}, {"SnapShot", 0}};
     EXPECT_EQ(bridge.writes, twice);
-    EXPECT_EQ(bridge.bound, 6) << "one bound bridge handle a write";
+    EXPECT_EQ(bridge.bound, 7) << "one bound bridge handle a write";
     EXPECT_EQ(close(instance), hwxSuccess);
 }
 

@@ -27,9 +27,9 @@ constexpr DWORD rawPixels = rawWidth * rawHeight * 3;
 // One request to the driver: SnapShot reset first, so that a result left
 // from an earlier still cannot pass for this one, then SnapShoot armed and
 // SnapShot read until the driver answers 1 (done) or 2 (failed), with a
-// pause between reads, for at most stillWait. The request is withdrawn
-// unless the driver took it.
-bool requestStill()
+// pause between reads, for at most stillWait. The first request is always
+// withdrawn afterwards; the second only when the driver did not take it.
+bool requestStill(bool first)
 {
     WriteCameraValue("SnapShot", 0);
     WriteCameraValue("SnapShoot", 1);
@@ -41,7 +41,7 @@ bool requestStill()
     }
     if (result == 1)
         WriteCameraValue("SnapShot", 0);
-    else
+    if (first || result != 1)
         WriteCameraValue("SnapShoot", 0);
     return result == 1;
 }
@@ -85,7 +85,7 @@ uint32_t CaptureStill(const HwxParam::Capture &request)
     const HwxImageFormat &format = imageFormats[request.FormatIndex];
     if (request.BufferSize < format.Bytes)
         return hwxBufferTooSmall;
-    if (!requestStill() || !requestStill())
+    if (!requestStill(true) || !requestStill(false))
         return hwxFailed;
     HGLOBAL picture = readRawStill();
     if (picture == nullptr)

@@ -173,17 +173,22 @@ void DeviceSettingsPage::setDefaults()
 
 void DeviceSettingsPage::restoreStart()
 {
-    // Every row back to the value and the mode it had when the page opened,
-    // and looking as it did then.
-    for (const SettingsRow &row : rows_) {
-        const Slot &slot = slots_[size_t(row.slot)];
-        if (!slot.available)
+    // Brightness to gamma are set by hand on this page, as Set Default sets
+    // them; white balance and exposure go back to their mode at the start,
+    // their Auto boxes with them.
+    for (int k : {0, 1, 2, 3, 4, 5})
+        if (slots_[size_t(k)].available)
+            set(k, slots_[size_t(k)].startValue, ModeManual);
+    for (int k : {WhiteBalanceSlot, ExposureSlot}) {
+        const SettingsRow *row = rowOfSlot(k);
+        const Slot &slot = slots_[size_t(k)];
+        if (!slot.available || !row)
             continue;
-        set(row.slot, slot.startValue, slot.startMode == ModeAuto ? ModeAuto : ModeManual);
-        if (AutoSupported(slot.range))
-            SetChecked(row.autoBox, slot.startMode == ModeAuto);
-        if (row.slider != HueSlider && row.slider != SaturationSlider && row.slider != ExposureSlider)
-            SetEnabled(row.slider, slot.startMode == ModeManual);
+        const bool automatic = slot.startMode == ModeAuto;
+        set(k, slot.startValue, automatic ? ModeAuto : ModeManual);
+        SetChecked(row->autoBox, automatic);
+        if (k == WhiteBalanceSlot)
+            SetEnabled(row->slider, !automatic);
     }
 }
 

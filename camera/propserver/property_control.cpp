@@ -28,7 +28,8 @@ PropertyControl::PropertyControl(dialogs::DialogModel &dialog, const PropertyRow
 
 void PropertyControl::initialise()
 {
-    for (int id : {row_.slider, row_.valueBox, row_.autoBox})
+    // The label too: a row the camera does not serve shows greyed.
+    for (int id : {row_.label, row_.slider, row_.valueBox, row_.autoBox})
         if (id != 0)
             dialog_.SetEnabled(id, false);
     if (com::FAILED(properties_.Get(row_.property, &value_, &mode_)))

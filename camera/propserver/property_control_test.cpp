@@ -142,7 +142,7 @@ TEST_F(PropertyControlTest, WideRangesKeepTheirBoundsAndUnservedRowsStayInert)
     camera.served = false;
     PropertyControl control(dialog, row, camera);
     EXPECT_FALSE(control.Valid());
-    for (int id : {row.slider, row.valueBox, row.autoBox})
+    for (int id : {row.label, row.slider, row.valueBox, row.autoBox})
         EXPECT_FALSE(dialog.Enabled(id)) << id;
     camera.sent.clear();
     control.Scrolled(dialogs::SB_THUMBTRACK);

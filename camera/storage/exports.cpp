@@ -244,7 +244,7 @@ STORAGE_EXPORT int KNPPCAPI_GetFatEntry(StorageHandle h, int media, int n, void 
 
 STORAGE_EXPORT int KNPPCAPI_SwitchMedia(StorageHandle h, int media)
 {
-    return guarded(0, [&] { return h && goodMedia(media) && context(h)->switchMedia(media) ? 1 : 0; });
+    return guarded(0, [&] { return h && goodMedia(media) ? context(h)->switchMedia(media) : 0; });
 }
 
 STORAGE_EXPORT int KNPPCAPI_GetSwitchMediaStatus(StorageHandle h)
@@ -254,7 +254,7 @@ STORAGE_EXPORT int KNPPCAPI_GetSwitchMediaStatus(StorageHandle h)
 
 STORAGE_EXPORT int KNPPCAPI_GenerateFileTable(StorageHandle h)
 {
-    return guarded(0, [&] { return h && context(h)->generateFileTable() ? 1 : 0; });
+    return guarded(0, [&] { return h ? context(h)->generateFileTable() : 0; });
 }
 
 STORAGE_EXPORT uint32_t KNPPCAPI_GetFileTable(StorageHandle h, uint16_t table, unsigned long size, void *buffer)

@@ -93,25 +93,24 @@ int StorageContext::fail(int error)
 
 bool StorageContext::fitsMedia(uint32_t size) const { return size <= bulk_.GetTotalSpace(h_); }
 
-bool StorageContext::switchMedia(int media)
+int StorageContext::switchMedia(int media)
 {
     if (media == lastMedia_)
-        return true;
+        return 1;
     itemTablePrepared_ = false;
-    if (!bulk_.SwitchMedia(h_, media)) {
-        lastMedia_ = -1; // unknown now: the next operation sends it again
-        return false;
-    }
-    lastMedia_ = media;
-    return true;
+    const int switched = bulk_.SwitchMedia(h_, media);
+    // Unknown after a failure: the next operation sends it again.
+    lastMedia_ = switched ? media : -1;
+    return switched;
 }
 
-bool StorageContext::generateFileTable() { return itemTablePrepared_ || prepareItemTable(); }
+int StorageContext::generateFileTable() { return itemTablePrepared_ ? 1 : prepareItemTable(); }
 
-bool StorageContext::prepareItemTable()
+int StorageContext::prepareItemTable()
 {
-    itemTablePrepared_ = bulk_.GenerateFileHeaderTable(h_, 0) != 0;
-    return itemTablePrepared_;
+    const int prepared = bulk_.GenerateFileHeaderTable(h_, 0);
+    itemTablePrepared_ = prepared != 0;
+    return prepared;
 }
 
 bool StorageContext::downloadToBuf(uint32_t size, uint8_t *buffer)

@@ -50,12 +50,16 @@ public:
     void forgetEntry(int media, int index);
     void forgetMedia(int media);
 
-    // Sends the switch only when the media differs from the last one.
-    bool switchMedia(int media);
-    // Prepares the item table (the picture folder) when it is not prepared.
-    bool generateFileTable();
-    // Prepares the item table afresh: a walk or another operation may have prepared another.
-    bool prepareItemTable();
+    // Sends the switch only when the media differs from the last one: 1
+    // when it is current, else the transfer library's answer (non-zero:
+    // switched).
+    int switchMedia(int media);
+    // Prepares the item table (the picture folder) when it is not
+    // prepared: 1 when it is, else the transfer library's answer.
+    int generateFileTable();
+    // Prepares the item table afresh: a walk or another operation may have
+    // prepared another. The transfer library's answer (non-zero: prepared).
+    int prepareItemTable();
     // Another table was prepared behind the item table's back.
     void itemTableStale() { itemTablePrepared_ = false; }
     // Finds the picture folder in the root and prepares it.

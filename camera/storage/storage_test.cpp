@@ -407,6 +407,28 @@ TEST(StorageMediaTest, SwitchesOnlyWhenTheMediaChanges)
     EXPECT_EQ(BULKSIM_CallCount("BULK_SwitchMedia"), 3);
 }
 
+TEST(StorageMediaTest, TheSwitchAndTheItemTableAnswerWhatTheTransferLibraryAnswered)
+{
+    CameraMemory memory;
+    memory.file("QD120/PIC0001.JPG", patternBytes(10));
+    std::filesystem::create_directories(memory.media().parent_path() / "1");
+    Storage s;
+    BULKSIM_SetSuccessAnswer("BULK_SwitchMedia", 7);
+    BULKSIM_SetSuccessAnswer("BULK_GenerateFileHeaderTable", 5);
+    EXPECT_EQ(KNPPCAPI_SwitchMedia(s.h, 1), 7) << "sent";
+    EXPECT_EQ(KNPPCAPI_SwitchMedia(s.h, 1), 1) << "already current";
+    BULKSIM_FailCall("BULK_SwitchMedia", 1);
+    EXPECT_EQ(KNPPCAPI_SwitchMedia(s.h, 0), 0);
+    EXPECT_EQ(KNPPCAPI_SwitchMedia(s.h, 0), 7) << "sent again after the failure";
+    EXPECT_EQ(KNPPCAPI_GenerateFileTable(s.h), 5) << "prepared now";
+    EXPECT_EQ(KNPPCAPI_GenerateFileTable(s.h), 1) << "already prepared";
+    EXPECT_EQ(KNPPCAPI_SwitchMedia(s.h, 1), 7);
+    EXPECT_EQ(KNPPCAPI_SwitchMedia(s.h, 0), 7);
+    BULKSIM_FailCall("BULK_GenerateFileHeaderTable", 1);
+    EXPECT_EQ(KNPPCAPI_GenerateFileTable(s.h), 0);
+    EXPECT_EQ(KNPPCAPI_GenerateFileTable(s.h), 5);
+}
+
 TEST(StorageItemTest, DownloadsItemsByNumberFromThePictureFolderAlsoAfterAWalk)
 {
     CameraMemory memory;

@@ -72,9 +72,11 @@ bool addPictureThumbnail(TwainControl &control, const char *path)
 void fileBegins(TwainControl &control, DownloadProgress &progress, const char *title)
 {
     progress.OutputPath[0] = '\0';
+    // Save All copies every file of the memory, whatever its kind; a
+    // download takes only the kinds it shows.
     const char *extension = ExtensionOfKind(progress.wImgType);
     bool placed = false;
-    if (extension && IsShortFileName(progress.Name, sizeof progress.Name, extension)) {
+    if ((extension || control.saveAll) && IsShortFileName(progress.Name, sizeof progress.Name, extension)) {
         if (control.saveAll)
             placed = CreateSaveAllPath(control, progress);
         else if (progress.wImgType == kindClip || progress.wImgType == kindAudio)
@@ -84,6 +86,7 @@ void fileBegins(TwainControl &control, DownloadProgress &progress, const char *t
     }
     control.refused = placed ? 0 : 1;
     if (!placed) {
+        ++control.refusedFiles;
         // Refused names are neither written, listed nor opened.
         progress.OutputPath[0] = '\0';
         progress.Skip = 1;
@@ -172,9 +175,9 @@ extern "C" void DownloadProgressCallback(void *value, DownloadProgress *progress
         return;
     TwainControl &control = *static_cast<TwainControl *>(value);
     char title[localizedSize] = {};
+    LoadLocalizedText(&control, 26, title, 0);
     switch (progress->Status) {
     case progressScanning: {
-        LoadLocalizedText(&control, 26, title, 0);
         static const char *const stars[] = {"*", "**", "***", "****", "*****"};
         char text[localizedSize + 8];
         std::snprintf(text, sizeof text, "%s %s", title, stars[starCounter]);

@@ -73,6 +73,10 @@ TEST_F(DownloadTest, TheTimedDownloadAddsPicturesAndClipsByKindAndListsTheClips)
     EXPECT_EQ(control->clipCount, 1);
     EXPECT_EQ(std::string(control->clips[0]), std::string(control->clipsFolder) + "MOV0001.AVI");
     EXPECT_EQ(control->thumbnailCounter, 7);
+    // The popup counts the files as they begin; a picture that did not decode is not counted.
+    EXPECT_EQ(outside.popupTexts,
+              (std::vector<std::string>{"Downloading... 1", "Downloading... 2", "Downloading... 3", "Downloading... 4",
+                                        "Downloading... 5", "Downloading... 5", "Downloading... 6"}));
     EXPECT_FALSE(control->popup->shown);
     EXPECT_EQ(outside.states, (std::vector<int>{stateBusy, stateReady}));
     EXPECT_EQ(outside.running, 1);
@@ -184,16 +188,21 @@ TEST_F(DownloadTest, SaveAllWritesItsTreeUnderTheRootAndRemembersTheFolderPerUse
         initial.push_back(start);
         return std::optional<std::string>("C:\\Pics");
     });
-    std::vector<std::string> questions;
+    std::vector<std::string> questions, notes;
     win32::SetMessageBoxHandler([&](const std::string &text, const std::string &caption, UINT type) {
-        EXPECT_EQ(caption, "Save All");
-        EXPECT_EQ(type, win32::MB_YESNO);
-        questions.push_back(text);
+        if (type == win32::MB_YESNO) {
+            EXPECT_EQ(caption, "Save All");
+            questions.push_back(text);
+        } else {
+            notes.push_back(text);
+        }
         return win32::IDYES;
     });
     outside.event(10, 3);
     EXPECT_EQ(initial, std::vector<std::string>{"c:\\"});
     EXPECT_EQ(questions, std::vector<std::string>{"Images Saved On Computer ?\nC:\\Pics"});
+    // The two refused files were not saved, and Save All says so.
+    EXPECT_EQ(notes, std::vector<std::string>{"The pictures and videos could not all be saved"});
     const auto root = hostPath("C:\\Pics\\12172026_093005");
     EXPECT_TRUE(std::filesystem::exists(root / "OnBoardMem" / "QD120" / "PIC0001.JPG"));
     EXPECT_TRUE(std::filesystem::exists(root / "ExternalMemCard" / "DCIM" / "SUB" / "CARD0001.JPG"));

@@ -84,18 +84,21 @@ bool IsShortFileName(const char *name, size_t size, const char *extension)
     if (length == size)
         return false;
     const char *dot = static_cast<const char *>(std::memchr(name, '.', length));
-    if (!dot || dot == name || dot - name > 8)
+    if (!dot && extension)
         return false;
-    for (const char *c = name; c < dot; ++c) {
+    const char *end = dot ? dot : name + length;
+    if (end == name || end - name > 8)
+        return false;
+    for (const char *c = name; c < end; ++c) {
         if (!shortNameCharacter(*c))
             return false;
     }
-    const size_t extensionLength = length - static_cast<size_t>(dot - name) - 1;
+    const size_t extensionLength = dot ? length - static_cast<size_t>(dot - name) - 1 : 0;
     for (size_t i = 0; i < extensionLength; ++i) {
         if (!shortNameCharacter(dot[1 + i]))
             return false;
     }
-    return sameText(dot + 1, extensionLength, extension);
+    return extension ? sameText(dot + 1, extensionLength, extension) : extensionLength <= 3;
 }
 
 const char *ExtensionOfKind(int kind)

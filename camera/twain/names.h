@@ -25,9 +25,11 @@ bool IsPlainFileName(const std::string &name);
 
 // A valid 8.3 name ("PIC0001.JPG"): one to eight name characters, a dot and
 // the extension given (compared without regard to case), of the characters
-// a short name may hold. Nothing else becomes part of a path.
+// a short name may hold; with no extension given, any of up to three such
+// characters, or none ("README"). Nothing else becomes part of a path.
 bool IsShortFileName(const char *name, size_t size, const char *extension);
-// The extension a file of that storage kind must have; null for none.
+// The extension a file of that storage kind must have; null for a kind the
+// storage library gives any other file.
 const char *ExtensionOfKind(int kind);
 
 // The camera path's folders after its media prefix ("0:\QD120\" gives

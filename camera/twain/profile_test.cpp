@@ -54,6 +54,20 @@ TEST(ProfileRules, ShortNamesNeedTheirKindsExactExtension)
     EXPECT_FALSE(IsShortFileName(unterminated, sizeof unterminated, "AVI"));
 }
 
+TEST(ProfileRules, ShortNamesOfAnyKindTakeAnyShortExtensionOrNone)
+{
+    const struct {
+        const char *name;
+        bool valid;
+    } cases[] = {
+        {"NOTES.TXT", true},  {"README", true}, {"LOG.1", true},      {"A.", true},         {"PIC0100.JPG", true},
+        {"DATA.TEXT", false}, {"A.B.C", false}, {"..\\X.TXT", false}, {"A/B.TXT", false},   {"C:X.TXT", false},
+        {".TXT", false},      {"", false},      {"A B.TXT", false},   {"NINECHARS", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(IsShortFileName(c.name, 16, nullptr), c.valid) << c.name;
+}
+
 using ProfileTest = testing::TwainTest;
 
 TEST_F(ProfileTest, RequiredValuesThatAreMissingNullOrTooLongFailTheCreation)

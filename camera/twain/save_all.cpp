@@ -113,10 +113,11 @@ int SaveAllPictures(TwainControl &control)
             ShowStatusPopup(control.popup, true);
             control.saveAll = 1;
             control.thumbnailCounter = 1;
+            control.refusedFiles = 0;
             if (control.calls.StorageNewInit && control.calls.StorageDownloadAll && control.calls.StorageReset) {
                 control.storage = control.calls.StorageNewInit(DownloadProgressCallback, &control);
                 if (control.storage) {
-                    result = control.calls.StorageDownloadAll(control.storage) == 0 ? 1 : 0;
+                    result = control.calls.StorageDownloadAll(control.storage) == 0 && control.refusedFiles == 0;
                     ShowStatusPopup(control.popup, false);
                     control.calls.StorageReset(control.storage);
                 }

@@ -99,6 +99,8 @@ struct TwainControl {
     int snapshotBusy;
     // The file the storage library is on was refused: nothing of it is kept.
     int refused;
+    // Files a Save All refused: it did not save everything.
+    int refusedFiles;
     OutsideCalls calls;
 };
 

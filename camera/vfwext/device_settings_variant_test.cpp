@@ -116,9 +116,10 @@ TEST_F(VariantPage, ExposureWithoutASliderStillSwitchesSetsDefaultsAndRestores)
 
     camera.calls.clear();
     page->Send({dialogs::MessageKind::SheetCancel});
-    // Top to bottom, each to its start value and mode.
-    EXPECT_EQ(camera.Sets(), QStringList({"camera 4 -9 1", "procamp 7 4600 1", "procamp 0 128 2", "procamp 1 128 2",
-                                          "procamp 2 128 1", "procamp 3 128 2", "procamp 4 128 2", "procamp 5 128 2"}));
+    // Brightness to gamma to their start values by hand (hue was automatic),
+    // white balance and exposure in their start modes.
+    EXPECT_EQ(camera.Sets(), QStringList({"procamp 0 128 2", "procamp 1 128 2", "procamp 2 128 2", "procamp 3 128 2",
+                                          "procamp 4 128 2", "procamp 5 128 2", "procamp 7 4600 1", "camera 4 -9 1"}));
     EXPECT_EQ(page->Text(1208), "-9");
     EXPECT_TRUE(page->Checked(1215));
     EXPECT_FALSE(page->Enabled(1158));

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QImage>
 
+#include "com/apartment.h"
 #include "dialogs/dialog_view.h"
 #include "filters/video_window.h"
 #include "forms/testing.h"
@@ -98,6 +99,24 @@ TEST_F(WizardLiveTest, PreviewsTheCameraAndTogglesItsFlickerModeWhileItRuns)
     const QImage before = Video()->lastFrame();
     EXPECT_TRUE(RunUntil([&] { return Video()->lastFrame() != before; })) << "the preview goes on";
     EXPECT_TRUE(boxes_.Shown().empty());
+}
+
+// The version-2 builder is asked for by its own class and used when the
+// platform has it, before version 1.
+TEST_F(WizardLiveTest, TheVersionTwoBuilderComesFromItsOwnClass)
+{
+    ASSERT_EQ(installStatus_, STATUS_SUCCESS);
+    int made = 0;
+    const GUID version2 = {0xBF87B6E1, 0x8C27, 0x11D0, {0xB3, 0xF0, 0x00, 0xAA, 0x00, 0x37, 0x61, 0xC5}};
+    const com::ClassRegistration builder(version2, [&](const GUID &wanted, void **out) {
+        ++made;
+        return com::CoCreateInstance(filters::CLSID_CaptureGraphBuilder2, nullptr, com::CLSCTX_INPROC_SERVER, wanted,
+                                     out);
+    });
+    Wizard &w = Start("");
+    ASSERT_TRUE(w.Running());
+    EXPECT_EQ(made, 1);
+    EXPECT_GT(PreviewLit(), 0.9);
 }
 
 // With the resource module staged beside the program, as it runs.

@@ -8,6 +8,7 @@ namespace {
 struct ErrorRow {
     long number;
     const char *description;
+    const char *source; // none: the object's own
 };
 
 // Errors raised without a description of their own carry the platform's
@@ -16,17 +17,22 @@ constexpr const char *ApplicationDefined = "Application-defined or object-define
 
 // In the order of AutomationError.
 constexpr ErrorRow errorTable[] = {
-    {10006, "Please input COM. port No."}, {11006, "Close Failed"},     {11007, "Reset Card Failed"},
-    {11007, "Get JPN Card Info Failed"},   {11009, ApplicationDefined}, {11009, ApplicationDefined},
+    {10006, "Please input COM. port No.", "My Card reader"},
+    {11006, "Close Failed", nullptr},
+    {11007, "Reset Card Failed", nullptr},
+    {11007, "Get JPN Card Info Failed", nullptr},
+    {11009, ApplicationDefined, "Unable to get JPJ information!"},
+    {11009, ApplicationDefined, nullptr},
 };
 static_assert(std::size(errorTable) == std::size_t(AutomationError::ImmReadFailed) + 1);
 
 } // namespace
 
-core::RuntimeError automationError(AutomationError which)
+ReaderError automationError(AutomationError which)
 {
     const ErrorRow &row = errorTable[std::size_t(which)];
-    return core::RuntimeError(row.number, QString::fromLatin1(row.description));
+    return ReaderError(row.number, QString::fromLatin1(row.description),
+                       QString::fromLatin1(row.source ? row.source : DefaultSource));
 }
 
 } // namespace lectora

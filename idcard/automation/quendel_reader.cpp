@@ -71,18 +71,22 @@ QString QuendelReader::OpenReader(int32_t PortNumber)
 
 void QuendelReader::CloseReader()
 {
-    lastResult_ = krd45_->Close(readerNo_);
-    if (lastResult_ != 0)
-        throw automationError(AutomationError::CloseFailed);
-    closed_ = true;
+    withMemberHandler("CloseReader", [&] {
+        lastResult_ = krd45_->Close(readerNo_);
+        if (lastResult_ != 0)
+            throw automationError(AutomationError::CloseFailed);
+        closed_ = true;
+    });
 }
 
 void QuendelReader::ResetReader()
 {
-    lastResult_ = krd45_->ResetCard(readerNo_);
-    if (lastResult_ != 0)
-        throw automationError(AutomationError::ResetFailed);
-    cardReady_ = true;
+    withMemberHandler("ResetReader", [&] {
+        lastResult_ = krd45_->ResetCard(readerNo_);
+        if (lastResult_ != 0)
+            throw automationError(AutomationError::ResetFailed);
+        cardReady_ = true;
+    });
 }
 
 int16_t QuendelReader::isCardReady()
@@ -111,42 +115,44 @@ int16_t QuendelReader::getJPNData(QString &mVersionNo, QString &mSize, QString &
                                   QString &mGCHNation, QString &mAddress1, QString &mAddress2, QString &mAddress3,
                                   QString &mPostCode, QString &mCity, QString &mState, QString &mSocsoNo, Collection &)
 {
-    openOnDemand();
-    ResetReader();
-    JPNCardInfo info = cleared<JPNCardInfo>();
-    lastResult_ = krd45_->GetJPNCardInfo(readerNo_, &info);
-    if (lastResult_ != 0)
-        throw automationError(AutomationError::JpnReadFailed);
-    // The card's second version is its card version; the first reaches no argument.
-    mVersionNo = text(info.CardVerNo);
-    mSize = text(info.Size);
-    mOName = text(info.OName);
-    mName = text(info.Name);
-    mKSName = text(info.KSName);
-    mIDNo = text(info.IDNo);
-    mGender = text(info.Gender);
-    mOldIDNo = text(info.OldIDNo);
-    mBirthPlace = text(info.BirthPlace);
-    mBirthDate = cardDate(text(info.BirthDate));
-    mIssueDate = convertCardDate(text(info.IssueDate));
-    mCitizenship = text(info.Citizenship);
-    mRace = text(info.Race);
-    mReligion = text(info.Religion);
-    mEMOrigine = text(info.EMOrigine);
-    mRJ = text(info.RJ);
-    mKT = text(info.KT);
-    mOtherID = text(info.OtherID);
-    mCategory = text(info.Category);
-    mGCExpiryDate = convertCardDate(text(info.GCExpiryDate));
-    mGCHNation = text(info.GCHNation);
-    mAddress1 = text(info.Address1);
-    mAddress2 = text(info.Address2);
-    mAddress3 = text(info.Address3);
-    mPostCode = text(info.PostCode);
-    mCity = text(info.City);
-    mState = text(info.State);
-    mSocsoNo = text(info.SocsoNo);
-    return info.Value;
+    return withMemberHandler("getJPNData", [&]() -> int16_t {
+        openOnDemand();
+        ResetReader();
+        JPNCardInfo info = cleared<JPNCardInfo>();
+        lastResult_ = krd45_->GetJPNCardInfo(readerNo_, &info);
+        if (lastResult_ != 0)
+            throw automationError(AutomationError::JpnReadFailed);
+        // The card's second version is its card version; the first reaches no argument.
+        mVersionNo = text(info.CardVerNo);
+        mSize = text(info.Size);
+        mOName = text(info.OName);
+        mName = text(info.Name);
+        mKSName = text(info.KSName);
+        mIDNo = text(info.IDNo);
+        mGender = text(info.Gender);
+        mOldIDNo = text(info.OldIDNo);
+        mBirthPlace = text(info.BirthPlace);
+        mBirthDate = cardDate(text(info.BirthDate));
+        mIssueDate = convertCardDate(text(info.IssueDate));
+        mCitizenship = text(info.Citizenship);
+        mRace = text(info.Race);
+        mReligion = text(info.Religion);
+        mEMOrigine = text(info.EMOrigine);
+        mRJ = text(info.RJ);
+        mKT = text(info.KT);
+        mOtherID = text(info.OtherID);
+        mCategory = text(info.Category);
+        mGCExpiryDate = convertCardDate(text(info.GCExpiryDate));
+        mGCHNation = text(info.GCHNation);
+        mAddress1 = text(info.Address1);
+        mAddress2 = text(info.Address2);
+        mAddress3 = text(info.Address3);
+        mPostCode = text(info.PostCode);
+        mCity = text(info.City);
+        mState = text(info.State);
+        mSocsoNo = text(info.SocsoNo);
+        return info.Value;
+    });
 }
 
 int16_t QuendelReader::getJPJData(QString &mVerNo, QString &mSize, QString &mOwnerCategory, QString &mLicenseType,
@@ -158,34 +164,36 @@ int16_t QuendelReader::getJPJData(QString &mVerNo, QString &mSize, QString &mOwn
                                   QString &mCELicenseType, QDate & /*mCEDate*/, QString &mCERemark,
                                   QString &mSummonData, Collection &)
 {
-    openOnDemand();
-    resetUnlessReady();
-    JPJCardInfo info = cleared<JPJCardInfo>();
-    lastResult_ = krd45_->GetJPJCardInfo(readerNo_, &info);
-    if (lastResult_ != 0)
-        throw automationError(AutomationError::JpjReadFailed);
-    mVerNo = text(info.VerNo);
-    mSize = text(info.Size);
-    mOwnerCategory = text(info.OwnerCategory);
-    mLicenseType = text(info.LicenseType);
-    mVehicleClass = text(info.VehicleClass);
-    mPSVClass = text(info.PSVClass);
-    mPSVDesc = text(info.PSVDesc);
-    mGDLClass = text(info.GDLClass);
-    mPDLDesc = text(info.PDLDesc);
-    std::tie(mPDLDateStart, mPDLDateEnd) = convertCardDateRange(text(info.PDLValidity));
-    std::tie(mCDLDateStart, mCDLDateEnd) = convertCardDateRange(text(info.CDLValidity));
-    std::tie(mPSVDateStart, mPSVDateEnd) = convertCardDateRange(text(info.PSVValidity));
-    std::tie(mGDLDateStart, mGDLDateEnd) = convertCardDateRange(text(info.GDLValidity));
-    mHandiRegNo = text(info.HandiRegNo);
-    mKejaraPoint = text(info.KejaraPoint);
-    mSuspenGenNo = text(info.SuspenGenNo);
-    mKejaraPointDate = cardDate(text(info.KejaraPointDate));
-    mSuspensionInfo = text(info.SuspensionInfo);
-    mCELicenseType = text(info.CELicenseType);
-    mCERemark = text(info.CERemark);
-    mSummonData = text(info.SummonData);
-    return info.Value;
+    return withMemberHandler("getJPJData", [&]() -> int16_t {
+        openOnDemand();
+        resetUnlessReady();
+        JPJCardInfo info = cleared<JPJCardInfo>();
+        lastResult_ = krd45_->GetJPJCardInfo(readerNo_, &info);
+        if (lastResult_ != 0)
+            throw automationError(AutomationError::JpjReadFailed);
+        mVerNo = text(info.VerNo);
+        mSize = text(info.Size);
+        mOwnerCategory = text(info.OwnerCategory);
+        mLicenseType = text(info.LicenseType);
+        mVehicleClass = text(info.VehicleClass);
+        mPSVClass = text(info.PSVClass);
+        mPSVDesc = text(info.PSVDesc);
+        mGDLClass = text(info.GDLClass);
+        mPDLDesc = text(info.PDLDesc);
+        std::tie(mPDLDateStart, mPDLDateEnd) = convertCardDateRange(text(info.PDLValidity));
+        std::tie(mCDLDateStart, mCDLDateEnd) = convertCardDateRange(text(info.CDLValidity));
+        std::tie(mPSVDateStart, mPSVDateEnd) = convertCardDateRange(text(info.PSVValidity));
+        std::tie(mGDLDateStart, mGDLDateEnd) = convertCardDateRange(text(info.GDLValidity));
+        mHandiRegNo = text(info.HandiRegNo);
+        mKejaraPoint = text(info.KejaraPoint);
+        mSuspenGenNo = text(info.SuspenGenNo);
+        mKejaraPointDate = cardDate(text(info.KejaraPointDate));
+        mSuspensionInfo = text(info.SuspensionInfo);
+        mCELicenseType = text(info.CELicenseType);
+        mCERemark = text(info.CERemark);
+        mSummonData = text(info.SummonData);
+        return info.Value;
+    });
 }
 
 int16_t QuendelReader::getImmigrationData(QString &PassportNo, QString &PassportType, QDate &PassportExpiryDate,

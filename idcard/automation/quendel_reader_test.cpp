@@ -1,3 +1,4 @@
+#include "automation_errors.h"
 #include "quendel_reader.h"
 
 #include "core/runtime_error.h"
@@ -99,13 +100,17 @@ struct ImmArgs {
     }
 };
 
-long errorOf(const std::function<void()> &call, QString *description = nullptr)
+long errorOf(const std::function<void()> &call, QString *description = nullptr, QString *source = nullptr)
 {
     try {
         call();
     } catch (const core::RuntimeError &e) {
         if (description)
             *description = e.description();
+        if (source) {
+            const auto *sourced = dynamic_cast<const ReaderError *>(&e);
+            *source = sourced ? sourced->source() : QStringLiteral("none");
+        }
         return e.number();
     }
     return 0;
@@ -167,31 +172,41 @@ struct ErrorCase {
     std::function<void(QuendelReader &)> call;
     long number;
     const char *description;
+    const char *source;
 };
 
 TEST_F(ReaderFixture, AutomationErrors)
 {
+    // The members with a handler of their own add their name to the source
+    // of whatever leaves them; the others pass errors on as they come.
     const ErrorCase cases[] = {
-        {"no port", [](FakeKrd45 &) {}, [](QuendelReader &r) { r.OpenReader(-1); }, 10006,
-         "Please input COM. port No."},
+        {"no port", [](FakeKrd45 &) {}, [](QuendelReader &r) { r.OpenReader(-1); }, 10006, "Please input COM. port No.",
+         "My Card reader"},
         {"close", [](FakeKrd45 &k) { k.closeResult = 1; }, [](QuendelReader &r) { r.CloseReader(); }, 11006,
-         "Close Failed"},
+         "Close Failed", "Lectora.QuendelReader.QuendelReader.MyLectora_CloseReader"},
         {"reset at open", [](FakeKrd45 &k) { k.resetResult = 1; }, [](QuendelReader &r) { r.OpenReader(15); }, 11007,
-         "Reset Card Failed"},
+         "Reset Card Failed", "Lectora.QuendelReader.QuendelReader.MyLectora_ResetReader"},
         {"identity", [](FakeKrd45 &k) { k.jpnResult = 3; }, [](QuendelReader &r) { JpnArgs().read(r); }, 11007,
-         "Get JPN Card Info Failed"},
+         "Get JPN Card Info Failed", "Lectora.QuendelReader.QuendelReader.MyLectora_getJPNData"},
+        {"reset inside identity", [](FakeKrd45 &k) { k.resetResult = 1; }, [](QuendelReader &r) { JpnArgs().read(r); },
+         11007, "Reset Card Failed",
+         "Lectora.QuendelReader.QuendelReader.MyLectora_ResetReader.QuendelReader.MyLectora_getJPNData"},
+        {"date inside identity", [](FakeKrd45 &) {}, [](QuendelReader &r) { JpnArgs().read(r); },
+         core::errors::TypeMismatch, "Type mismatch", "Lectora.QuendelReader.QuendelReader.MyLectora_getJPNData"},
         {"licence", [](FakeKrd45 &k) { k.jpjResult = 1; }, [](QuendelReader &r) { JpjArgs().read(r); }, 11009,
-         "Application-defined or object-defined error"},
+         "Application-defined or object-defined error",
+         "Unable to get JPJ information!.QuendelReader.MyLectora_getJPJData"},
         {"immigration", [](FakeKrd45 &k) { k.immResult = 1; }, [](QuendelReader &r) { ImmArgs().read(r); }, 11009,
-         "Application-defined or object-defined error"},
+         "Application-defined or object-defined error", "Lectora.QuendelReader"},
     };
     for (const ErrorCase &c : cases) {
         auto k = std::make_shared<FakeKrd45>();
         c.arrange(*k);
         QuendelReader r(k);
-        QString description;
-        EXPECT_EQ(errorOf([&] { c.call(r); }, &description), c.number) << c.name;
+        QString description, source;
+        EXPECT_EQ(errorOf([&] { c.call(r); }, &description, &source), c.number) << c.name;
         EXPECT_EQ(description, c.description) << c.name;
+        EXPECT_EQ(source, c.source) << c.name;
     }
 }
 

@@ -67,6 +67,7 @@ constexpr StatusRow statusTable[] = {
     {0x98, 0x04, 1, "Access Authorisation Not Fullfilled"},
     {0x98, 0x06, 1, "Access Authorisation in Debit Not Fullfilled"},
     {0x98, 0x14, 1, "No Temporary transaction Key"},
+    {0x98, AnySw2, 1, nullptr},
     {0x60, AnySw2, 1, "Null, Reset Time Work Waiting Time"},
     {0x61, AnySw2, 0, nullptr}, // more data waiting
     {0x67, AnySw2, 1, "Bad Lc"},
@@ -93,7 +94,7 @@ std::optional<StatusRow> findRow(uint8_t sw1, uint8_t sw2)
 // security-module classes whose every listed code is an error.
 bool isErrorClass(uint8_t sw1)
 {
-    return (sw1 >= 0x60 && sw1 <= 0x6F && sw1 != 0x61) || sw1 == 0x91 || sw1 == 0x92 || sw1 == 0x96 || sw1 == 0x98;
+    return (sw1 >= 0x60 && sw1 <= 0x6F && sw1 != 0x61) || sw1 == 0x91 || sw1 == 0x92 || sw1 == 0x96;
 }
 
 } // namespace

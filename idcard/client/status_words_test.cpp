@@ -37,10 +37,27 @@ INSTANTIATE_TEST_SUITE_P(
         SwCase{0x9814, 1, "No Temporary transaction Key"},
         // Error codes the table does not list still fail, named plainly.
         SwCase{0x6A85, 1, "Unlisted error status word 6A85"}, SwCase{0x63C7, 1, "Unlisted error status word 63C7"},
-        SwCase{0x6800, 1, "Unlisted error status word 6800"}, SwCase{0x9801, 1, "Unlisted error status word 9801"},
-        SwCase{0x9699, 1, "Unlisted error status word 9699"},
+        SwCase{0x6800, 1, "Unlisted error status word 6800"}, SwCase{0x9699, 1, "Unlisted error status word 9699"},
+        // The other access codes fail without a line of their own.
+        SwCase{0x9801, 1, ""}, SwCase{0x98FF, 1, ""},
         // Outside the error classes: no error.
         SwCase{0x9F10, 0, ""}, SwCase{0x0000, 0, ""}));
+
+// Every word a card can answer: a result of 0, 1 or 2, a line only with a
+// failure, and the access class failing whole.
+TEST(StatusWordsAll, EveryWordHasAVerdict)
+{
+    for (unsigned sw = 0; sw <= 0xFFFF; ++sw) {
+        const StatusVerdict v = judgeStatusWord(uint8_t(sw >> 8), uint8_t(sw));
+        ASSERT_TRUE(v.result >= 0 && v.result <= 2) << std::hex << sw;
+        if (v.result == 0) {
+            ASSERT_TRUE(v.message.empty()) << std::hex << sw;
+        }
+        if ((sw >> 8) == 0x98) {
+            ASSERT_EQ(v.result, 1) << std::hex << sw;
+        }
+    }
+}
 
 } // namespace
 } // namespace krd45

@@ -955,7 +955,8 @@ NTSTATUS Port::pnp(PIRP irp)
     // A device that is gone goes with its removal.
     if (remove) {
         PDEVICE_OBJECT pdo = pdo_;
-        bus_.retire(pdo);
+        // The last use of this port: it may go with the holder.
+        const std::shared_ptr<Port> self = bus_.retire(pdo);
         IoDeleteDevice(pdo);
     }
     return status;
@@ -1020,9 +1021,8 @@ Bus::~Bus()
             left.push_back(pdo);
     }
     for (PDEVICE_OBJECT pdo : left) {
-        Port *p = port(pdo);
+        const std::shared_ptr<Port> p = retire(pdo);
         p->endAll();
-        retire(pdo);
         IoDeleteDevice(pdo);
     }
     kernel::Machine::current().unloadDriver(driver_);
@@ -1040,47 +1040,51 @@ PDEVICE_OBJECT Bus::plug(std::unique_ptr<Device> device, PortOptions options)
         number = next_++;
     }
     const std::string path = instancePath(*device, number);
-    auto port = std::make_unique<Port>(*this, std::move(device), options);
+    const auto port = std::make_shared<Port>(*this, std::move(device), options);
     port->pdo_ = pdo;
     *static_cast<Port **>(pdo->DeviceExtension) = port.get();
     pdo->Flags = (pdo->Flags & ~DO_DEVICE_INITIALIZING) | DO_BUS_ENUMERATED_DEVICE | DO_POWER_PAGABLE;
-    Port *raw = port.get();
     {
         const std::lock_guard lock(mutex_);
-        ports_[pdo] = std::move(port);
+        ports_[pdo] = port;
     }
     kernel::Machine &machine = kernel::Machine::current();
     machine.pnp().registerPhysicalDevice(pdo, path);
-    if (!raw->options_.friendlyName.empty()) {
+    if (!port->options_.friendlyName.empty()) {
         const std::string key = "Machine\\System\\CurrentControlSet\\Enum\\" + path;
         machine.registry().createKey(key);
         machine.registry().setValue(key, "FriendlyName",
-                                    registry::Value::string(registry::toUtf16(raw->options_.friendlyName)));
+                                    registry::Value::string(registry::toUtf16(port->options_.friendlyName)));
     }
-    machine.power().setWakeSource(pdo, [raw] { return raw->wake(); });
+    // A wake that comes after the removal finds no port.
+    machine.power().setWakeSource(pdo, [weak = std::weak_ptr<Port>(port)] {
+        const std::shared_ptr<Port> p = weak.lock();
+        return p != nullptr && p->wake();
+    });
     return pdo;
 }
 
-Port *Bus::port(PDEVICE_OBJECT physicalDevice) const
+std::shared_ptr<Port> Bus::port(PDEVICE_OBJECT physicalDevice) const
 {
     const std::lock_guard lock(mutex_);
     const auto it = ports_.find(physicalDevice);
-    return it != ports_.end() ? it->second.get() : nullptr;
+    return it != ports_.end() ? it->second : nullptr;
 }
 
-void Bus::retire(PDEVICE_OBJECT physicalDevice)
+std::shared_ptr<Port> Bus::retire(PDEVICE_OBJECT physicalDevice)
 {
     const std::lock_guard lock(mutex_);
     const auto it = ports_.find(physicalDevice);
     if (it == ports_.end())
-        return;
-    retired_.push_back(std::move(it->second));
+        return nullptr;
+    std::shared_ptr<Port> taken = std::move(it->second);
     ports_.erase(it);
+    return taken;
 }
 
 void Bus::unplug(PDEVICE_OBJECT physicalDevice)
 {
-    if (Port *p = port(physicalDevice)) {
+    if (const auto p = port(physicalDevice)) {
         const std::lock_guard lock(p->mutex_);
         p->gone_ = true;
     }
@@ -1088,7 +1092,7 @@ void Bus::unplug(PDEVICE_OBJECT physicalDevice)
 
 void Bus::setCompletion(PDEVICE_OBJECT physicalDevice, Completion completion)
 {
-    if (Port *p = port(physicalDevice)) {
+    if (const auto p = port(physicalDevice)) {
         const std::lock_guard lock(p->mutex_);
         p->options_.completion = completion;
     }
@@ -1096,7 +1100,7 @@ void Bus::setCompletion(PDEVICE_OBJECT physicalDevice, Completion completion)
 
 void Bus::injectFault(PDEVICE_OBJECT physicalDevice, Fault fault)
 {
-    if (Port *p = port(physicalDevice)) {
+    if (const auto p = port(physicalDevice)) {
         const std::lock_guard lock(p->mutex_);
         p->faults_.push_back({fault, fault.nth});
     }
@@ -1104,7 +1108,7 @@ void Bus::injectFault(PDEVICE_OBJECT physicalDevice, Fault fault)
 
 size_t Bus::held(PDEVICE_OBJECT physicalDevice) const
 {
-    Port *p = port(physicalDevice);
+    const auto p = port(physicalDevice);
     if (p == nullptr)
         return 0;
     const std::lock_guard lock(p->mutex_);
@@ -1113,7 +1117,7 @@ size_t Bus::held(PDEVICE_OBJECT physicalDevice) const
 
 size_t Bus::release(PDEVICE_OBJECT physicalDevice, size_t n)
 {
-    Port *p = port(physicalDevice);
+    const auto p = port(physicalDevice);
     size_t released = 0;
     while (p != nullptr && released < n) {
         PIRP irp;
@@ -1133,7 +1137,7 @@ size_t Bus::release(PDEVICE_OBJECT physicalDevice, size_t n)
 
 size_t Bus::inFlight(PDEVICE_OBJECT physicalDevice) const
 {
-    Port *p = port(physicalDevice);
+    const auto p = port(physicalDevice);
     if (p == nullptr)
         return 0;
     const std::lock_guard lock(p->mutex_);
@@ -1142,7 +1146,7 @@ size_t Bus::inFlight(PDEVICE_OBJECT physicalDevice) const
 
 size_t Bus::urbs(PDEVICE_OBJECT physicalDevice, USHORT function) const
 {
-    Port *p = port(physicalDevice);
+    const auto p = port(physicalDevice);
     if (p == nullptr)
         return 0;
     const std::lock_guard lock(p->mutex_);
@@ -1152,7 +1156,7 @@ size_t Bus::urbs(PDEVICE_OBJECT physicalDevice, USHORT function) const
 
 DEVICE_POWER_STATE Bus::powerState(PDEVICE_OBJECT physicalDevice) const
 {
-    Port *p = port(physicalDevice);
+    const auto p = port(physicalDevice);
     if (p == nullptr)
         return PowerDeviceUnspecified;
     const std::lock_guard lock(p->mutex_);
@@ -1161,7 +1165,7 @@ DEVICE_POWER_STATE Bus::powerState(PDEVICE_OBJECT physicalDevice) const
 
 void Bus::disablePort(PDEVICE_OBJECT physicalDevice)
 {
-    if (Port *p = port(physicalDevice)) {
+    if (const auto p = port(physicalDevice)) {
         const std::lock_guard lock(p->mutex_);
         p->enabled_ = false;
     }
@@ -1169,7 +1173,7 @@ void Bus::disablePort(PDEVICE_OBJECT physicalDevice)
 
 size_t Bus::portResets(PDEVICE_OBJECT physicalDevice) const
 {
-    Port *p = port(physicalDevice);
+    const auto p = port(physicalDevice);
     if (p == nullptr)
         return 0;
     const std::lock_guard lock(p->mutex_);
@@ -1178,7 +1182,7 @@ size_t Bus::portResets(PDEVICE_OBJECT physicalDevice) const
 
 IsochronousStatistics Bus::isochronousStatistics(PDEVICE_OBJECT physicalDevice) const
 {
-    Port *p = port(physicalDevice);
+    const auto p = port(physicalDevice);
     if (p == nullptr)
         return {};
     const std::lock_guard lock(p->mutex_);
@@ -1187,7 +1191,7 @@ IsochronousStatistics Bus::isochronousStatistics(PDEVICE_OBJECT physicalDevice) 
 
 uint8_t Bus::alternateSetting(PDEVICE_OBJECT physicalDevice, uint8_t interfaceNumber) const
 {
-    Port *p = port(physicalDevice);
+    const auto p = port(physicalDevice);
     if (p == nullptr)
         return 0;
     const std::lock_guard lock(p->mutex_);
@@ -1197,19 +1201,19 @@ uint8_t Bus::alternateSetting(PDEVICE_OBJECT physicalDevice, uint8_t interfaceNu
 
 void Bus::tick(LONGLONG now)
 {
-    std::vector<Port *> ports;
+    std::vector<std::shared_ptr<Port>> ports;
     {
         const std::lock_guard lock(mutex_);
         for (const auto &[pdo, p] : ports_)
-            ports.push_back(p.get());
+            ports.push_back(p);
     }
-    for (Port *p : ports)
+    for (const auto &p : ports)
         p->tick(now);
 }
 
 Device *Bus::device(PDEVICE_OBJECT physicalDevice) const
 {
-    Port *p = port(physicalDevice);
+    const auto p = port(physicalDevice);
     return p != nullptr ? p->device_.get() : nullptr;
 }
 

@@ -137,12 +137,13 @@ public:
     Device *device(PDEVICE_OBJECT physicalDevice) const;
 
 private:
-    Port *port(PDEVICE_OBJECT physicalDevice) const;
+    // Held while used: a removal may take the port meanwhile.
+    std::shared_ptr<Port> port(PDEVICE_OBJECT physicalDevice) const;
 
     friend class Port;
-    // A port whose device object went with its removal stays for the
-    // bus's life, so that tests can still look at its device.
-    void retire(PDEVICE_OBJECT physicalDevice);
+    // Takes the port of a device object that goes with its removal; the
+    // port goes when the last holder lets it go.
+    std::shared_ptr<Port> retire(PDEVICE_OBJECT physicalDevice);
 
     // Serves the frames the clock passed, on every port.
     void tick(LONGLONG now);
@@ -152,8 +153,7 @@ private:
     size_t listener_ = 0;
     PDRIVER_OBJECT driver_ = nullptr;
     mutable std::mutex mutex_;
-    std::map<PDEVICE_OBJECT, std::unique_ptr<Port>> ports_;
-    std::vector<std::unique_ptr<Port>> retired_;
+    std::map<PDEVICE_OBJECT, std::shared_ptr<Port>> ports_;
     int next_ = 1;
 };
 

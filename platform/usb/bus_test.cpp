@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <future>
 
 #include "kernel/pnp_manager.h"
@@ -268,6 +270,41 @@ TEST_F(BusTest, RemovalEndsWhatIsInFlightAndTheDeviceGoesWithIt)
     EXPECT_EQ(device_->waitingIns(), 0u) << "the device's own late completion is ignored";
     EXPECT_EQ(machine().pnp().send(pdo_, kernel::PnpRequest::Remove), STATUS_SUCCESS);
     EXPECT_EQ(bus_->device(pdo_), nullptr) << "the port's device object went with the removal";
+}
+
+TEST_F(BusTest, APortGoesWithItsRemovalSoReplugsKeepMemoryFlat)
+{
+    // As a long-lived machine sees a device come and go, with a transfer
+    // in flight at each unplug.
+    const auto replug = [&] {
+        auto device = std::make_unique<TestDevice>();
+        device_ = device.get();
+        pdo_ = bus_->plug(std::move(device));
+        const auto pipes = select();
+        std::vector<uint8_t> buffer(8);
+        URB urb = bulk(pipes[0].PipeHandle, buffer, USBD_TRANSFER_DIRECTION_IN | USBD_SHORT_TRANSFER_OK);
+        KEVENT done;
+        KeInitializeEvent(&done, NotificationEvent, FALSE);
+        IO_STATUS_BLOCK status{};
+        PIRP irp = IoBuildDeviceIoControlRequest(IOCTL_INTERNAL_USB_SUBMIT_URB, pdo_, nullptr, 0, nullptr, 0, TRUE,
+                                                 &done, &status);
+        IoGetNextIrpStackLocation(irp)->Parameters.Others.Argument1 = &urb;
+        EXPECT_EQ(IoCallDriver(pdo_, irp), STATUS_PENDING);
+        EXPECT_EQ(bus_->inFlight(pdo_), 1u);
+        bus_->unplug(pdo_);
+        EXPECT_EQ(machine().pnp().send(pdo_, kernel::PnpRequest::SurpriseRemoval), STATUS_SUCCESS);
+        KeWaitForSingleObject(&done, Executive, KernelMode, FALSE, nullptr);
+        EXPECT_EQ(status.Status, STATUS_DEVICE_NOT_CONNECTED);
+        EXPECT_EQ(machine().pnp().send(pdo_, kernel::PnpRequest::Remove), STATUS_SUCCESS);
+    };
+    for (int i = 0; i < 20; ++i)
+        replug();
+    const size_t before = mallinfo2().uordblks;
+    constexpr int rounds = 300;
+    for (int i = 0; i < rounds; ++i)
+        replug();
+    const size_t after = mallinfo2().uordblks;
+    EXPECT_LT(after > before ? after - before : 0, size_t{rounds} * 64) << "bytes kept by " << rounds << " replugs";
 }
 
 TEST_F(BusTest, CapabilitiesAndWaitWake)

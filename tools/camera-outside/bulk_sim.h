@@ -29,6 +29,10 @@ extern "C" {
 void BULKSIM_SetFixture(const char *folder);
 // The nth next call of the named function fails (1 the next one); 0: every call.
 void BULKSIM_FailCall(const char *call, int nth);
+// A successful call of the named function answers this value (1 until set):
+// the library's contract is only "non-zero = success". For the media switch
+// and the item table.
+void BULKSIM_SetSuccessAnswer(const char *call, int answer);
 // Each read delivers at most this many bytes (0: no limit).
 void BULKSIM_SetReadLimit(uint32_t bytes);
 // Each transfer ends after this many bytes: later reads deliver nothing (0: never).

@@ -40,6 +40,7 @@ struct Switches {
     std::map<std::string, int> calls;
     std::map<std::string, int> failAt; // call number that fails; 0 every call
     std::map<std::string, int> lastArgument;
+    std::map<std::string, int> successAnswer;
     uint32_t readLimit = 0;
     uint32_t transferCut = 0;
 };
@@ -70,6 +71,15 @@ bool admit(const char *call, int argument = 0)
     s.lastArgument[call] = argument;
     const auto fail = s.failAt.find(call);
     return fail == s.failAt.end() || (fail->second != 0 && fail->second != number);
+}
+
+// What a successful call answers.
+int succeeded(const char *call)
+{
+    Switches &s = switches();
+    std::lock_guard guard(s.lock);
+    const auto it = s.successAnswer.find(call);
+    return it != s.successAnswer.end() ? it->second : 1;
 }
 
 fs::path mediaRoot(const BulkDevice &device) { return fixtureRoot() / std::to_string(device.media); }
@@ -170,6 +180,7 @@ BULK_EXPORT void BULKSIM_SetFixture(const char *folder)
         s.calls.clear();
         s.failAt.clear();
         s.lastArgument.clear();
+        s.successAnswer.clear();
         s.readLimit = 0;
         s.transferCut = 0;
         return 0;
@@ -184,6 +195,18 @@ BULK_EXPORT void BULKSIM_FailCall(const char *call, int nth)
         Switches &s = switches();
         std::lock_guard guard(s.lock);
         s.failAt[call] = nth == 0 ? 0 : s.calls[call] + nth;
+        return 0;
+    });
+}
+
+BULK_EXPORT void BULKSIM_SetSuccessAnswer(const char *call, int answer)
+{
+    guarded(0, [&] {
+        if (!call || answer == 0)
+            return 0;
+        Switches &s = switches();
+        std::lock_guard guard(s.lock);
+        s.successAnswer[call] = answer;
         return 0;
     });
 }
@@ -248,7 +271,7 @@ BULK_EXPORT int BULK_SwitchMedia(BulkHandle h, int media)
             return 0;
         h->media = media;
         h->prepared = h->running = false;
-        return 1;
+        return succeeded("BULK_SwitchMedia");
     });
 }
 
@@ -277,7 +300,11 @@ BULK_EXPORT int BULK_GenerateFileHeaderTableByIdx(BulkHandle h, int index)
 
 BULK_EXPORT int BULK_GenerateFileHeaderTable(BulkHandle h, int table)
 {
-    return guarded(0, [&] { return admit("BULK_GenerateFileHeaderTable", table) && h && prepareNumbered(*h, table); });
+    return guarded(0, [&] {
+        return admit("BULK_GenerateFileHeaderTable", table) && h && prepareNumbered(*h, table)
+                   ? succeeded("BULK_GenerateFileHeaderTable")
+                   : 0;
+    });
 }
 
 BULK_EXPORT uint32_t BULK_GetCurrentFileHeader(BulkHandle h)

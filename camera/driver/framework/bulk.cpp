@@ -336,8 +336,12 @@ NTSTATUS startOrDefer(Device *dev, const Order &order)
     return STATUS_PENDING;
 }
 
-bool pendingOn(Device *dev, ULONG pipe)
+} // namespace
+
+bool transferPending(Device *dev, LONG pipe)
 {
+    if (pipe < 0 || pipe >= 32)
+        return false;
     PipeSlots &slots = slotsOf(dev);
     KIRQL old;
     KeAcquireSpinLock(&slots.Lock, &old);
@@ -345,8 +349,6 @@ bool pendingOn(Device *dev, ULONG pipe)
     KeReleaseSpinLock(&slots.Lock, old);
     return pending;
 }
-
-} // namespace
 
 PVOID allocatePipeSlots()
 {
@@ -365,7 +367,7 @@ NTSTATUS readInterruptPipe(PVOID cam, ULONG pipe, PVOID buffer, ULONG length, CA
     if (isSet(dev->Removed))
         return STATUS_FILE_CLOSED;
     if (pipe >= dev->PipeCount || pipe >= 32 || dev->Pipes[pipe].TransferType != UsbdPipeTypeInterrupt ||
-        buffer == nullptr || pendingOn(dev, pipe))
+        buffer == nullptr || transferPending(dev, static_cast<LONG>(pipe)))
         return STATUS_INVALID_PARAMETER;
     return startOrDefer(dev, {pipe, buffer, length, completion, context, repost, TRUE, nullptr, nullptr, nullptr});
 }
@@ -414,7 +416,7 @@ NTSTATUS bulkTransfer(PVOID cam, ULONG pipe, PVOID buffer, ULONG length, CAMFRAM
     if (isSet(dev->Removed))
         return STATUS_FILE_CLOSED;
     if (pipe >= dev->PipeCount || pipe >= 32 || dev->Pipes[pipe].TransferType != UsbdPipeTypeBulk ||
-        pendingOn(dev, pipe))
+        transferPending(dev, static_cast<LONG>(pipe)))
         return STATUS_INVALID_PARAMETER;
     if (buffer == nullptr)
         return startStillRead(dev, pipe);
@@ -427,7 +429,7 @@ NTSTATUS writeBulk(Channel *chan, PHW_STREAM_REQUEST_BLOCK srb, PVOID buffer, UL
     if (isSet(dev->Removed))
         return STATUS_FILE_CLOSED;
     const auto pipe = static_cast<ULONG>(dev->BulkOutPipe);
-    if (pendingOn(dev, pipe))
+    if (transferPending(dev, static_cast<LONG>(pipe)))
         return STATUS_INVALID_PARAMETER;
     return startOrDefer(dev, {pipe, buffer, length, nullptr, nullptr, FALSE, FALSE, chan, nullptr, srb});
 }
@@ -497,7 +499,7 @@ NTSTATUS cancelBulkTransfer(PVOID cam, ULONG pipe)
     Device *dev = deviceOf(cam);
     if (pipe >= dev->PipeCount || pipe >= 32)
         return STATUS_INVALID_PARAMETER;
-    if (!pendingOn(dev, pipe))
+    if (!transferPending(dev, static_cast<LONG>(pipe)))
         return STATUS_SUCCESS;
     if (dev->Pipes[pipe].TransferType != UsbdPipeTypeBulk || KeGetCurrentIrql() >= DISPATCH_LEVEL)
         return STATUS_INVALID_PARAMETER;

@@ -766,7 +766,10 @@ protected:
         // The watchdog that ends a stop runs on the clock.
         pump_ = std::thread([this] {
             while (!stop_) {
-                machine().clock().advance(1ms);
+                {
+                    const std::lock_guard hold(clock_);
+                    machine().clock().advance(1ms);
+                }
                 std::this_thread::sleep_for(20us);
             }
         });
@@ -782,8 +785,21 @@ protected:
         pump_.join();
     }
 
+    // Lets the stream class's ticker count a read's seconds down to a few
+    // before its time-out; the pump does the rest.
+    void passSeconds(int seconds)
+    {
+        const std::lock_guard hold(clock_);
+        for (int i = 0; i < seconds; ++i) {
+            machine().clock().advance(1s);
+            machine().scheduler().drain();
+        }
+    }
+
     std::unique_ptr<streaming::Pin> still_;
     std::atomic<bool> stop_{false};
+    // Held by a test, the virtual clock stands still.
+    std::mutex clock_;
     std::thread pump_;
 };
 
@@ -812,6 +828,51 @@ TEST_F(BulkStill, StillsArriveByTheBulkPipeAndACancelledOneReachesTheCamera)
     EXPECT_EQ(interface_.BulkTransfer(cam_, 0, nullptr, 0, nullptr, nullptr), STATUS_SUCCESS);
     EXPECT_EQ(still_->setState(KSSTATE_STOP), STATUS_SUCCESS);
     EXPECT_EQ(stopped->wait(), STATUS_CANCELLED) << "a stop takes the transfer back and ends its read";
+}
+
+TEST_F(BulkStill, AStillReadThatTimesOutRecoversTheBulkPipeOnlyWhileItsTransferIsOut)
+{
+    ASSERT_TRUE(still_);
+    EXPECT_EQ(still_->setState(KSSTATE_RUN), STATUS_SUCCESS);
+    auto *dev = static_cast<camframe::Device *>(adapter_->extension());
+    struct Case {
+        const char *name;
+        bool started; // the transfer is out on the bus (else its start failed)
+    };
+    for (const Case c : {Case{"the camera's frame is late", true}, Case{"no memory to start the transfer", false}}) {
+        SCOPED_TRACE(c.name);
+        camera_->setFrameSource(nullptr);
+        const int starts = stubCounters().startCapture;
+        const size_t aborts = bus_->urbs(pdo_, URB_FUNCTION_ABORT_PIPE);
+        const size_t resets = bus_->urbs(pdo_, URB_FUNCTION_RESET_PIPE);
+        const size_t timeouts = adapter_->timeouts();
+        auto late = still_->startRead(image);
+        if (!c.started)
+            machine().pool().failAllocation(1, camframe::poolTagWdm);
+        EXPECT_EQ(interface_.BulkTransfer(cam_, 0, nullptr, 0, nullptr, nullptr),
+                  c.started ? STATUS_SUCCESS : STATUS_INSUFFICIENT_RESOURCES);
+        passSeconds(4095);
+        EXPECT_EQ(adapter_->timeouts(), timeouts);
+        until([&] { return adapter_->timeouts() == timeouts + 1; });
+        until([&] { return InterlockedCompareExchange(&dev->ResetPending[1], 0, 0) < 0; });
+        EXPECT_EQ(bus_->urbs(pdo_, URB_FUNCTION_ABORT_PIPE) - aborts, c.started ? 1u : 0u);
+        EXPECT_EQ(bus_->urbs(pdo_, URB_FUNCTION_RESET_PIPE) - resets, c.started ? 1u : 0u);
+        EXPECT_EQ(stubCounters().startCapture, starts + (c.started ? 1 : 0)) << "the camera restarts once";
+        if (c.started) {
+            EXPECT_EQ(late->wait(), STATUS_CANCELLED) << "the abort ends the transfer and its read";
+        } else {
+            EXPECT_FALSE(late->done()) << "the read stays the channel's until the stream stops";
+            EXPECT_EQ(still_->setState(KSSTATE_STOP), STATUS_SUCCESS);
+            EXPECT_EQ(late->wait(), STATUS_CANCELLED);
+            EXPECT_EQ(still_->setState(KSSTATE_RUN), STATUS_SUCCESS);
+        }
+
+        // The stream goes on.
+        camera_->setFrameSource([](uint32_t n) { return sourceFrame(n, image); });
+        auto next = still_->startRead(image);
+        EXPECT_EQ(interface_.BulkTransfer(cam_, 0, nullptr, 0, nullptr, nullptr), STATUS_SUCCESS);
+        EXPECT_EQ(next->wait(), STATUS_SUCCESS);
+    }
 }
 
 TEST_F(BulkStill, WritesGoOutOnTheBulkOutPipe)

@@ -460,6 +460,24 @@ void watchdogDpc(PKDPC, PVOID context, PVOID, PVOID)
     InterlockedDecrement(&chan->WatchdogRunning);
 }
 
+// The channel's pipes from the device record: its stream's own, or the
+// capture channel's for a stream that shares them.
+void takePipes(Channel *chan)
+{
+    Device *dev = chan->Dev;
+    if (chan->Stream == dev->IsoStream) {
+        chan->PipeType = 1;
+        chan->DataPipe = dev->IsoPipe;
+    } else if (chan->Stream == dev->BulkStream) {
+        chan->PipeType = 2;
+        chan->DataPipe = dev->BulkPipe;
+    } else if (captureChannel(dev) != nullptr) {
+        chan->PipeType = captureChannel(dev)->PipeType;
+        chan->DataPipe = captureChannel(dev)->DataPipe;
+    }
+    chan->SyncPipe = dev->SyncPipe;
+}
+
 struct ResetWork {
     WORK_QUEUE_ITEM Item;
     Channel *chan;
@@ -485,8 +503,12 @@ NTSTATUS recover(Channel *chan, bool statusRead, ULONG portStatus)
     if (InterlockedCompareExchange(&chan->Streaming, 0, 0) != 0 &&
         NT_SUCCESS(dev->Callbacks.OnStopCapture(dev->Bus, dev->Cam, chan->Stream)) &&
         NT_SUCCESS(dev->Callbacks.OnStartCapture(dev->Bus, dev->Cam, chan->Stream))) {
-        chan->DataPipe = chan->Stream == dev->IsoStream ? dev->IsoPipe : chan->DataPipe;
-        startRing(chan, true);
+        takePipes(chan);
+        // A bulk channel has no ring: its camera starts each transfer.
+        if (chan->PipeType == 1)
+            startRing(chan, true);
+        else
+            InterlockedExchange(&chan->Streaming, 1);
     }
     return STATUS_SUCCESS;
 }
@@ -502,9 +524,11 @@ void resetWorker(PVOID parameter)
         KeWaitForSingleObject(&dev->ChannelLock, Executive, KernelMode, FALSE, nullptr);
         ULONG port = 0;
         const NTSTATUS read = portRequest(dev, IOCTL_INTERNAL_USB_GET_PORT_STATUS, &port);
-        if (!NT_SUCCESS(read) || (port & USBD_PORT_CONNECTED))
+        // A bulk channel with nothing on its pipe has nothing to recover.
+        const bool idleBulk = chan->PipeType == 2 && !transferPending(dev, chan->DataPipe);
+        if ((!NT_SUCCESS(read) || (port & USBD_PORT_CONNECTED)) && !idleBulk)
             recover(chan, NT_SUCCESS(read), port);
-        else
+        else if (NT_SUCCESS(read) && !(port & USBD_PORT_CONNECTED))
             InterlockedExchange(&dev->Removed, 1);
         KeReleaseSemaphore(&dev->ChannelLock, 0, 1, FALSE);
     }
@@ -603,17 +627,7 @@ NTSTATUS allocateChannel(Channel *chan)
         return status;
     if (status = dev->Callbacks.OnStartCapture(dev->Bus, dev->Cam, chan->Stream); !NT_SUCCESS(status))
         return status;
-    if (chan->Stream == dev->IsoStream) {
-        chan->PipeType = 1;
-        chan->DataPipe = dev->IsoPipe;
-    } else if (chan->Stream == dev->BulkStream) {
-        chan->PipeType = 2;
-        chan->DataPipe = dev->BulkPipe;
-    } else if (captureChannel(dev) != nullptr) {
-        chan->PipeType = captureChannel(dev)->PipeType;
-        chan->DataPipe = captureChannel(dev)->DataPipe;
-    }
-    chan->SyncPipe = dev->SyncPipe;
+    takePipes(chan);
     if (chan->PipeType == 1 && !chan->Virtual) {
         if (status = setUpSlots(chan); !NT_SUCCESS(status)) {
             for (Slot &slot : chan->Slots)

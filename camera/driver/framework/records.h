@@ -195,6 +195,8 @@ NTSTATUS readInterruptPipe(PVOID cam, ULONG pipe, PVOID buffer, ULONG length, CA
                            PVOID context, BOOLEAN repost);
 NTSTATUS bulkTransfer(PVOID cam, ULONG pipe, PVOID buffer, ULONG length, CAMFRAME_COMPLETION completion, PVOID context);
 NTSTATUS cancelBulkTransfer(PVOID cam, ULONG pipe);
+// Whether a bulk or interrupt transfer is pending on the pipe.
+bool transferPending(Device *dev, LONG pipe);
 // A write request's buffer on the bulk OUT pipe; the transfer's end
 // completes the request.
 NTSTATUS writeBulk(Channel *chan, PHW_STREAM_REQUEST_BLOCK srb, PVOID buffer, ULONG length);

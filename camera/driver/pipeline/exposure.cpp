@@ -22,8 +22,9 @@ std::array<ExposureEntry, kExposureSteps> Expand(const Block (&blocks)[N])
     return t;
 }
 
-// Steps 31 .. 33 of table C expose 4, not 9: at 9 they would be brighter
-// than the steps after them.
+// Steps 31 .. 33 of table C expose 4, not 9: at 9 with their high gains
+// they would be twice as bright as step 34, and an outdoor scene that needs
+// steps 34 .. 40 would swing between 30 and 31 without ever settling.
 constexpr Block kTableC[] = {{1, 10, 1, 9},    {11, 20, 2, 9},     {21, 30, 4, 9},     {31, 33, 4, 19},
                              {34, 43, 9, 9},   {44, 53, 18, 9},    {54, 63, 36, 9},    {64, 73, 73, 9},
                              {74, 97, 145, 9}, {98, 114, 290, 16}, {115, 139, 580, 16}};
@@ -149,6 +150,9 @@ uint32_t ExposureEngine::ApplyStep(int step)
         status = registers_.WriteSensor(7, 0x40AB);
         if (status != kStatusSuccess)
             return status;
+        // Kept before the write: a failed write is repeated only when a
+        // later step changes the value again.
+        lastExposure_ = entry.exposure;
         uint32_t lines = (entry.exposure * scale_ * 60u / static_cast<uint32_t>(mains_) + 2048u) / 4096u;
         lines = std::max(lines, 1u);
         const uint16_t flags = mode_ != nullptr ? mode_->exposureFlags : 0x10;
@@ -156,14 +160,13 @@ uint32_t ExposureEngine::ApplyStep(int step)
         status = registers_.WriteSensor(9, value);
         if (status != kStatusSuccess)
             return status;
-        lastExposure_ = entry.exposure;
     }
     if (gainChanged) {
+        lastGain_ = entry.gain;
         const uint16_t value = entry.gain <= 63 ? entry.gain : static_cast<uint16_t>((entry.gain | 0x80) / 2);
         status = registers_.WriteSensor(0x35, value);
         if (status != kStatusSuccess)
             return status;
-        lastGain_ = entry.gain;
     }
     if (exposureChanged) {
         status = registers_.WriteSensor(7, 0x40AA);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -118,16 +119,55 @@ TEST(ExposureEngine, WritesOnlyWhatChangedInOrder)
     EXPECT_EQ(e.recorder.writes, (std::vector<W>{{'s', 0x35, static_cast<uint16_t>(entry.gain + 1)}}));
 }
 
-TEST(ExposureEngine, AFailedWriteStopsTheCallAndIsTriedAgain)
+TEST(ExposureEngine, AFailedWriteEndsTheCallAndIsRepeatedOnlyForANewValue)
 {
-    Engine e;
-    e.recorder.failSensor = 9;
-    EXPECT_EQ(e.engine.ApplyStep(80), kStatusUnsuccessful);
-    EXPECT_EQ(e.recorder.writes.size(), 2u); // 7, then the failed 9
-    e.recorder.failSensor = -1;
-    e.recorder.writes.clear();
-    EXPECT_EQ(e.engine.ApplyStep(80), kStatusSuccess);
-    EXPECT_EQ(e.recorder.writes.size(), 4u);
+    struct Case {
+        int failing;   // the sensor register whose write fails
+        size_t writes; // of the failing call
+        size_t again;  // writes when the same step is applied again
+    };
+    // The hold write comes before the exposure is kept, so its failure
+    // leaves the whole step to be written again; the exposure and gain
+    // are kept before their own writes, so only what the call did not
+    // reach is written again.
+    for (const Case &c : {Case{7, 1, 4}, Case{9, 2, 1}, Case{0x35, 3, 0}}) {
+        SCOPED_TRACE(c.failing);
+        Engine e;
+        e.recorder.failSensor = c.failing;
+        EXPECT_EQ(e.engine.ApplyStep(80), kStatusUnsuccessful);
+        EXPECT_EQ(e.recorder.writes.size(), c.writes);
+        e.recorder.failSensor = -1;
+        e.recorder.writes.clear();
+        EXPECT_EQ(e.engine.ApplyStep(80), kStatusSuccess);
+        EXPECT_EQ(e.recorder.writes.size(), c.again);
+        // A later step with a new exposure and gain writes both.
+        e.recorder.writes.clear();
+        EXPECT_EQ(e.engine.ApplyStep(98), kStatusSuccess);
+        EXPECT_EQ(e.recorder.writes.size(), 4u);
+    }
+}
+
+TEST(ExposureEngine, AnOutdoorSceneBetweenTheLowBlocksSettlesFromBelowAndAbove)
+{
+    // A flat scene whose light is 96 at step 38 of table C (exposure 9,
+    // gain 13): the steps below 34 must not outshine it.
+    const double radiance = 96.0 * kUnitExposure / (12 * 13);
+    for (int start : {20, 30, 50}) {
+        SCOPED_TRACE(start);
+        Engine e;
+        e.engine.SetFlickerMode(2);
+        e.engine.SetAutoExposure(true);
+        e.engine.currentStep = start;
+        e.engine.ApplyStep(start);
+        std::vector<int> steps;
+        for (int measurement = 0; measurement < 60; ++measurement) {
+            const SensorExposure exposure{e.recorder.sensor[9], e.recorder.sensor[0x35]};
+            e.Measure(Grey(static_cast<uint8_t>(std::min(255.0, radiance * exposure.Factor()))));
+            steps.push_back(e.engine.currentStep);
+        }
+        EXPECT_NEAR(e.engine.Average(), 96, 8);
+        EXPECT_EQ(std::count(steps.end() - 20, steps.end(), steps.back()), 20) << "settled on one step";
+    }
 }
 
 TEST(ExposureEngine, ServesTheSlowModeRequestWithTheExposureWrite)

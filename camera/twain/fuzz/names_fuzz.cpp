@@ -19,9 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::abort();
     char name[16] = {};
     text.copy(name, sizeof name);
+    // Every kind, and any kind as Save All takes it (no extension given).
     for (int kind = 16; kind <= 23; ++kind) {
         const char *extension = twain::ExtensionOfKind(kind);
-        if (extension && twain::IsShortFileName(name, sizeof name, extension) &&
+        if (twain::IsShortFileName(name, sizeof name, extension) &&
             std::string(name, strnlen(name, sizeof name)).find_first_of("\\/:") != std::string::npos)
             std::abort();
     }

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "common/dib.h"
+#include "twain_control.h"
 #include "win32/files.h"
 #include "win32/global_memory.h"
 
@@ -269,6 +270,7 @@ int StorageWalk(StorageHandle storage)
         progress.Status = progressFileBegins;
         s.callback(s.value, &progress);
         fake().begun.push_back(progress);
+        fake().popupTexts.emplace_back(static_cast<twain::TwainControl *>(s.value)->popup->text);
         if (progress.Skip || progress.OutputPath[0] == '\0')
             continue;
         writeFile(progress.OutputPath, file.bytes);

@@ -82,6 +82,7 @@ public:
     int downloadResult = 0;
     bool storageFails = false;
     std::vector<DownloadProgress> begun; // each block as the control left it at status 1
+    std::vector<std::string> popupTexts; // the control's popup text after each status 1
     // Files the fakes write kept by path instead of on the disk, for walks
     // of many files.
     bool filesInMemory = false;

@@ -261,5 +261,93 @@ TEST(TwainHost, DownloadFillsThumbnailsAndClipsAndSaveAllWritesItsTree)
     std::filesystem::remove(record);
 }
 
+// The camera's memory in a folder of its own: the pictures' folder and
+// folders of other files beside it.
+class CameraMemory {
+public:
+    CameraMemory() : root_(std::filesystem::temp_directory_path() / ("rvcam-memory-" + std::to_string(getpid())))
+    {
+        std::filesystem::remove_all(root_);
+        const std::filesystem::path pictures = std::filesystem::path(CAMERA_FIXTURE) / "0" / "QD120";
+        for (const char *name : {"PIC0001.JPG", "MOV0001.AVI"})
+            copy(pictures / name, "QD120/" + std::string(name));
+        copy(pictures / "PIC0002.JPG", "DCIM/100CAM/PIC0100.JPG");
+        copy(pictures / "MOV0001.AVI", "DCIM/100CAM/CLIP0001.AVI");
+        write("MISC/NOTES.TXT", "notes");
+        write("README", "read me");
+    }
+    ~CameraMemory()
+    {
+        std::error_code error;
+        std::filesystem::remove_all(root_, error);
+    }
+
+    const std::filesystem::path &root() const { return root_; }
+    std::filesystem::path file(const std::string &path) const { return root_ / "0" / path; }
+    const std::vector<std::string> &files() const { return files_; }
+
+private:
+    void copy(const std::filesystem::path &from, const std::string &path)
+    {
+        std::filesystem::create_directories(file(path).parent_path());
+        std::filesystem::copy_file(from, file(path));
+        files_.push_back(path);
+    }
+    void write(const std::string &path, const std::string &bytes)
+    {
+        std::filesystem::create_directories(file(path).parent_path());
+        std::ofstream(file(path), std::ios::binary) << bytes;
+        files_.push_back(path);
+    }
+
+    std::filesystem::path root_;
+    std::vector<std::string> files_;
+};
+
+std::string bytesOf(const std::filesystem::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+TEST(TwainHost, SaveAllCopiesEveryFileOfEveryFolderAsTheStorageLibraryTypesThem)
+{
+    TwainHost host(testOptions({{"USB_CAMERA/DOWNLOAD_DSC", "1"}}));
+    ASSERT_TRUE(host.load()) << host.why();
+    const CameraMemory memory;
+    FixtureStorage storage(memory.root());
+    ASSERT_TRUE(storage.ready());
+    win32::SetSleepMode(win32::SleepMode::AdvanceClock);
+    int started = 0;
+    void *control = host.calls().Create(0, 0, &started, 1);
+    ASSERT_NE(control, nullptr);
+
+    std::filesystem::create_directories(host.hostPath("C:\\Pics"));
+    win32::FixLocalTime(win32::SYSTEMTIME{2026, 12, 4, 17, 9, 30, 5, 0});
+    win32::SetFolderChooserHandler(
+        [](const std::string &, const std::string &) { return std::optional<std::string>("C:\\Pics"); });
+    std::vector<std::string> boxes;
+    win32::SetMessageBoxHandler([&](const std::string &text, const std::string &, UINT) {
+        boxes.push_back(text);
+        return win32::IDYES;
+    });
+    click(host.calls().GetHWnd(control), "Button10");
+    win32::SetFolderChooserHandler({});
+    win32::SetMessageBoxHandler({});
+    win32::FixLocalTime(std::nullopt);
+    EXPECT_EQ(host.calls().Destroy(control), 1);
+    win32::SetSleepMode(win32::SleepMode::WaitForClock);
+
+    EXPECT_EQ(boxes, std::vector<std::string>{"Images Saved On Computer ?\nC:\\Pics"}) << "no failure reported";
+    const auto root = host.hostPath("C:\\Pics\\12172026_093005") / "OnBoardMem";
+    for (const std::string &path : memory.files()) {
+        SCOPED_TRACE(path);
+        ASSERT_TRUE(std::filesystem::exists(root / path));
+        EXPECT_EQ(bytesOf(root / path), bytesOf(memory.file(path)));
+    }
+}
+
 } // namespace
 } // namespace camera_outside
