@@ -264,6 +264,26 @@ TEST_P(CreatedDatabase, FailureAtAnyStepLeavesNothing)
     EXPECT_EQ(Count("SELECT count(*) FROM Passwords"), 1);
 }
 
+// An archive made before the visit's Person and row key were archived: the
+// upgrade adds both, empty, and keeps the rows archived without them.
+TEST_P(CreatedDatabase, UpgradeAddsTheColumnsAnEarlierVersionLacked)
+{
+    Create();
+    for (const char *column : {"Person", "OutRowId"})
+        conn.Execute(QStringLiteral("ALTER TABLE ARCHREG DROP COLUMN %1").arg(QLatin1String(column)));
+    conn.Execute("INSERT INTO ARCHREG (Id, DATEOUT) VALUES (?, ?)", {"800101015555", Today});
+    UpgradeDatabase(conn);
+    for (const char *column : {"Person", "OutRowId"})
+        EXPECT_EQ(ColumnCount("ARCHREG", column), 1) << column;
+    EXPECT_EQ(
+        Count("SELECT count(*) FROM ARCHREG WHERE Id = ? AND Person IS NULL AND OutRowId IS NULL", {"800101015555"}),
+        1);
+    conn.Execute("UPDATE ARCHREG SET Person = ?, OutRowId = ?", {"Host", 7});
+    // Once more changes nothing.
+    UpgradeDatabase(conn);
+    EXPECT_EQ(Count("SELECT count(*) FROM ARCHREG WHERE Person = ? AND OutRowId = ?", {"host", 7}), 1);
+}
+
 CALVANE_BOTH_ENGINES(CreatedDatabase);
 
 } // namespace

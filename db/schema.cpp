@@ -287,7 +287,11 @@ std::vector<Table> BuildTables()
           {"cat", Text, 10},
           {"KeyedOutBy", Text, 10},
           {"CompanyName", Text, 40},
-          {"ContactNo", Text, 15}},
+          {"ContactNo", Text, 15},
+          {"Person", Text, 50},
+          // The visit's RowId in RegistrationOut, which a restore gives it
+          // back; none in rows archived before it was kept.
+          {"OutRowId", Long}},
          {"RowId"},
          {{{"DATEOUT"}}, {{"Id"}}}},
 

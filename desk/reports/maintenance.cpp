@@ -6,6 +6,8 @@
 #include "db/transaction.h"
 
 #include <QStringList>
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace desk::reports {
@@ -49,6 +51,8 @@ constexpr ColumnMap VisitMap[] = {
     {"KeyedOutBy", "KeyedOutBy"},
     {"CompanyName", "CompanyName"},
     {"ContactNo", "ContactNo"},
+    {"Person", "Person"},
+    {"RowId", "OutRowId"},
 };
 
 // What a move takes from where to where.
@@ -56,19 +60,32 @@ struct MoveSetup {
     QString source, target;
     QString condition; // over the source; its one pair of '?' is the day range
     QStringList targetColumns, sourceValues;
+    // The target's own key, given from the source where the source has a
+    // value and else left to the target to number; "" when never given.
+    QString key, keySource;
 };
+
+// The live tables' own keys, which a restore numbers anew when the archive
+// holds no value for them.
+constexpr const char *LiveKeys[] = {"RowId"};
 
 template <size_t N>
 MoveSetup moveSetup(const ColumnMap (&map)[N], bool restore, const char *live, const char *archive,
                     const QString &condition, const std::vector<Pair> &fixed = {})
 {
-    MoveSetup m{QLatin1String(restore ? archive : live), QLatin1String(restore ? live : archive), condition, {}, {}};
+    MoveSetup m{
+        QLatin1String(restore ? archive : live), QLatin1String(restore ? live : archive), condition, {}, {}, {}, {}};
     for (const ColumnMap &c : map) {
         const QString target = QLatin1String(restore ? c.live : c.archive);
         QString value = QLatin1String(restore ? c.archive : c.live);
         for (const Pair &p : fixed) {
             if (target == QLatin1String(p.target))
                 value = QLatin1String(p.source);
+        }
+        if (restore && std::find(std::begin(LiveKeys), std::end(LiveKeys), target) != std::end(LiveKeys)) {
+            m.key = target;
+            m.keySource = value;
+            continue;
         }
         m.targetColumns << target;
         m.sourceValues << value;
@@ -162,23 +179,55 @@ qint64 MoveRange(db::Connection &connection, MoveKind kind, const QDate &from, c
     requireLevelOne(userLevel);
     const MoveSetup m = setupOf(kind);
     const db::Params days{from, to};
-    const QString columns = m.targetColumns.join(QStringLiteral(", "));
-    const QString values = m.sourceValues.join(QStringLiteral(", "));
+    // Each INSERT ... SELECT of the move as "INSERT ... SELECT ... FROM"
+    // and the condition on its rows: one, or with a key given where the
+    // source holds it, one for the rows with it and one for those without.
+    struct Copy {
+        QString insert, rows;
+    };
+    const auto copy = [&](bool withKey) {
+        QStringList columns = m.targetColumns, values = m.sourceValues;
+        if (withKey) {
+            columns << m.key;
+            values << m.keySource;
+        }
+        return QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM ")
+            .arg(m.target, columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")));
+    };
+    std::vector<Copy> copies;
+    if (m.key.isEmpty()) {
+        copies.push_back({copy(false), QString()});
+    } else {
+        copies.push_back({copy(true), m.keySource + QStringLiteral(" IS NOT NULL")});
+        copies.push_back({copy(false), m.keySource + QStringLiteral(" IS NULL")});
+    }
     db::Transaction transaction(connection, db::TransactionLock::Immediate);
     const qint64 count = countOf(connection, m.source, m.condition, days);
     if (connection.engine() == db::Engine::PostgreSQL) {
-        // One statement: only rows the DELETE took reach the INSERT.
-        const qint64 moved = connection.Execute(QStringLiteral("WITH moved AS (DELETE FROM %1 WHERE %2 RETURNING *) "
-                                                               "INSERT INTO %3 (%4) SELECT %5 FROM moved")
-                                                    .arg(m.source, m.condition, m.target, columns, values),
-                                                days);
+        // One statement: only rows the DELETE took reach the INSERTs.
+        QStringList steps{QStringLiteral("moved AS (DELETE FROM %1 WHERE %2 RETURNING *)").arg(m.source, m.condition)};
+        QStringList counts;
+        for (size_t i = 0; i < copies.size(); ++i) {
+            const QString name = QStringLiteral("copied%1").arg(i);
+            steps << QStringLiteral("%1 AS (%2moved%3 RETURNING 1)")
+                         .arg(name, copies[i].insert,
+                              copies[i].rows.isEmpty() ? QString() : QStringLiteral(" WHERE ") + copies[i].rows);
+            counts << QStringLiteral("(SELECT COUNT(*) FROM %1)").arg(name);
+        }
+        const qint64 moved =
+            connection
+                .ExecuteScalar(
+                    QStringLiteral("WITH %1 SELECT %2").arg(steps.join(QStringLiteral(", ")), counts.join(" + ")), days)
+                .toLong();
         if (moved != count)
             rowsChanged();
     } else {
         // The write lock, held since the count, keeps the range as counted.
-        const qint64 copied = connection.Execute(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 WHERE %5")
-                                                     .arg(m.target, columns, values, m.source, m.condition),
-                                                 days);
+        qint64 copied = 0;
+        for (const Copy &c : copies)
+            copied += connection.Execute(c.insert + QStringLiteral("%1 WHERE %2").arg(m.source, m.condition) +
+                                             (c.rows.isEmpty() ? QString() : QStringLiteral(" AND ") + c.rows),
+                                         days);
         const qint64 deleted = connection.Execute(QStringLiteral("DELETE FROM %1 WHERE %2").arg(m.source, m.condition),
                                                   days);
         if (copied != count || deleted != count)

@@ -112,7 +112,7 @@ TEST_F(MaintenanceTest, PurgesOnlyTheFinishedRecordsOfTheRange)
 TEST_F(MaintenanceTest, ArchiveThenRestoreBringsTheRecordsBack)
 {
     const QStringList black = Rows("BlackListed");
-    const QStringList visits = Rows("RegistrationOut", {"RowId", "Person"});
+    const QStringList visits = Rows("RegistrationOut", {});
     EXPECT_EQ(Move(MoveKind::ArchiveBlackList, 0, 2), 3);
     EXPECT_EQ(Move(MoveKind::ArchiveBlackList, 0, 2), 0); // nothing left to move
     EXPECT_EQ(Count("BlackListed"), 3);
@@ -125,8 +125,8 @@ TEST_F(MaintenanceTest, ArchiveThenRestoreBringsTheRecordsBack)
     EXPECT_EQ(Rows("BlackListed"), black);
     EXPECT_EQ(Count("ARCHBLACK"), 0);
     EXPECT_EQ(Move(MoveKind::RestoreVisits, 0, 2), 2);
-    EXPECT_EQ(Rows("RegistrationOut", {"RowId", "Person"}), visits);
-    EXPECT_EQ(DbConnection().ExecuteScalar("SELECT COUNT(*) FROM RegistrationOut WHERE Person IS NULL").toLong(), 2);
+    // Whole, under their own row keys.
+    EXPECT_EQ(Rows("RegistrationOut", {}), visits);
 
     const qint64 highest = DbConnection().ExecuteScalar("SELECT MAX(ID) FROM Appointment").toLong();
     EXPECT_EQ(Move(MoveKind::RestoreAppointments, 1, 1), 1);
@@ -139,6 +139,24 @@ TEST_F(MaintenanceTest, ArchiveThenRestoreBringsTheRecordsBack)
     EXPECT_EQ(back.Field("timein").toTime(), QTime(9, 1));
     EXPECT_TRUE(back.Field("PersonToVisit").isNull());
     EXPECT_EQ(Count("ARCHAPP"), 2);
+}
+
+// A visit archived before the archive kept the visit's row key comes back
+// under a new one, beside those that come back under theirs.
+TEST_F(MaintenanceTest, AVisitArchivedWithoutItsRowKeyComesBackUnderANewOne)
+{
+    EXPECT_EQ(Move(MoveKind::ArchiveVisits, 0, 2), 3);
+    const qint64 highest = DbConnection().ExecuteScalar("SELECT MAX(OutRowId) FROM ARCHREG").toLong();
+    DbConnection().Execute("UPDATE ARCHREG SET OutRowId = NULL, Person = NULL WHERE Id = 'V1'");
+    EXPECT_EQ(Move(MoveKind::RestoreVisits, 0, 2), 3);
+    db::Recordset rs;
+    rs.Open("SELECT Id, RowId, Person FROM RegistrationOut ORDER BY Id", {}, DbConnection());
+    ASSERT_EQ(rs.RecordCount(), 3);
+    EXPECT_EQ(rs.ValueAt(0, 1).toLong(), 1);
+    EXPECT_GT(rs.ValueAt(1, 1).toLong(), highest);
+    EXPECT_TRUE(rs.ValueAt(1, 2).isNull());
+    EXPECT_EQ(rs.ValueAt(2, 1).toLong(), 3);
+    EXPECT_EQ(rs.ValueAt(2, 2).toString(), "Host");
 }
 
 TEST_F(MaintenanceTest, TheServiceRefusesAUserBelowLevelOne)
