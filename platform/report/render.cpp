@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QTextLayout>
 
 namespace report {
 
@@ -64,8 +65,14 @@ void PaintPage(QPainter &painter, const Page &page)
                 painter.setFont(TwipsFont(item.font));
                 current = &item.font;
             }
-            painter.drawText(r, int(alignment(item.align) | Qt::AlignTop) | (item.wrap ? Qt::TextWordWrap : 0),
-                             item.text);
+            if (item.wrap) {
+                // Laid out as the layout measured it, so that it breaks where the band grew.
+                QTextLayout lines(item.text, painter.font());
+                WrapLines(lines, item.align, r.width());
+                lines.draw(&painter, r.topLeft());
+            } else {
+                painter.drawText(r, int(alignment(item.align) | Qt::AlignTop), item.text);
+            }
             break;
         case Control::Kind::Line:
             painter.drawLine(r.left(), r.top(), r.left() + r.width(), r.top() + r.height());
