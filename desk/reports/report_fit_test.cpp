@@ -19,22 +19,7 @@ namespace {
 
 const QDate Today(2026, 3, 10);
 
-// The longest text a column holds: words for a free text, a code of wide
-// letters and digits for a short one.
-QString Longest(const schema::Column &column)
-{
-    const int width = column.width;
-    const QString source = width > 16 ? QStringLiteral("Maximiliana Theodora Wilhelmina von Aschenbach-Wolkenstein "
-                                                       "zu Hohenlohe Adelheid Mwangi O'Sullivan ")
-                                      : QStringLiteral("MW8");
-    QString text;
-    while (text.size() < width)
-        text += source;
-    text.truncate(width);
-    if (text.endsWith(u' '))
-        text.back() = u'W';
-    return text;
-}
+QString Longest(const schema::Column &column) { return report::testing::LongestText(column.width); }
 
 // A row of the table with every text column at its longest, the values
 // given set over them.

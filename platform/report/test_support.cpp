@@ -53,6 +53,20 @@ QString withoutBlanks(QString text) { return text.remove(QRegularExpression(QStr
 
 } // namespace
 
+QString LongestText(int width)
+{
+    const QString source = width > 16 ? QStringLiteral("Maximiliana Theodora Wilhelmina von Aschenbach-Wolkenstein "
+                                                       "zu Hohenlohe Adelheid Mwangi O'Sullivan ")
+                                      : QStringLiteral("MW8");
+    QString text;
+    while (text.size() < width)
+        text += source;
+    text.truncate(width);
+    if (text.endsWith(u' '))
+        text.back() = u'W';
+    return text;
+}
+
 QStringList TextsNotWholeInTheirBoxes(const Layout &layout, const QString &path)
 {
     // What a glyph's box may stand out of a text box: the reader's word

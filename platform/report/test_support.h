@@ -57,6 +57,11 @@ Design ListingDesign();
 // date in 17 Dec 2026, time in 09:05 plus n minutes.
 std::unique_ptr<TableRows> ListingRows(int count);
 
+// The longest text a column of `width` characters holds, as the reports meet
+// it: words for a free text longer than 16, a code of wide letters and digits
+// for a shorter one.
+QString LongestText(int width);
+
 // Prints layout to a PDF file at path and reads it back with pdftotext -bbox
 // (poppler-utils): every word must lie within the box of the label or text
 // box it belongs to, and each of those must read back its whole text, in
