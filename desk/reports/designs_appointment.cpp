@@ -36,6 +36,8 @@ report::Design appointment(const Layout &l)
 {
     using Kind = report::Section::Kind;
     report::Design design(QLatin1String(l.caption));
+    // The report's width is the printable width, centred on the paper.
+    design.page().leftMargin = design.page().rightMargin = (report::PageSetup::A4Short - l.width) / 2;
     AddEmptySections(design);
 
     report::Section &header = design.AddSection(Kind::PageHeader, QStringLiteral("Section2"), l.headerHeight);
