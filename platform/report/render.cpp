@@ -2,8 +2,10 @@
 
 #include "text_font.h"
 
+#include "core/file_helpers.h"
 #include "core/runtime_error.h"
 
+#include <QBuffer>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
@@ -16,6 +18,7 @@ namespace {
 
 constexpr double TwipsPerInch = 1440;
 constexpr double TwipsPerScreenPixel = 15;
+constexpr int OwnerOnly = 0600;
 
 Qt::Alignment alignment(Align a)
 {
@@ -84,14 +87,25 @@ void PaintPage(QPainter &painter, const Page &page)
 
 void ExportPdf(const Layout &layout, const QString &path)
 {
-    QPdfWriter writer(path);
-    writer.setResolution(int(TwipsPerInch));
-    writer.setPageLayout(pageLayout(layout));
-    writer.setTitle(layout.caption);
-    QPainter painter;
-    if (!painter.begin(&writer))
-        throw core::RuntimeError(errors::FileAccess, QStringLiteral("Path/File access error: '%1'").arg(path));
-    paintAll(painter, writer, layout, 1.0);
+    const auto accessError = [&] {
+        return core::RuntimeError(errors::FileAccess, QStringLiteral("Path/File access error: '%1'").arg(path));
+    };
+    // Made in memory, then written whole and owner-only: a report holds
+    // the visitors' data.
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&pdf);
+        writer.setResolution(int(TwipsPerInch));
+        writer.setPageLayout(pageLayout(layout));
+        writer.setTitle(layout.caption);
+        QPainter painter;
+        if (!painter.begin(&writer))
+            throw accessError();
+        paintAll(painter, writer, layout, 1.0);
+    }
+    if (!core::WriteFile(path, pdf.data(), OwnerOnly))
+        throw accessError();
 }
 
 void Print(const Layout &layout, QPrinter &printer)

@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace report {
 namespace {
@@ -77,6 +78,17 @@ TEST_F(RenderTest, PrintPaintsEveryPageOnThePrinter)
     printer.setOutputFileName(path("printed.pdf"));
     Print(LayOut(design_, kNow), printer);
     expectListing(path("printed.pdf"));
+}
+
+TEST_F(RenderTest, ExportedFileIsTheOwnersOnlyWhateverTheUmask)
+{
+    const mode_t old = ::umask(0);
+    ExportPdf(LayOut(design_, kNow), path("listing.pdf"));
+    ::umask(old);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path("listing.pdf")).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    expectListing(path("listing.pdf"));
 }
 
 TEST_F(RenderTest, ExportToAFolderThatDoesNotExistRaises)
