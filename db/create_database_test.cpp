@@ -264,17 +264,21 @@ TEST_P(CreatedDatabase, FailureAtAnyStepLeavesNothing)
     EXPECT_EQ(Count("SELECT count(*) FROM Passwords"), 1);
 }
 
-// An archive made before the visit's Person and row key were archived: the
-// upgrade adds both, empty, and keeps the rows archived without them.
+// An archive made before the visit's Person, the appointment's details and
+// both keys were archived: the upgrade adds them, empty, and keeps the rows
+// archived without them.
 TEST_P(CreatedDatabase, UpgradeAddsTheColumnsAnEarlierVersionLacked)
 {
     Create();
-    for (const char *column : {"Person", "OutRowId"})
-        conn.Execute(QStringLiteral("ALTER TABLE ARCHREG DROP COLUMN %1").arg(QLatin1String(column)));
+    const std::vector<std::pair<const char *, const char *>> added{
+        {"ARCHREG", "Person"},        {"ARCHREG", "OutRowId"},   {"ARCHAPP", "HP"},           {"ARCHAPP", "Department"},
+        {"ARCHAPP", "PersonToVisit"}, {"ARCHAPP", "ApmtRemark"}, {"ARCHAPP", "AppointmentID"}};
+    for (const auto &[table, column] : added)
+        conn.Execute(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(QLatin1String(table), QLatin1String(column)));
     conn.Execute("INSERT INTO ARCHREG (Id, DATEOUT) VALUES (?, ?)", {"800101015555", Today});
     UpgradeDatabase(conn);
-    for (const char *column : {"Person", "OutRowId"})
-        EXPECT_EQ(ColumnCount("ARCHREG", column), 1) << column;
+    for (const auto &[table, column] : added)
+        EXPECT_EQ(ColumnCount(table, column), 1) << table << '.' << column;
     EXPECT_EQ(
         Count("SELECT count(*) FROM ARCHREG WHERE Id = ? AND Person IS NULL AND OutRowId IS NULL", {"800101015555"}),
         1);

@@ -306,7 +306,14 @@ std::vector<Table> BuildTables()
           {"EMail", Text, 50},
           {"DateIn", Date, 0, NotNull},
           {"TimeIn", Time},
-          {"KeyedBy", Text, 10}},
+          {"KeyedBy", Text, 10},
+          {"HP", Text, 30},
+          {"Department", Text, 50},
+          {"PersonToVisit", Text, 50},
+          {"ApmtRemark", Text, 50},
+          // The appointment's ID, which a restore gives it back; none in
+          // rows archived before it was kept.
+          {"AppointmentID", Long}},
          {"RowId"},
          {{{"DateIn"}}}},
 

@@ -6,8 +6,7 @@
 #include "db/transaction.h"
 
 #include <QStringList>
-#include <algorithm>
-#include <iterator>
+#include <span>
 #include <vector>
 
 namespace desk::reports {
@@ -28,9 +27,21 @@ struct ColumnMap {
 };
 
 constexpr ColumnMap AppointmentMap[] = {
-    {"Name", "Name"},     {"Company", "Company"}, {"Purpose", "Purpose"}, {"contact", "Contact"},
-    {"Flag", "Flag"},     {"Trigger", "Trigger"}, {"EMail", "EMail"},     {"DATEIN", "DateIn"},
-    {"timein", "TimeIn"}, {"KeyedBy", "KeyedBy"},
+    {"Name", "Name"},
+    {"Company", "Company"},
+    {"Purpose", "Purpose"},
+    {"contact", "Contact"},
+    {"Flag", "Flag"},
+    {"Trigger", "Trigger"},
+    {"EMail", "EMail"},
+    {"DATEIN", "DateIn"},
+    {"timein", "TimeIn"},
+    {"KeyedBy", "KeyedBy"},
+    {"HP", "HP"},
+    {"Department", "Department"},
+    {"PersonToVisit", "PersonToVisit"},
+    {"ApmtRemark", "ApmtRemark"},
+    {"ID", "AppointmentID"},
 };
 constexpr ColumnMap BlackListMap[] = {
     {"Id", "Id"},           {"Action", "Action"},           {"PURGE", "PURGE"},     {"dateblk", "dateblk"},
@@ -65,24 +76,36 @@ struct MoveSetup {
     QString key, keySource;
 };
 
-// The live tables' own keys, which a restore numbers anew when the archive
-// holds no value for them.
-constexpr const char *LiveKeys[] = {"RowId"};
+// An archive table: its live table, its column map and the live table's own
+// key, which the archive keeps in a column of its own and a restore gives
+// back where the archive holds it (rows archived before have none: the live
+// table numbers them anew).
+struct Archive {
+    const char *live, *archive;
+    std::span<const ColumnMap> map;
+    const char *liveKey; // nullptr: none kept
+};
+constexpr Archive Appointments{"Appointment", "ARCHAPP", AppointmentMap, "ID"};
+constexpr Archive BlackList{"BlackListed", "ARCHBLACK", BlackListMap, nullptr};
+constexpr Archive Visits{"RegistrationOut", "ARCHREG", VisitMap, "RowId"};
 
-template <size_t N>
-MoveSetup moveSetup(const ColumnMap (&map)[N], bool restore, const char *live, const char *archive,
-                    const QString &condition, const std::vector<Pair> &fixed = {})
+MoveSetup moveSetup(const Archive &a, bool restore, const QString &condition, const std::vector<Pair> &fixed = {})
 {
-    MoveSetup m{
-        QLatin1String(restore ? archive : live), QLatin1String(restore ? live : archive), condition, {}, {}, {}, {}};
-    for (const ColumnMap &c : map) {
+    MoveSetup m{QLatin1String(restore ? a.archive : a.live),
+                QLatin1String(restore ? a.live : a.archive),
+                condition,
+                {},
+                {},
+                {},
+                {}};
+    for (const ColumnMap &c : a.map) {
         const QString target = QLatin1String(restore ? c.live : c.archive);
         QString value = QLatin1String(restore ? c.archive : c.live);
         for (const Pair &p : fixed) {
             if (target == QLatin1String(p.target))
                 value = QLatin1String(p.source);
         }
-        if (restore && std::find(std::begin(LiveKeys), std::end(LiveKeys), target) != std::end(LiveKeys)) {
+        if (restore && a.liveKey && target == QLatin1String(a.liveKey)) {
             m.key = target;
             m.keySource = value;
             continue;
@@ -97,22 +120,16 @@ MoveSetup setupOf(MoveKind kind)
 {
     switch (kind) {
     case MoveKind::ArchiveAppointments:
-        return moveSetup(AppointmentMap, false, "Appointment", "ARCHAPP",
-                         QStringLiteral("Flag = 'T' AND DATEIN BETWEEN ? AND ?"));
+        return moveSetup(Appointments, false, QStringLiteral("Flag = 'T' AND DATEIN BETWEEN ? AND ?"));
     case MoveKind::ArchiveBlackList:
-        return moveSetup(BlackListMap, false, "BlackListed", "ARCHBLACK",
-                         QStringLiteral("PURGE = 'Y' AND dateblk BETWEEN ? AND ?"));
-    case MoveKind::ArchiveVisits:
-        return moveSetup(VisitMap, false, "RegistrationOut", "ARCHREG", QStringLiteral("DateOut BETWEEN ? AND ?"));
+        return moveSetup(BlackList, false, QStringLiteral("PURGE = 'Y' AND dateblk BETWEEN ? AND ?"));
+    case MoveKind::ArchiveVisits: return moveSetup(Visits, false, QStringLiteral("DateOut BETWEEN ? AND ?"));
     case MoveKind::RestoreAppointments:
-        // A restored appointment is a used one, under a new ID.
-        return moveSetup(AppointmentMap, true, "Appointment", "ARCHAPP", QStringLiteral("DateIn BETWEEN ? AND ?"),
-                         {{"Flag", "'T'"}});
+        // A restored appointment is a used one.
+        return moveSetup(Appointments, true, QStringLiteral("DateIn BETWEEN ? AND ?"), {{"Flag", "'T'"}});
     case MoveKind::RestoreBlackList:
-        return moveSetup(BlackListMap, true, "BlackListed", "ARCHBLACK", QStringLiteral("dateblk BETWEEN ? AND ?"),
-                         {{"PURGE", "'Y'"}});
-    case MoveKind::RestoreVisits:
-        return moveSetup(VisitMap, true, "RegistrationOut", "ARCHREG", QStringLiteral("DATEOUT BETWEEN ? AND ?"));
+        return moveSetup(BlackList, true, QStringLiteral("dateblk BETWEEN ? AND ?"), {{"PURGE", "'Y'"}});
+    case MoveKind::RestoreVisits: return moveSetup(Visits, true, QStringLiteral("DATEOUT BETWEEN ? AND ?"));
     }
     return {};
 }
