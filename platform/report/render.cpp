@@ -6,11 +6,13 @@
 #include "core/runtime_error.h"
 
 #include <QBuffer>
+#include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QTextLayout>
+#include <optional>
 
 namespace report {
 
@@ -58,6 +60,7 @@ void PaintPage(QPainter &painter, const Page &page)
     // Most items share a font: setting it only when it changes saves much of
     // the cost of a long report.
     const Font *current = nullptr;
+    std::optional<QFontMetricsF> metrics; // as the layout measures, without the device
     for (const Item &item : page.items) {
         const QRect &r = item.rect;
         switch (item.kind) {
@@ -66,15 +69,19 @@ void PaintPage(QPainter &painter, const Page &page)
             if (!current || current->family != item.font.family || current->points != item.font.points ||
                 current->bold != item.font.bold) {
                 painter.setFont(TwipsFont(item.font));
+                metrics.emplace(painter.font());
                 current = &item.font;
             }
-            if (item.wrap) {
+            // A text that fits on its line is drawn as it is, the cheap way.
+            if (item.wrap && (item.text.contains(u'\n') || metrics->horizontalAdvance(item.text) > r.width())) {
                 // Laid out as the layout measured it, so that it breaks where the band grew.
                 QTextLayout lines(item.text, painter.font());
                 WrapLines(lines, item.align, r.width());
                 lines.draw(&painter, r.topLeft());
             } else {
-                painter.drawText(r, int(alignment(item.align) | Qt::AlignTop), item.text);
+                // A fitting text is not cut for the device's own rounding.
+                painter.drawText(r, int(alignment(item.align) | Qt::AlignTop) | (item.wrap ? Qt::TextDontClip : 0),
+                                 item.text);
             }
             break;
         case Control::Kind::Line:
