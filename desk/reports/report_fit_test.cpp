@@ -95,6 +95,9 @@ protected:
             for (const report::Item &item : shown->pages.at(0).items)
                 values += item.kind == report::Control::Kind::TextBox && !item.text.isEmpty();
             EXPECT_EQ(values > 0, bound) << "no row printed";
+            // The longest category, "CONTRACTOR", stands on one line.
+            for (const report::Item *category : shown->pages.at(0).Named("txtcategory"))
+                EXPECT_LT(category->rect.height(), 300);
             const QStringList faults = report::testing::TextsNotWholeInTheirBoxes(
                 *shown, File(QString("%1-%2.pdf").arg(name).arg(key.size())));
             EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
