@@ -7,6 +7,7 @@
 #include "core/runtime_error.h"
 #include "db/connection.h"
 #include "db/errors.h"
+#include "db/recordset.h"
 #include "db/transaction.h"
 
 namespace schema {
@@ -27,9 +28,31 @@ void CreateDatabase(db::Connection &connection, const CreateOptions &options)
     transaction.Commit();
 }
 
+namespace {
+
+// Adds the columns of Tables() that a table made by an earlier version lacks.
+void AddMissingColumns(db::Connection &connection)
+{
+    for (const Table &table : Tables()) {
+        db::Recordset rs;
+        rs.Open("SELECT * FROM " + QString::fromLatin1(table.name.data(), qsizetype(table.name.size())) +
+                    " WHERE 1 = 0",
+                {}, connection);
+        const QStringList present = rs.FieldNames();
+        for (const Column &column : table.columns) {
+            if (!present.contains(QString::fromLatin1(column.name.data(), qsizetype(column.name.size())),
+                                  Qt::CaseInsensitive))
+                connection.Execute(AddColumnStatement(connection.dialect(), table, column));
+        }
+    }
+}
+
+} // namespace
+
 void UpgradeDatabase(db::Connection &connection)
 {
     db::Transaction transaction(connection);
+    AddMissingColumns(connection);
     for (const QString &statement : UpgradeStatements(connection.dialect())) {
         try {
             connection.Execute(statement);

@@ -25,8 +25,9 @@ struct CreateOptions {
 // failure leaves nothing behind. Raises what the connection raises.
 void CreateDatabase(db::Connection &connection, const CreateOptions &options);
 
-// Brings a database made by an earlier version to this version's indexes
-// (UpgradeStatements), in one transaction: when a unique index cannot be
+// Brings a database made by an earlier version to this version's columns
+// (each one missing is added, empty) and indexes (UpgradeStatements), in one
+// transaction: when a unique index cannot be
 // made because rows hold a value twice, it raises Unspecified saying so and
 // the database stays as it was. Raises what the connection raises otherwise.
 void UpgradeDatabase(db::Connection &connection);

@@ -264,6 +264,30 @@ TEST_P(CreatedDatabase, FailureAtAnyStepLeavesNothing)
     EXPECT_EQ(Count("SELECT count(*) FROM Passwords"), 1);
 }
 
+// An archive made before the visit's Person, the appointment's details and
+// both keys were archived: the upgrade adds them, empty, and keeps the rows
+// archived without them.
+TEST_P(CreatedDatabase, UpgradeAddsTheColumnsAnEarlierVersionLacked)
+{
+    Create();
+    const std::vector<std::pair<const char *, const char *>> added{
+        {"ARCHREG", "Person"},        {"ARCHREG", "OutRowId"},   {"ARCHAPP", "HP"},           {"ARCHAPP", "Department"},
+        {"ARCHAPP", "PersonToVisit"}, {"ARCHAPP", "ApmtRemark"}, {"ARCHAPP", "AppointmentID"}};
+    for (const auto &[table, column] : added)
+        conn.Execute(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(QLatin1String(table), QLatin1String(column)));
+    conn.Execute("INSERT INTO ARCHREG (Id, DATEOUT) VALUES (?, ?)", {"800101015555", Today});
+    UpgradeDatabase(conn);
+    for (const auto &[table, column] : added)
+        EXPECT_EQ(ColumnCount(table, column), 1) << table << '.' << column;
+    EXPECT_EQ(
+        Count("SELECT count(*) FROM ARCHREG WHERE Id = ? AND Person IS NULL AND OutRowId IS NULL", {"800101015555"}),
+        1);
+    conn.Execute("UPDATE ARCHREG SET Person = ?, OutRowId = ?", {"Host", 7});
+    // Once more changes nothing.
+    UpgradeDatabase(conn);
+    EXPECT_EQ(Count("SELECT count(*) FROM ARCHREG WHERE Person = ? AND OutRowId = ?", {"host", 7}), 1);
+}
+
 CALVANE_BOTH_ENGINES(CreatedDatabase);
 
 } // namespace

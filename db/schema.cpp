@@ -287,7 +287,11 @@ std::vector<Table> BuildTables()
           {"cat", Text, 10},
           {"KeyedOutBy", Text, 10},
           {"CompanyName", Text, 40},
-          {"ContactNo", Text, 15}},
+          {"ContactNo", Text, 15},
+          {"Person", Text, 50},
+          // The visit's RowId in RegistrationOut, which a restore gives it
+          // back; none in rows archived before it was kept.
+          {"OutRowId", Long}},
          {"RowId"},
          {{{"DATEOUT"}}, {{"Id"}}}},
 
@@ -302,7 +306,14 @@ std::vector<Table> BuildTables()
           {"EMail", Text, 50},
           {"DateIn", Date, 0, NotNull},
           {"TimeIn", Time},
-          {"KeyedBy", Text, 10}},
+          {"KeyedBy", Text, 10},
+          {"HP", Text, 30},
+          {"Department", Text, 50},
+          {"PersonToVisit", Text, 50},
+          {"ApmtRemark", Text, 50},
+          // The appointment's ID, which a restore gives it back; none in
+          // rows archived before it was kept.
+          {"AppointmentID", Long}},
          {"RowId"},
          {{{"DateIn"}}}},
 

@@ -67,6 +67,11 @@ QStringList CreateStatements(const db::Dialect &dialect)
     return statements;
 }
 
+QString AddColumnStatement(const db::Dialect &dialect, const Table &table, const Column &column)
+{
+    return "ALTER TABLE " + Name(table.name) + " ADD COLUMN " + ColumnDefinition(dialect, column);
+}
+
 QStringList UpgradeStatements(const db::Dialect &dialect)
 {
     QStringList statements;

@@ -23,6 +23,10 @@ QStringList CreateStatements(const db::Dialect &dialect);
 // value twice.
 QStringList UpgradeStatements(const db::Dialect &dialect);
 
+// The statement that adds column to table in a database whose table an
+// earlier version made without it; the column must be one that may be null.
+QString AddColumnStatement(const db::Dialect &dialect, const Table &table, const Column &column);
+
 // The name of an index, unique within the database.
 QString IndexName(const Table &table, const Index &index);
 

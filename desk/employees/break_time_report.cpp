@@ -105,7 +105,8 @@ report::Design BreakTimeDate()
 
     report::Section &detail = design.AddSection(Kind::Detail, QStringLiteral("Details"), 300);
     for (const ReportColumn &c : Columns)
-        detail.AddTextBox(QLatin1String(c.box), {c.left, 30, c.width, 240});
+        // A value too long for its column wraps and makes the row taller.
+        detail.AddTextBox(QLatin1String(c.box), {c.left, 30, c.width, 240}).SetCanGrow(true);
     design.AddSection(Kind::PageFooter, QStringLiteral("PageFooter"), 0);
     design.AddSection(Kind::ReportFooter, QStringLiteral("ReportFooter"), 0);
 

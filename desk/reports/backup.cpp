@@ -15,8 +15,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
+#include <fcntl.h>
+#include <functional>
 #include <memory>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace desk::reports {
 
@@ -119,14 +125,111 @@ void checkDump(const QString &file)
                   QStringLiteral("The backup"));
 }
 
+// A frame the camera grabbed that no save has made a photo yet: "<id>..grab.jpg".
+bool isGrabbedFrame(const QString &name) { return name.endsWith(QLatin1String("..grab.jpg"), Qt::CaseInsensitive); }
+
 QFileInfoList photosIn(const QString &folder)
 {
     QFileInfoList photos;
     for (const QFileInfo &f : QDir(folder).entryInfoList(QDir::Files, QDir::Name)) {
-        if (!f.isSymLink() && f.isFile() && f.fileName().endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive))
+        if (!f.isSymLink() && f.isFile() && f.fileName().endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive) &&
+            !isGrabbedFrame(f.fileName()))
             photos << f;
     }
     return photos;
+}
+
+// Database copies and photos are the visitors' data: only their owner reads
+// them (the group keeps what the live database gave it), whatever the umask.
+constexpr mode_t OwnerOnly = 0600;
+
+void setMode(const QString &path, mode_t mode, const QString &what)
+{
+    if (::chmod(QFile::encodeName(path).constData(), mode) != 0)
+        check(core::FileResult(errno), what);
+}
+
+// The mode a restored database gets: the live file's owner and group bits,
+// never other users'.
+mode_t restoredMode(const QString &live)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(live).constData(), &st) != 0)
+        return OwnerOnly;
+    return (st.st_mode & 0060) | OwnerOnly;
+}
+
+// Makes path an empty owner-only file for a tool that writes into it
+// (VACUUM INTO, pg_dump) and keeps an existing file's mode.
+void makeEmptyOwnerOnly(const QString &path, const QString &what)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, OwnerOnly);
+    if (fd < 0)
+        check(core::FileResult(errno), what);
+    const bool set = ::fchmod(fd, OwnerOnly) == 0;
+    const int error = errno;
+    ::close(fd);
+    if (!set)
+        check(core::FileResult(error), what);
+}
+
+// Copies one photo, owner-only whatever the source's mode.
+core::FileResult copyPhoto(const QString &from, const QString &to)
+{
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly))
+        return core::FileResult(ENOENT);
+    const QByteArray bytes = source.readAll();
+    if (source.error() != QFileDevice::NoError)
+        return core::FileResult(EIO);
+    return core::WriteFile(to, bytes, OwnerOnly);
+}
+
+// A run that writes temporaries into a folder. A killed run leaves them
+// behind (the file helpers' ".<name>.<hex>" and this file's own), so the next
+// run removes them first, but only when no other run is writing there: every
+// run holds a shared lock on the folder, and the sweep needs it exclusively.
+class FolderRun {
+public:
+    FolderRun(const QString &folder, const std::function<bool(const QString &)> &leftover)
+        : fd_(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        if (fd_ < 0)
+            return;
+        if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+            for (const QFileInfo &f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+                if (f.fileName().startsWith(u'.') && !f.isSymLink() && leftover(f.fileName()))
+                    QFile::remove(f.absoluteFilePath());
+            }
+        }
+        ::flock(fd_, LOCK_SH);
+    }
+    ~FolderRun()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FolderRun(const FolderRun &) = delete;
+    FolderRun &operator=(const FolderRun &) = delete;
+
+private:
+    int fd_;
+};
+
+// The file helpers' temporary of target: ".<target>.<hex>".
+bool isTemporaryOf(const QString &name, const QString &target)
+{
+    static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{1,8}$"));
+    const QString stem = u'.' + target + u'.';
+    return name.startsWith(stem) && hex.match(QStringView(name).mid(stem.size())).hasMatch();
+}
+
+// Everything hidden that a backup writes into the backup folder: the
+// helpers' temporaries and the database copy's ".<name>.part".
+bool isBackupLeftover(const QString &name)
+{
+    static const QRegularExpression temporary(QStringLiteral("^\\..+\\.([0-9a-f]{1,8}|part)$"));
+    return temporary.match(name).hasMatch();
 }
 
 // Opens the connection again after a restore's swap or refusal; one retry
@@ -163,8 +266,9 @@ void swapSqlite(db::Connection &connection, const QString &connectionString, con
         if (!alone)
             fail(InUse, QStringLiteral("The database is in use by another program. Close every other desk, then "
                                        "try again."));
-        check(core::CopyFile(live, live + QStringLiteral(".before-restore")),
-              QStringLiteral("Cannot keep the current database"));
+        const QString kept = live + QStringLiteral(".before-restore");
+        check(core::CopyFile(live, kept), QStringLiteral("Cannot keep the current database"));
+        setMode(kept, restoredMode(live), QStringLiteral("Cannot keep the current database"));
         // A journal left by a crash belongs to the old file, not the copy.
         for (const char *journal : {"-journal", "-wal", "-shm"})
             QFile::remove(live + QLatin1String(journal));
@@ -232,8 +336,10 @@ void BackUpDatabase(db::Connection &connection, const QString &backupFolder)
     if (!QDir().mkpath(backupFolder))
         fail(core::errors::PathFileAccess, QStringLiteral("Cannot make the folder %1").arg(backupFolder));
     const QString name = BackupFileName(connection);
+    const FolderRun run(backupFolder, isBackupLeftover);
     const TemporaryFile temp{QDir(backupFolder).filePath(QStringLiteral(".") + name + QStringLiteral(".part"))};
     QFile::remove(temp.path);
+    makeEmptyOwnerOnly(temp.path, QStringLiteral("Cannot write the backup"));
     const db::DataLink link = linkOf(connection);
     if (link.engine == db::Engine::SQLite) {
         connection.Execute(QStringLiteral("VACUUM INTO ?"), {temp.path});
@@ -249,9 +355,10 @@ void BackUpDatabase(db::Connection &connection, const QString &backupFolder)
 
 int CopyPhotos(const QString &from, const QString &to)
 {
+    const FolderRun run(to, isBackupLeftover);
     int copied = 0;
     for (const QFileInfo &photo : photosIn(from)) {
-        check(core::CopyFile(photo.absoluteFilePath(), QDir(to).filePath(photo.fileName())),
+        check(copyPhoto(photo.absoluteFilePath(), QDir(to).filePath(photo.fileName())),
               QStringLiteral("Cannot copy %1").arg(photo.fileName()));
         ++copied;
     }
@@ -272,9 +379,16 @@ RestoreOutcome RestoreDatabase(db::Connection &connection, const QString &backup
     if (link.engine == db::Engine::SQLite) {
         // The copy is checked beside the live file, where it will be renamed:
         // the backup itself is only read.
+        const QString live = QFileInfo(link.dataSource).fileName();
+        const FolderRun run(QFileInfo(link.dataSource).absolutePath(), [&](const QString &name) {
+            return name == u'.' + live + QStringLiteral(".restore") ||
+                   isTemporaryOf(name, u'.' + live + QStringLiteral(".restore")) ||
+                   isTemporaryOf(name, live + QStringLiteral(".before-restore"));
+        });
         const TemporaryFile temp{hiddenBeside(link.dataSource, QStringLiteral(".restore"))};
         QFile::remove(temp.path);
         check(core::CopyFile(copy, temp.path), QStringLiteral("Cannot read the backup"));
+        setMode(temp.path, restoredMode(link.dataSource), QStringLiteral("Cannot read the backup"));
         checkSqliteCopy(temp.path);
         swapSqlite(connection, connectionString, link.dataSource, temp.path);
     } else {
@@ -285,7 +399,7 @@ RestoreOutcome RestoreDatabase(db::Connection &connection, const QString &backup
     try {
         reopen(connection, connectionString);
         for (const QFileInfo &photo : photosIn(backupFolder)) {
-            check(core::CopyFile(photo.absoluteFilePath(), QDir(imagesFolder).filePath(photo.fileName())),
+            check(copyPhoto(photo.absoluteFilePath(), QDir(imagesFolder).filePath(photo.fileName())),
                   QStringLiteral("Cannot copy %1").arg(photo.fileName()));
             ++outcome.photosRestored;
         }

@@ -11,7 +11,11 @@
 // SQLite database through its online backup, checked with its integrity
 // check; PostgreSQL as a dump, checked by listing it. Every file is written
 // under a temporary name and renamed into place, so an interrupted run
-// leaves the old file or the new one, never a mix.
+// leaves the old file or the new one, never a mix; the temporaries a killed
+// run leaves in the backup folder or beside the database go at the next run.
+// Every copy is owner-only whatever the umask (a restored database keeps the
+// group bits of the file it replaces). Frames the camera grabbed for a save
+// that never finished ("<id>..grab.jpg") are not photos and are not copied.
 
 #include <QString>
 #include <QStringList>

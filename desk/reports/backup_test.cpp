@@ -13,8 +13,13 @@
 #include "db/fault.h"
 #include "db/recordset.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QThread>
+#include <cstdio>
+#include <sys/stat.h>
 
 namespace desk::reports {
 namespace {
@@ -217,6 +222,139 @@ TEST_F(BackupTest, AFailureAtAnyStepLeavesTheOldDataOrTheNew)
             EXPECT_TRUE(badges == QStringList({"B1", "B2", "B3"}) || badges == QStringList({"B1", "B2"}))
                 << badges.join(',').toStdString();
         });
+}
+
+int ModeOf(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+}
+
+// Sets the umask for a scope.
+struct Umask {
+    explicit Umask(mode_t mask) : old(::umask(mask)) {}
+    ~Umask() { ::umask(old); }
+    mode_t old;
+};
+
+TEST_F(BackupTest, EveryFileItWritesIsOwnerOnlyWhateverTheUmask)
+{
+    const Umask open(0);
+    const QString live = db::resolveConnectionString(DbConnection().ConnectionString()).dataSource;
+    const bool sqlite = DbConnection().engine() == db::Engine::SQLite;
+    if (sqlite) {
+        ASSERT_EQ(::chmod(QFile::encodeName(live).constData(), 0600), 0);
+    }
+    for (const QString &photo : Files(ImagesFolder()))
+        ::chmod(QFile::encodeName(ImagesFolder() + "/" + photo).constData(), 0644);
+
+    Press(FrmBackup::Direction::Backup, "e", {Done});
+    for (const QString &file : Files(Backup()))
+        EXPECT_EQ(ModeOf(Backup() + "/" + file), 0600) << file.toStdString();
+
+    // A copy made before, readable by all: the restore does not spread that.
+    ::chmod(QFile::encodeName(Copy()).constData(), 0644);
+    ::chmod(QFile::encodeName(Backup() + "/A1.jpg").constData(), 0644);
+    QFile::remove(ImagesFolder() + "/A1.jpg");
+    Press(FrmBackup::Direction::Restore, "e", {Done});
+    EXPECT_EQ(ModeOf(ImagesFolder() + "/A1.jpg"), 0600);
+    if (sqlite) {
+        EXPECT_EQ(ModeOf(live), 0600);
+        EXPECT_EQ(ModeOf(live + ".before-restore"), 0600);
+    }
+}
+
+TEST_F(BackupTest, AGrabbedFrameIsNoPhotoToBackUp)
+{
+    MakeJpeg(ImagesFolder() + "/A1..grab.jpg", Qt::yellow);
+    Press(FrmBackup::Direction::Backup, "e", {Done});
+    EXPECT_EQ(Files(Backup()), QStringList({"A1.jpg", "B2.JPG", BackupFileName(DbConnection())}));
+    MakeJpeg(Backup() + "/B2..grab.JPG", Qt::yellow);
+    Press(FrmBackup::Direction::Restore, "e", {Done});
+    EXPECT_FALSE(QFile::exists(ImagesFolder() + "/B2..grab.JPG"));
+}
+
+// The child's side of the kill test below: backs up or restores over and
+// over until it is killed.
+TEST(BackupChild, RunsUntilKilled)
+{
+    const QString role = qEnvironmentVariable("CALVANE_BACKUP_CHILD");
+    if (role.isEmpty())
+        GTEST_SKIP() << "started by KilledRunsLeaveNoCopiesBehind";
+    db::Connection connection;
+    connection.Open(qEnvironmentVariable("CALVANE_BACKUP_DATABASE"));
+    const QString folder = qEnvironmentVariable("CALVANE_BACKUP_FOLDER");
+    const QString images = qEnvironmentVariable("CALVANE_BACKUP_IMAGES");
+    std::puts("ready");
+    std::fflush(stdout);
+    for (;;) {
+        if (role == "backup") {
+            BackUpDatabase(connection, folder);
+            CopyPhotos(images, folder);
+        } else {
+            RestoreDatabase(connection, folder, images);
+        }
+    }
+}
+
+// Backups and restores killed at any moment leave their hidden copies
+// behind; the next run takes them away.
+TEST_F(BackupTest, KilledRunsLeaveNoCopiesBehind)
+{
+    if (DbConnection().engine() != db::Engine::SQLite)
+        GTEST_SKIP() << "the copies beside the database are the SQLite file's";
+    for (int i = 0; i < 40; ++i)
+        MakeJpeg(ImagesFolder() + QString("/P%1.jpg").arg(i), Qt::darkCyan);
+    DbConnection().Execute("CREATE TABLE Filler (Text TEXT)");
+    DbConnection().Execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+                           "INSERT INTO Filler SELECT printf('%0200d', i) FROM n");
+    const QString backupFolder = BackupFolderOfDrive("E");
+    BackUpDatabase(DbConnection(), backupFolder);
+    const QString live =
+        QFileInfo(db::resolveConnectionString(DbConnection().ConnectionString()).dataSource).absoluteFilePath();
+    const QString liveName = QFileInfo(live).fileName();
+    const auto leftovers = [&](const QString &folder, const QString &prefix) {
+        QStringList found;
+        for (const QString &name : Files(folder)) {
+            if (name.startsWith('.') && name.contains(prefix))
+                found << name;
+        }
+        return found;
+    };
+    DbConnection().Close();
+    for (const QString role : {"backup", "restore"}) {
+        SCOPED_TRACE(role.toStdString());
+        int left = 0;
+        for (int kill = 0; kill < 60; ++kill) {
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("CALVANE_BACKUP_CHILD", role);
+            env.insert("CALVANE_BACKUP_DATABASE", "Provider=SQLite;Data Source=" + live);
+            env.insert("CALVANE_BACKUP_FOLDER", backupFolder);
+            env.insert("CALVANE_BACKUP_IMAGES", ImagesFolder());
+            child.setProcessEnvironment(env);
+            child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=BackupChild.RunsUntilKilled"});
+            ASSERT_TRUE(child.waitForReadyRead(20000));
+            QThread::msleep(unsigned(kill % 30) * 2);
+            child.kill();
+            child.waitForFinished();
+            left += int(leftovers(backupFolder, "").size() + leftovers(Folder(), liveName).size());
+        }
+        // The kills did leave copies: the test sees what it is about.
+        EXPECT_GT(left, 0);
+        DbConnection().Open(File("zw.udl").prepend("File Name="));
+        if (role == "backup") {
+            BackUpDatabase(DbConnection(), backupFolder);
+            CopyPhotos(ImagesFolder(), backupFolder);
+        } else {
+            const RestoreOutcome outcome = RestoreDatabase(DbConnection(), backupFolder, ImagesFolder());
+            EXPECT_EQ(outcome.error, "");
+        }
+        DbConnection().Close();
+        EXPECT_EQ(leftovers(backupFolder, ""), QStringList());
+        EXPECT_EQ(leftovers(Folder(), liveName), QStringList());
+    }
+    DbConnection().Open(File("zw.udl").prepend("File Name="));
 }
 
 } // namespace

@@ -37,7 +37,7 @@ int NaturalWidth(const QString &box)
         {QStringLiteral("txtdateout"), 1000},    {QStringLiteral("txttimeout"), 900},
         {QStringLiteral("txtdept"), 900},        {QStringLiteral("txtbadge"), 1350},
         {QStringLiteral("txtcarno"), 1250},      {QStringLiteral("txtpurpose"), 2400},
-        {QStringLiteral("txtkeyedby"), 1000},    {QStringLiteral("txtcategory"), 1000},
+        {QStringLiteral("txtkeyedby"), 1000},    {QStringLiteral("txtcategory"), 1250},
         {QStringLiteral("txtkeyedoutby"), 1000}, {QStringLiteral("txtdate"), 1000},
         {QStringLiteral("txttime"), 900},        {QStringLiteral("txtaction"), 2400},
     };
@@ -83,7 +83,9 @@ void AddGrid(report::Section &header, report::Section &details, const Grid &grid
                 .AddLabel(QStringLiteral("lbl") + cell.box.mid(3), cell.heading,
                           {x, g.headingTop + offset, width, g.boxHeight})
                 .SetFont(Regular, true);
-            details.AddTextBox(cell.box, {x, g.detailTop + offset, width, g.boxHeight}).SetDataFormat(cell.format);
+            details.AddTextBox(cell.box, {x, g.detailTop + offset, width, g.boxHeight})
+                .SetDataFormat(cell.format)
+                .SetCanGrow(true);
         }
     }
 }

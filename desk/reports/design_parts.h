@@ -53,7 +53,8 @@ struct GridGeometry {
 // Lays the grid out: column widths in proportion to the widest box each
 // holds (its natural width, see NaturalWidth), a box running on to the right
 // over the empty cells beside it; the headings in the page header, the boxes
-// in the details, in the same places.
+// in the details, in the same places. A value too long for its box wraps
+// and makes its row taller.
 void AddGrid(report::Section &header, report::Section &details, const Grid &grid, const GridGeometry &geometry);
 
 // The width a box of this name is given before the columns are fitted.

@@ -10,11 +10,14 @@ namespace desk::reports {
 
 namespace {
 
+// Everything prints within the report's width, the title centred on it.
 constexpr int Width = 8070;
+constexpr int TitleWidth = 2400;
 constexpr int CountLeft = 5600;
 constexpr int CountWidth = 1400;
 constexpr int RuleLength = 7000;
 constexpr int Step = 360;
+static_assert(CountLeft + CountWidth <= Width && RuleLength <= Width);
 
 void count(report::Section &s, const QString &name, int top)
 {
@@ -48,8 +51,9 @@ report::Design SummaryDesign()
     design.AddSection(Kind::ReportHeader, QStringLiteral("Section4"), 0);
 
     report::Section &s = design.AddSection(Kind::PageHeader, QStringLiteral("Details"), 7110);
-    AddTopLine(s, {QStringLiteral("Date:"), 0, 0, 540, 1560, 6900, 7500});
-    s.AddLabel(QStringLiteral("lblreporttitle"), QStringLiteral("Summary Report"), {2835, 0, 2400, 360})
+    AddTopLine(s, {QStringLiteral("Date:"), 0, 0, 540, 1560, Width - 1200, Width - 600});
+    s.AddLabel(QStringLiteral("lblreporttitle"), QStringLiteral("Summary Report"),
+               {(Width - TitleWidth) / 2, 0, TitleWidth, 360})
         .SetFont(Large, true)
         .SetAlign(report::Align::Center);
     s.AddLabel(QStringLiteral("lblFrom"), QStringLiteral("From:"), {0, 600, 600, 240}).SetFont(Regular, true);

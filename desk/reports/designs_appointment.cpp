@@ -1,5 +1,6 @@
 // The appointment listings: two lines a row, the headings in two lines to
-// match; the name (or company) that opens a row grows downward.
+// match; a value too long for its box (the name or company that opens a row
+// most of all) grows downward and makes the row taller.
 
 #include "design_parts.h"
 #include "designs.h"
@@ -15,7 +16,6 @@ struct Column {
     const char *box;
     int width;
     const char *format;
-    bool grows;
 };
 
 struct Layout {
@@ -36,6 +36,8 @@ report::Design appointment(const Layout &l)
 {
     using Kind = report::Section::Kind;
     report::Design design(QLatin1String(l.caption));
+    // The report's width is the printable width, centred on the paper.
+    design.page().leftMargin = design.page().rightMargin = (report::PageSetup::A4Short - l.width) / 2;
     AddEmptySections(design);
 
     report::Section &header = design.AddSection(Kind::PageHeader, QStringLiteral("Section2"), l.headerHeight);
@@ -62,7 +64,7 @@ report::Design appointment(const Layout &l)
             .SetFont(Regular, true);
         details.AddTextBox(QLatin1String(c.box), {c.left, 30 + offset, c.width, BoxHeight})
             .SetDataFormat(QLatin1String(c.format))
-            .SetCanGrow(c.grows);
+            .SetCanGrow(true);
     }
     return design;
 }
@@ -70,34 +72,30 @@ report::Design appointment(const Layout &l)
 // The columns of AppName; AppCompany swaps the first two.
 std::vector<Column> byName(bool companyFirst)
 {
-    Column name{0, "Name", 135, "txtname", 2700, "", true};
-    Column company{0, "Company", 2877, "txtcompany", 2898, "", false};
+    Column name{0, "Name", 135, "txtname", 2700, ""};
+    Column company{0, "Company", 2877, "txtcompany", 2898, ""};
     if (companyFirst) {
-        name = {0, "Name", 2877, "txtname", 2883, "", false};
-        company = {0, "Company", 135, "txtcompany", 2685, "", true};
+        name = {0, "Name", 2877, "txtname", 2883, ""};
+        company = {0, "Company", 135, "txtcompany", 2685, ""};
     }
     return {name,
             company,
-            {0, "Contact #", 5820, "Txtcontact", 1305, "", false},
-            {0, "Date", 7200, "txtdate", 1005, "dd/MM/yyyy", false},
-            {0, "Time", 8370, "txttime", 990, "", false},
-            {0, "Keyed By", 9525, "txtkeyedby", 1215, "", false},
-            {1, "Purpose Of Visit", 2895, "txtPurpose", 2865, "", false},
-            {1, "Person To Visit", 5820, "txtPerson", 2445, "", false},
-            {1, "Remark", 8370, "txtRemark", 2745, "", false}};
+            {0, "Contact #", 5820, "Txtcontact", 1305, ""},
+            {0, "Date", 7200, "txtdate", 1005, "dd/MM/yyyy"},
+            {0, "Time", 8370, "txttime", 990, ""},
+            {0, "Keyed By", 9525, "txtkeyedby", 1215, ""},
+            {1, "Purpose Of Visit", 2895, "txtPurpose", 2865, ""},
+            {1, "Person To Visit", 5820, "txtPerson", 2445, ""},
+            {1, "Remark", 8370, "txtRemark", 2745, ""}};
 }
 
 std::vector<Column> byDate()
 {
-    return {{0, "Date", 150, "txtdate", 1005, "dd/MM/yyyy", false},
-            {0, "Time", 1215, "txttime", 1020, "", false},
-            {0, "Name", 2310, "txtname", 2895, "", false},
-            {0, "Purpose Of Visit", 5290, "txtPurpose", 2880, "", false},
-            {0, "Contact #", 8250, "Txtcontact", 1305, "", false},
-            {0, "Keyed By", 9600, "txtkeyedby", 1215, "", false},
-            {1, "Company", 2310, "txtcompany", 2895, "", false},
-            {1, "Person To Visit", 5290, "txtPerson", 2885, "", false},
-            {1, "Remark", 8250, "txtRemark", 2865, "", false}};
+    return {{0, "Date", 150, "txtdate", 1005, "dd/MM/yyyy"}, {0, "Time", 1215, "txttime", 1020, ""},
+            {0, "Name", 2310, "txtname", 2895, ""},          {0, "Purpose Of Visit", 5290, "txtPurpose", 2880, ""},
+            {0, "Contact #", 8250, "Txtcontact", 1305, ""},  {0, "Keyed By", 9600, "txtkeyedby", 1215, ""},
+            {1, "Company", 2310, "txtcompany", 2895, ""},    {1, "Person To Visit", 5290, "txtPerson", 2885, ""},
+            {1, "Remark", 8250, "txtRemark", 2865, ""}};
 }
 
 } // namespace

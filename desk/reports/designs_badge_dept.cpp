@@ -1,8 +1,12 @@
 // The listings of the badge pool and the department codes: one line a row,
-// the key's column first.
+// the key's column first; a value too long for its column wraps and makes
+// its row taller.
 
 #include "design_parts.h"
 #include "designs.h"
+
+#include <algorithm>
+#include <iterator>
 
 namespace desk::reports {
 
@@ -47,14 +51,21 @@ report::Design listing(const Listing &l)
     header.AddLine(QStringLiteral("Line1"), {0, 720, l.width, 0});
 
     report::Section &details = design.AddSection(Kind::Detail, QStringLiteral("Details"), l.detailsHeight);
-    int n = 0;
-    for (const Column &c : l.columns) {
-        const QString suffix = QString::number(++n);
-        header.AddLabel(QStringLiteral("lblHeading") + suffix, QLatin1String(c.heading), {c.left, 864, c.width, 240})
+    for (size_t n = 0; n < std::size(l.columns); ++n) {
+        const Column &c = l.columns[n];
+        const QString suffix = QString::number(n + 1);
+        // A heading takes the room up to the next column, which a long one
+        // such as "Department #" needs; its rule keeps the column's width.
+        const int headingEnd = n + 1 < std::size(l.columns) ? l.columns[n + 1].left - 60 : l.width;
+        header
+            .AddLabel(QStringLiteral("lblHeading") + suffix, QLatin1String(c.heading),
+                      {c.left, 864, std::max(c.width, headingEnd - c.left), 240})
             .SetFont(Bold, true);
         if (l.linePerHeading)
             header.AddLine(QStringLiteral("lineHeading") + suffix, {c.left, 1152, c.width, 0});
-        details.AddTextBox(QLatin1String(c.box), {c.left, 15, c.width, 240}).SetDataFormat(QLatin1String(c.format));
+        details.AddTextBox(QLatin1String(c.box), {c.left, 15, c.width, 240})
+            .SetDataFormat(QLatin1String(c.format))
+            .SetCanGrow(true);
     }
     if (!l.linePerHeading)
         header.AddLine(QStringLiteral("Line2"), {0, 1152, l.width, 0});

@@ -5,6 +5,7 @@
 #include "core/runtime_error.h"
 #include "forms/testing.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace desk::reports {
@@ -58,6 +59,35 @@ TEST(Designs, EveryWindowsDesignsHoldTheBoxesItBinds)
             }
         }
     }
+}
+
+// A design's report width is what it prints on: the printable width of the
+// listings, and the width within which the summary's labels stand.
+TEST(Designs, EachPrintsWithinItsReportWidth)
+{
+    const struct {
+        const char *design;
+        int width;
+        bool printable;
+    } cases[] = {{"BadgeNumber", 8655, true}, {"DeptDesc", 7929, true}, {"AppName", 11259, true},
+                 {"AppCompany", 11175, true}, {"AppDate", 11220, true}, {"Summary", 8070, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.design);
+        const report::Design design = MakeDesign(c.design);
+        const report::PageSetup &page = design.page();
+        if (c.printable) {
+            EXPECT_NEAR(page.width() - page.leftMargin - page.rightMargin, c.width, 1); // odd widths: whole twips
+            EXPECT_EQ(page.leftMargin, page.rightMargin);
+        }
+        int right = 0;
+        for (const report::Section &s : design.sections()) {
+            for (const report::Control &control : s.controls())
+                right = std::max(right, control.rect().x() + control.rect().width());
+        }
+        EXPECT_LE(right, c.width);
+    }
+    const QRect title = MakeDesign("Summary").Label("lblreporttitle").rect();
+    EXPECT_EQ(title.x() + title.width() / 2, 8070 / 2);
 }
 
 TEST(Designs, CaptionsTitlesAndSubtitlesAsThePreviewShowsThem)

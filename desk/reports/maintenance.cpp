@@ -6,6 +6,7 @@
 #include "db/transaction.h"
 
 #include <QStringList>
+#include <span>
 #include <vector>
 
 namespace desk::reports {
@@ -26,9 +27,21 @@ struct ColumnMap {
 };
 
 constexpr ColumnMap AppointmentMap[] = {
-    {"Name", "Name"},     {"Company", "Company"}, {"Purpose", "Purpose"}, {"contact", "Contact"},
-    {"Flag", "Flag"},     {"Trigger", "Trigger"}, {"EMail", "EMail"},     {"DATEIN", "DateIn"},
-    {"timein", "TimeIn"}, {"KeyedBy", "KeyedBy"},
+    {"Name", "Name"},
+    {"Company", "Company"},
+    {"Purpose", "Purpose"},
+    {"contact", "Contact"},
+    {"Flag", "Flag"},
+    {"Trigger", "Trigger"},
+    {"EMail", "EMail"},
+    {"DATEIN", "DateIn"},
+    {"timein", "TimeIn"},
+    {"KeyedBy", "KeyedBy"},
+    {"HP", "HP"},
+    {"Department", "Department"},
+    {"PersonToVisit", "PersonToVisit"},
+    {"ApmtRemark", "ApmtRemark"},
+    {"ID", "AppointmentID"},
 };
 constexpr ColumnMap BlackListMap[] = {
     {"Id", "Id"},           {"Action", "Action"},           {"PURGE", "PURGE"},     {"dateblk", "dateblk"},
@@ -49,6 +62,8 @@ constexpr ColumnMap VisitMap[] = {
     {"KeyedOutBy", "KeyedOutBy"},
     {"CompanyName", "CompanyName"},
     {"ContactNo", "ContactNo"},
+    {"Person", "Person"},
+    {"RowId", "OutRowId"},
 };
 
 // What a move takes from where to where.
@@ -56,19 +71,44 @@ struct MoveSetup {
     QString source, target;
     QString condition; // over the source; its one pair of '?' is the day range
     QStringList targetColumns, sourceValues;
+    // The target's own key, given from the source where the source has a
+    // value and else left to the target to number; "" when never given.
+    QString key, keySource;
 };
 
-template <size_t N>
-MoveSetup moveSetup(const ColumnMap (&map)[N], bool restore, const char *live, const char *archive,
-                    const QString &condition, const std::vector<Pair> &fixed = {})
+// An archive table: its live table, its column map and the live table's own
+// key, which the archive keeps in a column of its own and a restore gives
+// back where the archive holds it (rows archived before have none: the live
+// table numbers them anew).
+struct Archive {
+    const char *live, *archive;
+    std::span<const ColumnMap> map;
+    const char *liveKey; // nullptr: none kept
+};
+constexpr Archive Appointments{"Appointment", "ARCHAPP", AppointmentMap, "ID"};
+constexpr Archive BlackList{"BlackListed", "ARCHBLACK", BlackListMap, nullptr};
+constexpr Archive Visits{"RegistrationOut", "ARCHREG", VisitMap, "RowId"};
+
+MoveSetup moveSetup(const Archive &a, bool restore, const QString &condition, const std::vector<Pair> &fixed = {})
 {
-    MoveSetup m{QLatin1String(restore ? archive : live), QLatin1String(restore ? live : archive), condition, {}, {}};
-    for (const ColumnMap &c : map) {
+    MoveSetup m{QLatin1String(restore ? a.archive : a.live),
+                QLatin1String(restore ? a.live : a.archive),
+                condition,
+                {},
+                {},
+                {},
+                {}};
+    for (const ColumnMap &c : a.map) {
         const QString target = QLatin1String(restore ? c.live : c.archive);
         QString value = QLatin1String(restore ? c.archive : c.live);
         for (const Pair &p : fixed) {
             if (target == QLatin1String(p.target))
                 value = QLatin1String(p.source);
+        }
+        if (restore && a.liveKey && target == QLatin1String(a.liveKey)) {
+            m.key = target;
+            m.keySource = value;
+            continue;
         }
         m.targetColumns << target;
         m.sourceValues << value;
@@ -80,22 +120,16 @@ MoveSetup setupOf(MoveKind kind)
 {
     switch (kind) {
     case MoveKind::ArchiveAppointments:
-        return moveSetup(AppointmentMap, false, "Appointment", "ARCHAPP",
-                         QStringLiteral("Flag = 'T' AND DATEIN BETWEEN ? AND ?"));
+        return moveSetup(Appointments, false, QStringLiteral("Flag = 'T' AND DATEIN BETWEEN ? AND ?"));
     case MoveKind::ArchiveBlackList:
-        return moveSetup(BlackListMap, false, "BlackListed", "ARCHBLACK",
-                         QStringLiteral("PURGE = 'Y' AND dateblk BETWEEN ? AND ?"));
-    case MoveKind::ArchiveVisits:
-        return moveSetup(VisitMap, false, "RegistrationOut", "ARCHREG", QStringLiteral("DateOut BETWEEN ? AND ?"));
+        return moveSetup(BlackList, false, QStringLiteral("PURGE = 'Y' AND dateblk BETWEEN ? AND ?"));
+    case MoveKind::ArchiveVisits: return moveSetup(Visits, false, QStringLiteral("DateOut BETWEEN ? AND ?"));
     case MoveKind::RestoreAppointments:
-        // A restored appointment is a used one, under a new ID.
-        return moveSetup(AppointmentMap, true, "Appointment", "ARCHAPP", QStringLiteral("DateIn BETWEEN ? AND ?"),
-                         {{"Flag", "'T'"}});
+        // A restored appointment is a used one.
+        return moveSetup(Appointments, true, QStringLiteral("DateIn BETWEEN ? AND ?"), {{"Flag", "'T'"}});
     case MoveKind::RestoreBlackList:
-        return moveSetup(BlackListMap, true, "BlackListed", "ARCHBLACK", QStringLiteral("dateblk BETWEEN ? AND ?"),
-                         {{"PURGE", "'Y'"}});
-    case MoveKind::RestoreVisits:
-        return moveSetup(VisitMap, true, "RegistrationOut", "ARCHREG", QStringLiteral("DATEOUT BETWEEN ? AND ?"));
+        return moveSetup(BlackList, true, QStringLiteral("dateblk BETWEEN ? AND ?"), {{"PURGE", "'Y'"}});
+    case MoveKind::RestoreVisits: return moveSetup(Visits, true, QStringLiteral("DATEOUT BETWEEN ? AND ?"));
     }
     return {};
 }
@@ -162,23 +196,55 @@ qint64 MoveRange(db::Connection &connection, MoveKind kind, const QDate &from, c
     requireLevelOne(userLevel);
     const MoveSetup m = setupOf(kind);
     const db::Params days{from, to};
-    const QString columns = m.targetColumns.join(QStringLiteral(", "));
-    const QString values = m.sourceValues.join(QStringLiteral(", "));
+    // Each INSERT ... SELECT of the move as "INSERT ... SELECT ... FROM"
+    // and the condition on its rows: one, or with a key given where the
+    // source holds it, one for the rows with it and one for those without.
+    struct Copy {
+        QString insert, rows;
+    };
+    const auto copy = [&](bool withKey) {
+        QStringList columns = m.targetColumns, values = m.sourceValues;
+        if (withKey) {
+            columns << m.key;
+            values << m.keySource;
+        }
+        return QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM ")
+            .arg(m.target, columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")));
+    };
+    std::vector<Copy> copies;
+    if (m.key.isEmpty()) {
+        copies.push_back({copy(false), QString()});
+    } else {
+        copies.push_back({copy(true), m.keySource + QStringLiteral(" IS NOT NULL")});
+        copies.push_back({copy(false), m.keySource + QStringLiteral(" IS NULL")});
+    }
     db::Transaction transaction(connection, db::TransactionLock::Immediate);
     const qint64 count = countOf(connection, m.source, m.condition, days);
     if (connection.engine() == db::Engine::PostgreSQL) {
-        // One statement: only rows the DELETE took reach the INSERT.
-        const qint64 moved = connection.Execute(QStringLiteral("WITH moved AS (DELETE FROM %1 WHERE %2 RETURNING *) "
-                                                               "INSERT INTO %3 (%4) SELECT %5 FROM moved")
-                                                    .arg(m.source, m.condition, m.target, columns, values),
-                                                days);
+        // One statement: only rows the DELETE took reach the INSERTs.
+        QStringList steps{QStringLiteral("moved AS (DELETE FROM %1 WHERE %2 RETURNING *)").arg(m.source, m.condition)};
+        QStringList counts;
+        for (size_t i = 0; i < copies.size(); ++i) {
+            const QString name = QStringLiteral("copied%1").arg(i);
+            steps << QStringLiteral("%1 AS (%2moved%3 RETURNING 1)")
+                         .arg(name, copies[i].insert,
+                              copies[i].rows.isEmpty() ? QString() : QStringLiteral(" WHERE ") + copies[i].rows);
+            counts << QStringLiteral("(SELECT COUNT(*) FROM %1)").arg(name);
+        }
+        const qint64 moved =
+            connection
+                .ExecuteScalar(
+                    QStringLiteral("WITH %1 SELECT %2").arg(steps.join(QStringLiteral(", ")), counts.join(" + ")), days)
+                .toLong();
         if (moved != count)
             rowsChanged();
     } else {
         // The write lock, held since the count, keeps the range as counted.
-        const qint64 copied = connection.Execute(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 WHERE %5")
-                                                     .arg(m.target, columns, values, m.source, m.condition),
-                                                 days);
+        qint64 copied = 0;
+        for (const Copy &c : copies)
+            copied += connection.Execute(c.insert + QStringLiteral("%1 WHERE %2").arg(m.source, m.condition) +
+                                             (c.rows.isEmpty() ? QString() : QStringLiteral(" AND ") + c.rows),
+                                         days);
         const qint64 deleted = connection.Execute(QStringLiteral("DELETE FROM %1 WHERE %2").arg(m.source, m.condition),
                                                   days);
         if (copied != count || deleted != count)

@@ -30,12 +30,12 @@ enum class PurgeKind {
 };
 
 enum class MoveKind {
-    ArchiveAppointments, // used ones, Appointment -> ARCHAPP, by DATEIN
+    ArchiveAppointments, // used ones, Appointment -> ARCHAPP, by DATEIN, with their ID
     ArchiveBlackList,    // released ones, BlackListed -> ARCHBLACK, by dateblk
-    ArchiveVisits,       // RegistrationOut -> ARCHREG, by DateOut
-    RestoreAppointments, // ARCHAPP -> Appointment, by DateIn; a new ID, Flag "T"
+    ArchiveVisits,       // RegistrationOut -> ARCHREG, by DateOut, with its RowId
+    RestoreAppointments, // ARCHAPP -> Appointment, by DateIn; Flag "T", under its ID when archived with it
     RestoreBlackList,    // ARCHBLACK -> BlackListed, by dateblk; released
-    RestoreVisits,       // ARCHREG -> RegistrationOut, by DATEOUT
+    RestoreVisits,       // ARCHREG -> RegistrationOut, by DATEOUT; whole, under its RowId when archived with it
 };
 
 // Error raised for a user whose level is not "1".

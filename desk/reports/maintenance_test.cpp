@@ -11,6 +11,8 @@
 #include "db/fault.h"
 #include "db/recordset.h"
 
+#include <map>
+
 namespace desk::reports {
 namespace {
 
@@ -112,7 +114,8 @@ TEST_F(MaintenanceTest, PurgesOnlyTheFinishedRecordsOfTheRange)
 TEST_F(MaintenanceTest, ArchiveThenRestoreBringsTheRecordsBack)
 {
     const QStringList black = Rows("BlackListed");
-    const QStringList visits = Rows("RegistrationOut", {"RowId", "Person"});
+    const QStringList visits = Rows("RegistrationOut", {});
+    const QStringList appointments = Rows("Appointment", {});
     EXPECT_EQ(Move(MoveKind::ArchiveBlackList, 0, 2), 3);
     EXPECT_EQ(Move(MoveKind::ArchiveBlackList, 0, 2), 0); // nothing left to move
     EXPECT_EQ(Count("BlackListed"), 3);
@@ -125,20 +128,51 @@ TEST_F(MaintenanceTest, ArchiveThenRestoreBringsTheRecordsBack)
     EXPECT_EQ(Rows("BlackListed"), black);
     EXPECT_EQ(Count("ARCHBLACK"), 0);
     EXPECT_EQ(Move(MoveKind::RestoreVisits, 0, 2), 2);
-    EXPECT_EQ(Rows("RegistrationOut", {"RowId", "Person"}), visits);
-    EXPECT_EQ(DbConnection().ExecuteScalar("SELECT COUNT(*) FROM RegistrationOut WHERE Person IS NULL").toLong(), 2);
+    // Whole, under their own row keys.
+    EXPECT_EQ(Rows("RegistrationOut", {}), visits);
 
-    const qint64 highest = DbConnection().ExecuteScalar("SELECT MAX(ID) FROM Appointment").toLong();
-    EXPECT_EQ(Move(MoveKind::RestoreAppointments, 1, 1), 1);
-    db::Recordset back;
-    back.Open("SELECT * FROM Appointment WHERE Name = 'N1T'", {}, DbConnection());
-    ASSERT_EQ(back.RecordCount(), 1);
-    EXPECT_GT(back.Field("ID").toLong(), highest);
-    EXPECT_EQ(back.Field("Flag").toString(), "T");
-    EXPECT_EQ(back.Field("Company").toString(), "O'Hara");
-    EXPECT_EQ(back.Field("timein").toTime(), QTime(9, 1));
-    EXPECT_TRUE(back.Field("PersonToVisit").isNull());
-    EXPECT_EQ(Count("ARCHAPP"), 2);
+    EXPECT_EQ(Move(MoveKind::RestoreAppointments, 0, 2), 3);
+    // Whole, under their own IDs, used ones as they were.
+    EXPECT_EQ(Rows("Appointment", {}), appointments);
+    EXPECT_EQ(Count("ARCHAPP"), 0);
+}
+
+// A visit or an appointment archived before the archive kept its key comes
+// back under a new one, beside those that come back under theirs.
+TEST_F(MaintenanceTest, ARowArchivedWithoutItsKeyComesBackUnderANewOne)
+{
+    const struct {
+        MoveKind archive, restore;
+        const char *live, *key, *archived, *keptKey, *idColumn, *forgotten;
+    } cases[] = {
+        {MoveKind::ArchiveVisits, MoveKind::RestoreVisits, "RegistrationOut", "RowId", "ARCHREG", "OutRowId", "Id",
+         "V1"},
+        {MoveKind::ArchiveAppointments, MoveKind::RestoreAppointments, "Appointment", "ID", "ARCHAPP", "AppointmentID",
+         "Name", "N1T"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.live);
+        const auto keys = [&] {
+            db::Recordset rs;
+            rs.Open(QString("SELECT %1, %2 FROM %3 ORDER BY %1").arg(c.idColumn, c.key, c.live), {}, DbConnection());
+            std::map<QString, qint64> byName;
+            for (qint64 r = 0; r < rs.RecordCount(); ++r)
+                byName[rs.ValueAt(r, 0).toString()] = rs.ValueAt(r, 1).toLong();
+            return byName;
+        };
+        const std::map<QString, qint64> before = keys();
+        const qint64 highest =
+            DbConnection().ExecuteScalar(QString("SELECT MAX(%1) FROM %2").arg(c.key, c.live)).toLong();
+        EXPECT_EQ(Move(c.archive, 0, 2), 3);
+        DbConnection().Execute(QString("UPDATE %1 SET %2 = NULL WHERE %3 = ?").arg(c.archived, c.keptKey, c.idColumn),
+                               {c.forgotten});
+        EXPECT_EQ(Move(c.restore, 0, 2), 3);
+        std::map<QString, qint64> after = keys();
+        EXPECT_GT(after[c.forgotten], highest);
+        after.erase(c.forgotten);
+        for (const auto &[name, key] : after)
+            EXPECT_EQ(key, before.at(name)) << name.toStdString();
+    }
 }
 
 TEST_F(MaintenanceTest, TheServiceRefusesAUserBelowLevelOne)

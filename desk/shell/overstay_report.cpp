@@ -53,7 +53,8 @@ report::Design TriggeringDesign()
 
     report::Section &detail = design.AddSection(Kind::Detail, QStringLiteral("Section1"), 405);
     for (const Column &c : Columns)
-        detail.AddTextBox(QLatin1String(c.box), {c.boxLeft, 90, c.width, 210});
+        // A value too long for its column wraps and makes the row taller.
+        detail.AddTextBox(QLatin1String(c.box), {c.boxLeft, 90, c.width, 210}).SetCanGrow(true);
 
     design.AddSection(Kind::PageFooter, QStringLiteral("Section3"), 0);
     design.AddSection(Kind::ReportFooter, QStringLiteral("Section5"), 0);

@@ -84,6 +84,15 @@ public:
         canGrow_ = grow;
         return *this;
     }
+    // A box whose height is fixed (a printed form) keeps its text within
+    // it: text that does not fit prints in a smaller font, wrapped within
+    // the box.
+    bool shrinkToFit() const { return shrinkToFit_; }
+    Control &SetShrinkToFit(bool shrink)
+    {
+        shrinkToFit_ = shrink;
+        return *this;
+    }
     // An opaque text box that prints text hides the labels and text boxes of
     // its section that it covers wholly: they print nothing. Empty, it hides
     // nothing, so one field can stand over another that it replaces.
@@ -104,6 +113,7 @@ private:
     Font font_;
     Align align_ = Align::Left;
     bool canGrow_ = false;
+    bool shrinkToFit_ = false;
     bool opaque_ = false;
 };
 

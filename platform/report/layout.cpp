@@ -8,6 +8,7 @@
 
 #include <QFontMetricsF>
 #include <QHash>
+#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -84,6 +85,18 @@ void hideCovered(std::vector<Item> &items, const Section &s)
     }
 }
 
+// A text that does not fit its box takes a smaller font, wrapped within
+// the box, down to the smallest that is still read; below it, it is cut.
+void shrinkToFit(Item &item, const TextMeasure &measure)
+{
+    constexpr double Smallest = 4, Step = 0.25;
+    if (item.text.isEmpty())
+        return;
+    item.wrap = true;
+    while (item.font.points - Step >= Smallest && measure(item.text, item.font, item.rect.width()) > item.rect.height())
+        item.font.points -= Step;
+}
+
 Band fill(const Section &s, const DataSource *rows, int row, const TextMeasure &measure)
 {
     Band band{{}, s.height()};
@@ -99,11 +112,15 @@ Band fill(const Section &s, const DataSource *rows, int row, const TextMeasure &
     }
     if (opaque)
         hideCovered(band.items, s);
+    for (size_t i = 0; i < band.items.size(); ++i) {
+        if (s.controls()[i].shrinkToFit())
+            shrinkToFit(band.items[i], measure);
+    }
     std::vector<int> growth(band.items.size(), 0);
     bool grown = false;
     for (size_t i = 0; i < band.items.size(); ++i) {
         Item &item = band.items[i];
-        if (!item.wrap || item.text.isEmpty())
+        if (!s.controls()[i].canGrow() || item.text.isEmpty())
             continue;
         const int needed = measure(item.text, item.font, item.rect.width());
         if (needed > item.rect.height()) {
@@ -309,8 +326,8 @@ int MeasureText(const QString &text, const Font &font, int width)
     }
     if (!text.contains(u'\n') && metrics->horizontalAdvance(text) <= width)
         return int(std::ceil(metrics->height()));
-    const QRectF box = metrics->boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, text);
-    return int(std::ceil(box.height()));
+    QTextLayout lines(text, TwipsFont(font));
+    return WrapLines(lines, Align::Left, width);
 }
 
 Layout LayOut(const Design &design, const QDateTime &now, const TextMeasure &measure, const LayoutProgress &progress)

@@ -152,6 +152,35 @@ TEST(Layout, GrowingFieldPushesTheNextLineDown)
     EXPECT_EQ(page.Named("txtid")[1]->rect.top() - page.Named("txtid")[0]->rect.top(), 750);
 }
 
+// A box of a printed form keeps its height: a text too long for it takes a
+// smaller font, wrapped within it, and the band stays as designed.
+TEST(Layout, AFixedBoxShrinksItsTextToFitInsteadOfCuttingIt)
+{
+    Design design("Form");
+    Section &detail = design.AddSection(Section::Kind::Detail, "Details", 600);
+    detail.AddTextBox("txtname", {100, 50, 1000, 200}, "name").SetShrinkToFit(true);
+    detail.AddTextBox("txtid", {100, 300, 1000, 200}, "id");
+    const struct {
+        QString name;
+        double points;
+    } cases[] = {{"short", 8.25}, {"long names", 5}, {QString(400, u'W'), 4}};
+    for (const auto &c : cases) {
+        TableRows rows({"id", "name"}, {{"1", c.name}});
+        design.SetDataSource(&rows);
+        // 100 twips of width a character at 5 points, and 200 of height a line.
+        const TextMeasure measure = [](const QString &text, const Font &font, int width) {
+            const double perLine = width / (font.points * 20);
+            return 200 * int(std::ceil(text.size() / perLine));
+        };
+        const Page page = LayOut(design, kNow, measure).pages.at(0);
+        const Item *name = page.Named("txtname").at(0);
+        EXPECT_EQ(name->text, c.name);
+        EXPECT_DOUBLE_EQ(name->font.points, c.points) << c.name.toStdString();
+        EXPECT_EQ(name->rect.height(), 200);
+        EXPECT_EQ(page.Named("txtid").at(0)->rect.top() - name->rect.top(), 250);
+    }
+}
+
 TEST(Layout, GrowingFieldPushesDownWhatStartsBelowItInItsBand)
 {
     // A group header of two rows and a rule; the name on the first row wraps.
@@ -355,17 +384,27 @@ TEST(Layout, TellsItsProgressEveryThousandRowsAndAtTheEnd)
 namespace report {
 namespace {
 
-TEST(Layout, MeasuredHeightIsTheWrappedTextsWhetherItFitsOnOneLineOrNot)
+// A text takes as many lines as it needs so that none is wider than the
+// box: broken between words, and inside a word that alone is wider.
+TEST(Layout, MeasuredHeightIsThatOfLinesNoWiderThanTheBox)
 {
     const Font regular, bold{QStringLiteral("Arial"), 8.25, true};
-    for (const Font &font : {regular, bold, regular}) {
+    for (const Font &font : {regular, bold}) {
         const QFontMetricsF metrics(TwipsFont(font));
-        for (const QString text : {"Tan", "Muhammad Abdul Rahman bin Ismail Al-Haj", "two\nlines", ""}) {
-            for (int width : {300, 1500, 9000}) {
-                const QRectF box = metrics.boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, text);
-                EXPECT_EQ(MeasureText(text, font, width), int(std::ceil(box.height())))
-                    << text.toStdString() << " in " << width;
-            }
+        const int w = int(std::ceil(metrics.horizontalAdvance(QStringLiteral("W"))));
+        const struct {
+            QString text;
+            int width, lines;
+        } cases[] = {
+            {QStringLiteral("Tan"), 9000, 1},
+            {QStringLiteral("two\nlines"), 9000, 2},
+            {QStringLiteral("WW WW WW"), 3 * w, 3},
+            {QStringLiteral("WWWWWWWWWW"), 3 * w + 5, 4},
+            {QStringLiteral("WW WWWWWWW"), 3 * w + 5, 4},
+        };
+        for (const auto &c : cases) {
+            EXPECT_NEAR(MeasureText(c.text, font, c.width), c.lines * metrics.height(), c.lines)
+                << c.text.toStdString() << " in " << c.width;
         }
     }
 }

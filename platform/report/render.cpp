@@ -2,12 +2,17 @@
 
 #include "text_font.h"
 
+#include "core/file_helpers.h"
 #include "core/runtime_error.h"
 
+#include <QBuffer>
+#include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QTextLayout>
+#include <optional>
 
 namespace report {
 
@@ -15,6 +20,7 @@ namespace {
 
 constexpr double TwipsPerInch = 1440;
 constexpr double TwipsPerScreenPixel = 15;
+constexpr int OwnerOnly = 0600;
 
 Qt::Alignment alignment(Align a)
 {
@@ -54,6 +60,7 @@ void PaintPage(QPainter &painter, const Page &page)
     // Most items share a font: setting it only when it changes saves much of
     // the cost of a long report.
     const Font *current = nullptr;
+    std::optional<QFontMetricsF> metrics; // as the layout measures, without the device
     for (const Item &item : page.items) {
         const QRect &r = item.rect;
         switch (item.kind) {
@@ -62,10 +69,20 @@ void PaintPage(QPainter &painter, const Page &page)
             if (!current || current->family != item.font.family || current->points != item.font.points ||
                 current->bold != item.font.bold) {
                 painter.setFont(TwipsFont(item.font));
+                metrics.emplace(painter.font());
                 current = &item.font;
             }
-            painter.drawText(r, int(alignment(item.align) | Qt::AlignTop) | (item.wrap ? Qt::TextWordWrap : 0),
-                             item.text);
+            // A text that fits on its line is drawn as it is, the cheap way.
+            if (item.wrap && (item.text.contains(u'\n') || metrics->horizontalAdvance(item.text) > r.width())) {
+                // Laid out as the layout measured it, so that it breaks where the band grew.
+                QTextLayout lines(item.text, painter.font());
+                WrapLines(lines, item.align, r.width());
+                lines.draw(&painter, r.topLeft());
+            } else {
+                // A fitting text is not cut for the device's own rounding.
+                painter.drawText(r, int(alignment(item.align) | Qt::AlignTop) | (item.wrap ? Qt::TextDontClip : 0),
+                                 item.text);
+            }
             break;
         case Control::Kind::Line:
             painter.drawLine(r.left(), r.top(), r.left() + r.width(), r.top() + r.height());
@@ -77,14 +94,25 @@ void PaintPage(QPainter &painter, const Page &page)
 
 void ExportPdf(const Layout &layout, const QString &path)
 {
-    QPdfWriter writer(path);
-    writer.setResolution(int(TwipsPerInch));
-    writer.setPageLayout(pageLayout(layout));
-    writer.setTitle(layout.caption);
-    QPainter painter;
-    if (!painter.begin(&writer))
-        throw core::RuntimeError(errors::FileAccess, QStringLiteral("Path/File access error: '%1'").arg(path));
-    paintAll(painter, writer, layout, 1.0);
+    const auto accessError = [&] {
+        return core::RuntimeError(errors::FileAccess, QStringLiteral("Path/File access error: '%1'").arg(path));
+    };
+    // Made in memory, then written whole and owner-only: a report holds
+    // the visitors' data.
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&pdf);
+        writer.setResolution(int(TwipsPerInch));
+        writer.setPageLayout(pageLayout(layout));
+        writer.setTitle(layout.caption);
+        QPainter painter;
+        if (!painter.begin(&writer))
+            throw accessError();
+        paintAll(painter, writer, layout, 1.0);
+    }
+    if (!core::WriteFile(path, pdf.data(), OwnerOnly))
+        throw accessError();
 }
 
 void Print(const Layout &layout, QPrinter &printer)

@@ -16,8 +16,9 @@ namespace report {
 // top left corner.
 void PaintPage(QPainter &painter, const Page &page);
 
-// Writes every page of `layout` to a PDF file at `path`, replacing it.
-// Raises core::RuntimeError FileAccess when the file cannot be written.
+// Writes every page of `layout` to a PDF file at `path`, replacing it whole;
+// the file is its owner's only, whatever the umask. Raises
+// core::RuntimeError FileAccess when the file cannot be written.
 void ExportPdf(const Layout &layout, const QString &path);
 
 // Prints every page of `layout` on `printer`, set to the layout's paper.

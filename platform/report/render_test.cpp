@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace report {
 namespace {
@@ -79,6 +80,17 @@ TEST_F(RenderTest, PrintPaintsEveryPageOnThePrinter)
     expectListing(path("printed.pdf"));
 }
 
+TEST_F(RenderTest, ExportedFileIsTheOwnersOnlyWhateverTheUmask)
+{
+    const mode_t old = ::umask(0);
+    ExportPdf(LayOut(design_, kNow), path("listing.pdf"));
+    ::umask(old);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path("listing.pdf")).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    expectListing(path("listing.pdf"));
+}
+
 TEST_F(RenderTest, ExportToAFolderThatDoesNotExistRaises)
 {
     try {
@@ -86,6 +98,36 @@ TEST_F(RenderTest, ExportToAFolderThatDoesNotExistRaises)
         FAIL() << "no error";
     } catch (const core::RuntimeError &e) {
         EXPECT_EQ(e.number(), errors::FileAccess);
+    }
+}
+
+// Read back by an independent reader, a long text prints whole inside its
+// box: a growing box wraps it, breaking a word only when the word alone is
+// wider than the box; a box of fixed height shrinks it. A box that does
+// neither cuts it, and the reader sees that.
+TEST_F(RenderTest, ALongTextPrintsWholeInsideItsBox)
+{
+    const QString words = QStringLiteral("Maximiliana Theodora Wilhelmina von Aschenbach-Wolkenstein Hohenlohe");
+    const QString word = QStringLiteral("WMWMWMWMWMWMWMWMWMWM");
+    enum class Fit { Grow, Shrink, Cut };
+    const struct {
+        QString text;
+        Fit fit;
+        bool whole;
+    } cases[] = {{words, Fit::Grow, true},  {word, Fit::Grow, true},  {words, Fit::Shrink, true},
+                 {word, Fit::Shrink, true}, {words, Fit::Cut, false}, {word, Fit::Cut, false}};
+    int n = 0;
+    for (const auto &c : cases) {
+        Design design("Fit");
+        Section &detail = design.AddSection(Section::Kind::Detail, "Details", 300);
+        Control &box = detail.AddTextBox("txtname", {300, 30, 1500, 240}, "name");
+        box.SetCanGrow(c.fit == Fit::Grow).SetShrinkToFit(c.fit == Fit::Shrink);
+        detail.AddTextBox("txtid", {1900, 30, 1000, 240}, "id");
+        testing::TableRows rows({"id", "name"}, {{"V1", c.text}});
+        design.SetDataSource(&rows);
+        const QStringList faults = testing::TextsNotWholeInTheirBoxes(LayOut(design, kNow),
+                                                                      dir_.filePath(QString("fit%1.pdf").arg(++n)));
+        EXPECT_EQ(faults.isEmpty(), c.whole) << c.text.toStdString() << ": " << faults.join('\n').toStdString();
     }
 }
 

@@ -1,6 +1,137 @@
 #include "test_support.h"
 
+#include "report/render.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <algorithm>
+#include <cmath>
+#include <map>
+
 namespace report::testing {
+
+namespace {
+
+// A word as pdftotext -bbox reads it, its box in twips from the page's top left.
+struct Word {
+    QString text;
+    QRectF box;
+};
+
+QString unescaped(QString text)
+{
+    return text.replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+        .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+        .replace(QStringLiteral("&quot;"), QStringLiteral("\""))
+        .replace(QStringLiteral("&apos;"), QStringLiteral("'"))
+        .replace(QStringLiteral("&#39;"), QStringLiteral("'"))
+        .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+}
+
+std::vector<std::vector<Word>> readWords(const QByteArray &html)
+{
+    static const QRegularExpression tag(QStringLiteral(
+        "<page |<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
+    constexpr double TwipsPerPoint = 20;
+    std::vector<std::vector<Word>> pages;
+    for (const QRegularExpressionMatch &m : tag.globalMatch(QString::fromUtf8(html))) {
+        if (m.captured(0) == QLatin1String("<page ")) {
+            pages.emplace_back();
+            continue;
+        }
+        if (pages.empty())
+            continue;
+        const QPointF from(m.captured(1).toDouble(), m.captured(2).toDouble());
+        const QPointF to(m.captured(3).toDouble(), m.captured(4).toDouble());
+        pages.back().push_back({unescaped(m.captured(5)), QRectF(from * TwipsPerPoint, to * TwipsPerPoint)});
+    }
+    return pages;
+}
+
+QString withoutBlanks(QString text) { return text.remove(QRegularExpression(QStringLiteral("\\s"))); }
+
+} // namespace
+
+QString LongestText(int width)
+{
+    const QString source = width > 16 ? QStringLiteral("Maximiliana Theodora Wilhelmina von Aschenbach-Wolkenstein "
+                                                       "zu Hohenlohe Adelheid Mwangi O'Sullivan ")
+                                      : QStringLiteral("MW8");
+    QString text;
+    while (text.size() < width)
+        text += source;
+    text.truncate(width);
+    if (text.endsWith(u' '))
+        text.back() = u'W';
+    return text;
+}
+
+QStringList TextsNotWholeInTheirBoxes(const Layout &layout, const QString &path)
+{
+    // What a glyph's box may stand out of a text box: the reader's word
+    // boxes take the font's whole ascent and descent.
+    constexpr double Across = 20, Up = 45;
+    QStringList faults;
+    ExportPdf(layout, path);
+    QProcess reader;
+    reader.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
+    if (!reader.waitForFinished(60000) || reader.exitCode() != 0)
+        return {QStringLiteral("pdftotext -bbox could not read %1").arg(path)};
+    const std::vector<std::vector<Word>> pages = readWords(reader.readAllStandardOutput());
+    if (pages.size() != layout.pages.size())
+        faults << QStringLiteral("%1 pages read, %2 printed").arg(pages.size()).arg(layout.pages.size());
+    for (size_t p = 0; p < std::min(pages.size(), layout.pages.size()); ++p) {
+        const std::vector<Item> &items = layout.pages[p].items;
+        std::map<size_t, std::vector<const Word *>> read;
+        for (const Word &word : pages[p]) {
+            // The word belongs to the smallest text whose box holds its middle.
+            const Item *owner = nullptr;
+            size_t index = 0;
+            for (size_t i = 0; i < items.size(); ++i) {
+                const Item &item = items[i];
+                if ((item.kind != Control::Kind::Label && item.kind != Control::Kind::TextBox) ||
+                    withoutBlanks(item.text).isEmpty() || !QRectF(item.rect).contains(word.box.center()))
+                    continue;
+                if (!owner || qint64(item.rect.width()) * item.rect.height() <
+                                  qint64(owner->rect.width()) * owner->rect.height()) {
+                    owner = &item;
+                    index = i;
+                }
+            }
+            if (!owner) {
+                faults << QStringLiteral("page %1: \"%2\" is in no box").arg(p + 1).arg(word.text);
+                continue;
+            }
+            const QRectF box = QRectF(owner->rect).adjusted(-Across, -Up, Across, Up);
+            if (!box.contains(word.box))
+                faults
+                    << QStringLiteral("page %1: \"%2\" runs past the box of %3").arg(p + 1).arg(word.text, owner->name);
+            read[index].push_back(&word);
+        }
+        for (size_t i = 0; i < items.size(); ++i) {
+            const Item &item = items[i];
+            if ((item.kind != Control::Kind::Label && item.kind != Control::Kind::TextBox) ||
+                withoutBlanks(item.text).isEmpty())
+                continue;
+            std::vector<const Word *> &words = read[i];
+            // Line by line from the top, each line from the left.
+            std::stable_sort(words.begin(), words.end(), [](const Word *a, const Word *b) {
+                if (std::abs(a->box.top() - b->box.top()) > a->box.height() / 2)
+                    return a->box.top() < b->box.top();
+                return a->box.left() < b->box.left();
+            });
+            QString text;
+            for (const Word *w : words)
+                text += w->text;
+            if (withoutBlanks(text) != withoutBlanks(item.text))
+                faults << QStringLiteral("page %1: %2 prints \"%3\" but reads \"%4\"")
+                              .arg(p + 1)
+                              .arg(item.name, item.text, text);
+        }
+    }
+    return faults;
+}
 
 Design ListingDesign()
 {

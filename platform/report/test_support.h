@@ -1,9 +1,11 @@
 #pragma once
 
-// In-memory rows and a small overstay-style design for the report tests.
+// In-memory rows and a small overstay-style design for the report tests, and
+// a check of a printed layout through an independent PDF reader.
 
 #include "report/data_source.h"
 #include "report/design.h"
+#include "report/layout.h"
 
 #include <QStringList>
 #include <map>
@@ -54,5 +56,17 @@ Design ListingDesign();
 // Rows for ListingDesign(): ids "ID0001".. in order, name "Visitor <n>",
 // date in 17 Dec 2026, time in 09:05 plus n minutes.
 std::unique_ptr<TableRows> ListingRows(int count);
+
+// The longest text a column of `width` characters holds, as the reports meet
+// it: words for a free text longer than 16, a code of wide letters and digits
+// for a shorter one.
+QString LongestText(int width);
+
+// Prints layout to a PDF file at path and reads it back with pdftotext -bbox
+// (poppler-utils): every word must lie within the box of the label or text
+// box it belongs to, and each of those must read back its whole text, in
+// order. Returns what is wrong, one line a fault (none when all is well);
+// raises nothing, and says so when the reader cannot run.
+QStringList TextsNotWholeInTheirBoxes(const Layout &layout, const QString &path);
 
 } // namespace report::testing
