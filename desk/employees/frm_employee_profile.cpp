@@ -228,7 +228,8 @@ void FrmEmployeeProfile::LoadDepartments()
 void FrmEmployeeProfile::LoadDirectoryEmployees()
 {
     if (directory_.server.isEmpty()) {
-        forms::MsgBox(QStringLiteral("You must setup your Exchange Server Name."), forms::vbOKOnly);
+        // The program's own title, not the product caption.
+        forms::MsgBox(QStringLiteral("You must setup your Exchange Server Name."), forms::vbOKOnly, QString());
         return;
     }
     try {
