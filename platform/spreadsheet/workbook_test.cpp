@@ -113,7 +113,10 @@ TEST_F(WorkbookTest, ABiff2SheetIsReadInTheCodePageItDeclares)
         {"CentralEuropean", 1250, "\xA3ukasz \xAF\xF3\xB3\xE6", QStringLiteral("Łukasz Żółć")},
         {"Cyrillic", 1251, "\xC8\xE2\xE0\xED", QStringLiteral("Иван")},
         {"WesternAsBiff2WritesIt", 0x8001, "Ren\xE9 \x80", QStringLiteral("René €")},
-        {"AByteThePageLacks", 1253, "A\xAA" "B", QStringLiteral("A\uFFFDB")},
+        {"AByteThePageLacks", 1253,
+         "A\xAA"
+         "B",
+         QStringLiteral("A\uFFFDB")},
     };
     for (const auto &c : cases) {
         const QString path = write(QStringLiteral("employee.xls"),
