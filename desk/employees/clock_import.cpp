@@ -41,22 +41,6 @@ WorkFileState StateOf(const QString &path)
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? StateOf(st) : WorkFileState();
 }
 
-// The lines of bytes: every ended line, and an unended last one when asked
-// for. `end` is where the lines taken end.
-QList<QByteArray> LinesOf(const QByteArray &bytes, bool withUnended, qsizetype &end)
-{
-    end = withUnended ? bytes.size() : bytes.lastIndexOf('\n') + 1;
-    if (end == 0)
-        return {};
-    QList<QByteArray> lines = bytes.left(end).split('\n');
-    if (lines.last().isEmpty())
-        lines.removeLast();
-    for (QByteArray &line : lines)
-        if (line.endsWith('\r'))
-            line.chop(1);
-    return lines;
-}
-
 enum class Verdict { Registered, Done, Rejected };
 
 // The rules for one accepted record of today, over the employee's rows of
@@ -175,7 +159,7 @@ ClockPass ClockImport::RunPass(db::Connection &connection, const QString &userId
     const QByteArray unread = file.read(state.size - consumed_);
     file.close();
     qsizetype end = 0;
-    const QList<QByteArray> lines = LinesOf(unread, still, end);
+    const QList<QByteArray> lines = ClockLines(unread, still, end);
 
     const BreakDuration allowed = ReadBreakDuration();
     QList<QByteArray> rejects;
