@@ -11,7 +11,12 @@
 #include "core/runtime_error.h"
 
 #include <QFile>
-#include <QFileInfo>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace desk {
 
@@ -22,27 +27,18 @@ namespace {
     throw core::RuntimeError(core::errors::PathFileAccess, what + QStringLiteral(": ") + result.message());
 }
 
-qint64 SizeOf(const QString &path)
+WorkFileState StateOf(const struct stat &st) { return {quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size)}; }
+
+WorkFileState StateOf(int fd)
 {
-    const QFileInfo info(path);
-    return info.exists() ? info.size() : -1;
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 ? StateOf(st) : WorkFileState();
 }
 
-// The lines of bytes from `from` on: every ended line, and an unended
-// last one when asked for. `end` is where the lines taken end.
-QList<QByteArray> LinesOf(const QByteArray &bytes, qsizetype from, bool withUnended, qsizetype &end)
+WorkFileState StateOf(const QString &path)
 {
-    const qsizetype lastFeed = bytes.lastIndexOf('\n');
-    end = withUnended ? bytes.size() : std::max(from, lastFeed + 1);
-    if (end <= from)
-        return {};
-    QList<QByteArray> lines = bytes.mid(from, end - from).split('\n');
-    if (lines.last().isEmpty())
-        lines.removeLast();
-    for (QByteArray &line : lines)
-        if (line.endsWith('\r'))
-            line.chop(1);
-    return lines;
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? StateOf(st) : WorkFileState();
 }
 
 enum class Verdict { Registered, Done, Rejected };
@@ -87,16 +83,29 @@ bool Usable(const ClockRecord &r, const QDate &today)
            (*r.mode == BreakCode || *r.mode == ExitPermitCode);
 }
 
+// Adds the lines at the end of the reject file (made owner-only when new),
+// without reading or rewriting what it holds.
 void AppendRejects(const QString &path, const QList<QByteArray> &lines)
 {
     if (lines.isEmpty())
         return;
     QByteArray bytes;
-    if (QFile old(path); old.open(QIODevice::ReadOnly))
-        bytes = old.readAll();
     for (const QByteArray &line : lines)
         bytes += line + "\r\n";
-    if (const core::FileResult written = core::WriteFile(path, bytes); !written)
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    core::FileResult written(fd < 0 ? errno : 0);
+    for (qsizetype at = 0; written && at < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + at, size_t(bytes.size() - at));
+        if (n < 0 && errno != EINTR)
+            written = core::FileResult(errno);
+        else if (n > 0)
+            at += n;
+    }
+    if (fd >= 0)
+        ::close(fd);
+    if (written)
+        written = core::SyncFile(path);
+    if (!written)
         FileError(QStringLiteral("The time clock's reject file cannot be written"), written);
 }
 
@@ -124,7 +133,7 @@ ClockPass ClockImport::RunPass(db::Connection &connection, const QString &userId
     if (!core::FileExists(work)) {
         if (const core::FileResult moved = core::RenameFile(transactions, work); !moved)
             FileError(QStringLiteral("The time clock's transaction file cannot be taken over"), moved);
-        workSize_ = -1;
+        work_ = WorkFileState();
         consumed_ = 0;
     }
 
@@ -132,13 +141,25 @@ ClockPass ClockImport::RunPass(db::Connection &connection, const QString &userId
     if (!file.open(QIODevice::ReadOnly))
         throw core::RuntimeError(core::errors::PathFileAccess,
                                  QStringLiteral("The time clock's work file cannot be read: ") + file.errorString());
-    const QByteArray bytes = file.readAll();
+    const WorkFileState state = StateOf(file.handle());
+    // Another file in its place, or one cut shorter than what was applied
+    // (the clock's software rewrote it): read from its start. Punches already
+    // booked then count as done.
+    if (state.device != work_.device || state.inode != work_.inode || state.size < consumed_) {
+        work_ = WorkFileState();
+        consumed_ = 0;
+    }
+    // The file is still when it has not changed since the previous pass: only
+    // then is an unended last line whole, and may the file go. Only what was
+    // not applied yet is read.
+    const bool still = state == work_;
+    if (!file.seek(consumed_))
+        throw core::RuntimeError(core::errors::PathFileAccess,
+                                 QStringLiteral("The time clock's work file cannot be read: ") + file.errorString());
+    const QByteArray unread = file.read(state.size - consumed_);
     file.close();
-    // The file is still when it has not grown since the previous pass: only
-    // then is an unended last line whole, and may the file go.
-    const bool still = bytes.size() == workSize_;
-    qsizetype end = consumed_;
-    const QList<QByteArray> lines = LinesOf(bytes, std::min(consumed_, bytes.size()), still, end);
+    qsizetype end = 0;
+    const QList<QByteArray> lines = ClockLines(unread, still, end);
 
     const BreakDuration allowed = ReadBreakDuration();
     QList<QByteArray> rejects;
@@ -159,15 +180,15 @@ ClockPass ClockImport::RunPass(db::Connection &connection, const QString &userId
     }
     AppendRejects(RejectFileOf(transactions), rejects);
     pass.rejected = int(rejects.size());
-    consumed_ = std::max(consumed_, end);
+    consumed_ += end;
 
-    if (still && consumed_ == bytes.size() && SizeOf(work) == bytes.size()) {
+    if (still && consumed_ == state.size && StateOf(work) == state) {
         if (const core::FileResult removed = core::RemoveFile(work); !removed)
             FileError(QStringLiteral("The time clock's work file cannot be removed"), removed);
-        workSize_ = -1;
+        work_ = WorkFileState();
         consumed_ = 0;
     } else {
-        workSize_ = bytes.size();
+        work_ = state;
     }
     return pass;
 }

@@ -5,11 +5,12 @@
 // The clock's software appends punches to the transaction file while the
 // desk reads them, so a pass takes the file over first: it renames it to a
 // work file beside it (a work file left by an earlier pass goes first),
-// reads the whole lines it has not read yet (an unended last line only
-// once the file has not grown since the previous pass), applies them in one
-// transaction, writes the lines it did not import to a reject file beside
-// it, and deletes the work file once a pass finds it as the previous pass
-// left it. A clock that still writes to the work file after the rename is
+// reads only the whole lines it has not read yet (an unended last line only
+// once the file has not changed since the previous pass), applies them in
+// one transaction, appends the lines it did not import to a reject file
+// beside it, and deletes the work file once a pass finds it as the previous
+// pass left it. A work file replaced or cut shorter meanwhile is read again
+// from its start. A clock that still writes to the work file after the rename is
 // read on the next pass. A punch not later than the employee's latest
 // recorded time that day counts as done, so a work file read again (after a
 // failed pass, or left over by an earlier run of the program) books nothing
@@ -19,6 +20,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QtGlobal>
 
 namespace db {
 class Connection;
@@ -42,7 +44,16 @@ struct ClockPass {
     int rejected = 0;   // lines sent to the reject file
 };
 
-// Runs passes for one window, remembering the work file's size between them.
+// A file as a pass saw it: which file (device and inode) and its size; -1
+// for none.
+struct WorkFileState {
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = -1;
+    bool operator==(const WorkFileState &) const = default;
+};
+
+// Runs passes for one window, remembering the work file between them.
 class ClockImport {
 public:
     // Reads the three file locations from the settings, and the break length
@@ -52,8 +63,8 @@ public:
     ClockPass RunPass(db::Connection &connection, const QString &userId, const QDate &today);
 
 private:
-    qint64 workSize_ = -1; // the work file's size at the previous pass
-    qint64 consumed_ = 0;  // how much of it has been applied
+    WorkFileState work_;  // the work file at the previous pass
+    qint64 consumed_ = 0; // how much of it has been applied
 };
 
 } // namespace desk

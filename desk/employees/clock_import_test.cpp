@@ -18,6 +18,8 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include <sys/stat.h>
+
 namespace desk::testing {
 namespace {
 
@@ -178,6 +180,52 @@ TEST_F(ClockImportTest, PunchesWrittenDuringTheHandOverLandOnce)
     EXPECT_EQ(import.RunPass(DbConnection(), "GUARD", Today).registered, 1);
     EXPECT_EQ(Rows(),
               QStringList({"1 1 09:00-09:20 0 hr 15 min GUARD", "2 1 09:01- null null", "3 1 09:02- null null"}));
+}
+
+// The clock's software may rewrite the work file shorter than what a pass
+// applied: the next pass reads it from its start, and the import goes on
+// with the transaction file after it.
+TEST_F(ClockImportTest, AWorkFileCutShorterIsReadAgainAndTheImportGoesOn)
+{
+    ClockImport import;
+    Append({Punch("1", "0900", '1'), Punch("2", "0901", '1'), Punch("3", "0902", '1')});
+    QFile clockFile(Transactions());
+    ASSERT_TRUE(clockFile.open(QIODevice::Append)); // the clock still writes to it after the rename
+    EXPECT_EQ(import.RunPass(DbConnection(), "GUARD", Today).registered, 3);
+    clockFile.close();
+    QFile rewritten(WorkFileOf(Transactions()));
+    ASSERT_TRUE(rewritten.open(QIODevice::WriteOnly | QIODevice::Truncate)); // the same file, shorter
+    rewritten.write(Punch("1", "0920", '1') + "\r\n");
+    rewritten.close();
+    EXPECT_EQ(import.RunPass(DbConnection(), "GUARD", Today).registered, 1);
+    EXPECT_EQ(import.RunPass(DbConnection(), "GUARD", Today).registered, 0); // still: it goes
+    EXPECT_FALSE(QFile::exists(WorkFileOf(Transactions())));
+    Append({Punch("2", "0930", '1')});
+    EXPECT_EQ(import.RunPass(DbConnection(), "GUARD", Today).registered, 1);
+    EXPECT_EQ(Rows(), QStringList({"1 1 09:00-09:20 0 hr 15 min GUARD", "2 1 09:01-09:30 0 hr 24 min GUARD",
+                                   "3 1 09:02- null null"}));
+}
+
+// Rejected lines are added to the end of the reject file, which keeps what
+// it held (the same file, not a copy rewritten), owner-only when made.
+TEST_F(ClockImportTest, RejectedLinesAreAppendedToTheOneRejectFile)
+{
+    const mode_t before = ::umask(0);
+    ClockImport import;
+    Append({Punch("5", "0800", '3')});
+    import.RunPass(DbConnection(), "GUARD", Today);
+    ::umask(before);
+    const QByteArray path = QFile::encodeName(RejectFileOf(Transactions()));
+    struct stat first {};
+    ASSERT_EQ(::stat(path.constData(), &first), 0);
+    EXPECT_EQ(first.st_mode & 0777, 0600u);
+    import.RunPass(DbConnection(), "GUARD", Today); // the work file goes
+    Append({Punch("6", "0810", '3')});
+    EXPECT_EQ(import.RunPass(DbConnection(), "GUARD", Today).rejected, 1);
+    struct stat second {};
+    ASSERT_EQ(::stat(path.constData(), &second), 0);
+    EXPECT_EQ(second.st_ino, first.st_ino);
+    EXPECT_EQ(Read(RejectFileOf(Transactions())), Punch("5", "0800", '3') + "\r\n" + Punch("6", "0810", '3') + "\r\n");
 }
 
 TEST_F(ClockImportTest, AFailureAtAnyStepLosesNothingAndBooksNothingTwice)

@@ -81,4 +81,18 @@ QString StripStaffNo(const QString &text, const QString &prefix, const QString &
     return number;
 }
 
+QList<QByteArray> ClockLines(const QByteArray &bytes, bool withUnended, qsizetype &end)
+{
+    end = withUnended ? bytes.size() : bytes.lastIndexOf('\n') + 1;
+    if (end == 0)
+        return {};
+    QList<QByteArray> lines = bytes.left(end).split('\n');
+    if (lines.last().isEmpty())
+        lines.removeLast();
+    for (QByteArray &line : lines)
+        if (line.endsWith('\r'))
+            line.chop(1);
+    return lines;
+}
+
 } // namespace desk

@@ -3,7 +3,9 @@
 // One record of the time clock's transaction file, cut by the record layout
 // (clock_format.h). Any line, of any bytes, gives a record.
 
+#include <QByteArray>
 #include <QDate>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -30,6 +32,11 @@ struct ClockRecord {
     std::optional<QString> mode;
     std::optional<QString> readerNo;
 };
+
+// The lines of a stretch of the transaction file: every line ended by a
+// line feed (a carriage return before it taken off), and an unended last one
+// when withUnended. `end` is the offset where the lines taken end.
+QList<QByteArray> ClockLines(const QByteArray &bytes, bool withUnended, qsizetype &end);
 
 // Cuts a line into its fields: each takes the next Length characters (fewer
 // where the line ends early).

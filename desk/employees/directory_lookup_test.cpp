@@ -86,6 +86,7 @@ TEST_F(DirectoryLookupTest, WithoutAServerOrWithoutAnAnswerNewGoesOnWithoutNames
     {
         ExpectedBox noServer = Box(QStringLiteral("You must setup your Exchange Server Name."), 0);
         noServer.buttons = forms::vbOKOnly;
+        noServer.title = QString(); // the program's own title
         ScriptedMessageBoxes script({noServer});
         Click(window->cmdNew);
     }

@@ -20,20 +20,23 @@ namespace desk {
 namespace {
 
 // The spreadsheet's columns, in file order, and the table's.
+// The export writes the name, the number and the e-mail as stored (the
+// number is the key the import finds the employee by), the others trimmed.
 struct SheetColumn {
     const char *sheet;
     const char *table;
     ExcelFile::Kind kind;
+    bool trimmed;
 };
 constexpr std::array<SheetColumn, 8> Columns{{
-    {"badgeNo", "empBadge", ExcelFile::Kind::Text},
-    {"empName", "empName", ExcelFile::Kind::ByValue},
-    {"empNo", "empNo", ExcelFile::Kind::Text},
-    {"empDept", "empDept", ExcelFile::Kind::ByValue},
-    {"empEmail", "empEmail", ExcelFile::Kind::ByValue},
-    {"empHP", "empHP", ExcelFile::Kind::Text},
-    {"empPhone", "empPhone", ExcelFile::Kind::Text},
-    {"empVehicleNo", "empVehicleNo", ExcelFile::Kind::ByValue},
+    {"badgeNo", "empBadge", ExcelFile::Kind::Text, true},
+    {"empName", "empName", ExcelFile::Kind::ByValue, false},
+    {"empNo", "empNo", ExcelFile::Kind::Text, false},
+    {"empDept", "empDept", ExcelFile::Kind::ByValue, true},
+    {"empEmail", "empEmail", ExcelFile::Kind::ByValue, false},
+    {"empHP", "empHP", ExcelFile::Kind::Text, true},
+    {"empPhone", "empPhone", ExcelFile::Kind::Text, true},
+    {"empVehicleNo", "empVehicleNo", ExcelFile::Kind::ByValue, true},
 }};
 
 } // namespace
@@ -66,11 +69,16 @@ bool ExportEmployees(db::Connection &connection, const QString &path)
         std::vector<core::Value> values;
         for (size_t i = 0; i < Columns.size(); ++i) {
             const QString value = rs.ValueAt(row, fields[i]).toString();
-            // The name and e-mail go as stored; the other columns trimmed.
-            const bool asStored = i == 1 || i == 4;
-            values.emplace_back(asStored ? value : core::Trim(value));
+            values.emplace_back(Columns[i].trimmed ? core::Trim(value) : value);
         }
-        file.AddRow(values, kinds);
+        try {
+            file.AddRow(values, kinds);
+        } catch (const ExcelFile::CellError &e) {
+            // Which employee and column would not go, so that it can be mended.
+            throw core::RuntimeError(e.number(), QStringLiteral("%1 (employee %2, column %3)")
+                                                     .arg(e.description(), values[2].toString(),
+                                                          QLatin1String(Columns[size_t(e.column - 1)].sheet)));
+        }
     }
     file.CloseFile();
     return true;

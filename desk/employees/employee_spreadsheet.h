@@ -23,7 +23,8 @@ QString ImportFilePath();
 // path (replaced only once the file is complete). The number, badge and
 // telephone columns are text cells, so "00123" stays; an empty value is an
 // empty text. False, writing nothing, when there are no employees. Raises
-// the writer's and the database's run-time errors.
+// the writer's and the database's run-time errors, a cell's naming the
+// employee's number and the column; the file is then left as it was.
 bool ExportEmployees(db::Connection &connection, const QString &path);
 
 // The sheet "employee" of the workbook at path. Raises the reader's errors

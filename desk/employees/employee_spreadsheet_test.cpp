@@ -9,6 +9,7 @@
 #include "testing/rows.h"
 
 #include "core/codepage.h"
+#include "core/runtime_error.h"
 #include "db/connection.h"
 #include "db/fault.h"
 #include "db/recordset.h"
@@ -42,7 +43,7 @@ protected:
             .Set("empEmail", "ann@site.test")
             .Set("empVehicleNo", "1234")
             .Insert();
-        EmployeeRow(QStringLiteral("E2"), QStringLiteral("Zoë 語"), QStringLiteral("ENG")).Insert(); // the rest Null
+        EmployeeRow(QStringLiteral("E2 "), QStringLiteral("Zoë Tan"), QStringLiteral("ENG")).Insert(); // the rest Null
     }
     static QStringList Employees() { return EmployeeTableRows(); }
     void Button(forms::CommandButton FrmEmployeeProfile::*button, std::vector<ExpectedBox> expected)
@@ -107,7 +108,7 @@ TEST_F(EmployeeSpreadsheetTest, TheExportIsReadBackWithTheSameCellsByUsAndByTheO
         for (const core::Value &v : row)
             cells << v.toString();
     EXPECT_EQ(cells, QStringList({"0042", " Ann Lee ", "00123", "ADM", "ann@site.test", "0123456789", "03-555", "1234",
-                                  "", "Zoë ?", "E2", "ENG", "", "", "", ""}));
+                                  "", "Zoë Tan", "E2 ", "ENG", "", "", "", ""}));
     EXPECT_EQ(table.rows[0][7], core::Value(qint64(1234))); // by value: a number
 
     if (!spreadsheet::testing::OfficeAvailable())
@@ -119,7 +120,7 @@ TEST_F(EmployeeSpreadsheetTest, TheExportIsReadBackWithTheSameCellsByUsAndByTheO
     // Its text comes in the Windows-1252 code page.
     EXPECT_EQ(core::FromAnsi(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
               QStringList({"badgeNo,empName,empNo,empDept,empEmail,empHP,empPhone,empVehicleNo",
-                           "0042, Ann Lee ,00123,ADM,ann@site.test,0123456789,03-555,1234", ",Zoë ?,E2,ENG,,,,"}));
+                           "0042, Ann Lee ,00123,ADM,ann@site.test,0123456789,03-555,1234", ",Zoë Tan,E2 ,ENG,,,,"}));
 }
 
 TEST_F(EmployeeSpreadsheetTest, TheRenamedExportLoadsBackIntoAnEmptyTable)
@@ -130,7 +131,46 @@ TEST_F(EmployeeSpreadsheetTest, TheRenamedExportLoadsBackIntoAnEmptyTable)
     ASSERT_TRUE(QFile::copy(ExportFilePath(), ImportFilePath()));
     Import({Loaded()});
     EXPECT_EQ(Employees(),
-              QStringList({"00123|Ann Lee|0042|ADM|ann@site.test|0123456789|03-555|1234", "E2|Zoë ?||ENG||||"}));
+              QStringList({"00123|Ann Lee|0042|ADM|ann@site.test|0123456789|03-555|1234", "E2 |Zoë Tan||ENG||||"}));
+    // Loaded again over the same table, the number as stored finds each one.
+    Import({Loaded()});
+    EXPECT_EQ(Employees().size(), 2);
+}
+
+// A value the file cannot hold stops the export with the employee and the
+// column named, and the file of the last export stays as it was.
+TEST_F(EmployeeSpreadsheetTest, AValueTheFileCannotHoldNamesTheEmployeeAndKeepsTheLastExport)
+{
+    AddStaff();
+    Export();
+    QFile last(ExportFilePath());
+    ASSERT_TRUE(last.open(QIODevice::ReadOnly));
+    const QByteArray before = last.readAll();
+    last.close();
+    const struct {
+        const char *number;
+        const char *column;
+        QString value;
+        QString description;
+    } cases[] = {
+        {"P1", "empName", QStringLiteral("Łukasz Żółć"),
+         QStringLiteral("Overflow: \"Ł\" is not a character of the Windows-1252 code page (employee P1, column "
+                        "empName)")},
+        {"P2", "empVehicleNo", QString(248, 'V'),
+         QStringLiteral("Overflow: a text of 248 characters, where a cell holds 247 (employee P2, column "
+                        "empVehicleNo)")},
+    };
+    for (const auto &c : cases) {
+        EmployeeRow(QLatin1String(c.number), QStringLiteral("Name")).Set(c.column, c.value).Insert();
+        Button(&FrmEmployeeProfile::cmdExport,
+               {Box(QStringLiteral("Are you sure you want export employee data to excel file?"), forms::vbQuestion,
+                    forms::vbYes),
+                ErrorBox(core::errors::Overflow, c.description)});
+        ASSERT_TRUE(last.open(QIODevice::ReadOnly));
+        EXPECT_EQ(last.readAll(), before) << c.number;
+        last.close();
+        DbConnection().Execute(QStringLiteral("DELETE FROM Employee WHERE empNo = ?"), {QString::fromLatin1(c.number)});
+    }
 }
 
 TEST_F(EmployeeSpreadsheetTest, AnOfficeWorkbookAddsNewEmployeesAndUpdatesKnownOnes)

@@ -21,7 +21,11 @@ enum : quint16 { Integer = 0x0002, Number = 0x0003, Label = 0x0004, StartOfFile 
 constexpr int LongestText = 247;
 constexpr int LastRow = 32767;
 
-[[noreturn]] void Overflow() { throw core::RuntimeError(core::errors::Overflow, QStringLiteral("Overflow")); }
+[[noreturn]] void Overflow(const QString &why = {})
+{
+    throw core::RuntimeError(core::errors::Overflow,
+                             why.isEmpty() ? QStringLiteral("Overflow") : QStringLiteral("Overflow: ") + why);
+}
 
 void PutWord(QByteArray &bytes, quint16 value)
 {
@@ -30,6 +34,17 @@ void PutWord(QByteArray &bytes, quint16 value)
 }
 
 const QDate DayZero(1899, 12, 30);
+
+QString FirstCharacterOutsideCodePage(const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QString character = text.mid(i, text[i].isHighSurrogate() ? 2 : 1);
+        if (core::FromAnsi(core::ToAnsi(character)) != character)
+            return character;
+        i += character.size() - 1;
+    }
+    return {};
+}
 
 } // namespace
 
@@ -47,7 +62,8 @@ void ExcelFile::CloseFile()
 {
     PutWord(bytes_, EndOfFile);
     PutWord(bytes_, 0);
-    if (const core::FileResult written = core::WriteFile(fileName_, bytes_); !written)
+    // Owner-only whatever the umask: the file holds every employee's contacts.
+    if (const core::FileResult written = core::WriteFile(fileName_, bytes_, 0600); !written)
         throw core::RuntimeError(core::errors::PathFileAccess,
                                  QStringLiteral("Path/File access error: ") + written.message());
 }
@@ -67,7 +83,11 @@ void ExcelFile::EWriteString(int row, int column, const QString &value)
 {
     const QByteArray text = core::ToAnsi(value);
     if (text.size() > LongestText)
-        Overflow();
+        Overflow(QStringLiteral("a text of %1 characters, where a cell holds %2").arg(text.size()).arg(LongestText));
+    // A character the code page lacks would be written as "?" and lost.
+    if (core::FromAnsi(text) != value)
+        Overflow(QStringLiteral("\"%1\" is not a character of the Windows-1252 code page")
+                     .arg(FirstCharacterOutsideCodePage(value)));
     cellHeader(Label, quint16(8 + text.size()), row, column);
     bytes_.append(char(text.size()));
     bytes_.append(text);
@@ -97,23 +117,31 @@ void ExcelFile::AddRow(const std::vector<core::Value> &values, std::span<const K
         Overflow();
     for (size_t i = 0; i < values.size(); ++i) {
         const int column = int(i) + 1;
-        const core::Value &value = values[i];
-        if (value.isNull())
-            throw core::RuntimeError(core::errors::InvalidUseOfNull, QStringLiteral("Invalid use of Null"));
-        const QString text = value.toString();
-        if (i < kinds.size() && kinds[i] == Kind::Text) {
-            EWriteString(rowCounter_, column, text);
-        } else if (value.isNumber()) {
-            EWriteNumber(rowCounter_, column, value.toDouble());
-        } else if (std::holds_alternative<QDate>(value.storage())) {
-            EWriteNumber(rowCounter_, column, double(DayZero.daysTo(value.toDate())));
-        } else if (const std::optional<double> number = NumberOf(text)) {
-            EWriteNumber(rowCounter_, column, *number);
-        } else if (const std::optional<qint64> serial = DaySerialOf(text)) {
-            EWriteNumber(rowCounter_, column, double(*serial));
-        } else {
-            EWriteString(rowCounter_, column, text);
+        try {
+            addCell(column, values[i], i < kinds.size() ? kinds[i] : Kind::ByValue);
+        } catch (const core::RuntimeError &e) {
+            throw CellError(e, column);
         }
+    }
+}
+
+void ExcelFile::addCell(int column, const core::Value &value, Kind kind)
+{
+    if (value.isNull())
+        throw core::RuntimeError(core::errors::InvalidUseOfNull, QStringLiteral("Invalid use of Null"));
+    const QString text = value.toString();
+    if (kind == Kind::Text) {
+        EWriteString(rowCounter_, column, text);
+    } else if (value.isNumber()) {
+        EWriteNumber(rowCounter_, column, value.toDouble());
+    } else if (std::holds_alternative<QDate>(value.storage())) {
+        EWriteNumber(rowCounter_, column, double(DayZero.daysTo(value.toDate())));
+    } else if (const std::optional<double> number = NumberOf(text)) {
+        EWriteNumber(rowCounter_, column, *number);
+    } else if (const std::optional<qint64> serial = DaySerialOf(text)) {
+        EWriteNumber(rowCounter_, column, double(*serial));
+    } else {
+        EWriteString(rowCounter_, column, text);
     }
 }
 

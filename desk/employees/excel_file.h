@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/runtime_error.h"
 #include "core/value.h"
 
 #include <QByteArray>
@@ -18,18 +19,27 @@ namespace desk {
 //
 // Use: OpenFile, any writes, CloseFile. Rows and columns count from 1.
 // Errors are run-time errors for the caller's trap: Overflow (6) for a text
-// of more than 247 characters, an integer outside 0..65535, a row or column
-// beyond 32767 (nothing of that cell is written); InvalidUseOfNull for
-// AddRow given Null; the file helpers' error when CloseFile cannot write.
+// of more than 247 characters or with a character outside Windows-1252, an
+// integer outside 0..65535, a row or column beyond 32767 (nothing of that
+// cell is written); InvalidUseOfNull for AddRow given Null; the file
+// helpers' error when CloseFile cannot write. The file is made owner-only
+// (0600).
 class ExcelFile {
 public:
+    // An error of one cell of AddRow, with the cell's column (from 1).
+    class CellError : public core::RuntimeError {
+    public:
+        CellError(const core::RuntimeError &error, int cellColumn) : core::RuntimeError(error), column(cellColumn) {}
+        int column;
+    };
+
     // How AddRow writes a value: by what it reads as, or always as text.
     enum class Kind { ByValue, Text };
 
     void OpenFile(const QString &fileName);
     void CloseFile();
 
-    // Text is written in Windows-1252, a character outside it as "?".
+    // Text is written in Windows-1252, one byte a character.
     void EWriteString(int row, int column, const QString &value);
     void EWriteInteger(int row, int column, long value);
     void EWriteNumber(int row, int column, double value);
@@ -38,7 +48,8 @@ public:
     // on: ByValue writes a value that reads as a number as a number cell, a
     // date as its day serial (days since 30 Dec 1899, halves to the even
     // day), anything else as text; Text always writes text. kinds may be
-    // shorter than values (the rest are ByValue).
+    // shorter than values (the rest are ByValue). A cell's error is raised
+    // as a CellError.
     void AddRow(const std::vector<core::Value> &values, std::span<const Kind> kinds = {});
 
     // The bytes written so far (for tests).
@@ -46,6 +57,7 @@ public:
 
 private:
     void cellHeader(quint16 record, quint16 length, int row, int column);
+    void addCell(int column, const core::Value &value, Kind kind);
 
     QString fileName_;
     QByteArray bytes_;

@@ -7,6 +7,8 @@
 
 #include <QFile>
 
+#include <sys/stat.h>
+
 namespace desk::testing {
 namespace {
 
@@ -42,8 +44,7 @@ TEST_F(ExcelFileTest, EachCellIsOneRecordOfItsKind)
     EXPECT_EQ(Cells([](ExcelFile &f) { f.EWriteInteger(2, 3, 300); }), Hex("02000900 0100 0200 000000 2C01"));
     EXPECT_EQ(Cells([](ExcelFile &f) { f.EWriteNumber(1, 2, 123.0); }),
               Hex("03000F00 0000 0100 000000 0000000000C05E40"));
-    // Characters the code page lacks become "?".
-    EXPECT_EQ(Cells([](ExcelFile &f) { f.EWriteString(1, 1, QStringLiteral("é€語")); }),
+    EXPECT_EQ(Cells([](ExcelFile &f) { f.EWriteString(1, 1, QStringLiteral("é€?")); }),
               Hex("04000B00 0000 0000 000000 03 E9803F"));
 }
 
@@ -80,18 +81,42 @@ TEST_F(ExcelFileTest, ValuesThatDoNotFitRaiseOverflowAndWriteNothingOfTheCell)
         const char *what;
         std::function<void(ExcelFile &)> write;
         long error;
+        QString description;
     } cases[] = {
-        {"248 characters", [](ExcelFile &f) { f.EWriteString(1, 1, QString(248, 'a')); }, core::errors::Overflow},
-        {"integer 65536", [](ExcelFile &f) { f.EWriteInteger(1, 1, 65536); }, core::errors::Overflow},
-        {"integer -1", [](ExcelFile &f) { f.EWriteInteger(1, 1, -1); }, core::errors::Overflow},
-        {"row 32768", [](ExcelFile &f) { f.EWriteNumber(32768, 1, 1); }, core::errors::Overflow},
-        {"Null", [](ExcelFile &f) { f.AddRow({core::Value()}); }, core::errors::InvalidUseOfNull},
+        {"248 characters", [](ExcelFile &f) { f.EWriteString(1, 1, QString(248, 'a')); }, core::errors::Overflow,
+         "Overflow: a text of 248 characters, where a cell holds 247"},
+        // A letter the code page lacks is not silently written as "?".
+        {"a letter outside the code page", [](ExcelFile &f) { f.EWriteString(1, 1, QStringLiteral("Żółć")); },
+         core::errors::Overflow, "Overflow: \"Ż\" is not a character of the Windows-1252 code page"},
+        {"a character beyond the plane", [](ExcelFile &f) { f.EWriteString(1, 1, QStringLiteral("é😀")); },
+         core::errors::Overflow, "Overflow: \"😀\" is not a character of the Windows-1252 code page"},
+        {"integer 65536", [](ExcelFile &f) { f.EWriteInteger(1, 1, 65536); }, core::errors::Overflow, "Overflow"},
+        {"integer -1", [](ExcelFile &f) { f.EWriteInteger(1, 1, -1); }, core::errors::Overflow, "Overflow"},
+        {"row 32768", [](ExcelFile &f) { f.EWriteNumber(32768, 1, 1); }, core::errors::Overflow, "Overflow"},
+        {"Null", [](ExcelFile &f) { f.AddRow({core::Value()}); }, core::errors::InvalidUseOfNull,
+         "Invalid use of Null"},
     };
     for (const auto &c : cases) {
         ExcelFile file;
         file.OpenFile(File(QStringLiteral("out.xls")));
-        EXPECT_EQ(ErrorOf([&] { c.write(file); }), c.error) << c.what;
+        try {
+            c.write(file);
+            ADD_FAILURE() << c.what << ": no error";
+        } catch (const core::RuntimeError &e) {
+            EXPECT_EQ(e.number(), c.error) << c.what;
+            EXPECT_EQ(e.description(), c.description) << c.what;
+        }
         EXPECT_EQ(file.Bytes().size(), 8) << c.what;
+    }
+    // A cell of a row says which column it is.
+    ExcelFile file;
+    file.OpenFile(File(QStringLiteral("out.xls")));
+    try {
+        file.AddRow({QStringLiteral("fine"), QStringLiteral("Łukasz")});
+        ADD_FAILURE() << "no error";
+    } catch (const ExcelFile::CellError &e) {
+        EXPECT_EQ(e.column, 2);
+        EXPECT_EQ(e.number(), core::errors::Overflow);
     }
 }
 
@@ -115,6 +140,26 @@ TEST_F(ExcelFileTest, TheTargetIsReplacedOnlyByAWholeFile)
     again.OpenFile(old.fileName());
     again.CloseFile();
     EXPECT_EQ(QFile(old.fileName()).size(), 12);
+}
+
+// The file holds every employee's contacts: owner-only, whatever the umask
+// and whatever the mode of the file it replaces.
+TEST_F(ExcelFileTest, TheFileIsOwnerOnlyWhateverTheUmask)
+{
+    const QString path = File(QStringLiteral("out.xls"));
+    const mode_t before = ::umask(0);
+    for (bool replacing : {false, true}) {
+        if (replacing) {
+            ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0666), 0);
+        }
+        ExcelFile file;
+        file.OpenFile(path);
+        file.CloseFile();
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << (replacing ? "replacing" : "new");
+    }
+    ::umask(before);
 }
 
 } // namespace

@@ -288,8 +288,10 @@ void FrmBreakTimeRegistration::cmdOK_Click()
 {
     try {
         const QString number = core::Trim(cboEmpID.Text());
+        // A number typed without Enter is looked up first: the question below
+        // then asks about that employee's break as the boxes now show it.
         if (number != lookedUp_)
-            return LookupBreak();
+            LookupBreak();
         if (!EmployeeExists(DbConnection(), number)) {
             forms::MsgBox(QStringLiteral("Employee Number Not Found!"), forms::vbExclamation);
             return cboEmpID.SetFocus();
@@ -393,10 +395,18 @@ void FrmBreakTimeRegistration::cmdOK_Exit_Click()
             InsertTimeOut(DbConnection(), number, day, ParseClockText(txtTimeOut_Exit.Text()), ExitPermitCode, keyedBy,
                           txtPurpose_Exit.Text(), txtApprove_Exit.Text());
         } else {
+            // A return is asked for, as on the Lunch tab: a second click on
+            // Save just after the time-out must not record one.
+            if (!Ask(QStringLiteral("Save Time In?")))
+                return;
             CompleteExitPermit(DbConnection(), permit->erid, ParseClockText(txtTimeIn_Exit.Text()), keyedBy,
                                txtPurpose_Exit.Text(), txtApprove_Exit.Text());
             forms::MsgBox(QStringLiteral("Record is saving successfully."), forms::vbInformation);
         }
+        // Ready for the next scan, and an Enter that follows the save looks
+        // up instead of saving again; the focus first, as it stops the clock
+        // that the look-up starts again.
+        cboEmpID_Exit.SetFocus();
         LookupExitPermit();
     } catch (const core::RuntimeError &e) {
         forms::ShowError(e);

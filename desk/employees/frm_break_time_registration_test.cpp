@@ -156,11 +156,23 @@ TEST_F(BreakRegistrationTest, AScannedNumberIsLookedUpTrimmedAndSavedOnlyForAnEm
         Click(window.cmdOK);
     }
     EXPECT_TRUE(window.cboEmpID.HasFocus());
-    // A number typed without Enter is looked up by Save, which then stops.
+    // A number typed without Enter is looked up by Save, which then asks
+    // about that employee's break and saves it.
     window.cboEmpID.SetText(QStringLiteral("100"));
-    Click(window.cmdOK);
+    {
+        ScriptedMessageBoxes expected({Question("Save Time Out?", forms::vbYes)});
+        Click(window.cmdOK);
+    }
     EXPECT_EQ(window.txtEmpName.Text(), QStringLiteral("Ann Lee"));
-    EXPECT_EQ(Rows().size(), 1);
+    EXPECT_EQ(Rows(),
+              QStringList({"200|2026-12-17|1|09:00:00|-|-|GUARD|-|-", "100|2026-12-17|1|09:00:00|-|-|GUARD|-|-"}));
+    window.cboEmpID.SetText(QStringLiteral("200"));
+    clock.Advance(std::chrono::minutes(4));
+    {
+        ScriptedMessageBoxes expected({Question("Save Time In?", forms::vbYes)});
+        Click(window.cmdOK);
+    }
+    EXPECT_EQ(Rows().value(0), QStringLiteral("200|2026-12-17|1|09:00:00|09:04:00|-|GUARD|-|-"));
 }
 
 TEST_F(BreakRegistrationTest, TheDayOfTheSaveIsTheDayBooked)
@@ -188,6 +200,17 @@ TEST_F(BreakRegistrationTest, ExitPermitsOpenAndCloseOneAfterAnother)
     EXPECT_EQ(window.txtPurpose_Exit.Text(), QStringLiteral("Bank"));
     EXPECT_EQ(TextColour(window.txtTimeIn_Exit), ClockColour);
     EXPECT_TRUE(window.cmdProperty_Exit.Enabled());
+    // The focus is back in the number box while the clock runs in Time In:
+    // an Enter that follows looks up, and a second click on Save asks.
+    EXPECT_TRUE(window.cboEmpID_Exit.HasFocus());
+    PressKey(window, Qt::Key_Return);
+    clock.Advance(std::chrono::seconds(1));
+    EXPECT_EQ(window.txtTimeIn_Exit.Text(), QStringLiteral("09:00:01 AM"));
+    {
+        ScriptedMessageBoxes expected({Question("Save Time In?", forms::vbNo)});
+        Click(window.cmdOK_Exit);
+    }
+    EXPECT_EQ(Rows(), QStringList({"100|2026-12-17|2|09:00:00|-|-|GUARD|Bank|Boss"}));
     {
         forms::testing::ScriptedWindows windows;
         RegisterWindow<FakePropertyRelease>(QStringLiteral("frmPropertyReleaseOut"));
@@ -199,12 +222,14 @@ TEST_F(BreakRegistrationTest, ExitPermitsOpenAndCloseOneAfterAnother)
     clock.Advance(std::chrono::minutes(30));
     window.txtApprove_Exit.SetText(QStringLiteral("Chief"));
     {
-        ScriptedMessageBoxes expected({Box(QStringLiteral("Record is saving successfully."), forms::vbInformation)});
+        ScriptedMessageBoxes expected({Question("Save Time In?", forms::vbYes),
+                                       Box(QStringLiteral("Record is saving successfully."), forms::vbInformation)});
         Click(window.cmdOK_Exit);
     }
-    EXPECT_EQ(Rows(), QStringList({"100|2026-12-17|2|09:00:00|09:30:00|-|GUARD|Bank|Chief"}));
+    EXPECT_EQ(Rows(), QStringList({"100|2026-12-17|2|09:00:00|09:30:01|-|GUARD|Bank|Chief"}));
     EXPECT_EQ(window.txtPurpose_Exit.Text(), QString());
     EXPECT_EQ(TextColour(window.txtTimeOut_Exit), ClockColour);
+    EXPECT_TRUE(window.cboEmpID_Exit.HasFocus());
     Click(window.cmdOK_Exit); // a second permit of the day
     EXPECT_EQ(Rows().size(), 2);
 

@@ -80,14 +80,28 @@ void frmBreakTimeSetting::Form_Load()
         // A stored minute that is no multiple of 5 shows as the nearest entry,
         // halves going to the even one.
         const int minuteEntry = int(std::nearbyint(duration.minutes / 5.0));
-        cboDurationHr.SetListIndex(std::min(duration.hours, LastHour));
-        cboDurationMin.SetListIndex(std::min(minuteEntry, LastMinuteEntry));
+        SelectStored(cboDurationHr, duration.hours, QStringLiteral("DurationHour"), duration.hours);
+        SelectStored(cboDurationMin, minuteEntry, QStringLiteral("DurationMin"), duration.minutes);
         txtCommFileLoc.SetText(GetLocation(0));
         txtAttnFileFormat.SetText(GetLocation(1));
         txtAttnTrans.SetText(GetLocation(2));
         (GetEntryTypeMethod() == QLatin1String("Yes") ? optManual : optTimeClock).SetValue(true);
     } catch (const core::RuntimeError &e) {
         forms::ShowError(e);
+    }
+}
+
+void frmBreakTimeSetting::SelectStored(forms::ComboBox &list, int entry, const QString &key, int stored)
+{
+    // A stored length the list does not offer is said, and the list left
+    // without a choice, rather than shown as another length than the one
+    // the lateness is reckoned by; the rest of the load goes on, so that a
+    // save cannot write empty paths over the stored ones.
+    try {
+        list.SetListIndex(entry);
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e.number(),
+                         QStringLiteral("%1 (%2 is %3 in the settings file)").arg(e.description(), key).arg(stored));
     }
 }
 

@@ -46,6 +46,7 @@ protected:
     void Form_Load() override;
 
 private:
+    void SelectStored(forms::ComboBox &list, int entry, const QString &key, int stored);
     void ChoosePath(forms::TextBox &box);
     void CmdOK_Click();
     bool Refuse(const QString &message);

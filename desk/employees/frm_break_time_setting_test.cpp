@@ -1,6 +1,7 @@
 #include "frm_break_time_setting.h"
 
 #include "common/settings_file.h"
+#include "testing/boxes.h"
 #include "testing/desk_test.h"
 
 #include "core/fault.h"
@@ -91,6 +92,44 @@ TEST_F(BreakTimeSettingTest, ManualEntryKeepsTheClockPathsAndBadDurationsOpenAsT
     EXPECT_EQ(Get("BreakTimeEntryTypeSetting", "Manual"), QStringLiteral("Yes"));
     EXPECT_EQ(Get("BreakTimeDuration", "DurationHour"), QStringLiteral("0"));
     EXPECT_EQ(Get("ClockSetting", "TransLogLocation"), QStringLiteral("/clock/att.txt"));
+}
+
+// A stored length beyond the lists is said and not shown as another; the
+// paths and the entry type still load, and Save waits for a choice.
+TEST_F(BreakTimeSettingTest, AStoredLengthBeyondTheListsIsSaidAndLeftUnchosen)
+{
+    const struct {
+        const char *hours;
+        const char *minutes;
+        const char *key;
+        const char *shownHours;
+        const char *shownMinutes;
+        const char *refusal;
+    } cases[] = {
+        {"13", "05", "DurationHour is 13", "", "05", "Duration (by Hour) setting is not available to be save."},
+        {"1", "63", "DurationMin is 63", "1", "", "Duration (by Min) setting is not available to be save."},
+    };
+    for (const auto &c : cases) {
+        Set("BreakTimeDuration", "DurationHour", QLatin1String(c.hours));
+        Set("BreakTimeDuration", "DurationMin", QLatin1String(c.minutes));
+        Set("BreakTimeEntryTypeSetting", "Manual", "No");
+        Set("ClockSetting", "CommLocation", "/clock/comm.ini");
+        {
+            ScriptedMessageBoxes expected(
+                {ErrorBox(380, QStringLiteral("Invalid property value (%1 in the settings file)").arg(c.key))});
+            Open();
+        }
+        EXPECT_EQ(window->cboDurationHr.Text(), QLatin1String(c.shownHours)) << c.key;
+        EXPECT_EQ(window->cboDurationMin.Text(), QLatin1String(c.shownMinutes)) << c.key;
+        EXPECT_EQ(window->txtCommFileLoc.Text(), QStringLiteral("/clock/comm.ini")) << c.key;
+        EXPECT_TRUE(window->optTimeClock.Value()) << c.key;
+        {
+            ScriptedMessageBoxes expected({Refusal(c.refusal)});
+            Click(window->CmdOK);
+        }
+        EXPECT_EQ(Get("BreakTimeDuration", "DurationHour"), QLatin1String(c.hours)) << c.key;
+        window.reset();
+    }
 }
 
 TEST_F(BreakTimeSettingTest, ASettingsFileThatCannotBeWrittenIsSaidAndTheWindowStays)

@@ -83,10 +83,12 @@ void FrmEmployeeProfile::layOut()
         b->Move(left, 420, 855, 420);
         left += 900;
     }
-    lblNavigation.Move(4800, 240, 1215, 255);
-    fraNavigation.Move(4800, 480, 1455, 435);
-    OptionOff.Move(0, 60, 675, 315);
-    OptionOn.Move(720, 60, 675, 315);
+    // The label under the frame's title and the option buttons within their
+    // own frame's border.
+    lblNavigation.Move(4800, 300, 1215, 255);
+    fraNavigation.Move(4800, 555, 1455, 435);
+    OptionOff.Move(60, 90, 615, 300);
+    OptionOn.Move(720, 90, 675, 300);
     left = 6360;
     for (forms::CommandButton *b : {&cmdTop, &cmdPrevious, &cmdNext, &cmdEnd}) {
         b->Move(left, 420, 795, 420);
@@ -226,7 +228,8 @@ void FrmEmployeeProfile::LoadDepartments()
 void FrmEmployeeProfile::LoadDirectoryEmployees()
 {
     if (directory_.server.isEmpty()) {
-        forms::MsgBox(QStringLiteral("You must setup your Exchange Server Name."), forms::vbOKOnly);
+        // The program's own title, not the product caption.
+        forms::MsgBox(QStringLiteral("You must setup your Exchange Server Name."), forms::vbOKOnly, QString());
         return;
     }
     try {

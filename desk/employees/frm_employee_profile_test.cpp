@@ -10,6 +10,9 @@
 #include "db/recordset.h"
 #include "forms/testing.h"
 
+#include <QGroupBox>
+#include <QStyleOptionGroupBox>
+
 namespace desk::testing {
 namespace {
 
@@ -76,10 +79,32 @@ protected:
     std::unique_ptr<FrmEmployeeProfile> window;
 };
 
+// Every control of a frame inside the frame's border and under its title, as
+// the window's style draws them: "frame/control" for each that is not.
+QStringList ControlsOutsideTheirFrames(const QWidget &window)
+{
+    QStringList outside;
+    for (const QGroupBox *box : window.findChildren<QGroupBox *>()) {
+        QStyleOptionGroupBox option;
+        option.initFrom(box);
+        option.text = box->title();
+        option.subControls = QStyle::SC_GroupBoxFrame;
+        if (!box->title().isEmpty())
+            option.subControls |= QStyle::SC_GroupBoxLabel;
+        const QRect inner = box->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxContents,
+                                                         box);
+        for (const QWidget *child : box->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+            if (!inner.contains(child->geometry()))
+                outside << box->objectName() + '/' + child->objectName();
+    }
+    return outside;
+}
+
 TEST_F(EmployeeProfileTest, BrowsingStartsAfterTheLastEmployeeAndShowsEveryField)
 {
     Open();
     EXPECT_EQ(forms::testing::CaptionsThatDoNotFit(*window), QStringList());
+    EXPECT_EQ(ControlsOutsideTheirFrames(*window), QStringList());
     EXPECT_FALSE(window->cmdTop.Enabled());
     EXPECT_FALSE(window->OptionOn.Value());
     EXPECT_EQ(window->cboDepartment.List(0), QStringLiteral("ADM"));

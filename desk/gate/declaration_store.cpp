@@ -126,19 +126,15 @@ std::optional<qint64> FindPendingDeclarationOnSite(db::Connection &connection, c
                                        {idNumber}));
 }
 
-void SaveDeclaration(db::Connection &connection, const VisitHeader &visit, const db::Recordset &lines)
+namespace {
+
+// The lines of one save: those added in the window or of the pending
+// declaration go, in record order and numbered from 1, under the pending
+// declaration (its own lines deleted first) or, without one, under a new
+// master; lines of earlier declarations are changed where they are stored.
+void WriteVisitLines(db::Connection &connection, const VisitHeader &visit, const std::vector<DeclaredLine> &read,
+                     const std::optional<qint64> &pending)
 {
-    const std::vector<DeclaredLine> read = ReadLines(lines);
-    OwnTransaction transaction(connection);
-    const std::optional<qint64> pending = FindPendingDeclaration(connection, visit.idNumber);
-    if (read.empty()) {
-        if (pending) {
-            DeleteLines(connection, *pending);
-            connection.Execute(QStringLiteral("DELETE FROM ItemDeclaration_Master WHERE IDId = ?"), {*pending});
-        }
-        transaction.Commit();
-        return;
-    }
     std::optional<qint64> visitDeclaration;
     int lineNo = 0;
     for (const DeclaredLine &line : read) {
@@ -154,6 +150,20 @@ void SaveDeclaration(db::Connection &connection, const VisitHeader &visit, const
         }
         InsertLine(connection, *visitDeclaration, ++lineNo, line);
     }
+}
+
+} // namespace
+
+void SaveDeclaration(db::Connection &connection, const VisitHeader &visit, const db::Recordset &lines)
+{
+    const std::vector<DeclaredLine> read = ReadLines(lines);
+    OwnTransaction transaction(connection);
+    const std::optional<qint64> pending = FindPendingDeclaration(connection, visit.idNumber);
+    if (read.empty() && pending) {
+        DeleteLines(connection, *pending);
+        connection.Execute(QStringLiteral("DELETE FROM ItemDeclaration_Master WHERE IDId = ?"), {*pending});
+    }
+    WriteVisitLines(connection, visit, read, pending);
     transaction.Commit();
 }
 
@@ -161,17 +171,11 @@ void SaveCheckInDeclaration(db::Connection &connection, const VisitHeader &visit
 {
     const std::vector<DeclaredLine> read = ReadLines(lines);
     OwnTransaction transaction(connection);
-    std::optional<qint64> declaration;
-    int lineNo = 0;
-    for (const DeclaredLine &line : read) {
-        if (line.declarationId != 0) {
-            UpdateEarlierLine(connection, line);
-            continue;
-        }
-        if (!declaration)
-            declaration = InsertMaster(connection, visit);
-        InsertLine(connection, *declaration, ++lineNo, line);
-    }
+    // A declaration still pending at check-in is one whose out window was
+    // cancelled when the visitor left: the window listed its lines as this
+    // visit's, so they go on in it rather than beside a second pending one
+    // that no check-out would close.
+    WriteVisitLines(connection, visit, read, FindPendingDeclaration(connection, visit.idNumber));
     transaction.Commit();
 }
 
@@ -250,11 +254,18 @@ void RecordTakingOut(db::Connection &connection, const std::optional<CheckOut> &
                      const std::vector<LineStamp> &lines)
 {
     OwnTransaction transaction(connection);
-    if (checkOut)
-        ExecuteOnOneRow(connection,
-                        QStringLiteral("UPDATE ItemDeclaration_Master SET DateOut = ?, KeyedByOut = ?, TimeOut = ?, "
-                                       "FlagOut = 1 WHERE IDId = ?"),
-                        {checkOut->day, checkOut->keyedBy, checkOut->time, checkOut->declarationId});
+    if (checkOut) {
+        const QString close = QStringLiteral(
+            "UPDATE ItemDeclaration_Master SET DateOut = ?, KeyedByOut = ?, TimeOut = ?, FlagOut = 1 WHERE ");
+        const db::Params stamp{checkOut->day, checkOut->keyedBy, checkOut->time, checkOut->declarationId};
+        ExecuteOnOneRow(connection, close + QStringLiteral("IDId = ?"), stamp);
+        // Any other declaration of the visitor still pending is of a visit
+        // that ended without its out window: the visitor leaves now, and what
+        // it holds becomes left behind, as the listed lines did.
+        connection.Execute(close + QStringLiteral("FlagOut = 0 AND IDNo = "
+                                                  "(SELECT IDNo FROM ItemDeclaration_Master WHERE IDId = ?)"),
+                           stamp);
+    }
     StampLines(connection,
                QStringLiteral("UPDATE ItemDeclaration_Details SET ItemDateOut = ?, ItemTimeOut = ? "
                               "WHERE IDId = ? AND LineNo = ?"),

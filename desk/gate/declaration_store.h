@@ -85,11 +85,11 @@ struct VisitHeader {
 // earlier declaration that is no longer there raises the row-changed error.
 void SaveDeclaration(db::Connection &connection, const VisitHeader &visit, const db::Recordset &lines);
 
-// Writes the handed-back lines (as SaveDeclaration reads them) at check-in:
-// the lines added in the window (IDId 0) under one new master with the header,
-// numbered 1, 2, 3 ... in record order. Lines of earlier declarations are left
-// as stored, and a pending declaration from an earlier visit stays as it is.
-// Nothing is written when no line is new.
+// Writes the handed-back lines (as SaveDeclaration reads them) at check-in,
+// as SaveDeclaration does, but a record with no line writes nothing. A
+// declaration still pending (its out window was cancelled when the visitor
+// last left) is the visit's: its lines and the new ones go on in it, and no
+// second pending declaration is made.
 void SaveCheckInDeclaration(db::Connection &connection, const VisitHeader &visit, const db::Recordset &lines);
 
 // Removes the visitor's pending declaration (master, then lines), when there
@@ -148,8 +148,9 @@ struct CheckOut {
 };
 
 // The out window's OK: the check-out (when given), then every listed line,
-// taken out at its stamp or not, in one transaction. A declaration or line
-// that is no longer there raises the row-changed error and nothing is
+// taken out at its stamp or not, in one transaction. The check-out closes the
+// declaration given and any other of the visitor still pending. A declaration
+// or line that is no longer there raises the row-changed error and nothing is
 // written.
 void RecordTakingOut(db::Connection &connection, const std::optional<CheckOut> &checkOut,
                      const std::vector<LineStamp> &lines);

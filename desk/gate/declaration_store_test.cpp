@@ -152,31 +152,72 @@ TEST_F(DeclarationStoreTest, ASaveFailingAtAnyStepWritesNothing)
     EXPECT_EQ(Column("SELECT count(*) FROM ItemDeclaration_Master"), QStringList({"2"}));
 }
 
-// Lines of earlier declarations are changed where they are stored.
-TEST_F(DeclarationStoreTest, ACheckInPutsOnlyTheNewLinesUnderANewDeclaration)
+// A check-in's lines: with no pending declaration the new lines go under a
+// new one; a declaration still pending (its out window was cancelled) is the
+// visit's and takes them, as the window listed its lines as this visit's.
+// Lines of earlier, closed declarations are changed where they are stored.
+struct CheckInCase {
+    const char *name;
+    bool stale;                              // a pending declaration with lines 1, 2
+    std::vector<std::pair<int, int>> record; // (0 new / 1 earlier / 2 stale, LineNo)
+    QStringList lines;                       // E earlier, S stale, N a new master
+    int masters;
+};
+
+void PrintTo(const CheckInCase &c, std::ostream *os) { *os << c.name; }
+
+class CheckInTest : public DeclarationStoreTest, public ::testing::WithParamInterface<CheckInCase> {};
+
+TEST_P(CheckInTest, PutsTheVisitsLinesUnderItsOnePendingDeclaration)
 {
     const qint64 earlier = Declaration(Visitor, true);
     Line(earlier, 1);
-    const qint64 stale = Declaration(Visitor, false); // its out window was cancelled
-    Line(stale, 1);
-    Record({{earlier, 1, "Edited"}, {stale, 1, "Kept"}});
+    const qint64 stale = GetParam().stale ? Declaration(Visitor, false, Monday.addDays(-7)) : 0;
+    if (stale) {
+        Line(stale, 1);
+        Line(stale, 2);
+    }
+    std::vector<RecordLine> lines;
+    for (const auto &[from, lineNo] : GetParam().record) {
+        const qint64 id = from == 0 ? 0 : from == 1 ? earlier : stale;
+        lines.push_back({id, lineNo, QStringLiteral("%1%2").arg(QChar("NES"[from])).arg(lineNo)});
+    }
+    Record(lines);
     gate::SaveCheckInDeclaration(DbConnection(), visit, record);
-    EXPECT_EQ(Column("SELECT count(*) FROM ItemDeclaration_Master"), QStringList({"2"}));
-    EXPECT_EQ(Lines(),
-              QStringList({QStringLiteral("%1:1:Edited").arg(earlier), QStringLiteral("%1:1:Kept").arg(stale)}));
 
-    db::Recordset withNewLines;
-    Fill(withNewLines, {{0, 4, "Laptop"}, {earlier, 1, "Edited again"}, {0, 9, "Camera"}});
-    gate::SaveCheckInDeclaration(DbConnection(), visit, withNewLines);
-    const qint64 added = stale + 1;
-    EXPECT_EQ(Lines(),
-              QStringList({QStringLiteral("%1:1:Edited again").arg(earlier), QStringLiteral("%1:1:Kept").arg(stale),
-                           QStringLiteral("%1:1:Laptop").arg(added), QStringLiteral("%1:2:Camera").arg(added)}));
-    EXPECT_EQ(Column("SELECT IDNo || '|' || KeyedByIn || '|' || DateIn || '|' || FlagOut FROM ItemDeclaration_Master "
-                     "WHERE IDId = " +
-                     QString::number(added)),
-              QStringList({Visitor + "|GUARD|2026-01-05|0"}));
+    const qint64 added = (stale ? stale : earlier) + 1;
+    QStringList named;
+    for (QString line : Lines()) {
+        const qint64 id = line.section(':', 0, 0).toLongLong();
+        named << line.replace(0, line.indexOf(':'), id == earlier ? "E" : id == stale ? "S" : id == added ? "N" : "?");
+    }
+    EXPECT_EQ(named, GetParam().lines);
+    EXPECT_EQ(Column("SELECT count(*) FROM ItemDeclaration_Master"),
+              QStringList({QString::number(GetParam().masters)}));
+    EXPECT_EQ(Column("SELECT count(*) FROM ItemDeclaration_Master WHERE FlagOut = 0"),
+              QStringList({GetParam().masters > 1 ? "1" : "0"}));
+    if (GetParam().masters == 2 && !stale) {
+        EXPECT_EQ(Column("SELECT IDNo || '|' || KeyedByIn || '|' || DateIn || '|' || TimeIn FROM "
+                         "ItemDeclaration_Master WHERE IDId = " +
+                         QString::number(added)),
+                  QStringList({Visitor + "|GUARD|2026-01-05|09:30:00"}));
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, CheckInTest,
+    ::testing::Values(
+        CheckInCase{"NewLinesUnderANewDeclaration", false, {{0, 4}, {1, 1}, {0, 9}}, {"E:1:E1", "N:1:N4", "N:2:N9"}, 2},
+        CheckInCase{"OnlyEarlierLinesWriteNoDeclaration", false, {{1, 1}}, {"E:1:E1"}, 1},
+        CheckInCase{"TheStaleDeclarationTakesTheNewLines",
+                    true,
+                    {{2, 1}, {2, 2}, {0, 3}, {1, 1}},
+                    {"E:1:E1", "S:1:S1", "S:2:S2", "S:3:N3"},
+                    2},
+        CheckInCase{
+            "ALineOfTheStaleOneRemovedInTheWindowIsGone", true, {{0, 3}, {2, 2}}, {"E:1:M1", "S:1:N3", "S:2:S2"}, 2},
+        CheckInCase{"OnlyEarlierLinesKeepTheStaleOne", true, {{1, 1}}, {"E:1:E1", "S:1:M1", "S:2:M2"}, 2}),
+    [](const auto &checkInCase) { return std::string(checkInCase.param.name); });
 
 TEST_F(DeclarationStoreTest, ACheckInFailingAtAnyStepWritesNothing)
 {
@@ -321,6 +362,27 @@ TEST_F(DeclarationStoreTest, TakingOutWritesTheCheckOutAndEveryLineOrNothing)
               }),
               db::errors::RowChanged);
     EXPECT_EQ(DeclarationTables(), before);
+}
+
+// A second pending declaration of the visitor (made by a check-in before the
+// stale one was taken on) is closed with the one handed over: its unticked
+// lines are then left behind and found under Item Out.
+TEST_F(DeclarationStoreTest, TheCheckOutClosesEveryPendingDeclarationOfTheVisitorOnly)
+{
+    const qint64 stale = Declaration(Visitor, false);
+    Line(stale, 1);
+    const qint64 second = Declaration(Visitor, false);
+    Line(second, 1);
+    const qint64 other = Declaration("OTHER", false);
+    Line(other, 1);
+    gate::RecordTakingOut(DbConnection(), gate::CheckOut{stale, "GUARD", Monday, QTime(17, 5)},
+                          {{stale, 1, Monday, QTime(17, 0)}, {second, 1, {}, {}}});
+    EXPECT_EQ(
+        Column("SELECT IDId || '|' || FlagOut || '|' || coalesce(KeyedByOut, '-') || '|' || "
+               "coalesce(CAST(DateOut AS TEXT), '-') FROM ItemDeclaration_Master ORDER BY IDId"),
+        QStringList({QStringLiteral("%1|1|GUARD|2026-01-05").arg(stale),
+                     QStringLiteral("%1|1|GUARD|2026-01-05").arg(second), QStringLiteral("%1|0|-|-").arg(other)}));
+    EXPECT_EQ(gate::LeftBehindIdNumbers(DbConnection()), QStringList({Visitor}));
 }
 
 TEST_F(DeclarationStoreTest, TheListsReadOnlyTheLinesNotTakenOutThroughTheirIndex)

@@ -17,6 +17,7 @@
 #include "common/session.h"
 #include "common/window_catalog.h"
 #include "common/window_interfaces.h"
+#include "core/clock.h"
 #include "db/connection.h"
 #include "db/recordset.h"
 #include "forms/show.h"
@@ -91,8 +92,8 @@ protected:
         forms::ShowModal(*window, nullptr);
         ASSERT_TRUE(face.ReturnFlag());
         RegistrationRow(Visitor, "V001", Monday, QTime(9, 30)).Insert();
-        SaveDeclaration(DbConnection(), {Visitor, "Tan Mei", "Acme", "ADMIN", Monday, QTime(9, 30)},
-                        face.ItemDeclarationDetails());
+        SaveCheckInDeclaration(DbConnection(), {Visitor, "Tan Mei", "Acme", "ADMIN", core::Today(), QTime(9, 30)},
+                               face.ItemDeclarationDetails());
     }
 
     // The desk's check-out: the out window, then the visit leaves.
@@ -178,6 +179,35 @@ TEST_F(GateFlowTest, AnItemLeftBehindAtCheckOutIsFoundUnderItemOutAndTickedOut)
               QStringList({"frmItemDeclarationOut", "frmItemDeclaredSearch", "frmItemDeclaredSearch"}));
     EXPECT_EQ(Column("SELECT ItemDateOut FROM ItemDeclaration_Details ORDER BY LineNo"),
               QStringList({"2026-01-05", "2026-01-07"}));
+}
+
+// The visitor leaves once with the out window cancelled; at the next visit
+// the items still declared are listed beside the new one, and the check-out
+// lets out all of them: what stays is left behind and found under Item Out.
+TEST_F(GateFlowTest, AfterACancelledOutWindowTheNextVisitTakesItsItemsOnAndTheCheckOutClosesThem)
+{
+    CheckIn({"Laptop"});
+    CheckOut([](frmItemDeclarationOut &w) { Click(w.cmdCancel); });
+    clock.set(QDateTime(Monday.addDays(1), QTime(9, 0)));
+    CheckIn({"Camera"});
+    EXPECT_EQ(Column("SELECT count(*) FROM ItemDeclaration_Master WHERE FlagOut = 0"), QStringList({"1"}));
+    CheckOut([&](frmItemDeclarationOut &w) {
+        ASSERT_EQ(w.lvwItemDeclaration.ListCount(), 2);
+        EXPECT_EQ(w.lvwItemDeclaration.SubItem(0, 3), "Laptop");
+        ToggleCheck(w.lvwItemDeclaration, 0);
+        boxes->Expect(Box("Some Item declared NOT taken out. Continue register out?", forms::vbQuestion, forms::vbYes));
+        Click(w.cmdOK);
+    });
+    EXPECT_EQ(Column("SELECT count(*) FROM ItemDeclaration_Master WHERE FlagOut = 0"), QStringList({"0"}));
+
+    windows.On<frmItemDeclarationOut>([&](frmItemDeclarationOut &w) {
+        ASSERT_EQ(w.cboIdNo.ListCount(), 1);
+        w.cboIdNo.SetListIndex(0);
+        ASSERT_EQ(w.lvwItemDeclaration.ListCount(), 1);
+        EXPECT_EQ(w.lvwItemDeclaration.SubItem(0, 3), "Camera");
+        Click(w.cmdCancel);
+    });
+    Press("cmdTracking", "cmdItemOut");
 }
 
 TEST_F(GateFlowTest, AReleaseReopenedTheSameDayIsReturnedLineByLineAndThenLeavesTheLists)

@@ -22,19 +22,20 @@ namespace {
                              QStringLiteral("The workbook has no sheet named '%1'.").arg(name));
 }
 
+// No file at the path: the driver's error for a missing table, telling
+// which file is missing.
+[[noreturn]] void NoSuchFile(const QString &path)
+{
+    const QFileInfo info(path);
+    throw core::RuntimeError(core::errors::ErrorsOccurred,
+                             info.exists() ? QStringLiteral("'%1' is a folder, not a workbook file.").arg(path)
+                                           : QStringLiteral("The workbook file '%1' does not exist.").arg(path));
+}
+
 [[noreturn]] void NotAWorkbook()
 {
     throw core::RuntimeError(core::errors::Unspecified,
                              QStringLiteral("External table is not in the expected format."));
-}
-
-core::Value NumberValue(double value)
-{
-    if (!std::isfinite(value))
-        return core::Value();
-    if (value == std::floor(value) && std::fabs(value) < 1e15)
-        return core::Value(qint64(value));
-    return core::Value(value);
 }
 
 // The header row's texts, then one row per later row that has a cell.
@@ -73,7 +74,7 @@ core::Value CellValue(const FreeXL_CellValue &cell)
 {
     switch (cell.type) {
     case FREEXL_CELL_INT: return core::Value(qint64(cell.value.int_value));
-    case FREEXL_CELL_DOUBLE: return NumberValue(cell.value.double_value);
+    case FREEXL_CELL_DOUBLE: return NumberCell(cell.value.double_value);
     case FREEXL_CELL_TEXT:
     case FREEXL_CELL_SST_TEXT:
     case FREEXL_CELL_DATE:
@@ -146,7 +147,7 @@ Table ReadSheet(const QString &path, const QString &sheetName)
 {
     QFile file(path);
     if (!QFileInfo(path).isFile())
-        NoSuchSheet(sheetName);
+        NoSuchFile(path);
     if (!file.open(QIODevice::ReadOnly))
         NotAWorkbook();
     const QByteArray start = file.peek(4);

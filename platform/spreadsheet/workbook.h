@@ -30,8 +30,9 @@ public:
 // stem, as the spreadsheet driver names it.
 //
 // Raises core::RuntimeError, as the spreadsheet driver reports:
-// - core::errors::ErrorsOccurred (0x80040E37) when there is no such file or
-//   the workbook has no sheet of that name;
+// - core::errors::ErrorsOccurred (0x80040E37) when there is no such file (or
+//   a folder there), the description naming the path, or the workbook has
+//   no sheet of that name;
 // - core::errors::Unspecified (0x80004005) for a file that is not a
 //   readable workbook: another kind of file, a damaged or an encrypted one.
 Table ReadSheet(const QString &path, const QString &sheetName);

@@ -37,6 +37,7 @@ public:
         return record(0x0003, cell(row, column) + bytes);
     }
     Biff2 &blank(int row, int column) { return record(0x0001, cell(row, column)); }
+    Biff2 &codePage(quint16 page) { return record(0x0042, word(page)); }
     Biff2 &raw(const QByteArray &bytes)
     {
         bytes_ += bytes;
@@ -100,6 +101,67 @@ TEST_F(WorkbookTest, ABiff2SheetIsNamedAfterItsFileAndReadsItsKindsOfCell)
     EXPECT_EQ(table.Column(QStringLiteral("badgeNo")), -1);
 }
 
+// A sheet's texts are read in the code page its CODEPAGE record declares.
+TEST_F(WorkbookTest, ABiff2SheetIsReadInTheCodePageItDeclares)
+{
+    const struct {
+        const char *name;
+        quint16 page;
+        QByteArray bytes;
+        QString text;
+    } cases[] = {
+        {"CentralEuropean", 1250, "\xA3ukasz \xAF\xF3\xB3\xE6", QStringLiteral("Łukasz Żółć")},
+        {"Cyrillic", 1251, "\xC8\xE2\xE0\xED", QStringLiteral("Иван")},
+        {"WesternAsBiff2WritesIt", 0x8001, "Ren\xE9 \x80", QStringLiteral("René €")},
+        {"AByteThePageLacks", 1253,
+         "A\xAA"
+         "B",
+         QStringLiteral("A\uFFFDB")},
+    };
+    for (const auto &c : cases) {
+        const QString path = write(QStringLiteral("employee.xls"),
+                                   Biff2().codePage(c.page).text(0, 0, "empName").text(1, 0, c.bytes).end());
+        const Table table = ReadSheet(path, QStringLiteral("employee"));
+        ASSERT_EQ(table.rows.size(), 1u) << c.name;
+        EXPECT_EQ(table.rows[0][0], core::Value(c.text)) << c.name;
+    }
+    // One the reader cannot decode is not read as another.
+    const QString unknown = write(QStringLiteral("employee.xls"), Biff2().codePage(1200).text(0, 0, "empName").end());
+    EXPECT_EQ(ErrorOf([&] { ReadSheet(unknown, QStringLiteral("employee")); }), core::errors::Unspecified);
+
+    // The office suite reads the declared page the same way.
+    if (!testing::OfficeAvailable())
+        GTEST_SKIP() << "the office suite is not installed";
+    const QString path = write(QStringLiteral("polish.xls"),
+                               Biff2().codePage(1250).text(0, 0, "empName").text(1, 0, cases[0].bytes).end());
+    const QString csv = testing::Convert(path, QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"), dir.path());
+    ASSERT_FALSE(csv.isEmpty());
+    QFile text(csv);
+    ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(text.readAll()).trimmed(), QStringLiteral("empName\nŁukasz Żółć"));
+}
+
+// Whole numbers read back without a fraction or an exponent, up to the
+// largest a double holds as a whole number of 64 bits.
+TEST_F(WorkbookTest, WholeNumbersReadAsIntegersWithoutAnExponent)
+{
+    const QString path = write(QStringLiteral("employee.xls"), Biff2()
+                                                                   .text(0, 0, "n")
+                                                                   .number(1, 0, 1e15)
+                                                                   .number(2, 0, 123456789012345678.0)
+                                                                   .number(3, 0, -9.2e18)
+                                                                   .number(4, 0, 1e19)
+                                                                   .number(5, 0, 2.5)
+                                                                   .end());
+    const Table table = ReadSheet(path, QStringLiteral("employee"));
+    QStringList read;
+    for (const auto &row : table.rows)
+        read << row[0].toString();
+    EXPECT_EQ(read.mid(0, 3), QStringList({"1000000000000000", "123456789012345680", "-9200000000000000000"}));
+    EXPECT_FALSE(std::holds_alternative<qint64>(table.rows[3][0].storage())); // beyond 64 bits
+    EXPECT_EQ(table.rows[4][0], core::Value(2.5));
+}
+
 TEST_F(WorkbookTest, TellsAMissingSheetFromAFileThatIsNoWorkbook)
 {
     const QByteArray sheet = Biff2().text(0, 0, "empNo").end();
@@ -126,6 +188,30 @@ TEST_F(WorkbookTest, TellsAMissingSheetFromAFileThatIsNoWorkbook)
     }
 }
 
+// The error for a workbook that is not there names the file, not a sheet.
+TEST_F(WorkbookTest, AMissingWorkbookOrAFolderInItsPlaceIsNamed)
+{
+    const QString missing = dir.filePath(QStringLiteral("employee.xls"));
+    const QString folder = dir.filePath(QStringLiteral("folder.xls"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.xls")));
+    const struct {
+        QString path;
+        QString description;
+    } cases[] = {
+        {missing, QStringLiteral("The workbook file '%1' does not exist.").arg(missing)},
+        {folder, QStringLiteral("'%1' is a folder, not a workbook file.").arg(folder)},
+    };
+    for (const auto &c : cases) {
+        try {
+            ReadSheet(c.path, QStringLiteral("employee"));
+            ADD_FAILURE() << "no error";
+        } catch (const core::RuntimeError &e) {
+            EXPECT_EQ(e.number(), core::errors::ErrorsOccurred);
+            EXPECT_EQ(e.description(), c.description);
+        }
+    }
+}
+
 TEST_F(WorkbookTest, AnUnendedBiff2StreamStillGivesItsCells)
 {
     const QString path = write(QStringLiteral("employee.xls"), Biff2().text(0, 0, "empNo").text(1, 0, "7").unended());
@@ -140,7 +226,7 @@ TEST_F(WorkbookTest, AnOfficeWorkbookIsReadByItsSheetName)
         GTEST_SKIP() << "the office suite is not installed";
     QFile csv(dir.filePath(QStringLiteral("Staff.csv")));
     ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
-    csv.write("empNo,empName,Qty\n00123,Zoë Tan,42\n,,4.5\n");
+    csv.write("empNo,empName,Qty\n00123,Zoë Tan,42\n,,4.5\n,,1000000000000000\n");
     csv.close();
     // Column 1 as text, so that its leading zeros stay.
     const QString made = testing::Convert(csv.fileName(), QStringLiteral("xls"), dir.path(),
@@ -149,12 +235,13 @@ TEST_F(WorkbookTest, AnOfficeWorkbookIsReadByItsSheetName)
 
     const Table table = ReadSheet(made, QStringLiteral("staff"));
     EXPECT_EQ(table.columns, QStringList({"empNo", "empName", "Qty"}));
-    ASSERT_EQ(table.rows.size(), 2u);
+    ASSERT_EQ(table.rows.size(), 3u);
     EXPECT_EQ(table.rows[0][0], core::Value(QStringLiteral("00123")));
     EXPECT_EQ(table.rows[0][1], core::Value(QStringLiteral("Zoë Tan")));
     EXPECT_EQ(table.rows[0][2], core::Value(qint64(42)));
     EXPECT_TRUE(table.rows[1][0].isNull());
     EXPECT_EQ(table.rows[1][2], core::Value(4.5));
+    EXPECT_EQ(table.rows[2][2].toString(), QStringLiteral("1000000000000000"));
     EXPECT_EQ(ErrorOf([&] { ReadSheet(made, QStringLiteral("employee")); }), core::errors::ErrorsOccurred);
 }
 

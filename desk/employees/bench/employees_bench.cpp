@@ -104,6 +104,32 @@ void ClockPass(benchmark::State &state)
 }
 BENCHMARK(ClockPass)->Unit(benchmark::kMillisecond);
 
+// A pass over a work file of many punches already applied, to which the
+// clock added one: only the added line is read and applied.
+void ClockPassOverAnAppliedWorkFile(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    core::testing::FixedClock clock(QDateTime(Today, QTime(17, 0)));
+    f.ForgetPunches();
+    QFile::remove(f.dir.filePath("attlog.txt.work"));
+    f.WriteFile("attlog.txt", f.punches);
+    desk::ClockImport import;
+    import.RunPass(f.conn, "BENCH", Today);
+    int minute = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile work(f.dir.filePath("attlog.txt.work"));
+        work.open(QIODevice::Append);
+        work.write(Today.toString("ddMMyyyy").toLatin1() +
+                   QTime(10, 0).addSecs(60 * (minute++ % 400)).toString("HHmm").toLatin1() + "999999" + "2\r\n");
+        work.close();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(import.RunPass(f.conn, "BENCH", Today).registered);
+    }
+    state.counters["work file lines"] = double(Punches + minute);
+}
+BENCHMARK(ClockPassOverAnAppliedWorkFile)->Unit(benchmark::kMillisecond);
+
 // The same rows written straight: half inserted, half completing them.
 void ClockBare(benchmark::State &state)
 {

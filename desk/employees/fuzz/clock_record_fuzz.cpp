@@ -1,7 +1,8 @@
 // Any bytes as a layout and a line of the time clock's transaction file: the
 // first byte gives the number of fields, each next pair a field's kind and
 // width; the rest is the line (Windows-1252, as the import reads it). A
-// record always comes back.
+// record always comes back. The rest is also cut into lines as a stretch
+// of the file.
 #include "employees/clock_record.h"
 
 #include "core/codepage.h"
@@ -26,7 +27,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         field.Padding = data[at] & 0x40 ? QStringLiteral("0") : QString();
         fields.push_back(field);
     }
-    const QString line = core::FromAnsi(QByteArray(reinterpret_cast<const char *>(data + at), qsizetype(size - at)));
+    const QByteArray rest(reinterpret_cast<const char *>(data + at), qsizetype(size - at));
+    // The stretch of the file cut into lines: none holds a line feed, and
+    // they end where the stretch or its last line feed does.
+    for (const bool withUnended : {false, true}) {
+        qsizetype end = -1;
+        for (const QByteArray &piece : desk::ClockLines(rest, withUnended, end))
+            if (piece.contains('\n'))
+                __builtin_trap();
+        if (end != (withUnended ? rest.size() : rest.lastIndexOf('\n') + 1))
+            __builtin_trap();
+    }
+    const QString line = core::FromAnsi(rest);
     const desk::ClockRecord record = desk::ParseClockRecord(line, fields);
     (void)record;
     (void)desk::ParseDateByFormat(line, line.left(8));
