@@ -10,6 +10,8 @@
 #include "forms/twips.h"
 
 #include <QDir>
+#include <QFontMetrics>
+#include <QWidget>
 
 namespace desk::testing {
 namespace {
@@ -167,6 +169,26 @@ TEST_F(MenuTest, ReportListsOpenCloseAndMove)
     EXPECT_EQ(Top("CmdBlaR"), OnScreen(3675));
     Press("CmdCloseReport");
     EXPECT_EQ(Visible(), QStringList{"CmdReport"});
+}
+
+// The help label's text stays whole whichever list the menu shows: no button
+// of any list stands over it, and it stays clear of the web-site line.
+TEST_F(MenuTest, TheHelpLabelsTextIsNeverCovered)
+{
+    const QWidget *help = menu.Label8.widget();
+    const QRect text(help->geometry().topLeft(),
+                     QSize(help->fontMetrics().horizontalAdvance(menu.Label8.Caption()), help->fontMetrics().height()));
+    EXPECT_TRUE(menu.rect().contains(text));
+    for (const menu::Item &item : menu::Items)
+        menu.Button(QLatin1String(item.name)).SetVisible(true);
+    for (const QPoint corner : {text.topLeft(), text.topRight(), text.bottomLeft(), text.bottomRight()})
+        EXPECT_EQ(menu.childAt(corner), help) << corner.x() << "," << corner.y();
+    const QWidget *website = menu.lblWebsite.widget();
+    const QRect websiteText(
+        website->geometry().topLeft(),
+        QSize(website->fontMetrics().horizontalAdvance(menu.lblWebsite.Caption()), website->fontMetrics().height()));
+    EXPECT_FALSE(websiteText.intersects(text));
+    EXPECT_FALSE(menu.CmdGo().widget()->geometry().intersects(text));
 }
 
 struct ImagesCase {

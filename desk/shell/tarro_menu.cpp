@@ -152,7 +152,9 @@ void TarroMenu::layOut()
     txtuser_Level.SetTabStop(false);
     ButtLogin.Move(240, 5160, 2925, 615);
     buttlogout.Move(240, 5940, 2925, 615);
-    Label8.Move(9270, 7650, 1590, 315);
+    // Its place reaches under the Reports list's last button, and it ends at
+    // the window's edge.
+    Label8.Move(9450, 7650, 1530, 300);
     lblMenu.Move(3720, 1320, 1200, 400);
     lblWebsite.Move(6930, 7950, 2900, 225);
     lblWebsite.SetCaption(QStringLiteral("Website: ") + WebSite);
@@ -188,6 +190,9 @@ void TarroMenu::layOut()
     cmdGo_ = std::make_unique<forms::CommandButton>(*this, QStringLiteral("CmdGo"), QStringLiteral("Go To"));
     cmdGo_->Move(9870, 7950, 825, 225);
     cmdGo_->Click = [this] { OpenBrowser(QUrl(WebSite)); };
+    // Above the buttons made after it, so that the Reports list's Close
+    // leaves its first letters readable.
+    Label8.widget()->raise();
 }
 
 forms::CommandButton &TarroMenu::Button(const QString &name) const
