@@ -31,9 +31,10 @@ std::optional<qint32> FindOpenItemDeclaration(db::Connection &connection, const 
 // Whether some line of some declaration of the number is still inside.
 bool HasItemsNotTakenOut(db::Connection &connection, const QString &idNumber);
 
-// At check-in: the lines declared for this visit (IDId 0) under one new
-// declaration of the visit, numbered 1, 2, ... in their order; lines of
-// earlier declarations are passed over. Nothing when no line is new.
+// At check-in: the lines declared for this visit (IDId 0) under the
+// declaration the visitor left pending, else under one new declaration of
+// the visit (gate::SaveCheckInDeclaration); lines of earlier declarations
+// are passed over. Nothing when no line is new.
 void WriteCheckInLines(db::Connection &connection, const db::Recordset &lines, const VisitValues &visit);
 
 // At correction and check-out: the visit's declaration (the open one, else a
