@@ -342,7 +342,8 @@ void VehicleTab::StopLiveView(const QString &idNo)
     ShowDriverPhoto(idNo);
 }
 
-bool VehicleTab::ConfirmSave(const QString &idNo, bool photoWanted, const QString &folderTitle, QString &grabbed)
+bool VehicleTab::ConfirmSave(const QString &idNo, bool photoWanted, const QString &folderTitle, QString &grabbed,
+                             PendingPhoto &pending)
 {
     // A number that cannot name a photo file is refused before the camera
     // or any file is touched (BadFileName).
@@ -370,31 +371,37 @@ bool VehicleTab::ConfirmSave(const QString &idNo, bool photoWanted, const QStrin
             StopLiveView(idNo);
             return false;
         }
+        SettlePendingPhoto(folder, idNo, [](const QString &number) { return VisitorStored(DbConnection(), number); });
+        pending.Begin(folder, idNo);
         grabbed = GrabDriverPhoto(V_Video, folder, idNo, core::Now());
         V_Video.Disconnect();
         return true;
     } catch (const core::RuntimeError &) {
+        pending.Withdraw();
         if (!state_.PhotoPending.isEmpty())
             Ignoring([&] { StopLiveView(idNo); });
         throw;
     }
 }
 
-VehicleOutcome VehicleTab::WriteWithPhoto(const QString &grabbed, const QString &idNo,
-                                          const std::function<VehicleOutcome()> &write)
+VehicleOutcome VehicleTab::WriteWithPhoto(PendingPhoto &pending, const QString &grabbed, const QString &idNo,
+                                          const PhotoWrite &write)
 {
+    std::function<void()> place;
+    if (!grabbed.isEmpty())
+        place = [&] { pending.PutInPlace(grabbed); };
     VehicleOutcome outcome = VehicleOutcome::NotFound;
     try {
-        outcome = write();
+        outcome = write(place);
     } catch (const core::RuntimeError &) {
-        DiscardDriverPhoto(grabbed);
+        pending.Withdraw();
         Ignoring([&] { ShowDriverPhoto(idNo); });
         throw;
     }
     if (outcome != VehicleOutcome::Saved)
-        DiscardDriverPhoto(grabbed);
-    else if (!grabbed.isEmpty())
-        PublishDriverPhoto(grabbed, ImagesFolder(), idNo);
+        pending.Withdraw();
+    else
+        pending.Keep();
     ShowDriverPhoto(idNo);
     return outcome;
 }

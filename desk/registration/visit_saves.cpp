@@ -124,6 +124,8 @@ SaveResult CheckInOnce(db::Connection &connection, const CheckIn &checkIn)
     connection.Execute(QStringLiteral("UPDATE Appointment SET Flag = 'T' WHERE ID = ? AND Name = ? AND Company = ?"),
                        {checkIn.appointmentId, v.name, v.company});
     WriteMaster(connection, v, CheckInMasterRow(connection, v.idNumber));
+    if (checkIn.beforeCommit)
+        checkIn.beforeCommit();
     transaction.Commit();
     return {SaveOutcome::Saved, {}};
 }

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace db {
@@ -41,6 +42,9 @@ struct CheckIn {
     VisitValues visit;
     qint32 appointmentId = 0;
     const db::Recordset *lines = nullptr; // held lines to write, or none
+    // Runs after the writes, just before the commit (the new visitor's
+    // photo goes in place there); what it raises rolls the check-in back.
+    std::function<void()> beforeCommit = {};
 };
 SaveResult SaveCheckIn(db::Connection &connection, const CheckIn &checkIn);
 
