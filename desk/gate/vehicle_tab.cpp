@@ -492,8 +492,19 @@ bool VehicleTab::FilledIn(std::initializer_list<Required> required)
 void VehicleTab::DeletePhotoOfLastRow(const QString &idNo)
 {
     const QString folder = ImagesFolder();
-    if (!folder.isEmpty() && PhotoFileExists(folder, idNo))
-        DeletePhotoFile(folder, idNo);
+    if (folder.isEmpty())
+        return;
+    try {
+        if (!PhotoFileExists(folder, idNo))
+            return;
+    } catch (const core::RuntimeError &e) {
+        // A number stored before such numbers were refused names no photo
+        // file, so it has none; the row is gone already.
+        if (e.number() == BadFileName)
+            return;
+        throw;
+    }
+    DeletePhotoFile(folder, idNo);
 }
 
 void VehicleTab::Saved()
