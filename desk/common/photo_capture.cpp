@@ -181,6 +181,9 @@ void PendingPhoto::Begin(const QString &folder, const QString &idNumber)
 
 QString PendingPhoto::PutInPlace(const QString &grabbed)
 {
+    // A save tried again puts it in place once.
+    if (placed_)
+        return photo_;
     if (const core::FileResult renamed = core::RenameFile(grabbed, photo_); !renamed) {
         DiscardGrabbedPhoto(grabbed);
         Refused(renamed);

@@ -17,6 +17,7 @@
 
 #include "core/clock.h"
 #include "core/text.h"
+#include "db/errors.h"
 #include "forms/msgbox.h"
 #include "forms/show.h"
 #include "imaging/image_file.h"
@@ -393,8 +394,13 @@ VehicleOutcome VehicleTab::WriteWithPhoto(PendingPhoto &pending, const QString &
     VehicleOutcome outcome = VehicleOutcome::NotFound;
     try {
         outcome = write(place);
-    } catch (const core::RuntimeError &) {
-        pending.Withdraw();
+    } catch (const core::RuntimeError &e) {
+        // A write whose storing is not known keeps its photo for the
+        // start-up to settle from what the database holds.
+        if (e.number() == db::errors::OutcomeUnknown)
+            pending.Leave();
+        else
+            pending.Withdraw();
         Ignoring([&] { ShowDriverPhoto(idNo); });
         throw;
     }

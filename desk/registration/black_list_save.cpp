@@ -13,6 +13,7 @@
 
 #include "core/runtime_error.h"
 #include "core/text.h"
+#include "db/errors.h"
 #include "forms/msgbox.h"
 #include "imaging/image_file.h"
 
@@ -79,8 +80,13 @@ void BlackListedTab::SaveNew(const BlackEntry &entry)
             pending.Begin(folder, id);
             placed = pending.PutInPlace(GrabPhoto(id));
         });
-    } catch (const core::RuntimeError &) {
-        pending.Withdraw();
+    } catch (const core::RuntimeError &e) {
+        // An entry whose storing is not known keeps its photo for the
+        // start-up to settle from what the database holds.
+        if (e.number() == db::errors::OutcomeUnknown)
+            pending.Leave();
+        else
+            pending.Withdraw();
         stop();
         throw;
     }

@@ -22,6 +22,7 @@
 #include "core/runtime_error.h"
 #include "core/text.h"
 #include "db/connection.h"
+#include "db/errors.h"
 #include "db/transaction.h"
 #include "forms/msgbox.h"
 #include "forms/show.h"
@@ -204,7 +205,18 @@ void RegistrationTab::SaveCheckIn(const VisitValues &visit)
         if (!grabbed.isEmpty())
             checkIn.beforeCommit = [&photo, grabbed] { photo.PutInPlace(grabbed); };
     }
-    if (Refused(registration::SaveCheckIn(DbConnection(), checkIn)))
+    SaveResult result;
+    try {
+        result = registration::SaveCheckIn(DbConnection(), checkIn);
+    } catch (const core::RuntimeError &e) {
+        // Whether the visit is stored is not known here: the photo waits
+        // for the start-up (or this number's next save) to settle it from
+        // what the database holds.
+        if (e.number() == db::errors::OutcomeUnknown)
+            photo.Leave();
+        throw;
+    }
+    if (Refused(result))
         return;
     photo.Keep();
     if (checkIn.beforeCommit) {
