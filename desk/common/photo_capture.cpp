@@ -1,19 +1,17 @@
 #include "photo_capture.h"
 
 #include "common/photo_files.h"
+#include "common/settings_file.h"
 
 #include "capture/capture_box.h"
 #include "core/datetime_format.h"
-#include "core/runtime_error.h"
-#include "forms/msgbox.h"
-#include "forms/picture_box.h"
-
-#include "common/settings_file.h"
-
 #include "core/fault.h"
 #include "core/file_helpers.h"
+#include "core/runtime_error.h"
 #include "core/text.h"
 #include "db/connection.h"
+#include "forms/msgbox.h"
+#include "forms/picture_box.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,10 +52,12 @@ QString GrabbedPath(const QString &folder, const QString &idNumber)
                              QStringLiteral("Path/File access error (") + result.message() + u')');
 }
 
+// Makes a new name in the folder survive a power cut.
 void SyncFolderOf(const QByteArray &path)
 {
-    const int fd = ::open(QFile::encodeName(QFileInfo(QFile::decodeName(path)).path()).constData(),
-                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray folder = slash <= 0 ? QByteArray(slash == 0 ? "/" : ".") : path.left(slash);
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
         ::close(fd);
@@ -104,10 +104,10 @@ void RemoveFrameTemporaries(const QString &grabbed)
 {
     const QFileInfo info(grabbed);
     const QString stem = u'.' + info.fileName() + u'.';
-    QDir folder = info.dir();
+    static const QRegularExpression hex(QStringLiteral("^[0-9a-f]+$"));
+    const QDir folder = info.dir();
     for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden)) {
-        if (name.startsWith(stem) &&
-            QRegularExpression(QStringLiteral("^[0-9a-f]+$")).match(QStringView(name).mid(stem.size())).hasMatch())
+        if (name.startsWith(stem) && hex.match(QStringView(name).mid(stem.size())).hasMatch())
             core::RemoveFile(folder.filePath(name));
     }
 }
@@ -301,7 +301,11 @@ void SettlePendingPhotos(const std::function<bool(const QString &)> &stored)
 
 bool VisitorStored(db::Connection &connection, const QString &number)
 {
-    return !connection.ExecuteScalar(QStringLiteral("SELECT 1 FROM Master WHERE Id = ?"), {number}).isNull();
+    return !connection
+                .ExecuteScalar(QStringLiteral("SELECT 1 FROM Master WHERE Id = ? UNION ALL "
+                                              "SELECT 1 FROM VehicleRegistration WHERE IDNo = ?"),
+                               {number, number})
+                .isNull();
 }
 
 } // namespace desk

@@ -100,8 +100,10 @@ void SettlePendingPhotos(const std::function<bool(const QString &)> &stored);
 void SettlePendingPhoto(const QString &folder, const QString &idNumber,
                         const std::function<bool(const QString &)> &stored);
 
-// Whether the visitor's row is stored under number: every save that puts a
-// photo in place writes the visitor's Master row in its transaction.
+// Whether a row of the person is stored under number: the check-in, the
+// black-list entry and the vehicle entry write the Master row in the
+// transaction that puts the photo in place, a vehicle exit without an entry
+// its VehicleRegistration row.
 bool VisitorStored(db::Connection &connection, const QString &number);
 
 } // namespace desk
