@@ -2,7 +2,7 @@
 
 #include "vehicle_store.h"
 
-#include "common/photo_capture.h"
+#include "common/pending_photo.h"
 #include "common/record_mode.h"
 #include "common/record_navigation.h"
 

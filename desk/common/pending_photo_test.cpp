@@ -3,7 +3,7 @@
 // photo and putting the frame in place failing in turn, the save ending
 // either way, and another desk's save in progress left alone.
 
-#include "common/photo_capture.h"
+#include "common/pending_photo.h"
 
 #include "common/photo_files.h"
 #include "common/settings_file.h"
