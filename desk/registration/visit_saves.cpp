@@ -240,7 +240,20 @@ SaveResult SaveCheckIn(db::Connection &connection, const CheckIn &checkIn)
 
 SaveResult SaveEdit(db::Connection &connection, const Edit &edit)
 {
-    return GuardedByTheIndexes(connection, edit.visit, edit.rowId, [&] { return EditOnce(connection, edit); });
+    return LookedUpWhenUnknown(
+        [&] {
+            return GuardedByTheIndexes(connection, edit.visit, edit.rowId, [&] { return EditOnce(connection, edit); });
+        },
+        [&] {
+            db::Params params = VisitColumns(edit.visit);
+            params.push_back(edit.rowId);
+            return !connection
+                        .ExecuteScalar(QStringLiteral("SELECT 1 FROM Registration WHERE Id = ? AND Purpose = ? AND "
+                                                      "Person = ? AND Carno = ? AND cat = ? AND Dept = ? AND Badge = ? "
+                                                      "AND DATEIN = ? AND timein = ? AND KeyedBy = ? AND RowId = ?"),
+                                       params)
+                        .isNull();
+        });
 }
 
 SaveResult SaveDelete(db::Connection &connection, qint64 rowId, const QString &idText)

@@ -18,7 +18,11 @@ class Recordset;
 // one database cannot give one badge to two visitors or check one visitor in
 // twice, and a failure rolls everything back before it reaches the caller
 // (as core::RuntimeError). A refusal found inside the transaction rolls back
-// too and comes back as the outcome.
+// too and comes back as the outcome. A save whose COMMIT lost its
+// connection (db::errors::OutcomeUnknown) is looked up: found, it is Saved;
+// not found, or not to be looked up, it raises OutcomeUnknown saying which.
+// A competing visit that left before its refusal could be looked into
+// gives the save another try.
 namespace desk::registration {
 
 enum class SaveOutcome {
