@@ -7,6 +7,7 @@
 #include "core/runtime_error.h"
 #include "core/text.h"
 #include "db/connection.h"
+#include "db/errors.h"
 #include "forms/msgbox.h"
 
 namespace desk {
@@ -14,6 +15,12 @@ namespace desk {
 namespace {
 
 constexpr int CardIdLength = 12;
+
+// Master holds the 12-character row beside the longer form's.
+class MasterRefusal : public core::RuntimeError {
+public:
+    explicit MasterRefusal(const QString &text) : RuntimeError(db::errors::DuplicateKey, text) {}
+};
 
 // Identity columns in the order they are unified, and the order in which
 // each one's candidates are taken: the greatest distinct value puts a longer
@@ -42,14 +49,18 @@ QString FirstCandidate(db::Connection &connection, const IdColumn &c, const QStr
 
 void Rewrite(db::Connection &connection, const IdColumn &c, const QString &oldNumber, const QString &idNumber)
 {
-    const bool isMaster = QLatin1String(c.table) == QLatin1String("Master");
     // Master is keyed by Id: where the 12-character row exists already, the
-    // longer form's row would duplicate it, so that row goes instead.
-    if (isMaster && oldNumber.size() != idNumber.size() &&
-        !connection.ExecuteScalar(QStringLiteral("SELECT 1 FROM Master WHERE Id = ?"), {idNumber}).isNull()) {
-        connection.Execute(QStringLiteral("DELETE FROM Master WHERE Id = ?"), {oldNumber});
-        return;
-    }
+    // rewrite would duplicate it. Each row holds what was typed for that
+    // form, so both stay and the key's refusal is raised before the engine
+    // sees the statement (a refused statement would spoil a caller's
+    // transaction).
+    if (QLatin1String(c.table) == QLatin1String("Master") &&
+        !connection
+             .ExecuteScalar(QStringLiteral("SELECT 1 FROM Master WHERE Id = ? AND Id <> ?"), {idNumber, oldNumber})
+             .isNull())
+        throw MasterRefusal(QStringLiteral("Identification number ") + idNumber +
+                            QStringLiteral(" is on record already; ") + oldNumber +
+                            QStringLiteral(" was not changed."));
     // One black-list entry in force per number: where the number has one
     // already, the longer form's entry in force keeps its number (the
     // 12-character rule still finds it) and only its released rows move.
@@ -64,6 +75,17 @@ void Rewrite(db::Connection &connection, const IdColumn &c, const QString &oldNu
                        {idNumber, oldNumber});
 }
 
+void RewriteAll(db::Connection &connection, const QString &idNumber, QString &oldNumber)
+{
+    for (const IdColumn &c : IdColumns) {
+        const QString candidate = FirstCandidate(connection, c, idNumber);
+        if (candidate.isEmpty() || candidate == idNumber)
+            continue;
+        oldNumber = candidate;
+        Rewrite(connection, c, oldNumber, idNumber);
+    }
+}
+
 } // namespace
 
 bool UpdateIdNumber(const QString &idNumber)
@@ -74,13 +96,7 @@ bool UpdateIdNumber(const QString &idNumber)
     try {
         db::Connection &connection = DbConnection();
         OwnTransaction transaction(connection);
-        for (const IdColumn &c : IdColumns) {
-            const QString candidate = FirstCandidate(connection, c, idNumber);
-            if (candidate.isEmpty() || candidate == idNumber)
-                continue;
-            oldNumber = candidate;
-            Rewrite(connection, c, oldNumber, idNumber);
-        }
+        RewriteAll(connection, idNumber, oldNumber);
         transaction.Commit();
     } catch (const core::RuntimeError &e) {
         forms::ShowError(e);
@@ -88,6 +104,26 @@ bool UpdateIdNumber(const QString &idNumber)
     }
     if (!oldNumber.isEmpty())
         RenamePhotoFile(oldNumber, idNumber);
+    return true;
+}
+
+bool UnifyIdNumberRows(const QString &idNumber, QString &oldNumber)
+{
+    oldNumber.clear();
+    if (idNumber.size() != CardIdLength)
+        return true;
+    try {
+        RewriteAll(DbConnection(), idNumber, oldNumber);
+    } catch (const MasterRefusal &e) {
+        // No statement failed: the caller's transaction stands.
+        forms::ShowError(e);
+        oldNumber.clear();
+        return true;
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+        oldNumber.clear();
+        return false;
+    }
     return true;
 }
 

@@ -8,14 +8,23 @@ namespace desk {
 // RegistrationOut, BlackListed, ItemDeclaration_Master and
 // VehicleRegistration (in that order) the first longer (or differently
 // cased) form that shares its first 12 characters is rewritten to it, and
-// the last such form's photo is renamed to it unless it has one already.
-// Master keeps a single row per visitor: when it holds both forms, the
-// longer form's row goes and the 12-character row stays.
+// the last such form's photo is renamed to it (after the commit) unless it
+// has one already. When Master holds both forms, neither row is touched:
+// the key refuses the rewrite (DuplicateKey in the common error box) and
+// the unification ends there, as any failure does.
 //
 // All five tables change in one transaction (the caller's, when one is
 // open). Returns false, changing nothing, when idNumber is not exactly 12
 // characters or a statement fails (after the common error box); true
 // otherwise. idNumber is used as given, callers pass it trimmed.
 bool UpdateIdNumber(const QString &idNumber);
+
+// The rows' part of UpdateIdNumber, for a caller whose open transaction
+// holds it: oldNumber gets the form whose photo is to follow with
+// RenamePhotoFile once that transaction has committed ("" for none). False
+// only when a statement failed (after the common error box), which spoils
+// the caller's transaction; Master's refusal shows its box and leaves the
+// transaction sound (true, nothing rewritten).
+bool UnifyIdNumberRows(const QString &idNumber, QString &oldNumber);
 
 } // namespace desk

@@ -5,8 +5,10 @@
 #include "testing/desk_test.h"
 
 #include "db/connection.h"
+#include "db/errors.h"
 #include "db/fault.h"
 #include "db/recordset.h"
+#include "db/transaction.h"
 
 #include <QDir>
 #include <QFile>
@@ -139,14 +141,60 @@ TEST_F(UnificationTest, NothingToDoIsSuccess)
     EXPECT_TRUE(QFile::exists(Photo("900101015555")));
 }
 
-TEST_F(UnificationTest, MasterWithBothFormsKeepsTheTwelveCharacterRow)
+// Each Master row holds the name, company and contact typed for its form:
+// the key refuses the rewrite, the box says so, and nothing is lost.
+TEST_F(UnificationTest, MasterWithBothFormsLosesNeitherRow)
 {
     AddMaster(Card, "Short");
     AddMaster(Card + "A", "Long");
+    Exec("UPDATE Master SET Company = 'Acme', contact = '012' WHERE Id = ?", {Card + "A"});
     AddVisit(Card + "A");
-    EXPECT_TRUE(desk::UpdateIdNumber(Card));
-    EXPECT_EQ(Column("SELECT Id || ':' || Name FROM Master"), Card + ":Short");
-    EXPECT_EQ(Column("SELECT ID FROM RegistrationOut"), Card);
+    MakeJpeg(Photo(Card + "A"), Qt::red);
+    {
+        forms::testing::ScriptedMessageBoxes errors({desk::testing::ErrorBox(
+            db::errors::DuplicateKey,
+            "Identification number " + Card + " is on record already; " + Card + "A was not changed.")});
+        EXPECT_FALSE(desk::UpdateIdNumber(Card));
+    }
+    EXPECT_EQ(Column("SELECT Id || ':' || Name || ':' || COALESCE(Company, '') || ':' || COALESCE(contact, '') "
+                     "FROM Master ORDER BY Id"),
+              Card + ":Short::," + Card + "A:Long:Acme:012");
+    EXPECT_EQ(Column("SELECT ID FROM RegistrationOut"), Card + "A");
+    EXPECT_TRUE(QFile::exists(Photo(Card + "A")));
+    EXPECT_FALSE(QFile::exists(Photo(Card)));
+}
+
+// Inside a caller's transaction the refusal spoils nothing: the caller's
+// writes still commit, and no photo moves before they have.
+TEST_F(UnificationTest, InACallersTransactionThePhotoWaitsForItsCommit)
+{
+    AddMaster(Card + "A");
+    AddVisit(Card + "A");
+    MakeJpeg(Photo(Card + "A"), Qt::red);
+    QString moved;
+    {
+        db::Transaction transaction(DbConnection());
+        AddVehicle(Card);
+        EXPECT_TRUE(desk::UnifyIdNumberRows(Card, moved));
+        EXPECT_EQ(moved, Card + "A");
+        EXPECT_TRUE(QFile::exists(Photo(Card + "A")));
+        // Rolled back: the rows and the photo are as they were.
+    }
+    EXPECT_EQ(Column("SELECT Id FROM Master"), Card + "A");
+    EXPECT_TRUE(QFile::exists(Photo(Card + "A")));
+    AddMaster(Card, "Short");
+    {
+        forms::testing::ScriptedMessageBoxes errors({desk::testing::ErrorBox(
+            db::errors::DuplicateKey,
+            "Identification number " + Card + " is on record already; " + Card + "A was not changed.")});
+        db::Transaction transaction(DbConnection());
+        AddVehicle(Card);
+        EXPECT_TRUE(desk::UnifyIdNumberRows(Card, moved));
+        EXPECT_EQ(moved, "");
+        transaction.Commit();
+    }
+    EXPECT_EQ(Column("SELECT IDNo FROM VehicleRegistration"), Card);
+    EXPECT_EQ(Column("SELECT Id FROM Master ORDER BY Id"), Card + "," + Card + "A");
 }
 
 TEST_F(UnificationTest, ABlackListEntryInForceUnderBothFormsKeepsBoth)

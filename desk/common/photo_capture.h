@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/pending_photo.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -14,9 +16,9 @@ class PictureBox;
 // and the driver at the gate: a live picture while the person stands there,
 // then one frame, captioned with the moment it was taken, saved as the photo
 // file of the identity number. The frame is first written beside the photo
-// under a name no photo can have, so that a save that fails after the grab
-// leaves the images folder as it was; only after the save does it become
-// the photo.
+// under a name no photo can have ("<number>..grab.jpg"); a save that stores
+// a row with the photo puts it in place as a PendingPhoto
+// (common/pending_photo.h).
 namespace desk {
 
 // Shows the live picture of capture device 0 in place of the photo. Raises
@@ -32,13 +34,5 @@ QString PhotoCaption(const QDateTime &at);
 // control's error, or BadFileName for a number that cannot name a photo
 // (before anything is written).
 QString GrabPhotoFrame(capture::CaptureBox &video, const QString &folder, const QString &idNumber, const QDateTime &at);
-
-// Makes the grabbed frame the photo of idNumber in folder, replacing any
-// earlier photo in one step; returns the photo's path. Raises PathFileAccess
-// when it cannot.
-QString PublishGrabbedPhoto(const QString &grabbed, const QString &folder, const QString &idNumber);
-
-// Removes a grabbed frame that will not become a photo; "" does nothing.
-void DiscardGrabbedPhoto(const QString &grabbed);
 
 } // namespace desk

@@ -27,9 +27,11 @@ bool ReadImagesFolder(QString &folder)
     return ReadIniValue(QStringLiteral("Images Folder"), QStringLiteral("Path"), folder);
 }
 
+// A leading dot would name a hidden file that lookups and the backup pass
+// over.
 bool SafeFileName(const QString &name)
 {
-    if (name.contains(QLatin1String("..")))
+    if (name.startsWith(u'.') || name.contains(QLatin1String("..")))
         return false;
     for (QChar c : name) {
         if (c == u'/' || c == u'\\' || c.unicode() < 0x20 || c.unicode() == 0x7F)
@@ -48,6 +50,14 @@ QString PhotoFilePath(const QString &folder, const QString &idNumber)
     if (core::Trim(folder).isEmpty() || !SafeFileName(name))
         throw core::RuntimeError(BadFileName, QStringLiteral("Bad file name or number"));
     return folder + u'/' + name + QStringLiteral(".jpg");
+}
+
+QString PhotoFileToWrite(const QString &folder, const QString &idNumber)
+{
+    // A blank number would name ".jpg", a hidden file of nobody.
+    if (core::Trim(idNumber).isEmpty())
+        throw core::RuntimeError(BadFileName, QStringLiteral("Bad file name or number"));
+    return PhotoFilePath(folder, idNumber);
 }
 
 QString DefaultPhotoPath() { return core::ProgramFile(QStringLiteral("Pelmo.jpg")); }
@@ -84,7 +94,7 @@ bool PhotoFileExists(const QString &folder, const QString &idNumber)
 
 void DeletePhotoFile(const QString &folder, const QString &idNumber)
 {
-    const QString path = PhotoFilePath(folder, idNumber);
+    const QString path = PhotoFileToWrite(folder, idNumber);
     const QFileInfo info(path);
     if (!info.isFile())
         throw core::RuntimeError(FileNotFound, QStringLiteral("File not found"));
@@ -99,12 +109,12 @@ void RenamePhotoFile(const QString &oldIdNumber, const QString &newIdNumber)
         QString folder;
         if (!ReadImagesFolder(folder))
             return;
-        const QString oldPath = PhotoFilePath(folder, oldIdNumber);
-        const QString newPath = PhotoFilePath(folder, newIdNumber);
+        const QString oldPath = PhotoFileToWrite(folder, oldIdNumber);
+        const QString newPath = PhotoFileToWrite(folder, newIdNumber);
         if (QFileInfo::exists(newPath) || !QFileInfo::exists(oldPath))
             return;
-        if (!QFile::rename(oldPath, newPath))
-            throw core::RuntimeError(PermissionDenied, QStringLiteral("Permission denied"));
+        if (const core::FileResult renamed = core::RenameFile(oldPath, newPath); !renamed)
+            throw core::RuntimeError(PermissionDenied, renamed.message());
     } catch (const core::RuntimeError &e) {
         forms::ShowError(e);
     }

@@ -16,11 +16,17 @@ namespace desk {
 inline constexpr long BadFileName = 52;
 
 // The photo file of an identity number: folder, "/", the number trimmed,
-// ".jpg". The one place photo paths are made: a number holding a path
-// separator, ".." or a control character raises BadFileName "Bad file name
-// or number", so no number reaches outside the folder; so does an empty or
-// blank folder, which would put the photos at the root.
+// ".jpg". The one place photo paths are made: a number that starts with "."
+// (a hidden file) or holds a path separator, ".." or a control character
+// raises BadFileName "Bad file name or number", so no number reaches
+// outside the folder or hides its photo; so does an empty or blank folder,
+// which would put the photos at the root. A blank number names a hidden
+// file that no lookup finds.
 QString PhotoFilePath(const QString &folder, const QString &idNumber);
+
+// PhotoFilePath for a photo about to be written, moved or deleted: a blank
+// number raises BadFileName as well.
+QString PhotoFileToWrite(const QString &folder, const QString &idNumber);
 
 // The default picture shown for a visitor without a photo.
 QString DefaultPhotoPath();
@@ -41,9 +47,9 @@ bool PhotoFileExists(const QString &folder, const QString &idNumber);
 void DeletePhotoFile(const QString &folder, const QString &idNumber);
 
 // Renames the photo of oldIdNumber to newIdNumber's name in the images
-// folder when the old one exists and the new one does not; otherwise, or
-// when the folder cannot be read, nothing changes. Errors show the common
-// error box.
+// folder when the old one exists and the new one does not (one rename,
+// made durable in the folder); otherwise, or when the folder cannot be
+// read, nothing changes. Errors show the common error box.
 void RenamePhotoFile(const QString &oldIdNumber, const QString &newIdNumber);
 
 } // namespace desk

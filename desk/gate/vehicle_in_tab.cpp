@@ -283,11 +283,23 @@ void VehicleInTab::SaveNew()
         return;
     const EntryValues entry = Entry();
     QString grabbed;
-    if (!ConfirmSave(entry.idNo, true, forms::ProductTitle, grabbed))
+    PendingPhoto pending;
+    if (!ConfirmSave(entry.idNo, true, forms::ProductTitle, grabbed, pending))
         return;
-    if (!Refused(
-            WriteWithPhoto(grabbed, entry.idNo, [&] { return SaveNewEntry(DbConnection(), entry, UpdateIdNumber); })))
-        Saved();
+    // The unification runs in the entry's transaction; the photo of the
+    // form it rewrote follows once that has committed.
+    QString unifiedForm;
+    const VehicleOutcome outcome = WriteWithPhoto(
+        pending, grabbed, entry.idNo, [&](const std::function<void()> &beforeCommit) {
+            return SaveNewEntry(
+                DbConnection(), entry, [&](const QString &id) { return UnifyIdNumberRows(id, unifiedForm); },
+                beforeCommit);
+        });
+    if (Refused(outcome))
+        return;
+    if (!unifiedForm.isEmpty())
+        RenamePhotoFile(unifiedForm, entry.idNo);
+    Saved();
 }
 
 void VehicleInTab::SaveEdit()

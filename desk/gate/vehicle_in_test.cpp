@@ -400,6 +400,30 @@ TEST_F(VehicleInTest, DeletingTheNumbersLastRowDeletesItsPhoto)
     }
 }
 
+// Rows stored before such numbers were refused may hold a path character or
+// a leading dot: deleting the last one ends the delete like any other, with
+// no error box, and touches no file.
+TEST_F(VehicleInTest, DeletingTheLastRowOfANumberThatNamesNoPhotoEndsQuietly)
+{
+    for (const QString &id : {QStringLiteral("8001/0101"), QStringLiteral(".800101015555")}) {
+        SCOPED_TRACE(id.toStdString());
+        DbConnection().Execute("DELETE FROM VehicleRegistration");
+        DbConnection().Execute("INSERT INTO VehicleRegistration (IDNo, BadgeNo, Date_In, Time_In) VALUES (?, 'B01', "
+                               "'2026-03-05', '09:00:00')",
+                               {id});
+        MakeJpeg(Photo(Card), Qt::green);
+        Open([&](FrmVehicleReg &w) {
+            Click(w.In.cmdDelete);
+            EnterId(w.In, id);
+            boxes->Expect(Box("Confirm To Delete?", forms::vbQuestion, forms::vbYes));
+            Click(w.In.cmdSave);
+            EXPECT_EQ(w.State.Mode, RecordMode::Save);
+        });
+        EXPECT_EQ(Column("SELECT COUNT(*) FROM VehicleRegistration"), QStringList{"0"});
+        EXPECT_TRUE(QFile::exists(Photo(Card)));
+    }
+}
+
 TEST_F(VehicleInTest, EveryDatabaseStepOfTheDeleteFailsCleanly)
 {
     OpenEntry(Card, "B01");

@@ -221,8 +221,9 @@ void VehicleOutTab::SaveNew()
     const ExitValues exit = Exit();
     const bool open = HasOpenEntry(DbConnection(), exit.idNo);
     QString grabbed;
+    PendingPhoto pending;
     // A photo only for a driver leaving without an entry, who has none.
-    if (!ConfirmSave(exit.idNo, !open, window_.Caption(), grabbed))
+    if (!ConfirmSave(exit.idNo, !open, window_.Caption(), grabbed, pending))
         return;
     // The entry the lookup showed; one shown and let out by another desk
     // meanwhile is not completed twice, and a driver inside is never given an
@@ -231,7 +232,9 @@ void VehicleOutTab::SaveNew()
     if (vrId == 0 && open)
         if (const std::optional<VehicleVisit> entry = NewestOpenEntry(DbConnection(), exit.idNo))
             vrId = entry->vrId;
-    if (!Refused(WriteWithPhoto(grabbed, exit.idNo, [&] { return SaveExit(DbConnection(), vrId, exit); })))
+    if (!Refused(WriteWithPhoto(pending, grabbed, exit.idNo, [&](const std::function<void()> &beforeCommit) {
+            return SaveExit(DbConnection(), vrId, exit, beforeCommit);
+        })))
         Saved();
 }
 

@@ -346,7 +346,8 @@ QStringList OpenEntryIds(db::Connection &connection)
 }
 
 VehicleOutcome SaveNewEntry(db::Connection &connection, const EntryValues &entry,
-                            const std::function<bool(const QString &)> &unify)
+                            const std::function<bool(const QString &)> &unify,
+                            const std::function<void()> &beforeCommit)
 {
     return GuardedByTheIndexes(connection, entry, 0, [&] {
         db::Transaction transaction(connection, db::TransactionLock::Immediate);
@@ -358,6 +359,8 @@ VehicleOutcome SaveNewEntry(db::Connection &connection, const EntryValues &entry
                            EntryParams(entry));
         if (unify && !unify(entry.idNo))
             return VehicleOutcome::NotUnified;
+        if (beforeCommit)
+            beforeCommit();
         transaction.Commit();
         return VehicleOutcome::Saved;
     });
@@ -386,7 +389,8 @@ VehicleOutcome SaveEntryEdit(db::Connection &connection, qint64 vrId, const Entr
     });
 }
 
-VehicleOutcome SaveExit(db::Connection &connection, qint64 vrId, const ExitValues &exit)
+VehicleOutcome SaveExit(db::Connection &connection, qint64 vrId, const ExitValues &exit,
+                        const std::function<void()> &beforeCommit)
 {
     db::Transaction transaction(connection);
     if (vrId == 0) {
@@ -395,6 +399,8 @@ VehicleOutcome SaveExit(db::Connection &connection, qint64 vrId, const ExitValue
                                           "KeyedBy_Out, Date_Out, Time_Out) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
                                           "?, ?)"),
                            ExitParams(exit, false));
+        if (beforeCommit)
+            beforeCommit();
         transaction.Commit();
         return VehicleOutcome::Saved;
     }
@@ -404,8 +410,11 @@ VehicleOutcome SaveExit(db::Connection &connection, qint64 vrId, const ExitValue
     // meanwhile keeps its exit.
     const VehicleOutcome outcome = OneRow(connection.Execute(
         QStringLiteral("UPDATE VehicleRegistration SET ") + ExitAssignments + " WHERE VRId = ? AND " + IsOpen, params));
-    if (outcome == VehicleOutcome::Saved)
-        transaction.Commit();
+    if (outcome != VehicleOutcome::Saved)
+        return outcome;
+    if (beforeCommit)
+        beforeCommit();
+    transaction.Commit();
     return outcome;
 }
 

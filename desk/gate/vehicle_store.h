@@ -165,18 +165,21 @@ enum class VehicleOutcome {
 
 // A new entry: the driver's Master row updated (or added), the open entry
 // inserted, then unify(idNo) run inside the same transaction (the window
-// passes UpdateIdNumber, desk/common/id_number_unification.h; false rolls
-// everything back: NotUnified).
+// passes UnifyIdNumberRows, desk/common/id_number_unification.h; false rolls
+// everything back: NotUnified), then beforeCommit (the driver's photo goes
+// in place there; what it raises rolls the entry back).
 VehicleOutcome SaveNewEntry(db::Connection &connection, const EntryValues &entry,
-                            const std::function<bool(const QString &)> &unify = {});
+                            const std::function<bool(const QString &)> &unify = {},
+                            const std::function<void()> &beforeCommit = {});
 
 // An open entry corrected: the driver's Master row when there is one, and the
 // 14 entry columns of row vrId, which must still be open.
 VehicleOutcome SaveEntryEdit(db::Connection &connection, qint64 vrId, const EntryValues &entry);
 
 // The exit of the open entry vrId (completed only while still open), or, for
-// vrId 0, an exit-only row.
-VehicleOutcome SaveExit(db::Connection &connection, qint64 vrId, const ExitValues &exit);
+// vrId 0, an exit-only row; beforeCommit runs just before the commit.
+VehicleOutcome SaveExit(db::Connection &connection, qint64 vrId, const ExitValues &exit,
+                        const std::function<void()> &beforeCommit = {});
 
 // A finished visit corrected: the 14 exit-side columns of row vrId.
 VehicleOutcome SaveExitEdit(db::Connection &connection, qint64 vrId, const ExitValues &exit);

@@ -17,6 +17,7 @@
 
 #include "core/clock.h"
 #include "core/text.h"
+#include "db/errors.h"
 #include "forms/msgbox.h"
 #include "forms/show.h"
 #include "imaging/image_file.h"
@@ -342,7 +343,8 @@ void VehicleTab::StopLiveView(const QString &idNo)
     ShowDriverPhoto(idNo);
 }
 
-bool VehicleTab::ConfirmSave(const QString &idNo, bool photoWanted, const QString &folderTitle, QString &grabbed)
+bool VehicleTab::ConfirmSave(const QString &idNo, bool photoWanted, const QString &folderTitle, QString &grabbed,
+                             PendingPhoto &pending)
 {
     // A number that cannot name a photo file is refused before the camera
     // or any file is touched (BadFileName).
@@ -370,31 +372,42 @@ bool VehicleTab::ConfirmSave(const QString &idNo, bool photoWanted, const QStrin
             StopLiveView(idNo);
             return false;
         }
+        SettlePendingPhoto(folder, idNo, [](const QString &number) { return VisitorStored(DbConnection(), number); });
+        pending.Begin(folder, idNo);
         grabbed = GrabDriverPhoto(V_Video, folder, idNo, core::Now());
         V_Video.Disconnect();
         return true;
     } catch (const core::RuntimeError &) {
+        pending.Withdraw();
         if (!state_.PhotoPending.isEmpty())
             Ignoring([&] { StopLiveView(idNo); });
         throw;
     }
 }
 
-VehicleOutcome VehicleTab::WriteWithPhoto(const QString &grabbed, const QString &idNo,
-                                          const std::function<VehicleOutcome()> &write)
+VehicleOutcome VehicleTab::WriteWithPhoto(PendingPhoto &pending, const QString &grabbed, const QString &idNo,
+                                          const PhotoWrite &write)
 {
+    std::function<void()> place;
+    if (!grabbed.isEmpty())
+        place = [&] { pending.PutInPlace(grabbed); };
     VehicleOutcome outcome = VehicleOutcome::NotFound;
     try {
-        outcome = write();
-    } catch (const core::RuntimeError &) {
-        DiscardDriverPhoto(grabbed);
+        outcome = write(place);
+    } catch (const core::RuntimeError &e) {
+        // A write whose storing is not known keeps its photo for the
+        // start-up to settle from what the database holds.
+        if (e.number() == db::errors::OutcomeUnknown)
+            pending.Leave();
+        else
+            pending.Withdraw();
         Ignoring([&] { ShowDriverPhoto(idNo); });
         throw;
     }
     if (outcome != VehicleOutcome::Saved)
-        DiscardDriverPhoto(grabbed);
-    else if (!grabbed.isEmpty())
-        PublishDriverPhoto(grabbed, ImagesFolder(), idNo);
+        pending.Withdraw();
+    else
+        pending.Keep();
     ShowDriverPhoto(idNo);
     return outcome;
 }
@@ -485,8 +498,19 @@ bool VehicleTab::FilledIn(std::initializer_list<Required> required)
 void VehicleTab::DeletePhotoOfLastRow(const QString &idNo)
 {
     const QString folder = ImagesFolder();
-    if (!folder.isEmpty() && PhotoFileExists(folder, idNo))
-        DeletePhotoFile(folder, idNo);
+    if (folder.isEmpty())
+        return;
+    try {
+        if (!PhotoFileExists(folder, idNo))
+            return;
+    } catch (const core::RuntimeError &e) {
+        // A number stored before such numbers were refused names no photo
+        // file, so it has none; the row is gone already.
+        if (e.number() == BadFileName)
+            return;
+        throw;
+    }
+    DeletePhotoFile(folder, idNo);
 }
 
 void VehicleTab::Saved()

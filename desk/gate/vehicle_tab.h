@@ -2,6 +2,7 @@
 
 #include "vehicle_store.h"
 
+#include "common/pending_photo.h"
 #include "common/record_mode.h"
 #include "common/record_navigation.h"
 
@@ -168,13 +169,15 @@ protected:
     // runs while "Confirm To Save?" is asked; on Yes a frame is grabbed.
     // False when the save is to stop (No, no images folder, a failing
     // camera): the camera is off again and nothing is written. grabbed gets
-    // the frame to publish once the row is written.
-    bool ConfirmSave(const QString &idNo, bool photoWanted, const QString &folderTitle, QString &grabbed);
-    // Runs the write of a save that may have grabbed a photo: the frame
-    // becomes the driver's photo only when the row is written, and is
-    // dropped otherwise.
-    VehicleOutcome WriteWithPhoto(const QString &grabbed, const QString &idNo,
-                                  const std::function<VehicleOutcome()> &write);
+    // the frame, pending the photo it becomes (desk/common/photo_capture.h).
+    bool ConfirmSave(const QString &idNo, bool photoWanted, const QString &folderTitle, QString &grabbed,
+                     PendingPhoto &pending);
+    // Runs the write of a save that may have grabbed a photo; write passes
+    // beforeCommit to the store, where the frame becomes the driver's photo
+    // just before the commit. A write that fails or is refused takes it back.
+    using PhotoWrite = std::function<VehicleOutcome(const std::function<void()> &beforeCommit)>;
+    VehicleOutcome WriteWithPhoto(PendingPhoto &pending, const QString &grabbed, const QString &idNo,
+                                  const PhotoWrite &write);
     // Says why a write did not happen; false for one that did.
     bool Refused(VehicleOutcome outcome);
     // Delete: the row shown (an open entry on the In tab, a finished visit

@@ -1,6 +1,6 @@
 // Save of the Black-Listed tab: its checks in order, then the entry and its
 // visitor in one transaction; a new visitor's photo is taken inside it and
-// put in place after the commit.
+// put in place before the commit.
 
 #include "black_listed_tab.h"
 
@@ -8,11 +8,14 @@
 #include "frm_registration.h"
 #include "tab_support.h"
 
+#include "common/photo_files.h"
 #include "common/session.h"
 
 #include "core/runtime_error.h"
 #include "core/text.h"
+#include "db/errors.h"
 #include "forms/msgbox.h"
+#include "imaging/image_file.h"
 
 namespace desk::registration {
 
@@ -61,24 +64,39 @@ void BlackListedTab::SaveNew(const BlackEntry &entry)
     if (!rsBlack.Eof())
         return stop(QStringLiteral("Record already Exist."));
     const QString id = core::Trim(entry.id);
-    QString grabbed;
+    // The photo goes in place inside the transaction, before the commit: a
+    // stored entry always has it, and a save that fails takes it back.
+    PendingPhoto pending;
+    QString placed;
     BlackSaveOutcome outcome;
     try {
         outcome = SaveNewEntry(DbConnection(), entry, [&] {
-            if (photo)
-                grabbed = GrabPhoto(id);
+            if (!photo)
+                return;
+            QString folder;
+            if (!ReadImagesFolder(folder))
+                throw core::RuntimeError(core::errors::PathFileAccess, NoImagesFolderMessage);
+            SettlePendingPhoto(folder, id, [](const QString &number) { return VisitorStored(DbConnection(), number); });
+            pending.Begin(folder, id);
+            placed = pending.PutInPlace(GrabPhoto(id));
         });
-    } catch (const core::RuntimeError &) {
-        DiscardGrabbedPhoto(grabbed);
+    } catch (const core::RuntimeError &e) {
+        // An entry whose storing is not known keeps its photo for the
+        // start-up to settle from what the database holds.
+        if (e.number() == db::errors::OutcomeUnknown)
+            pending.Leave();
+        else
+            pending.Withdraw();
         stop();
         throw;
     }
     if (outcome != BlackSaveOutcome::Saved) {
-        DiscardGrabbedPhoto(grabbed);
+        pending.Withdraw();
         return stop(QStringLiteral("Record already Exist."));
     }
-    if (photo)
-        PublishPhoto(grabbed, id);
+    pending.Keep();
+    if (!placed.isEmpty())
+        PassOver([&] { v_image1.SetPicture(imaging::LoadPicture(placed)); });
     EndSave();
 }
 

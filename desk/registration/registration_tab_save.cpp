@@ -22,10 +22,12 @@
 #include "core/runtime_error.h"
 #include "core/text.h"
 #include "db/connection.h"
+#include "db/errors.h"
 #include "db/transaction.h"
 #include "forms/msgbox.h"
 #include "forms/show.h"
 #include "forms/window.h"
+#include "imaging/image_file.h"
 
 namespace desk::registration {
 
@@ -43,6 +45,13 @@ bool Passes(F check)
 }
 
 bool Blank(const QString &text) { return core::Trim(text).isEmpty(); }
+
+QString PhotoOf(const QString &idNumber)
+{
+    QString folder;
+    ReadImagesFolder(folder);
+    return PhotoFilePath(folder, idNumber);
+}
 
 } // namespace
 
@@ -174,25 +183,46 @@ void RegistrationTab::SaveCheckIn(const VisitValues &visit)
     cmdSTraining.SetEnabled(CheckSafetyTraining(true, answer));
     if (answer == forms::vbNo)
         return;
-    QString grabbed;
+    // The new visitor's photo goes in place before the commit: a stored
+    // visit always has it, and a save that fails takes it back.
+    PendingPhoto photo;
+    CheckIn checkIn{visit, window_.AppointmentId, ChangedLines(visit.idNumber), {}};
     if (newVisitor_) {
         QString folder;
         if (!ReadImagesFolder(folder) || core::Trim(folder).isEmpty())
             return Warn(NoImagesFolderMessage);
-        grabbed = GrabCheckInPhoto(visit.idNumber);
+        QString grabbed;
+        try {
+            SettlePendingPhoto(folder, visit.idNumber,
+                               [](const QString &number) { return VisitorStored(DbConnection(), number); });
+            photo.Begin(folder, visit.idNumber);
+            grabbed = GrabCheckInPhoto(visit.idNumber);
+        } catch (const core::RuntimeError &e) {
+            // The visitor is checked in without a photo, as the box says.
+            photo.Withdraw();
+            forms::ShowError(e);
+        }
+        if (!grabbed.isEmpty())
+            checkIn.beforeCommit = [&photo, grabbed] { photo.PutInPlace(grabbed); };
     }
     SaveResult result;
     try {
-        result = registration::SaveCheckIn(DbConnection(),
-                                           {visit, window_.AppointmentId, ChangedLines(visit.idNumber)});
-    } catch (const core::RuntimeError &) {
-        DiscardGrabbedPhoto(grabbed);
+        result = registration::SaveCheckIn(DbConnection(), checkIn);
+    } catch (const core::RuntimeError &e) {
+        // Whether the visit is stored is not known here: the photo waits
+        // for the start-up (or this number's next save) to settle it from
+        // what the database holds.
+        if (e.number() == db::errors::OutcomeUnknown)
+            photo.Leave();
         throw;
     }
     if (Refused(result))
-        return DiscardGrabbedPhoto(grabbed);
-    if (!grabbed.isEmpty())
-        PublishCheckInPhoto(grabbed, visit.idNumber);
+        return;
+    photo.Keep();
+    if (checkIn.beforeCommit) {
+        PassOver([&] { V_Image.SetPicture(imaging::LoadPicture(PhotoOf(visit.idNumber))); });
+        V_Image.SetVisible(true);
+    }
     // In a transaction of its own: a failure leaves the check-in whole.
     UpdateIdNumber(visit.idNumber);
     AfterSave();

@@ -92,21 +92,64 @@ core::Value CheckInMasterRow(db::Connection &connection, const QString &id)
 
 constexpr qint64 NoRow = -1;
 
+constexpr int SaveAttempts = 3;
+
+const QString OutcomeUnknownMessage = QStringLiteral(
+    "The connection to the database was lost while the save was being stored, and it could not be "
+    "looked up: whether it was stored is not known. Look the visit up before you save it again.");
+const QString NotStoredMessage = QStringLiteral("The connection to the database was lost while the save was being "
+                                                "stored, and it was not stored. Save it again.");
+
+// Whether the visit stored as row rowId is still on site.
+bool VisitStored(db::Connection &connection, qint64 rowId)
+{
+    return !connection.ExecuteScalar(QStringLiteral("SELECT 1 FROM Registration WHERE RowId = ?"), {rowId}).isNull();
+}
+
 // Runs a save whose checks may have passed while another desk stored the
 // same visitor or badge: the unique indexes of the visits on site refuse the
 // second write, and once this save's transaction has rolled back the checks
-// tell which refusal it is.
+// tell which refusal it is. When they find none, the other visit has left
+// meanwhile (checked out or deleted): the save is tried again, its checks
+// first. A refusal that keeps slipping away ends as the badge's refusal.
 template <class Save>
 SaveResult GuardedByTheIndexes(db::Connection &connection, const VisitValues &v, qint64 row, Save save)
+{
+    for (int attempt = 1;; ++attempt) {
+        try {
+            return save();
+        } catch (const core::RuntimeError &e) {
+            if (e.number() != db::errors::DuplicateKey)
+                throw;
+            if (std::optional<SaveResult> refused = Refusal(connection, v, row))
+                return *refused;
+            if (attempt == SaveAttempts)
+                return {SaveOutcome::BadgeInUse, {}};
+        }
+    }
+}
+
+// A save whose COMMIT lost its connection may or may not be stored: the
+// row is looked up once the layer has a connection again. Stored: the save
+// is done. Not stored: the user is told so and may save again. A lookup
+// that fails too leaves it unknown, said plainly.
+template <class Save, class Stored>
+SaveResult LookedUpWhenUnknown(Save save, Stored stored)
 {
     try {
         return save();
     } catch (const core::RuntimeError &e) {
-        if (e.number() != db::errors::DuplicateKey)
+        if (e.number() != db::errors::OutcomeUnknown)
             throw;
-        if (std::optional<SaveResult> refused = Refusal(connection, v, row))
-            return *refused;
-        throw;
+        bool kept = false;
+        try {
+            kept = stored();
+        } catch (const core::RuntimeError &) {
+            throw core::RuntimeError(db::errors::OutcomeUnknown, OutcomeUnknownMessage);
+        }
+        if (kept)
+            return {SaveOutcome::Saved, {}};
+        throw core::RuntimeError(db::errors::OutcomeUnknown, NotStoredMessage);
     }
 }
 
@@ -124,6 +167,8 @@ SaveResult CheckInOnce(db::Connection &connection, const CheckIn &checkIn)
     connection.Execute(QStringLiteral("UPDATE Appointment SET Flag = 'T' WHERE ID = ? AND Name = ? AND Company = ?"),
                        {checkIn.appointmentId, v.name, v.company});
     WriteMaster(connection, v, CheckInMasterRow(connection, v.idNumber));
+    if (checkIn.beforeCommit)
+        checkIn.beforeCommit();
     transaction.Commit();
     return {SaveOutcome::Saved, {}};
 }
@@ -149,19 +194,7 @@ SaveResult EditOnce(db::Connection &connection, const Edit &edit)
     return {SaveOutcome::Saved, {}};
 }
 
-} // namespace
-
-SaveResult SaveCheckIn(db::Connection &connection, const CheckIn &checkIn)
-{
-    return GuardedByTheIndexes(connection, checkIn.visit, NoRow, [&] { return CheckInOnce(connection, checkIn); });
-}
-
-SaveResult SaveEdit(db::Connection &connection, const Edit &edit)
-{
-    return GuardedByTheIndexes(connection, edit.visit, edit.rowId, [&] { return EditOnce(connection, edit); });
-}
-
-SaveResult SaveDelete(db::Connection &connection, qint64 rowId, const QString &idText)
+SaveResult DeleteOnce(db::Connection &connection, qint64 rowId, const QString &idText)
 {
     db::Transaction transaction(connection);
     if (connection.Execute(QStringLiteral("DELETE FROM Registration WHERE RowId = ?"), {rowId}) == 0)
@@ -171,7 +204,7 @@ SaveResult SaveDelete(db::Connection &connection, qint64 rowId, const QString &i
     return {SaveOutcome::Saved, {}};
 }
 
-SaveResult SaveCheckOut(db::Connection &connection, qint64 rowId, const VisitValues &v, const QString &keyedOutBy,
+SaveResult CheckOutOnce(db::Connection &connection, qint64 rowId, const VisitValues &v, const QString &keyedOutBy,
                         const QDateTime &at)
 {
     db::Transaction transaction(connection);
@@ -187,6 +220,53 @@ SaveResult SaveCheckOut(db::Connection &connection, qint64 rowId, const VisitVal
                         Text(v.carNo), Text(keyedOutBy), Text(v.company), Text(v.contact)});
     transaction.Commit();
     return {SaveOutcome::Saved, {}};
+}
+
+} // namespace
+
+SaveResult SaveCheckIn(db::Connection &connection, const CheckIn &checkIn)
+{
+    const VisitValues &v = checkIn.visit;
+    return LookedUpWhenUnknown(
+        [&] { return GuardedByTheIndexes(connection, v, NoRow, [&] { return CheckInOnce(connection, checkIn); }); },
+        [&] {
+            return !connection
+                        .ExecuteScalar(QStringLiteral("SELECT 1 FROM Registration WHERE Id = ? AND Badge = ? AND "
+                                                      "DATEIN = ? AND timein = ?"),
+                                       {Text(v.idNumber), Text(v.badge), DateOf(v.dateIn), v.timeIn})
+                        .isNull();
+        });
+}
+
+SaveResult SaveEdit(db::Connection &connection, const Edit &edit)
+{
+    return LookedUpWhenUnknown(
+        [&] {
+            return GuardedByTheIndexes(connection, edit.visit, edit.rowId, [&] { return EditOnce(connection, edit); });
+        },
+        [&] {
+            db::Params params = VisitColumns(edit.visit);
+            params.push_back(edit.rowId);
+            return !connection
+                        .ExecuteScalar(QStringLiteral("SELECT 1 FROM Registration WHERE Id = ? AND Purpose = ? AND "
+                                                      "Person = ? AND Carno = ? AND cat = ? AND Dept = ? AND Badge = ? "
+                                                      "AND DATEIN = ? AND timein = ? AND KeyedBy = ? AND RowId = ?"),
+                                       params)
+                        .isNull();
+        });
+}
+
+SaveResult SaveDelete(db::Connection &connection, qint64 rowId, const QString &idText)
+{
+    return LookedUpWhenUnknown([&] { return DeleteOnce(connection, rowId, idText); },
+                               [&] { return !VisitStored(connection, rowId); });
+}
+
+SaveResult SaveCheckOut(db::Connection &connection, qint64 rowId, const VisitValues &v, const QString &keyedOutBy,
+                        const QDateTime &at)
+{
+    return LookedUpWhenUnknown([&] { return CheckOutOnce(connection, rowId, v, keyedOutBy, at); },
+                               [&] { return !VisitStored(connection, rowId); });
 }
 
 std::optional<qint32> OpenDeclarationOnSite(db::Connection &connection, const QString &idText)

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace db {
@@ -17,7 +18,11 @@ class Recordset;
 // one database cannot give one badge to two visitors or check one visitor in
 // twice, and a failure rolls everything back before it reaches the caller
 // (as core::RuntimeError). A refusal found inside the transaction rolls back
-// too and comes back as the outcome.
+// too and comes back as the outcome. A save whose COMMIT lost its
+// connection (db::errors::OutcomeUnknown) is looked up: found, it is Saved;
+// not found, or not to be looked up, it raises OutcomeUnknown saying which.
+// A competing visit that left before its refusal could be looked into
+// gives the save another try.
 namespace desk::registration {
 
 enum class SaveOutcome {
@@ -41,6 +46,9 @@ struct CheckIn {
     VisitValues visit;
     qint32 appointmentId = 0;
     const db::Recordset *lines = nullptr; // held lines to write, or none
+    // Runs after the writes, just before the commit (the new visitor's
+    // photo goes in place there); what it raises rolls the check-in back.
+    std::function<void()> beforeCommit = {};
 };
 SaveResult SaveCheckIn(db::Connection &connection, const CheckIn &checkIn);
 

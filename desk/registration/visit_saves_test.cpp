@@ -5,12 +5,15 @@
 #include "common/session.h"
 #include "core/runtime_error.h"
 #include "db/connection.h"
+#include "db/errors.h"
 #include "db/fault.h"
 #include "testing/desk_test.h"
 #include "testing/rows.h"
 #include "testing/snapshot.h"
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 namespace desk::testing {
 namespace {
@@ -256,6 +259,55 @@ TEST_F(SaveTest, AFailureAtAnyStepOfASaveLeavesNothingWritten)
             ASSERT_EQ(TableContents(VisitTables), before) << name << ", call " << n;
         }
         EXPECT_NE(TableContents(VisitTables), before) << name;
+    }
+}
+
+// The layer raises OutcomeUnknown when the connection went during the
+// COMMIT: the server may have kept the check-in or not. The save looks the
+// visit up: kept is saved, not kept says so, and a lookup that fails too
+// says plainly that it is not known.
+TEST_F(SaveTest, ACommitWhoseOutcomeWasLostIsLookedUp)
+{
+    const core::RuntimeError lost(db::errors::OutcomeUnknown, QStringLiteral("The connection went"));
+    struct Case {
+        const char *name;
+        bool committed;              // whether the server kept it before the answer was lost
+        bool lookupFails;            // whether the lookup fails as well
+        std::optional<QString> says; // the error the save raises, none when saved
+    } cases[] = {
+        {"kept", true, false, std::nullopt},
+        {"not kept", false, false,
+         QStringLiteral("The connection to the database was lost while the save was being stored, and it was not "
+                        "stored. Save it again.")},
+        {"not known", true, true,
+         QStringLiteral("The connection to the database was lost while the save was being stored, and it could not "
+                        "be looked up: whether it was stored is not known. Look the visit up before you save it "
+                        "again.")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DbConnection().Execute(QStringLiteral("DELETE FROM Registration"));
+        DbConnection().Execute(QStringLiteral("DELETE FROM Master"));
+        CheckIn checkIn{Visit(Card, QStringLiteral("V01"))};
+        std::unique_ptr<db::testing::FailNthCall> lookup;
+        checkIn.beforeCommit = [&] {
+            if (c.committed)
+                DbConnection().CommitTrans();
+            // The lookup is the next call into the layer.
+            if (c.lookupFails)
+                lookup = std::make_unique<db::testing::FailNthCall>(1);
+            throw lost;
+        };
+        std::optional<QString> said;
+        try {
+            EXPECT_EQ(SaveCheckIn(DbConnection(), checkIn).outcome, SaveOutcome::Saved);
+        } catch (const core::RuntimeError &e) {
+            EXPECT_EQ(e.number(), db::errors::OutcomeUnknown);
+            said = e.description();
+        }
+        EXPECT_EQ(said, c.says);
+        lookup.reset();
+        EXPECT_EQ(Count(QStringLiteral("Registration")), c.committed ? 1 : 0);
     }
 }
 

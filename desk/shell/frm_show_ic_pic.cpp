@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -21,6 +22,7 @@ namespace {
 
 constexpr long PathFileAccessError = 75;
 constexpr long ObjectRequired = 424;
+constexpr long InvalidPicture = 481;
 
 // Replaces the file with bytes; a card photo is personal data, so the file
 // is created readable by its owner alone.
@@ -31,6 +33,22 @@ void WriteOwnerOnly(const QString &path, const QByteArray &bytes)
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
         file.write(bytes) != bytes.size() || !file.flush())
         throw core::RuntimeError(PathFileAccessError, QStringLiteral("Path/File access error"));
+}
+
+// The photo as shown from OwnerPhoto.dat. A program folder that refuses the
+// file (read-only, say) does not keep the card's photo from showing: it is
+// shown from the bytes themselves, which nothing else needs.
+QImage PassedThroughFile(const QByteArray &bytes)
+{
+    try {
+        WriteOwnerOnly(OwnerPhotoPath(), bytes);
+    } catch (const core::RuntimeError &) {
+        const QImage picture = QImage::fromData(bytes);
+        if (picture.isNull())
+            throw core::RuntimeError(InvalidPicture, QStringLiteral("Invalid picture"));
+        return picture;
+    }
+    return imaging::LoadPicture(OwnerPhotoPath());
 }
 
 // Makes folder with mode 0700, or takes the one there when it is a real
@@ -100,8 +118,7 @@ void frmShowICPic::DisplayImage()
         reader_->getPhoto(image, size, properties);
         // The reader chain's own copy has served once the bytes are here.
         RemoveChipPhoto();
-        WriteOwnerOnly(OwnerPhotoPath(), image);
-        picImage.SetPicture(imaging::LoadPicture(OwnerPhotoPath()));
+        picImage.SetPicture(PassedThroughFile(image));
         picImage.widget()->repaint();
     } catch (const core::RuntimeError &e) {
         forms::ShowError(e);

@@ -16,7 +16,8 @@ namespace desk {
 // "IC Image": the photo stored on the identity card, fetched from the open
 // reader object that the caller hands over before showing the window. The
 // photo passes through OwnerPhoto.dat in the program's folder, readable by
-// its owner alone and removed when the window closes. The copy the card
+// its owner alone and removed when the window closes; a folder that refuses
+// the file (read-only) still shows the photo, from the bytes. The copy the card
 // reader chain writes at the photo read (ChipPhotoPath) is removed once the
 // photo is shown, and again when the window closes. When the photo cannot
 // be fetched or shown, the common error box says why and the window closes

@@ -237,6 +237,17 @@ TEST_F(ShowIcPicTest, TheSecondCardShowsItsOwnPhoto)
     EXPECT_GT(shown.pixelColor(10, 10).green(), 128);
 }
 
+// A program folder that refuses OwnerPhoto.dat (read-only) still shows the
+// card's photo, so that the card read goes on and fills the fields.
+TEST_F(ShowIcPicTest, AFolderThatRefusesTheFileStillShowsThePhoto)
+{
+    FakeReader reader;
+    reader.photo = [](QByteArray &image, int16_t &) { image = CardPhoto(Qt::red, 30); };
+    core::SetProgramFolder(File("no-such-folder"));
+    EXPECT_EQ(ShowModal(reader).size(), QSize(30, 40));
+    core::SetProgramFolder(Folder());
+}
+
 TEST_F(ShowIcPicTest, FailuresShowTheErrorAndTheWindowDoesNotOpen)
 {
     struct Case {
@@ -250,8 +261,8 @@ TEST_F(ShowIcPicTest, FailuresShowTheErrorAndTheWindowDoesNotOpen)
         {"no photo bytes", nullptr, false, ErrorBox(481, "Invalid picture: " + File("OwnerPhoto.dat"))},
         {"reader error", [](QByteArray &, int16_t &) { throw core::RuntimeError(11007, "Reset Card Failed"); }, false,
          ErrorBox(11007, "Reset Card Failed")},
-        {"folder not writable", [](QByteArray &image, int16_t &) { image = CardPhoto(Qt::red, 30); }, true,
-         ErrorBox(75, "Path/File access error")},
+        {"folder not writable, no picture", [](QByteArray &image, int16_t &) { image = "not a picture"; }, true,
+         ErrorBox(481, "Invalid picture")},
     };
     for (const Case &c : cases) {
         FakeReader reader;

@@ -1,12 +1,11 @@
 #include "capture/frame_file.h"
 
 #include "capture/errors.h"
+#include "core/file_helpers.h"
 #include "core/runtime_error.h"
 
 #include <QBuffer>
 #include <QImageWriter>
-#include <QSaveFile>
-#include <unistd.h>
 
 namespace capture {
 
@@ -43,19 +42,9 @@ void WriteFrameFile(const QImage &frame, const QString &path, const JpegSettings
     if (path.isEmpty())
         Fail(path, "no file name");
     const QByteArray bytes = Encode(frame, path, settings);
-    // QSaveFile writes beside the target and renames on commit; it drops its
-    // temporary file when it is destroyed uncommitted, on every way out.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        Fail(path, file.errorString());
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        Fail(path, file.errorString());
-    // Synced here, not left to commit, because commit does not report a
-    // failed sync.
-    if (::fsync(file.handle()) != 0)
-        Fail(path, qt_error_string(errno));
-    if (!file.commit())
-        Fail(path, file.errorString());
+    // A photo is personal data: owner-only, whatever the umask.
+    if (const core::FileResult written = core::WriteFile(path, bytes, 0600); !written)
+        Fail(path, written.message());
 }
 
 } // namespace capture

@@ -1,12 +1,18 @@
 #include "capture/frame_file.h"
 
 #include "capture/errors.h"
+#include "core/fault.h"
+#include "core/runtime_error.h"
 #include "core/testing/error_of.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <csignal>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace capture {
@@ -84,6 +90,64 @@ TEST_F(FrameFileTest, AReadOnlyFolderRaisesAndLeavesTheEarlierFile)
     QFile file(root.filePath("photos/A123.jpg"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), "earlier photo");
+}
+
+// A disk that runs out (here a file size limit, which fails the write as a
+// full disk does) and each failing step of the write say the system's
+// reason and leave the earlier photo as it was.
+TEST_F(FrameFileTest, AFailedWriteSaysTheSystemsReason)
+{
+    struct Case {
+        const char *what;
+        int step; // the failing file step, 0 for the size limit
+        int error;
+    } cases[] = {
+        {"the disk fills up", 0, EFBIG}, {"making the file", 1, EIO}, {"writing it", 2, EIO},
+        {"setting its mode", 3, EIO},    {"syncing it", 4, EIO},      {"putting it in place", 5, EIO},
+    };
+    const QString path = root.filePath("photos/A123.jpg");
+    const QStringList before = Tree();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QString message;
+        auto write = [&] {
+            try {
+                WriteFrameFile(frame, path);
+            } catch (const core::RuntimeError &e) {
+                message = e.description();
+            }
+        };
+        if (c.step == 0) {
+            rlimit old{};
+            getrlimit(RLIMIT_FSIZE, &old);
+            const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+            rlimit small = old;
+            small.rlim_cur = 100;
+            setrlimit(RLIMIT_FSIZE, &small);
+            write();
+            setrlimit(RLIMIT_FSIZE, &old);
+            std::signal(SIGXFSZ, oldSignal);
+        } else {
+            core::testing::FailNthFileStep fail(c.step);
+            write();
+            EXPECT_TRUE(fail.fired());
+        }
+        EXPECT_EQ(message,
+                  "Cannot write the frame file " + path + ": " + QString::fromLocal8Bit(std::strerror(c.error)));
+        EXPECT_EQ(Tree(), before);
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "earlier photo");
+}
+
+TEST_F(FrameFileTest, APhotoIsTheOwnersAloneWhateverTheUmask)
+{
+    const mode_t old = umask(0);
+    WriteFrameFile(frame, root.filePath("photos/B456.jpg"));
+    umask(old);
+    EXPECT_EQ(QFile::permissions(root.filePath("photos/B456.jpg")),
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
 }
 
 } // namespace

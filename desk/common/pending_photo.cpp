@@ -1,0 +1,276 @@
+#include "pending_photo.h"
+
+#include "common/photo_files.h"
+#include "common/settings_file.h"
+
+#include "core/fault.h"
+#include "core/file_helpers.h"
+#include "core/runtime_error.h"
+#include "core/text.h"
+#include "db/connection.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace desk {
+
+namespace {
+
+const QString GrabMark = QStringLiteral("..grab");
+const QString KeptMark = QStringLiteral("..kept");
+
+// The photo's name with a mark before the extension: an identity number
+// with ".." names no photo, so this name is never another person's photo.
+QString Marked(const QString &photo, const QString &mark)
+{
+    QString path = photo;
+    path.insert(path.size() - 4, mark);
+    return path;
+}
+
+[[noreturn]] void Refused(const core::FileResult &result)
+{
+    throw core::RuntimeError(core::errors::PathFileAccess,
+                             QStringLiteral("Path/File access error (") + result.message() + u')');
+}
+
+// Makes a new name in the folder survive a power cut.
+void SyncFolderOf(const QByteArray &path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray folder = slash <= 0 ? QByteArray(slash == 0 ? "/" : ".") : path.left(slash);
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// The two steps of keeping an earlier photo that the file helpers lack:
+// a second name for it, or an empty file standing for none. Each counts as
+// a file step (core/fault.h) and is made durable in its folder. Both
+// return the kept file's descriptor, or -1 with errno set.
+int Step(const std::function<int()> &call)
+{
+    if (core::testing::fileSteps().due()) {
+        errno = EIO;
+        return -1;
+    }
+    return call();
+}
+
+int LinkKept(const QByteArray &photo, const QByteArray &kept)
+{
+    if (Step([&] { return ::link(photo.constData(), kept.constData()); }) != 0)
+        return -1;
+    SyncFolderOf(kept);
+    return ::open(kept.constData(), O_RDONLY | O_CLOEXEC);
+}
+
+int MakeEmptyKept(const QByteArray &kept)
+{
+    const int fd = Step([&] { return ::open(kept.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600); });
+    if (fd >= 0)
+        SyncFolderOf(kept);
+    return fd;
+}
+
+void RemoveIfThere(const QString &path)
+{
+    if (QFileInfo(path).isFile())
+        core::RemoveFile(path);
+}
+
+// The temporary files the file helpers left while writing a frame.
+void RemoveFrameTemporaries(const QString &grabbed)
+{
+    const QFileInfo info(grabbed);
+    const QString stem = u'.' + info.fileName() + u'.';
+    static const QRegularExpression hex(QStringLiteral("^[0-9a-f]+$"));
+    const QDir folder = info.dir();
+    for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden)) {
+        if (name.startsWith(stem) && hex.match(QStringView(name).mid(stem.size())).hasMatch())
+            core::RemoveFile(folder.filePath(name));
+    }
+}
+
+} // namespace
+
+QString PublishGrabbedPhoto(const QString &grabbed, const QString &folder, const QString &idNumber)
+{
+    const QString photo = PhotoFileToWrite(folder, idNumber);
+    // rename() replaces the earlier photo in one step: a reader sees the old
+    // picture or the new one, never none.
+    if (const core::FileResult renamed = core::RenameFile(grabbed, photo); !renamed)
+        Refused(renamed);
+    return photo;
+}
+
+void DiscardGrabbedPhoto(const QString &grabbed)
+{
+    if (!grabbed.isEmpty())
+        RemoveIfThere(grabbed);
+}
+
+QString GrabbedPhotoPath(const QString &folder, const QString &idNumber)
+{
+    return Marked(PhotoFileToWrite(folder, idNumber), GrabMark);
+}
+
+PendingPhoto::~PendingPhoto() { Withdraw(); }
+
+void PendingPhoto::Begin(const QString &folder, const QString &idNumber)
+{
+    Withdraw();
+    const QString photo = PhotoFileToWrite(folder, idNumber);
+    const QString kept = Marked(photo, KeptMark);
+    const QByteArray keptName = QFile::encodeName(kept);
+    const int fd = core::FileExists(photo) ? LinkKept(QFile::encodeName(photo), keptName) : MakeEmptyKept(keptName);
+    if (fd < 0)
+        Refused(core::FileResult(errno));
+    // Held until the save ends: another desk's start-up leaves it alone.
+    ::flock(fd, LOCK_EX);
+    photo_ = photo;
+    kept_ = kept;
+    grabbed_ = Marked(photo, GrabMark);
+    lock_ = fd;
+    placed_ = false;
+}
+
+QString PendingPhoto::PutInPlace(const QString &grabbed)
+{
+    // A save tried again puts it in place once.
+    if (placed_)
+        return photo_;
+    if (const core::FileResult renamed = core::RenameFile(grabbed, photo_); !renamed) {
+        DiscardGrabbedPhoto(grabbed);
+        Refused(renamed);
+    }
+    placed_ = true;
+    return photo_;
+}
+
+void PendingPhoto::Keep()
+{
+    if (kept_.isEmpty())
+        return;
+    // A kept file that stays is settled at the next start.
+    core::RemoveFile(kept_);
+    End();
+}
+
+void PendingPhoto::Withdraw()
+{
+    if (kept_.isEmpty())
+        return;
+    if (!placed_)
+        DiscardGrabbedPhoto(grabbed_);
+    else if (QFileInfo(kept_).size() > 0)
+        core::RenameFile(kept_, photo_);
+    else
+        RemoveIfThere(photo_);
+    RemoveIfThere(kept_);
+    End();
+}
+
+void PendingPhoto::Leave() { End(); }
+
+void PendingPhoto::End()
+{
+    if (lock_ >= 0)
+        ::close(lock_);
+    lock_ = -1;
+    kept_.clear();
+    photo_.clear();
+    grabbed_.clear();
+    placed_ = false;
+}
+
+namespace {
+
+// A lookup that fails lets the lock go before it reaches the caller.
+bool StoredOrClose(const std::function<bool(const QString &)> &stored, const QString &idNumber, int fd)
+{
+    try {
+        return stored(core::Trim(idNumber));
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+}
+
+} // namespace
+
+void SettlePendingPhoto(const QString &folder, const QString &idNumber,
+                        const std::function<bool(const QString &)> &stored)
+{
+    const QString photo = PhotoFileToWrite(folder, idNumber);
+    const QString kept = Marked(photo, KeptMark);
+    const QString grabbed = Marked(photo, GrabMark);
+    const int fd = ::open(QFile::encodeName(kept).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        // A desk still saving holds its kept file locked.
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            return;
+        }
+        const bool earlier = QFileInfo(kept).size() > 0;
+        if (QFileInfo(grabbed).isFile()) {
+            // Killed before the frame was put in place: the photo is the
+            // earlier one still.
+            core::RemoveFile(grabbed);
+        } else if (!StoredOrClose(stored, idNumber, fd)) {
+            if (earlier)
+                core::RenameFile(kept, photo);
+            else
+                RemoveIfThere(photo);
+        }
+        RemoveIfThere(kept);
+        ::close(fd);
+    } else {
+        // A frame never put in place: a photo taken again and never saved.
+        RemoveIfThere(grabbed);
+    }
+    RemoveFrameTemporaries(grabbed);
+}
+
+void SettlePendingPhotos(const std::function<bool(const QString &)> &stored)
+{
+    QString folder;
+    if (!ReadIniValue(QStringLiteral("Images Folder"), QStringLiteral("Path"), folder) || core::Trim(folder).isEmpty())
+        return;
+    static const QRegularExpression pending(QStringLiteral("^\\.?(.+)\\.\\.(grab|kept)\\.jpg(\\.[0-9a-f]+)?$"));
+    QStringList numbers;
+    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
+        const QRegularExpressionMatch match = pending.match(name);
+        // A helper's temporary file is hidden; a frame or kept file is not.
+        if (match.hasMatch() && name.startsWith(u'.') == match.hasCaptured(3) && !numbers.contains(match.captured(1)))
+            numbers << match.captured(1);
+    }
+    for (const QString &number : numbers) {
+        try {
+            SettlePendingPhoto(folder, number, stored);
+        } catch (const core::RuntimeError &) {
+            // A name no photo can have, or a lookup that failed: left as it
+            // is for the next start.
+        }
+    }
+}
+
+bool VisitorStored(db::Connection &connection, const QString &number)
+{
+    return !connection
+                .ExecuteScalar(QStringLiteral("SELECT 1 FROM Master WHERE Id = ? UNION ALL "
+                                              "SELECT 1 FROM VehicleRegistration WHERE IDNo = ?"),
+                               {number, number})
+                .isNull();
+}
+
+} // namespace desk
