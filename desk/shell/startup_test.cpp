@@ -1,3 +1,5 @@
+#include "common/pending_photo.h"
+#include "common/photo_files.h"
 #include "common/session.h"
 #include "common/settings_file.h"
 #include "common/window_catalog.h"
@@ -14,6 +16,7 @@
 #include "db/recordset.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QTimer>
 
@@ -217,6 +220,39 @@ TEST_F(StartupTest, AfterStartUpTheMenuIsLocked)
         EXPECT_FALSE(menu.Button(QLatin1String(item.name)).Visible()) << item.name;
     EXPECT_TRUE(menu.CmdGo().Visible());
     EXPECT_TRUE(menu.txtUser_ID.Enabled());
+}
+
+// A desk killed while it saved a photo leaves it half done; the next start
+// settles it before any window can save: the frame goes, and a photo put in
+// place for a row that was never stored gives way to the earlier one.
+TEST_F(StartupTest, StartUpSettlesThePhotosOfSavesThatWereKilled)
+{
+    WriteCompanyName(QStringLiteral("Orchid Labs"));
+    MakeDatabase();
+    UseImagesFolder();
+    const QString folder = ImagesFolder();
+    auto write = [](const QString &path, const QByteArray &bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    write(folder + QStringLiteral("/800101011111..grab.jpg"), "frame");
+    write(PhotoFilePath(folder, QStringLiteral("800202022222")), "earlier");
+    {
+        PendingPhoto photo;
+        photo.Begin(folder, QStringLiteral("800202022222"));
+        const QString grabbed = folder + QStringLiteral("/800202022222..grab.jpg");
+        write(grabbed, "never stored");
+        photo.PutInPlace(grabbed);
+        photo.Leave();
+    }
+    TarroMenu menu;
+    menu.Load();
+    ASSERT_FALSE(menu.ProgramEnded());
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("800202022222.jpg")});
+    QFile photo(PhotoFilePath(folder, QStringLiteral("800202022222")));
+    ASSERT_TRUE(photo.open(QIODevice::ReadOnly));
+    EXPECT_EQ(photo.readAll(), QByteArray("earlier"));
 }
 
 TEST_F(StartupTest, ExitClosesTheConnection)

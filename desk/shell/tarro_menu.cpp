@@ -1,6 +1,7 @@
 #include "tarro_menu.h"
 
 #include "common/password_encoding.h"
+#include "common/pending_photo.h"
 #include "common/program_end.h"
 #include "common/session.h"
 #include "common/settings_file.h"
@@ -221,10 +222,23 @@ void TarroMenu::Form_Load()
             return EndProgram();
         }
         DbConnection().Open(QStringLiteral("file Name=") + udl);
+        SettleKilledPhotoSaves();
         hideall();
     } catch (const core::RuntimeError &e) {
         ReportStartupError(e);
         EndProgram();
+    }
+}
+
+// Photos that desks killed on their way through a save left half done are
+// finished or undone before any window can save. A folder that cannot be
+// read now is settled again, number by number, before each photo save, so
+// the start goes on.
+void TarroMenu::SettleKilledPhotoSaves()
+{
+    try {
+        SettlePendingPhotos([](const QString &number) { return VisitorStored(DbConnection(), number); });
+    } catch (const core::RuntimeError &) {
     }
 }
 

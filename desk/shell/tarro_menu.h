@@ -79,6 +79,7 @@ protected:
 private:
     void layOut();
     void EndProgram();
+    void SettleKilledPhotoSaves();
 
     void ButtLogin_Click();
     void buttlogout_Click();
