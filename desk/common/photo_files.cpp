@@ -60,6 +60,14 @@ QString PhotoFileToWrite(const QString &folder, const QString &idNumber)
     return PhotoFilePath(folder, idNumber);
 }
 
+bool IsPhotoFileName(const QString &fileName)
+{
+    if (!fileName.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive))
+        return false;
+    const QString number = fileName.chopped(4);
+    return !core::Trim(number).isEmpty() && SafeFileName(number);
+}
+
 QString DefaultPhotoPath() { return core::ProgramFile(QStringLiteral("Pelmo.jpg")); }
 
 void ShowPhoto(forms::PictureBox &image, forms::Control &video, const QString &idNumber, const QString &secondIdNumber)

@@ -24,6 +24,11 @@ inline constexpr long BadFileName = 52;
 // file that no lookup finds.
 QString PhotoFilePath(const QString &folder, const QString &idNumber);
 
+// Whether a file of the images folder is a visitor's photo: a number that
+// PhotoFileToWrite takes, then ".jpg" in any case. Frames being grabbed and
+// photos a save keeps aside hold ".." and are none.
+bool IsPhotoFileName(const QString &fileName);
+
 // PhotoFilePath for a photo about to be written, moved or deleted: a blank
 // number raises BadFileName as well.
 QString PhotoFileToWrite(const QString &folder, const QString &idNumber);

@@ -77,6 +77,25 @@ TEST_F(PhotoFilesTest, PhotoFilePathRefusesPathsOutsideTheFolder)
     EXPECT_THROW(desk::PhotoFileExists("", "800101015555"), core::RuntimeError);
 }
 
+// Which files of the images folder are photos of someone: what the backup
+// copies and restores.
+TEST(PhotoFileNameTest, OnlyANumbersJpegIsAPhoto)
+{
+    const std::pair<const char *, bool> cases[] = {
+        {"800101015555.jpg", true},
+        {"B2.JPG", true},
+        {"800101015555..grab.jpg", false},
+        {"A1..kept.jpg", false},
+        {".hidden.jpg", false},
+        {".jpg", false},
+        {"   .jpg", false},
+        {"800101015555.bmp", false},
+        {"800101015555.jpg.part", false},
+    };
+    for (const auto &[name, photo] : cases)
+        EXPECT_EQ(desk::IsPhotoFileName(QString::fromLatin1(name)), photo) << name;
+}
+
 struct ShowCase {
     const char *name;
     const char *typed;

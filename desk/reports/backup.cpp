@@ -1,5 +1,6 @@
 #include "backup.h"
 
+#include "common/photo_files.h"
 #include "common/settings_file.h"
 #include "db/schema.h"
 
@@ -125,15 +126,11 @@ void checkDump(const QString &file)
                   QStringLiteral("The backup"));
 }
 
-// A frame the camera grabbed that no save has made a photo yet: "<id>..grab.jpg".
-bool isGrabbedFrame(const QString &name) { return name.endsWith(QLatin1String("..grab.jpg"), Qt::CaseInsensitive); }
-
 QFileInfoList photosIn(const QString &folder)
 {
     QFileInfoList photos;
     for (const QFileInfo &f : QDir(folder).entryInfoList(QDir::Files, QDir::Name)) {
-        if (!f.isSymLink() && f.isFile() && f.fileName().endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive) &&
-            !isGrabbedFrame(f.fileName()))
+        if (!f.isSymLink() && f.isFile() && IsPhotoFileName(f.fileName()))
             photos << f;
     }
     return photos;

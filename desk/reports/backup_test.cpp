@@ -264,14 +264,19 @@ TEST_F(BackupTest, EveryFileItWritesIsOwnerOnlyWhateverTheUmask)
     }
 }
 
-TEST_F(BackupTest, AGrabbedFrameIsNoPhotoToBackUp)
+// A grabbed frame and the earlier photo a save keeps aside are no photos of
+// anyone: neither goes into a backup nor comes back from one.
+TEST_F(BackupTest, AFrameOrAKeptPhotoIsNoPhotoToBackUp)
 {
     MakeJpeg(ImagesFolder() + "/A1..grab.jpg", Qt::yellow);
+    MakeJpeg(ImagesFolder() + "/A1..kept.jpg", Qt::yellow);
     Press(FrmBackup::Direction::Backup, "e", {Done});
     EXPECT_EQ(Files(Backup()), QStringList({"A1.jpg", "B2.JPG", BackupFileName(DbConnection())}));
     MakeJpeg(Backup() + "/B2..grab.JPG", Qt::yellow);
+    MakeJpeg(Backup() + "/B2..kept.jpg", Qt::yellow);
     Press(FrmBackup::Direction::Restore, "e", {Done});
     EXPECT_FALSE(QFile::exists(ImagesFolder() + "/B2..grab.JPG"));
+    EXPECT_FALSE(QFile::exists(ImagesFolder() + "/B2..kept.jpg"));
 }
 
 // The child's side of the kill test below: backs up or restores over and
