@@ -587,6 +587,19 @@ TEST_P(LostAnswer, ASilentServerIsWaitedForOnlySoLong)
     }
 }
 
+// The server's bounds come from the command timeout as the session opens.
+TEST_P(LostConnection, TheServerBoundsTheSessionsWaits)
+{
+    EXPECT_EQ(conn.ExecuteScalar("SHOW statement_timeout").toString(), "30s");
+    EXPECT_EQ(conn.ExecuteScalar("SHOW lock_timeout").toString(), "10s");
+    Connection patient;
+    patient.SetCommandTimeout(8);
+    EXPECT_EQ(patient.CommandTimeout(), 8);
+    patient.Open(connectionString);
+    EXPECT_EQ(patient.ExecuteScalar("SHOW statement_timeout").toString(), "8s");
+    EXPECT_EQ(patient.ExecuteScalar("SHOW lock_timeout").toString(), "4s");
+}
+
 // The server bounds its own waits: a lock another desk holds, or a
 // statement that runs too long.
 TEST_P(ConnectionTest, AWaitForAnotherDeskEndsLockedWithNothingSaved)
