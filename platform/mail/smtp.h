@@ -12,7 +12,7 @@
 namespace mail {
 
 // Error number of a send that did not go through; the description carries
-// what went wrong and the server's last reply.
+// what went wrong and the server's reply to the step it refused.
 inline constexpr long SendFailed = 2500;
 
 struct Server {
