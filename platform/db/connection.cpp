@@ -213,8 +213,8 @@ QSqlQuery &Connection::run(const QString &sql, const Params &params, bool forwar
         if (inTransaction_)
             lostInTransaction();
         // A silent server is not waited for twice.
-        const bool again = attempt == Attempt::NotRun || (onlyReads(sql) && !statements_->cut);
-        if (!again && !onlyReads(sql))
+        const bool again = !statements_->cut && (attempt == Attempt::NotRun || onlyReads(sql));
+        if (!again && attempt == Attempt::Sent && !onlyReads(sql))
             raise(errors::OutcomeUnknown,
                   lostSession() + QStringLiteral(" while a change was on its way; the server may have saved it or "
                                                  "not. Look the record up before you enter it again."));
