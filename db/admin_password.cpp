@@ -8,15 +8,26 @@ namespace schema {
 
 namespace {
 
+// The longest password taken. The first line is read only this far (with
+// room for its line break), so a file without one (a device, an endless
+// pipe) is not read on.
+constexpr qint64 LongestPassword = 1024;
+
 QString FirstLine(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw core::RuntimeError(core::errors::FileNotFound,
                                  "Cannot read the administrator password file " + path + ".");
-    QByteArray line = file.readLine();
+    QByteArray line = file.readLine(LongestPassword + 2);
     while (line.endsWith('\n') || line.endsWith('\r'))
         line.chop(1);
+    if (line.size() > LongestPassword)
+        throw core::RuntimeError(core::errors::Unspecified,
+                                 QString("The first line of the administrator password file %1 is longer than %2 "
+                                         "bytes.")
+                                     .arg(path)
+                                     .arg(LongestPassword));
     return QString::fromUtf8(line);
 }
 

@@ -10,7 +10,8 @@ inline constexpr char AdminPasswordVariable[] = "CALVANE_ADMIN_PASSWORD";
 // The password of the delivered ADMIN account. There is no built-in one: it is
 // the first line of passwordFile when that is given, otherwise the value of
 // CALVANE_ADMIN_PASSWORD. Raises core::RuntimeError when the file cannot be
-// read or neither source gives a non-empty password.
+// read, its first line is longer than 1024 bytes (only that much is read), or
+// neither source gives a non-empty password.
 QString AdminPassword(const QString &passwordFile);
 
 } // namespace schema

@@ -60,10 +60,12 @@ private:
     QString path_;
 };
 
-void MakeFolder(const QString &folder)
+// The tool makes no folder: one it made for a run that then failed would
+// stay behind, and a mistyped path would make a tree anywhere.
+void RequireFolder(const QString &folder)
 {
-    if (!QDir().mkpath(folder))
-        Fail("Cannot create the folder " + folder + ".");
+    if (!QFileInfo(folder).isDir())
+        Fail("The folder " + folder + " does not exist; make it first.");
 }
 
 // The link as zw.udl in folder gives it: a SQLite file relative to the folder.
@@ -90,11 +92,13 @@ QString RunCreate(const ToolOptions &options, const QDate &today)
     const bool lite = target.engine == db::Engine::SQLite;
     const QString udl = options.writeUdlFolder.isEmpty() ? QString()
                                                          : QDir(options.writeUdlFolder).absoluteFilePath("zw.udl");
-    if (!udl.isEmpty())
+    if (!udl.isEmpty()) {
+        RequireFolder(options.writeUdlFolder);
         RefuseToReplace(udl, options.force);
+    }
     if (lite) {
+        RequireFolder(QFileInfo(target.dataSource).absolutePath());
         RefuseToReplace(target.dataSource, options.force);
-        MakeFolder(QFileInfo(target.dataSource).absolutePath());
     }
 
     // A SQLite database is built beside its final name and moved there once
@@ -126,7 +130,6 @@ QString RunCreate(const ToolOptions &options, const QDate &today)
 
     QString summary = "Created " + Describe(target) + (options.demoRows ? " with demonstration rows." : ".");
     if (!udl.isEmpty()) {
-        MakeFolder(options.writeUdlFolder);
         db::writeDataLinkFile(udl, LinkFrom(QFileInfo(udl).absolutePath(), target));
         summary += " Wrote " + udl + ".";
     }

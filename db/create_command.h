@@ -9,7 +9,8 @@ namespace schema {
 
 // Makes the database the options name (demonstration visits relative to
 // today) and then, when asked, the zw.udl naming it. Checks first that there
-// is an administrator password and that no existing SQLite file or zw.udl
+// is an administrator password, that the folders of the SQLite file and of
+// zw.udl exist (none is made) and that no existing SQLite file or zw.udl
 // would be replaced without --force; a SQLite file that this run began is
 // removed again when the run fails. A SQLite database is built beside its
 // name and replaces the old one in one rename; it and zw.udl are owner-only

@@ -88,11 +88,62 @@ TEST_F(CreateCommand, TakesThePasswordFileFirstLineOverTheEnvironment)
     EXPECT_FALSE(crypto::VerifyPassword("from environment", stored));
 }
 
+struct MissingFolderCase {
+    const char *name;
+    const char *database;  // relative to the test folder
+    const char *udlFolder; // "" for none
+    const char *missing;   // the folder named in the refusal
+};
+
+class CreateCommandFolders : public CreateCommand, public testing::WithParamInterface<MissingFolderCase> {};
+
+// A mistyped path makes no tree: the run refuses before anything is made.
+TEST_P(CreateCommandFolders, AMissingFolderIsRefusedAndNoneIsMade)
+{
+    const MissingFolderCase &c = GetParam();
+    qputenv(AdminPasswordVariable, "pw");
+    ToolOptions o = SqliteOptions(c.database);
+    if (*c.udlFolder)
+        o.writeUdlFolder = Path(c.udlFolder);
+    try {
+        RunCreate(o, Today);
+        ADD_FAILURE() << "created";
+    } catch (const core::RuntimeError &e) {
+        EXPECT_EQ(e.description(), "The folder " + Path(c.missing) + " does not exist; make it first.");
+    }
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CreateCommandFolders,
+                         testing::Values(MissingFolderCase{"database", "no/such/x.db", "", "no/such"},
+                                         MissingFolderCase{"dataLink", "x.db", "no/such", "no/such"}),
+                         [](const auto &c) { return std::string(c.param.name); });
+
+// A device or an endless pipe in place of the password file is read only as
+// far as a password may go.
+TEST_F(CreateCommand, APasswordFileWithoutAnEndIsReadBounded)
+{
+    const QString longLine(1025, u'p');
+    WriteFile(Path("long.txt"), longLine.toUtf8() + "\n");
+    WriteFile(Path("longest.txt"), longLine.left(1024).toUtf8() + "\r\n");
+    for (const QString &file : {QString("/dev/zero"), Path("long.txt")}) {
+        try {
+            AdminPassword(file);
+            ADD_FAILURE() << file.toStdString();
+        } catch (const core::RuntimeError &e) {
+            EXPECT_EQ(e.description(),
+                      "The first line of the administrator password file " + file + " is longer than 1024 bytes.");
+        }
+    }
+    EXPECT_EQ(AdminPassword(Path("longest.txt")), longLine.left(1024));
+}
+
 // What the desk build does to stage a program folder.
 TEST_F(CreateCommand, StagesADatabaseAndDataLinkInACleanFolder)
 {
     qputenv(AdminPasswordVariable, "stage pw");
     const QString folder = Path("stage/bin");
+    ASSERT_TRUE(QDir().mkpath(folder));
     ToolOptions o = SqliteOptions("stage/bin/TarroDatabase.db");
     o.writeUdlFolder = folder;
     o.demoRows = true;
@@ -180,7 +231,7 @@ TEST_F(CreateCommand, MakesTheDatabaseADataLinkFileNames)
     qputenv(AdminPasswordVariable, "pw");
     db::DataLink link;
     link.dataSource = "data/desk.db";
-    ASSERT_TRUE(QDir().mkpath(Path("cfg")));
+    ASSERT_TRUE(QDir().mkpath(Path("cfg/data")));
     db::writeDataLinkFile(Path("cfg/zw.udl"), link);
     const ToolOptions o = ParseCommandLine({"create", "--udl", Path("cfg/zw.udl")});
     RunCreate(o, Today);

@@ -106,6 +106,12 @@ INSTANTIATE_TEST_SUITE_P(
                       NoticeKind::Email,
                       QStringLiteral("Lim <a@x.test>"),
                       {},
+                      QStringLiteral("The Email box must hold one e-mail address!")},
+        // A decoding mail reader would turn it into a line break and a Bcc.
+        RecipientCase{"emailEncodedWord",
+                      NoticeKind::Email,
+                      QStringLiteral("=?UTF-8?B?eA0KQmNjOiBlQHgudA==?=@example.test"),
+                      {},
                       QStringLiteral("The Email box must hold one e-mail address!")}),
     [](const auto &c) { return std::string(c.param.name); });
 
@@ -165,6 +171,25 @@ TEST_F(NoticeTest, TheStoredPasswordIsDecryptedForTheLogin)
     EXPECT_TRUE(sink->Logins().contains(QStringLiteral("login=desk\npassword=mäil-pass\ntls=True\n")))
         << sink->Logins().toStdString();
     EXPECT_EQ(sink->Messages().size(), 1u);
+}
+
+// The warning gives the server's own reason for a refused recipient; with
+// no stored password the login name does not go out on a plain connection.
+TEST_F(NoticeTest, ARefusedRecipientIsNamedWithTheServersReason)
+{
+    auto sink = SmtpSink::Start(SmtpSink::Kind::RefusesNobody);
+    if (!sink)
+        GTEST_SKIP() << SmtpSink::Why().toStdString();
+    UseMailSink(*sink, QString());
+    RecordedBoxes recorded;
+    EXPECT_FALSE(registration::SendAppointmentNotice(Evan, {QStringLiteral("nobody@calvane.test"), {}}));
+    ASSERT_EQ(recorded.texts.size(), 1);
+    EXPECT_TRUE(recorded.texts[0].startsWith(QStringLiteral("The appointment is saved, but no notice went out: ")));
+    EXPECT_TRUE(recorded.texts[0].endsWith(QStringLiteral(
+        "The server said: 550 5.1.1 <nobody@calvane.test>: Recipient address rejected: User unknown in local "
+        "recipient table")))
+        << recorded.texts[0].toStdString();
+    EXPECT_EQ(sink->Logins(), QString());
 }
 
 TEST_F(NoticeTest, AFailedSendSaysNoNoticeWentOut)

@@ -130,15 +130,16 @@ FileResult writeThrough(const QString &path, int mode, Placement placement, cons
     const QFileInfo info(path);
     const QByteArray target = QFile::encodeName(info.isSymLink() ? info.symLinkTarget() : path);
     int bits = mode;
-    struct stat old {};
-    if (bits == InheritMode && ::stat(target.constData(), &old) == 0)
-        bits = int(old.st_mode & 07777);
-    // A new file without a mode of its own gets what open() gives under the umask.
-    TempFile temp(target, bits == InheritMode ? 0666 : 0600);
+    if (bits == PrivateMode) {
+        struct stat old {};
+        bits = ::stat(target.constData(), &old) == 0 ? int(old.st_mode & 0770) : 0600;
+    }
+    TempFile temp(target, 0600);
     int e = temp.error();
     if (!e)
         e = fill(temp.fd());
-    if (!e && bits != InheritMode)
+    // Set after the fact: open() gives the mode less the umask.
+    if (!e)
         e = step([&] { return ::fchmod(temp.fd(), mode_t(bits)) == 0; });
     if (!e)
         e = step([&] { return ::fsync(temp.fd()) == 0; });
@@ -182,7 +183,7 @@ FileResult WriteNewFile(const QString &path, QByteArrayView bytes, int mode)
                         [&](int fd) { return writeAll(fd, bytes.data(), bytes.size()); });
 }
 
-FileResult CopyFile(const QString &from, const QString &to)
+FileResult CopyFile(const QString &from, const QString &to, int mode)
 {
     const Fd source(::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC));
     struct stat st {};
@@ -190,7 +191,7 @@ FileResult CopyFile(const QString &from, const QString &to)
         return FileResult(errno);
     if (!S_ISREG(st.st_mode))
         return FileResult(EISDIR);
-    return writeThrough(to, int(st.st_mode & 0777), Placement::Replace, [&](int fd) {
+    return writeThrough(to, mode, Placement::Replace, [&](int fd) {
         char buffer[64 * 1024];
         for (;;) {
             const ssize_t n = ::read(source.get(), buffer, sizeof buffer);

@@ -28,10 +28,12 @@ private:
     int error_ = 0;
 };
 
-// Permission bits of a file the helpers make: InheritMode keeps those of the
-// file it replaces (0666 less the umask for a new one); any other value, such
-// as 0600, is applied exactly, whatever the umask.
-inline constexpr int InheritMode = -1;
+// Permission bits of a file the helpers make. PrivateMode, the default: a
+// new file is the owner's alone (0600) and a replaced one keeps its own bits
+// for owner and group, none for others, so that nothing the desk writes is
+// opened to other users by a umask or an older, looser file. Any other
+// value, such as 0640, is applied exactly. Neither depends on the umask.
+inline constexpr int PrivateMode = -1;
 
 // The helpers below that make or replace a file write a temporary file in the
 // target's folder, sync it, and only then put it in place with one rename (or
@@ -44,15 +46,16 @@ inline constexpr int InheritMode = -1;
 // and clean-up never fail.
 
 // Replaces (or makes) path with bytes.
-FileResult WriteFile(const QString &path, QByteArrayView bytes, int mode = InheritMode);
+FileResult WriteFile(const QString &path, QByteArrayView bytes, int mode = PrivateMode);
 
 // Makes path with bytes only when no file is there yet: EEXIST otherwise,
 // leaving the existing file alone. Of two callers racing, one wins and the
 // other gets EEXIST.
 FileResult WriteNewFile(const QString &path, QByteArrayView bytes, int mode);
 
-// Copies from over to; to gets from's permission bits.
-FileResult CopyFile(const QString &from, const QString &to);
+// Copies from over to. The mode is to's own as for WriteFile, not from's: a
+// copy of a looser file, or a restore over an owner-only one, stays private.
+FileResult CopyFile(const QString &from, const QString &to, int mode = PrivateMode);
 
 // Renames from to to, replacing an existing to in one step (rename(2)); both
 // must be on one file system.

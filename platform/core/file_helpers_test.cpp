@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -145,28 +146,39 @@ INSTANTIATE_TEST_SUITE_P(
                                 {"old", "src"}}),
     [](const auto &p) { return std::string(p.param.name); });
 
+// Nothing written is opened to other users, by the umask or by an older,
+// looser file it replaces; an explicit mode is applied as given.
 TEST_F(FileWrites, ModesHoldWhateverTheUmask)
 {
     const struct {
         const char *name;
-        mode_t umask;
-        std::function<core::FileResult()> run;
+        int before; // mode of the file there before, -1 for none
+        std::function<core::FileResult(const QString &)> write;
         int mode;
     } cases[] = {
-        {"owner only, umask 022", 022, [&] { return core::WriteFile(path("a"), "x", 0600); }, 0600},
-        {"group read, umask 077", 077, [&] { return core::WriteNewFile(path("b"), "x", 0640); }, 0640},
-        {"new file, umask 027", 027, [&] { return core::WriteFile(path("c"), "x"); }, 0640},
-        {"replaced file keeps its mode", 0, [&] { return core::WriteFile(path("d"), "y"); }, 0604},
-        {"copy takes the source's mode", 077, [&] { return core::CopyFile(path("d"), path("e")); }, 0604},
+        {"explicit owner only", -1, [](const QString &to) { return core::WriteFile(to, "x", 0600); }, 0600},
+        {"explicit group read", -1, [](const QString &to) { return core::WriteNewFile(to, "x", 0640); }, 0640},
+        {"new file", -1, [](const QString &to) { return core::WriteFile(to, "x"); }, 0600},
+        {"replaced open file", 0666, [](const QString &to) { return core::WriteFile(to, "y"); }, 0660},
+        {"replaced private file", 0640, [](const QString &to) { return core::WriteFile(to, "y"); }, 0640},
+        {"new copy of an open file", -1, [this](const QString &to) { return core::CopyFile(path("open"), to); }, 0600},
+        {"copy over a private file", 0600, [this](const QString &to) { return core::CopyFile(path("open"), to); },
+         0600},
     };
-    put("d", "x");
-    ASSERT_TRUE(QFile::setPermissions(path("d"), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+    put("open", "open to all");
+    ASSERT_EQ(::chmod(QFile::encodeName(path("open")).constData(), 0666), 0);
+    const ScopedUmask mask(0);
+    int n = 0;
     for (const auto &c : cases) {
-        const ScopedUmask mask(c.umask);
-        ASSERT_TRUE(c.run()) << c.name;
+        const QByteArray name = "t" + QByteArray::number(++n);
+        const QString target = path(name.constData());
+        if (c.before >= 0) {
+            put(name.constData(), "before");
+            ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), mode_t(c.before)), 0) << c.name;
+        }
+        ASSERT_TRUE(c.write(target)) << c.name;
+        EXPECT_EQ(ModeOf(target), c.mode) << c.name;
     }
-    for (const char *name : {"a", "b", "c", "d", "e"})
-        EXPECT_EQ(ModeOf(path(name)), cases[name[0] - 'a'].mode) << cases[name[0] - 'a'].name;
 }
 
 TEST_F(FileWrites, WriteFollowsALinkToTheFileItNames)

@@ -5,11 +5,26 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QScopeGuard>
+#include <QSet>
 #include <QStringList>
+#include <cerrno>
+#include <cstdint>
+#include <ctime>
+#include <fcntl.h>
+#include <mutex>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace core {
 
 namespace {
+
+// A settings file is a few kilobytes: anything past this is no settings
+// file, and is neither read on nor rewritten (a cut copy would lose lines).
+constexpr qint64 LargestFile = 1 << 20;
 
 // The file as lines split at '\n'; each line keeps its own '\r' so that lines
 // we do not change are written back byte for byte.
@@ -18,14 +33,65 @@ struct IniLines {
     QString cr; // what new lines end with before the '\n': the file's own style
 };
 
-IniLines load(const QString &path)
+IniLines split(const QByteArray &bytes)
 {
-    QFile f(path);
-    QString text;
-    if (f.open(QIODevice::ReadOnly))
-        text = FromAnsi(f.readAll());
+    const QString text = FromAnsi(bytes);
     const bool lfOnly = text.contains(QLatin1Char('\n')) && !text.contains(QLatin1String("\r\n"));
     return {text.split(QLatin1Char('\n')), lfOnly ? QString() : QStringLiteral("\r")};
+}
+
+// Which file, as it was when read: a change of the file changes one of these.
+struct Identity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t modified = 0; // ns
+    std::int64_t changed = 0;  // ns, the inode's change
+    bool operator==(const Identity &) const = default;
+};
+
+std::int64_t nanoseconds(const timespec &t) { return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
+Identity identityOf(const struct stat &st)
+{
+    return {st.st_dev, st.st_ino, st.st_size, nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
+}
+
+// What a read found: no file (or none that is a plain file, such as a link
+// to a device or a pipe, which is never opened for reading on), a file too
+// large, or the file's lines.
+struct Loaded {
+    enum Kind { Missing, TooLarge, Read } kind = Missing;
+    IniLines ini;
+    Identity identity;
+};
+
+Loaded loadFile(const QString &path)
+{
+    // Not blocking: a pipe with no writer must not hold the open.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return {};
+    if (st.st_size > LargestFile)
+        return {Loaded::TooLarge, {}, {}};
+    QByteArray bytes(LargestFile + 1, Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    if (got > LargestFile) // it grew while read
+        return {Loaded::TooLarge, {}, {}};
+    bytes.truncate(got);
+    return {Loaded::Read, split(bytes), identityOf(st)};
 }
 
 bool isBlank(QChar c) { return c == u' ' || c == u'\t' || c == u'\r'; }
@@ -99,6 +165,106 @@ QString unquoted(const QString &v)
     return v;
 }
 
+// Every value a read can find, by section and key in case-folded form: the
+// first section of a name, and in it the first key of a name, as find()
+// takes them.
+class Values {
+public:
+    explicit Values(const QStringList &lines)
+    {
+        QSet<QString> seen;
+        QHash<QString, QString> *section = nullptr;
+        for (const QString &line : lines) {
+            const Parsed p = parse(line);
+            if (p.kind == Parsed::Section) {
+                const QString name = p.name.toCaseFolded();
+                section = seen.contains(name) ? nullptr : &sections_[name];
+                seen.insert(name);
+            } else if (p.kind == Parsed::Key && section) {
+                const QString name = p.name.toCaseFolded();
+                if (!section->contains(name))
+                    section->insert(name, p.value);
+            }
+        }
+    }
+    std::optional<QString> find(const QString &section, const QString &key) const
+    {
+        const auto s = sections_.constFind(section.toCaseFolded());
+        if (s == sections_.cend())
+            return std::nullopt;
+        const auto k = s->constFind(key.toCaseFolded());
+        return k == s->cend() ? std::nullopt : std::optional<QString>(*k);
+    }
+
+private:
+    QHash<QString, QHash<QString, QString>> sections_;
+};
+
+// Files read before, so that the keys of one file read it once. An entry
+// counts only while the file's identity is unchanged, and only once the file
+// had been left alone for a while when it was read: a change within the
+// file system's clock tick of that read would not show in its times.
+class ReadCache {
+public:
+    static ReadCache &instance()
+    {
+        static ReadCache cache;
+        return cache;
+    }
+
+    // The value of key in section as the file holds it now; nullopt when the
+    // file, the section or the key is missing.
+    std::optional<QString> value(const QString &path, const QString &section, const QString &key)
+    {
+        struct stat st {};
+        const bool there = ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+        {
+            const std::lock_guard lock(mutex_);
+            const auto it = entries_.constFind(path);
+            if (there && it != entries_.cend() && it->settled && it->identity == identityOf(st))
+                return it->values.find(section, key);
+        }
+        const std::int64_t readAt = nanoseconds(nowOnTheFilesClock());
+        Loaded loaded = loadFile(path);
+        const std::lock_guard lock(mutex_);
+        if (loaded.kind != Loaded::Read) {
+            entries_.remove(path);
+            return std::nullopt;
+        }
+        if (entries_.size() >= largestCount)
+            entries_.clear();
+        const std::int64_t lastChange = std::max(loaded.identity.modified, loaded.identity.changed);
+        const Entry &entry = *entries_.insert(
+            path, {loaded.identity, Values(loaded.ini.lines), readAt - lastChange > settleTime});
+        return entry.values.find(section, key);
+    }
+
+    void forget(const QString &path)
+    {
+        const std::lock_guard lock(mutex_);
+        entries_.remove(path);
+    }
+
+private:
+    static constexpr qsizetype largestCount = 32;
+    static constexpr std::int64_t settleTime = 2'000'000'000; // ns; coarser than any file system's clock
+
+    static timespec nowOnTheFilesClock()
+    {
+        timespec t{};
+        ::clock_gettime(CLOCK_REALTIME, &t);
+        return t;
+    }
+
+    struct Entry {
+        Identity identity;
+        Values values;
+        bool settled = false;
+    };
+    std::mutex mutex_;
+    QHash<QString, Entry> entries_;
+};
+
 bool breaksStructure(const QString &section, const QString &key, const QString &value)
 {
     const auto hasBreak = [](const QString &s) {
@@ -127,9 +293,9 @@ QString ReadProfileString(const QString &path, const QString &section, const QSt
 {
     if (bufferSize < 1)
         return {};
-    const Location at = find(load(path).lines, section, key);
-    QString v = at.key >= 0 ? unquoted(at.value) : def;
-    if (at.key < 0) {
+    const std::optional<QString> found = ReadCache::instance().value(path, section, key);
+    QString v = found ? unquoted(*found) : def;
+    if (!found) {
         while (v.endsWith(QLatin1Char(' ')))
             v.chop(1);
     }
@@ -140,7 +306,12 @@ bool WriteProfileString(const QString &path, const QString &section, const QStri
 {
     if (breaksStructure(section, key, value) || !writable(path))
         return false;
-    IniLines ini = load(path);
+    Loaded loaded = loadFile(path);
+    if (loaded.kind == Loaded::TooLarge)
+        return false;
+    IniLines &ini = loaded.ini;
+    if (loaded.kind == Loaded::Missing)
+        ini = split({});
     QStringList &lines = ini.lines;
     // Give the last line its end, so that anything added goes on lines of its own.
     if (!lines.last().isEmpty()) {
@@ -158,7 +329,9 @@ bool WriteProfileString(const QString &path, const QString &section, const QStri
         lines.insert(lines.size() - 1, entry + ini.cr);
     }
 
-    return bool(WriteFile(path, ToAnsi(lines.join(QLatin1Char('\n')))));
+    const bool written = bool(WriteFile(path, ToAnsi(lines.join(QLatin1Char('\n')))));
+    ReadCache::instance().forget(path);
+    return written;
 }
 
 } // namespace core

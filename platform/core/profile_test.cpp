@@ -1,10 +1,15 @@
 #include "core/fault.h"
 #include "core/profile.h"
+#include "core/testing/umask.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -197,5 +202,96 @@ INSTANTIATE_TEST_SUITE_P(Profile, ProfileBadEntry,
                                            BadEntry{"S", "[K", "v"}, BadEntry{"S", ";K", "v"}, BadEntry{"S", "", "v"},
                                            BadEntry{"S]x", "K", "v"}, BadEntry{"S\n", "K", "v"},
                                            BadEntry{"", "K", "v"}));
+
+// What is not a settings file is read only as far as one may go, and never
+// rewritten: a link to an endless device, a pipe nobody writes to, a file
+// past the largest size.
+TEST_F(ProfileTest, WhatIsNoSettingsFileReadsAsMissingAndIsNotWritten)
+{
+    const QByteArray entry = "[S]\r\nK=v\r\n";
+    QByteArray largest = entry;
+    largest.append((1 << 20) - entry.size(), ';');
+    const struct {
+        const char *name;
+        std::function<void()> make;
+        QString read;
+    } cases[] = {
+        {"link to an endless device", [&] { ASSERT_TRUE(QFile::link("/dev/zero", path_)); }, "DEF"},
+        {"pipe without a writer", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(path_).constData(), 0600), 0); }, "DEF"},
+        {"one byte past the largest file", [&] { setFile(largest + '\n'); }, "DEF"},
+        {"the largest file", [&] { setFile(largest); }, "v"},
+    };
+    for (const auto &c : cases) {
+        QFile::remove(path_);
+        c.make();
+        EXPECT_EQ(read("S", "K"), c.read) << c.name;
+        if (c.read == "DEF") {
+            EXPECT_FALSE(write("S", "K", "w")) << c.name;
+        }
+    }
+    EXPECT_EQ(file(), largest);
+}
+
+// Reads reuse what they read while the file stays as it was, once it had
+// been left alone for a while (so the files are left alone here first);
+// every way of changing it is seen at the next read.
+TEST_F(ProfileTest, AChangedFileIsReadAgain)
+{
+    const auto times = [](const QString &file) {
+        struct stat st {};
+        EXPECT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+        return st;
+    };
+    const auto setTimes = [](const QString &file, const struct stat &st) {
+        const timespec put[2] = {st.st_atim, st.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), put, 0), 0);
+    };
+    const auto overwrite = [](const QString &file, const QByteArray &bytes) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    const struct {
+        const char *name;
+        std::function<void(const QString &)> change;
+    } cases[] = {
+        {"written in place, its times put back",
+         [&](const QString &file) {
+             const struct stat before = times(file);
+             overwrite(file, "[S]\r\nK=new\r\n");
+             setTimes(file, before);
+         }},
+        {"replaced by another file of the same size and times",
+         [&](const QString &file) {
+             const QString other = file + ".other";
+             overwrite(other, "[S]\r\nK=new\r\n");
+             setTimes(other, times(file));
+             ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(file).constData()), 0);
+         }},
+        {"written by the profile writer",
+         [](const QString &file) { ASSERT_TRUE(core::WriteProfileString(file, "S", "K", "new")); }},
+    };
+    const auto fileOf = [&](const auto &c) { return dir_.filePath(QString::number(&c - cases) + ".ini"); };
+    for (const auto &c : cases)
+        overwrite(fileOf(c), "[S]\r\nK=old\r\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    for (const auto &c : cases) {
+        const QString file = fileOf(c);
+        EXPECT_EQ(core::ReadProfileString(file, "S", "K", "", kBuffer), "old") << c.name;
+        EXPECT_EQ(core::ReadProfileString(file, "s", "k", "", kBuffer), "old") << c.name; // now from what was read
+        c.change(file);
+        EXPECT_EQ(core::ReadProfileString(file, "S", "K", "", kBuffer), "new") << c.name;
+    }
+}
+
+TEST_F(ProfileTest, TheFileIsPrivateWhateverTheUmask)
+{
+    const core::testing::ScopedUmask open(0);
+    ASSERT_TRUE(write("Company", "CompanyName", "Acme"));
+    EXPECT_EQ(core::testing::ModeOf(path_), 0600);
+    ASSERT_EQ(::chmod(QFile::encodeName(path_).constData(), 0664), 0);
+    ASSERT_TRUE(write("Company", "CompanyName", "Acme Sdn Bhd"));
+    EXPECT_EQ(core::testing::ModeOf(path_), 0660);
+}
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "connection.h"
 
+#include "answer_watch.h"
 #include "columns.h"
 #include "database_lock.h"
 #include "errors.h"
@@ -11,6 +12,7 @@
 #include <QSqlError>
 #include <QSqlIndex>
 #include <QSqlQuery>
+#include <algorithm>
 #include <atomic>
 
 namespace db {
@@ -32,10 +34,12 @@ QString message(const QSqlError &e)
     return text.isEmpty() ? e.text().trimmed() : text;
 }
 
-[[noreturn]] void lostInTransaction()
+// Whether a statement only reads, so that running it twice does no harm.
+bool onlyReads(const QString &sql)
 {
-    raise(core::errors::Unspecified, QStringLiteral("The connection to the database server was lost; the changes of "
-                                                    "the open transaction are gone."));
+    const QStringView text = QStringView(sql).trimmed();
+    return text.left(6).compare(QLatin1StringView("SELECT"), Qt::CaseInsensitive) == 0 &&
+           (text.size() == 6 || !text[6].isLetterOrNumber());
 }
 
 } // namespace
@@ -45,6 +49,7 @@ public:
     QHash<QString, QSqlQuery> prepared;
     QSqlQuery direct;
     QSqlError lastError; // of the last statement that failed
+    bool cut = false;    // the last wait for an answer ran out
 };
 
 Connection::Connection() : qtName_(nextQtName()) {}
@@ -92,7 +97,7 @@ void Connection::openDriver()
 {
     QSqlDatabase db = QSqlDatabase::contains(qtName_) ? database()
                                                       : QSqlDatabase::addDatabase(dialect_->driverName(), qtName_);
-    dialect_->configure(db, link_);
+    dialect_->configure(db, link_, bounds_);
     const bool opened = db.open();
     const QString failure = opened ? dialect_->checkOpened(db) : message(db.lastError());
     if (opened && failure.isEmpty())
@@ -124,19 +129,58 @@ void Connection::reopen()
     openDriver();
 }
 
-bool Connection::tryRun(const QString &sql, const Params &params, bool forwardOnly, QSqlQuery *&query)
+void Connection::SetCommandTimeout(int seconds) { bounds_.statement = std::chrono::seconds(std::max(seconds, 1)); }
+
+template <class Call>
+bool Connection::awaited(Call call)
 {
-    const auto failed = [this](QSqlQuery &q) {
+    const std::unique_ptr<AnswerWatch> watch = dialect_->watchAnswer(database(), bounds_.answer());
+    const bool done = call();
+    statements_->cut = watch && watch->cut();
+    return done;
+}
+
+void Connection::requireLiveSession()
+{
+    statements_->cut = false;
+    if (!dialect_->sessionEnded(database()))
+        return;
+    if (inTransaction_)
+        lostInTransaction();
+    reopen();
+}
+
+void Connection::fail(const QSqlError &error) const
+{
+    raise(dialect_->errorNumber(error), dialect_->errorText(error, bounds_));
+}
+
+QString Connection::lostSession() const
+{
+    return statements_->cut ? QStringLiteral("The database server did not answer within %1 seconds and the "
+                                             "connection to it was closed")
+                                  .arg(bounds_.answer().count())
+                            : QStringLiteral("The connection to the database server was lost");
+}
+
+void Connection::lostInTransaction() const
+{
+    raise(core::errors::Unspecified, lostSession() + QStringLiteral("; the changes of the open transaction are gone."));
+}
+
+Connection::Attempt Connection::tryRun(const QString &sql, const Params &params, bool forwardOnly, QSqlQuery *&query)
+{
+    const auto failed = [this](QSqlQuery &q, Attempt how) {
         statements_->lastError = q.lastError();
         q.finish();
-        return false;
+        return how;
     };
     if (params.empty() && dialect_->runsUnprepared()) {
         QSqlQuery &q = statements_->direct;
         q = QSqlQuery(database());
         q.setForwardOnly(forwardOnly);
         query = &q;
-        return q.exec(dialect_->rewrite(sql)) || failed(q);
+        return awaited([&] { return q.exec(dialect_->rewrite(sql)); }) ? Attempt::Done : failed(q, Attempt::Sent);
     }
     auto &cache = statements_->prepared;
     const QString key = forwardOnly ? sql : QStringLiteral("\x01") + sql;
@@ -146,43 +190,62 @@ bool Connection::tryRun(const QString &sql, const Params &params, bool forwardOn
             cache.clear();
         QSqlQuery q(database());
         q.setForwardOnly(forwardOnly);
-        if (!q.prepare(dialect_->rewrite(sql)))
-            return failed(q);
+        if (!awaited([&] { return q.prepare(dialect_->rewrite(sql)); }))
+            return failed(q, Attempt::NotRun);
         it = cache.insert(key, std::move(q));
     }
     QSqlQuery &q = it.value();
     for (size_t i = 0; i < params.size(); ++i)
         q.bindValue(int(i), dialect_->bindValue(params[i]));
     query = &q;
-    return q.exec() || failed(q);
+    return awaited([&] { return q.exec(); }) ? Attempt::Done : failed(q, Attempt::Sent);
 }
 
 QSqlQuery &Connection::run(const QString &sql, const Params &params, bool forwardOnly)
 {
     requireOpen();
+    requireLiveSession();
     QSqlQuery *q = nullptr;
-    if (tryRun(sql, params, forwardOnly, q))
+    const Attempt attempt = tryRun(sql, params, forwardOnly, q);
+    if (attempt == Attempt::Done)
         return *q;
     if (lost(statements_->lastError)) {
         if (inTransaction_)
             lostInTransaction();
+        // A silent server is not waited for twice.
+        const bool again = !statements_->cut && (attempt == Attempt::NotRun || onlyReads(sql));
+        if (!again && attempt == Attempt::Sent && !onlyReads(sql))
+            raise(errors::OutcomeUnknown,
+                  lostSession() + QStringLiteral(" while a change was on its way; the server may have saved it or "
+                                                 "not. Look the record up before you enter it again."));
+        if (!again)
+            raise(core::errors::Unspecified, lostSession() + u'.');
         reopen();
-        if (tryRun(sql, params, forwardOnly, q))
+        if (tryRun(sql, params, forwardOnly, q) == Attempt::Done)
             return *q;
+        if (lost(statements_->lastError))
+            raise(core::errors::Unspecified, lostSession() + u'.');
     }
-    const QSqlError e = statements_->lastError;
-    raise(dialect_->errorNumber(e), message(e));
+    fail(statements_->lastError);
 }
 
 QStringList Connection::primaryKey(const QString &table)
 {
     requireOpen();
-    QSqlIndex pk = database().primaryIndex(dialect_->catalogName(table));
+    requireLiveSession();
+    QSqlIndex pk;
+    const auto read = [&] {
+        pk = database().primaryIndex(dialect_->catalogName(table));
+        return true;
+    };
+    awaited(read);
     if (pk.isEmpty() && lost(database().lastError())) {
         if (inTransaction_)
             lostInTransaction();
+        if (statements_->cut)
+            raise(core::errors::Unspecified, lostSession() + u'.');
         reopen();
-        pk = database().primaryIndex(dialect_->catalogName(table));
+        awaited(read);
     }
     QStringList key;
     for (int i = 0; i < pk.count(); ++i)
@@ -235,14 +298,22 @@ void Connection::BeginTrans(TransactionLock)
     if (inTransaction_)
         raise(errors::NotAllowed, QStringLiteral("A transaction is already active on this connection."));
     testing::countCall();
-    QSqlDatabase db = database();
-    if (const QSqlError e = dialect_->begin(db); e.isValid()) {
+    requireLiveSession();
+    QSqlError e;
+    const auto begin = [&] {
+        QSqlDatabase db = database();
+        e = dialect_->begin(db);
+        return !e.isValid();
+    };
+    // A lost BEGIN has begun nothing: it is sent again on a new session.
+    if (!awaited(begin)) {
         if (!lost(e))
-            raise(core::errors::Unspecified, message(e));
+            fail(e);
+        if (statements_->cut)
+            raise(core::errors::Unspecified, lostSession() + u'.');
         reopen();
-        db = database();
-        if (const QSqlError again = dialect_->begin(db); again.isValid())
-            raise(core::errors::Unspecified, message(again));
+        if (!awaited(begin))
+            fail(e);
     }
     inTransaction_ = true;
 }
@@ -253,12 +324,17 @@ void Connection::CommitTrans()
     if (!inTransaction_)
         raise(errors::NotAllowed, QStringLiteral("No transaction is active on this connection."));
     testing::countCall();
+    // Gone before the COMMIT was sent: nothing of the transaction was kept.
+    requireLiveSession();
     QSqlDatabase db = database();
-    if (!db.commit()) {
+    if (!awaited([&] { return db.commit(); })) {
         const QSqlError e = db.lastError();
+        // Gone after: the server may have committed before the answer was lost.
         if (lost(e))
-            lostInTransaction();
-        raise(core::errors::Unspecified, message(e));
+            raise(errors::OutcomeUnknown,
+                  lostSession() + QStringLiteral(" while the changes were being saved; the server may have saved "
+                                                 "them or not. Look the record up before you enter it again."));
+        fail(e);
     }
     inTransaction_ = false;
 }
@@ -271,8 +347,8 @@ void Connection::RollbackTrans()
     inTransaction_ = false;
     // On a lost connection the server has dropped the transaction already.
     QSqlDatabase db = database();
-    if (!db.rollback() && !lost(db.lastError()))
-        raise(core::errors::Unspecified, message(db.lastError()));
+    if (!awaited([&] { return db.rollback(); }) && !lost(db.lastError()))
+        fail(db.lastError());
 }
 
 void Connection::attach(Recordset *recordset) { borrowers_.push_back(recordset); }

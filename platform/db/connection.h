@@ -42,13 +42,22 @@ enum class TransactionLock { OnFirstWrite, Immediate };
 // recordsets and transactions require Open and otherwise raise ObjectClosed.
 // Every failure raises core::RuntimeError (numbers in errors.h).
 //
-// A lost connection (a PostgreSQL server restarted, or the session ended)
-// found by a statement outside a transaction is opened again once and the
-// statement retried; inside a transaction the error stands, as the server
-// has dropped the transaction, and RollbackTrans then only ends it here.
-// (A session cut off while the server was running the statement may have
-// done it: a retried row change then finds the row changed, a retried insert
-// runs twice. Saves that must not repeat run in a transaction.)
+// Lost sessions. A statement never runs twice: when a PostgreSQL session
+// is found gone before anything is sent (the server restarted or ended it),
+// it is opened again and the statement runs once on the new one; inside a
+// transaction the transaction is gone with the session and the statement
+// raises that instead (RollbackTrans then only ends it here). When the
+// session goes after a statement was sent, only one that surely did not run
+// (its prepare failed) or that only reads (SELECT) is sent again; a change,
+// and a COMMIT, raise errors::OutcomeUnknown, since the server may have done
+// it and only its answer was lost.
+//
+// Waits. Every wait is bounded by the command timeout (WaitBounds): the
+// server stops a statement or a lock wait that runs out (errors::Locked, as
+// does a SQLite file that stays locked past its busy wait), TCP keepalives
+// find a peer that is gone, and a server that does not answer at all is cut
+// off a few seconds after the command timeout, which then counts as a lost
+// session.
 class Connection {
 public:
     Connection();
@@ -71,6 +80,12 @@ public:
     const QString &ConnectionString() const { return connectionString_; }
     Engine engine() const { return dialect_->engine(); }
     const Dialect &dialect() const { return *dialect_; }
+
+    // The command timeout in seconds (30 unless set; at least 1), the bound
+    // of every wait of the session (WaitBounds). The server's own bounds are
+    // set as the session opens, the client's wait at once.
+    void SetCommandTimeout(int seconds);
+    int CommandTimeout() const { return int(bounds_.statement.count()); }
 
     // Runs a statement that returns no rows; returns the rows affected.
     qint64 Execute(const QString &sql, const Params &params = {});
@@ -95,11 +110,19 @@ private:
     friend class Recordset;
     class Statements;
 
+    // How far a statement got when it failed: not sent for running (its
+    // prepare failed), or sent.
+    enum class Attempt { Done, NotRun, Sent };
+
     // A prepared statement from the cache, parameters bound and executed.
     // Raises on failure, with the engine's message.
     QSqlQuery &run(const QString &sql, const Params &params, bool forwardOnly);
-    // The same without raising: false on failure, the error kept.
-    bool tryRun(const QString &sql, const Params &params, bool forwardOnly, QSqlQuery *&query);
+    // The same without raising: how far it got, the error kept.
+    Attempt tryRun(const QString &sql, const Params &params, bool forwardOnly, QSqlQuery *&query);
+    // Runs call, which waits for the server, with its wait bounded; keeps
+    // whether the bound cut the connection.
+    template <class Call>
+    bool awaited(Call call);
     // Opens the driver connection for link_; raises the dialect's
     // description of a failure.
     void openDriver();
@@ -107,6 +130,15 @@ private:
     // opening it again, statements dropped.
     bool lost(const QSqlError &error) const;
     void reopen();
+    // Opens the session again when it is found gone before anything is sent;
+    // in a transaction raises that the transaction is gone.
+    void requireLiveSession();
+    // Raises the dialect's number and description of a failed call.
+    [[noreturn]] void fail(const QSqlError &error) const;
+    // The start of the description of a lost session: lost, or cut off by
+    // the answer bound (Statements::cut).
+    QString lostSession() const;
+    [[noreturn]] void lostInTransaction() const;
     // The primary key columns of a table, empty when it has none.
     QStringList primaryKey(const QString &table);
     void requireOpen() const;
@@ -122,6 +154,7 @@ private:
     std::unique_ptr<Statements> statements_;
     std::unique_ptr<DatabaseLock> hold_; // while open (Dialect::holdWhileOpen)
     bool inTransaction_ = false;
+    WaitBounds bounds_;
     std::vector<Recordset *> borrowers_;
 };
 

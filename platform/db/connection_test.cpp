@@ -7,8 +7,10 @@
 #include "db/fault.h"
 #include "db/recordset.h"
 #include "db/transaction.h"
+#include "testing/tcp_proxy.h"
 #include "testing/visit_table.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <atomic>
@@ -296,7 +298,7 @@ TEST(ConnectionOpen, AnImmediateTransactionShutsOutOtherWritersFromItsStart)
     {
         Transaction t(writer, TransactionLock::Immediate);
         EXPECT_EQ(writer.ExecuteScalar("SELECT count(*) FROM T").toLong(), 0);
-        EXPECT_EQ(ErrorOf([&] { other.Execute("INSERT INTO T VALUES (1)"); }), core::errors::Unspecified);
+        EXPECT_EQ(ErrorOf([&] { other.Execute("INSERT INTO T VALUES (1)"); }), errors::Locked);
         writer.Execute("INSERT INTO T VALUES (2)");
         t.Commit();
     }
@@ -425,6 +427,217 @@ TEST_P(LostConnection, InsideATransactionTheErrorStands)
     EXPECT_EQ(conn.Execute(insert, {"next"}), 1); // outside it, on a new session
     EXPECT_EQ(count("lost"), 0);
     EXPECT_EQ(count("next"), 1);
+}
+
+// The connection goes after the server has done a statement: a proxy drops
+// the server's answer with the connection. Nothing that changes a row is
+// sent twice; only reads are.
+class LostAnswer : public testing::VisitTableTest {
+protected:
+    void SetUp() override
+    {
+        VisitTableTest::SetUp();
+        if (IsSkipped())
+            return;
+        conn.Execute("CREATE UNIQUE INDEX ix_visit_id ON Visit (Id)");
+        proxy = std::make_unique<testing::TcpProxy>(connectionString);
+        desk.Open(proxy->connectionString());
+    }
+    qint64 rows(const QString &id)
+    {
+        return conn.ExecuteScalar("SELECT count(*) FROM Visit WHERE Id = ?", {id}).toLong();
+    }
+    std::unique_ptr<testing::TcpProxy> proxy;
+    Connection desk;
+};
+INSTANTIATE_TEST_SUITE_P(Server, LostAnswer, ::testing::Values(Engine::PostgreSQL), testing::engineName);
+
+TEST_P(LostAnswer, AChangeIsNeverRunTwiceAndItsOutcomeIsSaidUnknown)
+{
+    const QString insert = QStringLiteral("INSERT INTO Visit (Id) VALUES (?)");
+    desk.Execute(insert, {"read back"});
+    Recordset rs;
+    rs.Open("SELECT * FROM Visit WHERE Id = 'read back'", desk);
+    rs.SetField("Pax", 1);
+    rs.Update(); // the table's key is known from here on
+    const struct {
+        const char *name;
+        std::function<void()> change;
+        QString stored; // the Id that the server keeps once
+    } cases[] = {
+        {"insert", [&] { desk.Execute(insert, {"insert"}); }, "insert"},
+        {"insert returning its key", [&] { desk.InsertReturningKey(insert, {"keyed"}, "RowId"); }, "keyed"},
+        {"unprepared insert", [&] { desk.Execute("INSERT INTO Visit (Id) VALUES ('plain')"); }, "plain"},
+        {"row write-back",
+         [&] {
+             rs.SetField("Id", "written back");
+             rs.Update();
+         },
+         "written back"},
+        {"commit",
+         [&] {
+             desk.BeginTrans(); // its answer lost too: it has begun nothing, and is sent again
+             desk.Execute(insert, {"committed"});
+             proxy->dropAnswers(1);
+             desk.CommitTrans();
+         },
+         "committed"},
+    };
+    const int drops = int(std::size(cases)) + 1;
+    for (const auto &c : cases) {
+        desk.ExecuteScalar("SELECT 1"); // a new session after the last loss
+        proxy->dropAnswers(1);
+        try {
+            c.change();
+            ADD_FAILURE() << c.name << ": no error";
+        } catch (const core::RuntimeError &e) {
+            EXPECT_EQ(e.number(), errors::OutcomeUnknown) << c.name << ": " << e.description().toStdString();
+            EXPECT_TRUE(e.description().contains("may have saved")) << e.description().toStdString();
+        }
+        if (desk.InTransaction())
+            desk.RollbackTrans();
+        EXPECT_EQ(rows(c.stored), 1) << c.name;
+    }
+    EXPECT_EQ(proxy->dropped(), drops);
+
+    // The next statement finds the session gone before it is sent and runs
+    // once on a new one; a read whose answer is lost is simply read again.
+    EXPECT_EQ(desk.Execute(insert, {"after"}), 1);
+    desk.ExecuteScalar("SELECT 1");
+    proxy->dropAnswers(1);
+    EXPECT_EQ(desk.ExecuteScalar("SELECT count(*) FROM Visit WHERE Id = ?", {"after"}).toLong(), 1);
+    proxy->dropAnswers(1);
+    rs.Requery();
+    EXPECT_EQ(rs.RecordCount(), 0);
+    EXPECT_EQ(proxy->dropped(), drops + 2);
+}
+
+// Break punches one after another into a table without a key, each answer
+// lost: every one is stored once and reported, none twice.
+TEST_P(LostAnswer, ManyInsertsEachStoredOnce)
+{
+    createTable("Punch", {{"EmpNo", testing::Column::Text}, {"N", testing::Column::Integer}});
+    constexpr int punches = 30;
+    int reported = 0;
+    for (int i = 0; i < punches; ++i) {
+        desk.ExecuteScalar("SELECT 1");
+        proxy->dropAnswers(1);
+        if (ErrorOf([&] {
+                desk.Execute("INSERT INTO Punch (EmpNo, N) VALUES (?, ?)", {"E01", i});
+            }) == errors::OutcomeUnknown)
+            ++reported;
+    }
+    EXPECT_EQ(reported, punches);
+    EXPECT_EQ(conn.ExecuteScalar("SELECT count(*) FROM Punch").toLong(), punches);
+    EXPECT_EQ(conn.ExecuteScalar("SELECT count(DISTINCT N) FROM Punch").toLong(), punches);
+}
+
+// A server that stops answering while the connection stays open (nothing
+// the kernel would notice): the client cuts the wait a few seconds after the
+// command timeout, and the desk can go on once the server is back.
+TEST_P(LostAnswer, ASilentServerIsWaitedForOnlySoLong)
+{
+    Connection impatient;
+    impatient.SetCommandTimeout(1);
+    impatient.Open(proxy->connectionString());
+    const QString insert = QStringLiteral("INSERT INTO Visit (Id) VALUES (?)");
+    impatient.Execute(insert, {"before"});
+    const struct {
+        const char *name;
+        std::function<void()> call;
+        long number;
+    } cases[] = {
+        {"change",
+         [&] {
+             proxy->freeze(true);
+             impatient.Execute(insert, {"silent"});
+         },
+         errors::OutcomeUnknown},
+        {"read",
+         [&] {
+             proxy->freeze(true);
+             impatient.ExecuteScalar("SELECT count(*) FROM Visit");
+         },
+         core::errors::Unspecified},
+        {"commit",
+         [&] {
+             impatient.BeginTrans();
+             impatient.Execute(insert, {"in transaction"});
+             proxy->freeze(true);
+             impatient.CommitTrans();
+         },
+         errors::OutcomeUnknown},
+    };
+    for (const auto &c : cases) {
+        QElapsedTimer waited;
+        waited.start();
+        try {
+            c.call();
+            ADD_FAILURE() << c.name << ": no error";
+        } catch (const core::RuntimeError &e) {
+            EXPECT_EQ(e.number(), c.number) << c.name;
+            EXPECT_TRUE(e.description().startsWith("The database server did not answer within 6 seconds"))
+                << e.description().toStdString();
+        }
+        EXPECT_LT(waited.elapsed(), 60000) << c.name;
+        if (impatient.InTransaction())
+            impatient.RollbackTrans();
+        proxy->freeze(false);
+        EXPECT_EQ(impatient.Execute(insert, {QString("after ") + c.name}), 1);
+    }
+}
+
+// The server's bounds come from the command timeout as the session opens.
+TEST_P(LostConnection, TheServerBoundsTheSessionsWaits)
+{
+    EXPECT_EQ(conn.ExecuteScalar("SHOW statement_timeout").toString(), "30s");
+    EXPECT_EQ(conn.ExecuteScalar("SHOW lock_timeout").toString(), "10s");
+    Connection patient;
+    patient.SetCommandTimeout(8);
+    EXPECT_EQ(patient.CommandTimeout(), 8);
+    patient.Open(connectionString);
+    EXPECT_EQ(patient.ExecuteScalar("SHOW statement_timeout").toString(), "8s");
+    EXPECT_EQ(patient.ExecuteScalar("SHOW lock_timeout").toString(), "4s");
+}
+
+// The server bounds its own waits: a lock another desk holds, or a
+// statement that runs too long.
+TEST_P(ConnectionTest, AWaitForAnotherDeskEndsLockedWithNothingSaved)
+{
+    conn.Execute("INSERT INTO Visit (Id) VALUES (?)", {"held"});
+    Connection other;
+    other.SetCommandTimeout(4); // locks waited for 2 s
+    other.Open(connectionString);
+    {
+        Transaction holding(conn);
+        conn.Execute("UPDATE Visit SET Pax = 1 WHERE Id = ?", {"held"});
+        try {
+            Transaction t(other);
+            other.Execute("UPDATE Visit SET Pax = 2 WHERE Id = ?", {"held"});
+            t.Commit();
+            ADD_FAILURE() << "no wait";
+        } catch (const core::RuntimeError &e) {
+            EXPECT_EQ(e.number(), errors::Locked);
+            EXPECT_EQ(e.description().toStdString(),
+                      engine() == Engine::SQLite
+                          ? "The database is in use by another desk and stayed locked for 2 "
+                            "seconds; nothing was saved. Try again."
+                          : "Another desk held the rows this change needs for more than 2 seconds; "
+                            "nothing was saved. Try again.");
+        }
+        holding.Commit();
+    }
+    EXPECT_EQ(other.Execute("UPDATE Visit SET Pax = 2 WHERE Id = ?", {"held"}), 1);
+    if (engine() == Engine::PostgreSQL) {
+        try {
+            other.ExecuteScalar("SELECT pg_sleep(6)");
+            ADD_FAILURE() << "no statement bound";
+        } catch (const core::RuntimeError &e) {
+            EXPECT_EQ(e.number(), errors::Locked);
+            EXPECT_EQ(e.description().toStdString(), "The database server took more than 4 seconds over this step and "
+                                                     "stopped it; nothing was saved. Try again.");
+        }
+    }
 }
 
 // A server that asks for a password: the role calvane_password logs in by

@@ -1,5 +1,6 @@
 #include "dialect.h"
 
+#include "answer_watch.h"
 #include "database_lock.h"
 #include "dialects.h"
 
@@ -55,5 +56,15 @@ QVariant Dialect::bindValue(const core::Value &value) const
 }
 
 std::unique_ptr<DatabaseLock> Dialect::holdWhileOpen(const DataLink &) const { return nullptr; }
+
+QString Dialect::errorText(const QSqlError &error, const WaitBounds &) const
+{
+    const QString text = error.databaseText().trimmed();
+    return text.isEmpty() ? error.text().trimmed() : text;
+}
+
+bool Dialect::sessionEnded(const QSqlDatabase &) const { return false; }
+
+std::unique_ptr<AnswerWatch> Dialect::watchAnswer(const QSqlDatabase &, std::chrono::seconds) const { return nullptr; }
 
 } // namespace db

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -18,12 +20,30 @@ class QSqlQuery;
 
 namespace db {
 
+class AnswerWatch;
 class DatabaseLock;
 
 // Whether Open may create a missing SQLite database file. The desk opens
 // Existing only; the tool that makes a database uses Create. PostgreSQL
 // databases are never created by Open.
 enum class OpenMode { Existing, Create };
+
+// How long the waits of a session may last, from the connection's command
+// timeout: no wait of the desk hangs on a busy or silent server.
+struct WaitBounds {
+    // A statement's run on the server.
+    std::chrono::seconds statement{30};
+    // A wait for a lock another connection holds (SQLite's busy wait too):
+    // half the command timeout, at most 10 seconds, so that a statement
+    // held up by a lock says so.
+    std::chrono::milliseconds lock() const
+    {
+        return std::min<std::chrono::milliseconds>(statement / 2, std::chrono::seconds(10));
+    }
+    // The client's wait for any answer of the server: its own time-outs
+    // come first while it answers at all.
+    std::chrono::seconds answer() const { return statement + std::chrono::seconds(5); }
+};
 
 // Everything that differs between the two engines, in one place: this base
 // holds what they share, and one class per engine (dialect_sqlite.cpp,
@@ -76,8 +96,14 @@ public:
 
     // The error number for a failed statement: ErrorsOccurred for a missing
     // table or column, errors::DuplicateKey for a value a unique index holds
-    // already, Unspecified otherwise.
+    // already, errors::Locked for a lock or statement wait that ran out,
+    // Unspecified otherwise.
     virtual long errorNumber(const QSqlError &error) const = 0;
+
+    // The description of a failed statement: a plain sentence for a wait
+    // that ran out (bounds as the session was opened with), the engine's
+    // message otherwise.
+    virtual QString errorText(const QSqlError &error, const WaitBounds &bounds) const;
 
     // --- Schema
 
@@ -106,8 +132,8 @@ public:
     // 0600 whatever the umask. Raises Unspecified.
     virtual void prepareOpen(const DataLink &link, OpenMode mode) const = 0;
 
-    // Points a driver connection at the link.
-    virtual void configure(QSqlDatabase &db, const DataLink &link) const = 0;
+    // Points a driver connection at the link, its waits bounded.
+    virtual void configure(QSqlDatabase &db, const DataLink &link, const WaitBounds &bounds) const = 0;
 
     // Checks a connection the driver reports open: "" when it is usable,
     // else the engine's message.
@@ -125,6 +151,16 @@ public:
     // Whether a call failed with error because the connection itself is gone
     // (the server restarted or ended the session).
     virtual bool connectionLost(const QSqlDatabase &db, const QSqlError &error) const = 0;
+
+    // Whether an idle session is gone already (the server ended it, the peer
+    // closed it), looked at before anything is sent: a statement sent now
+    // could not run, so opening again first is safe.
+    virtual bool sessionEnded(const QSqlDatabase &db) const;
+
+    // Bounds the wait for the answer to what is sent next (the object's
+    // life): the connection is cut when the server says nothing within
+    // bound. None where the engine bounds its waits itself (SQLite).
+    virtual std::unique_ptr<AnswerWatch> watchAnswer(const QSqlDatabase &db, std::chrono::seconds bound) const;
 
     // What a connection holds while it is open, so that a program that must
     // be alone on the database can tell it is not: SQLite a shared lock on

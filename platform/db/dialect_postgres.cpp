@@ -1,6 +1,7 @@
 // The PostgreSQL dialect: a server that several desks share.
 #include "dialect.h"
 
+#include "answer_watch.h"
 #include "columns.h"
 #include "dialects.h"
 #include "errors.h"
@@ -14,6 +15,7 @@
 #include <QSqlQuery>
 #include <libpq-fe.h>
 #include <memory>
+#include <poll.h>
 
 namespace db {
 
@@ -23,6 +25,10 @@ namespace {
 constexpr QLatin1StringView undefinedTable("42P01");
 constexpr QLatin1StringView undefinedColumn("42703");
 constexpr QLatin1StringView uniqueViolation("23505");
+// ... and for a wait that ran out: a lock (lock_timeout) or the statement
+// (statement_timeout).
+constexpr QLatin1StringView lockNotAvailable("55P03");
+constexpr QLatin1StringView queryCanceled("57014");
 
 // SQLSTATE codes of a session the server ended: the connection exception
 // class, and the server shutting down or restarting.
@@ -35,6 +41,14 @@ constexpr int int2 = 21;
 
 // How long a connection attempt waits for a server that does not answer.
 constexpr int connectTimeoutSeconds = 10;
+
+// A peer that is gone is found on an idle connection after 10 s of silence
+// and 3 unanswered probes 5 s apart, and while something sent is not
+// acknowledged after 15 s: the kernel then ends the connection.
+constexpr const char *keepalives[][2] = {
+    {"keepalives", "1"},       {"keepalives_idle", "10"},     {"keepalives_interval", "5"},
+    {"keepalives_count", "3"}, {"tcp_user_timeout", "15000"},
+};
 
 // Declared types by ColumnKind, in its order.
 constexpr const char *declaredTypes[] = {
@@ -50,30 +64,67 @@ static_assert(std::size(declaredTypes) == size_t(ColumnKind::AutoNumber) + 1);
 
 PGconn *handleOf(const QSqlDatabase &db)
 {
+    // Qt names the type by libpq's struct tag.
     const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "PGconn*") != 0)
+    if (!handle.isValid() ||
+        (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0))
         return nullptr;
     return *static_cast<PGconn *const *>(handle.constData());
 }
 
-// The link as libpq's connection parameters; empty ones fall back to the
-// PG* environment as they do for the driver.
+// The link as libpq's connection parameters, the waits bounded; empty ones
+// fall back to the PG* environment as they do for the driver.
 class ConnectParams {
 public:
-    explicit ConnectParams(const DataLink &link)
-        : values_{link.host.toUtf8(), link.port ? QByteArray::number(link.port) : QByteArray(), link.database.toUtf8(),
-                  link.user.toUtf8(), QByteArray::number(connectTimeoutSeconds)}
+    ConnectParams(const DataLink &link, const WaitBounds &bounds)
     {
-        for (size_t i = 0; i < std::size(values_); ++i)
-            pointers_[i] = values_[i].constData();
+        add("host", link.host.toUtf8());
+        add("port", link.port ? QByteArray::number(link.port) : QByteArray());
+        add("dbname", link.database.toUtf8());
+        add("user", link.user.toUtf8());
+        add("connect_timeout", QByteArray::number(connectTimeoutSeconds));
+        for (const auto &[key, value] : keepalives)
+            add(key, value);
+        // The server's own bounds, so that it stops a statement or a lock
+        // wait and says so while it still answers.
+        add("options",
+            "-c statement_timeout=" + QByteArray::number(std::chrono::milliseconds(bounds.statement).count()) +
+                " -c lock_timeout=" + QByteArray::number(bounds.lock().count()));
+        for (const QByteArray &k : keys_)
+            keyPointers_.push_back(k.constData());
+        for (const QByteArray &v : values_)
+            valuePointers_.push_back(v.constData());
+        keyPointers_.push_back(nullptr);
+        valuePointers_.push_back(nullptr);
     }
-    const char *const *keys() const { return keys_; }
-    const char *const *values() const { return pointers_; }
+    const char *const *keys() const { return keyPointers_.data(); }
+    const char *const *values() const { return valuePointers_.data(); }
+
+    // The parameters the driver does not set itself, as its connect
+    // options ("key=value" with ';' between, values quoted as libpq reads
+    // them).
+    QString driverOptions() const
+    {
+        QStringList options;
+        for (size_t i = firstOption; i < keys_.size(); ++i) {
+            QByteArray value = values_[i];
+            value.replace('\\', "\\\\").replace('\'', "\\'");
+            options << QString::fromUtf8(keys_[i] + "='" + value + '\'');
+        }
+        return options.join(u';');
+    }
 
 private:
-    static constexpr const char *keys_[] = {"host", "port", "dbname", "user", "connect_timeout", nullptr};
-    QByteArray values_[5];
-    const char *pointers_[6] = {};
+    // host, port, dbname and user are the driver's own settings.
+    static constexpr size_t firstOption = 4;
+
+    void add(const char *key, const QByteArray &value)
+    {
+        keys_.emplace_back(key);
+        values_.push_back(value);
+    }
+    std::vector<QByteArray> keys_, values_;
+    std::vector<const char *> keyPointers_, valuePointers_;
 };
 
 class PostgresDialect final : public Dialect {
@@ -97,7 +148,23 @@ public:
         const QString code = error.nativeErrorCode();
         if (code == undefinedTable || code == undefinedColumn)
             return core::errors::ErrorsOccurred;
+        if (code == lockNotAvailable || code == queryCanceled)
+            return errors::Locked;
         return code == uniqueViolation ? errors::DuplicateKey : core::errors::Unspecified;
+    }
+
+    QString errorText(const QSqlError &error, const WaitBounds &bounds) const override
+    {
+        const QString code = error.nativeErrorCode();
+        if (code == lockNotAvailable)
+            return QStringLiteral("Another desk held the rows this change needs for more than %1 seconds; nothing "
+                                  "was saved. Try again.")
+                .arg(bounds.lock().count() / 1000.0);
+        if (code == queryCanceled)
+            return QStringLiteral("The database server took more than %1 seconds over this step and stopped it; "
+                                  "nothing was saved. Try again.")
+                .arg(bounds.statement.count());
+        return Dialect::errorText(error, bounds);
     }
 
     QString declaredType(ColumnKind kind) const override { return QString::fromLatin1(declaredTypes[size_t(kind)]); }
@@ -118,17 +185,22 @@ public:
 
     void prepareOpen(const DataLink &, OpenMode) const override {}
 
-    void configure(QSqlDatabase &db, const DataLink &link) const override
+    void configure(QSqlDatabase &db, const DataLink &link, const WaitBounds &bounds) const override
     {
         db.setHostName(link.host);
         if (link.port)
             db.setPort(link.port);
         db.setDatabaseName(link.database);
         db.setUserName(link.user);
-        db.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(connectTimeoutSeconds));
+        db.setConnectOptions(ConnectParams(link, bounds).driverOptions());
     }
 
-    QString checkOpened(QSqlDatabase &) const override { return {}; }
+    // The driver runs its own setup statements as it opens and does not
+    // look at their outcome.
+    QString checkOpened(QSqlDatabase &db) const override
+    {
+        return sessionEnded(db) ? QStringLiteral("the connection was lost as it opened") : QString();
+    }
 
     // The two failures a desk user can act on are named plainly: a server
     // that does not answer, and one that wants a password that neither the
@@ -136,7 +208,7 @@ public:
     // now, so libpq is asked again.
     QString openFailure(const DataLink &link, const QString &message) const override
     {
-        const ConnectParams params(link);
+        const ConnectParams params(link, WaitBounds{});
         const std::unique_ptr<PGconn, decltype(&PQfinish)> probe(PQconnectdbParams(params.keys(), params.values(), 0),
                                                                  &PQfinish);
         if (probe && PQstatus(probe.get()) == CONNECTION_BAD && PQconnectionNeedsPassword(probe.get()))
@@ -164,6 +236,28 @@ public:
             return true;
         PGconn *conn = handleOf(db);
         return conn && PQstatus(conn) == CONNECTION_BAD;
+    }
+
+    // Nothing is due from an idle server: anything readable is the end of
+    // the session (the server's farewell, or the close itself).
+    bool sessionEnded(const QSqlDatabase &db) const override
+    {
+        PGconn *conn = db.isOpen() ? handleOf(db) : nullptr;
+        if (!conn || PQstatus(conn) == CONNECTION_BAD)
+            return true;
+        pollfd p{PQsocket(conn), POLLIN | POLLRDHUP, 0};
+        if (p.fd < 0 || ::poll(&p, 1, 0) < 0)
+            return true;
+        if (p.revents & (POLLHUP | POLLERR | POLLRDHUP | POLLNVAL))
+            return true;
+        return (p.revents & POLLIN) && (!PQconsumeInput(conn) || PQstatus(conn) == CONNECTION_BAD);
+    }
+
+    std::unique_ptr<AnswerWatch> watchAnswer(const QSqlDatabase &db, std::chrono::seconds bound) const override
+    {
+        PGconn *conn = db.isOpen() ? handleOf(db) : nullptr;
+        const int socket = conn ? PQsocket(conn) : -1;
+        return socket < 0 ? nullptr : std::make_unique<AnswerWatch>(socket, bound);
     }
 };
 

@@ -63,7 +63,16 @@ constexpr const char *declaredTypes[] = {
 };
 static_assert(std::size(declaredTypes) == size_t(ColumnKind::AutoNumber) + 1);
 
-constexpr int BusyTimeoutMs = 10000;
+// Primary result codes of SQLite for a database another connection holds.
+constexpr int sqliteBusy = 5;
+constexpr int sqliteLocked = 6;
+
+bool isLocked(const QSqlError &error)
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok) & 0xff; // extended codes keep the primary one low
+    return ok && (code == sqliteBusy || code == sqliteLocked);
+}
 
 class SqliteDialect final : public Dialect {
 public:
@@ -95,7 +104,16 @@ public:
         // Keys and unique indexes alike: SQLite names both so.
         if (text.contains(QLatin1StringView("UNIQUE constraint failed"), Qt::CaseInsensitive))
             return errors::DuplicateKey;
-        return core::errors::Unspecified;
+        return isLocked(error) ? errors::Locked : core::errors::Unspecified;
+    }
+
+    QString errorText(const QSqlError &error, const WaitBounds &bounds) const override
+    {
+        if (!isLocked(error))
+            return Dialect::errorText(error, bounds);
+        return QStringLiteral("The database is in use by another desk and stayed locked for %1 seconds; nothing "
+                              "was saved. Try again.")
+            .arg(bounds.lock().count() / 1000.0);
     }
 
     QString declaredType(ColumnKind kind) const override { return QString::fromLatin1(declaredTypes[size_t(kind)]); }
@@ -130,12 +148,12 @@ public:
                   QStringLiteral("Cannot create the database file '%1': %2").arg(link.dataSource, made.message()));
     }
 
-    void configure(QSqlDatabase &db, const DataLink &link) const override
+    void configure(QSqlDatabase &db, const DataLink &link, const WaitBounds &bounds) const override
     {
         db.setDatabaseName(link.dataSource);
         // A desk waits this long for another desk's write to end before it
         // reports the file busy.
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs));
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(bounds.lock().count()));
     }
 
     // IMMEDIATE takes the write lock at the start: two writers cannot both

@@ -57,11 +57,19 @@ QByteArray EncodedWords(const QString &text)
     return out;
 }
 
-QByteArray HeaderText(const QString &text) { return IsPlainAscii(text) ? text.toLatin1() : EncodedWords(text); }
+// Text that a decoding reader would take as an encoded word of its own
+// ("=?charset?B?...?=", which may decode to a line break) goes encoded
+// itself: it then decodes to the text as typed, and nothing else.
+bool MayBeDecoded(const QString &text) { return text.contains(QLatin1String("=?")); }
+
+QByteArray HeaderText(const QString &text)
+{
+    return IsPlainAscii(text) && !MayBeDecoded(text) ? text.toLatin1() : EncodedWords(text);
+}
 
 QByteArray DisplayName(const QString &name)
 {
-    if (!IsPlainAscii(name))
+    if (!IsPlainAscii(name) || MayBeDecoded(name))
         return EncodedWords(name);
     QByteArray quoted = "\"";
     for (QChar c : name) {
@@ -99,7 +107,8 @@ bool IsOneAddress(const QString &text)
     for (QChar c : text)
         if (IsForbiddenInAddress(c))
             return false;
-    return true;
+    // An encoded word, which a decoding reader turns into any text.
+    return !text.contains(QLatin1String("=?"));
 }
 
 QByteArray FormatMailDate(const QDateTime &date)

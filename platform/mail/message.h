@@ -17,15 +17,17 @@ struct Message {
 
 // Whether text is one bare mail address: a local part, one "@" and a domain,
 // none of them empty, with no blank, control character (CR and LF among
-// them), comma, semicolon, quote, backslash or bracket of any kind, so that
-// it cannot name a second recipient or break out of a header or an SMTP
-// command.
+// them), comma, semicolon, quote, backslash, bracket of any kind or "=?"
+// (the start of an encoded word, which a decoding reader would turn into a
+// line break and a second header), so that it cannot name a second
+// recipient or break out of a header or an SMTP command.
 bool IsOneAddress(const QString &text);
 
 // The message text: From (sender name and address), To, Subject, Date,
 // Message-ID, MIME-Version and a base64 UTF-8 body, lines ending in CRLF.
 // The sender name and subject go as encoded words when they are not plain
-// ASCII. `date` gives the Date header with its offset from UTC; `uniquePart`
+// ASCII or hold "=?", so that a decoding reader finds in them exactly the
+// text given (no line break: those are refused). `date` gives the Date header with its offset from UTC; `uniquePart`
 // goes before the "@" of the Message-ID. Raises core::RuntimeError
 // (InvalidProcedureCall) when the sender or recipient is not one address or a
 // header value holds a CR or LF.

@@ -23,27 +23,32 @@ class OneAddress : public ::testing::TestWithParam<AddressCase> {};
 
 TEST_P(OneAddress, Judged) { EXPECT_EQ(mail::IsOneAddress(GetParam().text), GetParam().one) << GetParam().name; }
 
-INSTANTIATE_TEST_SUITE_P(Cases, OneAddress,
-                         ::testing::Values(AddressCase{"plain", QStringLiteral("lim.wei@calvane.test"), true},
-                                           AddressCase{"gatewayNumber", QStringLiteral("60123456789@sms.one.test"),
-                                                       true},
-                                           AddressCase{"empty", QString(), false},
-                                           AddressCase{"noAt", QStringLiteral("lim.calvane.test"), false},
-                                           AddressCase{"twoAts", QStringLiteral("a@b@c.test"), false},
-                                           AddressCase{"noLocal", QStringLiteral("@calvane.test"), false},
-                                           AddressCase{"noDomain", QStringLiteral("lim@"), false},
-                                           AddressCase{"comma", QStringLiteral("a@x.test,b@y.test"), false},
-                                           AddressCase{"semicolon", QStringLiteral("a@x.test;b@y.test"), false},
-                                           AddressCase{"blank", QStringLiteral("a b@x.test"), false},
-                                           AddressCase{"tab", QStringLiteral("a\tb@x.test"), false},
-                                           AddressCase{"cr", QStringLiteral("a@x.test\rRCPT TO:<b@y.test>"), false},
-                                           AddressCase{"lf", QStringLiteral("a@x.test\nBcc: b@y.test"), false},
-                                           AddressCase{"angle", QStringLiteral("a@x.test>"), false},
-                                           AddressCase{"round", QStringLiteral("a(c)@x.test"), false},
-                                           AddressCase{"square", QStringLiteral("a@[127.0.0.1]"), false},
-                                           AddressCase{"quote", QStringLiteral("\"a\"@x.test"), false},
-                                           AddressCase{"nul", QStringLiteral("a@x.test") + QChar(0), false}),
-                         [](const auto &c) { return std::string(c.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OneAddress,
+    ::testing::Values(AddressCase{"plain", QStringLiteral("lim.wei@calvane.test"), true},
+                      AddressCase{"gatewayNumber", QStringLiteral("60123456789@sms.one.test"), true},
+                      AddressCase{"empty", QString(), false},
+                      AddressCase{"noAt", QStringLiteral("lim.calvane.test"), false},
+                      AddressCase{"twoAts", QStringLiteral("a@b@c.test"), false},
+                      AddressCase{"noLocal", QStringLiteral("@calvane.test"), false},
+                      AddressCase{"noDomain", QStringLiteral("lim@"), false},
+                      AddressCase{"comma", QStringLiteral("a@x.test,b@y.test"), false},
+                      AddressCase{"semicolon", QStringLiteral("a@x.test;b@y.test"), false},
+                      AddressCase{"blank", QStringLiteral("a b@x.test"), false},
+                      AddressCase{"tab", QStringLiteral("a\tb@x.test"), false},
+                      AddressCase{"cr", QStringLiteral("a@x.test\rRCPT TO:<b@y.test>"), false},
+                      AddressCase{"lf", QStringLiteral("a@x.test\nBcc: b@y.test"), false},
+                      AddressCase{"angle", QStringLiteral("a@x.test>"), false},
+                      AddressCase{"round", QStringLiteral("a(c)@x.test"), false},
+                      AddressCase{"square", QStringLiteral("a@[127.0.0.1]"), false},
+                      AddressCase{"quote", QStringLiteral("\"a\"@x.test"), false},
+                      AddressCase{"nul", QStringLiteral("a@x.test") + QChar(0), false},
+                      AddressCase{"encodedWordLocal",
+                                  QStringLiteral("=?UTF-8?B?eA0KQmNjOiBldmlsQHgudGVzdA==?="
+                                                 "@example.test"),
+                                  false},
+                      AddressCase{"encodedWordDomain", QStringLiteral("lim@=?UTF-8?Q?x?=.test"), false}),
+    [](const auto &c) { return std::string(c.param.name); });
 
 struct ServerCase {
     const char *name;

@@ -1,5 +1,7 @@
 #include "mail/smtp.h"
 
+#include "mail/server_reply.h"
+
 #include "core/clock.h"
 #include "core/runtime_error.h"
 
@@ -69,15 +71,12 @@ size_t ReadUpload(char *buffer, size_t size, size_t count, void *user)
     return n;
 }
 
-// Keeps the server's last reply line. Only what the server sends is looked
-// at: the client's own lines carry the login.
+// Keeps the server's replies. Only what the server sends is looked at: the
+// client's own lines carry the login.
 int KeepServerReply(CURL *, curl_infotype type, char *data, size_t size, void *user)
 {
-    if (type != CURLINFO_HEADER_IN)
-        return 0;
-    const QString line = QString::fromUtf8(data, qsizetype(size)).trimmed();
-    if (!line.isEmpty())
-        *static_cast<QString *>(user) = line.left(300);
+    if (type == CURLINFO_HEADER_IN)
+        static_cast<ServerReplies *>(user)->Take(QByteArrayView(data, qsizetype(size)));
     return 0;
 }
 
@@ -90,7 +89,7 @@ QString Explain(CURLcode code, const char *detail, const QString &reply, bool pa
     if (detail && *detail)
         text += QStringLiteral(" (%1)").arg(QString::fromUtf8(detail).trimmed());
     if (!reply.isEmpty())
-        text += QStringLiteral(". The server's last reply: ") + reply;
+        text += QStringLiteral(". The server said: ") + reply;
     return text;
 }
 
@@ -146,7 +145,7 @@ void Send(const Server &server, const Message &message, const std::function<QStr
     const QByteArray user = server.userId.toUtf8();
     const QByteArray caFile = server.caFile.toUtf8();
     Upload upload{text};
-    QString reply;
+    ServerReplies replies;
     char detail[CURL_ERROR_SIZE] = {};
 
     curl_easy_setopt(c, CURLOPT_URL, url.constData());
@@ -161,16 +160,18 @@ void Send(const Server &server, const Message &message, const std::function<QStr
     curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, detail);
     curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, KeepServerReply);
-    curl_easy_setopt(c, CURLOPT_DEBUGDATA, &reply);
+    curl_easy_setopt(c, CURLOPT_DEBUGDATA, &replies);
     curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);
     if (!caFile.isEmpty())
         curl_easy_setopt(c, CURLOPT_CAINFO, caFile.constData());
 
     const Secret secret(user.isEmpty() ? QString() : password());
-    // With a password the session must be encrypted; without one, STARTTLS
-    // is still taken when the server offers it.
+    // A login goes only over an encrypted session, and only with a
+    // password: a login name alone is no login, and would go in clear to a
+    // server that offers one without STARTTLS. Without a login, STARTTLS is
+    // still taken when the server offers it.
     curl_easy_setopt(c, CURLOPT_USE_SSL, long(secret.empty() ? CURLUSESSL_TRY : CURLUSESSL_ALL));
-    if (!user.isEmpty()) {
+    if (!secret.empty()) {
         curl_easy_setopt(c, CURLOPT_USERNAME, user.constData());
         curl_easy_setopt(c, CURLOPT_PASSWORD, secret.c_str());
     }
@@ -178,7 +179,7 @@ void Send(const Server &server, const Message &message, const std::function<QStr
     // libcurl's copy of the password goes with the handle.
     curl.reset();
     if (result != CURLE_OK)
-        Fail(Explain(result, detail, reply, !secret.empty()));
+        Fail(Explain(result, detail, replies.Reason(), !secret.empty()));
 }
 
 } // namespace mail

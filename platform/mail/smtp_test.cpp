@@ -3,11 +3,15 @@
 #include "mail/testing/smtp_sink.h"
 
 #include "core/runtime_error.h"
+#include "core/testing/error_of.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <gtest/gtest.h>
 
 namespace {
 
+using core::testing::ErrorOf;
 using mail::testing::SmtpSink;
 
 mail::Message Notice()
@@ -123,6 +127,105 @@ TEST(Smtp, DeadServersTimeOut)
 TEST(Smtp, BadServerAddressIsRefusedBeforeAnyConnection)
 {
     EXPECT_EQ(SendError(ServerAt(QStringLiteral("mail.test/x"))).number(), core::errors::InvalidProcedureCall);
+}
+
+// Text that decodes to a line break and a Bcc header for a reader that
+// decodes encoded words. (Short enough that the names below go as one
+// encoded word: some readers, Python's among them, put a blank where a long
+// name is cut into several.)
+const QString Injection =
+    QStringLiteral("=?UTF-8?B?%1?=").arg(QString::fromLatin1(QByteArray("x\r\nBcc: e@x.t").toBase64()));
+
+// Python's e-mail parser reads what arrived: every header decodes without a
+// line break, there is no second recipient, and the sender's name and the
+// subject read as given.
+TEST(Smtp, ADecodingReaderFindsNoLineBreakAndNoSecondRecipient)
+{
+    START_SINK(sink, SmtpSink::Kind::Plain);
+    const struct {
+        const char *name;
+        QString senderName;
+        QString subject;
+    } cases[] = {
+        {"encoded word as the name", Injection, QStringLiteral("Calvane-Appointment")},
+        {"encoded word inside the name", QStringLiteral("é") + Injection + QStringLiteral("."),
+         QStringLiteral("Calvane-Appointment")},
+        {"encoded word as the subject", QStringLiteral("Front Desk"), Injection},
+    };
+    for (const auto &c : cases) {
+        mail::Message m = Notice();
+        m.senderName = c.senderName;
+        m.subject = c.subject;
+        mail::Send(ServerAt(sink->Address()), m, [] { return QString(); });
+    }
+    const auto messages = sink->Messages();
+    ASSERT_EQ(messages.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const QJsonObject read = mail::testing::ReadWithPython(messages[i].raw);
+        ASSERT_FALSE(read.isEmpty()) << cases[i].name;
+        QString subject;
+        for (const QJsonValue &h : read["headers"].toArray()) {
+            const QJsonObject header = h.toObject();
+            EXPECT_FALSE(header.contains("error")) << cases[i].name << ": " << header["error"].toString().toStdString();
+            const QString value = header["value"].toString();
+            EXPECT_FALSE(value.contains(u'\r') || value.contains(u'\n'))
+                << cases[i].name << ": " << value.toStdString();
+            EXPECT_NE(header["name"].toString().toLower(), "bcc") << cases[i].name;
+            if (header["name"].toString().toLower() == "subject")
+                subject = value;
+        }
+        const QJsonObject addresses = read["addresses"].toObject();
+        EXPECT_EQ(addresses["to"].toArray(), QJsonArray({QJsonObject{{"name", ""}, {"address", "lim@calvane.test"}}}))
+            << cases[i].name;
+        EXPECT_EQ(
+            QJsonDocument(addresses["from"].toArray()).toJson().toStdString(),
+            QJsonDocument(QJsonArray({QJsonObject{{"name", cases[i].senderName}, {"address", "desk@calvane.test"}}}))
+                .toJson()
+                .toStdString())
+            << cases[i].name;
+        EXPECT_EQ(subject, cases[i].subject) << cases[i].name;
+        EXPECT_EQ(messages[i].rcptTo, QStringLiteral("lim@calvane.test"));
+    }
+
+    mail::Message toEncodedWord = Notice();
+    toEncodedWord.recipient = Injection + QStringLiteral("@example.test");
+    EXPECT_EQ(ErrorOf([&] { mail::Send(ServerAt(sink->Address()), toEncodedWord, [] { return QString(); }); }),
+              core::errors::InvalidProcedureCall);
+    EXPECT_EQ(sink->Messages().size(), std::size(cases));
+}
+
+TEST(Smtp, ARefusedRecipientNamesTheServersReason)
+{
+    START_SINK(sink, SmtpSink::Kind::RefusesNobody);
+    mail::Message m = Notice();
+    m.recipient = QStringLiteral("nobody@calvane.test");
+    try {
+        mail::Send(ServerAt(sink->Address()), m, [] { return QString(); });
+        ADD_FAILURE() << "sent";
+    } catch (const core::RuntimeError &e) {
+        EXPECT_EQ(e.number(), mail::SendFailed);
+        EXPECT_TRUE(e.description().endsWith(
+            "The server said: 550 5.1.1 <nobody@calvane.test>: Recipient address rejected: User unknown in local "
+            "recipient table"))
+            << e.description().toStdString();
+    }
+    EXPECT_TRUE(sink->Messages().empty());
+}
+
+// A server that offers a login on a plain connection gets none: without a
+// password no login is made at all, with one the send is refused first.
+TEST(Smtp, NoLoginGoesOverAPlainConnection)
+{
+    START_SINK(sink, SmtpSink::Kind::PlainLogin);
+    const mail::Server server = ServerAt(sink->Address(), QStringLiteral("desk"));
+    EXPECT_EQ(SendError(server, QString()).number(), 0);
+    EXPECT_EQ(sink->Messages().size(), 1u);
+    const core::RuntimeError refused = SendError(server, QStringLiteral("secret"));
+    EXPECT_EQ(refused.number(), mail::SendFailed);
+    EXPECT_TRUE(refused.description().contains("offers no encrypted connection"))
+        << refused.description().toStdString();
+    EXPECT_EQ(sink->Logins(), QString());
+    EXPECT_EQ(sink->Messages().size(), 1u);
 }
 
 } // namespace

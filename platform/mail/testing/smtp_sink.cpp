@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QThread>
 
@@ -132,7 +133,9 @@ std::unique_ptr<SmtpSink> SmtpSink::Start(Kind kind)
                      QStringLiteral("aiosmtpd.handlers.Mailbox"),
                      maildir};
     } else {
-        if (!Run(QStringLiteral("openssl"),
+        const bool plain = kind == Kind::PlainLogin || kind == Kind::RefusesNobody;
+        if (!plain &&
+            !Run(QStringLiteral("openssl"),
                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
                   QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
                   QStringLiteral("-keyout"), dir + QStringLiteral("/key.pem"), QStringLiteral("-out"),
@@ -145,14 +148,17 @@ std::unique_ptr<SmtpSink> SmtpSink::Start(Kind kind)
                      QString::number(sink->port_),
                      QStringLiteral("--maildir"),
                      maildir,
-                     QStringLiteral("--cert"),
-                     dir + QStringLiteral("/cert.pem"),
-                     QStringLiteral("--key"),
-                     dir + QStringLiteral("/key.pem"),
                      QStringLiteral("--login-file"),
                      dir + QStringLiteral("/logins.txt")};
+        if (plain)
+            arguments << QStringLiteral("--no-tls");
+        else
+            arguments << QStringLiteral("--cert") << dir + QStringLiteral("/cert.pem") << QStringLiteral("--key")
+                      << dir + QStringLiteral("/key.pem");
         if (kind == Kind::RefusedLogin)
             arguments << QStringLiteral("--refuse");
+        if (kind == Kind::RefusesNobody)
+            arguments << QStringLiteral("--refuse-recipient") << QStringLiteral("nobody@calvane.test");
     }
     sink->process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     sink->process_.start(python, arguments);
@@ -203,6 +209,17 @@ QString SmtpSink::Logins() const
 {
     QFile file(dir_.filePath(QStringLiteral("logins.txt")));
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+QJsonObject ReadWithPython(const QByteArray &raw)
+{
+    QProcess reader;
+    reader.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(CALVANE_READ_MAIL)});
+    reader.write(raw);
+    reader.closeWriteChannel();
+    if (!reader.waitForFinished(30000) || reader.exitCode() != 0)
+        return {};
+    return QJsonDocument::fromJson(reader.readAllStandardOutput()).object();
 }
 
 SilentPort::SilentPort()

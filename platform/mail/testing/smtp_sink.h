@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QMap>
 #include <QProcess>
 #include <QString>
@@ -25,9 +26,11 @@ struct Received {
 class SmtpSink {
 public:
     enum class Kind {
-        Plain,        // python3 -m aiosmtpd: no TLS, no login
-        Login,        // STARTTLS with a throw-away certificate, logins accepted
-        RefusedLogin, // the same, every login refused
+        Plain,         // python3 -m aiosmtpd: no TLS, no login
+        Login,         // STARTTLS with a throw-away certificate, logins accepted
+        RefusedLogin,  // the same, every login refused
+        PlainLogin,    // no TLS, a login offered (and accepted) on the plain connection
+        RefusesNobody, // no TLS, no login needed; the recipient nobody@calvane.test refused with 550
     };
 
     // Starts the sink and waits until it accepts connections; empty when
@@ -56,6 +59,12 @@ private:
 
 // A loopback port that was free a moment ago.
 int FreePort();
+
+// The message as Python's e-mail parser decodes it (testing/read_mail.py),
+// an independent reader: {"headers": [{"name", "value" or "error"}],
+// "addresses": {"from"/"to"/"cc"/"bcc": [{"name", "address"}]}}; empty when
+// the reader could not run.
+QJsonObject ReadWithPython(const QByteArray &raw);
 
 // A loopback port that accepts connections and never answers: for time-outs.
 // Closed when the object goes.

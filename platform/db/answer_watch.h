@@ -1,0 +1,29 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+
+// Internal to the db layer: a bound on one wait for a server's answer.
+namespace db {
+
+// While the object lives, a socket whose server has not answered within the
+// bound is shut down (shutdown(2), the descriptor stays its owner's), so
+// that a driver that waits without a bound of its own (libpq) returns with a
+// lost connection. One watcher thread serves every watch of the process.
+class AnswerWatch {
+public:
+    AnswerWatch(int socket, std::chrono::milliseconds bound);
+    ~AnswerWatch();
+    AnswerWatch(const AnswerWatch &) = delete;
+    AnswerWatch &operator=(const AnswerWatch &) = delete;
+
+    // Whether the bound ran out and the socket was shut down.
+    bool cut() const;
+
+    struct Entry;
+
+private:
+    std::shared_ptr<Entry> entry_;
+};
+
+} // namespace db

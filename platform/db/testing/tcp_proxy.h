@@ -1,0 +1,57 @@
+#pragma once
+
+#include "db/datalink.h"
+
+#include <QString>
+#include <atomic>
+#include <thread>
+
+namespace db::testing {
+
+// A TCP proxy on a loopback port in front of the test cluster, for faults as
+// they happen on a network: it passes everything on until told to lose the
+// server's answer to a statement (the server has done it; the client sees
+// the connection end instead of the answer), or to stop passing anything on
+// while every connection stays open (a server gone silent).
+//
+// It knows just enough of the PostgreSQL protocol to tell a statement from
+// the rest: a client message that runs one (a Query other than a PREPARE, or
+// a Bind) and the server's ReadyForQuery that ends the answer to it.
+class TcpProxy {
+public:
+    // A proxy in front of the server that connectionString (an init string)
+    // names.
+    explicit TcpProxy(const QString &connectionString);
+    ~TcpProxy();
+    TcpProxy(const TcpProxy &) = delete;
+    TcpProxy &operator=(const TcpProxy &) = delete;
+
+    // The init string that reaches the same database through the proxy.
+    QString connectionString() const;
+
+    // The answers to the next n statements sent are dropped, each with its
+    // connection.
+    void dropAnswers(int n);
+    // How many answers have been dropped.
+    int dropped() const { return dropped_; }
+    // Nothing passes while frozen, in either direction; new connections are
+    // taken and held.
+    void freeze(bool frozen);
+
+private:
+    struct Pair;
+    void run();
+    void wake();
+
+    DataLink server_;
+    int listen_ = -1;
+    int port_ = 0;
+    int wake_[2] = {-1, -1};
+    std::atomic<int> toDrop_{0};
+    std::atomic<int> dropped_{0};
+    std::atomic<bool> frozen_{false};
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+} // namespace db::testing
