@@ -1,7 +1,8 @@
 #pragma once
 
-// The desk's settings file, calvane.ini in the program's folder. Nothing is
-// cached: every read goes to the file, so a value written by one window is
+// The desk's settings file, calvane.ini in the program's folder. Reads are
+// served from the file's values as core's profile reader keeps them while
+// the file is unchanged, so a value written by one window, or by hand, is
 // seen by the next read anywhere.
 
 #include <QString>
