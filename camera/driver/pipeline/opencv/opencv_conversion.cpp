@@ -67,13 +67,15 @@ void Conversion::Sharpen(cv::Mat &picture, const cv::Mat &luma)
     response_.convertTo(raise_, CV_8U, strength_ / 32.0, kFloor);
     response_.convertTo(lower_, CV_8U, -strength_ / 32.0, -kFloor);
     if (picture.channels() == 3) {
-        cv::cvtColor(raise_, raise_, cv::COLOR_GRAY2BGR);
-        cv::cvtColor(lower_, lower_, cv::COLOR_GRAY2BGR);
+        cv::cvtColor(raise_, raise3_, cv::COLOR_GRAY2BGR);
+        cv::cvtColor(lower_, lower3_, cv::COLOR_GRAY2BGR);
     }
+    const cv::Mat &raise = picture.channels() == 3 ? raise3_ : raise_;
+    const cv::Mat &lower = picture.channels() == 3 ? lower3_ : lower_;
     const cv::Range rows(2, height_ - 1);
     cv::Mat inner = picture.rowRange(rows);
-    cv::add(inner, raise_.rowRange(rows), inner);
-    cv::subtract(inner, lower_.rowRange(rows), inner);
+    cv::add(inner, raise.rowRange(rows), inner);
+    cv::subtract(inner, lower.rowRange(rows), inner);
 }
 
 void Conversion::ToRgb24(const cv::Mat &bayer, std::span<uint8_t> rgb)

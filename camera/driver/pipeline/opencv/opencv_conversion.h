@@ -36,7 +36,7 @@ public:
 private:
     int width_, height_, strength_;
     cv::Mat tone_, matrix_, yuvMatrix_, kernel_;
-    cv::Mat bgr_, gray_, yuv_, response_, weak_, raise_, lower_;
+    cv::Mat bgr_, gray_, yuv_, response_, weak_, raise_, lower_, raise3_, lower3_;
 };
 
 }
