@@ -104,8 +104,8 @@ TEST(OpenCvConversion, MakesOurPictureWhereBothInterpolationsAgree)
     }
 }
 
-// The sharpening alone, on noise, where the kernel's response crosses the
-// threshold everywhere: the same corrections to the last bit, both forms.
+// The sharpening alone, on noise, whose kernel responses fall on both sides
+// of the threshold: the same corrections to the last bit, both forms.
 TEST(OpenCvConversion, SharpensAsOursDoes)
 {
     const int w = 352, h = 288;
