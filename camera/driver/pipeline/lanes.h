@@ -1,8 +1,9 @@
 #pragma once
 
-// Eight 16-bit lanes in the compiler's vector extension, for the row loops
-// of the conversions: the same arithmetic as the scalar formulas, eight
-// pixels a step (SSE2 on x86-64, which every target of ours has).
+// Sixteen 16-bit lanes in the compiler's vector extension, for the row
+// loops of the conversions: the same arithmetic as the scalar formulas,
+// sixteen pixels a step (one AVX2 register, or two SSE2 ones on x86-64's
+// baseline, which every target of ours has).
 
 #include <cstdint>
 #include <cstring>
@@ -25,15 +26,17 @@
 
 namespace rvcam::pipeline::lanes {
 
-using V16 = int16_t __attribute__((vector_size(16)));
-using V32 = int32_t __attribute__((vector_size(32)));
-using Bytes8 = uint8_t __attribute__((vector_size(8)));
+using V16 = int16_t __attribute__((vector_size(32)));
+using V32 = int32_t __attribute__((vector_size(64)));
+using Bytes16 = uint8_t __attribute__((vector_size(16)));
+// Half a step: what a single SSE2 instruction takes.
+using Half = int16_t __attribute__((vector_size(16)));
 
-constexpr int kLanes = 8;
+constexpr int kLanes = 16;
 
 inline V16 Load(const uint8_t *p)
 {
-    Bytes8 b;
+    Bytes16 b;
     std::memcpy(&b, p, sizeof b);
     return __builtin_convertvector(b, V16);
 }
@@ -48,7 +51,7 @@ inline V16 LoadWords(const int16_t *p)
 // Lanes must hold 0 .. 255.
 inline void Store(uint8_t *p, V16 v)
 {
-    const Bytes8 b = __builtin_convertvector(v, Bytes8);
+    const Bytes16 b = __builtin_convertvector(v, Bytes16);
     std::memcpy(p, &b, sizeof b);
 }
 
@@ -76,11 +79,21 @@ inline V16 Max0(V16 v) { return Select(v < 0, Splat(0), v); }
 inline V32 Widen(V16 v) { return __builtin_convertvector(v, V32); }
 inline V16 Narrow(V32 v) { return __builtin_convertvector(v, V16); }
 
+inline Half Low(V16 v) { return __builtin_shufflevector(v, v, 0, 1, 2, 3, 4, 5, 6, 7); }
+inline Half High(V16 v) { return __builtin_shufflevector(v, v, 8, 9, 10, 11, 12, 13, 14, 15); }
+inline V16 Join(Half low, Half high)
+{
+    return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+}
+
 // (a * b) >> 16 per lane, the high half of the 32-bit product.
 inline V16 MulHigh(V16 a, V16 b)
 {
 #if defined(__SSE2__)
-    return reinterpret_cast<V16>(_mm_mulhi_epi16(reinterpret_cast<__m128i>(a), reinterpret_cast<__m128i>(b)));
+    auto half = [](Half x, Half y) {
+        return reinterpret_cast<Half>(_mm_mulhi_epi16(reinterpret_cast<__m128i>(x), reinterpret_cast<__m128i>(y)));
+    };
+    return Join(half(Low(a), Low(b)), half(High(a), High(b)));
 #else
     return Narrow((Widen(a) * Widen(b)) >> 16);
 #endif
@@ -94,14 +107,17 @@ inline V16 Dot3(V16 a, V16 b, V16 c, int16_t ca, int16_t cb, int16_t cc, int shi
     const __m128i ab = _mm_set1_epi32(
         static_cast<int32_t>((static_cast<uint32_t>(static_cast<uint16_t>(cb)) << 16) | static_cast<uint16_t>(ca)));
     const __m128i c0 = _mm_set1_epi32(static_cast<uint16_t>(cc));
-    const __m128i va = reinterpret_cast<__m128i>(a), vb = reinterpret_cast<__m128i>(b),
-                  vc = reinterpret_cast<__m128i>(c), zero = _mm_setzero_si128();
-    const __m128i lo = _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(va, vb), ab),
-                                     _mm_madd_epi16(_mm_unpacklo_epi16(vc, zero), c0));
-    const __m128i hi = _mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(va, vb), ab),
-                                     _mm_madd_epi16(_mm_unpackhi_epi16(vc, zero), c0));
     const __m128i count = _mm_cvtsi32_si128(shift);
-    return reinterpret_cast<V16>(_mm_packs_epi32(_mm_sra_epi32(lo, count), _mm_sra_epi32(hi, count)));
+    auto half = [&](Half ha, Half hb, Half hc) {
+        const __m128i va = reinterpret_cast<__m128i>(ha), vb = reinterpret_cast<__m128i>(hb),
+                      vc = reinterpret_cast<__m128i>(hc), zero = _mm_setzero_si128();
+        const __m128i lo = _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(va, vb), ab),
+                                         _mm_madd_epi16(_mm_unpacklo_epi16(vc, zero), c0));
+        const __m128i hi = _mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(va, vb), ab),
+                                         _mm_madd_epi16(_mm_unpackhi_epi16(vc, zero), c0));
+        return reinterpret_cast<Half>(_mm_packs_epi32(_mm_sra_epi32(lo, count), _mm_sra_epi32(hi, count)));
+    };
+    return Join(half(Low(a), Low(b), Low(c)), half(High(a), High(b), High(c)));
 #else
     return Narrow((ca * Widen(a) + cb * Widen(b) + cc * Widen(c)) >> shift);
 #endif
@@ -110,7 +126,7 @@ inline V16 Dot3(V16 a, V16 b, V16 c, int16_t ca, int16_t cb, int16_t cc, int shi
 // Lanes whose column x0 + i has the parity p: all ones.
 inline V16 ParityMask(int x0, int p)
 {
-    const V16 index = V16{0, 1, 2, 3, 4, 5, 6, 7} + static_cast<int16_t>(x0);
+    const V16 index = V16{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15} + static_cast<int16_t>(x0);
     return (index & 1) == static_cast<int16_t>(p);
 }
 

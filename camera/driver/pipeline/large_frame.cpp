@@ -161,7 +161,7 @@ private:
     // look-ups instead of one each.
     static void LookUp(const uint8_t *__restrict table, uint8_t *__restrict row, int w)
     {
-        for (int x = 0; x < w; x += kLanes) {
+        for (int x = 0; x < w; x += 8) {
             uint64_t in;
             std::memcpy(&in, row + x, sizeof in);
             uint64_t out = 0;
@@ -200,8 +200,8 @@ bool Prepare(WorkArea &area, const ToneSteps &steps)
 
 }
 
-bool LargeFrameToRgb24(WorkArea &area, std::span<uint8_t> rgb, const ToneSteps &tone, const ColourMatrix &matrix,
-                       int strength)
+RVCAM_ROW_LOOP bool LargeFrameToRgb24(WorkArea &area, std::span<uint8_t> rgb, const ToneSteps &tone,
+                                      const ColourMatrix &matrix, int strength)
 {
     if (!area.Ready() || rgb.size() < Rgb24Bytes(area.Width(), area.Height()) || !Prepare(area, tone))
         return false;
@@ -246,8 +246,8 @@ bool LargeFrameToRgb24(WorkArea &area, std::span<uint8_t> rgb, const ToneSteps &
     return true;
 }
 
-bool LargeFrameToI420(WorkArea &area, std::span<uint8_t> i420, const ToneSteps &tone, const ColourMatrix &matrix,
-                      int strength)
+RVCAM_ROW_LOOP bool LargeFrameToI420(WorkArea &area, std::span<uint8_t> i420, const ToneSteps &tone,
+                                     const ColourMatrix &matrix, int strength)
 {
     if (!area.Ready() || i420.size() < I420Bytes(area.Width(), area.Height()) || !Prepare(area, tone))
         return false;

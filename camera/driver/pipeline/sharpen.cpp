@@ -12,7 +12,7 @@ namespace {
 
 using namespace lanes;
 
-using U16 = uint16_t __attribute__((vector_size(16)));
+using U16 = uint16_t __attribute__((vector_size(sizeof(V16))));
 
 // The corrections of row r: the kernel's response H over rows r - 2 ..
 // r + 1 and columns x - 2 .. x + 1 (its sums stay far inside 16 bits, so

@@ -1,16 +1,19 @@
 // Raw 352 x 288 frames from the simulated camera through the bus, CamFrame
-// and the stream class to a capture client, the clock run flat out: frames
-// a second of wall time against the camera's 30, and the cost of a packet
-// against a bare copy of its bytes.
+// and the stream class to a capture client, the clock run as fast as the
+// machine's deferred calls keep up with it: frames a second of wall time
+// against the camera's 30, and the cost of a packet against a bare copy of
+// its bytes.
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstring>
 #include <deque>
 #include <thread>
 
 #include "kernel/machine.h"
 #include "kernel/pnp_manager.h"
+#include "kernel/scheduler.h"
 #include "streaming/capture_host.h"
 #include "stub_camera.h"
 #include "usb/bus.h"
@@ -21,6 +24,15 @@ namespace {
 using namespace camframe::testing;
 constexpr uint32_t image = 352 * 288;
 constexpr size_t packetBytes = 1022; // setting 13 less the sequence byte
+
+// One millisecond on, and what it made due run before the next: a clock
+// that ran ahead of the deferred calls would let the ring's requests miss
+// their frames and time the recovery from it instead of the frames.
+void tick(kernel::Machine &machine)
+{
+    machine.clock().advance(std::chrono::milliseconds(1));
+    machine.scheduler().drain();
+}
 
 void FramesThroughTheStack(benchmark::State &state)
 {
@@ -45,7 +57,7 @@ void FramesThroughTheStack(benchmark::State &state)
         reads.push_back(pin->startRead(image));
     for (auto _ : state) {
         while (!reads.front()->done())
-            machine.clock().advance(std::chrono::milliseconds(1));
+            tick(machine);
         reads.front()->wait();
         reads.pop_front();
         reads.push_back(pin->startRead(image));
@@ -57,15 +69,20 @@ void FramesThroughTheStack(benchmark::State &state)
                                                            benchmark::Counter::kIsRate);
     state.counters["virtual_seconds"] = seconds;
     state.counters["packets_per_frame"] = static_cast<double>(image + 16 + packetBytes - 1) / packetBytes;
-    std::thread pump([&machine] {
-        for (int i = 0; i < 20000; ++i)
-            machine.clock().advance(std::chrono::milliseconds(1));
+    // The clock runs until the pin is down: the stop waits on it for the
+    // ring's requests, and a clock that stopped first would leave it, or
+    // the reads, waiting for good.
+    std::atomic<bool> down{false};
+    std::thread pump([&machine, &down] {
+        while (!down.load())
+            tick(machine);
     });
     pin->setState(KSSTATE_STOP);
-    pump.join();
     reads.clear();
     pin->close();
     machine.pnp().send(pdo, kernel::PnpRequest::Remove);
+    down = true;
+    pump.join();
     bus.reset();
 }
 BENCHMARK(FramesThroughTheStack)->Unit(benchmark::kMillisecond)->UseRealTime();
