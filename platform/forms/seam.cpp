@@ -7,9 +7,11 @@
 #include "forms/window.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QEventLoop>
 #include <QMessageBox>
 #include <QPointer>
+#include <QShortcut>
 #include <array>
 
 namespace forms {
@@ -78,6 +80,11 @@ public:
             if (answers.contains(answer))
                 box.addButton(button);
         box.setDefaultButton(ButtonOf(answers.first()));
+        // Ctrl+C copies the box's title and text, as the platform's boxes do.
+        const QShortcut copy(QKeySequence::Copy, &box);
+        QObject::connect(&copy, &QShortcut::activated, &box, [&box] {
+            QGuiApplication::clipboard()->setText(box.windowTitle() + QLatin1Char('\n') + box.text());
+        });
         const auto chosen = QMessageBox::StandardButton(box.exec());
         for (const auto &[answer, button] : kAnswerButtons)
             if (button == chosen)

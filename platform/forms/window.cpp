@@ -79,6 +79,9 @@ Window::Window(const QString &name)
     // Controls made on the window take its font.
     setFont(DefaultFont());
     setAttribute(Qt::WA_DeleteOnClose, false);
+    // The X window role names the window, for window managers, session
+    // tools and the real-display tests, whatever its caption says.
+    setWindowRole(name);
     ActivateOnClick::Install();
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { FollowQtFocus(now); });
 }

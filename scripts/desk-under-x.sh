@@ -1,0 +1,314 @@
+#!/usr/bin/env bash
+# Drives the desk program on a real X server with real input, as its users
+# do: journeys of clicks and keys sent through the X server (XTest, by
+# xdotool) into a program staged in a folder of its own, with a fresh demo
+# database, the simulated card reader and cameras. Every journey runs twice:
+# under openbox, started here, and with no window manager at all (a kiosk
+# display), the two side by side on displays of their own. What the user
+# typed is then read back from the database with sqlite3, read-only.
+#
+# Controls are found by name from their window's layout (calvane-layout,
+# which makes each window off screen: the desk places every control in
+# fixed twips) and windows by their X window role, which the forms layer
+# sets to the window's name. A message box's text is read the way a user
+# copies it: Ctrl+C on the box, then the clipboard.
+#
+# BUILD_DIR (default build) is the build to use; its targets are built when
+# missing. Screenshots of a failing step are kept under
+# $BUILD_DIR/desk-under-x/<set-up>/. Exits non-zero when a journey fails;
+# the last line says "N passed, N failed".
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$root/build}
+work=$build/desk-under-x
+windows=(TarroMenu FrmRegistration frmShowICPic frmItemDeclarationIn FrmVehicleReg frmVehicleType)
+
+cmake --build "$build" -j"$(nproc)" --target calvane calvane-db Lectora KRD45 qrtapi Quendel calvane-layout >/dev/null
+program=$build/program
+rm -rf "$work"
+mkdir -p "$work"
+QT_QPA_PLATFORM=offscreen "$build/tools/xdrive/calvane-layout" "${windows[@]}" >"$work/layout.tsv" 2>/dev/null
+password=$(head -c 12 /dev/urandom | base64 | tr -d '/+=' | cut -c1-10)
+
+# ---- the driver -------------------------------------------------------------
+
+# Each set-up runs in a subshell of its own; these are its state.
+calvane_pid=
+current_role=
+current_window=
+folder=
+failure=
+
+fail() {
+  failure="$*"
+  return 1
+}
+
+# Waits up to $1 tenths of a second for the command in the other arguments.
+wait_for() {
+  local tries=$1
+  shift
+  until "$@"; do
+    tries=$((tries - 1))
+    [ "$tries" -gt 0 ] || return 1
+    sleep 0.1
+  done
+}
+
+role_of() { xprop -id "$1" WM_WINDOW_ROLE 2>/dev/null | sed -n 's/^WM_WINDOW_ROLE(STRING) = "\(.*\)"$/\1/p'; }
+
+focused_window() { xdotool getwindowfocus 2>/dev/null; }
+
+# The desk window with this role, mapped, when it has the X input focus.
+focused_role_is() {
+  local w
+  w=$(focused_window) || return 1
+  [ "$(role_of "$w")" = "$1" ] || return 1
+  current_window=$w
+}
+
+# A message box (a window of the program with no role) has the focus.
+box_has_focus() {
+  local w
+  w=$(focused_window) || return 1
+  [ "$(xprop -id "$w" _NET_WM_PID 2>/dev/null | sed 's/.* = //')" = "$calvane_pid" ] || return 1
+  [ -z "$(role_of "$w")" ]
+}
+
+# The centre of a control of the current window, from the layout.
+centre_of() {
+  awk -F'\t' -v w="$current_role" -v c="$1" \
+    '$1 == w && $3 == c { printf "%d %d\n", $4 + $6 / 2, $5 + $7 / 2; found = 1; exit } END { exit !found }' \
+    "$work/layout.tsv"
+}
+
+# The steps of a journey, one a line: a verb and its arguments.
+#   window ROLE        the window of that name shows and has the keyboard
+#   click CONTROL      a left click on the control of the current window
+#   type TEXT          types the text (@password@ is ADMIN's password)
+#   key KEY...         presses keys (xdotool names: Tab, Return, alt+l, space)
+#   box KEY TEXT       a message box holding TEXT shows; KEY answers it
+#   sql QUERY => ROW   the database answers the query with ROW (read-only)
+step() {
+  local verb=$1
+  shift
+  local rest="$*"
+  case $verb in
+    window)
+      current_role=$1
+      wait_for 100 focused_role_is "$1" || { fail "window $1 does not have the keyboard"; return; }
+      ;;
+    click)
+      local at
+      at=$(centre_of "$1") || { fail "no control $1 on $current_role"; return; }
+      # shellcheck disable=SC2086
+      xdotool mousemove --window "$current_window" $at click 1 2>/dev/null
+      ;;
+    type) xdotool type --delay 25 -- "${rest//@password@/$password}" ;;
+    key) xdotool key --delay 60 "$@" ;;
+    box)
+      local answer=$1 text=${rest#* } copied
+      wait_for 100 box_has_focus || { fail "no message box \"$text\""; return; }
+      xdotool key ctrl+c
+      sleep 0.2
+      copied=$(xclip -o -selection clipboard 2>/dev/null || true)
+      [[ $copied == *"$text"* ]] || { fail "message box says \"$(echo "$copied" | tr '\n' ' ')\", not \"$text\""; return; }
+      xdotool key "$answer"
+      ;;
+    sql)
+      local query=${rest%% => *} want=${rest#* => } got
+      got=$(sqlite3 -readonly "$folder/TarroDatabase.db" "$query")
+      [ "$got" = "$want" ] || { fail "got \"$got\", want \"$want\""; return; }
+      ;;
+    *)
+      fail "unknown step $verb"
+      return
+      ;;
+  esac
+  sleep 0.3
+}
+
+# Stages a program folder of its own: the built program and libraries, then
+# the demo's database, settings, reader and cameras.
+stage() {
+  folder=$1
+  mkdir -p "$folder"
+  local f
+  for f in "$program"/*; do
+    case $(basename "$f") in
+      zw.udl | TarroDatabase.db | calvane.ini | images | ADMIN-first-password.txt | *.ini | *.provisioning) ;;
+      *) cp -a "$f" "$folder/" ;;
+    esac
+  done
+  CALVANE_ADMIN_PASSWORD=$password bash "$root/scripts/stage-demo.sh" "$folder" "$folder/calvane-db" >/dev/null
+}
+
+stop_calvane() {
+  if [ -n "$calvane_pid" ]; then
+    kill "$calvane_pid" 2>/dev/null || true
+    wait "$calvane_pid" 2>/dev/null || true
+  fi
+  calvane_pid=
+}
+
+# Runs one journey in a fresh folder; prints "PASS name" or "FAIL name: why".
+run_journey() {
+  local setup=$1 name=$2 n=0 line
+  stage "$work/$setup/$name"
+  (cd "$folder" && exec ./calvane >"$folder/calvane.log" 2>&1) &
+  calvane_pid=$!
+  failure=
+  while IFS= read -r line; do
+    [[ -z $line || $line == \#* ]] && continue
+    n=$((n + 1))
+    # shellcheck disable=SC2086
+    if ! step $line; then
+      import -window root "$work/$setup/$name-step$n.png" 2>/dev/null || true
+      failure="step $n ($line): $failure"
+      break
+    fi
+  done < <(journey_"$name")
+  stop_calvane
+  if [ -n "$failure" ]; then
+    echo "FAIL $setup $name: $failure"
+  else
+    echo "PASS $setup $name"
+  fi
+}
+
+# ---- the journeys -----------------------------------------------------------
+
+# Login by keyboard: ADMIN's name and password, Enter; the overstay report
+# of the demo rows is closed with its accelerator.
+login() {
+  cat <<'EOF'
+window tarroMenu
+type ADMIN
+key Tab
+type @password@
+key Return
+key alt+c
+window tarroMenu
+EOF
+}
+
+# The values of a card-read check-in, as the table below types them and the
+# database must hold them.
+checkin_rows() {
+  cat <<'EOF'
+sql SELECT Name || '|' || Company || '|' || Contact FROM Master WHERE Id = '800513990001' => NURUL DEMO BINTI CONTOH|Acme Transport Sdn Bhd|012-3456789
+sql SELECT Purpose || '|' || Person || '|' || Carno || '|' || cat || '|' || Dept || '|' || Badge FROM Registration WHERE Id = '800513990001' => Site survey|Mr Tan|WXY 1234|VISITOR|ADM|V004
+EOF
+}
+
+# Registration > Visitor, Reg. In, the card read, the ID photo closed, then
+# every box clicked and typed into, and Save.
+journey_checkin_mouse() {
+  login
+  cat <<'EOF'
+click CmdRegistration
+click CmdVisitor
+window FrmRegistration
+click CmdNewReg
+click cmdDeviceReader
+window frmShowICPic
+click cmdClose
+window FrmRegistration
+click TxtReg_Company
+type Acme Transport Sdn Bhd
+click TxtReg_Contact
+type 012-3456789
+click TxtReg_Purpose
+type Site survey
+click txtPerson
+type Mr Tan
+click TxtReg_CarNo
+type WXY 1234
+click ComboReg_Cat
+type VISITOR
+key Return
+click ComboReg_Dept
+type ADM
+key Return
+click ComboReg_Badge
+type V004
+click CmdSaveReg
+box alt+y Confirm To Save?
+window FrmRegistration
+EOF
+  checkin_rows
+}
+
+# The same check-in with the keyboard alone.
+journey_checkin_keys() {
+  login
+  cat <<'EOF'
+key space
+key Tab space
+window FrmRegistration
+key space
+key Tab space
+window frmShowICPic
+key space
+window FrmRegistration
+key Tab Tab
+type Acme Transport Sdn Bhd
+key Tab
+type 012-3456789
+key Tab
+type Site survey
+key Tab
+type Mr Tan
+key Tab
+type WXY 1234
+key Tab Tab Tab
+type V004
+key Tab Tab
+key space
+box alt+y Confirm To Save?
+window FrmRegistration
+EOF
+  checkin_rows
+}
+
+# ---- the set-ups ------------------------------------------------------------
+
+# JOURNEYS and SETUPS (lists, blank between) pick some of them.
+read -r -a journeys <<<"${JOURNEYS:-checkin_mouse checkin_keys}"
+read -r -a setups <<<"${SETUPS:-openbox kiosk}"
+
+run_setup() {
+  local setup=$1 xvfb openbox=
+  mkdir -p "$work/$setup"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/$setup/display" >"$work/$setup/xvfb.log" 2>&1 &
+  xvfb=$!
+  wait_for 100 test -s "$work/$setup/display" || {
+    echo "FAIL $setup: Xvfb did not start"
+    kill "$xvfb"
+    return
+  }
+  export DISPLAY=:$(cat "$work/$setup/display")
+  if [ "$setup" = openbox ]; then
+    openbox --sm-disable >"$work/$setup/openbox.log" 2>&1 &
+    openbox=$!
+    wait_for 100 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || echo "FAIL $setup: no window manager"
+  fi
+  local j
+  for j in "${journeys[@]}"; do
+    run_journey "$setup" "$j"
+  done
+  [ -z "$openbox" ] || { kill "$openbox" && wait "$openbox"; } 2>/dev/null || true
+  { kill "$xvfb" && wait "$xvfb"; } 2>/dev/null || true
+}
+
+pids=()
+for s in "${setups[@]}"; do
+  run_setup "$s" >"$work/$s.results" 2>"$work/$s.log" &
+  pids+=($!)
+done
+wait "${pids[@]}" || true
+cat "$work"/*.results
+passed=$(cat "$work"/*.results | grep -c '^PASS' || true)
+failed=$(cat "$work"/*.results | grep -c '^FAIL' || true)
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ] && [ "$passed" -gt 0 ]
