@@ -97,6 +97,8 @@ step() {
     window)
       current_role=$1
       wait_for 100 focused_role_is "$1" || { fail "window $1 does not have the keyboard"; return; }
+      # The X focus comes before Qt has shown the window's own.
+      sleep 0.5
       ;;
     click)
       local at
@@ -243,13 +245,14 @@ EOF
 journey_checkin_keys() {
   login
   cat <<'EOF'
+# Registration puts the focus on its first item, Visitor.
 key space
-key Tab space
+key Return
 window FrmRegistration
-key space
-key Tab space
+key Return
+key Tab Return
 window frmShowICPic
-key space
+key Return
 window FrmRegistration
 key Tab Tab
 type Acme Transport Sdn Bhd
@@ -261,10 +264,14 @@ key Tab
 type Mr Tan
 key Tab
 type WXY 1234
-key Tab Tab Tab
+key Tab
+type VISITOR
+key Tab
+type ADM
+key Tab
 type V004
-key Tab Tab
-key space
+key Tab
+key Return
 box alt+y Confirm To Save?
 window FrmRegistration
 EOF

@@ -152,6 +152,8 @@ void Window::Attach(Control *control)
     control->tabIndex_ = int(controls_.size());
     controls_.push_back(control);
     control->widget()->installEventFilter(this);
+    for (QWidget *part : control->widget()->findChildren<QWidget *>())
+        part->installEventFilter(this);
 }
 
 void Window::Detach(Control *control)
@@ -323,10 +325,16 @@ Control *Window::ControlHolding(QObject *widget) const
 bool Window::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
+    case QEvent::ChildAdded:
+        // The parts of a control (the text box of an editable combo box)
+        // take Qt's focus and keys in its place.
+        if (QObject *child = static_cast<QChildEvent *>(event)->child(); child->isWidgetType())
+            child->installEventFilter(this);
+        return false;
     case QEvent::KeyPress: {
         if (delivering_)
             return false;
-        Control *c = ControlOf(watched);
+        Control *c = ControlHolding(watched);
         if (!c)
             return false;
         // Qt gives a key to the widget it shows focused: that is the
