@@ -7,7 +7,6 @@
 #include "core/runtime_error.h"
 #include "db/connection.h"
 
-
 namespace desk::gate {
 namespace {
 

@@ -353,8 +353,7 @@ bool Window::eventFilter(QObject *watched, QEvent *event)
         return false;
     case QEvent::MouseButtonPress:
     case QEvent::MouseMove:
-    case QEvent::MouseButtonDblClick:
-        return watched == swallowClick_;
+    case QEvent::MouseButtonDblClick: return watched == swallowClick_;
     case QEvent::MouseButtonRelease:
         if (watched != swallowClick_)
             return false;

@@ -53,8 +53,8 @@ int main(int argc, char **argv)
         }
         for (const forms::Control *c : window->Controls()) {
             const QPoint at = c->widget()->mapTo(window.get(), QPoint(0, 0));
-            out << window->Name() << '\t' << window->Caption() << '\t' << c->Name() << '\t' << at.x() << '\t' << at.y() << '\t'
-                << c->widget()->width() << '\t' << c->widget()->height() << '\n';
+            out << window->Name() << '\t' << window->Caption() << '\t' << c->Name() << '\t' << at.x() << '\t' << at.y()
+                << '\t' << c->widget()->width() << '\t' << c->widget()->height() << '\n';
         }
     }
     return 0;
