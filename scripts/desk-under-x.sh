@@ -278,10 +278,29 @@ EOF
   checkin_rows
 }
 
+# Setup > Vehicle Type, New, then a code and a description typed at once:
+# New disables itself, and the keys must reach the code box.
+journey_vehicle_type_new() {
+  login
+  cat <<'EOF'
+click CmdSetup
+click cmdVehicleType
+window frmVehicleType
+click cmdNew
+type Panel van
+key Tab
+type Van with panels
+click cmdSave
+box alt+y Confirm To Save?
+window frmVehicleType
+sql SELECT VehicleType || '|' || VehicleDesc FROM preVehicleType WHERE VehicleType = 'Panel van' => Panel van|Van with panels
+EOF
+}
+
 # ---- the set-ups ------------------------------------------------------------
 
 # JOURNEYS and SETUPS (lists, blank between) pick some of them.
-read -r -a journeys <<<"${JOURNEYS:-checkin_mouse checkin_keys}"
+read -r -a journeys <<<"${JOURNEYS:-checkin_mouse checkin_keys vehicle_type_new}"
 read -r -a setups <<<"${SETUPS:-openbox kiosk}"
 
 run_setup() {
