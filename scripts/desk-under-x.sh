@@ -88,6 +88,7 @@ centre_of() {
 #   type TEXT          types the text (@password@ is ADMIN's password)
 #   key KEY...         presses keys (xdotool names: Tab, Return, alt+l, space)
 #   box KEY TEXT       a message box holding TEXT shows; KEY answers it
+#   holds CONTROL TEXT a click into the control, Ctrl+A, Ctrl+C: it holds TEXT
 #   sql QUERY => ROW   the database answers the query with ROW (read-only)
 step() {
   local verb=$1
@@ -116,6 +117,25 @@ step() {
       copied=$(xclip -o -selection clipboard 2>/dev/null || true)
       [[ $copied == *"$text"* ]] || { fail "message box says \"$(echo "$copied" | tr '\n' ' ')\", not \"$text\""; return; }
       xdotool key "$answer"
+      ;;
+    holds)
+      local control=$1 want=${rest#"$1"} at copied
+      want=${want# }
+      at=$(centre_of "$control") || { fail "no control $control on $current_role"; return; }
+      # shellcheck disable=SC2086
+      xdotool mousemove --window "$current_window" $at click 1 2>/dev/null
+      sleep 0.3
+      # An empty box copies nothing: the clipboard is emptied first, by an
+      # owner that serves one read and goes when the program takes it over.
+      xclip -selection clipboard -quiet -loops 1 </dev/null >/dev/null 2>&1 &
+      local clip=$!
+      sleep 0.2
+      xdotool key ctrl+a ctrl+c
+      sleep 0.2
+      copied=$(xclip -o -selection clipboard 2>/dev/null || true)
+      kill "$clip" 2>/dev/null || true
+      wait "$clip" 2>/dev/null || true
+      [ "$copied" = "$want" ] || { fail "$control holds \"$copied\", not \"$want\""; return; }
       ;;
     sql)
       local query=${rest%% => *} want=${rest#* => } got
@@ -207,15 +227,8 @@ EOF
 # every box clicked and typed into, and Save.
 journey_checkin_mouse() {
   login
+  card_read_checkin
   cat <<'EOF'
-click CmdRegistration
-click CmdVisitor
-window FrmRegistration
-click CmdNewReg
-click cmdDeviceReader
-window frmShowICPic
-click cmdClose
-window FrmRegistration
 click TxtReg_Company
 type Acme Transport Sdn Bhd
 click TxtReg_Contact
@@ -249,12 +262,16 @@ journey_checkin_keys() {
 key space
 key Return
 window FrmRegistration
+# The window opens on its tabs, where the first key only moves the focus to
+# the tab's New button.
+key Return
 key Return
 key Tab Return
 window frmShowICPic
 key Return
 window FrmRegistration
-key Tab Tab
+# The read leaves the focus in the number: past Device Reader and the name.
+key Tab Tab Tab
 type Acme Transport Sdn Bhd
 key Tab
 type 012-3456789
@@ -276,6 +293,77 @@ box alt+y Confirm To Save?
 window FrmRegistration
 EOF
   checkin_rows
+}
+
+# Registration > Visitor, Reg. In, the card read and the ID photo closed:
+# the start of the check-in journeys below.
+card_read_checkin() {
+  cat <<'EOF'
+click CmdRegistration
+click CmdVisitor
+window FrmRegistration
+click CmdNewReg
+click cmdDeviceReader
+window frmShowICPic
+click cmdClose
+window FrmRegistration
+EOF
+}
+
+# After a message box closes the click still moves the focus: Vehicle, New,
+# Save with no number, OK, then a click into Company and typing.
+journey_vehicle_box_then_type() {
+  login
+  cat <<'EOF'
+click CmdRegistration
+click cmdVehicle
+window FrmVehicleReg
+click cmdNewIn
+click cmdSaveIn
+box Return Identification# cannot be blank!
+window FrmVehicleReg
+click txtCompany_In
+type Acme Transport
+holds txtCompany_In Acme Transport
+EOF
+}
+
+# After the Item Declaration dialog closes, "Mr Tan" goes into Person To
+# Visit: its space presses no button (that would open the dialog again).
+journey_items_then_type() {
+  login
+  card_read_checkin
+  cat <<'EOF'
+click TxtReg_Company
+type Acme
+click cmdItemDeclaration
+window frmItemDeclarationIn
+click cmdCancel
+window FrmRegistration
+click txtPerson
+type Mr Tan
+holds txtPerson Mr Tan
+EOF
+}
+
+# A number still on site is refused when the user clicks on: after the box
+# the keys go to the number again, not to the box that was clicked.
+journey_on_site_refusal() {
+  login
+  cat <<'EOF'
+click CmdRegistration
+click CmdVisitor
+window FrmRegistration
+click CmdNewReg
+click ComboReg_Id
+type 810202025002
+click TxtReg_Company
+box Return This Visitor is still not Register Out
+window FrmRegistration
+type 800513990001
+holds ComboReg_Id 800513990001
+holds TxtReg_Company
+EOF
 }
 
 # Setup > Vehicle Type, New, then a code and a description typed at once:
@@ -300,7 +388,7 @@ EOF
 # ---- the set-ups ------------------------------------------------------------
 
 # JOURNEYS and SETUPS (lists, blank between) pick some of them.
-read -r -a journeys <<<"${JOURNEYS:-checkin_mouse checkin_keys vehicle_type_new}"
+read -r -a journeys <<<"${JOURNEYS:-checkin_mouse checkin_keys vehicle_type_new vehicle_box_then_type items_then_type on_site_refusal}"
 read -r -a setups <<<"${SETUPS:-openbox kiosk}"
 
 run_setup() {
