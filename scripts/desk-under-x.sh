@@ -89,6 +89,8 @@ centre_of() {
 #   key KEY...         presses keys (xdotool names: Tab, Return, alt+l, space)
 #   box KEY TEXT       a message box holding TEXT shows; KEY answers it
 #   holds CONTROL TEXT a click into the control, Ctrl+A, Ctrl+C: it holds TEXT
+#   nocaret CONTROL    no caret blinks in the (empty) box: over a blink
+#                      period its inside shows one colour on the screen
 #   sql QUERY => ROW   the database answers the query with ROW (read-only)
 step() {
   local verb=$1
@@ -136,6 +138,17 @@ step() {
       kill "$clip" 2>/dev/null || true
       wait "$clip" 2>/dev/null || true
       [ "$copied" = "$want" ] || { fail "$control holds \"$copied\", not \"$want\""; return; }
+      ;;
+    nocaret)
+      local geometry shot colours
+      geometry=$(awk -F'\t' -v w="$current_role" -v c="$1" \
+        '$1 == w && $3 == c { printf "%dx%d+%d+%d\n", $6 - 5, $7 - 6, $4 + 2, $5 + 3; found = 1; exit } END { exit !found }' \
+        "$work/layout.tsv") || { fail "no control $1 on $current_role"; return; }
+      for shot in 1 2 3 4; do
+        colours=$(import -window "$current_window" -crop "$geometry" +repage -format %k info: 2>/dev/null)
+        [ "$colours" = 1 ] || { fail "a caret shows in $1 ($colours colours)"; return; }
+        sleep 0.3
+      done
       ;;
     sql)
       local query=${rest%% => *} want=${rest#* => } got
@@ -360,6 +373,7 @@ type 810202025002
 click TxtReg_Company
 box Return This Visitor is still not Register Out
 window FrmRegistration
+nocaret TxtReg_Company
 type 800513990001
 holds ComboReg_Id 800513990001
 holds TxtReg_Company
