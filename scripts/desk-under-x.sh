@@ -93,9 +93,11 @@ centre_of() {
 #                      period its inside shows one colour on the screen
 #   sql QUERY => ROW   the database answers the query with ROW (read-only)
 step() {
-  local verb=$1
-  shift
-  local rest="$*"
+  local verb=${1%% *} rest=
+  [[ $1 == *" "* ]] && rest=${1#* }
+  # Words for the verbs that take words; TEXT, QUERY and ROW are kept as typed.
+  # shellcheck disable=SC2086
+  set -- $rest
   case $verb in
     window)
       current_role=$1
@@ -196,8 +198,7 @@ run_journey() {
   while IFS= read -r line; do
     [[ -z $line || $line == \#* ]] && continue
     n=$((n + 1))
-    # shellcheck disable=SC2086
-    if ! step $line; then
+    if ! step "$line"; then
       import -window root "$work/$setup/$name-step$n.png" 2>/dev/null || true
       failure="step $n ($line): $failure"
       break
@@ -238,9 +239,8 @@ EOF
 
 # Registration > Visitor, Reg. In, the card read, the ID photo closed, then
 # every box clicked and typed into, and Save.
-journey_checkin_mouse() {
-  login
-  card_read_checkin
+# Every box of the check-in clicked and typed into, and Save.
+checkin_by_mouse() {
   cat <<'EOF'
 click TxtReg_Company
 type Acme Transport Sdn Bhd
@@ -264,6 +264,12 @@ click CmdSaveReg
 box alt+y Confirm To Save?
 window FrmRegistration
 EOF
+}
+
+journey_checkin_mouse() {
+  login
+  card_read_checkin
+  checkin_by_mouse
   checkin_rows
 }
 
@@ -336,8 +342,8 @@ click cmdSaveIn
 box Return Identification# cannot be blank!
 window FrmVehicleReg
 click txtCompany_In
-type Acme Transport
-holds txtCompany_In Acme Transport
+type  (Lorry)
+holds txtCompany_In Acme Transport Sdn Bhd (Lorry)
 EOF
 }
 
@@ -380,6 +386,29 @@ holds TxtReg_Company
 EOF
 }
 
+# Vehicle, New, the card read of a visitor the desk knows: the number's
+# lookup fills Company/Site as the user clicks into it, and the typing goes
+# after what it filled, not into its middle.
+journey_vehicle_lookup_then_type() {
+  login
+  card_read_checkin
+  checkin_by_mouse
+  cat <<'EOF'
+click CmdExitReg
+window tarroMenu
+click cmdVehicle
+window FrmVehicleReg
+click cmdNewIn
+click cmdDeviceReaderIn
+window frmShowICPic
+click cmdClose
+window FrmVehicleReg
+click txtCompany_In
+type  (Lorry)
+holds txtCompany_In Acme Transport Sdn Bhd (Lorry)
+EOF
+}
+
 # Setup > Vehicle Type, New, then a code and a description typed at once:
 # New disables itself, and the keys must reach the code box.
 journey_vehicle_type_new() {
@@ -402,7 +431,7 @@ EOF
 # ---- the set-ups ------------------------------------------------------------
 
 # JOURNEYS and SETUPS (lists, blank between) pick some of them.
-read -r -a journeys <<<"${JOURNEYS:-checkin_mouse checkin_keys vehicle_type_new vehicle_box_then_type items_then_type on_site_refusal}"
+read -r -a journeys <<<"${JOURNEYS:-checkin_mouse checkin_keys vehicle_type_new vehicle_box_then_type items_then_type on_site_refusal vehicle_lookup_then_type}"
 read -r -a setups <<<"${SETUPS:-openbox kiosk}"
 
 run_setup() {
