@@ -75,16 +75,18 @@ box_has_focus() {
   [ -z "$(role_of "$w")" ]
 }
 
-# The centre of a control of the current window, from the layout.
+# A point of a control of the current window, from the layout: its centre,
+# or as far across as the fraction given.
 centre_of() {
-  awk -F'\t' -v w="$current_role" -v c="$1" \
-    '$1 == w && $3 == c { printf "%d %d\n", $4 + $6 / 2, $5 + $7 / 2; found = 1; exit } END { exit !found }' \
+  awk -F'\t' -v w="$current_role" -v c="$1" -v across="${2:-0.5}" \
+    '$1 == w && $3 == c { printf "%d %d\n", $4 + $6 * across, $5 + $7 / 2; found = 1; exit } END { exit !found }' \
     "$work/layout.tsv"
 }
 
 # The steps of a journey, one a line: a verb and its arguments.
 #   window ROLE        the window of that name shows and has the keyboard
-#   click CONTROL      a left click on the control of the current window
+#   click CONTROL [F]  a left click on the control of the current window, at
+#                      its centre or F of its width across
 #   type TEXT          types the text (@password@ is ADMIN's password)
 #   key KEY...         presses keys (xdotool names: Tab, Return, alt+l, space)
 #   box KEY TEXT       a message box holding TEXT shows; KEY answers it
@@ -107,7 +109,7 @@ step() {
       ;;
     click)
       local at
-      at=$(centre_of "$1") || { fail "no control $1 on $current_role"; return; }
+      at=$(centre_of "$1" "${2:-}") || { fail "no control $1 on $current_role"; return; }
       # shellcheck disable=SC2086
       xdotool mousemove --window "$current_window" $at click 1 2>/dev/null
       ;;
@@ -342,8 +344,8 @@ click cmdSaveIn
 box Return Identification# cannot be blank!
 window FrmVehicleReg
 click txtCompany_In
-type  (Lorry)
-holds txtCompany_In Acme Transport Sdn Bhd (Lorry)
+type Acme Transport
+holds txtCompany_In Acme Transport
 EOF
 }
 
@@ -403,7 +405,8 @@ click cmdDeviceReaderIn
 window frmShowICPic
 click cmdClose
 window FrmVehicleReg
-click txtCompany_In
+# Where the filled text will lie, a quarter across the box.
+click txtCompany_In 0.25
 type  (Lorry)
 holds txtCompany_In Acme Transport Sdn Bhd (Lorry)
 EOF
