@@ -4,8 +4,7 @@
 # xdotool) into a program staged in a folder of its own, with a fresh demo
 # database, the simulated card reader and cameras. Every journey runs twice:
 # under openbox, started here, and with no window manager at all (a kiosk
-# display), the two side by side on displays of their own. What the user
-# typed is then read back from the database with sqlite3, read-only.
+# display), the two side by side on displays of their own.
 #
 # Controls are found by name from their window's layout (calvane-layout,
 # which makes each window off screen: the desk places every control in
@@ -13,10 +12,15 @@
 # sets to the window's name. A message box's text is read the way a user
 # copies it: Ctrl+C on the box, then the clipboard.
 #
+# What the user typed is checked where it went: in the database (sqlite3,
+# read-only) or in the box itself (a click, Ctrl+A, Ctrl+C); a caret that
+# should not blink is looked for on the screen.
+#
 # BUILD_DIR (default build) is the build to use; its targets are built when
-# missing. Screenshots of a failing step are kept under
-# $BUILD_DIR/desk-under-x/<set-up>/. Exits non-zero when a journey fails;
-# the last line says "N passed, N failed".
+# missing. JOURNEYS and SETUPS (openbox, kiosk) pick some of them.
+# Screenshots of a failing step are kept under $BUILD_DIR/desk-under-x/
+# <set-up>/. Exits non-zero when a journey fails; the last line says
+# "N passed, N failed".
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
@@ -33,6 +37,7 @@ password=$(head -c 12 /dev/urandom | base64 | tr -d '/+=' | cut -c1-10)
 # ---- the driver -------------------------------------------------------------
 
 # Each set-up runs in a subshell of its own; these are its state.
+started=()
 calvane_pid=
 current_role=
 current_window=
@@ -144,11 +149,11 @@ step() {
       [ "$copied" = "$want" ] || { fail "$control holds \"$copied\", not \"$want\""; return; }
       ;;
     nocaret)
-      local geometry shot colours
+      local geometry colours
       geometry=$(awk -F'\t' -v w="$current_role" -v c="$1" \
         '$1 == w && $3 == c { printf "%dx%d+%d+%d\n", $6 - 5, $7 - 6, $4 + 2, $5 + 3; found = 1; exit } END { exit !found }' \
         "$work/layout.tsv") || { fail "no control $1 on $current_role"; return; }
-      for shot in 1 2 3 4; do
+      for _ in 1 2 3 4; do
         colours=$(import -window "$current_window" -crop "$geometry" +repage -format %k info: 2>/dev/null)
         [ "$colours" = 1 ] || { fail "a caret shows in $1 ($colours colours)"; return; }
         sleep 0.3
@@ -437,33 +442,49 @@ EOF
 read -r -a journeys <<<"${JOURNEYS:-checkin_mouse checkin_keys vehicle_type_new vehicle_box_then_type items_then_type on_site_refusal vehicle_lookup_then_type}"
 read -r -a setups <<<"${SETUPS:-openbox kiosk}"
 
+# Stops what a set-up started, by pid: the program, openbox, Xvfb.
+stop_setup() {
+  stop_calvane
+  local p
+  for p in "${started[@]}"; do
+    kill "$p" 2>/dev/null || true
+    wait "$p" 2>/dev/null || true
+  done
+  started=()
+}
+
+# Runs every journey on a display of its own; in a subshell, whose exit (an
+# interrupt included) stops what it started.
 run_setup() {
-  local setup=$1 xvfb openbox=
+  local setup=$1
+  started=()
+  trap stop_setup EXIT
   mkdir -p "$work/$setup"
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/$setup/display" >"$work/$setup/xvfb.log" 2>&1 &
-  xvfb=$!
+  started=("$!")
   wait_for 100 test -s "$work/$setup/display" || {
     echo "FAIL $setup: Xvfb did not start"
-    kill "$xvfb"
     return
   }
-  export DISPLAY=:$(cat "$work/$setup/display")
+  DISPLAY=:$(cat "$work/$setup/display")
+  export DISPLAY
   if [ "$setup" = openbox ]; then
     openbox --sm-disable >"$work/$setup/openbox.log" 2>&1 &
-    openbox=$!
-    wait_for 100 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || echo "FAIL $setup: no window manager"
+    started=("$!" "${started[@]}")
+    wait_for 100 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || {
+      echo "FAIL $setup: openbox did not start"
+      return
+    }
   fi
   local j
   for j in "${journeys[@]}"; do
     run_journey "$setup" "$j"
   done
-  [ -z "$openbox" ] || { kill "$openbox" && wait "$openbox"; } 2>/dev/null || true
-  { kill "$xvfb" && wait "$xvfb"; } 2>/dev/null || true
 }
 
 pids=()
 for s in "${setups[@]}"; do
-  run_setup "$s" >"$work/$s.results" 2>"$work/$s.log" &
+  (run_setup "$s") >"$work/$s.results" 2>"$work/$s.log" &
   pids+=($!)
 done
 wait "${pids[@]}" || true
