@@ -70,6 +70,25 @@ TEST(QtFocus, AHandlerThatRefusesOrMovesTheFocusTakesQtsWithIt)
     }
 }
 
+TEST(QtFocus, ABoxAHandlerDisablesOnTheWayInLeavesNoCaretBehind)
+{
+    SampleWindow w;
+    ShowActive(w);
+    w.txtUser.LostFocus = [&] {
+        w.events << "txtUser.LostFocus";
+        w.txtPassword.SetEnabled(false);
+    };
+    w.events.clear();
+    QTest::mouseClick(w.txtPassword.widget(), Qt::LeftButton);
+    EXPECT_EQ(w.ActiveControl(), &w.txtPassword);
+    EXPECT_EQ(w.events, QStringList({"txtUser.LostFocus", "txtPassword.GotFocus"}));
+    // Neither the box that was left nor the disabled one shows the focus.
+    EXPECT_EQ(QApplication::focusWidget(), nullptr);
+    QTest::keyClicks(&w, "ab");
+    EXPECT_EQ(w.txtUser.Text(), "");
+    EXPECT_EQ(w.txtPassword.Text(), "");
+}
+
 TEST(QtFocus, AClickIntoAWindowThatIsNotActiveActivatesItAndMovesTheFocus)
 {
     SampleWindow behind;

@@ -183,16 +183,20 @@ void Window::MoveFocus(Control *target, Qt::FocusReason reason)
         if (focusMoves_ != move)
             return;
     }
-    // The handler may have disabled or hidden the control the focus was
-    // going to; it goes on to the next one that can take it, as Tab would.
-    if (target && !target->CanFocus())
-        target = NextInTabOrder(target, true);
     active_ = target;
     if (!target)
         return;
     if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason)
         setAttribute(Qt::WA_KeyboardFocusChange);
-    target->widget()->setFocus(reason);
+    if (target->CanFocus()) {
+        target->widget()->setFocus(reason);
+    } else if (QWidget *shown = focusWidget(); shown && shown != target->widget()) {
+        // The handler disabled or hid the control the focus was going to.
+        // The focus stays with it, as on the original platform, so that no
+        // other control's events run; but Qt may not leave its caret where
+        // the focus was, in a box that no longer gets the keys.
+        shown->clearFocus();
+    }
     Fire(target->GotFocus);
 }
 
