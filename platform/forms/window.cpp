@@ -10,7 +10,6 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QPointer>
 #include <algorithm>
 
 namespace forms {
@@ -46,29 +45,24 @@ int QtKeyOf(int keyAscii)
 // A click into a desk window that is not active activates it. A window
 // manager does that itself; without one (a kiosk display) the X focus stays
 // where a closed window left it, Qt only notes the clicked control as the
-// window's focus child, and the keys would go on to whatever had them.
+// window's focus child, and the keys would go on to whatever had them. One
+// for each window, and its child: code that made it may be unloaded with
+// the window.
 class ActivateOnClick : public QObject {
 public:
-    using QObject::QObject;
-
-    static void Install()
-    {
-        static QPointer<ActivateOnClick> installed;
-        if (installed || !qApp)
-            return;
-        installed = new ActivateOnClick(qApp);
-        qApp->installEventFilter(installed);
-    }
+    explicit ActivateOnClick(Window &window) : QObject(&window), window_(window) { qApp->installEventFilter(this); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType())
-            if (auto *window = qobject_cast<Window *>(static_cast<QWidget *>(watched)->window());
-                window && !window->isActiveWindow())
-                window->activateWindow();
+        if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType() &&
+            static_cast<QWidget *>(watched)->window() == &window_ && !window_.isActiveWindow())
+            window_.activateWindow();
         return false;
     }
+
+private:
+    Window &window_;
 };
 
 } // namespace
@@ -82,7 +76,7 @@ Window::Window(const QString &name)
     // The X window role names the window, for window managers, session
     // tools and the real-display tests, whatever its caption says.
     setWindowRole(name);
-    ActivateOnClick::Install();
+    new ActivateOnClick(*this);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { FollowQtFocus(now); });
 }
 
