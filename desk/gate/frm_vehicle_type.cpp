@@ -238,6 +238,9 @@ void frmVehicleType::cmdNew_Click()
             SwitchNavigationOff(false);
         SetMode(RecordMode::New);
         ClearFields();
+        // New disables itself, so the focus cannot stay on it: it goes to
+        // the code, which the user types next.
+        txtVehicleType.SetFocus();
     });
 }
 

@@ -101,6 +101,20 @@ TEST_F(VehicleTypeTest, NewTypeIsStoredTrimmedAsTypedEvenByAUserWithoutRights)
     EXPECT_TRUE(window->cmdNew.Enabled());
 }
 
+TEST_F(VehicleTypeTest, AfterNewTheKeysTypeTheCode)
+{
+    Open();
+    Click(window->cmdNew);
+    // New has disabled itself: the code box holds the focus, Qt's with it,
+    // and a space in what the user types is no button press.
+    EXPECT_TRUE(window->txtVehicleType.HasFocus());
+    EXPECT_EQ(window->focusWidget(), window->txtVehicleType.widget());
+    for (QChar c : QStringLiteral("Panel van"))
+        window->DeliverKey(c.toUpper().unicode(), Qt::NoModifier, QString(c));
+    EXPECT_EQ(window->txtVehicleType.Text(), "Panel van");
+    EXPECT_EQ(window->Mode(), "New");
+}
+
 TEST_F(VehicleTypeTest, SaveRefusesBlanksAndKeepsTheEntryOpen)
 {
     AddTypes();

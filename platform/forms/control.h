@@ -32,9 +32,10 @@ public:
 // What every control has: a name, enabled and visible flags, a position in
 // twips, a place in the tab order, a tag, and the focus events.
 //
-// The window owns the logical focus of its controls (Window::ActiveControl).
-// GotFocus and LostFocus fire when it moves between controls of one window,
-// never because a message box or another window took the keyboard.
+// The window holds the focus of its controls (Window::ActiveControl), always
+// the control Qt shows focused once the window is active. GotFocus and
+// LostFocus fire when it moves between controls of one window, never because
+// a message box or another window took the keyboard.
 //
 // A control is a member of its window (or of a window's frame) and lives as
 // long as it; it is neither copied nor moved.
@@ -82,8 +83,8 @@ public:
     bool Usable() const;
     // True when the control takes the focus at all and is Usable().
     bool CanFocus() const;
-    // Gives the control the logical focus (LostFocus of the old one, then
-    // GotFocus). Raises core::RuntimeError 5 "Invalid procedure call or
+    // Gives the control the focus (LostFocus of the old one, then GotFocus),
+    // Qt's with it unless a LostFocus handler put it elsewhere. Raises core::RuntimeError 5 "Invalid procedure call or
     // argument" when CanFocus() is false.
     void SetFocus();
     bool HasFocus() const;

@@ -7,8 +7,11 @@
 #include "forms/window.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QEventLoop>
 #include <QMessageBox>
+#include <QPointer>
+#include <QShortcut>
 #include <array>
 
 namespace forms {
@@ -40,10 +43,30 @@ const std::array<std::pair<int, QMessageBox::Icon>, 4> kIcons{{
     {vbInformation, QMessageBox::Information},
 }};
 
+// Gives the activation back to the window that had it once a modal box or
+// window is gone. A window manager does that; without one the X focus falls
+// to the screen's root, and the keys of a user who goes on typing reach no
+// window.
+class ActivationBack {
+public:
+    explicit ActivationBack(QWidget *window) : window_(window) {}
+    ~ActivationBack()
+    {
+        if (window_ && window_->isVisible() && !window_->isActiveWindow())
+            window_->activateWindow();
+    }
+    ActivationBack(const ActivationBack &) = delete;
+    ActivationBack &operator=(const ActivationBack &) = delete;
+
+private:
+    QPointer<QWidget> window_;
+};
+
 class QtMessageBoxes : public MessageBoxSeam {
 public:
     int Show(const QString &prompt, int buttonsAndIcon, const QString &title) override
     {
+        const ActivationBack back(QApplication::activeWindow());
         QMessageBox box(QApplication::activeWindow());
         box.setFont(DefaultFont());
         box.setWindowTitle(title);
@@ -57,6 +80,11 @@ public:
             if (answers.contains(answer))
                 box.addButton(button);
         box.setDefaultButton(ButtonOf(answers.first()));
+        // Ctrl+C copies the box's title and text, as the platform's boxes do.
+        const QShortcut copy(QKeySequence::Copy, &box);
+        QObject::connect(&copy, &QShortcut::activated, &box, [&box] {
+            QGuiApplication::clipboard()->setText(box.windowTitle() + QLatin1Char('\n') + box.text());
+        });
         const auto chosen = QMessageBox::StandardButton(box.exec());
         for (const auto &[answer, button] : kAnswerButtons)
             if (button == chosen)
@@ -77,8 +105,9 @@ private:
 
 class EventLoopModal : public ModalSeam {
 public:
-    void Run(Window &window, QWidget *) override
+    void Run(Window &window, QWidget *owner) override
     {
+        const ActivationBack back(QApplication::activeWindow() ? QApplication::activeWindow() : owner);
         window.setWindowModality(Qt::ApplicationModal);
         QEventLoop loop;
         QObject::connect(&window, &Window::Unloaded, &loop, &QEventLoop::quit);

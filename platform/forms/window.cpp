@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <algorithm>
 
 namespace forms {
@@ -41,6 +42,29 @@ int QtKeyOf(int keyAscii)
     return QChar(char16_t(keyAscii)).toUpper().unicode();
 }
 
+// A click into a desk window that is not active activates it. A window
+// manager does that itself; without one (a kiosk display) the X focus stays
+// where a closed window left it, Qt only notes the clicked control as the
+// window's focus child, and the keys would go on to whatever had them. One
+// for each window, and its child: code that made it may be unloaded with
+// the window.
+class ActivateOnClick : public QObject {
+public:
+    explicit ActivateOnClick(Window &window) : QObject(&window), window_(window) { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType() &&
+            static_cast<QWidget *>(watched)->window() == &window_ && !window_.isActiveWindow())
+            window_.activateWindow();
+        return false;
+    }
+
+private:
+    Window &window_;
+};
+
 } // namespace
 
 Window::Window(const QString &name)
@@ -49,6 +73,11 @@ Window::Window(const QString &name)
     // Controls made on the window take its font.
     setFont(DefaultFont());
     setAttribute(Qt::WA_DeleteOnClose, false);
+    // The X window role names the window, for window managers, session
+    // tools and the real-display tests, whatever its caption says.
+    setWindowRole(name);
+    new ActivateOnClick(*this);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { FollowQtFocus(now); });
 }
 
 Window::~Window() = default;
@@ -117,6 +146,8 @@ void Window::Attach(Control *control)
     control->tabIndex_ = int(controls_.size());
     controls_.push_back(control);
     control->widget()->installEventFilter(this);
+    for (QWidget *part : control->widget()->findChildren<QWidget *>())
+        part->installEventFilter(this);
 }
 
 void Window::Detach(Control *control)
@@ -130,7 +161,7 @@ void Window::Detach(Control *control)
         cancelButton_ = nullptr;
 }
 
-void Window::MoveFocus(Control *target)
+void Window::MoveFocus(Control *target, Qt::FocusReason reason)
 {
     if (target == active_)
         return;
@@ -140,18 +171,51 @@ void Window::MoveFocus(Control *target)
     // that a handler that puts the focus somewhere else has the last word.
     active_ = nullptr;
     if (old) {
+        ++losingFocus_;
         Fire(old->LostFocus);
+        --losingFocus_;
         if (focusMoves_ != move)
             return;
     }
     active_ = target;
     if (!target)
         return;
-    target->widget()->setFocus(Qt::OtherFocusReason);
+    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason)
+        setAttribute(Qt::WA_KeyboardFocusChange);
+    if (target->CanFocus()) {
+        target->widget()->setFocus(reason);
+    } else if (QWidget *shown = focusWidget(); shown && shown != target->widget()) {
+        // The handler disabled or hid the control the focus was going to.
+        // The focus stays with it, as on the original platform, so that no
+        // other control's events run; but Qt may not leave its caret where
+        // the focus was, in a box that no longer gets the keys.
+        shown->clearFocus();
+    }
     Fire(target->GotFocus);
 }
 
-void Window::FocusNext(bool forward)
+void Window::FollowQtFocus(QWidget *now)
+{
+    const bool clicked = now && std::exchange(clickedInto_, nullptr) == now;
+    if (!now || now->window() != this || losingFocus_)
+        return;
+    Control *c = ControlHolding(now);
+    if (!c || c == active_ || !c->CanFocus())
+        return;
+    auto *edit = qobject_cast<QLineEdit *>(c->widget());
+    const QString before = edit ? edit->text() : QString();
+    MoveFocus(c);
+    // A handler of the move filled the box the user clicked into: the click,
+    // which Qt delivers next, would put the caret where the new text lies
+    // under the pointer and the typing into the middle of it. The caret goes
+    // after the text instead, where typing adds to what the user sees.
+    if (clicked && edit && active_ == c && edit->text() != before) {
+        edit->end(false);
+        swallowClick_ = edit;
+    }
+}
+
+Control *Window::NextInTabOrder(Control *from, bool forward) const
 {
     auto before = [this](const Control *a, const Control *b) {
         auto pos = [this](const Control *c) { return std::find(controls_.begin(), controls_.end(), c); };
@@ -159,17 +223,23 @@ void Window::FocusNext(bool forward)
     };
     std::vector<Control *> order;
     for (Control *c : controls_)
-        if (c == active_ || (c->TabStop() && c->CanFocus()))
+        if (c == from || (c->TabStop() && c->CanFocus()))
             order.push_back(c);
     if (order.empty())
-        return;
+        return nullptr;
     std::sort(order.begin(), order.end(), before);
     if (!forward)
         std::reverse(order.begin(), order.end());
-    const auto at = std::find(order.begin(), order.end(), active_);
-    const size_t from = at == order.end() ? order.size() - 1 : size_t(at - order.begin());
-    if (Control *next = order[(from + 1) % order.size()]; next != active_)
-        MoveFocus(next);
+    const auto at = std::find(order.begin(), order.end(), from);
+    const size_t start = at == order.end() ? order.size() - 1 : size_t(at - order.begin());
+    Control *next = order[(start + 1) % order.size()];
+    return next == from || !next->CanFocus() ? nullptr : next;
+}
+
+void Window::StepFocus(bool forward, Qt::FocusReason reason)
+{
+    if (Control *next = NextInTabOrder(active_, forward))
+        MoveFocus(next, reason);
 }
 
 bool Window::PressButton(CommandButton *button)
@@ -193,7 +263,8 @@ void Window::DeliverKey(int qtKey, Qt::KeyboardModifiers modifiers, const QStrin
         return;
     }
     if (qtKey == Qt::Key_Tab || qtKey == Qt::Key_Backtab) {
-        FocusNext(qtKey == Qt::Key_Tab && !(modifiers & Qt::ShiftModifier));
+        const bool forward = qtKey == Qt::Key_Tab && !(modifiers & Qt::ShiftModifier);
+        StepFocus(forward, forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
         return;
     }
     Control *target = active_;
@@ -241,31 +312,62 @@ Control *Window::ControlOf(QObject *widget) const
     return nullptr;
 }
 
+Control *Window::ControlHolding(QObject *widget) const
+{
+    for (QObject *o = widget; o && o != this; o = o->parent())
+        if (Control *c = ControlOf(o))
+            return c;
+    return nullptr;
+}
+
 bool Window::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
-    case QEvent::KeyPress:
+    case QEvent::ChildAdded:
+        // The parts of a control (the text box of an editable combo box)
+        // take Qt's focus and keys in its place.
+        if (QObject *child = static_cast<QChildEvent *>(event)->child(); child->isWidgetType())
+            child->installEventFilter(this);
+        return false;
+    case QEvent::KeyPress: {
         if (delivering_)
             return false;
-        if (auto *key = static_cast<QKeyEvent *>(event); ControlOf(watched)) {
-            DeliverKey(key->key(), key->modifiers(), key->text());
-            return true;
-        }
-        return false;
+        Control *c = ControlHolding(watched);
+        if (!c)
+            return false;
+        // Qt gives a key to the widget it shows focused: that is the
+        // control that gets it.
+        if (c != active_ && c->CanFocus() && !losingFocus_)
+            MoveFocus(c);
+        auto *key = static_cast<QKeyEvent *>(event);
+        DeliverKey(key->key(), key->modifiers(), key->text());
+        return true;
+    }
     case QEvent::FocusIn:
-        // Only a click moves the logical focus from outside; Qt's own
-        // focus changes (activation, a closing dialog) are not the user's.
-        if (static_cast<QFocusEvent *>(event)->reason() == Qt::MouseFocusReason)
-            if (Control *c = ControlOf(watched); c && c->CanFocus())
-                MoveFocus(c);
+        // The focus follows Qt's once the widget has taken it (FollowQtFocus,
+        // on Qt's focusChanged); a click is noted here, as only this event
+        // says why the focus came.
+        clickedInto_ = static_cast<QFocusEvent *>(event)->reason() == Qt::MouseFocusReason ? watched : nullptr;
         return false;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonDblClick: return watched == swallowClick_;
+    case QEvent::MouseButtonRelease:
+        if (watched != swallowClick_)
+            return false;
+        swallowClick_ = nullptr;
+        return true;
     default: return false;
     }
 }
 
 bool Window::focusNextPrevChild(bool next)
 {
-    FocusNext(next);
+    // Qt moves its focus on when a handler of a focus move disables or hides
+    // the control that has it; the move in progress decides where it ends.
+    if (losingFocus_)
+        return QWidget::focusNextPrevChild(next);
+    StepFocus(next, Qt::OtherFocusReason);
     return true;
 }
 

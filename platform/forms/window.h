@@ -24,9 +24,13 @@ inline constexpr int vbFormCode = 1;        // code called Unload()
 // Every window, and so every control on it, takes the desk's default font
 // (forms/font.h) unless code sets another.
 //
-// The window owns the logical focus of its controls (see Control); Tab and
-// Shift+Tab move it in tab order, Enter and Esc press the default and
-// cancel buttons, F1 opens the help (forms/help.h).
+// The window keeps the event order of its controls' focus (see Control), but
+// Qt's focus is the one truth: a control that takes Qt's focus (a click, an
+// accelerator, a window activated) takes the window's, and a move made by
+// code or a handler moves Qt's. Tab and Shift+Tab move it in tab order,
+// Enter and Esc press the default and cancel buttons, F1 opens the help
+// (forms/help.h). A click into a window that is not active activates it,
+// also where no window manager does.
 class Window : public QWidget {
     Q_OBJECT
 public:
@@ -61,7 +65,7 @@ public:
 
     // Moves the logical focus to the next (or previous) control in tab order
     // that can take it, as Tab and Shift+Tab do.
-    void FocusNext(bool forward = true);
+    void FocusNext(bool forward = true) { StepFocus(forward, Qt::OtherFocusReason); }
 
     // Handles a key as if pressed while this window is active: the window's
     // own keys first, then the focused control's KeyPress, then the widget.
@@ -89,8 +93,16 @@ private:
     friend class Control;
     void Attach(Control *control);
     void Detach(Control *control);
-    void MoveFocus(Control *target);
+    void MoveFocus(Control *target, Qt::FocusReason reason = Qt::OtherFocusReason);
+    void StepFocus(bool forward, Qt::FocusReason reason);
+    // The control after `from` in tab order that can take the focus, or
+    // nullptr when there is no other.
+    Control *NextInTabOrder(Control *from, bool forward) const;
+    // Takes the focus to the control that holds Qt's focus widget now.
+    void FollowQtFocus(QWidget *now);
     Control *ControlOf(QObject *widget) const;
+    // The control the widget is, or is part of, on this window.
+    Control *ControlHolding(QObject *widget) const;
     bool PressButton(CommandButton *button);
 
     std::vector<Control *> controls_;
@@ -98,6 +110,14 @@ private:
     CommandButton *defaultButton_ = nullptr;
     CommandButton *cancelButton_ = nullptr;
     unsigned focusMoves_ = 0;
+    // Set while a move runs the old control's LostFocus: Qt's focus changes
+    // then (a message box, a handler's SetFocus) are the handler's.
+    int losingFocus_ = 0;
+    // The control whose Qt focus came by a click that Qt delivers next, and
+    // the text box whose click is swallowed because a handler filled it
+    // while the focus moved there.
+    QObject *clickedInto_ = nullptr;
+    QObject *swallowClick_ = nullptr;
     int unloadMode_ = vbFormControlMenu;
     bool loaded_ = false;
     bool keyPreview_ = false;
