@@ -15,7 +15,7 @@ packages=(
   slapd ldap-utils python3-aiosmtpd libldap-dev libfreexl-dev libreoffice-calc-nogui
   openssl libopencv-dev imagemagick
   xvfb xauth poppler-utils fonts-dejavu-core fonts-liberation2
-  xdotool openbox x11-utils xclip sqlite3
+  xdotool openbox x11-utils xclip sqlite3 strace
 )
 
 missing=()
