@@ -79,15 +79,18 @@ void WaitForTheExposure(capture::CaptureBox &video, const QString &folder)
 
 // A guard who, asked to save, looks at the preview until the picture has
 // settled before answering Yes.
+// Its probe frames go to a folder of the test's own: runs side by side must
+// not take each other's.
 struct PatientGuard : InstalledBoxes {
-    explicit PatientGuard(capture::CaptureBox &preview) : video(preview) {}
+    PatientGuard(capture::CaptureBox &preview, const QString &scratch) : video(preview), folder(scratch) {}
     int Show(const QString &prompt, int, const QString &) override
     {
         prompts.push_back(prompt);
-        WaitForTheExposure(video, QDir::tempPath());
+        WaitForTheExposure(video, folder);
         return forms::vbYes;
     }
     capture::CaptureBox &video;
+    QString folder;
     std::vector<QString> prompts;
 };
 
@@ -141,7 +144,7 @@ TEST_F(EmulatedPhotoTest, ACheckInPhotographsTheVisitorThroughTheEmulatedCamera)
     StartCheckIn(Card);
     FillVisit(QStringLiteral("V01"));
     {
-        PatientGuard guard(Reg().V_Video);
+        PatientGuard guard(Reg().V_Video, Folder());
         Click(Reg().CmdSaveReg);
         EXPECT_EQ(guard.prompts, std::vector<QString>{QStringLiteral("Confirm To Save?")});
     }
