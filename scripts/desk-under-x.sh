@@ -107,6 +107,8 @@ centre_of() {
 #   sql QUERY => ROW   the database answers the query with ROW (read-only)
 #   run COMMAND        the shell command succeeds in the program's folder
 #                      (a PDF read with pdftotext, a file looked for...)
+# A journey file may add a verb of its own: a function step_VERB, given the
+# rest of the line, that calls fail and returns non-zero when it fails.
 step() {
   local verb=${1%% *} rest=
   [[ $1 == *" "* ]] && rest=${1#* }
@@ -177,8 +179,13 @@ step() {
       [ "$got" = "$want" ] || { fail "got \"$got\", want \"$want\""; return; }
       ;;
     *)
-      fail "unknown step $verb"
-      return
+      # A journey file's own verb: a function step_<verb> taking the rest.
+      if declare -F "step_$verb" >/dev/null; then
+        "step_$verb" "$rest" || return
+      else
+        fail "unknown step $verb"
+        return
+      fi
       ;;
   esac
   sleep 0.3
