@@ -6,7 +6,9 @@
 #   scripts/check-layers.sh --self-test
 #
 # The include graph comes from BUILD/compile_commands.json (BUILD defaults to
-# "build"; CMake writes the file as it configures). The tree has many include
+# the root's "build"; CMake writes the file as it configures, and ctest runs
+# this check on its own build folder as check_layers, the self-test as
+# check_layers_self_test). The tree has many include
 # roots and headers of one name in several folders, so only the compiler's own
 # search resolves an include: for each compiled file, every include is followed
 # as the compiler follows it (the including file's folder for "...", then the
@@ -22,17 +24,22 @@
 #     through idcard/automation only);
 #   - desk/common -> a desk subsystem or desk/app; a subsystem -> desk/app;
 #   - a desk subsystem (shell, registration, visitors, gate, employees,
-#     reports) -> another subsystem's windows (frm_*, *_tab*, *_window*);
+#     reports) -> another subsystem's windows (frm_*, *_tab.*, *_tab_*,
+#     *_tabs*, *_window*);
 #   - migrate/ -> the desk;
 #   - delivered code -> tools/ or a test kit (desk/testing, */testing/,
-#     *_test_support*, tests/).
+#     *_test_support*, tests/). Delivered code is what a program or library
+#     compiles that is no test, benchmark or fuzz target (by its target's
+#     name in the compile database), outside the test kits and not named as
+#     a test (*_test*, fuzz/, bench/).
+# The rules hold for tests too, but for the test-kit rule: a test that needs
+# two subsystems, or the desk and a driver, belongs in tests/.
 # Warnings (listed, exit 0): a subsystem -> another subsystem's other code,
 # which today is its table code. Once the records layer (desk/records) holds
 # every table's statements, set CROSS_SUBSYSTEM=error below: every include from
 # one subsystem into another then fails.
 #
-# FILE (default scripts/layers-allowed.txt beside this script, relative to the
-# root) lists the includes that are known and allowed for now, one a line:
+# FILE (default: the root's scripts/layers-allowed.txt) lists the includes that are known and allowed for now, one a line:
 #   <including file> <included file> # <reason>
 # paths relative to the root; every line needs its reason. An allowed include
 # no longer found is reported as a warning, so the list only shrinks.
