@@ -162,7 +162,8 @@ TEST(DumpListing, ListsTheTablesOnlyInLowerCase)
                                "215; 1259 16390 TABLE public Master calvane\n"
                                "216; 1259 16391 TABLE public ARCHREG calvane\n"
                                "3340; 0 16390 TABLE DATA public Master calvane\n"
-                               "3190; 1259 16400 INDEX public master_id calvane\n";
+                               "3190; 1259 16400 INDEX public master_id calvane\n"
+                               "bad line TABLE public x\n";
     EXPECT_EQ(ListedTables(listing), QStringList({"master", "archreg"}));
     EXPECT_TRUE(ListedTables("").isEmpty());
 }
