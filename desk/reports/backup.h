@@ -7,15 +7,16 @@
 // folder that stands for each letter (key "E" = "/media/usb"). A letter
 // without a folder is a drive that does not exist.
 //
-// The database copy is made and checked before it replaces anything: the
-// SQLite database through its online backup, checked with its integrity
-// check; PostgreSQL as a dump, checked by listing it. Every file is written
+// The database copy is made and checked before it replaces anything, each
+// engine in its own way (db::Dialect's backups). Every file is written
 // under a temporary name and renamed into place, so an interrupted run
 // leaves the old file or the new one, never a mix; the temporaries a killed
 // run leaves in the backup folder or beside the database go at the next run.
 // Every copy is owner-only whatever the umask (a restored database keeps the
 // group bits of the file it replaces). Frames the camera grabbed for a save
 // that never finished ("<id>..grab.jpg") are not photos and are not copied.
+
+#include "db/errors.h"
 
 #include <QString>
 #include <QStringList>
@@ -27,10 +28,10 @@ class Connection;
 namespace desk::reports {
 
 // Errors raised besides the database's.
-inline constexpr long DeviceUnavailable = 68; // a letter with no folder, or whose folder is missing
-inline constexpr long PathNotFound = 76;      // no backup folder
-inline constexpr long FileNotFound = 53;      // no database in the backup folder
-inline constexpr long InUse = 70;             // another program holds the database
+inline constexpr long DeviceUnavailable = 68;    // a letter with no folder, or whose folder is missing
+inline constexpr long PathNotFound = 76;         // no backup folder
+inline constexpr long FileNotFound = 53;         // no database in the backup folder
+inline constexpr long InUse = db::errors::InUse; // another program holds the database
 
 inline const QString BackupFolderName = QStringLiteral("ZWBackup");
 

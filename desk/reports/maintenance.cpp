@@ -196,12 +196,8 @@ qint64 MoveRange(db::Connection &connection, MoveKind kind, const QDate &from, c
     requireLevelOne(userLevel);
     const MoveSetup m = setupOf(kind);
     const db::Params days{from, to};
-    // Each INSERT ... SELECT of the move as "INSERT ... SELECT ... FROM"
-    // and the condition on its rows: one, or with a key given where the
-    // source holds it, one for the rows with it and one for those without.
-    struct Copy {
-        QString insert, rows;
-    };
+    // One INSERT ... SELECT, or with a key given where the source holds it,
+    // one for the rows with it and one for those without.
     const auto copy = [&](bool withKey) {
         QStringList columns = m.targetColumns, values = m.sourceValues;
         if (withKey) {
@@ -211,45 +207,18 @@ qint64 MoveRange(db::Connection &connection, MoveKind kind, const QDate &from, c
         return QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM ")
             .arg(m.target, columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")));
     };
-    std::vector<Copy> copies;
+    db::RowMove move{m.source, m.condition, {}};
     if (m.key.isEmpty()) {
-        copies.push_back({copy(false), QString()});
+        move.copies.push_back({copy(false), QString()});
     } else {
-        copies.push_back({copy(true), m.keySource + QStringLiteral(" IS NOT NULL")});
-        copies.push_back({copy(false), m.keySource + QStringLiteral(" IS NULL")});
+        move.copies.push_back({copy(true), m.keySource + QStringLiteral(" IS NOT NULL")});
+        move.copies.push_back({copy(false), m.keySource + QStringLiteral(" IS NULL")});
     }
     db::Transaction transaction(connection, db::TransactionLock::Immediate);
     const qint64 count = countOf(connection, m.source, m.condition, days);
-    if (connection.engine() == db::Engine::PostgreSQL) {
-        // One statement: only rows the DELETE took reach the INSERTs.
-        QStringList steps{QStringLiteral("moved AS (DELETE FROM %1 WHERE %2 RETURNING *)").arg(m.source, m.condition)};
-        QStringList counts;
-        for (size_t i = 0; i < copies.size(); ++i) {
-            const QString name = QStringLiteral("copied%1").arg(i);
-            steps << QStringLiteral("%1 AS (%2moved%3 RETURNING 1)")
-                         .arg(name, copies[i].insert,
-                              copies[i].rows.isEmpty() ? QString() : QStringLiteral(" WHERE ") + copies[i].rows);
-            counts << QStringLiteral("(SELECT COUNT(*) FROM %1)").arg(name);
-        }
-        const qint64 moved =
-            connection
-                .ExecuteScalar(
-                    QStringLiteral("WITH %1 SELECT %2").arg(steps.join(QStringLiteral(", ")), counts.join(" + ")), days)
-                .toLong();
-        if (moved != count)
-            rowsChanged();
-    } else {
-        // The write lock, held since the count, keeps the range as counted.
-        qint64 copied = 0;
-        for (const Copy &c : copies)
-            copied += connection.Execute(c.insert + QStringLiteral("%1 WHERE %2").arg(m.source, m.condition) +
-                                             (c.rows.isEmpty() ? QString() : QStringLiteral(" AND ") + c.rows),
-                                         days);
-        const qint64 deleted = connection.Execute(QStringLiteral("DELETE FROM %1 WHERE %2").arg(m.source, m.condition),
-                                                  days);
-        if (copied != count || deleted != count)
-            rowsChanged();
-    }
+    const db::RowsMoved moved = connection.dialect().moveRows(connection, move, days);
+    if (moved.copied != count || moved.deleted != count)
+        rowsChanged();
     transaction.Commit();
     return count;
 }

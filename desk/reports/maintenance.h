@@ -3,13 +3,12 @@
 // Purge, archive and restore-archive of finished records for a range of
 // days: the one service behind the nine maintenance windows.
 //
-// Each run is one transaction: it counts the rows of the range, then moves
-// them with one INSERT ... SELECT and one DELETE on the same condition
-// (purge: the DELETE alone), and commits only when the counts agree. SQLite
-// runs it holding the write lock from its start; PostgreSQL moves the rows
-// in one statement, the rows a DELETE ... RETURNING takes feeding the
-// INSERT, so a row another desk adds meanwhile is moved or left where it
-// is, never deleted without its copy. A run that fails changes nothing; a
+// Each run is one transaction, holding the write lock from its start: it
+// counts the rows of the range, then moves them with INSERT ... SELECT and
+// DELETE on the same condition (purge: the DELETE alone), each engine as its
+// dialect moves rows (db::Dialect::moveRows), so a row another desk adds
+// meanwhile is moved or left where it is, never deleted without its copy;
+// it commits only when the counts agree. A run that fails changes nothing; a
 // second run over the same range finds nothing to move.
 
 #include <QDate>

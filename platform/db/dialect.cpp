@@ -1,6 +1,7 @@
 #include "dialect.h"
 
 #include "answer_watch.h"
+#include "connection.h"
 #include "database_lock.h"
 #include "dialects.h"
 
@@ -64,6 +65,18 @@ QString Dialect::errorText(const QSqlError &error, const WaitBounds &) const
 }
 
 bool Dialect::sessionEnded(const QSqlDatabase &) const { return false; }
+
+RowsMoved Dialect::moveRows(Connection &connection, const RowMove &move, const Params &params) const
+{
+    RowsMoved done;
+    for (const RowMove::Copy &copy : move.copies)
+        done.copied += connection.Execute(copy.insert + QStringLiteral("%1 WHERE %2").arg(move.source, move.condition) +
+                                              (copy.rows.isEmpty() ? QString() : QStringLiteral(" AND ") + copy.rows),
+                                          params);
+    done.deleted = connection.Execute(QStringLiteral("DELETE FROM %1 WHERE %2").arg(move.source, move.condition),
+                                      params);
+    return done;
+}
 
 std::unique_ptr<AnswerWatch> Dialect::watchAnswer(const QSqlDatabase &, std::chrono::seconds) const { return nullptr; }
 

@@ -3,6 +3,7 @@
 #include "column_kind.h"
 #include "datalink.h"
 #include "fieldtype.h"
+#include "params.h"
 
 #include "core/value.h"
 
@@ -11,6 +12,7 @@
 #include <QVariant>
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -21,7 +23,27 @@ class QSqlQuery;
 namespace db {
 
 class AnswerWatch;
+class Connection;
 class DatabaseLock;
+
+// A move of rows from one table into another, inside the caller's
+// transaction: the rows of source that meet condition are copied by each
+// INSERT ... SELECT and then deleted.
+struct RowMove {
+    // One INSERT of the move: "INSERT INTO <target> (<columns>) SELECT
+    // <values> FROM ", and the condition on the rows it takes ("" for all).
+    struct Copy {
+        QString insert, rows;
+    };
+    QString source;
+    QString condition; // over source, its parameters given to moveRows
+    std::vector<Copy> copies;
+};
+
+// What a move did: the rows its INSERTs copied and the rows it deleted.
+struct RowsMoved {
+    qint64 copied = 0, deleted = 0;
+};
 
 // Whether Open may create a missing SQLite database file. The desk opens
 // Existing only; the tool that makes a database uses Create. PostgreSQL
@@ -169,6 +191,52 @@ public:
     // whose server knows its sessions. Raises Unspecified when the wait ends
     // with the database still held exclusively.
     virtual std::unique_ptr<DatabaseLock> holdWhileOpen(const DataLink &link) const;
+
+    // --- Moves
+
+    // Runs a move with the parameters params on the connection, in its
+    // transaction. SQLite runs the INSERTs and then the DELETE, the write
+    // lock the transaction holds keeping the rows as they are; PostgreSQL
+    // runs one statement in which the rows the DELETE takes feed the
+    // INSERTs, so that a row another desk adds meanwhile is moved or left,
+    // never deleted without its copy.
+    virtual RowsMoved moveRows(Connection &connection, const RowMove &move, const Params &params) const;
+
+    // --- Backups
+
+    // The file name of a backup of the linked database: the SQLite file's
+    // own name, or the PostgreSQL database's name with ".dump". Raises
+    // Unspecified for a name that could reach outside a folder.
+    virtual QString backupFileName(const DataLink &link) const = 0;
+
+    // Writes a copy of the database the connection has open into file,
+    // which must not exist and is made owner-only (0600 whatever the umask),
+    // while the connection stays open and usable: SQLite's online copy,
+    // PostgreSQL's dump (pg_dump, custom format). Raises with the engine's
+    // or the tool's words; the file may then hold part of a copy.
+    virtual void backUp(Connection &connection, const QString &file) const = 0;
+
+    // The tables a backup holds, in lower case, once it is found whole:
+    // SQLite opens it on a connection of its own and runs its integrity
+    // check; PostgreSQL lists the dump (pg_restore --list). Raises when the
+    // file is not a whole backup of the engine.
+    virtual QStringList backupTables(const QString &file) const = 0;
+
+    // Replaces the database the connection has open with the backup in file.
+    // First accept is called with the file that will be put in place (a copy
+    // made beside the live SQLite file, which leaves the backup only read;
+    // the dump itself) and raises to refuse it; then the connection is
+    // closed, and errors::InUse is raised when another program holds the
+    // database. A failure up to here raises and changes nothing, the
+    // connection open again on the database as it was. Then SQLite keeps the
+    // live file as "<name>.before-restore" (the live file's group bits, never
+    // other users') and puts the copy in its place by one rename; PostgreSQL
+    // restores the dump in one transaction. The temporaries a killed restore
+    // leaves beside the SQLite file go at the next one. Returns "" with the
+    // connection open on the restored database, or why it could not be
+    // opened again: the database is restored all the same.
+    virtual QString restore(Connection &connection, const QString &file,
+                            const std::function<void(const QString &)> &accept) const = 0;
 
 protected:
     explicit Dialect(Engine engine) : engine_(engine) {}

@@ -2,7 +2,9 @@
 #include "dialect.h"
 
 #include "answer_watch.h"
+#include "backups.h"
 #include "columns.h"
+#include "connection.h"
 #include "dialects.h"
 #include "errors.h"
 
@@ -258,6 +260,41 @@ public:
         PGconn *conn = db.isOpen() ? handleOf(db) : nullptr;
         const int socket = conn ? PQsocket(conn) : -1;
         return socket < 0 ? nullptr : std::make_unique<AnswerWatch>(socket, bound);
+    }
+
+    // One statement: only rows the DELETE took reach the INSERTs.
+    RowsMoved moveRows(Connection &connection, const RowMove &move, const Params &params) const override
+    {
+        QStringList steps{
+            QStringLiteral("moved AS (DELETE FROM %1 WHERE %2 RETURNING *)").arg(move.source, move.condition)};
+        QStringList counts;
+        for (size_t i = 0; i < move.copies.size(); ++i) {
+            const RowMove::Copy &copy = move.copies[i];
+            const QString name = QStringLiteral("copied%1").arg(i);
+            steps << QStringLiteral("%1 AS (%2moved%3 RETURNING 1)")
+                         .arg(name, copy.insert,
+                              copy.rows.isEmpty() ? QString() : QStringLiteral(" WHERE ") + copy.rows);
+            counts << QStringLiteral("(SELECT COUNT(*) FROM %1)").arg(name);
+        }
+        const qint64 moved =
+            connection
+                .ExecuteScalar(
+                    QStringLiteral("WITH %1 SELECT %2").arg(steps.join(QStringLiteral(", ")), counts.join(" + ")),
+                    params)
+                .toLong();
+        return {moved, moved};
+    }
+
+    QString backupFileName(const DataLink &link) const override { return postgres::backupFileName(link); }
+
+    void backUp(Connection &connection, const QString &file) const override { postgres::backUp(connection, file); }
+
+    QStringList backupTables(const QString &file) const override { return postgres::backupTables(file); }
+
+    QString restore(Connection &connection, const QString &file,
+                    const std::function<void(const QString &)> &accept) const override
+    {
+        return postgres::restore(connection, file, accept);
     }
 };
 

@@ -1,6 +1,7 @@
 // The SQLite dialect: an embedded database in one file beside the program.
 #include "dialect.h"
 
+#include "backups.h"
 #include "columns.h"
 #include "database_lock.h"
 #include "dialects.h"
@@ -201,6 +202,18 @@ public:
         raise(
             core::errors::Unspecified,
             QStringLiteral("The database '%1' is being replaced by another program; try again.").arg(link.dataSource));
+    }
+
+    QString backupFileName(const DataLink &link) const override { return sqlite::backupFileName(link); }
+
+    void backUp(Connection &connection, const QString &file) const override { sqlite::backUp(connection, file); }
+
+    QStringList backupTables(const QString &file) const override { return sqlite::backupTables(file); }
+
+    QString restore(Connection &connection, const QString &file,
+                    const std::function<void(const QString &)> &accept) const override
+    {
+        return sqlite::restore(connection, file, accept);
     }
 };
 

@@ -35,6 +35,8 @@ inline constexpr long Locked = 3218;
 // server may or may not have kept it. The caller looks the row up before it
 // says either.
 inline constexpr long OutcomeUnknown = 3197;
+// Another program holds the database that a restore would replace.
+inline constexpr long InUse = 70;
 } // namespace errors
 
 [[noreturn]] void raise(long number, const QString &description);

@@ -1,0 +1,131 @@
+// Backup and restore of a SQLite database: an online copy into a file, and a
+// checked copy renamed over the live file while no other program has it open.
+#include "backups.h"
+
+#include "connection.h"
+#include "database_lock.h"
+#include "datalink.h"
+#include "errors.h"
+#include "temporaries.h"
+
+#include "core/file_helpers.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <memory>
+#include <sys/stat.h>
+
+namespace db::sqlite {
+
+namespace {
+
+void check(const core::FileResult &result, const QString &what)
+{
+    if (!result)
+        raise(core::errors::PathFileAccess, QStringLiteral("%1: %2").arg(what, result.message()));
+}
+
+// A restored database and the file it replaced are owner-only; the group
+// keeps what the live file gave it.
+constexpr mode_t OwnerOnly = 0600;
+
+void setMode(const QString &path, mode_t mode, const QString &what)
+{
+    if (::chmod(QFile::encodeName(path).constData(), mode) != 0)
+        check(core::FileResult(errno), what);
+}
+
+// The mode a restored database gets: the live file's owner and group bits,
+// never other users'.
+mode_t restoredMode(const QString &live)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(live).constData(), &st) != 0)
+        return OwnerOnly;
+    return (st.st_mode & 0060) | OwnerOnly;
+}
+
+QString hiddenBeside(const QString &file, const QString &suffix)
+{
+    const QFileInfo info(file);
+    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + suffix;
+}
+
+// Swaps the live file for the checked copy at temp, alone on the file; on a
+// refusal or failure before the rename the connection opens again on the
+// file as it was.
+void swap(Connection &connection, const QString &connectionString, const QString &live, const QString &temp)
+{
+    connection.Close();
+    std::unique_ptr<DatabaseLock> alone = DatabaseLock::TryTake(live, DatabaseLock::Mode::Exclusive);
+    try {
+        if (!alone)
+            raise(errors::InUse, QStringLiteral("The database is in use by another program. Close every other desk, "
+                                                "then try again."));
+        const QString kept = live + QStringLiteral(".before-restore");
+        check(core::CopyFile(live, kept), QStringLiteral("Cannot keep the current database"));
+        setMode(kept, restoredMode(live), QStringLiteral("Cannot keep the current database"));
+        // A journal left by a crash belongs to the old file, not the copy.
+        for (const char *journal : {"-journal", "-wal", "-shm"})
+            QFile::remove(live + QLatin1String(journal));
+        check(core::RenameFile(temp, live), QStringLiteral("Cannot put the restored database in place"));
+    } catch (const core::RuntimeError &) {
+        alone.reset();
+        reopen(connection, connectionString);
+        throw;
+    }
+}
+
+} // namespace
+
+QString backupFileName(const DataLink &link) { return QFileInfo(link.dataSource).fileName(); }
+
+void backUp(Connection &connection, const QString &file)
+{
+    MakeEmptyOwnerOnly(file, QStringLiteral("Cannot write the backup"));
+    connection.Execute(QStringLiteral("VACUUM INTO ?"), {file});
+}
+
+QStringList backupTables(const QString &file)
+{
+    DataLink link;
+    link.dataSource = file;
+    Connection probe;
+    try {
+        probe.Open(initString(link));
+    } catch (const core::RuntimeError &e) {
+        raise(e.number(), QStringLiteral("The backup is not a database: %1").arg(e.description()));
+    }
+    const QString verdict = probe.ExecuteScalar(QStringLiteral("PRAGMA integrity_check")).toString();
+    if (verdict != QLatin1String("ok"))
+        raise(core::errors::Unspecified, QStringLiteral("The backup failed its integrity check: %1").arg(verdict));
+    QStringList tables;
+    for (const QString &name : probe
+                                   .ExecuteScalar(QStringLiteral("SELECT group_concat(name, char(10)) FROM "
+                                                                 "sqlite_master WHERE type = 'table'"))
+                                   .toString()
+                                   .split(u'\n'))
+        tables << name.toLower();
+    return tables;
+}
+
+QString restore(Connection &connection, const QString &file, const std::function<void(const QString &)> &accept)
+{
+    const QString connectionString = connection.ConnectionString();
+    const QString live = resolveConnectionString(connectionString).dataSource;
+    const QString liveName = QFileInfo(live).fileName();
+    const QString staged = u'.' + liveName + QStringLiteral(".restore");
+    const FolderRun run(QFileInfo(live).absolutePath(), [&](const QString &name) {
+        return name == staged || IsTemporaryOf(name, staged) ||
+               IsTemporaryOf(name, liveName + QStringLiteral(".before-restore"));
+    });
+    const TemporaryFile temp{hiddenBeside(live, QStringLiteral(".restore"))};
+    QFile::remove(temp.path);
+    check(core::CopyFile(file, temp.path), QStringLiteral("Cannot read the backup"));
+    setMode(temp.path, restoredMode(live), QStringLiteral("Cannot read the backup"));
+    accept(temp.path);
+    swap(connection, connectionString, live, temp.path);
+    return reopenRestored(connection, connectionString);
+}
+
+} // namespace db::sqlite

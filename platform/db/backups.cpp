@@ -1,0 +1,28 @@
+#include "backups.h"
+
+#include "connection.h"
+
+#include "core/runtime_error.h"
+
+namespace db {
+
+void reopen(Connection &connection, const QString &connectionString)
+{
+    try {
+        connection.Open(connectionString);
+    } catch (const core::RuntimeError &) {
+        connection.Open(connectionString);
+    }
+}
+
+QString reopenRestored(Connection &connection, const QString &connectionString)
+{
+    try {
+        reopen(connection, connectionString);
+    } catch (const core::RuntimeError &e) {
+        return e.description();
+    }
+    return {};
+}
+
+} // namespace db

@@ -1,0 +1,62 @@
+#include "temporaries.h"
+
+#include "core/file_helpers.h"
+#include "core/runtime_error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace db {
+
+FolderRun::FolderRun(const QString &folder, const std::function<bool(const QString &)> &leftover)
+    : fd_(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+{
+    if (fd_ < 0)
+        return;
+    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+        for (const QFileInfo &f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+            if (f.fileName().startsWith(u'.') && !f.isSymLink() && leftover(f.fileName()))
+                QFile::remove(f.absoluteFilePath());
+        }
+    }
+    ::flock(fd_, LOCK_SH);
+}
+
+FolderRun::~FolderRun()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+TemporaryFile::~TemporaryFile() { QFile::remove(path); }
+
+bool IsTemporaryOf(const QString &name, const QString &target)
+{
+    static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{1,8}$"));
+    const QString stem = u'.' + target + u'.';
+    return name.startsWith(stem) && hex.match(QStringView(name).mid(stem.size())).hasMatch();
+}
+
+void MakeEmptyOwnerOnly(const QString &path, const QString &what)
+{
+    const auto failed = [&](int error) {
+        throw core::RuntimeError(core::errors::PathFileAccess,
+                                 QStringLiteral("%1: %2").arg(what, core::FileResult(error).message()));
+    };
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        failed(errno);
+    const bool set = ::fchmod(fd, 0600) == 0;
+    const int error = errno;
+    ::close(fd);
+    if (!set)
+        failed(error);
+}
+
+} // namespace db

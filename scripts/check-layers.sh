@@ -1,0 +1,330 @@
+#!/usr/bin/env bash
+# Checks that every include of the tree runs the way the layers do (DESIGN.md,
+# "Which way the dependencies run"), and fails on one that runs against it.
+#
+#   scripts/check-layers.sh [--root DIR] [--allow FILE] [BUILD]
+#   scripts/check-layers.sh --self-test
+#
+# The include graph comes from BUILD/compile_commands.json (BUILD defaults to
+# the root's "build"; CMake writes the file as it configures, and ctest runs
+# this check on its own build folder as check_layers, the self-test as
+# check_layers_self_test). The tree has many include
+# roots and headers of one name in several folders, so only the compiler's own
+# search resolves an include: for each compiled file, every include is followed
+# as the compiler follows it (the including file's folder for "...", then the
+# -iquote, -I and -isystem folders of that file's command, in order), into the
+# headers it reaches, and judged by the real file it lands on, whatever the
+# include's spelling. Headers no compiled file reaches are not looked at.
+#
+# Errors (exit 1), each listed with file, line and the file it reaches:
+#   - platform -> the desk, or -> a driver (idcard/driver, camera/driver,
+#     camera/halservice);
+#   - the card chain (idcard/) or the camera package (camera/) -> the desk;
+#   - the desk -> a driver or the card's client library (it reaches the card
+#     through idcard/automation only);
+#   - desk/common -> a desk subsystem or desk/app; a subsystem -> desk/app;
+#   - a desk subsystem (shell, registration, visitors, gate, employees,
+#     reports) -> another subsystem's windows (frm_*, *_tab.*, *_tab_*,
+#     *_tabs*, *_window*);
+#   - migrate/ -> the desk;
+#   - delivered code -> tools/ or a test kit (desk/testing, */testing/,
+#     *_test_support*, tests/). Delivered code is what a program or library
+#     compiles that is no test, benchmark or fuzz target (by its target's
+#     name in the compile database), outside the test kits and not named as
+#     a test (*_test*, fuzz/, bench/).
+# The rules hold for tests too, but for the test-kit rule: a test that needs
+# two subsystems, or the desk and a driver, belongs in tests/.
+# Warnings (listed, exit 0): a subsystem -> another subsystem's other code,
+# which today is its table code. Once the records layer (desk/records) holds
+# every table's statements, set CROSS_SUBSYSTEM=error below: every include from
+# one subsystem into another then fails.
+#
+# FILE (default: the root's scripts/layers-allowed.txt) lists the includes that are known and allowed for now, one a line:
+#   <including file> <included file> # <reason>
+# paths relative to the root; every line needs its reason. An allowed include
+# no longer found is reported as a warning, so the list only shrinks.
+# Exit 2 when the check cannot run (no compile database, bad allow list).
+set -euo pipefail
+
+CROSS_SUBSYSTEM=warning
+
+here=$(cd "$(dirname "$0")" && pwd)
+script=$here/$(basename "$0")
+python=/usr/bin/python3
+[ -x "$python" ] || python=python3
+
+usage() { sed -n '2,6s/^# \{0,1\}//p' "$0"; }
+
+self_test() {
+  local tmp status=0 out
+  tmp=$(mktemp -d)
+  trap 'rm -rf "$tmp"' RETURN
+  put() { mkdir -p "$(dirname "$tmp/$1")" && printf '%b' "$2" >"$tmp/$1"; }
+  put desk/common/session.h '#pragma once\n'
+  put desk/gate/frm_gate.h '#pragma once\n'
+  put desk/gate/gate_store.h '#pragma once\n'
+  put desk/testing/kit.h '#pragma once\n'
+  put platform/core/value.h '#pragma once\n#include "core/text.h"\n'
+  put platform/core/text.h '#pragma once\n'
+  put platform/core/value.cpp '#include "value.h"\n'
+  # Another subsystem's table code is a warning; a test may use the test kit.
+  put desk/shell/shell.cpp '#include "common/session.h"\n#include "gate/gate_store.h"\n'
+  put desk/shell/shell_test.cpp '#include "testing/kit.h"\n'
+  put build/compile_commands.json "[
+ {\"directory\": \"$tmp/build\", \"file\": \"$tmp/platform/core/value.cpp\",
+  \"command\": \"c++ -I$tmp/platform -I $tmp/desk -c $tmp/platform/core/value.cpp\"},
+ {\"directory\": \"$tmp/build\", \"file\": \"../desk/shell/shell.cpp\",
+  \"arguments\": [\"c++\", \"-I../platform\", \"-I\", \"../desk\", \"-o\", \"desk/shell/CMakeFiles/shell.dir/shell.cpp.o\",
+                \"-c\", \"../desk/shell/shell.cpp\"]},
+ {\"directory\": \"$tmp/build\", \"file\": \"$tmp/desk/shell/shell_test.cpp\",
+  \"arguments\": [\"c++\", \"-I../desk\", \"-c\", \"../desk/shell/shell_test.cpp\"]}
+]"
+  : >"$tmp/allowed.txt"
+  expect() { # what, wanted exit code, text the output must hold
+    local rc=0
+    out=$(bash "$script" --root "$tmp" --allow "$tmp/allowed.txt" "$tmp/build" 2>&1) || rc=$?
+    if [ "$rc" != "$2" ] || ! grep -qF -- "$3" <<<"$out"; then
+      echo "self-test: $1: exit $rc (wanted $2), output:" >&2
+      echo "$out" >&2
+      status=1
+    fi
+  }
+  expect "the tree without an upward include passes" 0 "no include runs against the layers"
+  expect "another subsystem's table code is a warning" 0 \
+    'warning: desk/shell/shell.cpp:2: "gate/gate_store.h" -> desk/gate/gate_store.h'
+  # The upward include, spelled through an include root: the check must find
+  # that "common/session.h" is desk/common/session.h.
+  put platform/core/text.h '#pragma once\n#include "common/session.h"\n'
+  expect "an upward include fails" 1 'platform/core/text.h:2: "common/session.h" -> desk/common/session.h'
+  put platform/core/text.h '#pragma once\n'
+  put desk/shell/shell.cpp '#include "gate/frm_gate.h"\n#include "testing/kit.h"\n'
+  expect "another subsystem's window fails" 1 'desk/shell/shell.cpp:1: "gate/frm_gate.h" -> desk/gate/frm_gate.h'
+  expect "delivered code on a test kit fails" 1 'desk/shell/shell.cpp:2: "testing/kit.h" -> desk/testing/kit.h'
+  printf 'desk/shell/shell.cpp desk/gate/frm_gate.h # opened by name later\n' >"$tmp/allowed.txt"
+  printf 'desk/shell/shell.cpp desk/testing/kit.h # moves to the test\n' >>"$tmp/allowed.txt"
+  printf 'platform/core/text.h desk/common/session.h # paid already\n' >>"$tmp/allowed.txt"
+  expect "allowed includes pass" 0 "2 allowed"
+  expect "an allowed include no longer found is named" 0 \
+    "platform/core/text.h -> desk/common/session.h is allowed but no longer found"
+  printf 'platform/core/text.h # no second path\n' >"$tmp/allowed.txt"
+  expect "a bad allow list stops the check" 2 "allow list line 1"
+  [ "$status" = 0 ] && echo "check-layers self-test: passed"
+  return "$status"
+}
+
+root=$(cd "$here/.." && pwd)
+allow=""
+build=""
+while [ $# -gt 0 ]; do
+  case $1 in
+    --self-test) self_test; exit $? ;;
+    --root) root=$(cd "$2" && pwd); shift ;;
+    --allow) allow=$2; shift ;;
+    -h|--help) usage; exit 0 ;;
+    -*) echo "check-layers: unknown option $1" >&2; usage >&2; exit 2 ;;
+    *) [ -z "$build" ] || { echo "check-layers: one build folder at most" >&2; exit 2; }
+       build=$1 ;;
+  esac
+  shift
+done
+[ -n "$allow" ] || allow=$root/scripts/layers-allowed.txt
+[ -n "$build" ] || build=$root/build
+[ -f "$build/compile_commands.json" ] || {
+  echo "check-layers: no $build/compile_commands.json: configure the build first" >&2
+  exit 2
+}
+
+exec "$python" - "$root" "$build" "$allow" "$CROSS_SUBSYSTEM" <<'PY'
+import json, os, re, shlex, sys
+
+root, build, allow_file, cross_subsystem = sys.argv[1:5]
+root = os.path.realpath(root)
+build = os.path.realpath(build)
+
+SUBSYSTEMS = {"shell", "registration", "visitors", "gate", "employees", "reports"}
+DRIVERS = ("idcard/driver/", "camera/driver/", "camera/halservice/")
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+
+
+def inside_tree(path):
+    return (path == root or path.startswith(root + "/")) and not (path == build or path.startswith(build + "/"))
+
+
+def search_path(entry):
+    args = entry.get("arguments") or shlex.split(entry["command"])
+    where = entry["directory"]
+    quote, angle = [], []
+    i = 0
+    while i < len(args):
+        a = args[i]
+        for flag, into in (("-iquote", quote), ("-isystem", angle), ("-I", angle)):
+            if a == flag and i + 1 < len(args):
+                into.append(os.path.realpath(os.path.join(where, args[i + 1])))
+                i += 1
+                break
+            if a.startswith(flag) and len(a) > len(flag):
+                into.append(os.path.realpath(os.path.join(where, a[len(flag):])))
+                break
+        i += 1
+    return tuple(quote), tuple(angle)
+
+
+parsed = {}
+
+
+def includes_of(path):
+    if path not in parsed:
+        found = []
+        try:
+            with open(path, encoding="utf-8", errors="replace") as f:
+                for number, line in enumerate(f, 1):
+                    m = INCLUDE.match(line)
+                    if m:
+                        found.append((number, m.group(1) == '"', m.group(2)))
+        except OSError:
+            pass
+        parsed[path] = found
+    return parsed[path]
+
+
+def resolve(including, quoted, name, quote, angle):
+    folders = ((os.path.dirname(including),) + quote if quoted else ()) + angle
+    for folder in folders:
+        candidate = os.path.join(folder, name)
+        if os.path.isfile(candidate):
+            return os.path.realpath(candidate)
+    return None
+
+
+def is_test_kit(rel):
+    return bool(re.search(r"(^|/)testing/|_test_support[^/]*$", rel)) or rel.startswith("tests/")
+
+
+def is_test_code(rel):
+    return is_test_kit(rel) or bool(re.search(r"(^|/)(fuzz|bench)/|_test(_[^/]*)?\.(cpp|h)$", rel))
+
+
+def builds_tests(entry):
+    """Whether the compiled file goes into a test, benchmark or fuzz target."""
+    command = entry.get("command") or " ".join(entry.get("arguments", []))
+    target = re.search(r"CMakeFiles/([^/ ]+)\.dir/", command)
+    return bool(target and re.search(r"test|bench|fuzz", target.group(1), re.IGNORECASE))
+
+
+# Every include the compiled files reach: (file, line, spelling) -> targets;
+# and the files that delivered code (a file of a program or library that is
+# no test, benchmark or fuzz target) compiles or reaches.
+edges = {}
+delivered = set()
+seen = set()
+for entry in json.load(open(os.path.join(build, "compile_commands.json"))):
+    source = os.path.realpath(os.path.join(entry["directory"], entry["file"]))
+    if not inside_tree(source):
+        continue
+    quote, angle = search_path(entry)
+    shipped = not builds_tests(entry) and not is_test_code(os.path.relpath(source, root))
+    stack = [source]
+    while stack:
+        path = stack.pop()
+        if (path, quote, angle, shipped) in seen:
+            continue
+        seen.add((path, quote, angle, shipped))
+        if shipped:
+            delivered.add(os.path.relpath(path, root))
+        for number, quoted, name in includes_of(path):
+            target = resolve(path, quoted, name, quote, angle)
+            if target is None or not inside_tree(target):
+                continue
+            spelled = ('"%s"' if quoted else "<%s>") % name
+            edges.setdefault((os.path.relpath(path, root), number, spelled), set()).add(os.path.relpath(target, root))
+            stack.append(target)
+
+
+def desk_part(rel):
+    parts = rel.split("/")
+    return parts[1] if len(parts) > 2 and parts[0] == "desk" else None
+
+
+def is_window(rel):
+    name = os.path.basename(rel)
+    return name.startswith("frm_") or bool(re.search(r"_tabs?([._]|$)|_window", name))
+
+
+def judge(src, dst):
+    """The rule an include from src to dst breaks: (kind, why), or None."""
+    if src.startswith("platform/"):
+        if dst.startswith("desk/"):
+            return "error", "platform -> desk"
+        if dst.startswith(DRIVERS):
+            return "error", "platform -> a driver"
+    if src.startswith(("idcard/", "camera/")) and dst.startswith("desk/"):
+        return "error", "card chain or camera package -> desk"
+    if src.startswith("migrate/") and dst.startswith("desk/"):
+        return "error", "migration -> desk"
+    s, d = desk_part(src), desk_part(dst)
+    if s is not None and s != "testing" and dst.startswith(DRIVERS + ("idcard/client/",)):
+        return "error", "desk -> a driver or the card's client"
+    if s is not None and d is not None and s != d:
+        if s == "common" and d != "testing":
+            return "error", "desk/common -> desk/" + d
+        if d == "app" and s != "testing":
+            return "error", "desk subsystem -> desk/app"
+        if s in SUBSYSTEMS and d in SUBSYSTEMS:
+            if is_window(dst):
+                return "error", "desk subsystem -> another subsystem's window"
+            return cross_subsystem, "desk subsystem -> another subsystem's code"
+    if src in delivered and not is_test_code(src) and not src.startswith("tools/"):
+        if dst.startswith("tools/"):
+            return "error", "delivered code -> tools"
+        if is_test_code(dst):
+            return "error", "delivered code -> a test kit"
+    return None
+
+
+allowed = {}
+if os.path.exists(allow_file):
+    with open(allow_file, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            text = line.strip()
+            if not text or text.startswith("#"):
+                continue
+            pair, _, reason = text.partition("#")
+            fields = pair.split()
+            if len(fields) != 2 or not reason.strip():
+                print("check-layers: allow list line %d: want '<file> <included file> # <reason>': %s"
+                      % (number, text), file=sys.stderr)
+                sys.exit(2)
+            allowed[tuple(fields)] = False
+
+errors, warnings, allowed_count = [], [], 0
+for (src, line, spelled), targets in sorted(edges.items()):
+    for dst in sorted(targets):
+        verdict = judge(src, dst)
+        if verdict is None:
+            continue
+        kind, why = verdict
+        text = "%s:%d: %s -> %s (%s)" % (src, line, spelled, dst, why)
+        if (src, dst) in allowed:
+            if not allowed[(src, dst)]:
+                allowed_count += 1
+            allowed[(src, dst)] = True
+        elif kind == "error":
+            errors.append(text)
+        else:
+            warnings.append(text)
+
+for (src, dst), used in sorted(allowed.items()):
+    if not used:
+        warnings.append("%s -> %s is allowed but no longer found: take it off %s"
+                        % (src, dst, os.path.relpath(allow_file, root)))
+for w in warnings:
+    print("warning: " + w)
+for e in errors:
+    print("error: " + e)
+summary = "%d includes of %d files checked, %d allowed, %d warnings" % (
+    sum(len(t) for t in edges.values()), len({k[0] for k in edges}), allowed_count, len(warnings))
+if errors:
+    print("check-layers: %d includes run against the layers; %s" % (len(errors), summary))
+    sys.exit(1)
+print("check-layers: no include runs against the layers; " + summary)
+PY
