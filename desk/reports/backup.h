@@ -75,8 +75,4 @@ struct RestoreOutcome {
 // outcome says what was done.
 RestoreOutcome RestoreDatabase(db::Connection &connection, const QString &backupFolder, const QString &imagesFolder);
 
-// The tables a PostgreSQL dump's listing (pg_restore --list) holds, in lower
-// case, in the listing's order.
-QStringList ListedTables(const QByteArray &listing);
-
 } // namespace desk::reports

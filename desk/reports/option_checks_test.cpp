@@ -123,21 +123,3 @@ TEST(SummaryBands, TotalsAddUpAndAVisitWithoutATimeIsAnError)
 
 } // namespace
 } // namespace desk::reports
-
-namespace desk::reports {
-namespace {
-
-TEST(DumpListing, NamesTheTablesOfADumpAndNothingElse)
-{
-    const QByteArray listing = ";\n; Archive created at 2026-03-10\n;\n"
-                               "215; 1259 16386 TABLE public master postgres\n"
-                               "216; 1259 16390 TABLE public ARCHREG postgres\n"
-                               "3350; 0 16386 TABLE DATA public master postgres\n"
-                               "3201; 1259 16400 INDEX public master_pkey postgres\n"
-                               "bad line TABLE public x\n";
-    EXPECT_EQ(ListedTables(listing), QStringList({"master", "archreg"}));
-    EXPECT_TRUE(ListedTables("").isEmpty());
-}
-
-} // namespace
-} // namespace desk::reports
