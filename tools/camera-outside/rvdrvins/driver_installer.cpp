@@ -4,9 +4,7 @@
 #include <strings.h>
 
 #include "devices/simulated_install.h"
-#include "kernel/machine.h"
-#include "kernel/pnp_manager.h"
-#include "rvcamvd.h"
+#include "services/process_machine.h"
 #include "win32/modules.h"
 
 namespace rvdrvins {
@@ -55,7 +53,7 @@ bool ParseOptions(const std::vector<std::string> &arguments, Options &options, s
     return true;
 }
 
-int InstallCameras(const Options &options, usb::Bus &bus, Installed &installed, std::vector<std::string> &report)
+int InstallCameras(const Options &options, services::ProcessMachine &machine, std::vector<std::string> &report)
 {
     auto package = devices::ParseDriverPackage(options.packageText);
     if (!package) {
@@ -84,21 +82,23 @@ int InstallCameras(const Options &options, usb::Bus &bus, Installed &installed, 
     }
     entry(nullptr, beforeInstall, nullptr);
     int result = 0;
-    kernel::Machine &machine = kernel::Machine::current();
     for (int n = 1; n <= options.cameras; ++n) {
-        // The bus numbers its devices from 1, in the order they are plugged.
-        const std::string instance = options.hardwareId + "\\" + std::to_string(n);
+        // The camera is plugged in before its installation starts, and stays
+        // part of the machine's hardware from now on.
+        const services::HardwareLine hardware{options.hardwareId, cameraModel};
+        const services::BootDevice camera = machine.Plug(hardware, package->description);
+        if (camera.physicalDevice == nullptr) {
+            report.push_back(options.hardwareId + " camera " + std::to_string(n) + " could not be plugged");
+            result = 1;
+            continue;
+        }
+        machine.Describe(hardware);
         devices::InstallHooks hooks{[&](const std::string &) {
-            rvcamvd::Installation camera;
-            camera.driver = installed.driver;
-            const NTSTATUS status = rvcamvd::Install(machine, bus, rvcamvd::MakeSimulatedCamera(), camera);
-            installed.driver = camera.driver;
-            if (camera.physicalDevice != nullptr)
-                installed.cameras.push_back(camera.physicalDevice);
-            return NT_SUCCESS(status) ? devices::StartOutcome::Started : devices::StartOutcome::Failed;
+            return NT_SUCCESS(machine.Start(camera.physicalDevice)) ? devices::StartOutcome::Started
+                                                                    : devices::StartOutcome::Failed;
         }};
-        const auto outcome = devices::RunDeviceInstall(*package, instance, hooks);
-        report.push_back(instance +
+        const auto outcome = devices::RunDeviceInstall(*package, camera.instancePath, hooks);
+        report.push_back(camera.instancePath +
                          (outcome.error == 0 ? " installed" : " failed, error " + std::to_string(outcome.error)));
         if (outcome.error != 0)
             result = 1;
@@ -110,17 +110,6 @@ int InstallCameras(const Options &options, usb::Bus &bus, Installed &installed, 
         entry(nullptr, postInstall, nullptr);
     win32::FreeLibrary(plugin);
     return result;
-}
-
-void RemoveCameras(Installed &installed)
-{
-    kernel::Machine &machine = kernel::Machine::current();
-    for (PDEVICE_OBJECT camera : installed.cameras)
-        machine.pnp().send(camera, kernel::PnpRequest::Remove);
-    installed.cameras.clear();
-    if (installed.driver != nullptr)
-        machine.unloadDriver(installed.driver);
-    installed.driver = nullptr;
 }
 
 } // namespace rvdrvins

@@ -1,0 +1,36 @@
+#pragma once
+
+// The fixture of tests over the process's machine: a machine folder of the
+// test's own (removed after it), the machine booted on it on the virtual
+// clock and the manual scheduler unless the test asks otherwise, and at the
+// end the machine ended with nothing left in the pool.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "services/process_machine.h"
+
+namespace services::testing {
+
+class MachineTest : public ::testing::Test {
+protected:
+    explicit MachineTest(BootSettings settings = {false, kernel::SchedulerMode::Manual});
+    ~MachineTest() override;
+
+    // Boots the machine (once); a test that sets up its folder first calls
+    // it itself, others get it at the first use.
+    ProcessMachine &boot();
+    ProcessMachine &processMachine() { return boot(); }
+    kernel::Machine &machine() { return boot().machine(); }
+    // Ends the machine, checks the pool, and boots it again from the same
+    // folder, as the next start of the system does.
+    ProcessMachine &reboot();
+
+    std::filesystem::path folder_;
+
+private:
+    BootSettings settings_;
+};
+
+} // namespace services::testing
