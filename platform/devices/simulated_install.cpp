@@ -21,7 +21,9 @@ struct CoInstaller {
     bool wantsPost = false;
 };
 
-void installServices(const DriverPackage &package)
+} // namespace
+
+void InstallServices(const DriverPackage &package)
 {
     SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
     if (manager == nullptr)
@@ -35,6 +37,8 @@ void installServices(const DriverPackage &package)
     }
     CloseServiceHandle(manager);
 }
+
+namespace {
 
 // The store's "Machine\..." is HKEY_LOCAL_MACHINE's "...".
 std::string userPath(const std::string &storePath)
@@ -152,7 +156,7 @@ InstallOutcome RunDeviceInstall(const DriverPackage &package, const std::string 
         outcome.error = ERROR_INVALID_DATA;
         return outcome;
     }
-    installServices(package);
+    InstallServices(package);
     DeviceRecord record{instancePath,        package.classGuid,    package.className, package.hardwareIds,
                         package.description, package.manufacturer, package.service,   package.interfaces};
     outcome.driverKey = InstallDevice(machine->registry(), record);

@@ -28,14 +28,7 @@ protected:
     // instance key naming the service.
     void install(const std::string &instance, const char *service, const char *image)
     {
-        SC_HANDLE manager = win32::OpenSCManagerA(nullptr, nullptr, win32::SC_MANAGER_ALL_ACCESS);
-        SC_HANDLE handle = win32::CreateServiceA(manager, service, service, win32::SERVICE_ALL_ACCESS,
-                                                 win32::SERVICE_KERNEL_DRIVER, win32::SERVICE_DEMAND_START,
-                                                 win32::SERVICE_ERROR_NORMAL, image, nullptr, nullptr, nullptr, nullptr,
-                                                 nullptr);
-        if (handle != nullptr)
-            win32::CloseServiceHandle(handle);
-        win32::CloseServiceHandle(manager);
+        installDriverService(service, image);
         const std::string key = "Machine\\System\\CurrentControlSet\\Enum\\" + instance;
         machine().registry().createKey(key);
         machine().registry().setValue(key, "Service", registry::Value::string(registry::toUtf16(service)));
@@ -48,7 +41,7 @@ protected:
 TEST_F(ProcessMachineTest, TheDescribedHardwareIsPluggedAndStartedByServiceNameAtEachBoot)
 {
     boot();
-    install(std::string(camera) + "\\1", "RvcamVd", "System32\\DRIVERS\\RvcamVd.sys");
+    install(std::string(camera) + "\\1", "RvcamVd", "RvcamVd");
     describe(std::string(camera) + "=RvcamSim\n" + camera + "=NoSuchModel\n" + "USB\\VID_F1C7&PID_401A=RvcamSim\n");
 
     for (int boot = 0; boot < 2; ++boot) {
@@ -69,7 +62,7 @@ TEST_F(ProcessMachineTest, TheDescribedHardwareIsPluggedAndStartedByServiceNameA
 
 TEST_F(ProcessMachineTest, AServiceThatIsNotInstalledOrHasNoImageStartsNoDriver)
 {
-    install(std::string(camera) + "\\1", "Missing", "System32\\DRIVERS\\NoSuchDriver.sys");
+    install(std::string(camera) + "\\1", "Missing", "NoSuchDriver");
     NTSTATUS status = STATUS_SUCCESS;
     EXPECT_EQ(processMachine().Driver("NotInstalled", status), nullptr);
     EXPECT_EQ(status, STATUS_OBJECT_NAME_NOT_FOUND);

@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+#include "services/service_manager.h"
+
 namespace services::testing {
 
 MachineTest::MachineTest(BootSettings settings) : settings_(settings)
@@ -34,6 +36,20 @@ ProcessMachine &MachineTest::reboot()
 {
     EXPECT_EQ(ProcessMachine::End(), "") << "pool blocks the drivers left";
     return boot();
+}
+
+void MachineTest::installDriverService(const std::string &name, const std::string &image)
+{
+    boot();
+    SC_HANDLE manager = win32::OpenSCManagerA(nullptr, nullptr, win32::SC_MANAGER_ALL_ACCESS);
+    const std::string path = "System32\\DRIVERS\\" + image + ".sys";
+    SC_HANDLE service = win32::CreateServiceA(manager, name.c_str(), name.c_str(), win32::SERVICE_ALL_ACCESS,
+                                              win32::SERVICE_KERNEL_DRIVER, win32::SERVICE_DEMAND_START,
+                                              win32::SERVICE_ERROR_NORMAL, path.c_str(), nullptr, nullptr, nullptr,
+                                              nullptr, nullptr);
+    EXPECT_NE(service, nullptr) << name;
+    win32::CloseServiceHandle(service);
+    win32::CloseServiceHandle(manager);
 }
 
 } // namespace services::testing

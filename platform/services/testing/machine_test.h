@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 
 #include "services/process_machine.h"
 
@@ -26,6 +27,9 @@ protected:
     // Ends the machine, checks the pool, and boots it again from the same
     // folder, as the next start of the system does.
     ProcessMachine &reboot();
+    // A kernel driver service entry as an installation leaves it
+    // ("System32\DRIVERS\<image>.sys").
+    void installDriverService(const std::string &name, const std::string &image);
 
     std::filesystem::path folder_;
 

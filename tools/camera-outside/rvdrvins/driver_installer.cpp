@@ -27,11 +27,13 @@ bool ParseOptions(const std::vector<std::string> &arguments, Options &options, s
             options.hardwareId = arguments[++i];
         } else if (a == "-plugin" && hasValue) {
             options.plugin = arguments[++i];
+        } else if (a == "-package" && hasValue) {
+            options.package = arguments[++i];
         } else if (a == "-cameras" && hasValue) {
             const std::string &n = arguments[++i];
             const auto [end, error] = std::from_chars(n.data(), n.data() + n.size(), options.cameras);
-            if (error != std::errc() || end != n.data() + n.size() || options.cameras < 1 || options.cameras > 8) {
-                reason = "-cameras takes 1 to 8";
+            if (error != std::errc() || end != n.data() + n.size() || options.cameras < 0 || options.cameras > 8) {
+                reason = "-cameras takes 0 to 8";
                 return false;
             }
         } else if (a == "-postinstall") {
@@ -45,9 +47,9 @@ bool ParseOptions(const std::vector<std::string> &arguments, Options &options, s
             return false;
         }
     }
-    if (options.hardwareId.empty() || options.plugin.empty()) {
-        reason =
-            "usage: RvDrvIns -setup <hardware id> -plugin <module> [-cameras n] [-postinstall] [-record] [-restart]";
+    if (options.hardwareId.empty()) {
+        reason = "usage: RvDrvIns -setup <hardware id> [-plugin <module>] [-package <file>] [-cameras n] "
+                 "[-postinstall] [-record] [-restart]";
         return false;
     }
     return true;
@@ -70,17 +72,27 @@ int InstallCameras(const Options &options, services::ProcessMachine &machine, st
         report.push_back("the package does not install " + options.hardwareId);
         return 1;
     }
-    HMODULE plugin = win32::LoadLibraryA(options.plugin.c_str());
+    // Hardware that comes later (a reader a port brings) finds its services.
+    if (options.cameras == 0) {
+        devices::InstallServices(*package);
+        report.push_back("the services of " + options.hardwareId + " installed");
+        return 0;
+    }
+    HMODULE plugin = options.plugin.empty() ? nullptr : win32::LoadLibraryA(options.plugin.c_str());
     auto entry = plugin != nullptr
                      ? reinterpret_cast<PluginEntry>(win32::GetProcAddress(plugin, "rvDriverInsEntryPoint"))
                      : nullptr;
-    if (entry == nullptr || entry(nullptr, hello, nullptr) != helloAnswer) {
+    if (!options.plugin.empty() && (entry == nullptr || entry(nullptr, hello, nullptr) != helloAnswer)) {
         report.push_back("the plug-in " + options.plugin + " does not answer");
         if (plugin != nullptr)
             win32::FreeLibrary(plugin);
         return 1;
     }
-    entry(nullptr, beforeInstall, nullptr);
+    const auto tell = [entry](UINT message, void *data) {
+        if (entry != nullptr)
+            entry(nullptr, message, data);
+    };
+    tell(beforeInstall, nullptr);
     int result = 0;
     for (int n = 1; n <= options.cameras; ++n) {
         // The camera is plugged in before its installation starts, and stays
@@ -104,11 +116,12 @@ int InstallCameras(const Options &options, services::ProcessMachine &machine, st
             result = 1;
     }
     DWORD done = progressDone;
-    entry(nullptr, progress, &done);
-    entry(nullptr, afterInstall, nullptr);
+    tell(progress, &done);
+    tell(afterInstall, nullptr);
     if (options.postInstall)
-        entry(nullptr, postInstall, nullptr);
-    win32::FreeLibrary(plugin);
+        tell(postInstall, nullptr);
+    if (plugin != nullptr)
+        win32::FreeLibrary(plugin);
     return result;
 }
 

@@ -19,9 +19,10 @@ class ProcessMachine;
 namespace rvdrvins {
 
 struct Options {
-    std::string hardwareId; // -setup
-    std::string plugin;     // -plugin
-    int cameras = 1;        // -cameras
+    std::string hardwareId;             // -setup
+    std::string plugin;                 // -plugin (none: no plug-in is told)
+    int cameras = 1;                    // -cameras (0: the package's services only)
+    std::string package = "rv2040.pkg"; // -package (a name alone: beside the program)
     std::string packageText;
     bool postInstall = false; // -postinstall: also message 0x106
     bool record = false;      // -record: programs are recorded, not started

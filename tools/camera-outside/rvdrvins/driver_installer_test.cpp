@@ -155,6 +155,24 @@ TEST_F(DriverInstallerTest, CamerasThatWaitForARestartGetTheRunOnceValueAndTheHa
     }
 }
 
+TEST_F(DriverInstallerTest, APackageInstalledWithoutCamerasLeavesItsServicesOnly)
+{
+    std::ifstream file(READER_PACKAGE_FILE);
+    std::stringstream package;
+    package << file.rdbuf();
+    Options options;
+    options.hardwareId = "USB\\VID_2F1E&PID_0018";
+    options.cameras = 0;
+    options.packageText = package.str();
+    std::vector<std::string> report;
+    ASSERT_EQ(InstallCameras(options, processMachine(), report), 0) << (report.empty() ? "" : report.back());
+    EXPECT_TRUE(processMachine().devices().empty());
+    EXPECT_EQ(text("Machine\\System\\CurrentControlSet\\Services\\Quendel", "ImagePath"),
+              "System32\\DRIVERS\\Quendel.sys");
+    NTSTATUS status = STATUS_UNSUCCESSFUL;
+    EXPECT_NE(processMachine().Driver("Quendel", status), nullptr) << "its driver starts by its name";
+}
+
 TEST(DriverInstallerOptionsTest, TheCommandLineNamesTheDeviceAndThePlugIn)
 {
     Options options;
@@ -163,10 +181,18 @@ TEST(DriverInstallerOptionsTest, TheCommandLineNamesTheDeviceAndThePlugIn)
         {"-setup", "USB\\VID_F1C7&PID_401A", "-plugin", "RvcamPn.dll", "-cameras", "2", "-restart"}, options, reason));
     EXPECT_EQ(options.cameras, 2);
     EXPECT_TRUE(options.restart);
+    EXPECT_EQ(options.package, "rv2040.pkg");
+    EXPECT_TRUE(ParseOptions({"-setup", "USB\\VID_2F1E&PID_0018", "-package", "/p/reader.pkg", "-cameras", "0"},
+                             options, reason))
+        << "a package without a plug-in";
+    EXPECT_EQ(options.package, "/p/reader.pkg");
+    EXPECT_EQ(options.cameras, 0);
     for (const std::vector<std::string> &bad :
-         std::vector<std::vector<std::string>>{{"-setup", "X"},
+         std::vector<std::vector<std::string>>{{"-plugin", "P"},
                                                {"-setup", "X", "-plugin"},
+                                               {"-setup", "X", "-package"},
                                                {"-setup", "X", "-plugin", "P", "-cameras", "9"},
+                                               {"-setup", "X", "-plugin", "P", "-cameras", "-1"},
                                                {"-setup", "X", "-plugin", "P", "-cameras", "2x"},
                                                {"-setup", "X", "-plugin", "P", "-other"}}) {
         Options o;

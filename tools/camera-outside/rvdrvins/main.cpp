@@ -1,5 +1,7 @@
-// RvDrvIns -setup <hardware id> -plugin <module> [-cameras n] [-postinstall] [-record] [-restart]
-// Installs cameras from rv2040.pkg beside the program on the process's
+// RvDrvIns -setup <hardware id> [-plugin <module>] [-package <file>] [-cameras n] [-postinstall] [-record]
+//          [-restart]
+// Installs cameras from the driver package (rv2040.pkg beside the program
+// unless named), or with -cameras 0 only the package's services, on the process's
 // emulated machine (see services/process_machine.h for its folder), then
 // says what the co-installer left: the programs it started, the run-once
 // value it wrote and whether the HAL service's device opens.
@@ -28,7 +30,7 @@ int main(int argc, char **argv)
         }
         std::error_code error;
         const fs::path programFolder = fs::read_symlink("/proc/self/exe", error).parent_path();
-        std::ifstream package(programFolder / "rv2040.pkg");
+        std::ifstream package(programFolder / options.package);
         std::stringstream text;
         text << package.rdbuf();
         options.packageText = text.str();
