@@ -115,6 +115,19 @@ ProcessMachine *ProcessMachine::Running()
     return running();
 }
 
+bool ProcessMachine::HasHardware()
+{
+    {
+        const std::lock_guard guard(lock());
+        if (running() != nullptr)
+            return !running()->devices_.empty();
+    }
+    std::ifstream file(MachineFolder() / "hardware");
+    std::stringstream content;
+    content << file.rdbuf();
+    return !ParseHardware(content.str()).empty();
+}
+
 ProcessMachine *ProcessMachine::Boot(const std::filesystem::path &folder, const BootSettings &settings,
                                      std::string &why)
 {
@@ -153,21 +166,24 @@ bool ProcessMachine::StartUp(const std::filesystem::path &folder, const BootSett
 {
     folder_ = folder;
     kernel::MachineOptions options;
-    options.folder = folder / "registry";
-    options.systemRoot = folder / "WINDOWS";
     options.realTimeClock = settings.realTimeClock;
     options.scheduler = settings.scheduler;
-    std::error_code error;
-    std::filesystem::create_directories(options.folder, error);
-    std::filesystem::create_directories(options.systemRoot / "SYSTEM32", error);
-    std::filesystem::create_directories(folder / "C", error);
-    if (error) {
-        why = "the machine folder " + folder.string() + " cannot be made: " + error.message();
-        return false;
+    if (!folder.empty()) {
+        options.folder = folder / "registry";
+        options.systemRoot = folder / "WINDOWS";
+        std::error_code error;
+        std::filesystem::create_directories(options.folder, error);
+        std::filesystem::create_directories(options.systemRoot / "SYSTEM32", error);
+        std::filesystem::create_directories(folder / "C", error);
+        if (error) {
+            why = "the machine folder " + folder.string() + " cannot be made: " + error.message();
+            return false;
+        }
     }
     win32::ServiceManager::addDriverFolder(libraryFolder());
     machine_ = std::make_unique<kernel::Machine>(options);
-    win32::SetDriveFolder('C', folder / "C");
+    if (!folder.empty())
+        win32::SetDriveFolder('C', folder / "C");
     for (const char *key : systemKeys)
         machine_->registry().createKey(key);
     bus_ = std::make_unique<usb::Bus>();
@@ -177,6 +193,8 @@ bool ProcessMachine::StartUp(const std::filesystem::path &folder, const BootSett
 
 void ProcessMachine::PlugDescribedDevices()
 {
+    if (folder_.empty())
+        return;
     std::ifstream file(folder_ / "hardware");
     std::stringstream content;
     content << file.rdbuf();
@@ -230,6 +248,8 @@ NTSTATUS ProcessMachine::Start(PDEVICE_OBJECT physicalDevice)
 
 void ProcessMachine::Describe(const HardwareLine &line)
 {
+    if (folder_.empty())
+        return;
     std::ofstream file(folder_ / "hardware", std::ios::app);
     file << line.hardwareId << "=" << line.model << "\n";
 }
@@ -252,7 +272,8 @@ std::string ProcessMachine::Stop()
     machine_->scheduler().drain();
     std::string left = machine_->pool().describeOutstanding();
     machine_.reset();
-    win32::SetDriveFolder('C', {});
+    if (!folder_.empty())
+        win32::SetDriveFolder('C', {});
     for (void *model : models_)
         ::dlclose(model);
     models_.clear();

@@ -79,8 +79,11 @@ public:
     static ProcessMachine *Get(std::string &why);
     // The running machine, or none; boots nothing.
     static ProcessMachine *Running();
-    // Boots the machine from that folder (a test's, or a tool's own); fails
-    // when one runs already.
+    // Whether the machine (the running one, else the one the process's
+    // folder describes) has hardware installed; boots nothing.
+    static bool HasHardware();
+    // Boots the machine from that folder (a test's, or a tool's own; none: a
+    // machine without a disk, for a test rig); fails when another runs.
     static ProcessMachine *Boot(const std::filesystem::path &folder, const BootSettings &settings, std::string &why);
     // Removes the devices, stops the drivers and ends the machine, for a
     // program's orderly end and between tests. A machine never ended is left
