@@ -28,7 +28,7 @@ std::shared_ptr<EmulatedStack> EmulatedStack::Join(const std::optional<EmulatedC
     if (std::shared_ptr<EmulatedStack> running = Running())
         return running;
     std::string reason;
-    services::ProcessMachine *machine = services::ProcessMachine::Get(reason);
+    services::ProcessMachine *machine = services::ProcessMachine::Hold(reason);
     if (machine == nullptr) {
         why = "the emulated machine did not start: " + QString::fromStdString(reason);
         return nullptr;
@@ -36,7 +36,8 @@ std::shared_ptr<EmulatedStack> EmulatedStack::Join(const std::optional<EmulatedC
     std::shared_ptr<EmulatedStack> stack(new EmulatedStack);
     stack->machine_ = machine;
     if (driver && !stack->Start(*driver, why))
-        return nullptr;
+        return nullptr; // the stack's end lets the machine go
+
     Current() = stack;
     return stack;
 }
@@ -71,6 +72,12 @@ bool EmulatedStack::Start(const EmulatedCameraDriver &driver, QString &why)
 }
 
 EmulatedStack::~EmulatedStack()
+{
+    StopRigDriver();
+    services::ProcessMachine::Release();
+}
+
+void EmulatedStack::StopRigDriver()
 {
     if (driver_ == nullptr)
         return;

@@ -36,6 +36,7 @@ public:
 private:
     EmulatedStack() = default;
     bool Start(const EmulatedCameraDriver &driver, QString &why);
+    void StopRigDriver();
 
     services::ProcessMachine *machine_ = nullptr;
     // A rig's driver and its camera.

@@ -1,10 +1,13 @@
 #include "devices/simulated_install.h"
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include "kernel/machine.h"
+#include "kernel/system_files.h"
 #include "registry/user_api.h"
+#include "registry/value.h"
 #include "registry/views.h"
 #include "services/service_manager.h"
 #include "win32/modules.h"
@@ -65,6 +68,19 @@ void writeDriverKey(const DriverPackage &package, const std::string &driverKey)
             RegCloseKey(sub);
     }
     RegCloseKey(key);
+}
+
+// The driver's own keys and folders, which it expects to find made.
+void makeMachineKeysAndFolders(const DriverPackage &package, kernel::Machine &machine)
+{
+    for (const auto &key : package.machineKeys)
+        machine.registry().createKey("Machine\\" + key);
+    for (const auto &folder : package.systemFolders) {
+        if (const auto host = machine.files().hostPath(u"\\SystemRoot\\" + registry::toUtf16(folder))) {
+            std::error_code ignored;
+            std::filesystem::create_directories(*host, ignored);
+        }
+    }
 }
 
 void markRestart(const std::string &instancePath)
@@ -181,6 +197,7 @@ InstallOutcome RunDeviceInstall(const DriverPackage &package, const std::string 
     }
 
     writeDriverKey(package, outcome.driverKey);
+    makeMachineKeysAndFolders(package, *machine);
     const StartOutcome started = !package.restart && hooks.start ? hooks.start(instancePath)
                                                                  : StartOutcome::NeedsRestart;
     if (started == StartOutcome::NeedsRestart)

@@ -55,17 +55,15 @@ std::string trimmed(const std::string &s)
     return first == std::string::npos ? std::string() : s.substr(first, last - first + 1);
 }
 
-// The folder this library lies in: the program's folder, where the drivers
-// and the device models are installed beside it.
-std::filesystem::path libraryFolder()
+} // namespace
+
+std::filesystem::path InstalledFolder()
 {
     Dl_info info{};
     if (::dladdr(reinterpret_cast<void *>(&ParseHardware), &info) == 0 || info.dli_fname == nullptr)
         return {};
     return std::filesystem::path(info.dli_fname).parent_path();
 }
-
-} // namespace
 
 std::filesystem::path MachineFolder(const std::filesystem::path &programFolder, const char *named)
 {
@@ -106,7 +104,27 @@ ProcessMachine *ProcessMachine::Get(std::string &why)
         if (running() != nullptr)
             return running();
     }
-    return Boot(MachineFolder(), {}, why);
+    return Start(MachineFolder(), {}, true, why);
+}
+
+ProcessMachine *ProcessMachine::Hold(std::string &why)
+{
+    ProcessMachine *machine = Get(why);
+    const std::lock_guard guard(lock());
+    if (machine != nullptr)
+        ++machine->holders_;
+    return machine;
+}
+
+void ProcessMachine::Release()
+{
+    {
+        const std::lock_guard guard(lock());
+        ProcessMachine *machine = running();
+        if (machine == nullptr || --machine->holders_ > 0 || !machine->lazy_)
+            return;
+    }
+    End();
 }
 
 ProcessMachine *ProcessMachine::Running()
@@ -131,6 +149,12 @@ bool ProcessMachine::HasHardware()
 ProcessMachine *ProcessMachine::Boot(const std::filesystem::path &folder, const BootSettings &settings,
                                      std::string &why)
 {
+    return Start(folder, settings, false, why);
+}
+
+ProcessMachine *ProcessMachine::Start(const std::filesystem::path &folder, const BootSettings &settings, bool lazy,
+                                      std::string &why)
+{
     const std::lock_guard guard(lock());
     if (running() != nullptr) {
         if (running()->folder_ == folder)
@@ -147,6 +171,7 @@ ProcessMachine *ProcessMachine::Boot(const std::filesystem::path &folder, const 
         return nullptr;
     static uint64_t booted = 0;
     machine->generation_ = ++booted;
+    machine->lazy_ = lazy;
     running() = machine.release();
     return running();
 }
@@ -180,7 +205,7 @@ bool ProcessMachine::StartUp(const std::filesystem::path &folder, const BootSett
             return false;
         }
     }
-    win32::ServiceManager::addDriverFolder(libraryFolder());
+    win32::ServiceManager::addDriverFolder(InstalledFolder());
     machine_ = std::make_unique<kernel::Machine>(options);
     if (!folder.empty())
         win32::SetDriveFolder('C', folder / "C");
@@ -211,7 +236,7 @@ void ProcessMachine::PlugDescribedDevices()
 BootDevice ProcessMachine::Plug(const HardwareLine &line, const std::string &friendlyName)
 {
     BootDevice device{line.hardwareId, {}, nullptr, STATUS_NO_SUCH_DEVICE};
-    const std::filesystem::path library = libraryFolder() / ("lib" + line.model + ".so");
+    const std::filesystem::path library = InstalledFolder() / ("lib" + line.model + ".so");
     void *model = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
     const auto create = model != nullptr
                             ? reinterpret_cast<CreateSimulatedDeviceEntry>(::dlsym(model, "CreateSimulatedDevice"))

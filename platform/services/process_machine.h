@@ -61,6 +61,10 @@ struct BootDevice {
     NTSTATUS status = STATUS_SUCCESS;
 };
 
+// The folder the drivers, the device models and the driver packages are
+// installed in: the program folder, where this library lies.
+std::filesystem::path InstalledFolder();
+
 std::filesystem::path MachineFolder(const std::filesystem::path &programFolder, const char *named);
 std::filesystem::path MachineFolder();
 
@@ -77,6 +81,12 @@ public:
     // The running machine, else one booted now from the process's machine
     // folder on real time; none, with why, when it cannot boot.
     static ProcessMachine *Get(std::string &why);
+    // Get for a component that uses the machine for a while and then lets it
+    // go: a machine booted by Get ends when its last holder lets it go
+    // (Release), so that a program with nothing emulated left holds no
+    // machine; one booted by Boot stays until End.
+    static ProcessMachine *Hold(std::string &why);
+    static void Release();
     // The running machine, or none; boots nothing.
     static ProcessMachine *Running();
     // Whether the machine (the running one, else the one the process's
@@ -124,6 +134,8 @@ public:
 
 private:
     ProcessMachine() = default;
+    static ProcessMachine *Start(const std::filesystem::path &folder, const BootSettings &settings, bool lazy,
+                                 std::string &why);
     bool StartUp(const std::filesystem::path &folder, const BootSettings &settings, std::string &why);
     void PlugDescribedDevices();
     std::string Stop();
@@ -136,6 +148,8 @@ private:
     std::vector<void *> models_;
     uint64_t generation_ = 0;
     int plugged_ = 0;
+    bool lazy_ = false;
+    int holders_ = 0;
 };
 
 } // namespace services

@@ -33,9 +33,9 @@ constexpr const char *driverService = "Quendel";
 // kept until the process ends, with its readers plugged in and started, as
 // on a desk where the reader stays plugged: a port that opens takes an idle
 // reader of its profile or plugs a new one, and gives it back when it
-// closes. It is never destroyed, so that no static destruction at exit runs
-// into the libraries it uses; a machine ended and booted again (between
-// tests) starts with no readers.
+// closes. The readers hold the machine, which is never destroyed at exit, so
+// that no static destruction runs into the libraries it uses; a machine
+// ended and booted again (between tests) starts with no readers.
 class UsbMachine {
 public:
     struct Reader {
@@ -49,7 +49,12 @@ public:
         static UsbMachine made;
         const std::lock_guard lock(mutex);
         std::string why;
-        services::ProcessMachine *machine = services::ProcessMachine::Get(why);
+        // The readers hold the machine until the process ends.
+        services::ProcessMachine *machine = services::ProcessMachine::Running();
+        if (machine == nullptr || machine->generation() != made.held_) {
+            machine = services::ProcessMachine::Hold(why);
+            made.held_ = machine != nullptr ? machine->generation() : 0;
+        }
         NTSTATUS status = STATUS_UNSUCCESSFUL;
         if (machine == nullptr || machine->Driver(driverService, status) == nullptr) {
             error = QR_E_BACKEND;
@@ -121,7 +126,8 @@ private:
     }
 
     services::ProcessMachine *machine_ = nullptr;
-    uint64_t generation_ = 0;
+    uint64_t generation_ = 0; // the machine the readers are on
+    uint64_t held_ = 0;       // the machine held
     PEPROCESS process_ = nullptr;
     std::mutex mutex_;
     std::multimap<std::string, Reader> idle_;

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "services/service_manager.h"
+#include "win32/last_error.h"
 
 namespace services::testing {
 
@@ -12,6 +13,9 @@ MachineTest::MachineTest(BootSettings settings) : settings_(settings)
 {
     char name[] = "/tmp/calvane-machine-XXXXXX";
     folder_ = ::mkdtemp(name) != nullptr ? std::filesystem::path(name) : std::filesystem::path();
+    std::string why;
+    if (ProcessMachine::Boot(folder_, settings_, why) == nullptr)
+        ADD_FAILURE() << "the machine did not boot: " << why;
 }
 
 MachineTest::~MachineTest()
@@ -47,7 +51,7 @@ void MachineTest::installDriverService(const std::string &name, const std::strin
                                               win32::SERVICE_KERNEL_DRIVER, win32::SERVICE_DEMAND_START,
                                               win32::SERVICE_ERROR_NORMAL, path.c_str(), nullptr, nullptr, nullptr,
                                               nullptr, nullptr);
-    EXPECT_NE(service, nullptr) << name;
+    EXPECT_NE(service, nullptr) << name << ": error " << win32::GetLastError();
     win32::CloseServiceHandle(service);
     win32::CloseServiceHandle(manager);
 }

@@ -1,9 +1,10 @@
 #pragma once
 
 // The fixture of tests over the process's machine: a machine folder of the
-// test's own (removed after it), the machine booted on it on the virtual
-// clock and the manual scheduler unless the test asks otherwise, and at the
-// end the machine ended with nothing left in the pool.
+// test's own (removed after it), the machine booted on it from the start
+// (so that nothing boots the process's default folder instead) on the
+// virtual clock and the manual scheduler unless the test asks otherwise, and
+// at the end the machine ended with nothing left in the pool.
 
 #include <gtest/gtest.h>
 
@@ -19,8 +20,7 @@ protected:
     explicit MachineTest(BootSettings settings = {false, kernel::SchedulerMode::Manual});
     ~MachineTest() override;
 
-    // Boots the machine (once); a test that sets up its folder first calls
-    // it itself, others get it at the first use.
+    // The running machine, booted again when the test ended it.
     ProcessMachine &boot();
     ProcessMachine &processMachine() { return boot(); }
     kernel::Machine &machine() { return boot().machine(); }

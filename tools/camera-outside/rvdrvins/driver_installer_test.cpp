@@ -102,6 +102,9 @@ TEST_F(DriverInstallerTest, TwoCamerasAreInstalledAndTheSecondIsNumbered)
         EXPECT_EQ(text(std::string(devices::enumKey) + "\\USB\\VID_F1C7&PID_401A\\1", "DeviceDesc"),
                   "Orvanta WebCam Halo");
         EXPECT_EQ(text(driverKey + "\\Events\\LaunchApp", ""), "Start the camera program");
+        // The driver's own settings key and still folder, from the package.
+        EXPECT_TRUE(machine().registry().keyExists("Machine\\SOFTWARE\\Orvanta Tech\\Web Cameras\\RV2040B"));
+        EXPECT_TRUE(std::filesystem::is_directory(folder_ / "WINDOWS" / "twain_32" / "Orvanta" / "RV2040B"));
 
         EXPECT_EQ(wizardLaunches(),
                   (std::vector<std::vector<std::string>>{{"/s", "/first", "/d:1"}, {"/s", "/first", "/d:2"}}));
