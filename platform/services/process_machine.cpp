@@ -344,8 +344,11 @@ NTSTATUS ProcessMachine::Attach(PDEVICE_OBJECT physicalDevice, const std::string
 
 void ProcessMachine::Detach(PDEVICE_OBJECT physicalDevice)
 {
-    std::erase(attached_, physicalDevice);
+    const bool taken = std::erase(attached_, physicalDevice) != 0;
+    // A device no driver took goes with the unplug itself.
     bus_->unplug(physicalDevice);
+    if (!taken)
+        return;
     machine_->pnp().send(physicalDevice, kernel::PnpRequest::SurpriseRemoval);
     machine_->pnp().send(physicalDevice, kernel::PnpRequest::Remove);
 }
