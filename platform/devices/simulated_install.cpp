@@ -6,11 +6,11 @@
 
 #include "kernel/machine.h"
 #include "kernel/system_files.h"
-#include "registry/user_api.h"
 #include "registry/value.h"
 #include "registry/views.h"
 #include "services/service_manager.h"
 #include "win32/modules.h"
+#include "win32/registry.h"
 
 namespace devices {
 namespace {

@@ -7,8 +7,8 @@
 #include <optional>
 
 #include "kernel/machine.h"
-#include "registry/user_api.h"
 #include "registry/value.h"
+#include "win32/registry.h"
 
 namespace win32 {
 namespace {
