@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -91,7 +93,12 @@ std::vector<HardwareLine> ParseHardware(const std::string &text)
         if (equals == std::string::npos)
             continue;
         HardwareLine parsed{trimmed(line.substr(0, equals)), trimmed(line.substr(equals + 1))};
-        if (!parsed.hardwareId.empty() && !parsed.model.empty())
+        // A model names a library of the program folder, never a path.
+        const bool plainModel = !parsed.model.empty() &&
+                                std::all_of(parsed.model.begin(), parsed.model.end(), [](char c) {
+                                    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-';
+                                });
+        if (!parsed.hardwareId.empty() && plainModel)
             lines.push_back(std::move(parsed));
     }
     return lines;

@@ -69,7 +69,8 @@ std::filesystem::path MachineFolder(const std::filesystem::path &programFolder, 
 std::filesystem::path MachineFolder();
 
 // The "<hardware id>=<model>" lines of a hardware description; a line
-// without '=' or with an empty part is skipped.
+// without '=', with an empty part or with a model that is not a plain name
+// (letters, digits, '_' and '-') is skipped.
 struct HardwareLine {
     std::string hardwareId;
     std::string model;
