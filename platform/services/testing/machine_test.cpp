@@ -9,7 +9,7 @@
 
 namespace services::testing {
 
-MachineTest::MachineTest(BootSettings settings) : settings_(settings)
+TestMachine::TestMachine(BootSettings settings) : settings_(settings)
 {
     char name[] = "/tmp/calvane-machine-XXXXXX";
     folder_ = ::mkdtemp(name) != nullptr ? std::filesystem::path(name) : std::filesystem::path();
@@ -18,14 +18,14 @@ MachineTest::MachineTest(BootSettings settings) : settings_(settings)
         ADD_FAILURE() << "the machine did not boot: " << why;
 }
 
-MachineTest::~MachineTest()
+TestMachine::~TestMachine()
 {
     EXPECT_EQ(ProcessMachine::End(), "") << "pool blocks the drivers left";
     std::error_code error;
     std::filesystem::remove_all(folder_, error);
 }
 
-ProcessMachine &MachineTest::boot()
+ProcessMachine &TestMachine::boot()
 {
     if (ProcessMachine *running = ProcessMachine::Running())
         return *running;
@@ -36,13 +36,13 @@ ProcessMachine &MachineTest::boot()
     return *booted;
 }
 
-ProcessMachine &MachineTest::reboot()
+ProcessMachine &TestMachine::reboot()
 {
     EXPECT_EQ(ProcessMachine::End(), "") << "pool blocks the drivers left";
     return boot();
 }
 
-void MachineTest::installDriverService(const std::string &name, const std::string &image)
+void TestMachine::installDriverService(const std::string &name, const std::string &image)
 {
     boot();
     SC_HANDLE manager = win32::OpenSCManagerA(nullptr, nullptr, win32::SC_MANAGER_ALL_ACCESS);
