@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the program folder ready to run: a data link file and a delivered
 # SQLite database with a few made-up rows, the simulated card reader, the
-# emulated and simulated cameras, and an images folder for the visitor photos named in the
+# emulated machine with the camera and the reader installed, the simulated
+# cameras, and an images folder for the visitor photos named in the
 # settings file. An existing database and settings file are left as they are. Everything staged is readable by its
 # owner alone, whatever the umask: calvane-db makes its files 0600, the
 # reader's files are installed 0600, and files staged earlier are put right.
@@ -55,4 +56,20 @@ done
 for f in "${staged[@]}"; do
   [ -f "$f" ] && chmod 600 "$f"
 done
+
+# The emulated machine the desk's emulated camera and the reader's usb
+# backend run on ("machine" beside the program), set up as setup sets a
+# machine up: the driver installer installs the camera with its
+# co-installer (the programs it starts are noted, not started) and the
+# reader's driver service. A machine staged earlier is kept. The installer
+# lies in the program folder, else beside the database tool.
+machine="$folder/machine"
+installer="$folder/RvDrvIns"
+[ -x "$installer" ] || installer="$(dirname "$db_tool")/RvDrvIns"
+if [ ! -f "$machine/hardware" ]; then
+  CALVANE_MACHINE_FOLDER=$machine "$installer" -setup 'USB\VID_F1C7&PID_401A' -plugin RvcamPn.dll -record > /dev/null
+  CALVANE_MACHINE_FOLDER=$machine "$installer" -setup 'USB\VID_2F1E&PID_0018' -package quendel.pkg -cameras 0 \
+    > /dev/null
+fi
+chmod -R go-rwx "$machine"
 exit 0

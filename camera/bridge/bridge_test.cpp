@@ -19,7 +19,6 @@
 #include "kernel/io_manager.h"
 #include "kernel/pnp_manager.h"
 #include "kernel_test.h"
-#include "registry/user_api.h"
 #include "requests.h"
 #include "rvcamif.h"
 #include "simulated_camera.h"
@@ -28,6 +27,7 @@
 #include "usb/bus.h"
 #include "usb/simulated_camera.h"
 #include "win32/global_memory.h"
+#include "win32/registry.h"
 #include "win32/version.h"
 
 namespace {

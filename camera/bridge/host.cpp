@@ -6,8 +6,8 @@
 #include <mutex>
 
 #include "common/device_list.h"
-#include "registry/user_api.h"
 #include "win32/global_memory.h"
+#include "win32/registry.h"
 
 namespace rvcamif {
 

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "common/trace.h"
-#include "registry/user_api.h"
 #include "services/service_manager.h"
 #include "win32/folders.h"
 #include "win32/launcher.h"
 #include "win32/modeless_dialogs.h"
 #include "win32/modules.h"
+#include "win32/registry.h"
 #include "win32/timing.h"
 #include "win32/version.h"
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "registry/user_api.h"
+#include "win32/registry.h"
 #include "win32/version.h"
 
 namespace rvcam::common {

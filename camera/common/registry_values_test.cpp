@@ -6,8 +6,8 @@
 #include <string>
 
 #include "kernel_test.h"
-#include "registry/user_api.h"
 #include "registry/value.h"
+#include "win32/registry.h"
 #include "win32/version.h"
 
 namespace rvcam::common {

@@ -1,33 +1,28 @@
 // RvcamFlicker: no command line, no window. The machine it writes to is the
-// emulated one in the folder CALVANE_MACHINE_FOLDER names (default: the
-// folder "machine" beside the program); CALVANE_LANGID (hexadecimal) stands
-// for the user's language when set.
+// process's (services/process_machine.h), booted from the machine folder the
+// driver installer set up; CALVANE_LANGID (hexadecimal) stands for the
+// user's language when set.
 
+#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
 
 #include "flicker.h"
-#include "kernel/machine.h"
+#include "services/process_machine.h"
 #include "win32/language.h"
 
 int main()
 {
     try {
-        namespace fs = std::filesystem;
-        const char *named = std::getenv("CALVANE_MACHINE_FOLDER");
-        std::error_code error;
-        const fs::path folder = named != nullptr ? fs::path(named)
-                                                 : fs::read_symlink("/proc/self/exe", error).parent_path() / "machine";
-        kernel::MachineOptions options;
-        options.folder = folder / "registry";
-        options.systemRoot = folder / "WINDOWS";
-        fs::create_directories(options.folder);
-        fs::create_directories(options.systemRoot);
         if (const char *language = std::getenv("CALVANE_LANGID"))
             win32::SetUserDefaultLangID(static_cast<LANGID>(std::strtoul(language, nullptr, 16)));
-        kernel::Machine machine(options);
-        return rvflicker::RunFlickerSetup();
+        std::string why;
+        if (services::ProcessMachine::Get(why) == nullptr) {
+            std::fprintf(stderr, "RvcamFlicker: %s\n", why.c_str());
+            return 1;
+        }
+        const int code = rvflicker::RunFlickerSetup();
+        services::ProcessMachine::End();
+        return code;
     } catch (...) {
         return 1;
     }

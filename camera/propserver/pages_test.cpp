@@ -83,6 +83,22 @@ TEST_F(FrameTest, TheProcAmpPageShowsTheFiltersPropertiesAndKeepsChangesOnCancel
     EXPECT_TRUE(area_.dialogs.empty());
 }
 
+// An upright trackbar's scroll reaches the camera as a lying one's does.
+TEST_F(FrameTest, BothScrollDirectionsSetTheProperty)
+{
+    dialogs::DialogModel &page = show(0);
+    const struct {
+        dialogs::MessageKind kind;
+        int position;
+    } cases[] = {{dialogs::MessageKind::HScroll, 90}, {dialogs::MessageKind::VScroll, 170}};
+    for (const auto &c : cases) {
+        page.SetPosition(1008, c.position);
+        EXPECT_TRUE(page.Send({c.kind, 1008, dialogs::SB_THUMBTRACK}));
+        EXPECT_EQ(testCameraState().brightness, c.position);
+    }
+    EXPECT_TRUE(frame().applyEnabled());
+}
+
 TEST_F(FrameTest, TheCameraControlPageReadsTheCameraAgainAtEachActivation)
 {
     dialogs::DialogModel &first = show(1);

@@ -46,6 +46,9 @@ void PropertyControl::initialise()
         // The camera's whole range, shifted to start at 0 or above; a range
         // too wide for 16 bits keeps its bounds.
         dialog_.SetRange(row_.slider, int(minimum_ + offset_), int(maximum_ + offset_));
+        // An arrow key and a page both move it by the camera's step.
+        dialog_.SetLineSize(row_.slider, int(step_));
+        dialog_.SetPageSize(row_.slider, int(step_));
     }
     if (row_.valueBox != 0)
         dialog_.SetEnabled(row_.valueBox, true);

@@ -31,7 +31,7 @@ public:
             return com::E_PROP_ID_UNSUPPORTED;
         *minimum = low;
         *maximum = high;
-        *step = 1;
+        *step = stepSize;
         *defaultValue = fallback;
         *capsFlags = caps;
         return com::S_OK;
@@ -52,7 +52,7 @@ public:
         return com::S_OK;
     }
 
-    LONG low = -10, high = 10, fallback = 0, caps = 3;
+    LONG low = -10, high = 10, fallback = 0, caps = 3, stepSize = 1;
     LONG value = -3, mode = 2;
     bool served = true, refuse = false;
     std::vector<Sent> sent;
@@ -126,6 +126,16 @@ TEST_F(PropertyControlTest, ARefusedSetShowsWhatTheCameraHolds)
     control.Scrolled(dialogs::SB_ENDSCROLL);
     EXPECT_EQ(dialog.Text(row.valueBox), "-3");
     EXPECT_EQ(dialog.Position(row.slider), 7);
+}
+
+TEST_F(PropertyControlTest, TheSliderMovesByTheCamerasStepForALineAndForAPage)
+{
+    camera.low = 0;
+    camera.high = 255;
+    camera.stepSize = 16;
+    PropertyControl control(dialog, row, camera);
+    EXPECT_EQ(dialog.LineSize(row.slider), 16);
+    EXPECT_EQ(dialog.PageSize(row.slider), 16);
 }
 
 TEST_F(PropertyControlTest, WideRangesKeepTheirBoundsAndUnservedRowsStayInert)

@@ -86,7 +86,8 @@ bool RangedPage::HandleMessage(const dialogs::Message &m)
 {
     switch (m.kind) {
     case dialogs::MessageKind::InitDialog: return true;
-    case dialogs::MessageKind::HScroll: {
+    case dialogs::MessageKind::HScroll:
+    case dialogs::MessageKind::VScroll: {
         bool fromSlider = false;
         for (auto &control : controls_)
             if (control->Row().slider == m.id) {

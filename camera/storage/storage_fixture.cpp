@@ -1,6 +1,5 @@
 #include "storage_fixture.h"
 
-#include "bulk_sim.h"
 #include "win32/folders.h"
 #include "win32/modules.h"
 
@@ -8,10 +7,52 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <stdexcept>
+#include <string>
 
 namespace fs = std::filesystem;
 
 namespace storage::testing {
+
+namespace {
+
+void searchTheProgramFolder()
+{
+    static const bool searched = [] {
+        win32::Modules::addSearchFolder(CALVANE_PROGRAM_DIR);
+        return true;
+    }();
+    (void)searched;
+}
+
+// The stand-in's export, from the module the library under test loads.
+template <typename F>
+F standIn(const char *name)
+{
+    searchTheProgramFolder();
+    static HMODULE module = win32::LoadLibraryA("RvcamDn.dll");
+    const auto f = module != nullptr ? reinterpret_cast<F>(win32::GetProcAddress(module, name)) : nullptr;
+    if (f == nullptr)
+        throw std::runtime_error(std::string("the transfer stand-in has no ") + name);
+    return f;
+}
+
+} // namespace
+
+namespace transfer {
+
+void SetFixture(const char *folder) { standIn<void (*)(const char *)>("BULKSIM_SetFixture")(folder); }
+void FailCall(const char *call, int nth) { standIn<void (*)(const char *, int)>("BULKSIM_FailCall")(call, nth); }
+void SetSuccessAnswer(const char *call, int answer)
+{
+    standIn<void (*)(const char *, int)>("BULKSIM_SetSuccessAnswer")(call, answer);
+}
+void SetReadLimit(uint32_t bytes) { standIn<void (*)(uint32_t)>("BULKSIM_SetReadLimit")(bytes); }
+void SetTransferCut(uint32_t bytes) { standIn<void (*)(uint32_t)>("BULKSIM_SetTransferCut")(bytes); }
+int CallCount(const char *call) { return standIn<int (*)(const char *)>("BULKSIM_CallCount")(call); }
+int LastArgument(const char *call) { return standIn<int (*)(const char *)>("BULKSIM_LastArgument")(call); }
+
+} // namespace transfer
 
 std::vector<uint8_t> patternBytes(size_t size, uint8_t seed)
 {
@@ -28,12 +69,7 @@ CameraMemory::CameraMemory()
     drive_ = root_ / "c";
     fs::create_directories(media());
     fs::create_directories(outputs());
-    BULKSIM_SetFixture(root_.c_str());
-    static const bool searched = [] {
-        win32::Modules::addSearchFolder(CALVANE_PROGRAM_DIR);
-        return true;
-    }();
-    (void)searched;
+    transfer::SetFixture(root_.c_str());
     win32::SetDriveFolder('C', drive_);
 }
 

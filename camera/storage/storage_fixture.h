@@ -16,6 +16,19 @@ namespace storage::testing {
 
 std::vector<uint8_t> patternBytes(size_t size, uint8_t seed = 1);
 
+// The switches of the transfer library's stand-in, reached by name through
+// the module loader as the library under test reaches the stand-in itself
+// (their meaning is the stand-in's own, see its BULKSIM_ exports).
+namespace transfer {
+void SetFixture(const char *folder);
+void FailCall(const char *call, int nth);
+void SetSuccessAnswer(const char *call, int answer);
+void SetReadLimit(uint32_t bytes);
+void SetTransferCut(uint32_t bytes);
+int CallCount(const char *call);
+int LastArgument(const char *call);
+} // namespace transfer
+
 class CameraMemory {
 public:
     CameraMemory();

@@ -1,4 +1,3 @@
-#include "bulk_sim.h"
 #include "knppcapi.h"
 #include "storage_fixture.h"
 
@@ -11,6 +10,8 @@
 
 namespace storage {
 namespace {
+
+namespace transfer = testing::transfer;
 
 using testing::CameraMemory;
 using testing::patternBytes;
@@ -150,7 +151,7 @@ TEST_P(StorageReadTest, ReadsBlocksThenPacketsAndKeepsOnlyTheFile)
     Recorder recorder;
     Storage s(&recorder);
     recorder.calls.clear();
-    BULKSIM_SetReadLimit(c.readLimit);
+    transfer::SetReadLimit(c.readLimit);
 
     ASSERT_EQ(KNPPCAPI_Download(s.h), 0);
     EXPECT_EQ(memory.output("PIC0001.JPG"), patternBytes(c.size, 3));
@@ -302,16 +303,16 @@ void abortAt(DownloadProgress &p, uint16_t status)
 INSTANTIATE_TEST_SUITE_P(
     Faults, StorageFaultTest,
     ::testing::Values(
-        FaultCase{"readFails", nullptr, [] { BULKSIM_FailCall("BULK_Read", 0); }, nullptr, errorRead},
+        FaultCase{"readFails", nullptr, [] { transfer::FailCall("BULK_Read", 0); }, nullptr, errorRead},
         // Tables of 96 bytes pass; the file's transfer stops at 200 bytes.
-        FaultCase{"readDeliversNothing", nullptr, [] { BULKSIM_SetTransferCut(200); }, nullptr, errorRead},
-        FaultCase{"rootNotPrepared", nullptr, [] { BULKSIM_FailCall("BULK_GenerateRootFileHeaderTable", 1); }, nullptr,
-                  errorDirectory},
-        FaultCase{"folderNotPrepared", nullptr, [] { BULKSIM_FailCall("BULK_GenerateFileHeaderTableByIdx", 1); },
+        FaultCase{"readDeliversNothing", nullptr, [] { transfer::SetTransferCut(200); }, nullptr, errorRead},
+        FaultCase{"rootNotPrepared", nullptr, [] { transfer::FailCall("BULK_GenerateRootFileHeaderTable", 1); },
+                  nullptr, errorDirectory},
+        FaultCase{"folderNotPrepared", nullptr, [] { transfer::FailCall("BULK_GenerateFileHeaderTableByIdx", 1); },
                   nullptr, errorDirectory},
         // An empty folder before the picture folder: its ".." fails.
         FaultCase{"parentNotPrepared", [](CameraMemory &m) { m.folder("AAA"); },
-                  [] { BULKSIM_FailCall("BULK_GenerateFileHeaderTableByIdx", 2); }, nullptr, errorDirectory},
+                  [] { transfer::FailCall("BULK_GenerateFileHeaderTableByIdx", 2); }, nullptr, errorDirectory},
         FaultCase{"loop", [](CameraMemory &m) { m.manifest("AAA", "loop AGAIN AAA"); }, nullptr, nullptr,
                   errorDirectory},
         FaultCase{"longPath",
@@ -322,15 +323,15 @@ INSTANTIATE_TEST_SUITE_P(
                       m.file("A" + path + "F.TXT", patternBytes(10));
                   },
                   nullptr, nullptr, errorDirectory},
-        FaultCase{"sizeQueryFails", nullptr, [] { BULKSIM_FailCall("BULK_GetFileByIdx", 1); }, nullptr, errorFile},
-        FaultCase{"abortFails", nullptr, [] { BULKSIM_FailCall("BULK_AbortProcess", 1); }, nullptr, errorFile},
+        FaultCase{"sizeQueryFails", nullptr, [] { transfer::FailCall("BULK_GetFileByIdx", 1); }, nullptr, errorFile},
+        FaultCase{"abortFails", nullptr, [] { transfer::FailCall("BULK_AbortProcess", 1); }, nullptr, errorFile},
         FaultCase{"sizeBeyondMedia",
                   [](CameraMemory &m) {
                       m.manifest("", "space 65536");
                       m.manifest("QD120", "size PIC0001.JPG 4000000000");
                   },
                   nullptr, nullptr, errorFile},
-        FaultCase{"fileChangesSize", nullptr, [] { BULKSIM_FailCall("BULK_GetFileByIdx", 2); }, nullptr, errorRead},
+        FaultCase{"fileChangesSize", nullptr, [] { transfer::FailCall("BULK_GetFileByIdx", 2); }, nullptr, errorRead},
         FaultCase{"abortAtBegin", nullptr, nullptr, [](DownloadProgress &p) { abortAt(p, statusFileBegins); },
                   errorAborted},
         FaultCase{"abortInData", nullptr, nullptr, [](DownloadProgress &p) { abortAt(p, statusData); }, errorAborted},
@@ -370,7 +371,7 @@ TEST(StorageWalkTest, AFolderMissingFromTheMediaIsReportedNotPassedOver)
     CameraMemory memory;
     memory.file("QD120/PIC0001.JPG", patternBytes(10));
     Recorder recorder;
-    BULKSIM_FailCall("BULK_SwitchMedia", 0);
+    transfer::FailCall("BULK_SwitchMedia", 0);
     Storage s(&recorder);
     EXPECT_EQ(KNPPCAPI_GetFileCount(s.h, 0), 0);
     EXPECT_EQ(KNPPCAPI_Download(s.h), errorDirectory);
@@ -385,26 +386,26 @@ TEST(StorageMediaTest, SwitchesOnlyWhenTheMediaChanges)
     std::filesystem::create_directories(memory.media().parent_path() / "1");
     Recorder recorder;
     Storage s(&recorder);
-    EXPECT_EQ(BULKSIM_CallCount("BULK_SwitchMedia"), 1);
+    EXPECT_EQ(transfer::CallCount("BULK_SwitchMedia"), 1);
     EXPECT_EQ(KNPPCAPI_SwitchMedia(s.h, 0), 1);
     ASSERT_EQ(KNPPCAPI_Download(s.h), 0);
     EXPECT_NE(KNPPCAPI_GetTotalSpace(s.h, 0), 0u);
-    EXPECT_EQ(BULKSIM_CallCount("BULK_SwitchMedia"), 1);
+    EXPECT_EQ(transfer::CallCount("BULK_SwitchMedia"), 1);
     EXPECT_NE(KNPPCAPI_GetFreeSpace(s.h, 1), 0u);
     EXPECT_EQ(KNPPCAPI_SwitchMedia(s.h, 1), 1);
     EXPECT_EQ(KNPPCAPI_GetSwitchMediaStatus(s.h), 1);
-    EXPECT_EQ(BULKSIM_CallCount("BULK_SwitchMedia"), 2);
-    EXPECT_EQ(BULKSIM_LastArgument("BULK_SwitchMedia"), 1);
+    EXPECT_EQ(transfer::CallCount("BULK_SwitchMedia"), 2);
+    EXPECT_EQ(transfer::LastArgument("BULK_SwitchMedia"), 1);
     int16_t type = 0;
     EXPECT_EQ(KNPPCAPI_DownloadItem(s.h, 0, 0, nullptr, 0, &type), 10u);
-    EXPECT_EQ(BULKSIM_CallCount("BULK_SwitchMedia"), 3);
+    EXPECT_EQ(transfer::CallCount("BULK_SwitchMedia"), 3);
     // Bad media never reach the camera.
     EXPECT_EQ(KNPPCAPI_SwitchMedia(s.h, 2), 0);
     EXPECT_EQ(KNPPCAPI_SwitchMedia(s.h, 65536), 0);
     EXPECT_EQ(KNPPCAPI_GetTotalSpace(s.h, 2), 0u);
     EXPECT_EQ(KNPPCAPI_SwitchMedia(nullptr, 0), 0);
     EXPECT_EQ(KNPPCAPI_GetSwitchMediaStatus(nullptr), 255);
-    EXPECT_EQ(BULKSIM_CallCount("BULK_SwitchMedia"), 3);
+    EXPECT_EQ(transfer::CallCount("BULK_SwitchMedia"), 3);
 }
 
 TEST(StorageMediaTest, TheSwitchAndTheItemTableAnswerWhatTheTransferLibraryAnswered)
@@ -413,18 +414,18 @@ TEST(StorageMediaTest, TheSwitchAndTheItemTableAnswerWhatTheTransferLibraryAnswe
     memory.file("QD120/PIC0001.JPG", patternBytes(10));
     std::filesystem::create_directories(memory.media().parent_path() / "1");
     Storage s;
-    BULKSIM_SetSuccessAnswer("BULK_SwitchMedia", 7);
-    BULKSIM_SetSuccessAnswer("BULK_GenerateFileHeaderTable", 5);
+    transfer::SetSuccessAnswer("BULK_SwitchMedia", 7);
+    transfer::SetSuccessAnswer("BULK_GenerateFileHeaderTable", 5);
     EXPECT_EQ(KNPPCAPI_SwitchMedia(s.h, 1), 7) << "sent";
     EXPECT_EQ(KNPPCAPI_SwitchMedia(s.h, 1), 1) << "already current";
-    BULKSIM_FailCall("BULK_SwitchMedia", 1);
+    transfer::FailCall("BULK_SwitchMedia", 1);
     EXPECT_EQ(KNPPCAPI_SwitchMedia(s.h, 0), 0);
     EXPECT_EQ(KNPPCAPI_SwitchMedia(s.h, 0), 7) << "sent again after the failure";
     EXPECT_EQ(KNPPCAPI_GenerateFileTable(s.h), 5) << "prepared now";
     EXPECT_EQ(KNPPCAPI_GenerateFileTable(s.h), 1) << "already prepared";
     EXPECT_EQ(KNPPCAPI_SwitchMedia(s.h, 1), 7);
     EXPECT_EQ(KNPPCAPI_SwitchMedia(s.h, 0), 7);
-    BULKSIM_FailCall("BULK_GenerateFileHeaderTable", 1);
+    transfer::FailCall("BULK_GenerateFileHeaderTable", 1);
     EXPECT_EQ(KNPPCAPI_GenerateFileTable(s.h), 0);
     EXPECT_EQ(KNPPCAPI_GenerateFileTable(s.h), 5);
 }
@@ -544,7 +545,7 @@ TEST(StorageItemTest, DeletesByNameOrNumberAndKeepsTheCountsTrue)
     EXPECT_EQ(KNPPCAPI_DeleteByName(s.h, 0, "PIC"), 0);
     EXPECT_EQ(KNPPCAPI_DeleteByName(s.h, 0, nullptr), 0);
     EXPECT_EQ(KNPPCAPI_DeleteByName(nullptr, 0, "PIC1.JPG"), 0);
-    BULKSIM_FailCall("BULK_DeleteFile", 1);
+    transfer::FailCall("BULK_DeleteFile", 1);
     EXPECT_EQ(KNPPCAPI_DeleteByName(s.h, 0, "PIC1.JPG"), 0);
     EXPECT_EQ(KNPPCAPI_GetFileCount(s.h, 0), 1) << "a failed delete changes nothing";
     EXPECT_TRUE(memory.exists("QD120/PIC1.JPG"));
@@ -569,7 +570,7 @@ TEST(StorageItemTest, FormatEmptiesTheMediaAndClearsEveryCount)
     uint8_t entry[32];
     EXPECT_EQ(KNPPCAPI_GetFatEntry(s.h, 0, 0, entry), 0);
 
-    BULKSIM_FailCall("BULK_FormatMemory", 1);
+    transfer::FailCall("BULK_FormatMemory", 1);
     EXPECT_EQ(KNPPCAPI_EraseAllFile(s.h, 0), errorFormat);
     EXPECT_EQ(KNPPCAPI_FormatMemory(s.h, 0), 1);
     EXPECT_EQ(KNPPCAPI_FormatMemory(s.h, 2), 0);
@@ -584,7 +585,7 @@ TEST(StoragePassThroughTest, TablesFirmwarePathsAndChecksums)
     memory.manifest("", "fwver 0x0307");
     Storage s;
     EXPECT_EQ(KNPPCAPI_GetFWVer(s.h, 5), 0x0307u);
-    EXPECT_EQ(BULKSIM_LastArgument("BULK_GetFWVer"), 5);
+    EXPECT_EQ(transfer::LastArgument("BULK_GetFWVer"), 5);
     EXPECT_EQ(KNPPCAPI_GetFWVer(nullptr, 5), 0u);
 
     EXPECT_EQ(KNPPCAPI_GenerateFileTable(s.h), 1);

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "registry/user_api.h"
 #include "save_all.h"
 #include "status_popup.h"
 #include "twain_test.h"
 #include "win32/launcher.h"
 #include "win32/local_time.h"
+#include "win32/registry.h"
 #include "win32/user_dialogs.h"
 
 namespace twain {

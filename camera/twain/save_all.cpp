@@ -11,9 +11,9 @@
 #include "common/registry_values.h"
 #include "download.h"
 #include "preview.h"
-#include "registry/user_api.h"
 #include "status_popup.h"
 #include "texts.h"
+#include "win32/registry.h"
 #include "win32/user_dialogs.h"
 
 namespace twain {

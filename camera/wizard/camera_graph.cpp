@@ -16,9 +16,8 @@ bool SameText(const QByteArray &a, const std::string &b)
     return a.size() == qsizetype(b.size()) && a.compare(QByteArray::fromStdString(b), Qt::CaseInsensitive) == 0;
 }
 
-// The capture graph builder: version 2 when the platform has it under this
-// class, else version 1.
-constexpr GUID captureGraphBuilder2 = {0xBF87B6E1, 0x8C27, 0x11D0, {0xB3, 0xF0, 0x00, 0xAA, 0x00, 0x37, 0x61, 0xC5}};
+// The capture graph builder: version 2 when the platform has it, else
+// version 1.
 
 struct Builder {
     Ptr<filters::ICaptureGraphBuilder2> v2;
@@ -28,7 +27,7 @@ struct Builder {
 std::optional<Builder> MakeBuilder()
 {
     Builder builder;
-    if (com::SUCCEEDED(com::CoCreateInstance(captureGraphBuilder2, nullptr, com::CLSCTX_INPROC_SERVER,
+    if (com::SUCCEEDED(com::CoCreateInstance(filters::CLSID_CaptureGraphBuilder2, nullptr, com::CLSCTX_INPROC_SERVER,
                                              filters::ICaptureGraphBuilder2::iid, builder.v2.putVoid())))
         return builder;
     if (com::SUCCEEDED(com::CoCreateInstance(filters::CLSID_CaptureGraphBuilder, nullptr, com::CLSCTX_INPROC_SERVER,

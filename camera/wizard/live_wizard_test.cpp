@@ -10,6 +10,7 @@
 
 #include "com/apartment.h"
 #include "dialogs/dialog_view.h"
+#include "filters/faults.h"
 #include "filters/video_window.h"
 #include "forms/testing.h"
 #include "live_camera.h"
@@ -101,22 +102,18 @@ TEST_F(WizardLiveTest, PreviewsTheCameraAndTogglesItsFlickerModeWhileItRuns)
     EXPECT_TRUE(boxes_.Shown().empty());
 }
 
-// The version-2 builder is asked for by its own class and used when the
-// platform has it, before version 1.
-TEST_F(WizardLiveTest, TheVersionTwoBuilderComesFromItsOwnClass)
+// The wizard runs on the platform's version-2 builder, under the class it
+// asks for: with version 1 failing it still previews.
+TEST_F(WizardLiveTest, TheWizardRunsOnThePlatformsVersionTwoBuilder)
 {
     ASSERT_EQ(installStatus_, STATUS_SUCCESS);
-    int made = 0;
-    const GUID version2 = {0xBF87B6E1, 0x8C27, 0x11D0, {0xB3, 0xF0, 0x00, 0xAA, 0x00, 0x37, 0x61, 0xC5}};
-    const com::ClassRegistration builder(version2, [&](const GUID &wanted, void **out) {
-        ++made;
-        return com::CoCreateInstance(filters::CLSID_CaptureGraphBuilder2, nullptr, com::CLSCTX_INPROC_SERVER, wanted,
-                                     out);
-    });
+    filters::faults().graphBuilderV1 = true;
     Wizard &w = Start("");
-    ASSERT_TRUE(w.Running());
-    EXPECT_EQ(made, 1);
-    EXPECT_GT(PreviewLit(), 0.9);
+    const bool running = w.Running();
+    const double lit = PreviewLit();
+    filters::faults().graphBuilderV1 = false;
+    ASSERT_TRUE(running);
+    EXPECT_GT(lit, 0.9);
 }
 
 // With the resource module staged beside the program, as it runs.

@@ -1,7 +1,7 @@
 // RvcamCf, the camera's configuration wizard:
 // RvcamCf [/s] [/first] [/d:n]
-// It runs on the machine of its folder (program_machine.h), where the
-// driver installer set the cameras up.
+// It runs on the process's machine (services/process_machine.h), booted
+// from the machine folder where the driver installer set the cameras up.
 
 #include <QApplication>
 #include <cstdio>
@@ -9,8 +9,8 @@
 
 #include "camera_graph.h"
 #include "filters/video_window.h"
-#include "program_machine.h"
 #include "run_value.h"
+#include "services/process_machine.h"
 #include "wizard.h"
 #include "wizard_windows.h"
 
@@ -21,9 +21,16 @@ int main(int argc, char **argv)
     for (int i = 1; i < argc; ++i)
         commandLine += std::string(i > 1 ? " " : "") + argv[i];
 
-    const wizard::ProgramMachine machine(wizard::ProgramMachine::Folder());
-    for (const std::string &problem : machine.Problems())
-        std::fprintf(stderr, "RvcamCf: %s\n", problem.c_str());
+    std::string why;
+    if (const services::ProcessMachine *machine = services::ProcessMachine::Get(why)) {
+        for (const services::BootDevice &device : machine->devices()) {
+            if (!NT_SUCCESS(device.status))
+                std::fprintf(stderr, "RvcamCf: %s did not start, status %lu\n", device.instancePath.c_str(),
+                             static_cast<unsigned long>(device.status));
+        }
+    } else {
+        std::fprintf(stderr, "RvcamCf: %s\n", why.c_str());
+    }
     filters::InstallVideoWindow();
     int code = 0;
     {
@@ -36,5 +43,6 @@ int main(int argc, char **argv)
             app.exec();
     }
     filters::setVideoSurfaceFactory({});
+    services::ProcessMachine::End();
     return code;
 }

@@ -10,10 +10,10 @@
 #include "installed_cameras.h"
 #include "kernel_test.h"
 #include "names.h"
-#include "registry/user_api.h"
 #include "run_value.h"
 #include "simulated_camera.h"
 #include "test_camera.h"
+#include "win32/registry.h"
 #include "wizard.h"
 
 namespace wizard {

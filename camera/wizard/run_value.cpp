@@ -1,7 +1,7 @@
 #include "run_value.h"
 
-#include "registry/user_api.h"
 #include "win32/modules.h"
+#include "win32/registry.h"
 
 namespace wizard {
 

@@ -8,11 +8,11 @@
 #include "fake_graph.h"
 #include "forms/testing.h"
 #include "installed_cameras.h"
-#include "registry/user_api.h"
 #include "run_value.h"
 #include "simulated_camera.h"
 #include "test_camera.h"
 #include "test_resources.h"
+#include "win32/registry.h"
 #include "wizard_windows.h"
 
 namespace wizard {

@@ -10,11 +10,8 @@
 #include "shell/tarro_menu.h"
 #include "visitors/visitor_windows.h"
 
-#include "capture/emulated_camera.h"
 #include "core/program_folder.h"
 #include "forms/help.h"
-
-#include "rvcamvd.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -52,16 +49,6 @@ void UseProgramFolderReaderSettings()
         qunsetenv("KRD45_PHOTO_PATH");
 }
 
-// The emulated camera package's camera, for a capture setting that names
-// it: its minidriver and the simulated camera it serves.
-void InstallEmulatedCamera()
-{
-    capture::InstallEmulatedCameraDriver({.service = rvcamvd::kServiceName,
-                                          .entry = rvcamvd::DriverEntry,
-                                          .friendlyName = rvcamvd::kDeviceName,
-                                          .camera = [] { return rvcamvd::MakeSimulatedCamera(); }});
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -69,7 +56,6 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Calvane"));
     UseProgramFolderReaderSettings();
-    InstallEmulatedCamera();
 
     forms::SetHelpHandler([] {
         const QString help = core::ProgramFile(QStringLiteral("calvanehelp.chm"));

@@ -1,6 +1,7 @@
 #include "capture/emulated_camera.h"
 
 #include "capture/emulated_stack.h"
+#include "services/process_machine.h"
 #include "streaming/capture_host.h"
 
 #include <QCoreApplication>
@@ -90,7 +91,8 @@ std::set<EmulatedCamera *> &Streaming()
 // one when it is behind); the newest one is kept for Grab.
 class EmulatedCamera : public Device {
 public:
-    EmulatedCamera(EmulatedCameraDriver driver, QString name) : driver_(std::move(driver)), name_(std::move(name))
+    EmulatedCamera(std::optional<EmulatedCameraDriver> driver, QString name)
+        : driver_(std::move(driver)), name_(std::move(name))
     {
         QObject::connect(&notifier_, &QSocketNotifier::activated, &notifier_, [this] { Deliver(); });
     }
@@ -301,7 +303,7 @@ private:
         pin_.reset();
     }
 
-    EmulatedCameraDriver driver_;
+    std::optional<EmulatedCameraDriver> driver_;
     QString name_;
     // The stack goes last, once the pin is closed.
     std::shared_ptr<EmulatedStack> stack_;
@@ -338,13 +340,21 @@ void InstallEmulatedCameraDriver(EmulatedCameraDriver driver) { Installed() = st
 std::optional<DeviceEntry> EmulatedCameraEntry(const QString &friendlyName)
 {
     const std::optional<EmulatedCameraDriver> &driver = Installed();
-    if (!driver) {
-        qWarning("capture: no emulated camera driver is installed");
+    if (driver) {
+        const QString name = friendlyName.isEmpty() ? QString::fromStdString(driver->friendlyName) : friendlyName;
+        return DeviceEntry{"emulated:" + name, name, QString::fromStdString(driver->service),
+                           [driver = *driver, name] { return std::make_unique<EmulatedCamera>(driver, name); }};
+    }
+    if (!services::ProcessMachine::HasHardware()) {
+        qWarning("capture: no emulated camera is installed on this machine");
         return std::nullopt;
     }
-    const QString name = friendlyName.isEmpty() ? QString::fromStdString(driver->friendlyName) : friendlyName;
-    return DeviceEntry{"emulated:" + name, name, QString::fromStdString(driver->service),
-                       [driver = *driver, name] { return std::make_unique<EmulatedCamera>(driver, name); }};
+    if (friendlyName.isEmpty()) {
+        qWarning("capture: an emulated camera is named by the name its installation gave it");
+        return std::nullopt;
+    }
+    return DeviceEntry{"emulated:" + friendlyName, friendlyName, QString(),
+                       [friendlyName] { return std::make_unique<EmulatedCamera>(std::nullopt, friendlyName); }};
 }
 
 namespace testing {

@@ -17,11 +17,12 @@ class Device;
 
 namespace capture {
 
-// The camera driver of the emulated camera stack: the program that links a
-// video minidriver hands it over once, so that this layer depends on no
-// driver. The emulation (an emulated machine on the real-time clock with the
-// USB bus, the camera plugged in and the driver loaded for it) starts with
-// the first emulated device that connects and ends with the last one.
+// The emulated cameras are those setup installed on the process's machine
+// (services/process_machine.h), which plugs and starts them at its boot; a
+// camera connects through the capture host to the capture filter of its
+// friendly name. A test rig may hand over a camera driver of its own
+// instead, which is loaded on that machine with its camera plugged in while
+// an emulated device is connected; programs hand over none.
 struct EmulatedCameraDriver {
     std::string service = {};           // the driver's service name
     PDRIVER_INITIALIZE entry = nullptr; // its entry, linked into the program
@@ -32,13 +33,13 @@ struct EmulatedCameraDriver {
     std::function<std::unique_ptr<usb::Device>()> camera = {};
 };
 
-// Makes the driver the one the emulation loads from its next start on.
+// Makes the rig's driver the one the emulation loads from its next start on.
 void InstallEmulatedCameraDriver(EmulatedCameraDriver driver);
 
-// The emulated camera of that friendly name (empty: the installed driver's
-// own), which connects through the capture host: the capture filter of that
-// name, its capture pin opened in RGB24 at the chosen size. None, logged,
-// while no driver is installed.
+// The emulated camera of that friendly name (empty: the rig's driver's own),
+// which connects through the capture host: the capture filter of that name,
+// its capture pin opened in RGB24 at the chosen size. None, logged, while
+// the machine has no hardware installed and no rig's driver is handed over.
 std::optional<DeviceEntry> EmulatedCameraEntry(const QString &friendlyName = {});
 
 namespace testing {
@@ -46,8 +47,8 @@ namespace testing {
 // The installed driver forgotten, for a test that installs its own.
 void UninstallEmulatedCameraDriver();
 
-// The emulated camera leaves the USB bus, as an unplugged camera does: its
-// device reports itself lost. False when no emulation runs.
+// The emulated cameras leave the USB bus, as an unplugged camera does: their
+// devices report themselves lost. False when no emulation runs.
 bool UnplugEmulatedCamera();
 
 } // namespace testing

@@ -52,7 +52,6 @@ protected:
     {
         // Devices a loss let go end at the window thread's next events.
         QCoreApplication::processEvents();
-        EXPECT_EQ(kernel::Machine::currentOrNone(), nullptr) << "the emulation ended with its last device";
         qInstallMessageHandler(previousHandler);
         EXPECT_EQ(leaks, QStringList()) << "the emulation ended without leaks";
         leaks.clear();
@@ -133,9 +132,8 @@ TEST_F(EmulatedCameraTest, TheControlPreviewsAndAnUnpluggedCameraIsALostDevice)
     EXPECT_LT(w.V_Video.DeviceIndex(), 0);
     EXPECT_EQ(ErrorOf([&] { w.V_Video.CaptureFrame(); }), errors::NotConnected);
 
-    // Plugged in again: a new emulation with the camera in place.
+    // Plugged in again: the rig's camera in place on the same machine.
     QCoreApplication::processEvents();
-    EXPECT_EQ(kernel::Machine::currentOrNone(), nullptr);
     w.V_Video.Connect(0);
     EXPECT_EQ(w.V_Video.DeviceIndex(), 0);
     w.V_Video.Disconnect();
@@ -163,8 +161,6 @@ TEST_F(EmulatedCameraTest, ACameraThatCannotConnectSaysWhy)
                  {.service = "RvcamVd", .library = "/nonexistent/libRvcamVd.so", .friendlyName = "Gate Camera"});
          },
          "the camera driver RvcamVd did not load (status 0xC0000034)"},
-        {"another machine in the program", "emulated", [] { new kernel::Machine; },
-         "another emulated machine runs in this program"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -180,13 +176,12 @@ TEST_F(EmulatedCameraTest, ACameraThatCannotConnectSaysWhy)
             EXPECT_EQ(e.number(), errors::ConnectFailed);
             EXPECT_TRUE(e.description().endsWith(": " + c.why)) << e.description().toStdString();
         }
-        delete kernel::Machine::currentOrNone();
         camera.Install();
     }
 
     UninstallEmulatedCameraDriver();
     CaptureWindow w;
-    EXPECT_EQ(w.V_Video.DeviceCount(), 0) << "no driver: no emulated camera";
+    EXPECT_EQ(w.V_Video.DeviceCount(), 0) << "nothing installed: no emulated camera";
 }
 
 TEST_F(EmulatedCameraTest, TheDemoFolderPhotographsThroughTheEmulatedCameraWhereItsDriverIsInstalled)

@@ -3,6 +3,7 @@
 #include "kernel/machine.h"
 #include "kernel/pnp_manager.h"
 #include "kernel/pool.h"
+#include "services/process_machine.h"
 #include "usb/bus.h"
 #include "usb/simulated_camera.h"
 
@@ -22,47 +23,47 @@ QString Status(NTSTATUS status) { return QString::number(ULONG(status), 16).toUp
 
 std::shared_ptr<EmulatedStack> EmulatedStack::Running() { return Current().lock(); }
 
-std::shared_ptr<EmulatedStack> EmulatedStack::Join(const EmulatedCameraDriver &driver, QString &why)
+std::shared_ptr<EmulatedStack> EmulatedStack::Join(const std::optional<EmulatedCameraDriver> &driver, QString &why)
 {
     if (std::shared_ptr<EmulatedStack> running = Running())
         return running;
-    // The emulation allows one machine a process, and another layer (the
-    // card reader's USB backend) may hold it.
-    if (kernel::Machine::currentOrNone() != nullptr) {
-        why = "another emulated machine runs in this program";
+    std::string reason;
+    services::ProcessMachine *machine = services::ProcessMachine::Hold(reason);
+    if (machine == nullptr) {
+        why = "the emulated machine did not start: " + QString::fromStdString(reason);
         return nullptr;
     }
     std::shared_ptr<EmulatedStack> stack(new EmulatedStack);
-    if (!stack->Start(driver, why))
-        return nullptr;
+    stack->machine_ = machine;
+    if (driver && !stack->Start(*driver, why))
+        return nullptr; // the stack's end lets the machine go
+
     Current() = stack;
     return stack;
 }
 
 bool EmulatedStack::Start(const EmulatedCameraDriver &driver, QString &why)
 {
-    kernel::MachineOptions options;
-    options.realTimeClock = true;
-    machine_ = std::make_unique<kernel::Machine>(options);
-    bus_ = std::make_unique<usb::Bus>();
+    kernel::Machine &machine = machine_->machine();
+    poolBlocks_ = machine.pool().outstanding().size();
     NTSTATUS status = STATUS_UNSUCCESSFUL;
-    PDRIVER_OBJECT loaded = driver.entry != nullptr ? machine_->loadDriver(driver.service, driver.entry, status)
-                                                    : machine_->loadDriver(driver.service, driver.library, status);
-    if (loaded == nullptr) {
+    driver_ = driver.entry != nullptr ? machine.loadDriver(driver.service, driver.entry, status)
+                                      : machine.loadDriver(driver.service, driver.library, status);
+    if (driver_ == nullptr) {
         why = QString("the camera driver %1 did not load (status 0x%2)")
                   .arg(QString::fromStdString(driver.service), Status(status));
         return false;
     }
     usb::PortOptions port;
     port.friendlyName = driver.friendlyName;
-    camera_ = bus_->plug(driver.camera ? driver.camera() : std::make_unique<usb::SimulatedCamera>(), port);
-    status = camera_ == nullptr ? STATUS_INSUFFICIENT_RESOURCES : machine_->pnp().addDevice(loaded, camera_);
+    camera_ = machine_->bus().plug(driver.camera ? driver.camera() : std::make_unique<usb::SimulatedCamera>(), port);
+    status = camera_ == nullptr ? STATUS_INSUFFICIENT_RESOURCES : machine.pnp().addDevice(driver_, camera_);
     if (!NT_SUCCESS(status)) {
         camera_ = nullptr;
         why = QString("the camera driver took no device (status 0x%1)").arg(Status(status));
         return false;
     }
-    status = machine_->pnp().send(camera_, kernel::PnpRequest::Start);
+    status = machine.pnp().send(camera_, kernel::PnpRequest::Start);
     if (!NT_SUCCESS(status)) {
         why = QString("the emulated camera did not start (status 0x%1)").arg(Status(status));
         return false;
@@ -72,24 +73,47 @@ bool EmulatedStack::Start(const EmulatedCameraDriver &driver, QString &why)
 
 EmulatedStack::~EmulatedStack()
 {
-    // The driver lets the camera go before the bus and the machine end.
-    if (camera_ != nullptr)
-        machine_->pnp().send(camera_, kernel::PnpRequest::Remove);
-    bus_.reset();
+    StopRigDriver();
+    services::ProcessMachine::Release();
+}
+
+void EmulatedStack::StopRigDriver()
+{
+    if (driver_ == nullptr)
+        return;
+    // The rig's driver lets its camera go, and its port goes, before the
+    // driver is unloaded.
+    kernel::Machine &machine = machine_->machine();
+    if (camera_ != nullptr) {
+        if (!unplugged_)
+            machine_->bus().unplug(camera_);
+        machine.pnp().send(camera_, kernel::PnpRequest::Remove);
+    }
+    machine.scheduler().drain();
+    machine.unloadDriver(driver_);
     // What the driver still holds once its device is gone is a leak of its own.
-    machine_->scheduler().drain();
-    if (const std::string left = machine_->pool().describeOutstanding(); !left.empty())
-        qWarning("capture: the emulated camera's driver left pool blocks: %s", left.c_str());
-    machine_.reset();
+    if (const size_t blocks = machine.pool().outstanding().size(); blocks > poolBlocks_)
+        qWarning("capture: the emulated camera's driver left pool blocks: %zu more than at its start",
+                 blocks - poolBlocks_);
 }
 
 void EmulatedStack::Unplug()
 {
-    if (camera_ == nullptr || unplugged_)
+    if (unplugged_)
         return;
     unplugged_ = true;
-    bus_->unplug(camera_);
-    machine_->pnp().send(camera_, kernel::PnpRequest::SurpriseRemoval);
+    kernel::Machine &machine = machine_->machine();
+    std::vector<PDEVICE_OBJECT> cameras;
+    if (camera_ != nullptr)
+        cameras.push_back(camera_);
+    for (const services::BootDevice &device : machine_->devices()) {
+        if (device.physicalDevice != nullptr && NT_SUCCESS(device.status))
+            cameras.push_back(device.physicalDevice);
+    }
+    for (PDEVICE_OBJECT camera : cameras) {
+        machine_->bus().unplug(camera);
+        machine.pnp().send(camera, kernel::PnpRequest::SurpriseRemoval);
+    }
 }
 
 } // namespace capture

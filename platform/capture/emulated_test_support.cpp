@@ -1,6 +1,7 @@
 #include "capture/emulated_test_support.h"
 
 #include "capture/emulated_camera.h"
+#include "services/process_machine.h"
 #include "stub_camera.h"
 #include "usb/simulated_camera.h"
 
@@ -46,12 +47,23 @@ QImage StubCameraPicture(const QSize &size)
     return picture;
 }
 
-StubEmulatedCamera::StubEmulatedCamera(const std::string &friendlyName) : friendlyName_(friendlyName) { Install(); }
+StubEmulatedCamera::StubEmulatedCamera(const std::string &friendlyName) : friendlyName_(friendlyName)
+{
+    if (services::ProcessMachine::Running() == nullptr) {
+        std::string why;
+        booted_ = services::ProcessMachine::Boot({}, {}, why) != nullptr;
+    }
+    Install();
+}
 
 StubEmulatedCamera::~StubEmulatedCamera()
 {
     UninstallEmulatedCameraDriver();
     camframe::testing::setStubRgb24(false);
+    if (booted_) {
+        if (const std::string left = services::ProcessMachine::End(); !left.empty())
+            qWarning("capture: the emulated camera's driver left pool blocks: %s", left.c_str());
+    }
 }
 
 void StubEmulatedCamera::Install()

@@ -23,7 +23,9 @@ constexpr int StubCameraWidth = 352, StubCameraHeight = 288;
 QImage StubCameraPicture(const QSize &size = {StubCameraWidth, StubCameraHeight});
 
 // The stub installed as the emulated camera's driver, its camera named
-// friendlyName, while it lives.
+// friendlyName, while it lives; the process's machine (one without a disk,
+// unless one runs already) lives as long, and what the drivers left in its
+// pool at its end is logged as the stack logs it.
 class StubEmulatedCamera {
 public:
     explicit StubEmulatedCamera(const std::string &friendlyName = "Gate Camera");
@@ -36,6 +38,7 @@ public:
 
 private:
     std::string friendlyName_;
+    bool booted_ = false;
 };
 
 } // namespace capture::testing

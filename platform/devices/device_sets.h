@@ -12,7 +12,7 @@
 // once started: a device without an interface never shows as present.
 
 #include "devices/installation.h"
-#include "registry/user_api.h"
+#include "win32/registry.h"
 #include "win32/types.h"
 
 #pragma GCC visibility push(default)

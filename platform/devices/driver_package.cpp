@@ -57,6 +57,13 @@ bool safeKeyPath(std::string_view path)
     return true;
 }
 
+// A folder below the system root: a key path whose parts are file names too
+// (no other separator, no drive).
+bool safeFolderPath(std::string_view path)
+{
+    return safeKeyPath(path) && path.find_first_of("/:") == std::string_view::npos;
+}
+
 // A name within one key: no separator.
 bool safeName(std::string_view name)
 {
@@ -64,7 +71,7 @@ bool safeName(std::string_view name)
            name != "." && name != "..";
 }
 
-enum class Section { None, Version, Device, Services, DriverKey, DriverSubkeys };
+enum class Section { None, Version, Device, Services, DriverKey, DriverSubkeys, MachineKeys, SystemFolders };
 
 std::optional<Section> sectionNamed(std::string_view name)
 {
@@ -72,7 +79,9 @@ std::optional<Section> sectionNamed(std::string_view name)
                                                       {"Device", Section::Device},
                                                       {"Services", Section::Services},
                                                       {"DriverKey", Section::DriverKey},
-                                                      {"DriverSubkeys", Section::DriverSubkeys}};
+                                                      {"DriverSubkeys", Section::DriverSubkeys},
+                                                      {"MachineKeys", Section::MachineKeys},
+                                                      {"SystemFolders", Section::SystemFolders}};
     for (const auto &[text, section] : names) {
         if (sameFolded(name, text))
             return section;
@@ -160,6 +169,8 @@ std::optional<std::string> take(DriverPackage &package, Section section, std::st
         return std::nullopt;
     }
     case Section::DriverSubkeys:
+    case Section::MachineKeys:
+    case Section::SystemFolders:
     case Section::None: break;
     }
     return "line outside a section";
@@ -196,10 +207,16 @@ std::optional<DriverPackage> ParseDriverPackage(std::string_view text, PackageEr
             section = *named;
             continue;
         }
-        if (section == Section::DriverSubkeys) {
+        if (section == Section::DriverSubkeys || section == Section::MachineKeys) {
             if (!safeKeyPath(line))
                 return fail(number, "bad key path");
-            package.driverSubkeys.emplace_back(line);
+            (section == Section::DriverSubkeys ? package.driverSubkeys : package.machineKeys).emplace_back(line);
+            continue;
+        }
+        if (section == Section::SystemFolders) {
+            if (!safeFolderPath(line))
+                return fail(number, "bad folder path");
+            package.systemFolders.emplace_back(line);
             continue;
         }
         const size_t equals = line.find('=');

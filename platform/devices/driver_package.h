@@ -15,6 +15,10 @@
 //   [DriverKey]     values for the device's driver key: text, or
 //                   "dword:<decimal>" for a 32-bit value
 //   [DriverSubkeys] sub-keys made below the driver key ("Events\LaunchApp")
+//   [MachineKeys]   keys made below HKEY_LOCAL_MACHINE (a driver's settings)
+//   [SystemFolders] folders made below the system root (a driver's files),
+//                   parts separated by '\'; no '/' or ':'
+//   (one path a line in each of the last three)
 //
 // The text comes from a file beside the installer, so it is checked: an
 // unknown section or name, a bad guid or number, a name that could leave its
@@ -58,6 +62,8 @@ struct DriverPackage {
     std::vector<std::pair<std::string, std::string>> services; // name, image
     std::vector<PackageValue> driverValues;
     std::vector<std::string> driverSubkeys;
+    std::vector<std::string> machineKeys;
+    std::vector<std::string> systemFolders;
 };
 
 struct PackageError {

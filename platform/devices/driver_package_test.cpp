@@ -30,6 +30,10 @@ Flag=dword:4294967295
 Empty=
 [driversubkeys]
 Events\LaunchApp
+[MachineKeys]
+SOFTWARE\Orvanta Tech\Web Cameras\RV2040B
+[SystemFolders]
+twain_32\Orvanta\RV2040B
 )";
 
 TEST(DriverPackageTest, APackageGivesEverySectionInOrder)
@@ -55,6 +59,8 @@ TEST(DriverPackageTest, APackageGivesEverySectionInOrder)
     EXPECT_EQ(package->driverValues[1].number, 0xFFFFFFFFu);
     EXPECT_EQ(package->driverValues[2].text, "");
     EXPECT_EQ(package->driverSubkeys, (std::vector<std::string>{"Events\\LaunchApp"}));
+    EXPECT_EQ(package->machineKeys, (std::vector<std::string>{"SOFTWARE\\Orvanta Tech\\Web Cameras\\RV2040B"}));
+    EXPECT_EQ(package->systemFolders, (std::vector<std::string>{"twain_32\\Orvanta\\RV2040B"}));
 }
 
 TEST(DriverPackageTest, AnyBadLineRefusesThePackage)
@@ -81,6 +87,10 @@ TEST(DriverPackageTest, AnyBadLineRefusesThePackage)
         {head + "[DriverKey]\nA\\B=x\n", 8},
         {head + "[DriverSubkeys]\nEvents\\..\\..\\Enum\n", 8},
         {head + "[DriverSubkeys]\nEvents\\\\LaunchApp\n", 8},
+        {head + "[MachineKeys]\nSOFTWARE\\..\\..\\SAM\n", 8},
+        {head + "[SystemFolders]\ntwain_32\\..\\..\n", 8},
+        {head + "[SystemFolders]\ntwain_32/../../etc\n", 8},
+        {head + "[SystemFolders]\nC:\\twain_32\n", 8},
         {head + "Description=" + std::string(1100, 'x') + "\n", 7},
         {"Class=Image\n", 1},
         {"[Version]\nClass=Image\n[Device]\nHardwareId=USB\nDescription=Cam\n", 0},

@@ -1,13 +1,16 @@
 #include "devices/simulated_install.h"
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include "kernel/machine.h"
-#include "registry/user_api.h"
+#include "kernel/system_files.h"
+#include "registry/value.h"
 #include "registry/views.h"
 #include "services/service_manager.h"
 #include "win32/modules.h"
+#include "win32/registry.h"
 
 namespace devices {
 namespace {
@@ -21,7 +24,9 @@ struct CoInstaller {
     bool wantsPost = false;
 };
 
-void installServices(const DriverPackage &package)
+} // namespace
+
+void InstallServices(const DriverPackage &package)
 {
     SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
     if (manager == nullptr)
@@ -35,6 +40,8 @@ void installServices(const DriverPackage &package)
     }
     CloseServiceHandle(manager);
 }
+
+namespace {
 
 // The store's "Machine\..." is HKEY_LOCAL_MACHINE's "...".
 std::string userPath(const std::string &storePath)
@@ -61,6 +68,19 @@ void writeDriverKey(const DriverPackage &package, const std::string &driverKey)
             RegCloseKey(sub);
     }
     RegCloseKey(key);
+}
+
+// The driver's own keys and folders, which it expects to find made.
+void makeMachineKeysAndFolders(const DriverPackage &package, kernel::Machine &machine)
+{
+    for (const auto &key : package.machineKeys)
+        machine.registry().createKey("Machine\\" + key);
+    for (const auto &folder : package.systemFolders) {
+        if (const auto host = machine.files().hostPath(u"\\SystemRoot\\" + registry::toUtf16(folder))) {
+            std::error_code ignored;
+            std::filesystem::create_directories(*host, ignored);
+        }
+    }
 }
 
 void markRestart(const std::string &instancePath)
@@ -152,7 +172,7 @@ InstallOutcome RunDeviceInstall(const DriverPackage &package, const std::string 
         outcome.error = ERROR_INVALID_DATA;
         return outcome;
     }
-    installServices(package);
+    InstallServices(package);
     DeviceRecord record{instancePath,        package.classGuid,    package.className, package.hardwareIds,
                         package.description, package.manufacturer, package.service,   package.interfaces};
     outcome.driverKey = InstallDevice(machine->registry(), record);
@@ -177,6 +197,7 @@ InstallOutcome RunDeviceInstall(const DriverPackage &package, const std::string 
     }
 
     writeDriverKey(package, outcome.driverKey);
+    makeMachineKeysAndFolders(package, *machine);
     const StartOutcome started = !package.restart && hooks.start ? hooks.start(instancePath)
                                                                  : StartOutcome::NeedsRestart;
     if (started == StartOutcome::NeedsRestart)

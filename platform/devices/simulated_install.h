@@ -39,6 +39,11 @@ struct InstallOutcome {
     std::vector<std::string> calls;
 };
 
+// The package's kernel driver services installed (one there already is
+// kept), for a device that is plugged later, and as the first step of each
+// device installation.
+void InstallServices(const DriverPackage &package);
+
 InstallOutcome RunDeviceInstall(const DriverPackage &package, const std::string &instancePath,
                                 const InstallHooks &hooks);
 

@@ -5,12 +5,12 @@
 #include <cstring>
 
 #include "kernel_test.h"
-#include "registry/user_api.h"
 #include "registry/value.h"
 #include "scripted_start.h"
 #include "services/service_manager.h"
 #include "streaming/ks.h"
 #include "win32/modules.h"
+#include "win32/registry.h"
 
 namespace devices {
 namespace {

@@ -1,6 +1,7 @@
 #include "dialogs/dialog_model.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace dialogs {
 
@@ -124,6 +125,36 @@ void DialogModel::SetPosition(int id, int position)
     }
 }
 
+int DialogModel::LineSize(int id) const
+{
+    const ControlState *c = find(id);
+    return c ? c->lineSize : 0;
+}
+
+void DialogModel::SetLineSize(int id, int size)
+{
+    if (ControlState *c = find(id)) {
+        c->lineSize = std::max(1, size);
+        changed(id);
+    }
+}
+
+int DialogModel::PageSize(int id) const
+{
+    const ControlState *c = find(id);
+    if (!c)
+        return 0;
+    return c->pageSize.value_or(std::max(1, int((int64_t(c->maximum) - c->minimum) / 5)));
+}
+
+void DialogModel::SetPageSize(int id, int size)
+{
+    if (ControlState *c = find(id)) {
+        c->pageSize = std::max(1, size);
+        changed(id);
+    }
+}
+
 void DialogModel::SetTimer(int id, int milliseconds)
 {
     timers_[id] = milliseconds;
@@ -170,7 +201,7 @@ bool Scroll(DialogModel &dialog, int id, int position, int code)
     if (!c || c->kind != ControlKind::Trackbar || !dialog.Enabled(id))
         return false;
     dialog.SetPosition(id, position);
-    dialog.Send({MessageKind::HScroll, id, code});
+    dialog.Send({c->vertical ? MessageKind::VScroll : MessageKind::HScroll, id, code});
     return true;
 }
 

@@ -51,6 +51,13 @@ public:
     void SetRange(int id, int minimum, int maximum);
     int Position(int id) const;
     void SetPosition(int id, int position);
+    // How far an arrow key (line) and a click beside the thumb or Page Up
+    // and Down (page) move it: 1, and a fifth of the range, until set; a
+    // size below 1 is 1.
+    int LineSize(int id) const;
+    void SetLineSize(int id, int size);
+    int PageSize(int id) const;
+    void SetPageSize(int id, int size);
 
     // Window timers: id -> period in milliseconds. The view runs them; tests
     // send the Timer message themselves.
@@ -88,6 +95,8 @@ private:
         int minimum = 0;
         int maximum = 100;
         int position = 0;
+        int lineSize = 1;
+        std::optional<int> pageSize = std::nullopt;
     };
     ControlState *find(int id);
     const ControlState *find(int id) const;
@@ -110,7 +119,8 @@ private:
 // dialog gets the click command.
 bool Click(DialogModel &dialog, int id);
 // A trackbar moved to a position (kept inside its range), then the scroll
-// notification with that code.
+// notification with that code: VScroll from an upright trackbar, HScroll
+// from a lying one.
 bool Scroll(DialogModel &dialog, int id, int position, int code = SB_THUMBTRACK);
 
 } // namespace dialogs

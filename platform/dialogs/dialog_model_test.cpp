@@ -99,6 +99,47 @@ TEST(DialogModel, TrackbarsKeepAnyRangeAndThePositionInside)
     EXPECT_EQ(d.heard.size(), 1u);
 }
 
+TEST(DialogModel, AnUprightTrackbarScrollsVerticallyAndBothKeepTheirLineAndPageSizes)
+{
+    static const DialogTemplate t{8,
+                                  "Sizes",
+                                  {100, 60},
+                                  "MS Sans Serif",
+                                  8,
+                                  {
+                                      {13, ControlKind::Trackbar, "", {5, 5, 60, 11}},
+                                      {16, ControlKind::Trackbar, "", {70, 5, 11, 50}, false, TextAlign::Left, true},
+                                  }};
+    const struct {
+        int id;
+        MessageKind kind;
+    } cases[] = {{13, MessageKind::HScroll}, {16, MessageKind::VScroll}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.id);
+        struct : DialogModel {
+            using DialogModel::DialogModel;
+            std::vector<Message> heard;
+            bool OnMessage(const Message &m) override
+            {
+                heard.push_back(m);
+                return true;
+            }
+        } d(t);
+        d.SetRange(c.id, 0, 255);
+        EXPECT_EQ(d.LineSize(c.id), 1);
+        EXPECT_EQ(d.PageSize(c.id), 51) << "a fifth of the range until set";
+        d.SetLineSize(c.id, 8);
+        d.SetPageSize(c.id, 32);
+        d.SetRange(c.id, 0, 1000);
+        EXPECT_EQ(d.LineSize(c.id), 8);
+        EXPECT_EQ(d.PageSize(c.id), 32) << "a page size set stays with the range";
+        d.SetLineSize(c.id, 0);
+        EXPECT_EQ(d.LineSize(c.id), 1);
+        EXPECT_TRUE(Scroll(d, c.id, 40, SB_PAGEDOWN));
+        EXPECT_EQ(d.heard, (std::vector<Message>{{c.kind, c.id, SB_PAGEDOWN}}));
+    }
+}
+
 TEST(PropertySheet, InitialisesPagesWhenFirstShownAndNotifiesTheShownOnes)
 {
     using K = MessageKind;

@@ -31,6 +31,8 @@ struct ControlTemplate {
     QRect rect; // dialog units
     bool disabled = false;
     TextAlign align = TextAlign::Left;
+    // A trackbar standing upright (its style's TBS_VERT).
+    bool vertical = false;
 };
 
 struct DialogTemplate {

@@ -106,7 +106,11 @@ ControlSet::ControlSet(forms::ControlParent parent, DialogModel &model, QPoint o
             break;
         }
         case ControlKind::Trackbar: {
-            auto *slider = new QSlider(Qt::Horizontal, parent.widget);
+            auto *slider = new QSlider(c.vertical ? Qt::Vertical : Qt::Horizontal, parent.widget);
+            // An upright trackbar has its minimum at the top, and the Down
+            // key moves it a line down, towards the maximum.
+            slider->setInvertedAppearance(c.vertical);
+            slider->setInvertedControls(c.vertical);
             slider->setObjectName(name);
             QObject::connect(slider, &QAbstractSlider::actionTriggered, slider, [this, slider, id](int action) {
                 if (syncing_)
@@ -186,6 +190,8 @@ void ControlSet::show(Item &item)
     } else if (auto *slider = qobject_cast<QSlider *>(item.plain.data())) {
         const QSignalBlocker block(slider);
         slider->setRange(model_.RangeMin(id), model_.RangeMax(id));
+        slider->setSingleStep(model_.LineSize(id));
+        slider->setPageStep(model_.PageSize(id));
         slider->setValue(model_.Position(id));
     }
     if (item.control)

@@ -114,6 +114,54 @@ TEST(DialogView, ShowsTheModelAndHandsItTheUsersActions)
     view.Unload();
 }
 
+TEST(DialogView, AnUprightTrackbarMovesByTheModelsLineAndPageAndScrollsVertically)
+{
+    static const DialogTemplate t{
+        26,       "Upright",
+        {60, 80}, "MS Sans Serif",
+        8,        {{27, ControlKind::Trackbar, "", {20, 5, 11, 60}, false, TextAlign::Left, true}}};
+    struct : DialogModel {
+        using DialogModel::DialogModel;
+        std::vector<Message> heard;
+        bool OnMessage(const Message &m) override
+        {
+            if (m.kind == MessageKind::InitDialog) {
+                SetRange(27, 0, 255);
+                SetLineSize(27, 5);
+                SetPageSize(27, 20);
+                SetPosition(27, 100);
+            }
+            heard.push_back(m);
+            return true;
+        }
+    } page(t);
+    DialogView view("upright", page);
+    view.Show();
+    auto *slider = qobject_cast<QSlider *>(view.Widget(27));
+    ASSERT_TRUE(slider);
+    EXPECT_EQ(slider->orientation(), Qt::Vertical);
+    EXPECT_EQ(slider->singleStep(), 5);
+    EXPECT_EQ(slider->pageStep(), 20);
+
+    const struct {
+        QAbstractSlider::SliderAction action;
+        int position;
+        int code;
+    } cases[] = {
+        {QAbstractSlider::SliderPageStepAdd, 120, SB_PAGEDOWN},
+        {QAbstractSlider::SliderSingleStepSub, 115, SB_LINEUP},
+        {QAbstractSlider::SliderPageStepSub, 95, SB_PAGEUP},
+    };
+    for (const auto &c : cases) {
+        page.heard.clear();
+        slider->triggerAction(c.action);
+        EXPECT_EQ(page.Position(27), c.position) << c.code;
+        EXPECT_EQ(page.heard,
+                  (std::vector<Message>{{MessageKind::VScroll, 27, c.code}, {MessageKind::VScroll, 27, SB_ENDSCROLL}}));
+    }
+    view.Unload();
+}
+
 TEST(DialogView, AControlShowsTheFontItWasSent)
 {
     EchoPage page;

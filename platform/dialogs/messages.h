@@ -8,6 +8,7 @@ namespace dialogs {
 enum class MessageKind {
     InitDialog,
     HScroll,         // from a trackbar: id names it, code is a scroll code
+    VScroll,         // the same from an upright trackbar
     Command,         // id and a notification code (ButtonClicked for buttons)
     Timer,           // id is the timer's
     SheetSetActive,  // a sheet's page comes to the front

@@ -100,6 +100,16 @@ TEST_F(GraphTest, AnUnpluggedCameraRaisesDeviceLostOnce)
     EXPECT_EQ(nextEvent(), 0) << "once";
 }
 
+TEST_F(GraphTest, TheSecondBuilderIsMadeUnderItsClass)
+{
+    const GUID version2 = {0xBF87B6E1, 0x8C27, 0x11D0, {0xB3, 0xF0, 0x00, 0xAA, 0x00, 0x37, 0x61, 0xC5}};
+    Ptr<ICaptureGraphBuilder2> builder;
+    ASSERT_EQ(com::CoCreateInstance(version2, nullptr, 0, ICaptureGraphBuilder2::iid, builder.putVoid()), com::S_OK);
+    ASSERT_EQ(builder->SetFiltergraph(graph_.get()), com::S_OK);
+    EXPECT_EQ(builder->RenderStream(&PIN_CATEGORY_PREVIEW, &MEDIATYPE_Video, filter_.get(), nullptr, nullptr),
+              VFW_S_NOPREVIEWPIN);
+}
+
 TEST_F(GraphTest, CallersFallBackToTheFirstBuilder)
 {
     const FaultScope noV2(true, false, false);

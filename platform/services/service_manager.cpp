@@ -7,8 +7,8 @@
 #include <optional>
 
 #include "kernel/machine.h"
-#include "registry/user_api.h"
 #include "registry/value.h"
+#include "win32/registry.h"
 
 namespace win32 {
 namespace {
@@ -146,6 +146,15 @@ std::filesystem::path executableFolder()
 {
     std::error_code error;
     return std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
+}
+
+// Kernel drivers are stopped at the machine's end: this is the only place
+// that keeps them.
+void stop(State &s, std::map<std::string, Running>::iterator it)
+{
+    if (it->second.driver != nullptr)
+        s.machine->unloadDriver(it->second.driver);
+    s.running.erase(it);
 }
 
 // "System32\DRIVERS\RvcamCd.sys" -> the folder's libRvcamCd.so
@@ -340,9 +349,7 @@ BOOL ControlService(SC_HANDLE service, DWORD control, SERVICE_STATUS *status)
         return FALSE;
     }
     if (control == SERVICE_CONTROL_STOP) {
-        if (it->second.driver != nullptr)
-            s.machine->unloadDriver(it->second.driver);
-        s.running.erase(it);
+        stop(s, it);
         fill(status, type, false);
         return TRUE;
     }
@@ -371,7 +378,8 @@ void ServiceManager::addDriverFolder(const std::filesystem::path &folder)
 {
     State &s = state();
     const std::lock_guard guard(s.lock);
-    s.folders.push_back(folder);
+    if (std::find(s.folders.begin(), s.folders.end(), folder) == s.folders.end())
+        s.folders.push_back(folder);
 }
 
 size_t ServiceManager::openHandles()
@@ -387,6 +395,46 @@ std::vector<std::string> ServiceManager::starts()
     const std::lock_guard guard(s.lock);
     followMachine(s);
     return s.starts;
+}
+
+PDRIVER_OBJECT ServiceManager::driver(const std::string &name)
+{
+    State &s = state();
+    const std::lock_guard guard(s.lock);
+    followMachine(s);
+    const auto it = s.running.find(folded(name, true));
+    return it != s.running.end() ? it->second.driver : nullptr;
+}
+
+std::vector<std::string> ServiceManager::runningDrivers()
+{
+    State &s = state();
+    const std::lock_guard guard(s.lock);
+    followMachine(s);
+    std::vector<std::string> names;
+    for (const auto &[name, running] : s.running) {
+        if (running.driver != nullptr)
+            names.push_back(name);
+    }
+    return names;
+}
+
+void ServiceManager::stopDriver(const std::string &name)
+{
+    State &s = state();
+    const std::lock_guard guard(s.lock);
+    followMachine(s);
+    if (const auto it = s.running.find(folded(name, true)); it != s.running.end())
+        stop(s, it);
+}
+
+void ServiceManager::machineEnding()
+{
+    State &s = state();
+    const std::lock_guard guard(s.lock);
+    s.machine = nullptr;
+    s.running.clear();
+    s.starts.clear();
 }
 
 } // namespace win32

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel/objects.h"
 #include "win32/types.h"
 
 #pragma GCC visibility push(default)
@@ -99,6 +100,15 @@ public:
     // refused), for tests.
     static size_t openHandles();
     static std::vector<std::string> starts();
+    // The driver of a running kernel service (none when it does not run),
+    // for the machine's boot, which hands it the devices installed for it.
+    static PDRIVER_OBJECT driver(const std::string &name);
+    // The running kernel services; one stopped as SERVICE_CONTROL_STOP does.
+    static std::vector<std::string> runningDrivers();
+    static void stopDriver(const std::string &name);
+    // The machine is ending: what ran on it is forgotten, even when the next
+    // machine takes its address and its registry store.
+    static void machineEnding();
 };
 
 } // namespace win32

@@ -6,8 +6,8 @@
 
 #include "kernel/io_manager.h"
 #include "kernel_test.h"
-#include "registry/user_api.h"
 #include "services/service_manager.h"
+#include "win32/registry.h"
 
 namespace win32 {
 namespace {

@@ -1084,9 +1084,20 @@ std::shared_ptr<Port> Bus::retire(PDEVICE_OBJECT physicalDevice)
 
 void Bus::unplug(PDEVICE_OBJECT physicalDevice)
 {
-    if (const auto p = port(physicalDevice)) {
+    const auto p = port(physicalDevice);
+    if (p == nullptr)
+        return;
+    bool held;
+    {
         const std::lock_guard lock(p->mutex_);
         p->gone_ = true;
+        held = !p->inFlight_.empty() || !p->held_.empty();
+    }
+    // A port nothing holds (no driver above it, no transfer in it) goes
+    // now, as its removal would take it: no removal will come for it.
+    if (!held && IoGetAttachedDevice(physicalDevice) == physicalDevice) {
+        const std::shared_ptr<Port> taken = retire(physicalDevice);
+        IoDeleteDevice(physicalDevice);
     }
 }
 

@@ -114,6 +114,9 @@ public:
     // and Play manager as USB\VID_xxxx&PID_xxxx\<n> (from the device
     // descriptor, or VID_0000&PID_0000 when that is malformed).
     PDEVICE_OBJECT plug(std::unique_ptr<Device> device, PortOptions options = {});
+    // The device leaves: new transfers fail. A port nothing holds (no driver
+    // above it, no transfer in it) goes at once with its device object,
+    // which must not be used again; another goes with its removal.
     void unplug(PDEVICE_OBJECT physicalDevice);
 
     void setCompletion(PDEVICE_OBJECT physicalDevice, Completion completion);

@@ -307,6 +307,37 @@ TEST_F(BusTest, APortGoesWithItsRemovalSoReplugsKeepMemoryFlat)
     EXPECT_LT(after > before ? after - before : 0, size_t{rounds} * 64) << "bytes kept by " << rounds << " replugs";
 }
 
+TEST_F(BusTest, APortNothingHoldsGoesWithTheUnplugSoTenThousandReplugsKeepMemoryFlat)
+{
+    // A device no driver took, and one whose driver let it go while it was
+    // still plugged in: no removal comes after the unplug.
+    const struct {
+        const char *what;
+        bool removedFirst;
+    } cases[] = {{"never taken", false}, {"removed while present", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto replug = [&] {
+            PDEVICE_OBJECT pdo = bus_->plug(std::make_unique<TestDevice>());
+            if (c.removedFirst) {
+                EXPECT_EQ(machine().pnp().send(pdo, kernel::PnpRequest::Remove), STATUS_SUCCESS);
+            }
+            bus_->unplug(pdo);
+            EXPECT_EQ(bus_->device(pdo), nullptr) << "the port went with the unplug";
+        };
+        for (int i = 0; i < 20; ++i)
+            replug();
+        const size_t blocks = machine().pool().outstanding().size();
+        const size_t before = mallinfo2().uordblks;
+        constexpr int rounds = 10000;
+        for (int i = 0; i < rounds; ++i)
+            replug();
+        const size_t after = mallinfo2().uordblks;
+        EXPECT_EQ(machine().pool().outstanding().size(), blocks) << "no device object kept";
+        EXPECT_LT(after > before ? after - before : 0, size_t{rounds} * 8) << "bytes kept by " << rounds << " replugs";
+    }
+}
+
 TEST_F(BusTest, CapabilitiesAndWaitWake)
 {
     usb::PortOptions options;

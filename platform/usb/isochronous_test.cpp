@@ -5,6 +5,7 @@
 
 #include "kernel/wdm.h"
 #include "kernel_test.h"
+#include "scripted_driver.h"
 #include "test_device.h"
 #include "usb/bus.h"
 
@@ -298,6 +299,9 @@ TEST_F(IsochronousTest, SettingsAreRefusedOverTheBudgetAndBadTransfersAreRefused
 
 TEST_F(IsochronousTest, PortStatusResetAndDisconnect)
 {
+    // A function driver above holds the port past the unplug.
+    kernel::testing::ScriptedDriver function("function");
+    PDEVICE_OBJECT above = function.addDevice(kernel::testing::ScriptedDriver::passDown, pdo_);
     ULONG status = 0;
     auto portStatus = [&] {
         Request r(pdo_, IOCTL_INTERNAL_USB_GET_PORT_STATUS, &status);
@@ -322,6 +326,7 @@ TEST_F(IsochronousTest, PortStatusResetAndDisconnect)
     Request again(pdo_, IOCTL_INTERNAL_USB_RESET_PORT, nullptr);
     again.send();
     EXPECT_EQ(again.status(), STATUS_DEVICE_NOT_CONNECTED);
+    function.removeDevice(above);
 }
 
 TEST_F(IsochronousTest, ABulkTransferCanBeCancelled)

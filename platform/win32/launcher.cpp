@@ -13,7 +13,7 @@ namespace win32 {
 namespace {
 
 std::mutex lock;
-bool recording = false;
+bool recordingOn = false;
 std::vector<LaunchLedger::Launch> recorded;
 std::vector<pid_t> started;
 std::map<std::string, std::string> viewers;
@@ -34,7 +34,7 @@ DWORD LaunchProgram(const std::string &program, const std::vector<std::string> &
     if (program.empty())
         return 0;
     std::lock_guard guard(lock);
-    if (recording) {
+    if (recordingOn) {
         const DWORD id = static_cast<DWORD>(recorded.size() + 1);
         recorded.push_back({program, arguments, id, false});
         return id;
@@ -56,7 +56,7 @@ DWORD LaunchProgram(const std::string &program, const std::vector<std::string> &
 BOOL EndLaunchedProgram(DWORD process)
 {
     std::lock_guard guard(lock);
-    if (recording) {
+    if (recordingOn) {
         for (LaunchLedger::Launch &launch : recorded) {
             if (launch.process == process && !launch.ended) {
                 launch.ended = true;
@@ -95,8 +95,14 @@ std::string FileViewer(const std::string &extension)
 void LaunchLedger::setRecording(bool on)
 {
     std::lock_guard guard(lock);
-    recording = on;
+    recordingOn = on;
     recorded.clear();
+}
+
+bool LaunchLedger::recording()
+{
+    std::lock_guard guard(lock);
+    return recordingOn;
 }
 
 std::vector<LaunchLedger::Launch> LaunchLedger::launches()

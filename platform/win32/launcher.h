@@ -34,6 +34,7 @@ public:
         bool ended;
     };
     static void setRecording(bool on);
+    static bool recording();
     // Every launch since recording began, in order.
     static std::vector<Launch> launches();
 };

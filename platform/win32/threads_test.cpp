@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "disk.h"
-#include "registry/user_api.h"
 #include "win32/files.h"
 #include "win32/global_memory.h"
+#include "win32/registry.h"
 #include "win32/timing.h"
 
 namespace win32 {

@@ -1,27 +1,16 @@
 #include "camera_machine.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
-#include "devices/device_sets.h"
-#include "devices/installation.h"
-#include "kernel/pnp_manager.h"
-#include "registry/views.h"
-#include "streaming/ks.h"
-#include "win32/folders.h"
+#include "services/process_machine.h"
 
 namespace camctl {
 
 namespace {
 
-constexpr const char *mapperKey =
-    "HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\MediaResources\\MsVideo\\MsVideo.VfwWdm";
-
-// The libraries lie beside the tool.
-std::filesystem::path besideTheTool(const char *name)
-{
-    return std::filesystem::read_symlink("/proc/self/exe").parent_path() / name;
-}
+constexpr const char *halService = "RVCAM_CDI";
 
 std::string hex(NTSTATUS status)
 {
@@ -34,46 +23,21 @@ std::string hex(NTSTATUS status)
 
 CameraMachine::CameraMachine(const std::filesystem::path &folder)
 {
-    std::filesystem::create_directories(folder / "WINDOWS");
-    kernel::MachineOptions options;
-    options.folder = folder;
-    options.systemRoot = folder / "WINDOWS";
-    options.realTimeClock = true;
-    machine_ = std::make_unique<kernel::Machine>(options);
-    win32::SetDriveFolder('C', folder);
-    // The platform's installation makes the mapper's key.
-    registry::UserView(machine_->registry()).createKey(mapperKey);
-
+    std::string why;
+    services::ProcessMachine *booted = services::ProcessMachine::Boot(folder, {}, why);
+    if (booted == nullptr)
+        throw std::runtime_error("the machine did not boot: " + why);
+    const auto &devices = booted->devices();
+    if (std::none_of(devices.begin(), devices.end(), [](const auto &d) { return NT_SUCCESS(d.status); }))
+        throw std::runtime_error("no camera started on the machine in " + folder.string() +
+                                 " (RvDrvIns sets one up there)");
     NTSTATUS status = STATUS_UNSUCCESSFUL;
-    halService_ = machine_->loadDriver("RVCAM_CDI", besideTheTool("libRvcamCd.so"), status);
-    if (halService_ == nullptr)
-        throw std::runtime_error("the HAL service driver did not load: " + hex(status));
-    bus_ = std::make_unique<usb::Bus>();
-    status = rvcamvd::Install(*machine_, *bus_, rvcamvd::MakeSimulatedCamera(), camera_);
-    if (!NT_SUCCESS(status))
-        throw std::runtime_error("the camera did not start: " + hex(status));
-    // What setup leaves for the camera: its device record, and the HAL
-    // service's name in its driver key.
-    const std::string driverKey = devices::InstallDevice(
-        machine_->registry(), {machine_->pnp().instancePath(camera_.physicalDevice),
-                               win32::GUID_DEVCLASS_IMAGE,
-                               "Image",
-                               {std::string(rvcamvd::kHardwareId) + "&REV_0100", rvcamvd::kHardwareId},
-                               rvcamvd::kDeviceName,
-                               "Orvanta",
-                               rvcamvd::kServiceName,
-                               {ks::categoryCapture}});
-    machine_->registry().setValue(driverKey, "RvHalServiceName", registry::Value::string(u"RVCAM_CDI"));
+    if (booted->Driver(halService, status) == nullptr)
+        throw std::runtime_error("the HAL service driver did not start: " + hex(status));
 }
 
-CameraMachine::~CameraMachine()
-{
-    if (camera_.physicalDevice != nullptr)
-        machine_->pnp().send(camera_.physicalDevice, kernel::PnpRequest::Remove);
-    bus_.reset();
-    if (halService_ != nullptr)
-        machine_->unloadDriver(halService_);
-    win32::SetDriveFolder('C', {});
-}
+CameraMachine::~CameraMachine() { services::ProcessMachine::End(); }
+
+kernel::Machine &CameraMachine::machine() { return services::ProcessMachine::Running()->machine(); }
 
 } // namespace camctl

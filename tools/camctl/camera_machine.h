@@ -1,17 +1,16 @@
 #pragma once
 
-// The camera's machine for a developer, in process: an emulated machine
-// whose registry lives in a machine folder (so that values persist from
-// one run to the next), its clock on real time, the HAL service driver
-// loaded, and the simulated camera plugged in with its driver started.
+// The camera's machine for a developer, in process: the process's machine
+// booted from the machine folder the driver installer set the camera up in
+// (its registry persists from one run to the next), its clock on real time,
+// the HAL service started by its service name, and the camera the machine
+// plugged and started at its boot.
 
 #include <filesystem>
-#include <memory>
-#include <string>
 
-#include "kernel/machine.h"
-#include "rvcamvd.h"
-#include "usb/bus.h"
+namespace kernel {
+class Machine;
+}
 
 namespace camctl {
 
@@ -24,13 +23,7 @@ public:
     CameraMachine(const CameraMachine &) = delete;
     CameraMachine &operator=(const CameraMachine &) = delete;
 
-    kernel::Machine &machine() { return *machine_; }
-
-private:
-    std::unique_ptr<kernel::Machine> machine_;
-    std::unique_ptr<usb::Bus> bus_;
-    rvcamvd::Installation camera_;
-    PDRIVER_OBJECT halService_ = nullptr;
+    kernel::Machine &machine();
 };
 
 } // namespace camctl

@@ -1,6 +1,6 @@
-// camctl: a developer's hand on the camera package. It starts the camera's
-// machine in process on a machine folder and drives the user-mode
-// libraries as their hosts would:
+// camctl: a developer's hand on the camera package. It boots the machine
+// folder the driver installer set the camera up in, in process, and drives
+// the user-mode libraries as their hosts would:
 //
 //   camctl <machine folder> settings       brightness 200 and flicker 0
 //                                          through the bridge, read back
@@ -41,6 +41,9 @@ namespace camctl {
 namespace {
 
 constexpr const char *cameraKey = "Software\\Orvanta Tech\\Web Cameras\\RV2040B";
+// The camera as its installation names it.
+constexpr const char *cameraHardwareId = "USB\\VID_F1C7&PID_401A";
+constexpr const char *cameraName = "Orvanta WebCam Halo";
 
 // A library's export by name, or a failure naming both.
 template <typename F>
@@ -93,7 +96,7 @@ int settings()
     if (handle == nullptr)
         throw std::runtime_error("DS2WDM_Init gave no handle");
     LONG value = -1, flags = 0, flicker = -1;
-    const LONG bound = useCamera(handle, rvcamvd::kDeviceName, "VID_F1C7&PID_401A", 0);
+    const LONG bound = useCamera(handle, cameraName, "VID_F1C7&PID_401A", 0);
     const LONG results[] = {bound, bound == 0 ? setProcAmp(handle, brightness, 200, manual) : bound,
                             bound == 0 ? getProcAmp(handle, brightness, &value, &flags) : bound,
                             bound == 0 ? setFlicker(handle, 0) : bound,
@@ -114,13 +117,16 @@ class Streaming {
 public:
     Streaming()
     {
-        adapter_ = host_.bind(rvcamvd::kHardwareId);
+        adapter_ = host_.bind(cameraHardwareId);
         if (adapter_ == nullptr)
             throw std::runtime_error("the capture host finds no camera");
+        // The pin's first RGB24 range, its largest size.
+        const auto ranges = streaming::rgb24Ranges(*adapter_, 0);
         NTSTATUS status = STATUS_UNSUCCESSFUL;
-        constexpr unsigned rgb24At352 = 4;
-        pin_ = host_.openPin(adapter_, 0, rvcamvd::CaptureFormat(rgb24At352), status);
-        if (pin_ == nullptr || pin_->setState(KSSTATE_RUN) != STATUS_SUCCESS)
+        std::vector<uint8_t> format;
+        if (!ranges.empty())
+            pin_ = host_.openRunning(adapter_, 0, ranges.front(), format, status);
+        if (pin_ == nullptr)
             throw std::runtime_error("the capture pin does not run");
         reader_ = std::thread([this] {
             while (!stop_) {
@@ -252,8 +258,10 @@ int storageCommand(const std::filesystem::path &machineFolder)
         std::ofstream(memory / "0" / "QD120" / name, std::ios::binary) << std::string(1500, name[6]);
     }
     ::setenv("RVCAMDN_FIXTURE", memory.c_str(), 1);
-    std::filesystem::remove_all(machineFolder / "DOWNLOAD");
-    std::filesystem::create_directories(machineFolder / "DOWNLOAD");
+    // Drive C: of the machine.
+    const std::filesystem::path driveFolder = machineFolder / "C" / "DOWNLOAD";
+    std::filesystem::remove_all(driveFolder);
+    std::filesystem::create_directories(driveFolder);
 
     using Handle = void *;
     const Library library("RvcamAp");
@@ -276,7 +284,7 @@ int storageCommand(const std::filesystem::path &machineFolder)
     reset(handle);
     std::printf("files %d, download %d (%d saved), delete PIC0001.JPG %d (files %d), format %d (files %d)\n", scanned,
                 downloaded, downloads.saved, deleted, afterDelete, formatted, afterFormat);
-    const bool saved = std::filesystem::file_size(machineFolder / "DOWNLOAD" / "PIC0002.JPG") == 1500;
+    const bool saved = std::filesystem::file_size(driveFolder / "PIC0002.JPG") == 1500;
     // The delete and the format answer with the transfer library's own
     // results; the counts show what they did.
     return scanned == 2 && downloaded == 0 && downloads.saved == 2 && saved && afterDelete == 1 && afterFormat == 0 ? 0

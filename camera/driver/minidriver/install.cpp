@@ -1,48 +1,14 @@
-// The driver's installation on an emulated machine, and the simulated
-// camera whose sensor is the pipeline's scene.
+// The driver's installation on an emulated machine, for the driver's own
+// test rigs.
 
 #include <filesystem>
 
 #include "kernel/pnp_manager.h"
 #include "kernel/system_files.h"
-#include "pipeline/chip.h"
-#include "pipeline/scene.h"
 #include "registry/store.h"
 #include "rvcamvd.h"
 
 namespace rvcamvd {
-
-namespace {
-
-// The frame size the bridge's mode code (register 0x8500) selects.
-void FrameSize(uint8_t modeCode, int &width, int &height)
-{
-    switch (modeCode) {
-    case 5: width = 160, height = 120; break;
-    case 12: width = 176, height = 144; break;
-    case 17: width = 320, height = 240; break;
-    default: width = 352, height = 288; break;
-    }
-}
-
-} // namespace
-
-std::unique_ptr<usb::SimulatedCamera> MakeSimulatedCamera(usb::SimulatedCamera::Options options)
-{
-    options.bridgeRegisters = true;
-    auto camera = std::make_unique<usb::SimulatedCamera>(options);
-    camera->setEepromWord(17, rvcam::pipeline::EepromImage::kSignature);
-    auto encoder = std::make_shared<rvcam::pipeline::EncoderC>();
-    camera->setChipFrameSource([encoder](uint32_t number, const usb::SimulatedCamera::ChipView &chip) {
-        int width, height;
-        FrameSize(chip.registers[0x8500], width, height);
-        const rvcam::pipeline::SensorExposure exposure{chip.sensor[9], chip.sensor[0x35]};
-        const rvcam::pipeline::Scene scene(width, height);
-        const int mode = chip.registers[0x8101] == 2 ? 2 : 0;
-        return rvcam::pipeline::RawFrame(scene.Capture(number, exposure), static_cast<uint8_t>(number), *encoder, mode);
-    });
-    return camera;
-}
 
 NTSTATUS Install(kernel::Machine &machine, usb::Bus &bus, std::unique_ptr<usb::SimulatedCamera> camera,
                  Installation &installed, usb::PortOptions port)

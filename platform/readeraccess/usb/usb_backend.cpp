@@ -1,9 +1,5 @@
 #include "usb_backend.h"
 
-#include <dlfcn.h>
-
-#include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -16,6 +12,7 @@
 #include "qrtapi_ext.h"
 #include "reader_frame.h"
 #include "registry/value.h"
+#include "services/process_machine.h"
 #include "usb/bus.h"
 #include "usb_reader_device.h"
 
@@ -28,22 +25,17 @@ constexpr GUID readerInterface = {0xF47A8BA0, 0x5149, 0x11D2, {0xAF, 0x66, 0x00,
 // The pipe the answers come on: the interface's first endpoint.
 constexpr std::u16string_view answerPipe = u"\\0";
 
-std::filesystem::path driverLibrary()
-{
-    if (const char *path = std::getenv("QUENDEL_DRIVER"); path != nullptr && *path != '\0')
-        return path;
-    Dl_info info{};
-    if (::dladdr(reinterpret_cast<void *>(&makeUsbBackend), &info) == 0 || info.dli_fname == nullptr)
-        return "libQuendel.so";
-    return std::filesystem::path(info.dli_fname).parent_path() / "libQuendel.so";
-}
+// The driver's service, which the reader's installation leaves.
+constexpr const char *driverService = "Quendel";
 
-// The emulated machine with the bus and the driver. It is made at the first
-// use of a usb port and kept until the process ends, with its readers
-// plugged in and started, as on a desk where the reader stays plugged: a port
-// that opens takes an idle reader of its profile or plugs a new one, and
-// gives it back when it closes. It is never destroyed, so that no static
-// destruction at exit runs into the libraries it uses.
+// The readers on the process's machine. The machine is the process's one,
+// made at the first use of a usb port (or before, by another component) and
+// kept until the process ends, with its readers plugged in and started, as
+// on a desk where the reader stays plugged: a port that opens takes an idle
+// reader of its profile or plugs a new one, and gives it back when it
+// closes. The readers hold the machine, which is never destroyed at exit, so
+// that no static destruction runs into the libraries it uses; a machine
+// ended and booted again (between tests) starts with no readers.
 class UsbMachine {
 public:
     struct Reader {
@@ -54,27 +46,31 @@ public:
     static UsbMachine *get(int32_t &error)
     {
         static std::mutex mutex;
-        static UsbMachine *made = nullptr;
+        static UsbMachine made;
         const std::lock_guard lock(mutex);
-        if (made == nullptr) {
-            auto machine = std::make_unique<UsbMachine>();
-            if (machine->driver_ == nullptr) {
-                error = QR_E_BACKEND;
-                return nullptr;
-            }
-            made = machine.release();
+        std::string why;
+        // The readers hold the machine until the process ends.
+        services::ProcessMachine *machine = services::ProcessMachine::Running();
+        if (machine == nullptr || machine->generation() != made.held_) {
+            machine = services::ProcessMachine::Hold(why);
+            made.held_ = machine != nullptr ? machine->generation() : 0;
         }
-        return made;
+        NTSTATUS status = STATUS_UNSUCCESSFUL;
+        if (machine == nullptr || machine->Driver(driverService, status) == nullptr) {
+            error = QR_E_BACKEND;
+            return nullptr;
+        }
+        if (made.generation_ != machine->generation()) {
+            const std::lock_guard readers(made.mutex_);
+            made.machine_ = machine;
+            made.generation_ = machine->generation();
+            made.process_ = machine->machine().createProcess("qrtapi");
+            made.idle_.clear();
+        }
+        return &made;
     }
 
-    UsbMachine()
-    {
-        NTSTATUS status;
-        driver_ = machine_.loadDriver("Quendel", driverLibrary(), status);
-        process_ = machine_.createProcess("qrtapi");
-    }
-
-    kernel::IoManager &io() { return machine_.io(); }
+    kernel::IoManager &io() { return machine_->machine().io(); }
     PEPROCESS process() const { return process_; }
 
     std::optional<Reader> take(const std::string &profilePath)
@@ -105,39 +101,33 @@ private:
     std::optional<Reader> plug(sim::Profile profile)
     {
         Reader reader;
-        reader.pdo = bus_.plug(std::make_unique<UsbReaderDevice>(std::move(profile)));
-        if (reader.pdo == nullptr || !NT_SUCCESS(machine_.pnp().addDevice(driver_, reader.pdo)))
+        reader.pdo = machine_->bus().plug(std::make_unique<UsbReaderDevice>(std::move(profile)));
+        if (reader.pdo == nullptr)
             return std::nullopt;
-        if (!NT_SUCCESS(machine_.pnp().send(reader.pdo, kernel::PnpRequest::Start))) {
-            unplug(reader.pdo);
+        if (!NT_SUCCESS(machine_->Attach(reader.pdo, driverService))) {
+            machine_->Detach(reader.pdo);
             return std::nullopt;
         }
         // This reader among the machine's: its instance path is part of the
         // interface's link.
-        std::string instance = machine_.pnp().instancePath(reader.pdo);
+        kernel::Machine &machine = machine_->machine();
+        std::string instance = machine.pnp().instancePath(reader.pdo);
         for (char &c : instance)
             c = c == '\\' ? '#' : c;
-        for (const auto &p : machine_.interfaces().paths(readerInterface)) {
+        for (const auto &p : machine.interfaces().paths(readerInterface)) {
             if (p.find(instance + "#") != std::string::npos)
                 reader.path = registry::toUtf16(p) + std::u16string(answerPipe);
         }
         if (reader.path.empty()) {
-            unplug(reader.pdo);
+            machine_->Detach(reader.pdo);
             return std::nullopt;
         }
         return reader;
     }
 
-    void unplug(PDEVICE_OBJECT pdo)
-    {
-        bus_.unplug(pdo);
-        machine_.pnp().send(pdo, kernel::PnpRequest::SurpriseRemoval);
-        machine_.pnp().send(pdo, kernel::PnpRequest::Remove);
-    }
-
-    kernel::Machine machine_;
-    usb::Bus bus_;
-    PDRIVER_OBJECT driver_ = nullptr;
+    services::ProcessMachine *machine_ = nullptr;
+    uint64_t generation_ = 0; // the machine the readers are on
+    uint64_t held_ = 0;       // the machine held
     PEPROCESS process_ = nullptr;
     std::mutex mutex_;
     std::multimap<std::string, Reader> idle_;

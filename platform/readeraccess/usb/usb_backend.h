@@ -6,12 +6,12 @@
 // driver's interface through the emulated I/O manager, the card and the
 // security module as two handles of this process.
 //
-// The machine (kernel emulation, bus, the loaded driver) is made at the
-// first use of a usb port and stays until the process ends, and so do its
-// readers: a closed port's reader stays plugged in, with its chips, for the
-// next port of the same profile, as a real reader stays on the desk. The
-// driver is the library QUENDEL_DRIVER names, else libQuendel.so beside this
-// library.
+// The machine is the process's one (services/process_machine.h), which
+// other components of the process share; the driver starts by its service
+// name, "Quendel", which the reader's installation leaves on the machine.
+// The readers stay until the process ends: a closed port's reader stays
+// plugged in, with its chips, for the next port of the same profile, as a
+// real reader stays on the desk.
 
 #include <memory>
 

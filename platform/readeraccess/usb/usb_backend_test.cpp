@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 
+#include "machine_test.h"
 #include "qrtapi.h"
 #include "qrtapi_ext.h"
 
@@ -16,10 +17,13 @@ using namespace qrt;
 
 const std::string profile = QRTAPI_PROFILE_DIR "/demo-card.ini";
 
-class UsbBackendTest : public testing::Test {
+// A machine with the reader's driver installed, as setup leaves it.
+class UsbBackendTest : public services::testing::MachineTest {
 protected:
-    UsbBackendTest() { ::setenv("QUENDEL_DRIVER", QUENDEL_LIBRARY, 1); }
-    ~UsbBackendTest() override { ::unsetenv("QUENDEL_DRIVER"); }
+    UsbBackendTest() : MachineTest({false, kernel::SchedulerMode::Worker})
+    {
+        installDriverService("Quendel", "Quendel");
+    }
 
     static std::unique_ptr<Backend> make(const std::string &file, int32_t &error)
     {
@@ -92,18 +96,25 @@ TEST_F(UsbBackendTest, ABadProfileGivesTheBackendError)
     EXPECT_EQ(error, QR_E_BACKEND);
 }
 
-// In a process of its own: the machine, once made, stays.
-TEST_F(UsbBackendTest, AMissingDriverGivesTheBackendError)
+// A machine where the reader was never installed, or whose driver's image
+// is not there.
+class UsbBackendWithoutDriverTest : public services::testing::MachineTest {
+protected:
+    UsbBackendWithoutDriverTest() : MachineTest({false, kernel::SchedulerMode::Worker}) {}
+};
+
+TEST_F(UsbBackendWithoutDriverTest, AMissingDriverGivesTheBackendError)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            ::setenv("QUENDEL_DRIVER", "/nonexistent/libQuendel.so", 1);
-            int32_t error = QR_OK;
-            const bool made = make(profile, error) != nullptr;
-            std::exit(!made && error == QR_E_BACKEND ? 0 : 1);
-        },
-        testing::ExitedWithCode(0), "");
+    for (const bool installed : {false, true}) {
+        if (installed)
+            installDriverService("Quendel", "NoSuchQuendel");
+        PortConfig config;
+        config.backend = "usb";
+        config.profile = profile;
+        int32_t error = QR_OK;
+        EXPECT_FALSE(makeUsbBackend(config, error)) << installed;
+        EXPECT_EQ(error, QR_E_BACKEND);
+    }
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "krd45/scr_api.h"
+#include "machine_test.h"
 #include "qrtapi.h"
 #include "qrtapi_ext.h"
 #include "qrtapi_test_support.h"
@@ -21,7 +22,16 @@ using qrt::test::ScopedConfig;
 
 const std::string usbConfig = "[port.15]\nbackend = usb\nprofile = " + qrt::test::demoProfilePath() + "\n";
 
-TEST(UsbIdentityRead, TheSecurityModuleAuthenticatesAndTheCardIsRead)
+// A machine with the reader's driver installed, as setup leaves it.
+class UsbIdentityRead : public services::testing::MachineTest {
+protected:
+    UsbIdentityRead() : MachineTest({false, kernel::SchedulerMode::Worker})
+    {
+        installDriverService("Quendel", "Quendel");
+    }
+};
+
+TEST_F(UsbIdentityRead, TheSecurityModuleAuthenticatesAndTheCardIsRead)
 {
     const ScopedConfig config(usbConfig);
     const int32_t card = QR_Open(0xFF, 15);
@@ -65,7 +75,7 @@ Read readThrough(const std::string &config)
     return read;
 }
 
-TEST(UsbIdentityRead, TheClientReadsWhatTheSimulatedReaderGives)
+TEST_F(UsbIdentityRead, TheClientReadsWhatTheSimulatedReaderGives)
 {
     // The client takes its provisioning only from an owner-only file.
     const fs::path provisioning = fs::temp_directory_path() /

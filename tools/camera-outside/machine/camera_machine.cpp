@@ -1,65 +1,60 @@
 #include "camera_machine.h"
 
-#include <cstdio>
+#include <fstream>
+#include <sstream>
 
-#include "devices/device_sets.h"
-#include "devices/installation.h"
-#include "kernel/pnp_manager.h"
-#include "registry/value.h"
-#include "streaming/ks.h"
-#include "streaming/ks_filter.h"
-#include "win32/folders.h"
+#include "driver_installer.h"
+#include "services/process_machine.h"
+#include "win32/launcher.h"
+#include "win32/modules.h"
+#include "win32/resource_modules.h"
 
 namespace camera_outside {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// The package lies beside the installer, in the program folder.
+std::string packageText()
+{
+    std::ifstream file(services::InstalledFolder() / "rv2040.pkg");
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+} // namespace
+
 CameraMachine::CameraMachine(const fs::path &top)
 {
     std::error_code error;
     fs::remove_all(top, error);
-    fs::create_directories(top / "windows");
-    fs::create_directories(top / "c");
-    win32::SetDriveFolder('C', top / "c");
-    kernel::MachineOptions options;
-    // The Windows folder user mode names is the driver's \SystemRoot.
-    options.systemRoot = top / "windows";
-    // The driver's polls, the frame rate and the host's waits in real time.
-    options.realTimeClock = true;
-    machine_ = std::make_unique<kernel::Machine>(options);
-    bus_ = std::make_unique<usb::Bus>();
-    const NTSTATUS status = rvcamvd::Install(*machine_, *bus_, rvcamvd::MakeSimulatedCamera(), camera_);
-    if (!NT_SUCCESS(status)) {
-        char text[64];
-        std::snprintf(text, sizeof text, "the camera did not start (status 0x%08X)", static_cast<unsigned>(status));
-        why_ = text;
+    services::ProcessMachine *booted = services::ProcessMachine::Boot(top, {}, why_);
+    if (booted == nullptr)
         return;
-    }
-    // What setup leaves: an imaging device of the camera's description,
-    // with its name in the capture interface's key.
-    const std::string instance = machine_->pnp().instancePath(camera_.physicalDevice);
-    devices::InstallDevice(machine_->registry(), {instance,
-                                                  win32::GUID_DEVCLASS_IMAGE,
-                                                  "Image",
-                                                  {rvcamvd::kHardwareId},
-                                                  rvcamvd::kDeviceName,
-                                                  "Orvanta",
-                                                  rvcamvd::kServiceName,
-                                                  {ks::categoryCapture, ks::categoryVideo}});
-    const std::string link = std::string("\\\\?\\") +
-                             devices::InterfaceKeyName(instance, ks::categoryCapture).substr(4);
-    machine_->registry().setValue(streaming::filterInterfaceKey(link), "FriendlyName",
-                                  registry::Value::string(registry::toUtf16(rvcamvd::kDeviceName)));
+    // The installer's plug-in and the co-installer, with their resources,
+    // lie in the program folder too.
+    win32::Modules::addSearchFolder(services::InstalledFolder());
+    win32::ResourceModules::addSearchFolder(services::InstalledFolder());
+    rvdrvins::Options options;
+    options.hardwareId = "USB\\VID_F1C7&PID_401A";
+    options.plugin = "RvcamPn.dll";
+    options.packageText = packageText();
+    // The co-installer's programs are noted, not started: the host is the
+    // program that runs.
+    const bool recording = win32::LaunchLedger::recording();
+    if (!recording)
+        win32::LaunchLedger::setRecording(true);
+    std::vector<std::string> report;
+    if (rvdrvins::InstallCameras(options, *booted, report) != 0)
+        why_ = "the camera did not install: " + (report.empty() ? std::string("no report") : report.back());
+    if (!recording)
+        win32::LaunchLedger::setRecording(false);
 }
 
-CameraMachine::~CameraMachine()
-{
-    // The driver lets the camera go before the bus and the machine end.
-    if (camera_.physicalDevice != nullptr)
-        machine_->pnp().send(camera_.physicalDevice, kernel::PnpRequest::Remove);
-    bus_.reset();
-    machine_.reset();
-    win32::SetDriveFolder('C', {});
-}
+CameraMachine::~CameraMachine() { services::ProcessMachine::End(); }
+
+kernel::Machine &CameraMachine::machine() { return services::ProcessMachine::Running()->machine(); }
 
 } // namespace camera_outside

@@ -4,9 +4,7 @@
 #include <strings.h>
 
 #include "devices/simulated_install.h"
-#include "kernel/machine.h"
-#include "kernel/pnp_manager.h"
-#include "rvcamvd.h"
+#include "services/process_machine.h"
 #include "win32/modules.h"
 
 namespace rvdrvins {
@@ -29,11 +27,13 @@ bool ParseOptions(const std::vector<std::string> &arguments, Options &options, s
             options.hardwareId = arguments[++i];
         } else if (a == "-plugin" && hasValue) {
             options.plugin = arguments[++i];
+        } else if (a == "-package" && hasValue) {
+            options.package = arguments[++i];
         } else if (a == "-cameras" && hasValue) {
             const std::string &n = arguments[++i];
             const auto [end, error] = std::from_chars(n.data(), n.data() + n.size(), options.cameras);
-            if (error != std::errc() || end != n.data() + n.size() || options.cameras < 1 || options.cameras > 8) {
-                reason = "-cameras takes 1 to 8";
+            if (error != std::errc() || end != n.data() + n.size() || options.cameras < 0 || options.cameras > 8) {
+                reason = "-cameras takes 0 to 8";
                 return false;
             }
         } else if (a == "-postinstall") {
@@ -47,15 +47,15 @@ bool ParseOptions(const std::vector<std::string> &arguments, Options &options, s
             return false;
         }
     }
-    if (options.hardwareId.empty() || options.plugin.empty()) {
-        reason =
-            "usage: RvDrvIns -setup <hardware id> -plugin <module> [-cameras n] [-postinstall] [-record] [-restart]";
+    if (options.hardwareId.empty()) {
+        reason = "usage: RvDrvIns -setup <hardware id> [-plugin <module>] [-package <file>] [-cameras n] "
+                 "[-postinstall] [-record] [-restart]";
         return false;
     }
     return true;
 }
 
-int InstallCameras(const Options &options, usb::Bus &bus, Installed &installed, std::vector<std::string> &report)
+int InstallCameras(const Options &options, services::ProcessMachine &machine, std::vector<std::string> &report)
 {
     auto package = devices::ParseDriverPackage(options.packageText);
     if (!package) {
@@ -72,55 +72,57 @@ int InstallCameras(const Options &options, usb::Bus &bus, Installed &installed, 
         report.push_back("the package does not install " + options.hardwareId);
         return 1;
     }
-    HMODULE plugin = win32::LoadLibraryA(options.plugin.c_str());
+    // Hardware that comes later (a reader a port brings) finds its services.
+    if (options.cameras == 0) {
+        devices::InstallServices(*package);
+        report.push_back("the services of " + options.hardwareId + " installed");
+        return 0;
+    }
+    HMODULE plugin = options.plugin.empty() ? nullptr : win32::LoadLibraryA(options.plugin.c_str());
     auto entry = plugin != nullptr
                      ? reinterpret_cast<PluginEntry>(win32::GetProcAddress(plugin, "rvDriverInsEntryPoint"))
                      : nullptr;
-    if (entry == nullptr || entry(nullptr, hello, nullptr) != helloAnswer) {
+    if (!options.plugin.empty() && (entry == nullptr || entry(nullptr, hello, nullptr) != helloAnswer)) {
         report.push_back("the plug-in " + options.plugin + " does not answer");
         if (plugin != nullptr)
             win32::FreeLibrary(plugin);
         return 1;
     }
-    entry(nullptr, beforeInstall, nullptr);
+    const auto tell = [entry](UINT message, void *data) {
+        if (entry != nullptr)
+            entry(nullptr, message, data);
+    };
+    tell(beforeInstall, nullptr);
     int result = 0;
-    kernel::Machine &machine = kernel::Machine::current();
     for (int n = 1; n <= options.cameras; ++n) {
-        // The bus numbers its devices from 1, in the order they are plugged.
-        const std::string instance = options.hardwareId + "\\" + std::to_string(n);
+        // The camera is plugged in before its installation starts, and stays
+        // part of the machine's hardware from now on.
+        const services::HardwareLine hardware{options.hardwareId, cameraModel};
+        const services::BootDevice camera = machine.Plug(hardware, package->description);
+        if (camera.physicalDevice == nullptr) {
+            report.push_back(options.hardwareId + " camera " + std::to_string(n) + " could not be plugged");
+            result = 1;
+            continue;
+        }
+        machine.Describe(hardware);
         devices::InstallHooks hooks{[&](const std::string &) {
-            rvcamvd::Installation camera;
-            camera.driver = installed.driver;
-            const NTSTATUS status = rvcamvd::Install(machine, bus, rvcamvd::MakeSimulatedCamera(), camera);
-            installed.driver = camera.driver;
-            if (camera.physicalDevice != nullptr)
-                installed.cameras.push_back(camera.physicalDevice);
-            return NT_SUCCESS(status) ? devices::StartOutcome::Started : devices::StartOutcome::Failed;
+            return NT_SUCCESS(machine.Start(camera.physicalDevice)) ? devices::StartOutcome::Started
+                                                                    : devices::StartOutcome::Failed;
         }};
-        const auto outcome = devices::RunDeviceInstall(*package, instance, hooks);
-        report.push_back(instance +
+        const auto outcome = devices::RunDeviceInstall(*package, camera.instancePath, hooks);
+        report.push_back(camera.instancePath +
                          (outcome.error == 0 ? " installed" : " failed, error " + std::to_string(outcome.error)));
         if (outcome.error != 0)
             result = 1;
     }
     DWORD done = progressDone;
-    entry(nullptr, progress, &done);
-    entry(nullptr, afterInstall, nullptr);
+    tell(progress, &done);
+    tell(afterInstall, nullptr);
     if (options.postInstall)
-        entry(nullptr, postInstall, nullptr);
-    win32::FreeLibrary(plugin);
+        tell(postInstall, nullptr);
+    if (plugin != nullptr)
+        win32::FreeLibrary(plugin);
     return result;
-}
-
-void RemoveCameras(Installed &installed)
-{
-    kernel::Machine &machine = kernel::Machine::current();
-    for (PDEVICE_OBJECT camera : installed.cameras)
-        machine.pnp().send(camera, kernel::PnpRequest::Remove);
-    installed.cameras.clear();
-    if (installed.driver != nullptr)
-        machine.unloadDriver(installed.driver);
-    installed.driver = nullptr;
 }
 
 } // namespace rvdrvins

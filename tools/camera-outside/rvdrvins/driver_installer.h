@@ -3,25 +3,26 @@
 // RvDrvIns, the camera maker's driver installer, as a stand-in: it loads its
 // plug-in (the co-installer) and drives it with its messages around the
 // installation of each camera, which it runs from the camera's driver
-// package on the emulated machine: the device installation with the
-// co-installer's passes, and the start of the minidriver on a simulated
-// camera plugged into the bus.
+// package on the process's emulated machine: the simulated camera plugged
+// into the bus and described in the machine folder's hardware (so that the
+// machine plugs it again at each boot), the device installation with the
+// co-installer's passes, and the start of the camera's driver by its service
+// name.
 
 #include <string>
 #include <vector>
 
-#include "kernel/objects.h"
-
-namespace usb {
-class Bus;
+namespace services {
+class ProcessMachine;
 }
 
 namespace rvdrvins {
 
 struct Options {
-    std::string hardwareId; // -setup
-    std::string plugin;     // -plugin
-    int cameras = 1;        // -cameras
+    std::string hardwareId;             // -setup
+    std::string plugin;                 // -plugin (none: no plug-in is told)
+    int cameras = 1;                    // -cameras (0: the package's services only)
+    std::string package = "rv2040.pkg"; // -package (a name alone: beside the program)
     std::string packageText;
     bool postInstall = false; // -postinstall: also message 0x106
     bool record = false;      // -record: programs are recorded, not started
@@ -32,16 +33,11 @@ struct Options {
 // reason for a bad one.
 bool ParseOptions(const std::vector<std::string> &arguments, Options &options, std::string &reason);
 
-// What the installation plugged in and loaded.
-struct Installed {
-    PDRIVER_OBJECT driver = nullptr;
-    std::vector<PDEVICE_OBJECT> cameras;
-};
+// The device model of the simulated camera (libRvcamSim.so).
+constexpr const char *cameraModel = "RvcamSim";
 
-// Installs the cameras on the current machine's bus. 0 when every camera
-// installed, else 1; report gets a line per step.
-int InstallCameras(const Options &options, usb::Bus &bus, Installed &installed, std::vector<std::string> &report);
-// The cameras removed and the minidriver unloaded, before the bus goes.
-void RemoveCameras(Installed &installed);
+// Installs the cameras on the machine. 0 when every camera installed, else
+// 1; report gets a line per step.
+int InstallCameras(const Options &options, services::ProcessMachine &machine, std::vector<std::string> &report);
 
 } // namespace rvdrvins

@@ -11,13 +11,11 @@
 #include <sstream>
 
 #include "devices/installation.h"
-#include "disk.h"
 #include "kernel/io_manager.h"
-#include "kernel/pnp_manager.h"
-#include "kernel_test.h"
+#include "kernel/machine.h"
+#include "machine_test.h"
 #include "registry/value.h"
 #include "services/service_manager.h"
-#include "usb/bus.h"
 #include "win32/launcher.h"
 #include "win32/modules.h"
 #include "win32/resource_modules.h"
@@ -28,15 +26,9 @@ namespace {
 
 constexpr const char *captureClass = "{65E8773D-8F56-11D0-A3B9-00A0C9223196}";
 
-kernel::MachineOptions realTime(kernel::MachineOptions options)
-{
-    options.realTimeClock = true;
-    return options;
-}
-
-class DriverInstallerTest : protected win32::testing::OnDisk, public kernel::testing::KernelTest {
+class DriverInstallerTest : public services::testing::MachineTest {
 protected:
-    DriverInstallerTest() : KernelTest(realTime(disk_.machineOptions()))
+    DriverInstallerTest() : MachineTest({true, kernel::SchedulerMode::Worker})
     {
         win32::Modules::addSearchFolder(PROGRAM_DIR);
         win32::ResourceModules::addSearchFolder(PROGRAM_DIR);
@@ -52,17 +44,6 @@ protected:
     {
         win32::LaunchLedger::setRecording(false);
         win32::SetSleepMode(win32::SleepMode::WaitForClock);
-    }
-
-    // A driver still loaded at the end would hold its pool.
-    static void stopHalService()
-    {
-        SC_HANDLE manager = win32::OpenSCManagerA(nullptr, nullptr, win32::SC_MANAGER_ALL_ACCESS);
-        SC_HANDLE service = win32::OpenServiceA(manager, "RVCAM_CDI", win32::SERVICE_ALL_ACCESS);
-        win32::SERVICE_STATUS status{};
-        win32::ControlService(service, win32::SERVICE_CONTROL_STOP, &status);
-        win32::CloseServiceHandle(service);
-        win32::CloseServiceHandle(manager);
     }
 
     bool halServiceOpens()
@@ -100,20 +81,11 @@ protected:
     }();
 };
 
-// Takes the installed cameras away when the block ends, after its checks.
-struct Removal {
-    Installed &installed;
-    ~Removal() { RemoveCameras(installed); }
-};
-
 TEST_F(DriverInstallerTest, TwoCamerasAreInstalledAndTheSecondIsNumbered)
 {
     std::vector<std::string> report;
     {
-        usb::Bus bus;
-        Installed installed;
-        const int result = InstallCameras(options_, bus, installed, report);
-        const Removal removal{installed};
+        const int result = InstallCameras(options_, processMachine(), report);
         ASSERT_EQ(result, 0) << (report.empty() ? "" : report.back());
 
         const std::string second = "USB\\VID_F1C7&PID_401A\\2";
@@ -130,6 +102,9 @@ TEST_F(DriverInstallerTest, TwoCamerasAreInstalledAndTheSecondIsNumbered)
         EXPECT_EQ(text(std::string(devices::enumKey) + "\\USB\\VID_F1C7&PID_401A\\1", "DeviceDesc"),
                   "Orvanta WebCam Halo");
         EXPECT_EQ(text(driverKey + "\\Events\\LaunchApp", ""), "Start the camera program");
+        // The driver's own settings key and still folder, from the package.
+        EXPECT_TRUE(machine().registry().keyExists("Machine\\SOFTWARE\\Orvanta Tech\\Web Cameras\\RV2040B"));
+        EXPECT_TRUE(std::filesystem::is_directory(folder_ / "WINDOWS" / "twain_32" / "Orvanta" / "RV2040B"));
 
         EXPECT_EQ(wizardLaunches(),
                   (std::vector<std::vector<std::string>>{{"/s", "/first", "/d:1"}, {"/s", "/first", "/d:2"}}));
@@ -138,26 +113,36 @@ TEST_F(DriverInstallerTest, TwoCamerasAreInstalledAndTheSecondIsNumbered)
         // The camera application was registered through RVRegApp.
         EXPECT_EQ(text("Machine\\Software\\Orvanta Labs\\Registered Applications\\Lumeo Center", "Id"),
                   "{FAA10A9D-3727-4327-9A82-C0C42A078EBD}");
-
-        stopHalService();
     }
     EXPECT_EQ(report,
               (std::vector<std::string>{"USB\\VID_F1C7&PID_401A\\1 installed", "USB\\VID_F1C7&PID_401A\\2 installed"}));
 }
 
+TEST_F(DriverInstallerTest, TheNextBootPlugsTheInstalledCamerasAndStartsTheirDriverByItsServiceName)
+{
+    std::vector<std::string> report;
+    ASSERT_EQ(InstallCameras(options_, processMachine(), report), 0);
+    ASSERT_TRUE(reboot().devices().empty() == false);
+    const std::vector<services::BootDevice> &cameras = processMachine().devices();
+    ASSERT_EQ(cameras.size(), 2u);
+    for (int n = 0; n < 2; ++n) {
+        EXPECT_EQ(cameras[n].instancePath, "USB\\VID_F1C7&PID_401A\\" + std::to_string(n + 1));
+        EXPECT_EQ(cameras[n].status, STATUS_SUCCESS);
+    }
+    EXPECT_EQ(win32::ServiceManager::starts(), (std::vector<std::string>{"RvcamVd"}));
+}
+
 TEST_F(DriverInstallerTest, CamerasThatWaitForARestartGetTheRunOnceValueAndTheHalService)
 {
     const std::string runOnce = "Machine\\Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
-    machine().registry().createKey(runOnce);
     options_.restart = true;
     std::vector<std::string> report;
     {
-        usb::Bus bus;
-        Installed installed;
-        const int result = InstallCameras(options_, bus, installed, report);
-        const Removal removal{installed};
+        const int result = InstallCameras(options_, processMachine(), report);
         ASSERT_EQ(result, 0) << (report.empty() ? "" : report.back());
-        EXPECT_TRUE(installed.cameras.empty()) << "no camera's driver starts before the restart";
+        for (const services::BootDevice &camera : processMachine().devices())
+            EXPECT_EQ(camera.status, STATUS_NO_SUCH_DEVICE) << "no camera's driver starts before the restart";
+        EXPECT_EQ(win32::ServiceManager::driver("RvcamVd"), nullptr);
 
         // Neither camera is present, yet the second counts the first by its
         // installed interface and is numbered.
@@ -170,8 +155,25 @@ TEST_F(DriverInstallerTest, CamerasThatWaitForARestartGetTheRunOnceValueAndTheHa
         EXPECT_TRUE(wizardLaunches().empty());
         EXPECT_EQ(win32::ServiceManager::starts(), (std::vector<std::string>{"RVCAM_CDI", "RVCAM_CDI"}));
         EXPECT_TRUE(halServiceOpens());
-        stopHalService();
     }
+}
+
+TEST_F(DriverInstallerTest, APackageInstalledWithoutCamerasLeavesItsServicesOnly)
+{
+    std::ifstream file(READER_PACKAGE_FILE);
+    std::stringstream package;
+    package << file.rdbuf();
+    Options options;
+    options.hardwareId = "USB\\VID_2F1E&PID_0018";
+    options.cameras = 0;
+    options.packageText = package.str();
+    std::vector<std::string> report;
+    ASSERT_EQ(InstallCameras(options, processMachine(), report), 0) << (report.empty() ? "" : report.back());
+    EXPECT_TRUE(processMachine().devices().empty());
+    EXPECT_EQ(text("Machine\\System\\CurrentControlSet\\Services\\Quendel", "ImagePath"),
+              "System32\\DRIVERS\\Quendel.sys");
+    NTSTATUS status = STATUS_UNSUCCESSFUL;
+    EXPECT_NE(processMachine().Driver("Quendel", status), nullptr) << "its driver starts by its name";
 }
 
 TEST(DriverInstallerOptionsTest, TheCommandLineNamesTheDeviceAndThePlugIn)
@@ -182,10 +184,18 @@ TEST(DriverInstallerOptionsTest, TheCommandLineNamesTheDeviceAndThePlugIn)
         {"-setup", "USB\\VID_F1C7&PID_401A", "-plugin", "RvcamPn.dll", "-cameras", "2", "-restart"}, options, reason));
     EXPECT_EQ(options.cameras, 2);
     EXPECT_TRUE(options.restart);
+    EXPECT_EQ(options.package, "rv2040.pkg");
+    EXPECT_TRUE(ParseOptions({"-setup", "USB\\VID_2F1E&PID_0018", "-package", "/p/reader.pkg", "-cameras", "0"},
+                             options, reason))
+        << "a package without a plug-in";
+    EXPECT_EQ(options.package, "/p/reader.pkg");
+    EXPECT_EQ(options.cameras, 0);
     for (const std::vector<std::string> &bad :
-         std::vector<std::vector<std::string>>{{"-setup", "X"},
+         std::vector<std::vector<std::string>>{{"-plugin", "P"},
                                                {"-setup", "X", "-plugin"},
+                                               {"-setup", "X", "-package"},
                                                {"-setup", "X", "-plugin", "P", "-cameras", "9"},
+                                               {"-setup", "X", "-plugin", "P", "-cameras", "-1"},
                                                {"-setup", "X", "-plugin", "P", "-cameras", "2x"},
                                                {"-setup", "X", "-plugin", "P", "-other"}}) {
         Options o;

@@ -1,8 +1,10 @@
-// RvDrvIns -setup <hardware id> -plugin <module> [-cameras n] [-postinstall] [-record] [-restart]
-// Installs cameras from rv2040.pkg beside the program on an emulated machine
-// in the folder CALVANE_MACHINE_FOLDER names (default: "machine" beside the
-// program), then says what the co-installer left: the programs it started,
-// the run-once value it wrote and whether the HAL service's device opens.
+// RvDrvIns -setup <hardware id> [-plugin <module>] [-package <file>] [-cameras n] [-postinstall] [-record]
+//          [-restart]
+// Installs cameras from the driver package (rv2040.pkg beside the program
+// unless named), or with -cameras 0 only the package's services, on the process's
+// emulated machine (see services/process_machine.h for its folder), then
+// says what the co-installer left: the programs it started, the run-once
+// value it wrote and whether the HAL service's device opens.
 
 #include <filesystem>
 #include <fstream>
@@ -12,9 +14,8 @@
 #include "driver_installer.h"
 #include "kernel/io_manager.h"
 #include "kernel/machine.h"
-#include "kernel/pnp_manager.h"
 #include "registry/value.h"
-#include "usb/bus.h"
+#include "services/process_machine.h"
 #include "win32/launcher.h"
 
 int main(int argc, char **argv)
@@ -29,48 +30,37 @@ int main(int argc, char **argv)
         }
         std::error_code error;
         const fs::path programFolder = fs::read_symlink("/proc/self/exe", error).parent_path();
-        std::ifstream package(programFolder / "rv2040.pkg");
+        std::ifstream package(programFolder / options.package);
         std::stringstream text;
         text << package.rdbuf();
         options.packageText = text.str();
-
-        const char *named = std::getenv("CALVANE_MACHINE_FOLDER");
-        const fs::path folder = named != nullptr ? fs::path(named) : programFolder / "machine";
-        kernel::MachineOptions machineOptions;
-        machineOptions.folder = folder / "registry";
-        machineOptions.systemRoot = folder / "WINDOWS";
-        machineOptions.realTimeClock = true;
-        fs::create_directories(machineOptions.folder);
-        fs::create_directories(machineOptions.systemRoot / "SYSTEM32");
         win32::LaunchLedger::setRecording(options.record);
 
-        kernel::Machine machine(machineOptions);
-        // The system keeps its run-once key; the co-installer opens it, never makes it.
-        const std::string runOnce = "Machine\\Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
-        machine.registry().createKey(runOnce);
-        int result;
-        {
-            usb::Bus bus;
-            std::vector<std::string> report;
-            rvdrvins::Installed installed;
-            result = rvdrvins::InstallCameras(options, bus, installed, report);
-            for (const auto &line : report)
-                std::cout << line << "\n";
-            for (const auto &launch : win32::LaunchLedger::launches()) {
-                std::cout << "started " << launch.program;
-                for (const auto &argument : launch.arguments)
-                    std::cout << " " << argument;
-                std::cout << "\n";
-            }
-            if (const auto value = machine.registry().value(runOnce, "RV2040 Config Applet"))
-                std::cout << "run once " << registry::toUtf8(value->asString().value_or(u"")) << "\n";
-            PEPROCESS process = machine.createProcess("check");
-            const auto opened = machine.io().open(process, u"\\\\.\\RVCAM_CDI");
-            std::cout << "\\\\.\\RVCAM_CDI " << (opened.status == STATUS_SUCCESS ? "opens" : "does not open") << "\n";
-            if (opened.status == STATUS_SUCCESS)
-                machine.io().close(process, opened.handle);
-            rvdrvins::RemoveCameras(installed);
+        services::ProcessMachine *booted = services::ProcessMachine::Get(reason);
+        if (booted == nullptr) {
+            std::cerr << reason << "\n";
+            return 1;
         }
+        kernel::Machine &machine = booted->machine();
+        std::vector<std::string> report;
+        const int result = rvdrvins::InstallCameras(options, *booted, report);
+        for (const auto &line : report)
+            std::cout << line << "\n";
+        for (const auto &launch : win32::LaunchLedger::launches()) {
+            std::cout << "started " << launch.program;
+            for (const auto &argument : launch.arguments)
+                std::cout << " " << argument;
+            std::cout << "\n";
+        }
+        const std::string runOnce = "Machine\\Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
+        if (const auto value = machine.registry().value(runOnce, "RV2040 Config Applet"))
+            std::cout << "run once " << registry::toUtf8(value->asString().value_or(u"")) << "\n";
+        PEPROCESS process = machine.createProcess("check");
+        const auto opened = machine.io().open(process, u"\\\\.\\RVCAM_CDI");
+        std::cout << "\\\\.\\RVCAM_CDI " << (opened.status == STATUS_SUCCESS ? "opens" : "does not open") << "\n";
+        if (opened.status == STATUS_SUCCESS)
+            machine.io().close(process, opened.handle);
+        services::ProcessMachine::End();
         return result;
     } catch (const std::exception &e) {
         std::cerr << e.what() << "\n";

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "registry/user_api.h"
+#include "win32/registry.h"
 
 namespace {
 

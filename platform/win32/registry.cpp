@@ -1,4 +1,4 @@
-#include "registry/user_api.h"
+#include "win32/registry.h"
 
 #include <QByteArray>
 #include <QString>

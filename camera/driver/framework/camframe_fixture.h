@@ -1,0 +1,93 @@
+#pragma once
+
+// The fixture of CamFrame's tests: the stream class and the USB bus with the
+// simulated camera and the stub minidriver started on it, the virtual clock
+// pumped by a thread of its own (a test holds clock_ to stop it).
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+#include "kernel/pnp_manager.h"
+#include "kernel_test.h"
+#include "records.h"
+#include "streaming/capture_host.h"
+#include "stub_camera.h"
+#include "test_device.h"
+#include "usb/bus.h"
+#include "usb/simulated_camera.h"
+
+namespace camframe_tests {
+
+using namespace camframe::testing;
+using namespace std::chrono_literals;
+
+inline std::vector<uint8_t> sourceFrame(uint32_t number, size_t bytes)
+{
+    std::vector<uint8_t> frame(bytes);
+    for (size_t i = 0; i < bytes; ++i)
+        frame[i] = static_cast<uint8_t>(number * 7 + i * 13 + (i >> 8));
+    return frame;
+}
+
+class CamFrameTest : public kernel::testing::KernelTest {
+protected:
+    static constexpr uint32_t width = 352, height = 288, image = width * height;
+
+    CamFrameTest()
+    {
+        auto camera = std::make_unique<usb::SimulatedCamera>();
+        camera->setFrameSource([](uint32_t n) { return sourceFrame(n, image); });
+        camera_ = camera.get();
+        pdo_ = bus_->plug(std::move(camera));
+        NTSTATUS status;
+        driver_ = machine().loadDriver("RvcamVd", stubDriverEntry, status);
+        EXPECT_EQ(status, STATUS_SUCCESS);
+        EXPECT_EQ(machine().pnp().addDevice(driver_, pdo_), STATUS_SUCCESS);
+        pump_ = std::thread([this] {
+            while (!stop_) {
+                {
+                    const std::lock_guard hold(clock_);
+                    machine().clock().advance(1ms);
+                }
+                std::this_thread::sleep_for(20us);
+            }
+        });
+        EXPECT_EQ(machine().pnp().send(pdo_, kernel::PnpRequest::Start), STATUS_SUCCESS);
+        adapter_ = host_.bind("USB\\VID_F1C7&PID_401A");
+    }
+    ~CamFrameTest() override
+    {
+        if (!removed_)
+            machine().pnp().send(pdo_, kernel::PnpRequest::Remove);
+        stop_ = true;
+        pump_.join();
+        bus_.reset();
+        endMachine();
+    }
+
+    std::unique_ptr<streaming::Pin> openCapture(NTSTATUS expected = STATUS_SUCCESS,
+                                                std::vector<uint8_t> format = stubFormat())
+    {
+        NTSTATUS status;
+        auto pin = host_.openPin(adapter_, 0, format, status);
+        EXPECT_EQ(status, expected);
+        return pin;
+    }
+
+    std::unique_ptr<usb::Bus> bus_ = std::make_unique<usb::Bus>();
+    usb::SimulatedCamera *camera_;
+    PDEVICE_OBJECT pdo_;
+    PDRIVER_OBJECT driver_ = nullptr;
+    std::atomic<bool> stop_{false};
+    // Held by a test, the virtual clock stands still.
+    std::mutex clock_;
+    std::thread pump_;
+    streaming::CaptureHost host_;
+    streaming::Adapter *adapter_ = nullptr;
+    bool removed_ = false;
+};
+
+} // namespace camframe_tests

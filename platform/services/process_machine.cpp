@@ -1,0 +1,363 @@
+#include "services/process_machine.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+#include "kernel/machine.h"
+#include "kernel/pnp_manager.h"
+#include "registry/store.h"
+#include "registry/value.h"
+#include "services/service_manager.h"
+#include "usb/bus.h"
+#include "usb/device.h"
+#include "win32/folders.h"
+#include "win32/last_error.h"
+
+namespace services {
+
+namespace {
+
+constexpr const char *enumKey = "Machine\\System\\CurrentControlSet\\Enum\\";
+
+// Keys a fresh system has, which installations open and never make.
+constexpr const char *systemKeys[] = {
+    "Machine\\Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce",
+    "Machine\\System\\CurrentControlSet\\Control\\MediaResources\\MsVideo\\MsVideo.VfwWdm",
+};
+
+std::mutex &lock()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+ProcessMachine *&running()
+{
+    static ProcessMachine *machine = nullptr;
+    return machine;
+}
+
+std::string text(const registry::Store &store, const std::string &key, const char *name)
+{
+    const auto value = store.value(key, name);
+    const auto string = value ? value->asString() : std::nullopt;
+    return string ? registry::toUtf8(*string) : std::string();
+}
+
+std::string trimmed(const std::string &s)
+{
+    const size_t first = s.find_first_not_of(" \t\r");
+    const size_t last = s.find_last_not_of(" \t\r");
+    return first == std::string::npos ? std::string() : s.substr(first, last - first + 1);
+}
+
+} // namespace
+
+std::filesystem::path InstalledFolder()
+{
+    Dl_info info{};
+    if (::dladdr(reinterpret_cast<void *>(&ParseHardware), &info) == 0 || info.dli_fname == nullptr)
+        return {};
+    return std::filesystem::path(info.dli_fname).parent_path();
+}
+
+std::filesystem::path MachineFolder(const std::filesystem::path &programFolder, const char *named)
+{
+    if (named != nullptr && *named != '\0')
+        return named;
+    const std::filesystem::path windows = programFolder.parent_path();
+    if (programFolder.filename() == "SYSTEM32" && windows.filename() == "WINDOWS")
+        return windows.parent_path();
+    return programFolder / "machine";
+}
+
+std::filesystem::path MachineFolder()
+{
+    std::error_code error;
+    return MachineFolder(std::filesystem::read_symlink("/proc/self/exe", error).parent_path(),
+                         std::getenv("CALVANE_MACHINE_FOLDER"));
+}
+
+std::vector<HardwareLine> ParseHardware(const std::string &text)
+{
+    std::vector<HardwareLine> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        const size_t equals = line.find('=');
+        if (equals == std::string::npos)
+            continue;
+        HardwareLine parsed{trimmed(line.substr(0, equals)), trimmed(line.substr(equals + 1))};
+        // A model names a library of the program folder, never a path.
+        const bool plainModel = !parsed.model.empty() &&
+                                std::all_of(parsed.model.begin(), parsed.model.end(), [](char c) {
+                                    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-';
+                                });
+        if (!parsed.hardwareId.empty() && plainModel)
+            lines.push_back(std::move(parsed));
+    }
+    return lines;
+}
+
+ProcessMachine *ProcessMachine::Get(std::string &why)
+{
+    {
+        const std::lock_guard guard(lock());
+        if (running() != nullptr)
+            return running();
+    }
+    return Start(MachineFolder(), {}, true, why);
+}
+
+ProcessMachine *ProcessMachine::Hold(std::string &why)
+{
+    ProcessMachine *machine = Get(why);
+    const std::lock_guard guard(lock());
+    if (machine != nullptr)
+        ++machine->holders_;
+    return machine;
+}
+
+void ProcessMachine::Release()
+{
+    {
+        const std::lock_guard guard(lock());
+        ProcessMachine *machine = running();
+        if (machine == nullptr || --machine->holders_ > 0 || !machine->lazy_)
+            return;
+    }
+    End();
+}
+
+ProcessMachine *ProcessMachine::Running()
+{
+    const std::lock_guard guard(lock());
+    return running();
+}
+
+bool ProcessMachine::HasHardware()
+{
+    {
+        const std::lock_guard guard(lock());
+        if (running() != nullptr)
+            return !running()->devices_.empty();
+    }
+    std::ifstream file(MachineFolder() / "hardware");
+    std::stringstream content;
+    content << file.rdbuf();
+    return !ParseHardware(content.str()).empty();
+}
+
+ProcessMachine *ProcessMachine::Boot(const std::filesystem::path &folder, const BootSettings &settings,
+                                     std::string &why)
+{
+    return Start(folder, settings, false, why);
+}
+
+ProcessMachine *ProcessMachine::Start(const std::filesystem::path &folder, const BootSettings &settings, bool lazy,
+                                      std::string &why)
+{
+    const std::lock_guard guard(lock());
+    if (running() != nullptr) {
+        if (running()->folder_ == folder)
+            return running();
+        why = "the emulated machine of " + running()->folder_.string() + " runs in this program";
+        return nullptr;
+    }
+    if (kernel::Machine::currentOrNone() != nullptr) {
+        why = "an emulated machine of a test rig runs in this program";
+        return nullptr;
+    }
+    std::unique_ptr<ProcessMachine> machine(new ProcessMachine);
+    if (!machine->StartUp(folder, settings, why))
+        return nullptr;
+    static uint64_t booted = 0;
+    machine->generation_ = ++booted;
+    machine->lazy_ = lazy;
+    running() = machine.release();
+    return running();
+}
+
+std::string ProcessMachine::End()
+{
+    std::unique_ptr<ProcessMachine> ended;
+    {
+        const std::lock_guard guard(lock());
+        ended.reset(running());
+        running() = nullptr;
+    }
+    return ended != nullptr ? ended->Stop() : std::string();
+}
+
+bool ProcessMachine::StartUp(const std::filesystem::path &folder, const BootSettings &settings, std::string &why)
+{
+    folder_ = folder;
+    kernel::MachineOptions options;
+    options.realTimeClock = settings.realTimeClock;
+    options.scheduler = settings.scheduler;
+    if (!folder.empty()) {
+        options.folder = folder / "registry";
+        options.systemRoot = folder / "WINDOWS";
+        std::error_code error;
+        std::filesystem::create_directories(options.folder, error);
+        std::filesystem::create_directories(options.systemRoot / "SYSTEM32", error);
+        std::filesystem::create_directories(folder / "C", error);
+        if (error) {
+            why = "the machine folder " + folder.string() + " cannot be made: " + error.message();
+            return false;
+        }
+    }
+    win32::ServiceManager::addDriverFolder(InstalledFolder());
+    machine_ = std::make_unique<kernel::Machine>(options);
+    if (!folder.empty())
+        win32::SetDriveFolder('C', folder / "C");
+    for (const char *key : systemKeys)
+        machine_->registry().createKey(key);
+    bus_ = std::make_unique<usb::Bus>();
+    PlugDescribedDevices();
+    return true;
+}
+
+void ProcessMachine::PlugDescribedDevices()
+{
+    if (folder_.empty())
+        return;
+    std::ifstream file(folder_ / "hardware");
+    std::stringstream content;
+    content << file.rdbuf();
+    for (const HardwareLine &line : ParseHardware(content.str())) {
+        const BootDevice device = Plug(line);
+        if (device.physicalDevice == nullptr)
+            continue;
+        if (const NTSTATUS status = Start(device.physicalDevice); !NT_SUCCESS(status))
+            DbgPrint("machine: %s did not start (0x%08X)\n", device.instancePath.c_str(),
+                     static_cast<unsigned>(status));
+    }
+}
+
+BootDevice ProcessMachine::Plug(const HardwareLine &line, const std::string &friendlyName)
+{
+    BootDevice device{line.hardwareId, {}, nullptr, STATUS_NO_SUCH_DEVICE};
+    const std::filesystem::path library = InstalledFolder() / ("lib" + line.model + ".so");
+    void *model = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    const auto create = model != nullptr
+                            ? reinterpret_cast<CreateSimulatedDeviceEntry>(::dlsym(model, "CreateSimulatedDevice"))
+                            : nullptr;
+    std::unique_ptr<usb::Device> simulated(create != nullptr ? create() : nullptr);
+    if (model != nullptr)
+        models_.push_back(model);
+    if (simulated) {
+        // The bus numbers its devices from 1 in the order they are plugged,
+        // as the installation did, so the instance key is known beforehand.
+        const std::string instance = line.hardwareId + "\\" + std::to_string(++plugged_);
+        usb::PortOptions port;
+        port.friendlyName = friendlyName.empty() ? text(machine_->registry(), enumKey + instance, "FriendlyName")
+                                                 : friendlyName;
+        device.physicalDevice = bus_->plug(std::move(simulated), port);
+    }
+    if (device.physicalDevice != nullptr)
+        device.instancePath = machine_->pnp().instancePath(device.physicalDevice);
+    devices_.push_back(device);
+    return device;
+}
+
+NTSTATUS ProcessMachine::Start(PDEVICE_OBJECT physicalDevice)
+{
+    const std::string service = text(machine_->registry(), enumKey + machine_->pnp().instancePath(physicalDevice),
+                                     "Service");
+    const NTSTATUS status = service.empty() ? STATUS_NO_SUCH_DEVICE : Attach(physicalDevice, service);
+    for (BootDevice &device : devices_) {
+        if (device.physicalDevice == physicalDevice)
+            device.status = status;
+    }
+    return status;
+}
+
+void ProcessMachine::Describe(const HardwareLine &line)
+{
+    if (folder_.empty())
+        return;
+    std::ofstream file(folder_ / "hardware", std::ios::app);
+    file << line.hardwareId << "=" << line.model << "\n";
+}
+
+ProcessMachine::~ProcessMachine() { Stop(); }
+
+std::string ProcessMachine::Stop()
+{
+    if (!machine_)
+        return {};
+    // The drivers let their devices go before the bus and the machine end.
+    for (PDEVICE_OBJECT device : attached_)
+        machine_->pnp().send(device, kernel::PnpRequest::Remove);
+    attached_.clear();
+    bus_.reset();
+    // Stops what the service manager started on this machine.
+    for (const std::string &service : win32::ServiceManager::runningDrivers())
+        win32::ServiceManager::stopDriver(service);
+    win32::ServiceManager::machineEnding();
+    machine_->scheduler().drain();
+    std::string left = machine_->pool().describeOutstanding();
+    machine_.reset();
+    if (!folder_.empty())
+        win32::SetDriveFolder('C', {});
+    for (void *model : models_)
+        ::dlclose(model);
+    models_.clear();
+    return left;
+}
+
+PDRIVER_OBJECT ProcessMachine::Driver(const std::string &service, NTSTATUS &status)
+{
+    if (PDRIVER_OBJECT driver = win32::ServiceManager::driver(service)) {
+        status = STATUS_SUCCESS;
+        return driver;
+    }
+    status = STATUS_OBJECT_NAME_NOT_FOUND;
+    SC_HANDLE manager = win32::OpenSCManagerA(nullptr, nullptr, win32::SC_MANAGER_CONNECT);
+    SC_HANDLE handle = manager != nullptr ? win32::OpenServiceA(manager, service.c_str(), win32::SERVICE_START)
+                                          : nullptr;
+    if (handle != nullptr && !win32::StartServiceA(handle, 0, nullptr))
+        status = win32::GetLastError() == win32::ERROR_FILE_NOT_FOUND ? STATUS_OBJECT_NAME_NOT_FOUND
+                                                                      : STATUS_UNSUCCESSFUL;
+    if (handle != nullptr)
+        win32::CloseServiceHandle(handle);
+    if (manager != nullptr)
+        win32::CloseServiceHandle(manager);
+    PDRIVER_OBJECT driver = win32::ServiceManager::driver(service);
+    if (driver != nullptr)
+        status = STATUS_SUCCESS;
+    return driver;
+}
+
+NTSTATUS ProcessMachine::Attach(PDEVICE_OBJECT physicalDevice, const std::string &service)
+{
+    NTSTATUS status = STATUS_UNSUCCESSFUL;
+    PDRIVER_OBJECT driver = Driver(service, status);
+    if (driver == nullptr)
+        return status;
+    status = machine_->pnp().addDevice(driver, physicalDevice);
+    if (!NT_SUCCESS(status))
+        return status;
+    // A device its driver took is removed when it leaves or the machine ends.
+    attached_.push_back(physicalDevice);
+    return machine_->pnp().send(physicalDevice, kernel::PnpRequest::Start);
+}
+
+void ProcessMachine::Detach(PDEVICE_OBJECT physicalDevice)
+{
+    const bool taken = std::erase(attached_, physicalDevice) != 0;
+    // A device no driver took goes with the unplug itself.
+    bus_->unplug(physicalDevice);
+    if (!taken)
+        return;
+    machine_->pnp().send(physicalDevice, kernel::PnpRequest::SurpriseRemoval);
+    machine_->pnp().send(physicalDevice, kernel::PnpRequest::Remove);
+}
+
+} // namespace services

@@ -1,0 +1,108 @@
+// The process's machine booted from its folder: the hardware described
+// there is plugged in the order given, each device installed for a service
+// starts with that service's driver, loaded by its name, and the next boot
+// finds the same; the folder and the hardware description as read.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "kernel/io_manager.h"
+#include "kernel/machine.h"
+#include "kernel/pnp_manager.h"
+#include "machine_test.h"
+#include "registry/store.h"
+#include "registry/value.h"
+#include "services/service_manager.h"
+
+namespace services {
+namespace {
+
+constexpr const char *camera = "USB\\VID_F1C7&PID_401A";
+
+class ProcessMachineTest : public testing::MachineTest {
+protected:
+    ProcessMachineTest() : MachineTest({true, kernel::SchedulerMode::Worker}) {}
+
+    // What an installation leaves for a device: its service entry and its
+    // instance key naming the service.
+    void install(const std::string &instance, const char *service, const char *image)
+    {
+        installDriverService(service, image);
+        const std::string key = "Machine\\System\\CurrentControlSet\\Enum\\" + instance;
+        machine().registry().createKey(key);
+        machine().registry().setValue(key, "Service", registry::Value::string(registry::toUtf16(service)));
+        machine().registry().setValue(key, "FriendlyName", registry::Value::string(u"Gate Camera"));
+    }
+
+    void describe(const std::string &text) { std::ofstream(folder_ / "hardware") << text; }
+};
+
+TEST_F(ProcessMachineTest, TheDescribedHardwareIsPluggedAndStartedByServiceNameAtEachBoot)
+{
+    boot();
+    install(std::string(camera) + "\\1", "RvcamVd", "RvcamVd");
+    describe(std::string(camera) + "=RvcamSim\n" + camera + "=NoSuchModel\n" + "USB\\VID_F1C7&PID_401A=RvcamSim\n");
+
+    for (int boot = 0; boot < 2; ++boot) {
+        ProcessMachine &booted = reboot();
+        const std::vector<BootDevice> &devices = booted.devices();
+        ASSERT_EQ(devices.size(), 3u);
+        EXPECT_EQ(devices[0].instancePath, std::string(camera) + "\\1");
+        EXPECT_EQ(devices[0].status, STATUS_SUCCESS) << "installed for RvcamVd";
+        EXPECT_EQ(devices[1].physicalDevice, nullptr) << "no model, no device";
+        EXPECT_EQ(devices[2].instancePath, std::string(camera) + "\\2") << "numbered in the order plugged";
+        EXPECT_EQ(devices[2].status, STATUS_NO_SUCH_DEVICE) << "not installed: no driver takes it";
+        EXPECT_NE(win32::ServiceManager::driver("RvcamVd"), nullptr);
+        const auto name = booted.machine().registry().value(
+            "Machine\\System\\CurrentControlSet\\Enum\\" + devices[0].instancePath, "FriendlyName");
+        EXPECT_EQ(name, registry::Value::string(u"Gate Camera")) << "the installation's name stays";
+    }
+}
+
+TEST_F(ProcessMachineTest, AServiceThatIsNotInstalledOrHasNoImageStartsNoDriver)
+{
+    install(std::string(camera) + "\\1", "Missing", "NoSuchDriver");
+    NTSTATUS status = STATUS_SUCCESS;
+    EXPECT_EQ(processMachine().Driver("NotInstalled", status), nullptr);
+    EXPECT_EQ(status, STATUS_OBJECT_NAME_NOT_FOUND);
+    EXPECT_EQ(processMachine().Driver("Missing", status), nullptr);
+    EXPECT_EQ(status, STATUS_OBJECT_NAME_NOT_FOUND);
+}
+
+TEST_F(ProcessMachineTest, AnotherFolderIsRefusedWhileOneRuns)
+{
+    boot();
+    std::string why;
+    EXPECT_EQ(ProcessMachine::Boot(folder_, {}, why), &processMachine()) << "the same folder is the same machine";
+    EXPECT_EQ(ProcessMachine::Boot(folder_ / "other", {}, why), nullptr);
+    EXPECT_NE(why.find("runs in this program"), std::string::npos) << why;
+}
+
+TEST(MachineFolderTest, TheVariableThenTheSystemFolderThenBesideTheProgram)
+{
+    const struct {
+        const char *program;
+        const char *named;
+        const char *folder;
+    } cases[] = {
+        {"/opt/calvane", "/srv/machine", "/srv/machine"},    {"/srv/m/WINDOWS/SYSTEM32", nullptr, "/srv/m"},
+        {"/srv/m/WINDOWS/SYSTEM32", "", "/srv/m"},           {"/opt/calvane", nullptr, "/opt/calvane/machine"},
+        {"/opt/SYSTEM32", nullptr, "/opt/SYSTEM32/machine"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(MachineFolder(c.program, c.named), c.folder) << c.program;
+}
+
+TEST(HardwareTest, LinesWithoutAnIdOrAModelAreSkipped)
+{
+    const std::vector<HardwareLine> lines = ParseHardware(
+        "USB\\VID_F1C7&PID_401A = RvcamSim\r\n# a note\n=RvcamSim\nUSB\\X=\n\nUSB\\Y=Model\n");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].hardwareId, "USB\\VID_F1C7&PID_401A");
+    EXPECT_EQ(lines[0].model, "RvcamSim");
+    EXPECT_EQ(lines[1].hardwareId, "USB\\Y");
+}
+
+} // namespace
+} // namespace services
