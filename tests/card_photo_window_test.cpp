@@ -7,6 +7,7 @@
 
 #include "forms/show.h"
 #include "lectora/my_lectora.h"
+#include "machine_test.h"
 #include "qrtapi_test_support.h"
 
 #include <QFile>
@@ -41,6 +42,9 @@ class CardPhotoThrough : public CardPhotoTest, public testing::WithParamInterfac
 
 TEST_P(CardPhotoThrough, ShowsTheDemonstrationCardsPhoto)
 {
+    // The reader's driver, as its installation leaves it on the machine.
+    services::testing::TestMachine machine({false, kernel::SchedulerMode::Worker});
+    machine.installDriverService("Quendel", "Quendel");
     const qrt::test::ScopedConfig config(std::string("[port.15]\nbackend = ") + GetParam() +
                                          "\nprofile = " + qrt::test::demoProfilePath() + "\n");
     const std::unique_ptr<lectora::MyLectora> reader = lectora::makeQuendelReader();

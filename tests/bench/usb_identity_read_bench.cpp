@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "krd45/scr_api.h"
+#include "machine_test.h"
 #include "qrtapi_ext.h"
 #include "qrtapi_test_support.h"
 
@@ -55,7 +56,13 @@ void readIdentity(benchmark::State &state, const std::string &backend)
 void SimulatedBackend(benchmark::State &state) { readIdentity(state, "simulated"); }
 BENCHMARK(SimulatedBackend)->Unit(benchmark::kMicrosecond);
 
-void UsbBackend(benchmark::State &state) { readIdentity(state, "usb"); }
+void UsbBackend(benchmark::State &state)
+{
+    // The reader's driver, as its installation leaves it on the machine.
+    services::testing::TestMachine machine({false, kernel::SchedulerMode::Worker});
+    machine.installDriverService("Quendel", "Quendel");
+    readIdentity(state, "usb");
+}
 BENCHMARK(UsbBackend)->Unit(benchmark::kMicrosecond);
 
 } // namespace
