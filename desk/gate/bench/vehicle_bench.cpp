@@ -3,7 +3,8 @@
 // million visitors in Master. The identity lookup of a new entry and the
 // entry save, as the window runs them, against a bare index probe through
 // the SQLite library; the lookup prints "x_bare", its time over the
-// probe's in the same run.
+// probe's in the same run, and "x_bare_statements", over its own
+// statements' through the bare library.
 
 #include "bench_support.h"
 
@@ -133,7 +134,8 @@ QString KnownDriver(int i) { return Number((i * 7919) % (Drivers - Inside)); }
 double bareLookupNs = 0;
 
 // The bare probe: the newest visit of a driver by the 12-character index.
-// Declared first, so that the lookups after it print their ratio to it.
+// Declared first with the bare statements below, so that the lookups after
+// them print their ratios to both.
 void NewLookupBare(benchmark::State &state)
 {
     Statement probe(fixture().bare, "SELECT * FROM VehicleRegistration WHERE substr(IDNo, 1, 12) COLLATE NOCASE = "
@@ -142,6 +144,30 @@ void NewLookupBare(benchmark::State &state)
     bareLookupNs = TimedLoop(state, [&] { benchmark::DoNotOptimize(probe.Bind(1, KnownDriver(++i)).ReadAll()); });
 }
 BENCHMARK(NewLookupBare)->Unit(benchmark::kMillisecond);
+
+// The bare statements of the lookup: the statements the desk runs for a
+// 12-character number (the black list, an open entry, Master, the newest
+// visit), prepared once and run through the bare library.
+double bareStatementsNs = 0;
+
+void NewLookupBareStatements(benchmark::State &state)
+{
+    sqlite3 *db = fixture().bare;
+    Statement listed(db, "SELECT Action FROM BlackListed WHERE PURGE = 'N' AND Id = ? ORDER BY RowId");
+    Statement inside(db, "SELECT IDNo FROM VehicleRegistration WHERE substr(IDNo, 1, 12) COLLATE NOCASE = "
+                         "substr(?, 1, 12) AND Date_Out IS NULL ORDER BY VRId DESC");
+    Statement master(db, "SELECT Id, Name, Company, contact FROM Master WHERE substr(Id, 1, 12) COLLATE NOCASE = "
+                         "substr(?, 1, 12) ORDER BY length(Id), Id");
+    Statement newest(db, "SELECT * FROM VehicleRegistration WHERE substr(IDNo, 1, 12) COLLATE NOCASE = "
+                         "substr(?, 1, 12) ORDER BY VRId DESC LIMIT 1");
+    int i = 0;
+    bareStatementsNs = TimedLoop(state, [&] {
+        const QString id = KnownDriver(++i);
+        for (Statement *s : {&listed, &inside, &master, &newest})
+            benchmark::DoNotOptimize(s->Bind(1, id).ReadAll());
+    });
+}
+BENCHMARK(NewLookupBareStatements)->Unit(benchmark::kMillisecond);
 
 void NewLookup(benchmark::State &state)
 {
@@ -157,6 +183,7 @@ void NewLookup(benchmark::State &state)
     if (window.In.txtVehicleNo->Text().isEmpty())
         return state.SkipWithError("the lookup found no earlier visit");
     ReportRatio(state, "x_bare", ns, bareLookupNs);
+    ReportRatio(state, "x_bare_statements", ns, bareStatementsNs);
 }
 BENCHMARK(NewLookup)->Unit(benchmark::kMillisecond);
 
@@ -176,6 +203,7 @@ void NewLookupStatements(benchmark::State &state)
         benchmark::DoNotOptimize(desk::gate::NewestVisit(connection, id));
     });
     ReportRatio(state, "x_bare", ns, bareLookupNs);
+    ReportRatio(state, "x_bare_statements", ns, bareStatementsNs);
 }
 BENCHMARK(NewLookupStatements)->Unit(benchmark::kMillisecond);
 
