@@ -240,6 +240,8 @@ std::vector<Table> BuildTables()
           {{"Date_In"}},
           {{"Date_Out"}},
           {{"IDNo"}, Unique, "Date_Out IS NULL"},
+          // The open entries of a card number, read without the visits.
+          {{"IDNo"}, Prefix12, "Date_Out IS NULL"},
           {{"BadgeNo"}, Unique, "Date_Out IS NULL"}}},
 
         {"preVehicleType", {{"VehicleType", Text, 10, NotNull}, {"VehicleDesc", Text, 50}}, {"VehicleType"}, {}},

@@ -9,7 +9,7 @@
 #include "forms/control.h"
 #include "forms/msgbox.h"
 #include "forms/picture_box.h"
-#include "imaging/image_file.h"
+#include "imaging/picture_cache.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -40,7 +40,8 @@ bool SafeFileName(const QString &name)
     return true;
 }
 
-void Load(forms::PictureBox &image, const QString &path) { image.SetPicture(imaging::LoadPicture(path)); }
+// A visitor looked up again, and the default picture, are not decoded again.
+void Load(forms::PictureBox &image, const QString &path) { image.SetPicture(imaging::LoadCachedPicture(path)); }
 
 } // namespace
 

@@ -1,7 +1,5 @@
 #include "black_list_records.h"
 
-#include "id_rule.h"
-
 #include "db/connection.h"
 #include "db/errors.h"
 #include "db/recordset.h"
@@ -68,18 +66,26 @@ QString OpenListedVisitors(db::Recordset &rs, db::Connection &connection, QChar 
     return column;
 }
 
-void FilterByIdRule(db::Recordset &rs, const QString &idNumber)
+Statement ActiveEntriesOf(const QString &idNumber, const QString &asTyped)
 {
-    if (idNumber.size() < CardIdLength) {
-        rs.SetFilter([idNumber](const db::Recordset::Row &row) {
-            return row[QStringLiteral("Id")].toString().compare(idNumber, Qt::CaseInsensitive) == 0;
-        });
-        return;
+    Statement s;
+    QString condition = idNumber.size() < CardIdLength ? (s.params.push_back(idNumber), QStringLiteral("Id = ?"))
+                                                       : SameFirst12(QStringLiteral("Id"), idNumber, s.params);
+    if (!asTyped.isNull() && asTyped != idNumber) {
+        condition = QStringLiteral("(%1 OR Id = ?)").arg(condition);
+        s.params.push_back(asTyped);
     }
-    const QString first12 = idNumber.left(CardIdLength);
-    rs.SetFilter([first12](const db::Recordset::Row &row) {
-        return row[QStringLiteral("Id")].toString().left(CardIdLength).compare(first12, Qt::CaseInsensitive) == 0;
-    });
+    s.sql = QStringLiteral("SELECT * FROM BlackListed WHERE PURGE = 'N' AND ") + condition +
+            QStringLiteral(" ORDER BY Id");
+    return s;
+}
+
+void OpenActiveEntries(db::Recordset &rs, db::Connection &connection, const QString &idNumber, const QString &asTyped)
+{
+    if (rs.IsOpen())
+        rs.Close();
+    const Statement s = ActiveEntriesOf(idNumber, asTyped);
+    rs.Open(s.sql, s.params, connection);
 }
 
 BlackSaveOutcome SaveNewEntry(db::Connection &connection, const BlackEntry &e,

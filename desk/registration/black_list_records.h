@@ -1,5 +1,7 @@
 #pragma once
 
+#include "id_rule.h"
+
 #include <QDate>
 #include <QString>
 #include <QTime>
@@ -42,10 +44,16 @@ void OpenVisitorRows(db::Recordset &rs, db::Connection &connection, const QStrin
 // "Companyname" (Company(Name), by company) for 'C'. Returns the column.
 QString OpenListedVisitors(db::Recordset &rs, db::Connection &connection, QChar letter);
 
-// Narrows rows to a number under the tab's rule: the number itself when it
-// is shorter than a card number, else every Id whose first 12 characters are
-// the number's.
-void FilterByIdRule(db::Recordset &rs, const QString &idNumber);
+// The active entries of a number under the tab's rule, by Id: the number
+// itself when it is shorter than a card number, else every Id whose first 12
+// characters are the number's; and, when asTyped is given and is not the
+// number, the entries stored exactly as asTyped stands (the identity box's
+// text before trimming), so that the tab's later checks of the box text find
+// what they would find among all entries. Read through the indexes, never
+// by a pass over the black list.
+Statement ActiveEntriesOf(const QString &idNumber, const QString &asTyped = {});
+void OpenActiveEntries(db::Recordset &rs, db::Connection &connection, const QString &idNumber,
+                       const QString &asTyped = {});
 
 enum class BlackSaveOutcome {
     Saved,

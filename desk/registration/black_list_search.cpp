@@ -41,16 +41,19 @@ bool BlackListedTab::FindListed(QChar letter, const QString &value)
         // The number as listed, else by the 12-character rule: a card number
         // finds its longer stored form and a longer form its card number.
         const QString id = core::Trim(value);
+        OpenActiveEntries(rsBlack, DbConnection(), id);
         FilterOn(rsBlack, QStringLiteral("Id"), id);
         if (rsBlack.Eof())
-            FilterByIdRule(rsBlack, id);
+            rsBlack.ClearFilter();
     } else {
         if (!rsBlackLookup.IsOpen())
             RaiseClosed();
         FilterOn(rsBlackLookup, searchColumn_, value);
         if (rsBlackLookup.Eof())
             return false;
-        FilterOn(rsBlack, QStringLiteral("Id"), rsBlackLookup.Field(QStringLiteral("Id")).toString());
+        const QString id = rsBlackLookup.Field(QStringLiteral("Id")).toString();
+        OpenActiveEntries(rsBlack, DbConnection(), id);
+        FilterOn(rsBlack, QStringLiteral("Id"), id);
     }
     // An entry released at another desk since the list was filled is gone.
     if (rsBlack.Eof())

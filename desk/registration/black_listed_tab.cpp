@@ -351,7 +351,9 @@ void BlackListedTab::ComboBlack_Id_LostFocus()
             return Refuse(QStringLiteral("System will not allow ' in the Identification Number!"), ComboBlack_Id);
         if (!rsBlack.IsOpen())
             return ShowClosedRecordset(false);
-        FilterByIdRule(rsBlack, id);
+        // Reopened on the number's entries alone: the checks that follow
+        // look among them.
+        OpenActiveEntries(rsBlack, DbConnection(), id, ComboBlack_Id.Text());
         if (Mode() == RecordMode::New) {
             OpenVisitorRows(rsBlackLookup, DbConnection(), id, true);
             if (rsBlackLookup.Eof()) {

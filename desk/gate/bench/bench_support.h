@@ -1,12 +1,16 @@
 #pragma once
 
 // What the gate's benches share: the bare SQLite statements they measure
-// against, the one database of a run and the program around the benchmarks.
+// against, the ratio to them, the one database of a run and the program
+// around the benchmarks.
 
 #include <QString>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+
+#include <algorithm>
+#include <ctime>
 
 namespace gate_bench {
 
@@ -32,6 +36,30 @@ private:
     sqlite3 *db_;
     sqlite3_stmt *stmt_ = nullptr;
 };
+
+// Runs body at each iteration of state; returns the time of one run in
+// nanoseconds by the thread's CPU clock (the library's CPU column), for the
+// ratios a benchmark prints: on a shared machine the wall clock also counts
+// the other programs' turns. Only for loops that never pause the timing.
+template <class Body>
+double TimedLoop(benchmark::State &state, Body body)
+{
+    timespec start{}, end{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+    for (auto _ : state)
+        body();
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+    const double took = double(end.tv_sec - start.tv_sec) * 1e9 + double(end.tv_nsec - start.tv_nsec);
+    return took / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+}
+
+// Prints counter, the run's time ns over baselineNs, a baseline measured
+// earlier in the same run (0 until it has run: no counter then).
+inline void ReportRatio(benchmark::State &state, const char *counter, double ns, double baselineNs)
+{
+    if (baselineNs > 0)
+        state.counters[counter] = ns / baselineNs;
+}
 
 // The desk's tables, made through the bare library.
 void CreateTables(sqlite3 *db);

@@ -2,7 +2,9 @@
 // vehicle visits of 250,000 drivers (the last 2,000 still inside) and a
 // million visitors in Master. The identity lookup of a new entry and the
 // entry save, as the window runs them, against a bare index probe through
-// the SQLite library.
+// the SQLite library; the lookup prints "x_bare", its time over the
+// probe's in the same run, and "x_bare_statements", over its own
+// statements' through the bare library.
 
 #include "bench_support.h"
 
@@ -14,10 +16,13 @@
 #include "common/settings_file.h"
 #include "core/program_folder.h"
 #include "db/connection.h"
+#include "db/create_database.h"
 #include "forms/msgbox.h"
 #include "forms/seam.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -94,10 +99,16 @@ struct Fixture : BenchDatabase {
 
     Fixture() : BenchDatabase("CALVANE_VEHICLE_BENCH_DB", QStringLiteral("vehicle.db"), Fill)
     {
+        // A file kept from an earlier run gets the current indexes.
+        schema::UpgradeDatabase(desk::DbConnection());
         core::SetProgramFolder(dir.path());
         QImage picture(64, 48, QImage::Format_RGB32);
         picture.fill(Qt::blue);
         picture.save(dir.filePath(QStringLiteral("Pelmo.jpg")));
+        // Delivered with the program, so settled long ago.
+        QFile delivered(dir.filePath(QStringLiteral("Pelmo.jpg")));
+        delivered.open(QIODevice::ReadWrite);
+        delivered.setFileTime(QDateTime::currentDateTime().addDays(-30), QFileDevice::FileModificationTime);
         QDir(dir.path()).mkdir(QStringLiteral("images"));
         desk::WriteIniValue(QStringLiteral("Images Folder"), QStringLiteral("Path"), dir.filePath("images"));
         desk::CurrentSession().CurrentUserId = QStringLiteral("GUARD");
@@ -119,6 +130,45 @@ Fixture &fixture()
 // A driver with earlier visits and no open entry.
 QString KnownDriver(int i) { return Number((i * 7919) % (Drivers - Inside)); }
 
+// The bare probe's time of one run (ns), from its latest repetition.
+double bareLookupNs = 0;
+
+// The bare probe: the newest visit of a driver by the 12-character index.
+// Declared first with the bare statements below, so that the lookups after
+// them print their ratios to both.
+void NewLookupBare(benchmark::State &state)
+{
+    Statement probe(fixture().bare, "SELECT * FROM VehicleRegistration WHERE substr(IDNo, 1, 12) COLLATE NOCASE = "
+                                    "substr(?, 1, 12) COLLATE NOCASE ORDER BY VRId DESC LIMIT 1");
+    int i = 0;
+    bareLookupNs = TimedLoop(state, [&] { benchmark::DoNotOptimize(probe.Bind(1, KnownDriver(++i)).ReadAll()); });
+}
+BENCHMARK(NewLookupBare)->Unit(benchmark::kMillisecond);
+
+// The bare statements of the lookup: the statements the desk runs for a
+// 12-character number (the black list, an open entry, Master, the newest
+// visit), prepared once and run through the bare library.
+double bareStatementsNs = 0;
+
+void NewLookupBareStatements(benchmark::State &state)
+{
+    sqlite3 *db = fixture().bare;
+    Statement listed(db, "SELECT Action FROM BlackListed WHERE PURGE = 'N' AND Id = ? ORDER BY RowId");
+    Statement inside(db, "SELECT IDNo FROM VehicleRegistration WHERE substr(IDNo, 1, 12) COLLATE NOCASE = "
+                         "substr(?, 1, 12) AND Date_Out IS NULL ORDER BY VRId DESC");
+    Statement master(db, "SELECT Id, Name, Company, contact FROM Master WHERE substr(Id, 1, 12) COLLATE NOCASE = "
+                         "substr(?, 1, 12) ORDER BY length(Id), Id");
+    Statement newest(db, "SELECT * FROM VehicleRegistration WHERE substr(IDNo, 1, 12) COLLATE NOCASE = "
+                         "substr(?, 1, 12) ORDER BY VRId DESC LIMIT 1");
+    int i = 0;
+    bareStatementsNs = TimedLoop(state, [&] {
+        const QString id = KnownDriver(++i);
+        for (Statement *s : {&listed, &inside, &master, &newest})
+            benchmark::DoNotOptimize(s->Bind(1, id).ReadAll());
+    });
+}
+BENCHMARK(NewLookupBareStatements)->Unit(benchmark::kMillisecond);
+
 void NewLookup(benchmark::State &state)
 {
     fixture();
@@ -126,12 +176,14 @@ void NewLookup(benchmark::State &state)
     window.Load();
     forms::Fire(window.In.cmdNew.Click);
     int i = 0;
-    for (auto _ : state) {
+    const double ns = TimedLoop(state, [&] {
         window.In.cboIdentificationNo.SetText(KnownDriver(++i));
         window.In.cboIdentificationNo_In_Lookup();
-    }
+    });
     if (window.In.txtVehicleNo->Text().isEmpty())
-        state.SkipWithError("the lookup found no earlier visit");
+        return state.SkipWithError("the lookup found no earlier visit");
+    ReportRatio(state, "x_bare", ns, bareLookupNs);
+    ReportRatio(state, "x_bare_statements", ns, bareStatementsNs);
 }
 BENCHMARK(NewLookup)->Unit(benchmark::kMillisecond);
 
@@ -142,27 +194,18 @@ void NewLookupStatements(benchmark::State &state)
     fixture();
     db::Connection &connection = desk::DbConnection();
     int i = 0;
-    for (auto _ : state) {
+    const double ns = TimedLoop(state, [&] {
         const QString id = KnownDriver(++i);
         benchmark::DoNotOptimize(desk::gate::BlackListAction(connection, id));
         benchmark::DoNotOptimize(desk::gate::OpenEntryUnderNumber(connection, id));
         benchmark::DoNotOptimize(desk::gate::OpenEntryUnderFirst12(connection, id));
         benchmark::DoNotOptimize(desk::gate::FindMaster(connection, id));
         benchmark::DoNotOptimize(desk::gate::NewestVisit(connection, id));
-    }
+    });
+    ReportRatio(state, "x_bare", ns, bareLookupNs);
+    ReportRatio(state, "x_bare_statements", ns, bareStatementsNs);
 }
 BENCHMARK(NewLookupStatements)->Unit(benchmark::kMillisecond);
-
-// The bare probe: the newest visit of a driver by the 12-character index.
-void NewLookupBare(benchmark::State &state)
-{
-    Statement probe(fixture().bare, "SELECT * FROM VehicleRegistration WHERE substr(IDNo, 1, 12) COLLATE NOCASE = "
-                                    "substr(?, 1, 12) COLLATE NOCASE ORDER BY VRId DESC LIMIT 1");
-    int i = 0;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(probe.Bind(1, KnownDriver(++i)).ReadAll());
-}
-BENCHMARK(NewLookupBare)->Unit(benchmark::kMillisecond);
 
 // The entry save of a driver who has a photo: the checks, Master, the row
 // and the unification, in one transaction. Each run a new driver.

@@ -3,7 +3,7 @@
 #include "common/session.h"
 #include "db/connection.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -23,13 +23,24 @@ void BindText(sqlite3_stmt *s, int column, const QString &text)
     sqlite3_bind_text(s, column, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
 }
 
+void ReportRatioToBare(benchmark::State &state, double ns)
+{
+    if (bareProbeNs > 0)
+        state.counters["x_bare"] = ns / bareProbeNs;
+}
+
 OpenBenchFile::OpenBenchFile(const char *program, const std::function<void(const QString &path)> &whenMissing,
                              const std::function<void(db::Connection &)> &prepare)
 {
     static int argc = 1;
     static QByteArray name = program;
     static char *argv[] = {name.data(), nullptr};
-    static QCoreApplication app(argc, argv);
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Never destroyed: at exit the Qt Sql registry its clean-up reaches is
+    // gone already.
+    static QApplication *app = new QApplication(argc, argv);
+    Q_UNUSED(app);
     const QString path = BenchFile();
     if (!QFileInfo::exists(path))
         whenMissing(path);

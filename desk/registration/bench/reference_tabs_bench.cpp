@@ -1,23 +1,34 @@
 // The reference tabs' statements on the registration desk's large SQLite
 // file (1 M visitors, 10 M finished visits, 10 k black-list entries in
 // force), against a bare prepared index probe of the same file: the
-// Black-Listed tab's On, its identity lookup, its save and its searches, and
-// the delete checks of the badge and department tabs. The file is the one
-// registration_bench makes on its first run; this program brings it to the
-// current indexes (as calvane-db upgrade does) before it measures.
+// Black-Listed tab's On, its identity lookup and its search by number as
+// the window's handlers run them (the photo shown included), its save and
+// its name search, and the delete checks of the badge and department tabs.
+// The lookups print "x_bare", their time over the probe's in the same run.
+// The file is the one registration_bench makes on its first run; this
+// program brings it to the current indexes (as calvane-db upgrade does)
+// before it measures.
 
 #include "bench_support.h"
 
 #include "registration/badge_records.h"
 #include "registration/black_list_records.h"
 #include "registration/department_records.h"
+#include "registration/frm_registration.h"
 
 #include "common/session.h"
+#include "common/settings_file.h"
+#include "core/program_folder.h"
 #include "db/connection.h"
 #include "db/create_database.h"
 #include "db/recordset.h"
+#include "forms/control.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -32,6 +43,24 @@ using namespace registration_bench;
 
 constexpr int ListedEvery = 100; // visitor i * 100 + 7 is listed
 
+// The program's folder: the settings naming an images folder, which holds
+// no photo of the visitors picked, and the delivered default picture.
+struct ProgramFolder {
+    ProgramFolder()
+    {
+        core::SetProgramFolder(dir.path());
+        // Delivered with the program, so settled long ago.
+        QFile picture(dir.filePath(QStringLiteral("Pelmo.jpg")));
+        QFile::copy(QStringLiteral(CALVANE_DEFAULT_PICTURE), picture.fileName());
+        picture.open(QIODevice::ReadWrite);
+        picture.setFileTime(QDateTime::currentDateTime().addDays(-30), QFileDevice::FileModificationTime);
+        QDir(dir.path()).mkdir(QStringLiteral("images"));
+        desk::WriteIniValue(QStringLiteral("Images Folder"), QStringLiteral("Path"), dir.filePath("images"));
+        desk::CurrentSession().CurrentUserId = QStringLiteral("GUARD");
+    }
+    QTemporaryDir dir;
+};
+
 struct Bench {
     OpenBenchFile file{"reference_tabs_bench",
                        [](const QString &path) {
@@ -39,6 +68,7 @@ struct Bench {
                            std::exit(1);
                        },
                        [](db::Connection &connection) { schema::UpgradeDatabase(connection); }};
+    ProgramFolder folder;
 
     QString AnyVisitor() { return VisitorId(int(pick(random) % Visitors)); }
     QString ListedVisitor() { return VisitorId(int(pick(random) % (Visitors / ListedEvery)) * ListedEvery + 7); }
@@ -78,22 +108,48 @@ void BlackListOn(benchmark::State &state)
 }
 BENCHMARK(BlackListOn)->Unit(benchmark::kMillisecond);
 
-// Leaving the identity box of a new entry: the entries in force narrowed by
-// the 12-character rule, the visitor read from Master by the same rule.
+// The registration window on the Black-Listed tab, as the guard has it.
+struct BlackListWindow {
+    BlackListWindow()
+    {
+        window.Show();
+        window.TABSMSENTRY.SetTab(4);
+    }
+    desk::FrmRegistration window;
+    BlackListedTab &tab = window.tabBlack;
+};
+
+// Leaving the identity box of a new entry: the entries in force by the
+// 12-character rule, the visitor read from Master by the same rule, the
+// fields filled and the photo shown.
 void BlackListIdentityLookup(benchmark::State &state)
 {
     Bench &b = bench();
-    db::Recordset entries;
-    OpenActiveEntries(entries, desk::DbConnection());
-    for (auto _ : state) {
-        const QString id = b.AnyVisitor();
-        FilterByIdRule(entries, id);
-        db::Recordset visitor;
-        OpenVisitorRows(visitor, desk::DbConnection(), id, true);
-        benchmark::DoNotOptimize(entries.Eof() || visitor.Eof());
-    }
+    BlackListWindow w;
+    w.tab.CmdNewBlack_Click();
+    const double ns = TimedLoop(state, [&] {
+        w.tab.ComboBlack_Id.SetText(b.AnyVisitor());
+        w.tab.ComboBlack_Id_LostFocus();
+    });
+    if (w.tab.TxtBlack_Name.Text().isEmpty() || w.tab.v_image1.Picture().isNull())
+        return state.SkipWithError("the lookup showed no visitor");
+    ReportRatioToBare(state, ns);
 }
 BENCHMARK(BlackListIdentityLookup)->Unit(benchmark::kMicrosecond);
+
+// The images folder read from the settings, as every photo shown reads it:
+// the part of the lookups above that the settings file takes.
+void ImagesFolderRead(benchmark::State &state)
+{
+    bench();
+    QString folder;
+    const double ns = TimedLoop(state, [&] {
+        desk::ReadIniValue(QStringLiteral("Images Folder"), QStringLiteral("Path"), folder);
+        benchmark::DoNotOptimize(folder);
+    });
+    ReportRatioToBare(state, ns);
+}
+BENCHMARK(ImagesFolderRead)->Unit(benchmark::kMicrosecond);
 
 // The save of a new entry for a known visitor: the entry and the Master row
 // in one transaction. The visitor keeps the name and company the file holds,
@@ -123,16 +179,23 @@ void BlackListSave(benchmark::State &state)
 }
 BENCHMARK(BlackListSave)->Unit(benchmark::kMillisecond);
 
-// The "I" search over the entries in force.
+// The "I" search pressed on a listed number: the entry in force found,
+// shown with its visitor and photo. The search type box is filled as the
+// guard leaves it; the list it fills is not part of the search.
 void BlackListSearchById(benchmark::State &state)
 {
     Bench &b = bench();
-    db::Recordset entries;
-    OpenActiveEntries(entries, desk::DbConnection());
-    for (auto _ : state) {
-        FilterByIdRule(entries, b.ListedVisitor());
-        benchmark::DoNotOptimize(entries.Eof());
-    }
+    BlackListWindow w;
+    w.tab.TxtBlack_SearchType.SetText(QStringLiteral("I"));
+    forms::Fire(w.tab.TxtBlack_SearchType.LostFocus);
+    const double ns = TimedLoop(state, [&] {
+        w.tab.TxtBlack_SearchType.SetText(QStringLiteral("I"));
+        w.tab.ComboBlack_Search.SetText(b.ListedVisitor());
+        forms::Fire(w.tab.CmdBlack_Search.Click);
+    });
+    if (!w.tab.CmdBlack_capture.Enabled() || w.tab.v_image1.Picture().isNull())
+        return state.SkipWithError("the search found no entry");
+    ReportRatioToBare(state, ns);
 }
 BENCHMARK(BlackListSearchById)->Unit(benchmark::kMicrosecond);
 
@@ -165,12 +228,11 @@ void BlackListSearchByName(benchmark::State &state)
         state.SkipWithError("the black list is empty");
         return;
     }
-    OpenActiveEntries(entries, desk::DbConnection());
     for (auto _ : state) {
         const QString value = names[int(b.pick(b.random) % names.size())];
         listed.SetFilter([&](const db::Recordset::Row &row) { return row[column].toString() == value; });
         const QString id = listed.Field(QStringLiteral("Id")).toString();
-        FilterByIdRule(entries, id);
+        OpenActiveEntries(entries, desk::DbConnection(), id);
         OpenVisitorRows(visitor, desk::DbConnection(), id, false);
         benchmark::DoNotOptimize(visitor.Eof());
     }
