@@ -38,6 +38,9 @@ struct Slot {
     ULONG Signature;
     Device *Dev;
     Channel *Chan;
+    // Requests with the bus until their completion routine has ended, and
+    // an armed re-post until it has run: the slot is idle, and may be
+    // freed, only at 0.
     LONG Pending;
     PUCHAR Buffer; // sync area (32 bytes) then the data area
     PURB Urb;
