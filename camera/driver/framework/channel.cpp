@@ -763,25 +763,13 @@ NTSTATUS setIsoStreamState(PVOID cam, BOOLEAN stop)
     if (InterlockedCompareExchange(&chan->IsoStopped, 0, 0) == (stop ? 1 : 0))
         return STATUS_INVALID_PARAMETER;
     if (KeGetCurrentIrql() > APC_LEVEL) {
-        struct Deferred {
-            WORK_QUEUE_ITEM Item;
+        struct Asked {
             PVOID Cam;
             BOOLEAN Stop;
         };
-        auto *d = static_cast<Deferred *>(ExAllocatePoolWithTag(NonPagedPool, sizeof(Deferred), poolTagWdm));
-        if (d == nullptr)
-            return STATUS_INSUFFICIENT_RESOURCES;
-        *d = {{}, cam, stop};
-        ExInitializeWorkItem(
-            &d->Item,
-            [](PVOID p) {
-                auto *w = static_cast<Deferred *>(p);
-                setIsoStreamState(w->Cam, w->Stop);
-                ExFreePoolWithTag(w, poolTagWdm);
-            },
-            d);
-        ExQueueWorkItem(&d->Item, DelayedWorkQueue);
-        return STATUS_PENDING;
+        return queueDelayedWork(Asked{cam, stop}, [](Asked &a) { setIsoStreamState(a.Cam, a.Stop); })
+                   ? STATUS_PENDING
+                   : STATUS_INSUFFICIENT_RESOURCES;
     }
     if (stop) {
         InterlockedExchange(&chan->IsoStopped, 1);
