@@ -179,10 +179,12 @@ TEST_F(ManualRing, AnIsochronousStopThatTimesOutKeepsTheReadsQueued)
 // it would send a request the bus already holds.
 TEST_F(ManualRing, ARePostArmedWhenAStopCameGoesNowhereAfterTheRestart)
 {
-    // The watchdog's call falls due and waits...
+    // The watchdog's call falls due, the only one, and waits (both slots
+    // are out)...
     for (;;) {
         machine().clock().advance(1ms);
-        if (!chan_->Watchdog.Inserted)
+        const auto due = machine().scheduler().pending();
+        if (!chan_->Watchdog.Inserted && std::count(due.begin(), due.end(), "deferred call") == 1)
             break;
         machine().scheduler().runAll();
     }
@@ -199,7 +201,7 @@ TEST_F(ManualRing, ARePostArmedWhenAStopCameGoesNowhereAfterTheRestart)
     const size_t aborts = bus_->urbs(pdo_, URB_FUNCTION_ABORT_PIPE);
     auto stopped = std::async(std::launch::async, [this] { return pin_->setState(KSSTATE_STOP); });
     // The stop's abort takes the other slot back.
-    while (!(camframe::isSet(chan_->Flags) && (chan_->Flags & camframe::channelStopRequested)) ||
+    while (!(InterlockedCompareExchange(&chan_->Flags, 0, 0) & camframe::channelStopRequested) ||
            bus_->urbs(pdo_, URB_FUNCTION_ABORT_PIPE) == aborts ||
            std::any_of(std::begin(chan_->Slots), std::end(chan_->Slots),
                        [armed](camframe::Slot &s) { return &s != armed && camframe::isSet(s.Pending); }))
