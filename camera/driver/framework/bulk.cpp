@@ -311,29 +311,19 @@ NTSTATUS startOrDefer(Device *dev, const Order &order)
 {
     if (KeGetCurrentIrql() < DISPATCH_LEVEL)
         return start(dev, order);
-    struct Deferred {
-        WORK_QUEUE_ITEM Item;
+    struct Asked {
         Device *Dev;
-        Order Asked;
+        Order Transfer;
     };
-    auto *d = static_cast<Deferred *>(ExAllocatePoolWithTag(NonPagedPool, sizeof(Deferred), poolTagWdm));
-    if (d == nullptr)
-        return STATUS_INSUFFICIENT_RESOURCES;
-    *d = {{}, dev, order};
-    ExInitializeWorkItem(
-        &d->Item,
-        [](PVOID p) {
-            auto *w = static_cast<Deferred *>(p);
-            const NTSTATUS s = start(w->Dev, w->Asked);
-            if (!NT_SUCCESS(s) && w->Asked.Write != nullptr)
-                completeWrite(w->Asked.Write, s);
-            else if (!NT_SUCCESS(s) && w->Asked.Chan == nullptr && w->Asked.Completion != nullptr)
-                w->Asked.Completion(w->Dev->Cam, w->Asked.Context, s);
-            ExFreePoolWithTag(w, poolTagWdm);
-        },
-        d);
-    ExQueueWorkItem(&d->Item, DelayedWorkQueue);
-    return STATUS_PENDING;
+    const auto later = [](Asked &a) {
+        const Order &o = a.Transfer;
+        const NTSTATUS s = start(a.Dev, o);
+        if (!NT_SUCCESS(s) && o.Write != nullptr)
+            completeWrite(o.Write, s);
+        else if (!NT_SUCCESS(s) && o.Chan == nullptr && o.Completion != nullptr)
+            o.Completion(a.Dev->Cam, o.Context, s);
+    };
+    return queueDelayedWork(Asked{dev, order}, later) ? STATUS_PENDING : STATUS_INSUFFICIENT_RESOURCES;
 }
 
 } // namespace

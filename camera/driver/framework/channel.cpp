@@ -280,7 +280,9 @@ bool sendSlotRequest(Slot *slot, PIRP irp, PURB urb)
     return IoCallDriver(slot->Dev->Bus, irp) == STATUS_PENDING;
 }
 
-// The sync request goes first; each request counts until it is back.
+// The sync request goes first. Each request counts on the slot from before
+// it is sent until its completion routine has ended, added to what the slot
+// still counts: the routine that armed this re-post may not have ended yet.
 void postSlot(Slot *slot)
 {
     Channel *chan = slot->Chan;
@@ -290,14 +292,14 @@ void postSlot(Slot *slot)
     const LONG requests = slot->SyncUrb != nullptr ? 2 : 1;
     if (slot->SyncUrb != nullptr)
         slot->SyncUrb->UrbIsochronousTransfer.TransferFlags |= USBD_START_ISO_TRANSFER_ASAP;
-    InterlockedExchange(&slot->Pending, requests);
     InterlockedExchange(&slot->Outstanding, requests);
     if (dev->State == deviceReleased || InterlockedCompareExchange(&dev->Removed, 0, 0) != 0) {
         InterlockedExchange(&chan->Error, 1);
         InterlockedExchange(&slot->Outstanding, 0);
-        InterlockedExchange(&slot->Pending, 0);
         return;
     }
+    for (LONG i = 0; i < requests; ++i)
+        InterlockedIncrement(&slot->Pending);
     if (slot->SyncUrb != nullptr && !sendSlotRequest(slot, slot->SyncIrp, slot->SyncUrb))
         InterlockedExchange(&chan->Error, 1);
     if (!sendSlotRequest(slot, slot->Irp, slot->Urb))
@@ -314,6 +316,8 @@ void repostDpc(PKDPC, PVOID context, PVOID, PVOID)
         buildRequest(slot);
         postSlot(slot);
     }
+    // The count the re-post took when it was armed.
+    InterlockedDecrement(&slot->Pending);
     InterlockedDecrement(&slot->RepostRunning);
 }
 
@@ -343,6 +347,10 @@ NTSTATUS slotCompleted(PDEVICE_OBJECT, PIRP, PVOID context)
             }
         }
         if (repost) {
+            // Until it has run, the re-post counts on the slot: a stop, a
+            // drain or a release that saw the slot idle now would meet it
+            // going out after them.
+            InterlockedIncrement(&slot->Pending);
             LARGE_INTEGER due;
             due.QuadPart = -2 * ms;
             KeSetTimer(&slot->Repost, due, &slot->RepostDpc);
@@ -412,6 +420,32 @@ NTSTATUS setUpSlots(Channel *chan)
 
 // ---- the watchdog and recovery ----------------------------------------
 
+// The reads of a channel that stops or whose device went: the waiting ones
+// end cancelled, unless the camera only stopped the stream for a while; the
+// one being filled stops being current and then goes back to the head of
+// the list, or ends cancelled too. A still read on a bulk pipe ends with
+// its transfer, which a stop cancels and a removal ends: the bus may still
+// hold its buffer.
+void endReads(Channel *chan, bool stop, bool removed, bool isoStopped)
+{
+    if ((stop && !isoStopped) || removed)
+        completeWaitingReads(chan, STATUS_CANCELLED);
+    KIRQL old;
+    KeAcquireSpinLock(&chan->CurrentLock, &old);
+    Read *current = nullptr;
+    if (chan->Current != nullptr && (stop || removed) && chan->PipeType != 2) {
+        current = chan->Current;
+        chan->Current = nullptr;
+    }
+    KeReleaseSpinLock(&chan->CurrentLock, old);
+    if (current != nullptr) {
+        if (isoStopped)
+            putBackWaiting(chan, current);
+        else
+            completeRead(chan, current, STATUS_CANCELLED, 0);
+    }
+}
+
 void watchdogDpc(PKDPC, PVOID context, PVOID, PVOID)
 {
     auto *chan = static_cast<Channel *>(context);
@@ -428,24 +462,7 @@ void watchdogDpc(PKDPC, PVOID context, PVOID, PVOID)
             queuePipeReset(chan);
             InterlockedExchange(&chan->Error, 0);
         }
-        if ((stop && !isoStopped) || removed)
-            completeWaitingReads(chan, STATUS_CANCELLED);
-        KIRQL old;
-        KeAcquireSpinLock(&chan->CurrentLock, &old);
-        Read *current = nullptr;
-        // A still read on a bulk pipe ends with its transfer, which a stop
-        // cancels and a removal ends: the bus may still hold its buffer.
-        if (chan->Current != nullptr && (stop || removed) && chan->PipeType != 2) {
-            current = chan->Current;
-            chan->Current = nullptr;
-        }
-        KeReleaseSpinLock(&chan->CurrentLock, old);
-        if (current != nullptr) {
-            if (isoStopped)
-                putBackWaiting(chan, current);
-            else
-                completeRead(chan, current, STATUS_CANCELLED, 0);
-        }
+        endReads(chan, stop, removed, isoStopped);
         if (flags & channelDrainRequested) {
             InterlockedAnd(&chan->Flags, ~channelDrainRequested);
             KeSetEvent(&chan->DrainEvent, 0, FALSE);
@@ -719,13 +736,17 @@ NTSTATUS stopChannel(Channel *chan)
     }
     LARGE_INTEGER limit;
     limit.QuadPart = -8000 * ms;
-    if (KeWaitForSingleObject(&chan->StopEvent, Executive, KernelMode, FALSE, &limit) == STATUS_TIMEOUT &&
-        !chan->Virtual && chan->PipeType == 1) {
-        // The bus keeps what it holds until it gives it back.
-        for (Slot &slot : chan->Slots)
-            cancelSlot(slot);
-        while (!slotsIdle(chan))
-            delay(2);
+    if (KeWaitForSingleObject(&chan->StopEvent, Executive, KernelMode, FALSE, &limit) == STATUS_TIMEOUT) {
+        if (!chan->Virtual && chan->PipeType == 1) {
+            // The bus keeps what it holds until it gives it back.
+            for (Slot &slot : chan->Slots)
+                cancelSlot(slot);
+            while (!slotsIdle(chan))
+                delay(2);
+        }
+        // The watchdog never saw the channel idle: the reads end here as
+        // they would have there, or no one would end them.
+        endReads(chan, true, isSet(dev->Removed), isSet(chan->IsoStopped));
     }
     InterlockedAnd(&chan->Flags, ~channelStopRequested);
     InterlockedExchange(&chan->Error, 0);
@@ -742,25 +763,13 @@ NTSTATUS setIsoStreamState(PVOID cam, BOOLEAN stop)
     if (InterlockedCompareExchange(&chan->IsoStopped, 0, 0) == (stop ? 1 : 0))
         return STATUS_INVALID_PARAMETER;
     if (KeGetCurrentIrql() > APC_LEVEL) {
-        struct Deferred {
-            WORK_QUEUE_ITEM Item;
+        struct Asked {
             PVOID Cam;
             BOOLEAN Stop;
         };
-        auto *d = static_cast<Deferred *>(ExAllocatePoolWithTag(NonPagedPool, sizeof(Deferred), poolTagWdm));
-        if (d == nullptr)
-            return STATUS_INSUFFICIENT_RESOURCES;
-        *d = {{}, cam, stop};
-        ExInitializeWorkItem(
-            &d->Item,
-            [](PVOID p) {
-                auto *w = static_cast<Deferred *>(p);
-                setIsoStreamState(w->Cam, w->Stop);
-                ExFreePoolWithTag(w, poolTagWdm);
-            },
-            d);
-        ExQueueWorkItem(&d->Item, DelayedWorkQueue);
-        return STATUS_PENDING;
+        return queueDelayedWork(Asked{cam, stop}, [](Asked &a) { setIsoStreamState(a.Cam, a.Stop); })
+                   ? STATUS_PENDING
+                   : STATUS_INSUFFICIENT_RESOURCES;
     }
     if (stop) {
         InterlockedExchange(&chan->IsoStopped, 1);

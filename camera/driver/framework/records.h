@@ -5,6 +5,8 @@
 // (request extension, the camera's frame context behind it), the
 // isochronous ring slot and the pipe table.
 
+#include <type_traits>
+
 #include "camframe.h"
 #include "kernel/executive.h"
 
@@ -38,6 +40,9 @@ struct Slot {
     ULONG Signature;
     Device *Dev;
     Channel *Chan;
+    // Requests with the bus until their completion routine has ended, and
+    // an armed re-post until it has run: the slot is idle, and may be
+    // freed, only at 0.
     LONG Pending;
     PUCHAR Buffer; // sync area (32 bytes) then the data area
     PURB Urb;
@@ -164,6 +169,33 @@ constexpr ULONG readRecordSize = alignUp(sizeof(Read));
 
 Device *deviceOf(PVOID cam);
 inline PVOID frameContextOf(Read *read) { return reinterpret_cast<PUCHAR>(read) + readRecordSize; }
+
+// What an entry asked for at dispatch level, done later at passive level
+// from the delayed work queue: the call gets a copy of what was asked,
+// which goes once the call returned. False when there is no memory for it.
+template <typename Asked, typename Call>
+bool queueDelayedWork(const Asked &asked, Call)
+{
+    static_assert(std::is_empty_v<Call>, "the work keeps only what was asked");
+    struct Work {
+        WORK_QUEUE_ITEM Item;
+        Asked Copy;
+    };
+    auto *work = static_cast<Work *>(ExAllocatePoolWithTag(NonPagedPool, sizeof(Work), poolTagWdm));
+    if (work == nullptr)
+        return false;
+    *work = {{}, asked};
+    ExInitializeWorkItem(
+        &work->Item,
+        [](PVOID parameter) {
+            auto *w = static_cast<Work *>(parameter);
+            Call{}(w->Copy);
+            ExFreePoolWithTag(w, poolTagWdm);
+        },
+        work);
+    ExQueueWorkItem(&work->Item, DelayedWorkQueue);
+    return true;
+}
 
 // usb.cpp
 NTSTATUS syncRequest(Device *dev, PURB urb);

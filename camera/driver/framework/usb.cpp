@@ -301,8 +301,7 @@ NTSTATUS CamFrameVendorRequest(PVOID cam, UCHAR request, USHORT value, USHORT in
     const ULONG bytes = length != nullptr ? *length : 0;
     if (KeGetCurrentIrql() >= DISPATCH_LEVEL) {
         // Runs later at passive level; the caller's buffer must stay.
-        struct Deferred {
-            WORK_QUEUE_ITEM Item;
+        struct Asked {
             PVOID Cam;
             UCHAR Request;
             USHORT Value, Index;
@@ -312,23 +311,15 @@ NTSTATUS CamFrameVendorRequest(PVOID cam, UCHAR request, USHORT value, USHORT in
             CAMFRAME_COMPLETION Completion;
             PVOID Context;
         };
-        auto *d = static_cast<Deferred *>(ExAllocatePoolWithTag(NonPagedPool, sizeof(Deferred), poolTagWdm));
-        if (d == nullptr)
-            return STATUS_INSUFFICIENT_RESOURCES;
-        *d = {{}, cam, request, value, index, buffer, length, read, completion, context};
-        ExInitializeWorkItem(
-            &d->Item,
-            [](PVOID p) {
-                auto *w = static_cast<Deferred *>(p);
-                const NTSTATUS s = CamFrameVendorRequest(w->Cam, w->Request, w->Value, w->Index, w->Buffer, w->Length,
-                                                         w->Read, nullptr, nullptr);
-                if (w->Completion != nullptr)
-                    w->Completion(w->Cam, w->Context, s);
-                ExFreePoolWithTag(w, poolTagWdm);
-            },
-            d);
-        ExQueueWorkItem(&d->Item, DelayedWorkQueue);
-        return STATUS_PENDING;
+        const auto later = [](Asked &a) {
+            const NTSTATUS s = CamFrameVendorRequest(a.Cam, a.Request, a.Value, a.Index, a.Buffer, a.Length, a.Read,
+                                                     nullptr, nullptr);
+            if (a.Completion != nullptr)
+                a.Completion(a.Cam, a.Context, s);
+        };
+        return queueDelayedWork(Asked{cam, request, value, index, buffer, length, read, completion, context}, later)
+                   ? STATUS_PENDING
+                   : STATUS_INSUFFICIENT_RESOURCES;
     }
     PUCHAR copy = nullptr;
     if (bytes > 0) {

@@ -1,0 +1,132 @@
+// Entries a camera calls at dispatch level answer at once and do the work
+// later from the delayed work queue, which the manual scheduler runs only
+// when the test says: nothing reaches the bus before, and whoever asked
+// hears how it went.
+
+#include <gtest/gtest.h>
+
+#include "kernel/pnp_manager.h"
+#include "kernel/scheduler.h"
+#include "kernel_test.h"
+#include "records.h"
+#include "streaming/capture_host.h"
+#include "stub_camera.h"
+#include "usb/bus.h"
+#include "usb/simulated_camera.h"
+
+namespace {
+
+using namespace camframe::testing;
+
+// The camera's second descriptor set: bulk IN, interrupt IN, bulk OUT.
+class DelayedWork : public kernel::testing::KernelTest {
+protected:
+    static constexpr ULONG interruptPipe = 1;
+
+    DelayedWork() : KernelTest(kernel::SchedulerMode::Manual)
+    {
+        usb::SimulatedCamera::Options options;
+        options.bulkDescriptors = true;
+        auto camera = std::make_unique<usb::SimulatedCamera>(options);
+        camera_ = camera.get();
+        pdo_ = bus_->plug(std::move(camera));
+        setStubPipeEntries({camframePipeEntry(CAMFRAME_PIPE_DATA, CAMFRAME_ASSOC_VIDEO),
+                            camframePipeEntry(CAMFRAME_PIPE_UNUSED, 0), camframePipeEntry(CAMFRAME_PIPE_UNUSED, 0)});
+        setStubSetting(std::nullopt);
+        NTSTATUS status;
+        driver_ = machine().loadDriver("RvcamVd", stubDriverEntry, status);
+        EXPECT_EQ(machine().pnp().addDevice(driver_, pdo_), STATUS_SUCCESS);
+        EXPECT_EQ(machine().pnp().send(pdo_, kernel::PnpRequest::Start), STATUS_SUCCESS);
+        adapter_ = host_.bind("USB\\VID_F1C7&PID_401A");
+        cam_ = static_cast<camframe::Device *>(adapter_->extension())->Cam;
+        // The interface, as the camera queries it down its own stack.
+        PDEVICE_OBJECT top = IoGetAttachedDevice(pdo_);
+        KEVENT done;
+        KeInitializeEvent(&done, NotificationEvent, FALSE);
+        IO_STATUS_BLOCK io{};
+        PIRP irp = IoBuildSynchronousFsdRequest(IRP_MJ_PNP, top, nullptr, 0, nullptr, &done, &io);
+        PIO_STACK_LOCATION next = IoGetNextIrpStackLocation(irp);
+        next->MinorFunction = IRP_MN_QUERY_INTERFACE;
+        next->Parameters.QueryInterface.InterfaceType = &CAMFRAME_INTERFACE_GUID;
+        next->Parameters.QueryInterface.Size = sizeof(CAMFRAME_INTERFACE);
+        next->Parameters.QueryInterface.Version = CAMFRAME_VERSION;
+        next->Parameters.QueryInterface.Interface = &interface_.Header;
+        IoCallDriver(top, irp);
+        EXPECT_EQ(io.Status, STATUS_SUCCESS);
+    }
+    ~DelayedWork() override
+    {
+        machine().pnp().send(pdo_, kernel::PnpRequest::Remove);
+        machine().scheduler().runAll();
+        setStubPipeEntries({});
+        setStubSetting(13);
+        bus_.reset();
+        endMachine();
+    }
+
+    struct Heard {
+        int calls = 0;
+        NTSTATUS last = STATUS_PENDING;
+    };
+    static void heard(PVOID, PVOID context, NTSTATUS status)
+    {
+        auto *h = static_cast<Heard *>(context);
+        h->last = status;
+        ++h->calls;
+    }
+
+    size_t transfers() const { return bus_->urbs(pdo_, URB_FUNCTION_BULK_OR_INTERRUPT_TRANSFER); }
+
+    std::unique_ptr<usb::Bus> bus_ = std::make_unique<usb::Bus>();
+    usb::SimulatedCamera *camera_;
+    PDEVICE_OBJECT pdo_;
+    PDRIVER_OBJECT driver_ = nullptr;
+    streaming::CaptureHost host_;
+    streaming::Adapter *adapter_ = nullptr;
+    PVOID cam_ = nullptr;
+    CAMFRAME_INTERFACE interface_{};
+};
+
+TEST_F(DelayedWork, TransfersAskedAtDispatchLevelStartFromTheDelayedQueue)
+{
+    UCHAR first = 0, second = 0;
+    Heard a, b;
+    const size_t before = transfers();
+    {
+        const kernel::IrqlScope dispatch(DISPATCH_LEVEL);
+        EXPECT_EQ(interface_.ReadInterruptPipe(cam_, interruptPipe, &first, 1, heard, &a, FALSE), STATUS_PENDING);
+        EXPECT_EQ(interface_.ReadInterruptPipe(cam_, interruptPipe, &second, 1, heard, &b, FALSE), STATUS_PENDING)
+            << "nothing is pending on the pipe yet";
+    }
+    EXPECT_EQ(machine().scheduler().pending(), (std::vector<std::string>{"delayed work item", "delayed work item"}));
+    EXPECT_EQ(transfers(), before) << "nothing goes out before the queue runs";
+    EXPECT_TRUE(machine().scheduler().run("delayed work item"));
+    EXPECT_EQ(transfers(), before + 1);
+    EXPECT_TRUE(machine().scheduler().run("delayed work item"));
+    EXPECT_EQ(b.calls, 1) << "the second start finds the pipe busy and says so";
+    EXPECT_EQ(b.last, STATUS_INVALID_PARAMETER);
+    EXPECT_EQ(a.calls, 0);
+    camera_->pressButton();
+    machine().scheduler().runAll();
+    EXPECT_EQ(a.calls, 1);
+    EXPECT_EQ(a.last, STATUS_SUCCESS);
+    EXPECT_EQ(first, 1);
+}
+
+TEST_F(DelayedWork, AVendorReadAskedAtDispatchLevelRunsFromTheDelayedQueue)
+{
+    UCHAR revision = 0;
+    ULONG length = 1;
+    Heard vendor;
+    {
+        const kernel::IrqlScope dispatch(DISPATCH_LEVEL);
+        EXPECT_EQ(CamFrameVendorRequest(cam_, 0, 0, 0x8101, &revision, &length, TRUE, heard, &vendor), STATUS_PENDING);
+    }
+    EXPECT_EQ(vendor.calls, 0);
+    EXPECT_TRUE(machine().scheduler().run("delayed work item"));
+    EXPECT_EQ(vendor.calls, 1);
+    EXPECT_EQ(vendor.last, STATUS_SUCCESS);
+    EXPECT_EQ(revision, 0x21);
+}
+
+} // namespace
