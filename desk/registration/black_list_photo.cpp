@@ -4,6 +4,7 @@
 
 #include "black_listed_tab.h"
 
+#include "common/handler_trap.h"
 #include "common/photo_capture.h"
 #include "tab_support.h"
 
@@ -94,37 +95,35 @@ void BlackListedTab::CheckBlackListCameraFormat()
 
 void BlackListedTab::ShowBlackVideoSource()
 {
-    try {
-        v_video1.ShowVideoSourceDialog();
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    Trapped([&] { v_video1.ShowVideoSourceDialog(); });
 }
 
 void BlackListedTab::CmdBlack_capture_Click()
 {
-    try {
-        const QString id = core::Trim(ComboBlack_Id.Text());
-        if (id.isEmpty()) {
-            Warn(QStringLiteral("Invalid Entry!"));
-            return CmdBlack_Search.SetFocus();
-        }
-        if (!Ask(QStringLiteral("Confirm To Recapture?")))
-            return ShowEntryPhoto(id, QString());
-        v_image1.SetVisible(false);
-        v_video1.SetVisible(true);
-        v_video1.Connect(0);
-        v_video1.SetPreview(true);
-        if (!Ask(QStringLiteral("Confirm To Capture?"))) {
+    OnError(
+        [&] {
+            const QString id = core::Trim(ComboBlack_Id.Text());
+            if (id.isEmpty()) {
+                Warn(QStringLiteral("Invalid Entry!"));
+                return CmdBlack_Search.SetFocus();
+            }
+            if (!Ask(QStringLiteral("Confirm To Recapture?")))
+                return ShowEntryPhoto(id, QString());
+            v_image1.SetVisible(false);
+            v_video1.SetVisible(true);
+            v_video1.Connect(0);
+            v_video1.SetPreview(true);
+            if (!Ask(QStringLiteral("Confirm To Capture?"))) {
+                StopCamera();
+                return ShowEntryPhoto(id, QString());
+            }
+            // A recapture changes the photo only: no table is written.
+            PublishPhoto(GrabPhoto(id), id);
+        },
+        [&](const core::RuntimeError &e) {
             StopCamera();
-            return ShowEntryPhoto(id, QString());
-        }
-        // A recapture changes the photo only: no table is written.
-        PublishPhoto(GrabPhoto(id), id);
-    } catch (const core::RuntimeError &e) {
-        StopCamera();
-        forms::ShowError(e);
-    }
+            forms::ShowError(e);
+        });
 }
 
 } // namespace desk::registration

@@ -2,6 +2,7 @@
 
 #include "tab_layout.h"
 
+#include "common/handler_trap.h"
 #include "common/session.h"
 
 #include "core/clock.h"
@@ -36,7 +37,7 @@ FrmAppointment::FrmAppointment() : forms::Window(QStringLiteral("FrmAppointment"
 void FrmAppointment::Form_Load()
 {
     AppointmentAccepted_ = false;
-    try {
+    Trapped([&] {
         try {
             appointments_ = registration::PendingAppointmentsOn(DbConnection(), core::Today());
         } catch (const core::RuntimeError &e) {
@@ -52,9 +53,7 @@ void FrmAppointment::Form_Load()
         ComboApp.Clear();
         for (const PendingAppointment &a : appointments_)
             ComboApp.AddItem(a.entry);
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 void FrmAppointment::Form_QueryUnload(int &, int unloadMode)

@@ -5,6 +5,7 @@
 #include "tab_support.h"
 #include "visit_records.h"
 
+#include "common/handler_trap.h"
 #include "common/lookups.h"
 #include "common/photo_files.h"
 #include "common/record_navigation.h"
@@ -47,11 +48,10 @@ const ModeTable<RegStates> States{
 // The default picture of the images folder, else the program's.
 void LoadFolderDefaultPicture(forms::Image &image, const QString &folder)
 {
-    try {
-        image.SetPicture(imaging::LoadPicture(folder + QStringLiteral("/Pelmo.jpg")));
-    } catch (const core::RuntimeError &) {
-        PassOver([&] { image.SetPicture(imaging::LoadPicture(DefaultPhotoPath())); });
-    }
+    OnError([&] { image.SetPicture(imaging::LoadPicture(folder + QStringLiteral("/Pelmo.jpg"))); },
+            [&](const core::RuntimeError &) {
+                PassOver([&] { image.SetPicture(imaging::LoadPicture(DefaultPhotoPath())); });
+            });
 }
 
 } // namespace
@@ -180,7 +180,7 @@ void RegistrationTab::connectHandlers()
 
 void RegistrationTab::Regopen()
 {
-    try {
+    Trapped([&] {
         CloseRecordsets();
         OpenRegistrations(rsReg, DbConnection());
         ComboReg_Id.Clear();
@@ -191,18 +191,12 @@ void RegistrationTab::Regopen()
         ComboReg_Cat.Clear();
         for (const QString &category : categories)
             ComboReg_Cat.AddItem(category);
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 void RegistrationTab::RegRetrieveData()
 {
-    try {
-        ShowVisit();
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    Trapped([&] { ShowVisit(); });
 }
 
 void RegistrationTab::ShowVisit()
@@ -254,7 +248,7 @@ VisitValues RegistrationTab::RegAssignData() const
 
 void RegistrationTab::CheckRegData()
 {
-    try {
+    Trapped([&] {
         const struct {
             QString text;
             forms::Control &field;
@@ -270,16 +264,14 @@ void RegistrationTab::CheckRegData()
         for (const auto &r : required)
             if (core::Trim(r.text).isEmpty())
                 return Refuse(QLatin1String(r.message), r.field);
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 // --- modes and buttons --------------------------------------------------------
 
 void RegistrationTab::cmdbuttonReg()
 {
-    try {
+    Trapped([&] {
         cmdDeviceReader.SetEnabled(false);
         CmdRecapture.SetEnabled(false);
         cmdItemDeclaration.SetEnabled(false);
@@ -303,9 +295,7 @@ void RegistrationTab::cmdbuttonReg()
             cmdDeviceReader.SetEnabled(true);
         if (s->clear)
             initialReg();
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 void RegistrationTab::initialReg()
@@ -343,7 +333,7 @@ void RegistrationTab::LoadDefaultPicture() { V_Image.SetPicture(imaging::LoadPic
 
 void RegistrationTab::CmdNewReg_Click()
 {
-    try {
+    Trapped([&] {
         LoadDefaultPicture();
         TxtReg_SearchType.SetText(QString());
         ComboReg_Search.SetText(QString());
@@ -356,9 +346,7 @@ void RegistrationTab::CmdNewReg_Click()
         TxtReg_DateIn.SetText(core::FormatDayMonthYear(now.date()));
         TxtReg_TimeIn.SetText(core::FormatHourMinuteAmPm(now.time()));
         TxtReg_KeyedBy.SetText(CurrentSession().CurrentUserId);
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 void RegistrationTab::StartVisitOperation(RecordMode mode)
@@ -425,7 +413,7 @@ void RegistrationTab::CmdCancelReg_Click()
 
 void RegistrationTab::RegOptionOn_Click()
 {
-    try {
+    Trapped([&] {
         Regopen();
         for (forms::CommandButton *b : {&CmdTopReg, &CmdPrevReg, &CmdNextReg, &CmdEndReg})
             b->SetEnabled(true);
@@ -433,9 +421,7 @@ void RegistrationTab::RegOptionOn_Click()
         initialReg();
         LoadDefaultPicture();
         cmdbuttonReg();
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 void RegistrationTab::ShowRow(NavigationStep step)

@@ -3,6 +3,7 @@
 
 #include "registration_tab.h"
 
+#include "common/handler_trap.h"
 #include "common/photo_capture.h"
 #include "declared_items.h"
 #include "frm_registration.h"
@@ -57,7 +58,7 @@ QString PhotoOf(const QString &idNumber)
 
 void RegistrationTab::CmdSaveReg_Click()
 {
-    try {
+    Trapped([&] {
         if (Mode() == RecordMode::RegOut)
             return SaveCheckOut();
         if (!ValidationChain())
@@ -70,9 +71,7 @@ void RegistrationTab::CmdSaveReg_Click()
             SaveEdit(visit);
         else if (Mode() == RecordMode::Del)
             SaveDelete();
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 bool RegistrationTab::ValidationChain()
@@ -165,12 +164,8 @@ void RegistrationTab::SaveCheckIn(const VisitValues &visit)
     const std::optional<KnownVisitor> known = FindVisitor(DbConnection(), visit.idNumber);
     newVisitor_ = !known || known->foundByRetry;
     if (newVisitor_) {
-        try {
-            StartPhotoPreview();
-        } catch (const core::RuntimeError &e) {
-            // No camera: the visitor is checked in without a photo.
-            forms::ShowError(e);
-        }
+        // No camera: the visitor is checked in without a photo.
+        Trapped([&] { StartPhotoPreview(); });
     }
     if (!Ask(QStringLiteral("Confirm To Save?")))
         return;

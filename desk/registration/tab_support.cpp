@@ -11,20 +11,6 @@
 
 namespace desk::registration {
 
-void Warn(const QString &text) { forms::MsgBox(text, forms::vbExclamation); }
-
-void Refuse(const QString &text, forms::Control &field)
-{
-    Warn(text);
-    field.SetFocus();
-}
-
-bool Ask(const QString &question)
-{
-    CurrentSession().MsgBoxAnswer = short(forms::MsgBox(question, forms::vbYesNo + forms::vbQuestion));
-    return CurrentSession().MsgBoxAnswer == forms::vbYes;
-}
-
 bool ReadImagesFolder(QString &folder)
 {
     folder.clear();
