@@ -2,6 +2,8 @@
 
 #include "visitors/record_window_support.h"
 
+#include "common/handler_trap.h"
+#include "common/prompts.h"
 #include "common/record_navigation.h"
 #include "common/rights.h"
 #include "common/session.h"
@@ -15,9 +17,6 @@
 namespace desk {
 
 namespace {
-
-using visitors::Confirm;
-using visitors::Warn;
 
 // The controls each mode enables, for a window opened from the menu and for
 // one opened for a visitor.
@@ -68,16 +67,7 @@ frmSafetyTraining::frmSafetyTraining()
     cboIdNo.Click = [this] { cboIdNo_Click(); };
     cboIdNo.LostFocus = [this] { cboIdNo_Click(); };
     cmdNew.Click = [this] { StartEntry(RecordMode::New); };
-    cmdEdit.Click = [this] {
-        if (!CanModify(userId_))
-            return Warn(QStringLiteral("User is not allowed to perform Edit task."));
-        StartEntry(RecordMode::Edit);
-    };
-    cmdDelete.Click = [this] {
-        if (!CanDelete(userId_))
-            return Warn(QStringLiteral("User is not allowed to perform Delete task."));
-        StartEntry(RecordMode::Del);
-    };
+    OnEditAndDelete(userId_, [this](RecordMode mode) { StartEntry(mode); });
     cmdSave.Click = [this] { cmdSave_Click(); };
     cmdCancel.Click = [this] { cmdCancel_Click(); };
     cmdExit.Click = [this] { Unload(); };
@@ -147,7 +137,7 @@ QString frmSafetyTraining::Mode() const
 void frmSafetyTraining::Form_Load()
 {
     userId_ = visitors::LoggedInUser();
-    try {
+    Trapped([&] {
         if (!openedForVisitor_) {
             OptionOn.SetEnabled(true);
             OptionOff.SetEnabled(true);
@@ -168,9 +158,7 @@ void frmSafetyTraining::Form_Load()
         txtVisitorName.SetText(given_.visitor.name);
         txtCompany.SetText(given_.visitor.company);
         txtContactNo.SetText(given_.visitor.contact);
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 void frmSafetyTraining::Form_Unload(int &) { navigation_.Close(); }
@@ -271,7 +259,7 @@ void frmSafetyTraining::cboIdNo_Click()
 {
     if (fillingControls_)
         return;
-    try {
+    Trapped([&] {
         const QString id = core::Trim(cboIdNo.Text());
         if (id.isEmpty()) {
             for (forms::TextBox *box : {&txtVisitorName, &txtCompany, &txtContactNo})
@@ -290,34 +278,28 @@ void frmSafetyTraining::cboIdNo_Click()
             }
             ShowTrainingLines(id, true);
         }
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 void frmSafetyTraining::StartEntry(RecordMode mode)
 {
-    try {
+    Trapped([&] {
         if (!OptionOff.Value())
             OptionOff.SetValue(true);
         mode_ = mode;
         FillIdList();
         SetTrainingButtons();
         ClearTrainingFields();
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 void frmSafetyTraining::cmdCancel_Click()
 {
-    try {
+    Trapped([&] {
         mode_ = RecordMode::Cancel;
         SetTrainingButtons();
         ClearTrainingFields();
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 void frmSafetyTraining::OptionOn_Click()
@@ -328,18 +310,18 @@ void frmSafetyTraining::OptionOn_Click()
         cmdSave.SetFocus();
         return;
     }
-    try {
-        if (navigation_.Open(DbConnection())) {
-            EnableTrainingNavigation(true);
-            mode_ = RecordMode::Normal;
-            SetTrainingButtons();
-            return;
+    const bool browsing = Trapped(false, [&] {
+        if (!navigation_.Open(DbConnection())) {
+            Warn(QStringLiteral("No Record found!"));
+            return false;
         }
-        Warn(QStringLiteral("No Record found!"));
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
-    SelectOffQuietly();
+        EnableTrainingNavigation(true);
+        mode_ = RecordMode::Normal;
+        SetTrainingButtons();
+        return true;
+    });
+    if (!browsing)
+        SelectOffQuietly();
 }
 
 void frmSafetyTraining::OptionOff_Click()
@@ -362,11 +344,7 @@ void frmSafetyTraining::Step(NavigationStep step)
     Navigate(rows, step);
     if (rows.Bof() || rows.Eof())
         return;
-    try {
-        ShowTrainingLines(navigation_.CurrentId(), true);
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    Trapped([&] { ShowTrainingLines(navigation_.CurrentId(), true); });
 }
 
 void frmSafetyTraining::Refuse(const QString &message, forms::Control &focus, int icon)
@@ -425,7 +403,8 @@ void frmSafetyTraining::ReportSave(visitors::TrainingSave result)
 
 void frmSafetyTraining::cmdSave_Click()
 {
-    try {
+    // The save's transaction has been rolled back by now.
+    Trapped([&] {
         const visitors::TrainingEntry entry = TypedEntry();
         bool ok = false;
         const int lineNo = txtLineNo.Text().toInt(&ok);
@@ -438,7 +417,7 @@ void frmSafetyTraining::cmdSave_Click()
                 return Refuse(QStringLiteral("Expiry Date cannot be earlier than Training Date!"), DTPExpiry,
                               forms::vbExclamation);
             const bool adding = mode_ == RecordMode::New;
-            if (!Confirm(adding ? QStringLiteral("Confirm To Save?") : QStringLiteral("Confirm To Update?")))
+            if (!Ask(adding ? QStringLiteral("Confirm To Save?") : QStringLiteral("Confirm To Update?")))
                 return;
             if (adding)
                 return ReportSave(visitors::SaveNewLine(DbConnection(), entry));
@@ -450,16 +429,13 @@ void frmSafetyTraining::cmdSave_Click()
             if (cboIdNo.Text().isEmpty())
                 return Refuse(QStringLiteral("Please select an Identification Number to delete."), cboIdNo,
                               forms::vbInformation);
-            if (!Confirm(QStringLiteral("Confirm To Delete?")))
+            if (!Ask(QStringLiteral("Confirm To Delete?")))
                 return;
             return ReportSave(ok ? visitors::DeleteLine(DbConnection(), entry.id, lineNo)
                                  : visitors::TrainingSave::LineNotFound);
         default: return;
         }
-    } catch (const core::RuntimeError &e) {
-        // The save's transaction has been rolled back by now.
-        forms::ShowError(e);
-    }
+    });
 }
 
 } // namespace desk
