@@ -15,14 +15,17 @@
 namespace desk {
 
 // Runs a handler's body: a run-time error shows the common error box and ends
-// the handler, leaving the window as it stands.
+// the handler, leaving the window as it stands. Answers whether the body ran
+// through, for a handler whose later steps need it to.
 template <class F>
-void Trapped(F &&body)
+bool Trapped(F &&body)
 {
     try {
         std::forward<F>(body)();
+        return true;
     } catch (const core::RuntimeError &e) {
         forms::ShowError(e);
+        return false;
     }
 }
 
@@ -51,14 +54,17 @@ void PassOver(F &&step)
 }
 
 // Runs a handler's body: a run-time error goes to onError, which does what
-// this handler does instead of (or besides) the common box.
+// this handler does instead of (or besides) the common box. Answers whether
+// the body ran through.
 template <class F, class G>
-void OnError(F &&body, G &&onError)
+bool OnError(F &&body, G &&onError)
 {
     try {
         std::forward<F>(body)();
+        return true;
     } catch (const core::RuntimeError &e) {
         std::forward<G>(onError)(e);
+        return false;
     }
 }
 

@@ -20,12 +20,13 @@ TEST_F(WindowKit, ATrappedHandlerShowsTheCommonBoxAndEndsThere)
 {
     boxes->Expect(ErrorBox(Failure.number(), Failure.description()));
     QStringList done;
-    Trapped([&] {
+    EXPECT_FALSE(Trapped([&] {
         done << QStringLiteral("first");
         throw Failure;
         done << QStringLiteral("after");
-    });
+    }));
     EXPECT_EQ(done, QStringList{QStringLiteral("first")});
+    EXPECT_TRUE(Trapped([] {}));
 
     // A step with a value gives its fallback after the box.
     boxes->Expect(ErrorBox(Failure.number(), Failure.description()));
@@ -45,11 +46,11 @@ TEST_F(WindowKit, AStepPassedOverShowsNothingAndTheHandlerGoesOn)
 TEST_F(WindowKit, AHandlerOfItsOwnGetsTheErrorInsteadOfTheBox)
 {
     long number = 0;
-    OnError([&] { throw Failure; }, [&](const core::RuntimeError &e) { number = e.number(); });
+    EXPECT_FALSE(OnError([&] { throw Failure; }, [&](const core::RuntimeError &e) { number = e.number(); }));
     EXPECT_EQ(number, 3021);
     EXPECT_TRUE(boxes->Shown().empty());
     // Without an error the handler is not called.
-    OnError([] {}, [&](const core::RuntimeError &) { number = 0; });
+    EXPECT_TRUE(OnError([] {}, [&](const core::RuntimeError &) { number = 0; }));
     EXPECT_EQ(number, 3021);
 }
 

@@ -83,18 +83,17 @@ void FrmAppointment::ComboApp_Click()
 void FrmAppointment::cmdExit_Click()
 {
     const int index = ComboApp.ListIndex();
-    try {
-        if (index >= 0 && size_t(index) < appointments_.size()) {
-            const PendingAppointment &a = appointments_[size_t(index)];
-            const QString purpose = Txt_Purpose.Text().isEmpty() ? QStringLiteral(" ") : Txt_Purpose.Text();
-            registration::SetAppointmentPurpose(DbConnection(), a.id, purpose);
-            pickedId_ = a.id;
-            pickedPerson_ = txt_PersonVisit.Text();
-            pickedDepartment_ = a.department;
-        }
-    } catch (const core::RuntimeError &e) {
-        return forms::ShowError(e);
-    }
+    if (!Trapped([&] {
+            if (index >= 0 && size_t(index) < appointments_.size()) {
+                const PendingAppointment &a = appointments_[size_t(index)];
+                const QString purpose = Txt_Purpose.Text().isEmpty() ? QStringLiteral(" ") : Txt_Purpose.Text();
+                registration::SetAppointmentPurpose(DbConnection(), a.id, purpose);
+                pickedId_ = a.id;
+                pickedPerson_ = txt_PersonVisit.Text();
+                pickedDepartment_ = a.department;
+            }
+        }))
+        return;
     AppointmentAccepted_ = true;
     Unload();
 }

@@ -77,7 +77,6 @@ private:
     void ChooseMode(RecordMode mode);
     void SetUserIdText(const QString &text);
     void NarrowTo(const QString &id);
-    bool Confirm(const QString &question);
 
     void comboUser_Id_Change();
     void UserIdLookup();
