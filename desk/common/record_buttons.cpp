@@ -1,5 +1,6 @@
 #include "common/record_buttons.h"
 
+#include "common/field_rows.h"
 #include "common/rights.h"
 
 namespace desk {
@@ -29,21 +30,15 @@ RecordButtonFrame::RecordButtonFrame(forms::Window &window, const QString &frame
 
 void RecordButtonFrame::LayOutRecordButtons(const RecordButtonsLayout &layout)
 {
-    constexpr int ButtonHeight = 375, LabelHeight = 255, Left = 120;
+    constexpr int LabelHeight = 255, Left = 120;
     const int navigationTop = layout.entryTop + 480;
-    int left = Left;
-    for (forms::CommandButton *b : {&cmdNew, &cmdEdit, &cmdDelete, &cmdSave, &cmdCancel, &cmdExit}) {
-        b->Move(left, layout.entryTop, layout.entryWidth, ButtonHeight);
-        left += layout.entryPitch;
-    }
+    LineUp({&cmdNew, &cmdEdit, &cmdDelete, &cmdSave, &cmdCancel, &cmdExit}, Left, layout.entryTop, layout.entryPitch,
+           layout.entryWidth);
     lblNavigation.Move(Left, navigationTop + 60, 1095, LabelHeight);
     OptionOn.Move(1260, navigationTop + 30, 615, LabelHeight);
     OptionOff.Move(1920, navigationTop + 30, 615, LabelHeight);
-    left = layout.stepsLeft;
-    for (forms::CommandButton *b : {&cmdTop, &cmdPrevious, &cmdNext, &cmdEnd}) {
-        b->Move(left, navigationTop, layout.stepsWidth, ButtonHeight);
-        left += layout.stepsPitch;
-    }
+    LineUp({&cmdTop, &cmdPrevious, &cmdNext, &cmdEnd}, layout.stepsLeft, navigationTop, layout.stepsPitch,
+           layout.stepsWidth);
     EnableSteps(false);
 }
 

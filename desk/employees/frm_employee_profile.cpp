@@ -4,6 +4,7 @@
 #include "employee_store.h"
 
 #include "common/combo_procedures.h"
+#include "common/field_rows.h"
 #include "common/handler_trap.h"
 #include "common/prompts.h"
 #include "common/rights.h"
@@ -99,23 +100,16 @@ void FrmEmployeeProfile::layOut()
     cmdExit.Move(10080, 420, 855, 420);
 
     fraEmployee.Move(120, 1260, 6975, 3795);
-    const int labelLeft = 240, boxLeft = 2040;
-    lblEmpNo.Move(labelLeft, 300, 1695, 255);
-    cboEmpNo.Move(boxLeft, 240, 2415, 315);
-    lblEmpName.Move(labelLeft, 720, 1695, 255);
-    cboEmpName.Move(boxLeft, 660, 4695, 315);
-    lblBadgeNo.Move(labelLeft, 1140, 1695, 255);
-    txtBadgeNo.Move(boxLeft, 1080, 2415, 315);
-    lblDepartment.Move(labelLeft, 1560, 1695, 255);
-    cboDepartment.Move(boxLeft, 1500, 2415, 315);
-    lblEmail.Move(labelLeft, 1980, 1695, 255);
-    txtEmail.Move(boxLeft, 1920, 4695, 315);
-    lblHP.Move(labelLeft, 2400, 1695, 255);
-    txtHP.Move(boxLeft, 2340, 1935, 315);
-    lblOfficeNo.Move(4080, 2400, 855, 255);
-    txtOfficeNo.Move(4980, 2340, 1755, 315);
-    lblEmpVehicle.Move(labelLeft, 2820, 1695, 255);
-    txtEmpVehicle.Move(boxLeft, 2760, 2415, 315);
+    StackRows({{lblEmpNo, cboEmpNo, 2415},
+               {lblEmpName, cboEmpName, 4695},
+               {lblBadgeNo, txtBadgeNo, 2415},
+               {lblDepartment, cboDepartment, 2415},
+               {lblEmail, txtEmail, 4695},
+               {lblHP, txtHP, 1935},
+               {lblEmpVehicle, txtEmpVehicle, 2415}},
+              240, 1695, 2040, 240, 420, 60);
+    // The office number shares the hand phone's row.
+    StackRows({{lblOfficeNo, txtOfficeNo, 1755}}, 4080, 855, 4980, 2340, 0, 60);
 
     fraImportExport.Move(7200, 1260, 4020, 3795);
     Label2.SetWordWrap(true);

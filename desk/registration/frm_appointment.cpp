@@ -18,13 +18,13 @@ FrmAppointment::FrmAppointment() : forms::Window(QStringLiteral("FrmAppointment"
     SetCaption(QStringLiteral("Appointment List"));
     SetClientSize(6240, 3240);
     lblApp.Move(120, 180, 1560, 255);
-    ComboApp.Move(1800, 120, 4200, registration::RowHeight);
-    registration::StackRows({{lblCompany, Txt_company, 4200},
-                             {lblTimeIn, txt_timein, 1800},
-                             {lblPurpose, Txt_Purpose, 4200},
-                             {lblPersonVisit, txt_PersonVisit, 4200}},
-                            120, 1560, 1800, 600, 420);
-    registration::LineUp({&cmdExit, &cmdCancel}, 3720, 2460, 1200);
+    ComboApp.Move(1800, 120, 4200, RowHeight);
+    StackRows({{lblCompany, Txt_company, 4200},
+               {lblTimeIn, txt_timein, 1800},
+               {lblPurpose, Txt_Purpose, 4200},
+               {lblPersonVisit, txt_PersonVisit, 4200}},
+              120, 1560, 1800, 600, 420);
+    LineUp({&cmdExit, &cmdCancel}, 3720, 2460, 1200);
     for (forms::TextBox *box : {&Txt_company, &txt_timein, &Txt_Purpose, &txt_PersonVisit})
         box->SetEnabled(false);
     SetDefaultButton(&cmdExit);

@@ -1,5 +1,6 @@
 #include "frm_password.h"
 
+#include "common/field_rows.h"
 #include "common/handler_trap.h"
 #include "common/password_encoding.h"
 #include "common/program_end.h"
@@ -86,15 +87,11 @@ void FrmPassword::layOut()
     CmdDelPass.Move(2640, 330, 1095, 400);
     CmdSavePass.Move(4440, 330, 1095, 400);
     CmdCancelPass.Move(5640, 330, 1095, 400);
-    const int labelLeft = 240, boxLeft = 2040;
-    lblUserId.Move(labelLeft, 1140, 1695, 255);
-    comboUser_Id.Move(boxLeft, 1080, 2175, 315);
-    lblUserName.Move(labelLeft, 1620, 1695, 255);
-    txtuser_name.Move(boxLeft, 1560, 3255, 315);
-    lblPassword.Move(labelLeft, 2100, 1695, 255);
-    txtuser_Password.Move(boxLeft, 2040, 2175, 315);
-    Labelretype.Move(labelLeft, 2580, 1695, 255);
-    txtuser_retypepass.Move(boxLeft, 2520, 2175, 315);
+    StackRows({{lblUserId, comboUser_Id, 2175},
+               {lblUserName, txtuser_name, 3255},
+               {lblPassword, txtuser_Password, 2175},
+               {Labelretype, txtuser_retypepass, 2175}},
+              240, 1695, 2040, 1080, 480, 60);
     fraSecurityLevel.Move(120, 3000, 6855, 1215);
     cboSecurityLevel.Move(240, 420, 3015, 315);
     fraActionAllow.Move(3480, 300, 3255, 795);

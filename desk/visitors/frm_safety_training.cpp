@@ -2,6 +2,7 @@
 
 #include "visitors/record_window_support.h"
 
+#include "common/field_rows.h"
 #include "common/handler_trap.h"
 #include "common/prompts.h"
 #include "common/record_navigation.h"
@@ -83,21 +84,13 @@ void frmSafetyTraining::layOut()
     LayOutRecordButtons({240, 1095, 1170, 2820, 975, 1050});
 
     fraDetails.Move(120, 1380, 8760, 3255);
-    const int labelLeft = 120, boxLeft = 1680;
-    lblIdNo.Move(labelLeft, 360, 1455, 255);
-    cboIdNo.Move(boxLeft, 300, 2895, 315);
-    lblVisitorName.Move(labelLeft, 840, 1455, 255);
-    txtVisitorName.Move(boxLeft, 780, 4095, 315);
-    lblCompany.Move(labelLeft, 1320, 1455, 255);
-    txtCompany.Move(boxLeft, 1260, 4095, 315);
-    lblContactNo.Move(labelLeft, 1800, 1455, 255);
-    txtContactNo.Move(boxLeft, 1740, 2295, 315);
-    lblTraining.Move(4500, 1800, 1455, 255);
-    DTPTraining.Move(6000, 1740, 1695, 315);
-    lblExpiry.Move(4500, 2280, 1455, 255);
-    DTPExpiry.Move(6000, 2220, 1695, 315);
-    lblRemarks.Move(labelLeft, 2760, 1455, 255);
-    txtRemarks.Move(boxLeft, 2700, 6855, 315);
+    StackRows({{lblIdNo, cboIdNo, 2895},
+               {lblVisitorName, txtVisitorName, 4095},
+               {lblCompany, txtCompany, 4095},
+               {lblContactNo, txtContactNo, 2295}},
+              120, 1455, 1680, 300, 480, 60);
+    StackRows({{lblTraining, DTPTraining, 1695}, {lblExpiry, DTPExpiry, 1695}}, 4500, 1455, 6000, 1740, 480, 60);
+    StackRows({{lblRemarks, txtRemarks, 6855}}, 120, 1455, 1680, 2700, 0, 60);
     txtLineNo.Move(7860, 300, 615, 315);
     txtLineNo.SetVisible(false);
     txtVisitorName.SetMaxLength(30);

@@ -3,6 +3,7 @@
 #include "visitors/record_window_support.h"
 #include "visitors/visitor_photo.h"
 
+#include "common/field_rows.h"
 #include "common/handler_trap.h"
 #include "common/input_filters.h"
 #include "common/photo_files.h"
@@ -57,15 +58,11 @@ void FrmVisitorProfile::layOut()
     LayOutRecordButtons({360, 1095, 1170, 2820, 975, 1050});
 
     Frame1.Move(120, 1500, 4815, 3015);
-    const int labelLeft = 120, boxLeft = 1680, boxWidth = 3015;
-    lblIdNo.Move(labelLeft, 420, 1515, 255);
-    cboIdNo.Move(boxLeft, 360, boxWidth, 315);
-    lblVisitorName.Move(labelLeft, 1020, 1515, 255);
-    txtVisitorName.Move(boxLeft, 960, boxWidth, 315);
-    lblCompany.Move(labelLeft, 1620, 1515, 255);
-    txtCompany.Move(boxLeft, 1560, boxWidth, 315);
-    lblContact.Move(labelLeft, 2220, 1515, 255);
-    txtContact.Move(boxLeft, 2160, 1935, 315);
+    StackRows({{lblIdNo, cboIdNo, 3015},
+               {lblVisitorName, txtVisitorName, 3015},
+               {lblCompany, txtCompany, 3015},
+               {lblContact, txtContact, 1935}},
+              120, 1515, 1680, 360, 600, 60);
     txtVisitorName.SetMaxLength(30);
     txtCompany.SetMaxLength(30);
     txtContact.SetMaxLength(11);
@@ -92,9 +89,9 @@ void FrmVisitorProfile::Form_Load()
         imagesPath_.clear();
         const bool read = ReadIniValue(QStringLiteral("Images Folder"), QStringLiteral("Path"), imagesPath_);
         if (!read || core::Trim(imagesPath_).isEmpty())
-            forms::MsgBox(QStringLiteral("Failed to get image folder path."), forms::vbExclamation, Caption());
+            Warn(QStringLiteral("Failed to get image folder path."), Caption());
         else if (!core::FolderExists(imagesPath_))
-            forms::MsgBox(QStringLiteral("Image folder does not exist."), forms::vbExclamation, Caption());
+            Warn(QStringLiteral("Image folder does not exist."), Caption());
     });
 }
 
