@@ -53,6 +53,18 @@ void PassOver(F &&step)
     }
 }
 
+// Runs a step that gives a value, passing its failure over: the step gives
+// fallback instead, and nothing is shown.
+template <class T, class F>
+T PassOver(T fallback, F &&step)
+{
+    try {
+        return std::forward<F>(step)();
+    } catch (const std::exception &) {
+        return fallback;
+    }
+}
+
 // Runs a handler's body: a run-time error goes to onError, which does what
 // this handler does instead of (or besides) the common box. Answers whether
 // the body ran through.

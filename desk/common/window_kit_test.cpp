@@ -40,6 +40,9 @@ TEST_F(WindowKit, AStepPassedOverShowsNothingAndTheHandlerGoesOn)
     PassOver([&] { throw Failure; });
     after = true;
     EXPECT_TRUE(after);
+    // A step with a value gives its fallback, silently.
+    EXPECT_EQ(PassOver(-1, [&]() -> int { throw Failure; }), -1);
+    EXPECT_EQ(PassOver(-1, [] { return 7; }), 7);
     EXPECT_TRUE(boxes->Shown().empty());
 }
 

@@ -6,6 +6,7 @@
 #include "tab_support.h"
 
 #include "common/handler_trap.h"
+#include "common/prompts.h"
 #include "common/session.h"
 
 #include "core/datetime_format.h"
@@ -281,8 +282,7 @@ void AppointmentTab::saveEdit(const NoticeRecipient &recipient)
     StoreRow(rsAppRow_);
     const bool noticeFor = !recipient.address.isEmpty() || !recipient.noNoticeReason.isEmpty();
     if (optApp_Trigger[1].Enabled() && noticeFor &&
-        forms::MsgBox(QStringLiteral(" Resend mail/sms to ") + ComboApp_Person.Text() + QStringLiteral("? "),
-                      forms::vbYesNo + forms::vbQuestion) == forms::vbYes)
+        Ask(QStringLiteral(" Resend mail/sms to ") + ComboApp_Person.Text() + QStringLiteral("? ")))
         notify(recipient);
     closingSteps();
 }

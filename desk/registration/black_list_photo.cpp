@@ -9,6 +9,7 @@
 #include "tab_support.h"
 
 #include "common/photo_files.h"
+#include "common/prompts.h"
 
 #include "core/clock.h"
 #include "core/runtime_error.h"
@@ -39,11 +40,11 @@ void BlackListedTab::StopCamera()
 // Without a camera the entry is saved without a photo.
 bool BlackListedTab::StartPreview()
 {
-    try {
-        v_video1.Connect(0);
-    } catch (const core::RuntimeError &) {
+    if (!PassOver(false, [this] {
+            v_video1.Connect(0);
+            return true;
+        }))
         return false;
-    }
     v_image1.SetVisible(false);
     v_video1.SetVisible(true);
     v_video1.SetPreview(true);
@@ -82,10 +83,9 @@ void BlackListedTab::CheckBlackListCameraFormat()
         try {
             if (!v_video1.ShowVideoFormatDialog() || v_video1.FrameSize() == QSize(320, 240))
                 break;
-            forms::MsgBox(QStringLiteral("Error Message : Width : 320 And Height : 240 "), forms::vbExclamation,
-                          QStringLiteral("QLP Error Message"));
+            Warn(QStringLiteral("Error Message : Width : 320 And Height : 240 "), QStringLiteral("QLP Error Message"));
         } catch (const core::RuntimeError &) {
-            forms::MsgBox(QStringLiteral("Error Message : Format Setting Error - Consult Pelmo"), forms::vbExclamation);
+            Warn(QStringLiteral("Error Message : Format Setting Error - Consult Pelmo"));
             break;
         }
     }

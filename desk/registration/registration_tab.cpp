@@ -353,31 +353,31 @@ void RegistrationTab::StartVisitOperation(RecordMode mode)
 {
     struct Variant {
         RecordMode mode;
-        bool (*right)(const QString &);
-        const char *refusal;
         const char *noRecords;
     };
     static const Variant variants[] = {
-        {RecordMode::Edit, &CanModify, "User is not allowed to perform Edit task.", "No records available for Edit."},
-        {RecordMode::Del, &CanDelete, "User is not allowed to perform Delete task.",
-         "No records available for Delete."},
-        {RecordMode::RegOut, nullptr, nullptr, "No records available for Register Out."},
+        {RecordMode::Edit, "No records available for Edit."},
+        {RecordMode::Del, "No records available for Delete."},
+        {RecordMode::RegOut, "No records available for Register Out."},
     };
     const Variant &v = *std::find_if(std::begin(variants), std::end(variants),
                                      [mode](const Variant &x) { return x.mode == mode; });
+    if (!MayStartEntry(mode, window_.RegUserId))
+        return;
     QString folder;
-    try {
-        if (v.right && !v.right(window_.RegUserId))
-            return Warn(QLatin1String(v.refusal));
+    const bool ready = Trapped(false, [&] {
         if (CountQueryRows(QStringLiteral("Select id from registration")) <= 0) {
             forms::MsgBox(QLatin1String(v.noRecords), forms::vbInformation);
-            return;
+            return false;
         }
-        if (!ReadImagesFolder(folder))
-            return Warn(NoImagesFolderMessage);
-    } catch (const core::RuntimeError &e) {
-        return forms::ShowError(e);
-    }
+        if (!ReadImagesFolder(folder)) {
+            Warn(NoImagesFolderMessage);
+            return false;
+        }
+        return true;
+    });
+    if (!ready)
+        return;
     LoadFolderDefaultPicture(V_Image, folder);
     PassOver([&] {
         TxtReg_SearchType.SetText(QString());
@@ -396,16 +396,16 @@ void RegistrationTab::CmdCancelReg_Click()
 {
     window_.AppointmentId = 0;
     QString folder;
-    try {
-        if (!ReadImagesFolder(folder))
-            return Warn(NoImagesFolderMessage);
+    if (!ReadImagesFolder(folder))
+        return Warn(NoImagesFolderMessage);
+    const bool cancelled = Trapped([&] {
         Mode() = RecordMode::Cancel;
         cmdbuttonReg();
         initialReg();
         CloseRecordsets();
-    } catch (const core::RuntimeError &e) {
-        return forms::ShowError(e);
-    }
+    });
+    if (!cancelled)
+        return;
     LoadFolderDefaultPicture(V_Image, folder);
     V_Image.SetVisible(true);
     V_Video.SetVisible(false);

@@ -26,13 +26,11 @@ void FilterOn(db::Recordset &rs, const QString &column, const QString &value)
 
 bool NamesAPhoto(const QString &idNumber)
 {
-    try {
-        // The folder is only there to be a folder: the number alone is judged.
+    // The folder is only there to be a folder: the number alone is judged.
+    return PassOver(false, [&] {
         PhotoFilePath(QStringLiteral("."), idNumber);
         return true;
-    } catch (const core::RuntimeError &) {
-        return false;
-    }
+    });
 }
 
 void SetEnabledStates(std::initializer_list<std::pair<forms::Control *, bool>> states, forms::Control *focus)

@@ -3,6 +3,7 @@
 #include "visitors/capture_values.h"
 
 #include "common/handler_trap.h"
+#include "common/prompts.h"
 
 #include "core/runtime_error.h"
 #include "forms/msgbox.h"
@@ -274,7 +275,7 @@ void Stage::CmdConnect_Click()
 {
     Trapped([this] {
         if (Capture1().DeviceCount() < 1) {
-            forms::MsgBox(QStringLiteral("No MCI capture devices are installed on this system"), forms::vbExclamation);
+            Warn(QStringLiteral("No MCI capture devices are installed on this system"));
             return;
         }
         // Whether a device is connected decides, not the button's caption.
@@ -359,8 +360,10 @@ void Stage::CmdCap_Click()
     const forms::WaitCursor busy;
     // A value that will not apply is reported there; the capture goes on.
     SetCaptureValues();
-    if (captureMode_ == 0)
-        return Trapped([this] { Capture1().CaptureFrame(); });
+    if (captureMode_ == 0) {
+        Trapped([this] { Capture1().CaptureFrame(); });
+        return;
+    }
     if (CmdCap.Caption() == CaptureStreamCaption)
         return CaptureStream();
     Trapped([this] { Capture1().StopStreamCapture(); });
