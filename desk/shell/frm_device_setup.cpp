@@ -82,9 +82,7 @@ void frmDeviceSetup::Save()
             cboCOMPort.SetFocus();
             return;
         }
-        CurrentSession().MsgBoxAnswer = short(
-            forms::MsgBox(QStringLiteral("Confirm To Save?"), forms::vbYesNo + forms::vbQuestion));
-        if (CurrentSession().MsgBoxAnswer == forms::vbNo)
+        if (!Ask(QStringLiteral("Confirm To Save?")))
             return;
         ReplaceDeviceSetup(DbConnection(), {active, port, showPhoto});
         Unload();

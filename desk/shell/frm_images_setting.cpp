@@ -88,10 +88,7 @@ void FrmImagesSetting::cmdOK_Click()
                           forms::vbInformation + forms::vbOKOnly);
             return;
         }
-        const int answer = forms::MsgBox(QStringLiteral("Save change images folder location to \r\n\n") + folder +
-                                             QStringLiteral("? "),
-                                         forms::vbYesNo + forms::vbQuestion);
-        if (answer != forms::vbYes)
+        if (!Ask(QStringLiteral("Save change images folder location to \r\n\n") + folder + QStringLiteral("? ")))
             return;
         if (!WriteIniValue(Section, Key, folder)) {
             Warn(QStringLiteral("Failed to save image folder path."));
