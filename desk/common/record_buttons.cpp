@@ -66,6 +66,16 @@ void RecordButtonFrame::EnableSteps(bool enable)
         b->SetEnabled(enable);
 }
 
+void RecordButtonFrame::ShowButtonStates(bool save, bool cancel, bool newEditDelete, bool exitOn)
+{
+    cmdSave.SetEnabled(save);
+    cmdCancel.SetEnabled(cancel);
+    for (forms::CommandButton *b : {&cmdNew, &cmdEdit, &cmdDelete})
+        b->SetEnabled(newEditDelete);
+    if (exitOn)
+        cmdExit.SetEnabled(true);
+}
+
 void RecordButtonFrame::ShowEntryStates(RecordMode mode, std::initializer_list<forms::Control *> fields,
                                         forms::Control &first)
 {
@@ -74,12 +84,7 @@ void RecordButtonFrame::ShowEntryStates(RecordMode mode, std::initializer_list<f
         return;
     for (forms::Control *c : fields)
         c->SetEnabled(s->fields);
-    cmdSave.SetEnabled(s->saveCancel);
-    cmdCancel.SetEnabled(s->saveCancel);
-    for (forms::CommandButton *b : {&cmdNew, &cmdEdit, &cmdDelete})
-        b->SetEnabled(s->newEditDelete);
-    if (s->exitOn)
-        cmdExit.SetEnabled(true);
+    ShowButtonStates(s->saveCancel, s->saveCancel, s->newEditDelete, s->exitOn);
     if (IsEntry(mode))
         first.SetFocus();
 }

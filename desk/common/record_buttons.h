@@ -70,6 +70,9 @@ protected:
     void OnEditAndDelete(const QString &userId, const std::function<void(RecordMode)> &start);
     // Enables or disables the four steps together.
     void EnableSteps(bool enable);
+    // Save, Cancel and New, Edit and Delete enabled or not; exitOn enables
+    // Exit, which is otherwise left as it is.
+    void ShowButtonStates(bool save, bool cancel, bool newEditDelete, bool exitOn);
     // The buttons and the window's fields as the mode leaves them: in an
     // entry (New, Edit, Delete) the fields, Save and Cancel on, New, Edit and
     // Delete off, and the focus on first; after one (Normal, Save, Cancel)

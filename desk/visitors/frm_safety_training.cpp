@@ -166,12 +166,7 @@ void frmSafetyTraining::SetTrainingButtons()
         c->SetEnabled(s->visitorBoxes);
     for (forms::Control *c : std::initializer_list<forms::Control *>{&txtRemarks, &DTPTraining, &DTPExpiry})
         c->SetEnabled(s->lineFields);
-    cmdSave.SetEnabled(s->save);
-    cmdCancel.SetEnabled(s->cancel);
-    for (forms::CommandButton *b : {&cmdNew, &cmdEdit, &cmdDelete})
-        b->SetEnabled(s->newEditDelete);
-    if (s->exitOn)
-        cmdExit.SetEnabled(true);
+    ShowButtonStates(s->save, s->cancel, s->newEditDelete, s->exitOn);
     if (s->focusId)
         cboIdNo.SetFocus();
 }
