@@ -369,12 +369,6 @@ bool FrmPassword::HasStoredPassword(const QString &id) const
     return false;
 }
 
-void FrmPassword::Refuse(const QString &message, forms::Control &focus)
-{
-    Warn(message);
-    focus.SetFocus();
-}
-
 void FrmPassword::ClearPasswords()
 {
     txtuser_Password.SetText(QString());

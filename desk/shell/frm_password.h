@@ -94,7 +94,6 @@ private:
     bool SaveAccount(const QString &id);
     bool DeleteAccount(const QString &id);
     bool HasStoredPassword(const QString &id) const;
-    void Refuse(const QString &message, forms::Control &focus);
     void ClearPasswords();
 
     db::Recordset cursor_;
