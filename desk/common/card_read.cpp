@@ -1,6 +1,8 @@
 #include "card_read.h"
 
+#include "common/handler_trap.h"
 #include "common/lookups.h"
+#include "common/prompts.h"
 #include "common/window_catalog.h"
 #include "common/window_interfaces.h"
 
@@ -67,7 +69,7 @@ CardRead ReadCardAtPort(int port, const QString &failedWhileOpen)
         reader->OpenReader(port);
         if (reader->isClosed()) {
             reader.reset();
-            forms::MsgBox(QStringLiteral("Incorrect device PORT detected."), forms::vbExclamation);
+            Warn(QStringLiteral("Incorrect device PORT detected."));
             return {CardRead::Outcome::PortClosed, {}};
         }
         const CardIdentity card = ReadCardIdentity(*reader);
@@ -80,11 +82,8 @@ CardRead ReadCardAtPort(int port, const QString &failedWhileOpen)
     } catch (const core::RuntimeError &e) {
         bool open = false;
         if (reading && reader && !failedWhileOpen.isEmpty()) {
-            try {
-                open = !reader->isClosed();
-            } catch (const core::RuntimeError &) {
-                // A reader that cannot say counts as closed: its own error is shown.
-            }
+            // A reader that cannot say counts as closed: its own error is shown.
+            PassOver([&] { open = !reader->isClosed(); });
         }
         reader.reset();
         if (open)

@@ -1,5 +1,6 @@
 #include "combo_procedures.h"
 
+#include "common/handler_trap.h"
 #include "common/session.h"
 
 #include "core/runtime_error.h"
@@ -13,7 +14,7 @@ namespace desk {
 
 void FillComboFromQuery(forms::ComboBox &combo, const QString &sql, const db::Params &params)
 {
-    try {
+    Trapped([&] {
         db::Recordset rs;
         rs.Open(sql, params, DbConnection());
         for (; !rs.Eof(); rs.MoveNext()) {
@@ -21,9 +22,7 @@ void FillComboFromQuery(forms::ComboBox &combo, const QString &sql, const db::Pa
             if (!item.isEmpty())
                 combo.AddItem(item);
         }
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 void SetControlValue(forms::Control &control, const core::Value &value)

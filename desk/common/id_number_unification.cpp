@@ -1,5 +1,6 @@
 #include "id_number_unification.h"
 
+#include "common/handler_trap.h"
 #include "common/own_transaction.h"
 #include "common/photo_files.h"
 #include "common/session.h"
@@ -93,15 +94,14 @@ bool UpdateIdNumber(const QString &idNumber)
     if (idNumber.size() != CardIdLength)
         return false;
     QString oldNumber;
-    try {
+    const bool rewritten = Trapped([&] {
         db::Connection &connection = DbConnection();
         OwnTransaction transaction(connection);
         RewriteAll(connection, idNumber, oldNumber);
         transaction.Commit();
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
+    });
+    if (!rewritten)
         return false;
-    }
     if (!oldNumber.isEmpty())
         RenamePhotoFile(oldNumber, idNumber);
     return true;

@@ -1,5 +1,6 @@
 #include "lookups.h"
 
+#include "common/handler_trap.h"
 #include "common/own_transaction.h"
 #include "common/session.h"
 
@@ -25,18 +26,6 @@ const QString &Identifier(const QString &name)
 bool AnyRow(const QString &sql, const db::Params &params)
 {
     return !DbConnection().ExecuteScalar(sql, params).isNull();
-}
-
-// Runs body; a run-time error shows the common error box and gives fallback.
-template <class T, class F>
-T Trapped(T fallback, F body)
-{
-    try {
-        return body();
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-        return fallback;
-    }
 }
 
 } // namespace

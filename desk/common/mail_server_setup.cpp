@@ -1,5 +1,6 @@
 #include "mail_server_setup.h"
 
+#include "common/handler_trap.h"
 #include "common/own_transaction.h"
 #include "common/session.h"
 
@@ -13,14 +14,12 @@ namespace desk {
 
 bool OpenMailServerSetup(db::Recordset &rs)
 {
-    try {
+    return PassOver(false, [&] {
         rs.Open(QStringLiteral("SELECT MailServer, MailServerUserID, MailServerPassword, SenderName, SenderEmailAddr "
                                "FROM MailServerSetup"),
                 {}, DbConnection(), db::CursorType::ForwardOnly, db::LockType::ReadOnly);
         return !rs.Eof();
-    } catch (const core::RuntimeError &) {
-        return false;
-    }
+    });
 }
 
 QString MailServerPassword(const db::Recordset &rs)

@@ -1,5 +1,6 @@
 #include "pending_photo.h"
 
+#include "common/handler_trap.h"
 #include "common/photo_files.h"
 #include "common/settings_file.h"
 
@@ -255,12 +256,9 @@ void SettlePendingPhotos(const std::function<bool(const QString &)> &stored)
             numbers << match.captured(1);
     }
     for (const QString &number : numbers) {
-        try {
-            SettlePendingPhoto(folder, number, stored);
-        } catch (const core::RuntimeError &) {
-            // A name no photo can have, or a lookup that failed: left as it
-            // is for the next start.
-        }
+        // A name no photo can have, or a lookup that failed: left as it
+        // is for the next start.
+        PassOver([&] { SettlePendingPhoto(folder, number, stored); });
     }
 }
 

@@ -1,5 +1,6 @@
 #include "program_end.h"
 
+#include "common/handler_trap.h"
 #include "common/session.h"
 #include "common/window_catalog.h"
 
@@ -12,10 +13,7 @@ namespace desk {
 void EndProgram()
 {
     // Every step runs whatever the one before did: the program ends regardless.
-    try {
-        CloseModeless();
-    } catch (const core::RuntimeError &) {
-    }
+    PassOver([&] { CloseModeless(); });
     CurrentSession().End();
     if (QCoreApplication::instance())
         QCoreApplication::exit(0);

@@ -1,5 +1,7 @@
 #include "record_navigation.h"
 
+#include "common/handler_trap.h"
+
 #include "core/runtime_error.h"
 #include "db/recordset.h"
 
@@ -10,7 +12,8 @@ bool Navigate(db::Recordset &rs, NavigationStep step, PastTheEnd past)
     // A set that could not be opened (or opened anew) has nothing to show.
     if (!rs.IsOpen())
         return false;
-    try {
+    // Stepping past an end, or in an empty set, keeps what is shown.
+    PassOver([&] {
         switch (step) {
         case NavigationStep::Top: rs.MoveFirst(); break;
         case NavigationStep::End: rs.MoveLast(); break;
@@ -25,9 +28,7 @@ bool Navigate(db::Recordset &rs, NavigationStep step, PastTheEnd past)
                 rs.MoveLast();
             break;
         }
-    } catch (const core::RuntimeError &) {
-        // Stepping past an end, or in an empty set, keeps what is shown.
-    }
+    });
     return !rs.Bof() && !rs.Eof();
 }
 

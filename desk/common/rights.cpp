@@ -1,5 +1,7 @@
 #include "rights.h"
 
+#include "common/handler_trap.h"
+#include "common/prompts.h"
 #include "common/session.h"
 
 #include "core/runtime_error.h"
@@ -13,15 +15,12 @@ namespace {
 // column is one of the program's own constants, never input.
 bool ReadRight(const char *column, const QString &userId)
 {
-    try {
+    return Trapped(false, [&] {
         db::Recordset rs;
         rs.Open(QStringLiteral("SELECT %1 FROM Passwords WHERE user_id = ?").arg(QLatin1String(column)), {userId},
                 DbConnection(), db::CursorType::ForwardOnly, db::LockType::ReadOnly);
         return !rs.Eof() && rs.Field(0).toBool();
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-        return false;
-    }
+    });
 }
 
 } // namespace
@@ -29,5 +28,18 @@ bool ReadRight(const char *column, const QString &userId)
 bool CanModify(const QString &userId) { return ReadRight("usrModify", userId); }
 
 bool CanDelete(const QString &userId) { return ReadRight("usrDelete", userId); }
+
+bool MayStartEntry(RecordMode mode, const QString &userId)
+{
+    if (mode == RecordMode::Edit && !CanModify(userId)) {
+        Warn(QStringLiteral("User is not allowed to perform Edit task."));
+        return false;
+    }
+    if (mode == RecordMode::Del && !CanDelete(userId)) {
+        Warn(QStringLiteral("User is not allowed to perform Delete task."));
+        return false;
+    }
+    return true;
+}
 
 } // namespace desk

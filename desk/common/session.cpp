@@ -1,5 +1,7 @@
 #include "session.h"
 
+#include "common/handler_trap.h"
+
 #include "core/runtime_error.h"
 #include "db/connection.h"
 
@@ -19,11 +21,10 @@ db::Connection &Session::DbConnection()
 void Session::End()
 {
     // The program ends regardless: a close that fails drops the connection all the same.
-    try {
+    PassOver([&] {
         if (connection_ && connection_->IsOpen())
             connection_->Close();
-    } catch (const core::RuntimeError &) {
-    }
+    });
     connection_.reset();
     CurrentUserId.clear();
     CurrentUserLevel.clear();

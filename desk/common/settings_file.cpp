@@ -1,9 +1,9 @@
 #include "settings_file.h"
 
+#include "common/handler_trap.h"
+
 #include "core/profile.h"
 #include "core/program_folder.h"
-
-#include <exception>
 
 namespace desk {
 
@@ -11,30 +11,21 @@ QString IniFilePath() { return core::ProgramFile(QStringLiteral("calvane.ini"));
 
 bool WriteIniValue(const QString &section, const QString &key, const QString &value)
 {
-    try {
-        return core::WriteProfileString(IniFilePath(), section, key, value);
-    } catch (const std::exception &) {
-        return false;
-    }
+    return PassOver(false, [&] { return core::WriteProfileString(IniFilePath(), section, key, value); });
 }
 
 bool ReadIniValue(const QString &section, const QString &key, QString &value)
 {
-    try {
+    return PassOver(false, [&] {
         value = core::ReadProfileString(IniFilePath(), section, key, value, IniBufferSize);
         return true;
-    } catch (const std::exception &) {
-        return false;
-    }
+    });
 }
 
 QString ReadIniFileValue(const QString &fileName, const QString &section, const QString &key)
 {
-    try {
-        return core::ReadProfileString(fileName, section, key, QString(), IniBufferSize);
-    } catch (const std::exception &) {
-        return {};
-    }
+    return PassOver(QString(),
+                    [&] { return core::ReadProfileString(fileName, section, key, QString(), IniBufferSize); });
 }
 
 } // namespace desk

@@ -1,5 +1,7 @@
 #include "window_catalog.h"
 
+#include "common/handler_trap.h"
+
 #include "core/runtime_error.h"
 #include "forms/msgbox.h"
 #include "forms/show.h"
@@ -71,11 +73,10 @@ void CloseModeless()
     std::map<QString, std::unique_ptr<forms::Window>> windows;
     windows.swap(Modeless());
     for (auto &[name, window] : windows) {
-        try {
+        PassOver([&] {
             if (window && window->IsLoaded())
                 window->Unload();
-        } catch (const core::RuntimeError &) {
-        }
+        });
     }
 }
 

@@ -1,5 +1,6 @@
 #include "break_settings.h"
 
+#include "common/handler_trap.h"
 #include "common/settings_file.h"
 
 #include "core/runtime_error.h"
@@ -24,15 +25,12 @@ std::optional<int> WholeNumber(const QString &text)
 
 QString GetEntryTypeMethod()
 {
-    try {
+    return Trapped(QString(), [] {
         QString value;
         if (!ReadIniValue(QStringLiteral("BreakTimeEntryTypeSetting"), QStringLiteral("Manual"), value))
             return QStringLiteral("Yes");
         return value;
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-        return {};
-    }
+    });
 }
 
 QString EmployeeTrackingWindow()

@@ -2,6 +2,8 @@
 
 #include "break_time_report.h"
 
+#include "common/handler_trap.h"
+#include "common/prompts.h"
 #include "common/session.h"
 
 #include "core/clock.h"
@@ -77,7 +79,7 @@ void FrmBreakTimeRegReport::chkAddPmter_Click()
 
 void FrmBreakTimeRegReport::Appcombo_Click()
 {
-    try {
+    Trapped([&] {
         ComboAppFrom.Clear();
         ComboAppTo.Clear();
         ShowRange(!optAll.Value());
@@ -87,15 +89,13 @@ void FrmBreakTimeRegReport::Appcombo_Click()
             ComboAppFrom.AddItem(value);
             ComboAppTo.AddItem(value);
         }
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 void FrmBreakTimeRegReport::Option_Click(bool range)
 {
     if (Appcombo.ListIndex() < 0) {
-        forms::MsgBox(QStringLiteral("Please Select your option!"), forms::vbExclamation);
+        Warn(QStringLiteral("Please Select your option!"));
         if (Appcombo.CanFocus())
             Appcombo.SetFocus();
         return;
@@ -105,23 +105,23 @@ void FrmBreakTimeRegReport::Option_Click(bool range)
 
 void FrmBreakTimeRegReport::CmdOK_Click()
 {
-    try {
+    Trapped([&] {
         if (DTPFrom.Value() > DTPTo.Value()) {
-            forms::MsgBox(QStringLiteral("Invalid Range!"), forms::vbExclamation);
+            Warn(QStringLiteral("Invalid Range!"));
             return DTPTo.SetFocus();
         }
         std::optional<ValueRange> range;
         if (chkAddPmter.Value() == 1 && optRange.Value() && Appcombo.ListIndex() >= 0) {
             for (forms::ComboBox *end : {&ComboAppFrom, &ComboAppTo}) {
                 if (end->ListIndex() < 0) {
-                    forms::MsgBox(QStringLiteral("Please Select Value!"), forms::vbExclamation);
+                    Warn(QStringLiteral("Please Select Value!"));
                     return end->SetFocus();
                 }
             }
             // The lists hold the values in the database's order, the order its
             // range compares by.
             if (ComboAppTo.ListIndex() < ComboAppFrom.ListIndex()) {
-                forms::MsgBox(QStringLiteral("Invalid Range!"), forms::vbExclamation);
+                Warn(QStringLiteral("Invalid Range!"));
                 return ComboAppTo.SetFocus();
             }
             range = ValueRange{ReportField(Appcombo.ListIndex()), ComboAppFrom.Text(), ComboAppTo.Text()};
@@ -132,9 +132,7 @@ void FrmBreakTimeRegReport::CmdOK_Click()
         report::Design design = BreakTimeDate();
         design.SetDataSource(&source);
         report::ShowPreview(design, this);
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 } // namespace desk

@@ -1,11 +1,13 @@
 #include "frm_break_time_registration.h"
 
 #include "break_settings.h"
+#include "common/handler_trap.h"
 #include "common/window_interfaces.h"
 #include "employee_store.h"
 #include "text_colour.h"
 #include "tracking_store.h"
 
+#include "common/prompts.h"
 #include "common/session.h"
 #include "common/window_catalog.h"
 
@@ -39,12 +41,6 @@ void ShowClock(forms::TextBox &box)
 {
     SetTextColour(box, ClockColour);
     box.SetText(ClockText(core::Now().time()));
-}
-
-bool Ask(const QString &question)
-{
-    CurrentSession().MsgBoxAnswer = short(forms::MsgBox(question, forms::vbYesNo + forms::vbQuestion));
-    return CurrentSession().MsgBoxAnswer == forms::vbYes;
 }
 
 } // namespace
@@ -180,7 +176,7 @@ void FrmBreakTimeRegistration::Form_Unload(int &)
 
 void FrmBreakTimeRegistration::LoadLunchTab()
 {
-    try {
+    Trapped([&] {
         cmdProperty.SetEnabled(false);
         tmrTimer.SetEnabled(false);
         tmrTimer_Exit.SetEnabled(false);
@@ -196,14 +192,12 @@ void FrmBreakTimeRegistration::LoadLunchTab()
             cboEmpID.AddItem(number);
         if (SSTab1.Tab() != 0)
             SSTab1.SetTab(0);
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 void FrmBreakTimeRegistration::InitExitTab()
 {
-    try {
+    Trapped([&] {
         cmdProperty_Exit.SetEnabled(false);
         tmrTimer.SetEnabled(false);
         tmrTimer_Exit.SetEnabled(false);
@@ -218,9 +212,7 @@ void FrmBreakTimeRegistration::InitExitTab()
         cmdOK_Exit.SetEnabled(false);
         for (const QString &number : EmployeeNumbers(DbConnection()))
             cboEmpID_Exit.AddItem(number);
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 void FrmBreakTimeRegistration::SSTab1_Click()
@@ -233,7 +225,7 @@ void FrmBreakTimeRegistration::SSTab1_Click()
 
 void FrmBreakTimeRegistration::LookupBreak()
 {
-    try {
+    Trapped([&] {
         TimeOutRecorded = false;
         TimeInRecorded = false;
         const QString number = core::Trim(cboEmpID.Text());
@@ -268,9 +260,7 @@ void FrmBreakTimeRegistration::LookupBreak()
         }
         tmrTimer.SetEnabled(true);
         Tick();
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 void FrmBreakTimeRegistration::Tick()
@@ -286,14 +276,14 @@ void FrmBreakTimeRegistration::Tick()
 
 void FrmBreakTimeRegistration::cmdOK_Click()
 {
-    try {
+    Trapped([&] {
         const QString number = core::Trim(cboEmpID.Text());
         // A number typed without Enter is looked up first: the question below
         // then asks about that employee's break as the boxes now show it.
         if (number != lookedUp_)
             LookupBreak();
         if (!EmployeeExists(DbConnection(), number)) {
-            forms::MsgBox(QStringLiteral("Employee Number Not Found!"), forms::vbExclamation);
+            Warn(QStringLiteral("Employee Number Not Found!"));
             return cboEmpID.SetFocus();
         }
         const QDate day = core::Today();
@@ -304,11 +294,11 @@ void FrmBreakTimeRegistration::cmdOK_Click()
         if (!Ask(row ? QStringLiteral("Save Time In?") : QStringLiteral("Save Time Out?")))
             return;
         if (number.isEmpty()) {
-            forms::MsgBox(QStringLiteral("Please select an Employee ID."), forms::vbExclamation);
+            Warn(QStringLiteral("Please select an Employee ID."));
             return;
         }
         if (txtTimeIn.Text().isEmpty() && txtTimeOut.Text().isEmpty()) {
-            forms::MsgBox(QStringLiteral("Time Out information not available to be save."), forms::vbExclamation);
+            Warn(QStringLiteral("Time Out information not available to be save."));
             return;
         }
         const QString keyedBy = CurrentSession().CurrentUserId;
@@ -324,14 +314,12 @@ void FrmBreakTimeRegistration::cmdOK_Click()
             CompleteRow(DbConnection(), row->erid, in, keyedBy, late ? core::Value(late->Text()) : core::Value());
         }
         LookupBreak();
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 void FrmBreakTimeRegistration::LookupExitPermit()
 {
-    try {
+    Trapped([&] {
         ExitTimeOutRecorded = false;
         txtPurpose_Exit.SetText(QString());
         txtApprove_Exit.SetText(QString());
@@ -354,9 +342,7 @@ void FrmBreakTimeRegistration::LookupExitPermit()
         }
         tmrTimer_Exit.SetEnabled(true);
         TickExit();
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 void FrmBreakTimeRegistration::TickExit()
@@ -367,20 +353,20 @@ void FrmBreakTimeRegistration::TickExit()
 
 void FrmBreakTimeRegistration::cmdOK_Exit_Click()
 {
-    try {
+    Trapped([&] {
         const QString number = core::Trim(cboEmpID_Exit.Text());
         if (number.isEmpty()) {
             forms::MsgBox(QStringLiteral("Please select an Employee ID."), forms::vbInformation, QString());
             return;
         }
         if (txtTimeIn_Exit.Text().isEmpty() && txtTimeOut_Exit.Text().isEmpty()) {
-            forms::MsgBox(QStringLiteral("Time Out information not available to be save."), forms::vbExclamation);
+            Warn(QStringLiteral("Time Out information not available to be save."));
             return;
         }
         if (number != lookedUpExit_)
             return LookupExitPermit();
         if (!EmployeeExists(DbConnection(), number)) {
-            forms::MsgBox(QStringLiteral("Employee Number Not Found!"), forms::vbExclamation);
+            Warn(QStringLiteral("Employee Number Not Found!"));
             return cboEmpID_Exit.SetFocus();
         }
         const QDate day = core::Today();
@@ -408,21 +394,17 @@ void FrmBreakTimeRegistration::cmdOK_Exit_Click()
         // that the look-up starts again.
         cboEmpID_Exit.SetFocus();
         LookupExitPermit();
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 void FrmBreakTimeRegistration::OpenPropertyRelease(const QString &number)
 {
-    try {
+    Trapped([&] {
         if (std::unique_ptr<forms::Window> window = MakeWindow(QStringLiteral("frmPropertyReleaseOut"))) {
             Face<PropertyReleaseEmployeeFace>(*window).SetEmployeeNumber(number);
             forms::ShowModal(*window, this);
         }
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 } // namespace desk

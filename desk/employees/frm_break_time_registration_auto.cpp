@@ -1,5 +1,7 @@
 #include "frm_break_time_registration_auto.h"
 
+#include "common/handler_trap.h"
+#include "common/prompts.h"
 #include "common/session.h"
 
 #include "core/clock.h"
@@ -64,23 +66,20 @@ void FrmBreakTimeRegistrationAuto::getFile()
         return;
     passing_ = true;
     tmrTimer.SetEnabled(false);
-    try {
+    Trapped([&] {
         const ClockPass pass = import_.RunPass(DbConnection(), CurrentSession().CurrentUserId, core::Today());
         if (pass.outcome == ClockPass::Outcome::NoFile) {
             if (!missingSaid_)
-                forms::MsgBox(QStringLiteral("Attendance file is not found. Check your file path setting."),
-                              forms::vbExclamation);
+                Warn(QStringLiteral("Attendance file is not found. Check your file path setting."));
             missingSaid_ = true;
         } else {
             missingSaid_ = false;
             if (pass.outcome == ClockPass::Outcome::BadFormat)
-                forms::MsgBox(pass.message, forms::vbExclamation);
+                Warn(pass.message);
             else if (pass.registered > 0)
                 ShowTodayRegistrations();
         }
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
     lastPass_ = core::Now();
     passing_ = false;
     if (IsLoaded())
@@ -89,7 +88,7 @@ void FrmBreakTimeRegistrationAuto::getFile()
 
 void FrmBreakTimeRegistrationAuto::ShowTodayRegistrations()
 {
-    try {
+    Trapped([&] {
         grdEmpRegistration.SetRecordset(nullptr);
         if (today_.IsOpen())
             today_.Close();
@@ -101,9 +100,7 @@ void FrmBreakTimeRegistrationAuto::ShowTodayRegistrations()
         grdEmpRegistration.SetRecordset(&today_);
         for (int column = 0; column < int(std::size(ColumnWidths)); ++column)
             grdEmpRegistration.SetColumnWidth(column, ColumnWidths[column]);
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 } // namespace desk

@@ -2,6 +2,8 @@
 
 #include "break_settings.h"
 
+#include "common/handler_trap.h"
+#include "common/prompts.h"
 #include "common/settings_file.h"
 
 #include "core/profile.h"
@@ -75,7 +77,7 @@ void frmBreakTimeSetting::Form_Load()
         cboDurationHr.AddItem(QString::number(hour));
     for (int entry = 0; entry <= LastMinuteEntry; ++entry)
         cboDurationMin.AddItem(QStringLiteral("%1").arg(entry * 5, 2, 10, QLatin1Char('0')));
-    try {
+    Trapped([&] {
         const BreakDuration duration = ReadBreakDuration();
         // A stored minute that is no multiple of 5 shows as the nearest entry,
         // halves going to the even one.
@@ -86,9 +88,7 @@ void frmBreakTimeSetting::Form_Load()
         txtAttnFileFormat.SetText(GetLocation(1));
         txtAttnTrans.SetText(GetLocation(2));
         (GetEntryTypeMethod() == QLatin1String("Yes") ? optManual : optTimeClock).SetValue(true);
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 void frmBreakTimeSetting::SelectStored(forms::ComboBox &list, int entry, const QString &key, int stored)
@@ -97,12 +97,12 @@ void frmBreakTimeSetting::SelectStored(forms::ComboBox &list, int entry, const Q
     // without a choice, rather than shown as another length than the one
     // the lateness is reckoned by; the rest of the load goes on, so that a
     // save cannot write empty paths over the stored ones.
-    try {
-        list.SetListIndex(entry);
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e.number(),
-                         QStringLiteral("%1 (%2 is %3 in the settings file)").arg(e.description(), key).arg(stored));
-    }
+    OnError([&] { list.SetListIndex(entry); },
+            [&](const core::RuntimeError &e) {
+                forms::ShowError(
+                    e.number(),
+                    QStringLiteral("%1 (%2 is %3 in the settings file)").arg(e.description(), key).arg(stored));
+            });
 }
 
 void frmBreakTimeSetting::ChoosePath(forms::TextBox &box)
@@ -120,7 +120,7 @@ bool frmBreakTimeSetting::Refuse(const QString &message)
 
 void frmBreakTimeSetting::CmdOK_Click()
 {
-    try {
+    Trapped([&] {
         if (cboDurationHr.Text().isEmpty())
             return void(Refuse(QStringLiteral("Duration (by Hour) setting is not available to be save.")));
         if (cboDurationMin.Text().isEmpty())
@@ -144,14 +144,11 @@ void frmBreakTimeSetting::CmdOK_Click()
                       Write(ClockSection, QStringLiteral("FileLocation"), txtAttnFileFormat.Text()) &&
                       Write(ClockSection, QStringLiteral("TransLogLocation"), txtAttnTrans.Text());
         if (!written) {
-            forms::MsgBox(QStringLiteral("The settings could not be saved: the settings file cannot be written."),
-                          forms::vbExclamation);
+            Warn(QStringLiteral("The settings could not be saved: the settings file cannot be written."));
             return;
         }
         Unload();
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 } // namespace desk

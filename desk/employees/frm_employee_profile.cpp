@@ -4,6 +4,9 @@
 #include "employee_store.h"
 
 #include "common/combo_procedures.h"
+#include "common/field_rows.h"
+#include "common/handler_trap.h"
+#include "common/prompts.h"
 #include "common/rights.h"
 #include "common/session.h"
 
@@ -97,23 +100,16 @@ void FrmEmployeeProfile::layOut()
     cmdExit.Move(10080, 420, 855, 420);
 
     fraEmployee.Move(120, 1260, 6975, 3795);
-    const int labelLeft = 240, boxLeft = 2040;
-    lblEmpNo.Move(labelLeft, 300, 1695, 255);
-    cboEmpNo.Move(boxLeft, 240, 2415, 315);
-    lblEmpName.Move(labelLeft, 720, 1695, 255);
-    cboEmpName.Move(boxLeft, 660, 4695, 315);
-    lblBadgeNo.Move(labelLeft, 1140, 1695, 255);
-    txtBadgeNo.Move(boxLeft, 1080, 2415, 315);
-    lblDepartment.Move(labelLeft, 1560, 1695, 255);
-    cboDepartment.Move(boxLeft, 1500, 2415, 315);
-    lblEmail.Move(labelLeft, 1980, 1695, 255);
-    txtEmail.Move(boxLeft, 1920, 4695, 315);
-    lblHP.Move(labelLeft, 2400, 1695, 255);
-    txtHP.Move(boxLeft, 2340, 1935, 315);
-    lblOfficeNo.Move(4080, 2400, 855, 255);
-    txtOfficeNo.Move(4980, 2340, 1755, 315);
-    lblEmpVehicle.Move(labelLeft, 2820, 1695, 255);
-    txtEmpVehicle.Move(boxLeft, 2760, 2415, 315);
+    StackRows({{lblEmpNo, cboEmpNo, 2415},
+               {lblEmpName, cboEmpName, 4695},
+               {lblBadgeNo, txtBadgeNo, 2415},
+               {lblDepartment, cboDepartment, 2415},
+               {lblEmail, txtEmail, 4695},
+               {lblHP, txtHP, 1935},
+               {lblEmpVehicle, txtEmpVehicle, 2415}},
+              240, 1695, 2040, 240, 420, 60);
+    // The office number shares the hand phone's row.
+    StackRows({{lblOfficeNo, txtOfficeNo, 1755}}, 4080, 855, 4980, 2340, 0, 60);
 
     fraImportExport.Move(7200, 1260, 4020, 3795);
     Label2.SetWordWrap(true);
@@ -188,21 +184,23 @@ void FrmEmployeeProfile::SetMode(RecordMode mode)
 
 void FrmEmployeeProfile::employeeOpen()
 {
-    try {
-        if (list_.IsOpen())
-            list_.Close();
-        OpenEmployeeList(list_, DbConnection());
-        cboEmpNo.Clear();
-        for (qint64 row = 0; row < list_.RecordCount(); ++row)
-            cboEmpNo.AddItem(core::Trim(list_.ValueAt(row, list_.FieldIndex(QStringLiteral("empNo"))).toString()));
-        list_.MoveLast();
-        if (!list_.Eof())
-            list_.MoveNext();
-    } catch (const core::RuntimeError &e) {
-        if (list_.IsOpen())
-            list_.Close();
-        forms::ShowError(e);
-    }
+    OnError(
+        [&] {
+            if (list_.IsOpen())
+                list_.Close();
+            OpenEmployeeList(list_, DbConnection());
+            cboEmpNo.Clear();
+            for (qint64 row = 0; row < list_.RecordCount(); ++row)
+                cboEmpNo.AddItem(core::Trim(list_.ValueAt(row, list_.FieldIndex(QStringLiteral("empNo"))).toString()));
+            list_.MoveLast();
+            if (!list_.Eof())
+                list_.MoveNext();
+        },
+        [&](const core::RuntimeError &e) {
+            if (list_.IsOpen())
+                list_.Close();
+            forms::ShowError(e);
+        });
 }
 
 void FrmEmployeeProfile::navigationDisable()
@@ -213,16 +211,14 @@ void FrmEmployeeProfile::navigationDisable()
 
 void FrmEmployeeProfile::LoadDepartments()
 {
-    try {
+    Trapped([&] {
         cboDepartment.Clear();
         db::Recordset rs;
         rs.Open(QStringLiteral("SELECT dept_code FROM Department ORDER BY dept_code"), {}, DbConnection(),
                 db::CursorType::ForwardOnly, db::LockType::ReadOnly);
         for (qint64 row = 0; row < rs.RecordCount(); ++row)
             cboDepartment.AddItem(rs.ValueAt(row, 0).toString());
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 void FrmEmployeeProfile::LoadDirectoryEmployees()
@@ -232,15 +228,13 @@ void FrmEmployeeProfile::LoadDirectoryEmployees()
         forms::MsgBox(QStringLiteral("You must setup your Exchange Server Name."), forms::vbOKOnly, QString());
         return;
     }
-    try {
+    Trapped([&] {
         DirectoryList list = LoadDirectoryWhileBusy(directory_);
         cboEmpName.Clear();
         for (const QString &name : list.names)
             cboEmpName.AddItem(name);
         people_ = std::move(list);
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 void FrmEmployeeProfile::ShowEmployee(const EmployeeRecord &e, bool trimName)
@@ -267,13 +261,8 @@ void FrmEmployeeProfile::cmdNew_Click()
 
 void FrmEmployeeProfile::EditOrDelete(RecordMode mode)
 {
-    const bool editing = mode == RecordMode::Edit;
-    if (!(editing ? CanModify(userId_) : CanDelete(userId_))) {
-        forms::MsgBox(editing ? QStringLiteral("User is not allowed to perform Edit task.")
-                              : QStringLiteral("User is not allowed to perform Delete task."),
-                      forms::vbExclamation);
+    if (!MayStartEntry(mode, userId_))
         return;
-    }
     cboEmpNo.Clear();
     OptionOff.SetValue(true);
     employeeOpen();
@@ -296,7 +285,7 @@ void FrmEmployeeProfile::cmdExit_Click()
 void FrmEmployeeProfile::OptionOn_Click()
 {
     if (cmdSave.Enabled()) {
-        forms::MsgBox(QStringLiteral("Please complete your entry!"), forms::vbExclamation);
+        Warn(QStringLiteral("Please complete your entry!"));
         OptionOff.SetValue(true);
         cmdSave.SetFocus();
         return;
@@ -310,16 +299,15 @@ void FrmEmployeeProfile::OptionOn_Click()
 void FrmEmployeeProfile::Step(NavigationStep step)
 {
     // Navigation only shows; what it cannot do it leaves undone, silently.
-    try {
+    PassOver([&] {
         if (list_.IsOpen() && Navigate(list_, step))
             ShowEmployee(EmployeeOf(list_), false);
-    } catch (const core::RuntimeError &) {
-    }
+    });
 }
 
 void FrmEmployeeProfile::NumberPick()
 {
-    try {
+    Trapped([&] {
         if (!list_.IsOpen())
             return;
         const QString number = cboEmpNo.Text();
@@ -329,9 +317,7 @@ void FrmEmployeeProfile::NumberPick()
         });
         if ((mode_ == RecordMode::Edit || mode_ == RecordMode::Del) && !list_.Eof())
             ShowEmployee(EmployeeOf(list_), true);
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 void FrmEmployeeProfile::NamePick()
@@ -348,22 +334,16 @@ void FrmEmployeeProfile::NamePick()
 
 bool FrmEmployeeProfile::Refuse(const QString &message, forms::Control &focus)
 {
-    forms::MsgBox(message, forms::vbExclamation);
+    Warn(message);
     focus.SetFocus();
     return false;
-}
-
-bool FrmEmployeeProfile::Confirm(const QString &question)
-{
-    CurrentSession().MsgBoxAnswer = short(forms::MsgBox(question, forms::vbYesNo + forms::vbQuestion));
-    return CurrentSession().MsgBoxAnswer == forms::vbYes;
 }
 
 bool FrmEmployeeProfile::ListClosed()
 {
     if (list_.IsOpen())
         return false;
-    forms::MsgBox(FollowTheSteps, forms::vbExclamation);
+    Warn(FollowTheSteps);
     SetMode(RecordMode::Save);
     return true;
 }
@@ -376,21 +356,17 @@ void FrmEmployeeProfile::cmdSave_Click()
                                core::Trim(txtOfficeNo.Text()), txtEmpVehicle.Text()};
     if (typed.empNo.contains(QLatin1Char('\'')))
         return void(Refuse(QStringLiteral("Invalid character detected!"), cboEmpNo));
-    try {
-        bool saved = false;
-        if (mode_ == RecordMode::New)
-            saved = SaveNew(typed);
-        else if (mode_ == RecordMode::Edit)
-            saved = SaveEdit(typed);
-        else if (mode_ == RecordMode::Del)
-            saved = SaveDelete(typed.empNo);
-        if (!saved)
-            return;
-    } catch (const core::RuntimeError &e) {
-        // A write the database refused stops the save: the entry stays as typed.
-        forms::ShowError(e);
+    // A write the database refused stops the save: the entry stays as typed.
+    const bool saved = Trapped(false, [&] {
+        switch (mode_) {
+        case RecordMode::New: return SaveNew(typed);
+        case RecordMode::Edit: return SaveEdit(typed);
+        case RecordMode::Del: return SaveDelete(typed.empNo);
+        default: return false;
+        }
+    });
+    if (!saved)
         return;
-    }
     CloseLists();
     cboEmpName.Clear();
     OptionOff.SetValue(true);
@@ -409,7 +385,7 @@ bool FrmEmployeeProfile::SaveNew(const EmployeeRecord &typed)
         return false;
     if (EmployeeExists(DbConnection(), typed.empNo))
         return Refuse(QStringLiteral("Record already Exist."), cboEmpNo);
-    if (!Confirm(QStringLiteral("Confirm To Save?")))
+    if (!Ask(QStringLiteral("Confirm To Save?")))
         return false;
     InsertEmployee(DbConnection(), typed);
     cboEmpNo.AddItem(typed.empNo);
@@ -426,7 +402,7 @@ bool FrmEmployeeProfile::SaveEdit(const EmployeeRecord &typed)
         return false;
     if (typed.empNo.isEmpty() || !EmployeeExists(DbConnection(), typed.empNo))
         return Refuse(QStringLiteral("Record does not Exist."), cboEmpNo);
-    if (!Confirm(QStringLiteral("Confirm To Update?")))
+    if (!Ask(QStringLiteral("Confirm To Update?")))
         return false;
     if (!UpdateEmployee(DbConnection(), typed))
         return Refuse(QStringLiteral("Record does not Exist."), cboEmpNo);
@@ -442,7 +418,7 @@ bool FrmEmployeeProfile::SaveDelete(const QString &number)
         return Refuse(QStringLiteral("Record does not Exist."), cboEmpNo);
     }
     const bool tracking = HasTrackingRows(DbConnection(), number);
-    if (!Confirm(tracking ? TrackingQuestion : QStringLiteral("Confirm To Delete?"))) {
+    if (!Ask(tracking ? TrackingQuestion : QStringLiteral("Confirm To Delete?"))) {
         cboEmpNo.SetEnabled(true);
         return false;
     }
@@ -453,49 +429,42 @@ bool FrmEmployeeProfile::SaveDelete(const QString &number)
 
 void FrmEmployeeProfile::cmdExport_Click()
 {
-    if (forms::MsgBox(QStringLiteral("Are you sure you want export employee data to excel file?"),
-                      forms::vbYesNo + forms::vbQuestion) == forms::vbNo)
+    if (!Ask(QStringLiteral("Are you sure you want export employee data to excel file?")))
         return;
-    try {
+    Trapped([&] {
         if (!ExportEmployees(DbConnection(), ExportFilePath())) {
-            forms::MsgBox(QStringLiteral("There is no data in Employee table"), forms::vbExclamation);
+            Warn(QStringLiteral("There is no data in Employee table"));
             return;
         }
         forms::MsgBox(QStringLiteral("Exporting Process Completed!"), forms::vbInformation, QString());
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 void FrmEmployeeProfile::cmdImport_Click()
 {
-    if (!CanModify(userId_)) {
-        forms::MsgBox(QStringLiteral("User is not allowed to perform Edit task."), forms::vbExclamation);
+    // Importing changes employees: it needs the right to edit.
+    if (!MayStartEntry(RecordMode::Edit, userId_))
         return;
-    }
-    if (forms::MsgBox(QStringLiteral("Are you sure you want import employee data from excel file?"),
-                      forms::vbYesNo + forms::vbQuestion) == forms::vbNo)
+    if (!Ask(QStringLiteral("Are you sure you want import employee data from excel file?")))
         return;
     std::optional<spreadsheet::Table> sheet;
-    try {
-        sheet = ReadEmployeeSheet(ImportFilePath());
-    } catch (const core::RuntimeError &e) {
-        if (e.number() == core::errors::ErrorsOccurred)
-            forms::MsgBox(QStringLiteral("Please make sure the source file named employee.xls is stored under the "
-                                         "application folder!"),
-                          forms::vbExclamation);
-        else if (e.number() == core::errors::Unspecified)
-            forms::MsgBox(QStringLiteral("Wrong Excel file version detected."), forms::vbExclamation);
-        else
-            forms::ShowError(e);
+    // A file that is missing or of another version says so in words.
+    OnError([&] { sheet = ReadEmployeeSheet(ImportFilePath()); },
+            [](const core::RuntimeError &e) {
+                if (e.number() == core::errors::ErrorsOccurred)
+                    Warn(QStringLiteral("Please make sure the source file named employee.xls is stored under the "
+                                        "application folder!"));
+                else if (e.number() == core::errors::Unspecified)
+                    Warn(QStringLiteral("Wrong Excel file version detected."));
+                else
+                    forms::ShowError(e);
+            });
+    if (!sheet)
         return;
-    }
-    try {
+    Trapped([&] {
         ImportEmployees(DbConnection(), *sheet);
-        forms::MsgBox(QStringLiteral("Loading Process Completed!"), forms::vbExclamation);
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+        Warn(QStringLiteral("Loading Process Completed!"));
+    });
 }
 
 } // namespace desk

@@ -106,7 +106,6 @@ private:
     bool SaveDelete(const QString &number);
     bool ListClosed();
     bool Refuse(const QString &message, forms::Control &focus);
-    bool Confirm(const QString &question);
     void cmdExport_Click();
     void cmdImport_Click();
 

@@ -5,6 +5,7 @@
 #include "handler_guards.h"
 #include "line_list.h"
 
+#include "common/prompts.h"
 #include "common/session.h"
 
 #include "core/text.h"
@@ -159,7 +160,7 @@ void frmItemDeclarationIn::cmdRemove_Click()
 void frmItemDeclarationIn::cmdSave_Click()
 {
     if (lvwItemDetail.ListCount() == 0) {
-        forms::MsgBox(QStringLiteral("Item Declaration detail cannot be blank!"), forms::vbExclamation);
+        Warn(QStringLiteral("Item Declaration detail cannot be blank!"));
         return;
     }
     BuildItemDeclarationDetails();

@@ -7,6 +7,7 @@
 #include "line_list.h"
 
 #include "common/combo_procedures.h"
+#include "common/prompts.h"
 #include "common/session.h"
 
 #include "core/clock.h"
@@ -193,9 +194,7 @@ void frmItemDeclarationOut::cmdSearch_Click()
 void frmItemDeclarationOut::cmdOK_Click()
 {
     const bool allTicked = ticks_.AllTicked();
-    if (fromCheckOut_ && !allTicked &&
-        forms::MsgBox(QStringLiteral("Some Item declared NOT taken out. Continue register out?"),
-                      forms::vbYesNo + forms::vbQuestion) == forms::vbNo)
+    if (fromCheckOut_ && !allTicked && !Ask(QStringLiteral("Some Item declared NOT taken out. Continue register out?")))
         return;
     std::optional<CheckOut> checkOut;
     if (fromCheckOut_ && declarationId_ > 0) {

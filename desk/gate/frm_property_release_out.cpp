@@ -7,6 +7,7 @@
 #include "release_store.h"
 
 #include "common/combo_procedures.h"
+#include "common/prompts.h"
 #include "common/rights.h"
 #include "common/session.h"
 #include "employees/employee_records.h"
@@ -170,8 +171,7 @@ void frmPropertyReleaseOut::ChooseRequester()
         return;
     }
     if (!ComboContains(cboEmpNo, number)) {
-        forms::MsgBox(QStringLiteral("Employee Number %1 cannot found in Employee Master!").arg(number),
-                      forms::vbExclamation);
+        Warn(QStringLiteral("Employee Number %1 cannot found in Employee Master!").arg(number));
         txtEmpName.SetText(QString());
         txtDept.SetText(QString());
         cboEmpNo.SetText(QString());
@@ -209,7 +209,7 @@ void frmPropertyReleaseOut::cmdRemove_Click()
 
 bool frmPropertyReleaseOut::Refuse(const QString &message, forms::Control *focus)
 {
-    forms::MsgBox(message, forms::vbExclamation);
+    Warn(message);
     if (focus && focus->Enabled())
         focus->SetFocus();
     return false;
@@ -236,10 +236,8 @@ void frmPropertyReleaseOut::cmdSave_Click()
         return;
     // Saving a reopened release without lines deletes it.
     if (currentRelease_ != 0 && lvwPropertyDetail.ListCount() == 0 &&
-        !CanDelete(core::Trim(CurrentSession().CurrentUserId))) {
-        forms::MsgBox(QStringLiteral("User is not allowed to perform Delete task."), forms::vbExclamation);
+        !MayStartEntry(RecordMode::Del, core::Trim(CurrentSession().CurrentUserId)))
         return;
-    }
     const ReleaseMaster master{core::Trim(txtIdentification.Text()),
                                core::Trim(txtName.Text()),
                                core::Trim(txtCompany.Text()),

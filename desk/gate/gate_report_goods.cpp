@@ -4,6 +4,8 @@
 #include "gate/gate_report_designs.h"
 #include "gate/handler_guards.h"
 
+#include "common/prompts.h"
+
 #include "core/clock.h"
 #include "core/datetime_format.h"
 #include "forms/msgbox.h"
@@ -15,7 +17,7 @@ bool RangeAccepted(forms::DatePicker &from, forms::DatePicker &to)
 {
     if (from.Value() <= to.Value())
         return true;
-    forms::MsgBox(QStringLiteral("Invalid Range!"), forms::vbExclamation);
+    Warn(QStringLiteral("Invalid Range!"));
     to.SetFocus();
     return false;
 }

@@ -3,6 +3,7 @@
 #include "gate_text.h"
 
 #include "common/input_filters.h"
+#include "common/prompts.h"
 
 #include "core/text.h"
 #include "forms/list_view.h"
@@ -14,7 +15,7 @@ namespace {
 
 bool Refuse(const QString &message, forms::TextBox &box)
 {
-    forms::MsgBox(message, forms::vbExclamation);
+    Warn(message);
     box.SetFocus();
     return false;
 }

@@ -1,6 +1,7 @@
 #include "line_list.h"
 
 #include "common/combo_procedures.h"
+#include "common/prompts.h"
 
 #include "forms/list_view.h"
 #include "forms/lists.h"
@@ -15,8 +16,7 @@ bool ConfirmRemoveSelectedLine(forms::ListView &list)
     const int row = list.SelectedIndex();
     if (row < 0)
         return false;
-    if (forms::MsgBox(QStringLiteral("Confirm to REMOVE the selected line items?"),
-                      forms::vbYesNo + forms::vbQuestion) == forms::vbNo)
+    if (!Ask(QStringLiteral("Confirm to REMOVE the selected line items?")))
         return false;
     list.RemoveItem(row);
     if (list.ListCount() > 0)

@@ -6,8 +6,10 @@
 #include "vehicle_devices.h"
 
 #include "common/combo_procedures.h"
+#include "common/handler_trap.h"
 #include "common/lookups.h"
 #include "common/photo_files.h"
+#include "common/prompts.h"
 #include "common/reader_port.h"
 #include "common/rights.h"
 #include "common/session.h"
@@ -48,16 +50,6 @@ QString ImagesFolder()
     if (!ReadIniValue(QStringLiteral("Images Folder"), QStringLiteral("Path"), folder))
         return QString();
     return core::Trim(folder);
-}
-
-// Runs a navigation step, which ignores every run-time error.
-template <class F>
-void Ignoring(F &&step)
-{
-    try {
-        step();
-    } catch (const core::RuntimeError &) {
-    }
 }
 
 } // namespace
@@ -286,7 +278,7 @@ void VehicleTab::BrowseFromTop()
 
 void VehicleTab::Browse(NavigationStep step)
 {
-    Ignoring([&] {
+    PassOver([&] {
         db::Recordset *rs = state_.BrowseRecordset.get();
         if (!rs)
             return;
@@ -323,16 +315,10 @@ void VehicleTab::Refuse(const QString &message, forms::Control &focus, int icon)
     focus.SetFocus();
 }
 
-bool VehicleTab::Ask(const QString &question)
-{
-    CurrentSession().MsgBoxAnswer = short(forms::MsgBox(question, forms::vbQuestion + forms::vbYesNo));
-    return CurrentSession().MsgBoxAnswer == forms::vbYes;
-}
-
 void VehicleTab::BlackListWarning(const QString &idNo)
 {
     if (const std::optional<QString> action = BlackListAction(DbConnection(), idNo))
-        forms::MsgBox(QStringLiteral("Record exist in Black-Listed Master!\n") + *action, forms::vbExclamation);
+        Warn(QStringLiteral("Record exist in Black-Listed Master!\n") + *action);
 }
 
 void VehicleTab::ShowDriverPhoto(const QString &idNo) { ShowPhoto(V_Image, V_Video, core::Trim(idNo), QString()); }
@@ -368,7 +354,7 @@ bool VehicleTab::ConfirmSave(const QString &idNo, bool photoWanted, const QStrin
         }
         const QString folder = ImagesFolder();
         if (folder.isEmpty()) {
-            forms::MsgBox(NoImagesFolder, forms::vbExclamation, folderTitle);
+            Warn(NoImagesFolder, folderTitle);
             StopLiveView(idNo);
             return false;
         }
@@ -380,7 +366,7 @@ bool VehicleTab::ConfirmSave(const QString &idNo, bool photoWanted, const QStrin
     } catch (const core::RuntimeError &) {
         pending.Withdraw();
         if (!state_.PhotoPending.isEmpty())
-            Ignoring([&] { StopLiveView(idNo); });
+            PassOver([&] { StopLiveView(idNo); });
         throw;
     }
 }
@@ -401,7 +387,7 @@ VehicleOutcome VehicleTab::WriteWithPhoto(PendingPhoto &pending, const QString &
             pending.Leave();
         else
             pending.Withdraw();
-        Ignoring([&] { ShowDriverPhoto(idNo); });
+        PassOver([&] { ShowDriverPhoto(idNo); });
         throw;
     }
     if (outcome != VehicleOutcome::Saved)
@@ -416,14 +402,14 @@ bool VehicleTab::Refused(VehicleOutcome outcome)
 {
     switch (outcome) {
     case VehicleOutcome::Saved: return false;
-    case VehicleOutcome::DriverInside: forms::MsgBox(DriverStillInside, forms::vbExclamation); break;
+    case VehicleOutcome::DriverInside: Warn(DriverStillInside); break;
     case VehicleOutcome::BadgeInUse:
         Refuse(QStringLiteral("Badge No. ") + core::Trim(cboBadgeNo.Text()) + QStringLiteral(" is in used."),
                cboBadgeNo, forms::vbInformation);
         break;
     case VehicleOutcome::NotFound:
         // The row shown is gone, or another desk changed it meanwhile.
-        forms::MsgBox(NoRecordFound, forms::vbExclamation);
+        Warn(NoRecordFound);
         break;
     case VehicleOutcome::NotUnified: break; // the unification has said why
     }
@@ -447,20 +433,9 @@ void VehicleTab::SaveDelete()
     Saved();
 }
 
-bool VehicleTab::Allowed(RecordMode mode)
-{
-    const bool edit = mode == RecordMode::Edit;
-    if (edit ? CanModify(state_.KeyedByUser) : CanDelete(state_.KeyedByUser))
-        return true;
-    forms::MsgBox(edit ? QStringLiteral("User is not allowed to perform Edit task.")
-                       : QStringLiteral("User is not allowed to perform Delete task."),
-                  forms::vbExclamation);
-    return false;
-}
-
 bool VehicleTab::BeginChange(RecordMode mode)
 {
-    if (!Allowed(mode))
+    if (!MayStartEntry(mode, state_.KeyedByUser))
         return false;
     LoadDefaultPicture();
     state_.Mode = mode;
@@ -522,30 +497,32 @@ void VehicleTab::Saved()
 void VehicleTab::cmdCapture_Click()
 {
     const QString id = core::Trim(cboIdentificationNo.Text());
-    try {
-        if (!Ask(QStringLiteral("Confirm To Recapture Image? ")))
-            return ShowDriverPhoto(id);
-        StartLiveView(V_Image, V_Video);
-        if (!Ask(QStringLiteral("Confirm To Capture Image? ")))
-            return StopLiveView(id);
-        // The new picture goes where ShowPhoto reads the driver's photo.
-        const QString folder = ImagesFolder();
-        if (folder.isEmpty()) {
-            forms::MsgBox(NoImagesFolder, forms::vbExclamation);
-            return StopLiveView(id);
-        }
-        const QString grabbed = GrabDriverPhoto(V_Video, folder, id, core::Now());
-        const QString photo = PublishDriverPhoto(grabbed, folder, id);
-        V_Image.SetPicture(imaging::LoadPicture(photo));
-        V_Image.SetVisible(true);
-        V_Video.SetVisible(false);
-        V_Video.Disconnect();
-        cmdCapture.SetEnabled(false);
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-        V_Video.Disconnect();
-        Ignoring([&] { ShowDriverPhoto(id); });
-    }
+    OnError(
+        [&] {
+            if (!Ask(QStringLiteral("Confirm To Recapture Image? ")))
+                return ShowDriverPhoto(id);
+            StartLiveView(V_Image, V_Video);
+            if (!Ask(QStringLiteral("Confirm To Capture Image? ")))
+                return StopLiveView(id);
+            // The new picture goes where ShowPhoto reads the driver's photo.
+            const QString folder = ImagesFolder();
+            if (folder.isEmpty()) {
+                Warn(NoImagesFolder);
+                return StopLiveView(id);
+            }
+            const QString grabbed = GrabDriverPhoto(V_Video, folder, id, core::Now());
+            const QString photo = PublishDriverPhoto(grabbed, folder, id);
+            V_Image.SetPicture(imaging::LoadPicture(photo));
+            V_Image.SetVisible(true);
+            V_Video.SetVisible(false);
+            V_Video.Disconnect();
+            cmdCapture.SetEnabled(false);
+        },
+        [&](const core::RuntimeError &e) {
+            forms::ShowError(e);
+            V_Video.Disconnect();
+            PassOver([&] { ShowDriverPhoto(id); });
+        });
 }
 
 void VehicleTab::cmdDeviceReader_Click()

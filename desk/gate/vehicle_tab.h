@@ -158,8 +158,6 @@ protected:
     void StampNow();
     // An exclamation box, then the focus to the field.
     void Refuse(const QString &message, forms::Control &focus, int icon = 48);
-    // A Yes/No question; the answer kept in MsgBoxAnswer.
-    bool Ask(const QString &question);
     void BlackListWarning(const QString &idNo);
     void ShowDriverPhoto(const QString &idNo);
     // The live camera off, the photo or the default picture shown.
@@ -184,9 +182,7 @@ protected:
     // on the Out tab), and the photo with the number's last row.
     void SaveDelete();
 
-    // Edit and Delete ask the user's right first and refuse without it.
-    bool Allowed(RecordMode mode);
-    // Edit and Delete begun, once allowed: the fields emptied and open, no
+    // Edit and Delete begun, once the user's right allows them: the fields emptied and open, no
     // row picked yet (a save has no row to change until one is), the
     // navigation off. False when the user may not.
     bool BeginChange(RecordMode mode);

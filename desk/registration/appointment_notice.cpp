@@ -119,14 +119,9 @@ bool SendAppointmentNotice(const AppointmentNotice &notice, const NoticeRecipien
     const mail::Message message{settings.Field(QStringLiteral("SenderName")).toString(),
                                 settings.Field(QStringLiteral("SenderEmailAddr")).toString(), recipient.address,
                                 NoticeSubject, NoticeBody(notice)};
-    try {
-        // Decrypted only now, for this one login.
-        mail::Send(server, message, [&settings] { return MailServerPassword(settings); });
-    } catch (const core::RuntimeError &e) {
-        Warn(noNotice + e.description());
-        return false;
-    }
-    return true;
+    // The password is decrypted only now, for this one login.
+    return OnError([&] { mail::Send(server, message, [&settings] { return MailServerPassword(settings); }); },
+                   [&](const core::RuntimeError &e) { Warn(noNotice + e.description()); });
 }
 
 } // namespace desk::registration

@@ -4,6 +4,7 @@
 #include "tab_layout.h"
 #include "tab_support.h"
 
+#include "common/handler_trap.h"
 #include "common/input_filters.h"
 #include "common/session.h"
 #include "common/settings_file.h"
@@ -30,16 +31,6 @@ const ModeTable<AppStates> States{
     {{RecordMode::Cancel, RecordMode::Save, RecordMode::Normal}, {false, false, true}},
     {{RecordMode::Search}, {false, false, false}},
 };
-
-template <class Step>
-void Trapped(Step step)
-{
-    try {
-        step();
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
-}
 
 } // namespace
 
@@ -171,7 +162,7 @@ void AppointmentTab::cmdbuttonApp()
     const AppStates *s = States.Find(mode());
     if (!s)
         return;
-    try {
+    Trapped([&] {
         for (forms::Control *field : std::initializer_list<forms::Control *>{
                  &ComboApp_Name, &TxtApp_company, &TxtApp_Contact, &TxtApp_Purpose, &TxtApp_Email, &txtRemark,
                  &TxtApp_Dept, &TxtApp_HP, &ComboApp_Person, &DTPAppDate, &DTPAppTime})
@@ -189,9 +180,7 @@ void AppointmentTab::cmdbuttonApp()
             ComboApp_Name.SetFocus();
         if (s->clear)
             initialApp();
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 void AppointmentTab::ApplyMailTriggerSetting()

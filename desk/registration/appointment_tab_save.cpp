@@ -5,6 +5,8 @@
 #include "frm_registration.h"
 #include "tab_support.h"
 
+#include "common/handler_trap.h"
+#include "common/prompts.h"
 #include "common/session.h"
 
 #include "core/datetime_format.h"
@@ -39,7 +41,7 @@ void AppointmentTab::ComboApp_edit_Click()
 {
     if (ComboApp_edit.Text().isEmpty())
         return;
-    try {
+    Trapped([&] {
         const std::optional<qint32> id = pickedFromEditList();
         SetEnabledStates({{&ComboApp_Name, true},
                           {&TxtApp_company, true},
@@ -73,9 +75,7 @@ void AppointmentTab::ComboApp_edit_Click()
                          nullptr);
         // Name, company, date and time name the appointment: shown, not changed.
         showPickersOrTexts(false);
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 void AppointmentTab::ComboApp_edit_LostFocus()
@@ -89,33 +89,33 @@ void AppointmentTab::ComboApp_edit_LostFocus()
 
 void AppointmentTab::TxtApp_company_GotFocus()
 {
-    try {
-        if (TxtApp_company.Text().contains(u'\''))
-            return Refuse(QStringLiteral("System will not allow ' in the Visitor Company!"), TxtApp_company);
-        // A name picked from the list brings its appointment's visitor, day and time.
-        const std::optional<qint32> id = EntryId(nameEntries_, ComboApp_Name.Text());
-        if (id) {
-            if (!rsApp.IsOpen())
-                OpenPendingAppointments(rsApp);
-            if (FilterOnId(rsApp, *id)) {
-                ComboApp_Name.SetText(rsApp.Field(QStringLiteral("Name")).toString());
-                TxtApp_company.SetText(rsApp.Field(QStringLiteral("Company")).toString());
-                DTPAppDate.SetValue(rsApp.Field(QStringLiteral("DATEIN")));
-                DTPAppTime.SetValue(rsApp.Field(QStringLiteral("timein")));
-                txtAppDate.SetText(core::FormatDayMonthYear(DTPAppDate.Value()));
-                txtAppTime.SetText(core::FormatHourMinuteAmPm(DTPAppTime.Value()));
+    OnError(
+        [&] {
+            if (TxtApp_company.Text().contains(u'\''))
+                return Refuse(QStringLiteral("System will not allow ' in the Visitor Company!"), TxtApp_company);
+            // A name picked from the list brings its appointment's visitor, day and time.
+            const std::optional<qint32> id = EntryId(nameEntries_, ComboApp_Name.Text());
+            if (id) {
+                if (!rsApp.IsOpen())
+                    OpenPendingAppointments(rsApp);
+                if (FilterOnId(rsApp, *id)) {
+                    ComboApp_Name.SetText(rsApp.Field(QStringLiteral("Name")).toString());
+                    TxtApp_company.SetText(rsApp.Field(QStringLiteral("Company")).toString());
+                    DTPAppDate.SetValue(rsApp.Field(QStringLiteral("DATEIN")));
+                    DTPAppTime.SetValue(rsApp.Field(QStringLiteral("timein")));
+                    txtAppDate.SetText(core::FormatDayMonthYear(DTPAppDate.Value()));
+                    txtAppTime.SetText(core::FormatHourMinuteAmPm(DTPAppTime.Value()));
+                }
             }
-        }
-        if (core::Trim(ComboApp_Name.Text()).isEmpty())
-            Refuse(QStringLiteral("Name Cannot Be Blank!"), ComboApp_Name);
-    } catch (const core::RuntimeError &) {
-        Refuse(QStringLiteral("Invalid Entry!"), TxtApp_company);
-    }
+            if (core::Trim(ComboApp_Name.Text()).isEmpty())
+                Refuse(QStringLiteral("Name Cannot Be Blank!"), ComboApp_Name);
+        },
+        [&](const core::RuntimeError &) { Refuse(QStringLiteral("Invalid Entry!"), TxtApp_company); });
 }
 
 void AppointmentTab::DTPAppTime_Change()
 {
-    try {
+    Trapped([&] {
         if (!rsApp.IsOpen())
             return;
         const bool found = FilterOnVisit(rsApp, ComboApp_Name.Text(), TxtApp_company.Text(), DTPAppDate.Value(),
@@ -128,9 +128,7 @@ void AppointmentTab::DTPAppTime_Change()
         } else if (mode() == RecordMode::New && found) {
             Refuse(QStringLiteral("Record Already Exist!"), ComboApp_Name);
         }
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 bool AppointmentTab::AppRetrieveData()
@@ -233,7 +231,7 @@ bool AppointmentTab::checkEntry(NoticeRecipient &recipient)
 
 void AppointmentTab::CmdSaveApp_Click()
 {
-    try {
+    Trapped([&] {
         NoticeRecipient recipient;
         if (!checkEntry(recipient))
             return;
@@ -243,9 +241,7 @@ void AppointmentTab::CmdSaveApp_Click()
         case RecordMode::Del: return saveDelete();
         default: return closingSteps();
         }
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 void AppointmentTab::notify(const NoticeRecipient &recipient)
@@ -256,7 +252,7 @@ void AppointmentTab::notify(const NoticeRecipient &recipient)
 
 void AppointmentTab::saveNew(const NoticeRecipient &recipient)
 {
-    if (!reference_.Confirm())
+    if (!Confirm(reference_.Mode()))
         return;
     if (!rsApp.IsOpen())
         OpenPendingAppointments(rsApp);
@@ -276,7 +272,7 @@ void AppointmentTab::saveNew(const NoticeRecipient &recipient)
 
 void AppointmentTab::saveEdit(const NoticeRecipient &recipient)
 {
-    if (!reference_.Confirm())
+    if (!Confirm(reference_.Mode()))
         return;
     if (!rsApp.IsOpen())
         return reference_.CancelledOperation();
@@ -286,8 +282,7 @@ void AppointmentTab::saveEdit(const NoticeRecipient &recipient)
     StoreRow(rsAppRow_);
     const bool noticeFor = !recipient.address.isEmpty() || !recipient.noNoticeReason.isEmpty();
     if (optApp_Trigger[1].Enabled() && noticeFor &&
-        forms::MsgBox(QStringLiteral(" Resend mail/sms to ") + ComboApp_Person.Text() + QStringLiteral("? "),
-                      forms::vbYesNo + forms::vbQuestion) == forms::vbYes)
+        Ask(QStringLiteral(" Resend mail/sms to ") + ComboApp_Person.Text() + QStringLiteral("? ")))
         notify(recipient);
     closingSteps();
 }
@@ -297,7 +292,7 @@ void AppointmentTab::saveDelete()
     const auto reopenKey = [this] {
         SetEnabledStates({{&ComboApp_Name, true}, {&TxtApp_company, true}}, &ComboApp_Name);
     };
-    if (!reference_.Confirm())
+    if (!Confirm(reference_.Mode()))
         return reopenKey();
     if (!rsApp.IsOpen())
         return reference_.CancelledOperation();

@@ -5,6 +5,7 @@
 #include "frm_registration.h"
 #include "tab_support.h"
 
+#include "common/handler_trap.h"
 #include "common/input_filters.h"
 #include "common/session.h"
 
@@ -81,12 +82,10 @@ void BadgeTab::Initial()
 
 void BadgeTab::CmdButton()
 {
-    try {
+    Trapped([&] {
         window_.tabReg.cmdDeviceReader.SetEnabled(false);
         ApplyCodeTabMode(window_.BadgeDeptMode, Boxes(), Buttons(), false, [this] { Initial(); });
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 void BadgeTab::BadgeNavigationDisable() { reference_.NavigationDisable(); }
@@ -107,21 +106,19 @@ void BadgeTab::combobadge_no_LostFocus()
     // the focus): there is nothing to look up.
     if (!IsEntry(Mode()))
         return;
-    try {
+    Trapped([&] {
         if (ContainsText(combobadge_no.Text(), QStringLiteral("'")))
             return Refuse(QStringLiteral("System will not allow ' in the Badge Number!"), combobadge_no);
         if (!rsBadge)
             RaiseClosed();
         ShowLookedUpCode(Mode(), NarrowToCode(*rsBadge, BadgeTable, combobadge_no.Text()), *rsBadge, BadgeTable,
                          Boxes());
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 void BadgeTab::txtbadge_desc_GotFocus()
 {
-    try {
+    Trapped([&] {
         if (core::Trim(combobadge_no.Text()).isEmpty())
             return Refuse(QStringLiteral("Badge Number Cannot Be Blank!"), combobadge_no);
         if (Mode() != RecordMode::New && Mode() != RecordMode::Edit && Mode() != RecordMode::Del)
@@ -141,23 +138,19 @@ void BadgeTab::txtbadge_desc_GotFocus()
         }
         if (Mode() == RecordMode::Del && BadgeHeld(DbConnection(), core::Trim(combobadge_no.Text())))
             RefuseCodeInUse(combobadge_no, InUseText);
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 void BadgeTab::CmdSaveBadge_Click()
 {
-    try {
+    Trapped([&] {
         switch (Mode()) {
         case RecordMode::New: return SaveNew();
         case RecordMode::Edit: return SaveEdit();
         case RecordMode::Del: return SaveDelete();
         default: return;
         }
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 void BadgeTab::SaveNew()
@@ -166,7 +159,7 @@ void BadgeTab::SaveNew()
         return Refuse(QStringLiteral("Badge Number Cannot Be Blank!"), combobadge_no);
     if (core::Trim(txtbadge_desc.Text()).isEmpty())
         return Refuse(QStringLiteral("Description Cannot Be Blank!"), txtbadge_desc);
-    if (!reference_.Confirm())
+    if (!Confirm(reference_.Mode()))
         return;
     if (!rsBadge)
         return reference_.CancelledOperation();
@@ -188,7 +181,7 @@ void BadgeTab::SaveEdit()
         return reference_.CancelledOperation();
     if (!NarrowToCode(*rsBadge, BadgeTable, combobadge_no.Text()))
         return Refuse(QStringLiteral("Record does not Exist."), combobadge_no);
-    if (!reference_.Confirm())
+    if (!Confirm(reference_.Mode()))
         return;
     StoreCode(*rsBadge, BadgeTable, Boxes());
     reference_.Finish();

@@ -4,10 +4,12 @@
 
 #include "black_listed_tab.h"
 
+#include "common/handler_trap.h"
 #include "common/photo_capture.h"
 #include "tab_support.h"
 
 #include "common/photo_files.h"
+#include "common/prompts.h"
 
 #include "core/clock.h"
 #include "core/runtime_error.h"
@@ -38,11 +40,11 @@ void BlackListedTab::StopCamera()
 // Without a camera the entry is saved without a photo.
 bool BlackListedTab::StartPreview()
 {
-    try {
-        v_video1.Connect(0);
-    } catch (const core::RuntimeError &) {
+    if (!PassOver(false, [this] {
+            v_video1.Connect(0);
+            return true;
+        }))
         return false;
-    }
     v_image1.SetVisible(false);
     v_video1.SetVisible(true);
     v_video1.SetPreview(true);
@@ -81,10 +83,9 @@ void BlackListedTab::CheckBlackListCameraFormat()
         try {
             if (!v_video1.ShowVideoFormatDialog() || v_video1.FrameSize() == QSize(320, 240))
                 break;
-            forms::MsgBox(QStringLiteral("Error Message : Width : 320 And Height : 240 "), forms::vbExclamation,
-                          QStringLiteral("QLP Error Message"));
+            Warn(QStringLiteral("Error Message : Width : 320 And Height : 240 "), QStringLiteral("QLP Error Message"));
         } catch (const core::RuntimeError &) {
-            forms::MsgBox(QStringLiteral("Error Message : Format Setting Error - Consult Pelmo"), forms::vbExclamation);
+            Warn(QStringLiteral("Error Message : Format Setting Error - Consult Pelmo"));
             break;
         }
     }
@@ -94,37 +95,35 @@ void BlackListedTab::CheckBlackListCameraFormat()
 
 void BlackListedTab::ShowBlackVideoSource()
 {
-    try {
-        v_video1.ShowVideoSourceDialog();
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    Trapped([&] { v_video1.ShowVideoSourceDialog(); });
 }
 
 void BlackListedTab::CmdBlack_capture_Click()
 {
-    try {
-        const QString id = core::Trim(ComboBlack_Id.Text());
-        if (id.isEmpty()) {
-            Warn(QStringLiteral("Invalid Entry!"));
-            return CmdBlack_Search.SetFocus();
-        }
-        if (!Ask(QStringLiteral("Confirm To Recapture?")))
-            return ShowEntryPhoto(id, QString());
-        v_image1.SetVisible(false);
-        v_video1.SetVisible(true);
-        v_video1.Connect(0);
-        v_video1.SetPreview(true);
-        if (!Ask(QStringLiteral("Confirm To Capture?"))) {
+    OnError(
+        [&] {
+            const QString id = core::Trim(ComboBlack_Id.Text());
+            if (id.isEmpty()) {
+                Warn(QStringLiteral("Invalid Entry!"));
+                return CmdBlack_Search.SetFocus();
+            }
+            if (!Ask(QStringLiteral("Confirm To Recapture?")))
+                return ShowEntryPhoto(id, QString());
+            v_image1.SetVisible(false);
+            v_video1.SetVisible(true);
+            v_video1.Connect(0);
+            v_video1.SetPreview(true);
+            if (!Ask(QStringLiteral("Confirm To Capture?"))) {
+                StopCamera();
+                return ShowEntryPhoto(id, QString());
+            }
+            // A recapture changes the photo only: no table is written.
+            PublishPhoto(GrabPhoto(id), id);
+        },
+        [&](const core::RuntimeError &e) {
             StopCamera();
-            return ShowEntryPhoto(id, QString());
-        }
-        // A recapture changes the photo only: no table is written.
-        PublishPhoto(GrabPhoto(id), id);
-    } catch (const core::RuntimeError &e) {
-        StopCamera();
-        forms::ShowError(e);
-    }
+            forms::ShowError(e);
+        });
 }
 
 } // namespace desk::registration

@@ -4,6 +4,7 @@
 
 #include "black_listed_tab.h"
 
+#include "common/handler_trap.h"
 #include "common/photo_capture.h"
 #include "frm_registration.h"
 #include "tab_support.h"
@@ -21,7 +22,7 @@ namespace desk::registration {
 
 void BlackListedTab::CmdSaveBlack_Click()
 {
-    try {
+    Trapped([&] {
         if (!rsBlack.IsOpen())
             return ShowClosedRecordset(true);
         FilterOn(rsBlack, QStringLiteral("Id"), ComboBlack_Id.Text());
@@ -41,9 +42,7 @@ void BlackListedTab::CmdSaveBlack_Click()
         case RecordMode::Del: return SaveDelete();
         default: return EndSave();
         }
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 void BlackListedTab::SaveNew(const BlackEntry &entry)
@@ -58,7 +57,7 @@ void BlackListedTab::SaveNew(const BlackEntry &entry)
         if (!refusal.isEmpty())
             Refuse(refusal, ComboBlack_Id);
     };
-    if (!reference_.Confirm())
+    if (!Confirm(reference_.Mode()))
         return stop();
     FilterOn(rsBlack, QStringLiteral("Id"), ComboBlack_Id.Text());
     if (!rsBlack.Eof())
@@ -102,7 +101,7 @@ void BlackListedTab::SaveNew(const BlackEntry &entry)
 
 void BlackListedTab::SaveEdit(const BlackEntry &entry)
 {
-    if (!reference_.Confirm())
+    if (!Confirm(reference_.Mode()))
         return;
     FilterOn(rsBlack, QStringLiteral("Id"), ComboBlack_Id.Text());
     if (rsBlack.Eof())
@@ -123,7 +122,7 @@ void BlackListedTab::SaveDelete()
             Warn(text);
         ComboBlack_Id.SetFocus();
     };
-    if (!reference_.Confirm())
+    if (!Confirm(reference_.Mode()))
         return refuse(QString());
     FilterOn(rsBlack, QStringLiteral("Id"), ComboBlack_Id.Text());
     if (rsBlack.Eof() ||

@@ -3,6 +3,7 @@
 #include "tab_layout.h"
 #include "tab_support.h"
 
+#include "common/handler_trap.h"
 #include "common/session.h"
 
 #include "core/clock.h"
@@ -106,15 +107,13 @@ void ApplyCodeTabMode(RecordMode mode, const CodeBoxes &boxes, const ReferenceTa
 
 void StartCodeEntry(ReferenceTab &reference, RecordMode mode, const CodeBoxes &boxes)
 {
-    try {
+    Trapped([&] {
         reference.BeginEntry(mode);
         if (mode != RecordMode::New)
             return;
         boxes.date.SetText(core::FormatDayMonthYear(core::Today()));
         boxes.code.Clear();
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 void OpenCodeTable(db::Recordset &rs, const CodeTable &t, forms::ComboBox &codes)
@@ -199,7 +198,7 @@ void DeleteCode(ReferenceTab &reference, db::Recordset *rs, const CodeTable &t, 
     }
     if (inUse(DbConnection(), core::Trim(code.Text())))
         return RefuseCodeInUse(code, inUseText);
-    if (!reference.Confirm()) {
+    if (!Confirm(reference.Mode())) {
         code.SetEnabled(true);
         return;
     }

@@ -5,6 +5,7 @@
 #include "frm_registration.h"
 #include "tab_support.h"
 
+#include "common/handler_trap.h"
 #include "common/input_filters.h"
 #include "common/session.h"
 
@@ -79,11 +80,7 @@ void DepartmentTab::initialdept()
 
 void DepartmentTab::cmdbuttondept()
 {
-    try {
-        ApplyCodeTabMode(window_.BadgeDeptMode, Boxes(), Buttons(), true, [this] { initialdept(); });
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    Trapped([&] { ApplyCodeTabMode(window_.BadgeDeptMode, Boxes(), Buttons(), true, [this] { initialdept(); }); });
 }
 
 void DepartmentTab::DeptNavigationDisable() { reference_.NavigationDisable(); }
@@ -115,15 +112,13 @@ void DepartmentTab::ComboDept_code_LostFocus()
     // the focus): there is nothing to look up.
     if (!IsEntry(Mode()))
         return;
-    try {
+    Trapped([&] {
         if (!rsDept.IsOpen())
             return reference_.CancelledOperation();
         if (RefuseCode())
             return;
         ShowLookedUpCode(Mode(), NarrowToCode(rsDept, DeptTable, ComboDept_code.Text()), rsDept, DeptTable, Boxes());
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 // Its errors are passed over: the checks at Save stand in for it.
@@ -161,7 +156,7 @@ void DepartmentTab::txtdept_desc_GotFocus()
 
 void DepartmentTab::CmdSaveDept_Click()
 {
-    try {
+    Trapped([&] {
         if (RefuseCode())
             return;
         if (core::Trim(ComboDept_code.Text()).isEmpty()) {
@@ -175,9 +170,7 @@ void DepartmentTab::CmdSaveDept_Click()
         case RecordMode::Del: return SaveDelete();
         default: return;
         }
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 // Unlike the badge's, the code is found free before the confirmation.
@@ -189,7 +182,7 @@ void DepartmentTab::SaveNew()
         return reference_.CancelledOperation();
     if (NarrowToCode(rsDept, DeptTable, ComboDept_code.Text()))
         return Refuse(QStringLiteral("Record already Exist."), ComboDept_code);
-    if (!reference_.Confirm())
+    if (!Confirm(reference_.Mode()))
         return;
     rsDept.AddNew();
     if (!StoreCode(rsDept, DeptTable, Boxes()))
@@ -205,7 +198,7 @@ void DepartmentTab::SaveEdit()
         return Refuse(QStringLiteral("Description Cannot Be Blank!"), txtdept_desc);
     if (!NarrowToCode(rsDept, DeptTable, ComboDept_code.Text()))
         return Refuse(QStringLiteral("Record does not Exist."), ComboDept_code);
-    if (!reference_.Confirm())
+    if (!Confirm(reference_.Mode()))
         return;
     StoreCode(rsDept, DeptTable, Boxes());
     reference_.Finish();

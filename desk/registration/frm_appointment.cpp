@@ -2,6 +2,7 @@
 
 #include "tab_layout.h"
 
+#include "common/handler_trap.h"
 #include "common/session.h"
 
 #include "core/clock.h"
@@ -17,13 +18,13 @@ FrmAppointment::FrmAppointment() : forms::Window(QStringLiteral("FrmAppointment"
     SetCaption(QStringLiteral("Appointment List"));
     SetClientSize(6240, 3240);
     lblApp.Move(120, 180, 1560, 255);
-    ComboApp.Move(1800, 120, 4200, registration::RowHeight);
-    registration::StackRows({{lblCompany, Txt_company, 4200},
-                             {lblTimeIn, txt_timein, 1800},
-                             {lblPurpose, Txt_Purpose, 4200},
-                             {lblPersonVisit, txt_PersonVisit, 4200}},
-                            120, 1560, 1800, 600, 420);
-    registration::LineUp({&cmdExit, &cmdCancel}, 3720, 2460, 1200);
+    ComboApp.Move(1800, 120, 4200, RowHeight);
+    StackRows({{lblCompany, Txt_company, 4200},
+               {lblTimeIn, txt_timein, 1800},
+               {lblPurpose, Txt_Purpose, 4200},
+               {lblPersonVisit, txt_PersonVisit, 4200}},
+              120, 1560, 1800, 600, 420);
+    LineUp({&cmdExit, &cmdCancel}, 3720, 2460, 1200);
     for (forms::TextBox *box : {&Txt_company, &txt_timein, &Txt_Purpose, &txt_PersonVisit})
         box->SetEnabled(false);
     SetDefaultButton(&cmdExit);
@@ -36,7 +37,7 @@ FrmAppointment::FrmAppointment() : forms::Window(QStringLiteral("FrmAppointment"
 void FrmAppointment::Form_Load()
 {
     AppointmentAccepted_ = false;
-    try {
+    Trapped([&] {
         try {
             appointments_ = registration::PendingAppointmentsOn(DbConnection(), core::Today());
         } catch (const core::RuntimeError &e) {
@@ -52,9 +53,7 @@ void FrmAppointment::Form_Load()
         ComboApp.Clear();
         for (const PendingAppointment &a : appointments_)
             ComboApp.AddItem(a.entry);
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 void FrmAppointment::Form_QueryUnload(int &, int unloadMode)
@@ -84,18 +83,17 @@ void FrmAppointment::ComboApp_Click()
 void FrmAppointment::cmdExit_Click()
 {
     const int index = ComboApp.ListIndex();
-    try {
-        if (index >= 0 && size_t(index) < appointments_.size()) {
-            const PendingAppointment &a = appointments_[size_t(index)];
-            const QString purpose = Txt_Purpose.Text().isEmpty() ? QStringLiteral(" ") : Txt_Purpose.Text();
-            registration::SetAppointmentPurpose(DbConnection(), a.id, purpose);
-            pickedId_ = a.id;
-            pickedPerson_ = txt_PersonVisit.Text();
-            pickedDepartment_ = a.department;
-        }
-    } catch (const core::RuntimeError &e) {
-        return forms::ShowError(e);
-    }
+    if (!Trapped([&] {
+            if (index >= 0 && size_t(index) < appointments_.size()) {
+                const PendingAppointment &a = appointments_[size_t(index)];
+                const QString purpose = Txt_Purpose.Text().isEmpty() ? QStringLiteral(" ") : Txt_Purpose.Text();
+                registration::SetAppointmentPurpose(DbConnection(), a.id, purpose);
+                pickedId_ = a.id;
+                pickedPerson_ = txt_PersonVisit.Text();
+                pickedDepartment_ = a.department;
+            }
+        }))
+        return;
     AppointmentAccepted_ = true;
     Unload();
 }

@@ -2,6 +2,7 @@
 
 #include "tab_support.h"
 
+#include "common/handler_trap.h"
 #include "common/session.h"
 
 #include "core/runtime_error.h"
@@ -10,8 +11,6 @@
 #include "forms/msgbox.h"
 
 namespace desk {
-
-using registration::PassOver;
 
 FrmRegistration::FrmRegistration()
     : forms::Window(QStringLiteral("FrmRegistration")),
@@ -37,7 +36,7 @@ void FrmRegistration::Form_Load()
 {
     RegUserId = core::Trim(CurrentSession().CurrentUserId);
     SetCaption(QStringLiteral("Calvane Professional ") + QStringLiteral("Ver 5.0"));
-    try {
+    Trapped([&] {
         BadgeDeptMode = RecordMode::Normal;
         tabBadge.CmdButton();
         tabBadge.Initial();
@@ -60,9 +59,7 @@ void FrmRegistration::Form_Load()
         tabReg.LoadDefaultPicture();
         ReadDeviceSetup();
         tabReg.cmdDeviceReader.SetVisible(ReaderActive);
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 void FrmRegistration::ReadDeviceSetup()
@@ -84,7 +81,7 @@ void FrmRegistration::TABSMSENTRY_Click(int)
 
 void FrmRegistration::AbandonRegistration()
 {
-    registration::Warn(QStringLiteral("Registration has been cancelled!"));
+    Warn(QStringLiteral("Registration has been cancelled!"));
     tabReg.CloseRecordsets();
     RegMode = RecordMode::Save;
     tabReg.V_Image.SetVisible(true);
@@ -95,11 +92,7 @@ void FrmRegistration::AbandonRegistration()
     tabReg.cmdbuttonReg();
     tabReg.initialReg();
     // The abandonment stands even when the default picture is missing.
-    try {
-        tabReg.LoadDefaultPicture();
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    Trapped([&] { tabReg.LoadDefaultPicture(); });
 }
 
 // Every step passes over its failure, so that a recordset already closed or
@@ -214,12 +207,10 @@ void FrmRegistration::TABSMSENTRY_KeyDown()
     forms::CommandButton *const newButtons[] = {&tabReg.CmdNewReg, &tabApp.CmdNewApp, &tabBadge.CmdNewBadge,
                                                 &tabDept.CmdNewDept, &tabBlack.CmdNewBlack};
     const int tab = TABSMSENTRY.Tab();
-    try {
+    Trapped([&] {
         if (tab >= 0 && tab < int(std::size(newButtons)) && newButtons[tab]->Enabled())
             newButtons[tab]->SetFocus();
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 void FrmRegistration::CmdExitReg_Click()
@@ -240,7 +231,7 @@ void FrmRegistration::Form_QueryUnload(int &cancel, int unloadMode)
     // The focus stays where it is: moving it would run the lost-focus
     // handlers (the lookup among them) of the box being typed in.
     cancel = 1;
-    registration::Warn(QStringLiteral("Please complete your entry!"));
+    Warn(QStringLiteral("Please complete your entry!"));
 }
 
 void FrmRegistration::Form_Unload(int &)

@@ -24,17 +24,6 @@ namespace {
 
 constexpr int Backspace = 8;
 
-// Runs a handler's steps, reporting a run-time error in the common box.
-template <class F>
-void Trapped(F steps)
-{
-    try {
-        steps();
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
-}
-
 void EmptyList(forms::ComboBox &list)
 {
     list.Clear();
@@ -178,14 +167,8 @@ void ReferenceTab::Move(NavigationStep step)
 
 bool ReferenceTab::BeginEntry(RecordMode mode, const std::function<bool()> &mayStart)
 {
-    if (mode == RecordMode::Edit && !CanModify(window_.RegUserId)) {
-        Warn(QStringLiteral("User is not allowed to perform Edit task."));
+    if (!MayStartEntry(mode, window_.RegUserId))
         return false;
-    }
-    if (mode == RecordMode::Del && !CanDelete(window_.RegUserId)) {
-        Warn(QStringLiteral("User is not allowed to perform Delete task."));
-        return false;
-    }
     if (mayStart && !mayStart())
         return false;
     EmptyList(c_.searchList);
@@ -196,16 +179,6 @@ bool ReferenceTab::BeginEntry(RecordMode mode, const std::function<bool()> &mayS
     mode_ = mode;
     steps_.buttonStates();
     return true;
-}
-
-bool ReferenceTab::Confirm() const
-{
-    switch (mode_) {
-    case RecordMode::New: return Ask(QStringLiteral("Confirm To Save?"));
-    case RecordMode::Edit: return Ask(QStringLiteral("Confirm To Update?"));
-    case RecordMode::Del: return Ask(QStringLiteral("Confirm To Delete?"));
-    default: return false;
-    }
 }
 
 void ReferenceTab::CancelledOperation()

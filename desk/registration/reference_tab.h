@@ -38,7 +38,7 @@ class FrmRegistration;
 //   button then returns to the end row. Their errors are passed over.
 // - Entries: New, Edit and Delete select "Off", close the browse and run
 //   the open step; Edit and Delete first ask the user's right. Save's
-//   confirmation by mode, its closed-recordset refusal and its finish are
+//   confirmation (Confirm by the mode), its closed-recordset refusal and its finish are
 //   Confirm, CancelledOperation and Finish; Cancel closes, sets "CANCEL",
 //   runs the button states and the clearing. Exit closes and unloads the
 //   whole window.
@@ -127,9 +127,6 @@ public:
     // "Off", CheckNavigation, open, the mode and the button states. Raises
     // what the steps raise.
     bool BeginEntry(RecordMode mode, const std::function<bool()> &mayStart = {});
-    // "Confirm To Save?", "Confirm To Update?" or "Confirm To Delete?" by the
-    // mode; true unless the answer is No.
-    bool Confirm() const;
     // The refusal of a Save or check that finds the recordset closed: the
     // message, "SAVE", the button states.
     void CancelledOperation();

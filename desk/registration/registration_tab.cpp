@@ -5,6 +5,7 @@
 #include "tab_support.h"
 #include "visit_records.h"
 
+#include "common/handler_trap.h"
 #include "common/lookups.h"
 #include "common/photo_files.h"
 #include "common/record_navigation.h"
@@ -47,11 +48,10 @@ const ModeTable<RegStates> States{
 // The default picture of the images folder, else the program's.
 void LoadFolderDefaultPicture(forms::Image &image, const QString &folder)
 {
-    try {
-        image.SetPicture(imaging::LoadPicture(folder + QStringLiteral("/Pelmo.jpg")));
-    } catch (const core::RuntimeError &) {
-        PassOver([&] { image.SetPicture(imaging::LoadPicture(DefaultPhotoPath())); });
-    }
+    OnError([&] { image.SetPicture(imaging::LoadPicture(folder + QStringLiteral("/Pelmo.jpg"))); },
+            [&](const core::RuntimeError &) {
+                PassOver([&] { image.SetPicture(imaging::LoadPicture(DefaultPhotoPath())); });
+            });
 }
 
 } // namespace
@@ -180,7 +180,7 @@ void RegistrationTab::connectHandlers()
 
 void RegistrationTab::Regopen()
 {
-    try {
+    Trapped([&] {
         CloseRecordsets();
         OpenRegistrations(rsReg, DbConnection());
         ComboReg_Id.Clear();
@@ -191,18 +191,12 @@ void RegistrationTab::Regopen()
         ComboReg_Cat.Clear();
         for (const QString &category : categories)
             ComboReg_Cat.AddItem(category);
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 void RegistrationTab::RegRetrieveData()
 {
-    try {
-        ShowVisit();
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    Trapped([&] { ShowVisit(); });
 }
 
 void RegistrationTab::ShowVisit()
@@ -254,7 +248,7 @@ VisitValues RegistrationTab::RegAssignData() const
 
 void RegistrationTab::CheckRegData()
 {
-    try {
+    Trapped([&] {
         const struct {
             QString text;
             forms::Control &field;
@@ -270,16 +264,14 @@ void RegistrationTab::CheckRegData()
         for (const auto &r : required)
             if (core::Trim(r.text).isEmpty())
                 return Refuse(QLatin1String(r.message), r.field);
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 // --- modes and buttons --------------------------------------------------------
 
 void RegistrationTab::cmdbuttonReg()
 {
-    try {
+    Trapped([&] {
         cmdDeviceReader.SetEnabled(false);
         CmdRecapture.SetEnabled(false);
         cmdItemDeclaration.SetEnabled(false);
@@ -303,9 +295,7 @@ void RegistrationTab::cmdbuttonReg()
             cmdDeviceReader.SetEnabled(true);
         if (s->clear)
             initialReg();
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 void RegistrationTab::initialReg()
@@ -343,7 +333,7 @@ void RegistrationTab::LoadDefaultPicture() { V_Image.SetPicture(imaging::LoadPic
 
 void RegistrationTab::CmdNewReg_Click()
 {
-    try {
+    Trapped([&] {
         LoadDefaultPicture();
         TxtReg_SearchType.SetText(QString());
         ComboReg_Search.SetText(QString());
@@ -356,40 +346,38 @@ void RegistrationTab::CmdNewReg_Click()
         TxtReg_DateIn.SetText(core::FormatDayMonthYear(now.date()));
         TxtReg_TimeIn.SetText(core::FormatHourMinuteAmPm(now.time()));
         TxtReg_KeyedBy.SetText(CurrentSession().CurrentUserId);
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 void RegistrationTab::StartVisitOperation(RecordMode mode)
 {
     struct Variant {
         RecordMode mode;
-        bool (*right)(const QString &);
-        const char *refusal;
         const char *noRecords;
     };
     static const Variant variants[] = {
-        {RecordMode::Edit, &CanModify, "User is not allowed to perform Edit task.", "No records available for Edit."},
-        {RecordMode::Del, &CanDelete, "User is not allowed to perform Delete task.",
-         "No records available for Delete."},
-        {RecordMode::RegOut, nullptr, nullptr, "No records available for Register Out."},
+        {RecordMode::Edit, "No records available for Edit."},
+        {RecordMode::Del, "No records available for Delete."},
+        {RecordMode::RegOut, "No records available for Register Out."},
     };
     const Variant &v = *std::find_if(std::begin(variants), std::end(variants),
                                      [mode](const Variant &x) { return x.mode == mode; });
+    if (!MayStartEntry(mode, window_.RegUserId))
+        return;
     QString folder;
-    try {
-        if (v.right && !v.right(window_.RegUserId))
-            return Warn(QLatin1String(v.refusal));
+    const bool ready = Trapped(false, [&] {
         if (CountQueryRows(QStringLiteral("Select id from registration")) <= 0) {
             forms::MsgBox(QLatin1String(v.noRecords), forms::vbInformation);
-            return;
+            return false;
         }
-        if (!ReadImagesFolder(folder))
-            return Warn(NoImagesFolderMessage);
-    } catch (const core::RuntimeError &e) {
-        return forms::ShowError(e);
-    }
+        if (!ReadImagesFolder(folder)) {
+            Warn(NoImagesFolderMessage);
+            return false;
+        }
+        return true;
+    });
+    if (!ready)
+        return;
     LoadFolderDefaultPicture(V_Image, folder);
     PassOver([&] {
         TxtReg_SearchType.SetText(QString());
@@ -408,16 +396,16 @@ void RegistrationTab::CmdCancelReg_Click()
 {
     window_.AppointmentId = 0;
     QString folder;
-    try {
-        if (!ReadImagesFolder(folder))
-            return Warn(NoImagesFolderMessage);
+    if (!ReadImagesFolder(folder))
+        return Warn(NoImagesFolderMessage);
+    const bool cancelled = Trapped([&] {
         Mode() = RecordMode::Cancel;
         cmdbuttonReg();
         initialReg();
         CloseRecordsets();
-    } catch (const core::RuntimeError &e) {
-        return forms::ShowError(e);
-    }
+    });
+    if (!cancelled)
+        return;
     LoadFolderDefaultPicture(V_Image, folder);
     V_Image.SetVisible(true);
     V_Video.SetVisible(false);
@@ -425,7 +413,7 @@ void RegistrationTab::CmdCancelReg_Click()
 
 void RegistrationTab::RegOptionOn_Click()
 {
-    try {
+    Trapped([&] {
         Regopen();
         for (forms::CommandButton *b : {&CmdTopReg, &CmdPrevReg, &CmdNextReg, &CmdEndReg})
             b->SetEnabled(true);
@@ -433,9 +421,7 @@ void RegistrationTab::RegOptionOn_Click()
         initialReg();
         LoadDefaultPicture();
         cmdbuttonReg();
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 void RegistrationTab::ShowRow(NavigationStep step)

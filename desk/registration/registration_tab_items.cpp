@@ -8,6 +8,7 @@
 #include "safety_training.h"
 #include "tab_support.h"
 
+#include "common/handler_trap.h"
 #include "common/session.h"
 #include "common/window_catalog.h"
 #include "common/window_interfaces.h"
@@ -21,25 +22,9 @@
 
 namespace desk::registration {
 
-namespace {
-
-// Runs a read of the records; a failure shows the common box and gives fallback.
-template <class T, class F>
-T Trapped(T fallback, F read)
-{
-    try {
-        return read();
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-        return fallback;
-    }
-}
-
-} // namespace
-
 void RegistrationTab::cmdItemDeclaration_Click()
 {
-    try {
+    Trapped([&] {
         db::Connection &connection = DbConnection();
         const QString idText = ComboReg_Id.Text();
         if (core::Trim(ItemDeclarationIdNo) != core::Trim(idText) || !ItemDeclarationLines) {
@@ -68,14 +53,12 @@ void RegistrationTab::cmdItemDeclaration_Click()
             ItemDeclarationChanged = true;
         }
         ItemDeclarationIdNo = items.IdentificationNumber();
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 void RegistrationTab::cmdPropertyRelease_Click()
 {
-    try {
+    Trapped([&] {
         const QString idText = ComboReg_Id.Text();
         if (core::Trim(idText).isEmpty())
             return;
@@ -84,9 +67,7 @@ void RegistrationTab::cmdPropertyRelease_Click()
             return;
         Face<PropertyReleaseOutFace>(*window).InitIDParameter(idText, TxtReg_Name.Text(), TxtReg_Company.Text());
         forms::ShowModal(*window, &window_);
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 bool RegistrationTab::CheckSafetyTraining(bool ask, short &answer)
@@ -118,7 +99,7 @@ bool RegistrationTab::CheckSafetyTraining(bool ask, short &answer)
 
 void RegistrationTab::cmdSTraining_Click()
 {
-    try {
+    Trapped([&] {
         if (core::Trim(TxtReg_Name.Text()).isEmpty())
             return Refuse(QStringLiteral("Name Cannot Be Blank!"), TxtReg_Name);
         if (core::Trim(TxtReg_Company.Text()).isEmpty())
@@ -131,9 +112,7 @@ void RegistrationTab::cmdSTraining_Click()
         Face<SafetyTrainingFace>(*window).InitParameter(ComboReg_Id.Text(), TxtReg_Name.Text(), TxtReg_Company.Text(),
                                                         TxtReg_Contact.Text());
         forms::ShowModal(*window);
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 } // namespace desk::registration

@@ -9,6 +9,7 @@
 #include "visit_records.h"
 #include "visitor_lookup.h"
 
+#include "common/handler_trap.h"
 #include "common/input_filters.h"
 #include "common/photo_files.h"
 #include "common/session.h"
@@ -31,7 +32,7 @@ void RegistrationTab::ComboReg_Id_LostFocus()
     // Only a box open for input is looked up when left.
     if (!ComboReg_Id.Enabled())
         return;
-    try {
+    Trapped([&] {
         cmdSTraining.SetEnabled(false);
         const QString id = core::Trim(ComboReg_Id.Text());
         if (ContainsText(ComboReg_Id.Text(), QStringLiteral("'")))
@@ -120,9 +121,7 @@ void RegistrationTab::ComboReg_Id_LostFocus()
             cmdItemDeclaration.SetEnabled(true);
             cmdSecurityPass.SetEnabled(true);
         }
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 // Refills the badge list, keeping a badge already typed.
@@ -161,7 +160,7 @@ void RegistrationTab::TxtReg_Name_GotFocus()
 {
     if (Mode() != RecordMode::New)
         return;
-    try {
+    Trapped([&] {
         if (rsReg.IsOpen()) {
             FilterOn(rsReg, QStringLiteral("Badge"), ComboReg_Badge.Text());
             if (!rsReg.Eof())
@@ -172,9 +171,7 @@ void RegistrationTab::TxtReg_Name_GotFocus()
         Mode() = RecordMode::Save;
         V_Image.SetVisible(true);
         V_Video.SetVisible(false);
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 void RegistrationTab::TxtReg_Purpose_GotFocus()
@@ -185,7 +182,7 @@ void RegistrationTab::TxtReg_Purpose_GotFocus()
 
 void RegistrationTab::ComboReg_Badge_GotFocus()
 {
-    try {
+    Trapped([&] {
         if (Mode() == RecordMode::RegOut) {
             ComboReg_Badge.Clear();
             for (const QString &badge : WornBadges(DbConnection()))
@@ -213,16 +210,14 @@ void RegistrationTab::ComboReg_Badge_GotFocus()
                          &TxtReg_TimeIn, &TxtReg_KeyedBy})
                     c->SetEnabled(false);
         }
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 void RegistrationTab::ComboReg_Badge_Click()
 {
     if (Mode() != RecordMode::RegOut)
         return;
-    try {
+    Trapped([&] {
         if (!rsReg.IsOpen())
             OpenRegistrations(rsReg, DbConnection());
         FilterOn(rsReg, QStringLiteral("Badge"), ComboReg_Badge.Text());
@@ -232,14 +227,12 @@ void RegistrationTab::ComboReg_Badge_Click()
         ShowPhoto(V_Image, V_Video, ComboReg_Id.Text(), QString());
         cmdItemDeclaration.SetEnabled(true);
         cmdSecurityPass.SetEnabled(true);
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 void RegistrationTab::ComboReg_Badge_LostFocus()
 {
-    try {
+    Trapped([&] {
         if (ContainsText(ComboReg_Badge.Text(), QStringLiteral("'")))
             return Refuse(QStringLiteral("System will not allow ' in the Badge Number!"), ComboReg_Badge);
         if (Mode() == RecordMode::New && rsReg.IsOpen() && !rsReg.Eof())
@@ -248,33 +241,25 @@ void RegistrationTab::ComboReg_Badge_LostFocus()
             CmdSaveReg_GotFocus();
         if (!core::Trim(ComboReg_Badge.Text()).isEmpty())
             ComboReg_Badge_Click();
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 void RegistrationTab::ComboReg_Dept_GotFocus()
 {
-    try {
+    Trapped([&] {
         const QStringList departments = Departments(DbConnection());
         const QString typed = ComboReg_Dept.Text();
         ComboReg_Dept.Clear();
         for (const QString &code : departments)
             ComboReg_Dept.AddItem(code);
         ComboReg_Dept.SetText(typed);
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 void RegistrationTab::ComboReg_Cat_Click()
 {
     short unused = 0;
-    try {
-        cmdSTraining.SetEnabled(CheckSafetyTraining(false, unused));
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    Trapped([&] { cmdSTraining.SetEnabled(CheckSafetyTraining(false, unused)); });
 }
 
 } // namespace desk::registration

@@ -9,6 +9,7 @@
 #include "security_pass.h"
 #include "tab_support.h"
 
+#include "common/handler_trap.h"
 #include "common/session.h"
 #include "common/settings_file.h"
 
@@ -36,7 +37,7 @@ QString SiteName()
 
 void RegistrationTab::CmdDisplay_Click()
 {
-    try {
+    Trapped([&] {
         if (core::Trim(ComboReg_Id.Text()).isEmpty())
             return Refuse(QStringLiteral("Please enter Identification Number before viewing today's appointment "
                                          "history!"),
@@ -60,9 +61,7 @@ void RegistrationTab::CmdDisplay_Click()
         TxtReg_Company.SetText(AppointmentCompany);
         TxtReg_Name.SetText(AppointmentName);
         TxtReg_Purpose.SetText(AppointmentPurpose);
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 void RegistrationTab::cmdSecurityPass_Click()
@@ -70,7 +69,7 @@ void RegistrationTab::cmdSecurityPass_Click()
     const QString id = core::Trim(ComboReg_Id.Text());
     if (id.isEmpty())
         return;
-    try {
+    Trapped([&] {
         const QString title = SiteName();
         db::Recordset rows;
         OpenSecurityPassData(rows, DbConnection(), id);
@@ -80,9 +79,7 @@ void RegistrationTab::cmdSecurityPass_Click()
         report::Design pass = SecurityPassDesign(title);
         pass.SetDataSource(&source);
         report::ShowPreview(pass, &window_);
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 } // namespace desk::registration

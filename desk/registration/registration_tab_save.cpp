@@ -3,6 +3,7 @@
 
 #include "registration_tab.h"
 
+#include "common/handler_trap.h"
 #include "common/photo_capture.h"
 #include "declared_items.h"
 #include "frm_registration.h"
@@ -33,17 +34,6 @@ namespace desk::registration {
 
 namespace {
 
-// A lookup of the checks that fails counts as a failed check.
-template <class F>
-bool Passes(F check)
-{
-    try {
-        return check();
-    } catch (const core::RuntimeError &) {
-        return false;
-    }
-}
-
 bool Blank(const QString &text) { return core::Trim(text).isEmpty(); }
 
 QString PhotoOf(const QString &idNumber)
@@ -57,7 +47,7 @@ QString PhotoOf(const QString &idNumber)
 
 void RegistrationTab::CmdSaveReg_Click()
 {
-    try {
+    Trapped([&] {
         if (Mode() == RecordMode::RegOut)
             return SaveCheckOut();
         if (!ValidationChain())
@@ -70,9 +60,7 @@ void RegistrationTab::CmdSaveReg_Click()
             SaveEdit(visit);
         else if (Mode() == RecordMode::Del)
             SaveDelete();
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 bool RegistrationTab::ValidationChain()
@@ -100,11 +88,12 @@ bool RegistrationTab::ValidationChain()
         return refuse("Contact # Cannot Be Blank!", TxtReg_Contact);
     if (Blank(TxtReg_Purpose.Text()))
         return refuse("Purpose Of Visit Cannot Be Blank!", TxtReg_Purpose);
-    if (!Passes([&] { return VisitorCategoryExists(ComboReg_Cat.Text()); }))
+    // A lookup of the checks that fails counts as a failed check.
+    if (!PassOver(false, [&] { return VisitorCategoryExists(ComboReg_Cat.Text()); }))
         return refuse("Invalid Category!", ComboReg_Cat);
     if (Blank(ComboReg_Dept.Text()))
         return refuse("Department Code Cannot Be Blank!", ComboReg_Dept);
-    if (!Passes([&] {
+    if (!PassOver(false, [&] {
             return !DbConnection()
                         .ExecuteScalar(QStringLiteral("SELECT 1 FROM Department WHERE dept_code = ?"),
                                        {ComboReg_Dept.Text()})
@@ -113,7 +102,7 @@ bool RegistrationTab::ValidationChain()
         return refuse("Department Code Does Not Exist.", ComboReg_Dept);
     if (Mode() != RecordMode::New)
         return true;
-    if (!Passes([&] {
+    if (!PassOver(false, [&] {
             return !DbConnection()
                         .ExecuteScalar(QStringLiteral("SELECT 1 FROM Badge WHERE badge_no = ?"),
                                        {ComboReg_Badge.Text()})
@@ -165,12 +154,8 @@ void RegistrationTab::SaveCheckIn(const VisitValues &visit)
     const std::optional<KnownVisitor> known = FindVisitor(DbConnection(), visit.idNumber);
     newVisitor_ = !known || known->foundByRetry;
     if (newVisitor_) {
-        try {
-            StartPhotoPreview();
-        } catch (const core::RuntimeError &e) {
-            // No camera: the visitor is checked in without a photo.
-            forms::ShowError(e);
-        }
+        // No camera: the visitor is checked in without a photo.
+        Trapped([&] { StartPhotoPreview(); });
     }
     if (!Ask(QStringLiteral("Confirm To Save?")))
         return;
@@ -192,16 +177,18 @@ void RegistrationTab::SaveCheckIn(const VisitValues &visit)
         if (!ReadImagesFolder(folder) || core::Trim(folder).isEmpty())
             return Warn(NoImagesFolderMessage);
         QString grabbed;
-        try {
-            SettlePendingPhoto(folder, visit.idNumber,
-                               [](const QString &number) { return VisitorStored(DbConnection(), number); });
-            photo.Begin(folder, visit.idNumber);
-            grabbed = GrabCheckInPhoto(visit.idNumber);
-        } catch (const core::RuntimeError &e) {
-            // The visitor is checked in without a photo, as the box says.
-            photo.Withdraw();
-            forms::ShowError(e);
-        }
+        // The visitor is checked in without a photo, as the box says.
+        OnError(
+            [&] {
+                SettlePendingPhoto(folder, visit.idNumber,
+                                   [](const QString &number) { return VisitorStored(DbConnection(), number); });
+                photo.Begin(folder, visit.idNumber);
+                grabbed = GrabCheckInPhoto(visit.idNumber);
+            },
+            [&](const core::RuntimeError &e) {
+                photo.Withdraw();
+                forms::ShowError(e);
+            });
         if (!grabbed.isEmpty())
             checkIn.beforeCommit = [&photo, grabbed] { photo.PutInPlace(grabbed); };
     }

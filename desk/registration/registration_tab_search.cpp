@@ -6,6 +6,7 @@
 #include "tab_support.h"
 #include "visit_records.h"
 
+#include "common/handler_trap.h"
 #include "common/photo_files.h"
 #include "common/session.h"
 
@@ -28,14 +29,12 @@ void RegistrationTab::NavigationOff()
 // a stray click does not throw away what was typed.
 void RegistrationTab::TxtReg_SearchType_GotFocus()
 {
-    try {
+    Trapped([&] {
         if (CmdSaveReg.Enabled() && window_.TABSMSENTRY.Tab() == 0)
             return Refuse(QStringLiteral("Search And Registration cannot be performed at the same time!"), CmdSaveReg);
         NavigationOff();
         CloseRecordsets();
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 void RegistrationTab::TxtReg_SearchType_KeyPress(int &keyAscii)
@@ -47,7 +46,7 @@ void RegistrationTab::TxtReg_SearchType_KeyPress(int &keyAscii)
 
 void RegistrationTab::TxtReg_SearchType_LostFocus()
 {
-    try {
+    Trapped([&] {
         ComboReg_Search.Clear();
         ComboReg_Search.SetText(QString());
         const std::optional<SearchKey> key = SearchKeyOf(TxtReg_SearchType.Text());
@@ -58,9 +57,7 @@ void RegistrationTab::TxtReg_SearchType_LostFocus()
         for (const QString &entry : SearchList(DbConnection(), *key))
             ComboReg_Search.AddItem(entry);
         searchKey_ = key;
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 // The value goes to the search as a parameter: a name or company with an
@@ -68,17 +65,15 @@ void RegistrationTab::TxtReg_SearchType_LostFocus()
 // like any other.
 void RegistrationTab::ComboReg_Search_LostFocus()
 {
-    try {
+    Trapped([&] {
         if (Mode() == RecordMode::New && rsReg.IsOpen() && !rsReg.Eof())
             Refuse(QStringLiteral("Record already Exist."), ComboReg_Id);
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 void RegistrationTab::CmdReg_Search_Click()
 {
-    try {
+    Trapped([&] {
         if (core::Trim(TxtReg_SearchType.Text()).isEmpty())
             return Refuse(QStringLiteral("Search Type Cannot be Blank!"), TxtReg_SearchType);
         const QString value = ComboReg_Search.Text();
@@ -110,9 +105,7 @@ void RegistrationTab::CmdReg_Search_Click()
         RegOptionOff.SetValue(true);
         Regnavigationdisable();
         RegOptionOff.SetFocus();
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 } // namespace desk::registration

@@ -11,20 +11,6 @@
 
 namespace desk::registration {
 
-void Warn(const QString &text) { forms::MsgBox(text, forms::vbExclamation); }
-
-void Refuse(const QString &text, forms::Control &field)
-{
-    Warn(text);
-    field.SetFocus();
-}
-
-bool Ask(const QString &question)
-{
-    CurrentSession().MsgBoxAnswer = short(forms::MsgBox(question, forms::vbYesNo + forms::vbQuestion));
-    return CurrentSession().MsgBoxAnswer == forms::vbYes;
-}
-
 bool ReadImagesFolder(QString &folder)
 {
     folder.clear();
@@ -40,13 +26,11 @@ void FilterOn(db::Recordset &rs, const QString &column, const QString &value)
 
 bool NamesAPhoto(const QString &idNumber)
 {
-    try {
-        // The folder is only there to be a folder: the number alone is judged.
+    // The folder is only there to be a folder: the number alone is judged.
+    return PassOver(false, [&] {
         PhotoFilePath(QStringLiteral("."), idNumber);
         return true;
-    } catch (const core::RuntimeError &) {
-        return false;
-    }
+    });
 }
 
 void SetEnabledStates(std::initializer_list<std::pair<forms::Control *, bool>> states, forms::Control *focus)

@@ -1,6 +1,10 @@
 #pragma once
 
-// What the handlers of the Visitor Registration tab share.
+// What the handlers of the Visitor Registration tab share, besides the
+// desk's window kit (its traps and prompts).
+
+#include "common/handler_trap.h"
+#include "common/prompts.h"
 
 #include <QString>
 
@@ -15,13 +19,6 @@ class Control;
 }
 
 namespace desk::registration {
-
-// The tab's warning: exclamation icon, the product title.
-void Warn(const QString &text);
-// The warning, then the focus to the field it names.
-void Refuse(const QString &text, forms::Control &field);
-// A Yes/No question; the answer goes to MsgBoxAnswer. True for Yes.
-bool Ask(const QString &question);
 
 // The images folder of the settings file as read; false when it cannot be
 // read (the caller says so).
@@ -41,16 +38,6 @@ bool NamesAPhoto(const QString &idNumber);
 // has it, so what stays enabled is enabled first and the focus is where it
 // belongs before anything is disabled.
 void SetEnabledStates(std::initializer_list<std::pair<forms::Control *, bool>> states, forms::Control *focus);
-
-// Runs a step whose failure is passed over.
-template <class F>
-void PassOver(F step)
-{
-    try {
-        step();
-    } catch (const std::exception &) {
-    }
-}
 
 inline const QString CancelledOperationMessage = QStringLiteral(
     "Operation will be canceled... Please follow the steps in User Guideline...");

@@ -2,7 +2,9 @@
 
 #include "backup.h"
 
+#include "common/handler_trap.h"
 #include "common/input_filters.h"
+#include "common/prompts.h"
 #include "common/session.h"
 #include "common/settings_file.h"
 
@@ -50,7 +52,7 @@ QString FrmBackup::imagesFolder()
     // An empty or missing folder would otherwise copy the current folder's photos.
     if (!ReadIniValue(QStringLiteral("Images Folder"), QStringLiteral("Path"), folder) ||
         core::Trim(folder).isEmpty() || !core::FolderExists(core::Trim(folder))) {
-        forms::MsgBox(QStringLiteral("Failed to get image folder path."), forms::vbExclamation);
+        Warn(QStringLiteral("Failed to get image folder path."));
         return {};
     }
     return core::Trim(folder);
@@ -61,22 +63,20 @@ void FrmBackup::cmdOK_Click()
     const bool backup = direction_ == Direction::Backup;
     const QString letter = backup ? core::Trim(txtTarget.Text()) : txtTarget.Text();
     if (letter.isEmpty()) {
-        forms::MsgBox(QStringLiteral("Please Enter Target Drive!"), forms::vbExclamation);
+        Warn(QStringLiteral("Please Enter Target Drive!"));
         txtTarget.SetFocus();
         return;
     }
     const QString images = imagesFolder();
     if (images.isEmpty())
         return;
-    try {
+    Trapped([&] {
         const QString folder = BackupFolderOfDrive(letter);
         if (backup)
             backUp(folder, images);
         else
             restore(folder, images);
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 void FrmBackup::backUp(const QString &folder, const QString &images)
@@ -86,7 +86,7 @@ void FrmBackup::backUp(const QString &folder, const QString &images)
         BackUpDatabase(DbConnection(), folder);
         CopyPhotos(images, folder);
     }
-    forms::MsgBox(QStringLiteral("Processing Completed."), forms::vbExclamation);
+    Warn(QStringLiteral("Processing Completed."));
 }
 
 void FrmBackup::restore(const QString &folder, const QString &images)
@@ -104,7 +104,7 @@ void FrmBackup::restore(const QString &folder, const QString &images)
                       forms::vbCritical);
         return;
     }
-    forms::MsgBox(QStringLiteral("Processing Completed."), forms::vbExclamation);
+    Warn(QStringLiteral("Processing Completed."));
 }
 
 } // namespace desk::reports

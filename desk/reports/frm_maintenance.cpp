@@ -1,5 +1,7 @@
 #include "frm_maintenance.h"
 
+#include "common/handler_trap.h"
+#include "common/prompts.h"
 #include "common/session.h"
 
 #include "core/clock.h"
@@ -92,32 +94,28 @@ void FrmMaintenance::cmdOK_Click()
 {
     const QDate from = DTPFrom.Value(), to = DTPTo.Value();
     if (from > to) {
-        forms::MsgBox(QStringLiteral("Invalid Range!"), forms::vbExclamation);
+        Warn(QStringLiteral("Invalid Range!"));
         DTPTo.SetFocus();
         return;
     }
     Session &session = CurrentSession();
     if (setup_.appointmentChoice && (from == core::Today() || to == core::Today())) {
-        session.MsgBoxAnswer = short(forms::MsgBox(QStringLiteral("Are you sure you want to include today's record?"),
-                                                   forms::vbYesNo + forms::vbQuestion));
-        if (session.MsgBoxAnswer == forms::vbNo) {
+        if (!Ask(QStringLiteral("Are you sure you want to include today's record?"))) {
             DTPFrom.SetFocus();
             return;
         }
     }
     qint64 count = 0;
-    try {
+    const bool done = Trapped([&] {
         if (setup_.purge)
             count = PurgeRange(DbConnection(), setup_.appointmentChoice ? appointmentKind() : *setup_.purge, from, to,
                                session.CurrentUserLevel);
         else
             count = MoveRange(DbConnection(), setup_.move, from, to, session.CurrentUserLevel);
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
+    });
+    if (!done)
         return;
-    }
-    forms::MsgBox(QStringLiteral("Processing Completed. Records %1: %2.").arg(setup_.doneWord).arg(count),
-                  forms::vbExclamation);
+    Warn(QStringLiteral("Processing Completed. Records %1: %2.").arg(setup_.doneWord).arg(count));
 }
 
 } // namespace desk::reports

@@ -3,6 +3,8 @@
 #include "designs.h"
 #include "summary.h"
 
+#include "common/handler_trap.h"
+#include "common/prompts.h"
 #include "common/session.h"
 
 #include "core/clock.h"
@@ -159,15 +161,13 @@ void FrmReportOptions::fillCategories()
 {
     cboCategory.Clear();
     cboCategory.AddItem(QStringLiteral("All"));
-    try {
+    Trapped([&] {
         db::Recordset rs;
         rs.Open(QStringLiteral("SELECT DISTINCT Visitor_Category FROM preVisitorCategory ORDER BY Visitor_Category"),
                 {}, DbConnection(), db::CursorType::Static, db::LockType::ReadOnly);
         for (const QString &category : ValueListEntries(rs))
             cboCategory.AddItem(category);
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
     cboCategory.SetListIndex(0);
 }
 
@@ -208,7 +208,7 @@ void FrmReportOptions::OptionRangeChecked()
 
 void FrmReportOptions::refuse(const Refusal &refusal)
 {
-    forms::MsgBox(refusal.message, forms::vbExclamation);
+    Warn(refusal.message);
     forms::Control *focus = nullptr;
     switch (refusal.focus) {
     case Focus::KeyCombo: focus = &keyCombo; break;
@@ -256,16 +256,14 @@ void FrmReportOptions::keyCombo_Click()
     const KeyEntry *key = chosenKey();
     if (!key || key->dateKey)
         return;
-    try {
+    Trapped([&] {
         db::Recordset rs;
         rs.Open(key->listSql, setup_.params, DbConnection(), db::CursorType::Static, db::LockType::ReadOnly);
         for (const QString &value : ValueListEntries(rs)) {
             ComboFrom.AddItem(value);
             ComboTo.AddItem(value);
         }
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 void FrmReportOptions::CmdOK_Click()
@@ -283,14 +281,12 @@ void FrmReportOptions::CmdOK_Click()
         refuse(*refusal);
         return;
     }
-    try {
+    Trapped([&] {
         if (isSummary())
             runSummary(choices);
         else
             runListing(choices);
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 void FrmReportOptions::runListing(const Choices &choices)

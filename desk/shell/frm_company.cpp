@@ -1,5 +1,7 @@
 #include "frm_company.h"
 
+#include "common/handler_trap.h"
+#include "common/prompts.h"
 #include "common/settings_file.h"
 
 #include "core/runtime_error.h"
@@ -35,15 +37,12 @@ constexpr FirstRunValue FirstRunValues[] = {
 
 QString GetCompanyName()
 {
-    try {
+    return Trapped(QString(), [] {
         QString name;
         if (!ReadIniValue(QStringLiteral("Company"), QStringLiteral("CompanyName"), name))
             return QStringLiteral("No");
         return name;
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-        return {};
-    }
+    });
 }
 
 FrmCompany::FrmCompany() : Window(QStringLiteral("frmCompany"))
@@ -69,7 +68,7 @@ void FrmCompany::cmdOK_Click()
         written = WriteIniValue(QLatin1String(v.section), QLatin1String(v.key), QLatin1String(v.value)) && written;
     if (!written) {
         // Nothing may look saved that is not: the next start would ask again.
-        forms::MsgBox(QStringLiteral("Failed to save the company name to the settings file."), forms::vbExclamation);
+        Warn(QStringLiteral("Failed to save the company name to the settings file."));
         return;
     }
     Unload();

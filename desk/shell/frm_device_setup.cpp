@@ -1,5 +1,7 @@
 #include "frm_device_setup.h"
 
+#include "common/handler_trap.h"
+#include "common/prompts.h"
 #include "common/reader_port.h"
 #include "common/session.h"
 #include "shell/device_setup.h"
@@ -31,7 +33,7 @@ frmDeviceSetup::frmDeviceSetup() : forms::Window(QStringLiteral("frmDeviceSetup"
 
 void frmDeviceSetup::Form_Load()
 {
-    try {
+    Trapped([&] {
         for (const ReaderPort &port : ReaderPorts())
             cboCOMPort.AddItem(QString::fromLatin1(port.name));
         const std::optional<DeviceSetting> stored = ReadDeviceSetup(DbConnection());
@@ -46,9 +48,7 @@ void frmDeviceSetup::Form_Load()
             optDevice[1].SetValue(true);
         }
         chkShowFoto.SetValue(stored->showPhoto ? 1 : 0);
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 void frmDeviceSetup::optDevice_Click(int index)
@@ -73,24 +73,20 @@ void frmDeviceSetup::CmdButton_Click(int index)
 
 void frmDeviceSetup::Save()
 {
-    try {
+    Trapped([&] {
         const bool active = optDevice[0].Value();
         const QString port = core::Trim(cboCOMPort.Text());
         const bool showPhoto = chkShowFoto.Value() == 1;
         if (active && cboCOMPort.ListIndex() < 0) {
-            forms::MsgBox(QStringLiteral("Please choose correct COM Port."), forms::vbExclamation);
+            Warn(QStringLiteral("Please choose correct COM Port."));
             cboCOMPort.SetFocus();
             return;
         }
-        CurrentSession().MsgBoxAnswer = short(
-            forms::MsgBox(QStringLiteral("Confirm To Save?"), forms::vbYesNo + forms::vbQuestion));
-        if (CurrentSession().MsgBoxAnswer == forms::vbNo)
+        if (!Ask(QStringLiteral("Confirm To Save?")))
             return;
         ReplaceDeviceSetup(DbConnection(), {active, port, showPhoto});
         Unload();
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 } // namespace desk

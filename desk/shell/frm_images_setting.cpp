@@ -1,5 +1,7 @@
 #include "frm_images_setting.h"
 
+#include "common/handler_trap.h"
+#include "common/prompts.h"
 #include "common/settings_file.h"
 
 #include "core/file_helpers.h"
@@ -45,12 +47,11 @@ FrmImagesSetting::FrmImagesSetting() : forms::Window(QStringLiteral("FrmImagesSe
 
 void FrmImagesSetting::Form_Load()
 {
-    try {
+    Trapped([&] {
         cmdOK.SetEnabled(false);
         QString current;
         if (!ReadIniValue(Section, Key, current)) {
-            forms::MsgBox(QStringLiteral("Failed to get current images folder path"),
-                          forms::vbExclamation + forms::vbOKOnly, Caption());
+            Warn(QStringLiteral("Failed to get current images folder path"), Caption());
             return;
         }
         current = core::Trim(current);
@@ -58,9 +59,7 @@ void FrmImagesSetting::Form_Load()
             txtNewImagesLoc.SetText(core::ProgramFolder() + QStringLiteral("/Images"));
         else
             txtCurImagesLoc.SetText(current);
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 void FrmImagesSetting::FolderBrowse1_FolderPicked(const QString &folder)
@@ -78,10 +77,10 @@ void FrmImagesSetting::txtNewImagesLoc_Change()
 
 void FrmImagesSetting::cmdOK_Click()
 {
-    try {
+    Trapped([&] {
         const QString folder = core::Trim(txtNewImagesLoc.Text());
         if (folder.isEmpty() || !core::FolderExists(folder)) {
-            forms::MsgBox(QStringLiteral("Image folder does not exist."), forms::vbExclamation + forms::vbOKOnly);
+            Warn(QStringLiteral("Image folder does not exist."));
             return;
         }
         if (core::Trim(txtCurImagesLoc.Text()) == folder) {
@@ -89,19 +88,14 @@ void FrmImagesSetting::cmdOK_Click()
                           forms::vbInformation + forms::vbOKOnly);
             return;
         }
-        const int answer = forms::MsgBox(QStringLiteral("Save change images folder location to \r\n\n") + folder +
-                                             QStringLiteral("? "),
-                                         forms::vbYesNo + forms::vbQuestion);
-        if (answer != forms::vbYes)
+        if (!Ask(QStringLiteral("Save change images folder location to \r\n\n") + folder + QStringLiteral("? ")))
             return;
         if (!WriteIniValue(Section, Key, folder)) {
-            forms::MsgBox(QStringLiteral("Failed to save image folder path."), forms::vbExclamation + forms::vbOKOnly);
+            Warn(QStringLiteral("Failed to save image folder path."));
             return;
         }
         Unload();
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 } // namespace desk

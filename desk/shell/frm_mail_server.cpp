@@ -1,6 +1,8 @@
 #include "frm_mail_server.h"
 
+#include "common/handler_trap.h"
 #include "common/mail_server_setup.h"
+#include "common/prompts.h"
 #include "common/settings_file.h"
 
 #include "core/runtime_error.h"
@@ -69,14 +71,14 @@ FrmMailServer::FrmMailServer() : forms::Window(QStringLiteral("FrmMailServer"))
 
 void FrmMailServer::Form_Load()
 {
-    try {
+    Trapped([&] {
         title_ = Caption();
         GetServerSetting(directoryValid_, directoryName_);
         if (undecryptedPassword_)
-            forms::MsgBox(QStringLiteral("The stored mail server password cannot be read on this machine. "
-                                         "Type it again, or leave the box empty to keep the stored one.\n\n") +
-                              undecryptedReason_,
-                          forms::vbExclamation, title_);
+            Warn(QStringLiteral("The stored mail server password cannot be read on this machine. "
+                                "Type it again, or leave the box empty to keep the stored one.\n\n") +
+                     undecryptedReason_,
+                 title_);
         if (directoryValid_ != Yes) {
             optValidity[1].SetValue(true);
             lblServerName.SetVisible(false);
@@ -87,14 +89,12 @@ void FrmMailServer::Form_Load()
             txtServerName.SetVisible(true);
         }
         txtServerName.SetText(directoryName_);
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 void FrmMailServer::GetServerSetting(QString &valid, QString &serverName)
 {
-    try {
+    Trapped([&] {
         valid = ReadOr(DirectorySection, Valid, No);
         serverName = ReadOr(DirectorySection, NameKey, NoServerName);
         undecryptedPassword_.reset();
@@ -109,20 +109,17 @@ void FrmMailServer::GetServerSetting(QString &valid, QString &serverName)
         const bool mailOn = ReadOr(MailSection, Valid, No) == Yes;
         (mailOn ? optMailServerYes : optMailServerNo).SetValue(true);
         EnableMailServerFields(mailOn);
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 void FrmMailServer::FillPassword(const db::Recordset &rs)
 {
-    try {
-        txtPassword.SetText(MailServerPassword(rs));
-    } catch (const core::RuntimeError &e) {
-        txtPassword.SetText(QString());
-        undecryptedPassword_ = rs.Field(QStringLiteral("MailServerPassword")).toString();
-        undecryptedReason_ = e.description();
-    }
+    OnError([&] { txtPassword.SetText(MailServerPassword(rs)); },
+            [&](const core::RuntimeError &e) {
+                txtPassword.SetText(QString());
+                undecryptedPassword_ = rs.Field(QStringLiteral("MailServerPassword")).toString();
+                undecryptedReason_ = e.description();
+            });
 }
 
 // Whether a save keeps the stored password: it cannot be read here and no
@@ -165,7 +162,7 @@ bool FrmMailServer::CheckMailServerFields()
         if (&r.box == &txtPassword && KeepsStoredPassword())
             continue;
         if (core::Trim(r.box.Text()).isEmpty()) {
-            forms::MsgBox(QString::fromLatin1(r.message), forms::vbExclamation, title_);
+            Warn(QString::fromLatin1(r.message), title_);
             return false;
         }
     }
@@ -189,7 +186,7 @@ void FrmMailServer::SaveExchangeServerSetting(const QString &valid, const QStrin
 
 void FrmMailServer::cmdOK_Click()
 {
-    try {
+    Trapped([&] {
         const QString mail = optMailServerYes.Value() ? Yes : No;
         if (mail == Yes && !CheckMailServerFields())
             return;
@@ -201,9 +198,7 @@ void FrmMailServer::cmdOK_Click()
         if (mail == Yes)
             InsertMailServerSetup();
         Unload();
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 } // namespace desk

@@ -1,7 +1,10 @@
 #include "frm_password.h"
 
+#include "common/field_rows.h"
+#include "common/handler_trap.h"
 #include "common/password_encoding.h"
 #include "common/program_end.h"
+#include "common/prompts.h"
 #include "common/session.h"
 
 #include "core/program_folder.h"
@@ -84,15 +87,11 @@ void FrmPassword::layOut()
     CmdDelPass.Move(2640, 330, 1095, 400);
     CmdSavePass.Move(4440, 330, 1095, 400);
     CmdCancelPass.Move(5640, 330, 1095, 400);
-    const int labelLeft = 240, boxLeft = 2040;
-    lblUserId.Move(labelLeft, 1140, 1695, 255);
-    comboUser_Id.Move(boxLeft, 1080, 2175, 315);
-    lblUserName.Move(labelLeft, 1620, 1695, 255);
-    txtuser_name.Move(boxLeft, 1560, 3255, 315);
-    lblPassword.Move(labelLeft, 2100, 1695, 255);
-    txtuser_Password.Move(boxLeft, 2040, 2175, 315);
-    Labelretype.Move(labelLeft, 2580, 1695, 255);
-    txtuser_retypepass.Move(boxLeft, 2520, 2175, 315);
+    StackRows({{lblUserId, comboUser_Id, 2175},
+               {lblUserName, txtuser_name, 3255},
+               {lblPassword, txtuser_Password, 2175},
+               {Labelretype, txtuser_retypepass, 2175}},
+              240, 1695, 2040, 1080, 480, 60);
     fraSecurityLevel.Move(120, 3000, 6855, 1215);
     cboSecurityLevel.Move(240, 420, 3015, 315);
     fraActionAllow.Move(3480, 300, 3255, 795);
@@ -128,19 +127,21 @@ void FrmPassword::layOut()
 void FrmPassword::Form_Load()
 {
     mode_ = RecordMode::Normal;
-    try {
-        if (!cursor_.IsOpen())
-            OpenCursor();
-        comboUser_Id.Clear();
-        for (long row = 0; row < cursor_.RecordCount(); ++row)
-            comboUser_Id.AddItem(cursor_.ValueAt(row, cursor_.FieldIndex(QStringLiteral("user_id"))).toString());
-        CmdButton();
-    } catch (const core::RuntimeError &e) {
-        // Without its accounts the window, and the program, cannot go on.
-        forms::ShowError(e);
-        Unload();
-        EndProgram();
-    }
+    OnError(
+        [&] {
+            if (!cursor_.IsOpen())
+                OpenCursor();
+            comboUser_Id.Clear();
+            for (long row = 0; row < cursor_.RecordCount(); ++row)
+                comboUser_Id.AddItem(cursor_.ValueAt(row, cursor_.FieldIndex(QStringLiteral("user_id"))).toString());
+            CmdButton();
+        },
+        [&](const core::RuntimeError &e) {
+            // Without its accounts the window, and the program, cannot go on.
+            forms::ShowError(e);
+            Unload();
+            EndProgram();
+        });
 }
 
 void FrmPassword::Form_Unload(int &) { CloseCursor(); }
@@ -170,7 +171,7 @@ void FrmPassword::Initial()
 
 void FrmPassword::retrieve_user()
 {
-    try {
+    Trapped([&] {
         SetUserIdText(cursor_.Field(QStringLiteral("user_id")).toString());
         txtuser_name.SetText(cursor_.Field(QStringLiteral("user_name")).toString());
         ClearPasswords();
@@ -180,9 +181,7 @@ void FrmPassword::retrieve_user()
         // After the level, so that the stored rights win over its defaults.
         chkDelete.SetValue(cursor_.Field(QStringLiteral("usrDelete")).toBool() ? 1 : 0);
         chkModify.SetValue(cursor_.Field(QStringLiteral("usrModify")).toBool() ? 1 : 0);
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 void FrmPassword::CmdButton()
@@ -243,12 +242,6 @@ void FrmPassword::NarrowTo(const QString &id)
     });
 }
 
-bool FrmPassword::Confirm(const QString &question)
-{
-    CurrentSession().MsgBoxAnswer = short(forms::MsgBox(question, forms::vbYesNo + forms::vbQuestion));
-    return CurrentSession().MsgBoxAnswer == forms::vbYes;
-}
-
 void FrmPassword::comboUser_Id_Change()
 {
     const QString text = comboUser_Id.Text();
@@ -258,13 +251,9 @@ void FrmPassword::comboUser_Id_Change()
 
 void FrmPassword::UserIdLookup()
 {
-    try {
-        NarrowTo(comboUser_Id.Text());
-    } catch (const core::RuntimeError &) {
-        forms::MsgBox(QStringLiteral("Invalid Entry!"), forms::vbExclamation);
-        comboUser_Id.SetFocus();
+    if (!OnError([&] { NarrowTo(comboUser_Id.Text()); },
+                 [&](const core::RuntimeError &) { Refuse(QStringLiteral("Invalid Entry!"), comboUser_Id); }))
         return;
-    }
     display_ = false;
     if (cursor_.Eof())
         return;
@@ -299,16 +288,16 @@ void FrmPassword::cboSecurityLevel_Click()
 void FrmPassword::txtuser_name_GotFocus()
 {
     if (comboUser_Id.Text().isEmpty()) {
-        forms::MsgBox(QStringLiteral("User Id Cannot Be Blank!"), forms::vbExclamation);
+        Warn(QStringLiteral("User Id Cannot Be Blank!"));
         comboUser_Id.SetFocus();
     }
     if (!cursor_.IsOpen() || !cursor_.IsFiltered())
         return;
     if (mode_ == RecordMode::New && !cursor_.Eof()) {
-        forms::MsgBox(QStringLiteral("Record already Exist"), forms::vbExclamation);
+        Warn(QStringLiteral("Record already Exist"));
         comboUser_Id.SetFocus();
     } else if (mode_ == RecordMode::Edit && cursor_.Eof()) {
-        forms::MsgBox(QStringLiteral("Record does not Exist"), forms::vbExclamation);
+        Warn(QStringLiteral("Record does not Exist"));
         comboUser_Id.SetFocus();
     }
 }
@@ -321,12 +310,9 @@ void FrmPassword::CmdCancelPass_LostFocus()
 
 void FrmPassword::RegOptionOn_Click()
 {
-    try {
-        OpenCursor();
-    } catch (const core::RuntimeError &e) {
-        // Nothing to browse: the option goes back to Off, which leaves the
-        // buttons locked, and the next lookup or save opens the cursor again.
-        forms::ShowError(e);
+    // Nothing to browse: the option goes back to Off, which leaves the
+    // buttons locked, and the next lookup or save opens the cursor again.
+    if (!Trapped([&] { OpenCursor(); })) {
         RegOptionOff.SetValue(true);
         return;
     }
@@ -346,10 +332,7 @@ void FrmPassword::Step(NavigationStep step)
 void FrmPassword::CmdTopPass_Click()
 {
     display_ = true;
-    try {
-        cursor_.Requery();
-    } catch (const core::RuntimeError &) {
-    }
+    PassOver([&] { cursor_.Requery(); });
     if (Navigate(cursor_, NavigationStep::Top))
         retrieve_user();
 }
@@ -357,14 +340,13 @@ void FrmPassword::CmdTopPass_Click()
 void FrmPassword::CmdEndPass_Click()
 {
     display_ = true;
-    try {
+    PassOver([&] {
         cursor_.MoveLast();
         if (cursor_.Eof()) {
-            forms::MsgBox(QStringLiteral("Already at last of record!"), forms::vbExclamation);
+            Warn(QStringLiteral("Already at last of record!"));
             cursor_.MoveFirst();
         }
-    } catch (const core::RuntimeError &) {
-    }
+    });
     retrieve_user();
 }
 
@@ -387,12 +369,6 @@ bool FrmPassword::HasStoredPassword(const QString &id) const
     return false;
 }
 
-void FrmPassword::Refuse(const QString &message, forms::Control &focus)
-{
-    forms::MsgBox(message, forms::vbExclamation);
-    focus.SetFocus();
-}
-
 void FrmPassword::ClearPasswords()
 {
     txtuser_Password.SetText(QString());
@@ -401,23 +377,25 @@ void FrmPassword::ClearPasswords()
 
 void FrmPassword::CmdSavePass_Click()
 {
-    try {
-        const QString id = core::Trim(comboUser_Id.Text());
-        if (id.isEmpty())
-            return Refuse(QStringLiteral("User ID Cannot Be Blank!"), comboUser_Id);
-        ReopenIfClosed();
-        const bool saved = mode_ == RecordMode::Del ? DeleteAccount(id) : IsEntry(mode_) && SaveAccount(id);
-        if (!saved)
-            return;
-        cursor_.ClearFilter();
-        OpenCursor();
-        SetMode(RecordMode::Save);
-    } catch (const core::RuntimeError &e) {
-        // A failed write stops the save: nothing may look saved that is not.
-        if (cursor_.IsOpen() && cursor_.EditInProgress())
-            cursor_.CancelUpdate();
-        forms::ShowError(e);
-    }
+    OnError(
+        [&] {
+            const QString id = core::Trim(comboUser_Id.Text());
+            if (id.isEmpty())
+                return Refuse(QStringLiteral("User ID Cannot Be Blank!"), comboUser_Id);
+            ReopenIfClosed();
+            const bool saved = mode_ == RecordMode::Del ? DeleteAccount(id) : IsEntry(mode_) && SaveAccount(id);
+            if (!saved)
+                return;
+            cursor_.ClearFilter();
+            OpenCursor();
+            SetMode(RecordMode::Save);
+        },
+        [&](const core::RuntimeError &e) {
+            // A failed write stops the save: nothing may look saved that is not.
+            if (cursor_.IsOpen() && cursor_.EditInProgress())
+                cursor_.CancelUpdate();
+            forms::ShowError(e);
+        });
 }
 
 bool FrmPassword::SaveAccount(const QString &id)
@@ -457,7 +435,7 @@ bool FrmPassword::SaveAccount(const QString &id)
     // typed; the save finds it by the trimmed id, so it holds the rule itself.
     if (editing && IsAdmin(id) && level != cursor_.Field(QStringLiteral("user_level")).toLong())
         return Refuse(QStringLiteral("The level of user ADMIN could not be changed!"), comboUser_Id), false;
-    if (!Confirm(editing ? QStringLiteral("Confirm To Update?") : QStringLiteral("Confirm To Save?"))) {
+    if (!Ask(editing ? QStringLiteral("Confirm To Update?") : QStringLiteral("Confirm To Save?"))) {
         if (editing)
             cursor_.Requery();
         comboUser_Id.SetFocus();
@@ -484,7 +462,7 @@ bool FrmPassword::SaveAccount(const QString &id)
 bool FrmPassword::DeleteAccount(const QString &id)
 {
     if (IsAdmin(id)) {
-        forms::MsgBox(QStringLiteral("The user ADMIN could not be deleted!"), forms::vbExclamation);
+        Warn(QStringLiteral("The user ADMIN could not be deleted!"));
         return false;
     }
     NarrowTo(id);
@@ -492,7 +470,7 @@ bool FrmPassword::DeleteAccount(const QString &id)
         comboUser_Id.SetEnabled(true);
         return Refuse(QStringLiteral("Record does not Exist"), comboUser_Id), false;
     }
-    if (!Confirm(QStringLiteral("Confirm To Delete?"))) {
+    if (!Ask(QStringLiteral("Confirm To Delete?"))) {
         comboUser_Id.SetEnabled(true);
         comboUser_Id.SetFocus();
         return false;

@@ -77,7 +77,6 @@ private:
     void ChooseMode(RecordMode mode);
     void SetUserIdText(const QString &text);
     void NarrowTo(const QString &id);
-    bool Confirm(const QString &question);
 
     void comboUser_Id_Change();
     void UserIdLookup();
@@ -95,7 +94,6 @@ private:
     bool SaveAccount(const QString &id);
     bool DeleteAccount(const QString &id);
     bool HasStoredPassword(const QString &id) const;
-    void Refuse(const QString &message, forms::Control &focus);
     void ClearPasswords();
 
     db::Recordset cursor_;

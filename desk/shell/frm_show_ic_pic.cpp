@@ -1,5 +1,7 @@
 #include "frm_show_ic_pic.h"
 
+#include "common/handler_trap.h"
+
 #include "core/program_folder.h"
 #include "core/runtime_error.h"
 #include "forms/msgbox.h"
@@ -109,21 +111,23 @@ void frmShowICPic::Form_Load() { DisplayImage(); }
 
 void frmShowICPic::DisplayImage()
 {
-    try {
-        if (!reader_)
-            throw core::RuntimeError(ObjectRequired, QStringLiteral("Object required"));
-        QByteArray image;
-        int16_t size = 0;
-        lectora::Collection properties;
-        reader_->getPhoto(image, size, properties);
-        // The reader chain's own copy has served once the bytes are here.
-        RemoveChipPhoto();
-        picImage.SetPicture(PassedThroughFile(image));
-        picImage.widget()->repaint();
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-        Unload();
-    }
+    OnError(
+        [&] {
+            if (!reader_)
+                throw core::RuntimeError(ObjectRequired, QStringLiteral("Object required"));
+            QByteArray image;
+            int16_t size = 0;
+            lectora::Collection properties;
+            reader_->getPhoto(image, size, properties);
+            // The reader chain's own copy has served once the bytes are here.
+            RemoveChipPhoto();
+            picImage.SetPicture(PassedThroughFile(image));
+            picImage.widget()->repaint();
+        },
+        [&](const core::RuntimeError &e) {
+            forms::ShowError(e);
+            Unload();
+        });
 }
 
 void frmShowICPic::Form_Unload(int &)

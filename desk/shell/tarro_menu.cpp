@@ -1,8 +1,10 @@
 #include "tarro_menu.h"
 
+#include "common/handler_trap.h"
 #include "common/password_encoding.h"
 #include "common/pending_photo.h"
 #include "common/program_end.h"
+#include "common/prompts.h"
 #include "common/session.h"
 #include "common/settings_file.h"
 #include "common/window_catalog.h"
@@ -45,11 +47,10 @@ void ReportStartupError(const core::RuntimeError &e)
     };
     switch (e.number()) {
     case core::errors::Unspecified:
-        forms::MsgBox(withDescription(QStringLiteral("Please check your connection UDL setup")), forms::vbExclamation);
+        Warn(withDescription(QStringLiteral("Please check your connection UDL setup")));
         break;
     case core::errors::ErrorsOccurred:
-        forms::MsgBox(withDescription(QStringLiteral("Database corrupted, please call your administrator")),
-                      forms::vbExclamation);
+        Warn(withDescription(QStringLiteral("Database corrupted, please call your administrator")));
         break;
     default: forms::ShowError(e);
     }
@@ -98,12 +99,10 @@ std::optional<Account> FindAccount(const QString &userId)
 // stays, still good for the next login, and this login goes on.
 void RehashPassword(const Account &account, const QString &typed)
 {
-    try {
+    Trapped([&] {
         DbConnection().Execute(QStringLiteral("UPDATE Passwords SET user_Password = ? WHERE user_id = ?"),
                                {HashPassword(typed), account.userId});
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 } // namespace
@@ -208,26 +207,27 @@ forms::CommandButton &TarroMenu::Button(const QString &name) const
 
 void TarroMenu::Form_Load()
 {
-    try {
-        if (GetCompanyName().isEmpty()) {
-            FrmCompany company;
-            forms::ShowModal(company);
-        }
-        lblZWVer.SetCaption(QStringLiteral("Professional Ver 5.0"));
-        const QString udl = core::ProgramFile(QStringLiteral("zw.udl"));
-        if (!core::FileExists(udl)) {
-            forms::MsgBox(QStringLiteral("Database connection file corrupted or missing. Please contact your system "
-                                         "administator."),
-                          forms::vbExclamation + forms::vbOKOnly);
-            return EndProgram();
-        }
-        DbConnection().Open(QStringLiteral("file Name=") + udl);
-        SettleKilledPhotoSaves();
-        hideall();
-    } catch (const core::RuntimeError &e) {
-        ReportStartupError(e);
-        EndProgram();
-    }
+    OnError(
+        [&] {
+            if (GetCompanyName().isEmpty()) {
+                FrmCompany company;
+                forms::ShowModal(company);
+            }
+            lblZWVer.SetCaption(QStringLiteral("Professional Ver 5.0"));
+            const QString udl = core::ProgramFile(QStringLiteral("zw.udl"));
+            if (!core::FileExists(udl)) {
+                Warn(QStringLiteral("Database connection file corrupted or missing. Please contact your system "
+                                    "administator."));
+                return EndProgram();
+            }
+            DbConnection().Open(QStringLiteral("file Name=") + udl);
+            SettleKilledPhotoSaves();
+            hideall();
+        },
+        [&](const core::RuntimeError &e) {
+            ReportStartupError(e);
+            EndProgram();
+        });
 }
 
 // Photos that desks killed on their way through a save left half done are
@@ -236,10 +236,7 @@ void TarroMenu::Form_Load()
 // the start goes on.
 void TarroMenu::SettleKilledPhotoSaves()
 {
-    try {
-        SettlePendingPhotos([](const QString &number) { return VisitorStored(DbConnection(), number); });
-    } catch (const core::RuntimeError &) {
-    }
+    PassOver([&] { SettlePendingPhotos([](const QString &number) { return VisitorStored(DbConnection(), number); }); });
 }
 
 int TarroMenu::Run()
@@ -301,22 +298,20 @@ void TarroMenu::hideutil() { showAll(menu::UtilitiesItems, false); }
 
 void TarroMenu::ButtLogin_Click()
 {
-    try {
+    Trapped([&] {
         CurrentSession().CurrentUserId = txtUser_ID.Text();
         if (ButtLogin.Caption() == LoggedInCaption)
             Logout();
         else
             Login();
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 void TarroMenu::Login()
 {
     const std::optional<Account> account = FindAccount(txtUser_ID.Text());
     if (!account) {
-        forms::MsgBox(QStringLiteral("Incorrect User Id"), forms::vbExclamation);
+        Warn(QStringLiteral("Incorrect User Id"));
         txtUser_ID.SetFocus();
         return;
     }
@@ -325,7 +320,7 @@ void TarroMenu::Login()
     // An account without a stored password opens to nobody, not to an
     // empty box.
     if (account->storedPassword.toString().isEmpty() || !PasswordMatches(typed, account->storedPassword)) {
-        forms::MsgBox(QStringLiteral("Invalid Password!"), forms::vbExclamation);
+        Warn(QStringLiteral("Invalid Password!"));
         txtuser_Password.SelectAll();
         txtuser_Password.SetFocus();
         return;
@@ -377,31 +372,31 @@ void TarroMenu::txtuser_Password_KeyPress(int &keyAscii)
 
 void TarroMenu::txtuser_Password_GotFocus()
 {
-    try {
+    Trapped([&] {
         if (const std::optional<Account> account = FindAccount(txtUser_ID.Text())) {
             txtuser_Level.SetText(account->level);
             txtuser_name.SetText(account->name);
             CurrentSession().CurrentUserLevel = account->level;
         } else {
-            forms::MsgBox(QStringLiteral("Invalid User Id"), forms::vbExclamation);
+            Warn(QStringLiteral("Invalid User Id"));
             txtUser_ID.SetFocus();
         }
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 void TarroMenu::txtUser_ID_LostFocus()
 {
-    try {
-        if (txtUser_ID.Text().contains(QLatin1Char('\''))) {
-            forms::MsgBox(QStringLiteral("System will not allow ' in the entry!"), forms::vbExclamation);
+    OnError(
+        [&] {
+            if (txtUser_ID.Text().contains(QLatin1Char('\''))) {
+                Warn(QStringLiteral("System will not allow ' in the entry!"));
+                txtUser_ID.SetFocus();
+            }
+        },
+        [&](const core::RuntimeError &) {
+            Warn(QStringLiteral("Invalid Entry!"));
             txtUser_ID.SetFocus();
-        }
-    } catch (const core::RuntimeError &) {
-        forms::MsgBox(QStringLiteral("Invalid Entry!"), forms::vbExclamation);
-        txtUser_ID.SetFocus();
-    }
+        });
 }
 
 // --- the menu --------------------------------------------------------------
@@ -442,11 +437,11 @@ bool TarroMenu::ImagesFolderReady()
 {
     QString path;
     if (!ReadIniValue(QStringLiteral("Images Folder"), QStringLiteral("Path"), path) || core::Trim(path).isEmpty()) {
-        forms::MsgBox(QStringLiteral("Failed to get image folder path."), forms::vbExclamation);
+        Warn(QStringLiteral("Failed to get image folder path."));
         return false;
     }
     if (!core::FolderExists(path)) {
-        forms::MsgBox(QStringLiteral("Image folder does not exist."), forms::vbExclamation);
+        Warn(QStringLiteral("Image folder does not exist."));
         return false;
     }
     return true;
@@ -454,7 +449,8 @@ bool TarroMenu::ImagesFolderReady()
 
 void TarroMenu::Item_Click(const menu::Item &item)
 {
-    try {
+    // A window that fails to come up reports here; the menu stays usable.
+    Trapped([&] {
         switch (item.precheck) {
         case menu::Precheck::ImagesFolder:
             if (!ImagesFolderReady())
@@ -467,10 +463,7 @@ void TarroMenu::Item_Click(const menu::Item &item)
             OpenModeless(QLatin1String(item.window));
         else
             OpenModal(QLatin1String(item.window), this);
-    } catch (const core::RuntimeError &e) {
-        // A window that fails to come up reports here; the menu stays usable.
-        forms::ShowError(e);
-    }
+    });
 }
 
 } // namespace desk

@@ -2,7 +2,9 @@
 
 #include "visitors/record_window_support.h"
 
+#include "common/handler_trap.h"
 #include "common/input_filters.h"
+#include "common/prompts.h"
 #include "common/rights.h"
 #include "common/session.h"
 
@@ -13,9 +15,6 @@
 namespace desk {
 
 namespace {
-
-using visitors::Confirm;
-using visitors::Warn;
 
 constexpr int LongestCode = 10;
 constexpr int LongestDescription = 60;
@@ -37,8 +36,7 @@ FrmPreVisitorCategory::FrmPreVisitorCategory()
             cboCategory_Click();
     };
     cmdNew.Click = [this] { StartEntry(RecordMode::New); };
-    cmdEdit.Click = [this] { cmdEdit_Click(); };
-    cmdDelete.Click = [this] { cmdDelete_Click(); };
+    OnEditAndDelete(userId_, [this](RecordMode mode) { StartEntry(mode); });
     cmdSave.Click = [this] { cmdSave_Click(); };
     cmdCancel.Click = [this] { cmdCancel_Click(); };
     cmdExit.Click = [this] { cmdExit_Click(); };
@@ -72,12 +70,10 @@ void FrmPreVisitorCategory::Form_Load()
 {
     userId_ = visitors::LoggedInUser();
     mode_ = RecordMode::Normal;
-    try {
+    Trapped([&] {
         SetCategoryButtons();
         ClearCategoryFields();
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 void FrmPreVisitorCategory::Form_Unload(int &) { list_.Close(); }
@@ -121,41 +117,23 @@ void FrmPreVisitorCategory::SetMode(RecordMode mode)
 
 void FrmPreVisitorCategory::StartEntry(RecordMode mode)
 {
-    try {
+    Trapped([&] {
         OptionOff.SetValue(true);
         OpenCategoryList();
         SetMode(mode);
         // A new code is typed, not picked.
         if (mode == RecordMode::New)
             cboCategory.Clear();
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
-}
-
-void FrmPreVisitorCategory::cmdEdit_Click()
-{
-    if (!CanModify(userId_))
-        return Warn(QStringLiteral("User is not allowed to perform Edit task."));
-    StartEntry(RecordMode::Edit);
-}
-
-void FrmPreVisitorCategory::cmdDelete_Click()
-{
-    if (!CanDelete(userId_))
-        return Warn(QStringLiteral("User is not allowed to perform Delete task."));
-    StartEntry(RecordMode::Del);
+    });
 }
 
 void FrmPreVisitorCategory::cmdCancel_Click()
 {
-    try {
+    Trapped([&] {
         list_.Close();
         SetMode(RecordMode::Cancel);
         ClearCategoryFields();
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 void FrmPreVisitorCategory::cmdExit_Click()
@@ -166,7 +144,7 @@ void FrmPreVisitorCategory::cmdExit_Click()
 
 void FrmPreVisitorCategory::cboCategory_Click()
 {
-    try {
+    Trapped([&] {
         list_.NarrowTo(cboCategory.Text());
         if (mode_ != RecordMode::Edit && mode_ != RecordMode::Del)
             return;
@@ -179,9 +157,7 @@ void FrmPreVisitorCategory::cboCategory_Click()
             return;
         }
         ShowCategory();
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 void FrmPreVisitorCategory::OptionOn_Click()
@@ -192,23 +168,20 @@ void FrmPreVisitorCategory::OptionOn_Click()
         OptionOff.SetValue(true);
         return;
     }
-    try {
+    Trapped([&] {
         OpenCategoryList();
         EnableSteps(true);
         SetMode(RecordMode::Normal);
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 void FrmPreVisitorCategory::Step(NavigationStep step)
 {
     // Past either end, or with no rows, the fields keep the row shown last.
-    try {
+    PassOver([&] {
         if (list_.IsOpen() && list_.Step(step))
             ShowCategory();
-    } catch (const core::RuntimeError &) {
-    }
+    });
 }
 
 bool FrmPreVisitorCategory::Refuse(const QString &message, forms::Control &focus)
@@ -229,7 +202,7 @@ bool FrmPreVisitorCategory::ListNotLoaded()
 
 void FrmPreVisitorCategory::cmdSave_Click()
 {
-    try {
+    Trapped([&] {
         if (ContainsText(cboCategory.Text(), QStringLiteral("'"))) {
             Refuse(QStringLiteral("Invalid character detected."), cboCategory);
             return;
@@ -248,9 +221,7 @@ void FrmPreVisitorCategory::cmdSave_Click()
         list_.Widen();
         list_.Close();
         SetCategoryButtons();
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 bool FrmPreVisitorCategory::SaveNew(const QString &code)
@@ -267,7 +238,7 @@ bool FrmPreVisitorCategory::SaveNew(const QString &code)
     list_.NarrowTo(code);
     if (list_.OnRow())
         return Refuse(QStringLiteral("Record already Exist."), cboCategory);
-    if (!Confirm(QStringLiteral("Confirm To Save?")))
+    if (!Ask(QStringLiteral("Confirm To Save?")))
         return false;
     list_.Add({code, description, optSTYes.Value()});
     cboCategory.AddItem(code);
@@ -286,7 +257,7 @@ bool FrmPreVisitorCategory::SaveEdit(const QString &code)
     const QString description = core::Trim(txtCatDesc.Text());
     if (description.isEmpty())
         return Refuse(QStringLiteral("Category description Cannot Be Blank!"), txtCatDesc);
-    if (!Confirm(QStringLiteral("Confirm To Update?")))
+    if (!Ask(QStringLiteral("Confirm To Update?")))
         return false;
     list_.UpdateCurrent(description, optSTYes.Value());
     return true;
@@ -299,7 +270,7 @@ bool FrmPreVisitorCategory::SaveDelete(const QString &code)
     list_.NarrowTo(code);
     if (!list_.OnRow())
         return Refuse(QStringLiteral("Record does not Exist."), cboCategory);
-    if (!Confirm(QStringLiteral("Confirm To Delete?"))) {
+    if (!Ask(QStringLiteral("Confirm To Delete?"))) {
         cboCategory.SetEnabled(true);
         return false;
     }

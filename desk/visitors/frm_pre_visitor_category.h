@@ -1,8 +1,8 @@
 #pragma once
 
 #include "visitors/category_list.h"
-#include "visitors/record_window_support.h"
 
+#include "common/record_buttons.h"
 #include "common/record_mode.h"
 
 #include "forms/buttons.h"
@@ -18,7 +18,7 @@ namespace desk {
 // description and whether its visitors need a current safety training.
 // New, Edit and Delete open an entry that Save carries out after its checks;
 // navigation "On" pages through the categories in the order they were made.
-class FrmPreVisitorCategory : public forms::Window, public visitors::RecordButtonFrame {
+class FrmPreVisitorCategory : public forms::Window, public RecordButtonFrame {
     Q_OBJECT
 public:
     FrmPreVisitorCategory();
@@ -48,8 +48,6 @@ private:
     void StartEntry(RecordMode mode);
 
     void cboCategory_Click();
-    void cmdEdit_Click();
-    void cmdDelete_Click();
     void cmdCancel_Click();
     void cmdExit_Click();
     void OptionOn_Click();

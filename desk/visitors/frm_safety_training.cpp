@@ -2,6 +2,9 @@
 
 #include "visitors/record_window_support.h"
 
+#include "common/field_rows.h"
+#include "common/handler_trap.h"
+#include "common/prompts.h"
 #include "common/record_navigation.h"
 #include "common/rights.h"
 #include "common/session.h"
@@ -15,9 +18,6 @@
 namespace desk {
 
 namespace {
-
-using visitors::Confirm;
-using visitors::Warn;
 
 // The controls each mode enables, for a window opened from the menu and for
 // one opened for a visitor.
@@ -68,16 +68,7 @@ frmSafetyTraining::frmSafetyTraining()
     cboIdNo.Click = [this] { cboIdNo_Click(); };
     cboIdNo.LostFocus = [this] { cboIdNo_Click(); };
     cmdNew.Click = [this] { StartEntry(RecordMode::New); };
-    cmdEdit.Click = [this] {
-        if (!CanModify(userId_))
-            return Warn(QStringLiteral("User is not allowed to perform Edit task."));
-        StartEntry(RecordMode::Edit);
-    };
-    cmdDelete.Click = [this] {
-        if (!CanDelete(userId_))
-            return Warn(QStringLiteral("User is not allowed to perform Delete task."));
-        StartEntry(RecordMode::Del);
-    };
+    OnEditAndDelete(userId_, [this](RecordMode mode) { StartEntry(mode); });
     cmdSave.Click = [this] { cmdSave_Click(); };
     cmdCancel.Click = [this] { cmdCancel_Click(); };
     cmdExit.Click = [this] { Unload(); };
@@ -93,21 +84,13 @@ void frmSafetyTraining::layOut()
     LayOutRecordButtons({240, 1095, 1170, 2820, 975, 1050});
 
     fraDetails.Move(120, 1380, 8760, 3255);
-    const int labelLeft = 120, boxLeft = 1680;
-    lblIdNo.Move(labelLeft, 360, 1455, 255);
-    cboIdNo.Move(boxLeft, 300, 2895, 315);
-    lblVisitorName.Move(labelLeft, 840, 1455, 255);
-    txtVisitorName.Move(boxLeft, 780, 4095, 315);
-    lblCompany.Move(labelLeft, 1320, 1455, 255);
-    txtCompany.Move(boxLeft, 1260, 4095, 315);
-    lblContactNo.Move(labelLeft, 1800, 1455, 255);
-    txtContactNo.Move(boxLeft, 1740, 2295, 315);
-    lblTraining.Move(4500, 1800, 1455, 255);
-    DTPTraining.Move(6000, 1740, 1695, 315);
-    lblExpiry.Move(4500, 2280, 1455, 255);
-    DTPExpiry.Move(6000, 2220, 1695, 315);
-    lblRemarks.Move(labelLeft, 2760, 1455, 255);
-    txtRemarks.Move(boxLeft, 2700, 6855, 315);
+    StackRows({{lblIdNo, cboIdNo, 2895},
+               {lblVisitorName, txtVisitorName, 4095},
+               {lblCompany, txtCompany, 4095},
+               {lblContactNo, txtContactNo, 2295}},
+              120, 1455, 1680, 300, 480, 60);
+    StackRows({{lblTraining, DTPTraining, 1695}, {lblExpiry, DTPExpiry, 1695}}, 4500, 1455, 6000, 1740, 480, 60);
+    StackRows({{lblRemarks, txtRemarks, 6855}}, 120, 1455, 1680, 2700, 0, 60);
     txtLineNo.Move(7860, 300, 615, 315);
     txtLineNo.SetVisible(false);
     txtVisitorName.SetMaxLength(30);
@@ -147,7 +130,7 @@ QString frmSafetyTraining::Mode() const
 void frmSafetyTraining::Form_Load()
 {
     userId_ = visitors::LoggedInUser();
-    try {
+    Trapped([&] {
         if (!openedForVisitor_) {
             OptionOn.SetEnabled(true);
             OptionOff.SetEnabled(true);
@@ -168,9 +151,7 @@ void frmSafetyTraining::Form_Load()
         txtVisitorName.SetText(given_.visitor.name);
         txtCompany.SetText(given_.visitor.company);
         txtContactNo.SetText(given_.visitor.contact);
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 void frmSafetyTraining::Form_Unload(int &) { navigation_.Close(); }
@@ -185,12 +166,7 @@ void frmSafetyTraining::SetTrainingButtons()
         c->SetEnabled(s->visitorBoxes);
     for (forms::Control *c : std::initializer_list<forms::Control *>{&txtRemarks, &DTPTraining, &DTPExpiry})
         c->SetEnabled(s->lineFields);
-    cmdSave.SetEnabled(s->save);
-    cmdCancel.SetEnabled(s->cancel);
-    for (forms::CommandButton *b : {&cmdNew, &cmdEdit, &cmdDelete})
-        b->SetEnabled(s->newEditDelete);
-    if (s->exitOn)
-        cmdExit.SetEnabled(true);
+    ShowButtonStates(s->save, s->cancel, s->newEditDelete, s->exitOn);
     if (s->focusId)
         cboIdNo.SetFocus();
 }
@@ -271,7 +247,7 @@ void frmSafetyTraining::cboIdNo_Click()
 {
     if (fillingControls_)
         return;
-    try {
+    Trapped([&] {
         const QString id = core::Trim(cboIdNo.Text());
         if (id.isEmpty()) {
             for (forms::TextBox *box : {&txtVisitorName, &txtCompany, &txtContactNo})
@@ -290,34 +266,28 @@ void frmSafetyTraining::cboIdNo_Click()
             }
             ShowTrainingLines(id, true);
         }
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 void frmSafetyTraining::StartEntry(RecordMode mode)
 {
-    try {
+    Trapped([&] {
         if (!OptionOff.Value())
             OptionOff.SetValue(true);
         mode_ = mode;
         FillIdList();
         SetTrainingButtons();
         ClearTrainingFields();
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 void frmSafetyTraining::cmdCancel_Click()
 {
-    try {
+    Trapped([&] {
         mode_ = RecordMode::Cancel;
         SetTrainingButtons();
         ClearTrainingFields();
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 void frmSafetyTraining::OptionOn_Click()
@@ -328,18 +298,18 @@ void frmSafetyTraining::OptionOn_Click()
         cmdSave.SetFocus();
         return;
     }
-    try {
-        if (navigation_.Open(DbConnection())) {
-            EnableTrainingNavigation(true);
-            mode_ = RecordMode::Normal;
-            SetTrainingButtons();
-            return;
+    const bool browsing = Trapped(false, [&] {
+        if (!navigation_.Open(DbConnection())) {
+            Warn(QStringLiteral("No Record found!"));
+            return false;
         }
-        Warn(QStringLiteral("No Record found!"));
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
-    SelectOffQuietly();
+        EnableTrainingNavigation(true);
+        mode_ = RecordMode::Normal;
+        SetTrainingButtons();
+        return true;
+    });
+    if (!browsing)
+        SelectOffQuietly();
 }
 
 void frmSafetyTraining::OptionOff_Click()
@@ -362,11 +332,7 @@ void frmSafetyTraining::Step(NavigationStep step)
     Navigate(rows, step);
     if (rows.Bof() || rows.Eof())
         return;
-    try {
-        ShowTrainingLines(navigation_.CurrentId(), true);
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    Trapped([&] { ShowTrainingLines(navigation_.CurrentId(), true); });
 }
 
 void frmSafetyTraining::Refuse(const QString &message, forms::Control &focus, int icon)
@@ -425,7 +391,8 @@ void frmSafetyTraining::ReportSave(visitors::TrainingSave result)
 
 void frmSafetyTraining::cmdSave_Click()
 {
-    try {
+    // The save's transaction has been rolled back by now.
+    Trapped([&] {
         const visitors::TrainingEntry entry = TypedEntry();
         bool ok = false;
         const int lineNo = txtLineNo.Text().toInt(&ok);
@@ -438,7 +405,7 @@ void frmSafetyTraining::cmdSave_Click()
                 return Refuse(QStringLiteral("Expiry Date cannot be earlier than Training Date!"), DTPExpiry,
                               forms::vbExclamation);
             const bool adding = mode_ == RecordMode::New;
-            if (!Confirm(adding ? QStringLiteral("Confirm To Save?") : QStringLiteral("Confirm To Update?")))
+            if (!Ask(adding ? QStringLiteral("Confirm To Save?") : QStringLiteral("Confirm To Update?")))
                 return;
             if (adding)
                 return ReportSave(visitors::SaveNewLine(DbConnection(), entry));
@@ -450,16 +417,13 @@ void frmSafetyTraining::cmdSave_Click()
             if (cboIdNo.Text().isEmpty())
                 return Refuse(QStringLiteral("Please select an Identification Number to delete."), cboIdNo,
                               forms::vbInformation);
-            if (!Confirm(QStringLiteral("Confirm To Delete?")))
+            if (!Ask(QStringLiteral("Confirm To Delete?")))
                 return;
             return ReportSave(ok ? visitors::DeleteLine(DbConnection(), entry.id, lineNo)
                                  : visitors::TrainingSave::LineNotFound);
         default: return;
         }
-    } catch (const core::RuntimeError &e) {
-        // The save's transaction has been rolled back by now.
-        forms::ShowError(e);
-    }
+    });
 }
 
 } // namespace desk

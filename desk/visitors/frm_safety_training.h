@@ -1,8 +1,8 @@
 #pragma once
 
-#include "visitors/record_window_support.h"
 #include "visitors/safety_training_store.h"
 
+#include "common/record_buttons.h"
 #include "common/record_mode.h"
 #include "common/record_navigation.h"
 #include "common/window_interfaces.h"
@@ -26,7 +26,7 @@ namespace desk {
 // line for that one visitor, the identity fields locked and the desk's name,
 // company and contact taking the place of those on file. A save writes the
 // line and the visitor's Master row together or not at all.
-class frmSafetyTraining : public forms::Window, public visitors::RecordButtonFrame, public SafetyTrainingFace {
+class frmSafetyTraining : public forms::Window, public RecordButtonFrame, public SafetyTrainingFace {
     Q_OBJECT
 public:
     frmSafetyTraining();

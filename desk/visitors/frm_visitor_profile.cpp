@@ -3,8 +3,11 @@
 #include "visitors/record_window_support.h"
 #include "visitors/visitor_photo.h"
 
+#include "common/field_rows.h"
+#include "common/handler_trap.h"
 #include "common/input_filters.h"
 #include "common/photo_files.h"
+#include "common/prompts.h"
 #include "common/rights.h"
 #include "common/session.h"
 #include "common/settings_file.h"
@@ -18,9 +21,7 @@ namespace desk {
 
 namespace {
 
-using visitors::Confirm;
 using visitors::Visitor;
-using visitors::Warn;
 
 const QString OperationCanceled = QStringLiteral(
     "Operation will be canceled... Please follow the steps in User Guideline...");
@@ -41,12 +42,7 @@ FrmVisitorProfile::FrmVisitorProfile()
             cboIdNo_Click();
     };
     cmdNew.Click = [this] { cmdNew_Click(); };
-    cmdEdit.Click = [this] {
-        StartChange(RecordMode::Edit, CanModify(userId_), QStringLiteral("User is not allowed to perform Edit task."));
-    };
-    cmdDelete.Click = [this] {
-        StartChange(RecordMode::Del, CanDelete(userId_), QStringLiteral("User is not allowed to perform Delete task."));
-    };
+    OnEditAndDelete(userId_, [this](RecordMode mode) { StartChange(mode); });
     cmdSave.Click = [this] { cmdSave_Click(); };
     cmdCancel.Click = [this] { cmdCancel_Click(); };
     cmdExit.Click = [this] { cmdExit_Click(); };
@@ -62,15 +58,11 @@ void FrmVisitorProfile::layOut()
     LayOutRecordButtons({360, 1095, 1170, 2820, 975, 1050});
 
     Frame1.Move(120, 1500, 4815, 3015);
-    const int labelLeft = 120, boxLeft = 1680, boxWidth = 3015;
-    lblIdNo.Move(labelLeft, 420, 1515, 255);
-    cboIdNo.Move(boxLeft, 360, boxWidth, 315);
-    lblVisitorName.Move(labelLeft, 1020, 1515, 255);
-    txtVisitorName.Move(boxLeft, 960, boxWidth, 315);
-    lblCompany.Move(labelLeft, 1620, 1515, 255);
-    txtCompany.Move(boxLeft, 1560, boxWidth, 315);
-    lblContact.Move(labelLeft, 2220, 1515, 255);
-    txtContact.Move(boxLeft, 2160, 1935, 315);
+    StackRows({{lblIdNo, cboIdNo, 3015},
+               {lblVisitorName, txtVisitorName, 3015},
+               {lblCompany, txtCompany, 3015},
+               {lblContact, txtContact, 1935}},
+              120, 1515, 1680, 360, 600, 60);
     txtVisitorName.SetMaxLength(30);
     txtCompany.SetMaxLength(30);
     txtContact.SetMaxLength(11);
@@ -89,7 +81,7 @@ void FrmVisitorProfile::layOut()
 
 void FrmVisitorProfile::Form_Load()
 {
-    try {
+    Trapped([&] {
         userId_ = visitors::LoggedInUser();
         mode_ = RecordMode::Normal;
         CmdButton();
@@ -97,12 +89,10 @@ void FrmVisitorProfile::Form_Load()
         imagesPath_.clear();
         const bool read = ReadIniValue(QStringLiteral("Images Folder"), QStringLiteral("Path"), imagesPath_);
         if (!read || core::Trim(imagesPath_).isEmpty())
-            forms::MsgBox(QStringLiteral("Failed to get image folder path."), forms::vbExclamation, Caption());
+            Warn(QStringLiteral("Failed to get image folder path."), Caption());
         else if (!core::FolderExists(imagesPath_))
-            forms::MsgBox(QStringLiteral("Image folder does not exist."), forms::vbExclamation, Caption());
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+            Warn(QStringLiteral("Image folder does not exist."), Caption());
+    });
 }
 
 void FrmVisitorProfile::Form_Unload(int &) { records_.Close(); }
@@ -111,26 +101,22 @@ void FrmVisitorProfile::navigationDisable() { EnableSteps(false); }
 
 void FrmVisitorProfile::visitorOpen()
 {
-    try {
+    // The caller goes on; a save then finds the records not open.
+    Trapped([&] {
         records_.Close();
         cboIdNo.Clear();
         records_.Open(DbConnection());
         for (const QString &id : records_.Ids())
             cboIdNo.AddItem(id);
-    } catch (const core::RuntimeError &e) {
-        // The caller goes on; a save then finds the records not open.
-        forms::ShowError(e);
-    }
+    });
 }
 
 void FrmVisitorProfile::CmdButton()
 {
-    try {
+    Trapped([&] {
         ShowEntryStates(mode_, {&cboIdNo, &txtVisitorName, &txtCompany, &txtContact}, cboIdNo);
         Initial();
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 void FrmVisitorProfile::Initial()
@@ -180,53 +166,43 @@ void FrmVisitorProfile::displayPhoto()
 
 void FrmVisitorProfile::cboIdNo_Click()
 {
-    try {
+    Trapped([&] {
         records_.NarrowTo(cboIdNo.Text());
         if ((mode_ == RecordMode::Edit || mode_ == RecordMode::Del) && records_.OnRow()) {
             ShowVisitor();
             displayPhoto();
         }
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 void FrmVisitorProfile::cmdNew_Click()
 {
-    try {
+    Trapped([&] {
         OptionOff.SetValue(true);
         visitorOpen();
         SetMode(RecordMode::New);
         // A new number is typed, not picked.
         cboIdNo.Clear();
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
-void FrmVisitorProfile::StartChange(RecordMode mode, bool allowed, const QString &refusal)
+void FrmVisitorProfile::StartChange(RecordMode mode)
 {
-    if (!allowed)
-        return Warn(refusal);
-    try {
+    Trapped([&] {
         cboIdNo.Clear();
         OptionOff.SetValue(true);
         visitorOpen();
         SetMode(mode);
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 void FrmVisitorProfile::cmdCancel_Click()
 {
-    try {
+    Trapped([&] {
         records_.Close();
         SetMode(RecordMode::Cancel);
         Initial();
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 void FrmVisitorProfile::cmdExit_Click()
@@ -243,26 +219,23 @@ void FrmVisitorProfile::OptionOn_Click()
         cmdSave.SetFocus();
         return;
     }
-    try {
+    Trapped([&] {
         visitorOpen();
         EnableSteps(true);
         SetMode(RecordMode::Normal);
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 void FrmVisitorProfile::Step(NavigationStep step)
 {
     // Past either end the boxes keep the row shown last; a photo that will
     // not show is passed over too.
-    try {
+    PassOver([&] {
         if (records_.IsOpen() && records_.Step(step)) {
             ShowVisitor();
             displayPhoto();
         }
-    } catch (const core::RuntimeError &) {
-    }
+    });
 }
 
 bool FrmVisitorProfile::Refuse(const QString &message, forms::Control &focus)
@@ -283,7 +256,7 @@ bool FrmVisitorProfile::RecordsNotOpen(int icon)
 
 void FrmVisitorProfile::cmdSave_Click()
 {
-    try {
+    Trapped([&] {
         const QString typedId = cboIdNo.Text();
         if (ContainsText(typedId, QStringLiteral("'")))
             return void(Refuse(InvalidCharacter, cboIdNo));
@@ -306,9 +279,7 @@ void FrmVisitorProfile::cmdSave_Click()
         records_.Widen();
         records_.Close();
         CmdButton();
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 bool FrmVisitorProfile::SaveNew(const Visitor &typed)
@@ -322,7 +293,7 @@ bool FrmVisitorProfile::SaveNew(const Visitor &typed)
     records_.NarrowTo(typed.id);
     if (records_.OnRow())
         return Refuse(QStringLiteral("Record already Exist."), cboIdNo);
-    if (!Confirm(QStringLiteral("Confirm To Save?")))
+    if (!Ask(QStringLiteral("Confirm To Save?")))
         return false;
     records_.Add(typed);
     return true;
@@ -337,7 +308,7 @@ bool FrmVisitorProfile::SaveEdit(const Visitor &typed)
     records_.NarrowTo(typed.id);
     if (!records_.OnRow())
         return Refuse(QStringLiteral("Record does not Exist."), cboIdNo);
-    if (!Confirm(QStringLiteral("Confirm To Update?")))
+    if (!Ask(QStringLiteral("Confirm To Update?")))
         return false;
     records_.UpdateCurrent(typed);
     return true;
@@ -360,7 +331,7 @@ bool FrmVisitorProfile::SaveDelete(const QString &id)
         return Refuse(QStringLiteral("This visitor is on the black list and cannot be deleted."), cboIdNo);
     case visitors::DeleteBlock::None: break;
     }
-    if (!Confirm(QStringLiteral("Confirm To Delete?"))) {
+    if (!Ask(QStringLiteral("Confirm To Delete?"))) {
         cboIdNo.SetEnabled(true);
         return false;
     }

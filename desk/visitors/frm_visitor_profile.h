@@ -1,9 +1,9 @@
 #pragma once
 
-#include "visitors/record_window_support.h"
 #include "visitors/visitor_master.h"
 
 #include "capture/capture_box.h"
+#include "common/record_buttons.h"
 #include "common/record_mode.h"
 
 #include "forms/buttons.h"
@@ -21,7 +21,7 @@ namespace desk {
 // Delete open an entry that Save carries out; deleting a visitor deletes the
 // photo with the row, and a visitor on site or on the active black list
 // cannot be deleted. Navigation "On" pages through the visitors by number.
-class FrmVisitorProfile : public forms::Window, public visitors::RecordButtonFrame {
+class FrmVisitorProfile : public forms::Window, public RecordButtonFrame {
     Q_OBJECT
 public:
     FrmVisitorProfile();
@@ -60,7 +60,7 @@ private:
 
     void cboIdNo_Click();
     void cmdNew_Click();
-    void StartChange(RecordMode mode, bool allowed, const QString &refusal);
+    void StartChange(RecordMode mode);
     void cmdCancel_Click();
     void cmdExit_Click();
     void OptionOn_Click();

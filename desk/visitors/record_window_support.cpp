@@ -3,95 +3,11 @@
 #include "common/session.h"
 
 #include "core/text.h"
-#include "forms/msgbox.h"
 
 namespace desk::visitors {
-
-namespace {
-
-struct EntryStates {
-    bool fields;
-    bool saveCancel;
-    bool newEditDelete;
-    bool exitOn; // Exit enabled; otherwise left as it is
-};
-
-const ModeTable<EntryStates> States{
-    {{RecordMode::New, RecordMode::Edit, RecordMode::Del}, {true, true, false, false}},
-    {{RecordMode::Normal, RecordMode::Save, RecordMode::Cancel}, {false, false, true, true}},
-};
-
-} // namespace
-
-void Warn(const QString &text) { forms::MsgBox(text, forms::vbExclamation); }
-
-bool Confirm(const QString &question)
-{
-    CurrentSession().MsgBoxAnswer = short(forms::MsgBox(question, forms::vbYesNo + forms::vbQuestion));
-    return CurrentSession().MsgBoxAnswer == forms::vbYes;
-}
 
 QString LoggedInUser() { return core::Trim(CurrentSession().CurrentUserId); }
 
 bool SameText(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
-
-RecordButtonFrame::RecordButtonFrame(forms::Window &window, const QString &frameCaption, const QString &labelName,
-                                     const QString &labelCaption)
-    : fraTopButton(window, QStringLiteral("fraTopButton"), frameCaption),
-      lblNavigation(fraTopButton, labelName, labelCaption)
-{
-}
-
-void RecordButtonFrame::LayOutRecordButtons(const RecordButtonsLayout &layout)
-{
-    constexpr int ButtonHeight = 375, LabelHeight = 255, Left = 120;
-    const int navigationTop = layout.entryTop + 480;
-    int left = Left;
-    for (forms::CommandButton *b : {&cmdNew, &cmdEdit, &cmdDelete, &cmdSave, &cmdCancel, &cmdExit}) {
-        b->Move(left, layout.entryTop, layout.entryWidth, ButtonHeight);
-        left += layout.entryPitch;
-    }
-    lblNavigation.Move(Left, navigationTop + 60, 1095, LabelHeight);
-    OptionOn.Move(1260, navigationTop + 30, 615, LabelHeight);
-    OptionOff.Move(1920, navigationTop + 30, 615, LabelHeight);
-    left = layout.stepsLeft;
-    for (forms::CommandButton *b : {&cmdTop, &cmdPrevious, &cmdNext, &cmdEnd}) {
-        b->Move(left, navigationTop, layout.stepsWidth, ButtonHeight);
-        left += layout.stepsPitch;
-    }
-    EnableSteps(false);
-}
-
-void RecordButtonFrame::OnSteps(const std::function<void(NavigationStep)> &step)
-{
-    cmdTop.Click = [step] { step(NavigationStep::Top); };
-    cmdPrevious.Click = [step] { step(NavigationStep::Prev); };
-    cmdNext.Click = [step] { step(NavigationStep::Next); };
-    cmdEnd.Click = [step] { step(NavigationStep::End); };
-}
-
-void RecordButtonFrame::EnableSteps(bool enable)
-{
-    for (forms::CommandButton *b : {&cmdTop, &cmdPrevious, &cmdNext, &cmdEnd})
-        b->SetEnabled(enable);
-}
-
-void RecordButtonFrame::ShowEntryStates(RecordMode mode, std::initializer_list<forms::Control *> fields,
-                                        forms::Control &first)
-{
-    const EntryStates *s = States.Find(mode);
-    if (!s)
-        return;
-    for (forms::Control *c : fields)
-        c->SetEnabled(s->fields);
-    cmdSave.SetEnabled(s->saveCancel);
-    cmdCancel.SetEnabled(s->saveCancel);
-    for (forms::CommandButton *b : {&cmdNew, &cmdEdit, &cmdDelete})
-        b->SetEnabled(s->newEditDelete);
-    if (s->exitOn)
-        cmdExit.SetEnabled(true);
-    if (IsEntry(mode))
-        first.SetFocus();
-}
 
 } // namespace desk::visitors

@@ -2,6 +2,9 @@
 
 #include "visitors/capture_values.h"
 
+#include "common/handler_trap.h"
+#include "common/prompts.h"
+
 #include "core/runtime_error.h"
 #include "forms/msgbox.h"
 #include "forms/show.h"
@@ -53,9 +56,9 @@ Stage::Stage() : forms::Window(QStringLiteral("Stage"))
     Capture_Streams.Click = [this] { ChooseMode(1); };
     CmdConnect.Click = [this] { CmdConnect_Click(); };
     CmdPreview.Click = [this] { CmdPreview_Click(); };
-    CmdFormat.Click = [this] { Trap([this] { Capture1().ShowVideoFormatDialog(); }); };
-    CmdSource.Click = [this] { Trap([this] { Capture1().ShowVideoSourceDialog(); }); };
-    CmdCompress.Click = [this] { Trap([this] { Capture1().ShowVideoCompressionDialog(); }); };
+    CmdFormat.Click = [this] { Trapped([this] { Capture1().ShowVideoFormatDialog(); }); };
+    CmdSource.Click = [this] { Trapped([this] { Capture1().ShowVideoSourceDialog(); }); };
+    CmdCompress.Click = [this] { Trapped([this] { Capture1().ShowVideoCompressionDialog(); }); };
     CmdCap.Click = [this] { CmdCap_Click(); };
     CmdCapFN.Click = [this] { CmdCapFN_Click(); };
     ChkAutoSave.Click = [this] { SetCaptureValues(); };
@@ -162,15 +165,6 @@ CapForm &Stage::capForm()
     return *capForm_;
 }
 
-void Stage::Trap(const std::function<void()> &step)
-{
-    try {
-        step();
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
-}
-
 void Stage::Form_Load()
 {
     // Every opening starts as the window is designed.
@@ -183,7 +177,7 @@ void Stage::Form_Load()
         b->SetEnabled(false);
     FrmOptions.SetVisible(true);
     StrmOptions.SetVisible(false);
-    Trap([this] {
+    Trapped([this] {
         CmdPreview.SetCaption(Capture1().Preview() ? QStringLiteral("Preview Off") : QStringLiteral("Preview On"));
         Combo1.Clear();
         const int count = Capture1().DeviceCount();
@@ -270,21 +264,18 @@ bool Stage::SetCaptureValues()
             c.SetAudioBitsPerSample(format.bitsPerSample);
         },
     };
-    try {
+    return Trapped(false, [&] {
         for (const auto &step : steps)
             step();
         return true;
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-        return false;
-    }
+    });
 }
 
 void Stage::CmdConnect_Click()
 {
-    Trap([this] {
+    Trapped([this] {
         if (Capture1().DeviceCount() < 1) {
-            forms::MsgBox(QStringLiteral("No MCI capture devices are installed on this system"), forms::vbExclamation);
+            Warn(QStringLiteral("No MCI capture devices are installed on this system"));
             return;
         }
         // Whether a device is connected decides, not the button's caption.
@@ -344,7 +335,7 @@ void Stage::Disconnect()
 
 void Stage::CmdPreview_Click()
 {
-    Trap([this] {
+    Trapped([this] {
         const bool on = !Capture1().Preview();
         Capture1().SetPreview(on);
         // The caption names the next action.
@@ -369,11 +360,13 @@ void Stage::CmdCap_Click()
     const forms::WaitCursor busy;
     // A value that will not apply is reported there; the capture goes on.
     SetCaptureValues();
-    if (captureMode_ == 0)
-        return Trap([this] { Capture1().CaptureFrame(); });
+    if (captureMode_ == 0) {
+        Trapped([this] { Capture1().CaptureFrame(); });
+        return;
+    }
     if (CmdCap.Caption() == CaptureStreamCaption)
         return CaptureStream();
-    Trap([this] { Capture1().StopStreamCapture(); });
+    Trapped([this] { Capture1().StopStreamCapture(); });
     ShowCounters(Capture1().TotalFrames(), Capture1().FramesDropped(), Capture1().TotalSamples(),
                  Capture1().CaptureTime());
     CmdCap.SetCaption(CaptureStreamCaption);
@@ -390,7 +383,7 @@ void Stage::CaptureStream()
         QCoreApplication::processEvents();
     }
     bool started = false;
-    Trap([&] {
+    Trapped([&] {
         c.StartStreamCapture();
         started = true;
     });

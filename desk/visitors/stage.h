@@ -147,9 +147,6 @@ private:
     void CaptureStream();
     void CmdCapFN_Click();
     void ChooseMode(int mode);
-    // Runs a step of a handler, reporting its run-time error in the common
-    // box; the handler goes on either way.
-    static void Trap(const std::function<void()> &step);
 
     std::unique_ptr<CapForm> capForm_;
     bool capFormShown_ = false;

@@ -1,5 +1,6 @@
 #include "visitors/visitor_photo.h"
 
+#include "common/handler_trap.h"
 #include "common/photo_files.h"
 
 #include "core/runtime_error.h"
@@ -20,12 +21,10 @@ constexpr long PermissionDenied = 70;
 
 bool CanNamePhoto(const QString &idNumber)
 {
-    try {
+    return PassOver(false, [&] {
         PhotoFilePath(QStringLiteral("."), idNumber);
         return true;
-    } catch (const core::RuntimeError &) {
-        return false;
-    }
+    });
 }
 
 std::optional<QString> ExistingPhoto(const QString &folder, const QString &idNumber)

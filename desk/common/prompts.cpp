@@ -1,0 +1,33 @@
+#include "common/prompts.h"
+
+#include "common/session.h"
+
+#include "forms/control.h"
+
+namespace desk {
+
+void Warn(const QString &text, const QString &title) { forms::MsgBox(text, forms::vbExclamation, title); }
+
+void Refuse(const QString &text, forms::Control &field)
+{
+    Warn(text);
+    field.SetFocus();
+}
+
+bool Ask(const QString &question, const QString &title)
+{
+    CurrentSession().MsgBoxAnswer = short(forms::MsgBox(question, forms::vbYesNo + forms::vbQuestion, title));
+    return CurrentSession().MsgBoxAnswer == forms::vbYes;
+}
+
+bool Confirm(RecordMode mode)
+{
+    switch (mode) {
+    case RecordMode::New: return Ask(QStringLiteral("Confirm To Save?"));
+    case RecordMode::Edit: return Ask(QStringLiteral("Confirm To Update?"));
+    case RecordMode::Del: return Ask(QStringLiteral("Confirm To Delete?"));
+    default: return false;
+    }
+}
+
+} // namespace desk

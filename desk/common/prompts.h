@@ -1,0 +1,30 @@
+#pragma once
+
+// The message boxes the desk's windows ask and warn with, titled with the
+// product caption unless a window names its own title.
+
+#include "common/record_mode.h"
+
+#include "forms/msgbox.h"
+
+#include <QString>
+
+namespace forms {
+class Control;
+}
+
+namespace desk {
+
+// An exclamation box with OK.
+void Warn(const QString &text, const QString &title = forms::ProductTitle);
+// The warning, then the focus to the field it is about.
+void Refuse(const QString &text, forms::Control &field);
+// A Yes/No question with the question icon. The answer goes to the
+// session's MsgBoxAnswer, as the windows keep it; true for Yes.
+bool Ask(const QString &question, const QString &title = forms::ProductTitle);
+// Save's question by the entry's mode: "Confirm To Save?" for a new record,
+// "Confirm To Update?" for an edit, "Confirm To Delete?" for a delete. True
+// for Yes; false, asking nothing, for a mode that is no such entry.
+bool Confirm(RecordMode mode);
+
+} // namespace desk

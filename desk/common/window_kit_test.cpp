@@ -1,0 +1,129 @@
+#include "common/handler_trap.h"
+#include "common/prompts.h"
+#include "common/rights.h"
+#include "common/session.h"
+#include "testing/desk_test.h"
+#include "testing/rows.h"
+
+#include <QStringList>
+
+namespace desk::testing {
+namespace {
+
+using forms::testing::ExpectedBox;
+using WindowKit = DeskTest;
+
+const core::RuntimeError Failure(3021,
+                                 QStringLiteral("Either BOF or EOF is True, or the current record has been deleted."));
+
+TEST_F(WindowKit, ATrappedHandlerShowsTheCommonBoxAndEndsThere)
+{
+    boxes->Expect(ErrorBox(Failure.number(), Failure.description()));
+    QStringList done;
+    EXPECT_FALSE(Trapped([&] {
+        done << QStringLiteral("first");
+        throw Failure;
+        done << QStringLiteral("after");
+    }));
+    EXPECT_EQ(done, QStringList{QStringLiteral("first")});
+    EXPECT_TRUE(Trapped([] {}));
+
+    // A step with a value gives its fallback after the box.
+    boxes->Expect(ErrorBox(Failure.number(), Failure.description()));
+    EXPECT_EQ(Trapped(-1, [&]() -> int { throw Failure; }), -1);
+    EXPECT_EQ(Trapped(-1, [] { return 7; }), 7);
+}
+
+TEST_F(WindowKit, AStepPassedOverShowsNothingAndTheHandlerGoesOn)
+{
+    bool after = false;
+    PassOver([&] { throw Failure; });
+    after = true;
+    EXPECT_TRUE(after);
+    // A step with a value gives its fallback, silently.
+    EXPECT_EQ(PassOver(-1, [&]() -> int { throw Failure; }), -1);
+    EXPECT_EQ(PassOver(-1, [] { return 7; }), 7);
+    EXPECT_TRUE(boxes->Shown().empty());
+}
+
+TEST_F(WindowKit, AHandlerOfItsOwnGetsTheErrorInsteadOfTheBox)
+{
+    long number = 0;
+    EXPECT_FALSE(OnError([&] { throw Failure; }, [&](const core::RuntimeError &e) { number = e.number(); }));
+    EXPECT_EQ(number, 3021);
+    EXPECT_TRUE(boxes->Shown().empty());
+    // Without an error the handler is not called.
+    EXPECT_TRUE(OnError([] {}, [&](const core::RuntimeError &) { number = 0; }));
+    EXPECT_EQ(number, 3021);
+}
+
+TEST_F(WindowKit, PromptsAreTitledAndAnswerAsTheUserDid)
+{
+    boxes->Expect(ExpectedBox{QStringLiteral("Name is empty."), forms::vbOK, forms::vbExclamation, forms::vbOKOnly,
+                              forms::ProductTitle});
+    Warn(QStringLiteral("Name is empty."));
+    boxes->Expect(ExpectedBox{QStringLiteral("Saved."), forms::vbOK, forms::vbExclamation, forms::vbOKOnly,
+                              QStringLiteral("Own")});
+    Warn(QStringLiteral("Saved."), QStringLiteral("Own"));
+
+    for (const int answer : {forms::vbYes, forms::vbNo}) {
+        boxes->Expect(
+            ExpectedBox{QStringLiteral("Proceed?"), answer, forms::vbQuestion, forms::vbYesNo, forms::ProductTitle});
+        EXPECT_EQ(Ask(QStringLiteral("Proceed?")), answer == forms::vbYes);
+        EXPECT_EQ(CurrentSession().MsgBoxAnswer, answer);
+    }
+}
+
+TEST_F(WindowKit, SavesQuestionFollowsTheEntrysMode)
+{
+    const struct {
+        RecordMode mode;
+        const char *question; // null: no question, no save
+    } cases[] = {
+        {RecordMode::New, "Confirm To Save?"},   {RecordMode::Edit, "Confirm To Update?"},
+        {RecordMode::Del, "Confirm To Delete?"}, {RecordMode::Normal, nullptr},
+        {RecordMode::Search, nullptr},
+    };
+    for (const auto &c : cases) {
+        if (!c.question) {
+            EXPECT_FALSE(Confirm(c.mode));
+            continue;
+        }
+        for (const int answer : {forms::vbYes, forms::vbNo}) {
+            boxes->Expect(Box(QLatin1String(c.question), forms::vbQuestion, answer));
+            EXPECT_EQ(Confirm(c.mode), answer == forms::vbYes) << c.question;
+        }
+    }
+    EXPECT_EQ(boxes->Shown().size(), 6u);
+}
+
+class EntryRights : public DeskTest {
+protected:
+    EntryRights() : DeskTest(Start::OpenTables) {}
+};
+
+TEST_F(EntryRights, EditAndDeleteAskTheirRightAndRefuseWithoutIt)
+{
+    PasswordsRow(QStringLiteral("VIEWER"), 2, core::Value()).Set("usrModify", false).Set("usrDelete", false).Insert();
+    PasswordsRow(QStringLiteral("CLERK"), 2, core::Value()).Set("usrModify", true).Set("usrDelete", true).Insert();
+    const struct {
+        RecordMode mode;
+        const char *user;
+        const char *refusal; // null: allowed
+    } cases[] = {
+        {RecordMode::Edit, "VIEWER", "User is not allowed to perform Edit task."},
+        {RecordMode::Del, "VIEWER", "User is not allowed to perform Delete task."},
+        {RecordMode::New, "VIEWER", nullptr},
+        {RecordMode::Edit, "CLERK", nullptr},
+        {RecordMode::Del, "CLERK", nullptr},
+        {RecordMode::Del, "NOBODY", "User is not allowed to perform Delete task."},
+    };
+    for (const auto &c : cases) {
+        if (c.refusal)
+            boxes->Expect(Box(QLatin1String(c.refusal), forms::vbExclamation));
+        EXPECT_EQ(MayStartEntry(c.mode, QLatin1String(c.user)), !c.refusal) << c.user << ModeWord(c.mode).toStdString();
+    }
+}
+
+} // namespace
+} // namespace desk::testing
