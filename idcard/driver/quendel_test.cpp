@@ -374,8 +374,8 @@ TEST_F(QuendelTest, RemovalWaitsForTheTransferOnTheBusAndTheOpenHandle)
     device_->queueAnswer({1});
     std::vector<uint8_t> b1(8), b2(8);
     auto onTheBus = startRead(desk_, h.handle, b1);
-    while (bus_->held(pdo_) == 0)
-        std::this_thread::sleep_for(1ms);
+    machine().scheduler().drain();
+    ASSERT_EQ(bus_->held(pdo_), 1u);
     auto queued = startRead(desk_, h.handle, b2);
     auto removal = machine().pnp().sendAsync(pdo_, PnpRequest::Remove);
     removed_ = true;
@@ -518,7 +518,7 @@ TEST_F(QuendelTest, ReadsWaitWhileTheDeviceIsDown)
     device_->queueAnswer({4, 2});
     std::vector<uint8_t> buffer(8);
     auto read = startRead(desk_, h.handle, buffer);
-    std::this_thread::sleep_for(20ms);
+    machine().scheduler().drain();
     EXPECT_FALSE(read->done());
     ASSERT_EQ(machine().power().setDevicePower(pdo_, PowerDeviceD0), STATUS_SUCCESS);
     EXPECT_EQ(read->wait().information, 2u);
