@@ -7,12 +7,16 @@ namespace camframe_tests {
 
 namespace {
 
-// The second descriptor set: bulk IN, interrupt IN, bulk OUT.
+// The second descriptor set: bulk IN, interrupt IN, bulk OUT. The pipe
+// tests run on the manual scheduler; the still stream's, whose stop waits
+// for the stream class's watchdog, on the workers and a clock pump.
 class BulkCamera : public kernel::testing::KernelTest {
 protected:
     explicit BulkCamera(std::vector<USHORT> entries = {camframePipeEntry(CAMFRAME_PIPE_DATA, CAMFRAME_ASSOC_VIDEO),
                                                        camframePipeEntry(CAMFRAME_PIPE_UNUSED, 0),
-                                                       camframePipeEntry(CAMFRAME_PIPE_UNUSED, 0)})
+                                                       camframePipeEntry(CAMFRAME_PIPE_UNUSED, 0)},
+                        kernel::SchedulerMode mode = kernel::SchedulerMode::Manual)
+        : KernelTest(mode)
     {
         usb::SimulatedCamera::Options options;
         options.bulkDescriptors = true;
@@ -46,6 +50,7 @@ protected:
     ~BulkCamera() override
     {
         machine().pnp().send(pdo_, kernel::PnpRequest::Remove);
+        machine().scheduler().runAll();
         setStubPipeEntries({});
         setStubSetting(13);
         bus_.reset();
@@ -62,10 +67,16 @@ protected:
         s->last = status;
         ++s->calls;
     }
-    static void until(const std::function<bool()> &condition)
+    // Runs the machine's work until the condition holds: on the test's
+    // thread with the manual scheduler, else while the pump moves the clock.
+    void until(const std::function<bool()> &condition)
     {
-        while (!condition())
-            std::this_thread::sleep_for(1ms);
+        if (machine().scheduler().mode() == kernel::SchedulerMode::Manual) {
+            while (!condition() && machine().scheduler().runNext()) {
+            }
+            EXPECT_TRUE(condition());
+        } else
+            EXPECT_TRUE(kernel::testing::waitOnClock(machine(), condition));
     }
 
     std::unique_ptr<usb::Bus> bus_ = std::make_unique<usb::Bus>();
@@ -172,9 +183,11 @@ protected:
     BulkStill()
         : BulkCamera({camframePipeEntry(CAMFRAME_PIPE_DATA, CAMFRAME_ASSOC_STILL),
                       camframePipeEntry(CAMFRAME_PIPE_DATA, CAMFRAME_ASSOC_VIDEO),
-                      camframePipeEntry(CAMFRAME_PIPE_UNUSED, 0)})
+                      camframePipeEntry(CAMFRAME_PIPE_UNUSED, 0)},
+                     kernel::SchedulerMode::Worker)
     {
-        // The watchdog that ends a stop runs on the clock.
+        // The watchdog that ends a stop runs on the clock, paced in real
+        // time for the workers.
         pump_ = std::thread([this] {
             while (!stop_) {
                 {

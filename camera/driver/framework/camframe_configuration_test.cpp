@@ -138,7 +138,8 @@ TEST_F(CamFrameTest, IsoStreamStateAndVendorRequestsAtDispatchLevelGoToTheDelaye
     }
     EXPECT_EQ(waiting->wait(), STATUS_SUCCESS) << "the read waited through the stop and got a frame";
 
-    static std::atomic<NTSTATUS> reported{STATUS_PENDING};
+    static std::atomic<NTSTATUS> reported;
+    reported = STATUS_PENDING;
     UCHAR revision = 0;
     ULONG length = 1;
     {
@@ -148,8 +149,7 @@ TEST_F(CamFrameTest, IsoStreamStateAndVendorRequestsAtDispatchLevelGoToTheDelaye
                       [](PVOID, PVOID, NTSTATUS status) { reported = status; }, nullptr),
                   STATUS_PENDING);
     }
-    while (reported == STATUS_PENDING)
-        std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(kernel::testing::waitOnClock(machine(), [] { return reported != STATUS_PENDING; }));
     EXPECT_EQ(reported, STATUS_SUCCESS);
     EXPECT_EQ(revision, 0x21);
     EXPECT_EQ(pin->setState(KSSTATE_STOP), STATUS_SUCCESS);
