@@ -194,6 +194,7 @@ protected:
                     const std::lock_guard hold(clock_);
                     machine().clock().advance(1ms);
                 }
+                // Real-time pace: the stop's work waits on the clock.
                 std::this_thread::sleep_for(20us);
             }
         });

@@ -52,6 +52,8 @@ protected:
                     const std::lock_guard hold(clock_);
                     machine().clock().advance(1ms);
                 }
+                // Real-time pace: the workers' tasks wait on the clock, so
+                // it cannot wait for them (the manual tests are ring_test's).
                 std::this_thread::sleep_for(20us);
             }
         });
