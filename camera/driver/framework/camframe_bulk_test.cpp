@@ -10,26 +10,24 @@ namespace {
 // The second descriptor set: bulk IN, interrupt IN, bulk OUT. The pipe
 // tests run on the manual scheduler; the still stream's, whose stop waits
 // for the stream class's watchdog, on the workers and a clock pump.
-class BulkCamera : public kernel::testing::KernelTest {
+class BulkCamera : public services::testing::DriverRig {
 protected:
     explicit BulkCamera(std::vector<USHORT> entries = {camframePipeEntry(CAMFRAME_PIPE_DATA, CAMFRAME_ASSOC_VIDEO),
                                                        camframePipeEntry(CAMFRAME_PIPE_UNUSED, 0),
                                                        camframePipeEntry(CAMFRAME_PIPE_UNUSED, 0)},
                         kernel::SchedulerMode mode = kernel::SchedulerMode::Manual)
-        : KernelTest(mode)
+        : DriverRig(mode)
     {
         usb::SimulatedCamera::Options options;
         options.bulkDescriptors = true;
         auto camera = std::make_unique<usb::SimulatedCamera>(options);
         camera_ = camera.get();
-        pdo_ = bus_->plug(std::move(camera));
         setStubPipeEntries(std::move(entries));
         // The second set has no settings to choose between.
         setStubSetting(std::nullopt);
-        NTSTATUS status;
-        driver_ = machine().loadDriver("RvcamVd", stubDriverEntry, status);
-        machine().pnp().addDevice(driver_, pdo_);
-        EXPECT_EQ(machine().pnp().send(pdo_, kernel::PnpRequest::Start), STATUS_SUCCESS);
+        load("RvcamVd", stubDriverEntry);
+        add(std::move(camera));
+        EXPECT_EQ(pnp(kernel::PnpRequest::Start), STATUS_SUCCESS);
         adapter_ = host_.bind("USB\\VID_F1C7&PID_401A");
         cam_ = static_cast<PUCHAR>(adapter_->extension()) + camframe::deviceRecordSize;
         PDEVICE_OBJECT top = IoGetAttachedDevice(pdo_);
@@ -49,12 +47,11 @@ protected:
     }
     ~BulkCamera() override
     {
-        machine().pnp().send(pdo_, kernel::PnpRequest::Remove);
+        removeDevice();
         machine().scheduler().runAll();
+        endRig();
         setStubPipeEntries({});
         setStubSetting(13);
-        bus_.reset();
-        endMachine();
     }
 
     struct Seen {
@@ -79,10 +76,7 @@ protected:
             EXPECT_TRUE(kernel::testing::waitOnClock(machine(), condition));
     }
 
-    std::unique_ptr<usb::Bus> bus_ = std::make_unique<usb::Bus>();
     usb::SimulatedCamera *camera_;
-    PDEVICE_OBJECT pdo_;
-    PDRIVER_OBJECT driver_ = nullptr;
     streaming::CaptureHost host_;
     streaming::Adapter *adapter_ = nullptr;
     PVOID cam_ = nullptr;

@@ -8,36 +8,31 @@ namespace camframe_tests {
 namespace {
 
 // Devices that the stub driver starts on, one a case.
-class Configurations : public kernel::testing::KernelTest {
+class Configurations : public services::testing::DriverRig {
 protected:
     ~Configurations() override
     {
+        endRig();
         setStubPipeEntries({});
-        bus_.reset();
-        endMachine();
     }
 
-    // Plugs the device, starts the stub on it; the start's status.
+    // Plugs the device, starts the stub on it and removes it again; the
+    // start's status.
     NTSTATUS start(std::unique_ptr<usb::Device> device)
     {
-        PDEVICE_OBJECT pdo = bus_->plug(std::move(device));
-        if (driver_ == nullptr) {
-            NTSTATUS status;
-            driver_ = machine().loadDriver("RvcamVd", stubDriverEntry, status);
-        }
-        EXPECT_EQ(machine().pnp().addDevice(driver_, pdo), STATUS_SUCCESS);
-        const NTSTATUS status = machine().pnp().send(pdo, kernel::PnpRequest::Start);
+        if (driver_ == nullptr)
+            load("RvcamVd", stubDriverEntry);
+        EXPECT_EQ(add(std::move(device)), STATUS_SUCCESS);
+        const NTSTATUS status = pnp(kernel::PnpRequest::Start);
         streams_ = 0;
         for (streaming::Adapter *a : streaming::Adapter::all()) {
-            if (a->physicalDevice() == pdo && a->descriptor() != nullptr)
+            if (a->physicalDevice() == pdo_ && a->descriptor() != nullptr)
                 streams_ = a->descriptor()->StreamHeader.NumberOfStreams;
         }
-        machine().pnp().send(pdo, kernel::PnpRequest::Remove);
+        pnp(kernel::PnpRequest::Remove);
         return status;
     }
 
-    std::unique_ptr<usb::Bus> bus_ = std::make_unique<usb::Bus>();
-    PDRIVER_OBJECT driver_ = nullptr;
     ULONG streams_ = 0;
 };
 
