@@ -48,6 +48,7 @@ protected:
         pump_ = std::thread([this] {
             while (!stop_) {
                 machine().clock().advance(std::chrono::milliseconds(1));
+                // Real-time pace: the driver's workers wait on the clock.
                 std::this_thread::sleep_for(std::chrono::microseconds(20));
             }
         });

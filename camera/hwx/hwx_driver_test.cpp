@@ -9,6 +9,7 @@
 #include <fstream>
 #include <set>
 #include <thread>
+#include <utility>
 
 #include "devices/device_sets.h"
 #include "devices/installation.h"
@@ -59,8 +60,10 @@ protected:
         reader_ = std::thread([this] {
             while (!stopReading_) {
                 auto read = pin_->startRead(352 * 288 * 3);
+                // A refused read is tried again at the clock's next step.
                 if (read == nullptr || !NT_SUCCESS(read->wait()))
-                    std::this_thread::sleep_for(1ms);
+                    kernel::testing::waitOnClock(machine(),
+                                                 [again = false]() mutable { return std::exchange(again, true); });
                 else
                     ++frames_;
             }

@@ -168,17 +168,9 @@ protected:
         return call(instance, KVH_HWX_CLOSE, block);
     }
 
-    // Spins in real time until the predicate holds.
-    static bool eventually(const std::function<bool()> &holds)
-    {
-        const auto end = std::chrono::steady_clock::now() + realLimit;
-        while (!holds()) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            std::this_thread::sleep_for(1ms);
-        }
-        return true;
-    }
+    // The poll threads sleep on the machine's clock, moving it at each pass:
+    // the predicate is checked at each of its steps.
+    bool eventually(const std::function<bool()> &holds) { return kernel::testing::waitOnClock(machine(), holds); }
 
     uint32_t capture(HwxInstance *instance, uint32_t index, std::vector<uint8_t> &buffer)
     {

@@ -239,11 +239,15 @@ TEST_F(QueueTest, WaitCurrentReturnsWhenTheCurrentRequestEnds)
     QueueWaitCurrent(&queue_);
     Queued &a = queue(queue_);
     std::atomic<bool> waited{false};
+    // The wait begins by clearing the idle event: set, it shows when the
+    // waiter is that far; nothing but the completion sets it again.
+    KeSetEvent(&queue_.IdleEvent, IO_NO_INCREMENT, FALSE);
     std::thread waiter([&] {
         QueueWaitCurrent(&queue_);
         waited = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    while (KeReadStateEvent(&queue_.IdleEvent) != 0)
+        std::this_thread::yield();
     EXPECT_FALSE(waited);
     complete(queue_, a.irp);
     waiter.join();

@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "dbgtrace.h"
+#include "driver_rig.h"
 #include "kernel/interfaces.h"
 #include "kernel/io_manager.h"
 #include "kernel/pnp_manager.h"
 #include "kernel/power_manager.h"
-#include "kernel_test.h"
 #include "mxr18dev.h"
 #include "registry/value.h"
 #include "test_device.h"
@@ -19,34 +19,24 @@ namespace {
 
 using namespace std::chrono_literals;
 using kernel::PnpRequest;
-using kernel::testing::KernelTest;
+using services::testing::DriverRig;
 using usb::testing::TestDevice;
 
 constexpr std::string_view parameters = "Machine\\System\\CurrentControlSet\\Services\\Quendel\\Parameters";
 
-class QuendelTest : public KernelTest {
+class QuendelTest : public DriverRig {
 protected:
     QuendelTest() { machine().registry().createKey(parameters); }
     ~QuendelTest() override
     {
         for (const auto &[process, handle] : open_)
             machine().io().close(process, handle);
-        if (fdo_ != nullptr && !removed_)
-            machine().pnp().send(pdo_, PnpRequest::Remove);
-        if (driver_ != nullptr)
-            machine().unloadDriver(driver_);
-        bus_.reset();
-        endMachine();
+        endRig();
     }
 
     void setDebugSetting(registry::Value value) { machine().registry().setValue(parameters, "DebugSetting", value); }
 
-    void load()
-    {
-        NTSTATUS status;
-        driver_ = machine().loadDriver("Quendel", QUENDEL_LIBRARY, status);
-        ASSERT_NE(driver_, nullptr) << std::hex << status;
-    }
+    void load() { DriverRig::load("Quendel", QUENDEL_LIBRARY); }
 
     // Loads the driver, plugs the device and adds the driver above it.
     NTSTATUS add(std::unique_ptr<TestDevice> device = std::make_unique<TestDevice>(), usb::PortOptions port = {})
@@ -54,9 +44,7 @@ protected:
         if (driver_ == nullptr)
             load();
         device_ = device.get();
-        pdo_ = bus_->plug(std::move(device), port);
-        const NTSTATUS status = machine().pnp().addDevice(driver_, pdo_);
-        fdo_ = pdo_->AttachedDevice;
+        const NTSTATUS status = DriverRig::add(std::move(device), port);
         ext_ = fdo_ != nullptr ? static_cast<ReaderDeviceExtension *>(fdo_->DeviceExtension) : nullptr;
         return status;
     }
@@ -65,13 +53,6 @@ protected:
         add(std::move(device), port);
         return pnp(PnpRequest::Start);
     }
-    NTSTATUS pnp(PnpRequest request)
-    {
-        if (request == PnpRequest::Remove)
-            removed_ = true;
-        return machine().pnp().send(pdo_, request);
-    }
-
     std::u16string path(std::u16string_view name) const
     {
         const auto paths = machine_->interfaces().paths(ReaderDeviceInterface);
@@ -100,13 +81,8 @@ protected:
     }
     LONG removeLockCount() const { return ext_->RemLock.Count; }
 
-    std::unique_ptr<usb::Bus> bus_ = std::make_unique<usb::Bus>();
-    PDRIVER_OBJECT driver_ = nullptr;
     TestDevice *device_ = nullptr;
-    PDEVICE_OBJECT pdo_ = nullptr;
-    PDEVICE_OBJECT fdo_ = nullptr;
     ReaderDeviceExtension *ext_ = nullptr;
-    bool removed_ = false;
     std::vector<std::pair<PEPROCESS, kernel::Handle>> open_;
     PEPROCESS desk_ = machine().createProcess("desk");
     PEPROCESS other_ = machine().createProcess("other");
@@ -374,8 +350,8 @@ TEST_F(QuendelTest, RemovalWaitsForTheTransferOnTheBusAndTheOpenHandle)
     device_->queueAnswer({1});
     std::vector<uint8_t> b1(8), b2(8);
     auto onTheBus = startRead(desk_, h.handle, b1);
-    while (bus_->held(pdo_) == 0)
-        std::this_thread::sleep_for(1ms);
+    machine().scheduler().drain();
+    ASSERT_EQ(bus_->held(pdo_), 1u);
     auto queued = startRead(desk_, h.handle, b2);
     auto removal = machine().pnp().sendAsync(pdo_, PnpRequest::Remove);
     removed_ = true;
@@ -518,7 +494,7 @@ TEST_F(QuendelTest, ReadsWaitWhileTheDeviceIsDown)
     device_->queueAnswer({4, 2});
     std::vector<uint8_t> buffer(8);
     auto read = startRead(desk_, h.handle, buffer);
-    std::this_thread::sleep_for(20ms);
+    machine().scheduler().drain();
     EXPECT_FALSE(read->done());
     ASSERT_EQ(machine().power().setDevicePower(pdo_, PowerDeviceD0), STATUS_SUCCESS);
     EXPECT_EQ(read->wait().information, 2u);

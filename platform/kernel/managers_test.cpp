@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <mutex>
 
 #include "kernel/pnp_manager.h"
@@ -37,6 +38,7 @@ protected:
                 if (holdPower_) {
                     IoMarkIrpPending(irp);
                     heldPower_.push_back(irp);
+                    heldChanged_.notify_all();
                     return STATUS_PENDING;
                 }
             }
@@ -81,9 +83,12 @@ protected:
         return ScriptedDriver::passDown(device, irp);
     }
 
-    size_t held()
+    // The power manager sends from threads of its own: waits, at most the
+    // watchdog, until the bus holds that many.
+    size_t heldAtTheBus(size_t n)
     {
-        const std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
+        heldChanged_.wait_for(lock, kernel::testing::testWatchdog, [&] { return heldPower_.size() >= n; });
         return heldPower_.size();
     }
     size_t seen()
@@ -97,6 +102,7 @@ protected:
     PDEVICE_OBJECT function_;
     // The power threads and the test's share these.
     std::mutex mutex_;
+    std::condition_variable heldChanged_;
     std::vector<UCHAR> seen_;
     bool holdPower_ = false;
     std::vector<PIRP> heldPower_;
@@ -184,11 +190,6 @@ TEST_F(ManagersTest, PowerRequestsOfAKindWaitForTheOneBefore)
     d3.DeviceState = PowerDeviceD3;
     POWER_STATE s3;
     s3.SystemState = PowerSystemSleeping3;
-    const auto heldAtTheBus = [this](size_t n) {
-        for (int i = 0; i < 400 && held() < n; ++i)
-            std::this_thread::sleep_for(5ms);
-        return held();
-    };
     auto first = machine().power().sendAsync(physical_, IRP_MN_SET_POWER, DevicePowerState, d3);
     ASSERT_EQ(heldAtTheBus(1), 1u);
     auto second = machine().power().sendAsync(physical_, IRP_MN_SET_POWER, DevicePowerState, d3);

@@ -52,6 +52,24 @@ protected:
     }
     NTSTATUS sendNow(PURB urb) { return send(urb).get(); }
 
+    // A URB handed to the port from the test's own thread, for the cases
+    // where the port keeps it: the test then runs what completes it.
+    struct Submitted {
+        KEVENT done;
+        IO_STATUS_BLOCK io{};
+        bool finished() { return KeReadStateEvent(&done) != 0; }
+    };
+    std::unique_ptr<Submitted> submit(PURB urb)
+    {
+        auto submitted = std::make_unique<Submitted>();
+        KeInitializeEvent(&submitted->done, NotificationEvent, FALSE);
+        PIRP irp = IoBuildDeviceIoControlRequest(IOCTL_INTERNAL_USB_SUBMIT_URB, pdo_, nullptr, 0, nullptr, 0, TRUE,
+                                                 &submitted->done, &submitted->io);
+        IoGetNextIrpStackLocation(irp)->Parameters.Others.Argument1 = urb;
+        EXPECT_EQ(IoCallDriver(pdo_, irp), STATUS_PENDING);
+        return submitted;
+    }
+
     NTSTATUS readDescriptor(UCHAR type, std::vector<uint8_t> &into)
     {
         URB urb{};
@@ -191,21 +209,22 @@ TEST_F(BusTest, CompletionsGoAtOnceDeferredOrWhenReleased)
     bus_->setCompletion(pdo_, usb::Completion::Deferred);
     device_->queueAnswer({1, 2});
     URB deferred = bulk(pipes[0].PipeHandle, buffer, USBD_TRANSFER_DIRECTION_IN | USBD_SHORT_TRANSFER_OK);
-    auto first = send(&deferred);
-    EXPECT_EQ(first.wait_for(50ms), std::future_status::timeout);
-    while (!machine().scheduler().run("usb completion"))
-        std::this_thread::sleep_for(1ms);
-    EXPECT_EQ(first.get(), STATUS_SUCCESS);
+    auto first = submit(&deferred);
+    EXPECT_FALSE(first->finished());
+    EXPECT_TRUE(machine().scheduler().run("usb completion"));
+    EXPECT_TRUE(first->finished());
+    EXPECT_EQ(first->io.Status, STATUS_SUCCESS);
 
     bus_->setCompletion(pdo_, usb::Completion::Held);
     device_->queueAnswer({3});
     URB held = bulk(pipes[0].PipeHandle, buffer, USBD_TRANSFER_DIRECTION_IN | USBD_SHORT_TRANSFER_OK);
-    auto second = send(&held);
-    while (bus_->held(pdo_) == 0)
-        std::this_thread::sleep_for(1ms);
-    EXPECT_EQ(second.wait_for(20ms), std::future_status::timeout);
+    auto second = submit(&held);
+    EXPECT_EQ(bus_->held(pdo_), 1u);
+    EXPECT_TRUE(machine().scheduler().pending().empty()) << "nothing completes it but the release";
+    EXPECT_FALSE(second->finished());
     EXPECT_EQ(bus_->release(pdo_), 1u);
-    EXPECT_EQ(second.get(), STATUS_SUCCESS);
+    EXPECT_TRUE(second->finished());
+    EXPECT_EQ(second->io.Status, STATUS_SUCCESS);
     EXPECT_EQ(held.UrbBulkOrInterruptTransfer.TransferBufferLength, 1u);
 }
 
@@ -251,20 +270,21 @@ TEST_F(BusTest, RemovalEndsWhatIsInFlightAndTheDeviceGoesWithIt)
     bus_->injectFault(pdo_, hold);
     URB byFault = bulk(pipes[0].PipeHandle, a, USBD_TRANSFER_DIRECTION_IN | USBD_SHORT_TRANSFER_OK);
     URB byDevice = bulk(pipes[0].PipeHandle, b, USBD_TRANSFER_DIRECTION_IN | USBD_SHORT_TRANSFER_OK);
-    auto first = send(&byFault);
-    auto second = send(&byDevice);
-    while (bus_->inFlight(pdo_) < 2)
-        std::this_thread::sleep_for(1ms);
+    auto first = submit(&byFault);
+    auto second = submit(&byDevice);
+    EXPECT_EQ(bus_->inFlight(pdo_), 2u);
     EXPECT_EQ(device_->waitingIns(), 1u);
 
     bus_->unplug(pdo_);
     URB late = bulk(pipes[0].PipeHandle, a, USBD_TRANSFER_DIRECTION_IN);
     EXPECT_EQ(sendNow(&late), STATUS_DEVICE_NOT_CONNECTED);
-    EXPECT_EQ(first.wait_for(20ms), std::future_status::timeout) << "in flight until the removal";
+    EXPECT_FALSE(first->finished()) << "in flight until the removal";
 
     EXPECT_EQ(machine().pnp().send(pdo_, kernel::PnpRequest::SurpriseRemoval), STATUS_SUCCESS);
-    EXPECT_EQ(first.get(), STATUS_DEVICE_NOT_CONNECTED);
-    EXPECT_EQ(second.get(), STATUS_DEVICE_NOT_CONNECTED);
+    machine().scheduler().runAll();
+    ASSERT_TRUE(first->finished() && second->finished());
+    EXPECT_EQ(first->io.Status, STATUS_DEVICE_NOT_CONNECTED);
+    EXPECT_EQ(second->io.Status, STATUS_DEVICE_NOT_CONNECTED);
     EXPECT_EQ(byFault.UrbHeader.Status, USBD_STATUS_DEVICE_GONE);
     device_->queueAnswer({1});
     EXPECT_EQ(device_->waitingIns(), 0u) << "the device's own late completion is ignored";

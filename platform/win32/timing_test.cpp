@@ -28,6 +28,7 @@ TEST_F(TimingTest, SleepAdvancingTheClockPassesExactlyItsTime)
 {
     SetSleepMode(SleepMode::AdvanceClock);
     const DWORD start = GetTickCount();
+    // The sleep under test: it passes on the virtual clock.
     Sleep(2000);
     EXPECT_EQ(GetTickCount() - start, 2000u);
 }
@@ -38,6 +39,7 @@ TEST_F(TimingTest, SleepWaitingForTheClockEndsWhenTimeHasPassed)
     DWORD slept = 0;
     std::thread sleeper([&] {
         const DWORD start = GetTickCount();
+        // The sleep under test: it waits for the virtual clock.
         Sleep(250);
         slept = GetTickCount() - start;
         woke = true;
@@ -46,7 +48,7 @@ TEST_F(TimingTest, SleepWaitingForTheClockEndsWhenTimeHasPassed)
     // sleeper has woken: it must have slept its whole time on the clock.
     while (!woke) {
         machine().clock().advance(std::chrono::milliseconds(10));
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::yield();
     }
     sleeper.join();
     EXPECT_GE(slept, 250u);

@@ -7,25 +7,27 @@ namespace camframe_tests {
 
 namespace {
 
-// The second descriptor set: bulk IN, interrupt IN, bulk OUT.
-class BulkCamera : public kernel::testing::KernelTest {
+// The second descriptor set: bulk IN, interrupt IN, bulk OUT. The pipe
+// tests run on the manual scheduler; the still stream's, whose stop waits
+// for the stream class's watchdog, on the workers and a clock pump.
+class BulkCamera : public services::testing::DriverRig {
 protected:
     explicit BulkCamera(std::vector<USHORT> entries = {camframePipeEntry(CAMFRAME_PIPE_DATA, CAMFRAME_ASSOC_VIDEO),
                                                        camframePipeEntry(CAMFRAME_PIPE_UNUSED, 0),
-                                                       camframePipeEntry(CAMFRAME_PIPE_UNUSED, 0)})
+                                                       camframePipeEntry(CAMFRAME_PIPE_UNUSED, 0)},
+                        kernel::SchedulerMode mode = kernel::SchedulerMode::Manual)
+        : DriverRig(mode)
     {
         usb::SimulatedCamera::Options options;
         options.bulkDescriptors = true;
         auto camera = std::make_unique<usb::SimulatedCamera>(options);
         camera_ = camera.get();
-        pdo_ = bus_->plug(std::move(camera));
         setStubPipeEntries(std::move(entries));
         // The second set has no settings to choose between.
         setStubSetting(std::nullopt);
-        NTSTATUS status;
-        driver_ = machine().loadDriver("RvcamVd", stubDriverEntry, status);
-        machine().pnp().addDevice(driver_, pdo_);
-        EXPECT_EQ(machine().pnp().send(pdo_, kernel::PnpRequest::Start), STATUS_SUCCESS);
+        load("RvcamVd", stubDriverEntry);
+        add(std::move(camera));
+        EXPECT_EQ(pnp(kernel::PnpRequest::Start), STATUS_SUCCESS);
         adapter_ = host_.bind("USB\\VID_F1C7&PID_401A");
         cam_ = static_cast<PUCHAR>(adapter_->extension()) + camframe::deviceRecordSize;
         PDEVICE_OBJECT top = IoGetAttachedDevice(pdo_);
@@ -45,11 +47,11 @@ protected:
     }
     ~BulkCamera() override
     {
-        machine().pnp().send(pdo_, kernel::PnpRequest::Remove);
+        removeDevice();
+        machine().scheduler().runAll();
+        endRig();
         setStubPipeEntries({});
         setStubSetting(13);
-        bus_.reset();
-        endMachine();
     }
 
     struct Seen {
@@ -62,16 +64,19 @@ protected:
         s->last = status;
         ++s->calls;
     }
-    static void until(const std::function<bool()> &condition)
+    // Runs the machine's work until the condition holds: on the test's
+    // thread with the manual scheduler, else while the pump moves the clock.
+    void until(const std::function<bool()> &condition)
     {
-        while (!condition())
-            std::this_thread::sleep_for(1ms);
+        if (machine().scheduler().mode() == kernel::SchedulerMode::Manual) {
+            while (!condition() && machine().scheduler().runNext()) {
+            }
+            EXPECT_TRUE(condition());
+        } else
+            EXPECT_TRUE(kernel::testing::waitOnClock(machine(), condition));
     }
 
-    std::unique_ptr<usb::Bus> bus_ = std::make_unique<usb::Bus>();
     usb::SimulatedCamera *camera_;
-    PDEVICE_OBJECT pdo_;
-    PDRIVER_OBJECT driver_ = nullptr;
     streaming::CaptureHost host_;
     streaming::Adapter *adapter_ = nullptr;
     PVOID cam_ = nullptr;
@@ -172,15 +177,18 @@ protected:
     BulkStill()
         : BulkCamera({camframePipeEntry(CAMFRAME_PIPE_DATA, CAMFRAME_ASSOC_STILL),
                       camframePipeEntry(CAMFRAME_PIPE_DATA, CAMFRAME_ASSOC_VIDEO),
-                      camframePipeEntry(CAMFRAME_PIPE_UNUSED, 0)})
+                      camframePipeEntry(CAMFRAME_PIPE_UNUSED, 0)},
+                     kernel::SchedulerMode::Worker)
     {
-        // The watchdog that ends a stop runs on the clock.
+        // The watchdog that ends a stop runs on the clock, paced in real
+        // time for the workers.
         pump_ = std::thread([this] {
             while (!stop_) {
                 {
                     const std::lock_guard hold(clock_);
                     machine().clock().advance(1ms);
                 }
+                // Real-time pace: the stop's work waits on the clock.
                 std::this_thread::sleep_for(20us);
             }
         });

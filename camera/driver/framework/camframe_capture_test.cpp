@@ -345,11 +345,10 @@ TEST_F(CamFrameTest, TwoTimeOutsMakeOneRecoveryAndTheCloseStillEnds)
         a = pin->startRead(image);
         b = pin->startRead(image);
     }
-    while (adapter_->timeouts() < timeouts + 2)
-        std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(kernel::testing::waitOnClock(machine(), [&] { return adapter_->timeouts() >= timeouts + 2; }));
     // The recovery the first one queued has ended.
-    while (InterlockedCompareExchange(&dev->ResetPending[0], 0, 0) >= 0)
-        std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(kernel::testing::waitOnClock(
+        machine(), [&] { return InterlockedCompareExchange(&dev->ResetPending[0], 0, 0) < 0; }));
     EXPECT_EQ(adapter_->timeouts(), timeouts + 2);
     EXPECT_FALSE(a->done()) << "a read never times out by itself";
     EXPECT_EQ(stubCounters().startCapture, starts + 1) << "one recovery for the two time-outs";

@@ -8,36 +8,31 @@ namespace camframe_tests {
 namespace {
 
 // Devices that the stub driver starts on, one a case.
-class Configurations : public kernel::testing::KernelTest {
+class Configurations : public services::testing::DriverRig {
 protected:
     ~Configurations() override
     {
+        endRig();
         setStubPipeEntries({});
-        bus_.reset();
-        endMachine();
     }
 
-    // Plugs the device, starts the stub on it; the start's status.
+    // Plugs the device, starts the stub on it and removes it again; the
+    // start's status.
     NTSTATUS start(std::unique_ptr<usb::Device> device)
     {
-        PDEVICE_OBJECT pdo = bus_->plug(std::move(device));
-        if (driver_ == nullptr) {
-            NTSTATUS status;
-            driver_ = machine().loadDriver("RvcamVd", stubDriverEntry, status);
-        }
-        EXPECT_EQ(machine().pnp().addDevice(driver_, pdo), STATUS_SUCCESS);
-        const NTSTATUS status = machine().pnp().send(pdo, kernel::PnpRequest::Start);
+        if (driver_ == nullptr)
+            load("RvcamVd", stubDriverEntry);
+        EXPECT_EQ(add(std::move(device)), STATUS_SUCCESS);
+        const NTSTATUS status = pnp(kernel::PnpRequest::Start);
         streams_ = 0;
         for (streaming::Adapter *a : streaming::Adapter::all()) {
-            if (a->physicalDevice() == pdo && a->descriptor() != nullptr)
+            if (a->physicalDevice() == pdo_ && a->descriptor() != nullptr)
                 streams_ = a->descriptor()->StreamHeader.NumberOfStreams;
         }
-        machine().pnp().send(pdo, kernel::PnpRequest::Remove);
+        pnp(kernel::PnpRequest::Remove);
         return status;
     }
 
-    std::unique_ptr<usb::Bus> bus_ = std::make_unique<usb::Bus>();
-    PDRIVER_OBJECT driver_ = nullptr;
     ULONG streams_ = 0;
 };
 
@@ -138,7 +133,8 @@ TEST_F(CamFrameTest, IsoStreamStateAndVendorRequestsAtDispatchLevelGoToTheDelaye
     }
     EXPECT_EQ(waiting->wait(), STATUS_SUCCESS) << "the read waited through the stop and got a frame";
 
-    static std::atomic<NTSTATUS> reported{STATUS_PENDING};
+    static std::atomic<NTSTATUS> reported;
+    reported = STATUS_PENDING;
     UCHAR revision = 0;
     ULONG length = 1;
     {
@@ -148,8 +144,7 @@ TEST_F(CamFrameTest, IsoStreamStateAndVendorRequestsAtDispatchLevelGoToTheDelaye
                       [](PVOID, PVOID, NTSTATUS status) { reported = status; }, nullptr),
                   STATUS_PENDING);
     }
-    while (reported == STATUS_PENDING)
-        std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(kernel::testing::waitOnClock(machine(), [] { return reported != STATUS_PENDING; }));
     EXPECT_EQ(reported, STATUS_SUCCESS);
     EXPECT_EQ(revision, 0x21);
     EXPECT_EQ(pin->setState(KSSTATE_STOP), STATUS_SUCCESS);

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <thread>
 
+#include "driver_rig.h"
 #include "kernel/pnp_manager.h"
-#include "kernel_test.h"
 #include "records.h"
 #include "streaming/capture_host.h"
 #include "stub_camera.h"
@@ -32,7 +32,7 @@ inline std::vector<uint8_t> sourceFrame(uint32_t number, size_t bytes)
     return frame;
 }
 
-class CamFrameTest : public kernel::testing::KernelTest {
+class CamFrameTest : public services::testing::DriverRig {
 protected:
     static constexpr uint32_t width = 352, height = 288, image = width * height;
 
@@ -41,17 +41,16 @@ protected:
         auto camera = std::make_unique<usb::SimulatedCamera>();
         camera->setFrameSource([](uint32_t n) { return sourceFrame(n, image); });
         camera_ = camera.get();
-        pdo_ = bus_->plug(std::move(camera));
-        NTSTATUS status;
-        driver_ = machine().loadDriver("RvcamVd", stubDriverEntry, status);
-        EXPECT_EQ(status, STATUS_SUCCESS);
-        EXPECT_EQ(machine().pnp().addDevice(driver_, pdo_), STATUS_SUCCESS);
+        load("RvcamVd", stubDriverEntry);
+        EXPECT_EQ(add(std::move(camera)), STATUS_SUCCESS);
         pump_ = std::thread([this] {
             while (!stop_) {
                 {
                     const std::lock_guard hold(clock_);
                     machine().clock().advance(1ms);
                 }
+                // Real-time pace: the workers' tasks wait on the clock, so
+                // it cannot wait for them (the manual tests are ring_test's).
                 std::this_thread::sleep_for(20us);
             }
         });
@@ -60,12 +59,10 @@ protected:
     }
     ~CamFrameTest() override
     {
-        if (!removed_)
-            machine().pnp().send(pdo_, kernel::PnpRequest::Remove);
+        removeDevice();
         stop_ = true;
         pump_.join();
-        bus_.reset();
-        endMachine();
+        endRig();
     }
 
     std::unique_ptr<streaming::Pin> openCapture(NTSTATUS expected = STATUS_SUCCESS,
@@ -77,17 +74,13 @@ protected:
         return pin;
     }
 
-    std::unique_ptr<usb::Bus> bus_ = std::make_unique<usb::Bus>();
     usb::SimulatedCamera *camera_;
-    PDEVICE_OBJECT pdo_;
-    PDRIVER_OBJECT driver_ = nullptr;
     std::atomic<bool> stop_{false};
     // Held by a test, the virtual clock stands still.
     std::mutex clock_;
     std::thread pump_;
     streaming::CaptureHost host_;
     streaming::Adapter *adapter_ = nullptr;
-    bool removed_ = false;
 };
 
 } // namespace camframe_tests

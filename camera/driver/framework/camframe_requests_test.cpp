@@ -80,8 +80,7 @@ TEST_F(CamFrameTest, ASyncPipeRidesInTheRingBesideTheDataPipe)
         const std::lock_guard still(clock_);
         EXPECT_EQ(pin->setState(KSSTATE_RUN), STATUS_SUCCESS);
     }
-    while (stubCounters().syncPackets < 3 * 32)
-        std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(kernel::testing::waitOnClock(machine(), [] { return stubCounters().syncPackets >= 3 * 32; }));
     EXPECT_GE(bus_->urbs(pdo, URB_FUNCTION_ISOCH_TRANSFER) - before, 6u) << "a sync and a data request a slot";
     EXPECT_GT(stubCounters().syncMatched, 0) << "packet i of the sync area goes with data packet i";
     EXPECT_EQ(pin->setState(KSSTATE_STOP), STATUS_SUCCESS);
@@ -337,8 +336,7 @@ TEST_F(CamFrameTest, TheCameraCountsTheFramesThatLostAPacket)
     hold.action = usb::Fault::Action::Hold;
     hold.function = URB_FUNCTION_ISOCH_TRANSFER;
     bus_->injectFault(pdo_, hold);
-    while (camera_->framesLost() < 2)
-        std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(kernel::testing::waitOnClock(machine(), [this] { return camera_->framesLost() >= 2; }));
     EXPECT_GT(bus_->isochronousStatistics(pdo_).lostFrames, 0u);
     PVOID cam = static_cast<PUCHAR>(adapter_->extension()) + camframe::deviceRecordSize;
     UCHAR counter[2] = {};

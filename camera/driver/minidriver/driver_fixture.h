@@ -51,6 +51,7 @@ protected:
                     const std::lock_guard hold(clock_);
                     machine().clock().advance(std::chrono::milliseconds(1));
                 }
+                // Real-time pace: the driver's workers wait on the clock.
                 std::this_thread::sleep_for(std::chrono::microseconds(20));
             }
         });

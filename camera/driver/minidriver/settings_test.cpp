@@ -83,9 +83,12 @@ TEST_F(SettingsTest, TheStatusPollRunsOnItsOwnTimerAndEndsWithTheDevice)
     auto pin = open(4);
     ASSERT_TRUE(pin);
     EXPECT_EQ(customSet(kCustomRegistry, 1, "SnapShoot"), STATUS_SUCCESS);
-    const LONGLONG start = machine().clock().now();
-    while (machine().clock().now() - start < 20'000'000)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    {
+        // Four polls' time, on the test's thread; the pump waits meanwhile.
+        const std::lock_guard hold(clock_);
+        machine().clock().advance(std::chrono::seconds(2));
+        machine().scheduler().drain();
+    }
     EXPECT_EQ(setting("SnapShoot"), 1u) << "no frame: the request stays";
     EXPECT_EQ(pin->close(), STATUS_SUCCESS);
     // Removal waits for the poll to end rather than for a fixed second:

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "kernel/machine.h"
@@ -14,6 +15,11 @@ namespace kernel::testing {
 
 // A real-time limit on any single wait of a test.
 constexpr std::chrono::milliseconds testWatchdog{20000};
+
+// Whether the predicate comes to hold, checked at each step of the machine's
+// clock, for at most the watchdog in real time: for what the drivers' own
+// threads do while the clock moves (a pump, or a thread that sleeps on it).
+bool waitOnClock(Machine &machine, const std::function<bool()> &holds);
 
 class KernelTest : public ::testing::Test {
 protected:

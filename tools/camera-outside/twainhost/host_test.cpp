@@ -18,6 +18,7 @@
 #include "common/registry_values.h"
 #include "fixture_storage.h"
 #include "kernel/machine.h"
+#include "kernel_test.h"
 #include "pages/templates.h"
 #include "twain_control.h"
 #include "win32/bitmaps.h"
@@ -198,13 +199,12 @@ TEST(TwainHost, ColoringOpensTheSettingsWhoseBrightnessBrightensTheNextFramesAnd
     EXPECT_TRUE(shown);
     EXPECT_EQ(rvcam::common::ReadHklmDword(cameraKey, "Flicker60"), 0);
     // The frames the driver makes once the setting has reached it: a frame
-    // time or two, longer on a loaded machine.
+    // time or two on the host's clock.
     std::optional<double> after;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    do {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(kernel::testing::waitOnClock(host.machine(), [&] {
         after = PreviewLuminance(control);
-    } while (after && *after <= *before + 20 && std::chrono::steady_clock::now() < deadline);
+        return !after || *after > *before + 20;
+    }));
     ASSERT_TRUE(after);
     EXPECT_GT(*after, *before + 20) << "before " << *before << ", after " << *after;
     EXPECT_EQ(host.calls().Destroy(control), 1);

@@ -1,0 +1,57 @@
+#include "driver_rig.h"
+
+#include <gtest/gtest.h>
+
+namespace services::testing {
+
+DriverRig::~DriverRig() { endRig(); }
+
+void DriverRig::load(const std::string &service, PDRIVER_INITIALIZE entry)
+{
+    NTSTATUS status;
+    driver_ = machine().loadDriver(service, entry, status);
+    EXPECT_EQ(status, STATUS_SUCCESS) << service;
+}
+
+void DriverRig::load(const std::string &service, const std::filesystem::path &library)
+{
+    NTSTATUS status;
+    driver_ = machine().loadDriver(service, library, status);
+    EXPECT_NE(driver_, nullptr) << service << " " << std::hex << status;
+}
+
+NTSTATUS DriverRig::add(std::unique_ptr<usb::Device> device, usb::PortOptions port)
+{
+    pdo_ = bus_->plug(std::move(device), port);
+    const NTSTATUS status = machine().pnp().addDevice(driver_, pdo_);
+    fdo_ = pdo_->AttachedDevice;
+    return status;
+}
+
+NTSTATUS DriverRig::pnp(kernel::PnpRequest request)
+{
+    if (request == kernel::PnpRequest::Remove)
+        removed_ = true;
+    return machine().pnp().send(pdo_, request);
+}
+
+void DriverRig::removeDevice()
+{
+    if (fdo_ != nullptr && !removed_)
+        pnp(kernel::PnpRequest::Remove);
+    removed_ = true;
+}
+
+void DriverRig::endRig()
+{
+    if (!machine_)
+        return;
+    removeDevice();
+    if (driver_ != nullptr)
+        machine().unloadDriver(driver_);
+    driver_ = nullptr;
+    bus_.reset();
+    endMachine();
+}
+
+} // namespace services::testing

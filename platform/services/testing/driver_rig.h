@@ -1,0 +1,44 @@
+#pragma once
+
+// What every driver's tests share: the machine, a USB bus, the driver loaded
+// as its service (from its entry or its library), a device plugged with the
+// driver added above it, and the order of the end: the device removed, the
+// driver unloaded and the bus freed before the machine goes. A driver's own
+// fixture, in its folder, adds what only that driver needs.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "kernel/pnp_manager.h"
+#include "kernel_test.h"
+#include "usb/bus.h"
+
+namespace services::testing {
+
+class DriverRig : public kernel::testing::KernelTest {
+protected:
+    using KernelTest::KernelTest;
+    ~DriverRig() override;
+
+    void load(const std::string &service, PDRIVER_INITIALIZE entry);
+    void load(const std::string &service, const std::filesystem::path &library);
+    // Plugs the device and adds the loaded driver above it.
+    NTSTATUS add(std::unique_ptr<usb::Device> device, usb::PortOptions port = {});
+    // A removal sent here is the test's: the end sends none.
+    NTSTATUS pnp(kernel::PnpRequest request);
+    // Removes the device unless the test did.
+    void removeDevice();
+    // Removes the device, unloads the driver and frees the bus, then ends
+    // the machine; for a fixture that stops threads of its own in between,
+    // after removeDevice.
+    void endRig();
+
+    std::unique_ptr<usb::Bus> bus_ = std::make_unique<usb::Bus>();
+    PDRIVER_OBJECT driver_ = nullptr;
+    PDEVICE_OBJECT pdo_ = nullptr;
+    PDEVICE_OBJECT fdo_ = nullptr;
+    bool removed_ = false;
+};
+
+} // namespace services::testing
