@@ -330,9 +330,16 @@ TEST_F(Plugin, UnsubscribingClearsTheSlotAndTheThreadGoesOn)
     HwxParam block{};
     block.subscription.Kind = KVH_HWX_EVENT_DEVCHG_CONNECT;
     ASSERT_EQ(call(instance, KVH_HWX_EVENT_UNSUBSCRIBE, block), hwxSuccess);
+    // A pass under way may have taken the event before the slot was cleared:
+    // two whole passes later none can still hold it.
+    const auto wholePass = [this] {
+        setCameraValue("TimerTrigger", 1);
+        return eventually([] { return cameraValue("TimerTrigger") == 0u; });
+    };
+    ASSERT_TRUE(wholePass());
+    ASSERT_TRUE(wholePass());
     const uint32_t sets = connect.sets();
-    setCameraValue("TimerTrigger", 1);
-    EXPECT_TRUE(eventually([] { return cameraValue("TimerTrigger") == 0u; })) << "the thread still polls";
+    EXPECT_TRUE(wholePass()) << "the thread still polls";
     EXPECT_EQ(connect.sets(), sets);
     EXPECT_EQ(close(instance), hwxSuccess);
 }
