@@ -1,5 +1,7 @@
 #include "photo_files.h"
 
+#include "common/handler_trap.h"
+
 #include "common/settings_file.h"
 
 #include "core/file_helpers.h"
@@ -59,6 +61,15 @@ QString PhotoFileToWrite(const QString &folder, const QString &idNumber)
     if (core::Trim(idNumber).isEmpty())
         throw core::RuntimeError(BadFileName, QStringLiteral("Bad file name or number"));
     return PhotoFilePath(folder, idNumber);
+}
+
+bool NamesAPhoto(const QString &idNumber)
+{
+    // The folder is only there to be a folder: the number alone is judged.
+    return PassOver(false, [&] {
+        PhotoFilePath(QStringLiteral("."), idNumber);
+        return true;
+    });
 }
 
 bool IsPhotoFileName(const QString &fileName)

@@ -24,6 +24,11 @@ inline constexpr long BadFileName = 52;
 // file that no lookup finds.
 QString PhotoFilePath(const QString &folder, const QString &idNumber);
 
+// Whether an identity number can name a photo file: no path separator, no
+// "..", no control character. Any other number is refused before it reaches
+// a query or a path.
+bool NamesAPhoto(const QString &idNumber);
+
 // Whether a file of the images folder is a visitor's photo: a number that
 // PhotoFileToWrite takes, then ".jpg" in any case. Frames being grabbed and
 // photos a save keeps aside hold ".." and are none.

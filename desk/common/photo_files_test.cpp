@@ -77,6 +77,18 @@ TEST_F(PhotoFilesTest, PhotoFilePathRefusesPathsOutsideTheFolder)
     EXPECT_THROW(desk::PhotoFileExists("", "800101015555"), core::RuntimeError);
 }
 
+// The number alone decides, before any folder is read: the registration and
+// visitor windows refuse the others before a query or a path.
+TEST(PhotoNameTest, OnlyANumberThatStaysInTheFolderNamesAPhoto)
+{
+    const std::pair<const char *, bool> cases[] = {
+        {"800101015555", true}, {" A1 ", true},  {"", true},      {"../etc/passwd", false}, {"..", false},
+        {"a/b", false},         {"a\\b", false}, {"x\ny", false}, {"a..b", false},          {".hidden", false},
+    };
+    for (const auto &[id, names] : cases)
+        EXPECT_EQ(desk::NamesAPhoto(QString::fromLatin1(id)), names) << id;
+}
+
 // Which files of the images folder are photos of someone: what the backup
 // copies and restores.
 TEST(PhotoFileNameTest, OnlyANumbersJpegIsAPhoto)

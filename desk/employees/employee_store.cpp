@@ -1,6 +1,7 @@
 #include "employee_store.h"
 
 #include "common/own_transaction.h"
+#include "common/text_column.h"
 
 #include "db/connection.h"
 #include "db/recordset.h"
@@ -44,6 +45,11 @@ QStringList EmployeeNumbers(db::Connection &connection)
     for (qint64 row = 0; row < rs.RecordCount(); ++row)
         numbers << rs.ValueAt(row, 0).toString();
     return numbers;
+}
+
+QStringList DepartmentCodes(db::Connection &connection)
+{
+    return TextColumn(connection, QStringLiteral("SELECT dept_code FROM Department ORDER BY dept_code"));
 }
 
 namespace {

@@ -45,6 +45,9 @@ std::optional<core::Value> EmployeeName(db::Connection &connection, const QStrin
 // Every employee number, ascending.
 QStringList EmployeeNumbers(db::Connection &connection);
 
+// The department codes an employee may be given, as stored, in order.
+QStringList DepartmentCodes(db::Connection &connection);
+
 void InsertEmployee(db::Connection &connection, const EmployeeRecord &employee);
 // Writes every column but the number into the row of employee.empNo;
 // false when no row has it.

@@ -1,5 +1,7 @@
 #include "frm_break_time_registration_auto.h"
 
+#include "tracking_store.h"
+
 #include "common/handler_trap.h"
 #include "common/prompts.h"
 #include "common/session.h"
@@ -92,11 +94,7 @@ void FrmBreakTimeRegistrationAuto::ShowTodayRegistrations()
         grdEmpRegistration.SetRecordset(nullptr);
         if (today_.IsOpen())
             today_.Close();
-        today_.Open(
-            QStringLiteral("SELECT Date AS DateOut, empNo AS EmployeeNo, timeOUT AS TimeOut, timein AS TimeIn, "
-                           "timelate AS TimeLate, trackingCode AS TrackingCode, Purpose, approveBy AS ApproveBy "
-                           "FROM EmpRegistration WHERE Date = ? ORDER BY timeOUT, timein DESC"),
-            {core::Today()}, DbConnection(), db::CursorType::Static, db::LockType::ReadOnly);
+        OpenRegistrationsOfDay(today_, DbConnection(), core::Today());
         grdEmpRegistration.SetRecordset(&today_);
         for (int column = 0; column < int(std::size(ColumnWidths)); ++column)
             grdEmpRegistration.SetColumnWidth(column, ColumnWidths[column]);

@@ -213,11 +213,8 @@ void FrmEmployeeProfile::LoadDepartments()
 {
     Trapped([&] {
         cboDepartment.Clear();
-        db::Recordset rs;
-        rs.Open(QStringLiteral("SELECT dept_code FROM Department ORDER BY dept_code"), {}, DbConnection(),
-                db::CursorType::ForwardOnly, db::LockType::ReadOnly);
-        for (qint64 row = 0; row < rs.RecordCount(); ++row)
-            cboDepartment.AddItem(rs.ValueAt(row, 0).toString());
+        for (const QString &code : DepartmentCodes(DbConnection()))
+            cboDepartment.AddItem(code);
     });
 }
 

@@ -82,4 +82,12 @@ std::vector<TrackingRow> DayRows(db::Connection &connection, const QString &empN
     return rows;
 }
 
+void OpenRegistrationsOfDay(db::Recordset &rs, db::Connection &connection, const QDate &day)
+{
+    rs.Open(QStringLiteral("SELECT Date AS DateOut, empNo AS EmployeeNo, timeOUT AS TimeOut, timein AS TimeIn, "
+                           "timelate AS TimeLate, trackingCode AS TrackingCode, Purpose, approveBy AS ApproveBy "
+                           "FROM EmpRegistration WHERE Date = ? ORDER BY timeOUT, timein DESC"),
+            {day}, connection, db::CursorType::Static, db::LockType::ReadOnly);
+}
+
 } // namespace desk

@@ -16,6 +16,7 @@
 
 namespace db {
 class Connection;
+class Recordset;
 }
 
 namespace desk {
@@ -54,5 +55,9 @@ void CompleteExitPermit(db::Connection &connection, qint64 erid, const QTime &ti
 
 // Every row of the employee's day, in ERID order.
 std::vector<TrackingRow> DayRows(db::Connection &connection, const QString &empNo, const QDate &day);
+
+// Opens rs on the rows of the day, by time out (latest time in first), with
+// the columns the registration grid shows under its own headings.
+void OpenRegistrationsOfDay(db::Recordset &rs, db::Connection &connection, const QDate &day);
 
 } // namespace desk

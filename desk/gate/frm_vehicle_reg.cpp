@@ -1,6 +1,7 @@
 #include "frm_vehicle_reg.h"
 
 #include "handler_guards.h"
+#include "vehicle_type_records.h"
 
 #include "common/session.h"
 

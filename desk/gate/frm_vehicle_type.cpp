@@ -1,15 +1,16 @@
 #include "gate/frm_vehicle_type.h"
 
 #include "gate/handler_guards.h"
+#include "gate/vehicle_type_records.h"
 
+#include "common/prompts.h"
 #include "common/rights.h"
 #include "common/session.h"
 
 #include "core/text.h"
-#include "db/connection.h"
-#include "forms/msgbox.h"
 
 #include <array>
+#include <utility>
 
 namespace desk::gate {
 
@@ -48,14 +49,6 @@ const ModeTable<ButtonStates> States{
     {{RecordMode::Del}, {false, true, false, true}},
 };
 
-void Warn(const QString &text) { forms::MsgBox(text, forms::vbExclamation); }
-
-bool Confirm(const QString &question)
-{
-    CurrentSession().MsgBoxAnswer = short(forms::MsgBox(question, forms::vbYesNo + forms::vbQuestion));
-    return CurrentSession().MsgBoxAnswer == forms::vbYes;
-}
-
 } // namespace
 
 frmVehicleType::frmVehicleType() : forms::Window(QStringLiteral("frmVehicleType"))
@@ -63,16 +56,11 @@ frmVehicleType::frmVehicleType() : forms::Window(QStringLiteral("frmVehicleType"
     SetCaption(QStringLiteral("Vehicle Type Setting"));
     layOut();
     cmdNew.Click = [this] { cmdNew_Click(); };
-    cmdEdit.Click = [this] {
-        if (!CanModify(userId_))
-            return Warn(QStringLiteral("User is not allowed to perform Edit task."));
-        StartEntry(RecordMode::Edit);
-    };
-    cmdDelete.Click = [this] {
-        if (!CanDelete(userId_))
-            return Warn(QStringLiteral("User is not allowed to perform Delete task."));
-        StartEntry(RecordMode::Del);
-    };
+    for (auto [button, mode] : {std::pair{&cmdEdit, RecordMode::Edit}, std::pair{&cmdDelete, RecordMode::Del}})
+        button->Click = [this, mode] {
+            if (MayStartEntry(mode, userId_))
+                StartEntry(mode);
+        };
     cmdSave.Click = [this] { cmdSave_Click(); };
     cmdCancel.Click = [this] { cmdCancel_Click(); };
     cmdExit.Click = [this] { Unload(); };
@@ -173,15 +161,11 @@ void frmVehicleType::EnableNavigation(bool enable)
 
 int frmVehicleType::OpenVehicleTypes()
 {
-    try {
+    return Trapped(-1, [this] {
         CloseVehicleTypes();
-        types_.Open(QStringLiteral("SELECT * FROM preVehicleType ORDER BY VehicleType"), DbConnection(),
-                    db::CursorType::Static, db::LockType::ReadOnly);
+        OpenVehicleTypeRows(types_, DbConnection());
         return types_.Bof() && types_.Eof() ? 0 : 1;
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-        return -1;
-    }
+    });
 }
 
 void frmVehicleType::CloseVehicleTypes()
@@ -192,12 +176,10 @@ void frmVehicleType::CloseVehicleTypes()
 
 void frmVehicleType::ShowVehicleType(const QString &code)
 {
-    db::Recordset rs;
-    rs.Open(QStringLiteral("SELECT VehicleType, VehicleDesc FROM preVehicleType WHERE VehicleType = ?"), {code},
-            DbConnection(), db::CursorType::ForwardOnly, db::LockType::ReadOnly);
-    if (rs.Eof())
+    const std::optional<VehicleType> type = FindVehicleType(DbConnection(), code);
+    if (!type)
         return;
-    const QString stored = core::Trim(rs.Field(0).toString());
+    const QString &stored = type->code;
     // Shown while an entry picks from the list, whose Click the caller's busy
     // flag keeps quiet; in the text box otherwise.
     if (cboVehicleType.Visible()) {
@@ -207,18 +189,15 @@ void frmVehicleType::ShowVehicleType(const QString &code)
     } else {
         txtVehicleType.SetText(stored);
     }
-    txtVehicleDesc.SetText(core::Trim(rs.Field(1).toString()));
+    txtVehicleDesc.SetText(type->description);
 }
 
 void frmVehicleType::FillVehicleTypeList()
 {
     BusyScope busy(busy_);
     cboVehicleType.Clear();
-    db::Recordset rs;
-    rs.Open(QStringLiteral("SELECT VehicleType FROM preVehicleType ORDER BY VehicleType"), DbConnection(),
-            db::CursorType::ForwardOnly, db::LockType::ReadOnly);
-    for (; !rs.Eof(); rs.MoveNext())
-        cboVehicleType.AddItem(core::Trim(rs.Field(0).toString()));
+    for (const QString &code : VehicleTypes(DbConnection()))
+        cboVehicleType.AddItem(code);
 }
 
 void frmVehicleType::SwitchNavigationOff(bool keepFields)
@@ -289,43 +268,37 @@ bool frmVehicleType::SaveNew(const QString &description)
 {
     const QString code = core::Trim(txtVehicleType.Text());
     if (code.isEmpty()) {
-        Warn(QStringLiteral("Vehicle Type cannot be Blank!"));
-        txtVehicleType.SetFocus();
+        Refuse(QStringLiteral("Vehicle Type cannot be Blank!"), txtVehicleType);
         return false;
     }
     if (description.isEmpty()) {
-        Warn(QStringLiteral("Vehicle Description cannot be Blank!"));
-        txtVehicleDesc.SetFocus();
+        Refuse(QStringLiteral("Vehicle Description cannot be Blank!"), txtVehicleDesc);
         return false;
     }
-    if (!Confirm(QStringLiteral("Confirm To Save?")))
+    if (!Confirm(RecordMode::New))
         return false;
     // The key refuses a code that is already stored: the common error box.
-    DbConnection().Execute(QStringLiteral("INSERT INTO preVehicleType (VehicleType, VehicleDesc) VALUES (?, ?)"),
-                           {code, description});
+    AddVehicleType(DbConnection(), code, description);
     return true;
 }
 
 bool frmVehicleType::SaveEdit(const QString &description)
 {
     if (description.isEmpty()) {
-        Warn(QStringLiteral("Vehicle Description cannot be Blank!"));
-        txtVehicleDesc.SetFocus();
+        Refuse(QStringLiteral("Vehicle Description cannot be Blank!"), txtVehicleDesc);
         return false;
     }
-    if (!Confirm(QStringLiteral("Confirm To Update?")))
+    if (!Confirm(RecordMode::Edit))
         return false;
-    DbConnection().Execute(QStringLiteral("UPDATE preVehicleType SET VehicleDesc = ? WHERE VehicleType = ?"),
-                           {description, core::Trim(cboVehicleType.Text())});
+    UpdateVehicleType(DbConnection(), core::Trim(cboVehicleType.Text()), description);
     return true;
 }
 
 bool frmVehicleType::SaveDelete()
 {
-    if (!Confirm(QStringLiteral("Confirm To Delete?")))
+    if (!Confirm(RecordMode::Del))
         return false;
-    DbConnection().Execute(QStringLiteral("DELETE FROM preVehicleType WHERE VehicleType = ?"),
-                           {core::Trim(cboVehicleType.Text())});
+    DeleteVehicleType(DbConnection(), core::Trim(cboVehicleType.Text()));
     return true;
 }
 

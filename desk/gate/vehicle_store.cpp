@@ -189,11 +189,6 @@ ReaderSetting ReadReaderSetting(db::Connection &connection)
     return {rs.Field(0).toBool(), rs.Field(1).toString()};
 }
 
-QStringList VehicleTypes(db::Connection &connection)
-{
-    return TrimmedColumn(connection, QStringLiteral("SELECT VehicleType FROM preVehicleType ORDER BY VehicleType"));
-}
-
 QStringList FreeBadges(db::Connection &connection)
 {
     return TrimmedColumn(connection, QStringLiteral("SELECT badge_no FROM Badge WHERE badge_no NOT IN "

@@ -72,9 +72,6 @@ struct ReaderSetting {
 };
 ReaderSetting ReadReaderSetting(db::Connection &connection);
 
-// The vehicle types, trimmed, in order.
-QStringList VehicleTypes(db::Connection &connection);
-
 // The badges no visitor on site holds, by badge_no; the badges of the open
 // entries, by BadgeNo.
 QStringList FreeBadges(db::Connection &connection);

@@ -22,7 +22,7 @@
 #include "db/errors.h"
 #include "forms/msgbox.h"
 #include "forms/show.h"
-#include "imaging/image_file.h"
+#include "imaging/picture_cache.h"
 
 #include <QFileInfo>
 
@@ -239,7 +239,7 @@ void VehicleTab::ShowRecord(const VehicleVisit &v)
 
 void VehicleTab::LoadDefaultPicture()
 {
-    V_Image.SetPicture(imaging::LoadPicture(DefaultPhotoPath()));
+    V_Image.SetPicture(imaging::LoadCachedPicture(DefaultPhotoPath()));
     V_Image.SetVisible(true);
     V_Video.SetVisible(false);
 }
@@ -512,7 +512,7 @@ void VehicleTab::cmdCapture_Click()
             }
             const QString grabbed = GrabDriverPhoto(V_Video, folder, id, core::Now());
             const QString photo = PublishDriverPhoto(grabbed, folder, id);
-            V_Image.SetPicture(imaging::LoadPicture(photo));
+            V_Image.SetPicture(imaging::LoadCachedPicture(photo));
             V_Image.SetVisible(true);
             V_Video.SetVisible(false);
             V_Video.Disconnect();

@@ -5,12 +5,14 @@
 #include <QChar>
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <QTime>
 
 #include <optional>
 #include <vector>
 
 namespace db {
+class Connection;
 class Recordset;
 }
 
@@ -72,5 +74,15 @@ bool FindAppointment(db::Recordset &rs, QChar letter, const std::vector<Appointm
 // Whether a pending appointment (Flag not "T") of this visitor at this date
 // and time is in the table, read afresh so that another desk's counts.
 bool PendingAppointmentExists(const QString &name, const QString &company, const QDate &date, const QTime &time);
+
+// The names of the employees a visitor may come to see, as stored, by
+// employee number.
+QStringList EmployeeNames(db::Connection &connection);
+
+// The department, mail address and mobile number of the employee of the name.
+struct EmployeeContact {
+    QString department, email, mobile;
+};
+std::optional<EmployeeContact> FindEmployeeContact(db::Connection &connection, const QString &name);
 
 } // namespace desk::registration

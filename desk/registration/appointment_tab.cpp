@@ -293,17 +293,13 @@ void AppointmentTab::CmdExitApp_Click() { reference_.Exit(); }
 
 void AppointmentTab::LoadEmployeeNames()
 {
-    db::Recordset employees;
-    employees.Open(QStringLiteral("SELECT empName FROM Employee ORDER BY empNo"), {}, DbConnection(),
-                   db::CursorType::ForwardOnly, db::LockType::ReadOnly);
-    if (employees.Eof())
+    const QStringList names = EmployeeNames(DbConnection());
+    if (names.isEmpty())
         return;
     ComboApp_Person.Clear();
-    for (; !employees.Eof(); employees.MoveNext()) {
-        const QString name = employees.Field(0).toString();
+    for (const QString &name : names)
         if (!core::Trim(name).isEmpty())
             ComboApp_Person.AddItem(name);
-    }
 }
 
 void AppointmentTab::ComboApp_Person_Click()
@@ -311,15 +307,13 @@ void AppointmentTab::ComboApp_Person_Click()
     Trapped([this] {
         if (ComboApp_Person.Text().isEmpty())
             return Warn(QStringLiteral("Person To Visit cannot be blank. "));
-        db::Recordset employee;
-        employee.Open(QStringLiteral("SELECT empDept, empEmail, empHP FROM Employee WHERE empName = ?"),
-                      {core::Trim(ComboApp_Person.Text())}, DbConnection(), db::CursorType::ForwardOnly,
-                      db::LockType::ReadOnly);
-        if (employee.Eof())
+        const std::optional<EmployeeContact> employee = FindEmployeeContact(DbConnection(),
+                                                                            core::Trim(ComboApp_Person.Text()));
+        if (!employee)
             return Warn(QStringLiteral("Record does not Exist."));
-        TxtApp_Dept.SetText(employee.Field(0).toString());
-        TxtApp_Email.SetText(employee.Field(1).toString());
-        TxtApp_HP.SetText(employee.Field(2).toString());
+        TxtApp_Dept.SetText(employee->department);
+        TxtApp_Email.SetText(employee->email);
+        TxtApp_HP.SetText(employee->mobile);
     });
 }
 

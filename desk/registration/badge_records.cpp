@@ -15,4 +15,9 @@ bool BadgeHeld(db::Connection &connection, const QString &badge)
     return false;
 }
 
+bool BadgeExists(db::Connection &connection, const QString &badge)
+{
+    return !connection.ExecuteScalar(QStringLiteral("SELECT 1 FROM Badge WHERE badge_no = ?"), {badge}).isNull();
+}
+
 } // namespace desk::registration

@@ -14,4 +14,7 @@ namespace desk::registration {
 // never reads as "free".
 bool BadgeHeld(db::Connection &connection, const QString &badge);
 
+// Whether the badge is in Badge.
+bool BadgeExists(db::Connection &connection, const QString &badge);
+
 } // namespace desk::registration

@@ -15,11 +15,11 @@
 #include "core/runtime_error.h"
 #include "core/text.h"
 #include "forms/msgbox.h"
-#include "imaging/image_file.h"
+#include "imaging/picture_cache.h"
 
 namespace desk::registration {
 
-void BlackListedTab::LoadDefaultPicture() { v_image1.SetPicture(imaging::LoadPicture(DefaultPhotoPath())); }
+void BlackListedTab::LoadDefaultPicture() { v_image1.SetPicture(imaging::LoadCachedPicture(DefaultPhotoPath())); }
 
 void BlackListedTab::ShowEntryPhoto(const QString &idNumber, const QString &alternative)
 {
@@ -65,7 +65,7 @@ void BlackListedTab::PublishPhoto(const QString &grabbed, const QString &idNumbe
     try {
         if (!ReadImagesFolder(folder))
             throw core::RuntimeError(core::errors::PathFileAccess, NoImagesFolderMessage);
-        v_image1.SetPicture(imaging::LoadPicture(PublishGrabbedPhoto(grabbed, folder, idNumber)));
+        v_image1.SetPicture(imaging::LoadCachedPicture(PublishGrabbedPhoto(grabbed, folder, idNumber)));
     } catch (const core::RuntimeError &) {
         DiscardGrabbedPhoto(grabbed);
         StopCamera();

@@ -5,6 +5,7 @@
 #include "tab_layout.h"
 #include "tab_support.h"
 
+#include "common/handler_trap.h"
 #include "common/input_filters.h"
 #include "common/record_mode.h"
 #include "common/session.h"
@@ -181,7 +182,7 @@ void BlackListedTab::InitialBlack()
 
 void BlackListedTab::cmdbuttonBlack()
 {
-    try {
+    Trapped([&] {
         CmdBlack_capture.SetEnabled(false);
         const BlackStates *s = States.Find(window_.BlackMode);
         if (!s)
@@ -206,9 +207,7 @@ void BlackListedTab::cmdbuttonBlack()
             txtBlack_time.SetEnabled(false);
             InitialBlack();
         }
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 void BlackListedTab::BlackNavigationDisable() { reference_.NavigationDisable(); }
@@ -279,18 +278,16 @@ void BlackListedTab::BlackOptionOn_Click()
 {
     if (!reference_.OptionOn(false))
         return;
-    try {
+    Trapped([&] {
         InitialBlack();
         StopCamera();
         LoadDefaultPicture();
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 void BlackListedTab::CmdNewBlack_Click()
 {
-    try {
+    Trapped([&] {
         if (!reference_.BeginEntry(RecordMode::New))
             return;
         const QDateTime now = core::Now();
@@ -300,14 +297,12 @@ void BlackListedTab::CmdNewBlack_Click()
         LoadDefaultPicture();
         // A new entry's number is typed, not picked.
         ComboBlack_Id.Clear();
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 void BlackListedTab::StartEntry(RecordMode mode)
 {
-    try {
+    Trapped([&] {
         reference_.BeginEntry(mode, [this, mode] {
             if (!AnyActiveEntry(DbConnection())) {
                 Warn(mode == RecordMode::Edit ? QStringLiteral("No record(s) can be found for EDIT")
@@ -317,9 +312,7 @@ void BlackListedTab::StartEntry(RecordMode mode)
             LoadDefaultPicture();
             return true;
         });
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 void BlackListedTab::ShowClosedRecordset(bool plainBox)
@@ -339,7 +332,7 @@ void BlackListedTab::ComboBlack_Id_LostFocus()
     // the focus): there is nothing to look up.
     if (!IsEntry(Mode()))
         return;
-    try {
+    Trapped([&] {
         const QString id = core::Trim(ComboBlack_Id.Text());
         if (id.isEmpty()) {
             BlackIdLeftEmpty = true;
@@ -376,9 +369,7 @@ void BlackListedTab::ComboBlack_Id_LostFocus()
             ShowEntryPhoto(core::Trim(ComboBlack_Id.Text()), QString());
             CmdBlack_capture.SetEnabled(Mode() == RecordMode::Edit);
         }
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 void BlackListedTab::TxtBlack_Name_GotFocus()
@@ -387,7 +378,7 @@ void BlackListedTab::TxtBlack_Name_GotFocus()
         BlackIdLeftEmpty = false;
         return;
     }
-    try {
+    Trapped([&] {
         if (ContainsText(ComboBlack_Id.Text(), QStringLiteral("'"))) {
             forms::MsgBox(QStringLiteral("System will not allow ' in the Identification Number!"), forms::vbOKOnly,
                           ApplicationTitle);
@@ -402,20 +393,16 @@ void BlackListedTab::TxtBlack_Name_GotFocus()
             return Refuse(QStringLiteral("Record does not Exist."), ComboBlack_Id);
         if (Mode() == RecordMode::Del)
             LockEntryFields();
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 void BlackListedTab::CmdCancelBlack_Click()
 {
     reference_.Cancel();
-    try {
+    Trapped([&] {
         LoadDefaultPicture();
         StopCamera();
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-    }
+    });
 }
 
 } // namespace desk::registration

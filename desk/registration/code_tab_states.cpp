@@ -120,7 +120,7 @@ void OpenCodeTable(db::Recordset &rs, const CodeTable &t, forms::ComboBox &codes
 {
     if (rs.IsOpen())
         rs.Close();
-    rs.Open(QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(t.table, t.code), DbConnection());
+    OpenCodeRows(rs, DbConnection(), t);
     FillList(rs, t.code, codes);
 }
 
@@ -128,9 +128,7 @@ void OpenCodeSearch(db::Recordset &rs, const CodeTable &t, bool byDescription, f
 {
     if (rs.IsOpen())
         rs.Close();
-    rs.Open(QStringLiteral("SELECT %1.*, %2 || '(' || %3 || ')' AS %4 FROM %1 ORDER BY %5")
-                .arg(t.table, t.description, t.code, t.listed, byDescription ? t.description : t.code),
-            DbConnection());
+    OpenCodeSearchRows(rs, DbConnection(), t, byDescription);
     FillList(rs, byDescription ? t.listed : t.code, list);
 }
 

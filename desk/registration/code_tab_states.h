@@ -1,5 +1,6 @@
 #pragma once
 
+#include "code_records.h"
 #include "reference_tab.h"
 
 #include "common/record_mode.h"
@@ -57,13 +58,6 @@ void ApplyCodeTabMode(RecordMode mode, const CodeBoxes &boxes, const ReferenceTa
 // New, Edit and Delete: begins the entry; a new code is dated today and
 // typed, not picked from the list. Errors show the common box.
 void StartCodeEntry(ReferenceTab &reference, RecordMode mode, const CodeBoxes &boxes);
-
-// The table of a code tab, by its constant names: the key, the description,
-// the day of creation, and the name of the computed "description(code)"
-// column of its search.
-struct CodeTable {
-    QString table, code, description, date, listed;
-};
 
 // The whole table by code, for browsing and entries; the code list refilled.
 void OpenCodeTable(db::Recordset &rs, const CodeTable &t, forms::ComboBox &codes);

@@ -7,6 +7,7 @@
 #include "tab_support.h"
 
 #include "common/card_read.h"
+#include "common/handler_trap.h"
 #include "common/photo_capture.h"
 #include "common/photo_files.h"
 #include "common/reader_port.h"
@@ -60,34 +61,34 @@ void RegistrationTab::StopPhotoCapture(const QString &idNumber)
 void RegistrationTab::CmdRecapture_Click()
 {
     const QString id = core::Trim(ComboReg_Id.Text());
-    try {
-        if (id.isEmpty())
-            return Refuse(QStringLiteral("Invalid Entry!"), CmdReg_Search);
-        if (!Ask(QStringLiteral("Confirm To Recapture Image?")))
-            return ShowPhoto(V_Image, V_Video, id, QString());
-        StartPhotoPreview();
-        if (!Ask(QStringLiteral("Confirm To Capture Image?")))
-            return StopPhotoCapture(id);
-        TakeVisitorPhoto(id);
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-        PassOver([&] { ShowPhoto(V_Image, V_Video, id, QString()); });
-    }
+    OnError(
+        [&] {
+            if (id.isEmpty())
+                return Refuse(QStringLiteral("Invalid Entry!"), CmdReg_Search);
+            if (!Ask(QStringLiteral("Confirm To Recapture Image?")))
+                return ShowPhoto(V_Image, V_Video, id, QString());
+            StartPhotoPreview();
+            if (!Ask(QStringLiteral("Confirm To Capture Image?")))
+                return StopPhotoCapture(id);
+            TakeVisitorPhoto(id);
+        },
+        [&](const core::RuntimeError &e) {
+            forms::ShowError(e);
+            PassOver([&] { ShowPhoto(V_Image, V_Video, id, QString()); });
+        });
 }
 
 QString RegistrationTab::GrabCheckInPhoto(const QString &idNumber)
 {
     QString grabbed;
-    try {
+    // After an error the visitor is checked in without a photo, as the box says.
+    Trapped([&] {
         QString folder;
         ReadImagesFolder(folder);
         // A preview that did not start has said why already.
         if (V_Video.DeviceIndex() >= 0)
             grabbed = GrabPhotoFrame(V_Video, folder, idNumber, core::Now());
-    } catch (const core::RuntimeError &e) {
-        // The visitor is checked in without a photo, as the box says.
-        forms::ShowError(e);
-    }
+    });
     V_Video.SetVisible(false);
     CmdRecapture.SetEnabled(false);
     return grabbed;
@@ -95,15 +96,17 @@ QString RegistrationTab::GrabCheckInPhoto(const QString &idNumber)
 
 void RegistrationTab::PublishCheckInPhoto(const QString &grabbed, const QString &idNumber)
 {
-    try {
-        QString folder;
-        ReadImagesFolder(folder);
-        V_Image.SetPicture(imaging::LoadPicture(PublishGrabbedPhoto(grabbed, folder, idNumber)));
-        V_Image.SetVisible(true);
-    } catch (const core::RuntimeError &e) {
-        DiscardGrabbedPhoto(grabbed);
-        forms::ShowError(e);
-    }
+    OnError(
+        [&] {
+            QString folder;
+            ReadImagesFolder(folder);
+            V_Image.SetPicture(imaging::LoadPicture(PublishGrabbedPhoto(grabbed, folder, idNumber)));
+            V_Image.SetVisible(true);
+        },
+        [&](const core::RuntimeError &e) {
+            DiscardGrabbedPhoto(grabbed);
+            forms::ShowError(e);
+        });
 }
 
 } // namespace desk::registration

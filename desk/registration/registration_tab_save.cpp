@@ -3,9 +3,11 @@
 
 #include "registration_tab.h"
 
+#include "badge_records.h"
 #include "common/handler_trap.h"
 #include "common/photo_capture.h"
 #include "declared_items.h"
+#include "department_records.h"
 #include "frm_registration.h"
 #include "tab_support.h"
 #include "visit_records.h"
@@ -93,21 +95,11 @@ bool RegistrationTab::ValidationChain()
         return refuse("Invalid Category!", ComboReg_Cat);
     if (Blank(ComboReg_Dept.Text()))
         return refuse("Department Code Cannot Be Blank!", ComboReg_Dept);
-    if (!PassOver(false, [&] {
-            return !DbConnection()
-                        .ExecuteScalar(QStringLiteral("SELECT 1 FROM Department WHERE dept_code = ?"),
-                                       {ComboReg_Dept.Text()})
-                        .isNull();
-        }))
+    if (!PassOver(false, [&] { return DepartmentCode(DbConnection(), ComboReg_Dept.Text()).has_value(); }))
         return refuse("Department Code Does Not Exist.", ComboReg_Dept);
     if (Mode() != RecordMode::New)
         return true;
-    if (!PassOver(false, [&] {
-            return !DbConnection()
-                        .ExecuteScalar(QStringLiteral("SELECT 1 FROM Badge WHERE badge_no = ?"),
-                                       {ComboReg_Badge.Text()})
-                        .isNull();
-        }))
+    if (!PassOver(false, [&] { return BadgeExists(DbConnection(), ComboReg_Badge.Text()); }))
         return refuse("Badge Number Does Not Exist.", ComboReg_Badge);
     if (!rsReg.IsOpen()) {
         CancelledOperation();

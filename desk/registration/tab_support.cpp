@@ -1,6 +1,5 @@
 #include "tab_support.h"
 
-#include "common/photo_files.h"
 #include "common/session.h"
 #include "common/settings_file.h"
 
@@ -21,15 +20,6 @@ void FilterOn(db::Recordset &rs, const QString &column, const QString &value)
 {
     rs.SetFilter([column, value](const db::Recordset::Row &row) {
         return row[column].toString().compare(value, Qt::CaseInsensitive) == 0;
-    });
-}
-
-bool NamesAPhoto(const QString &idNumber)
-{
-    // The folder is only there to be a folder: the number alone is judged.
-    return PassOver(false, [&] {
-        PhotoFilePath(QStringLiteral("."), idNumber);
-        return true;
     });
 }
 

@@ -28,11 +28,6 @@ bool ReadImagesFolder(QString &folder);
 // database compares text: without regard to case.
 void FilterOn(db::Recordset &rs, const QString &column, const QString &value);
 
-// Whether an identity number can name a photo file: no path separator, no
-// "..", no control character. Any other number is refused before it reaches
-// a query or a path.
-bool NamesAPhoto(const QString &idNumber);
-
 // Enables and disables the controls, focusing `focus` (when given) in
 // between: the layer moves the focus off a control that is disabled while it
 // has it, so what stays enabled is enabled first and the focus is where it

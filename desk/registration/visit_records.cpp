@@ -1,5 +1,7 @@
 #include "visit_records.h"
 
+#include "common/text_column.h"
+
 #include "db/connection.h"
 #include "db/recordset.h"
 
@@ -13,13 +15,8 @@ void OpenRegistrations(db::Recordset &rs, db::Connection &connection)
 
 QStringList VisitorCategories(db::Connection &connection)
 {
-    db::Recordset rs;
-    rs.Open(QStringLiteral("SELECT Visitor_Category FROM preVisitorCategory ORDER BY Visitor_Category"), {}, connection,
-            db::CursorType::Static, db::LockType::ReadOnly);
-    QStringList categories;
-    for (long row = 0; row < rs.RecordCount(); ++row)
-        categories << rs.ValueAt(row, 0).toString();
-    return categories;
+    return TextColumn(connection,
+                      QStringLiteral("SELECT Visitor_Category FROM preVisitorCategory ORDER BY Visitor_Category"));
 }
 
 std::optional<MasterDetails> MasterExactly(db::Connection &connection, const QString &idNumber)

@@ -1,5 +1,7 @@
 #include "visitor_lookup.h"
 
+#include "common/text_column.h"
+
 #include "db/connection.h"
 #include "db/recordset.h"
 
@@ -79,16 +81,6 @@ auto WithRetry(db::Connection &connection, const QString &id, Make make, Found f
     return std::nullopt;
 }
 
-QStringList FirstColumn(db::Connection &connection, const QString &sql)
-{
-    db::Recordset rs;
-    rs.Open(sql, {}, connection, db::CursorType::ForwardOnly, db::LockType::ReadOnly);
-    QStringList items;
-    for (long row = 0; row < rs.RecordCount(); ++row)
-        items << rs.ValueAt(row, 0).toString();
-    return items;
-}
-
 } // namespace
 
 std::optional<QString> BadgeOnSite(db::Connection &connection, const QString &idNumber)
@@ -121,21 +113,21 @@ std::optional<LastVisit> LastFinishedVisit(db::Connection &connection, const QSt
     });
 }
 
-QStringList FreeBadges(db::Connection &connection) { return FirstColumn(connection, FreeBadgesSql); }
+QStringList FreeBadges(db::Connection &connection) { return TextColumn(connection, FreeBadgesSql); }
 
 QStringList AllBadges(db::Connection &connection)
 {
-    return FirstColumn(connection, QStringLiteral("SELECT badge_no FROM Badge ORDER BY badge_no"));
+    return TextColumn(connection, QStringLiteral("SELECT badge_no FROM Badge ORDER BY badge_no"));
 }
 
 QStringList WornBadges(db::Connection &connection)
 {
-    return FirstColumn(connection, QStringLiteral("SELECT Badge FROM Registration ORDER BY Badge"));
+    return TextColumn(connection, QStringLiteral("SELECT Badge FROM Registration ORDER BY Badge"));
 }
 
 QStringList Departments(db::Connection &connection)
 {
-    return FirstColumn(connection, QStringLiteral("SELECT dept_code FROM Department ORDER BY dept_code"));
+    return TextColumn(connection, QStringLiteral("SELECT dept_code FROM Department ORDER BY dept_code"));
 }
 
 std::vector<NamedStatement> LookupStatements(const QString &idNumber)

@@ -163,8 +163,7 @@ void FrmReportOptions::fillCategories()
     cboCategory.AddItem(QStringLiteral("All"));
     Trapped([&] {
         db::Recordset rs;
-        rs.Open(QStringLiteral("SELECT DISTINCT Visitor_Category FROM preVisitorCategory ORDER BY Visitor_Category"),
-                {}, DbConnection(), db::CursorType::Static, db::LockType::ReadOnly);
+        OpenVisitorCategories(rs, DbConnection());
         for (const QString &category : ValueListEntries(rs))
             cboCategory.AddItem(category);
     });
@@ -313,14 +312,9 @@ void FrmReportOptions::runListing(const Choices &choices)
 
 void FrmReportOptions::runSummary(const Choices &choices)
 {
-    const auto visits = [&](const char *table, db::Recordset &rs) {
-        rs.Open(QStringLiteral("SELECT * FROM %1 WHERE DateIn BETWEEN ? AND ? ORDER BY DateIn, TimeIn")
-                    .arg(QLatin1String(table)),
-                {choices.dayFrom, choices.dayTo}, DbConnection(), db::CursorType::Keyset, db::LockType::Optimistic);
-    };
     db::Recordset open, done;
-    visits("Registration", open);
-    visits("RegistrationOut", done);
+    OpenVisitsBetween(open, DbConnection(), false, choices.dayFrom, choices.dayTo);
+    OpenVisitsBetween(done, DbConnection(), true, choices.dayFrom, choices.dayTo);
     const bool finished = !(done.Bof() && done.Eof());
     SummaryCounts counts;
     CountBands(open, QStringLiteral("timein"), counts.open);

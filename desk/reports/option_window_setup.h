@@ -12,6 +12,11 @@
 #include <optional>
 #include <vector>
 
+namespace db {
+class Connection;
+class Recordset;
+}
+
 namespace desk::reports {
 
 // One row of a window's key table. Key texts never reach a query: they
@@ -79,5 +84,13 @@ struct Query {
 // The report query of a run. key is the chosen row (nullptr: none chosen);
 // category is "" for all categories.
 Query ReportQuery(const OptionWindowSetup &setup, const KeyEntry *key, const Choices &choices, const QString &category);
+
+// Opens rs on the visitor categories, each once, in order.
+void OpenVisitorCategories(db::Recordset &rs, db::Connection &connection);
+// Opens rs on every column of the visits that came in between the two days,
+// by day and time in: those still on site (Registration), or those that have
+// left (RegistrationOut) when finished.
+void OpenVisitsBetween(db::Recordset &rs, db::Connection &connection, bool finished, const QDate &from,
+                       const QDate &to);
 
 } // namespace desk::reports

@@ -1,5 +1,7 @@
 #include "frm_password.h"
 
+#include "account_records.h"
+
 #include "common/field_rows.h"
 #include "common/handler_trap.h"
 #include "common/password_encoding.h"
@@ -18,7 +20,6 @@ namespace desk {
 
 namespace {
 
-const QString AccountsQuery = QStringLiteral("SELECT * FROM Passwords ORDER BY user_id");
 const QString Admin = QStringLiteral("ADMIN");
 constexpr int IdLength = 10;
 
@@ -155,7 +156,7 @@ void FrmPassword::CloseCursor()
 void FrmPassword::OpenCursor()
 {
     CloseCursor();
-    cursor_.Open(AccountsQuery, {}, DbConnection(), db::CursorType::Keyset, db::LockType::Optimistic);
+    OpenAccounts(cursor_, DbConnection());
 }
 
 void FrmPassword::Initial()

@@ -262,7 +262,7 @@ void FrmVisitorProfile::cmdSave_Click()
             return void(Refuse(InvalidCharacter, cboIdNo));
         // The number names the photo file: one that could reach outside the
         // images folder is never stored.
-        if ((mode_ == RecordMode::New || mode_ == RecordMode::Edit) && !visitors::CanNamePhoto(typedId))
+        if ((mode_ == RecordMode::New || mode_ == RecordMode::Edit) && !NamesAPhoto(typedId))
             return void(Refuse(InvalidCharacter, cboIdNo));
         const Visitor typed{core::Trim(typedId), core::Trim(txtVisitorName.Text()), core::Trim(txtCompany.Text()),
                             core::Trim(txtContact.Text())};
@@ -335,7 +335,7 @@ bool FrmVisitorProfile::SaveDelete(const QString &id)
         cboIdNo.SetEnabled(true);
         return false;
     }
-    if (!visitors::CanNamePhoto(stored)) {
+    if (!NamesAPhoto(stored)) {
         // A number that cannot name a file has no photo to go with it.
         records_.DeleteCurrent();
         return true;

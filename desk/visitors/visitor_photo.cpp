@@ -1,6 +1,5 @@
 #include "visitors/visitor_photo.h"
 
-#include "common/handler_trap.h"
 #include "common/photo_files.h"
 
 #include "core/runtime_error.h"
@@ -19,17 +18,9 @@ constexpr long PermissionDenied = 70;
 
 } // namespace
 
-bool CanNamePhoto(const QString &idNumber)
-{
-    return PassOver(false, [&] {
-        PhotoFilePath(QStringLiteral("."), idNumber);
-        return true;
-    });
-}
-
 std::optional<QString> ExistingPhoto(const QString &folder, const QString &idNumber)
 {
-    if (core::Trim(folder).isEmpty() || !CanNamePhoto(idNumber) || !PhotoFileExists(folder, idNumber))
+    if (core::Trim(folder).isEmpty() || !NamesAPhoto(idNumber) || !PhotoFileExists(folder, idNumber))
         return std::nullopt;
     return PhotoFilePath(folder, idNumber);
 }

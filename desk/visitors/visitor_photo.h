@@ -10,10 +10,6 @@
 
 namespace desk::visitors {
 
-// Whether the identity number can name a photo file: no path separator,
-// "..", or control character.
-bool CanNamePhoto(const QString &idNumber);
-
 // The photo file of idNumber when the folder is set, the number can name a
 // file and the file exists.
 std::optional<QString> ExistingPhoto(const QString &folder, const QString &idNumber);

@@ -1,0 +1,17 @@
+#include "text_column.h"
+
+#include "db/recordset.h"
+
+namespace desk {
+
+QStringList TextColumn(db::Connection &connection, const QString &sql, const db::Params &params)
+{
+    db::Recordset rs;
+    rs.Open(sql, params, connection, db::CursorType::ForwardOnly, db::LockType::ReadOnly);
+    QStringList texts;
+    for (; !rs.Eof(); rs.MoveNext())
+        texts << rs.Field(0).toString();
+    return texts;
+}
+
+} // namespace desk
