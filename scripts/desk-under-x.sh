@@ -104,6 +104,9 @@ centre_of() {
 #   holds CONTROL TEXT a click into the control, Ctrl+A, Ctrl+C: it holds TEXT
 #   nocaret CONTROL    no caret blinks in the (empty) box: over a blink
 #                      period its inside shows one colour on the screen
+#   hidden CONTROL     the control does not show: its place on the screen
+#                      (bar a rim a neighbour may overlap) is one colour,
+#                      as a menu item the level hides
 #   sql QUERY => ROW   the database answers the query with ROW (read-only)
 #   run COMMAND        the shell command succeeds in the program's folder
 #                      (a PDF read with pdftotext, a file looked for...)
@@ -168,6 +171,14 @@ step() {
         [ "$colours" = 1 ] || { fail "a caret shows in $1 ($colours colours)"; return; }
         sleep 0.3
       done
+      ;;
+    hidden)
+      local geometry colours
+      geometry=$(awk -F'\t' -v w="$current_role" -v c="$1" \
+        '$1 == w && $3 == c { printf "%dx%d+%d+%d\n", $6 - 4, $7 - 4, $4 + 2, $5 + 2; found = 1; exit } END { exit !found }' \
+        "$work/layout.tsv") || { fail "no control $1 on $current_role"; return; }
+      colours=$(import -window "$current_window" -crop "$geometry" +repage -format %k info: 2>/dev/null)
+      [ "$colours" = 1 ] || { fail "$1 shows ($colours colours where it stands)"; return; }
       ;;
     run)
       # A check by an outside reader, in the program's folder.
