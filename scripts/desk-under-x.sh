@@ -104,6 +104,8 @@ centre_of() {
 #   holds CONTROL TEXT a click into the control, Ctrl+A, Ctrl+C: it holds TEXT
 #   nocaret CONTROL    no caret blinks in the (empty) box: over a blink
 #                      period its inside shows one colour on the screen
+#   filled CONTROL     the box shows some text, even locked: its inside is
+#                      more than one colour on the screen
 #   hidden CONTROL     the control does not show: its place on the screen
 #                      (bar a rim a neighbour may overlap) is one colour,
 #                      as a menu item the level hides
@@ -171,6 +173,14 @@ step() {
         [ "$colours" = 1 ] || { fail "a caret shows in $1 ($colours colours)"; return; }
         sleep 0.3
       done
+      ;;
+    filled)
+      local geometry colours
+      geometry=$(awk -F'\t' -v w="$current_role" -v c="$1" \
+        '$1 == w && $3 == c { printf "%dx%d+%d+%d\n", $6 - 5, $7 - 6, $4 + 2, $5 + 3; found = 1; exit } END { exit !found }' \
+        "$work/layout.tsv") || { fail "no control $1 on $current_role"; return; }
+      colours=$(import -window "$current_window" -crop "$geometry" +repage -format %k info: 2>/dev/null)
+      [ "$colours" -gt 1 ] || { fail "$1 shows no text"; return; }
       ;;
     hidden)
       local geometry colours

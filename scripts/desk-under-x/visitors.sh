@@ -1,7 +1,7 @@
 # Journeys of a guard's first day at the visitor desk: the accounts, the
 # visitors in and out, and the records a check-in uses.
 
-windows+=(TarroMenu FrmPassword)
+windows+=(TarroMenu FrmPassword FrmRegistration frmShowICPic)
 
 # pick LIST N: a click on the drop-down list with nothing chosen, then a
 # click on its Nth entry in the list that drops over it, an entry a line.
@@ -119,4 +119,129 @@ EOF2
 key shift+Tab shift+Tab space
 EOF2
   guard_utilities_refusals
+}
+
+# The visitor of the card read leaves by the badge and comes back: the read
+# fills what the desk knows of him.
+checkout_by_mouse() {
+  cat <<'EOF2'
+click CmdNewRegOut
+click ComboReg_Badge
+type V004
+click CmdSaveReg
+box alt+y Confirm To Register Out?
+window FrmRegistration
+sql SELECT Badge || '|' || Purpose || '|' || KeyedOutBy FROM RegistrationOut WHERE ID = '800513990001' => V004|Site survey|ADMIN
+sql SELECT count(*) FROM Registration WHERE Id = '800513990001' => 0
+EOF2
+}
+
+# A visitor with no card, typed in: an apostrophe in the name and company.
+typed_checkin_by_mouse() {
+  cat <<'EOF2'
+click CmdNewReg
+click ComboReg_Id
+type 750101016006
+click TxtReg_Name
+type Siobhan O'Neill
+click TxtReg_Company
+type O'Neill & Sons
+click TxtReg_Contact
+type 555-0606
+click TxtReg_Purpose
+type Delivery
+click txtPerson
+type Mr Tan
+click ComboReg_Cat
+type VISITOR
+key Return
+click ComboReg_Dept
+type ADM
+key Return
+click ComboReg_Badge
+type V005
+click CmdSaveReg
+box alt+y Confirm To Save?
+window FrmRegistration
+sql SELECT Name || '|' || Company FROM Master WHERE Id = '750101016006' => Siobhan O'Neill|O'Neill & Sons
+sql SELECT Badge FROM Registration WHERE Id = '750101016006' => V005
+EOF2
+}
+
+journey_visitor_mouse() {
+  login
+  card_read_checkin
+  checkin_by_mouse
+  checkin_rows
+  cat <<'EOF2'
+run test -s images/800513990001.jpg
+EOF2
+  checkout_by_mouse
+  cat <<'EOF2'
+click CmdNewReg
+click cmdDeviceReader
+window frmShowICPic
+click cmdClose
+window FrmRegistration
+holds TxtReg_Company Acme Transport Sdn Bhd
+holds TxtReg_Contact 012-3456789
+holds TxtReg_Purpose Site survey
+click ComboReg_Badge
+type V003
+click CmdSaveReg
+box alt+y Confirm To Save?
+window FrmRegistration
+sql SELECT Purpose || '|' || Badge FROM Registration WHERE Id = '800513990001' => Site survey|V003
+EOF2
+  typed_checkin_by_mouse
+  visitor_search_by_mouse
+  visitor_edit_delete_by_mouse
+}
+
+# The search by each key letter, from what the guard knows of the visitor:
+# the visit shows in the tab's (locked) boxes.
+visitor_search_by_mouse() {
+  local letter value
+  while IFS='|' read -r letter value; do
+    cat <<EOF2
+click TxtReg_SearchType
+type $letter
+click ComboReg_Search
+type $value
+click CmdReg_Search
+window FrmRegistration
+filled TxtReg_Company
+filled TxtReg_Name
+EOF2
+  done <<'EOF2'
+N|Siobhan O'Neill
+I|750101016006
+C|O'Neill & Sons
+EOF2
+}
+
+# Edit: the number's lookup brings the visit back into the boxes; a new
+# contact saved; then the visit deleted.
+visitor_edit_delete_by_mouse() {
+  cat <<'EOF2'
+click CmdEditReg
+click ComboReg_Id
+type 750101016006
+click TxtReg_Contact
+holds TxtReg_Company O'Neill & Sons
+holds TxtReg_Name Siobhan O'Neill
+holds TxtReg_Contact 555-0606
+type 555-0707
+click CmdSaveReg
+box alt+y Confirm
+window FrmRegistration
+sql SELECT Contact FROM Master WHERE Id = '750101016006' => 555-0707
+click CmdDelReg
+click ComboReg_Id
+type 750101016006
+click CmdSaveReg
+box alt+y Confirm To Delete?
+window FrmRegistration
+sql SELECT count(*) FROM Registration WHERE Id = '750101016006' => 0
+EOF2
 }
