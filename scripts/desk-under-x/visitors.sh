@@ -1,7 +1,7 @@
 # Journeys of a guard's first day at the visitor desk: the accounts, the
 # visitors in and out, and the records a check-in uses.
 
-windows+=(TarroMenu FrmPassword FrmRegistration frmShowICPic)
+windows+=(TarroMenu FrmPassword FrmRegistration frmShowICPic FrmAppointment)
 
 # pick LIST N: a click on the drop-down list with nothing chosen, then a
 # click on its Nth entry in the list that drops over it, an entry a line.
@@ -243,5 +243,103 @@ click CmdSaveReg
 box alt+y Confirm To Delete?
 window FrmRegistration
 sql SELECT count(*) FROM Registration WHERE Id = '750101016006' => 0
+EOF2
+}
+
+# The records a check-in uses, each added on its own tab: a badge, a
+# department, today's appointment, then a visitor black-listed.
+records_by_mouse() {
+  cat <<'EOF2'
+click TABSMSENTRY.Tab2
+click CmdNewBadge
+click combobadge_no
+type V006
+click txtbadge_desc
+type Visitor badge 6
+click CmdSaveBadge
+box alt+y Confirm To Save?
+window FrmRegistration
+sql SELECT badge_desc FROM Badge WHERE badge_no = 'V006' => Visitor badge 6
+click TABSMSENTRY.Tab3
+click CmdNewDept
+click ComboDept_code
+type SEC
+click txtdept_desc
+type Security
+click CmdSaveDept
+box alt+y Confirm To Save?
+window FrmRegistration
+sql SELECT dept_desc FROM Department WHERE dept_code = 'SEC' => Security
+click TABSMSENTRY.Tab1
+click CmdNewApp
+click ComboApp_Name
+type Abel Tester
+click TxtApp_company
+type Tester Tools
+click TxtApp_Contact
+type 555-0808
+click TxtApp_Purpose
+type Meeting
+click ComboApp_Person
+type Mr Tan
+click TxtApp_Dept
+type SEC
+click CmdSaveApp
+box alt+y Confirm To Save?
+window FrmRegistration
+sql SELECT Company || '|' || Flag FROM Appointment WHERE Name = 'Abel Tester' AND DATEIN = date('now', 'localtime') => Tester Tools|F
+click TABSMSENTRY.Tab4
+click CmdNewBlack
+click ComboBlack_Id
+type 830404045004
+click txtBlack_action
+type Fighting at the gate
+click CmdSaveBlack
+box alt+y Confirm To Save?
+window FrmRegistration
+sql SELECT count(*) FROM BlackListed WHERE Id = '830404045004' AND PURGE = 'N' => 1
+EOF2
+}
+
+# Today's appointment picked at check-in fills the visitor's details, and
+# the check-in marks it attended; the black-listed visitor is warned.
+journey_records_mouse() {
+  login
+  cat <<'EOF2'
+click CmdRegistration
+click CmdVisitor
+window FrmRegistration
+EOF2
+  records_by_mouse
+  cat <<'EOF2'
+click TABSMSENTRY.Tab0
+click CmdNewReg
+click ComboReg_Id
+type 760202026007
+click CmdDisplay
+window FrmAppointment
+pick ComboApp 1
+click cmdExit
+window FrmRegistration
+holds TxtReg_Company Tester Tools
+holds TxtReg_Name Abel Tester
+holds txtPerson Mr Tan
+holds ComboReg_Dept SEC
+click ComboReg_Cat
+type VISITOR
+key Return
+click ComboReg_Badge
+type V006
+click CmdSaveReg
+box alt+y Confirm To Save?
+window FrmRegistration
+sql SELECT Dept || '|' || Badge || '|' || Purpose FROM Registration WHERE Id = '760202026007' => SEC|V006|Meeting
+sql SELECT Flag FROM Appointment WHERE Name = 'Abel Tester' => T
+click CmdNewReg
+click ComboReg_Id
+type 830404045004
+click TxtReg_Company
+box Return Record exist in Black-Listed Master.
+window FrmRegistration
 EOF2
 }

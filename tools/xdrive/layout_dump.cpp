@@ -2,7 +2,8 @@
 // driver: a line per control, "window caption control x y width height" with
 // tabs between, in pixels from the window's client origin. The desk places
 // every control in fixed twips, so the layout of a window made here, off any
-// screen, is the layout the user sees.
+// screen, is the layout the user sees. A tab page stands for its tab, where
+// the user clicks to show it.
 
 #include "common/window_catalog.h"
 #include "employees/employee_windows.h"
@@ -15,9 +16,11 @@
 #include "visitors/visitor_windows.h"
 
 #include "forms/control.h"
+#include "forms/tab_strip.h"
 #include "forms/window.h"
 
 #include <QApplication>
+#include <QTabBar>
 #include <QTextStream>
 #include <memory>
 
@@ -29,6 +32,18 @@ std::unique_ptr<forms::Window> Make(const QString &name)
     if (name == QLatin1String("TarroMenu"))
         return std::make_unique<desk::TarroMenu>();
     return desk::MakeWindow(name);
+}
+
+// Where the control lies in the window: a tab page's tab on its strip's
+// bar, which lays its tabs out once shown.
+QRect Place(const forms::Window &window, const forms::Control &control)
+{
+    if (const auto *page = dynamic_cast<const forms::TabPage *>(&control)) {
+        const auto *bar = page->Strip().widget()->findChild<const QTabBar *>();
+        const QRect tab = bar->tabRect(page->Index());
+        return QRect(bar->mapTo(&window, tab.topLeft()), tab.size());
+    }
+    return QRect(control.widget()->mapTo(&window, QPoint(0, 0)), control.widget()->size());
 }
 
 } // namespace
@@ -51,10 +66,11 @@ int main(int argc, char **argv)
             QTextStream(stderr) << "No window " << name << "\n";
             return 1;
         }
+        window->show();
         for (const forms::Control *c : window->Controls()) {
-            const QPoint at = c->widget()->mapTo(window.get(), QPoint(0, 0));
+            const QRect at = Place(*window, *c);
             out << window->Name() << '\t' << window->Caption() << '\t' << c->Name() << '\t' << at.x() << '\t' << at.y()
-                << '\t' << c->widget()->width() << '\t' << c->widget()->height() << '\n';
+                << '\t' << at.width() << '\t' << at.height() << '\n';
         }
     }
     return 0;
