@@ -109,6 +109,9 @@ centre_of() {
 #   hidden CONTROL     the control does not show: its place on the screen
 #                      (bar a rim a neighbour may overlap) is one colour,
 #                      as a menu item the level hides
+#   captions           no caption of the current window is cut on this
+#                      display: each fits its control at the display's
+#                      fonts (calvane-layout --captions, run on it)
 #   sql QUERY => ROW   the database answers the query with ROW (read-only)
 #   run COMMAND        the shell command succeeds in the program's folder
 #                      (a PDF read with pdftotext, a file looked for...)
@@ -189,6 +192,11 @@ step() {
         "$work/layout.tsv") || { fail "no control $1 on $current_role"; return; }
       colours=$(import -window "$current_window" -crop "$geometry" +repage -format %k info: 2>/dev/null)
       [ "$colours" = 1 ] || { fail "$1 shows ($colours colours where it stands)"; return; }
+      ;;
+    captions)
+      local cut
+      cut=$(awk -F'\t' -v w="$current_role" '$1 == w { print $3 }' "$work/$setup/captions.tsv" | paste -sd ';')
+      [ -z "$cut" ] || { fail "captions cut: $cut"; return; }
       ;;
     run)
       # A check by an outside reader, in the program's folder.
@@ -300,6 +308,11 @@ run_setup() {
       return
     }
   fi
+  # The captions measured with this display's fonts, for the captions step.
+  "$build/tools/xdrive/calvane-layout" --captions "${windows[@]}" >"$work/$setup/captions.tsv" 2>"$work/$setup/captions.log" || {
+    echo "FAIL $setup: captions not measured: $(tr '\n' ' ' <"$work/$setup/captions.log")"
+    return
+  }
   local j
   for j in "${journeys[@]}"; do
     run_journey "$setup" "$j"

@@ -52,9 +52,11 @@ EOF2
 journey_accounts_mouse() {
   login
   cat <<'EOF2'
+captions
 click CmdUtilities
 click CmdPassword
 window FrmPassword
+captions
 click CmdNewPass
 click comboUser_Id
 type GUARD2
@@ -171,6 +173,7 @@ EOF2
 journey_visitor_mouse() {
   login
   card_read_checkin
+  echo captions
   checkin_by_mouse
   checkin_rows
   cat <<'EOF2'
@@ -181,6 +184,7 @@ EOF2
 click CmdNewReg
 click cmdDeviceReader
 window frmShowICPic
+captions
 click cmdClose
 window FrmRegistration
 holds TxtReg_Company Acme Transport Sdn Bhd
@@ -318,6 +322,7 @@ click ComboReg_Id
 type 760202026007
 click CmdDisplay
 window FrmAppointment
+captions
 pick ComboApp 1
 click cmdExit
 window FrmRegistration

@@ -4,6 +4,11 @@
 // every control in fixed twips, so the layout of a window made here, off any
 // screen, is the layout the user sees. A tab page stands for its tab, where
 // the user clicks to show it.
+//
+// With --captions first, it prints instead the captions that do not fit
+// their controls, "window control text" a line, measured by the forms
+// layer's own rule with the fonts of the display it runs on: run on the
+// suite's X display, that is what the user's screen shows.
 
 #include "common/window_catalog.h"
 #include "employees/employee_windows.h"
@@ -17,6 +22,7 @@
 
 #include "forms/control.h"
 #include "forms/tab_strip.h"
+#include "forms/testing.h"
 #include "forms/window.h"
 
 #include <QApplication>
@@ -59,12 +65,21 @@ int main(int argc, char **argv)
     desk::RegisterGateReportWindows();
     desk::RegisterRegistrationWindows();
 
+    QStringList names = app.arguments().mid(1);
+    const bool captions = !names.isEmpty() && names.first() == QLatin1String("--captions");
+    if (captions)
+        names.removeFirst();
     QTextStream out(stdout);
-    for (const QString &name : app.arguments().mid(1)) {
+    for (const QString &name : names) {
         const std::unique_ptr<forms::Window> window = Make(name);
         if (!window) {
             QTextStream(stderr) << "No window " << name << "\n";
             return 1;
+        }
+        if (captions) {
+            for (const QString &misfit : forms::testing::CaptionsThatDoNotFit(*window))
+                out << window->Name() << '\t' << misfit.section(QLatin1Char(':'), 0, 0) << '\t' << misfit << '\n';
+            continue;
         }
         window->show();
         for (const forms::Control *c : window->Controls()) {
