@@ -219,8 +219,8 @@ filled TxtReg_Name
 EOF2
   done <<'EOF2'
 N|Siobhan O'Neill
-I|750101016006
 C|O'Neill & Sons
+I|750101016006
 EOF2
 }
 
@@ -346,5 +346,69 @@ type 830404045004
 click TxtReg_Company
 box Return Record exist in Black-Listed Master.
 window FrmRegistration
+EOF2
+}
+
+# The visitor journey with the keyboard alone.
+journey_visitor_keys() {
+  journey_checkin_keys
+  cat <<'EOF2'
+run test -s images/800513990001.jpg
+# The save leaves the focus on Exit: back past Cancel and Save to Reg.Out,
+# which opens the badge box alone.
+key shift+Tab space
+type V004
+key Tab Return
+box alt+y Confirm To Register Out?
+window FrmRegistration
+sql SELECT Badge || '|' || Purpose || '|' || KeyedOutBy FROM RegistrationOut WHERE ID = '800513990001' => V004|Site survey|ADMIN
+# Exit again: back past Reg.Out, Delete and Edit to Reg. In; the card read.
+key shift+Tab shift+Tab shift+Tab shift+Tab space
+key Tab Return
+window frmShowICPic
+key Return
+window FrmRegistration
+# From the number to the badge: all but the badge filled from the last visit.
+key Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab
+type V003
+key Tab Return
+box alt+y Confirm To Save?
+window FrmRegistration
+sql SELECT Purpose || '|' || Person || '|' || Dept || '|' || Badge FROM Registration WHERE Id = '800513990001' => Site survey|Mr Tan|ADM|V003
+# A visitor without a card, typed in from the number on.
+key shift+Tab shift+Tab shift+Tab shift+Tab space
+type 750101016006
+key Tab Tab
+type Siobhan O'Neill
+key Tab
+type O'Neill & Sons
+key Tab
+type 555-0606
+key Tab
+type Delivery
+key Tab
+type Mr Tan
+key Tab Tab
+type VISITOR
+key Tab
+type ADM
+key Tab
+type V005
+key Tab Return
+box alt+y Confirm To Save?
+window FrmRegistration
+sql SELECT Name || '|' || Company FROM Master WHERE Id = '750101016006' => Siobhan O'Neill|O'Neill & Sons
+sql SELECT Badge FROM Registration WHERE Id = '750101016006' => V005
+# From Exit: Security Pass, then the search's letter box; a search by name.
+key Tab Tab
+type N
+key Tab
+type Siobhan O'Neill
+key Tab Return
+window FrmRegistration
+filled TxtReg_Company
+filled TxtReg_Name
+# The search leaves the focus on the navigation's Off; the searches by
+# number and company, the edit and the delete are in the mouse journey.
 EOF2
 }
