@@ -1,5 +1,7 @@
+# shellcheck shell=bash disable=SC2154
 # Journeys of a guard's first day at the visitor desk: the accounts, the
 # visitors in and out, and the records a check-in uses.
+# (The verb below uses the driver's current_role and current_window.)
 
 windows+=(TarroMenu FrmPassword FrmRegistration frmShowICPic FrmAppointment)
 
@@ -11,6 +13,7 @@ step_pick() {
   # shellcheck disable=SC2086
   xdotool mousemove --window "$current_window" $at click 1 2>/dev/null
   sleep 0.4
+  # shellcheck disable=SC2086
   set -- $at
   xdotool mousemove --window "$current_window" "$1" $(($2 + (row - 1) * 20)) click 1 2>/dev/null
 }
@@ -410,5 +413,48 @@ filled TxtReg_Company
 filled TxtReg_Name
 # The search leaves the focus on the navigation's Off; the searches by
 # number and company, the edit and the delete are in the mouse journey.
+EOF2
+}
+
+# The records journey with the keyboard alone.
+journey_records_keys() {
+  login
+  cat <<'EOF2'
+key space
+key Return
+window FrmRegistration
+# FINDING: no key shows another tab of the registration window: every key
+# on the tab strip moves the focus to the tab's New button (Right, Ctrl+Tab
+# and Ctrl+PageDown tried), so a keyboard user cannot reach Appointment,
+# Badge Number, Department Code or Black-Listed.
+# key ctrl+Tab
+# The check-in side by keyboard, with the demo's appointment of today and
+# its black-listed visitor: the first key moves the focus to Reg. In.
+key Return
+key Return
+type 770303037008
+# From the number past the boxes, Save and Cancel.
+key Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab space
+window FrmAppointment
+key Down
+key Tab space
+window FrmRegistration
+# Back from Today's Appointment past Item Declaration, Cancel, Save, the
+# badge and the department (filled by the appointment) to the category.
+key shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab
+type VISITOR
+key Tab Tab
+type V005
+key Tab Return
+box alt+y Confirm To Save?
+window FrmRegistration
+sql SELECT m.Name || '|' || r.Purpose || '|' || r.Badge FROM Registration r JOIN Master m ON m.Id = r.Id WHERE r.Id = '770303037008' => Evan Demo|Delivery of parts|V005
+sql SELECT Flag FROM Appointment WHERE Name = 'Evan Demo' => T
+# Exit: back to Reg. In; the black-listed visitor's number is warned of.
+key shift+Tab shift+Tab shift+Tab shift+Tab space
+type 820303035003
+key Tab
+box Return Record exist in Black-Listed Master.
+window FrmRegistration
 EOF2
 }
