@@ -98,6 +98,9 @@ centre_of() {
 #   window ROLE        the window of that name shows and has the keyboard
 #   click CONTROL [F]  a left click on the control of the current window, at
 #                      its centre or F of its width across
+#   pick LIST [N]      a click on the drop-down list, then on its Nth entry
+#                      (1 by default) in the list that drops over it, its
+#                      first entry where the box was, an entry a line
 #   type TEXT          types the text (@password@ is ADMIN's password)
 #   key KEY...         presses keys (xdotool names: Tab, Return, alt+l, space)
 #   box KEY TEXT       a message box holding TEXT shows; KEY answers it
@@ -135,6 +138,15 @@ step() {
       at=$(centre_of "$1" "${2:-}") || { fail "no control $1 on $current_role"; return; }
       # shellcheck disable=SC2086
       xdotool mousemove --window "$current_window" $at click 1 2>/dev/null
+      ;;
+    pick)
+      local at x y
+      at=$(centre_of "$1") || { fail "no control $1 on $current_role"; return; }
+      read -r x y <<<"$at"
+      xdotool mousemove --window "$current_window" "$x" "$y" click 1 2>/dev/null
+      # A click within a double-click's time of the opening is not taken.
+      sleep 0.5
+      xdotool mousemove --window "$current_window" "$x" $((y + 20 * (${2:-1} - 1))) click 1 2>/dev/null
       ;;
     type) xdotool type --delay 25 -- "${rest//@password@/$password}" ;;
     key) xdotool key --delay 60 "$@" ;;

@@ -1,22 +1,7 @@
-# shellcheck shell=bash disable=SC2154
 # Journeys of a guard's first day at the visitor desk: the accounts, the
 # visitors in and out, and the records a check-in uses.
-# (The verb below uses the driver's current_role and current_window.)
 
 windows+=(TarroMenu FrmPassword FrmRegistration frmShowICPic FrmAppointment)
-
-# pick LIST N: a click on the drop-down list with nothing chosen, then a
-# click on its Nth entry in the list that drops over it, an entry a line.
-step_pick() {
-  local list=${1% *} row=${1##* } at
-  at=$(centre_of "$list") || { fail "no control $list on $current_role"; return 1; }
-  # shellcheck disable=SC2086
-  xdotool mousemove --window "$current_window" $at click 1 2>/dev/null
-  sleep 0.4
-  # shellcheck disable=SC2086
-  set -- $at
-  xdotool mousemove --window "$current_window" "$1" $(($2 + (row - 1) * 20)) click 1 2>/dev/null
-}
 
 # A level-2 account, as the journeys below make it and log in with.
 guard_login() {
