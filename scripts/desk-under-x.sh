@@ -98,12 +98,23 @@ centre_of() {
 #   window ROLE        the window of that name shows and has the keyboard
 #   click CONTROL [F]  a left click on the control of the current window, at
 #                      its centre or F of its width across
+#   pick LIST [N]      a click on the drop-down list, then on its Nth entry
+#                      (1 by default) in the list that drops over it, its
+#                      first entry where the box was, an entry a line
 #   type TEXT          types the text (@password@ is ADMIN's password)
 #   key KEY...         presses keys (xdotool names: Tab, Return, alt+l, space)
 #   box KEY TEXT       a message box holding TEXT shows; KEY answers it
 #   holds CONTROL TEXT a click into the control, Ctrl+A, Ctrl+C: it holds TEXT
 #   nocaret CONTROL    no caret blinks in the (empty) box: over a blink
 #                      period its inside shows one colour on the screen
+#   filled CONTROL     the box shows some text, even locked: its inside is
+#                      more than one colour on the screen
+#   hidden CONTROL     the control does not show: its place on the screen
+#                      (bar a rim a neighbour may overlap) is one colour,
+#                      as a menu item the level hides
+#   captions           no caption of the current window is cut on this
+#                      display: each fits its control at the display's
+#                      fonts (calvane-layout --captions, run on it)
 #   sql QUERY => ROW   the database answers the query with ROW (read-only)
 #   run COMMAND        the shell command succeeds in the program's folder
 #                      (a PDF read with pdftotext, a file looked for...)
@@ -127,6 +138,15 @@ step() {
       at=$(centre_of "$1" "${2:-}") || { fail "no control $1 on $current_role"; return; }
       # shellcheck disable=SC2086
       xdotool mousemove --window "$current_window" $at click 1 2>/dev/null
+      ;;
+    pick)
+      local at x y
+      at=$(centre_of "$1") || { fail "no control $1 on $current_role"; return; }
+      read -r x y <<<"$at"
+      xdotool mousemove --window "$current_window" "$x" "$y" click 1 2>/dev/null
+      # A click within a double-click's time of the opening is not taken.
+      sleep 0.5
+      xdotool mousemove --window "$current_window" "$x" $((y + 20 * (${2:-1} - 1))) click 1 2>/dev/null
       ;;
     type) xdotool type --delay 25 -- "${rest//@password@/$password}" ;;
     key) xdotool key --delay 60 "$@" ;;
@@ -168,6 +188,27 @@ step() {
         [ "$colours" = 1 ] || { fail "a caret shows in $1 ($colours colours)"; return; }
         sleep 0.3
       done
+      ;;
+    filled)
+      local geometry colours
+      geometry=$(awk -F'\t' -v w="$current_role" -v c="$1" \
+        '$1 == w && $3 == c { printf "%dx%d+%d+%d\n", $6 - 5, $7 - 6, $4 + 2, $5 + 3; found = 1; exit } END { exit !found }' \
+        "$work/layout.tsv") || { fail "no control $1 on $current_role"; return; }
+      colours=$(import -window "$current_window" -crop "$geometry" +repage -format %k info: 2>/dev/null)
+      [ "$colours" -gt 1 ] || { fail "$1 shows no text"; return; }
+      ;;
+    hidden)
+      local geometry colours
+      geometry=$(awk -F'\t' -v w="$current_role" -v c="$1" \
+        '$1 == w && $3 == c { printf "%dx%d+%d+%d\n", $6 - 4, $7 - 4, $4 + 2, $5 + 2; found = 1; exit } END { exit !found }' \
+        "$work/layout.tsv") || { fail "no control $1 on $current_role"; return; }
+      colours=$(import -window "$current_window" -crop "$geometry" +repage -format %k info: 2>/dev/null)
+      [ "$colours" = 1 ] || { fail "$1 shows ($colours colours where it stands)"; return; }
+      ;;
+    captions)
+      local cut
+      cut=$(awk -F'\t' -v w="$current_role" '$1 == w { print $3 }' "$work/$setup/captions.tsv" | paste -sd ';')
+      [ -z "$cut" ] || { fail "captions cut: $cut"; return; }
       ;;
     run)
       # A check by an outside reader, in the program's folder.
@@ -279,6 +320,11 @@ run_setup() {
       return
     }
   fi
+  # The captions measured with this display's fonts, for the captions step.
+  "$build/tools/xdrive/calvane-layout" --captions "${windows[@]}" >"$work/$setup/captions.tsv" 2>"$work/$setup/captions.log" || {
+    echo "FAIL $setup: captions not measured: $(tr '\n' ' ' <"$work/$setup/captions.log")"
+    return
+  }
   local j
   for j in "${journeys[@]}"; do
     run_journey "$setup" "$j"

@@ -2,7 +2,13 @@
 // driver: a line per control, "window caption control x y width height" with
 // tabs between, in pixels from the window's client origin. The desk places
 // every control in fixed twips, so the layout of a window made here, off any
-// screen, is the layout the user sees.
+// screen, is the layout the user sees. A tab page stands for its tab, where
+// the user clicks to show it.
+//
+// With --captions first, it prints instead the captions that do not fit
+// their controls, "window control text" a line, measured by the forms
+// layer's own rule with the fonts of the display it runs on: run on the
+// suite's X display, that is what the user's screen shows.
 
 #include "common/window_catalog.h"
 #include "employees/employee_windows.h"
@@ -15,9 +21,12 @@
 #include "visitors/visitor_windows.h"
 
 #include "forms/control.h"
+#include "forms/tab_strip.h"
+#include "forms/testing.h"
 #include "forms/window.h"
 
 #include <QApplication>
+#include <QTabBar>
 #include <QTextStream>
 #include <memory>
 
@@ -29,6 +38,18 @@ std::unique_ptr<forms::Window> Make(const QString &name)
     if (name == QLatin1String("TarroMenu"))
         return std::make_unique<desk::TarroMenu>();
     return desk::MakeWindow(name);
+}
+
+// Where the control lies in the window: a tab page's tab on its strip's
+// bar, which lays its tabs out once shown.
+QRect Place(const forms::Window &window, const forms::Control &control)
+{
+    if (const auto *page = dynamic_cast<const forms::TabPage *>(&control)) {
+        const auto *bar = page->Strip().widget()->findChild<const QTabBar *>();
+        const QRect tab = bar->tabRect(page->Index());
+        return QRect(bar->mapTo(&window, tab.topLeft()), tab.size());
+    }
+    return QRect(control.widget()->mapTo(&window, QPoint(0, 0)), control.widget()->size());
 }
 
 } // namespace
@@ -44,17 +65,27 @@ int main(int argc, char **argv)
     desk::RegisterGateReportWindows();
     desk::RegisterRegistrationWindows();
 
+    QStringList names = app.arguments().mid(1);
+    const bool captions = !names.isEmpty() && names.first() == QLatin1String("--captions");
+    if (captions)
+        names.removeFirst();
     QTextStream out(stdout);
-    for (const QString &name : app.arguments().mid(1)) {
+    for (const QString &name : names) {
         const std::unique_ptr<forms::Window> window = Make(name);
         if (!window) {
             QTextStream(stderr) << "No window " << name << "\n";
             return 1;
         }
+        if (captions) {
+            for (const QString &misfit : forms::testing::CaptionsThatDoNotFit(*window))
+                out << window->Name() << '\t' << misfit.section(QLatin1Char(':'), 0, 0) << '\t' << misfit << '\n';
+            continue;
+        }
+        window->show();
         for (const forms::Control *c : window->Controls()) {
-            const QPoint at = c->widget()->mapTo(window.get(), QPoint(0, 0));
+            const QRect at = Place(*window, *c);
             out << window->Name() << '\t' << window->Caption() << '\t' << c->Name() << '\t' << at.x() << '\t' << at.y()
-                << '\t' << c->widget()->width() << '\t' << c->widget()->height() << '\n';
+                << '\t' << at.width() << '\t' << at.height() << '\n';
         }
     }
     return 0;
