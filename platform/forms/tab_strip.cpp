@@ -156,6 +156,21 @@ int TabStrip::TabHeight() const { return ToTwips(StripWidget(*this)->barHeight()
 
 void TabStrip::SetTabHeight(int twips) { StripWidget(*this)->setBarHeight(ToPixels(twips)); }
 
+void TabStrip::StepTab(bool forward)
+{
+    if (!CanFocus())
+        return;
+    SetFocus();
+    const int count = Tabs();
+    for (int n = 1; n < count; ++n) {
+        const int i = (tab_ + (forward ? n : count - n)) % count;
+        if (TabEnabled(i)) {
+            StripWidget(*this)->bar()->setCurrentIndex(i);
+            return;
+        }
+    }
+}
+
 void TabStrip::checkIndex(int index) const { CheckIndex(index, 0, Tabs()); }
 
 } // namespace forms

@@ -35,7 +35,9 @@ private:
 // count is fixed when it is made; the first tab starts selected. Tab is the
 // index of the selected tab, from 0. Click fires whenever it changes, by
 // the user or by code, with the tab selected before. The strip takes the
-// focus as a whole; Left and Right then move between its tabs.
+// focus as a whole; Left and Right then move between its tabs, and Ctrl+Tab
+// and Ctrl+Shift+Tab (or Ctrl+PageDown and Ctrl+PageUp) from anywhere on it
+// go to the next or the previous tab, round the row.
 class TabStrip : public Control {
 public:
     TabStrip(ControlParent parent, const QString &name, const QStringList &captions);
@@ -59,6 +61,11 @@ public:
     void SetTabHeight(int twips);
 
     std::function<void(int previousTab)> Click;
+
+    // The user's step to the next (or previous) enabled tab, round the row,
+    // as Ctrl+Tab makes it: the strip takes the focus first, as a click on
+    // a tab gives it.
+    void StepTab(bool forward);
 
 private:
     void select(int index);

@@ -76,6 +76,29 @@ TEST_F(TabStripTest, ArrowKeysMoveBetweenEnabledTabs)
     EXPECT_EQ(w.events, QStringList({"Click(0)->2", "Click(2)->0"}));
 }
 
+// The tab control's own keys work wherever on it the focus is, round the
+// row and past disabled tabs, as a user's tab change (the strip takes the
+// focus, as a click on a tab gives it).
+TEST_F(TabStripTest, CtrlTabAndCtrlPageKeysStepTheTabsFromAnyControlOnThem)
+{
+    w.tabs.SetTabEnabled(1, false);
+    FocusTo(w.txtFirst);
+    PressKey(w, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(w.tabs.Tab(), 2);
+    EXPECT_TRUE(w.tabs.HasFocus());
+    PressKey(w, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(w.tabs.Tab(), 0);
+    PressKey(w, Qt::Key_PageUp, Qt::ControlModifier);
+    EXPECT_EQ(w.tabs.Tab(), 4);
+    PressKey(w, Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(w.tabs.Tab(), 0);
+    EXPECT_EQ(w.events, QStringList({"Click(0)->2", "Click(2)->0", "Click(0)->4", "Click(4)->0"}));
+    // A plain Tab still walks the controls.
+    FocusTo(w.txtFirst);
+    PressKey(w, Qt::Key_Tab);
+    EXPECT_EQ(w.tabs.Tab(), 0);
+}
+
 TEST_F(TabStripTest, DisabledTabsRefuseTheUserButNotCode)
 {
     w.tabs.SetTabEnabled(2, false);

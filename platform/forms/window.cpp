@@ -4,6 +4,7 @@
 #include "forms/control.h"
 #include "forms/font.h"
 #include "forms/help.h"
+#include "forms/tab_strip.h"
 #include "forms/twips.h"
 
 #include <QApplication>
@@ -262,6 +263,14 @@ void Window::DeliverKey(int qtKey, Qt::KeyboardModifiers modifiers, const QStrin
         ShowHelp();
         return;
     }
+    if (TabStrip *strip = StripOf(active_); strip && (modifiers & Qt::ControlModifier)) {
+        // The tab control's own keys, wherever on it the focus is.
+        const bool tab = qtKey == Qt::Key_Tab || qtKey == Qt::Key_Backtab;
+        if (tab || qtKey == Qt::Key_PageDown || qtKey == Qt::Key_PageUp) {
+            strip->StepTab(tab ? qtKey == Qt::Key_Tab && !(modifiers & Qt::ShiftModifier) : qtKey == Qt::Key_PageDown);
+            return;
+        }
+    }
     if (qtKey == Qt::Key_Tab || qtKey == Qt::Key_Backtab) {
         const bool forward = qtKey == Qt::Key_Tab && !(modifiers & Qt::ShiftModifier);
         StepFocus(forward, forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
@@ -302,6 +311,21 @@ void Window::DeliverKey(int qtKey, Qt::KeyboardModifiers modifiers, const QStrin
     QApplication::sendEvent(target->widget(), &press);
     QApplication::sendEvent(target->widget(), &release);
     delivering_ = wasDelivering;
+}
+
+// The tab strip a control stands on (or is), else the window's first one.
+TabStrip *Window::StripOf(Control *control) const
+{
+    for (Control *c = control; c; c = c->Container()) {
+        if (auto *strip = dynamic_cast<TabStrip *>(c))
+            return strip;
+        if (auto *page = dynamic_cast<TabPage *>(c))
+            return &page->Strip();
+    }
+    for (Control *c : controls_)
+        if (auto *strip = dynamic_cast<TabStrip *>(c))
+            return strip;
+    return nullptr;
 }
 
 Control *Window::ControlOf(QObject *widget) const

@@ -7,6 +7,7 @@ namespace forms {
 
 class CommandButton;
 class Control;
+class TabStrip;
 
 // How a window came to be unloaded, as Form_QueryUnload sees it.
 inline constexpr int vbFormControlMenu = 0; // the user closed it
@@ -101,6 +102,7 @@ private:
     // Takes the focus to the control that holds Qt's focus widget now.
     void FollowQtFocus(QWidget *now);
     Control *ControlOf(QObject *widget) const;
+    TabStrip *StripOf(Control *control) const;
     // The control the widget is, or is part of, on this window.
     Control *ControlHolding(QObject *widget) const;
     bool PressButton(CommandButton *button);

@@ -408,11 +408,7 @@ journey_records_keys() {
 key space
 key Return
 window FrmRegistration
-# FINDING: no key shows another tab of the registration window: every key
-# on the tab strip moves the focus to the tab's New button (Right, Ctrl+Tab
-# and Ctrl+PageDown tried), so a keyboard user cannot reach Appointment,
-# Badge Number, Department Code or Black-Listed.
-# key ctrl+Tab
+# The reference tabs by keyboard (Ctrl+Tab) are journey_badge_keys below.
 # The check-in side by keyboard, with the demo's appointment of today and
 # its black-listed visitor: the first key moves the focus to Reg. In.
 key Return
@@ -441,5 +437,28 @@ type 820303035003
 key Tab
 box Return Record exist in Black-Listed Master.
 window FrmRegistration
+EOF2
+}
+
+# The reference tabs by the keyboard alone: Ctrl+Tab steps the registration
+# window's tabs from wherever the focus is, and a key on the strip moves the
+# focus to that tab's New button.
+journey_badge_keys() {
+  login
+  cat <<'EOF2'
+key space
+key Return
+window FrmRegistration
+key ctrl+Tab ctrl+Tab
+key Return
+key Return
+type V007
+key Tab
+type Visitor badge 7
+key Tab
+key Return
+box alt+y Confirm To Save?
+window FrmRegistration
+sql SELECT badge_desc FROM Badge WHERE badge_no = 'V007' => Visitor badge 7
 EOF2
 }
