@@ -1,0 +1,138 @@
+# Journeys of the reports, the utilities and the setup windows: every report
+# to a PDF read back with pdftotext, archiving and its restore, backup and
+# restore, and each setup window changed and saved.
+
+windows+=(TarroMenu Frmbadge Frmdept FrmRegIn FrmReg FrmRegex FrmApp FrmAppN FrmblackListedN FrmblackListed
+  FrmSummary FrmBreakTimeRegReport frmReportVehicleRegistration frmReportItemDeclaration frmReportPropertyRelease)
+
+# The report preview is no window of the catalog: its buttons, from its
+# fixed twips (the toolbar's Export PDF... and Close), as x y width height.
+preview_button() {
+  case $1 in
+    cmdExport) echo 416 4 100 24 ;;
+    cmdClose) echo 520 4 70 24 ;;
+  esac
+}
+
+# The save dialog of Export PDF... has the keyboard.
+export_dialog_shows() { [ "$(xdotool getwindowfocus getwindowname 2>/dev/null)" = "Export PDF" ]; }
+
+# pdf FILE BY: the report preview shows; its Export PDF... (clicked when BY
+# is mouse, its accelerator otherwise) opens the save dialog, where FILE is
+# typed; the PDF is written and the preview closed the same way.
+step_pdf() {
+  local file=${1%% *} by=${1#* } x y w h
+  wait_for 100 focused_role_is ReportPreview || {
+    fail "no report preview"
+    return 1
+  }
+  sleep 0.5
+  if [ "$by" = mouse ]; then
+    read -r x y w h < <(preview_button cmdExport)
+    xdotool mousemove --window "$current_window" $((x + w / 2)) $((y + h / 2)) click 1
+  else
+    xdotool key alt+e
+  fi
+  wait_for 100 export_dialog_shows || {
+    fail "no Export PDF dialog"
+    return 1
+  }
+  sleep 0.3
+  xdotool type --delay 25 -- "$folder/$file"
+  xdotool key Return
+  wait_for 100 focused_role_is ReportPreview && wait_for 50 test -s "$folder/$file" || {
+    fail "no $file written"
+    return 1
+  }
+  sleep 0.3
+  if [ "$by" = mouse ]; then
+    read -r x y w h < <(preview_button cmdClose)
+    xdotool mousemove --window "$current_window" $((x + w / 2)) $((y + h / 2)) click 1
+  else
+    xdotool key alt+c
+  fi
+  # The journey's next step waits for the window under the preview.
+}
+
+# pick CONTROL: a click on the list box of the current window, then on the
+# first row of the list it drops, which lies over the box.
+step_pick() {
+  local at x y
+  at=$(centre_of "$1") || {
+    fail "no control $1 on $current_role"
+    return 1
+  }
+  read -r x y <<<"$at"
+  xdotool mousemove --window "$current_window" "$x" "$y" click 1
+  sleep 0.5
+  xdotool mousemove --window "$current_window" "$x" $((y + 2)) click 1
+}
+
+# A PDF of a report holds its title and a value of the demo rows.
+pdf_holds() {
+  echo "run pdftotext $1 - | grep -qF '$2' && pdftotext $1 - | grep -qF '$3'"
+}
+
+# The first day of last month, before every dated demo row a report lists.
+# The pickers show days as "01 Nov 2026"; typed over, they take the month
+# and year (the day stays): two months back lies before every demo row.
+since=$(LC_ALL=C date -d "$(date +%Y-%m-01) -2 month" '+%d %b %Y')
+
+# report_mouse WINDOW OPENERS KEYCOMBO FROM OK CANCEL FILE TITLE VALUE: the
+# menu buttons clicked (a list, blank between), the option window's first
+# key chosen in its list (none when KEYCOMBO is -), the first day typed into
+# the day range when FROM is a date, OK, the PDF, then CANCEL.
+report_mouse() {
+  local window=$1 openers=$2 combo=$3 from=$4 ok=$5 cancel=$6 file=$7 title=$8 value=$9 b
+  for b in $openers; do echo "click $b"; done
+  echo "window $window"
+  if [ "$combo" != - ]; then
+    echo "pick $combo"
+  fi
+  if [ "$from" != - ]; then
+    echo "click DTPFrom 0.1"
+    echo "key ctrl+a"
+    echo "type $from"
+  fi
+  echo "click $ok"
+  echo "pdf $file mouse"
+  echo "window $window"
+  echo "click $cancel"
+  echo "window tarroMenu"
+  pdf_holds "$file" "$title" "$value"
+}
+
+# Every report window, from the menu's Reports list; the lists of the
+# registration, appointment and black-listed reports open and close on the
+# way.
+journey_reports_mouse() {
+  login
+  echo "click CmdViewPrint"
+  echo "click CmdReport"
+  report_mouse Frmbadge CmdBadgeR badgecombo - CmdOK CmdCancel badge.pdf "Badge Number Listing" "Visitor badge 1"
+  report_mouse Frmdept CmdDeptR deptcombo - CmdOK Command1 dept.pdf "Department Code Listing" "Engineering"
+  report_mouse FrmRegIn "CmdRegR CmdCheckIn" - - CmdOK CmdCancel regin.pdf "Registration In Report" "Bruno Example"
+  report_mouse FrmReg CmdCheckOut - "$since" CmdOK CmdCancel regout.pdf "Registration Out Report" "Bruno Example"
+  # No demo visit ends on a later day than it began.
+  report_mouse FrmRegex CmdExceptional - "$since" CmdOK CmdCancel regex.pdf \
+    "Registration Out Report (Exceptional)" "Printed By: Date In"
+  report_mouse FrmApp "CmdCloseReportSub CmdAppR CmdAppointmentR" Appcombo - CmdOK CmdCancel app.pdf \
+    "Appointment Report" "Evan Demo"
+  report_mouse FrmAppN CmdAppointmentRH Appcombo - CmdOK CmdCancel appn.pdf "Appointment Report" "Bruno Example"
+  report_mouse FrmblackListedN "CmdCloseReportSubApp CmdBlaR CmdBlacklistedR" Blackcombo - CmdOK CmdCancel \
+    black.pdf "Black-Listed Report" "Carla Demo"
+  report_mouse FrmblackListed CmdBlacklistedRH Blackcombo - CmdOK CmdCancel blackh.pdf \
+    "Black-Listed (Released) Report" "Bruno Example"
+  echo "click CmdCloseReportSubBla"
+  report_mouse FrmSummary CmdSummaryr - - CmdOK CmdCancel summary.pdf "Summary Report" \
+    "Number of Visitor/Contractor/Vendor In Plant:"
+  report_mouse FrmBreakTimeRegReport cmdBreakTimeReport - "$since" CmdOK CmdCancel emp.pdf \
+    "Employee Registration Report" "Chandra Sample"
+  # The demo has no vehicle visits: the report's heading is all it shows.
+  report_mouse frmReportVehicleRegistration cmdVehicleRegistration - "$since" cmdOK cmdCancel vehicle.pdf \
+    "Vehicle Registration In Report" "Identification#"
+  report_mouse frmReportItemDeclaration cmdItemDeclaration - "$since" cmdOK cmdCancel items.pdf \
+    "Item Declaration Report" "Laptop"
+  report_mouse frmReportPropertyRelease cmdPropertyRelease - "$since" cmdOK cmdCancel property.pdf \
+    "Property Release Report" "Torque wrench"
+}
