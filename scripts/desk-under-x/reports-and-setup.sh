@@ -136,3 +136,79 @@ journey_reports_mouse() {
   report_mouse frmReportPropertyRelease cmdPropertyRelease - "$since" cmdOK cmdCancel property.pdf \
     "Property Release Report" "Torque wrench"
 }
+
+# report_keys WINDOW KEYS OK FILE TITLE VALUE: with the opener in focus,
+# Space opens WINDOW; KEYS (xdotool names, or "type TEXT") fill it, OK tabs
+# lead to its OK, Return, the PDF by the preview's accelerators, then Tab
+# and Space on Cancel (OK keeps the focus) back to the menu.
+report_keys() {
+  local window=$1 keys=$2 tabs=$3 file=$4 title=$5 value=$6
+  echo "key space"
+  echo "window $window"
+  [ -n "$keys" ] && echo "$keys"
+  echo "key$(printf ' Tab%.0s' $(seq "$tabs")) Return"
+  echo "pdf $file keys"
+  echo "window $window"
+  echo "key Tab space"
+  echo "window tarroMenu"
+  pdf_holds "$file" "$title" "$value"
+}
+
+# N presses of Shift+Tab, a step each (the menu takes them one by one).
+back() {
+  local i
+  for ((i = 0; i < $1; i++)); do echo "key shift+Tab"; done
+}
+
+# The same reports with the keyboard alone: Tab from the menu's groups to
+# View/Print, Space on Reports opens its list, Tab goes down it.
+journey_reports_keys() {
+  login
+  echo "key Tab Tab Tab space"
+  echo "key space"
+  echo "key Tab space"
+  echo "key Tab"
+  report_keys FrmRegIn "" 6 regin.pdf "Registration In Report" "Bruno Example"
+  echo "key Tab"
+  report_keys FrmReg "key ctrl+a
+type $since" 6 regout.pdf "Registration Out Report" "Bruno Example"
+  echo "key Tab"
+  report_keys FrmRegex "key ctrl+a
+type $since" 6 regex.pdf "Registration Out Report (Exceptional)" "Printed By: Date In"
+  # FINDING: the list's Close, pressed by Space, hides itself with the
+  # focus in it: no button of the menu shows the focus, and Tab goes on to
+  # Go To. Shift+Tab finds the Reports list's Close.
+  echo "key Tab space"
+  echo "key shift+Tab"
+  back 1
+  report_keys FrmSummary "" 2 summary.pdf "Summary Report" "Number of Visitor/Contractor/Vendor In Plant:"
+  back 1
+  report_keys frmReportPropertyRelease "key ctrl+a
+type $since" 3 property.pdf "Property Release Report" "Torque wrench"
+  back 1
+  report_keys frmReportItemDeclaration "key ctrl+a
+type $since" 3 items.pdf "Item Declaration Report" "Laptop"
+  back 1
+  report_keys frmReportVehicleRegistration "" 4 vehicle.pdf "Vehicle Registration In Report" "Identification#"
+  back 1
+  report_keys FrmBreakTimeRegReport "key ctrl+a
+type $since" 3 emp.pdf "Employee Registration Report" "Chandra Sample"
+  back 1
+  report_keys Frmdept "key Down" 3 dept.pdf "Department Code Listing" "Engineering"
+  back 1
+  report_keys Frmbadge "key Down" 3 badge.pdf "Badge Number Listing" "Visitor badge 1"
+  back 1
+  echo "key space"
+  echo "key Tab"
+  report_keys FrmblackListedN "key Down" 3 black.pdf "Black-Listed Report" "Carla Demo"
+  echo "key Tab"
+  report_keys FrmblackListed "key Down" 3 blackh.pdf "Black-Listed (Released) Report" "Bruno Example"
+  # As above: from the hidden Close back up to Appointment.
+  echo "key Tab space"
+  back 10
+  echo "key space"
+  echo "key Tab"
+  report_keys FrmApp "key Down" 3 app.pdf "Appointment Report" "Evan Demo"
+  echo "key Tab"
+  report_keys FrmAppN "key Down" 3 appn.pdf "Appointment Report" "Bruno Example"
+}
