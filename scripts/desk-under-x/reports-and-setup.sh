@@ -2,6 +2,9 @@
 # to a PDF read back with pdftotext, archiving and its restore, backup and
 # restore, and each setup window changed and saved.
 
+windows+=(FrmArcReg FrmRetArcReg Frmbackup FrmRestore)
+windows+=(FrmVisitorProfile FrmPreVisitorCategory FrmEmployeeProfile frmVehicleType FrmMailServer frmBreakTimeSetting
+  FrmImagesSetting frmDeviceSetup)
 windows+=(TarroMenu Frmbadge Frmdept FrmRegIn FrmReg FrmRegex FrmApp FrmAppN FrmblackListedN FrmblackListed
   FrmSummary FrmBreakTimeRegReport frmReportVehicleRegistration frmReportItemDeclaration frmReportPropertyRelease)
 
@@ -211,4 +214,199 @@ type $since" 3 emp.pdf "Employee Registration Report" "Chandra Sample"
   report_keys FrmApp "key Down" 3 app.pdf "Appointment Report" "Evan Demo"
   echo "key Tab"
   report_keys FrmAppN "key Down" 3 appn.pdf "Appointment Report" "Bruno Example"
+}
+
+# What each setup window's save leaves, in the database or the settings
+# file (read as the desk writes it, with CR LF lines).
+setup_saved() {
+  cat <<'EOF'
+sql SELECT Contact FROM Master WHERE Id = '800101015001' => 555-0199
+sql SELECT Visitor_Desc || '|' || TrainingFlag FROM preVisitorCategory WHERE Visitor_Category = 'COURIER' => Parcel courier|0
+sql SELECT empHP FROM Employee WHERE empNo = '00101' => 0125550199
+sql SELECT VehicleDesc FROM preVehicleType WHERE VehicleType = 'Tanker' => Road tanker
+run tr -d '\r' <calvane.ini | grep -qx 'Name=dir.example'
+run tr -d '\r' <calvane.ini | grep -qx 'DurationMin=15'
+run tr -d '\r' <calvane.ini | grep -qx "Path=$PWD/photos"
+sql SELECT ShowICFoto FROM preDeviceSetup => 0
+EOF
+}
+
+# Every setup window with the mouse: a record changed or added and saved, a
+# setting changed and OK, each window closed; then Help > Camera
+# Configuration opened and closed.
+journey_setup_mouse() {
+  login
+  cat <<'EOF'
+run mkdir photos
+click CmdSetup
+click cmdVisitorProfile
+window FrmVisitorProfile
+click cmdEdit
+click cboIdNo
+type 800101015001
+click txtContact
+key ctrl+a
+type 555-0199
+click cmdSave
+box alt+y Confirm To Update?
+window FrmVisitorProfile
+click cmdExit
+window tarroMenu
+click cmdPreVisitor
+window FrmPreVisitorCategory
+click cmdNew
+click cboCategory
+type COURIER
+click txtCatDesc
+type Parcel courier
+click cmdSave
+box alt+y Confirm To Save?
+window FrmPreVisitorCategory
+click cmdExit
+window tarroMenu
+click CmdProfile
+window FrmEmployeeProfile
+click cmdEdit
+click cboEmpNo
+type 00101
+click txtHP
+key ctrl+a
+type 0125550199
+click cmdSave
+box alt+y Confirm To Update?
+window FrmEmployeeProfile
+click cmdExit
+window tarroMenu
+click cmdVehicleType
+window frmVehicleType
+click cmdNew
+type Tanker
+key Tab
+type Road tanker
+click cmdSave
+box alt+y Confirm To Save?
+window frmVehicleType
+click cmdExit
+window tarroMenu
+click CmdMailServer
+window FrmMailServer
+click optValidity(0)
+click txtServerName
+key ctrl+a
+type dir.example
+click cmdOK
+window tarroMenu
+click cmdBreakTimeSetting
+window frmBreakTimeSetting
+click cboDurationMin
+type 15
+key Return
+click CmdOK
+window tarroMenu
+click CmdImagesPath
+window FrmImagesSetting
+click txtNewImagesLoc
+EOF
+  echo "type $folder/photos"
+  cat <<'EOF'
+click cmdOK
+box alt+y Save change images folder location
+window tarroMenu
+click cmdDevice
+window frmDeviceSetup
+click chkShowFoto
+click CmdButton(0)
+box alt+y Confirm To Save?
+window tarroMenu
+EOF
+  setup_saved
+}
+
+# The visits done, every column the desk keeps of them (the row number is
+# the table's own), into a file of the program's folder.
+visits_into() {
+  echo "run sqlite3 -readonly TarroDatabase.db 'SELECT ID, Badge, Dept, DateIn, TimeIn, Cat, KeyedBy, DateOut, TimeOut, Purpose, Person, CarNo, KeyedOutBy, CompanyName, ContactNo FROM RegistrationOut ORDER BY ID, DateIn, TimeIn' >$1 && test -s $1"
+}
+
+# Utilities > Archiving > Check-Out over the last two months, then Restore
+# Archiving > Check-Out over the same days: the demo's visit done leaves the
+# table and comes back whole.
+journey_archive_mouse() {
+  login
+  visits_into before.txt
+  echo "click CmdUtilities"
+  echo "click CmdArch"
+  echo "click cmdarchcheckout"
+  archive_days_mouse FrmArcReg archived
+  echo "sql SELECT COUNT(*) FROM RegistrationOut => 0"
+  # The Archiving list hides Restore Archiving: its Close shows it again.
+  echo "click Cmdarchclose"
+  echo "click CmdRestoreArch"
+  echo "click CmdRestCheckOut"
+  archive_days_mouse FrmRetArcReg restored
+  visits_into after.txt
+  echo "run cmp before.txt after.txt"
+}
+
+# The day range of an archiving window from $since to today, OK, the count
+# of the demo's one visit done, and the window closed.
+archive_days_mouse() {
+  cat <<EOF
+window $1
+click DTPFrom 0.1
+key ctrl+a
+type $since
+click cmdOK
+box Return Processing Completed. Records $2: 1.
+window $1
+click cmdCancel
+window tarroMenu
+EOF
+}
+
+# Utilities > Backup to drive E, which the settings file maps to a folder;
+# a vehicle type added after it; Utilities > Restore from E: the database
+# and the photo folder are in ZWBackup, and the restored database no longer
+# holds the type.
+journey_backup_mouse() {
+  login
+  cat <<'EOF'
+run mkdir drive && printf '[Drives]\r\nE=%s\r\n' "$PWD/drive" >>calvane.ini
+click CmdUtilities
+click CmdBackup
+window Frmbackup
+click txtTarget
+type e
+click cmdOK
+box Return Processing Completed.
+window Frmbackup
+click cmdCancel
+window tarroMenu
+run test -s drive/ZWBackup/TarroDatabase.db
+run sqlite3 -readonly drive/ZWBackup/TarroDatabase.db 'SELECT Name FROM Master' | grep -qx 'Alice Sample'
+click CmdSetup
+click cmdVehicleType
+window frmVehicleType
+click cmdNew
+type Tanker
+key Tab
+type Road tanker
+click cmdSave
+box alt+y Confirm To Save?
+window frmVehicleType
+click cmdExit
+window tarroMenu
+sql SELECT COUNT(*) FROM preVehicleType WHERE VehicleType = 'Tanker' => 1
+click CmdUtilities
+click CmdRestore
+window FrmRestore
+click txtTarget
+type E
+click cmdOK
+box Return Processing Completed.
+window FrmRestore
+click cmdCancel
+window tarroMenu
+sql SELECT COUNT(*) FROM preVehicleType WHERE VehicleType = 'Tanker' => 0
+EOF
 }
