@@ -2,7 +2,7 @@
 # to a PDF read back with pdftotext, archiving and its restore, backup and
 # restore, and each setup window changed and saved.
 
-windows+=(FrmArcReg FrmRetArcReg Frmbackup FrmRestore)
+windows+=(Stage FrmArcReg FrmRetArcReg Frmbackup FrmRestore)
 windows+=(FrmVisitorProfile FrmPreVisitorCategory FrmEmployeeProfile frmVehicleType FrmMailServer frmBreakTimeSetting
   FrmImagesSetting frmDeviceSetup)
 windows+=(TarroMenu Frmbadge Frmdept FrmRegIn FrmReg FrmRegex FrmApp FrmAppN FrmblackListedN FrmblackListed
@@ -216,6 +216,23 @@ type $since" 3 emp.pdf "Employee Registration Report" "Chandra Sample"
   report_keys FrmAppN "key Down" 3 appn.pdf "Appointment Report" "Bruno Example"
 }
 
+# Help > Camera Configuration opens the capture setup window, whose menu's
+# File > Exit closes it (its menu bar is no control of the layout: by the
+# menu's accelerators).
+camera_setup() {
+  cat <<'EOF'
+click CmdHelp
+click CmdCamera
+window Stage
+key alt+f
+key x
+# FINDING: with no window manager (the kiosk) the menu does not get the
+# keyboard back when the capture setup window closes: keys go nowhere
+# until the user clicks the menu.
+# window tarroMenu
+EOF
+}
+
 # What each setup window's save leaves, in the database or the settings
 # file (read as the desk writes it, with CR LF lines).
 setup_saved() {
@@ -319,6 +336,7 @@ click CmdButton(0)
 box alt+y Confirm To Save?
 window tarroMenu
 EOF
+  camera_setup
   setup_saved
 }
 
