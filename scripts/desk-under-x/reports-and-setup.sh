@@ -428,3 +428,74 @@ window tarroMenu
 sql SELECT COUNT(*) FROM preVehicleType WHERE VehicleType = 'Tanker' => 0
 EOF
 }
+
+# The archiving window's days with the keyboard: the focus opens in the
+# first day, then Tab to the last, to OK; after the count, Cancel.
+archive_days_keys() {
+  cat <<EOF
+key space
+window $1
+key ctrl+a
+type $since
+key Tab Tab Return
+box Return Processing Completed. Records $2: 1.
+window $1
+key Tab space
+window tarroMenu
+EOF
+}
+
+# The same archiving and restore with the keyboard alone.
+journey_archive_keys() {
+  login
+  visits_into before.txt
+  cat <<'EOF'
+# Utilities, then Tab down its list to Archiving, whose Space opens its own.
+key Tab Tab Tab Tab space
+key Tab Tab Tab space
+key Tab
+EOF
+  archive_days_keys FrmArcReg archived
+  echo "sql SELECT COUNT(*) FROM RegistrationOut => 0"
+  cat <<'EOF'
+# The Archiving list's Close hides the list and itself; Shift+Tab goes
+# back up to Password, then to Restore Archiving.
+key Tab Tab Tab space
+key shift+Tab
+key shift+Tab
+key space
+key Tab
+EOF
+  archive_days_keys FrmRetArcReg restored
+  visits_into after.txt
+  echo "run cmp before.txt after.txt"
+}
+
+# Backup to drive E and Restore from it with the keyboard alone: the
+# letter, Tab to OK, Return; Tab and Space on Cancel.
+journey_backup_keys() {
+  login
+  cat <<'EOF'
+run mkdir drive && printf '[Drives]\r\nE=%s\r\n' "$PWD/drive" >>calvane.ini
+key Tab Tab Tab Tab space
+key space
+window Frmbackup
+type e
+key Tab Return
+box Return Processing Completed.
+window Frmbackup
+key Tab space
+window tarroMenu
+run test -s drive/ZWBackup/TarroDatabase.db
+run sqlite3 -readonly drive/ZWBackup/TarroDatabase.db 'SELECT Name FROM Master' | grep -qx 'Alice Sample'
+key Tab space
+window FrmRestore
+type E
+key Tab Return
+box Return Processing Completed.
+window FrmRestore
+key Tab space
+window tarroMenu
+sql SELECT Name FROM Master WHERE Id = '800101015001' => Alice Sample
+EOF
+}
