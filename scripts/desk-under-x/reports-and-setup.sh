@@ -499,3 +499,105 @@ window tarroMenu
 sql SELECT Name FROM Master WHERE Id = '800101015001' => Alice Sample
 EOF
 }
+
+# The setup windows with the keyboard alone: Tab from the menu's groups to
+# Setup, whose Space puts the focus in its first item; Space opens an item,
+# Tab goes down the list. A record window's first Tab reaches Edit, the last
+# box's Tab its Save; after a save its focus is on Exit.
+journey_setup_keys() {
+  login
+  cat <<'EOF'
+run mkdir photos
+key Tab Tab space
+key space
+window FrmVisitorProfile
+key Tab space
+type 800101015001
+key Tab Tab Tab
+key ctrl+a
+type 555-0199
+key Tab space
+box alt+y Confirm To Update?
+window FrmVisitorProfile
+key space
+window tarroMenu
+key Tab space
+window FrmPreVisitorCategory
+key space
+type COURIER
+key Tab
+type Parcel courier
+key Tab Tab Tab space
+box alt+y Confirm To Save?
+window FrmPreVisitorCategory
+key space
+window tarroMenu
+key Tab space
+window FrmEmployeeProfile
+key Tab space
+type 00101
+key Tab Tab Tab Tab Tab
+key ctrl+a
+type 0125550199
+# Past Office, Vehicle No, Load, Export, the navigation's Off and On, Exit.
+key Tab Tab Tab Tab Tab Tab Tab Tab space
+box alt+y Confirm To Update?
+window FrmEmployeeProfile
+# The save leaves the focus on Load (import); Exit lies past Export and
+# the navigation's Off and On.
+key Tab Tab Tab Tab space
+window tarroMenu
+key Tab space
+window frmVehicleType
+key space
+type Tanker
+key Tab
+type Road tanker
+key Tab space
+box alt+y Confirm To Save?
+window frmVehicleType
+key space
+window tarroMenu
+key Tab space
+window FrmMailServer
+# The mail server's No, then the directory's Yes, which shows the name.
+key Tab Tab space
+key Tab Tab
+type dir.example
+key Tab space
+window tarroMenu
+key Tab space
+window frmBreakTimeSetting
+key Tab Tab Tab
+type 15
+key Tab Return
+window tarroMenu
+key Tab space
+window FrmImagesSetting
+# From the current location to the new one.
+key Tab
+EOF
+  echo "type $folder/photos"
+  cat <<'EOF'
+key Tab Tab Return
+box alt+y Save change images folder location
+window tarroMenu
+key Tab space
+window frmDeviceSetup
+key Tab Tab Tab space
+key Tab Return
+box alt+y Confirm To Save?
+window tarroMenu
+EOF
+  back 8
+  cat <<'EOF'
+key space
+key Tab space
+window Stage
+key alt+f
+key x
+# FINDING: as above, in the kiosk the menu does not get the keyboard back.
+# window tarroMenu
+EOF
+  setup_saved
+}
