@@ -76,7 +76,6 @@ pdf_holds() {
   echo "run pdftotext $1 - | grep -qF '$2' && pdftotext $1 - | grep -qF '$3'"
 }
 
-# The first day of last month, before every dated demo row a report lists.
 # The pickers show days as "01 Nov 2026"; typed over, they take the month
 # and year (the day stays): two months back lies before every demo row.
 since=$(LC_ALL=C date -d "$(date +%Y-%m-01) -2 month" '+%d %b %Y')
