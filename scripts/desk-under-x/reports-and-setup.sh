@@ -57,20 +57,6 @@ step_pdf() {
   # The journey's next step waits for the window under the preview.
 }
 
-# pick CONTROL: a click on the list box of the current window, then on the
-# first row of the list it drops, which lies over the box.
-step_pick() {
-  local at x y
-  at=$(centre_of "$1") || {
-    fail "no control $1 on $current_role"
-    return 1
-  }
-  read -r x y <<<"$at"
-  xdotool mousemove --window "$current_window" "$x" "$y" click 1
-  sleep 0.5
-  xdotool mousemove --window "$current_window" "$x" $((y + 2)) click 1
-}
-
 # A PDF of a report holds its title and a value of the demo rows.
 pdf_holds() {
   echo "run pdftotext $1 - | grep -qF '$2' && pdftotext $1 - | grep -qF '$3'"
