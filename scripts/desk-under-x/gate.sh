@@ -1,0 +1,154 @@
+# Journeys of the gate: items a visitor declares at check-in and takes out
+# at check-out or later under Item Out, company property released to a
+# visitor and its return.
+
+windows+=(TarroMenu FrmRegistration frmShowICPic frmItemDeclarationIn frmItemDeclarationOut frmPropertyReleaseOut
+  frmPropertyReleaseIn)
+
+# Where a control of the current window lies: "x y width height".
+geometry_of() {
+  awk -F'\t' -v w="$current_role" -v c="$1" '$1 == w && $3 == c { print $4, $5, $6, $7; found = 1; exit } END { exit !found }' \
+    "$work/layout.tsv"
+}
+
+# A click at a point of the current window.
+click_at() { xdotool mousemove --window "$current_window" "$1" "$2" click 1 2>/dev/null; }
+
+# A click on the check box of row N (from 1) of a list view with check
+# boxes: the rows lie under the header, a row's height apart, at the desk's
+# font.
+step_tick() {
+  local list row at x y
+  read -r list row <<<"$1"
+  at=$(geometry_of "$list") || { fail "no control $list on $current_role"; return; }
+  read -r x y _ <<<"$at"
+  click_at $((x + 11)) $((y + 19 + 14 * row - 7))
+}
+
+# Entry N (from 1) of a drop-down list: a click opens it over the box, with
+# its first entry where the box was, and a second click takes the entry (a
+# click within a double-click's time of the opening is not taken).
+step_pick() {
+  local box n at x y width height
+  read -r box n <<<"$1"
+  at=$(geometry_of "$box") || { fail "no control $box on $current_role"; return; }
+  read -r x y width height <<<"$at"
+  step "click $box" || return
+  sleep 0.4
+  click_at $((x + width / 2)) $((y + height / 2 + 20 * (n - 1)))
+}
+
+# A mapped window of the program has the role given; it becomes the current
+# window.
+role_shows() {
+  local w
+  for w in $(xdotool search --onlyvisible --pid "$calvane_pid" 2>/dev/null); do
+    [ "$(role_of "$w")" = "$1" ] && current_window=$w && return 0
+  done
+  return 1
+}
+
+# The window of that role shows, and the clicks that follow go to it; the
+# keyboard may be elsewhere.
+step_shows() {
+  current_role=$1
+  wait_for 100 role_shows "$1" || fail "window $1 does not show"
+}
+
+# The check-in of the card read, every box typed, up to its Save.
+checkin_typed() {
+  checkin_by_mouse | sed '/^click CmdSaveReg/,$d'
+}
+
+journey_items_mouse() {
+  login
+  card_read_checkin
+  checkin_typed
+  cat <<'EOF'
+click cmdItemDeclaration
+window frmItemDeclarationIn
+click cmdAdd
+window frmItemToDeclare
+type NB-200
+key Tab
+type Notebook
+key Tab
+type 1
+key Tab
+type grey
+key Return
+window frmItemDeclarationIn
+click cmdAdd
+window frmItemToDeclare
+type PB-10
+key Tab
+type Power bank
+key Tab
+type 2
+key Return
+window frmItemDeclarationIn
+click cmdSave
+window FrmRegistration
+click CmdSaveReg
+box alt+y Confirm To Save?
+window FrmRegistration
+sql SELECT group_concat(line, ',') FROM (SELECT d.LineNo || ':' || d.Model || ':' || d.Description || ':' || d.Qty || ':' || d.Remarks AS line FROM ItemDeclaration_Master m JOIN ItemDeclaration_Details d ON d.IDId = m.IDId WHERE m.IDNo = '800513990001' AND m.FlagOut = 0 ORDER BY d.LineNo) => 1:NB-200:Notebook:1:grey,2:PB-10:Power bank:2:
+click CmdNewRegOut
+click ComboReg_Badge
+type V004
+click cmdPropertyRelease
+window frmPropertyReleaseOut
+click cboEmpNo
+type 00101
+click cmdAdd
+window frmPropertyToRelease
+type DR-18
+key Tab
+type Cordless drill
+key Tab
+type 1
+key Tab
+type for the fence
+key Tab space
+key Return
+window frmPropertyReleaseOut
+click cmdSave
+window FrmRegistration
+sql SELECT m.EmpNo || '|' || m.EmpName || '|' || d.LineNo || '|' || d.Model || '|' || d.PRReturnable || '|' || (d.ExpectedReturnDate IS NOT NULL) FROM PropertyRelease_Master m JOIN PropertyRelease_Details d ON d.PRId = m.PRId WHERE m.BearerIDNo = '800513990001' => 00101|Chandra Sample|1|DR-18|1|1
+click CmdSaveReg
+box alt+y Confirm To Register Out?
+window frmItemDeclarationOut
+tick lvwItemDeclaration 1
+click cmdOK
+box alt+y Some Item declared NOT taken out. Continue register out?
+# FINDING: with no window manager, when the item window of the check-out
+# closes the registration window does not get the keyboard back (the X focus
+# stays on the root window): keys go nowhere until the user clicks into it.
+# window FrmRegistration
+shows FrmRegistration
+sql SELECT group_concat(line, ',') FROM (SELECT d.Model || ':' || (d.ItemDateOut IS NOT NULL) || (d.ItemTimeOut IS NOT NULL) AS line FROM ItemDeclaration_Master m JOIN ItemDeclaration_Details d ON d.IDId = m.IDId WHERE m.IDNo = '800513990001' AND m.FlagOut = 1 AND m.DateOut IS NOT NULL ORDER BY d.LineNo) => NB-200:11,PB-10:00
+sql SELECT count(*) FROM RegistrationOut WHERE ID = '800513990001' AND Badge = 'V004' => 1
+click CmdExitReg
+window tarroMenu
+click cmdTracking
+click cmdItemOut
+window frmItemDeclarationOut
+pick cboIdNo 1
+tick lvwItemDeclaration 1
+click cmdOK
+box Return Saving is completed successfully.
+window frmItemDeclarationOut
+sql SELECT count(*) FROM ItemDeclaration_Master m JOIN ItemDeclaration_Details d ON d.IDId = m.IDId WHERE m.IDNo = '800513990001' AND d.ItemDateOut IS NULL => 0
+click cmdCancel
+window tarroMenu
+click cmdPRReturn
+window frmPropertyReleaseIn
+pick cboIdenNo 2
+tick lvwPropertyDetail 1
+click cmdSave
+window frmPropertyReleaseIn
+sql SELECT count(*) FROM PropertyRelease_Master m JOIN PropertyRelease_Details d ON d.PRId = m.PRId WHERE m.BearerIDNo = '800513990001' AND d.PRReturnDate IS NOT NULL AND d.PRReturnTime IS NOT NULL => 1
+click cmdCancel
+window tarroMenu
+EOF
+}
