@@ -60,6 +60,28 @@ checkin_typed() {
   checkin_by_mouse | sed '/^click CmdSaveReg/,$d'
 }
 
+# The two lines declared at the check-in, under the visit's open declaration.
+items_declared() {
+  cat <<'EOF'
+sql SELECT group_concat(line, ',') FROM (SELECT d.LineNo || ':' || d.Model || ':' || d.Description || ':' || d.Qty || ':' || d.Remarks AS line FROM ItemDeclaration_Master m JOIN ItemDeclaration_Details d ON d.IDId = m.IDId WHERE m.IDNo = '800513990001' AND m.FlagOut = 0 ORDER BY d.LineNo) => 1:NB-200:Notebook:1:grey,2:PB-10:Power bank:2:
+EOF
+}
+
+# The property released to the visitor: a returnable line for an employee.
+released() {
+  cat <<'EOF'
+sql SELECT m.EmpNo || '|' || m.EmpName || '|' || d.LineNo || '|' || d.Model || '|' || d.PRReturnable || '|' || (d.ExpectedReturnDate IS NOT NULL) FROM PropertyRelease_Master m JOIN PropertyRelease_Details d ON d.PRId = m.PRId WHERE m.BearerIDNo = '800513990001' => 00101|Chandra Sample|1|DR-18|1|1
+EOF
+}
+
+# The check-out: the visit out, one line taken out and one left behind.
+checked_out() {
+  cat <<'EOF'
+sql SELECT group_concat(line, ',') FROM (SELECT d.Model || ':' || (d.ItemDateOut IS NOT NULL) || (d.ItemTimeOut IS NOT NULL) AS line FROM ItemDeclaration_Master m JOIN ItemDeclaration_Details d ON d.IDId = m.IDId WHERE m.IDNo = '800513990001' AND m.FlagOut = 1 AND m.DateOut IS NOT NULL ORDER BY d.LineNo) => NB-200:11,PB-10:00
+sql SELECT count(*) FROM RegistrationOut WHERE ID = '800513990001' AND Badge = 'V004' => 1
+EOF
+}
+
 journey_items_mouse() {
   login
   card_read_checkin
@@ -92,7 +114,9 @@ window FrmRegistration
 click CmdSaveReg
 box alt+y Confirm To Save?
 window FrmRegistration
-sql SELECT group_concat(line, ',') FROM (SELECT d.LineNo || ':' || d.Model || ':' || d.Description || ':' || d.Qty || ':' || d.Remarks AS line FROM ItemDeclaration_Master m JOIN ItemDeclaration_Details d ON d.IDId = m.IDId WHERE m.IDNo = '800513990001' AND m.FlagOut = 0 ORDER BY d.LineNo) => 1:NB-200:Notebook:1:grey,2:PB-10:Power bank:2:
+EOF
+  items_declared
+  cat <<'EOF'
 click CmdNewRegOut
 click ComboReg_Badge
 type V004
@@ -114,7 +138,9 @@ key Return
 window frmPropertyReleaseOut
 click cmdSave
 window FrmRegistration
-sql SELECT m.EmpNo || '|' || m.EmpName || '|' || d.LineNo || '|' || d.Model || '|' || d.PRReturnable || '|' || (d.ExpectedReturnDate IS NOT NULL) FROM PropertyRelease_Master m JOIN PropertyRelease_Details d ON d.PRId = m.PRId WHERE m.BearerIDNo = '800513990001' => 00101|Chandra Sample|1|DR-18|1|1
+EOF
+  released
+  cat <<'EOF'
 click CmdSaveReg
 box alt+y Confirm To Register Out?
 window frmItemDeclarationOut
@@ -126,8 +152,9 @@ box alt+y Some Item declared NOT taken out. Continue register out?
 # stays on the root window): keys go nowhere until the user clicks into it.
 # window FrmRegistration
 shows FrmRegistration
-sql SELECT group_concat(line, ',') FROM (SELECT d.Model || ':' || (d.ItemDateOut IS NOT NULL) || (d.ItemTimeOut IS NOT NULL) AS line FROM ItemDeclaration_Master m JOIN ItemDeclaration_Details d ON d.IDId = m.IDId WHERE m.IDNo = '800513990001' AND m.FlagOut = 1 AND m.DateOut IS NOT NULL ORDER BY d.LineNo) => NB-200:11,PB-10:00
-sql SELECT count(*) FROM RegistrationOut WHERE ID = '800513990001' AND Badge = 'V004' => 1
+EOF
+  checked_out
+  cat <<'EOF'
 click CmdExitReg
 window tarroMenu
 click cmdTracking
@@ -150,5 +177,89 @@ window frmPropertyReleaseIn
 sql SELECT count(*) FROM PropertyRelease_Master m JOIN PropertyRelease_Details d ON d.PRId = m.PRId WHERE m.BearerIDNo = '800513990001' AND d.PRReturnDate IS NOT NULL AND d.PRReturnTime IS NOT NULL => 1
 click cmdCancel
 window tarroMenu
+EOF
+}
+
+# The same with the keyboard alone.
+journey_items_keys() {
+  login
+  # The check-in of the card read with the keyboard, every box typed.
+  journey_checkin_keys | sed -n '/^key space$/,/^type V004$/p'
+  cat <<'EOF'
+# Past Save and Cancel to Item Declaration.
+key Tab Tab Tab Return
+window frmItemDeclarationIn
+# The list has the focus; Add Item is next.
+key Tab Return
+window frmItemToDeclare
+type NB-200
+key Tab
+type Notebook
+key Tab
+type 1
+key Tab
+type grey
+key Return
+window frmItemDeclarationIn
+key Return
+window frmItemToDeclare
+type PB-10
+key Tab
+type Power bank
+key Tab
+type 2
+key Return
+window frmItemDeclarationIn
+# Past Remove Item to OK.
+key Tab Tab Return
+window FrmRegistration
+# Back from Item Declaration to Save.
+key shift+Tab shift+Tab Return
+box alt+y Confirm To Save?
+window FrmRegistration
+EOF
+  items_declared
+  cat <<'EOF'
+# The save leaves the focus on Exit; Reg.Out is before it.
+key shift+Tab Return
+type V004
+# Past Cancel and Item Declaration to Property Release.
+key Tab Tab Tab Tab Return
+window frmPropertyReleaseOut
+type 00101
+# Past the list to Add Item.
+key Tab Tab Return
+window frmPropertyToRelease
+type DR-18
+key Tab
+type Cordless drill
+key Tab
+type 1
+key Tab
+type for the fence
+key Tab space
+key Return
+window frmPropertyReleaseOut
+# Past Remove Item to Save.
+key Tab Tab Return
+window FrmRegistration
+EOF
+  released
+  cat <<'EOF'
+# Back from Property Release to Save: the check-out.
+key shift+Tab shift+Tab shift+Tab Return
+box alt+y Confirm To Register Out?
+window frmItemDeclarationOut
+# The list has the focus: its first row, ticked.
+key Home space
+key Tab Return
+box alt+y Some Item declared NOT taken out. Continue register out?
+EOF
+  checked_out
+  cat <<'EOF'
+# FINDING: with no window manager, when the item window of the check-out
+# closes the registration window does not get the keyboard back (the X focus
+# stays on the root window): keys go nowhere until the user clicks into it.
+# window FrmRegistration
 EOF
 }
