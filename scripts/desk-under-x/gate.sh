@@ -3,7 +3,7 @@
 # visitor and its return.
 
 windows+=(TarroMenu FrmRegistration frmShowICPic frmItemDeclarationIn frmItemDeclarationOut frmPropertyReleaseOut
-  frmPropertyReleaseIn)
+  frmPropertyReleaseIn frmVehicleType FrmVehicleReg)
 
 # Where a control of the current window lies: "x y width height".
 geometry_of() {
@@ -36,6 +36,17 @@ step_pick() {
   step "click $box" || return
   sleep 0.4
   click_at $((x + width / 2)) $((y + height / 2 + 20 * (n - 1)))
+}
+
+# A click on tab N (from 1) of a tab strip: its tabs share the strip's width
+# evenly, in a row along its top.
+step_tab() {
+  local strip n at x y width count
+  read -r strip n <<<"$1"
+  at=$(geometry_of "$strip") || { fail "no control $strip on $current_role"; return; }
+  read -r x y width _ <<<"$at"
+  count=$(awk -F'\t' -v w="$current_role" -v c="$strip" '$1 == w && index($3, c ".Tab") == 1' "$work/layout.tsv" | wc -l)
+  click_at $((x + width * (2 * n - 1) / (2 * count))) $((y + 12))
 }
 
 # A mapped window of the program has the role given; it becomes the current
@@ -79,6 +90,29 @@ checked_out() {
   cat <<'EOF'
 sql SELECT group_concat(line, ',') FROM (SELECT d.Model || ':' || (d.ItemDateOut IS NOT NULL) || (d.ItemTimeOut IS NOT NULL) AS line FROM ItemDeclaration_Master m JOIN ItemDeclaration_Details d ON d.IDId = m.IDId WHERE m.IDNo = '800513990001' AND m.FlagOut = 1 AND m.DateOut IS NOT NULL ORDER BY d.LineNo) => NB-200:11,PB-10:00
 sql SELECT count(*) FROM RegistrationOut WHERE ID = '800513990001' AND Badge = 'V004' => 1
+EOF
+}
+
+# The vehicle type added in Setup.
+vehicle_type_added() {
+  cat <<'EOF'
+sql SELECT VehicleType || '|' || VehicleDesc FROM preVehicleType WHERE VehicleType = 'TIPPER' => TIPPER|Tipper lorry
+EOF
+}
+
+# The vehicle in: the driver of the card read, the badge, company, number
+# and type typed, the photo taken.
+vehicle_in() {
+  cat <<'EOF'
+sql SELECT IDNo || '|' || Name || '|' || BadgeNo || '|' || Company || '|' || VehicleNo || '|' || VehicleType || '|' || KeyedBy_In FROM VehicleRegistration WHERE Date_Out IS NULL => 800513990001|NURUL DEMO BINTI CONTOH|V005|Contoh Haulage|WXY 1234|TIPPER|ADMIN
+run test -s images/800513990001.jpg
+EOF
+}
+
+# The same vehicle out.
+vehicle_out() {
+  cat <<'EOF'
+sql SELECT count(*) || '|' || Remarks || '|' || (Date_Out IS NOT NULL) || '|' || KeyedBy_Out FROM VehicleRegistration WHERE IDNo = '800513990001' => 1|empty|1|ADMIN
 EOF
 }
 
@@ -262,4 +296,61 @@ EOF
 # stays on the root window): keys go nowhere until the user clicks into it.
 # window FrmRegistration
 EOF
+}
+
+# Setup > Vehicle Type: a type added, then a vehicle in after a card read,
+# of that type, and out after the card is read again.
+journey_vehicle_mouse() {
+  login
+  cat <<'EOF'
+click CmdSetup
+click cmdVehicleType
+window frmVehicleType
+click cmdNew
+click txtVehicleType
+type TIPPER
+click txtVehicleDesc
+type Tipper lorry
+click cmdSave
+box alt+y Confirm To Save?
+window frmVehicleType
+click cmdExit
+window tarroMenu
+EOF
+  vehicle_type_added
+  cat <<'EOF'
+click CmdRegistration
+click cmdVehicle
+window FrmVehicleReg
+click cmdNewIn
+click cmdDeviceReaderIn
+window frmShowICPic
+click cmdClose
+window FrmVehicleReg
+click cboBadgeNo_In
+type V005
+click txtCompany_In
+type Contoh Haulage
+click txtVehicleNo_In
+type WXY 1234
+pick cboVehicleType_In 1
+click cmdSaveIn
+box alt+y Confirm To Save?
+window FrmVehicleReg
+EOF
+  vehicle_in
+  cat <<'EOF'
+tab SSTab_Vehicle 2
+click cmdNewOut
+click cmdDeviceReaderOut
+window frmShowICPic
+click cmdClose
+window FrmVehicleReg
+click txtRemarks_Out
+type empty
+click cmdSaveOut
+box alt+y Confirm To Save?
+window FrmVehicleReg
+EOF
+  vehicle_out
 }
