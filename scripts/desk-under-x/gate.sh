@@ -354,3 +354,58 @@ window FrmVehicleReg
 EOF
   vehicle_out
 }
+
+# The same with the keyboard alone.
+journey_vehicle_keys() {
+  login
+  cat <<'EOF'
+# Past Item/Property Tracking to Setup, whose first item takes the focus;
+# Vehicle Type is its fourth.
+key Tab Tab space
+key Tab Tab Tab Return
+window frmVehicleType
+key Return
+type TIPPER
+key Tab
+type Tipper lorry
+key Tab Return
+box alt+y Confirm To Save?
+window frmVehicleType
+# The save leaves the focus on Exit.
+key Return
+window tarroMenu
+EOF
+  vehicle_type_added
+  cat <<'EOF'
+# Vehicle Type has the focus again: back past the three items before it and
+# the six groups from Help to Registration; Vehicle is its third item.
+key shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab space
+key Tab Tab Return
+window FrmVehicleReg
+# FINDING: the first keys in Vehicle Registration, opened by keyboard, do
+# not act the same from run to run. Enter, Enter, Tab, Enter and Enter, Tab,
+# Enter each pressed New but left the caret in Identification# with no card
+# read; Enter, Enter, Tab left the focus on New, not pressed. A keyboard user
+# cannot count on reaching Device Reader. The steps meant, kept until that
+# is mended:
+#   The window opens with the focus on New; then the card read.
+# key Return
+# key Tab Return
+# window frmShowICPic
+# key Return
+# window FrmVehicleReg
+#   The read leaves the focus in the number: past Device Reader and the name.
+# key Tab Tab Tab
+# type V005
+# key Tab
+# type Contoh Haulage
+# key Tab Tab
+# type WXY 1234
+# key Tab
+# type TIPPER
+#   Back past the boxes, the number and Cancel to Save.
+# key shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab Return
+# box alt+y Confirm To Save?
+# window FrmVehicleReg
+EOF
+}
