@@ -409,3 +409,38 @@ window FrmVehicleReg
 # window FrmVehicleReg
 EOF
 }
+
+# Under Item Out and Property Return with the keyboard alone, what the demo
+# left out: a camera left behind at an earlier visit, a wrench due back.
+journey_item_out_keys() {
+  login
+  cat <<'EOF'
+# Past Registration to Item/Property Tracking, whose first item is Item Out.
+key Tab space
+key Return
+window frmItemDeclarationOut
+# The identification list has the focus: its first visitor, whose item left
+# behind is listed; back past Cancel and Save to the list, the item ticked.
+key Down
+key shift+Tab shift+Tab shift+Tab Home space
+key Tab Return
+box Return Saving is completed successfully.
+window frmItemDeclarationOut
+sql SELECT ItemDateOut IS NOT NULL FROM ItemDeclaration_Details WHERE Model = 'CM-77' => 1
+# The save leaves the focus on Save: Cancel is next. Property Return is the
+# item after Item Out.
+key Tab Return
+window tarroMenu
+key Tab Return
+window frmPropertyReleaseIn
+# Past Search to the bearers: the first one's release is listed; back past
+# Search, Cancel and Save to the list, the returnable line ticked, and Save.
+key Tab Down
+key shift+Tab shift+Tab shift+Tab shift+Tab Home space
+key Tab Return
+window frmPropertyReleaseIn
+sql SELECT PRReturnDate IS NOT NULL AND PRReturnTime IS NOT NULL FROM PropertyRelease_Details WHERE Model = 'TW-200' => 1
+key Tab Return
+window tarroMenu
+EOF
+}
