@@ -4,7 +4,8 @@
 # xdotool) into a program staged in a folder of its own, with a fresh demo
 # database, the simulated card reader and cameras. Every journey runs twice:
 # under openbox, started here, and with no window manager at all (a kiosk
-# display), the two side by side on displays of their own.
+# display), side by side on displays of their own (LANES of them a set-up,
+# 2 by default, sharing its journeys out).
 #
 # Controls are found by name from their window's layout (calvane-layout,
 # which makes each window off screen: the desk places every control in
@@ -23,7 +24,7 @@
 # "N passed, N failed".
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD_DIR:-$root/build}
+build=$(realpath -m "${BUILD_DIR:-$root/build}")
 work=$build/desk-under-x
 # The journeys, a file a family (their steps are listed at step() below).
 windows=()
@@ -44,6 +45,7 @@ password=$(head -c 12 /dev/urandom | base64 | tr -d '/+=' | cut -c1-10)
 
 # Each set-up runs in a subshell of its own; these are its state.
 started=()
+lane_dir=
 calvane_pid=
 current_role=
 current_window=
@@ -207,7 +209,7 @@ step() {
       ;;
     captions)
       local cut
-      cut=$(awk -F'\t' -v w="$current_role" '$1 == w { print $3 }' "$work/$setup/captions.tsv" | paste -sd ';')
+      cut=$(awk -F'\t' -v w="$current_role" '$1 == w { print $3 }' "$lane_dir/captions.tsv" | paste -sd ';')
       [ -z "$cut" ] || { fail "captions cut: $cut"; return; }
       ;;
     run)
@@ -285,6 +287,8 @@ run_journey() {
 # journey_ function of the journey files by default.
 read -r -a journeys <<<"${JOURNEYS:-$(declare -F | sed -n 's/^declare -f journey_//p' | tr '\n' ' ')}"
 read -r -a setups <<<"${SETUPS:-openbox kiosk}"
+# Each set-up's journeys are shared out over this many displays of its own.
+lanes=${LANES:-2}
 
 # Stops what a set-up started, by pid: the program, openbox, Xvfb.
 stop_setup() {
@@ -297,23 +301,25 @@ stop_setup() {
   started=()
 }
 
-# Runs every journey on a display of its own; in a subshell, whose exit (an
-# interrupt included) stops what it started.
+# Runs a lane's share of the journeys (every lanes-th, from the lane's
+# number) on a display of its own; in a subshell, whose exit (an interrupt
+# included) stops what it started.
 run_setup() {
-  local setup=$1
+  local setup=$1 lane=$2
+  lane_dir=$work/$setup/lane$lane
   started=()
   trap stop_setup EXIT
-  mkdir -p "$work/$setup"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/$setup/display" >"$work/$setup/xvfb.log" 2>&1 &
+  mkdir -p "$lane_dir"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$lane_dir/display" >"$lane_dir/xvfb.log" 2>&1 &
   started=("$!")
-  wait_for 100 test -s "$work/$setup/display" || {
+  wait_for 100 test -s "$lane_dir/display" || {
     echo "FAIL $setup: Xvfb did not start"
     return
   }
-  DISPLAY=:$(cat "$work/$setup/display")
+  DISPLAY=:$(cat "$lane_dir/display")
   export DISPLAY
   if [ "$setup" = openbox ]; then
-    openbox --sm-disable >"$work/$setup/openbox.log" 2>&1 &
+    openbox --sm-disable >"$lane_dir/openbox.log" 2>&1 &
     started=("$!" "${started[@]}")
     wait_for 100 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || {
       echo "FAIL $setup: openbox did not start"
@@ -321,20 +327,22 @@ run_setup() {
     }
   fi
   # The captions measured with this display's fonts, for the captions step.
-  "$build/tools/xdrive/calvane-layout" --captions "${windows[@]}" >"$work/$setup/captions.tsv" 2>"$work/$setup/captions.log" || {
-    echo "FAIL $setup: captions not measured: $(tr '\n' ' ' <"$work/$setup/captions.log")"
+  "$build/tools/xdrive/calvane-layout" --captions "${windows[@]}" >"$lane_dir/captions.tsv" 2>"$lane_dir/captions.log" || {
+    echo "FAIL $setup: captions not measured: $(tr '\n' ' ' <"$lane_dir/captions.log")"
     return
   }
-  local j
-  for j in "${journeys[@]}"; do
-    run_journey "$setup" "$j"
+  local i
+  for ((i = lane; i < ${#journeys[@]}; i += lanes)); do
+    run_journey "$setup" "${journeys[i]}"
   done
 }
 
 pids=()
 for s in "${setups[@]}"; do
-  (run_setup "$s") >"$work/$s.results" 2>"$work/$s.log" &
-  pids+=($!)
+  for ((l = 0; l < lanes; l++)); do
+    (run_setup "$s" "$l") >"$work/$s-$l.results" 2>"$work/$s-$l.log" &
+    pids+=($!)
+  done
 done
 wait "${pids[@]}" || true
 cat "$work"/*.results
