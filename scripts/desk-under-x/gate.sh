@@ -25,19 +25,6 @@ step_tick() {
   click_at $((x + 11)) $((y + 19 + 14 * row - 7))
 }
 
-# Entry N (from 1) of a drop-down list: a click opens it over the box, with
-# its first entry where the box was, and a second click takes the entry (a
-# click within a double-click's time of the opening is not taken).
-step_pick() {
-  local box n at x y width height
-  read -r box n <<<"$1"
-  at=$(geometry_of "$box") || { fail "no control $box on $current_role"; return; }
-  read -r x y width height <<<"$at"
-  step "click $box" || return
-  sleep 0.4
-  click_at $((x + width / 2)) $((y + height / 2 + 20 * (n - 1)))
-}
-
 # A click on tab N (from 1) of a tab strip: its tabs share the strip's width
 # evenly, in a row along its top.
 step_tab() {
