@@ -166,6 +166,10 @@ journey_visitor_mouse() {
   checkin_rows
   cat <<'EOF2'
 run test -s images/800513990001.jpg
+click cmdSecurityPass
+pdf pass.pdf mouse
+window FrmRegistration
+run pdftotext pass.pdf - | grep -qF 'NURUL DEMO BINTI CONTOH'
 EOF2
   checkout_by_mouse
   cat <<'EOF2'
