@@ -7,10 +7,10 @@
 #include "dialogs/dialog_view.h"
 #include "forms/tab_strip.h"
 
+#include "shots.h"
+
 #include <QApplication>
-#include <QDir>
 #include <QFile>
-#include <cstdio>
 
 namespace {
 
@@ -24,12 +24,7 @@ void Shoot(const QString &folder, const QString &prefix, const QString &localiza
     const QStringList names = {QStringLiteral("device-settings"), QStringLiteral("anti-flicker")};
     for (int tab = 0; tab < names.size(); ++tab) {
         view.SheetTabs()->SetTab(tab);
-        QApplication::processEvents();
-        const QString path = folder + '/' + prefix + names[tab] + QStringLiteral(".png");
-        if (!view.grab().save(path))
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        else
-            std::printf("%s\n", qPrintable(path));
+        camera_screens::SaveShot(view, folder + '/' + prefix + names[tab] + QStringLiteral(".png"));
     }
     view.Unload();
 }
@@ -38,15 +33,11 @@ void Shoot(const QString &folder, const QString &prefix, const QString &localiza
 
 int main(int argc, char **argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    camera_screens::OffscreenUnlessNamed();
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: rvcam-pages-screens <folder>\n");
+    const QString folder = camera_screens::FolderArgument(argc, argv, "rvcam-pages-screens");
+    if (folder.isEmpty())
         return 2;
-    }
-    const QString folder = QString::fromLocal8Bit(argv[1]);
-    QDir().mkpath(folder);
     Shoot(folder, QStringLiteral("settings-"), QString());
 
     const QString translated = folder + QStringLiteral("/translated.loc");

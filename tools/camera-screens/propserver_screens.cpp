@@ -3,8 +3,9 @@
 // simulated camera, in process): rvcam-propserver-screens <folder>.
 // Ends non-zero when a caption does not fit its control.
 
+#include "shots.h"
+
 #include <QApplication>
-#include <QDir>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -19,15 +20,11 @@
 
 int main(int argc, char **argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    camera_screens::OffscreenUnlessNamed();
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: rvcam-propserver-screens <folder>\n");
+    const QString folder = camera_screens::FolderArgument(argc, argv, "rvcam-propserver-screens");
+    if (folder.isEmpty())
         return 2;
-    }
-    const QString folder = QString::fromLocal8Bit(argv[1]);
-    QDir().mkpath(folder);
     com::CoInitialize(nullptr);
     int result = 0;
     {
@@ -52,10 +49,7 @@ int main(int argc, char **argv)
         const char *names[] = {"procamp", "cameracontrol", "antiflicker"};
         for (int tab = 0; tab < view.Tabs()->Tabs(); ++tab) {
             view.Tabs()->SetTab(tab);
-            QApplication::processEvents();
-            const QString path = QStringLiteral("%1/frame-%2.png").arg(folder, QLatin1String(names[tab]));
-            view.grab().save(path);
-            std::printf("%s\n", qPrintable(path));
+            camera_screens::SaveShot(view, QStringLiteral("%1/frame-%2.png").arg(folder, QLatin1String(names[tab])));
             for (const QString &cut : forms::testing::CaptionsThatDoNotFit(view)) {
                 std::printf("  caption cut: %s\n", qPrintable(cut));
                 result = 1;

@@ -1,9 +1,9 @@
 // Writes pictures of the wizard's wait box and frame with its page and
 // preview: rvcam-wizard-screens <folder>.
 
+#include "shots.h"
+
 #include <QApplication>
-#include <QDir>
-#include <cstdio>
 
 #include "dialogs/dialog_view.h"
 #include "fake_graph.h"
@@ -14,32 +14,13 @@
 #include "test_resources.h"
 #include "wizard_windows.h"
 
-namespace {
-
-bool Save(QWidget &window, const QString &path)
-{
-    QApplication::processEvents();
-    if (!window.grab().save(path)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        return false;
-    }
-    std::printf("%s\n", qPrintable(path));
-    return true;
-}
-
-} // namespace
-
 int main(int argc, char **argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    camera_screens::OffscreenUnlessNamed();
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: rvcam-wizard-screens <folder>\n");
+    const QString folder = camera_screens::FolderArgument(argc, argv, "rvcam-wizard-screens");
+    if (folder.isEmpty())
         return 2;
-    }
-    const QString folder = QString::fromLocal8Bit(argv[1]);
-    QDir().mkpath(folder);
 
     kernel::Machine machine;
     wizard::testing::InstalledCameras installed(machine);
@@ -55,12 +36,12 @@ int main(int argc, char **argv)
         wizard::WizardWindows windows(wizard);
         if (wizard.Start("/s") != 0 || windows.WaitBox() == nullptr)
             return 1;
-        ok = Save(*windows.WaitBox(), folder + QStringLiteral("/wizard-wait-box.png")) && ok;
+        ok = camera_screens::SaveShot(*windows.WaitBox(), folder + QStringLiteral("/wizard-wait-box.png")) && ok;
         wizard.Frame()->Send({dialogs::MessageKind::Timer, wizard::TIMER_WAIT_BOX});
         QApplication::processEvents();
         if (windows.Frame() == nullptr)
             return 1;
-        ok = Save(*windows.Frame(), folder + QStringLiteral("/wizard-frame.png")) && ok;
+        ok = camera_screens::SaveShot(*windows.Frame(), folder + QStringLiteral("/wizard-frame.png")) && ok;
     }
     return ok ? 0 : 1;
 }
