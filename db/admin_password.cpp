@@ -1,6 +1,6 @@
-#include "admin_password.h"
+#include "db/admin_password.h"
 
-#include "core/runtime_error.h"
+#include "platform/core/runtime_error.h"
 
 #include <QFile>
 

@@ -1,8 +1,8 @@
-#include "command_line.h"
+#include "db/command_line.h"
 
-#include "admin_password.h"
+#include "db/admin_password.h"
 
-#include "core/runtime_error.h"
+#include "platform/core/runtime_error.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/datalink.h"
+#include "platform/db/datalink.h"
 
 #include <QString>
 #include <QStringList>

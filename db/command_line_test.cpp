@@ -1,6 +1,6 @@
 #include "db/command_line.h"
 
-#include "core/runtime_error.h"
+#include "platform/core/runtime_error.h"
 
 #include <gtest/gtest.h>
 

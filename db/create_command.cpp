@@ -1,11 +1,11 @@
-#include "create_command.h"
+#include "db/create_command.h"
 
-#include "admin_password.h"
-#include "create_database.h"
+#include "db/admin_password.h"
+#include "db/create_database.h"
 
-#include "core/file_helpers.h"
-#include "core/runtime_error.h"
-#include "db/connection.h"
+#include "platform/core/file_helpers.h"
+#include "platform/core/runtime_error.h"
+#include "platform/db/connection.h"
 
 #include <QDir>
 #include <QFile>

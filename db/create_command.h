@@ -1,6 +1,6 @@
 #pragma once
 
-#include "command_line.h"
+#include "db/command_line.h"
 
 #include <QDate>
 #include <QString>

@@ -1,13 +1,13 @@
 #include "db/admin_password.h"
 #include "db/create_command.h"
 
-#include "core/fault.h"
-#include "core/runtime_error.h"
-#include "core/testing/umask.h"
-#include "crypto/password_hash.h"
-#include "db/connection.h"
-#include "db/fault.h"
-#include "db/testing/engine_fixture.h"
+#include "platform/core/fault.h"
+#include "platform/core/runtime_error.h"
+#include "platform/core/testing/umask.h"
+#include "platform/crypto/password_hash.h"
+#include "platform/db/connection.h"
+#include "platform/db/fault.h"
+#include "platform/db/testing/engine_fixture.h"
 
 #include <gtest/gtest.h>
 

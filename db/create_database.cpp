@@ -1,14 +1,14 @@
-#include "create_database.h"
+#include "db/create_database.h"
 
-#include "delivered_rows.h"
-#include "demo_rows.h"
-#include "schema_ddl.h"
+#include "db/delivered_rows.h"
+#include "db/demo_rows.h"
+#include "db/schema_ddl.h"
 
-#include "core/runtime_error.h"
-#include "db/connection.h"
-#include "db/errors.h"
-#include "db/recordset.h"
-#include "db/transaction.h"
+#include "platform/core/runtime_error.h"
+#include "platform/db/connection.h"
+#include "platform/db/errors.h"
+#include "platform/db/recordset.h"
+#include "platform/db/transaction.h"
 
 namespace schema {
 

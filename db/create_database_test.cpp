@@ -2,14 +2,14 @@
 #include "db/schema.h"
 #include "db/schema_ddl.h"
 
-#include "core/runtime_error.h"
-#include "core/testing/error_of.h"
-#include "crypto/password_hash.h"
-#include "db/connection.h"
-#include "db/errors.h"
-#include "db/fault.h"
-#include "db/recordset.h"
-#include "db/testing/engine_fixture.h"
+#include "platform/core/runtime_error.h"
+#include "platform/core/testing/error_of.h"
+#include "platform/crypto/password_hash.h"
+#include "platform/db/connection.h"
+#include "platform/db/errors.h"
+#include "platform/db/fault.h"
+#include "platform/db/recordset.h"
+#include "platform/db/testing/engine_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "delivered_rows.h"
+#include "db/delivered_rows.h"
 
-#include "crypto/password_hash.h"
-#include "db/connection.h"
+#include "platform/crypto/password_hash.h"
+#include "platform/db/connection.h"
 
 namespace schema {
 

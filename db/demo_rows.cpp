@@ -1,6 +1,6 @@
-#include "demo_rows.h"
+#include "db/demo_rows.h"
 
-#include "db/connection.h"
+#include "platform/db/connection.h"
 
 #include <QTime>
 

@@ -1,8 +1,8 @@
 // calvane-db: makes a delivered database. See calvane-db --help.
-#include "command_line.h"
-#include "create_command.h"
+#include "db/command_line.h"
+#include "db/create_command.h"
 
-#include "core/runtime_error.h"
+#include "platform/core/runtime_error.h"
 
 #include <QCoreApplication>
 #include <QDate>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/column_kind.h"
+#include "platform/db/column_kind.h"
 
 #include <string_view>
 #include <vector>

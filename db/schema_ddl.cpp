@@ -1,4 +1,4 @@
-#include "schema_ddl.h"
+#include "db/schema_ddl.h"
 
 namespace schema {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "schema.h"
+#include "db/schema.h"
 
-#include "db/dialect.h"
+#include "platform/db/dialect.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,11 +1,11 @@
-#include "frm_migrate.h"
+#include "migrate/frm_migrate.h"
 
-#include "migration.h"
+#include "migrate/migration.h"
 
-#include "core/program_folder.h"
-#include "core/runtime_error.h"
-#include "forms/msgbox.h"
-#include "forms/wait_cursor.h"
+#include "platform/core/program_folder.h"
+#include "platform/core/runtime_error.h"
+#include "platform/forms/msgbox.h"
+#include "platform/forms/wait_cursor.h"
 
 #include <QWidget>
 #include <limits>

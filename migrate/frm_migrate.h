@@ -1,10 +1,10 @@
 #pragma once
 
-#include "db/connection.h"
-#include "forms/buttons.h"
-#include "forms/label.h"
-#include "forms/progress_bar.h"
-#include "forms/window.h"
+#include "platform/db/connection.h"
+#include "platform/forms/buttons.h"
+#include "platform/forms/label.h"
+#include "platform/forms/progress_bar.h"
+#include "platform/forms/window.h"
 
 namespace migrate {
 

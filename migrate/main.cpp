@@ -1,6 +1,6 @@
 // Dalmoor, the data migration program: one window, no command line.
 
-#include "frm_migrate.h"
+#include "migrate/frm_migrate.h"
 
 #include <QApplication>
 

@@ -1,8 +1,8 @@
-#include "migration.h"
+#include "migrate/migration.h"
 
-#include "db/connection.h"
-#include "db/recordset.h"
-#include "db/transaction.h"
+#include "platform/db/connection.h"
+#include "platform/db/recordset.h"
+#include "platform/db/transaction.h"
 
 #include <QString>
 #include <QStringList>

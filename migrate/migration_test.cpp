@@ -1,15 +1,15 @@
-#include "frm_migrate.h"
-#include "migration.h"
+#include "migrate/frm_migrate.h"
+#include "migrate/migration.h"
 
 #include "db/create_database.h"
 
-#include "core/program_folder.h"
-#include "core/runtime_error.h"
-#include "db/datalink.h"
-#include "db/fault.h"
-#include "db/recordset.h"
-#include "db/testing/engine_fixture.h"
-#include "forms/testing.h"
+#include "platform/core/program_folder.h"
+#include "platform/core/runtime_error.h"
+#include "platform/db/datalink.h"
+#include "platform/db/fault.h"
+#include "platform/db/recordset.h"
+#include "platform/db/testing/engine_fixture.h"
+#include "platform/forms/testing.h"
 
 namespace migrate {
 namespace {

@@ -8,15 +8,16 @@
 # The include graph comes from BUILD/compile_commands.json (BUILD defaults to
 # the root's "build"; CMake writes the file as it configures, and ctest runs
 # this check on its own build folder as check_layers, the self-test as
-# check_layers_self_test). The tree has many include
-# roots and headers of one name in several folders, so only the compiler's own
-# search resolves an include: for each compiled file, every include is followed
-# as the compiler follows it (the including file's folder for "...", then the
-# -iquote, -I and -isystem folders of that file's command, in order), into the
-# headers it reaches, and judged by the real file it lands on, whatever the
-# include's spelling. Headers no compiled file reaches are not looked at.
+# check_layers_self_test). Every include is followed as the compiler follows
+# it (the including file's folder for "...", then the -iquote, -I and -isystem
+# folders of that file's command, in order), into the headers it reaches, and
+# judged by the real file it lands on, whatever the include's spelling; so a
+# stray include root cannot hide an upward include. Headers no compiled file
+# reaches are not looked at.
 #
 # Errors (exit 1), each listed with file, line and the file it reaches:
+#   - an include of a file of the tree not spelled as "its/path/from/the/root.h"
+#     (the one include root; an include then says which folder it means);
 #   - platform -> the desk, or -> a driver (idcard/driver, camera/driver,
 #     camera/halservice);
 #   - the card chain (idcard/) or the camera package (camera/) -> the desk;
@@ -64,20 +65,20 @@ self_test() {
   put desk/gate/frm_gate.h '#pragma once\n'
   put desk/gate/gate_store.h '#pragma once\n'
   put desk/testing/kit.h '#pragma once\n'
-  put platform/core/value.h '#pragma once\n#include "core/text.h"\n'
+  put platform/core/value.h '#pragma once\n#include "platform/core/text.h"\n'
   put platform/core/text.h '#pragma once\n'
-  put platform/core/value.cpp '#include "value.h"\n'
+  put platform/core/value.cpp '#include "platform/core/value.h"\n'
   # Another subsystem's table code is a warning; a test may use the test kit.
-  put desk/shell/shell.cpp '#include "common/session.h"\n#include "gate/gate_store.h"\n'
-  put desk/shell/shell_test.cpp '#include "testing/kit.h"\n'
+  put desk/shell/shell.cpp '#include "desk/common/session.h"\n#include "desk/gate/gate_store.h"\n'
+  put desk/shell/shell_test.cpp '#include "desk/testing/kit.h"\n'
   put build/compile_commands.json "[
  {\"directory\": \"$tmp/build\", \"file\": \"$tmp/platform/core/value.cpp\",
-  \"command\": \"c++ -I$tmp/platform -I $tmp/desk -c $tmp/platform/core/value.cpp\"},
+  \"command\": \"c++ -I$tmp -I $tmp/platform -I $tmp/desk -c $tmp/platform/core/value.cpp\"},
  {\"directory\": \"$tmp/build\", \"file\": \"../desk/shell/shell.cpp\",
-  \"arguments\": [\"c++\", \"-I../platform\", \"-I\", \"../desk\", \"-o\", \"desk/shell/CMakeFiles/shell.dir/shell.cpp.o\",
+  \"arguments\": [\"c++\", \"-I..\", \"-I../platform\", \"-I\", \"../desk\", \"-o\", \"desk/shell/CMakeFiles/shell.dir/shell.cpp.o\",
                 \"-c\", \"../desk/shell/shell.cpp\"]},
  {\"directory\": \"$tmp/build\", \"file\": \"$tmp/desk/shell/shell_test.cpp\",
-  \"arguments\": [\"c++\", \"-I../desk\", \"-c\", \"../desk/shell/shell_test.cpp\"]}
+  \"arguments\": [\"c++\", \"-I..\", \"-I../desk\", \"-c\", \"../desk/shell/shell_test.cpp\"]}
 ]"
   : >"$tmp/allowed.txt"
   expect() { # what, wanted exit code, text the output must hold
@@ -91,15 +92,19 @@ self_test() {
   }
   expect "the tree without an upward include passes" 0 "no include runs against the layers"
   expect "another subsystem's table code is a warning" 0 \
-    'warning: desk/shell/shell.cpp:2: "gate/gate_store.h" -> desk/gate/gate_store.h'
+    'warning: desk/shell/shell.cpp:2: "desk/gate/gate_store.h" -> desk/gate/gate_store.h'
+  put platform/core/value.cpp '#include "value.h"\n'
+  expect "an include by another path than the root's fails" 1 \
+    'platform/core/value.cpp:1: "value.h" -> platform/core/value.h (not by its path from the root)'
+  put platform/core/value.cpp '#include "platform/core/value.h"\n'
   # The upward include, spelled through an include root: the check must find
   # that "common/session.h" is desk/common/session.h.
   put platform/core/text.h '#pragma once\n#include "common/session.h"\n'
   expect "an upward include fails" 1 'platform/core/text.h:2: "common/session.h" -> desk/common/session.h'
   put platform/core/text.h '#pragma once\n'
-  put desk/shell/shell.cpp '#include "gate/frm_gate.h"\n#include "testing/kit.h"\n'
-  expect "another subsystem's window fails" 1 'desk/shell/shell.cpp:1: "gate/frm_gate.h" -> desk/gate/frm_gate.h'
-  expect "delivered code on a test kit fails" 1 'desk/shell/shell.cpp:2: "testing/kit.h" -> desk/testing/kit.h'
+  put desk/shell/shell.cpp '#include "desk/gate/frm_gate.h"\n#include "desk/testing/kit.h"\n'
+  expect "another subsystem's window fails" 1 'desk/shell/shell.cpp:1: "desk/gate/frm_gate.h" -> desk/gate/frm_gate.h'
+  expect "delivered code on a test kit fails" 1 'desk/shell/shell.cpp:2: "desk/testing/kit.h" -> desk/testing/kit.h'
   printf 'desk/shell/shell.cpp desk/gate/frm_gate.h # opened by name later\n' >"$tmp/allowed.txt"
   printf 'desk/shell/shell.cpp desk/testing/kit.h # moves to the test\n' >>"$tmp/allowed.txt"
   printf 'platform/core/text.h desk/common/session.h # paid already\n' >>"$tmp/allowed.txt"
@@ -300,6 +305,8 @@ errors, warnings, allowed_count = [], [], 0
 for (src, line, spelled), targets in sorted(edges.items()):
     for dst in sorted(targets):
         verdict = judge(src, dst)
+        if verdict is None and spelled != '"%s"' % dst:
+            verdict = "error", "not by its path from the root"
         if verdict is None:
             continue
         kind, why = verdict

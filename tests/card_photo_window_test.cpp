@@ -1,14 +1,14 @@
 // The ID photo window over the real reader object and the simulated readers
 // with the demonstration card, as the card read at check-in uses it.
 
-#include "shell/frm_show_ic_pic.h"
+#include "desk/shell/frm_show_ic_pic.h"
 
-#include "testing/desk_test.h"
+#include "desk/testing/desk_test.h"
 
-#include "forms/show.h"
-#include "lectora/my_lectora.h"
-#include "machine_test.h"
-#include "qrtapi_test_support.h"
+#include "idcard/automation/include/lectora/my_lectora.h"
+#include "platform/forms/show.h"
+#include "platform/readeraccess/qrtapi_test_support.h"
+#include "platform/services/testing/machine_test.h"
 
 #include <QFile>
 

@@ -2,11 +2,11 @@
 // library, the client library loaded by name beside it, and the reader
 // access library over the simulated reader and over a real PC/SC service.
 
-#include "lectora/my_lectora.h"
+#include "idcard/automation/include/lectora/my_lectora.h"
 
-#include "core/runtime_error.h"
-#include "qrtapi_test_support.h"
-#include "virtual_pcsc.h"
+#include "platform/core/runtime_error.h"
+#include "platform/readeraccess/qrtapi_test_support.h"
+#include "platform/readeraccess/virtual_pcsc.h"
 
 #include <filesystem>
 #include <fstream>

@@ -7,24 +7,24 @@
 // lists, and opened at last the way the break window opens it, for the
 // requester.
 
-#include "registration/registration_window_test.h"
+#include "desk/registration/registration_window_test.h"
 
-#include "gate/frm_item_declaration_in.h"
-#include "gate/frm_item_declaration_out.h"
-#include "gate/frm_item_to_declare.h"
-#include "gate/frm_pr_search.h"
-#include "gate/frm_property_release_in.h"
-#include "gate/frm_property_release_out.h"
-#include "gate/frm_property_to_release.h"
-#include "gate/gate_windows.h"
+#include "desk/gate/frm_item_declaration_in.h"
+#include "desk/gate/frm_item_declaration_out.h"
+#include "desk/gate/frm_item_to_declare.h"
+#include "desk/gate/frm_pr_search.h"
+#include "desk/gate/frm_property_release_in.h"
+#include "desk/gate/frm_property_release_out.h"
+#include "desk/gate/frm_property_to_release.h"
+#include "desk/gate/gate_windows.h"
 
-#include "common/session.h"
-#include "common/window_catalog.h"
-#include "common/window_interfaces.h"
-#include "db/connection.h"
-#include "db/recordset.h"
-#include "forms/show.h"
-#include "testing/rows.h"
+#include "desk/common/session.h"
+#include "desk/common/window_catalog.h"
+#include "desk/common/window_interfaces.h"
+#include "desk/testing/rows.h"
+#include "platform/db/connection.h"
+#include "platform/db/recordset.h"
+#include "platform/forms/show.h"
 
 namespace desk::testing {
 namespace {

@@ -3,14 +3,14 @@
 // line through the desk's "Safety Training" button in the real training
 // window, and is then checked in without being asked again.
 
-#include "registration/registration_window_test.h"
+#include "desk/registration/registration_window_test.h"
 
-#include "visitors/frm_safety_training.h"
-#include "visitors/visitor_windows.h"
+#include "desk/visitors/frm_safety_training.h"
+#include "desk/visitors/visitor_windows.h"
 
-#include "common/record_mode.h"
-#include "forms/testing.h"
-#include "testing/rows.h"
+#include "desk/common/record_mode.h"
+#include "desk/testing/rows.h"
+#include "platform/forms/testing.h"
 
 namespace desk::testing {
 namespace {

@@ -7,12 +7,12 @@
 
 #include <QString>
 
-#include "com/apartment.h"
-#include "core/codepage.h"
-#include "filters/interfaces.h"
-#include "host.h"
-#include "requests.h"
-#include "rvcamif.h"
+#include "camera/bridge/host.h"
+#include "camera/bridge/requests.h"
+#include "camera/bridge/rvcamif.h"
+#include "platform/com/apartment.h"
+#include "platform/core/codepage.h"
+#include "platform/filters/interfaces.h"
 
 #define RVCAMIF_EXPORT __attribute__((visibility("default")))
 

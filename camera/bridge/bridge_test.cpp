@@ -13,22 +13,22 @@
 #include <string>
 #include <thread>
 
-#include "devices/device_sets.h"
-#include "filters/faults.h"
-#include "host.h"
-#include "kernel/io_manager.h"
-#include "kernel/pnp_manager.h"
-#include "kernel_test.h"
-#include "requests.h"
-#include "rvcamif.h"
-#include "simulated_camera.h"
-#include "streaming/ks.h"
-#include "test_camera.h"
-#include "usb/bus.h"
-#include "usb/simulated_camera.h"
-#include "win32/global_memory.h"
-#include "win32/registry.h"
-#include "win32/version.h"
+#include "camera/bridge/host.h"
+#include "camera/bridge/requests.h"
+#include "camera/bridge/rvcamif.h"
+#include "platform/devices/device_sets.h"
+#include "platform/filters/faults.h"
+#include "platform/filters/testing/simulated_camera.h"
+#include "platform/filters/testing/test_camera.h"
+#include "platform/kernel/io_manager.h"
+#include "platform/kernel/pnp_manager.h"
+#include "platform/kernel/testing/kernel_test.h"
+#include "platform/streaming/ks.h"
+#include "platform/usb/bus.h"
+#include "platform/usb/simulated_camera.h"
+#include "platform/win32/global_memory.h"
+#include "platform/win32/registry.h"
+#include "platform/win32/version.h"
 
 namespace {
 

@@ -10,18 +10,18 @@
 #include <cstring>
 #include <thread>
 
-#include "devices/device_sets.h"
-#include "kernel/interfaces.h"
-#include "kernel/io_manager.h"
-#include "kernel/pnp_manager.h"
-#include "kernel_test.h"
-#include "registry/value.h"
-#include "requests.h"
-#include "rvcamif.h"
-#include "rvcamvd.h"
-#include "simulated_camera.h"
-#include "streaming/ks.h"
-#include "streaming/ks_filter.h"
+#include "camera/bridge/requests.h"
+#include "camera/bridge/rvcamif.h"
+#include "camera/driver/minidriver/rvcamvd.h"
+#include "platform/devices/device_sets.h"
+#include "platform/filters/testing/simulated_camera.h"
+#include "platform/kernel/interfaces.h"
+#include "platform/kernel/io_manager.h"
+#include "platform/kernel/pnp_manager.h"
+#include "platform/kernel/testing/kernel_test.h"
+#include "platform/registry/value.h"
+#include "platform/streaming/ks.h"
+#include "platform/streaming/ks_filter.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
-#include "host.h"
+#include "camera/bridge/host.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
 #include <mutex>
 
-#include "common/device_list.h"
-#include "win32/global_memory.h"
-#include "win32/registry.h"
+#include "camera/common/device_list.h"
+#include "platform/win32/global_memory.h"
+#include "platform/win32/registry.h"
 
 namespace rvcamif {
 

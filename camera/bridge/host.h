@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <functional>
 
-#include "kernel/types.h"
+#include "platform/kernel/types.h"
 
 namespace rvcamif {
 

@@ -7,7 +7,7 @@
 
 #include <cstddef>
 
-#include "kernel/types.h"
+#include "platform/kernel/types.h"
 
 namespace rvcamif {
 

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "kernel/types.h"
+#include "platform/kernel/types.h"
 
 extern "C" {
 

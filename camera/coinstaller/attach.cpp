@@ -1,6 +1,6 @@
 // The library's attach and detach, when it is loaded and unloaded.
 
-#include "coinstaller.h"
+#include "camera/coinstaller/coinstaller.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "coinstaller.h"
+#include "camera/coinstaller/coinstaller.h"
 
 #include <cstdio>
 #include <cstring>
@@ -7,15 +7,15 @@
 #include <utility>
 #include <vector>
 
-#include "common/trace.h"
-#include "services/service_manager.h"
-#include "win32/folders.h"
-#include "win32/launcher.h"
-#include "win32/modeless_dialogs.h"
-#include "win32/modules.h"
-#include "win32/registry.h"
-#include "win32/timing.h"
-#include "win32/version.h"
+#include "camera/common/trace.h"
+#include "platform/services/service_manager.h"
+#include "platform/win32/folders.h"
+#include "platform/win32/launcher.h"
+#include "platform/win32/modeless_dialogs.h"
+#include "platform/win32/modules.h"
+#include "platform/win32/registry.h"
+#include "platform/win32/timing.h"
+#include "platform/win32/version.h"
 
 namespace rvcampn {
 

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "devices/coinstaller.h"
+#include "platform/devices/coinstaller.h"
 
 namespace rvcampn {
 

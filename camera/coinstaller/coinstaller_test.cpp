@@ -6,20 +6,20 @@
 
 #include <cstring>
 
-#include "coinstaller.h"
-#include "common/trace.h"
-#include "devices/simulated_install.h"
-#include "disk.h"
-#include "kernel/io_manager.h"
-#include "registry/value.h"
-#include "scripted_start.h"
-#include "services/service_manager.h"
-#include "win32/launcher.h"
-#include "win32/modeless_dialogs.h"
-#include "win32/modules.h"
-#include "win32/registry.h"
-#include "win32/timing.h"
-#include "win32/version.h"
+#include "camera/coinstaller/coinstaller.h"
+#include "camera/common/trace.h"
+#include "platform/devices/simulated_install.h"
+#include "platform/devices/testing/scripted_start.h"
+#include "platform/kernel/io_manager.h"
+#include "platform/registry/value.h"
+#include "platform/services/service_manager.h"
+#include "platform/win32/launcher.h"
+#include "platform/win32/modeless_dialogs.h"
+#include "platform/win32/modules.h"
+#include "platform/win32/registry.h"
+#include "platform/win32/testing/disk.h"
+#include "platform/win32/timing.h"
+#include "platform/win32/version.h"
 
 extern "C" DWORD CoInstallerEntryPoint(win32::DI_FUNCTION, HDEVINFO, win32::SP_DEVINFO_DATA *,
                                        win32::COINSTALLER_CONTEXT_DATA *);

@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <exception>
 
-#include "coinstaller.h"
-#include "common/guarded.h"
-#include "common/trace.h"
-#include "win32/launcher.h"
+#include "camera/coinstaller/coinstaller.h"
+#include "camera/common/guarded.h"
+#include "camera/common/trace.h"
+#include "platform/win32/launcher.h"
 
 using namespace rvcampn;
 using namespace win32;

@@ -1,4 +1,4 @@
-#include "common/blit.h"
+#include "camera/common/blit.h"
 
 namespace rvcam::common {
 

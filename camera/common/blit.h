@@ -2,7 +2,7 @@
 
 // Drawing a device-dependent bitmap into a device context.
 
-#include "win32/gdi.h"
+#include "platform/win32/gdi.h"
 
 namespace rvcam::common {
 

@@ -1,4 +1,4 @@
-#include "device_list.h"
+#include "camera/common/device_list.h"
 
 #include <cstring>
 #include <string>

@@ -4,7 +4,7 @@
 // with its terminator, one after another, ended by one more NUL (an empty
 // entry). Its size counts every terminator and the final NUL.
 
-#include "devices/device_sets.h"
+#include "platform/devices/device_sets.h"
 
 namespace rvcam::common {
 

@@ -1,15 +1,15 @@
-#include "device_list.h"
+#include "camera/common/device_list.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "kernel/interfaces.h"
-#include "kernel/pnp_manager.h"
-#include "kernel_test.h"
-#include "registry/value.h"
-#include "scripted_driver.h"
-#include "streaming/ks.h"
+#include "platform/kernel/interfaces.h"
+#include "platform/kernel/pnp_manager.h"
+#include "platform/kernel/testing/kernel_test.h"
+#include "platform/kernel/testing/scripted_driver.h"
+#include "platform/registry/value.h"
+#include "platform/streaming/ks.h"
 
 namespace rvcam::common {
 namespace {

@@ -9,8 +9,8 @@
 // callers hand them blocks they made; DibFitsBlock checks a block from
 // elsewhere first.
 
-#include "win32/bitmaps.h"
-#include "win32/global_memory.h"
+#include "platform/win32/bitmaps.h"
+#include "platform/win32/global_memory.h"
 
 namespace rvcam::common {
 

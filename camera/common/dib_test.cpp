@@ -1,4 +1,4 @@
-#include "dib.h"
+#include "camera/common/dib.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "folders.h"
+#include "camera/common/folders.h"
 
 #include <unistd.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "win32/last_error.h"
-#include "win32/timing.h"
+#include "platform/win32/last_error.h"
+#include "platform/win32/timing.h"
 
 namespace rvcam::common {
 

@@ -4,7 +4,7 @@
 // platform's file calls. Paths longer than the platform's path limit are
 // refused (the routine's failure result), never cut short.
 
-#include "win32/files.h"
+#include "platform/win32/files.h"
 
 namespace rvcam::common {
 

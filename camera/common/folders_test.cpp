@@ -1,4 +1,4 @@
-#include "folders.h"
+#include "camera/common/folders.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "disk.h"
-#include "win32/folders.h"
+#include "platform/win32/folders.h"
+#include "platform/win32/testing/disk.h"
 
 namespace rvcam::common {
 namespace {

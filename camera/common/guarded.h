@@ -5,7 +5,7 @@
 
 #include <exception>
 
-#include "common/trace.h"
+#include "camera/common/trace.h"
 
 namespace rvcam::common {
 

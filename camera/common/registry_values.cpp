@@ -1,12 +1,12 @@
-#include "registry_values.h"
+#include "camera/common/registry_values.h"
 
 #include <cstring>
 #include <optional>
 #include <string_view>
 #include <vector>
 
-#include "win32/registry.h"
-#include "win32/version.h"
+#include "platform/win32/registry.h"
+#include "platform/win32/version.h"
 
 namespace rvcam::common {
 

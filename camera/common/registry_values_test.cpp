@@ -1,14 +1,14 @@
-#include "registry_values.h"
+#include "camera/common/registry_values.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "kernel_test.h"
-#include "registry/value.h"
-#include "win32/registry.h"
-#include "win32/version.h"
+#include "platform/kernel/testing/kernel_test.h"
+#include "platform/registry/value.h"
+#include "platform/win32/registry.h"
+#include "platform/win32/version.h"
 
 namespace rvcam::common {
 namespace {

@@ -1,4 +1,4 @@
-#include "trace.h"
+#include "camera/common/trace.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
-#include "flicker.h"
+#include "camera/flicker/flicker.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <string>
 
-#include "common/folders.h"
-#include "win32/error_texts.h"
-#include "win32/folders.h"
-#include "win32/language.h"
+#include "camera/common/folders.h"
+#include "platform/win32/error_texts.h"
+#include "platform/win32/folders.h"
+#include "platform/win32/language.h"
 
 namespace rvflicker {
 namespace {

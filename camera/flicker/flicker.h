@@ -6,8 +6,8 @@
 // settings key when that has none yet (the driver reads it there), with each
 // step logged to KNFLICK.LOG in the Windows folder.
 
-#include "win32/language.h"
-#include "win32/registry.h"
+#include "platform/win32/language.h"
+#include "platform/win32/registry.h"
 
 namespace rvflicker {
 

@@ -1,10 +1,10 @@
-#include "flicker.h"
+#include "camera/flicker/flicker.h"
 
 #include <gtest/gtest.h>
 
-#include "disk.h"
-#include "registry/value.h"
-#include "win32/language.h"
+#include "platform/registry/value.h"
+#include "platform/win32/language.h"
+#include "platform/win32/testing/disk.h"
 
 namespace rvflicker {
 namespace {

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "flicker.h"
-#include "services/process_machine.h"
-#include "win32/language.h"
+#include "camera/flicker/flicker.h"
+#include "platform/services/process_machine.h"
+#include "platform/win32/language.h"
 
 int main()
 {

@@ -9,8 +9,8 @@
 
 #include <cstring>
 
-#include "hal_request.h"
-#include "kernel/wdm.h"
+#include "camera/halservice/hal_request.h"
+#include "platform/kernel/wdm.h"
 
 namespace halservice {
 

@@ -6,12 +6,12 @@
 
 #include <cstring>
 
-#include "hal_request.h"
-#include "kernel/io_manager.h"
-#include "kernel/wdm.h"
-#include "kernel_test.h"
-#include "registry/value.h"
-#include "registry/views.h"
+#include "camera/halservice/hal_request.h"
+#include "platform/kernel/io_manager.h"
+#include "platform/kernel/testing/kernel_test.h"
+#include "platform/kernel/wdm.h"
+#include "platform/registry/value.h"
+#include "platform/registry/views.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "camera_values.h"
+#include "camera/hwx/camera_values.h"
 
-#include "common/registry_values.h"
-#include "hwx_param.h"
-#include "win32/modules.h"
+#include "camera/common/registry_values.h"
+#include "camera/hwx/hwx_param.h"
+#include "platform/win32/modules.h"
 
 namespace hwx {
 

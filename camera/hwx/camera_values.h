@@ -4,7 +4,7 @@
 // the registry, written only through the bridge and the driver's registry
 // property, one bridge handle a write.
 
-#include "win32/types.h"
+#include "platform/win32/types.h"
 
 namespace hwx {
 

@@ -9,10 +9,10 @@
 #include <optional>
 #include <set>
 
-#include "hwx_param.h"
-#include "poll_thread.h"
-#include "still_capture.h"
-#include "win32/global_memory.h"
+#include "camera/hwx/hwx_param.h"
+#include "camera/hwx/poll_thread.h"
+#include "camera/hwx/still_capture.h"
+#include "platform/win32/global_memory.h"
 
 namespace hwx {
 

@@ -1,4 +1,4 @@
-#include "host_event.h"
+#include "camera/hwx/host_event.h"
 
 namespace hwx {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "win32/types.h"
+#include "platform/win32/types.h"
 
 namespace hwx {
 

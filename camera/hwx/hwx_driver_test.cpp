@@ -11,14 +11,14 @@
 #include <thread>
 #include <utility>
 
-#include "devices/device_sets.h"
-#include "devices/installation.h"
-#include "driver_fixture.h"
-#include "host_event.h"
-#include "hwx_param.h"
-#include "win32/global_memory.h"
-#include "win32/modules.h"
-#include "win32/timing.h"
+#include "camera/driver/minidriver/driver_fixture.h"
+#include "camera/hwx/host_event.h"
+#include "camera/hwx/hwx_param.h"
+#include "platform/devices/device_sets.h"
+#include "platform/devices/installation.h"
+#include "platform/win32/global_memory.h"
+#include "platform/win32/modules.h"
+#include "platform/win32/timing.h"
 
 extern "C" uint32_t rvHwExtdFeaturesEntryPoint(hwx::HwxInstance *instance, uint32_t command, hwx::HwxParam *block);
 

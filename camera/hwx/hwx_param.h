@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "win32/types.h"
+#include "platform/win32/types.h"
 
 namespace hwx {
 

@@ -11,14 +11,14 @@
 #include <mutex>
 #include <unistd.h>
 
-#include "host_event.h"
-#include "hwx_param.h"
-#include "kernel/machine.h"
-#include "kernel_test.h"
-#include "registry/views.h"
-#include "win32/global_memory.h"
-#include "win32/modules.h"
-#include "win32/timing.h"
+#include "camera/hwx/host_event.h"
+#include "camera/hwx/hwx_param.h"
+#include "platform/kernel/machine.h"
+#include "platform/kernel/testing/kernel_test.h"
+#include "platform/registry/views.h"
+#include "platform/win32/global_memory.h"
+#include "platform/win32/modules.h"
+#include "platform/win32/timing.h"
 
 extern "C" uint32_t rvHwExtdFeaturesEntryPoint(hwx::HwxInstance *instance, uint32_t command, hwx::HwxParam *block);
 

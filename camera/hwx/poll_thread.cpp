@@ -1,10 +1,10 @@
-#include "poll_thread.h"
+#include "camera/hwx/poll_thread.h"
 
 #include <functional>
 
-#include "camera_values.h"
-#include "host_event.h"
-#include "win32/timing.h"
+#include "camera/hwx/camera_values.h"
+#include "camera/hwx/host_event.h"
+#include "platform/win32/timing.h"
 
 namespace hwx {
 

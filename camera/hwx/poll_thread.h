@@ -6,7 +6,7 @@
 
 #include <thread>
 
-#include "hwx_param.h"
+#include "camera/hwx/hwx_param.h"
 
 namespace hwx {
 

@@ -1,14 +1,14 @@
-#include "still_capture.h"
+#include "camera/hwx/still_capture.h"
 
 #include <cstring>
 #include <string>
 
-#include "camera_values.h"
-#include "common/dib.h"
-#include "win32/files.h"
-#include "win32/folders.h"
-#include "win32/global_memory.h"
-#include "win32/timing.h"
+#include "camera/common/dib.h"
+#include "camera/hwx/camera_values.h"
+#include "platform/win32/files.h"
+#include "platform/win32/folders.h"
+#include "platform/win32/global_memory.h"
+#include "platform/win32/timing.h"
 
 namespace hwx {
 

@@ -4,7 +4,7 @@
 // the raw still file read past its header, resized to the format asked for
 // and copied as bottom-up blue-green-red rows.
 
-#include "hwx_param.h"
+#include "camera/hwx/hwx_param.h"
 
 namespace hwx {
 

@@ -1,7 +1,7 @@
-#include "anti_flicker_page.h"
+#include "camera/pages/anti_flicker_page.h"
 
-#include "page_text.h"
-#include "templates.h"
+#include "camera/pages/page_text.h"
+#include "camera/pages/templates.h"
 
 namespace pages {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "bridge.h"
-#include "dialogs/dialog_model.h"
-#include "page_font.h"
+#include "camera/pages/bridge.h"
+#include "camera/pages/page_font.h"
+#include "platform/dialogs/dialog_model.h"
 
 namespace pages {
 

@@ -1,7 +1,7 @@
-#include "anti_flicker_page.h"
+#include "camera/pages/anti_flicker_page.h"
 
-#include "templates.h"
-#include "testing/fake_bridge.h"
+#include "camera/pages/templates.h"
+#include "camera/pages/testing/fake_bridge.h"
 
 #include <gtest/gtest.h>
 

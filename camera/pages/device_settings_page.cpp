@@ -1,6 +1,6 @@
-#include "device_settings_page.h"
+#include "camera/pages/device_settings_page.h"
 
-#include "page_text.h"
+#include "camera/pages/page_text.h"
 
 namespace pages {
 namespace {

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "bridge.h"
-#include "dialogs/dialog_model.h"
-#include "page_font.h"
-#include "templates.h"
+#include "camera/pages/bridge.h"
+#include "camera/pages/page_font.h"
+#include "camera/pages/templates.h"
+#include "platform/dialogs/dialog_model.h"
 
 #include <array>
 #include <vector>

@@ -1,8 +1,8 @@
-#include "device_settings_page.h"
+#include "camera/pages/device_settings_page.h"
 
-#include "testing/fake_bridge.h"
+#include "camera/pages/testing/fake_bridge.h"
 
-#include "forms/testing.h"
+#include "platform/forms/testing.h"
 
 #include <climits>
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
-#include "bridge.h"
-#include "settings_dialog.h"
-#include "testing/fake_bridge_exports.h"
+#include "camera/pages/bridge.h"
+#include "camera/pages/settings_dialog.h"
+#include "camera/pages/testing/fake_bridge_exports.h"
 
-#include "dialogs/dialog_view.h"
-#include "forms/tab_strip.h"
-#include "forms/testing.h"
-#include "win32/folders.h"
+#include "platform/dialogs/dialog_view.h"
+#include "platform/forms/tab_strip.h"
+#include "platform/forms/testing.h"
+#include "platform/win32/folders.h"
 
 #include <QDir>
 #include <QFile>

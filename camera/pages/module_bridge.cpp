@@ -1,6 +1,6 @@
-#include "bridge.h"
+#include "camera/pages/bridge.h"
 
-#include "win32/modules.h"
+#include "platform/win32/modules.h"
 
 namespace pages {
 namespace {

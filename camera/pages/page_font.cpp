@@ -1,8 +1,8 @@
-#include "page_font.h"
+#include "camera/pages/page_font.h"
 
 #include <cstring>
 
-#include "dialogs/dialog_model.h"
+#include "platform/dialogs/dialog_model.h"
 
 namespace pages {
 

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "win32/fonts.h"
+#include "platform/win32/fonts.h"
 
 namespace dialogs {
 class DialogModel;

@@ -1,8 +1,8 @@
-#include "page_font.h"
+#include "camera/pages/page_font.h"
 
-#include "anti_flicker_page.h"
-#include "device_settings_page.h"
-#include "testing/fake_bridge.h"
+#include "camera/pages/anti_flicker_page.h"
+#include "camera/pages/device_settings_page.h"
+#include "camera/pages/testing/fake_bridge.h"
 
 #include <QGuiApplication>
 #include <cstring>

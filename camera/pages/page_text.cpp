@@ -1,7 +1,7 @@
-#include "page_text.h"
+#include "camera/pages/page_text.h"
 
-#include "core/codepage.h"
-#include "core/profile.h"
+#include "platform/core/codepage.h"
+#include "platform/core/profile.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "page_text.h"
+#include "camera/pages/page_text.h"
 
-#include "forms/testing.h"
+#include "platform/forms/testing.h"
 
 #include <QFile>
 #include <QTemporaryDir>

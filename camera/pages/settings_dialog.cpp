@@ -1,11 +1,11 @@
-#include "settings_dialog.h"
+#include "camera/pages/settings_dialog.h"
 
-#include "dialogs/dialog_view.h"
-#include "page_text.h"
-#include "templates.h"
+#include "camera/pages/page_text.h"
+#include "camera/pages/templates.h"
+#include "platform/dialogs/dialog_view.h"
 
-#include "core/codepage.h"
-#include "win32/folders.h"
+#include "platform/core/codepage.h"
+#include "platform/win32/folders.h"
 
 #include <QApplication>
 #include <memory>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "anti_flicker_page.h"
-#include "bridge.h"
-#include "device_settings_page.h"
-#include "dialogs/dialog_model.h"
-#include "dialogs/property_sheet.h"
+#include "camera/pages/anti_flicker_page.h"
+#include "camera/pages/bridge.h"
+#include "camera/pages/device_settings_page.h"
+#include "platform/dialogs/dialog_model.h"
+#include "platform/dialogs/property_sheet.h"
 
 #include <QString>
 

@@ -1,13 +1,13 @@
-#include "settings_dialog.h"
+#include "camera/pages/settings_dialog.h"
 
-#include "dialogs/dialog_view.h"
-#include "page_text.h"
-#include "templates.h"
-#include "testing/fake_bridge.h"
+#include "camera/pages/page_text.h"
+#include "camera/pages/templates.h"
+#include "camera/pages/testing/fake_bridge.h"
+#include "platform/dialogs/dialog_view.h"
 
-#include "forms/tab_strip.h"
-#include "forms/testing.h"
-#include "win32/folders.h"
+#include "platform/forms/tab_strip.h"
+#include "platform/forms/testing.h"
+#include "platform/win32/folders.h"
 
 #include <QDir>
 #include <QFile>

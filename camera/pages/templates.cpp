@@ -1,6 +1,6 @@
-#include "templates.h"
+#include "camera/pages/templates.h"
 
-#include "page_text.h"
+#include "camera/pages/page_text.h"
 
 namespace pages {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dialogs/dialog_template.h"
+#include "platform/dialogs/dialog_template.h"
 
 #include <vector>
 

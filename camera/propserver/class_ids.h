@@ -4,7 +4,7 @@
 // identifiers and the flicker interface its plug-in adds to the camera's
 // capture filter.
 
-#include "com/unknown.h"
+#include "platform/com/unknown.h"
 
 namespace propserver {
 

@@ -1,9 +1,9 @@
-#include "custom_camera_prop.h"
+#include "camera/propserver/custom_camera_prop.h"
 
 #include <array>
 #include <cstring>
 
-#include "streaming/ks_property.h"
+#include "platform/streaming/ks_property.h"
 
 namespace propserver {
 

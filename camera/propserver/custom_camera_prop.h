@@ -1,8 +1,8 @@
 #pragma once
 
-#include "class_ids.h"
-#include "com/server.h"
-#include "filters/ks_object.h"
+#include "camera/propserver/class_ids.h"
+#include "platform/com/server.h"
+#include "platform/filters/ks_object.h"
 
 namespace propserver {
 

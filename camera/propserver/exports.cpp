@@ -2,10 +2,10 @@
 // component library calls, and the work done when the library is loaded
 // and unloaded.
 
-#include "class_ids.h"
-#include "custom_camera_prop.h"
-#include "flicker_page.h"
-#include "ranged_page.h"
+#include "camera/propserver/class_ids.h"
+#include "camera/propserver/custom_camera_prop.h"
+#include "camera/propserver/flicker_page.h"
+#include "camera/propserver/ranged_page.h"
 
 #define RVCAMDX_EXPORT extern "C" __attribute__((visibility("default")))
 

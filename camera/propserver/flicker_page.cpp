@@ -1,8 +1,8 @@
-#include "flicker_page.h"
+#include "camera/propserver/flicker_page.h"
 
 #include <new>
 
-#include "page_templates.h"
+#include "camera/propserver/page_templates.h"
 
 namespace propserver {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "class_ids.h"
-#include "page_base.h"
-#include "page_font.h"
+#include "camera/pages/page_font.h"
+#include "camera/propserver/class_ids.h"
+#include "camera/propserver/page_base.h"
 
 // The anti-flicker page: 50 Hz, 60 Hz (and outdoor, a command without a
 // button), each choice sent to the camera at once through the flicker

@@ -1,14 +1,14 @@
-#include "page_base.h"
+#include "camera/propserver/page_base.h"
 
 #include <QGuiApplication>
 #include <cstring>
 
-#include "com/task_memory.h"
-#include "core/codepage.h"
-#include "dialogs/dialog_units.h"
-#include "page_text.h"
-#include "win32/files.h"
-#include "win32/folders.h"
+#include "camera/pages/page_text.h"
+#include "platform/com/task_memory.h"
+#include "platform/core/codepage.h"
+#include "platform/dialogs/dialog_units.h"
+#include "platform/win32/files.h"
+#include "platform/win32/folders.h"
 
 namespace propserver {
 

@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 
-#include "com/server.h"
-#include "dialogs/dialog_model.h"
-#include "filters/property_pages.h"
+#include "platform/com/server.h"
+#include "platform/dialogs/dialog_model.h"
+#include "platform/filters/property_pages.h"
 
 // What the server's three pages share: the page object the property frame
 // drives (site, connection, the page's dialog in the frame's page area,

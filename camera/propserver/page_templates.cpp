@@ -1,7 +1,7 @@
-#include "page_templates.h"
+#include "camera/propserver/page_templates.h"
 
-#include "dialogs/window_styles.h"
-#include "page_text.h"
+#include "camera/pages/page_text.h"
+#include "platform/dialogs/window_styles.h"
 
 namespace propserver {
 namespace {

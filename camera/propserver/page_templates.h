@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "dialogs/dialog_template.h"
+#include "platform/dialogs/dialog_template.h"
 
 // The dialog templates of the property server's three pages and the rows
 // of the two ranged pages.

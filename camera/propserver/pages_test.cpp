@@ -7,15 +7,15 @@
 
 #include <QSlider>
 
-#include "disk.h"
-#include "filters/property_frame.h"
-#include "filters/property_frame_view.h"
-#include "forms/buttons.h"
-#include "forms/tab_strip.h"
-#include "forms/testing.h"
-#include "page_templates.h"
-#include "testing/server_fixture.h"
-#include "win32/fonts.h"
+#include "camera/propserver/page_templates.h"
+#include "camera/propserver/testing/server_fixture.h"
+#include "platform/filters/property_frame.h"
+#include "platform/filters/property_frame_view.h"
+#include "platform/forms/buttons.h"
+#include "platform/forms/tab_strip.h"
+#include "platform/forms/testing.h"
+#include "platform/win32/fonts.h"
+#include "platform/win32/testing/disk.h"
 
 namespace {
 

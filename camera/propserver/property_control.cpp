@@ -1,4 +1,4 @@
-#include "property_control.h"
+#include "camera/propserver/property_control.h"
 
 namespace propserver {
 

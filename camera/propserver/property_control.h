@@ -1,8 +1,8 @@
 #pragma once
 
-#include "dialogs/dialog_model.h"
-#include "filters/interfaces.h"
-#include "page_templates.h"
+#include "camera/propserver/page_templates.h"
+#include "platform/dialogs/dialog_model.h"
+#include "platform/filters/interfaces.h"
 
 // One row of a ranged page: a property of the filter's proc-amp or
 // camera-control interface with its slider, value box and Auto box. Each

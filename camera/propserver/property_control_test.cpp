@@ -7,7 +7,7 @@
 #include <map>
 #include <vector>
 
-#include "property_control.h"
+#include "camera/propserver/property_control.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ranged_page.h"
+#include "camera/propserver/ranged_page.h"
 
 #include <new>
 

@@ -3,8 +3,8 @@
 #include <memory>
 #include <vector>
 
-#include "page_base.h"
-#include "property_control.h"
+#include "camera/propserver/page_base.h"
+#include "camera/propserver/property_control.h"
 
 // The proc-amp and camera-control pages: a row per property of the
 // filter's interface, made afresh at each activation (the camera is read

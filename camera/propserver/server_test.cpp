@@ -4,8 +4,8 @@
 
 #include <dlfcn.h>
 
-#include "com/task_memory.h"
-#include "testing/server_fixture.h"
+#include "camera/propserver/testing/server_fixture.h"
+#include "platform/com/task_memory.h"
 
 namespace {
 

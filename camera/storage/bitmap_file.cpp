@@ -1,8 +1,8 @@
-#include "bitmap_file.h"
+#include "camera/storage/bitmap_file.h"
 
-#include "common/dib.h"
-#include "win32/bitmaps.h"
-#include "win32/files.h"
+#include "camera/common/dib.h"
+#include "platform/win32/bitmaps.h"
+#include "platform/win32/files.h"
 
 #include <cstring>
 #include <vector>

@@ -2,7 +2,7 @@
 
 // A bitmap file read into a packed DIB in movable global memory.
 
-#include "win32/global_memory.h"
+#include "platform/win32/global_memory.h"
 
 namespace storage {
 

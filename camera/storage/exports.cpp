@@ -1,8 +1,8 @@
 // RvcamAp's C exports over the storage handle. Each checks its arguments
 // before the camera is asked, and no exception leaves the library.
 
-#include "knppcapi.h"
-#include "storage_context.h"
+#include "camera/storage/knppcapi.h"
+#include "camera/storage/storage_context.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
-#include "fat_table.h"
+#include "camera/storage/fat_table.h"
 
-#include "download_progress.h"
+#include "camera/storage/download_progress.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // Saving a downloaded item where the caller says: as it came, or for a RAW
 // file as a 1600 x 1200 JPEG made through the work bitmap.
 
-#include "bitmap_file.h"
-#include "common/dib.h"
-#include "common/folders.h"
-#include "common/trace.h"
-#include "raw_picture.h"
-#include "storage_context.h"
-#include "win32/folders.h"
+#include "camera/common/dib.h"
+#include "camera/common/folders.h"
+#include "camera/common/trace.h"
+#include "camera/storage/bitmap_file.h"
+#include "camera/storage/raw_picture.h"
+#include "camera/storage/storage_context.h"
+#include "platform/win32/folders.h"
 
 #include <cstring>
 #include <string>

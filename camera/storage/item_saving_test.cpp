@@ -1,11 +1,11 @@
-#include "bitmap_file.h"
-#include "common/dib.h"
-#include "knppcapi.h"
-#include "outside_api.h"
-#include "raw_picture.h"
-#include "storage_fixture.h"
-#include "win32/bitmaps.h"
-#include "win32/files.h"
+#include "camera/common/dib.h"
+#include "camera/storage/bitmap_file.h"
+#include "camera/storage/knppcapi.h"
+#include "camera/storage/outside_api.h"
+#include "camera/storage/raw_picture.h"
+#include "camera/storage/storage_fixture.h"
+#include "platform/win32/bitmaps.h"
+#include "platform/win32/files.h"
 
 #include <gtest/gtest.h>
 

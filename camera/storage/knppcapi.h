@@ -5,7 +5,7 @@
 // Media is 0 (on-board) or 1 (card); n counts the valid files of the media's
 // scanned picture folder from 0, in table order.
 
-#include "download_progress.h"
+#include "camera/storage/download_progress.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
-#include "outside_libraries.h"
+#include "camera/storage/outside_libraries.h"
 
-#include "win32/modules.h"
+#include "platform/win32/modules.h"
 
 #include <mutex>
 

@@ -3,7 +3,7 @@
 // The outside libraries RvcamAp calls, loaded by name through the module
 // loader once per process and never freed.
 
-#include "outside_api.h"
+#include "camera/storage/outside_api.h"
 
 namespace storage {
 

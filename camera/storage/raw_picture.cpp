@@ -1,6 +1,6 @@
-#include "raw_picture.h"
+#include "camera/storage/raw_picture.h"
 
-#include "win32/bitmaps.h"
+#include "platform/win32/bitmaps.h"
 
 #include <cstring>
 

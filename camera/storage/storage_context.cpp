@@ -1,7 +1,7 @@
-#include "storage_context.h"
+#include "camera/storage/storage_context.h"
 
-#include "common/trace.h"
-#include "win32/timing.h"
+#include "camera/common/trace.h"
+#include "platform/win32/timing.h"
 
 #include <algorithm>
 #include <cctype>

@@ -5,9 +5,9 @@
 // item operations; the walks download what the callback asks for. Every
 // operation writes its outcome into the progress block's error code.
 
-#include "download_progress.h"
-#include "fat_table.h"
-#include "outside_libraries.h"
+#include "camera/storage/download_progress.h"
+#include "camera/storage/fat_table.h"
+#include "camera/storage/outside_libraries.h"
 
 #include <array>
 #include <memory>

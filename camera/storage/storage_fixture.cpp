@@ -1,7 +1,7 @@
-#include "storage_fixture.h"
+#include "camera/storage/storage_fixture.h"
 
-#include "win32/folders.h"
-#include "win32/modules.h"
+#include "platform/win32/folders.h"
+#include "platform/win32/modules.h"
 
 #include <cstring>
 #include <fstream>

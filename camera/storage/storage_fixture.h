@@ -4,7 +4,7 @@
 // of the transfer library stand-in, drive C: for the outputs, and a callback
 // that records every call and answers as the test says.
 
-#include "download_progress.h"
+#include "camera/storage/download_progress.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,20 +1,20 @@
-#include "control.h"
+#include "camera/twain/control.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "common/device_list.h"
-#include "download.h"
-#include "events.h"
-#include "preview.h"
-#include "profile.h"
-#include "status_popup.h"
-#include "texts.h"
-#include "win32/files.h"
-#include "win32/folders.h"
-#include "win32/global_memory.h"
-#include "win32/window_positions.h"
+#include "camera/common/device_list.h"
+#include "camera/twain/download.h"
+#include "camera/twain/events.h"
+#include "camera/twain/preview.h"
+#include "camera/twain/profile.h"
+#include "camera/twain/status_popup.h"
+#include "camera/twain/texts.h"
+#include "platform/win32/files.h"
+#include "platform/win32/folders.h"
+#include "platform/win32/global_memory.h"
+#include "platform/win32/window_positions.h"
 
 namespace twain {
 namespace {

@@ -2,7 +2,7 @@
 
 // Making and ending a control.
 
-#include "twain_control.h"
+#include "camera/twain/twain_control.h"
 
 namespace twain {
 

@@ -1,12 +1,12 @@
-#include "control.h"
+#include "camera/twain/control.h"
 
 #include <gtest/gtest.h>
 
-#include "twain_test.h"
-#include "win32/global_memory.h"
-#include "win32/last_error.h"
-#include "win32/user_dialogs.h"
-#include "win32/window_positions.h"
+#include "camera/twain/testing/twain_test.h"
+#include "platform/win32/global_memory.h"
+#include "platform/win32/last_error.h"
+#include "platform/win32/user_dialogs.h"
+#include "platform/win32/window_positions.h"
 
 namespace twain {
 namespace {

@@ -1,20 +1,20 @@
-#include "download.h"
+#include "camera/twain/download.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "common/dib.h"
-#include "common/folders.h"
-#include "preview.h"
-#include "save_all.h"
-#include "status_popup.h"
-#include "texts.h"
-#include "win32/files.h"
-#include "win32/folders.h"
-#include "win32/global_memory.h"
-#include "win32/launcher.h"
+#include "camera/common/dib.h"
+#include "camera/common/folders.h"
+#include "camera/twain/preview.h"
+#include "camera/twain/save_all.h"
+#include "camera/twain/status_popup.h"
+#include "camera/twain/texts.h"
+#include "platform/win32/files.h"
+#include "platform/win32/folders.h"
+#include "platform/win32/global_memory.h"
+#include "platform/win32/launcher.h"
 
 namespace twain {
 

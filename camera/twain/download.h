@@ -3,8 +3,8 @@
 // The download of the pictures and clips held in the camera's memory into
 // thumbnails, the clips folder and the clip viewers.
 
-#include "names.h"
-#include "twain_control.h"
+#include "camera/twain/names.h"
+#include "camera/twain/twain_control.h"
 
 namespace twain {
 

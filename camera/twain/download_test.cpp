@@ -1,14 +1,14 @@
-#include "download.h"
+#include "camera/twain/download.h"
 
 #include <gtest/gtest.h>
 
-#include "save_all.h"
-#include "status_popup.h"
-#include "twain_test.h"
-#include "win32/launcher.h"
-#include "win32/local_time.h"
-#include "win32/registry.h"
-#include "win32/user_dialogs.h"
+#include "camera/twain/save_all.h"
+#include "camera/twain/status_popup.h"
+#include "camera/twain/testing/twain_test.h"
+#include "platform/win32/launcher.h"
+#include "platform/win32/local_time.h"
+#include "platform/win32/registry.h"
+#include "platform/win32/user_dialogs.h"
 
 namespace twain {
 namespace {

@@ -1,10 +1,10 @@
-#include "events.h"
+#include "camera/twain/events.h"
 
-#include "download.h"
-#include "preview.h"
-#include "save_all.h"
-#include "status_popup.h"
-#include "texts.h"
+#include "camera/twain/download.h"
+#include "camera/twain/preview.h"
+#include "camera/twain/save_all.h"
+#include "camera/twain/status_popup.h"
+#include "camera/twain/texts.h"
 
 namespace twain {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "twain_control.h"
+#include "camera/twain/twain_control.h"
 
 namespace twain {
 

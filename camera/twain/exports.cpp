@@ -3,12 +3,12 @@
 
 #include <cstdio>
 
-#include "common/guarded.h"
-#include "control.h"
-#include "preview.h"
-#include "status_popup.h"
-#include "texts.h"
-#include "win32/user_paths.h"
+#include "camera/common/guarded.h"
+#include "camera/twain/control.h"
+#include "camera/twain/preview.h"
+#include "camera/twain/status_popup.h"
+#include "camera/twain/texts.h"
+#include "platform/win32/user_paths.h"
 
 #define RVCAMCT_EXPORT extern "C" __attribute__((visibility("default")))
 

@@ -1,10 +1,10 @@
-#include "names.h"
+#include "camera/twain/names.h"
 
 #include <climits>
 #include <cstdio>
 #include <cstring>
 
-#include "storage_calls.h"
+#include "camera/twain/storage_calls.h"
 
 namespace twain {
 namespace {

@@ -4,8 +4,8 @@
 // released with it. A library that is missing leaves its calls null; the
 // control treats a null call as one that failed.
 
-#include "outside_api.h"
-#include "storage_calls.h"
+#include "camera/twain/outside_api.h"
+#include "camera/twain/storage_calls.h"
 
 namespace twain {
 

@@ -1,16 +1,16 @@
-#include "preview.h"
+#include "camera/twain/preview.h"
 
 #include <cstring>
 #include <string_view>
 #include <vector>
 
-#include "common/device_list.h"
-#include "common/dib.h"
-#include "common/registry_values.h"
-#include "win32/files.h"
-#include "win32/global_memory.h"
-#include "win32/timing.h"
-#include "win32/user_dialogs.h"
+#include "camera/common/device_list.h"
+#include "camera/common/dib.h"
+#include "camera/common/registry_values.h"
+#include "platform/win32/files.h"
+#include "platform/win32/global_memory.h"
+#include "platform/win32/timing.h"
+#include "platform/win32/user_dialogs.h"
 
 namespace twain {
 

@@ -3,7 +3,7 @@
 // The live preview, the snapshot in both of its ways, the camera button and
 // the registry writes through the driver.
 
-#include "twain_control.h"
+#include "camera/twain/twain_control.h"
 
 namespace twain {
 

@@ -1,11 +1,11 @@
-#include "profile.h"
+#include "camera/twain/profile.h"
 
 #include <climits>
 #include <cstring>
 
-#include "core/codepage.h"
-#include "core/profile.h"
-#include "win32/folders.h"
+#include "platform/core/codepage.h"
+#include "platform/core/profile.h"
+#include "platform/win32/folders.h"
 
 namespace twain {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "names.h"
-#include "twain_control.h"
+#include "camera/twain/names.h"
+#include "camera/twain/twain_control.h"
 
 namespace twain {
 

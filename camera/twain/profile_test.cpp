@@ -1,10 +1,10 @@
-#include "profile.h"
+#include "camera/twain/profile.h"
 
 #include <gtest/gtest.h>
 
-#include "download.h"
-#include "texts.h"
-#include "twain_test.h"
+#include "camera/twain/download.h"
+#include "camera/twain/testing/twain_test.h"
+#include "camera/twain/texts.h"
 
 namespace twain {
 namespace {

@@ -1,4 +1,4 @@
-#include "save_all.h"
+#include "camera/twain/save_all.h"
 
 #include <cstdio>
 #include <cstring>
@@ -7,14 +7,14 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include "common/folders.h"
-#include "common/registry_values.h"
-#include "download.h"
-#include "preview.h"
-#include "status_popup.h"
-#include "texts.h"
-#include "win32/registry.h"
-#include "win32/user_dialogs.h"
+#include "camera/common/folders.h"
+#include "camera/common/registry_values.h"
+#include "camera/twain/download.h"
+#include "camera/twain/preview.h"
+#include "camera/twain/status_popup.h"
+#include "camera/twain/texts.h"
+#include "platform/win32/registry.h"
+#include "platform/win32/user_dialogs.h"
 
 namespace twain {
 namespace {

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "names.h"
-#include "twain_control.h"
-#include "win32/local_time.h"
+#include "camera/twain/names.h"
+#include "camera/twain/twain_control.h"
+#include "platform/win32/local_time.h"
 
 namespace twain {
 

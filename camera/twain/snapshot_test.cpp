@@ -1,10 +1,10 @@
-#include "preview.h"
+#include "camera/twain/preview.h"
 
 #include <gtest/gtest.h>
 
-#include "twain_test.h"
-#include "win32/timing.h"
-#include "win32/user_dialogs.h"
+#include "camera/twain/testing/twain_test.h"
+#include "platform/win32/timing.h"
+#include "platform/win32/user_dialogs.h"
 
 namespace twain {
 namespace {

@@ -1,10 +1,10 @@
-#include "status_popup.h"
+#include "camera/twain/status_popup.h"
 
 #include <cstdio>
 
-#include "status_popup_view.h"
-#include "win32/global_memory.h"
-#include "win32/window_timers.h"
+#include "camera/twain/status_popup_view.h"
+#include "platform/win32/global_memory.h"
+#include "platform/win32/window_timers.h"
 
 namespace twain {
 namespace {

@@ -4,7 +4,7 @@
 // progress, and whose one-shot timer starts the download, so that the
 // button's event returns before the long transfer begins.
 
-#include "twain_control.h"
+#include "camera/twain/twain_control.h"
 
 namespace twain {
 

@@ -1,11 +1,11 @@
-#include "status_popup_view.h"
+#include "camera/twain/status_popup_view.h"
 
 #include <QApplication>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QWidget>
 
-#include "twain_control.h"
+#include "camera/twain/twain_control.h"
 
 namespace twain {
 namespace {

@@ -4,8 +4,8 @@
 // the library's own declarations, and the progress states and file kinds
 // the control acts on.
 
-#include "storage/download_progress.h"
-#include "storage/knppcapi.h"
+#include "camera/storage/download_progress.h"
+#include "camera/storage/knppcapi.h"
 
 using KNPPCAPI_NewInit_t = decltype(KNPPCAPI_NewInit);
 using KNPPCAPI_Reset_t = decltype(KNPPCAPI_Reset);

@@ -1,11 +1,11 @@
-#include "texts.h"
+#include "camera/twain/texts.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "profile.h"
-#include "win32/user_dialogs.h"
+#include "camera/twain/profile.h"
+#include "platform/win32/user_dialogs.h"
 
 namespace twain {
 namespace {

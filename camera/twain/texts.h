@@ -3,7 +3,7 @@
 // The control's texts from <data source>.loc (section LOCALIZE_STR), each
 // asked for by its message number, with English defaults.
 
-#include "twain_control.h"
+#include "camera/twain/twain_control.h"
 
 namespace twain {
 

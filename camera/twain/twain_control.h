@@ -3,7 +3,7 @@
 // The TWAIN control's record: one per handle, zero-filled in movable global
 // memory and locked for its life, and its status popup.
 
-#include "outside_libraries.h"
+#include "camera/twain/outside_libraries.h"
 
 namespace twain {
 

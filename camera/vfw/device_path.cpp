@@ -1,4 +1,4 @@
-#include "device_path.h"
+#include "camera/vfw/device_path.h"
 
 #include <algorithm>
 #include <array>
@@ -7,12 +7,12 @@
 #include <span>
 #include <vector>
 
-#include "devices/device_sets.h"
-#include "hal_client.h"
-#include "hardware_id.h"
-#include "kernel/registry_api.h"
-#include "kernel/user_memory.h"
-#include "win32/last_error.h"
+#include "camera/vfw/hal_client.h"
+#include "camera/vfw/hardware_id.h"
+#include "platform/devices/device_sets.h"
+#include "platform/kernel/registry_api.h"
+#include "platform/kernel/user_memory.h"
+#include "platform/win32/last_error.h"
 
 namespace vfw {
 

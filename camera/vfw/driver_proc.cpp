@@ -2,9 +2,9 @@
 // to the platform's mapper and, once a load, points the mapper at this
 // camera before the mapper sees its first message.
 
-#include "device_path.h"
-#include "driver_protocol.h"
-#include "win32/modules.h"
+#include "camera/vfw/device_path.h"
+#include "camera/vfw/driver_protocol.h"
+#include "platform/win32/modules.h"
 
 namespace vfw {
 

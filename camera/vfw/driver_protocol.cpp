@@ -1,4 +1,4 @@
-#include "driver_protocol.h"
+#include "camera/vfw/driver_protocol.h"
 
 namespace vfw {
 

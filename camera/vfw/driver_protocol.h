@@ -3,7 +3,7 @@
 // The installable-driver protocol as the Video for Windows layer speaks it
 // to a driver's entry, and the platform's default answer to a message.
 
-#include "win32/types.h"
+#include "platform/win32/types.h"
 
 using HDRVR = struct HDRVR__ *;
 

@@ -1,6 +1,6 @@
-#include "hal_client.h"
+#include "camera/vfw/hal_client.h"
 
-#include "win32/files.h"
+#include "platform/win32/files.h"
 
 namespace vfw {
 

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "hal_request.h"
-#include "win32/types.h"
+#include "camera/halservice/hal_request.h"
+#include "platform/win32/types.h"
 
 namespace vfw {
 

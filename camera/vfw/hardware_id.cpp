@@ -1,4 +1,4 @@
-#include "hardware_id.h"
+#include "camera/vfw/hardware_id.h"
 
 #include <algorithm>
 #include <cstring>

@@ -10,22 +10,22 @@
 #include <cstring>
 #include <dlfcn.h>
 
-#include "device_path.h"
-#include "devices/device_sets.h"
-#include "devices/installation.h"
-#include "driver_protocol.h"
-#include "hal_request.h"
-#include "hardware_id.h"
-#include "kernel/interfaces.h"
-#include "kernel/io_manager.h"
-#include "kernel/machine.h"
-#include "kernel/user_memory.h"
-#include "kernel/wdm.h"
-#include "kernel_test.h"
-#include "registry/views.h"
-#include "scripted_driver.h"
-#include "streaming/ks.h"
-#include "win32/modules.h"
+#include "camera/halservice/hal_request.h"
+#include "camera/vfw/device_path.h"
+#include "camera/vfw/driver_protocol.h"
+#include "camera/vfw/hardware_id.h"
+#include "platform/devices/device_sets.h"
+#include "platform/devices/installation.h"
+#include "platform/kernel/interfaces.h"
+#include "platform/kernel/io_manager.h"
+#include "platform/kernel/machine.h"
+#include "platform/kernel/testing/kernel_test.h"
+#include "platform/kernel/testing/scripted_driver.h"
+#include "platform/kernel/user_memory.h"
+#include "platform/kernel/wdm.h"
+#include "platform/registry/views.h"
+#include "platform/streaming/ks.h"
+#include "platform/win32/modules.h"
 
 extern "C" LRESULT DriverProc(DWORD_PTR driverId, HDRVR driver, UINT message, LPARAM parameter1, LPARAM parameter2);
 

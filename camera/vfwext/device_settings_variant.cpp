@@ -1,6 +1,6 @@
-#include "device_settings_variant.h"
+#include "camera/vfwext/device_settings_variant.h"
 
-#include "page_text.h"
+#include "camera/pages/page_text.h"
 
 namespace vfwext {
 namespace {

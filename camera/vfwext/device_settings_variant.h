@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dialogs/dialog_template.h"
-#include "templates.h"
+#include "camera/pages/templates.h"
+#include "platform/dialogs/dialog_template.h"
 
 #include <vector>
 

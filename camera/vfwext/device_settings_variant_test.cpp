@@ -6,11 +6,11 @@
 #include <QApplication>
 #include <QDir>
 
-#include "device_settings_page.h"
-#include "device_settings_variant.h"
-#include "dialogs/dialog_view.h"
-#include "forms/testing.h"
-#include "testing/fake_bridge.h"
+#include "camera/pages/device_settings_page.h"
+#include "camera/pages/testing/fake_bridge.h"
+#include "camera/vfwext/device_settings_variant.h"
+#include "platform/dialogs/dialog_view.h"
+#include "platform/forms/testing.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <dlfcn.h>
 
-#include "settings_extension.h"
+#include "camera/vfwext/settings_extension.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "settings_extension.h"
+#include "camera/vfwext/settings_extension.h"
 
 #include <QFileInfo>
 
-#include "core/codepage.h"
-#include "core/profile.h"
-#include "device_settings_variant.h"
-#include "page_text.h"
-#include "win32/modules.h"
+#include "camera/pages/page_text.h"
+#include "camera/vfwext/device_settings_variant.h"
+#include "platform/core/codepage.h"
+#include "platform/core/profile.h"
+#include "platform/win32/modules.h"
 
 namespace vfwext {
 

@@ -7,10 +7,10 @@
 #include <thread>
 #include <vector>
 
-#include "anti_flicker_page.h"
-#include "bridge.h"
-#include "device_settings_page.h"
-#include "dialogs/sheet_pages.h"
+#include "camera/pages/anti_flicker_page.h"
+#include "camera/pages/bridge.h"
+#include "camera/pages/device_settings_page.h"
+#include "platform/dialogs/sheet_pages.h"
 
 // The Video for Windows mapper's settings extension: the camera's Device
 // Settings and Anti Flicker pages added to the mapper's sheet, whose own

@@ -10,12 +10,12 @@
 #include <dlfcn.h>
 #include <thread>
 
-#include "device_settings_variant.h"
-#include "dialogs/dialog_model.h"
-#include "settings_extension.h"
-#include "templates.h"
-#include "testing/fake_bridge_exports.h"
-#include "win32/fonts.h"
+#include "camera/pages/templates.h"
+#include "camera/pages/testing/fake_bridge_exports.h"
+#include "camera/vfwext/device_settings_variant.h"
+#include "camera/vfwext/settings_extension.h"
+#include "platform/dialogs/dialog_model.h"
+#include "platform/win32/fonts.h"
 
 namespace {
 

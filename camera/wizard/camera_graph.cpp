@@ -1,8 +1,8 @@
-#include "camera_graph.h"
+#include "camera/wizard/camera_graph.h"
 
-#include "com/apartment.h"
-#include "core/codepage.h"
-#include "filters/graph.h"
+#include "platform/com/apartment.h"
+#include "platform/core/codepage.h"
+#include "platform/filters/graph.h"
 
 namespace wizard {
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "filters/interfaces.h"
+#include "platform/filters/interfaces.h"
 
 class QWidget;
 

@@ -1,8 +1,8 @@
-#include "camera_search.h"
+#include "camera/wizard/camera_search.h"
 
 #include <cstring>
 
-#include "devices/device_sets.h"
+#include "platform/devices/device_sets.h"
 
 namespace wizard {
 

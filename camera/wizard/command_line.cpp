@@ -1,4 +1,4 @@
-#include "command_line.h"
+#include "camera/wizard/command_line.h"
 
 #include <climits>
 

@@ -3,13 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include "driver_fixture.h"
-#include "fake_graph.h"
-#include "forms/testing.h"
-#include "installed_cameras.h"
-#include "simulated_camera.h"
-#include "test_resources.h"
-#include "wizard.h"
+#include "camera/driver/minidriver/driver_fixture.h"
+#include "camera/wizard/testing/fake_graph.h"
+#include "camera/wizard/testing/installed_cameras.h"
+#include "camera/wizard/testing/test_resources.h"
+#include "camera/wizard/wizard.h"
+#include "platform/filters/testing/simulated_camera.h"
+#include "platform/forms/testing.h"
 
 namespace wizard {
 namespace {

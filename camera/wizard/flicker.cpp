@@ -1,6 +1,6 @@
-#include "flicker.h"
+#include "camera/wizard/flicker.h"
 
-#include "bridge/requests.h"
+#include "camera/bridge/requests.h"
 
 namespace wizard {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "filters/interfaces.h"
+#include "platform/filters/interfaces.h"
 
 namespace wizard {
 

@@ -10,9 +10,9 @@
 #include <functional>
 #include <vector>
 
-#include "driver_fixture.h"
-#include "installed_cameras.h"
-#include "kernel/pnp_manager.h"
+#include "camera/driver/minidriver/driver_fixture.h"
+#include "camera/wizard/testing/installed_cameras.h"
+#include "platform/kernel/pnp_manager.h"
 
 namespace wizard::testing {
 

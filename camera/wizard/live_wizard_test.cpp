@@ -8,16 +8,16 @@
 #include <QApplication>
 #include <QImage>
 
-#include "com/apartment.h"
-#include "dialogs/dialog_view.h"
-#include "filters/faults.h"
-#include "filters/video_window.h"
-#include "forms/testing.h"
-#include "live_camera.h"
-#include "test_resources.h"
-#include "win32/resource_modules.h"
-#include "wizard.h"
-#include "wizard_windows.h"
+#include "camera/wizard/live_camera.h"
+#include "camera/wizard/testing/test_resources.h"
+#include "camera/wizard/wizard.h"
+#include "camera/wizard/wizard_windows.h"
+#include "platform/com/apartment.h"
+#include "platform/dialogs/dialog_view.h"
+#include "platform/filters/faults.h"
+#include "platform/filters/video_window.h"
+#include "platform/forms/testing.h"
+#include "platform/win32/resource_modules.h"
 
 namespace wizard {
 namespace {

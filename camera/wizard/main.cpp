@@ -7,12 +7,12 @@
 #include <cstdio>
 #include <string>
 
-#include "camera_graph.h"
-#include "filters/video_window.h"
-#include "run_value.h"
-#include "services/process_machine.h"
-#include "wizard.h"
-#include "wizard_windows.h"
+#include "camera/wizard/camera_graph.h"
+#include "camera/wizard/run_value.h"
+#include "camera/wizard/wizard.h"
+#include "camera/wizard/wizard_windows.h"
+#include "platform/filters/video_window.h"
+#include "platform/services/process_machine.h"
 
 int main(int argc, char **argv)
 {

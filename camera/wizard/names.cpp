@@ -1,4 +1,4 @@
-#include "names.h"
+#include "camera/wizard/names.h"
 
 namespace wizard {
 

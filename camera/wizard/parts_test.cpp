@@ -2,19 +2,19 @@
 
 #include <cstring>
 
-#include "camera_graph.h"
-#include "camera_search.h"
-#include "command_line.h"
-#include "devices/device_sets.h"
-#include "flicker.h"
-#include "installed_cameras.h"
-#include "kernel_test.h"
-#include "names.h"
-#include "run_value.h"
-#include "simulated_camera.h"
-#include "test_camera.h"
-#include "win32/registry.h"
-#include "wizard.h"
+#include "camera/wizard/camera_graph.h"
+#include "camera/wizard/camera_search.h"
+#include "camera/wizard/command_line.h"
+#include "camera/wizard/flicker.h"
+#include "camera/wizard/names.h"
+#include "camera/wizard/run_value.h"
+#include "camera/wizard/testing/installed_cameras.h"
+#include "camera/wizard/wizard.h"
+#include "platform/devices/device_sets.h"
+#include "platform/filters/testing/simulated_camera.h"
+#include "platform/filters/testing/test_camera.h"
+#include "platform/kernel/testing/kernel_test.h"
+#include "platform/win32/registry.h"
 
 namespace wizard {
 namespace {

@@ -1,9 +1,9 @@
-#include "resources.h"
+#include "camera/wizard/resources.h"
 
 #include <map>
 
-#include "core/codepage.h"
-#include "win32/resource_modules.h"
+#include "platform/core/codepage.h"
+#include "platform/win32/resource_modules.h"
 
 namespace wizard {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "dialogs/dialog_template.h"
+#include "platform/dialogs/dialog_template.h"
 
 namespace wizard {
 

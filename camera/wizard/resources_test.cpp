@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "resources.h"
-#include "win32/resource_modules.h"
+#include "camera/wizard/resources.h"
+#include "platform/win32/resource_modules.h"
 
 namespace wizard {
 namespace {

@@ -1,7 +1,7 @@
-#include "run_value.h"
+#include "camera/wizard/run_value.h"
 
-#include "win32/modules.h"
-#include "win32/registry.h"
+#include "platform/win32/modules.h"
+#include "platform/win32/registry.h"
 
 namespace wizard {
 

@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "com/apartment.h"
-#include "filters/graph.h"
-#include "kernel/io_manager.h"
-#include "live_camera.h"
-#include "simulated_camera.h"
+#include "camera/wizard/live_camera.h"
+#include "platform/com/apartment.h"
+#include "platform/filters/graph.h"
+#include "platform/filters/testing/simulated_camera.h"
+#include "platform/kernel/io_manager.h"
 
 namespace wizard {
 namespace {

@@ -1,13 +1,13 @@
-#include "wizard.h"
+#include "camera/wizard/wizard.h"
 
-#include "camera_search.h"
-#include "com/apartment.h"
-#include "core/codepage.h"
-#include "dialogs/dialog_units.h"
-#include "dialogs/message_box.h"
-#include "flicker.h"
-#include "names.h"
-#include "run_value.h"
+#include "camera/wizard/camera_search.h"
+#include "camera/wizard/flicker.h"
+#include "camera/wizard/names.h"
+#include "camera/wizard/run_value.h"
+#include "platform/com/apartment.h"
+#include "platform/core/codepage.h"
+#include "platform/dialogs/dialog_units.h"
+#include "platform/dialogs/message_box.h"
 
 namespace wizard {
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "camera_graph.h"
-#include "command_line.h"
-#include "dialogs/dialog_model.h"
-#include "resources.h"
+#include "camera/wizard/camera_graph.h"
+#include "camera/wizard/command_line.h"
+#include "camera/wizard/resources.h"
+#include "platform/dialogs/dialog_model.h"
 
 namespace wizard {
 

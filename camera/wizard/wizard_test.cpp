@@ -1,19 +1,19 @@
-#include "wizard.h"
+#include "camera/wizard/wizard.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 
-#include "dialogs/dialog_view.h"
-#include "fake_graph.h"
-#include "forms/testing.h"
-#include "installed_cameras.h"
-#include "run_value.h"
-#include "simulated_camera.h"
-#include "test_camera.h"
-#include "test_resources.h"
-#include "win32/registry.h"
-#include "wizard_windows.h"
+#include "camera/wizard/run_value.h"
+#include "camera/wizard/testing/fake_graph.h"
+#include "camera/wizard/testing/installed_cameras.h"
+#include "camera/wizard/testing/test_resources.h"
+#include "camera/wizard/wizard_windows.h"
+#include "platform/dialogs/dialog_view.h"
+#include "platform/filters/testing/simulated_camera.h"
+#include "platform/filters/testing/test_camera.h"
+#include "platform/forms/testing.h"
+#include "platform/win32/registry.h"
 
 namespace wizard {
 namespace {

@@ -1,14 +1,14 @@
-#include "wizard_windows.h"
+#include "camera/wizard/wizard_windows.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
 
-#include "dialogs/dialog_units.h"
-#include "dialogs/dialog_view.h"
-#include "forms/control.h"
-#include "forms/window.h"
+#include "platform/dialogs/dialog_units.h"
+#include "platform/dialogs/dialog_view.h"
+#include "platform/forms/control.h"
+#include "platform/forms/window.h"
 
 namespace wizard {
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-#include "wizard.h"
+#include "camera/wizard/wizard.h"
 
 namespace dialogs {
 class ControlSet;

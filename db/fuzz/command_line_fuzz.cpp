@@ -3,7 +3,7 @@
 // command or is refused with a usage error.
 #include "db/command_line.h"
 
-#include "core/runtime_error.h"
+#include "platform/core/runtime_error.h"
 
 #include <QCoreApplication>
 #include <QStringList>

@@ -1,17 +1,17 @@
 // The desk program: one window thread, the start-up window first.
 
-#include "employees/employee_windows.h"
-#include "gate/gate_report_windows.h"
-#include "gate/gate_windows.h"
-#include "registration/registration_windows.h"
-#include "reports/report_windows.h"
-#include "shell/frm_show_ic_pic.h"
-#include "shell/shell_windows.h"
-#include "shell/tarro_menu.h"
-#include "visitors/visitor_windows.h"
+#include "desk/employees/employee_windows.h"
+#include "desk/gate/gate_report_windows.h"
+#include "desk/gate/gate_windows.h"
+#include "desk/registration/registration_windows.h"
+#include "desk/reports/report_windows.h"
+#include "desk/shell/frm_show_ic_pic.h"
+#include "desk/shell/shell_windows.h"
+#include "desk/shell/tarro_menu.h"
+#include "desk/visitors/visitor_windows.h"
 
-#include "core/program_folder.h"
-#include "forms/help.h"
+#include "platform/core/program_folder.h"
+#include "platform/forms/help.h"
 
 #include <QApplication>
 #include <QDesktopServices>

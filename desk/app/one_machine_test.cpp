@@ -14,12 +14,12 @@
 #include <set>
 #include <thread>
 
-#include "capture/capture_test_support.h"
-#include "kernel/machine.h"
-#include "qrtapi.h"
-#include "qrtapi_ext.h"
-#include "qrtapi_test_support.h"
-#include "services/process_machine.h"
+#include "platform/capture/capture_test_support.h"
+#include "platform/kernel/machine.h"
+#include "platform/readeraccess/qrtapi.h"
+#include "platform/readeraccess/qrtapi_ext.h"
+#include "platform/readeraccess/qrtapi_test_support.h"
+#include "platform/services/process_machine.h"
 
 namespace {
 

@@ -1,17 +1,17 @@
-#include "card_read.h"
+#include "desk/common/card_read.h"
 
-#include "common/handler_trap.h"
-#include "common/lookups.h"
-#include "common/prompts.h"
-#include "common/window_catalog.h"
-#include "common/window_interfaces.h"
+#include "desk/common/handler_trap.h"
+#include "desk/common/lookups.h"
+#include "desk/common/prompts.h"
+#include "desk/common/window_catalog.h"
+#include "desk/common/window_interfaces.h"
 
-#include "core/runtime_error.h"
-#include "core/text.h"
-#include "forms/msgbox.h"
-#include "forms/show.h"
-#include "forms/window.h"
-#include "lectora/my_lectora.h"
+#include "idcard/automation/include/lectora/my_lectora.h"
+#include "platform/core/runtime_error.h"
+#include "platform/core/text.h"
+#include "platform/forms/msgbox.h"
+#include "platform/forms/show.h"
+#include "platform/forms/window.h"
 
 namespace desk {
 

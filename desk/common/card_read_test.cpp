@@ -1,16 +1,16 @@
 // The card read button both desks share: what it fills, what it says, and
 // that the reader is always let go.
 
-#include "common/card_read.h"
+#include "desk/common/card_read.h"
 
-#include "common/session.h"
-#include "common/window_catalog.h"
-#include "db/connection.h"
-#include "forms/testing.h"
-#include "testing/desk_test.h"
-#include "testing/fake_card_reader.h"
-#include "testing/fake_windows.h"
-#include "testing/rows.h"
+#include "desk/common/session.h"
+#include "desk/common/window_catalog.h"
+#include "desk/testing/desk_test.h"
+#include "desk/testing/fake_card_reader.h"
+#include "desk/testing/fake_windows.h"
+#include "desk/testing/rows.h"
+#include "platform/db/connection.h"
+#include "platform/forms/testing.h"
 
 #include <gtest/gtest.h>
 

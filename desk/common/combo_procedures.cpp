@@ -1,14 +1,14 @@
-#include "combo_procedures.h"
+#include "desk/common/combo_procedures.h"
 
-#include "common/handler_trap.h"
-#include "common/session.h"
+#include "desk/common/handler_trap.h"
+#include "desk/common/session.h"
 
-#include "core/runtime_error.h"
-#include "db/recordset.h"
-#include "forms/label.h"
-#include "forms/lists.h"
-#include "forms/msgbox.h"
-#include "forms/text_box.h"
+#include "platform/core/runtime_error.h"
+#include "platform/db/recordset.h"
+#include "platform/forms/label.h"
+#include "platform/forms/lists.h"
+#include "platform/forms/msgbox.h"
+#include "platform/forms/text_box.h"
 
 namespace desk {
 

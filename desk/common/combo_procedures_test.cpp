@@ -1,15 +1,15 @@
-#include "common/combo_procedures.h"
+#include "desk/common/combo_procedures.h"
 
-#include "common/session.h"
-#include "testing/desk_test.h"
+#include "desk/common/session.h"
+#include "desk/testing/desk_test.h"
 
-#include "core/runtime_error.h"
-#include "db/connection.h"
-#include "db/fault.h"
-#include "forms/buttons.h"
-#include "forms/label.h"
-#include "forms/lists.h"
-#include "forms/text_box.h"
+#include "platform/core/runtime_error.h"
+#include "platform/db/connection.h"
+#include "platform/db/fault.h"
+#include "platform/forms/buttons.h"
+#include "platform/forms/label.h"
+#include "platform/forms/lists.h"
+#include "platform/forms/text_box.h"
 
 namespace {
 

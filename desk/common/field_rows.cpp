@@ -1,6 +1,6 @@
-#include "common/field_rows.h"
+#include "desk/common/field_rows.h"
 
-#include "forms/control.h"
+#include "platform/forms/control.h"
 
 namespace desk {
 

@@ -6,8 +6,8 @@
 // goes on, gives a value in its place, or handles the error its own way (its
 // own message, a clean-up, the end of the program).
 
-#include "core/runtime_error.h"
-#include "forms/msgbox.h"
+#include "platform/core/runtime_error.h"
+#include "platform/forms/msgbox.h"
 
 #include <exception>
 #include <utility>

@@ -1,15 +1,15 @@
-#include "id_number_unification.h"
+#include "desk/common/id_number_unification.h"
 
-#include "common/handler_trap.h"
-#include "common/own_transaction.h"
-#include "common/photo_files.h"
-#include "common/session.h"
+#include "desk/common/handler_trap.h"
+#include "desk/common/own_transaction.h"
+#include "desk/common/photo_files.h"
+#include "desk/common/session.h"
 
-#include "core/runtime_error.h"
-#include "core/text.h"
-#include "db/connection.h"
-#include "db/errors.h"
-#include "forms/msgbox.h"
+#include "platform/core/runtime_error.h"
+#include "platform/core/text.h"
+#include "platform/db/connection.h"
+#include "platform/db/errors.h"
+#include "platform/forms/msgbox.h"
 
 namespace desk {
 

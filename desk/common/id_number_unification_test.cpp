@@ -1,14 +1,14 @@
-#include "common/id_number_unification.h"
+#include "desk/common/id_number_unification.h"
 
-#include "common/session.h"
-#include "common/settings_file.h"
-#include "testing/desk_test.h"
+#include "desk/common/session.h"
+#include "desk/common/settings_file.h"
+#include "desk/testing/desk_test.h"
 
-#include "db/connection.h"
-#include "db/errors.h"
-#include "db/fault.h"
-#include "db/recordset.h"
-#include "db/transaction.h"
+#include "platform/db/connection.h"
+#include "platform/db/errors.h"
+#include "platform/db/fault.h"
+#include "platform/db/recordset.h"
+#include "platform/db/transaction.h"
 
 #include <QDir>
 #include <QFile>

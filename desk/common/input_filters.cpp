@@ -1,6 +1,6 @@
-#include "input_filters.h"
+#include "desk/common/input_filters.h"
 
-#include "core/text.h"
+#include "platform/core/text.h"
 
 namespace desk {
 

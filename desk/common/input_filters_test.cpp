@@ -1,4 +1,4 @@
-#include "common/input_filters.h"
+#include "desk/common/input_filters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
-#include "lookups.h"
+#include "desk/common/lookups.h"
 
-#include "common/handler_trap.h"
-#include "common/own_transaction.h"
-#include "common/session.h"
+#include "desk/common/handler_trap.h"
+#include "desk/common/own_transaction.h"
+#include "desk/common/session.h"
 
-#include "core/runtime_error.h"
-#include "db/connection.h"
-#include "db/recordset.h"
-#include "forms/msgbox.h"
+#include "platform/core/runtime_error.h"
+#include "platform/db/connection.h"
+#include "platform/db/recordset.h"
+#include "platform/forms/msgbox.h"
 
 #include <QRegularExpression>
 

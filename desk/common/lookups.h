@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/value.h"
-#include "db/params.h"
+#include "platform/core/value.h"
+#include "platform/db/params.h"
 
 #include <QString>
 

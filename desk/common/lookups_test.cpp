@@ -1,11 +1,11 @@
-#include "common/lookups.h"
+#include "desk/common/lookups.h"
 
-#include "common/session.h"
-#include "testing/desk_test.h"
+#include "desk/common/session.h"
+#include "desk/testing/desk_test.h"
 
-#include "core/runtime_error.h"
-#include "db/connection.h"
-#include "db/fault.h"
+#include "platform/core/runtime_error.h"
+#include "platform/db/connection.h"
+#include "platform/db/fault.h"
 
 namespace {
 

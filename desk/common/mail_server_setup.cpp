@@ -1,14 +1,14 @@
-#include "mail_server_setup.h"
+#include "desk/common/mail_server_setup.h"
 
-#include "common/handler_trap.h"
-#include "common/own_transaction.h"
-#include "common/session.h"
+#include "desk/common/handler_trap.h"
+#include "desk/common/own_transaction.h"
+#include "desk/common/session.h"
 
-#include "core/runtime_error.h"
-#include "core/text.h"
-#include "crypto/data_protection.h"
-#include "db/connection.h"
-#include "db/recordset.h"
+#include "platform/core/runtime_error.h"
+#include "platform/core/text.h"
+#include "platform/crypto/data_protection.h"
+#include "platform/db/connection.h"
+#include "platform/db/recordset.h"
 
 namespace desk {
 

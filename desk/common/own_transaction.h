@@ -1,7 +1,7 @@
 #pragma once
 
-#include "db/connection.h"
-#include "db/transaction.h"
+#include "platform/db/connection.h"
+#include "platform/db/transaction.h"
 
 #include <optional>
 

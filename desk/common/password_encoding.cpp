@@ -1,8 +1,8 @@
-#include "password_encoding.h"
+#include "desk/common/password_encoding.h"
 
-#include "core/codepage.h"
-#include "core/runtime_error.h"
-#include "crypto/password_hash.h"
+#include "platform/core/codepage.h"
+#include "platform/core/runtime_error.h"
+#include "platform/crypto/password_hash.h"
 
 #include <cmath>
 

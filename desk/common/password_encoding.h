@@ -3,7 +3,7 @@
 // Stored passwords. The system writes only the hashed form; the digit form of
 // older databases is still read and checked, never written.
 
-#include "core/value.h"
+#include "platform/core/value.h"
 
 #include <QString>
 

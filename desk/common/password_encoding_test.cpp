@@ -1,6 +1,6 @@
-#include "common/password_encoding.h"
+#include "desk/common/password_encoding.h"
 
-#include "core/runtime_error.h"
+#include "platform/core/runtime_error.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
-#include "pending_photo.h"
+#include "desk/common/pending_photo.h"
 
-#include "common/handler_trap.h"
-#include "common/photo_files.h"
-#include "common/settings_file.h"
+#include "desk/common/handler_trap.h"
+#include "desk/common/photo_files.h"
+#include "desk/common/settings_file.h"
 
-#include "core/fault.h"
-#include "core/file_helpers.h"
-#include "core/runtime_error.h"
-#include "core/text.h"
-#include "db/connection.h"
+#include "platform/core/fault.h"
+#include "platform/core/file_helpers.h"
+#include "platform/core/runtime_error.h"
+#include "platform/core/text.h"
+#include "platform/db/connection.h"
 
 #include <QDir>
 #include <QFile>

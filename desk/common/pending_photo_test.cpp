@@ -3,14 +3,14 @@
 // photo and putting the frame in place failing in turn, the save ending
 // either way, and another desk's save in progress left alone.
 
-#include "common/pending_photo.h"
+#include "desk/common/pending_photo.h"
 
-#include "common/photo_files.h"
-#include "common/settings_file.h"
-#include "testing/desk_test.h"
+#include "desk/common/photo_files.h"
+#include "desk/common/settings_file.h"
+#include "desk/testing/desk_test.h"
 
-#include "core/fault.h"
-#include "core/runtime_error.h"
+#include "platform/core/fault.h"
+#include "platform/core/runtime_error.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
-#include "photo_capture.h"
+#include "desk/common/photo_capture.h"
 
-#include "capture/capture_box.h"
-#include "core/datetime_format.h"
-#include "forms/msgbox.h"
-#include "forms/picture_box.h"
+#include "platform/capture/capture_box.h"
+#include "platform/core/datetime_format.h"
+#include "platform/forms/msgbox.h"
+#include "platform/forms/picture_box.h"
 
 namespace desk {
 

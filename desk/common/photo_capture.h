@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/pending_photo.h"
+#include "desk/common/pending_photo.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,17 +1,17 @@
-#include "photo_files.h"
+#include "desk/common/photo_files.h"
 
-#include "common/handler_trap.h"
+#include "desk/common/handler_trap.h"
 
-#include "common/settings_file.h"
+#include "desk/common/settings_file.h"
 
-#include "core/file_helpers.h"
-#include "core/program_folder.h"
-#include "core/runtime_error.h"
-#include "core/text.h"
-#include "forms/control.h"
-#include "forms/msgbox.h"
-#include "forms/picture_box.h"
-#include "imaging/picture_cache.h"
+#include "platform/core/file_helpers.h"
+#include "platform/core/program_folder.h"
+#include "platform/core/runtime_error.h"
+#include "platform/core/text.h"
+#include "platform/forms/control.h"
+#include "platform/forms/msgbox.h"
+#include "platform/forms/picture_box.h"
+#include "platform/imaging/picture_cache.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,11 +1,11 @@
-#include "common/photo_files.h"
+#include "desk/common/photo_files.h"
 
-#include "common/settings_file.h"
-#include "testing/desk_test.h"
+#include "desk/common/settings_file.h"
+#include "desk/testing/desk_test.h"
 
-#include "core/runtime_error.h"
-#include "forms/frame.h"
-#include "forms/picture_box.h"
+#include "platform/core/runtime_error.h"
+#include "platform/forms/frame.h"
+#include "platform/forms/picture_box.h"
 
 #include <QDir>
 #include <QFile>

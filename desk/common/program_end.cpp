@@ -1,10 +1,10 @@
-#include "program_end.h"
+#include "desk/common/program_end.h"
 
-#include "common/handler_trap.h"
-#include "common/session.h"
-#include "common/window_catalog.h"
+#include "desk/common/handler_trap.h"
+#include "desk/common/session.h"
+#include "desk/common/window_catalog.h"
 
-#include "core/runtime_error.h"
+#include "platform/core/runtime_error.h"
 
 #include <QCoreApplication>
 

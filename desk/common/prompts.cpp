@@ -1,8 +1,8 @@
-#include "common/prompts.h"
+#include "desk/common/prompts.h"
 
-#include "common/session.h"
+#include "desk/common/session.h"
 
-#include "forms/control.h"
+#include "platform/forms/control.h"
 
 namespace desk {
 

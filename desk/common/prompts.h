@@ -3,9 +3,9 @@
 // The message boxes the desk's windows ask and warn with, titled with the
 // product caption unless a window names its own title.
 
-#include "common/record_mode.h"
+#include "desk/common/record_mode.h"
 
-#include "forms/msgbox.h"
+#include "platform/forms/msgbox.h"
 
 #include <QString>
 

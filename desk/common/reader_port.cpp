@@ -1,6 +1,6 @@
-#include "reader_port.h"
+#include "desk/common/reader_port.h"
 
-#include "core/text.h"
+#include "platform/core/text.h"
 
 namespace desk {
 

@@ -1,4 +1,4 @@
-#include "common/reader_port.h"
+#include "desk/common/reader_port.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "common/record_buttons.h"
+#include "desk/common/record_buttons.h"
 
-#include "common/field_rows.h"
-#include "common/rights.h"
+#include "desk/common/field_rows.h"
+#include "desk/common/rights.h"
 
 namespace desk {
 

@@ -4,12 +4,12 @@
 // Cancel and Exit, the navigation switch and its steps, their layout and the
 // states each mode gives them.
 
-#include "common/record_mode.h"
-#include "common/record_navigation.h"
+#include "desk/common/record_mode.h"
+#include "desk/common/record_navigation.h"
 
-#include "forms/buttons.h"
-#include "forms/frame.h"
-#include "forms/label.h"
+#include "platform/forms/buttons.h"
+#include "platform/forms/frame.h"
+#include "platform/forms/label.h"
 
 #include <QString>
 

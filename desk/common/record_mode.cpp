@@ -1,4 +1,4 @@
-#include "record_mode.h"
+#include "desk/common/record_mode.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "common/record_mode.h"
+#include "desk/common/record_mode.h"
 
 #include <gtest/gtest.h>
 

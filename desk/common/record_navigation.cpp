@@ -1,9 +1,9 @@
-#include "record_navigation.h"
+#include "desk/common/record_navigation.h"
 
-#include "common/handler_trap.h"
+#include "desk/common/handler_trap.h"
 
-#include "core/runtime_error.h"
-#include "db/recordset.h"
+#include "platform/core/runtime_error.h"
+#include "platform/db/recordset.h"
 
 namespace desk {
 

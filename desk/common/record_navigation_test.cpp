@@ -1,6 +1,6 @@
-#include "common/record_navigation.h"
+#include "desk/common/record_navigation.h"
 
-#include "db/recordset.h"
+#include "platform/db/recordset.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "rights.h"
+#include "desk/common/rights.h"
 
-#include "common/handler_trap.h"
-#include "common/prompts.h"
-#include "common/session.h"
+#include "desk/common/handler_trap.h"
+#include "desk/common/prompts.h"
+#include "desk/common/session.h"
 
-#include "core/runtime_error.h"
-#include "db/recordset.h"
-#include "forms/msgbox.h"
+#include "platform/core/runtime_error.h"
+#include "platform/db/recordset.h"
+#include "platform/forms/msgbox.h"
 
 namespace desk {
 

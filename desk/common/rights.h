@@ -3,7 +3,7 @@
 // The rights that the Edit and Delete buttons of the desk's record windows
 // check first. Read afresh at every call, so a change applies at once.
 
-#include "common/record_mode.h"
+#include "desk/common/record_mode.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
-#include "session.h"
+#include "desk/common/session.h"
 
-#include "common/handler_trap.h"
+#include "desk/common/handler_trap.h"
 
-#include "core/runtime_error.h"
-#include "db/connection.h"
+#include "platform/core/runtime_error.h"
+#include "platform/db/connection.h"
 
 namespace desk {
 

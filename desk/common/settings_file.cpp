@@ -1,9 +1,9 @@
-#include "settings_file.h"
+#include "desk/common/settings_file.h"
 
-#include "common/handler_trap.h"
+#include "desk/common/handler_trap.h"
 
-#include "core/profile.h"
-#include "core/program_folder.h"
+#include "platform/core/profile.h"
+#include "platform/core/program_folder.h"
 
 namespace desk {
 

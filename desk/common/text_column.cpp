@@ -1,6 +1,6 @@
-#include "text_column.h"
+#include "desk/common/text_column.h"
 
-#include "db/recordset.h"
+#include "platform/db/recordset.h"
 
 namespace desk {
 

@@ -2,7 +2,7 @@
 
 // The lists the records modules read: codes, names, categories.
 
-#include "db/params.h"
+#include "platform/db/params.h"
 
 #include <QString>
 #include <QStringList>

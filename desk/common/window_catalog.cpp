@@ -1,11 +1,11 @@
-#include "window_catalog.h"
+#include "desk/common/window_catalog.h"
 
-#include "common/handler_trap.h"
+#include "desk/common/handler_trap.h"
 
-#include "core/runtime_error.h"
-#include "forms/msgbox.h"
-#include "forms/show.h"
-#include "forms/window.h"
+#include "platform/core/runtime_error.h"
+#include "platform/forms/msgbox.h"
+#include "platform/forms/show.h"
+#include "platform/forms/window.h"
 
 #include <map>
 

@@ -4,7 +4,7 @@
 // start-up; any window opens another only by name through here, so that no
 // subsystem includes another's window headers.
 
-#include "core/runtime_error.h"
+#include "platform/core/runtime_error.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
-#include "common/window_catalog.h"
-#include "common/window_interfaces.h"
-#include "testing/desk_test.h"
+#include "desk/common/window_catalog.h"
+#include "desk/common/window_interfaces.h"
+#include "desk/testing/desk_test.h"
 
-#include "core/testing/error_of.h"
-#include "forms/window.h"
+#include "platform/core/testing/error_of.h"
+#include "platform/forms/window.h"
 
 namespace desk::testing {
 namespace {

@@ -1,9 +1,9 @@
-#include "common/handler_trap.h"
-#include "common/prompts.h"
-#include "common/rights.h"
-#include "common/session.h"
-#include "testing/desk_test.h"
-#include "testing/rows.h"
+#include "desk/common/handler_trap.h"
+#include "desk/common/prompts.h"
+#include "desk/common/rights.h"
+#include "desk/common/session.h"
+#include "desk/testing/desk_test.h"
+#include "desk/testing/rows.h"
 
 #include <QStringList>
 

@@ -1,11 +1,11 @@
-#include "break_settings.h"
+#include "desk/employees/break_settings.h"
 
-#include "common/handler_trap.h"
-#include "common/settings_file.h"
+#include "desk/common/handler_trap.h"
+#include "desk/common/settings_file.h"
 
-#include "core/runtime_error.h"
-#include "core/text.h"
-#include "forms/msgbox.h"
+#include "platform/core/runtime_error.h"
+#include "platform/core/text.h"
+#include "platform/forms/msgbox.h"
 
 namespace desk {
 

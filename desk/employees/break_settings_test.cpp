@@ -1,7 +1,7 @@
-#include "break_settings.h"
+#include "desk/employees/break_settings.h"
 
-#include "common/settings_file.h"
-#include "testing/desk_test.h"
+#include "desk/common/settings_file.h"
+#include "desk/testing/desk_test.h"
 
 namespace desk::testing {
 namespace {

@@ -1,8 +1,8 @@
-#include "break_time_report.h"
+#include "desk/employees/break_time_report.h"
 
-#include "core/text.h"
-#include "db/connection.h"
-#include "db/recordset.h"
+#include "platform/core/text.h"
+#include "platform/db/connection.h"
+#include "platform/db/recordset.h"
 
 namespace desk {
 

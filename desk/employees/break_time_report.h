@@ -4,8 +4,8 @@
 // range of days, optionally narrowed to a range of employee numbers, names
 // or tracking descriptions, printed by the design "BreakTimeDate".
 
-#include "core/value.h"
-#include "report/design.h"
+#include "platform/core/value.h"
+#include "platform/report/design.h"
 
 #include <QDate>
 #include <QStringList>

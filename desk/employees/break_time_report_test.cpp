@@ -1,8 +1,8 @@
-#include "break_time_report.h"
+#include "desk/employees/break_time_report.h"
 
 #include "db/schema.h"
 
-#include "report/test_support.h"
+#include "platform/report/test_support.h"
 
 #include <QStandardPaths>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
-#include "clock_format.h"
+#include "desk/employees/clock_format.h"
 
-#include "common/settings_file.h"
+#include "desk/common/settings_file.h"
 
-#include "core/text.h"
+#include "platform/core/text.h"
 
 #include <set>
 

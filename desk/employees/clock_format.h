@@ -4,7 +4,7 @@
 // own software keeps the layout in its format file, per communication port,
 // and marks the port in use in its communication file.
 
-#include "clock_record.h"
+#include "desk/employees/clock_record.h"
 
 #include <QString>
 

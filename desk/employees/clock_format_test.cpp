@@ -1,6 +1,6 @@
-#include "clock_format.h"
+#include "desk/employees/clock_format.h"
 
-#include "testing/desk_test.h"
+#include "desk/testing/desk_test.h"
 
 #include <QFile>
 

@@ -1,14 +1,14 @@
-#include "clock_import.h"
+#include "desk/employees/clock_import.h"
 
-#include "clock_format.h"
-#include "tracking_store.h"
+#include "desk/employees/clock_format.h"
+#include "desk/employees/tracking_store.h"
 
-#include "common/own_transaction.h"
+#include "desk/common/own_transaction.h"
 
-#include "core/codepage.h"
-#include "core/datetime_format.h"
-#include "core/file_helpers.h"
-#include "core/runtime_error.h"
+#include "platform/core/codepage.h"
+#include "platform/core/datetime_format.h"
+#include "platform/core/file_helpers.h"
+#include "platform/core/runtime_error.h"
 
 #include <QFile>
 

@@ -1,19 +1,19 @@
-#include "clock_import.h"
-#include "frm_break_time_registration_auto.h"
+#include "desk/employees/clock_import.h"
+#include "desk/employees/frm_break_time_registration_auto.h"
 
-#include "common/session.h"
-#include "common/settings_file.h"
-#include "testing/desk_test.h"
-#include "testing/rows.h"
+#include "desk/common/session.h"
+#include "desk/common/settings_file.h"
+#include "desk/testing/desk_test.h"
+#include "desk/testing/rows.h"
 
-#include "core/clock.h"
-#include "core/fault.h"
-#include "core/program_folder.h"
-#include "core/runtime_error.h"
-#include "db/connection.h"
-#include "db/fault.h"
-#include "db/recordset.h"
-#include "forms/testing.h"
+#include "platform/core/clock.h"
+#include "platform/core/fault.h"
+#include "platform/core/program_folder.h"
+#include "platform/core/runtime_error.h"
+#include "platform/db/connection.h"
+#include "platform/db/fault.h"
+#include "platform/db/recordset.h"
+#include "platform/forms/testing.h"
 
 #include <QCoreApplication>
 #include <QFile>

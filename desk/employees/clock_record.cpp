@@ -1,6 +1,6 @@
-#include "clock_record.h"
+#include "desk/employees/clock_record.h"
 
-#include "core/datetime_format.h"
+#include "platform/core/datetime_format.h"
 
 namespace desk {
 

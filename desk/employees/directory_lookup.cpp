@@ -1,11 +1,11 @@
-#include "directory_lookup.h"
+#include "desk/employees/directory_lookup.h"
 
-#include "common/settings_file.h"
+#include "desk/common/settings_file.h"
 
-#include "core/runtime_error.h"
-#include "core/text.h"
-#include "directory/directory.h"
-#include "forms/wait_cursor.h"
+#include "platform/core/runtime_error.h"
+#include "platform/core/text.h"
+#include "platform/directory/directory.h"
+#include "platform/forms/wait_cursor.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

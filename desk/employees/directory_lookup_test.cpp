@@ -1,12 +1,12 @@
-#include "frm_employee_profile.h"
+#include "desk/employees/frm_employee_profile.h"
 
-#include "common/session.h"
-#include "common/settings_file.h"
-#include "directory/testing/test_server.h"
-#include "testing/desk_test.h"
-#include "testing/rows.h"
+#include "desk/common/session.h"
+#include "desk/common/settings_file.h"
+#include "desk/testing/desk_test.h"
+#include "desk/testing/rows.h"
+#include "platform/directory/testing/test_server.h"
 
-#include "forms/testing.h"
+#include "platform/forms/testing.h"
 
 namespace desk::testing {
 namespace {

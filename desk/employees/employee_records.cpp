@@ -1,7 +1,7 @@
-#include "employee_records.h"
+#include "desk/employees/employee_records.h"
 
-#include "core/text.h"
-#include "db/recordset.h"
+#include "platform/core/text.h"
+#include "platform/db/recordset.h"
 
 namespace desk {
 

@@ -1,17 +1,17 @@
-#include "employee_spreadsheet.h"
+#include "desk/employees/employee_spreadsheet.h"
 
-#include "employee_store.h"
-#include "excel_file.h"
+#include "desk/employees/employee_store.h"
+#include "desk/employees/excel_file.h"
 
-#include "common/own_transaction.h"
+#include "desk/common/own_transaction.h"
 
-#include "core/program_folder.h"
-#include "core/runtime_error.h"
-#include "core/text.h"
-#include "db/connection.h"
-#include "db/errors.h"
-#include "db/recordset.h"
-#include "spreadsheet/workbook.h"
+#include "platform/core/program_folder.h"
+#include "platform/core/runtime_error.h"
+#include "platform/core/text.h"
+#include "platform/db/connection.h"
+#include "platform/db/errors.h"
+#include "platform/db/recordset.h"
+#include "platform/spreadsheet/workbook.h"
 
 #include <array>
 

@@ -1,19 +1,19 @@
-#include "employee_spreadsheet.h"
-#include "employee_test_rows.h"
-#include "frm_employee_profile.h"
+#include "desk/employees/employee_spreadsheet.h"
+#include "desk/employees/employee_test_rows.h"
+#include "desk/employees/frm_employee_profile.h"
 
-#include "common/session.h"
-#include "spreadsheet/testing/office.h"
-#include "spreadsheet/workbook.h"
-#include "testing/desk_test.h"
-#include "testing/rows.h"
+#include "desk/common/session.h"
+#include "desk/testing/desk_test.h"
+#include "desk/testing/rows.h"
+#include "platform/spreadsheet/testing/office.h"
+#include "platform/spreadsheet/workbook.h"
 
-#include "core/codepage.h"
-#include "core/runtime_error.h"
-#include "db/connection.h"
-#include "db/fault.h"
-#include "db/recordset.h"
-#include "forms/testing.h"
+#include "platform/core/codepage.h"
+#include "platform/core/runtime_error.h"
+#include "platform/db/connection.h"
+#include "platform/db/fault.h"
+#include "platform/db/recordset.h"
+#include "platform/forms/testing.h"
 
 #include <QFile>
 

@@ -1,10 +1,10 @@
-#include "employee_store.h"
+#include "desk/employees/employee_store.h"
 
-#include "common/own_transaction.h"
-#include "common/text_column.h"
+#include "desk/common/own_transaction.h"
+#include "desk/common/text_column.h"
 
-#include "db/connection.h"
-#include "db/recordset.h"
+#include "platform/db/connection.h"
+#include "platform/db/recordset.h"
 
 namespace desk {
 

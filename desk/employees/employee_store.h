@@ -3,7 +3,7 @@
 // The statements on Employee that the profile window, its spreadsheet
 // export and import and the break windows run. Every value is a parameter.
 
-#include "core/value.h"
+#include "platform/core/value.h"
 
 #include <QString>
 #include <QStringList>

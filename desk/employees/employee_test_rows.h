@@ -2,9 +2,9 @@
 
 // For the employee tests: the Employee table as text.
 
-#include "common/session.h"
+#include "desk/common/session.h"
 
-#include "db/recordset.h"
+#include "platform/db/recordset.h"
 
 #include <QStringList>
 

@@ -1,12 +1,12 @@
-#include "employee_windows.h"
+#include "desk/employees/employee_windows.h"
 
-#include "frm_break_time_reg_report.h"
-#include "frm_break_time_registration.h"
-#include "frm_break_time_registration_auto.h"
-#include "frm_break_time_setting.h"
-#include "frm_employee_profile.h"
+#include "desk/employees/frm_break_time_reg_report.h"
+#include "desk/employees/frm_break_time_registration.h"
+#include "desk/employees/frm_break_time_registration_auto.h"
+#include "desk/employees/frm_break_time_setting.h"
+#include "desk/employees/frm_employee_profile.h"
 
-#include "common/window_catalog.h"
+#include "desk/common/window_catalog.h"
 
 namespace desk {
 

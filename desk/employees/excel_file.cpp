@@ -1,10 +1,10 @@
-#include "excel_file.h"
+#include "desk/employees/excel_file.h"
 
-#include "core/codepage.h"
-#include "core/datetime_format.h"
-#include "core/file_helpers.h"
-#include "core/runtime_error.h"
-#include "core/text.h"
+#include "platform/core/codepage.h"
+#include "platform/core/datetime_format.h"
+#include "platform/core/file_helpers.h"
+#include "platform/core/runtime_error.h"
+#include "platform/core/text.h"
 
 #include <QRegularExpression>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/runtime_error.h"
-#include "core/value.h"
+#include "platform/core/runtime_error.h"
+#include "platform/core/value.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,9 +1,9 @@
-#include "excel_file.h"
+#include "desk/employees/excel_file.h"
 
-#include "core/fault.h"
-#include "core/runtime_error.h"
-#include "core/testing/error_of.h"
-#include "testing/desk_test.h"
+#include "desk/testing/desk_test.h"
+#include "platform/core/fault.h"
+#include "platform/core/runtime_error.h"
+#include "platform/core/testing/error_of.h"
 
 #include <QFile>
 

@@ -1,17 +1,17 @@
-#include "frm_break_time_reg_report.h"
+#include "desk/employees/frm_break_time_reg_report.h"
 
-#include "break_time_report.h"
+#include "desk/employees/break_time_report.h"
 
-#include "common/handler_trap.h"
-#include "common/prompts.h"
-#include "common/session.h"
+#include "desk/common/handler_trap.h"
+#include "desk/common/prompts.h"
+#include "desk/common/session.h"
 
-#include "core/clock.h"
-#include "core/runtime_error.h"
-#include "db/recordset.h"
-#include "forms/msgbox.h"
-#include "report/preview.h"
-#include "report/recordset_source.h"
+#include "platform/core/clock.h"
+#include "platform/core/runtime_error.h"
+#include "platform/db/recordset.h"
+#include "platform/forms/msgbox.h"
+#include "platform/report/preview.h"
+#include "platform/report/recordset_source.h"
 
 namespace desk {
 

@@ -1,15 +1,15 @@
-#include "frm_break_time_reg_report.h"
+#include "desk/employees/frm_break_time_reg_report.h"
 
-#include "employee_windows.h"
+#include "desk/employees/employee_windows.h"
 
-#include "common/session.h"
-#include "common/window_catalog.h"
-#include "testing/desk_test.h"
-#include "testing/rows.h"
+#include "desk/common/session.h"
+#include "desk/common/window_catalog.h"
+#include "desk/testing/desk_test.h"
+#include "desk/testing/rows.h"
 
-#include "core/clock.h"
-#include "forms/testing.h"
-#include "report/preview.h"
+#include "platform/core/clock.h"
+#include "platform/forms/testing.h"
+#include "platform/report/preview.h"
 
 #include <QProcess>
 

@@ -1,22 +1,22 @@
-#include "frm_break_time_registration.h"
+#include "desk/employees/frm_break_time_registration.h"
 
-#include "break_settings.h"
-#include "common/handler_trap.h"
-#include "common/window_interfaces.h"
-#include "employee_store.h"
-#include "text_colour.h"
-#include "tracking_store.h"
+#include "desk/common/handler_trap.h"
+#include "desk/common/window_interfaces.h"
+#include "desk/employees/break_settings.h"
+#include "desk/employees/employee_store.h"
+#include "desk/employees/text_colour.h"
+#include "desk/employees/tracking_store.h"
 
-#include "common/prompts.h"
-#include "common/session.h"
-#include "common/window_catalog.h"
+#include "desk/common/prompts.h"
+#include "desk/common/session.h"
+#include "desk/common/window_catalog.h"
 
-#include "core/clock.h"
-#include "core/datetime_format.h"
-#include "core/runtime_error.h"
-#include "core/text.h"
-#include "forms/msgbox.h"
-#include "forms/show.h"
+#include "platform/core/clock.h"
+#include "platform/core/datetime_format.h"
+#include "platform/core/runtime_error.h"
+#include "platform/core/text.h"
+#include "platform/forms/msgbox.h"
+#include "platform/forms/show.h"
 
 namespace desk {
 

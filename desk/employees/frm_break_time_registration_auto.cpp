@@ -1,14 +1,14 @@
-#include "frm_break_time_registration_auto.h"
+#include "desk/employees/frm_break_time_registration_auto.h"
 
-#include "tracking_store.h"
+#include "desk/employees/tracking_store.h"
 
-#include "common/handler_trap.h"
-#include "common/prompts.h"
-#include "common/session.h"
+#include "desk/common/handler_trap.h"
+#include "desk/common/prompts.h"
+#include "desk/common/session.h"
 
-#include "core/clock.h"
-#include "core/runtime_error.h"
-#include "forms/msgbox.h"
+#include "platform/core/clock.h"
+#include "platform/core/runtime_error.h"
+#include "platform/forms/msgbox.h"
 
 #include <QEvent>
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "clock_import.h"
+#include "desk/employees/clock_import.h"
 
-#include "db/recordset.h"
-#include "forms/buttons.h"
-#include "forms/data_grid.h"
-#include "forms/frame.h"
-#include "forms/timer.h"
-#include "forms/window.h"
+#include "platform/db/recordset.h"
+#include "platform/forms/buttons.h"
+#include "platform/forms/data_grid.h"
+#include "platform/forms/frame.h"
+#include "platform/forms/timer.h"
+#include "platform/forms/window.h"
 
 namespace desk {
 

@@ -1,16 +1,16 @@
-#include "common/window_interfaces.h"
-#include "frm_break_time_registration.h"
-#include "text_colour.h"
+#include "desk/common/window_interfaces.h"
+#include "desk/employees/frm_break_time_registration.h"
+#include "desk/employees/text_colour.h"
 
-#include "common/session.h"
-#include "common/window_catalog.h"
-#include "testing/desk_test.h"
-#include "testing/rows.h"
+#include "desk/common/session.h"
+#include "desk/common/window_catalog.h"
+#include "desk/testing/desk_test.h"
+#include "desk/testing/rows.h"
 
-#include "core/clock.h"
-#include "db/connection.h"
-#include "db/recordset.h"
-#include "forms/testing.h"
+#include "platform/core/clock.h"
+#include "platform/db/connection.h"
+#include "platform/db/recordset.h"
+#include "platform/forms/testing.h"
 
 namespace desk::testing {
 namespace {

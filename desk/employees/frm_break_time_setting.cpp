@@ -1,16 +1,16 @@
-#include "frm_break_time_setting.h"
+#include "desk/employees/frm_break_time_setting.h"
 
-#include "break_settings.h"
+#include "desk/employees/break_settings.h"
 
-#include "common/handler_trap.h"
-#include "common/prompts.h"
-#include "common/settings_file.h"
+#include "desk/common/handler_trap.h"
+#include "desk/common/prompts.h"
+#include "desk/common/settings_file.h"
 
-#include "core/profile.h"
-#include "core/runtime_error.h"
-#include "core/text.h"
-#include "forms/common_dialog.h"
-#include "forms/msgbox.h"
+#include "platform/core/profile.h"
+#include "platform/core/runtime_error.h"
+#include "platform/core/text.h"
+#include "platform/forms/common_dialog.h"
+#include "platform/forms/msgbox.h"
 
 #include <cmath>
 

@@ -1,11 +1,11 @@
-#include "frm_break_time_setting.h"
+#include "desk/employees/frm_break_time_setting.h"
 
-#include "common/settings_file.h"
-#include "testing/boxes.h"
-#include "testing/desk_test.h"
+#include "desk/common/settings_file.h"
+#include "desk/testing/boxes.h"
+#include "desk/testing/desk_test.h"
 
-#include "core/fault.h"
-#include "forms/testing.h"
+#include "platform/core/fault.h"
+#include "platform/forms/testing.h"
 
 #include <QFile>
 

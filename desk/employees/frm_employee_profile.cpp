@@ -1,20 +1,20 @@
-#include "frm_employee_profile.h"
+#include "desk/employees/frm_employee_profile.h"
 
-#include "employee_spreadsheet.h"
-#include "employee_store.h"
+#include "desk/employees/employee_spreadsheet.h"
+#include "desk/employees/employee_store.h"
 
-#include "common/combo_procedures.h"
-#include "common/field_rows.h"
-#include "common/handler_trap.h"
-#include "common/prompts.h"
-#include "common/rights.h"
-#include "common/session.h"
+#include "desk/common/combo_procedures.h"
+#include "desk/common/field_rows.h"
+#include "desk/common/handler_trap.h"
+#include "desk/common/prompts.h"
+#include "desk/common/rights.h"
+#include "desk/common/session.h"
 
-#include "core/runtime_error.h"
-#include "core/text.h"
-#include "db/connection.h"
-#include "forms/msgbox.h"
-#include "spreadsheet/workbook.h"
+#include "platform/core/runtime_error.h"
+#include "platform/core/text.h"
+#include "platform/db/connection.h"
+#include "platform/forms/msgbox.h"
+#include "platform/spreadsheet/workbook.h"
 
 namespace desk {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "forms/text_box.h"
+#include "platform/forms/text_box.h"
 
 #include <QColor>
 #include <QPalette>

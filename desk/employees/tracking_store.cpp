@@ -1,7 +1,7 @@
-#include "tracking_store.h"
+#include "desk/employees/tracking_store.h"
 
-#include "db/connection.h"
-#include "db/recordset.h"
+#include "platform/db/connection.h"
+#include "platform/db/recordset.h"
 
 namespace desk {
 

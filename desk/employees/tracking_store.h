@@ -5,7 +5,7 @@
 // a break (tracking code "1") or an exit permit ("2"). A row is created open
 // (time in Null) and closed once. Every value is a parameter.
 
-#include "core/value.h"
+#include "platform/core/value.h"
 
 #include <QDate>
 #include <QString>

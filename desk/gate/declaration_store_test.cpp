@@ -1,12 +1,12 @@
-#include "gate/declaration_store.h"
+#include "desk/gate/declaration_store.h"
 
-#include "common/session.h"
-#include "core/testing/error_of.h"
-#include "db/connection.h"
-#include "db/errors.h"
-#include "db/recordset.h"
-#include "gate/gate_test_support.h"
-#include "testing/rows.h"
+#include "desk/common/session.h"
+#include "desk/gate/gate_test_support.h"
+#include "desk/testing/rows.h"
+#include "platform/core/testing/error_of.h"
+#include "platform/db/connection.h"
+#include "platform/db/errors.h"
+#include "platform/db/recordset.h"
 
 namespace desk::testing {
 namespace {

@@ -1,16 +1,16 @@
-#include "frm_item_declaration_in.h"
+#include "desk/gate/frm_item_declaration_in.h"
 
-#include "frm_item_to_declare.h"
-#include "gate_text.h"
-#include "handler_guards.h"
-#include "line_list.h"
+#include "desk/gate/frm_item_to_declare.h"
+#include "desk/gate/gate_text.h"
+#include "desk/gate/handler_guards.h"
+#include "desk/gate/line_list.h"
 
-#include "common/prompts.h"
-#include "common/session.h"
+#include "desk/common/prompts.h"
+#include "desk/common/session.h"
 
-#include "core/text.h"
-#include "forms/msgbox.h"
-#include "forms/show.h"
+#include "platform/core/text.h"
+#include "platform/forms/msgbox.h"
+#include "platform/forms/show.h"
 
 namespace desk::gate {
 

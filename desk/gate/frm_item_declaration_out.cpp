@@ -1,19 +1,19 @@
-#include "frm_item_declaration_out.h"
+#include "desk/gate/frm_item_declaration_out.h"
 
-#include "declaration_store.h"
-#include "frm_item_declared_search.h"
-#include "gate_text.h"
-#include "handler_guards.h"
-#include "line_list.h"
+#include "desk/gate/declaration_store.h"
+#include "desk/gate/frm_item_declared_search.h"
+#include "desk/gate/gate_text.h"
+#include "desk/gate/handler_guards.h"
+#include "desk/gate/line_list.h"
 
-#include "common/combo_procedures.h"
-#include "common/prompts.h"
-#include "common/session.h"
+#include "desk/common/combo_procedures.h"
+#include "desk/common/prompts.h"
+#include "desk/common/session.h"
 
-#include "core/clock.h"
-#include "core/text.h"
-#include "forms/msgbox.h"
-#include "forms/show.h"
+#include "platform/core/clock.h"
+#include "platform/core/text.h"
+#include "platform/forms/msgbox.h"
+#include "platform/forms/show.h"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
-#include "frm_item_declared_search.h"
+#include "desk/gate/frm_item_declared_search.h"
 
-#include "declaration_store.h"
+#include "desk/gate/declaration_store.h"
 
 namespace desk::gate {
 

@@ -1,10 +1,10 @@
-#include "frm_item_to_declare.h"
+#include "desk/gate/frm_item_to_declare.h"
 
-#include "gate_text.h"
-#include "handler_guards.h"
+#include "desk/gate/gate_text.h"
+#include "desk/gate/handler_guards.h"
 
-#include "core/text.h"
-#include "forms/list_view.h"
+#include "platform/core/text.h"
+#include "platform/forms/list_view.h"
 
 namespace desk::gate {
 

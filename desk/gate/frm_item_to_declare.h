@@ -1,9 +1,9 @@
 #pragma once
 
-#include "line_fields.h"
+#include "desk/gate/line_fields.h"
 
-#include "forms/buttons.h"
-#include "forms/window.h"
+#include "platform/forms/buttons.h"
+#include "platform/forms/window.h"
 
 namespace forms {
 class ListView;

@@ -1,6 +1,6 @@
-#include "frm_pr_search.h"
+#include "desk/gate/frm_pr_search.h"
 
-#include "release_store.h"
+#include "desk/gate/release_store.h"
 
 namespace desk::gate {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gate_search_dialog.h"
+#include "desk/gate/gate_search_dialog.h"
 
 namespace desk::gate {
 

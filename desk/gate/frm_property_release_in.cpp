@@ -1,15 +1,15 @@
-#include "frm_property_release_in.h"
+#include "desk/gate/frm_property_release_in.h"
 
-#include "frm_pr_search.h"
-#include "gate_text.h"
-#include "handler_guards.h"
-#include "line_list.h"
-#include "release_store.h"
+#include "desk/gate/frm_pr_search.h"
+#include "desk/gate/gate_text.h"
+#include "desk/gate/handler_guards.h"
+#include "desk/gate/line_list.h"
+#include "desk/gate/release_store.h"
 
-#include "common/session.h"
+#include "desk/common/session.h"
 
-#include "core/text.h"
-#include "forms/show.h"
+#include "platform/core/text.h"
+#include "platform/forms/show.h"
 
 namespace desk::gate {
 

@@ -1,21 +1,21 @@
-#include "frm_property_release_out.h"
+#include "desk/gate/frm_property_release_out.h"
 
-#include "frm_property_to_release.h"
-#include "gate_text.h"
-#include "handler_guards.h"
-#include "line_list.h"
-#include "release_store.h"
+#include "desk/gate/frm_property_to_release.h"
+#include "desk/gate/gate_text.h"
+#include "desk/gate/handler_guards.h"
+#include "desk/gate/line_list.h"
+#include "desk/gate/release_store.h"
 
-#include "common/combo_procedures.h"
-#include "common/prompts.h"
-#include "common/rights.h"
-#include "common/session.h"
-#include "employees/employee_records.h"
+#include "desk/common/combo_procedures.h"
+#include "desk/common/prompts.h"
+#include "desk/common/rights.h"
+#include "desk/common/session.h"
+#include "desk/employees/employee_records.h"
 
-#include "core/clock.h"
-#include "core/text.h"
-#include "forms/msgbox.h"
-#include "forms/show.h"
+#include "platform/core/clock.h"
+#include "platform/core/text.h"
+#include "platform/forms/msgbox.h"
+#include "platform/forms/show.h"
 
 namespace desk::gate {
 

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "common/window_interfaces.h"
+#include "desk/common/window_interfaces.h"
 
-#include "forms/buttons.h"
-#include "forms/frame.h"
-#include "forms/label.h"
-#include "forms/list_view.h"
-#include "forms/lists.h"
-#include "forms/text_box.h"
-#include "forms/window.h"
+#include "platform/forms/buttons.h"
+#include "platform/forms/frame.h"
+#include "platform/forms/label.h"
+#include "platform/forms/list_view.h"
+#include "platform/forms/lists.h"
+#include "platform/forms/text_box.h"
+#include "platform/forms/window.h"
 
 namespace desk::gate {
 

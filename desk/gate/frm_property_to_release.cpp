@@ -1,11 +1,11 @@
-#include "frm_property_to_release.h"
+#include "desk/gate/frm_property_to_release.h"
 
-#include "gate_text.h"
-#include "handler_guards.h"
+#include "desk/gate/gate_text.h"
+#include "desk/gate/handler_guards.h"
 
-#include "core/clock.h"
-#include "core/text.h"
-#include "forms/list_view.h"
+#include "platform/core/clock.h"
+#include "platform/core/text.h"
+#include "platform/forms/list_view.h"
 
 namespace desk::gate {
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "line_fields.h"
+#include "desk/gate/line_fields.h"
 
-#include "forms/buttons.h"
-#include "forms/date_time_picker.h"
-#include "forms/frame.h"
-#include "forms/window.h"
+#include "platform/forms/buttons.h"
+#include "platform/forms/date_time_picker.h"
+#include "platform/forms/frame.h"
+#include "platform/forms/window.h"
 
 namespace forms {
 class ListView;

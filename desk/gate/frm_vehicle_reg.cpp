@@ -1,11 +1,11 @@
-#include "frm_vehicle_reg.h"
+#include "desk/gate/frm_vehicle_reg.h"
 
-#include "handler_guards.h"
-#include "vehicle_type_records.h"
+#include "desk/gate/handler_guards.h"
+#include "desk/gate/vehicle_type_records.h"
 
-#include "common/session.h"
+#include "desk/common/session.h"
 
-#include "core/text.h"
+#include "platform/core/text.h"
 
 namespace desk::gate {
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "vehicle_in_tab.h"
-#include "vehicle_out_tab.h"
-#include "vehicle_tab.h"
+#include "desk/gate/vehicle_in_tab.h"
+#include "desk/gate/vehicle_out_tab.h"
+#include "desk/gate/vehicle_tab.h"
 
-#include "forms/tab_strip.h"
-#include "forms/window.h"
+#include "platform/forms/tab_strip.h"
+#include "platform/forms/window.h"
 
 namespace desk::gate {
 

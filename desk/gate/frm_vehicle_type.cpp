@@ -1,13 +1,13 @@
-#include "gate/frm_vehicle_type.h"
+#include "desk/gate/frm_vehicle_type.h"
 
-#include "gate/handler_guards.h"
-#include "gate/vehicle_type_records.h"
+#include "desk/gate/handler_guards.h"
+#include "desk/gate/vehicle_type_records.h"
 
-#include "common/prompts.h"
-#include "common/rights.h"
-#include "common/session.h"
+#include "desk/common/prompts.h"
+#include "desk/common/rights.h"
+#include "desk/common/session.h"
 
-#include "core/text.h"
+#include "platform/core/text.h"
 
 #include <array>
 #include <utility>

@@ -1,11 +1,11 @@
-#include "gate/frm_vehicle_type.h"
+#include "desk/gate/frm_vehicle_type.h"
 
-#include "gate/gate_test_support.h"
-#include "testing/rows.h"
+#include "desk/gate/gate_test_support.h"
+#include "desk/testing/rows.h"
 
-#include "common/session.h"
-#include "core/runtime_error.h"
-#include "db/connection.h"
+#include "desk/common/session.h"
+#include "platform/core/runtime_error.h"
+#include "platform/db/connection.h"
 
 namespace desk::gate {
 namespace {

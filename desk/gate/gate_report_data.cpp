@@ -1,10 +1,10 @@
-#include "gate/gate_report_data.h"
+#include "desk/gate/gate_report_data.h"
 
-#include "common/session.h"
+#include "desk/common/session.h"
 
-#include "core/datetime_format.h"
-#include "core/runtime_error.h"
-#include "db/errors.h"
+#include "platform/core/datetime_format.h"
+#include "platform/core/runtime_error.h"
+#include "platform/db/errors.h"
 
 namespace desk::gate {
 

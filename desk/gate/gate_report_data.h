@@ -3,8 +3,8 @@
 // The report data source of the two goods reports: four named two-level
 // commands, each a date range's masters with, per master, its lines.
 
-#include "db/recordset.h"
-#include "report/recordset_source.h"
+#include "platform/db/recordset.h"
+#include "platform/report/recordset_source.h"
 
 #include <QString>
 

@@ -1,10 +1,10 @@
-#include "gate/gate_report_data.h"
+#include "desk/gate/gate_report_data.h"
 
-#include "gate/gate_test_support.h"
+#include "desk/gate/gate_test_support.h"
 
-#include "core/runtime_error.h"
-#include "core/testing/error_of.h"
-#include "db/errors.h"
+#include "platform/core/runtime_error.h"
+#include "platform/core/testing/error_of.h"
+#include "platform/db/errors.h"
 
 namespace desk::gate {
 namespace {

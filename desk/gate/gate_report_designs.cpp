@@ -1,4 +1,4 @@
-#include "gate/gate_report_designs.h"
+#include "desk/gate/gate_report_designs.h"
 
 namespace desk::gate {
 

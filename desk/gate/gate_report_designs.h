@@ -4,7 +4,7 @@
 // declaration or release, a line a detail row) and the vehicle registration
 // report, in and out. Each call makes a new instance.
 
-#include "report/design.h"
+#include "platform/report/design.h"
 
 #include <QString>
 

@@ -1,15 +1,15 @@
-#include "gate/gate_report_goods.h"
+#include "desk/gate/gate_report_goods.h"
 
-#include "gate/gate_report_data.h"
-#include "gate/gate_report_designs.h"
-#include "gate/handler_guards.h"
+#include "desk/gate/gate_report_data.h"
+#include "desk/gate/gate_report_designs.h"
+#include "desk/gate/handler_guards.h"
 
-#include "common/prompts.h"
+#include "desk/common/prompts.h"
 
-#include "core/clock.h"
-#include "core/datetime_format.h"
-#include "forms/msgbox.h"
-#include "report/preview.h"
+#include "platform/core/clock.h"
+#include "platform/core/datetime_format.h"
+#include "platform/forms/msgbox.h"
+#include "platform/report/preview.h"
 
 namespace desk::gate {
 

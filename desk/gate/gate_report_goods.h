@@ -1,11 +1,11 @@
 #pragma once
 
-#include "forms/buttons.h"
-#include "forms/date_time_picker.h"
-#include "forms/frame.h"
-#include "forms/label.h"
-#include "forms/window.h"
-#include "report/design.h"
+#include "platform/forms/buttons.h"
+#include "platform/forms/date_time_picker.h"
+#include "platform/forms/frame.h"
+#include "platform/forms/label.h"
+#include "platform/forms/window.h"
+#include "platform/report/design.h"
 
 #include <functional>
 

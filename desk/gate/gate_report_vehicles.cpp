@@ -1,15 +1,15 @@
-#include "gate/gate_report_vehicles.h"
+#include "desk/gate/gate_report_vehicles.h"
 
-#include "gate/gate_report_designs.h"
-#include "gate/gate_report_goods.h"
-#include "gate/handler_guards.h"
+#include "desk/gate/gate_report_designs.h"
+#include "desk/gate/gate_report_goods.h"
+#include "desk/gate/handler_guards.h"
 
-#include "common/session.h"
+#include "desk/common/session.h"
 
-#include "core/clock.h"
-#include "db/recordset.h"
-#include "report/preview.h"
-#include "report/recordset_source.h"
+#include "platform/core/clock.h"
+#include "platform/db/recordset.h"
+#include "platform/report/preview.h"
+#include "platform/report/recordset_source.h"
 
 namespace desk::gate {
 

@@ -1,10 +1,10 @@
-#include "gate/gate_report_windows.h"
+#include "desk/gate/gate_report_windows.h"
 
-#include "gate/frm_vehicle_type.h"
-#include "gate/gate_report_goods.h"
-#include "gate/gate_report_vehicles.h"
+#include "desk/gate/frm_vehicle_type.h"
+#include "desk/gate/gate_report_goods.h"
+#include "desk/gate/gate_report_vehicles.h"
 
-#include "common/window_catalog.h"
+#include "desk/common/window_catalog.h"
 
 namespace desk {
 

@@ -1,18 +1,18 @@
-#include "gate/gate_report_data.h"
-#include "gate/gate_report_designs.h"
-#include "gate/gate_report_goods.h"
-#include "gate/gate_report_vehicles.h"
-#include "gate/gate_report_windows.h"
+#include "desk/gate/gate_report_data.h"
+#include "desk/gate/gate_report_designs.h"
+#include "desk/gate/gate_report_goods.h"
+#include "desk/gate/gate_report_vehicles.h"
+#include "desk/gate/gate_report_windows.h"
 
-#include "gate/gate_test_support.h"
-#include "testing/rows.h"
+#include "desk/gate/gate_test_support.h"
+#include "desk/testing/rows.h"
 
-#include "common/window_catalog.h"
-#include "core/testing/error_of.h"
-#include "db/errors.h"
-#include "db/fault.h"
-#include "report/preview.h"
-#include "report/render.h"
+#include "desk/common/window_catalog.h"
+#include "platform/core/testing/error_of.h"
+#include "platform/db/errors.h"
+#include "platform/db/fault.h"
+#include "platform/report/preview.h"
+#include "platform/report/render.h"
 
 #include <QProcess>
 #include <QRegularExpression>

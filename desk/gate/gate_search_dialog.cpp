@@ -1,13 +1,13 @@
-#include "gate_search_dialog.h"
+#include "desk/gate/gate_search_dialog.h"
 
-#include "gate_text.h"
-#include "handler_guards.h"
+#include "desk/gate/gate_text.h"
+#include "desk/gate/handler_guards.h"
 
-#include "common/session.h"
+#include "desk/common/session.h"
 
-#include "core/clock.h"
-#include "core/text.h"
-#include "db/recordset.h"
+#include "platform/core/clock.h"
+#include "platform/core/text.h"
+#include "platform/db/recordset.h"
 
 #include <QSet>
 

@@ -6,14 +6,14 @@
 // picks or types a word (or picks a day), lists the matching rows, looks at
 // the lines of each and chooses one.
 
-#include "forms/buttons.h"
-#include "forms/date_time_picker.h"
-#include "forms/frame.h"
-#include "forms/label.h"
-#include "forms/list_view.h"
-#include "forms/lists.h"
-#include "forms/status_bar.h"
-#include "forms/window.h"
+#include "platform/forms/buttons.h"
+#include "platform/forms/date_time_picker.h"
+#include "platform/forms/frame.h"
+#include "platform/forms/label.h"
+#include "platform/forms/list_view.h"
+#include "platform/forms/lists.h"
+#include "platform/forms/status_bar.h"
+#include "platform/forms/window.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
-#include "gate_statements.h"
+#include "desk/gate/gate_statements.h"
 
-#include "db/connection.h"
-#include "db/errors.h"
+#include "platform/db/connection.h"
+#include "platform/db/errors.h"
 
 namespace desk::gate {
 

@@ -3,7 +3,7 @@
 // What the two gate stores share: a keyed write that must find its row, and
 // the day and time stamps of ticked lines.
 
-#include "db/params.h"
+#include "platform/db/params.h"
 
 #include <QDate>
 #include <QString>

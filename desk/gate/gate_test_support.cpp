@@ -1,16 +1,16 @@
-#include "gate_test_support.h"
+#include "desk/gate/gate_test_support.h"
 
-#include "gate/gate_windows.h"
-#include "testing/rows.h"
+#include "desk/gate/gate_windows.h"
+#include "desk/testing/rows.h"
 
-#include "common/session.h"
-#include "common/window_catalog.h"
-#include "core/testing/error_of.h"
-#include "db/connection.h"
-#include "db/fault.h"
-#include "db/recordset.h"
-#include "forms/list_view.h"
-#include "forms/lists.h"
+#include "desk/common/session.h"
+#include "desk/common/window_catalog.h"
+#include "platform/core/testing/error_of.h"
+#include "platform/db/connection.h"
+#include "platform/db/fault.h"
+#include "platform/db/recordset.h"
+#include "platform/forms/list_view.h"
+#include "platform/forms/lists.h"
 
 namespace desk::testing {
 

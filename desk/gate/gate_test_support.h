@@ -3,12 +3,12 @@
 // For the gate's tests: rows of the declaration and release tables, reading
 // a column, and the loop that fails every database step of a write.
 
-#include "testing/desk_test.h"
+#include "desk/testing/desk_test.h"
 
-#include "core/clock.h"
-#include "forms/lists.h"
-#include "forms/seam.h"
-#include "forms/testing.h"
+#include "platform/core/clock.h"
+#include "platform/forms/lists.h"
+#include "platform/forms/seam.h"
+#include "platform/forms/testing.h"
 
 #include <QDate>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "gate_text.h"
+#include "desk/gate/gate_text.h"
 
-#include "core/datetime_format.h"
-#include "core/runtime_error.h"
+#include "platform/core/datetime_format.h"
+#include "platform/core/runtime_error.h"
 
 namespace desk::gate {
 

@@ -5,7 +5,7 @@
 // "02:35 PM" (two-digit hour on the 12-hour clock), whatever the machine's
 // locale.
 
-#include "core/value.h"
+#include "platform/core/value.h"
 
 #include <QDate>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "gate/gate_text.h"
+#include "desk/gate/gate_text.h"
 
-#include "core/testing/error_of.h"
+#include "platform/core/testing/error_of.h"
 
 #include <gtest/gtest.h>
 

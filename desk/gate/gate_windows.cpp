@@ -1,14 +1,14 @@
-#include "gate_windows.h"
+#include "desk/gate/gate_windows.h"
 
-#include "frm_item_declaration_in.h"
-#include "frm_item_declaration_out.h"
-#include "frm_item_declared_search.h"
-#include "frm_pr_search.h"
-#include "frm_property_release_in.h"
-#include "frm_property_release_out.h"
-#include "frm_vehicle_reg.h"
+#include "desk/gate/frm_item_declaration_in.h"
+#include "desk/gate/frm_item_declaration_out.h"
+#include "desk/gate/frm_item_declared_search.h"
+#include "desk/gate/frm_pr_search.h"
+#include "desk/gate/frm_property_release_in.h"
+#include "desk/gate/frm_property_release_out.h"
+#include "desk/gate/frm_vehicle_reg.h"
 
-#include "common/window_catalog.h"
+#include "desk/common/window_catalog.h"
 
 namespace desk {
 

@@ -1,14 +1,14 @@
-#include "gate/declaration_store.h"
-#include "gate/frm_item_declaration_in.h"
-#include "gate/frm_item_to_declare.h"
-#include "gate/gate_test_support.h"
-#include "gate/gate_windows.h"
+#include "desk/gate/declaration_store.h"
+#include "desk/gate/frm_item_declaration_in.h"
+#include "desk/gate/frm_item_to_declare.h"
+#include "desk/gate/gate_test_support.h"
+#include "desk/gate/gate_windows.h"
 
-#include "common/session.h"
-#include "common/window_catalog.h"
-#include "common/window_interfaces.h"
-#include "db/recordset.h"
-#include "forms/show.h"
+#include "desk/common/session.h"
+#include "desk/common/window_catalog.h"
+#include "desk/common/window_interfaces.h"
+#include "platform/db/recordset.h"
+#include "platform/forms/show.h"
 
 namespace desk::testing {
 namespace {

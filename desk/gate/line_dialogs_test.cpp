@@ -1,8 +1,8 @@
-#include "gate/frm_item_to_declare.h"
-#include "gate/frm_property_to_release.h"
-#include "gate/gate_test_support.h"
+#include "desk/gate/frm_item_to_declare.h"
+#include "desk/gate/frm_property_to_release.h"
+#include "desk/gate/gate_test_support.h"
 
-#include "forms/list_view.h"
+#include "platform/forms/list_view.h"
 
 namespace desk::testing {
 namespace {

@@ -1,13 +1,13 @@
-#include "line_fields.h"
+#include "desk/gate/line_fields.h"
 
-#include "gate_text.h"
+#include "desk/gate/gate_text.h"
 
-#include "common/input_filters.h"
-#include "common/prompts.h"
+#include "desk/common/input_filters.h"
+#include "desk/common/prompts.h"
 
-#include "core/text.h"
-#include "forms/list_view.h"
-#include "forms/msgbox.h"
+#include "platform/core/text.h"
+#include "platform/forms/list_view.h"
+#include "platform/forms/msgbox.h"
 
 namespace desk::gate {
 

@@ -4,8 +4,8 @@
 // them: model, description, quantity and remarks, with their labels, limits
 // and the check before a line is taken.
 
-#include "forms/label.h"
-#include "forms/text_box.h"
+#include "platform/forms/label.h"
+#include "platform/forms/text_box.h"
 
 namespace forms {
 class ListView;

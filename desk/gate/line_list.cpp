@@ -1,11 +1,11 @@
-#include "line_list.h"
+#include "desk/gate/line_list.h"
 
-#include "common/combo_procedures.h"
-#include "common/prompts.h"
+#include "desk/common/combo_procedures.h"
+#include "desk/common/prompts.h"
 
-#include "forms/list_view.h"
-#include "forms/lists.h"
-#include "forms/msgbox.h"
+#include "platform/forms/list_view.h"
+#include "platform/forms/lists.h"
+#include "platform/forms/msgbox.h"
 
 #include <algorithm>
 

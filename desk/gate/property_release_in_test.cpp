@@ -1,8 +1,8 @@
-#include "gate/frm_pr_search.h"
-#include "gate/frm_property_release_in.h"
-#include "gate/gate_test_support.h"
+#include "desk/gate/frm_pr_search.h"
+#include "desk/gate/frm_property_release_in.h"
+#include "desk/gate/gate_test_support.h"
 
-#include "db/connection.h"
+#include "platform/db/connection.h"
 
 namespace desk::testing {
 namespace {

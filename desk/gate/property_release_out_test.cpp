@@ -1,14 +1,14 @@
-#include "gate/frm_property_release_out.h"
-#include "gate/frm_property_to_release.h"
-#include "gate/gate_test_support.h"
-#include "gate/gate_windows.h"
+#include "desk/gate/frm_property_release_out.h"
+#include "desk/gate/frm_property_to_release.h"
+#include "desk/gate/gate_test_support.h"
+#include "desk/gate/gate_windows.h"
 
-#include "common/session.h"
-#include "common/window_catalog.h"
-#include "common/window_interfaces.h"
-#include "db/connection.h"
-#include "forms/show.h"
-#include "testing/rows.h"
+#include "desk/common/session.h"
+#include "desk/common/window_catalog.h"
+#include "desk/common/window_interfaces.h"
+#include "desk/testing/rows.h"
+#include "platform/db/connection.h"
+#include "platform/forms/show.h"
 
 namespace desk::testing {
 namespace {

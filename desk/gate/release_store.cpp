@@ -1,10 +1,10 @@
-#include "release_store.h"
+#include "desk/gate/release_store.h"
 
-#include "common/own_transaction.h"
+#include "desk/common/own_transaction.h"
 
-#include "core/text.h"
-#include "db/connection.h"
-#include "db/recordset.h"
+#include "platform/core/text.h"
+#include "platform/db/connection.h"
+#include "platform/db/recordset.h"
 
 #include <map>
 

@@ -20,7 +20,7 @@
 // Every write of one call is one transaction (the caller's, when it has one
 // open): a failure leaves the tables as they were. Errors pass to the caller.
 
-#include "gate_statements.h"
+#include "desk/gate/gate_statements.h"
 
 #include <QDate>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "gate/frm_item_declared_search.h"
-#include "gate/frm_pr_search.h"
-#include "gate/gate_test_support.h"
+#include "desk/gate/frm_item_declared_search.h"
+#include "desk/gate/frm_pr_search.h"
+#include "desk/gate/gate_test_support.h"
 
 namespace desk::testing {
 namespace {

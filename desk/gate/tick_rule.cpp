@@ -1,10 +1,10 @@
-#include "tick_rule.h"
+#include "desk/gate/tick_rule.h"
 
-#include "gate_text.h"
+#include "desk/gate/gate_text.h"
 
-#include "core/clock.h"
-#include "core/text.h"
-#include "forms/list_view.h"
+#include "platform/core/clock.h"
+#include "platform/core/text.h"
+#include "platform/forms/list_view.h"
 
 #include <utility>
 

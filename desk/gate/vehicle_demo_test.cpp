@@ -3,19 +3,19 @@
 // from the card comes in with his photo, is refused a second entry, goes
 // out; a driver who never came in leaves an exit-only row with his photo.
 
-#include "gate/frm_vehicle_reg.h"
-#include "gate/gate_windows.h"
+#include "desk/gate/frm_vehicle_reg.h"
+#include "desk/gate/gate_windows.h"
 
-#include "common/photo_files.h"
-#include "common/session.h"
-#include "common/window_catalog.h"
-#include "core/clock.h"
-#include "db/connection.h"
-#include "forms/testing.h"
-#include "qrtapi_test_support.h"
-#include "testing/demo_day.h"
-#include "testing/fake_windows.h"
-#include "testing/rows.h"
+#include "desk/common/photo_files.h"
+#include "desk/common/session.h"
+#include "desk/common/window_catalog.h"
+#include "desk/testing/demo_day.h"
+#include "desk/testing/fake_windows.h"
+#include "desk/testing/rows.h"
+#include "platform/core/clock.h"
+#include "platform/db/connection.h"
+#include "platform/forms/testing.h"
+#include "platform/readeraccess/qrtapi_test_support.h"
 
 #include <QDir>
 #include <QFile>

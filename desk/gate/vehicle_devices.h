@@ -4,8 +4,8 @@
 // driver's photo from the capture control and the identity card through the
 // reader automation library. The names the vehicle tabs call them by.
 
-#include "common/card_read.h"
-#include "common/photo_capture.h"
+#include "desk/common/card_read.h"
+#include "desk/common/photo_capture.h"
 
 namespace desk::gate {
 

@@ -1,18 +1,18 @@
 // The "IN" tab of the vehicle window: entries looked up, saved with the
 // driver's photo, edited and deleted.
 
-#include "gate/vehicle_test_support.h"
+#include "desk/gate/vehicle_test_support.h"
 
-#include "capture/errors.h"
-#include "capture/simulated_device.h"
-#include "common/photo_files.h"
-#include "common/session.h"
-#include "common/settings_file.h"
-#include "core/testing/error_of.h"
-#include "db/connection.h"
-#include "db/fault.h"
-#include "forms/seam.h"
-#include "testing/rows.h"
+#include "desk/common/photo_files.h"
+#include "desk/common/session.h"
+#include "desk/common/settings_file.h"
+#include "desk/testing/rows.h"
+#include "platform/capture/errors.h"
+#include "platform/capture/simulated_device.h"
+#include "platform/core/testing/error_of.h"
+#include "platform/db/connection.h"
+#include "platform/db/fault.h"
+#include "platform/forms/seam.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,15 +1,15 @@
-#include "vehicle_out_tab.h"
+#include "desk/gate/vehicle_out_tab.h"
 
-#include "frm_vehicle_reg.h"
-#include "gate_text.h"
-#include "handler_guards.h"
+#include "desk/gate/frm_vehicle_reg.h"
+#include "desk/gate/gate_text.h"
+#include "desk/gate/handler_guards.h"
 
-#include "common/combo_procedures.h"
-#include "common/photo_files.h"
-#include "common/session.h"
+#include "desk/common/combo_procedures.h"
+#include "desk/common/photo_files.h"
+#include "desk/common/session.h"
 
-#include "core/text.h"
-#include "forms/msgbox.h"
+#include "platform/core/text.h"
+#include "platform/forms/msgbox.h"
 
 namespace desk::gate {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vehicle_tab.h"
+#include "desk/gate/vehicle_tab.h"
 
 namespace desk::gate {
 

@@ -1,12 +1,12 @@
 // The "OUT" tab of the vehicle window: exits that complete an open entry or
 // add an exit-only row, and finished visits edited and deleted.
 
-#include "gate/vehicle_test_support.h"
+#include "desk/gate/vehicle_test_support.h"
 
-#include "common/session.h"
-#include "common/settings_file.h"
-#include "db/connection.h"
-#include "testing/rows.h"
+#include "desk/common/session.h"
+#include "desk/common/settings_file.h"
+#include "desk/testing/rows.h"
+#include "platform/db/connection.h"
 
 #include <QDir>
 #include <QFile>

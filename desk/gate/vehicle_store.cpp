@@ -1,11 +1,11 @@
-#include "vehicle_store.h"
+#include "desk/gate/vehicle_store.h"
 
-#include "core/runtime_error.h"
-#include "core/text.h"
-#include "db/connection.h"
-#include "db/errors.h"
-#include "db/recordset.h"
-#include "db/transaction.h"
+#include "platform/core/runtime_error.h"
+#include "platform/core/text.h"
+#include "platform/db/connection.h"
+#include "platform/db/errors.h"
+#include "platform/db/recordset.h"
+#include "platform/db/transaction.h"
 
 namespace desk::gate {
 

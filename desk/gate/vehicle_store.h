@@ -20,7 +20,7 @@
 // and per number when two desks save at once. Errors pass to the caller as
 // core::RuntimeError, after a rollback.
 
-#include "core/value.h"
+#include "platform/core/value.h"
 
 #include <QDate>
 #include <QString>

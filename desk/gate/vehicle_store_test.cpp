@@ -1,13 +1,13 @@
-#include "gate/gate_test_support.h"
-#include "gate/vehicle_store.h"
+#include "desk/gate/gate_test_support.h"
+#include "desk/gate/vehicle_store.h"
 
-#include "common/id_number_unification.h"
-#include "common/session.h"
-#include "core/runtime_error.h"
-#include "core/testing/error_of.h"
-#include "db/connection.h"
-#include "db/errors.h"
-#include "testing/rows.h"
+#include "desk/common/id_number_unification.h"
+#include "desk/common/session.h"
+#include "desk/testing/rows.h"
+#include "platform/core/runtime_error.h"
+#include "platform/core/testing/error_of.h"
+#include "platform/db/connection.h"
+#include "platform/db/errors.h"
 
 #include <barrier>
 #include <thread>

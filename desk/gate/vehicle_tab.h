@@ -1,20 +1,20 @@
 #pragma once
 
-#include "vehicle_store.h"
+#include "desk/gate/vehicle_store.h"
 
-#include "common/pending_photo.h"
-#include "common/record_mode.h"
-#include "common/record_navigation.h"
+#include "desk/common/pending_photo.h"
+#include "desk/common/record_mode.h"
+#include "desk/common/record_navigation.h"
 
-#include "capture/capture_box.h"
-#include "db/recordset.h"
-#include "forms/buttons.h"
-#include "forms/frame.h"
-#include "forms/label.h"
-#include "forms/lists.h"
-#include "forms/picture_box.h"
-#include "forms/tab_strip.h"
-#include "forms/text_box.h"
+#include "platform/capture/capture_box.h"
+#include "platform/db/recordset.h"
+#include "platform/forms/buttons.h"
+#include "platform/forms/frame.h"
+#include "platform/forms/label.h"
+#include "platform/forms/lists.h"
+#include "platform/forms/picture_box.h"
+#include "platform/forms/tab_strip.h"
+#include "platform/forms/text_box.h"
 
 #include <memory>
 

@@ -1,11 +1,11 @@
-#include "vehicle_test_support.h"
+#include "desk/gate/vehicle_test_support.h"
 
-#include "common/card_read.h"
-#include "common/window_catalog.h"
-#include "db/fault.h"
-#include "forms/show.h"
-#include "testing/fake_windows.h"
-#include "testing/rows.h"
+#include "desk/common/card_read.h"
+#include "desk/common/window_catalog.h"
+#include "desk/testing/fake_windows.h"
+#include "desk/testing/rows.h"
+#include "platform/db/fault.h"
+#include "platform/forms/show.h"
 
 #include <QDir>
 

@@ -4,10 +4,10 @@
 // the simulated camera, with badges, vehicle types and a card reader whose
 // card the test decides.
 
-#include "gate/frm_vehicle_reg.h"
-#include "gate/gate_test_support.h"
+#include "desk/gate/frm_vehicle_reg.h"
+#include "desk/gate/gate_test_support.h"
 
-#include "testing/fake_card_reader.h"
+#include "desk/testing/fake_card_reader.h"
 
 #include <functional>
 

@@ -1,10 +1,10 @@
-#include "gate/vehicle_type_records.h"
+#include "desk/gate/vehicle_type_records.h"
 
-#include "common/text_column.h"
+#include "desk/common/text_column.h"
 
-#include "core/text.h"
-#include "db/connection.h"
-#include "db/recordset.h"
+#include "platform/core/text.h"
+#include "platform/db/connection.h"
+#include "platform/db/recordset.h"
 
 namespace desk::gate {
 

@@ -1,11 +1,11 @@
-#include "gate/gate_test_support.h"
-#include "gate/vehicle_type_records.h"
+#include "desk/gate/gate_test_support.h"
+#include "desk/gate/vehicle_type_records.h"
 
-#include "common/session.h"
-#include "core/testing/error_of.h"
-#include "db/connection.h"
-#include "db/recordset.h"
-#include "testing/rows.h"
+#include "desk/common/session.h"
+#include "desk/testing/rows.h"
+#include "platform/core/testing/error_of.h"
+#include "platform/db/connection.h"
+#include "platform/db/recordset.h"
 
 namespace desk::testing {
 namespace {

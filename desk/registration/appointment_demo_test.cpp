@@ -4,17 +4,17 @@
 // company; a visitor checked in against one at the Visitor Registration tab,
 // after which it leaves the tab's lists.
 
-#include "appointment_test_support.h"
-#include "frm_appointment.h"
-#include "frm_registration.h"
+#include "desk/registration/appointment_test_support.h"
+#include "desk/registration/frm_appointment.h"
+#include "desk/registration/frm_registration.h"
 
-#include "common/session.h"
-#include "core/clock.h"
-#include "core/testing/env_var.h"
-#include "db/connection.h"
-#include "forms/testing.h"
-#include "testing/demo_day.h"
-#include "testing/fake_windows.h"
+#include "desk/common/session.h"
+#include "desk/testing/demo_day.h"
+#include "desk/testing/fake_windows.h"
+#include "platform/core/clock.h"
+#include "platform/core/testing/env_var.h"
+#include "platform/db/connection.h"
+#include "platform/forms/testing.h"
 
 #include <QFile>
 

@@ -1,8 +1,8 @@
-#include "appointment_list.h"
+#include "desk/registration/appointment_list.h"
 
-#include "core/datetime_format.h"
-#include "db/connection.h"
-#include "db/recordset.h"
+#include "platform/core/datetime_format.h"
+#include "platform/db/connection.h"
+#include "platform/db/recordset.h"
 
 namespace desk::registration {
 

@@ -1,9 +1,9 @@
-#include "appointment_list.h"
+#include "desk/registration/appointment_list.h"
 
-#include "common/session.h"
-#include "db/connection.h"
-#include "testing/desk_test.h"
-#include "testing/rows.h"
+#include "desk/common/session.h"
+#include "desk/testing/desk_test.h"
+#include "desk/testing/rows.h"
+#include "platform/db/connection.h"
 
 namespace desk::testing {
 namespace {

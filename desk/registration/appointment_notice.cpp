@@ -1,15 +1,15 @@
-#include "appointment_notice.h"
+#include "desk/registration/appointment_notice.h"
 
-#include "tab_support.h"
+#include "desk/registration/tab_support.h"
 
-#include "common/mail_server_setup.h"
-#include "common/settings_file.h"
+#include "desk/common/mail_server_setup.h"
+#include "desk/common/settings_file.h"
 
-#include "core/datetime_format.h"
-#include "core/runtime_error.h"
-#include "core/text.h"
-#include "db/recordset.h"
-#include "mail/smtp.h"
+#include "platform/core/datetime_format.h"
+#include "platform/core/runtime_error.h"
+#include "platform/core/text.h"
+#include "platform/db/recordset.h"
+#include "platform/mail/smtp.h"
 
 namespace desk::registration {
 

@@ -1,15 +1,15 @@
 // The notice of an appointment: the recipient checks, the text, and the
 // send through a throw-away SMTP sink.
-#include "appointment_notice.h"
-#include "appointment_test_support.h"
+#include "desk/registration/appointment_notice.h"
+#include "desk/registration/appointment_test_support.h"
 
-#include "common/session.h"
-#include "common/settings_file.h"
-#include "testing/desk_test.h"
-#include "testing/rows.h"
+#include "desk/common/session.h"
+#include "desk/common/settings_file.h"
+#include "desk/testing/desk_test.h"
+#include "desk/testing/rows.h"
 
-#include "core/testing/env_var.h"
-#include "db/connection.h"
+#include "platform/core/testing/env_var.h"
+#include "platform/db/connection.h"
 
 #include <QFile>
 

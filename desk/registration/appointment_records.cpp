@@ -1,11 +1,11 @@
-#include "appointment_records.h"
+#include "desk/registration/appointment_records.h"
 
-#include "common/session.h"
-#include "common/text_column.h"
+#include "desk/common/session.h"
+#include "desk/common/text_column.h"
 
-#include "core/datetime_format.h"
-#include "db/connection.h"
-#include "db/recordset.h"
+#include "platform/core/datetime_format.h"
+#include "platform/db/connection.h"
+#include "platform/db/recordset.h"
 
 #include <QHash>
 #include <QStringBuilder>

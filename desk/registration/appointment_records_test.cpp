@@ -1,12 +1,12 @@
 // The appointment lists and the search rules over the Appointment table.
-#include "appointment_records.h"
+#include "desk/registration/appointment_records.h"
 
-#include "common/session.h"
-#include "testing/desk_test.h"
-#include "testing/rows.h"
+#include "desk/common/session.h"
+#include "desk/testing/desk_test.h"
+#include "desk/testing/rows.h"
 
-#include "db/connection.h"
-#include "db/recordset.h"
+#include "platform/db/connection.h"
+#include "platform/db/recordset.h"
 
 namespace desk::testing {
 namespace {

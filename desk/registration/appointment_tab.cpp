@@ -1,19 +1,19 @@
-#include "appointment_tab.h"
+#include "desk/registration/appointment_tab.h"
 
-#include "frm_registration.h"
-#include "tab_layout.h"
-#include "tab_support.h"
+#include "desk/registration/frm_registration.h"
+#include "desk/registration/tab_layout.h"
+#include "desk/registration/tab_support.h"
 
-#include "common/handler_trap.h"
-#include "common/input_filters.h"
-#include "common/session.h"
-#include "common/settings_file.h"
+#include "desk/common/handler_trap.h"
+#include "desk/common/input_filters.h"
+#include "desk/common/session.h"
+#include "desk/common/settings_file.h"
 
-#include "core/clock.h"
-#include "core/runtime_error.h"
-#include "core/text.h"
-#include "db/connection.h"
-#include "forms/msgbox.h"
+#include "platform/core/clock.h"
+#include "platform/core/runtime_error.h"
+#include "platform/core/text.h"
+#include "platform/db/connection.h"
+#include "platform/forms/msgbox.h"
 
 namespace desk::registration {
 

@@ -1,20 +1,20 @@
 #pragma once
 
-#include "appointment_notice.h"
-#include "appointment_records.h"
-#include "reference_tab.h"
+#include "desk/registration/appointment_notice.h"
+#include "desk/registration/appointment_records.h"
+#include "desk/registration/reference_tab.h"
 
-#include "common/record_mode.h"
-#include "common/record_navigation.h"
+#include "desk/common/record_mode.h"
+#include "desk/common/record_navigation.h"
 
-#include "db/recordset.h"
-#include "forms/buttons.h"
-#include "forms/date_time_picker.h"
-#include "forms/frame.h"
-#include "forms/label.h"
-#include "forms/lists.h"
-#include "forms/tab_strip.h"
-#include "forms/text_box.h"
+#include "platform/db/recordset.h"
+#include "platform/forms/buttons.h"
+#include "platform/forms/date_time_picker.h"
+#include "platform/forms/frame.h"
+#include "platform/forms/label.h"
+#include "platform/forms/lists.h"
+#include "platform/forms/tab_strip.h"
+#include "platform/forms/text_box.h"
 
 #include <array>
 #include <optional>

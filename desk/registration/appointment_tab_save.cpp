@@ -1,18 +1,18 @@
 // The Appointment tab's entry: the picker of Edit and Delete, the showing
 // and writing of a row, and Save with its checks and the notice.
-#include "appointment_tab.h"
+#include "desk/registration/appointment_tab.h"
 
-#include "frm_registration.h"
-#include "tab_support.h"
+#include "desk/registration/frm_registration.h"
+#include "desk/registration/tab_support.h"
 
-#include "common/handler_trap.h"
-#include "common/prompts.h"
-#include "common/session.h"
+#include "desk/common/handler_trap.h"
+#include "desk/common/prompts.h"
+#include "desk/common/session.h"
 
-#include "core/datetime_format.h"
-#include "core/runtime_error.h"
-#include "core/text.h"
-#include "forms/msgbox.h"
+#include "platform/core/datetime_format.h"
+#include "platform/core/runtime_error.h"
+#include "platform/core/text.h"
+#include "platform/forms/msgbox.h"
 
 namespace desk::registration {
 

@@ -1,16 +1,16 @@
 // The Appointment tab of the registration window: entries with their checks
 // and notices, the edit and delete picker, the search, and an appointment
 // used by a check-in at the Visitor Registration tab.
-#include "appointment_test_support.h"
-#include "frm_appointment.h"
-#include "registration_window_test.h"
+#include "desk/registration/appointment_test_support.h"
+#include "desk/registration/frm_appointment.h"
+#include "desk/registration/registration_window_test.h"
 
-#include "common/session.h"
-#include "common/settings_file.h"
-#include "testing/rows.h"
+#include "desk/common/session.h"
+#include "desk/common/settings_file.h"
+#include "desk/testing/rows.h"
 
-#include "core/testing/env_var.h"
-#include "db/connection.h"
+#include "platform/core/testing/env_var.h"
+#include "platform/db/connection.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

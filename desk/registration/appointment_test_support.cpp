@@ -1,12 +1,12 @@
-#include "appointment_test_support.h"
+#include "desk/registration/appointment_test_support.h"
 
-#include "appointment_notice.h"
+#include "desk/registration/appointment_notice.h"
 
-#include "common/settings_file.h"
-#include "testing/rows.h"
+#include "desk/common/settings_file.h"
+#include "desk/testing/rows.h"
 
-#include "crypto/data_protection.h"
-#include "forms/msgbox.h"
+#include "platform/crypto/data_protection.h"
+#include "platform/forms/msgbox.h"
 
 namespace desk::testing {
 

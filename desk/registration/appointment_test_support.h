@@ -4,9 +4,9 @@
 // the mail settings row for a sink, and a message-box seam that records the
 // boxes whose text carries a server's words.
 
-#include "mail/testing/smtp_sink.h"
+#include "platform/mail/testing/smtp_sink.h"
 
-#include "forms/seam.h"
+#include "platform/forms/seam.h"
 
 #include <QString>
 #include <QStringList>

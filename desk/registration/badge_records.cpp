@@ -1,6 +1,6 @@
-#include "badge_records.h"
+#include "desk/registration/badge_records.h"
 
-#include "db/connection.h"
+#include "platform/db/connection.h"
 
 namespace desk::registration {
 

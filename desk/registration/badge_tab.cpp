@@ -1,17 +1,17 @@
-#include "badge_tab.h"
+#include "desk/registration/badge_tab.h"
 
-#include "badge_records.h"
-#include "code_tab_states.h"
-#include "frm_registration.h"
-#include "tab_support.h"
+#include "desk/registration/badge_records.h"
+#include "desk/registration/code_tab_states.h"
+#include "desk/registration/frm_registration.h"
+#include "desk/registration/tab_support.h"
 
-#include "common/handler_trap.h"
-#include "common/input_filters.h"
-#include "common/session.h"
+#include "desk/common/handler_trap.h"
+#include "desk/common/input_filters.h"
+#include "desk/common/session.h"
 
-#include "core/runtime_error.h"
-#include "core/text.h"
-#include "forms/msgbox.h"
+#include "platform/core/runtime_error.h"
+#include "platform/core/text.h"
+#include "platform/forms/msgbox.h"
 
 namespace desk::registration {
 

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "reference_tab.h"
+#include "desk/registration/reference_tab.h"
 
-#include "db/recordset.h"
-#include "forms/buttons.h"
-#include "forms/frame.h"
-#include "forms/label.h"
-#include "forms/lists.h"
-#include "forms/tab_strip.h"
-#include "forms/text_box.h"
+#include "platform/db/recordset.h"
+#include "platform/forms/buttons.h"
+#include "platform/forms/frame.h"
+#include "platform/forms/label.h"
+#include "platform/forms/lists.h"
+#include "platform/forms/tab_strip.h"
+#include "platform/forms/text_box.h"
 
 #include <memory>
 

@@ -1,12 +1,12 @@
 // The Badge Number tab, and through it the record tab pattern every
 // reference tab shares: entries, navigation, rights and the search.
 
-#include "reference_tab_test_support.h"
+#include "desk/registration/reference_tab_test_support.h"
 
-#include "common/session.h"
-#include "core/datetime_format.h"
-#include "db/connection.h"
-#include "testing/rows.h"
+#include "desk/common/session.h"
+#include "desk/testing/rows.h"
+#include "platform/core/datetime_format.h"
+#include "platform/db/connection.h"
 
 namespace desk::testing {
 namespace {

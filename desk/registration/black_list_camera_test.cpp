@@ -1,10 +1,10 @@
 // The Black-Listed tab's camera procedures: the format check asks until the
 // camera gives the photos' 320 x 240 frame, and it can always be left.
 
-#include "registration_window_test.h"
+#include "desk/registration/registration_window_test.h"
 
-#include "capture/choice_dialog.h"
-#include "forms/seam.h"
+#include "platform/capture/choice_dialog.h"
+#include "platform/forms/seam.h"
 
 #include <memory>
 

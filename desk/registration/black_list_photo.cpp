@@ -2,20 +2,20 @@
 // live picture and the frame taken from it. A frame is written beside the
 // photo first and becomes the photo only once its entry is stored.
 
-#include "black_listed_tab.h"
+#include "desk/registration/black_listed_tab.h"
 
-#include "common/handler_trap.h"
-#include "common/photo_capture.h"
-#include "tab_support.h"
+#include "desk/common/handler_trap.h"
+#include "desk/common/photo_capture.h"
+#include "desk/registration/tab_support.h"
 
-#include "common/photo_files.h"
-#include "common/prompts.h"
+#include "desk/common/photo_files.h"
+#include "desk/common/prompts.h"
 
-#include "core/clock.h"
-#include "core/runtime_error.h"
-#include "core/text.h"
-#include "forms/msgbox.h"
-#include "imaging/picture_cache.h"
+#include "platform/core/clock.h"
+#include "platform/core/runtime_error.h"
+#include "platform/core/text.h"
+#include "platform/forms/msgbox.h"
+#include "platform/imaging/picture_cache.h"
 
 namespace desk::registration {
 

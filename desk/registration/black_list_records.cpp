@@ -1,9 +1,9 @@
-#include "black_list_records.h"
+#include "desk/registration/black_list_records.h"
 
-#include "db/connection.h"
-#include "db/errors.h"
-#include "db/recordset.h"
-#include "db/transaction.h"
+#include "platform/db/connection.h"
+#include "platform/db/errors.h"
+#include "platform/db/recordset.h"
+#include "platform/db/transaction.h"
 
 namespace desk::registration {
 

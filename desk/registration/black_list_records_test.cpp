@@ -2,14 +2,14 @@
 // and two desks listing one visitor at the same moment: exactly one entry in
 // force is stored, and the other desk is told it exists.
 
-#include "black_list_records.h"
+#include "desk/registration/black_list_records.h"
 
-#include "common/session.h"
-#include "core/runtime_error.h"
-#include "db/connection.h"
-#include "db/recordset.h"
-#include "testing/desk_test.h"
-#include "testing/rows.h"
+#include "desk/common/session.h"
+#include "desk/testing/desk_test.h"
+#include "desk/testing/rows.h"
+#include "platform/core/runtime_error.h"
+#include "platform/db/connection.h"
+#include "platform/db/recordset.h"
 
 #include <barrier>
 #include <thread>

@@ -2,21 +2,21 @@
 // visitor in one transaction; a new visitor's photo is taken inside it and
 // put in place before the commit.
 
-#include "black_listed_tab.h"
+#include "desk/registration/black_listed_tab.h"
 
-#include "common/handler_trap.h"
-#include "common/photo_capture.h"
-#include "frm_registration.h"
-#include "tab_support.h"
+#include "desk/common/handler_trap.h"
+#include "desk/common/photo_capture.h"
+#include "desk/registration/frm_registration.h"
+#include "desk/registration/tab_support.h"
 
-#include "common/photo_files.h"
-#include "common/session.h"
+#include "desk/common/photo_files.h"
+#include "desk/common/session.h"
 
-#include "core/runtime_error.h"
-#include "core/text.h"
-#include "db/errors.h"
-#include "forms/msgbox.h"
-#include "imaging/image_file.h"
+#include "platform/core/runtime_error.h"
+#include "platform/core/text.h"
+#include "platform/db/errors.h"
+#include "platform/forms/msgbox.h"
+#include "platform/imaging/image_file.h"
 
 namespace desk::registration {
 

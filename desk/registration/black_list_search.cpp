@@ -1,15 +1,15 @@
 // The Black-Listed tab's search: by name, identity number or company, over
 // the visitors with an active entry.
 
-#include "black_listed_tab.h"
+#include "desk/registration/black_listed_tab.h"
 
-#include "id_rule.h"
-#include "tab_support.h"
+#include "desk/registration/id_rule.h"
+#include "desk/registration/tab_support.h"
 
-#include "common/session.h"
+#include "desk/common/session.h"
 
-#include "core/text.h"
-#include "db/recordset.h"
+#include "platform/core/text.h"
+#include "platform/db/recordset.h"
 
 namespace desk::registration {
 

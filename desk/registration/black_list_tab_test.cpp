@@ -2,15 +2,15 @@
 // check-in's warning until the release, the lookup by the 12-character rule,
 // the search, and a save that fails at any database call leaving nothing.
 
-#include "reference_tab_test_support.h"
+#include "desk/registration/reference_tab_test_support.h"
 
-#include "common/session.h"
-#include "core/datetime_format.h"
-#include "db/connection.h"
-#include "db/fault.h"
-#include "testing/boxes.h"
-#include "testing/rows.h"
-#include "testing/snapshot.h"
+#include "desk/common/session.h"
+#include "desk/testing/boxes.h"
+#include "desk/testing/rows.h"
+#include "desk/testing/snapshot.h"
+#include "platform/core/datetime_format.h"
+#include "platform/db/connection.h"
+#include "platform/db/fault.h"
 
 #include <QDir>
 #include <QFile>

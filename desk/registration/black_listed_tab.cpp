@@ -1,20 +1,20 @@
-#include "black_listed_tab.h"
+#include "desk/registration/black_listed_tab.h"
 
-#include "frm_registration.h"
-#include "id_rule.h"
-#include "tab_layout.h"
-#include "tab_support.h"
+#include "desk/registration/frm_registration.h"
+#include "desk/registration/id_rule.h"
+#include "desk/registration/tab_layout.h"
+#include "desk/registration/tab_support.h"
 
-#include "common/handler_trap.h"
-#include "common/input_filters.h"
-#include "common/record_mode.h"
-#include "common/session.h"
+#include "desk/common/handler_trap.h"
+#include "desk/common/input_filters.h"
+#include "desk/common/record_mode.h"
+#include "desk/common/session.h"
 
-#include "core/clock.h"
-#include "core/datetime_format.h"
-#include "core/runtime_error.h"
-#include "core/text.h"
-#include "forms/msgbox.h"
+#include "platform/core/clock.h"
+#include "platform/core/datetime_format.h"
+#include "platform/core/runtime_error.h"
+#include "platform/core/text.h"
+#include "platform/forms/msgbox.h"
 
 namespace desk::registration {
 

@@ -1,17 +1,17 @@
 #pragma once
 
-#include "black_list_records.h"
-#include "reference_tab.h"
+#include "desk/registration/black_list_records.h"
+#include "desk/registration/reference_tab.h"
 
-#include "capture/capture_box.h"
-#include "db/recordset.h"
-#include "forms/buttons.h"
-#include "forms/frame.h"
-#include "forms/label.h"
-#include "forms/lists.h"
-#include "forms/picture_box.h"
-#include "forms/tab_strip.h"
-#include "forms/text_box.h"
+#include "platform/capture/capture_box.h"
+#include "platform/db/recordset.h"
+#include "platform/forms/buttons.h"
+#include "platform/forms/frame.h"
+#include "platform/forms/label.h"
+#include "platform/forms/lists.h"
+#include "platform/forms/picture_box.h"
+#include "platform/forms/tab_strip.h"
+#include "platform/forms/text_box.h"
 
 namespace desk {
 class FrmRegistration;

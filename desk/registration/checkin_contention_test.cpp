@@ -2,12 +2,12 @@
 // stores nothing, the entry stays as typed, and the same Save stores it
 // (with the new visitor's photo) once the other desk is done.
 
-#include "registration_window_test.h"
+#include "desk/registration/registration_window_test.h"
 
-#include "common/session.h"
-#include "db/connection.h"
-#include "db/datalink.h"
-#include "testing/boxes.h"
+#include "desk/common/session.h"
+#include "desk/testing/boxes.h"
+#include "platform/db/connection.h"
+#include "platform/db/datalink.h"
 
 #include <QDir>
 #include <QImage>

@@ -3,14 +3,14 @@
 // and by the time the refusal is looked into the other visit has gone. The
 // check-in ends with the desk's own answer, never the index's error.
 
-#include "visit_saves.h"
+#include "desk/registration/visit_saves.h"
 
-#include "registration_test_support.h"
+#include "desk/registration/registration_test_support.h"
 
-#include "common/session.h"
-#include "db/connection.h"
-#include "testing/desk_test.h"
-#include "testing/rows.h"
+#include "desk/common/session.h"
+#include "desk/testing/desk_test.h"
+#include "desk/testing/rows.h"
+#include "platform/db/connection.h"
 
 #include <QThread>
 

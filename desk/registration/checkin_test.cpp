@@ -1,20 +1,20 @@
 // A check-in on the Visitor Registration tab: the lookup when the identity
 // box is left, the checks of Save, the photo and what is stored.
 
-#include "registration_window_test.h"
+#include "desk/registration/registration_window_test.h"
 
-#include "common/photo_capture.h"
+#include "desk/common/photo_capture.h"
 
-#include "capture/caption.h"
-#include "capture/simulated_device.h"
-#include "common/session.h"
-#include "common/settings_file.h"
-#include "db/connection.h"
-#include "db/fault.h"
-#include "imaging/image_file.h"
-#include "testing/fake_windows.h"
-#include "testing/rows.h"
-#include "testing/snapshot.h"
+#include "desk/common/session.h"
+#include "desk/common/settings_file.h"
+#include "desk/testing/fake_windows.h"
+#include "desk/testing/rows.h"
+#include "desk/testing/snapshot.h"
+#include "platform/capture/caption.h"
+#include "platform/capture/simulated_device.h"
+#include "platform/db/connection.h"
+#include "platform/db/fault.h"
+#include "platform/imaging/image_file.h"
 
 #include <QDir>
 

@@ -1,6 +1,6 @@
-#include "code_records.h"
+#include "desk/registration/code_records.h"
 
-#include "db/recordset.h"
+#include "platform/db/recordset.h"
 
 namespace desk::registration {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "code_records.h"
-#include "reference_tab.h"
+#include "desk/registration/code_records.h"
+#include "desk/registration/reference_tab.h"
 
-#include "common/record_mode.h"
+#include "desk/common/record_mode.h"
 
 #include <QString>
 

@@ -1,11 +1,11 @@
-#include "declared_items.h"
+#include "desk/registration/declared_items.h"
 
-#include "visit_values.h"
+#include "desk/registration/visit_values.h"
 
-#include "gate/declaration_store.h"
+#include "desk/gate/declaration_store.h"
 
-#include "db/fieldtype.h"
-#include "db/recordset.h"
+#include "platform/db/fieldtype.h"
+#include "platform/db/recordset.h"
 
 namespace desk::registration {
 

@@ -1,14 +1,14 @@
-#include "declared_items.h"
+#include "desk/registration/declared_items.h"
 
-#include "registration_test_support.h"
+#include "desk/registration/registration_test_support.h"
 
-#include "common/session.h"
-#include "core/testing/error_of.h"
-#include "db/connection.h"
-#include "db/errors.h"
-#include "testing/desk_test.h"
-#include "testing/rows.h"
-#include "testing/snapshot.h"
+#include "desk/common/session.h"
+#include "desk/testing/desk_test.h"
+#include "desk/testing/rows.h"
+#include "desk/testing/snapshot.h"
+#include "platform/core/testing/error_of.h"
+#include "platform/db/connection.h"
+#include "platform/db/errors.h"
 
 namespace desk::testing {
 namespace {

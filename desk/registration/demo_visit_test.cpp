@@ -5,21 +5,21 @@
 // barred, the one still on site and the contractor without a valid training
 // each get what the desk has for them.
 
-#include "frm_appointment.h"
-#include "frm_registration.h"
-#include "registration_windows.h"
+#include "desk/registration/frm_appointment.h"
+#include "desk/registration/frm_registration.h"
+#include "desk/registration/registration_windows.h"
 
-#include "common/photo_files.h"
-#include "common/session.h"
-#include "common/settings_file.h"
-#include "common/window_catalog.h"
-#include "core/clock.h"
-#include "db/connection.h"
-#include "forms/testing.h"
-#include "qrtapi_test_support.h"
-#include "report/preview.h"
-#include "testing/demo_day.h"
-#include "testing/fake_windows.h"
+#include "desk/common/photo_files.h"
+#include "desk/common/session.h"
+#include "desk/common/settings_file.h"
+#include "desk/common/window_catalog.h"
+#include "desk/testing/demo_day.h"
+#include "desk/testing/fake_windows.h"
+#include "platform/core/clock.h"
+#include "platform/db/connection.h"
+#include "platform/forms/testing.h"
+#include "platform/readeraccess/qrtapi_test_support.h"
+#include "platform/report/preview.h"
 
 #include <QDir>
 #include <QFile>

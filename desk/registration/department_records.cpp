@@ -1,6 +1,6 @@
-#include "department_records.h"
+#include "desk/registration/department_records.h"
 
-#include "db/connection.h"
+#include "platform/db/connection.h"
 
 namespace desk::registration {
 

@@ -1,10 +1,10 @@
 // The Department Code tab: where it departs from the badge tab.
 
-#include "reference_tab_test_support.h"
+#include "desk/registration/reference_tab_test_support.h"
 
-#include "common/session.h"
-#include "db/connection.h"
-#include "testing/rows.h"
+#include "desk/common/session.h"
+#include "desk/testing/rows.h"
+#include "platform/db/connection.h"
 
 namespace desk::testing {
 namespace {

@@ -1,14 +1,14 @@
 // The identity card read and the photo retake on the Visitor Registration tab.
 
-#include "registration_window_test.h"
+#include "desk/registration/registration_window_test.h"
 
-#include "common/card_read.h"
-#include "common/session.h"
-#include "db/connection.h"
-#include "imaging/image_file.h"
-#include "testing/fake_card_reader.h"
-#include "testing/fake_windows.h"
-#include "testing/rows.h"
+#include "desk/common/card_read.h"
+#include "desk/common/session.h"
+#include "desk/testing/fake_card_reader.h"
+#include "desk/testing/fake_windows.h"
+#include "desk/testing/rows.h"
+#include "platform/db/connection.h"
+#include "platform/imaging/image_file.h"
 
 #include <QDir>
 

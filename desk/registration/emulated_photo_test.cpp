@@ -2,19 +2,19 @@
 // host over the emulated machine, the camera's minidriver and the simulated
 // camera whose sensor sees the pipeline's scene.
 
-#include "registration_window_test.h"
+#include "desk/registration/registration_window_test.h"
 
-#include "common/photo_capture.h"
+#include "desk/common/photo_capture.h"
 
-#include "capture/emulated_camera.h"
-#include "capture/errors.h"
-#include "db/connection.h"
-#include "imaging/image_file.h"
-#include "kernel/machine.h"
-#include "pipeline/scene.h"
-#include "rvcamvd.h"
-#include "testing/boxes.h"
-#include "testing/rows.h"
+#include "camera/driver/minidriver/rvcamvd.h"
+#include "camera/driver/pipeline/scene.h"
+#include "desk/testing/boxes.h"
+#include "desk/testing/rows.h"
+#include "platform/capture/emulated_camera.h"
+#include "platform/capture/errors.h"
+#include "platform/db/connection.h"
+#include "platform/imaging/image_file.h"
+#include "platform/kernel/machine.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,13 +1,13 @@
-#include "frm_appointment.h"
+#include "desk/registration/frm_appointment.h"
 
-#include "tab_layout.h"
+#include "desk/registration/tab_layout.h"
 
-#include "common/handler_trap.h"
-#include "common/session.h"
+#include "desk/common/handler_trap.h"
+#include "desk/common/session.h"
 
-#include "core/clock.h"
-#include "core/runtime_error.h"
-#include "forms/msgbox.h"
+#include "platform/core/clock.h"
+#include "platform/core/runtime_error.h"
+#include "platform/forms/msgbox.h"
 
 namespace desk {
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "appointment_list.h"
+#include "desk/registration/appointment_list.h"
 
-#include "forms/buttons.h"
-#include "forms/label.h"
-#include "forms/lists.h"
-#include "forms/text_box.h"
-#include "forms/window.h"
+#include "platform/forms/buttons.h"
+#include "platform/forms/label.h"
+#include "platform/forms/lists.h"
+#include "platform/forms/text_box.h"
+#include "platform/forms/window.h"
 
 #include <vector>
 

@@ -1,14 +1,14 @@
-#include "frm_registration.h"
+#include "desk/registration/frm_registration.h"
 
-#include "tab_support.h"
+#include "desk/registration/tab_support.h"
 
-#include "common/handler_trap.h"
-#include "common/session.h"
+#include "desk/common/handler_trap.h"
+#include "desk/common/session.h"
 
-#include "core/runtime_error.h"
-#include "core/text.h"
-#include "db/recordset.h"
-#include "forms/msgbox.h"
+#include "platform/core/runtime_error.h"
+#include "platform/core/text.h"
+#include "platform/db/recordset.h"
+#include "platform/forms/msgbox.h"
 
 namespace desk {
 

@@ -1,16 +1,16 @@
 #pragma once
 
-#include "appointment_tab.h"
-#include "badge_tab.h"
-#include "black_listed_tab.h"
-#include "department_tab.h"
-#include "registration_tab.h"
+#include "desk/registration/appointment_tab.h"
+#include "desk/registration/badge_tab.h"
+#include "desk/registration/black_listed_tab.h"
+#include "desk/registration/department_tab.h"
+#include "desk/registration/registration_tab.h"
 
-#include "common/record_mode.h"
+#include "desk/common/record_mode.h"
 
-#include "core/value.h"
-#include "forms/tab_strip.h"
-#include "forms/window.h"
+#include "platform/core/value.h"
+#include "platform/forms/tab_strip.h"
+#include "platform/forms/window.h"
 
 namespace desk {
 

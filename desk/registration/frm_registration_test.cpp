@@ -1,11 +1,11 @@
 // The registration window's frame: what its load sets up, and what a change
 // of tab cancels.
 
-#include "registration_window_test.h"
+#include "desk/registration/registration_window_test.h"
 
-#include "common/session.h"
-#include "common/settings_file.h"
-#include "testing/rows.h"
+#include "desk/common/session.h"
+#include "desk/common/settings_file.h"
+#include "desk/testing/rows.h"
 
 #include <functional>
 

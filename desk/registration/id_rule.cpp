@@ -1,4 +1,4 @@
-#include "id_rule.h"
+#include "desk/registration/id_rule.h"
 
 namespace desk::registration {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/params.h"
+#include "platform/db/params.h"
 
 #include <QString>
 

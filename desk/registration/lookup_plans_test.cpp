@@ -1,13 +1,13 @@
 // The lookups and the search probe indexes: no statement reads a whole
 // visitor table, whatever the number's length.
 
-#include "visitor_lookup.h"
-#include "visitor_search.h"
+#include "desk/registration/visitor_lookup.h"
+#include "desk/registration/visitor_search.h"
 
-#include "common/session.h"
-#include "db/connection.h"
-#include "db/recordset.h"
-#include "testing/desk_test.h"
+#include "desk/common/session.h"
+#include "desk/testing/desk_test.h"
+#include "platform/db/connection.h"
+#include "platform/db/recordset.h"
 
 namespace desk::testing {
 namespace {

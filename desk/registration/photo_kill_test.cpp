@@ -5,17 +5,17 @@
 // is left. The desk that is killed is this program itself, run again as a
 // child on the same program folder and database.
 
-#include "registration_window_test.h"
+#include "desk/registration/registration_window_test.h"
 
-#include "common/photo_capture.h"
-#include "common/photo_files.h"
-#include "common/session.h"
-#include "common/window_catalog.h"
-#include "core/program_folder.h"
-#include "db/connection.h"
-#include "testing/boxes.h"
-#include "testing/fake_windows.h"
-#include "testing/rows.h"
+#include "desk/common/photo_capture.h"
+#include "desk/common/photo_files.h"
+#include "desk/common/session.h"
+#include "desk/common/window_catalog.h"
+#include "desk/testing/boxes.h"
+#include "desk/testing/fake_windows.h"
+#include "desk/testing/rows.h"
+#include "platform/core/program_folder.h"
+#include "platform/db/connection.h"
 
 #include <QCoreApplication>
 #include <QDir>

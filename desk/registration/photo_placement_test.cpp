@@ -3,12 +3,12 @@
 // stored: the tab stays in NEW, the box says why, and once the cause is
 // gone the same Save stores the row with its photo.
 
-#include "registration_window_test.h"
+#include "desk/registration/registration_window_test.h"
 
-#include "common/session.h"
-#include "core/runtime_error.h"
-#include "db/connection.h"
-#include "testing/boxes.h"
+#include "desk/common/session.h"
+#include "desk/testing/boxes.h"
+#include "platform/core/runtime_error.h"
+#include "platform/db/connection.h"
 
 #include <QDir>
 #include <QFile>

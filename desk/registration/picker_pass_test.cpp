@@ -1,13 +1,13 @@
 // Today's appointment picker and the security pass.
 
-#include "frm_appointment.h"
-#include "registration_window_test.h"
+#include "desk/registration/frm_appointment.h"
+#include "desk/registration/registration_window_test.h"
 
-#include "common/session.h"
-#include "common/settings_file.h"
-#include "db/connection.h"
-#include "report/preview.h"
-#include "testing/rows.h"
+#include "desk/common/session.h"
+#include "desk/common/settings_file.h"
+#include "desk/testing/rows.h"
+#include "platform/db/connection.h"
+#include "platform/report/preview.h"
 
 #include <QFile>
 

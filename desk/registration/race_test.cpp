@@ -1,15 +1,15 @@
 // Two desks on one database, saving at the same moment: one badge goes to
 // exactly one visitor, and one visitor is checked in once.
 
-#include "visit_saves.h"
+#include "desk/registration/visit_saves.h"
 
-#include "registration_test_support.h"
+#include "desk/registration/registration_test_support.h"
 
-#include "common/session.h"
-#include "core/runtime_error.h"
-#include "db/connection.h"
-#include "testing/desk_test.h"
-#include "testing/rows.h"
+#include "desk/common/session.h"
+#include "desk/testing/desk_test.h"
+#include "desk/testing/rows.h"
+#include "platform/core/runtime_error.h"
+#include "platform/db/connection.h"
 
 #include <barrier>
 #include <thread>

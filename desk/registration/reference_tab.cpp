@@ -1,22 +1,22 @@
-#include "reference_tab.h"
+#include "desk/registration/reference_tab.h"
 
-#include "frm_registration.h"
-#include "tab_support.h"
+#include "desk/registration/frm_registration.h"
+#include "desk/registration/tab_support.h"
 
-#include "common/input_filters.h"
-#include "common/rights.h"
+#include "desk/common/input_filters.h"
+#include "desk/common/rights.h"
 
-#include "core/datetime_format.h"
-#include "core/runtime_error.h"
-#include "core/text.h"
-#include "core/value.h"
-#include "db/errors.h"
-#include "db/recordset.h"
-#include "forms/buttons.h"
-#include "forms/control.h"
-#include "forms/lists.h"
-#include "forms/msgbox.h"
-#include "forms/text_box.h"
+#include "platform/core/datetime_format.h"
+#include "platform/core/runtime_error.h"
+#include "platform/core/text.h"
+#include "platform/core/value.h"
+#include "platform/db/errors.h"
+#include "platform/db/recordset.h"
+#include "platform/forms/buttons.h"
+#include "platform/forms/control.h"
+#include "platform/forms/lists.h"
+#include "platform/forms/msgbox.h"
+#include "platform/forms/text_box.h"
 
 namespace desk::registration {
 

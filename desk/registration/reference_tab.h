@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/record_mode.h"
-#include "common/record_navigation.h"
+#include "desk/common/record_mode.h"
+#include "desk/common/record_navigation.h"
 
 #include <QString>
 

@@ -4,9 +4,9 @@
 // black list): the registration window open on the tab, a confirmed Save and
 // a count of rows.
 
-#include "registration_window_test.h"
+#include "desk/registration/registration_window_test.h"
 
-#include "testing/boxes.h"
+#include "desk/testing/boxes.h"
 
 namespace desk::testing {
 

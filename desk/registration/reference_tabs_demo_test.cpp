@@ -3,17 +3,17 @@
 // kept; an unknown visitor black-listed with the simulated camera's photo,
 // warned of at the desk until released, and found by each search letter.
 
-#include "frm_registration.h"
-#include "registration_windows.h"
+#include "desk/registration/frm_registration.h"
+#include "desk/registration/registration_windows.h"
 
-#include "common/photo_files.h"
-#include "common/session.h"
-#include "common/window_catalog.h"
-#include "core/clock.h"
-#include "db/connection.h"
-#include "forms/testing.h"
-#include "testing/demo_day.h"
-#include "testing/fake_windows.h"
+#include "desk/common/photo_files.h"
+#include "desk/common/session.h"
+#include "desk/common/window_catalog.h"
+#include "desk/testing/demo_day.h"
+#include "desk/testing/fake_windows.h"
+#include "platform/core/clock.h"
+#include "platform/db/connection.h"
+#include "platform/forms/testing.h"
 
 #include <QDir>
 

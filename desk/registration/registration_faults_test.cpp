@@ -3,15 +3,15 @@
 // after it (the unification) leaves the check-in whole, and the item changes
 // of a check-out are there whole or not at all.
 
-#include "registration_window_test.h"
+#include "desk/registration/registration_window_test.h"
 
-#include "common/session.h"
-#include "db/connection.h"
-#include "db/fault.h"
-#include "testing/boxes.h"
-#include "testing/fake_windows.h"
-#include "testing/rows.h"
-#include "testing/snapshot.h"
+#include "desk/common/session.h"
+#include "desk/testing/boxes.h"
+#include "desk/testing/fake_windows.h"
+#include "desk/testing/rows.h"
+#include "desk/testing/snapshot.h"
+#include "platform/db/connection.h"
+#include "platform/db/fault.h"
 
 #include <QDir>
 #include <functional>

@@ -1,21 +1,21 @@
 #pragma once
 
-#include "visit_saves.h"
-#include "visit_values.h"
-#include "visitor_search.h"
+#include "desk/registration/visit_saves.h"
+#include "desk/registration/visit_values.h"
+#include "desk/registration/visitor_search.h"
 
-#include "common/record_mode.h"
-#include "common/record_navigation.h"
+#include "desk/common/record_mode.h"
+#include "desk/common/record_navigation.h"
 
-#include "capture/capture_box.h"
-#include "db/recordset.h"
-#include "forms/buttons.h"
-#include "forms/frame.h"
-#include "forms/label.h"
-#include "forms/lists.h"
-#include "forms/picture_box.h"
-#include "forms/tab_strip.h"
-#include "forms/text_box.h"
+#include "platform/capture/capture_box.h"
+#include "platform/db/recordset.h"
+#include "platform/forms/buttons.h"
+#include "platform/forms/frame.h"
+#include "platform/forms/label.h"
+#include "platform/forms/lists.h"
+#include "platform/forms/picture_box.h"
+#include "platform/forms/tab_strip.h"
+#include "platform/forms/text_box.h"
 
 #include <memory>
 #include <optional>

@@ -1,22 +1,22 @@
 // The devices of the Visitor Registration tab: the identity card read and
 // the visitor's photo.
 
-#include "registration_tab.h"
+#include "desk/registration/registration_tab.h"
 
-#include "frm_registration.h"
-#include "tab_support.h"
+#include "desk/registration/frm_registration.h"
+#include "desk/registration/tab_support.h"
 
-#include "common/card_read.h"
-#include "common/handler_trap.h"
-#include "common/photo_capture.h"
-#include "common/photo_files.h"
-#include "common/reader_port.h"
+#include "desk/common/card_read.h"
+#include "desk/common/handler_trap.h"
+#include "desk/common/photo_capture.h"
+#include "desk/common/photo_files.h"
+#include "desk/common/reader_port.h"
 
-#include "core/clock.h"
-#include "core/runtime_error.h"
-#include "core/text.h"
-#include "forms/msgbox.h"
-#include "imaging/image_file.h"
+#include "platform/core/clock.h"
+#include "platform/core/runtime_error.h"
+#include "platform/core/text.h"
+#include "platform/forms/msgbox.h"
+#include "platform/imaging/image_file.h"
 
 namespace desk::registration {
 

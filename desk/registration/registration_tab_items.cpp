@@ -1,24 +1,24 @@
 // The visitor's declared items, the property release and the safety
 // training, from the Visitor Registration tab.
 
-#include "registration_tab.h"
+#include "desk/registration/registration_tab.h"
 
-#include "declared_items.h"
-#include "frm_registration.h"
-#include "safety_training.h"
-#include "tab_support.h"
+#include "desk/registration/declared_items.h"
+#include "desk/registration/frm_registration.h"
+#include "desk/registration/safety_training.h"
+#include "desk/registration/tab_support.h"
 
-#include "common/handler_trap.h"
-#include "common/session.h"
-#include "common/window_catalog.h"
-#include "common/window_interfaces.h"
+#include "desk/common/handler_trap.h"
+#include "desk/common/session.h"
+#include "desk/common/window_catalog.h"
+#include "desk/common/window_interfaces.h"
 
-#include "core/clock.h"
-#include "core/runtime_error.h"
-#include "core/text.h"
-#include "forms/msgbox.h"
-#include "forms/show.h"
-#include "forms/window.h"
+#include "platform/core/clock.h"
+#include "platform/core/runtime_error.h"
+#include "platform/core/text.h"
+#include "platform/forms/msgbox.h"
+#include "platform/forms/show.h"
+#include "platform/forms/window.h"
 
 namespace desk::registration {
 

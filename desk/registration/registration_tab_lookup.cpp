@@ -2,21 +2,21 @@
 // identity box is left, the badge and department lists, the badge guard and
 // the length limits.
 
-#include "registration_tab.h"
+#include "desk/registration/registration_tab.h"
 
-#include "frm_registration.h"
-#include "tab_support.h"
-#include "visit_records.h"
-#include "visitor_lookup.h"
+#include "desk/registration/frm_registration.h"
+#include "desk/registration/tab_support.h"
+#include "desk/registration/visit_records.h"
+#include "desk/registration/visitor_lookup.h"
 
-#include "common/handler_trap.h"
-#include "common/input_filters.h"
-#include "common/photo_files.h"
-#include "common/session.h"
+#include "desk/common/handler_trap.h"
+#include "desk/common/input_filters.h"
+#include "desk/common/photo_files.h"
+#include "desk/common/session.h"
 
-#include "core/runtime_error.h"
-#include "core/text.h"
-#include "forms/msgbox.h"
+#include "platform/core/runtime_error.h"
+#include "platform/core/text.h"
+#include "platform/forms/msgbox.h"
 
 namespace desk::registration {
 

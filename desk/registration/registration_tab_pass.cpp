@@ -1,25 +1,25 @@
 // Today's appointments and the security pass, from the Visitor
 // Registration tab.
 
-#include "registration_tab.h"
+#include "desk/registration/registration_tab.h"
 
-#include "department_records.h"
-#include "frm_appointment.h"
-#include "frm_registration.h"
-#include "security_pass.h"
-#include "tab_support.h"
+#include "desk/registration/department_records.h"
+#include "desk/registration/frm_appointment.h"
+#include "desk/registration/frm_registration.h"
+#include "desk/registration/security_pass.h"
+#include "desk/registration/tab_support.h"
 
-#include "common/handler_trap.h"
-#include "common/session.h"
-#include "common/settings_file.h"
+#include "desk/common/handler_trap.h"
+#include "desk/common/session.h"
+#include "desk/common/settings_file.h"
 
-#include "core/runtime_error.h"
-#include "core/text.h"
-#include "db/recordset.h"
-#include "forms/msgbox.h"
-#include "forms/show.h"
-#include "report/preview.h"
-#include "report/recordset_source.h"
+#include "platform/core/runtime_error.h"
+#include "platform/core/text.h"
+#include "platform/db/recordset.h"
+#include "platform/forms/msgbox.h"
+#include "platform/forms/show.h"
+#include "platform/report/preview.h"
+#include "platform/report/recordset_source.h"
 
 namespace desk::registration {
 

@@ -1,18 +1,18 @@
 // The search group "Searched By:" of the Visitor Registration tab.
 
-#include "registration_tab.h"
+#include "desk/registration/registration_tab.h"
 
-#include "frm_registration.h"
-#include "tab_support.h"
-#include "visit_records.h"
+#include "desk/registration/frm_registration.h"
+#include "desk/registration/tab_support.h"
+#include "desk/registration/visit_records.h"
 
-#include "common/handler_trap.h"
-#include "common/photo_files.h"
-#include "common/session.h"
+#include "desk/common/handler_trap.h"
+#include "desk/common/photo_files.h"
+#include "desk/common/session.h"
 
-#include "core/runtime_error.h"
-#include "core/text.h"
-#include "forms/msgbox.h"
+#include "platform/core/runtime_error.h"
+#include "platform/core/text.h"
+#include "platform/forms/msgbox.h"
 
 namespace desk::registration {
 

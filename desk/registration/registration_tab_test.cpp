@@ -1,10 +1,10 @@
 // The Visitor Registration tab's modes, buttons and navigation.
 
-#include "registration_window_test.h"
+#include "desk/registration/registration_window_test.h"
 
-#include "common/session.h"
-#include "db/connection.h"
-#include "testing/rows.h"
+#include "desk/common/session.h"
+#include "desk/testing/rows.h"
+#include "platform/db/connection.h"
 
 namespace desk::testing {
 namespace {

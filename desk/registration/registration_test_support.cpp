@@ -1,4 +1,4 @@
-#include "registration_test_support.h"
+#include "desk/registration/registration_test_support.h"
 
 namespace desk::testing {
 

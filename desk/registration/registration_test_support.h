@@ -3,9 +3,9 @@
 // What the registration tests build again and again: a visit's values and
 // the lines an item window hands back.
 
-#include "visit_values.h"
+#include "desk/registration/visit_values.h"
 
-#include "db/recordset.h"
+#include "platform/db/recordset.h"
 
 #include <QString>
 

@@ -1,11 +1,11 @@
-#include "registration_window_test.h"
+#include "desk/registration/registration_window_test.h"
 
-#include "common/photo_files.h"
-#include "common/session.h"
-#include "common/window_catalog.h"
-#include "db/connection.h"
-#include "testing/fake_windows.h"
-#include "testing/rows.h"
+#include "desk/common/photo_files.h"
+#include "desk/common/session.h"
+#include "desk/common/window_catalog.h"
+#include "desk/testing/fake_windows.h"
+#include "desk/testing/rows.h"
+#include "platform/db/connection.h"
 
 namespace desk::testing {
 

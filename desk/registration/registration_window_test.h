@@ -5,12 +5,12 @@
 // simulated camera, the fake windows of the other subsystems, a fixed clock,
 // and the window itself, shown.
 
-#include "frm_registration.h"
-#include "registration_test_support.h"
+#include "desk/registration/frm_registration.h"
+#include "desk/registration/registration_test_support.h"
 
-#include "core/clock.h"
-#include "forms/testing.h"
-#include "testing/desk_test.h"
+#include "desk/testing/desk_test.h"
+#include "platform/core/clock.h"
+#include "platform/forms/testing.h"
 
 #include <memory>
 

@@ -1,9 +1,9 @@
-#include "registration_windows.h"
+#include "desk/registration/registration_windows.h"
 
-#include "frm_appointment.h"
-#include "frm_registration.h"
+#include "desk/registration/frm_appointment.h"
+#include "desk/registration/frm_registration.h"
 
-#include "common/window_catalog.h"
+#include "desk/common/window_catalog.h"
 
 namespace desk {
 

@@ -1,7 +1,7 @@
-#include "safety_training.h"
+#include "desk/registration/safety_training.h"
 
-#include "db/connection.h"
-#include "db/recordset.h"
+#include "platform/db/connection.h"
+#include "platform/db/recordset.h"
 
 namespace desk::registration {
 

@@ -1,8 +1,8 @@
-#include "safety_training.h"
+#include "desk/registration/safety_training.h"
 
-#include "common/session.h"
-#include "testing/desk_test.h"
-#include "testing/rows.h"
+#include "desk/common/session.h"
+#include "desk/testing/desk_test.h"
+#include "desk/testing/rows.h"
 
 namespace desk::testing {
 namespace {

@@ -1,11 +1,11 @@
 // The search group of the Visitor Registration tab.
 
-#include "registration_window_test.h"
+#include "desk/registration/registration_window_test.h"
 
-#include "testing/rows.h"
+#include "desk/testing/rows.h"
 
-#include "common/session.h"
-#include "db/connection.h"
+#include "desk/common/session.h"
+#include "platform/db/connection.h"
 
 #include <functional>
 

@@ -1,7 +1,7 @@
-#include "security_pass.h"
+#include "desk/registration/security_pass.h"
 
-#include "db/connection.h"
-#include "db/recordset.h"
+#include "platform/db/connection.h"
+#include "platform/db/recordset.h"
 
 namespace desk::registration {
 

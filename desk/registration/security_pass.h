@@ -1,6 +1,6 @@
 #pragma once
 
-#include "report/design.h"
+#include "platform/report/design.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
-#include "security_pass.h"
+#include "desk/registration/security_pass.h"
 
 #include "db/schema.h"
 
-#include "report/test_support.h"
+#include "platform/report/test_support.h"
 
 #include <QStandardPaths>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
-#include "tab_layout.h"
+#include "desk/registration/tab_layout.h"
 
-#include "forms/control.h"
+#include "platform/forms/control.h"
 
 namespace desk::registration {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/field_rows.h"
+#include "desk/common/field_rows.h"
 
 #include <initializer_list>
 

@@ -1,12 +1,12 @@
-#include "tab_support.h"
+#include "desk/registration/tab_support.h"
 
-#include "common/session.h"
-#include "common/settings_file.h"
+#include "desk/common/session.h"
+#include "desk/common/settings_file.h"
 
-#include "core/runtime_error.h"
-#include "db/recordset.h"
-#include "forms/control.h"
-#include "forms/msgbox.h"
+#include "platform/core/runtime_error.h"
+#include "platform/db/recordset.h"
+#include "platform/forms/control.h"
+#include "platform/forms/msgbox.h"
 
 namespace desk::registration {
 

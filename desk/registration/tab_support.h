@@ -3,8 +3,8 @@
 // What the handlers of the Visitor Registration tab share, besides the
 // desk's window kit (its traps and prompts).
 
-#include "common/handler_trap.h"
-#include "common/prompts.h"
+#include "desk/common/handler_trap.h"
+#include "desk/common/prompts.h"
 
 #include <QString>
 

@@ -1,12 +1,12 @@
 // Correcting, deleting and checking out a visit on site.
 
-#include "registration_window_test.h"
+#include "desk/registration/registration_window_test.h"
 
-#include "common/session.h"
-#include "db/connection.h"
-#include "testing/fake_windows.h"
-#include "testing/rows.h"
-#include "testing/snapshot.h"
+#include "desk/common/session.h"
+#include "desk/testing/fake_windows.h"
+#include "desk/testing/rows.h"
+#include "desk/testing/snapshot.h"
+#include "platform/db/connection.h"
 
 namespace desk::testing {
 namespace {

@@ -1,9 +1,9 @@
-#include "visit_records.h"
+#include "desk/registration/visit_records.h"
 
-#include "common/text_column.h"
+#include "desk/common/text_column.h"
 
-#include "db/connection.h"
-#include "db/recordset.h"
+#include "platform/db/connection.h"
+#include "platform/db/recordset.h"
 
 namespace desk::registration {
 

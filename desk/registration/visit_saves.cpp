@@ -1,16 +1,16 @@
-#include "visit_saves.h"
+#include "desk/registration/visit_saves.h"
 
-#include "gate/declaration_store.h"
+#include "desk/gate/declaration_store.h"
 
-#include "declared_items.h"
-#include "id_rule.h"
+#include "desk/registration/declared_items.h"
+#include "desk/registration/id_rule.h"
 
-#include "core/runtime_error.h"
-#include "db/connection.h"
-#include "db/errors.h"
-#include "db/fieldtype.h"
-#include "db/recordset.h"
-#include "db/transaction.h"
+#include "platform/core/runtime_error.h"
+#include "platform/db/connection.h"
+#include "platform/db/errors.h"
+#include "platform/db/fieldtype.h"
+#include "platform/db/recordset.h"
+#include "platform/db/transaction.h"
 
 namespace desk::registration {
 

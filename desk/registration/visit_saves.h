@@ -1,6 +1,6 @@
 #pragma once
 
-#include "visit_values.h"
+#include "desk/registration/visit_values.h"
 
 #include <QDateTime>
 #include <QString>

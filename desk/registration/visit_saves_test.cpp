@@ -1,15 +1,15 @@
-#include "visit_saves.h"
+#include "desk/registration/visit_saves.h"
 
-#include "registration_test_support.h"
+#include "desk/registration/registration_test_support.h"
 
-#include "common/session.h"
-#include "core/runtime_error.h"
-#include "db/connection.h"
-#include "db/errors.h"
-#include "db/fault.h"
-#include "testing/desk_test.h"
-#include "testing/rows.h"
-#include "testing/snapshot.h"
+#include "desk/common/session.h"
+#include "desk/testing/desk_test.h"
+#include "desk/testing/rows.h"
+#include "desk/testing/snapshot.h"
+#include "platform/core/runtime_error.h"
+#include "platform/db/connection.h"
+#include "platform/db/errors.h"
+#include "platform/db/fault.h"
 
 #include <functional>
 #include <memory>

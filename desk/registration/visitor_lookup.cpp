@@ -1,9 +1,9 @@
-#include "visitor_lookup.h"
+#include "desk/registration/visitor_lookup.h"
 
-#include "common/text_column.h"
+#include "desk/common/text_column.h"
 
-#include "db/connection.h"
-#include "db/recordset.h"
+#include "platform/db/connection.h"
+#include "platform/db/recordset.h"
 
 namespace desk::registration {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "id_rule.h"
+#include "desk/registration/id_rule.h"
 
-#include "core/value.h"
+#include "platform/core/value.h"
 
 #include <QString>
 #include <QStringList>

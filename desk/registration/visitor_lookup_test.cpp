@@ -1,8 +1,8 @@
-#include "visitor_lookup.h"
+#include "desk/registration/visitor_lookup.h"
 
-#include "common/session.h"
-#include "testing/desk_test.h"
-#include "testing/rows.h"
+#include "desk/common/session.h"
+#include "desk/testing/desk_test.h"
+#include "desk/testing/rows.h"
 
 namespace desk::testing {
 namespace {

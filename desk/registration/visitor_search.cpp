@@ -1,8 +1,8 @@
-#include "visitor_search.h"
+#include "desk/registration/visitor_search.h"
 
-#include "core/text.h"
-#include "db/connection.h"
-#include "db/recordset.h"
+#include "platform/core/text.h"
+#include "platform/db/connection.h"
+#include "platform/db/recordset.h"
 
 namespace desk::registration {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "id_rule.h"
+#include "desk/registration/id_rule.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,15 +1,15 @@
-#include "backup.h"
+#include "desk/reports/backup.h"
 
-#include "common/photo_files.h"
-#include "common/settings_file.h"
 #include "db/schema.h"
+#include "desk/common/photo_files.h"
+#include "desk/common/settings_file.h"
 
-#include "core/file_helpers.h"
-#include "core/runtime_error.h"
-#include "core/text.h"
-#include "db/connection.h"
-#include "db/datalink.h"
-#include "db/temporaries.h"
+#include "platform/core/file_helpers.h"
+#include "platform/core/runtime_error.h"
+#include "platform/core/text.h"
+#include "platform/db/connection.h"
+#include "platform/db/datalink.h"
+#include "platform/db/temporaries.h"
 
 #include <QDir>
 #include <QFile>

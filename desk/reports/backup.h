@@ -16,7 +16,7 @@
 // group bits of the file it replaces). Frames the camera grabbed for a save
 // that never finished ("<id>..grab.jpg") are not photos and are not copied.
 
-#include "db/errors.h"
+#include "platform/db/errors.h"
 
 #include <QString>
 #include <QStringList>

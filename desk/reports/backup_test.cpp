@@ -1,17 +1,17 @@
-#include "backup.h"
-#include "frm_backup.h"
+#include "desk/reports/backup.h"
+#include "desk/reports/frm_backup.h"
 
-#include "common/session.h"
-#include "common/settings_file.h"
-#include "testing/desk_test.h"
-#include "testing/rows.h"
+#include "desk/common/session.h"
+#include "desk/common/settings_file.h"
+#include "desk/testing/desk_test.h"
+#include "desk/testing/rows.h"
 
-#include "core/fault.h"
-#include "core/runtime_error.h"
-#include "db/connection.h"
-#include "db/datalink.h"
-#include "db/fault.h"
-#include "db/recordset.h"
+#include "platform/core/fault.h"
+#include "platform/core/runtime_error.h"
+#include "platform/db/connection.h"
+#include "platform/db/datalink.h"
+#include "platform/db/fault.h"
+#include "platform/db/recordset.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,10 +1,10 @@
-#include "report_windows.h"
+#include "desk/reports/report_windows.h"
 
-#include "common/window_catalog.h"
-#include "shell/menu_table.h"
+#include "desk/common/window_catalog.h"
+#include "desk/shell/menu_table.h"
 
-#include "forms/testing.h"
-#include "forms/window.h"
+#include "platform/forms/testing.h"
+#include "platform/forms/window.h"
 
 #include <gtest/gtest.h>
 

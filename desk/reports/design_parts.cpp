@@ -1,4 +1,4 @@
-#include "design_parts.h"
+#include "desk/reports/design_parts.h"
 
 #include <QHash>
 #include <algorithm>

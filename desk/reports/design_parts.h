@@ -4,7 +4,7 @@
 // a page header (date, time, page number) and columns laid out as a grid of
 // lines under their headings.
 
-#include "report/design.h"
+#include "platform/report/design.h"
 
 #include <QString>
 #include <QStringList>

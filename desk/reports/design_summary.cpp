@@ -2,9 +2,9 @@
 // header is named "Details" and its detail section has no height, so the
 // rows bound to it print nothing.
 
-#include "design_parts.h"
-#include "designs.h"
-#include "summary.h"
+#include "desk/reports/design_parts.h"
+#include "desk/reports/designs.h"
+#include "desk/reports/summary.h"
 
 namespace desk::reports {
 

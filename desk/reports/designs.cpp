@@ -1,6 +1,6 @@
-#include "designs.h"
+#include "desk/reports/designs.h"
 
-#include "core/runtime_error.h"
+#include "platform/core/runtime_error.h"
 
 namespace desk::reports {
 

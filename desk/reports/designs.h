@@ -4,7 +4,7 @@
 // department listings, the appointment, black-list and registration
 // listings, and the summary.
 
-#include "report/design.h"
+#include "platform/report/design.h"
 
 #include <QString>
 #include <QStringList>

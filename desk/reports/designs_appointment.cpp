@@ -2,8 +2,8 @@
 // match; a value too long for its box (the name or company that opens a row
 // most of all) grows downward and makes the row taller.
 
-#include "design_parts.h"
-#include "designs.h"
+#include "desk/reports/design_parts.h"
+#include "desk/reports/designs.h"
 
 namespace desk::reports {
 

@@ -2,8 +2,8 @@
 // the key's column first; a value too long for its column wraps and makes
 // its row taller.
 
-#include "design_parts.h"
-#include "designs.h"
+#include "desk/reports/design_parts.h"
+#include "desk/reports/designs.h"
 
 #include <algorithm>
 #include <iterator>

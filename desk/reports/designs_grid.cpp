@@ -2,8 +2,8 @@
 // two (black list) or three (registration) lines, the key's field opening
 // the first column alone, the headings in the same places above.
 
-#include "design_parts.h"
-#include "designs.h"
+#include "desk/reports/design_parts.h"
+#include "desk/reports/designs.h"
 
 #include <QHash>
 

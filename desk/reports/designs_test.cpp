@@ -1,9 +1,9 @@
-#include "designs.h"
-#include "option_window_setup.h"
-#include "summary.h"
+#include "desk/reports/designs.h"
+#include "desk/reports/option_window_setup.h"
+#include "desk/reports/summary.h"
 
-#include "core/runtime_error.h"
-#include "forms/testing.h"
+#include "platform/core/runtime_error.h"
+#include "platform/forms/testing.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

@@ -1,18 +1,18 @@
-#include "frm_backup.h"
+#include "desk/reports/frm_backup.h"
 
-#include "backup.h"
+#include "desk/reports/backup.h"
 
-#include "common/handler_trap.h"
-#include "common/input_filters.h"
-#include "common/prompts.h"
-#include "common/session.h"
-#include "common/settings_file.h"
+#include "desk/common/handler_trap.h"
+#include "desk/common/input_filters.h"
+#include "desk/common/prompts.h"
+#include "desk/common/session.h"
+#include "desk/common/settings_file.h"
 
-#include "core/file_helpers.h"
-#include "core/runtime_error.h"
-#include "core/text.h"
-#include "forms/msgbox.h"
-#include "forms/wait_cursor.h"
+#include "platform/core/file_helpers.h"
+#include "platform/core/runtime_error.h"
+#include "platform/core/text.h"
+#include "platform/forms/msgbox.h"
+#include "platform/forms/wait_cursor.h"
 
 namespace desk::reports {
 

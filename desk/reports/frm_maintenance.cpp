@@ -1,12 +1,12 @@
-#include "frm_maintenance.h"
+#include "desk/reports/frm_maintenance.h"
 
-#include "common/handler_trap.h"
-#include "common/prompts.h"
-#include "common/session.h"
+#include "desk/common/handler_trap.h"
+#include "desk/common/prompts.h"
+#include "desk/common/session.h"
 
-#include "core/clock.h"
-#include "core/runtime_error.h"
-#include "forms/msgbox.h"
+#include "platform/core/clock.h"
+#include "platform/core/runtime_error.h"
+#include "platform/forms/msgbox.h"
 
 namespace desk::reports {
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "maintenance.h"
+#include "desk/reports/maintenance.h"
 
-#include "forms/buttons.h"
-#include "forms/date_time_picker.h"
-#include "forms/frame.h"
-#include "forms/label.h"
-#include "forms/window.h"
+#include "platform/forms/buttons.h"
+#include "platform/forms/date_time_picker.h"
+#include "platform/forms/frame.h"
+#include "platform/forms/label.h"
+#include "platform/forms/window.h"
 
 #include <optional>
 

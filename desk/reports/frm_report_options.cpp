@@ -1,21 +1,21 @@
-#include "frm_report_options.h"
+#include "desk/reports/frm_report_options.h"
 
-#include "designs.h"
-#include "summary.h"
+#include "desk/reports/designs.h"
+#include "desk/reports/summary.h"
 
-#include "common/handler_trap.h"
-#include "common/prompts.h"
-#include "common/session.h"
+#include "desk/common/handler_trap.h"
+#include "desk/common/prompts.h"
+#include "desk/common/session.h"
 
-#include "core/clock.h"
-#include "core/datetime_format.h"
-#include "core/runtime_error.h"
-#include "core/text.h"
-#include "db/recordset.h"
-#include "forms/font.h"
-#include "forms/msgbox.h"
-#include "report/preview.h"
-#include "report/recordset_source.h"
+#include "platform/core/clock.h"
+#include "platform/core/datetime_format.h"
+#include "platform/core/runtime_error.h"
+#include "platform/core/text.h"
+#include "platform/db/recordset.h"
+#include "platform/forms/font.h"
+#include "platform/forms/msgbox.h"
+#include "platform/report/preview.h"
+#include "platform/report/recordset_source.h"
 
 namespace desk::reports {
 

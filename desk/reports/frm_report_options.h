@@ -1,14 +1,14 @@
 #pragma once
 
-#include "option_window_setup.h"
+#include "desk/reports/option_window_setup.h"
 
-#include "forms/buttons.h"
-#include "forms/date_time_picker.h"
-#include "forms/frame.h"
-#include "forms/label.h"
-#include "forms/lists.h"
-#include "forms/window.h"
-#include "report/design.h"
+#include "platform/forms/buttons.h"
+#include "platform/forms/date_time_picker.h"
+#include "platform/forms/frame.h"
+#include "platform/forms/label.h"
+#include "platform/forms/lists.h"
+#include "platform/forms/window.h"
+#include "platform/report/design.h"
 
 namespace desk::reports {
 

@@ -1,9 +1,9 @@
-#include "maintenance.h"
+#include "desk/reports/maintenance.h"
 
-#include "core/runtime_error.h"
-#include "core/text.h"
-#include "db/connection.h"
-#include "db/transaction.h"
+#include "platform/core/runtime_error.h"
+#include "platform/core/text.h"
+#include "platform/db/connection.h"
+#include "platform/db/transaction.h"
 
 #include <QStringList>
 #include <span>

@@ -1,15 +1,15 @@
-#include "frm_maintenance.h"
-#include "maintenance.h"
+#include "desk/reports/frm_maintenance.h"
+#include "desk/reports/maintenance.h"
 
-#include "common/session.h"
-#include "testing/desk_test.h"
-#include "testing/rows.h"
+#include "desk/common/session.h"
+#include "desk/testing/desk_test.h"
+#include "desk/testing/rows.h"
 
-#include "core/clock.h"
-#include "core/runtime_error.h"
-#include "db/connection.h"
-#include "db/fault.h"
-#include "db/recordset.h"
+#include "platform/core/clock.h"
+#include "platform/core/runtime_error.h"
+#include "platform/db/connection.h"
+#include "platform/db/fault.h"
+#include "platform/db/recordset.h"
 
 #include <map>
 

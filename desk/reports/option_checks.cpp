@@ -1,7 +1,7 @@
-#include "option_checks.h"
+#include "desk/reports/option_checks.h"
 
-#include "core/text.h"
-#include "db/recordset.h"
+#include "platform/core/text.h"
+#include "platform/db/recordset.h"
 
 namespace desk::reports {
 

@@ -1,10 +1,10 @@
-#include "backup.h"
-#include "option_checks.h"
-#include "summary.h"
+#include "desk/reports/backup.h"
+#include "desk/reports/option_checks.h"
+#include "desk/reports/summary.h"
 
-#include "core/runtime_error.h"
-#include "db/recordset.h"
-#include "forms/testing.h"
+#include "platform/core/runtime_error.h"
+#include "platform/db/recordset.h"
+#include "platform/forms/testing.h"
 
 #include <gtest/gtest.h>
 

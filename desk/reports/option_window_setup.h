@@ -3,9 +3,9 @@
 // What tells the ten report option windows apart, as data: names and
 // captions, the key table, the query and the bindings of each window.
 
-#include "option_checks.h"
+#include "desk/reports/option_checks.h"
 
-#include "db/params.h"
+#include "platform/db/params.h"
 
 #include <QDate>
 #include <QString>

@@ -1,6 +1,6 @@
 // The key tables, queries and bindings of the ten report option windows.
 
-#include "option_window_setup.h"
+#include "desk/reports/option_window_setup.h"
 
 namespace desk::reports {
 

@@ -1,16 +1,16 @@
 // Every report of the option windows, printed with the longest values the
 // columns hold, read back from its PDF: each value whole, inside its box.
 
-#include "frm_report_options.h"
+#include "desk/reports/frm_report_options.h"
 
-#include "common/session.h"
 #include "db/schema.h"
-#include "testing/desk_test.h"
-#include "testing/rows.h"
+#include "desk/common/session.h"
+#include "desk/testing/desk_test.h"
+#include "desk/testing/rows.h"
 
-#include "core/clock.h"
-#include "report/preview.h"
-#include "report/test_support.h"
+#include "platform/core/clock.h"
+#include "platform/report/preview.h"
+#include "platform/report/test_support.h"
 
 #include <QStandardPaths>
 

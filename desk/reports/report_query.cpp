@@ -1,6 +1,6 @@
-#include "option_window_setup.h"
+#include "desk/reports/option_window_setup.h"
 
-#include "db/recordset.h"
+#include "platform/db/recordset.h"
 
 namespace desk::reports {
 

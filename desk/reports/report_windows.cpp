@@ -1,10 +1,10 @@
-#include "report_windows.h"
+#include "desk/reports/report_windows.h"
 
-#include "frm_backup.h"
-#include "frm_maintenance.h"
-#include "frm_report_options.h"
+#include "desk/reports/frm_backup.h"
+#include "desk/reports/frm_maintenance.h"
+#include "desk/reports/frm_report_options.h"
 
-#include "common/window_catalog.h"
+#include "desk/common/window_catalog.h"
 
 namespace desk {
 

@@ -1,14 +1,14 @@
-#include "frm_report_options.h"
+#include "desk/reports/frm_report_options.h"
 
-#include "common/session.h"
-#include "testing/desk_test.h"
-#include "testing/rows.h"
+#include "desk/common/session.h"
+#include "desk/testing/desk_test.h"
+#include "desk/testing/rows.h"
 
-#include "core/clock.h"
-#include "db/fault.h"
-#include "report/preview.h"
-#include "report/render.h"
-#include "report/value_format.h"
+#include "platform/core/clock.h"
+#include "platform/db/fault.h"
+#include "platform/report/preview.h"
+#include "platform/report/render.h"
+#include "platform/report/value_format.h"
 
 #include <QProcess>
 #include <QStandardPaths>

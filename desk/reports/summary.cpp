@@ -1,7 +1,7 @@
-#include "summary.h"
+#include "desk/reports/summary.h"
 
-#include "core/runtime_error.h"
-#include "db/recordset.h"
+#include "platform/core/runtime_error.h"
+#include "platform/db/recordset.h"
 
 #include <limits>
 #include <numeric>

@@ -1,5 +1,5 @@
-#include "shell/frm_about.h"
-#include "testing/desk_test.h"
+#include "desk/shell/frm_about.h"
+#include "desk/testing/desk_test.h"
 
 namespace desk::testing {
 namespace {

@@ -1,6 +1,6 @@
-#include "account_records.h"
+#include "desk/shell/account_records.h"
 
-#include "db/recordset.h"
+#include "platform/db/recordset.h"
 
 namespace desk {
 

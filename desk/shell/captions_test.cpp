@@ -1,13 +1,13 @@
-#include "shell/frm_about.h"
-#include "shell/frm_company.h"
-#include "shell/frm_device_setup.h"
-#include "shell/frm_images_setting.h"
-#include "shell/frm_mail_server.h"
-#include "shell/frm_password.h"
-#include "shell/frm_show_ic_pic.h"
-#include "shell/tarro_menu.h"
+#include "desk/shell/frm_about.h"
+#include "desk/shell/frm_company.h"
+#include "desk/shell/frm_device_setup.h"
+#include "desk/shell/frm_images_setting.h"
+#include "desk/shell/frm_mail_server.h"
+#include "desk/shell/frm_password.h"
+#include "desk/shell/frm_show_ic_pic.h"
+#include "desk/shell/tarro_menu.h"
 
-#include "forms/testing.h"
+#include "platform/forms/testing.h"
 
 #include <QWidget>
 #include <gtest/gtest.h>

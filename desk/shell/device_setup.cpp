@@ -1,10 +1,10 @@
-#include "device_setup.h"
+#include "desk/shell/device_setup.h"
 
-#include "common/own_transaction.h"
+#include "desk/common/own_transaction.h"
 
-#include "core/text.h"
-#include "db/connection.h"
-#include "db/recordset.h"
+#include "platform/core/text.h"
+#include "platform/db/connection.h"
+#include "platform/db/recordset.h"
 
 namespace desk {
 

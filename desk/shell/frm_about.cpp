@@ -1,6 +1,6 @@
-#include "frm_about.h"
+#include "desk/shell/frm_about.h"
 
-#include "shell/frm_company.h"
+#include "desk/shell/frm_company.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -2,12 +2,12 @@
 
 // The about box: the program, its version and the company it is licensed to.
 
-#include "forms/buttons.h"
-#include "forms/frame.h"
-#include "forms/label.h"
-#include "forms/line.h"
-#include "forms/picture_box.h"
-#include "forms/window.h"
+#include "platform/forms/buttons.h"
+#include "platform/forms/frame.h"
+#include "platform/forms/label.h"
+#include "platform/forms/line.h"
+#include "platform/forms/picture_box.h"
+#include "platform/forms/window.h"
 
 namespace desk {
 

@@ -1,12 +1,12 @@
-#include "frm_company.h"
+#include "desk/shell/frm_company.h"
 
-#include "common/handler_trap.h"
-#include "common/prompts.h"
-#include "common/settings_file.h"
+#include "desk/common/handler_trap.h"
+#include "desk/common/prompts.h"
+#include "desk/common/settings_file.h"
 
-#include "core/runtime_error.h"
-#include "core/text.h"
-#include "forms/msgbox.h"
+#include "platform/core/runtime_error.h"
+#include "platform/core/text.h"
+#include "platform/forms/msgbox.h"
 
 namespace desk {
 

@@ -3,10 +3,10 @@
 // The first-run window that asks for the site's company name and writes the
 // settings file's first values.
 
-#include "forms/buttons.h"
-#include "forms/frame.h"
-#include "forms/text_box.h"
-#include "forms/window.h"
+#include "platform/forms/buttons.h"
+#include "platform/forms/frame.h"
+#include "platform/forms/text_box.h"
+#include "platform/forms/window.h"
 
 namespace desk {
 

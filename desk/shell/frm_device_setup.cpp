@@ -1,14 +1,14 @@
-#include "frm_device_setup.h"
+#include "desk/shell/frm_device_setup.h"
 
-#include "common/handler_trap.h"
-#include "common/prompts.h"
-#include "common/reader_port.h"
-#include "common/session.h"
-#include "shell/device_setup.h"
+#include "desk/common/handler_trap.h"
+#include "desk/common/prompts.h"
+#include "desk/common/reader_port.h"
+#include "desk/common/session.h"
+#include "desk/shell/device_setup.h"
 
-#include "core/runtime_error.h"
-#include "core/text.h"
-#include "forms/msgbox.h"
+#include "platform/core/runtime_error.h"
+#include "platform/core/text.h"
+#include "platform/forms/msgbox.h"
 
 namespace desk {
 

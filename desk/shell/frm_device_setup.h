@@ -1,9 +1,9 @@
 #pragma once
 
-#include "forms/buttons.h"
-#include "forms/frame.h"
-#include "forms/lists.h"
-#include "forms/window.h"
+#include "platform/forms/buttons.h"
+#include "platform/forms/frame.h"
+#include "platform/forms/lists.h"
+#include "platform/forms/window.h"
 
 namespace desk {
 

@@ -1,11 +1,11 @@
-#include "shell/frm_device_setup.h"
+#include "desk/shell/frm_device_setup.h"
 
-#include "common/session.h"
-#include "testing/desk_test.h"
+#include "desk/common/session.h"
+#include "desk/testing/desk_test.h"
 
-#include "db/connection.h"
-#include "db/fault.h"
-#include "db/recordset.h"
+#include "platform/db/connection.h"
+#include "platform/db/fault.h"
+#include "platform/db/recordset.h"
 
 namespace {
 

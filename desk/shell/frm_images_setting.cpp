@@ -1,14 +1,14 @@
-#include "frm_images_setting.h"
+#include "desk/shell/frm_images_setting.h"
 
-#include "common/handler_trap.h"
-#include "common/prompts.h"
-#include "common/settings_file.h"
+#include "desk/common/handler_trap.h"
+#include "desk/common/prompts.h"
+#include "desk/common/settings_file.h"
 
-#include "core/file_helpers.h"
-#include "core/program_folder.h"
-#include "core/runtime_error.h"
-#include "core/text.h"
-#include "forms/msgbox.h"
+#include "platform/core/file_helpers.h"
+#include "platform/core/program_folder.h"
+#include "platform/core/runtime_error.h"
+#include "platform/core/text.h"
+#include "platform/forms/msgbox.h"
 
 #include <QFileDialog>
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "forms/buttons.h"
-#include "forms/frame.h"
-#include "forms/label.h"
-#include "forms/text_box.h"
-#include "forms/window.h"
+#include "platform/forms/buttons.h"
+#include "platform/forms/frame.h"
+#include "platform/forms/label.h"
+#include "platform/forms/text_box.h"
+#include "platform/forms/window.h"
 
 #include <functional>
 

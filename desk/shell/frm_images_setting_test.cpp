@@ -1,9 +1,9 @@
-#include "shell/frm_images_setting.h"
+#include "desk/shell/frm_images_setting.h"
 
-#include "common/settings_file.h"
-#include "testing/desk_test.h"
+#include "desk/common/settings_file.h"
+#include "desk/testing/desk_test.h"
 
-#include "core/program_folder.h"
+#include "platform/core/program_folder.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,14 +1,14 @@
-#include "frm_mail_server.h"
+#include "desk/shell/frm_mail_server.h"
 
-#include "common/handler_trap.h"
-#include "common/mail_server_setup.h"
-#include "common/prompts.h"
-#include "common/settings_file.h"
+#include "desk/common/handler_trap.h"
+#include "desk/common/mail_server_setup.h"
+#include "desk/common/prompts.h"
+#include "desk/common/settings_file.h"
 
-#include "core/runtime_error.h"
-#include "core/text.h"
-#include "db/recordset.h"
-#include "forms/msgbox.h"
+#include "platform/core/runtime_error.h"
+#include "platform/core/text.h"
+#include "platform/db/recordset.h"
+#include "platform/forms/msgbox.h"
 
 #include <QApplication>
 

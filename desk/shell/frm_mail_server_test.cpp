@@ -1,15 +1,15 @@
-#include "shell/frm_mail_server.h"
+#include "desk/shell/frm_mail_server.h"
 
-#include "common/mail_server_setup.h"
-#include "common/session.h"
-#include "common/settings_file.h"
-#include "testing/desk_test.h"
+#include "desk/common/mail_server_setup.h"
+#include "desk/common/session.h"
+#include "desk/common/settings_file.h"
+#include "desk/testing/desk_test.h"
 
-#include "core/runtime_error.h"
-#include "crypto/data_protection.h"
-#include "db/connection.h"
-#include "db/fault.h"
-#include "db/recordset.h"
+#include "platform/core/runtime_error.h"
+#include "platform/crypto/data_protection.h"
+#include "platform/db/connection.h"
+#include "platform/db/fault.h"
+#include "platform/db/recordset.h"
 
 namespace {
 

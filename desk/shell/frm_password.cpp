@@ -1,18 +1,18 @@
-#include "frm_password.h"
+#include "desk/shell/frm_password.h"
 
-#include "account_records.h"
+#include "desk/shell/account_records.h"
 
-#include "common/field_rows.h"
-#include "common/handler_trap.h"
-#include "common/password_encoding.h"
-#include "common/program_end.h"
-#include "common/prompts.h"
-#include "common/session.h"
+#include "desk/common/field_rows.h"
+#include "desk/common/handler_trap.h"
+#include "desk/common/password_encoding.h"
+#include "desk/common/program_end.h"
+#include "desk/common/prompts.h"
+#include "desk/common/session.h"
 
-#include "core/program_folder.h"
-#include "core/runtime_error.h"
-#include "core/text.h"
-#include "forms/msgbox.h"
+#include "platform/core/program_folder.h"
+#include "platform/core/runtime_error.h"
+#include "platform/core/text.h"
+#include "platform/forms/msgbox.h"
 
 #include <QFile>
 

@@ -1,15 +1,15 @@
 #pragma once
 
-#include "common/record_mode.h"
-#include "common/record_navigation.h"
+#include "desk/common/record_mode.h"
+#include "desk/common/record_navigation.h"
 
-#include "db/recordset.h"
-#include "forms/buttons.h"
-#include "forms/frame.h"
-#include "forms/label.h"
-#include "forms/lists.h"
-#include "forms/text_box.h"
-#include "forms/window.h"
+#include "platform/db/recordset.h"
+#include "platform/forms/buttons.h"
+#include "platform/forms/frame.h"
+#include "platform/forms/label.h"
+#include "platform/forms/lists.h"
+#include "platform/forms/text_box.h"
+#include "platform/forms/window.h"
 
 namespace desk {
 

@@ -1,13 +1,13 @@
-#include "shell/frm_password.h"
+#include "desk/shell/frm_password.h"
 
-#include "common/password_encoding.h"
-#include "common/session.h"
-#include "testing/desk_test.h"
-#include "testing/rows.h"
+#include "desk/common/password_encoding.h"
+#include "desk/common/session.h"
+#include "desk/testing/desk_test.h"
+#include "desk/testing/rows.h"
 
-#include "db/connection.h"
-#include "db/fault.h"
-#include "db/recordset.h"
+#include "platform/db/connection.h"
+#include "platform/db/fault.h"
+#include "platform/db/recordset.h"
 
 #include <QFile>
 #include <QGroupBox>

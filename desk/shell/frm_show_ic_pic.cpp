@@ -1,12 +1,12 @@
-#include "frm_show_ic_pic.h"
+#include "desk/shell/frm_show_ic_pic.h"
 
-#include "common/handler_trap.h"
+#include "desk/common/handler_trap.h"
 
-#include "core/program_folder.h"
-#include "core/runtime_error.h"
-#include "forms/msgbox.h"
-#include "imaging/image_file.h"
-#include "lectora/my_lectora.h"
+#include "idcard/automation/include/lectora/my_lectora.h"
+#include "platform/core/program_folder.h"
+#include "platform/core/runtime_error.h"
+#include "platform/forms/msgbox.h"
+#include "platform/imaging/image_file.h"
 
 #include <QDir>
 #include <QFile>

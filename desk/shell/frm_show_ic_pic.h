@@ -1,11 +1,11 @@
 #pragma once
 
-#include "common/window_interfaces.h"
+#include "desk/common/window_interfaces.h"
 
-#include "forms/buttons.h"
-#include "forms/frame.h"
-#include "forms/picture_box.h"
-#include "forms/window.h"
+#include "platform/forms/buttons.h"
+#include "platform/forms/frame.h"
+#include "platform/forms/picture_box.h"
+#include "platform/forms/window.h"
 
 namespace lectora {
 class MyLectora;

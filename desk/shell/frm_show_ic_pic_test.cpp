@@ -1,11 +1,11 @@
-#include "shell/frm_show_ic_pic.h"
+#include "desk/shell/frm_show_ic_pic.h"
 
-#include "testing/desk_test.h"
+#include "desk/testing/desk_test.h"
 
-#include "core/program_folder.h"
-#include "core/runtime_error.h"
-#include "forms/show.h"
-#include "lectora/my_lectora.h"
+#include "idcard/automation/include/lectora/my_lectora.h"
+#include "platform/core/program_folder.h"
+#include "platform/core/runtime_error.h"
+#include "platform/forms/show.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,15 +1,15 @@
-#include "common/password_encoding.h"
-#include "common/session.h"
-#include "shell/frm_password.h"
-#include "shell/menu_table.h"
-#include "shell/tarro_menu.h"
-#include "testing/desk_test.h"
-#include "testing/rows.h"
+#include "desk/common/password_encoding.h"
+#include "desk/common/session.h"
+#include "desk/shell/frm_password.h"
+#include "desk/shell/menu_table.h"
+#include "desk/shell/tarro_menu.h"
+#include "desk/testing/desk_test.h"
+#include "desk/testing/rows.h"
 
-#include "core/clock.h"
-#include "db/connection.h"
-#include "db/fault.h"
-#include "report/preview.h"
+#include "platform/core/clock.h"
+#include "platform/db/connection.h"
+#include "platform/db/fault.h"
+#include "platform/report/preview.h"
 
 #include <QPushButton>
 #include <QtCore/qtestsupport_core.h>

@@ -1,13 +1,13 @@
-#include "common/session.h"
-#include "common/settings_file.h"
-#include "common/window_catalog.h"
-#include "shell/menu_table.h"
-#include "shell/shell_windows.h"
-#include "shell/tarro_menu.h"
-#include "testing/desk_test.h"
-#include "testing/rows.h"
+#include "desk/common/session.h"
+#include "desk/common/settings_file.h"
+#include "desk/common/window_catalog.h"
+#include "desk/shell/menu_table.h"
+#include "desk/shell/shell_windows.h"
+#include "desk/shell/tarro_menu.h"
+#include "desk/testing/desk_test.h"
+#include "desk/testing/rows.h"
 
-#include "forms/twips.h"
+#include "platform/forms/twips.h"
 
 #include <QDir>
 #include <QFontMetrics>

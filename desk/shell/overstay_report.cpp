@@ -1,8 +1,8 @@
-#include "overstay_report.h"
+#include "desk/shell/overstay_report.h"
 
-#include "db/recordset.h"
-#include "report/preview.h"
-#include "report/recordset_source.h"
+#include "platform/db/recordset.h"
+#include "platform/report/preview.h"
+#include "platform/report/recordset_source.h"
 
 namespace desk {
 

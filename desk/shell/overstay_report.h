@@ -3,7 +3,7 @@
 // The overstay report "Triggering": the visitors still on site from an
 // earlier day, shown after every login.
 
-#include "report/design.h"
+#include "platform/report/design.h"
 
 #include <QDate>
 

@@ -1,8 +1,8 @@
-#include "overstay_report.h"
+#include "desk/shell/overstay_report.h"
 
 #include "db/schema.h"
 
-#include "report/test_support.h"
+#include "platform/report/test_support.h"
 
 #include <QStandardPaths>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
-#include "common/settings_file.h"
-#include "employees/break_settings.h"
-#include "shell/frm_company.h"
-#include "testing/desk_test.h"
+#include "desk/common/settings_file.h"
+#include "desk/employees/break_settings.h"
+#include "desk/shell/frm_company.h"
+#include "desk/testing/desk_test.h"
 
 #include <QFile>
 

@@ -1,12 +1,12 @@
-#include "shell_windows.h"
+#include "desk/shell/shell_windows.h"
 
-#include "common/window_catalog.h"
-#include "shell/frm_about.h"
-#include "shell/frm_device_setup.h"
-#include "shell/frm_images_setting.h"
-#include "shell/frm_mail_server.h"
-#include "shell/frm_password.h"
-#include "shell/frm_show_ic_pic.h"
+#include "desk/common/window_catalog.h"
+#include "desk/shell/frm_about.h"
+#include "desk/shell/frm_device_setup.h"
+#include "desk/shell/frm_images_setting.h"
+#include "desk/shell/frm_mail_server.h"
+#include "desk/shell/frm_password.h"
+#include "desk/shell/frm_show_ic_pic.h"
 
 namespace desk {
 

@@ -3,10 +3,10 @@
 // The start-up window: the login area on the left, the main menu on the
 // right. Its load brings the program up; its unload ends it.
 
-#include "forms/buttons.h"
-#include "forms/label.h"
-#include "forms/text_box.h"
-#include "forms/window.h"
+#include "platform/forms/buttons.h"
+#include "platform/forms/label.h"
+#include "platform/forms/text_box.h"
+#include "platform/forms/window.h"
 
 #include <QUrl>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "boxes.h"
+#include "desk/testing/boxes.h"
 
 namespace desk::testing {
 

@@ -2,8 +2,8 @@
 
 // The message boxes a desk test expects, titled as the desk titles them.
 
-#include "forms/seam.h"
-#include "forms/testing.h"
+#include "platform/forms/seam.h"
+#include "platform/forms/testing.h"
 
 namespace desk::testing {
 

@@ -1,7 +1,7 @@
-#include "demo_day.h"
+#include "desk/testing/demo_day.h"
 
-#include "common/session.h"
 #include "db/demo_rows.h"
+#include "desk/common/session.h"
 
 #include <QFile>
 

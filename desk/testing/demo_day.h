@@ -4,11 +4,11 @@
 // as a user would: the desk's database with those rows, a fixed clock, the
 // default photo, ADMIN signed in and the simulated camera.
 
-#include "testing/desk_test.h"
+#include "desk/testing/desk_test.h"
 
-#include "common/window_catalog.h"
-#include "core/clock.h"
-#include "forms/window.h"
+#include "desk/common/window_catalog.h"
+#include "platform/core/clock.h"
+#include "platform/forms/window.h"
 
 #include <QDate>
 #include <QTime>

@@ -1,13 +1,13 @@
-#include "desk_test.h"
+#include "desk/testing/desk_test.h"
 
-#include "common/session.h"
-#include "common/settings_file.h"
+#include "desk/common/session.h"
+#include "desk/common/settings_file.h"
 
-#include "core/program_folder.h"
-#include "db/connection.h"
 #include "db/create_database.h"
-#include "db/datalink.h"
-#include "imaging/image_file.h"
+#include "platform/core/program_folder.h"
+#include "platform/db/connection.h"
+#include "platform/db/datalink.h"
+#include "platform/imaging/image_file.h"
 
 #include <QDate>
 #include <QDir>

@@ -6,8 +6,8 @@
 // default, or "postgresql"); CTest runs every desk test once on each, the
 // PostgreSQL runs with the test cluster it starts.
 
-#include "testing/boxes.h"
-#include "testing/scratch_database.h"
+#include "desk/testing/boxes.h"
+#include "desk/testing/scratch_database.h"
 
 #include <QString>
 #include <QTemporaryDir>

@@ -3,8 +3,8 @@
 // A card reader object whose card the test decides: what the identity
 // application holds, whether the reader opens and which call fails.
 
-#include "core/runtime_error.h"
-#include "lectora/my_lectora.h"
+#include "idcard/automation/include/lectora/my_lectora.h"
+#include "platform/core/runtime_error.h"
 
 #include <optional>
 

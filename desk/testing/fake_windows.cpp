@@ -1,9 +1,9 @@
-#include "fake_windows.h"
+#include "desk/testing/fake_windows.h"
 
-#include "common/window_catalog.h"
+#include "desk/common/window_catalog.h"
 
-#include "core/text.h"
-#include "forms/msgbox.h"
+#include "platform/core/text.h"
+#include "platform/forms/msgbox.h"
 
 namespace desk::testing {
 

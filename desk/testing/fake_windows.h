@@ -6,10 +6,10 @@
 // while it is shown. RegisterFakeWindows() puts them in the catalog under
 // the real windows' names.
 
-#include "common/window_interfaces.h"
+#include "desk/common/window_interfaces.h"
 
-#include "db/recordset.h"
-#include "forms/window.h"
+#include "platform/db/recordset.h"
+#include "platform/forms/window.h"
 
 #include <QStringList>
 

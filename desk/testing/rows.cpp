@@ -1,9 +1,9 @@
-#include "rows.h"
+#include "desk/testing/rows.h"
 
-#include "common/session.h"
+#include "desk/common/session.h"
 
-#include "db/connection.h"
-#include "db/recordset.h"
+#include "platform/db/connection.h"
+#include "platform/db/recordset.h"
 
 namespace desk::testing {
 

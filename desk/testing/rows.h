@@ -4,7 +4,7 @@
 // table; each table's function starts it with the values its rows need, and
 // the test sets what it cares about.
 
-#include "core/value.h"
+#include "platform/core/value.h"
 
 #include <QDate>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "scratch_database.h"
+#include "desk/testing/scratch_database.h"
 
-#include "core/runtime_error.h"
-#include "db/connection.h"
+#include "platform/core/runtime_error.h"
+#include "platform/db/connection.h"
 
 #include <QFile>
 

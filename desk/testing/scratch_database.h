@@ -3,7 +3,7 @@
 // A database that lives as long as one test: a SQLite file, or a database of
 // its own on the PostgreSQL test cluster, dropped afterwards.
 
-#include "db/datalink.h"
+#include "platform/db/datalink.h"
 
 #include <memory>
 

@@ -1,8 +1,8 @@
-#include "snapshot.h"
+#include "desk/testing/snapshot.h"
 
-#include "common/session.h"
+#include "desk/common/session.h"
 
-#include "db/recordset.h"
+#include "platform/db/recordset.h"
 
 #include <QCryptographicHash>
 #include <QDir>

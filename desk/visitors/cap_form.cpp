@@ -1,7 +1,7 @@
-#include "visitors/cap_form.h"
+#include "desk/visitors/cap_form.h"
 
-#include "forms/common_dialog.h"
-#include "forms/twips.h"
+#include "platform/forms/common_dialog.h"
+#include "platform/forms/twips.h"
 
 #include <QCoreApplication>
 #include <QDir>

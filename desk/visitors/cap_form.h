@@ -1,7 +1,7 @@
 #pragma once
 
-#include "capture/capture_box.h"
-#include "forms/window.h"
+#include "platform/capture/capture_box.h"
+#include "platform/forms/window.h"
 
 namespace desk {
 

@@ -1,6 +1,6 @@
-#include "visitors/capture_values.h"
+#include "desk/visitors/capture_values.h"
 
-#include "core/runtime_error.h"
+#include "platform/core/runtime_error.h"
 
 #include <QRegularExpression>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "visitors/category_list.h"
+#include "desk/visitors/category_list.h"
 
 namespace desk::visitors {
 

@@ -3,7 +3,7 @@
 // The visitor categories (table preVisitorCategory) as the Visitor Category
 // window keeps them: every row in Id order.
 
-#include "visitors/record_copy.h"
+#include "desk/visitors/record_copy.h"
 
 namespace desk::visitors {
 

@@ -1,16 +1,16 @@
-#include "visitors/frm_pre_visitor_category.h"
+#include "desk/visitors/frm_pre_visitor_category.h"
 
-#include "visitors/record_window_support.h"
+#include "desk/visitors/record_window_support.h"
 
-#include "common/handler_trap.h"
-#include "common/input_filters.h"
-#include "common/prompts.h"
-#include "common/rights.h"
-#include "common/session.h"
+#include "desk/common/handler_trap.h"
+#include "desk/common/input_filters.h"
+#include "desk/common/prompts.h"
+#include "desk/common/rights.h"
+#include "desk/common/session.h"
 
-#include "core/runtime_error.h"
-#include "core/text.h"
-#include "forms/msgbox.h"
+#include "platform/core/runtime_error.h"
+#include "platform/core/text.h"
+#include "platform/forms/msgbox.h"
 
 namespace desk {
 

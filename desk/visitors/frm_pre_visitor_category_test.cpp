@@ -1,11 +1,11 @@
-#include "visitors/frm_pre_visitor_category.h"
+#include "desk/visitors/frm_pre_visitor_category.h"
 
-#include "common/session.h"
-#include "testing/desk_test.h"
-#include "testing/rows.h"
+#include "desk/common/session.h"
+#include "desk/testing/desk_test.h"
+#include "desk/testing/rows.h"
 
-#include "db/connection.h"
-#include "db/recordset.h"
+#include "platform/db/connection.h"
+#include "platform/db/recordset.h"
 
 namespace {
 

@@ -1,19 +1,19 @@
-#include "visitors/frm_safety_training.h"
+#include "desk/visitors/frm_safety_training.h"
 
-#include "visitors/record_window_support.h"
+#include "desk/visitors/record_window_support.h"
 
-#include "common/field_rows.h"
-#include "common/handler_trap.h"
-#include "common/prompts.h"
-#include "common/record_navigation.h"
-#include "common/rights.h"
-#include "common/session.h"
+#include "desk/common/field_rows.h"
+#include "desk/common/handler_trap.h"
+#include "desk/common/prompts.h"
+#include "desk/common/record_navigation.h"
+#include "desk/common/rights.h"
+#include "desk/common/session.h"
 
-#include "core/clock.h"
-#include "core/datetime_format.h"
-#include "core/runtime_error.h"
-#include "core/text.h"
-#include "forms/msgbox.h"
+#include "platform/core/clock.h"
+#include "platform/core/datetime_format.h"
+#include "platform/core/runtime_error.h"
+#include "platform/core/text.h"
+#include "platform/forms/msgbox.h"
 
 namespace desk {
 

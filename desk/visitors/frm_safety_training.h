@@ -1,20 +1,20 @@
 #pragma once
 
-#include "visitors/safety_training_store.h"
+#include "desk/visitors/safety_training_store.h"
 
-#include "common/record_buttons.h"
-#include "common/record_mode.h"
-#include "common/record_navigation.h"
-#include "common/window_interfaces.h"
+#include "desk/common/record_buttons.h"
+#include "desk/common/record_mode.h"
+#include "desk/common/record_navigation.h"
+#include "desk/common/window_interfaces.h"
 
-#include "forms/buttons.h"
-#include "forms/date_time_picker.h"
-#include "forms/frame.h"
-#include "forms/label.h"
-#include "forms/list_view.h"
-#include "forms/lists.h"
-#include "forms/text_box.h"
-#include "forms/window.h"
+#include "platform/forms/buttons.h"
+#include "platform/forms/date_time_picker.h"
+#include "platform/forms/frame.h"
+#include "platform/forms/label.h"
+#include "platform/forms/list_view.h"
+#include "platform/forms/lists.h"
+#include "platform/forms/text_box.h"
+#include "platform/forms/window.h"
 
 namespace desk {
 

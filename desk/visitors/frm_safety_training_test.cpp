@@ -1,18 +1,18 @@
-#include "visitors/frm_safety_training.h"
-#include "visitors/visitor_test_people.h"
-#include "visitors/visitor_windows.h"
+#include "desk/visitors/frm_safety_training.h"
+#include "desk/visitors/visitor_test_people.h"
+#include "desk/visitors/visitor_windows.h"
 
-#include "common/session.h"
-#include "common/window_catalog.h"
-#include "common/window_interfaces.h"
-#include "testing/desk_test.h"
-#include "testing/rows.h"
+#include "desk/common/session.h"
+#include "desk/common/window_catalog.h"
+#include "desk/common/window_interfaces.h"
+#include "desk/testing/desk_test.h"
+#include "desk/testing/rows.h"
 
-#include "core/clock.h"
-#include "db/connection.h"
-#include "db/fault.h"
-#include "db/recordset.h"
-#include "forms/show.h"
+#include "platform/core/clock.h"
+#include "platform/db/connection.h"
+#include "platform/db/fault.h"
+#include "platform/db/recordset.h"
+#include "platform/forms/show.h"
 
 namespace {
 

@@ -1,21 +1,21 @@
-#include "visitors/frm_visitor_profile.h"
+#include "desk/visitors/frm_visitor_profile.h"
 
-#include "visitors/record_window_support.h"
-#include "visitors/visitor_photo.h"
+#include "desk/visitors/record_window_support.h"
+#include "desk/visitors/visitor_photo.h"
 
-#include "common/field_rows.h"
-#include "common/handler_trap.h"
-#include "common/input_filters.h"
-#include "common/photo_files.h"
-#include "common/prompts.h"
-#include "common/rights.h"
-#include "common/session.h"
-#include "common/settings_file.h"
+#include "desk/common/field_rows.h"
+#include "desk/common/handler_trap.h"
+#include "desk/common/input_filters.h"
+#include "desk/common/photo_files.h"
+#include "desk/common/prompts.h"
+#include "desk/common/rights.h"
+#include "desk/common/session.h"
+#include "desk/common/settings_file.h"
 
-#include "core/file_helpers.h"
-#include "core/runtime_error.h"
-#include "core/text.h"
-#include "forms/msgbox.h"
+#include "platform/core/file_helpers.h"
+#include "platform/core/runtime_error.h"
+#include "platform/core/text.h"
+#include "platform/forms/msgbox.h"
 
 namespace desk {
 

@@ -1,18 +1,18 @@
 #pragma once
 
-#include "visitors/visitor_master.h"
+#include "desk/visitors/visitor_master.h"
 
-#include "capture/capture_box.h"
-#include "common/record_buttons.h"
-#include "common/record_mode.h"
+#include "desk/common/record_buttons.h"
+#include "desk/common/record_mode.h"
+#include "platform/capture/capture_box.h"
 
-#include "forms/buttons.h"
-#include "forms/frame.h"
-#include "forms/image_box.h"
-#include "forms/label.h"
-#include "forms/lists.h"
-#include "forms/text_box.h"
-#include "forms/window.h"
+#include "platform/forms/buttons.h"
+#include "platform/forms/frame.h"
+#include "platform/forms/image_box.h"
+#include "platform/forms/label.h"
+#include "platform/forms/lists.h"
+#include "platform/forms/text_box.h"
+#include "platform/forms/window.h"
 
 namespace desk {
 

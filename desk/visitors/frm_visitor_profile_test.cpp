@@ -1,14 +1,14 @@
-#include "visitors/frm_visitor_profile.h"
-#include "visitors/visitor_test_people.h"
+#include "desk/visitors/frm_visitor_profile.h"
+#include "desk/visitors/visitor_test_people.h"
 
-#include "common/session.h"
-#include "common/settings_file.h"
-#include "testing/desk_test.h"
-#include "testing/rows.h"
+#include "desk/common/session.h"
+#include "desk/common/settings_file.h"
+#include "desk/testing/desk_test.h"
+#include "desk/testing/rows.h"
 
-#include "db/connection.h"
-#include "db/fault.h"
-#include "db/recordset.h"
+#include "platform/db/connection.h"
+#include "platform/db/fault.h"
+#include "platform/db/recordset.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "visitors/menu_bar.h"
+#include "desk/visitors/menu_bar.h"
 
-#include "forms/twips.h"
-#include "forms/window.h"
+#include "platform/forms/twips.h"
+#include "platform/forms/window.h"
 
 #include <QAction>
 #include <QMenu>

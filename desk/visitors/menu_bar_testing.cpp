@@ -1,4 +1,4 @@
-#include "visitors/menu_bar.h"
+#include "desk/visitors/menu_bar.h"
 
 #include <QAction>
 #include <gtest/gtest.h>

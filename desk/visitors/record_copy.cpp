@@ -1,9 +1,9 @@
-#include "visitors/record_copy.h"
+#include "desk/visitors/record_copy.h"
 
-#include "visitors/record_window_support.h"
+#include "desk/visitors/record_window_support.h"
 
-#include "core/runtime_error.h"
-#include "core/text.h"
+#include "platform/core/runtime_error.h"
+#include "platform/core/text.h"
 
 namespace desk::visitors {
 

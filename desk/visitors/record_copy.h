@@ -4,9 +4,9 @@
 // for an entry or for browsing: every row in the window's order, narrowed to
 // one key for a lookup or a save, and written back row by row.
 
-#include "common/record_navigation.h"
+#include "desk/common/record_navigation.h"
 
-#include "db/recordset.h"
+#include "platform/db/recordset.h"
 
 #include <QString>
 #include <QStringList>

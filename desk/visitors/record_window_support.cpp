@@ -1,8 +1,8 @@
-#include "visitors/record_window_support.h"
+#include "desk/visitors/record_window_support.h"
 
-#include "common/session.h"
+#include "desk/common/session.h"
 
-#include "core/text.h"
+#include "platform/core/text.h"
 
 namespace desk::visitors {
 

@@ -1,8 +1,8 @@
-#include "visitors/safety_training_store.h"
+#include "desk/visitors/safety_training_store.h"
 
-#include "core/text.h"
-#include "db/connection.h"
-#include "db/transaction.h"
+#include "platform/core/text.h"
+#include "platform/db/connection.h"
+#include "platform/db/transaction.h"
 
 #include <limits>
 

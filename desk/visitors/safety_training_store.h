@@ -10,7 +10,7 @@
 // registration desk's check reads only that one); lines are numbered 1, 2,
 // 3, ... per visitor, and only the highest line is ever changed or deleted.
 
-#include "db/recordset.h"
+#include "platform/db/recordset.h"
 
 #include <QDate>
 #include <QString>

@@ -1,15 +1,15 @@
-#include "visitors/stage.h"
+#include "desk/visitors/stage.h"
 
-#include "visitors/capture_values.h"
+#include "desk/visitors/capture_values.h"
 
-#include "common/handler_trap.h"
-#include "common/prompts.h"
+#include "desk/common/handler_trap.h"
+#include "desk/common/prompts.h"
 
-#include "core/runtime_error.h"
-#include "forms/msgbox.h"
-#include "forms/show.h"
-#include "forms/twips.h"
-#include "forms/wait_cursor.h"
+#include "platform/core/runtime_error.h"
+#include "platform/forms/msgbox.h"
+#include "platform/forms/show.h"
+#include "platform/forms/twips.h"
+#include "platform/forms/wait_cursor.h"
 
 #include <QCoreApplication>
 #include <QScreen>

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "visitors/cap_form.h"
-#include "visitors/menu_bar.h"
+#include "desk/visitors/cap_form.h"
+#include "desk/visitors/menu_bar.h"
 
-#include "forms/buttons.h"
-#include "forms/frame.h"
-#include "forms/label.h"
-#include "forms/lists.h"
-#include "forms/text_box.h"
-#include "forms/window.h"
+#include "platform/forms/buttons.h"
+#include "platform/forms/frame.h"
+#include "platform/forms/label.h"
+#include "platform/forms/lists.h"
+#include "platform/forms/text_box.h"
+#include "platform/forms/window.h"
 
 #include <memory>
 

@@ -1,16 +1,16 @@
-#include "visitors/stage.h"
+#include "desk/visitors/stage.h"
 
-#include "visitors/capture_values.h"
-#include "visitors/visitor_windows.h"
+#include "desk/visitors/capture_values.h"
+#include "desk/visitors/visitor_windows.h"
 
-#include "capture/choice_dialog.h"
-#include "capture/errors.h"
-#include "capture/simulated_device.h"
-#include "common/window_catalog.h"
-#include "core/clock.h"
-#include "core/program_folder.h"
-#include "core/testing/error_of.h"
-#include "forms/testing.h"
+#include "desk/common/window_catalog.h"
+#include "platform/capture/choice_dialog.h"
+#include "platform/capture/errors.h"
+#include "platform/capture/simulated_device.h"
+#include "platform/core/clock.h"
+#include "platform/core/program_folder.h"
+#include "platform/core/testing/error_of.h"
+#include "platform/forms/testing.h"
 
 #include <QApplication>
 #include <QFile>

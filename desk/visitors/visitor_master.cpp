@@ -1,6 +1,6 @@
-#include "visitors/visitor_master.h"
+#include "desk/visitors/visitor_master.h"
 
-#include "db/connection.h"
+#include "platform/db/connection.h"
 
 namespace desk::visitors {
 

@@ -3,7 +3,7 @@
 // The visitors (table Master) as the Visitor Profile window keeps them:
 // every row ordered by Id, and what may stop a visitor's deletion.
 
-#include "visitors/record_copy.h"
+#include "desk/visitors/record_copy.h"
 
 namespace desk::visitors {
 

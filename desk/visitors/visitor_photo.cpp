@@ -1,9 +1,9 @@
-#include "visitors/visitor_photo.h"
+#include "desk/visitors/visitor_photo.h"
 
-#include "common/photo_files.h"
+#include "desk/common/photo_files.h"
 
-#include "core/runtime_error.h"
-#include "core/text.h"
+#include "platform/core/runtime_error.h"
+#include "platform/core/text.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
-#include "visitors/visitor_test_people.h"
+#include "desk/visitors/visitor_test_people.h"
 
-#include "common/session.h"
-#include "testing/rows.h"
+#include "desk/common/session.h"
+#include "desk/testing/rows.h"
 
-#include "db/recordset.h"
+#include "platform/db/recordset.h"
 
 namespace desk::visitors::testing {
 

@@ -1,11 +1,11 @@
-#include "visitors/visitor_windows.h"
+#include "desk/visitors/visitor_windows.h"
 
-#include "visitors/frm_pre_visitor_category.h"
-#include "visitors/frm_safety_training.h"
-#include "visitors/frm_visitor_profile.h"
-#include "visitors/stage.h"
+#include "desk/visitors/frm_pre_visitor_category.h"
+#include "desk/visitors/frm_safety_training.h"
+#include "desk/visitors/frm_visitor_profile.h"
+#include "desk/visitors/stage.h"
 
-#include "common/window_catalog.h"
+#include "desk/common/window_catalog.h"
 
 namespace desk {
 

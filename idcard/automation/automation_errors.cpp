@@ -1,4 +1,4 @@
-#include "automation_errors.h"
+#include "idcard/automation/automation_errors.h"
 
 #include <iterator>
 

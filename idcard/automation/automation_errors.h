@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/runtime_error.h"
+#include "platform/core/runtime_error.h"
 
 namespace lectora {
 

@@ -1,6 +1,6 @@
-#include "card_date.h"
+#include "idcard/automation/card_date.h"
 
-#include "core/runtime_error.h"
+#include "platform/core/runtime_error.h"
 
 #include <optional>
 

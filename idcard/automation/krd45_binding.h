@@ -1,6 +1,6 @@
 #pragma once
 
-#include "krd45/card_records.h"
+#include "idcard/client/include/krd45/card_records.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,8 +1,8 @@
-#include "krd45_binding.h"
+#include "idcard/automation/krd45_binding.h"
 
-#include "automation_errors.h"
-#include "core/testing/error_of.h"
-#include "quendel_reader.h"
+#include "idcard/automation/automation_errors.h"
+#include "idcard/automation/quendel_reader.h"
+#include "platform/core/testing/error_of.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "lectora/my_lectora.h"
-#include "quendel_reader.h"
+#include "idcard/automation/include/lectora/my_lectora.h"
+#include "idcard/automation/quendel_reader.h"
 
 namespace lectora {
 

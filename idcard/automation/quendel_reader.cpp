@@ -1,9 +1,9 @@
-#include "quendel_reader.h"
+#include "idcard/automation/quendel_reader.h"
 
-#include "automation_errors.h"
-#include "card_date.h"
+#include "idcard/automation/automation_errors.h"
+#include "idcard/automation/card_date.h"
 
-#include "core/codepage.h"
+#include "platform/core/codepage.h"
 
 #include <cstring>
 #include <limits>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "krd45_binding.h"
-#include "lectora/my_lectora.h"
+#include "idcard/automation/include/lectora/my_lectora.h"
+#include "idcard/automation/krd45_binding.h"
 
 namespace lectora {
 

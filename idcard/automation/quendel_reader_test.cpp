@@ -1,7 +1,7 @@
-#include "automation_errors.h"
-#include "quendel_reader.h"
+#include "idcard/automation/automation_errors.h"
+#include "idcard/automation/quendel_reader.h"
 
-#include "core/runtime_error.h"
+#include "platform/core/runtime_error.h"
 
 #include <cstring>
 #include <functional>

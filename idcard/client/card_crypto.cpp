@@ -1,4 +1,4 @@
-#include "card_crypto.h"
+#include "idcard/client/card_crypto.h"
 
 #include <memory>
 #include <openssl/evp.h>

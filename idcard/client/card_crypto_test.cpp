@@ -1,4 +1,4 @@
-#include "card_crypto.h"
+#include "idcard/client/card_crypto.h"
 
 #include <gtest/gtest.h>
 #include <string>

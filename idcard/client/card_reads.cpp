@@ -1,10 +1,10 @@
 // The reads of the card applications, each a select, the file's length and
 // range, then a chained read into the data buffer formatted into a record.
 
-#include "card_session.h"
+#include "idcard/client/card_session.h"
 
-#include "qrt_log.h"
-#include "record_format.h"
+#include "idcard/client/qrt_log.h"
+#include "idcard/client/record_format.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
-#include "card_session.h"
+#include "idcard/client/card_session.h"
 
-#include "qrt_log.h"
-#include "status_words.h"
+#include "idcard/client/qrt_log.h"
+#include "idcard/client/status_words.h"
 
 #include <algorithm>
 #include <cstring>

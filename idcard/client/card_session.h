@@ -1,8 +1,8 @@
 #pragma once
 
-#include "card_tables.h"
-#include "krd45/card_records.h"
-#include "reader_access.h"
+#include "idcard/client/card_tables.h"
+#include "idcard/client/include/krd45/card_records.h"
+#include "idcard/client/reader_access.h"
 
 #include <cstdint>
 #include <span>

@@ -1,6 +1,6 @@
-#include "card_session.h"
+#include "idcard/client/card_session.h"
 
-#include "fake_reader.h"
+#include "idcard/client/fake_reader.h"
 
 #include <gtest/gtest.h>
 #include <regex>

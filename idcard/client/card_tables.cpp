@@ -1,4 +1,4 @@
-#include "card_tables.h"
+#include "idcard/client/card_tables.h"
 
 namespace krd45 {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "card_crypto.h"
-#include "reader_access.h"
+#include "idcard/client/card_crypto.h"
+#include "idcard/client/reader_access.h"
 
 #include <cstdint>
 #include <deque>

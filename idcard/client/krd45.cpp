@@ -1,8 +1,8 @@
-#include "krd45.h"
+#include "idcard/client/krd45.h"
 
-#include "photo_file.h"
+#include "idcard/client/photo_file.h"
 
-#include "readeraccess/qrtapi_ext.h"
+#include "platform/readeraccess/qrtapi_ext.h"
 
 namespace krd45 {
 namespace {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "card_session.h"
-#include "krd45/card_records.h"
-#include "quendel_sam.h"
+#include "idcard/client/card_session.h"
+#include "idcard/client/include/krd45/card_records.h"
+#include "idcard/client/quendel_sam.h"
 
 namespace krd45 {
 

@@ -1,7 +1,7 @@
-#include "krd45.h"
+#include "idcard/client/krd45.h"
 
-#include "fake_reader.h"
-#include "readeraccess/qrtapi_ext.h"
+#include "idcard/client/fake_reader.h"
+#include "platform/readeraccess/qrtapi_ext.h"
 
 #include <cstring>
 #include <functional>

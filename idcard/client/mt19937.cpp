@@ -1,4 +1,4 @@
-#include "mt19937.h"
+#include "idcard/client/mt19937.h"
 
 namespace krd45 {
 namespace {

@@ -1,6 +1,6 @@
-#include "photo_file.h"
+#include "idcard/client/photo_file.h"
 
-#include "settings.h"
+#include "idcard/client/settings.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,6 +1,6 @@
-#include "provisioning.h"
+#include "idcard/client/provisioning.h"
 
-#include "settings.h"
+#include "idcard/client/settings.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,6 +1,6 @@
-#include "provisioning.h"
+#include "idcard/client/provisioning.h"
 
-#include "fake_reader.h"
+#include "idcard/client/fake_reader.h"
 
 #include <fstream>
 #include <gtest/gtest.h>

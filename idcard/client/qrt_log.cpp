@@ -1,6 +1,6 @@
-#include "qrt_log.h"
+#include "idcard/client/qrt_log.h"
 
-#include "settings.h"
+#include "idcard/client/settings.h"
 
 #include <chrono>
 #include <cstdio>

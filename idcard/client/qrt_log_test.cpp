@@ -1,6 +1,6 @@
-#include "qrt_log.h"
+#include "idcard/client/qrt_log.h"
 
-#include "fake_reader.h"
+#include "idcard/client/fake_reader.h"
 
 #include <filesystem>
 #include <fstream>

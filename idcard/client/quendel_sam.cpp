@@ -1,6 +1,6 @@
-#include "quendel_sam.h"
+#include "idcard/client/quendel_sam.h"
 
-#include "mt19937.h"
+#include "idcard/client/mt19937.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "card_crypto.h"
-#include "provisioning.h"
-#include "reader_access.h"
+#include "idcard/client/card_crypto.h"
+#include "idcard/client/provisioning.h"
+#include "idcard/client/reader_access.h"
 
 #include <functional>
 #include <optional>

@@ -1,6 +1,6 @@
-#include "quendel_sam.h"
+#include "idcard/client/quendel_sam.h"
 
-#include "fake_reader.h"
+#include "idcard/client/fake_reader.h"
 
 #include <gtest/gtest.h>
 

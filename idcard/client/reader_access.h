@@ -1,6 +1,6 @@
 #pragma once
 
-#include "readeraccess/qrtapi.h"
+#include "platform/readeraccess/qrtapi.h"
 
 namespace krd45 {
 

@@ -1,4 +1,4 @@
-#include "record_format.h"
+#include "idcard/client/record_format.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,8 +1,8 @@
 // The exports over the one library state, which lives from load to unload.
 
-#include "krd45/scr_api.h"
+#include "idcard/client/include/krd45/scr_api.h"
 
-#include "krd45.h"
+#include "idcard/client/krd45.h"
 
 namespace {
 

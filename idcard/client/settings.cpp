@@ -1,4 +1,4 @@
-#include "settings.h"
+#include "idcard/client/settings.h"
 
 #include <cstdlib>
 

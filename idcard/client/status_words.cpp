@@ -1,4 +1,4 @@
-#include "status_words.h"
+#include "idcard/client/status_words.h"
 
 #include <cstdio>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "dbgtrace.h"
+#include "idcard/driver/dbgtrace.h"
 
 #include <cstdarg>
 #include <cstring>

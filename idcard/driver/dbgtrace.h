@@ -4,7 +4,7 @@
 // prefix, its area's and level's names, then the text; the level table,
 // set once at driver entry from DebugSetting, decides what prints.
 
-#include "kernel/wdm.h"
+#include "platform/kernel/wdm.h"
 
 enum DebugArea : LONG {
     DebugAreaGeneral = 0,

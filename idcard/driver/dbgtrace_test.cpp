@@ -1,12 +1,12 @@
 // The level table from a setting text, and the lines the trace prints.
 
-#include "dbgtrace.h"
+#include "idcard/driver/dbgtrace.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 
-#include "kernel/machine.h"
+#include "platform/kernel/machine.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "drvcfg.h"
+#include "idcard/driver/drvcfg.h"
 
-#include "dbgtrace.h"
+#include "idcard/driver/dbgtrace.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // The driver's one registry setting: string values under the Parameters
 // subkey of its service key.
 
-#include "kernel/wdm.h"
+#include "platform/kernel/wdm.h"
 
 struct DrvCfgKey {
     UNICODE_STRING Path;

@@ -12,7 +12,7 @@
 //   any --surprise removal--> DeviceSurpriseRemoved --remove--> DeviceRemoved
 // The full table is in generic_pnp.cpp, the power machine in generic_power.cpp.
 
-#include "kernel/wdm.h"
+#include "platform/kernel/wdm.h"
 
 // The layer's version: major in bits 16 to 23, minor in bits 0 to 7.
 constexpr ULONG GenericVersionMajor = 1;

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "generic.h"
-#include "generic_internal.h"
+#include "idcard/driver/generic.h"
+#include "idcard/driver/generic_internal.h"
 
 namespace {
 

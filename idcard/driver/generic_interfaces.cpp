@@ -1,7 +1,7 @@
 // Device interfaces registered for the device, and the parked-request list.
 
-#include "generic.h"
-#include "generic_internal.h"
+#include "idcard/driver/generic.h"
+#include "idcard/driver/generic_internal.h"
 
 namespace {
 

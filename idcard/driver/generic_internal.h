@@ -2,7 +2,7 @@
 
 // What the generic layer's own units share beyond generic.h.
 
-#include "generic.h"
+#include "idcard/driver/generic.h"
 
 // The one spin lock of every device's parked-request list.
 KSPIN_LOCK *GenericParkedLock();

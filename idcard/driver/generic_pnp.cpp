@@ -18,8 +18,8 @@
 
 #include <iterator>
 
-#include "generic.h"
-#include "generic_internal.h"
+#include "idcard/driver/generic.h"
+#include "idcard/driver/generic_internal.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "generic_rig.h"
-#include "kernel/pnp_manager.h"
-#include "kernel_test.h"
+#include "idcard/driver/testing/generic_rig.h"
+#include "platform/kernel/pnp_manager.h"
+#include "platform/kernel/testing/kernel_test.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 
 #include <thread>
 
-#include "generic_rig.h"
-#include "kernel/pnp_manager.h"
-#include "kernel/power_manager.h"
-#include "kernel_test.h"
-#include "registry/value.h"
+#include "idcard/driver/testing/generic_rig.h"
+#include "platform/kernel/pnp_manager.h"
+#include "platform/kernel/power_manager.h"
+#include "platform/kernel/testing/kernel_test.h"
+#include "platform/registry/value.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // whoever takes the routine back owns the request. The cancel spin lock is
 // released before the queue lock is taken, never the other way round.
 
-#include "generic.h"
+#include "idcard/driver/generic.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <atomic>
 #include <thread>
 
-#include "generic.h"
-#include "kernel_test.h"
-#include "scripted_driver.h"
+#include "idcard/driver/generic.h"
+#include "platform/kernel/testing/kernel_test.h"
+#include "platform/kernel/testing/scripted_driver.h"
 
 namespace {
 

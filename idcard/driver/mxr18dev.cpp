@@ -1,12 +1,12 @@
 // The reader device. Trace lines go to area MXR18Dev: "entered" and
 // progress at Info, failures at Warning (the occupied line at Info).
 
-#include "mxr18dev.h"
+#include "idcard/driver/mxr18dev.h"
 
 #include <algorithm>
 #include <iterator>
 
-#include "dbgtrace.h"
+#include "idcard/driver/dbgtrace.h"
 
 namespace {
 

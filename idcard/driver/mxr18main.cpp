@@ -1,10 +1,10 @@
 // Driver entry and the dispatch routines the platform calls. Each traces in
 // area MXR18Main at Info, then hands the request to the device unit.
 
-#include "dbgtrace.h"
-#include "drvcfg.h"
-#include "generic.h"
-#include "mxr18dev.h"
+#include "idcard/driver/dbgtrace.h"
+#include "idcard/driver/drvcfg.h"
+#include "idcard/driver/generic.h"
+#include "idcard/driver/mxr18dev.h"
 
 namespace {
 

@@ -4,16 +4,16 @@
 
 #include <gtest/gtest.h>
 
-#include "dbgtrace.h"
-#include "driver_rig.h"
-#include "kernel/interfaces.h"
-#include "kernel/io_manager.h"
-#include "kernel/pnp_manager.h"
-#include "kernel/power_manager.h"
-#include "mxr18dev.h"
-#include "registry/value.h"
-#include "test_device.h"
-#include "usb/bus.h"
+#include "idcard/driver/dbgtrace.h"
+#include "idcard/driver/mxr18dev.h"
+#include "platform/kernel/interfaces.h"
+#include "platform/kernel/io_manager.h"
+#include "platform/kernel/pnp_manager.h"
+#include "platform/kernel/power_manager.h"
+#include "platform/registry/value.h"
+#include "platform/services/testing/driver_rig.h"
+#include "platform/usb/bus.h"
+#include "platform/usb/testing/test_device.h"
 
 namespace {
 

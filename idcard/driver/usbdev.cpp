@@ -1,10 +1,10 @@
 // The USB request layer. Every failure is traced in area USBDev at Warning
 // and returned; "entered" lines are at Info.
 
-#include "usbdev.h"
+#include "idcard/driver/usbdev.h"
 
-#include "dbgtrace.h"
-#include "generic.h"
+#include "idcard/driver/dbgtrace.h"
+#include "idcard/driver/generic.h"
 
 namespace {
 

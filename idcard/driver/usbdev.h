@@ -5,8 +5,8 @@
 // requests for start-up and asynchronous endpoint and vendor transfers, each
 // in a URB and a request packet of its own sent to the lower device.
 
-#include "kernel/wdm.h"
-#include "usb/urb.h"
+#include "platform/kernel/wdm.h"
+#include "platform/usb/urb.h"
 
 enum USBDevDirection : ULONG { USBDEV_EP_IN = 0, USBDEV_EP_OUT = 1 };
 enum USBDevType : ULONG { USBDEV_EP_CTRL = 0, USBDEV_EP_ISO = 1, USBDEV_EP_BULK = 2, USBDEV_EP_INT = 3 };

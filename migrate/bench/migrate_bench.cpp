@@ -1,11 +1,11 @@
 // The migration over a million finished visits, against the bare UPDATE ...
 // FROM statements it is made of, on one SQLite file.
 
-#include "migration.h"
+#include "migrate/migration.h"
 
 #include "db/create_database.h"
 
-#include "db/connection.h"
+#include "platform/db/connection.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>

@@ -1,7 +1,7 @@
-#include "capture/avi_writer.h"
+#include "platform/capture/avi_writer.h"
 
-#include "capture/errors.h"
-#include "core/runtime_error.h"
+#include "platform/capture/errors.h"
+#include "platform/core/runtime_error.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "capture/device.h"
+#include "platform/capture/device.h"
 
 #include <QByteArray>
 #include <QSize>

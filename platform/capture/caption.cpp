@@ -1,4 +1,4 @@
-#include "capture/caption.h"
+#include "platform/capture/caption.h"
 
 #include <QPainter>
 

@@ -1,15 +1,15 @@
-#include "capture/capture_box.h"
+#include "platform/capture/capture_box.h"
 
-#include "capture/caption.h"
-#include "capture/choice_dialog.h"
-#include "capture/device_catalog.h"
-#include "capture/device_setting.h"
-#include "capture/errors.h"
-#include "capture/frame_file.h"
-#include "capture/shared_device.h"
-#include "capture/video_view.h"
-#include "core/runtime_error.h"
-#include "forms/twips.h"
+#include "platform/capture/caption.h"
+#include "platform/capture/choice_dialog.h"
+#include "platform/capture/device_catalog.h"
+#include "platform/capture/device_setting.h"
+#include "platform/capture/errors.h"
+#include "platform/capture/frame_file.h"
+#include "platform/capture/shared_device.h"
+#include "platform/capture/video_view.h"
+#include "platform/core/runtime_error.h"
+#include "platform/forms/twips.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "capture/device.h"
-#include "capture/jpeg_encoder.h"
-#include "capture/stream_capture.h"
-#include "core/clock.h"
-#include "forms/control.h"
+#include "platform/capture/device.h"
+#include "platform/capture/jpeg_encoder.h"
+#include "platform/capture/stream_capture.h"
+#include "platform/core/clock.h"
+#include "platform/forms/control.h"
 
 #include <QSize>
 #include <QString>

@@ -1,14 +1,14 @@
-#include "capture/capture_box.h"
+#include "platform/capture/capture_box.h"
 
-#include "capture/capture_test_support.h"
-#include "capture/choice_dialog.h"
-#include "capture/errors.h"
-#include "capture/simulated_device.h"
-#include "capture/system_camera.h"
-#include "core/clock.h"
-#include "core/testing/error_of.h"
-#include "forms/buttons.h"
-#include "forms/testing.h"
+#include "platform/capture/capture_test_support.h"
+#include "platform/capture/choice_dialog.h"
+#include "platform/capture/errors.h"
+#include "platform/capture/simulated_device.h"
+#include "platform/capture/system_camera.h"
+#include "platform/core/clock.h"
+#include "platform/core/testing/error_of.h"
+#include "platform/forms/buttons.h"
+#include "platform/forms/testing.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "capture/capture_test_support.h"
+#include "platform/capture/capture_test_support.h"
 
-#include "core/program_folder.h"
+#include "platform/core/program_folder.h"
 
 #include <QFile>
 

@@ -3,10 +3,10 @@
 // For the layer's tests: a window holding capture controls, and the device
 // setting of a test.
 
-#include "capture/capture_box.h"
-#include "capture/video_view.h"
-#include "forms/frame.h"
-#include "forms/window.h"
+#include "platform/capture/capture_box.h"
+#include "platform/capture/video_view.h"
+#include "platform/forms/frame.h"
+#include "platform/forms/window.h"
 
 #include <QByteArray>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
-#include "capture/choice_dialog.h"
+#include "platform/capture/choice_dialog.h"
 
-#include "forms/show.h"
+#include "platform/forms/show.h"
 
 namespace capture {
 

@@ -1,9 +1,9 @@
-#include "capture/device_catalog.h"
+#include "platform/capture/device_catalog.h"
 
-#include "capture/device_setting.h"
-#include "capture/emulated_camera.h"
-#include "capture/simulated_device.h"
-#include "capture/system_camera.h"
+#include "platform/capture/device_setting.h"
+#include "platform/capture/emulated_camera.h"
+#include "platform/capture/simulated_device.h"
+#include "platform/capture/system_camera.h"
 
 namespace capture {
 

@@ -1,7 +1,7 @@
-#include "capture/device_setting.h"
+#include "platform/capture/device_setting.h"
 
-#include "core/profile.h"
-#include "core/program_folder.h"
+#include "platform/core/profile.h"
+#include "platform/core/program_folder.h"
 
 #include <QRegularExpression>
 #include <algorithm>

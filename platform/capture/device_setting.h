@@ -1,6 +1,6 @@
 #pragma once
 
-#include "capture/simulated_device.h"
+#include "platform/capture/simulated_device.h"
 
 #include <QString>
 #include <QStringList>

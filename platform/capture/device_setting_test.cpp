@@ -1,4 +1,4 @@
-#include "capture/device_setting.h"
+#include "platform/capture/device_setting.h"
 
 #include <gtest/gtest.h>
 

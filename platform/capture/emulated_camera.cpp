@@ -1,8 +1,8 @@
-#include "capture/emulated_camera.h"
+#include "platform/capture/emulated_camera.h"
 
-#include "capture/emulated_stack.h"
-#include "services/process_machine.h"
-#include "streaming/capture_host.h"
+#include "platform/capture/emulated_stack.h"
+#include "platform/services/process_machine.h"
+#include "platform/streaming/capture_host.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

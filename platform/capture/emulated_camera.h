@@ -1,8 +1,8 @@
 #pragma once
 
-#include "capture/device_catalog.h"
+#include "platform/capture/device_catalog.h"
 
-#include "kernel/objects.h"
+#include "platform/kernel/objects.h"
 
 #include <QString>
 #include <filesystem>

@@ -2,14 +2,14 @@
 // bus, the simulated camera and the framework's stub minidriver in its RGB24
 // mode.
 
-#include "capture/emulated_camera.h"
+#include "platform/capture/emulated_camera.h"
 
-#include "capture/capture_test_support.h"
-#include "capture/emulated_test_support.h"
-#include "capture/errors.h"
-#include "core/testing/error_of.h"
-#include "kernel/machine.h"
-#include "stub_camera.h"
+#include "camera/driver/framework/testing/stub_camera.h"
+#include "platform/capture/capture_test_support.h"
+#include "platform/capture/emulated_test_support.h"
+#include "platform/capture/errors.h"
+#include "platform/core/testing/error_of.h"
+#include "platform/kernel/machine.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

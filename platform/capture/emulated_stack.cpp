@@ -1,11 +1,11 @@
-#include "capture/emulated_stack.h"
+#include "platform/capture/emulated_stack.h"
 
-#include "kernel/machine.h"
-#include "kernel/pnp_manager.h"
-#include "kernel/pool.h"
-#include "services/process_machine.h"
-#include "usb/bus.h"
-#include "usb/simulated_camera.h"
+#include "platform/kernel/machine.h"
+#include "platform/kernel/pnp_manager.h"
+#include "platform/kernel/pool.h"
+#include "platform/services/process_machine.h"
+#include "platform/usb/bus.h"
+#include "platform/usb/simulated_camera.h"
 
 namespace capture {
 

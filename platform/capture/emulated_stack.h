@@ -1,6 +1,6 @@
 #pragma once
 
-#include "capture/emulated_camera.h"
+#include "platform/capture/emulated_camera.h"
 
 #include <QString>
 #include <memory>

@@ -1,9 +1,9 @@
-#include "capture/emulated_test_support.h"
+#include "platform/capture/emulated_test_support.h"
 
-#include "capture/emulated_camera.h"
-#include "services/process_machine.h"
-#include "stub_camera.h"
-#include "usb/simulated_camera.h"
+#include "camera/driver/framework/testing/stub_camera.h"
+#include "platform/capture/emulated_camera.h"
+#include "platform/services/process_machine.h"
+#include "platform/usb/simulated_camera.h"
 
 #include <algorithm>
 

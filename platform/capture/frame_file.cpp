@@ -1,8 +1,8 @@
-#include "capture/frame_file.h"
+#include "platform/capture/frame_file.h"
 
-#include "capture/errors.h"
-#include "core/file_helpers.h"
-#include "core/runtime_error.h"
+#include "platform/capture/errors.h"
+#include "platform/core/file_helpers.h"
+#include "platform/core/runtime_error.h"
 
 #include <QBuffer>
 #include <QImageWriter>

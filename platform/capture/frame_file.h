@@ -1,6 +1,6 @@
 #pragma once
 
-#include "capture/jpeg_encoder.h"
+#include "platform/capture/jpeg_encoder.h"
 
 #include <QImage>
 #include <QString>

@@ -1,9 +1,9 @@
-#include "capture/frame_file.h"
+#include "platform/capture/frame_file.h"
 
-#include "capture/errors.h"
-#include "core/fault.h"
-#include "core/runtime_error.h"
-#include "core/testing/error_of.h"
+#include "platform/capture/errors.h"
+#include "platform/core/fault.h"
+#include "platform/core/runtime_error.h"
+#include "platform/core/testing/error_of.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "capture/jpeg_encoder.h"
+#include "platform/capture/jpeg_encoder.h"
 
 // The JPEG library's header needs the size types declared first.
 #include <cstddef>

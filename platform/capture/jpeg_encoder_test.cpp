@@ -1,4 +1,4 @@
-#include "capture/jpeg_encoder.h"
+#include "platform/capture/jpeg_encoder.h"
 
 #include <cstddef>
 #include <cstdio>

@@ -1,7 +1,7 @@
-#include "capture/shared_device.h"
+#include "platform/capture/shared_device.h"
 
-#include "capture/errors.h"
-#include "core/runtime_error.h"
+#include "platform/capture/errors.h"
+#include "platform/core/runtime_error.h"
 
 #include <QCoreApplication>
 #include <QTimer>

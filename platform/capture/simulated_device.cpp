@@ -1,6 +1,6 @@
-#include "capture/simulated_device.h"
+#include "platform/capture/simulated_device.h"
 
-#include "core/clock.h"
+#include "platform/core/clock.h"
 
 #include <QPainter>
 #include <algorithm>

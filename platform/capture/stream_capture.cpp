@@ -1,8 +1,8 @@
-#include "capture/stream_capture.h"
+#include "platform/capture/stream_capture.h"
 
-#include "capture/errors.h"
-#include "capture/jpeg_encoder.h"
-#include "core/runtime_error.h"
+#include "platform/capture/errors.h"
+#include "platform/capture/jpeg_encoder.h"
+#include "platform/core/runtime_error.h"
 
 #include <algorithm>
 

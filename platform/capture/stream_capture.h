@@ -1,8 +1,8 @@
 #pragma once
 
-#include "capture/avi_writer.h"
-#include "capture/device.h"
-#include "core/clock.h"
+#include "platform/capture/avi_writer.h"
+#include "platform/capture/device.h"
+#include "platform/core/clock.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,10 +1,10 @@
-#include "capture/capture_box.h"
+#include "platform/capture/capture_box.h"
 
-#include "capture/capture_test_support.h"
-#include "capture/errors.h"
-#include "capture/simulated_device.h"
-#include "core/clock.h"
-#include "core/testing/error_of.h"
+#include "platform/capture/capture_test_support.h"
+#include "platform/capture/errors.h"
+#include "platform/capture/simulated_device.h"
+#include "platform/core/clock.h"
+#include "platform/core/testing/error_of.h"
 
 #include <QCoreApplication>
 #include <QDir>

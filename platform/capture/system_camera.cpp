@@ -1,4 +1,4 @@
-#include "capture/system_camera.h"
+#include "platform/capture/system_camera.h"
 
 #include <QCamera>
 #include <QCameraDevice>

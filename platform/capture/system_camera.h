@@ -1,6 +1,6 @@
 #pragma once
 
-#include "capture/device_catalog.h"
+#include "platform/capture/device_catalog.h"
 
 #include <QCameraDevice>
 #include <memory>

@@ -1,6 +1,6 @@
-#include "capture/system_camera.h"
+#include "platform/capture/system_camera.h"
 
-#include "capture/capture_test_support.h"
+#include "platform/capture/capture_test_support.h"
 
 #include <QImage>
 #include <gtest/gtest.h>

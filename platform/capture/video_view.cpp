@@ -1,4 +1,4 @@
-#include "capture/video_view.h"
+#include "platform/capture/video_view.h"
 
 #include <QHideEvent>
 #include <QPainter>

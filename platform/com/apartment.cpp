@@ -1,6 +1,6 @@
-#include "com/apartment.h"
+#include "platform/com/apartment.h"
 
-#include "com/class_factory.h"
+#include "platform/com/class_factory.h"
 
 #include <map>
 #include <mutex>

@@ -12,7 +12,7 @@
 
 #include <functional>
 
-#include "com/unknown.h"
+#include "platform/com/unknown.h"
 
 #pragma GCC visibility push(default)
 

@@ -1,4 +1,4 @@
-#include "com/class_factory.h"
+#include "platform/com/class_factory.h"
 
 #include <dlfcn.h>
 
@@ -6,7 +6,7 @@
 #include <mutex>
 #include <vector>
 
-#include "com/guid.h"
+#include "platform/com/guid.h"
 
 namespace com {
 

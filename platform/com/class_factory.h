@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "com/unknown.h"
+#include "platform/com/unknown.h"
 
 #pragma GCC visibility push(default)
 

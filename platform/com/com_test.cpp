@@ -4,8 +4,8 @@
 
 #include <thread>
 
-#include "com/apartment.h"
-#include "com/variant.h"
+#include "platform/com/apartment.h"
+#include "platform/com/variant.h"
 
 namespace {
 

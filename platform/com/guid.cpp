@@ -1,9 +1,9 @@
-#include "com/guid.h"
+#include "platform/com/guid.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "core/hex_digit.h"
+#include "platform/core/hex_digit.h"
 
 namespace com {
 

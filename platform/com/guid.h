@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "kernel/types.h"
+#include "platform/kernel/types.h"
 
 #pragma GCC visibility push(default)
 

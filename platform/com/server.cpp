@@ -1,4 +1,4 @@
-#include "com/server.h"
+#include "platform/com/server.h"
 
 #include <algorithm>
 #include <new>

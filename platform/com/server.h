@@ -15,7 +15,7 @@
 #include <atomic>
 #include <span>
 
-#include "com/class_factory.h"
+#include "platform/com/class_factory.h"
 
 #pragma GCC visibility push(default)
 

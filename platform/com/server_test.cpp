@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "com/apartment.h"
-#include "com/server.h"
-#include "com/task_memory.h"
-#include "test_server.h"
+#include "platform/com/apartment.h"
+#include "platform/com/server.h"
+#include "platform/com/task_memory.h"
+#include "platform/com/testing/test_server.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "com/task_memory.h"
+#include "platform/com/task_memory.h"
 
 #include <atomic>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "com/unknown.h"
+#include "platform/com/unknown.h"
 
 namespace com {
 

@@ -11,8 +11,8 @@
 #include <cstddef>
 #include <utility>
 
-#include "com/guid.h"
-#include "com/hresult.h"
+#include "platform/com/guid.h"
+#include "platform/com/hresult.h"
 
 #pragma GCC visibility push(default)
 

@@ -1,4 +1,4 @@
-#include "com/variant.h"
+#include "platform/com/variant.h"
 
 #include <atomic>
 #include <cstring>

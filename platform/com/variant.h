@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "com/hresult.h"
+#include "platform/com/hresult.h"
 
 #pragma GCC visibility push(default)
 

@@ -1,4 +1,4 @@
-#include "core/clock.h"
+#include "platform/core/clock.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

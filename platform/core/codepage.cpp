@@ -1,6 +1,6 @@
-#include "codepage.h"
+#include "platform/core/codepage.h"
 
-#include "runtime_error.h"
+#include "platform/core/runtime_error.h"
 
 #include <array>
 

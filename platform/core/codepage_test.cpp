@@ -1,6 +1,6 @@
-#include "core/codepage.h"
+#include "platform/core/codepage.h"
 
-#include "core/runtime_error.h"
+#include "platform/core/runtime_error.h"
 
 #include <gtest/gtest.h>
 

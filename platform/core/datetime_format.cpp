@@ -1,4 +1,4 @@
-#include "datetime_format.h"
+#include "platform/core/datetime_format.h"
 
 #include <QRegularExpression>
 #include <array>

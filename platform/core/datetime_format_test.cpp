@@ -1,4 +1,4 @@
-#include "core/datetime_format.h"
+#include "platform/core/datetime_format.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "fault.h"
+#include "platform/core/fault.h"
 
 namespace core::testing {
 

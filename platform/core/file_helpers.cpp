@@ -1,6 +1,6 @@
-#include "file_helpers.h"
+#include "platform/core/file_helpers.h"
 
-#include "fault.h"
+#include "platform/core/fault.h"
 
 #include <QFile>
 #include <QFileInfo>

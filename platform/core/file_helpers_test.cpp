@@ -1,6 +1,6 @@
-#include "core/fault.h"
-#include "core/file_helpers.h"
-#include "core/testing/umask.h"
+#include "platform/core/fault.h"
+#include "platform/core/file_helpers.h"
+#include "platform/core/testing/umask.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "profile.h"
+#include "platform/core/profile.h"
 
-#include "codepage.h"
-#include "file_helpers.h"
+#include "platform/core/codepage.h"
+#include "platform/core/file_helpers.h"
 
 #include <QFile>
 #include <QFileInfo>

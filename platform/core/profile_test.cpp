@@ -1,6 +1,6 @@
-#include "core/fault.h"
-#include "core/profile.h"
-#include "core/testing/umask.h"
+#include "platform/core/fault.h"
+#include "platform/core/profile.h"
+#include "platform/core/testing/umask.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "text.h"
+#include "platform/core/text.h"
 
-#include "runtime_error.h"
+#include "platform/core/runtime_error.h"
 
 namespace core {
 

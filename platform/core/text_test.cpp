@@ -1,6 +1,6 @@
-#include "core/text.h"
+#include "platform/core/text.h"
 
-#include "core/runtime_error.h"
+#include "platform/core/runtime_error.h"
 
 #include <gtest/gtest.h>
 

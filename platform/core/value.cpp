@@ -1,6 +1,6 @@
-#include "value.h"
+#include "platform/core/value.h"
 
-#include "runtime_error.h"
+#include "platform/core/runtime_error.h"
 
 namespace core {
 

@@ -1,7 +1,7 @@
-#include "core/value.h"
+#include "platform/core/value.h"
 
-#include "core/runtime_error.h"
-#include "core/testing/error_of.h"
+#include "platform/core/runtime_error.h"
+#include "platform/core/testing/error_of.h"
 
 #include <functional>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "data_protection.h"
+#include "platform/crypto/data_protection.h"
 
-#include "core/runtime_error.h"
-#include "machine_key.h"
-#include "sodium_init.h"
+#include "platform/core/runtime_error.h"
+#include "platform/crypto/machine_key.h"
+#include "platform/crypto/sodium_init.h"
 
 #include <QByteArray>
 #include <sodium.h>

@@ -1,9 +1,9 @@
-#include "crypto/data_protection.h"
+#include "platform/crypto/data_protection.h"
 
-#include "core/program_folder.h"
-#include "core/runtime_error.h"
-#include "core/testing/env_var.h"
-#include "core/testing/umask.h"
+#include "platform/core/program_folder.h"
+#include "platform/core/runtime_error.h"
+#include "platform/core/testing/env_var.h"
+#include "platform/core/testing/umask.h"
 
 #include <QDir>
 #include <QFile>

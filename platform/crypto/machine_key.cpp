@@ -1,9 +1,9 @@
-#include "machine_key.h"
+#include "platform/crypto/machine_key.h"
 
-#include "core/file_helpers.h"
-#include "core/program_folder.h"
-#include "core/runtime_error.h"
-#include "sodium_init.h"
+#include "platform/core/file_helpers.h"
+#include "platform/core/program_folder.h"
+#include "platform/core/runtime_error.h"
+#include "platform/crypto/sodium_init.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "password_hash.h"
+#include "platform/crypto/password_hash.h"
 
-#include "core/runtime_error.h"
-#include "sodium_init.h"
+#include "platform/core/runtime_error.h"
+#include "platform/crypto/sodium_init.h"
 
 #include <QRegularExpression>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "crypto/password_hash.h"
+#include "platform/crypto/password_hash.h"
 
 #include <QRegularExpression>
 #include <cctype>

@@ -1,6 +1,6 @@
-#include "sodium_init.h"
+#include "platform/crypto/sodium_init.h"
 
-#include "core/runtime_error.h"
+#include "platform/core/runtime_error.h"
 
 #include <sodium.h>
 

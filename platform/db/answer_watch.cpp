@@ -1,4 +1,4 @@
-#include "answer_watch.h"
+#include "platform/db/answer_watch.h"
 
 #include <condition_variable>
 #include <mutex>

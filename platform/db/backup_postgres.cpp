@@ -1,14 +1,14 @@
 // Backup and restore of a PostgreSQL database with the server's client
 // tools: a dump in their custom format, listed to check it, restored in one
 // transaction while no other session is on the database.
-#include "backups.h"
+#include "platform/db/backups.h"
 
-#include "connection.h"
-#include "datalink.h"
-#include "dump_listing.h"
-#include "errors.h"
-#include "fault.h"
-#include "temporaries.h"
+#include "platform/db/connection.h"
+#include "platform/db/datalink.h"
+#include "platform/db/dump_listing.h"
+#include "platform/db/errors.h"
+#include "platform/db/fault.h"
+#include "platform/db/temporaries.h"
 
 #include <QProcess>
 

@@ -1,14 +1,14 @@
 // Backup and restore of a SQLite database: an online copy into a file, and a
 // checked copy renamed over the live file while no other program has it open.
-#include "backups.h"
+#include "platform/db/backups.h"
 
-#include "connection.h"
-#include "database_lock.h"
-#include "datalink.h"
-#include "errors.h"
-#include "temporaries.h"
+#include "platform/db/connection.h"
+#include "platform/db/database_lock.h"
+#include "platform/db/datalink.h"
+#include "platform/db/errors.h"
+#include "platform/db/temporaries.h"
 
-#include "core/file_helpers.h"
+#include "platform/core/file_helpers.h"
 
 #include <QFile>
 #include <QFileInfo>

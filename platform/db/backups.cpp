@@ -1,8 +1,8 @@
-#include "backups.h"
+#include "platform/db/backups.h"
 
-#include "connection.h"
+#include "platform/db/connection.h"
 
-#include "core/runtime_error.h"
+#include "platform/core/runtime_error.h"
 
 namespace db {
 

@@ -1,4 +1,4 @@
-#include "columns.h"
+#include "platform/db/columns.h"
 
 #include <QSqlField>
 #include <QSqlQuery>

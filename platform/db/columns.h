@@ -3,7 +3,7 @@
 // Internal to the db layer: how a query's columns map to field types and how
 // their values are read.
 
-#include "fieldtype.h"
+#include "platform/db/fieldtype.h"
 
 #include <QVariant>
 #include <functional>

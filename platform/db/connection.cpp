@@ -1,11 +1,11 @@
-#include "connection.h"
+#include "platform/db/connection.h"
 
-#include "answer_watch.h"
-#include "columns.h"
-#include "database_lock.h"
-#include "errors.h"
-#include "fault.h"
-#include "recordset.h"
+#include "platform/db/answer_watch.h"
+#include "platform/db/columns.h"
+#include "platform/db/database_lock.h"
+#include "platform/db/errors.h"
+#include "platform/db/fault.h"
+#include "platform/db/recordset.h"
 
 #include <QHash>
 #include <QSqlDatabase>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "datalink.h"
-#include "dialect.h"
-#include "params.h"
+#include "platform/db/datalink.h"
+#include "platform/db/dialect.h"
+#include "platform/db/params.h"
 
-#include "core/value.h"
+#include "platform/core/value.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "database_lock.h"
+#include "platform/db/database_lock.h"
 
-#include "errors.h"
+#include "platform/db/errors.h"
 
 #include <QFile>
 #include <cerrno>

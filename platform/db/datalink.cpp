@@ -1,8 +1,8 @@
-#include "datalink.h"
+#include "platform/db/datalink.h"
 
-#include "errors.h"
+#include "platform/db/errors.h"
 
-#include "core/file_helpers.h"
+#include "platform/core/file_helpers.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
-#include "db/datalink.h"
+#include "platform/db/datalink.h"
 
-#include "core/fault.h"
-#include "core/runtime_error.h"
-#include "core/testing/error_of.h"
-#include "core/testing/umask.h"
+#include "platform/core/fault.h"
+#include "platform/core/runtime_error.h"
+#include "platform/core/testing/error_of.h"
+#include "platform/core/testing/umask.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "dialect.h"
+#include "platform/db/dialect.h"
 
-#include "answer_watch.h"
-#include "connection.h"
-#include "database_lock.h"
-#include "dialects.h"
+#include "platform/db/answer_watch.h"
+#include "platform/db/connection.h"
+#include "platform/db/database_lock.h"
+#include "platform/db/dialects.h"
 
 #include <QRegularExpression>
 #include <QSqlDatabase>

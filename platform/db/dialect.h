@@ -1,11 +1,11 @@
 #pragma once
 
-#include "column_kind.h"
-#include "datalink.h"
-#include "fieldtype.h"
-#include "params.h"
+#include "platform/db/column_kind.h"
+#include "platform/db/datalink.h"
+#include "platform/db/fieldtype.h"
+#include "platform/db/params.h"
 
-#include "core/value.h"
+#include "platform/core/value.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,8 +1,8 @@
-#include "db/connection.h"
-#include "db/datalink.h"
-#include "db/dump_listing.h"
-#include "db/errors.h"
-#include "testing/engine_fixture.h"
+#include "platform/db/connection.h"
+#include "platform/db/datalink.h"
+#include "platform/db/dump_listing.h"
+#include "platform/db/errors.h"
+#include "platform/db/testing/engine_fixture.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,14 +1,14 @@
 // The PostgreSQL dialect: a server that several desks share.
-#include "dialect.h"
+#include "platform/db/dialect.h"
 
-#include "answer_watch.h"
-#include "backups.h"
-#include "columns.h"
-#include "connection.h"
-#include "dialects.h"
-#include "errors.h"
+#include "platform/db/answer_watch.h"
+#include "platform/db/backups.h"
+#include "platform/db/columns.h"
+#include "platform/db/connection.h"
+#include "platform/db/dialects.h"
+#include "platform/db/errors.h"
 
-#include "core/runtime_error.h"
+#include "platform/core/runtime_error.h"
 
 #include <QSqlDatabase>
 #include <QSqlDriver>

@@ -1,13 +1,13 @@
 // The SQLite dialect: an embedded database in one file beside the program.
-#include "dialect.h"
+#include "platform/db/dialect.h"
 
-#include "backups.h"
-#include "columns.h"
-#include "database_lock.h"
-#include "dialects.h"
-#include "errors.h"
+#include "platform/db/backups.h"
+#include "platform/db/columns.h"
+#include "platform/db/database_lock.h"
+#include "platform/db/dialects.h"
+#include "platform/db/errors.h"
 
-#include "core/file_helpers.h"
+#include "platform/core/file_helpers.h"
 
 #include <QFileInfo>
 #include <QSqlDatabase>

@@ -1,4 +1,4 @@
-#include "db/dialect.h"
+#include "platform/db/dialect.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "dump_listing.h"
+#include "platform/db/dump_listing.h"
 
 namespace db {
 

@@ -1,4 +1,4 @@
-#include "errors.h"
+#include "platform/db/errors.h"
 
 namespace db {
 

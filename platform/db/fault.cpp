@@ -1,6 +1,6 @@
-#include "fault.h"
+#include "platform/db/fault.h"
 
-#include "errors.h"
+#include "platform/db/errors.h"
 
 namespace db::testing {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/fault.h"
+#include "platform/core/fault.h"
 
 namespace db::testing {
 

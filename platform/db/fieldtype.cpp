@@ -1,6 +1,6 @@
-#include "fieldtype.h"
+#include "platform/db/fieldtype.h"
 
-#include "errors.h"
+#include "platform/db/errors.h"
 
 #include <QLocale>
 #include <limits>

@@ -1,6 +1,6 @@
-#include "db/fieldtype.h"
+#include "platform/db/fieldtype.h"
 
-#include "core/runtime_error.h"
+#include "platform/core/runtime_error.h"
 
 #include <gtest/gtest.h>
 

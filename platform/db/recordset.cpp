@@ -1,10 +1,10 @@
-#include "recordset.h"
+#include "platform/db/recordset.h"
 
-#include "columns.h"
-#include "connection.h"
-#include "errors.h"
-#include "fault.h"
-#include "writeback.h"
+#include "platform/db/columns.h"
+#include "platform/db/connection.h"
+#include "platform/db/errors.h"
+#include "platform/db/fault.h"
+#include "platform/db/writeback.h"
 
 #include <QHash>
 #include <QSqlQuery>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "fieldtype.h"
-#include "params.h"
+#include "platform/db/fieldtype.h"
+#include "platform/db/params.h"
 
-#include "core/value.h"
+#include "platform/core/value.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,9 +1,9 @@
-#include "core/testing/error_of.h"
-#include "db/connection.h"
-#include "db/errors.h"
-#include "db/fault.h"
-#include "db/recordset.h"
-#include "testing/visit_table.h"
+#include "platform/core/testing/error_of.h"
+#include "platform/db/connection.h"
+#include "platform/db/errors.h"
+#include "platform/db/fault.h"
+#include "platform/db/recordset.h"
+#include "platform/db/testing/visit_table.h"
 
 namespace db {
 namespace {

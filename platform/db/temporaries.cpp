@@ -1,7 +1,7 @@
-#include "temporaries.h"
+#include "platform/db/temporaries.h"
 
-#include "core/file_helpers.h"
-#include "core/runtime_error.h"
+#include "platform/core/file_helpers.h"
+#include "platform/core/runtime_error.h"
 
 #include <QDir>
 #include <QFile>

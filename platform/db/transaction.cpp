@@ -1,8 +1,8 @@
-#include "transaction.h"
+#include "platform/db/transaction.h"
 
-#include "connection.h"
+#include "platform/db/connection.h"
 
-#include "core/runtime_error.h"
+#include "platform/core/runtime_error.h"
 
 namespace db {
 

@@ -1,6 +1,6 @@
-#include "writeback.h"
+#include "platform/db/writeback.h"
 
-#include "dialect.h"
+#include "platform/db/dialect.h"
 
 #include <QRegularExpression>
 

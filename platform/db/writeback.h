@@ -3,8 +3,8 @@
 // Internal to the db layer: the keyed statements that write a recordset's
 // changes back to its table.
 
-#include "fieldtype.h"
-#include "params.h"
+#include "platform/db/fieldtype.h"
+#include "platform/db/params.h"
 
 #include <QString>
 #include <QStringList>

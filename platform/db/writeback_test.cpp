@@ -1,4 +1,4 @@
-#include "writeback.h"
+#include "platform/db/writeback.h"
 
 #include <gtest/gtest.h>
 

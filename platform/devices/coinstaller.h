@@ -6,7 +6,7 @@
 // with ERROR_DI_POSTPROCESSING_REQUIRED is called once more after the
 // default action, with PostProcessing set and the result of that action.
 
-#include "devices/device_sets.h"
+#include "platform/devices/device_sets.h"
 
 #pragma GCC visibility push(default)
 

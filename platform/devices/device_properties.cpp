@@ -1,8 +1,8 @@
 #include <string>
 
-#include "devices/coinstaller.h"
-#include "kernel/machine.h"
-#include "registry/value.h"
+#include "platform/devices/coinstaller.h"
+#include "platform/kernel/machine.h"
+#include "platform/registry/value.h"
 
 namespace win32 {
 namespace {

@@ -1,14 +1,14 @@
-#include "devices/device_sets.h"
+#include "platform/devices/device_sets.h"
 
 #include <cstddef>
 #include <cstring>
 #include <map>
 #include <mutex>
 
-#include "kernel/interfaces.h"
-#include "kernel/machine.h"
-#include "kernel/pnp_manager.h"
-#include "registry/value.h"
+#include "platform/kernel/interfaces.h"
+#include "platform/kernel/machine.h"
+#include "platform/kernel/pnp_manager.h"
+#include "platform/registry/value.h"
 
 namespace win32 {
 

@@ -11,9 +11,9 @@
 // and one of its interfaces is enabled, which the drivers of this system do
 // once started: a device without an interface never shows as present.
 
-#include "devices/installation.h"
-#include "win32/registry.h"
-#include "win32/types.h"
+#include "platform/devices/installation.h"
+#include "platform/win32/registry.h"
+#include "platform/win32/types.h"
 
 #pragma GCC visibility push(default)
 

@@ -1,4 +1,4 @@
-#include "devices/device_sets.h"
+#include "platform/devices/device_sets.h"
 
 #include <gtest/gtest.h>
 
@@ -7,12 +7,12 @@
 #include <tuple>
 #include <vector>
 
-#include "kernel/interfaces.h"
-#include "kernel/pnp_manager.h"
-#include "kernel_test.h"
-#include "registry/value.h"
-#include "scripted_driver.h"
-#include "streaming/ks.h"
+#include "platform/kernel/interfaces.h"
+#include "platform/kernel/pnp_manager.h"
+#include "platform/kernel/testing/kernel_test.h"
+#include "platform/kernel/testing/scripted_driver.h"
+#include "platform/registry/value.h"
+#include "platform/streaming/ks.h"
 
 namespace win32 {
 namespace {

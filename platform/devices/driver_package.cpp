@@ -1,10 +1,10 @@
-#include "devices/driver_package.h"
+#include "platform/devices/driver_package.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstring>
 
-#include "devices/installation.h"
+#include "platform/devices/installation.h"
 
 namespace devices {
 namespace {

@@ -31,7 +31,7 @@
 #include <utility>
 #include <vector>
 
-#include "kernel/types.h"
+#include "platform/kernel/types.h"
 
 #pragma GCC visibility push(default)
 

@@ -1,8 +1,8 @@
-#include "devices/driver_package.h"
+#include "platform/devices/driver_package.h"
 
 #include <gtest/gtest.h>
 
-#include "devices/installation.h"
+#include "platform/devices/installation.h"
 
 namespace devices {
 namespace {

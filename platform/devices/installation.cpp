@@ -1,9 +1,9 @@
-#include "devices/installation.h"
+#include "platform/devices/installation.h"
 
 #include <cstdio>
 
-#include "kernel/interfaces.h"
-#include "registry/value.h"
+#include "platform/kernel/interfaces.h"
+#include "platform/registry/value.h"
 
 namespace devices {
 

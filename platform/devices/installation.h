@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "kernel/types.h"
-#include "registry/store.h"
+#include "platform/kernel/types.h"
+#include "platform/registry/store.h"
 
 #pragma GCC visibility push(default)
 

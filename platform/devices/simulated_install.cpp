@@ -1,16 +1,16 @@
-#include "devices/simulated_install.h"
+#include "platform/devices/simulated_install.h"
 
 #include <cstring>
 #include <filesystem>
 #include <memory>
 
-#include "kernel/machine.h"
-#include "kernel/system_files.h"
-#include "registry/value.h"
-#include "registry/views.h"
-#include "services/service_manager.h"
-#include "win32/modules.h"
-#include "win32/registry.h"
+#include "platform/kernel/machine.h"
+#include "platform/kernel/system_files.h"
+#include "platform/registry/value.h"
+#include "platform/registry/views.h"
+#include "platform/services/service_manager.h"
+#include "platform/win32/modules.h"
+#include "platform/win32/registry.h"
 
 namespace devices {
 namespace {

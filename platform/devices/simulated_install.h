@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "devices/coinstaller.h"
-#include "devices/driver_package.h"
+#include "platform/devices/coinstaller.h"
+#include "platform/devices/driver_package.h"
 
 #pragma GCC visibility push(default)
 

@@ -1,16 +1,16 @@
-#include "devices/simulated_install.h"
+#include "platform/devices/simulated_install.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "kernel_test.h"
-#include "registry/value.h"
-#include "scripted_start.h"
-#include "services/service_manager.h"
-#include "streaming/ks.h"
-#include "win32/modules.h"
-#include "win32/registry.h"
+#include "platform/devices/testing/scripted_start.h"
+#include "platform/kernel/testing/kernel_test.h"
+#include "platform/registry/value.h"
+#include "platform/services/service_manager.h"
+#include "platform/streaming/ks.h"
+#include "platform/win32/modules.h"
+#include "platform/win32/registry.h"
 
 namespace devices {
 namespace {

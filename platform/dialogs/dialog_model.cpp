@@ -1,4 +1,4 @@
-#include "dialogs/dialog_model.h"
+#include "platform/dialogs/dialog_model.h"
 
 #include <algorithm>
 #include <cstdint>

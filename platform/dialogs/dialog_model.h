@@ -1,8 +1,8 @@
 #pragma once
 
-#include "dialogs/dialog_template.h"
-#include "dialogs/messages.h"
-#include "dialogs/window_styles.h"
+#include "platform/dialogs/dialog_template.h"
+#include "platform/dialogs/messages.h"
+#include "platform/dialogs/window_styles.h"
 
 #include <QFont>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "dialogs/dialog_model.h"
-#include "dialogs/dialog_units.h"
-#include "dialogs/message_box.h"
-#include "dialogs/property_sheet.h"
-#include "forms/testing.h"
+#include "platform/dialogs/dialog_model.h"
+#include "platform/dialogs/dialog_units.h"
+#include "platform/dialogs/message_box.h"
+#include "platform/dialogs/property_sheet.h"
+#include "platform/forms/testing.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "dialogs/dialog_units.h"
+#include "platform/dialogs/dialog_units.h"
 
-#include "dialogs/dialog_template.h"
-#include "forms/font.h"
+#include "platform/dialogs/dialog_template.h"
+#include "platform/forms/font.h"
 
 #include <QFontMetrics>
 

@@ -1,13 +1,13 @@
-#include "dialogs/dialog_view.h"
+#include "platform/dialogs/dialog_view.h"
 
-#include "dialogs/dialog_model.h"
-#include "dialogs/property_sheet.h"
-#include "forms/buttons.h"
-#include "forms/frame.h"
-#include "forms/label.h"
-#include "forms/show.h"
-#include "forms/tab_strip.h"
-#include "forms/twips.h"
+#include "platform/dialogs/dialog_model.h"
+#include "platform/dialogs/property_sheet.h"
+#include "platform/forms/buttons.h"
+#include "platform/forms/frame.h"
+#include "platform/forms/label.h"
+#include "platform/forms/show.h"
+#include "platform/forms/tab_strip.h"
+#include "platform/forms/twips.h"
 
 #include <QFrame>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "dialogs/dialog_units.h"
-#include "dialogs/window_styles.h"
-#include "forms/window.h"
+#include "platform/dialogs/dialog_units.h"
+#include "platform/dialogs/window_styles.h"
+#include "platform/forms/window.h"
 
 #include <QPoint>
 #include <map>

@@ -1,9 +1,9 @@
-#include "dialogs/dialog_model.h"
-#include "dialogs/dialog_view.h"
-#include "dialogs/property_sheet.h"
-#include "forms/buttons.h"
-#include "forms/tab_strip.h"
-#include "forms/testing.h"
+#include "platform/dialogs/dialog_model.h"
+#include "platform/dialogs/dialog_view.h"
+#include "platform/dialogs/property_sheet.h"
+#include "platform/forms/buttons.h"
+#include "platform/forms/tab_strip.h"
+#include "platform/forms/testing.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
-#include "dialogs/message_box.h"
+#include "platform/dialogs/message_box.h"
 
-#include "forms/msgbox.h"
+#include "platform/forms/msgbox.h"
 
 namespace dialogs {
 

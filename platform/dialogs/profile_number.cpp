@@ -1,6 +1,6 @@
-#include "dialogs/profile_number.h"
+#include "platform/dialogs/profile_number.h"
 
-#include "core/profile.h"
+#include "platform/core/profile.h"
 
 #include <climits>
 

@@ -1,4 +1,4 @@
-#include "dialogs/profile_number.h"
+#include "platform/dialogs/profile_number.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
-#include "dialogs/property_sheet.h"
+#include "platform/dialogs/property_sheet.h"
 
-#include "dialogs/dialog_model.h"
+#include "platform/dialogs/dialog_model.h"
 
 namespace dialogs {
 

@@ -5,7 +5,7 @@
 #include <QString>
 #include <vector>
 
-#include "dialogs/window_styles.h"
+#include "platform/dialogs/window_styles.h"
 
 namespace dialogs {
 

@@ -1,8 +1,8 @@
-#include "dialogs/sheet_pages.h"
+#include "platform/dialogs/sheet_pages.h"
 
 #include <new>
 
-#include "core/codepage.h"
+#include "platform/core/codepage.h"
 
 namespace sheets {
 

@@ -1,4 +1,4 @@
-#include "dialogs/window_styles.h"
+#include "platform/dialogs/window_styles.h"
 
 namespace dialogs {
 

@@ -1,6 +1,6 @@
-#include "directory.h"
+#include "platform/directory/directory.h"
 
-#include "core/runtime_error.h"
+#include "platform/core/runtime_error.h"
 
 #include <QRegularExpression>
 

@@ -1,9 +1,9 @@
-#include "directory/directory.h"
+#include "platform/directory/directory.h"
 
-#include "directory/testing/test_server.h"
+#include "platform/directory/testing/test_server.h"
 
-#include "core/runtime_error.h"
-#include "core/testing/error_of.h"
+#include "platform/core/runtime_error.h"
+#include "platform/core/testing/error_of.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -3,8 +3,8 @@
 // A property filter that also has a capture stream: the stream's interface
 // is answered as the filter's own, on the filter's one reference count.
 
-#include "filters/graph.h"
-#include "filters/property_filter.h"
+#include "platform/filters/graph.h"
+#include "platform/filters/property_filter.h"
 
 namespace filters {
 

@@ -9,20 +9,20 @@
 #include <cstring>
 #include <thread>
 
-#include "com/apartment.h"
-#include "filters/faults.h"
-#include "filters/proxy.h"
-#include "kernel/interfaces.h"
-#include "kernel/io_manager.h"
-#include "kernel/pnp_manager.h"
-#include "kernel_test.h"
-#include "registry/value.h"
-#include "simulated_camera.h"
-#include "streaming/ks.h"
-#include "streaming/ks_filter.h"
-#include "test_camera.h"
-#include "usb/bus.h"
-#include "usb/simulated_camera.h"
+#include "platform/com/apartment.h"
+#include "platform/filters/faults.h"
+#include "platform/filters/proxy.h"
+#include "platform/filters/testing/simulated_camera.h"
+#include "platform/filters/testing/test_camera.h"
+#include "platform/kernel/interfaces.h"
+#include "platform/kernel/io_manager.h"
+#include "platform/kernel/pnp_manager.h"
+#include "platform/kernel/testing/kernel_test.h"
+#include "platform/registry/value.h"
+#include "platform/streaming/ks.h"
+#include "platform/streaming/ks_filter.h"
+#include "platform/usb/bus.h"
+#include "platform/usb/simulated_camera.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "filters/graph.h"
+#include "platform/filters/graph.h"
 
 #include <algorithm>
 
-#include "com/apartment.h"
-#include "filters/faults.h"
+#include "platform/com/apartment.h"
+#include "platform/filters/faults.h"
 
 namespace filters {
 

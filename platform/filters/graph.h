@@ -20,7 +20,7 @@
 #include <mutex>
 #include <vector>
 
-#include "filters/interfaces.h"
+#include "platform/filters/interfaces.h"
 
 #pragma GCC visibility push(default)
 

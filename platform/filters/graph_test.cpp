@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "com/apartment.h"
-#include "filters/faults.h"
-#include "filters/graph.h"
-#include "simulated_camera.h"
-#include "test_camera.h"
+#include "platform/com/apartment.h"
+#include "platform/filters/faults.h"
+#include "platform/filters/graph.h"
+#include "platform/filters/testing/simulated_camera.h"
+#include "platform/filters/testing/test_camera.h"
 
 namespace {
 

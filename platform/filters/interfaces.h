@@ -7,8 +7,8 @@
 // kernel-streaming records; ranges come as the filter's minimum, maximum,
 // step, default and capability flags (1 automatic, 2 manual).
 
-#include "com/unknown.h"
-#include "com/variant.h"
+#include "platform/com/unknown.h"
+#include "platform/com/variant.h"
 
 #pragma GCC visibility push(default)
 

@@ -1,10 +1,10 @@
-#include "filters/ks_object.h"
+#include "platform/filters/ks_object.h"
 
 #include <atomic>
 
-#include "com/hresult.h"
-#include "kernel/status.h"
-#include "win32/last_error.h"
+#include "platform/com/hresult.h"
+#include "platform/kernel/status.h"
+#include "platform/win32/last_error.h"
 
 namespace filters {
 

@@ -12,9 +12,9 @@
 #include <memory>
 #include <mutex>
 
-#include "com/unknown.h"
-#include "kernel/types.h"
-#include "streaming/ks_property.h"
+#include "platform/com/unknown.h"
+#include "platform/kernel/types.h"
+#include "platform/streaming/ks_property.h"
 
 #pragma GCC visibility push(default)
 

@@ -6,11 +6,11 @@
 #include <cstring>
 #include <thread>
 
-#include "com/apartment.h"
-#include "filters/ks_object.h"
-#include "simulated_camera.h"
-#include "test_camera.h"
-#include "win32/last_error.h"
+#include "platform/com/apartment.h"
+#include "platform/filters/ks_object.h"
+#include "platform/filters/testing/simulated_camera.h"
+#include "platform/filters/testing/test_camera.h"
+#include "platform/win32/last_error.h"
 
 namespace {
 

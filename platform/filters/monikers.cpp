@@ -1,4 +1,4 @@
-#include "filters/monikers.h"
+#include "platform/filters/monikers.h"
 
 namespace filters {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "filters/interfaces.h"
+#include "platform/filters/interfaces.h"
 
 #pragma GCC visibility push(default)
 

@@ -1,4 +1,4 @@
-#include "filters/pin_stream.h"
+#include "platform/filters/pin_stream.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -7,11 +7,11 @@
 #include <span>
 #include <vector>
 
-#include "filters/property_filter.h"
-#include "kernel/interfaces.h"
-#include "kernel/machine.h"
-#include "streaming/capture_host.h"
-#include "streaming/ks.h"
+#include "platform/filters/property_filter.h"
+#include "platform/kernel/interfaces.h"
+#include "platform/kernel/machine.h"
+#include "platform/streaming/capture_host.h"
+#include "platform/streaming/ks.h"
 
 namespace filters {
 

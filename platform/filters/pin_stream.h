@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "filters/graph.h"
+#include "platform/filters/graph.h"
 
 namespace streaming {
 class Adapter;

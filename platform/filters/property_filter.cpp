@@ -1,14 +1,14 @@
-#include "filters/property_filter.h"
+#include "platform/filters/property_filter.h"
 
 #include <cstring>
 #include <mutex>
 #include <optional>
 #include <vector>
 
-#include "com/apartment.h"
-#include "win32/last_error.h"
+#include "platform/com/apartment.h"
+#include "platform/win32/last_error.h"
 
-#include "streaming/ks_property.h"
+#include "platform/streaming/ks_property.h"
 
 namespace filters {
 

@@ -15,10 +15,10 @@
 #include <span>
 #include <vector>
 
-#include "com/unknown.h"
-#include "filters/interfaces.h"
-#include "filters/ks_object.h"
-#include "kernel/types.h"
+#include "platform/com/unknown.h"
+#include "platform/filters/interfaces.h"
+#include "platform/filters/ks_object.h"
+#include "platform/kernel/types.h"
 
 #pragma GCC visibility push(default)
 

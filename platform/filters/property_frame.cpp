@@ -1,7 +1,7 @@
-#include "filters/property_frame.h"
+#include "platform/filters/property_frame.h"
 
-#include "com/apartment.h"
-#include "com/task_memory.h"
+#include "platform/com/apartment.h"
+#include "platform/com/task_memory.h"
 
 namespace filters {
 

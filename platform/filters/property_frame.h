@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "filters/property_pages.h"
+#include "platform/filters/property_pages.h"
 
 #pragma GCC visibility push(default)
 

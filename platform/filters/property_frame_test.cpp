@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "com/apartment.h"
-#include "com/task_memory.h"
-#include "filters/property_frame.h"
+#include "platform/com/apartment.h"
+#include "platform/com/task_memory.h"
+#include "platform/filters/property_frame.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
-#include "filters/property_frame_view.h"
+#include "platform/filters/property_frame_view.h"
 
 #include <algorithm>
 
-#include "dialogs/dialog_model.h"
-#include "dialogs/dialog_view.h"
-#include "forms/buttons.h"
-#include "forms/show.h"
-#include "forms/tab_strip.h"
-#include "forms/twips.h"
+#include "platform/dialogs/dialog_model.h"
+#include "platform/dialogs/dialog_view.h"
+#include "platform/forms/buttons.h"
+#include "platform/forms/show.h"
+#include "platform/forms/tab_strip.h"
+#include "platform/forms/twips.h"
 
 namespace filters {
 

@@ -9,9 +9,9 @@
 #include <map>
 #include <memory>
 
-#include "dialogs/dialog_units.h"
-#include "filters/property_frame.h"
-#include "forms/window.h"
+#include "platform/dialogs/dialog_units.h"
+#include "platform/filters/property_frame.h"
+#include "platform/forms/window.h"
 
 namespace dialogs {
 class ControlSet;

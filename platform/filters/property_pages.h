@@ -6,7 +6,7 @@
 // the page makes its dialog as a child; the frame moves, shows and hides
 // it there, applies it, and takes it down in the reverse order.
 
-#include "com/unknown.h"
+#include "platform/com/unknown.h"
 
 #pragma GCC visibility push(default)
 

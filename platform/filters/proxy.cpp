@@ -1,21 +1,21 @@
-#include "filters/proxy.h"
+#include "platform/filters/proxy.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "com/apartment.h"
-#include "filters/capture_filter.h"
-#include "filters/faults.h"
-#include "filters/graph.h"
-#include "filters/monikers.h"
-#include "filters/pin_stream.h"
-#include "kernel/interfaces.h"
-#include "kernel/io_manager.h"
-#include "kernel/machine.h"
-#include "registry/value.h"
-#include "streaming/ks.h"
-#include "streaming/ks_filter.h"
-#include "streaming/ks_property.h"
+#include "platform/com/apartment.h"
+#include "platform/filters/capture_filter.h"
+#include "platform/filters/faults.h"
+#include "platform/filters/graph.h"
+#include "platform/filters/monikers.h"
+#include "platform/filters/pin_stream.h"
+#include "platform/kernel/interfaces.h"
+#include "platform/kernel/io_manager.h"
+#include "platform/kernel/machine.h"
+#include "platform/registry/value.h"
+#include "platform/streaming/ks.h"
+#include "platform/streaming/ks_filter.h"
+#include "platform/streaming/ks_property.h"
 
 namespace filters {
 

@@ -13,8 +13,8 @@
 
 #include <string_view>
 
-#include "filters/property_filter.h"
-#include "kernel/objects.h"
+#include "platform/filters/property_filter.h"
+#include "platform/kernel/objects.h"
 
 #pragma GCC visibility push(default)
 

@@ -1,4 +1,4 @@
-#include "filters/video_window.h"
+#include "platform/filters/video_window.h"
 
 #include <QPainter>
 #include <QPointer>

@@ -7,7 +7,7 @@
 #include <QImage>
 #include <QWidget>
 
-#include "filters/graph.h"
+#include "platform/filters/graph.h"
 
 class QTimer;
 

@@ -5,10 +5,10 @@
 
 #include <QWidget>
 
-#include "com/apartment.h"
-#include "filters/video_window.h"
-#include "simulated_camera.h"
-#include "test_camera.h"
+#include "platform/com/apartment.h"
+#include "platform/filters/testing/simulated_camera.h"
+#include "platform/filters/testing/test_camera.h"
+#include "platform/filters/video_window.h"
 
 namespace {
 

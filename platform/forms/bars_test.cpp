@@ -1,9 +1,9 @@
-#include "forms/progress_bar.h"
-#include "forms/status_bar.h"
-#include "forms/wait_cursor.h"
+#include "platform/forms/progress_bar.h"
+#include "platform/forms/status_bar.h"
+#include "platform/forms/wait_cursor.h"
 
-#include "core/testing/error_of.h"
-#include "forms/testing.h"
+#include "platform/core/testing/error_of.h"
+#include "platform/forms/testing.h"
 
 #include <QGuiApplication>
 #include <QLabel>

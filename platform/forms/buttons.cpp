@@ -1,6 +1,6 @@
-#include "forms/buttons.h"
+#include "platform/forms/buttons.h"
 
-#include "forms/caption_wrap.h"
+#include "platform/forms/caption_wrap.h"
 
 #include <QCheckBox>
 #include <QPushButton>

@@ -1,13 +1,13 @@
 // The caption check of forms/testing.h: does each caption fit its control?
 
-#include "forms/buttons.h"
-#include "forms/caption_wrap.h"
-#include "forms/font.h"
-#include "forms/frame.h"
-#include "forms/label.h"
-#include "forms/tab_strip.h"
-#include "forms/testing.h"
-#include "forms/twips.h"
+#include "platform/forms/buttons.h"
+#include "platform/forms/caption_wrap.h"
+#include "platform/forms/font.h"
+#include "platform/forms/frame.h"
+#include "platform/forms/label.h"
+#include "platform/forms/tab_strip.h"
+#include "platform/forms/testing.h"
+#include "platform/forms/twips.h"
 
 #include <QGroupBox>
 #include <QLabel>

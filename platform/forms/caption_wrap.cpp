@@ -1,4 +1,4 @@
-#include "forms/caption_wrap.h"
+#include "platform/forms/caption_wrap.h"
 
 #include <QCheckBox>
 #include <QPushButton>

@@ -1,10 +1,10 @@
-#include "forms/buttons.h"
-#include "forms/font.h"
-#include "forms/frame.h"
-#include "forms/label.h"
-#include "forms/msgbox.h"
-#include "forms/tab_strip.h"
-#include "forms/testing.h"
+#include "platform/forms/buttons.h"
+#include "platform/forms/font.h"
+#include "platform/forms/frame.h"
+#include "platform/forms/label.h"
+#include "platform/forms/msgbox.h"
+#include "platform/forms/tab_strip.h"
+#include "platform/forms/testing.h"
 
 #include <QApplication>
 #include <QFontInfo>

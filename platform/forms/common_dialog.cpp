@@ -1,4 +1,4 @@
-#include "forms/common_dialog.h"
+#include "platform/forms/common_dialog.h"
 
 #include <QApplication>
 #include <QDesktopServices>

@@ -1,6 +1,6 @@
-#include "forms/common_dialog.h"
+#include "platform/forms/common_dialog.h"
 
-#include "forms/testing.h"
+#include "platform/forms/testing.h"
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
-#include "forms/control.h"
+#include "platform/forms/control.h"
 
-#include "core/runtime_error.h"
-#include "forms/frame.h"
-#include "forms/tab_strip.h"
-#include "forms/twips.h"
-#include "forms/window.h"
+#include "platform/core/runtime_error.h"
+#include "platform/forms/frame.h"
+#include "platform/forms/tab_strip.h"
+#include "platform/forms/twips.h"
+#include "platform/forms/window.h"
 
 namespace forms {
 

@@ -1,10 +1,10 @@
-#include "core/runtime_error.h"
-#include "forms/buttons.h"
-#include "forms/frame.h"
-#include "forms/lists.h"
-#include "forms/picture_box.h"
-#include "forms/testing.h"
-#include "forms/text_box.h"
+#include "platform/core/runtime_error.h"
+#include "platform/forms/buttons.h"
+#include "platform/forms/frame.h"
+#include "platform/forms/lists.h"
+#include "platform/forms/picture_box.h"
+#include "platform/forms/testing.h"
+#include "platform/forms/text_box.h"
 
 #include <QLineEdit>
 #include <gtest/gtest.h>

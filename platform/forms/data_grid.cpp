@@ -1,11 +1,11 @@
-#include "forms/data_grid.h"
+#include "platform/forms/data_grid.h"
 
-#include "core/datetime_format.h"
-#include "core/runtime_error.h"
-#include "db/recordset.h"
-#include "forms/msgbox.h"
-#include "forms/property_check.h"
-#include "forms/twips.h"
+#include "platform/core/datetime_format.h"
+#include "platform/core/runtime_error.h"
+#include "platform/db/recordset.h"
+#include "platform/forms/msgbox.h"
+#include "platform/forms/property_check.h"
+#include "platform/forms/twips.h"
 
 #include <QAbstractTableModel>
 #include <QHeaderView>

@@ -1,8 +1,8 @@
-#include "forms/data_grid.h"
+#include "platform/forms/data_grid.h"
 
-#include "core/testing/error_of.h"
-#include "db/recordset.h"
-#include "forms/testing.h"
+#include "platform/core/testing/error_of.h"
+#include "platform/db/recordset.h"
+#include "platform/forms/testing.h"
 
 #include <QApplication>
 #include <QHeaderView>

@@ -1,7 +1,7 @@
-#include "forms/date_time_picker.h"
+#include "platform/forms/date_time_picker.h"
 
-#include "core/clock.h"
-#include "forms/property_check.h"
+#include "platform/core/clock.h"
+#include "platform/forms/property_check.h"
 
 #include <QDateEdit>
 #include <QSignalBlocker>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/value.h"
-#include "forms/control.h"
+#include "platform/core/value.h"
+#include "platform/forms/control.h"
 
 #include <QDate>
 #include <QTime>

@@ -1,7 +1,7 @@
 // The window's focus and Qt's are one: what Qt shows focused gets the keys.
 
-#include "forms/sample_window_test.h"
-#include "forms/testing.h"
+#include "platform/forms/sample_window_test.h"
+#include "platform/forms/testing.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "forms/font.h"
+#include "platform/forms/font.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>

@@ -1,4 +1,4 @@
-#include "forms/frame.h"
+#include "platform/forms/frame.h"
 
 #include <QGroupBox>
 

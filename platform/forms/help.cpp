@@ -1,4 +1,4 @@
-#include "forms/help.h"
+#include "platform/forms/help.h"
 
 namespace forms {
 namespace {

@@ -1,7 +1,7 @@
-#include "forms/image_box.h"
+#include "platform/forms/image_box.h"
 
-#include "core/runtime_error.h"
-#include "imaging/image_file.h"
+#include "platform/core/runtime_error.h"
+#include "platform/imaging/image_file.h"
 
 #include <QMouseEvent>
 #include <QPainter>

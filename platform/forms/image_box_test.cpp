@@ -1,8 +1,8 @@
-#include "forms/image_box.h"
+#include "platform/forms/image_box.h"
 
-#include "core/testing/error_of.h"
-#include "forms/testing.h"
-#include "imaging/image_file.h"
+#include "platform/core/testing/error_of.h"
+#include "platform/forms/testing.h"
+#include "platform/imaging/image_file.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
-#include "forms/label.h"
+#include "platform/forms/label.h"
 
-#include "forms/clickable_label.h"
-#include "forms/qt_alignment.h"
+#include "platform/forms/clickable_label.h"
+#include "platform/forms/qt_alignment.h"
 
 namespace forms {
 namespace {

@@ -1,6 +1,6 @@
-#include "forms/line.h"
+#include "platform/forms/line.h"
 
-#include "forms/twips.h"
+#include "platform/forms/twips.h"
 
 #include <QPainter>
 #include <QWidget>

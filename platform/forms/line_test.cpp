@@ -1,7 +1,7 @@
-#include "forms/line.h"
+#include "platform/forms/line.h"
 
-#include "forms/twips.h"
-#include "forms/window.h"
+#include "platform/forms/twips.h"
+#include "platform/forms/window.h"
 
 #include <QImage>
 #include <gtest/gtest.h>

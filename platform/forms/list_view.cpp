@@ -1,8 +1,8 @@
-#include "forms/list_view.h"
+#include "platform/forms/list_view.h"
 
-#include "forms/property_check.h"
-#include "forms/qt_alignment.h"
-#include "forms/twips.h"
+#include "platform/forms/property_check.h"
+#include "platform/forms/qt_alignment.h"
+#include "platform/forms/twips.h"
 
 #include <QHeaderView>
 #include <QSignalBlocker>

@@ -1,7 +1,7 @@
-#include "forms/list_view.h"
+#include "platform/forms/list_view.h"
 
-#include "core/testing/error_of.h"
-#include "forms/testing.h"
+#include "platform/core/testing/error_of.h"
+#include "platform/forms/testing.h"
 
 #include <QHeaderView>
 #include <QTreeWidget>

@@ -1,7 +1,7 @@
-#include "forms/lists.h"
+#include "platform/forms/lists.h"
 
-#include "core/runtime_error.h"
-#include "forms/property_check.h"
+#include "platform/core/runtime_error.h"
+#include "platform/forms/property_check.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

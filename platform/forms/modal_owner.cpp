@@ -1,6 +1,6 @@
-#include "forms/modal_owner.h"
+#include "platform/forms/modal_owner.h"
 
-#include "forms/window.h"
+#include "platform/forms/window.h"
 
 #include <QApplication>
 #include <QScreen>

@@ -1,8 +1,8 @@
-#include "forms/modal_owner.h"
+#include "platform/forms/modal_owner.h"
 
-#include "forms/sample_window_test.h"
-#include "forms/show.h"
-#include "forms/testing.h"
+#include "platform/forms/sample_window_test.h"
+#include "platform/forms/show.h"
+#include "platform/forms/testing.h"
 
 #include <QApplication>
 #include <QScreen>

@@ -1,6 +1,6 @@
-#include "forms/msgbox.h"
+#include "platform/forms/msgbox.h"
 
-#include "core/runtime_error.h"
+#include "platform/core/runtime_error.h"
 
 namespace forms {
 

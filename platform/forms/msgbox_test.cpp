@@ -1,7 +1,7 @@
-#include "forms/msgbox.h"
+#include "platform/forms/msgbox.h"
 
-#include "core/runtime_error.h"
-#include "forms/testing.h"
+#include "platform/core/runtime_error.h"
+#include "platform/forms/testing.h"
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>

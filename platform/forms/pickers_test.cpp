@@ -1,8 +1,8 @@
-#include "forms/date_time_picker.h"
+#include "platform/forms/date_time_picker.h"
 
-#include "core/clock.h"
-#include "core/testing/error_of.h"
-#include "forms/testing.h"
+#include "platform/core/clock.h"
+#include "platform/core/testing/error_of.h"
+#include "platform/forms/testing.h"
 
 #include <QDateEdit>
 #include <QTimeEdit>

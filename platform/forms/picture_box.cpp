@@ -1,6 +1,6 @@
-#include "forms/picture_box.h"
+#include "platform/forms/picture_box.h"
 
-#include "forms/clickable_label.h"
+#include "platform/forms/clickable_label.h"
 
 #include <QPixmap>
 

@@ -1,6 +1,6 @@
-#include "forms/progress_bar.h"
+#include "platform/forms/progress_bar.h"
 
-#include "forms/property_check.h"
+#include "platform/forms/property_check.h"
 
 #include <QProgressBar>
 #include <algorithm>

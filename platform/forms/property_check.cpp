@@ -1,6 +1,6 @@
-#include "forms/property_check.h"
+#include "platform/forms/property_check.h"
 
-#include "core/runtime_error.h"
+#include "platform/core/runtime_error.h"
 
 namespace forms {
 

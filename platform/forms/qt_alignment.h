@@ -1,6 +1,6 @@
 #pragma once
 
-#include "forms/control.h"
+#include "platform/forms/control.h"
 
 namespace forms {
 

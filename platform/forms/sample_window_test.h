@@ -2,12 +2,12 @@
 
 // A small window for the layer's own tests, and the order its events fired in.
 
-#include "forms/buttons.h"
-#include "forms/frame.h"
-#include "forms/label.h"
-#include "forms/lists.h"
-#include "forms/text_box.h"
-#include "forms/window.h"
+#include "platform/forms/buttons.h"
+#include "platform/forms/frame.h"
+#include "platform/forms/label.h"
+#include "platform/forms/lists.h"
+#include "platform/forms/text_box.h"
+#include "platform/forms/window.h"
 
 #include <QStringList>
 

@@ -1,10 +1,10 @@
-#include "forms/seam.h"
+#include "platform/forms/seam.h"
 
-#include "forms/font.h"
-#include "forms/modal_owner.h"
-#include "forms/msgbox.h"
-#include "forms/show.h"
-#include "forms/window.h"
+#include "platform/forms/font.h"
+#include "platform/forms/modal_owner.h"
+#include "platform/forms/msgbox.h"
+#include "platform/forms/show.h"
+#include "platform/forms/window.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,7 +1,7 @@
-#include "forms/status_bar.h"
+#include "platform/forms/status_bar.h"
 
-#include "forms/property_check.h"
-#include "forms/twips.h"
+#include "platform/forms/property_check.h"
+#include "platform/forms/twips.h"
 
 #include <QEvent>
 #include <QFontMetrics>

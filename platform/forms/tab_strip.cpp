@@ -1,8 +1,8 @@
-#include "forms/tab_strip.h"
+#include "platform/forms/tab_strip.h"
 
-#include "forms/property_check.h"
-#include "forms/twips.h"
-#include "forms/window.h"
+#include "platform/forms/property_check.h"
+#include "platform/forms/twips.h"
+#include "platform/forms/window.h"
 
 #include <QKeyEvent>
 #include <QPainter>

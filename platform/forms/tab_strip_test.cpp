@@ -1,9 +1,9 @@
-#include "forms/tab_strip.h"
+#include "platform/forms/tab_strip.h"
 
-#include "core/runtime_error.h"
-#include "core/testing/error_of.h"
-#include "forms/testing.h"
-#include "forms/text_box.h"
+#include "platform/core/runtime_error.h"
+#include "platform/core/testing/error_of.h"
+#include "platform/forms/testing.h"
+#include "platform/forms/text_box.h"
 
 #include <QKeyEvent>
 #include <QTabBar>

@@ -1,13 +1,13 @@
-#include "forms/testing.h"
+#include "platform/forms/testing.h"
 
-#include "forms/buttons.h"
-#include "forms/control.h"
-#include "forms/data_grid.h"
-#include "forms/date_time_picker.h"
-#include "forms/list_view.h"
-#include "forms/show.h"
-#include "forms/tab_strip.h"
-#include "forms/text_box.h"
+#include "platform/forms/buttons.h"
+#include "platform/forms/control.h"
+#include "platform/forms/data_grid.h"
+#include "platform/forms/date_time_picker.h"
+#include "platform/forms/list_view.h"
+#include "platform/forms/show.h"
+#include "platform/forms/tab_strip.h"
+#include "platform/forms/text_box.h"
 
 #include <QApplication>
 #include <QDateEdit>

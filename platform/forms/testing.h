@@ -3,10 +3,10 @@
 // Test doubles and user actions for window tests. Link calvane_forms_testing;
 // GUI tests (calvane_test ... GUI) get it with their main().
 
-#include "forms/common_dialog.h"
-#include "forms/msgbox.h"
-#include "forms/seam.h"
-#include "forms/window.h"
+#include "platform/forms/common_dialog.h"
+#include "platform/forms/msgbox.h"
+#include "platform/forms/seam.h"
+#include "platform/forms/window.h"
 
 #include <QDate>
 #include <QTime>

@@ -1,6 +1,6 @@
 // main() of every window test: the application object first, then GoogleTest.
 
-#include "forms/testing.h"
+#include "platform/forms/testing.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "forms/text_box.h"
+#include "platform/forms/text_box.h"
 
-#include "forms/qt_alignment.h"
+#include "platform/forms/qt_alignment.h"
 
 #include <QLineEdit>
 #include <QValidator>

@@ -1,7 +1,7 @@
-#include "forms/timer.h"
+#include "platform/forms/timer.h"
 
-#include "forms/property_check.h"
-#include "forms/window.h"
+#include "platform/forms/property_check.h"
+#include "platform/forms/window.h"
 
 namespace forms {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/clock.h"
-#include "forms/control.h"
+#include "platform/core/clock.h"
+#include "platform/forms/control.h"
 
 namespace forms {
 

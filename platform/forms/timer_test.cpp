@@ -1,7 +1,7 @@
-#include "forms/timer.h"
+#include "platform/forms/timer.h"
 
-#include "core/testing/error_of.h"
-#include "forms/testing.h"
+#include "platform/core/testing/error_of.h"
+#include "platform/forms/testing.h"
 
 #include <gtest/gtest.h>
 

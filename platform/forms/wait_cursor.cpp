@@ -1,4 +1,4 @@
-#include "forms/wait_cursor.h"
+#include "platform/forms/wait_cursor.h"
 
 #include <QCursor>
 #include <QGuiApplication>

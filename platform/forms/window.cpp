@@ -1,11 +1,11 @@
-#include "forms/window.h"
+#include "platform/forms/window.h"
 
-#include "forms/buttons.h"
-#include "forms/control.h"
-#include "forms/font.h"
-#include "forms/help.h"
-#include "forms/tab_strip.h"
-#include "forms/twips.h"
+#include "platform/forms/buttons.h"
+#include "platform/forms/control.h"
+#include "platform/forms/font.h"
+#include "platform/forms/help.h"
+#include "platform/forms/tab_strip.h"
+#include "platform/forms/twips.h"
 
 #include <QApplication>
 #include <QCloseEvent>

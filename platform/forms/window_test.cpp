@@ -1,10 +1,10 @@
-#include "forms/window.h"
+#include "platform/forms/window.h"
 
-#include "core/runtime_error.h"
-#include "forms/help.h"
-#include "forms/sample_window_test.h"
-#include "forms/show.h"
-#include "forms/testing.h"
+#include "platform/core/runtime_error.h"
+#include "platform/forms/help.h"
+#include "platform/forms/sample_window_test.h"
+#include "platform/forms/show.h"
+#include "platform/forms/testing.h"
 
 #include <QApplication>
 #include <QKeyEvent>

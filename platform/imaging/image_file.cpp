@@ -1,6 +1,6 @@
-#include "imaging/image_file.h"
+#include "platform/imaging/image_file.h"
 
-#include "core/runtime_error.h"
+#include "platform/core/runtime_error.h"
 
 #include <QFileInfo>
 #include <QImageReader>

@@ -1,7 +1,7 @@
-#include "imaging/image_file.h"
+#include "platform/imaging/image_file.h"
 
-#include "core/runtime_error.h"
-#include "core/testing/error_of.h"
+#include "platform/core/runtime_error.h"
+#include "platform/core/testing/error_of.h"
 
 #include <gtest/gtest.h>
 

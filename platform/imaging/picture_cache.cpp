@@ -1,6 +1,6 @@
-#include "imaging/picture_cache.h"
+#include "platform/imaging/picture_cache.h"
 
-#include "imaging/image_file.h"
+#include "platform/imaging/image_file.h"
 
 #include <QFile>
 

@@ -1,8 +1,8 @@
-#include "imaging/picture_cache.h"
+#include "platform/imaging/picture_cache.h"
 
-#include "imaging/image_file.h"
+#include "platform/imaging/image_file.h"
 
-#include "core/testing/error_of.h"
+#include "platform/core/testing/error_of.h"
 
 #include <gtest/gtest.h>
 

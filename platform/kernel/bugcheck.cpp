@@ -1,4 +1,4 @@
-#include "kernel/bugcheck.h"
+#include "platform/kernel/bugcheck.h"
 
 #include <cstdio>
 #include <cstdlib>

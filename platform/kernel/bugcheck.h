@@ -4,7 +4,7 @@
 // code and its text go to standard error and the process ends, so that a
 // test shows the broken rule instead of a later, stranger failure.
 
-#include "kernel/types.h"
+#include "platform/kernel/types.h"
 
 #pragma GCC visibility push(default)
 

@@ -1,9 +1,9 @@
-#include "kernel/clock.h"
+#include "platform/kernel/clock.h"
 
 #include <algorithm>
 #include <optional>
 
-#include "kernel/dispatcher.h"
+#include "platform/kernel/dispatcher.h"
 
 namespace kernel {
 

@@ -10,7 +10,7 @@
 #include <functional>
 #include <vector>
 
-#include "kernel/sync.h"
+#include "platform/kernel/sync.h"
 
 #pragma GCC visibility push(default)
 

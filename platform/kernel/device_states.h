@@ -4,7 +4,7 @@
 // capabilities record, power-sequence counts, usage notification types and
 // the (here always empty) resource lists.
 
-#include "kernel/types.h"
+#include "platform/kernel/types.h"
 
 enum SYSTEM_POWER_STATE {
     PowerSystemUnspecified = 0,

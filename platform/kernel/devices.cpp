@@ -1,21 +1,21 @@
 // Device objects and their stacks, work items, the driver model's version,
 // device interfaces and device registry keys.
 
-#include "kernel/devices.h"
+#include "platform/kernel/devices.h"
 
 #include <mutex>
 
-#include "kernel/bugcheck.h"
-#include "kernel/executive.h"
-#include "kernel/interfaces.h"
-#include "kernel/machine.h"
-#include "kernel/names.h"
-#include "kernel/pnp_manager.h"
-#include "kernel/power_manager.h"
-#include "kernel/rtl.h"
-#include "kernel/scheduler.h"
-#include "kregistry.h"
-#include "registry/value.h"
+#include "platform/kernel/bugcheck.h"
+#include "platform/kernel/executive.h"
+#include "platform/kernel/interfaces.h"
+#include "platform/kernel/kregistry.h"
+#include "platform/kernel/machine.h"
+#include "platform/kernel/names.h"
+#include "platform/kernel/pnp_manager.h"
+#include "platform/kernel/power_manager.h"
+#include "platform/kernel/rtl.h"
+#include "platform/kernel/scheduler.h"
+#include "platform/registry/value.h"
 
 using kernel::bugCheck;
 

@@ -3,7 +3,7 @@
 // Devices and their stacks, work items, device interfaces, device registry
 // keys and the driver model's version.
 
-#include "kernel/irp.h"
+#include "platform/kernel/irp.h"
 
 #pragma GCC visibility push(default)
 

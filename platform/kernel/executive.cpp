@@ -1,9 +1,9 @@
-#include "kernel/executive.h"
+#include "platform/kernel/executive.h"
 
 #include <thread>
 
-#include "kernel/machine.h"
-#include "kernel/rtl.h"
+#include "platform/kernel/machine.h"
+#include "platform/kernel/rtl.h"
 
 namespace kernel {
 

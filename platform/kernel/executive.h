@@ -4,8 +4,8 @@
 // queue items that carry their own routine, the performance counter and the
 // processor stall, all on the machine's clock and scheduler.
 
-#include "kernel/devices.h"
-#include "kernel/sync.h"
+#include "platform/kernel/devices.h"
+#include "platform/kernel/sync.h"
 
 #pragma GCC visibility push(default)
 

@@ -1,10 +1,10 @@
-#include "kernel/interfaces.h"
+#include "platform/kernel/interfaces.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "kernel/status.h"
-#include "registry/value.h"
+#include "platform/kernel/status.h"
+#include "platform/registry/value.h"
 
 namespace kernel {
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kernel/objects.h"
+#include "platform/kernel/objects.h"
 
 #pragma GCC visibility push(default)
 

@@ -1,16 +1,16 @@
-#include "kernel/io_manager.h"
+#include "platform/kernel/io_manager.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "kernel/bugcheck.h"
-#include "kernel/devices.h"
-#include "kernel/interfaces.h"
-#include "kernel/irp_flags.h"
-#include "kernel/machine.h"
-#include "kernel/names.h"
-#include "kernel/pool.h"
-#include "registry/value.h"
+#include "platform/kernel/bugcheck.h"
+#include "platform/kernel/devices.h"
+#include "platform/kernel/interfaces.h"
+#include "platform/kernel/irp_flags.h"
+#include "platform/kernel/machine.h"
+#include "platform/kernel/names.h"
+#include "platform/kernel/pool.h"
+#include "platform/registry/value.h"
 
 namespace kernel {
 

@@ -17,7 +17,7 @@
 #include <span>
 #include <string_view>
 
-#include "kernel/irp.h"
+#include "platform/kernel/irp.h"
 
 #pragma GCC visibility push(default)
 

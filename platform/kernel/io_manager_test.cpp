@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include "kernel/interfaces.h"
-#include "kernel/io_manager.h"
-#include "kernel/wdm.h"
-#include "kernel_test.h"
-#include "registry/value.h"
-#include "scripted_driver.h"
+#include "platform/kernel/interfaces.h"
+#include "platform/kernel/io_manager.h"
+#include "platform/kernel/testing/kernel_test.h"
+#include "platform/kernel/testing/scripted_driver.h"
+#include "platform/kernel/wdm.h"
+#include "platform/registry/value.h"
 
 namespace {
 

@@ -1,15 +1,15 @@
 // Request packets: allocation, the stack locations, sending, completion and
 // cancellation.
 
-#include "kernel/irp.h"
+#include "platform/kernel/irp.h"
 
 #include <new>
 
-#include "kernel/bugcheck.h"
-#include "kernel/irp_flags.h"
-#include "kernel/pool.h"
-#include "kernel/rtl.h"
-#include "kernel/sync.h"
+#include "platform/kernel/bugcheck.h"
+#include "platform/kernel/irp_flags.h"
+#include "platform/kernel/pool.h"
+#include "platform/kernel/rtl.h"
+#include "platform/kernel/sync.h"
 
 using kernel::bugCheck;
 

@@ -19,8 +19,8 @@
 
 #include <atomic>
 
-#include "kernel/device_states.h"
-#include "kernel/objects.h"
+#include "platform/kernel/device_states.h"
+#include "platform/kernel/objects.h"
 
 #pragma GCC visibility push(default)
 

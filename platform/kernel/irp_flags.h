@@ -2,7 +2,7 @@
 
 // The emulation's bookkeeping bits of IRP::EmulationFlags.
 
-#include "kernel/types.h"
+#include "platform/kernel/types.h"
 
 namespace kernel {
 

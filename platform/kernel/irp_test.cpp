@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "kernel_test.h"
-#include "scripted_driver.h"
+#include "platform/kernel/testing/kernel_test.h"
+#include "platform/kernel/testing/scripted_driver.h"
 
 namespace {
 

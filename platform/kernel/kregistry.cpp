@@ -1,17 +1,17 @@
 // The kernel's registry routines over the machine's store.
 
-#include "kernel/registry_api.h"
+#include "platform/kernel/registry_api.h"
 
 #include <cstring>
 #include <map>
 #include <mutex>
 
-#include "kernel/machine.h"
-#include "kernel/pool.h"
-#include "kernel/status.h"
-#include "kernel/system_files.h"
-#include "kregistry.h"
-#include "registry/views.h"
+#include "platform/kernel/kregistry.h"
+#include "platform/kernel/machine.h"
+#include "platform/kernel/pool.h"
+#include "platform/kernel/status.h"
+#include "platform/kernel/system_files.h"
+#include "platform/registry/views.h"
 
 namespace kernel {
 

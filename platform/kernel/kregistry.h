@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "kernel/types.h"
+#include "platform/kernel/types.h"
 
 namespace kernel {
 

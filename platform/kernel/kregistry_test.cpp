@@ -4,10 +4,10 @@
 
 #include <unistd.h>
 
-#include "kernel/wdm.h"
-#include "kernel_test.h"
-#include "registry/value.h"
-#include "scripted_driver.h"
+#include "platform/kernel/testing/kernel_test.h"
+#include "platform/kernel/testing/scripted_driver.h"
+#include "platform/kernel/wdm.h"
+#include "platform/registry/value.h"
 
 namespace {
 

@@ -1,20 +1,20 @@
-#include "kernel/machine.h"
+#include "platform/kernel/machine.h"
 
 #include <dlfcn.h>
 
 #include <atomic>
 #include <cstring>
 
-#include "kernel/bugcheck.h"
-#include "kernel/interfaces.h"
-#include "kernel/io_manager.h"
-#include "kernel/names.h"
-#include "kernel/pnp_manager.h"
-#include "kernel/power_manager.h"
-#include "kernel/rtl.h"
-#include "kernel/system_files.h"
-#include "kernel/user_memory.h"
-#include "registry/value.h"
+#include "platform/kernel/bugcheck.h"
+#include "platform/kernel/interfaces.h"
+#include "platform/kernel/io_manager.h"
+#include "platform/kernel/names.h"
+#include "platform/kernel/pnp_manager.h"
+#include "platform/kernel/power_manager.h"
+#include "platform/kernel/rtl.h"
+#include "platform/kernel/system_files.h"
+#include "platform/kernel/user_memory.h"
+#include "platform/registry/value.h"
 
 namespace kernel {
 

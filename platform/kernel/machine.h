@@ -19,12 +19,12 @@
 #include <thread>
 #include <vector>
 
-#include "kernel/clock.h"
-#include "kernel/objects.h"
-#include "kernel/pool.h"
-#include "kernel/scheduler.h"
-#include "kernel/trace.h"
-#include "registry/store.h"
+#include "platform/kernel/clock.h"
+#include "platform/kernel/objects.h"
+#include "platform/kernel/pool.h"
+#include "platform/kernel/scheduler.h"
+#include "platform/kernel/trace.h"
+#include "platform/registry/store.h"
 
 #pragma GCC visibility push(default)
 

@@ -5,11 +5,11 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "kernel/pnp_manager.h"
-#include "kernel/power_manager.h"
-#include "kernel/wdm.h"
-#include "kernel_test.h"
-#include "scripted_driver.h"
+#include "platform/kernel/pnp_manager.h"
+#include "platform/kernel/power_manager.h"
+#include "platform/kernel/testing/kernel_test.h"
+#include "platform/kernel/testing/scripted_driver.h"
+#include "platform/kernel/wdm.h"
 
 namespace {
 

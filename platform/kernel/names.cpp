@@ -1,9 +1,9 @@
-#include "kernel/names.h"
+#include "platform/kernel/names.h"
 
 #include <algorithm>
 
-#include "kernel/machine.h"
-#include "kernel/status.h"
+#include "platform/kernel/machine.h"
+#include "platform/kernel/status.h"
 
 namespace kernel {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "kernel/objects.h"
+#include "platform/kernel/objects.h"
 
 #pragma GCC visibility push(default)
 

@@ -3,8 +3,8 @@
 // The I/O manager's objects: drivers, devices and their stacks, files,
 // memory descriptor lists and processes. Request packets are in irp.h.
 
-#include "kernel/status.h"
-#include "kernel/sync.h"
+#include "platform/kernel/status.h"
+#include "platform/kernel/sync.h"
 
 #pragma GCC visibility push(default)
 

@@ -1,7 +1,7 @@
-#include "kernel/pnp_manager.h"
+#include "platform/kernel/pnp_manager.h"
 
-#include "kernel/devices.h"
-#include "kernel/machine.h"
+#include "platform/kernel/devices.h"
+#include "platform/kernel/machine.h"
 
 namespace kernel {
 

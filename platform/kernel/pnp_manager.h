@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/irp.h"
+#include "platform/kernel/irp.h"
 
 #pragma GCC visibility push(default)
 

@@ -1,11 +1,11 @@
-#include "kernel/pool.h"
+#include "platform/kernel/pool.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "kernel/bugcheck.h"
-#include "kernel/machine.h"
-#include "kernel/sync.h"
+#include "platform/kernel/bugcheck.h"
+#include "platform/kernel/machine.h"
+#include "platform/kernel/sync.h"
 
 namespace kernel {
 

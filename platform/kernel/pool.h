@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/types.h"
+#include "platform/kernel/types.h"
 
 #pragma GCC visibility push(default)
 

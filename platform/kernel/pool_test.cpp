@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "kernel/wdm.h"
-#include "kernel_test.h"
+#include "platform/kernel/testing/kernel_test.h"
+#include "platform/kernel/wdm.h"
 
 namespace {
 

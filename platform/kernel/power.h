@@ -4,7 +4,7 @@
 // or device) go to a device one at a time: the next is sent once
 // PoStartNextPowerIrp has been called for the one before.
 
-#include "kernel/irp.h"
+#include "platform/kernel/irp.h"
 
 #pragma GCC visibility push(default)
 

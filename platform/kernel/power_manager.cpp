@@ -1,10 +1,10 @@
-#include "kernel/power_manager.h"
+#include "platform/kernel/power_manager.h"
 
 #include <atomic>
 
-#include "kernel/devices.h"
-#include "kernel/machine.h"
-#include "kernel/pool.h"
+#include "platform/kernel/devices.h"
+#include "platform/kernel/machine.h"
+#include "platform/kernel/pool.h"
 
 namespace kernel {
 

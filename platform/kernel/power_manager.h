@@ -18,7 +18,7 @@
 #include <optional>
 #include <vector>
 
-#include "kernel/power.h"
+#include "platform/kernel/power.h"
 
 #pragma GCC visibility push(default)
 

@@ -4,7 +4,7 @@
 // "\Registry\Machine\..." path or as a device's key, values read and
 // written, and the query table that reads several values at once.
 
-#include "kernel/types.h"
+#include "platform/kernel/types.h"
 
 #pragma GCC visibility push(default)
 

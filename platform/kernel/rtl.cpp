@@ -1,10 +1,10 @@
-#include "kernel/rtl.h"
+#include "platform/kernel/rtl.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "kernel/pool.h"
-#include "kernel/status.h"
+#include "platform/kernel/pool.h"
+#include "platform/kernel/status.h"
 
 namespace {
 

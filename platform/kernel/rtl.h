@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "kernel/types.h"
+#include "platform/kernel/types.h"
 
 #pragma GCC visibility push(default)
 

@@ -1,6 +1,6 @@
-#include "kernel/scheduler.h"
+#include "platform/kernel/scheduler.h"
 
-#include "kernel/machine.h"
+#include "platform/kernel/machine.h"
 
 #include <algorithm>
 

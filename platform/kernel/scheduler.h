@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "kernel/types.h"
+#include "platform/kernel/types.h"
 
 #pragma GCC visibility push(default)
 

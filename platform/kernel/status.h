@@ -3,7 +3,7 @@
 // The platform's published status values that the drivers and the emulation
 // use; severity in the top two bits (success, informational, warning, error).
 
-#include "kernel/types.h"
+#include "platform/kernel/types.h"
 
 #define KERNEL_STATUS(name, value) constexpr NTSTATUS name = static_cast<NTSTATUS>(value)
 

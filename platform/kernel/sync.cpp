@@ -1,7 +1,7 @@
 // Interrupt levels, spin locks, interlocked operations, dispatcher objects,
 // waits, deferred calls and timers.
 
-#include "kernel/sync.h"
+#include "platform/kernel/sync.h"
 
 #include <atomic>
 #include <chrono>
@@ -12,10 +12,10 @@
 #include <set>
 #include <thread>
 
-#include "kernel/bugcheck.h"
-#include "kernel/dispatcher.h"
-#include "kernel/machine.h"
-#include "kernel/status.h"
+#include "platform/kernel/bugcheck.h"
+#include "platform/kernel/dispatcher.h"
+#include "platform/kernel/machine.h"
+#include "platform/kernel/status.h"
 
 namespace kernel {
 

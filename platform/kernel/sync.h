@@ -12,7 +12,7 @@
 // database. Time is the virtual clock of the machine (clock.h): waits with a
 // time-out and timers end when a test advances it.
 
-#include "kernel/types.h"
+#include "platform/kernel/types.h"
 
 #pragma GCC visibility push(default)
 

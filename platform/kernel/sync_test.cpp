@@ -8,10 +8,10 @@
 #include <memory>
 #include <thread>
 
-#include "kernel/io_manager.h"
-#include "kernel/wdm.h"
-#include "kernel_test.h"
-#include "scripted_driver.h"
+#include "platform/kernel/io_manager.h"
+#include "platform/kernel/testing/kernel_test.h"
+#include "platform/kernel/testing/scripted_driver.h"
+#include "platform/kernel/wdm.h"
 
 namespace {
 

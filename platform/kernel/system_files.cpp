@@ -1,10 +1,10 @@
-#include "kernel/system_files.h"
+#include "platform/kernel/system_files.h"
 
 #include <algorithm>
 
-#include "kernel/machine.h"
-#include "kernel/pool.h"
-#include "registry/value.h"
+#include "platform/kernel/machine.h"
+#include "platform/kernel/pool.h"
+#include "platform/registry/value.h"
 
 namespace kernel {
 

@@ -16,8 +16,8 @@
 #include <optional>
 #include <string>
 
-#include "kernel/registry_api.h"
-#include "kernel/status.h"
+#include "platform/kernel/registry_api.h"
+#include "platform/kernel/status.h"
 
 #pragma GCC visibility push(default)
 

@@ -1,10 +1,10 @@
-#include "kernel/trace.h"
+#include "platform/kernel/trace.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "kernel/machine.h"
-#include "kernel/status.h"
+#include "platform/kernel/machine.h"
+#include "platform/kernel/status.h"
 
 namespace kernel {
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kernel/types.h"
+#include "platform/kernel/types.h"
 
 #pragma GCC visibility push(default)
 

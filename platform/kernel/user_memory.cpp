@@ -1,9 +1,9 @@
-#include "kernel/user_memory.h"
+#include "platform/kernel/user_memory.h"
 
 #include <cstring>
 
-#include "kernel/machine.h"
-#include "kernel/status.h"
+#include "platform/kernel/machine.h"
+#include "platform/kernel/status.h"
 
 namespace kernel {
 

@@ -11,7 +11,7 @@
 #include <mutex>
 #include <span>
 
-#include "kernel/objects.h"
+#include "platform/kernel/objects.h"
 
 #pragma GCC visibility push(default)
 

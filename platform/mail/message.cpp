@@ -1,6 +1,6 @@
-#include "mail/message.h"
+#include "platform/mail/message.h"
 
-#include "core/runtime_error.h"
+#include "platform/core/runtime_error.h"
 
 #include <QTimeZone>
 

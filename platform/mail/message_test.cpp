@@ -1,8 +1,8 @@
-#include "mail/message.h"
-#include "mail/smtp.h"
+#include "platform/mail/message.h"
+#include "platform/mail/smtp.h"
 
-#include "core/runtime_error.h"
-#include "core/testing/error_of.h"
+#include "platform/core/runtime_error.h"
+#include "platform/core/testing/error_of.h"
 
 #include <QTimeZone>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "mail/server_reply.h"
+#include "platform/mail/server_reply.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "mail/smtp.h"
+#include "platform/mail/smtp.h"
 
-#include "mail/server_reply.h"
+#include "platform/mail/server_reply.h"
 
-#include "core/clock.h"
-#include "core/runtime_error.h"
+#include "platform/core/clock.h"
+#include "platform/core/runtime_error.h"
 
 #include <QRandomGenerator>
 #include <QRegularExpression>

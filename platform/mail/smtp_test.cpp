@@ -1,9 +1,9 @@
-#include "mail/smtp.h"
+#include "platform/mail/smtp.h"
 
-#include "mail/testing/smtp_sink.h"
+#include "platform/mail/testing/smtp_sink.h"
 
-#include "core/runtime_error.h"
-#include "core/testing/error_of.h"
+#include "platform/core/runtime_error.h"
+#include "platform/core/testing/error_of.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,4 +1,4 @@
-#include "apdu_record.h"
+#include "platform/readeraccess/apdu_record.h"
 
 #include <algorithm>
 #include <cstring>

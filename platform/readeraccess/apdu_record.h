@@ -3,8 +3,8 @@
 // The client's command record as the raw short APDU a reader takes, and the
 // reader's answer back into the record.
 
-#include "qrtapi.h"
-#include "sim/bytes.h"
+#include "platform/readeraccess/qrtapi.h"
+#include "platform/readeraccess/sim/bytes.h"
 
 #include <optional>
 

@@ -2,9 +2,9 @@
 // in two readers (or two slots of one). Status words pass up unchanged; the
 // client fetches 61xx remainders itself.
 
-#include "port_config.h"
-#include "qrtapi.h"
-#include "qrtapi_ext.h"
+#include "platform/readeraccess/port_config.h"
+#include "platform/readeraccess/qrtapi.h"
+#include "platform/readeraccess/qrtapi_ext.h"
 
 #include <PCSC/winscard.h>
 #include <algorithm>

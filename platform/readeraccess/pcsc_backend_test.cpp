@@ -1,9 +1,9 @@
 // The PC/SC backend against a real PC/SC service with the virtual card.
 
-#include "qrtapi.h"
-#include "qrtapi_ext.h"
-#include "qrtapi_test_support.h"
-#include "virtual_pcsc.h"
+#include "platform/readeraccess/qrtapi.h"
+#include "platform/readeraccess/qrtapi_ext.h"
+#include "platform/readeraccess/qrtapi_test_support.h"
+#include "platform/readeraccess/virtual_pcsc.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,8 +1,8 @@
-#include "port_config.h"
+#include "platform/readeraccess/port_config.h"
 
-#include "qrtapi_ext.h"
-#include "sim/ini_file.h"
-#include "usb_backend.h"
+#include "platform/readeraccess/qrtapi_ext.h"
+#include "platform/readeraccess/sim/ini_file.h"
+#include "platform/readeraccess/usb/usb_backend.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -3,7 +3,7 @@
 // The layer's configuration for one port, from the file named by
 // QRTAPI_CONFIG (keys documented in qrtapi_ext.h).
 
-#include "slot.h"
+#include "platform/readeraccess/slot.h"
 
 #include <memory>
 #include <string>

@@ -1,12 +1,12 @@
 // The exported functions: records in and out, the rest in the handle table.
 
 #pragma GCC visibility push(default)
-#include "qrtapi.h"
+#include "platform/readeraccess/qrtapi.h"
 #pragma GCC visibility pop
 
-#include "apdu_record.h"
-#include "qrtapi_ext.h"
-#include "reader_table.h"
+#include "platform/readeraccess/apdu_record.h"
+#include "platform/readeraccess/qrtapi_ext.h"
+#include "platform/readeraccess/reader_table.h"
 
 #include <algorithm>
 #include <cstring>

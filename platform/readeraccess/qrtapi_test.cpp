@@ -1,8 +1,8 @@
 // The six functions over the simulated backend with the demo profile.
 
-#include "qrtapi.h"
-#include "qrtapi_ext.h"
-#include "qrtapi_test_support.h"
+#include "platform/readeraccess/qrtapi.h"
+#include "platform/readeraccess/qrtapi_ext.h"
+#include "platform/readeraccess/qrtapi_test_support.h"
 
 #include <cstdlib>
 #include <cstring>

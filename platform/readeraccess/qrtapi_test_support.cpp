@@ -1,6 +1,6 @@
-#include "qrtapi_test_support.h"
+#include "platform/readeraccess/qrtapi_test_support.h"
 
-#include "sim/triple_des.h"
+#include "platform/readeraccess/sim/triple_des.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -5,7 +5,7 @@
 // module's mutual authentication with the demo keys, and a scoped
 // QRTAPI_CONFIG file.
 
-#include "qrtapi.h"
+#include "platform/readeraccess/qrtapi.h"
 
 #include <filesystem>
 #include <initializer_list>

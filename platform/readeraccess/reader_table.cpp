@@ -1,7 +1,7 @@
-#include "reader_table.h"
+#include "platform/readeraccess/reader_table.h"
 
-#include "port_config.h"
-#include "qrtapi_ext.h"
+#include "platform/readeraccess/port_config.h"
+#include "platform/readeraccess/qrtapi_ext.h"
 
 #include <algorithm>
 

@@ -9,7 +9,7 @@
 // Handles are the lowest free numbers. A port's backend is made from the
 // configuration when the port's first handle opens and dropped with its last.
 
-#include "slot.h"
+#include "platform/readeraccess/slot.h"
 
 #include <array>
 #include <atomic>

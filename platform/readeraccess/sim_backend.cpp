@@ -1,10 +1,10 @@
 // The simulated reader: the profile's card and security module in process.
 
-#include "port_config.h"
-#include "qrtapi.h"
-#include "qrtapi_ext.h"
-#include "sim/sim_card.h"
-#include "sim/sim_sam.h"
+#include "platform/readeraccess/port_config.h"
+#include "platform/readeraccess/qrtapi.h"
+#include "platform/readeraccess/qrtapi_ext.h"
+#include "platform/readeraccess/sim/sim_card.h"
+#include "platform/readeraccess/sim/sim_sam.h"
 
 #include <array>
 

@@ -3,7 +3,7 @@
 // What a backend gives the handle table: one slot per opened handle, on
 // either chip of the port.
 
-#include "sim/bytes.h"
+#include "platform/readeraccess/sim/bytes.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
-#include "virtual_pcsc.h"
+#include "platform/readeraccess/virtual_pcsc.h"
 
-#include "qrtapi_test_support.h"
+#include "platform/readeraccess/qrtapi_test_support.h"
 
 #include <PCSC/winscard.h>
 #include <algorithm>

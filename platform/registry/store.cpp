@@ -1,4 +1,4 @@
-#include "registry/store.h"
+#include "platform/registry/store.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,7 +10,7 @@
 #include <sstream>
 #include <utility>
 
-#include "core/hex_digit.h"
+#include "platform/core/hex_digit.h"
 
 namespace registry {
 

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "registry/value.h"
+#include "platform/registry/value.h"
 
 namespace registry {
 

@@ -1,5 +1,5 @@
-#include "registry/store.h"
-#include "registry/views.h"
+#include "platform/registry/store.h"
+#include "platform/registry/views.h"
 
 #include <gtest/gtest.h>
 

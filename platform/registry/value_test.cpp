@@ -1,4 +1,4 @@
-#include "registry/value.h"
+#include "platform/registry/value.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "registry/views.h"
+#include "platform/registry/views.h"
 
 #include <algorithm>
 

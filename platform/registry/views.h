@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "registry/store.h"
+#include "platform/registry/store.h"
 
 namespace registry {
 

@@ -1,4 +1,4 @@
-#include "data_source.h"
+#include "platform/report/data_source.h"
 
 namespace report {
 

@@ -1,6 +1,6 @@
-#include "design.h"
+#include "platform/report/design.h"
 
-#include "core/runtime_error.h"
+#include "platform/core/runtime_error.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "report/design.h"
+#include "platform/report/design.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "layout.h"
+#include "platform/report/layout.h"
 
-#include "data_source.h"
-#include "text_font.h"
-#include "value_format.h"
+#include "platform/report/data_source.h"
+#include "platform/report/text_font.h"
+#include "platform/report/value_format.h"
 
-#include "core/runtime_error.h"
+#include "platform/core/runtime_error.h"
 
 #include <QFontMetricsF>
 #include <QHash>

@@ -1,10 +1,10 @@
-#include "report/layout.h"
+#include "platform/report/layout.h"
 
-#include "report/test_support.h"
-#include "report/text_font.h"
+#include "platform/report/test_support.h"
+#include "platform/report/text_font.h"
 
-#include "core/runtime_error.h"
-#include "core/testing/error_of.h"
+#include "platform/core/runtime_error.h"
+#include "platform/core/testing/error_of.h"
 
 #include <QFontMetricsF>
 #include <cmath>

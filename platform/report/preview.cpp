@@ -1,14 +1,14 @@
-#include "preview.h"
+#include "platform/report/preview.h"
 
-#include "data_source.h"
-#include "render.h"
+#include "platform/report/data_source.h"
+#include "platform/report/render.h"
 
-#include "core/clock.h"
-#include "core/runtime_error.h"
-#include "forms/msgbox.h"
-#include "forms/progress_bar.h"
-#include "forms/show.h"
-#include "forms/twips.h"
+#include "platform/core/clock.h"
+#include "platform/core/runtime_error.h"
+#include "platform/forms/msgbox.h"
+#include "platform/forms/progress_bar.h"
+#include "platform/forms/show.h"
+#include "platform/forms/twips.h"
 
 #include <QFileDialog>
 #include <QLabel>

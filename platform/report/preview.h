@@ -1,10 +1,10 @@
 #pragma once
 
-#include "layout.h"
+#include "platform/report/layout.h"
 
-#include "forms/buttons.h"
-#include "forms/label.h"
-#include "forms/window.h"
+#include "platform/forms/buttons.h"
+#include "platform/forms/label.h"
+#include "platform/forms/window.h"
 
 #include <QApplication>
 #include <functional>

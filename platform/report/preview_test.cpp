@@ -1,10 +1,10 @@
-#include "report/preview.h"
+#include "platform/report/preview.h"
 
-#include "report/test_support.h"
+#include "platform/report/test_support.h"
 
-#include "core/clock.h"
-#include "core/runtime_error.h"
-#include "forms/testing.h"
+#include "platform/core/clock.h"
+#include "platform/core/runtime_error.h"
+#include "platform/forms/testing.h"
 
 #include <QApplication>
 #include <QFile>

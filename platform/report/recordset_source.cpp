@@ -1,6 +1,6 @@
-#include "recordset_source.h"
+#include "platform/report/recordset_source.h"
 
-#include "db/recordset.h"
+#include "platform/db/recordset.h"
 
 #include <QHash>
 #include <type_traits>

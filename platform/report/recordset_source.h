@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data_source.h"
+#include "platform/report/data_source.h"
 
 #include <memory>
 #include <vector>

@@ -1,10 +1,10 @@
-#include "report/recordset_source.h"
+#include "platform/report/recordset_source.h"
 
-#include "report/layout.h"
+#include "platform/report/layout.h"
 
-#include "core/runtime_error.h"
-#include "db/errors.h"
-#include "db/recordset.h"
+#include "platform/core/runtime_error.h"
+#include "platform/db/errors.h"
+#include "platform/db/recordset.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "render.h"
+#include "platform/report/render.h"
 
-#include "text_font.h"
+#include "platform/report/text_font.h"
 
-#include "core/file_helpers.h"
-#include "core/runtime_error.h"
+#include "platform/core/file_helpers.h"
+#include "platform/core/runtime_error.h"
 
 #include <QBuffer>
 #include <QFontMetricsF>

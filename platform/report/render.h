@@ -1,6 +1,6 @@
 #pragma once
 
-#include "layout.h"
+#include "platform/report/layout.h"
 
 #include <QImage>
 

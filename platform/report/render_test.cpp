@@ -1,8 +1,8 @@
-#include "report/render.h"
+#include "platform/report/render.h"
 
-#include "report/test_support.h"
+#include "platform/report/test_support.h"
 
-#include "core/runtime_error.h"
+#include "platform/core/runtime_error.h"
 
 #include <QFile>
 #include <QPrinter>

@@ -1,6 +1,6 @@
-#include "test_support.h"
+#include "platform/report/test_support.h"
 
-#include "report/render.h"
+#include "platform/report/render.h"
 
 #include <QFile>
 #include <QProcess>

@@ -3,9 +3,9 @@
 // In-memory rows and a small overstay-style design for the report tests, and
 // a check of a printed layout through an independent PDF reader.
 
-#include "report/data_source.h"
-#include "report/design.h"
-#include "report/layout.h"
+#include "platform/report/data_source.h"
+#include "platform/report/design.h"
+#include "platform/report/layout.h"
 
 #include <QStringList>
 #include <map>

@@ -1,4 +1,4 @@
-#include "text_font.h"
+#include "platform/report/text_font.h"
 
 #include <QTextLayout>
 #include <cmath>

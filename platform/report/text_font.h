@@ -1,6 +1,6 @@
 #pragma once
 
-#include "design.h"
+#include "platform/report/design.h"
 
 #include <QFont>
 

@@ -1,7 +1,7 @@
-#include "value_format.h"
+#include "platform/report/value_format.h"
 
-#include "core/datetime_format.h"
-#include "core/runtime_error.h"
+#include "platform/core/datetime_format.h"
+#include "platform/core/runtime_error.h"
 
 #include <QLocale>
 #include <array>

@@ -1,6 +1,6 @@
-#include "report/value_format.h"
+#include "platform/report/value_format.h"
 
-#include "core/runtime_error.h"
+#include "platform/core/runtime_error.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "services/process_machine.h"
+#include "platform/services/process_machine.h"
 
 #include <dlfcn.h>
 
@@ -9,15 +9,15 @@
 #include <mutex>
 #include <sstream>
 
-#include "kernel/machine.h"
-#include "kernel/pnp_manager.h"
-#include "registry/store.h"
-#include "registry/value.h"
-#include "services/service_manager.h"
-#include "usb/bus.h"
-#include "usb/device.h"
-#include "win32/folders.h"
-#include "win32/last_error.h"
+#include "platform/kernel/machine.h"
+#include "platform/kernel/pnp_manager.h"
+#include "platform/registry/store.h"
+#include "platform/registry/value.h"
+#include "platform/services/service_manager.h"
+#include "platform/usb/bus.h"
+#include "platform/usb/device.h"
+#include "platform/win32/folders.h"
+#include "platform/win32/last_error.h"
 
 namespace services {
 

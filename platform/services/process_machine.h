@@ -28,8 +28,8 @@
 #include <string>
 #include <vector>
 
-#include "kernel/objects.h"
-#include "kernel/scheduler.h"
+#include "platform/kernel/objects.h"
+#include "platform/kernel/scheduler.h"
 
 #pragma GCC visibility push(default)
 

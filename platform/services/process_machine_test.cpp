@@ -7,13 +7,13 @@
 
 #include <fstream>
 
-#include "kernel/io_manager.h"
-#include "kernel/machine.h"
-#include "kernel/pnp_manager.h"
-#include "machine_test.h"
-#include "registry/store.h"
-#include "registry/value.h"
-#include "services/service_manager.h"
+#include "platform/kernel/io_manager.h"
+#include "platform/kernel/machine.h"
+#include "platform/kernel/pnp_manager.h"
+#include "platform/registry/store.h"
+#include "platform/registry/value.h"
+#include "platform/services/service_manager.h"
+#include "platform/services/testing/machine_test.h"
 
 namespace services {
 namespace {

@@ -1,4 +1,4 @@
-#include "services/service_manager.h"
+#include "platform/services/service_manager.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,9 +6,9 @@
 #include <mutex>
 #include <optional>
 
-#include "kernel/machine.h"
-#include "registry/value.h"
-#include "win32/registry.h"
+#include "platform/kernel/machine.h"
+#include "platform/registry/value.h"
+#include "platform/win32/registry.h"
 
 namespace win32 {
 namespace {

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "kernel/objects.h"
-#include "win32/types.h"
+#include "platform/kernel/objects.h"
+#include "platform/win32/types.h"
 
 #pragma GCC visibility push(default)
 

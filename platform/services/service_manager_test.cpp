@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "kernel/io_manager.h"
-#include "kernel_test.h"
-#include "services/service_manager.h"
-#include "win32/registry.h"
+#include "platform/kernel/io_manager.h"
+#include "platform/kernel/testing/kernel_test.h"
+#include "platform/services/service_manager.h"
+#include "platform/win32/registry.h"
 
 namespace win32 {
 namespace {

@@ -1,6 +1,6 @@
-#include "biff2_reader.h"
+#include "platform/spreadsheet/biff2_reader.h"
 
-#include "core/codepage.h"
+#include "platform/core/codepage.h"
 
 #include <cerrno>
 #include <cmath>

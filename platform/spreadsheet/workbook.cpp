@@ -1,8 +1,8 @@
-#include "workbook.h"
+#include "platform/spreadsheet/workbook.h"
 
-#include "biff2_reader.h"
+#include "platform/spreadsheet/biff2_reader.h"
 
-#include "core/runtime_error.h"
+#include "platform/core/runtime_error.h"
 
 #include <QFile>
 #include <QFileInfo>

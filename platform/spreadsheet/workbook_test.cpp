@@ -1,9 +1,9 @@
-#include "spreadsheet/workbook.h"
+#include "platform/spreadsheet/workbook.h"
 
-#include "spreadsheet/testing/office.h"
+#include "platform/spreadsheet/testing/office.h"
 
-#include "core/runtime_error.h"
-#include "core/testing/error_of.h"
+#include "platform/core/runtime_error.h"
+#include "platform/core/testing/error_of.h"
 
 #include <QDir>
 #include <QFile>

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "kernel/sync.h"
-#include "streaming/stream_class.h"
+#include "platform/kernel/sync.h"
+#include "platform/streaming/stream_class.h"
 
 #pragma GCC visibility push(default)
 

@@ -1,12 +1,12 @@
-#include "streaming/capture_host.h"
+#include "platform/streaming/capture_host.h"
 
 #include <cstring>
 
-#include "kernel/pnp_manager.h"
-#include "kernel/power_manager.h"
-#include "kernel/wdm.h"
-#include "registry/store.h"
-#include "registry/value.h"
+#include "platform/kernel/pnp_manager.h"
+#include "platform/kernel/power_manager.h"
+#include "platform/kernel/wdm.h"
+#include "platform/registry/store.h"
+#include "platform/registry/value.h"
 
 namespace streaming {
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "kernel/machine.h"
-#include "streaming/adapter.h"
+#include "platform/kernel/machine.h"
+#include "platform/streaming/adapter.h"
 
 #pragma GCC visibility push(default)
 

@@ -6,7 +6,7 @@
 // per-frame information, the property records the camera's pins answer and
 // the identifiers of categories, pins, sets and formats.
 
-#include "kernel/types.h"
+#include "platform/kernel/types.h"
 
 #pragma GCC visibility push(default)
 

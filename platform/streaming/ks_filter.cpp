@@ -1,16 +1,16 @@
-#include "streaming/ks_filter.h"
+#include "platform/streaming/ks_filter.h"
 
 #include <map>
 #include <mutex>
 
-#include "kernel/devices.h"
-#include "kernel/interfaces.h"
-#include "kernel/machine.h"
-#include "kernel/pnp_manager.h"
-#include "kernel/rtl.h"
-#include "kernel/wdm.h"
-#include "registry/value.h"
-#include "streaming/ks_property.h"
+#include "platform/kernel/devices.h"
+#include "platform/kernel/interfaces.h"
+#include "platform/kernel/machine.h"
+#include "platform/kernel/pnp_manager.h"
+#include "platform/kernel/rtl.h"
+#include "platform/kernel/wdm.h"
+#include "platform/registry/value.h"
+#include "platform/streaming/ks_property.h"
 
 namespace streaming {
 

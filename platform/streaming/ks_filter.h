@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "streaming/adapter.h"
-#include "streaming/ks_property.h"
+#include "platform/streaming/adapter.h"
+#include "platform/streaming/ks_property.h"
 
 #pragma GCC visibility push(default)
 

@@ -1,4 +1,4 @@
-#include "streaming/ks_property.h"
+#include "platform/streaming/ks_property.h"
 
 #include <algorithm>
 #include <cstring>

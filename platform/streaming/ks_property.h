@@ -11,7 +11,7 @@
 #include <functional>
 #include <span>
 
-#include "streaming/stream_class.h"
+#include "platform/streaming/stream_class.h"
 
 #pragma GCC visibility push(default)
 

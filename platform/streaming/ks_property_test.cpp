@@ -3,7 +3,7 @@
 // sizes a short buffer is told, what reaches the handler and comes back,
 // and the basic-support and default-value records built from the values.
 
-#include "streaming/ks_property.h"
+#include "platform/streaming/ks_property.h"
 
 #include <gtest/gtest.h>
 

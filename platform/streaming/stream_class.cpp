@@ -1,17 +1,17 @@
 // The stream class: adapter registration, the class device's dispatch, the
 // adapters' requests and the minidriver's notifications.
 
-#include "streaming/stream_class.h"
+#include "platform/streaming/stream_class.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "kernel/interfaces.h"
-#include "kernel/machine.h"
-#include "kernel/pnp_manager.h"
-#include "kernel/wdm.h"
-#include "streaming/adapter.h"
-#include "streaming/ks_filter.h"
+#include "platform/kernel/interfaces.h"
+#include "platform/kernel/machine.h"
+#include "platform/kernel/pnp_manager.h"
+#include "platform/kernel/wdm.h"
+#include "platform/streaming/adapter.h"
+#include "platform/streaming/ks_filter.h"
 
 namespace streaming {
 

@@ -14,9 +14,9 @@
 // The records keep the platform's fields and order; those with pointers
 // have their native sizes (the platform's 32-bit sizes are quoted).
 
-#include "kernel/device_states.h"
-#include "kernel/objects.h"
-#include "streaming/ks.h"
+#include "platform/kernel/device_states.h"
+#include "platform/kernel/objects.h"
+#include "platform/streaming/ks.h"
 
 #pragma GCC visibility push(default)
 

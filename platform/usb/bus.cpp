@@ -1,15 +1,15 @@
-#include "usb/bus.h"
+#include "platform/usb/bus.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
-#include "kernel/machine.h"
-#include "kernel/pnp_manager.h"
-#include "kernel/power_manager.h"
-#include "kernel/wdm.h"
-#include "registry/store.h"
-#include "registry/value.h"
+#include "platform/kernel/machine.h"
+#include "platform/kernel/pnp_manager.h"
+#include "platform/kernel/power_manager.h"
+#include "platform/kernel/wdm.h"
+#include "platform/registry/store.h"
+#include "platform/registry/value.h"
 
 namespace usb {
 

@@ -38,9 +38,9 @@
 #include <string>
 #include <vector>
 
-#include "kernel/device_states.h"
-#include "kernel/objects.h"
-#include "usb/device.h"
+#include "platform/kernel/device_states.h"
+#include "platform/kernel/objects.h"
+#include "platform/usb/device.h"
 
 #pragma GCC visibility push(default)
 

@@ -8,12 +8,12 @@
 
 #include <future>
 
-#include "kernel/pnp_manager.h"
-#include "kernel/power_manager.h"
-#include "kernel/wdm.h"
-#include "kernel_test.h"
-#include "test_device.h"
-#include "usb/bus.h"
+#include "platform/kernel/pnp_manager.h"
+#include "platform/kernel/power_manager.h"
+#include "platform/kernel/testing/kernel_test.h"
+#include "platform/kernel/wdm.h"
+#include "platform/usb/bus.h"
+#include "platform/usb/testing/test_device.h"
 
 namespace {
 

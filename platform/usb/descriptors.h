@@ -3,7 +3,7 @@
 // The standard USB descriptors, byte for byte as a device sends them
 // (little-endian, no padding).
 
-#include "kernel/types.h"
+#include "platform/kernel/types.h"
 
 constexpr UCHAR USB_DEVICE_DESCRIPTOR_TYPE = 0x01;
 constexpr UCHAR USB_CONFIGURATION_DESCRIPTOR_TYPE = 0x02;

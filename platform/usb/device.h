@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-#include "usb/urb.h"
+#include "platform/usb/urb.h"
 
 #pragma GCC visibility push(default)
 

@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include "kernel/wdm.h"
-#include "kernel_test.h"
-#include "scripted_driver.h"
-#include "test_device.h"
-#include "usb/bus.h"
+#include "platform/kernel/testing/kernel_test.h"
+#include "platform/kernel/testing/scripted_driver.h"
+#include "platform/kernel/wdm.h"
+#include "platform/usb/bus.h"
+#include "platform/usb/testing/test_device.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "usb/simulated_camera.h"
+#include "platform/usb/simulated_camera.h"
 
 #include <algorithm>
 #include <cstring>

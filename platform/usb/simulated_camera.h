@@ -38,7 +38,7 @@
 #include <mutex>
 #include <vector>
 
-#include "usb/device.h"
+#include "platform/usb/device.h"
 
 #pragma GCC visibility push(default)
 

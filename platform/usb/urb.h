@@ -6,8 +6,8 @@
 // answers with; and the builders drivers fill them with. The port requests
 // (status, reset) go in internal device controls of their own.
 
-#include "kernel/irp.h"
-#include "usb/descriptors.h"
+#include "platform/kernel/irp.h"
+#include "platform/usb/descriptors.h"
 
 #pragma GCC visibility push(default)
 

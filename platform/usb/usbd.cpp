@@ -2,12 +2,12 @@
 // descriptor is checked against the configuration's wTotalLength before it
 // is read, so that a device's malformed answer is refused, not read past.
 
-#include "usb/urb.h"
+#include "platform/usb/urb.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "kernel/pool.h"
+#include "platform/kernel/pool.h"
 
 namespace {
 

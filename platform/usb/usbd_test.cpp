@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "kernel/wdm.h"
-#include "kernel_test.h"
-#include "test_device.h"
-#include "usb/urb.h"
+#include "platform/kernel/testing/kernel_test.h"
+#include "platform/kernel/wdm.h"
+#include "platform/usb/testing/test_device.h"
+#include "platform/usb/urb.h"
 
 namespace {
 

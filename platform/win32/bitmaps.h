@@ -3,7 +3,7 @@
 // The platform's device-independent bitmap records, byte for byte as files
 // and memory blocks hold them.
 
-#include "win32/types.h"
+#include "platform/win32/types.h"
 
 constexpr DWORD BI_RGB = 0;
 

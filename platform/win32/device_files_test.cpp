@@ -1,4 +1,4 @@
-#include "win32/files.h"
+#include "platform/win32/files.h"
 
 #include <gtest/gtest.h>
 
@@ -6,11 +6,11 @@
 #include <cstring>
 #include <string>
 
-#include "kernel/interfaces.h"
-#include "kernel/io_manager.h"
-#include "kernel_test.h"
-#include "scripted_driver.h"
-#include "win32/last_error.h"
+#include "platform/kernel/interfaces.h"
+#include "platform/kernel/io_manager.h"
+#include "platform/kernel/testing/kernel_test.h"
+#include "platform/kernel/testing/scripted_driver.h"
+#include "platform/win32/last_error.h"
 
 namespace win32 {
 namespace {

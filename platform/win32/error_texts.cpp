@@ -1,8 +1,8 @@
-#include "win32/error_texts.h"
+#include "platform/win32/error_texts.h"
 
 #include <cstring>
 
-#include "win32/last_error.h"
+#include "platform/win32/last_error.h"
 
 namespace win32 {
 namespace {

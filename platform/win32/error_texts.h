@@ -4,7 +4,7 @@
 // English only (every language asks for the same text), each ending with
 // the carriage return and line feed the platform's texts end with.
 
-#include "win32/types.h"
+#include "platform/win32/types.h"
 
 #pragma GCC visibility push(default)
 

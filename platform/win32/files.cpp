@@ -1,4 +1,4 @@
-#include "win32/files.h"
+#include "platform/win32/files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "kernel/io_manager.h"
-#include "kernel/machine.h"
-#include "registry/value.h"
-#include "win32/folders.h"
-#include "win32/last_error.h"
+#include "platform/kernel/io_manager.h"
+#include "platform/kernel/machine.h"
+#include "platform/registry/value.h"
+#include "platform/win32/folders.h"
+#include "platform/win32/last_error.h"
 
 namespace win32 {
 

@@ -6,8 +6,8 @@
 // ledger counts open file and search handles, for tests that end by
 // checking that every handle was closed.
 
-#include "kernel/system_files.h"
-#include "win32/types.h"
+#include "platform/kernel/system_files.h"
+#include "platform/win32/types.h"
 
 #pragma GCC visibility push(default)
 

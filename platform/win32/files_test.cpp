@@ -1,15 +1,15 @@
-#include "win32/files.h"
+#include "platform/win32/files.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "disk.h"
-#include "kernel_test.h"
-#include "win32/folders.h"
-#include "win32/last_error.h"
-#include "win32/version.h"
+#include "platform/kernel/testing/kernel_test.h"
+#include "platform/win32/folders.h"
+#include "platform/win32/last_error.h"
+#include "platform/win32/testing/disk.h"
+#include "platform/win32/version.h"
 
 namespace win32 {
 namespace {

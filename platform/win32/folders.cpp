@@ -1,4 +1,4 @@
-#include "win32/folders.h"
+#include "platform/win32/folders.h"
 
 #include <algorithm>
 #include <array>
@@ -6,10 +6,10 @@
 #include <mutex>
 #include <string>
 
-#include "kernel/machine.h"
-#include "kernel/system_files.h"
-#include "registry/value.h"
-#include "win32/version.h"
+#include "platform/kernel/machine.h"
+#include "platform/kernel/system_files.h"
+#include "platform/registry/value.h"
+#include "platform/win32/version.h"
 
 namespace win32 {
 

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string_view>
 
-#include "win32/types.h"
+#include "platform/win32/types.h"
 
 #pragma GCC visibility push(default)
 

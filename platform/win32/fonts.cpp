@@ -1,4 +1,4 @@
-#include "win32/fonts.h"
+#include "platform/win32/fonts.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -6,7 +6,7 @@
 #include <mutex>
 #include <set>
 
-#include "core/codepage.h"
+#include "platform/core/codepage.h"
 
 struct HFONT__ {
     QFont font;

@@ -6,7 +6,7 @@
 
 #include <QFont>
 
-#include "win32/system_parameters.h"
+#include "platform/win32/system_parameters.h"
 
 #pragma GCC visibility push(default)
 

@@ -1,4 +1,4 @@
-#include "win32/gdi.h"
+#include "platform/win32/gdi.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "win32/last_error.h"
+#include "platform/win32/last_error.h"
 
 namespace win32 {
 

@@ -7,7 +7,7 @@
 // the mapping mode at 96 pixels an inch, y growing downwards only in
 // MM_TEXT, as on the platform. Contexts and bitmaps belong to one thread.
 
-#include "win32/types.h"
+#include "platform/win32/types.h"
 
 #pragma GCC visibility push(default)
 

@@ -1,4 +1,4 @@
-#include "win32/global_memory.h"
+#include "platform/win32/global_memory.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,7 +7,7 @@
 #include <mutex>
 #include <new>
 
-#include "win32/last_error.h"
+#include "platform/win32/last_error.h"
 
 namespace win32 {
 

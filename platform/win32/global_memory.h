@@ -11,7 +11,7 @@
 
 #include <vector>
 
-#include "win32/types.h"
+#include "platform/win32/types.h"
 
 #pragma GCC visibility push(default)
 

@@ -1,10 +1,10 @@
-#include "win32/global_memory.h"
+#include "platform/win32/global_memory.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "win32/last_error.h"
+#include "platform/win32/last_error.h"
 
 namespace win32 {
 namespace {

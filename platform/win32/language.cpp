@@ -1,4 +1,4 @@
-#include "win32/language.h"
+#include "platform/win32/language.h"
 
 #include <atomic>
 

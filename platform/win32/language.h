@@ -5,7 +5,7 @@
 // a setting of this process, so that tests run each language's branch on
 // one machine; it starts as English (United States).
 
-#include "win32/types.h"
+#include "platform/win32/types.h"
 
 #pragma GCC visibility push(default)
 

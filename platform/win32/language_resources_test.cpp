@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "win32/error_texts.h"
-#include "win32/language.h"
-#include "win32/last_error.h"
-#include "win32/modeless_dialogs.h"
-#include "win32/resource_modules.h"
+#include "platform/win32/error_texts.h"
+#include "platform/win32/language.h"
+#include "platform/win32/last_error.h"
+#include "platform/win32/modeless_dialogs.h"
+#include "platform/win32/resource_modules.h"
 
 namespace win32 {
 namespace {

@@ -3,7 +3,7 @@
 // The calling thread's last-error value and the platform's error numbers our
 // layers set and our callers test for.
 
-#include "win32/types.h"
+#include "platform/win32/types.h"
 
 #pragma GCC visibility push(default)
 

@@ -1,4 +1,4 @@
-#include "launcher.h"
+#include "platform/win32/launcher.h"
 
 #include <map>
 #include <mutex>

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "win32/types.h"
+#include "platform/win32/types.h"
 
 #pragma GCC visibility push(default)
 

@@ -1,4 +1,4 @@
-#include "local_time.h"
+#include "platform/win32/local_time.h"
 
 #include <chrono>
 #include <ctime>

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "win32/types.h"
+#include "platform/win32/types.h"
 
 #pragma GCC visibility push(default)
 

@@ -1,9 +1,9 @@
-#include "win32/modeless_dialogs.h"
+#include "platform/win32/modeless_dialogs.h"
 
 #include <algorithm>
 #include <mutex>
 
-#include "win32/last_error.h"
+#include "platform/win32/last_error.h"
 
 namespace win32 {
 namespace {

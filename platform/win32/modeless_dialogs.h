@@ -9,7 +9,7 @@
 #include <functional>
 #include <vector>
 
-#include "win32/resource_modules.h"
+#include "platform/win32/resource_modules.h"
 
 #pragma GCC visibility push(default)
 

@@ -1,4 +1,4 @@
-#include "win32/modules.h"
+#include "platform/win32/modules.h"
 
 #include <dlfcn.h>
 
@@ -8,8 +8,8 @@
 #include <mutex>
 #include <optional>
 
-#include "win32/folders.h"
-#include "win32/last_error.h"
+#include "platform/win32/folders.h"
+#include "platform/win32/last_error.h"
 
 namespace win32 {
 

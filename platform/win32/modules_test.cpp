@@ -1,10 +1,10 @@
-#include "win32/modules.h"
+#include "platform/win32/modules.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "win32/last_error.h"
+#include "platform/win32/last_error.h"
 
 namespace win32 {
 namespace {

@@ -1,4 +1,4 @@
-#include "win32/registry.h"
+#include "platform/win32/registry.h"
 
 #include <QByteArray>
 #include <QString>
@@ -9,10 +9,10 @@
 #include <optional>
 #include <string>
 
-#include "core/codepage.h"
-#include "kernel/machine.h"
-#include "registry/store.h"
-#include "registry/value.h"
+#include "platform/core/codepage.h"
+#include "platform/kernel/machine.h"
+#include "platform/registry/store.h"
+#include "platform/registry/value.h"
 
 namespace win32 {
 

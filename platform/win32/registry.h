@@ -10,10 +10,10 @@
 // ledger counts the keys opened and not closed, for tests that end by
 // checking each was closed.
 
-#include "kernel/registry_api.h"
-#include "win32/files.h"
-#include "win32/last_error.h"
-#include "win32/types.h"
+#include "platform/kernel/registry_api.h"
+#include "platform/win32/files.h"
+#include "platform/win32/last_error.h"
+#include "platform/win32/types.h"
 
 #pragma GCC visibility push(default)
 

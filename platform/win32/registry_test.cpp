@@ -1,4 +1,4 @@
-#include "win32/registry.h"
+#include "platform/win32/registry.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "kernel_test.h"
-#include "registry/value.h"
+#include "platform/kernel/testing/kernel_test.h"
+#include "platform/registry/value.h"
 
 namespace win32 {
 namespace {

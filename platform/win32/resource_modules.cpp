@@ -1,4 +1,4 @@
-#include "win32/resource_modules.h"
+#include "platform/win32/resource_modules.h"
 
 #include <dlfcn.h>
 
@@ -9,7 +9,7 @@
 #include <mutex>
 #include <vector>
 
-#include "win32/last_error.h"
+#include "platform/win32/last_error.h"
 
 namespace win32 {
 namespace {

@@ -24,7 +24,7 @@
 #include <filesystem>
 #include <string>
 
-#include "win32/types.h"
+#include "platform/win32/types.h"
 
 #define RESOURCE_MODULE_EXPORT __attribute__((visibility("default")))
 

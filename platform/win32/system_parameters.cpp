@@ -1,4 +1,4 @@
-#include "win32/system_parameters.h"
+#include "platform/win32/system_parameters.h"
 
 #include <QFont>
 #include <QGuiApplication>
@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/codepage.h"
-#include "win32/last_error.h"
+#include "platform/core/codepage.h"
+#include "platform/win32/last_error.h"
 
 namespace win32 {
 

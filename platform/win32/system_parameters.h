@@ -5,8 +5,8 @@
 // it), and the screen's logical pixels an inch. Needs a Qt GUI application
 // in the process, as the pages that ask do.
 
-#include "win32/gdi.h"
-#include "win32/types.h"
+#include "platform/win32/gdi.h"
+#include "platform/win32/types.h"
 
 #pragma GCC visibility push(default)
 

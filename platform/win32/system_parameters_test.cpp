@@ -1,4 +1,4 @@
-#include "win32/system_parameters.h"
+#include "platform/win32/system_parameters.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <climits>
 #include <cstring>
 
-#include "win32/fonts.h"
-#include "win32/last_error.h"
+#include "platform/win32/fonts.h"
+#include "platform/win32/last_error.h"
 
 namespace win32 {
 namespace {

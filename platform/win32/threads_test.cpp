@@ -4,11 +4,11 @@
 #include <thread>
 #include <vector>
 
-#include "disk.h"
-#include "win32/files.h"
-#include "win32/global_memory.h"
-#include "win32/registry.h"
-#include "win32/timing.h"
+#include "platform/win32/files.h"
+#include "platform/win32/global_memory.h"
+#include "platform/win32/registry.h"
+#include "platform/win32/testing/disk.h"
+#include "platform/win32/timing.h"
 
 namespace win32 {
 namespace {

@@ -1,11 +1,11 @@
-#include "win32/timing.h"
+#include "platform/win32/timing.h"
 
 #include <atomic>
 #include <chrono>
 #include <thread>
 
-#include "kernel/machine.h"
-#include "kernel/sync.h"
+#include "platform/kernel/machine.h"
+#include "platform/kernel/sync.h"
 
 namespace win32 {
 

@@ -4,7 +4,7 @@
 // clock (virtual in tests, so that the camera code's seconds-long waits and
 // polls take no real time); without one, on real time.
 
-#include "win32/types.h"
+#include "platform/win32/types.h"
 
 #pragma GCC visibility push(default)
 

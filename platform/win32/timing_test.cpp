@@ -1,13 +1,13 @@
-#include "win32/timing.h"
+#include "platform/win32/timing.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
 
-#include "kernel_test.h"
-#include "win32/last_error.h"
-#include "win32/version.h"
+#include "platform/kernel/testing/kernel_test.h"
+#include "platform/win32/last_error.h"
+#include "platform/win32/version.h"
 
 namespace win32 {
 namespace {

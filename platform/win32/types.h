@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "kernel/types.h"
+#include "platform/kernel/types.h"
 
 using BYTE = uint8_t;
 using WORD = uint16_t;

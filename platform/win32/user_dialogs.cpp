@@ -1,10 +1,10 @@
-#include "user_dialogs.h"
+#include "platform/win32/user_dialogs.h"
 
 #include <atomic>
 #include <cstring>
 #include <mutex>
 
-#include "win32/files.h"
+#include "platform/win32/files.h"
 
 namespace win32 {
 namespace {

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "win32/types.h"
+#include "platform/win32/types.h"
 
 #pragma GCC visibility push(default)
 

@@ -1,10 +1,10 @@
-#include "user_paths.h"
+#include "platform/win32/user_paths.h"
 
 #include <cstring>
 
 #include <dlfcn.h>
 
-#include "win32/folders.h"
+#include "platform/win32/folders.h"
 
 namespace win32 {
 

@@ -2,11 +2,11 @@
 
 #include <vector>
 
-#include "disk.h"
-#include "win32/launcher.h"
-#include "win32/user_dialogs.h"
-#include "win32/user_paths.h"
-#include "win32/window_timers.h"
+#include "platform/win32/launcher.h"
+#include "platform/win32/testing/disk.h"
+#include "platform/win32/user_dialogs.h"
+#include "platform/win32/user_paths.h"
+#include "platform/win32/window_timers.h"
 
 namespace win32 {
 namespace {

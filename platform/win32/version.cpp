@@ -1,9 +1,9 @@
-#include "win32/version.h"
+#include "platform/win32/version.h"
 
 #include <cstring>
 #include <mutex>
 
-#include "win32/last_error.h"
+#include "platform/win32/last_error.h"
 
 namespace win32 {
 

@@ -4,7 +4,7 @@
 // process, so that tests run the camera code's 9x and NT branches on one
 // machine; it starts as an NT-family version.
 
-#include "win32/types.h"
+#include "platform/win32/types.h"
 
 #pragma GCC visibility push(default)
 

@@ -1,9 +1,9 @@
-#include "win32/window_positions.h"
+#include "platform/win32/window_positions.h"
 
 #include <map>
 #include <mutex>
 
-#include "win32/last_error.h"
+#include "platform/win32/last_error.h"
 
 namespace win32 {
 namespace {

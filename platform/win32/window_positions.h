@@ -8,8 +8,8 @@
 
 #include <functional>
 
-#include "win32/gdi.h"
-#include "win32/types.h"
+#include "platform/win32/gdi.h"
+#include "platform/win32/types.h"
 
 #pragma GCC visibility push(default)
 

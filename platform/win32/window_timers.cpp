@@ -1,9 +1,9 @@
-#include "window_timers.h"
+#include "platform/win32/window_timers.h"
 
 #include <mutex>
 #include <vector>
 
-#include "win32/timing.h"
+#include "platform/win32/timing.h"
 
 namespace win32 {
 namespace {

@@ -7,7 +7,7 @@
 // the virtual clock) calls DispatchDueTimers, as the platform dispatches
 // timer messages from the owning thread's queue.
 
-#include "win32/types.h"
+#include "platform/win32/types.h"
 
 #pragma GCC visibility push(default)
 

@@ -1,10 +1,10 @@
 // The time and the card commands of one full identity read (authentication,
 // personal data and address, photo) through the card client, per backend.
 
-#include "krd45/scr_api.h"
-#include "qrtapi_test_support.h"
-#include "readeraccess/qrtapi_ext.h"
-#include "virtual_pcsc.h"
+#include "idcard/client/include/krd45/scr_api.h"
+#include "platform/readeraccess/qrtapi_ext.h"
+#include "platform/readeraccess/qrtapi_test_support.h"
+#include "platform/readeraccess/virtual_pcsc.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>

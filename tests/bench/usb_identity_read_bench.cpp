@@ -10,10 +10,10 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "krd45/scr_api.h"
-#include "machine_test.h"
-#include "qrtapi_ext.h"
-#include "qrtapi_test_support.h"
+#include "idcard/client/include/krd45/scr_api.h"
+#include "platform/readeraccess/qrtapi_ext.h"
+#include "platform/readeraccess/qrtapi_test_support.h"
+#include "platform/services/testing/machine_test.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // The security module is the honest one, so the reads get past the
 // authentication to the card.
 
-#include "fake_reader.h"
-#include "krd45.h"
+#include "idcard/client/fake_reader.h"
+#include "idcard/client/krd45.h"
 
 #include <cstddef>
 #include <cstdint>

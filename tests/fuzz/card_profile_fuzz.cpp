@@ -1,7 +1,7 @@
 // A card profile as the simulated reader loads it, from a scratch folder that
 // also holds a photo and a subfolder for the profile to name.
 
-#include "sim/card_profile.h"
+#include "platform/readeraccess/sim/card_profile.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The provisioning file's text.
 
-#include "provisioning.h"
+#include "idcard/client/provisioning.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,9 +2,9 @@
 // the virtual card program takes them from the PC/SC driver: each command one
 // length byte and its bytes; the first input byte picks the chip.
 
-#include "sim/card_profile.h"
-#include "sim/sim_card.h"
-#include "sim/sim_sam.h"
+#include "platform/readeraccess/sim/card_profile.h"
+#include "platform/readeraccess/sim/sim_card.h"
+#include "platform/readeraccess/sim/sim_sam.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,10 +1,10 @@
-#include "camera_machine.h"
+#include "tools/camctl/camera_machine.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
-#include "services/process_machine.h"
+#include "platform/services/process_machine.h"
 
 namespace camctl {
 

@@ -28,13 +28,13 @@
 #include <thread>
 #include <vector>
 
-#include "camera_machine.h"
-#include "common/registry_values.h"
-#include "download_progress.h"
-#include "hwx_param.h"
-#include "registry/views.h"
-#include "streaming/capture_host.h"
-#include "win32/modules.h"
+#include "camera/common/registry_values.h"
+#include "camera/hwx/hwx_param.h"
+#include "camera/storage/download_progress.h"
+#include "platform/registry/views.h"
+#include "platform/streaming/capture_host.h"
+#include "platform/win32/modules.h"
+#include "tools/camctl/camera_machine.h"
 
 namespace camctl {
 

@@ -1,4 +1,4 @@
-#include "bulk_fixture.h"
+#include "tools/camera-outside/bulk_fixture.h"
 
 #include <algorithm>
 #include <cctype>

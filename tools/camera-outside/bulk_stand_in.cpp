@@ -2,9 +2,9 @@
 // fixture (bulk_sim.h), with switches for short reads, failed calls and cut
 // transfers. No exception leaves an export.
 
-#include "bulk_fixture.h"
-#include "bulk_sim.h"
 #include "camera/storage/outside_api.h"
+#include "tools/camera-outside/bulk_fixture.h"
+#include "tools/camera-outside/bulk_sim.h"
 
 #include <algorithm>
 #include <cstdlib>

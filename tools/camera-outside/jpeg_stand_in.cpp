@@ -4,9 +4,9 @@
 // errors come back through longjmp, so the frames it jumps over hold no
 // objects with destructors.
 
+#include "camera/common/dib.h"
 #include "camera/storage/outside_api.h"
-#include "common/dib.h"
-#include "win32/folders.h"
+#include "platform/win32/folders.h"
 
 #include <csetjmp>
 #include <cstdio>

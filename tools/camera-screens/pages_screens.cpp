@@ -1,13 +1,13 @@
 // Writes pictures of the camera's settings dialog, one per page, in English
 // and with a translated localisation file: rvcam-pages-screens <folder>.
 
-#include "settings_dialog.h"
-#include "testing/fake_bridge.h"
+#include "camera/pages/settings_dialog.h"
+#include "camera/pages/testing/fake_bridge.h"
 
-#include "dialogs/dialog_view.h"
-#include "forms/tab_strip.h"
+#include "platform/dialogs/dialog_view.h"
+#include "platform/forms/tab_strip.h"
 
-#include "shots.h"
+#include "tools/camera-screens/shots.h"
 
 #include <QApplication>
 #include <QFile>

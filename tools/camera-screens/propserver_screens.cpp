@@ -3,20 +3,20 @@
 // simulated camera, in process): rvcam-propserver-screens <folder>.
 // Ends non-zero when a caption does not fit its control.
 
-#include "shots.h"
+#include "tools/camera-screens/shots.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
 #include <cstdio>
 
-#include "camera_machine.h"
-#include "class_ids.h"
-#include "com/apartment.h"
-#include "com/class_factory.h"
-#include "filters/property_frame_view.h"
-#include "forms/tab_strip.h"
-#include "forms/testing.h"
-#include "simulated_camera.h"
+#include "camera/propserver/class_ids.h"
+#include "platform/com/apartment.h"
+#include "platform/com/class_factory.h"
+#include "platform/filters/property_frame_view.h"
+#include "platform/filters/testing/simulated_camera.h"
+#include "platform/forms/tab_strip.h"
+#include "platform/forms/testing.h"
+#include "tools/camera-outside/machine/camera_machine.h"
 
 int main(int argc, char **argv)
 {

@@ -1,4 +1,4 @@
-#include "shots.h"
+#include "tools/camera-screens/shots.h"
 
 #include <QApplication>
 #include <QDir>

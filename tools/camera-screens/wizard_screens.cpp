@@ -1,18 +1,18 @@
 // Writes pictures of the wizard's wait box and frame with its page and
 // preview: rvcam-wizard-screens <folder>.
 
-#include "shots.h"
+#include "tools/camera-screens/shots.h"
 
 #include <QApplication>
 
-#include "dialogs/dialog_view.h"
-#include "fake_graph.h"
-#include "installed_cameras.h"
-#include "kernel/machine.h"
-#include "simulated_camera.h"
-#include "test_camera.h"
-#include "test_resources.h"
-#include "wizard_windows.h"
+#include "camera/wizard/testing/fake_graph.h"
+#include "camera/wizard/testing/installed_cameras.h"
+#include "camera/wizard/testing/test_resources.h"
+#include "camera/wizard/wizard_windows.h"
+#include "platform/dialogs/dialog_view.h"
+#include "platform/filters/testing/simulated_camera.h"
+#include "platform/filters/testing/test_camera.h"
+#include "platform/kernel/machine.h"
 
 int main(int argc, char **argv)
 {

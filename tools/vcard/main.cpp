@@ -5,10 +5,10 @@
 // driver and its security module in the second, until the driver closes
 // either link.
 
-#include "sim/card_profile.h"
-#include "sim/sim_card.h"
-#include "sim/sim_sam.h"
-#include "vpcd_link.h"
+#include "platform/readeraccess/sim/card_profile.h"
+#include "platform/readeraccess/sim/sim_card.h"
+#include "platform/readeraccess/sim/sim_sam.h"
+#include "tools/vcard/vpcd_link.h"
 
 #include <cstdio>
 #include <cstdlib>

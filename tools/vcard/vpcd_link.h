@@ -6,7 +6,7 @@
 // power on, reset, ATR request), any longer one a command APDU. Only the ATR
 // request and commands are answered.
 
-#include "sim/chip.h"
+#include "platform/readeraccess/sim/chip.h"
 
 #include <optional>
 #include <string>

@@ -1,7 +1,7 @@
 // The card program's side of the virtual reader protocol, against a scripted
 // driver on a loopback socket.
 
-#include "vpcd_link.h"
+#include "tools/vcard/vpcd_link.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>

@@ -10,20 +10,20 @@
 // layer's own rule with the fonts of the display it runs on: run on the
 // suite's X display, that is what the user's screen shows.
 
-#include "common/window_catalog.h"
-#include "employees/employee_windows.h"
-#include "gate/gate_report_windows.h"
-#include "gate/gate_windows.h"
-#include "registration/registration_windows.h"
-#include "reports/report_windows.h"
-#include "shell/shell_windows.h"
-#include "shell/tarro_menu.h"
-#include "visitors/visitor_windows.h"
+#include "desk/common/window_catalog.h"
+#include "desk/employees/employee_windows.h"
+#include "desk/gate/gate_report_windows.h"
+#include "desk/gate/gate_windows.h"
+#include "desk/registration/registration_windows.h"
+#include "desk/reports/report_windows.h"
+#include "desk/shell/shell_windows.h"
+#include "desk/shell/tarro_menu.h"
+#include "desk/visitors/visitor_windows.h"
 
-#include "forms/control.h"
-#include "forms/tab_strip.h"
-#include "forms/testing.h"
-#include "forms/window.h"
+#include "platform/forms/control.h"
+#include "platform/forms/tab_strip.h"
+#include "platform/forms/testing.h"
+#include "platform/forms/window.h"
 
 #include <QApplication>
 #include <QTabBar>

@@ -9,12 +9,12 @@
 #include <chrono>
 #include <thread>
 
-#include "kernel/machine.h"
-#include "kernel/pnp_manager.h"
-#include "rvcamif.h"
-#include "rvcamvd.h"
-#include "simulated_camera.h"
-#include "usb/bus.h"
+#include "camera/bridge/rvcamif.h"
+#include "camera/driver/minidriver/rvcamvd.h"
+#include "platform/filters/testing/simulated_camera.h"
+#include "platform/kernel/machine.h"
+#include "platform/kernel/pnp_manager.h"
+#include "platform/usb/bus.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "common/dib.h"
+#include "camera/common/dib.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "common/dib.h"
+#include "camera/common/dib.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

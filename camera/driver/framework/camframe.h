@@ -6,9 +6,9 @@
 // it queries down its own device stack, and through the vendor request and
 // setting routines below. Status values are the platform's.
 
-#include "kernel/wdm.h"
-#include "streaming/stream_class.h"
-#include "usb/urb.h"
+#include "platform/kernel/wdm.h"
+#include "platform/streaming/stream_class.h"
+#include "platform/usb/urb.h"
 
 #pragma GCC visibility push(default)
 

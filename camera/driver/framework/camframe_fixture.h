@@ -10,14 +10,14 @@
 #include <cstring>
 #include <thread>
 
-#include "driver_rig.h"
-#include "kernel/pnp_manager.h"
-#include "records.h"
-#include "streaming/capture_host.h"
-#include "stub_camera.h"
-#include "test_device.h"
-#include "usb/bus.h"
-#include "usb/simulated_camera.h"
+#include "camera/driver/framework/records.h"
+#include "camera/driver/framework/testing/stub_camera.h"
+#include "platform/kernel/pnp_manager.h"
+#include "platform/services/testing/driver_rig.h"
+#include "platform/streaming/capture_host.h"
+#include "platform/usb/bus.h"
+#include "platform/usb/simulated_camera.h"
+#include "platform/usb/testing/test_device.h"
 
 namespace camframe_tests {
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "records.h"
+#include "camera/driver/framework/records.h"
 
 namespace camframe {
 

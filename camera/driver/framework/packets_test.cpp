@@ -8,8 +8,8 @@
 #include <deque>
 #include <map>
 
-#include "kernel_test.h"
-#include "records.h"
+#include "camera/driver/framework/records.h"
+#include "platform/kernel/testing/kernel_test.h"
 
 namespace {
 

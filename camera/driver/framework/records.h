@@ -7,8 +7,8 @@
 
 #include <type_traits>
 
-#include "camframe.h"
-#include "kernel/executive.h"
+#include "camera/driver/framework/camframe.h"
+#include "platform/kernel/executive.h"
 
 namespace camframe {
 

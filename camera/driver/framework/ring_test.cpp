@@ -8,14 +8,14 @@
 #include <algorithm>
 #include <future>
 
-#include "kernel/pnp_manager.h"
-#include "kernel/scheduler.h"
-#include "kernel_test.h"
-#include "records.h"
-#include "streaming/capture_host.h"
-#include "stub_camera.h"
-#include "usb/bus.h"
-#include "usb/simulated_camera.h"
+#include "camera/driver/framework/records.h"
+#include "camera/driver/framework/testing/stub_camera.h"
+#include "platform/kernel/pnp_manager.h"
+#include "platform/kernel/scheduler.h"
+#include "platform/kernel/testing/kernel_test.h"
+#include "platform/streaming/capture_host.h"
+#include "platform/usb/bus.h"
+#include "platform/usb/simulated_camera.h"
 
 namespace {
 

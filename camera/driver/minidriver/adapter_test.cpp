@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "driver_fixture.h"
-#include "kernel/pnp_manager.h"
+#include "camera/driver/minidriver/driver_fixture.h"
+#include "platform/kernel/pnp_manager.h"
 
 namespace rvcamvd::testing {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "camera_context.h"
+#include "camera/driver/minidriver/camera_context.h"
 
 namespace rvcamvd {
 

@@ -12,11 +12,11 @@
 #include <memory>
 #include <mutex>
 
-#include "camframe.h"
-#include "pipeline/chip.h"
-#include "pipeline/exposure.h"
-#include "pipeline/procamp.h"
-#include "pipeline/work_area.h"
+#include "camera/driver/framework/camframe.h"
+#include "camera/driver/pipeline/chip.h"
+#include "camera/driver/pipeline/exposure.h"
+#include "camera/driver/pipeline/procamp.h"
+#include "camera/driver/pipeline/work_area.h"
 
 namespace rvcamvd {
 

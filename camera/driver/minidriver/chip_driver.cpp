@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "camera_context.h"
-#include "pipeline/frame_header.h"
+#include "camera/driver/minidriver/camera_context.h"
+#include "camera/driver/pipeline/frame_header.h"
 
 namespace rvcamvd {
 

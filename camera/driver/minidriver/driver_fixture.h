@@ -14,13 +14,13 @@
 #include <mutex>
 #include <thread>
 
-#include "camera_context.h"
-#include "kernel/pnp_manager.h"
-#include "kernel/system_files.h"
-#include "kernel_test.h"
-#include "records.h"
-#include "registry/store.h"
-#include "rvcamvd.h"
+#include "camera/driver/framework/records.h"
+#include "camera/driver/minidriver/camera_context.h"
+#include "camera/driver/minidriver/rvcamvd.h"
+#include "platform/kernel/pnp_manager.h"
+#include "platform/kernel/system_files.h"
+#include "platform/kernel/testing/kernel_test.h"
+#include "platform/registry/store.h"
 
 namespace rvcamvd::testing {
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <new>
 
-#include "camera_context.h"
-#include "rvcamvd.h"
+#include "camera/driver/minidriver/camera_context.h"
+#include "camera/driver/minidriver/rvcamvd.h"
 
 namespace rvcamvd {
 

@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "camera_context.h"
-#include "rvcamvd.h"
+#include "camera/driver/minidriver/camera_context.h"
+#include "camera/driver/minidriver/rvcamvd.h"
 
 namespace rvcamvd {
 

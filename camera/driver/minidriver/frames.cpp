@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "camera_context.h"
-#include "pipeline/conversion.h"
-#include "pipeline/decoders.h"
-#include "pipeline/defects.h"
+#include "camera/driver/minidriver/camera_context.h"
+#include "camera/driver/pipeline/conversion.h"
+#include "camera/driver/pipeline/decoders.h"
+#include "camera/driver/pipeline/defects.h"
 
 namespace rvcamvd {
 

@@ -6,9 +6,9 @@
 
 #include <vector>
 
-#include "camera_context.h"
-#include "kernel_test.h"
-#include "pipeline/scene.h"
+#include "camera/driver/minidriver/camera_context.h"
+#include "camera/driver/pipeline/scene.h"
+#include "platform/kernel/testing/kernel_test.h"
 
 namespace rvcamvd {
 namespace {

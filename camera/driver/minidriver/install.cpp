@@ -3,10 +3,10 @@
 
 #include <filesystem>
 
-#include "kernel/pnp_manager.h"
-#include "kernel/system_files.h"
-#include "registry/store.h"
-#include "rvcamvd.h"
+#include "camera/driver/minidriver/rvcamvd.h"
+#include "platform/kernel/pnp_manager.h"
+#include "platform/kernel/system_files.h"
+#include "platform/registry/store.h"
 
 namespace rvcamvd {
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "camera_context.h"
+#include "camera/driver/minidriver/camera_context.h"
 
 namespace rvcamvd {
 

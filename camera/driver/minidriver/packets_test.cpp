@@ -5,9 +5,9 @@
 
 #include <vector>
 
-#include "camera_context.h"
-#include "kernel/machine.h"
-#include "kernel_test.h"
+#include "camera/driver/minidriver/camera_context.h"
+#include "platform/kernel/machine.h"
+#include "platform/kernel/testing/kernel_test.h"
 
 namespace rvcamvd {
 namespace {

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "camera_context.h"
-#include "rvcamvd.h"
-#include "streaming/ks_property.h"
+#include "camera/driver/minidriver/camera_context.h"
+#include "camera/driver/minidriver/rvcamvd.h"
+#include "platform/streaming/ks_property.h"
 
 namespace rvcamvd {
 

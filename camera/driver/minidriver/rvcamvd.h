@@ -9,10 +9,10 @@
 #include <cstddef>
 #include <memory>
 
-#include "kernel/machine.h"
-#include "streaming/capture_host.h"
-#include "usb/bus.h"
-#include "usb/simulated_camera.h"
+#include "platform/kernel/machine.h"
+#include "platform/streaming/capture_host.h"
+#include "platform/usb/bus.h"
+#include "platform/usb/simulated_camera.h"
 
 namespace rvcamvd {
 

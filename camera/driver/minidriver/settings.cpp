@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "camera_context.h"
+#include "camera/driver/minidriver/camera_context.h"
 
 namespace rvcamvd {
 

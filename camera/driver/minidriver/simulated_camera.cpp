@@ -1,8 +1,8 @@
 // The simulated camera whose sensor is the pipeline's scene.
 
-#include "pipeline/chip.h"
-#include "pipeline/scene.h"
-#include "rvcamvd.h"
+#include "camera/driver/minidriver/rvcamvd.h"
+#include "camera/driver/pipeline/chip.h"
+#include "camera/driver/pipeline/scene.h"
 
 namespace rvcamvd {
 

@@ -3,9 +3,9 @@
 
 #include <cstring>
 
-#include "camera_context.h"
-#include "pipeline/conversion.h"
-#include "rvcamvd.h"
+#include "camera/driver/minidriver/camera_context.h"
+#include "camera/driver/minidriver/rvcamvd.h"
+#include "camera/driver/pipeline/conversion.h"
 
 namespace rvcamvd {
 

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "driver_fixture.h"
-#include "pipeline/conversion.h"
+#include "camera/driver/minidriver/driver_fixture.h"
+#include "camera/driver/pipeline/conversion.h"
 
 namespace rvcamvd::testing {
 namespace {

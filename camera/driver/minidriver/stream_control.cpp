@@ -2,7 +2,7 @@
 // pacing reset at state changes, format proposals and changes checked
 // against the pin's ranges.
 
-#include "camera_context.h"
+#include "camera/driver/minidriver/camera_context.h"
 
 namespace rvcamvd {
 

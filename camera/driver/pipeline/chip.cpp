@@ -1,4 +1,4 @@
-#include "chip.h"
+#include "camera/driver/pipeline/chip.h"
 
 namespace rvcam::pipeline {
 

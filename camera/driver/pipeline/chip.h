@@ -12,7 +12,7 @@
 #include <functional>
 #include <mutex>
 
-#include "registers.h"
+#include "camera/driver/pipeline/registers.h"
 
 namespace rvcam::pipeline {
 

@@ -1,12 +1,12 @@
-#include "chip.h"
+#include "camera/driver/pipeline/chip.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <vector>
 
-#include "defects.h"
-#include "test_area.h"
+#include "camera/driver/pipeline/defects.h"
+#include "camera/driver/pipeline/test_area.h"
 
 namespace rvcam::pipeline {
 namespace {

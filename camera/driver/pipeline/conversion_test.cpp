@@ -1,4 +1,4 @@
-#include "conversion.h"
+#include "camera/driver/pipeline/conversion.h"
 
 #include <gtest/gtest.h>
 
@@ -6,12 +6,12 @@
 #include <cstring>
 #include <random>
 
-#include "decoders.h"
-#include "encoders.h"
-#include "large_frame_reference.h"
-#include "scene.h"
-#include "tables.h"
-#include "test_area.h"
+#include "camera/driver/pipeline/decoders.h"
+#include "camera/driver/pipeline/encoders.h"
+#include "camera/driver/pipeline/large_frame_reference.h"
+#include "camera/driver/pipeline/scene.h"
+#include "camera/driver/pipeline/tables.h"
+#include "camera/driver/pipeline/test_area.h"
 
 namespace rvcam::pipeline {
 namespace {

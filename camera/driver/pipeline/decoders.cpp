@@ -1,13 +1,13 @@
-#include "decoders.h"
+#include "camera/driver/pipeline/decoders.h"
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
 
-#include "bit_reader.h"
-#include "lanes.h"
-#include "tables.h"
+#include "camera/driver/pipeline/bit_reader.h"
+#include "camera/driver/pipeline/lanes.h"
+#include "camera/driver/pipeline/tables.h"
 
 namespace rvcam::pipeline {
 

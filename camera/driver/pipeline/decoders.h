@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <span>
 
-#include "work_area.h"
+#include "camera/driver/pipeline/work_area.h"
 
 namespace rvcam::pipeline {
 

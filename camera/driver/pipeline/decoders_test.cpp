@@ -1,4 +1,4 @@
-#include "decoders.h"
+#include "camera/driver/pipeline/decoders.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <random>
 
-#include "encoders.h"
-#include "scene.h"
-#include "tables.h"
-#include "test_area.h"
+#include "camera/driver/pipeline/encoders.h"
+#include "camera/driver/pipeline/scene.h"
+#include "camera/driver/pipeline/tables.h"
+#include "camera/driver/pipeline/test_area.h"
 
 namespace rvcam::pipeline {
 namespace {

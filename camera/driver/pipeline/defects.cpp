@@ -1,4 +1,4 @@
-#include "defects.h"
+#include "camera/driver/pipeline/defects.h"
 
 namespace rvcam::pipeline {
 

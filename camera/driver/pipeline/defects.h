@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <span>
 
-#include "chip.h"
-#include "work_area.h"
+#include "camera/driver/pipeline/chip.h"
+#include "camera/driver/pipeline/work_area.h"
 
 namespace rvcam::pipeline {
 

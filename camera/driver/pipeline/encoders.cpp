@@ -1,9 +1,9 @@
-#include "encoders.h"
+#include "camera/driver/pipeline/encoders.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "tables.h"
+#include "camera/driver/pipeline/tables.h"
 
 namespace rvcam::pipeline {
 

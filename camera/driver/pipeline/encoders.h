@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "picture.h"
+#include "camera/driver/pipeline/picture.h"
 
 namespace rvcam::pipeline {
 

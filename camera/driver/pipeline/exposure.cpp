@@ -1,4 +1,4 @@
-#include "exposure.h"
+#include "camera/driver/pipeline/exposure.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -12,8 +12,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "frame_header.h"
-#include "registers.h"
+#include "camera/driver/pipeline/frame_header.h"
+#include "camera/driver/pipeline/registers.h"
 
 namespace rvcam::pipeline {
 

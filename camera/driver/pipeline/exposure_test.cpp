@@ -1,4 +1,4 @@
-#include "exposure.h"
+#include "camera/driver/pipeline/exposure.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <map>
 #include <vector>
 
-#include "scene.h"
+#include "camera/driver/pipeline/scene.h"
 
 namespace rvcam::pipeline {
 namespace {

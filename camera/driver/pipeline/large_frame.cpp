@@ -2,11 +2,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "conversion.h"
-#include "lanes.h"
-#include "sharpen_rows.h"
-#include "tables.h"
-#include "tone.h"
+#include "camera/driver/pipeline/conversion.h"
+#include "camera/driver/pipeline/lanes.h"
+#include "camera/driver/pipeline/sharpen_rows.h"
+#include "camera/driver/pipeline/tables.h"
+#include "camera/driver/pipeline/tone.h"
 
 namespace rvcam::pipeline {
 

@@ -1,9 +1,9 @@
-#include "large_frame_reference.h"
+#include "camera/driver/pipeline/large_frame_reference.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "tables.h"
+#include "camera/driver/pipeline/tables.h"
 
 namespace rvcam::pipeline::testing {
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <span>
 
-#include "conversion.h"
-#include "work_area.h"
+#include "camera/driver/pipeline/conversion.h"
+#include "camera/driver/pipeline/work_area.h"
 
 namespace rvcam::pipeline::testing {
 

@@ -1,9 +1,9 @@
-#include "procamp.h"
+#include "camera/driver/pipeline/procamp.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "tables.h"
+#include "camera/driver/pipeline/tables.h"
 
 namespace rvcam::pipeline {
 

@@ -1,4 +1,4 @@
-#include "procamp.h"
+#include "camera/driver/pipeline/procamp.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "scene.h"
+#include "camera/driver/pipeline/scene.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "tables.h"
+#include "camera/driver/pipeline/tables.h"
 
 namespace rvcam::pipeline {
 

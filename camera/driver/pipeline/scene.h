@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "encoders.h"
-#include "frame_header.h"
-#include "picture.h"
+#include "camera/driver/pipeline/encoders.h"
+#include "camera/driver/pipeline/frame_header.h"
+#include "camera/driver/pipeline/picture.h"
 
 namespace rvcam::pipeline {
 

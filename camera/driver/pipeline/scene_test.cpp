@@ -1,9 +1,9 @@
-#include "scene.h"
+#include "camera/driver/pipeline/scene.h"
 
 #include <gtest/gtest.h>
 
-#include "decoders.h"
-#include "test_area.h"
+#include "camera/driver/pipeline/decoders.h"
+#include "camera/driver/pipeline/test_area.h"
 
 namespace rvcam::pipeline {
 namespace {

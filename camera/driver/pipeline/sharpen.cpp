@@ -1,10 +1,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "conversion.h"
-#include "lanes.h"
-#include "sharpen_rows.h"
-#include "tables.h"
+#include "camera/driver/pipeline/conversion.h"
+#include "camera/driver/pipeline/lanes.h"
+#include "camera/driver/pipeline/sharpen_rows.h"
+#include "camera/driver/pipeline/tables.h"
 
 namespace rvcam::pipeline {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "work_area.h"
+#include "camera/driver/pipeline/work_area.h"
 
 namespace rvcam::pipeline {
 

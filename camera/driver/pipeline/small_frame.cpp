@@ -1,8 +1,8 @@
 #include <cstring>
 
-#include "conversion.h"
-#include "tables.h"
-#include "tone.h"
+#include "camera/driver/pipeline/conversion.h"
+#include "camera/driver/pipeline/tables.h"
+#include "camera/driver/pipeline/tone.h"
 
 namespace rvcam::pipeline {
 

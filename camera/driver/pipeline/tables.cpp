@@ -1,4 +1,4 @@
-#include "tables.h"
+#include "camera/driver/pipeline/tables.h"
 
 namespace rvcam::pipeline {
 

@@ -6,8 +6,8 @@
 #include <functional>
 #include <vector>
 
-#include "picture.h"
-#include "work_area.h"
+#include "camera/driver/pipeline/picture.h"
+#include "camera/driver/pipeline/work_area.h"
 
 namespace rvcam::pipeline::testing {
 

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "conversion.h"
-#include "tables.h"
+#include "camera/driver/pipeline/conversion.h"
+#include "camera/driver/pipeline/tables.h"
 
 namespace rvcam::pipeline {
 

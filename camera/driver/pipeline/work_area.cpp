@@ -1,4 +1,4 @@
-#include "work_area.h"
+#include "camera/driver/pipeline/work_area.h"
 
 namespace rvcam::pipeline {
 

@@ -1,9 +1,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "conversion.h"
-#include "lanes.h"
-#include "tables.h"
+#include "camera/driver/pipeline/conversion.h"
+#include "camera/driver/pipeline/lanes.h"
+#include "camera/driver/pipeline/tables.h"
 
 namespace rvcam::pipeline {
 

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#include "kernel/io_manager.h"
-#include "kernel/machine.h"
-#include "registry/views.h"
+#include "platform/kernel/io_manager.h"
+#include "platform/kernel/machine.h"
+#include "platform/registry/views.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -1,8 +1,8 @@
 // A 0-255 Brightness sweep through the Device Settings page against the same
 // sets made on the bridge directly: what the page adds to each step.
 
-#include "device_settings_page.h"
-#include "testing/fake_bridge.h"
+#include "camera/pages/device_settings_page.h"
+#include "camera/pages/testing/fake_bridge.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // The localisation file as arbitrary bytes: every caption reads back as a
 // terminated ANSI text of at most 255 bytes, and never cut.
 
-#include "page_text.h"
+#include "camera/pages/page_text.h"
 
 #include <cstdint>
 #include <cstdio>

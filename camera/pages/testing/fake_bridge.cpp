@@ -1,4 +1,4 @@
-#include "testing/fake_bridge.h"
+#include "camera/pages/testing/fake_bridge.h"
 
 namespace pages::testing {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bridge.h"
+#include "camera/pages/bridge.h"
 
 #include <QStringList>
 #include <array>

@@ -1,4 +1,4 @@
-#include "testing/fake_bridge_exports.h"
+#include "camera/pages/testing/fake_bridge_exports.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "testing/fake_bridge.h"
-#include "win32/modules.h"
+#include "camera/pages/testing/fake_bridge.h"
+#include "platform/win32/modules.h"
 
 namespace pages::testing {
 

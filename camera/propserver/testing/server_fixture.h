@@ -8,14 +8,14 @@
 
 #include <vector>
 
-#include "class_ids.h"
-#include "com/apartment.h"
-#include "com/class_factory.h"
-#include "dialogs/dialog_model.h"
-#include "filters/property_filter.h"
-#include "filters/property_pages.h"
-#include "simulated_camera.h"
-#include "test_camera.h"
+#include "camera/propserver/class_ids.h"
+#include "platform/com/apartment.h"
+#include "platform/com/class_factory.h"
+#include "platform/dialogs/dialog_model.h"
+#include "platform/filters/property_filter.h"
+#include "platform/filters/property_pages.h"
+#include "platform/filters/testing/simulated_camera.h"
+#include "platform/filters/testing/test_camera.h"
 
 namespace propserver::testing {
 

@@ -2,8 +2,8 @@
 // transfer library over a folder fixture, 512-byte blocks with a callback
 // each, the camera's two 10 ms pauses) against a plain copy of the same file.
 
-#include "knppcapi.h"
-#include "storage_fixture.h"
+#include "camera/storage/knppcapi.h"
+#include "camera/storage/storage_fixture.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,12 +3,12 @@
 // folder answers with the same table (so its folder entries loop). Nothing is
 // read past a table, the walk ends, and no file is written.
 
-#include "fat_table.h"
-#include "kernel/machine.h"
-#include "knppcapi.h"
-#include "outside_api.h"
-#include "win32/modules.h"
-#include "win32/timing.h"
+#include "camera/storage/fat_table.h"
+#include "camera/storage/knppcapi.h"
+#include "camera/storage/outside_api.h"
+#include "platform/kernel/machine.h"
+#include "platform/win32/modules.h"
+#include "platform/win32/timing.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,10 +2,10 @@
 // the camera decoded into a work bitmap, and a bitmap file loaded into a
 // packed DIB. Nothing is read past either, and every block is freed.
 
-#include "bitmap_file.h"
-#include "raw_picture.h"
-#include "win32/files.h"
-#include "win32/folders.h"
+#include "camera/storage/bitmap_file.h"
+#include "camera/storage/raw_picture.h"
+#include "platform/win32/files.h"
+#include "platform/win32/folders.h"
 
 #include <cstdlib>
 #include <filesystem>

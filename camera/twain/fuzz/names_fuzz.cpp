@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "names.h"
+#include "camera/twain/names.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

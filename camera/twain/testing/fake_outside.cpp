@@ -1,14 +1,14 @@
-#include "fake_outside.h"
+#include "camera/twain/testing/fake_outside.h"
 
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <sstream>
 
-#include "common/dib.h"
-#include "twain_control.h"
-#include "win32/files.h"
-#include "win32/global_memory.h"
+#include "camera/common/dib.h"
+#include "camera/twain/twain_control.h"
+#include "platform/win32/files.h"
+#include "platform/win32/global_memory.h"
 
 namespace twain::testing {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "outside_api.h"
-#include "storage_calls.h"
-#include "win32/modules.h"
+#include "camera/twain/outside_api.h"
+#include "camera/twain/storage_calls.h"
+#include "platform/win32/modules.h"
 
 namespace twain::testing {
 

@@ -1,18 +1,18 @@
-#include "twain_test.h"
+#include "camera/twain/testing/twain_test.h"
 
 #include <gtest/gtest.h>
 
-#include "core/profile.h"
-#include "devices/device_sets.h"
-#include "devices/installation.h"
-#include "kernel/interfaces.h"
-#include "kernel/pnp_manager.h"
-#include "streaming/ks.h"
-#include "win32/folders.h"
-#include "win32/registry.h"
-#include "win32/timing.h"
-#include "win32/user_dialogs.h"
-#include "win32/window_timers.h"
+#include "platform/core/profile.h"
+#include "platform/devices/device_sets.h"
+#include "platform/devices/installation.h"
+#include "platform/kernel/interfaces.h"
+#include "platform/kernel/pnp_manager.h"
+#include "platform/streaming/ks.h"
+#include "platform/win32/folders.h"
+#include "platform/win32/registry.h"
+#include "platform/win32/timing.h"
+#include "platform/win32/user_dialogs.h"
+#include "platform/win32/window_timers.h"
 
 namespace twain::testing {
 

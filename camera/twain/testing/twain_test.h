@@ -8,11 +8,11 @@
 #include <map>
 #include <string>
 
-#include "control.h"
-#include "disk.h"
-#include "fake_outside.h"
-#include "kernel/types.h"
-#include "scripted_driver.h"
+#include "camera/twain/control.h"
+#include "camera/twain/testing/fake_outside.h"
+#include "platform/kernel/testing/scripted_driver.h"
+#include "platform/kernel/types.h"
+#include "platform/win32/testing/disk.h"
 
 namespace twain::testing {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "../hardware_id.h"
+#include "camera/vfw/hardware_id.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -9,15 +9,15 @@
 #include <filesystem>
 #include <unistd.h>
 
-#include "device_settings_page.h"
-#include "filters/faults.h"
-#include "kernel/machine.h"
-#include "kernel/pnp_manager.h"
-#include "rvcamvd.h"
-#include "test_camera.h"
-#include "usb/bus.h"
-#include "usb/simulated_camera.h"
-#include "win32/modules.h"
+#include "camera/driver/minidriver/rvcamvd.h"
+#include "camera/pages/device_settings_page.h"
+#include "platform/filters/faults.h"
+#include "platform/filters/testing/test_camera.h"
+#include "platform/kernel/machine.h"
+#include "platform/kernel/pnp_manager.h"
+#include "platform/usb/bus.h"
+#include "platform/usb/simulated_camera.h"
+#include "platform/win32/modules.h"
 
 namespace {
 

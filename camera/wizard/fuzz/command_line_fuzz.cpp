@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "command_line.h"
-#include "names.h"
+#include "camera/wizard/command_line.h"
+#include "camera/wizard/names.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

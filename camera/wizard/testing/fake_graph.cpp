@@ -1,4 +1,4 @@
-#include "fake_graph.h"
+#include "camera/wizard/testing/fake_graph.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "camera_graph.h"
+#include "camera/wizard/camera_graph.h"
 
 namespace wizard::testing {
 

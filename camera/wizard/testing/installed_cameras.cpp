@@ -1,11 +1,11 @@
-#include "installed_cameras.h"
+#include "camera/wizard/testing/installed_cameras.h"
 
 #include <QString>
 
-#include "devices/device_sets.h"
-#include "kernel/interfaces.h"
-#include "registry/value.h"
-#include "streaming/ks.h"
+#include "platform/devices/device_sets.h"
+#include "platform/kernel/interfaces.h"
+#include "platform/registry/value.h"
+#include "platform/streaming/ks.h"
 
 namespace wizard::testing {
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "kernel_test.h"
-#include "scripted_driver.h"
+#include "platform/kernel/testing/kernel_test.h"
+#include "platform/kernel/testing/scripted_driver.h"
 
 namespace wizard::testing {
 

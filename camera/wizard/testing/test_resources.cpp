@@ -1,4 +1,4 @@
-#include "test_resources.h"
+#include "camera/wizard/testing/test_resources.h"
 
 namespace wizard::testing {
 

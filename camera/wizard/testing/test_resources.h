@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "resources.h"
+#include "camera/wizard/resources.h"
 
 namespace wizard::testing {
 

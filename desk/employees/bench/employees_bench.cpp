@@ -1,17 +1,17 @@
 // A time clock pass and the spreadsheet export and import, each beside the
 // bare statements that do the same writes without the rules, on SQLite.
-#include "employees/clock_import.h"
-#include "employees/employee_spreadsheet.h"
+#include "desk/employees/clock_import.h"
+#include "desk/employees/employee_spreadsheet.h"
 
-#include "common/settings_file.h"
+#include "desk/common/settings_file.h"
 
-#include "core/clock.h"
-#include "core/program_folder.h"
-#include "db/connection.h"
 #include "db/create_database.h"
-#include "db/recordset.h"
-#include "db/transaction.h"
-#include "spreadsheet/workbook.h"
+#include "platform/core/clock.h"
+#include "platform/core/program_folder.h"
+#include "platform/db/connection.h"
+#include "platform/db/recordset.h"
+#include "platform/db/transaction.h"
+#include "platform/spreadsheet/workbook.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,9 +3,9 @@
 // width; the rest is the line (Windows-1252, as the import reads it). A
 // record always comes back. The rest is also cut into lines as a stretch
 // of the file.
-#include "employees/clock_record.h"
+#include "desk/employees/clock_record.h"
 
-#include "core/codepage.h"
+#include "platform/core/codepage.h"
 
 #include <cstddef>
 #include <cstdint>

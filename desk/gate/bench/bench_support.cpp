@@ -1,8 +1,8 @@
-#include "bench_support.h"
+#include "desk/gate/bench/bench_support.h"
 
-#include "common/session.h"
-#include "db/connection.h"
 #include "db/schema_ddl.h"
+#include "desk/common/session.h"
+#include "platform/db/connection.h"
 
 #include <QApplication>
 #include <QFileInfo>

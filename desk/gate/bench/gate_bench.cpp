@@ -4,19 +4,19 @@
 // Each list as the windows show it (statement, reading and filling the
 // controls) against its bare statement through the SQLite library.
 
-#include "bench_support.h"
+#include "desk/gate/bench/bench_support.h"
 
-#include "gate/declaration_store.h"
-#include "gate/frm_item_declaration_out.h"
-#include "gate/frm_item_declared_search.h"
-#include "gate/frm_pr_search.h"
-#include "gate/frm_property_release_in.h"
-#include "gate/release_store.h"
+#include "desk/gate/declaration_store.h"
+#include "desk/gate/frm_item_declaration_out.h"
+#include "desk/gate/frm_item_declared_search.h"
+#include "desk/gate/frm_pr_search.h"
+#include "desk/gate/frm_property_release_in.h"
+#include "desk/gate/release_store.h"
 
-#include "common/session.h"
-#include "db/connection.h"
-#include "db/recordset.h"
-#include "forms/buttons.h"
+#include "desk/common/session.h"
+#include "platform/db/connection.h"
+#include "platform/db/recordset.h"
+#include "platform/forms/buttons.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>

@@ -4,18 +4,18 @@
 // it, against a bare QPdfWriter loop painting the same texts on the same
 // pages.
 
-#include "bench_support.h"
+#include "desk/gate/bench/bench_support.h"
 
-#include "gate/gate_report_data.h"
-#include "gate/gate_report_designs.h"
+#include "desk/gate/gate_report_data.h"
+#include "desk/gate/gate_report_designs.h"
 
-#include "common/session.h"
-#include "db/connection.h"
 #include "db/schema_ddl.h"
-#include "db/transaction.h"
-#include "report/layout.h"
-#include "report/render.h"
-#include "report/text_font.h"
+#include "desk/common/session.h"
+#include "platform/db/connection.h"
+#include "platform/db/transaction.h"
+#include "platform/report/layout.h"
+#include "platform/report/render.h"
+#include "platform/report/text_font.h"
 
 #include <QPainter>
 #include <QPdfWriter>

@@ -6,19 +6,19 @@
 // probe's in the same run, and "x_bare_statements", over its own
 // statements' through the bare library.
 
-#include "bench_support.h"
+#include "desk/gate/bench/bench_support.h"
 
-#include "gate/frm_vehicle_reg.h"
-#include "gate/vehicle_store.h"
+#include "desk/gate/frm_vehicle_reg.h"
+#include "desk/gate/vehicle_store.h"
 
-#include "common/id_number_unification.h"
-#include "common/session.h"
-#include "common/settings_file.h"
-#include "core/program_folder.h"
-#include "db/connection.h"
 #include "db/create_database.h"
-#include "forms/msgbox.h"
-#include "forms/seam.h"
+#include "desk/common/id_number_unification.h"
+#include "desk/common/session.h"
+#include "desk/common/settings_file.h"
+#include "platform/core/program_folder.h"
+#include "platform/db/connection.h"
+#include "platform/forms/msgbox.h"
+#include "platform/forms/seam.h"
 
 #include <QDateTime>
 #include <QDir>

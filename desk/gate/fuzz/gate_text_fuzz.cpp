@@ -2,9 +2,9 @@
 // none may crash, a quantity is one to three digits and nothing else, and a
 // day or time that reads back shows as what it read.
 
-#include "gate/gate_text.h"
+#include "desk/gate/gate_text.h"
 
-#include "core/runtime_error.h"
+#include "platform/core/runtime_error.h"
 
 #include <cstdint>
 #include <cstdlib>

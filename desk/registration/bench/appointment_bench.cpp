@@ -2,15 +2,15 @@
 // checked in), against bare SQLite reads of the same file, and one notice
 // sent to a throw-away SMTP sink with STARTTLS and a login.
 
-#include "registration/appointment_notice.h"
-#include "registration/appointment_records.h"
+#include "desk/registration/appointment_notice.h"
+#include "desk/registration/appointment_records.h"
 
-#include "common/session.h"
-#include "db/connection.h"
 #include "db/create_database.h"
-#include "db/recordset.h"
-#include "mail/smtp.h"
-#include "mail/testing/smtp_sink.h"
+#include "desk/common/session.h"
+#include "platform/db/connection.h"
+#include "platform/db/recordset.h"
+#include "platform/mail/smtp.h"
+#include "platform/mail/testing/smtp_sink.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

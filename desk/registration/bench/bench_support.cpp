@@ -1,7 +1,7 @@
-#include "bench_support.h"
+#include "desk/registration/bench/bench_support.h"
 
-#include "common/session.h"
-#include "db/connection.h"
+#include "desk/common/session.h"
+#include "platform/db/connection.h"
 
 #include <QApplication>
 #include <QFile>

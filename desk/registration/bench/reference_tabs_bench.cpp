@@ -9,20 +9,20 @@
 // program brings it to the current indexes (as calvane-db upgrade does)
 // before it measures.
 
-#include "bench_support.h"
+#include "desk/registration/bench/bench_support.h"
 
-#include "registration/badge_records.h"
-#include "registration/black_list_records.h"
-#include "registration/department_records.h"
-#include "registration/frm_registration.h"
+#include "desk/registration/badge_records.h"
+#include "desk/registration/black_list_records.h"
+#include "desk/registration/department_records.h"
+#include "desk/registration/frm_registration.h"
 
-#include "common/session.h"
-#include "common/settings_file.h"
-#include "core/program_folder.h"
-#include "db/connection.h"
 #include "db/create_database.h"
-#include "db/recordset.h"
-#include "forms/control.h"
+#include "desk/common/session.h"
+#include "desk/common/settings_file.h"
+#include "platform/core/program_folder.h"
+#include "platform/db/connection.h"
+#include "platform/db/recordset.h"
+#include "platform/forms/control.h"
 
 #include <QDateTime>
 #include <QDir>

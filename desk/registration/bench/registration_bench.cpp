@@ -2,17 +2,17 @@
 // whole lookup, a check-in, a check-out and the search, against a bare
 // prepared index probe of the same file.
 
-#include "bench_support.h"
+#include "desk/registration/bench/bench_support.h"
 
-#include "registration/visit_saves.h"
-#include "registration/visitor_lookup.h"
-#include "registration/visitor_search.h"
+#include "desk/registration/visit_saves.h"
+#include "desk/registration/visitor_lookup.h"
+#include "desk/registration/visitor_search.h"
 
-#include "common/id_number_unification.h"
-#include "common/session.h"
-#include "db/connection.h"
 #include "db/create_database.h"
-#include "db/recordset.h"
+#include "desk/common/id_number_unification.h"
+#include "desk/common/session.h"
+#include "platform/db/connection.h"
+#include "platform/db/recordset.h"
 
 #include <QDate>
 #include <QFile>

@@ -2,17 +2,17 @@
 // against a bare PDF writer painting the same texts on as many pages; and the
 // archive of finished visits against the bare INSERT ... SELECT and DELETE.
 
-#include "reports/designs.h"
-#include "reports/maintenance.h"
-#include "reports/option_window_setup.h"
+#include "desk/reports/designs.h"
+#include "desk/reports/maintenance.h"
+#include "desk/reports/option_window_setup.h"
 
 #include "db/create_database.h"
 
-#include "db/connection.h"
-#include "db/recordset.h"
-#include "report/layout.h"
-#include "report/recordset_source.h"
-#include "report/render.h"
+#include "platform/db/connection.h"
+#include "platform/db/recordset.h"
+#include "platform/report/layout.h"
+#include "platform/report/recordset_source.h"
+#include "platform/report/render.h"
 
 #include <QApplication>
 #include <QPainter>

@@ -2,13 +2,13 @@
 // window's copy and its identity list) at ten thousand to a million
 // visitors, against a bare SQLite scan of the same rows. Each reports the process's peak
 // resident memory after it ran, bare scan first.
-#include "visitors/frm_visitor_profile.h"
+#include "desk/visitors/frm_visitor_profile.h"
 
-#include "common/session.h"
-#include "common/settings_file.h"
-#include "core/program_folder.h"
-#include "db/connection.h"
 #include "db/create_database.h"
+#include "desk/common/session.h"
+#include "desk/common/settings_file.h"
+#include "platform/core/program_folder.h"
+#include "platform/db/connection.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

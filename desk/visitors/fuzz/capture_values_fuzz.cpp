@@ -2,9 +2,9 @@
 // either converts within the 32-bit range or raises the run-time error, and
 // an audio row's format is always one the control takes or raises.
 
-#include "visitors/capture_values.h"
+#include "desk/visitors/capture_values.h"
 
-#include "core/runtime_error.h"
+#include "platform/core/runtime_error.h"
 
 #include <cstdint>
 #include <cstdlib>

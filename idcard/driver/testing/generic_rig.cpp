@@ -1,9 +1,9 @@
-#include "generic_rig.h"
+#include "idcard/driver/testing/generic_rig.h"
 
 #include <algorithm>
 
-#include "kernel/machine.h"
-#include "test_device.h"
+#include "platform/kernel/machine.h"
+#include "platform/usb/testing/test_device.h"
 
 namespace generic::testing {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "generic.h"
-#include "kernel/pnp_manager.h"
-#include "usb/bus.h"
+#include "idcard/driver/generic.h"
+#include "platform/kernel/pnp_manager.h"
+#include "platform/usb/bus.h"
 
 namespace generic::testing {
 

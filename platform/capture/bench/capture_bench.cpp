@@ -1,13 +1,13 @@
 // The capture control's stills and streams against the work underneath:
 // a captioned 640x480 still against a bare encode of the same pixels by the
 // JPEG library, and stream frames a second on one core.
-#include "capture/caption.h"
-#include "capture/device_catalog.h"
-#include "capture/frame_file.h"
-#include "capture/jpeg_encoder.h"
-#include "capture/simulated_device.h"
-#include "capture/stream_capture.h"
-#include "core/clock.h"
+#include "platform/capture/caption.h"
+#include "platform/capture/device_catalog.h"
+#include "platform/capture/frame_file.h"
+#include "platform/capture/jpeg_encoder.h"
+#include "platform/capture/simulated_device.h"
+#include "platform/capture/stream_capture.h"
+#include "platform/core/clock.h"
 
 #include <cstddef>
 #include <cstdio>

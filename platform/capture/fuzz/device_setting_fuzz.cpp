@@ -2,7 +2,7 @@
 // crash nor name a source twice, and a described device must always be one
 // the control can drive, whatever the setting holds.
 
-#include "capture/device_setting.h"
+#include "platform/capture/device_setting.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "com/guid.h"
+#include "platform/com/guid.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

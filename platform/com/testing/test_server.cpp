@@ -1,9 +1,9 @@
 // A small in-process server for the tests of class objects and
 // aggregation, loaded by its path like any server.
 
-#include "test_server.h"
+#include "platform/com/testing/test_server.h"
 
-#include "com/server.h"
+#include "platform/com/server.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // The classes of the test server: an object that lives only inside an outer
 // object and answers ITestInner, and a class whose creation always fails.
 
-#include "com/unknown.h"
+#include "platform/com/unknown.h"
 
 namespace com::testing {
 

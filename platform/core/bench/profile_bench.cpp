@@ -1,5 +1,5 @@
 // Reading the desk's settings one key at a time, as its windows do.
-#include "core/profile.h"
+#include "platform/core/profile.h"
 
 #include <benchmark/benchmark.h>
 

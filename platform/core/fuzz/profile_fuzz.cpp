@@ -1,8 +1,8 @@
 // The settings-file reader and writer over any file contents: the first two
 // bytes pick a section and a key from the file's own lines, the rest is the
 // file. Whatever a read finds, a key the writer stores reads back as stored.
-#include "core/codepage.h"
-#include "core/profile.h"
+#include "platform/core/codepage.h"
+#include "platform/core/profile.h"
 
 #include <QByteArray>
 #include <QFile>

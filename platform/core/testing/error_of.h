@@ -2,7 +2,7 @@
 
 // For tests: the number of the run-time error a call raises, 0 when it raises none.
 
-#include "core/runtime_error.h"
+#include "platform/core/runtime_error.h"
 
 #include <functional>
 

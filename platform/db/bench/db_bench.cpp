@@ -1,7 +1,7 @@
 // Our layer against raw Qt Sql on the same statements, SQLite.
-#include "db/connection.h"
-#include "db/recordset.h"
-#include "db/transaction.h"
+#include "platform/db/connection.h"
+#include "platform/db/recordset.h"
+#include "platform/db/transaction.h"
 
 #include <benchmark/benchmark.h>
 

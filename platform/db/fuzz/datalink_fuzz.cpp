@@ -1,9 +1,9 @@
 // Fuzz target for the readers of outside input in the data link: the file
 // (encodings, lines) and the init string (pairs, quotes). Whatever an init
 // string reads as, the writer's form of it must read back the same.
-#include "db/datalink.h"
+#include "platform/db/datalink.h"
 
-#include "core/runtime_error.h"
+#include "platform/core/runtime_error.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // libFuzzer target: the parser of a dump's listing, which reads what the
 // server's restore tool printed about a file from the backup drive.
-#include "db/dump_listing.h"
+#include "platform/db/dump_listing.h"
 
 #include <QByteArray>
 #include <cstddef>

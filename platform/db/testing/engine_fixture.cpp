@@ -1,4 +1,4 @@
-#include "engine_fixture.h"
+#include "platform/db/testing/engine_fixture.h"
 
 #include <QFile>
 #include <QStringList>

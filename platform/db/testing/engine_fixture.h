@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/connection.h"
+#include "platform/db/connection.h"
 
 #include <gtest/gtest.h>
 

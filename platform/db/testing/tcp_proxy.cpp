@@ -1,4 +1,4 @@
-#include "tcp_proxy.h"
+#include "platform/db/testing/tcp_proxy.h"
 
 #include <algorithm>
 #include <arpa/inet.h>

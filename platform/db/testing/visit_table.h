@@ -2,7 +2,7 @@
 
 // The table the connection and recordset tests work on.
 
-#include "engine_fixture.h"
+#include "platform/db/testing/engine_fixture.h"
 
 namespace db::testing {
 

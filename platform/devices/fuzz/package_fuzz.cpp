@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "devices/driver_package.h"
+#include "platform/devices/driver_package.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "scripted_start.h"
+#include "platform/devices/testing/scripted_start.h"
 
-#include "kernel/interfaces.h"
-#include "kernel/machine.h"
-#include "kernel/pnp_manager.h"
+#include "platform/kernel/interfaces.h"
+#include "platform/kernel/machine.h"
+#include "platform/kernel/pnp_manager.h"
 
 namespace devices::testing {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "devices/simulated_install.h"
-#include "scripted_driver.h"
+#include "platform/devices/simulated_install.h"
+#include "platform/kernel/testing/scripted_driver.h"
 
 namespace devices::testing {
 

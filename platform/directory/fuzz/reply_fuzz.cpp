@@ -1,7 +1,7 @@
 // Any bytes as the value of a paged results control in a reply, and as an
 // attribute value: decoding answers a page or nothing and never reads past
 // the bytes.
-#include "directory/directory.h"
+#include "platform/directory/directory.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "test_server.h"
+#include "platform/directory/testing/test_server.h"
 
 #include <QFile>
 #include <QString>

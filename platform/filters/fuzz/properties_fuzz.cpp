@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "filters/property_filter.h"
-#include "test_camera.h"
+#include "platform/filters/property_filter.h"
+#include "platform/filters/testing/test_camera.h"
 
 namespace {
 

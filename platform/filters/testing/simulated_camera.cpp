@@ -1,10 +1,10 @@
-#include "simulated_camera.h"
+#include "platform/filters/testing/simulated_camera.h"
 
-#include "filters/capture_filter.h"
-#include "filters/faults.h"
-#include "filters/monikers.h"
-#include "streaming/ks_filter.h"
-#include "test_camera.h"
+#include "platform/filters/capture_filter.h"
+#include "platform/filters/faults.h"
+#include "platform/filters/monikers.h"
+#include "platform/filters/testing/test_camera.h"
+#include "platform/streaming/ks_filter.h"
 
 namespace filters::testing {
 

@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "com/apartment.h"
-#include "filters/graph.h"
-#include "filters/property_filter.h"
-#include "streaming/adapter.h"
-#include "streaming/ks_property.h"
+#include "platform/com/apartment.h"
+#include "platform/filters/graph.h"
+#include "platform/filters/property_filter.h"
+#include "platform/streaming/adapter.h"
+#include "platform/streaming/ks_property.h"
 
 namespace filters::testing {
 

@@ -1,9 +1,9 @@
-#include "test_camera.h"
+#include "platform/filters/testing/test_camera.h"
 
 #include <cstring>
 
-#include "filters/interfaces.h"
-#include "streaming/ks.h"
+#include "platform/filters/interfaces.h"
+#include "platform/streaming/ks.h"
 
 namespace filters::testing {
 

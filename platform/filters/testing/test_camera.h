@@ -12,7 +12,7 @@
 #include <atomic>
 #include <span>
 
-#include "streaming/ks_property.h"
+#include "platform/streaming/ks_property.h"
 
 namespace filters::testing {
 

@@ -1,4 +1,4 @@
-#include "kernel_test.h"
+#include "platform/kernel/testing/kernel_test.h"
 
 #include <condition_variable>
 #include <mutex>

@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-#include "kernel/machine.h"
+#include "platform/kernel/machine.h"
 
 namespace kernel::testing {
 

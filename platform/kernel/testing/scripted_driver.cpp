@@ -1,7 +1,7 @@
-#include "scripted_driver.h"
+#include "platform/kernel/testing/scripted_driver.h"
 
-#include "kernel/machine.h"
-#include "kernel/pnp_manager.h"
+#include "platform/kernel/machine.h"
+#include "platform/kernel/pnp_manager.h"
 
 namespace kernel::testing {
 

@@ -1,9 +1,9 @@
 // Server addresses, recipients and messages built from arbitrary text: the
 // checks decide, the builder never emits a header line that the text split.
-#include "mail/message.h"
-#include "mail/smtp.h"
+#include "platform/mail/message.h"
+#include "platform/mail/smtp.h"
 
-#include "core/runtime_error.h"
+#include "platform/core/runtime_error.h"
 
 #include <QDateTime>
 #include <QTimeZone>

@@ -1,5 +1,5 @@
 // The SMTP reply reader over any bytes, cut into chunks where the input says.
-#include "mail/server_reply.h"
+#include "platform/mail/server_reply.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "smtp_sink.h"
+#include "platform/mail/testing/smtp_sink.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "sim/apdu.h"
+#include "platform/readeraccess/sim/apdu.h"
 
 #include <algorithm>
 

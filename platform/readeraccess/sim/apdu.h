@@ -3,7 +3,7 @@
 // Short command APDUs as a chip receives them, and the status words the
 // simulated chips answer with.
 
-#include "sim/bytes.h"
+#include "platform/readeraccess/sim/bytes.h"
 
 namespace qrt::sim {
 

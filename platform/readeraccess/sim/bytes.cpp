@@ -1,6 +1,6 @@
-#include "sim/bytes.h"
+#include "platform/readeraccess/sim/bytes.h"
 
-#include "core/hex_digit.h"
+#include "platform/core/hex_digit.h"
 
 namespace qrt {
 

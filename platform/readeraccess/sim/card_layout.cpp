@@ -1,4 +1,4 @@
-#include "sim/card_layout.h"
+#include "platform/readeraccess/sim/card_layout.h"
 
 namespace qrt::sim {
 

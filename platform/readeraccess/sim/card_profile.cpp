@@ -1,7 +1,7 @@
-#include "sim/card_profile.h"
+#include "platform/readeraccess/sim/card_profile.h"
 
-#include "sim/card_layout.h"
-#include "sim/ini_file.h"
+#include "platform/readeraccess/sim/card_layout.h"
+#include "platform/readeraccess/sim/ini_file.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -17,7 +17,7 @@
 // An application whose section is missing is not on the card. A value left
 // out is zero bytes; an unknown key is an error, so a misspelt one is seen.
 
-#include "sim/triple_des.h"
+#include "platform/readeraccess/sim/triple_des.h"
 
 #include <map>
 #include <string>

@@ -1,4 +1,4 @@
-#include "sim/card_profile.h"
+#include "platform/readeraccess/sim/card_profile.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -3,7 +3,7 @@
 // A simulated chip: the identity card or the security module. The same
 // objects serve the in-process reader and the virtual PC/SC card program.
 
-#include "sim/bytes.h"
+#include "platform/readeraccess/sim/bytes.h"
 
 namespace qrt::sim {
 

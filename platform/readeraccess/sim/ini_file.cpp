@@ -1,4 +1,4 @@
-#include "sim/ini_file.h"
+#include "platform/readeraccess/sim/ini_file.h"
 
 #include <algorithm>
 #include <fstream>

@@ -6,9 +6,9 @@
 // with a short control-information template for GET RESPONSE. The purse is
 // an 8-byte file 2901 beside the applications.
 
-#include "sim/apdu.h"
-#include "sim/card_profile.h"
-#include "sim/chip.h"
+#include "platform/readeraccess/sim/apdu.h"
+#include "platform/readeraccess/sim/card_profile.h"
+#include "platform/readeraccess/sim/chip.h"
 
 namespace qrt::sim {
 

@@ -1,5 +1,5 @@
-#include "sim/apdu.h"
-#include "sim/sim_card.h"
+#include "platform/readeraccess/sim/apdu.h"
+#include "platform/readeraccess/sim/sim_card.h"
 
 #include <gtest/gtest.h>
 

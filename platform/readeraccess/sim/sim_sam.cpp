@@ -1,6 +1,6 @@
-#include "sim/sim_sam.h"
+#include "platform/readeraccess/sim/sim_sam.h"
 
-#include "sim/apdu.h"
+#include "platform/readeraccess/sim/apdu.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -12,9 +12,9 @@
 // FF03 keys. The key and issuer files are written only after the issuer code
 // was presented, and never read back.
 
-#include "sim/apdu.h"
-#include "sim/card_profile.h"
-#include "sim/chip.h"
+#include "platform/readeraccess/sim/apdu.h"
+#include "platform/readeraccess/sim/card_profile.h"
+#include "platform/readeraccess/sim/chip.h"
 
 #include <functional>
 

@@ -1,4 +1,4 @@
-#include "sim/triple_des.h"
+#include "platform/readeraccess/sim/triple_des.h"
 
 #include <memory>
 #include <openssl/evp.h>

@@ -3,7 +3,7 @@
 // Two-key triple DES of one block (ECB, encrypt-decrypt-encrypt) and MD5,
 // from libcrypto's default provider.
 
-#include "sim/bytes.h"
+#include "platform/readeraccess/sim/bytes.h"
 
 #include <array>
 #include <cstdint>

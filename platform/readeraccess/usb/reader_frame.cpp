@@ -1,4 +1,4 @@
-#include "reader_frame.h"
+#include "platform/readeraccess/usb/reader_frame.h"
 
 namespace qrt::frame {
 

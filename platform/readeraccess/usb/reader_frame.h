@@ -15,7 +15,7 @@
 #include <optional>
 #include <vector>
 
-#include "sim/bytes.h"
+#include "platform/readeraccess/sim/bytes.h"
 
 namespace qrt::frame {
 

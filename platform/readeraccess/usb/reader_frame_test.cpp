@@ -1,6 +1,6 @@
 // The frames between the reader access library and the simulated reader.
 
-#include "reader_frame.h"
+#include "platform/readeraccess/usb/reader_frame.h"
 
 #include <gtest/gtest.h>
 

@@ -1,20 +1,20 @@
-#include "usb_backend.h"
+#include "platform/readeraccess/usb/usb_backend.h"
 
 #include <map>
 #include <mutex>
 #include <optional>
 
-#include "kernel/interfaces.h"
-#include "kernel/io_manager.h"
-#include "kernel/machine.h"
-#include "kernel/pnp_manager.h"
-#include "qrtapi.h"
-#include "qrtapi_ext.h"
-#include "reader_frame.h"
-#include "registry/value.h"
-#include "services/process_machine.h"
-#include "usb/bus.h"
-#include "usb_reader_device.h"
+#include "platform/kernel/interfaces.h"
+#include "platform/kernel/io_manager.h"
+#include "platform/kernel/machine.h"
+#include "platform/kernel/pnp_manager.h"
+#include "platform/readeraccess/qrtapi.h"
+#include "platform/readeraccess/qrtapi_ext.h"
+#include "platform/readeraccess/usb/reader_frame.h"
+#include "platform/readeraccess/usb/usb_reader_device.h"
+#include "platform/registry/value.h"
+#include "platform/services/process_machine.h"
+#include "platform/usb/bus.h"
 
 namespace qrt {
 

@@ -15,7 +15,7 @@
 
 #include <memory>
 
-#include "port_config.h"
+#include "platform/readeraccess/port_config.h"
 
 namespace qrt {
 

@@ -1,15 +1,15 @@
 // The usb backend: the simulated reader plugged into the emulated bus and
 // reached through the driver, one port or two at a time.
 
-#include "usb_backend.h"
+#include "platform/readeraccess/usb/usb_backend.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
-#include "machine_test.h"
-#include "qrtapi.h"
-#include "qrtapi_ext.h"
+#include "platform/readeraccess/qrtapi.h"
+#include "platform/readeraccess/qrtapi_ext.h"
+#include "platform/services/testing/machine_test.h"
 
 namespace {
 

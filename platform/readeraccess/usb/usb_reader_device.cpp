@@ -1,11 +1,11 @@
-#include "usb_reader_device.h"
+#include "platform/readeraccess/usb/usb_reader_device.h"
 
 #include <cstring>
 
-#include "qrtapi.h"
-#include "reader_frame.h"
-#include "sim/sim_card.h"
-#include "sim/sim_sam.h"
+#include "platform/readeraccess/qrtapi.h"
+#include "platform/readeraccess/sim/sim_card.h"
+#include "platform/readeraccess/sim/sim_sam.h"
+#include "platform/readeraccess/usb/reader_frame.h"
 
 namespace qrt {
 

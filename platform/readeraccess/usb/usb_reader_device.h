@@ -12,9 +12,9 @@
 #include <memory>
 #include <mutex>
 
-#include "sim/card_profile.h"
-#include "sim/chip.h"
-#include "usb/device.h"
+#include "platform/readeraccess/sim/card_profile.h"
+#include "platform/readeraccess/sim/chip.h"
+#include "platform/usb/device.h"
 
 namespace qrt {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "services/process_machine.h"
+#include "platform/services/process_machine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

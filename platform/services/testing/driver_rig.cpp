@@ -1,4 +1,4 @@
-#include "driver_rig.h"
+#include "platform/services/testing/driver_rig.h"
 
 #include <gtest/gtest.h>
 

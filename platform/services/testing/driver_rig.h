@@ -10,9 +10,9 @@
 #include <memory>
 #include <string>
 
-#include "kernel/pnp_manager.h"
-#include "kernel_test.h"
-#include "usb/bus.h"
+#include "platform/kernel/pnp_manager.h"
+#include "platform/kernel/testing/kernel_test.h"
+#include "platform/usb/bus.h"
 
 namespace services::testing {
 

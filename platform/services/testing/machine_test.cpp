@@ -1,11 +1,11 @@
-#include "machine_test.h"
+#include "platform/services/testing/machine_test.h"
 
 #include <unistd.h>
 
 #include <stdexcept>
 
-#include "services/service_manager.h"
-#include "win32/last_error.h"
+#include "platform/services/service_manager.h"
+#include "platform/win32/last_error.h"
 
 namespace services::testing {
 

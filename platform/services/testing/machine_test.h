@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <string>
 
-#include "services/process_machine.h"
+#include "platform/services/process_machine.h"
 
 namespace services::testing {
 

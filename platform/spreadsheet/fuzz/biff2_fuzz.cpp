@@ -1,6 +1,6 @@
 // Any bytes as a BIFF2 worksheet stream: the reader must answer cells or
 // nothing, never read past the bytes.
-#include "spreadsheet/biff2_reader.h"
+#include "platform/spreadsheet/biff2_reader.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "office.h"
+#include "platform/spreadsheet/testing/office.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "kernel/machine.h"
-#include "kernel/pool.h"
-#include "usb/urb.h"
+#include "platform/kernel/machine.h"
+#include "platform/kernel/pool.h"
+#include "platform/usb/urb.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -1,4 +1,4 @@
-#include "test_device.h"
+#include "platform/usb/testing/test_device.h"
 
 #include <cstring>
 

@@ -10,7 +10,7 @@
 #include <deque>
 #include <mutex>
 
-#include "usb/device.h"
+#include "platform/usb/device.h"
 
 namespace usb::testing {
 

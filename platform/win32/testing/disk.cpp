@@ -1,12 +1,12 @@
-#include "disk.h"
+#include "platform/win32/testing/disk.h"
 
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
-#include "win32/files.h"
-#include "win32/folders.h"
-#include "win32/global_memory.h"
+#include "platform/win32/files.h"
+#include "platform/win32/folders.h"
+#include "platform/win32/global_memory.h"
 
 namespace win32::testing {
 

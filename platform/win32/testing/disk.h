@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "kernel/machine.h"
-#include "kernel_test.h"
+#include "platform/kernel/machine.h"
+#include "platform/kernel/testing/kernel_test.h"
 
 namespace win32::testing {
 

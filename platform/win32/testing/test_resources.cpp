@@ -1,6 +1,6 @@
 // A resource module that the loader's tests find by name in their folder.
 
-#include "win32/resource_modules.h"
+#include "platform/win32/resource_modules.h"
 
 extern "C" RESOURCE_MODULE_EXPORT const win32::ResourceTable *ResourceModuleTable()
 {

@@ -1,13 +1,13 @@
-#include "camera_machine.h"
+#include "tools/camera-outside/machine/camera_machine.h"
 
 #include <fstream>
 #include <sstream>
 
-#include "driver_installer.h"
-#include "services/process_machine.h"
-#include "win32/launcher.h"
-#include "win32/modules.h"
-#include "win32/resource_modules.h"
+#include "platform/services/process_machine.h"
+#include "platform/win32/launcher.h"
+#include "platform/win32/modules.h"
+#include "platform/win32/resource_modules.h"
+#include "tools/camera-outside/rvdrvins/driver_installer.h"
 
 namespace camera_outside {
 

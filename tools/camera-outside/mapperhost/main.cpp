@@ -25,14 +25,14 @@
 #include <optional>
 #include <vector>
 
-#include "camera_machine.h"
-#include "dialogs/dialog_model.h"
-#include "dialogs/dialog_view.h"
-#include "dialogs/property_sheet.h"
-#include "dialogs/sheet_pages.h"
-#include "forms/tab_strip.h"
-#include "forms/testing.h"
-#include "win32/modules.h"
+#include "platform/dialogs/dialog_model.h"
+#include "platform/dialogs/dialog_view.h"
+#include "platform/dialogs/property_sheet.h"
+#include "platform/dialogs/sheet_pages.h"
+#include "platform/forms/tab_strip.h"
+#include "platform/forms/testing.h"
+#include "platform/win32/modules.h"
+#include "tools/camera-outside/machine/camera_machine.h"
 
 namespace {
 

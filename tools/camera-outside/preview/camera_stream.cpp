@@ -1,4 +1,4 @@
-#include "camera_stream.h"
+#include "tools/camera-outside/preview/camera_stream.h"
 
 #include <QString>
 
@@ -6,11 +6,11 @@
 #include <optional>
 #include <thread>
 
-#include "com/apartment.h"
-#include "com/variant.h"
-#include "core/codepage.h"
-#include "filters/graph.h"
-#include "filters/interfaces.h"
+#include "platform/com/apartment.h"
+#include "platform/com/variant.h"
+#include "platform/core/codepage.h"
+#include "platform/filters/graph.h"
+#include "platform/filters/interfaces.h"
 
 namespace camera_outside {
 namespace {

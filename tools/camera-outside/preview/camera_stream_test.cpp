@@ -1,4 +1,4 @@
-#include "camera_stream.h"
+#include "tools/camera-outside/preview/camera_stream.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 #include <QRect>
 #include <QWidget>
 
-#include "common/guarded.h"
-#include "shared_preview.h"
-#include "win32/types.h"
+#include "camera/common/guarded.h"
+#include "platform/win32/types.h"
+#include "tools/camera-outside/preview/shared_preview.h"
 
 #define CAP_EXPORT extern "C" __attribute__((visibility("default")))
 

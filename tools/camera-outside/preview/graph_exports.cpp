@@ -7,10 +7,10 @@ extern "C" {
 
 #include <cstdio>
 
-#include "common/guarded.h"
-#include "shared_preview.h"
-#include "win32/folders.h"
-#include "win32/types.h"
+#include "camera/common/guarded.h"
+#include "platform/win32/folders.h"
+#include "platform/win32/types.h"
+#include "tools/camera-outside/preview/shared_preview.h"
 
 #define GRAPH_EXPORT extern "C" __attribute__((visibility("default")))
 

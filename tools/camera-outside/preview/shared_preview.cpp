@@ -1,6 +1,6 @@
-#include "shared_preview.h"
+#include "tools/camera-outside/preview/shared_preview.h"
 
-#include "camera_stream.h"
+#include "tools/camera-outside/preview/camera_stream.h"
 
 #include <QPainter>
 

@@ -2,7 +2,7 @@
 // its wait box, and its three texts, in English. Only the ids are fixed: the
 // wizard finds each dialog, control and string by them.
 
-#include "win32/resource_modules.h"
+#include "platform/win32/resource_modules.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // RvcamPn.crl: the co-installer's wait box and the camera's still-image
 // event labels, in English.
 
-#include "win32/resource_modules.h"
+#include "platform/win32/resource_modules.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "driver_installer.h"
+#include "tools/camera-outside/rvdrvins/driver_installer.h"
 
 #include <charconv>
 #include <strings.h>
 
-#include "devices/simulated_install.h"
-#include "services/process_machine.h"
-#include "win32/modules.h"
+#include "platform/devices/simulated_install.h"
+#include "platform/services/process_machine.h"
+#include "platform/win32/modules.h"
 
 namespace rvdrvins {
 namespace {

@@ -3,23 +3,23 @@
 // in all four places, the wizard starts for each with the camera count, and
 // the HAL service's device opens.
 
-#include "driver_installer.h"
+#include "tools/camera-outside/rvdrvins/driver_installer.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
 
-#include "devices/installation.h"
-#include "kernel/io_manager.h"
-#include "kernel/machine.h"
-#include "machine_test.h"
-#include "registry/value.h"
-#include "services/service_manager.h"
-#include "win32/launcher.h"
-#include "win32/modules.h"
-#include "win32/resource_modules.h"
-#include "win32/timing.h"
+#include "platform/devices/installation.h"
+#include "platform/kernel/io_manager.h"
+#include "platform/kernel/machine.h"
+#include "platform/registry/value.h"
+#include "platform/services/service_manager.h"
+#include "platform/services/testing/machine_test.h"
+#include "platform/win32/launcher.h"
+#include "platform/win32/modules.h"
+#include "platform/win32/resource_modules.h"
+#include "platform/win32/timing.h"
 
 namespace rvdrvins {
 namespace {

@@ -11,12 +11,12 @@
 #include <iostream>
 #include <sstream>
 
-#include "driver_installer.h"
-#include "kernel/io_manager.h"
-#include "kernel/machine.h"
-#include "registry/value.h"
-#include "services/process_machine.h"
-#include "win32/launcher.h"
+#include "platform/kernel/io_manager.h"
+#include "platform/kernel/machine.h"
+#include "platform/registry/value.h"
+#include "platform/services/process_machine.h"
+#include "platform/win32/launcher.h"
+#include "tools/camera-outside/rvdrvins/driver_installer.h"
 
 int main(int argc, char **argv)
 {

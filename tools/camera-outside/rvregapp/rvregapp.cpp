@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "win32/registry.h"
+#include "platform/win32/registry.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "fixture_storage.h"
+#include "tools/camera-outside/twainhost/fixture_storage.h"
 
-#include "bulk_sim.h"
-#include "win32/modules.h"
+#include "platform/win32/modules.h"
+#include "tools/camera-outside/bulk_sim.h"
 
 namespace camera_outside {
 

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "win32/types.h"
+#include "platform/win32/types.h"
 
 namespace camera_outside {
 

@@ -1,4 +1,4 @@
-#include "twain_host.h"
+#include "tools/camera-outside/twainhost/twain_host.h"
 
 #include <gtest/gtest.h>
 
@@ -15,18 +15,18 @@
 #include <sstream>
 #include <thread>
 
-#include "common/registry_values.h"
-#include "fixture_storage.h"
-#include "kernel/machine.h"
-#include "kernel_test.h"
-#include "pages/templates.h"
-#include "twain_control.h"
-#include "win32/bitmaps.h"
-#include "win32/global_memory.h"
-#include "win32/local_time.h"
-#include "win32/timing.h"
-#include "win32/user_dialogs.h"
-#include "win32/window_timers.h"
+#include "camera/common/registry_values.h"
+#include "camera/pages/templates.h"
+#include "camera/twain/twain_control.h"
+#include "platform/kernel/machine.h"
+#include "platform/kernel/testing/kernel_test.h"
+#include "platform/win32/bitmaps.h"
+#include "platform/win32/global_memory.h"
+#include "platform/win32/local_time.h"
+#include "platform/win32/timing.h"
+#include "platform/win32/user_dialogs.h"
+#include "platform/win32/window_timers.h"
+#include "tools/camera-outside/twainhost/fixture_storage.h"
 
 namespace camera_outside {
 namespace {

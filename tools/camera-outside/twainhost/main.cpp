@@ -25,13 +25,13 @@
 #include <filesystem>
 #include <string>
 
-#include "common/registry_values.h"
-#include "fixture_storage.h"
-#include "twain_host.h"
-#include "win32/global_memory.h"
-#include "win32/user_dialogs.h"
-#include "win32/user_paths.h"
-#include "win32/window_timers.h"
+#include "camera/common/registry_values.h"
+#include "platform/win32/global_memory.h"
+#include "platform/win32/user_dialogs.h"
+#include "platform/win32/user_paths.h"
+#include "platform/win32/window_timers.h"
+#include "tools/camera-outside/twainhost/fixture_storage.h"
+#include "tools/camera-outside/twainhost/twain_host.h"
 
 namespace {
 

@@ -1,17 +1,17 @@
-#include "twain_host.h"
+#include "tools/camera-outside/twainhost/twain_host.h"
 
 #include <fstream>
 
 #include <dlfcn.h>
 
-#include "camera_machine.h"
-#include "common/dib.h"
-#include "core/profile.h"
-#include "shared_preview.h"
-#include "twain_control.h"
-#include "win32/folders.h"
-#include "win32/global_memory.h"
-#include "win32/modules.h"
+#include "camera/common/dib.h"
+#include "camera/twain/twain_control.h"
+#include "platform/core/profile.h"
+#include "platform/win32/folders.h"
+#include "platform/win32/global_memory.h"
+#include "platform/win32/modules.h"
+#include "tools/camera-outside/machine/camera_machine.h"
+#include "tools/camera-outside/preview/shared_preview.h"
 
 namespace camera_outside {
 namespace {

@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "outside_api.h"
+#include "camera/twain/outside_api.h"
 
 namespace kernel {
 class Machine;

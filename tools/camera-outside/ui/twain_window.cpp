@@ -1,4 +1,4 @@
-#include "twain_window.h"
+#include "tools/camera-outside/ui/twain_window.h"
 
 #include <QEvent>
 #include <QGuiApplication>

@@ -12,13 +12,13 @@
 #include <set>
 #include <vector>
 
-#include "common/dib.h"
-#include "common/guarded.h"
-#include "outside_api.h"
-#include "twain_window.h"
-#include "win32/folders.h"
-#include "win32/global_memory.h"
-#include "win32/window_positions.h"
+#include "camera/common/dib.h"
+#include "camera/common/guarded.h"
+#include "camera/twain/outside_api.h"
+#include "platform/win32/folders.h"
+#include "platform/win32/global_memory.h"
+#include "platform/win32/window_positions.h"
+#include "tools/camera-outside/ui/twain_window.h"
 
 #define UI_EXPORT extern "C" __attribute__((visibility("default")))
 

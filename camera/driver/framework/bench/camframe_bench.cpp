@@ -11,13 +11,13 @@
 #include <deque>
 #include <thread>
 
-#include "kernel/machine.h"
-#include "kernel/pnp_manager.h"
-#include "kernel/scheduler.h"
-#include "streaming/capture_host.h"
-#include "stub_camera.h"
-#include "usb/bus.h"
-#include "usb/simulated_camera.h"
+#include "camera/driver/framework/testing/stub_camera.h"
+#include "platform/kernel/machine.h"
+#include "platform/kernel/pnp_manager.h"
+#include "platform/kernel/scheduler.h"
+#include "platform/streaming/capture_host.h"
+#include "platform/usb/bus.h"
+#include "platform/usb/simulated_camera.h"
 
 namespace {
 

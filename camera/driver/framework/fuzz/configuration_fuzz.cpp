@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "kernel/machine.h"
-#include "kernel/pnp_manager.h"
-#include "stub_camera.h"
-#include "test_device.h"
-#include "usb/bus.h"
+#include "camera/driver/framework/testing/stub_camera.h"
+#include "platform/kernel/machine.h"
+#include "platform/kernel/pnp_manager.h"
+#include "platform/usb/bus.h"
+#include "platform/usb/testing/test_device.h"
 
 namespace {
 

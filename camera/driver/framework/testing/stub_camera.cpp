@@ -1,4 +1,4 @@
-#include "stub_camera.h"
+#include "camera/driver/framework/testing/stub_camera.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "camframe.h"
-#include "usb/simulated_camera.h"
+#include "camera/driver/framework/camframe.h"
+#include "platform/usb/simulated_camera.h"
 
 namespace camframe::testing {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "camera_context.h"
+#include "camera/driver/minidriver/camera_context.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

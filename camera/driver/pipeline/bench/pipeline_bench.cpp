@@ -13,11 +13,11 @@
 
 #include <opencv2/core.hpp>
 
-#include "pipeline/conversion.h"
-#include "pipeline/decoders.h"
-#include "pipeline/opencv/opencv_conversion.h"
-#include "pipeline/procamp.h"
-#include "pipeline/scene.h"
+#include "camera/driver/pipeline/conversion.h"
+#include "camera/driver/pipeline/decoders.h"
+#include "camera/driver/pipeline/opencv/opencv_conversion.h"
+#include "camera/driver/pipeline/procamp.h"
+#include "camera/driver/pipeline/scene.h"
 
 namespace rvcam::pipeline {
 namespace {

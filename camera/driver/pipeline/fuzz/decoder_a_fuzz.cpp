@@ -2,7 +2,7 @@
 // of whatever it accepted: nothing may read or write outside the frame,
 // the work area or the outputs.
 
-#include "fuzz_frames.h"
+#include "camera/driver/pipeline/fuzz/fuzz_frames.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

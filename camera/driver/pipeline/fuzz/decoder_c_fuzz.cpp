@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "fuzz_frames.h"
-#include "pipeline/conversion.h"
-#include "pipeline/decoders.h"
+#include "camera/driver/pipeline/conversion.h"
+#include "camera/driver/pipeline/decoders.h"
+#include "camera/driver/pipeline/fuzz/fuzz_frames.h"
 
 using namespace rvcam::pipeline;
 

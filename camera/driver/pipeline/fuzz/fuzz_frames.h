@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "pipeline/conversion.h"
-#include "pipeline/decoders.h"
-#include "pipeline/scene.h"
+#include "camera/driver/pipeline/conversion.h"
+#include "camera/driver/pipeline/decoders.h"
+#include "camera/driver/pipeline/scene.h"
 
 namespace rvcam::pipeline::fuzz {
 

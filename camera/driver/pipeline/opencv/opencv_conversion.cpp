@@ -1,9 +1,9 @@
-#include "opencv_conversion.h"
+#include "camera/driver/pipeline/opencv/opencv_conversion.h"
 
 #include <opencv2/imgproc.hpp>
 
-#include "pipeline/conversion.h"
-#include "pipeline/tables.h"
+#include "camera/driver/pipeline/conversion.h"
+#include "camera/driver/pipeline/tables.h"
 
 namespace rvcam::pipeline::opencv {
 

@@ -1,4 +1,4 @@
-#include "opencv_conversion.h"
+#include "camera/driver/pipeline/opencv/opencv_conversion.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <functional>
 
-#include "pipeline/conversion.h"
-#include "pipeline/decoders.h"
-#include "pipeline/test_area.h"
+#include "camera/driver/pipeline/conversion.h"
+#include "camera/driver/pipeline/decoders.h"
+#include "camera/driver/pipeline/test_area.h"
 
 namespace rvcam::pipeline {
 namespace {

@@ -7,7 +7,7 @@
 // QR_E_INTERNAL from SCRClose, SCRResetCard and SCRGetCardStatus, 2 from
 // SCRGetJPNCardInfo, 3 from SCRGetMepsBalance and 1 from the other reads.
 
-#include "krd45/card_records.h"
+#include "idcard/client/include/krd45/card_records.h"
 
 #include <cstdint>
 
