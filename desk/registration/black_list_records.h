@@ -1,6 +1,6 @@
 #pragma once
 
-#include "desk/registration/id_rule.h"
+#include "desk/registration/visits/id_rule.h"
 
 #include <QDate>
 #include <QString>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "desk/registration/appointment_tab.h"
-#include "desk/registration/badge_tab.h"
-#include "desk/registration/black_listed_tab.h"
-#include "desk/registration/department_tab.h"
-#include "desk/registration/registration_tab.h"
+#include "desk/registration/appointments/appointment_tab.h"
+#include "desk/registration/reference/badge_tab.h"
+#include "desk/registration/reference/black_listed_tab.h"
+#include "desk/registration/reference/department_tab.h"
+#include "desk/registration/visits/registration_tab.h"
 
 #include "desk/common/record_mode.h"
 

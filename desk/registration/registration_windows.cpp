@@ -1,6 +1,6 @@
 #include "desk/registration/registration_windows.h"
 
-#include "desk/registration/frm_appointment.h"
+#include "desk/registration/appointments/frm_appointment.h"
 #include "desk/registration/frm_registration.h"
 
 #include "desk/common/window_catalog.h"

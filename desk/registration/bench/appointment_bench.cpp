@@ -2,8 +2,8 @@
 // checked in), against bare SQLite reads of the same file, and one notice
 // sent to a throw-away SMTP sink with STARTTLS and a login.
 
-#include "desk/registration/appointment_notice.h"
 #include "desk/registration/appointment_records.h"
+#include "desk/registration/appointments/appointment_notice.h"
 
 #include "db/create_database.h"
 #include "desk/common/session.h"

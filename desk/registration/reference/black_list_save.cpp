@@ -1,0 +1,144 @@
+// Save of the Black-Listed tab: its checks in order, then the entry and its
+// visitor in one transaction; a new visitor's photo is taken inside it and
+// put in place before the commit.
+
+#include "desk/registration/reference/black_listed_tab.h"
+
+#include "desk/common/handler_trap.h"
+#include "desk/common/photo_capture.h"
+#include "desk/registration/frm_registration.h"
+#include "desk/registration/tab_support.h"
+
+#include "desk/common/photo_files.h"
+#include "desk/common/session.h"
+
+#include "platform/core/runtime_error.h"
+#include "platform/core/text.h"
+#include "platform/db/errors.h"
+#include "platform/forms/msgbox.h"
+#include "platform/imaging/image_file.h"
+
+namespace desk::registration {
+
+void BlackListedTab::CmdSaveBlack_Click()
+{
+    Trapped([&] {
+        if (!rsBlack.IsOpen())
+            return ShowClosedRecordset(true);
+        FilterOn(rsBlack, QStringLiteral("Id"), ComboBlack_Id.Text());
+        if (core::Trim(ComboBlack_Id.Text()).isEmpty()) {
+            if (Mode() == RecordMode::Del)
+                ComboBlack_Id.SetEnabled(true);
+            return Refuse(QStringLiteral("Identification Number Cannot Be Blank!"), ComboBlack_Id);
+        }
+        if (core::Trim(TxtBlack_Name.Text()).isEmpty())
+            return Refuse(QStringLiteral("Name Cannot Be Blank!"), TxtBlack_Name);
+        if (core::Trim(TxtBlack_Company.Text()).isEmpty())
+            return Refuse(QStringLiteral("Company Cannot Be Blank!"), TxtBlack_Company);
+        const BlackEntry entry = BlackAssignData();
+        switch (Mode()) {
+        case RecordMode::New: return SaveNew(entry);
+        case RecordMode::Edit: return SaveEdit(entry);
+        case RecordMode::Del: return SaveDelete();
+        default: return EndSave();
+        }
+    });
+}
+
+void BlackListedTab::SaveNew(const BlackEntry &entry)
+{
+    OpenVisitorRows(rsBlackLookup, DbConnection(), ComboBlack_Id.Text(), false);
+    // A visitor not yet known is photographed as the entry is stored.
+    const bool photo = rsBlackLookup.Eof() && StartPreview();
+    // A save that stops early lets the camera go.
+    auto stop = [&](const QString &refusal = {}) {
+        if (photo)
+            StopCamera();
+        if (!refusal.isEmpty())
+            Refuse(refusal, ComboBlack_Id);
+    };
+    if (!Confirm(reference_.Mode()))
+        return stop();
+    FilterOn(rsBlack, QStringLiteral("Id"), ComboBlack_Id.Text());
+    if (!rsBlack.Eof())
+        return stop(QStringLiteral("Record already Exist."));
+    const QString id = core::Trim(entry.id);
+    // The photo goes in place inside the transaction, before the commit: a
+    // stored entry always has it, and a save that fails takes it back.
+    PendingPhoto pending;
+    QString placed;
+    BlackSaveOutcome outcome;
+    try {
+        outcome = SaveNewEntry(DbConnection(), entry, [&] {
+            if (!photo)
+                return;
+            QString folder;
+            if (!ReadImagesFolder(folder))
+                throw core::RuntimeError(core::errors::PathFileAccess, NoImagesFolderMessage);
+            SettlePendingPhoto(folder, id, [](const QString &number) { return VisitorStored(DbConnection(), number); });
+            pending.Begin(folder, id);
+            placed = pending.PutInPlace(GrabPhoto(id));
+        });
+    } catch (const core::RuntimeError &e) {
+        // An entry whose storing is not known keeps its photo for the
+        // start-up to settle from what the database holds.
+        if (e.number() == db::errors::OutcomeUnknown)
+            pending.Leave();
+        else
+            pending.Withdraw();
+        stop();
+        throw;
+    }
+    if (outcome != BlackSaveOutcome::Saved) {
+        pending.Withdraw();
+        return stop(QStringLiteral("Record already Exist."));
+    }
+    pending.Keep();
+    if (!placed.isEmpty())
+        PassOver([&] { v_image1.SetPicture(imaging::LoadPicture(placed)); });
+    EndSave();
+}
+
+void BlackListedTab::SaveEdit(const BlackEntry &entry)
+{
+    if (!Confirm(reference_.Mode()))
+        return;
+    FilterOn(rsBlack, QStringLiteral("Id"), ComboBlack_Id.Text());
+    if (rsBlack.Eof())
+        return Refuse(QStringLiteral("Record does not Exist."), ComboBlack_Id);
+    switch (SaveEditedEntry(DbConnection(), rsBlack.Field(QStringLiteral("RowId")).toLong(), entry)) {
+    case BlackSaveOutcome::Saved: return EndSave();
+    case BlackSaveOutcome::AlreadyListed: return Refuse(QStringLiteral("Record already Exist."), ComboBlack_Id);
+    // Released or deleted at another desk since it was shown.
+    case BlackSaveOutcome::NotListed: return Refuse(QStringLiteral("Record does not Exist."), ComboBlack_Id);
+    }
+}
+
+void BlackListedTab::SaveDelete()
+{
+    auto refuse = [this](const QString &text) {
+        ComboBlack_Id.SetEnabled(true);
+        if (!text.isEmpty())
+            Warn(text);
+        ComboBlack_Id.SetFocus();
+    };
+    if (!Confirm(reference_.Mode()))
+        return refuse(QString());
+    FilterOn(rsBlack, QStringLiteral("Id"), ComboBlack_Id.Text());
+    if (rsBlack.Eof() ||
+        DeleteEntry(DbConnection(), rsBlack.Field(QStringLiteral("RowId")).toLong()) != BlackSaveOutcome::Saved)
+        return refuse(QStringLiteral("Record does not Exist."));
+    InitialBlack();
+    LoadDefaultPicture();
+    EndSave();
+}
+
+void BlackListedTab::EndSave()
+{
+    CloseRecordsets();
+    Mode() = RecordMode::Save;
+    StopCamera();
+    cmdbuttonBlack();
+}
+
+} // namespace desk::registration

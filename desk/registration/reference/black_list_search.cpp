@@ -1,0 +1,67 @@
+// The Black-Listed tab's search: by name, identity number or company, over
+// the visitors with an active entry.
+
+#include "desk/registration/reference/black_listed_tab.h"
+
+#include "desk/registration/tab_support.h"
+#include "desk/registration/visits/id_rule.h"
+
+#include "desk/common/session.h"
+
+#include "platform/core/text.h"
+#include "platform/db/recordset.h"
+
+namespace desk::registration {
+
+namespace {
+
+void FillList(const db::Recordset &rs, const QString &column, forms::ComboBox &list)
+{
+    const int field = rs.FieldIndex(column);
+    for (qint64 row = 0; row < rs.RecordCount(); ++row)
+        list.AddItem(rs.ValueAt(row, field).toString());
+}
+
+} // namespace
+
+void BlackListedTab::FillSearchList(QChar letter)
+{
+    OpenActiveEntries(rsBlack, DbConnection());
+    if (letter == u'I')
+        return FillList(rsBlack, QStringLiteral("Id"), ComboBlack_Search);
+    searchColumn_ = OpenListedVisitors(rsBlackLookup, DbConnection(), letter);
+    FillList(rsBlackLookup, searchColumn_, ComboBlack_Search);
+}
+
+bool BlackListedTab::FindListed(QChar letter, const QString &value)
+{
+    if (!rsBlack.IsOpen())
+        RaiseClosed();
+    if (letter == u'I') {
+        // The number as listed, else by the 12-character rule: a card number
+        // finds its longer stored form and a longer form its card number.
+        const QString id = core::Trim(value);
+        OpenActiveEntries(rsBlack, DbConnection(), id);
+        FilterOn(rsBlack, QStringLiteral("Id"), id);
+        if (rsBlack.Eof())
+            rsBlack.ClearFilter();
+    } else {
+        if (!rsBlackLookup.IsOpen())
+            RaiseClosed();
+        FilterOn(rsBlackLookup, searchColumn_, value);
+        if (rsBlackLookup.Eof())
+            return false;
+        const QString id = rsBlackLookup.Field(QStringLiteral("Id")).toString();
+        OpenActiveEntries(rsBlack, DbConnection(), id);
+        FilterOn(rsBlack, QStringLiteral("Id"), id);
+    }
+    // An entry released at another desk since the list was filled is gone.
+    if (rsBlack.Eof())
+        return false;
+    BlackRetrieveData();
+    ShowEntryPhoto(core::Trim(ComboBlack_Id.Text()), QString());
+    CmdBlack_capture.SetEnabled(true);
+    return true;
+}
+
+} // namespace desk::registration

@@ -1,0 +1,207 @@
+#include "desk/registration/reference/code_tab_states.h"
+
+#include "desk/registration/tab_layout.h"
+#include "desk/registration/tab_support.h"
+
+#include "desk/common/handler_trap.h"
+#include "desk/common/session.h"
+
+#include "platform/core/clock.h"
+#include "platform/core/datetime_format.h"
+#include "platform/core/runtime_error.h"
+#include "platform/core/text.h"
+#include "platform/db/recordset.h"
+#include "platform/forms/buttons.h"
+#include "platform/forms/control.h"
+#include "platform/forms/frame.h"
+#include "platform/forms/label.h"
+#include "platform/forms/lists.h"
+#include "platform/forms/msgbox.h"
+#include "platform/forms/text_box.h"
+
+namespace desk::registration {
+
+namespace {
+
+constexpr int CodeLength = 10;
+constexpr int DescriptionLength = 30;
+
+struct CodeTabStates {
+    bool entry;
+    bool clear;
+};
+
+const ModeTable<CodeTabStates> States{
+    {{RecordMode::New, RecordMode::Edit, RecordMode::Del}, {true, true}},
+    {{RecordMode::Cancel, RecordMode::Save, RecordMode::Normal}, {false, true}},
+    {{RecordMode::Search}, {false, false}},
+};
+
+void FillList(const db::Recordset &rs, const QString &column, forms::ComboBox &list)
+{
+    list.Clear();
+    const int field = rs.FieldIndex(column);
+    for (qint64 row = 0; row < rs.RecordCount(); ++row)
+        list.AddItem(rs.ValueAt(row, field).toString());
+}
+
+} // namespace
+
+void LayOutCodeTab(int tabIndex, const CodeTabFrames &frames, const CodeBoxes &boxes, const ReferenceTab::Controls &c)
+{
+    frames.entry.Move(120, 480, 7000, 1620);
+    StackRows({{frames.codeLabel, boxes.code, 2000},
+               {frames.descriptionLabel, boxes.description, 4000},
+               {frames.dateLabel, boxes.date, 1800}},
+              120, 1560, 1740, 300, 420);
+    boxes.description.SetMaxLength(DescriptionLength);
+    frames.search.Move(7320, 480, 4200, 1320);
+    c.searchType.Move(120, 300, 480, RowHeight);
+    c.searchType.SetMaxLength(1);
+    frames.letters.Move(720, 330, 3360, 255);
+    c.searchList.Move(120, 780, 2640, RowHeight);
+    c.search.Move(2880, 750, 1200, ButtonHeight);
+    LineUp({&c.add, &c.edit, &c.remove, &c.save, &c.cancel, &c.exit}, 120, 2340, 1200);
+    frames.navigation.Move(120, 2880, NavigationWidth, NavigationHeight);
+    PlaceNavigation(c.on, c.off, {&c.top, &c.prev, &c.next, &c.end});
+
+    SetTabOrder(tabIndex,
+                {&boxes.code, &boxes.description, &boxes.date, &c.add, &c.edit, &c.remove, &c.save, &c.cancel, &c.exit,
+                 &c.on, &c.off, &c.top, &c.prev, &c.next, &c.end, &c.searchType, &c.searchList, &c.search});
+}
+
+void ConnectCodeTab(const CodeBoxes &boxes, const ReferenceTab::Controls &c, const RecordMode &mode,
+                    const std::function<void(RecordMode)> &startEntry)
+{
+    forms::ComboBox &code = boxes.code;
+    forms::TextBox &description = boxes.description;
+    c.save.GotFocus = [&code, &description, &mode] {
+        if (mode == RecordMode::Del && !description.Enabled())
+            code.SetEnabled(false);
+    };
+    c.edit.Click = [startEntry] { startEntry(RecordMode::Edit); };
+    c.remove.Click = [startEntry] { startEntry(RecordMode::Del); };
+    code.Change = [&code] { KeepFirst(code, CodeLength); };
+}
+
+void ApplyCodeTabMode(RecordMode mode, const CodeBoxes &boxes, const ReferenceTab::Controls &c, bool lockExitInEntry,
+                      const std::function<void()> &clear)
+{
+    const CodeTabStates *s = States.Find(mode);
+    if (!s)
+        return;
+    boxes.code.SetEnabled(s->entry);
+    boxes.description.SetEnabled(s->entry);
+    boxes.date.SetEnabled(false);
+    c.save.SetEnabled(s->entry);
+    c.cancel.SetEnabled(s->entry);
+    for (forms::Control *b : {&c.add, &c.edit, &c.remove})
+        b->SetEnabled(!s->entry);
+    if (!s->entry || lockExitInEntry)
+        c.exit.SetEnabled(!s->entry);
+    if (s->entry)
+        boxes.code.SetFocus();
+    if (s->clear)
+        clear();
+}
+
+void StartCodeEntry(ReferenceTab &reference, RecordMode mode, const CodeBoxes &boxes)
+{
+    Trapped([&] {
+        reference.BeginEntry(mode);
+        if (mode != RecordMode::New)
+            return;
+        boxes.date.SetText(core::FormatDayMonthYear(core::Today()));
+        boxes.code.Clear();
+    });
+}
+
+void OpenCodeTable(db::Recordset &rs, const CodeTable &t, forms::ComboBox &codes)
+{
+    if (rs.IsOpen())
+        rs.Close();
+    OpenCodeRows(rs, DbConnection(), t);
+    FillList(rs, t.code, codes);
+}
+
+void OpenCodeSearch(db::Recordset &rs, const CodeTable &t, bool byDescription, forms::ComboBox &list)
+{
+    if (rs.IsOpen())
+        rs.Close();
+    OpenCodeSearchRows(rs, DbConnection(), t, byDescription);
+    FillList(rs, byDescription ? t.listed : t.code, list);
+}
+
+bool FindCode(db::Recordset &rs, const CodeTable &t, bool byDescription, const QString &value)
+{
+    if (!rs.IsOpen())
+        RaiseClosed();
+    FilterOn(rs, !byDescription ? t.code : MatchesListedForm(value) ? t.listed : t.description, value);
+    return !rs.Eof();
+}
+
+bool NarrowToCode(db::Recordset &rs, const CodeTable &t, const QString &code)
+{
+    if (!rs.IsOpen())
+        RaiseClosed();
+    FilterOn(rs, t.code, code);
+    return !rs.Eof();
+}
+
+void ShowCodeDetails(const db::Recordset &rs, const CodeTable &t, const CodeBoxes &boxes)
+{
+    boxes.description.SetText(rs.Field(t.description).toString());
+    boxes.date.SetText(DayText(rs.Field(t.date)));
+}
+
+void ShowCode(const db::Recordset &rs, const CodeTable &t, const CodeBoxes &boxes)
+{
+    boxes.code.SetText(rs.Field(t.code).toString());
+    ShowCodeDetails(rs, t, boxes);
+}
+
+bool StoreCode(db::Recordset &rs, const CodeTable &t, const CodeBoxes &boxes)
+{
+    const QDate day = core::ParseDayMonthYear(boxes.date.Text()); // invalid: Null
+    rs.SetField(t.code, boxes.code.Text());
+    rs.SetField(t.description, boxes.description.Text());
+    rs.SetField(t.date, day);
+    return StoreRow(rs);
+}
+
+void ShowLookedUpCode(RecordMode mode, bool found, const db::Recordset &rs, const CodeTable &t, const CodeBoxes &boxes)
+{
+    if (found && (mode == RecordMode::Edit || mode == RecordMode::Del))
+        ShowCodeDetails(rs, t, boxes);
+    if (mode == RecordMode::Del) {
+        boxes.description.SetEnabled(false);
+        boxes.date.SetEnabled(false);
+    }
+}
+
+void RefuseCodeInUse(forms::ComboBox &code, const QString &text)
+{
+    code.SetEnabled(true);
+    Refuse(text, code);
+}
+
+void DeleteCode(ReferenceTab &reference, db::Recordset *rs, const CodeTable &t, forms::ComboBox &code, CodeInUse inUse,
+                const QString &inUseText)
+{
+    if (!rs)
+        return reference.CancelledOperation();
+    if (!NarrowToCode(*rs, t, code.Text())) {
+        code.SetEnabled(true);
+        return Refuse(QStringLiteral("Record does not Exist."), code);
+    }
+    if (inUse(DbConnection(), core::Trim(code.Text())))
+        return RefuseCodeInUse(code, inUseText);
+    if (!Confirm(reference.Mode())) {
+        code.SetEnabled(true);
+        return;
+    }
+    rs->Delete();
+    reference.Finish();
+}
+
+} // namespace desk::registration

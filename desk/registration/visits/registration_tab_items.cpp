@@ -1,0 +1,118 @@
+// The visitor's declared items, the property release and the safety
+// training, from the Visitor Registration tab.
+
+#include "desk/registration/visits/registration_tab.h"
+
+#include "desk/registration/frm_registration.h"
+#include "desk/registration/tab_support.h"
+#include "desk/registration/visits/declared_items.h"
+#include "desk/registration/visits/safety_training.h"
+
+#include "desk/common/handler_trap.h"
+#include "desk/common/session.h"
+#include "desk/common/window_catalog.h"
+#include "desk/common/window_interfaces.h"
+
+#include "platform/core/clock.h"
+#include "platform/core/runtime_error.h"
+#include "platform/core/text.h"
+#include "platform/forms/msgbox.h"
+#include "platform/forms/show.h"
+#include "platform/forms/window.h"
+
+namespace desk::registration {
+
+void RegistrationTab::cmdItemDeclaration_Click()
+{
+    Trapped([&] {
+        db::Connection &connection = DbConnection();
+        const QString idText = ComboReg_Id.Text();
+        if (core::Trim(ItemDeclarationIdNo) != core::Trim(idText) || !ItemDeclarationLines) {
+            ItemDeclarationChanged = false;
+            ItemDeclarationLines = std::make_unique<db::Recordset>();
+            LoadLinesStillInside(connection, idText, *ItemDeclarationLines);
+        }
+        const qint32 open = Trapped(std::optional<qint32>(), [&] {
+                                return FindOpenItemDeclaration(connection, idText);
+                            }).value_or(0);
+        std::unique_ptr<forms::Window> window = MakeWindow(QStringLiteral("frmItemDeclarationIn"));
+        if (!window)
+            return;
+        ItemDeclarationInFace &items = Face<ItemDeclarationInFace>(*window);
+        items.SetItemDeclarationDetails(*ItemDeclarationLines);
+        items.SetCurrentKeyId(open);
+        items.InitParameter(idText, TxtReg_Name.Text(), TxtReg_Company.Text(), TxtReg_DateIn.Text(),
+                            TxtReg_TimeIn.Text());
+        items.PopulateItemDeclarationInDetails();
+        forms::ShowModal(*window);
+        if (items.ReturnFlag()) {
+            // The window owns what it hands back: the desk keeps a copy.
+            auto lines = std::make_unique<db::Recordset>();
+            CopyLines(items.ItemDeclarationDetails(), *lines);
+            ItemDeclarationLines = std::move(lines);
+            ItemDeclarationChanged = true;
+        }
+        ItemDeclarationIdNo = items.IdentificationNumber();
+    });
+}
+
+void RegistrationTab::cmdPropertyRelease_Click()
+{
+    Trapped([&] {
+        const QString idText = ComboReg_Id.Text();
+        if (core::Trim(idText).isEmpty())
+            return;
+        std::unique_ptr<forms::Window> window = MakeWindow(QStringLiteral("frmPropertyReleaseOut"));
+        if (!window)
+            return;
+        Face<PropertyReleaseOutFace>(*window).InitIDParameter(idText, TxtReg_Name.Text(), TxtReg_Company.Text());
+        forms::ShowModal(*window, &window_);
+    });
+}
+
+bool RegistrationTab::CheckSafetyTraining(bool ask, short &answer)
+{
+    const QString category = core::Trim(ComboReg_Cat.Text());
+    if (category.isEmpty() || (Mode() != RecordMode::New && Mode() != RecordMode::Edit))
+        return false;
+    db::Connection &connection = DbConnection();
+    // Asked from a save, a failed read ends the save; anywhere else the box
+    // says so and the check counts as passed.
+    auto read = [ask](auto fallback, auto query) { return ask ? query() : Trapped(fallback, query); };
+    if (!read(false, [&] { return GetCategoryTrainingFlag(connection, category); }))
+        return false;
+    const std::optional<QDate> expiry = read(
+        std::optional<QDate>(), [&] { return GetSafetyTrainingExpiry(connection, core::Trim(ComboReg_Id.Text())); });
+    const TrainingNeed need = TrainingNeededFor(true, expiry, core::Today());
+    if (need == TrainingNeed::None)
+        return false;
+    if (ask) {
+        const QString reason = need == TrainingNeed::Expired
+                                   ? QStringLiteral("Safety Training effective period is expired.")
+                                   : QStringLiteral("Safety Training is requested for the ") + category +
+                                         QStringLiteral(". ");
+        answer = short(forms::MsgBox(reason + QStringLiteral("\r\rContinue Saving Registration process? "),
+                                     forms::vbYesNo + forms::vbQuestion));
+    }
+    return true;
+}
+
+void RegistrationTab::cmdSTraining_Click()
+{
+    Trapped([&] {
+        if (core::Trim(TxtReg_Name.Text()).isEmpty())
+            return Refuse(QStringLiteral("Name Cannot Be Blank!"), TxtReg_Name);
+        if (core::Trim(TxtReg_Company.Text()).isEmpty())
+            return Refuse(QStringLiteral("Company Cannot Be Blank!"), TxtReg_Company);
+        if (core::Trim(TxtReg_Contact.Text()).isEmpty())
+            return Refuse(QStringLiteral("Contact # Cannot Be Blank!"), TxtReg_Contact);
+        std::unique_ptr<forms::Window> window = MakeWindow(QStringLiteral("frmSafetyTraining"));
+        if (!window)
+            return;
+        Face<SafetyTrainingFace>(*window).InitParameter(ComboReg_Id.Text(), TxtReg_Name.Text(), TxtReg_Company.Text(),
+                                                        TxtReg_Contact.Text());
+        forms::ShowModal(*window);
+    });
+}
+
+} // namespace desk::registration
