@@ -8,6 +8,10 @@
 
 namespace desk {
 
+// The gate's report windows by the name the main menu opens them by: the goods
+// reports (item declarations, property releases) in gate_report_goods.*, the
+// vehicle report in gate_report_vehicles.*, the designs they print in
+// gate_report_designs.*, their queries in gate_report_data.*.
 void RegisterGateReportWindows()
 {
     RegisterWindow<gate::frmVehicleType>(QStringLiteral("frmVehicleType"));

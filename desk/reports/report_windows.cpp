@@ -10,41 +10,67 @@ namespace desk {
 
 namespace {
 
-void registerOptions(reports::OptionWindowSetup (*setup)())
+using namespace reports;
+
+template <typename Setup> WindowFactory options(Setup setup)
 {
-    const QString name = setup().name;
-    RegisterWindow(name, [setup] { return std::make_unique<reports::FrmReportOptions>(setup()); });
+    return [setup] { return std::make_unique<FrmReportOptions>(setup()); };
+}
+
+WindowFactory maintenance(MaintenanceSetup setup)
+{
+    return [setup] { return std::make_unique<FrmMaintenance>(setup); };
+}
+
+WindowFactory backup(FrmBackup::Direction direction)
+{
+    return [direction] { return std::make_unique<FrmBackup>(direction); };
+}
+
+struct ReportWindow {
+    const char *name;
+    WindowFactory make;
+};
+
+// The windows of the report, utility and backup lists, by the name the main
+// menu opens them by. These windows are data: the option windows' keys,
+// queries and bindings are in option_window_setups.cpp (one function a
+// window), the purge, archive and restore-archive windows' texts in
+// frm_maintenance.cpp (PurgeWindow, MoveWindow), backup and restore in
+// frm_backup.cpp.
+std::vector<ReportWindow> reportWindows()
+{
+    return {
+        {"Frmbadge", options(BadgeWindow)},
+        {"Frmdept", options(DeptWindow)},
+        {"FrmApp", options([] { return AppointmentWindow(false); })},
+        {"FrmAppN", options([] { return AppointmentWindow(true); })},
+        {"FrmblackListedN", options([] { return BlackListWindow(false); })},
+        {"FrmblackListed", options([] { return BlackListWindow(true); })},
+        {"FrmRegIn", options([] { return RegistrationWindow(RegistrationList::In); })},
+        {"FrmReg", options([] { return RegistrationWindow(RegistrationList::Out); })},
+        {"FrmRegex", options([] { return RegistrationWindow(RegistrationList::Exceptional); })},
+        {"FrmSummary", options(SummaryWindow)},
+        {"FrmPurgeApp", maintenance(PurgeWindow(PurgeKind::UsedAppointments))},
+        {"FrmPurgeBlack", maintenance(PurgeWindow(PurgeKind::ReleasedBlackList))},
+        {"FrmPurgeReg", maintenance(PurgeWindow(PurgeKind::FinishedVisits))},
+        {"FrmArcApp", maintenance(MoveWindow(MoveKind::ArchiveAppointments))},
+        {"FrmArcBlack", maintenance(MoveWindow(MoveKind::ArchiveBlackList))},
+        {"FrmArcReg", maintenance(MoveWindow(MoveKind::ArchiveVisits))},
+        {"FrmRetArcApp", maintenance(MoveWindow(MoveKind::RestoreAppointments))},
+        {"FrmRetArcBlack", maintenance(MoveWindow(MoveKind::RestoreBlackList))},
+        {"FrmRetArcReg", maintenance(MoveWindow(MoveKind::RestoreVisits))},
+        {"Frmbackup", backup(FrmBackup::Direction::Backup)},
+        {"FrmRestore", backup(FrmBackup::Direction::Restore)},
+    };
 }
 
 } // namespace
 
 void RegisterReportWindows()
 {
-    using namespace reports;
-    registerOptions(BadgeWindow);
-    registerOptions(DeptWindow);
-    registerOptions([] { return AppointmentWindow(false); });
-    registerOptions([] { return AppointmentWindow(true); });
-    registerOptions([] { return BlackListWindow(false); });
-    registerOptions([] { return BlackListWindow(true); });
-    registerOptions([] { return RegistrationWindow(RegistrationList::In); });
-    registerOptions([] { return RegistrationWindow(RegistrationList::Out); });
-    registerOptions([] { return RegistrationWindow(RegistrationList::Exceptional); });
-    registerOptions(SummaryWindow);
-
-    for (PurgeKind kind : {PurgeKind::UsedAppointments, PurgeKind::ReleasedBlackList, PurgeKind::FinishedVisits}) {
-        const MaintenanceSetup setup = PurgeWindow(kind);
-        RegisterWindow(setup.name, [setup] { return std::make_unique<FrmMaintenance>(setup); });
-    }
-    for (MoveKind kind : {MoveKind::ArchiveAppointments, MoveKind::ArchiveBlackList, MoveKind::ArchiveVisits,
-                          MoveKind::RestoreAppointments, MoveKind::RestoreBlackList, MoveKind::RestoreVisits}) {
-        const MaintenanceSetup setup = MoveWindow(kind);
-        RegisterWindow(setup.name, [setup] { return std::make_unique<FrmMaintenance>(setup); });
-    }
-    RegisterWindow(QStringLiteral("Frmbackup"),
-                   [] { return std::make_unique<FrmBackup>(FrmBackup::Direction::Backup); });
-    RegisterWindow(QStringLiteral("FrmRestore"),
-                   [] { return std::make_unique<FrmBackup>(FrmBackup::Direction::Restore); });
+    for (ReportWindow &window : reportWindows())
+        RegisterWindow(QLatin1String(window.name), std::move(window.make));
 }
 
 } // namespace desk
