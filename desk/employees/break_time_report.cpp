@@ -1,5 +1,7 @@
 #include "break_time_report.h"
 
+#include "common/report_frame.h"
+
 #include "core/text.h"
 #include "db/connection.h"
 #include "db/recordset.h"
@@ -29,7 +31,7 @@ const FieldColumns &ColumnsOf(ReportField field)
     return columns[int(field)];
 }
 
-struct ReportColumn {
+struct BreakColumn {
     const char *head;
     const char *caption;
     const char *box;
@@ -39,7 +41,7 @@ struct ReportColumn {
     int width;
 };
 
-constexpr ReportColumn Columns[] = {
+constexpr BreakColumn Columns[] = {
     {"lblDate", "Date", "txtDate", "Date", "dd/MM/yyyy", 120, 1080},
     {"lblEmpNo", "Emp. No", "txtEmpNo", "empNo", "", 1260, 1020},
     {"lblEmpName", "Name", "txtEmpName", "empName", "", 2340, 2100},
@@ -87,30 +89,40 @@ void OpenBreakTimeRows(db::Recordset &rs, db::Connection &connection, const QDat
 
 report::Design BreakTimeDate()
 {
-    using Kind = report::Section::Kind;
     const QString title = QStringLiteral("Employee Registration  Report");
-    report::Design design(title);
-    design.AddSection(Kind::ReportHeader, QStringLiteral("ReportHeader"), 0);
-    report::Section &header = design.AddSection(Kind::PageHeader, QStringLiteral("PageHeader"), 1320);
-    header.AddLabel(QStringLiteral("lblTitle"), title, {3600, 60, 4500, 420}).SetFont(14, true);
-    header.AddLabel(QStringLiteral("lblPrintedBy"), QStringLiteral("Printed By: Date"), {3600, 500, 4500, 240});
-    header.AddLabel(QStringLiteral("lblPage"), QStringLiteral("Page:"), {10200, 60, 600, 240});
-    header.AddLabel(QStringLiteral("lblPageNo"), QStringLiteral("%p"), {10800, 60, 600, 240});
-    header.AddLabel(QStringLiteral("lblPrintDate"), QStringLiteral("Print Date:"), {120, 60, 900, 240});
-    header.AddLabel(QStringLiteral("lblPrintDateValue"), QStringLiteral("%d %T"), {1020, 60, 2400, 240});
+    report::Design design = NewReportDesign(title, {KindSections, 1320, 300});
+    report::Section &header = design.Sections(KindSections.pageHeader);
+    AddHeaderText(header, {QStringLiteral("lblTitle"), title, {3600, 60, 4500, 420}, 14});
+    AddHeaderText(header, {QStringLiteral("lblPrintedBy"),
+                           QStringLiteral("Printed By: Date"),
+                           {3600, 500, 4500, 240},
+                           ReportRegular,
+                           false});
+    AddDateAndPage(header, {QStringLiteral("Print Date:"),
+                            60,
+                            {120, 900},
+                            {1020, 2400},
+                            {},
+                            {10200, 600},
+                            {10800, 600},
+                            false,
+                            {QStringLiteral("lblPrintDate"),
+                             QStringLiteral("lblPrintDateValue"),
+                             {},
+                             QStringLiteral("lblPage"),
+                             QStringLiteral("lblPageNo")}});
     header.AddLine(QStringLiteral("Line1"), {120, 840, 11280, 0});
-    for (const ReportColumn &c : Columns)
-        header.AddLabel(QLatin1String(c.head), QLatin1String(c.caption), {c.left, 930, c.width, 240});
+    std::vector<ReportColumn> columns;
+    for (const BreakColumn &c : Columns)
+        columns.push_back({QLatin1String(c.head),
+                           QLatin1String(c.caption),
+                           {c.left, 930, c.width, 240},
+                           QLatin1String(c.box),
+                           {c.left, 30, c.width, 240}});
+    AddColumns(header, design.Sections(KindSections.details), columns, {});
     header.AddLine(QStringLiteral("Line2"), {120, 1230, 11280, 0});
 
-    report::Section &detail = design.AddSection(Kind::Detail, QStringLiteral("Details"), 300);
-    for (const ReportColumn &c : Columns)
-        // A value too long for its column wraps and makes the row taller.
-        detail.AddTextBox(QLatin1String(c.box), {c.left, 30, c.width, 240}).SetCanGrow(true);
-    design.AddSection(Kind::PageFooter, QStringLiteral("PageFooter"), 0);
-    design.AddSection(Kind::ReportFooter, QStringLiteral("ReportFooter"), 0);
-
-    for (const ReportColumn &c : Columns)
+    for (const BreakColumn &c : Columns)
         design.TextBox(QLatin1String(c.box))
             .SetDataField(QLatin1String(c.field))
             .SetDataFormat(QLatin1String(c.format));

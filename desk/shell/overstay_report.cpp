@@ -1,5 +1,7 @@
 #include "overstay_report.h"
 
+#include "common/report_frame.h"
+
 #include "db/recordset.h"
 #include "report/preview.h"
 #include "report/recordset_source.h"
@@ -34,30 +36,36 @@ constexpr Column Columns[] = {
 
 report::Design TriggeringDesign()
 {
-    using Kind = report::Section::Kind;
-    report::Design design(QStringLiteral("Triggering Report"));
-    design.AddSection(Kind::ReportHeader, QStringLiteral("Section4"), 15);
-
-    report::Section &header = design.AddSection(Kind::PageHeader, QStringLiteral("Section2"), 1020);
-    header.AddLabel(QStringLiteral("lblreporttitle"), QStringLiteral("Triggering Report"), {4425, 60, 2850, 420})
-        .SetFont(14, true);
-    header.AddLabel(QStringLiteral("Label2"), QStringLiteral("Date:"), {165, 150, 540, 240});
-    header.AddLabel(QStringLiteral("Label3"), QStringLiteral("%d"), {720, 150, 1000, 240});
-    header.AddLabel(QStringLiteral("Label4"), QStringLiteral("%T"), {1740, 150, 1400, 240});
-    header.AddLabel(QStringLiteral("lblpage"), QStringLiteral("Page:"), {10230, 150, 580, 240});
-    header.AddLabel(QStringLiteral("Label1"), QStringLiteral("%p"), {10830, 150, 500, 240});
+    report::Design design = NewReportDesign(
+        QStringLiteral("Triggering Report"),
+        {{QStringLiteral("Section4"), QStringLiteral("Section2"), QStringLiteral("Section1"),
+          QStringLiteral("Section3"), QStringLiteral("Section5")},
+         1020,
+         405,
+         15});
+    report::Section &header = design.Sections(QStringLiteral("Section2"));
+    AddHeaderText(header,
+                  {QStringLiteral("lblreporttitle"), QStringLiteral("Triggering Report"), {4425, 60, 2850, 420}, 14});
+    AddDateAndPage(header, {QStringLiteral("Date:"),
+                            150,
+                            {165, 540},
+                            {720, 1000},
+                            {1740, 1400},
+                            {10230, 580},
+                            {10830, 500},
+                            false,
+                            {QStringLiteral("Label2"), QStringLiteral("Label3"), QStringLiteral("Label4"),
+                             QStringLiteral("lblpage"), QStringLiteral("Label1")}});
     header.AddLine(QStringLiteral("Line1"), {150, 540, 11175, 0});
+    std::vector<ReportColumn> columns;
     for (const Column &c : Columns)
-        header.AddLabel(QLatin1String(c.head), QLatin1String(c.headCaption), {c.left, 630, c.width, 240});
+        columns.push_back({QLatin1String(c.head),
+                           QLatin1String(c.headCaption),
+                           {c.left, 630, c.width, 240},
+                           QLatin1String(c.box),
+                           {c.boxLeft, 90, c.width, 210}});
+    AddColumns(header, design.Sections(QStringLiteral("Section1")), columns, {});
     header.AddLine(QStringLiteral("Line2"), {150, 945, 11160, 0});
-
-    report::Section &detail = design.AddSection(Kind::Detail, QStringLiteral("Section1"), 405);
-    for (const Column &c : Columns)
-        // A value too long for its column wraps and makes the row taller.
-        detail.AddTextBox(QLatin1String(c.box), {c.boxLeft, 90, c.width, 210}).SetCanGrow(true);
-
-    design.AddSection(Kind::PageFooter, QStringLiteral("Section3"), 0);
-    design.AddSection(Kind::ReportFooter, QStringLiteral("Section5"), 0);
 
     // The bindings are set at run time, as the login does before each show.
     for (const Column &c : Columns)
