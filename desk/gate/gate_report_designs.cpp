@@ -187,11 +187,11 @@ struct VehiclePlace {
 constexpr int VehicleColumns[] = {1750, 2500, 1500, 2050, 1900, 1400};
 
 const VehiclePlace VehiclePlaces[] = {
-    {"Identification#", "IDNo", "IDNo", 0, 0},
+    {"Identification#", "IDNo", "IDNo", 0, 0, 1, true},
     {"Name", "Name", "Name", 1, 0, 1, true},
     {"Vehicle No.", "VehicleNo", "VehicleNo", 2, 0},
     {"Invoice No.", "InvoiceNo_In", "InvoiceNo_Out", 3, 0, 1, true},
-    {"Contact No.", "ContactNo", "ContactNo", 4, 0},
+    {"Contact No.", "ContactNo", "ContactNo", 4, 0, 1, true},
     {"Date In", "Date_In", nullptr, 5, 0, 1, false, Day},
     {"Date Out", nullptr, "Date_Out", 5, 0, 1, false, Day},
     {"Badge No.", "BadgeNo", "BadgeNo", 0, 1},
