@@ -32,6 +32,21 @@ void AddDateAndPage(report::Section &header, const DateAndPageLine &l)
     header.AddLabel(l.names.number, QStringLiteral("%p"), place(l.number));
 }
 
+std::vector<ReportColumn> LineColumns(std::span<const LineColumn> columns, const LineRow &row)
+{
+    std::vector<ReportColumn> placed;
+    for (const LineColumn &c : columns)
+        placed.push_back({QLatin1String(c.captionName),
+                          QLatin1String(c.caption),
+                          {c.left, row.captionTop, c.width, row.captionHeight},
+                          QLatin1String(c.field),
+                          {c.fieldLeft, row.fieldTop, c.width, row.fieldHeight},
+                          QLatin1String(c.format),
+                          true,
+                          QLatin1String(c.column)});
+    return placed;
+}
+
 void AddColumns(report::Section &captions, report::Section &fields, const std::vector<ReportColumn> &columns,
                 const CaptionStyle &style)
 {

@@ -11,6 +11,7 @@
 #include <QRect>
 #include <QString>
 
+#include <span>
 #include <vector>
 
 namespace desk {
@@ -100,6 +101,20 @@ struct CaptionStyle {
     bool bold = false;
     bool grows = false; // a caption too long for its place wraps
 };
+
+// A column of a listing of one line a row, as a table gives it: the field
+// stands under its caption, as wide (a few twips off it in some designs),
+// and prints its data column in its format.
+struct LineColumn {
+    const char *captionName, *caption, *field;
+    int left, fieldLeft, width;
+    const char *column, *format;
+};
+// Where the captions and the fields of such a listing stand, in their sections.
+struct LineRow {
+    int captionTop, captionHeight, fieldTop, fieldHeight;
+};
+std::vector<ReportColumn> LineColumns(std::span<const LineColumn> columns, const LineRow &row);
 
 // Adds each column's caption to captions and its field to fields, in order.
 void AddColumns(report::Section &captions, report::Section &fields, const std::vector<ReportColumn> &columns,

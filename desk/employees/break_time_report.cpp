@@ -31,26 +31,16 @@ const FieldColumns &ColumnsOf(ReportField field)
     return columns[int(field)];
 }
 
-struct BreakColumn {
-    const char *head;
-    const char *caption;
-    const char *box;
-    const char *field;
-    const char *format;
-    int left;
-    int width;
-};
-
-constexpr BreakColumn Columns[] = {
-    {"lblDate", "Date", "txtDate", "Date", "dd/MM/yyyy", 120, 1080},
-    {"lblEmpNo", "Emp. No", "txtEmpNo", "empNo", "", 1260, 1020},
-    {"lblEmpName", "Name", "txtEmpName", "empName", "", 2340, 2100},
-    {"lblTimeOut", "Time Out", "txtTimeOut", "TimeOut", "h:nn AM/PM", 4500, 900},
-    {"lblTimeIn", "Time In", "txtTimeIn", "TimeIn", "h:nn AM/PM", 5460, 900},
-    {"lblLate", "Late", "txtLate", "timeLate", "", 6420, 1080},
-    {"lblPurpose", "Purpose", "txtPurpose", "purpose", "", 7560, 1680},
-    {"lblTracking", "TrackingType", "txtTracking", "trackingDesc", "", 9300, 1140},
-    {"lblKeyedBy", "Keyed By", "txtKeyedby", "KeyedBy", "", 10500, 900},
+constexpr LineColumn Columns[] = {
+    {"lblDate", "Date", "txtDate", 120, 120, 1080, "Date", "dd/MM/yyyy"},
+    {"lblEmpNo", "Emp. No", "txtEmpNo", 1260, 1260, 1020, "empNo", ""},
+    {"lblEmpName", "Name", "txtEmpName", 2340, 2340, 2100, "empName", ""},
+    {"lblTimeOut", "Time Out", "txtTimeOut", 4500, 4500, 900, "TimeOut", "h:nn AM/PM"},
+    {"lblTimeIn", "Time In", "txtTimeIn", 5460, 5460, 900, "TimeIn", "h:nn AM/PM"},
+    {"lblLate", "Late", "txtLate", 6420, 6420, 1080, "timeLate", ""},
+    {"lblPurpose", "Purpose", "txtPurpose", 7560, 7560, 1680, "purpose", ""},
+    {"lblTracking", "TrackingType", "txtTracking", 9300, 9300, 1140, "trackingDesc", ""},
+    {"lblKeyedBy", "Keyed By", "txtKeyedby", 10500, 10500, 900, "KeyedBy", ""},
 };
 
 } // namespace
@@ -112,20 +102,9 @@ report::Design BreakTimeDate()
                              QStringLiteral("lblPage"),
                              QStringLiteral("lblPageNo")}});
     header.AddLine(QStringLiteral("Line1"), {120, 840, 11280, 0});
-    std::vector<ReportColumn> columns;
-    for (const BreakColumn &c : Columns)
-        columns.push_back({QLatin1String(c.head),
-                           QLatin1String(c.caption),
-                           {c.left, 930, c.width, 240},
-                           QLatin1String(c.box),
-                           {c.left, 30, c.width, 240}});
-    AddColumns(header, design.Sections(KindSections.details), columns, {});
+    // A value too long for its column wraps and makes the row taller.
+    AddColumns(header, design.Sections(KindSections.details), LineColumns(Columns, {930, 240, 30, 240}), {});
     header.AddLine(QStringLiteral("Line2"), {120, 1230, 11280, 0});
-
-    for (const BreakColumn &c : Columns)
-        design.TextBox(QLatin1String(c.box))
-            .SetDataField(QLatin1String(c.field))
-            .SetDataFormat(QLatin1String(c.format));
     return design;
 }
 

@@ -10,26 +10,16 @@ namespace desk {
 
 namespace {
 
-struct Column {
-    const char *head;
-    const char *headCaption;
-    int left;
-    const char *box;
-    int boxLeft;
-    int width;
-    const char *field;
-    const char *format;
-};
-
-// Column heads of the page header and the detail text boxes under them.
-constexpr Column Columns[] = {
-    {"lblid", "Identification #", 165, "txtid", 165, 1290, "id", ""},
-    {"Label5", "Badge #", 1500, "txtBadgeNo", 1500, 945, "Badge", ""},
-    {"lblname", "Name", 2490, "txtname", 2490, 2850, "name", ""},
-    {"lblCompany", "Company", 5385, "txtcompany", 5385, 2880, "company", ""},
-    {"lblContact", "Contact #", 8340, "Txtcontact", 8346, 1110, "contact", ""},
-    {"lbldate", "Date In", 9495, "txtdateIn", 9501, 975, "datein", "dd/MM/yyyy"},
-    {"lbltime", "Time In", 10515, "txttimeIn", 10521, 840, "timein", "h:nn AM/PM"},
+// Column heads of the page header and the detail text boxes under them,
+// bound as the login binds them before each show.
+constexpr LineColumn Columns[] = {
+    {"lblid", "Identification #", "txtid", 165, 165, 1290, "id", ""},
+    {"Label5", "Badge #", "txtBadgeNo", 1500, 1500, 945, "Badge", ""},
+    {"lblname", "Name", "txtname", 2490, 2490, 2850, "name", ""},
+    {"lblCompany", "Company", "txtcompany", 5385, 5385, 2880, "company", ""},
+    {"lblContact", "Contact #", "Txtcontact", 8340, 8346, 1110, "contact", ""},
+    {"lbldate", "Date In", "txtdateIn", 9495, 9501, 975, "datein", "dd/MM/yyyy"},
+    {"lbltime", "Time In", "txttimeIn", 10515, 10521, 840, "timein", "h:nn AM/PM"},
 };
 
 } // namespace
@@ -57,21 +47,9 @@ report::Design TriggeringDesign()
                             {QStringLiteral("Label2"), QStringLiteral("Label3"), QStringLiteral("Label4"),
                              QStringLiteral("lblpage"), QStringLiteral("Label1")}});
     header.AddLine(QStringLiteral("Line1"), {150, 540, 11175, 0});
-    std::vector<ReportColumn> columns;
-    for (const Column &c : Columns)
-        columns.push_back({QLatin1String(c.head),
-                           QLatin1String(c.headCaption),
-                           {c.left, 630, c.width, 240},
-                           QLatin1String(c.box),
-                           {c.boxLeft, 90, c.width, 210}});
-    AddColumns(header, design.Sections(QStringLiteral("Section1")), columns, {});
+    // A value too long for its column wraps and makes the row taller.
+    AddColumns(header, design.Sections(QStringLiteral("Section1")), LineColumns(Columns, {630, 240, 90, 210}), {});
     header.AddLine(QStringLiteral("Line2"), {150, 945, 11160, 0});
-
-    // The bindings are set at run time, as the login does before each show.
-    for (const Column &c : Columns)
-        design.TextBox(QLatin1String(c.box))
-            .SetDataField(QLatin1String(c.field))
-            .SetDataFormat(QLatin1String(c.format));
     return design;
 }
 
