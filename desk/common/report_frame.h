@@ -1,6 +1,6 @@
 #pragma once
 
-// The frame every report design of the desk is built on: its five sections,
+// The frame the desk's report listings are built on: their five sections,
 // the page header's texts (title, sub-title), its top line of print date,
 // time and page number, and its columns, a caption above and a field under
 // it. Everything is placed in twips within its section, as the designs give
@@ -34,6 +34,8 @@ inline const ReportSectionNames KindSections{QStringLiteral("ReportHeader"), QSt
                                              QStringLiteral("Details"), QStringLiteral("PageFooter"),
                                              QStringLiteral("ReportFooter")};
 
+// The sections' names and heights in twips; the report header and the page
+// footer have none unless given.
 struct ReportSections {
     ReportSectionNames names;
     int pageHeader;
