@@ -1,5 +1,7 @@
 #include "desk/employees/break_time_report.h"
 
+#include "desk/common/report_frame.h"
+
 #include "platform/core/text.h"
 #include "platform/db/connection.h"
 #include "platform/db/recordset.h"
@@ -29,26 +31,16 @@ const FieldColumns &ColumnsOf(ReportField field)
     return columns[int(field)];
 }
 
-struct ReportColumn {
-    const char *head;
-    const char *caption;
-    const char *box;
-    const char *field;
-    const char *format;
-    int left;
-    int width;
-};
-
-constexpr ReportColumn Columns[] = {
-    {"lblDate", "Date", "txtDate", "Date", "dd/MM/yyyy", 120, 1080},
-    {"lblEmpNo", "Emp. No", "txtEmpNo", "empNo", "", 1260, 1020},
-    {"lblEmpName", "Name", "txtEmpName", "empName", "", 2340, 2100},
-    {"lblTimeOut", "Time Out", "txtTimeOut", "TimeOut", "h:nn AM/PM", 4500, 900},
-    {"lblTimeIn", "Time In", "txtTimeIn", "TimeIn", "h:nn AM/PM", 5460, 900},
-    {"lblLate", "Late", "txtLate", "timeLate", "", 6420, 1080},
-    {"lblPurpose", "Purpose", "txtPurpose", "purpose", "", 7560, 1680},
-    {"lblTracking", "TrackingType", "txtTracking", "trackingDesc", "", 9300, 1140},
-    {"lblKeyedBy", "Keyed By", "txtKeyedby", "KeyedBy", "", 10500, 900},
+constexpr LineColumn Columns[] = {
+    {"lblDate", "Date", "txtDate", 120, 120, 1080, "Date", "dd/MM/yyyy"},
+    {"lblEmpNo", "Emp. No", "txtEmpNo", 1260, 1260, 1020, "empNo", ""},
+    {"lblEmpName", "Name", "txtEmpName", 2340, 2340, 2100, "empName", ""},
+    {"lblTimeOut", "Time Out", "txtTimeOut", 4500, 4500, 900, "TimeOut", "h:nn AM/PM"},
+    {"lblTimeIn", "Time In", "txtTimeIn", 5460, 5460, 900, "TimeIn", "h:nn AM/PM"},
+    {"lblLate", "Late", "txtLate", 6420, 6420, 1080, "timeLate", ""},
+    {"lblPurpose", "Purpose", "txtPurpose", 7560, 7560, 1680, "purpose", ""},
+    {"lblTracking", "TrackingType", "txtTracking", 9300, 9300, 1140, "trackingDesc", ""},
+    {"lblKeyedBy", "Keyed By", "txtKeyedby", 10500, 10500, 900, "KeyedBy", ""},
 };
 
 } // namespace
@@ -87,33 +79,32 @@ void OpenBreakTimeRows(db::Recordset &rs, db::Connection &connection, const QDat
 
 report::Design BreakTimeDate()
 {
-    using Kind = report::Section::Kind;
     const QString title = QStringLiteral("Employee Registration  Report");
-    report::Design design(title);
-    design.AddSection(Kind::ReportHeader, QStringLiteral("ReportHeader"), 0);
-    report::Section &header = design.AddSection(Kind::PageHeader, QStringLiteral("PageHeader"), 1320);
-    header.AddLabel(QStringLiteral("lblTitle"), title, {3600, 60, 4500, 420}).SetFont(14, true);
-    header.AddLabel(QStringLiteral("lblPrintedBy"), QStringLiteral("Printed By: Date"), {3600, 500, 4500, 240});
-    header.AddLabel(QStringLiteral("lblPage"), QStringLiteral("Page:"), {10200, 60, 600, 240});
-    header.AddLabel(QStringLiteral("lblPageNo"), QStringLiteral("%p"), {10800, 60, 600, 240});
-    header.AddLabel(QStringLiteral("lblPrintDate"), QStringLiteral("Print Date:"), {120, 60, 900, 240});
-    header.AddLabel(QStringLiteral("lblPrintDateValue"), QStringLiteral("%d %T"), {1020, 60, 2400, 240});
+    report::Design design = NewReportDesign(title, {KindSections, 1320, 300});
+    report::Section &header = design.Sections(KindSections.pageHeader);
+    AddHeaderText(header, {QStringLiteral("lblTitle"), title, {3600, 60, 4500, 420}, 14});
+    AddHeaderText(header, {QStringLiteral("lblPrintedBy"),
+                           QStringLiteral("Printed By: Date"),
+                           {3600, 500, 4500, 240},
+                           ReportRegular,
+                           false});
+    AddDateAndPage(header, {QStringLiteral("Print Date:"),
+                            60,
+                            {120, 900},
+                            {1020, 2400},
+                            {},
+                            {10200, 600},
+                            {10800, 600},
+                            false,
+                            {QStringLiteral("lblPrintDate"),
+                             QStringLiteral("lblPrintDateValue"),
+                             {},
+                             QStringLiteral("lblPage"),
+                             QStringLiteral("lblPageNo")}});
     header.AddLine(QStringLiteral("Line1"), {120, 840, 11280, 0});
-    for (const ReportColumn &c : Columns)
-        header.AddLabel(QLatin1String(c.head), QLatin1String(c.caption), {c.left, 930, c.width, 240});
+    // A value too long for its column wraps and makes the row taller.
+    AddColumns(header, design.Sections(KindSections.details), LineColumns(Columns, {930, 240, 30, 240}), {});
     header.AddLine(QStringLiteral("Line2"), {120, 1230, 11280, 0});
-
-    report::Section &detail = design.AddSection(Kind::Detail, QStringLiteral("Details"), 300);
-    for (const ReportColumn &c : Columns)
-        // A value too long for its column wraps and makes the row taller.
-        detail.AddTextBox(QLatin1String(c.box), {c.left, 30, c.width, 240}).SetCanGrow(true);
-    design.AddSection(Kind::PageFooter, QStringLiteral("PageFooter"), 0);
-    design.AddSection(Kind::ReportFooter, QStringLiteral("ReportFooter"), 0);
-
-    for (const ReportColumn &c : Columns)
-        design.TextBox(QLatin1String(c.box))
-            .SetDataField(QLatin1String(c.field))
-            .SetDataFormat(QLatin1String(c.format));
     return design;
 }
 

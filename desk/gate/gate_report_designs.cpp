@@ -1,12 +1,13 @@
 #include "desk/gate/gate_report_designs.h"
 
+#include "desk/common/report_frame.h"
+
 namespace desk::gate {
 
 namespace {
 
 using Kind = report::Section::Kind;
 
-constexpr double Regular = 8.25;
 constexpr double Title = 11;
 constexpr int Width = 11100; // between the margins of A4 portrait
 constexpr int Margin = 400;
@@ -21,27 +22,22 @@ const char *const Time = "HH:MM AMPM";
 // title starts at the height returned.
 int addTopLine(report::Section &header, const QString &dateCaption, const QString &title)
 {
-    header.AddLabel(QStringLiteral("lblDateCaption"), dateCaption, {0, 0, 950, 240}).SetFont(Regular, true);
-    header.AddLabel(QStringLiteral("lblDate"), QStringLiteral("%d"), {1000, 0, 900, 240});
-    header.AddLabel(QStringLiteral("lblTime"), QStringLiteral("%T"), {1950, 0, 950, 240});
-    header.AddLabel(QStringLiteral("lblpage"), QStringLiteral("Page:"), {Width - 1300, 0, 600, 240})
-        .SetFont(Regular, true);
-    header.AddLabel(QStringLiteral("lblPageNumber"), QStringLiteral("%p"), {Width - 650, 0, 650, 240});
-    header.AddLabel(QStringLiteral("lblreporttitle"), title, {(Width - TitleWidth) / 2, 0, TitleWidth, 330})
-        .SetFont(Title, true)
-        .SetAlign(report::Align::Center);
+    AddDateAndPage(header,
+                   {dateCaption, 0, {0, 950}, {1000, 900}, {1950, 950}, {Width - 1300, 600}, {Width - 650, 650}});
+    AddHeaderText(header, {QStringLiteral("lblreporttitle"),
+                           title,
+                           {(Width - TitleWidth) / 2, 0, TitleWidth, 330},
+                           Title,
+                           true,
+                           report::Align::Center});
     return 360;
 }
 
-report::Design frame(const QString &title, int headerHeight)
+report::Design frame(const QString &title, int headerHeight, int detailsHeight)
 {
-    report::Design design(title);
+    report::Design design = NewReportDesign(title, {KindSections, headerHeight, detailsHeight});
     design.page().leftMargin = design.page().rightMargin = Margin;
     design.page().topMargin = design.page().bottomMargin = 500;
-    design.AddSection(Kind::ReportHeader, QStringLiteral("ReportHeader"), 0);
-    design.AddSection(Kind::PageHeader, QStringLiteral("PageHeader"), headerHeight);
-    design.AddSection(Kind::PageFooter, QStringLiteral("PageFooter"), 0);
-    design.AddSection(Kind::ReportFooter, QStringLiteral("ReportFooter"), 0);
     return design;
 }
 
@@ -81,16 +77,17 @@ QString boxName(const char *column) { return QStringLiteral("txt") + QLatin1Stri
 
 report::Design goodsDesign(const GoodsDesign &d)
 {
-    report::Design design = frame(QLatin1String(d.title), 780);
+    report::Design design = frame(QLatin1String(d.title), 780, RowStep);
     design.SetDataMember(QLatin1String(d.command));
     design.SetDetailMember(QLatin1String(d.lines));
-    report::Section &header = design.Sections(QStringLiteral("PageHeader"));
+    report::Section &header = design.Sections(KindSections.pageHeader);
     const int below = addTopLine(header, QStringLiteral("Date Print:"), QLatin1String(d.title));
-    header
-        .AddLabel(QStringLiteral("lblPrintedBy"), QStringLiteral("Printed By: Date"),
-                  {(Width - TitleWidth) / 2, below, TitleWidth, 240})
-        .SetFont(Regular, true)
-        .SetAlign(report::Align::Center);
+    AddHeaderText(header, {QStringLiteral("lblPrintedBy"),
+                           QStringLiteral("Printed By: Date"),
+                           {(Width - TitleWidth) / 2, below, TitleWidth, 240},
+                           ReportRegular,
+                           true,
+                           report::Align::Center});
     header.AddLine(QStringLiteral("Line1"), {0, 700, Width, 0});
 
     // The group: three rows of captions and fields, the headings, a rule. A
@@ -99,41 +96,41 @@ report::Design goodsDesign(const GoodsDesign &d)
     report::Section &group = design.AddSection(Kind::GroupHeader, QStringLiteral("GroupHeader"), HeadingTop + 420);
     for (int r = 0; r < 3; ++r) {
         const int top = 120 + r * RowStep;
+        std::vector<ReportColumn> pairs;
         for (int p = 0; p < 3; ++p) {
             const Pair &pair = d.rows[r][p];
             const int *at = PairPlaces[p];
-            group
-                .AddLabel(QStringLiteral("lblCaption%1%2").arg(r + 1).arg(p + 1), QLatin1String(pair.caption),
-                          {at[0], top, at[1], 240})
-                .SetFont(Regular, true);
-            group.AddTextBox(boxName(pair.column), {at[2], top, at[3], BoxHeight}, QLatin1String(pair.column))
-                .SetCanGrow(pair.wraps)
-                .SetDataFormat(QLatin1String(pair.format));
+            pairs.push_back({QStringLiteral("lblCaption%1%2").arg(r + 1).arg(p + 1),
+                             QLatin1String(pair.caption),
+                             {at[0], top, at[1], 240},
+                             boxName(pair.column),
+                             {at[2], top, at[3], BoxHeight},
+                             QLatin1String(pair.format),
+                             pair.wraps,
+                             QLatin1String(pair.column)});
         }
+        AddColumns(group, group, pairs, {ReportRegular, true});
     }
-    report::Section &lines = design.AddSection(Kind::Detail, QStringLiteral("Details"), RowStep);
+    std::vector<ReportColumn> columns;
     int left = 0;
     for (size_t i = 0; i < d.columns.size(); ++i) {
         const LineColumn &c = d.columns[i];
-        const auto align = c.number ? report::Align::Right : report::Align::Left;
-        if (c.heading) {
-            // A heading spans the columns after it that have none.
-            int span = c.width;
-            for (size_t j = i + 1; j < d.columns.size() && !d.columns[j].heading; ++j)
-                span += d.columns[j].width;
-            group
-                .AddLabel(QStringLiteral("lblHead") + QLatin1String(c.column), QLatin1String(c.heading),
-                          {left, HeadingTop, span - Gap, 240})
-                .SetFont(Regular, true)
-                .SetAlign(align)
-                .SetCanGrow(true);
-        }
-        lines.AddTextBox(boxName(c.column), {left, 30, c.width - Gap, BoxHeight}, QLatin1String(c.column))
-            .SetAlign(align)
-            .SetCanGrow(c.wraps)
-            .SetDataFormat(QLatin1String(c.format));
+        // A heading spans the columns after it that have none.
+        int span = c.width;
+        for (size_t j = i + 1; j < d.columns.size() && !d.columns[j].heading; ++j)
+            span += d.columns[j].width;
+        columns.push_back({c.heading ? QStringLiteral("lblHead") + QLatin1String(c.column) : QString(),
+                           QLatin1String(c.heading),
+                           {left, HeadingTop, span - Gap, 240},
+                           boxName(c.column),
+                           {left, 30, c.width - Gap, BoxHeight},
+                           QLatin1String(c.format),
+                           c.wraps,
+                           QLatin1String(c.column),
+                           c.number ? report::Align::Right : report::Align::Left});
         left += c.width;
     }
+    AddColumns(group, design.Sections(KindSections.details), columns, {ReportRegular, true, true});
     group.AddLine(QStringLiteral("LineHeadings"), {0, HeadingTop + 300, Width, 0});
     design.AddSection(Kind::GroupFooter, QStringLiteral("GroupFooter"), 180)
         .AddLine(QStringLiteral("LineGroup"), {0, 60, Width, 0});
@@ -190,11 +187,11 @@ struct VehiclePlace {
 constexpr int VehicleColumns[] = {1750, 2500, 1500, 2050, 1900, 1400};
 
 const VehiclePlace VehiclePlaces[] = {
-    {"Identification#", "IDNo", "IDNo", 0, 0},
+    {"Identification#", "IDNo", "IDNo", 0, 0, 1, true},
     {"Name", "Name", "Name", 1, 0, 1, true},
     {"Vehicle No.", "VehicleNo", "VehicleNo", 2, 0},
     {"Invoice No.", "InvoiceNo_In", "InvoiceNo_Out", 3, 0, 1, true},
-    {"Contact No.", "ContactNo", "ContactNo", 4, 0},
+    {"Contact No.", "ContactNo", "ContactNo", 4, 0, 1, true},
     {"Date In", "Date_In", nullptr, 5, 0, 1, false, Day},
     {"Date Out", nullptr, "Date_Out", 5, 0, 1, false, Day},
     {"Badge No.", "BadgeNo", "BadgeNo", 0, 1},
@@ -241,12 +238,12 @@ report::Design VehicleRegistrationDesign(bool out)
                               : QStringLiteral("Vehicle Registration In Report");
     constexpr int HeadingTop = 460;
     constexpr int HeaderHeight = HeadingTop + 3 * RowStep + 110;
-    report::Design design = frame(title, HeaderHeight);
-    report::Section &header = design.Sections(QStringLiteral("PageHeader"));
+    report::Design design = frame(title, HeaderHeight, 3 * RowStep + 60);
+    report::Section &header = design.Sections(KindSections.pageHeader);
     addTopLine(header, QStringLiteral("Print Date:"), title);
     header.AddLine(QStringLiteral("Line1"), {0, HeadingTop - 60, Width, 0});
     header.AddLine(QStringLiteral("Line2"), {0, HeaderHeight - 60, Width, 0});
-    report::Section &details = design.AddSection(Kind::Detail, QStringLiteral("Details"), 3 * RowStep + 60);
+    std::vector<ReportColumn> columns;
     for (const VehiclePlace &p : VehiclePlaces) {
         const char *column = out ? p.out : p.in;
         if (!column)
@@ -257,14 +254,15 @@ report::Design VehicleRegistrationDesign(bool out)
         int width = 0;
         for (int c = p.column; c < p.column + p.span; ++c)
             width += VehicleColumns[c];
-        header
-            .AddLabel(QStringLiteral("lbl") + QLatin1String(column), QLatin1String(p.heading),
-                      {left, HeadingTop + p.row * RowStep, width - Gap, 240})
-            .SetFont(Regular, true);
-        details.AddTextBox(vehicleBox(column), {left, 30 + p.row * RowStep, width - Gap, BoxHeight})
-            .SetCanGrow(p.wraps)
-            .SetDataFormat(QLatin1String(p.format));
+        columns.push_back({QStringLiteral("lbl") + QLatin1String(column),
+                           QLatin1String(p.heading),
+                           {left, HeadingTop + p.row * RowStep, width - Gap, 240},
+                           vehicleBox(column),
+                           {left, 30 + p.row * RowStep, width - Gap, BoxHeight},
+                           QLatin1String(p.format),
+                           p.wraps});
     }
+    AddColumns(header, design.Sections(KindSections.details), columns, {ReportRegular, true});
     return design;
 }
 

@@ -17,40 +17,25 @@ namespace desk::gate {
 
 VehicleInTab::VehicleInTab(FrmVehicleReg &window, forms::TabPage &page) : VehicleTab(window, page, Side::In)
 {
-    cmdNew.Click = [this] { Trapped([this] { cmdNewIn_Click(); }); };
-    cmdEdit.Click = [this] { Trapped([this] { StartChange(RecordMode::Edit); }); };
-    cmdDelete.Click = [this] { Trapped([this] { StartChange(RecordMode::Del); }); };
-    cmdCancel.Click = [this] { Trapped([this] { window_.LoadIn(); }); };
-    cmdSave.Click = [this] { cmdSaveIn_Click(); };
-    OptionOn.Click = [this] { Trapped([this] { OptionOnIn_Click(); }); };
+    ConnectHandlers({[this] { cmdNewIn_Click(); }, [this] { window_.LoadIn(); }, [this] { cmdSaveIn_Click(); },
+                     [this] { OptionOnIn_Click(); }, [this](RecordMode mode) { StartChange(mode); },
+                     [this] { cboIdentificationNo_In_Lookup(); }});
     cboIdentificationNo.Change = [this] { cboIdentificationNo_In_Change(); };
-    cboIdentificationNo.Click = [this] {
-        if (cboIdentificationNo.ListIndex() >= 0)
-            cboIdentificationNo_In_Lookup();
-    };
-    cboIdentificationNo.LostFocus = [this] { cboIdentificationNo_In_Lookup(); };
-    cboBadgeNo.Click = [this] {
-        if (cboBadgeNo.ListIndex() >= 0)
-            cboBadgeNo_In_Check();
-    };
+    WhenPicked(cboBadgeNo, [this] { cboBadgeNo_In_Check(); });
     cboBadgeNo.LostFocus = [this] { cboBadgeNo_In_Check(); };
 }
 
 void VehicleInTab::cmdNewIn_Click()
 {
-    LoadDefaultPicture();
-    state_.Mode = RecordMode::New;
-    state_.CurrentVRId = 0;
-    Initial(false);
-    cboIdentificationNo.Clear();
-    navigationButton(false);
-    cmdbutton();
-    OptionOff_Click();
-    cboIdentificationNo.SetFocus();
-    FillBadgeList_In();
-    StampNow();
-    if (state_.ReaderActive)
-        cmdDeviceReader.SetEnabled(true);
+    StartNew([this] {
+        Initial(false);
+        cboIdentificationNo.Clear();
+        navigationButton(false);
+        cmdbutton();
+        OptionOff_Click();
+        cboIdentificationNo.SetFocus();
+        FillBadgeList_In();
+    });
 }
 
 void VehicleInTab::StartChange(RecordMode mode)
@@ -267,14 +252,7 @@ EntryValues VehicleInTab::Entry() const
 
 void VehicleInTab::cmdSaveIn_Click()
 {
-    Trapped([this] {
-        switch (state_.Mode) {
-        case RecordMode::New: return SaveNew();
-        case RecordMode::Edit: return SaveEdit();
-        case RecordMode::Del: return SaveDelete();
-        default: return Saved();
-        }
-    });
+    SaveByMode([this] { SaveNew(); }, [this] { SaveEdit(); }, [this] { Saved(); });
 }
 
 void VehicleInTab::SaveNew()

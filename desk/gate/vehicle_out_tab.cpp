@@ -21,30 +21,16 @@ constexpr int EnterKey = 13;
 
 VehicleOutTab::VehicleOutTab(FrmVehicleReg &window, forms::TabPage &page) : VehicleTab(window, page, Side::Out)
 {
-    cmdNew.Click = [this] { Trapped([this] { cmdNewOut_Click(); }); };
-    cmdEdit.Click = [this] { Trapped([this] { StartChange(RecordMode::Edit); }); };
-    cmdDelete.Click = [this] { Trapped([this] { StartChange(RecordMode::Del); }); };
-    cmdCancel.Click = [this] { Trapped([this] { ResetTab_Out(); }); };
-    cmdSave.Click = [this] { cmdSaveOut_Click(); };
-    OptionOn.Click = [this] { Trapped([this] { OptionOnOut_Click(); }); };
-    cboIdentificationNo.Click = [this] {
-        if (cboIdentificationNo.ListIndex() >= 0)
-            cboIdentificationNo_Out_Lookup();
-    };
-    cboIdentificationNo.LostFocus = [this] { cboIdentificationNo_Out_Lookup(); };
+    ConnectHandlers({[this] { cmdNewOut_Click(); }, [this] { ResetTab_Out(); }, [this] { cmdSaveOut_Click(); },
+                     [this] { OptionOnOut_Click(); }, [this](RecordMode mode) { StartChange(mode); },
+                     [this] { cboIdentificationNo_Out_Lookup(); }});
     cboIdentificationNo.KeyPress = [this](int &keyAscii) {
         if (keyAscii == EnterKey)
             cboIdentificationNo_Out_Lookup();
     };
-    cboBadgeNo.Click = [this] {
-        if (cboBadgeNo.ListIndex() >= 0)
-            Pick(cboBadgeNo, "BadgeNo");
-    };
+    WhenPicked(cboBadgeNo, [this] { Pick(cboBadgeNo, "BadgeNo"); });
     cboBadgeNo.LostFocus = [this] { Pick(cboBadgeNo, "BadgeNo"); };
-    cboVehicleNo->Click = [this] {
-        if (cboVehicleNo->ListIndex() >= 0)
-            Pick(*cboVehicleNo, "VehicleNo");
-    };
+    WhenPicked(*cboVehicleNo, [this] { Pick(*cboVehicleNo, "VehicleNo"); });
 }
 
 void VehicleOutTab::ResetTab_Out()
@@ -75,18 +61,14 @@ void VehicleOutTab::FillLists(bool finished)
 
 void VehicleOutTab::cmdNewOut_Click()
 {
-    LoadDefaultPicture();
-    state_.Mode = RecordMode::New;
-    state_.CurrentVRId = 0;
-    navigationButton(false);
-    Initial(false);
-    cmdbutton();
-    OptionOff_Click();
-    FillLists(false);
-    cboIdentificationNo.SetFocus();
-    StampNow();
-    if (state_.ReaderActive)
-        cmdDeviceReader.SetEnabled(true);
+    StartNew([this] {
+        navigationButton(false);
+        Initial(false);
+        cmdbutton();
+        OptionOff_Click();
+        FillLists(false);
+        cboIdentificationNo.SetFocus();
+    });
 }
 
 void VehicleOutTab::StartChange(RecordMode mode)
@@ -204,14 +186,7 @@ ExitValues VehicleOutTab::Exit() const
 
 void VehicleOutTab::cmdSaveOut_Click()
 {
-    Trapped([this] {
-        switch (state_.Mode) {
-        case RecordMode::New: return SaveNew();
-        case RecordMode::Edit: return SaveEdit();
-        case RecordMode::Del: return SaveDelete();
-        default: return;
-        }
-    });
+    SaveByMode([this] { SaveNew(); }, [this] { SaveEdit(); }, [] {});
 }
 
 void VehicleOutTab::SaveNew()

@@ -143,6 +143,51 @@ void VehicleTab::connectShared()
     cmdDeviceReader.Click = [this] { cmdDeviceReader_Click(); };
 }
 
+void VehicleTab::ConnectHandlers(const TabHandlers &h)
+{
+    const auto trapped = [](const std::function<void()> &handler) { return [handler] { Trapped(handler); }; };
+    cmdNew.Click = trapped(h.add);
+    cmdEdit.Click = trapped([h] { h.startChange(RecordMode::Edit); });
+    cmdDelete.Click = trapped([h] { h.startChange(RecordMode::Del); });
+    cmdCancel.Click = trapped(h.cancel);
+    cmdSave.Click = h.save;
+    OptionOn.Click = trapped(h.on);
+    WhenPicked(cboIdentificationNo, h.lookUp);
+    cboIdentificationNo.LostFocus = h.lookUp;
+}
+
+void VehicleTab::WhenPicked(forms::ComboBox &list, const std::function<void()> &action)
+{
+    list.Click = [&list, action] {
+        if (list.ListIndex() >= 0)
+            action();
+    };
+}
+
+void VehicleTab::StartNew(const std::function<void()> &steps)
+{
+    LoadDefaultPicture();
+    state_.Mode = RecordMode::New;
+    state_.CurrentVRId = 0;
+    steps();
+    StampNow();
+    if (state_.ReaderActive)
+        cmdDeviceReader.SetEnabled(true);
+}
+
+void VehicleTab::SaveByMode(const std::function<void()> &saveNew, const std::function<void()> &saveEdit,
+                            const std::function<void()> &otherwise)
+{
+    Trapped([&] {
+        switch (state_.Mode) {
+        case RecordMode::New: return saveNew();
+        case RecordMode::Edit: return saveEdit();
+        case RecordMode::Del: return SaveDelete();
+        default: return otherwise();
+        }
+    });
+}
+
 QString VehicleTab::VehicleNoText() const { return txtVehicleNo ? txtVehicleNo->Text() : cboVehicleNo->Text(); }
 
 void VehicleTab::SetVehicleNo(const QString &text)

@@ -16,6 +16,7 @@
 #include "platform/forms/tab_strip.h"
 #include "platform/forms/text_box.h"
 
+#include <functional>
 #include <memory>
 
 namespace desk::gate {
@@ -146,6 +147,27 @@ public:
     forms::CommandButton cmdCapture{page_, Named("cmdCapture"), QStringLiteral("Recapture")};
 
 protected:
+    // The handlers of the tab's record buttons, its "On" and its identity
+    // box, wired alike on both tabs: every click but Save's runs trapped, and
+    // the identity box is looked up when a number is picked from its list
+    // and when the box is left.
+    struct TabHandlers {
+        std::function<void()> add, cancel, save, on;
+        std::function<void(RecordMode mode)> startChange; // Edit and Delete
+        std::function<void()> lookUp;
+    };
+    void ConnectHandlers(const TabHandlers &handlers);
+    // Runs action when an entry is picked from the list (not when a text is typed).
+    static void WhenPicked(forms::ComboBox &list, const std::function<void()> &action);
+    // New: the default picture and "NEW" with no row picked; then the tab's
+    // own steps; then keyed by, date and time stamped now and the Device
+    // Reader offered when a reader is set up.
+    void StartNew(const std::function<void()> &steps);
+    // Save by the mode: the tab's new or edited row, or the shown row
+    // deleted; in any other mode, otherwise. Errors show the common box.
+    void SaveByMode(const std::function<void()> &saveNew, const std::function<void()> &saveEdit,
+                    const std::function<void()> &otherwise);
+
     // The eleven fields New, Edit and Delete open.
     std::vector<forms::Control *> Fields();
     // Opens the browse on the tab's rows and shows the first.

@@ -5,29 +5,6 @@
 
 namespace desk::reports {
 
-void AddTopLine(report::Section &header, const TopLine &l)
-{
-    header
-        .AddLabel(QStringLiteral("lblDateCaption"), l.dateCaption,
-                  {l.dateLabelLeft, l.top, l.dateLeft - l.dateLabelLeft, 240})
-        .SetFont(Regular, true);
-    header.AddLabel(QStringLiteral("lblDate"), QStringLiteral("%d"), {l.dateLeft, l.top, l.timeLeft - l.dateLeft, 240});
-    header.AddLabel(QStringLiteral("lblTime"), QStringLiteral("%T"), {l.timeLeft, l.top, 1300, 240});
-    header
-        .AddLabel(QStringLiteral("lblpage"), QStringLiteral("Page:"),
-                  {l.pageLeft, l.top, l.numberLeft - l.pageLeft, 240})
-        .SetFont(Regular, true);
-    header.AddLabel(QStringLiteral("lblPageNumber"), QStringLiteral("%p"), {l.numberLeft, l.top, 600, 240});
-}
-
-void AddEmptySections(report::Design &design, int reportHeader, int pageFooter)
-{
-    using Kind = report::Section::Kind;
-    design.AddSection(Kind::ReportHeader, QStringLiteral("Section4"), reportHeader);
-    design.AddSection(Kind::PageFooter, QStringLiteral("Section3"), pageFooter);
-    design.AddSection(Kind::ReportFooter, QStringLiteral("Section5"), 0);
-}
-
 int NaturalWidth(const QString &box)
 {
     static const QHash<QString, int> widths{
@@ -67,6 +44,7 @@ void AddGrid(report::Section &header, report::Section &details, const Grid &grid
     }
     lefts.push_back(g.left + g.width);
 
+    std::vector<ReportColumn> columns;
     for (size_t c = 0; c < grid.size(); ++c) {
         for (size_t line = 0; line < grid[c].size(); ++line) {
             const Cell &cell = grid[c][line];
@@ -79,15 +57,15 @@ void AddGrid(report::Section &header, report::Section &details, const Grid &grid
             const int x = lefts[c];
             const int width = lefts[end] - x - Gap;
             const int offset = int(line) * g.lineHeight;
-            header
-                .AddLabel(QStringLiteral("lbl") + cell.box.mid(3), cell.heading,
-                          {x, g.headingTop + offset, width, g.boxHeight})
-                .SetFont(Regular, true);
-            details.AddTextBox(cell.box, {x, g.detailTop + offset, width, g.boxHeight})
-                .SetDataFormat(cell.format)
-                .SetCanGrow(true);
+            columns.push_back({QStringLiteral("lbl") + cell.box.mid(3),
+                               cell.heading,
+                               {x, g.headingTop + offset, width, g.boxHeight},
+                               cell.box,
+                               {x, g.detailTop + offset, width, g.boxHeight},
+                               cell.format});
         }
     }
+    AddColumns(header, details, columns, {ReportRegular, true});
 }
 
 } // namespace desk::reports

@@ -1,10 +1,10 @@
 #pragma once
 
-// Pieces the report designs of this folder share: the fonts, the top line of
-// a page header (date, time, page number) and columns laid out as a grid of
-// lines under their headings.
+// Pieces the report designs of this folder share on the desk's report
+// frame: columns laid out as a grid of lines under their headings, and the
+// tables of designs by name.
 
-#include "platform/report/design.h"
+#include "desk/common/report_frame.h"
 
 #include <QString>
 #include <QStringList>
@@ -13,24 +13,6 @@
 #include <vector>
 
 namespace desk::reports {
-
-inline constexpr double Regular = 8.25;
-inline constexpr double Bold = 9.75;
-inline constexpr double Large = 12;
-
-// The top line of a page header: the date label and the current date and
-// time after it at the left, "Page:" and the page number at the right.
-struct TopLine {
-    QString dateCaption; // "Print Date:", "Date Print:" or "Date:"
-    int top;
-    int dateLabelLeft, dateLeft, timeLeft;
-    int pageLeft, numberLeft;
-};
-void AddTopLine(report::Section &header, const TopLine &line);
-
-// The five sections every listing has but the page header and details,
-// empty: report header, page footer, report footer.
-void AddEmptySections(report::Design &design, int reportHeader = 15, int pageFooter = 0);
 
 // One cell of a grid layout: a bound text box, its heading and its format.
 struct Cell {

@@ -28,7 +28,7 @@ void count(report::Section &s, const QString &name, int top)
 int block(report::Section &s, const QString &heading, const QString &totalLabel, bool open, int top)
 {
     const QString prefix = open ? QStringLiteral("lblBandIn") : QStringLiteral("lblBandOut");
-    s.AddLabel(prefix, heading, {0, top, 5400, 240}).SetFont(Bold, true);
+    s.AddLabel(prefix, heading, {0, top, 5400, 240}).SetFont(ReportBold, true);
     count(s, totalLabel, top);
     top += Step;
     int n = 0;
@@ -44,21 +44,27 @@ int block(report::Section &s, const QString &heading, const QString &totalLabel,
 
 report::Design SummaryDesign()
 {
-    using Kind = report::Section::Kind;
-    report::Design design(QStringLiteral("Summary Report"));
+    report::Design design = NewReportDesign(
+        QStringLiteral("Summary Report"),
+        {{QStringLiteral("Section4"), QStringLiteral("Details"), QStringLiteral("Detail1"), QStringLiteral("Section3"),
+          QStringLiteral("Section5")},
+         7110,
+         0});
     report::PageSetup &page = design.page();
     page.leftMargin = page.topMargin = page.rightMargin = page.bottomMargin = 1440;
-    design.AddSection(Kind::ReportHeader, QStringLiteral("Section4"), 0);
 
-    report::Section &s = design.AddSection(Kind::PageHeader, QStringLiteral("Details"), 7110);
-    AddTopLine(s, {QStringLiteral("Date:"), 0, 0, 540, 1560, Width - 1200, Width - 600});
-    s.AddLabel(QStringLiteral("lblreporttitle"), QStringLiteral("Summary Report"),
-               {(Width - TitleWidth) / 2, 0, TitleWidth, 360})
-        .SetFont(Large, true)
-        .SetAlign(report::Align::Center);
-    s.AddLabel(QStringLiteral("lblFrom"), QStringLiteral("From:"), {0, 600, 600, 240}).SetFont(Regular, true);
+    report::Section &s = design.Sections(QStringLiteral("Details"));
+    AddDateAndPage(
+        s, {QStringLiteral("Date:"), 0, {0, 540}, {540, 1020}, {1560, 1300}, {Width - 1200, 600}, {Width - 600, 600}});
+    AddHeaderText(s, {QStringLiteral("lblreporttitle"),
+                      QStringLiteral("Summary Report"),
+                      {(Width - TitleWidth) / 2, 0, TitleWidth, 360},
+                      ReportLarge,
+                      true,
+                      report::Align::Center});
+    s.AddLabel(QStringLiteral("lblFrom"), QStringLiteral("From:"), {0, 600, 600, 240}).SetFont(ReportRegular, true);
     s.AddLabel(QStringLiteral("txtdatefrom"), QString(), {660, 600, 1500, 240});
-    s.AddLabel(QStringLiteral("lblTo"), QStringLiteral("To:"), {2400, 600, 400, 240}).SetFont(Regular, true);
+    s.AddLabel(QStringLiteral("lblTo"), QStringLiteral("To:"), {2400, 600, 400, 240}).SetFont(ReportRegular, true);
     s.AddLabel(QStringLiteral("txtdateto"), QString(), {2860, 600, 1500, 240});
     s.AddLine(QStringLiteral("Line1"), {0, 960, RuleLength, 0});
     int top = block(s, QStringLiteral("Number of Visitor/Contractor/Vendor In Plant:"), QStringLiteral("txt_countin"),
@@ -66,13 +72,10 @@ report::Design SummaryDesign()
     top = block(s, QStringLiteral("Number of Visitor/Contractor/Vendor Checked Out:"), QStringLiteral("txt_countout"),
                 false, top);
     s.AddLine(QStringLiteral("Line2"), {0, top, RuleLength, 0});
-    s.AddLabel(QStringLiteral("lblTotal"), QStringLiteral("Total:"), {0, top + 120, 2000, 240}).SetFont(Bold, true);
+    s.AddLabel(QStringLiteral("lblTotal"), QStringLiteral("Total:"), {0, top + 120, 2000, 240})
+        .SetFont(ReportBold, true);
     count(s, QStringLiteral("txt_counttotal"), top + 120);
     s.AddLine(QStringLiteral("Line3"), {0, top + 480, RuleLength, 0});
-
-    design.AddSection(Kind::Detail, QStringLiteral("Detail1"), 0);
-    design.AddSection(Kind::PageFooter, QStringLiteral("Section3"), 0);
-    design.AddSection(Kind::ReportFooter, QStringLiteral("Section5"), 0);
     return design;
 }
 

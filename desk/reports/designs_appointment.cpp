@@ -34,38 +34,46 @@ constexpr int BoxHeight = 210;
 
 report::Design appointment(const Layout &l)
 {
-    using Kind = report::Section::Kind;
-    report::Design design(QLatin1String(l.caption));
+    report::Design design = NewReportDesign(QLatin1String(l.caption),
+                                            {NumberedSections, l.headerHeight, l.detailsHeight, 15});
     // The report's width is the printable width, centred on the paper.
     design.page().leftMargin = design.page().rightMargin = (report::PageSetup::A4Short - l.width) / 2;
-    AddEmptySections(design);
 
-    report::Section &header = design.AddSection(Kind::PageHeader, QStringLiteral("Section2"), l.headerHeight);
-    AddTopLine(header, {QStringLiteral("Date Print:"), l.top, 144, 969, 1920, 9792, 10368});
-    header.Controls(QStringLiteral("lblDateCaption")).SetFont(Regular, false); // room for the date at 969
-    header.AddLabel(QStringLiteral("lblreporttitle"), QStringLiteral("Appointment Report"), {4455, l.top, 2820, 330})
-        .SetFont(Large, true)
-        .SetAlign(report::Align::Center);
+    report::Section &header = design.Sections(NumberedSections.pageHeader);
+    // The date caption in the regular font leaves room for the date at 969.
+    AddDateAndPage(
+        header,
+        {QStringLiteral("Date Print:"), l.top, {144, 825}, {969, 951}, {1920, 1300}, {9792, 576}, {10368, 600}});
+    header.Controls(QStringLiteral("lblDateCaption")).SetFont(ReportRegular, false);
+    AddHeaderText(header, {QStringLiteral("lblreporttitle"),
+                           QStringLiteral("Appointment Report"),
+                           {4455, l.top, 2820, 330},
+                           ReportLarge,
+                           true,
+                           report::Align::Center});
     const int subtitleTop = l.top + 390;
-    header.AddLabel(QLatin1String(l.subtitleName), QLatin1String(l.subtitle), {165, subtitleTop, 10920, 285})
-        .SetFont(Bold, true)
-        .SetAlign(report::Align::Center);
+    AddHeaderText(header, {QLatin1String(l.subtitleName),
+                           QLatin1String(l.subtitle),
+                           {165, subtitleTop, 10920, 285},
+                           ReportBold,
+                           true,
+                           report::Align::Center});
     const int ruleTop = subtitleTop + 345;
     header.AddLine(QStringLiteral("Line1"), {135, ruleTop, 10950, 0});
     const int headingTop = ruleTop + 60;
     header.AddLine(QStringLiteral("Line2"), {135, headingTop + SecondLine + 255, 10950, 0});
 
-    report::Section &details = design.AddSection(Kind::Detail, QStringLiteral("Details"), l.detailsHeight);
+    std::vector<ReportColumn> columns;
     for (const Column &c : l.columns) {
         const int offset = c.line * SecondLine;
-        header
-            .AddLabel(QStringLiteral("lbl") + QLatin1String(c.box).mid(3), QLatin1String(c.heading),
-                      {c.left, headingTop + offset, c.width, 240})
-            .SetFont(Regular, true);
-        details.AddTextBox(QLatin1String(c.box), {c.left, 30 + offset, c.width, BoxHeight})
-            .SetDataFormat(QLatin1String(c.format))
-            .SetCanGrow(true);
+        columns.push_back({QStringLiteral("lbl") + QLatin1String(c.box).mid(3),
+                           QLatin1String(c.heading),
+                           {c.left, headingTop + offset, c.width, 240},
+                           QLatin1String(c.box),
+                           {c.left, 30 + offset, c.width, BoxHeight},
+                           QLatin1String(c.format)});
     }
+    AddColumns(header, design.Sections(NumberedSections.details), columns, {ReportRegular, true});
     return design;
 }
 

@@ -28,7 +28,7 @@ struct Listing {
     int titleLeft;
     double titleFont;
     const char *subtitle;
-    TopLine top;
+    DateAndPageLine top;
     int detailsHeight;
     bool linePerHeading; // a rule under each heading instead of one across the page
     Column columns[3];
@@ -36,44 +36,47 @@ struct Listing {
 
 report::Design listing(const Listing &l)
 {
-    using Kind = report::Section::Kind;
-    report::Design design(QLatin1String(l.caption));
+    report::Design design = NewReportDesign(QLatin1String(l.caption),
+                                            {NumberedSections, l.headerHeight, l.detailsHeight, 15});
     design.page().leftMargin = design.page().rightMargin = (report::PageSetup::A4Short - l.width) / 2;
-    AddEmptySections(design);
 
-    report::Section &header = design.AddSection(Kind::PageHeader, QStringLiteral("Section2"), l.headerHeight);
-    header.AddLabel(QStringLiteral("lblreporttitle"), QLatin1String(l.title), {l.titleLeft, 0, 3600, 300})
-        .SetFont(l.titleFont, true);
-    header.AddLabel(QStringLiteral("Label8"), QLatin1String(l.subtitle), {0, 288, l.width, 285})
-        .SetFont(Bold, true)
-        .SetAlign(report::Align::Center);
-    AddTopLine(header, l.top);
+    report::Section &header = design.Sections(NumberedSections.pageHeader);
+    AddHeaderText(header,
+                  {QStringLiteral("lblreporttitle"), QLatin1String(l.title), {l.titleLeft, 0, 3600, 300}, l.titleFont});
+    AddHeaderText(header, {QStringLiteral("Label8"),
+                           QLatin1String(l.subtitle),
+                           {0, 288, l.width, 285},
+                           ReportBold,
+                           true,
+                           report::Align::Center});
+    AddDateAndPage(header, l.top);
     header.AddLine(QStringLiteral("Line1"), {0, 720, l.width, 0});
 
-    report::Section &details = design.AddSection(Kind::Detail, QStringLiteral("Details"), l.detailsHeight);
+    std::vector<ReportColumn> columns;
     for (size_t n = 0; n < std::size(l.columns); ++n) {
         const Column &c = l.columns[n];
-        const QString suffix = QString::number(n + 1);
         // A heading takes the room up to the next column, which a long one
         // such as "Department #" needs; its rule keeps the column's width.
         const int headingEnd = n + 1 < std::size(l.columns) ? l.columns[n + 1].left - 60 : l.width;
-        header
-            .AddLabel(QStringLiteral("lblHeading") + suffix, QLatin1String(c.heading),
-                      {c.left, 864, std::max(c.width, headingEnd - c.left), 240})
-            .SetFont(Bold, true);
+        columns.push_back({QStringLiteral("lblHeading%1").arg(n + 1),
+                           QLatin1String(c.heading),
+                           {c.left, 864, std::max(c.width, headingEnd - c.left), 240},
+                           QLatin1String(c.box),
+                           {c.left, 15, c.width, 240},
+                           QLatin1String(c.format)});
         if (l.linePerHeading)
-            header.AddLine(QStringLiteral("lineHeading") + suffix, {c.left, 1152, c.width, 0});
-        details.AddTextBox(QLatin1String(c.box), {c.left, 15, c.width, 240})
-            .SetDataFormat(QLatin1String(c.format))
-            .SetCanGrow(true);
+            header.AddLine(QStringLiteral("lineHeading%1").arg(n + 1), {c.left, 1152, c.width, 0});
     }
+    AddColumns(header, design.Sections(NumberedSections.details), columns, {ReportBold, true});
     if (!l.linePerHeading)
         header.AddLine(QStringLiteral("Line2"), {0, 1152, l.width, 0});
     return design;
 }
 
-const TopLine BadgeTop{QStringLiteral("Print Date:"), 0, 144, 1008, 1872, 6480, 7056};
-const TopLine DeptTop{QStringLiteral("Date:"), 0, 144, 576, 1584, 6480, 7056};
+const DateAndPageLine BadgeTop{
+    QStringLiteral("Print Date:"), 0, {144, 864}, {1008, 864}, {1872, 1300}, {6480, 576}, {7056, 600}};
+const DateAndPageLine DeptTop{
+    QStringLiteral("Date:"), 0, {144, 432}, {576, 1008}, {1584, 1300}, {6480, 576}, {7056, 600}};
 
 // The listings by name.
 struct NamedListing {
@@ -87,7 +90,7 @@ const NamedListing Listings[] = {
       1290,
       "Badge Number Listing",
       3744,
-      Large,
+      ReportLarge,
       "Printed By: Badge Number",
       BadgeTop,
       270,
@@ -101,7 +104,7 @@ const NamedListing Listings[] = {
       1275,
       "Badge Number Listing",
       3744,
-      Large,
+      ReportLarge,
       "Printed By: Badge Description",
       BadgeTop,
       270,
@@ -115,7 +118,7 @@ const NamedListing Listings[] = {
       1260,
       "Department Code Listing",
       2740,
-      Bold,
+      ReportBold,
       "Printed By: Department #",
       DeptTop,
       270,
@@ -129,7 +132,7 @@ const NamedListing Listings[] = {
       1260,
       "Department Code Listing",
       3240,
-      Bold,
+      ReportBold,
       "Printed By: Description",
       DeptTop,
       300,

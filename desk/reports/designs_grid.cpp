@@ -168,34 +168,46 @@ struct Frame {
 
 report::Design gridDesign(const GridDesign &d, const Frame &f, const QHash<QString, BoxInfo> &boxes, bool shortDates)
 {
-    using Kind = report::Section::Kind;
     constexpr int LineHeight = 240;
-    report::Design design(QLatin1String(d.caption));
-    design.page().leftMargin = design.page().rightMargin = f.margin;
-    design.page().topMargin = design.page().bottomMargin = 500;
-    AddEmptySections(design, f.reportHeader, f.pageFooter);
-
     const int headingTop = 840;
     const int headerHeight = headingTop + f.lines * LineHeight + 120;
-    report::Section &header = design.AddSection(Kind::PageHeader, QStringLiteral("Section2"), headerHeight);
-    AddTopLine(header, {QStringLiteral("Date:"), 0, 60, 600, 1700, f.width - 1300, f.width - 650});
+    report::Design design = NewReportDesign(
+        QLatin1String(d.caption),
+        {NumberedSections, headerHeight, f.lines * LineHeight + 90, f.reportHeader, f.pageFooter});
+    design.page().leftMargin = design.page().rightMargin = f.margin;
+    design.page().topMargin = design.page().bottomMargin = 500;
+
+    report::Section &header = design.Sections(NumberedSections.pageHeader);
+    AddDateAndPage(header, {QStringLiteral("Date:"),
+                            0,
+                            {60, 540},
+                            {600, 1100},
+                            {1700, 1300},
+                            {f.width - 1300, 650},
+                            {f.width - 650, 600}});
     const int titleWidth = 3600;
     const int titleLeft = (f.width - titleWidth) / 2;
-    header.AddLabel(QStringLiteral("lblreporttitle"), QLatin1String(d.title), {titleLeft, 0, titleWidth, 300})
-        .SetFont(Bold, true)
-        .SetAlign(report::Align::Center);
+    AddHeaderText(header, {QStringLiteral("lblreporttitle"),
+                           QLatin1String(d.title),
+                           {titleLeft, 0, titleWidth, 300},
+                           ReportBold,
+                           true,
+                           report::Align::Center});
     if (f.exceptionalLabel)
         // Beside the centred title's text, not its box.
-        header.AddLabel(QStringLiteral("lblexceptional"), QString(), {titleLeft + titleWidth - 560, 0, 1500, 300})
-            .SetFont(Bold, true);
-    header.AddLabel(QStringLiteral("Label8"), QLatin1String(d.subtitle), {titleLeft, 330, titleWidth, 285})
-        .SetFont(Bold, true)
-        .SetAlign(report::Align::Center);
+        AddHeaderText(
+            header,
+            {QStringLiteral("lblexceptional"), QString(), {titleLeft + titleWidth - 560, 0, 1500, 300}, ReportBold});
+    AddHeaderText(header, {QStringLiteral("Label8"),
+                           QLatin1String(d.subtitle),
+                           {titleLeft, 330, titleWidth, 285},
+                           ReportBold,
+                           true,
+                           report::Align::Center});
     header.AddLine(QStringLiteral("Line1"), {0, headingTop - 90, f.width, 0});
     header.AddLine(QStringLiteral("Line2"), {0, headerHeight - 60, f.width, 0});
 
-    report::Section &details = design.AddSection(Kind::Detail, QStringLiteral("Details"), f.lines * LineHeight + 90);
-    AddGrid(header, details, parseGrid(QLatin1String(d.grid), boxes, shortDates),
+    AddGrid(header, design.Sections(NumberedSections.details), parseGrid(QLatin1String(d.grid), boxes, shortDates),
             {0, f.width, headingTop, 45, LineHeight, 225});
     return design;
 }

@@ -54,7 +54,7 @@ TEST(Designs, EveryWindowsDesignsHoldTheBoxesItBinds)
             }
             const int printable = design.page().width() - design.page().leftMargin - design.page().rightMargin;
             for (const report::Section &s : design.sections()) {
-                for (const report::Control &c : s.controls())
+                for (const report::Control &c : s.controlsInOrder())
                     EXPECT_LE(c.rect().right(), printable) << c.name().toStdString();
             }
         }
@@ -81,7 +81,7 @@ TEST(Designs, EachPrintsWithinItsReportWidth)
         }
         int right = 0;
         for (const report::Section &s : design.sections()) {
-            for (const report::Control &control : s.controls())
+            for (const report::Control &control : s.controlsInOrder())
                 right = std::max(right, control.rect().x() + control.rect().width());
         }
         EXPECT_LE(right, c.width);
@@ -117,7 +117,7 @@ TEST(Designs, CaptionsTitlesAndSubtitlesAsThePreviewShowsThem)
         EXPECT_EQ(d.Label("lblreporttitle").caption(), c.title) << c.design;
         bool found = false;
         for (const report::Section &s : d.sections()) {
-            for (const report::Control &label : s.controls())
+            for (const report::Control &label : s.controlsInOrder())
                 found |= label.caption() == c.subtitle;
         }
         EXPECT_TRUE(found) << c.design;

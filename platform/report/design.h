@@ -130,7 +130,9 @@ public:
     Kind kind() const { return kind_; }
     const QString &name() const { return name_; }
     int height() const { return height_; }
-    const std::deque<Control> &controls() const { return controls_; }
+    // Every control of the section, in the order they were added: the
+    // order they print in.
+    const std::deque<Control> &controlsInOrder() const { return controls_; }
 
     // The control named `name` in any letter case; raises SubscriptOutOfRange.
     Control &Controls(const QString &name);

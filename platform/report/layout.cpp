@@ -47,7 +47,7 @@ QString fieldText(const Control &c, const DataSource *rows, int row)
 // grew and moved.
 void pushDown(std::vector<Item> &items, const std::vector<int> &growth, const Section &s, Band &band)
 {
-    const auto &controls = s.controls();
+    const auto &controls = s.controlsInOrder();
     std::vector<size_t> order(items.size());
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = i;
@@ -73,7 +73,7 @@ void pushDown(std::vector<Item> &items, const std::vector<int> &growth, const Se
 // An opaque field that prints text hides the texts it wholly covers.
 void hideCovered(std::vector<Item> &items, const Section &s)
 {
-    const auto &controls = s.controls();
+    const auto &controls = s.controlsInOrder();
     for (size_t i = 0; i < items.size(); ++i) {
         if (!controls[i].opaque() || items[i].text.isEmpty())
             continue;
@@ -101,7 +101,7 @@ Band fill(const Section &s, const DataSource *rows, int row, const TextMeasure &
 {
     Band band{{}, s.height()};
     bool opaque = false;
-    for (const Control &c : s.controls()) {
+    for (const Control &c : s.controlsInOrder()) {
         Item item{c.kind(), c.name(), {}, c.rect(), c.font(), c.align(), c.canGrow()};
         if (c.kind() == Control::Kind::Label)
             item.text = c.caption();
@@ -113,14 +113,14 @@ Band fill(const Section &s, const DataSource *rows, int row, const TextMeasure &
     if (opaque)
         hideCovered(band.items, s);
     for (size_t i = 0; i < band.items.size(); ++i) {
-        if (s.controls()[i].shrinkToFit())
+        if (s.controlsInOrder()[i].shrinkToFit())
             shrinkToFit(band.items[i], measure);
     }
     std::vector<int> growth(band.items.size(), 0);
     bool grown = false;
     for (size_t i = 0; i < band.items.size(); ++i) {
         Item &item = band.items[i];
-        if (!s.controls()[i].canGrow() || item.text.isEmpty())
+        if (!s.controlsInOrder()[i].canGrow() || item.text.isEmpty())
             continue;
         const int needed = measure(item.text, item.font, item.rect.width());
         if (needed > item.rect.height()) {

@@ -31,23 +31,15 @@ BadgeTab::BadgeTab(FrmRegistration &window, forms::TabPage &page)
                  {2, QStringLiteral("BD"),
                   QStringLiteral("Search And Badge Entry cannot be performed at the same time!"),
                   QStringLiteral("Please Enter Value to Search!")},
-                 {[this] { badgeopen(); }, [this] { CloseBadges(); }, [this] { return rsBadge.get(); },
-                  [this] { CmdButton(); }, [this] { Initial(); }, [this] { ShowCode(*rsBadge, BadgeTable, Boxes()); },
-                  [this](QChar letter) { OpenCodeSearch(Badges(), BadgeTable, letter == u'D', ComboSearch); },
-                  [this](QChar letter, const QString &value) {
-                      if (!rsBadge || !FindCode(*rsBadge, BadgeTable, letter == u'D', value))
-                          return false;
-                      ShowCode(*rsBadge, BadgeTable, Boxes());
-                      return true;
-                  }})
+                 CodeTabSteps({[this] { badgeopen(); }, [this] { CloseBadges(); }, [this] { return rsBadge.get(); },
+                               [this] { CmdButton(); }, [this] { Initial(); },
+                               [this]() -> db::Recordset & { return Badges(); }},
+                              BadgeTable, Boxes(), ComboSearch))
 {
-    LayOutCodeTab(
-        2, {fraBadge, fraBadgeSearch, fraBadgeNavigation, lblBadgeNo, lblBadgeDesc, lblBadgeDate, lblBadgeLetters},
-        Boxes(), Buttons());
-    reference_.Connect();
-    ConnectCodeTab(Boxes(), Buttons(), Mode(), [this](RecordMode mode) { StartEntry(mode); });
-    BadgeOptionOn.Click = [this] { reference_.OptionOn(true); };
-    CmdNewBadge.Click = [this] { CmdNewBadge_Click(); };
+    SetUpCodeTab(
+        reference_, 2,
+        {fraBadge, fraBadgeSearch, fraBadgeNavigation, lblBadgeNo, lblBadgeDesc, lblBadgeDate, lblBadgeLetters},
+        Boxes(), Buttons(), true, [this](RecordMode mode) { StartEntry(mode); });
     CmdSaveBadge.Click = [this] { CmdSaveBadge_Click(); };
     combobadge_no.LostFocus = [this] { combobadge_no_LostFocus(); };
     txtbadge_desc.GotFocus = [this] { txtbadge_desc_GotFocus(); };

@@ -45,9 +45,7 @@ void FillList(const db::Recordset &rs, const QString &column, forms::ComboBox &l
         list.AddItem(rs.ValueAt(row, field).toString());
 }
 
-} // namespace
-
-void LayOutCodeTab(int tabIndex, const CodeTabFrames &frames, const CodeBoxes &boxes, const ReferenceTab::Controls &c)
+void layOutCodeTab(int tabIndex, const CodeTabFrames &frames, const CodeBoxes &boxes, const ReferenceTab::Controls &c)
 {
     frames.entry.Move(120, 480, 7000, 1620);
     StackRows({{frames.codeLabel, boxes.code, 2000},
@@ -70,11 +68,17 @@ void LayOutCodeTab(int tabIndex, const CodeTabFrames &frames, const CodeBoxes &b
                  &c.on, &c.off, &c.top, &c.prev, &c.next, &c.end, &c.searchType, &c.searchList, &c.search});
 }
 
-void ConnectCodeTab(const CodeBoxes &boxes, const ReferenceTab::Controls &c, const RecordMode &mode,
-                    const std::function<void(RecordMode)> &startEntry)
+} // namespace
+
+void SetUpCodeTab(ReferenceTab &reference, int tabIndex, const CodeTabFrames &frames, const CodeBoxes &boxes,
+                  const ReferenceTab::Controls &c, bool refuseOnDuringEntry,
+                  const std::function<void(RecordMode)> &startEntry)
 {
+    layOutCodeTab(tabIndex, frames, boxes, c);
+    reference.Connect();
     forms::ComboBox &code = boxes.code;
     forms::TextBox &description = boxes.description;
+    const RecordMode &mode = reference.Mode();
     c.save.GotFocus = [&code, &description, &mode] {
         if (mode == RecordMode::Del && !description.Enabled())
             code.SetEnabled(false);
@@ -82,6 +86,29 @@ void ConnectCodeTab(const CodeBoxes &boxes, const ReferenceTab::Controls &c, con
     c.edit.Click = [startEntry] { startEntry(RecordMode::Edit); };
     c.remove.Click = [startEntry] { startEntry(RecordMode::Del); };
     code.Change = [&code] { KeepFirst(code, CodeLength); };
+    c.on.Click = [&reference, refuseOnDuringEntry] { reference.OptionOn(refuseOnDuringEntry); };
+    c.add.Click = [startEntry] { startEntry(RecordMode::New); };
+}
+
+ReferenceTab::Steps CodeTabSteps(const CodeTabOwnSteps &own, const CodeTable &t, const CodeBoxes &boxes,
+                                 forms::ComboBox &searchList)
+{
+    const std::function<db::Recordset *()> records = own.records;
+    const std::function<db::Recordset &()> searched = own.searched;
+    return {own.open,
+            own.close,
+            records,
+            own.buttonStates,
+            own.clear,
+            [records, t, boxes] { ShowCode(*records(), t, boxes); },
+            [searched, t, &searchList](QChar letter) { OpenCodeSearch(searched(), t, letter == u'D', searchList); },
+            [records, t, boxes](QChar letter, const QString &value) {
+                db::Recordset *rs = records();
+                if (!rs || !FindCode(*rs, t, letter == u'D', value))
+                    return false;
+                ShowCode(*rs, t, boxes);
+                return true;
+            }};
 }
 
 void ApplyCodeTabMode(RecordMode mode, const CodeBoxes &boxes, const ReferenceTab::Controls &c, bool lockExitInEntry,

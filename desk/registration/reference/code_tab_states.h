@@ -37,15 +37,30 @@ struct CodeTabFrames {
     forms::Label &codeLabel, &descriptionLabel, &dateLabel, &letters;
 };
 
-// Places the tab's controls (both tabs look alike), limits the description
-// and the search letter, and sets the tab order on tab tabIndex.
-void LayOutCodeTab(int tabIndex, const CodeTabFrames &frames, const CodeBoxes &boxes, const ReferenceTab::Controls &c);
+// What both tabs set up alike: places the tab's controls (both tabs look
+// alike), limits the description and the search letter, sets the tab order
+// on tab tabIndex, and wires the record tab pattern's events and these: New,
+// Edit and Delete start their entry (startEntry), "On" browses (refused
+// during an entry with refuseOnDuringEntry), the code keeps its first ten
+// characters, and in "DEL" Save's focus locks the code once the description
+// is locked. The tab wires its other handlers after it.
+void SetUpCodeTab(ReferenceTab &reference, int tabIndex, const CodeTabFrames &frames, const CodeBoxes &boxes,
+                  const ReferenceTab::Controls &c, bool refuseOnDuringEntry,
+                  const std::function<void(RecordMode)> &startEntry);
 
-// The handlers both tabs wire alike: Edit and Delete start their entry
-// (startEntry), the code keeps its first ten characters, and in "DEL" Save's
-// focus locks the code once the description is locked.
-void ConnectCodeTab(const CodeBoxes &boxes, const ReferenceTab::Controls &c, const RecordMode &mode,
-                    const std::function<void(RecordMode)> &startEntry);
+// The steps each tab takes its own way; searched hands out the recordset
+// the search opens (made again where the tab released it).
+struct CodeTabOwnSteps {
+    std::function<void()> open, close;
+    std::function<db::Recordset *()> records; // null when released
+    std::function<void()> buttonStates, clear;
+    std::function<db::Recordset &()> searched;
+};
+// The record tab pattern's steps of a code tab: its own, and those both tabs
+// take alike on their table and boxes: show the current row, fill the search
+// list, and find and show (nothing found while the browse is released).
+ReferenceTab::Steps CodeTabSteps(const CodeTabOwnSteps &own, const CodeTable &t, const CodeBoxes &boxes,
+                                 forms::ComboBox &searchList);
 
 // Sets the controls for mode: an entry opens the code and its description,
 // offers Save and Cancel only and focuses the code; an idle mode locks the

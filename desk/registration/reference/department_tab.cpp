@@ -27,26 +27,18 @@ const QString InUseText = QStringLiteral(
 DepartmentTab::DepartmentTab(FrmRegistration &window, forms::TabPage &page)
     : window_(window),
       page_(page),
-      reference_(
-          window, window.BadgeDeptMode, Buttons(),
-          {3, QStringLiteral("PD"), QStringLiteral("Search And Department Entry cannot be performed at the same time!"),
-           QStringLiteral("Please Enter Value!")},
-          {[this] { Deptopen(); }, [this] { CloseDepartments(); }, [this] { return &rsDept; },
-           [this] { cmdbuttondept(); }, [this] { initialdept(); }, [this] { ShowCode(rsDept, DeptTable, Boxes()); },
-           [this](QChar letter) { OpenCodeSearch(rsDept, DeptTable, letter == u'D', ComboSearchDept); },
-           [this](QChar letter, const QString &value) {
-               if (!FindCode(rsDept, DeptTable, letter == u'D', value))
-                   return false;
-               ShowCode(rsDept, DeptTable, Boxes());
-               return true;
-           }})
+      reference_(window, window.BadgeDeptMode, Buttons(),
+                 {3, QStringLiteral("PD"),
+                  QStringLiteral("Search And Department Entry cannot be performed at the same time!"),
+                  QStringLiteral("Please Enter Value!")},
+                 CodeTabSteps({[this] { Deptopen(); }, [this] { CloseDepartments(); }, [this] { return &rsDept; },
+                               [this] { cmdbuttondept(); }, [this] { initialdept(); },
+                               [this]() -> db::Recordset & { return rsDept; }},
+                              DeptTable, Boxes(), ComboSearchDept))
 {
-    LayOutCodeTab(3, {fraDept, fraDeptSearch, fraDeptNavigation, lblDeptCode, lblDeptDesc, lblDeptDate, lblDeptLetters},
-                  Boxes(), Buttons());
-    reference_.Connect();
-    ConnectCodeTab(Boxes(), Buttons(), Mode(), [this](RecordMode mode) { StartEntry(mode); });
-    DeptOptionOn.Click = [this] { reference_.OptionOn(false); };
-    CmdNewDept.Click = [this] { CmdNewDept_Click(); };
+    SetUpCodeTab(reference_, 3,
+                 {fraDept, fraDeptSearch, fraDeptNavigation, lblDeptCode, lblDeptDesc, lblDeptDate, lblDeptLetters},
+                 Boxes(), Buttons(), false, [this](RecordMode mode) { StartEntry(mode); });
     CmdCancelDept.Click = [this] { CmdCancelDept_Click(); };
     CmdSaveDept.Click = [this] { CmdSaveDept_Click(); };
     CmdSearchD.Click = [this] { CmdSearchD_Click(); };
