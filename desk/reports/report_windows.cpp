@@ -12,7 +12,8 @@ namespace {
 
 using namespace reports;
 
-template <typename Setup> WindowFactory options(Setup setup)
+template <typename Setup>
+WindowFactory options(Setup setup)
 {
     return [setup] { return std::make_unique<FrmReportOptions>(setup()); };
 }
