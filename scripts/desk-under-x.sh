@@ -33,7 +33,7 @@ for f in "$root"/scripts/desk-under-x/*.sh; do
   source "$f"
 done
 
-cmake --build "$build" -j"$(nproc)" --target calvane calvane-db Lectora KRD45 qrtapi Quendel calvane-layout >/dev/null
+cmake --build "$build" -j"$(nproc)" --target stage_parts calvane-layout >/dev/null
 program=$build/program
 rm -rf "$work"
 mkdir -p "$work"
@@ -260,7 +260,10 @@ stop_calvane() {
 # Runs one journey in a fresh folder; prints "PASS name" or "FAIL name: why".
 run_journey() {
   local setup=$1 name=$2 n=0 line
-  stage "$work/$setup/$name"
+  if ! stage "$work/$setup/$name"; then
+    echo "FAIL $setup $name: the program folder could not be staged"
+    return
+  fi
   (cd "$folder" && exec ./calvane >"$folder/calvane.log" 2>&1) &
   calvane_pid=$!
   failure=
@@ -348,5 +351,11 @@ wait "${pids[@]}" || true
 cat "$work"/*.results
 passed=$(cat "$work"/*.results | grep -c '^PASS' || true)
 failed=$(cat "$work"/*.results | grep -c '^FAIL' || true)
+# A lane that stopped early (its log says why) leaves journeys unreported.
+missing=$((${#journeys[@]} * ${#setups[@]} - passed - failed))
+if [ "$missing" -gt 0 ]; then
+  echo "$missing journeys did not run: see $work/*.log" >&2
+  failed=$((failed + missing))
+fi
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ] && [ "$passed" -gt 0 ]
