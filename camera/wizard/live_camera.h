@@ -21,7 +21,7 @@ protected:
     LiveCameraTest()
     {
         imaging_.install("USB\\VID_F1C7&PID_401A\\1", {"USB\\VID_F1C7&PID_401A"}, "Halo", rvcamvd::kDeviceName, false);
-        plugged_ = installed_.physicalDevice;
+        plugged_ = pdo_;
     }
     ~LiveCameraTest() override
     {
@@ -41,7 +41,7 @@ protected:
     NTSTATUS Replug()
     {
         rvcamvd::Installation again;
-        again.driver = installed_.driver;
+        again.driver = driver_;
         const NTSTATUS status = rvcamvd::Install(machine(), *bus_, rvcamvd::MakeSimulatedCamera(), again);
         if (again.physicalDevice != nullptr) {
             replugged_.push_back(again.physicalDevice);

@@ -341,7 +341,7 @@ TEST_F(CamFrameTest, TwoTimeOutsMakeOneRecoveryAndTheCloseStillEnds)
     // watchdog, a deferred call behind the ticker's.
     std::unique_ptr<streaming::Read> a, b;
     {
-        const std::lock_guard still(clock_);
+        const auto still = pump_.hold();
         a = pin->startRead(image);
         b = pin->startRead(image);
     }

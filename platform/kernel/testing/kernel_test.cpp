@@ -1,9 +1,85 @@
 #include "kernel_test.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <condition_variable>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
+#include <string>
+#include <vector>
 
 namespace kernel::testing {
+
+namespace {
+
+// A thread of the process as the system's scheduler sees it: whether it can
+// run now, and how often it has been given a processor.
+struct ThreadMark {
+    long id;
+    bool runnable;
+    unsigned long long runs;
+    bool operator==(const ThreadMark &) const = default;
+};
+
+std::string readFile(const std::string &path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    char buffer[512];
+    const ssize_t got = ::read(fd, buffer, sizeof buffer - 1);
+    ::close(fd);
+    return got > 0 ? std::string(buffer, static_cast<size_t>(got)) : std::string();
+}
+
+// Every thread of the process but the caller; a thread that ended while it
+// was read counts as one that runs, so that the next look decides.
+std::vector<ThreadMark> otherThreads()
+{
+    const long self = ::syscall(SYS_gettid);
+    std::vector<ThreadMark> marks;
+    DIR *tasks = ::opendir("/proc/self/task");
+    if (tasks == nullptr)
+        return {{0, true, 0}};
+    while (const dirent *entry = ::readdir(tasks)) {
+        const long id = std::strtol(entry->d_name, nullptr, 10);
+        if (id <= 0 || id == self)
+            continue;
+        const std::string folder = std::string("/proc/self/task/") + entry->d_name;
+        // "<id> (<name>) <state> ...": the name may hold spaces and brackets.
+        const std::string stat = readFile(folder + "/stat");
+        const size_t name = stat.rfind(')');
+        // "<time on a processor> <time waiting for one> <times given one>"
+        const std::string schedule = readFile(folder + "/schedstat");
+        const size_t runs = schedule.rfind(' ');
+        if (name == std::string::npos || name + 2 >= stat.size() || runs == std::string::npos) {
+            marks.push_back({id, true, 0});
+            continue;
+        }
+        const char state = stat[name + 2];
+        // Running or waiting for a processor, or in a wait of the system's
+        // own (a disk) that ends by itself.
+        const bool runnable = state == 'R' || state == 'D';
+        marks.push_back({id, runnable, std::strtoull(schedule.c_str() + runs + 1, nullptr, 10)});
+    }
+    ::closedir(tasks);
+    return marks;
+}
+
+bool allAsleep(const std::vector<ThreadMark> &marks)
+{
+    for (const ThreadMark &m : marks) {
+        if (m.runnable)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
 
 bool waitOnClock(Machine &machine, const std::function<bool()> &holds)
 {
@@ -41,6 +117,44 @@ bool waitOnClock(Machine &machine, const std::function<bool()> &holds)
     }
     machine.clock().removeListener(listener);
     return held;
+}
+
+ClockPump::ClockPump(Machine &machine, std::chrono::nanoseconds step) : machine_(machine), step_(step)
+{
+    thread_ = std::thread([this] {
+        while (!stopping_) {
+            {
+                const std::lock_guard lock(mutex_);
+                if (atRest()) {
+                    machine_.clock().advance(step_);
+                    continue;
+                }
+            }
+            std::this_thread::yield();
+        }
+    });
+}
+
+ClockPump::~ClockPump() { stop(); }
+
+void ClockPump::stop()
+{
+    stopping_ = true;
+    if (thread_.joinable())
+        thread_.join();
+}
+
+// Two looks at the threads, each finding every one asleep, with none given
+// a processor in between: no thread ran between them, so none was woken to
+// go on without the clock. A task queued is work to come.
+bool ClockPump::atRest() const
+{
+    if (!machine_.scheduler().pending().empty())
+        return false;
+    const std::vector<ThreadMark> first = otherThreads();
+    if (!allAsleep(first))
+        return false;
+    return otherThreads() == first;
 }
 
 KernelTest::KernelTest(SchedulerMode mode, std::filesystem::path folder)

@@ -1,0 +1,85 @@
+#include "installed_camera_machine.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "devices/driver_package.h"
+#include "devices/simulated_install.h"
+#include "kernel/machine.h"
+#include "rvcamvd.h"
+
+namespace rvcam::testing {
+
+namespace {
+
+// The device model of the simulated camera (libRvcamSim.so), as the
+// installer describes it in the machine's hardware.
+constexpr const char *cameraModel = "RvcamSim";
+
+// The package the installer installs, beside it in the program folder.
+std::optional<devices::DriverPackage> cameraPackage()
+{
+    std::ifstream file(services::InstalledFolder() / "rv2040.pkg");
+    std::stringstream text;
+    text << file.rdbuf();
+    auto package = devices::ParseDriverPackage(text.str());
+    // The co-installer's part is the installer's own test's.
+    if (package)
+        package->coInstallers.clear();
+    return package;
+}
+
+} // namespace
+
+InstalledCameraMachine::InstalledCameraMachine(int cameras)
+{
+    pump_ = std::make_unique<kernel::testing::ClockPump>(machine());
+    for (int n = 0; n < cameras && why_.empty(); ++n)
+        install();
+}
+
+InstalledCameraMachine::~InstalledCameraMachine()
+{
+    for (PDEVICE_OBJECT camera : cameras_)
+        processMachine().Detach(camera);
+    pump_->stop();
+}
+
+PDEVICE_OBJECT InstalledCameraMachine::install(const std::string &friendlyName)
+{
+    const auto package = cameraPackage();
+    if (!package) {
+        why_ = "the camera's driver package did not read";
+        return nullptr;
+    }
+    services::ProcessMachine &running = processMachine();
+    const services::HardwareLine hardware{rvcamvd::kHardwareId, cameraModel};
+    const services::BootDevice camera = running.Plug(hardware,
+                                                     friendlyName.empty() ? package->description : friendlyName);
+    if (camera.physicalDevice == nullptr) {
+        why_ = "the simulated camera did not plug";
+        return nullptr;
+    }
+    running.Describe(hardware);
+    const devices::InstallHooks hooks{[&](const std::string &) {
+        return NT_SUCCESS(running.Start(camera.physicalDevice)) ? devices::StartOutcome::Started
+                                                                : devices::StartOutcome::Failed;
+    }};
+    const devices::InstallOutcome outcome = devices::RunDeviceInstall(*package, camera.instancePath, hooks);
+    if (outcome.error != 0) {
+        why_ = camera.instancePath + " did not install: error " + std::to_string(outcome.error);
+        running.Detach(camera.physicalDevice);
+        return nullptr;
+    }
+    cameras_.push_back(camera.physicalDevice);
+    return camera.physicalDevice;
+}
+
+void InstalledCameraMachine::unplug(PDEVICE_OBJECT camera)
+{
+    if (std::erase(cameras_, camera) != 0)
+        processMachine().Detach(camera);
+}
+
+} // namespace rvcam::testing
