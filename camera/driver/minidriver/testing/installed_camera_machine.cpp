@@ -7,7 +7,9 @@
 #include "devices/driver_package.h"
 #include "devices/simulated_install.h"
 #include "kernel/machine.h"
+#include "kernel/pnp_manager.h"
 #include "rvcamvd.h"
+#include "usb/bus.h"
 
 namespace rvcam::testing {
 
@@ -78,8 +80,10 @@ PDEVICE_OBJECT InstalledCameraMachine::install(const std::string &friendlyName)
 
 void InstalledCameraMachine::unplug(PDEVICE_OBJECT camera)
 {
-    if (std::erase(cameras_, camera) != 0)
-        processMachine().Detach(camera);
+    if (std::erase(cameras_, camera) == 0)
+        return;
+    processMachine().bus().unplug(camera);
+    machine().pnp().send(camera, kernel::PnpRequest::SurpriseRemoval);
 }
 
 } // namespace rvcam::testing

@@ -21,7 +21,8 @@ public:
     // Ready when why() is empty.
     explicit InstalledCameraMachine(int cameras = 1);
     // The cameras still on the bus are removed while the clock runs, then
-    // the machine ends with nothing left in the pool.
+    // the machine ends (removing those unplugged) with nothing left in the
+    // pool.
     ~InstalledCameraMachine();
     InstalledCameraMachine(const InstalledCameraMachine &) = delete;
     InstalledCameraMachine &operator=(const InstalledCameraMachine &) = delete;
@@ -35,7 +36,8 @@ public:
     // does, under the friendly name given (none: the package's description);
     // none when it did not start.
     PDEVICE_OBJECT install(const std::string &friendlyName = {});
-    // The camera leaves the bus as an unplugged camera does.
+    // The camera leaves the bus as an unplugged camera does: the system
+    // hears of its surprise removal; the machine's end removes it.
     void unplug(PDEVICE_OBJECT camera);
     kernel::testing::ClockPump &pump() { return *pump_; }
 
