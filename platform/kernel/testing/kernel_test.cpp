@@ -146,11 +146,11 @@ void ClockPump::stop()
 
 // Two looks at the threads, each finding every one asleep, with none given
 // a processor in between: no thread ran between them, so none was woken to
-// go on without the clock. A task queued is work to come.
+// go on without the clock. A task the scheduler queued needs no look of its
+// own: its worker was woken for it, unless the worker waits in a task of
+// the same kind, which only the clock or another thread ends.
 bool ClockPump::atRest() const
 {
-    if (!machine_.scheduler().pending().empty())
-        return false;
     const std::vector<ThreadMark> first = otherThreads();
     if (!allAsleep(first))
         return false;

@@ -25,8 +25,8 @@ constexpr std::chrono::milliseconds testWatchdog{20000};
 bool waitOnClock(Machine &machine, const std::function<bool()> &holds);
 
 // Moves the machine's clock on, a step at a time, each step once the process
-// has come to rest: nothing waits on the scheduler and every other thread
-// sleeps (a worker on its queue or in a driver's wait, the test on a read).
+// has come to rest: every other thread sleeps (a worker on its queue or in a
+// driver's wait, the test on a read).
 // So work takes no time on the clock and a time-out passes only while
 // everything waits for it, however fast or slow the host runs; no real-time
 // pace. For a machine on the workers: the manual scheduler's tasks run on
