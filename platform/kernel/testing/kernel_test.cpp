@@ -7,8 +7,8 @@
 
 #include <condition_variable>
 #include <cstdlib>
-#include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,11 +17,11 @@ namespace kernel::testing {
 namespace {
 
 // A thread of the process as the system's scheduler sees it: whether it can
-// run now, and how often it has been given a processor.
+// run now, and how often it has left a processor.
 struct ThreadMark {
     long id;
     bool runnable;
-    unsigned long long runs;
+    unsigned long long switches;
     bool operator==(const ThreadMark &) const = default;
 };
 
@@ -30,10 +30,19 @@ std::string readFile(const std::string &path)
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return {};
-    char buffer[512];
-    const ssize_t got = ::read(fd, buffer, sizeof buffer - 1);
+    char buffer[4096];
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
     ::close(fd);
     return got > 0 ? std::string(buffer, static_cast<size_t>(got)) : std::string();
+}
+
+// The number after the field's name in a thread's status ("<name>:\t<n>").
+std::optional<unsigned long long> field(const std::string &status, const char *name)
+{
+    const size_t at = status.find(name);
+    if (at == std::string::npos)
+        return std::nullopt;
+    return std::strtoull(status.c_str() + at + std::char_traits<char>::length(name), nullptr, 10);
 }
 
 // Every thread of the process but the caller; a thread that ended while it
@@ -49,22 +58,18 @@ std::vector<ThreadMark> otherThreads()
         const long id = std::strtol(entry->d_name, nullptr, 10);
         if (id <= 0 || id == self)
             continue;
-        const std::string folder = std::string("/proc/self/task/") + entry->d_name;
-        // "<id> (<name>) <state> ...": the name may hold spaces and brackets.
-        const std::string stat = readFile(folder + "/stat");
-        const size_t name = stat.rfind(')');
-        // "<time on a processor> <time waiting for one> <times given one>"
-        const std::string schedule = readFile(folder + "/schedstat");
-        const size_t runs = schedule.rfind(' ');
-        if (name == std::string::npos || name + 2 >= stat.size() || runs == std::string::npos) {
+        const std::string status = readFile(std::string("/proc/self/task/") + entry->d_name + "/status");
+        const size_t state = status.find("State:\t");
+        const auto voluntary = field(status, "\nvoluntary_ctxt_switches:");
+        const auto involuntary = field(status, "\nnonvoluntary_ctxt_switches:");
+        if (state == std::string::npos || state + 7 >= status.size() || !voluntary || !involuntary) {
             marks.push_back({id, true, 0});
             continue;
         }
-        const char state = stat[name + 2];
         // Running or waiting for a processor, or in a wait of the system's
         // own (a disk) that ends by itself.
-        const bool runnable = state == 'R' || state == 'D';
-        marks.push_back({id, runnable, std::strtoull(schedule.c_str() + runs + 1, nullptr, 10)});
+        const char letter = status[state + 7];
+        marks.push_back({id, letter == 'R' || letter == 'D', *voluntary + *involuntary});
     }
     ::closedir(tasks);
     return marks;
