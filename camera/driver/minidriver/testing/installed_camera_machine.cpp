@@ -26,7 +26,8 @@ std::optional<devices::DriverPackage> cameraPackage()
     std::stringstream text;
     text << file.rdbuf();
     auto package = devices::ParseDriverPackage(text.str());
-    // The co-installer's part is the installer's own test's.
+    // The co-installer is the installer's own tests' part: it would start
+    // the camera's programs.
     if (package)
         package->coInstallers.clear();
     return package;

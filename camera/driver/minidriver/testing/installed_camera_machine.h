@@ -8,6 +8,7 @@
 // each camera started by its driver's service name, never linked in. The
 // clock is the virtual one, moved on by the pump whenever the machine rests.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,6 @@ public:
     // The camera leaves the bus as an unplugged camera does: the system
     // hears of its surprise removal; the machine's end removes it.
     void unplug(PDEVICE_OBJECT camera);
-    kernel::testing::ClockPump &pump() { return *pump_; }
 
 private:
     services::testing::TestMachine machine_{{false, kernel::SchedulerMode::Worker}};
