@@ -2,7 +2,8 @@
 # Checks that programs and user-mode libraries link no driver: the emulated
 # machine loads drivers by their service names, so none may be a dynamic
 # dependency (readelf -d, and ldd for what those pull in) or be linked in
-# statically (a driver's entry or its code among the defined symbols).
+# statically (a driver's entry or its code among the defined code symbols;
+# the constants of a driver's header, its names and keys, are no driver).
 #
 #   tools/check-program-links.sh <file>...
 #
@@ -28,7 +29,7 @@ for file in "$@"; do
     echo "$file: loads a driver library through its dependencies" >&2
     failed=1
   fi
-  linked=$(nm -C --defined-only "$file" 2>/dev/null | grep -E "$symbols" || true)
+  linked=$(nm -C --defined-only "$file" 2>/dev/null | awk '$2 ~ /^[TtWw]$/' | grep -E "$symbols" || true)
   if [ -n "$linked" ]; then
     printf '%s\n' "$linked" | sed -n 1,3p >&2
     echo "$file: has a driver linked in" >&2

@@ -5,20 +5,15 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "camera/bridge/requests.h"
 #include "camera/bridge/rvcamif.h"
 #include "camera/driver/minidriver/rvcamvd.h"
-#include "platform/devices/device_sets.h"
+#include "camera/driver/minidriver/testing/installed_camera_machine.h"
 #include "platform/filters/testing/simulated_camera.h"
-#include "platform/kernel/interfaces.h"
 #include "platform/kernel/io_manager.h"
-#include "platform/kernel/pnp_manager.h"
-#include "platform/kernel/testing/kernel_test.h"
+#include "platform/kernel/machine.h"
 #include "platform/registry/value.h"
 #include "platform/streaming/ks.h"
 #include "platform/streaming/ks_filter.h"
@@ -41,53 +36,20 @@ static_assert(offsetof(CustomRequest, payload) + offsetof(CustomPayload, value) 
               offsetof(CustomCameraProperty, Value));
 static_assert(offsetof(CustomRequest, payload) + offsetof(CustomPayload, name) == offsetof(CustomCameraProperty, Name));
 
-class BridgeOnTheDriver : public kernel::testing::KernelTest {
+class BridgeOnTheDriver : public ::testing::Test {
 protected:
     BridgeOnTheDriver()
     {
-        pump_ = std::thread([this] {
-            while (!stop_) {
-                machine().clock().advance(std::chrono::milliseconds(1));
-                // Real-time pace: the driver's workers wait on the clock.
-                std::this_thread::sleep_for(std::chrono::microseconds(20));
-            }
-        });
-        EXPECT_EQ(rvcamvd::Install(machine(), *bus_, rvcamvd::MakeSimulatedCamera(), installed_), STATUS_SUCCESS);
-        setUp(installed_, rvcamvd::kDeviceName);
+        EXPECT_EQ(installed_.why(), "");
         handle_ = DS2WDM_Init();
-    }
-
-    // The device's record as its setup leaves it: an imaging device of that
-    // description, with its name in the capture interface's key.
-    void setUp(const rvcamvd::Installation &installation, const std::string &description)
-    {
-        const std::string instance = machine().pnp().instancePath(installation.physicalDevice);
-        devices::InstallDevice(machine().registry(), {instance,
-                                                      win32::GUID_DEVCLASS_IMAGE,
-                                                      "Image",
-                                                      {rvcamvd::kHardwareId},
-                                                      description,
-                                                      "Orvanta",
-                                                      rvcamvd::kServiceName,
-                                                      {ks::categoryCapture, ks::categoryVideo}});
-        const std::string link = std::string("\\\\?\\") +
-                                 devices::InterfaceKeyName(instance, ks::categoryCapture).substr(4);
-        machine().registry().setValue(streaming::filterInterfaceKey(link), "FriendlyName",
-                                      registry::Value::string(registry::toUtf16(description)));
     }
     ~BridgeOnTheDriver() override
     {
         EXPECT_EQ(DS2WDM_Reset(handle_), code::ok);
         EXPECT_EQ(machine().io().openHandles(), 0u);
-        for (PDEVICE_OBJECT pdo : {installed_.physicalDevice, second_.physicalDevice}) {
-            if (pdo != nullptr)
-                machine().pnp().send(pdo, kernel::PnpRequest::Remove);
-        }
-        stop_ = true;
-        pump_.join();
-        bus_.reset();
-        endMachine();
     }
+
+    kernel::Machine &machine() { return installed_.machine(); }
 
     std::optional<uint32_t> setting(const char *name)
     {
@@ -95,10 +57,7 @@ protected:
         return v ? v->asDword() : std::nullopt;
     }
 
-    std::unique_ptr<usb::Bus> bus_ = std::make_unique<usb::Bus>();
-    rvcamvd::Installation installed_, second_;
-    std::atomic<bool> stop_{false};
-    std::thread pump_;
+    rvcam::testing::InstalledCameraMachine installed_;
     DS2WDM_HANDLE handle_ = nullptr;
 };
 
@@ -151,11 +110,9 @@ TEST_F(BridgeOnTheDriver, RangesComeFromTheDriversPublishedValues)
 
 TEST_F(BridgeOnTheDriver, WithTwoCamerasUseCameraBindsTheFirstAndUseCamera2EachByName)
 {
-    second_.driver = installed_.driver;
-    ASSERT_EQ(rvcamvd::Install(machine(), *bus_, rvcamvd::MakeSimulatedCamera(), second_), STATUS_SUCCESS);
     // Its setup names the second one apart.
     const std::string second = std::string(rvcamvd::kDeviceName) + " #2";
-    setUp(second_, second);
+    ASSERT_NE(installed_.install(second), nullptr) << installed_.why();
     ASSERT_EQ(DS2WDM_UseCamera(handle_, "WebCam", rvcamvd::kHardwareId, 0), code::ok);
     EXPECT_EQ(DS2WDM_SetVideoProcAmp(handle_, 3, 40, 2), code::ok);
     DS2WDM_HANDLE other = DS2WDM_Init();

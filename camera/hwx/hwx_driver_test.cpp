@@ -11,11 +11,15 @@
 #include <thread>
 #include <utility>
 
-#include "camera/driver/minidriver/driver_fixture.h"
+#include "camera/driver/minidriver/rvcamvd.h"
+#include "camera/driver/minidriver/testing/installed_camera_machine.h"
 #include "camera/hwx/host_event.h"
 #include "camera/hwx/hwx_param.h"
-#include "platform/devices/device_sets.h"
-#include "platform/devices/installation.h"
+#include "platform/kernel/machine.h"
+#include "platform/kernel/system_files.h"
+#include "platform/registry/store.h"
+#include "platform/registry/value.h"
+#include "platform/streaming/capture_host.h"
 #include "platform/win32/global_memory.h"
 #include "platform/win32/modules.h"
 #include "platform/win32/timing.h"
@@ -27,21 +31,13 @@ namespace {
 using namespace hwx;
 using namespace std::chrono_literals;
 
-class PluginOnTheDriver : public rvcamvd::testing::DriverTest {
+class PluginOnTheDriver : public ::testing::Test {
 protected:
     PluginOnTheDriver()
     {
+        EXPECT_EQ(installed_.why(), "");
         win32::Modules::addSearchFolder(RVCAMIF_FOLDER);
-        // What setup leaves for the camera: the bridge binds the present
-        // imaging device whose description holds the camera's name.
-        devices::InstallDevice(machine().registry(), {machine().pnp().instancePath(installed_.physicalDevice),
-                                                      win32::GUID_DEVCLASS_IMAGE,
-                                                      "Image",
-                                                      {rvcamvd::kHardwareId},
-                                                      rvcamvd::kDeviceName,
-                                                      "Orvanta",
-                                                      rvcamvd::kServiceName,
-                                                      {ks::categoryCapture}});
+        adapter_ = host_.bind(rvcamvd::kHardwareId);
     }
     ~PluginOnTheDriver() override
     {
@@ -50,13 +46,28 @@ protected:
         EXPECT_TRUE(win32::Modules::loaded().empty());
     }
 
-    // The capture pin runs at 352 x 288 RGB24 and a reader keeps a frame
-    // request pending, as a capture client does.
+    kernel::Machine &machine() { return installed_.machine(); }
+    std::optional<uint32_t> setting(const char *name)
+    {
+        const auto v = machine().registry().value(rvcamvd::kSettingsKey, name);
+        return v ? v->asDword() : std::nullopt;
+    }
+    void setSetting(const char *name, uint32_t value)
+    {
+        machine().registry().setValue(rvcamvd::kSettingsKey, name, registry::Value::dword(value));
+    }
+
+    // The capture pin runs at 352 x 288 RGB24 (its first RGB24 range) and a
+    // reader keeps a frame request pending, as a capture client does.
     void startStreaming()
     {
-        pin_ = open(4);
-        ASSERT_NE(pin_, nullptr);
-        ASSERT_EQ(pin_->setState(KSSTATE_RUN), STATUS_SUCCESS);
+        ASSERT_NE(adapter_, nullptr);
+        const auto ranges = streaming::rgb24Ranges(*adapter_, 0);
+        ASSERT_FALSE(ranges.empty());
+        std::vector<uint8_t> format;
+        NTSTATUS status;
+        pin_ = host_.openRunning(adapter_, 0, ranges.front(), format, status);
+        ASSERT_NE(pin_, nullptr) << std::hex << status;
         reader_ = std::thread([this] {
             while (!stopReading_) {
                 auto read = pin_->startRead(352 * 288 * 3);
@@ -91,6 +102,11 @@ protected:
         EXPECT_EQ(rvHwExtdFeaturesEntryPoint(instance, KVH_HWX_CLOSE, &block), hwxSuccess);
     }
 
+    // What setup leaves for the camera: the bridge binds the present
+    // imaging device whose description holds the camera's name.
+    rvcam::testing::InstalledCameraMachine installed_;
+    streaming::CaptureHost host_;
+    streaming::Adapter *adapter_ = nullptr;
     std::unique_ptr<streaming::Pin> pin_;
     std::thread reader_;
     std::atomic<bool> stopReading_{false};
@@ -111,7 +127,9 @@ TEST_F(PluginOnTheDriver, AStillWhileStreamingIsTheDriversFrame)
     closePlugin(instance);
 
     // The full-size still is the driver's file behind its header.
-    std::ifstream file(root_ / rvcamvd::kStillFolder / rvcamvd::kStillName, std::ios::binary);
+    const auto still = machine().files().hostPath(u"\\SystemRoot\\twain_32\\Orvanta\\RV2040B\\SnapRaw.dat");
+    ASSERT_TRUE(still);
+    std::ifstream file(*still, std::ios::binary);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     ASSERT_EQ(bytes.size(), rvcamvd::kStillFileBytes);
     EXPECT_NE(std::count(full.begin(), full.end(), 0xAB), static_cast<long>(full.size()));

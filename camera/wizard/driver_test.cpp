@@ -3,9 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "camera/driver/minidriver/driver_fixture.h"
+#include "camera/wizard/live_camera.h"
 #include "camera/wizard/testing/fake_graph.h"
-#include "camera/wizard/testing/installed_cameras.h"
 #include "camera/wizard/testing/test_resources.h"
 #include "camera/wizard/wizard.h"
 #include "platform/filters/testing/simulated_camera.h"
@@ -14,15 +13,8 @@
 namespace wizard {
 namespace {
 
-class WizardDriverTest : public rvcamvd::testing::DriverTest {
+class WizardDriverTest : public testing::LiveCameraTest {
 protected:
-    WizardDriverTest()
-    {
-        installed_.install("USB\\VID_F1C7&PID_401A\\1", {"USB\\VID_F1C7&PID_401A"}, "Halo", "Orvanta WebCam Halo",
-                           false);
-    }
-
-    testing::InstalledCameras installed_{machine()};
     testing::TestLoader loader_;
     testing::FakeGraphs graphs_;
     forms::testing::ScriptedMessageBoxes boxes_;
@@ -30,7 +22,7 @@ protected:
 
 TEST_F(WizardDriverTest, TheSwitchTogglesTheDriversFlickerMode)
 {
-    ASSERT_EQ(installStatus_, STATUS_SUCCESS);
+    ASSERT_NE(adapter_, nullptr);
     filters::testing::SimulatedCameras cameras;
     cameras.add(u"Orvanta WebCam Halo", filters::testing::minidriverAnswer(adapter_));
     ASSERT_EQ(customSet(rvcamvd::kCustomFlicker, 2), STATUS_SUCCESS);

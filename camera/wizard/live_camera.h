@@ -1,71 +1,91 @@
 #pragma once
 
-// The fixture of the tests over the camera's own driver: RvcamVd started on
-// the scene camera, the imaging device as installation leaves it (so the
-// wizard's search finds its names), and the camera unplugged and plugged
-// back as a user does.
+// The fixture of the tests over the camera's own driver: the camera
+// installed from its driver package on the process's machine and its driver
+// started by its service name (so the wizard's search finds the names its
+// installation left), a capture host bound to it, and the camera unplugged
+// and plugged back as a user does.
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
+#include <cstring>
 #include <functional>
+#include <optional>
+#include <span>
 #include <vector>
 
-#include "camera/driver/minidriver/driver_fixture.h"
-#include "camera/wizard/testing/installed_cameras.h"
-#include "platform/kernel/pnp_manager.h"
+#include "camera/driver/minidriver/rvcamvd.h"
+#include "camera/driver/minidriver/testing/installed_camera_machine.h"
+#include "platform/kernel/machine.h"
+#include "platform/registry/store.h"
+#include "platform/registry/value.h"
+#include "platform/streaming/capture_host.h"
 
 namespace wizard::testing {
 
-class LiveCameraTest : public rvcamvd::testing::DriverTest {
+class LiveCameraTest : public ::testing::Test {
 protected:
     LiveCameraTest()
     {
-        imaging_.install("USB\\VID_F1C7&PID_401A\\1", {"USB\\VID_F1C7&PID_401A"}, "Halo", rvcamvd::kDeviceName, false);
-        plugged_ = installed_.physicalDevice;
+        EXPECT_EQ(installed_.why(), "");
+        plugged_ = installed_.cameras().empty() ? nullptr : installed_.cameras().front();
+        adapter_ = host_.bind(rvcamvd::kHardwareId);
     }
-    ~LiveCameraTest() override
+
+    kernel::Machine &machine() { return installed_.machine(); }
+
+    std::optional<uint32_t> setting(const char *name)
     {
-        for (PDEVICE_OBJECT camera : replugged_)
-            machine().pnp().send(camera, kernel::PnpRequest::Remove);
+        const auto v = machine().registry().value(rvcamvd::kSettingsKey, name);
+        return v ? v->asDword() : std::nullopt;
+    }
+
+    // A value of the driver's custom property set, as a client sets it.
+    NTSTATUS customSet(ULONG id, LONG value)
+    {
+        rvcamvd::CustomCameraProperty p{};
+        p.Value = value;
+        ULONG returned = 0;
+        std::span<uint8_t> bytes(reinterpret_cast<uint8_t *>(&p), sizeof p);
+        return host_.setDeviceProperty(adapter_, rvcamvd::kCustomCameraSet, id, bytes, bytes, returned);
+    }
+
+    // The format the driver opens for its capture pin's first RGB24 range.
+    std::vector<uint8_t> Rgb24Format()
+    {
+        const auto ranges = streaming::rgb24Ranges(*adapter_, 0);
+        NTSTATUS status = STATUS_UNSUCCESSFUL;
+        return ranges.empty() ? std::vector<uint8_t>() : host_.intersect(adapter_, 0, ranges.front(), status);
     }
 
     // The camera leaves the bus: the system hears of its surprise removal.
-    void Unplug()
+    void Unplug() { installed_.unplug(plugged_); }
+
+    // A camera plugged in again: a new device of the bus, installed and
+    // started by the driver already loaded.
+    bool Replug()
     {
-        bus_->unplug(plugged_);
-        machine().pnp().send(plugged_, kernel::PnpRequest::SurpriseRemoval);
+        PDEVICE_OBJECT again = installed_.install();
+        if (again != nullptr)
+            plugged_ = again;
+        return again != nullptr;
     }
 
-    // A camera plugged in again: a new device of the bus, started by the
-    // driver already loaded.
-    NTSTATUS Replug()
+    // Runs the window thread's events at each step of the machine's clock
+    // until done says so; false when it did not within the watchdog. The
+    // thread waits for the clock in between, so that the machine comes to
+    // rest and the pump moves the clock on.
+    bool RunUntil(const std::function<bool()> &done)
     {
-        rvcamvd::Installation again;
-        again.driver = installed_.driver;
-        const NTSTATUS status = rvcamvd::Install(machine(), *bus_, rvcamvd::MakeSimulatedCamera(), again);
-        if (again.physicalDevice != nullptr) {
-            replugged_.push_back(again.physicalDevice);
-            plugged_ = again.physicalDevice;
-        }
-        return status;
+        return kernel::testing::waitOnClock(machine(), [&] {
+            QCoreApplication::processEvents();
+            return done();
+        });
     }
 
-    // Runs the window thread's events until done says so; false when it
-    // did not within the time-out (the virtual clock runs meanwhile).
-    static bool RunUntil(const std::function<bool()> &done, int timeoutMs = 20000)
-    {
-        const QDeadlineTimer deadline(timeoutMs);
-        while (!done()) {
-            if (deadline.hasExpired())
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
-        return true;
-    }
-
-    InstalledCameras imaging_{machine()};
+    rvcam::testing::InstalledCameraMachine installed_;
+    streaming::CaptureHost host_;
+    streaming::Adapter *adapter_ = nullptr;
     PDEVICE_OBJECT plugged_ = nullptr;
-    std::vector<PDEVICE_OBJECT> replugged_;
 };
 
 } // namespace wizard::testing

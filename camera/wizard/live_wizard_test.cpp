@@ -83,7 +83,7 @@ protected:
 
 TEST_F(WizardLiveTest, PreviewsTheCameraAndTogglesItsFlickerModeWhileItRuns)
 {
-    ASSERT_EQ(installStatus_, STATUS_SUCCESS);
+    ASSERT_NE(adapter_, nullptr);
     ASSERT_EQ(customSet(rvcamvd::kCustomFlicker, 2), STATUS_SUCCESS);
     Wizard &w = Start("");
     ASSERT_TRUE(w.Running());
@@ -106,7 +106,7 @@ TEST_F(WizardLiveTest, PreviewsTheCameraAndTogglesItsFlickerModeWhileItRuns)
 // asks for: with version 1 failing it still previews.
 TEST_F(WizardLiveTest, TheWizardRunsOnThePlatformsVersionTwoBuilder)
 {
-    ASSERT_EQ(installStatus_, STATUS_SUCCESS);
+    ASSERT_NE(adapter_, nullptr);
     filters::faults().graphBuilderV1 = true;
     Wizard &w = Start("");
     const bool running = w.Running();
@@ -116,21 +116,22 @@ TEST_F(WizardLiveTest, TheWizardRunsOnThePlatformsVersionTwoBuilder)
     EXPECT_GT(lit, 0.9);
 }
 
-// With the resource module staged beside the program, as it runs.
+// With the resource module staged beside the program, as it runs; the
+// caption names the product its installation left in the driver key.
 TEST_F(WizardLiveTest, TheStagedModulesFramePreviewsUnderItsCaption)
 {
-    ASSERT_EQ(installStatus_, STATUS_SUCCESS);
+    ASSERT_NE(adapter_, nullptr);
     win32::ResourceModules::addSearchFolder(RVCAMCF_CRL_FOLDER);
     Wizard &w = Start("", PlatformResourceLoader());
     ASSERT_TRUE(w.Running());
-    EXPECT_EQ(windows_->Frame()->windowTitle(), QStringLiteral("Halo Setup"));
+    EXPECT_EQ(windows_->Frame()->windowTitle(), QStringLiteral("Orvanta WebCam Halo Setup"));
     EXPECT_GT(PreviewLit(), 0.9);
     EXPECT_EQ(forms::testing::CaptionsThatDoNotFit(*windows_->Frame()), QStringList());
 }
 
 TEST_F(WizardLiveTest, AnUnpluggedCameraIsReboundAndPreviewsAgainOncePluggedBack)
 {
-    ASSERT_EQ(installStatus_, STATUS_SUCCESS);
+    ASSERT_NE(adapter_, nullptr);
     const QString lost = testing::TestResources().String(IDS_CAMERA_LOST);
     struct Case {
         const char *commandLine;
@@ -151,7 +152,7 @@ TEST_F(WizardLiveTest, AnUnpluggedCameraIsReboundAndPreviewsAgainOncePluggedBack
         ASSERT_TRUE(RunUntil([&] { return w.Graph() == nullptr; }));
         EXPECT_FALSE(w.Running());
         EXPECT_FALSE(w.Ended());
-        ASSERT_EQ(Replug(), STATUS_SUCCESS);
+        ASSERT_TRUE(Replug());
         ASSERT_TRUE(RunUntil([&] { return w.Running(); })) << "rebound after the back-off";
         EXPECT_GT(PreviewLit(), 0.9) << "the camera plugged back previews";
         EXPECT_EQ(boxes_.Shown().size() - askedBefore, size_t(c.questions));

@@ -79,7 +79,7 @@ protected:
 
 TEST_F(ProxyStreamTest, FramesOfTheCamerasSizeArriveAndAnUnplugRaisesDeviceLostOnce)
 {
-    ASSERT_EQ(installStatus_, STATUS_SUCCESS);
+    ASSERT_NE(adapter_, nullptr);
     Ptr<IBaseFilter> filter = Render();
     ASSERT_TRUE(filter);
     int notified = 0;
@@ -107,25 +107,25 @@ TEST_F(ProxyStreamTest, FramesOfTheCamerasSizeArriveAndAnUnplugRaisesDeviceLostO
 
 TEST_F(ProxyStreamTest, ReleasingTheRunningFilterStopsAndClosesThePin)
 {
-    ASSERT_EQ(installStatus_, STATUS_SUCCESS);
+    ASSERT_NE(adapter_, nullptr);
     Ptr<IBaseFilter> filter = Render();
     ASSERT_TRUE(filter);
     ASSERT_EQ(graph_.query<IMediaControl>()->Run(), com::S_OK);
     VideoFrame frame;
     ASSERT_EQ(NextFrame(frame), com::S_OK);
     NTSTATUS status = STATUS_UNSUCCESSFUL;
-    EXPECT_FALSE(host_.openPin(adapter_, 0, rvcamvd::CaptureFormat(4), status)) << "the filter holds the one pin";
+    EXPECT_FALSE(host_.openPin(adapter_, 0, Rgb24Format(), status)) << "the filter holds the one pin";
 
     filter.reset();
     graph_.reset();
     EXPECT_EQ(machine().io().openHandles(), 0u) << "the filter closed its handle";
-    EXPECT_TRUE(host_.openPin(adapter_, 0, rvcamvd::CaptureFormat(4), status)) << "the pin was closed";
+    EXPECT_TRUE(host_.openPin(adapter_, 0, Rgb24Format(), status)) << "the pin was closed";
     EXPECT_EQ(status, STATUS_SUCCESS);
 }
 
 TEST_F(ProxyStreamTest, AFilterWhoseCameraWentAwayDoesNotRun)
 {
-    ASSERT_EQ(installStatus_, STATUS_SUCCESS);
+    ASSERT_NE(adapter_, nullptr);
     Ptr<IBaseFilter> filter = Render();
     ASSERT_TRUE(filter);
     Unplug();
@@ -136,7 +136,7 @@ TEST_F(ProxyStreamTest, AFilterWhoseCameraWentAwayDoesNotRun)
     EXPECT_EQ(state, State_Stopped);
     EXPECT_FALSE(filters::testing::firstCameraFilter()) << "the category lists it no more";
 
-    ASSERT_EQ(Replug(), STATUS_SUCCESS);
+    ASSERT_TRUE(Replug());
     Ptr<IBaseFilter> again = filters::testing::firstCameraFilter();
     ASSERT_TRUE(again) << "plugged back";
     Ptr<ICaptureStream> stream = again.query<ICaptureStream>();

@@ -1,18 +1,20 @@
 // Writes pictures of the wizard's wait box and frame with its page and
-// preview: rvcam-wizard-screens <folder>.
+// preview, on the process's machine with the camera set up by the driver
+// installer: rvcam-wizard-screens <folder>.
 
 #include "tools/camera-screens/shots.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QTemporaryDir>
+#include <cstdio>
 
-#include "camera/wizard/testing/fake_graph.h"
-#include "camera/wizard/testing/installed_cameras.h"
+#include "camera/wizard/camera_graph.h"
 #include "camera/wizard/testing/test_resources.h"
 #include "camera/wizard/wizard_windows.h"
 #include "platform/dialogs/dialog_view.h"
-#include "platform/filters/testing/simulated_camera.h"
-#include "platform/filters/testing/test_camera.h"
-#include "platform/kernel/machine.h"
+#include "platform/filters/video_window.h"
+#include "tools/camera-outside/machine/camera_machine.h"
 
 int main(int argc, char **argv)
 {
@@ -22,26 +24,33 @@ int main(int argc, char **argv)
     if (folder.isEmpty())
         return 2;
 
-    kernel::Machine machine;
-    wizard::testing::InstalledCameras installed(machine);
-    installed.install("USB\\VID_F1C7&PID_401A\\1", {"USB\\VID_F1C7&PID_401A"}, "Orvanta WebCam Halo",
-                      "Orvanta WebCam Halo", true);
-    filters::testing::SimulatedCameras cameras;
-    cameras.add(u"Orvanta WebCam Halo", filters::testing::testCameraAnswer());
+    QTemporaryDir disk;
+    camera_outside::CameraMachine camera(disk.path().toStdString());
+    if (!camera.ready()) {
+        std::fprintf(stderr, "%s\n", camera.why().c_str());
+        return 1;
+    }
+    // The preview of the camera's filter, as the wizard program shows it.
+    filters::InstallVideoWindow();
     wizard::testing::TestLoader loader;
-    wizard::testing::FakeGraphs graphs;
     bool ok = true;
     {
-        wizard::Wizard wizard({loader.loader(), graphs.factory(), "C:\\Program Files\\Orvanta\\RvcamCf.exe", {}});
+        wizard::Wizard wizard(
+            {loader.loader(), wizard::PlatformGraphFactory(), "C:\\Program Files\\Orvanta\\RvcamCf.exe", {}});
         wizard::WizardWindows windows(wizard);
         if (wizard.Start("/s") != 0 || windows.WaitBox() == nullptr)
             return 1;
         ok = camera_screens::SaveShot(*windows.WaitBox(), folder + QStringLiteral("/wizard-wait-box.png")) && ok;
         wizard.Frame()->Send({dialogs::MessageKind::Timer, wizard::TIMER_WAIT_BOX});
-        QApplication::processEvents();
+        // The camera starts dark; its exposure brings the preview up over
+        // its first frames, on the machine's real-time clock.
+        const QDeadlineTimer settled(3000);
+        while (!settled.hasExpired())
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
         if (windows.Frame() == nullptr)
             return 1;
         ok = camera_screens::SaveShot(*windows.Frame(), folder + QStringLiteral("/wizard-frame.png")) && ok;
     }
+    filters::setVideoSurfaceFactory({});
     return ok ? 0 : 1;
 }

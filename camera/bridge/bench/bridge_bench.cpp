@@ -5,16 +5,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <chrono>
-#include <thread>
-
 #include "camera/bridge/rvcamif.h"
 #include "camera/driver/minidriver/rvcamvd.h"
+#include "camera/driver/minidriver/testing/installed_camera_machine.h"
 #include "platform/filters/testing/simulated_camera.h"
-#include "platform/kernel/machine.h"
-#include "platform/kernel/pnp_manager.h"
-#include "platform/usb/bus.h"
+#include "platform/streaming/capture_host.h"
 
 namespace {
 
@@ -35,38 +30,17 @@ void setLoop(benchmark::State &state)
     DS2WDM_Reset(handle);
 }
 
-// The machine with the driver started on a simulated camera, its clock
-// running while the benchmark does.
+// The machine with the camera installed and its driver started by the
+// service name, its clock moved on by the pump while the benchmark runs.
 struct Camera {
-    Camera()
-    {
-        pump = std::thread([this] {
-            while (!stop) {
-                machine.clock().advance(std::chrono::milliseconds(1));
-                std::this_thread::sleep_for(std::chrono::microseconds(50));
-            }
-        });
-        started = rvcamvd::Install(machine, bus, rvcamvd::MakeSimulatedCamera(), installed) == STATUS_SUCCESS;
-    }
-    ~Camera()
-    {
-        machine.pnp().send(installed.physicalDevice, kernel::PnpRequest::Remove);
-        stop = true;
-        pump.join();
-    }
-
-    kernel::Machine machine;
-    usb::Bus bus;
-    rvcamvd::Installation installed;
-    std::atomic<bool> stop{false};
-    std::thread pump;
-    bool started = false;
+    rvcam::testing::InstalledCameraMachine installed;
+    bool started() const { return installed.why().empty(); }
 };
 
 void ProcAmpSetThroughTheEmulatedStack(benchmark::State &state)
 {
     Camera camera;
-    if (!camera.started) {
+    if (!camera.started()) {
         state.SkipWithError("the driver did not start");
         return;
     }
@@ -77,7 +51,7 @@ BENCHMARK(ProcAmpSetThroughTheEmulatedStack);
 void ProcAmpSetOnTheSimulatedFilter(benchmark::State &state)
 {
     Camera camera;
-    if (!camera.started) {
+    if (!camera.started()) {
         state.SkipWithError("the driver did not start");
         return;
     }

@@ -9,7 +9,7 @@ namespace {
 
 // The second descriptor set: bulk IN, interrupt IN, bulk OUT. The pipe
 // tests run on the manual scheduler; the still stream's, whose stop waits
-// for the stream class's watchdog, on the workers and a clock pump.
+// for the stream class's watchdog, on the workers and the clock pump.
 class BulkCamera : public services::testing::DriverRig {
 protected:
     explicit BulkCamera(std::vector<USHORT> entries = {camframePipeEntry(CAMFRAME_PIPE_DATA, CAMFRAME_ASSOC_VIDEO),
@@ -180,18 +180,6 @@ protected:
                       camframePipeEntry(CAMFRAME_PIPE_UNUSED, 0)},
                      kernel::SchedulerMode::Worker)
     {
-        // The watchdog that ends a stop runs on the clock, paced in real
-        // time for the workers.
-        pump_ = std::thread([this] {
-            while (!stop_) {
-                {
-                    const std::lock_guard hold(clock_);
-                    machine().clock().advance(1ms);
-                }
-                // Real-time pace: the stop's work waits on the clock.
-                std::this_thread::sleep_for(20us);
-            }
-        });
         NTSTATUS status;
         still_ = host_.openPin(adapter_, 1, stubFormat(width, height), status);
         EXPECT_EQ(status, STATUS_SUCCESS);
@@ -200,26 +188,23 @@ protected:
     {
         if (still_)
             still_->close();
-        stop_ = true;
-        pump_.join();
+        pump_.stop();
     }
 
     // Lets the stream class's ticker count a read's seconds down to a few
     // before its time-out; the pump does the rest.
     void passSeconds(int seconds)
     {
-        const std::lock_guard hold(clock_);
+        const auto still = pump_.hold();
         for (int i = 0; i < seconds; ++i) {
             machine().clock().advance(1s);
             machine().scheduler().drain();
         }
     }
 
+    // The watchdog that ends a stop runs on the clock.
+    kernel::testing::ClockPump pump_{machine()};
     std::unique_ptr<streaming::Pin> still_;
-    std::atomic<bool> stop_{false};
-    // Held by a test, the virtual clock stands still.
-    std::mutex clock_;
-    std::thread pump_;
 };
 
 TEST_F(BulkStill, StillsArriveByTheBulkPipeAndACancelledOneReachesTheCamera)

@@ -341,7 +341,7 @@ TEST_F(CamFrameTest, TwoTimeOutsMakeOneRecoveryAndTheCloseStillEnds)
     // watchdog, a deferred call behind the ticker's.
     std::unique_ptr<streaming::Read> a, b;
     {
-        const std::lock_guard still(clock_);
+        const auto still = pump_.hold();
         a = pin->startRead(image);
         b = pin->startRead(image);
     }
@@ -360,4 +360,36 @@ TEST_F(CamFrameTest, TwoTimeOutsMakeOneRecoveryAndTheCloseStillEnds)
 
 } // namespace
 
+} // namespace camframe_tests
+
+namespace camframe_tests {
+namespace {
+
+// The fixture's clock moves only while every thread waits: the test's own
+// work takes no time on it however long the host takes, and a wait on the
+// clock ends once its time has passed, while the camera streams.
+TEST_F(CamFrameTest, TheClockStandsStillWhileAThreadWorksAndMovesWhileAllWait)
+{
+    auto pin = openCapture();
+    ASSERT_TRUE(pin);
+    EXPECT_EQ(pin->setState(KSSTATE_RUN), STATUS_SUCCESS);
+    auto first = pin->startRead(image);
+    ASSERT_EQ(first->wait(), STATUS_SUCCESS);
+
+    const LONGLONG before = machine().clock().now();
+    const auto worked = std::chrono::steady_clock::now() + 50ms;
+    while (std::chrono::steady_clock::now() < worked) {
+    }
+    EXPECT_EQ(machine().clock().now(), before) << "the test's work took no time on the clock";
+
+    LARGE_INTEGER interval;
+    interval.QuadPart = -300 * 10000;
+    EXPECT_EQ(KeDelayExecutionThread(KernelMode, FALSE, &interval), STATUS_SUCCESS);
+    EXPECT_GE(machine().clock().now(), before + 300 * 10000);
+    auto next = pin->startRead(image);
+    EXPECT_EQ(next->wait(), STATUS_SUCCESS) << "the camera streams on";
+    EXPECT_EQ(pin->setState(KSSTATE_STOP), STATUS_SUCCESS);
+}
+
+} // namespace
 } // namespace camframe_tests

@@ -2,13 +2,12 @@
 
 // The fixture of CamFrame's tests: the stream class and the USB bus with the
 // simulated camera and the stub minidriver started on it, the virtual clock
-// pumped by a thread of its own (a test holds clock_ to stop it).
+// moved on by the pump whenever the machine is at rest (a test holds it to
+// stop the clock).
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstring>
-#include <thread>
 
 #include "camera/driver/framework/records.h"
 #include "camera/driver/framework/testing/stub_camera.h"
@@ -43,25 +42,13 @@ protected:
         camera_ = camera.get();
         load("RvcamVd", stubDriverEntry);
         EXPECT_EQ(add(std::move(camera)), STATUS_SUCCESS);
-        pump_ = std::thread([this] {
-            while (!stop_) {
-                {
-                    const std::lock_guard hold(clock_);
-                    machine().clock().advance(1ms);
-                }
-                // Real-time pace: the workers' tasks wait on the clock, so
-                // it cannot wait for them (the manual tests are ring_test's).
-                std::this_thread::sleep_for(20us);
-            }
-        });
         EXPECT_EQ(machine().pnp().send(pdo_, kernel::PnpRequest::Start), STATUS_SUCCESS);
         adapter_ = host_.bind("USB\\VID_F1C7&PID_401A");
     }
     ~CamFrameTest() override
     {
         removeDevice();
-        stop_ = true;
-        pump_.join();
+        pump_.stop();
         endRig();
     }
 
@@ -75,10 +62,7 @@ protected:
     }
 
     usb::SimulatedCamera *camera_;
-    std::atomic<bool> stop_{false};
-    // Held by a test, the virtual clock stands still.
-    std::mutex clock_;
-    std::thread pump_;
+    kernel::testing::ClockPump pump_{machine()};
     streaming::CaptureHost host_;
     streaming::Adapter *adapter_ = nullptr;
 };

@@ -77,7 +77,7 @@ TEST_F(CamFrameTest, ASyncPipeRidesInTheRingBesideTheDataPipe)
     {
         // Both pipes start at the same virtual time, so each slot's sync and
         // data requests begin on one bus frame however slow the machine.
-        const std::lock_guard still(clock_);
+        const auto still = pump_.hold();
         EXPECT_EQ(pin->setState(KSSTATE_RUN), STATUS_SUCCESS);
     }
     ASSERT_TRUE(kernel::testing::waitOnClock(machine(), [] { return stubCounters().syncPackets >= 3 * 32; }));

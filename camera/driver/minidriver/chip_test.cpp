@@ -79,7 +79,7 @@ TEST_F(ChipTest, InitialisationPerWidth)
         EXPECT_EQ(last(w, 0x8702), c.bridgeMode);
         EXPECT_EQ(last(w, 0x8700), c.clock);
         EXPECT_EQ(camera_->sensor(6), c.timing);
-        EXPECT_EQ(bus_->alternateSetting(installed_.physicalDevice, 0), c.setting);
+        EXPECT_EQ(bus_->alternateSetting(pdo_, 0), c.setting);
         const auto order = sensorOrder(w);
         ASSERT_GE(order.size(), chipSensor.size());
         EXPECT_EQ(std::vector<int>(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(chipSensor.size())),
@@ -109,7 +109,7 @@ TEST_F(NarrowBusTest, TheModeTableFallsBackThroughTheSettings)
     std::unique_ptr<streaming::Pin> pin;
     const auto w = openWrites(4, pin);
     ASSERT_TRUE(pin);
-    EXPECT_EQ(bus_->alternateSetting(installed_.physicalDevice, 0), 5) << "row 2 after 13 was refused";
+    EXPECT_EQ(bus_->alternateSetting(pdo_, 0), 5) << "row 2 after 13 was refused";
     EXPECT_EQ(last(w, 0x8406), 192);
 }
 

@@ -1,26 +1,22 @@
 #pragma once
 
 // The fixture of the minidriver's tests: an emulated machine with a
-// \SystemRoot sandbox, the USB bus with the scene camera, the driver
-// installed and started, a clock that runs while the test waits, and a
-// capture host bound to the camera.
+// \SystemRoot sandbox, the driver rig's USB bus with the scene camera, the
+// driver installed and started above it, the clock moved on whenever the
+// machine is at rest, and a capture host bound to the camera.
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <mutex>
-#include <thread>
 
 #include "camera/driver/framework/records.h"
 #include "camera/driver/minidriver/camera_context.h"
 #include "camera/driver/minidriver/rvcamvd.h"
 #include "platform/kernel/pnp_manager.h"
 #include "platform/kernel/system_files.h"
-#include "platform/kernel/testing/kernel_test.h"
 #include "platform/registry/store.h"
+#include "platform/services/testing/driver_rig.h"
 
 namespace rvcamvd::testing {
 
@@ -40,34 +36,29 @@ inline kernel::MachineOptions SandboxOptions()
     return o;
 }
 
-class DriverTest : public kernel::testing::KernelTest {
+class DriverTest : public services::testing::DriverRig {
 protected:
     explicit DriverTest(usb::SimulatedCamera::Options options = {}, usb::PortOptions port = {})
-        : KernelTest(SandboxOptions()), root_(SandboxRoot())
+        : DriverRig(SandboxOptions()), root_(SandboxRoot())
     {
-        pump_ = std::thread([this] {
-            while (!stop_) {
-                if (running_) {
-                    const std::lock_guard hold(clock_);
-                    machine().clock().advance(std::chrono::milliseconds(1));
-                }
-                // Real-time pace: the driver's workers wait on the clock.
-                std::this_thread::sleep_for(std::chrono::microseconds(20));
-            }
-        });
+        // What the installation leaves: the settings key and the still folder.
+        machine().registry().createKey(kSettingsKey);
+        std::filesystem::create_directories(root_ / kStillFolder);
+        load(kServiceName, DriverEntry);
         auto camera = MakeSimulatedCamera(options);
         camera_ = camera.get();
-        installStatus_ = Install(machine(), *bus_, std::move(camera), installed_, port);
+        if (port.friendlyName.empty())
+            port.friendlyName = kDeviceName;
+        installStatus_ = add(std::move(camera), port);
+        if (NT_SUCCESS(installStatus_))
+            installStatus_ = pnp(kernel::PnpRequest::Start);
         adapter_ = host_.bind(kHardwareId);
     }
     ~DriverTest() override
     {
-        if (!removed_)
-            machine().pnp().send(installed_.physicalDevice, kernel::PnpRequest::Remove);
-        stop_ = true;
-        pump_.join();
-        bus_.reset();
-        endMachine();
+        removeDevice();
+        pump_.stop();
+        endRig();
         std::filesystem::remove_all(root_);
     }
 
@@ -113,18 +104,12 @@ protected:
     }
 
     std::filesystem::path root_;
-    std::unique_ptr<usb::Bus> bus_ = std::make_unique<usb::Bus>();
+    // The driver's start may wait on the clock.
+    kernel::testing::ClockPump pump_{machine()};
     usb::SimulatedCamera *camera_ = nullptr;
-    Installation installed_;
     NTSTATUS installStatus_ = STATUS_UNSUCCESSFUL;
-    std::atomic<bool> stop_{false};
-    // Cleared, the virtual clock stands still; held, it pauses.
-    std::atomic<bool> running_{true};
-    std::mutex clock_;
-    std::thread pump_;
     streaming::CaptureHost host_;
     streaming::Adapter *adapter_ = nullptr;
-    bool removed_ = false;
 };
 
 } // namespace rvcamvd::testing

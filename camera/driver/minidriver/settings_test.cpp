@@ -85,19 +85,19 @@ TEST_F(SettingsTest, TheStatusPollRunsOnItsOwnTimerAndEndsWithTheDevice)
     EXPECT_EQ(customSet(kCustomRegistry, 1, "SnapShoot"), STATUS_SUCCESS);
     {
         // Four polls' time, on the test's thread; the pump waits meanwhile.
-        const std::lock_guard hold(clock_);
+        const auto still = pump_.hold();
         machine().clock().advance(std::chrono::seconds(2));
         machine().scheduler().drain();
     }
     EXPECT_EQ(setting("SnapShoot"), 1u) << "no frame: the request stays";
     EXPECT_EQ(pin->close(), STATUS_SUCCESS);
-    // Removal waits for the poll to end rather than for a fixed second:
-    // with the clock stopped it cannot take one.
-    running_ = false;
-    EXPECT_EQ(machine().pnp().send(installed_.physicalDevice, kernel::PnpRequest::Remove), STATUS_SUCCESS);
-    removed_ = true;
+    {
+        // Removal waits for the poll to end rather than for a fixed second:
+        // with the clock stopped it cannot take one.
+        const auto still = pump_.hold();
+        EXPECT_EQ(pnp(kernel::PnpRequest::Remove), STATUS_SUCCESS);
+    }
     EXPECT_EQ(setting("DriverStatus"), 8u);
-    running_ = true;
 }
 
 } // namespace

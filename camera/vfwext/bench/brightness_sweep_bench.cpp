@@ -6,10 +6,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-#include <unistd.h>
+#include <optional>
 
-#include "camera/driver/minidriver/rvcamvd.h"
+#include "camera/driver/minidriver/testing/installed_camera_machine.h"
 #include "camera/pages/device_settings_page.h"
 #include "platform/filters/faults.h"
 #include "platform/filters/testing/test_camera.h"
@@ -26,38 +25,44 @@ constexpr int BrightnessSlider = 1151;
 
 enum class Driver { TestCamera, Rvcamvd };
 
-kernel::MachineOptions SandboxOptions(const std::filesystem::path &root)
-{
-    kernel::MachineOptions options;
-    options.systemRoot = root;
-    std::filesystem::create_directories(root);
-    return options;
-}
+// Our test camera's minidriver on a machine of its own.
+class TestCameraMachine {
+public:
+    TestCameraMachine()
+    {
+        usb::PortOptions options;
+        options.friendlyName = CameraName;
+        NTSTATUS status;
+        PDRIVER_OBJECT test = machine_.loadDriver("TestCam", filters::testing::testCameraDriverEntry, status);
+        pdo_ = bus_.plug(std::make_unique<usb::SimulatedCamera>(), options);
+        machine_.pnp().addDevice(test, pdo_);
+        machine_.pnp().send(pdo_, kernel::PnpRequest::Start);
+    }
+    ~TestCameraMachine() { machine_.pnp().send(pdo_, kernel::PnpRequest::Remove); }
 
-// A started camera on the emulated machine and a bridge bound to it.
+private:
+    kernel::Machine machine_;
+    usb::Bus bus_;
+    PDEVICE_OBJECT pdo_ = nullptr;
+};
+
+// A started camera on the emulated machine and a bridge bound to it: our
+// test camera's, or the camera installed as setup leaves it with RvcamVd
+// started by its service name.
 class Stack {
 public:
     explicit Stack(Driver driver)
-        : root_(std::filesystem::temp_directory_path() / ("rvcam-sweep-" + std::to_string(::getpid()))),
-          machine_(SandboxOptions(root_))
     {
         win32::Modules::addSearchFolder(RVCAMIF_FOLDER);
         // The platform's capture classes register when their library loads;
         // the bridge names none of its symbols, so the host loads it.
         filters::faults();
-        usb::PortOptions options;
-        options.friendlyName = CameraName;
         if (driver == Driver::Rvcamvd) {
-            rvcamvd::Installation installed;
-            if (!NT_SUCCESS(rvcamvd::Install(machine_, bus_, rvcamvd::MakeSimulatedCamera(), installed, options)))
+            installed_.emplace();
+            if (!installed_->why().empty())
                 return;
-            pdo_ = installed.physicalDevice;
         } else {
-            NTSTATUS status;
-            PDRIVER_OBJECT test = machine_.loadDriver("TestCam", filters::testing::testCameraDriverEntry, status);
-            pdo_ = bus_.plug(std::make_unique<usb::SimulatedCamera>(), options);
-            machine_.pnp().addDevice(test, pdo_);
-            machine_.pnp().send(pdo_, kernel::PnpRequest::Start);
+            test_.emplace();
         }
         bridge = pages::LoadBridge(pages::BridgeModuleName);
         if (bridge) {
@@ -70,10 +75,6 @@ public:
         if (bridge)
             bridge->Reset(handle);
         bridge.reset();
-        if (pdo_ != nullptr)
-            machine_.pnp().send(pdo_, kernel::PnpRequest::Remove);
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
     }
 
     std::unique_ptr<pages::Bridge> bridge;
@@ -81,10 +82,8 @@ public:
     bool bound = false;
 
 private:
-    std::filesystem::path root_;
-    kernel::Machine machine_;
-    usb::Bus bus_;
-    PDEVICE_OBJECT pdo_ = nullptr;
+    std::optional<TestCameraMachine> test_;
+    std::optional<rvcam::testing::InstalledCameraMachine> installed_;
 };
 
 void BM_SweepThroughThePageBridgeAndDriver(benchmark::State &state)

@@ -1,12 +1,12 @@
 // A check-in photographed through the emulated camera package: the capture
-// host over the emulated machine, the camera's minidriver and the simulated
-// camera whose sensor sees the pipeline's scene.
+// host over the process's machine, set up by the driver installer as setup
+// sets it up, the camera's minidriver started by its service name and the
+// simulated camera whose sensor sees the pipeline's scene.
 
 #include "desk/registration/registration_window_test.h"
 
 #include "desk/common/photo_capture.h"
 
-#include "camera/driver/minidriver/rvcamvd.h"
 #include "camera/driver/pipeline/scene.h"
 #include "desk/testing/boxes.h"
 #include "desk/testing/rows.h"
@@ -15,6 +15,7 @@
 #include "platform/db/connection.h"
 #include "platform/imaging/image_file.h"
 #include "platform/kernel/machine.h"
+#include "tools/camera-outside/machine/camera_machine.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -117,16 +118,28 @@ struct RecordedBoxes : InstalledBoxes {
     std::vector<QString> prompts;
 };
 
+// The name the camera's installation gives it.
+const QString CameraName = QStringLiteral("Orvanta WebCam Halo");
+
 class EmulatedPhotoTest : public RegistrationWindowTest {
 protected:
+    // The machine folder as the driver installer leaves it, which the
+    // capture control's emulated camera boots at its first use; the camera
+    // named in the capture settings by the name its installation gave it.
     void SetUp() override
     {
         RegistrationWindowTest::SetUp();
-        capture::InstallEmulatedCameraDriver({.service = rvcamvd::kServiceName,
-                                              .entry = rvcamvd::DriverEntry,
-                                              .friendlyName = rvcamvd::kDeviceName,
-                                              .camera = [] { return rvcamvd::MakeSimulatedCamera(); }});
-        qputenv("CALVANE_CAPTURE_DEVICES", "emulated");
+        const QString machine = File(QStringLiteral("machine"));
+        {
+            camera_outside::CameraMachine installed(machine.toStdString());
+            ASSERT_TRUE(installed.ready()) << installed.why();
+        }
+        qputenv("CALVANE_MACHINE_FOLDER", machine.toLocal8Bit());
+        QFile settings(File(QStringLiteral("capture.ini")));
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+        settings.write("[halo]\r\nName=" + CameraName.toLatin1() + "\r\n");
+        settings.close();
+        qputenv("CALVANE_CAPTURE_DEVICES", "emulated:halo");
         Open();
     }
     void TearDown() override
@@ -135,7 +148,7 @@ protected:
         // A device a loss let go ends at the window thread's next events.
         QCoreApplication::processEvents();
         EXPECT_EQ(kernel::Machine::currentOrNone(), nullptr) << "the emulation ended with the window";
-        capture::testing::UninstallEmulatedCameraDriver();
+        qunsetenv("CALVANE_MACHINE_FOLDER");
     }
 };
 
@@ -176,7 +189,7 @@ TEST_F(EmulatedPhotoTest, UnpluggingDuringThePreviewGivesTheLostDeviceMessage)
     boxes->Expect(Box(QStringLiteral("Confirm To Save?"), forms::vbQuestion, forms::vbNo));
     Click(Reg().CmdSaveReg);
     ASSERT_EQ(Reg().V_Video.DeviceIndex(), 0);
-    EXPECT_EQ(Reg().V_Video.DeviceName(0), QString::fromLatin1(rvcamvd::kDeviceName));
+    EXPECT_EQ(Reg().V_Video.DeviceName(0), CameraName);
     EXPECT_TRUE(Reg().V_Video.Visible());
     EXPECT_EQ(forms::testing::CaptionsThatDoNotFit(*window), QStringList());
 

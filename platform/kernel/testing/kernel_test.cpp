@@ -1,9 +1,90 @@
 #include "platform/kernel/testing/kernel_test.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace kernel::testing {
+
+namespace {
+
+// A thread of the process as the system's scheduler sees it: whether it can
+// run now, and how often it has left a processor.
+struct ThreadMark {
+    long id;
+    bool runnable;
+    unsigned long long switches;
+    bool operator==(const ThreadMark &) const = default;
+};
+
+std::string readFile(const std::string &path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    char buffer[4096];
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    return got > 0 ? std::string(buffer, static_cast<size_t>(got)) : std::string();
+}
+
+// The number after the field's name in a thread's status ("<name>:\t<n>").
+std::optional<unsigned long long> field(const std::string &status, const char *name)
+{
+    const size_t at = status.find(name);
+    if (at == std::string::npos)
+        return std::nullopt;
+    return std::strtoull(status.c_str() + at + std::char_traits<char>::length(name), nullptr, 10);
+}
+
+// Every thread of the process but the caller; a thread that ended while it
+// was read counts as one that runs, so that the next look decides.
+std::vector<ThreadMark> otherThreads()
+{
+    const long self = ::syscall(SYS_gettid);
+    std::vector<ThreadMark> marks;
+    DIR *tasks = ::opendir("/proc/self/task");
+    if (tasks == nullptr)
+        return {{0, true, 0}};
+    while (const dirent *entry = ::readdir(tasks)) {
+        const long id = std::strtol(entry->d_name, nullptr, 10);
+        if (id <= 0 || id == self)
+            continue;
+        const std::string status = readFile(std::string("/proc/self/task/") + entry->d_name + "/status");
+        const size_t state = status.find("State:\t");
+        const auto voluntary = field(status, "\nvoluntary_ctxt_switches:");
+        const auto involuntary = field(status, "\nnonvoluntary_ctxt_switches:");
+        if (state == std::string::npos || state + 7 >= status.size() || !voluntary || !involuntary) {
+            marks.push_back({id, true, 0});
+            continue;
+        }
+        // Running or waiting for a processor, or in a wait of the system's
+        // own (a disk) that ends by itself.
+        const char letter = status[state + 7];
+        marks.push_back({id, letter == 'R' || letter == 'D', *voluntary + *involuntary});
+    }
+    ::closedir(tasks);
+    return marks;
+}
+
+bool allAsleep(const std::vector<ThreadMark> &marks)
+{
+    for (const ThreadMark &m : marks) {
+        if (m.runnable)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
 
 bool waitOnClock(Machine &machine, const std::function<bool()> &holds)
 {
@@ -41,6 +122,44 @@ bool waitOnClock(Machine &machine, const std::function<bool()> &holds)
     }
     machine.clock().removeListener(listener);
     return held;
+}
+
+ClockPump::ClockPump(Machine &machine, std::chrono::nanoseconds step) : machine_(machine), step_(step)
+{
+    thread_ = std::thread([this] {
+        while (!stopping_) {
+            {
+                const std::lock_guard lock(mutex_);
+                if (atRest()) {
+                    machine_.clock().advance(step_);
+                    continue;
+                }
+            }
+            std::this_thread::yield();
+        }
+    });
+}
+
+ClockPump::~ClockPump() { stop(); }
+
+void ClockPump::stop()
+{
+    stopping_ = true;
+    if (thread_.joinable())
+        thread_.join();
+}
+
+// Two looks at the threads, each finding every one asleep, with none given
+// a processor in between: no thread ran between them, so none was woken to
+// go on without the clock. A task the scheduler queued needs no look of its
+// own: its worker was woken for it, unless the worker waits in a task of
+// the same kind, which only the clock or another thread ends.
+bool ClockPump::atRest() const
+{
+    const std::vector<ThreadMark> first = otherThreads();
+    if (!allAsleep(first))
+        return false;
+    return otherThreads() == first;
 }
 
 KernelTest::KernelTest(SchedulerMode mode, std::filesystem::path folder)

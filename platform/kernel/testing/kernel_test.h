@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "platform/kernel/machine.h"
 
@@ -20,6 +23,37 @@ constexpr std::chrono::milliseconds testWatchdog{20000};
 // clock, for at most the watchdog in real time: for what the drivers' own
 // threads do while the clock moves (a pump, or a thread that sleeps on it).
 bool waitOnClock(Machine &machine, const std::function<bool()> &holds);
+
+// Moves the machine's clock on, a step at a time, each step once the process
+// has come to rest: every other thread sleeps (a worker on its queue or in a
+// driver's wait, the test on a read).
+// So work takes no time on the clock and a time-out passes only while
+// everything waits for it, however fast or slow the host runs; no real-time
+// pace. For a machine on the workers: the manual scheduler's tasks run on
+// the test's thread, and a work item that waits there for a deferred
+// completion or for the clock would stop the pump with it.
+class ClockPump {
+public:
+    explicit ClockPump(Machine &machine, std::chrono::nanoseconds step = std::chrono::milliseconds(1));
+    ~ClockPump();
+    ClockPump(const ClockPump &) = delete;
+    ClockPump &operator=(const ClockPump &) = delete;
+
+    // While the test holds it, the clock stands still (the test may move it
+    // itself).
+    [[nodiscard]] std::unique_lock<std::mutex> hold() { return std::unique_lock(mutex_); }
+    // Ends the pump; the clock stands still from then on.
+    void stop();
+
+private:
+    bool atRest() const;
+
+    Machine &machine_;
+    const std::chrono::nanoseconds step_;
+    std::mutex mutex_;
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+};
 
 class KernelTest : public ::testing::Test {
 protected:
