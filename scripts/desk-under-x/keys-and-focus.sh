@@ -81,6 +81,7 @@ key Return
 window FrmRegistration
 # The read leaves the focus in the number: past Device Reader and the name.
 key Tab Tab Tab
+caret TxtReg_Company
 type Acme Transport Sdn Bhd
 key Tab
 type 012-3456789
@@ -95,6 +96,7 @@ type VISITOR
 key Tab
 type ADM
 key Tab
+caret ComboReg_Badge
 type V004
 key Tab
 key Return
