@@ -521,9 +521,10 @@ sql SELECT Purpose || '|' || Person || '|' || Cat || '|' || Dept || '|' || Badge
 key shift+Tab shift+Tab space
 caret ComboReg_Id
 type 750101016006
-# Past Device Reader and the boxes of the visit found to Save.
+# Past Device Reader and the boxes of the visit found to Save; the question's
+# second line (its first is the mouse journey's).
 key Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Return
-box alt+y Confirm To Delete?
+box alt+y (Any Item Declaration / Propertry Release will  be deleted.)
 window FrmRegistration
 sql SELECT count(*) FROM Registration WHERE Id = '750101016006' => 0
 sql SELECT Badge FROM Registration WHERE Id = '800513990001' => V003
