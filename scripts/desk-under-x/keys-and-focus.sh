@@ -5,7 +5,7 @@
 windows+=(TarroMenu FrmRegistration frmShowICPic frmItemDeclarationIn FrmVehicleReg frmVehicleType)
 
 # Login by keyboard: ADMIN's name and password, Enter; the overstay report
-# of the demo rows is closed with its accelerator.
+# of the demo rows is closed with its accelerator once it has the keyboard.
 login() {
   cat <<'EOF'
 window tarroMenu
@@ -13,6 +13,7 @@ type ADMIN
 key Tab
 type @password@
 key Return
+window ReportPreview
 key alt+c
 window tarroMenu
 EOF

@@ -47,10 +47,10 @@ step_looks() {
   echo "$now" >"$folder/looks.$control.$name"
 }
 
-# The security pass read back from pass.pdf: the pass's heading, the
-# visitor's name, number and badge.
+# The security pass read back from pass.pdf: the site's name the demo's
+# settings give, the pass's heading, the visitor's name, number and badge.
 pass_holds() {
-  echo "run pdftotext pass.pdf - | tr -s ' ' >pass.txt && grep -qF 'SECURITY PASS' pass.txt && grep -qF '$1' pass.txt && grep -qF '$2' pass.txt && grep -qF '$3' pass.txt"
+  echo "run pdftotext pass.pdf - | tr -s ' ' >pass.txt && grep -qxF 'Demo Site' pass.txt && grep -qF 'SECURITY PASS' pass.txt && grep -qF '$1' pass.txt && grep -qF '$2' pass.txt && grep -qF '$3' pass.txt"
 }
 
 # A level-2 account, as the journeys below make it and log in with.
@@ -62,6 +62,7 @@ type GUARD2
 key Tab
 type Gate2pw
 key Return
+window ReportPreview
 key alt+c
 window tarroMenu
 EOF2
@@ -205,6 +206,7 @@ box alt+y Confirm To Save?
 window FrmRegistration
 sql SELECT Name || '|' || Company FROM Master WHERE Id = '750101016006' => Siobhan O'Neill|O'Neill & Sons
 sql SELECT Badge FROM Registration WHERE Id = '750101016006' => V005
+run test -s images/750101016006.jpg
 looks TxtReg_Name siobhan
 EOF2
 }
@@ -460,6 +462,7 @@ box alt+y Confirm To Save?
 window FrmRegistration
 sql SELECT Name || '|' || Company FROM Master WHERE Id = '750101016006' => Siobhan O'Neill|O'Neill & Sons
 sql SELECT Badge FROM Registration WHERE Id = '750101016006' => V005
+run test -s images/750101016006.jpg
 looks TxtReg_Name siobhan
 # From Exit: Security Pass, then the search's letter box; a search by name.
 key Tab Tab
