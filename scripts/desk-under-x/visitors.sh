@@ -249,8 +249,8 @@ EOF2
 }
 
 # The search by each key letter, from what the guard knows of the visitor:
-# the visit shows in the tab's (locked) boxes, the visitor of the card read
-# between the other's.
+# the visit shows in the tab's (locked) boxes, each search the other visitor
+# than the one before.
 visitor_search_by_mouse() {
   local letter value visit
   while IFS='|' read -r letter value visit; do
@@ -265,6 +265,7 @@ filled TxtReg_Company
 looks TxtReg_Name $visit
 EOF2
   done <<'EOF2'
+N|NURUL DEMO BINTI CONTOH|nurul
 N|Siobhan O'Neill|siobhan
 I|800513990001|nurul
 C|O'Neill & Sons|siobhan
@@ -464,23 +465,25 @@ sql SELECT Name || '|' || Company FROM Master WHERE Id = '750101016006' => Siobh
 sql SELECT Badge FROM Registration WHERE Id = '750101016006' => V005
 run test -s images/750101016006.jpg
 looks TxtReg_Name siobhan
-# From Exit: Security Pass, then the search's letter box; a search by name.
+# From Exit: Security Pass, then the search's letter box; a search by name
+# for the visitor of the card read.
 key Tab Tab
 caret TxtReg_SearchType
 type N
 key Tab
-type Siobhan O'Neill
+type NURUL DEMO BINTI CONTOH
 key Tab Return
 window FrmRegistration
-looks TxtReg_Name siobhan
+looks TxtReg_Name nurul
 EOF2
   visitor_search_by_keys
   visitor_edit_delete_by_keys
 }
 
-# The searches by number and by company from the keyboard: each leaves the
-# focus on the navigation's Off, from which the letter box lies back past
-# On, Search and the value.
+# The searches by each key letter from the keyboard, each showing the other
+# visitor than the one before: a search leaves the focus on the
+# navigation's Off, from which the letter box lies back past On, Search and
+# the value.
 visitor_search_by_keys() {
   local letter value visit
   while IFS='|' read -r letter value visit; do
@@ -495,6 +498,7 @@ window FrmRegistration
 looks TxtReg_Name $visit
 EOF2
   done <<'EOF2'
+N|Siobhan O'Neill|siobhan
 I|800513990001|nurul
 C|O'Neill & Sons|siobhan
 EOF2
