@@ -156,6 +156,7 @@ key Tab Tab space
 key Tab Tab Return
 window FrmEmployeeProfile
 key Return
+caret cboEmpNo
 type 00103
 key Tab
 type Eka Contoh
@@ -166,6 +167,7 @@ type ADM
 key Tab
 type eka@example.test
 key Tab
+caret txtHP
 type 0125550103
 # Back past the boxes and Cancel to Save, which come before them.
 key shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab Return

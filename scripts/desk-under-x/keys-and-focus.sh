@@ -5,7 +5,7 @@
 windows+=(TarroMenu FrmRegistration frmShowICPic frmItemDeclarationIn FrmVehicleReg frmVehicleType)
 
 # Login by keyboard: ADMIN's name and password, Enter; the overstay report
-# of the demo rows is closed with its accelerator.
+# of the demo rows is closed with its accelerator once it has the keyboard.
 login() {
   cat <<'EOF'
 window tarroMenu
@@ -13,6 +13,7 @@ type ADMIN
 key Tab
 type @password@
 key Return
+window ReportPreview
 key alt+c
 window tarroMenu
 EOF
@@ -81,6 +82,7 @@ key Return
 window FrmRegistration
 # The read leaves the focus in the number: past Device Reader and the name.
 key Tab Tab Tab
+caret TxtReg_Company
 type Acme Transport Sdn Bhd
 key Tab
 type 012-3456789
@@ -95,6 +97,7 @@ type VISITOR
 key Tab
 type ADM
 key Tab
+caret ComboReg_Badge
 type V004
 key Tab
 key Return

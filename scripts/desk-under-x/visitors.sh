@@ -3,6 +3,56 @@
 
 windows+=(TarroMenu FrmPassword FrmRegistration frmShowICPic FrmAppointment)
 
+# The inside of a box of the current window on the screen, as the driver's
+# nocaret and filled steps crop it.
+inside_of() {
+  awk -F'\t' -v w="$current_role" -v c="$1" \
+    '$1 == w && $3 == c { printf "%dx%d+%d+%d\n", $6 - 5, $7 - 6, $4 + 2, $5 + 3; found = 1; exit } END { exit !found }' \
+    "$work/layout.tsv"
+}
+
+# A fingerprint of the box's inside as the screen shows it now.
+inside_print() { import -window "$current_window" -crop "$1" +repage -format %# info: 2>/dev/null; }
+
+#   caret CONTROL      the caret blinks in the box, so the keys typed next go
+#                      there: over a blink period its inside changes
+step_caret() {
+  local geometry first now
+  geometry=$(inside_of "$1") || { fail "no control $1 on $current_role"; return; }
+  first=$(inside_print "$geometry")
+  for _ in 1 2 3 4 5 6; do
+    sleep 0.2
+    now=$(inside_print "$geometry")
+    [ "$now" = "$first" ] || return 0
+  done
+  fail "no caret blinks in $1"
+}
+
+#   looks CONTROL NAME the (locked) box shows what it showed when NAME was
+#                      first said in the journey; the first time, something
+#                      unlike every other NAME said of it: a visit shown is
+#                      told from another without the mouse
+step_looks() {
+  local control name geometry now f
+  read -r control name <<<"$1"
+  geometry=$(inside_of "$control") || { fail "no control $control on $current_role"; return; }
+  now=$(inside_print "$geometry")
+  if [ -f "$folder/looks.$control.$name" ]; then
+    [ "$now" = "$(cat "$folder/looks.$control.$name")" ] || { fail "$control does not show $name"; return; }
+    return 0
+  fi
+  for f in "$folder/looks.$control".*; do
+    [ -f "$f" ] && [ "$now" = "$(cat "$f")" ] && { fail "$control shows ${f##*.} again, not $name"; return; }
+  done
+  echo "$now" >"$folder/looks.$control.$name"
+}
+
+# The security pass read back from pass.pdf: the site's name the demo's
+# settings give, the pass's heading, the visitor's name, number and badge.
+pass_holds() {
+  echo "run pdftotext pass.pdf - | tr -s ' ' >pass.txt && grep -qxF 'Demo Site' pass.txt && grep -qF 'SECURITY PASS' pass.txt && grep -qF '$1' pass.txt && grep -qF '$2' pass.txt && grep -qF '$3' pass.txt"
+}
+
 # A level-2 account, as the journeys below make it and log in with.
 guard_login() {
   cat <<'EOF2'
@@ -12,6 +62,7 @@ type GUARD2
 key Tab
 type Gate2pw
 key Return
+window ReportPreview
 key alt+c
 window tarroMenu
 EOF2
@@ -155,6 +206,8 @@ box alt+y Confirm To Save?
 window FrmRegistration
 sql SELECT Name || '|' || Company FROM Master WHERE Id = '750101016006' => Siobhan O'Neill|O'Neill & Sons
 sql SELECT Badge FROM Registration WHERE Id = '750101016006' => V005
+run test -s images/750101016006.jpg
+looks TxtReg_Name siobhan
 EOF2
 }
 
@@ -166,11 +219,12 @@ journey_visitor_mouse() {
   checkin_rows
   cat <<'EOF2'
 run test -s images/800513990001.jpg
+looks TxtReg_Name nurul
 click cmdSecurityPass
 pdf pass.pdf mouse
 window FrmRegistration
-run pdftotext pass.pdf - | grep -qF 'NURUL DEMO BINTI CONTOH'
 EOF2
+  pass_holds 'NURUL DEMO BINTI CONTOH' 800513990001 V004
   checkout_by_mouse
   cat <<'EOF2'
 click CmdNewReg
@@ -195,10 +249,11 @@ EOF2
 }
 
 # The search by each key letter, from what the guard knows of the visitor:
-# the visit shows in the tab's (locked) boxes.
+# the visit shows in the tab's (locked) boxes, each search the other visitor
+# than the one before.
 visitor_search_by_mouse() {
-  local letter value
-  while IFS='|' read -r letter value; do
+  local letter value visit
+  while IFS='|' read -r letter value visit; do
     cat <<EOF2
 click TxtReg_SearchType
 type $letter
@@ -207,12 +262,13 @@ type $value
 click CmdReg_Search
 window FrmRegistration
 filled TxtReg_Company
-filled TxtReg_Name
+looks TxtReg_Name $visit
 EOF2
   done <<'EOF2'
-N|Siobhan O'Neill
-C|O'Neill & Sons
-I|750101016006
+N|NURUL DEMO BINTI CONTOH|nurul
+N|Siobhan O'Neill|siobhan
+I|800513990001|nurul
+C|O'Neill & Sons|siobhan
 EOF2
 }
 
@@ -229,9 +285,10 @@ holds TxtReg_Name Siobhan O'Neill
 holds TxtReg_Contact 555-0606
 type 555-0707
 click CmdSaveReg
-box alt+y Confirm
+box alt+y Confirm To Update?
 window FrmRegistration
-sql SELECT Contact FROM Master WHERE Id = '750101016006' => 555-0707
+sql SELECT Name || '|' || Company || '|' || Contact FROM Master WHERE Id = '750101016006' => Siobhan O'Neill|O'Neill & Sons|555-0707
+sql SELECT Purpose || '|' || Person || '|' || Cat || '|' || Dept || '|' || Badge FROM Registration WHERE Id = '750101016006' => Delivery|Mr Tan|VISITOR|ADM|V005
 click CmdDelReg
 click ComboReg_Id
 type 750101016006
@@ -239,6 +296,7 @@ click CmdSaveReg
 box alt+y Confirm To Delete?
 window FrmRegistration
 sql SELECT count(*) FROM Registration WHERE Id = '750101016006' => 0
+sql SELECT Badge FROM Registration WHERE Id = '800513990001' => V003
 EOF2
 }
 
@@ -346,9 +404,20 @@ journey_visitor_keys() {
   journey_checkin_keys
   cat <<'EOF2'
 run test -s images/800513990001.jpg
-# The save leaves the focus on Exit: back past Cancel and Save to Reg.Out,
-# which opens the badge box alone.
-key shift+Tab space
+looks TxtReg_Name nurul
+# The save leaves the focus on Exit; View/Print Security Pass is next (the
+# item and property buttons are off), and its preview is saved as PDF by the
+# preview's accelerators.
+key Tab Return
+pdf pass.pdf keys
+window FrmRegistration
+EOF2
+  pass_holds 'NURUL DEMO BINTI CONTOH' 800513990001 V004
+  cat <<'EOF2'
+# The preview gives the focus back to the pass button: back past Exit,
+# Cancel and Save to Reg.Out, which opens the badge box alone.
+key shift+Tab shift+Tab space
+caret ComboReg_Badge
 type V004
 key Tab Return
 box alt+y Confirm To Register Out?
@@ -362,6 +431,7 @@ key Return
 window FrmRegistration
 # From the number to the badge: all but the badge filled from the last visit.
 key Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab
+caret ComboReg_Badge
 type V003
 key Tab Return
 box alt+y Confirm To Save?
@@ -369,8 +439,10 @@ window FrmRegistration
 sql SELECT Purpose || '|' || Person || '|' || Dept || '|' || Badge FROM Registration WHERE Id = '800513990001' => Site survey|Mr Tan|ADM|V003
 # A visitor without a card, typed in from the number on.
 key shift+Tab shift+Tab shift+Tab shift+Tab space
+caret ComboReg_Id
 type 750101016006
 key Tab Tab
+caret TxtReg_Name
 type Siobhan O'Neill
 key Tab
 type O'Neill & Sons
@@ -391,17 +463,78 @@ box alt+y Confirm To Save?
 window FrmRegistration
 sql SELECT Name || '|' || Company FROM Master WHERE Id = '750101016006' => Siobhan O'Neill|O'Neill & Sons
 sql SELECT Badge FROM Registration WHERE Id = '750101016006' => V005
-# From Exit: Security Pass, then the search's letter box; a search by name.
+run test -s images/750101016006.jpg
+looks TxtReg_Name siobhan
+# From Exit: Security Pass, then the search's letter box; a search by name
+# for the visitor of the card read.
 key Tab Tab
+caret TxtReg_SearchType
 type N
 key Tab
-type Siobhan O'Neill
+type NURUL DEMO BINTI CONTOH
 key Tab Return
 window FrmRegistration
-filled TxtReg_Company
-filled TxtReg_Name
-# The search leaves the focus on the navigation's Off; the searches by
-# number and company, the edit and the delete are in the mouse journey.
+looks TxtReg_Name nurul
+EOF2
+  visitor_search_by_keys
+  visitor_edit_delete_by_keys
+}
+
+# The searches by each key letter from the keyboard, each showing the other
+# visitor than the one before: a search leaves the focus on the
+# navigation's Off, from which the letter box lies back past On, Search and
+# the value.
+visitor_search_by_keys() {
+  local letter value visit
+  while IFS='|' read -r letter value visit; do
+    cat <<EOF2
+key shift+Tab shift+Tab shift+Tab shift+Tab
+caret TxtReg_SearchType
+type $letter
+key Tab
+type $value
+key Tab Return
+window FrmRegistration
+looks TxtReg_Name $visit
+EOF2
+  done <<'EOF2'
+N|Siobhan O'Neill|siobhan
+I|800513990001|nurul
+C|O'Neill & Sons|siobhan
+EOF2
+}
+
+# Edit and delete from the keyboard: the number's lookup brings the visit
+# back into the boxes; a new contact saved, then the visit deleted.
+visitor_edit_delete_by_keys() {
+  cat <<'EOF2'
+# From Off: past the tab strip and Reg. In to Edit, which opens the number.
+key Tab Tab Tab space
+caret ComboReg_Id
+type 750101016006
+# Past Device Reader, the name and the company to the contact the lookup
+# filled: the Tab selects it, and the new number replaces it.
+key Tab Tab Tab Tab
+caret TxtReg_Contact
+type 555-0707
+# Past the purpose, the person, the car, the category and the department to
+# Save: the badge of a visit on site stays locked.
+key Tab Tab Tab Tab Tab Tab Return
+box alt+y Confirm To Update?
+window FrmRegistration
+sql SELECT Name || '|' || Company || '|' || Contact FROM Master WHERE Id = '750101016006' => Siobhan O'Neill|O'Neill & Sons|555-0707
+sql SELECT Purpose || '|' || Person || '|' || Cat || '|' || Dept || '|' || Badge FROM Registration WHERE Id = '750101016006' => Delivery|Mr Tan|VISITOR|ADM|V005
+# The update leaves the focus on Exit: back past Reg.Out to Delete.
+key shift+Tab shift+Tab space
+caret ComboReg_Id
+type 750101016006
+# Past Device Reader and the boxes of the visit found to Save; the question's
+# second line (its first is the mouse journey's).
+key Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Return
+box alt+y (Any Item Declaration / Propertry Release will  be deleted.)
+window FrmRegistration
+sql SELECT count(*) FROM Registration WHERE Id = '750101016006' => 0
+sql SELECT Badge FROM Registration WHERE Id = '800513990001' => V003
 EOF2
 }
 
