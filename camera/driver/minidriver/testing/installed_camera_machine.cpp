@@ -4,11 +4,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "camera/driver/minidriver/rvcamvd.h"
 #include "platform/devices/driver_package.h"
 #include "platform/devices/simulated_install.h"
 #include "platform/kernel/machine.h"
 #include "platform/kernel/pnp_manager.h"
-#include "camera/driver/minidriver/rvcamvd.h"
 #include "platform/usb/bus.h"
 
 namespace rvcam::testing {
