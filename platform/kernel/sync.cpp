@@ -364,19 +364,25 @@ BOOLEAN KeInsertQueueDpc(PKDPC dpc, PVOID argument1, PVOID argument2)
     }
     kernel::Machine::current().scheduler().post("deferred call", DISPATCH_LEVEL, [dpc, ticket] {
         PendingCalls &pending = pendingCalls();
-        bool run = false;
+        PKDEFERRED_ROUTINE routine = nullptr;
+        PVOID context = nullptr, first = nullptr, second = nullptr;
         {
             const std::lock_guard hold(pending.mutex);
             const auto it = pending.queued.find(dpc);
             // Taken back by KeRemoveQueueDpc before it ran: dpc is not read.
+            // The call is read under the lock: once it is off the queue the
+            // object may be queued again, with new arguments, at once.
             if (it != pending.queued.end() && it->second == ticket) {
                 pending.queued.erase(it);
+                routine = dpc->DeferredRoutine;
+                context = dpc->DeferredContext;
+                first = dpc->SystemArgument1;
+                second = dpc->SystemArgument2;
                 InterlockedExchange(&dpc->Inserted, 0);
-                run = true;
             }
         }
-        if (run)
-            dpc->DeferredRoutine(dpc, dpc->DeferredContext, dpc->SystemArgument1, dpc->SystemArgument2);
+        if (routine)
+            routine(dpc, context, first, second);
         const std::lock_guard hold(pending.mutex);
         pending.tickets.erase(ticket);
         pending.ended.notify_all();
