@@ -4,17 +4,44 @@
 #include "platform/forms/property_check.h"
 
 #include <QDateEdit>
+#include <QEvent>
+#include <QLineEdit>
 #include <QSignalBlocker>
 #include <QTimeEdit>
 
 namespace forms {
 namespace {
 
-// The pickers show English month names and AM/PM on every machine.
-void UseFixedFormat(QDateTimeEdit *edit, const QString &format)
+// A click puts Qt's cursor into a part of the date or time without selecting
+// it, so typed digits were refused and the part kept its value (a report
+// range silently off by the typed day). The clicked part is selected, so the
+// keys replace it, as a Tab into the picker already does.
+class SelectClickedPart : public QObject {
+public:
+    explicit SelectClickedPart(QDateTimeEdit *edit) : QObject(edit), edit_(edit)
+    {
+        if (QLineEdit *text = edit->findChild<QLineEdit *>())
+            text->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease && edit_->currentSection() != QDateTimeEdit::NoSection)
+            edit_->setSelectedSection(edit_->currentSection());
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QDateTimeEdit *edit_;
+};
+
+// The pickers show English month names and AM/PM on every machine, and take
+// typing over the part clicked.
+void SetUp(QDateTimeEdit *edit, const QString &format)
 {
     edit->setLocale(QLocale::c());
     edit->setDisplayFormat(format);
+    new SelectClickedPart(edit);
 }
 
 } // namespace
@@ -23,7 +50,7 @@ DatePicker::DatePicker(ControlParent parent, const QString &name)
     : Control(parent, name, new QDateEdit(parent.widget), Focus::Takes)
 {
     auto *edit = qt<QDateEdit>();
-    UseFixedFormat(edit, QStringLiteral("dd MMM yyyy"));
+    SetUp(edit, QStringLiteral("dd MMM yyyy"));
     edit->setCalendarPopup(true);
     edit->setDate(core::Today());
     QObject::connect(edit, &QDateEdit::dateChanged, edit, [this] { Fire(Change); });
@@ -61,7 +88,7 @@ TimePicker::TimePicker(ControlParent parent, const QString &name)
     : Control(parent, name, new QTimeEdit(parent.widget), Focus::Takes)
 {
     auto *edit = qt<QTimeEdit>();
-    UseFixedFormat(edit, QStringLiteral("hh:mm AP"));
+    SetUp(edit, QStringLiteral("hh:mm AP"));
     edit->setTime(core::Now().time());
     QObject::connect(edit, &QTimeEdit::timeChanged, edit, [this] { Fire(Change); });
 }
