@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 
 #include "platform/streaming/testing/stream_rig.h"
 
@@ -69,8 +70,7 @@ TEST_F(CaptureHostTest, ThePinsRangesAndTheFormatTheMinidriverGivesForOne)
     EXPECT_TRUE(host_.intersect(adapter_, 1, testRange(), status).empty());
     EXPECT_EQ(status, STATUS_INVALID_PARAMETER);
     const std::vector<uint8_t> range = testRange();
-    EXPECT_TRUE(
-        host_.intersect(adapter_, 0, std::span(range).first(sizeof(KSDATARANGE) + 4), status).empty());
+    EXPECT_TRUE(host_.intersect(adapter_, 0, std::span(range).first(sizeof(KSDATARANGE) + 4), status).empty());
     EXPECT_EQ(status, STATUS_INVALID_PARAMETER);
     EXPECT_EQ(commandsFrom(seen), Commands{});
 }
@@ -144,6 +144,10 @@ TEST_F(CaptureHostTest, TheMinidriversRefusalsReachTheCaller)
     EXPECT_EQ(read->wait(), STATUS_DEVICE_DATA_ERROR);
     EXPECT_TRUE(read->data().empty());
 
+    // A write the capture pin does not take.
+    const std::vector<uint8_t> bytes(16, 1);
+    EXPECT_EQ(pin->write(bytes), STATUS_NOT_SUPPORTED);
+
     minidriverScript().closeStream = STATUS_DEVICE_BUSY;
     EXPECT_EQ(pin->close(), STATUS_DEVICE_BUSY);
     EXPECT_EQ(pin->close(), STATUS_INVALID_HANDLE);
@@ -164,7 +168,8 @@ TEST_F(CaptureHostTest, AFrameIsReadWithItsDataTimeAndNumber)
     EXPECT_TRUE(std::ranges::equal(first->data(), frame(0, frameBytes)));
     EXPECT_EQ(first->header().PresentationTime.Time, running + frameInterval);
     EXPECT_EQ(first->header().Duration, frameInterval);
-    EXPECT_EQ(first->header().OptionsFlags, KSSTREAM_HEADER_OPTIONSF_TIMEVALID | KSSTREAM_HEADER_OPTIONSF_DURATIONVALID);
+    EXPECT_EQ(first->header().OptionsFlags,
+              KSSTREAM_HEADER_OPTIONSF_TIMEVALID | KSSTREAM_HEADER_OPTIONSF_DURATIONVALID);
     EXPECT_EQ(first->frameInfo().PictureNumber, 0);
     EXPECT_EQ(first->frameInfo().DropCount, 0);
 
@@ -250,6 +255,35 @@ TEST_F(CaptureHostTest, AReadOutlivingItsTimeOutGoesToTheMinidriversHandler)
     EXPECT_EQ(adapter_->timeouts(), 1u);
 }
 
+// The frames come from another processor while the client waits, or
+// cancels: each read ends once, with its frame or cancelled.
+TEST_F(CaptureHostTest, AFrameFromAnotherThreadEndsTheReadWaitedFor)
+{
+    auto pin = openRunning();
+    ASSERT_NE(pin, nullptr);
+    auto read = pin->startRead(frameBytes);
+    std::thread frames([this] { pass(oneFrame); });
+    EXPECT_EQ(read->wait(), STATUS_SUCCESS);
+    frames.join();
+    EXPECT_TRUE(std::ranges::equal(read->data(), frame(0, frameBytes)));
+}
+
+TEST_F(CaptureHostTest, ACancelRacingTheFrameEndsTheReadOnce)
+{
+    auto pin = openRunning();
+    ASSERT_NE(pin, nullptr);
+    for (int i = 0; i < 40; ++i) {
+        auto read = pin->startRead(frameBytes);
+        std::thread frames([this] { pass(oneFrame); });
+        read->cancel();
+        frames.join();
+        const NTSTATUS status = read->wait();
+        EXPECT_TRUE(status == STATUS_SUCCESS || status == STATUS_CANCELLED) << i << " " << std::hex << status;
+        EXPECT_EQ(read->data().empty(), status == STATUS_CANCELLED) << i;
+    }
+    EXPECT_EQ(minidriverLog().waitingReads, 0u);
+}
+
 TEST_F(CaptureHostTest, ReadsTheMinidriverEndsAtCloseEndCancelled)
 {
     auto pin = openRunning();
@@ -312,7 +346,9 @@ TEST_F(CaptureHostTest, SurpriseRemovalMidReadEndsTheReadsTheMinidriverHeld)
 
 // A minidriver that keeps its reads at surprise removal: by the removal at
 // the latest the class ends them, since the adapter and the stream go.
-TEST_F(StreamRig, DISABLED_RemovalEndsTheReadsTheMinidriverKept)
+class RemovalWithReadsLeft : public StreamRig {};
+
+TEST_F(RemovalWithReadsLeft, DISABLED_TheRemovalEndsThem)
 {
     minidriverScript().completesOnRemoval = false;
     ASSERT_EQ(start(), STATUS_SUCCESS);

@@ -74,6 +74,8 @@ TEST_F(StreamClass, StartInitialisesReadsTheStreamsAndPublishesTheFilter)
         EXPECT_EQ(machine().interfaces().paths(category).size(), 1u);
     }
     EXPECT_TRUE(host_.filters(ks::pinVideoStill).empty());
+    // Bound by its hardware id in any case, and by no other.
+    EXPECT_EQ(host_.bind("usb\\vid_1d6b&pid_0c01"), adapter_);
     EXPECT_EQ(host_.bind("USB\\VID_1D6B&PID_0C02"), nullptr);
 }
 
@@ -98,7 +100,9 @@ TEST_F(StreamClass, AStartTheMinidriverRefusesFailsWithItsStatusAndPublishesNoth
         Commands seen;
     } cases[] = {
         {"initialise", &MinidriverScript::initialize, STATUS_DEVICE_NOT_READY, {SRB_INITIALIZE_DEVICE}},
-        {"stream information", &MinidriverScript::streamInfo, STATUS_INSUFFICIENT_RESOURCES,
+        {"stream information",
+         &MinidriverScript::streamInfo,
+         STATUS_INSUFFICIENT_RESOURCES,
          {SRB_INITIALIZE_DEVICE, SRB_GET_STREAM_INFO}},
     };
     for (const auto &c : cases) {
@@ -182,12 +186,45 @@ TEST_F(StreamClass, APowerChangeReachesTheMinidriverAndItsRefusalTheSystem)
     EXPECT_EQ(minidriverLog().power, PowerDeviceD3);
 }
 
-TEST_F(StreamClass, QueriesTheMinidriverDoesNotKnowGoDownTheStack)
+TEST_F(StreamClass, RequestsOfNoConcernToTheMinidriverGoDownTheStack)
 {
     ASSERT_EQ(start(), STATUS_SUCCESS);
-    // The bus device answers every request with success.
-    EXPECT_EQ(pnp(kernel::PnpRequest::QueryCapabilities), STATUS_SUCCESS);
-    EXPECT_EQ(minidriverLog().commands.back(), SRB_INITIALIZATION_COMPLETE);
+    const size_t seen = minidriverLog().commands.size();
+    // The bus device answers each with success; its "not supported" start
+    // would come back otherwise.
+    for (const auto request : {kernel::PnpRequest::QueryCapabilities, kernel::PnpRequest::QueryDeviceState})
+        EXPECT_EQ(pnp(request), STATUS_SUCCESS) << kernel::pnpRequestName(request);
+    EXPECT_EQ(commandsFrom(seen), Commands{});
+}
+
+// A stop gives the device's resources back: the minidriver releases what it
+// initialised, and the start after it initialises it again.
+TEST_F(StreamClass, DISABLED_AStopUninitialisesTheMinidriverBeforeTheNextStart)
+{
+    ASSERT_EQ(start(), STATUS_SUCCESS);
+    const size_t seen = minidriverLog().commands.size();
+    EXPECT_EQ(pnp(kernel::PnpRequest::QueryStop), STATUS_SUCCESS);
+    EXPECT_EQ(pnp(kernel::PnpRequest::Stop), STATUS_SUCCESS);
+    EXPECT_EQ(commandsFrom(seen), Commands{SRB_UNINITIALIZE_DEVICE});
+    EXPECT_EQ(pnp(kernel::PnpRequest::Start), STATUS_SUCCESS);
+    EXPECT_EQ(commandsFrom(seen), (Commands{SRB_UNINITIALIZE_DEVICE, SRB_INITIALIZE_DEVICE, SRB_GET_STREAM_INFO,
+                                            SRB_INITIALIZATION_COMPLETE}));
+}
+
+TEST_F(StreamClass, DeviceEventsAreEnabledThroughTheMinidriverAndCountedWhenSignalled)
+{
+    ASSERT_EQ(start(), STATUS_SUCCESS);
+    EXPECT_EQ(host_.enableDeviceEvent(adapter_, ks::eventSetVidCapToSti, 0, true), STATUS_SUCCESS);
+    EXPECT_EQ(minidriverLog().eventEnables, 1);
+    EXPECT_EQ(host_.enableDeviceEvent(adapter_, ks::eventSetVidCapToSti, 1, true), STATUS_NOT_FOUND);
+    EXPECT_EQ(host_.enableDeviceEvent(adapter_, testDeviceSet, 0, true), STATUS_NOT_FOUND);
+    EXPECT_EQ(minidriverLog().eventEnables, 1);
+    signalTestEvent();
+    signalTestEvent();
+    EXPECT_EQ(adapter_->signalled(ks::eventSetVidCapToSti, 0), 2u);
+    EXPECT_EQ(adapter_->signalled(ks::eventSetVidCapToSti, 1), 0u);
+    EXPECT_EQ(host_.enableDeviceEvent(adapter_, ks::eventSetVidCapToSti, 0, false), STATUS_SUCCESS);
+    EXPECT_EQ(minidriverLog().eventEnables, 0);
 }
 
 // A user-mode client opens the filter's interface and sends property

@@ -47,6 +47,8 @@ const KSPROPERTY_ITEM deviceItems[] = {
     {1, &handlerTag, sizeof(KSPROPERTY), sizeof(LONG), nullptr, nullptr, 0, nullptr, nullptr, 0},
 };
 const KSPROPERTY_SET deviceSets[] = {{&testDeviceSet, 2, deviceItems, 0, nullptr}};
+const KSEVENT_ITEM eventItems[] = {{0, 0, 0, nullptr, nullptr, nullptr}};
+const KSEVENT_SET eventSets[] = {{&ks::eventSetVidCapToSti, 1, eventItems}};
 const GUID categories[] = {ks::categoryVideo, ks::categoryCapture};
 KSTOPOLOGY topology = {2, categories, 0, nullptr, 0, nullptr, nullptr, 0};
 
@@ -58,6 +60,7 @@ struct Device {
     MinidriverLog log;
     std::deque<PHW_STREAM_REQUEST_BLOCK> reads;
     HANDLE masterClock = nullptr;
+    PVOID extension = nullptr;
     LONGLONG frames = 0;
     KTIMER timer{};
     KDPC dpc{};
@@ -317,6 +320,14 @@ NTSTATUS deviceProperty(Device &d, PHW_STREAM_REQUEST_BLOCK srb)
     return STATUS_SUCCESS;
 }
 
+NTSTATUS eventRoutine(HW_EVENT_DESCRIPTOR *event)
+{
+    Device &d = device();
+    const std::lock_guard lock(d.mutex);
+    d.log.eventEnables += event->Enable ? 1 : -1;
+    return STATUS_SUCCESS;
+}
+
 void fillStreamInfo(PHW_STREAM_REQUEST_BLOCK srb)
 {
     auto *descriptor = static_cast<HW_STREAM_DESCRIPTOR *>(srb->CommandData.StreamBuffer);
@@ -326,6 +337,9 @@ void fillStreamInfo(PHW_STREAM_REQUEST_BLOCK srb)
     header.NumDevPropArrayEntries = 1;
     header.DevicePropertiesArray = const_cast<KSPROPERTY_SET *>(deviceSets);
     header.Topology = &topology;
+    header.NumDevEventArrayEntries = 1;
+    header.DeviceEventsArray = const_cast<KSEVENT_SET *>(eventSets);
+    header.DeviceEventRoutine = eventRoutine;
     HW_STREAM_INFORMATION &pin = descriptor->StreamInfo[0];
     pin.NumberOfPossibleInstances = 1;
     pin.DataFlow = KSPIN_DATAFLOW_OUT;
@@ -360,6 +374,10 @@ void receivePacket(PHW_STREAM_REQUEST_BLOCK srb)
     case SRB_INITIALIZE_DEVICE:
         srb->CommandData.ConfigInfo->StreamDescriptorSize = sizeof(HW_STREAM_DESCRIPTOR);
         status = script.initialize;
+        if (NT_SUCCESS(status)) {
+            const std::lock_guard lock(d.mutex);
+            d.extension = srb->HwDeviceExtension;
+        }
         break;
     case SRB_GET_STREAM_INFO:
         fillStreamInfo(srb);
@@ -424,6 +442,7 @@ NTSTATUS testMinidriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING registryPath
         d.log = {};
         d.reads.clear();
         d.masterClock = nullptr;
+        d.extension = nullptr;
         d.frames = 0;
     }
     KeInitializeTimerEx(&d.timer, NotificationTimer);
@@ -438,6 +457,17 @@ NTSTATUS testMinidriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING registryPath
     init.PerStreamExtensionSize = 16;
     init.TurnOffSynchronization = TRUE;
     return StreamClassRegisterAdapter(driver, registryPath, &init);
+}
+
+void signalTestEvent()
+{
+    Device &d = device();
+    PVOID extension;
+    {
+        const std::lock_guard lock(d.mutex);
+        extension = d.extension;
+    }
+    StreamClassDeviceNotification(SignalMultipleDeviceEvents, extension, &ks::eventSetVidCapToSti, 0);
 }
 
 std::vector<uint8_t> testRange()

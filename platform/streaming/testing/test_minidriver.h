@@ -69,6 +69,8 @@ struct MinidriverLog {
     bool masterClock = false;
     // Reads still in its queue.
     size_t waitingReads = 0;
+    // Its device event's enables less its disables.
+    int eventEnables = 0;
 };
 
 // The script is read at each request; whether there is a cancel handler,
@@ -80,6 +82,10 @@ MinidriverLog minidriverLog();
 
 // The entry, for Machine::loadDriver; clears the log.
 NTSTATUS testMinidriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING registryPath);
+
+// The device's one event (the still-button set's id 0) as the minidriver
+// signals it.
+void signalTestEvent();
 
 // The RGB24 range of the pin, and the format the minidriver opens for it.
 std::vector<uint8_t> testRange();
