@@ -51,10 +51,11 @@ TEST_F(CaptureHostTest, ThePinsRangesAndTheFormatTheMinidriverGivesForOne)
     EXPECT_TRUE(rgb24Ranges(*adapter_, 1).empty());
 
     NTSTATUS status;
+    const size_t asked = minidriverLog().commands.size();
     EXPECT_EQ(host_.intersect(adapter_, 0, testRange(), status), testFormat());
     EXPECT_EQ(status, STATUS_SUCCESS);
     // Asked the size first, then the format.
-    EXPECT_EQ(commandsFrom(3), (Commands{SRB_GET_DATA_INTERSECTION, SRB_GET_DATA_INTERSECTION}));
+    EXPECT_EQ(commandsFrom(asked), (Commands{SRB_GET_DATA_INTERSECTION, SRB_GET_DATA_INTERSECTION}));
 
     // A range of the pin's kind the minidriver has no format in: its answer.
     std::vector<uint8_t> other = testRange();

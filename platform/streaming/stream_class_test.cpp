@@ -274,5 +274,30 @@ TEST_F(FilterHandle, PropertyRequestsReachTheMinidriverAndEndWithTheDevice)
     EXPECT_EQ(machine().io().close(host_.process(), handle_), STATUS_SUCCESS);
 }
 
+TEST_F(FilterHandle, AHandleLeftOpenPastTheRemovalIsRefused)
+{
+    ASSERT_EQ(start(), STATUS_SUCCESS);
+    const std::string path = machine().interfaces().paths(ks::categoryVideo).at(0);
+    ASSERT_NO_FATAL_FAILURE(open());
+    EXPECT_EQ(pnp(kernel::PnpRequest::SurpriseRemoval), STATUS_SUCCESS);
+    EXPECT_FALSE(NT_SUCCESS(machine().io().open(host_.process(), registry::toUtf16(path)).status));
+    EXPECT_EQ(pnp(kernel::PnpRequest::Remove), STATUS_SUCCESS);
+    LONG value = 0;
+    EXPECT_EQ(property(0, KSPROPERTY_TYPE_GET, value).status, STATUS_DEVICE_REMOVED);
+    EXPECT_EQ(machine().io().close(host_.process(), handle_), STATUS_SUCCESS);
+}
+
+// The class's device has no read or write of its own; past the removal the
+// adapter that would pass them down is gone.
+TEST_F(FilterHandle, DISABLED_AReadOnAHandleLeftOpenPastTheRemovalIsRefused)
+{
+    ASSERT_EQ(start(), STATUS_SUCCESS);
+    ASSERT_NO_FATAL_FAILURE(open());
+    EXPECT_EQ(pnp(kernel::PnpRequest::Remove), STATUS_SUCCESS);
+    std::vector<uint8_t> buffer(16);
+    EXPECT_EQ(machine().io().read(host_.process(), handle_, buffer).status, STATUS_DEVICE_REMOVED);
+    EXPECT_EQ(machine().io().close(host_.process(), handle_), STATUS_SUCCESS);
+}
+
 } // namespace
 } // namespace streaming::testing
