@@ -129,6 +129,15 @@ TEST_F(StreamClass, AStartTheMinidriverRefusesFailsWithItsStatusAndPublishesNoth
     }
 }
 
+TEST_F(StreamClass, AStartTheBusFailsNeverReachesTheMinidriver)
+{
+    busStart_ = STATUS_INSUFFICIENT_RESOURCES;
+    EXPECT_EQ(start(), STATUS_INSUFFICIENT_RESOURCES);
+    EXPECT_EQ(minidriverLog().commands, Commands{});
+    EXPECT_EQ(adapter_, nullptr);
+    EXPECT_TRUE(machine().interfaces().paths(ks::categoryVideo).empty());
+}
+
 // The minidriver initialised and took resources; the failed start must give
 // it the chance to release them, as a removal of a started device does.
 TEST_F(StreamClass, DISABLED_AStartThatFailsAfterTheInitialiseUninitialisesTheMinidriver)

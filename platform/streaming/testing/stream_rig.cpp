@@ -1,13 +1,20 @@
 #include "platform/streaming/testing/stream_rig.h"
 
 #include "platform/kernel/interfaces.h"
+#include "platform/kernel/wdm.h"
 
 namespace streaming::testing {
 
 StreamRig::StreamRig() : KernelTest(kernel::SchedulerMode::Manual)
 {
     resetMinidriverScript();
-    pdo_ = bus_.addPhysicalDevice(kernel::testing::ScriptedDriver::succeed, instancePath);
+    pdo_ = bus_.addPhysicalDevice(
+        [this](PDEVICE_OBJECT, PIRP irp) {
+            const PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(irp);
+            const bool start = stack->MajorFunction == IRP_MJ_PNP && stack->MinorFunction == IRP_MN_START_DEVICE;
+            return kernel::testing::ScriptedDriver::complete(irp, start ? busStart_ : STATUS_SUCCESS);
+        },
+        instancePath);
 }
 
 StreamRig::~StreamRig()

@@ -44,6 +44,9 @@ protected:
     static std::vector<SRB_COMMAND> commandsFrom(size_t first);
 
     kernel::testing::ScriptedDriver bus_{"StreamTestBus"};
+    // The bus device's answer to the start; it answers everything else with
+    // success.
+    NTSTATUS busStart_ = STATUS_SUCCESS;
     PDEVICE_OBJECT pdo_ = nullptr;
     PDRIVER_OBJECT driver_ = nullptr;
     CaptureHost host_;
