@@ -8,12 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/kernel/interfaces.h"
 #include "platform/kernel/io_manager.h"
 #include "platform/kernel/machine.h"
-#include "platform/kernel/power_manager.h"
 #include "platform/registry/value.h"
 #include "platform/streaming/ks_property.h"
 #include "platform/streaming/testing/stream_rig.h"
@@ -91,42 +91,49 @@ TEST_F(StreamClass, TheInstallationsNameListsTheFilter)
     EXPECT_EQ(listed[0].hardwareId, hardwareId);
 }
 
-TEST_F(StreamClass, AStartTheMinidriverRefusesFailsWithItsStatusAndPublishesNothing)
+struct StartStep {
+    const char *name;
+    NTSTATUS MinidriverScript::*answer;
+    NTSTATUS status;
+    Commands seen;
+};
+
+void PrintTo(const StartStep &step, std::ostream *out) { *out << step.name; }
+
+class RefusedStart : public StreamRig, public ::testing::WithParamInterface<StartStep> {};
+
+TEST_P(RefusedStart, FailsWithTheMinidriversStatusAndPublishesNothing)
 {
-    const struct {
-        const char *what;
-        NTSTATUS MinidriverScript::*step;
-        NTSTATUS status;
-        Commands seen;
-    } cases[] = {
-        {"initialise", &MinidriverScript::initialize, STATUS_DEVICE_NOT_READY, {SRB_INITIALIZE_DEVICE}},
-        {"stream information",
-         &MinidriverScript::streamInfo,
-         STATUS_INSUFFICIENT_RESOURCES,
-         {SRB_INITIALIZE_DEVICE, SRB_GET_STREAM_INFO}},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.what);
-        resetMinidriverScript();
-        minidriverScript().*c.step = c.status;
-        EXPECT_EQ(start(), c.status);
-        EXPECT_EQ(adapter_, nullptr);
-        EXPECT_EQ(minidriverLog().commands, c.seen);
-        EXPECT_TRUE(host_.filters(ks::categoryVideo).empty());
-        EXPECT_TRUE(machine().interfaces().paths(ks::categoryVideo).empty());
-        ASSERT_EQ(Adapter::all().size(), 1u);
-        EXPECT_FALSE(Adapter::all()[0]->started());
-        const size_t seen = minidriverLog().commands.size();
-        EXPECT_EQ(pnp(kernel::PnpRequest::Remove), STATUS_SUCCESS);
-        EXPECT_TRUE(Adapter::all().empty());
-        // A minidriver that did not initialise has nothing to release.
-        if (c.step == &MinidriverScript::initialize) {
-            EXPECT_EQ(commandsFrom(seen), Commands{});
-        }
-        machine().unloadDriver(driver_);
-        driver_ = nullptr;
-        added_ = removed_ = false;
-    }
+    minidriverScript().*GetParam().answer = GetParam().status;
+    EXPECT_EQ(start(), GetParam().status);
+    EXPECT_EQ(adapter_, nullptr);
+    EXPECT_EQ(minidriverLog().commands, GetParam().seen);
+    EXPECT_TRUE(host_.filters(ks::categoryVideo).empty());
+    EXPECT_TRUE(machine().interfaces().paths(ks::categoryVideo).empty());
+    ASSERT_EQ(Adapter::all().size(), 1u);
+    EXPECT_FALSE(Adapter::all()[0]->started());
+    EXPECT_EQ(pnp(kernel::PnpRequest::Remove), STATUS_SUCCESS);
+    EXPECT_TRUE(Adapter::all().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(StreamClass, RefusedStart,
+                         ::testing::Values(StartStep{"Initialise",
+                                                     &MinidriverScript::initialize,
+                                                     STATUS_DEVICE_NOT_READY,
+                                                     {SRB_INITIALIZE_DEVICE}},
+                                           StartStep{"StreamInformation",
+                                                     &MinidriverScript::streamInfo,
+                                                     STATUS_INSUFFICIENT_RESOURCES,
+                                                     {SRB_INITIALIZE_DEVICE, SRB_GET_STREAM_INFO}}),
+                         [](const ::testing::TestParamInfo<StartStep> &p) { return p.param.name; });
+
+TEST_F(StreamClass, AMinidriverThatDidNotInitialiseIsSentNothingAtTheRemoval)
+{
+    minidriverScript().initialize = STATUS_DEVICE_NOT_READY;
+    EXPECT_EQ(start(), STATUS_DEVICE_NOT_READY);
+    const size_t seen = minidriverLog().commands.size();
+    EXPECT_EQ(pnp(kernel::PnpRequest::Remove), STATUS_SUCCESS);
+    EXPECT_EQ(commandsFrom(seen), Commands{});
 }
 
 TEST_F(StreamClass, AStartTheBusFailsNeverReachesTheMinidriver)
