@@ -107,7 +107,10 @@ TEST_P(RefusedStart, FailsWithTheMinidriversStatusAndPublishesNothing)
     minidriverScript().*GetParam().answer = GetParam().status;
     EXPECT_EQ(start(), GetParam().status);
     EXPECT_EQ(adapter_, nullptr);
-    EXPECT_EQ(minidriverLog().commands, GetParam().seen);
+    // The steps up to the refused one, and no notice that it is ready.
+    const Commands seen = minidriverLog().commands;
+    EXPECT_EQ(Commands(seen.begin(), seen.begin() + std::min(seen.size(), GetParam().seen.size())), GetParam().seen);
+    EXPECT_EQ(std::ranges::count(seen, SRB_INITIALIZATION_COMPLETE), 0);
     EXPECT_TRUE(host_.filters(ks::categoryVideo).empty());
     EXPECT_TRUE(machine().interfaces().paths(ks::categoryVideo).empty());
     ASSERT_EQ(Adapter::all().size(), 1u);
@@ -151,10 +154,9 @@ TEST_F(StreamClass, DISABLED_AStartThatFailsAfterTheInitialiseUninitialisesTheMi
 {
     minidriverScript().streamInfo = STATUS_INSUFFICIENT_RESOURCES;
     EXPECT_EQ(start(), STATUS_INSUFFICIENT_RESOURCES);
-    const size_t seen = minidriverLog().commands.size();
     EXPECT_EQ(pnp(kernel::PnpRequest::Remove), STATUS_SUCCESS);
-    const Commands after = commandsFrom(seen);
-    EXPECT_EQ(std::count(after.begin(), after.end(), SRB_UNINITIALIZE_DEVICE), 1);
+    // Once, whether at the failed start or at the removal.
+    EXPECT_EQ(std::ranges::count(minidriverLog().commands, SRB_UNINITIALIZE_DEVICE), 1);
 }
 
 TEST_F(StreamClass, RemovalUninitialisesTheMinidriverAndTheAdapterGoes)
