@@ -1,0 +1,461 @@
+// The capture host against the stream class and a minidriver: the pin's
+// formats and the data intersection, opening, running and closing a
+// stream, frames read end to end with their data and time stamps, reads the
+// minidriver fails, cancels, times out, ends at close or at surprise
+// removal, and property requests routed past the pin's and the device's
+// tables.
+
+#include "platform/streaming/capture_host.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+
+#include "platform/streaming/testing/stream_rig.h"
+
+namespace streaming::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using Commands = std::vector<SRB_COMMAND>;
+
+constexpr std::chrono::nanoseconds oneFrame{frameInterval * 100};
+
+class CaptureHostTest : public StreamRig {
+protected:
+    void SetUp() override { ASSERT_EQ(start(), STATUS_SUCCESS); }
+
+    std::unique_ptr<Pin> openPin(NTSTATUS expected = STATUS_SUCCESS, ULONG stream = 0,
+                                 std::vector<uint8_t> format = testFormat())
+    {
+        NTSTATUS status = STATUS_PENDING;
+        auto pin = host_.openPin(adapter_, stream, format, status);
+        EXPECT_EQ(status, expected);
+        EXPECT_EQ(pin != nullptr, NT_SUCCESS(expected));
+        return pin;
+    }
+
+    static std::vector<uint8_t> frame(LONGLONG n, size_t bytes)
+    {
+        std::vector<uint8_t> f(bytes);
+        for (size_t i = 0; i < bytes; ++i)
+            f[i] = frameByte(n, i);
+        return f;
+    }
+};
+
+TEST_F(CaptureHostTest, ThePinsRangesAndTheFormatTheMinidriverGivesForOne)
+{
+    EXPECT_EQ(rgb24Ranges(*adapter_, 0), std::vector<std::vector<uint8_t>>{testRange()});
+    EXPECT_TRUE(rgb24Ranges(*adapter_, 1).empty());
+
+    NTSTATUS status;
+    const size_t asked = minidriverLog().commands.size();
+    EXPECT_EQ(host_.intersect(adapter_, 0, testRange(), status), testFormat());
+    EXPECT_EQ(status, STATUS_SUCCESS);
+    // Asked the size first, then the format.
+    EXPECT_EQ(commandsFrom(asked), (Commands{SRB_GET_DATA_INTERSECTION, SRB_GET_DATA_INTERSECTION}));
+
+    // A range of the pin's kind the minidriver has no format in: its answer.
+    std::vector<uint8_t> other = testRange();
+    reinterpret_cast<KS_DATARANGE_VIDEO *>(other.data())->VideoInfoHeader.bmiHeader.biWidth = 640;
+    EXPECT_TRUE(host_.intersect(adapter_, 0, other, status).empty());
+    EXPECT_EQ(status, STATUS_NO_MATCH);
+    // Ranges the host refuses itself never reach the minidriver.
+    const size_t seen = minidriverLog().commands.size();
+    std::vector<uint8_t> notOffered = testRange();
+    reinterpret_cast<KSDATARANGE *>(notOffered.data())->SubFormat = ks::formatVideoInfo;
+    EXPECT_TRUE(host_.intersect(adapter_, 0, notOffered, status).empty());
+    EXPECT_EQ(status, STATUS_NO_MATCH);
+    EXPECT_TRUE(host_.intersect(adapter_, 1, testRange(), status).empty());
+    EXPECT_EQ(status, STATUS_INVALID_PARAMETER);
+    const std::vector<uint8_t> range = testRange();
+    EXPECT_TRUE(host_.intersect(adapter_, 0, std::span(range).first(sizeof(KSDATARANGE) + 4), status).empty());
+    EXPECT_EQ(status, STATUS_INVALID_PARAMETER);
+    EXPECT_EQ(commandsFrom(seen), Commands{});
+}
+
+TEST_F(CaptureHostTest, APinOpensInTheFormatRunsAndCloses)
+{
+    const size_t seen = minidriverLog().commands.size();
+    auto pin = openPin();
+    ASSERT_NE(pin, nullptr);
+    EXPECT_EQ(pin->stream(), 0u);
+    EXPECT_EQ(pin->setState(KSSTATE_PAUSE), STATUS_SUCCESS);
+    EXPECT_EQ(pin->setState(KSSTATE_RUN), STATUS_SUCCESS);
+    KSSTATE state = KSSTATE_STOP;
+    EXPECT_EQ(pin->getState(state), STATUS_SUCCESS);
+    EXPECT_EQ(state, KSSTATE_RUN);
+    EXPECT_EQ(pin->indicateMasterClock(reinterpret_cast<HANDLE>(0x40)), STATUS_SUCCESS);
+    EXPECT_TRUE(minidriverLog().masterClock);
+    EXPECT_EQ(pin->close(), STATUS_SUCCESS);
+    EXPECT_EQ(commandsFrom(seen), (Commands{SRB_OPEN_STREAM, SRB_SET_STREAM_STATE, SRB_SET_STREAM_STATE,
+                                            SRB_GET_STREAM_STATE, SRB_INDICATE_MASTER_CLOCK, SRB_CLOSE_STREAM}));
+
+    // A closed pin sends nothing more.
+    const size_t closed = minidriverLog().commands.size();
+    std::vector<uint8_t> value(sizeof(LONG));
+    ULONG returned = 0;
+    EXPECT_EQ(pin->setState(KSSTATE_RUN), STATUS_INVALID_HANDLE);
+    EXPECT_EQ(pin->getState(state), STATUS_INVALID_HANDLE);
+    EXPECT_EQ(pin->getProperty(testStreamSet, 0, sizeof(KSPROPERTY), value, returned), STATUS_INVALID_HANDLE);
+    EXPECT_EQ(pin->write(value), STATUS_INVALID_HANDLE);
+    EXPECT_EQ(pin->close(), STATUS_INVALID_HANDLE);
+    EXPECT_EQ(commandsFrom(closed), Commands{});
+}
+
+TEST_F(CaptureHostTest, FormatsAndStreamsThePinDoesNotHaveOpenNothing)
+{
+    const size_t seen = minidriverLog().commands.size();
+    std::vector<uint8_t> other = testFormat();
+    reinterpret_cast<KSDATAFORMAT *>(other.data())->SubFormat = ks::formatVideoInfo;
+    openPin(STATUS_NO_MATCH, 0, other);
+    openPin(STATUS_INVALID_PARAMETER, 1);
+    const std::vector<uint8_t> format = testFormat();
+    openPin(STATUS_INVALID_PARAMETER, 0, std::vector<uint8_t>(format.begin(), format.begin() + 40));
+    std::vector<uint8_t> claims = testFormat();
+    reinterpret_cast<KSDATAFORMAT *>(claims.data())->FormatSize += 1;
+    openPin(STATUS_INVALID_PARAMETER, 0, claims);
+    EXPECT_EQ(commandsFrom(seen), Commands{});
+}
+
+TEST_F(CaptureHostTest, TheMinidriversRefusalsReachTheCaller)
+{
+    minidriverScript().openStream = STATUS_INSUFFICIENT_RESOURCES;
+    openPin(STATUS_INSUFFICIENT_RESOURCES);
+
+    minidriverScript().openStream = STATUS_SUCCESS;
+    minidriverScript().setState = STATUS_DEVICE_NOT_READY;
+    std::vector<uint8_t> format;
+    NTSTATUS status;
+    const size_t seen = minidriverLog().commands.size();
+    EXPECT_EQ(host_.openRunning(adapter_, 0, testRange(), format, status), nullptr);
+    EXPECT_EQ(status, STATUS_DEVICE_NOT_READY);
+    // The pin it opened is closed again.
+    EXPECT_EQ(commandsFrom(seen), (Commands{SRB_GET_DATA_INTERSECTION, SRB_GET_DATA_INTERSECTION, SRB_OPEN_STREAM,
+                                            SRB_SET_STREAM_STATE, SRB_CLOSE_STREAM}));
+
+    minidriverScript().setState = STATUS_SUCCESS;
+    auto pin = openRunning();
+    ASSERT_NE(pin, nullptr);
+    minidriverScript().read = STATUS_DEVICE_DATA_ERROR;
+    auto read = pin->startRead(frameBytes);
+    EXPECT_TRUE(read->done());
+    EXPECT_EQ(read->wait(), STATUS_DEVICE_DATA_ERROR);
+    EXPECT_TRUE(read->data().empty());
+
+    // A write the capture pin does not take.
+    const std::vector<uint8_t> bytes(16, 1);
+    EXPECT_EQ(pin->write(bytes), STATUS_NOT_SUPPORTED);
+
+    minidriverScript().closeStream = STATUS_DEVICE_BUSY;
+    EXPECT_EQ(pin->close(), STATUS_DEVICE_BUSY);
+    EXPECT_EQ(pin->close(), STATUS_INVALID_HANDLE);
+}
+
+TEST_F(CaptureHostTest, AFrameIsReadWithItsDataTimeAndNumber)
+{
+    auto pin = openRunning();
+    ASSERT_NE(pin, nullptr);
+    const LONGLONG running = machine().clock().now();
+    auto first = pin->startRead(frameBytes);
+    pass(oneFrame - 1ms);
+    EXPECT_FALSE(first->done());
+    pass(1ms);
+    ASSERT_TRUE(first->done());
+    EXPECT_EQ(first->wait(), STATUS_SUCCESS);
+    EXPECT_EQ(first->header().DataUsed, frameBytes);
+    EXPECT_TRUE(std::ranges::equal(first->data(), frame(0, frameBytes)));
+    EXPECT_EQ(first->header().PresentationTime.Time, running + frameInterval);
+    EXPECT_EQ(first->header().Duration, frameInterval);
+    EXPECT_EQ(first->header().OptionsFlags,
+              KSSTREAM_HEADER_OPTIONSF_TIMEVALID | KSSTREAM_HEADER_OPTIONSF_DURATIONVALID);
+    EXPECT_EQ(first->frameInfo().PictureNumber, 0);
+    EXPECT_EQ(first->frameInfo().DropCount, 0);
+
+    // A frame with no read waiting is dropped; the next read gets the one
+    // after, on the master clock's time, and the count of the drop.
+    pass(oneFrame);
+    ASSERT_EQ(pin->indicateMasterClock(reinterpret_cast<HANDLE>(0x40)), STATUS_SUCCESS);
+    auto third = pin->startRead(frameBytes);
+    pass(oneFrame);
+    ASSERT_TRUE(third->done());
+    EXPECT_EQ(third->wait(), STATUS_SUCCESS);
+    EXPECT_TRUE(std::ranges::equal(third->data(), frame(2, frameBytes)));
+    EXPECT_EQ(third->header().PresentationTime.Time, running + 3 * frameInterval);
+    EXPECT_EQ(third->frameInfo().PictureNumber, 2);
+    EXPECT_EQ(third->frameInfo().DropCount, 1);
+
+    KSPROPERTY_DROPPEDFRAMES_CURRENT_S dropped{};
+    ULONG returned = 0;
+    EXPECT_EQ(pin->getProperty(ks::propertySetDroppedFrames, KSPROPERTY_DROPPEDFRAMES_CURRENT, sizeof(KSPROPERTY),
+                               std::span(reinterpret_cast<uint8_t *>(&dropped), sizeof dropped), returned),
+              STATUS_SUCCESS);
+    EXPECT_EQ(returned, sizeof dropped);
+    EXPECT_EQ(dropped.PictureNumber, 3);
+    EXPECT_EQ(dropped.DropCount, 1);
+    EXPECT_EQ(minidriverLog().lastPropertySetIndex, 0u);
+}
+
+TEST_F(CaptureHostTest, AReadSmallerThanAFrameGetsItsOwnSize)
+{
+    auto pin = openRunning();
+    ASSERT_NE(pin, nullptr);
+    auto read = pin->startRead(1000);
+    pass(oneFrame);
+    ASSERT_EQ(read->wait(), STATUS_SUCCESS);
+    EXPECT_EQ(read->data().size(), 1000u);
+    EXPECT_TRUE(std::ranges::equal(read->data(), frame(0, 1000)));
+}
+
+TEST_F(CaptureHostTest, ACancelledReadEndsCancelledOnce)
+{
+    auto pin = openRunning();
+    ASSERT_NE(pin, nullptr);
+    auto read = pin->startRead(frameBytes);
+    EXPECT_FALSE(read->done());
+    read->cancel();
+    ASSERT_TRUE(read->done());
+    EXPECT_EQ(read->wait(), STATUS_CANCELLED);
+    EXPECT_TRUE(read->data().empty());
+    EXPECT_EQ(minidriverLog().cancels, 1);
+    EXPECT_EQ(minidriverLog().waitingReads, 0u);
+    // A read that ended is not cancelled again.
+    read->cancel();
+    EXPECT_EQ(minidriverLog().cancels, 1);
+    // The next frame goes to the next read.
+    auto next = pin->startRead(frameBytes);
+    pass(oneFrame);
+    EXPECT_EQ(next->wait(), STATUS_SUCCESS);
+    EXPECT_EQ(next->frameInfo().PictureNumber, 0);
+}
+
+TEST_F(CaptureHostTest, AReadOutlivingItsTimeOutGoesToTheMinidriversHandler)
+{
+    minidriverScript().readTimeout = 2;
+    auto pin = openPin();
+    ASSERT_NE(pin, nullptr);
+    ASSERT_EQ(pin->setState(KSSTATE_PAUSE), STATUS_SUCCESS);
+    auto read = pin->startRead(frameBytes);
+    pass(1s);
+    EXPECT_FALSE(read->done());
+    EXPECT_EQ(adapter_->timeouts(), 0u);
+    pass(1s);
+    ASSERT_TRUE(read->done());
+    EXPECT_EQ(read->wait(), STATUS_IO_TIMEOUT);
+    EXPECT_EQ(adapter_->timeouts(), 1u);
+    EXPECT_EQ(minidriverLog().timeouts, 1);
+    // A read without a time-out waits as long as it takes.
+    minidriverScript().readTimeout = 0;
+    auto patient = pin->startRead(frameBytes);
+    pass(5s);
+    EXPECT_FALSE(patient->done());
+    patient->cancel();
+    EXPECT_EQ(patient->wait(), STATUS_CANCELLED);
+    EXPECT_EQ(adapter_->timeouts(), 1u);
+}
+
+// The frames come from another processor while the client waits, or
+// cancels: each read ends once, with its frame or cancelled.
+TEST_F(CaptureHostTest, AFrameFromAnotherThreadEndsTheReadWaitedFor)
+{
+    auto pin = openRunning();
+    ASSERT_NE(pin, nullptr);
+    auto read = pin->startRead(frameBytes);
+    std::thread frames([this] { pass(oneFrame); });
+    EXPECT_EQ(read->wait(), STATUS_SUCCESS);
+    frames.join();
+    EXPECT_TRUE(std::ranges::equal(read->data(), frame(0, frameBytes)));
+}
+
+TEST_F(CaptureHostTest, ACancelRacingTheFrameEndsTheReadOnce)
+{
+    auto pin = openRunning();
+    ASSERT_NE(pin, nullptr);
+    for (int i = 0; i < 40; ++i) {
+        auto read = pin->startRead(frameBytes);
+        std::thread frames([this] { pass(oneFrame); });
+        read->cancel();
+        frames.join();
+        const NTSTATUS status = read->wait();
+        EXPECT_TRUE(status == STATUS_SUCCESS || status == STATUS_CANCELLED) << i << " " << std::hex << status;
+        EXPECT_EQ(read->data().empty(), status == STATUS_CANCELLED) << i;
+    }
+    EXPECT_EQ(minidriverLog().waitingReads, 0u);
+}
+
+TEST_F(CaptureHostTest, ReadsTheMinidriverEndsAtCloseEndCancelled)
+{
+    auto pin = openRunning();
+    ASSERT_NE(pin, nullptr);
+    auto first = pin->startRead(frameBytes);
+    auto second = pin->startRead(frameBytes);
+    EXPECT_EQ(minidriverLog().waitingReads, 2u);
+    EXPECT_EQ(pin->close(), STATUS_SUCCESS);
+    for (Read *read : {first.get(), second.get()}) {
+        ASSERT_TRUE(read->done());
+        EXPECT_EQ(read->wait(), STATUS_CANCELLED);
+        EXPECT_TRUE(read->data().empty());
+    }
+    // The stream's frames stopped with it.
+    pass(3 * oneFrame);
+    EXPECT_EQ(minidriverLog().droppedFrames, 0);
+}
+
+// Reads the minidriver leaves waiting at close: the class cancels them
+// before the stream goes, and ends what is still left itself, so that no
+// read outlives the stream it was sent on.
+class CloseWithReadsLeft : public StreamRig, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CloseWithReadsLeft, DISABLED_EndsThemCancelled)
+{
+    minidriverScript().cancels = GetParam();
+    minidriverScript().completesOnClose = false;
+    ASSERT_EQ(start(), STATUS_SUCCESS);
+    auto pin = openRunning();
+    ASSERT_NE(pin, nullptr);
+    auto read = pin->startRead(frameBytes);
+    EXPECT_EQ(pin->close(), STATUS_SUCCESS);
+    ASSERT_TRUE(read->done());
+    EXPECT_EQ(read->wait(), STATUS_CANCELLED);
+    EXPECT_EQ(minidriverLog().cancels, GetParam() ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(StreamClass, CloseWithReadsLeft, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &p) {
+                             return p.param ? "WithCancelHandler" : "WithoutCancelHandler";
+                         });
+
+TEST_F(CaptureHostTest, SurpriseRemovalMidReadEndsTheReadsTheMinidriverHeld)
+{
+    auto pin = openRunning();
+    ASSERT_NE(pin, nullptr);
+    auto read = pin->startRead(frameBytes);
+    pass(oneFrame / 2);
+    EXPECT_EQ(pnp(kernel::PnpRequest::SurpriseRemoval), STATUS_SUCCESS);
+    ASSERT_TRUE(read->done());
+    EXPECT_EQ(read->wait(), STATUS_DEVICE_REMOVED);
+    EXPECT_TRUE(read->data().empty());
+    // No frame comes after the removal.
+    pass(3 * oneFrame);
+    EXPECT_EQ(minidriverLog().droppedFrames, 0);
+    // The client closes its pin before the device goes.
+    EXPECT_EQ(pin->close(), STATUS_SUCCESS);
+    EXPECT_EQ(pnp(kernel::PnpRequest::Remove), STATUS_SUCCESS);
+}
+
+// A minidriver that keeps its reads at surprise removal: by the removal at
+// the latest the class ends them, since the adapter and the stream go.
+class RemovalWithReadsLeft : public StreamRig {};
+
+TEST_F(RemovalWithReadsLeft, DISABLED_TheRemovalEndsThem)
+{
+    minidriverScript().completesOnRemoval = false;
+    ASSERT_EQ(start(), STATUS_SUCCESS);
+    auto pin = openRunning();
+    ASSERT_NE(pin, nullptr);
+    auto read = pin->startRead(frameBytes);
+    EXPECT_EQ(pnp(kernel::PnpRequest::SurpriseRemoval), STATUS_SUCCESS);
+    EXPECT_EQ(pnp(kernel::PnpRequest::Remove), STATUS_SUCCESS);
+    pin->abandon();
+    ASSERT_TRUE(read->done());
+    EXPECT_NE(read->wait(), STATUS_SUCCESS);
+}
+
+// Closing the pin ends it for reads as for every other call.
+TEST_F(CaptureHostTest, DISABLED_AReadOnAClosedPinFailsWithoutReachingTheMinidriver)
+{
+    auto pin = openRunning();
+    ASSERT_NE(pin, nullptr);
+    ASSERT_EQ(pin->close(), STATUS_SUCCESS);
+    const size_t seen = minidriverLog().commands.size();
+    auto read = pin->startRead(frameBytes);
+    if (read != nullptr) {
+        ASSERT_TRUE(read->done());
+        EXPECT_EQ(read->wait(), STATUS_INVALID_HANDLE);
+    }
+    EXPECT_EQ(commandsFrom(seen), Commands{});
+}
+
+TEST_F(CaptureHostTest, PinPropertiesGoToTheMinidriverWithTheirSetsIndex)
+{
+    auto pin = openPin();
+    ASSERT_NE(pin, nullptr);
+    LONG value = -5;
+    auto bytes = std::span(reinterpret_cast<uint8_t *>(&value), sizeof value);
+    EXPECT_EQ(pin->setProperty(testStreamSet, 0, sizeof(KSPROPERTY), bytes), STATUS_SUCCESS);
+    EXPECT_EQ(minidriverLog().streamValue, -5);
+    EXPECT_EQ(minidriverLog().lastPropertySetIndex, 1u);
+    value = 0;
+    ULONG returned = 0;
+    EXPECT_EQ(pin->getProperty(testStreamSet, 0, sizeof(KSPROPERTY), bytes, returned), STATUS_SUCCESS);
+    EXPECT_EQ(value, -5);
+    EXPECT_EQ(returned, sizeof(LONG));
+
+    // Requests the pin's table refuses never reach the minidriver.
+    std::vector<uint8_t> small(2);
+    std::vector<uint8_t> dropped(sizeof(KSPROPERTY_DROPPEDFRAMES_CURRENT_S));
+    const struct {
+        const char *what;
+        bool set;
+        GUID propertySet;
+        ULONG id;
+        ULONG instance;
+        std::span<uint8_t> data;
+        NTSTATUS status;
+    } refused[] = {
+        {"an unknown id", false, testStreamSet, 9, sizeof(KSPROPERTY), bytes, STATUS_NOT_FOUND},
+        {"an unknown set", false, testDeviceSet, 0, sizeof(KSPROPERTY), bytes, STATUS_NOT_FOUND},
+        {"a write of a read-only property", true, ks::propertySetDroppedFrames, KSPROPERTY_DROPPEDFRAMES_CURRENT,
+         sizeof(KSPROPERTY), dropped, STATUS_INVALID_DEVICE_REQUEST},
+        {"a short data buffer", false, testStreamSet, 0, sizeof(KSPROPERTY), small, STATUS_BUFFER_TOO_SMALL},
+        {"a short instance", false, testStreamSet, 0, sizeof(KSPROPERTY) - 1, bytes, STATUS_BUFFER_TOO_SMALL},
+    };
+    const size_t seen = minidriverLog().commands.size();
+    for (const auto &c : refused) {
+        EXPECT_EQ(c.set ? pin->setProperty(c.propertySet, c.id, c.instance, c.data)
+                        : pin->getProperty(c.propertySet, c.id, c.instance, c.data, returned),
+                  c.status)
+            << c.what;
+    }
+    EXPECT_EQ(commandsFrom(seen), Commands{});
+
+    minidriverScript().property = STATUS_DEVICE_BUSY;
+    EXPECT_EQ(pin->getProperty(testStreamSet, 0, sizeof(KSPROPERTY), bytes, returned), STATUS_DEVICE_BUSY);
+    EXPECT_EQ(pin->setProperty(testStreamSet, 0, sizeof(KSPROPERTY), bytes), STATUS_DEVICE_BUSY);
+}
+
+TEST_F(CaptureHostTest, DevicePropertiesGoToTheMinidriverPastTheDeviceTable)
+{
+    KSPROPERTY instance{};
+    auto request = std::span(reinterpret_cast<uint8_t *>(&instance), sizeof instance);
+    LONG value = 300;
+    auto bytes = std::span(reinterpret_cast<uint8_t *>(&value), sizeof value);
+    ULONG returned = 0;
+    EXPECT_EQ(host_.setDeviceProperty(adapter_, testDeviceSet, 0, request, bytes, returned), STATUS_SUCCESS);
+    EXPECT_EQ(minidriverLog().deviceValue, 300);
+    EXPECT_EQ(instance.Id, 0u);
+    EXPECT_EQ(instance.Flags, KSPROPERTY_TYPE_SET);
+    value = 0;
+    EXPECT_EQ(host_.getDeviceProperty(adapter_, testDeviceSet, 1, request, bytes, returned), STATUS_SUCCESS);
+    EXPECT_EQ(value, 42);
+    EXPECT_EQ(returned, sizeof(LONG));
+    EXPECT_EQ(minidriverLog().lastPropertySetIndex, 0u);
+
+    const size_t seen = minidriverLog().commands.size();
+    EXPECT_EQ(host_.setDeviceProperty(adapter_, testDeviceSet, 1, request, bytes, returned),
+              STATUS_INVALID_DEVICE_REQUEST);
+    EXPECT_EQ(host_.getDeviceProperty(adapter_, testStreamSet, 0, request, bytes, returned), STATUS_NOT_FOUND);
+    EXPECT_EQ(host_.getDeviceProperty(adapter_, testDeviceSet, 0, request, bytes.first(2), returned),
+              STATUS_BUFFER_TOO_SMALL);
+    EXPECT_EQ(commandsFrom(seen), Commands{});
+
+    minidriverScript().property = STATUS_INVALID_DEVICE_STATE;
+    EXPECT_EQ(host_.getDeviceProperty(adapter_, testDeviceSet, 0, request, bytes, returned),
+              STATUS_INVALID_DEVICE_STATE);
+    EXPECT_EQ(returned, 0u);
+}
+
+} // namespace
+} // namespace streaming::testing

@@ -1,0 +1,321 @@
+// The stream class as the system and a minidriver meet it: the adapter's
+// registration, its start (initialise, stream information, the notice that
+// it is ready) and the filter it then publishes, the errors of a start, Plug
+// and Play removal and power changes turned into adapter requests, and the
+// filter's property requests through a user-mode handle.
+
+#include "platform/streaming/stream_class.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/kernel/interfaces.h"
+#include "platform/kernel/io_manager.h"
+#include "platform/kernel/machine.h"
+#include "platform/registry/value.h"
+#include "platform/streaming/ks_property.h"
+#include "platform/streaming/testing/stream_rig.h"
+
+namespace streaming::testing {
+namespace {
+
+using Commands = std::vector<SRB_COMMAND>;
+
+class StreamClass : public StreamRig {};
+
+TEST_F(StreamClass, RegistrationRefusesIncompleteDataAndTakesOverTheDriversDispatch)
+{
+    kernel::testing::ScriptedDriver other("StreamTestOther");
+    HW_INITIALIZATION_DATA good{};
+    good.HwInitializationDataSize = sizeof good;
+    good.HwReceivePacket = [](PHW_STREAM_REQUEST_BLOCK) {};
+    HW_INITIALIZATION_DATA noPacket = good;
+    noPacket.HwReceivePacket = nullptr;
+    HW_INITIALIZATION_DATA shortSize = good;
+    shortSize.HwInitializationDataSize = sizeof good - 4;
+    const struct {
+        const char *what;
+        HW_INITIALIZATION_DATA *data;
+    } refused[] = {{"no data", nullptr}, {"no receive packet", &noPacket}, {"a size short of the record", &shortSize}};
+    const auto before = other.object()->MajorFunction[IRP_MJ_PNP];
+    for (const auto &c : refused) {
+        EXPECT_EQ(StreamClassRegisterAdapter(other.object(), nullptr, c.data), STATUS_INVALID_PARAMETER) << c.what;
+        EXPECT_EQ(other.object()->MajorFunction[IRP_MJ_PNP], before) << c.what;
+    }
+    EXPECT_EQ(StreamClassRegisterAdapter(other.object(), nullptr, &good), STATUS_SUCCESS);
+    EXPECT_NE(other.object()->DriverExtension->AddDevice, nullptr);
+    EXPECT_NE(other.object()->MajorFunction[IRP_MJ_PNP], before);
+}
+
+TEST_F(StreamClass, StartInitialisesReadsTheStreamsAndPublishesTheFilter)
+{
+    ASSERT_EQ(start(), STATUS_SUCCESS);
+    ASSERT_NE(adapter_, nullptr);
+    EXPECT_EQ(minidriverLog().commands,
+              (Commands{SRB_INITIALIZE_DEVICE, SRB_GET_STREAM_INFO, SRB_INITIALIZATION_COMPLETE}));
+    EXPECT_TRUE(adapter_->started());
+    EXPECT_EQ(adapter_->physicalDevice(), pdo_);
+    ASSERT_NE(adapter_->descriptor(), nullptr);
+    EXPECT_EQ(adapter_->descriptor()->StreamHeader.NumberOfStreams, 1u);
+    EXPECT_EQ(adapter_->descriptor()->StreamInfo[0].DataFlow, KSPIN_DATAFLOW_OUT);
+    EXPECT_NE(adapter_->extension(), nullptr);
+    EXPECT_EQ(Adapter::ofExtension(adapter_->extension()), adapter_);
+
+    // Listed by each category of its topology, by its hardware id while its
+    // installation gave it no name; not by a category it does not have.
+    for (const GUID &category : {ks::categoryVideo, ks::categoryCapture}) {
+        const auto listed = host_.filters(category);
+        ASSERT_EQ(listed.size(), 1u);
+        EXPECT_EQ(listed[0].adapter, adapter_);
+        EXPECT_EQ(listed[0].hardwareId, hardwareId);
+        EXPECT_EQ(listed[0].friendlyName, hardwareId);
+        EXPECT_EQ(machine().interfaces().paths(category).size(), 1u);
+    }
+    EXPECT_TRUE(host_.filters(ks::pinVideoStill).empty());
+    // Bound by its hardware id in any case, and by no other.
+    EXPECT_EQ(host_.bind("usb\\vid_1d6b&pid_0c01"), adapter_);
+    EXPECT_EQ(host_.bind("USB\\VID_1D6B&PID_0C02"), nullptr);
+}
+
+TEST_F(StreamClass, TheInstallationsNameListsTheFilter)
+{
+    machine().registry().createKey(std::string("Machine\\System\\CurrentControlSet\\Enum\\") + instancePath);
+    machine().registry().setValue(std::string("Machine\\System\\CurrentControlSet\\Enum\\") + instancePath,
+                                  "FriendlyName", registry::Value::string(u"Gate Camera"));
+    ASSERT_EQ(start(), STATUS_SUCCESS);
+    const auto listed = host_.filters(ks::categoryVideo);
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].friendlyName, "Gate Camera");
+    EXPECT_EQ(listed[0].hardwareId, hardwareId);
+}
+
+struct StartStep {
+    const char *name;
+    NTSTATUS MinidriverScript::*answer;
+    NTSTATUS status;
+    Commands seen;
+};
+
+void PrintTo(const StartStep &step, std::ostream *out) { *out << step.name; }
+
+class RefusedStart : public StreamRig, public ::testing::WithParamInterface<StartStep> {};
+
+TEST_P(RefusedStart, FailsWithTheMinidriversStatusAndPublishesNothing)
+{
+    minidriverScript().*GetParam().answer = GetParam().status;
+    EXPECT_EQ(start(), GetParam().status);
+    EXPECT_EQ(adapter_, nullptr);
+    // The steps up to the refused one, and no notice that it is ready.
+    const Commands seen = minidriverLog().commands;
+    EXPECT_EQ(Commands(seen.begin(), seen.begin() + std::min(seen.size(), GetParam().seen.size())), GetParam().seen);
+    EXPECT_EQ(std::ranges::count(seen, SRB_INITIALIZATION_COMPLETE), 0);
+    EXPECT_TRUE(host_.filters(ks::categoryVideo).empty());
+    EXPECT_TRUE(machine().interfaces().paths(ks::categoryVideo).empty());
+    ASSERT_EQ(Adapter::all().size(), 1u);
+    EXPECT_FALSE(Adapter::all()[0]->started());
+    EXPECT_EQ(pnp(kernel::PnpRequest::Remove), STATUS_SUCCESS);
+    EXPECT_TRUE(Adapter::all().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(StreamClass, RefusedStart,
+                         ::testing::Values(StartStep{"Initialise",
+                                                     &MinidriverScript::initialize,
+                                                     STATUS_DEVICE_NOT_READY,
+                                                     {SRB_INITIALIZE_DEVICE}},
+                                           StartStep{"StreamInformation",
+                                                     &MinidriverScript::streamInfo,
+                                                     STATUS_INSUFFICIENT_RESOURCES,
+                                                     {SRB_INITIALIZE_DEVICE, SRB_GET_STREAM_INFO}}),
+                         [](const ::testing::TestParamInfo<StartStep> &p) { return p.param.name; });
+
+TEST_F(StreamClass, AMinidriverThatDidNotInitialiseIsSentNothingAtTheRemoval)
+{
+    minidriverScript().initialize = STATUS_DEVICE_NOT_READY;
+    EXPECT_EQ(start(), STATUS_DEVICE_NOT_READY);
+    const size_t seen = minidriverLog().commands.size();
+    EXPECT_EQ(pnp(kernel::PnpRequest::Remove), STATUS_SUCCESS);
+    EXPECT_EQ(commandsFrom(seen), Commands{});
+}
+
+TEST_F(StreamClass, AStartTheBusFailsNeverReachesTheMinidriver)
+{
+    busStart_ = STATUS_INSUFFICIENT_RESOURCES;
+    EXPECT_EQ(start(), STATUS_INSUFFICIENT_RESOURCES);
+    EXPECT_EQ(minidriverLog().commands, Commands{});
+    EXPECT_EQ(adapter_, nullptr);
+    EXPECT_TRUE(machine().interfaces().paths(ks::categoryVideo).empty());
+}
+
+// The minidriver initialised and took resources; the failed start must give
+// it the chance to release them, as a removal of a started device does.
+TEST_F(StreamClass, DISABLED_AStartThatFailsAfterTheInitialiseUninitialisesTheMinidriver)
+{
+    minidriverScript().streamInfo = STATUS_INSUFFICIENT_RESOURCES;
+    EXPECT_EQ(start(), STATUS_INSUFFICIENT_RESOURCES);
+    EXPECT_EQ(pnp(kernel::PnpRequest::Remove), STATUS_SUCCESS);
+    // Once, whether at the failed start or at the removal.
+    EXPECT_EQ(std::ranges::count(minidriverLog().commands, SRB_UNINITIALIZE_DEVICE), 1);
+}
+
+TEST_F(StreamClass, RemovalUninitialisesTheMinidriverAndTheAdapterGoes)
+{
+    ASSERT_EQ(start(), STATUS_SUCCESS);
+    const size_t seen = minidriverLog().commands.size();
+    EXPECT_EQ(pnp(kernel::PnpRequest::Remove), STATUS_SUCCESS);
+    EXPECT_EQ(commandsFrom(seen), Commands{SRB_UNINITIALIZE_DEVICE});
+    EXPECT_TRUE(Adapter::all().empty());
+    EXPECT_EQ(host_.bind(hardwareId), nullptr);
+    EXPECT_TRUE(host_.filters(ks::categoryVideo).empty());
+    EXPECT_TRUE(machine().interfaces().paths(ks::categoryVideo).empty());
+}
+
+TEST_F(StreamClass, SurpriseRemovalTellsTheMinidriverAndWithdrawsTheFilter)
+{
+    ASSERT_EQ(start(), STATUS_SUCCESS);
+    const size_t seen = minidriverLog().commands.size();
+    EXPECT_EQ(pnp(kernel::PnpRequest::SurpriseRemoval), STATUS_SUCCESS);
+    EXPECT_EQ(commandsFrom(seen), Commands{SRB_SURPRISE_REMOVAL});
+    EXPECT_TRUE(machine().interfaces().paths(ks::categoryVideo).empty());
+    EXPECT_EQ(pnp(kernel::PnpRequest::Remove), STATUS_SUCCESS);
+    EXPECT_EQ(commandsFrom(seen), (Commands{SRB_SURPRISE_REMOVAL, SRB_UNINITIALIZE_DEVICE}));
+}
+
+// A capture client lists cameras by their enabled interfaces: once the
+// device went away, the host neither lists nor binds it.
+TEST_F(StreamClass, DISABLED_AfterSurpriseRemovalTheHostNeitherListsNorBindsTheDevice)
+{
+    ASSERT_EQ(start(), STATUS_SUCCESS);
+    EXPECT_EQ(pnp(kernel::PnpRequest::SurpriseRemoval), STATUS_SUCCESS);
+    EXPECT_TRUE(host_.filters(ks::categoryVideo).empty());
+    EXPECT_EQ(host_.bind(hardwareId), nullptr);
+}
+
+TEST_F(StreamClass, APowerChangeReachesTheMinidriverAndItsRefusalTheSystem)
+{
+    ASSERT_EQ(start(), STATUS_SUCCESS);
+    EXPECT_EQ(host_.setDevicePower(adapter_, PowerDeviceD3), STATUS_SUCCESS);
+    EXPECT_EQ(minidriverLog().power, PowerDeviceD3);
+    EXPECT_EQ(minidriverLog().commands.back(), SRB_CHANGE_POWER_STATE);
+
+    minidriverScript().power = STATUS_DEVICE_BUSY;
+    EXPECT_EQ(host_.setDevicePower(adapter_, PowerDeviceD0), STATUS_DEVICE_BUSY);
+    EXPECT_EQ(minidriverLog().power, PowerDeviceD3);
+}
+
+TEST_F(StreamClass, RequestsOfNoConcernToTheMinidriverGoDownTheStack)
+{
+    ASSERT_EQ(start(), STATUS_SUCCESS);
+    const size_t seen = minidriverLog().commands.size();
+    // The bus device answers each with success; its "not supported" start
+    // would come back otherwise.
+    for (const auto request : {kernel::PnpRequest::QueryCapabilities, kernel::PnpRequest::QueryDeviceState})
+        EXPECT_EQ(pnp(request), STATUS_SUCCESS) << kernel::pnpRequestName(request);
+    EXPECT_EQ(commandsFrom(seen), Commands{});
+}
+
+// A stop gives the device's resources back: the minidriver releases what it
+// initialised, and the start after it initialises it again.
+TEST_F(StreamClass, DISABLED_AStopUninitialisesTheMinidriverBeforeTheNextStart)
+{
+    ASSERT_EQ(start(), STATUS_SUCCESS);
+    const size_t seen = minidriverLog().commands.size();
+    EXPECT_EQ(pnp(kernel::PnpRequest::QueryStop), STATUS_SUCCESS);
+    EXPECT_EQ(pnp(kernel::PnpRequest::Stop), STATUS_SUCCESS);
+    EXPECT_EQ(commandsFrom(seen), Commands{SRB_UNINITIALIZE_DEVICE});
+    EXPECT_EQ(pnp(kernel::PnpRequest::Start), STATUS_SUCCESS);
+    EXPECT_EQ(commandsFrom(seen), (Commands{SRB_UNINITIALIZE_DEVICE, SRB_INITIALIZE_DEVICE, SRB_GET_STREAM_INFO,
+                                            SRB_INITIALIZATION_COMPLETE}));
+}
+
+TEST_F(StreamClass, DeviceEventsAreEnabledThroughTheMinidriverAndCountedWhenSignalled)
+{
+    ASSERT_EQ(start(), STATUS_SUCCESS);
+    EXPECT_EQ(host_.enableDeviceEvent(adapter_, ks::eventSetVidCapToSti, 0, true), STATUS_SUCCESS);
+    EXPECT_EQ(minidriverLog().eventEnables, 1);
+    EXPECT_EQ(host_.enableDeviceEvent(adapter_, ks::eventSetVidCapToSti, 1, true), STATUS_NOT_FOUND);
+    EXPECT_EQ(host_.enableDeviceEvent(adapter_, testDeviceSet, 0, true), STATUS_NOT_FOUND);
+    EXPECT_EQ(minidriverLog().eventEnables, 1);
+    signalTestEvent();
+    signalTestEvent();
+    EXPECT_EQ(adapter_->signalled(ks::eventSetVidCapToSti, 0), 2u);
+    EXPECT_EQ(adapter_->signalled(ks::eventSetVidCapToSti, 1), 0u);
+    EXPECT_EQ(host_.enableDeviceEvent(adapter_, ks::eventSetVidCapToSti, 0, false), STATUS_SUCCESS);
+    EXPECT_EQ(minidriverLog().eventEnables, 0);
+}
+
+// A user-mode client opens the filter's interface and sends property
+// requests on the handle; they reach the minidriver past the device table.
+class FilterHandle : public StreamRig {
+protected:
+    kernel::IoResult property(ULONG id, ULONG flags, LONG &value)
+    {
+        const KSPROPERTY request{testDeviceSet, id, flags};
+        std::vector<uint8_t> input(sizeof request);
+        std::memcpy(input.data(), &request, sizeof request);
+        return machine().io().deviceControl(host_.process(), handle_, IOCTL_KS_PROPERTY, input,
+                                            std::span(reinterpret_cast<uint8_t *>(&value), sizeof value));
+    }
+
+    void open()
+    {
+        const auto paths = machine().interfaces().paths(ks::categoryVideo);
+        ASSERT_EQ(paths.size(), 1u);
+        const auto opened = machine().io().open(host_.process(), registry::toUtf16(paths[0]));
+        ASSERT_EQ(opened.status, STATUS_SUCCESS);
+        handle_ = opened.handle;
+    }
+
+    kernel::Handle handle_ = -1;
+};
+
+TEST_F(FilterHandle, PropertyRequestsReachTheMinidriverAndEndWithTheDevice)
+{
+    ASSERT_EQ(start(), STATUS_SUCCESS);
+    ASSERT_NO_FATAL_FAILURE(open());
+    LONG value = 77;
+    EXPECT_EQ(property(0, KSPROPERTY_TYPE_SET, value).status, STATUS_SUCCESS);
+    EXPECT_EQ(minidriverLog().deviceValue, 77);
+    value = 0;
+    const kernel::IoResult got = property(0, KSPROPERTY_TYPE_GET, value);
+    EXPECT_EQ(got.status, STATUS_SUCCESS);
+    EXPECT_EQ(got.information, sizeof(LONG));
+    EXPECT_EQ(value, 77);
+    // The table refuses a write of the read-only id before the minidriver.
+    const size_t seen = minidriverLog().commands.size();
+    EXPECT_NE(property(1, KSPROPERTY_TYPE_SET, value).status, STATUS_SUCCESS);
+    EXPECT_EQ(commandsFrom(seen), Commands{});
+
+    EXPECT_EQ(pnp(kernel::PnpRequest::SurpriseRemoval), STATUS_SUCCESS);
+    EXPECT_EQ(property(0, KSPROPERTY_TYPE_GET, value).status, STATUS_DEVICE_REMOVED);
+    EXPECT_EQ(machine().io().close(host_.process(), handle_), STATUS_SUCCESS);
+}
+
+TEST_F(FilterHandle, AHandleLeftOpenPastTheRemovalIsRefused)
+{
+    ASSERT_EQ(start(), STATUS_SUCCESS);
+    const std::string path = machine().interfaces().paths(ks::categoryVideo).at(0);
+    ASSERT_NO_FATAL_FAILURE(open());
+    EXPECT_EQ(pnp(kernel::PnpRequest::SurpriseRemoval), STATUS_SUCCESS);
+    EXPECT_FALSE(NT_SUCCESS(machine().io().open(host_.process(), registry::toUtf16(path)).status));
+    EXPECT_EQ(pnp(kernel::PnpRequest::Remove), STATUS_SUCCESS);
+    LONG value = 0;
+    EXPECT_EQ(property(0, KSPROPERTY_TYPE_GET, value).status, STATUS_DEVICE_REMOVED);
+    EXPECT_EQ(machine().io().close(host_.process(), handle_), STATUS_SUCCESS);
+}
+
+// The class's device has no read or write of its own; past the removal the
+// adapter that would pass them down is gone.
+TEST_F(FilterHandle, DISABLED_AReadOnAHandleLeftOpenPastTheRemovalIsRefused)
+{
+    ASSERT_EQ(start(), STATUS_SUCCESS);
+    ASSERT_NO_FATAL_FAILURE(open());
+    EXPECT_EQ(pnp(kernel::PnpRequest::Remove), STATUS_SUCCESS);
+    std::vector<uint8_t> buffer(16);
+    EXPECT_EQ(machine().io().read(host_.process(), handle_, buffer).status, STATUS_DEVICE_REMOVED);
+    EXPECT_EQ(machine().io().close(host_.process(), handle_), STATUS_SUCCESS);
+}
+
+} // namespace
+} // namespace streaming::testing

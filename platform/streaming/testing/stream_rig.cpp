@@ -1,0 +1,82 @@
+#include "platform/streaming/testing/stream_rig.h"
+
+#include "platform/kernel/interfaces.h"
+#include "platform/kernel/wdm.h"
+
+namespace streaming::testing {
+
+StreamRig::StreamRig() : KernelTest(kernel::SchedulerMode::Manual)
+{
+    resetMinidriverScript();
+    pdo_ = bus_.addPhysicalDevice(
+        [this](PDEVICE_OBJECT, PIRP irp) {
+            const PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(irp);
+            const bool start = stack->MajorFunction == IRP_MJ_PNP && stack->MinorFunction == IRP_MN_START_DEVICE;
+            return kernel::testing::ScriptedDriver::complete(irp, start ? busStart_ : STATUS_SUCCESS);
+        },
+        instancePath);
+}
+
+StreamRig::~StreamRig()
+{
+    // What waits (the class's ticks, the minidriver's frames) runs before
+    // the adapter goes, which waits for its queued calls.
+    machine().scheduler().runAll();
+    if (added_ && !removed_)
+        pnp(kernel::PnpRequest::Remove);
+    if (driver_ != nullptr)
+        machine().unloadDriver(driver_);
+    machine().interfaces().forget(pdo_);
+    machine().pnp().physicalDeviceGone(pdo_);
+}
+
+NTSTATUS StreamRig::start()
+{
+    NTSTATUS status;
+    driver_ = machine().loadDriver("StreamTestCam", testMinidriverEntry, status);
+    if (!NT_SUCCESS(status))
+        return status;
+    status = machine().pnp().addDevice(driver_, pdo_);
+    if (!NT_SUCCESS(status))
+        return status;
+    added_ = true;
+    status = machine().pnp().send(pdo_, kernel::PnpRequest::Start);
+    adapter_ = host_.bind(hardwareId);
+    return status;
+}
+
+NTSTATUS StreamRig::pnp(kernel::PnpRequest request)
+{
+    if (request == kernel::PnpRequest::Remove) {
+        removed_ = true;
+        adapter_ = nullptr;
+    }
+    return machine().pnp().send(pdo_, request);
+}
+
+void StreamRig::pass(std::chrono::nanoseconds span)
+{
+    for (auto left = span; left > std::chrono::nanoseconds::zero(); left -= std::chrono::milliseconds(1)) {
+        machine().clock().advance(std::min<std::chrono::nanoseconds>(left, std::chrono::milliseconds(1)));
+        machine().scheduler().runAll();
+    }
+}
+
+std::unique_ptr<Pin> StreamRig::openRunning()
+{
+    std::vector<uint8_t> format;
+    NTSTATUS status;
+    auto pin = host_.openRunning(adapter_, 0, testRange(), format, status);
+    EXPECT_EQ(status, STATUS_SUCCESS);
+    EXPECT_NE(pin, nullptr);
+    return pin;
+}
+
+std::vector<SRB_COMMAND> StreamRig::commandsFrom(size_t first)
+{
+    const std::vector<SRB_COMMAND> all = minidriverLog().commands;
+    return first < all.size() ? std::vector<SRB_COMMAND>(all.begin() + static_cast<std::ptrdiff_t>(first), all.end())
+                              : std::vector<SRB_COMMAND>{};
+}
+
+} // namespace streaming::testing
