@@ -48,6 +48,16 @@ public:
     PVOID extension() const { return extension_; }
     const HW_INITIALIZATION_DATA &init() const { return init_; }
     bool started() const;
+    // Surprise removal: the device is gone though the adapter lives on
+    // until the removal.
+    void markRemoved();
+    bool removed() const;
+    // A stop: the minidriver was uninitialised; a start initialises it again.
+    void stop();
+    // Ends the requests still pending with the status, the stream's or
+    // (none) every stream's, as the class does when the minidriver leaves
+    // them at a close or a removal.
+    void endPending(PHW_STREAM_OBJECT stream, NTSTATUS status);
     const HW_STREAM_DESCRIPTOR *descriptor() const
     {
         return descriptor_.empty() ? nullptr : reinterpret_cast<const HW_STREAM_DESCRIPTOR *>(descriptor_.data());
@@ -93,6 +103,7 @@ private:
     std::vector<uint8_t> descriptor_;
     mutable std::recursive_mutex mutex_;
     bool started_ = false;
+    bool removed_ = false;
     std::vector<Request *> pending_;
     std::map<PHW_STREAM_OBJECT, std::vector<uint8_t>> streams_;
     std::map<std::pair<std::string, ULONG>, size_t> signalled_;

@@ -197,6 +197,14 @@ std::unique_ptr<Read> Pin::startRead(ULONG bytes)
     read->process_ = process_;
     read->buffer_.assign(bytes, 0);
     read->headerBlock_.assign(sizeof(KSSTREAM_HEADER) + sizeof(KS_FRAME_INFO), 0);
+    if (stream_ == nullptr) {
+        // Ended at once, as every call on a closed pin.
+        read->request_ = std::make_unique<Request>();
+        read->request_->srb.Status = STATUS_INVALID_HANDLE;
+        read->request_->completed = true;
+        KeInitializeEvent(&read->request_->done, NotificationEvent, TRUE);
+        return read;
+    }
     auto *header = reinterpret_cast<PKSSTREAM_HEADER>(read->headerBlock_.data());
     header->Size = static_cast<ULONG>(read->headerBlock_.size());
     header->FrameExtent = bytes;
@@ -232,7 +240,7 @@ std::vector<FilterEntry> CaptureHost::filters(const GUID &category) const
     std::vector<FilterEntry> found;
     for (Adapter *adapter : Adapter::all()) {
         const HW_STREAM_DESCRIPTOR *d = adapter->descriptor();
-        if (!adapter->started() || d == nullptr || d->StreamHeader.Topology == nullptr)
+        if (!adapter->started() || adapter->removed() || d == nullptr || d->StreamHeader.Topology == nullptr)
             continue;
         const auto *topology = static_cast<const KSTOPOLOGY *>(d->StreamHeader.Topology);
         bool listed = false;
@@ -254,7 +262,8 @@ Adapter *CaptureHost::bind(std::string_view hardwareId) const
     kernel::Machine &machine = kernel::Machine::current();
     for (Adapter *adapter : Adapter::all()) {
         const std::string id = hardwareIdOf(machine.pnp().instancePath(adapter->physicalDevice()));
-        if (adapter->started() && registry::Store::Less{}(id, std::string(hardwareId)) == false &&
+        if (adapter->started() && !adapter->removed() &&
+            registry::Store::Less{}(id, std::string(hardwareId)) == false &&
             registry::Store::Less{}(std::string(hardwareId), id) == false)
             return adapter;
     }

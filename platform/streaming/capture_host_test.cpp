@@ -308,7 +308,7 @@ TEST_F(CaptureHostTest, ReadsTheMinidriverEndsAtCloseEndCancelled)
 // read outlives the stream it was sent on.
 class CloseWithReadsLeft : public StreamRig, public ::testing::WithParamInterface<bool> {};
 
-TEST_P(CloseWithReadsLeft, DISABLED_EndsThemCancelled)
+TEST_P(CloseWithReadsLeft, EndsThemCancelled)
 {
     minidriverScript().cancels = GetParam();
     minidriverScript().completesOnClose = false;
@@ -349,7 +349,7 @@ TEST_F(CaptureHostTest, SurpriseRemovalMidReadEndsTheReadsTheMinidriverHeld)
 // the latest the class ends them, since the adapter and the stream go.
 class RemovalWithReadsLeft : public StreamRig {};
 
-TEST_F(RemovalWithReadsLeft, DISABLED_TheRemovalEndsThem)
+TEST_F(RemovalWithReadsLeft, TheRemovalEndsThem)
 {
     minidriverScript().completesOnRemoval = false;
     ASSERT_EQ(start(), STATUS_SUCCESS);
@@ -364,7 +364,7 @@ TEST_F(RemovalWithReadsLeft, DISABLED_TheRemovalEndsThem)
 }
 
 // Closing the pin ends it for reads as for every other call.
-TEST_F(CaptureHostTest, DISABLED_AReadOnAClosedPinFailsWithoutReachingTheMinidriver)
+TEST_F(CaptureHostTest, AReadOnAClosedPinFailsWithoutReachingTheMinidriver)
 {
     auto pin = openRunning();
     ASSERT_NE(pin, nullptr);

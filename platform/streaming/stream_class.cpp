@@ -83,17 +83,26 @@ NTSTATUS dispatchPnp(PDEVICE_OBJECT fdo, PIRP irp)
         IoSkipCurrentIrpStackLocation(irp);
         return IoCallDriver(adapter->lowerDevice(), irp);
     }
+    case IRP_MN_STOP_DEVICE:
+        withdrawFilter(adapter);
+        if (adapter->started())
+            adapter->adapterRequest(SRB_UNINITIALIZE_DEVICE);
+        adapter->stop();
+        break;
     case IRP_MN_SURPRISE_REMOVAL:
         withdrawFilter(adapter);
+        adapter->markRemoved();
         adapter->adapterRequest(SRB_SURPRISE_REMOVAL);
         break;
     case IRP_MN_REMOVE_DEVICE: {
         withdrawFilter(adapter);
         if (adapter->started())
             adapter->adapterRequest(SRB_UNINITIALIZE_DEVICE);
+        adapter->endPending(nullptr, STATUS_DEVICE_REMOVED);
         IoSkipCurrentIrpStackLocation(irp);
         const NTSTATUS status = IoCallDriver(adapter->lowerDevice(), irp);
         PDEVICE_OBJECT lower = adapter->lowerDevice();
+        *static_cast<Adapter **>(fdo->DeviceExtension) = nullptr;
         delete adapter;
         IoDetachDevice(lower);
         IoDeleteDevice(fdo);
@@ -125,8 +134,11 @@ NTSTATUS dispatchPower(PDEVICE_OBJECT fdo, PIRP irp)
 
 NTSTATUS dispatchOther(PDEVICE_OBJECT fdo, PIRP irp)
 {
+    Adapter *adapter = Adapter::ofDevice(fdo);
+    if (adapter == nullptr)
+        return completeIrp(irp, STATUS_DEVICE_REMOVED);
     IoSkipCurrentIrpStackLocation(irp);
-    return IoCallDriver(Adapter::ofDevice(fdo)->lowerDevice(), irp);
+    return IoCallDriver(adapter->lowerDevice(), irp);
 }
 
 NTSTATUS addDevice(PDRIVER_OBJECT driver, PDEVICE_OBJECT pdo)
@@ -249,8 +261,10 @@ NTSTATUS Adapter::start()
     status = adapterRequest(SRB_GET_STREAM_INFO, [&descriptor](HW_STREAM_REQUEST_BLOCK &srb) {
         srb.CommandData.StreamBuffer = descriptor.data();
     });
-    if (!NT_SUCCESS(status))
+    if (!NT_SUCCESS(status)) {
+        adapterRequest(SRB_UNINITIALIZE_DEVICE);
         return status;
+    }
     {
         const std::lock_guard lock(mutex_);
         descriptor_ = std::move(descriptor);
@@ -287,11 +301,53 @@ PHW_STREAM_OBJECT Adapter::openStream(ULONG number, KSDATAFORMAT *format, NTSTAT
 
 NTSTATUS Adapter::closeStream(PHW_STREAM_OBJECT stream)
 {
+    {
+        const std::lock_guard lock(mutex_);
+        const std::vector<Request *> pending = pending_;
+        for (Request *request : pending) {
+            if (request->srb.StreamObject == stream && std::ranges::find(pending_, request) != pending_.end())
+                cancel(*request);
+        }
+    }
     const NTSTATUS status = adapterRequest(SRB_CLOSE_STREAM,
                                            [stream](HW_STREAM_REQUEST_BLOCK &srb) { srb.StreamObject = stream; });
+    endPending(stream, STATUS_CANCELLED);
     const std::lock_guard lock(mutex_);
     streams_.erase(stream);
     return status;
+}
+
+void Adapter::endPending(PHW_STREAM_OBJECT stream, NTSTATUS status)
+{
+    const std::lock_guard lock(mutex_);
+    const std::vector<Request *> pending = pending_;
+    for (Request *request : pending) {
+        if (request->srb.StreamObject == nullptr || (stream != nullptr && request->srb.StreamObject != stream))
+            continue;
+        request->srb.Status = status;
+        request->completed = true;
+        std::erase(pending_, request);
+        KeSetEvent(&request->done, 0, FALSE);
+    }
+}
+
+void Adapter::markRemoved()
+{
+    const std::lock_guard lock(mutex_);
+    removed_ = true;
+}
+
+bool Adapter::removed() const
+{
+    const std::lock_guard lock(mutex_);
+    return removed_;
+}
+
+void Adapter::stop()
+{
+    KeCancelTimer(&ticker_);
+    const std::lock_guard lock(mutex_);
+    started_ = false;
 }
 
 std::unique_ptr<Request> Adapter::streamRequest(PHW_STREAM_OBJECT stream, SRB_COMMAND command, bool data,
@@ -379,6 +435,9 @@ void Adapter::tick()
     const std::lock_guard lock(mutex_);
     const std::vector<Request *> pending = pending_;
     for (Request *request : pending) {
+        // One that a handler before it completed may be gone.
+        if (std::ranges::find(pending_, request) == pending_.end())
+            continue;
         HW_STREAM_REQUEST_BLOCK &srb = request->srb;
         if (!request->accepted || srb.StreamObject == nullptr || srb.TimeoutOriginal == 0 || srb.TimeoutCounter == 0 ||
             request->completed)

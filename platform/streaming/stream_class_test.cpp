@@ -150,7 +150,7 @@ TEST_F(StreamClass, AStartTheBusFailsNeverReachesTheMinidriver)
 
 // The minidriver initialised and took resources; the failed start must give
 // it the chance to release them, as a removal of a started device does.
-TEST_F(StreamClass, DISABLED_AStartThatFailsAfterTheInitialiseUninitialisesTheMinidriver)
+TEST_F(StreamClass, AStartThatFailsAfterTheInitialiseUninitialisesTheMinidriver)
 {
     minidriverScript().streamInfo = STATUS_INSUFFICIENT_RESOURCES;
     EXPECT_EQ(start(), STATUS_INSUFFICIENT_RESOURCES);
@@ -184,7 +184,7 @@ TEST_F(StreamClass, SurpriseRemovalTellsTheMinidriverAndWithdrawsTheFilter)
 
 // A capture client lists cameras by their enabled interfaces: once the
 // device went away, the host neither lists nor binds it.
-TEST_F(StreamClass, DISABLED_AfterSurpriseRemovalTheHostNeitherListsNorBindsTheDevice)
+TEST_F(StreamClass, AfterSurpriseRemovalTheHostNeitherListsNorBindsTheDevice)
 {
     ASSERT_EQ(start(), STATUS_SUCCESS);
     EXPECT_EQ(pnp(kernel::PnpRequest::SurpriseRemoval), STATUS_SUCCESS);
@@ -217,7 +217,7 @@ TEST_F(StreamClass, RequestsOfNoConcernToTheMinidriverGoDownTheStack)
 
 // A stop gives the device's resources back: the minidriver releases what it
 // initialised, and the start after it initialises it again.
-TEST_F(StreamClass, DISABLED_AStopUninitialisesTheMinidriverBeforeTheNextStart)
+TEST_F(StreamClass, AStopUninitialisesTheMinidriverBeforeTheNextStart)
 {
     ASSERT_EQ(start(), STATUS_SUCCESS);
     const size_t seen = minidriverLog().commands.size();
@@ -307,7 +307,7 @@ TEST_F(FilterHandle, AHandleLeftOpenPastTheRemovalIsRefused)
 
 // The class's device has no read or write of its own; past the removal the
 // adapter that would pass them down is gone.
-TEST_F(FilterHandle, DISABLED_AReadOnAHandleLeftOpenPastTheRemovalIsRefused)
+TEST_F(FilterHandle, AReadOnAHandleLeftOpenPastTheRemovalIsRefused)
 {
     ASSERT_EQ(start(), STATUS_SUCCESS);
     ASSERT_NO_FATAL_FAILURE(open());
