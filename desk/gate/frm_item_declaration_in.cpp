@@ -5,6 +5,7 @@
 #include "desk/gate/handler_guards.h"
 #include "desk/gate/line_list.h"
 
+#include "desk/common/field_rows.h"
 #include "desk/common/prompts.h"
 #include "desk/common/session.h"
 
@@ -34,17 +35,10 @@ frmItemDeclarationIn::frmItemDeclarationIn() : forms::Window(QStringLiteral("frm
 void frmItemDeclarationIn::layOut()
 {
     SetClientSize(15600, 7260);
-    const std::pair<forms::Label *, forms::TextBox *> left[] = {
-        {&lblIdentification, &txtIdentification}, {&lblName, &txtName}, {&lblCompany, &txtCompany}};
-    const std::pair<forms::Label *, forms::TextBox *> right[] = {
-        {&lblKeyedBy, &txtKeyedBy}, {&lblDateIn, &txtDateIn}, {&lblTimeIn, &txtTimeIn}};
-    int top = 240;
-    for (int i = 0; i < 3; ++i, top += 420) {
-        left[i].first->Move(240, top + 30, 1500, 255);
-        left[i].second->Move(1800, top, i == 0 ? 3000 : 6000, 315);
-        right[i].first->Move(11640, top + 30, 1200, 255);
-        right[i].second->Move(12900, top, 2460, 315);
-    }
+    StackRows({{lblIdentification, txtIdentification, 3000}, {lblName, txtName, 6000}, {lblCompany, txtCompany, 6000}},
+              240, 1500, 1800, 240, 420);
+    StackRows({{lblKeyedBy, txtKeyedBy, 2460}, {lblDateIn, txtDateIn, 2460}, {lblTimeIn, txtTimeIn, 2460}}, 11640, 1200,
+              12900, 240, 420);
     for (forms::TextBox *shown : {&txtIdentification, &txtName, &txtCompany, &txtKeyedBy, &txtDateIn, &txtTimeIn})
         shown->SetEnabled(false);
 
@@ -57,10 +51,8 @@ void frmItemDeclarationIn::layOut()
     lvwItemDetail.AddColumn(QStringLiteral("Remarks"), 4586);
     lvwItemDetail.AddColumn(QStringLiteral("RefNo"), 0);
     lvwItemDetail.AddColumn(QStringLiteral("ActualLineNo"), 0);
-    cmdAdd.Move(120, 4500, 1455, 375);
-    cmdRemove.Move(1680, 4500, 1455, 375);
-    cmdSave.Move(12480, 6720, 1455, 375);
-    cmdCancel.Move(14040, 6720, 1455, 375);
+    LineUp({&cmdAdd, &cmdRemove}, 120, 4500, 1560, 1455);
+    LineUp({&cmdSave, &cmdCancel}, 12480, 6720, 1560, 1455);
     SetCancelButton(&cmdCancel);
 }
 

@@ -7,6 +7,7 @@
 #include "desk/gate/line_list.h"
 
 #include "desk/common/combo_procedures.h"
+#include "desk/common/field_rows.h"
 #include "desk/common/prompts.h"
 #include "desk/common/session.h"
 
@@ -46,12 +47,8 @@ void frmItemDeclarationOut::layOut()
 {
     SetClientSize(17280, 7500);
     fraItemOut.Move(120, 60, 17040, 6840);
-    lblIdNo.Move(240, 270, 1500, 255);
-    cboIdNo.Move(1800, 240, 3000, 315);
-    lblVisitorName.Move(240, 690, 1500, 255);
-    txtName.Move(1800, 660, 6000, 315);
-    lblCompany.Move(240, 1110, 1500, 255);
-    cboCompany.Move(1800, 1080, 6000, 315);
+    StackRows({{lblIdNo, cboIdNo, 3000}, {lblVisitorName, txtName, 6000}, {lblCompany, cboCompany, 6000}}, 240, 1500,
+              1800, 240, 420);
     lblDateIn.Move(8400, 270, 1000, 255);
     cboDateIn.Move(9480, 240, 2000, 315);
     fraSearch.Move(13800, 120, 3000, 1320);
@@ -68,8 +65,7 @@ void frmItemDeclarationOut::layOut()
     lvwItemDeclaration.AddColumn(QStringLiteral("Date In"), 1940);
     lvwItemDeclaration.AddColumn(QStringLiteral("Date Out"), 1940);
     lvwItemDeclaration.AddColumn(QStringLiteral("Time Out"), 1587);
-    cmdOK.Move(14160, 7020, 1455, 375);
-    cmdCancel.Move(15720, 7020, 1455, 375);
+    LineUp({&cmdOK, &cmdCancel}, 14160, 7020, 1560, 1455);
     SetCancelButton(&cmdCancel);
 }
 
