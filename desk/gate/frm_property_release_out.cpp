@@ -41,8 +41,8 @@ void frmPropertyReleaseOut::layOut()
     fraRequester.Move(7080, 120, 6960, 1800);
     StackRows({{lblIdentification, txtIdentification, 4800}, {lblName, txtName, 4800}, {lblCompany, txtCompany, 4800}},
               240, 1500, 1800, 360, 420);
-    StackRows({{lblEmpNo, cboEmpNo, 2400}, {lblEmpName, txtEmpName, 5160}, {lblDept, txtDept, 2400}}, 240, 1260, 1560, 360,
-              420);
+    StackRows({{lblEmpNo, cboEmpNo, 2400}, {lblEmpName, txtEmpName, 5160}, {lblDept, txtDept, 2400}}, 240, 1260, 1560,
+              360, 420);
     fraSecurityUse.Move(120, 1980, 13920, 1200);
     lblKeyedBy.Move(240, 450, 1020, 255);
     txtKeyedBy.Move(1320, 420, 1800, 315);
