@@ -27,6 +27,18 @@ const HW_STREAM_INFORMATION *streamInfo(Adapter *adapter, ULONG stream)
     return &d->StreamInfo[stream];
 }
 
+// Whether one of the stream's formats has the major format, subformat and
+// specifier asked for.
+bool offers(const HW_STREAM_INFORMATION &info, const KSDATAFORMAT &asked)
+{
+    for (ULONG i = 0; i < info.NumberOfFormatArrayEntries; ++i) {
+        const KSDATAFORMAT &f = *info.StreamFormatsArray[i];
+        if (f.MajorFormat == asked.MajorFormat && f.SubFormat == asked.SubFormat && f.Specifier == asked.Specifier)
+            return true;
+    }
+    return false;
+}
+
 std::string hardwareIdOf(const std::string &instancePath)
 {
     const size_t cut = instancePath.rfind('\\');
@@ -276,13 +288,8 @@ std::unique_ptr<Pin> CaptureHost::openPin(Adapter *adapter, ULONG stream, std::s
         status = STATUS_INVALID_PARAMETER;
         return nullptr;
     }
-    bool offered = info->NumberOfFormatArrayEntries == 0;
-    for (ULONG i = 0; i < info->NumberOfFormatArrayEntries; ++i) {
-        const KSDATAFORMAT &f = *info->StreamFormatsArray[i];
-        offered = offered || (f.MajorFormat == asked.MajorFormat && f.SubFormat == asked.SubFormat &&
-                              f.Specifier == asked.Specifier);
-    }
-    if (!offered) {
+    // A stream that lists no formats takes any.
+    if (info->NumberOfFormatArrayEntries != 0 && !offers(*info, asked)) {
         status = STATUS_NO_MATCH;
         return nullptr;
     }
@@ -349,13 +356,7 @@ std::vector<uint8_t> CaptureHost::intersect(Adapter *adapter, ULONG stream, std:
         status = STATUS_INVALID_PARAMETER;
         return {};
     }
-    bool offered = false;
-    for (ULONG i = 0; i < info->NumberOfFormatArrayEntries; ++i) {
-        const KSDATAFORMAT &f = *info->StreamFormatsArray[i];
-        offered = offered || (f.MajorFormat == asked.MajorFormat && f.SubFormat == asked.SubFormat &&
-                              f.Specifier == asked.Specifier);
-    }
-    if (!offered) {
+    if (!offers(*info, asked)) {
         status = STATUS_NO_MATCH;
         return {};
     }
