@@ -1,6 +1,7 @@
 #include "platform/streaming/capture_host.h"
 
 #include <cstring>
+#include <optional>
 
 #include "platform/kernel/pnp_manager.h"
 #include "platform/kernel/power_manager.h"
@@ -25,6 +26,20 @@ const HW_STREAM_INFORMATION *streamInfo(Adapter *adapter, ULONG stream)
     if (d == nullptr || stream >= d->StreamHeader.NumberOfStreams)
         return nullptr;
     return &d->StreamInfo[stream];
+}
+
+// The format or range at the front of what a client gave, when the stream
+// is there and the record's own size fits what was given: no more for a
+// format, exactly for a range.
+std::optional<KSDATAFORMAT> askedOf(const HW_STREAM_INFORMATION *info, std::span<const uint8_t> given, bool exactSize)
+{
+    if (info == nullptr || given.size() < sizeof(KSDATAFORMAT))
+        return std::nullopt;
+    KSDATAFORMAT asked;
+    std::memcpy(&asked, given.data(), sizeof asked);
+    if (exactSize ? asked.FormatSize != given.size() : asked.FormatSize > given.size())
+        return std::nullopt;
+    return asked;
 }
 
 // Whether one of the stream's formats has the major format, subformat and
@@ -277,19 +292,13 @@ std::unique_ptr<Pin> CaptureHost::openPin(Adapter *adapter, ULONG stream, std::s
                                           NTSTATUS &status)
 {
     const HW_STREAM_INFORMATION *info = streamInfo(adapter, stream);
-    if (info == nullptr || format.size() < sizeof(KSDATAFORMAT)) {
-        status = STATUS_INVALID_PARAMETER;
-        return nullptr;
-    }
-    KSDATAFORMAT asked;
-    std::memcpy(&asked, format.data(), sizeof asked);
-    // The format's own size may not claim more than the client gave.
-    if (asked.FormatSize > format.size()) {
+    const std::optional<KSDATAFORMAT> asked = askedOf(info, format, false);
+    if (!asked) {
         status = STATUS_INVALID_PARAMETER;
         return nullptr;
     }
     // A stream that lists no formats takes any.
-    if (info->NumberOfFormatArrayEntries != 0 && !offers(*info, asked)) {
+    if (info->NumberOfFormatArrayEntries != 0 && !offers(*info, *asked)) {
         status = STATUS_NO_MATCH;
         return nullptr;
     }
@@ -346,17 +355,12 @@ std::vector<uint8_t> CaptureHost::intersect(Adapter *adapter, ULONG stream, std:
                                             NTSTATUS &status)
 {
     const HW_STREAM_INFORMATION *info = streamInfo(adapter, stream);
-    if (info == nullptr || range.size() < sizeof(KSDATARANGE)) {
+    const std::optional<KSDATARANGE> asked = askedOf(info, range, true);
+    if (!asked) {
         status = STATUS_INVALID_PARAMETER;
         return {};
     }
-    KSDATARANGE asked;
-    std::memcpy(&asked, range.data(), sizeof asked);
-    if (asked.FormatSize != range.size()) {
-        status = STATUS_INVALID_PARAMETER;
-        return {};
-    }
-    if (!offers(*info, asked)) {
+    if (!offers(*info, *asked)) {
         status = STATUS_NO_MATCH;
         return {};
     }
