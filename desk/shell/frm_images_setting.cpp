@@ -3,6 +3,7 @@
 #include "desk/common/handler_trap.h"
 #include "desk/common/prompts.h"
 #include "desk/common/settings_file.h"
+#include "desk/common/window_layout.h"
 
 #include "platform/core/file_helpers.h"
 #include "platform/core/program_folder.h"
@@ -31,8 +32,7 @@ FrmImagesSetting::FrmImagesSetting() : forms::Window(QStringLiteral("FrmImagesSe
     txtNewImagesLoc.Move(120, 2040, 5055, 855);
     // The picker's button stands to the right of the new path box.
     FolderBrowse1.Move(5175, 2040, 360, 315);
-    cmdOK.Move(3225, 3075, 975, 400);
-    cmdCancel.Move(4350, 3075, 975, 400);
+    SideBySide({&cmdOK, &cmdCancel}, {3225, 3075, 975, 400}, 1125);
 
     ChooseFolder = [this] { return QFileDialog::getExistingDirectory(this, Caption()); };
     FolderBrowse1.Click = [this] {

@@ -5,6 +5,7 @@
 #include "desk/common/mail_server_setup.h"
 #include "desk/common/prompts.h"
 #include "desk/common/settings_file.h"
+#include "desk/common/window_layout.h"
 
 #include "platform/core/runtime_error.h"
 #include "platform/core/text.h"
@@ -57,8 +58,7 @@ FrmMailServer::FrmMailServer() : forms::Window(QStringLiteral("FrmMailServer"))
     fraExchangeServerInfo.Move(120, 3780, 6375, 1335);
     placeValidity(lblValid, optValidity[0], optValidity[1]);
     stackFields({{lblServerName, txtServerName, 3615}}, 800);
-    cmdOK.Move(4080, 5280, 1095, 400);
-    cmdCancel.Move(5280, 5280, 1095, 400);
+    SideBySide({&cmdOK, &cmdCancel}, {4080, 5280, 1095, 400}, 1200);
 
     optMailServerYes.Click = [this] { EnableMailServerFields(true); };
     optMailServerNo.Click = [this] { EnableMailServerFields(false); };

@@ -1,0 +1,37 @@
+#include "desk/common/window_layout.h"
+
+#include "platform/forms/buttons.h"
+#include "platform/forms/window.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+namespace desk {
+namespace {
+
+struct Sample : forms::Window {
+    Sample() : forms::Window(QStringLiteral("Sample")) { SetClientSize(6000, 4000); }
+    forms::CommandButton first{*this, QStringLiteral("first")};
+    forms::CommandButton second{*this, QStringLiteral("second")};
+    forms::CommandButton third{*this, QStringLiteral("third")};
+};
+
+std::array<int, 4> Geometry(const forms::Control &c) { return {c.Left(), c.Top(), c.Width(), c.Height()}; }
+
+TEST(WindowLayout, ARowStepsRightAndAColumnStepsDownEachControlTheFirstOnesSize)
+{
+    Sample window;
+    SideBySide({&window.first, &window.second, &window.third}, {240, 330, 1095, 405}, 1200);
+    EXPECT_EQ(Geometry(window.first), (std::array{240, 330, 1095, 405}));
+    EXPECT_EQ(Geometry(window.second), (std::array{1440, 330, 1095, 405}));
+    EXPECT_EQ(Geometry(window.third), (std::array{2640, 330, 1095, 405}));
+
+    OneUnderAnother({&window.third, &window.first}, {120, 120, 3015, 255}, 330);
+    EXPECT_EQ(Geometry(window.third), (std::array{120, 120, 3015, 255}));
+    EXPECT_EQ(Geometry(window.first), (std::array{120, 450, 3015, 255}));
+    EXPECT_EQ(Geometry(window.second), (std::array{1440, 330, 1095, 405}));
+}
+
+} // namespace
+} // namespace desk
