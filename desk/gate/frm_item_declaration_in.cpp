@@ -6,6 +6,7 @@
 #include "desk/gate/line_list.h"
 
 #include "desk/common/field_rows.h"
+#include "desk/common/list_columns.h"
 #include "desk/common/prompts.h"
 #include "desk/common/session.h"
 
@@ -44,13 +45,13 @@ void frmItemDeclarationIn::layOut()
 
     Frame1.Move(120, 1560, 15360, 5040);
     lvwItemDetail.Move(120, 300, 15120, 4080);
-    lvwItemDetail.AddColumn(QStringLiteral("Line No."), 1411);
-    lvwItemDetail.AddColumn(QStringLiteral("Model/Serial No./Type"), 3351);
-    lvwItemDetail.AddColumn(QStringLiteral("Item Description"), 4586);
-    lvwItemDetail.AddColumn(QStringLiteral("Qty."), 970);
-    lvwItemDetail.AddColumn(QStringLiteral("Remarks"), 4586);
-    lvwItemDetail.AddColumn(QStringLiteral("RefNo"), 0);
-    lvwItemDetail.AddColumn(QStringLiteral("ActualLineNo"), 0);
+    AddColumns(lvwItemDetail, {{"Line No.", 1411},
+                               {"Model/Serial No./Type", 3351},
+                               {"Item Description", 4586},
+                               {"Qty.", 970},
+                               {"Remarks", 4586},
+                               {"RefNo", 0},
+                               {"ActualLineNo", 0}});
     LineUp({&cmdAdd, &cmdRemove}, 120, 4500, 1560, 1455);
     LineUp({&cmdSave, &cmdCancel}, 12480, 6720, 1560, 1455);
     SetCancelButton(&cmdCancel);

@@ -8,6 +8,7 @@
 
 #include "desk/common/combo_procedures.h"
 #include "desk/common/field_rows.h"
+#include "desk/common/list_columns.h"
 #include "desk/common/prompts.h"
 #include "desk/common/session.h"
 
@@ -55,16 +56,16 @@ void frmItemDeclarationOut::layOut()
     cmdSearch.Move(240, 360, 2520, 600);
     lvwItemDeclaration.Move(120, 1560, 16800, 5160);
     lvwItemDeclaration.SetCheckBoxes(true);
-    lvwItemDeclaration.AddColumn(QString(), 617);
-    lvwItemDeclaration.AddColumn(QStringLiteral("Key ID"), 0);
-    lvwItemDeclaration.AddColumn(QStringLiteral("Ref. No."), 0);
-    lvwItemDeclaration.AddColumn(QStringLiteral("Model/Serial No."), 2540);
-    lvwItemDeclaration.AddColumn(QStringLiteral("Item Description"), 3528);
-    lvwItemDeclaration.AddColumn(QStringLiteral("Qty."), 847, forms::Alignment::Right);
-    lvwItemDeclaration.AddColumn(QStringLiteral("Remarks"), 3440);
-    lvwItemDeclaration.AddColumn(QStringLiteral("Date In"), 1940);
-    lvwItemDeclaration.AddColumn(QStringLiteral("Date Out"), 1940);
-    lvwItemDeclaration.AddColumn(QStringLiteral("Time Out"), 1587);
+    AddColumns(lvwItemDeclaration, {{QString{}, 617},
+                                    {"Key ID", 0},
+                                    {"Ref. No.", 0},
+                                    {"Model/Serial No.", 2540},
+                                    {"Item Description", 3528},
+                                    {"Qty.", 847, forms::Alignment::Right},
+                                    {"Remarks", 3440},
+                                    {"Date In", 1940},
+                                    {"Date Out", 1940},
+                                    {"Time Out", 1587}});
     LineUp({&cmdOK, &cmdCancel}, 14160, 7020, 1560, 1455);
     SetCancelButton(&cmdCancel);
 }

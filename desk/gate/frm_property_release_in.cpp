@@ -7,6 +7,7 @@
 #include "desk/gate/release_store.h"
 
 #include "desk/common/field_rows.h"
+#include "desk/common/list_columns.h"
 #include "desk/common/session.h"
 
 #include "platform/core/text.h"
@@ -57,16 +58,16 @@ void frmPropertyReleaseIn::layOut()
     fraPRDetails.Move(120, 2880, 14160, 4800);
     lvwPropertyDetail.Move(120, 300, 13920, 4320);
     lvwPropertyDetail.SetCheckBoxes(true);
-    lvwPropertyDetail.AddColumn(QString(), 450);
-    lvwPropertyDetail.AddColumn(QStringLiteral("KeyId"), 0);
-    lvwPropertyDetail.AddColumn(QStringLiteral("Line No."), 0);
-    lvwPropertyDetail.AddColumn(QStringLiteral("Model/Serial No./Type"), 2400);
-    lvwPropertyDetail.AddColumn(QStringLiteral("Item Description"), 3000);
-    lvwPropertyDetail.AddColumn(QStringLiteral("Qty."), 600, forms::Alignment::Right);
-    lvwPropertyDetail.AddColumn(QStringLiteral("Expected Return Date"), 1900);
-    lvwPropertyDetail.AddColumn(QStringLiteral("Date Returned"), 1500);
-    lvwPropertyDetail.AddColumn(QStringLiteral("Time Returned"), 1400);
-    lvwPropertyDetail.AddColumn(QStringLiteral("Remarks"), 2600);
+    AddColumns(lvwPropertyDetail, {{QString{}, 450},
+                                   {"KeyId", 0},
+                                   {"Line No.", 0},
+                                   {"Model/Serial No./Type", 2400},
+                                   {"Item Description", 3000},
+                                   {"Qty.", 600, forms::Alignment::Right},
+                                   {"Expected Return Date", 1900},
+                                   {"Date Returned", 1500},
+                                   {"Time Returned", 1400},
+                                   {"Remarks", 2600}});
     LineUp({&cmdSave, &cmdCancel}, 11280, 7800, 1560, 1455);
     SetCancelButton(&cmdCancel);
 }

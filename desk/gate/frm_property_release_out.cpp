@@ -8,6 +8,7 @@
 
 #include "desk/common/combo_procedures.h"
 #include "desk/common/field_rows.h"
+#include "desk/common/list_columns.h"
 #include "desk/common/prompts.h"
 #include "desk/common/rights.h"
 #include "desk/common/session.h"
@@ -55,14 +56,14 @@ void frmPropertyReleaseOut::layOut()
 
     fraPRDetails.Move(120, 3420, 14160, 4320);
     lvwPropertyDetail.Move(120, 300, 13920, 3420);
-    lvwPropertyDetail.AddColumn(QStringLiteral("#"), 600);
-    lvwPropertyDetail.AddColumn(QStringLiteral("Model/Serial No./Type"), 2600);
-    lvwPropertyDetail.AddColumn(QStringLiteral("Item Description"), 3400);
-    lvwPropertyDetail.AddColumn(QStringLiteral("Qty."), 700, forms::Alignment::Right);
-    lvwPropertyDetail.AddColumn(QStringLiteral("Remarks"), 3000);
-    lvwPropertyDetail.AddColumn(QStringLiteral("Returnable"), 1100);
-    lvwPropertyDetail.AddColumn(QStringLiteral("Expected Return Date"), 2000);
-    lvwPropertyDetail.AddColumn(QStringLiteral("Line No."), 0);
+    AddColumns(lvwPropertyDetail, {{"#", 600},
+                                   {"Model/Serial No./Type", 2600},
+                                   {"Item Description", 3400},
+                                   {"Qty.", 700, forms::Alignment::Right},
+                                   {"Remarks", 3000},
+                                   {"Returnable", 1100},
+                                   {"Expected Return Date", 2000},
+                                   {"Line No.", 0}});
     LineUp({&cmdAdd, &cmdRemove}, 120, 3840, 1560, 1455);
     LineUp({&cmdSave, &cmdCancel}, 11280, 7860, 1560, 1455);
     SetCancelButton(&cmdCancel);

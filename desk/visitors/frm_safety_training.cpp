@@ -4,6 +4,7 @@
 
 #include "desk/common/field_rows.h"
 #include "desk/common/handler_trap.h"
+#include "desk/common/list_columns.h"
 #include "desk/common/prompts.h"
 #include "desk/common/record_navigation.h"
 #include "desk/common/rights.h"
@@ -100,10 +101,7 @@ void frmSafetyTraining::layOut()
 
     fraHistory.Move(120, 4740, 8760, 2175);
     lvwTrainingInfo.Move(120, 300, 8520, 1755);
-    lvwTrainingInfo.AddColumn(QStringLiteral("No."), 600);
-    lvwTrainingInfo.AddColumn(QStringLiteral("Training Date"), 1500);
-    lvwTrainingInfo.AddColumn(QStringLiteral("Expiry Date"), 1500);
-    lvwTrainingInfo.AddColumn(QStringLiteral("Remark/Title"), 4600);
+    AddColumns(lvwTrainingInfo, {{"No.", 600}, {"Training Date", 1500}, {"Expiry Date", 1500}, {"Remark/Title", 4600}});
 
     int tab = 0;
     for (forms::Control *c : std::initializer_list<forms::Control *>{
