@@ -1,7 +1,6 @@
 #include "platform/streaming/capture_host.h"
 
 #include <cstring>
-#include <optional>
 
 #include "platform/kernel/pnp_manager.h"
 #include "platform/kernel/power_manager.h"
@@ -28,20 +27,6 @@ const HW_STREAM_INFORMATION *streamInfo(Adapter *adapter, ULONG stream)
     return &d->StreamInfo[stream];
 }
 
-// The format or range at the front of what a client gave, when the stream
-// is there and the record's own size fits what was given: no more for a
-// format, exactly for a range.
-std::optional<KSDATAFORMAT> askedOf(const HW_STREAM_INFORMATION *info, std::span<const uint8_t> given, bool exactSize)
-{
-    if (info == nullptr || given.size() < sizeof(KSDATAFORMAT))
-        return std::nullopt;
-    KSDATAFORMAT asked;
-    std::memcpy(&asked, given.data(), sizeof asked);
-    if (exactSize ? asked.FormatSize != given.size() : asked.FormatSize > given.size())
-        return std::nullopt;
-    return asked;
-}
-
 // Whether one of the stream's formats has the major format, subformat and
 // specifier asked for.
 bool offers(const HW_STREAM_INFORMATION &info, const KSDATAFORMAT &asked)
@@ -52,6 +37,26 @@ bool offers(const HW_STREAM_INFORMATION &info, const KSDATAFORMAT &asked)
             return true;
     }
     return false;
+}
+
+// Whether the stream takes the format or range a client gave: the record's
+// own size may claim no more than was given (a range: exactly that), and the
+// stream must offer its kind (for a format, a stream that lists none takes
+// any). STATUS_INVALID_PARAMETER for a record that does not hold together or
+// a stream that is not there, STATUS_NO_MATCH for one the stream does not
+// offer.
+NTSTATUS checkAsked(Adapter *adapter, ULONG stream, std::span<const uint8_t> given, bool range)
+{
+    const HW_STREAM_INFORMATION *info = streamInfo(adapter, stream);
+    if (info == nullptr || given.size() < sizeof(KSDATAFORMAT))
+        return STATUS_INVALID_PARAMETER;
+    KSDATAFORMAT asked;
+    std::memcpy(&asked, given.data(), sizeof asked);
+    if (range ? asked.FormatSize != given.size() : asked.FormatSize > given.size())
+        return STATUS_INVALID_PARAMETER;
+    if ((range || info->NumberOfFormatArrayEntries != 0) && !offers(*info, asked))
+        return STATUS_NO_MATCH;
+    return STATUS_SUCCESS;
 }
 
 std::string hardwareIdOf(const std::string &instancePath)
@@ -291,17 +296,9 @@ Adapter *CaptureHost::bind(std::string_view hardwareId) const
 std::unique_ptr<Pin> CaptureHost::openPin(Adapter *adapter, ULONG stream, std::span<const uint8_t> format,
                                           NTSTATUS &status)
 {
-    const HW_STREAM_INFORMATION *info = streamInfo(adapter, stream);
-    const std::optional<KSDATAFORMAT> asked = askedOf(info, format, false);
-    if (!asked) {
-        status = STATUS_INVALID_PARAMETER;
+    status = checkAsked(adapter, stream, format, false);
+    if (!NT_SUCCESS(status))
         return nullptr;
-    }
-    // A stream that lists no formats takes any.
-    if (info->NumberOfFormatArrayEntries != 0 && !offers(*info, *asked)) {
-        status = STATUS_NO_MATCH;
-        return nullptr;
-    }
     std::unique_ptr<Pin> pin(new Pin);
     pin->adapter_ = adapter;
     pin->process_ = process_;
@@ -354,16 +351,9 @@ std::vector<std::vector<uint8_t>> rgb24Ranges(const Adapter &adapter, ULONG stre
 std::vector<uint8_t> CaptureHost::intersect(Adapter *adapter, ULONG stream, std::span<const uint8_t> range,
                                             NTSTATUS &status)
 {
-    const HW_STREAM_INFORMATION *info = streamInfo(adapter, stream);
-    const std::optional<KSDATARANGE> asked = askedOf(info, range, true);
-    if (!asked) {
-        status = STATUS_INVALID_PARAMETER;
+    status = checkAsked(adapter, stream, range, true);
+    if (!NT_SUCCESS(status))
         return {};
-    }
-    if (!offers(*info, *asked)) {
-        status = STATUS_NO_MATCH;
-        return {};
-    }
     std::vector<uint8_t> rangeCopy(range.begin(), range.end());
     const auto *copy = reinterpret_cast<const KSDATARANGE *>(rangeCopy.data());
     const AsHost as(process_);
