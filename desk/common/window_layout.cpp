@@ -20,4 +20,11 @@ void OneUnderAnother(std::initializer_list<forms::Control *> controls, Spot firs
     }
 }
 
+void SetTabOrder(std::initializer_list<forms::Control *> controls)
+{
+    int index = 0;
+    for (forms::Control *control : controls)
+        control->SetTabIndex(index++);
+}
+
 } // namespace desk

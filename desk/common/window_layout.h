@@ -1,7 +1,7 @@
 #pragma once
 
 // Controls of one size in a row or a column, placed in twips: a window's
-// button pairs, option pairs and check box columns.
+// button pairs, option pairs and check box columns; and a window's tab order.
 
 #include <initializer_list>
 
@@ -26,5 +26,8 @@ void SideBySide(std::initializer_list<forms::Control *> controls, Spot first, in
 // Puts the controls one under another from first, `step` apart from one top
 // edge to the next.
 void OneUnderAnother(std::initializer_list<forms::Control *> controls, Spot first, int step);
+
+// Gives the controls the tab indexes 0, 1, 2 ... in the order listed.
+void SetTabOrder(std::initializer_list<forms::Control *> controls);
 
 } // namespace desk

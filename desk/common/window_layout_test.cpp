@@ -37,6 +37,15 @@ TEST(WindowLayout, ARowStepsRightAndAColumnStepsDownEachControlTheFirstOnesSize)
     EXPECT_EQ(Geometry(window.second), (std::array{1440, 330, 1095, 405}));
 }
 
+TEST(WindowLayout, TheTabOrderFollowsTheListNotTheOrderOfCreation)
+{
+    Sample window;
+    SetTabOrder({&window.third, &window.first, &window.second});
+    EXPECT_EQ(window.third.TabIndex(), 0);
+    EXPECT_EQ(window.first.TabIndex(), 1);
+    EXPECT_EQ(window.second.TabIndex(), 2);
+}
+
 TEST(WindowLayout, AColumnTableAddsItsColumnsInOrderAHiddenOneIncluded)
 {
     Sample window;

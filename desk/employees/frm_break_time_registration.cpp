@@ -153,12 +153,9 @@ void FrmBreakTimeRegistration::layOut()
     txtPurpose_Exit.SetMaxLength(50);
     txtApprove_Exit.SetMaxLength(40);
 
-    int tab = 0;
-    for (forms::Control *c : std::initializer_list<forms::Control *>{
-             &cboEmpID, &txtEmpName, &txtTimeOut, &txtTimeIn, &txtKeyedBy, &cmdProperty, &cmdOK, &CmdCancel,
-             &cboEmpID_Exit, &txtEmpName_Exit, &txtTimeOut_Exit, &txtTimeIn_Exit, &txtPurpose_Exit, &txtApprove_Exit,
-             &txtKeyedBy_Exit, &cmdProperty_Exit, &cmdOK_Exit, &cmdCancel_Exit})
-        c->SetTabIndex(tab++);
+    SetTabOrder({&cboEmpID, &txtEmpName, &txtTimeOut, &txtTimeIn, &txtKeyedBy, &cmdProperty, &cmdOK, &CmdCancel,
+                 &cboEmpID_Exit, &txtEmpName_Exit, &txtTimeOut_Exit, &txtTimeIn_Exit, &txtPurpose_Exit,
+                 &txtApprove_Exit, &txtKeyedBy_Exit, &cmdProperty_Exit, &cmdOK_Exit, &cmdCancel_Exit});
 }
 
 void FrmBreakTimeRegistration::SaveOnEnter(forms::TextBox &box, forms::CommandButton &save,

@@ -110,12 +110,9 @@ void FrmPassword::layOut()
     RegOptionOff.SetValue(true);
 
     // Tab order: the mode buttons, the fields, then the navigation bar.
-    int tab = 0;
-    for (forms::Control *c : std::initializer_list<forms::Control *>{
-             &CmdNewPass, &CmdEditPass, &CmdDelPass, &CmdSavePass, &CmdCancelPass, &comboUser_Id, &txtuser_name,
-             &txtuser_Password, &txtuser_retypepass, &cboSecurityLevel, &chkModify, &chkDelete, &RegOptionOn,
-             &RegOptionOff, &CmdTopPass, &CmdPrevPass, &CmdNextPass, &CmdEndPass, &CmdExitPass})
-        c->SetTabIndex(tab++);
+    SetTabOrder({&CmdNewPass, &CmdEditPass, &CmdDelPass, &CmdSavePass, &CmdCancelPass, &comboUser_Id, &txtuser_name,
+                 &txtuser_Password, &txtuser_retypepass, &cboSecurityLevel, &chkModify, &chkDelete, &RegOptionOn,
+                 &RegOptionOff, &CmdTopPass, &CmdPrevPass, &CmdNextPass, &CmdEndPass, &CmdExitPass});
 }
 
 void FrmPassword::Form_Load()

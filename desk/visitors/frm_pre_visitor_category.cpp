@@ -57,11 +57,8 @@ void FrmPreVisitorCategory::layOut()
     fraSafetyTraining.Move(240, 2640, 6120, 855);
     SideBySide({&optSTYes, &optSTNo}, {2040, 420, 975, 255}, 1200);
 
-    int tab = 0;
-    for (forms::Control *c : std::initializer_list<forms::Control *>{
-             &cboCategory, &txtCatDesc, &optSTYes, &optSTNo, &cmdNew, &cmdEdit, &cmdDelete, &cmdSave, &cmdCancel,
-             &cmdExit, &OptionOn, &OptionOff, &cmdTop, &cmdPrevious, &cmdNext, &cmdEnd})
-        c->SetTabIndex(tab++);
+    SetTabOrder({&cboCategory, &txtCatDesc, &optSTYes, &optSTNo, &cmdNew, &cmdEdit, &cmdDelete, &cmdSave, &cmdCancel,
+                 &cmdExit, &OptionOn, &OptionOff, &cmdTop, &cmdPrevious, &cmdNext, &cmdEnd});
 }
 
 void FrmPreVisitorCategory::Form_Load()

@@ -9,6 +9,7 @@
 #include "desk/common/record_navigation.h"
 #include "desk/common/rights.h"
 #include "desk/common/session.h"
+#include "desk/common/window_layout.h"
 
 #include "platform/core/clock.h"
 #include "platform/core/datetime_format.h"
@@ -103,12 +104,9 @@ void frmSafetyTraining::layOut()
     lvwTrainingInfo.Move(120, 300, 8520, 1755);
     AddColumns(lvwTrainingInfo, {{"No.", 600}, {"Training Date", 1500}, {"Expiry Date", 1500}, {"Remark/Title", 4600}});
 
-    int tab = 0;
-    for (forms::Control *c : std::initializer_list<forms::Control *>{
-             &cboIdNo,   &txtVisitorName, &txtCompany,  &txtContactNo, &DTPTraining, &DTPExpiry,      &txtRemarks,
-             &cmdNew,    &cmdEdit,        &cmdDelete,   &cmdSave,      &cmdCancel,   &cmdExit,        &OptionOn,
-             &OptionOff, &cmdTop,         &cmdPrevious, &cmdNext,      &cmdEnd,      &lvwTrainingInfo})
-        c->SetTabIndex(tab++);
+    SetTabOrder({&cboIdNo,   &txtVisitorName, &txtCompany,  &txtContactNo, &DTPTraining, &DTPExpiry,      &txtRemarks,
+                 &cmdNew,    &cmdEdit,        &cmdDelete,   &cmdSave,      &cmdCancel,   &cmdExit,        &OptionOn,
+                 &OptionOff, &cmdTop,         &cmdPrevious, &cmdNext,      &cmdEnd,      &lvwTrainingInfo});
 }
 
 void frmSafetyTraining::InitParameter(const QString &idNumber, const QString &name, const QString &company,
