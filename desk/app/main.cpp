@@ -1,14 +1,8 @@
 // The desk program: one window thread, the start-up window first.
 
-#include "desk/employees/employee_windows.h"
-#include "desk/gate/gate_report_windows.h"
-#include "desk/gate/gate_windows.h"
-#include "desk/registration/registration_windows.h"
-#include "desk/reports/report_windows.h"
+#include "desk/app/desk_windows.h"
 #include "desk/shell/frm_show_ic_pic.h"
-#include "desk/shell/shell_windows.h"
 #include "desk/shell/tarro_menu.h"
-#include "desk/visitors/visitor_windows.h"
 
 #include "platform/core/program_folder.h"
 #include "platform/forms/help.h"
@@ -63,13 +57,7 @@ int main(int argc, char **argv)
             QDesktopServices::openUrl(QUrl::fromLocalFile(help));
     });
 
-    desk::RegisterShellWindows();
-    desk::RegisterEmployeeWindows();
-    desk::RegisterReportWindows();
-    desk::RegisterVisitorWindows();
-    desk::RegisterGateWindows();
-    desk::RegisterGateReportWindows();
-    desk::RegisterRegistrationWindows();
+    desk::RegisterDeskWindows();
 
     // The menu is made after the application object and goes before it.
     desk::TarroMenu menu;

@@ -10,6 +10,7 @@
 #include "desk/common/prompts.h"
 #include "desk/common/session.h"
 #include "desk/common/window_catalog.h"
+#include "desk/common/window_layout.h"
 
 #include "platform/core/clock.h"
 #include "platform/core/datetime_format.h"
@@ -105,6 +106,16 @@ void FrmBreakTimeRegistration::layOut()
             l.box.Move(1800, l.top, 3135, 315);
         }
     };
+    // A caption and the label that shows its value, on one row.
+    const auto placeShown = [](forms::Label &caption, forms::Label &value, int top) {
+        caption.Move(240, top, 1455, 255);
+        value.Move(1800, top, 3135, 255);
+    };
+    // Both tabs end with the same strip: Property Release, Save, Cancel.
+    const auto placeStrip = [](forms::Control &property, forms::Control &ok, forms::Control &cancel) {
+        property.Move(240, 270, 1935, 420);
+        SideBySide({&ok, &cancel}, {3240, 270, 1575, 420}, 1680);
+    };
     fraLunch.Move(120, 480, 6735, 3375);
     place({{lblEmpID, cboEmpID, 240},
            {lblEmpName, txtEmpName, 660},
@@ -112,14 +123,10 @@ void FrmBreakTimeRegistration::layOut()
            {lblTimeIn, txtTimeIn, 1500},
            {lblKeyedBy, txtKeyedBy, 1920}});
     txtEmpName.SetWidth(4695);
-    lblDateDisp.Move(240, 2380, 1455, 255);
-    lblDate.Move(1800, 2380, 3135, 255);
-    lblLatePenalty.Move(240, 2800, 1455, 255);
-    lblLatePenalty2.Move(1800, 2800, 3135, 255);
+    placeShown(lblDateDisp, lblDate, 2380);
+    placeShown(lblLatePenalty, lblLatePenalty2, 2800);
     fraLunchSub.Move(120, 3960, 6735, 855);
-    cmdProperty.Move(240, 270, 1935, 420);
-    cmdOK.Move(3240, 270, 1575, 420);
-    CmdCancel.Move(4920, 270, 1575, 420);
+    placeStrip(cmdProperty, cmdOK, CmdCancel);
 
     fraExitPermit.Move(120, 480, 6735, 3375);
     place({{lblEmpID_Exit, cboEmpID_Exit, 180},
@@ -131,12 +138,9 @@ void FrmBreakTimeRegistration::layOut()
            {lblKeyedBy_Exit, txtKeyedBy_Exit, 2460}});
     for (forms::TextBox *wide : {&txtEmpName_Exit, &txtPurpose_Exit, &txtApprove_Exit})
         wide->SetWidth(4695);
-    lblDateDisp_Exit.Move(240, 2900, 1455, 255);
-    lblDate_Exit.Move(1800, 2900, 3135, 255);
+    placeShown(lblDateDisp_Exit, lblDate_Exit, 2900);
     Frame3.Move(120, 3960, 6735, 855);
-    cmdProperty_Exit.Move(240, 270, 1935, 420);
-    cmdOK_Exit.Move(3240, 270, 1575, 420);
-    cmdCancel_Exit.Move(4920, 270, 1575, 420);
+    placeStrip(cmdProperty_Exit, cmdOK_Exit, cmdCancel_Exit);
 
     // "Late:" shows only with a late break.
     lblLatePenalty.SetVisible(false);
@@ -149,12 +153,9 @@ void FrmBreakTimeRegistration::layOut()
     txtPurpose_Exit.SetMaxLength(50);
     txtApprove_Exit.SetMaxLength(40);
 
-    int tab = 0;
-    for (forms::Control *c : std::initializer_list<forms::Control *>{
-             &cboEmpID, &txtEmpName, &txtTimeOut, &txtTimeIn, &txtKeyedBy, &cmdProperty, &cmdOK, &CmdCancel,
-             &cboEmpID_Exit, &txtEmpName_Exit, &txtTimeOut_Exit, &txtTimeIn_Exit, &txtPurpose_Exit, &txtApprove_Exit,
-             &txtKeyedBy_Exit, &cmdProperty_Exit, &cmdOK_Exit, &cmdCancel_Exit})
-        c->SetTabIndex(tab++);
+    SetTabOrder({&cboEmpID, &txtEmpName, &txtTimeOut, &txtTimeIn, &txtKeyedBy, &cmdProperty, &cmdOK, &CmdCancel,
+                 &cboEmpID_Exit, &txtEmpName_Exit, &txtTimeOut_Exit, &txtTimeIn_Exit, &txtPurpose_Exit,
+                 &txtApprove_Exit, &txtKeyedBy_Exit, &cmdProperty_Exit, &cmdOK_Exit, &cmdCancel_Exit});
 }
 
 void FrmBreakTimeRegistration::SaveOnEnter(forms::TextBox &box, forms::CommandButton &save,

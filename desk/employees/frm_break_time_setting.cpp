@@ -5,6 +5,7 @@
 #include "desk/common/handler_trap.h"
 #include "desk/common/prompts.h"
 #include "desk/common/settings_file.h"
+#include "desk/common/window_layout.h"
 
 #include "platform/core/profile.h"
 #include "platform/core/runtime_error.h"
@@ -36,26 +37,37 @@ frmBreakTimeSetting::frmBreakTimeSetting() : forms::Window(QStringLiteral("frmBr
     SetCaption(QStringLiteral("Employee Time Tracking Setting"));
     SetClientSize(6900, 4980);
     fraEntry.Move(120, 60, 6660, 735);
-    optManual.Move(240, 300, 2535, 315);
-    optTimeClock.Move(3360, 300, 2535, 315);
+    SideBySide({&optManual, &optTimeClock}, {240, 300, 2535, 315}, 3120);
     fraDuration.Move(120, 900, 6660, 855);
-    cboDurationHr.Move(240, 360, 1095, 315);
-    lblDurationHr.Move(1440, 400, 855, 255);
-    cboDurationMin.Move(2520, 360, 1095, 315);
-    lblDurationMin.Move(3720, 400, 855, 255);
+    // Hours, then minutes: each list with its unit to its right.
+    struct Amount {
+        forms::Control &list;
+        forms::Control &unit;
+    };
+    int left = 240;
+    for (const Amount &amount : {Amount{cboDurationHr, lblDurationHr}, Amount{cboDurationMin, lblDurationMin}}) {
+        amount.list.Move(left, 360, 1095, 315);
+        amount.unit.Move(left + 1200, 400, 855, 255);
+        left += 2280;
+    }
     fraTimeClockSetting.Move(120, 1860, 6660, 2355);
-    const int labelLeft = 240, boxLeft = 240, buttonLeft = 5520;
-    lblCommFileLoc.Move(labelLeft, 300, 3015, 255);
-    txtCommFileLoc.Move(boxLeft, 570, 5175, 315);
-    cmdCommFileLoc.Move(buttonLeft, 560, 975, 340);
-    Label1.Move(labelLeft, 1020, 3015, 255);
-    txtAttnFileFormat.Move(boxLeft, 1290, 5175, 315);
-    cmdAttnFileFormat.Move(buttonLeft, 1280, 975, 340);
-    Label2.Move(labelLeft, 1740, 3015, 255);
-    txtAttnTrans.Move(boxLeft, 2010, 5175, 315);
-    cmdAttnTrans.Move(buttonLeft, 2000, 975, 340);
-    CmdOK.Move(4440, 4380, 1095, 400);
-    CmdCancel.Move(5640, 4380, 1095, 400);
+    // Each file of the time clock: its caption, the path box under it and
+    // the picker's button beside the box.
+    struct PathRow {
+        forms::Control &caption;
+        forms::Control &box;
+        forms::Control &pick;
+    };
+    int top = 300;
+    for (const PathRow &row :
+         {PathRow{lblCommFileLoc, txtCommFileLoc, cmdCommFileLoc},
+          PathRow{Label1, txtAttnFileFormat, cmdAttnFileFormat}, PathRow{Label2, txtAttnTrans, cmdAttnTrans}}) {
+        row.caption.Move(240, top, 3015, 255);
+        row.box.Move(240, top + 270, 5175, 315);
+        row.pick.Move(5520, top + 260, 975, 340);
+        top += 720;
+    }
+    SideBySide({&CmdOK, &CmdCancel}, {4440, 4380, 1095, 400}, 1200);
 
     optManual.Click = [this] { fraTimeClockSetting.SetEnabled(false); };
     optTimeClock.Click = [this] { fraTimeClockSetting.SetEnabled(true); };

@@ -5,6 +5,8 @@
 #include "desk/gate/handler_guards.h"
 #include "desk/gate/line_list.h"
 
+#include "desk/common/field_rows.h"
+#include "desk/common/list_columns.h"
 #include "desk/common/prompts.h"
 #include "desk/common/session.h"
 
@@ -34,33 +36,24 @@ frmItemDeclarationIn::frmItemDeclarationIn() : forms::Window(QStringLiteral("frm
 void frmItemDeclarationIn::layOut()
 {
     SetClientSize(15600, 7260);
-    const std::pair<forms::Label *, forms::TextBox *> left[] = {
-        {&lblIdentification, &txtIdentification}, {&lblName, &txtName}, {&lblCompany, &txtCompany}};
-    const std::pair<forms::Label *, forms::TextBox *> right[] = {
-        {&lblKeyedBy, &txtKeyedBy}, {&lblDateIn, &txtDateIn}, {&lblTimeIn, &txtTimeIn}};
-    int top = 240;
-    for (int i = 0; i < 3; ++i, top += 420) {
-        left[i].first->Move(240, top + 30, 1500, 255);
-        left[i].second->Move(1800, top, i == 0 ? 3000 : 6000, 315);
-        right[i].first->Move(11640, top + 30, 1200, 255);
-        right[i].second->Move(12900, top, 2460, 315);
-    }
+    StackRows({{lblIdentification, txtIdentification, 3000}, {lblName, txtName, 6000}, {lblCompany, txtCompany, 6000}},
+              240, 1500, 1800, 240, 420);
+    StackRows({{lblKeyedBy, txtKeyedBy, 2460}, {lblDateIn, txtDateIn, 2460}, {lblTimeIn, txtTimeIn, 2460}}, 11640, 1200,
+              12900, 240, 420);
     for (forms::TextBox *shown : {&txtIdentification, &txtName, &txtCompany, &txtKeyedBy, &txtDateIn, &txtTimeIn})
         shown->SetEnabled(false);
 
     Frame1.Move(120, 1560, 15360, 5040);
     lvwItemDetail.Move(120, 300, 15120, 4080);
-    lvwItemDetail.AddColumn(QStringLiteral("Line No."), 1411);
-    lvwItemDetail.AddColumn(QStringLiteral("Model/Serial No./Type"), 3351);
-    lvwItemDetail.AddColumn(QStringLiteral("Item Description"), 4586);
-    lvwItemDetail.AddColumn(QStringLiteral("Qty."), 970);
-    lvwItemDetail.AddColumn(QStringLiteral("Remarks"), 4586);
-    lvwItemDetail.AddColumn(QStringLiteral("RefNo"), 0);
-    lvwItemDetail.AddColumn(QStringLiteral("ActualLineNo"), 0);
-    cmdAdd.Move(120, 4500, 1455, 375);
-    cmdRemove.Move(1680, 4500, 1455, 375);
-    cmdSave.Move(12480, 6720, 1455, 375);
-    cmdCancel.Move(14040, 6720, 1455, 375);
+    AddColumns(lvwItemDetail, {{"Line No.", 1411},
+                               {"Model/Serial No./Type", 3351},
+                               {"Item Description", 4586},
+                               {"Qty.", 970},
+                               {"Remarks", 4586},
+                               {"RefNo", 0},
+                               {"ActualLineNo", 0}});
+    LineUp({&cmdAdd, &cmdRemove}, 120, 4500, 1560, 1455);
+    LineUp({&cmdSave, &cmdCancel}, 12480, 6720, 1560, 1455);
     SetCancelButton(&cmdCancel);
 }
 

@@ -7,6 +7,8 @@
 #include "desk/gate/line_list.h"
 
 #include "desk/common/combo_procedures.h"
+#include "desk/common/field_rows.h"
+#include "desk/common/list_columns.h"
 #include "desk/common/prompts.h"
 #include "desk/common/session.h"
 
@@ -46,30 +48,25 @@ void frmItemDeclarationOut::layOut()
 {
     SetClientSize(17280, 7500);
     fraItemOut.Move(120, 60, 17040, 6840);
-    lblIdNo.Move(240, 270, 1500, 255);
-    cboIdNo.Move(1800, 240, 3000, 315);
-    lblVisitorName.Move(240, 690, 1500, 255);
-    txtName.Move(1800, 660, 6000, 315);
-    lblCompany.Move(240, 1110, 1500, 255);
-    cboCompany.Move(1800, 1080, 6000, 315);
+    StackRows({{lblIdNo, cboIdNo, 3000}, {lblVisitorName, txtName, 6000}, {lblCompany, cboCompany, 6000}}, 240, 1500,
+              1800, 240, 420);
     lblDateIn.Move(8400, 270, 1000, 255);
     cboDateIn.Move(9480, 240, 2000, 315);
     fraSearch.Move(13800, 120, 3000, 1320);
     cmdSearch.Move(240, 360, 2520, 600);
     lvwItemDeclaration.Move(120, 1560, 16800, 5160);
     lvwItemDeclaration.SetCheckBoxes(true);
-    lvwItemDeclaration.AddColumn(QString(), 617);
-    lvwItemDeclaration.AddColumn(QStringLiteral("Key ID"), 0);
-    lvwItemDeclaration.AddColumn(QStringLiteral("Ref. No."), 0);
-    lvwItemDeclaration.AddColumn(QStringLiteral("Model/Serial No."), 2540);
-    lvwItemDeclaration.AddColumn(QStringLiteral("Item Description"), 3528);
-    lvwItemDeclaration.AddColumn(QStringLiteral("Qty."), 847, forms::Alignment::Right);
-    lvwItemDeclaration.AddColumn(QStringLiteral("Remarks"), 3440);
-    lvwItemDeclaration.AddColumn(QStringLiteral("Date In"), 1940);
-    lvwItemDeclaration.AddColumn(QStringLiteral("Date Out"), 1940);
-    lvwItemDeclaration.AddColumn(QStringLiteral("Time Out"), 1587);
-    cmdOK.Move(14160, 7020, 1455, 375);
-    cmdCancel.Move(15720, 7020, 1455, 375);
+    AddColumns(lvwItemDeclaration, {{QString{}, 617},
+                                    {"Key ID", 0},
+                                    {"Ref. No.", 0},
+                                    {"Model/Serial No.", 2540},
+                                    {"Item Description", 3528},
+                                    {"Qty.", 847, forms::Alignment::Right},
+                                    {"Remarks", 3440},
+                                    {"Date In", 1940},
+                                    {"Date Out", 1940},
+                                    {"Time Out", 1587}});
+    LineUp({&cmdOK, &cmdCancel}, 14160, 7020, 1560, 1455);
     SetCancelButton(&cmdCancel);
 }
 

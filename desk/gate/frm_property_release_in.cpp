@@ -6,6 +6,8 @@
 #include "desk/gate/line_list.h"
 #include "desk/gate/release_store.h"
 
+#include "desk/common/field_rows.h"
+#include "desk/common/list_columns.h"
 #include "desk/common/session.h"
 
 #include "platform/core/text.h"
@@ -44,16 +46,10 @@ void frmPropertyReleaseIn::layOut()
     cmdSearch.Move(240, 600, 1680, 600);
     frmBearer.Move(2400, 120, 5760, 1800);
     fraRequester.Move(8280, 120, 5760, 1800);
-    const std::pair<forms::Label *, forms::Control *> bearer[] = {
-        {&lblIdenNo, &cboIdenNo}, {&lblName, &txtName}, {&lblCompany, &txtCompany}};
-    const std::pair<forms::Label *, forms::Control *> requester[] = {
-        {&lblEmpNo, &cboEmpNo}, {&lblEmpName, &txtEmpName}, {&lblDept, &txtDept}};
-    for (int i = 0; i < 3; ++i) {
-        bearer[i].first->Move(240, 390 + 420 * i, 1500, 255);
-        bearer[i].second->Move(1800, 360 + 420 * i, i == 0 ? 2400 : 3720, 315);
-        requester[i].first->Move(240, 390 + 420 * i, 1260, 255);
-        requester[i].second->Move(1560, 360 + 420 * i, i == 0 ? 2400 : 3960, 315);
-    }
+    StackRows({{lblIdenNo, cboIdenNo, 2400}, {lblName, txtName, 3720}, {lblCompany, txtCompany, 3720}}, 240, 1500, 1800,
+              360, 420);
+    StackRows({{lblEmpNo, cboEmpNo, 2400}, {lblEmpName, txtEmpName, 3960}, {lblDept, txtDept, 3960}}, 240, 1260, 1560,
+              360, 420);
     lblDateRelease.Move(2520, 2250, 1200, 255);
     cboDateRelease.Move(3780, 2220, 2000, 315);
     for (forms::TextBox *shown : {&txtName, &txtCompany, &txtEmpName, &txtDept})
@@ -62,18 +58,17 @@ void frmPropertyReleaseIn::layOut()
     fraPRDetails.Move(120, 2880, 14160, 4800);
     lvwPropertyDetail.Move(120, 300, 13920, 4320);
     lvwPropertyDetail.SetCheckBoxes(true);
-    lvwPropertyDetail.AddColumn(QString(), 450);
-    lvwPropertyDetail.AddColumn(QStringLiteral("KeyId"), 0);
-    lvwPropertyDetail.AddColumn(QStringLiteral("Line No."), 0);
-    lvwPropertyDetail.AddColumn(QStringLiteral("Model/Serial No./Type"), 2400);
-    lvwPropertyDetail.AddColumn(QStringLiteral("Item Description"), 3000);
-    lvwPropertyDetail.AddColumn(QStringLiteral("Qty."), 600, forms::Alignment::Right);
-    lvwPropertyDetail.AddColumn(QStringLiteral("Expected Return Date"), 1900);
-    lvwPropertyDetail.AddColumn(QStringLiteral("Date Returned"), 1500);
-    lvwPropertyDetail.AddColumn(QStringLiteral("Time Returned"), 1400);
-    lvwPropertyDetail.AddColumn(QStringLiteral("Remarks"), 2600);
-    cmdSave.Move(11280, 7800, 1455, 375);
-    cmdCancel.Move(12840, 7800, 1455, 375);
+    AddColumns(lvwPropertyDetail, {{QString{}, 450},
+                                   {"KeyId", 0},
+                                   {"Line No.", 0},
+                                   {"Model/Serial No./Type", 2400},
+                                   {"Item Description", 3000},
+                                   {"Qty.", 600, forms::Alignment::Right},
+                                   {"Expected Return Date", 1900},
+                                   {"Date Returned", 1500},
+                                   {"Time Returned", 1400},
+                                   {"Remarks", 2600}});
+    LineUp({&cmdSave, &cmdCancel}, 11280, 7800, 1560, 1455);
     SetCancelButton(&cmdCancel);
 }
 

@@ -7,6 +7,8 @@
 #include "desk/gate/release_store.h"
 
 #include "desk/common/combo_procedures.h"
+#include "desk/common/field_rows.h"
+#include "desk/common/list_columns.h"
 #include "desk/common/prompts.h"
 #include "desk/common/rights.h"
 #include "desk/common/session.h"
@@ -38,18 +40,10 @@ void frmPropertyReleaseOut::layOut()
     fraMain.Move(120, 60, 14160, 3300);
     frmBearer.Move(120, 120, 6840, 1800);
     fraRequester.Move(7080, 120, 6960, 1800);
-    const std::pair<forms::Label *, forms::TextBox *> bearer[] = {
-        {&lblIdentification, &txtIdentification}, {&lblName, &txtName}, {&lblCompany, &txtCompany}};
-    for (int i = 0; i < 3; ++i) {
-        bearer[i].first->Move(240, 390 + 420 * i, 1500, 255);
-        bearer[i].second->Move(1800, 360 + 420 * i, 4800, 315);
-    }
-    lblEmpNo.Move(240, 390, 1260, 255);
-    cboEmpNo.Move(1560, 360, 2400, 315);
-    lblEmpName.Move(240, 810, 1260, 255);
-    txtEmpName.Move(1560, 780, 5160, 315);
-    lblDept.Move(240, 1230, 1260, 255);
-    txtDept.Move(1560, 1200, 2400, 315);
+    StackRows({{lblIdentification, txtIdentification, 4800}, {lblName, txtName, 4800}, {lblCompany, txtCompany, 4800}},
+              240, 1500, 1800, 360, 420);
+    StackRows({{lblEmpNo, cboEmpNo, 2400}, {lblEmpName, txtEmpName, 5160}, {lblDept, txtDept, 2400}}, 240, 1260, 1560,
+              360, 420);
     fraSecurityUse.Move(120, 1980, 13920, 1200);
     lblKeyedBy.Move(240, 450, 1020, 255);
     txtKeyedBy.Move(1320, 420, 1800, 315);
@@ -62,18 +56,16 @@ void frmPropertyReleaseOut::layOut()
 
     fraPRDetails.Move(120, 3420, 14160, 4320);
     lvwPropertyDetail.Move(120, 300, 13920, 3420);
-    lvwPropertyDetail.AddColumn(QStringLiteral("#"), 600);
-    lvwPropertyDetail.AddColumn(QStringLiteral("Model/Serial No./Type"), 2600);
-    lvwPropertyDetail.AddColumn(QStringLiteral("Item Description"), 3400);
-    lvwPropertyDetail.AddColumn(QStringLiteral("Qty."), 700, forms::Alignment::Right);
-    lvwPropertyDetail.AddColumn(QStringLiteral("Remarks"), 3000);
-    lvwPropertyDetail.AddColumn(QStringLiteral("Returnable"), 1100);
-    lvwPropertyDetail.AddColumn(QStringLiteral("Expected Return Date"), 2000);
-    lvwPropertyDetail.AddColumn(QStringLiteral("Line No."), 0);
-    cmdAdd.Move(120, 3840, 1455, 375);
-    cmdRemove.Move(1680, 3840, 1455, 375);
-    cmdSave.Move(11280, 7860, 1455, 375);
-    cmdCancel.Move(12840, 7860, 1455, 375);
+    AddColumns(lvwPropertyDetail, {{"#", 600},
+                                   {"Model/Serial No./Type", 2600},
+                                   {"Item Description", 3400},
+                                   {"Qty.", 700, forms::Alignment::Right},
+                                   {"Remarks", 3000},
+                                   {"Returnable", 1100},
+                                   {"Expected Return Date", 2000},
+                                   {"Line No.", 0}});
+    LineUp({&cmdAdd, &cmdRemove}, 120, 3840, 1560, 1455);
+    LineUp({&cmdSave, &cmdCancel}, 11280, 7860, 1560, 1455);
     SetCancelButton(&cmdCancel);
 }
 

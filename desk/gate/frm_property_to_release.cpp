@@ -3,6 +3,8 @@
 #include "desk/gate/gate_text.h"
 #include "desk/gate/handler_guards.h"
 
+#include "desk/common/field_rows.h"
+
 #include "platform/core/clock.h"
 #include "platform/core/text.h"
 #include "platform/forms/list_view.h"
@@ -22,8 +24,7 @@ frmPropertyToRelease::frmPropertyToRelease(forms::ListView &lines, forms::Comman
     DTPReturn.Move(2280, 2370, 1800, 315);
     txtExpRtnDt.Move(2280, 2370, 1800, 315);
     txtExpRtnDt.SetEnabled(false);
-    cmdAction.Move(3540, 3420, 1455, 375);
-    cmdCancel.Move(5100, 3420, 1455, 375);
+    LineUp({&cmdAction, &cmdCancel}, 3540, 3420, 1560, 1455);
     SetDefaultButton(&cmdAction);
     SetCancelButton(&cmdCancel);
     chkReturnable.Click = [this] { chkReturnable_Click(); };

@@ -7,6 +7,7 @@
 #include "desk/common/prompts.h"
 #include "desk/common/session.h"
 #include "desk/common/settings_file.h"
+#include "desk/common/window_layout.h"
 
 #include "platform/core/file_helpers.h"
 #include "platform/core/runtime_error.h"
@@ -24,14 +25,11 @@ FrmBackup::FrmBackup(Direction direction)
     SetCaption(backup ? QStringLiteral("Backup Process") : QStringLiteral("Restore Process"));
     lblRegfrom.SetCaption(backup ? QStringLiteral("Target Drive:") : QStringLiteral("Source Drive:"));
     SetClientSize(4695, 2655);
-    Label2.Move(240, 120, 4215, 255);
-    Label3.Move(240, 375, 4215, 255);
-    Label4.Move(240, 630, 4215, 255);
+    OneUnderAnother({&Label2, &Label3, &Label4}, {240, 120, 4215, 255}, 255);
     lblRegfrom.Move(240, 1170, 1215, 255);
     txtTarget.Move(1560, 1140, 375, 315);
     Label1.Move(2040, 1170, 735, 255);
-    cmdOK.Move(2160, 1920, 975, 400);
-    cmdCancel.Move(3240, 1920, 975, 400);
+    SideBySide({&cmdOK, &cmdCancel}, {2160, 1920, 975, 400}, 1080);
     txtTarget.SetMaxLength(1);
     txtTarget.KeyPress = [](int &key) { FilterKeyAscii(LettersOnly, key); };
     txtTarget.Change = [this] { txtTarget_Change(); };

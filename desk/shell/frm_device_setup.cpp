@@ -4,6 +4,7 @@
 #include "desk/common/prompts.h"
 #include "desk/common/reader_port.h"
 #include "desk/common/session.h"
+#include "desk/common/window_layout.h"
 #include "desk/shell/device_setup.h"
 
 #include "platform/core/runtime_error.h"
@@ -17,13 +18,11 @@ frmDeviceSetup::frmDeviceSetup() : forms::Window(QStringLiteral("frmDeviceSetup"
     SetCaption(QStringLiteral("Smartcard Setting"));
     SetClientSize(4335, 2805);
     fraActivation.Move(120, 60, 4095, 735);
-    optDevice[0].Move(360, 300, 1095, 315);
-    optDevice[1].Move(1800, 300, 1095, 315);
+    SideBySide({&optDevice[0], &optDevice[1]}, {360, 300, 1095, 315}, 1440);
     fraPort.Move(120, 840, 4095, 735);
     cboCOMPort.Move(360, 300, 2175, 315);
     chkShowFoto.Move(240, 1680, 3255, 315);
-    CmdButton[0].Move(1860, 2190, 1095, 400);
-    CmdButton[1].Move(3060, 2190, 1095, 400);
+    SideBySide({&CmdButton[0], &CmdButton[1]}, {1860, 2190, 1095, 400}, 1200);
     optDevice[0].SetValue(true);
     for (int i = 0; i < 2; ++i) {
         optDevice[i].Click = [this, i] { optDevice_Click(i); };

@@ -3,6 +3,7 @@
 #include "desk/common/handler_trap.h"
 #include "desk/common/prompts.h"
 #include "desk/common/settings_file.h"
+#include "desk/common/window_layout.h"
 
 #include "platform/core/file_helpers.h"
 #include "platform/core/program_folder.h"
@@ -24,15 +25,17 @@ FrmImagesSetting::FrmImagesSetting() : forms::Window(QStringLiteral("FrmImagesSe
     SetCaption(QStringLiteral("Images Path"));
     SetClientSize(5910, 3870);
     Frame1.Move(120, 0, 5655, 3735);
-    Label2.Move(120, 240, 1500, 255);
-    txtCurImagesLoc.Move(120, 600, 5210, 855);
+    // The current and the new path: each a caption over its box.
+    const auto placePath = [](forms::Control &caption, forms::Control &box, int top, int width) {
+        caption.Move(120, top, 1500, 255);
+        box.Move(120, top + 360, width, 855);
+    };
+    placePath(Label2, txtCurImagesLoc, 240, 5210);
     txtCurImagesLoc.SetLocked(true);
-    Label1.Move(120, 1680, 1500, 255);
-    txtNewImagesLoc.Move(120, 2040, 5055, 855);
+    placePath(Label1, txtNewImagesLoc, 1680, 5055);
     // The picker's button stands to the right of the new path box.
     FolderBrowse1.Move(5175, 2040, 360, 315);
-    cmdOK.Move(3225, 3075, 975, 400);
-    cmdCancel.Move(4350, 3075, 975, 400);
+    SideBySide({&cmdOK, &cmdCancel}, {3225, 3075, 975, 400}, 1125);
 
     ChooseFolder = [this] { return QFileDialog::getExistingDirectory(this, Caption()); };
     FolderBrowse1.Click = [this] {

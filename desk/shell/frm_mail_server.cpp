@@ -1,9 +1,11 @@
 #include "desk/shell/frm_mail_server.h"
 
+#include "desk/common/field_rows.h"
 #include "desk/common/handler_trap.h"
 #include "desk/common/mail_server_setup.h"
 #include "desk/common/prompts.h"
 #include "desk/common/settings_file.h"
+#include "desk/common/window_layout.h"
 
 #include "platform/core/runtime_error.h"
 #include "platform/core/text.h"
@@ -36,30 +38,27 @@ FrmMailServer::FrmMailServer() : forms::Window(QStringLiteral("FrmMailServer"))
 {
     SetCaption(QStringLiteral("Server Setting"));
     SetClientSize(6615, 5835);
+    // The mail and the directory frames open with the same "Validity :" row,
+    // and every frame's fields stand in one column below it.
+    const auto placeValidity = [](forms::Control &label, forms::Control &yes, forms::Control &no) {
+        label.Move(240, 360, 1815, 255);
+        yes.Move(2520, 330, 855, 255);
+        no.Move(3480, 330, 855, 255);
+    };
+    const auto stackFields = [](std::initializer_list<FieldRow> rows, int top) {
+        StackRows(rows, 240, 2235, 2520, top, 480, 40);
+    };
     fraMailServerSetting.Move(120, 60, 6375, 2295);
-    Label2.Move(240, 360, 1815, 255);
-    optMailServerYes.Move(2520, 330, 855, 255);
-    optMailServerNo.Move(3480, 330, 855, 255);
-    lblSMPTServer.Move(240, 840, 2235, 255);
-    txtSMPTServer.Move(2520, 800, 3615, 315);
-    lblUserId.Move(240, 1320, 2235, 255);
-    txtUserId.Move(2520, 1280, 3615, 315);
-    lblPassword.Move(240, 1800, 2235, 255);
-    txtPassword.Move(2520, 1760, 3615, 315);
+    placeValidity(Label2, optMailServerYes, optMailServerNo);
+    stackFields({{lblSMPTServer, txtSMPTServer, 3615}, {lblUserId, txtUserId, 3615}, {lblPassword, txtPassword, 3615}},
+                800);
     txtPassword.SetPasswordChar(QStringLiteral("*"));
     fraSenderInfo.Move(120, 2400, 6375, 1335);
-    lblSenderName.Move(240, 360, 2235, 255);
-    txtSenderName.Move(2520, 320, 3615, 315);
-    lblEmailAddr.Move(240, 840, 2235, 255);
-    txtEmailAddr.Move(2520, 800, 3615, 315);
+    stackFields({{lblSenderName, txtSenderName, 3615}, {lblEmailAddr, txtEmailAddr, 3615}}, 320);
     fraExchangeServerInfo.Move(120, 3780, 6375, 1335);
-    lblValid.Move(240, 360, 1815, 255);
-    optValidity[0].Move(2520, 330, 855, 255);
-    optValidity[1].Move(3480, 330, 855, 255);
-    lblServerName.Move(240, 840, 2235, 255);
-    txtServerName.Move(2520, 800, 3615, 315);
-    cmdOK.Move(4080, 5280, 1095, 400);
-    cmdCancel.Move(5280, 5280, 1095, 400);
+    placeValidity(lblValid, optValidity[0], optValidity[1]);
+    stackFields({{lblServerName, txtServerName, 3615}}, 800);
+    SideBySide({&cmdOK, &cmdCancel}, {4080, 5280, 1095, 400}, 1200);
 
     optMailServerYes.Click = [this] { EnableMailServerFields(true); };
     optMailServerNo.Click = [this] { EnableMailServerFields(false); };

@@ -8,6 +8,7 @@
 #include "desk/common/program_end.h"
 #include "desk/common/prompts.h"
 #include "desk/common/session.h"
+#include "desk/common/window_layout.h"
 
 #include "platform/core/program_folder.h"
 #include "platform/core/runtime_error.h"
@@ -83,11 +84,8 @@ void FrmPassword::layOut()
     // caption above the frame's border, not across it.
     SetClientSize(7110, 5520);
     fraMaintenance.Move(120, 60, 6855, 855);
-    CmdNewPass.Move(240, 330, 1095, 400);
-    CmdEditPass.Move(1440, 330, 1095, 400);
-    CmdDelPass.Move(2640, 330, 1095, 400);
-    CmdSavePass.Move(4440, 330, 1095, 400);
-    CmdCancelPass.Move(5640, 330, 1095, 400);
+    SideBySide({&CmdNewPass, &CmdEditPass, &CmdDelPass}, {240, 330, 1095, 400}, 1200);
+    SideBySide({&CmdSavePass, &CmdCancelPass}, {4440, 330, 1095, 400}, 1200);
     StackRows({{lblUserId, comboUser_Id, 2175},
                {lblUserName, txtuser_name, 3255},
                {lblPassword, txtuser_Password, 2175},
@@ -96,15 +94,10 @@ void FrmPassword::layOut()
     fraSecurityLevel.Move(120, 3000, 6855, 1215);
     cboSecurityLevel.Move(240, 420, 3015, 315);
     fraActionAllow.Move(3480, 300, 3255, 795);
-    chkModify.Move(120, 120, 3015, 255);
-    chkDelete.Move(120, 450, 3015, 255);
+    OneUnderAnother({&chkModify, &chkDelete}, {120, 120, 3015, 255}, 330);
     fraNavigation.Move(120, 4320, 6855, 1095);
-    RegOptionOn.Move(240, 300, 735, 255);
-    RegOptionOff.Move(240, 660, 735, 255);
-    CmdTopPass.Move(1200, 420, 975, 400);
-    CmdPrevPass.Move(2280, 420, 975, 400);
-    CmdNextPass.Move(3360, 420, 975, 400);
-    CmdEndPass.Move(4440, 420, 975, 400);
+    OneUnderAnother({&RegOptionOn, &RegOptionOff}, {240, 300, 735, 255}, 360);
+    SideBySide({&CmdTopPass, &CmdPrevPass, &CmdNextPass, &CmdEndPass}, {1200, 420, 975, 400}, 1080);
     CmdExitPass.Move(5640, 420, 975, 400);
 
     txtuser_name.SetMaxLength(20);
@@ -117,12 +110,9 @@ void FrmPassword::layOut()
     RegOptionOff.SetValue(true);
 
     // Tab order: the mode buttons, the fields, then the navigation bar.
-    int tab = 0;
-    for (forms::Control *c : std::initializer_list<forms::Control *>{
-             &CmdNewPass, &CmdEditPass, &CmdDelPass, &CmdSavePass, &CmdCancelPass, &comboUser_Id, &txtuser_name,
-             &txtuser_Password, &txtuser_retypepass, &cboSecurityLevel, &chkModify, &chkDelete, &RegOptionOn,
-             &RegOptionOff, &CmdTopPass, &CmdPrevPass, &CmdNextPass, &CmdEndPass, &CmdExitPass})
-        c->SetTabIndex(tab++);
+    SetTabOrder({&CmdNewPass, &CmdEditPass, &CmdDelPass, &CmdSavePass, &CmdCancelPass, &comboUser_Id, &txtuser_name,
+                 &txtuser_Password, &txtuser_retypepass, &cboSecurityLevel, &chkModify, &chkDelete, &RegOptionOn,
+                 &RegOptionOff, &CmdTopPass, &CmdPrevPass, &CmdNextPass, &CmdEndPass, &CmdExitPass});
 }
 
 void FrmPassword::Form_Load()

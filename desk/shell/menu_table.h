@@ -158,6 +158,19 @@ inline constexpr std::array<Group, 6> Groups{{
     {"CmdHelp", "Help", HelpColumn, HelpItems},
 }};
 
+// A list less one of its buttons, in the list's order: the buttons an
+// in-place button hides when it opens its own list in their place.
+template <std::size_t N>
+constexpr std::array<const char *, N - 1> ListWithout(const char *const (&list)[N], std::string_view name)
+{
+    std::array<const char *, N - 1> rest{};
+    std::size_t n = 0;
+    for (const char *item : list)
+        if (name != item)
+            rest.at(n++) = item; // a name the list lacks throws here, and the constant does not build
+    return rest;
+}
+
 // The lists that open inside a group.
 inline constexpr const char *ReportsList[] = {"CmdRegR",
                                               "CmdAppR",
@@ -170,36 +183,9 @@ inline constexpr const char *ReportsList[] = {"CmdRegR",
                                               "cmdItemDeclaration",
                                               "cmdPropertyRelease",
                                               "CmdCloseReport"};
-inline constexpr const char *ReportsListButRegR[] = {"CmdAppR",
-                                                     "CmdBlaR",
-                                                     "CmdDeptR",
-                                                     "CmdBadgeR",
-                                                     "CmdSummaryr",
-                                                     "cmdBreakTimeReport",
-                                                     "cmdVehicleRegistration",
-                                                     "cmdItemDeclaration",
-                                                     "cmdPropertyRelease",
-                                                     "CmdCloseReport"};
-inline constexpr const char *ReportsListButAppR[] = {"CmdRegR",
-                                                     "CmdBlaR",
-                                                     "CmdDeptR",
-                                                     "CmdBadgeR",
-                                                     "CmdSummaryr",
-                                                     "cmdBreakTimeReport",
-                                                     "cmdVehicleRegistration",
-                                                     "cmdItemDeclaration",
-                                                     "cmdPropertyRelease",
-                                                     "CmdCloseReport"};
-inline constexpr const char *ReportsListButBlaR[] = {"CmdRegR",
-                                                     "CmdAppR",
-                                                     "CmdDeptR",
-                                                     "CmdBadgeR",
-                                                     "CmdSummaryr",
-                                                     "cmdBreakTimeReport",
-                                                     "cmdVehicleRegistration",
-                                                     "cmdItemDeclaration",
-                                                     "cmdPropertyRelease",
-                                                     "CmdCloseReport"};
+inline constexpr auto ReportsListButRegR = ListWithout(ReportsList, "CmdRegR");
+inline constexpr auto ReportsListButAppR = ListWithout(ReportsList, "CmdAppR");
+inline constexpr auto ReportsListButBlaR = ListWithout(ReportsList, "CmdBlaR");
 inline constexpr const char *RegReportsList[] = {"CmdCheckIn", "CmdCheckOut", "CmdExceptional", "CmdCloseReportSub"};
 inline constexpr const char *AppReportsList[] = {"CmdAppointmentR", "CmdAppointmentRH", "CmdCloseReportSubApp"};
 inline constexpr const char *BlaReportsList[] = {"CmdBlacklistedR", "CmdBlacklistedRH", "CmdCloseReportSubBla"};
@@ -212,9 +198,9 @@ inline constexpr const char *ArchivingList[] = {"cmdarchcheckout", "Cmdarchappoi
 inline constexpr const char *RestoreArchList[] = {"CmdRestCheckOut", "CmdRestAppointment", "CmdRestblacklisted",
                                                   "Cmdrestclose"};
 inline constexpr const char *UtilityListButtons[] = {"CmdPurging", "CmdArch", "CmdRestoreArch", "CmdPassword"};
-inline constexpr const char *ButPurging[] = {"CmdArch", "CmdRestoreArch", "CmdPassword"};
-inline constexpr const char *ButArch[] = {"CmdPurging", "CmdRestoreArch", "CmdPassword"};
-inline constexpr const char *ButRestoreArch[] = {"CmdPurging", "CmdArch", "CmdPassword"};
+inline constexpr auto ButPurging = ListWithout(UtilityListButtons, "CmdPurging");
+inline constexpr auto ButArch = ListWithout(UtilityListButtons, "CmdArch");
+inline constexpr auto ButRestoreArch = ListWithout(UtilityListButtons, "CmdRestoreArch");
 
 // Where the item button of this name stands in Items; Items.size() when it
 // is not there.

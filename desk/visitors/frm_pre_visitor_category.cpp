@@ -2,11 +2,13 @@
 
 #include "desk/visitors/record_window_support.h"
 
+#include "desk/common/field_rows.h"
 #include "desk/common/handler_trap.h"
 #include "desk/common/input_filters.h"
 #include "desk/common/prompts.h"
 #include "desk/common/rights.h"
 #include "desk/common/session.h"
+#include "desk/common/window_layout.h"
 
 #include "platform/core/runtime_error.h"
 #include "platform/core/text.h"
@@ -50,20 +52,13 @@ void FrmPreVisitorCategory::layOut()
     SetClientSize(6600, 3600);
     fraTopButton.Move(120, 60, 6360, 1335);
     LayOutRecordButtons({360, 975, 1020, 2640, 855, 900});
-    lblCategory.Move(240, 1680, 1815, 255);
-    cboCategory.Move(2160, 1620, 1935, 315);
-    lblCatDesc.Move(240, 2160, 1815, 255);
-    txtCatDesc.Move(2160, 2100, 4200, 315);
+    StackRows({{lblCategory, cboCategory, 1935}, {lblCatDesc, txtCatDesc, 4200}}, 240, 1815, 2160, 1620, 480, 60);
     txtCatDesc.SetMaxLength(LongestDescription);
     fraSafetyTraining.Move(240, 2640, 6120, 855);
-    optSTYes.Move(2040, 420, 975, 255);
-    optSTNo.Move(3240, 420, 975, 255);
+    SideBySide({&optSTYes, &optSTNo}, {2040, 420, 975, 255}, 1200);
 
-    int tab = 0;
-    for (forms::Control *c : std::initializer_list<forms::Control *>{
-             &cboCategory, &txtCatDesc, &optSTYes, &optSTNo, &cmdNew, &cmdEdit, &cmdDelete, &cmdSave, &cmdCancel,
-             &cmdExit, &OptionOn, &OptionOff, &cmdTop, &cmdPrevious, &cmdNext, &cmdEnd})
-        c->SetTabIndex(tab++);
+    SetTabOrder({&cboCategory, &txtCatDesc, &optSTYes, &optSTNo, &cmdNew, &cmdEdit, &cmdDelete, &cmdSave, &cmdCancel,
+                 &cmdExit, &OptionOn, &OptionOff, &cmdTop, &cmdPrevious, &cmdNext, &cmdEnd});
 }
 
 void FrmPreVisitorCategory::Form_Load()

@@ -4,10 +4,12 @@
 
 #include "desk/common/field_rows.h"
 #include "desk/common/handler_trap.h"
+#include "desk/common/list_columns.h"
 #include "desk/common/prompts.h"
 #include "desk/common/record_navigation.h"
 #include "desk/common/rights.h"
 #include "desk/common/session.h"
+#include "desk/common/window_layout.h"
 
 #include "platform/core/clock.h"
 #include "platform/core/datetime_format.h"
@@ -100,17 +102,11 @@ void frmSafetyTraining::layOut()
 
     fraHistory.Move(120, 4740, 8760, 2175);
     lvwTrainingInfo.Move(120, 300, 8520, 1755);
-    lvwTrainingInfo.AddColumn(QStringLiteral("No."), 600);
-    lvwTrainingInfo.AddColumn(QStringLiteral("Training Date"), 1500);
-    lvwTrainingInfo.AddColumn(QStringLiteral("Expiry Date"), 1500);
-    lvwTrainingInfo.AddColumn(QStringLiteral("Remark/Title"), 4600);
+    AddColumns(lvwTrainingInfo, {{"No.", 600}, {"Training Date", 1500}, {"Expiry Date", 1500}, {"Remark/Title", 4600}});
 
-    int tab = 0;
-    for (forms::Control *c : std::initializer_list<forms::Control *>{
-             &cboIdNo,   &txtVisitorName, &txtCompany,  &txtContactNo, &DTPTraining, &DTPExpiry,      &txtRemarks,
-             &cmdNew,    &cmdEdit,        &cmdDelete,   &cmdSave,      &cmdCancel,   &cmdExit,        &OptionOn,
-             &OptionOff, &cmdTop,         &cmdPrevious, &cmdNext,      &cmdEnd,      &lvwTrainingInfo})
-        c->SetTabIndex(tab++);
+    SetTabOrder({&cboIdNo,   &txtVisitorName, &txtCompany,  &txtContactNo, &DTPTraining, &DTPExpiry,      &txtRemarks,
+                 &cmdNew,    &cmdEdit,        &cmdDelete,   &cmdSave,      &cmdCancel,   &cmdExit,        &OptionOn,
+                 &OptionOff, &cmdTop,         &cmdPrevious, &cmdNext,      &cmdEnd,      &lvwTrainingInfo});
 }
 
 void frmSafetyTraining::InitParameter(const QString &idNumber, const QString &name, const QString &company,

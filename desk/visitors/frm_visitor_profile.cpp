@@ -11,6 +11,7 @@
 #include "desk/common/rights.h"
 #include "desk/common/session.h"
 #include "desk/common/settings_file.h"
+#include "desk/common/window_layout.h"
 
 #include "platform/core/file_helpers.h"
 #include "platform/core/runtime_error.h"
@@ -72,11 +73,8 @@ void FrmVisitorProfile::layOut()
     V_Video.Move(120, 240, 3105, 2655);
     V_Video.SetVisible(false);
 
-    int tab = 0;
-    for (forms::Control *c : std::initializer_list<forms::Control *>{
-             &cboIdNo, &txtVisitorName, &txtCompany, &txtContact, &cmdNew, &cmdEdit, &cmdDelete, &cmdSave, &cmdCancel,
-             &cmdExit, &OptionOn, &OptionOff, &cmdTop, &cmdPrevious, &cmdNext, &cmdEnd})
-        c->SetTabIndex(tab++);
+    SetTabOrder({&cboIdNo, &txtVisitorName, &txtCompany, &txtContact, &cmdNew, &cmdEdit, &cmdDelete, &cmdSave,
+                 &cmdCancel, &cmdExit, &OptionOn, &OptionOff, &cmdTop, &cmdPrevious, &cmdNext, &cmdEnd});
 }
 
 void FrmVisitorProfile::Form_Load()

@@ -2,8 +2,10 @@
 
 #include "desk/visitors/capture_values.h"
 
+#include "desk/common/field_rows.h"
 #include "desk/common/handler_trap.h"
 #include "desk/common/prompts.h"
+#include "desk/common/window_layout.h"
 
 #include "platform/core/runtime_error.h"
 #include "platform/forms/msgbox.h"
@@ -74,8 +76,7 @@ void Stage::layOut()
     fraCommands.Move(120, top, 3735, 1335);
     lblDevice.Move(120, 300, 735, 255);
     Combo1.Move(900, 240, 2715, 315);
-    CmdConnect.Move(900, 720, 1335, 375);
-    CmdPreview.Move(2280, 720, 1335, 375);
+    SideBySide({&CmdConnect, &CmdPreview}, {900, 720, 1335, 375}, 1380);
 
     fraDevice.Move(3975, top, 3705, 1335);
     int y = 300;
@@ -100,10 +101,8 @@ void Stage::layOut()
     }
 
     fraDialogs.Move(3975, row2, 3705, 1815);
-    CmdFormat.Move(120, 300, 1665, 375);
-    CmdSource.Move(1920, 300, 1665, 375);
-    CmdDisplay.Move(120, 780, 1665, 375);
-    CmdCompress.Move(1920, 780, 1665, 375);
+    SideBySide({&CmdFormat, &CmdSource}, {120, 300, 1665, 375}, 1800);
+    SideBySide({&CmdDisplay, &CmdCompress}, {120, 780, 1665, 375}, 1800);
 
     const int row3 = row2 + 1935;
     fraCapture.Move(120, row3, 7560, 855);
@@ -114,35 +113,17 @@ void Stage::layOut()
     const int row4 = row3 + 975;
     for (forms::Frame *options : {&FrmOptions, &StrmOptions})
         options->Move(120, row4, 7560, 2055);
-    ChkProg.Move(120, 300, 2175, 255);
-    ChkAutoSave.Move(120, 630, 2175, 255);
-    ChkAutoInc.Move(120, 960, 2175, 255);
-    y = 300;
-    for (auto [label, box] :
-         {std::pair{&lblChrom, &EdtChrom}, std::pair{&lblLum, &EdtLum}, std::pair{&lblInterval, &EdtInterval}}) {
-        label->Move(2400, y + 30, 1335, 255);
-        box->Move(3780, y, 1095, 315);
-        y += 360;
-    }
-    y = 300;
-    for (auto [label, box] :
-         {std::pair{&lblPass, &EdtPass}, std::pair{&lblCapLeft, &EdtCapLeft}, std::pair{&lblCapTop, &EdtCapTop}}) {
-        label->Move(5040, y + 30, 1095, 255);
-        box->Move(6180, y, 1215, 315);
-        y += 360;
-    }
+    OneUnderAnother({&ChkProg, &ChkAutoSave, &ChkAutoInc}, {120, 300, 2175, 255}, 330);
+    StackRows({{lblChrom, EdtChrom, 1095}, {lblLum, EdtLum, 1095}, {lblInterval, EdtInterval, 1095}}, 2400, 1335, 3780,
+              300, 360);
+    StackRows({{lblPass, EdtPass, 1215}, {lblCapLeft, EdtCapLeft, 1215}, {lblCapTop, EdtCapTop, 1215}}, 5040, 1095,
+              6180, 300, 360);
     EdtPass.SetPasswordChar(QStringLiteral("*"));
-    lblCaption.Move(120, 1500, 1095, 255);
-    EdtCaption.Move(1260, 1440, 6135, 315);
+    StackRows({{lblCaption, EdtCaption, 6135}}, 120, 1095, 1260, 1440, 0, 60);
 
-    ChkAudio.Move(120, 300, 2175, 255);
-    ChkYield.Move(120, 630, 2175, 255);
-    lblRate.Move(2400, 330, 1455, 255);
-    EdtRate.Move(3900, 300, 975, 315);
-    lblLimit.Move(2400, 690, 1455, 255);
-    EdtLimit.Move(3900, 660, 975, 315);
-    lblAttrib.Move(120, 1200, 1455, 255);
-    ComboAttrib.Move(1620, 1140, 3255, 315);
+    OneUnderAnother({&ChkAudio, &ChkYield}, {120, 300, 2175, 255}, 330);
+    StackRows({{lblRate, EdtRate, 975}, {lblLimit, EdtLimit, 975}}, 2400, 1455, 3900, 300, 360);
+    StackRows({{lblAttrib, ComboAttrib, 3255}}, 120, 1455, 1620, 1140, 0, 60);
     for (const QString &row : visitors::AudioRows())
         ComboAttrib.AddItem(row);
     y = 300;

@@ -103,18 +103,24 @@ NTSTATUS PnpQueryStop(GenericExtension *pdx, PIRP irp)
     return PassDown(pdx, irp);
 }
 
-NTSTATUS PnpCancelStop(GenericExtension *pdx, PIRP irp)
+// A cancelled query stop or remove: the device below hears it first, and
+// once it has, the device goes back from the pending state (working, or
+// the state before the query) and its queues run again if it works.
+NTSTATUS CancelPending(GenericExtension *pdx, PIRP irp, ULONG pending, bool backToPrevious)
 {
     irp->IoStatus.Status = STATUS_SUCCESS;
-    if (pdx->State != DevicePendingStop)
+    if (pdx->State != pending)
         return PassDown(pdx, irp);
     const NTSTATUS status = PassDownAndWait(pdx, irp);
     if (NT_SUCCESS(status)) {
-        pdx->State = DeviceWorking;
-        QueuesRestart(pdx);
+        pdx->State = backToPrevious ? pdx->PrevState : DeviceWorking;
+        if (pdx->State == DeviceWorking)
+            QueuesRestart(pdx);
     }
     return GenericCompleteRequest(irp, status);
 }
+
+NTSTATUS PnpCancelStop(GenericExtension *pdx, PIRP irp) { return CancelPending(pdx, irp, DevicePendingStop, false); }
 
 NTSTATUS PnpStopDevice(GenericExtension *pdx, PIRP irp)
 {
@@ -144,19 +150,7 @@ NTSTATUS PnpQueryRemove(GenericExtension *pdx, PIRP irp)
     return PassDown(pdx, irp);
 }
 
-NTSTATUS PnpCancelRemove(GenericExtension *pdx, PIRP irp)
-{
-    irp->IoStatus.Status = STATUS_SUCCESS;
-    if (pdx->State != DevicePendingRemove)
-        return PassDown(pdx, irp);
-    const NTSTATUS status = PassDownAndWait(pdx, irp);
-    if (NT_SUCCESS(status)) {
-        pdx->State = pdx->PrevState;
-        if (pdx->State == DeviceWorking)
-            QueuesRestart(pdx);
-    }
-    return GenericCompleteRequest(irp, status);
-}
+NTSTATUS PnpCancelRemove(GenericExtension *pdx, PIRP irp) { return CancelPending(pdx, irp, DevicePendingRemove, true); }
 
 NTSTATUS PnpSurpriseRemoval(GenericExtension *pdx, PIRP irp)
 {

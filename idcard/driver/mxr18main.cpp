@@ -6,6 +6,9 @@
 #include "idcard/driver/generic.h"
 #include "idcard/driver/mxr18dev.h"
 
+#include <iterator>
+#include <utility>
+
 namespace {
 
 constexpr PCSTR traceSource = "mxr18main";
@@ -21,46 +24,36 @@ NTSTATUS ProcessAddDevice(PDRIVER_OBJECT driver, PDEVICE_OBJECT pdo)
     return MXR18DevAddDev(driver, pdo, WdmBefore110(), 0, 0, 0);
 }
 
-NTSTATUS ProcessCreate(PDEVICE_OBJECT device, PIRP irp)
+// The dispatch routines: each checks its arguments and traces its entry
+// under its own name, then the device unit's routine takes the request.
+struct DispatchEntry {
+    UCHAR major;
+    PCSTR name;
+    NTSTATUS (*unit)(PDEVICE_OBJECT device, PIRP irp);
+};
+
+constexpr DispatchEntry dispatchEntries[] = {
+    {IRP_MJ_CREATE, "ProcessCreate", MXR18DevDispatchCreate},
+    {IRP_MJ_CLOSE, "ProcessClose", MXR18DevDispatchClose},
+    {IRP_MJ_READ, "ProcessRW", MXR18DevDispatchRW},
+    {IRP_MJ_WRITE, "ProcessRW", MXR18DevDispatchRW},
+    {IRP_MJ_CLEANUP, "ProcessCleanup", MXR18DevDispatchCleanUp},
+    {IRP_MJ_POWER, "ProcessPower", MXR18DevDispatchPower},
+    {IRP_MJ_PNP, "ProcessPnp", MXR18DevDispatchPnp},
+};
+
+template <size_t I>
+NTSTATUS Dispatch(PDEVICE_OBJECT device, PIRP irp)
 {
     DRIVER_ASSERT(device != nullptr && irp != nullptr);
-    MAIN_INFO("ProcessCreate(%p, %p) entered\n", ptr(device), ptr(irp));
-    return MXR18DevDispatchCreate(device, irp);
+    MAIN_INFO("%s(%p, %p) entered\n", dispatchEntries[I].name, ptr(device), ptr(irp));
+    return dispatchEntries[I].unit(device, irp);
 }
 
-NTSTATUS ProcessClose(PDEVICE_OBJECT device, PIRP irp)
+template <size_t... I>
+void SetDispatchRoutines(PDRIVER_OBJECT driver, std::index_sequence<I...>)
 {
-    DRIVER_ASSERT(device != nullptr && irp != nullptr);
-    MAIN_INFO("ProcessClose(%p, %p) entered\n", ptr(device), ptr(irp));
-    return MXR18DevDispatchClose(device, irp);
-}
-
-NTSTATUS ProcessRW(PDEVICE_OBJECT device, PIRP irp)
-{
-    DRIVER_ASSERT(device != nullptr && irp != nullptr);
-    MAIN_INFO("ProcessRW(%p, %p) entered\n", ptr(device), ptr(irp));
-    return MXR18DevDispatchRW(device, irp);
-}
-
-NTSTATUS ProcessCleanup(PDEVICE_OBJECT device, PIRP irp)
-{
-    DRIVER_ASSERT(device != nullptr && irp != nullptr);
-    MAIN_INFO("ProcessCleanup(%p, %p) entered\n", ptr(device), ptr(irp));
-    return MXR18DevDispatchCleanUp(device, irp);
-}
-
-NTSTATUS ProcessPower(PDEVICE_OBJECT device, PIRP irp)
-{
-    DRIVER_ASSERT(device != nullptr && irp != nullptr);
-    MAIN_INFO("ProcessPower(%p, %p) entered\n", ptr(device), ptr(irp));
-    return MXR18DevDispatchPower(device, irp);
-}
-
-NTSTATUS ProcessPnp(PDEVICE_OBJECT device, PIRP irp)
-{
-    DRIVER_ASSERT(device != nullptr && irp != nullptr);
-    MAIN_INFO("ProcessPnp(%p, %p) entered\n", ptr(device), ptr(irp));
-    return MXR18DevDispatchPnp(device, irp);
+    ((driver->MajorFunction[dispatchEntries[I].major] = Dispatch<I>), ...);
 }
 
 void ProcessDriverUnload(PDRIVER_OBJECT driver)
@@ -108,13 +101,7 @@ extern "C" __attribute__((visibility("default"))) NTSTATUS DriverEntry(PDRIVER_O
                      static_cast<unsigned long>(version >> 16 & 0xFF), static_cast<unsigned long>(version & 0xFF));
     readDebugSetting(registryPath);
     driver->DriverExtension->AddDevice = ProcessAddDevice;
-    driver->MajorFunction[IRP_MJ_CREATE] = ProcessCreate;
-    driver->MajorFunction[IRP_MJ_CLOSE] = ProcessClose;
-    driver->MajorFunction[IRP_MJ_READ] = ProcessRW;
-    driver->MajorFunction[IRP_MJ_WRITE] = ProcessRW;
-    driver->MajorFunction[IRP_MJ_CLEANUP] = ProcessCleanup;
-    driver->MajorFunction[IRP_MJ_POWER] = ProcessPower;
-    driver->MajorFunction[IRP_MJ_PNP] = ProcessPnp;
+    SetDispatchRoutines(driver, std::make_index_sequence<std::size(dispatchEntries)>());
     driver->DriverUnload = ProcessDriverUnload;
     return STATUS_SUCCESS;
 }

@@ -19,11 +19,15 @@ constexpr USHORT vendorUrbSize = sizeof(URB_CONTROL_VENDOR_OR_CLASS_REQUEST);
 // The reserved request-type bits of the reader's vendor requests.
 constexpr UCHAR vendorReservedBits = 4;
 
-PURB allocateUrb(USHORT bytes)
+// A zeroed URB; none, with the caller's warning, when no memory is left.
+PURB allocateUrb(PCSTR caller, USHORT bytes)
 {
     auto *urb = static_cast<PURB>(ExAllocatePoolWithTag(NonPagedPool, bytes, GenericPoolTag));
-    if (urb != nullptr)
-        RtlZeroMemory(urb, bytes);
+    if (urb == nullptr) {
+        USB_WARN("%s: Allocate URB (%d bytes) failed\n", caller, bytes);
+        return nullptr;
+    }
+    RtlZeroMemory(urb, bytes);
     return urb;
 }
 
@@ -93,11 +97,9 @@ NTSTATUS USBDevSyncPassURB(USBDevRecord *record, PURB urb)
 
 NTSTATUS USBDevReadDevDesc(USBDevRecord *record)
 {
-    PURB urb = allocateUrb(descriptorUrbSize);
-    if (urb == nullptr) {
-        USB_WARN("USBDevReadDevDesc: Allocate URB (%d bytes) failed\n", descriptorUrbSize);
+    PURB urb = allocateUrb("USBDevReadDevDesc", descriptorUrbSize);
+    if (urb == nullptr)
         return STATUS_INSUFFICIENT_RESOURCES;
-    }
     ULONG moved = 0;
     NTSTATUS status = readDescriptor(record, urb, USB_DEVICE_DESCRIPTOR_TYPE, 0, &record->DevDesc,
                                      sizeof record->DevDesc, moved);
@@ -117,11 +119,9 @@ UCHAR USBDevGetNumConfig(const USBDevRecord *record) { return record->DevDesc.bN
 
 NTSTATUS USBDevReadConfigDesc(USBDevRecord *record, ULONG index)
 {
-    PURB urb = allocateUrb(descriptorUrbSize);
-    if (urb == nullptr) {
-        USB_WARN("USBDevReadConfigDesc: Allocate URB (%d bytes) failed\n", descriptorUrbSize);
+    PURB urb = allocateUrb("USBDevReadConfigDesc", descriptorUrbSize);
+    if (urb == nullptr)
         return STATUS_INSUFFICIENT_RESOURCES;
-    }
     USB_CONFIGURATION_DESCRIPTOR header{};
     ULONG moved = 0;
     const auto configIndex = static_cast<UCHAR>(index);
@@ -277,6 +277,24 @@ void USBDevAsyncCtrlCB(PURB urb, USBDevCallback callback, PVOID context, PIRP ir
         callback(context, irp, status, length);
 }
 
+namespace {
+
+// Sends a URB of the caller's own; the completion's free routine releases
+// it, and this one when it does not go out.
+NTSTATUS passOwnUrb(PCSTR caller, USBDevRecord *record, PURB urb, USBDevFreeRoutine freeRoutine,
+                    USBDevCallback callback, PVOID context, PIRP irp, PIRP *sent)
+{
+    const NTSTATUS status = USBDevAsyncPassURB(record, urb, freeRoutine, urb, callback, context, irp, sent);
+    if (!NT_SUCCESS(status)) {
+        USB_WARN("%s: USBDevAsyncPassURB failed(0x%X)\n", caller, status);
+        ExFreePoolWithTag(urb, GenericPoolTag);
+        return status;
+    }
+    return STATUS_SUCCESS;
+}
+
+} // namespace
+
 NTSTATUS USBDevEPAsyncRW(BOOLEAN read, USBDevRecord *record, LONG endpoint, PVOID buffer, PMDL mdl, LONG length,
                          USBDevCallback callback, PVOID context, PIRP irp, PIRP *sent)
 {
@@ -292,21 +310,13 @@ NTSTATUS USBDevEPAsyncRW(BOOLEAN read, USBDevRecord *record, LONG endpoint, PVOI
                  static_cast<unsigned long>(record->NumEP));
         return STATUS_INTERNAL_ERROR;
     }
-    PURB urb = allocateUrb(transferUrbSize);
-    if (urb == nullptr) {
-        USB_WARN("USBDevEPAsyncRW: Allocate URB (%d bytes) failed\n", transferUrbSize);
+    PURB urb = allocateUrb("USBDevEPAsyncRW", transferUrbSize);
+    if (urb == nullptr)
         return STATUS_INSUFFICIENT_RESOURCES;
-    }
     const ULONG flags = read ? USBD_TRANSFER_DIRECTION_IN | USBD_SHORT_TRANSFER_OK : USBD_TRANSFER_DIRECTION_OUT;
     UsbBuildInterruptOrBulkTransferRequest(urb, transferUrbSize, record->EPs[endpoint].Handle, buffer, mdl,
                                            static_cast<ULONG>(length), flags, nullptr);
-    const NTSTATUS status = USBDevAsyncPassURB(record, urb, USBDevEPAsyncRWCB, urb, callback, context, irp, sent);
-    if (!NT_SUCCESS(status)) {
-        USB_WARN("USBDevEPAsyncRW: USBDevAsyncPassURB failed(0x%X)\n", status);
-        ExFreePoolWithTag(urb, GenericPoolTag);
-        return status;
-    }
-    return STATUS_SUCCESS;
+    return passOwnUrb("USBDevEPAsyncRW", record, urb, USBDevEPAsyncRWCB, callback, context, irp, sent);
 }
 
 NTSTATUS USBDevAsyncSendRecvCtrl(BOOLEAN send, LONG length, USBDevRecord *record, UCHAR request, USHORT value,
@@ -319,21 +329,13 @@ NTSTATUS USBDevAsyncSendRecvCtrl(BOOLEAN send, LONG length, USBDevRecord *record
              static_cast<void *>(record), request, value, buffer, static_cast<void *>(mdl), static_cast<long>(length),
              reinterpret_cast<void *>(callback), context, static_cast<void *>(irp), send ? "Send" : "Receive",
              static_cast<void *>(sent));
-    PURB urb = allocateUrb(vendorUrbSize);
-    if (urb == nullptr) {
-        USB_WARN("USBDevAsyncSendRecvCtrl: Allocate URB (%d bytes) failed\n", vendorUrbSize);
+    PURB urb = allocateUrb("USBDevAsyncSendRecvCtrl", vendorUrbSize);
+    if (urb == nullptr)
         return STATUS_INSUFFICIENT_RESOURCES;
-    }
     const ULONG flags = send ? USBD_TRANSFER_DIRECTION_OUT : USBD_TRANSFER_DIRECTION_IN | USBD_SHORT_TRANSFER_OK;
     UsbBuildVendorRequest(urb, URB_FUNCTION_VENDOR_DEVICE, vendorUrbSize, flags, vendorReservedBits, request, value, 0,
                           buffer, mdl, static_cast<ULONG>(length), nullptr);
-    const NTSTATUS status = USBDevAsyncPassURB(record, urb, USBDevAsyncCtrlCB, urb, callback, context, irp, sent);
-    if (!NT_SUCCESS(status)) {
-        USB_WARN("USBDevAsyncSendRecvCtrl: USBDevAsyncPassURB failed(0x%X)\n", status);
-        ExFreePoolWithTag(urb, GenericPoolTag);
-        return status;
-    }
-    return STATUS_SUCCESS;
+    return passOwnUrb("USBDevAsyncSendRecvCtrl", record, urb, USBDevAsyncCtrlCB, callback, context, irp, sent);
 }
 
 NTSTATUS USBDevEPASyncRead(USBDevRecord *record, LONG endpoint, PVOID buffer, PMDL mdl, LONG length,

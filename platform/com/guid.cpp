@@ -1,9 +1,9 @@
 #include "platform/com/guid.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "platform/core/hex_digit.h"
+#include "platform/kernel/guid_text.h"
 
 namespace com {
 
@@ -24,14 +24,7 @@ std::optional<uint32_t> hexField(std::string_view text, size_t at, size_t digits
 
 } // namespace
 
-std::string formatGuid(const GUID &guid)
-{
-    char text[40];
-    std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", guid.Data1, guid.Data2,
-                  guid.Data3, guid.Data4[0], guid.Data4[1], guid.Data4[2], guid.Data4[3], guid.Data4[4], guid.Data4[5],
-                  guid.Data4[6], guid.Data4[7]);
-    return text;
-}
+std::string formatGuid(const GUID &guid) { return kernel::guidText(guid); }
 
 std::optional<GUID> parseGuid(std::string_view text)
 {

@@ -64,32 +64,11 @@ ULONG ServerObject::NonDelegating::Release() { return self->release(); }
 
 namespace {
 
-class ClassObject final : public IClassFactory {
+class ClassObject final : public Object<IClassFactory> {
 public:
     ClassObject(ServerModule &module, const ServerClass &entry) : module_(module), entry_(entry)
     {
         module_.objectMade();
-    }
-
-    HRESULT QueryInterface(const GUID &wanted, void **out) override
-    {
-        if (out == nullptr)
-            return E_POINTER;
-        if (wanted == IUnknown::iid || wanted == IClassFactory::iid) {
-            *out = static_cast<IClassFactory *>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++references_; }
-    ULONG Release() override
-    {
-        const ULONG left = --references_;
-        if (left == 0)
-            delete this;
-        return left;
     }
 
     HRESULT CreateInstance(IUnknown *outer, const GUID &wanted, void **out) override
@@ -121,11 +100,10 @@ public:
     }
 
 private:
-    ~ClassObject() { module_.objectGone(); }
+    ~ClassObject() override { module_.objectGone(); }
 
     ServerModule &module_;
     const ServerClass &entry_;
-    ULONG references_ = 0;
 };
 
 } // namespace
@@ -144,7 +122,6 @@ HRESULT serveClassObject(ServerModule &module, std::span<const ServerClass> tabl
     auto *object = new (std::nothrow) ClassObject(module, *entry);
     if (object == nullptr)
         return E_OUTOFMEMORY;
-    object->AddRef();
     *out = static_cast<IClassFactory *>(object);
     return S_OK;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include "platform/kernel/interfaces.h"
 #include "platform/kernel/machine.h"
@@ -183,6 +184,19 @@ const Element *findElement(Set &set, const SP_DEVINFO_DATA *device)
     return nullptr;
 }
 
+// The instance path of a set's element, read under the sets' lock; none,
+// with the last error set, when the set or the element is not known.
+std::optional<std::string> elementInstance(HDEVINFO handle, const SP_DEVINFO_DATA *device)
+{
+    Sets &s = sets();
+    const std::lock_guard lock(s.mutex);
+    Set *set = findSet(s, handle);
+    const Element *element = set != nullptr ? findElement(*set, device) : nullptr;
+    if (element == nullptr)
+        return std::nullopt;
+    return element->instance;
+}
+
 void fill(SP_DEVINFO_DATA *device, const Element &e)
 {
     device->ClassGuid = e.cls;
@@ -315,16 +329,10 @@ BOOL SetupDiEnumDeviceInfo(HDEVINFO handle, DWORD index, SP_DEVINFO_DATA *device
 BOOL SetupDiGetDeviceRegistryPropertyA(HDEVINFO handle, SP_DEVINFO_DATA *device, DWORD property, LPDWORD type,
                                        LPBYTE buffer, DWORD size, LPDWORD required)
 {
-    std::string instance;
-    {
-        Sets &s = sets();
-        const std::lock_guard lock(s.mutex);
-        Set *set = findSet(s, handle);
-        const Element *element = set != nullptr ? findElement(*set, device) : nullptr;
-        if (element == nullptr)
-            return FALSE;
-        instance = element->instance;
-    }
+    const std::optional<std::string> found = elementInstance(handle, device);
+    if (!found)
+        return FALSE;
+    const std::string &instance = *found;
     const std::string_view name = propertyName(property);
     if (name.empty()) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -450,16 +458,10 @@ BOOL SetupDiGetDeviceInterfaceDetailA(HDEVINFO handle, SP_DEVICE_INTERFACE_DATA 
 
 HKEY SetupDiOpenDevRegKey(HDEVINFO handle, SP_DEVINFO_DATA *device, DWORD, DWORD, DWORD keyType, REGSAM access)
 {
-    std::string instance;
-    {
-        Sets &s = sets();
-        const std::lock_guard lock(s.mutex);
-        Set *set = findSet(s, handle);
-        const Element *element = set != nullptr ? findElement(*set, device) : nullptr;
-        if (element == nullptr)
-            return invalidKey();
-        instance = element->instance;
-    }
+    const std::optional<std::string> found = elementInstance(handle, device);
+    if (!found)
+        return invalidKey();
+    const std::string &instance = *found;
     kernel::Machine *machine = kernel::Machine::currentOrNone();
     if (machine == nullptr || (keyType != DIREG_DEV && keyType != DIREG_DRV)) {
         SetLastError(ERROR_INVALID_FLAGS);

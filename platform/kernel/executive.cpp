@@ -19,33 +19,42 @@ const char *workQueueName(WORK_QUEUE_TYPE queue)
 
 } // namespace kernel
 
-PLIST_ENTRY ExInterlockedInsertHeadList(PLIST_ENTRY head, PLIST_ENTRY entry, PKSPIN_LOCK lock)
+namespace {
+
+// Runs a list change under the list's spin lock and gives what it returns.
+template <typename Change>
+PLIST_ENTRY underLock(PKSPIN_LOCK lock, Change change)
 {
     KIRQL old;
     KeAcquireSpinLock(lock, &old);
-    PLIST_ENTRY first = IsListEmpty(head) ? nullptr : head->Flink;
-    InsertHeadList(head, entry);
+    PLIST_ENTRY result = change();
     KeReleaseSpinLock(lock, old);
-    return first;
+    return result;
+}
+
+} // namespace
+
+PLIST_ENTRY ExInterlockedInsertHeadList(PLIST_ENTRY head, PLIST_ENTRY entry, PKSPIN_LOCK lock)
+{
+    return underLock(lock, [&] {
+        PLIST_ENTRY first = IsListEmpty(head) ? nullptr : head->Flink;
+        InsertHeadList(head, entry);
+        return first;
+    });
 }
 
 PLIST_ENTRY ExInterlockedInsertTailList(PLIST_ENTRY head, PLIST_ENTRY entry, PKSPIN_LOCK lock)
 {
-    KIRQL old;
-    KeAcquireSpinLock(lock, &old);
-    PLIST_ENTRY last = IsListEmpty(head) ? nullptr : head->Blink;
-    InsertTailList(head, entry);
-    KeReleaseSpinLock(lock, old);
-    return last;
+    return underLock(lock, [&] {
+        PLIST_ENTRY last = IsListEmpty(head) ? nullptr : head->Blink;
+        InsertTailList(head, entry);
+        return last;
+    });
 }
 
 PLIST_ENTRY ExInterlockedRemoveHeadList(PLIST_ENTRY head, PKSPIN_LOCK lock)
 {
-    KIRQL old;
-    KeAcquireSpinLock(lock, &old);
-    PLIST_ENTRY entry = IsListEmpty(head) ? nullptr : RemoveHeadList(head);
-    KeReleaseSpinLock(lock, old);
-    return entry;
+    return underLock(lock, [&] { return IsListEmpty(head) ? nullptr : RemoveHeadList(head); });
 }
 
 void ExQueueWorkItem(PWORK_QUEUE_ITEM item, WORK_QUEUE_TYPE queue)

@@ -1,7 +1,6 @@
 #include "platform/kernel/interfaces.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "platform/kernel/status.h"
 #include "platform/registry/value.h"
@@ -22,15 +21,6 @@ constexpr std::string_view kernelPrefix = "\\??\\";
 constexpr std::string_view userPrefix = "\\\\?\\";
 
 } // namespace
-
-std::string guidText(const GUID &guid)
-{
-    char text[40];
-    std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", guid.Data1, guid.Data2,
-                  guid.Data3, guid.Data4[0], guid.Data4[1], guid.Data4[2], guid.Data4[3], guid.Data4[4], guid.Data4[5],
-                  guid.Data4[6], guid.Data4[7]);
-    return text;
-}
 
 std::string DeviceInterfaces::registerInterface(PDEVICE_OBJECT physicalDevice, const std::string &instancePath,
                                                 const GUID &cls, std::u16string_view reference)

@@ -12,14 +12,12 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/kernel/guid_text.h"
 #include "platform/kernel/objects.h"
 
 #pragma GCC visibility push(default)
 
 namespace kernel {
-
-// "{F47A8BA0-5149-11D2-AF66-006097DD0314}"
-std::string guidText(const GUID &guid);
 
 class DeviceInterfaces {
 public:

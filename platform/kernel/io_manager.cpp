@@ -23,6 +23,21 @@ constexpr ULONG fileTag = poolTag("File");
 constexpr ULONG bufferTag = poolTag("IoBf");
 constexpr CSHORT typeFile = 5;
 
+// Makes a request of a user's file the I/O manager's own, finished into the
+// caller's status block and event, and gives it its major function.
+PIO_STACK_LOCATION fileRequest(PIRP irp, PFILE_OBJECT file, UCHAR major, IO_STATUS_BLOCK &status, KEVENT &done)
+{
+    irp->EmulationFlags = irpIoManager;
+    irp->UserIosb = &status;
+    irp->UserEvent = &done;
+    irp->RequestorMode = UserMode;
+    irp->Tail.Overlay.OriginalFileObject = file;
+    PIO_STACK_LOCATION next = IoGetNextIrpStackLocation(irp);
+    next->MajorFunction = major;
+    next->FileObject = file;
+    return next;
+}
+
 // Sends one request of the file's own and waits for it.
 NTSTATUS sendAndWait(PFILE_OBJECT file, UCHAR major)
 {
@@ -33,15 +48,8 @@ NTSTATUS sendAndWait(PFILE_OBJECT file, UCHAR major)
     KEVENT done;
     KeInitializeEvent(&done, NotificationEvent, FALSE);
     IO_STATUS_BLOCK status{};
-    irp->EmulationFlags = irpIoManager;
-    irp->UserIosb = &status;
-    irp->UserEvent = &done;
-    irp->RequestorMode = UserMode;
-    irp->Tail.Overlay.OriginalFileObject = file;
+    fileRequest(irp, file, major, status, done);
     irp->IoStatus.Status = STATUS_SUCCESS;
-    PIO_STACK_LOCATION next = IoGetNextIrpStackLocation(irp);
-    next->MajorFunction = major;
-    next->FileObject = file;
     IoCallDriver(device, irp);
     KeWaitForSingleObject(&done, Executive, KernelMode, FALSE, nullptr);
     IoFreeIrp(irp);
@@ -203,15 +211,7 @@ std::unique_ptr<PendingIo> IoManager::start(PEPROCESS process, Handle handle, UC
         return nullptr;
     }
     io->irp_ = irp;
-    irp->EmulationFlags = irpIoManager;
-    irp->UserIosb = &io->status_;
-    irp->UserEvent = &io->event_;
-    irp->RequestorMode = UserMode;
-    irp->Tail.Overlay.OriginalFileObject = f;
-    PIO_STACK_LOCATION next = IoGetNextIrpStackLocation(irp);
-    next->MajorFunction = major;
-    next->FileObject = f;
-    next->Parameters.Read.Length = length;
+    fileRequest(irp, f, major, io->status_, io->event_)->Parameters.Read.Length = length;
     IoCallDriver(device, irp);
     status = STATUS_PENDING;
     return io;
@@ -284,16 +284,9 @@ IoResult IoManager::deviceControl(PEPROCESS process, Handle handle, ULONG code, 
     KEVENT done;
     KeInitializeEvent(&done, NotificationEvent, FALSE);
     IO_STATUS_BLOCK status{};
-    irp->EmulationFlags = irpIoManager;
-    irp->UserIosb = &status;
-    irp->UserEvent = &done;
-    irp->RequestorMode = UserMode;
     irp->AssociatedIrp.SystemBuffer = system;
     irp->UserBuffer = method == 3 ? output.data() : nullptr;
-    irp->Tail.Overlay.OriginalFileObject = f;
-    PIO_STACK_LOCATION next = IoGetNextIrpStackLocation(irp);
-    next->MajorFunction = IRP_MJ_DEVICE_CONTROL;
-    next->FileObject = f;
+    PIO_STACK_LOCATION next = fileRequest(irp, f, IRP_MJ_DEVICE_CONTROL, status, done);
     next->Parameters.DeviceIoControl.IoControlCode = code;
     next->Parameters.DeviceIoControl.InputBufferLength = inLength;
     next->Parameters.DeviceIoControl.OutputBufferLength = outLength;

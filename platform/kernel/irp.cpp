@@ -28,6 +28,20 @@ bool shouldInvoke(UCHAR control, NTSTATUS status, bool cancelled)
            (cancelled && (control & SL_INVOKE_ON_CANCEL) != 0);
 }
 
+// A request that a driver builds for a device below it, with the caller's
+// event and status block: the I/O manager finishes and frees it.
+PIRP builtRequest(PDEVICE_OBJECT device, PKEVENT event, PIO_STATUS_BLOCK ioStatus)
+{
+    PIRP irp = IoAllocateIrp(device->StackSize, FALSE);
+    if (irp == nullptr)
+        return nullptr;
+    irp->EmulationFlags = kernel::irpIoManager | kernel::irpFreeAtTop;
+    irp->UserIosb = ioStatus;
+    irp->UserEvent = event;
+    irp->RequestorMode = KernelMode;
+    return irp;
+}
+
 } // namespace
 
 void IoSetNextIrpStackLocation(PIRP irp)
@@ -142,14 +156,10 @@ PIRP IoBuildDeviceIoControlRequest(ULONG ioControlCode, PDEVICE_OBJECT device, P
                                    ULONG inputBufferLength, PVOID outputBuffer, ULONG outputBufferLength,
                                    BOOLEAN internalDeviceIoControl, PKEVENT event, PIO_STATUS_BLOCK ioStatus)
 {
-    PIRP irp = IoAllocateIrp(device->StackSize, FALSE);
+    PIRP irp = builtRequest(device, event, ioStatus);
     if (irp == nullptr)
         return nullptr;
-    irp->EmulationFlags = kernel::irpIoManager | kernel::irpFreeAtTop;
-    irp->UserIosb = ioStatus;
-    irp->UserEvent = event;
     irp->UserBuffer = outputBuffer;
-    irp->RequestorMode = KernelMode;
     PIO_STACK_LOCATION next = IoGetNextIrpStackLocation(irp);
     next->MajorFunction = internalDeviceIoControl ? IRP_MJ_INTERNAL_DEVICE_CONTROL : IRP_MJ_DEVICE_CONTROL;
     next->Parameters.DeviceIoControl.IoControlCode = ioControlCode;
@@ -164,13 +174,9 @@ PIRP IoBuildSynchronousFsdRequest(ULONG majorFunction, PDEVICE_OBJECT device, PV
 {
     if (buffer != nullptr || length != 0)
         return nullptr;
-    PIRP irp = IoAllocateIrp(device->StackSize, FALSE);
+    PIRP irp = builtRequest(device, event, ioStatus);
     if (irp == nullptr)
         return nullptr;
-    irp->EmulationFlags = kernel::irpIoManager | kernel::irpFreeAtTop;
-    irp->UserIosb = ioStatus;
-    irp->UserEvent = event;
-    irp->RequestorMode = KernelMode;
     irp->IoStatus.Status = STATUS_NOT_SUPPORTED;
     PIO_STACK_LOCATION next = IoGetNextIrpStackLocation(irp);
     next->MajorFunction = static_cast<UCHAR>(majorFunction);

@@ -1,5 +1,6 @@
 #include "platform/kernel/pnp_manager.h"
 
+#include "platform/kernel/completion_wait.h"
 #include "platform/kernel/devices.h"
 #include "platform/kernel/machine.h"
 
@@ -35,12 +36,6 @@ Minor minorOf(PnpRequest request)
     case PnpRequest::DumpFileRemoved: return {IRP_MN_DEVICE_USAGE_NOTIFICATION, DeviceUsageTypeDumpFile, FALSE};
     }
     return {IRP_MN_START_DEVICE, DeviceUsageTypeUndefined, FALSE};
-}
-
-NTSTATUS signalDone(PDEVICE_OBJECT, PIRP, PVOID context)
-{
-    KeSetEvent(static_cast<PKEVENT>(context), IO_NO_INCREMENT, FALSE);
-    return STATUS_MORE_PROCESSING_REQUIRED;
 }
 
 } // namespace
@@ -118,11 +113,7 @@ NTSTATUS PnpManager::send(PDEVICE_OBJECT physicalDevice, PnpRequest request)
         next->Parameters.UsageNotification.InPath = m.inPath;
         next->Parameters.UsageNotification.Type = m.usage;
     }
-    KEVENT done;
-    KeInitializeEvent(&done, NotificationEvent, FALSE);
-    IoSetCompletionRoutine(irp, signalDone, &done, TRUE, TRUE, TRUE);
-    IoCallDriver(top, irp);
-    KeWaitForSingleObject(&done, Executive, KernelMode, FALSE, nullptr);
+    sendAndWaitForCompletion(top, irp, IoCallDriver);
     const NTSTATUS status = irp->IoStatus.Status;
     const ULONG_PTR information = irp->IoStatus.Information;
     IoFreeIrp(irp);

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "platform/kernel/completion_wait.h"
 #include "platform/kernel/devices.h"
 #include "platform/kernel/machine.h"
 #include "platform/kernel/pool.h"
@@ -37,12 +38,6 @@ NTSTATUS requestDone(PDEVICE_OBJECT, PIRP irp, PVOID context)
     IoFreeIrp(irp);
     if (copy.completion != nullptr)
         copy.completion(copy.target, copy.minor, copy.state, copy.context, &status);
-    return STATUS_MORE_PROCESSING_REQUIRED;
-}
-
-NTSTATUS signalDone(PDEVICE_OBJECT, PIRP, PVOID context)
-{
-    KeSetEvent(static_cast<PKEVENT>(context), IO_NO_INCREMENT, FALSE);
     return STATUS_MORE_PROCESSING_REQUIRED;
 }
 
@@ -160,11 +155,7 @@ std::future<NTSTATUS> PowerManager::sendAsync(PDEVICE_OBJECT physicalDevice, UCH
         PIRP irp = powerIrp(top, minorFunction, type, state);
         if (irp == nullptr)
             return STATUS_INSUFFICIENT_RESOURCES;
-        KEVENT done;
-        KeInitializeEvent(&done, NotificationEvent, FALSE);
-        IoSetCompletionRoutine(irp, signalDone, &done, TRUE, TRUE, TRUE);
-        callDriver(top, irp);
-        KeWaitForSingleObject(&done, Executive, KernelMode, FALSE, nullptr);
+        sendAndWaitForCompletion(top, irp, [this](PDEVICE_OBJECT device, PIRP sent) { callDriver(device, sent); });
         const NTSTATUS status = irp->IoStatus.Status;
         IoFreeIrp(irp);
         return status;
@@ -173,30 +164,22 @@ std::future<NTSTATUS> PowerManager::sendAsync(PDEVICE_OBJECT physicalDevice, UCH
 
 NTSTATUS PowerManager::setSystemPower(PDEVICE_OBJECT physicalDevice, SYSTEM_POWER_STATE state)
 {
-    POWER_STATE s;
-    s.SystemState = state;
-    return sendAsync(physicalDevice, IRP_MN_SET_POWER, SystemPowerState, s).get();
+    return sendAsync(physicalDevice, IRP_MN_SET_POWER, SystemPowerState, {.SystemState = state}).get();
 }
 
 NTSTATUS PowerManager::querySystemPower(PDEVICE_OBJECT physicalDevice, SYSTEM_POWER_STATE state)
 {
-    POWER_STATE s;
-    s.SystemState = state;
-    return sendAsync(physicalDevice, IRP_MN_QUERY_POWER, SystemPowerState, s).get();
+    return sendAsync(physicalDevice, IRP_MN_QUERY_POWER, SystemPowerState, {.SystemState = state}).get();
 }
 
 NTSTATUS PowerManager::setDevicePower(PDEVICE_OBJECT physicalDevice, DEVICE_POWER_STATE state)
 {
-    POWER_STATE s;
-    s.DeviceState = state;
-    return sendAsync(physicalDevice, IRP_MN_SET_POWER, DevicePowerState, s).get();
+    return sendAsync(physicalDevice, IRP_MN_SET_POWER, DevicePowerState, {.DeviceState = state}).get();
 }
 
 NTSTATUS PowerManager::queryDevicePower(PDEVICE_OBJECT physicalDevice, DEVICE_POWER_STATE state)
 {
-    POWER_STATE s;
-    s.DeviceState = state;
-    return sendAsync(physicalDevice, IRP_MN_QUERY_POWER, DevicePowerState, s).get();
+    return sendAsync(physicalDevice, IRP_MN_QUERY_POWER, DevicePowerState, {.DeviceState = state}).get();
 }
 
 POWER_STATE PowerManager::setState(PDEVICE_OBJECT device, POWER_STATE_TYPE type, POWER_STATE state)

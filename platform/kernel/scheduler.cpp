@@ -69,15 +69,20 @@ void Scheduler::workerLoop(std::string lane)
                 return;
             continue;
         }
-        Task task = std::move(*mine);
-        tasks_.erase(mine);
-        ++running_;
-        lock.unlock();
-        execute(task);
-        lock.lock();
-        --running_;
-        changed_.notify_all();
+        runTaken(lock, mine);
     }
+}
+
+void Scheduler::runTaken(std::unique_lock<std::mutex> &lock, std::deque<Task>::iterator it)
+{
+    Task task = std::move(*it);
+    tasks_.erase(it);
+    ++running_;
+    lock.unlock();
+    execute(task);
+    lock.lock();
+    --running_;
+    changed_.notify_all();
 }
 
 void Scheduler::execute(Task &task)
@@ -102,14 +107,7 @@ bool Scheduler::runNext()
     std::unique_lock lock(mutex_);
     if (tasks_.empty())
         return false;
-    Task task = std::move(tasks_.front());
-    tasks_.pop_front();
-    ++running_;
-    lock.unlock();
-    execute(task);
-    lock.lock();
-    --running_;
-    changed_.notify_all();
+    runTaken(lock, tasks_.begin());
     return true;
 }
 
@@ -119,14 +117,7 @@ bool Scheduler::run(const std::string &nameContains)
     for (auto it = tasks_.begin(); it != tasks_.end(); ++it) {
         if (it->name.find(nameContains) == std::string::npos)
             continue;
-        Task task = std::move(*it);
-        tasks_.erase(it);
-        ++running_;
-        lock.unlock();
-        execute(task);
-        lock.lock();
-        --running_;
-        changed_.notify_all();
+        runTaken(lock, it);
         return true;
     }
     return false;

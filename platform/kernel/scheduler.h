@@ -61,6 +61,9 @@ private:
 
     void startWorker(const std::string &lane);
     void workerLoop(std::string lane);
+    // Takes the task out of the queue and runs it with the lock released,
+    // counted as running so that drain() waits for it.
+    void runTaken(std::unique_lock<std::mutex> &lock, std::deque<Task>::iterator it);
     static void execute(Task &task);
 
     mutable std::mutex mutex_;

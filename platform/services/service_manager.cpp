@@ -84,6 +84,18 @@ std::optional<Handle> handleOf(State &s, SC_HANDLE handle, bool manager)
     return it->second;
 }
 
+// The handle when it also carries the access right a call needs;
+// ERROR_ACCESS_DENIED when it does not.
+std::optional<Handle> handleWith(State &s, SC_HANDLE handle, bool manager, DWORD right)
+{
+    std::optional<Handle> h = handleOf(s, handle, manager);
+    if (h && (h->access & right) == 0) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return std::nullopt;
+    }
+    return h;
+}
+
 SC_HANDLE newHandle(State &s, Handle handle)
 {
     const auto value = reinterpret_cast<SC_HANDLE>(s.nextHandle);
@@ -210,13 +222,8 @@ SC_HANDLE CreateServiceA(SC_HANDLE manager, LPCSTR name, LPCSTR displayName, DWO
 {
     State &s = state();
     const std::lock_guard guard(s.lock);
-    const auto m = handleOf(s, manager, true);
-    if (!m)
+    if (!handleWith(s, manager, true, SC_MANAGER_CREATE_SERVICE))
         return nullptr;
-    if ((m->access & SC_MANAGER_CREATE_SERVICE) == 0) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return nullptr;
-    }
     if (!validName(name) || binaryPath == nullptr ||
         (serviceType != SERVICE_KERNEL_DRIVER && serviceType != SERVICE_WIN32_OWN_PROCESS) ||
         startType > SERVICE_DISABLED) {
@@ -283,13 +290,9 @@ BOOL StartServiceA(SC_HANDLE service, DWORD, LPCSTR *)
     State &s = state();
     const std::lock_guard guard(s.lock);
     followMachine(s);
-    const auto h = handleOf(s, service, false);
+    const auto h = handleWith(s, service, false, SERVICE_START);
     if (!h)
         return FALSE;
-    if ((h->access & SERVICE_START) == 0) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
     const auto service_ = installed(h->name);
     if (!service_ || s.machine == nullptr) {
         SetLastError(ERROR_SERVICE_DOES_NOT_EXIST);

@@ -27,6 +27,38 @@ const HW_STREAM_INFORMATION *streamInfo(Adapter *adapter, ULONG stream)
     return &d->StreamInfo[stream];
 }
 
+// Whether one of the stream's formats has the major format, subformat and
+// specifier asked for.
+bool offers(const HW_STREAM_INFORMATION &info, const KSDATAFORMAT &asked)
+{
+    for (ULONG i = 0; i < info.NumberOfFormatArrayEntries; ++i) {
+        const KSDATAFORMAT &f = *info.StreamFormatsArray[i];
+        if (f.MajorFormat == asked.MajorFormat && f.SubFormat == asked.SubFormat && f.Specifier == asked.Specifier)
+            return true;
+    }
+    return false;
+}
+
+// Whether the stream takes the format or range a client gave: the record's
+// own size may claim no more than was given (a range: exactly that), and the
+// stream must offer its kind (for a format, a stream that lists none takes
+// any). STATUS_INVALID_PARAMETER for a record that does not hold together or
+// a stream that is not there, STATUS_NO_MATCH for one the stream does not
+// offer.
+NTSTATUS checkAsked(Adapter *adapter, ULONG stream, std::span<const uint8_t> given, bool range)
+{
+    const HW_STREAM_INFORMATION *info = streamInfo(adapter, stream);
+    if (info == nullptr || given.size() < sizeof(KSDATAFORMAT))
+        return STATUS_INVALID_PARAMETER;
+    KSDATAFORMAT asked;
+    std::memcpy(&asked, given.data(), sizeof asked);
+    if (range ? asked.FormatSize != given.size() : asked.FormatSize > given.size())
+        return STATUS_INVALID_PARAMETER;
+    if ((range || info->NumberOfFormatArrayEntries != 0) && !offers(*info, asked))
+        return STATUS_NO_MATCH;
+    return STATUS_SUCCESS;
+}
+
 std::string hardwareIdOf(const std::string &instancePath)
 {
     const size_t cut = instancePath.rfind('\\');
@@ -273,28 +305,9 @@ Adapter *CaptureHost::bind(std::string_view hardwareId) const
 std::unique_ptr<Pin> CaptureHost::openPin(Adapter *adapter, ULONG stream, std::span<const uint8_t> format,
                                           NTSTATUS &status)
 {
-    const HW_STREAM_INFORMATION *info = streamInfo(adapter, stream);
-    if (info == nullptr || format.size() < sizeof(KSDATAFORMAT)) {
-        status = STATUS_INVALID_PARAMETER;
+    status = checkAsked(adapter, stream, format, false);
+    if (!NT_SUCCESS(status))
         return nullptr;
-    }
-    KSDATAFORMAT asked;
-    std::memcpy(&asked, format.data(), sizeof asked);
-    // The format's own size may not claim more than the client gave.
-    if (asked.FormatSize > format.size()) {
-        status = STATUS_INVALID_PARAMETER;
-        return nullptr;
-    }
-    bool offered = info->NumberOfFormatArrayEntries == 0;
-    for (ULONG i = 0; i < info->NumberOfFormatArrayEntries; ++i) {
-        const KSDATAFORMAT &f = *info->StreamFormatsArray[i];
-        offered = offered || (f.MajorFormat == asked.MajorFormat && f.SubFormat == asked.SubFormat &&
-                              f.Specifier == asked.Specifier);
-    }
-    if (!offered) {
-        status = STATUS_NO_MATCH;
-        return nullptr;
-    }
     std::unique_ptr<Pin> pin(new Pin);
     pin->adapter_ = adapter;
     pin->process_ = process_;
@@ -347,27 +360,9 @@ std::vector<std::vector<uint8_t>> rgb24Ranges(const Adapter &adapter, ULONG stre
 std::vector<uint8_t> CaptureHost::intersect(Adapter *adapter, ULONG stream, std::span<const uint8_t> range,
                                             NTSTATUS &status)
 {
-    const HW_STREAM_INFORMATION *info = streamInfo(adapter, stream);
-    if (info == nullptr || range.size() < sizeof(KSDATARANGE)) {
-        status = STATUS_INVALID_PARAMETER;
+    status = checkAsked(adapter, stream, range, true);
+    if (!NT_SUCCESS(status))
         return {};
-    }
-    KSDATARANGE asked;
-    std::memcpy(&asked, range.data(), sizeof asked);
-    if (asked.FormatSize != range.size()) {
-        status = STATUS_INVALID_PARAMETER;
-        return {};
-    }
-    bool offered = false;
-    for (ULONG i = 0; i < info->NumberOfFormatArrayEntries; ++i) {
-        const KSDATAFORMAT &f = *info->StreamFormatsArray[i];
-        offered = offered || (f.MajorFormat == asked.MajorFormat && f.SubFormat == asked.SubFormat &&
-                              f.Specifier == asked.Specifier);
-    }
-    if (!offered) {
-        status = STATUS_NO_MATCH;
-        return {};
-    }
     std::vector<uint8_t> rangeCopy(range.begin(), range.end());
     const auto *copy = reinterpret_cast<const KSDATARANGE *>(rangeCopy.data());
     const AsHost as(process_);

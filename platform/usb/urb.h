@@ -226,20 +226,30 @@ constexpr size_t GET_USBD_INTERFACE_SIZE(size_t pipes)
     return sizeof(USBD_INTERFACE_INFORMATION) + (pipes > 0 ? pipes - 1 : 0) * sizeof(USBD_PIPE_INFORMATION);
 }
 
+// What every transfer request of the builders below sets alike: its header,
+// its buffer and the next URB of a chain.
+template <typename Request>
+void UsbBuildTransfer(Request &r, USHORT function, USHORT length, PVOID transferBuffer, PMDL transferBufferMdl,
+                      ULONG transferBufferLength, PURB link)
+{
+    r.Hdr.Function = function;
+    r.Hdr.Length = length;
+    r.TransferBufferLength = transferBufferLength;
+    r.TransferBufferMDL = transferBufferMdl;
+    r.TransferBuffer = transferBuffer;
+    r.UrbLink = link;
+}
+
 inline void UsbBuildGetDescriptorRequest(PURB urb, USHORT length, UCHAR descriptorType, UCHAR index, USHORT languageId,
                                          PVOID transferBuffer, PMDL transferBufferMdl, ULONG transferBufferLength,
                                          PURB link)
 {
     URB_CONTROL_DESCRIPTOR_REQUEST &r = urb->UrbControlDescriptorRequest;
-    r.Hdr.Function = URB_FUNCTION_GET_DESCRIPTOR_FROM_DEVICE;
-    r.Hdr.Length = length;
-    r.TransferBufferLength = transferBufferLength;
-    r.TransferBufferMDL = transferBufferMdl;
-    r.TransferBuffer = transferBuffer;
+    UsbBuildTransfer(r, URB_FUNCTION_GET_DESCRIPTOR_FROM_DEVICE, length, transferBuffer, transferBufferMdl,
+                     transferBufferLength, link);
     r.DescriptorType = descriptorType;
     r.Index = index;
     r.LanguageId = languageId;
-    r.UrbLink = link;
 }
 
 inline void UsbBuildInterruptOrBulkTransferRequest(PURB urb, USHORT length, USBD_PIPE_HANDLE pipe, PVOID transferBuffer,
@@ -247,14 +257,10 @@ inline void UsbBuildInterruptOrBulkTransferRequest(PURB urb, USHORT length, USBD
                                                    ULONG transferFlags, PURB link)
 {
     URB_BULK_OR_INTERRUPT_TRANSFER &r = urb->UrbBulkOrInterruptTransfer;
-    r.Hdr.Function = URB_FUNCTION_BULK_OR_INTERRUPT_TRANSFER;
-    r.Hdr.Length = length;
+    UsbBuildTransfer(r, URB_FUNCTION_BULK_OR_INTERRUPT_TRANSFER, length, transferBuffer, transferBufferMdl,
+                     transferBufferLength, link);
     r.PipeHandle = pipe;
-    r.TransferBufferLength = transferBufferLength;
-    r.TransferBufferMDL = transferBufferMdl;
-    r.TransferBuffer = transferBuffer;
     r.TransferFlags = transferFlags;
-    r.UrbLink = link;
 }
 
 inline void UsbBuildVendorRequest(PURB urb, USHORT function, USHORT length, ULONG transferFlags, UCHAR reservedBits,
@@ -262,17 +268,12 @@ inline void UsbBuildVendorRequest(PURB urb, USHORT function, USHORT length, ULON
                                   PMDL transferBufferMdl, ULONG transferBufferLength, PURB link)
 {
     URB_CONTROL_VENDOR_OR_CLASS_REQUEST &r = urb->UrbControlVendorClassRequest;
-    r.Hdr.Function = function;
-    r.Hdr.Length = length;
-    r.TransferBufferLength = transferBufferLength;
-    r.TransferBufferMDL = transferBufferMdl;
-    r.TransferBuffer = transferBuffer;
+    UsbBuildTransfer(r, function, length, transferBuffer, transferBufferMdl, transferBufferLength, link);
     r.RequestTypeReservedBits = reservedBits;
     r.Request = request;
     r.Value = value;
     r.Index = index;
     r.TransferFlags = transferFlags;
-    r.UrbLink = link;
 }
 
 struct USBD_INTERFACE_LIST_ENTRY {

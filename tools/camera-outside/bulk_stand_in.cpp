@@ -93,6 +93,14 @@ void startTransfer(BulkDevice &device, std::vector<uint8_t> bytes, uint64_t size
     device.running = true;
 }
 
+// Starts sending the prepared file table; its size.
+uint32_t startTableTransfer(BulkDevice &device)
+{
+    const auto size = device.table.bytes.size();
+    startTransfer(device, device.table.bytes, size);
+    return uint32_t(size);
+}
+
 void startFileTransfer(BulkDevice &device, const fs::path &path, uint64_t size)
 {
     startTransfer(device, {}, size);
@@ -312,9 +320,7 @@ BULK_EXPORT uint32_t BULK_GetCurrentFileHeader(BulkHandle h)
     return guarded(0u, [&] {
         if (!admit("BULK_GetCurrentFileHeader") || !h || !h->prepared)
             return 0u;
-        const auto size = h->table.bytes.size();
-        startTransfer(*h, h->table.bytes, size);
-        return uint32_t(size);
+        return startTableTransfer(*h);
     });
 }
 
@@ -323,9 +329,7 @@ BULK_EXPORT uint32_t BULK_GetFileHeader(BulkHandle h, uint16_t table)
     return guarded(0u, [&] {
         if (!admit("BULK_GetFileHeader", table) || !h || !prepareNumbered(*h, table))
             return 0u;
-        const auto size = h->table.bytes.size();
-        startTransfer(*h, h->table.bytes, size);
-        return uint32_t(size);
+        return startTableTransfer(*h);
     });
 }
 

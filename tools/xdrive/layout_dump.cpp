@@ -10,15 +10,9 @@
 // layer's own rule with the fonts of the display it runs on: run on the
 // suite's X display, that is what the user's screen shows.
 
+#include "desk/app/desk_windows.h"
 #include "desk/common/window_catalog.h"
-#include "desk/employees/employee_windows.h"
-#include "desk/gate/gate_report_windows.h"
-#include "desk/gate/gate_windows.h"
-#include "desk/registration/registration_windows.h"
-#include "desk/reports/report_windows.h"
-#include "desk/shell/shell_windows.h"
 #include "desk/shell/tarro_menu.h"
-#include "desk/visitors/visitor_windows.h"
 
 #include "platform/forms/control.h"
 #include "platform/forms/tab_strip.h"
@@ -57,13 +51,7 @@ QRect Place(const forms::Window &window, const forms::Control &control)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    desk::RegisterShellWindows();
-    desk::RegisterEmployeeWindows();
-    desk::RegisterReportWindows();
-    desk::RegisterVisitorWindows();
-    desk::RegisterGateWindows();
-    desk::RegisterGateReportWindows();
-    desk::RegisterRegistrationWindows();
+    desk::RegisterDeskWindows();
 
     QStringList names = app.arguments().mid(1);
     const bool captions = !names.isEmpty() && names.first() == QLatin1String("--captions");

@@ -1,0 +1,30 @@
+#include "desk/common/window_layout.h"
+
+#include "platform/forms/control.h"
+
+namespace desk {
+
+void SideBySide(std::initializer_list<forms::Control *> controls, Spot first, int step)
+{
+    for (forms::Control *control : controls) {
+        control->Move(first.left, first.top, first.width, first.height);
+        first.left += step;
+    }
+}
+
+void OneUnderAnother(std::initializer_list<forms::Control *> controls, Spot first, int step)
+{
+    for (forms::Control *control : controls) {
+        control->Move(first.left, first.top, first.width, first.height);
+        first.top += step;
+    }
+}
+
+void SetTabOrder(std::initializer_list<forms::Control *> controls)
+{
+    int index = 0;
+    for (forms::Control *control : controls)
+        control->SetTabIndex(index++);
+}
+
+} // namespace desk
