@@ -1,7 +1,7 @@
 #include "desk/employees/employee_spreadsheet.h"
 
-#include "desk/employees/employee_store.h"
 #include "desk/employees/excel_file.h"
+#include "desk/records/employee_records.h"
 
 #include "desk/common/own_transaction.h"
 

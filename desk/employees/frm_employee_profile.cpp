@@ -1,7 +1,7 @@
 #include "desk/employees/frm_employee_profile.h"
 
 #include "desk/employees/employee_spreadsheet.h"
-#include "desk/employees/employee_store.h"
+#include "desk/records/employee_records.h"
 
 #include "desk/common/combo_procedures.h"
 #include "desk/common/field_rows.h"

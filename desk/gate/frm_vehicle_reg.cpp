@@ -1,7 +1,7 @@
 #include "desk/gate/frm_vehicle_reg.h"
 
 #include "desk/gate/handler_guards.h"
-#include "desk/gate/vehicle_type_records.h"
+#include "desk/records/vehicle_type_records.h"
 
 #include "desk/common/session.h"
 

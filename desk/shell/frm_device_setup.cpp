@@ -4,7 +4,7 @@
 #include "desk/common/prompts.h"
 #include "desk/common/reader_port.h"
 #include "desk/common/session.h"
-#include "desk/shell/device_setup.h"
+#include "desk/records/device_setup_records.h"
 
 #include "platform/core/runtime_error.h"
 #include "platform/core/text.h"

@@ -1,5 +1,6 @@
 #include "desk/shell/tarro_menu.h"
 
+#include "desk/common/break_settings.h"
 #include "desk/common/handler_trap.h"
 #include "desk/common/password_encoding.h"
 #include "desk/common/pending_photo.h"
@@ -8,7 +9,6 @@
 #include "desk/common/session.h"
 #include "desk/common/settings_file.h"
 #include "desk/common/window_catalog.h"
-#include "desk/employees/break_settings.h"
 #include "desk/shell/frm_company.h"
 #include "desk/shell/menu_table.h"
 #include "desk/shell/overstay_report.h"

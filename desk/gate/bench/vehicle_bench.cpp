@@ -9,7 +9,7 @@
 #include "desk/gate/bench/bench_support.h"
 
 #include "desk/gate/frm_vehicle_reg.h"
-#include "desk/gate/vehicle_store.h"
+#include "desk/records/vehicle_records.h"
 
 #include "db/create_database.h"
 #include "desk/common/id_number_unification.h"

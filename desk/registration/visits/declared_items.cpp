@@ -2,7 +2,7 @@
 
 #include "desk/registration/visits/visit_values.h"
 
-#include "desk/gate/declaration_store.h"
+#include "desk/records/declaration_records.h"
 
 #include "platform/db/fieldtype.h"
 #include "platform/db/recordset.h"

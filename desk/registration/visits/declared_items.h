@@ -12,7 +12,7 @@ class Recordset;
 // The visitor's own items declared at the desk: the lines the item window
 // hands back (LineNo, Model, Description, Qty, Remarks, IDId: 0 for a line
 // not stored yet, else the declaration it is stored under), read and written
-// through the gate's declaration store, which holds every statement on the
+// through the declaration records, which hold every statement on the
 // declaration tables. Every function runs on the connection given, in the
 // caller's transaction when one is open, and raises what the connection
 // raises.

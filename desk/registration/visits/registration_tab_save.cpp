@@ -5,11 +5,11 @@
 
 #include "desk/common/handler_trap.h"
 #include "desk/common/photo_capture.h"
-#include "desk/registration/badge_records.h"
-#include "desk/registration/department_records.h"
+#include "desk/records/badge_records.h"
+#include "desk/records/department_records.h"
+#include "desk/records/visit_records.h"
 #include "desk/registration/frm_registration.h"
 #include "desk/registration/tab_support.h"
-#include "desk/registration/visit_records.h"
 #include "desk/registration/visits/declared_items.h"
 #include "desk/registration/visits/visitor_lookup.h"
 

@@ -1,9 +1,9 @@
 #include "desk/registration/visits/visit_saves.h"
 
-#include "desk/gate/declaration_store.h"
+#include "desk/records/declaration_records.h"
 
+#include "desk/records/id_rule.h"
 #include "desk/registration/visits/declared_items.h"
-#include "desk/registration/visits/id_rule.h"
 
 #include "platform/core/runtime_error.h"
 #include "platform/db/connection.h"

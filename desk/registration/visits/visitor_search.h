@@ -1,6 +1,6 @@
 #pragma once
 
-#include "desk/registration/visits/id_rule.h"
+#include "desk/records/id_rule.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,0 +1,32 @@
+#include "desk/records/visit_records.h"
+
+#include "desk/common/text_column.h"
+
+#include "platform/db/connection.h"
+#include "platform/db/recordset.h"
+
+namespace desk::registration {
+
+void OpenRegistrations(db::Recordset &rs, db::Connection &connection)
+{
+    rs.Open(QStringLiteral("SELECT * FROM Registration ORDER BY Id"), {}, connection, db::CursorType::Keyset,
+            db::LockType::Optimistic);
+}
+
+QStringList VisitorCategories(db::Connection &connection)
+{
+    return TextColumn(connection,
+                      QStringLiteral("SELECT Visitor_Category FROM preVisitorCategory ORDER BY Visitor_Category"));
+}
+
+std::optional<MasterDetails> MasterExactly(db::Connection &connection, const QString &idNumber)
+{
+    db::Recordset rs;
+    rs.Open(QStringLiteral("SELECT Name, Company, contact FROM Master WHERE Id = ?"), {idNumber}, connection,
+            db::CursorType::ForwardOnly, db::LockType::ReadOnly);
+    if (rs.Eof())
+        return std::nullopt;
+    return MasterDetails{rs.Field(0).toString(), rs.Field(1).toString(), rs.Field(2).toString()};
+}
+
+} // namespace desk::registration
