@@ -48,8 +48,7 @@ QString ImportFilePath() { return core::ProgramFile(QStringLiteral("employee.xls
 bool ExportEmployees(db::Connection &connection, const QString &path)
 {
     db::Recordset rs;
-    rs.Open(QStringLiteral("SELECT * FROM Employee"), {}, connection, db::CursorType::ForwardOnly,
-            db::LockType::ReadOnly);
+    OpenEveryEmployee(rs, connection);
     if (rs.Eof())
         return false;
     std::array<ExcelFile::Kind, Columns.size()> kinds;

@@ -10,4 +10,9 @@ void OpenAccounts(db::Recordset &rs, db::Connection &connection)
             db::LockType::Optimistic);
 }
 
+void OpenLoginAccount(db::Recordset &rs, db::Connection &connection, const QString &userId)
+{
+    rs.Open(QStringLiteral("SELECT * FROM Passwords WHERE user_id = ? AND user_level IN (1, 2)"), {userId}, connection);
+}
+
 } // namespace desk

@@ -15,6 +15,12 @@ void OpenEmployeeList(db::Recordset &rs, db::Connection &connection)
             db::LockType::Optimistic);
 }
 
+void OpenEveryEmployee(db::Recordset &rs, db::Connection &connection)
+{
+    rs.Open(QStringLiteral("SELECT * FROM Employee"), {}, connection, db::CursorType::ForwardOnly,
+            db::LockType::ReadOnly);
+}
+
 EmployeeRecord EmployeeOf(const db::Recordset &rs)
 {
     const auto text = [&rs](const char *column) { return rs.Field(QLatin1String(column)).toString(); };

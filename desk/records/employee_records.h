@@ -34,6 +34,9 @@ struct EmployeeRecord {
 
 // Opens every employee ordered by number, for browsing and lookups.
 void OpenEmployeeList(db::Recordset &rs, db::Connection &connection);
+// Opens every employee, all columns, in the order the database gives, to be
+// read once (the spreadsheet export).
+void OpenEveryEmployee(db::Recordset &rs, db::Connection &connection);
 
 // The record of the current row of an employee list; Null columns read "".
 EmployeeRecord EmployeeOf(const db::Recordset &rs);

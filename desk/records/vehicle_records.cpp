@@ -179,16 +179,6 @@ QString DistinctOf(const char *column, bool finished)
         .arg(QLatin1String(column), finished ? QStringLiteral("NOT ") : QString());
 }
 
-ReaderSetting ReadReaderSetting(db::Connection &connection)
-{
-    db::Recordset rs;
-    rs.Open(QStringLiteral("SELECT DeviceActivation, COMPort FROM preDeviceSetup"), {}, connection,
-            db::CursorType::ForwardOnly, db::LockType::ReadOnly);
-    if (rs.Eof())
-        return {};
-    return {rs.Field(0).toBool(), rs.Field(1).toString()};
-}
-
 QStringList FreeBadges(db::Connection &connection)
 {
     return TrimmedColumn(connection, QStringLiteral("SELECT badge_no FROM Badge WHERE badge_no NOT IN "

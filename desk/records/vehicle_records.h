@@ -65,13 +65,6 @@ QString DistinctOf(const char *column, bool finished);
 
 // --- Reference tables ---
 
-// preDeviceSetup's first row; inactive with no port when there is none.
-struct ReaderSetting {
-    bool active = false;
-    QString port;
-};
-ReaderSetting ReadReaderSetting(db::Connection &connection);
-
 // The badges no visitor on site holds, by badge_no; the badges of the open
 // entries, by BadgeNo.
 QStringList FreeBadges(db::Connection &connection);

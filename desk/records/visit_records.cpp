@@ -13,6 +13,31 @@ void OpenRegistrations(db::Recordset &rs, db::Connection &connection)
             db::LockType::Optimistic);
 }
 
+bool AnyVisitOnSite(db::Connection &connection)
+{
+    return !connection.ExecuteScalar(QStringLiteral("SELECT 1 FROM Registration LIMIT 1")).isNull();
+}
+
+void OpenVisitsWithVisitors(db::Recordset &rs, db::Connection &connection)
+{
+    rs.Open(QStringLiteral("SELECT Registration.Id, Registration.Purpose, Registration.DATEIN, Registration.timein, "
+                           "Registration.KeyedBy, Registration.Carno, Registration.Dept, Registration.Badge, "
+                           "Master.Name, Master.Company, Master.contact "
+                           "FROM Registration INNER JOIN Master ON Master.Id = Registration.Id "
+                           "ORDER BY Master.Id"),
+            {}, connection);
+}
+
+void OpenSecurityPassData(db::Recordset &rs, db::Connection &connection, const QString &idNumber)
+{
+    rs.Open(QStringLiteral("SELECT Master.Name, Master.Company, Registration.Id AS ID, Registration.Badge, "
+                           "Registration.DATEIN AS DateIn, Registration.timein AS TimeIn, Registration.Purpose, "
+                           "Registration.Person, Registration.Remark "
+                           "FROM Registration INNER JOIN Master ON Registration.Id = Master.Id "
+                           "WHERE Registration.Id = ?"),
+            {idNumber}, connection, db::CursorType::Keyset, db::LockType::Optimistic);
+}
+
 QStringList VisitorCategories(db::Connection &connection)
 {
     return TextColumn(connection,

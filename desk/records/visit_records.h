@@ -18,6 +18,18 @@ namespace desk::registration {
 // Every visit on site, all columns, in identity-number order.
 void OpenRegistrations(db::Recordset &rs, db::Connection &connection);
 
+// Whether any visitor is on site.
+bool AnyVisitOnSite(db::Connection &connection);
+
+// Every visit on site joined with its visitor, by identity number: the
+// visit's Id, Purpose, DATEIN, timein, KeyedBy, Carno, Dept and Badge, the
+// visitor's Name, Company and contact.
+void OpenVisitsWithVisitors(db::Recordset &rs, db::Connection &connection);
+
+// The visit on site of the number joined with its visitor: Name, Company,
+// ID, Badge, DateIn, TimeIn, Purpose, Person, Remark (the security pass).
+void OpenSecurityPassData(db::Recordset &rs, db::Connection &connection, const QString &idNumber);
+
 // Every visitor category, in alphabetical order.
 QStringList VisitorCategories(db::Connection &connection);
 

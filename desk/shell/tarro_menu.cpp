@@ -1,5 +1,7 @@
 #include "desk/shell/tarro_menu.h"
 
+#include "desk/records/account_records.h"
+
 #include "desk/common/break_settings.h"
 #include "desk/common/handler_trap.h"
 #include "desk/common/password_encoding.h"
@@ -86,8 +88,7 @@ struct Account {
 std::optional<Account> FindAccount(const QString &userId)
 {
     db::Recordset row;
-    row.Open(QStringLiteral("SELECT * FROM Passwords WHERE user_id = ? AND user_level IN (1, 2)"), {userId},
-             DbConnection());
+    OpenLoginAccount(row, DbConnection(), userId);
     if (row.Eof())
         return std::nullopt;
     return Account{row.Field(QStringLiteral("user_id")).toString(), row.Field(QStringLiteral("user_name")).toString(),

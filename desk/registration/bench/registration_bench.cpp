@@ -4,9 +4,9 @@
 
 #include "desk/registration/bench/bench_support.h"
 
+#include "desk/records/visitor_lookup_records.h"
+#include "desk/records/visitor_search_records.h"
 #include "desk/registration/visits/visit_saves.h"
-#include "desk/registration/visits/visitor_lookup.h"
-#include "desk/registration/visits/visitor_search.h"
 
 #include "db/create_database.h"
 #include "desk/common/id_number_unification.h"

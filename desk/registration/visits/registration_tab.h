@@ -1,8 +1,8 @@
 #pragma once
 
+#include "desk/records/visitor_search_records.h"
 #include "desk/registration/visits/visit_saves.h"
 #include "desk/registration/visits/visit_values.h"
-#include "desk/registration/visits/visitor_search.h"
 
 #include "desk/common/record_mode.h"
 #include "desk/common/record_navigation.h"

@@ -5,9 +5,9 @@
 #include "desk/registration/visits/registration_tab.h"
 
 #include "desk/records/visit_records.h"
+#include "desk/records/visitor_lookup_records.h"
 #include "desk/registration/frm_registration.h"
 #include "desk/registration/tab_support.h"
-#include "desk/registration/visits/visitor_lookup.h"
 
 #include "desk/common/handler_trap.h"
 #include "desk/common/input_filters.h"

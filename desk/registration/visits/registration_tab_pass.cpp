@@ -4,6 +4,7 @@
 #include "desk/registration/visits/registration_tab.h"
 
 #include "desk/records/department_records.h"
+#include "desk/records/visit_records.h"
 #include "desk/registration/appointments/frm_appointment.h"
 #include "desk/registration/frm_registration.h"
 #include "desk/registration/pass/security_pass.h"

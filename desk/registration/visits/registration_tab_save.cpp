@@ -8,10 +8,10 @@
 #include "desk/records/badge_records.h"
 #include "desk/records/department_records.h"
 #include "desk/records/visit_records.h"
+#include "desk/records/visitor_lookup_records.h"
 #include "desk/registration/frm_registration.h"
 #include "desk/registration/tab_support.h"
 #include "desk/registration/visits/declared_items.h"
-#include "desk/registration/visits/visitor_lookup.h"
 
 #include "desk/common/id_number_unification.h"
 #include "desk/common/input_filters.h"

@@ -1,4 +1,4 @@
-#include "desk/registration/appointments/appointment_list.h"
+#include "desk/records/pending_appointment_records.h"
 
 #include "desk/common/session.h"
 #include "desk/testing/desk_test.h"

@@ -1,4 +1,4 @@
-#include "desk/registration/visits/safety_training.h"
+#include "desk/records/training_need_records.h"
 
 #include "desk/common/session.h"
 #include "desk/testing/desk_test.h"

@@ -1,4 +1,4 @@
-#include "desk/registration/visits/safety_training.h"
+#include "desk/records/training_need_records.h"
 
 #include "platform/db/connection.h"
 #include "platform/db/recordset.h"

@@ -1,4 +1,4 @@
-#include "desk/registration/appointments/appointment_list.h"
+#include "desk/records/pending_appointment_records.h"
 
 #include "platform/core/datetime_format.h"
 #include "platform/db/connection.h"

@@ -1,8 +1,8 @@
 // The lookups and the search probe indexes: no statement reads a whole
 // visitor table, whatever the number's length.
 
-#include "desk/registration/visits/visitor_lookup.h"
-#include "desk/registration/visits/visitor_search.h"
+#include "desk/records/visitor_lookup_records.h"
+#include "desk/records/visitor_search_records.h"
 
 #include "desk/common/session.h"
 #include "desk/testing/desk_test.h"

@@ -1,4 +1,4 @@
-#include "desk/registration/visits/visitor_lookup.h"
+#include "desk/records/visitor_lookup_records.h"
 
 #include "desk/common/session.h"
 #include "desk/testing/desk_test.h"
