@@ -1,8 +1,8 @@
 #include "desk/records/testing/records_test_support.h"
 #include "desk/records/vehicle_records.h"
 
-#include "desk/common/id_number_unification.h"
 #include "desk/common/session.h"
+#include "desk/records/id_number_records.h"
 #include "desk/testing/rows.h"
 #include "platform/core/runtime_error.h"
 #include "platform/core/testing/error_of.h"

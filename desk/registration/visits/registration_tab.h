@@ -1,8 +1,8 @@
 #pragma once
 
+#include "desk/records/visit_save_records.h"
+#include "desk/records/visit_values.h"
 #include "desk/records/visitor_search_records.h"
-#include "desk/registration/visits/visit_saves.h"
-#include "desk/registration/visits/visit_values.h"
 
 #include "desk/common/record_mode.h"
 #include "desk/common/record_navigation.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "desk/registration/visits/visit_values.h"
+#include "desk/records/visit_values.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "desk/common/id_number_unification.h"
+#include "desk/records/id_number_records.h"
 
 #include "desk/common/session.h"
 #include "desk/common/settings_file.h"

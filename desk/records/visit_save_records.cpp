@@ -1,9 +1,9 @@
-#include "desk/registration/visits/visit_saves.h"
+#include "desk/records/visit_save_records.h"
 
 #include "desk/records/declaration_records.h"
 
+#include "desk/records/declared_item_records.h"
 #include "desk/records/id_rule.h"
-#include "desk/registration/visits/declared_items.h"
 
 #include "platform/core/runtime_error.h"
 #include "platform/db/connection.h"

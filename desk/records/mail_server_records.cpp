@@ -1,4 +1,4 @@
-#include "desk/common/mail_server_setup.h"
+#include "desk/records/mail_server_records.h"
 
 #include "desk/common/handler_trap.h"
 #include "desk/common/own_transaction.h"

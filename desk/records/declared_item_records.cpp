@@ -1,6 +1,6 @@
-#include "desk/registration/visits/declared_items.h"
+#include "desk/records/declared_item_records.h"
 
-#include "desk/registration/visits/visit_values.h"
+#include "desk/records/visit_values.h"
 
 #include "desk/records/declaration_records.h"
 

@@ -1,4 +1,4 @@
-#include "desk/common/id_number_unification.h"
+#include "desk/records/id_number_records.h"
 
 #include "desk/common/handler_trap.h"
 #include "desk/common/own_transaction.h"
