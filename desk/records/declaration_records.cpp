@@ -87,6 +87,26 @@ std::optional<qint64> Id(const core::Value &value)
 
 } // namespace
 
+QString DeclarationsInRange(bool notTakenOut)
+{
+    return notTakenOut ? QStringLiteral("SELECT * FROM ItemDeclaration_Master m WHERE DateIn BETWEEN ? AND ? AND "
+                                        "EXISTS (SELECT 1 FROM ItemDeclaration_Details d WHERE d.IDId = m.IDId AND "
+                                        "d.ItemDateOut IS NULL) ORDER BY DateIn, TimeIn, IDId")
+                       : QStringLiteral("SELECT * FROM ItemDeclaration_Master WHERE DateIn BETWEEN ? AND ? "
+                                        "ORDER BY DateIn, TimeIn, IDId");
+}
+
+QString DeclaredLinesInRange(bool notTakenOut)
+{
+    // Only the lines of the declarations the range chooses.
+    const QString inRange = QStringLiteral("SELECT IDId FROM ItemDeclaration_Master WHERE DateIn BETWEEN ? AND ?");
+    return (notTakenOut ? QStringLiteral("SELECT * FROM ItemDeclaration_Details WHERE ItemDateOut IS NULL AND IDId "
+                                         "IN (%1) ORDER BY IDId, LineNo")
+                        : QStringLiteral("SELECT * FROM ItemDeclaration_Details WHERE IDId IN (%1) ORDER BY IDId, "
+                                         "LineNo"))
+        .arg(inRange);
+}
+
 QString DeclarationsWithItemsLeftBehind(const QString &columns)
 {
     return QStringLiteral("SELECT %1 FROM ItemDeclaration_Master WHERE FlagOut = 1 AND %2 ORDER BY IDId")

@@ -43,6 +43,14 @@ namespace desk::gate {
 QString DeclarationsWithItemsLeftBehind(const QString &columns = QStringLiteral("*"));
 extern const QString LinesOfDeclaration;
 
+// The statements of the goods reports, each with two '?' (a date range's
+// first and last day): every column of the declarations of the range, in
+// the order they were declared, and of the lines of those declarations, in
+// line order; with notTakenOut, only the declarations with a line not
+// taken out, and only such lines.
+QString DeclarationsInRange(bool notTakenOut);
+QString DeclaredLinesInRange(bool notTakenOut);
+
 // --- The registration desk ---
 
 // Opens, read-only, every detail column of the visitor's lines not taken out,

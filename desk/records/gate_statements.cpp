@@ -18,4 +18,9 @@ void StampLines(db::Connection &connection, const QString &update, const std::ve
         ExecuteOnOneRow(connection, update, {line.day, line.time, line.id, line.lineNo});
 }
 
+QString DistinctOfRows(const QString &column, const QString &rowsQuery)
+{
+    return QStringLiteral("SELECT DISTINCT %1 FROM (%2) offered").arg(column, rowsQuery);
+}
+
 } // namespace desk::gate

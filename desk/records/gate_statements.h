@@ -1,7 +1,8 @@
 #pragma once
 
-// What the declaration and release records share: a keyed write that must find its row, and
-// the day and time stamps of ticked lines.
+// What the declaration and release records share: a keyed write that must
+// find its row, the day and time stamps of ticked lines, and the words of a
+// column of one of their statements.
 
 #include "platform/db/params.h"
 
@@ -35,5 +36,10 @@ struct LineStamp {
 // Runs the keyed UPDATE once a line: its parameters are the day, the time,
 // the id and the line number. Every line must be found (ExecuteOnOneRow).
 void StampLines(db::Connection &connection, const QString &update, const std::vector<LineStamp> &lines);
+
+// The statement of the distinct values of column (the program's own name)
+// over the rows of rowsQuery (a statement of the records without
+// parameters), in no set order.
+QString DistinctOfRows(const QString &column, const QString &rowsQuery);
 
 } // namespace desk::gate

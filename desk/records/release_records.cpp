@@ -81,6 +81,27 @@ std::map<int, Return> RecordedReturns(db::Connection &connection, qint64 release
 
 } // namespace
 
+QString ReleasesInRange(bool notReturned)
+{
+    return notReturned ? QStringLiteral("SELECT * FROM PropertyRelease_Master m WHERE DateOut BETWEEN ? AND ? AND "
+                                        "EXISTS (SELECT 1 FROM PropertyRelease_Details d WHERE d.PRId = m.PRId AND "
+                                        "d.PRReturnable = 1 AND d.PRReturnDate IS NULL) ORDER BY DateOut, TimeOut, "
+                                        "PRId")
+                       : QStringLiteral("SELECT * FROM PropertyRelease_Master WHERE DateOut BETWEEN ? AND ? "
+                                        "ORDER BY DateOut, TimeOut, PRId");
+}
+
+QString ReleasedLinesInRange(bool notReturned)
+{
+    // Only the lines of the releases the range chooses.
+    const QString inRange = QStringLiteral("SELECT PRId FROM PropertyRelease_Master WHERE DateOut BETWEEN ? AND ?");
+    return (notReturned ? QStringLiteral("SELECT * FROM PropertyRelease_Details WHERE PRReturnable = 1 AND "
+                                         "PRReturnDate IS NULL AND PRId IN (%1) ORDER BY PRId, LineNo")
+                        : QStringLiteral("SELECT * FROM PropertyRelease_Details WHERE PRId IN (%1) ORDER BY PRId, "
+                                         "LineNo"))
+        .arg(inRange);
+}
+
 QString OpenReleases(const QString &columns)
 {
     return QStringLiteral("SELECT %1 FROM PropertyRelease_Master WHERE %2 ORDER BY PRId").arg(columns, IsOpen);

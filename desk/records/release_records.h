@@ -42,6 +42,14 @@ namespace desk::gate {
 QString OpenReleases(const QString &columns = QStringLiteral("*"));
 extern const QString ReturnableLinesOfRelease;
 
+// The statements of the property reports, each with two '?' (a date range's
+// first and last day): every column of the releases of the range, in the
+// order they were released, and of the lines of those releases, in line
+// order; with notReturned, only the releases with a returnable line not
+// returned, and only such lines.
+QString ReleasesInRange(bool notReturned);
+QString ReleasedLinesInRange(bool notReturned);
+
 // --- The release window ---
 
 struct ReleaseMaster {

@@ -1,14 +1,16 @@
 #pragma once
 
-// The statements on EmpRegistration of the break windows and the time
-// clock import: one row for each time an employee goes out and comes back,
-// a break (tracking code "1") or an exit permit ("2"). A row is created open
-// (time in Null) and closed once. Every value is a parameter.
+// The statements on EmpRegistration of the break windows, the time clock
+// import and the employee registration report: one row for each time an
+// employee goes out and comes back, a break (tracking code "1") or an exit
+// permit ("2"). A row is created open (time in Null) and closed once. Every
+// value is a parameter.
 
 #include "platform/core/value.h"
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <QTime>
 
 #include <optional>
@@ -59,5 +61,26 @@ std::vector<TrackingRow> DayRows(db::Connection &connection, const QString &empN
 // Opens rs on the rows of the day, by time out (latest time in first), with
 // the columns the registration grid shows under its own headings.
 void OpenRegistrationsOfDay(db::Recordset &rs, db::Connection &connection, const QDate &day);
+
+// --- The employee registration report ---
+
+// The fields the rows can be narrowed by, as the option list names them.
+enum class ReportField { EmployeeNumber, Name, TrackingType };
+
+// The values offered for a field: distinct, trimmed, without blanks, in the
+// database's ascending order.
+QStringList ReportFieldValues(db::Connection &connection, ReportField field);
+
+struct ValueRange {
+    ReportField field;
+    QString from;
+    QString to;
+};
+
+// Opens the rows of the days from first to last, both included, with the
+// employee's name (empty when the employee is gone) and the tracking
+// description (rows of an unknown code are left out), ordered by day.
+void OpenBreakTimeRows(db::Recordset &rs, db::Connection &connection, const QDate &first, const QDate &last,
+                       const std::optional<ValueRange> &range);
 
 } // namespace desk

@@ -173,6 +173,14 @@ VehicleVisit VisitOf(const db::Recordset &rs)
             value("Time_Out")};
 }
 
+QString VehiclesInRange(bool byExit)
+{
+    return byExit ? QStringLiteral("SELECT * FROM VehicleRegistration WHERE Date_Out BETWEEN ? AND ? "
+                                   "ORDER BY Date_Out, Time_Out, VRId")
+                  : QStringLiteral("SELECT * FROM VehicleRegistration WHERE Date_In BETWEEN ? AND ? "
+                                   "ORDER BY Date_In, Time_In, VRId");
+}
+
 QString DistinctOf(const char *column, bool finished)
 {
     return QStringLiteral("SELECT DISTINCT %1 FROM VehicleRegistration WHERE Time_Out IS %2NULL ORDER BY %1")

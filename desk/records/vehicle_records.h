@@ -63,6 +63,12 @@ extern const QString FinishedVisitsByVRId;
 // for FillComboFromQuery.
 QString DistinctOf(const char *column, bool finished);
 
+// The statement of the vehicle report, with two '?' (a date range's first
+// and last day): every column of the rows entered in the range, or with
+// byExit of the rows that left in it, one day's rows in the order they were
+// recorded.
+QString VehiclesInRange(bool byExit);
+
 // --- Reference tables ---
 
 // The badges no visitor on site holds, by badge_no; the badges of the open

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
@@ -32,6 +33,16 @@ void OpenSecurityPassData(db::Recordset &rs, db::Connection &connection, const Q
 
 // Every visitor category, in alphabetical order.
 QStringList VisitorCategories(db::Connection &connection);
+
+// --- The visitor reports ---
+
+// Opens rs on the visitor categories, each once, in order.
+void OpenVisitorCategories(db::Recordset &rs, db::Connection &connection);
+// Opens rs on every column of the visits that came in between the two days,
+// by day and time in: those still on site (Registration), or those that have
+// left (RegistrationOut) when finished.
+void OpenVisitsBetween(db::Recordset &rs, db::Connection &connection, bool finished, const QDate &from,
+                       const QDate &to);
 
 // The visitor's name, company and contact as Master stores them under
 // exactly this number (no 12-character rule); nullopt without a row.
