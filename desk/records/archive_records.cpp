@@ -1,4 +1,4 @@
-#include "desk/reports/maintenance.h"
+#include "desk/records/archive_records.h"
 
 #include "platform/core/runtime_error.h"
 #include "platform/core/text.h"
