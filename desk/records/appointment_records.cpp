@@ -1,7 +1,6 @@
 #include "desk/records/appointment_records.h"
 
 #include "desk/common/session.h"
-#include "desk/common/text_column.h"
 
 #include "platform/core/datetime_format.h"
 #include "platform/db/connection.h"
@@ -172,21 +171,6 @@ bool PendingAppointmentExists(const QString &name, const QString &company, const
                                   Pending,
                               {name, company, date, QTime(time.hour(), time.minute())})
                .toLong() > 0;
-}
-
-QStringList EmployeeNames(db::Connection &connection)
-{
-    return TextColumn(connection, QStringLiteral("SELECT empName FROM Employee ORDER BY empNo"));
-}
-
-std::optional<EmployeeContact> FindEmployeeContact(db::Connection &connection, const QString &name)
-{
-    db::Recordset rs;
-    rs.Open(QStringLiteral("SELECT empDept, empEmail, empHP FROM Employee WHERE empName = ?"), {name}, connection,
-            db::CursorType::ForwardOnly, db::LockType::ReadOnly);
-    if (rs.Eof())
-        return std::nullopt;
-    return EmployeeContact{rs.Field(0).toString(), rs.Field(1).toString(), rs.Field(2).toString()};
 }
 
 } // namespace desk::registration

@@ -75,14 +75,4 @@ bool FindAppointment(db::Recordset &rs, QChar letter, const std::vector<Appointm
 // and time is in the table, read afresh so that another desk's counts.
 bool PendingAppointmentExists(const QString &name, const QString &company, const QDate &date, const QTime &time);
 
-// The names of the employees a visitor may come to see, as stored, by
-// employee number.
-QStringList EmployeeNames(db::Connection &connection);
-
-// The department, mail address and mobile number of the employee of the name.
-struct EmployeeContact {
-    QString department, email, mobile;
-};
-std::optional<EmployeeContact> FindEmployeeContact(db::Connection &connection, const QString &name);
-
 } // namespace desk::registration

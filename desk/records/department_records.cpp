@@ -1,5 +1,7 @@
 #include "desk/records/department_records.h"
 
+#include "desk/common/text_column.h"
+
 #include "platform/db/connection.h"
 
 namespace desk::registration {
@@ -20,6 +22,11 @@ std::optional<QString> DepartmentCode(db::Connection &connection, const QString 
     if (code.isNull())
         return std::nullopt;
     return code.toString();
+}
+
+QStringList DepartmentCodes(db::Connection &connection)
+{
+    return TextColumn(connection, QStringLiteral("SELECT dept_code FROM Department ORDER BY dept_code"));
 }
 
 } // namespace desk::registration

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -18,5 +19,9 @@ bool DepartmentUsed(db::Connection &connection, const QString &code);
 // The department code as stored that the text names, compared as the
 // database compares text; nullopt when no department has it.
 std::optional<QString> DepartmentCode(db::Connection &connection, const QString &text);
+
+// Every department code, as stored, in order: those a visit or an employee
+// may be given.
+QStringList DepartmentCodes(db::Connection &connection);
 
 } // namespace desk::registration

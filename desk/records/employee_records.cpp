@@ -54,11 +54,6 @@ QStringList EmployeeNumbers(db::Connection &connection)
     return numbers;
 }
 
-QStringList DepartmentCodes(db::Connection &connection)
-{
-    return TextColumn(connection, QStringLiteral("SELECT dept_code FROM Department ORDER BY dept_code"));
-}
-
 namespace {
 
 // An empty box or cell is stored as an empty text, not as Null.
@@ -119,6 +114,21 @@ std::optional<EmployeeNameAndDepartment> FindEmployeeNameAndDepartment(db::Conne
     if (rs.Eof())
         return std::nullopt;
     return EmployeeNameAndDepartment{core::Trim(rs.Field(0).toString()), core::Trim(rs.Field(1).toString())};
+}
+
+QStringList EmployeeNames(db::Connection &connection)
+{
+    return TextColumn(connection, QStringLiteral("SELECT empName FROM Employee ORDER BY empNo"));
+}
+
+std::optional<EmployeeContact> FindEmployeeContact(db::Connection &connection, const QString &name)
+{
+    db::Recordset rs;
+    rs.Open(QStringLiteral("SELECT empDept, empEmail, empHP FROM Employee WHERE empName = ?"), {name}, connection,
+            db::CursorType::ForwardOnly, db::LockType::ReadOnly);
+    if (rs.Eof())
+        return std::nullopt;
+    return EmployeeContact{rs.Field(0).toString(), rs.Field(1).toString(), rs.Field(2).toString()};
 }
 
 } // namespace desk

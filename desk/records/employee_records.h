@@ -51,9 +51,6 @@ std::optional<core::Value> EmployeeName(db::Connection &connection, const QStrin
 // Every employee number, ascending.
 QStringList EmployeeNumbers(db::Connection &connection);
 
-// The department codes an employee may be given, as stored, in order.
-QStringList DepartmentCodes(db::Connection &connection);
-
 void InsertEmployee(db::Connection &connection, const EmployeeRecord &employee);
 // Writes every column but the number into the row of employee.empNo;
 // false when no row has it.
@@ -80,5 +77,15 @@ struct EmployeeNameAndDepartment {
 // there is none.
 std::optional<EmployeeNameAndDepartment> FindEmployeeNameAndDepartment(db::Connection &connection,
                                                                        const QString &employeeNumber);
+
+// The names of the employees a visitor may come to see, as stored, by
+// employee number.
+QStringList EmployeeNames(db::Connection &connection);
+
+// The department, mail address and mobile number of the employee of the name.
+struct EmployeeContact {
+    QString department, email, mobile;
+};
+std::optional<EmployeeContact> FindEmployeeContact(db::Connection &connection, const QString &name);
 
 } // namespace desk

@@ -199,11 +199,6 @@ QStringList BadgesInside(db::Connection &connection)
                                          QStringLiteral(" AND BadgeNo IS NOT NULL ORDER BY BadgeNo"));
 }
 
-bool BadgeExists(db::Connection &connection, const QString &badge)
-{
-    return Exists(connection, QStringLiteral("SELECT 1 FROM Badge WHERE badge_no = ?"), {badge});
-}
-
 bool BadgeHeld(db::Connection &connection, const QString &badge, const QString &exceptIdNo)
 {
     if (badge.isEmpty())

@@ -76,9 +76,6 @@ QString VehiclesInRange(bool byExit);
 QStringList FreeBadges(db::Connection &connection);
 QStringList BadgesInside(db::Connection &connection);
 
-// Whether the badge exists in Badge.
-bool BadgeExists(db::Connection &connection, const QString &badge);
-
 // Whether the badge is held by a visitor on site, or by an open entry other
 // than those of exceptIdNo (none when null): one badge is never worn twice,
 // whichever desk hands it out.

@@ -125,11 +125,6 @@ QStringList WornBadges(db::Connection &connection)
     return TextColumn(connection, QStringLiteral("SELECT Badge FROM Registration ORDER BY Badge"));
 }
 
-QStringList Departments(db::Connection &connection)
-{
-    return TextColumn(connection, QStringLiteral("SELECT dept_code FROM Department ORDER BY dept_code"));
-}
-
 std::vector<NamedStatement> LookupStatements(const QString &idNumber)
 {
     std::vector<NamedStatement> all{

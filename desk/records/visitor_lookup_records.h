@@ -56,7 +56,6 @@ std::optional<LastVisit> LastFinishedVisit(db::Connection &connection, const QSt
 QStringList FreeBadges(db::Connection &connection); // badges no visitor on site wears, no vehicle inside holds
 QStringList AllBadges(db::Connection &connection);  // every badge, worn or not
 QStringList WornBadges(db::Connection &connection); // badges of the visitors on site
-QStringList Departments(db::Connection &connection);
 
 // Every statement the lookup of idNumber may run, named, for plan checks.
 struct NamedStatement {

@@ -1,5 +1,7 @@
 #include "desk/records/visitor_lookup_records.h"
 
+#include "desk/records/department_records.h"
+
 #include "desk/common/session.h"
 #include "desk/testing/desk_test.h"
 #include "desk/testing/rows.h"
@@ -113,7 +115,7 @@ TEST_F(LookupTest, TheBadgeListsFollowTheVisitsOnSite)
     EXPECT_EQ(FreeBadges(DbConnection()), (QStringList{"V01", "V03", "V05"}));
     EXPECT_EQ(AllBadges(DbConnection()), (QStringList{"V01", "V02", "V03", "V04", "V05"}));
     EXPECT_EQ(WornBadges(DbConnection()), (QStringList{"V02"}));
-    EXPECT_EQ(Departments(DbConnection()), (QStringList{"ADM", "STO"}));
+    EXPECT_EQ(DepartmentCodes(DbConnection()), (QStringList{"ADM", "STO"}));
 }
 
 } // namespace
