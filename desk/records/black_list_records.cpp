@@ -1,5 +1,7 @@
 #include "desk/records/black_list_records.h"
 
+#include "desk/records/visitor_records.h"
+
 #include "platform/db/connection.h"
 #include "platform/db/errors.h"
 #include "platform/db/recordset.h"
@@ -9,15 +11,10 @@ namespace desk::registration {
 
 namespace {
 
-// Writes the visitor as the entry names it: the row stored under the number,
-// else a new one.
+// Writes the visitor as the entry names it.
 void WriteVisitor(db::Connection &connection, const BlackEntry &e)
 {
-    const db::Params values{e.name, e.company, e.contact, e.id};
-    if (connection.Execute(QStringLiteral("UPDATE Master SET Name = ?, Company = ?, contact = ? WHERE Id = ?"),
-                           values) == 0)
-        connection.Execute(QStringLiteral("INSERT INTO Master (Name, Company, contact, Id) VALUES (?, ?, ?, ?)"),
-                           values);
+    visitors::WriteVisitor(connection, {e.id, e.name, e.company, e.contact});
 }
 
 QString Purge(const BlackEntry &e) { return e.released ? QStringLiteral("Y") : QStringLiteral("N"); }

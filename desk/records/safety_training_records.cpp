@@ -1,5 +1,7 @@
 #include "desk/records/safety_training_records.h"
 
+#include "desk/records/visitor_records.h"
+
 #include "platform/core/text.h"
 #include "platform/db/connection.h"
 #include "platform/db/transaction.h"
@@ -38,12 +40,7 @@ TrainingVisitor VisitorOf(const db::Recordset &rs)
 void WriteHeader(db::Connection &connection, const TrainingEntry &entry)
 {
     const TrainingVisitor &v = entry.visitor;
-    const long updated = connection.Execute(
-        QStringLiteral("UPDATE Master SET Name = ?, contact = ?, Company = ? WHERE Id = ?"),
-        {v.name, v.contact, v.company, entry.id});
-    if (updated == 0)
-        connection.Execute(QStringLiteral("INSERT INTO Master (Id, Name, Company, contact) VALUES (?, ?, ?, ?)"),
-                           {entry.id, v.name, v.company, v.contact});
+    WriteVisitor(connection, {entry.id, v.name, v.company, v.contact});
 }
 
 } // namespace

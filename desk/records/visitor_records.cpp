@@ -39,4 +39,12 @@ DeleteBlock WhyNotDeletable(db::Connection &connection, const QString &id)
     return DeleteBlock::None;
 }
 
+void WriteVisitor(db::Connection &connection, const Visitor &visitor)
+{
+    if (connection.Execute(QStringLiteral("UPDATE Master SET Name = ?, Company = ?, contact = ? WHERE Id = ?"),
+                           {visitor.name, visitor.company, visitor.contact, visitor.id}) == 0)
+        connection.Execute(QStringLiteral("INSERT INTO Master (Id, Name, Company, contact) VALUES (?, ?, ?, ?)"),
+                           {visitor.id, visitor.name, visitor.company, visitor.contact});
+}
+
 } // namespace desk::visitors
