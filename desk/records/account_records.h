@@ -19,4 +19,7 @@ void OpenAccounts(db::Recordset &rs, db::Connection &connection);
 // (1 or 2); rs is empty otherwise.
 void OpenLoginAccount(db::Recordset &rs, db::Connection &connection, const QString &userId);
 
+// Stores the password form (already encoded or hashed) of the account.
+void StorePassword(db::Connection &connection, const QString &userId, const QString &storedForm);
+
 } // namespace desk

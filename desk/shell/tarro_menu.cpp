@@ -100,10 +100,7 @@ std::optional<Account> FindAccount(const QString &userId)
 // stays, still good for the next login, and this login goes on.
 void RehashPassword(const Account &account, const QString &typed)
 {
-    Trapped([&] {
-        DbConnection().Execute(QStringLiteral("UPDATE Passwords SET user_Password = ? WHERE user_id = ?"),
-                               {HashPassword(typed), account.userId});
-    });
+    Trapped([&] { StorePassword(DbConnection(), account.userId, HashPassword(typed)); });
 }
 
 } // namespace
