@@ -23,10 +23,13 @@
 #   - the card chain (idcard/) or the camera package (camera/) -> the desk;
 #   - the desk -> a driver or the card's client library (it reaches the card
 #     through idcard/automation only);
-#   - desk/common -> a desk subsystem or desk/app; a subsystem -> desk/app;
+#   - desk/common -> desk/records, a desk subsystem or desk/app;
+#   - desk/records (the records layer: a module per shared table, above
+#     desk/common) -> a desk subsystem or desk/app; a subsystem -> desk/app;
 #   - a desk subsystem (shell, registration, visitors, gate, employees,
-#     reports) -> another subsystem's windows (frm_*, *_tab.*, *_tab_*,
-#     *_tabs*, *_window*);
+#     reports) -> another subsystem's code, its windows or anything else:
+#     what two subsystems share is in desk/records or desk/common, and a
+#     window of another subsystem opens by name through the window catalog;
 #   - migrate/ -> the desk;
 #   - delivered code -> tools/ or a test kit (desk/testing, */testing/,
 #     *_test_support*, tests/). Delivered code is what a program or library
@@ -35,10 +38,9 @@
 #     a test (*_test*, fuzz/, bench/).
 # The rules hold for tests too, but for the test-kit rule: a test that needs
 # two subsystems, or the desk and a driver, belongs in tests/.
-# Warnings (listed, exit 0): a subsystem -> another subsystem's other code,
-# which today is its table code. Once the records layer (desk/records) holds
-# every table's statements, set CROSS_SUBSYSTEM=error below: every include from
-# one subsystem into another then fails.
+# CROSS_SUBSYSTEM below says what an include of another subsystem's code that
+# is no window is: "error" since the records layer holds the table code the
+# subsystems used to share ("warning" lists them and passes).
 #
 # FILE (default: the root's scripts/layers-allowed.txt) lists the includes that are known and allowed for now, one a line:
 #   <including file> <included file> # <reason>
@@ -47,7 +49,7 @@
 # Exit 2 when the check cannot run (no compile database, bad allow list).
 set -euo pipefail
 
-CROSS_SUBSYSTEM=warning
+CROSS_SUBSYSTEM=error
 
 here=$(cd "$(dirname "$0")" && pwd)
 script=$here/$(basename "$0")
@@ -64,12 +66,13 @@ self_test() {
   put desk/common/session.h '#pragma once\n'
   put desk/gate/frm_gate.h '#pragma once\n'
   put desk/gate/gate_store.h '#pragma once\n'
+  put desk/records/gate_records.h '#pragma once\n'
   put desk/testing/kit.h '#pragma once\n'
   put platform/core/value.h '#pragma once\n#include "platform/core/text.h"\n'
   put platform/core/text.h '#pragma once\n'
   put platform/core/value.cpp '#include "platform/core/value.h"\n'
-  # Another subsystem's table code is a warning; a test may use the test kit.
-  put desk/shell/shell.cpp '#include "desk/common/session.h"\n#include "desk/gate/gate_store.h"\n'
+  # A subsystem uses the records layer and desk/common; a test may use the test kit.
+  put desk/shell/shell.cpp '#include "desk/common/session.h"\n#include "desk/records/gate_records.h"\n'
   put desk/shell/shell_test.cpp '#include "desk/testing/kit.h"\n'
   put build/compile_commands.json "[
  {\"directory\": \"$tmp/build\", \"file\": \"$tmp/platform/core/value.cpp\",
@@ -91,8 +94,19 @@ self_test() {
     fi
   }
   expect "the tree without an upward include passes" 0 "no include runs against the layers"
-  expect "another subsystem's table code is a warning" 0 \
-    'warning: desk/shell/shell.cpp:2: "desk/gate/gate_store.h" -> desk/gate/gate_store.h'
+  put desk/shell/shell.cpp '#include "desk/common/session.h"\n#include "desk/gate/gate_store.h"\n'
+  expect "another subsystem's code that is no window fails" 1 \
+    'error: desk/shell/shell.cpp:2: "desk/gate/gate_store.h" -> desk/gate/gate_store.h'
+  put desk/shell/shell.cpp '#include "desk/common/session.h"\n#include "desk/records/gate_records.h"\n'
+  # The records layer sits above desk/common and below every subsystem.
+  put desk/records/gate_records.h '#pragma once\n#include "desk/common/session.h"\n#include "desk/gate/frm_gate.h"\n'
+  expect "the records layer on a subsystem fails" 1 \
+    'desk/records/gate_records.h:3: "desk/gate/frm_gate.h" -> desk/gate/frm_gate.h (desk/records -> desk/gate)'
+  put desk/records/gate_records.h '#pragma once\n'
+  put desk/common/session.h '#pragma once\n#include "desk/records/gate_records.h"\n'
+  expect "desk/common on the records layer fails" 1 \
+    'desk/common/session.h:2: "desk/records/gate_records.h" -> desk/records/gate_records.h (desk/common -> desk/records)'
+  put desk/common/session.h '#pragma once\n'
   put platform/core/value.cpp '#include "value.h"\n'
   expect "an include by another path than the root's fails" 1 \
     'platform/core/value.cpp:1: "value.h" -> platform/core/value.h (not by its path from the root)'
@@ -272,6 +286,8 @@ def judge(src, dst):
     if s is not None and d is not None and s != d:
         if s == "common" and d != "testing":
             return "error", "desk/common -> desk/" + d
+        if s == "records" and (d in SUBSYSTEMS or d == "app"):
+            return "error", "desk/records -> desk/" + d
         if d == "app" and s != "testing":
             return "error", "desk subsystem -> desk/app"
         if s in SUBSYSTEMS and d in SUBSYSTEMS:

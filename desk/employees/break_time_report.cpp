@@ -2,34 +2,9 @@
 
 #include "desk/common/report_frame.h"
 
-#include "platform/core/text.h"
-#include "platform/db/connection.h"
-#include "platform/db/recordset.h"
-
 namespace desk {
 
 namespace {
-
-struct FieldColumns {
-    const char *values; // the statement that offers the values
-    const char *column; // the column the range applies to
-};
-
-const FieldColumns &ColumnsOf(ReportField field)
-{
-    static const FieldColumns columns[] = {
-        {"SELECT DISTINCT Employee.empNo FROM Employee INNER JOIN EmpRegistration "
-         "ON Employee.empNo = EmpRegistration.empNo ORDER BY Employee.empNo",
-         "EmpRegistration.empNo"},
-        {"SELECT DISTINCT Employee.empName FROM Employee INNER JOIN EmpRegistration "
-         "ON Employee.empNo = EmpRegistration.empNo ORDER BY Employee.empName",
-         "Employee.empName"},
-        {"SELECT DISTINCT TrackingDesc FROM Tracking WHERE TrackingCode IN "
-         "(SELECT trackingCode FROM EmpRegistration) ORDER BY TrackingDesc",
-         "Tracking.TrackingDesc"},
-    };
-    return columns[int(field)];
-}
 
 constexpr LineColumn Columns[] = {
     {"lblDate", "Date", "txtDate", 120, 120, 1080, "Date", "dd/MM/yyyy"},
@@ -44,38 +19,6 @@ constexpr LineColumn Columns[] = {
 };
 
 } // namespace
-
-QStringList ReportFieldValues(db::Connection &connection, ReportField field)
-{
-    db::Recordset rs;
-    rs.Open(QLatin1String(ColumnsOf(field).values), {}, connection, db::CursorType::ForwardOnly,
-            db::LockType::ReadOnly);
-    QStringList values;
-    for (qint64 row = 0; row < rs.RecordCount(); ++row) {
-        const QString value = core::Trim(rs.ValueAt(row, 0).toString());
-        if (!value.isEmpty() && !values.contains(value))
-            values << value;
-    }
-    return values;
-}
-
-void OpenBreakTimeRows(db::Recordset &rs, db::Connection &connection, const QDate &first, const QDate &last,
-                       const std::optional<ValueRange> &range)
-{
-    QString sql = QStringLiteral("SELECT EmpRegistration.*, Employee.empName, Tracking.trackingDesc "
-                                 "FROM (EmpRegistration INNER JOIN Tracking "
-                                 "ON EmpRegistration.trackingCode = Tracking.TrackingCode) "
-                                 "LEFT JOIN Employee ON EmpRegistration.empNo = Employee.empNo "
-                                 "WHERE EmpRegistration.Date BETWEEN ? AND ?");
-    db::Params params{first, last};
-    if (range) {
-        sql += QStringLiteral(" AND %1 BETWEEN ? AND ?").arg(QLatin1String(ColumnsOf(range->field).column));
-        params.push_back(range->from);
-        params.push_back(range->to);
-    }
-    sql += QStringLiteral(" ORDER BY EmpRegistration.Date");
-    rs.Open(sql, params, connection, db::CursorType::Static, db::LockType::ReadOnly);
-}
 
 report::Design BreakTimeDate()
 {

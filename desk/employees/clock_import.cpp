@@ -1,7 +1,7 @@
 #include "desk/employees/clock_import.h"
 
 #include "desk/employees/clock_format.h"
-#include "desk/employees/tracking_store.h"
+#include "desk/records/tracking_records.h"
 
 #include "desk/common/own_transaction.h"
 

@@ -16,7 +16,7 @@
 // failed pass, or left over by an earlier run of the program) books nothing
 // twice; its rejected lines may then be written to the reject file twice.
 
-#include "desk/employees/break_settings.h"
+#include "desk/common/break_settings.h"
 
 #include <QDate>
 #include <QString>

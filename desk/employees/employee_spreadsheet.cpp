@@ -1,7 +1,7 @@
 #include "desk/employees/employee_spreadsheet.h"
 
-#include "desk/employees/employee_store.h"
 #include "desk/employees/excel_file.h"
+#include "desk/records/employee_records.h"
 
 #include "desk/common/own_transaction.h"
 
@@ -48,8 +48,7 @@ QString ImportFilePath() { return core::ProgramFile(QStringLiteral("employee.xls
 bool ExportEmployees(db::Connection &connection, const QString &path)
 {
     db::Recordset rs;
-    rs.Open(QStringLiteral("SELECT * FROM Employee"), {}, connection, db::CursorType::ForwardOnly,
-            db::LockType::ReadOnly);
+    OpenEveryEmployee(rs, connection);
     if (rs.Eof())
         return false;
     std::array<ExcelFile::Kind, Columns.size()> kinds;

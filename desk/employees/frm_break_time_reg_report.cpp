@@ -1,6 +1,7 @@
 #include "desk/employees/frm_break_time_reg_report.h"
 
 #include "desk/employees/break_time_report.h"
+#include "desk/records/tracking_records.h"
 
 #include "desk/common/handler_trap.h"
 #include "desk/common/prompts.h"

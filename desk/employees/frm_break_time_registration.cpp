@@ -1,11 +1,11 @@
 #include "desk/employees/frm_break_time_registration.h"
 
+#include "desk/common/break_settings.h"
 #include "desk/common/handler_trap.h"
 #include "desk/common/window_interfaces.h"
-#include "desk/employees/break_settings.h"
-#include "desk/employees/employee_store.h"
 #include "desk/employees/text_colour.h"
-#include "desk/employees/tracking_store.h"
+#include "desk/records/employee_records.h"
+#include "desk/records/tracking_records.h"
 
 #include "desk/common/prompts.h"
 #include "desk/common/session.h"

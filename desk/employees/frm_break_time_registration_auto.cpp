@@ -1,6 +1,6 @@
 #include "desk/employees/frm_break_time_registration_auto.h"
 
-#include "desk/employees/tracking_store.h"
+#include "desk/records/tracking_records.h"
 
 #include "desk/common/handler_trap.h"
 #include "desk/common/prompts.h"

@@ -1,6 +1,6 @@
 #include "desk/employees/frm_break_time_setting.h"
 
-#include "desk/employees/break_settings.h"
+#include "desk/common/break_settings.h"
 
 #include "desk/common/handler_trap.h"
 #include "desk/common/prompts.h"

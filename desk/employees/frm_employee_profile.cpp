@@ -1,7 +1,8 @@
 #include "desk/employees/frm_employee_profile.h"
 
 #include "desk/employees/employee_spreadsheet.h"
-#include "desk/employees/employee_store.h"
+#include "desk/records/department_records.h"
+#include "desk/records/employee_records.h"
 
 #include "desk/common/combo_procedures.h"
 #include "desk/common/field_rows.h"
@@ -213,7 +214,7 @@ void FrmEmployeeProfile::LoadDepartments()
 {
     Trapped([&] {
         cboDepartment.Clear();
-        for (const QString &code : DepartmentCodes(DbConnection()))
+        for (const QString &code : registration::DepartmentCodes(DbConnection()))
             cboDepartment.AddItem(code);
     });
 }

@@ -1,10 +1,10 @@
 #include "desk/gate/frm_item_declaration_out.h"
 
-#include "desk/gate/declaration_store.h"
 #include "desk/gate/frm_item_declared_search.h"
 #include "desk/gate/gate_text.h"
 #include "desk/gate/handler_guards.h"
 #include "desk/gate/line_list.h"
+#include "desk/records/declaration_records.h"
 
 #include "desk/common/combo_procedures.h"
 #include "desk/common/field_rows.h"

@@ -1,6 +1,6 @@
 #include "desk/gate/frm_item_declared_search.h"
 
-#include "desk/gate/declaration_store.h"
+#include "desk/records/declaration_records.h"
 
 namespace desk::gate {
 

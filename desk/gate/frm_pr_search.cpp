@@ -1,6 +1,6 @@
 #include "desk/gate/frm_pr_search.h"
 
-#include "desk/gate/release_store.h"
+#include "desk/records/release_records.h"
 
 namespace desk::gate {
 

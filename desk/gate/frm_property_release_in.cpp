@@ -4,7 +4,7 @@
 #include "desk/gate/gate_text.h"
 #include "desk/gate/handler_guards.h"
 #include "desk/gate/line_list.h"
-#include "desk/gate/release_store.h"
+#include "desk/records/release_records.h"
 
 #include "desk/common/field_rows.h"
 #include "desk/common/list_columns.h"

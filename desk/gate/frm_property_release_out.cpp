@@ -4,7 +4,7 @@
 #include "desk/gate/gate_text.h"
 #include "desk/gate/handler_guards.h"
 #include "desk/gate/line_list.h"
-#include "desk/gate/release_store.h"
+#include "desk/records/release_records.h"
 
 #include "desk/common/combo_procedures.h"
 #include "desk/common/field_rows.h"
@@ -12,7 +12,7 @@
 #include "desk/common/prompts.h"
 #include "desk/common/rights.h"
 #include "desk/common/session.h"
-#include "desk/employees/employee_records.h"
+#include "desk/records/employee_records.h"
 
 #include "platform/core/clock.h"
 #include "platform/core/text.h"

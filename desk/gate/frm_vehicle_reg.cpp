@@ -1,7 +1,8 @@
 #include "desk/gate/frm_vehicle_reg.h"
 
 #include "desk/gate/handler_guards.h"
-#include "desk/gate/vehicle_type_records.h"
+#include "desk/records/device_setup_records.h"
+#include "desk/records/vehicle_type_records.h"
 
 #include "desk/common/session.h"
 
@@ -35,9 +36,9 @@ void FrmVehicleReg::LoadIn()
     In.OptionOff_Click();
     In.LoadDefaultPicture();
     SSTab_Vehicle.SetTab(0);
-    const ReaderSetting reader = ReadReaderSetting(DbConnection());
-    State.ReaderActive = reader.active;
-    State.ReaderPort = reader.port;
+    const std::optional<DeviceSetting> reader = ReadDeviceSetup(DbConnection());
+    State.ReaderActive = reader && reader->active;
+    State.ReaderPort = reader ? reader->port : QString();
     FillVehicleTypes();
     In.cmdDeviceReader.SetVisible(State.ReaderActive);
     Out.cmdDeviceReader.SetVisible(State.ReaderActive);

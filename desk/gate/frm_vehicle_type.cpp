@@ -1,7 +1,7 @@
 #include "desk/gate/frm_vehicle_type.h"
 
 #include "desk/gate/handler_guards.h"
-#include "desk/gate/vehicle_type_records.h"
+#include "desk/records/vehicle_type_records.h"
 
 #include "desk/common/prompts.h"
 #include "desk/common/rights.h"

@@ -2,7 +2,6 @@
 // way the desk makes them) and the main menu's "Item Out" and "Property
 // Return".
 
-#include "desk/gate/declaration_store.h"
 #include "desk/gate/frm_item_declaration_in.h"
 #include "desk/gate/frm_item_declaration_out.h"
 #include "desk/gate/frm_item_declared_search.h"
@@ -13,6 +12,7 @@
 #include "desk/gate/frm_property_to_release.h"
 #include "desk/gate/gate_test_support.h"
 #include "desk/gate/gate_windows.h"
+#include "desk/records/declaration_records.h"
 
 #include "desk/common/session.h"
 #include "desk/common/window_catalog.h"

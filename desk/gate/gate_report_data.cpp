@@ -1,5 +1,8 @@
 #include "desk/gate/gate_report_data.h"
 
+#include "desk/records/declaration_records.h"
+#include "desk/records/release_records.h"
+
 #include "desk/common/session.h"
 
 #include "platform/core/datetime_format.h"
@@ -31,41 +34,19 @@ QDate dayOf(const core::Value &value)
     return day;
 }
 
-// The masters a range chooses, whose lines alone the child statements read.
-const QString ItemsInRange = QStringLiteral("SELECT IDId FROM ItemDeclaration_Master WHERE DateIn BETWEEN ? AND ?");
-const QString ReleasesInRange = QStringLiteral("SELECT PRId FROM PropertyRelease_Master WHERE DateOut BETWEEN ? AND ?");
-
 // Masters in the order they were declared or released, their lines in line
 // order, so that a report reads the same on either engine.
 std::vector<ShapedCommand::Shape> shapes()
 {
     return {
-        {QStringLiteral("ItemMaster"), QStringLiteral("ItemDetail"), QStringLiteral("IDId"),
-         QStringLiteral("SELECT * FROM ItemDeclaration_Master WHERE DateIn BETWEEN ? AND ? ORDER BY DateIn, TimeIn, "
-                        "IDId"),
-         QStringLiteral("SELECT * FROM ItemDeclaration_Details WHERE IDId IN (%1) ORDER BY IDId, LineNo")
-             .arg(ItemsInRange)},
+        {QStringLiteral("ItemMaster"), QStringLiteral("ItemDetail"), QStringLiteral("IDId"), DeclarationsInRange(false),
+         DeclaredLinesInRange(false)},
         {QStringLiteral("ItemNotTakenOut"), QStringLiteral("ItemByLine"), QStringLiteral("IDId"),
-         QStringLiteral("SELECT * FROM ItemDeclaration_Master m WHERE DateIn BETWEEN ? AND ? AND EXISTS (SELECT 1 FROM "
-                        "ItemDeclaration_Details d WHERE d.IDId = m.IDId AND d.ItemDateOut IS NULL) "
-                        "ORDER BY DateIn, TimeIn, IDId"),
-         QStringLiteral("SELECT * FROM ItemDeclaration_Details WHERE ItemDateOut IS NULL AND IDId IN (%1) "
-                        "ORDER BY IDId, LineNo")
-             .arg(ItemsInRange)},
+         DeclarationsInRange(true), DeclaredLinesInRange(true)},
         {QStringLiteral("PropertryMaster"), QStringLiteral("PropertryDetail"), QStringLiteral("PRId"),
-         QStringLiteral("SELECT * FROM PropertyRelease_Master WHERE DateOut BETWEEN ? AND ? ORDER BY DateOut, TimeOut, "
-                        "PRId"),
-         QStringLiteral("SELECT * FROM PropertyRelease_Details WHERE PRId IN (%1) ORDER BY PRId, LineNo")
-             .arg(ReleasesInRange)},
+         ReleasesInRange(false), ReleasedLinesInRange(false)},
         {QStringLiteral("PropertyNotReturn"), QStringLiteral("PropertyByLine"), QStringLiteral("PRId"),
-         QStringLiteral(
-             "SELECT * FROM PropertyRelease_Master m WHERE DateOut BETWEEN ? AND ? AND EXISTS (SELECT 1 FROM "
-             "PropertyRelease_Details d WHERE d.PRId = m.PRId AND d.PRReturnable = 1 AND d.PRReturnDate IS "
-             "NULL) ORDER BY DateOut, TimeOut, PRId"),
-         QStringLiteral(
-             "SELECT * FROM PropertyRelease_Details WHERE PRReturnable = 1 AND PRReturnDate IS NULL AND PRId "
-             "IN (%1) ORDER BY PRId, LineNo")
-             .arg(ReleasesInRange)},
+         ReleasesInRange(true), ReleasedLinesInRange(true)},
     };
 }
 

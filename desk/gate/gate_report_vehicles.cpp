@@ -3,6 +3,7 @@
 #include "desk/gate/gate_report_designs.h"
 #include "desk/gate/gate_report_goods.h"
 #include "desk/gate/handler_guards.h"
+#include "desk/records/vehicle_records.h"
 
 #include "desk/common/session.h"
 
@@ -14,13 +15,6 @@
 namespace desk::gate {
 
 namespace {
-
-// Rows of the range by the day of entry or of exit; one day's rows in the
-// order they were recorded.
-const QString EnteredIn = QStringLiteral(
-    "SELECT * FROM VehicleRegistration WHERE Date_In BETWEEN ? AND ? ORDER BY Date_In, Time_In, VRId");
-const QString LeftIn = QStringLiteral(
-    "SELECT * FROM VehicleRegistration WHERE Date_Out BETWEEN ? AND ? ORDER BY Date_Out, Time_Out, VRId");
 
 // Gives the design its rows and binds its fields for one preview, and takes
 // the rows back however the preview ends.
@@ -87,7 +81,7 @@ void frmReportVehicleRegistration::cmdOK_Click()
     Trapped([this] {
         const bool out = optOut.Value();
         db::Recordset rows;
-        rows.Open(out ? LeftIn : EnteredIn, {DTPFrom.Value(), DTPTo.Value()}, DbConnection(), db::CursorType::Static,
+        rows.Open(VehiclesInRange(out), {DTPFrom.Value(), DTPTo.Value()}, DbConnection(), db::CursorType::Static,
                   db::LockType::ReadOnly);
         const report::RecordsetSource source(rows);
         report::Design &design = VehicleRegistrationReport(out);

@@ -2,6 +2,7 @@
 
 #include "desk/gate/gate_text.h"
 #include "desk/gate/handler_guards.h"
+#include "desk/records/gate_statements.h"
 
 #include "desk/common/session.h"
 
@@ -144,8 +145,8 @@ void GateSearchDialog::cboSearchBy_Click()
     switch (field->kind) {
     case SearchField::Kind::Word: {
         db::Recordset words;
-        words.Open(QStringLiteral("SELECT DISTINCT %1 FROM (%2) offered").arg(field->column, setup_.rowsQuery), {},
-                   DbConnection(), db::CursorType::ForwardOnly, db::LockType::ReadOnly);
+        words.Open(DistinctOfRows(field->column, setup_.rowsQuery), {}, DbConnection(), db::CursorType::ForwardOnly,
+                   db::LockType::ReadOnly);
         // Values that differ only in blanks around them or in letter case are
         // one word, as the database compares them; listed in that order too.
         QStringList list;

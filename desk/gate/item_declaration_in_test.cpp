@@ -1,8 +1,8 @@
-#include "desk/gate/declaration_store.h"
 #include "desk/gate/frm_item_declaration_in.h"
 #include "desk/gate/frm_item_to_declare.h"
 #include "desk/gate/gate_test_support.h"
 #include "desk/gate/gate_windows.h"
+#include "desk/records/declaration_records.h"
 
 #include "desk/common/session.h"
 #include "desk/common/window_catalog.h"

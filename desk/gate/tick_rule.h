@@ -5,7 +5,7 @@
 // a stamp of an earlier day cannot be undone here, so the row is ticked
 // again with its stamp kept.
 
-#include "desk/gate/gate_statements.h"
+#include "desk/records/gate_statements.h"
 
 #include <QDate>
 #include <QString>

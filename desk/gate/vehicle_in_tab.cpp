@@ -5,10 +5,10 @@
 #include "desk/gate/handler_guards.h"
 
 #include "desk/common/combo_procedures.h"
-#include "desk/common/id_number_unification.h"
 #include "desk/common/lookups.h"
 #include "desk/common/photo_files.h"
 #include "desk/common/session.h"
+#include "desk/records/id_number_records.h"
 
 #include "platform/core/text.h"
 #include "platform/forms/msgbox.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "desk/gate/vehicle_store.h"
+#include "desk/records/vehicle_records.h"
 
 #include "desk/common/pending_photo.h"
 #include "desk/common/record_mode.h"

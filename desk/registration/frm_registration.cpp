@@ -1,5 +1,6 @@
 #include "desk/registration/frm_registration.h"
 
+#include "desk/records/device_setup_records.h"
 #include "desk/registration/tab_support.h"
 
 #include "desk/common/handler_trap.h"
@@ -64,11 +65,9 @@ void FrmRegistration::Form_Load()
 
 void FrmRegistration::ReadDeviceSetup()
 {
-    db::Recordset setup;
-    setup.Open(QStringLiteral("select * from preDeviceSetup"), {}, DbConnection(), db::CursorType::ForwardOnly,
-               db::LockType::ReadOnly);
-    ReaderActive = !setup.Eof() && setup.Field(QStringLiteral("DeviceActivation")).toBool();
-    ReaderPort = setup.Eof() ? core::Value() : setup.Field(QStringLiteral("COMPort"));
+    const std::optional<DeviceSetting> setup = desk::ReadDeviceSetup(DbConnection());
+    ReaderActive = setup && setup->active;
+    ReaderPort = setup ? core::Value(setup->port) : core::Value();
 }
 
 void FrmRegistration::TABSMSENTRY_Click(int)

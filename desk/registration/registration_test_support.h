@@ -3,7 +3,7 @@
 // What the registration tests build again and again: a visit's values and
 // the lines an item window hands back.
 
-#include "desk/registration/visits/visit_values.h"
+#include "desk/records/visit_values.h"
 
 #include "platform/db/recordset.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "desk/reports/maintenance.h"
+#include "desk/records/archive_records.h"
 
 #include "platform/forms/buttons.h"
 #include "platform/forms/date_time_picker.h"

@@ -1,5 +1,6 @@
 #include "desk/reports/frm_report_options.h"
 
+#include "desk/records/visit_records.h"
 #include "desk/reports/designs.h"
 #include "desk/reports/summary.h"
 
@@ -163,7 +164,7 @@ void FrmReportOptions::fillCategories()
     cboCategory.AddItem(QStringLiteral("All"));
     Trapped([&] {
         db::Recordset rs;
-        OpenVisitorCategories(rs, DbConnection());
+        registration::OpenVisitorCategories(rs, DbConnection());
         for (const QString &category : ValueListEntries(rs))
             cboCategory.AddItem(category);
     });
@@ -313,8 +314,8 @@ void FrmReportOptions::runListing(const Choices &choices)
 void FrmReportOptions::runSummary(const Choices &choices)
 {
     db::Recordset open, done;
-    OpenVisitsBetween(open, DbConnection(), false, choices.dayFrom, choices.dayTo);
-    OpenVisitsBetween(done, DbConnection(), true, choices.dayFrom, choices.dayTo);
+    registration::OpenVisitsBetween(open, DbConnection(), false, choices.dayFrom, choices.dayTo);
+    registration::OpenVisitsBetween(done, DbConnection(), true, choices.dayFrom, choices.dayTo);
     const bool finished = !(done.Bof() && done.Eof());
     SummaryCounts counts;
     CountBands(open, QStringLiteral("timein"), counts.open);

@@ -1,5 +1,5 @@
+#include "desk/records/archive_records.h"
 #include "desk/reports/frm_maintenance.h"
-#include "desk/reports/maintenance.h"
 
 #include "desk/common/session.h"
 #include "desk/testing/desk_test.h"

@@ -85,12 +85,4 @@ struct Query {
 // category is "" for all categories.
 Query ReportQuery(const OptionWindowSetup &setup, const KeyEntry *key, const Choices &choices, const QString &category);
 
-// Opens rs on the visitor categories, each once, in order.
-void OpenVisitorCategories(db::Recordset &rs, db::Connection &connection);
-// Opens rs on every column of the visits that came in between the two days,
-// by day and time in: those still on site (Registration), or those that have
-// left (RegistrationOut) when finished.
-void OpenVisitsBetween(db::Recordset &rs, db::Connection &connection, bool finished, const QDate &from,
-                       const QDate &to);
-
 } // namespace desk::reports

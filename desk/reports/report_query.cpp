@@ -38,17 +38,4 @@ Query ReportQuery(const OptionWindowSetup &setup, const KeyEntry *key, const Cho
     return {sql, params};
 }
 
-void OpenVisitorCategories(db::Recordset &rs, db::Connection &connection)
-{
-    rs.Open(QStringLiteral("SELECT DISTINCT Visitor_Category FROM preVisitorCategory ORDER BY Visitor_Category"), {},
-            connection, db::CursorType::Static, db::LockType::ReadOnly);
-}
-
-void OpenVisitsBetween(db::Recordset &rs, db::Connection &connection, bool finished, const QDate &from, const QDate &to)
-{
-    rs.Open(QStringLiteral("SELECT * FROM %1 WHERE DateIn BETWEEN ? AND ? ORDER BY DateIn, TimeIn")
-                .arg(finished ? QStringLiteral("RegistrationOut") : QStringLiteral("Registration")),
-            {from, to}, connection, db::CursorType::Keyset, db::LockType::Optimistic);
-}
-
 } // namespace desk::reports

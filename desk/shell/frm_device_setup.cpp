@@ -5,7 +5,7 @@
 #include "desk/common/reader_port.h"
 #include "desk/common/session.h"
 #include "desk/common/window_layout.h"
-#include "desk/shell/device_setup.h"
+#include "desk/records/device_setup_records.h"
 
 #include "platform/core/runtime_error.h"
 #include "platform/core/text.h"

@@ -2,10 +2,10 @@
 
 #include "desk/common/field_rows.h"
 #include "desk/common/handler_trap.h"
-#include "desk/common/mail_server_setup.h"
 #include "desk/common/prompts.h"
 #include "desk/common/settings_file.h"
 #include "desk/common/window_layout.h"
+#include "desk/records/mail_server_records.h"
 
 #include "platform/core/runtime_error.h"
 #include "platform/core/text.h"

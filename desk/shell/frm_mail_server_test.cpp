@@ -1,8 +1,8 @@
 #include "desk/shell/frm_mail_server.h"
 
-#include "desk/common/mail_server_setup.h"
 #include "desk/common/session.h"
 #include "desk/common/settings_file.h"
+#include "desk/records/mail_server_records.h"
 #include "desk/testing/desk_test.h"
 
 #include "platform/core/runtime_error.h"

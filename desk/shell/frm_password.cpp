@@ -1,6 +1,6 @@
 #include "desk/shell/frm_password.h"
 
-#include "desk/shell/account_records.h"
+#include "desk/records/account_records.h"
 
 #include "desk/common/field_rows.h"
 #include "desk/common/handler_trap.h"

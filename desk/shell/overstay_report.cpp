@@ -1,6 +1,7 @@
 #include "desk/shell/overstay_report.h"
 
 #include "desk/common/report_frame.h"
+#include "desk/records/visit_records.h"
 
 #include "platform/db/recordset.h"
 #include "platform/report/preview.h"
@@ -55,12 +56,7 @@ report::Design TriggeringDesign()
 
 void OpenOverstay(db::Recordset &rs, db::Connection &connection, const QDate &today)
 {
-    rs.Open(QStringLiteral("SELECT Registration.Id, Registration.Purpose, Registration.DATEIN, Registration.timein, "
-                           "Registration.KeyedBy, Registration.Carno, Registration.Dept, Registration.Badge, "
-                           "Master.Name, Master.Company, Master.contact "
-                           "FROM Registration INNER JOIN Master ON Master.Id = Registration.Id "
-                           "ORDER BY Master.Id"),
-            {}, connection);
+    registration::OpenVisitsWithVisitors(rs, connection);
     rs.SetFilter([today](const db::Recordset::Row &row) {
         const core::Value &day = row[QStringLiteral("DATEIN")];
         return !day.isNull() && day.toDate() < today;

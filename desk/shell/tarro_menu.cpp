@@ -1,5 +1,8 @@
 #include "desk/shell/tarro_menu.h"
 
+#include "desk/records/account_records.h"
+
+#include "desk/common/break_settings.h"
 #include "desk/common/handler_trap.h"
 #include "desk/common/password_encoding.h"
 #include "desk/common/pending_photo.h"
@@ -8,7 +11,6 @@
 #include "desk/common/session.h"
 #include "desk/common/settings_file.h"
 #include "desk/common/window_catalog.h"
-#include "desk/employees/break_settings.h"
 #include "desk/shell/frm_company.h"
 #include "desk/shell/menu_table.h"
 #include "desk/shell/overstay_report.h"
@@ -86,8 +88,7 @@ struct Account {
 std::optional<Account> FindAccount(const QString &userId)
 {
     db::Recordset row;
-    row.Open(QStringLiteral("SELECT * FROM Passwords WHERE user_id = ? AND user_level IN (1, 2)"), {userId},
-             DbConnection());
+    OpenLoginAccount(row, DbConnection(), userId);
     if (row.Eof())
         return std::nullopt;
     return Account{row.Field(QStringLiteral("user_id")).toString(), row.Field(QStringLiteral("user_name")).toString(),
@@ -99,10 +100,7 @@ std::optional<Account> FindAccount(const QString &userId)
 // stays, still good for the next login, and this login goes on.
 void RehashPassword(const Account &account, const QString &typed)
 {
-    Trapped([&] {
-        DbConnection().Execute(QStringLiteral("UPDATE Passwords SET user_Password = ? WHERE user_id = ?"),
-                               {HashPassword(typed), account.userId});
-    });
+    Trapped([&] { StorePassword(DbConnection(), account.userId, HashPassword(typed)); });
 }
 
 } // namespace

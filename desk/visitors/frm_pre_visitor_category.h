@@ -1,6 +1,6 @@
 #pragma once
 
-#include "desk/visitors/category_list.h"
+#include "desk/records/visitor_category_records.h"
 
 #include "desk/common/record_buttons.h"
 #include "desk/common/record_mode.h"

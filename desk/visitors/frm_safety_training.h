@@ -1,6 +1,6 @@
 #pragma once
 
-#include "desk/visitors/safety_training_store.h"
+#include "desk/records/safety_training_records.h"
 
 #include "desk/common/record_buttons.h"
 #include "desk/common/record_mode.h"

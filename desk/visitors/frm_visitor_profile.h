@@ -1,6 +1,6 @@
 #pragma once
 
-#include "desk/visitors/visitor_master.h"
+#include "desk/records/visitor_records.h"
 
 #include "desk/common/record_buttons.h"
 #include "desk/common/record_mode.h"

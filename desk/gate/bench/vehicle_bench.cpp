@@ -9,12 +9,12 @@
 #include "desk/gate/bench/bench_support.h"
 
 #include "desk/gate/frm_vehicle_reg.h"
-#include "desk/gate/vehicle_store.h"
+#include "desk/records/vehicle_records.h"
 
 #include "db/create_database.h"
-#include "desk/common/id_number_unification.h"
 #include "desk/common/session.h"
 #include "desk/common/settings_file.h"
+#include "desk/records/id_number_records.h"
 #include "platform/core/program_folder.h"
 #include "platform/db/connection.h"
 #include "platform/forms/msgbox.h"

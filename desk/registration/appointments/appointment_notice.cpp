@@ -2,8 +2,8 @@
 
 #include "desk/registration/tab_support.h"
 
-#include "desk/common/mail_server_setup.h"
 #include "desk/common/settings_file.h"
+#include "desk/records/mail_server_records.h"
 
 #include "platform/core/datetime_format.h"
 #include "platform/core/runtime_error.h"

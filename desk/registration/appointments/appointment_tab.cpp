@@ -1,5 +1,6 @@
 #include "desk/registration/appointments/appointment_tab.h"
 
+#include "desk/records/employee_records.h"
 #include "desk/registration/frm_registration.h"
 #include "desk/registration/tab_layout.h"
 #include "desk/registration/tab_support.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "desk/registration/appointment_records.h"
+#include "desk/records/appointment_records.h"
 #include "desk/registration/appointments/appointment_notice.h"
 #include "desk/registration/reference/reference_tab.h"
 

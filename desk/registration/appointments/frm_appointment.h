@@ -1,6 +1,6 @@
 #pragma once
 
-#include "desk/registration/appointments/appointment_list.h"
+#include "desk/records/pending_appointment_records.h"
 
 #include "platform/forms/buttons.h"
 #include "platform/forms/label.h"

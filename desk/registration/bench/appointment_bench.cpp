@@ -2,7 +2,7 @@
 // checked in), against bare SQLite reads of the same file, and one notice
 // sent to a throw-away SMTP sink with STARTTLS and a login.
 
-#include "desk/registration/appointment_records.h"
+#include "desk/records/appointment_records.h"
 #include "desk/registration/appointments/appointment_notice.h"
 
 #include "db/create_database.h"

@@ -11,9 +11,9 @@
 
 #include "desk/registration/bench/bench_support.h"
 
-#include "desk/registration/badge_records.h"
-#include "desk/registration/black_list_records.h"
-#include "desk/registration/department_records.h"
+#include "desk/records/badge_records.h"
+#include "desk/records/black_list_records.h"
+#include "desk/records/department_records.h"
 #include "desk/registration/frm_registration.h"
 
 #include "db/create_database.h"

@@ -4,13 +4,13 @@
 
 #include "desk/registration/bench/bench_support.h"
 
-#include "desk/registration/visits/visit_saves.h"
-#include "desk/registration/visits/visitor_lookup.h"
-#include "desk/registration/visits/visitor_search.h"
+#include "desk/records/visit_save_records.h"
+#include "desk/records/visitor_lookup_records.h"
+#include "desk/records/visitor_search_records.h"
 
 #include "db/create_database.h"
-#include "desk/common/id_number_unification.h"
 #include "desk/common/session.h"
+#include "desk/records/id_number_records.h"
 #include "platform/db/connection.h"
 #include "platform/db/recordset.h"
 

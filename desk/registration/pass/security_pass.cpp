@@ -1,8 +1,5 @@
 #include "desk/registration/pass/security_pass.h"
 
-#include "platform/db/connection.h"
-#include "platform/db/recordset.h"
-
 namespace desk::registration {
 
 namespace {
@@ -108,16 +105,6 @@ report::Design SecurityPassDesign(const QString &title)
         if (l.field)
             details.Controls(QLatin1String(l.field)).SetDataField(QLatin1String(l.dataField));
     return design;
-}
-
-void OpenSecurityPassData(db::Recordset &rs, db::Connection &connection, const QString &idNumber)
-{
-    rs.Open(QStringLiteral("SELECT Master.Name, Master.Company, Registration.Id AS ID, Registration.Badge, "
-                           "Registration.DATEIN AS DateIn, Registration.timein AS TimeIn, Registration.Purpose, "
-                           "Registration.Person, Registration.Remark "
-                           "FROM Registration INNER JOIN Master ON Registration.Id = Master.Id "
-                           "WHERE Registration.Id = ?"),
-            {idNumber}, connection, db::CursorType::Keyset, db::LockType::Optimistic);
 }
 
 } // namespace desk::registration

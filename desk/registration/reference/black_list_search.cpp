@@ -3,8 +3,8 @@
 
 #include "desk/registration/reference/black_listed_tab.h"
 
+#include "desk/records/id_rule.h"
 #include "desk/registration/tab_support.h"
-#include "desk/registration/visits/id_rule.h"
 
 #include "desk/common/session.h"
 

@@ -1,9 +1,9 @@
 #include "desk/registration/reference/black_listed_tab.h"
 
+#include "desk/records/id_rule.h"
 #include "desk/registration/frm_registration.h"
 #include "desk/registration/tab_layout.h"
 #include "desk/registration/tab_support.h"
-#include "desk/registration/visits/id_rule.h"
 
 #include "desk/common/handler_trap.h"
 #include "desk/common/input_filters.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "desk/registration/black_list_records.h"
+#include "desk/records/black_list_records.h"
 #include "desk/registration/reference/reference_tab.h"
 
 #include "platform/capture/capture_box.h"

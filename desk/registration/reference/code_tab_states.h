@@ -1,6 +1,6 @@
 #pragma once
 
-#include "desk/registration/code_records.h"
+#include "desk/records/code_records.h"
 #include "desk/registration/reference/reference_tab.h"
 
 #include "desk/common/record_mode.h"

@@ -1,6 +1,6 @@
 #include "desk/registration/reference/department_tab.h"
 
-#include "desk/registration/department_records.h"
+#include "desk/records/department_records.h"
 #include "desk/registration/frm_registration.h"
 #include "desk/registration/reference/code_tab_states.h"
 #include "desk/registration/tab_support.h"

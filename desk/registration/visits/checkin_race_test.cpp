@@ -3,7 +3,7 @@
 // and by the time the refusal is looked into the other visit has gone. The
 // check-in ends with the desk's own answer, never the index's error.
 
-#include "desk/registration/visits/visit_saves.h"
+#include "desk/records/visit_save_records.h"
 
 #include "desk/registration/registration_test_support.h"
 

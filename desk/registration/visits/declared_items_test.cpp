@@ -1,4 +1,4 @@
-#include "desk/registration/visits/declared_items.h"
+#include "desk/records/declared_item_records.h"
 
 #include "desk/registration/registration_test_support.h"
 

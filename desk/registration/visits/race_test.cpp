@@ -1,7 +1,7 @@
 // Two desks on one database, saving at the same moment: one badge goes to
 // exactly one visitor, and one visitor is checked in once.
 
-#include "desk/registration/visits/visit_saves.h"
+#include "desk/records/visit_save_records.h"
 
 #include "desk/registration/registration_test_support.h"
 

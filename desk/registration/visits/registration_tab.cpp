@@ -1,12 +1,11 @@
 #include "desk/registration/visits/registration_tab.h"
 
+#include "desk/records/visit_records.h"
 #include "desk/registration/frm_registration.h"
 #include "desk/registration/tab_layout.h"
 #include "desk/registration/tab_support.h"
-#include "desk/registration/visit_records.h"
 
 #include "desk/common/handler_trap.h"
-#include "desk/common/lookups.h"
 #include "desk/common/photo_files.h"
 #include "desk/common/record_navigation.h"
 #include "desk/common/rights.h"
@@ -366,7 +365,7 @@ void RegistrationTab::StartVisitOperation(RecordMode mode)
         return;
     QString folder;
     const bool ready = Trapped(false, [&] {
-        if (CountQueryRows(QStringLiteral("Select id from registration")) <= 0) {
+        if (!AnyVisitOnSite(DbConnection())) {
             forms::MsgBox(QLatin1String(v.noRecords), forms::vbInformation);
             return false;
         }

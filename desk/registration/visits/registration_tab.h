@@ -1,8 +1,8 @@
 #pragma once
 
-#include "desk/registration/visits/visit_saves.h"
-#include "desk/registration/visits/visit_values.h"
-#include "desk/registration/visits/visitor_search.h"
+#include "desk/records/visit_save_records.h"
+#include "desk/records/visit_values.h"
+#include "desk/records/visitor_search_records.h"
 
 #include "desk/common/record_mode.h"
 #include "desk/common/record_navigation.h"
@@ -29,8 +29,8 @@ namespace desk::registration {
 // Tab 0 of the registration window, "Visitor Registration": visitors are
 // checked in ("Reg. In") and out ("Reg.Out"), visits on site corrected
 // ("Edit"), removed ("Delete"), browsed and searched. The mode word is the
-// window's RegMode; the queries and saves are the modules' (visitor_lookup,
-// visit_saves, declared_items, ...), the tab holds the controls, the
+// window's RegMode; the queries and saves are the records' (visitor lookup,
+// visit save, declared item records, ...), the tab holds the controls, the
 // handlers and what it shows.
 class RegistrationTab {
     FrmRegistration &window_;

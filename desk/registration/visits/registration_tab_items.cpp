@@ -3,10 +3,10 @@
 
 #include "desk/registration/visits/registration_tab.h"
 
+#include "desk/records/declared_item_records.h"
+#include "desk/records/training_need_records.h"
 #include "desk/registration/frm_registration.h"
 #include "desk/registration/tab_support.h"
-#include "desk/registration/visits/declared_items.h"
-#include "desk/registration/visits/safety_training.h"
 
 #include "desk/common/handler_trap.h"
 #include "desk/common/session.h"

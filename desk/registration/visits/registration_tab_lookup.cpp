@@ -4,10 +4,11 @@
 
 #include "desk/registration/visits/registration_tab.h"
 
+#include "desk/records/department_records.h"
+#include "desk/records/visit_records.h"
+#include "desk/records/visitor_lookup_records.h"
 #include "desk/registration/frm_registration.h"
 #include "desk/registration/tab_support.h"
-#include "desk/registration/visit_records.h"
-#include "desk/registration/visits/visitor_lookup.h"
 
 #include "desk/common/handler_trap.h"
 #include "desk/common/input_filters.h"
@@ -247,7 +248,7 @@ void RegistrationTab::ComboReg_Badge_LostFocus()
 void RegistrationTab::ComboReg_Dept_GotFocus()
 {
     Trapped([&] {
-        const QStringList departments = Departments(DbConnection());
+        const QStringList departments = DepartmentCodes(DbConnection());
         const QString typed = ComboReg_Dept.Text();
         ComboReg_Dept.Clear();
         for (const QString &code : departments)

@@ -3,8 +3,9 @@
 
 #include "desk/registration/visits/registration_tab.h"
 
+#include "desk/records/department_records.h"
+#include "desk/records/visit_records.h"
 #include "desk/registration/appointments/frm_appointment.h"
-#include "desk/registration/department_records.h"
 #include "desk/registration/frm_registration.h"
 #include "desk/registration/pass/security_pass.h"
 #include "desk/registration/tab_support.h"

@@ -2,9 +2,9 @@
 
 #include "desk/registration/visits/registration_tab.h"
 
+#include "desk/records/visit_records.h"
 #include "desk/registration/frm_registration.h"
 #include "desk/registration/tab_support.h"
-#include "desk/registration/visit_records.h"
 
 #include "desk/common/handler_trap.h"
 #include "desk/common/photo_files.h"

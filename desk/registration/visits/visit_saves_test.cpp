@@ -1,4 +1,4 @@
-#include "desk/registration/visits/visit_saves.h"
+#include "desk/records/visit_save_records.h"
 
 #include "desk/registration/registration_test_support.h"
 

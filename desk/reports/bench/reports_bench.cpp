@@ -2,8 +2,8 @@
 // against a bare PDF writer painting the same texts on as many pages; and the
 // archive of finished visits against the bare INSERT ... SELECT and DELETE.
 
+#include "desk/records/archive_records.h"
 #include "desk/reports/designs.h"
-#include "desk/reports/maintenance.h"
 #include "desk/reports/option_window_setup.h"
 
 #include "db/create_database.h"

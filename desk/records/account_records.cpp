@@ -1,0 +1,25 @@
+#include "desk/records/account_records.h"
+
+#include "platform/db/connection.h"
+#include "platform/db/recordset.h"
+
+namespace desk {
+
+void OpenAccounts(db::Recordset &rs, db::Connection &connection)
+{
+    rs.Open(QStringLiteral("SELECT * FROM Passwords ORDER BY user_id"), {}, connection, db::CursorType::Keyset,
+            db::LockType::Optimistic);
+}
+
+void OpenLoginAccount(db::Recordset &rs, db::Connection &connection, const QString &userId)
+{
+    rs.Open(QStringLiteral("SELECT * FROM Passwords WHERE user_id = ? AND user_level IN (1, 2)"), {userId}, connection);
+}
+
+void StorePassword(db::Connection &connection, const QString &userId, const QString &storedForm)
+{
+    connection.Execute(QStringLiteral("UPDATE Passwords SET user_Password = ? WHERE user_id = ?"),
+                       {storedForm, userId});
+}
+
+} // namespace desk

@@ -1,0 +1,25 @@
+#pragma once
+
+// The desk's user accounts (Passwords), as the password window keeps them.
+
+#include <QString>
+
+namespace db {
+class Connection;
+class Recordset;
+}
+
+namespace desk {
+
+// Opens rs on every account, by user id, for the window to browse and change
+// in place.
+void OpenAccounts(db::Recordset &rs, db::Connection &connection);
+
+// Opens rs on the account of userId if its level may log in to the desk
+// (1 or 2); rs is empty otherwise.
+void OpenLoginAccount(db::Recordset &rs, db::Connection &connection, const QString &userId);
+
+// Stores the password form (already encoded or hashed) of the account.
+void StorePassword(db::Connection &connection, const QString &userId, const QString &storedForm);
+
+} // namespace desk

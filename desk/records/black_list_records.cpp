@@ -1,0 +1,139 @@
+#include "desk/records/black_list_records.h"
+
+#include "desk/records/visitor_records.h"
+
+#include "platform/db/connection.h"
+#include "platform/db/errors.h"
+#include "platform/db/recordset.h"
+#include "platform/db/transaction.h"
+
+namespace desk::registration {
+
+namespace {
+
+// Writes the visitor as the entry names it.
+void WriteVisitor(db::Connection &connection, const BlackEntry &e)
+{
+    visitors::WriteVisitor(connection, {e.id, e.name, e.company, e.contact});
+}
+
+QString Purge(const BlackEntry &e) { return e.released ? QStringLiteral("Y") : QStringLiteral("N"); }
+
+} // namespace
+
+void OpenActiveEntries(db::Recordset &rs, db::Connection &connection)
+{
+    if (rs.IsOpen())
+        rs.Close();
+    rs.Open(QStringLiteral("SELECT * FROM BlackListed WHERE PURGE = 'N' ORDER BY Id"), connection);
+}
+
+bool AnyActiveEntry(db::Connection &connection)
+{
+    return !connection.ExecuteScalar(QStringLiteral("SELECT 1 FROM BlackListed WHERE PURGE = 'N' LIMIT 1")).isNull();
+}
+
+void OpenVisitorRows(db::Recordset &rs, db::Connection &connection, const QString &idNumber, bool withPrefix)
+{
+    if (rs.IsOpen())
+        rs.Close();
+    db::Params params;
+    const QString condition = withPrefix && idNumber.size() >= CardIdLength
+                                  ? SameFirst12(QStringLiteral("Id"), idNumber, params)
+                                  : (params.push_back(idNumber), QStringLiteral("Id = ?"));
+    rs.Open(QStringLiteral("SELECT * FROM Master WHERE ") + condition + QStringLiteral(" ORDER BY Id"), params,
+            connection);
+}
+
+QString OpenListedVisitors(db::Recordset &rs, db::Connection &connection, QChar letter)
+{
+    if (rs.IsOpen())
+        rs.Close();
+    const bool byName = letter == u'N';
+    const QString column = byName ? QStringLiteral("namecompany") : QStringLiteral("Companyname");
+    const QString listed = byName ? QStringLiteral("m.Name || '(' || m.Company || ')'")
+                                  : QStringLiteral("m.Company || '(' || m.Name || ')'");
+    const QString order = byName ? QStringLiteral("m.Name, m.Company") : QStringLiteral("m.Company");
+    // From the active entries to their visitors: an index probe a row, never
+    // a pass over every visitor.
+    rs.Open(QStringLiteral("SELECT m.Id, m.Name, m.Company, m.contact, %1 AS %2 FROM BlackListed b "
+                           "JOIN Master m ON m.Id = b.Id WHERE b.PURGE = 'N' ORDER BY %3")
+                .arg(listed, column, order),
+            connection, db::CursorType::ForwardOnly, db::LockType::ReadOnly);
+    return column;
+}
+
+Statement ActiveEntriesOf(const QString &idNumber, const QString &asTyped)
+{
+    Statement s;
+    QString condition = idNumber.size() < CardIdLength ? (s.params.push_back(idNumber), QStringLiteral("Id = ?"))
+                                                       : SameFirst12(QStringLiteral("Id"), idNumber, s.params);
+    if (!asTyped.isNull() && asTyped != idNumber) {
+        condition = QStringLiteral("(%1 OR Id = ?)").arg(condition);
+        s.params.push_back(asTyped);
+    }
+    s.sql = QStringLiteral("SELECT * FROM BlackListed WHERE PURGE = 'N' AND ") + condition +
+            QStringLiteral(" ORDER BY Id");
+    return s;
+}
+
+void OpenActiveEntries(db::Recordset &rs, db::Connection &connection, const QString &idNumber, const QString &asTyped)
+{
+    if (rs.IsOpen())
+        rs.Close();
+    const Statement s = ActiveEntriesOf(idNumber, asTyped);
+    rs.Open(s.sql, s.params, connection);
+}
+
+BlackSaveOutcome SaveNewEntry(db::Connection &connection, const BlackEntry &e,
+                              const std::function<void()> &afterListing)
+{
+    db::Transaction transaction(connection);
+    try {
+        connection.Execute(QStringLiteral("INSERT INTO BlackListed (Id, PURGE, Action, dateblk, TIMEBLK, DateRelease, "
+                                          "KeyedBy) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                           {e.id, Purge(e), e.action, e.listed, e.listedAt, e.releasedOn, e.keyedBy});
+    } catch (const core::RuntimeError &error) {
+        if (error.number() == db::errors::DuplicateKey)
+            return BlackSaveOutcome::AlreadyListed;
+        throw;
+    }
+    if (afterListing)
+        afterListing();
+    WriteVisitor(connection, e);
+    transaction.Commit();
+    return BlackSaveOutcome::Saved;
+}
+
+BlackSaveOutcome SaveEditedEntry(db::Connection &connection, qint64 rowId, const BlackEntry &e)
+{
+    db::Transaction transaction(connection);
+    QString sql = QStringLiteral("UPDATE BlackListed SET Id = ?, PURGE = ?, Action = ?, dateblk = ?, TIMEBLK = ?, "
+                                 "KeyedBy = ?");
+    db::Params params{e.id, Purge(e), e.action, e.listed, e.listedAt, e.keyedBy};
+    if (e.releasedOn.isValid()) {
+        sql += QStringLiteral(", DateRelease = ?");
+        params.push_back(e.releasedOn);
+    }
+    params.push_back(rowId);
+    try {
+        if (connection.Execute(sql + QStringLiteral(" WHERE RowId = ? AND PURGE = 'N'"), params) == 0)
+            return BlackSaveOutcome::NotListed;
+    } catch (const core::RuntimeError &error) {
+        if (error.number() == db::errors::DuplicateKey)
+            return BlackSaveOutcome::AlreadyListed;
+        throw;
+    }
+    WriteVisitor(connection, e);
+    transaction.Commit();
+    return BlackSaveOutcome::Saved;
+}
+
+BlackSaveOutcome DeleteEntry(db::Connection &connection, qint64 rowId)
+{
+    return connection.Execute(QStringLiteral("DELETE FROM BlackListed WHERE RowId = ? AND PURGE = 'N'"), {rowId}) == 0
+               ? BlackSaveOutcome::NotListed
+               : BlackSaveOutcome::Saved;
+}
+
+} // namespace desk::registration

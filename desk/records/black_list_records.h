@@ -1,0 +1,76 @@
+#pragma once
+
+#include "desk/records/id_rule.h"
+
+#include <QDate>
+#include <QString>
+#include <QTime>
+
+#include <functional>
+
+namespace db {
+class Connection;
+class Recordset;
+}
+
+// The black list's reads and writes. An entry is a BlackListed row, active
+// while PURGE is "N"; the database holds at most one active row an identity
+// number (a unique index on the active rows), so two desks listing one
+// visitor at once cannot both succeed. Visitors are read from Master by
+// their number, never the whole table. Every function runs on the
+// connection given and raises what it raises.
+namespace desk::registration {
+
+// The working copy of an entry, as the tab's boxes hold it.
+struct BlackEntry {
+    QString id, name, company, contact;
+    bool released = false;
+    QDate listed;     // dateblk
+    QTime listedAt;   // TIMEBLK, to the minute
+    QDate releasedOn; // DateRelease; invalid: left as stored
+    QString keyedBy, action;
+};
+
+// Every active entry, by Id, written back by its RowId.
+void OpenActiveEntries(db::Recordset &rs, db::Connection &connection);
+bool AnyActiveEntry(db::Connection &connection);
+
+// The Master rows of a number by Id: exactly, or (withPrefix and 12 or more
+// characters) every row whose first 12 characters are the number's.
+void OpenVisitorRows(db::Recordset &rs, db::Connection &connection, const QString &idNumber, bool withPrefix);
+
+// The visitors with an active entry, with the computed column of the search
+// list: "namecompany" (Name(Company), by name and company) for 'N',
+// "Companyname" (Company(Name), by company) for 'C'. Returns the column.
+QString OpenListedVisitors(db::Recordset &rs, db::Connection &connection, QChar letter);
+
+// The active entries of a number under the tab's rule, by Id: the number
+// itself when it is shorter than a card number, else every Id whose first 12
+// characters are the number's; and, when asTyped is given and is not the
+// number, the entries stored exactly as asTyped stands (the identity box's
+// text before trimming), so that the tab's later checks of the box text find
+// what they would find among all entries. Read through the indexes, never
+// by a pass over the black list.
+Statement ActiveEntriesOf(const QString &idNumber, const QString &asTyped = {});
+void OpenActiveEntries(db::Recordset &rs, db::Connection &connection, const QString &idNumber,
+                       const QString &asTyped = {});
+
+enum class BlackSaveOutcome {
+    Saved,
+    AlreadyListed, // the number has an active entry (perhaps from another desk)
+    NotListed,     // the entry to change is no longer active
+};
+
+// Adds the entry and writes the visitor's Master row (added, or its name,
+// company and contact overwritten), in one transaction. afterListing runs
+// inside it once the row is added (the photo is grabbed there): when it or
+// anything after it fails, nothing is stored.
+BlackSaveOutcome SaveNewEntry(db::Connection &connection, const BlackEntry &entry,
+                              const std::function<void()> &afterListing = {});
+// Rewrites the active entry stored as rowId, and the Master row, in one
+// transaction. A release day is written only when given.
+BlackSaveOutcome SaveEditedEntry(db::Connection &connection, qint64 rowId, const BlackEntry &entry);
+// Deletes the active entry stored as rowId; the Master row and photo stay.
+BlackSaveOutcome DeleteEntry(db::Connection &connection, qint64 rowId);
+
+} // namespace desk::registration

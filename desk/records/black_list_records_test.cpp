@@ -1,0 +1,138 @@
+// The entries of a number under the 12-character rule, read by statement;
+// and two desks listing one visitor at the same moment: exactly one entry in
+// force is stored, and the other desk is told it exists.
+
+#include "desk/records/black_list_records.h"
+
+#include "desk/common/session.h"
+#include "desk/testing/desk_test.h"
+#include "desk/testing/rows.h"
+#include "platform/core/runtime_error.h"
+#include "platform/db/connection.h"
+#include "platform/db/recordset.h"
+
+#include <barrier>
+#include <thread>
+
+namespace desk::testing {
+namespace {
+
+using namespace desk::registration;
+
+class BlackListRaceTest : public DeskTest {
+protected:
+    BlackListRaceTest() : DeskTest(Start::OpenTables) {}
+};
+
+BlackEntry Entry(const QString &id, const QString &name)
+{
+    BlackEntry e;
+    e.id = id;
+    e.name = name;
+    e.company = QStringLiteral("Shady Co");
+    e.listed = QDate(2026, 3, 5);
+    e.listedAt = QTime(14, 30);
+    e.keyedBy = QStringLiteral("GUARD");
+    return e;
+}
+
+TEST_F(BlackListRaceTest, TwoDesksListingOneNumberStoreOneEntry)
+{
+    const QString link = DbConnection().ConnectionString();
+    const QString id = QStringLiteral("900303037777");
+    constexpr int Desks = 2;
+    std::vector<BlackSaveOutcome> outcomes(Desks);
+    std::vector<QString> errors(Desks);
+    std::barrier start(Desks);
+    std::vector<std::thread> desks;
+    for (int i = 0; i < Desks; ++i) {
+        desks.emplace_back([&, i] {
+            db::Connection desk;
+            try {
+                desk.Open(link);
+                start.arrive_and_wait();
+                outcomes[size_t(i)] = SaveNewEntry(desk, Entry(id, QStringLiteral("Desk %1").arg(i)));
+            } catch (const core::RuntimeError &e) {
+                errors[size_t(i)] = e.description();
+            }
+        });
+    }
+    for (std::thread &desk : desks)
+        desk.join();
+    for (const QString &e : errors)
+        EXPECT_EQ(e, QString());
+    EXPECT_EQ(std::count(outcomes.begin(), outcomes.end(), BlackSaveOutcome::Saved), 1);
+    EXPECT_EQ(std::count(outcomes.begin(), outcomes.end(), BlackSaveOutcome::AlreadyListed), 1);
+    EXPECT_EQ(
+        DbConnection().ExecuteScalar(QStringLiteral("SELECT count(*) FROM BlackListed WHERE PURGE = 'N'")).toLong(), 1);
+    EXPECT_EQ(DbConnection().ExecuteScalar(QStringLiteral("SELECT count(*) FROM Master")).toLong(), 1);
+}
+
+// A released entry does not count: the visitor can be listed again beside it.
+TEST_F(BlackListRaceTest, AReleasedEntryLeavesRoomForANewOne)
+{
+    BlackEntry released = Entry(QStringLiteral("A1"), QStringLiteral("Ali"));
+    released.released = true;
+    EXPECT_EQ(SaveNewEntry(DbConnection(), released), BlackSaveOutcome::Saved);
+    EXPECT_EQ(SaveNewEntry(DbConnection(), Entry(QStringLiteral("A1"), QStringLiteral("Ali"))),
+              BlackSaveOutcome::Saved);
+    EXPECT_EQ(SaveNewEntry(DbConnection(), Entry(QStringLiteral("a1"), QStringLiteral("Ali"))),
+              BlackSaveOutcome::AlreadyListed);
+    EXPECT_EQ(DbConnection().ExecuteScalar(QStringLiteral("SELECT count(*) FROM BlackListed")).toLong(), 2);
+}
+
+TEST_F(BlackListRaceTest, TheEntriesOfANumberAreThoseInForceUnderTheRule)
+{
+    for (const char *id : {"A1234567", "800101015555", "8001010155551234", "80010101555", "ABC "})
+        BlackListedRow(QLatin1String(id)).Insert();
+    BlackListedRow(QStringLiteral("800101015555AB")).Set(QStringLiteral("PURGE"), QStringLiteral("Y")).Insert();
+    BlackListedRow(QStringLiteral("900101015555")).Insert();
+    struct Case {
+        const char *number, *asTyped;
+        QStringList found;
+    } cases[] = {
+        // Shorter than a card number: the number itself, in any letter case.
+        {"A1234567", nullptr, {"A1234567"}},
+        {"a1234567", nullptr, {"A1234567"}},
+        {"80010101555", nullptr, {"80010101555"}},
+        // A card number and its longer forms find each other; released
+        // entries stay out.
+        {"800101015555", nullptr, {"800101015555", "8001010155551234"}},
+        {"8001010155559999", nullptr, {"800101015555", "8001010155551234"}},
+        // The box's text before trimming adds what is stored as it stands.
+        {"ABC", nullptr, {}},
+        {"ABC", "ABC ", {"ABC "}},
+        {"A1234567", "A1234567", {"A1234567"}},
+        {"Z9", nullptr, {}},
+    };
+    for (const Case &c : cases) {
+        db::Recordset rs;
+        OpenActiveEntries(rs, DbConnection(), QLatin1String(c.number),
+                          c.asTyped ? QLatin1String(c.asTyped) : QString());
+        QStringList found;
+        for (; !rs.Eof(); rs.MoveNext())
+            found << rs.Field(QStringLiteral("Id")).toString();
+        EXPECT_EQ(found, c.found) << c.number;
+    }
+}
+
+// The entries are read through an index, never by a pass over the list.
+TEST_F(BlackListRaceTest, TheEntriesOfANumberAreReadThroughAnIndex)
+{
+    if (DbConnection().engine() != db::Engine::SQLite)
+        GTEST_SKIP() << "reads the plan of SQLite";
+    for (const auto &[number, asTyped] : {std::pair{"A1234567", ""}, std::pair{"800101015555", ""},
+                                          std::pair{"8001010155551234", ""}, std::pair{"ABC", "ABC "}}) {
+        const Statement s = ActiveEntriesOf(QLatin1String(number), asTyped[0] ? QLatin1String(asTyped) : QString());
+        db::Recordset plan;
+        plan.Open(QStringLiteral("EXPLAIN QUERY PLAN ") + s.sql, s.params, DbConnection());
+        for (; !plan.Eof(); plan.MoveNext()) {
+            const QString line = plan.Field(QStringLiteral("detail")).toString();
+            EXPECT_FALSE(line.startsWith(QStringLiteral("SCAN BlackListed"), Qt::CaseInsensitive))
+                << number << ": " << line.toStdString();
+        }
+    }
+}
+
+} // namespace
+} // namespace desk::testing

@@ -1,0 +1,296 @@
+#include "desk/records/declaration_records.h"
+
+#include "desk/common/own_transaction.h"
+
+#include "platform/core/text.h"
+#include "platform/db/connection.h"
+#include "platform/db/recordset.h"
+
+namespace desk::gate {
+
+namespace {
+
+// The declarations that have a line not taken out, as a condition on the
+// master's IDId. Driven by the lines' partial index, so that it reads the few
+// lines still out and not every declaration ever made.
+const QString HasLineNotTakenOut = QStringLiteral(
+    "IDId IN (SELECT IDId FROM ItemDeclaration_Details WHERE ItemDateOut IS NULL)");
+
+const QString PendingOfVisitor = QStringLiteral(
+    "SELECT min(IDId) FROM ItemDeclaration_Master WHERE IDNo = ? AND FlagOut = 0");
+
+// A line of the handed-back record, its values as the window left them.
+struct DeclaredLine {
+    qint64 declarationId; // 0 for a line added in the window
+    core::Value lineNo;
+    core::Value model;
+    core::Value description;
+    core::Value qty;
+    core::Value remarks;
+};
+
+// The record's lines as its filter lets them through, from the first row,
+// read without moving the caller's position.
+std::vector<DeclaredLine> ReadLines(const db::Recordset &lines)
+{
+    std::vector<DeclaredLine> read;
+    if (lines.RecordCount() == 0)
+        return read;
+    auto column = [&](const char *name) { return lines.FieldIndex(QLatin1String(name)); };
+    const int id = column("IDId"), lineNo = column("LineNo"), model = column("Model"),
+              description = column("Description"), qty = column("Qty"), remarks = column("Remarks");
+    for (qint64 row = 0; row < lines.RecordCount(); ++row) {
+        const core::Value declaration = lines.ValueAt(row, id);
+        read.push_back({declaration.isNull() ? 0 : qint64(declaration.toDouble()), lines.ValueAt(row, lineNo),
+                        lines.ValueAt(row, model), lines.ValueAt(row, description), lines.ValueAt(row, qty),
+                        lines.ValueAt(row, remarks)});
+    }
+    return read;
+}
+
+qint64 InsertMaster(db::Connection &connection, const VisitHeader &visit)
+{
+    return connection.InsertReturningKey(
+        QStringLiteral("INSERT INTO ItemDeclaration_Master (IDNo, Name, Company, KeyedByIn, DateIn, TimeIn) "
+                       "VALUES (?, ?, ?, ?, ?, ?)"),
+        {visit.idNumber, visit.name, visit.company, visit.keyedBy, visit.dateIn, visit.timeIn}, QStringLiteral("IDId"));
+}
+
+void InsertLine(db::Connection &connection, qint64 declarationId, int lineNo, const DeclaredLine &line)
+{
+    connection.Execute(QStringLiteral("INSERT INTO ItemDeclaration_Details "
+                                      "(IDId, LineNo, Description, Model, Qty, Remarks) VALUES (?, ?, ?, ?, ?, ?)"),
+                       {declarationId, lineNo, line.description, line.model, line.qty, line.remarks});
+}
+
+// A line of an earlier declaration, changed where it is stored; a line
+// removed meanwhile stops the save.
+void UpdateEarlierLine(db::Connection &connection, const DeclaredLine &line)
+{
+    ExecuteOnOneRow(connection,
+                    QStringLiteral("UPDATE ItemDeclaration_Details SET Description = ?, Model = ?, Qty = ?, "
+                                   "Remarks = ? WHERE IDId = ? AND LineNo = ?"),
+                    {line.description, line.model, line.qty, line.remarks, line.declarationId, line.lineNo});
+}
+
+void DeleteLines(db::Connection &connection, qint64 declarationId)
+{
+    connection.Execute(QStringLiteral("DELETE FROM ItemDeclaration_Details WHERE IDId = ?"), {declarationId});
+}
+
+std::optional<qint64> Id(const core::Value &value)
+{
+    if (value.isNull())
+        return std::nullopt;
+    return value.toLong();
+}
+
+} // namespace
+
+QString DeclarationsInRange(bool notTakenOut)
+{
+    return notTakenOut ? QStringLiteral("SELECT * FROM ItemDeclaration_Master m WHERE DateIn BETWEEN ? AND ? AND "
+                                        "EXISTS (SELECT 1 FROM ItemDeclaration_Details d WHERE d.IDId = m.IDId AND "
+                                        "d.ItemDateOut IS NULL) ORDER BY DateIn, TimeIn, IDId")
+                       : QStringLiteral("SELECT * FROM ItemDeclaration_Master WHERE DateIn BETWEEN ? AND ? "
+                                        "ORDER BY DateIn, TimeIn, IDId");
+}
+
+QString DeclaredLinesInRange(bool notTakenOut)
+{
+    // Only the lines of the declarations the range chooses.
+    const QString inRange = QStringLiteral("SELECT IDId FROM ItemDeclaration_Master WHERE DateIn BETWEEN ? AND ?");
+    return (notTakenOut ? QStringLiteral("SELECT * FROM ItemDeclaration_Details WHERE ItemDateOut IS NULL AND IDId "
+                                         "IN (%1) ORDER BY IDId, LineNo")
+                        : QStringLiteral("SELECT * FROM ItemDeclaration_Details WHERE IDId IN (%1) ORDER BY IDId, "
+                                         "LineNo"))
+        .arg(inRange);
+}
+
+QString DeclarationsWithItemsLeftBehind(const QString &columns)
+{
+    return QStringLiteral("SELECT %1 FROM ItemDeclaration_Master WHERE FlagOut = 1 AND %2 ORDER BY IDId")
+        .arg(columns, HasLineNotTakenOut);
+}
+
+const QString LinesOfDeclaration = QStringLiteral(
+    "SELECT * FROM ItemDeclaration_Details WHERE IDId = ? ORDER BY LineNo");
+
+void OpenVisitorLinesNotTakenOut(db::Recordset &lines, db::Connection &connection, const QString &idNumber)
+{
+    lines.Open(QStringLiteral("SELECT d.* FROM ItemDeclaration_Details d "
+                              "JOIN ItemDeclaration_Master m ON m.IDId = d.IDId "
+                              "WHERE m.IDNo = ? AND d.ItemDateOut IS NULL ORDER BY d.LineNo, d.IDId"),
+               {idNumber}, connection, db::CursorType::Keyset, db::LockType::ReadOnly);
+}
+
+std::optional<qint64> FindPendingDeclaration(db::Connection &connection, const QString &idNumber)
+{
+    return Id(connection.ExecuteScalar(PendingOfVisitor, {idNumber}));
+}
+
+bool HasItemsNotTakenOut(db::Connection &connection, const QString &idNumber)
+{
+    return !connection
+                .ExecuteScalar(QStringLiteral("SELECT 1 FROM ItemDeclaration_Master WHERE IDNo = ? AND ") +
+                                   HasLineNotTakenOut,
+                               {idNumber})
+                .isNull();
+}
+
+std::optional<qint64> FindPendingDeclarationOnSite(db::Connection &connection, const QString &idNumber)
+{
+    return Id(connection.ExecuteScalar(QStringLiteral("SELECT min(m.IDId) FROM ItemDeclaration_Master m "
+                                                      "JOIN Registration r ON r.Id = m.IDNo "
+                                                      "WHERE m.IDNo = ? AND m.FlagOut = 0"),
+                                       {idNumber}));
+}
+
+namespace {
+
+// The lines of one save: those added in the window or of the pending
+// declaration go, in record order and numbered from 1, under the pending
+// declaration (its own lines deleted first) or, without one, under a new
+// master; lines of earlier declarations are changed where they are stored.
+void WriteVisitLines(db::Connection &connection, const VisitHeader &visit, const std::vector<DeclaredLine> &read,
+                     const std::optional<qint64> &pending)
+{
+    std::optional<qint64> visitDeclaration;
+    int lineNo = 0;
+    for (const DeclaredLine &line : read) {
+        const bool ofThisVisit = line.declarationId == 0 || line.declarationId == pending;
+        if (!ofThisVisit) {
+            UpdateEarlierLine(connection, line);
+            continue;
+        }
+        if (!visitDeclaration) {
+            if (pending)
+                DeleteLines(connection, *pending);
+            visitDeclaration = pending ? *pending : InsertMaster(connection, visit);
+        }
+        InsertLine(connection, *visitDeclaration, ++lineNo, line);
+    }
+}
+
+} // namespace
+
+void SaveDeclaration(db::Connection &connection, const VisitHeader &visit, const db::Recordset &lines)
+{
+    const std::vector<DeclaredLine> read = ReadLines(lines);
+    OwnTransaction transaction(connection);
+    const std::optional<qint64> pending = FindPendingDeclaration(connection, visit.idNumber);
+    if (read.empty() && pending) {
+        DeleteLines(connection, *pending);
+        connection.Execute(QStringLiteral("DELETE FROM ItemDeclaration_Master WHERE IDId = ?"), {*pending});
+    }
+    WriteVisitLines(connection, visit, read, pending);
+    transaction.Commit();
+}
+
+void SaveCheckInDeclaration(db::Connection &connection, const VisitHeader &visit, const db::Recordset &lines)
+{
+    const std::vector<DeclaredLine> read = ReadLines(lines);
+    OwnTransaction transaction(connection);
+    // A declaration still pending at check-in is one whose out window was
+    // cancelled when the visitor left: the window listed its lines as this
+    // visit's, so they go on in it rather than beside a second pending one
+    // that no check-out would close.
+    WriteVisitLines(connection, visit, read, FindPendingDeclaration(connection, visit.idNumber));
+    transaction.Commit();
+}
+
+void DeletePendingDeclaration(db::Connection &connection, const QString &idNumber)
+{
+    OwnTransaction transaction(connection);
+    if (const std::optional<qint64> pending = FindPendingDeclaration(connection, idNumber)) {
+        connection.Execute(QStringLiteral("DELETE FROM ItemDeclaration_Master WHERE IDId = ?"), {*pending});
+        DeleteLines(connection, *pending);
+    }
+    transaction.Commit();
+}
+
+QStringList LeftBehindIdNumbers(db::Connection &connection)
+{
+    db::Recordset rs;
+    rs.Open(QStringLiteral("SELECT DISTINCT IDNo FROM ItemDeclaration_Master WHERE FlagOut = 1 AND ") +
+                HasLineNotTakenOut + QStringLiteral(" ORDER BY IDNo"),
+            {}, connection, db::CursorType::ForwardOnly, db::LockType::ReadOnly);
+    QStringList numbers;
+    for (; !rs.Eof(); rs.MoveNext())
+        numbers << core::Trim(rs.Field(0).toString());
+    return numbers;
+}
+
+std::vector<DeclarationHeader> FindDeclarationsToTakeOut(db::Connection &connection, const DeclarationChoice &choice)
+{
+    QString sql = QStringLiteral("SELECT IDId, IDNo, Name, Company, DateIn FROM ItemDeclaration_Master WHERE ") +
+                  HasLineNotTakenOut;
+    if (choice.leftBehindOnly)
+        sql += QStringLiteral(" AND FlagOut = 1");
+    db::Params params;
+    using Key = DeclarationChoice::Key;
+    if (choice.key == Key::IdNumber && choice.declarationId > 0) {
+        sql += QStringLiteral(" AND IDId = ?");
+        params = {choice.declarationId};
+    } else {
+        sql += QStringLiteral(" AND IDNo = ?");
+        params = {choice.idNumber};
+        if (choice.key == Key::Company) {
+            sql += QStringLiteral(" AND Company = ?");
+            params.push_back(choice.company);
+        } else if (choice.key == Key::DateIn) {
+            sql += QStringLiteral(" AND DateIn = ?");
+            params.push_back(choice.dateIn);
+        }
+    }
+    db::Recordset rs;
+    rs.Open(sql + QStringLiteral(" ORDER BY IDId"), params, connection, db::CursorType::ForwardOnly,
+            db::LockType::ReadOnly);
+    std::vector<DeclarationHeader> found;
+    for (; !rs.Eof(); rs.MoveNext())
+        found.push_back({rs.Field(0).toLong(), core::Trim(rs.Field(1).toString()), core::Trim(rs.Field(2).toString()),
+                         core::Trim(rs.Field(3).toString()), rs.Field(4).toDate()});
+    return found;
+}
+
+std::vector<LineToTakeOut> LinesToTakeOut(db::Connection &connection, const std::vector<qint64> &declarationIds)
+{
+    std::vector<LineToTakeOut> lines;
+    for (qint64 id : declarationIds) {
+        db::Recordset rs;
+        rs.Open(QStringLiteral("SELECT d.IDId, d.LineNo, d.Model, d.Description, d.Qty, d.Remarks, m.DateIn "
+                               "FROM ItemDeclaration_Details d JOIN ItemDeclaration_Master m ON m.IDId = d.IDId "
+                               "WHERE d.IDId = ? AND d.ItemDateOut IS NULL ORDER BY d.LineNo"),
+                {id}, connection, db::CursorType::ForwardOnly, db::LockType::ReadOnly);
+        for (; !rs.Eof(); rs.MoveNext())
+            lines.push_back({rs.Field(0).toLong(), int(rs.Field(1).toLong()), core::Trim(rs.Field(2).toString()),
+                             core::Trim(rs.Field(3).toString()), int(rs.Field(4).toLong()),
+                             core::Trim(rs.Field(5).toString()), rs.Field(6).toDate()});
+    }
+    return lines;
+}
+
+void RecordTakingOut(db::Connection &connection, const std::optional<CheckOut> &checkOut,
+                     const std::vector<LineStamp> &lines)
+{
+    OwnTransaction transaction(connection);
+    if (checkOut) {
+        const QString close = QStringLiteral(
+            "UPDATE ItemDeclaration_Master SET DateOut = ?, KeyedByOut = ?, TimeOut = ?, FlagOut = 1 WHERE ");
+        const db::Params stamp{checkOut->day, checkOut->keyedBy, checkOut->time, checkOut->declarationId};
+        ExecuteOnOneRow(connection, close + QStringLiteral("IDId = ?"), stamp);
+        // Any other declaration of the visitor still pending is of a visit
+        // that ended without its out window: the visitor leaves now, and what
+        // it holds becomes left behind, as the listed lines did.
+        connection.Execute(close + QStringLiteral("FlagOut = 0 AND IDNo = "
+                                                  "(SELECT IDNo FROM ItemDeclaration_Master WHERE IDId = ?)"),
+                           stamp);
+    }
+    StampLines(connection,
+               QStringLiteral("UPDATE ItemDeclaration_Details SET ItemDateOut = ?, ItemTimeOut = ? "
+                              "WHERE IDId = ? AND LineNo = ?"),
+               lines);
+    transaction.Commit();
+}
+
+} // namespace desk::gate

@@ -1,0 +1,134 @@
+#include "desk/records/employee_records.h"
+
+#include "desk/common/own_transaction.h"
+#include "desk/common/text_column.h"
+
+#include "platform/core/text.h"
+#include "platform/db/connection.h"
+#include "platform/db/recordset.h"
+
+namespace desk {
+
+void OpenEmployeeList(db::Recordset &rs, db::Connection &connection)
+{
+    rs.Open(QStringLiteral("SELECT * FROM employee order by empNo"), {}, connection, db::CursorType::Keyset,
+            db::LockType::Optimistic);
+}
+
+void OpenEveryEmployee(db::Recordset &rs, db::Connection &connection)
+{
+    rs.Open(QStringLiteral("SELECT * FROM Employee"), {}, connection, db::CursorType::ForwardOnly,
+            db::LockType::ReadOnly);
+}
+
+EmployeeRecord EmployeeOf(const db::Recordset &rs)
+{
+    const auto text = [&rs](const char *column) { return rs.Field(QLatin1String(column)).toString(); };
+    return EmployeeRecord{text("empNo"),    text("empName"), text("empBadge"), text("empDept"),
+                          text("empEmail"), text("empHP"),   text("empPhone"), text("empVehicleNo")};
+}
+
+bool EmployeeExists(db::Connection &connection, const QString &empNo)
+{
+    return !connection.ExecuteScalar(QStringLiteral("SELECT empNo FROM Employee WHERE empNo = ?"), {empNo}).isNull();
+}
+
+std::optional<core::Value> EmployeeName(db::Connection &connection, const QString &empNo)
+{
+    db::Recordset rs;
+    rs.Open(QStringLiteral("SELECT empName FROM Employee WHERE empNo = ?"), {empNo}, connection,
+            db::CursorType::ForwardOnly, db::LockType::ReadOnly);
+    if (rs.Eof())
+        return std::nullopt;
+    return rs.Field(0);
+}
+
+QStringList EmployeeNumbers(db::Connection &connection)
+{
+    db::Recordset rs;
+    rs.Open(QStringLiteral("SELECT empNo FROM Employee ORDER BY empNo"), {}, connection, db::CursorType::ForwardOnly,
+            db::LockType::ReadOnly);
+    QStringList numbers;
+    for (qint64 row = 0; row < rs.RecordCount(); ++row)
+        numbers << rs.ValueAt(row, 0).toString();
+    return numbers;
+}
+
+namespace {
+
+// An empty box or cell is stored as an empty text, not as Null.
+core::Value Text(const QString &text) { return text.isNull() ? core::Value(QLatin1String("")) : core::Value(text); }
+
+} // namespace
+
+void InsertEmployee(db::Connection &connection, const EmployeeRecord &e)
+{
+    connection.Execute(QStringLiteral("INSERT INTO Employee (empNo, empName, empBadge, empDept, empEmail, empHP, "
+                                      "empPhone, empVehicleNo) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                       {Text(e.empNo), Text(e.empName), Text(e.empBadge), Text(e.empDept), Text(e.empEmail),
+                        Text(e.empHP), Text(e.empPhone), Text(e.empVehicleNo)});
+}
+
+bool UpdateEmployee(db::Connection &connection, const EmployeeRecord &e)
+{
+    return connection.Execute(QStringLiteral("UPDATE Employee SET empName = ?, empBadge = ?, empDept = ?, "
+                                             "empEmail = ?, empHP = ?, empPhone = ?, empVehicleNo = ? WHERE empNo = ?"),
+                              {Text(e.empName), Text(e.empBadge), Text(e.empDept), Text(e.empEmail), Text(e.empHP),
+                               Text(e.empPhone), Text(e.empVehicleNo), e.empNo}) > 0;
+}
+
+bool HasTrackingRows(db::Connection &connection, const QString &empNo)
+{
+    return !connection.ExecuteScalar(QStringLiteral("SELECT ERID FROM EmpRegistration WHERE empNo = ?"), {empNo})
+                .isNull();
+}
+
+bool DeleteEmployee(db::Connection &connection, const QString &empNo, bool withTracking)
+{
+    OwnTransaction transaction(connection);
+    if (connection.Execute(QStringLiteral("DELETE FROM Employee WHERE empNo = ?"), {empNo}) == 0)
+        return false;
+    if (withTracking)
+        connection.Execute(QStringLiteral("DELETE FROM EmpRegistration WHERE empNo = ?"), {empNo});
+    transaction.Commit();
+    return true;
+}
+
+QStringList EmployeeNumbersHighestFirst(db::Connection &connection)
+{
+    db::Recordset rs;
+    rs.Open(QStringLiteral("SELECT DISTINCT empNo FROM Employee ORDER BY empNo DESC"), {}, connection,
+            db::CursorType::ForwardOnly, db::LockType::ReadOnly);
+    QStringList numbers;
+    for (; !rs.Eof(); rs.MoveNext())
+        numbers << core::Trim(rs.Field(0).toString());
+    return numbers;
+}
+
+std::optional<EmployeeNameAndDepartment> FindEmployeeNameAndDepartment(db::Connection &connection,
+                                                                       const QString &employeeNumber)
+{
+    db::Recordset rs;
+    rs.Open(QStringLiteral("SELECT empName, empDept FROM Employee WHERE empNo = ?"), {employeeNumber}, connection,
+            db::CursorType::ForwardOnly, db::LockType::ReadOnly);
+    if (rs.Eof())
+        return std::nullopt;
+    return EmployeeNameAndDepartment{core::Trim(rs.Field(0).toString()), core::Trim(rs.Field(1).toString())};
+}
+
+QStringList EmployeeNames(db::Connection &connection)
+{
+    return TextColumn(connection, QStringLiteral("SELECT empName FROM Employee ORDER BY empNo"));
+}
+
+std::optional<EmployeeContact> FindEmployeeContact(db::Connection &connection, const QString &name)
+{
+    db::Recordset rs;
+    rs.Open(QStringLiteral("SELECT empDept, empEmail, empHP FROM Employee WHERE empName = ?"), {name}, connection,
+            db::CursorType::ForwardOnly, db::LockType::ReadOnly);
+    if (rs.Eof())
+        return std::nullopt;
+    return EmployeeContact{rs.Field(0).toString(), rs.Field(1).toString(), rs.Field(2).toString()};
+}
+
+} // namespace desk

@@ -1,0 +1,45 @@
+#pragma once
+
+// What the declaration and release records share: a keyed write that must
+// find its row, the day and time stamps of ticked lines, and the words of a
+// column of one of their statements.
+
+#include "platform/db/params.h"
+
+#include <QDate>
+#include <QString>
+#include <QTime>
+
+#include <vector>
+
+namespace db {
+class Connection;
+}
+
+namespace desk::gate {
+
+// Runs a keyed UPDATE or DELETE. When it touches no row, another desk has
+// changed or removed that row since it was read: raises the row-changed error
+// (db::errors::RowChanged), so that the caller's transaction rolls back
+// instead of reporting a save that did not happen.
+void ExecuteOnOneRow(db::Connection &connection, const QString &sql, const db::Params &params);
+
+// A listed line as a ticked list leaves it: ticked at day and time, or not
+// ticked when both are invalid (Null is written).
+struct LineStamp {
+    qint64 id = 0; // the IDId or PRId of the line's declaration or release
+    int lineNo = 0;
+    QDate day;
+    QTime time;
+};
+
+// Runs the keyed UPDATE once a line: its parameters are the day, the time,
+// the id and the line number. Every line must be found (ExecuteOnOneRow).
+void StampLines(db::Connection &connection, const QString &update, const std::vector<LineStamp> &lines);
+
+// The statement of the distinct values of column (the program's own name)
+// over the rows of rowsQuery (a statement of the records without
+// parameters), in no set order.
+QString DistinctOfRows(const QString &column, const QString &rowsQuery);
+
+} // namespace desk::gate

@@ -1,0 +1,130 @@
+#include "desk/records/id_number_records.h"
+
+#include "desk/common/handler_trap.h"
+#include "desk/common/own_transaction.h"
+#include "desk/common/photo_files.h"
+#include "desk/common/session.h"
+
+#include "platform/core/runtime_error.h"
+#include "platform/core/text.h"
+#include "platform/db/connection.h"
+#include "platform/db/errors.h"
+#include "platform/forms/msgbox.h"
+
+namespace desk {
+
+namespace {
+
+constexpr int CardIdLength = 12;
+
+// Master holds the 12-character row beside the longer form's.
+class MasterRefusal : public core::RuntimeError {
+public:
+    explicit MasterRefusal(const QString &text) : RuntimeError(db::errors::DuplicateKey, text) {}
+};
+
+// Identity columns in the order they are unified, and the order in which
+// each one's candidates are taken: the greatest distinct value puts a longer
+// form first; the oldest row comes first in the two gate tables.
+struct IdColumn {
+    const char *table;
+    const char *column;
+    const char *firstCandidate; // ORDER BY clause
+    bool distinct;
+};
+
+constexpr IdColumn IdColumns[] = {
+    {"Master", "Id", "Id DESC", true},
+    {"RegistrationOut", "ID", "ID DESC", true},
+    {"BlackListed", "Id", "Id DESC", true},
+    {"ItemDeclaration_Master", "IDNo", "IDId ASC", false},
+    {"VehicleRegistration", "IDNo", "VRId ASC", false},
+};
+
+QString FirstCandidate(db::Connection &connection, const IdColumn &c, const QString &idNumber)
+{
+    const QString sql = QStringLiteral("SELECT %1%2 FROM %3 WHERE {first12(%2)} = {first12(?)} ORDER BY %4")
+                            .arg(c.distinct ? "DISTINCT " : "", c.column, c.table, c.firstCandidate);
+    return core::Trim(connection.ExecuteScalar(sql, {idNumber}).toString());
+}
+
+void Rewrite(db::Connection &connection, const IdColumn &c, const QString &oldNumber, const QString &idNumber)
+{
+    // Master is keyed by Id: where the 12-character row exists already, the
+    // rewrite would duplicate it. Each row holds what was typed for that
+    // form, so both stay and the key's refusal is raised before the engine
+    // sees the statement (a refused statement would spoil a caller's
+    // transaction).
+    if (QLatin1String(c.table) == QLatin1String("Master") &&
+        !connection
+             .ExecuteScalar(QStringLiteral("SELECT 1 FROM Master WHERE Id = ? AND Id <> ?"), {idNumber, oldNumber})
+             .isNull())
+        throw MasterRefusal(QStringLiteral("Identification number ") + idNumber +
+                            QStringLiteral(" is on record already; ") + oldNumber +
+                            QStringLiteral(" was not changed."));
+    // One black-list entry in force per number: where the number has one
+    // already, the longer form's entry in force keeps its number (the
+    // 12-character rule still finds it) and only its released rows move.
+    if (QLatin1String(c.table) == QLatin1String("BlackListed")) {
+        connection.Execute(QStringLiteral("UPDATE BlackListed SET Id = ? WHERE Id = ? AND NOT (PURGE = 'N' AND "
+                                          "EXISTS (SELECT 1 FROM BlackListed b WHERE b.Id = ? AND b.PURGE = 'N' AND "
+                                          "b.RowId <> BlackListed.RowId))"),
+                           {idNumber, oldNumber, idNumber});
+        return;
+    }
+    connection.Execute(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 = ?").arg(c.table, c.column),
+                       {idNumber, oldNumber});
+}
+
+void RewriteAll(db::Connection &connection, const QString &idNumber, QString &oldNumber)
+{
+    for (const IdColumn &c : IdColumns) {
+        const QString candidate = FirstCandidate(connection, c, idNumber);
+        if (candidate.isEmpty() || candidate == idNumber)
+            continue;
+        oldNumber = candidate;
+        Rewrite(connection, c, oldNumber, idNumber);
+    }
+}
+
+} // namespace
+
+bool UpdateIdNumber(const QString &idNumber)
+{
+    if (idNumber.size() != CardIdLength)
+        return false;
+    QString oldNumber;
+    const bool rewritten = Trapped([&] {
+        db::Connection &connection = DbConnection();
+        OwnTransaction transaction(connection);
+        RewriteAll(connection, idNumber, oldNumber);
+        transaction.Commit();
+    });
+    if (!rewritten)
+        return false;
+    if (!oldNumber.isEmpty())
+        RenamePhotoFile(oldNumber, idNumber);
+    return true;
+}
+
+bool UnifyIdNumberRows(const QString &idNumber, QString &oldNumber)
+{
+    oldNumber.clear();
+    if (idNumber.size() != CardIdLength)
+        return true;
+    try {
+        RewriteAll(DbConnection(), idNumber, oldNumber);
+    } catch (const MasterRefusal &e) {
+        // No statement failed: the caller's transaction stands.
+        forms::ShowError(e);
+        oldNumber.clear();
+        return true;
+    } catch (const core::RuntimeError &e) {
+        forms::ShowError(e);
+        oldNumber.clear();
+        return false;
+    }
+    return true;
+}
+
+} // namespace desk

@@ -1,0 +1,258 @@
+#include "desk/records/release_records.h"
+
+#include "desk/common/own_transaction.h"
+
+#include "platform/core/text.h"
+#include "platform/db/connection.h"
+#include "platform/db/recordset.h"
+
+#include <map>
+
+namespace desk::gate {
+
+namespace {
+
+// The releases that are open, as a condition on the master's PRId. Written
+// with the terms of the lines' partial index, so that it reads only the
+// returnable lines still out.
+const QString IsOpen = QStringLiteral(
+    "PRId IN (SELECT PRId FROM PropertyRelease_Details WHERE PRReturnable = 1 AND PRReturnDate IS NULL)");
+
+const QString MasterColumns = QStringLiteral(
+    "BearerIDNo, BearerName, BearerCompany, EmpNo, EmpName, EmpDept, KeyedBy, DateOut, TimeOut");
+
+// The master's columns from a row that holds them under their own names.
+ReleaseMaster MasterOf(const db::Recordset &rs)
+{
+    auto text = [&](const char *column) { return core::Trim(rs.Field(QLatin1String(column)).toString()); };
+    return {text("BearerIDNo"),
+            text("BearerName"),
+            text("BearerCompany"),
+            text("EmpNo"),
+            text("EmpName"),
+            text("EmpDept"),
+            text("KeyedBy"),
+            rs.Field(QStringLiteral("DateOut")).toDate(),
+            rs.Field(QStringLiteral("TimeOut")).toTime()};
+}
+
+db::Params MasterParams(const ReleaseMaster &m)
+{
+    return {m.bearerIdNo, m.bearerName, m.bearerCompany, m.empNo,  m.empName,
+            m.empDept,    m.keyedBy,    m.dateOut,       m.timeOut};
+}
+
+QDate DayOrInvalid(const core::Value &value) { return value.isNull() ? QDate() : value.toDate(); }
+
+QStringList TrimmedColumn(db::Connection &connection, const QString &sql)
+{
+    db::Recordset rs;
+    rs.Open(sql, {}, connection, db::CursorType::ForwardOnly, db::LockType::ReadOnly);
+    QStringList values;
+    for (; !rs.Eof(); rs.MoveNext())
+        values << core::Trim(rs.Field(0).toString());
+    return values;
+}
+
+QString DistinctOfOpen(const char *column)
+{
+    return QStringLiteral("SELECT DISTINCT %1 FROM PropertyRelease_Master WHERE %2 ORDER BY %1")
+        .arg(QLatin1String(column), IsOpen);
+}
+
+struct Return {
+    QDate day;
+    QTime time;
+};
+
+// The returns recorded on the release's returnable lines, by LineNo.
+std::map<int, Return> RecordedReturns(db::Connection &connection, qint64 releaseId)
+{
+    db::Recordset rs;
+    rs.Open(QStringLiteral("SELECT LineNo, PRReturnDate, PRReturnTime FROM PropertyRelease_Details "
+                           "WHERE PRId = ? AND PRReturnable = 1 AND PRReturnDate IS NOT NULL"),
+            {releaseId}, connection, db::CursorType::ForwardOnly, db::LockType::ReadOnly);
+    std::map<int, Return> returns;
+    for (; !rs.Eof(); rs.MoveNext())
+        returns[int(rs.Field(0).toLong())] = {rs.Field(1).toDate(),
+                                              rs.Field(2).isNull() ? QTime() : rs.Field(2).toTime()};
+    return returns;
+}
+
+} // namespace
+
+QString ReleasesInRange(bool notReturned)
+{
+    return notReturned ? QStringLiteral("SELECT * FROM PropertyRelease_Master m WHERE DateOut BETWEEN ? AND ? AND "
+                                        "EXISTS (SELECT 1 FROM PropertyRelease_Details d WHERE d.PRId = m.PRId AND "
+                                        "d.PRReturnable = 1 AND d.PRReturnDate IS NULL) ORDER BY DateOut, TimeOut, "
+                                        "PRId")
+                       : QStringLiteral("SELECT * FROM PropertyRelease_Master WHERE DateOut BETWEEN ? AND ? "
+                                        "ORDER BY DateOut, TimeOut, PRId");
+}
+
+QString ReleasedLinesInRange(bool notReturned)
+{
+    // Only the lines of the releases the range chooses.
+    const QString inRange = QStringLiteral("SELECT PRId FROM PropertyRelease_Master WHERE DateOut BETWEEN ? AND ?");
+    return (notReturned ? QStringLiteral("SELECT * FROM PropertyRelease_Details WHERE PRReturnable = 1 AND "
+                                         "PRReturnDate IS NULL AND PRId IN (%1) ORDER BY PRId, LineNo")
+                        : QStringLiteral("SELECT * FROM PropertyRelease_Details WHERE PRId IN (%1) ORDER BY PRId, "
+                                         "LineNo"))
+        .arg(inRange);
+}
+
+QString OpenReleases(const QString &columns)
+{
+    return QStringLiteral("SELECT %1 FROM PropertyRelease_Master WHERE %2 ORDER BY PRId").arg(columns, IsOpen);
+}
+
+const QString ReturnableLinesOfRelease = QStringLiteral(
+    "SELECT * FROM PropertyRelease_Details WHERE PRId = ? AND PRReturnable = 1 ORDER BY LineNo");
+
+std::optional<qint64> FindReleaseOfTheDay(db::Connection &connection, const QString &key, bool byRequester,
+                                          const QDate &today)
+{
+    const QString sql =
+        byRequester
+            ? QStringLiteral("SELECT min(PRId) FROM PropertyRelease_Master WHERE EmpNo = ? AND DateOut = ?")
+            : QStringLiteral("SELECT min(PRId) FROM PropertyRelease_Master WHERE BearerIDNo = ? AND DateOut = ?");
+    const core::Value id = connection.ExecuteScalar(sql, {key, today});
+    if (id.isNull())
+        return std::nullopt;
+    return id.toLong();
+}
+
+std::optional<StoredRelease> LoadRelease(db::Connection &connection, qint64 releaseId)
+{
+    db::Recordset rs;
+    rs.Open(QStringLiteral("SELECT m.*, d.LineNo, d.Model, d.Description, d.Qty, d.Remarks, d.ExpectedReturnDate "
+                           "FROM PropertyRelease_Master m JOIN PropertyRelease_Details d ON d.PRId = m.PRId "
+                           "WHERE m.PRId = ? ORDER BY d.LineNo"),
+            {releaseId}, connection, db::CursorType::ForwardOnly, db::LockType::ReadOnly);
+    if (rs.Eof())
+        return std::nullopt;
+    StoredRelease release{MasterOf(rs), {}};
+    for (; !rs.Eof(); rs.MoveNext())
+        release.lines.push_back(
+            {int(rs.Field(QStringLiteral("LineNo")).toLong()), core::Trim(rs.Field(QStringLiteral("Model")).toString()),
+             core::Trim(rs.Field(QStringLiteral("Description")).toString()),
+             int(rs.Field(QStringLiteral("Qty")).toLong()), core::Trim(rs.Field(QStringLiteral("Remarks")).toString()),
+             DayOrInvalid(rs.Field(QStringLiteral("ExpectedReturnDate")))});
+    return release;
+}
+
+qint64 SaveRelease(db::Connection &connection, qint64 releaseId, const ReleaseMaster &master,
+                   const std::vector<ReleaseLine> &lines)
+{
+    if (releaseId == 0 && lines.empty())
+        return 0;
+    OwnTransaction transaction(connection);
+    std::map<int, Return> returns;
+    if (releaseId == 0) {
+        releaseId = connection.InsertReturningKey(
+            QStringLiteral("INSERT INTO PropertyRelease_Master (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                .arg(MasterColumns),
+            MasterParams(master), QStringLiteral("PRId"));
+    } else {
+        db::Params params = MasterParams(master);
+        params.push_back(releaseId);
+        ExecuteOnOneRow(connection,
+                        QStringLiteral("UPDATE PropertyRelease_Master SET BearerIDNo = ?, BearerName = ?, "
+                                       "BearerCompany = ?, EmpNo = ?, EmpName = ?, EmpDept = ?, KeyedBy = ?, "
+                                       "DateOut = ?, TimeOut = ? WHERE PRId = ?"),
+                        params);
+        returns = RecordedReturns(connection, releaseId);
+        connection.Execute(QStringLiteral("DELETE FROM PropertyRelease_Details WHERE PRId = ?"), {releaseId});
+        if (lines.empty()) {
+            connection.Execute(QStringLiteral("DELETE FROM PropertyRelease_Master WHERE PRId = ?"), {releaseId});
+            transaction.Commit();
+            return 0;
+        }
+    }
+    int lineNo = 0;
+    for (const ReleaseLine &line : lines) {
+        const bool returnable = line.expectedReturn.isValid();
+        Return kept;
+        if (auto it = returns.find(line.storedLineNo); returnable && line.storedLineNo > 0 && it != returns.end())
+            kept = it->second;
+        connection.Execute(QStringLiteral("INSERT INTO PropertyRelease_Details (PRId, LineNo, Description, Model, "
+                                          "Qty, Remarks, ExpectedReturnDate, PRReturnable, PRReturnDate, "
+                                          "PRReturnTime) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                           {releaseId, ++lineNo, line.description, line.model, line.qty, line.remarks,
+                            line.expectedReturn, returnable, kept.day, kept.time});
+    }
+    transaction.Commit();
+    return releaseId;
+}
+
+QStringList OpenReleaseBearerIds(db::Connection &connection)
+{
+    return TrimmedColumn(connection, DistinctOfOpen("BearerIDNo"));
+}
+
+QStringList OpenReleaseEmployeeNumbers(db::Connection &connection)
+{
+    return TrimmedColumn(connection, DistinctOfOpen("EmpNo"));
+}
+
+std::vector<QDate> OpenReleaseDates(db::Connection &connection)
+{
+    db::Recordset rs;
+    rs.Open(DistinctOfOpen("DateOut"), {}, connection, db::CursorType::ForwardOnly, db::LockType::ReadOnly);
+    std::vector<QDate> days;
+    for (; !rs.Eof(); rs.MoveNext())
+        days.push_back(rs.Field(0).toDate());
+    return days;
+}
+
+std::optional<OpenRelease> FindOpenRelease(db::Connection &connection, const OpenReleaseChoice &choice)
+{
+    using Key = OpenReleaseChoice::Key;
+    QString condition;
+    core::Value value;
+    switch (choice.key) {
+    case Key::DateOut: condition = QStringLiteral("DateOut = ?"), value = choice.day; break;
+    case Key::EmpNo: condition = QStringLiteral("EmpNo = ?"), value = choice.text; break;
+    case Key::BearerIdNo: condition = QStringLiteral("BearerIDNo = ?"), value = choice.text; break;
+    case Key::ReleaseId: condition = QStringLiteral("PRId = ?"), value = choice.id; break;
+    }
+    db::Recordset rs;
+    rs.Open(QStringLiteral("SELECT PRId, %1 FROM PropertyRelease_Master WHERE %2 AND %3 ORDER BY PRId")
+                .arg(MasterColumns, condition, IsOpen),
+            {value}, connection, db::CursorType::ForwardOnly, db::LockType::ReadOnly);
+    if (rs.Eof())
+        return std::nullopt;
+    return OpenRelease{rs.Field(0).toLong(), MasterOf(rs)};
+}
+
+std::vector<ReturnableLine> ReturnableLines(db::Connection &connection, qint64 releaseId)
+{
+    db::Recordset rs;
+    rs.Open(ReturnableLinesOfRelease, {releaseId}, connection, db::CursorType::ForwardOnly, db::LockType::ReadOnly);
+    std::vector<ReturnableLine> lines;
+    for (; !rs.Eof(); rs.MoveNext()) {
+        const core::Value returnTime = rs.Field(QStringLiteral("PRReturnTime"));
+        lines.push_back({releaseId, int(rs.Field(QStringLiteral("LineNo")).toLong()),
+                         core::Trim(rs.Field(QStringLiteral("Model")).toString()),
+                         core::Trim(rs.Field(QStringLiteral("Description")).toString()),
+                         int(rs.Field(QStringLiteral("Qty")).toLong()),
+                         DayOrInvalid(rs.Field(QStringLiteral("ExpectedReturnDate"))),
+                         DayOrInvalid(rs.Field(QStringLiteral("PRReturnDate"))),
+                         returnTime.isNull() ? QTime() : returnTime.toTime(),
+                         core::Trim(rs.Field(QStringLiteral("Remarks")).toString())});
+    }
+    return lines;
+}
+
+void RecordReturns(db::Connection &connection, const std::vector<LineStamp> &lines)
+{
+    OwnTransaction transaction(connection);
+    StampLines(connection,
+               QStringLiteral("UPDATE PropertyRelease_Details SET PRReturnDate = ?, PRReturnTime = ? "
+                              "WHERE PRId = ? AND LineNo = ? AND PRReturnable = 1"),
+               lines);
+    transaction.Commit();
+}
+
+} // namespace desk::gate

@@ -1,0 +1,159 @@
+#pragma once
+
+// The property releases: company property a bearer takes out for an employee
+// (the requester), and the return of its returnable lines. Two tables:
+// PropertyRelease_Master, one row a release (PRId, the bearer's BearerIDNo,
+// BearerName, BearerCompany, the requester's EmpNo, EmpName, EmpDept,
+// KeyedBy, DateOut, TimeOut), and PropertyRelease_Details, one row a line
+// (PRId, LineNo, Description, Model, Qty, Remarks, ExpectedReturnDate,
+// PRReturnable, PRReturnDate, PRReturnTime). Every statement on them lives
+// here.
+//
+// Terms:
+//   returnable line   PRReturnable Yes, with an ExpectedReturnDate;
+//   open release      a release with a returnable line whose PRReturnDate is
+//                     Null;
+//   release of the day of a bearer (requester): the release with that
+//                     BearerIDNo (EmpNo) and today's DateOut; the lowest PRId
+//                     when there are several.
+//
+// Every write of one call is one transaction (the caller's, when it has one
+// open): a failure leaves the tables as they were. Errors pass to the caller.
+
+#include "desk/records/gate_statements.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QTime>
+
+#include <optional>
+#include <vector>
+
+namespace db {
+class Connection;
+}
+
+namespace desk::gate {
+
+// The statements the search dialog runs: the columns given (the program's
+// own names) of the open releases, by PRId (no input); every detail column
+// of the returnable lines of one release (PRId the one parameter), by LineNo.
+QString OpenReleases(const QString &columns = QStringLiteral("*"));
+extern const QString ReturnableLinesOfRelease;
+
+// The statements of the property reports, each with two '?' (a date range's
+// first and last day): every column of the releases of the range, in the
+// order they were released, and of the lines of those releases, in line
+// order; with notReturned, only the releases with a returnable line not
+// returned, and only such lines.
+QString ReleasesInRange(bool notReturned);
+QString ReleasedLinesInRange(bool notReturned);
+
+// --- The release window ---
+
+struct ReleaseMaster {
+    QString bearerIdNo; // texts stored trimmed
+    QString bearerName;
+    QString bearerCompany;
+    QString empNo;
+    QString empName;
+    QString empDept;
+    QString keyedBy;
+    QDate dateOut;
+    QTime timeOut;
+};
+
+// A line as the release window saves it.
+struct ReleaseLine {
+    QString model;
+    QString description;
+    int qty = 0;
+    QString remarks;
+    QDate expectedReturn; // valid exactly for a returnable line
+    // The line's LineNo when it came with the reopened release, 0 for a line
+    // added since: a returnable line that had a return recorded keeps it.
+    int storedLineNo = 0;
+};
+
+// The release of the day of the bearer (byRequester false) or the requester.
+std::optional<qint64> FindReleaseOfTheDay(db::Connection &connection, const QString &key, bool byRequester,
+                                          const QDate &today);
+
+struct StoredReleaseLine {
+    int lineNo = 0;
+    QString model; // texts trimmed, "" for Null
+    QString description;
+    int qty = 0;
+    QString remarks;
+    QDate expectedReturn; // invalid for Null
+};
+
+struct StoredRelease {
+    ReleaseMaster master;                 // texts trimmed
+    std::vector<StoredReleaseLine> lines; // by LineNo
+};
+
+// The release and its lines; nullopt when it has no line (or is not there).
+std::optional<StoredRelease> LoadRelease(db::Connection &connection, qint64 releaseId);
+
+// Saves what the release window shows and answers the release's PRId, or 0
+// when it is gone:
+// - releaseId 0: a new release, inserted (its PRId comes from the insert)
+//   with its lines numbered 1, 2, 3 ... in list order; without lines nothing
+//   is written;
+// - otherwise the reopened release: the master overwritten, its lines
+//   deleted and the list inserted again as above, each returnable line with
+//   a storedLineNo keeping the return that line had; with no line left the
+//   master goes too.
+// A reopened release that another desk has deleted raises the row-changed
+// error and nothing is written.
+qint64 SaveRelease(db::Connection &connection, qint64 releaseId, const ReleaseMaster &master,
+                   const std::vector<ReleaseLine> &lines);
+
+// --- The return window ---
+
+// The distinct trimmed BearerIDNo, EmpNo and DateOut of the open releases,
+// each ascending.
+QStringList OpenReleaseBearerIds(db::Connection &connection);
+QStringList OpenReleaseEmployeeNumbers(db::Connection &connection);
+std::vector<QDate> OpenReleaseDates(db::Connection &connection);
+
+struct OpenReleaseChoice {
+    enum class Key { DateOut, EmpNo, BearerIdNo, ReleaseId };
+    Key key = Key::ReleaseId;
+    QString text;  // EmpNo, BearerIdNo
+    QDate day;     // DateOut
+    qint64 id = 0; // ReleaseId
+};
+
+struct OpenRelease {
+    qint64 id = 0;
+    ReleaseMaster master; // texts trimmed
+};
+
+// The open release that meets the choice; the lowest PRId when several do.
+std::optional<OpenRelease> FindOpenRelease(db::Connection &connection, const OpenReleaseChoice &choice);
+
+struct ReturnableLine {
+    qint64 releaseId = 0;
+    int lineNo = 0;
+    QString model; // texts trimmed, "" for Null
+    QString description;
+    int qty = 0;
+    QDate expectedReturn; // invalid for Null
+    QDate returnDay;      // invalid while not returned
+    QTime returnTime;
+    QString remarks;
+};
+
+// The returnable lines of the release, returned or not, by LineNo.
+std::vector<ReturnableLine> ReturnableLines(db::Connection &connection, qint64 releaseId);
+
+// The return window's Save: every listed line, returned at its stamp or
+// not, in one transaction. A line that is no longer there (the release was
+// reopened and rewritten meanwhile) raises the row-changed error and
+// nothing is written.
+void RecordReturns(db::Connection &connection, const std::vector<LineStamp> &lines);
+
+} // namespace desk::gate

@@ -1,0 +1,152 @@
+#include "desk/records/safety_training_records.h"
+
+#include "desk/records/visitor_records.h"
+
+#include "platform/core/text.h"
+#include "platform/db/connection.h"
+#include "platform/db/transaction.h"
+
+#include <limits>
+
+namespace desk::visitors {
+
+namespace {
+
+// A Master row that has at least one training line.
+const QString HasLines = QStringLiteral("EXISTS (SELECT 1 FROM SafetyTraining s WHERE s.STIdenNo = m.Id)");
+
+// The condition that names a visitor's highest line, so that no other line
+// is ever changed or deleted.
+const QString HighestLine = QStringLiteral(
+    "STIdenNo = ? AND STLineNo = ? AND STLineNo = (SELECT MAX(STLineNo) FROM SafetyTraining WHERE STIdenNo = ?)");
+
+QStringList Ids(db::Connection &connection, const QString &sql)
+{
+    db::Recordset rs;
+    rs.Open(sql, {}, connection, db::CursorType::ForwardOnly, db::LockType::ReadOnly);
+    QStringList ids;
+    for (; !rs.Eof(); rs.MoveNext())
+        ids << core::Trim(rs.Field(0).toString());
+    return ids;
+}
+
+TrainingVisitor VisitorOf(const db::Recordset &rs)
+{
+    return {core::Trim(rs.Field(QStringLiteral("Name")).toString()),
+            core::Trim(rs.Field(QStringLiteral("Company")).toString()),
+            core::Trim(rs.Field(QStringLiteral("contact")).toString())};
+}
+
+void WriteHeader(db::Connection &connection, const TrainingEntry &entry)
+{
+    const TrainingVisitor &v = entry.visitor;
+    WriteVisitor(connection, {entry.id, v.name, v.company, v.contact});
+}
+
+} // namespace
+
+QStringList VisitorIds(db::Connection &connection)
+{
+    return Ids(connection, QStringLiteral("SELECT DISTINCT Id FROM Master ORDER BY Id"));
+}
+
+QStringList TrainedVisitorIds(db::Connection &connection)
+{
+    return Ids(connection, QStringLiteral("SELECT DISTINCT m.Id FROM Master m WHERE ") + HasLines +
+                               QStringLiteral(" ORDER BY m.Id"));
+}
+
+std::optional<TrainingVisitor> FindTrainingVisitor(db::Connection &connection, const QString &id, bool withLines)
+{
+    QString sql = QStringLiteral("SELECT m.Name, m.Company, m.contact FROM Master m WHERE m.Id = ?");
+    if (withLines)
+        sql += QStringLiteral(" AND ") + HasLines;
+    db::Recordset rs;
+    rs.Open(sql, {id}, connection, db::CursorType::ForwardOnly, db::LockType::ReadOnly);
+    if (rs.Eof())
+        return std::nullopt;
+    return VisitorOf(rs);
+}
+
+std::vector<TrainingLine> TrainingLines(db::Connection &connection, const QString &id)
+{
+    db::Recordset rs;
+    rs.Open(QStringLiteral("SELECT STLineNo, STDate, STExpiryDate, STRemarks FROM SafetyTraining "
+                           "WHERE STIdenNo = ? ORDER BY STLineNo"),
+            {id}, connection, db::CursorType::ForwardOnly, db::LockType::ReadOnly);
+    std::vector<TrainingLine> lines;
+    for (; !rs.Eof(); rs.MoveNext())
+        lines.push_back({int(rs.Field(0).toLong()), rs.Field(1).toDate(), rs.Field(2).toDate(),
+                         core::Trim(rs.Field(3).toString())});
+    return lines;
+}
+
+std::optional<int> NextLineNo(db::Connection &connection, const QString &id)
+{
+    const core::Value highest = connection.ExecuteScalar(
+        QStringLiteral("SELECT MAX(STLineNo) FROM SafetyTraining WHERE STIdenNo = ?"), {id});
+    if (highest.isNull())
+        return 1;
+    if (highest.toLong() >= std::numeric_limits<qint16>::max())
+        return std::nullopt;
+    return int(highest.toLong()) + 1;
+}
+
+TrainingSave SaveNewLine(db::Connection &connection, const TrainingEntry &entry)
+{
+    db::Transaction transaction(connection);
+    WriteHeader(connection, entry);
+    const std::optional<int> line = NextLineNo(connection, entry.id);
+    if (!line)
+        return TrainingSave::NoLineNumberLeft;
+    connection.Execute(QStringLiteral("INSERT INTO SafetyTraining (STIdenNo, STLineNo, STDate, STExpiryDate, "
+                                      "STRemarks) VALUES (?, ?, ?, ?, ?)"),
+                       {entry.id, *line, entry.date, entry.expiry, entry.remarks});
+    transaction.Commit();
+    return TrainingSave::Saved;
+}
+
+TrainingSave UpdateLine(db::Connection &connection, const TrainingEntry &entry, int lineNo)
+{
+    db::Transaction transaction(connection);
+    WriteHeader(connection, entry);
+    const long updated = connection.Execute(
+        QStringLiteral("UPDATE SafetyTraining SET STExpiryDate = ?, STDate = ?, STRemarks = ? WHERE ") + HighestLine,
+        {entry.expiry, entry.date, entry.remarks, entry.id, lineNo, entry.id});
+    if (updated == 0)
+        return TrainingSave::LineNotFound;
+    transaction.Commit();
+    return TrainingSave::Saved;
+}
+
+TrainingSave DeleteLine(db::Connection &connection, const QString &id, int lineNo)
+{
+    db::Transaction transaction(connection);
+    const long deleted = connection.Execute(QStringLiteral("DELETE FROM SafetyTraining WHERE ") + HighestLine,
+                                            {id, lineNo, id});
+    if (deleted == 0)
+        return TrainingSave::LineNotFound;
+    transaction.Commit();
+    return TrainingSave::Saved;
+}
+
+bool TrainingNavigation::Open(db::Connection &connection)
+{
+    Close();
+    rs_.Open(QStringLiteral("SELECT DISTINCT m.Id, m.Name, m.Company, m.contact FROM Master m WHERE ") + HasLines +
+                 QStringLiteral(" ORDER BY m.Id"),
+             {}, connection, db::CursorType::Keyset, db::LockType::ReadOnly);
+    return rs_.RecordCount() > 0;
+}
+
+void TrainingNavigation::Close()
+{
+    if (rs_.IsOpen())
+        rs_.Close();
+}
+
+QString TrainingNavigation::CurrentId() const { return core::Trim(rs_.Field(QStringLiteral("Id")).toString()); }
+
+TrainingVisitor TrainingNavigation::CurrentVisitor() const { return VisitorOf(rs_); }
+
+} // namespace desk::visitors

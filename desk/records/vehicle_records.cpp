@@ -1,0 +1,437 @@
+#include "desk/records/vehicle_records.h"
+
+#include "platform/core/runtime_error.h"
+#include "platform/core/text.h"
+#include "platform/db/connection.h"
+#include "platform/db/errors.h"
+#include "platform/db/recordset.h"
+#include "platform/db/transaction.h"
+
+namespace desk::gate {
+
+namespace {
+
+// Written with the terms of the partial unique indexes, so that the open
+// entries are read from them.
+const QString IsOpen = QStringLiteral("Date_Out IS NULL");
+
+const QString EntryColumns = QStringLiteral("IDNo, Name, Company, BadgeNo, ContactNo, VehicleNo, VehicleType, "
+                                            "DONo_In, InvoiceNo_In, Remarks, Location_In, KeyedBy_In, Date_In, "
+                                            "Time_In");
+
+// The rows whose column equals id or, for a 12-character id, whose first 12
+// characters equal it; one condition on the 12-character index.
+QString IdRule(const char *column, const QString &id, db::Params &params)
+{
+    params.push_back(id);
+    // A row equal to a 12-character id also has it as its first 12
+    // characters, so the prefix condition alone covers both.
+    if (id.size() == CardIdLength)
+        return QStringLiteral("{first12(%1)} = {first12(?)}").arg(QLatin1String(column));
+    return QLatin1String(column) + QStringLiteral(" = ?");
+}
+
+// The first row of a query that reads every column; the rows past it are
+// never fetched.
+std::optional<VehicleVisit> FirstVisit(db::Connection &connection, const QString &sql, const db::Params &params)
+{
+    db::Recordset rs;
+    rs.Open(sql + QStringLiteral(" LIMIT 1"), params, connection, db::CursorType::Static, db::LockType::ReadOnly);
+    if (rs.Eof())
+        return std::nullopt;
+    return VisitOf(rs);
+}
+
+std::optional<QString> FirstText(db::Connection &connection, const QString &sql, const db::Params &params)
+{
+    const core::Value value = connection.ExecuteScalar(sql, params);
+    if (value.isNull())
+        return std::nullopt;
+    return value.toString();
+}
+
+QStringList TrimmedColumn(db::Connection &connection, const QString &sql)
+{
+    db::Recordset rs;
+    rs.Open(sql, {}, connection, db::CursorType::ForwardOnly, db::LockType::ReadOnly);
+    QStringList values;
+    for (; !rs.Eof(); rs.MoveNext())
+        values << core::Trim(rs.Field(0).toString());
+    return values;
+}
+
+bool Exists(db::Connection &connection, const QString &sql, const db::Params &params)
+{
+    return !connection.ExecuteScalar(sql, params).isNull();
+}
+
+db::Params EntryParams(const EntryValues &e)
+{
+    return {e.idNo, e.name,      e.company, e.badgeNo,    e.contactNo, e.vehicleNo, e.vehicleType,
+            e.doIn, e.invoiceIn, e.remarks, e.locationIn, e.keyedByIn, e.dateIn,    e.timeIn};
+}
+
+db::Params ExitParams(const ExitValues &x, bool withBadge)
+{
+    db::Params params{x.idNo, x.name, x.company};
+    if (withBadge)
+        params.push_back(x.badgeNo);
+    for (const core::Value &v : db::Params{x.contactNo, x.vehicleNo, x.vehicleType, x.doOut, x.invoiceOut,
+                                           x.locationOut, x.remarks, x.keyedByOut, x.dateOut, x.timeOut})
+        params.push_back(v);
+    return params;
+}
+
+const QString ExitAssignments = QStringLiteral(
+    "IDNo = ?, Name = ?, Company = ?, BadgeNo = ?, ContactNo = ?, VehicleNo = ?, VehicleType = ?, DONo_Out = ?, "
+    "InvoiceNo_Out = ?, Location_Out = ?, Remarks = ?, KeyedBy_Out = ?, Date_Out = ?, Time_Out = ?");
+
+void WriteMaster(db::Connection &connection, const EntryValues &e, bool insertWhenMissing)
+{
+    const db::Params values{core::Trim(e.name), core::Trim(e.company), core::Trim(e.contactNo), e.idNo};
+    if (FindMaster(connection, e.idNo)) {
+        connection.Execute(QStringLiteral("UPDATE Master SET Name = ?, Company = ?, contact = ? WHERE Id = ?"), values);
+    } else if (insertWhenMissing) {
+        connection.Execute(QStringLiteral("INSERT INTO Master (Name, Company, contact, Id) VALUES (?, ?, ?, ?)"),
+                           values);
+    }
+}
+
+// The refusal an entry meets, checked inside its transaction.
+std::optional<VehicleOutcome> EntryRefusal(db::Connection &connection, const EntryValues &e, qint64 exceptVrId)
+{
+    if (Exists(connection,
+               QStringLiteral("SELECT 1 FROM VehicleRegistration WHERE IDNo = ? AND ") + IsOpen +
+                   QStringLiteral(" AND VRId <> ?"),
+               {e.idNo, exceptVrId}))
+        return VehicleOutcome::DriverInside;
+    const bool badgeTaken = exceptVrId == 0
+                                ? BadgeHeld(connection, e.badgeNo)
+                                : Exists(connection,
+                                         QStringLiteral("SELECT 1 FROM VehicleRegistration WHERE BadgeNo = ? AND ") +
+                                             IsOpen + QStringLiteral(" AND VRId <> ?"),
+                                         {e.badgeNo, exceptVrId}) ||
+                                      Exists(connection, QStringLiteral("SELECT 1 FROM Registration WHERE Badge = ?"),
+                                             {e.badgeNo});
+    if (badgeTaken)
+        return VehicleOutcome::BadgeInUse;
+    return std::nullopt;
+}
+
+// Runs a write whose checks passed while another desk took the same badge or
+// number: the partial unique indexes refuse the second write, and once this
+// write has rolled back the checks say which refusal it is.
+template <class Write>
+VehicleOutcome GuardedByTheIndexes(db::Connection &connection, const EntryValues &e, qint64 exceptVrId, Write write)
+{
+    try {
+        return write();
+    } catch (const core::RuntimeError &error) {
+        if (error.number() != db::errors::DuplicateKey)
+            throw;
+        if (const std::optional<VehicleOutcome> refused = EntryRefusal(connection, e, exceptVrId))
+            return *refused;
+        throw;
+    }
+}
+
+// One row changed, or the row is no longer what the window showed.
+VehicleOutcome OneRow(qint64 changed) { return changed == 1 ? VehicleOutcome::Saved : VehicleOutcome::NotFound; }
+
+} // namespace
+
+const QString OpenEntriesByVRId = QStringLiteral(
+    "SELECT * FROM VehicleRegistration WHERE Time_Out IS NULL ORDER BY VRId");
+const QString FinishedVisitsByVRId = QStringLiteral(
+    "SELECT * FROM VehicleRegistration WHERE Time_Out IS NOT NULL ORDER BY VRId");
+
+VehicleVisit VisitOf(const db::Recordset &rs)
+{
+    auto text = [&](const char *column) { return rs.Field(QLatin1String(column)).toString(); };
+    auto value = [&](const char *column) { return rs.Field(QLatin1String(column)); };
+    const core::Value vrId = value("VRId");
+    return {vrId.isNull() ? 0 : vrId.toLong(),
+            text("IDNo"),
+            text("Name"),
+            text("Company"),
+            text("BadgeNo"),
+            text("ContactNo"),
+            text("VehicleNo"),
+            text("VehicleType"),
+            text("DONo_In"),
+            text("InvoiceNo_In"),
+            text("Remarks"),
+            text("Location_In"),
+            text("KeyedBy_In"),
+            value("Date_In"),
+            value("Time_In"),
+            text("DONo_Out"),
+            text("InvoiceNo_Out"),
+            text("Location_Out"),
+            text("KeyedBy_Out"),
+            value("Date_Out"),
+            value("Time_Out")};
+}
+
+QString VehiclesInRange(bool byExit)
+{
+    return byExit ? QStringLiteral("SELECT * FROM VehicleRegistration WHERE Date_Out BETWEEN ? AND ? "
+                                   "ORDER BY Date_Out, Time_Out, VRId")
+                  : QStringLiteral("SELECT * FROM VehicleRegistration WHERE Date_In BETWEEN ? AND ? "
+                                   "ORDER BY Date_In, Time_In, VRId");
+}
+
+QString DistinctOf(const char *column, bool finished)
+{
+    return QStringLiteral("SELECT DISTINCT %1 FROM VehicleRegistration WHERE Time_Out IS %2NULL ORDER BY %1")
+        .arg(QLatin1String(column), finished ? QStringLiteral("NOT ") : QString());
+}
+
+QStringList FreeBadges(db::Connection &connection)
+{
+    return TrimmedColumn(connection, QStringLiteral("SELECT badge_no FROM Badge WHERE badge_no NOT IN "
+                                                    "(SELECT Badge FROM Registration) ORDER BY badge_no"));
+}
+
+QStringList BadgesInside(db::Connection &connection)
+{
+    return TrimmedColumn(connection, QStringLiteral("SELECT BadgeNo FROM VehicleRegistration WHERE ") + IsOpen +
+                                         QStringLiteral(" AND BadgeNo IS NOT NULL ORDER BY BadgeNo"));
+}
+
+bool BadgeHeld(db::Connection &connection, const QString &badge, const QString &exceptIdNo)
+{
+    if (badge.isEmpty())
+        return false;
+    if (Exists(connection, QStringLiteral("SELECT 1 FROM Registration WHERE Badge = ?"), {badge}))
+        return true;
+    if (exceptIdNo.isNull())
+        return Exists(connection, QStringLiteral("SELECT 1 FROM VehicleRegistration WHERE BadgeNo = ? AND ") + IsOpen,
+                      {badge});
+    return Exists(connection,
+                  QStringLiteral("SELECT 1 FROM VehicleRegistration WHERE BadgeNo = ? AND ") + IsOpen +
+                      QStringLiteral(" AND IDNo <> ?"),
+                  {badge, exceptIdNo});
+}
+
+std::optional<QString> BlackListAction(db::Connection &connection, const QString &idNo)
+{
+    db::Recordset rs;
+    rs.Open(QStringLiteral("SELECT Action FROM BlackListed WHERE PURGE = 'N' AND Id = ? ORDER BY RowId"), {idNo},
+            connection, db::CursorType::ForwardOnly, db::LockType::ReadOnly);
+    if (rs.Eof())
+        return std::nullopt;
+    return core::Trim(rs.Field(0).toString());
+}
+
+std::optional<Driver> FindMaster(db::Connection &connection, const QString &idNo)
+{
+    auto first = [&](const QString &id, bool rule) -> std::optional<Driver> {
+        db::Params params;
+        const QString where = rule ? IdRule("Id", id, params) : (params.push_back(id), QStringLiteral("Id = ?"));
+        db::Recordset rs;
+        rs.Open(QStringLiteral("SELECT Id, Name, Company, contact FROM Master WHERE ") + where +
+                    QStringLiteral(" ORDER BY length(Id), Id"),
+                params, connection, db::CursorType::ForwardOnly, db::LockType::ReadOnly);
+        if (rs.Eof())
+            return std::nullopt;
+        return Driver{core::Trim(rs.Field(0).toString()), core::Trim(rs.Field(1).toString()),
+                      core::Trim(rs.Field(2).toString()), core::Trim(rs.Field(3).toString())};
+    };
+    if (std::optional<Driver> found = first(idNo, true))
+        return found;
+    if (idNo.size() == LongIdLength)
+        return first(idNo.left(CardIdLength), false);
+    return std::nullopt;
+}
+
+std::optional<QString> OpenEntryUnderNumber(db::Connection &connection, const QString &idNo)
+{
+    db::Params params;
+    const QString where = IdRule("IDNo", idNo, params);
+    return FirstText(connection,
+                     QStringLiteral("SELECT IDNo FROM VehicleRegistration WHERE ") + where + QStringLiteral(" AND ") +
+                         IsOpen + QStringLiteral(" ORDER BY VRId DESC"),
+                     params);
+}
+
+std::optional<QString> OpenEntryUnderFirst12(db::Connection &connection, const QString &idNo)
+{
+    // For a number of 12 characters or fewer that is the number itself,
+    // which OpenEntryUnderNumber has looked for.
+    if (idNo.size() <= CardIdLength)
+        return std::nullopt;
+    return FirstText(connection,
+                     QStringLiteral("SELECT IDNo FROM VehicleRegistration WHERE IDNo = ? AND ") + IsOpen +
+                         QStringLiteral(" ORDER BY VRId DESC"),
+                     {idNo.left(CardIdLength)});
+}
+
+std::optional<VehicleVisit> NewestVisit(db::Connection &connection, const QString &idNo)
+{
+    db::Params params;
+    const QString where = IdRule("IDNo", idNo, params);
+    if (std::optional<VehicleVisit> visit = FirstVisit(
+            connection, QStringLiteral("SELECT * FROM VehicleRegistration WHERE ") + where + " ORDER BY VRId DESC",
+            params))
+        return visit;
+    if (idNo.size() != LongIdLength)
+        return std::nullopt;
+    return FirstVisit(connection, QStringLiteral("SELECT * FROM VehicleRegistration WHERE IDNo = ? ORDER BY VRId DESC"),
+                      {idNo.left(CardIdLength)});
+}
+
+std::optional<VehicleVisit> NewestOpenEntry(db::Connection &connection, const QString &idNo)
+{
+    return FirstVisit(connection,
+                      QStringLiteral("SELECT * FROM VehicleRegistration WHERE IDNo = ? AND Time_Out IS NULL "
+                                     "ORDER BY VRId DESC"),
+                      {idNo});
+}
+
+std::optional<VehicleVisit> NewestFinishedVisit(db::Connection &connection, const QString &idNo)
+{
+    return FirstVisit(connection,
+                      QStringLiteral("SELECT * FROM VehicleRegistration WHERE IDNo = ? AND Time_Out IS NOT NULL "
+                                     "ORDER BY VRId DESC"),
+                      {idNo});
+}
+
+std::optional<VehicleVisit> NewestRowOf(db::Connection &connection, const QString &idNo)
+{
+    return FirstVisit(connection, QStringLiteral("SELECT * FROM VehicleRegistration WHERE IDNo = ? ORDER BY VRId DESC"),
+                      {idNo});
+}
+
+std::optional<VehicleVisit> OpenEntryWithBadge(db::Connection &connection, const QString &badge)
+{
+    return FirstVisit(connection,
+                      QStringLiteral("SELECT * FROM VehicleRegistration WHERE BadgeNo = ? AND ") + IsOpen +
+                          QStringLiteral(" ORDER BY VRId DESC"),
+                      {badge});
+}
+
+std::optional<QString> IdOfPick(db::Connection &connection, const char *column, const QString &value, bool finished)
+{
+    return FirstText(connection,
+                     QStringLiteral("SELECT IDNo FROM VehicleRegistration WHERE %1 = ? AND Time_Out IS %2NULL "
+                                    "ORDER BY VRId DESC")
+                         .arg(QLatin1String(column), finished ? QStringLiteral("NOT ") : QString()),
+                     {value});
+}
+
+bool HasOpenEntry(db::Connection &connection, const QString &idNo)
+{
+    if (idNo.isEmpty())
+        return false;
+    return Exists(connection, QStringLiteral("SELECT 1 FROM VehicleRegistration WHERE IDNo = ? AND ") + IsOpen, {idNo});
+}
+
+QStringList OpenEntryIds(db::Connection &connection)
+{
+    return TrimmedColumn(connection, QStringLiteral("SELECT DISTINCT IDNo FROM VehicleRegistration WHERE ") + IsOpen +
+                                         QStringLiteral(" AND Date_In IS NOT NULL ORDER BY IDNo"));
+}
+
+VehicleOutcome SaveNewEntry(db::Connection &connection, const EntryValues &entry,
+                            const std::function<bool(const QString &)> &unify,
+                            const std::function<void()> &beforeCommit)
+{
+    return GuardedByTheIndexes(connection, entry, 0, [&] {
+        db::Transaction transaction(connection, db::TransactionLock::Immediate);
+        if (const std::optional<VehicleOutcome> refused = EntryRefusal(connection, entry, 0))
+            return *refused;
+        WriteMaster(connection, entry, true);
+        connection.Execute(QStringLiteral("INSERT INTO VehicleRegistration (") + EntryColumns +
+                               QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                           EntryParams(entry));
+        if (unify && !unify(entry.idNo))
+            return VehicleOutcome::NotUnified;
+        if (beforeCommit)
+            beforeCommit();
+        transaction.Commit();
+        return VehicleOutcome::Saved;
+    });
+}
+
+VehicleOutcome SaveEntryEdit(db::Connection &connection, qint64 vrId, const EntryValues &entry)
+{
+    return GuardedByTheIndexes(connection, entry, vrId, [&] {
+        db::Transaction transaction(connection, db::TransactionLock::Immediate);
+        if (const std::optional<VehicleOutcome> refused = EntryRefusal(connection, entry, vrId))
+            return *refused;
+        WriteMaster(connection, entry, false);
+        db::Params params = EntryParams(entry);
+        params.push_back(vrId);
+        const qint64 changed = connection.Execute(
+            QStringLiteral("UPDATE VehicleRegistration SET IDNo = ?, Name = ?, Company = ?, BadgeNo = ?, "
+                           "ContactNo = ?, VehicleNo = ?, VehicleType = ?, DONo_In = ?, InvoiceNo_In = ?, "
+                           "Remarks = ?, Location_In = ?, KeyedBy_In = ?, Date_In = ?, Time_In = ? "
+                           "WHERE VRId = ? AND ") +
+                IsOpen,
+            params);
+        if (changed != 1)
+            return VehicleOutcome::NotFound;
+        transaction.Commit();
+        return VehicleOutcome::Saved;
+    });
+}
+
+VehicleOutcome SaveExit(db::Connection &connection, qint64 vrId, const ExitValues &exit,
+                        const std::function<void()> &beforeCommit)
+{
+    db::Transaction transaction(connection);
+    if (vrId == 0) {
+        connection.Execute(QStringLiteral("INSERT INTO VehicleRegistration (IDNo, Name, Company, ContactNo, "
+                                          "VehicleNo, VehicleType, DONo_Out, InvoiceNo_Out, Location_Out, Remarks, "
+                                          "KeyedBy_Out, Date_Out, Time_Out) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                                          "?, ?)"),
+                           ExitParams(exit, false));
+        if (beforeCommit)
+            beforeCommit();
+        transaction.Commit();
+        return VehicleOutcome::Saved;
+    }
+    db::Params params = ExitParams(exit, true);
+    params.push_back(vrId);
+    // Only an entry still open is completed: one another desk let out
+    // meanwhile keeps its exit.
+    const VehicleOutcome outcome = OneRow(connection.Execute(
+        QStringLiteral("UPDATE VehicleRegistration SET ") + ExitAssignments + " WHERE VRId = ? AND " + IsOpen, params));
+    if (outcome != VehicleOutcome::Saved)
+        return outcome;
+    if (beforeCommit)
+        beforeCommit();
+    transaction.Commit();
+    return outcome;
+}
+
+VehicleOutcome SaveExitEdit(db::Connection &connection, qint64 vrId, const ExitValues &exit)
+{
+    db::Transaction transaction(connection);
+    db::Params params = ExitParams(exit, true);
+    params.push_back(vrId);
+    const VehicleOutcome outcome = OneRow(connection.Execute(QStringLiteral("UPDATE VehicleRegistration SET ") +
+                                                                 ExitAssignments +
+                                                                 " WHERE VRId = ? AND Date_Out IS NOT NULL",
+                                                             params));
+    if (outcome == VehicleOutcome::Saved)
+        transaction.Commit();
+    return outcome;
+}
+
+VehicleOutcome DeleteVisit(db::Connection &connection, qint64 vrId, bool finished, const QString &idNo, bool &remaining)
+{
+    db::Transaction transaction(connection);
+    const VehicleOutcome outcome = OneRow(
+        connection.Execute(QStringLiteral("DELETE FROM VehicleRegistration WHERE VRId = ? AND Date_Out IS ") +
+                               (finished ? QStringLiteral("NOT NULL") : QStringLiteral("NULL")),
+                           {vrId}));
+    if (outcome != VehicleOutcome::Saved)
+        return outcome;
+    remaining = Exists(connection, QStringLiteral("SELECT 1 FROM VehicleRegistration WHERE IDNo = ?"), {idNo});
+    transaction.Commit();
+    return outcome;
+}
+
+} // namespace desk::gate

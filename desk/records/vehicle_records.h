@@ -1,0 +1,186 @@
+#pragma once
+
+// The vehicles at the gate: one row of VehicleRegistration a visit, its entry
+// columns filled when the vehicle comes in, its exit columns when it leaves.
+// Every statement of the vehicle window lives here.
+//
+// Terms:
+//   open entry       a row whose Date_Out (and Time_Out) is Null: the vehicle
+//                    is inside;
+//   finished visit   entry and exit columns set;
+//   exit-only row    an exit recorded without an entry: no entry columns and
+//                    no BadgeNo.
+//
+// Identity numbers: a 12-character card number and a longer number that
+// begins with it name one driver. The 12-character compares are written on
+// the expression of the 12-character indexes, never with LIKE.
+//
+// Each write is one transaction on the connection given, with its checks run
+// again inside it; the partial unique indexes keep one open entry per badge
+// and per number when two desks save at once. Errors pass to the caller as
+// core::RuntimeError, after a rollback.
+
+#include "platform/core/value.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QTime>
+
+#include <functional>
+#include <optional>
+
+namespace db {
+class Connection;
+class Recordset;
+}
+
+namespace desk::gate {
+
+inline constexpr int CardIdLength = 12;
+inline constexpr int LongIdLength = 16;
+
+// A row of VehicleRegistration; Null texts read as "".
+struct VehicleVisit {
+    qint64 vrId = 0;
+    QString idNo, name, company, badgeNo, contactNo, vehicleNo, vehicleType;
+    QString doIn, invoiceIn, remarks, locationIn, keyedByIn;
+    core::Value dateIn, timeIn;
+    QString doOut, invoiceOut, locationOut, keyedByOut;
+    core::Value dateOut, timeOut;
+};
+
+// The current row of a recordset that reads every column of the table.
+VehicleVisit VisitOf(const db::Recordset &rs);
+
+// The statements the navigation browses: every open entry, or every finished
+// visit and exit-only row, by VRId.
+extern const QString OpenEntriesByVRId;
+extern const QString FinishedVisitsByVRId;
+
+// The distinct values of a column (IDNo, BadgeNo or VehicleNo, the program's
+// own names) of the open entries, or of the rows with an exit, ascending:
+// for FillComboFromQuery.
+QString DistinctOf(const char *column, bool finished);
+
+// The statement of the vehicle report, with two '?' (a date range's first
+// and last day): every column of the rows entered in the range, or with
+// byExit of the rows that left in it, one day's rows in the order they were
+// recorded.
+QString VehiclesInRange(bool byExit);
+
+// --- Reference tables ---
+
+// The badges no visitor on site holds, by badge_no; the badges of the open
+// entries, by BadgeNo.
+QStringList FreeBadges(db::Connection &connection);
+QStringList BadgesInside(db::Connection &connection);
+
+// Whether the badge is held by a visitor on site, or by an open entry other
+// than those of exceptIdNo (none when null): one badge is never worn twice,
+// whichever desk hands it out.
+bool BadgeHeld(db::Connection &connection, const QString &badge, const QString &exceptIdNo = QString());
+
+// The trimmed ACTION of the first active black-list row of the number.
+std::optional<QString> BlackListAction(db::Connection &connection, const QString &idNo);
+
+// --- Drivers ---
+
+struct Driver {
+    QString id, name, company, contact; // trimmed
+};
+
+// The driver's Master row: Id equal to idNo, or its first 12 characters equal
+// to a 12-character idNo; for a 16-character number that finds none, the row
+// of its first 12 characters.
+std::optional<Driver> FindMaster(db::Connection &connection, const QString &idNo);
+
+// --- Lookups ---
+
+// The IDNo of an open entry of the driver under the number or, for a
+// 12-character number, a longer one that begins with it.
+std::optional<QString> OpenEntryUnderNumber(db::Connection &connection, const QString &idNo);
+// The IDNo of an open entry stored under the number's first 12 characters.
+std::optional<QString> OpenEntryUnderFirst12(db::Connection &connection, const QString &idNo);
+
+// The newest row, open or not, under the 12-character rule; for a
+// 16-character number that finds none, the newest under its first 12.
+std::optional<VehicleVisit> NewestVisit(db::Connection &connection, const QString &idNo);
+
+// The newest open entry (or finished visit) stored exactly under idNo.
+std::optional<VehicleVisit> NewestOpenEntry(db::Connection &connection, const QString &idNo);
+std::optional<VehicleVisit> NewestFinishedVisit(db::Connection &connection, const QString &idNo);
+
+// The newest row of any kind stored exactly under idNo.
+std::optional<VehicleVisit> NewestRowOf(db::Connection &connection, const QString &idNo);
+
+// The open entry holding the badge.
+std::optional<VehicleVisit> OpenEntryWithBadge(db::Connection &connection, const QString &badge);
+
+// The IDNo of the newest open entry (or row with an exit) whose column
+// (BadgeNo or VehicleNo) equals value.
+std::optional<QString> IdOfPick(db::Connection &connection, const char *column, const QString &value, bool finished);
+
+// Whether the number has an open entry stored exactly under it.
+bool HasOpenEntry(db::Connection &connection, const QString &idNo);
+
+// The distinct IDNo of the open entries that have an entry day, trimmed.
+QStringList OpenEntryIds(db::Connection &connection);
+
+// --- Writes ---
+
+// The entry columns as the In tab saves them.
+struct EntryValues {
+    QString idNo; // trimmed
+    QString name, company, badgeNo, contactNo, vehicleNo, vehicleType, doIn, invoiceIn, remarks;
+    QString locationIn; // trimmed
+    QString keyedByIn;
+    QDate dateIn;
+    QTime timeIn;
+    // Master gets the trimmed name, company and contact.
+};
+
+// The exit columns as the Out tab saves them.
+struct ExitValues {
+    QString idNo, name, company, badgeNo, contactNo, vehicleNo, vehicleType;
+    QString doOut, invoiceOut, locationOut, remarks, keyedByOut;
+    QDate dateOut;
+    QTime timeOut;
+};
+
+enum class VehicleOutcome {
+    Saved,
+    DriverInside, // an open entry of the number exists already
+    BadgeInUse,   // a visitor on site or another vehicle inside holds the badge
+    NotFound,     // the row to change is gone, or no longer in the state it was shown in
+    NotUnified,   // the number's unification failed and has said why
+};
+
+// A new entry: the driver's Master row updated (or added), the open entry
+// inserted, then unify(idNo) run inside the same transaction (the window
+// passes UnifyIdNumberRows, desk/common/id_number_unification.h; false rolls
+// everything back: NotUnified), then beforeCommit (the driver's photo goes
+// in place there; what it raises rolls the entry back).
+VehicleOutcome SaveNewEntry(db::Connection &connection, const EntryValues &entry,
+                            const std::function<bool(const QString &)> &unify = {},
+                            const std::function<void()> &beforeCommit = {});
+
+// An open entry corrected: the driver's Master row when there is one, and the
+// 14 entry columns of row vrId, which must still be open.
+VehicleOutcome SaveEntryEdit(db::Connection &connection, qint64 vrId, const EntryValues &entry);
+
+// The exit of the open entry vrId (completed only while still open), or, for
+// vrId 0, an exit-only row; beforeCommit runs just before the commit.
+VehicleOutcome SaveExit(db::Connection &connection, qint64 vrId, const ExitValues &exit,
+                        const std::function<void()> &beforeCommit = {});
+
+// A finished visit corrected: the 14 exit-side columns of row vrId.
+VehicleOutcome SaveExitEdit(db::Connection &connection, qint64 vrId, const ExitValues &exit);
+
+// Deletes row vrId, which must still be open (or, finished, still have its
+// exit); NotFound when it is not. Answers whether any row of the number
+// remains in remaining.
+VehicleOutcome DeleteVisit(db::Connection &connection, qint64 vrId, bool finished, const QString &idNo,
+                           bool &remaining);
+
+} // namespace desk::gate

@@ -1,0 +1,40 @@
+#include "desk/records/visitor_category_records.h"
+
+namespace desk::visitors {
+
+namespace {
+
+const QString Code = QStringLiteral("Visitor_Category");
+const QString Description = QStringLiteral("Visitor_Desc");
+const QString Flag = QStringLiteral("TrainingFlag");
+
+} // namespace
+
+void CategoryList::Open(db::Connection &connection)
+{
+    copy_.Open(QStringLiteral("SELECT Id, Visitor_Category, Visitor_Desc, TrainingFlag FROM preVisitorCategory "
+                              "ORDER BY Id"),
+               connection);
+}
+
+QStringList CategoryList::Codes() const { return copy_.Column(Code); }
+
+void CategoryList::NarrowTo(const QString &code) { copy_.NarrowTo(Code, code); }
+
+Category CategoryList::Current() const
+{
+    const core::Value &flag = copy_.Field(Flag);
+    return {copy_.Field(Code).toString(), copy_.Field(Description).toString(), !flag.isNull() && flag.toBool()};
+}
+
+void CategoryList::Add(const Category &category)
+{
+    copy_.Add({{Code, category.code}, {Description, category.description}, {Flag, category.training ? 1 : 0}});
+}
+
+void CategoryList::UpdateCurrent(const QString &description, bool training)
+{
+    copy_.UpdateCurrent({{Description, description}, {Flag, training ? 1 : 0}});
+}
+
+} // namespace desk::visitors

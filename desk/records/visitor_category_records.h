@@ -1,0 +1,42 @@
+#pragma once
+
+// The visitor categories (table preVisitorCategory) as the Visitor Category
+// window keeps them: every row in Id order.
+
+#include "desk/records/record_copy.h"
+
+namespace desk::visitors {
+
+struct Category {
+    QString code;          // Visitor_Category as stored
+    QString description;   // Visitor_Desc as stored, "" for Null
+    bool training = false; // TrainingFlag; Null reads as No
+};
+
+class CategoryList {
+public:
+    void Open(db::Connection &connection);
+    void Close() { copy_.Close(); }
+    bool IsOpen() const { return copy_.IsOpen(); }
+
+    // The codes of the rows shown, trimmed, in Id order.
+    QStringList Codes() const;
+    // To the row of this code, compared as the database compares text.
+    void NarrowTo(const QString &code);
+    void Widen() { copy_.Widen(); }
+
+    bool OnRow() const { return copy_.OnRow(); }
+    Category Current() const;
+    bool Step(NavigationStep step) { return copy_.Step(step); }
+
+    // The flag is written 1 or 0.
+    void Add(const Category &category);
+    // The description and flag of the row stood on; its code never changes.
+    void UpdateCurrent(const QString &description, bool training);
+    void DeleteCurrent() { copy_.DeleteCurrent(); }
+
+private:
+    RecordCopy copy_;
+};
+
+} // namespace desk::visitors

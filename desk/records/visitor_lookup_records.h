@@ -1,0 +1,67 @@
+#pragma once
+
+#include "desk/records/id_rule.h"
+
+#include "platform/core/value.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace db {
+class Connection;
+}
+
+// The queries of the visitor lookup at check-in, correction and deletion.
+// Each takes the trimmed identity number, runs on the connection given, and
+// raises what the connection raises. Every one is an index probe: none reads
+// a whole visitor table.
+namespace desk::registration {
+
+// The badge of a visit on site under the 12-character rule (no retry), ""
+// for a Null badge; nullopt when the visitor is not on site.
+std::optional<QString> BadgeOnSite(db::Connection &connection, const QString &idNumber);
+
+struct KnownVisitor {
+    QString id; // as Master stores it
+    QString name;
+    QString company;
+    QString contact;   // "" for Null
+    bool foundByRetry; // found under the number's first 12 characters
+};
+
+// The visitor's Master row under the 12-character rule with the 16-character
+// retry; the row stored under the number itself comes first.
+std::optional<KnownVisitor> FindVisitor(db::Connection &connection, const QString &idNumber);
+
+// Whether an entry of the black list in force (PURGE 'N') names the
+// visitor, under the 12-character rule with the 16-character retry.
+bool IsBlackListed(db::Connection &connection, const QString &idNumber);
+
+// The visitor's last finished visit (latest check-out), under the
+// 12-character rule with the 16-character retry. Columns may be Null.
+struct LastVisit {
+    core::Value purpose;
+    core::Value person;
+    core::Value carNo;
+    core::Value category;
+    core::Value department;
+    bool foundByRetry;
+};
+std::optional<LastVisit> LastFinishedVisit(db::Connection &connection, const QString &idNumber);
+
+// The code lists of the tab, in code order; a Null code is an empty entry.
+QStringList FreeBadges(db::Connection &connection); // badges no visitor on site wears, no vehicle inside holds
+QStringList AllBadges(db::Connection &connection);  // every badge, worn or not
+QStringList WornBadges(db::Connection &connection); // badges of the visitors on site
+
+// Every statement the lookup of idNumber may run, named, for plan checks.
+struct NamedStatement {
+    QString name;
+    Statement statement;
+};
+std::vector<NamedStatement> LookupStatements(const QString &idNumber);
+
+} // namespace desk::registration

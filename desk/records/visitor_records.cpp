@@ -1,0 +1,50 @@
+#include "desk/records/visitor_records.h"
+
+#include "platform/db/connection.h"
+
+namespace desk::visitors {
+
+void VisitorMaster::Open(db::Connection &connection)
+{
+    copy_.Open(QStringLiteral("SELECT Id, Name, Company, contact FROM Master ORDER BY Id"), connection);
+}
+
+Visitor VisitorMaster::Current() const
+{
+    return {copy_.Field(QStringLiteral("Id")).toString(), copy_.Field(QStringLiteral("Name")).toString(),
+            copy_.Field(QStringLiteral("Company")).toString(), copy_.Field(QStringLiteral("contact")).toString()};
+}
+
+RecordCopy::Fields VisitorMaster::FieldsOf(const Visitor &visitor)
+{
+    return {{QStringLiteral("Id"), visitor.id},
+            {QStringLiteral("Name"), visitor.name},
+            {QStringLiteral("Company"), visitor.company},
+            {QStringLiteral("contact"), visitor.contact}};
+}
+
+void VisitorMaster::Add(const Visitor &visitor) { copy_.Add(FieldsOf(visitor)); }
+
+void VisitorMaster::UpdateCurrent(const Visitor &visitor) { copy_.UpdateCurrent(FieldsOf(visitor)); }
+
+DeleteBlock WhyNotDeletable(db::Connection &connection, const QString &id)
+{
+    if (!connection.ExecuteScalar(QStringLiteral("SELECT 1 FROM Registration WHERE Id = ?"), {id}).isNull())
+        return DeleteBlock::OnSite;
+    if (!connection
+             .ExecuteScalar(QStringLiteral("SELECT 1 FROM BlackListed WHERE Id = ? AND PURGE = ?"),
+                            {id, QStringLiteral("N")})
+             .isNull())
+        return DeleteBlock::BlackListed;
+    return DeleteBlock::None;
+}
+
+void WriteVisitor(db::Connection &connection, const Visitor &visitor)
+{
+    if (connection.Execute(QStringLiteral("UPDATE Master SET Name = ?, Company = ?, contact = ? WHERE Id = ?"),
+                           {visitor.name, visitor.company, visitor.contact, visitor.id}) == 0)
+        connection.Execute(QStringLiteral("INSERT INTO Master (Id, Name, Company, contact) VALUES (?, ?, ?, ?)"),
+                           {visitor.id, visitor.name, visitor.company, visitor.contact});
+}
+
+} // namespace desk::visitors
