@@ -1,11 +1,15 @@
 // The window's focus and Qt's are one: what Qt shows focused gets the keys.
 
 #include "forms/sample_window_test.h"
+#include "forms/seam.h"
+#include "forms/show.h"
 #include "forms/testing.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -126,6 +130,111 @@ TEST(QtFocus, TabShowsTheFocusOfAButtonAsTheStyleDoes)
     PressKey(w, Qt::Key_Tab);
     EXPECT_EQ(w.ActiveControl(), &w.cmdOK);
     EXPECT_TRUE(w.testAttribute(Qt::WA_KeyboardFocusChange));
+}
+
+// The program's own message boxes and modal loop, in place of the strict
+// ones, for as long as it lives.
+class RealSeams {
+public:
+    RealSeams() : boxes_(InstallMessageBoxSeam(nullptr)), modal_(InstallModalSeam(nullptr)) {}
+    ~RealSeams()
+    {
+        InstallMessageBoxSeam(boxes_);
+        InstallModalSeam(modal_);
+    }
+    RealSeams(const RealSeams &) = delete;
+    RealSeams &operator=(const RealSeams &) = delete;
+
+private:
+    MessageBoxSeam *boxes_;
+    ModalSeam *modal_;
+};
+
+// Runs `act` once the widget is the active window, as a user who answers
+// what shows; the timer goes with the widget.
+void OnceActive(QWidget &widget, std::function<void()> act)
+{
+    auto *timer = new QTimer(&widget);
+    QObject::connect(timer, &QTimer::timeout, &widget, [timer, &widget, act] {
+        if (widget.isActiveWindow()) {
+            timer->stop();
+            act();
+        }
+    });
+    timer->start(10);
+}
+
+// The message box about to show is answered once it is active.
+void AnswerTheBox(QMessageBox::StandardButton answer)
+{
+    QTimer::singleShot(0, qApp, [answer] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+            OnceActive(*box, [box, answer] { box->done(answer); });
+    });
+}
+
+// A modal window that closes itself once it is active, after a message box
+// of its own when asked: the next step starts before the window system has
+// said where the activation went.
+void ShowModalThatCloses(const char *name, bool box)
+{
+    SampleWindow w;
+    w.setObjectName(name);
+    w.Load();
+    OnceActive(w, [&w, box] {
+        if (box) {
+            AnswerTheBox(QMessageBox::Ok);
+            MsgBox("Some item declared not taken out.");
+        }
+        w.Unload();
+    });
+    ShowModal(w);
+}
+
+TEST(QtFocus, AWindowOrBoxThatClosesGivesTheActivationBackToTheWindowUnderIt)
+{
+    struct Case {
+        const char *what;
+        std::function<void()> run;
+    };
+    const Case cases[] = {
+        {"a modal window that closes right after its box",
+         [] { ShowModalThatCloses("frmOut", true); }},
+        {"a modal window opened right as another closed, then closed",
+         [] {
+             ShowModalThatCloses("frmFirst", false);
+             ShowModalThatCloses("frmSecond", false);
+         }},
+        {"a box, then a modal window that closes right after a box of its own",
+         [] {
+             AnswerTheBox(QMessageBox::Yes);
+             MsgBox("Confirm To Register Out?", vbYesNo);
+             ShowModalThatCloses("frmOut", true);
+         }},
+        {"a modeless window closed",
+         [] {
+             SampleWindow w;
+             w.setObjectName("frmSetup");
+             ShowModeless(w);
+             ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+             w.Unload();
+         }},
+    };
+    const RealSeams real;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SampleWindow under;
+        ShowActive(under);
+        FocusTo(under.txtPassword);
+        bool ran = false;
+        QTimer::singleShot(0, &under, [&] {
+            c.run();
+            ran = true;
+        });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ran; }, 5000));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&under, 1000));
+        EXPECT_EQ(QApplication::focusWidget(), under.txtPassword.widget());
+    }
 }
 
 } // namespace

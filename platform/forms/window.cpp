@@ -1,5 +1,6 @@
 #include "forms/window.h"
 
+#include "forms/activation.h"
 #include "forms/buttons.h"
 #include "forms/control.h"
 #include "forms/font.h"
@@ -58,7 +59,7 @@ protected:
     {
         if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType() &&
             static_cast<QWidget *>(watched)->window() == &window_ && !window_.isActiveWindow())
-            window_.activateWindow();
+            Activate(&window_);
         return false;
     }
 
@@ -103,7 +104,7 @@ void Window::Show()
     if (!loaded_)
         return;
     show();
-    activateWindow();
+    Activate(this);
     if (!active_)
         FocusNext(true);
     else

@@ -36,23 +36,6 @@ step_tab() {
   click_at $((x + width * (2 * n - 1) / (2 * count))) $((y + 12))
 }
 
-# A mapped window of the program has the role given; it becomes the current
-# window.
-role_shows() {
-  local w
-  for w in $(xdotool search --onlyvisible --pid "$calvane_pid" 2>/dev/null); do
-    [ "$(role_of "$w")" = "$1" ] && current_window=$w && return 0
-  done
-  return 1
-}
-
-# The window of that role shows, and the clicks that follow go to it; the
-# keyboard may be elsewhere.
-step_shows() {
-  current_role=$1
-  wait_for 100 role_shows "$1" || fail "window $1 does not show"
-}
-
 # The check-in of the card read, every box typed, up to its Save.
 checkin_typed() {
   checkin_by_mouse | sed '/^click CmdSaveReg/,$d'
@@ -168,11 +151,7 @@ window frmItemDeclarationOut
 tick lvwItemDeclaration 1
 click cmdOK
 box alt+y Some Item declared NOT taken out. Continue register out?
-# FINDING: with no window manager, when the item window of the check-out
-# closes the registration window does not get the keyboard back (the X focus
-# stays on the root window): keys go nowhere until the user clicks into it.
-# window FrmRegistration
-shows FrmRegistration
+window FrmRegistration
 EOF
   checked_out
   cat <<'EOF'
@@ -276,13 +255,8 @@ key Home space
 key Tab Return
 box alt+y Some Item declared NOT taken out. Continue register out?
 EOF
+  echo "window FrmRegistration"
   checked_out
-  cat <<'EOF'
-# FINDING: with no window manager, when the item window of the check-out
-# closes the registration window does not get the keyboard back (the X focus
-# stays on the root window): keys go nowhere until the user clicks into it.
-# window FrmRegistration
-EOF
 }
 
 # Setup > Vehicle Type: a type added, then a vehicle in after a card read,

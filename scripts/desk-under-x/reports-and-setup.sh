@@ -211,10 +211,7 @@ click CmdCamera
 window Stage
 key alt+f
 key x
-# FINDING: with no window manager (the kiosk) the menu does not get the
-# keyboard back when the capture setup window closes: keys go nowhere
-# until the user clicks the menu.
-# window tarroMenu
+window tarroMenu
 EOF
 }
 
@@ -581,8 +578,7 @@ key Tab space
 window Stage
 key alt+f
 key x
-# FINDING: as above, in the kiosk the menu does not get the keyboard back.
-# window tarroMenu
+window tarroMenu
 EOF
   setup_saved
 }
