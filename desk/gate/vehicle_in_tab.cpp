@@ -41,6 +41,7 @@ void VehicleInTab::cmdNewIn_Click()
     LoadDefaultPicture();
     state_.Mode = RecordMode::New;
     state_.CurrentVRId = 0;
+    lookedUp_.reset();
     Initial(false);
     cboIdentificationNo.Clear();
     navigationButton(false);
@@ -69,6 +70,7 @@ void VehicleInTab::OptionOnIn_Click()
 
 void VehicleInTab::cboIdentificationNo_In_Change()
 {
+    lookedUp_.reset();
     const QString text = cboIdentificationNo.Text();
     if (text.size() > LongIdLength)
         cboIdentificationNo.SetText(text.left(LongIdLength));
@@ -155,7 +157,7 @@ void VehicleInTab::cboIdentificationNo_In_Lookup()
                 ShowOpenEntry_In();
             return;
         }
-        if (state_.Mode != RecordMode::New)
+        if (state_.Mode != RecordMode::New || lookedUp_ == id)
             return;
         db::Connection &connection = DbConnection();
         BlackListWarning(id);
@@ -197,6 +199,7 @@ void VehicleInTab::cboIdentificationNo_In_Lookup()
             ClearEntryDetails_In();
         }
         StampNow();
+        lookedUp_ = core::Trim(cboIdentificationNo.Text());
     });
 }
 

@@ -103,8 +103,15 @@ void Window::Show()
     Load();
     if (!loaded_)
         return;
+    // Opened from a window that shows the keyboard's focus, as by a key,
+    // it shows it from the start: the user goes on by keyboard. Qt clears
+    // the flag as it shows a window.
+    QWidget *from = ActiveWindow();
+    const bool byKeyboard = from && from != this && from->testAttribute(Qt::WA_KeyboardFocusChange);
     show();
     Activate(this);
+    if (byKeyboard)
+        setAttribute(Qt::WA_KeyboardFocusChange);
     if (!active_)
         FocusNext(true);
     else

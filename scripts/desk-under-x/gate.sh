@@ -343,32 +343,28 @@ EOF
 key shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab space
 key Tab Tab Return
 window FrmVehicleReg
-# FINDING: the first keys in Vehicle Registration, opened by keyboard, do
-# not act the same from run to run. Enter, Enter, Tab, Enter and Enter, Tab,
-# Enter each pressed New but left the caret in Identification# with no card
-# read; Enter, Enter, Tab left the focus on New, not pressed. A keyboard user
-# cannot count on reaching Device Reader. The steps meant, kept until that
-# is mended:
-#   The window opens with the focus on New; then the card read.
-# key Return
-# key Tab Return
-# window frmShowICPic
-# key Return
-# window FrmVehicleReg
-#   The read leaves the focus in the number: past Device Reader and the name.
-# key Tab Tab Tab
-# type V005
-# key Tab
-# type Contoh Haulage
-# key Tab Tab
-# type WXY 1234
-# key Tab
-# type TIPPER
-#   Back past the boxes, the number and Cancel to Save.
-# key shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab Return
-# box alt+y Confirm To Save?
-# window FrmVehicleReg
+# The window opens with the focus on its tabs, shown on IN; New is next,
+# which puts the caret in the number; then the card read.
+key Tab Return
+key Tab Return
+window frmShowICPic
+key Return
+window FrmVehicleReg
+# The read leaves the focus in the number: past Device Reader and the name.
+key Tab Tab Tab
+type V005
+key Tab
+type Contoh Haulage
+key Tab Tab
+type WXY 1234
+key Tab
+type TIPPER
+# Back past the boxes, the number and Cancel to Save.
+key shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab Return
+box alt+y Confirm To Save?
+window FrmVehicleReg
 EOF
+  vehicle_in
 }
 
 # Under Item Out and Property Return with the keyboard alone, what the demo
