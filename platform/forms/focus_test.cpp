@@ -3,11 +3,13 @@
 #include "forms/sample_window_test.h"
 #include "forms/seam.h"
 #include "forms/show.h"
+#include "forms/tab_strip.h"
 #include "forms/testing.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -198,8 +200,7 @@ TEST(QtFocus, AWindowOrBoxThatClosesGivesTheActivationBackToTheWindowUnderIt)
         std::function<void()> run;
     };
     const Case cases[] = {
-        {"a modal window that closes right after its box",
-         [] { ShowModalThatCloses("frmOut", true); }},
+        {"a modal window that closes right after its box", [] { ShowModalThatCloses("frmOut", true); }},
         {"a modal window opened right as another closed, then closed",
          [] {
              ShowModalThatCloses("frmFirst", false);
@@ -234,6 +235,50 @@ TEST(QtFocus, AWindowOrBoxThatClosesGivesTheActivationBackToTheWindowUnderIt)
         ASSERT_TRUE(QTest::qWaitFor([&] { return ran; }, 5000));
         EXPECT_TRUE(QTest::qWaitForWindowActive(&under, 1000));
         EXPECT_EQ(QApplication::focusWidget(), under.txtPassword.widget());
+    }
+}
+
+} // namespace
+} // namespace forms::testing
+
+namespace forms::testing {
+namespace {
+
+class StripWindow : public Window {
+public:
+    StripWindow() : Window("frmStrip")
+    {
+        SetClientSize(6000, 4000);
+        tabs.Move(120, 120, 5000, 3000);
+        txtFirst.Move(240, 720, 1905, 420);
+    }
+    TabStrip tabs{*this, "tabs", {"IN", "OUT"}};
+    TextBox txtFirst{tabs.Page(0), "txtFirst"};
+};
+
+TEST(QtFocus, AWindowOpenedByKeyboardShowsTheFocusOnItsTabsFromTheStart)
+{
+    struct Case {
+        const char *how;
+        bool byKeyboard;
+    };
+    for (const Case &c : {Case{"by keyboard", true}, Case{"by mouse", false}}) {
+        SCOPED_TRACE(c.how);
+        SampleWindow from;
+        ShowActive(from);
+        if (c.byKeyboard)
+            PressKey(from, Qt::Key_Tab);
+        StripWindow w;
+        ShowActive(w);
+        ASSERT_EQ(w.ActiveControl(), &w.tabs);
+        EXPECT_EQ(w.testAttribute(Qt::WA_KeyboardFocusChange), c.byKeyboard);
+        auto *bar = w.tabs.widget()->findChild<QTabBar *>();
+        ASSERT_NE(bar, nullptr);
+        const QImage focused = bar->grab().toImage();
+        // The same tabs, the focus in the page: only a focus shown differs.
+        FocusTo(w.txtFirst);
+        const QImage unfocused = bar->grab().toImage();
+        EXPECT_EQ(focused != unfocused, c.byKeyboard);
     }
 }
 
