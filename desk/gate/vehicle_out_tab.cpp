@@ -31,6 +31,7 @@ VehicleOutTab::VehicleOutTab(FrmVehicleReg &window, forms::TabPage &page) : Vehi
         if (cboIdentificationNo.ListIndex() >= 0)
             cboIdentificationNo_Out_Lookup();
     };
+    cboIdentificationNo.Change = [this] { lookedUp_.reset(); };
     cboIdentificationNo.LostFocus = [this] { cboIdentificationNo_Out_Lookup(); };
     cboIdentificationNo.KeyPress = [this](int &keyAscii) {
         if (keyAscii == EnterKey)
@@ -77,6 +78,7 @@ void VehicleOutTab::cmdNewOut_Click()
 {
     LoadDefaultPicture();
     state_.Mode = RecordMode::New;
+    lookedUp_.reset();
     state_.CurrentVRId = 0;
     navigationButton(false);
     Initial(false);
@@ -136,6 +138,8 @@ void VehicleOutTab::cboIdentificationNo_Out_Lookup()
         const QString id = core::Trim(cboIdentificationNo.Text());
         if (state_.Mode != RecordMode::New)
             return ShowLastExit_Out(id);
+        if (lookedUp_ == id)
+            return;
         BlackListWarning(id);
         if (CheckIsRecordExist_Out(id)) {
             cmdCapture.SetEnabled(true);
@@ -150,6 +154,7 @@ void VehicleOutTab::cboIdentificationNo_Out_Lookup()
             ShowDriverPhoto(id);
         }
         StampNow();
+        lookedUp_ = core::Trim(cboIdentificationNo.Text());
     });
 }
 

@@ -365,6 +365,24 @@ box alt+y Confirm To Save?
 window FrmVehicleReg
 EOF
   vehicle_in
+  cat <<'EOF'
+# Ctrl+Tab to OUT, whose tabs take the focus; New is next, then the card read.
+key ctrl+Tab
+key Tab Return
+key Tab Return
+window frmShowICPic
+key Return
+window FrmVehicleReg
+# The read leaves the focus in the number, whose open entry shows as the
+# focus leaves it; down the boxes to Remark.
+key Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab
+type empty
+# Back past the boxes, the number and Cancel to Save.
+key shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab Return
+box alt+y Confirm To Save?
+window FrmVehicleReg
+EOF
+  vehicle_out
 }
 
 # Under Item Out and Property Return with the keyboard alone, what the demo
