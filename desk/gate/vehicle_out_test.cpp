@@ -16,8 +16,8 @@ namespace desk::testing {
 namespace {
 
 using forms::testing::Click;
-using forms::testing::PressKey;
 using forms::testing::FocusTo;
+using forms::testing::PressKey;
 using forms::testing::SelectTab;
 using forms::testing::Type;
 using gate::FrmVehicleReg;
