@@ -18,7 +18,14 @@ bool Takes(const QWidget *w)
 
 class ActivationOrder : public QObject {
 public:
-    explicit ActivationOrder(QObject *parent) : QObject(parent) { qApp->installEventFilter(this); }
+    // Watches the application object there is now, once.
+    void Watch()
+    {
+        if (watched_ == qApp)
+            return;
+        watched_ = qApp;
+        qApp->installEventFilter(this);
+    }
 
     // The window the activation is with or going to: the last one noted,
     // unless the window system has put it elsewhere since.
@@ -72,15 +79,16 @@ private:
     }
 
     std::vector<QPointer<QWidget>> order_;
+    QPointer<QCoreApplication> watched_;
 };
 
 ActivationOrder &Order()
 {
-    // One for the application object, made with the first window.
-    static QPointer<ActivationOrder> order;
-    if (!order)
-        order = new ActivationOrder(qApp);
-    return *order;
+    // Not a child of the application object: this layer may be loaded
+    // with a plug-in that is unloaded before the application ends.
+    static ActivationOrder order;
+    order.Watch();
+    return order;
 }
 
 } // namespace
