@@ -6,7 +6,9 @@
 #include "forms/tab_strip.h"
 #include "forms/testing.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTabBar>
@@ -280,6 +282,47 @@ TEST(QtFocus, AWindowOpenedByKeyboardShowsTheFocusOnItsTabsFromTheStart)
         const QImage unfocused = bar->grab().toImage();
         EXPECT_EQ(focused != unfocused, c.byKeyboard);
     }
+}
+
+} // namespace
+} // namespace forms::testing
+
+namespace forms::testing {
+namespace {
+
+class ListWindow : public Window {
+public:
+    ListWindow() : Window("frmList")
+    {
+        SetClientSize(6000, 4000);
+        cboType.Move(240, 240, 1905, 315);
+        cmdSave.Move(240, 2400, 1200, 420);
+        for (const char *type : {"LORRY", "TIPPER", "VAN"})
+            cboType.AddItem(type);
+        cmdSave.Click = [this] { ++saves; };
+    }
+    ComboBox cboType{*this, "cboType", ComboBox::Style::DropdownList};
+    CommandButton cmdSave{*this, "cmdSave", "Save"};
+    int saves = 0;
+};
+
+TEST(QtFocus, AClickOutsideAnOpenListClosesItAndReachesTheControlUnderIt)
+{
+    ListWindow w;
+    ShowActive(w);
+    auto *combo = static_cast<QComboBox *>(w.cboType.widget());
+    QTest::mouseClick(combo, Qt::LeftButton);
+    QWidget *list = combo->view()->window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list));
+    QTest::keyClicks(combo->view(), "T");
+    // The click lands where the button lies, under the pointer; the open
+    // list takes it first.
+    const QPoint at = w.cmdSave.widget()->mapToGlobal(w.cmdSave.widget()->rect().center());
+    QTest::mouseClick(list->windowHandle(), Qt::LeftButton, Qt::NoModifier, list->mapFromGlobal(at));
+    QTRY_VERIFY(!list->isVisible());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.cboType.Text(), "TIPPER");
+    EXPECT_EQ(w.saves, 1);
 }
 
 } // namespace

@@ -294,7 +294,10 @@ click txtCompany_In
 type Contoh Haulage
 click txtVehicleNo_In
 type WXY 1234
-pick cboVehicleType_In 1
+# The type typed into its open list; the first click on Save closes the
+# list and saves.
+click cboVehicleType_In
+type TIPPER
 click cmdSaveIn
 box alt+y Confirm To Save?
 window FrmVehicleReg
