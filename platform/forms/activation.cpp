@@ -33,7 +33,8 @@ public:
     {
         if (QWidget *active = QApplication::activeWindow(); active && Takes(active))
             return active;
-        return order_.empty() || !order_.front()->isVisible() ? nullptr : order_.front().data();
+        QWidget *last = order_.empty() ? nullptr : order_.front().data();
+        return last && last->isVisible() ? last : nullptr;
     }
 
     void Note(QWidget *window)
