@@ -28,6 +28,7 @@ VehicleInTab::VehicleInTab(FrmVehicleReg &window, forms::TabPage &page) : Vehicl
 void VehicleInTab::cmdNewIn_Click()
 {
     StartNew([this] {
+        lookedUp_.reset();
         Initial(false);
         cboIdentificationNo.Clear();
         navigationButton(false);
@@ -54,6 +55,7 @@ void VehicleInTab::OptionOnIn_Click()
 
 void VehicleInTab::cboIdentificationNo_In_Change()
 {
+    lookedUp_.reset();
     const QString text = cboIdentificationNo.Text();
     if (text.size() > LongIdLength)
         cboIdentificationNo.SetText(text.left(LongIdLength));
@@ -140,7 +142,7 @@ void VehicleInTab::cboIdentificationNo_In_Lookup()
                 ShowOpenEntry_In();
             return;
         }
-        if (state_.Mode != RecordMode::New)
+        if (state_.Mode != RecordMode::New || lookedUp_ == id)
             return;
         db::Connection &connection = DbConnection();
         BlackListWarning(id);
@@ -182,6 +184,7 @@ void VehicleInTab::cboIdentificationNo_In_Lookup()
             ClearEntryDetails_In();
         }
         StampNow();
+        lookedUp_ = core::Trim(cboIdentificationNo.Text());
     });
 }
 

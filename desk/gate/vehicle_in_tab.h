@@ -2,6 +2,8 @@
 
 #include "desk/gate/vehicle_tab.h"
 
+#include <optional>
+
 namespace desk::gate {
 
 // The "IN" tab: a vehicle coming in. New starts an entry; leaving the
@@ -36,6 +38,9 @@ private:
     void SaveEdit();
 
     bool lookupBusy_ = false;
+    // The number a new entry's lookup last filled the tab for, until the
+    // field changes: leaving the field again changes nothing typed since.
+    std::optional<QString> lookedUp_;
 };
 
 } // namespace desk::gate

@@ -500,6 +500,27 @@ TEST_F(VehicleInTest, TheCardGivesTheNumberAndTheNameThatStays)
     });
 }
 
+TEST_F(VehicleInTest, LeavingTheNumberAgainKeepsWhatWasTypedSince)
+{
+    DeviceSetupRow(true, "USB", false).Insert();
+    Open([&](FrmVehicleReg &w) {
+        Click(w.In.cmdNew);
+        Click(w.In.cmdDeviceReader);
+        FocusTo(w.In.txtCompany);
+        Type(w.In.txtCompany, "Contoh Haulage");
+        // Back through the number, as Shift+Tab goes to Save.
+        FocusTo(w.In.cboIdentificationNo);
+        FocusTo(w.In.cmdSave);
+        EXPECT_EQ(w.In.txtDriver.Text(), "TAN AH KOW");
+        EXPECT_EQ(w.In.txtCompany.Text(), "Contoh Haulage");
+        // A number changed is looked up afresh: a driver known nowhere
+        // clears the fields.
+        Type(w.In.cboIdentificationNo, "9");
+        FocusTo(w.In.cmdSave);
+        EXPECT_EQ(w.In.txtCompany.Text(), "");
+    });
+}
+
 TEST_F(VehicleInTest, AFailedCardReadSaysSoAndLeavesTheFields)
 {
     DeviceSetupRow(true, "COM3", false).Insert();

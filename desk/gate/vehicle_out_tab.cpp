@@ -24,6 +24,7 @@ VehicleOutTab::VehicleOutTab(FrmVehicleReg &window, forms::TabPage &page) : Vehi
     ConnectHandlers({[this] { cmdNewOut_Click(); }, [this] { ResetTab_Out(); }, [this] { cmdSaveOut_Click(); },
                      [this] { OptionOnOut_Click(); }, [this](RecordMode mode) { StartChange(mode); },
                      [this] { cboIdentificationNo_Out_Lookup(); }});
+    cboIdentificationNo.Change = [this] { lookedUp_.reset(); };
     cboIdentificationNo.KeyPress = [this](int &keyAscii) {
         if (keyAscii == EnterKey)
             cboIdentificationNo_Out_Lookup();
@@ -62,6 +63,7 @@ void VehicleOutTab::FillLists(bool finished)
 void VehicleOutTab::cmdNewOut_Click()
 {
     StartNew([this] {
+        lookedUp_.reset();
         navigationButton(false);
         Initial(false);
         cmdbutton();
@@ -118,6 +120,8 @@ void VehicleOutTab::cboIdentificationNo_Out_Lookup()
         const QString id = core::Trim(cboIdentificationNo.Text());
         if (state_.Mode != RecordMode::New)
             return ShowLastExit_Out(id);
+        if (lookedUp_ == id)
+            return;
         BlackListWarning(id);
         if (CheckIsRecordExist_Out(id)) {
             cmdCapture.SetEnabled(true);
@@ -132,6 +136,7 @@ void VehicleOutTab::cboIdentificationNo_Out_Lookup()
             ShowDriverPhoto(id);
         }
         StampNow();
+        lookedUp_ = core::Trim(cboIdentificationNo.Text());
     });
 }
 

@@ -2,6 +2,8 @@
 
 #include "desk/gate/vehicle_tab.h"
 
+#include <optional>
+
 namespace desk::gate {
 
 // The "OUT" tab: a vehicle leaving. New starts an exit; the driver is found
@@ -33,6 +35,9 @@ private:
     void SaveEdit();
 
     bool lookupBusy_ = false;
+    // The number a new exit's lookup last filled the tab for, until the
+    // field changes: leaving the field again changes nothing typed since.
+    std::optional<QString> lookedUp_;
 };
 
 } // namespace desk::gate

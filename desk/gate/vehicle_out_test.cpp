@@ -16,6 +16,7 @@ namespace desk::testing {
 namespace {
 
 using forms::testing::Click;
+using forms::testing::FocusTo;
 using forms::testing::PressKey;
 using forms::testing::SelectTab;
 using forms::testing::Type;
@@ -63,6 +64,27 @@ TEST_F(VehicleOutTest, AnExitCompletesTheOpenEntryWithoutAPhoto)
               QStringList{Card + "|B01|left with goods|DO9|GUARD|2026-01-05|14:35:00|2026-01-05"});
     EXPECT_EQ(Column("SELECT COUNT(*) FROM VehicleRegistration"), QStringList{"2"});
     EXPECT_FALSE(QFile::exists(Photo(Card)));
+}
+
+TEST_F(VehicleOutTest, LeavingTheNumberAgainKeepsWhatWasTypedSince)
+{
+    OpenEntry(Card, "B01");
+    Open([&](FrmVehicleReg &w) {
+        NewExit(w);
+        EnterId(w.Out, Card);
+        FocusTo(w.Out.txtRemarks);
+        w.Out.txtRemarks.SetText("");
+        Type(w.Out.txtRemarks, "empty");
+        // Back through the number, as Shift+Tab goes to Save.
+        FocusTo(w.Out.cboIdentificationNo);
+        FocusTo(w.Out.cmdSave);
+        EXPECT_EQ(w.Out.txtRemarks.Text(), "empty");
+        EXPECT_EQ(w.State.CurrentVRId, 1);
+        // A number changed is looked up afresh.
+        Type(w.Out.cboIdentificationNo, "9");
+        FocusTo(w.Out.cmdSave);
+        EXPECT_EQ(w.State.CurrentVRId, 0);
+    });
 }
 
 TEST_F(VehicleOutTest, AnEntryLetOutByAnotherDeskIsNotLetOutTwice)

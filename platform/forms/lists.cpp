@@ -4,17 +4,63 @@
 #include "platform/forms/property_check.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QHash>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QSignalBlocker>
 
 #include <algorithm>
 
 namespace forms {
+namespace {
+
+// A click outside a box's open list closes the list and goes on to the
+// control under it, as where the window system replays it: the user who
+// picked an entry by typing and clicks Save saves at the first click. Qt
+// replays it only where the platform asks, so it is left to this filter.
+class ClickThrough : public QObject {
+public:
+    ClickThrough(QComboBox &combo, QWidget &list) : QObject(&list), combo_(combo), list_(list)
+    {
+        list.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::MouseButtonPress)
+            return false;
+        auto *press = static_cast<QMouseEvent *>(event);
+        const QPoint at = press->globalPosition().toPoint();
+        if (list_.rect().contains(list_.mapFromGlobal(at)))
+            return false;
+        QWidget *under = QApplication::widgetAt(at);
+        // A click on the box itself only closes its list; one on another
+        // window, which a modal window may block, goes nowhere.
+        if (!under || under == &combo_ || combo_.isAncestorOf(under) || under->window() != combo_.window())
+            return false;
+        // Qt's own replay, where there is one, would click twice.
+        list_.setAttribute(Qt::WA_NoMouseReplay);
+        const QPointF local = under->mapFromGlobal(press->globalPosition());
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+            QCoreApplication::postEvent(
+                under, new QMouseEvent(type, local, press->globalPosition(), press->button(),
+                                       type == QEvent::MouseButtonPress ? press->buttons() : Qt::NoButton,
+                                       press->modifiers()));
+        return false;
+    }
+
+private:
+    QComboBox &combo_;
+    QWidget &list_;
+};
+
+} // namespace
 
 ComboBox::ComboBox(ControlParent parent, const QString &name, Style style)
     : Control(parent, name, new QComboBox(parent.widget), Focus::Takes), style_(style)
@@ -22,6 +68,7 @@ ComboBox::ComboBox(ControlParent parent, const QString &name, Style style)
     auto *combo = qt<QComboBox>();
     combo->setEditable(style == Style::Editable);
     combo->setInsertPolicy(QComboBox::NoInsert);
+    new ClickThrough(*combo, *combo->view()->window());
     QObject::connect(combo, &QComboBox::currentIndexChanged, combo, [this](int index) {
         listIndex_ = index;
         Fire(Click);

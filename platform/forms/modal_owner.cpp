@@ -1,5 +1,6 @@
 #include "platform/forms/modal_owner.h"
 
+#include "platform/forms/activation.h"
 #include "platform/forms/window.h"
 
 #include <QApplication>
@@ -10,7 +11,7 @@ namespace forms {
 
 QWidget *ModalOwner(const Window &window, QWidget *owner)
 {
-    QWidget *over = owner ? owner->window() : QApplication::activeWindow();
+    QWidget *over = owner ? owner->window() : ActiveWindow();
     return over == &window ? nullptr : over;
 }
 

@@ -7,7 +7,8 @@ namespace forms {
 class Window;
 
 // The window a modal window stands over: the owner given (its top-level
-// window), else the program's active window; never the window itself.
+// window), else the window that has the activation or is being given it
+// (forms/activation.h); never the window itself.
 // nullptr when there is none.
 QWidget *ModalOwner(const Window &window, QWidget *owner);
 

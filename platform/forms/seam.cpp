@@ -1,5 +1,6 @@
 #include "platform/forms/seam.h"
 
+#include "platform/forms/activation.h"
 #include "platform/forms/font.h"
 #include "platform/forms/modal_owner.h"
 #include "platform/forms/msgbox.h"
@@ -10,7 +11,6 @@
 #include <QClipboard>
 #include <QEventLoop>
 #include <QMessageBox>
-#include <QPointer>
 #include <QShortcut>
 #include <array>
 
@@ -43,31 +43,13 @@ const std::array<std::pair<int, QMessageBox::Icon>, 4> kIcons{{
     {vbInformation, QMessageBox::Information},
 }};
 
-// Gives the activation back to the window that had it once a modal box or
-// window is gone. A window manager does that; without one the X focus falls
-// to the screen's root, and the keys of a user who goes on typing reach no
-// window.
-class ActivationBack {
-public:
-    explicit ActivationBack(QWidget *window) : window_(window) {}
-    ~ActivationBack()
-    {
-        if (window_ && window_->isVisible() && !window_->isActiveWindow())
-            window_->activateWindow();
-    }
-    ActivationBack(const ActivationBack &) = delete;
-    ActivationBack &operator=(const ActivationBack &) = delete;
-
-private:
-    QPointer<QWidget> window_;
-};
-
 class QtMessageBoxes : public MessageBoxSeam {
 public:
     int Show(const QString &prompt, int buttonsAndIcon, const QString &title) override
     {
-        const ActivationBack back(QApplication::activeWindow());
-        QMessageBox box(QApplication::activeWindow());
+        // Over the window that has the activation or is being given it; the
+        // window under a box that closes gets it back (forms/activation.h).
+        QMessageBox box(ActiveWindow());
         box.setFont(DefaultFont());
         box.setWindowTitle(title);
         box.setText(prompt);
@@ -105,9 +87,8 @@ private:
 
 class EventLoopModal : public ModalSeam {
 public:
-    void Run(Window &window, QWidget *owner) override
+    void Run(Window &window, QWidget *) override
     {
-        const ActivationBack back(QApplication::activeWindow() ? QApplication::activeWindow() : owner);
         window.setWindowModality(Qt::ApplicationModal);
         QEventLoop loop;
         QObject::connect(&window, &Window::Unloaded, &loop, &QEventLoop::quit);

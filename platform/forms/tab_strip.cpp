@@ -7,18 +7,39 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QSignalBlocker>
+#include <QStyleOptionFocusRect>
 #include <QStyleOptionTabWidgetFrame>
 #include <QTabBar>
 
 namespace forms {
 namespace {
 
+// The row of tabs shows the strip's focus, which it takes by proxy, on the
+// selected tab, as a button shows its own.
+class StripBar : public QTabBar {
+public:
+    explicit StripBar(QWidget *strip) : QTabBar(strip) {}
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QTabBar::paintEvent(event);
+        if (!parentWidget()->hasFocus() || currentIndex() < 0)
+            return;
+        QPainter painter(this);
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.rect = tabRect(currentIndex()).adjusted(3, 3, -3, -3);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+    }
+};
+
 // The strip: a row of tabs at the top, a panel under it, and the pages laid
 // over both. The pages are plain children shown and hidden by the strip, so
 // that their visibility is the selection.
 class TabStripWidget : public QWidget {
 public:
-    explicit TabStripWidget(QWidget *parent) : QWidget(parent), bar_(new QTabBar(this))
+    explicit TabStripWidget(QWidget *parent) : QWidget(parent), bar_(new StripBar(this))
     {
         bar_->setExpanding(true);
         bar_->setDrawBase(false);
@@ -46,6 +67,17 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *) override { layOut(); }
+    // The tabs repaint with the strip's focus only when told.
+    void focusInEvent(QFocusEvent *event) override
+    {
+        QWidget::focusInEvent(event);
+        bar_->update();
+    }
+    void focusOutEvent(QFocusEvent *event) override
+    {
+        QWidget::focusOutEvent(event);
+        bar_->update();
+    }
     void keyPressEvent(QKeyEvent *event) override
     {
         const int step = event->key() == Qt::Key_Right ? 1 : event->key() == Qt::Key_Left ? -1 : 0;

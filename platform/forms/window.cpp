@@ -1,5 +1,6 @@
 #include "platform/forms/window.h"
 
+#include "platform/forms/activation.h"
 #include "platform/forms/buttons.h"
 #include "platform/forms/control.h"
 #include "platform/forms/font.h"
@@ -58,7 +59,7 @@ protected:
     {
         if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType() &&
             static_cast<QWidget *>(watched)->window() == &window_ && !window_.isActiveWindow())
-            window_.activateWindow();
+            Activate(&window_);
         return false;
     }
 
@@ -102,8 +103,15 @@ void Window::Show()
     Load();
     if (!loaded_)
         return;
+    // Opened from a window that shows the keyboard's focus, as by a key,
+    // it shows it from the start: the user goes on by keyboard. Qt clears
+    // the flag as it shows a window.
+    QWidget *from = ActiveWindow();
+    const bool byKeyboard = from && from != this && from->testAttribute(Qt::WA_KeyboardFocusChange);
     show();
-    activateWindow();
+    Activate(this);
+    if (byKeyboard)
+        setAttribute(Qt::WA_KeyboardFocusChange);
     if (!active_)
         FocusNext(true);
     else

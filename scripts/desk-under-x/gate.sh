@@ -36,23 +36,6 @@ step_tab() {
   click_at $((x + width * (2 * n - 1) / (2 * count))) $((y + 12))
 }
 
-# A mapped window of the program has the role given; it becomes the current
-# window.
-role_shows() {
-  local w
-  for w in $(xdotool search --onlyvisible --pid "$calvane_pid" 2>/dev/null); do
-    [ "$(role_of "$w")" = "$1" ] && current_window=$w && return 0
-  done
-  return 1
-}
-
-# The window of that role shows, and the clicks that follow go to it; the
-# keyboard may be elsewhere.
-step_shows() {
-  current_role=$1
-  wait_for 100 role_shows "$1" || fail "window $1 does not show"
-}
-
 # The check-in of the card read, every box typed, up to its Save.
 checkin_typed() {
   checkin_by_mouse | sed '/^click CmdSaveReg/,$d'
@@ -168,11 +151,7 @@ window frmItemDeclarationOut
 tick lvwItemDeclaration 1
 click cmdOK
 box alt+y Some Item declared NOT taken out. Continue register out?
-# FINDING: with no window manager, when the item window of the check-out
-# closes the registration window does not get the keyboard back (the X focus
-# stays on the root window): keys go nowhere until the user clicks into it.
-# window FrmRegistration
-shows FrmRegistration
+window FrmRegistration
 EOF
   checked_out
   cat <<'EOF'
@@ -276,13 +255,8 @@ key Home space
 key Tab Return
 box alt+y Some Item declared NOT taken out. Continue register out?
 EOF
+  echo "window FrmRegistration"
   checked_out
-  cat <<'EOF'
-# FINDING: with no window manager, when the item window of the check-out
-# closes the registration window does not get the keyboard back (the X focus
-# stays on the root window): keys go nowhere until the user clicks into it.
-# window FrmRegistration
-EOF
 }
 
 # Setup > Vehicle Type: a type added, then a vehicle in after a card read,
@@ -320,7 +294,10 @@ click txtCompany_In
 type Contoh Haulage
 click txtVehicleNo_In
 type WXY 1234
-pick cboVehicleType_In 1
+# The type typed into its open list; the first click on Save closes the
+# list and saves.
+click cboVehicleType_In
+type TIPPER
 click cmdSaveIn
 box alt+y Confirm To Save?
 window FrmVehicleReg
@@ -369,32 +346,46 @@ EOF
 key shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab space
 key Tab Tab Return
 window FrmVehicleReg
-# FINDING: the first keys in Vehicle Registration, opened by keyboard, do
-# not act the same from run to run. Enter, Enter, Tab, Enter and Enter, Tab,
-# Enter each pressed New but left the caret in Identification# with no card
-# read; Enter, Enter, Tab left the focus on New, not pressed. A keyboard user
-# cannot count on reaching Device Reader. The steps meant, kept until that
-# is mended:
-#   The window opens with the focus on New; then the card read.
-# key Return
-# key Tab Return
-# window frmShowICPic
-# key Return
-# window FrmVehicleReg
-#   The read leaves the focus in the number: past Device Reader and the name.
-# key Tab Tab Tab
-# type V005
-# key Tab
-# type Contoh Haulage
-# key Tab Tab
-# type WXY 1234
-# key Tab
-# type TIPPER
-#   Back past the boxes, the number and Cancel to Save.
-# key shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab Return
-# box alt+y Confirm To Save?
-# window FrmVehicleReg
+# The window opens with the focus on its tabs, shown on IN; New is next,
+# which puts the caret in the number; then the card read.
+key Tab Return
+key Tab Return
+window frmShowICPic
+key Return
+window FrmVehicleReg
+# The read leaves the focus in the number: past Device Reader and the name.
+key Tab Tab Tab
+type V005
+key Tab
+type Contoh Haulage
+key Tab Tab
+type WXY 1234
+key Tab
+type TIPPER
+# Back past the boxes, the number and Cancel to Save.
+key shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab Return
+box alt+y Confirm To Save?
+window FrmVehicleReg
 EOF
+  vehicle_in
+  cat <<'EOF'
+# Ctrl+Tab to OUT, whose tabs take the focus; New is next, then the card read.
+key ctrl+Tab
+key Tab Return
+key Tab Return
+window frmShowICPic
+key Return
+window FrmVehicleReg
+# The read leaves the focus in the number, whose open entry shows as the
+# focus leaves it; down the boxes to Remark.
+key Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab
+type empty
+# Back past the boxes, the number and Cancel to Save.
+key shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab Return
+box alt+y Confirm To Save?
+window FrmVehicleReg
+EOF
+  vehicle_out
 }
 
 # Under Item Out and Property Return with the keyboard alone, what the demo

@@ -163,9 +163,9 @@ type $since" 6 regout.pdf "Registration Out Report" "Bruno Example"
   echo "key Tab"
   report_keys FrmRegex "key ctrl+a
 type $since" 6 regex.pdf "Registration Out Report (Exceptional)" "Printed By: Date In"
-  # FINDING: the list's Close, pressed by Space, hides itself with the
-  # focus in it: no button of the menu shows the focus, and Tab goes on to
-  # Go To. Shift+Tab finds the Reports list's Close.
+  # The list's Close, pressed by Space, hides itself with the focus in it:
+  # the focus goes on to the next button in tab order, Go To, which shows
+  # it; Shift+Tab goes back to the Reports list's Close.
   echo "key Tab space"
   echo "key shift+Tab"
   back 1
@@ -191,7 +191,7 @@ type $since" 3 emp.pdf "Employee Registration Report" "Chandra Sample"
   report_keys FrmblackListedN "key Down" 3 black.pdf "Black-Listed Report" "Carla Demo"
   echo "key Tab"
   report_keys FrmblackListed "key Down" 3 blackh.pdf "Black-Listed (Released) Report" "Bruno Example"
-  # As above: from the hidden Close back up to Appointment.
+  # As above: from Go To back up to Appointment.
   echo "key Tab space"
   back 10
   echo "key space"
@@ -211,10 +211,7 @@ click CmdCamera
 window Stage
 key alt+f
 key x
-# FINDING: with no window manager (the kiosk) the menu does not get the
-# keyboard back when the capture setup window closes: keys go nowhere
-# until the user clicks the menu.
-# window tarroMenu
+window tarroMenu
 EOF
 }
 
@@ -581,8 +578,7 @@ key Tab space
 window Stage
 key alt+f
 key x
-# FINDING: as above, in the kiosk the menu does not get the keyboard back.
-# window tarroMenu
+window tarroMenu
 EOF
   setup_saved
 }
