@@ -71,7 +71,7 @@ db::DataLink Target(const QCommandLineParser &p)
     if (given != 1)
         UsageError("Give exactly one of --udl, --sqlite and --pg.");
     if (p.isSet("udl"))
-        return db::readDataLinkFile(p.value("udl"));
+        return db::ReadDataLinkFile(p.value("udl"));
     if (p.isSet("pg"))
         return ParsePostgresTarget(p.value("pg"));
     db::DataLink link;

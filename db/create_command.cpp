@@ -130,7 +130,7 @@ QString RunCreate(const ToolOptions &options, const QDate &today)
 
     QString summary = "Created " + Describe(target) + (options.demoRows ? " with demonstration rows." : ".");
     if (!udl.isEmpty()) {
-        db::writeDataLinkFile(udl, LinkFrom(QFileInfo(udl).absolutePath(), target));
+        db::WriteDataLinkFile(udl, LinkFrom(QFileInfo(udl).absolutePath(), target));
         summary += " Wrote " + udl + ".";
     }
     return summary;

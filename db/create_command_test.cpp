@@ -232,7 +232,7 @@ TEST_F(CreateCommand, MakesTheDatabaseADataLinkFileNames)
     db::DataLink link;
     link.dataSource = "data/desk.db";
     ASSERT_TRUE(QDir().mkpath(Path("cfg/data")));
-    db::writeDataLinkFile(Path("cfg/zw.udl"), link);
+    db::WriteDataLinkFile(Path("cfg/zw.udl"), link);
     const ToolOptions o = ParseCommandLine({"create", "--udl", Path("cfg/zw.udl")});
     RunCreate(o, Today);
     EXPECT_TRUE(QFileInfo::exists(Path("cfg/data/desk.db")));
@@ -255,14 +255,14 @@ protected:
 
 TEST_P(CreateCommandOnServer, MakesTheTablesInTheDatabaseThePgOptionNames)
 {
-    const db::DataLink link = db::parseInitString(connectionString, {});
+    const db::DataLink link = db::ParseInitString(connectionString, {});
     ToolOptions o;
     o.target = ParsePostgresTarget(
         QString("host=%1 port=%2 dbname=%3 user=%4").arg(link.host).arg(link.port).arg(link.database, link.user));
     o.writeUdlFolder = folder.path();
     RunCreate(o, Today);
 
-    EXPECT_EQ(db::readDataLinkFile(folder.filePath("zw.udl")), link);
+    EXPECT_EQ(db::ReadDataLinkFile(folder.filePath("zw.udl")), link);
     const QString stored =
         conn.ExecuteScalar("SELECT user_Password FROM passwords WHERE user_id = ?", {"ADMIN"}).toString();
     EXPECT_TRUE(crypto::VerifyPassword("server pw", stored));
@@ -275,7 +275,7 @@ TEST_P(CreateCommandOnServer, MakesTheTablesInTheDatabaseThePgOptionNames)
 }
 
 INSTANTIATE_TEST_SUITE_P(Server, CreateCommandOnServer, testing::Values(db::Engine::PostgreSQL),
-                         db::testing::engineName);
+                         db::testing::EngineName);
 
 struct ProgramRun {
     int exitCode;

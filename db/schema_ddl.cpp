@@ -16,7 +16,7 @@ QString JoinNames(const std::vector<std::string_view> &names, const QString &sep
 
 QString ColumnDefinition(const db::Dialect &dialect, const Column &column)
 {
-    QString text = Name(column.name) + ' ' + dialect.declaredType(column.type);
+    QString text = Name(column.name) + ' ' + dialect.DeclaredType(column.type);
     const bool constrained = column.type == ColumnType::YesNo || column.type == ColumnType::AutoNumber;
     if (!column.nullable && !constrained)
         text += " NOT NULL";
@@ -58,7 +58,7 @@ QString IndexName(const Table &table, const Index &index)
 
 QStringList CreateStatements(const db::Dialect &dialect)
 {
-    QStringList statements = dialect.setupStatements();
+    QStringList statements = dialect.SetupStatements();
     for (const Table &table : Tables()) {
         statements << CreateTable(dialect, table);
         for (const Index &index : table.indexes)

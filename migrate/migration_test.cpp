@@ -116,7 +116,7 @@ TEST_P(MigrationTest, TheWindowRunsOnTheDatabaseItsDataLinkNames)
         boxes.Expect(missing);
         Click(window.cmdMigrate);
     }
-    db::writeDataLinkFile(folder.filePath("zw.udl"), db::resolveConnectionString(connectionString));
+    db::WriteDataLinkFile(folder.filePath("zw.udl"), db::ResolveConnectionString(connectionString));
     Click(window.cmdMigrate);
     EXPECT_EQ(window.lblStatus.Caption(), "Total 3 of 3 data migrated successfully.");
     EXPECT_EQ(window.ProgressBar1.Value(), window.ProgressBar1.Max());

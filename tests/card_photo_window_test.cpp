@@ -44,10 +44,10 @@ TEST_P(CardPhotoThrough, ShowsTheDemonstrationCardsPhoto)
 {
     // The reader's driver, as its installation leaves it on the machine.
     services::testing::TestMachine machine({false, kernel::SchedulerMode::Worker});
-    machine.installDriverService("Quendel", "Quendel");
+    machine.InstallDriverService("Quendel", "Quendel");
     const qrt::test::ScopedConfig config(std::string("[port.15]\nbackend = ") + GetParam() +
-                                         "\nprofile = " + qrt::test::demoProfilePath() + "\n");
-    const std::unique_ptr<lectora::MyLectora> reader = lectora::makeQuendelReader();
+                                         "\nprofile = " + qrt::test::DemoProfilePath() + "\n");
+    const std::unique_ptr<lectora::MyLectora> reader = lectora::MakeQuendelReader();
     reader->OpenReader(lectora::QR_USB);
     ASSERT_FALSE(reader->isClosed());
 

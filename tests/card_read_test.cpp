@@ -18,9 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-QByteArray demoPhoto()
+QByteArray DemoPhoto()
 {
-    std::ifstream in(fs::path(qrt::test::demoProfilePath()).parent_path() / "demo-photo.jpg", std::ios::binary);
+    std::ifstream in(fs::path(qrt::test::DemoProfilePath()).parent_path() / "demo-photo.jpg", std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     return QByteArray::fromStdString(bytes);
 }
@@ -55,9 +55,9 @@ private:
     fs::path dir_;
 };
 
-void readWholeCard(const ClientSettings &settings)
+void ReadWholeCard(const ClientSettings &settings)
 {
-    const std::unique_ptr<MyLectora> reader = makeQuendelReader();
+    const std::unique_ptr<MyLectora> reader = MakeQuendelReader();
     ASSERT_TRUE(reader->isClosed());
     EXPECT_EQ(reader->OpenReader(QR_USB), "Init KRD45 Success");
     ASSERT_FALSE(reader->isClosed());
@@ -88,7 +88,7 @@ void readWholeCard(const ClientSettings &settings)
     QByteArray image;
     int16_t size = 0;
     EXPECT_FALSE(reader->getPhoto(image, size, properties));
-    const QByteArray photo = demoPhoto();
+    const QByteArray photo = DemoPhoto();
     ASSERT_GT(size, 0);
     EXPECT_EQ(image.size(), 5001);
     EXPECT_EQ(image.left(size), photo.left(size));
@@ -123,29 +123,29 @@ void readWholeCard(const ClientSettings &settings)
 TEST(CardRead, SimulatedReader)
 {
     ClientSettings settings;
-    const qrt::test::ScopedConfig config("[port.15]\nbackend = simulated\nprofile = " + qrt::test::demoProfilePath() +
+    const qrt::test::ScopedConfig config("[port.15]\nbackend = simulated\nprofile = " + qrt::test::DemoProfilePath() +
                                          "\n");
-    readWholeCard(settings);
+    ReadWholeCard(settings);
     // A second object on the same process reads again from handle 0.
-    readWholeCard(settings);
+    ReadWholeCard(settings);
 }
 
 TEST(CardRead, PcscReader)
 {
     qrt::test::VirtualPcsc service(CALVANE_VCARD);
-    if (!service.skipReason().empty())
-        GTEST_SKIP() << service.skipReason();
-    ASSERT_TRUE(service.ready()) << "see the logs in " << service.logFolder();
+    if (!service.SkipReason().empty())
+        GTEST_SKIP() << service.SkipReason();
+    ASSERT_TRUE(service.ready()) << "see the logs in " << service.LogFolder();
     ClientSettings settings;
     const qrt::test::ScopedConfig config(
         "[port.15]\nbackend = pcsc\ncard_reader = Virtual PCD 00 00\nsam_reader = 1\n");
-    readWholeCard(settings);
-    service.keepLogs(testing::Test::HasFailure());
+    ReadWholeCard(settings);
+    service.KeepLogs(testing::Test::HasFailure());
 }
 
 TEST(CardRead, ErrorsReachTheCallerAcrossTheLibrary)
 {
-    const std::unique_ptr<MyLectora> reader = makeQuendelReader();
+    const std::unique_ptr<MyLectora> reader = MakeQuendelReader();
     try {
         reader->OpenReader(-1);
         FAIL() << "no error";

@@ -48,11 +48,11 @@ LONG guarded(F &&body)
     }
 }
 
-BridgeContext *contextOf(DS2WDM_HANDLE handle) { return static_cast<BridgeContext *>(handle); }
+BridgeContext *ContextOf(DS2WDM_HANDLE handle) { return static_cast<BridgeContext *>(handle); }
 
 // The text with its NUL fits the field; a longer one is refused rather
 // than cut, so that a handle is never bound by a part of its name.
-bool copyText(char *field, size_t size, const char *text)
+bool CopyText(char *field, size_t size, const char *text)
 {
     const size_t length = strnlen(text, size);
     if (length >= size)
@@ -72,7 +72,7 @@ LONG bind(BridgeContext &c)
     {
         Ptr<filters::ICreateDevEnum> devices;
         if (com::FAILED(com::CoCreateInstance(filters::CLSID_SystemDeviceEnum, nullptr, com::CLSCTX_INPROC_SERVER,
-                                              filters::ICreateDevEnum::iid, devices.putVoid())))
+                                              filters::ICreateDevEnum::iid, devices.PutVoid())))
             return code::noDeviceEnumerator;
         if (devices->CreateClassEnumerator(filters::CLSID_VideoInputDeviceCategory, monikers.put(), 0) != com::S_OK ||
             !monikers)
@@ -86,7 +86,7 @@ LONG bind(BridgeContext &c)
     Ptr<filters::IMoniker> moniker;
     while (c.filter == nullptr && monikers->Next(1, moniker.put(), nullptr) == com::S_OK) {
         Ptr<filters::IPropertyBag> bag;
-        if (com::FAILED(moniker->BindToStorage(nullptr, nullptr, filters::IPropertyBag::iid, bag.putVoid())))
+        if (com::FAILED(moniker->BindToStorage(nullptr, nullptr, filters::IPropertyBag::iid, bag.PutVoid())))
             continue;
         com::VARIANT name;
         com::VariantInit(&name);
@@ -108,21 +108,21 @@ LONG bind(BridgeContext &c)
 }
 
 template <class I>
-LONG withInterface(DS2WDM_HANDLE handle, Ptr<I> &face)
+LONG WithInterface(DS2WDM_HANDLE handle, Ptr<I> &face)
 {
-    BridgeContext *c = contextOf(handle);
+    BridgeContext *c = ContextOf(handle);
     if (c == nullptr || c->filter == nullptr)
         return code::badArgument;
-    c->filter->QueryInterface(I::iid, face.putVoid());
+    c->filter->QueryInterface(I::iid, face.PutVoid());
     return face ? code::ok : code::noInterface;
 }
 
-LONG standardGet(DS2WDM_HANDLE handle, const GUID &set, ULONG index, ULONG last, LONG *value, LONG *flags, LONG failed)
+LONG StandardGet(DS2WDM_HANDLE handle, const GUID &set, ULONG index, ULONG last, LONG *value, LONG *flags, LONG failed)
 {
     if (index > last || value == nullptr || flags == nullptr)
         return code::badArgument;
     Ptr<filters::IKsPropertySet> properties;
-    if (const LONG r = withInterface(handle, properties); r != code::ok)
+    if (const LONG r = WithInterface(handle, properties); r != code::ok)
         return r;
     StandardRequest request{};
     request.set = set;
@@ -136,12 +136,12 @@ LONG standardGet(DS2WDM_HANDLE handle, const GUID &set, ULONG index, ULONG last,
     return code::ok;
 }
 
-LONG standardSet(DS2WDM_HANDLE handle, const GUID &set, ULONG index, ULONG last, LONG value, LONG flags, LONG failed)
+LONG StandardSet(DS2WDM_HANDLE handle, const GUID &set, ULONG index, ULONG last, LONG value, LONG flags, LONG failed)
 {
     if (index > last)
         return code::badArgument;
     Ptr<filters::IKsPropertySet> properties;
-    if (const LONG r = withInterface(handle, properties); r != code::ok)
+    if (const LONG r = WithInterface(handle, properties); r != code::ok)
         return r;
     StandardRequest request{};
     request.set = set;
@@ -159,7 +159,7 @@ LONG range(DS2WDM_HANDLE handle, ULONG index, ULONG last, LONG *out)
     if (index > last || out == nullptr)
         return code::badArgument;
     Ptr<I> face;
-    if (const LONG r = withInterface(handle, face); r != code::ok)
+    if (const LONG r = WithInterface(handle, face); r != code::ok)
         return r;
     return com::FAILED(face->GetRange(static_cast<LONG>(index), &out[0], &out[1], &out[2], &out[3], &out[4]))
                ? code::rangeFailed
@@ -168,7 +168,7 @@ LONG range(DS2WDM_HANDLE handle, ULONG index, ULONG last, LONG *out)
 
 LONG custom(DS2WDM_HANDLE handle, ULONG id, bool set, CustomPayload &payload)
 {
-    if (contextOf(handle) == nullptr || contextOf(handle)->filter == nullptr)
+    if (ContextOf(handle) == nullptr || ContextOf(handle)->filter == nullptr)
         return code::badArgument;
     CustomRequest request{};
     request.set = customSet;
@@ -176,7 +176,7 @@ LONG custom(DS2WDM_HANDLE handle, ULONG id, bool set, CustomPayload &payload)
     request.requestFlags = set ? requestSet : requestGet;
     request.payload = payload;
     Ptr<filters::IKsPropertySet> properties;
-    if (const LONG r = withInterface(handle, properties); r != code::ok)
+    if (const LONG r = WithInterface(handle, properties); r != code::ok)
         return r;
     if (set)
         return com::FAILED(properties->Set(customSet, id, &request, sizeof request, &request, sizeof request))
@@ -200,7 +200,7 @@ LONG customGet(DS2WDM_HANDLE handle, ULONG id, LONG *value)
     return r;
 }
 
-LONG customSetValue(DS2WDM_HANDLE handle, ULONG id, LONG value)
+LONG CustomSetValue(DS2WDM_HANDLE handle, ULONG id, LONG value)
 {
     CustomPayload payload{};
     payload.value = value;
@@ -209,7 +209,7 @@ LONG customSetValue(DS2WDM_HANDLE handle, ULONG id, LONG value)
 
 // A registry value's name: at most 63 printable characters, so that the
 // driver gets it whole and terminated.
-bool nameFits(const char *name, CustomPayload &payload)
+bool NameFits(const char *name, CustomPayload &payload)
 {
     if (name == nullptr)
         return false;
@@ -227,23 +227,23 @@ bool nameFits(const char *name, CustomPayload &payload)
 
 LONG useCamera2(DS2WDM_HANDLE handle, const char *description, const char *hardwareKey, LONG checkPresence)
 {
-    BridgeContext *c = contextOf(handle);
+    BridgeContext *c = ContextOf(handle);
     if (c == nullptr || description == nullptr || hardwareKey == nullptr)
         return code::badArgument;
-    if (checkPresence != 0 && !hardwareKeyPresent(hardwareKey))
+    if (checkPresence != 0 && !HardwareKeyPresent(hardwareKey))
         return code::notPresent;
-    if (!copyText(c->description, sizeof c->description, description) ||
-        !copyText(c->hardwareKey, sizeof c->hardwareKey, hardwareKey))
+    if (!CopyText(c->description, sizeof c->description, description) ||
+        !CopyText(c->hardwareKey, sizeof c->hardwareKey, hardwareKey))
         return code::badArgument;
     return bind(*c);
 }
 
 LONG useCamera(DS2WDM_HANDLE handle, const char *text, const char *hardwareKey, LONG checkPresence)
 {
-    BridgeContext *c = contextOf(handle);
+    BridgeContext *c = ContextOf(handle);
     if (c == nullptr || text == nullptr || hardwareKey == nullptr)
         return code::badArgument;
-    if (checkPresence != 0 && !hardwareKeyPresent(hardwareKey))
+    if (checkPresence != 0 && !HardwareKeyPresent(hardwareKey))
         return code::notPresent;
     if (strnlen(hardwareKey, sizeof c->hardwareKey) >= sizeof c->hardwareKey)
         return code::badArgument;
@@ -251,11 +251,11 @@ LONG useCamera(DS2WDM_HANDLE handle, const char *text, const char *hardwareKey, 
     std::vector<char> list;
     long size = -1;
     for (int attempt = 0; attempt < 3 && list.empty(); ++attempt) {
-        size = listImageDevices(nullptr, 0);
+        size = ListImageDevices(nullptr, 0);
         if (size < 1)
             return code::noDevices;
         std::vector<char> buffer(static_cast<size_t>(size) + 1, 0);
-        const long written = listImageDevices(buffer.data(), static_cast<size_t>(size));
+        const long written = ListImageDevices(buffer.data(), static_cast<size_t>(size));
         if (written < 0)
             return code::noDevices;
         if (written <= size)
@@ -271,7 +271,7 @@ LONG useCamera(DS2WDM_HANDLE handle, const char *text, const char *hardwareKey, 
             continue;
         std::memcpy(c->description, entry.data(), entry.size());
         c->description[entry.size()] = 0;
-        copyText(c->hardwareKey, sizeof c->hardwareKey, hardwareKey);
+        CopyText(c->hardwareKey, sizeof c->hardwareKey, hardwareKey);
         result = bind(*c);
     }
     return result;
@@ -289,7 +289,7 @@ extern "C" {
 RVCAMIF_EXPORT DS2WDM_HANDLE DS2WDM_Init()
 {
     try {
-        auto *c = static_cast<BridgeContext *>(allocateRecord(sizeof(BridgeContext)));
+        auto *c = static_cast<BridgeContext *>(AllocateRecord(sizeof(BridgeContext)));
         if (c != nullptr)
             c->apartment = com::SUCCEEDED(com::CoInitialize(nullptr));
         return c;
@@ -301,7 +301,7 @@ RVCAMIF_EXPORT DS2WDM_HANDLE DS2WDM_Init()
 RVCAMIF_EXPORT LONG DS2WDM_Reset(DS2WDM_HANDLE handle)
 {
     return guarded([&] {
-        BridgeContext *c = contextOf(handle);
+        BridgeContext *c = ContextOf(handle);
         if (c == nullptr)
             return rvcamif_codes::badArgument;
         if (c->filter != nullptr)
@@ -309,7 +309,7 @@ RVCAMIF_EXPORT LONG DS2WDM_Reset(DS2WDM_HANDLE handle)
         if (c->graphBuilder != nullptr)
             c->graphBuilder->Release();
         const bool entered = c->apartment;
-        freeRecord(c);
+        FreeRecord(c);
         if (entered)
             com::CoUninitialize();
         return rvcamif_codes::ok;
@@ -331,7 +331,7 @@ RVCAMIF_EXPORT LONG DS2WDM_UseCamera2(DS2WDM_HANDLE handle, const char *descript
 RVCAMIF_EXPORT LONG DS2WDM_GetVideoProcAmp(DS2WDM_HANDLE handle, ULONG index, LONG *value, LONG *flags)
 {
     return guarded([&] {
-        return standardGet(handle, filters::PROPSETID_VIDCAP_VIDEOPROCAMP, index, 8, value, flags,
+        return StandardGet(handle, filters::PROPSETID_VIDCAP_VIDEOPROCAMP, index, 8, value, flags,
                            rvcamif_codes::procAmpGetFailed);
     });
 }
@@ -339,7 +339,7 @@ RVCAMIF_EXPORT LONG DS2WDM_GetVideoProcAmp(DS2WDM_HANDLE handle, ULONG index, LO
 RVCAMIF_EXPORT LONG DS2WDM_SetVideoProcAmp(DS2WDM_HANDLE handle, ULONG index, LONG value, LONG flags)
 {
     return guarded([&] {
-        return standardSet(handle, filters::PROPSETID_VIDCAP_VIDEOPROCAMP, index, 8, value, flags,
+        return StandardSet(handle, filters::PROPSETID_VIDCAP_VIDEOPROCAMP, index, 8, value, flags,
                            rvcamif_codes::procAmpSetFailed);
     });
 }
@@ -352,7 +352,7 @@ RVCAMIF_EXPORT LONG DS2WDM_GetVideoProcAmpRange(DS2WDM_HANDLE handle, ULONG inde
 RVCAMIF_EXPORT LONG DS2WDM_GetCameraControl(DS2WDM_HANDLE handle, ULONG index, LONG *value, LONG *flags)
 {
     return guarded([&] {
-        return standardGet(handle, filters::PROPSETID_VIDCAP_CAMERACONTROL, index, 6, value, flags,
+        return StandardGet(handle, filters::PROPSETID_VIDCAP_CAMERACONTROL, index, 6, value, flags,
                            rvcamif_codes::cameraGetFailed);
     });
 }
@@ -360,7 +360,7 @@ RVCAMIF_EXPORT LONG DS2WDM_GetCameraControl(DS2WDM_HANDLE handle, ULONG index, L
 RVCAMIF_EXPORT LONG DS2WDM_SetCameraControl(DS2WDM_HANDLE handle, ULONG index, LONG value, LONG flags)
 {
     return guarded([&] {
-        return standardSet(handle, filters::PROPSETID_VIDCAP_CAMERACONTROL, index, 6, value, flags,
+        return StandardSet(handle, filters::PROPSETID_VIDCAP_CAMERACONTROL, index, 6, value, flags,
                            rvcamif_codes::cameraSetFailed);
     });
 }
@@ -392,7 +392,7 @@ RVCAMIF_EXPORT LONG DS2WDM_Get_VIDEOSOURCE(DS2WDM_HANDLE handle, LONG *value)
 
 RVCAMIF_EXPORT LONG DS2WDM_Set_VIDEOSOURCE(DS2WDM_HANDLE handle, LONG value)
 {
-    return guarded([&] { return customSetValue(handle, customVideoSource, value); });
+    return guarded([&] { return CustomSetValue(handle, customVideoSource, value); });
 }
 
 RVCAMIF_EXPORT LONG DS2WDM_Get_LIGHTSOURCE(DS2WDM_HANDLE handle, LONG *value)
@@ -402,7 +402,7 @@ RVCAMIF_EXPORT LONG DS2WDM_Get_LIGHTSOURCE(DS2WDM_HANDLE handle, LONG *value)
 
 RVCAMIF_EXPORT LONG DS2WDM_Set_LIGHTSOURCE(DS2WDM_HANDLE handle, LONG value)
 {
-    return guarded([&] { return customSetValue(handle, customLightSource, value); });
+    return guarded([&] { return CustomSetValue(handle, customLightSource, value); });
 }
 
 RVCAMIF_EXPORT LONG DS2WDM_Get_FLICKER(DS2WDM_HANDLE handle, LONG *value)
@@ -412,14 +412,14 @@ RVCAMIF_EXPORT LONG DS2WDM_Get_FLICKER(DS2WDM_HANDLE handle, LONG *value)
 
 RVCAMIF_EXPORT LONG DS2WDM_Set_FLICKER(DS2WDM_HANDLE handle, LONG value)
 {
-    return guarded([&] { return customSetValue(handle, customFlicker, value); });
+    return guarded([&] { return CustomSetValue(handle, customFlicker, value); });
 }
 
 RVCAMIF_EXPORT LONG DS2WDM_Get_Registry(DS2WDM_HANDLE handle, const char *name, LONG *value)
 {
     return guarded([&] {
         CustomPayload payload{};
-        if (value == nullptr || !nameFits(name, payload))
+        if (value == nullptr || !NameFits(name, payload))
             return rvcamif_codes::badArgument;
         const LONG r = custom(handle, customRegistry, false, payload);
         if (r == rvcamif_codes::ok)
@@ -432,7 +432,7 @@ RVCAMIF_EXPORT LONG DS2WDM_Set_Registry(DS2WDM_HANDLE handle, const char *name, 
 {
     return guarded([&] {
         CustomPayload payload{};
-        if (!nameFits(name, payload))
+        if (!NameFits(name, payload))
             return rvcamif_codes::badArgument;
         payload.value = value;
         return custom(handle, customRegistry, true, payload);

@@ -44,18 +44,18 @@ struct Bridge {
     // The image devices are the simulated cameras, by their names.
     Bridge()
     {
-        resetTestCamera();
-        rvcamif::setDeviceList([this](char *buffer, size_t size) { return cameraList(buffer, size); });
+        ResetTestCamera();
+        rvcamif::SetDeviceList([this](char *buffer, size_t size) { return CameraList(buffer, size); });
     }
     ~Bridge()
     {
         if (handle_ != nullptr) {
             EXPECT_EQ(DS2WDM_Reset(handle_), code::ok);
         }
-        rvcamif::setDeviceList({});
-        EXPECT_EQ(com::apartmentCount(), apartments_);
-        EXPECT_EQ(com::liveObjects(), objects_);
-        EXPECT_EQ(win32::GlobalLedger::liveCount(), blocks_) << "the record freed";
+        rvcamif::SetDeviceList({});
+        EXPECT_EQ(com::ApartmentCount(), apartments_);
+        EXPECT_EQ(com::LiveObjects(), objects_);
+        EXPECT_EQ(win32::GlobalLedger::LiveCount(), blocks_) << "the record freed";
     }
     Bridge(const Bridge &) = delete;
     Bridge &operator=(const Bridge &) = delete;
@@ -63,9 +63,9 @@ struct Bridge {
     SimulatedCamera &add(const char *name)
     {
         names_.push_back(name);
-        return cameras_.add(registry::toUtf16(name), testCameraAnswer());
+        return cameras_.add(registry::toUtf16(name), TestCameraAnswer());
     }
-    long cameraList(char *buffer, size_t size) const
+    long CameraList(char *buffer, size_t size) const
     {
         std::string list;
         for (const std::string &name : names_)
@@ -77,9 +77,9 @@ struct Bridge {
     }
     LONG bind(const char *name = cameraName) { return DS2WDM_UseCamera2(handle_, name, hardwareKey, 0); }
 
-    size_t objects_ = com::liveObjects();
-    size_t blocks_ = win32::GlobalLedger::liveCount();
-    int apartments_ = com::apartmentCount();
+    size_t objects_ = com::LiveObjects();
+    size_t blocks_ = win32::GlobalLedger::LiveCount();
+    int apartments_ = com::ApartmentCount();
     std::vector<std::string> names_;
     SimulatedCameras cameras_;
     DS2WDM_HANDLE handle_ = DS2WDM_Init();
@@ -175,8 +175,8 @@ TEST_F(BridgeTest, UseCameraWithoutAMatchOrAListStaysUnbound)
         return [this, n, asked](char *buffer, size_t size) {
             // A device came between the size and the list.
             if (buffer != nullptr && (*asked)++ < n)
-                return cameraList(nullptr, 0) + 10;
-            return cameraList(buffer, size);
+                return CameraList(nullptr, 0) + 10;
+            return CameraList(buffer, size);
         };
     };
     struct Case {
@@ -196,7 +196,7 @@ TEST_F(BridgeTest, UseCameraWithoutAMatchOrAListStaysUnbound)
     };
     for (const Case &c : cases) {
         if (c.list)
-            rvcamif::setDeviceList(c.list);
+            rvcamif::SetDeviceList(c.list);
         EXPECT_EQ(DS2WDM_UseCamera(handle_, c.text, hardwareKey, 0), c.result) << c.what;
         LONG value;
         EXPECT_EQ(DS2WDM_Get_FLICKER(handle_, &value), c.result == code::ok ? code::ok : code::badArgument) << c.what;
@@ -246,18 +246,18 @@ TEST_F(BridgeTest, ArgumentsAreRefusedBeforeAnyRequest)
         << "63 characters go out (our test camera has no registry item)";
     // The presence table is the 9x family's; on either family here it
     // cannot be opened.
-    for (const auto version : {win32::OsVersion::nt(5, 1, 2600), win32::OsVersion::windows9x(4, 10, 2222)}) {
+    for (const auto version : {win32::OsVersion::nt(5, 1, 2600), win32::OsVersion::Windows9x(4, 10, 2222)}) {
         win32::SetOsVersion(version);
         EXPECT_EQ(DS2WDM_UseCamera2(handle_, cameraName, hardwareKey, 1), code::notPresent);
         EXPECT_EQ(DS2WDM_UseCamera(handle_, "Halo", hardwareKey, 1), code::notPresent);
     }
     win32::SetOsVersion({});
-    EXPECT_EQ(win32::RegistryLedger::openKeys(), 0u);
+    EXPECT_EQ(win32::RegistryLedger::OpenKeys(), 0u);
     EXPECT_EQ(DS2WDM_Reset(unbound), code::ok);
 }
 
 // The sent request behind the property identifier the proxy puts first.
-std::vector<uint8_t> instanceOf(const SentRequest &sent)
+std::vector<uint8_t> InstanceOf(const SentRequest &sent)
 {
     return {sent.request.begin() + sizeof(KSPROPERTY), sent.request.end()};
 }
@@ -277,7 +277,7 @@ TEST_F(BridgeTest, RequestsGoOutByteForByte)
         const auto *p = reinterpret_cast<const uint8_t *>(&record);
         return std::vector<uint8_t>(p, p + sizeof record);
     };
-    EXPECT_EQ(instanceOf(camera.sent().back()), bytesOf(standard)) << "the request as instance";
+    EXPECT_EQ(InstanceOf(camera.sent().back()), bytesOf(standard)) << "the request as instance";
     EXPECT_EQ(camera.sent().back().data, bytesOf(standard)) << "and as value";
     LONG value = 0, flags = 0;
     EXPECT_EQ(DS2WDM_GetVideoProcAmp(handle_, 7, &value, &flags), code::ok);
@@ -293,7 +293,7 @@ TEST_F(BridgeTest, RequestsGoOutByteForByte)
     custom.id = 5;
     custom.requestFlags = 2;
     custom.payload.value = 2;
-    EXPECT_EQ(instanceOf(camera.sent().back()), bytesOf(custom));
+    EXPECT_EQ(InstanceOf(camera.sent().back()), bytesOf(custom));
     EXPECT_EQ(camera.sent().back().data, bytesOf(custom));
     EXPECT_EQ(DS2WDM_Get_FLICKER(handle_, &value), code::ok);
     EXPECT_EQ(value, 2);
@@ -363,7 +363,7 @@ TEST_F(BridgeTest, FailuresGiveTheirCodesAndLeaveTheHandleBound)
     EXPECT_EQ(DS2WDM_Get_Registry(handle_, "Flicker60", &value), code::customGetFailed);
 
     // A request held pending: the call waits for the answer.
-    camera.setPending(true);
+    camera.SetPending(true);
     std::thread caller([&] { EXPECT_EQ(DS2WDM_SetVideoProcAmp(handle_, 0, 77, 2), code::ok); });
     camera.release(1);
     caller.join();
@@ -372,27 +372,27 @@ TEST_F(BridgeTest, FailuresGiveTheirCodesAndLeaveTheHandleBound)
 
 TEST(BridgeApartments, EachHandleEntersAndLeavesOnceAndOnlyWhatItEntered)
 {
-    win32::GlobalLedger::failNthAllocation(1);
+    win32::GlobalLedger::FailNthAllocation(1);
     EXPECT_EQ(DS2WDM_Init(), nullptr) << "memory short";
-    EXPECT_EQ(com::apartmentCount(), 0) << "and no apartment entered";
-    const size_t blocks = win32::GlobalLedger::liveCount();
+    EXPECT_EQ(com::ApartmentCount(), 0) << "and no apartment entered";
+    const size_t blocks = win32::GlobalLedger::LiveCount();
     DS2WDM_HANDLE a = DS2WDM_Init();
     DS2WDM_HANDLE b = DS2WDM_Init();
-    EXPECT_EQ(com::apartmentCount(), 2);
-    ASSERT_EQ(win32::GlobalLedger::liveCount(), blocks + 2);
+    EXPECT_EQ(com::ApartmentCount(), 2);
+    ASSERT_EQ(win32::GlobalLedger::LiveCount(), blocks + 2);
     const auto record = win32::GlobalLedger::live().back();
     EXPECT_TRUE(record.movable);
     EXPECT_EQ(record.locks, 1u) << "locked for the handle's life";
     EXPECT_EQ(DS2WDM_Reset(a), code::ok);
     EXPECT_EQ(DS2WDM_Reset(b), code::ok);
-    EXPECT_EQ(com::apartmentCount(), 0);
-    EXPECT_EQ(win32::GlobalLedger::liveCount(), blocks);
+    EXPECT_EQ(com::ApartmentCount(), 0);
+    EXPECT_EQ(win32::GlobalLedger::LiveCount(), blocks);
     std::thread([] {
         ASSERT_EQ(com::CoInitializeEx(nullptr, com::COINIT_MULTITHREADED), com::S_OK);
         DS2WDM_HANDLE c = DS2WDM_Init();
         ASSERT_NE(c, nullptr);
         EXPECT_EQ(DS2WDM_Reset(c), code::ok);
-        EXPECT_EQ(com::apartmentCount(), 1) << "the thread's own apartment stays";
+        EXPECT_EQ(com::ApartmentCount(), 1) << "the thread's own apartment stays";
         com::CoUninitialize();
     }).join();
 }
@@ -457,9 +457,9 @@ class BridgeOnTheStack : public kernel::testing::KernelTest {
 protected:
     BridgeOnTheStack()
     {
-        resetTestCamera();
+        ResetTestCamera();
         NTSTATUS status;
-        PDRIVER_OBJECT driver = machine().loadDriver("TestCam", testCameraDriverEntry, status);
+        PDRIVER_OBJECT driver = machine().LoadDriver("TestCam", TestCameraDriverEntry, status);
         usb::PortOptions options;
         options.friendlyName = cameraName;
         pdo_ = bus_->plug(std::make_unique<usb::SimulatedCamera>(), options);
@@ -479,7 +479,7 @@ protected:
     {
         machine().pnp().send(pdo_, kernel::PnpRequest::Remove);
         bus_.reset();
-        endMachine();
+        EndMachine();
     }
     std::unique_ptr<usb::Bus> bus_ = std::make_unique<usb::Bus>();
     PDEVICE_OBJECT pdo_;
@@ -502,7 +502,7 @@ TEST_F(BridgeOnTheStack, SetsReadsAndRangesReachTheDriver)
     EXPECT_EQ(DS2WDM_Get_DRVSTATUS(handle, &value), code::customGetFailed) << "not in the table";
     EXPECT_EQ(DS2WDM_Reset(handle), code::ok);
     EXPECT_EQ(machine().io().openHandles(), 0u);
-    EXPECT_EQ(com::apartmentCount(), 0);
+    EXPECT_EQ(com::ApartmentCount(), 0);
 }
 
 } // namespace

@@ -54,7 +54,7 @@ protected:
     std::optional<uint32_t> setting(const char *name)
     {
         const auto v = machine().registry().value(rvcamvd::kSettingsKey, name);
-        return v ? v->asDword() : std::nullopt;
+        return v ? v->AsDword() : std::nullopt;
     }
 
     rvcam::testing::InstalledCameraMachine installed_;
@@ -130,7 +130,7 @@ TEST_F(BridgeOnTheDriver, TheSimulatedFilterAnsweredByTheDriverSeesTheBridgesByt
 {
     filters::testing::SimulatedCameras cameras;
     filters::testing::SimulatedCamera &camera = cameras.add(
-        u"Orvanta WebCam Halo", filters::testing::minidriverAnswer(streaming::Adapter::all().back()));
+        u"Orvanta WebCam Halo", filters::testing::MinidriverAnswer(streaming::Adapter::all().back()));
     ASSERT_EQ(DS2WDM_UseCamera2(handle_, rvcamvd::kDeviceName, rvcamvd::kHardwareId, 0), code::ok);
     EXPECT_EQ(DS2WDM_Set_FLICKER(handle_, 1), code::ok);
     EXPECT_EQ(setting("Flicker60"), 1u) << "the driver's own handler and registry code";

@@ -18,7 +18,7 @@ DeviceList replacement;
 
 } // namespace
 
-void *allocateRecord(size_t bytes)
+void *AllocateRecord(size_t bytes)
 {
     HGLOBAL block = win32::GlobalAlloc(win32::GHND, bytes);
     if (block == nullptr)
@@ -29,14 +29,14 @@ void *allocateRecord(size_t bytes)
     return record;
 }
 
-void freeRecord(void *record)
+void FreeRecord(void *record)
 {
     HGLOBAL block = win32::GlobalHandle(record);
     win32::GlobalUnlock(block);
     win32::GlobalFree(block);
 }
 
-long listImageDevices(char *buffer, size_t size)
+long ListImageDevices(char *buffer, size_t size)
 {
     DeviceList list;
     {
@@ -48,13 +48,13 @@ long listImageDevices(char *buffer, size_t size)
     return rvcam::common::ListImageDeviceDescriptions(buffer, static_cast<int>(std::min<size_t>(size, INT_MAX)));
 }
 
-void setDeviceList(DeviceList list)
+void SetDeviceList(DeviceList list)
 {
     const std::lock_guard lock(listLock);
     replacement = std::move(list);
 }
 
-bool hardwareKeyPresent(const char *hardwareKey)
+bool HardwareKeyPresent(const char *hardwareKey)
 {
     using namespace win32;
     HKEY root = nullptr;

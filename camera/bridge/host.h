@@ -13,20 +13,20 @@ namespace rvcamif {
 
 // A zero-filled movable global block, kept locked for the handle's life;
 // none when memory is short.
-void *allocateRecord(size_t bytes);
-void freeRecord(void *record);
+void *AllocateRecord(size_t bytes);
+void FreeRecord(void *record);
 
 // With no buffer the bytes the list needs; with one, the list written into
 // at most size bytes and the count it needs (more than size: it grew, ask
 // again). -1 when the devices cannot be listed.
 using DeviceList = std::function<long(char *buffer, size_t size)>;
-long listImageDevices(char *buffer, size_t size);
+long ListImageDevices(char *buffer, size_t size);
 // For tests: another list (none: the platform's again).
-void setDeviceList(DeviceList list);
+void SetDeviceList(DeviceList list);
 
 // The hardware key is in the HardWareKey value of a device of the 9x
 // family's dynamic device table; on the NT family there is no such table
 // and the key is never found.
-bool hardwareKeyPresent(const char *hardwareKey);
+bool HardwareKeyPresent(const char *hardwareKey);
 
 } // namespace rvcamif

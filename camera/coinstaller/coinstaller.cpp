@@ -42,7 +42,7 @@ State &state()
     return s;
 }
 
-bool sameFolded(std::string_view a, std::string_view b)
+bool SameFolded(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
@@ -95,7 +95,7 @@ private:
     HKEY key_ = nullptr;
 };
 
-std::string textProperty(HDEVINFO set, SP_DEVINFO_DATA *device, DWORD property)
+std::string TextProperty(HDEVINFO set, SP_DEVINFO_DATA *device, DWORD property)
 {
     char text[longestName + 1] = {};
     if (!SetupDiGetDeviceRegistryPropertyA(set, device, property, nullptr, reinterpret_cast<LPBYTE>(text),
@@ -126,7 +126,7 @@ bool writeText(HKEY key, const char *name, const std::string &text)
     return result == ERROR_SUCCESS;
 }
 
-bool writeDword(HKEY key, const char *name, DWORD value)
+bool WriteDword(HKEY key, const char *name, DWORD value)
 {
     const LONG result = RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE *>(&value), sizeof value);
     if (result != ERROR_SUCCESS)
@@ -135,7 +135,7 @@ bool writeDword(HKEY key, const char *name, DWORD value)
 }
 
 // The first interface of the capture class of the device, with its key.
-bool openCaptureInterfaceKey(HDEVINFO set, SP_DEVINFO_DATA *device, Key &key)
+bool OpenCaptureInterfaceKey(HDEVINFO set, SP_DEVINFO_DATA *device, Key &key)
 {
     SP_DEVICE_INTERFACE_DATA interfaceData{sizeof(SP_DEVICE_INTERFACE_DATA), {}, 0, 0};
     if (!SetupDiEnumDeviceInterfaces(set, device, &KSCATEGORY_CAPTURE, 0, &interfaceData))
@@ -169,7 +169,7 @@ void controlService(const char *name, bool start)
     CloseServiceHandle(manager);
 }
 
-std::string withCount(const std::string &name, int count)
+std::string WithCount(const std::string &name, int count)
 {
     char number[16];
     std::snprintf(number, sizeof number, " #%d", count);
@@ -236,7 +236,7 @@ bool IsCamera(HDEVINFO set, SP_DEVINFO_DATA *device)
         std::string_view rest(id);
         while (true) {
             const size_t comma = rest.find(',');
-            if (sameFolded(rest.substr(0, comma), cameraHardwareId))
+            if (SameFolded(rest.substr(0, comma), cameraHardwareId))
                 return true;
             if (comma == std::string_view::npos)
                 break;
@@ -266,7 +266,7 @@ int PatchFriendlyNames()
     }
     // The first camera not yet handled is this installation's.
     for (SP_DEVINFO_DATA &device : cameras) {
-        const std::string description = textProperty(set.handle(), &device, SPDRP_DEVICEDESC);
+        const std::string description = TextProperty(set.handle(), &device, SPDRP_DEVICEDESC);
         Key driver(
             SetupDiOpenDevRegKey(set.handle(), &device, DICS_FLAG_GLOBAL, 0, DIREG_DRV, KEY_READ | KEY_SET_VALUE));
         if (!driver.open()) {
@@ -280,13 +280,13 @@ int PatchFriendlyNames()
             continue;
         if (name == description) {
             if (count == 1) {
-                writeDword(driver.get(), "DescPatched", 1);
+                WriteDword(driver.get(), "DescPatched", 1);
                 break;
             }
-            name = withCount(name, count);
+            name = WithCount(name, count);
         }
         Key captureKey;
-        if (!openCaptureInterfaceKey(set.handle(), &device, captureKey)) {
+        if (!OpenCaptureInterfaceKey(set.handle(), &device, captureKey)) {
             DebugTrace("cannot open a camera's capture interface key (error %u)", GetLastError());
             continue;
         }
@@ -297,7 +297,7 @@ int PatchFriendlyNames()
             DebugTrace("cannot set a camera's description (error %u)", GetLastError());
         writeText(driver.get(), "FriendlyName", name);
         writeText(driver.get(), "DriverDesc", name);
-        writeDword(driver.get(), "DescPatched", 1);
+        WriteDword(driver.get(), "DescPatched", 1);
         break;
     }
     return count;
@@ -315,7 +315,7 @@ void SetStillImageLabels()
         return;
     DeviceSet set(&GUID_DEVCLASS_IMAGE, 0);
     for (SP_DEVINFO_DATA device : set.devices()) {
-        std::string maker = textProperty(set.handle(), &device, SPDRP_MFG);
+        std::string maker = TextProperty(set.handle(), &device, SPDRP_MFG);
         for (char &c : maker)
             c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
         if (!IsCamera(set.handle(), &device) || maker != "ORVANTA LABS")

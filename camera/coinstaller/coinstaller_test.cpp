@@ -76,31 +76,31 @@ protected:
     explicit CoInstallerTest(bool withResources = true)
     {
         if (withResources)
-            ResourceModules::registerTable(resourceModule, &resources);
-        ServiceManager::addDriverFolder(RVCAMCD_FOLDER);
+            ResourceModules::RegisterTable(resourceModule, &resources);
+        ServiceManager::AddDriverFolder(RVCAMCD_FOLDER);
         SetSleepMode(SleepMode::AdvanceClock);
-        LaunchLedger::setRecording(true);
+        LaunchLedger::SetRecording(true);
         rvcam::common::SetTraceSink([this](std::string_view line) { trace_.emplace_back(line); });
         registrations = 0;
         Attach();
     }
     ~CoInstallerTest() override
     {
-        stopHalService();
+        StopHalService();
         Detach();
         rvcam::common::SetTraceSink({});
-        LaunchLedger::setRecording(false);
+        LaunchLedger::SetRecording(false);
         SetSleepMode(SleepMode::WaitForClock);
         SetOsVersion({});
-        ResourceModules::removeTable(resourceModule);
-        EXPECT_EQ(ResourceModules::loadedCount(), 0);
-        EXPECT_EQ(DeviceSetLedger::openSets(), 0u);
-        EXPECT_EQ(RegistryLedger::openKeys(), 0u);
+        ResourceModules::RemoveTable(resourceModule);
+        EXPECT_EQ(ResourceModules::LoadedCount(), 0);
+        EXPECT_EQ(DeviceSetLedger::OpenSets(), 0u);
+        EXPECT_EQ(RegistryLedger::OpenKeys(), 0u);
         EXPECT_EQ(ServiceManager::openHandles(), 0u);
     }
 
     // A driver still loaded at the end would hold its pool.
-    static void stopHalService()
+    static void StopHalService()
     {
         SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
         if (SC_HANDLE service = OpenServiceA(manager, halService, SERVICE_ALL_ACCESS)) {
@@ -140,9 +140,9 @@ protected:
         return out;
     }
 
-    bool halServiceOpens()
+    bool HalServiceOpens()
     {
-        PEPROCESS process = machine().createProcess("rvcamvf");
+        PEPROCESS process = machine().CreateProcess("rvcamvf");
         const auto opened = machine().io().open(process, u"\\\\.\\RVCAM_CDI");
         if (opened.status == STATUS_SUCCESS)
             machine().io().close(process, opened.handle);
@@ -163,9 +163,9 @@ TEST_F(CoInstallerTest, TheSecondCameraGetsItsNumberInFourPlacesAndTheWizardStar
     // The first camera keeps its names and is marked.
     EXPECT_EQ(text(instanceKey(cameraOne), "DeviceDesc"), name);
     EXPECT_EQ(text(first.driverKey, "FriendlyName"), name);
-    EXPECT_EQ(machine().registry().value(first.driverKey, "DescPatched")->asDword(), 1u);
+    EXPECT_EQ(machine().registry().value(first.driverKey, "DescPatched")->AsDword(), 1u);
     EXPECT_EQ(text(interfaceKey(cameraOne), "FriendlyName"), "(none)");
-    EXPECT_TRUE(halServiceOpens());
+    EXPECT_TRUE(HalServiceOpens());
 
     const auto second = install(cameraTwo);
     ASSERT_EQ(second.error, NO_ERROR);
@@ -174,7 +174,7 @@ TEST_F(CoInstallerTest, TheSecondCameraGetsItsNumberInFourPlacesAndTheWizardStar
     EXPECT_EQ(text(instanceKey(cameraTwo), "DeviceDesc"), numbered);
     EXPECT_EQ(text(second.driverKey, "FriendlyName"), numbered);
     EXPECT_EQ(text(second.driverKey, "DriverDesc"), numbered);
-    EXPECT_EQ(machine().registry().value(second.driverKey, "DescPatched")->asDword(), 1u);
+    EXPECT_EQ(machine().registry().value(second.driverKey, "DescPatched")->AsDword(), 1u);
     // The marked first camera kept its names.
     EXPECT_EQ(text(instanceKey(cameraOne), "DeviceDesc"), name);
 
@@ -183,7 +183,7 @@ TEST_F(CoInstallerTest, TheSecondCameraGetsItsNumberInFourPlacesAndTheWizardStar
     EXPECT_EQ(text(second.driverKey + "\\Events\\LaunchApp"), "Start the camera program");
     EXPECT_EQ(text(second.driverKey + "\\Events\\NewPicture"), "Take the new picture");
     EXPECT_EQ(registrations, 2);
-    EXPECT_TRUE(halServiceOpens());
+    EXPECT_TRUE(HalServiceOpens());
     EXPECT_EQ(ServiceManager::starts(), (std::vector<std::string>{"RVCAM_CDI", "RVCAM_CDI"}));
     start_.unplug(cameraOne);
     start_.unplug(cameraTwo);
@@ -224,9 +224,9 @@ TEST_F(CoInstallerTest, TheRunOnceStepWritesTheWizardByItsFullPathAndStartsTheHa
                                       nullptr, nullptr, nullptr, nullptr, nullptr));
     CloseServiceHandle(manager);
     RunOnceOrStart(1, 2);
-    EXPECT_TRUE(halServiceOpens());
+    EXPECT_TRUE(HalServiceOpens());
     // The key is opened, never made: without it nothing is written.
-    EXPECT_FALSE(machine().registry().keyExists("Machine\\" + std::string(runOnceKey)));
+    EXPECT_FALSE(machine().registry().KeyExists("Machine\\" + std::string(runOnceKey)));
     EXPECT_EQ(ServiceManager::starts().size(), 1u);
 
     HKEY key = nullptr;
@@ -270,9 +270,9 @@ TEST_F(CoInstallerTest, TheRegistrationRecordCarriesTheApplicationOverTheDefault
     char command[] = "513";
     EXPECT_NE(RunDLL32EP(nullptr, nullptr, command, 1), 0);
     EXPECT_EQ(std::memcmp(&registered, &record, sizeof record), 0);
-    Modules::removeFake("RVRegApp.dll");
+    Modules::RemoveFake("RVRegApp.dll");
     EXPECT_EQ(RunDLL32EP(nullptr, nullptr, command, 1), 0);
-    Modules::registerFake("RVRegApp.dll", {{"RVRegAppEntryPointEx", Modules::entry(registerApplication)}});
+    Modules::RegisterFake("RVRegApp.dll", {{"RVRegAppEntryPointEx", Modules::entry(registerApplication)}});
 }
 
 TEST_F(CoInstallerTest, RundllCommandsAreTheLeadingNumber)
@@ -344,9 +344,9 @@ TEST_F(CoInstallerTest, TheOsKindDecidesHowStillImageMonitoringStopsAndStarts)
         std::vector<std::vector<std::string>> monitor; // Stimon's arguments, stop then start
         size_t serviceStarts;
     } cases[] = {
-        {OsVersion::windows9x(4, 0, 950), 1, {}, 0},
-        {OsVersion::windows9x(4, 10, 1998), 2, {{"-q"}, {}}, 0},
-        {OsVersion::windows9x(4, 90, 3000), 16, {{"-q"}, {}}, 0},
+        {OsVersion::Windows9x(4, 0, 950), 1, {}, 0},
+        {OsVersion::Windows9x(4, 10, 1998), 2, {{"-q"}, {}}, 0},
+        {OsVersion::Windows9x(4, 90, 3000), 16, {{"-q"}, {}}, 0},
         {OsVersion::nt(4, 0, 1381), 4, {}, 1},
         {OsVersion::nt(5, 0, 2195), 8, {}, 1},
         {OsVersion::nt(5, 1, 2600), 32, {}, 1},
@@ -356,8 +356,8 @@ TEST_F(CoInstallerTest, TheOsKindDecidesHowStillImageMonitoringStopsAndStarts)
         Detach();
         Attach();
         SetOsVersion(c.version);
-        LaunchLedger::setRecording(false);
-        LaunchLedger::setRecording(true);
+        LaunchLedger::SetRecording(false);
+        LaunchLedger::SetRecording(true);
         const size_t startsBefore = ServiceManager::starts().size();
         EXPECT_EQ(GetOsKind(), c.kind) << c.kind;
         StopStillImageMonitoring();

@@ -20,8 +20,8 @@ class DeviceListTest : public kernel::testing::KernelTest {
 protected:
     ~DeviceListTest() override
     {
-        win32::DeviceSetLedger::failNthSet(0);
-        EXPECT_EQ(win32::DeviceSetLedger::openSets(), 0u);
+        win32::DeviceSetLedger::FailNthSet(0);
+        EXPECT_EQ(win32::DeviceSetLedger::OpenSets(), 0u);
     }
 
     // An installed device, plugged in and started unless said otherwise.
@@ -38,8 +38,8 @@ protected:
                                                       {ks::categoryCapture}});
         if (!plugged)
             return;
-        PDEVICE_OBJECT physical = bus_.addPhysicalDevice(kernel::testing::ScriptedDriver::succeed, instance);
-        const std::string link = machine().interfaces().registerInterface(physical, instance, ks::categoryCapture, u"");
+        PDEVICE_OBJECT physical = bus_.AddPhysicalDevice(kernel::testing::ScriptedDriver::succeed, instance);
+        const std::string link = machine().interfaces().RegisterInterface(physical, instance, ks::categoryCapture, u"");
         machine().interfaces().setState(link, true);
     }
 
@@ -90,7 +90,7 @@ TEST_F(DeviceListTest, ABufferTooSmallGetsAnEmptyListAndTheSizeNeeded)
 
 TEST_F(DeviceListTest, UnlistableClassGivesMinusOne)
 {
-    win32::DeviceSetLedger::failNthSet(1);
+    win32::DeviceSetLedger::FailNthSet(1);
     EXPECT_EQ(ListImageDeviceDescriptions(nullptr, 0), -1);
 }
 

@@ -13,7 +13,7 @@ constexpr DWORD infoHeaderSize = sizeof(BITMAPINFOHEADER);
 // No picture block grows past this; larger sizes are a corrupt header.
 constexpr uint64_t maxBlock = 1ULL << 30;
 
-bool isInfo(const void *dib)
+bool IsInfo(const void *dib)
 {
     DWORD size;
     std::memcpy(&size, dib, sizeof(size));
@@ -24,7 +24,7 @@ const BITMAPINFOHEADER *info(const void *dib) { return static_cast<const BITMAPI
 
 const BITMAPCOREHEADER *core(const void *dib) { return static_cast<const BITMAPCOREHEADER *>(dib); }
 
-WORD bitCount(const void *dib) { return isInfo(dib) ? info(dib)->biBitCount : core(dib)->bcBitCount; }
+WORD bitCount(const void *dib) { return IsInfo(dib) ? info(dib)->biBitCount : core(dib)->bcBitCount; }
 
 WORD tableLength(WORD bits)
 {
@@ -63,7 +63,7 @@ BYTE blend(BYTE tl, BYTE tr, BYTE bl, BYTE br, double fx, double fy)
     return static_cast<BYTE>(top + (bottom - top) * fy + 0.5);
 }
 
-bool greyRamp(const RGBQUAD *table, WORD count)
+bool GreyRamp(const RGBQUAD *table, WORD count)
 {
     for (WORD i = 0; i < count; ++i) {
         if (table[i].rgbBlue != i || table[i].rgbGreen != i || table[i].rgbRed != i)
@@ -135,20 +135,20 @@ void resample(const BYTE *source, const Geometry &from, BYTE *target, const Geom
 
 } // namespace
 
-LONG GetDibWidth(const void *dib) { return isInfo(dib) ? info(dib)->biWidth : core(dib)->bcWidth; }
+LONG GetDibWidth(const void *dib) { return IsInfo(dib) ? info(dib)->biWidth : core(dib)->bcWidth; }
 
-LONG GetDibHeight(const void *dib) { return isInfo(dib) ? info(dib)->biHeight : core(dib)->bcHeight; }
+LONG GetDibHeight(const void *dib) { return IsInfo(dib) ? info(dib)->biHeight : core(dib)->bcHeight; }
 
 WORD GetDibColorCount(const void *dib)
 {
-    if (isInfo(dib) && info(dib)->biClrUsed != 0)
+    if (IsInfo(dib) && info(dib)->biClrUsed != 0)
         return static_cast<WORD>(info(dib)->biClrUsed);
     return tableLength(bitCount(dib));
 }
 
 DWORD GetDibPaletteSize(const void *dib)
 {
-    return GetDibColorCount(dib) * (isInfo(dib) ? sizeof(RGBQUAD) : sizeof(RGBTRIPLE));
+    return GetDibColorCount(dib) * (IsInfo(dib) ? sizeof(RGBQUAD) : sizeof(RGBTRIPLE));
 }
 
 const BYTE *GetDibBits(const void *dib)
@@ -235,7 +235,7 @@ HGLOBAL ResizeDib(HGLOBAL dib, WORD newWidth, WORD newHeight)
     if (source == nullptr)
         return nullptr;
     const auto unlockSource = [dib] { win32::GlobalUnlock(dib); };
-    if (!DibFitsBlock(source, sourceSize) || !isInfo(source)) {
+    if (!DibFitsBlock(source, sourceSize) || !IsInfo(source)) {
         unlockSource();
         return nullptr;
     }
@@ -258,7 +258,7 @@ HGLOBAL ResizeDib(HGLOBAL dib, WORD newWidth, WORD newHeight)
         const WORD colours = std::min<WORD>(GetDibColorCount(source), 256);
         const auto *table = reinterpret_cast<const RGBQUAD *>(static_cast<const BYTE *>(source) + infoHeaderSize);
         std::memcpy(static_cast<BYTE *>(target) + infoHeaderSize, table, colours * sizeof(RGBQUAD));
-        blendIndexes = greyRamp(table, colours);
+        blendIndexes = GreyRamp(table, colours);
     }
     const Geometry to{newWidth, newHeight, from.bits, DibRowSize(newWidth, from.bits)};
     resample(GetDibBits(source), from, GetDibBits(target), to, blendIndexes);

@@ -12,11 +12,11 @@ class DibTest : public ::testing::Test {
 protected:
     ~DibTest() override
     {
-        win32::GlobalLedger::failNthAllocation(0);
-        EXPECT_EQ(win32::GlobalLedger::liveCount(), before_);
+        win32::GlobalLedger::FailNthAllocation(0);
+        EXPECT_EQ(win32::GlobalLedger::LiveCount(), before_);
     }
 
-    size_t before_ = win32::GlobalLedger::liveCount();
+    size_t before_ = win32::GlobalLedger::LiveCount();
 };
 
 // A locked view of a block for the scope.
@@ -85,7 +85,7 @@ TEST_F(DibTest, CreatedBitmapHasTheSizesOfItsBitCount)
 
 TEST_F(DibTest, ShortMemoryOrAnImpossibleSizeGivesNull)
 {
-    win32::GlobalLedger::failNthAllocation(1);
+    win32::GlobalLedger::FailNthAllocation(1);
     EXPECT_EQ(CreatePackedDib(352, 288, 24, 0, 0), nullptr);
     EXPECT_EQ(CreatePackedDib(0x7FFFFFFF, 0x7FFFFFFF, 24, 0, 0), nullptr);
     EXPECT_EQ(CreatePackedDib(-5, 3, 24, 0, 0), nullptr);
@@ -131,7 +131,7 @@ TEST_F(DibTest, HeaderReadersServeBothHeaderForms)
 
 // A 24-bit picture with every channel of pixel (x, y) in memory row order
 // set to one value.
-HGLOBAL greyPicture(LONG width, LONG height, const std::vector<BYTE> &values)
+HGLOBAL GreyPicture(LONG width, LONG height, const std::vector<BYTE> &values)
 {
     HGLOBAL block = CreatePackedDib(width, height, 24, 100, 200);
     const Locked dib(block);
@@ -143,7 +143,7 @@ HGLOBAL greyPicture(LONG width, LONG height, const std::vector<BYTE> &values)
     return block;
 }
 
-std::vector<BYTE> blueChannel(HGLOBAL block)
+std::vector<BYTE> BlueChannel(HGLOBAL block)
 {
     const Locked dib(block);
     const LONG width = dib.header().biWidth, height = dib.header().biHeight;
@@ -175,11 +175,11 @@ TEST_F(DibTest, ResizeBlendsInsideAndRepeatsThePixelAtTheRightAndLowerEdges)
         {4, 1, {1, 2, 3, 4}, 2, 1, {1, 3}},
     };
     for (const auto &c : cases) {
-        HGLOBAL source = greyPicture(c.width, c.height, c.source);
+        HGLOBAL source = GreyPicture(c.width, c.height, c.source);
         HGLOBAL result = ResizeDib(source, c.newWidth, c.newHeight);
         ASSERT_NE(result, nullptr);
-        EXPECT_EQ(blueChannel(result), c.expected) << c.width << "x" << c.height;
-        EXPECT_EQ(blueChannel(source), c.source) << "the source is left as it was";
+        EXPECT_EQ(BlueChannel(result), c.expected) << c.width << "x" << c.height;
+        EXPECT_EQ(BlueChannel(source), c.source) << "the source is left as it was";
         {
             const Locked dib(result);
             EXPECT_EQ(dib.header().biBitCount, 24);
@@ -217,7 +217,7 @@ TEST_F(DibTest, ResizeKeepsChannelsApartInA24BitPicture)
 
 // An 8-bit 2x2 picture of indexes 0 and 10 side by side, with a table of
 // the given length whose entry i is grey level i or a colour.
-HGLOBAL indexedPicture(bool grey, DWORD tableLength)
+HGLOBAL IndexedPicture(bool grey, DWORD tableLength)
 {
     const DWORD bytes = 40 + 4 * tableLength + 2 * 4;
     HGLOBAL block = win32::GlobalAlloc(win32::GHND, bytes);
@@ -247,7 +247,7 @@ TEST_F(DibTest, EightBitIndexesBlendOnlyUnderTheGreyRamp)
         {false, 11, 10},  // a short table is copied as long as it is
     };
     for (const auto &c : cases) {
-        HGLOBAL source = indexedPicture(c.grey, c.tableLength);
+        HGLOBAL source = IndexedPicture(c.grey, c.tableLength);
         HGLOBAL result = ResizeDib(source, 4, 2);
         ASSERT_NE(result, nullptr);
         {
@@ -290,7 +290,7 @@ TEST_F(DibTest, ResizeRefusesSourcesItCannotReadSafely)
         win32::GlobalFree(block);
 
     HGLOBAL fine = CreatePackedDib(4, 4, 24, 0, 0);
-    win32::GlobalLedger::failNthAllocation(1);
+    win32::GlobalLedger::FailNthAllocation(1);
     EXPECT_EQ(ResizeDib(fine, 8, 8), nullptr);
     EXPECT_EQ(win32::GlobalFlags(fine) & win32::GMEM_LOCKCOUNT, 0u) << "unlocked on the way out";
     win32::GlobalFree(fine);

@@ -17,13 +17,13 @@ namespace {
 // The formatting buffers of these routines held 512 bytes.
 constexpr size_t maxPath = 511;
 
-bool endsWithBackslash(std::string_view path) { return !path.empty() && path.back() == '\\'; }
+bool EndsWithBackslash(std::string_view path) { return !path.empty() && path.back() == '\\'; }
 
 // folder + "\" + name, or folder + name when the folder ends with one.
 std::string inFolder(std::string_view folder, std::string_view name)
 {
     std::string out(folder);
-    if (!endsWithBackslash(folder))
+    if (!EndsWithBackslash(folder))
         out += '\\';
     out += name;
     return out;
@@ -31,7 +31,7 @@ std::string inFolder(std::string_view folder, std::string_view name)
 
 // A test file name that differs from call to call and from process to
 // process, made new so that an existing file is never emptied.
-HANDLE makeTestFile(std::string_view folder, std::string &path)
+HANDLE MakeTestFile(std::string_view folder, std::string &path)
 {
     static std::atomic<unsigned> serial{0};
     for (int attempt = 0; attempt < 16; ++attempt) {
@@ -64,7 +64,7 @@ int TestFolderWritable(LPCSTR folder, int create)
     if (folder == nullptr)
         return 0;
     std::string path;
-    const HANDLE file = makeTestFile(folder, path);
+    const HANDLE file = MakeTestFile(folder, path);
     if (file != INVALID_HANDLE_VALUE) {
         win32::CloseHandle(file);
         win32::DeleteFileA(path.c_str());

@@ -16,7 +16,7 @@ using namespace win32;
 
 constexpr int refused = -1;
 
-bool acceptableName(const char *text, bool printable)
+bool AcceptableName(const char *text, bool printable)
 {
     if (text == nullptr)
         return false;
@@ -32,7 +32,7 @@ bool acceptableName(const char *text, bool printable)
 
 bool acceptable(const char *subKey, const char *name)
 {
-    return acceptableName(subKey, false) && acceptableName(name, true);
+    return AcceptableName(subKey, false) && AcceptableName(name, true);
 }
 
 // A key closed at the end of the scope.
@@ -63,7 +63,7 @@ std::optional<std::vector<BYTE>> readValue(HKEY key, const char *name, DWORD &ty
     return data;
 }
 
-int firstFourBytes(HKEY key, const char *name)
+int FirstFourBytes(HKEY key, const char *name)
 {
     DWORD type = 0;
     const auto data = readValue(key, name, type);
@@ -76,7 +76,7 @@ int firstFourBytes(HKEY key, const char *name)
 
 // Copies a value into a buffer of room bytes with a terminator; false when
 // it does not fit (a terminator it brings counts as its own).
-bool copyTerminated(const std::vector<BYTE> &data, char *buffer, size_t room)
+bool CopyTerminated(const std::vector<BYTE> &data, char *buffer, size_t room)
 {
     size_t length = data.size();
     while (length > 0 && data[length - 1] == 0)
@@ -88,7 +88,7 @@ bool copyTerminated(const std::vector<BYTE> &data, char *buffer, size_t room)
     return true;
 }
 
-int writeString(HKEY key, const char *name, const char *text, bool countTerminator)
+int WriteString(HKEY key, const char *name, const char *text, bool countTerminator)
 {
     const DWORD size = static_cast<DWORD>(std::strlen(text) + (countTerminator ? 1 : 0));
     return RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE *>(text), size) == ERROR_SUCCESS ? 1 : 0;
@@ -120,7 +120,7 @@ int ReadHklmDwordWin9x(const char *subKey, const char *name)
     Key key;
     if (RegOpenKeyA(HKEY_LOCAL_MACHINE, subKey, key.out()) != ERROR_SUCCESS)
         return -1;
-    return firstFourBytes(key.get(), name);
+    return FirstFourBytes(key.get(), name);
 }
 
 int ReadHklmDwordNT(const char *subKey, const char *name)
@@ -130,7 +130,7 @@ int ReadHklmDwordNT(const char *subKey, const char *name)
     Key key;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, subKey, 0, KEY_READ, key.out()) != ERROR_SUCCESS)
         return -1;
-    return firstFourBytes(key.get(), name);
+    return FirstFourBytes(key.get(), name);
 }
 
 int ReadHklmDword(const char *subKey, const char *name)
@@ -149,7 +149,7 @@ int ReadHklmStringWin9x(const char *subKey, const char *name, char *buffer)
     const auto data = readValue(key.get(), name, type);
     if (!data)
         return 0;
-    return copyTerminated(*data, buffer, win9xStringBuffer) ? 1 : refused;
+    return CopyTerminated(*data, buffer, win9xStringBuffer) ? 1 : refused;
 }
 
 int ReadHklmStringNT(const char *subKey, const char *name, char *buffer)
@@ -163,7 +163,7 @@ int ReadHklmStringNT(const char *subKey, const char *name, char *buffer)
     const auto data = readValue(key.get(), name, type);
     if (!data || type != REG_SZ)
         return 0;
-    return copyTerminated(*data, buffer, ntStringBuffer) ? 1 : 0;
+    return CopyTerminated(*data, buffer, ntStringBuffer) ? 1 : 0;
 }
 
 int ReadHklmString(const char *subKey, const char *name, char *buffer)
@@ -178,7 +178,7 @@ int WriteHklmStringWin9x(const char *subKey, const char *name, const char *text)
     Key key;
     if (RegCreateKeyA(HKEY_LOCAL_MACHINE, subKey, key.out()) != ERROR_SUCCESS)
         return 0;
-    return writeString(key.get(), name, text, false);
+    return WriteString(key.get(), name, text, false);
 }
 
 int WriteHklmStringNT(const char *subKey, const char *name, const char *text)
@@ -189,7 +189,7 @@ int WriteHklmStringNT(const char *subKey, const char *name, const char *text)
     if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, subKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE, nullptr,
                         key.out(), nullptr) != ERROR_SUCCESS)
         return 0;
-    return writeString(key.get(), name, text, true);
+    return WriteString(key.get(), name, text, true);
 }
 
 void WriteHklmString(const char *subKey, const char *name, const char *text)

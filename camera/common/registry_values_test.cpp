@@ -18,11 +18,11 @@ constexpr const char *storeKey = "Machine\\Software\\Orvanta Tech\\Web Cameras\\
 
 class RegistryValuesTest : public kernel::testing::KernelTest {
 protected:
-    RegistryValuesTest() { EXPECT_EQ(machine().registry().createKey(storeKey), registry::Status::Ok); }
+    RegistryValuesTest() { EXPECT_EQ(machine().registry().CreateKey(storeKey), registry::Status::Ok); }
     ~RegistryValuesTest() override
     {
         win32::SetOsVersion({});
-        EXPECT_EQ(win32::RegistryLedger::openKeys(), 0u) << "a key was left open";
+        EXPECT_EQ(win32::RegistryLedger::OpenKeys(), 0u) << "a key was left open";
     }
 
     void set(const char *name, registry::Value value)
@@ -41,8 +41,8 @@ TEST_F(RegistryValuesTest, FamilyAndBuildComeFromTheVersionWord)
         int build;
     } cases[] = {
         {win32::OsVersion::nt(5, 1, 2600), 1, 2600},
-        {win32::OsVersion::windows9x(4, 10, 1998), 0, 0},
-        {win32::OsVersion::windows9x(3, 10, 0x1234), 0, 0x1234},
+        {win32::OsVersion::Windows9x(4, 10, 1998), 0, 0},
+        {win32::OsVersion::Windows9x(3, 10, 0x1234), 0, 0x1234},
     };
     for (const auto &c : cases) {
         win32::SetOsVersion(c.version);
@@ -131,7 +131,7 @@ TEST_F(RegistryValuesTest, WritesKeepOrLeaveOutTheTerminatorByForm)
     EXPECT_EQ(ReadHklmStringNT("Software\\New\\Key", "WithoutNul", buffer), 1);
     EXPECT_STREQ(buffer, "Halo");
 
-    win32::SetOsVersion(win32::OsVersion::windows9x(4, 10, 1998));
+    win32::SetOsVersion(win32::OsVersion::Windows9x(4, 10, 1998));
     WriteHklmString(cameraKey, "Family", "9x");
     EXPECT_EQ(stored("Family")->data.size(), 4u);
     EXPECT_EQ(ReadHklmString(cameraKey, "Family", buffer), 1);
@@ -162,8 +162,8 @@ TEST_F(RegistryValuesTest, OverlongOrUnprintableNamesAreRefusedUntouched)
         EXPECT_EQ(WriteHklmStringNT(c.subKey, c.name, "x"), -1);
         EXPECT_EQ(WriteHklmStringWin9x(c.subKey, c.name, "x"), -1);
     }
-    EXPECT_EQ(machine().registry().valueNames(storeKey), std::vector<std::string>{});
-    EXPECT_FALSE(machine().registry().keyExists("Machine\\" + longKey));
+    EXPECT_EQ(machine().registry().ValueNames(storeKey), std::vector<std::string>{});
+    EXPECT_FALSE(machine().registry().KeyExists("Machine\\" + longKey));
     EXPECT_EQ(longKey.size(), 256u);
 }
 

@@ -90,7 +90,7 @@ std::string errorText(LONG error)
 }
 
 // The camera's own key is left as it is when it has the value already.
-bool writeCameraDefault(const RegistryCalls &calls, Log &log, DWORD mode)
+bool WriteCameraDefault(const RegistryCalls &calls, Log &log, DWORD mode)
 {
     HKEY key = nullptr;
     if (calls.create(HKEY_LOCAL_MACHINE, cameraSettingsKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
@@ -148,7 +148,7 @@ int RunFlickerSetup(const RegistryCalls &calls)
         written = false;
     }
     calls.close(key);
-    written = writeCameraDefault(calls, log, mode) && written;
+    written = WriteCameraDefault(calls, log, mode) && written;
     return written ? 0 : 1;
 }
 

@@ -20,7 +20,7 @@ protected:
     std::optional<uint32_t> flicker(const char *key)
     {
         const auto v = machine().registry().value(std::string("Machine\\") + key, flickerValue);
-        return v ? v->asDword() : std::nullopt;
+        return v ? v->AsDword() : std::nullopt;
     }
 };
 
@@ -47,7 +47,7 @@ TEST_F(FlickerTest, TheLanguageChoosesTheModeAndTheLogSaysHow)
     };
     for (const auto &c : cases) {
         SetUserDefaultLangID(c.language);
-        machine().registry().deleteKey(std::string("Machine\\") + cameraSettingsKey);
+        machine().registry().DeleteKey(std::string("Machine\\") + cameraSettingsKey);
         EXPECT_EQ(RunFlickerSetup(), 0) << c.language;
         EXPECT_EQ(log(), c.log) << c.language;
         EXPECT_EQ(flicker(flickerDefaultKey), c.mode) << c.language;
@@ -58,30 +58,30 @@ TEST_F(FlickerTest, TheLanguageChoosesTheModeAndTheLogSaysHow)
 TEST_F(FlickerTest, TheCamerasOwnValueIsKept)
 {
     const std::string camera = std::string("Machine\\") + cameraSettingsKey;
-    machine().registry().createKey(camera);
+    machine().registry().CreateKey(camera);
     machine().registry().setValue(camera, flickerValue, registry::Value::dword(0));
     EXPECT_EQ(RunFlickerSetup(), 0);
     EXPECT_EQ(flicker(flickerDefaultKey), 1u);
     EXPECT_EQ(flicker(cameraSettingsKey), 0u);
 }
 
-LONG refuseOpen(HKEY, LPCSTR, DWORD, REGSAM, PHKEY) { return ERROR_ACCESS_DENIED; }
-LONG refuseCreate(HKEY, LPCSTR, DWORD, LPSTR, DWORD, REGSAM, LPVOID, PHKEY, LPDWORD) { return ERROR_ACCESS_DENIED; }
-LONG refuseSet(HKEY, LPCSTR, DWORD, DWORD, const BYTE *, DWORD) { return ERROR_ACCESS_DENIED; }
+LONG RefuseOpen(HKEY, LPCSTR, DWORD, REGSAM, PHKEY) { return ERROR_ACCESS_DENIED; }
+LONG RefuseCreate(HKEY, LPCSTR, DWORD, LPSTR, DWORD, REGSAM, LPVOID, PHKEY, LPDWORD) { return ERROR_ACCESS_DENIED; }
+LONG RefuseSet(HKEY, LPCSTR, DWORD, DWORD, const BYTE *, DWORD) { return ERROR_ACCESS_DENIED; }
 
 TEST_F(FlickerTest, FailuresAreLoggedAndEndWithANonZeroCode)
 {
     SetUserDefaultLangID(0x0407);
     RegistryCalls noKeys;
-    noKeys.open = refuseOpen;
-    noKeys.create = refuseCreate;
+    noKeys.open = RefuseOpen;
+    noKeys.create = RefuseCreate;
     EXPECT_EQ(RunFlickerSetup(noKeys), 1);
     EXPECT_EQ(log().substr(log().find("Current")), "Current system is found in 50Mhz list. LangID=0407 , "
                                                    "50Mhz_Index=18\r\nFail to create key! => Software\\Orvanta "
                                                    "Tech\\Cameras\\RV2040B.\r\n");
 
     RegistryCalls noWrites;
-    noWrites.set = refuseSet;
+    noWrites.set = RefuseSet;
     EXPECT_EQ(RunFlickerSetup(noWrites), 1);
     // The message text ends with its own line end, which text mode widens.
     EXPECT_NE(log().find("Fail to write 50Mhz value, reason=>Access is denied.\r\r\n.\r\n"), std::string::npos);

@@ -16,7 +16,7 @@ namespace halservice {
 
 namespace {
 
-constexpr ULONG bufferTag = kernel::poolTag("HalS");
+constexpr ULONG bufferTag = kernel::PoolTag("HalS");
 constexpr ULONG deviceType = 0x23;
 constexpr char16_t deviceName[] = u"\\Device\\RVCAM_CDI";
 constexpr char16_t linkName[] = u"\\DosDevices\\RVCAM_CDI";
@@ -49,7 +49,7 @@ bool terminated(const char *field, size_t size, ANSI_STRING &text)
 WCHAR upper(WCHAR c) { return c >= u'a' && c <= u'z' ? static_cast<WCHAR>(c - 32) : c; }
 
 // The mapper's key or a key below it.
-bool underMapperKey(const UNICODE_STRING &path)
+bool UnderMapperKey(const UNICODE_STRING &path)
 {
     const size_t prefix = sizeof(mapperKey) / sizeof(WCHAR) - 1;
     const size_t chars = path.Length / sizeof(WCHAR);
@@ -81,7 +81,7 @@ uint32_t openKey(PFILE_OBJECT file, HalServiceRequest &r)
     UNICODE_STRING path;
     if (!NT_SUCCESS(RtlAnsiStringToUnicodeString(&path, &ansi, TRUE)))
         return halResultDone;
-    if (underMapperKey(path)) {
+    if (UnderMapperKey(path)) {
         OBJECT_ATTRIBUTES attributes;
         InitializeObjectAttributes(&attributes, &path, OBJ_CASE_INSENSITIVE | OBJ_KERNEL_HANDLE, nullptr, nullptr);
         HANDLE key = nullptr;
@@ -164,7 +164,7 @@ uint32_t setValue(PFILE_OBJECT file, const HalServiceRequest &r)
     return NT_SUCCESS(status) ? halResultDone : halResultFailed;
 }
 
-uint32_t closeKey(PFILE_OBJECT file, uint32_t token)
+uint32_t CloseKey(PFILE_OBJECT file, uint32_t token)
 {
     ExAcquireFastMutex(&keysLock);
     OpenKey *k = find(file, token);
@@ -178,7 +178,7 @@ uint32_t closeKey(PFILE_OBJECT file, uint32_t token)
     return halResultDone;
 }
 
-void closeKeysOf(PFILE_OBJECT file)
+void CloseKeysOf(PFILE_OBJECT file)
 {
     for (;;) {
         HANDLE key = nullptr;
@@ -196,14 +196,14 @@ void closeKeysOf(PFILE_OBJECT file)
     }
 }
 
-uint32_t controlFunction(PFILE_OBJECT file, ULONG function, HalServiceRequest &r)
+uint32_t ControlFunction(PFILE_OBJECT file, ULONG function, HalServiceRequest &r)
 {
     switch (function) {
     case 1: r.KeyHandle = halVersion; return halResultDone;
     case 2: return openKey(file, r);
     case 3: return setValue(file, r);
     case 4: return halResultDone;
-    case 5: return closeKey(file, r.KeyHandle);
+    case 5: return CloseKey(file, r.KeyHandle);
     default: return halResultUnknownFunction;
     }
 }
@@ -220,7 +220,7 @@ NTSTATUS dispatch(PDEVICE_OBJECT, PIRP irp)
 {
     PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(irp);
     switch (stack->MajorFunction) {
-    case IRP_MJ_CLEANUP: closeKeysOf(stack->FileObject); return complete(irp, STATUS_SUCCESS, 0);
+    case IRP_MJ_CLEANUP: CloseKeysOf(stack->FileObject); return complete(irp, STATUS_SUCCESS, 0);
     case IRP_MJ_DEVICE_CONTROL: break;
     default: return complete(irp, STATUS_SUCCESS, 0);
     }
@@ -230,7 +230,7 @@ NTSTATUS dispatch(PDEVICE_OBJECT, PIRP irp)
         return complete(irp, STATUS_BUFFER_TOO_SMALL, 0);
     HalServiceRequest request;
     std::memcpy(&request, irp->AssociatedIrp.SystemBuffer, sizeof request);
-    request.Result = controlFunction(stack->FileObject, (control.IoControlCode / 4) & 0xFFF, request);
+    request.Result = ControlFunction(stack->FileObject, (control.IoControlCode / 4) & 0xFFF, request);
     std::memcpy(irp->AssociatedIrp.SystemBuffer, &request, sizeof request);
     return complete(irp, STATUS_SUCCESS, control.OutputBufferLength);
 }

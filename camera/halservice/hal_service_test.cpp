@@ -26,18 +26,18 @@ class HalService : public kernel::testing::KernelTest {
 protected:
     HalService()
     {
-        registry::UserView(machine().registry()).createKey(mapperUserPath);
+        registry::UserView(machine().registry()).CreateKey(mapperUserPath);
         NTSTATUS status;
-        driver_ = machine().loadDriver("RVCAM_CDI", RVCAMCD_LIBRARY, status);
+        driver_ = machine().LoadDriver("RVCAM_CDI", RVCAMCD_LIBRARY, status);
         EXPECT_EQ(status, STATUS_SUCCESS);
-        process_ = machine().createProcess("rvcamvf");
+        process_ = machine().CreateProcess("rvcamvf");
         handle_ = open();
     }
     ~HalService() override
     {
         machine().io().close(process_, handle_);
         if (driver_ != nullptr)
-            machine().unloadDriver(driver_);
+            machine().UnloadDriver(driver_);
     }
 
     kernel::Handle open()
@@ -60,14 +60,14 @@ protected:
         std::vector<uint8_t> in(sizeof r);
         std::memcpy(in.data(), &r, sizeof r);
         std::vector<uint8_t> out(sizeof r, 0xCC);
-        const auto result = machine().io().deviceControl(process_, handle != 0 ? handle : handle_, code, in, out);
+        const auto result = machine().io().DeviceControl(process_, handle != 0 ? handle : handle_, code, in, out);
         EXPECT_EQ(result.status, STATUS_SUCCESS);
         EXPECT_EQ(result.information, sizeof r);
         std::memcpy(&r, out.data(), sizeof r);
         return r;
     }
 
-    uint32_t openMapperKey(kernel::Handle handle = 0)
+    uint32_t OpenMapperKey(kernel::Handle handle = 0)
     {
         const HalServiceRequest r = call(IOCTL_HALSVC_OPEN_KEY, record(mapperPath), handle);
         EXPECT_EQ(r.Result, halResultDone);
@@ -86,7 +86,7 @@ protected:
         return call(IOCTL_HALSVC_SET_VALUE, r).Result;
     }
 
-    std::optional<registry::Value> mapperValue(const char *name)
+    std::optional<registry::Value> MapperValue(const char *name)
     {
         return registry::UserView(machine().registry()).value(mapperUserPath, name);
     }
@@ -110,7 +110,7 @@ TEST_F(HalService, AShortRecordIsRefusedUntouched)
 {
     for (const auto &[in, out] : {std::pair<size_t, size_t>{543, 544}, {544, 543}}) {
         std::vector<uint8_t> input(in, 0), output(out, 0xCC);
-        const auto result = machine().io().deviceControl(process_, handle_, IOCTL_HALSVC_VERSION, input, output);
+        const auto result = machine().io().DeviceControl(process_, handle_, IOCTL_HALSVC_VERSION, input, output);
         EXPECT_EQ(result.status, STATUS_BUFFER_TOO_SMALL);
         EXPECT_EQ(output, std::vector<uint8_t>(out, 0xCC));
     }
@@ -118,7 +118,7 @@ TEST_F(HalService, AShortRecordIsRefusedUntouched)
 
 TEST_F(HalService, OpensOnlyTheMapperKeyAndKeysBelowIt)
 {
-    registry::UserView(machine().registry()).createKey(std::string(mapperUserPath) + "\\Sub");
+    registry::UserView(machine().registry()).CreateKey(std::string(mapperUserPath) + "\\Sub");
     struct Case {
         const char *path;
         bool opens;
@@ -151,7 +151,7 @@ TEST_F(HalService, OpensOnlyTheMapperKeyAndKeysBelowIt)
 
 TEST_F(HalService, AClientWritesTheDevicePathAndTheUserViewReadsItBack)
 {
-    const uint32_t token = openMapperKey();
+    const uint32_t token = OpenMapperKey();
     ASSERT_NE(token, 0u);
     const std::string path = "\\\\?\\usb#vid_f1c7&pid_401a#1#{65e8773d-8f56-11d0-a3b9-00a0c9223196}";
     // The size the client passes is the text's length without terminator.
@@ -164,17 +164,17 @@ TEST_F(HalService, AClientWritesTheDevicePathAndTheUserViewReadsItBack)
     close.KeyHandle = token;
     EXPECT_EQ(call(IOCTL_HALSVC_CLOSE_KEY, close).Result, halResultDone);
 
-    const auto devicePath = mapperValue("DevicePath");
+    const auto devicePath = MapperValue("DevicePath");
     ASSERT_TRUE(devicePath);
     EXPECT_EQ(devicePath->type, REG_SZ);
     EXPECT_EQ(devicePath->asString(), registry::toUtf16(path));
     EXPECT_EQ(devicePath->data.size(), (path.size() + 1) * 2);
-    EXPECT_EQ(mapperValue("Count")->asDword(), 0x12345678u);
+    EXPECT_EQ(MapperValue("Count")->AsDword(), 0x12345678u);
 }
 
 TEST_F(HalService, BadSetValuesWriteNothingAndSayFailed)
 {
-    const uint32_t token = openMapperKey();
+    const uint32_t token = OpenMapperKey();
     ASSERT_NE(token, 0u);
     const std::vector<uint8_t> text = {'a', 'b', 'c', 0, 'd'};
     const std::vector<uint8_t> big(halMaximumData + 1, 'x');
@@ -192,16 +192,16 @@ TEST_F(HalService, BadSetValuesWriteNothingAndSayFailed)
         EXPECT_EQ(call(IOCTL_HALSVC_SET_VALUE, r).Result, halResultFailed);
     }
     for (const char *name : {"Short", "Big", "Past", "Token", "Address"})
-        EXPECT_FALSE(mapperValue(name)) << name;
+        EXPECT_FALSE(MapperValue(name)) << name;
     // Text ends at its first zero byte.
     EXPECT_EQ(setValue(token, "Cut", text, REG_SZ), halResultDone);
-    EXPECT_EQ(mapperValue("Cut")->asString(), u"abc");
+    EXPECT_EQ(MapperValue("Cut")->asString(), u"abc");
 }
 
 TEST_F(HalService, TokensBelongToTheHandleThatOpenedThem)
 {
     const kernel::Handle other = open();
-    const uint32_t token = openMapperKey(other);
+    const uint32_t token = OpenMapperKey(other);
     ASSERT_NE(token, 0u);
     HalServiceRequest close = record();
     close.KeyHandle = token;
@@ -210,16 +210,16 @@ TEST_F(HalService, TokensBelongToTheHandleThatOpenedThem)
     EXPECT_EQ(call(IOCTL_HALSVC_CLOSE_KEY, close, other).Result, halResultFailed);
 
     // A key the handle leaves open is closed with the handle.
-    EXPECT_NE(openMapperKey(other), 0u);
+    EXPECT_NE(OpenMapperKey(other), 0u);
     EXPECT_EQ(machine().io().close(process_, other), STATUS_SUCCESS);
-    EXPECT_EQ(machine().pool().describeOutstanding().find("Key "), std::string::npos);
+    EXPECT_EQ(machine().pool().DescribeOutstanding().find("Key "), std::string::npos);
 }
 
 TEST_F(HalService, UnloadTakesTheDeviceAndItsLinkAway)
 {
     machine().io().close(process_, handle_);
     handle_ = 0;
-    machine().unloadDriver(driver_);
+    machine().UnloadDriver(driver_);
     driver_ = nullptr;
     EXPECT_EQ(machine().io().open(process_, u"\\\\.\\RVCAM_CDI").status, STATUS_OBJECT_NAME_NOT_FOUND);
 }

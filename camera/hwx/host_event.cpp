@@ -17,7 +17,7 @@ uint32_t HostEvent::sets() const
     return sets_;
 }
 
-bool HostEvent::waitForSets(uint32_t count, std::chrono::milliseconds limit) const
+bool HostEvent::WaitForSets(uint32_t count, std::chrono::milliseconds limit) const
 {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, limit, [&] { return sets_ >= count; });

@@ -18,7 +18,7 @@ public:
     void set();
     uint32_t sets() const;
     // Waits, in real time, until the event was set at least that often.
-    bool waitForSets(uint32_t count, std::chrono::milliseconds limit) const;
+    bool WaitForSets(uint32_t count, std::chrono::milliseconds limit) const;
 
     HANDLE handle() { return this; }
 

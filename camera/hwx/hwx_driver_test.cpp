@@ -36,13 +36,13 @@ protected:
     PluginOnTheDriver()
     {
         EXPECT_EQ(installed_.why(), "");
-        win32::Modules::addSearchFolder(RVCAMIF_FOLDER);
+        win32::Modules::AddSearchFolder(RVCAMIF_FOLDER);
         adapter_ = host_.bind(rvcamvd::kHardwareId);
     }
     ~PluginOnTheDriver() override
     {
-        stopStreaming();
-        EXPECT_EQ(win32::GlobalLedger::liveCount(), 0u) << "global memory left behind";
+        StopStreaming();
+        EXPECT_EQ(win32::GlobalLedger::LiveCount(), 0u) << "global memory left behind";
         EXPECT_TRUE(win32::Modules::loaded().empty());
     }
 
@@ -50,37 +50,37 @@ protected:
     std::optional<uint32_t> setting(const char *name)
     {
         const auto v = machine().registry().value(rvcamvd::kSettingsKey, name);
-        return v ? v->asDword() : std::nullopt;
+        return v ? v->AsDword() : std::nullopt;
     }
-    void setSetting(const char *name, uint32_t value)
+    void SetSetting(const char *name, uint32_t value)
     {
         machine().registry().setValue(rvcamvd::kSettingsKey, name, registry::Value::dword(value));
     }
 
     // The capture pin runs at 352 x 288 RGB24 (its first RGB24 range) and a
     // reader keeps a frame request pending, as a capture client does.
-    void startStreaming()
+    void StartStreaming()
     {
         ASSERT_NE(adapter_, nullptr);
         const auto ranges = streaming::rgb24Ranges(*adapter_, 0);
         ASSERT_FALSE(ranges.empty());
         std::vector<uint8_t> format;
         NTSTATUS status;
-        pin_ = host_.openRunning(adapter_, 0, ranges.front(), format, status);
+        pin_ = host_.OpenRunning(adapter_, 0, ranges.front(), format, status);
         ASSERT_NE(pin_, nullptr) << std::hex << status;
         reader_ = std::thread([this] {
             while (!stopReading_) {
-                auto read = pin_->startRead(352 * 288 * 3);
+                auto read = pin_->StartRead(352 * 288 * 3);
                 // A refused read is tried again at the clock's next step.
                 if (read == nullptr || !NT_SUCCESS(read->wait()))
-                    kernel::testing::waitOnClock(machine(),
+                    kernel::testing::WaitOnClock(machine(),
                                                  [again = false]() mutable { return std::exchange(again, true); });
                 else
                     ++frames_;
             }
         });
     }
-    void stopStreaming()
+    void StopStreaming()
     {
         if (!reader_.joinable())
             return;
@@ -90,13 +90,13 @@ protected:
         pin_.reset();
     }
 
-    static HwxInstance *openPlugin()
+    static HwxInstance *OpenPlugin()
     {
         HwxParam block{};
         EXPECT_EQ(rvHwExtdFeaturesEntryPoint(nullptr, KVH_HWX_OPEN, &block), hwxSuccess);
         return block.open.Instance;
     }
-    static void closePlugin(HwxInstance *instance)
+    static void ClosePlugin(HwxInstance *instance)
     {
         HwxParam block{};
         EXPECT_EQ(rvHwExtdFeaturesEntryPoint(instance, KVH_HWX_CLOSE, &block), hwxSuccess);
@@ -115,16 +115,16 @@ protected:
 
 TEST_F(PluginOnTheDriver, AStillWhileStreamingIsTheDriversFrame)
 {
-    startStreaming();
+    StartStreaming();
     ASSERT_EQ(setting("DriverStatus"), 5u);
-    HwxInstance *instance = openPlugin();
+    HwxInstance *instance = OpenPlugin();
     std::vector<uint8_t> full(304128, 0xAB), small(57600, 0xAB);
     HwxParam block{};
     block.capture = {3, static_cast<uint32_t>(full.size()), full.data()};
     EXPECT_EQ(rvHwExtdFeaturesEntryPoint(instance, KVH_HWX_STI_CAPTURE_IMAGE, &block), hwxSuccess);
     block.capture = {0, static_cast<uint32_t>(small.size()), small.data()};
     EXPECT_EQ(rvHwExtdFeaturesEntryPoint(instance, KVH_HWX_STI_CAPTURE_IMAGE, &block), hwxSuccess);
-    closePlugin(instance);
+    ClosePlugin(instance);
 
     // The full-size still is the driver's file behind its header.
     const auto still = machine().files().hostPath(u"\\SystemRoot\\twain_32\\Orvanta\\RV2040B\\SnapRaw.dat");
@@ -140,28 +140,28 @@ TEST_F(PluginOnTheDriver, AStillWhileStreamingIsTheDriversFrame)
 
 TEST_F(PluginOnTheDriver, WithoutStreamingTheStillIsRefused)
 {
-    HwxInstance *instance = openPlugin();
+    HwxInstance *instance = OpenPlugin();
     std::vector<uint8_t> small(57600, 0xAB);
     HwxParam block{};
     block.capture = {0, static_cast<uint32_t>(small.size()), small.data()};
     EXPECT_EQ(rvHwExtdFeaturesEntryPoint(instance, KVH_HWX_STI_CAPTURE_IMAGE, &block), hwxFailed);
     EXPECT_EQ(small, std::vector<uint8_t>(57600, 0xAB));
-    closePlugin(instance);
+    ClosePlugin(instance);
 }
 
 TEST_F(PluginOnTheDriver, TheButtonTriggerIsResetThroughTheDriver)
 {
-    startStreaming();
-    HwxInstance *instance = openPlugin();
+    StartStreaming();
+    HwxInstance *instance = OpenPlugin();
     HostEvent capture;
     HwxParam block{};
     block.subscription.Event = capture.handle();
     block.subscription.Kind = KVH_HWX_EVENT_SNAPBTN_CAPTURE_PIC;
     ASSERT_EQ(rvHwExtdFeaturesEntryPoint(instance, KVH_HWX_EVENT_SUBSCRIBE, &block), hwxSuccess);
-    setSetting("TimerTrigger", 1);
-    EXPECT_TRUE(capture.waitForSets(1, 10s));
+    SetSetting("TimerTrigger", 1);
+    EXPECT_TRUE(capture.WaitForSets(1, 10s));
     EXPECT_EQ(setting("TimerTrigger"), 0u) << "written back by the driver's registry property";
-    closePlugin(instance);
+    ClosePlugin(instance);
 }
 
 } // namespace

@@ -42,16 +42,16 @@ struct Bridge {
     int bound = 0;
 } bridge;
 
-void setCameraValue(const std::string &name, LONG value)
+void SetCameraValue(const std::string &name, LONG value)
 {
     registry::UserView(kernel::Machine::current().registry())
         .setValue(cameraKey, name, registry::Value::dword(static_cast<uint32_t>(value)));
 }
 
-std::optional<uint32_t> cameraValue(const char *name)
+std::optional<uint32_t> CameraValue(const char *name)
 {
     const auto v = registry::UserView(kernel::Machine::current().registry()).value(cameraKey, name);
-    return v ? v->asDword() : std::nullopt;
+    return v ? v->AsDword() : std::nullopt;
 }
 
 int handleMark;
@@ -71,24 +71,24 @@ LONG FakeSetRegistry(HANDLE handle, const char *name, LONG value)
         return -1;
     const std::lock_guard lock(bridge.mutex);
     bridge.writes.emplace_back(name, value);
-    setCameraValue(name, value);
+    SetCameraValue(name, value);
     if (std::string(name) == "SnapShoot" && value == 1) {
         if (bridge.driver == Driver::Delivers) {
             std::ofstream(bridge.stillFile, std::ios::binary)
                 .write(reinterpret_cast<const char *>(bridge.still.data()), std::streamsize(bridge.still.size()));
-            setCameraValue("SnapShot", 1);
-            setCameraValue("SnapShoot", 0);
+            SetCameraValue("SnapShot", 1);
+            SetCameraValue("SnapShoot", 0);
         } else if (bridge.driver == Driver::WritesNoFile) {
-            setCameraValue("SnapShot", 1);
-            setCameraValue("SnapShoot", 0);
+            SetCameraValue("SnapShot", 1);
+            SetCameraValue("SnapShoot", 0);
         } else if (bridge.driver == Driver::Fails) {
-            setCameraValue("SnapShot", 2);
+            SetCameraValue("SnapShot", 2);
         }
     }
     return 0;
 }
 
-kernel::MachineOptions withSystemRoot(const std::filesystem::path &root)
+kernel::MachineOptions WithSystemRoot(const std::filesystem::path &root)
 {
     std::filesystem::create_directories(root / "twain_32" / "Orvanta" / "RV2040B");
     kernel::MachineOptions options;
@@ -98,7 +98,7 @@ kernel::MachineOptions withSystemRoot(const std::filesystem::path &root)
 
 // The driver's still file: the header, then 352 x 288 bottom-up BGR pixels
 // whose blue rises with the column, green with the row, and red fixed.
-std::vector<uint8_t> rawStill()
+std::vector<uint8_t> RawStill()
 {
     std::vector<uint8_t> file(1024, 0);
     file[0x40] = 1;
@@ -113,7 +113,7 @@ std::vector<uint8_t> rawStill()
 }
 
 // A folder of the test's own for the machine's system root.
-std::filesystem::path testRoot()
+std::filesystem::path TestRoot()
 {
     return std::filesystem::temp_directory_path() / ("rvcamhw-" + std::to_string(::getpid()) + "-" +
                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -121,21 +121,21 @@ std::filesystem::path testRoot()
 
 class Plugin : public kernel::testing::KernelTest {
 protected:
-    Plugin() : KernelTest(withSystemRoot(testRoot()))
+    Plugin() : KernelTest(WithSystemRoot(TestRoot()))
     {
         win32::SetSleepMode(win32::SleepMode::AdvanceClock);
-        registry::UserView(machine().registry()).createKey(cameraKey);
+        registry::UserView(machine().registry()).CreateKey(cameraKey);
         const std::lock_guard lock(bridge.mutex);
         bridge.driver = Driver::Delivers;
         bridge.writes.clear();
         bridge.bound = 0;
         bridge.stillFile = root_ / "twain_32" / "Orvanta" / "RV2040B" / "SnapRaw.dat";
-        bridge.still = rawStill();
+        bridge.still = RawStill();
     }
     ~Plugin() override
     {
         win32::SetSleepMode(win32::SleepMode::WaitForClock);
-        EXPECT_EQ(win32::GlobalLedger::liveCount(), 0u) << "global memory left behind";
+        EXPECT_EQ(win32::GlobalLedger::LiveCount(), 0u) << "global memory left behind";
         EXPECT_TRUE(win32::Modules::loaded().empty());
         std::filesystem::remove_all(root_);
     }
@@ -170,7 +170,7 @@ protected:
 
     // The poll threads sleep on the machine's clock, moving it at each pass:
     // the predicate is checked at each of its steps.
-    bool eventually(const std::function<bool()> &holds) { return kernel::testing::waitOnClock(machine(), holds); }
+    bool eventually(const std::function<bool()> &holds) { return kernel::testing::WaitOnClock(machine(), holds); }
 
     uint32_t capture(HwxInstance *instance, uint32_t index, std::vector<uint8_t> &buffer)
     {
@@ -181,7 +181,7 @@ protected:
         return call(instance, KVH_HWX_STI_CAPTURE_IMAGE, block);
     }
 
-    std::filesystem::path root_ = testRoot();
+    std::filesystem::path root_ = TestRoot();
     win32::FakeModule bridgeModule_{"RvcamIf",
                                     {{"DS2WDM_Init", win32::Modules::entry(&FakeInit)},
                                      {"DS2WDM_Reset", win32::Modules::entry(&FakeReset)},
@@ -226,7 +226,7 @@ TEST_F(Plugin, UnknownCommandsAndANullBlock)
     }
     for (uint32_t command = KVH_HWX_QUERY_VERSION; command <= KVH_HWX_STI_CAPTURE_IMAGE; ++command)
         EXPECT_EQ(rvHwExtdFeaturesEntryPoint(nullptr, command, nullptr), hwxFailed) << command;
-    EXPECT_EQ(win32::GlobalLedger::liveCount(), 0u);
+    EXPECT_EQ(win32::GlobalLedger::LiveCount(), 0u);
 }
 
 TEST_F(Plugin, OpenGivesANamedInstanceInGlobalMemoryAndCloseFreesIt)
@@ -245,7 +245,7 @@ TEST_F(Plugin, OpenGivesANamedInstanceInGlobalMemoryAndCloseFreesIt)
     EXPECT_EQ(live[0].locks, 1u);
 
     EXPECT_EQ(close(instance), hwxSuccess);
-    EXPECT_EQ(win32::GlobalLedger::liveCount(), 0u);
+    EXPECT_EQ(win32::GlobalLedger::LiveCount(), 0u);
     EXPECT_EQ(close(instance), hwxFailed) << "a closed instance is refused";
     EXPECT_EQ(close(nullptr), hwxFailed);
 }
@@ -269,20 +269,20 @@ TEST_F(Plugin, SubscriptionsNeedAnOpenInstanceAndAKnownKind)
 
 TEST_F(Plugin, TheStatusSetsConnectOrDisconnectOnEveryPass)
 {
-    setCameraValue("DriverStatus", 3);
+    SetCameraValue("DriverStatus", 3);
     const DWORD start = win32::GetTickCount();
     HwxInstance *instance = open();
     HostEvent connect, disconnect;
     ASSERT_EQ(subscribe(instance, KVH_HWX_EVENT_DEVCHG_CONNECT, &connect), hwxSuccess);
     ASSERT_EQ(subscribe(instance, KVH_HWX_EVENT_DEVCHG_DISCONNECT, &disconnect), hwxSuccess);
     EXPECT_EQ(instance->Running.load(), 1u) << "the subscription returns once the thread runs";
-    EXPECT_TRUE(connect.waitForSets(3, realLimit));
+    EXPECT_TRUE(connect.WaitForSets(3, realLimit));
     EXPECT_EQ(disconnect.sets(), 0u);
 
-    setCameraValue("DriverStatus", 8);
-    EXPECT_TRUE(disconnect.waitForSets(2, realLimit));
+    SetCameraValue("DriverStatus", 8);
+    EXPECT_TRUE(disconnect.WaitForSets(2, realLimit));
     const uint32_t connects = connect.sets();
-    EXPECT_TRUE(disconnect.waitForSets(4, realLimit));
+    EXPECT_TRUE(disconnect.WaitForSets(4, realLimit));
     EXPECT_EQ(connect.sets(), connects);
     EXPECT_EQ(close(instance), hwxSuccess);
     // One pass, and one event, every 250 ms of the clock.
@@ -300,13 +300,13 @@ TEST_F(Plugin, TheButtonTriggerIsResetThroughTheDriverAndSignalledByStatus)
     const Case cases[] = {{5, 1, 0}, {3, 0, 1}, {7, 0, 1}, {1, 0, 0}, {8, 0, 0}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.status);
-        setCameraValue("DriverStatus", c.status);
+        SetCameraValue("DriverStatus", c.status);
         HwxInstance *instance = open();
         HostEvent capture, launch;
         ASSERT_EQ(subscribe(instance, KVH_HWX_EVENT_SNAPBTN_CAPTURE_PIC, &capture), hwxSuccess);
         ASSERT_EQ(subscribe(instance, KVH_HWX_EVENT_SNAPBTN_LAUNCH_APP, &launch), hwxSuccess);
-        setCameraValue("TimerTrigger", 1);
-        EXPECT_TRUE(eventually([] { return cameraValue("TimerTrigger") == 0u; }));
+        SetCameraValue("TimerTrigger", 1);
+        EXPECT_TRUE(eventually([] { return CameraValue("TimerTrigger") == 0u; }));
         // A few passes more: the trigger fires once.
         const DWORD now = win32::GetTickCount();
         EXPECT_TRUE(eventually([now] { return win32::GetTickCount() - now > 1000; }));
@@ -322,19 +322,19 @@ TEST_F(Plugin, TheButtonTriggerIsResetThroughTheDriverAndSignalledByStatus)
 
 TEST_F(Plugin, UnsubscribingClearsTheSlotAndTheThreadGoesOn)
 {
-    setCameraValue("DriverStatus", 3);
+    SetCameraValue("DriverStatus", 3);
     HwxInstance *instance = open();
     HostEvent connect;
     ASSERT_EQ(subscribe(instance, KVH_HWX_EVENT_DEVCHG_CONNECT, &connect), hwxSuccess);
-    EXPECT_TRUE(connect.waitForSets(1, realLimit));
+    EXPECT_TRUE(connect.WaitForSets(1, realLimit));
     HwxParam block{};
     block.subscription.Kind = KVH_HWX_EVENT_DEVCHG_CONNECT;
     ASSERT_EQ(call(instance, KVH_HWX_EVENT_UNSUBSCRIBE, block), hwxSuccess);
     // A pass under way may have taken the event before the slot was cleared:
     // two whole passes later none can still hold it.
     const auto wholePass = [this] {
-        setCameraValue("TimerTrigger", 1);
-        return eventually([] { return cameraValue("TimerTrigger") == 0u; });
+        SetCameraValue("TimerTrigger", 1);
+        return eventually([] { return CameraValue("TimerTrigger") == 0u; });
     };
     ASSERT_TRUE(wholePass());
     ASSERT_TRUE(wholePass());
@@ -346,25 +346,25 @@ TEST_F(Plugin, UnsubscribingClearsTheSlotAndTheThreadGoesOn)
 
 TEST_F(Plugin, EachOpenHasItsOwnThreadAndCloseJoinsIt)
 {
-    setCameraValue("DriverStatus", 3);
+    SetCameraValue("DriverStatus", 3);
     HwxInstance *first = open();
     HwxInstance *second = open();
     HostEvent a, b;
     ASSERT_EQ(subscribe(first, KVH_HWX_EVENT_DEVCHG_CONNECT, &a), hwxSuccess);
     ASSERT_EQ(subscribe(second, KVH_HWX_EVENT_DEVCHG_CONNECT, &b), hwxSuccess);
     EXPECT_NE(first->Thread, second->Thread);
-    EXPECT_TRUE(a.waitForSets(2, realLimit));
-    EXPECT_TRUE(b.waitForSets(2, realLimit));
+    EXPECT_TRUE(a.WaitForSets(2, realLimit));
+    EXPECT_TRUE(b.WaitForSets(2, realLimit));
     EXPECT_EQ(close(first), hwxSuccess);
     const uint32_t setsAfterClose = a.sets();
-    EXPECT_TRUE(b.waitForSets(b.sets() + 3, realLimit)) << "the second instance's thread goes on";
+    EXPECT_TRUE(b.WaitForSets(b.sets() + 3, realLimit)) << "the second instance's thread goes on";
     EXPECT_EQ(a.sets(), setsAfterClose) << "the first one's thread has ended";
     EXPECT_EQ(close(second), hwxSuccess);
 }
 
 TEST_F(Plugin, CaptureRefusesBadRequestsBeforeAskingTheDriver)
 {
-    setCameraValue("DriverStatus", 5);
+    SetCameraValue("DriverStatus", 5);
     HwxInstance *instance = open();
     struct Case {
         const char *what;
@@ -386,7 +386,7 @@ TEST_F(Plugin, CaptureRefusesBadRequestsBeforeAskingTheDriver)
         if (c.status < 0)
             registry::UserView(machine().registry()).deleteValue(cameraKey, "DriverStatus");
         else
-            setCameraValue("DriverStatus", c.status);
+            SetCameraValue("DriverStatus", c.status);
         std::vector<uint8_t> buffer(c.size, 0xAB);
         HwxParam block{};
         block.capture = {c.index, static_cast<uint32_t>(c.size), c.buffer ? buffer.data() : nullptr};
@@ -394,7 +394,7 @@ TEST_F(Plugin, CaptureRefusesBadRequestsBeforeAskingTheDriver)
         EXPECT_EQ(buffer, std::vector<uint8_t>(c.size, 0xAB));
     }
     std::vector<uint8_t> buffer(57600);
-    setCameraValue("DriverStatus", 5);
+    SetCameraValue("DriverStatus", 5);
     EXPECT_EQ(capture(nullptr, 0, buffer), hwxFailed);
     EXPECT_TRUE(bridge.writes.empty());
     EXPECT_EQ(close(instance), hwxSuccess);
@@ -402,7 +402,7 @@ TEST_F(Plugin, CaptureRefusesBadRequestsBeforeAskingTheDriver)
 
 TEST_F(Plugin, TheFullSizeStillIsTheFilesPixelsAndTheHandshakeRunsTwice)
 {
-    setCameraValue("DriverStatus", 5);
+    SetCameraValue("DriverStatus", 5);
     HwxInstance *instance = open();
     std::vector<uint8_t> buffer(304128 + 16, 0xAB);
     ASSERT_EQ(capture(instance, 3, buffer), hwxSuccess);
@@ -419,7 +419,7 @@ TEST_F(Plugin, TheFullSizeStillIsTheFilesPixelsAndTheHandshakeRunsTwice)
 
 TEST_F(Plugin, SmallerStillsAreResizedBottomUpRows)
 {
-    setCameraValue("DriverStatus", 5);
+    SetCameraValue("DriverStatus", 5);
     HwxInstance *instance = open();
     for (const uint32_t index : {0u, 1u, 2u}) {
         const HwxImageFormat f = imageFormats[index];
@@ -460,7 +460,7 @@ TEST_F(Plugin, AStillTheDriverDoesNotDeliverFailsWithTheBufferUntouched)
         {"stale result",
          [] {
              bridge.driver = Driver::Silent;
-             setCameraValue("SnapShot", 1);
+             SetCameraValue("SnapShot", 1);
          },
          {{"SnapShot", 0}, {"SnapShoot", 1}, {"SnapShoot", 0}},
          true},
@@ -473,12 +473,12 @@ TEST_F(Plugin, AStillTheDriverDoesNotDeliverFailsWithTheBufferUntouched)
         {
             const std::lock_guard lock(bridge.mutex);
             bridge.driver = Driver::Delivers;
-            bridge.still = rawStill();
+            bridge.still = RawStill();
             bridge.writes.clear();
             std::filesystem::remove(bridge.stillFile);
             c.arrange();
         }
-        setCameraValue("DriverStatus", 5);
+        SetCameraValue("DriverStatus", 5);
         HwxInstance *instance = open();
         std::vector<uint8_t> buffer(57600, 0xAB);
         const DWORD start = win32::GetTickCount();

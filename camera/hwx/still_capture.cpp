@@ -29,7 +29,7 @@ constexpr DWORD rawPixels = rawWidth * rawHeight * 3;
 // SnapShot read until the driver answers 1 (done) or 2 (failed), with a
 // pause between reads, for at most stillWait. The first request is always
 // withdrawn afterwards; the second only when the driver did not take it.
-bool requestStill(bool first)
+bool RequestStill(bool first)
 {
     WriteCameraValue("SnapShot", 0);
     WriteCameraValue("SnapShoot", 1);
@@ -48,7 +48,7 @@ bool requestStill(bool first)
 
 // The driver's 352 x 288 still from its file; null when the file is
 // missing or shorter than its header and pixels.
-HGLOBAL readRawStill()
+HGLOBAL ReadRawStill()
 {
     char folder[256];
     const UINT length = win32::GetWindowsDirectoryA(folder, sizeof folder);
@@ -85,9 +85,9 @@ uint32_t CaptureStill(const HwxParam::Capture &request)
     const HwxImageFormat &format = imageFormats[request.FormatIndex];
     if (request.BufferSize < format.Bytes)
         return hwxBufferTooSmall;
-    if (!requestStill(true) || !requestStill(false))
+    if (!RequestStill(true) || !RequestStill(false))
         return hwxFailed;
-    HGLOBAL picture = readRawStill();
+    HGLOBAL picture = ReadRawStill();
     if (picture == nullptr)
         return hwxFailed;
     if (format.Width != rawWidth || format.Height != rawHeight) {

@@ -13,7 +13,7 @@ AntiFlickerPage::AntiFlickerPage(Bridge &bridge, BridgeHandle handle, QString lo
 {
 }
 
-void AntiFlickerPage::showMode(int32_t mode)
+void AntiFlickerPage::ShowMode(int32_t mode)
 {
     // Outdoor, or any other mode, has no button: none is checked.
     SetChecked(IDC_FLICKER_50HZ, mode == 0);
@@ -31,7 +31,7 @@ bool AntiFlickerPage::OnMessage(const dialogs::Message &m)
         read_ = bridge_.GetFlicker(handle_, mode_) == 0;
         if (!read_)
             mode_ = 1;
-        showMode(mode_);
+        ShowMode(mode_);
         return true;
     case dialogs::MessageKind::Command:
         if (m.code != dialogs::BN_CLICKED)
@@ -45,7 +45,7 @@ bool AntiFlickerPage::OnMessage(const dialogs::Message &m)
         // A sheet's Cancel puts back the mode the camera had, when it was read.
         if (read_ && mode_ >= 0 && mode_ <= 2) {
             bridge_.SetFlicker(handle_, mode_);
-            showMode(mode_);
+            ShowMode(mode_);
         }
         return true;
     default: return false;

@@ -22,7 +22,7 @@ protected:
     bool OnMessage(const dialogs::Message &message) override;
 
 private:
-    void showMode(int32_t mode);
+    void ShowMode(int32_t mode);
 
     Bridge &bridge_;
     BridgeHandle handle_;

@@ -34,7 +34,7 @@ DeviceSettingsPage::DeviceSettingsPage(Bridge &bridge, BridgeHandle handle, QStr
 
 QString DeviceSettingsPage::text(unsigned index) const { return PageText(localizationPath_, index); }
 
-const SettingsRow *DeviceSettingsPage::rowOfSlot(int slot) const
+const SettingsRow *DeviceSettingsPage::RowOfSlot(int slot) const
 {
     for (const SettingsRow &r : rows_)
         if (r.slot == slot)
@@ -42,7 +42,7 @@ const SettingsRow *DeviceSettingsPage::rowOfSlot(int slot) const
     return nullptr;
 }
 
-const SettingsRow *DeviceSettingsPage::rowOfSlider(int id) const
+const SettingsRow *DeviceSettingsPage::RowOfSlider(int id) const
 {
     // Rows without a slider (id 0) answer no scroll.
     for (const SettingsRow &r : rows_)
@@ -57,7 +57,7 @@ bool DeviceSettingsPage::OnMessage(const dialogs::Message &m)
     case dialogs::MessageKind::InitDialog: initialise(); return true;
     case dialogs::MessageKind::HScroll:
         // Every notification of a slider sets its property, in manual mode.
-        if (const SettingsRow *row = rowOfSlider(m.id))
+        if (const SettingsRow *row = RowOfSlider(m.id))
             set(row->slot, Position(m.id), ModeManual);
         return false;
     case dialogs::MessageKind::Command:
@@ -71,10 +71,10 @@ bool DeviceSettingsPage::OnMessage(const dialogs::Message &m)
             // The exposure slider keeps its state.
             set(ExposureSlot, slots_[ExposureSlot].value, Checked(ExposureAuto) ? ModeAuto : ModeManual);
         } else if (m.id == IDC_SET_DEFAULT)
-            setDefaults();
+            SetDefaults();
         // The other Auto boxes only show the mode read at start.
         return true;
-    case dialogs::MessageKind::SheetCancel: restoreStart(); return true;
+    case dialogs::MessageKind::SheetCancel: RestoreStart(); return true;
     default: return false;
     }
 }
@@ -88,21 +88,21 @@ void DeviceSettingsPage::initialise()
     for (int k = 0; k < 8; ++k) {
         Slot &slot = slots_[size_t(k)];
         slot.available = bridge_.GetVideoProcAmpRange(handle_, uint32_t(k), slot.range) == 0;
-        const SettingsRow *row = rowOfSlot(k);
+        const SettingsRow *row = RowOfSlot(k);
         if (!row)
             continue; // colour enable has no row here
         font_.SetText(*this, row->label, text(row->textIndex));
         if (slot.available)
             slot.available = bridge_.GetVideoProcAmp(handle_, uint32_t(k), slot.value, slot.mode) == 0;
         if (slot.available)
-            initialiseRow(*row, slot);
+            InitialiseRow(*row, slot);
         else
             SetEnabled(row->label, false);
     }
     SetEnabled(HueSlider, true);
     SetEnabled(SaturationSlider, true);
 
-    const SettingsRow *exposureRow = rowOfSlot(ExposureSlot);
+    const SettingsRow *exposureRow = RowOfSlot(ExposureSlot);
     if (!exposureRow)
         return; // a layout without exposure leaves the camera's untouched
     const SettingsRow &row = *exposureRow;
@@ -111,12 +111,12 @@ void DeviceSettingsPage::initialise()
                          bridge_.GetCameraControl(handle_, ExposureProperty, exposure.value, exposure.mode) == 0;
     font_.SetText(*this, row.label, text(row.textIndex));
     if (exposure.available)
-        initialiseRow(row, exposure);
+        InitialiseRow(row, exposure);
     else
         SetEnabled(row.label, false);
 }
 
-void DeviceSettingsPage::initialiseRow(const SettingsRow &row, Slot &slot)
+void DeviceSettingsPage::InitialiseRow(const SettingsRow &row, Slot &slot)
 {
     slot.startValue = slot.value;
     slot.startMode = slot.mode;
@@ -147,13 +147,13 @@ void DeviceSettingsPage::set(int index, int32_t value, int32_t mode)
         if (read == 0)
             slot.value = held;
     }
-    if (const SettingsRow *row = rowOfSlot(index)) {
+    if (const SettingsRow *row = RowOfSlot(index)) {
         SetPosition(row->slider, slot.value);
         SetText(row->valueBox, QString::number(slot.value));
     }
 }
 
-void DeviceSettingsPage::setDefaults()
+void DeviceSettingsPage::SetDefaults()
 {
     for (int k : {0, 1, 2, 3, 4, 5})
         if (slots_[size_t(k)].available)
@@ -161,7 +161,7 @@ void DeviceSettingsPage::setDefaults()
     SetEnabled(HueSlider, true);
     SetEnabled(SaturationSlider, true);
     for (int k : {WhiteBalanceSlot, ExposureSlot}) {
-        const SettingsRow *row = rowOfSlot(k);
+        const SettingsRow *row = RowOfSlot(k);
         if (!slots_[size_t(k)].available || !row)
             continue;
         set(k, slots_[size_t(k)].range.defaultValue, ModeAuto);
@@ -171,7 +171,7 @@ void DeviceSettingsPage::setDefaults()
     }
 }
 
-void DeviceSettingsPage::restoreStart()
+void DeviceSettingsPage::RestoreStart()
 {
     // Brightness to gamma are set by hand on this page, as Set Default sets
     // them; white balance and exposure go back to their mode at the start,
@@ -180,7 +180,7 @@ void DeviceSettingsPage::restoreStart()
         if (slots_[size_t(k)].available)
             set(k, slots_[size_t(k)].startValue, ModeManual);
     for (int k : {WhiteBalanceSlot, ExposureSlot}) {
-        const SettingsRow *row = rowOfSlot(k);
+        const SettingsRow *row = RowOfSlot(k);
         const Slot &slot = slots_[size_t(k)];
         if (!slot.available || !row)
             continue;

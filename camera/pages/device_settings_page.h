@@ -40,12 +40,12 @@ protected:
 
 private:
     void initialise();
-    void initialiseRow(const SettingsRow &row, Slot &slot);
+    void InitialiseRow(const SettingsRow &row, Slot &slot);
     void set(int slot, int32_t value, int32_t mode);
-    void setDefaults();
-    void restoreStart();
-    const SettingsRow *rowOfSlot(int slot) const;
-    const SettingsRow *rowOfSlider(int id) const;
+    void SetDefaults();
+    void RestoreStart();
+    const SettingsRow *RowOfSlot(int slot) const;
+    const SettingsRow *RowOfSlider(int id) const;
     QString text(unsigned index) const;
 
     Bridge &bridge_;

@@ -85,7 +85,7 @@ TEST_F(IconTitleFont, ThePagesFontReachesTheCaptionsItSetAndGoesWithThePage)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.page);
         FakeBridge camera;
-        const size_t before = win32::FontLedger::liveFonts();
+        const size_t before = win32::FontLedger::LiveFonts();
         {
             auto page = c.make(camera, camera.Init());
             page->Send({dialogs::MessageKind::InitDialog});
@@ -100,9 +100,9 @@ TEST_F(IconTitleFont, ThePagesFontReachesTheCaptionsItSetAndGoesWithThePage)
                 EXPECT_FALSE(page->Font(id)) << id;
             // Initialised again, the page keeps one font.
             page->Send({dialogs::MessageKind::InitDialog});
-            EXPECT_EQ(win32::FontLedger::liveFonts(), before + 1);
+            EXPECT_EQ(win32::FontLedger::LiveFonts(), before + 1);
         }
-        EXPECT_EQ(win32::FontLedger::liveFonts(), before);
+        EXPECT_EQ(win32::FontLedger::LiveFonts(), before);
     }
 }
 

@@ -29,7 +29,7 @@ com::IUnknown *CustomCameraPropPlugin::Create(com::ServerModule &module, com::IU
         return plugin->nonDelegating();
     }
     com::Ptr<filters::IKsObject> object;
-    *result = outer->QueryInterface(filters::IKsObject::iid, object.putVoid());
+    *result = outer->QueryInterface(filters::IKsObject::iid, object.PutVoid());
     if (com::SUCCEEDED(*result)) {
         plugin->kernel_ = object->KsGetObjectHandle();
         if (plugin->kernel_ == nullptr)
@@ -38,11 +38,11 @@ com::IUnknown *CustomCameraPropPlugin::Create(com::ServerModule &module, com::IU
     return plugin->nonDelegating();
 }
 
-com::HRESULT CustomCameraPropPlugin::nonDelegatingQueryInterface(const GUID &wanted, void **out)
+com::HRESULT CustomCameraPropPlugin::NonDelegatingQueryInterface(const GUID &wanted, void **out)
 {
     if (out != nullptr && wanted == IKNCustomCameraProp::iid)
         return give(static_cast<IKNCustomCameraProp *>(this), out);
-    return ServerObject::nonDelegatingQueryInterface(wanted, out);
+    return ServerObject::NonDelegatingQueryInterface(wanted, out);
 }
 
 com::HRESULT CustomCameraPropPlugin::send(uint32_t flags, int32_t &mode)

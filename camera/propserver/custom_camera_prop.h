@@ -17,7 +17,7 @@ public:
     com::HRESULT SetFlicker(int32_t mode) override;
 
 protected:
-    com::HRESULT nonDelegatingQueryInterface(const GUID &wanted, void **out) override;
+    com::HRESULT NonDelegatingQueryInterface(const GUID &wanted, void **out) override;
 
 private:
     using Aggregatable::Aggregatable;

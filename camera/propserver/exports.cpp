@@ -20,8 +20,8 @@ const com::ServerClass classTable[] = {
     {u"KN CameraControl Property Page", CLSID_CameraControlPage, RangedPage::CreateCameraControl},
 };
 
-__attribute__((constructor)) void attach() { com::runLoadRoutines(classTable, true); }
-__attribute__((destructor)) void detach() { com::runLoadRoutines(classTable, false); }
+__attribute__((constructor)) void attach() { com::RunLoadRoutines(classTable, true); }
+__attribute__((destructor)) void detach() { com::RunLoadRoutines(classTable, false); }
 
 com::ServerModule &Module()
 {
@@ -38,7 +38,7 @@ RVCAMDX_EXPORT com::HRESULT DllGetClassObject(const GUID *clsid, const GUID *iid
     if (clsid == nullptr || iid == nullptr)
         return com::E_POINTER;
     try {
-        return com::serveClassObject(propserver::Module(), propserver::classTable, *clsid, *iid, out);
+        return com::ServeClassObject(propserver::Module(), propserver::classTable, *clsid, *iid, out);
     } catch (...) {
         return com::E_UNEXPECTED;
     }

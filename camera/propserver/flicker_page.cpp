@@ -32,7 +32,7 @@ com::HRESULT AntiFlickerPage::GetPageInfo(filters::PROPPAGEINFO *info)
 
 com::HRESULT AntiFlickerPage::ConnectObject(com::IUnknown *object)
 {
-    const com::HRESULT hr = object->QueryInterface(IKNCustomCameraProp::iid, flicker_.putVoid());
+    const com::HRESULT hr = object->QueryInterface(IKNCustomCameraProp::iid, flicker_.PutVoid());
     font_.Make();
     return hr;
 }

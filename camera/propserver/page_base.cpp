@@ -42,14 +42,14 @@ CameraPropertyPageBase::~CameraPropertyPageBase() = default;
 
 dialogs::DialogModel *CameraPropertyPageBase::Dialog() const { return dialog_.get(); }
 
-com::HRESULT CameraPropertyPageBase::nonDelegatingQueryInterface(const GUID &wanted, void **out)
+com::HRESULT CameraPropertyPageBase::NonDelegatingQueryInterface(const GUID &wanted, void **out)
 {
     if (out != nullptr && wanted == filters::IPropertyPage::iid)
         return give(static_cast<filters::IPropertyPage *>(this), out);
-    return ServerObject::nonDelegatingQueryInterface(wanted, out);
+    return ServerObject::NonDelegatingQueryInterface(wanted, out);
 }
 
-void CameraPropertyPageBase::lastRelease()
+void CameraPropertyPageBase::LastRelease()
 {
     SetPageSite(nullptr);
     SetObjects(0, nullptr);
@@ -77,7 +77,7 @@ com::HRESULT CameraPropertyPageBase::Activate(filters::HWND parent, const filter
     if (!connected_ || dialog_)
         return com::E_UNEXPECTED;
     auto dialog = std::make_unique<PageDialog>(template_, this);
-    if (parent == nullptr || !parent->createDialog(*dialog))
+    if (parent == nullptr || !parent->CreateDialog(*dialog))
         return com::E_OUTOFMEMORY;
     parent_ = parent;
     dialog_ = std::move(dialog);
@@ -98,7 +98,7 @@ com::HRESULT CameraPropertyPageBase::Deactivate()
     dialog_->SetWindowLong(dialogs::GWL_EXSTYLE,
                            dialog_->GetWindowLong(dialogs::GWL_EXSTYLE) & ~int32_t(dialogs::WS_EX_CONTROLPARENT));
     PageDeactivated();
-    parent_->destroyDialog(*dialog_);
+    parent_->DestroyDialog(*dialog_);
     dialog_.reset();
     parent_ = nullptr;
     return com::S_OK;
@@ -125,7 +125,7 @@ com::HRESULT CameraPropertyPageBase::Show(unsigned command)
         return com::E_UNEXPECTED;
     if (command != filters::SW_HIDE && command != filters::SW_SHOWNORMAL && command != filters::SW_SHOW)
         return com::E_INVALIDARG;
-    parent_->showDialog(*dialog_, command != filters::SW_HIDE);
+    parent_->ShowDialog(*dialog_, command != filters::SW_HIDE);
     return com::S_OK;
 }
 
@@ -135,7 +135,7 @@ com::HRESULT CameraPropertyPageBase::Move(const filters::RECT *place)
         return com::E_POINTER;
     if (!dialog_)
         return com::E_UNEXPECTED;
-    parent_->moveDialog(*dialog_, *place);
+    parent_->MoveDialog(*dialog_, *place);
     return com::S_OK;
 }
 

@@ -48,8 +48,8 @@ protected:
     // The caption of a text index from the pages' localisation file.
     QString Text(unsigned index) const;
 
-    com::HRESULT nonDelegatingQueryInterface(const GUID &wanted, void **out) override;
-    void lastRelease() override;
+    com::HRESULT NonDelegatingQueryInterface(const GUID &wanted, void **out) override;
+    void LastRelease() override;
 
 private:
     class PageDialog;

@@ -43,7 +43,7 @@ protected:
         return area_.current();
     }
     // The flicker modes set on the camera, in order.
-    std::vector<int32_t> flickerSets() const
+    std::vector<int32_t> FlickerSets() const
     {
         std::vector<int32_t> modes;
         for (const auto &sent : camera_->sent()) {
@@ -74,10 +74,10 @@ TEST_F(FrameTest, TheProcAmpPageShowsTheFiltersPropertiesAndKeepsChangesOnCancel
     EXPECT_FALSE(page.Enabled(1015)) << "no backlight compensation here";
     EXPECT_TRUE(page.Enabled(1030)) << "white balance may be automatic";
 
-    EXPECT_FALSE(frame().applyEnabled());
+    EXPECT_FALSE(frame().ApplyEnabled());
     ASSERT_TRUE(dialogs::Scroll(page, 1008, 200, dialogs::SB_THUMBTRACK));
     EXPECT_EQ(testCameraState().brightness, 200) << "sent at once";
-    EXPECT_TRUE(frame().applyEnabled()) << "the page told its site";
+    EXPECT_TRUE(frame().ApplyEnabled()) << "the page told its site";
     frame().cancel();
     EXPECT_EQ(testCameraState().brightness, 200) << "cancel keeps it";
     EXPECT_TRUE(area_.dialogs.empty());
@@ -96,7 +96,7 @@ TEST_F(FrameTest, BothScrollDirectionsSetTheProperty)
         EXPECT_TRUE(page.Send({c.kind, 1008, dialogs::SB_THUMBTRACK}));
         EXPECT_EQ(testCameraState().brightness, c.position);
     }
-    EXPECT_TRUE(frame().applyEnabled());
+    EXPECT_TRUE(frame().ApplyEnabled());
 }
 
 TEST_F(FrameTest, TheCameraControlPageReadsTheCameraAgainAtEachActivation)
@@ -117,7 +117,7 @@ TEST_F(FrameTest, LeavingTheFlickerPageWithoutApplyPutsBackTheModeReadAtOpening)
     ASSERT_TRUE(dialogs::Click(page, IDC_FLICKER_60HZ));
     EXPECT_EQ(testCameraState().custom, 1);
     frame().cancel();
-    EXPECT_EQ(flickerSets(), (std::vector<int32_t>{1, 0}));
+    EXPECT_EQ(FlickerSets(), (std::vector<int32_t>{1, 0}));
 }
 
 TEST_F(FrameTest, AfterApplyLeavingTheFlickerPageSendsTheAppliedMode)
@@ -126,7 +126,7 @@ TEST_F(FrameTest, AfterApplyLeavingTheFlickerPageSendsTheAppliedMode)
     ASSERT_TRUE(dialogs::Click(page, IDC_FLICKER_60HZ));
     EXPECT_EQ(frame().apply(), com::S_OK);
     show(0);
-    EXPECT_EQ(flickerSets(), (std::vector<int32_t>{1, 1, 1})) << "click, apply, leave";
+    EXPECT_EQ(FlickerSets(), (std::vector<int32_t>{1, 1, 1})) << "click, apply, leave";
     // The outdoor command has no button; nothing is checked for it.
     dialogs::DialogModel &again = show(2);
     again.Send({dialogs::MessageKind::Command, IDC_FLICKER_OUTDOOR, dialogs::BN_CLICKED});
@@ -143,9 +143,9 @@ TEST_F(FrameTest, AModeWithoutAButtonOrAFailedReadChecksNothing)
     camera().failing = STATUS_DEVICE_REMOVED;
     dialogs::DialogModel &unread = show(2);
     EXPECT_FALSE(unread.Checked(IDC_FLICKER_50HZ) || unread.Checked(IDC_FLICKER_60HZ));
-    const size_t sets = flickerSets().size();
+    const size_t sets = FlickerSets().size();
     show(0);
-    EXPECT_EQ(flickerSets().size(), sets) << "no mode held, none restored";
+    EXPECT_EQ(FlickerSets().size(), sets) << "no mode held, none restored";
 }
 
 TEST_F(FrameTest, AnActivePageIsAControlParentAndStopsBeingOneWhenLeft)
@@ -161,9 +161,9 @@ TEST_F(FrameTest, AnActivePageIsAControlParentAndStopsBeingOneWhenLeft)
 
 TEST_F(FrameTest, OnlyTheFlickerPageShowsItsCaptionsInAFontOfItsOwnFromConnectionToDisconnection)
 {
-    const size_t before = win32::FontLedger::liveFonts();
+    const size_t before = win32::FontLedger::LiveFonts();
     frame();
-    EXPECT_EQ(win32::FontLedger::liveFonts(), before + 1) << "made at connection";
+    EXPECT_EQ(win32::FontLedger::LiveFonts(), before + 1) << "made at connection";
     const dialogs::DialogModel &flicker = show(2);
     for (int id : {IDC_FLICKER_GROUP, IDC_FLICKER_50HZ, IDC_FLICKER_60HZ})
         EXPECT_TRUE(flicker.Font(id)) << id;
@@ -174,9 +174,9 @@ TEST_F(FrameTest, OnlyTheFlickerPageShowsItsCaptionsInAFontOfItsOwnFromConnectio
     }
     // Shown again, the flicker page sends the same font.
     EXPECT_TRUE(show(2).Font(IDC_FLICKER_GROUP));
-    EXPECT_EQ(win32::FontLedger::liveFonts(), before + 1);
+    EXPECT_EQ(win32::FontLedger::LiveFonts(), before + 1);
     frame().close();
-    EXPECT_EQ(win32::FontLedger::liveFonts(), before) << "deleted at disconnection";
+    EXPECT_EQ(win32::FontLedger::LiveFonts(), before) << "deleted at disconnection";
 }
 
 TEST_F(FrameTest, TabMovesIntoTheActivePagesControls)

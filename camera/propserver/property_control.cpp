@@ -37,7 +37,7 @@ void PropertyControl::initialise()
     committedValue_ = value_;
     committedMode_ = mode_;
     if (com::FAILED(properties_.GetRange(row_.property, &minimum_, &maximum_, &step_, &default_, &capabilities_)) &&
-        hasValueControl())
+        HasValueControl())
         return;
     valid_ = true;
     if (row_.slider != 0) {
@@ -53,7 +53,7 @@ void PropertyControl::initialise()
     if (row_.valueBox != 0)
         dialog_.SetEnabled(row_.valueBox, true);
     showValue();
-    showAuto();
+    ShowAuto();
     dialog_.SetEnabled(row_.label, true);
 }
 
@@ -65,11 +65,11 @@ void PropertyControl::showValue()
         dialog_.SetText(row_.valueBox, QString::number(value_));
 }
 
-void PropertyControl::showAuto()
+void PropertyControl::ShowAuto()
 {
     if (row_.autoBox == 0)
         return;
-    const bool withValue = hasValueControl();
+    const bool withValue = HasValueControl();
     const bool enabled = withValue ? (capabilities_ & 1) != 0 : (capabilities_ & 2) != 0;
     dialog_.SetEnabled(row_.autoBox, enabled);
     if (!enabled)
@@ -109,10 +109,10 @@ void PropertyControl::AutoClicked()
     if (!valid_)
         return;
     const bool checked = dialog_.Checked(row_.autoBox);
-    const bool sent = hasValueControl() ? send(value_, checked ? 1 : 2) : send(checked ? 1 : 0, mode_);
+    const bool sent = HasValueControl() ? send(value_, checked ? 1 : 2) : send(checked ? 1 : 0, mode_);
     if (!sent) {
         showValue();
-        showAuto();
+        ShowAuto();
     }
 }
 
@@ -129,7 +129,7 @@ void PropertyControl::ApplyDefault()
     committedValue_ = default_;
     send(default_, committedMode_);
     showValue();
-    showAuto();
+    ShowAuto();
 }
 
 void PropertyControl::Commit()

@@ -33,8 +33,8 @@ private:
     // Sends value and mode; when the camera refuses, shows what it holds.
     bool send(LONG value, LONG mode);
     void showValue();
-    void showAuto();
-    bool hasValueControl() const { return row_.slider != 0 || row_.valueBox != 0; }
+    void ShowAuto();
+    bool HasValueControl() const { return row_.slider != 0 || row_.valueBox != 0; }
 
     dialogs::DialogModel &dialog_;
     const PropertyRow &row_;

@@ -46,7 +46,7 @@ com::HRESULT RangedPage::ConnectObject(com::IUnknown *object)
 {
     // Both interfaces have the same calls; the page asks for its own.
     com::Ptr<filters::IRangedProperties> properties;
-    const com::HRESULT hr = object->QueryInterface(*kind_.interfaceId, properties.putVoid());
+    const com::HRESULT hr = object->QueryInterface(*kind_.interfaceId, properties.PutVoid());
     if (com::FAILED(hr))
         return hr;
     properties_ = std::move(properties);

@@ -30,20 +30,20 @@ TEST_F(ServerTest, ExportsGiveClassObjectsForTheFourClassesOnly)
     for (const GUID *clsid :
          {&CLSID_CustomCameraProp, &CLSID_AntiFlickerPage, &CLSID_ProcAmpPage, &CLSID_CameraControlPage}) {
         Ptr<com::IClassFactory> factory;
-        EXPECT_EQ(get(clsid, &com::IUnknown::iid, factory.putVoid()), com::S_OK);
+        EXPECT_EQ(get(clsid, &com::IUnknown::iid, factory.PutVoid()), com::S_OK);
         EXPECT_EQ(canUnload(), com::S_FALSE) << "a class object lives";
     }
     EXPECT_EQ(canUnload(), com::S_OK);
 
     // The plug-in needs the filter around it; alone it leaves nothing behind.
     Ptr<com::IClassFactory> factory;
-    ASSERT_EQ(get(&CLSID_CustomCameraProp, &com::IClassFactory::iid, factory.putVoid()), com::S_OK);
+    ASSERT_EQ(get(&CLSID_CustomCameraProp, &com::IClassFactory::iid, factory.PutVoid()), com::S_OK);
     EXPECT_EQ(factory->CreateInstance(nullptr, com::IUnknown::iid, &out), com::VFW_E_NEED_OWNER);
     EXPECT_EQ(out, nullptr);
     factory->LockServer(1);
     factory.reset();
     EXPECT_EQ(canUnload(), com::S_FALSE) << "locked";
-    ASSERT_EQ(get(&CLSID_CustomCameraProp, &com::IClassFactory::iid, factory.putVoid()), com::S_OK);
+    ASSERT_EQ(get(&CLSID_CustomCameraProp, &com::IClassFactory::iid, factory.PutVoid()), com::S_OK);
     factory->LockServer(0);
     factory->LockServer(0);
     factory.reset();
@@ -145,10 +145,10 @@ TEST_F(ServerTest, PageInformationFallsBackToTheStringResourcesAndTaskMemory)
         Ptr<filters::IPropertyPage> page = make<filters::IPropertyPage>(*c.clsid);
         ASSERT_TRUE(page);
         filters::PROPPAGEINFO info{};
-        const size_t blocks = com::liveTaskBlocks();
+        const size_t blocks = com::LiveTaskBlocks();
         ASSERT_EQ(page->GetPageInfo(&info), com::S_OK);
         EXPECT_EQ(std::u16string(info.pszTitle), c.title);
-        EXPECT_EQ(com::liveTaskBlocks(), blocks + 1) << "the title is the caller's to free";
+        EXPECT_EQ(com::LiveTaskBlocks(), blocks + 1) << "the title is the caller's to free";
         com::CoTaskMemFree(info.pszTitle);
         EXPECT_GT(info.size.cx, 0);
         EXPECT_EQ(info.pszDocString, nullptr);

@@ -13,7 +13,7 @@ namespace {
 // The pieces a file is read in; each must come whole.
 constexpr DWORD readPiece = 32768;
 
-bool readWhole(HANDLE file, uint8_t *into, DWORD size)
+bool ReadWhole(HANDLE file, uint8_t *into, DWORD size)
 {
     while (size > 0) {
         const DWORD piece = size < readPiece ? size : readPiece;
@@ -39,7 +39,7 @@ std::vector<uint8_t> readFile(const char *path)
     // A work bitmap is never near 1 GB; anything larger is no picture of ours.
     if (length != win32::INVALID_FILE_SIZE && high == 0 && length < (1u << 30)) {
         bytes.resize(length);
-        if (!readWhole(file, bytes.data(), length))
+        if (!ReadWhole(file, bytes.data(), length))
             bytes.clear();
     }
     win32::CloseHandle(file);

@@ -14,7 +14,7 @@ namespace {
 
 StorageContext *context(StorageHandle h) { return static_cast<StorageContext *>(h); }
 
-bool goodMedia(int media) { return media == 0 || media == 1; }
+bool GoodMedia(int media) { return media == 0 || media == 1; }
 
 template <typename Result, typename Body>
 Result guarded(Result failure, Body body) noexcept
@@ -27,16 +27,16 @@ Result guarded(Result failure, Body body) noexcept
 }
 
 // A count by kind of the media's scan.
-int countOf(StorageHandle h, int *count, int media, uint32_t storage::TableCounts::*kind)
+int CountOf(StorageHandle h, int *count, int media, uint32_t storage::TableCounts::*kind)
 {
-    if (!h || !count || !goodMedia(media))
+    if (!h || !count || !GoodMedia(media))
         return 1;
     *count = int(context(h)->media(media)->counts.*kind);
     return 0;
 }
 
 // Switches media and prepares the item table afresh.
-bool readyItems(StorageContext *c, int media) { return c->switchMedia(media) && c->prepareItemTable(); }
+bool ReadyItems(StorageContext *c, int media) { return c->switchMedia(media) && c->PrepareItemTable(); }
 
 } // namespace
 
@@ -57,30 +57,30 @@ STORAGE_EXPORT int KNPPCAPI_Reset(StorageHandle h)
 
 STORAGE_EXPORT int KNPPCAPI_Download(StorageHandle h)
 {
-    return guarded(int(storage::errorArguments), [&] { return h ? context(h)->downloadAll(true) : 1; });
+    return guarded(int(storage::errorArguments), [&] { return h ? context(h)->DownloadAll(true) : 1; });
 }
 
 STORAGE_EXPORT int KNPPCAPI_DownloadAll(StorageHandle h)
 {
-    return guarded(int(storage::errorArguments), [&] { return h ? context(h)->downloadAll(false) : 1; });
+    return guarded(int(storage::errorArguments), [&] { return h ? context(h)->DownloadAll(false) : 1; });
 }
 
 STORAGE_EXPORT int KNPPCAPI_DownloadOneFileByName(StorageHandle h, int media, const char *name)
 {
     return guarded(0, [&] {
-        if (!h || !name || !goodMedia(media))
+        if (!h || !name || !GoodMedia(media))
             return 0;
         StorageContext *c = context(h);
-        const int index = c->mapFileNameToIndex(media, name);
+        const int index = c->MapFileNameToIndex(media, name);
         DownloadProgress &progress = c->progress();
         if (index < 0 || strnlen(name, sizeof progress.OutputPath) == sizeof progress.OutputPath)
             return 0;
         std::memset(progress.OutputPath, 0, sizeof progress.OutputPath);
         std::memcpy(progress.OutputPath, name, std::strlen(name));
         // The walk may have left another folder prepared.
-        if (!readyItems(c, media))
+        if (!ReadyItems(c, media))
             return 0;
-        return c->downloadOneFile(index) == storage::errorNone ? 1 : 0;
+        return c->DownloadOneFile(index) == storage::errorNone ? 1 : 0;
     });
 }
 
@@ -88,13 +88,13 @@ STORAGE_EXPORT uint32_t KNPPCAPI_DownloadItem(StorageHandle h, int media, int n,
                                               int16_t *type)
 {
     return guarded(0u, [&]() -> uint32_t {
-        if (!h || !goodMedia(media))
+        if (!h || !GoodMedia(media))
             return 0;
         StorageContext *c = context(h);
-        if (!readyItems(c, media))
+        if (!ReadyItems(c, media))
             return 0;
         uint16_t found = 0;
-        const int index = c->findNthValidFile(media, n, &found);
+        const int index = c->FindNthValidFile(media, n, &found);
         if (index < 0)
             return 0;
         if (type)
@@ -122,17 +122,17 @@ STORAGE_EXPORT int KNPPCAPI_AbortProcess(StorageHandle h)
 STORAGE_EXPORT int KNPPCAPI_DeleteFile(StorageHandle h, int media, int n)
 {
     return guarded(0, [&] {
-        if (!h || !goodMedia(media) || n < 0 || n >= int(context(h)->media(media)->counts.valid))
+        if (!h || !GoodMedia(media) || n < 0 || n >= int(context(h)->media(media)->counts.valid))
             return 0;
         StorageContext *c = context(h);
-        if (!readyItems(c, media))
+        if (!ReadyItems(c, media))
             return 0;
-        const int index = c->findNthValidFile(media, n, nullptr);
+        const int index = c->FindNthValidFile(media, n, nullptr);
         if (index < 0)
             return 0;
         const int result = c->bulk().DeleteFile(c->transfer(), index);
         if (result)
-            c->forgetEntry(media, index);
+            c->ForgetEntry(media, index);
         return result;
     });
 }
@@ -140,15 +140,15 @@ STORAGE_EXPORT int KNPPCAPI_DeleteFile(StorageHandle h, int media, int n)
 STORAGE_EXPORT int KNPPCAPI_DeleteByName(StorageHandle h, int media, const char *name)
 {
     return guarded(0, [&] {
-        if (!h || !goodMedia(media))
+        if (!h || !GoodMedia(media))
             return 0;
         StorageContext *c = context(h);
-        const int index = c->mapFileNameToIndex(media, name);
-        if (index < 0 || !c->switchMedia(media) || !c->preparePictureFolder())
+        const int index = c->MapFileNameToIndex(media, name);
+        if (index < 0 || !c->switchMedia(media) || !c->PreparePictureFolder())
             return 0;
         const int result = c->bulk().DeleteFile(c->transfer(), index);
         if (result)
-            c->forgetEntry(media, index);
+            c->ForgetEntry(media, index);
         return result;
     });
 }
@@ -156,14 +156,14 @@ STORAGE_EXPORT int KNPPCAPI_DeleteByName(StorageHandle h, int media, const char 
 STORAGE_EXPORT int KNPPCAPI_FormatMemory(StorageHandle h, int media)
 {
     return guarded(0, [&] {
-        if (!h || !goodMedia(media))
+        if (!h || !GoodMedia(media))
             return 0;
         StorageContext *c = context(h);
         if (!c->switchMedia(media))
             return 0;
         const int result = c->bulk().FormatMemory(c->transfer());
         if (result)
-            c->forgetMedia(media);
+            c->ForgetMedia(media);
         return result;
     });
 }
@@ -178,7 +178,7 @@ STORAGE_EXPORT int KNPPCAPI_EraseAllFile(StorageHandle h, int media)
 STORAGE_EXPORT uint32_t KNPPCAPI_GetTotalSpace(StorageHandle h, int media)
 {
     return guarded(0u, [&]() -> uint32_t {
-        if (!h || !goodMedia(media) || !context(h)->switchMedia(media))
+        if (!h || !GoodMedia(media) || !context(h)->switchMedia(media))
             return 0;
         return context(h)->bulk().GetTotalSpace(context(h)->transfer());
     });
@@ -187,7 +187,7 @@ STORAGE_EXPORT uint32_t KNPPCAPI_GetTotalSpace(StorageHandle h, int media)
 STORAGE_EXPORT uint32_t KNPPCAPI_GetFreeSpace(StorageHandle h, int media)
 {
     return guarded(0u, [&]() -> uint32_t {
-        if (!h || !goodMedia(media) || !context(h)->switchMedia(media))
+        if (!h || !GoodMedia(media) || !context(h)->switchMedia(media))
             return 0;
         return context(h)->bulk().GetFreeSpace(context(h)->transfer());
     });
@@ -195,45 +195,45 @@ STORAGE_EXPORT uint32_t KNPPCAPI_GetFreeSpace(StorageHandle h, int media)
 
 STORAGE_EXPORT uint32_t KNPPCAPI_GetTotalFileSize(StorageHandle h, int media)
 {
-    return h && goodMedia(media) ? context(h)->media(media)->counts.totalSize : 0;
+    return h && GoodMedia(media) ? context(h)->media(media)->counts.totalSize : 0;
 }
 
 STORAGE_EXPORT int KNPPCAPI_GetFileCount(StorageHandle h, int media)
 {
-    return h && goodMedia(media) ? context(h)->media(media)->counts.valid : 0;
+    return h && GoodMedia(media) ? context(h)->media(media)->counts.valid : 0;
 }
 
 STORAGE_EXPORT int KNPPCAPI_GetNumVdoClip(StorageHandle h, int *count, int media)
 {
-    return countOf(h, count, media, &storage::TableCounts::avi);
+    return CountOf(h, count, media, &storage::TableCounts::avi);
 }
 
 STORAGE_EXPORT int KNPPCAPI_GetNumLQImg(StorageHandle h, int *count, int media)
 {
-    return countOf(h, count, media, &storage::TableCounts::qdv);
+    return CountOf(h, count, media, &storage::TableCounts::qdv);
 }
 
 STORAGE_EXPORT int KNPPCAPI_GetNumHQImg(StorageHandle h, int *count, int media)
 {
-    return countOf(h, count, media, &storage::TableCounts::otherJpeg);
+    return CountOf(h, count, media, &storage::TableCounts::otherJpeg);
 }
 
 STORAGE_EXPORT int KNPPCAPI_GetNumSuperHQImg(StorageHandle h, int *count, int media)
 {
-    return countOf(h, count, media, &storage::TableCounts::raw);
+    return CountOf(h, count, media, &storage::TableCounts::raw);
 }
 
 STORAGE_EXPORT int KNPPCAPI_GetNumAudio(StorageHandle h, int *count, int media)
 {
-    return countOf(h, count, media, &storage::TableCounts::wav);
+    return CountOf(h, count, media, &storage::TableCounts::wav);
 }
 
 STORAGE_EXPORT int KNPPCAPI_GetFatEntry(StorageHandle h, int media, int n, void *entry)
 {
     return guarded(0, [&] {
-        if (!h || !entry || !goodMedia(media))
+        if (!h || !entry || !GoodMedia(media))
             return 0;
-        const int index = context(h)->findNthValidFile(media, n, nullptr);
+        const int index = context(h)->FindNthValidFile(media, n, nullptr);
         if (index < 0)
             return 0;
         std::memcpy(entry, &context(h)->media(media)->table[size_t(index) * storage::fatEntrySize],
@@ -244,7 +244,7 @@ STORAGE_EXPORT int KNPPCAPI_GetFatEntry(StorageHandle h, int media, int n, void 
 
 STORAGE_EXPORT int KNPPCAPI_SwitchMedia(StorageHandle h, int media)
 {
-    return guarded(0, [&] { return h && goodMedia(media) ? context(h)->switchMedia(media) : 0; });
+    return guarded(0, [&] { return h && GoodMedia(media) ? context(h)->switchMedia(media) : 0; });
 }
 
 STORAGE_EXPORT int KNPPCAPI_GetSwitchMediaStatus(StorageHandle h)
@@ -254,7 +254,7 @@ STORAGE_EXPORT int KNPPCAPI_GetSwitchMediaStatus(StorageHandle h)
 
 STORAGE_EXPORT int KNPPCAPI_GenerateFileTable(StorageHandle h)
 {
-    return guarded(0, [&] { return h ? context(h)->generateFileTable() : 0; });
+    return guarded(0, [&] { return h ? context(h)->GenerateFileTable() : 0; });
 }
 
 STORAGE_EXPORT uint32_t KNPPCAPI_GetFileTable(StorageHandle h, uint16_t table, unsigned long size, void *buffer)
@@ -264,10 +264,10 @@ STORAGE_EXPORT uint32_t KNPPCAPI_GetFileTable(StorageHandle h, uint16_t table, u
             return 0;
         StorageContext *c = context(h);
         const uint32_t tableSize = c->bulk().GetFileHeader(c->transfer(), table);
-        c->itemTableStale();
+        c->ItemTableStale();
         if (!buffer || tableSize == 0 || size < tableSize)
             return tableSize;
-        return c->downloadToBuf(tableSize, static_cast<uint8_t *>(buffer)) ? tableSize : 0;
+        return c->DownloadToBuf(tableSize, static_cast<uint8_t *>(buffer)) ? tableSize : 0;
     });
 }
 

@@ -12,7 +12,7 @@ constexpr uint8_t deletedMark = 0xE5;
 constexpr uint8_t attrFolder = 0x10;
 constexpr uint8_t attrArchive = 0x20;
 
-bool shortNameByte(uint8_t c)
+bool ShortNameByte(uint8_t c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
            (c != 0 && std::strchr("!#$%&'()-@^_`{}~", c) != nullptr);
@@ -21,11 +21,11 @@ bool shortNameByte(uint8_t c)
 bool padding(uint8_t c) { return c == ' ' || c == 0; }
 
 // Valid characters, then padding only; the name part may not be empty.
-bool fieldValid(const uint8_t *field, size_t length, bool mayBeEmpty)
+bool FieldValid(const uint8_t *field, size_t length, bool mayBeEmpty)
 {
     size_t used = 0;
     while (used < length && !padding(field[used])) {
-        if (!shortNameByte(field[used]))
+        if (!ShortNameByte(field[used]))
             return false;
         ++used;
     }
@@ -35,7 +35,7 @@ bool fieldValid(const uint8_t *field, size_t length, bool mayBeEmpty)
     return mayBeEmpty || used > 0;
 }
 
-std::string fieldText(const uint8_t *field, size_t length)
+std::string FieldText(const uint8_t *field, size_t length)
 {
     std::string text;
     for (size_t i = 0; i < length; ++i)
@@ -46,36 +46,36 @@ std::string fieldText(const uint8_t *field, size_t length)
 
 } // namespace
 
-bool hasShortName(const uint8_t *entry) { return fieldValid(entry, 8, false) && fieldValid(entry + 8, 3, true); }
+bool HasShortName(const uint8_t *entry) { return FieldValid(entry, 8, false) && FieldValid(entry + 8, 3, true); }
 
 uint32_t entrySize(const uint8_t *entry)
 {
     return uint32_t(entry[28]) | uint32_t(entry[29]) << 8 | uint32_t(entry[30]) << 16 | uint32_t(entry[31]) << 24;
 }
 
-bool isListedFile(const uint8_t *entry)
+bool IsListedFile(const uint8_t *entry)
 {
-    return (entry[11] & attrArchive) && entry[0] != deletedMark && entrySize(entry) != 0 && hasShortName(entry);
+    return (entry[11] & attrArchive) && entry[0] != deletedMark && entrySize(entry) != 0 && HasShortName(entry);
 }
 
-bool isListedFolder(const uint8_t *entry)
+bool IsListedFolder(const uint8_t *entry)
 {
-    return (entry[11] & attrFolder) && entry[0] != deletedMark && hasShortName(entry);
+    return (entry[11] & attrFolder) && entry[0] != deletedMark && HasShortName(entry);
 }
 
-std::string fatNameText(const uint8_t *entry, bool folder)
+std::string FatNameText(const uint8_t *entry, bool folder)
 {
     if (entry[0] == deletedMark)
         return std::string();
-    std::string text = fieldText(entry, 8);
+    std::string text = FieldText(entry, 8);
     if (!padding(entry[8]))
-        text += '.' + fieldText(entry + 8, 3);
+        text += '.' + FieldText(entry + 8, 3);
     if (folder && !text.empty())
         text += '\\';
     return text;
 }
 
-uint16_t typeOfName(std::string_view nameText)
+uint16_t TypeOfName(std::string_view nameText)
 {
     const auto dot = nameText.rfind('.');
     if (dot == std::string_view::npos)
@@ -98,24 +98,24 @@ uint16_t typeOfName(std::string_view nameText)
     return DSC_IMGTYPE_OTHER;
 }
 
-uint16_t classifyFile(std::string_view cameraPath, std::string_view nameText)
+uint16_t ClassifyFile(std::string_view cameraPath, std::string_view nameText)
 {
     // "0:" then the folder.
     if (cameraPath.size() < 2 || cameraPath[1] != ':' || cameraPath.substr(2) != "\\QD120\\")
         return DSC_IMGTYPE_OTHER;
-    return typeOfName(nameText);
+    return TypeOfName(nameText);
 }
 
-TableCounts countTable(const uint8_t *table, size_t size)
+TableCounts CountTable(const uint8_t *table, size_t size)
 {
     TableCounts counts;
     for (size_t at = 0; at + fatEntrySize <= size; at += fatEntrySize) {
         const uint8_t *entry = table + at;
-        if (!isListedFile(entry))
+        if (!IsListedFile(entry))
             continue;
         if (counts.valid < UINT16_MAX)
             ++counts.valid;
-        switch (typeOfName(fatNameText(entry, false))) {
+        switch (TypeOfName(FatNameText(entry, false))) {
         case DSC_IMGTYPE_VDO_CLIP: ++counts.avi; break;
         case DSC_IMGTYPE_AUDIO: ++counts.wav; break;
         case DSC_IMGTYPE_RAWDATA: ++counts.raw; break;

@@ -16,28 +16,28 @@ constexpr char pictureFolder[] = "QD120";
 
 // Name bytes of the 8.3 set only: upper-case letters, digits and the allowed
 // marks, blank (or NUL) padding after a non-blank first name byte.
-bool hasShortName(const uint8_t *entry);
+bool HasShortName(const uint8_t *entry);
 // A file with the archive bit, not deleted, non-zero size and a valid name.
-bool isListedFile(const uint8_t *entry);
+bool IsListedFile(const uint8_t *entry);
 // A folder with a valid name (which leaves out "." and "..") and not deleted.
-bool isListedFolder(const uint8_t *entry);
+bool IsListedFolder(const uint8_t *entry);
 uint32_t entrySize(const uint8_t *entry);
 
 // "NAME.EXT" without padding ("" for a deleted entry); a folder's text ends in
 // a backslash.
-std::string fatNameText(const uint8_t *entry, bool folder);
+std::string FatNameText(const uint8_t *entry, bool folder);
 
 // The one mapping from a name text to its DSC_IMGTYPE_ code in the picture
 // folder: by exact extension, a JPEG's kind by "QDV" or "QDB" in its name.
-uint16_t typeOfName(std::string_view nameText);
+uint16_t TypeOfName(std::string_view nameText);
 // The type of a file at a camera path ("0:\QD120\"): outside the picture folder always 23.
-uint16_t classifyFile(std::string_view cameraPath, std::string_view nameText);
+uint16_t ClassifyFile(std::string_view cameraPath, std::string_view nameText);
 
 struct TableCounts {
     uint16_t valid = 0;
     uint32_t avi = 0, wav = 0, raw = 0, jpeg = 0, qdv = 0, qdb = 0, otherJpeg = 0, other = 0;
     uint32_t totalSize = 0; // each file's size up to the next multiple of 512
 };
-TableCounts countTable(const uint8_t *table, size_t size);
+TableCounts CountTable(const uint8_t *table, size_t size);
 
 } // namespace storage

@@ -37,9 +37,9 @@ TEST_P(EntryTest, AcceptsOnlyListedEntriesAndNamesThem)
 {
     const EntryCase &c = GetParam();
     const auto e = entry(c.name, c.attr, c.size);
-    EXPECT_EQ(isListedFile(e.data()), c.file);
-    EXPECT_EQ(isListedFolder(e.data()), c.folder);
-    EXPECT_EQ(fatNameText(e.data(), c.folder), c.text);
+    EXPECT_EQ(IsListedFile(e.data()), c.file);
+    EXPECT_EQ(IsListedFolder(e.data()), c.folder);
+    EXPECT_EQ(FatNameText(e.data(), c.folder), c.text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -93,7 +93,7 @@ TEST(FatTableTest, TypesGoByExactExtensionInThePictureFolderOnly)
         {"0:", "PIC0001.JPG", DSC_IMGTYPE_OTHER},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(classifyFile(c.path, c.name), c.type) << c.path << c.name;
+        EXPECT_EQ(ClassifyFile(c.path, c.name), c.type) << c.path << c.name;
 }
 
 TEST(FatTableTest, CountsByKindAndRoundsSizesToBlocks)
@@ -113,7 +113,7 @@ TEST(FatTableTest, CountsByKindAndRoundsSizesToBlocks)
     add(entry("SKIPPED JPG", 0x00, 5000));
     table.resize(table.size() + 17, 0); // an odd tail is no entry
 
-    const TableCounts counts = countTable(table.data(), table.size());
+    const TableCounts counts = CountTable(table.data(), table.size());
     EXPECT_EQ(counts.valid, 7);
     EXPECT_EQ(counts.avi, 1u);
     EXPECT_EQ(counts.jpeg, 3u);

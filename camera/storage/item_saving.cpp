@@ -20,7 +20,7 @@ constexpr WORD rawJpegWidth = 1600;
 constexpr WORD rawJpegHeight = 1200;
 
 // Writes the whole item; a file left half written is removed.
-bool writeItem(const char *path, const uint8_t *data, uint32_t size)
+bool WriteItem(const char *path, const uint8_t *data, uint32_t size)
 {
     const HANDLE file = rvcam::common::OpenFileForWrite(path);
     if (file == INVALID_HANDLE_VALUE)
@@ -35,7 +35,7 @@ bool writeItem(const char *path, const uint8_t *data, uint32_t size)
 }
 
 // "<application data>\QD781TWN\KNRawData.BMP", its folder made; empty when there is none.
-std::string rawWorkFile()
+std::string RawWorkFile()
 {
     char folder[MAX_PATH] = {};
     if (!win32::SHGetSpecialFolderPathA(nullptr, folder, win32::CSIDL_APPDATA, TRUE))
@@ -68,11 +68,11 @@ private:
 };
 
 // The RAW bytes become the work bitmap, which is loaded, resized and encoded.
-int saveRaw(const uint8_t *data, uint32_t size, const char *outputPath)
+int SaveRaw(const uint8_t *data, uint32_t size, const char *outputPath)
 {
-    const std::string work = rawWorkFile();
-    const std::vector<uint8_t> bitmap = rawToBitmapFile(data, size);
-    if (work.empty() || bitmap.empty() || !writeItem(work.c_str(), bitmap.data(), uint32_t(bitmap.size()))) {
+    const std::string work = RawWorkFile();
+    const std::vector<uint8_t> bitmap = RawToBitmapFile(data, size);
+    if (work.empty() || bitmap.empty() || !WriteItem(work.c_str(), bitmap.data(), uint32_t(bitmap.size()))) {
         rvcam::common::DebugTrace("RAW item without a work bitmap");
         return errorRawWork;
     }
@@ -101,8 +101,8 @@ int StorageContext::processItem(int type, uint32_t size, const uint8_t *data, co
     if (type != 0 && (type < DSC_IMGTYPE_VDO_CLIP || type > DSC_IMGTYPE_OTHER))
         return errorType;
     if (type == DSC_IMGTYPE_RAWDATA)
-        return saveRaw(data, size, outputPath);
-    return writeItem(outputPath, data, size) ? errorNone : errorOutput;
+        return SaveRaw(data, size, outputPath);
+    return WriteItem(outputPath, data, size) ? errorNone : errorOutput;
 }
 
 } // namespace storage

@@ -17,16 +17,16 @@ namespace storage {
 namespace {
 
 using testing::CameraMemory;
-using testing::patternBytes;
+using testing::PatternBytes;
 using testing::Recorder;
 
 const char workFile[] = "C:\\Documents and Settings\\User\\Application Data\\QD781TWN\\KNRawData.BMP";
 
 // Two 2 x 2 cells side by side: orange-ish, then blue-ish.
-std::vector<uint8_t> twoCellRaw() { return rawFile(4, 2, {200, 100, 10, 20, 100, 50, 20, 250}); }
+std::vector<uint8_t> TwoCellRaw() { return rawFile(4, 2, {200, 100, 10, 20, 100, 50, 20, 250}); }
 
 // The pixel's blue, green and red at (x, y) counted from the top of a locked 24-bit DIB.
-std::array<int, 3> pixelAt(const void *dib, int x, int y)
+std::array<int, 3> PixelAt(const void *dib, int x, int y)
 {
     const int width = rvcam::common::GetDibWidth(dib), height = rvcam::common::GetDibHeight(dib);
     const BYTE *row = rvcam::common::GetDibBits(dib) + size_t(height - 1 - y) * rvcam::common::DibRowSize(width, 24);
@@ -36,15 +36,15 @@ std::array<int, 3> pixelAt(const void *dib, int x, int y)
 TEST(RawItemTest, ARawFileBecomesAJpegOfTheFullSizeThroughTheWorkBitmap)
 {
     CameraMemory memory;
-    memory.file("QD120/RAW0001.RAW", twoCellRaw());
-    const size_t blocks = win32::GlobalLedger::liveCount();
+    memory.file("QD120/RAW0001.RAW", TwoCellRaw());
+    const size_t blocks = win32::GlobalLedger::LiveCount();
     {
         Recorder recorder;
         StorageHandle h = KNPPCAPI_NewInit(&Recorder::callback, &recorder);
         ASSERT_EQ(KNPPCAPI_Download(h), 0);
         KNPPCAPI_Reset(h);
     }
-    EXPECT_EQ(win32::GlobalLedger::liveCount(), blocks);
+    EXPECT_EQ(win32::GlobalLedger::LiveCount(), blocks);
     EXPECT_EQ(win32::GetFileAttributesA(workFile), win32::INVALID_FILE_ATTRIBUTES);
 
     HGLOBAL picture = static_cast<HGLOBAL>(JPEG_2Dib("C:\\OUT\\RAW0001.RAW"));
@@ -52,7 +52,7 @@ TEST(RawItemTest, ARawFileBecomesAJpegOfTheFullSizeThroughTheWorkBitmap)
     const void *dib = win32::GlobalLock(picture);
     EXPECT_EQ(rvcam::common::GetDibWidth(dib), 1600);
     EXPECT_EQ(rvcam::common::GetDibHeight(dib), 1200);
-    const std::array<int, 3> left = pixelAt(dib, 200, 600), right = pixelAt(dib, 1400, 600);
+    const std::array<int, 3> left = PixelAt(dib, 200, 600), right = PixelAt(dib, 1400, 600);
     const std::array<int, 3> leftWanted = {50, 100, 200}, rightWanted = {250, 20, 10};
     for (int c = 0; c < 3; ++c) {
         EXPECT_NEAR(left[size_t(c)], leftWanted[size_t(c)], 12) << c;
@@ -64,7 +64,7 @@ TEST(RawItemTest, ARawFileBecomesAJpegOfTheFullSizeThroughTheWorkBitmap)
     // A file that is no JPEG: the decoder's error comes back as no picture, nothing left allocated.
     std::ofstream(memory.outputs() / "BAD.JPG", std::ios::binary) << "\xFF\xD8\xFF\xE0 not a picture";
     EXPECT_EQ(JPEG_2Dib("C:\\OUT\\BAD.JPG"), nullptr);
-    EXPECT_EQ(win32::GlobalLedger::liveCount(), blocks);
+    EXPECT_EQ(win32::GlobalLedger::LiveCount(), blocks);
     const uint8_t pixel[4] = {};
     EXPECT_EQ(JPEG_SaveBMPImg("C:\\OUT\\A.JPG", 0, 1, 1, pixel), 0);
     EXPECT_EQ(JPEG_SaveBMPImg("C:\\OUT\\A.JPG", 90, 0, 1, pixel), 0);
@@ -83,27 +83,27 @@ TEST(ProcessItemTest, SavesByTypeAndRefusesWhatItCannotSave)
         int result;
     };
     std::vector<uint8_t> oddRaw = rawFile(3, 2, std::vector<uint8_t>(6, 1));
-    std::vector<uint8_t> shortRaw = twoCellRaw();
+    std::vector<uint8_t> shortRaw = TwoCellRaw();
     shortRaw.pop_back();
     const Case cases[] = {
-        {"clip", DSC_IMGTYPE_VDO_CLIP, patternBytes(700), "C:\\OUT\\A.AVI", errorNone},
-        {"untyped", 0, patternBytes(70), "C:\\OUT\\A.BIN", errorNone},
-        {"other", DSC_IMGTYPE_OTHER, patternBytes(7), "C:\\OUT\\A.TXT", errorNone},
-        {"raw", DSC_IMGTYPE_RAWDATA, twoCellRaw(), "C:\\OUT\\A.JPG", errorNone},
-        {"rawNoMagic", DSC_IMGTYPE_RAWDATA, patternBytes(100), "C:\\OUT\\A.JPG", errorRawWork},
+        {"clip", DSC_IMGTYPE_VDO_CLIP, PatternBytes(700), "C:\\OUT\\A.AVI", errorNone},
+        {"untyped", 0, PatternBytes(70), "C:\\OUT\\A.BIN", errorNone},
+        {"other", DSC_IMGTYPE_OTHER, PatternBytes(7), "C:\\OUT\\A.TXT", errorNone},
+        {"raw", DSC_IMGTYPE_RAWDATA, TwoCellRaw(), "C:\\OUT\\A.JPG", errorNone},
+        {"rawNoMagic", DSC_IMGTYPE_RAWDATA, PatternBytes(100), "C:\\OUT\\A.JPG", errorRawWork},
         {"rawOddWidth", DSC_IMGTYPE_RAWDATA, oddRaw, "C:\\OUT\\A.JPG", errorRawWork},
         {"rawShort", DSC_IMGTYPE_RAWDATA, shortRaw, "C:\\OUT\\A.JPG", errorRawWork},
-        {"rawEncoderFails", DSC_IMGTYPE_RAWDATA, twoCellRaw(), "C:\\MISSING\\A.JPG", errorOutput},
-        {"jpegFolderMissing", DSC_IMGTYPE_HIRES, patternBytes(70), "C:\\MISSING\\A.JPG", errorOutput},
-        {"typeBelow", 16, patternBytes(7), "C:\\OUT\\A.TXT", errorType},
-        {"typeAbove", 24, patternBytes(7), "C:\\OUT\\A.TXT", errorType},
-        {"typeSmall", 5, patternBytes(7), "C:\\OUT\\A.TXT", errorType},
+        {"rawEncoderFails", DSC_IMGTYPE_RAWDATA, TwoCellRaw(), "C:\\MISSING\\A.JPG", errorOutput},
+        {"jpegFolderMissing", DSC_IMGTYPE_HIRES, PatternBytes(70), "C:\\MISSING\\A.JPG", errorOutput},
+        {"typeBelow", 16, PatternBytes(7), "C:\\OUT\\A.TXT", errorType},
+        {"typeAbove", 24, PatternBytes(7), "C:\\OUT\\A.TXT", errorType},
+        {"typeSmall", 5, PatternBytes(7), "C:\\OUT\\A.TXT", errorType},
         {"noData", DSC_IMGTYPE_HIRES, {}, "C:\\OUT\\A.JPG", errorArguments},
-        {"noPath", DSC_IMGTYPE_HIRES, patternBytes(7), "", errorArguments},
+        {"noPath", DSC_IMGTYPE_HIRES, PatternBytes(7), "", errorArguments},
     };
     for (const Case &c : cases) {
         CameraMemory memory;
-        const size_t blocks = win32::GlobalLedger::liveCount();
+        const size_t blocks = win32::GlobalLedger::LiveCount();
         StorageHandle h = KNPPCAPI_NewInit(nullptr, nullptr);
         ASSERT_NE(h, nullptr);
         EXPECT_EQ(
@@ -119,15 +119,15 @@ TEST(ProcessItemTest, SavesByTypeAndRefusesWhatItCannotSave)
         }
         EXPECT_EQ(win32::GetFileAttributesA(workFile), win32::INVALID_FILE_ATTRIBUTES) << c.label;
         KNPPCAPI_Reset(h);
-        EXPECT_EQ(win32::GlobalLedger::liveCount(), blocks) << c.label;
-        EXPECT_EQ(win32::FileLedger::openFiles(), 0u) << c.label;
+        EXPECT_EQ(win32::GlobalLedger::LiveCount(), blocks) << c.label;
+        EXPECT_EQ(win32::FileLedger::OpenFiles(), 0u) << c.label;
     }
     const uint8_t byte = 1;
     EXPECT_EQ(KNPPCAPI_ProcessItem(nullptr, 0, 1, &byte, "C:\\OUT\\A"), errorArguments);
 }
 
 // A bitmap file: headers, a gap of the given size, then the pixels.
-std::vector<uint8_t> bitmapFile(const std::vector<uint8_t> &header, const std::vector<uint8_t> &table, uint32_t gap,
+std::vector<uint8_t> BitmapFile(const std::vector<uint8_t> &header, const std::vector<uint8_t> &table, uint32_t gap,
                                 const std::vector<uint8_t> &pixels)
 {
     const uint32_t offset = uint32_t(14 + header.size() + table.size() + gap);
@@ -146,7 +146,7 @@ std::vector<uint8_t> bitmapFile(const std::vector<uint8_t> &header, const std::v
     return out;
 }
 
-std::vector<uint8_t> infoHeader(int32_t width, int32_t height, uint16_t bits, uint32_t colours = 0)
+std::vector<uint8_t> InfoHeader(int32_t width, int32_t height, uint16_t bits, uint32_t colours = 0)
 {
     BITMAPINFOHEADER info{};
     info.biSize = 40;
@@ -176,30 +176,30 @@ TEST(LoadBmpFileTest, TakesThePixelsFromTheirOffsetAndRefusesBadFiles)
         size_t tableBytes;
         std::vector<uint8_t> pixels; // empty: refused
     };
-    const std::vector<uint8_t> pixels24 = patternBytes(2 * 8); // 2 x 2, rows of 8 bytes
-    const std::vector<uint8_t> pixels8 = patternBytes(2 * 4);
-    const std::vector<uint8_t> grey = patternBytes(256 * 4);
-    const std::vector<uint8_t> coreTable = patternBytes(256 * 3);
-    std::vector<uint8_t> notBitmap = bitmapFile(infoHeader(2, 2, 24), {}, 0, pixels24);
+    const std::vector<uint8_t> pixels24 = PatternBytes(2 * 8); // 2 x 2, rows of 8 bytes
+    const std::vector<uint8_t> pixels8 = PatternBytes(2 * 4);
+    const std::vector<uint8_t> grey = PatternBytes(256 * 4);
+    const std::vector<uint8_t> coreTable = PatternBytes(256 * 3);
+    std::vector<uint8_t> notBitmap = BitmapFile(InfoHeader(2, 2, 24), {}, 0, pixels24);
     notBitmap[1] = 'X';
-    std::vector<uint8_t> cut = bitmapFile(infoHeader(2, 2, 24), {}, 0, pixels24);
+    std::vector<uint8_t> cut = BitmapFile(InfoHeader(2, 2, 24), {}, 0, pixels24);
     cut.pop_back();
-    std::vector<uint8_t> offsetInHeader = bitmapFile(infoHeader(2, 2, 24), {}, 0, pixels24);
+    std::vector<uint8_t> offsetInHeader = BitmapFile(InfoHeader(2, 2, 24), {}, 0, pixels24);
     offsetInHeader[10] = 20;
     const Case cases[] = {
-        {"plain", bitmapFile(infoHeader(2, 2, 24), {}, 0, pixels24), 0, pixels24},
-        {"gapBeforePixels", bitmapFile(infoHeader(2, 2, 24), {}, 10, pixels24), 0, pixels24},
-        {"topDown", bitmapFile(infoHeader(2, -2, 24), {}, 0, pixels24), 0, pixels24},
-        {"palette", bitmapFile(infoHeader(2, 2, 8), grey, 6, pixels8), grey.size(), pixels8},
-        {"usedColours", bitmapFile(infoHeader(2, 2, 8, 2), patternBytes(8), 0, pixels8), 8, pixels8},
-        {"coreHeader", bitmapFile(coreHeader(2, 2, 8), coreTable, 0, pixels8), coreTable.size(), pixels8},
+        {"plain", BitmapFile(InfoHeader(2, 2, 24), {}, 0, pixels24), 0, pixels24},
+        {"gapBeforePixels", BitmapFile(InfoHeader(2, 2, 24), {}, 10, pixels24), 0, pixels24},
+        {"topDown", BitmapFile(InfoHeader(2, -2, 24), {}, 0, pixels24), 0, pixels24},
+        {"palette", BitmapFile(InfoHeader(2, 2, 8), grey, 6, pixels8), grey.size(), pixels8},
+        {"usedColours", BitmapFile(InfoHeader(2, 2, 8, 2), PatternBytes(8), 0, pixels8), 8, pixels8},
+        {"coreHeader", BitmapFile(coreHeader(2, 2, 8), coreTable, 0, pixels8), coreTable.size(), pixels8},
         {"notBitmap", notBitmap, 0, {}},
         {"pixelsCut", cut, 0, {}},
         {"offsetInsideHeader", offsetInHeader, 0, {}},
-        {"tooManyColours", bitmapFile(infoHeader(2, 2, 8, 300), grey, 0, pixels8), 0, {}},
-        {"hugeWidth", bitmapFile(infoHeader(0x7FFFFFFF, 2, 24), {}, 0, pixels24), 0, {}},
-        {"noWidth", bitmapFile(infoHeader(0, 2, 24), {}, 0, pixels24), 0, {}},
-        {"unknownHeader", bitmapFile(std::vector<uint8_t>(20, 0x14), {}, 0, pixels24), 0, {}},
+        {"tooManyColours", BitmapFile(InfoHeader(2, 2, 8, 300), grey, 0, pixels8), 0, {}},
+        {"hugeWidth", BitmapFile(InfoHeader(0x7FFFFFFF, 2, 24), {}, 0, pixels24), 0, {}},
+        {"noWidth", BitmapFile(InfoHeader(0, 2, 24), {}, 0, pixels24), 0, {}},
+        {"unknownHeader", BitmapFile(std::vector<uint8_t>(20, 0x14), {}, 0, pixels24), 0, {}},
         {"headerOnly", {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, {}},
     };
     for (const Case &c : cases) {
@@ -212,12 +212,12 @@ TEST(LoadBmpFileTest, TakesThePixelsFromTheirOffsetAndRefusesBadFiles)
         const HANDLE holder = win32::CreateFileA("C:\\OUT\\A.BMP", win32::GENERIC_READ, win32::FILE_SHARE_READ, nullptr,
                                                  win32::OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         ASSERT_NE(holder, INVALID_HANDLE_VALUE);
-        const size_t blocks = win32::GlobalLedger::liveCount();
+        const size_t blocks = win32::GlobalLedger::LiveCount();
         HGLOBAL dib = LoadBmpFile("C:\\OUT\\A.BMP");
         win32::CloseHandle(holder);
         if (c.pixels.empty()) {
             EXPECT_EQ(dib, nullptr) << c.label;
-            EXPECT_EQ(win32::GlobalLedger::liveCount(), blocks) << c.label;
+            EXPECT_EQ(win32::GlobalLedger::LiveCount(), blocks) << c.label;
             continue;
         }
         ASSERT_NE(dib, nullptr) << c.label;

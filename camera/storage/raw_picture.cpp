@@ -19,7 +19,7 @@ void put(std::vector<uint8_t> &out, size_t at, const T &value)
 
 } // namespace
 
-std::vector<uint8_t> rawToBitmapFile(const uint8_t *raw, uint32_t size)
+std::vector<uint8_t> RawToBitmapFile(const uint8_t *raw, uint32_t size)
 {
     if (!raw || size < rawHeaderSize || std::memcmp(raw, "RVRW", 4) != 0)
         return {};

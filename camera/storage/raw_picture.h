@@ -17,7 +17,7 @@ constexpr uint16_t maxRawSide = 4096;
 
 // A bitmap file (file header, info header, bottom-up BGR rows) of the
 // decoded picture; empty when the bytes are no RAW file of that layout.
-std::vector<uint8_t> rawToBitmapFile(const uint8_t *raw, uint32_t size);
+std::vector<uint8_t> RawToBitmapFile(const uint8_t *raw, uint32_t size);
 
 // A RAW file of that layout from samples, for tests and the stand-in's fixtures.
 std::vector<uint8_t> rawFile(uint16_t width, uint16_t height, const std::vector<uint8_t> &samples);

@@ -16,7 +16,7 @@ namespace {
 constexpr int maxFolderDepth = 32;
 
 // The camera needs a moment after a size or checksum query.
-void pauseAfterQuery() { win32::Sleep(10); }
+void PauseAfterQuery() { win32::Sleep(10); }
 
 // Copies a text into a fixed field, always terminated; false when it does not fit.
 template <size_t N>
@@ -29,7 +29,7 @@ bool putText(char (&field)[N], std::string_view text)
     return true;
 }
 
-std::string_view fieldText(const char *field, size_t size) { return std::string_view(field, strnlen(field, size)); }
+std::string_view FieldText(const char *field, size_t size) { return std::string_view(field, strnlen(field, size)); }
 
 std::string upper(std::string_view text)
 {
@@ -91,7 +91,7 @@ int StorageContext::fail(int error)
     return error;
 }
 
-bool StorageContext::fitsMedia(uint32_t size) const { return size <= bulk_.GetTotalSpace(h_); }
+bool StorageContext::FitsMedia(uint32_t size) const { return size <= bulk_.GetTotalSpace(h_); }
 
 int StorageContext::switchMedia(int media)
 {
@@ -104,16 +104,16 @@ int StorageContext::switchMedia(int media)
     return switched;
 }
 
-int StorageContext::generateFileTable() { return itemTablePrepared_ ? 1 : prepareItemTable(); }
+int StorageContext::GenerateFileTable() { return itemTablePrepared_ ? 1 : PrepareItemTable(); }
 
-int StorageContext::prepareItemTable()
+int StorageContext::PrepareItemTable()
 {
     const int prepared = bulk_.GenerateFileHeaderTable(h_, 0);
     itemTablePrepared_ = prepared != 0;
     return prepared;
 }
 
-bool StorageContext::downloadToBuf(uint32_t size, uint8_t *buffer)
+bool StorageContext::DownloadToBuf(uint32_t size, uint8_t *buffer)
 {
     if (!h_ || !buffer || size == 0) {
         fail(errorArguments);
@@ -154,19 +154,19 @@ bool StorageContext::downloadToBuf(uint32_t size, uint8_t *buffer)
 uint32_t StorageContext::getFileByIdx(int index, uint8_t *buffer, uint32_t bufferSize)
 {
     const uint32_t size = bulk_.GetFileByIdx(h_, index);
-    pauseAfterQuery();
+    PauseAfterQuery();
     if (!buffer || size == 0 || size > bufferSize)
         return size;
-    return downloadToBuf(size, buffer) ? size : 0;
+    return DownloadToBuf(size, buffer) ? size : 0;
 }
 
-bool StorageContext::readPreparedTable(std::vector<uint8_t> &table)
+bool StorageContext::ReadPreparedTable(std::vector<uint8_t> &table)
 {
     const uint32_t size = bulk_.GetCurrentFileHeader(h_);
     table.clear();
     if (size == 0)
         return true;
-    if (!fitsMedia(size)) {
+    if (!FitsMedia(size)) {
         fail(errorFile);
         return false;
     }
@@ -176,17 +176,17 @@ bool StorageContext::readPreparedTable(std::vector<uint8_t> &table)
         fail(errorFile);
         return false;
     }
-    return downloadToBuf(size, table.data());
+    return DownloadToBuf(size, table.data());
 }
 
-bool StorageContext::preparePictureFolder()
+bool StorageContext::PreparePictureFolder()
 {
     itemTablePrepared_ = false;
     std::vector<uint8_t> root;
-    if (!bulk_.GenerateRootFileHeaderTable(h_) || !readPreparedTable(root))
+    if (!bulk_.GenerateRootFileHeaderTable(h_) || !ReadPreparedTable(root))
         return false;
     for (size_t at = 0; at + fatEntrySize <= root.size(); at += fatEntrySize)
-        if (isListedFolder(&root[at]) && fatNameText(&root[at], false) == pictureFolder)
+        if (IsListedFolder(&root[at]) && FatNameText(&root[at], false) == pictureFolder)
             return bulk_.GenerateFileHeaderTableByIdx(h_, int(at / fatEntrySize)) != 0;
     return false;
 }
@@ -201,14 +201,14 @@ void StorageContext::scan()
     cbParam_.Status = statusScanning;
     cbParam_.Media = 0;
     MediaRecord &record = media_[0];
-    if (switchMedia(0) && preparePictureFolder()) {
+    if (switchMedia(0) && PreparePictureFolder()) {
         cbParam_.wImgType = 0;
         cbParam_.Status = statusScanning;
         std::vector<uint8_t> table;
-        if (readPreparedTable(table)) {
+        if (ReadPreparedTable(table)) {
             cbParam_.FileSize = uint32_t(table.size());
             record.table = std::move(table);
-            record.counts = countTable(record.table.data(), record.table.size());
+            record.counts = CountTable(record.table.data(), record.table.size());
             cbParam_.ValidFiles = record.counts.valid;
         }
     }
@@ -216,38 +216,38 @@ void StorageContext::scan()
     grandTotal_ = record.counts.totalSize;
 }
 
-void StorageContext::recount()
+void StorageContext::Recount()
 {
     grandTotal_ = 0;
     for (MediaRecord &record : media_) {
-        record.counts = countTable(record.table.data(), record.table.size());
+        record.counts = CountTable(record.table.data(), record.table.size());
         grandTotal_ += record.counts.totalSize;
     }
 }
 
-void StorageContext::forgetEntry(int media, int index)
+void StorageContext::ForgetEntry(int media, int index)
 {
     MediaRecord &record = media_[size_t(media)];
     const size_t at = size_t(index) * fatEntrySize;
     if (at + fatEntrySize <= record.table.size())
         record.table[at] = 0xE5;
-    recount();
+    Recount();
 }
 
-void StorageContext::forgetMedia(int media)
+void StorageContext::ForgetMedia(int media)
 {
     media_[size_t(media)] = MediaRecord{};
-    recount();
+    Recount();
 }
 
-int StorageContext::downloadOneFile(int index)
+int StorageContext::DownloadOneFile(int index)
 {
     const uint32_t size = getFileByIdx(index, nullptr, 0);
     if (size == 0 || !bulk_.AbortProcess(h_))
         return fail(errorFile);
     cbParam_.Skip = 0;
     cbParam_.Checksum = bulk_.GetNthChecksum(h_, index);
-    pauseAfterQuery();
+    PauseAfterQuery();
     cbParam_.FileSize = size;
     if (callback_) {
         cbParam_.Status = statusFileBegins;
@@ -265,7 +265,7 @@ int StorageContext::downloadOneFile(int index)
         }
     }
     // A size the media cannot hold is a bad table, not something to allocate.
-    if (!fitsMedia(size))
+    if (!FitsMedia(size))
         return fail(errorFile);
     std::vector<uint8_t> buffer;
     try {
@@ -283,7 +283,7 @@ int StorageContext::downloadOneFile(int index)
         ++cbParam_.FileCounter;
         return int(cbParam_.ErrorCode);
     }
-    const std::string outputPath(fieldText(cbParam_.OutputPath, sizeof cbParam_.OutputPath));
+    const std::string outputPath(FieldText(cbParam_.OutputPath, sizeof cbParam_.OutputPath));
     fail(processItem(cbParam_.wImgType, size, buffer.data(), outputPath.c_str()));
     if (cbParam_.ErrorCode == errorNone && callback_) {
         cbParam_.Status = statusFileSaved;
@@ -298,7 +298,7 @@ int StorageContext::downloadOneFile(int index)
     return int(cbParam_.ErrorCode);
 }
 
-int StorageContext::downloadAll(bool downloadMode)
+int StorageContext::DownloadAll(bool downloadMode)
 {
     fail(errorNone);
     cbParam_.wImgType = DSC_IMGTYPE_OTHER;
@@ -312,7 +312,7 @@ int StorageContext::downloadAll(bool downloadMode)
     putText(cbParam_.CameraPath, "0:\\");
     cbParam_.Media = 0;
     // A media that cannot be made current is reported, not passed over as an empty walk.
-    const int result = switchMedia(0) ? walkFolder(-1, 0) : int(errorDirectory);
+    const int result = switchMedia(0) ? WalkFolder(-1, 0) : int(errorDirectory);
     downloadMode_ = false;
     if (result != errorNone && callback_) {
         cbParam_.Status = statusError;
@@ -322,41 +322,41 @@ int StorageContext::downloadAll(bool downloadMode)
     return fail(result);
 }
 
-int StorageContext::walkFolder(int index, int depth)
+int StorageContext::WalkFolder(int index, int depth)
 {
     const bool prepared = index < 0 ? bulk_.GenerateRootFileHeaderTable(h_) != 0
                                     : bulk_.GenerateFileHeaderTableByIdx(h_, index) != 0;
     if (!prepared)
         return errorDirectory;
-    int result = walkTable(depth);
+    int result = WalkTable(depth);
     // Entry 1 of a folder, its "..", makes the parent current again for its remaining entries.
     if (index >= 0 && !bulk_.GenerateFileHeaderTableByIdx(h_, 1) && result == errorNone)
         result = errorDirectory;
     return result;
 }
 
-int StorageContext::walkTable(int depth)
+int StorageContext::WalkTable(int depth)
 {
     cbParam_.Status = statusReadingTable;
     std::vector<uint8_t> table;
-    if (!readPreparedTable(table))
+    if (!ReadPreparedTable(table))
         return cbParam_.ErrorCode == errorArguments ? int(errorRead) : int(cbParam_.ErrorCode);
     for (size_t at = 0; at + fatEntrySize <= table.size() && !stop_; at += fatEntrySize) {
         const uint8_t *entry = &table[at];
         const int index = int(at / fatEntrySize);
-        if (isListedFile(entry)) {
-            const std::string name = fatNameText(entry, false);
+        if (IsListedFile(entry)) {
+            const std::string name = FatNameText(entry, false);
             putText(cbParam_.Name, name);
-            cbParam_.wImgType = classifyFile(fieldText(cbParam_.CameraPath, sizeof cbParam_.CameraPath), name);
-            if (const int result = downloadOneFile(index))
+            cbParam_.wImgType = ClassifyFile(FieldText(cbParam_.CameraPath, sizeof cbParam_.CameraPath), name);
+            if (const int result = DownloadOneFile(index))
                 return result;
-        } else if (isListedFolder(entry)) {
-            const std::string parent(fieldText(cbParam_.CameraPath, sizeof cbParam_.CameraPath));
-            if (depth + 1 > maxFolderDepth || !putText(cbParam_.CameraPath, parent + fatNameText(entry, true)))
+        } else if (IsListedFolder(entry)) {
+            const std::string parent(FieldText(cbParam_.CameraPath, sizeof cbParam_.CameraPath));
+            if (depth + 1 > maxFolderDepth || !putText(cbParam_.CameraPath, parent + FatNameText(entry, true)))
                 return errorDirectory;
-            if (const int result = walkFolder(index, depth + 1))
+            if (const int result = WalkFolder(index, depth + 1))
                 return result;
-            if (downloadMode_ && fieldText(cbParam_.CameraPath, sizeof cbParam_.CameraPath).substr(2) == "\\QD120\\")
+            if (downloadMode_ && FieldText(cbParam_.CameraPath, sizeof cbParam_.CameraPath).substr(2) == "\\QD120\\")
                 stop_ = true;
             putText(cbParam_.CameraPath, parent);
         }
@@ -364,7 +364,7 @@ int StorageContext::walkTable(int depth)
     return errorNone;
 }
 
-int StorageContext::findNthValidFile(int media, int n, uint16_t *type)
+int StorageContext::FindNthValidFile(int media, int n, uint16_t *type)
 {
     const MediaRecord *record = this->media(media);
     if (!record || record->table.empty() || n < 0)
@@ -373,11 +373,11 @@ int StorageContext::findNthValidFile(int media, int n, uint16_t *type)
     int seen = 0;
     for (size_t at = 0; at + fatEntrySize <= record->table.size(); at += fatEntrySize) {
         const uint8_t *entry = &record->table[at];
-        if (!isListedFile(entry) || seen++ != n)
+        if (!IsListedFile(entry) || seen++ != n)
             continue;
-        const std::string name = fatNameText(entry, false);
+        const std::string name = FatNameText(entry, false);
         putText(cbParam_.Name, name);
-        const uint16_t found = classifyFile(fieldText(cbParam_.CameraPath, sizeof cbParam_.CameraPath), name);
+        const uint16_t found = ClassifyFile(FieldText(cbParam_.CameraPath, sizeof cbParam_.CameraPath), name);
         if (type)
             *type = found;
         return int(at / fatEntrySize);
@@ -385,7 +385,7 @@ int StorageContext::findNthValidFile(int media, int n, uint16_t *type)
     return -1;
 }
 
-int StorageContext::mapFileNameToIndex(int media, const char *name)
+int StorageContext::MapFileNameToIndex(int media, const char *name)
 {
     const MediaRecord *record = this->media(media);
     if (!record || !name)
@@ -401,15 +401,15 @@ int StorageContext::mapFileNameToIndex(int media, const char *name)
         return -1;
     for (size_t at = 0; at + fatEntrySize <= record->table.size(); at += fatEntrySize) {
         const uint8_t *entry = &record->table[at];
-        if (!isListedFile(entry))
+        if (!IsListedFile(entry))
             continue;
-        const std::string text = fatNameText(entry, false);
+        const std::string text = FatNameText(entry, false);
         const auto entryDot = text.find('.');
         if (text.substr(0, entryDot) != key ||
             (!extension.empty() && (entryDot == std::string::npos || text.substr(entryDot + 1) != extension)))
             continue;
         putText(cbParam_.Name, text);
-        cbParam_.wImgType = typeOfName(text);
+        cbParam_.wImgType = TypeOfName(text);
         return int(at / fatEntrySize);
     }
     return -1;

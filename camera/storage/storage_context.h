@@ -36,19 +36,19 @@ public:
 
     // The walk of the on-board memory: in download mode up to and with the
     // picture folder of the root, else everything. A storageError.
-    int downloadAll(bool downloadMode);
+    int DownloadAll(bool downloadMode);
     // The file at an index of the prepared table, saved where the callback says.
-    int downloadOneFile(int index);
+    int DownloadOneFile(int index);
     // Saves a downloaded item of a type at a path; a storageError.
     int processItem(int type, uint32_t size, const uint8_t *data, const char *outputPath);
 
     // The n-th valid file of the media's scanned table: its index, or -1.
-    int findNthValidFile(int media, int n, uint16_t *type);
+    int FindNthValidFile(int media, int n, uint16_t *type);
     // The valid file of the media's table named by a name or path: its index, or -1.
-    int mapFileNameToIndex(int media, const char *name);
+    int MapFileNameToIndex(int media, const char *name);
     // The entry is gone from the camera: marked deleted in the kept table and no longer counted.
-    void forgetEntry(int media, int index);
-    void forgetMedia(int media);
+    void ForgetEntry(int media, int index);
+    void ForgetMedia(int media);
 
     // Sends the switch only when the media differs from the last one: 1
     // when it is current, else the transfer library's answer (non-zero:
@@ -56,18 +56,18 @@ public:
     int switchMedia(int media);
     // Prepares the item table (the picture folder) when it is not
     // prepared: 1 when it is, else the transfer library's answer.
-    int generateFileTable();
+    int GenerateFileTable();
     // Prepares the item table afresh: a walk or another operation may have
     // prepared another. The transfer library's answer (non-zero: prepared).
-    int prepareItemTable();
+    int PrepareItemTable();
     // Another table was prepared behind the item table's back.
-    void itemTableStale() { itemTablePrepared_ = false; }
+    void ItemTableStale() { itemTablePrepared_ = false; }
     // Finds the picture folder in the root and prepares it.
-    bool preparePictureFolder();
+    bool PreparePictureFolder();
 
     // Reads size bytes of the running transfer into the buffer, 512-byte
     // blocks then 64-byte packets, calling back after each.
-    bool downloadToBuf(uint32_t size, uint8_t *buffer);
+    bool DownloadToBuf(uint32_t size, uint8_t *buffer);
     // The size of the file at an index, starting its transfer; its bytes too
     // when the buffer holds them (0 when that read failed).
     uint32_t getFileByIdx(int index, uint8_t *buffer, uint32_t bufferSize);
@@ -80,12 +80,12 @@ private:
     // Calls back; true when the callback asked to abort (the transfer is then aborted).
     bool notify();
     int fail(int error);
-    bool fitsMedia(uint32_t size) const;
+    bool FitsMedia(uint32_t size) const;
     // The prepared table's bytes; false with the error set.
-    bool readPreparedTable(std::vector<uint8_t> &table);
-    int walkFolder(int index, int depth);
-    int walkTable(int depth);
-    void recount();
+    bool ReadPreparedTable(std::vector<uint8_t> &table);
+    int WalkFolder(int index, int depth);
+    int WalkTable(int depth);
+    void Recount();
 
     const TransferLibrary &bulk_;
     BulkHandle h_ = nullptr;

@@ -16,10 +16,10 @@ namespace storage::testing {
 
 namespace {
 
-void searchTheProgramFolder()
+void SearchTheProgramFolder()
 {
     static const bool searched = [] {
-        win32::Modules::addSearchFolder(CALVANE_PROGRAM_DIR);
+        win32::Modules::AddSearchFolder(CALVANE_PROGRAM_DIR);
         return true;
     }();
     (void)searched;
@@ -27,9 +27,9 @@ void searchTheProgramFolder()
 
 // The stand-in's export, from the module the library under test loads.
 template <typename F>
-F standIn(const char *name)
+F StandIn(const char *name)
 {
-    searchTheProgramFolder();
+    SearchTheProgramFolder();
     static HMODULE module = win32::LoadLibraryA("RvcamDn.dll");
     const auto f = module != nullptr ? reinterpret_cast<F>(win32::GetProcAddress(module, name)) : nullptr;
     if (f == nullptr)
@@ -41,20 +41,20 @@ F standIn(const char *name)
 
 namespace transfer {
 
-void SetFixture(const char *folder) { standIn<void (*)(const char *)>("BULKSIM_SetFixture")(folder); }
-void FailCall(const char *call, int nth) { standIn<void (*)(const char *, int)>("BULKSIM_FailCall")(call, nth); }
+void SetFixture(const char *folder) { StandIn<void (*)(const char *)>("BULKSIM_SetFixture")(folder); }
+void FailCall(const char *call, int nth) { StandIn<void (*)(const char *, int)>("BULKSIM_FailCall")(call, nth); }
 void SetSuccessAnswer(const char *call, int answer)
 {
-    standIn<void (*)(const char *, int)>("BULKSIM_SetSuccessAnswer")(call, answer);
+    StandIn<void (*)(const char *, int)>("BULKSIM_SetSuccessAnswer")(call, answer);
 }
-void SetReadLimit(uint32_t bytes) { standIn<void (*)(uint32_t)>("BULKSIM_SetReadLimit")(bytes); }
-void SetTransferCut(uint32_t bytes) { standIn<void (*)(uint32_t)>("BULKSIM_SetTransferCut")(bytes); }
-int CallCount(const char *call) { return standIn<int (*)(const char *)>("BULKSIM_CallCount")(call); }
-int LastArgument(const char *call) { return standIn<int (*)(const char *)>("BULKSIM_LastArgument")(call); }
+void SetReadLimit(uint32_t bytes) { StandIn<void (*)(uint32_t)>("BULKSIM_SetReadLimit")(bytes); }
+void SetTransferCut(uint32_t bytes) { StandIn<void (*)(uint32_t)>("BULKSIM_SetTransferCut")(bytes); }
+int CallCount(const char *call) { return StandIn<int (*)(const char *)>("BULKSIM_CallCount")(call); }
+int LastArgument(const char *call) { return StandIn<int (*)(const char *)>("BULKSIM_LastArgument")(call); }
 
 } // namespace transfer
 
-std::vector<uint8_t> patternBytes(size_t size, uint8_t seed)
+std::vector<uint8_t> PatternBytes(size_t size, uint8_t seed)
 {
     std::vector<uint8_t> bytes(size);
     for (size_t i = 0; i < size; ++i)

@@ -14,7 +14,7 @@
 
 namespace storage::testing {
 
-std::vector<uint8_t> patternBytes(size_t size, uint8_t seed = 1);
+std::vector<uint8_t> PatternBytes(size_t size, uint8_t seed = 1);
 
 // The switches of the transfer library's stand-in, reached by name through
 // the module loader as the library under test reaches the stand-in itself

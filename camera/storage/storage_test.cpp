@@ -14,7 +14,7 @@ namespace {
 namespace transfer = testing::transfer;
 
 using testing::CameraMemory;
-using testing::patternBytes;
+using testing::PatternBytes;
 using testing::Recorder;
 
 // The handle for a test, released at its end.
@@ -39,20 +39,20 @@ std::vector<uint16_t> collapsed(const std::vector<uint16_t> &statuses)
 TEST(StorageScanTest, CountsThePictureFolderByKind)
 {
     CameraMemory memory;
-    memory.file("QD120/PIC0001.JPG", patternBytes(1000));
-    memory.file("QD120/QDV00001.JPG", patternBytes(10));
-    memory.file("QD120/QDB00001.JPG", patternBytes(10));
-    memory.file("QD120/MOV0001.AVI", patternBytes(600));
-    memory.file("QD120/SND0001.WAV", patternBytes(10));
-    memory.file("QD120/RAW0001.RAW", patternBytes(10));
-    memory.file("QD120/NOTE.TXT", patternBytes(10));
+    memory.file("QD120/PIC0001.JPG", PatternBytes(1000));
+    memory.file("QD120/QDV00001.JPG", PatternBytes(10));
+    memory.file("QD120/QDB00001.JPG", PatternBytes(10));
+    memory.file("QD120/MOV0001.AVI", PatternBytes(600));
+    memory.file("QD120/SND0001.WAV", PatternBytes(10));
+    memory.file("QD120/RAW0001.RAW", PatternBytes(10));
+    memory.file("QD120/NOTE.TXT", PatternBytes(10));
     memory.file("QD120/EMPTY.JPG", {});
-    memory.file("QD120/HIDDEN.JPG", patternBytes(10));
+    memory.file("QD120/HIDDEN.JPG", PatternBytes(10));
     memory.manifest("QD120", "attr HIDDEN.JPG 01");
     memory.manifest("QD120", "deleted OLD.JPG 4000");
-    memory.file("QD120/.bad", patternBytes(10));
+    memory.file("QD120/.bad", PatternBytes(10));
     memory.manifest("QD120", "raw 70696330303030314A5047 20 .bad"); // "pic00001": lower case
-    memory.file("OTHER/PIC0009.JPG", patternBytes(10));
+    memory.file("OTHER/PIC0009.JPG", PatternBytes(10));
     Recorder recorder;
     Storage s(&recorder);
     ASSERT_NE(s.h, nullptr);
@@ -101,8 +101,8 @@ TEST(StorageScanTest, AnOddSizedTableCountsWholeEntriesOnly)
     const Case cases[] = {{"0", 0}, {"31", 0}, {"80", 0}, {"100", 1}, {"127", 1}, {"128", 2}, {"1000", 2}};
     for (const Case &c : cases) {
         CameraMemory memory;
-        memory.file("QD120/PIC0001.JPG", patternBytes(10));
-        memory.file("QD120/PIC0002.JPG", patternBytes(10));
+        memory.file("QD120/PIC0001.JPG", PatternBytes(10));
+        memory.file("QD120/PIC0002.JPG", PatternBytes(10));
         memory.manifest("QD120", std::string("tablesize ") + c.tableSize);
         Recorder recorder;
         Storage s(&recorder);
@@ -116,8 +116,8 @@ TEST(StorageScanTest, AnOddSizedTableCountsWholeEntriesOnly)
 TEST(StorageScanTest, AMemoryWithoutPictureFolderCountsNothingAndStillDownloadsTheRoot)
 {
     CameraMemory memory;
-    memory.file("NOTE.TXT", patternBytes(100));
-    memory.file("DCIM/PIC0001.JPG", patternBytes(100));
+    memory.file("NOTE.TXT", PatternBytes(100));
+    memory.file("DCIM/PIC0001.JPG", PatternBytes(100));
     Recorder recorder;
     Storage s(&recorder);
     ASSERT_NE(s.h, nullptr);
@@ -126,7 +126,7 @@ TEST(StorageScanTest, AMemoryWithoutPictureFolderCountsNothingAndStillDownloadsT
 
     EXPECT_EQ(KNPPCAPI_Download(s.h), 0);
     EXPECT_EQ(recorder.begun(), (std::vector<std::string>{"PIC0001.JPG", "NOTE.TXT"}));
-    EXPECT_EQ(memory.output("NOTE.TXT"), patternBytes(100));
+    EXPECT_EQ(memory.output("NOTE.TXT"), PatternBytes(100));
     for (const auto &call : recorder.calls) {
         if (call.status == statusFileBegins) {
             EXPECT_EQ(call.type, DSC_IMGTYPE_OTHER) << call.name;
@@ -147,14 +147,14 @@ TEST_P(StorageReadTest, ReadsBlocksThenPacketsAndKeepsOnlyTheFile)
 {
     const ReadCase &c = GetParam();
     CameraMemory memory;
-    memory.file("QD120/PIC0001.JPG", patternBytes(c.size, 3));
+    memory.file("QD120/PIC0001.JPG", PatternBytes(c.size, 3));
     Recorder recorder;
     Storage s(&recorder);
     recorder.calls.clear();
     transfer::SetReadLimit(c.readLimit);
 
     ASSERT_EQ(KNPPCAPI_Download(s.h), 0);
-    EXPECT_EQ(memory.output("PIC0001.JPG"), patternBytes(c.size, 3));
+    EXPECT_EQ(memory.output("PIC0001.JPG"), PatternBytes(c.size, 3));
     std::vector<uint32_t> blocks;
     uint32_t lastRead = 0;
     bool inFile = false;
@@ -184,14 +184,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &test) { return std::string(test.param.label); });
 
 // The root: A.TXT, DCIM\ (a QD120\ inside, then X.JPG), QD120\, ZLAST\.
-void walkFixture(CameraMemory &memory)
+void WalkFixture(CameraMemory &memory)
 {
-    memory.file("A.TXT", patternBytes(10));
-    memory.file("DCIM/X.JPG", patternBytes(20));
-    memory.file("DCIM/QD120/Y.JPG", patternBytes(30));
-    memory.file("QD120/PIC0001.JPG", patternBytes(40));
-    memory.file("QD120/SND0001.WAV", patternBytes(50));
-    memory.file("ZLAST/Z.JPG", patternBytes(60));
+    memory.file("A.TXT", PatternBytes(10));
+    memory.file("DCIM/X.JPG", PatternBytes(20));
+    memory.file("DCIM/QD120/Y.JPG", PatternBytes(30));
+    memory.file("QD120/PIC0001.JPG", PatternBytes(40));
+    memory.file("QD120/SND0001.WAV", PatternBytes(50));
+    memory.file("ZLAST/Z.JPG", PatternBytes(60));
 }
 
 TEST(StorageWalkTest, DownloadStopsAfterThePictureFolderOfTheRootAndAllGoesOn)
@@ -206,7 +206,7 @@ TEST(StorageWalkTest, DownloadStopsAfterThePictureFolderOfTheRootAndAllGoesOn)
     };
     for (const Case &c : cases) {
         CameraMemory memory;
-        walkFixture(memory);
+        WalkFixture(memory);
         Recorder recorder;
         Storage s(&recorder);
         EXPECT_EQ(c.walk(s.h), 0);
@@ -223,7 +223,7 @@ TEST(StorageWalkTest, DownloadStopsAfterThePictureFolderOfTheRootAndAllGoesOn)
         const std::vector<uint16_t> kinds = {23, 23, 23, DSC_IMGTYPE_HIRES, DSC_IMGTYPE_AUDIO, 23};
         EXPECT_EQ(where, std::vector<std::string>(paths.begin(), paths.begin() + long(c.files.size())));
         EXPECT_EQ(types, std::vector<uint16_t>(kinds.begin(), kinds.begin() + long(c.files.size())));
-        EXPECT_EQ(memory.output("Y.JPG"), patternBytes(30));
+        EXPECT_EQ(memory.output("Y.JPG"), PatternBytes(30));
         EXPECT_EQ(collapsed(recorder.statuses()).back(), statusFileSaved);
     }
 }
@@ -231,8 +231,8 @@ TEST(StorageWalkTest, DownloadStopsAfterThePictureFolderOfTheRootAndAllGoesOn)
 TEST(StorageWalkTest, EachFileBeginsIsReadAndIsSavedOrSkippedInOrder)
 {
     CameraMemory memory;
-    memory.file("QD120/PIC0001.JPG", patternBytes(600));
-    memory.file("QD120/PIC0002.JPG", patternBytes(600));
+    memory.file("QD120/PIC0001.JPG", PatternBytes(600));
+    memory.file("QD120/PIC0002.JPG", PatternBytes(600));
     Recorder recorder;
     recorder.answer = [](DownloadProgress &p) {
         if (p.Status == statusFileBegins && std::string(p.Name) == "PIC0001.JPG")
@@ -252,7 +252,7 @@ TEST(StorageWalkTest, EachFileBeginsIsReadAndIsSavedOrSkippedInOrder)
         collapsed(std::vector<uint16_t>(first, files.end())),
         (std::vector<uint16_t>{statusFileBegins, statusFileSkipped, statusFileBegins, statusData, statusFileSaved}));
     EXPECT_TRUE(memory.output("PIC0001.JPG").empty());
-    EXPECT_EQ(memory.output("PIC0002.JPG"), patternBytes(600));
+    EXPECT_EQ(memory.output("PIC0002.JPG"), PatternBytes(600));
     // Both files counted in the walk's bytes, each walk from its own start.
     EXPECT_EQ(recorder.calls.back().bytesDone, 1200u);
     EXPECT_EQ(recorder.calls.back().totalBytes, 2048u);
@@ -276,7 +276,7 @@ TEST_P(StorageFaultTest, EndsTheWalkWithItsCodeAndSavesNothingHalfDone)
 {
     const FaultCase &c = GetParam();
     CameraMemory memory;
-    memory.file("QD120/PIC0001.JPG", patternBytes(1000));
+    memory.file("QD120/PIC0001.JPG", PatternBytes(1000));
     if (c.fixture)
         c.fixture(memory);
     Recorder recorder;
@@ -294,7 +294,7 @@ TEST_P(StorageFaultTest, EndsTheWalkWithItsCodeAndSavesNothingHalfDone)
     EXPECT_EQ(recorder.calls.back().errorCode, uint32_t(c.result));
 }
 
-void abortAt(DownloadProgress &p, uint16_t status)
+void AbortAt(DownloadProgress &p, uint16_t status)
 {
     if (p.Status == status && std::string(p.Name) == "PIC0001.JPG")
         p.Abort = 1;
@@ -320,7 +320,7 @@ INSTANTIATE_TEST_SUITE_P(
                       std::string path;
                       for (int i = 0; i < 60; ++i)
                           path += "FOLDER01/";
-                      m.file("A" + path + "F.TXT", patternBytes(10));
+                      m.file("A" + path + "F.TXT", PatternBytes(10));
                   },
                   nullptr, nullptr, errorDirectory},
         FaultCase{"sizeQueryFails", nullptr, [] { transfer::FailCall("BULK_GetFileByIdx", 1); }, nullptr, errorFile},
@@ -332,9 +332,9 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   nullptr, nullptr, errorFile},
         FaultCase{"fileChangesSize", nullptr, [] { transfer::FailCall("BULK_GetFileByIdx", 2); }, nullptr, errorRead},
-        FaultCase{"abortAtBegin", nullptr, nullptr, [](DownloadProgress &p) { abortAt(p, statusFileBegins); },
+        FaultCase{"abortAtBegin", nullptr, nullptr, [](DownloadProgress &p) { AbortAt(p, statusFileBegins); },
                   errorAborted},
-        FaultCase{"abortInData", nullptr, nullptr, [](DownloadProgress &p) { abortAt(p, statusData); }, errorAborted},
+        FaultCase{"abortInData", nullptr, nullptr, [](DownloadProgress &p) { AbortAt(p, statusData); }, errorAborted},
         FaultCase{"outputFolderMissing", nullptr, nullptr,
                   [](DownloadProgress &p) {
                       if (p.Status == statusFileBegins)
@@ -352,8 +352,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(StorageWalkTest, AnErrorKeepsTheFilesAlreadySaved)
 {
     CameraMemory memory;
-    memory.file("QD120/PIC0001.JPG", patternBytes(700));
-    memory.file("QD120/PIC0002.JPG", patternBytes(700));
+    memory.file("QD120/PIC0001.JPG", PatternBytes(700));
+    memory.file("QD120/PIC0002.JPG", PatternBytes(700));
     Recorder recorder;
     recorder.answer = [](DownloadProgress &p) {
         if (p.Status == statusData && std::string(p.Name) == "PIC0002.JPG")
@@ -361,7 +361,7 @@ TEST(StorageWalkTest, AnErrorKeepsTheFilesAlreadySaved)
     };
     Storage s(&recorder);
     EXPECT_EQ(KNPPCAPI_Download(s.h), errorAborted);
-    EXPECT_EQ(memory.output("PIC0001.JPG"), patternBytes(700));
+    EXPECT_EQ(memory.output("PIC0001.JPG"), PatternBytes(700));
     EXPECT_FALSE(std::filesystem::exists(memory.outputs() / "PIC0002.JPG"));
     EXPECT_TRUE(memory.exists("QD120/PIC0002.JPG"));
 }
@@ -369,7 +369,7 @@ TEST(StorageWalkTest, AnErrorKeepsTheFilesAlreadySaved)
 TEST(StorageWalkTest, AFolderMissingFromTheMediaIsReportedNotPassedOver)
 {
     CameraMemory memory;
-    memory.file("QD120/PIC0001.JPG", patternBytes(10));
+    memory.file("QD120/PIC0001.JPG", PatternBytes(10));
     Recorder recorder;
     transfer::FailCall("BULK_SwitchMedia", 0);
     Storage s(&recorder);
@@ -382,7 +382,7 @@ TEST(StorageWalkTest, AFolderMissingFromTheMediaIsReportedNotPassedOver)
 TEST(StorageMediaTest, SwitchesOnlyWhenTheMediaChanges)
 {
     CameraMemory memory;
-    memory.file("QD120/PIC0001.JPG", patternBytes(10));
+    memory.file("QD120/PIC0001.JPG", PatternBytes(10));
     std::filesystem::create_directories(memory.media().parent_path() / "1");
     Recorder recorder;
     Storage s(&recorder);
@@ -411,7 +411,7 @@ TEST(StorageMediaTest, SwitchesOnlyWhenTheMediaChanges)
 TEST(StorageMediaTest, TheSwitchAndTheItemTableAnswerWhatTheTransferLibraryAnswered)
 {
     CameraMemory memory;
-    memory.file("QD120/PIC0001.JPG", patternBytes(10));
+    memory.file("QD120/PIC0001.JPG", PatternBytes(10));
     std::filesystem::create_directories(memory.media().parent_path() / "1");
     Storage s;
     transfer::SetSuccessAnswer("BULK_SwitchMedia", 7);
@@ -433,7 +433,7 @@ TEST(StorageMediaTest, TheSwitchAndTheItemTableAnswerWhatTheTransferLibraryAnswe
 TEST(StorageItemTest, DownloadsItemsByNumberFromThePictureFolderAlsoAfterAWalk)
 {
     CameraMemory memory;
-    walkFixture(memory);
+    WalkFixture(memory);
     Recorder recorder;
     Storage s(&recorder);
     int16_t type = -1;
@@ -444,7 +444,7 @@ TEST(StorageItemTest, DownloadsItemsByNumberFromThePictureFolderAlsoAfterAWalk)
 
     std::vector<uint8_t> buffer(100, 0xAA);
     EXPECT_EQ(KNPPCAPI_DownloadItem(s.h, 0, 1, buffer.data(), uint32_t(buffer.size()), &type), 50u);
-    EXPECT_EQ(std::vector<uint8_t>(buffer.begin(), buffer.begin() + 50), patternBytes(50));
+    EXPECT_EQ(std::vector<uint8_t>(buffer.begin(), buffer.begin() + 50), PatternBytes(50));
     EXPECT_EQ(type, DSC_IMGTYPE_AUDIO);
     EXPECT_EQ(KNPPCAPI_DownloadItem(s.h, 0, 1, buffer.data(), 49, &type), 50u) << "too small: the size only";
     EXPECT_EQ(KNPPCAPI_DownloadItem(s.h, 0, 2, buffer.data(), 100, &type), 0u);
@@ -467,10 +467,10 @@ TEST(StorageItemTest, DownloadsByExactName)
         std::vector<uint8_t> bytes;
     };
     const Case cases[] = {
-        {"C:\\OUT\\PIC1.JPG", "PIC1.JPG", patternBytes(11)},
-        {"C:\\OUT\\PIC10.JPG", "PIC10.JPG", patternBytes(12)},
-        {"C:\\OUT\\pic1.jpg", "pic1.jpg", patternBytes(11)},
-        {"C:\\OUT\\SND1", "SND1", patternBytes(13)},
+        {"C:\\OUT\\PIC1.JPG", "PIC1.JPG", PatternBytes(11)},
+        {"C:\\OUT\\PIC10.JPG", "PIC10.JPG", PatternBytes(12)},
+        {"C:\\OUT\\pic1.jpg", "pic1.jpg", PatternBytes(11)},
+        {"C:\\OUT\\SND1", "SND1", PatternBytes(13)},
         {"C:\\OUT\\PIC", nullptr, {}},
         {"C:\\OUT\\IC1.JPG", nullptr, {}},
         {"C:\\OUT\\PIC1.WAV", nullptr, {}},
@@ -478,10 +478,10 @@ TEST(StorageItemTest, DownloadsByExactName)
     };
     for (const Case &c : cases) {
         CameraMemory memory;
-        memory.file("QD120/PIC1.JPG", patternBytes(11));
-        memory.file("QD120/PIC10.JPG", patternBytes(12));
-        memory.file("QD120/SND1.WAV", patternBytes(13));
-        memory.file("OTHER/X.TXT", patternBytes(14));
+        memory.file("QD120/PIC1.JPG", PatternBytes(11));
+        memory.file("QD120/PIC10.JPG", PatternBytes(12));
+        memory.file("QD120/SND1.WAV", PatternBytes(13));
+        memory.file("OTHER/X.TXT", PatternBytes(14));
         Recorder recorder;
         Storage s(&recorder);
         ASSERT_EQ(KNPPCAPI_DownloadAll(s.h), 0) << "leaves another folder prepared";
@@ -494,7 +494,7 @@ TEST(StorageItemTest, DownloadsByExactName)
         }
     }
     CameraMemory memory;
-    memory.file("QD120/PIC1.JPG", patternBytes(11));
+    memory.file("QD120/PIC1.JPG", PatternBytes(11));
     Storage s;
     EXPECT_EQ(KNPPCAPI_DownloadOneFileByName(s.h, 1, "C:\\OUT\\PIC1.JPG"), 0);
     EXPECT_EQ(KNPPCAPI_DownloadOneFileByName(s.h, 0, nullptr), 0);
@@ -514,9 +514,9 @@ TEST(StorageItemTest, DeletesByNameOrNumberAndKeepsTheCountsTrue)
     };
     for (const Case &c : cases) {
         CameraMemory memory;
-        memory.file("QD120/PIC1.JPG", patternBytes(11));
-        memory.file("QD120/SND1.WAV", patternBytes(600));
-        memory.file("QD120/SND2.WAV", patternBytes(13));
+        memory.file("QD120/PIC1.JPG", PatternBytes(11));
+        memory.file("QD120/SND1.WAV", PatternBytes(600));
+        memory.file("QD120/SND2.WAV", PatternBytes(13));
         Recorder recorder;
         Storage s(&recorder);
         ASSERT_EQ(KNPPCAPI_DownloadAll(s.h), 0);
@@ -537,7 +537,7 @@ TEST(StorageItemTest, DeletesByNameOrNumberAndKeepsTheCountsTrue)
         EXPECT_EQ(KNPPCAPI_GetFileCount(s.h, 0), 1) << c.label;
     }
     CameraMemory memory;
-    memory.file("QD120/PIC1.JPG", patternBytes(11));
+    memory.file("QD120/PIC1.JPG", PatternBytes(11));
     Storage s;
     EXPECT_EQ(KNPPCAPI_DeleteFile(s.h, 0, 1), 0);
     EXPECT_EQ(KNPPCAPI_DeleteFile(s.h, 0, -1), 0);
@@ -554,9 +554,9 @@ TEST(StorageItemTest, DeletesByNameOrNumberAndKeepsTheCountsTrue)
 TEST(StorageItemTest, FormatEmptiesTheMediaAndClearsEveryCount)
 {
     CameraMemory memory;
-    memory.file("QD120/PIC1.JPG", patternBytes(11));
-    memory.file("QD120/SND1.WAV", patternBytes(12));
-    memory.file("DCIM/X.JPG", patternBytes(12));
+    memory.file("QD120/PIC1.JPG", PatternBytes(11));
+    memory.file("QD120/SND1.WAV", PatternBytes(12));
+    memory.file("DCIM/X.JPG", PatternBytes(12));
     Storage s;
     ASSERT_EQ(KNPPCAPI_GetFileCount(s.h, 0), 2);
     EXPECT_EQ(KNPPCAPI_EraseAllFile(s.h, 0), 0);
@@ -581,7 +581,7 @@ TEST(StorageItemTest, FormatEmptiesTheMediaAndClearsEveryCount)
 TEST(StoragePassThroughTest, TablesFirmwarePathsAndChecksums)
 {
     CameraMemory memory;
-    memory.file("QD120/PIC1.JPG", patternBytes(11));
+    memory.file("QD120/PIC1.JPG", PatternBytes(11));
     memory.manifest("", "fwver 0x0307");
     Storage s;
     EXPECT_EQ(KNPPCAPI_GetFWVer(s.h, 5), 0x0307u);

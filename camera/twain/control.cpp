@@ -19,7 +19,7 @@
 namespace twain {
 namespace {
 
-bool copyPath(const std::string &path, char *out)
+bool CopyPath(const std::string &path, char *out)
 {
     if (path.size() >= MAX_PATH)
         return false;
@@ -28,7 +28,7 @@ bool copyPath(const std::string &path, char *out)
 }
 
 // The first "<name>.DS" beside the module gives the data source's name.
-bool dataSourceName(const std::string &folder, std::string &name)
+bool DataSourceName(const std::string &folder, std::string &name)
 {
     win32::WIN32_FIND_DATAA found{};
     HANDLE search = win32::FindFirstFileA((folder + "*.DS").c_str(), &found);
@@ -40,27 +40,27 @@ bool dataSourceName(const std::string &folder, std::string &name)
     return !name.empty();
 }
 
-bool makePaths(TwainControl &control, const char *modulePath, std::string &folder)
+bool MakePaths(TwainControl &control, const char *modulePath, std::string &folder)
 {
     const std::string module = modulePath ? modulePath : "";
     const size_t slash = module.find_last_of('\\');
-    if (slash == std::string::npos || !copyPath(module, control.modulePath))
+    if (slash == std::string::npos || !CopyPath(module, control.modulePath))
         return false;
     folder = module.substr(0, slash + 1);
     std::string name;
-    if (!dataSourceName(folder, name) || !copyPath(folder + name + ".pro", control.profilePath) ||
-        !copyPath(folder + name + ".loc", control.localizationPath))
+    if (!DataSourceName(folder, name) || !CopyPath(folder + name + ".pro", control.profilePath) ||
+        !CopyPath(folder + name + ".loc", control.localizationPath))
         return false;
     char appData[MAX_PATH];
     if (win32::SHGetSpecialFolderPathA(nullptr, appData, win32::CSIDL_APPDATA, TRUE)) {
         const std::string work = std::string(appData) + "\\QD120TWN";
         win32::CreateDirectoryA(work.c_str(), nullptr);
-        return copyPath(work + "\\" + name + ".JPG", control.workPicture);
+        return CopyPath(work + "\\" + name + ".JPG", control.workPicture);
     }
-    return copyPath(folder + name + ".JPG", control.workPicture);
+    return CopyPath(folder + name + ".JPG", control.workPicture);
 }
 
-bool makeUserInterface(TwainControl &control)
+bool MakeUserInterface(TwainControl &control)
 {
     const OutsideCalls &c = control.calls;
     if (!c.UiInit)
@@ -88,7 +88,7 @@ bool makeUserInterface(TwainControl &control)
 // The popup sits over the video view's left edge: its place is asked in
 // the window's client coordinates and kept on the screen, where the popup,
 // a window of its own, is shown.
-bool makeStatusPopup(TwainControl &control)
+bool MakeStatusPopup(TwainControl &control)
 {
     POINT at{control.view.left - 14, control.view.top + 107};
     win32::ClientToScreen(control.uiWindow, &at);
@@ -96,7 +96,7 @@ bool makeStatusPopup(TwainControl &control)
     return control.popup != nullptr;
 }
 
-bool anyImagingDevice() { return rvcam::common::ListImageDeviceDescriptions(nullptr, 0) >= 2; }
+bool AnyImagingDevice() { return rvcam::common::ListImageDeviceDescriptions(nullptr, 0) >= 2; }
 
 } // namespace
 
@@ -112,8 +112,8 @@ TwainControl *CreateControl(const char *modulePath, HINSTANCE module, uint32_t h
     control->hostParameter = hostParameter;
     BindOutside(control->calls);
     std::string folder;
-    const bool made = makePaths(*control, modulePath, folder) && ReadCameraProfile(*control, folder) &&
-                      makeUserInterface(*control) && makeStatusPopup(*control) &&
+    const bool made = MakePaths(*control, modulePath, folder) && ReadCameraProfile(*control, folder) &&
+                      MakeUserInterface(*control) && MakeStatusPopup(*control) &&
                       (!control->download || PrepareClipsFolder(*control));
     if (!made) {
         DestroyControl(control);
@@ -134,7 +134,7 @@ TwainControl *CreateControl(const char *modulePath, HINSTANCE module, uint32_t h
             *previewStarted = 1;
         return control;
     default:
-        if (control->driverStatus != driverStreaming && !anyImagingDevice()) {
+        if (control->driverStatus != driverStreaming && !AnyImagingDevice()) {
             ShowLocalizedMessage(*control, 25);
             return control;
         }

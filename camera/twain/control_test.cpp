@@ -15,7 +15,7 @@ class ControlTest : public testing::TwainTest {
 protected:
     // Message boxes shown, by text.
     std::vector<std::string> boxes;
-    void recordBoxes()
+    void RecordBoxes()
     {
         win32::SetMessageBoxHandler([this](const std::string &text, const std::string &caption, UINT) {
             EXPECT_EQ(caption, "Halo TWAIN");
@@ -46,7 +46,7 @@ TEST_F(ControlTest, TheDriverStatusDecidesBetweenPreviewMessageAndFailure)
         {5, true, false, true, 0, "Camera is used by another application"},
         {8, true, true, true, 1, nullptr},
     };
-    recordBoxes();
+    RecordBoxes();
     bool plugged = false;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.status);
@@ -90,15 +90,15 @@ TEST_F(ControlTest, CreationFailsWithoutADataSourceOrUserInterfaceAndLeavesNothi
 {
     camera("Orvanta WebCam Halo");
     setDword("DriverStatus", 3);
-    const size_t blocks = win32::GlobalLedger::liveCount();
+    const size_t blocks = win32::GlobalLedger::LiveCount();
     outside.uiFails = true;
     EXPECT_EQ(create(), nullptr);
     outside.uiFails = false;
     std::filesystem::remove(hostPath("C:\\TWAIN_32\\RVCAM\\RVCAM.DS"));
     EXPECT_EQ(create(), nullptr);
-    win32::GlobalLedger::failNthAllocation(1);
+    win32::GlobalLedger::FailNthAllocation(1);
     EXPECT_EQ(create(), nullptr);
-    EXPECT_EQ(win32::GlobalLedger::liveCount(), blocks);
+    EXPECT_EQ(win32::GlobalLedger::LiveCount(), blocks);
     EXPECT_TRUE(win32::Modules::loaded().empty() || win32::Modules::loaded().count("rvcamui.dll") == 0);
 }
 

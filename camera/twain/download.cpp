@@ -31,15 +31,15 @@ bool fits(const std::string &path, char *out)
     return true;
 }
 
-std::string workFolder(const TwainControl &control)
+std::string WorkFolder(const TwainControl &control)
 {
     const std::string picture = control.workPicture;
     return picture.substr(0, picture.find_last_of('\\'));
 }
 
-void addClipThumbnail(TwainControl &control, const char *clip)
+void AddClipThumbnail(TwainControl &control, const char *clip)
 {
-    const std::string folder = workFolder(control);
+    const std::string folder = WorkFolder(control);
     rvcam::common::MakeDirectoryPath(folder.c_str());
     const std::string frame = folder + "\\MJPG_JPG.JPG";
     if (!control.calls.ClipFirstFrame || !control.calls.ClipFirstFrame(clip, frame.c_str()))
@@ -54,7 +54,7 @@ void addClipThumbnail(TwainControl &control, const char *clip)
 }
 
 // False when the picture could not be decoded (it is then not counted).
-bool addPictureThumbnail(TwainControl &control, const char *path)
+bool AddPictureThumbnail(TwainControl &control, const char *path)
 {
     HGLOBAL picture = control.calls.DecodeJpeg ? control.calls.DecodeJpeg(path) : nullptr;
     if (!picture)
@@ -69,7 +69,7 @@ bool addPictureThumbnail(TwainControl &control, const char *path)
     return true;
 }
 
-void fileBegins(TwainControl &control, DownloadProgress &progress, const char *title)
+void FileBegins(TwainControl &control, DownloadProgress &progress, const char *title)
 {
     progress.OutputPath[0] = '\0';
     // Save All copies every file of the memory, whatever its kind; a
@@ -99,15 +99,15 @@ void fileBegins(TwainControl &control, DownloadProgress &progress, const char *t
     SetStatusPopupText(control.popup, text);
 }
 
-void fileSaved(TwainControl &control, const DownloadProgress &progress)
+void FileSaved(TwainControl &control, const DownloadProgress &progress)
 {
     if (control.refused)
         return;
     if (!control.saveAll) {
         if (progress.wImgType == kindClip)
-            addClipThumbnail(control, progress.OutputPath);
+            AddClipThumbnail(control, progress.OutputPath);
         else if (progress.wImgType >= 18 && progress.wImgType <= kindRaw &&
-                 !addPictureThumbnail(control, progress.OutputPath))
+                 !AddPictureThumbnail(control, progress.OutputPath))
             return;
     }
     ++control.thumbnailCounter;
@@ -185,8 +185,8 @@ extern "C" void DownloadProgressCallback(void *value, DownloadProgress *progress
         SetStatusPopupText(control.popup, text);
         break;
     }
-    case progressFileBegins: fileBegins(control, *progress, title); break;
-    case progressFileSaved: fileSaved(control, *progress); break;
+    case progressFileBegins: FileBegins(control, *progress, title); break;
+    case progressFileSaved: FileSaved(control, *progress); break;
     default: break;
     }
 }

@@ -20,11 +20,11 @@ protected:
         camera("Orvanta WebCam Halo");
         setDword("DriverStatus", 5);
         profile["USB_CAMERA/DOWNLOAD_DSC"] = "1";
-        win32::LaunchLedger::setRecording(true);
+        win32::LaunchLedger::SetRecording(true);
     }
     ~DownloadTest() override
     {
-        win32::LaunchLedger::setRecording(false);
+        win32::LaunchLedger::SetRecording(false);
         win32::FixLocalTime(std::nullopt);
         downloadCompleted = 0;
     }

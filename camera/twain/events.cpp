@@ -13,7 +13,7 @@ constexpr int enter = 1;
 constexpr int leave = 2;
 constexpr int press = 3;
 
-void hostCall(TwainControl &control, int code)
+void HostCall(TwainControl &control, int code)
 {
     if (control.hostCallback)
         control.hostCallback(code);
@@ -63,17 +63,17 @@ extern "C" void OnUiEvent(UiEvent *event, void *value)
         break;
     case 3:
         if (button(control, e, 3))
-            hostCall(control, hostTransfer);
+            HostCall(control, hostTransfer);
         break;
     case 4:
         if (button(control, e, 4))
-            hostCall(control, hostTransferAll);
+            HostCall(control, hostTransferAll);
         break;
     case 5:
         if (button(control, e, 5)) {
             if (control.preview && control.calls.Stop)
                 control.calls.Stop(control.preview);
-            hostCall(control, hostExit);
+            HostCall(control, hostExit);
         }
         break;
     case 8: OnCameraCheck(control); break;

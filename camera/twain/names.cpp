@@ -12,7 +12,7 @@ namespace {
 // The platform's path limit, terminator included.
 constexpr size_t maxPath = 260;
 
-bool shortNameCharacter(char c)
+bool ShortNameCharacter(char c)
 {
     if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
         return true;
@@ -31,7 +31,7 @@ bool sameText(const char *a, size_t length, const char *b)
     return true;
 }
 
-std::string twoDigits(int value)
+std::string TwoDigits(int value)
 {
     char text[8];
     std::snprintf(text, sizeof text, "%02d", value % 100);
@@ -90,12 +90,12 @@ bool IsShortFileName(const char *name, size_t size, const char *extension)
     if (end == name || end - name > 8)
         return false;
     for (const char *c = name; c < end; ++c) {
-        if (!shortNameCharacter(*c))
+        if (!ShortNameCharacter(*c))
             return false;
     }
     const size_t extensionLength = dot ? length - static_cast<size_t>(dot - name) - 1 : 0;
     for (size_t i = 0; i < extensionLength; ++i) {
-        if (!shortNameCharacter(dot[1 + i]))
+        if (!ShortNameCharacter(dot[1 + i]))
             return false;
     }
     return extension ? sameText(dot + 1, extensionLength, extension) : extensionLength <= 3;
@@ -140,8 +140,8 @@ bool CameraFolders(const char *cameraPath, size_t size, std::vector<std::string>
 
 std::string SaveAllStamp(int month, int day, int year, int hour, int minute, int second)
 {
-    return twoDigits(month) + twoDigits(day) + std::to_string(year) + "_" + twoDigits(hour) + twoDigits(minute) +
-           twoDigits(second);
+    return TwoDigits(month) + TwoDigits(day) + std::to_string(year) + "_" + TwoDigits(hour) + TwoDigits(minute) +
+           TwoDigits(second);
 }
 
 std::string SaveAllRoot(const std::string &folder, const std::string &stamp)

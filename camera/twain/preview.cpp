@@ -37,7 +37,7 @@ namespace {
 
 // The description list, asked again when a device came between sizing and
 // listing it; empty when there is none.
-std::vector<char> imagingDevices()
+std::vector<char> ImagingDevices()
 {
     for (int attempt = 0; attempt < 3; ++attempt) {
         const int size = rvcam::common::ListImageDeviceDescriptions(nullptr, 0);
@@ -65,7 +65,7 @@ bool runPreview(TwainControl &control, const char *description)
            c.CapStartPreview(control.preview);
 }
 
-bool addPicture(TwainControl &control, HGLOBAL picture, int kind)
+bool AddPicture(TwainControl &control, HGLOBAL picture, int kind)
 {
     const int added = control.calls.UiAddImage ? control.calls.UiAddImage(control.ui, 0, picture, kind) : 0;
     win32::GlobalFree(picture);
@@ -76,7 +76,7 @@ bool addPicture(TwainControl &control, HGLOBAL picture, int kind)
 
 bool StartPreview(TwainControl &control)
 {
-    const std::vector<char> list = imagingDevices();
+    const std::vector<char> list = ImagingDevices();
     for (size_t at = 0; at < list.size() && list[at] != '\0';) {
         char description[MAX_PATH] = {};
         const std::string_view entry(&list[at]);
@@ -166,7 +166,7 @@ int GrabPreviewFrame(TwainControl &control)
             picture = resized;
         }
     }
-    return addPicture(control, picture, 1) ? 1 : 0;
+    return AddPicture(control, picture, 1) ? 1 : 0;
 }
 
 int ReadRawSnapshot(TwainControl &control)
@@ -193,7 +193,7 @@ int ReadRawSnapshot(TwainControl &control)
         win32::GlobalFree(picture);
         return 0;
     }
-    return addPicture(control, picture, 1) ? 1 : 0;
+    return AddPicture(control, picture, 1) ? 1 : 0;
 }
 
 namespace {
@@ -201,7 +201,7 @@ namespace {
 // Polls SnapShot until the driver answers 1 or 2 or the wait is over,
 // sleeping between polls and handling the window's queued messages, so
 // that the window repaints while the camera takes its still.
-int waitForStill(TwainControl &control)
+int WaitForStill(TwainControl &control)
 {
     const DWORD start = win32::GetTickCount();
     for (;;) {
@@ -230,7 +230,7 @@ int TakeSnapshot(TwainControl &control, int requested)
         // this one's.
         KM_resetRegistry(control, "SnapShot", 0);
         KM_resetRegistry(control, "SnapShoot", 1);
-        if (waitForStill(control) == 1) {
+        if (WaitForStill(control) == 1) {
             KM_resetRegistry(control, "SnapShot", 0);
             result = ReadRawSnapshot(control);
         } else {

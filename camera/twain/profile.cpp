@@ -13,7 +13,7 @@ namespace {
 // Read wide enough to tell an over-long value from one that fits.
 constexpr int readWidth = 4096;
 
-bool copyText(const std::string &value, char *out, size_t size)
+bool CopyText(const std::string &value, char *out, size_t size)
 {
     if (value.size() >= size)
         return false;
@@ -29,14 +29,14 @@ int number(const char *path, const char *section, const char *key, int missing)
 
 // A file named beside the module: empty when the name is not a plain one or
 // the path would not fit.
-void fileBeside(const std::string &folder, const std::string &name, char *out)
+void FileBeside(const std::string &folder, const std::string &name, char *out)
 {
     out[0] = '\0';
     if (IsPlainFileName(name))
-        copyText(folder + name, out, MAX_PATH);
+        CopyText(folder + name, out, MAX_PATH);
 }
 
-void rawFilePath(TwainControl &control, const std::string &folder, const std::string &value)
+void RawFilePath(TwainControl &control, const std::string &folder, const std::string &value)
 {
     control.rawFile[0] = '\0';
     if (value.size() >= 3 && value[1] == ':' && value[2] == '\\') {
@@ -48,10 +48,10 @@ void rawFilePath(TwainControl &control, const std::string &folder, const std::st
         const UINT length = win32::GetWindowsDirectoryA(windows, MAX_PATH);
         if (length == 0 || length >= MAX_PATH || !IsPlainFileName(name))
             return;
-        copyText(std::string(windows) + "\\twain_32\\Orvanta\\RV2040B\\" + name, control.rawFile, MAX_PATH);
+        CopyText(std::string(windows) + "\\twain_32\\Orvanta\\RV2040B\\" + name, control.rawFile, MAX_PATH);
         return;
     }
-    fileBeside(folder, value, control.rawFile);
+    FileBeside(folder, value, control.rawFile);
 }
 
 } // namespace
@@ -84,7 +84,7 @@ bool ReadCameraProfile(TwainControl &control, const std::string &folder)
     const char *pro = control.profilePath;
     std::string value;
     const auto required = [&](const char *section, const char *key, char *out) {
-        return ReadProfileValue(pro, section, key, textSize, value) && copyText(value, out, textSize);
+        return ReadProfileValue(pro, section, key, textSize, value) && CopyText(value, out, textSize);
     };
     if (!required("TWAIN_DS", "PRODNAME", control.productName) || !required("USB_CAMERA", "VID_PID", control.vidPid) ||
         !required("USB_CAMERA", "DEVICE_NAME", control.deviceName) ||
@@ -108,14 +108,14 @@ bool ReadCameraProfile(TwainControl &control, const std::string &folder)
     if (ReadProfileValue(pro, "RAW_DATA", "MODE", MAX_PATH, value)) {
         control.rawMode = ProfileNumber(value);
         if (ReadProfileValue(pro, "RAW_DATA", "FILE_NAME", MAX_PATH, value))
-            rawFilePath(control, folder, value);
+            RawFilePath(control, folder, value);
     }
     if (!required("REGISTRY_ENTRY", "KEY_NAME_HDR", control.keyName))
         return false;
     if (ReadProfileValue(pro, "COMPANY_LOGO", "LOGO_BMP_FILE", MAX_PATH, value))
-        fileBeside(folder, value, control.logoBitmap);
+        FileBeside(folder, value, control.logoBitmap);
     if (ReadProfileValue(pro, "COMPANY_LOGO", "LOGO_MASK_FILE", MAX_PATH, value))
-        fileBeside(folder, value, control.logoMask);
+        FileBeside(folder, value, control.logoMask);
     std::string x;
     std::string y;
     if (ReadProfileValue(pro, "COMPANY_LOGO", "LOGO_PT_X", MAX_PATH, x) &&

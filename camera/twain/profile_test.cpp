@@ -128,7 +128,7 @@ TEST_F(ProfileTest, TextsComeFromTheLocalisationFileOrTheirEnglishDefaults)
 {
     camera("Orvanta WebCam Halo");
     setDword("DriverStatus", 3);
-    writeLocalization("ID_LOC_BTN_SNAPSHOT=Foto\nID_LOC_BTN_EXIT=" + std::string(300, 'E') + "\n");
+    WriteLocalization("ID_LOC_BTN_SNAPSHOT=Foto\nID_LOC_BTN_EXIT=" + std::string(300, 'E') + "\n");
     ASSERT_NE(create(), nullptr);
     EXPECT_EQ(outside.captions, (std::vector<std::string>{"Foto", "Coloring", "Transfer", "TransferAll", "Exit"}));
     char text[localizedSize];

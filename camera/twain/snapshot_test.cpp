@@ -19,7 +19,7 @@ protected:
 
     // The driver's still file with its header and a picture whose first byte
     // is its row number.
-    void writeStill()
+    void WriteStill()
     {
         std::string bytes(rawHeaderBytes, 'H');
         for (int row = 0; row < rawHeight; ++row)
@@ -102,7 +102,7 @@ TEST_F(SnapshotTest, GrabsAreRetriedABoundedNumberOfTimesAndFailWhenTheLastFaile
 
 TEST_F(SnapshotTest, TheDriversStillIsArmedAfterAResetAndReadAt352By288)
 {
-    writeStill();
+    WriteStill();
     profile["RAW_DATA/MODE"] = "1";
     profile["RAW_DATA/FILE_NAME"] = "C:\\WINDOWS\\twain_32\\SnapRaw.dat";
     ASSERT_NE(create(), nullptr);
@@ -141,7 +141,7 @@ TEST_F(SnapshotTest, AStillThatNeverComesFallsBackToTheGrabAfterTheWait)
 
 TEST_F(SnapshotTest, TheCameraCheckFollowsRemovalReturnAndTheCamerasButton)
 {
-    writeStill();
+    WriteStill();
     profile["RAW_DATA/MODE"] = "1";
     profile["RAW_DATA/FILE_NAME"] = "C:\\x\\SnapRaw.dat";
     ASSERT_NE(create(), nullptr);

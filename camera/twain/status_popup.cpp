@@ -10,9 +10,9 @@ namespace twain {
 namespace {
 
 // The popup stands for its own window: its record is what the timer names.
-HWND windowOf(StatusPopup *popup) { return reinterpret_cast<HWND>(popup); }
+HWND WindowOf(StatusPopup *popup) { return reinterpret_cast<HWND>(popup); }
 
-void onTimer(HWND window, UINT, UINT_PTR id, DWORD)
+void OnTimer(HWND window, UINT, UINT_PTR id, DWORD)
 {
     win32::KillTimer(window, id);
     StatusPopup *popup = reinterpret_cast<StatusPopup *>(window);
@@ -46,7 +46,7 @@ void DestroyStatusPopup(StatusPopup *popup)
     if (!popup)
         return;
     if (popup->timer)
-        win32::KillTimer(windowOf(popup), popup->timer);
+        win32::KillTimer(WindowOf(popup), popup->timer);
     DestroyPopupView(popup->view);
     HGLOBAL block = popup->block;
     win32::GlobalUnlock(block);
@@ -76,8 +76,8 @@ void StartStatusPopupTimer(StatusPopup *popup, UINT elapse)
     if (!popup)
         return;
     if (popup->timer)
-        win32::KillTimer(windowOf(popup), popup->timer);
-    popup->timer = win32::SetTimer(windowOf(popup), popupTimerId, elapse, onTimer);
+        win32::KillTimer(WindowOf(popup), popup->timer);
+    popup->timer = win32::SetTimer(WindowOf(popup), popupTimerId, elapse, OnTimer);
 }
 
 } // namespace twain

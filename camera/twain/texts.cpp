@@ -57,18 +57,18 @@ const Message *find(const Message (&table)[n], int number)
     return nullptr;
 }
 
-void setSpace(char *output)
+void SetSpace(char *output)
 {
     output[0] = ' ';
     output[1] = '\0';
 }
 
 // The thumbnail tooltip: the kind's name, the picture size and "i/n".
-void thumbnailText(const TwainControl &control, int kind, char *output)
+void ThumbnailText(const TwainControl &control, int kind, char *output)
 {
     const Message *m = find(kinds, kind);
     if (!m) {
-        setSpace(output);
+        SetSpace(output);
         return;
     }
     char name[localizedSize];
@@ -127,14 +127,14 @@ int LoadLocalizedText(const TwainControl *control, int number, char *output, int
     if (!control || !output)
         return 0;
     if (number == messageThumbnail) {
-        thumbnailText(*control, kind, output);
+        ThumbnailText(*control, kind, output);
         return 1;
     }
     if (number == 6 && downloadCompleted)
         number = 18;
     const Message *m = find(messages, number);
     if (!m)
-        setSpace(output);
+        SetSpace(output);
     else
         LoadKeyedText(*control, m->key, m->english, output);
     return 1;

@@ -50,7 +50,7 @@ public:
         return win32::SetupDiEnumDeviceInfo(set_, index, &device);
     }
 
-    bool holdsCamera(win32::SP_DEVINFO_DATA &device) const
+    bool HoldsCamera(win32::SP_DEVINFO_DATA &device) const
     {
         std::array<BYTE, propertyBytes> ids{};
         DWORD required = 0;
@@ -71,7 +71,7 @@ bool driverLoaded(const win32::SP_DEVINFO_DATA &device)
            (status & win32::DN_DRIVER_LOADED) != 0;
 }
 
-std::optional<std::string> firstInterfacePath(const DeviceSet &set, win32::SP_DEVINFO_DATA &device)
+std::optional<std::string> FirstInterfacePath(const DeviceSet &set, win32::SP_DEVINFO_DATA &device)
 {
     win32::SP_DEVICE_INTERFACE_DATA found{sizeof found, {}, 0, 0};
     if (!win32::SetupDiEnumDeviceInterfaces(set.handle(), &device, &captureClass, 0, &found))
@@ -94,12 +94,12 @@ std::optional<std::string> firstInterfacePath(const DeviceSet &set, win32::SP_DE
 // holding the camera's id. An unplugged camera stays installed with what
 // its last installation wrote; only a present one names the service that
 // serves this load.
-std::optional<std::string> halServiceName()
+std::optional<std::string> HalServiceName()
 {
     const DeviceSet set(win32::GUID_DEVCLASS_IMAGE, win32::DIGCF_PRESENT);
     win32::SP_DEVINFO_DATA device;
     for (DWORD i = 0; set.valid() && set.device(i, device); ++i) {
-        if (!set.holdsCamera(device))
+        if (!set.HoldsCamera(device))
             continue;
         HKEY key = win32::SetupDiOpenDevRegKey(set.handle(), &device, win32::DICS_FLAG_GLOBAL, 0, win32::DIREG_DRV,
                                                KEY_READ);
@@ -116,7 +116,7 @@ std::optional<std::string> halServiceName()
     return std::nullopt;
 }
 
-HalServiceRequest withText(std::string_view text)
+HalServiceRequest WithText(std::string_view text)
 {
     HalServiceRequest r{};
     const size_t n = std::min(text.size(), sizeof r.Text - 1);
@@ -132,9 +132,9 @@ std::optional<std::string> CaptureInterfacePath()
     const DeviceSet set(captureClass, win32::DIGCF_PRESENT | win32::DIGCF_DEVICEINTERFACE);
     win32::SP_DEVINFO_DATA device;
     for (DWORD i = 0; set.valid() && set.device(i, device); ++i) {
-        if (!set.holdsCamera(device) || !driverLoaded(device))
+        if (!set.HoldsCamera(device) || !driverLoaded(device))
             continue;
-        if (auto path = firstInterfacePath(set, device))
+        if (auto path = FirstInterfacePath(set, device))
             return path;
     }
     return std::nullopt;
@@ -145,7 +145,7 @@ bool WriteDevicePath()
     const auto path = CaptureInterfacePath();
     if (!path)
         return false;
-    const auto name = halServiceName();
+    const auto name = HalServiceName();
     if (!name)
         return false;
     auto service = HalClient::open(*name);
@@ -153,7 +153,7 @@ bool WriteDevicePath()
         return false;
 
     const auto opened = service->call(halservice::IOCTL_HALSVC_OPEN_KEY,
-                                      withText(std::string("\\Registry\\Machine\\") + mapperKey));
+                                      WithText(std::string("\\Registry\\Machine\\") + mapperKey));
     if (!opened || opened->Result != halservice::halResultDone || opened->KeyOut == 0)
         return false;
 
@@ -161,7 +161,7 @@ bool WriteDevicePath()
     std::copy(path->begin(), path->end(), field.begin());
     const kernel::MappedUserBuffer mapped(PsGetCurrentProcess(),
                                           std::span(reinterpret_cast<const uint8_t *>(field.data()), field.size()));
-    HalServiceRequest set = withText(devicePathValue);
+    HalServiceRequest set = WithText(devicePathValue);
     set.KeyHandle = opened->KeyOut;
     set.ValueType = REG_SZ;
     set.DataSize = static_cast<uint32_t>(path->size());

@@ -20,7 +20,7 @@ struct ModuleState {
 };
 ModuleState state;
 
-void unloadMapper()
+void UnloadMapper()
 {
     if (state.mapper != nullptr)
         win32::FreeLibrary(state.mapper);
@@ -28,7 +28,7 @@ void unloadMapper()
     state.mapperProc = nullptr;
 }
 
-bool loadMapper()
+bool LoadMapper()
 {
     if (state.mapper != nullptr)
         return true;
@@ -36,7 +36,7 @@ bool loadMapper()
     if (state.mapper != nullptr)
         state.mapperProc = reinterpret_cast<DriverProcFunction>(win32::GetProcAddress(state.mapper, "DriverProc"));
     if (state.mapperProc == nullptr) {
-        unloadMapper();
+        UnloadMapper();
         return false;
     }
     return true;
@@ -46,11 +46,11 @@ LRESULT driverProc(DWORD_PTR driverId, HDRVR driver, UINT message, LPARAM parame
 {
     switch (message) {
     case DRV_LOAD:
-        if (!loadMapper())
+        if (!LoadMapper())
             return 0;
         if (!state.pathWritten) {
             if (!WriteDevicePath()) {
-                unloadMapper();
+                UnloadMapper();
                 return 0;
             }
             state.pathWritten = true;
@@ -60,7 +60,7 @@ LRESULT driverProc(DWORD_PTR driverId, HDRVR driver, UINT message, LPARAM parame
         if (state.mapperProc != nullptr)
             state.mapperProc(driverId, driver, message, parameter1, parameter2);
         state.pathWritten = false;
-        unloadMapper();
+        UnloadMapper();
         return 1;
     default:
         if (state.mapperProc == nullptr)

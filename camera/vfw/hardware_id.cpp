@@ -9,7 +9,7 @@ namespace {
 
 char folded(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
-bool entryHolds(std::string_view entry, std::string_view id)
+bool EntryHolds(std::string_view entry, std::string_view id)
 {
     for (;;) {
         const size_t comma = entry.find(',');
@@ -37,7 +37,7 @@ bool HardwareIdListHolds(std::span<const uint8_t> list, std::string_view id)
         const std::string_view entry = rest.substr(0, end);
         if (entry.empty())
             return false;
-        if (entryHolds(entry, id))
+        if (EntryHolds(entry, id))
             return true;
         if (end == std::string_view::npos)
             return false;

@@ -99,9 +99,9 @@ public:
     {
         mapperCalls.clear();
         mapperAnswer = 1;
-        registry::UserView(machine().registry()).createKey(mapperUserKey);
+        registry::UserView(machine().registry()).CreateKey(mapperUserKey);
         NTSTATUS status;
-        halService_ = machine().loadDriver("RVCAM_CDI", RVCAMCD_LIBRARY, status);
+        halService_ = machine().LoadDriver("RVCAM_CDI", RVCAMCD_LIBRARY, status);
         EXPECT_EQ(status, STATUS_SUCCESS);
     }
     ~VfwDriver() override
@@ -109,8 +109,8 @@ public:
         DriverProc(1, driver(), DRV_FREE, 0, 0);
         EXPECT_TRUE(win32::Modules::loaded().empty());
         EXPECT_EQ(machine().io().openHandles(), 0u);
-        EXPECT_EQ(win32::DeviceSetLedger::openSets(), 0u);
-        EXPECT_EQ(win32::RegistryLedger::openKeys(), 0u);
+        EXPECT_EQ(win32::DeviceSetLedger::OpenSets(), 0u);
+        EXPECT_EQ(win32::RegistryLedger::OpenKeys(), 0u);
         for (PDEVICE_OBJECT d : functions_)
             function_.removeDevice(d);
         for (PDEVICE_OBJECT d : physicals_) {
@@ -118,7 +118,7 @@ public:
             bus_.removeDevice(d);
         }
         if (halService_ != nullptr)
-            machine().unloadDriver(halService_);
+            machine().UnloadDriver(halService_);
     }
 
     // The camera's capture interface path, or none.
@@ -137,20 +137,20 @@ public:
                                           registry::Value::string(registry::toUtf16(*c.serviceName)));
         if (!c.plugged)
             return std::nullopt;
-        PDEVICE_OBJECT physical = bus_.addPhysicalDevice(kernel::testing::ScriptedDriver::succeed, c.instance);
+        PDEVICE_OBJECT physical = bus_.AddPhysicalDevice(kernel::testing::ScriptedDriver::succeed, c.instance);
         physicals_.push_back(physical);
         if (c.driverLoaded)
             functions_.push_back(function_.addDevice(kernel::testing::ScriptedDriver::succeed, physical));
         if (!c.captureInterface)
             return std::nullopt;
-        const std::string link = machine().interfaces().registerInterface(physical, c.instance, ks::categoryCapture,
+        const std::string link = machine().interfaces().RegisterInterface(physical, c.instance, ks::categoryCapture,
                                                                           u"global");
         EXPECT_EQ(machine().interfaces().setState(link, true), STATUS_SUCCESS);
         return "\\\\?\\" + link.substr(4);
     }
 
     static HDRVR driver() { return reinterpret_cast<HDRVR>(0x51); }
-    static bool mapperLoaded() { return win32::Modules::loaded().count("vfwwdm32.dll") == 1; }
+    static bool MapperLoaded() { return win32::Modules::loaded().count("vfwwdm32.dll") == 1; }
 
     win32::FakeModule mapper_{"Vfwwdm32.dll", {{"DriverProc", win32::Modules::entry(&FakeMapperProc)}}};
     PDRIVER_OBJECT halService_ = nullptr;
@@ -170,7 +170,7 @@ TEST_F(VfwDriver, LoadWritesTheInterfacePathBeforeTheMapperSeesIt)
     const auto value = registry::UserView(machine().registry()).value(mapperUserKey, "DevicePath");
     ASSERT_TRUE(value);
     EXPECT_EQ(value->type, REG_SZ);
-    EXPECT_TRUE(mapperLoaded());
+    EXPECT_TRUE(MapperLoaded());
 }
 
 TEST_F(VfwDriver, ASecondLoadForwardsWithoutWritingAndAFreeRearms)
@@ -185,7 +185,7 @@ TEST_F(VfwDriver, ASecondLoadForwardsWithoutWritingAndAFreeRearms)
     mapperAnswer = 0;
     EXPECT_EQ(DriverProc(1, driver(), DRV_FREE, 0, 0), 1) << "a free answers 1 whatever the mapper says";
     EXPECT_EQ(mapperCalls.back().message, DRV_FREE);
-    EXPECT_FALSE(mapperLoaded());
+    EXPECT_FALSE(MapperLoaded());
     mapperAnswer = 1;
     EXPECT_EQ(DriverProc(1, driver(), DRV_LOAD, 0, 0), 1);
     EXPECT_EQ(devicePath(), registry::toUtf16(*path));
@@ -200,7 +200,7 @@ TEST_F(VfwDriver, OtherMessagesGoToTheMapperOrToTheDefaultProcedure)
     for (const auto &[message, answer] : unloaded)
         EXPECT_EQ(DriverProc(1, driver(), message, 5, 6), answer) << message;
     EXPECT_TRUE(mapperCalls.empty());
-    EXPECT_FALSE(mapperLoaded());
+    EXPECT_FALSE(MapperLoaded());
 
     ASSERT_EQ(DriverProc(1, driver(), DRV_LOAD, 0, 0), 1);
     mapperAnswer = 0x1234;
@@ -229,8 +229,8 @@ Camera with(std::function<void(Camera &)> change)
 }
 
 const RefusedLoad refusedLoads[] = {
-    {"mapper missing", {}, [](VfwDriver &) { win32::Modules::removeFake("Vfwwdm32.dll"); }},
-    {"mapper without DriverProc", {}, [](VfwDriver &) { win32::Modules::registerFake("Vfwwdm32.dll", {}); }},
+    {"mapper missing", {}, [](VfwDriver &) { win32::Modules::RemoveFake("Vfwwdm32.dll"); }},
+    {"mapper without DriverProc", {}, [](VfwDriver &) { win32::Modules::RegisterFake("Vfwwdm32.dll", {}); }},
     {"camera unplugged", with([](Camera &c) { c.plugged = false; }), {}},
     {"camera's driver not loaded", with([](Camera &c) { c.driverLoaded = false; }), {}},
     {"no capture interface", with([](Camera &c) { c.captureInterface = false; }), {}},
@@ -242,12 +242,12 @@ const RefusedLoad refusedLoads[] = {
     {"mapper key missing",
      {},
      [](VfwDriver &) {
-         kernel::Machine::current().registry().deleteKey(*registry::UserView::storePath(mapperUserKey));
+         kernel::Machine::current().registry().DeleteKey(*registry::UserView::storePath(mapperUserKey));
      }},
     {"service not running",
      {},
      [](VfwDriver &t) {
-         kernel::Machine::current().unloadDriver(t.halService_);
+         kernel::Machine::current().UnloadDriver(t.halService_);
          t.halService_ = nullptr;
      }},
 };
@@ -259,7 +259,7 @@ TEST_P(VfwRefusedLoad, UnloadsTheMapperAndWritesNothing)
         GetParam().arrange(*this);
     EXPECT_EQ(DriverProc(1, driver(), DRV_LOAD, 0, 0), 0);
     EXPECT_TRUE(mapperCalls.empty());
-    EXPECT_FALSE(mapperLoaded());
+    EXPECT_FALSE(MapperLoaded());
     EXPECT_FALSE(devicePath());
     EXPECT_EQ(machine().io().openHandles(), 0u);
 }
@@ -346,7 +346,7 @@ struct Recorded {
 std::vector<Recorded> recorded;
 uint32_t setValueResult = halservice::halResultDone;
 
-NTSTATUS recordingDispatch(PDEVICE_OBJECT, PIRP irp)
+NTSTATUS RecordingDispatch(PDEVICE_OBJECT, PIRP irp)
 {
     PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(irp);
     if (stack->MajorFunction == IRP_MJ_DEVICE_CONTROL) {
@@ -371,12 +371,12 @@ NTSTATUS recordingDispatch(PDEVICE_OBJECT, PIRP irp)
 
 PDEVICE_OBJECT recordingDevice = nullptr;
 
-NTSTATUS recordingEntry(PDRIVER_OBJECT driver, PUNICODE_STRING)
+NTSTATUS RecordingEntry(PDRIVER_OBJECT driver, PUNICODE_STRING)
 {
-    driver->MajorFunction[IRP_MJ_CREATE] = recordingDispatch;
-    driver->MajorFunction[IRP_MJ_CLOSE] = recordingDispatch;
-    driver->MajorFunction[IRP_MJ_CLEANUP] = recordingDispatch;
-    driver->MajorFunction[IRP_MJ_DEVICE_CONTROL] = recordingDispatch;
+    driver->MajorFunction[IRP_MJ_CREATE] = RecordingDispatch;
+    driver->MajorFunction[IRP_MJ_CLOSE] = RecordingDispatch;
+    driver->MajorFunction[IRP_MJ_CLEANUP] = RecordingDispatch;
+    driver->MajorFunction[IRP_MJ_DEVICE_CONTROL] = RecordingDispatch;
     driver->DriverUnload = [](PDRIVER_OBJECT) {
         UNICODE_STRING link;
         RtlInitUnicodeString(&link, u"\\DosDevices\\REC_CDI");
@@ -396,7 +396,7 @@ NTSTATUS recordingEntry(PDRIVER_OBJECT driver, PUNICODE_STRING)
 TEST_F(VfwDriver, TheThreeRequestsAreByteExact)
 {
     NTSTATUS status;
-    PDRIVER_OBJECT recorder = machine().loadDriver("REC_CDI", recordingEntry, status);
+    PDRIVER_OBJECT recorder = machine().LoadDriver("REC_CDI", RecordingEntry, status);
     ASSERT_EQ(status, STATUS_SUCCESS);
     recorded.clear();
     const std::string path = *install(with([](Camera &c) { c.serviceName = "REC_CDI"; }));
@@ -432,20 +432,20 @@ TEST_F(VfwDriver, TheThreeRequestsAreByteExact)
     EXPECT_EQ(std::memcmp(&recorded[2].request, &close, sizeof close), 0);
 
     DriverProc(1, driver(), DRV_FREE, 0, 0);
-    machine().unloadDriver(recorder);
+    machine().UnloadDriver(recorder);
 }
 
 TEST_F(VfwDriver, ARefusedSetRefusesTheLoadAndTheNextLoadTriesAgain)
 {
     NTSTATUS status;
-    PDRIVER_OBJECT recorder = machine().loadDriver("REC_CDI", recordingEntry, status);
+    PDRIVER_OBJECT recorder = machine().LoadDriver("REC_CDI", RecordingEntry, status);
     ASSERT_EQ(status, STATUS_SUCCESS);
     recorded.clear();
     const std::string path = *install(with([](Camera &c) { c.serviceName = "REC_CDI"; }));
 
     setValueResult = halservice::halResultFailed;
     EXPECT_EQ(DriverProc(1, driver(), DRV_LOAD, 0, 0), 0);
-    EXPECT_FALSE(mapperLoaded());
+    EXPECT_FALSE(MapperLoaded());
     ASSERT_EQ(recorded.size(), 3u) << "the key is closed after a refused set";
     EXPECT_EQ(recorded[2].code, halservice::IOCTL_HALSVC_CLOSE_KEY);
 
@@ -453,7 +453,7 @@ TEST_F(VfwDriver, ARefusedSetRefusesTheLoadAndTheNextLoadTriesAgain)
     EXPECT_EQ(DriverProc(1, driver(), DRV_LOAD, 0, 0), 1);
     EXPECT_EQ(recorded.size(), 6u);
     DriverProc(1, driver(), DRV_FREE, 0, 0);
-    machine().unloadDriver(recorder);
+    machine().UnloadDriver(recorder);
 }
 
 TEST(VfwLibrary, ExportsDriverProcAloneByItsPlainName)

@@ -79,7 +79,7 @@ SettingsExtension::BridgeSource SettingsExtension::LoadBridge()
     return source;
 }
 
-SettingsExtension::Binding *SettingsExtension::bindingOfThisThread()
+SettingsExtension::Binding *SettingsExtension::BindingOfThisThread()
 {
     const std::thread::id self = std::this_thread::get_id();
     for (Binding &b : bindings_)
@@ -100,7 +100,7 @@ SettingsExtension::Binding *SettingsExtension::bindingOfThisThread()
     return &bindings_.back();
 }
 
-bool SettingsExtension::addHandle(dialogs::DialogModel &page, unsigned textIndex, sheets::LPFNADDPROPSHEETPAGE addPage,
+bool SettingsExtension::AddHandle(dialogs::DialogModel &page, unsigned textIndex, sheets::LPFNADDPROPSHEETPAGE addPage,
                                   sheets::LPARAM lParam)
 {
     const QByteArray title = core::ToAnsi(pages::PageText(localizationPath_, textIndex));
@@ -119,7 +119,7 @@ uint32_t SettingsExtension::AddPages(sheets::LPFNADDPROPSHEETPAGE addPage, sheet
     if (addPage == nullptr)
         return 0;
     const std::lock_guard lock(mutex_);
-    Binding *binding = bindingOfThisThread();
+    Binding *binding = BindingOfThisThread();
     if (binding == nullptr)
         return 0;
     binding->deviceSettings.push_back(
@@ -127,8 +127,8 @@ uint32_t SettingsExtension::AddPages(sheets::LPFNADDPROPSHEETPAGE addPage, sheet
                                                     VariantDeviceSettingsTemplate(), VariantDeviceSettingsRows()));
     binding->antiFlicker.push_back(
         std::make_unique<pages::AntiFlickerPage>(*source_.bridge, binding->handle, localizationPath_));
-    if (!addHandle(*binding->deviceSettings.back(), 0, addPage, lParam) ||
-        !addHandle(*binding->antiFlicker.back(), 2, addPage, lParam))
+    if (!AddHandle(*binding->deviceSettings.back(), 0, addPage, lParam) ||
+        !AddHandle(*binding->antiFlicker.back(), 2, addPage, lParam))
         return 0;
     return PagesAdded;
 }

@@ -83,8 +83,8 @@ private:
         std::vector<std::unique_ptr<pages::DeviceSettingsPage>> deviceSettings;
         std::vector<std::unique_ptr<pages::AntiFlickerPage>> antiFlicker;
     };
-    Binding *bindingOfThisThread();
-    bool addHandle(dialogs::DialogModel &page, unsigned textIndex, sheets::LPFNADDPROPSHEETPAGE addPage,
+    Binding *BindingOfThisThread();
+    bool AddHandle(dialogs::DialogModel &page, unsigned textIndex, sheets::LPFNADDPROPSHEETPAGE addPage,
                    sheets::LPARAM lParam);
 
     CameraProfile profile_;

@@ -133,13 +133,13 @@ TEST_F(ExtensionTest, EachCallAddsNewPagesForACameraFoundByContainment)
     std::thread([&] { EXPECT_EQ(extension->AddPages(AddPage, 79), 0x80000005u); }).join();
     EXPECT_EQ(pages::testing::ExportedCamera().calls.count(QStringLiteral("init")), 2);
     // A page shown makes its font; the pages and their fonts go at unload.
-    const size_t fonts = win32::FontLedger::liveFonts();
+    const size_t fonts = win32::FontLedger::LiveFonts();
     added[1].page->Dialog().Send({dialogs::MessageKind::InitDialog});
     EXPECT_TRUE(added[1].page->Dialog().Font(pages::IDC_FLICKER_GROUP));
-    EXPECT_EQ(win32::FontLedger::liveFonts(), fonts + 1);
+    EXPECT_EQ(win32::FontLedger::LiveFonts(), fonts + 1);
     extension.reset();
     EXPECT_EQ(pages::testing::ExportedCamera().liveHandles, 0) << "every handle reset at unload";
-    EXPECT_EQ(win32::FontLedger::liveFonts(), fonts);
+    EXPECT_EQ(win32::FontLedger::LiveFonts(), fonts);
 }
 
 TEST_F(ExtensionTest, ACameraThatIsNotThereGivesNoPages)

@@ -24,7 +24,7 @@ TEST_F(WizardDriverTest, TheSwitchTogglesTheDriversFlickerMode)
 {
     ASSERT_NE(adapter_, nullptr);
     filters::testing::SimulatedCameras cameras;
-    cameras.add(u"Orvanta WebCam Halo", filters::testing::minidriverAnswer(adapter_));
+    cameras.add(u"Orvanta WebCam Halo", filters::testing::MinidriverAnswer(adapter_));
     ASSERT_EQ(customSet(rvcamvd::kCustomFlicker, 2), STATUS_SUCCESS);
 
     Wizard w({loader_.loader(), graphs_.factory(), "C:\\RvcamCf.exe", {}});

@@ -36,7 +36,7 @@ protected:
     std::optional<uint32_t> setting(const char *name)
     {
         const auto v = machine().registry().value(rvcamvd::kSettingsKey, name);
-        return v ? v->asDword() : std::nullopt;
+        return v ? v->AsDword() : std::nullopt;
     }
 
     // A value of the driver's custom property set, as a client sets it.
@@ -46,7 +46,7 @@ protected:
         p.Value = value;
         ULONG returned = 0;
         std::span<uint8_t> bytes(reinterpret_cast<uint8_t *>(&p), sizeof p);
-        return host_.setDeviceProperty(adapter_, rvcamvd::kCustomCameraSet, id, bytes, bytes, returned);
+        return host_.SetDeviceProperty(adapter_, rvcamvd::kCustomCameraSet, id, bytes, bytes, returned);
     }
 
     // The format the driver opens for its capture pin's first RGB24 range.
@@ -76,7 +76,7 @@ protected:
     // rest and the pump moves the clock on.
     bool RunUntil(const std::function<bool()> &done)
     {
-        return kernel::testing::waitOnClock(machine(), [&] {
+        return kernel::testing::WaitOnClock(machine(), [&] {
             QCoreApplication::processEvents();
             return done();
         });

@@ -36,7 +36,7 @@ protected:
     {
         windows_.reset();
         wizard_.reset();
-        filters::setVideoSurfaceFactory({});
+        filters::SetVideoSurfaceFactory({});
     }
 
     // The wizard started as the program starts it, until it previews.
@@ -121,7 +121,7 @@ TEST_F(WizardLiveTest, TheWizardRunsOnThePlatformsVersionTwoBuilder)
 TEST_F(WizardLiveTest, TheStagedModulesFramePreviewsUnderItsCaption)
 {
     ASSERT_NE(adapter_, nullptr);
-    win32::ResourceModules::addSearchFolder(RVCAMCF_CRL_FOLDER);
+    win32::ResourceModules::AddSearchFolder(RVCAMCF_CRL_FOLDER);
     Wizard &w = Start("", PlatformResourceLoader());
     ASSERT_TRUE(w.Running());
     EXPECT_EQ(windows_->Frame()->windowTitle(), QStringLiteral("Orvanta WebCam Halo Setup"));

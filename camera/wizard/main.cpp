@@ -42,7 +42,7 @@ int main(int argc, char **argv)
         if (code == 0 && !wizard.Ended())
             app.exec();
     }
-    filters::setVideoSurfaceFactory({});
+    filters::SetVideoSurfaceFactory({});
     services::ProcessMachine::End();
     return code;
 }

@@ -103,8 +103,8 @@ class WizardMachineTest : public kernel::testing::KernelTest {
 protected:
     ~WizardMachineTest() override
     {
-        EXPECT_EQ(win32::DeviceSetLedger::openSets(), 0u) << "a device set was not destroyed";
-        EXPECT_EQ(win32::RegistryLedger::openKeys(), 0u) << "a key was not closed";
+        EXPECT_EQ(win32::DeviceSetLedger::OpenSets(), 0u) << "a device set was not destroyed";
+        EXPECT_EQ(win32::RegistryLedger::OpenKeys(), 0u) << "a key was not closed";
     }
     void install(const std::string &instance, std::vector<std::string> ids, const char *product, const char *friendly,
                  bool plugged)
@@ -156,9 +156,9 @@ TEST_F(WizardMachineTest, RunValueHoldsTheQuotedPathAndTheDeviceNumber)
 {
     const std::string program = "C:\\Program Files\\Orvanta\\RvcamCf.exe";
     EXPECT_FALSE(SetRunValue(program, 2)) << "no Run key: nothing happens";
-    EXPECT_FALSE(machine().registry().keyExists("Machine\\" + std::string(runKey)));
+    EXPECT_FALSE(machine().registry().KeyExists("Machine\\" + std::string(runKey)));
 
-    ASSERT_EQ(machine().registry().createKey("Machine\\" + std::string(runKey)), registry::Status::Ok);
+    ASSERT_EQ(machine().registry().CreateKey("Machine\\" + std::string(runKey)), registry::Status::Ok);
     EXPECT_TRUE(SetRunValue(program, 2));
     EXPECT_EQ(RunText(), "\"C:\\Program Files\\Orvanta\\RvcamCf.exe\" /d:2");
 
@@ -169,7 +169,7 @@ TEST_F(WizardMachineTest, RunValueHoldsTheQuotedPathAndTheDeviceNumber)
 
 class WizardFilterTest : public ::testing::Test {
 protected:
-    WizardFilterTest() { filters::testing::resetTestCamera(); }
+    WizardFilterTest() { filters::testing::ResetTestCamera(); }
     ~WizardFilterTest() override { com::CoUninitialize(); }
     void SetUp() override { ASSERT_EQ(com::CoInitializeEx(nullptr, com::COINIT_APARTMENTTHREADED), com::S_OK); }
 
@@ -178,9 +178,9 @@ protected:
 
 TEST_F(WizardFilterTest, TheCameraIsBoundByItsNameWithoutRegardToCase)
 {
-    cameras_.add(u"Other", filters::testing::testCameraAnswer());
+    cameras_.add(u"Other", filters::testing::TestCameraAnswer());
     filters::testing::SimulatedCamera &halo = cameras_.add(u"Orvanta WebCam Halo #2",
-                                                           filters::testing::testCameraAnswer());
+                                                           filters::testing::TestCameraAnswer());
     EXPECT_FALSE(BindCamera("Orvanta WebCam Halo"));
     {
         std::optional<BoundCamera> bound = BindCamera("ORVANTA webcam halo #2");
@@ -199,7 +199,7 @@ TEST_F(WizardFilterTest, TheCameraIsBoundByItsNameWithoutRegardToCase)
 
 TEST_F(WizardFilterTest, FlickerTravelsAsTheCustomRequest)
 {
-    filters::testing::SimulatedCamera &halo = cameras_.add(u"Halo", filters::testing::testCameraAnswer());
+    filters::testing::SimulatedCamera &halo = cameras_.add(u"Halo", filters::testing::TestCameraAnswer());
     std::optional<BoundCamera> bound = BindCamera("Halo");
     ASSERT_TRUE(bound);
     ASSERT_TRUE(SetFlicker(bound->properties.get(), 2));

@@ -9,7 +9,7 @@ namespace {
 // The stand-in resource module the camera's setup stages beside the wizard.
 TEST(WizardResources, ThePlatformLoaderReadsTheStagedModule)
 {
-    win32::ResourceModules::addSearchFolder(RVCAMCF_CRL_FOLDER);
+    win32::ResourceModules::AddSearchFolder(RVCAMCF_CRL_FOLDER);
     const auto resources = PlatformResourceLoader()("RvcamCf.crl");
     ASSERT_NE(resources, nullptr);
     for (const int id : {IDD_WIZARD_FRAME, IDD_ANTI_FLICKER, IDD_WAIT_BOX})

@@ -21,7 +21,7 @@ protected:
     ProxyStreamTest()
     {
         EXPECT_EQ(com::CoInitialize(nullptr), com::S_OK);
-        EXPECT_EQ(com::CoCreateInstance(CLSID_FilterGraph, nullptr, 0, IGraphBuilder::iid, graph_.putVoid()),
+        EXPECT_EQ(com::CoCreateInstance(CLSID_FilterGraph, nullptr, 0, IGraphBuilder::iid, graph_.PutVoid()),
                   com::S_OK);
     }
     ~ProxyStreamTest() override
@@ -34,13 +34,13 @@ protected:
     // The camera's filter rendered into the graph.
     Ptr<IBaseFilter> Render()
     {
-        Ptr<IBaseFilter> filter = filters::testing::firstCameraFilter();
+        Ptr<IBaseFilter> filter = filters::testing::FirstCameraFilter();
         EXPECT_TRUE(filter) << "the driver's capture filter in the video input category";
         if (!filter)
             return filter;
         graph_->AddFilter(filter.get(), nullptr);
         Ptr<ICaptureGraphBuilder2> builder;
-        com::CoCreateInstance(CLSID_CaptureGraphBuilder2, nullptr, 0, ICaptureGraphBuilder2::iid, builder.putVoid());
+        com::CoCreateInstance(CLSID_CaptureGraphBuilder2, nullptr, 0, ICaptureGraphBuilder2::iid, builder.PutVoid());
         builder->SetFiltergraph(graph_.get());
         EXPECT_EQ(builder->RenderStream(&PIN_CATEGORY_PREVIEW, &MEDIATYPE_Video, filter.get(), nullptr, nullptr),
                   VFW_S_NOPREVIEWPIN);
@@ -114,12 +114,12 @@ TEST_F(ProxyStreamTest, ReleasingTheRunningFilterStopsAndClosesThePin)
     VideoFrame frame;
     ASSERT_EQ(NextFrame(frame), com::S_OK);
     NTSTATUS status = STATUS_UNSUCCESSFUL;
-    EXPECT_FALSE(host_.openPin(adapter_, 0, Rgb24Format(), status)) << "the filter holds the one pin";
+    EXPECT_FALSE(host_.OpenPin(adapter_, 0, Rgb24Format(), status)) << "the filter holds the one pin";
 
     filter.reset();
     graph_.reset();
     EXPECT_EQ(machine().io().openHandles(), 0u) << "the filter closed its handle";
-    EXPECT_TRUE(host_.openPin(adapter_, 0, Rgb24Format(), status)) << "the pin was closed";
+    EXPECT_TRUE(host_.OpenPin(adapter_, 0, Rgb24Format(), status)) << "the pin was closed";
     EXPECT_EQ(status, STATUS_SUCCESS);
 }
 
@@ -134,10 +134,10 @@ TEST_F(ProxyStreamTest, AFilterWhoseCameraWentAwayDoesNotRun)
     long state = -1;
     control->GetState(0, &state);
     EXPECT_EQ(state, State_Stopped);
-    EXPECT_FALSE(filters::testing::firstCameraFilter()) << "the category lists it no more";
+    EXPECT_FALSE(filters::testing::FirstCameraFilter()) << "the category lists it no more";
 
     ASSERT_TRUE(Replug());
-    Ptr<IBaseFilter> again = filters::testing::firstCameraFilter();
+    Ptr<IBaseFilter> again = filters::testing::FirstCameraFilter();
     ASSERT_TRUE(again) << "plugged back";
     Ptr<ICaptureStream> stream = again.query<ICaptureStream>();
     ASSERT_TRUE(stream);

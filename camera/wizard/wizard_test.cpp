@@ -32,16 +32,16 @@ class WizardTest : public kernel::testing::KernelTest {
 protected:
     WizardTest()
     {
-        filters::testing::resetTestCamera();
-        machine().registry().createKey("Machine\\" + std::string(runKey));
+        filters::testing::ResetTestCamera();
+        machine().registry().CreateKey("Machine\\" + std::string(runKey));
         installed_.install("USB\\VID_F1C7&PID_401A\\1", {"USB\\VID_F1C7&PID_401A"}, "Halo", "Orvanta WebCam Halo",
                            true);
     }
-    ~WizardTest() override { EXPECT_EQ(win32::RegistryLedger::openKeys(), 0u); }
+    ~WizardTest() override { EXPECT_EQ(win32::RegistryLedger::OpenKeys(), 0u); }
 
     filters::testing::SimulatedCamera &camera(const char16_t *name = u"Orvanta WebCam Halo")
     {
-        return cameras_.add(name, filters::testing::testCameraAnswer());
+        return cameras_.add(name, filters::testing::TestCameraAnswer());
     }
     Wizard &start(const char *commandLine)
     {
@@ -52,7 +52,7 @@ protected:
     }
     // What the message loop does with the posted messages.
     void loop() { wizard_->RunPosted(); }
-    bool hasRunValue() { return RunValue() != ""; }
+    bool HasRunValue() { return RunValue() != ""; }
     static std::string RunValue()
     {
         HKEY key = nullptr;
@@ -92,7 +92,7 @@ TEST_F(WizardTest, WithoutItsResourceModuleTheProgramEndsWithOneAndShowsNothing)
     EXPECT_EQ(w.Frame(), nullptr);
     EXPECT_TRUE(events_.empty());
     EXPECT_TRUE(graphs_.built.empty());
-    EXPECT_TRUE(hasRunValue()) << "nothing else is done";
+    EXPECT_TRUE(HasRunValue()) << "nothing else is done";
 }
 
 TEST_F(WizardTest, StartBindsTheNumberedCameraRunsThePreviewAndShowsThePage)
@@ -109,14 +109,14 @@ TEST_F(WizardTest, StartBindsTheNumberedCameraRunsThePreviewAndShowsThePage)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.line);
         filters::testing::SimulatedCameras cameras;
-        cameras.add(c.plugged, filters::testing::testCameraAnswer());
+        cameras.add(c.plugged, filters::testing::TestCameraAnswer());
         SetRunValue(program, 2);
         graphs_.calls.clear();
         Wizard &w = start(c.line);
         EXPECT_EQ(started_, 0);
         ASSERT_NE(w.Frame(), nullptr);
         EXPECT_EQ(w.Caption(), "Halo Setup");
-        EXPECT_FALSE(hasRunValue()) << "deleted once the frame exists";
+        EXPECT_FALSE(HasRunValue()) << "deleted once the frame exists";
         EXPECT_EQ(w.Position(), 0);
         EXPECT_TRUE(w.HasPosted()) << "the start is posted";
 
@@ -210,7 +210,7 @@ TEST_F(WizardTest, TheSwitchTogglesBetween50And60Hz)
         SCOPED_TRACE(c.cameraMode);
         filters::testing::SimulatedCameras cameras;
         filters::testing::SimulatedCamera &halo = cameras.add(u"Orvanta WebCam Halo",
-                                                              filters::testing::testCameraAnswer());
+                                                              filters::testing::TestCameraAnswer());
         filters::testing::testCameraState().custom = c.cameraMode;
         if (c.readFails)
             halo.failing = STATUS_UNSUCCESSFUL;

@@ -59,19 +59,19 @@ protected:
 
     QTemporaryDir machine_;
     DeviceSettingScope devices_{"emulated:halo"};
-    qrt::test::ScopedConfig reader_{"[port.15]\nbackend = usb\nprofile = " + qrt::test::demoProfilePath() + "\n"};
+    qrt::test::ScopedConfig reader_{"[port.15]\nbackend = usb\nprofile = " + qrt::test::DemoProfilePath() + "\n"};
 };
 
 TEST_F(OneMachineTest, TheCardIsReadThroughTheUsbBackendWhileTheEmulatedCameraPreviews)
 {
     ASSERT_TRUE(devices_.WriteSettingsFile("[halo]\nName = Orvanta WebCam Halo\n"));
-    EXPECT_EQ(kernel::Machine::currentOrNone(), nullptr) << "nothing booted before a device is used";
+    EXPECT_EQ(kernel::Machine::CurrentOrNone(), nullptr) << "nothing booted before a device is used";
     CaptureWindow w;
     ASSERT_EQ(w.V_Video.DeviceCount(), 1);
     w.V_Video.Connect(0);
     w.V_Video.SetPreview(true);
     ASSERT_TRUE(WaitFor([&] { return !w.Shown().isNull(); }));
-    const kernel::Machine *booted = kernel::Machine::currentOrNone();
+    const kernel::Machine *booted = kernel::Machine::CurrentOrNone();
     ASSERT_NE(booted, nullptr);
 
     // The read runs on a thread of its own while the window thread shows
@@ -85,10 +85,10 @@ TEST_F(OneMachineTest, TheCardIsReadThroughTheUsbBackendWhileTheEmulatedCameraPr
         opened[1] = QR_Open(0xFF, 15);
         CardSessionRecord session{};
         if (QR_StartSession(opened[1], &session) == QR_OK && QR_StartSession(opened[0], &session) == QR_OK) {
-            authenticated = qrt::test::authenticateDemoSam(opened[1]);
+            authenticated = qrt::test::AuthenticateDemoSam(opened[1]);
             int exchanges = 0;
             if ((qrt::test::selectIdentity(opened[0]) >> 8) == 0x61)
-                region = qrt::test::readRegion(opened[0], 0x0001, 0, 40, &exchanges);
+                region = qrt::test::ReadRegion(opened[0], 0x0001, 0, 40, &exchanges);
             QR_EndSession(opened[0]);
         }
         QR_Close(opened[1]);
@@ -110,7 +110,7 @@ TEST_F(OneMachineTest, TheCardIsReadThroughTheUsbBackendWhileTheEmulatedCameraPr
     // The preview goes on after the read, on the same machine.
     const qint64 last = w.Shown().cacheKey();
     EXPECT_TRUE(WaitFor([&] { return w.Shown().cacheKey() != last; })) << "frames still come";
-    EXPECT_EQ(kernel::Machine::currentOrNone(), booted) << "one machine for both";
+    EXPECT_EQ(kernel::Machine::CurrentOrNone(), booted) << "one machine for both";
     w.V_Video.Disconnect();
 }
 

@@ -44,7 +44,7 @@ void ShowCardPhoto(lectora::MyLectora &reader)
 
 } // namespace
 
-std::unique_ptr<lectora::MyLectora> MakeCardReader() { return Factory() ? Factory()() : lectora::makeQuendelReader(); }
+std::unique_ptr<lectora::MyLectora> MakeCardReader() { return Factory() ? Factory()() : lectora::MakeQuendelReader(); }
 
 void SetCardReaderFactory(ReaderFactory factory) { Factory() = std::move(factory); }
 

@@ -60,7 +60,7 @@ void SyncFolderOf(const QByteArray &path)
 // return the kept file's descriptor, or -1 with errno set.
 int Step(const std::function<int()> &call)
 {
-    if (core::testing::fileSteps().due()) {
+    if (core::testing::FileSteps().due()) {
         errno = EIO;
         return -1;
     }

@@ -118,14 +118,14 @@ void ExcelFile::AddRow(const std::vector<core::Value> &values, std::span<const K
     for (size_t i = 0; i < values.size(); ++i) {
         const int column = int(i) + 1;
         try {
-            addCell(column, values[i], i < kinds.size() ? kinds[i] : Kind::ByValue);
+            AddCell(column, values[i], i < kinds.size() ? kinds[i] : Kind::ByValue);
         } catch (const core::RuntimeError &e) {
             throw CellError(e, column);
         }
     }
 }
 
-void ExcelFile::addCell(int column, const core::Value &value, Kind kind)
+void ExcelFile::AddCell(int column, const core::Value &value, Kind kind)
 {
     if (value.isNull())
         throw core::RuntimeError(core::errors::InvalidUseOfNull, QStringLiteral("Invalid use of Null"));

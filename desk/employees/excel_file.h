@@ -57,7 +57,7 @@ public:
 
 private:
     void cellHeader(quint16 record, quint16 length, int row, int column);
-    void addCell(int column, const core::Value &value, Kind kind);
+    void AddCell(int column, const core::Value &value, Kind kind);
 
     QString fileName_;
     QByteArray bytes_;

@@ -29,7 +29,7 @@ void FrmVehicleReg::LoadIn()
 {
     State.KeyedByUser = core::Trim(CurrentSession().CurrentUserId);
     State.Mode = RecordMode::Normal;
-    In.cmdbutton();
+    In.Cmdbutton();
     In.Initial(false);
     In.cboBadgeNo.Clear();
     In.cboIdentificationNo.Clear();

@@ -24,7 +24,7 @@ namespace {
 bool sameName(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 // A parameter's value as the day it is compared as.
-QDate dayOf(const core::Value &value)
+QDate DayOf(const core::Value &value)
 {
     if (value.isNull())
         throw core::RuntimeError(core::errors::InvalidUseOfNull, QStringLiteral("Invalid use of Null"));
@@ -67,7 +67,7 @@ void ShapedCommand::SetParameter(const QString &name, const core::Value &value)
 void ShapedCommand::Execute()
 {
     Close();
-    const db::Params range{dayOf(from_), dayOf(to_)};
+    const db::Params range{DayOf(from_), DayOf(to_)};
     masters_.Open(shape_.master, range, DbConnection(), db::CursorType::Static, db::LockType::ReadOnly);
     lines_.Open(shape_.lines, range, DbConnection(), db::CursorType::Static, db::LockType::ReadOnly);
     auto rows = std::make_unique<report::RecordsetSource>(masters_);

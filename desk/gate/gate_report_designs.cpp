@@ -20,7 +20,7 @@ const char *const Time = "HH:MM AMPM";
 
 // The page header's top line and the title centred in it; what follows the
 // title starts at the height returned.
-int addTopLine(report::Section &header, const QString &dateCaption, const QString &title)
+int AddTopLine(report::Section &header, const QString &dateCaption, const QString &title)
 {
     AddDateAndPage(header,
                    {dateCaption, 0, {0, 950}, {1000, 900}, {1950, 950}, {Width - 1300, 600}, {Width - 650, 650}});
@@ -73,7 +73,7 @@ struct GoodsDesign {
 // Where the three pairs of a row lie: caption left and width, field left and width.
 constexpr int PairPlaces[3][4] = {{0, 1650, 1700, 2300}, {4100, 1300, 5450, 2350}, {7900, 1600, 9550, 1550}};
 
-QString boxName(const char *column) { return QStringLiteral("txt") + QLatin1String(column); }
+QString BoxName(const char *column) { return QStringLiteral("txt") + QLatin1String(column); }
 
 report::Design goodsDesign(const GoodsDesign &d)
 {
@@ -81,7 +81,7 @@ report::Design goodsDesign(const GoodsDesign &d)
     design.SetDataMember(QLatin1String(d.command));
     design.SetDetailMember(QLatin1String(d.lines));
     report::Section &header = design.Sections(KindSections.pageHeader);
-    const int below = addTopLine(header, QStringLiteral("Date Print:"), QLatin1String(d.title));
+    const int below = AddTopLine(header, QStringLiteral("Date Print:"), QLatin1String(d.title));
     AddHeaderText(header, {QStringLiteral("lblPrintedBy"),
                            QStringLiteral("Printed By: Date"),
                            {(Width - TitleWidth) / 2, below, TitleWidth, 240},
@@ -103,7 +103,7 @@ report::Design goodsDesign(const GoodsDesign &d)
             pairs.push_back({QStringLiteral("lblCaption%1%2").arg(r + 1).arg(p + 1),
                              QLatin1String(pair.caption),
                              {at[0], top, at[1], 240},
-                             boxName(pair.column),
+                             BoxName(pair.column),
                              {at[2], top, at[3], BoxHeight},
                              QLatin1String(pair.format),
                              pair.wraps,
@@ -122,7 +122,7 @@ report::Design goodsDesign(const GoodsDesign &d)
         columns.push_back({c.heading ? QStringLiteral("lblHead") + QLatin1String(c.column) : QString(),
                            QLatin1String(c.heading),
                            {left, HeadingTop, span - Gap, 240},
-                           boxName(c.column),
+                           BoxName(c.column),
                            {left, 30, c.width - Gap, BoxHeight},
                            QLatin1String(c.format),
                            c.wraps,
@@ -149,7 +149,7 @@ const Pair PropertyRows[3][3] = {
     {{"Date Out:", "DateOut", false, Day}, {"Time Out:", "TimeOut", false, Time}, {"Keyed By:", "KeyedBy"}},
 };
 
-GoodsDesign withRows(const char *title, const char *command, const char *lines, const Pair (&rows)[3][3],
+GoodsDesign WithRows(const char *title, const char *command, const char *lines, const Pair (&rows)[3][3],
                      std::vector<LineColumn> columns)
 {
     GoodsDesign d{title, command, lines, {}, std::move(columns)};
@@ -161,7 +161,7 @@ GoodsDesign withRows(const char *title, const char *command, const char *lines, 
 
 // The item designs' identification: an employee's number, where a
 // declaration has one, stands over the visitor's identity number in its place.
-report::Design withEmployeeNumber(report::Design design)
+report::Design WithEmployeeNumber(report::Design design)
 {
     report::Section &group = design.Sections(QStringLiteral("GroupHeader"));
     const QRect place = group.Controls(QStringLiteral("txtIDNo")).rect();
@@ -207,7 +207,7 @@ const VehiclePlace VehiclePlaces[] = {
 
 // The field's name in the design: its column's, with the designs' own
 // spelling of the order numbers.
-QString vehicleBox(const char *column)
+QString VehicleBox(const char *column)
 {
     QString name = QStringLiteral("txt") + QLatin1String(column);
     name.replace(QStringLiteral("DONo"), QStringLiteral("DoNo"));
@@ -219,7 +219,7 @@ std::vector<VehicleField> vehicleFields(bool out)
     std::vector<VehicleField> fields;
     for (const VehiclePlace &p : VehiclePlaces)
         if (const char *column = out ? p.out : p.in)
-            fields.push_back({vehicleBox(column), QLatin1String(column)});
+            fields.push_back({VehicleBox(column), QLatin1String(column)});
     return fields;
 }
 
@@ -240,7 +240,7 @@ report::Design VehicleRegistrationDesign(bool out)
     constexpr int HeaderHeight = HeadingTop + 3 * RowStep + 110;
     report::Design design = frame(title, HeaderHeight, 3 * RowStep + 60);
     report::Section &header = design.Sections(KindSections.pageHeader);
-    addTopLine(header, QStringLiteral("Print Date:"), title);
+    AddTopLine(header, QStringLiteral("Print Date:"), title);
     header.AddLine(QStringLiteral("Line1"), {0, HeadingTop - 60, Width, 0});
     header.AddLine(QStringLiteral("Line2"), {0, HeaderHeight - 60, Width, 0});
     std::vector<ReportColumn> columns;
@@ -257,7 +257,7 @@ report::Design VehicleRegistrationDesign(bool out)
         columns.push_back({QStringLiteral("lbl") + QLatin1String(column),
                            QLatin1String(p.heading),
                            {left, HeadingTop + p.row * RowStep, width - Gap, 240},
-                           vehicleBox(column),
+                           VehicleBox(column),
                            {left, 30 + p.row * RowStep, width - Gap, BoxHeight},
                            QLatin1String(p.format),
                            p.wraps});
@@ -268,7 +268,7 @@ report::Design VehicleRegistrationDesign(bool out)
 
 report::Design ItemDeclarationDesign()
 {
-    return withEmployeeNumber(goodsDesign(withRows("Item Declaration Report", "ItemMaster", "ItemDetail", ItemRows,
+    return WithEmployeeNumber(goodsDesign(WithRows("Item Declaration Report", "ItemMaster", "ItemDetail", ItemRows,
                                                    {{"#", "LineNo", 500, true},
                                                     {"Model", "Model", 2000, false, true},
                                                     {"Description", "Description", 2750, false, true},
@@ -280,7 +280,7 @@ report::Design ItemDeclarationDesign()
 
 report::Design ItemNotDeclareOutDesign()
 {
-    return goodsDesign(withRows("Item Declaration (NOT Taken Out) Report", "ItemNotTakenOut", "ItemByLine", ItemRows,
+    return goodsDesign(WithRows("Item Declaration (NOT Taken Out) Report", "ItemNotTakenOut", "ItemByLine", ItemRows,
                                 {{"#", "LineNo", 500, true},
                                  {"Model", "Model", 2600, false, true},
                                  {"Description", "Description", 4200, false, true},
@@ -290,7 +290,7 @@ report::Design ItemNotDeclareOutDesign()
 
 report::Design PropertryReleaseDesign()
 {
-    return goodsDesign(withRows("Property Release Report", "PropertryMaster", "PropertryDetail", PropertyRows,
+    return goodsDesign(WithRows("Property Release Report", "PropertryMaster", "PropertryDetail", PropertyRows,
                                 {{"#", "LineNo", 500, true},
                                  {"Model", "Model", 1800, false, true},
                                  {"Description", "Description", 2600, false, true},
@@ -303,7 +303,7 @@ report::Design PropertryReleaseDesign()
 
 report::Design PropertryNotReturnDesign()
 {
-    return goodsDesign(withRows("Property Release (Not Returned) Report", "PropertyNotReturn", "PropertyByLine",
+    return goodsDesign(WithRows("Property Release (Not Returned) Report", "PropertyNotReturn", "PropertyByLine",
                                 PropertyRows,
                                 {{"#", "LineNo", 500, true},
                                  {"Model", "Model", 2400, false, true},

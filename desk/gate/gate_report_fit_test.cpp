@@ -43,7 +43,7 @@ std::unique_ptr<report::testing::TableRows> LongestRow(const report::Section &se
 {
     QStringList columns;
     std::vector<core::Value> values;
-    for (const report::Control &c : section.controlsInOrder()) {
+    for (const report::Control &c : section.ControlsInOrder()) {
         if (c.kind() != report::Control::Kind::TextBox || c.dataField().isEmpty() || columns.contains(c.dataField()))
             continue;
         columns << c.dataField();
@@ -84,11 +84,11 @@ TEST(GateReportFit, EveryReportPrintsTheLongestValuesWhole)
         SCOPED_TRACE(c.name);
         report::Design design = c.design();
         std::unique_ptr<report::testing::TableRows> rows;
-        if (design.detailMember().isEmpty()) {
+        if (design.DetailMember().isEmpty()) {
             rows = LongestRow(design.Sections(QStringLiteral("Details")), c.tables);
         } else {
             rows = LongestRow(design.Sections(QStringLiteral("GroupHeader")), c.tables);
-            rows->AddChild(0, design.detailMember(), LongestRow(design.Sections(QStringLiteral("Details")), c.tables));
+            rows->AddChild(0, design.DetailMember(), LongestRow(design.Sections(QStringLiteral("Details")), c.tables));
         }
         design.SetDataSource(rows.get());
         const report::Layout layout = report::LayOut(design, QDateTime(QDate(2026, 12, 28), QTime(23, 59, 58)));

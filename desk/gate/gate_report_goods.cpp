@@ -61,7 +61,7 @@ void GoodsReportWindow::cmdOK_Click()
 void GoodsReportWindow::run(const QString &from, const QString &to)
 {
     report::Design design = chkOpenOnly.Value() ? setup_.openOnly() : setup_.all();
-    ShapedCommand &command = GateDataEnvironment().Commands(design.dataMember());
+    ShapedCommand &command = GateDataEnvironment().Commands(design.DataMember());
     command.SetParameter(QStringLiteral("DateFrom"), from);
     command.SetParameter(QStringLiteral("Dateto"), to);
     command.Execute();

@@ -41,7 +41,7 @@ protected:
             Row("preVehicleType").Set("VehicleType", QString::fromLatin1(type)).Insert();
         ASSERT_NO_FATAL_FAILURE(ProvisionCardLibrary(QStringLiteral(KRD45_DEMO_PROVISIONING)));
         reader_ = std::make_unique<qrt::test::ScopedConfig>(
-            "[port.15]\nbackend = simulated\nprofile = " + qrt::test::demoProfilePath() + "\n");
+            "[port.15]\nbackend = simulated\nprofile = " + qrt::test::DemoProfilePath() + "\n");
         RegisterGateWindows();
         RegisterFakeWindows();
         window_ = MakeWindowAs<gate::FrmVehicleReg>(QStringLiteral("FrmVehicleReg"));

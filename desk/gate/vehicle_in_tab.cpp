@@ -31,8 +31,8 @@ void VehicleInTab::cmdNewIn_Click()
         lookedUp_.reset();
         Initial(false);
         cboIdentificationNo.Clear();
-        navigationButton(false);
-        cmdbutton();
+        NavigationButton(false);
+        Cmdbutton();
         OptionOff_Click();
         cboIdentificationNo.SetFocus();
         FillBadgeList_In();

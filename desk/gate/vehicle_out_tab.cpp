@@ -37,7 +37,7 @@ VehicleOutTab::VehicleOutTab(FrmVehicleReg &window, forms::TabPage &page) : Vehi
 void VehicleOutTab::ResetTab_Out()
 {
     state_.Mode = RecordMode::Normal;
-    cmdbutton();
+    Cmdbutton();
     Initial(false);
     {
         BusyScope quiet(lookupBusy_);
@@ -64,9 +64,9 @@ void VehicleOutTab::cmdNewOut_Click()
 {
     StartNew([this] {
         lookedUp_.reset();
-        navigationButton(false);
+        NavigationButton(false);
         Initial(false);
-        cmdbutton();
+        Cmdbutton();
         OptionOff_Click();
         FillLists(false);
         cboIdentificationNo.SetFocus();

@@ -58,7 +58,7 @@ VehicleTab::VehicleTab(FrmVehicleReg &window, forms::TabPage &page, Side side)
     : window_(window), state_(window.State), page_(page), side_(side)
 {
     layOut();
-    connectShared();
+    ConnectShared();
 }
 
 void VehicleTab::layOut()
@@ -127,7 +127,7 @@ void VehicleTab::layOut()
     txtRemarks.SetMaxLength(50);
 }
 
-void VehicleTab::connectShared()
+void VehicleTab::ConnectShared()
 {
     OptionOff.Click = [this] { OptionOff_Click(); };
     cmdTop.Click = [this] { Browse(NavigationStep::Top); };
@@ -211,7 +211,7 @@ std::vector<forms::Control *> VehicleTab::Fields()
             &cboVehicleType,      &txtDONo,   &txtInvoice, &txtLocation, &txtRemarks};
 }
 
-void VehicleTab::navigationButton(bool enabled)
+void VehicleTab::NavigationButton(bool enabled)
 {
     // Selecting Off while On is selected runs the Off handler, through the
     // option's own Click.
@@ -220,7 +220,7 @@ void VehicleTab::navigationButton(bool enabled)
         move->SetEnabled(enabled);
 }
 
-void VehicleTab::cmdbutton()
+void VehicleTab::Cmdbutton()
 {
     cmdCapture.SetEnabled(false);
     const TabStates *states = ButtonStates.Find(state_.Mode);
@@ -293,7 +293,7 @@ void VehicleTab::OptionOff_Click()
 {
     Initial(false);
     LoadDefaultPicture();
-    navigationButton(false);
+    NavigationButton(false);
     state_.BrowseRecordset.reset();
 }
 
@@ -315,9 +315,9 @@ void VehicleTab::OpenBrowse()
 void VehicleTab::BrowseFromTop()
 {
     OpenBrowse();
-    navigationButton(true);
+    NavigationButton(true);
     state_.Mode = RecordMode::Normal;
-    cmdbutton();
+    Cmdbutton();
     Browse(NavigationStep::Top);
 }
 
@@ -485,9 +485,9 @@ bool VehicleTab::BeginChange(RecordMode mode)
     LoadDefaultPicture();
     state_.Mode = mode;
     state_.CurrentVRId = 0;
-    cmdbutton();
+    Cmdbutton();
     Initial(false);
-    navigationButton(false);
+    NavigationButton(false);
     return true;
 }
 
@@ -536,7 +536,7 @@ void VehicleTab::DeletePhotoOfLastRow(const QString &idNo)
 void VehicleTab::Saved()
 {
     state_.Mode = RecordMode::Save;
-    cmdbutton();
+    Cmdbutton();
 }
 
 void VehicleTab::cmdCapture_Click()

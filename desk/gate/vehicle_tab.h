@@ -60,8 +60,8 @@ public:
     VehicleTab &operator=(const VehicleTab &) = delete;
 
     // The state procedures of the tab.
-    void navigationButton(bool enabled);
-    void cmdbutton();
+    void NavigationButton(bool enabled);
+    void Cmdbutton();
     void Initial(bool keepId);
     void ShowRecord(const VehicleVisit &visit);
     void LoadDefaultPicture();
@@ -229,7 +229,7 @@ protected:
 
 private:
     void layOut();
-    void connectShared();
+    void ConnectShared();
 };
 
 } // namespace desk::gate

@@ -116,7 +116,7 @@ MoveSetup moveSetup(const Archive &a, bool restore, const QString &condition, co
     return m;
 }
 
-MoveSetup setupOf(MoveKind kind)
+MoveSetup SetupOf(MoveKind kind)
 {
     switch (kind) {
     case MoveKind::ArchiveAppointments:
@@ -138,7 +138,7 @@ struct PurgeSetup {
     QString table, condition;
 };
 
-PurgeSetup setupOf(PurgeKind kind)
+PurgeSetup SetupOf(PurgeKind kind)
 {
     switch (kind) {
     case PurgeKind::UsedAppointments:
@@ -154,7 +154,7 @@ PurgeSetup setupOf(PurgeKind kind)
     return {};
 }
 
-void requireLevelOne(const QString &userLevel)
+void RequireLevelOne(const QString &userLevel)
 {
     if (core::Trim(userLevel) != QLatin1String("1"))
         throw core::RuntimeError(PermissionDenied, QStringLiteral("Permission denied: only a level 1 user may purge, "
@@ -167,7 +167,7 @@ void requireLevelOne(const QString &userLevel)
                                                          "was changed. Please try again."));
 }
 
-qint64 countOf(db::Connection &c, const QString &table, const QString &condition, const db::Params &days)
+qint64 CountOf(db::Connection &c, const QString &table, const QString &condition, const db::Params &days)
 {
     return c.ExecuteScalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(table, condition), days).toLong();
 }
@@ -177,11 +177,11 @@ qint64 countOf(db::Connection &c, const QString &table, const QString &condition
 qint64 PurgeRange(db::Connection &connection, PurgeKind kind, const QDate &from, const QDate &to,
                   const QString &userLevel)
 {
-    requireLevelOne(userLevel);
-    const PurgeSetup p = setupOf(kind);
+    RequireLevelOne(userLevel);
+    const PurgeSetup p = SetupOf(kind);
     const db::Params days{from, to};
     db::Transaction transaction(connection, db::TransactionLock::Immediate);
-    const qint64 count = countOf(connection, p.table, p.condition, days);
+    const qint64 count = CountOf(connection, p.table, p.condition, days);
     const qint64 deleted = connection.Execute(QStringLiteral("DELETE FROM %1 WHERE %2").arg(p.table, p.condition),
                                               days);
     if (deleted != count)
@@ -193,8 +193,8 @@ qint64 PurgeRange(db::Connection &connection, PurgeKind kind, const QDate &from,
 qint64 MoveRange(db::Connection &connection, MoveKind kind, const QDate &from, const QDate &to,
                  const QString &userLevel)
 {
-    requireLevelOne(userLevel);
-    const MoveSetup m = setupOf(kind);
+    RequireLevelOne(userLevel);
+    const MoveSetup m = SetupOf(kind);
     const db::Params days{from, to};
     // One INSERT ... SELECT, or with a key given where the source holds it,
     // one for the rows with it and one for those without.
@@ -215,7 +215,7 @@ qint64 MoveRange(db::Connection &connection, MoveKind kind, const QDate &from, c
         move.copies.push_back({copy(false), m.keySource + QStringLiteral(" IS NULL")});
     }
     db::Transaction transaction(connection, db::TransactionLock::Immediate);
-    const qint64 count = countOf(connection, m.source, m.condition, days);
+    const qint64 count = CountOf(connection, m.source, m.condition, days);
     const db::RowsMoved moved = connection.dialect().moveRows(connection, move, days);
     if (moved.copied != count || moved.deleted != count)
         rowsChanged();

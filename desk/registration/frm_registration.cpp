@@ -164,7 +164,7 @@ void FrmRegistration::ResetAppointment()
         tabApp.ComboApp_Name.Clear();
         tabApp.ComboApp_edit.Clear();
     });
-    PassOver([this] { tabApp.closeAppointments(); });
+    PassOver([this] { tabApp.CloseAppointments(); });
     AppMode = RecordMode::Cancel;
     PassOver([this] { tabApp.cmdbuttonApp(); });
     PassOver([this] { tabApp.initialApp(); });
@@ -239,7 +239,7 @@ void FrmRegistration::Form_Unload(int &)
     tabReg.CloseRecordsets();
     tabReg.ItemDeclarationLines.reset();
     tabBadge.rsBadge.reset();
-    tabApp.closeAppointments();
+    tabApp.CloseAppointments();
     for (db::Recordset *rs : {&tabDept.rsDept, &tabBlack.rsBlack, &tabBlack.rsBlackLookup})
         if (rs->IsOpen())
             rs->Close();

@@ -30,7 +30,7 @@ void check(const core::FileResult &result, const QString &what)
 }
 
 // A backup holds every table of this system.
-void requireTables(const QStringList &present)
+void RequireTables(const QStringList &present)
 {
     const QSet<QString> have(present.begin(), present.end());
     for (const schema::Table &table : schema::Tables()) {
@@ -41,7 +41,7 @@ void requireTables(const QStringList &present)
     }
 }
 
-QFileInfoList photosIn(const QString &folder)
+QFileInfoList PhotosIn(const QString &folder)
 {
     QFileInfoList photos;
     for (const QFileInfo &f : QDir(folder).entryInfoList(QDir::Files, QDir::Name)) {
@@ -56,7 +56,7 @@ QFileInfoList photosIn(const QString &folder)
 constexpr int OwnerOnly = 0600;
 
 // Copies one photo, owner-only whatever the source's mode.
-core::FileResult copyPhoto(const QString &from, const QString &to)
+core::FileResult CopyPhoto(const QString &from, const QString &to)
 {
     QFile source(from);
     if (!source.open(QIODevice::ReadOnly))
@@ -69,7 +69,7 @@ core::FileResult copyPhoto(const QString &from, const QString &to)
 
 // Everything hidden that a backup writes into the backup folder: the
 // helpers' temporaries and the database copy's ".<name>.part".
-bool isBackupLeftover(const QString &name)
+bool IsBackupLeftover(const QString &name)
 {
     static const QRegularExpression temporary(QStringLiteral("^\\..+\\.([0-9a-f]{1,8}|part)$"));
     return temporary.match(name).hasMatch();
@@ -91,7 +91,7 @@ QString BackupFolderOfDrive(const QString &letter)
 
 QString BackupFileName(const db::Connection &connection)
 {
-    return connection.dialect().backupFileName(db::resolveConnectionString(connection.ConnectionString()));
+    return connection.dialect().backupFileName(db::ResolveConnectionString(connection.ConnectionString()));
 }
 
 void BackUpDatabase(db::Connection &connection, const QString &backupFolder)
@@ -99,22 +99,22 @@ void BackUpDatabase(db::Connection &connection, const QString &backupFolder)
     if (!QDir().mkpath(backupFolder))
         fail(core::errors::PathFileAccess, QStringLiteral("Cannot make the folder %1").arg(backupFolder));
     const QString name = BackupFileName(connection);
-    const db::FolderRun run(backupFolder, isBackupLeftover);
+    const db::FolderRun run(backupFolder, IsBackupLeftover);
     const db::TemporaryFile temp{QDir(backupFolder).filePath(QStringLiteral(".") + name + QStringLiteral(".part"))};
     QFile::remove(temp.path);
     const db::Dialect &dialect = connection.dialect();
-    dialect.backUp(connection, temp.path);
-    requireTables(dialect.backupTables(temp.path));
+    dialect.BackUp(connection, temp.path);
+    RequireTables(dialect.BackupTables(temp.path));
     check(core::SyncFile(temp.path), QStringLiteral("Cannot write the backup"));
     check(core::RenameFile(temp.path, QDir(backupFolder).filePath(name)), QStringLiteral("Cannot write the backup"));
 }
 
 int CopyPhotos(const QString &from, const QString &to)
 {
-    const db::FolderRun run(to, isBackupLeftover);
+    const db::FolderRun run(to, IsBackupLeftover);
     int copied = 0;
-    for (const QFileInfo &photo : photosIn(from)) {
-        check(copyPhoto(photo.absoluteFilePath(), QDir(to).filePath(photo.fileName())),
+    for (const QFileInfo &photo : PhotosIn(from)) {
+        check(CopyPhoto(photo.absoluteFilePath(), QDir(to).filePath(photo.fileName())),
               QStringLiteral("Cannot copy %1").arg(photo.fileName()));
         ++copied;
     }
@@ -129,16 +129,16 @@ RestoreOutcome RestoreDatabase(db::Connection &connection, const QString &backup
     if (!core::FileExists(copy))
         fail(FileNotFound, QStringLiteral("File not found: %1").arg(copy));
     RestoreOutcome outcome;
-    outcome.photosInBackup = int(photosIn(backupFolder).size());
+    outcome.photosInBackup = int(PhotosIn(backupFolder).size());
     const db::Dialect &dialect = connection.dialect();
     outcome.error = dialect.restore(connection, copy,
-                                    [&](const QString &file) { requireTables(dialect.backupTables(file)); });
+                                    [&](const QString &file) { RequireTables(dialect.BackupTables(file)); });
     outcome.databaseRestored = true;
     if (!outcome.error.isEmpty())
         return outcome;
     try {
-        for (const QFileInfo &photo : photosIn(backupFolder)) {
-            check(copyPhoto(photo.absoluteFilePath(), QDir(imagesFolder).filePath(photo.fileName())),
+        for (const QFileInfo &photo : PhotosIn(backupFolder)) {
+            check(CopyPhoto(photo.absoluteFilePath(), QDir(imagesFolder).filePath(photo.fileName())),
                   QStringLiteral("Cannot copy %1").arg(photo.fileName()));
             ++outcome.photosRestored;
         }

@@ -124,7 +124,7 @@ TEST_F(BackupTest, BacksUpTheOpenDatabaseAndThePhotosThenRestoresThem)
     EXPECT_EQ(Badges(), QStringList({"B1", "B2"}));
     EXPECT_EQ(Files(ImagesFolder()), QStringList({"A1.jpg", "B2.JPG", "C3.jpg", "notes.png"}));
     if (DbConnection().engine() == db::Engine::SQLite) {
-        EXPECT_TRUE(QFile::exists(db::resolveConnectionString(DbConnection().ConnectionString()).dataSource +
+        EXPECT_TRUE(QFile::exists(db::ResolveConnectionString(DbConnection().ConnectionString()).dataSource +
                                   ".before-restore"));
     }
 }
@@ -240,7 +240,7 @@ struct Umask {
 TEST_F(BackupTest, EveryFileItWritesIsOwnerOnlyWhateverTheUmask)
 {
     const Umask open(0);
-    const QString live = db::resolveConnectionString(DbConnection().ConnectionString()).dataSource;
+    const QString live = db::ResolveConnectionString(DbConnection().ConnectionString()).dataSource;
     const bool sqlite = DbConnection().engine() == db::Engine::SQLite;
     if (sqlite) {
         ASSERT_EQ(::chmod(QFile::encodeName(live).constData(), 0600), 0);
@@ -316,7 +316,7 @@ TEST_F(BackupTest, KilledRunsLeaveNoCopiesBehind)
     const QString backupFolder = BackupFolderOfDrive("E");
     BackUpDatabase(DbConnection(), backupFolder);
     const QString live =
-        QFileInfo(db::resolveConnectionString(DbConnection().ConnectionString()).dataSource).absoluteFilePath();
+        QFileInfo(db::ResolveConnectionString(DbConnection().ConnectionString()).dataSource).absoluteFilePath();
     const QString liveName = QFileInfo(live).fileName();
     const auto leftovers = [&](const QString &folder, const QString &prefix) {
         QStringList found;

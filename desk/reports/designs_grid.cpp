@@ -20,7 +20,7 @@ struct BoxInfo {
     QString format;
 };
 
-const QHash<QString, BoxInfo> &blackBoxes()
+const QHash<QString, BoxInfo> &BlackBoxes()
 {
     static const QHash<QString, BoxInfo> boxes{
         {QStringLiteral("txtid"), {QStringLiteral("Identification #"), {}}},
@@ -35,7 +35,7 @@ const QHash<QString, BoxInfo> &blackBoxes()
     return boxes;
 }
 
-const QHash<QString, BoxInfo> &registrationBoxes()
+const QHash<QString, BoxInfo> &RegistrationBoxes()
 {
     static const QHash<QString, BoxInfo> boxes{
         {QStringLiteral("txtid"), {QStringLiteral("Identification Number"), {}}},
@@ -60,7 +60,7 @@ const QHash<QString, BoxInfo> &registrationBoxes()
 // A grid written as the designs are described: columns separated by ";",
 // lines by "/", "-" an empty cell. Date-ordered designs print their dates
 // in the short date form rather than their format.
-Grid parseGrid(const QString &text, const QHash<QString, BoxInfo> &boxes, bool shortDates)
+Grid ParseGrid(const QString &text, const QHash<QString, BoxInfo> &boxes, bool shortDates)
 {
     Grid grid;
     for (const QString &column : text.split(u';')) {
@@ -207,7 +207,7 @@ report::Design gridDesign(const GridDesign &d, const Frame &f, const QHash<QStri
     header.AddLine(QStringLiteral("Line1"), {0, headingTop - 90, f.width, 0});
     header.AddLine(QStringLiteral("Line2"), {0, headerHeight - 60, f.width, 0});
 
-    AddGrid(header, design.Sections(NumberedSections.details), parseGrid(QLatin1String(d.grid), boxes, shortDates),
+    AddGrid(header, design.Sections(NumberedSections.details), ParseGrid(QLatin1String(d.grid), boxes, shortDates),
             {0, f.width, headingTop, 45, LineHeight, 225});
     return design;
 }
@@ -227,7 +227,7 @@ report::Design BlackListDesign(const QString &name)
     const bool byCompany = n.startsWith(QLatin1String("BlackCompany"));
     const bool byName = n.startsWith(QLatin1String("BlackName"));
     const Frame frame{byId ? 10080 : 11220, 2, (byId || byName) ? 15 : 0, byCompany ? 15 : 0, 50, false};
-    return gridDesign(d, frame, blackBoxes(), byDate);
+    return gridDesign(d, frame, BlackBoxes(), byDate);
 }
 
 report::Design RegistrationDesign(const QString &name)
@@ -235,7 +235,7 @@ report::Design RegistrationDesign(const QString &name)
     const GridDesign &d = NamedEntry(RegistrationDesigns, name);
     const bool out = QLatin1String(d.caption) == QLatin1String("Registration Out Report");
     const Frame frame{11000, 3, 15, 0, 400, out};
-    return gridDesign(d, frame, registrationBoxes(), QLatin1String(d.name).startsWith(QLatin1String("RegDateIn")));
+    return gridDesign(d, frame, RegistrationBoxes(), QLatin1String(d.name).startsWith(QLatin1String("RegDateIn")));
 }
 
 } // namespace desk::reports

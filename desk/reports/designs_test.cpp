@@ -11,7 +11,7 @@
 namespace desk::reports {
 namespace {
 
-std::vector<OptionWindowSetup> listingWindows()
+std::vector<OptionWindowSetup> ListingWindows()
 {
     return {BadgeWindow(),
             DeptWindow(),
@@ -38,7 +38,7 @@ bool hasControl(report::Section &s, const QString &name)
 // in any letter case), and nothing prints outside the paper's margins.
 TEST(Designs, EveryWindowsDesignsHoldTheBoxesItBinds)
 {
-    for (const OptionWindowSetup &setup : listingWindows()) {
+    for (const OptionWindowSetup &setup : ListingWindows()) {
         std::vector<KeyEntry> keys = setup.keys;
         if (setup.noKey)
             keys.push_back(*setup.noKey);
@@ -54,7 +54,7 @@ TEST(Designs, EveryWindowsDesignsHoldTheBoxesItBinds)
             }
             const int printable = design.page().width() - design.page().leftMargin - design.page().rightMargin;
             for (const report::Section &s : design.sections()) {
-                for (const report::Control &c : s.controlsInOrder())
+                for (const report::Control &c : s.ControlsInOrder())
                     EXPECT_LE(c.rect().right(), printable) << c.name().toStdString();
             }
         }
@@ -81,7 +81,7 @@ TEST(Designs, EachPrintsWithinItsReportWidth)
         }
         int right = 0;
         for (const report::Section &s : design.sections()) {
-            for (const report::Control &control : s.controlsInOrder())
+            for (const report::Control &control : s.ControlsInOrder())
                 right = std::max(right, control.rect().x() + control.rect().width());
         }
         EXPECT_LE(right, c.width);
@@ -117,7 +117,7 @@ TEST(Designs, CaptionsTitlesAndSubtitlesAsThePreviewShowsThem)
         EXPECT_EQ(d.Label("lblreporttitle").caption(), c.title) << c.design;
         bool found = false;
         for (const report::Section &s : d.sections()) {
-            for (const report::Control &label : s.controlsInOrder())
+            for (const report::Control &label : s.ControlsInOrder())
                 found |= label.caption() == c.subtitle;
         }
         EXPECT_TRUE(found) << c.design;
@@ -133,8 +133,8 @@ TEST(Designs, DateFormatsFollowTheOrderOfTheListing)
     EXPECT_EQ(MakeDesign("RegId").TextBox("txtdateOut").dataFormat(), "dd/MM/yyyy");
     EXPECT_EQ(MakeDesign("RegDateIn").TextBox("txtdateOut").dataFormat(), "");
     EXPECT_EQ(MakeDesign("RegDateIn").TextBox("txttimeOut").dataFormat(), "h:nn AM/PM");
-    EXPECT_TRUE(MakeDesign("AppName").TextBox("txtname").canGrow());
-    EXPECT_TRUE(MakeDesign("AppCompany").TextBox("txtcompany").canGrow());
+    EXPECT_TRUE(MakeDesign("AppName").TextBox("txtname").CanGrow());
+    EXPECT_TRUE(MakeDesign("AppCompany").TextBox("txtcompany").CanGrow());
 }
 
 TEST(Designs, TheSummaryIsOnePageHeaderNamedDetailsWithItsSeventeenLabels)

@@ -71,13 +71,13 @@ void FrmBackup::cmdOK_Click()
     Trapped([&] {
         const QString folder = BackupFolderOfDrive(letter);
         if (backup)
-            backUp(folder, images);
+            BackUp(folder, images);
         else
             restore(folder, images);
     });
 }
 
-void FrmBackup::backUp(const QString &folder, const QString &images)
+void FrmBackup::BackUp(const QString &folder, const QString &images)
 {
     {
         forms::WaitCursor busy;

@@ -29,7 +29,7 @@ private:
     void cmdOK_Click();
     // The images folder from the settings, or "" after the message.
     QString imagesFolder();
-    void backUp(const QString &folder, const QString &images);
+    void BackUp(const QString &folder, const QString &images);
     void restore(const QString &folder, const QString &images);
 
     const Direction direction_;

@@ -81,7 +81,7 @@ void FrmMaintenance::Form_Load()
     ConfirmOption.SetValue(true);
 }
 
-PurgeKind FrmMaintenance::appointmentKind() const
+PurgeKind FrmMaintenance::AppointmentKind() const
 {
     if (ConfirmOption.Value())
         return PurgeKind::UsedAppointments;
@@ -108,7 +108,7 @@ void FrmMaintenance::cmdOK_Click()
     qint64 count = 0;
     const bool done = Trapped([&] {
         if (setup_.purge)
-            count = PurgeRange(DbConnection(), setup_.appointmentChoice ? appointmentKind() : *setup_.purge, from, to,
+            count = PurgeRange(DbConnection(), setup_.appointmentChoice ? AppointmentKind() : *setup_.purge, from, to,
                                session.CurrentUserLevel);
         else
             count = MoveRange(DbConnection(), setup_.move, from, to, session.CurrentUserLevel);

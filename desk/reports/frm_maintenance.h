@@ -49,7 +49,7 @@ protected:
 
 private:
     void cmdOK_Click();
-    PurgeKind appointmentKind() const;
+    PurgeKind AppointmentKind() const;
 
     const MaintenanceSetup setup_;
 };

@@ -25,7 +25,7 @@ namespace {
 const QString SelectOption = QStringLiteral("Please Select your option!");
 
 // The controls' captions are bold, a size above the desk's default.
-void useCaptionFont(QWidget &window)
+void UseCaptionFont(QWidget &window)
 {
     QFont font = forms::DefaultFont();
     font.setPixelSize(13);
@@ -33,7 +33,7 @@ void useCaptionFont(QWidget &window)
     window.setFont(font);
 }
 
-forms::ControlParent datesParent(forms::Frame &dates, forms::Frame &frame, Checks checks)
+forms::ControlParent DatesParent(forms::Frame &dates, forms::Frame &frame, Checks checks)
 {
     return checks == Checks::Registration ? forms::ControlParent(dates) : forms::ControlParent(frame);
 }
@@ -47,12 +47,12 @@ FrmReportOptions::FrmReportOptions(OptionWindowSetup setup)
       setup_(std::move(setup)),
       fraDates(*this, QStringLiteral("fraDates")),
       Frame1(*this, QStringLiteral("Frame1")),
-      lblDayFrom(datesParent(fraDates, Frame1, setup_.checks), labelName(setup_.names.dayFromLabel, "lblDayFrom"),
+      lblDayFrom(DatesParent(fraDates, Frame1, setup_.checks), labelName(setup_.names.dayFromLabel, "lblDayFrom"),
                  setup_.checks == Checks::DatesOnly ? QStringLiteral("Date (From):") : QStringLiteral("Date From :")),
-      DTPFrom(datesParent(fraDates, Frame1, setup_.checks), QStringLiteral("DTPFrom")),
-      lblDayTo(datesParent(fraDates, Frame1, setup_.checks), labelName(setup_.names.dayToLabel, "lblDayTo"),
+      DTPFrom(DatesParent(fraDates, Frame1, setup_.checks), QStringLiteral("DTPFrom")),
+      lblDayTo(DatesParent(fraDates, Frame1, setup_.checks), labelName(setup_.names.dayToLabel, "lblDayTo"),
                setup_.checks == Checks::DatesOnly ? QStringLiteral("Date (To):") : QStringLiteral("Date To:")),
-      DTPTo(datesParent(fraDates, Frame1, setup_.checks), QStringLiteral("DTPTo")),
+      DTPTo(DatesParent(fraDates, Frame1, setup_.checks), QStringLiteral("DTPTo")),
       lblCategory(Frame1, QStringLiteral("lblCategory"), QStringLiteral("Category :")),
       cboCategory(Frame1, QStringLiteral("cboCategory"), forms::ComboBox::Style::DropdownList),
       Label1(Frame1, QStringLiteral("Label1"), QStringLiteral("Options:")),
@@ -65,10 +65,10 @@ FrmReportOptions::FrmReportOptions(OptionWindowSetup setup)
       ComboTo(Frame1, labelName(setup_.names.toCombo, "ComboTo"), forms::ComboBox::Style::DropdownList),
       CmdOK(Frame1, QStringLiteral("CmdOK"), QStringLiteral("OK")),
       CmdCancel(Frame1, labelName(setup_.names.cancel, "CmdCancel"), QStringLiteral("Cancel")),
-      summary_(isSummary() ? SummaryDesign() : report::Design(QString()))
+      summary_(IsSummary() ? SummaryDesign() : report::Design(QString()))
 {
     SetCaption(setup_.caption);
-    useCaptionFont(*this);
+    UseCaptionFont(*this);
     layOut();
     Option1.SetValue(true); // as the window is designed: no Click
     Option1.Click = [this] { Option1_Click(); };
@@ -81,8 +81,8 @@ FrmReportOptions::FrmReportOptions(OptionWindowSetup setup)
 void FrmReportOptions::layOut()
 {
     const bool dateKey = setup_.checks == Checks::KeyOrDate;
-    const bool registration = isRegistration();
-    const bool summary = isSummary();
+    const bool registration = IsRegistration();
+    const bool summary = IsSummary();
     fraDates.SetVisible(registration);
     for (forms::Control *c : std::initializer_list<forms::Control *>{&lblCategory, &cboCategory})
         c->SetVisible(registration);
@@ -154,11 +154,11 @@ void FrmReportOptions::Form_Load()
     DTPFrom.SetMinDate(setup_.earliestFrom);
     DTPTo.SetValue(core::Today());
     DTPFrom.SetValue(core::Today());
-    if (isRegistration())
-        fillCategories();
+    if (IsRegistration())
+        FillCategories();
 }
 
-void FrmReportOptions::fillCategories()
+void FrmReportOptions::FillCategories()
 {
     cboCategory.Clear();
     cboCategory.AddItem(QStringLiteral("All"));
@@ -171,7 +171,7 @@ void FrmReportOptions::fillCategories()
     cboCategory.SetListIndex(0);
 }
 
-const KeyEntry *FrmReportOptions::chosenKey() const
+const KeyEntry *FrmReportOptions::ChosenKey() const
 {
     const QString text = keyCombo.Text();
     for (const KeyEntry &key : setup_.keys) {
@@ -186,21 +186,21 @@ void FrmReportOptions::OptionAllChecked()
     for (forms::Control *c : std::initializer_list<forms::Control *>{&lblFrom, &lblTo, &ComboFrom, &ComboTo})
         c->SetVisible(false);
     // The registration windows' pickers are their day range, always shown.
-    if (!isRegistration()) {
-        DTPFrom.SetVisible(isSummary());
-        DTPTo.SetVisible(isSummary());
+    if (!IsRegistration()) {
+        DTPFrom.SetVisible(IsSummary());
+        DTPTo.SetVisible(IsSummary());
     }
 }
 
 void FrmReportOptions::OptionRangeChecked()
 {
-    const KeyEntry *key = chosenKey();
+    const KeyEntry *key = ChosenKey();
     const bool pickers = key && key->dateKey;
     lblFrom.SetVisible(true);
     lblTo.SetVisible(true);
     ComboFrom.SetVisible(!pickers);
     ComboTo.SetVisible(!pickers);
-    if (!isRegistration()) {
+    if (!IsRegistration()) {
         DTPFrom.SetVisible(pickers);
         DTPTo.SetVisible(pickers);
     }
@@ -223,7 +223,7 @@ void FrmReportOptions::refuse(const Refusal &refusal)
 
 void FrmReportOptions::Option1_Click()
 {
-    if (isRegistration()) {
+    if (IsRegistration()) {
         // "All" clears the key: the listing goes back to the date order.
         if (!keyCombo.Text().isEmpty()) {
             OptionAllChecked();
@@ -253,7 +253,7 @@ void FrmReportOptions::keyCombo_Click()
         OptionAllChecked();
     ComboFrom.Clear();
     ComboTo.Clear();
-    const KeyEntry *key = chosenKey();
+    const KeyEntry *key = ChosenKey();
     if (!key || key->dateKey)
         return;
     Trapped([&] {
@@ -268,7 +268,7 @@ void FrmReportOptions::keyCombo_Click()
 
 void FrmReportOptions::CmdOK_Click()
 {
-    const KeyEntry *key = chosenKey();
+    const KeyEntry *key = ChosenKey();
     Choices choices;
     choices.key = key ? key->text : QString();
     choices.dateKey = key && key->dateKey;
@@ -282,16 +282,16 @@ void FrmReportOptions::CmdOK_Click()
         return;
     }
     Trapped([&] {
-        if (isSummary())
-            runSummary(choices);
+        if (IsSummary())
+            RunSummary(choices);
         else
-            runListing(choices);
+            RunListing(choices);
     });
 }
 
-void FrmReportOptions::runListing(const Choices &choices)
+void FrmReportOptions::RunListing(const Choices &choices)
 {
-    const KeyEntry *key = chosenKey();
+    const KeyEntry *key = ChosenKey();
     const QString category = cboCategory.ListIndex() > 0 ? core::Trim(cboCategory.Text()) : QString();
     const Query query = ReportQuery(setup_, key, choices, category);
     db::Recordset rs;
@@ -311,7 +311,7 @@ void FrmReportOptions::runListing(const Choices &choices)
     report::ShowPreview(design, setup_.previewOwned ? this : nullptr);
 }
 
-void FrmReportOptions::runSummary(const Choices &choices)
+void FrmReportOptions::RunSummary(const Choices &choices)
 {
     db::Recordset open, done;
     registration::OpenVisitsBetween(open, DbConnection(), false, choices.dayFrom, choices.dayTo);
@@ -328,8 +328,8 @@ void FrmReportOptions::runSummary(const Choices &choices)
     const auto set = [&](const QString &label, const QString &text) { s.Controls(label).SetCaption(text); };
     set(QStringLiteral("txtdatefrom"), core::FormatDayMonthYear(choices.dayFrom));
     set(QStringLiteral("txtdateto"), core::FormatDayMonthYear(choices.dayTo));
-    set(QStringLiteral("txt_countin"), QString::number(counts.openTotal()));
-    set(QStringLiteral("txt_countout"), QString::number(counts.doneTotal()));
+    set(QStringLiteral("txt_countin"), QString::number(counts.OpenTotal()));
+    set(QStringLiteral("txt_countout"), QString::number(counts.DoneTotal()));
     for (int band = 0; band < BandCount; ++band)
         set(Bands()[size_t(band)].openLabel, QString::number(counts.open[size_t(band)]));
     for (int band = 0; band < BandCount; ++band)

@@ -57,18 +57,18 @@ protected:
     void Form_Load() override;
 
 private:
-    bool isRegistration() const { return setup_.checks == Checks::Registration; }
-    bool isSummary() const { return setup_.checks == Checks::DatesOnly; }
-    const KeyEntry *chosenKey() const;
+    bool IsRegistration() const { return setup_.checks == Checks::Registration; }
+    bool IsSummary() const { return setup_.checks == Checks::DatesOnly; }
+    const KeyEntry *ChosenKey() const;
     void layOut();
-    void fillCategories();
+    void FillCategories();
     void Option1_Click();
     void Option2_Click();
     void keyCombo_Click();
     void CmdOK_Click();
     void refuse(const Refusal &refusal);
-    void runListing(const Choices &choices);
-    void runSummary(const Choices &choices);
+    void RunListing(const Choices &choices);
+    void RunSummary(const Choices &choices);
 
     // The summary reuses one instance of its design from run to run.
     report::Design summary_;

@@ -13,7 +13,7 @@ const QString SelectValue = QStringLiteral("Please Select Value!");
 const QString InvalidRange = QStringLiteral("Invalid Range!");
 const QString InvalidDateRange = QStringLiteral("Invalid Date Range!");
 
-std::optional<Refusal> checkValues(const Choices &c)
+std::optional<Refusal> CheckValues(const Choices &c)
 {
     if (c.valueFrom.isEmpty())
         return Refusal{SelectValue, Focus::ValueFrom};
@@ -45,7 +45,7 @@ std::optional<Refusal> CheckChoices(Checks checks, const Choices &c)
             return std::nullopt;
         if (c.key.isEmpty())
             return Refusal{SelectOptionRegistration, Focus::KeyCombo};
-        return checkValues(c);
+        return CheckValues(c);
     case Checks::Key:
     case Checks::KeyOrDate:
         if (c.key.isEmpty())
@@ -54,7 +54,7 @@ std::optional<Refusal> CheckChoices(Checks checks, const Choices &c)
             return std::nullopt;
         if (checks == Checks::KeyOrDate && c.dateKey)
             return c.dayFrom > c.dayTo ? std::optional(Refusal{InvalidRange, Focus::DateTo}) : std::nullopt;
-        return checkValues(c);
+        return CheckValues(c);
     }
     return std::nullopt;
 }

@@ -112,7 +112,7 @@ TEST(SummaryBands, TotalsAddUpAndAVisitWithoutATimeIsAnError)
     CountBands(rs, "timeout", counts.done);
     counts.open[0] = 4;
     EXPECT_EQ(counts.done, (std::array<int, BandCount>{0, 0, 2, 0, 0, 1}));
-    EXPECT_EQ(counts.doneTotal(), 3);
+    EXPECT_EQ(counts.DoneTotal(), 3);
     EXPECT_EQ(counts.total(), 7);
 
     rs.AddNew();

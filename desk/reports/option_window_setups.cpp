@@ -6,7 +6,7 @@ namespace desk::reports {
 
 namespace {
 
-KeyEntry textKey(const QString &text, const QString &listSql, const QString &rangeColumn, const QString &order,
+KeyEntry TextKey(const QString &text, const QString &listSql, const QString &rangeColumn, const QString &order,
                  const QString &design)
 {
     return {text, false, listSql, rangeColumn, order, design};
@@ -17,7 +17,7 @@ KeyEntry dateKey(const QString &text, const QString &rangeColumn, const QString 
     return {text, true, {}, rangeColumn, order, design};
 }
 
-ControlNames namesOf(const QString &stem, const QString &keyCombo, const QString &cancel = QStringLiteral("CmdCancel"))
+ControlNames NamesOf(const QString &stem, const QString &keyCombo, const QString &cancel = QStringLiteral("CmdCancel"))
 {
     return {keyCombo,
             QStringLiteral("Combo%1From").arg(stem),
@@ -37,11 +37,11 @@ OptionWindowSetup BadgeWindow()
     s.name = QStringLiteral("Frmbadge");
     s.caption = QStringLiteral("Badge Report");
     s.checks = Checks::Key;
-    s.names = namesOf(QStringLiteral("Badge"), QStringLiteral("badgecombo"));
+    s.names = NamesOf(QStringLiteral("Badge"), QStringLiteral("badgecombo"));
     s.keys = {
-        textKey(QStringLiteral("Badge Number"), QStringLiteral("SELECT DISTINCT Badge_No FROM badge ORDER BY Badge_No"),
+        TextKey(QStringLiteral("Badge Number"), QStringLiteral("SELECT DISTINCT Badge_No FROM badge ORDER BY Badge_No"),
                 QStringLiteral("badge_no"), QStringLiteral("Badge_No"), QStringLiteral("BadgeNumber")),
-        textKey(QStringLiteral("Badge Description"),
+        TextKey(QStringLiteral("Badge Description"),
                 QStringLiteral("SELECT DISTINCT badge_desc FROM badge WHERE badge_desc <> '' ORDER BY badge_desc"),
                 QStringLiteral("badge_desc"), QStringLiteral("Badge_desc"), QStringLiteral("BadgeDesc"))};
     s.columns = QStringLiteral("*");
@@ -58,12 +58,12 @@ OptionWindowSetup DeptWindow()
     s.name = QStringLiteral("Frmdept");
     s.caption = QStringLiteral("Department Report");
     s.checks = Checks::Key;
-    s.names = namesOf(QStringLiteral("Dept"), QStringLiteral("deptcombo"), QStringLiteral("Command1"));
+    s.names = NamesOf(QStringLiteral("Dept"), QStringLiteral("deptcombo"), QStringLiteral("Command1"));
     s.keys = {
-        textKey(QStringLiteral("Department Code"),
+        TextKey(QStringLiteral("Department Code"),
                 QStringLiteral("SELECT DISTINCT dept_code FROM department ORDER BY dept_code"),
                 QStringLiteral("dept_code"), QStringLiteral("dept_code"), QStringLiteral("DeptAll")),
-        textKey(QStringLiteral("Department Description"),
+        TextKey(QStringLiteral("Department Description"),
                 QStringLiteral("SELECT DISTINCT dept_desc FROM department WHERE dept_desc <> '' ORDER BY dept_desc"),
                 QStringLiteral("dept_desc"), QStringLiteral("dept_desc"), QStringLiteral("DeptDesc"))};
     s.columns = QStringLiteral("*");
@@ -80,15 +80,15 @@ OptionWindowSetup AppointmentWindow(bool used)
     s.name = used ? QStringLiteral("FrmAppN") : QStringLiteral("FrmApp");
     s.caption = used ? QStringLiteral("Appointment History Report ") : QStringLiteral("Appointment Report");
     s.checks = Checks::KeyOrDate;
-    s.names = namesOf(QStringLiteral("App"), QStringLiteral("Appcombo"));
+    s.names = NamesOf(QStringLiteral("App"), QStringLiteral("Appcombo"));
     // The history window's lists come in the database's own order.
     const auto list = [used](const QString &column) {
         return QStringLiteral("SELECT DISTINCT %1 FROM Appointment WHERE Flag = ?").arg(column) +
                (used ? QString() : QStringLiteral(" ORDER BY ") + column);
     };
-    s.keys = {textKey(QStringLiteral("Name"), list(QStringLiteral("Name")), QStringLiteral("Name"),
+    s.keys = {TextKey(QStringLiteral("Name"), list(QStringLiteral("Name")), QStringLiteral("Name"),
                       QStringLiteral("Name"), QStringLiteral("AppName")),
-              textKey(QStringLiteral("Company"), list(QStringLiteral("Company")), QStringLiteral("Company"),
+              TextKey(QStringLiteral("Company"), list(QStringLiteral("Company")), QStringLiteral("Company"),
                       QStringLiteral("Company"), QStringLiteral("AppCompany")),
               dateKey(QStringLiteral("Date Appointment"), QStringLiteral("DATEIN"), QStringLiteral("dateIn"),
                       QStringLiteral("AppDate"))};
@@ -115,7 +115,7 @@ OptionWindowSetup BlackListWindow(bool released)
     s.name = released ? QStringLiteral("FrmblackListed") : QStringLiteral("FrmblackListedN");
     s.caption = released ? QStringLiteral("Black-Listed History Report") : QStringLiteral("Black-Listed Report");
     s.checks = Checks::KeyOrDate;
-    s.names = namesOf(QStringLiteral("Black"), QStringLiteral("Blackcombo"));
+    s.names = NamesOf(QStringLiteral("Black"), QStringLiteral("Blackcombo"));
     const QString suffix = released ? QString() : QStringLiteral("N");
     const auto joined = [](const QString &column, const QString &extra) {
         return QStringLiteral(
@@ -123,13 +123,13 @@ OptionWindowSetup BlackListWindow(bool released)
                    "WHERE BlackListed.PURGE = ?%2 ORDER BY Master.%1")
             .arg(column, extra);
     };
-    s.keys = {textKey(QStringLiteral("Identification Number"),
+    s.keys = {TextKey(QStringLiteral("Identification Number"),
                       QStringLiteral("SELECT DISTINCT Id FROM BlackListed WHERE PURGE = ? ORDER BY Id"),
                       QStringLiteral("Master.Id"), QStringLiteral("Master.Id, Master.Name"),
                       QStringLiteral("BlackId") + suffix),
-              textKey(QStringLiteral("Name"), joined(QStringLiteral("Name"), {}), QStringLiteral("Master.Name"),
+              TextKey(QStringLiteral("Name"), joined(QStringLiteral("Name"), {}), QStringLiteral("Master.Name"),
                       QStringLiteral("Master.Name, Master.Id"), QStringLiteral("BlackName") + suffix),
-              textKey(QStringLiteral("Company"),
+              TextKey(QStringLiteral("Company"),
                       joined(QStringLiteral("Company"), QStringLiteral(" AND Master.Company <> ''")),
                       QStringLiteral("Master.Company"), QStringLiteral("Master.Company, Master.Id"),
                       QStringLiteral("BlackCompany") + suffix),
@@ -164,7 +164,7 @@ OptionWindowSetup RegistrationWindow(RegistrationList list)
                 : list == RegistrationList::Out ? QStringLiteral("Registration Out Report")
                                                 : QStringLiteral("Registration Out (Exceptional) Report");
     s.checks = Checks::Registration;
-    s.names = namesOf(QStringLiteral("Reg"), QStringLiteral("Regcombo"));
+    s.names = NamesOf(QStringLiteral("Reg"), QStringLiteral("Regcombo"));
     s.names.dayFromLabel = QStringLiteral("lblDateFrom");
     s.names.dayToLabel = QStringLiteral("lblDateTo");
 
@@ -182,7 +182,7 @@ OptionWindowSetup RegistrationWindow(RegistrationList list)
     };
     const QString sfx = in ? QStringLiteral("In") : QString();
     const auto key = [&](const QString &text, const QString &listSql, const QString &column, const QString &order,
-                         const QString &design) { return textKey(text, listSql, column, order, design + sfx); };
+                         const QString &design) { return TextKey(text, listSql, column, order, design + sfx); };
     const QString v = visit + u'.';
     s.keys = {key(QStringLiteral("Identification Number"), own(QStringLiteral("Id")), v + QStringLiteral("Id"),
                   in ? v + QStringLiteral("Id") : QStringLiteral("Master.Id, Master.Name"), QStringLiteral("RegId")),
@@ -196,7 +196,7 @@ OptionWindowSetup RegistrationWindow(RegistrationList list)
                   v + QStringLiteral("Dept"), QStringLiteral("RegDept")),
               key(QStringLiteral("Name"), visitor(QStringLiteral("Name")), QStringLiteral("Master.Name"),
                   QStringLiteral("Master.Name"), QStringLiteral("RegName"))};
-    s.noKey = textKey({}, {}, {}, v + QStringLiteral("DateIn, ") + v + QStringLiteral("TimeIn"),
+    s.noKey = TextKey({}, {}, {}, v + QStringLiteral("DateIn, ") + v + QStringLiteral("TimeIn"),
                       QStringLiteral("RegDateIn") + sfx);
 
     QStringList columns;

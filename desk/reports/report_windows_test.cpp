@@ -38,7 +38,7 @@ QStringList column(const report::Layout &layout, const QString &box)
     return texts;
 }
 
-QString pdfText(const report::Layout &layout, const QString &path)
+QString PdfText(const report::Layout &layout, const QString &path)
 {
     report::ExportPdf(layout, path);
     QProcess p;
@@ -287,7 +287,7 @@ TEST_F(RegistrationReportTest, TheExceptionalReportSaysSoOnEveryPage)
     std::optional<Shown> shown = Run();
     ASSERT_TRUE(shown);
     ASSERT_GT(shown->layout.pages.size(), 1u);
-    const QStringList pages = pdfText(shown->layout, File("exceptional.pdf")).split(u'\f', Qt::SkipEmptyParts);
+    const QStringList pages = PdfText(shown->layout, File("exceptional.pdf")).split(u'\f', Qt::SkipEmptyParts);
     ASSERT_EQ(pages.size(), qsizetype(shown->layout.pages.size()));
     for (const QString &page : pages) {
         EXPECT_TRUE(page.contains("Registration Out Report"));

@@ -10,7 +10,7 @@ namespace desk::reports {
 
 namespace {
 
-int checkedSum(int a, int b)
+int CheckedSum(int a, int b)
 {
     int sum;
     if (__builtin_add_overflow(a, b, &sum))
@@ -20,7 +20,7 @@ int checkedSum(int a, int b)
 
 int sum(const std::array<int, BandCount> &counts)
 {
-    return std::accumulate(counts.begin(), counts.end(), 0, checkedSum);
+    return std::accumulate(counts.begin(), counts.end(), 0, CheckedSum);
 }
 
 } // namespace
@@ -45,18 +45,18 @@ int BandOf(const QTime &time)
     return minute == 0 ? BandCount - 1 : (minute - 1) / 240;
 }
 
-int SummaryCounts::openTotal() const { return sum(open); }
+int SummaryCounts::OpenTotal() const { return sum(open); }
 
-int SummaryCounts::doneTotal() const { return sum(done); }
+int SummaryCounts::DoneTotal() const { return sum(done); }
 
-int SummaryCounts::total() const { return checkedSum(openTotal(), doneTotal()); }
+int SummaryCounts::total() const { return CheckedSum(OpenTotal(), DoneTotal()); }
 
 void CountBands(const db::Recordset &rs, const QString &timeColumn, std::array<int, BandCount> &counts)
 {
     const int column = rs.FieldIndex(timeColumn);
     for (qint64 row = 0; row < rs.RecordCount(); ++row) {
         int &count = counts[size_t(BandOf(rs.ValueAt(row, column).toTime()))];
-        count = checkedSum(count, 1);
+        count = CheckedSum(count, 1);
     }
 }
 

@@ -32,8 +32,8 @@ int BandOf(const QTime &time);
 struct SummaryCounts {
     std::array<int, BandCount> open{};
     std::array<int, BandCount> done{};
-    int openTotal() const;
-    int doneTotal() const;
+    int OpenTotal() const;
+    int DoneTotal() const;
     int total() const;
 };
 

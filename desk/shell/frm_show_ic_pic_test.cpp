@@ -212,7 +212,7 @@ TEST_F(ShowIcPicTest, ThePrivatePhotoFolderIsTheUsersAlone)
         {"no runtime folder", false, [] {}, false},
     };
     for (const auto &c : cases) {
-        const ScopedEnv runtimeDir("XDG_RUNTIME_DIR", c.runtimeSet ? runtime.path() : QString());
+        const ScopedEnv RuntimeDir("XDG_RUNTIME_DIR", c.runtimeSet ? runtime.path() : QString());
         c.before();
         const QString folder = desk::PrivatePhotoFolder();
         EXPECT_EQ(ModeOf(folder), 0700) << c.name;

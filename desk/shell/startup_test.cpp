@@ -166,7 +166,7 @@ TEST_P(UnreachableDatabaseTest, EndsTheProgramSayingWhatHappened)
 {
     WriteCompanyName(QStringLiteral("Orchid Labs"));
     const QString udl = File(QStringLiteral("zw.udl"));
-    db::writeDataLinkFile(udl, GetParam().link());
+    db::WriteDataLinkFile(udl, GetParam().link());
     QString description;
     try {
         db::Connection probe;

@@ -266,7 +266,7 @@ void TarroMenu::buttlogout_Click() { Unload(); }
 
 // --- the locked state ----------------------------------------------------
 
-void TarroMenu::setGroupsEnabled(bool enabled)
+void TarroMenu::SetGroupsEnabled(bool enabled)
 {
     for (const menu::Group &group : menu::Groups)
         Button(QLatin1String(group.name)).SetEnabled(enabled);
@@ -280,7 +280,7 @@ void TarroMenu::showAll(std::span<const char *const> names, bool visible)
 
 void TarroMenu::hideall()
 {
-    setGroupsEnabled(false);
+    SetGroupsEnabled(false);
     for (const menu::Item &item : menu::Items)
         Button(QLatin1String(item.name)).SetVisible(false);
     hidereportlevel2();
@@ -325,7 +325,7 @@ void TarroMenu::Login()
     }
     if (!IsHashedForm(account->storedPassword.toString()))
         RehashPassword(*account, typed);
-    setGroupsEnabled(true);
+    SetGroupsEnabled(true);
     // Disabling the box that has the focus moves the focus on, and with it
     // runs the password box's GotFocus: nothing below rests on what that
     // handler touches.
@@ -348,7 +348,7 @@ void TarroMenu::ShowOverstayReport()
 void TarroMenu::Logout()
 {
     hideall();
-    setGroupsEnabled(false);
+    SetGroupsEnabled(false);
     txtUser_ID.SetText(QString());
     txtuser_Password.SetText(QString());
     txtUser_ID.SetEnabled(true);

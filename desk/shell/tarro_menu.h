@@ -94,7 +94,7 @@ private:
     void ListButton_Click(const QString &button);
     void Item_Click(const menu::Item &item);
     bool ImagesFolderReady();
-    void setGroupsEnabled(bool enabled);
+    void SetGroupsEnabled(bool enabled);
     void showAll(std::span<const char *const> names, bool visible);
 
     std::vector<std::unique_ptr<forms::CommandButton>> buttons_;

@@ -44,7 +44,7 @@ void DeskTest::MakeDatabase(Rows rows)
 {
     database_ = ScratchDatabase::Make(EngineOfThisRun(), QStringLiteral("TarroDatabase.db"));
     ASSERT_TRUE(database_) << "no PostgreSQL test cluster runs; ctest starts one";
-    db::writeDataLinkFile(File(QStringLiteral("zw.udl")), database_->Link());
+    db::WriteDataLinkFile(File(QStringLiteral("zw.udl")), database_->Link());
 
     db::Connection connection;
     connection.Open(QStringLiteral("File Name=") + File(QStringLiteral("zw.udl")), db::OpenMode::Create);

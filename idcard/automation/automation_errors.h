@@ -39,7 +39,7 @@ ReaderError automationError(AutomationError which);
 // on with its number and description, and ".QuendelReader.MyLectora_" and
 // the member's name appended to its source.
 template <typename Body>
-auto withMemberHandler(const char *member, Body &&body) -> decltype(body())
+auto WithMemberHandler(const char *member, Body &&body) -> decltype(body())
 {
     const QString suffix = QStringLiteral(".QuendelReader.MyLectora_") + QLatin1String(member);
     try {

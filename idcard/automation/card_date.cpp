@@ -7,7 +7,7 @@
 namespace lectora {
 namespace {
 
-QString untilZero(const QString &text)
+QString UntilZero(const QString &text)
 {
     const qsizetype zero = text.indexOf(QChar(u'\0'));
     return zero < 0 ? text : text.left(zero);
@@ -15,7 +15,7 @@ QString untilZero(const QString &text)
 
 std::optional<QDate> toDate(const QString &text)
 {
-    const QDate date = QDate::fromString(untilZero(text).trimmed(), QStringLiteral("d/M/yyyy"));
+    const QDate date = QDate::fromString(UntilZero(text).trimmed(), QStringLiteral("d/M/yyyy"));
     return date.isValid() ? std::optional(date) : std::nullopt;
 }
 
@@ -28,12 +28,12 @@ QDate cardDate(const QString &text)
     throw core::RuntimeError(core::errors::TypeMismatch, QStringLiteral("Type mismatch"));
 }
 
-QDate convertCardDate(const QString &text) { return toDate(text).value_or(QDate(1990, 1, 1)); }
+QDate ConvertCardDate(const QString &text) { return toDate(text).value_or(QDate(1990, 1, 1)); }
 
-std::pair<QDate, QDate> convertCardDateRange(const QString &text)
+std::pair<QDate, QDate> ConvertCardDateRange(const QString &text)
 {
-    const QString range = untilZero(text);
-    return {convertCardDate(range.mid(0, 10)), convertCardDate(range.mid(10, 10))};
+    const QString range = UntilZero(text);
+    return {ConvertCardDate(range.mid(0, 10)), ConvertCardDate(range.mid(10, 10))};
 }
 
 } // namespace lectora

@@ -12,8 +12,8 @@ namespace lectora {
 // The text as a date; raises TypeMismatch when it is not one.
 QDate cardDate(const QString &text);
 // The text as a date, or 1 Jan 1990 when it is not one.
-QDate convertCardDate(const QString &text);
-// The two dates of a 20-character range, each converted as convertCardDate.
-std::pair<QDate, QDate> convertCardDateRange(const QString &text);
+QDate ConvertCardDate(const QString &text);
+// The two dates of a 20-character range, each converted as ConvertCardDate.
+std::pair<QDate, QDate> ConvertCardDateRange(const QString &text);
 
 } // namespace lectora

@@ -9,7 +9,7 @@ namespace {
 
 struct DateCase {
     const char *text;
-    QDate converted; // convertCardDate
+    QDate converted; // ConvertCardDate
     bool isDate;     // cardDate does not raise
 };
 
@@ -22,7 +22,7 @@ TEST(CardDate, ConvertsOrFallsBack)
     };
     for (const DateCase &c : cases) {
         const QString text = QString::fromLatin1(c.text, 12);
-        EXPECT_EQ(convertCardDate(text), c.converted) << c.text;
+        EXPECT_EQ(ConvertCardDate(text), c.converted) << c.text;
         if (c.isDate) {
             EXPECT_EQ(cardDate(text), c.converted) << c.text;
         } else {
@@ -38,7 +38,7 @@ TEST(CardDate, ConvertsOrFallsBack)
 
 TEST(CardDate, RangeSplitsAtTheTenthCharacter)
 {
-    const auto [start, end] = convertCardDateRange(QString::fromLatin1("02/01/201000/00/0000\0\0", 22));
+    const auto [start, end] = ConvertCardDateRange(QString::fromLatin1("02/01/201000/00/0000\0\0", 22));
     EXPECT_EQ(start, QDate(2010, 1, 2));
     EXPECT_EQ(end, QDate(1990, 1, 1));
 }

@@ -37,7 +37,7 @@ private:
     void *load() const
     {
         Dl_info self{};
-        if (name_.find('/') == std::string::npos && ::dladdr(reinterpret_cast<void *>(&bindKrd45), &self) &&
+        if (name_.find('/') == std::string::npos && ::dladdr(reinterpret_cast<void *>(&BindKrd45), &self) &&
             self.dli_fname) {
             const std::string own = self.dli_fname;
             const std::string beside = own.substr(0, own.rfind('/') + 1) + name_;
@@ -76,6 +76,6 @@ private:
 
 } // namespace
 
-std::shared_ptr<Krd45Api> bindKrd45(const std::string &libraryName) { return std::make_shared<DlKrd45>(libraryName); }
+std::shared_ptr<Krd45Api> BindKrd45(const std::string &libraryName) { return std::make_shared<DlKrd45>(libraryName); }
 
 } // namespace lectora

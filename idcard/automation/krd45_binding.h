@@ -28,6 +28,6 @@ public:
 // the library holding this code, else from the search path; kept loaded, each export looked up at its first call. A library that cannot
 // be loaded raises FileNotFound, a missing export DllFunctionNotFound, at
 // that call.
-std::shared_ptr<Krd45Api> bindKrd45(const std::string &libraryName);
+std::shared_ptr<Krd45Api> BindKrd45(const std::string &libraryName);
 
 } // namespace lectora

@@ -13,7 +13,7 @@ using core::testing::ErrorOf;
 
 TEST(Krd45Binding, MissingLibraryRaisesAtTheCall)
 {
-    QuendelReader reader(bindKrd45("libKRD45-not-here.so"));
+    QuendelReader reader(BindKrd45("libKRD45-not-here.so"));
     EXPECT_EQ(ErrorOf([&] { reader.OpenReader(QR_USB); }), core::errors::FileNotFound);
     EXPECT_TRUE(reader.isClosed());
     EXPECT_EQ(ErrorOf([&] { reader.isCardReady(); }), core::errors::FileNotFound);
@@ -22,7 +22,7 @@ TEST(Krd45Binding, MissingLibraryRaisesAtTheCall)
 TEST(Krd45Binding, MissingExportRaisesAtTheCall)
 {
     // A library that loads but exports none of the card functions.
-    const auto krd45 = bindKrd45("libm.so.6");
+    const auto krd45 = BindKrd45("libm.so.6");
     EXPECT_EQ(ErrorOf([&] { krd45->Init(255, 15); }), DllFunctionNotFound);
     EXPECT_EQ(ErrorOf([&] { krd45->Close(0); }), DllFunctionNotFound);
 }

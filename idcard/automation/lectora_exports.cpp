@@ -3,11 +3,11 @@
 
 namespace lectora {
 
-std::unique_ptr<MyLectora> makeQuendelReader()
+std::unique_ptr<MyLectora> MakeQuendelReader()
 {
     // One binding for the process: the client library keeps its state from
     // the first call on.
-    static const std::shared_ptr<Krd45Api> krd45 = bindKrd45("libKRD45.so");
+    static const std::shared_ptr<Krd45Api> krd45 = BindKrd45("libKRD45.so");
     return std::make_unique<QuendelReader>(krd45);
 }
 
@@ -17,7 +17,7 @@ lectora::MyLectora *CreateQuendelReader()
 {
     // A C caller cannot catch: a failure to make the object is a null one.
     try {
-        return lectora::makeQuendelReader().release();
+        return lectora::MakeQuendelReader().release();
     } catch (...) {
         return nullptr;
     }

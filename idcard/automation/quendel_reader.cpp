@@ -31,7 +31,7 @@ Record cleared()
     return r;
 }
 
-void fillGroup(const IMMGroup &g, QString &number, QString &type, QDate &expiry)
+void FillGroup(const IMMGroup &g, QString &number, QString &type, QDate &expiry)
 {
     number = text(g.Number);
     type = text(g.Type);
@@ -71,7 +71,7 @@ QString QuendelReader::OpenReader(int32_t PortNumber)
 
 void QuendelReader::CloseReader()
 {
-    withMemberHandler("CloseReader", [&] {
+    WithMemberHandler("CloseReader", [&] {
         lastResult_ = krd45_->Close(readerNo_);
         if (lastResult_ != 0)
             throw automationError(AutomationError::CloseFailed);
@@ -81,7 +81,7 @@ void QuendelReader::CloseReader()
 
 void QuendelReader::ResetReader()
 {
-    withMemberHandler("ResetReader", [&] {
+    WithMemberHandler("ResetReader", [&] {
         lastResult_ = krd45_->ResetCard(readerNo_);
         if (lastResult_ != 0)
             throw automationError(AutomationError::ResetFailed);
@@ -95,13 +95,13 @@ int16_t QuendelReader::isCardReady()
     return lastResult_;
 }
 
-void QuendelReader::openOnDemand()
+void QuendelReader::OpenOnDemand()
 {
     if (closed_)
         OpenReader(DefaultPort);
 }
 
-void QuendelReader::resetUnlessReady()
+void QuendelReader::ResetUnlessReady()
 {
     if (!cardReady_)
         ResetReader();
@@ -115,8 +115,8 @@ int16_t QuendelReader::getJPNData(QString &mVersionNo, QString &mSize, QString &
                                   QString &mGCHNation, QString &mAddress1, QString &mAddress2, QString &mAddress3,
                                   QString &mPostCode, QString &mCity, QString &mState, QString &mSocsoNo, Collection &)
 {
-    return withMemberHandler("getJPNData", [&]() -> int16_t {
-        openOnDemand();
+    return WithMemberHandler("getJPNData", [&]() -> int16_t {
+        OpenOnDemand();
         ResetReader();
         JPNCardInfo info = cleared<JPNCardInfo>();
         lastResult_ = krd45_->GetJPNCardInfo(readerNo_, &info);
@@ -133,7 +133,7 @@ int16_t QuendelReader::getJPNData(QString &mVersionNo, QString &mSize, QString &
         mOldIDNo = text(info.OldIDNo);
         mBirthPlace = text(info.BirthPlace);
         mBirthDate = cardDate(text(info.BirthDate));
-        mIssueDate = convertCardDate(text(info.IssueDate));
+        mIssueDate = ConvertCardDate(text(info.IssueDate));
         mCitizenship = text(info.Citizenship);
         mRace = text(info.Race);
         mReligion = text(info.Religion);
@@ -142,7 +142,7 @@ int16_t QuendelReader::getJPNData(QString &mVersionNo, QString &mSize, QString &
         mKT = text(info.KT);
         mOtherID = text(info.OtherID);
         mCategory = text(info.Category);
-        mGCExpiryDate = convertCardDate(text(info.GCExpiryDate));
+        mGCExpiryDate = ConvertCardDate(text(info.GCExpiryDate));
         mGCHNation = text(info.GCHNation);
         mAddress1 = text(info.Address1);
         mAddress2 = text(info.Address2);
@@ -164,9 +164,9 @@ int16_t QuendelReader::getJPJData(QString &mVerNo, QString &mSize, QString &mOwn
                                   QString &mCELicenseType, QDate & /*mCEDate*/, QString &mCERemark,
                                   QString &mSummonData, Collection &)
 {
-    return withMemberHandler("getJPJData", [&]() -> int16_t {
-        openOnDemand();
-        resetUnlessReady();
+    return WithMemberHandler("getJPJData", [&]() -> int16_t {
+        OpenOnDemand();
+        ResetUnlessReady();
         JPJCardInfo info = cleared<JPJCardInfo>();
         lastResult_ = krd45_->GetJPJCardInfo(readerNo_, &info);
         if (lastResult_ != 0)
@@ -180,10 +180,10 @@ int16_t QuendelReader::getJPJData(QString &mVerNo, QString &mSize, QString &mOwn
         mPSVDesc = text(info.PSVDesc);
         mGDLClass = text(info.GDLClass);
         mPDLDesc = text(info.PDLDesc);
-        std::tie(mPDLDateStart, mPDLDateEnd) = convertCardDateRange(text(info.PDLValidity));
-        std::tie(mCDLDateStart, mCDLDateEnd) = convertCardDateRange(text(info.CDLValidity));
-        std::tie(mPSVDateStart, mPSVDateEnd) = convertCardDateRange(text(info.PSVValidity));
-        std::tie(mGDLDateStart, mGDLDateEnd) = convertCardDateRange(text(info.GDLValidity));
+        std::tie(mPDLDateStart, mPDLDateEnd) = ConvertCardDateRange(text(info.PDLValidity));
+        std::tie(mCDLDateStart, mCDLDateEnd) = ConvertCardDateRange(text(info.CDLValidity));
+        std::tie(mPSVDateStart, mPSVDateEnd) = ConvertCardDateRange(text(info.PSVValidity));
+        std::tie(mGDLDateStart, mGDLDateEnd) = ConvertCardDateRange(text(info.GDLValidity));
         mHandiRegNo = text(info.HandiRegNo);
         mKejaraPoint = text(info.KejaraPoint);
         mSuspenGenNo = text(info.SuspenGenNo);
@@ -201,15 +201,15 @@ int16_t QuendelReader::getImmigrationData(QString &PassportNo, QString &Passport
                                           QString &BruneiPMTNo, QString &BruneiPMTType, QDate &BruneiPMTExpiryDate,
                                           Collection)
 {
-    openOnDemand();
-    resetUnlessReady();
+    OpenOnDemand();
+    ResetUnlessReady();
     IMMCardInfo info = cleared<IMMCardInfo>();
     lastResult_ = krd45_->GetIMMCardInfo(readerNo_, &info);
     if (lastResult_ != 0)
         throw automationError(AutomationError::ImmReadFailed);
-    fillGroup(info.Group[0], PassportNo, PassportType, PassportExpiryDate);
-    fillGroup(info.Group[1], SingPMTNo, SingPMTType, SingPMTExpiryDate);
-    fillGroup(info.Group[2], BruneiPMTNo, BruneiPMTType, BruneiPMTExpiryDate);
+    FillGroup(info.Group[0], PassportNo, PassportType, PassportExpiryDate);
+    FillGroup(info.Group[1], SingPMTNo, SingPMTType, SingPMTExpiryDate);
+    FillGroup(info.Group[2], BruneiPMTNo, BruneiPMTType, BruneiPMTExpiryDate);
     return info.Value;
 }
 
@@ -217,8 +217,8 @@ int16_t QuendelReader::getMEPSData(double &, Collection &) { return 0; }
 
 bool QuendelReader::getPhoto(QByteArray &mImage, int16_t &mSize, Collection &)
 {
-    openOnDemand();
-    resetUnlessReady();
+    OpenOnDemand();
+    ResetUnlessReady();
     PhotoImage photo = cleared<PhotoImage>();
     lastResult_ = krd45_->GetPhotoImage(readerNo_, &photo);
     if (lastResult_ == 0) {

@@ -46,8 +46,8 @@ public:
     int16_t PortNo() override { return portNo_; }
 
 private:
-    void openOnDemand();
-    void resetUnlessReady();
+    void OpenOnDemand();
+    void ResetUnlessReady();
 
     std::shared_ptr<Krd45Api> krd45_;
     int32_t readerNo_ = 0;

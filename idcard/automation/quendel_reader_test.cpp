@@ -116,7 +116,7 @@ long errorOf(const std::function<void()> &call, QString *description = nullptr, 
     return 0;
 }
 
-void fillGoodJpn(JPNCardInfo &r)
+void FillGoodJpn(JPNCardInfo &r)
 {
     set(r.Size, "01a8");
     set(r.Name, "ALI BIN ABU");
@@ -212,7 +212,7 @@ TEST_F(ReaderFixture, AutomationErrors)
 
 TEST_F(ReaderFixture, IdentityReadOpensOnDemandAndFillsFullWidthFields)
 {
-    krd45->fillJpn = fillGoodJpn;
+    krd45->fillJpn = FillGoodJpn;
     JpnArgs a;
     EXPECT_EQ(a.read(reader), 7);
     EXPECT_EQ(krd45->calls, (std::vector<std::string>{"Init 15", "Reset", "Reset", "JPN"}));
@@ -230,7 +230,7 @@ TEST_F(ReaderFixture, IdentityReadOpensOnDemandAndFillsFullWidthFields)
 TEST_F(ReaderFixture, EveryIdentityReadResetsTheCardButOtherReadsOnlyWhenNotReady)
 {
     reader.OpenReader(15);
-    krd45->fillJpn = fillGoodJpn;
+    krd45->fillJpn = FillGoodJpn;
     krd45->fillJpj = [](JPJCardInfo &r) { set(r.KejaraPointDate, "30/06/2021"); };
     krd45->calls.clear();
     JpnArgs().read(reader);
@@ -315,7 +315,7 @@ TEST_F(ReaderFixture, ReleasingAnOpenObjectClosesTheReader)
     EXPECT_EQ(krd45->calls.back(), "Close");
     krd45->calls.clear();
     {
-        QuendelReader closedOne(krd45);
+        QuendelReader ClosedOne(krd45);
     }
     EXPECT_TRUE(krd45->calls.empty());
 }

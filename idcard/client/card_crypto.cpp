@@ -13,7 +13,7 @@ struct CipherContextFree {
 
 } // namespace
 
-Block tripleDesEncrypt(const Block &block, const Block &k1, const Block &k2)
+Block TripleDesEncrypt(const Block &block, const Block &k1, const Block &k2)
 {
     std::array<uint8_t, 16> key;
     std::copy(k1.begin(), k1.end(), key.begin());

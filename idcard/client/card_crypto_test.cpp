@@ -54,9 +54,9 @@ TEST(Md5, MatchesRfc1321Suite)
 // single-DES vectors check the cipher and the key order.
 TEST(TripleDes, EqualHalvesGiveThePublishedDesVectors)
 {
-    EXPECT_EQ(tripleDesEncrypt(block(0x0123456789ABCDEF), block(0x133457799BBCDFF1), block(0x133457799BBCDFF1)),
+    EXPECT_EQ(TripleDesEncrypt(block(0x0123456789ABCDEF), block(0x133457799BBCDFF1), block(0x133457799BBCDFF1)),
               block(0x85E813540F0AB405));
-    EXPECT_EQ(tripleDesEncrypt(block(0x4E6F772069732074), block(0x0123456789ABCDEF), block(0x0123456789ABCDEF)),
+    EXPECT_EQ(TripleDesEncrypt(block(0x4E6F772069732074), block(0x0123456789ABCDEF), block(0x0123456789ABCDEF)),
               block(0x3FA40E8A984D4815));
 }
 
@@ -64,8 +64,8 @@ TEST(TripleDes, TheSecondHalfMatters)
 {
     const Block p = block(0x0123456789ABCDEF);
     const Block k1 = block(0x0123456789ABCDEF), k2 = block(0xFEDCBA9876543210);
-    EXPECT_NE(tripleDesEncrypt(p, k1, k2), tripleDesEncrypt(p, k1, k1));
-    EXPECT_NE(tripleDesEncrypt(p, k1, k2), tripleDesEncrypt(p, k2, k1));
+    EXPECT_NE(TripleDesEncrypt(p, k1, k2), TripleDesEncrypt(p, k1, k1));
+    EXPECT_NE(TripleDesEncrypt(p, k1, k2), TripleDesEncrypt(p, k2, k1));
 }
 
 } // namespace

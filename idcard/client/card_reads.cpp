@@ -11,25 +11,25 @@
 
 namespace krd45 {
 
-void CCardSession::startRead()
+void CCardSession::StartRead()
 {
     std::memset(dataBuffer_, 0, sizeof dataBuffer_);
     runningTotal_ = 0;
 }
 
-int CCardSession::prepareJpnFile(int row)
+int CCardSession::PrepareJpnFile(int row)
 {
     if (SelectApp(CardApp::Identity) != 0) {
-        writeLog("Failed : AppID in SCRReadJPNDataDF1");
+        WriteLog("Failed : AppID in SCRReadJPNDataDF1");
         return 1;
     }
     GetResp();
     if (SCRReadDF(row) != 0) {
-        writeLog("Failed to SCRReadDF in SCRReadJPNDataDF1");
+        WriteLog("Failed to SCRReadDF in SCRReadJPNDataDF1");
         return 1;
     }
     if (SCRPresentParam(row) != 0) {
-        writeLog("Failed to SCRPresentParam in SCRReadJPNDataDF1");
+        WriteLog("Failed to SCRPresentParam in SCRReadJPNDataDF1");
         return 1;
     }
     return 0;
@@ -37,35 +37,35 @@ int CCardSession::prepareJpnFile(int row)
 
 int CCardSession::SCRReadJPNDataDF1(JPNCardInfo &info)
 {
-    if (prepareJpnFile(JpnPersonalRow) != 0)
+    if (PrepareJpnFile(JpnPersonalRow) != 0)
         return 1;
-    startRead();
+    StartRead();
     if (SCRGetData(sw2_) != 0) {
-        writeLog("Failed to SCRGetData in SCRReadJPNDataDF1");
+        WriteLog("Failed to SCRGetData in SCRReadJPNDataDF1");
         return 1;
     }
-    formatJPNPersonal(dataBuffer_, info);
+    FormatJPNPersonal(dataBuffer_, info);
     return 0;
 }
 
 int CCardSession::SCRReadJPNAddress(JPNCardInfo &info)
 {
-    if (prepareJpnFile(JpnAddressRow) != 0)
+    if (PrepareJpnFile(JpnAddressRow) != 0)
         return 1;
-    startRead();
+    StartRead();
     if (SCRGetData(sw2_) != 0) {
-        writeLog("Failed to SCRPresentParam in SCRReadJPNDataDF1");
+        WriteLog("Failed to SCRPresentParam in SCRReadJPNDataDF1");
         return 1;
     }
-    formatJPNAddress(dataBuffer_, info);
+    FormatJPNAddress(dataBuffer_, info);
     return 0;
 }
 
 int CCardSession::SCRReadJPNPhoto(PhotoImage &photo)
 {
-    if (prepareJpnFile(JpnPhotoRow) != 0)
+    if (PrepareJpnFile(JpnPhotoRow) != 0)
         return 1;
-    startRead();
+    StartRead();
     std::memset(photoBuffer_, 0, sizeof photoBuffer_);
     storedTotal_ = 0;
     photoFlag_ = true;
@@ -80,11 +80,11 @@ int CCardSession::SCRReadJPNPhoto(PhotoImage &photo)
 }
 
 // Select, fetch, length and range of one file; the first failing step's result.
-int CCardSession::prepareFile(int row, CardApp app)
+int CCardSession::PrepareFile(int row, CardApp app)
 {
     if (const int result = SelectApp(app); result != 0) {
         if (app == CardApp::DrivingLicence)
-            writeLog("Failed to SelectApp JPJFunc");
+            WriteLog("Failed to SelectApp JPJFunc");
         return result;
     }
     GetResp();
@@ -92,29 +92,29 @@ int CCardSession::prepareFile(int row, CardApp app)
         return result;
     if (const int result = SCRPresentParam(row); result != 0)
         return result;
-    startRead();
+    StartRead();
     return 0;
 }
 
 int CCardSession::SCRReadJPJ(JPJCardInfo &info)
 {
-    if (const int result = prepareFile(JpjRow, CardApp::DrivingLicence); result != 0)
+    if (const int result = PrepareFile(JpjRow, CardApp::DrivingLicence); result != 0)
         return result;
     if (SCRGetData(sw2_) != 0) {
-        writeLog("Failed to SCRPresentParam in SCRReadJPJ Data DF1\r\n");
+        WriteLog("Failed to SCRPresentParam in SCRReadJPJ Data DF1\r\n");
         return 1;
     }
-    formatJPJ(dataBuffer_, info);
+    FormatJPJ(dataBuffer_, info);
     return 0;
 }
 
 int CCardSession::SCRReadIMMData(int group, IMMCardInfo &info)
 {
-    if (const int result = prepareFile(ImmFirstRow + group - 1, CardApp::Immigration); result != 0)
+    if (const int result = PrepareFile(ImmFirstRow + group - 1, CardApp::Immigration); result != 0)
         return result;
     if (const int result = SCRGetData(sw2_); result != 0)
         return result;
-    formatIMMGroup(group, dataBuffer_, info);
+    FormatIMMGroup(group, dataBuffer_, info);
     return 0;
 }
 

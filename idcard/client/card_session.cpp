@@ -36,13 +36,13 @@ CCardSession::CCardSession(ReaderAccess &reader, const int32_t &cardHandle) : re
 
 int CCardSession::CheckStatusWord(uint8_t sw1, uint8_t sw2)
 {
-    const StatusVerdict verdict = judgeStatusWord(sw1, sw2);
+    const StatusVerdict verdict = JudgeStatusWord(sw1, sw2);
     if (!verdict.message.empty())
-        writeLog(verdict.message);
+        WriteLog(verdict.message);
     return verdict.result;
 }
 
-void CCardSession::storeStatusWord(const ApduRecord &apdu)
+void CCardSession::StoreStatusWord(const ApduRecord &apdu)
 {
     sw1_ = uint8_t(apdu.SW >> 8);
     sw2_ = uint8_t(apdu.SW);
@@ -50,11 +50,11 @@ void CCardSession::storeStatusWord(const ApduRecord &apdu)
 
 // A failed exchange leaves the record's status word stale, so the last
 // stored one is judged instead.
-int CCardSession::exchangeAndJudge()
+int CCardSession::ExchangeAndJudge()
 {
     const bool exchanged = reader_.exchange(cardHandle_, &apdu_) == 0;
     if (exchanged)
-        storeStatusWord(apdu_);
+        StoreStatusWord(apdu_);
     return judged(exchanged, CheckStatusWord(sw1_, sw2_));
 }
 
@@ -63,15 +63,15 @@ int CCardSession::SelectApp(CardApp app)
     apdu_ = ApduRecord{};
     setHeader(apdu_, 0x00, 0xA4);
     apdu_.P1 = 0x04;
-    setData(apdu_, aidOf(app));
+    setData(apdu_, AidOf(app));
     const bool exchanged = reader_.exchange(cardHandle_, &apdu_) == 0;
-    storeStatusWord(apdu_);
+    StoreStatusWord(apdu_);
     const int result = CheckStatusWord(sw1_, sw2_);
     if (!exchanged || result == 0)
         return judged(exchanged, result);
-    setData(apdu_, alternateAidOf(app));
+    setData(apdu_, AlternateAidOf(app));
     reader_.exchange(cardHandle_, &apdu_);
-    storeStatusWord(apdu_);
+    StoreStatusWord(apdu_);
     return CheckStatusWord(sw1_, sw2_);
 }
 
@@ -82,23 +82,23 @@ int CCardSession::GetResp()
     setHeader(apdu_, 0x00, 0xC0);
     setData(apdu_, std::array<uint8_t, 5>{});
     reader_.exchange(cardHandle_, &apdu_);
-    storeStatusWord(apdu_);
+    StoreStatusWord(apdu_);
     return 0;
 }
 
 int CCardSession::SCRReadDF(int row)
 {
     setHeader(apdu_, 0xC8, 0x32);
-    setData(apdu_, readDfData(row));
-    return exchangeAndJudge();
+    setData(apdu_, ReadDfData(row));
+    return ExchangeAndJudge();
 }
 
 int CCardSession::SCRPresentParam(int row)
 {
     apdu_ = ApduRecord{};
     setHeader(apdu_, 0xCC, 0x00);
-    setData(apdu_, presentParamData(row));
-    return exchangeAndJudge();
+    setData(apdu_, PresentParamData(row));
+    return ExchangeAndJudge();
 }
 
 int CCardSession::SCRGetData(int n)
@@ -114,7 +114,7 @@ int CCardSession::SCRGetData(int n)
             result = rc;
             break;
         }
-        storeStatusWord(apdu_);
+        StoreStatusWord(apdu_);
         if (CheckStatusWord(sw1_, sw2_) != 0) {
             result = 1;
             break;
@@ -124,12 +124,12 @@ int CCardSession::SCRGetData(int n)
         // buffer holds would run past it.
         const int32_t count = std::clamp<int32_t>(apdu_.Le, 0, int32_t(sizeof apdu_.Response));
         if (count == 0) {
-            writeLog("Card data piece is empty");
+            WriteLog("Card data piece is empty");
             result = 1;
             break;
         }
         if (std::size_t(runningTotal_ + count) > target.size()) {
-            writeLog("Card data exceeds the read buffer");
+            WriteLog("Card data exceeds the read buffer");
             result = 1;
             break;
         }

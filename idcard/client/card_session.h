@@ -45,17 +45,17 @@ public:
     // The purse balance; 0, or 4 with balance 0 when a purse command is refused.
     int SCRReadMepsBalance(double &balance);
 
-    CardSessionRecord &sessionRecord() { return session_; }
-    ReaderInfoRecord &readerInfo() { return info_; }
+    CardSessionRecord &SessionRecord() { return session_; }
+    ReaderInfoRecord &ReaderInfo() { return info_; }
     // The photo bytes of the last photo read.
     std::span<const uint8_t> photo() const { return {photoBuffer_, std::size_t(storedTotal_)}; }
 
 private:
-    int exchangeAndJudge();
-    void storeStatusWord(const ApduRecord &apdu);
-    int prepareJpnFile(int row);
-    int prepareFile(int row, CardApp app);
-    void startRead();
+    int ExchangeAndJudge();
+    void StoreStatusWord(const ApduRecord &apdu);
+    int PrepareJpnFile(int row);
+    int PrepareFile(int row, CardApp app);
+    void StartRead();
 
     ReaderAccess &reader_;
     const int32_t &cardHandle_;

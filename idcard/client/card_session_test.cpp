@@ -10,7 +10,7 @@ namespace {
 
 using test::Answer;
 using test::Bytes;
-using test::fileAnswers;
+using test::FileAnswers;
 
 Answer sw(uint16_t word) { return {{uint8_t(word >> 8), uint8_t(word)}}; }
 
@@ -26,12 +26,12 @@ Bytes sequence(std::size_t n)
 class SessionFixture : public testing::Test {
 protected:
     std::string log() const { return dir.read("QRTLog.txt"); }
-    std::size_t logLines() const
+    std::size_t LogLines() const
     {
         const std::string text = log();
         return std::size_t(std::count(text.begin(), text.end(), '\n'));
     }
-    std::string lastLogLine() const
+    std::string LastLogLine() const
     {
         const std::string text = log();
         const std::size_t start = text.rfind('\n', text.size() >= 2 ? text.size() - 2 : 0);
@@ -55,7 +55,7 @@ TEST_F(SessionFixture, SelectFallsBackToTheAlternateIdentifier)
     script({sw(0x6A82), sw(0x9000)});
     EXPECT_EQ(session.SelectApp(CardApp::Identity), 0);
     ASSERT_EQ(reader.cardCommands.size(), 2u);
-    const Aid &alternate = alternateAidOf(CardApp::Identity);
+    const Aid &alternate = AlternateAidOf(CardApp::Identity);
     EXPECT_TRUE(std::equal(alternate.begin(), alternate.end(), reader.cardCommands[1].Data));
     EXPECT_EQ(reader.cardCommands[0].P1, 0x04);
     EXPECT_TRUE(std::regex_match(log(), std::regex("\\d\\d:\\d\\d:\\d\\d:\\d{2,3}\tFile Not Found\n")));
@@ -65,7 +65,7 @@ TEST_F(SessionFixture, SelectRefusedTwiceLogsTwice)
 {
     script({sw(0x6A82), sw(0x6999)});
     EXPECT_EQ(session.SelectApp(CardApp::DrivingLicence), 1);
-    EXPECT_EQ(logLines(), 2u);
+    EXPECT_EQ(LogLines(), 2u);
 }
 
 TEST_F(SessionFixture, SelectAcceptsMoreDataWaiting)
@@ -109,7 +109,7 @@ TEST_F(SessionFixture, FileCommandsCarryTheFileIndexRows)
 TEST_F(SessionFixture, ChainedReadAssemblesEveryPiece)
 {
     const Bytes file = sequence(424);
-    auto answers = fileAnswers(file, 100);
+    auto answers = FileAnswers(file, 100);
     answers.erase(answers.begin(), answers.begin() + 4); // only the pieces
     script(answers);
     EXPECT_EQ(session.SCRGetData(100), 0);
@@ -141,7 +141,7 @@ TEST_F(SessionFixture, ChainedReadThatCannotEndFails)
     Answer announcesMore = sw(0x6110); // "16 more bytes", and none of them
     Answer piece{sequence(100)};
     piece.bytes.insert(piece.bytes.end(), {0x61, 0x40});
-    auto pieces = fileAnswers(sequence(1600), 200); // more than the 1500-byte data buffer
+    auto pieces = FileAnswers(sequence(1600), 200); // more than the 1500-byte data buffer
     pieces.erase(pieces.begin(), pieces.begin() + 4);
     struct Case {
         const char *name;
@@ -168,7 +168,7 @@ TEST_F(SessionFixture, ChainedReadThatCannotEndFails)
         CCardSession fresh{reader, handle}; // an empty buffer for each case
         EXPECT_EQ(fresh.SCRGetData(100), 1) << c.name;
         EXPECT_EQ(reader.cardCommands.size(), c.exchanges) << c.name;
-        EXPECT_NE(lastLogLine().find(c.logged), std::string::npos) << c.name;
+        EXPECT_NE(LastLogLine().find(c.logged), std::string::npos) << c.name;
     }
 }
 
@@ -177,7 +177,7 @@ TEST_F(SessionFixture, ImmigrationGroupsEachStartAtTheBufferStart)
     Bytes group(22, 0);
     group[3] = 'P';
     for (int g = 0; g < 3; ++g)
-        script(fileAnswers(group, 200));
+        script(FileAnswers(group, 200));
     IMMCardInfo info{};
     for (int g = 1; g <= 3; ++g)
         ASSERT_EQ(session.SCRReadIMMData(g, info), 0);

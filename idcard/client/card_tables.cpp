@@ -24,19 +24,19 @@ constexpr FileRange fileIndexTable[] = {
 
 } // namespace
 
-const Aid &aidOf(CardApp app) { return aidTable[int(app) - 1]; }
-const Aid &alternateAidOf(CardApp app) { return alternateAidTable[int(app) - 1]; }
+const Aid &AidOf(CardApp app) { return aidTable[int(app) - 1]; }
+const Aid &AlternateAidOf(CardApp app) { return alternateAidTable[int(app) - 1]; }
 
 const FileRange &fileRange(int row) { return fileIndexTable[row - 1]; }
 
-std::array<uint8_t, 8> presentParamData(int row)
+std::array<uint8_t, 8> PresentParamData(int row)
 {
     const FileRange &r = fileRange(row);
     return {uint8_t(r.file),   uint8_t(r.file >> 8),  0x01, 0x00, uint8_t(r.offset), uint8_t(r.offset >> 8),
             uint8_t(r.length), uint8_t(r.length >> 8)};
 }
 
-std::array<uint8_t, 5> readDfData(int row)
+std::array<uint8_t, 5> ReadDfData(int row)
 {
     const FileRange &r = fileRange(row);
     return {0x08, 0x00, 0x00, uint8_t(r.length), uint8_t(r.length >> 8)};

@@ -13,9 +13,9 @@
 namespace krd45::test {
 namespace {
 
-Answer statusOnly(uint16_t sw) { return {{uint8_t(sw >> 8), uint8_t(sw)}}; }
+Answer StatusOnly(uint16_t sw) { return {{uint8_t(sw >> 8), uint8_t(sw)}}; }
 
-void keyHalves(const std::string &text, Block &first, Block &second)
+void KeyHalves(const std::string &text, Block &first, Block &second)
 {
     const std::string reversed(text.rbegin(), text.rend());
     const Digest d = md5({reinterpret_cast<const uint8_t *>(reversed.data()), reversed.size()});
@@ -25,7 +25,7 @@ void keyHalves(const std::string &text, Block &first, Block &second)
 
 } // namespace
 
-std::deque<Answer> parseScript(const Bytes &script)
+std::deque<Answer> ParseScript(const Bytes &script)
 {
     std::deque<Answer> answers;
     for (std::size_t at = 0; at < script.size();) {
@@ -36,20 +36,20 @@ std::deque<Answer> parseScript(const Bytes &script)
     return answers;
 }
 
-FakeSam::FakeSam(const std::string &keySource1, const std::string &keySource2) : atr(goodAtr())
+FakeSam::FakeSam(const std::string &keySource1, const std::string &keySource2) : atr(GoodAtr())
 {
-    keyHalves(keySource1, leftKc_, leftKt_);
-    keyHalves(keySource2, rightKc_, rightKt_);
+    KeyHalves(keySource1, leftKc_, leftKt_);
+    KeyHalves(keySource2, rightKc_, rightKt_);
 }
 
 Answer FakeSam::answer(const ApduRecord &command)
 {
     switch (command.INS) {
-    case 0xA4: return statusOnly(0x9000);
+    case 0xA4: return StatusOnly(0x9000);
     case 0xB2: return {{0, 0, 0, 0, 0x90, 0x00}};
     case 0x84: {
         if (challengeSw != 0x9000)
-            return statusOnly(challengeSw);
+            return StatusOnly(challengeSw);
         challenge_.fill(nextChallenge_++);
         Answer a{Bytes(challenge_.begin(), challenge_.end())};
         a.bytes.insert(a.bytes.end(), {0x90, 0x00});
@@ -59,29 +59,29 @@ Answer FakeSam::answer(const ApduRecord &command)
         Block rndT;
         std::copy_n(command.Data + 8, 8, rndT.begin());
         terminalRandoms.push_back(rndT);
-        return statusOnly(0x9000);
+        return StatusOnly(0x9000);
     }
     case 0xC0: {
         const Block &rndT = terminalRandoms.back();
-        const Block leftKs = tripleDesEncrypt(tripleDesEncrypt(challenge_, leftKc_, rightKc_), leftKt_, rightKt_);
-        const Block rightKs = tripleDesEncrypt(rndT, rightKt_, leftKt_);
-        Block z = tripleDesEncrypt(rndT, leftKs, rightKs);
+        const Block leftKs = TripleDesEncrypt(TripleDesEncrypt(challenge_, leftKc_, rightKc_), leftKt_, rightKt_);
+        const Block rightKs = TripleDesEncrypt(rndT, rightKt_, leftKt_);
+        Block z = TripleDesEncrypt(rndT, leftKs, rightKs);
         if (corruptAnswer)
             z[3] ^= 0x01;
         Answer a{Bytes(z.begin(), z.begin() + long(std::min<std::size_t>(answerLength, 8)))};
         a.bytes.insert(a.bytes.end(), {0x90, 0x00});
         return a;
     }
-    default: return statusOnly(0x6D00);
+    default: return StatusOnly(0x6D00);
     }
 }
 
-bool FakeReader::isSam(int32_t handle) const
+bool FakeReader::IsSam(int32_t handle) const
 {
     return std::find(samHandles_.begin(), samHandles_.end(), handle) != samHandles_.end();
 }
 
-void FakeReader::throwIfAsked() const
+void FakeReader::ThrowIfAsked() const
 {
     if (throws)
         throw std::bad_alloc();
@@ -89,7 +89,7 @@ void FakeReader::throwIfAsked() const
 
 int32_t FakeReader::open(int32_t, int32_t)
 {
-    throwIfAsked();
+    ThrowIfAsked();
     int32_t handle = 0;
     while (std::find(openHandles.begin(), openHandles.end(), handle) != openHandles.end())
         ++handle;
@@ -102,7 +102,7 @@ int32_t FakeReader::open(int32_t, int32_t)
 
 int32_t FakeReader::close(int32_t handle)
 {
-    throwIfAsked();
+    ThrowIfAsked();
     closed.push_back(handle);
     const auto it = std::find(openHandles.begin(), openHandles.end(), handle);
     if (it == openHandles.end())
@@ -111,10 +111,10 @@ int32_t FakeReader::close(int32_t handle)
     return 0;
 }
 
-int32_t FakeReader::startSession(int32_t handle, CardSessionRecord *session)
+int32_t FakeReader::StartSession(int32_t handle, CardSessionRecord *session)
 {
-    throwIfAsked();
-    if (!isSam(handle))
+    ThrowIfAsked();
+    if (!IsSam(handle))
         return cardStartResult;
     if (!sam_)
         return -1;
@@ -125,22 +125,22 @@ int32_t FakeReader::startSession(int32_t handle, CardSessionRecord *session)
 
 int32_t FakeReader::endSession(int32_t)
 {
-    throwIfAsked();
+    ThrowIfAsked();
     return 0;
 }
 
 int32_t FakeReader::exchange(int32_t handle, ApduRecord *apdu)
 {
-    throwIfAsked();
+    ThrowIfAsked();
     Answer a;
-    if (isSam(handle)) {
+    if (IsSam(handle)) {
         if (!sam_)
             return -1;
         a = sam_->answer(*apdu);
     } else {
         cardCommands.push_back(*apdu);
         if (cardScript.empty()) {
-            a = statusOnly(0x6F00);
+            a = StatusOnly(0x6F00);
         } else {
             a = cardScript.front();
             cardScript.pop_front();
@@ -157,7 +157,7 @@ int32_t FakeReader::exchange(int32_t handle, ApduRecord *apdu)
 
 int32_t FakeReader::getInfo(int32_t, ReaderInfoRecord *info)
 {
-    throwIfAsked();
+    ThrowIfAsked();
     info->CardStatus = cardStatus;
     return infoResult;
 }
@@ -178,7 +178,7 @@ std::string TempFolder::read(const std::string &name) const
     return out.str();
 }
 
-std::string TempFolder::demoProvisioning(unsigned mode) const
+std::string TempFolder::DemoProvisioning(unsigned mode) const
 {
     const std::string target = file("demo.provisioning");
     std::filesystem::copy_file(KRD45_DEMO_PROVISIONING, target, std::filesystem::copy_options::overwrite_existing);
@@ -202,14 +202,14 @@ ScopedEnv::~ScopedEnv()
         ::unsetenv(name_.c_str());
 }
 
-std::deque<Answer> fileAnswers(const Bytes &file, std::size_t piece)
+std::deque<Answer> FileAnswers(const Bytes &file, std::size_t piece)
 {
-    std::deque<Answer> answers{statusOnly(0x9000), statusOnly(0x9000), statusOnly(0x9000)};
+    std::deque<Answer> answers{StatusOnly(0x9000), StatusOnly(0x9000), StatusOnly(0x9000)};
     auto announce = [&](std::size_t at) {
         const std::size_t left = file.size() - at;
         return left == 0 ? uint16_t(0x9000) : uint16_t(0x6100 | std::min(left, piece));
     };
-    answers.push_back(statusOnly(announce(0)));
+    answers.push_back(StatusOnly(announce(0)));
     for (std::size_t at = 0; at < file.size();) {
         const std::size_t n = std::min(piece, file.size() - at);
         Answer a{Bytes(file.begin() + long(at), file.begin() + long(at + n))};
@@ -221,7 +221,7 @@ std::deque<Answer> fileAnswers(const Bytes &file, std::size_t piece)
     return answers;
 }
 
-Bytes goodAtr()
+Bytes GoodAtr()
 {
     Bytes atr(19, 0x00);
     atr[0] = 0x3B;

@@ -21,7 +21,7 @@ struct Answer {
 
 // Answers from a length-prefixed byte script: each answer is one length byte
 // then that many bytes, the status word last.
-std::deque<Answer> parseScript(const Bytes &script);
+std::deque<Answer> ParseScript(const Bytes &script);
 
 // A security module holding the keys derived from two key source texts; it
 // answers the client's side of the mutual authentication.
@@ -51,7 +51,7 @@ public:
 
     int32_t open(int32_t readerType, int32_t port) override;
     int32_t close(int32_t handle) override;
-    int32_t startSession(int32_t handle, CardSessionRecord *session) override;
+    int32_t StartSession(int32_t handle, CardSessionRecord *session) override;
     int32_t endSession(int32_t handle) override;
     int32_t exchange(int32_t handle, ApduRecord *apdu) override;
     int32_t getInfo(int32_t handle, ReaderInfoRecord *info) override;
@@ -68,8 +68,8 @@ public:
     std::vector<int32_t> closed;
 
 private:
-    bool isSam(int32_t handle) const;
-    void throwIfAsked() const;
+    bool IsSam(int32_t handle) const;
+    void ThrowIfAsked() const;
     FakeSam *sam_;
     int opens_ = 0;
     std::vector<int32_t> samHandles_;
@@ -86,7 +86,7 @@ public:
     const std::string &path() const { return path_; }
     std::string file(const std::string &name) const { return path_ + "/" + name; }
     std::string read(const std::string &name) const;
-    std::string demoProvisioning(unsigned mode = 0600) const;
+    std::string DemoProvisioning(unsigned mode = 0600) const;
 
 private:
     std::string path_;
@@ -109,9 +109,9 @@ private:
 // The answers of one file read: select, fetch, length, range, then the file
 // in pieces of `piece` bytes, each announcing the next length in its SW2
 // (61xx), the last ending 9000.
-std::deque<Answer> fileAnswers(const Bytes &file, std::size_t piece = 200);
+std::deque<Answer> FileAnswers(const Bytes &file, std::size_t piece = 200);
 
 // An answer to reset that passes the module's checks.
-Bytes goodAtr();
+Bytes GoodAtr();
 
 } // namespace krd45::test

@@ -54,13 +54,13 @@ int32_t Krd45::Close()
 
 int32_t Krd45::ResetCard(int32_t handle)
 {
-    return guarded(ReaderFailed, [&] { return reader_.startSession(handle, &session_.sessionRecord()); });
+    return guarded(ReaderFailed, [&] { return reader_.StartSession(handle, &session_.SessionRecord()); });
 }
 
 int32_t Krd45::GetCardStatus(int32_t handle)
 {
     return guarded(ReaderFailed, [&] {
-        ReaderInfoRecord &info = session_.readerInfo();
+        ReaderInfoRecord &info = session_.ReaderInfo();
         if (const int32_t result = reader_.getInfo(handle, &info); result != 0)
             return result;
         switch (info.CardStatus) {
@@ -110,7 +110,7 @@ int32_t Krd45::GetPhotoImage(PhotoImage *photo)
     return guarded(ReadFailed, [&] {
         const int result = session_.SCRReadJPNPhoto(*photo);
         if (result == 0 && !session_.photo().empty())
-            writePhotoFile(session_.photo());
+            WritePhotoFile(session_.photo());
         return result;
     });
 }
@@ -120,7 +120,7 @@ int32_t Krd45::GetMepsBalance(int32_t handle, MepsBalance *balance)
     if (!balance)
         return NoRecord;
     return guarded(CardNotPowered, [&] {
-        if (reader_.startSession(handle, &session_.sessionRecord()) != 0)
+        if (reader_.StartSession(handle, &session_.SessionRecord()) != 0)
             return CardNotPowered;
         double value = 0;
         const int result = session_.SCRReadMepsBalance(value);

@@ -11,8 +11,8 @@ namespace krd45 {
 // the exports document them (scr_api.h); nothing is thrown.
 class Krd45 {
 public:
-    explicit Krd45(ReaderAccess &reader, CQuendelSam::SeedSource seed = osRandomSeed,
-                   CQuendelSam::ProvisioningSource provisioning = loadProvisioning);
+    explicit Krd45(ReaderAccess &reader, CQuendelSam::SeedSource seed = OsRandomSeed,
+                   CQuendelSam::ProvisioningSource provisioning = LoadProvisioning);
     Krd45(const Krd45 &) = delete;
     Krd45 &operator=(const Krd45 &) = delete;
 

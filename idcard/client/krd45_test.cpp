@@ -13,11 +13,11 @@ namespace {
 
 using test::Answer;
 using test::Bytes;
-using test::fileAnswers;
+using test::FileAnswers;
 
 Answer sw(uint16_t word) { return {{uint8_t(word >> 8), uint8_t(word)}}; }
 
-Bytes personalFile()
+Bytes PersonalFile()
 {
     Bytes p(424, 0);
     std::memcpy(p.data() + 153, "ALI BIN ABU", 11);
@@ -25,7 +25,7 @@ Bytes personalFile()
     return p;
 }
 
-Bytes addressFile()
+Bytes AddressFile()
 {
     Bytes a(151, 0);
     std::memcpy(a.data() + 96, "IPOH", 4);
@@ -42,7 +42,7 @@ protected:
     }
 
     test::TempFolder dir;
-    test::ScopedEnv provisioning{"KRD45_PROVISIONING", dir.demoProvisioning()};
+    test::ScopedEnv provisioning{"KRD45_PROVISIONING", dir.DemoProvisioning()};
     test::ScopedEnv photoPath{"KRD45_PHOTO_PATH", dir.file("Photo.jpg")};
     test::FakeSam sam{"Demo key source one", "Demo key source two"};
     test::FakeReader reader{&sam};
@@ -81,8 +81,8 @@ TEST_F(LibraryFixture, FailedInitBecomesTheCardHandle)
 
 TEST_F(LibraryFixture, IdentityReadFillsPersonalDataAndAddress)
 {
-    script(fileAnswers(personalFile()));
-    script(fileAnswers(addressFile()));
+    script(FileAnswers(PersonalFile()));
+    script(FileAnswers(AddressFile()));
     JPNCardInfo info{};
     EXPECT_EQ(library.GetJPNCardInfo(&info), 0);
     EXPECT_STREQ(info.Name, "ALI BIN ABU");
@@ -100,8 +100,8 @@ TEST_F(LibraryFixture, IdentityReadResults)
     const Case cases[] = {{"personal fails", true, false, 2}, {"address fails", false, true, 3}};
     for (const Case &c : cases) {
         reader.cardScript.clear();
-        script(c.personalFails ? std::deque<Answer>{sw(0x6A82), sw(0x6A82)} : fileAnswers(personalFile()));
-        script(c.addressFails ? std::deque<Answer>{sw(0x6A82), sw(0x6A82)} : fileAnswers(addressFile()));
+        script(c.personalFails ? std::deque<Answer>{sw(0x6A82), sw(0x6A82)} : FileAnswers(PersonalFile()));
+        script(c.addressFails ? std::deque<Answer>{sw(0x6A82), sw(0x6A82)} : FileAnswers(AddressFile()));
         JPNCardInfo info{};
         EXPECT_EQ(library.GetJPNCardInfo(&info), c.result) << c.name;
         EXPECT_STREQ(info.Name, c.personalFails ? "" : "ALI BIN ABU") << c.name;
@@ -157,7 +157,7 @@ TEST_F(LibraryFixture, ImmigrationStopsAtTheFirstFailingGroup)
 {
     Bytes group(22, 0);
     std::memcpy(group.data() + 3, "A1", 2);
-    script(fileAnswers(group));
+    script(FileAnswers(group));
     script({sw(0x6A82), sw(0x6A82)});
     IMMCardInfo info{};
     EXPECT_EQ(library.GetIMMCardInfo(&info), 1);
@@ -181,7 +181,7 @@ TEST_F(LibraryFixture, PhotoIsWrittenWithItsOwnLengthForOwnerOnly)
     Bytes photo(4003);
     for (std::size_t i = 0; i < photo.size(); ++i)
         photo[i] = uint8_t(i);
-    script(fileAnswers(photo, 250));
+    script(FileAnswers(photo, 250));
     PhotoImage image{};
     ASSERT_EQ(library.GetPhotoImage(&image), 0);
     EXPECT_EQ(image.Length, 4003u);

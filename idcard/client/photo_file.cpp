@@ -10,7 +10,7 @@
 namespace krd45 {
 namespace {
 
-bool writeAll(int fd, std::span<const uint8_t> bytes)
+bool WriteAll(int fd, std::span<const uint8_t> bytes)
 {
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -23,7 +23,7 @@ bool writeAll(int fd, std::span<const uint8_t> bytes)
 
 } // namespace
 
-bool writePhotoFile(std::span<const uint8_t> photo)
+bool WritePhotoFile(std::span<const uint8_t> photo)
 {
     const std::string path = setting("KRD45_PHOTO_PATH");
     if (path.empty())
@@ -34,7 +34,7 @@ bool writePhotoFile(std::span<const uint8_t> photo)
     const int fd = ::mkstemp(temp.data());
     if (fd < 0)
         return false;
-    const bool written = writeAll(fd, photo);
+    const bool written = WriteAll(fd, photo);
     const bool closed = ::close(fd) == 0;
     if (written && closed && std::rename(temp.c_str(), path.c_str()) == 0)
         return true;

@@ -9,6 +9,6 @@ namespace krd45 {
 // the photo's bytes, readable by the owner alone. Without the setting nothing
 // is written. False when the file could not be written; the old file then
 // stays as it was.
-bool writePhotoFile(std::span<const uint8_t> photo);
+bool WritePhotoFile(std::span<const uint8_t> photo);
 
 } // namespace krd45

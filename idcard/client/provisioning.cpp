@@ -17,7 +17,7 @@ constexpr std::size_t MaxFileSize = 64 * 1024;
 
 // The whole file, when it is a plain file that only its owner may read or
 // write. Checked on the open file, so the name cannot be swapped between.
-std::optional<std::string> readOwnerOnlyFile(const std::string &path)
+std::optional<std::string> ReadOwnerOnlyFile(const std::string &path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -41,7 +41,7 @@ std::optional<std::string> readOwnerOnlyFile(const std::string &path)
     return ok ? std::optional(std::move(text)) : std::nullopt;
 }
 
-bool toCode(const std::string &text, std::array<uint8_t, 8> &code)
+bool ToCode(const std::string &text, std::array<uint8_t, 8> &code)
 {
     if (text.size() != code.size())
         return false;
@@ -51,7 +51,7 @@ bool toCode(const std::string &text, std::array<uint8_t, 8> &code)
 
 } // namespace
 
-std::optional<Provisioning> parseProvisioning(std::string_view text)
+std::optional<Provisioning> ParseProvisioning(std::string_view text)
 {
     std::map<std::string, std::string, std::less<>> values;
     while (!text.empty()) {
@@ -70,20 +70,20 @@ std::optional<Provisioning> parseProvisioning(std::string_view text)
     Provisioning p;
     p.keySource1 = values["key_source_1"];
     p.keySource2 = values["key_source_2"];
-    if (p.keySource1.empty() || p.keySource2.empty() || !toCode(values["issuer_code"], p.issuerCode) ||
-        !toCode(values["code_value_1"], p.codeValue1) || !toCode(values["code_value_2"], p.codeValue2))
+    if (p.keySource1.empty() || p.keySource2.empty() || !ToCode(values["issuer_code"], p.issuerCode) ||
+        !ToCode(values["code_value_1"], p.codeValue1) || !ToCode(values["code_value_2"], p.codeValue2))
         return std::nullopt;
     return p;
 }
 
-std::optional<Provisioning> readProvisioning(const std::string &path)
+std::optional<Provisioning> ReadProvisioning(const std::string &path)
 {
     if (path.empty())
         return std::nullopt;
-    const auto text = readOwnerOnlyFile(path);
-    return text ? parseProvisioning(*text) : std::nullopt;
+    const auto text = ReadOwnerOnlyFile(path);
+    return text ? ParseProvisioning(*text) : std::nullopt;
 }
 
-std::optional<Provisioning> loadProvisioning() { return readProvisioning(setting("KRD45_PROVISIONING")); }
+std::optional<Provisioning> LoadProvisioning() { return ReadProvisioning(setting("KRD45_PROVISIONING")); }
 
 } // namespace krd45

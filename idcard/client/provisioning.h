@@ -23,14 +23,14 @@ struct Provisioning {
 // key_source_2, issuer_code, code_value_1 and code_value_2 (the last three
 // exactly 8 characters); blank lines and lines starting with '#' are skipped.
 // Gives nothing when the text is incomplete or malformed.
-std::optional<Provisioning> parseProvisioning(std::string_view text);
+std::optional<Provisioning> ParseProvisioning(std::string_view text);
 
-// Reads a provisioning file as parseProvisioning does. Gives nothing also
+// Reads a provisioning file as ParseProvisioning does. Gives nothing also
 // when the file is missing, not a plain file, larger than 64 KiB, or
 // readable or writable by group or others.
-std::optional<Provisioning> readProvisioning(const std::string &path);
+std::optional<Provisioning> ReadProvisioning(const std::string &path);
 
 // The provisioning file named by the KRD45_PROVISIONING setting.
-std::optional<Provisioning> loadProvisioning();
+std::optional<Provisioning> LoadProvisioning();
 
 } // namespace krd45

@@ -14,7 +14,7 @@ using test::TempFolder;
 TEST(Provisioning, ReadsTheDemoFile)
 {
     TempFolder dir;
-    const auto p = readProvisioning(dir.demoProvisioning());
+    const auto p = ReadProvisioning(dir.DemoProvisioning());
     ASSERT_TRUE(p);
     EXPECT_EQ(p->keySource1, "Demo key source one");
     EXPECT_EQ(p->keySource2, "Demo key source two");
@@ -27,16 +27,16 @@ TEST(Provisioning, RefusesFilesOthersCanRead)
 {
     TempFolder dir;
     for (unsigned mode : {0640u, 0604u, 0620u, 0602u})
-        EXPECT_FALSE(readProvisioning(dir.demoProvisioning(mode))) << std::oct << mode;
-    EXPECT_TRUE(readProvisioning(dir.demoProvisioning(0400)));
+        EXPECT_FALSE(ReadProvisioning(dir.DemoProvisioning(mode))) << std::oct << mode;
+    EXPECT_TRUE(ReadProvisioning(dir.DemoProvisioning(0400)));
 }
 
 TEST(Provisioning, RefusesMissingIncompleteOrMalformedFiles)
 {
     TempFolder dir;
-    EXPECT_FALSE(readProvisioning(dir.file("absent")));
-    EXPECT_FALSE(readProvisioning(""));
-    EXPECT_FALSE(readProvisioning(dir.path())) << "a folder";
+    EXPECT_FALSE(ReadProvisioning(dir.file("absent")));
+    EXPECT_FALSE(ReadProvisioning(""));
+    EXPECT_FALSE(ReadProvisioning(dir.path())) << "a folder";
     const std::string complete =
         "key_source_1=a\nkey_source_2=b\nissuer_code=DEMOISSU\ncode_value_1=CODEVAL1\ncode_value_2=CODEVAL2\n";
     const std::string bodies[] = {
@@ -50,21 +50,21 @@ TEST(Provisioning, RefusesMissingIncompleteOrMalformedFiles)
     for (const std::string &body : bodies) {
         std::ofstream(path) << body;
         ::chmod(path.c_str(), 0600);
-        EXPECT_FALSE(readProvisioning(path)) << body.substr(0, 80);
+        EXPECT_FALSE(ReadProvisioning(path)) << body.substr(0, 80);
     }
     std::ofstream(path) << complete;
-    EXPECT_TRUE(readProvisioning(path));
+    EXPECT_TRUE(ReadProvisioning(path));
 }
 
 TEST(Provisioning, LoadsTheFileNamedBySetting)
 {
     TempFolder dir;
     {
-        test::ScopedEnv env("KRD45_PROVISIONING", dir.demoProvisioning());
-        EXPECT_TRUE(loadProvisioning());
+        test::ScopedEnv env("KRD45_PROVISIONING", dir.DemoProvisioning());
+        EXPECT_TRUE(LoadProvisioning());
     }
     test::ScopedEnv none("KRD45_PROVISIONING", "");
-    EXPECT_FALSE(loadProvisioning());
+    EXPECT_FALSE(LoadProvisioning());
 }
 
 } // namespace

@@ -27,7 +27,7 @@ std::string timeText()
 
 } // namespace
 
-void writeLog(std::string_view message)
+void WriteLog(std::string_view message)
 {
     const std::string folder = setting("KRD45_LOG_DIR");
     if (folder.empty())

@@ -8,6 +8,6 @@ namespace krd45 {
 // KRD45_LOG_DIR setting. Logging never fails an operation: without the
 // setting, when the name is a link or not a plain file, or when the file
 // cannot be written, the line is dropped.
-void writeLog(std::string_view message);
+void WriteLog(std::string_view message);
 
 } // namespace krd45

@@ -22,8 +22,8 @@ protected:
 
 TEST_F(LogFixture, AppendsOneLinePerMessage)
 {
-    writeLog("first");
-    writeLog("second");
+    WriteLog("first");
+    WriteLog("second");
     const std::string text = dir.read("QRTLog.txt");
     EXPECT_NE(text.find("\tfirst\n"), std::string::npos);
     EXPECT_NE(text.find("\tsecond\n"), std::string::npos);
@@ -56,7 +56,7 @@ TEST_F(LogFixture, OnlyAPlainFileTakesTheLine)
         fs::remove(log);
         fs::remove(elsewhere);
         c.place();
-        writeLog("diverted");
+        WriteLog("diverted");
         EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(log))) << c.name;
         if (c.elsewhereKept)
             EXPECT_EQ(dir.read("elsewhere.txt"), "kept\n") << c.name;

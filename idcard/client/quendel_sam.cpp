@@ -15,16 +15,16 @@ constexpr uint16_t SwOk = 0x9000;
 constexpr int32_t RefusedPort = 20;
 constexpr int32_t PortRefused = -7001;
 
-void putBigEndian(uint32_t value, uint8_t *out)
+void PutBigEndian(uint32_t value, uint8_t *out)
 {
     for (int i = 0; i < 4; ++i)
         out[i] = uint8_t(value >> (24 - 8 * i));
 }
 
-int32_t clampLength(int32_t n) { return std::clamp<int32_t>(n, 0, 256); }
+int32_t ClampLength(int32_t n) { return std::clamp<int32_t>(n, 0, 256); }
 
 // The key halves come from the MD5 of the text with its bytes reversed.
-Digest keyDigest(const std::string &text)
+Digest KeyDigest(const std::string &text)
 {
     std::string reversed(text.rbegin(), text.rend());
     return md5({reinterpret_cast<const uint8_t *>(reversed.data()), reversed.size()});
@@ -38,7 +38,7 @@ void split(const Digest &digest, Block &first, Block &second)
 
 } // namespace
 
-uint32_t osRandomSeed()
+uint32_t OsRandomSeed()
 {
     uint32_t seed = 0;
     ssize_t got;
@@ -55,12 +55,12 @@ CQuendelSam::CQuendelSam(ReaderAccess &reader, SeedSource seed, ProvisioningSour
 
 CQuendelSam::~CQuendelSam()
 {
-    closeSam();
+    CloseSam();
     if (cardOpen_)
         reader_.close(cardHandle_);
 }
 
-void CQuendelSam::closeSam()
+void CQuendelSam::CloseSam()
 {
     if (samOpen_)
         reader_.close(samHandle_);
@@ -70,7 +70,7 @@ void CQuendelSam::closeSam()
 void CQuendelSam::CardClosed()
 {
     cardOpen_ = false;
-    closeSam();
+    CloseSam();
 }
 
 int32_t CQuendelSam::Open(int32_t readerType, int32_t port)
@@ -78,7 +78,7 @@ int32_t CQuendelSam::Open(int32_t readerType, int32_t port)
     if (port == RefusedPort)
         return PortRefused;
     // Reopening over live handles would leak them and move the card off handle 0.
-    closeSam();
+    CloseSam();
     if (cardOpen_)
         reader_.close(cardHandle_);
     cardHandle_ = uint8_t(reader_.open(readerType, port));
@@ -90,8 +90,8 @@ int32_t CQuendelSam::Open(int32_t readerType, int32_t port)
     // Fresh terminal random for every authentication, so a recorded answer
     // cannot be replayed.
     Mt19937 generator(seed_());
-    putBigEndian(generator.next(), samRndT_.data());
-    putBigEndian(generator.next(), samRndT_.data() + 4);
+    PutBigEndian(generator.next(), samRndT_.data());
+    PutBigEndian(generator.next(), samRndT_.data() + 4);
     return cardHandle_;
 }
 
@@ -102,8 +102,8 @@ bool CQuendelSam::DeriveKeys()
         leftKc_ = leftKt_ = rightKc_ = rightKt_ = Block{};
         return false;
     }
-    split(keyDigest(provisioning_->keySource1), leftKc_, leftKt_);
-    split(keyDigest(provisioning_->keySource2), rightKc_, rightKt_);
+    split(KeyDigest(provisioning_->keySource1), leftKc_, leftKt_);
+    split(KeyDigest(provisioning_->keySource2), rightKc_, rightKt_);
     return true;
 }
 
@@ -112,12 +112,12 @@ int32_t CQuendelSam::StartSamSession()
     samSession_.CardType = mode_ == AuthenticationMode ? 0x10 : 0x0E;
     if (mode_ == AuthenticationMode)
         samSession_.Option = 0;
-    if (reader_.startSession(samHandle_, &samSession_) < 0) {
-        closeSam();
+    if (reader_.StartSession(samHandle_, &samSession_) < 0) {
+        CloseSam();
         return SessionFailed;
     }
     if (CheckAtr() < 0 || ReadOptionRegisters() < 0) {
-        closeSam();
+        CloseSam();
         return CheckFailed;
     }
     return 0;
@@ -156,22 +156,22 @@ int32_t CQuendelSam::MutualAuthenticate(int32_t mode)
     Open(0xFF, 15);
     if (!keysReady_) {
         // Without the provisioned keys no session can be set up.
-        closeSam();
+        CloseSam();
         return uint16_t(SessionFailed);
     }
     if (const int32_t result = StartSamSession(); result != 0)
         return uint16_t(result);
     if (const uint16_t sw = GetChallenge(rndC_); sw != SwOk)
         return sw;
-    Authenticate(tripleDesEncrypt(rndC_, leftKt_, rightKt_), samRndT_);
+    Authenticate(TripleDesEncrypt(rndC_, leftKt_, rightKt_), samRndT_);
     Block answer{};
     int32_t length = 8;
     GetResponse(answer.data(), length);
     if (length != 8)
         return -1;
-    leftKs_ = tripleDesEncrypt(tripleDesEncrypt(rndC_, leftKc_, rightKc_), leftKt_, rightKt_);
-    rightKs_ = tripleDesEncrypt(samRndT_, rightKt_, leftKt_);
-    if (tripleDesEncrypt(samRndT_, leftKs_, rightKs_) != answer)
+    leftKs_ = TripleDesEncrypt(TripleDesEncrypt(rndC_, leftKc_, rightKc_), leftKt_, rightKt_);
+    rightKs_ = TripleDesEncrypt(samRndT_, rightKt_, leftKt_);
+    if (TripleDesEncrypt(samRndT_, leftKs_, rightKs_) != answer)
         return -2;
     return cardHandle_;
 }
@@ -182,10 +182,10 @@ uint16_t CQuendelSam::send(uint8_t ins, uint8_t p1, int32_t lc, const uint8_t *d
     samApdu_.CLA = 0x80;
     samApdu_.INS = ins;
     samApdu_.P1 = p1;
-    samApdu_.Lc = clampLength(lc);
+    samApdu_.Lc = ClampLength(lc);
     if (data)
         std::memcpy(samApdu_.Data, data, size_t(samApdu_.Lc));
-    samApdu_.Le = clampLength(le);
+    samApdu_.Le = ClampLength(le);
     const int32_t expected = samApdu_.Le;
     if (reader_.exchange(samHandle_, &samApdu_) == 0 && target)
         std::memcpy(target, samApdu_.Response, size_t(expected));
@@ -217,12 +217,12 @@ uint16_t CQuendelSam::SubmitCode(uint8_t reference, const uint8_t *code, int32_t
         length = std::min<int32_t>(length, 8);
     }
     uint8_t data[256] = {};
-    length = clampLength(length);
+    length = ClampLength(length);
     std::memcpy(data, code, size_t(length));
     if ((option_[1] & 0x80) && length >= 8) {
         Block first;
         std::copy_n(data, 8, first.begin());
-        first = tripleDesEncrypt(first, leftKs_, rightKs_);
+        first = TripleDesEncrypt(first, leftKs_, rightKs_);
         std::copy(first.begin(), first.end(), data);
     }
     return send(0x20, reference, length, data, 0, nullptr);
@@ -243,15 +243,15 @@ uint16_t CQuendelSam::GetResponse(uint8_t *target, int32_t &length)
     samApdu_ = ApduRecord{};
     samApdu_.CLA = 0x80;
     samApdu_.INS = 0xC0;
-    samApdu_.Le = clampLength(length);
+    samApdu_.Le = ClampLength(length);
     if (reader_.exchange(samHandle_, &samApdu_) == 0) {
-        std::memcpy(target, samApdu_.Response, size_t(clampLength(length)));
-        length = clampLength(samApdu_.Le);
+        std::memcpy(target, samApdu_.Response, size_t(ClampLength(length)));
+        length = ClampLength(samApdu_.Le);
     }
     return samApdu_.SW;
 }
 
-uint16_t CQuendelSam::personalise(uint16_t fileId, std::initializer_list<RecordWrite> writes)
+uint16_t CQuendelSam::Personalise(uint16_t fileId, std::initializer_list<RecordWrite> writes)
 {
     if (const uint16_t sw = SelectFile(fileId); sw != SwOk)
         return sw;
@@ -268,7 +268,7 @@ uint16_t CQuendelSam::PersonaliseKeys()
     if (!provisioning_)
         return 0xFFFF;
     const Block &code = provisioning_->codeValue1;
-    return personalise(0xFF03, {{1, &code},
+    return Personalise(0xFF03, {{1, &code},
                                 {2, &leftKc_},
                                 {3, &leftKt_},
                                 {0x0C, &rightKc_},
@@ -285,7 +285,7 @@ uint16_t CQuendelSam::PersonaliseIssuer()
     if (!provisioning_)
         return 0xFFFF;
     static const Block zeros{};
-    return personalise(0xFF01, {{0, &zeros}, {1, &provisioning_->codeValue2}});
+    return Personalise(0xFF01, {{0, &zeros}, {1, &provisioning_->codeValue2}});
 }
 
 } // namespace krd45

@@ -66,12 +66,12 @@ public:
 
 private:
     uint16_t send(uint8_t ins, uint8_t p1, int32_t lc, const uint8_t *data, int32_t le, uint8_t *target);
-    void closeSam();
+    void CloseSam();
     struct RecordWrite {
         uint8_t record;
         const Block *data;
     };
-    uint16_t personalise(uint16_t fileId, std::initializer_list<RecordWrite> writes);
+    uint16_t Personalise(uint16_t fileId, std::initializer_list<RecordWrite> writes);
 
     ReaderAccess &reader_;
     SeedSource seed_;
@@ -96,6 +96,6 @@ private:
 };
 
 // A seed from the operating system's random source.
-uint32_t osRandomSeed();
+uint32_t OsRandomSeed();
 
 } // namespace krd45

@@ -13,21 +13,21 @@ using test::FakeSam;
 // A reader with a security module personalised from the demo provisioning.
 class SamFixture : public testing::Test {
 protected:
-    std::optional<Provisioning> provisioning() const { return readProvisioning(provisioningPath); }
-    CQuendelSam makeSam(CQuendelSam::SeedSource seed = [] { return 4357u; })
+    std::optional<Provisioning> provisioning() const { return ReadProvisioning(provisioningPath); }
+    CQuendelSam MakeSam(CQuendelSam::SeedSource seed = [] { return 4357u; })
     {
         return CQuendelSam(reader, std::move(seed), [this] { return provisioning(); });
     }
 
     test::TempFolder dir;
-    std::string provisioningPath = dir.demoProvisioning();
+    std::string provisioningPath = dir.DemoProvisioning();
     FakeSam sam{"Demo key source one", "Demo key source two"};
     FakeReader reader{&sam};
 };
 
 TEST_F(SamFixture, AuthenticatesAndReturnsTheCardHandle)
 {
-    CQuendelSam q = makeSam();
+    CQuendelSam q = MakeSam();
     EXPECT_EQ(q.MutualAuthenticate(2), 0);
     EXPECT_EQ(reader.openHandles, (std::vector<int32_t>{0, 1}));
 }
@@ -88,14 +88,14 @@ TEST_F(SamFixture, NoProvisioningNoSession)
 
 TEST_F(SamFixture, PortTwentyIsRefusedBeforeOpening)
 {
-    CQuendelSam q = makeSam();
+    CQuendelSam q = MakeSam();
     EXPECT_EQ(q.Open(0xFF, 20), -7001);
     EXPECT_TRUE(reader.openHandles.empty());
 }
 
 TEST_F(SamFixture, FixedSeedRepeatsTheTerminalRandom)
 {
-    CQuendelSam q = makeSam([] { return 4357u; });
+    CQuendelSam q = MakeSam([] { return 4357u; });
     ASSERT_EQ(q.MutualAuthenticate(2), 0);
     ASSERT_EQ(q.MutualAuthenticate(2), 0);
     ASSERT_EQ(sam.terminalRandoms.size(), 2u);
@@ -107,7 +107,7 @@ TEST_F(SamFixture, FixedSeedRepeatsTheTerminalRandom)
 
 TEST_F(SamFixture, OsSeedingDrawsAFreshTerminalRandom)
 {
-    CQuendelSam q = makeSam(osRandomSeed);
+    CQuendelSam q = MakeSam(OsRandomSeed);
     ASSERT_EQ(q.MutualAuthenticate(2), 0);
     ASSERT_EQ(q.MutualAuthenticate(2), 0);
     EXPECT_NE(sam.terminalRandoms[0], sam.terminalRandoms[1]);
@@ -115,7 +115,7 @@ TEST_F(SamFixture, OsSeedingDrawsAFreshTerminalRandom)
 
 TEST_F(SamFixture, ReauthenticationReleasesTheEarlierHandles)
 {
-    CQuendelSam q = makeSam();
+    CQuendelSam q = MakeSam();
     ASSERT_EQ(q.MutualAuthenticate(2), 0);
     ASSERT_EQ(q.MutualAuthenticate(2), 0);
     EXPECT_EQ(reader.openHandles, (std::vector<int32_t>{0, 1}));
@@ -126,7 +126,7 @@ TEST_F(SamFixture, ReauthenticationReleasesTheEarlierHandles)
 TEST_F(SamFixture, DestructorClosesSamThenCard)
 {
     {
-        CQuendelSam q = makeSam();
+        CQuendelSam q = MakeSam();
         ASSERT_EQ(q.MutualAuthenticate(2), 0);
     }
     EXPECT_EQ(reader.closed, (std::vector<int32_t>{1, 0}));
@@ -134,7 +134,7 @@ TEST_F(SamFixture, DestructorClosesSamThenCard)
 
 TEST_F(SamFixture, SubmitCodeSendsTheIssuerCodeOnlyForReferenceSeven)
 {
-    CQuendelSam q = makeSam();
+    CQuendelSam q = MakeSam();
     ASSERT_EQ(q.MutualAuthenticate(2), 0);
     EXPECT_EQ(q.SubmitCode(3, nullptr, 8), 0xFFFF);
     // The fake module does not know VERIFY: any answer shows the command went out.

@@ -12,7 +12,7 @@ public:
     virtual ~ReaderAccess() = default;
     virtual int32_t open(int32_t readerType, int32_t port) = 0;
     virtual int32_t close(int32_t handle) = 0;
-    virtual int32_t startSession(int32_t handle, CardSessionRecord *session) = 0;
+    virtual int32_t StartSession(int32_t handle, CardSessionRecord *session) = 0;
     virtual int32_t endSession(int32_t handle) = 0;
     virtual int32_t exchange(int32_t handle, ApduRecord *apdu) = 0;
     virtual int32_t getInfo(int32_t handle, ReaderInfoRecord *info) = 0;

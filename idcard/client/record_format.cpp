@@ -7,7 +7,7 @@ namespace krd45 {
 namespace {
 
 template <std::size_t W>
-void putChars(char (&field)[W], const uint8_t *src, std::size_t n)
+void PutChars(char (&field)[W], const uint8_t *src, std::size_t n)
 {
     std::size_t len = 0;
     while (len < n && len < W - 1 && src[len] != 0)
@@ -17,7 +17,7 @@ void putChars(char (&field)[W], const uint8_t *src, std::size_t n)
 }
 
 template <std::size_t W>
-void putHex(char (&field)[W], const uint8_t *src, std::size_t n)
+void PutHex(char (&field)[W], const uint8_t *src, std::size_t n)
 {
     static_assert(W >= 3);
     for (std::size_t k = 0; k < n && 2 * k + 2 < W; ++k)
@@ -25,21 +25,21 @@ void putHex(char (&field)[W], const uint8_t *src, std::size_t n)
 }
 
 // Packed century, year, month, day as dd/mm/ccyy.
-void dateText(char *out, const uint8_t *b) { std::snprintf(out, 11, "%.2x/%.2x/%.2x%.2x", b[3], b[2], b[0], b[1]); }
+void DateText(char *out, const uint8_t *b) { std::snprintf(out, 11, "%.2x/%.2x/%.2x%.2x", b[3], b[2], b[0], b[1]); }
 
 template <std::size_t W>
-void putDate(char (&field)[W], const uint8_t *src)
+void PutDate(char (&field)[W], const uint8_t *src)
 {
     static_assert(W >= 11);
-    dateText(field, src);
+    DateText(field, src);
 }
 
 template <std::size_t W>
-void putRange(char (&field)[W], const uint8_t *src)
+void PutRange(char (&field)[W], const uint8_t *src)
 {
     static_assert(W >= 21);
-    dateText(field, src);
-    dateText(field + 10, src + 4);
+    DateText(field, src);
+    DateText(field + 10, src + 4);
 }
 
 struct LicenceTest {
@@ -54,7 +54,7 @@ constexpr LicenceTest licenceTests[] = {
     {13, {"PSV", nullptr}},
 };
 
-void putLicenceClasses(char (&field)[14], const uint8_t *l)
+void PutLicenceClasses(char (&field)[14], const uint8_t *l)
 {
     std::size_t p = 0;
     for (const LicenceTest &test : licenceTests) {
@@ -73,73 +73,73 @@ void putLicenceClasses(char (&field)[14], const uint8_t *l)
 
 } // namespace
 
-void formatJPNPersonal(const uint8_t *p, JPNCardInfo &info)
+void FormatJPNPersonal(const uint8_t *p, JPNCardInfo &info)
 {
-    putHex(info.VersionNo, p + 0, 1);
-    putHex(info.Size, p + 1, 2);
-    putChars(info.OName, p + 3, 150);
-    putChars(info.Name, p + 153, 80);
-    putChars(info.KSName, p + 233, 40);
-    putChars(info.IDNo, p + 273, 13);
-    putChars(info.Gender, p + 286, 1);
-    putChars(info.OldIDNo, p + 287, 8);
-    putDate(info.BirthDate, p + 295);
-    putChars(info.BirthPlace, p + 299, 25);
-    putDate(info.IssueDate, p + 324);
-    putChars(info.Citizenship, p + 328, 18);
-    putChars(info.Race, p + 346, 25);
-    putChars(info.Religion, p + 371, 11);
-    putChars(info.EMOrigine, p + 382, 1);
-    putChars(info.RJ, p + 383, 2);
-    putChars(info.KT, p + 385, 2);
-    putChars(info.OtherID, p + 387, 11);
-    putChars(info.Category, p + 398, 1);
-    putHex(info.CardVerNo, p + 399, 1);
-    putDate(info.GCExpiryDate, p + 400);
-    putChars(info.GCHNation, p + 404, 20);
+    PutHex(info.VersionNo, p + 0, 1);
+    PutHex(info.Size, p + 1, 2);
+    PutChars(info.OName, p + 3, 150);
+    PutChars(info.Name, p + 153, 80);
+    PutChars(info.KSName, p + 233, 40);
+    PutChars(info.IDNo, p + 273, 13);
+    PutChars(info.Gender, p + 286, 1);
+    PutChars(info.OldIDNo, p + 287, 8);
+    PutDate(info.BirthDate, p + 295);
+    PutChars(info.BirthPlace, p + 299, 25);
+    PutDate(info.IssueDate, p + 324);
+    PutChars(info.Citizenship, p + 328, 18);
+    PutChars(info.Race, p + 346, 25);
+    PutChars(info.Religion, p + 371, 11);
+    PutChars(info.EMOrigine, p + 382, 1);
+    PutChars(info.RJ, p + 383, 2);
+    PutChars(info.KT, p + 385, 2);
+    PutChars(info.OtherID, p + 387, 11);
+    PutChars(info.Category, p + 398, 1);
+    PutHex(info.CardVerNo, p + 399, 1);
+    PutDate(info.GCExpiryDate, p + 400);
+    PutChars(info.GCHNation, p + 404, 20);
 }
 
-void formatJPNAddress(const uint8_t *a, JPNCardInfo &info)
+void FormatJPNAddress(const uint8_t *a, JPNCardInfo &info)
 {
-    putChars(info.Address1, a + 3, 30);
-    putChars(info.Address2, a + 33, 30);
-    putChars(info.Address3, a + 63, 30);
-    putHex(info.PostCode, a + 93, 3);
-    putChars(info.City, a + 96, 25);
-    putChars(info.State, a + 121, 30);
+    PutChars(info.Address1, a + 3, 30);
+    PutChars(info.Address2, a + 33, 30);
+    PutChars(info.Address3, a + 63, 30);
+    PutHex(info.PostCode, a + 93, 3);
+    PutChars(info.City, a + 96, 25);
+    PutChars(info.State, a + 121, 30);
 }
 
-void formatJPJ(const uint8_t *l, JPJCardInfo &info)
+void FormatJPJ(const uint8_t *l, JPJCardInfo &info)
 {
-    putHex(info.VerNo, l + 0, 1);
-    putHex(info.Size, l + 1, 2);
-    putHex(info.OwnerCategory, l + 3, 1);
-    putLicenceClasses(info.LicenseType, l);
-    putChars(info.VehicleClass, l + 16, 30);
-    putChars(info.PSVClass, l + 46, 6);
-    putChars(info.PSVDesc, l + 52, 150);
-    putChars(info.GDLClass, l + 202, 6);
-    putChars(info.PDLDesc, l + 208, 150);
-    putRange(info.PDLValidity, l + 358);
-    putRange(info.CDLValidity, l + 366);
-    putRange(info.PSVValidity, l + 374);
-    putRange(info.GDLValidity, l + 382);
-    putChars(info.HandiRegNo, l + 390, 20);
-    putHex(info.KejaraPoint, l + 410, 1);
-    putHex(info.SuspenGenNo, l + 411, 1);
-    putDate(info.KejaraPointDate, l + 412);
+    PutHex(info.VerNo, l + 0, 1);
+    PutHex(info.Size, l + 1, 2);
+    PutHex(info.OwnerCategory, l + 3, 1);
+    PutLicenceClasses(info.LicenseType, l);
+    PutChars(info.VehicleClass, l + 16, 30);
+    PutChars(info.PSVClass, l + 46, 6);
+    PutChars(info.PSVDesc, l + 52, 150);
+    PutChars(info.GDLClass, l + 202, 6);
+    PutChars(info.PDLDesc, l + 208, 150);
+    PutRange(info.PDLValidity, l + 358);
+    PutRange(info.CDLValidity, l + 366);
+    PutRange(info.PSVValidity, l + 374);
+    PutRange(info.GDLValidity, l + 382);
+    PutChars(info.HandiRegNo, l + 390, 20);
+    PutHex(info.KejaraPoint, l + 410, 1);
+    PutHex(info.SuspenGenNo, l + 411, 1);
+    PutDate(info.KejaraPointDate, l + 412);
 }
 
-void formatIMMGroup(int group, const uint8_t *i, IMMCardInfo &info)
+void FormatIMMGroup(int group, const uint8_t *i, IMMCardInfo &info)
 {
     if (group == 1) {
-        putHex(info.VersionNo, i + 0, 1);
-        putHex(info.Size, i + 1, 2);
+        PutHex(info.VersionNo, i + 0, 1);
+        PutHex(info.Size, i + 1, 2);
     }
     IMMGroup &g = info.Group[group - 1];
-    putChars(g.Number, i + 3, 12);
-    putChars(g.Type, i + 15, 3);
-    putDate(g.ExpiryDate, i + 18);
+    PutChars(g.Number, i + 3, 12);
+    PutChars(g.Type, i + 15, 3);
+    PutDate(g.ExpiryDate, i + 18);
 }
 
 } // namespace krd45

@@ -11,10 +11,10 @@ namespace krd45 {
 // immigration group 22) and writes only its own fields. Any byte values
 // format; none fails. Texts end at the first zero byte and keep every
 // character before it, trailing spaces too.
-void formatJPNPersonal(const uint8_t *p, JPNCardInfo &info);
-void formatJPNAddress(const uint8_t *a, JPNCardInfo &info);
-void formatJPJ(const uint8_t *l, JPJCardInfo &info);
+void FormatJPNPersonal(const uint8_t *p, JPNCardInfo &info);
+void FormatJPNAddress(const uint8_t *a, JPNCardInfo &info);
+void FormatJPJ(const uint8_t *l, JPJCardInfo &info);
 // Group 1 to 3; group 1 also writes the version and size.
-void formatIMMGroup(int group, const uint8_t *i, IMMCardInfo &info);
+void FormatIMMGroup(int group, const uint8_t *i, IMMCardInfo &info);
 
 } // namespace krd45

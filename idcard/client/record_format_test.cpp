@@ -28,14 +28,14 @@ struct Expected {
 };
 
 template <typename Record>
-void expectBytes(const Record &record, const Expected<Record> &expected)
+void ExpectBytes(const Record &record, const Expected<Record> &expected)
 {
     const auto *raw = reinterpret_cast<const uint8_t *>(&record);
     for (std::size_t i = 0; i < sizeof(Record); ++i)
         ASSERT_EQ(raw[i], expected.bytes[i]) << "at offset " << i;
 }
 
-Bytes personalFile()
+Bytes PersonalFile()
 {
     Bytes p(424, 0);
     put(p, 0, {0x01, 0x01, 0xA8});
@@ -65,7 +65,7 @@ Bytes personalFile()
 TEST(RecordFormat, IdentityPersonalDataIsByteExact)
 {
     JPNCardInfo info{};
-    formatJPNPersonal(personalFile().data(), info);
+    FormatJPNPersonal(PersonalFile().data(), info);
     Expected<JPNCardInfo> e;
     e.text(0, "01");
     e.text(3, "01a8");
@@ -89,7 +89,7 @@ TEST(RecordFormat, IdentityPersonalDataIsByteExact)
     e.text(456, "0a");
     e.text(460, "00/00/0000");
     e.text(472, "NONE      ");
-    expectBytes(info, e);
+    ExpectBytes(info, e);
 }
 
 TEST(RecordFormat, AddressLeavesThePersonalFieldsAndUnwrittenFieldsAlone)
@@ -103,7 +103,7 @@ TEST(RecordFormat, AddressLeavesThePersonalFieldsAndUnwrittenFieldsAlone)
     put(a, 121, "WILAYAH PERSEKUTUAN");
     JPNCardInfo info;
     std::memset(&info, 'x', sizeof info);
-    formatJPNAddress(a.data(), info);
+    FormatJPNAddress(a.data(), info);
     Expected<JPNCardInfo> e;
     std::memset(e.bytes.data(), 'x', e.bytes.size());
     e.text(494, std::string("NO 1 JALAN SATU") + '\0');
@@ -112,7 +112,7 @@ TEST(RecordFormat, AddressLeavesThePersonalFieldsAndUnwrittenFieldsAlone)
     e.text(590, std::string("050470") + '\0');
     e.text(598, std::string("KUALA LUMPUR") + '\0');
     e.text(625, std::string("WILAYAH PERSEKUTUAN") + '\0');
-    expectBytes(info, e);
+    ExpectBytes(info, e);
 }
 
 // A text field is the card's bytes up to the first zero, cut to the field's
@@ -137,7 +137,7 @@ TEST(RecordFormat, TextEndsAtItsFirstZeroByteOnly)
         put(p, 153, c.card);
         JPNCardInfo info;
         std::memset(&info, 'x', sizeof info);
-        formatJPNPersonal(p.data(), info);
+        FormatJPNPersonal(p.data(), info);
         EXPECT_EQ(std::string(info.Name), c.field) << c.name;
     }
 }
@@ -156,7 +156,7 @@ TEST(RecordFormat, DrivingLicenceIsByteExact)
     put(l, 390, "H123");
     put(l, 410, {0x0C, 0xFF, 0x20, 0x21, 0x06, 0x30});
     JPJCardInfo info{};
-    formatJPJ(l.data(), info);
+    FormatJPJ(l.data(), info);
     Expected<JPJCardInfo> e;
     e.text(0, "02");
     e.text(3, "01a0");
@@ -175,7 +175,7 @@ TEST(RecordFormat, DrivingLicenceIsByteExact)
     e.text(487, "0c");
     e.text(490, "ff");
     e.text(493, "30/06/2021");
-    expectBytes(info, e);
+    ExpectBytes(info, e);
 }
 
 struct LicenceCase {
@@ -195,7 +195,7 @@ TEST(RecordFormat, LicenceClassesRunTogetherInOrder)
         Bytes l(416, 0);
         put(l, 4, c.classes);
         JPJCardInfo info{};
-        formatJPJ(l.data(), info);
+        FormatJPJ(l.data(), info);
         EXPECT_STREQ(info.LicenseType, c.expected) << c.classes;
     }
 }
@@ -208,19 +208,19 @@ TEST(RecordFormat, ImmigrationGroupsFillTheirOwnFields)
     put(i, 15, "P");
     put(i, 18, {0x20, 0x30, 0x12, 0x01});
     IMMCardInfo info{};
-    formatIMMGroup(2, i.data(), info);
+    FormatIMMGroup(2, i.data(), info);
     Expected<IMMCardInfo> e;
     e.text(39, "A12345678");
     e.text(53, "P");
     e.text(58, "01/12/2030");
-    expectBytes(info, e);
-    formatIMMGroup(1, i.data(), info);
+    ExpectBytes(info, e);
+    FormatIMMGroup(1, i.data(), info);
     e.text(0, "03");
     e.text(3, "0016");
     e.text(8, "A12345678");
     e.text(22, "P");
     e.text(27, "01/12/2030");
-    expectBytes(info, e);
+    ExpectBytes(info, e);
 }
 
 } // namespace

@@ -79,7 +79,7 @@ constexpr StatusRow statusTable[] = {
     {0x90, AnySw2, 0, nullptr},
 };
 
-std::optional<StatusRow> findRow(uint8_t sw1, uint8_t sw2)
+std::optional<StatusRow> FindRow(uint8_t sw1, uint8_t sw2)
 {
     for (const StatusRow &row : statusTable)
         if (row.sw1 == sw1 && row.sw2 == sw2)
@@ -92,18 +92,18 @@ std::optional<StatusRow> findRow(uint8_t sw1, uint8_t sw2)
 
 // Error classes: the 6x range (61xx is "more data") and the purse and
 // security-module classes whose every listed code is an error.
-bool isErrorClass(uint8_t sw1)
+bool IsErrorClass(uint8_t sw1)
 {
     return (sw1 >= 0x60 && sw1 <= 0x6F && sw1 != 0x61) || sw1 == 0x91 || sw1 == 0x92 || sw1 == 0x96;
 }
 
 } // namespace
 
-StatusVerdict judgeStatusWord(uint8_t sw1, uint8_t sw2)
+StatusVerdict JudgeStatusWord(uint8_t sw1, uint8_t sw2)
 {
-    if (const auto row = findRow(sw1, sw2))
+    if (const auto row = FindRow(sw1, sw2))
         return {row->result, row->message ? row->message : ""};
-    if (!isErrorClass(sw1))
+    if (!IsErrorClass(sw1))
         return {0, ""};
     char text[48];
     std::snprintf(text, sizeof text, "Unlisted error status word %02X%02X", sw1, sw2);

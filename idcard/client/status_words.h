@@ -15,6 +15,6 @@ struct StatusVerdict {
 
 // Judges SW1 SW2 through the status-word table. An error status word that the
 // table does not list still counts as an error, with a plain message naming it.
-StatusVerdict judgeStatusWord(uint8_t sw1, uint8_t sw2);
+StatusVerdict JudgeStatusWord(uint8_t sw1, uint8_t sw2);
 
 } // namespace krd45

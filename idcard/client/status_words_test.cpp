@@ -16,7 +16,7 @@ class StatusWords : public testing::TestWithParam<SwCase> {};
 TEST_P(StatusWords, JudgesAsTheTableSays)
 {
     const SwCase &c = GetParam();
-    const StatusVerdict v = judgeStatusWord(uint8_t(c.sw >> 8), uint8_t(c.sw));
+    const StatusVerdict v = JudgeStatusWord(uint8_t(c.sw >> 8), uint8_t(c.sw));
     EXPECT_EQ(v.result, c.result);
     EXPECT_EQ(v.message, c.message);
 }
@@ -48,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(StatusWordsAll, EveryWordHasAVerdict)
 {
     for (unsigned sw = 0; sw <= 0xFFFF; ++sw) {
-        const StatusVerdict v = judgeStatusWord(uint8_t(sw >> 8), uint8_t(sw));
+        const StatusVerdict v = JudgeStatusWord(uint8_t(sw >> 8), uint8_t(sw));
         ASSERT_TRUE(v.result >= 0 && v.result <= 2) << std::hex << sw;
         if (v.result == 0) {
             ASSERT_TRUE(v.message.empty()) << std::hex << sw;

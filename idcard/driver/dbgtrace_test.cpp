@@ -11,7 +11,7 @@
 namespace {
 
 // The levels that differ from 0, by area.
-std::map<LONG, LONG> levelsAfter(const char *text)
+std::map<LONG, LONG> LevelsAfter(const char *text)
 {
     SetDebugLevels(text);
     std::map<LONG, LONG> set;
@@ -61,7 +61,7 @@ TEST(SetDebugLevels, ReplacesTheTableFromTheText)
         {"x", {}},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(levelsAfter(c.text), c.levels) << "\"" << c.text << "\"";
+        EXPECT_EQ(LevelsAfter(c.text), c.levels) << "\"" << c.text << "\"";
 }
 
 TEST(DebugPrint, LinesCarryPrefixAreaAndLevelAndAreFiltered)

@@ -18,7 +18,7 @@
 constexpr ULONG GenericVersionMajor = 1;
 constexpr ULONG GenericVersionMinor = 8;
 
-constexpr ULONG GenericPoolTag = kernel::poolTag("Wdm ");
+constexpr ULONG GenericPoolTag = kernel::PoolTag("Wdm ");
 
 enum PnpDeviceState : ULONG {
     DeviceStopped = 0,

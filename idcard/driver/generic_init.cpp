@@ -63,7 +63,7 @@ NTSTATUS initQueues(GenericExtension *pdx, const GenericInitRecord *init)
     return STATUS_SUCCESS;
 }
 
-void initDebugName(GenericExtension *pdx, const GenericInitRecord *init)
+void InitDebugName(GenericExtension *pdx, const GenericInitRecord *init)
 {
     const UNICODE_STRING &name = init->DebugName;
     if (name.Buffer == nullptr || name.Length == 0) {
@@ -109,7 +109,7 @@ NTSTATUS InitializeGenericExtension(GenericExtension *pdx, const GenericInitReco
 
     if (const NTSTATUS status = initQueues(pdx, init); !NT_SUCCESS(status))
         return status;
-    initDebugName(pdx, init);
+    InitDebugName(pdx, init);
 
     if (covers(init, init->Options))
         pdx->Options = init->Options & optionMask;

@@ -5,7 +5,7 @@
 
 namespace {
 
-InterfaceRecord *findLocked(GenericExtension *pdx, const GUID *guid)
+InterfaceRecord *FindLocked(GenericExtension *pdx, const GUID *guid)
 {
     for (PLIST_ENTRY entry = pdx->InterfaceList.Flink; entry != &pdx->InterfaceList; entry = entry->Flink) {
         auto *record = CONTAINING_RECORD(entry, InterfaceRecord, List);
@@ -15,7 +15,7 @@ InterfaceRecord *findLocked(GenericExtension *pdx, const GUID *guid)
     return nullptr;
 }
 
-void deregisterLocked(InterfaceRecord *record)
+void DeregisterLocked(InterfaceRecord *record)
 {
     IoSetDeviceInterfaceState(&record->LinkName, FALSE);
     RtlFreeUnicodeString(&record->LinkName);
@@ -29,7 +29,7 @@ NTSTATUS GenericRegisterInterface(GenericExtension *pdx, const GUID *guid)
 {
     ExAcquireFastMutex(&pdx->InterfaceMutex);
     NTSTATUS status = STATUS_SUCCESS;
-    if (findLocked(pdx, guid) != nullptr) {
+    if (FindLocked(pdx, guid) != nullptr) {
         status = STATUS_INVALID_PARAMETER;
     } else if (auto *record = static_cast<InterfaceRecord *>(
                    ExAllocatePoolWithTag(NonPagedPool, sizeof(InterfaceRecord), GenericPoolTag));
@@ -60,7 +60,7 @@ void InterfacesSetState(GenericExtension *pdx, BOOLEAN enable)
 InterfaceRecord *InterfaceFind(GenericExtension *pdx, const GUID *guid)
 {
     ExAcquireFastMutex(&pdx->InterfaceMutex);
-    InterfaceRecord *record = findLocked(pdx, guid);
+    InterfaceRecord *record = FindLocked(pdx, guid);
     ExReleaseFastMutex(&pdx->InterfaceMutex);
     return record;
 }
@@ -68,7 +68,7 @@ InterfaceRecord *InterfaceFind(GenericExtension *pdx, const GUID *guid)
 void InterfaceDeregister(GenericExtension *pdx, InterfaceRecord *record)
 {
     ExAcquireFastMutex(&pdx->InterfaceMutex);
-    deregisterLocked(record);
+    DeregisterLocked(record);
     ExReleaseFastMutex(&pdx->InterfaceMutex);
 }
 
@@ -76,7 +76,7 @@ void InterfacesDeregisterAll(GenericExtension *pdx)
 {
     ExAcquireFastMutex(&pdx->InterfaceMutex);
     while (!IsListEmpty(&pdx->InterfaceList))
-        deregisterLocked(CONTAINING_RECORD(pdx->InterfaceList.Flink, InterfaceRecord, List));
+        DeregisterLocked(CONTAINING_RECORD(pdx->InterfaceList.Flink, InterfaceRecord, List));
     ExReleaseFastMutex(&pdx->InterfaceMutex);
 }
 

@@ -41,26 +41,26 @@ void StopDeviceCommon(GenericExtension *pdx)
 
 void CallRemoveRoutine(GenericExtension *pdx) { pdx->RemoveDevice(pdx->DeviceObject); }
 
-BOOLEAN holdsSystemFiles(const GenericExtension *pdx)
+BOOLEAN HoldsSystemFiles(const GenericExtension *pdx)
 {
     return pdx->NPagingFiles != 0 || pdx->NDumpFiles != 0 || pdx->NHibernateFiles != 0;
 }
 
 BOOLEAN CanStopDevice(GenericExtension *pdx)
 {
-    if (holdsSystemFiles(pdx))
+    if (HoldsSystemFiles(pdx))
         return FALSE;
     return pdx->OkayToStop == nullptr || pdx->OkayToStop(pdx->DeviceObject);
 }
 
 BOOLEAN CanRemoveDevice(GenericExtension *pdx)
 {
-    if (holdsSystemFiles(pdx))
+    if (HoldsSystemFiles(pdx))
         return FALSE;
     return pdx->OkayToRemove == nullptr || pdx->OkayToRemove(pdx->DeviceObject);
 }
 
-PCM_PARTIAL_RESOURCE_LIST partialList(PCM_RESOURCE_LIST list)
+PCM_PARTIAL_RESOURCE_LIST PartialList(PCM_RESOURCE_LIST list)
 {
     return list != nullptr && list->Count > 0 ? &list->List[0].PartialResourceList : nullptr;
 }
@@ -71,8 +71,8 @@ NTSTATUS PnpStartDevice(GenericExtension *pdx, PIRP irp)
     NTSTATUS status = PassDownAndWait(pdx, irp);
     if (NT_SUCCESS(status)) {
         PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(irp);
-        status = pdx->StartDevice(pdx->DeviceObject, partialList(stack->Parameters.StartDevice.AllocatedResources),
-                                  partialList(stack->Parameters.StartDevice.AllocatedResourcesTranslated));
+        status = pdx->StartDevice(pdx->DeviceObject, PartialList(stack->Parameters.StartDevice.AllocatedResources),
+                                  PartialList(stack->Parameters.StartDevice.AllocatedResourcesTranslated));
     }
     if (NT_SUCCESS(status)) {
         pdx->Started = TRUE;

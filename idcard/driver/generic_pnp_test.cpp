@@ -18,7 +18,7 @@ using R = PnpRequest;
 
 class GenericPnp : public KernelTest {};
 
-const char *probeName(Probe p) { return p == Probe::Runs ? "runs" : p == Probe::Waits ? "waits" : "refused"; }
+const char *ProbeName(Probe p) { return p == Probe::Runs ? "runs" : p == Probe::Waits ? "waits" : "refused"; }
 
 TEST_F(GenericPnp, StateByRequestTable)
 {
@@ -180,10 +180,10 @@ TEST_F(GenericPnp, StateByRequestTable)
         hooks.startStatus = c.startFails ? STATUS_DEVICE_NOT_READY : STATUS_SUCCESS;
         GenericRig rig(hooks);
         for (const auto r : c.before)
-            ASSERT_EQ(rig.pnp(r), STATUS_SUCCESS) << c.name << ": " << kernel::pnpRequestName(r);
+            ASSERT_EQ(rig.pnp(r), STATUS_SUCCESS) << c.name << ": " << kernel::PnpRequestName(r);
         EXPECT_EQ(rig.pnp(c.request), c.status) << c.name;
         EXPECT_EQ(rig.pdx->State, c.state) << c.name;
-        EXPECT_EQ(probeName(rig.probe()), std::string(probeName(c.queue))) << c.name;
+        EXPECT_EQ(ProbeName(rig.probe()), std::string(ProbeName(c.queue))) << c.name;
     }
 }
 
@@ -218,10 +218,10 @@ TEST_F(GenericPnp, AStopWithoutQueryEndsEveryWaitingRequest)
     EXPECT_EQ(rig.pnp(R::Stop), STATUS_SUCCESS);
     EXPECT_EQ(waiting->wait(), STATUS_DELETE_PENDING);
     EXPECT_FALSE(current->finished()) << "the current one is its driver's";
-    rig.completeCurrent(STATUS_SUCCESS);
+    rig.CompleteCurrent(STATUS_SUCCESS);
     EXPECT_EQ(current->wait(), STATUS_SUCCESS);
-    rig.endRequest(*current);
-    rig.endRequest(*waiting);
+    rig.EndRequest(*current);
+    rig.EndRequest(*waiting);
 }
 
 TEST_F(GenericPnp, QueryStopWaitsForTheCurrentRequest)
@@ -231,12 +231,12 @@ TEST_F(GenericPnp, QueryStopWaitsForTheCurrentRequest)
     GenericRig rig(hooks);
     rig.pnp(R::Start);
     auto current = rig.read();
-    auto query = machine().pnp().sendAsync(rig.pdo, R::QueryStop);
+    auto query = machine().pnp().SendAsync(rig.pdo, R::QueryStop);
     EXPECT_EQ(query.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
-    rig.completeCurrent(STATUS_SUCCESS);
+    rig.CompleteCurrent(STATUS_SUCCESS);
     EXPECT_EQ(query.get(), STATUS_SUCCESS);
     EXPECT_EQ(rig.pdx->State, DevicePendingStop);
-    rig.endRequest(*current);
+    rig.EndRequest(*current);
 }
 
 TEST_F(GenericPnp, RequestsAfterRemovalBeganFailAtTheRemoveLock)
@@ -333,7 +333,7 @@ TEST_F(GenericPnp, AfterTheLastPagingFileTheDeviceIsDisableableAgain)
     rig.pnp(R::PagingFileRemoved);
     machine().scheduler().drain();
     EXPECT_EQ(machine().pnp().deviceState(rig.pdo) & PNP_DEVICE_NOT_DISABLEABLE, 0u);
-    EXPECT_EQ(machine().pnp().stateInvalidations(rig.pdo), 2u);
+    EXPECT_EQ(machine().pnp().StateInvalidations(rig.pdo), 2u);
 }
 
 TEST_F(GenericPnp, AFailedNotificationBelowTakesTheCountBack)

@@ -123,9 +123,9 @@ struct PowerContext {
 
 NTSTATUS PowerStep(PowerContext *ctx, ULONG event);
 
-BOOLEAN wakeEnabled(GenericExtension *pdx) { return GenericWakeEnabled(pdx); }
+BOOLEAN WakeEnabled(GenericExtension *pdx) { return GenericWakeEnabled(pdx); }
 
-void setWakeEnabled(GenericExtension *pdx, BOOLEAN enabled)
+void SetWakeEnabled(GenericExtension *pdx, BOOLEAN enabled)
 {
     InterlockedExchange8(reinterpret_cast<CHAR volatile *>(&pdx->WakeupEnabled), static_cast<CHAR>(enabled));
 }
@@ -190,12 +190,12 @@ NTSTATUS PowerPassDown(GenericExtension *pdx, PIRP irp)
 // power-down it announces; a request that finds the device still in D0
 // instead ends that stall, so that the queues do not stay stalled when the
 // power-down never comes.
-bool endsQueriedStall(const GenericExtension *pdx, DEVICE_POWER_STATE wanted)
+bool EndsQueriedStall(const GenericExtension *pdx, DEVICE_POWER_STATE wanted)
 {
     return pdx->StalledForPower && pdx->DevicePower == PowerDeviceD0 && wanted == PowerDeviceD0;
 }
 
-void restartAfterQuery(GenericExtension *pdx)
+void RestartAfterQuery(GenericExtension *pdx)
 {
     pdx->StalledForPower = FALSE;
     QueuesRestart(pdx);
@@ -235,7 +235,7 @@ NTSTATUS PowerStep(PowerContext *ctx, ULONG event)
             }
             ctx->DevState = stack->Parameters.Power.State.DeviceState;
             ctx->State = PsDevQueuesDraining;
-            if (ctx->MinorFunction == IRP_MN_SET_POWER && endsQueriedStall(pdx, ctx->DevState))
+            if (ctx->MinorFunction == IRP_MN_SET_POWER && EndsQueriedStall(pdx, ctx->DevState))
                 ctx->UnstallQueues = TRUE;
             if (pdx->NumQueues == 0 || pdx->StalledForPower) {
                 action = PaDeviceRequest;
@@ -291,7 +291,7 @@ NTSTATUS PowerStep(PowerContext *ctx, ULONG event)
             if (system == PowerSystemWorking) {
                 ctx->DevState = PowerDeviceD0;
             } else {
-                const DEVICE_POWER_STATE floor = wakeEnabled(pdx) ? pdx->Devcaps.DeviceWake : PowerDeviceD3;
+                const DEVICE_POWER_STATE floor = WakeEnabled(pdx) ? pdx->Devcaps.DeviceWake : PowerDeviceD3;
                 const DEVICE_POWER_STATE mapped = system > PowerSystemUnspecified && system < PowerSystemMaximum
                                                       ? pdx->Devcaps.DeviceState[system]
                                                       : PowerDeviceD3;
@@ -302,8 +302,8 @@ NTSTATUS PowerStep(PowerContext *ctx, ULONG event)
         }
         case PaRequestDevicePower: {
             if (WdmBefore110() && ctx->DevState == pdx->DevicePower) {
-                if (ctx->MinorFunction == IRP_MN_SET_POWER && endsQueriedStall(pdx, ctx->DevState))
-                    restartAfterQuery(pdx);
+                if (ctx->MinorFunction == IRP_MN_SET_POWER && EndsQueriedStall(pdx, ctx->DevState))
+                    RestartAfterQuery(pdx);
                 ctx->Status = STATUS_SUCCESS;
                 action = actionFor(ctx->State, PeAsyncDone);
                 break;
@@ -328,7 +328,7 @@ NTSTATUS PowerStep(PowerContext *ctx, ULONG event)
             if (ctx->HoldsRemoveLock)
                 RemoveLockRelease(pdx->RemLock, irp);
             if (ctx->UnstallQueues)
-                restartAfterQuery(pdx);
+                RestartAfterQuery(pdx);
             action = PaDestroy;
             break;
         case PaDestroy:
@@ -534,7 +534,7 @@ NTSTATUS PowerDispatch(GenericExtension *pdx, PIRP irp)
     NTSTATUS status;
     switch (stack->MinorFunction) {
     case IRP_MN_QUERY_POWER:
-        if (wakeEnabled(pdx) && ((stack->Parameters.Power.Type == SystemPowerState &&
+        if (WakeEnabled(pdx) && ((stack->Parameters.Power.Type == SystemPowerState &&
                                   stack->Parameters.Power.State.SystemState > pdx->Devcaps.SystemWake) ||
                                  (stack->Parameters.Power.Type == DevicePowerState &&
                                   stack->Parameters.Power.State.DeviceState > pdx->Devcaps.DeviceWake))) {
@@ -577,9 +577,9 @@ NTSTATUS WakeControl(GenericExtension *pdx, ULONG action)
         return STATUS_INVALID_DEVICE_REQUEST;
     switch (action) {
     case WakeEnable:
-    case WakeDisable: setWakeEnabled(pdx, action == WakeEnable); return WakeControl(pdx, WakeReevaluate);
+    case WakeDisable: SetWakeEnabled(pdx, action == WakeEnable); return WakeControl(pdx, WakeReevaluate);
     case WakeReevaluate: {
-        if (!wakeEnabled(pdx))
+        if (!WakeEnabled(pdx))
             return WakeControl(pdx, WakeWithdraw);
         if (InterlockedExchange(&pdx->WwOutstanding, 1) != 0)
             return STATUS_SUCCESS;
@@ -590,7 +590,7 @@ NTSTATUS WakeControl(GenericExtension *pdx, ULONG action)
         const NTSTATUS status = PoRequestPowerIrp(pdx->Pdo, IRP_MN_WAIT_WAKE, state, WakeRequestDone, pdx,
                                                   &pdx->WaitWakeIrp);
         if (!NT_SUCCESS(status)) {
-            setWakeEnabled(pdx, FALSE);
+            SetWakeEnabled(pdx, FALSE);
             InterlockedExchange(&pdx->WwOutstanding, 0);
             return status;
         }
@@ -599,7 +599,7 @@ NTSTATUS WakeControl(GenericExtension *pdx, ULONG action)
         // clears the choice before it takes the pointer and this side stores
         // the pointer before it reads the choice again: one of the two sees
         // the other, and the exchange of the pointer lets only one cancel.
-        if (!wakeEnabled(pdx))
+        if (!WakeEnabled(pdx))
             return WakeControl(pdx, WakeWithdraw);
         return STATUS_SUCCESS;
     }

@@ -40,13 +40,13 @@ TEST_F(GenericPower, DeviceDownAndUpStallsAndRestartsTheQueuesOnce)
     Hooks hooks;
     GenericRig rig(hooks);
     rig.pnp(PnpRequest::Start);
-    EXPECT_EQ(power().setDevicePower(rig.pdo, PowerDeviceD3), STATUS_SUCCESS);
+    EXPECT_EQ(power().SetDevicePower(rig.pdo, PowerDeviceD3), STATUS_SUCCESS);
     EXPECT_EQ(rig.pdx->DevicePower, PowerDeviceD3);
     EXPECT_EQ(rig.bus.powerState(rig.pdo), PowerDeviceD3);
     EXPECT_EQ(rig.probe(), Probe::Waits) << "stalled while the device is down";
-    EXPECT_EQ(power().setDevicePower(rig.pdo, PowerDeviceD3), STATUS_SUCCESS) << "the same state still goes down";
+    EXPECT_EQ(power().SetDevicePower(rig.pdo, PowerDeviceD3), STATUS_SUCCESS) << "the same state still goes down";
     EXPECT_EQ(stalls(rig), 1);
-    EXPECT_EQ(power().setDevicePower(rig.pdo, PowerDeviceD0), STATUS_SUCCESS);
+    EXPECT_EQ(power().SetDevicePower(rig.pdo, PowerDeviceD0), STATUS_SUCCESS);
     EXPECT_EQ(rig.pdx->DevicePower, PowerDeviceD0);
     EXPECT_EQ(rig.bus.powerState(rig.pdo), PowerDeviceD0);
     EXPECT_EQ(stalls(rig), 0);
@@ -58,15 +58,15 @@ TEST_F(GenericPower, SystemSleepAndWakeTakeTheDeviceDownAndUp)
     Hooks hooks;
     GenericRig rig(hooks, waking());
     rig.play({PnpRequest::Start, PnpRequest::QueryCapabilities});
-    EXPECT_EQ(power().setSystemPower(rig.pdo, PowerSystemSleeping3), STATUS_SUCCESS);
+    EXPECT_EQ(power().SetSystemPower(rig.pdo, PowerSystemSleeping3), STATUS_SUCCESS);
     EXPECT_EQ(rig.pdx->SysPower, PowerSystemSleeping3);
     EXPECT_EQ(rig.pdx->DevicePower, PowerDeviceD3);
     EXPECT_EQ(rig.probe(), Probe::Waits);
-    EXPECT_EQ(power().setSystemPower(rig.pdo, PowerSystemWorking), STATUS_SUCCESS);
+    EXPECT_EQ(power().SetSystemPower(rig.pdo, PowerSystemWorking), STATUS_SUCCESS);
     EXPECT_EQ(rig.pdx->SysPower, PowerSystemWorking);
     EXPECT_EQ(rig.pdx->DevicePower, PowerDeviceD0);
     EXPECT_EQ(rig.probe(), Probe::Runs);
-    EXPECT_EQ(power().requestedIrps(), 2u) << "one device request for each";
+    EXPECT_EQ(power().RequestedIrps(), 2u) << "one device request for each";
 }
 
 TEST_F(GenericPower, TheDeviceStateOfASleepFollowsTheWakeSetting)
@@ -89,9 +89,9 @@ TEST_F(GenericPower, TheDeviceStateOfASleepFollowsTheWakeSetting)
         if (c.wake) {
             EXPECT_EQ(WakeControl(rig.pdx, WakeEnable), STATUS_SUCCESS);
         }
-        EXPECT_EQ(power().setSystemPower(rig.pdo, c.sleep), STATUS_SUCCESS) << c.name;
+        EXPECT_EQ(power().SetSystemPower(rig.pdo, c.sleep), STATUS_SUCCESS) << c.name;
         EXPECT_EQ(rig.pdx->DevicePower, c.device) << c.name;
-        EXPECT_EQ(power().setSystemPower(rig.pdo, PowerSystemWorking), STATUS_SUCCESS) << c.name;
+        EXPECT_EQ(power().SetSystemPower(rig.pdo, PowerSystemWorking), STATUS_SUCCESS) << c.name;
         WakeControl(rig.pdx, WakeDisable);
         machine().scheduler().drain();
     }
@@ -119,7 +119,7 @@ TEST_F(GenericPower, QueriesForLessPowerKeepTheQueuesStalledForThePowerDown)
         port.queryPowerStatus = c.lower;
         GenericRig rig(hooks, port);
         rig.pnp(PnpRequest::Start);
-        EXPECT_EQ(power().queryDevicePower(rig.pdo, PowerDeviceD3), c.status) << c.name;
+        EXPECT_EQ(power().QueryDevicePower(rig.pdo, PowerDeviceD3), c.status) << c.name;
         EXPECT_EQ(rig.probe(), c.afterQuery) << c.name;
         EXPECT_EQ(rig.pdx->DevicePower, PowerDeviceD0) << c.name;
     }
@@ -131,37 +131,37 @@ TEST_F(GenericPower, QueuesStalledByAQueryComeBackWithOrWithoutThePowerDown)
     GenericRig rig(hooks);
     rig.pnp(PnpRequest::Start);
     // The power-down follows: the power-up restarts the queues once.
-    power().queryDevicePower(rig.pdo, PowerDeviceD3);
-    power().setDevicePower(rig.pdo, PowerDeviceD3);
+    power().QueryDevicePower(rig.pdo, PowerDeviceD3);
+    power().SetDevicePower(rig.pdo, PowerDeviceD3);
     EXPECT_EQ(rig.probe(), Probe::Waits);
-    power().setDevicePower(rig.pdo, PowerDeviceD0);
+    power().SetDevicePower(rig.pdo, PowerDeviceD0);
     EXPECT_EQ(stalls(rig), 0);
     EXPECT_EQ(rig.probe(), Probe::Runs);
     // No power-down follows (a vetoed sleep): D0 while in D0 ends the stall.
-    power().queryDevicePower(rig.pdo, PowerDeviceD3);
+    power().QueryDevicePower(rig.pdo, PowerDeviceD3);
     EXPECT_EQ(rig.probe(), Probe::Waits);
-    EXPECT_EQ(power().setDevicePower(rig.pdo, PowerDeviceD0), STATUS_SUCCESS);
+    EXPECT_EQ(power().SetDevicePower(rig.pdo, PowerDeviceD0), STATUS_SUCCESS);
     EXPECT_EQ(stalls(rig), 0);
     EXPECT_EQ(rig.probe(), Probe::Runs);
     // Nor after a vetoed system sleep, which ends with a request for working.
-    power().querySystemPower(rig.pdo, PowerSystemSleeping3);
-    power().queryDevicePower(rig.pdo, PowerDeviceD3);
-    EXPECT_EQ(power().setSystemPower(rig.pdo, PowerSystemWorking), STATUS_SUCCESS);
+    power().QuerySystemPower(rig.pdo, PowerSystemSleeping3);
+    power().QueryDevicePower(rig.pdo, PowerDeviceD3);
+    EXPECT_EQ(power().SetSystemPower(rig.pdo, PowerSystemWorking), STATUS_SUCCESS);
     EXPECT_EQ(rig.probe(), Probe::Runs);
 }
 
 TEST_F(GenericPower, OnAnOlderPlatformAWorkingSystemNeedsNoDeviceRequest)
 {
-    machine().setWdmVersion(1, 0);
+    machine().SetWdmVersion(1, 0);
     Hooks hooks;
     GenericRig rig(hooks);
     rig.pnp(PnpRequest::Start);
-    power().queryDevicePower(rig.pdo, PowerDeviceD3);
-    const size_t before = power().requestedIrps();
-    EXPECT_EQ(power().setSystemPower(rig.pdo, PowerSystemWorking), STATUS_SUCCESS);
-    EXPECT_EQ(power().requestedIrps(), before) << "the device is in D0 already";
+    power().QueryDevicePower(rig.pdo, PowerDeviceD3);
+    const size_t before = power().RequestedIrps();
+    EXPECT_EQ(power().SetSystemPower(rig.pdo, PowerSystemWorking), STATUS_SUCCESS);
+    EXPECT_EQ(power().RequestedIrps(), before) << "the device is in D0 already";
     EXPECT_EQ(rig.probe(), Probe::Runs) << "and the queried stall ends";
-    machine().setWdmVersion(1, 0x30);
+    machine().SetWdmVersion(1, 0x30);
 }
 
 TEST_F(GenericPower, FailuresEndTheRequestWithTheirStatus)
@@ -172,17 +172,17 @@ TEST_F(GenericPower, FailuresEndTheRequestWithTheirStatus)
         port.setPowerStatus = STATUS_DEVICE_NOT_READY;
         GenericRig rig(hooks, port);
         rig.pnp(PnpRequest::Start);
-        EXPECT_EQ(power().setDevicePower(rig.pdo, PowerDeviceD3), STATUS_DEVICE_NOT_READY);
+        EXPECT_EQ(power().SetDevicePower(rig.pdo, PowerDeviceD3), STATUS_DEVICE_NOT_READY);
     }
     {
         Hooks hooks;
         GenericRig rig(hooks);
         rig.pnp(PnpRequest::Start);
-        machine().pool().failAllocation(1, kernel::poolTag("PoRq"));
-        EXPECT_EQ(power().setSystemPower(rig.pdo, PowerSystemSleeping3), STATUS_INSUFFICIENT_RESOURCES)
+        machine().pool().FailAllocation(1, kernel::PoolTag("PoRq"));
+        EXPECT_EQ(power().SetSystemPower(rig.pdo, PowerSystemSleeping3), STATUS_INSUFFICIENT_RESOURCES)
             << "the platform refused the device request";
-        machine().pool().failAllocation(1, GenericPoolTag);
-        EXPECT_EQ(power().setDevicePower(rig.pdo, PowerDeviceD3), STATUS_INSUFFICIENT_RESOURCES) << "no context";
+        machine().pool().FailAllocation(1, GenericPoolTag);
+        EXPECT_EQ(power().SetDevicePower(rig.pdo, PowerDeviceD3), STATUS_INSUFFICIENT_RESOURCES) << "no context";
         EXPECT_EQ(rig.probe(), Probe::Runs);
     }
 }
@@ -193,15 +193,15 @@ TEST_F(GenericPower, QueriesDeeperThanTheWakeStatesAreRefusedWhileWakeIsOn)
     GenericRig rig(hooks, waking());
     rig.play({PnpRequest::Start, PnpRequest::QueryCapabilities});
     ASSERT_EQ(WakeControl(rig.pdx, WakeEnable), STATUS_SUCCESS);
-    EXPECT_EQ(power().querySystemPower(rig.pdo, PowerSystemHibernate), STATUS_INVALID_DEVICE_STATE);
-    EXPECT_EQ(power().queryDevicePower(rig.pdo, PowerDeviceD3), STATUS_INVALID_DEVICE_STATE);
-    EXPECT_EQ(power().querySystemPower(rig.pdo, PowerSystemSleeping3), STATUS_INVALID_DEVICE_STATE)
+    EXPECT_EQ(power().QuerySystemPower(rig.pdo, PowerSystemHibernate), STATUS_INVALID_DEVICE_STATE);
+    EXPECT_EQ(power().QueryDevicePower(rig.pdo, PowerDeviceD3), STATUS_INVALID_DEVICE_STATE);
+    EXPECT_EQ(power().QuerySystemPower(rig.pdo, PowerSystemSleeping3), STATUS_INVALID_DEVICE_STATE)
         << "S3 maps to D3, deeper than the device can wake from";
-    EXPECT_EQ(power().querySystemPower(rig.pdo, PowerSystemSleeping1), STATUS_SUCCESS) << "S1 goes to D2";
-    power().setDevicePower(rig.pdo, PowerDeviceD0);
+    EXPECT_EQ(power().QuerySystemPower(rig.pdo, PowerSystemSleeping1), STATUS_SUCCESS) << "S1 goes to D2";
+    power().SetDevicePower(rig.pdo, PowerDeviceD0);
     WakeControl(rig.pdx, WakeDisable);
-    EXPECT_EQ(power().queryDevicePower(rig.pdo, PowerDeviceD3), STATUS_SUCCESS);
-    power().setDevicePower(rig.pdo, PowerDeviceD0);
+    EXPECT_EQ(power().QueryDevicePower(rig.pdo, PowerDeviceD3), STATUS_SUCCESS);
+    power().SetDevicePower(rig.pdo, PowerDeviceD0);
 }
 
 TEST_F(GenericPower, AWakeBringsTheDeviceUpAndWaitsForTheNext)
@@ -212,16 +212,16 @@ TEST_F(GenericPower, AWakeBringsTheDeviceUpAndWaitsForTheNext)
     EXPECT_EQ(WakeControl(rig.pdx, 7), STATUS_INVALID_DEVICE_REQUEST);
     ASSERT_EQ(WakeControl(rig.pdx, WakeEnable), STATUS_SUCCESS);
     machine().scheduler().drain();
-    EXPECT_EQ(power().setDevicePower(rig.pdo, PowerDeviceD2), STATUS_SUCCESS);
-    EXPECT_TRUE(power().triggerWake(rig.pdo));
+    EXPECT_EQ(power().SetDevicePower(rig.pdo, PowerDeviceD2), STATUS_SUCCESS);
+    EXPECT_TRUE(power().TriggerWake(rig.pdo));
     machine().scheduler().drain();
     EXPECT_EQ(rig.pdx->DevicePower, PowerDeviceD0) << "the wake asked for D0";
     EXPECT_EQ(rig.probe(), Probe::Runs);
-    EXPECT_TRUE(power().triggerWake(rig.pdo)) << "a new wait-wake request waits";
+    EXPECT_TRUE(power().TriggerWake(rig.pdo)) << "a new wait-wake request waits";
     machine().scheduler().drain();
     WakeControl(rig.pdx, WakeDisable);
     machine().scheduler().drain();
-    EXPECT_FALSE(power().triggerWake(rig.pdo)) << "withdrawn";
+    EXPECT_FALSE(power().TriggerWake(rig.pdo)) << "withdrawn";
     EXPECT_EQ(rig.pdx->WwOutstanding, 0);
 
     Hooks plain;
@@ -241,14 +241,14 @@ TEST_F(GenericPower, AWithdrawalRacingTheWakeCompletesTheRequestOnce)
     for (int round = 0; round < 200; ++round) {
         ASSERT_EQ(WakeControl(rig.pdx, WakeEnable), STATUS_SUCCESS);
         machine().scheduler().drain();
-        std::thread wake([&] { power().triggerWake(rig.pdo); });
+        std::thread wake([&] { power().TriggerWake(rig.pdo); });
         WakeControl(rig.pdx, WakeDisable);
         wake.join();
         machine().scheduler().drain();
         ASSERT_EQ(rig.pdx->WwOutstanding, 0) << round;
         ASSERT_EQ(rig.pdx->WaitWakeIrp, nullptr) << round;
     }
-    const std::string left = machine().pool().describeOutstanding();
+    const std::string left = machine().pool().DescribeOutstanding();
     EXPECT_EQ(left.find("Irp "), std::string::npos) << left;
     EXPECT_EQ(left.find("PoRq"), std::string::npos) << left;
 }
@@ -265,16 +265,16 @@ TEST_F(GenericPower, ADisableWhileTheNextWaitIsAskedForStillWithdrawsIt)
     ASSERT_EQ(WakeControl(rig.pdx, WakeEnable), STATUS_SUCCESS);
     machine().scheduler().drain();
     bool disabled = false;
-    power().onNextRequest(IRP_MN_WAIT_WAKE, [&] {
+    power().OnNextRequest(IRP_MN_WAIT_WAKE, [&] {
         EXPECT_EQ(rig.pdx->WaitWakeIrp, nullptr) << "the completion took the first";
         disabled = WakeControl(rig.pdx, WakeDisable) == STATUS_SUCCESS;
     });
-    ASSERT_TRUE(power().triggerWake(rig.pdo));
+    ASSERT_TRUE(power().TriggerWake(rig.pdo));
     machine().scheduler().drain();
     ASSERT_TRUE(disabled);
     EXPECT_EQ(rig.pdx->WwOutstanding, 0);
     EXPECT_EQ(rig.pdx->WaitWakeIrp, nullptr);
-    EXPECT_FALSE(power().triggerWake(rig.pdo)) << "nothing waits for a wake";
+    EXPECT_FALSE(power().TriggerWake(rig.pdo)) << "nothing waits for a wake";
     EXPECT_EQ(rig.pdx->DevicePower, PowerDeviceD0) << "the wake itself still counts";
 }
 
@@ -304,7 +304,7 @@ TEST_F(PowerSettingsTest, OnlyTwoTimesInEightRawBytesRegisterIdleDetection)
         if (c.value) {
             const std::string key = "Machine\\System\\CurrentControlSet\\Enum\\" +
                                     machine().pnp().instancePath(rig.pdo) + "\\Device Parameters";
-            machine().registry().createKey(key);
+            machine().registry().CreateKey(key);
             machine().registry().setValue(key, "PowerSettings", *c.value);
         }
         EXPECT_EQ(rig.pnp(PnpRequest::Start), STATUS_SUCCESS) << c.name;

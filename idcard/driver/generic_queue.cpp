@@ -8,7 +8,7 @@
 
 namespace {
 
-PIRP irpOf(PLIST_ENTRY entry) { return CONTAINING_RECORD(entry, IRP, Tail.Overlay.ListEntry); }
+PIRP IrpOf(PLIST_ENTRY entry) { return CONTAINING_RECORD(entry, IRP, Tail.Overlay.ListEntry); }
 
 // Stalls change by atomic increments outside the lock; reads are atomic too.
 LONG stallCount(RequestQueue *queue) { return InterlockedCompareExchange(&queue->StallCount, 0, 0); }
@@ -16,11 +16,11 @@ LONG stallCount(RequestQueue *queue) { return InterlockedCompareExchange(&queue-
 // Under the queue lock: the next waiting request that can still be started,
 // made current. Requests whose cancel routine is running are left to it,
 // their entry pointing at itself so that its removal is harmless.
-PIRP takeNext(RequestQueue *queue)
+PIRP TakeNext(RequestQueue *queue)
 {
     while (stallCount(queue) == 0 && queue->AbortStatus == 0 && !IsListEmpty(&queue->Head)) {
         PLIST_ENTRY entry = RemoveHeadList(&queue->Head);
-        PIRP irp = irpOf(entry);
+        PIRP irp = IrpOf(entry);
         if (IoSetCancelRoutine(irp, nullptr) == nullptr) {
             InitializeListHead(entry);
             continue;
@@ -33,14 +33,14 @@ PIRP takeNext(RequestQueue *queue)
 
 // Called with the queue lock held at dispatch level: drops the lock, runs
 // the start routine still at dispatch level, then returns to the level.
-void startLocked(RequestQueue *queue, PDEVICE_OBJECT device, PIRP irp, KIRQL previous)
+void StartLocked(RequestQueue *queue, PDEVICE_OBJECT device, PIRP irp, KIRQL previous)
 {
     KeReleaseSpinLockFromDpcLevel(&queue->Lock);
     queue->StartIo(device, irp);
     KeLowerIrql(previous);
 }
 
-void completeWith(PIRP irp, NTSTATUS status)
+void CompleteWith(PIRP irp, NTSTATUS status)
 {
     irp->IoStatus.Status = status;
     irp->IoStatus.Information = 0;
@@ -85,18 +85,18 @@ void QueueStartPacket(RequestQueue *queue, PDEVICE_OBJECT device, PIRP irp, PDRI
     KeAcquireSpinLock(&queue->Lock, &previous);
     if (const NTSTATUS abort = queue->AbortStatus; abort != STATUS_SUCCESS) {
         KeReleaseSpinLock(&queue->Lock, previous);
-        completeWith(irp, abort);
+        CompleteWith(irp, abort);
         return;
     }
     if (queue->CurrentIrp == nullptr && stallCount(queue) == 0) {
         queue->CurrentIrp = irp;
-        startLocked(queue, device, irp, previous);
+        StartLocked(queue, device, irp, previous);
         return;
     }
     IoSetCancelRoutine(irp, cancel);
     if (irp->Cancel && IoSetCancelRoutine(irp, nullptr) != nullptr) {
         KeReleaseSpinLock(&queue->Lock, previous);
-        completeWith(irp, STATUS_CANCELLED);
+        CompleteWith(irp, STATUS_CANCELLED);
         return;
     }
     InsertTailList(&queue->Head, &irp->Tail.Overlay.ListEntry);
@@ -115,8 +115,8 @@ PIRP QueueStartNext(RequestQueue *queue, PDEVICE_OBJECT device)
     PVOID notifyContext = queue->NotifyContext;
     queue->Notify = nullptr;
     queue->NotifyContext = nullptr;
-    if (PIRP next = takeNext(queue)) {
-        startLocked(queue, device, next, previous);
+    if (PIRP next = TakeNext(queue)) {
+        StartLocked(queue, device, next, previous);
         return ended;
     }
     KeReleaseSpinLock(&queue->Lock, previous);
@@ -132,7 +132,7 @@ void QueueCancel(RequestQueue *queue, PIRP irp)
     KeAcquireSpinLockAtDpcLevel(&queue->Lock);
     RemoveEntryList(&irp->Tail.Overlay.ListEntry);
     KeReleaseSpinLock(&queue->Lock, cancelIrql);
-    completeWith(irp, STATUS_CANCELLED);
+    CompleteWith(irp, STATUS_CANCELLED);
 }
 
 void QueueCleanup(RequestQueue *queue, PFILE_OBJECT file, NTSTATUS status)
@@ -143,7 +143,7 @@ void QueueCleanup(RequestQueue *queue, PFILE_OBJECT file, NTSTATUS status)
     KeAcquireSpinLock(&queue->Lock, &previous);
     for (PLIST_ENTRY entry = queue->Head.Flink, next; entry != &queue->Head; entry = next) {
         next = entry->Flink;
-        PIRP irp = irpOf(entry);
+        PIRP irp = IrpOf(entry);
         if (file != nullptr && IoGetCurrentIrpStackLocation(irp)->FileObject != file)
             continue;
         if (IoSetCancelRoutine(irp, nullptr) == nullptr)
@@ -153,7 +153,7 @@ void QueueCleanup(RequestQueue *queue, PFILE_OBJECT file, NTSTATUS status)
     }
     KeReleaseSpinLock(&queue->Lock, previous);
     while (!IsListEmpty(&taken))
-        completeWith(irpOf(RemoveHeadList(&taken)), status);
+        CompleteWith(IrpOf(RemoveHeadList(&taken)), status);
 }
 
 void QueueStall(RequestQueue *queue) { InterlockedIncrement(&queue->StallCount); }
@@ -169,8 +169,8 @@ void QueueRestart(RequestQueue *queue, PDEVICE_OBJECT device)
         return;
     }
     if (queue->CurrentIrp == nullptr) {
-        if (PIRP next = takeNext(queue)) {
-            startLocked(queue, device, next, previous);
+        if (PIRP next = TakeNext(queue)) {
+            StartLocked(queue, device, next, previous);
             return;
         }
     }

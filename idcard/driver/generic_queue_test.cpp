@@ -226,7 +226,7 @@ TEST_F(QueueTest, StallAndNotifyCallsOnceWhenEveryBusyQueueIsIdle)
     Queued &d = queue(queue_);
     Queued &e = queue(second_);
     QueueRestart(&second_, device_);
-    machine().pool().failAllocation(1, GenericPoolTag);
+    machine().pool().FailAllocation(1, GenericPoolTag);
     EXPECT_EQ(QueuesStallAndNotify(table, 2, notify, nullptr), STATUS_INSUFFICIENT_RESOURCES);
     complete(queue_, d.irp);
     complete(second_, e.irp);

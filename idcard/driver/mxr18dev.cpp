@@ -15,7 +15,7 @@ constexpr PCSTR traceSource = "mxr18dev";
 #define DEV_INFO(...) DebugPrintArea(DebugAreaMXR18Dev, DebugLevelInfo, __VA_ARGS__)
 #define DEV_WARN(...) DebugPrintArea(DebugAreaMXR18Dev, DebugLevelWarning, __VA_ARGS__)
 
-ReaderDeviceExtension *extensionOf(PDEVICE_OBJECT device)
+ReaderDeviceExtension *ExtensionOf(PDEVICE_OBJECT device)
 {
     return static_cast<ReaderDeviceExtension *>(device->DeviceExtension);
 }
@@ -25,7 +25,7 @@ void *ptr(const void *p) { return const_cast<void *>(p); }
 PCSTR yesNo(BOOLEAN flag) { return flag ? "TRUE" : "FALSE"; }
 
 // The owner keeps the device; the count says how many handles it holds.
-void dropOpen(ReaderDeviceExtension *ext)
+void DropOpen(ReaderDeviceExtension *ext)
 {
     KIRQL previous;
     KeAcquireSpinLock(&ext->OpenLock, &previous);
@@ -78,7 +78,7 @@ NTSTATUS MXR18DevAddDev(PDRIVER_OBJECT driver, PDEVICE_OBJECT pdo, BOOLEAN oldPl
         DEV_WARN("MXR18DevAddDev: IoCreateDevice failed(0x%X)\n", status);
         return status;
     }
-    ReaderDeviceExtension *ext = extensionOf(fdo);
+    ReaderDeviceExtension *ext = ExtensionOf(fdo);
     RtlZeroMemory(ext, sizeof *ext);
     ext->DeviceObject = fdo;
     ext->Pdo = pdo;
@@ -138,7 +138,7 @@ NTSTATUS MXR18DevAddDev(PDRIVER_OBJECT driver, PDEVICE_OBJECT pdo, BOOLEAN oldPl
 NTSTATUS MXR18DevStartDev(PDEVICE_OBJECT device, PCM_PARTIAL_RESOURCE_LIST raw, PCM_PARTIAL_RESOURCE_LIST translated)
 {
     DEV_INFO("MXR18DevStartDev(%p, %p, %p) entered\n", ptr(device), ptr(raw), ptr(translated));
-    ReaderDeviceExtension *ext = extensionOf(device);
+    ReaderDeviceExtension *ext = ExtensionOf(device);
     NTSTATUS status = USBDevReadDevDesc(&ext->Usb);
     if (!NT_SUCCESS(status)) {
         DEV_WARN("MXR18DevStartDev: USBDevReadDevDesc failed(0x%X)\n", status);
@@ -180,14 +180,14 @@ NTSTATUS MXR18DevStartDev(PDEVICE_OBJECT device, PCM_PARTIAL_RESOURCE_LIST raw, 
 
 void MXR18DevStopDev(PDEVICE_OBJECT device, BOOLEAN wasStarted)
 {
-    const ReaderDeviceExtension *ext = extensionOf(device);
+    const ReaderDeviceExtension *ext = ExtensionOf(device);
     DEV_INFO("MXR18DevStopDev[%04X:%04X](%p, %s) entered\n", ext->VendorId, ext->ProductId, ptr(device),
              yesNo(wasStarted));
 }
 
 NTSTATUS MXR18DevRemoveDev(PDEVICE_OBJECT device)
 {
-    ReaderDeviceExtension *ext = extensionOf(device);
+    ReaderDeviceExtension *ext = ExtensionOf(device);
     DEV_INFO("MXR18DevRemoveDev[%04X:%04X](%p) entered\n", ext->VendorId, ext->ProductId, ptr(device));
     QueueTableFree(ext->Generic);
     USBDevRelease(&ext->Usb);
@@ -201,7 +201,7 @@ NTSTATUS MXR18DevRemoveDev(PDEVICE_OBJECT device)
 NTSTATUS MXR18DevDispatchCreate(PDEVICE_OBJECT device, PIRP irp)
 {
     DEV_INFO("MXR18DevDispatchCreate(%p, %p) entered\n", ptr(device), ptr(irp));
-    ReaderDeviceExtension *ext = extensionOf(device);
+    ReaderDeviceExtension *ext = ExtensionOf(device);
     PFILE_OBJECT file = IoGetCurrentIrpStackLocation(irp)->FileObject;
     const PEPROCESS process = IoGetCurrentProcess();
     bool occupied = false;
@@ -221,7 +221,7 @@ NTSTATUS MXR18DevDispatchCreate(PDEVICE_OBJECT device, PIRP irp)
     if (!ext->OldPlatform) {
         if (const NTSTATUS status = RemoveLockAcquire(&ext->RemLock, file); !NT_SUCCESS(status)) {
             DEV_WARN("MXR18DevDispatchCreate: IoAcquireRemoveLock failed(0x%X)\n", status);
-            dropOpen(ext);
+            DropOpen(ext);
             return MXR18DevCompleteIrp(irp, status, 0);
         }
     }
@@ -235,7 +235,7 @@ NTSTATUS MXR18DevDispatchCreate(PDEVICE_OBJECT device, PIRP irp)
                      static_cast<unsigned long>(endpoints));
         if (!ext->OldPlatform)
             RemoveLockRelease(&ext->RemLock, file);
-        dropOpen(ext);
+        DropOpen(ext);
         return MXR18DevCompleteIrp(irp, STATUS_INVALID_PARAMETER, 0);
     }
     file->FsContext = reinterpret_cast<PVOID>(static_cast<LONG_PTR>(pipe));
@@ -246,8 +246,8 @@ NTSTATUS MXR18DevDispatchCreate(PDEVICE_OBJECT device, PIRP irp)
 NTSTATUS MXR18DevDispatchClose(PDEVICE_OBJECT device, PIRP irp)
 {
     DEV_INFO("MXR18DevDispatchClose(%p, %p) entered\n", ptr(device), ptr(irp));
-    ReaderDeviceExtension *ext = extensionOf(device);
-    dropOpen(ext);
+    ReaderDeviceExtension *ext = ExtensionOf(device);
+    DropOpen(ext);
     if (!ext->OldPlatform)
         RemoveLockRelease(&ext->RemLock, IoGetCurrentIrpStackLocation(irp)->FileObject);
     return MXR18DevCompleteIrp(irp, STATUS_SUCCESS, 0);
@@ -256,7 +256,7 @@ NTSTATUS MXR18DevDispatchClose(PDEVICE_OBJECT device, PIRP irp)
 NTSTATUS MXR18DevDispatchCleanUp(PDEVICE_OBJECT device, PIRP irp)
 {
     DEV_INFO("MXR18DevDispatchCleanUp(%p, %p) entered\n", ptr(device), ptr(irp));
-    ReaderDeviceExtension *ext = extensionOf(device);
+    ReaderDeviceExtension *ext = ExtensionOf(device);
     QueueCleanup(&ext->Queue, IoGetCurrentIrpStackLocation(irp)->FileObject, STATUS_CANCELLED);
     return MXR18DevCompleteIrp(irp, STATUS_SUCCESS, 0);
 }
@@ -264,7 +264,7 @@ NTSTATUS MXR18DevDispatchCleanUp(PDEVICE_OBJECT device, PIRP irp)
 NTSTATUS MXR18DevDispatchRW(PDEVICE_OBJECT device, PIRP irp)
 {
     DEV_INFO("MXR18DevDispatchRW(%p, %p) entered\n", ptr(device), ptr(irp));
-    ReaderDeviceExtension *ext = extensionOf(device);
+    ReaderDeviceExtension *ext = ExtensionOf(device);
     IoMarkIrpPending(irp);
     QueueStartPacket(&ext->Queue, device, irp, MXR18DevCancelRW);
     return STATUS_PENDING;
@@ -272,15 +272,15 @@ NTSTATUS MXR18DevDispatchRW(PDEVICE_OBJECT device, PIRP irp)
 
 NTSTATUS MXR18DevDispatchPower(PDEVICE_OBJECT device, PIRP irp)
 {
-    return PowerDispatch(extensionOf(device)->Generic, irp);
+    return PowerDispatch(ExtensionOf(device)->Generic, irp);
 }
 
-NTSTATUS MXR18DevDispatchPnp(PDEVICE_OBJECT device, PIRP irp) { return PnpDispatch(extensionOf(device)->Generic, irp); }
+NTSTATUS MXR18DevDispatchPnp(PDEVICE_OBJECT device, PIRP irp) { return PnpDispatch(ExtensionOf(device)->Generic, irp); }
 
 void MXR18DevCancelRW(PDEVICE_OBJECT device, PIRP irp)
 {
     DEV_INFO("MXR18DevCancelRW(%p, %p) entered\n", ptr(device), ptr(irp));
-    QueueCancel(&extensionOf(device)->Queue, irp);
+    QueueCancel(&ExtensionOf(device)->Queue, irp);
 }
 
 // The remove-lock reference goes last: once it is released, removal may
@@ -288,7 +288,7 @@ void MXR18DevCancelRW(PDEVICE_OBJECT device, PIRP irp)
 void MXR18DevStartIo(PDEVICE_OBJECT device, PIRP irp)
 {
     DEV_INFO("MXR18DevStartIo(%p, %p) IRQL[0x%X] entered\n", ptr(device), ptr(irp), KeGetCurrentIrql());
-    ReaderDeviceExtension *ext = extensionOf(device);
+    ReaderDeviceExtension *ext = ExtensionOf(device);
     if (const NTSTATUS status = RemoveLockAcquire(&ext->RemLock, irp); !NT_SUCCESS(status)) {
         DEV_WARN("MXR18DevStartIo: IoAcquireRemoveLock(%p, %p) failed(0x%X)\n", ptr(&ext->RemLock), ptr(irp), status);
         MXR18DevCompleteIrp(irp, status, 0);

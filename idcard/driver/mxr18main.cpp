@@ -63,7 +63,7 @@ void ProcessDriverUnload(PDRIVER_OBJECT driver)
 }
 
 // The debug setting from the service's Parameters key, or the default.
-void readDebugSetting(PUNICODE_STRING registryPath)
+void ReadDebugSetting(PUNICODE_STRING registryPath)
 {
     DrvCfgKey key;
     DrvCfgInit(&key, registryPath, u"Parameters");
@@ -99,7 +99,7 @@ extern "C" __attribute__((visibility("default"))) NTSTATUS DriverEntry(PDRIVER_O
     const ULONG version = GenericVersion();
     DebugPrintBanner("MXR18 Driver built on [%s][%s][Generic Version %lu.%lu] loaded @_@\n", __DATE__, __TIME__,
                      static_cast<unsigned long>(version >> 16 & 0xFF), static_cast<unsigned long>(version & 0xFF));
-    readDebugSetting(registryPath);
+    ReadDebugSetting(registryPath);
     driver->DriverExtension->AddDevice = ProcessAddDevice;
     SetDispatchRoutines(driver, std::make_index_sequence<std::size(dispatchEntries)>());
     driver->DriverUnload = ProcessDriverUnload;

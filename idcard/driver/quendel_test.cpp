@@ -26,15 +26,15 @@ constexpr std::string_view parameters = "Machine\\System\\CurrentControlSet\\Ser
 
 class QuendelTest : public DriverRig {
 protected:
-    QuendelTest() { machine().registry().createKey(parameters); }
+    QuendelTest() { machine().registry().CreateKey(parameters); }
     ~QuendelTest() override
     {
         for (const auto &[process, handle] : open_)
             machine().io().close(process, handle);
-        endRig();
+        EndRig();
     }
 
-    void setDebugSetting(registry::Value value) { machine().registry().setValue(parameters, "DebugSetting", value); }
+    void SetDebugSetting(registry::Value value) { machine().registry().setValue(parameters, "DebugSetting", value); }
 
     void load() { DriverRig::load("Quendel", QUENDEL_LIBRARY); }
 
@@ -74,18 +74,18 @@ protected:
     {
         return machine().io().write(process, handle, bytes);
     }
-    std::unique_ptr<kernel::PendingIo> startRead(PEPROCESS process, kernel::Handle handle, std::vector<uint8_t> &buffer)
+    std::unique_ptr<kernel::PendingIo> StartRead(PEPROCESS process, kernel::Handle handle, std::vector<uint8_t> &buffer)
     {
         NTSTATUS status;
-        return machine().io().startRead(process, handle, buffer, status);
+        return machine().io().StartRead(process, handle, buffer, status);
     }
-    LONG removeLockCount() const { return ext_->RemLock.Count; }
+    LONG RemoveLockCount() const { return ext_->RemLock.Count; }
 
     TestDevice *device_ = nullptr;
     ReaderDeviceExtension *ext_ = nullptr;
     std::vector<std::pair<PEPROCESS, kernel::Handle>> open_;
-    PEPROCESS desk_ = machine().createProcess("desk");
-    PEPROCESS other_ = machine().createProcess("other");
+    PEPROCESS desk_ = machine().CreateProcess("desk");
+    PEPROCESS other_ = machine().CreateProcess("other");
 };
 
 TEST(ParsePipeNumber, TheLastRunOfDigitsIsThePipe)
@@ -123,12 +123,12 @@ TEST(USBDevEPAsyncRW, AnEndpointPastTheTableSendsNothing)
               STATUS_INTERNAL_ERROR);
     EXPECT_EQ(USBDevEPASyncRead(&record, -1, nullptr, &mdl, 8, nullptr, nullptr, nullptr, nullptr),
               STATUS_INTERNAL_ERROR);
-    EXPECT_EQ(machine.pool().describeOutstanding(), "") << "no URB, no packet";
+    EXPECT_EQ(machine.pool().DescribeOutstanding(), "") << "no URB, no packet";
 }
 
 TEST_F(QuendelTest, StartReadsTheDescriptorsAndKeepsTheEndpoints)
 {
-    setDebugSetting(registry::Value::string(u"0-99.3"));
+    SetDebugSetting(registry::Value::string(u"0-99.3"));
     ASSERT_EQ(start(), STATUS_SUCCESS);
     EXPECT_EQ(ext_->VendorId, 0x0B97);
     EXPECT_EQ(ext_->ProductId, 0x7762);
@@ -169,7 +169,7 @@ TEST_F(QuendelTest, DebugSettingFromTheRegistryOrTheDefault)
     for (const auto &c : cases) {
         machine().trace().clear();
         if (c.value)
-            setDebugSetting(*c.value);
+            SetDebugSetting(*c.value);
         else
             machine().registry().deleteValue(parameters, "DebugSetting");
         load();
@@ -181,7 +181,7 @@ TEST_F(QuendelTest, DebugSettingFromTheRegistryOrTheDefault)
         add();
         EXPECT_EQ(machine().trace().contains("[MXR18Dev:Info] MXR18DevAddDev("), c.infoLines) << c.name;
         pnp(PnpRequest::Remove);
-        machine().unloadDriver(driver_);
+        machine().UnloadDriver(driver_);
         driver_ = nullptr;
         fdo_ = nullptr;
         removed_ = false;
@@ -190,7 +190,7 @@ TEST_F(QuendelTest, DebugSettingFromTheRegistryOrTheDefault)
 
 TEST_F(QuendelTest, OneProcessOwnsTheDeviceWithAsManyHandlesAsItLikes)
 {
-    setDebugSetting(registry::Value::string(u"6.3"));
+    SetDebugSetting(registry::Value::string(u"6.3"));
     ASSERT_EQ(start(), STATUS_SUCCESS);
     const auto first = open(desk_, u"\\0");
     ASSERT_EQ(first.status, STATUS_SUCCESS);
@@ -198,7 +198,7 @@ TEST_F(QuendelTest, OneProcessOwnsTheDeviceWithAsManyHandlesAsItLikes)
     EXPECT_EQ(second.status, STATUS_SUCCESS) << "the owner opens more";
     EXPECT_EQ(open(other_, u"\\0").status, STATUS_DEVICE_BUSY);
     EXPECT_EQ(ext_->OpenCount, 2u);
-    EXPECT_EQ(removeLockCount(), 3) << "the device and one for each handle";
+    EXPECT_EQ(RemoveLockCount(), 3) << "the device and one for each handle";
     close(desk_, first.handle);
     EXPECT_EQ(open(other_, u"\\0").status, STATUS_DEVICE_BUSY) << "the owner still has a handle";
     close(desk_, second.handle);
@@ -224,7 +224,7 @@ TEST_F(QuendelTest, NamesWithoutAValidPipeAreRefusedAndLeaveNothingBehind)
         if (NT_SUCCESS(result.status))
             close(desk_, result.handle);
         EXPECT_EQ(ext_->OpenCount, 0u) << registry::toUtf8(c.name);
-        EXPECT_EQ(removeLockCount(), 1) << registry::toUtf8(c.name);
+        EXPECT_EQ(RemoveLockCount(), 1) << registry::toUtf8(c.name);
     }
 }
 
@@ -245,7 +245,7 @@ TEST_F(QuendelTest, WritesAreVendorRequestsAndReadsComeFromThePipe)
     EXPECT_EQ(written[0].endpoint, 0) << "the handle's pipe plays no part";
 
     const auto in = open(desk_, u"\\0");
-    device_->queueAnswer({1, 2, 3, 4, 5});
+    device_->QueueAnswer({1, 2, 3, 4, 5});
     std::vector<uint8_t> buffer(64);
     const auto r = machine().io().read(desk_, in.handle, buffer);
     EXPECT_EQ(r.status, STATUS_SUCCESS);
@@ -256,7 +256,7 @@ TEST_F(QuendelTest, WritesAreVendorRequestsAndReadsComeFromThePipe)
     usb::Fault stall;
     stall.action = usb::Fault::Action::Stall;
     stall.endpoint = 0x02;
-    bus_->injectFault(pdo_, stall);
+    bus_->InjectFault(pdo_, stall);
     const auto r2 = machine().io().read(desk_, h.handle, buffer);
     EXPECT_EQ(r2.status, STATUS_UNSUCCESSFUL);
     EXPECT_EQ(r2.information, 0u);
@@ -266,7 +266,7 @@ TEST_F(QuendelTest, WritesAreVendorRequestsAndReadsComeFromThePipe)
     fail.status = STATUS_IO_TIMEOUT;
     fail.length = 5;
     fail.function = URB_FUNCTION_BULK_OR_INTERRUPT_TRANSFER;
-    bus_->injectFault(pdo_, fail);
+    bus_->InjectFault(pdo_, fail);
     const auto r3 = machine().io().read(desk_, in.handle, buffer);
     EXPECT_EQ(r3.status, STATUS_IO_TIMEOUT);
     EXPECT_EQ(r3.information, 0u);
@@ -290,33 +290,33 @@ TEST_F(QuendelTest, CleanupEndsOnlyTheClosedHandlesWaitingRequests)
     const auto a = open(desk_, u"\\0");
     const auto b = open(desk_, u"\\0");
     std::vector<uint8_t> b1(8), b2(8), b3(8);
-    auto onTheBus = startRead(desk_, a.handle, b1);
-    auto waitingA = startRead(desk_, a.handle, b2);
-    auto waitingB = startRead(desk_, b.handle, b3);
-    EXPECT_EQ(device_->waitingIns(), 1u) << "one transfer at a time";
+    auto onTheBus = StartRead(desk_, a.handle, b1);
+    auto waitingA = StartRead(desk_, a.handle, b2);
+    auto waitingB = StartRead(desk_, b.handle, b3);
+    EXPECT_EQ(device_->WaitingIns(), 1u) << "one transfer at a time";
     close(desk_, a.handle);
     EXPECT_EQ(waitingA->wait().status, STATUS_CANCELLED);
     EXPECT_FALSE(onTheBus->done()) << "the transfer on the bus runs on";
     EXPECT_FALSE(waitingB->done());
-    device_->queueAnswer({7});
+    device_->QueueAnswer({7});
     EXPECT_EQ(onTheBus->wait().information, 1u);
-    device_->queueAnswer({8, 8});
+    device_->QueueAnswer({8, 8});
     EXPECT_EQ(waitingB->wait().information, 2u);
 }
 
 TEST_F(QuendelTest, CancelTakesAQueuedReadButNotTheOneOnTheBus)
 {
-    setDebugSetting(registry::Value::string(u"6.3"));
+    SetDebugSetting(registry::Value::string(u"6.3"));
     ASSERT_EQ(start(), STATUS_SUCCESS);
     const auto h = open(desk_, u"\\0");
     std::vector<uint8_t> b1(8), b2(8);
-    auto current = startRead(desk_, h.handle, b1);
-    auto queued = startRead(desk_, h.handle, b2);
+    auto current = StartRead(desk_, h.handle, b1);
+    auto queued = StartRead(desk_, h.handle, b2);
     EXPECT_FALSE(current->cancel());
     EXPECT_TRUE(queued->cancel());
     EXPECT_EQ(queued->wait().status, STATUS_CANCELLED);
     EXPECT_TRUE(machine().trace().contains("[MXR18Dev:Info] MXR18DevCancelRW("));
-    device_->queueAnswer({1});
+    device_->QueueAnswer({1});
     EXPECT_EQ(current->wait().status, STATUS_SUCCESS);
 }
 
@@ -325,8 +325,8 @@ TEST_F(QuendelTest, SurpriseRemovalWithRequestsInFlightEndsEveryRequest)
     ASSERT_EQ(start(), STATUS_SUCCESS);
     const auto h = open(desk_, u"\\0");
     std::vector<uint8_t> b1(8), b2(8);
-    auto onTheBus = startRead(desk_, h.handle, b1);
-    auto queued = startRead(desk_, h.handle, b2);
+    auto onTheBus = StartRead(desk_, h.handle, b1);
+    auto queued = StartRead(desk_, h.handle, b2);
     bus_->unplug(pdo_);
     EXPECT_EQ(pnp(PnpRequest::SurpriseRemoval), STATUS_SUCCESS);
     EXPECT_EQ(queued->wait().status, STATUS_DELETE_PENDING);
@@ -334,7 +334,7 @@ TEST_F(QuendelTest, SurpriseRemovalWithRequestsInFlightEndsEveryRequest)
     std::vector<uint8_t> b3(8);
     EXPECT_EQ(machine().io().read(desk_, h.handle, b3).status, STATUS_DELETE_PENDING) << "refused from now on";
     EXPECT_TRUE(machine().interfaces().paths(ReaderDeviceInterface).empty()) << "disabled";
-    auto removal = machine().pnp().sendAsync(pdo_, PnpRequest::Remove);
+    auto removal = machine().pnp().SendAsync(pdo_, PnpRequest::Remove);
     removed_ = true;
     EXPECT_EQ(removal.wait_for(50ms), std::future_status::timeout) << "the open handle holds the device";
     close(desk_, h.handle);
@@ -346,14 +346,14 @@ TEST_F(QuendelTest, RemovalWaitsForTheTransferOnTheBusAndTheOpenHandle)
 {
     ASSERT_EQ(start(), STATUS_SUCCESS);
     const auto h = open(desk_, u"\\0");
-    bus_->setCompletion(pdo_, usb::Completion::Held);
-    device_->queueAnswer({1});
+    bus_->SetCompletion(pdo_, usb::Completion::Held);
+    device_->QueueAnswer({1});
     std::vector<uint8_t> b1(8), b2(8);
-    auto onTheBus = startRead(desk_, h.handle, b1);
+    auto onTheBus = StartRead(desk_, h.handle, b1);
     machine().scheduler().drain();
     ASSERT_EQ(bus_->held(pdo_), 1u);
-    auto queued = startRead(desk_, h.handle, b2);
-    auto removal = machine().pnp().sendAsync(pdo_, PnpRequest::Remove);
+    auto queued = StartRead(desk_, h.handle, b2);
+    auto removal = machine().pnp().SendAsync(pdo_, PnpRequest::Remove);
     removed_ = true;
     EXPECT_EQ(queued->wait().status, STATUS_DELETE_PENDING);
     EXPECT_EQ(removal.wait_for(50ms), std::future_status::timeout) << "the transfer is still on the bus";
@@ -370,11 +370,11 @@ TEST_F(QuendelTest, ATransferHeldUntilRemovalEndsWithTheRemoval)
     const auto h = open(desk_, u"\\0");
     usb::Fault hold;
     hold.action = usb::Fault::Action::Hold;
-    bus_->injectFault(pdo_, hold);
+    bus_->InjectFault(pdo_, hold);
     std::vector<uint8_t> buffer(8);
-    auto onTheBus = startRead(desk_, h.handle, buffer);
+    auto onTheBus = StartRead(desk_, h.handle, buffer);
     close(desk_, h.handle);
-    auto removal = machine().pnp().sendAsync(pdo_, PnpRequest::Remove);
+    auto removal = machine().pnp().SendAsync(pdo_, PnpRequest::Remove);
     removed_ = true;
     EXPECT_EQ(onTheBus->wait().status, STATUS_DEVICE_NOT_CONNECTED);
     onTheBus.reset();
@@ -383,16 +383,16 @@ TEST_F(QuendelTest, ATransferHeldUntilRemovalEndsWithTheRemoval)
 
 TEST_F(QuendelTest, OnAnOlderPlatformAnOpenHandleRefusesTheQueryRemove)
 {
-    machine().setWdmVersion(1, 0);
+    machine().SetWdmVersion(1, 0);
     ASSERT_EQ(start(), STATUS_SUCCESS);
     EXPECT_TRUE(ext_->OldPlatform);
     const auto h = open(desk_, u"\\0");
-    EXPECT_EQ(removeLockCount(), 1) << "handles hold no reference here";
+    EXPECT_EQ(RemoveLockCount(), 1) << "handles hold no reference here";
     EXPECT_EQ(pnp(PnpRequest::QueryRemove), STATUS_DEVICE_BUSY);
     close(desk_, h.handle);
     EXPECT_EQ(pnp(PnpRequest::QueryRemove), STATUS_SUCCESS);
     EXPECT_EQ(pnp(PnpRequest::CancelRemove), STATUS_SUCCESS);
-    machine().setWdmVersion(1, 0x30);
+    machine().SetWdmVersion(1, 0x30);
 }
 
 TEST_F(QuendelTest, ANewDeviceQueuesReadsUntilItsFirstStart)
@@ -418,7 +418,7 @@ TEST_F(QuendelTest, ANewDeviceQueuesReadsUntilItsFirstStart)
         &done, TRUE, TRUE, TRUE);
     EXPECT_EQ(IoCallDriver(fdo_, irp), STATUS_PENDING);
     EXPECT_EQ(KeReadStateEvent(&done), 0);
-    device_->queueAnswer({9});
+    device_->QueueAnswer({9});
     ASSERT_EQ(pnp(PnpRequest::Start), STATUS_SUCCESS);
     KeWaitForSingleObject(&done, Executive, KernelMode, FALSE, nullptr);
     EXPECT_EQ(irp->IoStatus.Status, STATUS_SUCCESS);
@@ -472,7 +472,7 @@ TEST_F(QuendelTest, MalformedDescriptorsAreRefusedAtStart)
 
 TEST_F(QuendelTest, AnInterfaceWithMoreThanTenPipesKeepsTen)
 {
-    setDebugSetting(registry::Value::string(u"0-99.1"));
+    SetDebugSetting(registry::Value::string(u"0-99.1"));
     std::vector<usb::testing::EndpointLayout> twelve;
     for (uint8_t i = 1; i <= 12; ++i)
         twelve.push_back({static_cast<uint8_t>(0x80 | i), 2, 64});
@@ -490,13 +490,13 @@ TEST_F(QuendelTest, ReadsWaitWhileTheDeviceIsDown)
 {
     ASSERT_EQ(start(), STATUS_SUCCESS);
     const auto h = open(desk_, u"\\0");
-    ASSERT_EQ(machine().power().setDevicePower(pdo_, PowerDeviceD3), STATUS_SUCCESS);
-    device_->queueAnswer({4, 2});
+    ASSERT_EQ(machine().power().SetDevicePower(pdo_, PowerDeviceD3), STATUS_SUCCESS);
+    device_->QueueAnswer({4, 2});
     std::vector<uint8_t> buffer(8);
-    auto read = startRead(desk_, h.handle, buffer);
+    auto read = StartRead(desk_, h.handle, buffer);
     machine().scheduler().drain();
     EXPECT_FALSE(read->done());
-    ASSERT_EQ(machine().power().setDevicePower(pdo_, PowerDeviceD0), STATUS_SUCCESS);
+    ASSERT_EQ(machine().power().SetDevicePower(pdo_, PowerDeviceD0), STATUS_SUCCESS);
     EXPECT_EQ(read->wait().information, 2u);
 }
 

@@ -20,7 +20,7 @@ constexpr USHORT vendorUrbSize = sizeof(URB_CONTROL_VENDOR_OR_CLASS_REQUEST);
 constexpr UCHAR vendorReservedBits = 4;
 
 // A zeroed URB; none, with the caller's warning, when no memory is left.
-PURB allocateUrb(PCSTR caller, USHORT bytes)
+PURB AllocateUrb(PCSTR caller, USHORT bytes)
 {
     auto *urb = static_cast<PURB>(ExAllocatePoolWithTag(NonPagedPool, bytes, GenericPoolTag));
     if (urb == nullptr) {
@@ -31,7 +31,7 @@ PURB allocateUrb(PCSTR caller, USHORT bytes)
     return urb;
 }
 
-NTSTATUS readDescriptor(USBDevRecord *record, PURB urb, UCHAR type, UCHAR index, PVOID buffer, ULONG length,
+NTSTATUS ReadDescriptor(USBDevRecord *record, PURB urb, UCHAR type, UCHAR index, PVOID buffer, ULONG length,
                         ULONG &moved)
 {
     RtlZeroMemory(urb, descriptorUrbSize);
@@ -97,11 +97,11 @@ NTSTATUS USBDevSyncPassURB(USBDevRecord *record, PURB urb)
 
 NTSTATUS USBDevReadDevDesc(USBDevRecord *record)
 {
-    PURB urb = allocateUrb("USBDevReadDevDesc", descriptorUrbSize);
+    PURB urb = AllocateUrb("USBDevReadDevDesc", descriptorUrbSize);
     if (urb == nullptr)
         return STATUS_INSUFFICIENT_RESOURCES;
     ULONG moved = 0;
-    NTSTATUS status = readDescriptor(record, urb, USB_DEVICE_DESCRIPTOR_TYPE, 0, &record->DevDesc,
+    NTSTATUS status = ReadDescriptor(record, urb, USB_DEVICE_DESCRIPTOR_TYPE, 0, &record->DevDesc,
                                      sizeof record->DevDesc, moved);
     ExFreePoolWithTag(urb, GenericPoolTag);
     if (NT_SUCCESS(status) && (moved != sizeof record->DevDesc || record->DevDesc.bLength != sizeof record->DevDesc ||
@@ -119,13 +119,13 @@ UCHAR USBDevGetNumConfig(const USBDevRecord *record) { return record->DevDesc.bN
 
 NTSTATUS USBDevReadConfigDesc(USBDevRecord *record, ULONG index)
 {
-    PURB urb = allocateUrb("USBDevReadConfigDesc", descriptorUrbSize);
+    PURB urb = AllocateUrb("USBDevReadConfigDesc", descriptorUrbSize);
     if (urb == nullptr)
         return STATUS_INSUFFICIENT_RESOURCES;
     USB_CONFIGURATION_DESCRIPTOR header{};
     ULONG moved = 0;
     const auto configIndex = static_cast<UCHAR>(index);
-    NTSTATUS status = readDescriptor(record, urb, USB_CONFIGURATION_DESCRIPTOR_TYPE, configIndex, &header,
+    NTSTATUS status = ReadDescriptor(record, urb, USB_CONFIGURATION_DESCRIPTOR_TYPE, configIndex, &header,
                                      sizeof header, moved);
     if (!NT_SUCCESS(status)) {
         USB_WARN("USBDevReadConfigDesc: 1st call USBDevSyncPassURB failed(0x%X)\n", status);
@@ -147,7 +147,7 @@ NTSTATUS USBDevReadConfigDesc(USBDevRecord *record, ULONG index)
         ExFreePoolWithTag(urb, GenericPoolTag);
         return STATUS_INSUFFICIENT_RESOURCES;
     }
-    status = readDescriptor(record, urb, USB_CONFIGURATION_DESCRIPTOR_TYPE, configIndex, record->ConfigDesc, total,
+    status = ReadDescriptor(record, urb, USB_CONFIGURATION_DESCRIPTOR_TYPE, configIndex, record->ConfigDesc, total,
                             moved);
     ExFreePoolWithTag(urb, GenericPoolTag);
     // The copy is parsed by its own wTotalLength later: it must say what
@@ -281,7 +281,7 @@ namespace {
 
 // Sends a URB of the caller's own; the completion's free routine releases
 // it, and this one when it does not go out.
-NTSTATUS passOwnUrb(PCSTR caller, USBDevRecord *record, PURB urb, USBDevFreeRoutine freeRoutine,
+NTSTATUS PassOwnUrb(PCSTR caller, USBDevRecord *record, PURB urb, USBDevFreeRoutine freeRoutine,
                     USBDevCallback callback, PVOID context, PIRP irp, PIRP *sent)
 {
     const NTSTATUS status = USBDevAsyncPassURB(record, urb, freeRoutine, urb, callback, context, irp, sent);
@@ -310,13 +310,13 @@ NTSTATUS USBDevEPAsyncRW(BOOLEAN read, USBDevRecord *record, LONG endpoint, PVOI
                  static_cast<unsigned long>(record->NumEP));
         return STATUS_INTERNAL_ERROR;
     }
-    PURB urb = allocateUrb("USBDevEPAsyncRW", transferUrbSize);
+    PURB urb = AllocateUrb("USBDevEPAsyncRW", transferUrbSize);
     if (urb == nullptr)
         return STATUS_INSUFFICIENT_RESOURCES;
     const ULONG flags = read ? USBD_TRANSFER_DIRECTION_IN | USBD_SHORT_TRANSFER_OK : USBD_TRANSFER_DIRECTION_OUT;
     UsbBuildInterruptOrBulkTransferRequest(urb, transferUrbSize, record->EPs[endpoint].Handle, buffer, mdl,
                                            static_cast<ULONG>(length), flags, nullptr);
-    return passOwnUrb("USBDevEPAsyncRW", record, urb, USBDevEPAsyncRWCB, callback, context, irp, sent);
+    return PassOwnUrb("USBDevEPAsyncRW", record, urb, USBDevEPAsyncRWCB, callback, context, irp, sent);
 }
 
 NTSTATUS USBDevAsyncSendRecvCtrl(BOOLEAN send, LONG length, USBDevRecord *record, UCHAR request, USHORT value,
@@ -329,13 +329,13 @@ NTSTATUS USBDevAsyncSendRecvCtrl(BOOLEAN send, LONG length, USBDevRecord *record
              static_cast<void *>(record), request, value, buffer, static_cast<void *>(mdl), static_cast<long>(length),
              reinterpret_cast<void *>(callback), context, static_cast<void *>(irp), send ? "Send" : "Receive",
              static_cast<void *>(sent));
-    PURB urb = allocateUrb("USBDevAsyncSendRecvCtrl", vendorUrbSize);
+    PURB urb = AllocateUrb("USBDevAsyncSendRecvCtrl", vendorUrbSize);
     if (urb == nullptr)
         return STATUS_INSUFFICIENT_RESOURCES;
     const ULONG flags = send ? USBD_TRANSFER_DIRECTION_OUT : USBD_TRANSFER_DIRECTION_IN | USBD_SHORT_TRANSFER_OK;
     UsbBuildVendorRequest(urb, URB_FUNCTION_VENDOR_DEVICE, vendorUrbSize, flags, vendorReservedBits, request, value, 0,
                           buffer, mdl, static_cast<ULONG>(length), nullptr);
-    return passOwnUrb("USBDevAsyncSendRecvCtrl", record, urb, USBDevAsyncCtrlCB, callback, context, irp, sent);
+    return PassOwnUrb("USBDevAsyncSendRecvCtrl", record, urb, USBDevAsyncCtrlCB, callback, context, irp, sent);
 }
 
 NTSTATUS USBDevEPASyncRead(USBDevRecord *record, LONG endpoint, PVOID buffer, PMDL mdl, LONG length,

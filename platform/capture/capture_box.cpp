@@ -142,7 +142,7 @@ void CaptureBox::Lost(const QString &why)
     forms::Fire(CaptureMessage, errors::DeviceLost, "The capture device went away: " + why);
 }
 
-void CaptureBox::requireConnected() const
+void CaptureBox::RequireConnected() const
 {
     if (!device_)
         throw core::RuntimeError(errors::NotConnected, "No capture device is connected");
@@ -186,7 +186,7 @@ QSize CaptureBox::FrameSize() const { return device_ ? device_->device().FrameSi
 
 bool CaptureBox::ShowVideoFormatDialog()
 {
-    requireConnected();
+    RequireConnected();
     if (!HasVideoFormatDialog())
         throw core::RuntimeError(errors::NoDialog, "The capture device has no video format dialog");
     if (Capturing())
@@ -213,7 +213,7 @@ bool CaptureBox::ShowVideoFormatDialog()
 
 void CaptureBox::ShowVideoSourceDialog()
 {
-    requireConnected();
+    RequireConnected();
     if (!HasVideoSourceDialog())
         throw core::RuntimeError(errors::NoDialog, "The capture device has no video source dialog");
     QStringList levels;
@@ -227,7 +227,7 @@ void CaptureBox::ShowVideoSourceDialog()
 
 void CaptureBox::ShowVideoCompressionDialog()
 {
-    requireConnected();
+    RequireConnected();
     QStringList qualities;
     for (int quality = QualityStep; quality <= 100; quality += QualityStep)
         qualities << QString::number(quality);
@@ -300,7 +300,7 @@ QString CaptureBox::NextStillName()
 
 void CaptureBox::CaptureFrame()
 {
-    requireConnected();
+    RequireConnected();
     QString why;
     QImage frame = device_->device().Grab(why);
     if (frame.isNull())
@@ -348,7 +348,7 @@ const StreamCounters &CaptureBox::counters() const { return stream_ ? stream_->C
 
 void CaptureBox::StartStreamCapture()
 {
-    requireConnected();
+    RequireConnected();
     if (Capturing())
         throw core::RuntimeError(errors::CaptureRunning, "A stream capture runs already");
     const StreamSettings settings{streamFileName_, frameRate_, timeLimit_,

@@ -180,7 +180,7 @@ private:
     VideoView &view() const;
     Capabilities capabilities() const;
     const StreamCounters &counters() const;
-    void requireConnected() const;
+    void RequireConnected() const;
     void ShowFrame(const QImage &frame);
     void SizeChanged();
     void FormatChanged();

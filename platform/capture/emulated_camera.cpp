@@ -185,7 +185,7 @@ private:
     {
         NTSTATUS status = STATUS_UNSUCCESSFUL;
         std::vector<uint8_t> format;
-        pin_ = host_->openRunning(adapter_, CaptureStream, range.bytes, format, status);
+        pin_ = host_->OpenRunning(adapter_, CaptureStream, range.bytes, format, status);
         if (!pin_) {
             why = QString("the camera's capture pin did not run at %1x%2 (status 0x%3)")
                       .arg(range.size.width())
@@ -212,7 +212,7 @@ private:
     void Stream(ULONG bytes, QSize size)
     {
         while (!stopping_) {
-            const std::unique_ptr<streaming::Read> read = pin_->startRead(bytes);
+            const std::unique_ptr<streaming::Read> read = pin_->StartRead(bytes);
             const NTSTATUS status = read->wait();
             if (stopping_)
                 return;

@@ -87,7 +87,7 @@ TEST_F(EmulatedCameraTest, FramesComeTheRightWayUpAtEveryFrameSizeOfThePin)
                                [](const QString &) { ADD_FAILURE() << "lost"; }},
                               why))
         << why.toStdString();
-    EXPECT_NE(kernel::Machine::currentOrNone(), nullptr);
+    EXPECT_NE(kernel::Machine::CurrentOrNone(), nullptr);
     EXPECT_EQ(device->FrameSizes(), (std::vector<QSize>{{352, 288}, {320, 240}, {176, 144}, {160, 120}}));
     EXPECT_EQ(device->FrameSize(), QSize(352, 288));
     EXPECT_TRUE(device->capabilities().formatDialog);
@@ -150,7 +150,7 @@ TEST_F(EmulatedCameraTest, ACameraThatCannotConnectSaysWhy)
     } cases[] = {
         {"no filter of the friendly name", "emulated:door", [] {}, "no emulated camera is named Door Camera"},
         {"a section without a name names its own", "emulated:Gate", [] {}, "no emulated camera is named Gate"},
-        {"a pin without RGB24", "emulated", [] { camframe::testing::setStubRgb24(false); },
+        {"a pin without RGB24", "emulated", [] { camframe::testing::SetStubRgb24(false); },
          "the camera's capture pin has no RGB24 format"},
         {"a driver that does not load", "emulated",
          [&] { InstallEmulatedCameraDriver({.service = "RvcamVd", .entry = failing, .friendlyName = "Gate Camera"}); },

@@ -47,8 +47,8 @@ bool EmulatedStack::Start(const EmulatedCameraDriver &driver, QString &why)
     kernel::Machine &machine = machine_->machine();
     poolBlocks_ = machine.pool().outstanding().size();
     NTSTATUS status = STATUS_UNSUCCESSFUL;
-    driver_ = driver.entry != nullptr ? machine.loadDriver(driver.service, driver.entry, status)
-                                      : machine.loadDriver(driver.service, driver.library, status);
+    driver_ = driver.entry != nullptr ? machine.LoadDriver(driver.service, driver.entry, status)
+                                      : machine.LoadDriver(driver.service, driver.library, status);
     if (driver_ == nullptr) {
         why = QString("the camera driver %1 did not load (status 0x%2)")
                   .arg(QString::fromStdString(driver.service), Status(status));
@@ -90,7 +90,7 @@ void EmulatedStack::StopRigDriver()
         machine.pnp().send(camera_, kernel::PnpRequest::Remove);
     }
     machine.scheduler().drain();
-    machine.unloadDriver(driver_);
+    machine.UnloadDriver(driver_);
     // What the driver still holds once its device is gone is a leak of its own.
     if (const size_t blocks = machine.pool().outstanding().size(); blocks > poolBlocks_)
         qWarning("capture: the emulated camera's driver left pool blocks: %zu more than at its start",

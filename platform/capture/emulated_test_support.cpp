@@ -42,7 +42,7 @@ QImage StubCameraPicture(const QSize &size)
         for (int x = 0; x < size.width(); ++x)
             picture.setPixel(x, y,
                              0xFF000000 |
-                                 camframe::testing::stubRgb24Colour(QuarterAt(x * StubCameraWidth / size.width(),
+                                 camframe::testing::StubRgb24Colour(QuarterAt(x * StubCameraWidth / size.width(),
                                                                               y * StubCameraHeight / size.height())));
     return picture;
 }
@@ -59,7 +59,7 @@ StubEmulatedCamera::StubEmulatedCamera(const std::string &friendlyName) : friend
 StubEmulatedCamera::~StubEmulatedCamera()
 {
     UninstallEmulatedCameraDriver();
-    camframe::testing::setStubRgb24(false);
+    camframe::testing::SetStubRgb24(false);
     if (booted_) {
         if (const std::string left = services::ProcessMachine::End(); !left.empty())
             qWarning("capture: the emulated camera's driver left pool blocks: %s", left.c_str());
@@ -68,9 +68,9 @@ StubEmulatedCamera::~StubEmulatedCamera()
 
 void StubEmulatedCamera::Install()
 {
-    camframe::testing::setStubRgb24(true);
+    camframe::testing::SetStubRgb24(true);
     InstallEmulatedCameraDriver({.service = "RvcamVd",
-                                 .entry = camframe::testing::stubDriverEntry,
+                                 .entry = camframe::testing::StubDriverEntry,
                                  .friendlyName = friendlyName_,
                                  .camera = [] {
                                      auto camera = std::make_unique<usb::SimulatedCamera>();

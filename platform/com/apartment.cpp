@@ -22,7 +22,7 @@ struct Registered {
     ClassFactory factory;
 };
 
-std::mutex &classLock()
+std::mutex &ClassLock()
 {
     static std::mutex lock;
     return lock;
@@ -59,18 +59,18 @@ void CoUninitialize()
         --apartment.count;
 }
 
-int apartmentCount() { return apartment.count; }
+int ApartmentCount() { return apartment.count; }
 
 ClassRegistration::ClassRegistration(const GUID &clsid, ClassFactory factory) : clsid_(clsid)
 {
-    const std::lock_guard lock(classLock());
+    const std::lock_guard lock(ClassLock());
     id_ = nextId++;
     classes()[clsid].push_back({id_, std::move(factory)});
 }
 
 ClassRegistration::~ClassRegistration()
 {
-    const std::lock_guard lock(classLock());
+    const std::lock_guard lock(ClassLock());
     auto &list = classes()[clsid_];
     std::erase_if(list, [this](const Registered &r) { return r.id == id_; });
 }
@@ -84,7 +84,7 @@ HRESULT CoCreateInstance(const GUID &clsid, IUnknown *outer, uint32_t, const GUI
         return CO_E_NOTINITIALIZED;
     ClassFactory factory;
     {
-        const std::lock_guard lock(classLock());
+        const std::lock_guard lock(ClassLock());
         const auto it = classes().find(clsid);
         if (it != classes().end() && !it->second.empty())
             factory = it->second.back().factory;
@@ -93,7 +93,7 @@ HRESULT CoCreateInstance(const GUID &clsid, IUnknown *outer, uint32_t, const GUI
         return outer != nullptr ? CLASS_E_NOAGGREGATION : factory(iid, out);
     // A class of an in-process server: through its class object.
     Ptr<IClassFactory> classObject;
-    const HRESULT found = CoGetClassObject(clsid, CLSCTX_INPROC_SERVER, IClassFactory::iid, classObject.putVoid());
+    const HRESULT found = CoGetClassObject(clsid, CLSCTX_INPROC_SERVER, IClassFactory::iid, classObject.PutVoid());
     if (FAILED(found))
         return found;
     return classObject->CreateInstance(outer, iid, out);

@@ -28,7 +28,7 @@ HRESULT CoInitializeEx(void *reserved, uint32_t mode);
 HRESULT CoInitialize(void *reserved);
 void CoUninitialize();
 // The calling thread's count of successful initialisations not yet undone.
-int apartmentCount();
+int ApartmentCount();
 
 using ClassFactory = std::function<HRESULT(const GUID &iid, void **out)>;
 

@@ -98,7 +98,7 @@ void CoFreeUnusedLibraries()
     }
 }
 
-size_t loadedServers()
+size_t LoadedServers()
 {
     Servers &s = servers();
     const std::lock_guard guard(s.lock);

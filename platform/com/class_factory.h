@@ -53,7 +53,7 @@ HRESULT CoGetClassObject(const GUID &clsid, uint32_t context, const GUID &iid, v
 // Unloads each loaded server whose DllCanUnloadNow answers S_OK.
 void CoFreeUnusedLibraries();
 // Servers loaded and not yet unloaded.
-size_t loadedServers();
+size_t LoadedServers();
 
 } // namespace com
 

@@ -15,7 +15,7 @@ constexpr GUID sample = {0xE76318AC, 0x9EE6, 0x4224, {0xB2, 0x5A, 0x89, 0x93, 0x
 
 TEST(Guid, FormatsAndParsesTheBracedForm)
 {
-    EXPECT_EQ(formatGuid(sample), "{E76318AC-9EE6-4224-B25A-899383C6655C}");
+    EXPECT_EQ(FormatGuid(sample), "{E76318AC-9EE6-4224-B25A-899383C6655C}");
     const auto lower = parseGuid("{e76318ac-9ee6-4224-b25a-899383c6655c}");
     ASSERT_TRUE(lower);
     EXPECT_EQ(*lower, sample);
@@ -58,10 +58,10 @@ private:
 
 TEST(Object, AnswersItsInterfacesCountsAndDeletesAtTheLastRelease)
 {
-    const size_t before = liveObjects();
+    const size_t before = LiveObjects();
     {
         Ptr<IFirst> first(new Both);
-        EXPECT_EQ(liveObjects(), before + 1);
+        EXPECT_EQ(LiveObjects(), before + 1);
         Ptr<ISecond> second = first.query<ISecond>();
         ASSERT_TRUE(second);
         EXPECT_EQ(second->second(), 2);
@@ -74,44 +74,44 @@ TEST(Object, AnswersItsInterfacesCountsAndDeletesAtTheLastRelease)
         EXPECT_EQ(first->AddRef(), 5u);
         EXPECT_EQ(first->Release(), 4u);
     }
-    EXPECT_EQ(liveObjects(), before);
+    EXPECT_EQ(LiveObjects(), before);
     Ptr<IFirst> without(new Both(false));
     EXPECT_FALSE(without.query<ISecond>()) << "an interface the object is built without";
 }
 
 TEST(Variant, StringsKnowTheirLengthAndTheLedgerBalances)
 {
-    const size_t before = liveStrings();
+    const size_t before = LiveStrings();
     VARIANT v;
     VariantInit(&v);
     v.vt = VT_BSTR;
     v.bstrVal = SysAllocString(u"Cam\0era");
     ASSERT_NE(v.bstrVal, nullptr);
     EXPECT_EQ(SysStringLen(v.bstrVal), 3u);
-    EXPECT_EQ(liveStrings(), before + 1);
+    EXPECT_EQ(LiveStrings(), before + 1);
     EXPECT_EQ(VariantClear(&v), S_OK);
     EXPECT_EQ(v.vt, VT_EMPTY);
-    EXPECT_EQ(liveStrings(), before);
+    EXPECT_EQ(LiveStrings(), before);
     EXPECT_EQ(SysStringLen(nullptr), 0u);
 }
 
 TEST(Apartment, CountsPerThreadAndRefusesTheOtherKind)
 {
-    EXPECT_EQ(apartmentCount(), 0);
+    EXPECT_EQ(ApartmentCount(), 0);
     EXPECT_EQ(CoInitialize(nullptr), S_OK);
     EXPECT_EQ(CoInitialize(nullptr), S_FALSE);
     EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), RPC_E_CHANGED_MODE);
-    EXPECT_EQ(apartmentCount(), 2) << "the refused call is not counted";
+    EXPECT_EQ(ApartmentCount(), 2) << "the refused call is not counted";
     std::thread([] {
-        EXPECT_EQ(apartmentCount(), 0) << "another thread has its own";
+        EXPECT_EQ(ApartmentCount(), 0) << "another thread has its own";
         EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
         CoUninitialize();
     }).join();
     CoUninitialize();
     CoUninitialize();
-    EXPECT_EQ(apartmentCount(), 0);
+    EXPECT_EQ(ApartmentCount(), 0);
     CoUninitialize();
-    EXPECT_EQ(apartmentCount(), 0) << "one too many leaves the count at zero";
+    EXPECT_EQ(ApartmentCount(), 0) << "one too many leaves the count at zero";
 }
 
 TEST(Apartment, CreationNeedsAnApartmentAndARegisteredClassTheLatestFirst)
@@ -133,7 +133,7 @@ TEST(Apartment, CreationNeedsAnApartmentAndARegisteredClassTheLatestFirst)
             EXPECT_EQ(CoCreateInstance(sample, nullptr, CLSCTX_INPROC_SERVER, ISecond::iid, &out), E_NOINTERFACE);
         }
         Ptr<ISecond> second;
-        EXPECT_EQ(CoCreateInstance(sample, nullptr, CLSCTX_INPROC_SERVER, ISecond::iid, second.putVoid()), S_OK);
+        EXPECT_EQ(CoCreateInstance(sample, nullptr, CLSCTX_INPROC_SERVER, ISecond::iid, second.PutVoid()), S_OK);
         ASSERT_TRUE(second);
         Ptr<IFirst> outer(new Both);
         EXPECT_EQ(CoCreateInstance(sample, outer.query<IUnknown>().get(), CLSCTX_INPROC_SERVER, ISecond::iid, &out),

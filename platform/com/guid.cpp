@@ -10,7 +10,7 @@ namespace com {
 namespace {
 
 // The value of the hex digits text[at, at + digits); nothing when one is not.
-std::optional<uint32_t> hexField(std::string_view text, size_t at, size_t digits)
+std::optional<uint32_t> HexField(std::string_view text, size_t at, size_t digits)
 {
     uint32_t value = 0;
     for (size_t i = 0; i < digits; ++i) {
@@ -24,7 +24,7 @@ std::optional<uint32_t> hexField(std::string_view text, size_t at, size_t digits
 
 } // namespace
 
-std::string formatGuid(const GUID &guid) { return kernel::guidText(guid); }
+std::string FormatGuid(const GUID &guid) { return kernel::guidText(guid); }
 
 std::optional<GUID> parseGuid(std::string_view text)
 {
@@ -33,9 +33,9 @@ std::optional<GUID> parseGuid(std::string_view text)
         text[19] != '-' || text[24] != '-')
         return std::nullopt;
     GUID guid{};
-    const auto d1 = hexField(text, 1, 8);
-    const auto d2 = hexField(text, 10, 4);
-    const auto d3 = hexField(text, 15, 4);
+    const auto d1 = HexField(text, 1, 8);
+    const auto d2 = HexField(text, 10, 4);
+    const auto d3 = HexField(text, 15, 4);
     if (!d1 || !d2 || !d3)
         return std::nullopt;
     guid.Data1 = *d1;
@@ -43,7 +43,7 @@ std::optional<GUID> parseGuid(std::string_view text)
     guid.Data3 = static_cast<uint16_t>(*d3);
     static constexpr size_t byteAt[8] = {20, 22, 25, 27, 29, 31, 33, 35};
     for (size_t i = 0; i < 8; ++i) {
-        const auto b = hexField(text, byteAt[i], 2);
+        const auto b = HexField(text, byteAt[i], 2);
         if (!b)
             return std::nullopt;
         guid.Data4[i] = static_cast<uint8_t>(*b);

@@ -16,7 +16,7 @@
 namespace com {
 
 // Upper-case hex digits in braces.
-std::string formatGuid(const GUID &guid);
+std::string FormatGuid(const GUID &guid);
 // The braced form, hex digits in either case; nothing for any other text.
 std::optional<GUID> parseGuid(std::string_view text);
 

@@ -19,12 +19,12 @@ ServerObject::ServerObject(ServerModule &module, IUnknown *outer) : module_(modu
 {
     inner_.self = this;
     owner_ = outer != nullptr ? outer : &inner_;
-    module_.objectMade();
+    module_.ObjectMade();
 }
 
-ServerObject::~ServerObject() { module_.objectGone(); }
+ServerObject::~ServerObject() { module_.ObjectGone(); }
 
-HRESULT ServerObject::nonDelegatingQueryInterface(const GUID &wanted, void **out)
+HRESULT ServerObject::NonDelegatingQueryInterface(const GUID &wanted, void **out)
 {
     if (out == nullptr)
         return E_POINTER;
@@ -48,7 +48,7 @@ ULONG ServerObject::release()
     const long left = --references_;
     if (left == 0) {
         references_ = 1;
-        lastRelease();
+        LastRelease();
         delete this;
         return 0;
     }
@@ -57,7 +57,7 @@ ULONG ServerObject::release()
 
 HRESULT ServerObject::NonDelegating::QueryInterface(const GUID &wanted, void **out)
 {
-    return self->nonDelegatingQueryInterface(wanted, out);
+    return self->NonDelegatingQueryInterface(wanted, out);
 }
 ULONG ServerObject::NonDelegating::AddRef() { return self->addRef(); }
 ULONG ServerObject::NonDelegating::Release() { return self->release(); }
@@ -68,7 +68,7 @@ class ClassObject final : public Object<IClassFactory> {
 public:
     ClassObject(ServerModule &module, const ServerClass &entry) : module_(module), entry_(entry)
     {
-        module_.objectMade();
+        module_.ObjectMade();
     }
 
     HRESULT CreateInstance(IUnknown *outer, const GUID &wanted, void **out) override
@@ -100,7 +100,7 @@ public:
     }
 
 private:
-    ~ClassObject() override { module_.objectGone(); }
+    ~ClassObject() override { module_.ObjectGone(); }
 
     ServerModule &module_;
     const ServerClass &entry_;
@@ -108,7 +108,7 @@ private:
 
 } // namespace
 
-HRESULT serveClassObject(ServerModule &module, std::span<const ServerClass> table, const GUID &clsid,
+HRESULT ServeClassObject(ServerModule &module, std::span<const ServerClass> table, const GUID &clsid,
                          const GUID &wanted, void **out)
 {
     if (out == nullptr)
@@ -126,7 +126,7 @@ HRESULT serveClassObject(ServerModule &module, std::span<const ServerClass> tabl
     return S_OK;
 }
 
-void runLoadRoutines(std::span<const ServerClass> table, bool loading)
+void RunLoadRoutines(std::span<const ServerClass> table, bool loading)
 {
     for (const ServerClass &entry : table)
         if (entry.load != nullptr)

@@ -25,8 +25,8 @@ namespace com {
 // count; the module may be unloaded when both are 0.
 class ServerModule {
 public:
-    void objectMade() { ++objects_; }
-    void objectGone() { --objects_; }
+    void ObjectMade() { ++objects_; }
+    void ObjectGone() { --objects_; }
     long objects() const { return objects_.load(); }
     // Never below 0: an unmatched unlock is ignored.
     void lock(bool locking);
@@ -52,9 +52,9 @@ public:
 
 protected:
     // IUnknown gives the non-delegating unknown; a class adds its faces.
-    virtual HRESULT nonDelegatingQueryInterface(const GUID &wanted, void **out);
+    virtual HRESULT NonDelegatingQueryInterface(const GUID &wanted, void **out);
     // Runs at the last release, before the object is destroyed.
-    virtual void lastRelease() {}
+    virtual void LastRelease() {}
     // Hands out one of the object's interfaces with a reference.
     static HRESULT give(IUnknown *face, void **out);
 
@@ -102,10 +102,10 @@ struct ServerClass {
 // DllGetClassObject of a server with this table: IUnknown or IClassFactory
 // only (E_NOINTERFACE), a class object for a class of the table,
 // CLASS_E_CLASSNOTAVAILABLE for any other.
-HRESULT serveClassObject(ServerModule &module, std::span<const ServerClass> table, const GUID &clsid,
+HRESULT ServeClassObject(ServerModule &module, std::span<const ServerClass> table, const GUID &clsid,
                          const GUID &wanted, void **out);
 // Each entry's load routine, at the module's load (true) and unload (false).
-void runLoadRoutines(std::span<const ServerClass> table, bool loading);
+void RunLoadRoutines(std::span<const ServerClass> table, bool loading);
 
 } // namespace com
 

@@ -43,7 +43,7 @@ protected:
     void TearDown() override
     {
         CoFreeUnusedLibraries();
-        EXPECT_EQ(loadedServers(), 0u);
+        EXPECT_EQ(LoadedServers(), 0u);
         CoUninitialize();
     }
     ServerRegistration inner_{CLSID_TestInner, COM_TEST_SERVER};
@@ -52,12 +52,12 @@ protected:
 
 TEST_F(Servers, AnInnerObjectAnswersForItsOuterObjectAndGoesWithIt)
 {
-    const size_t live = liveObjects();
+    const size_t live = LiveObjects();
     Ptr<Outer> outer(new Outer);
     ASSERT_EQ(
-        CoCreateInstance(CLSID_TestInner, outer.get(), CLSCTX_INPROC_SERVER, IUnknown::iid, outer->inner.putVoid()),
+        CoCreateInstance(CLSID_TestInner, outer.get(), CLSCTX_INPROC_SERVER, IUnknown::iid, outer->inner.PutVoid()),
         S_OK);
-    EXPECT_EQ(loadedServers(), 1u);
+    EXPECT_EQ(LoadedServers(), 1u);
 
     Ptr<ITestInner> face = outer.query<ITestInner>();
     ASSERT_TRUE(face);
@@ -70,15 +70,15 @@ TEST_F(Servers, AnInnerObjectAnswersForItsOuterObjectAndGoesWithIt)
     back.reset();
     face.reset();
     CoFreeUnusedLibraries();
-    EXPECT_EQ(loadedServers(), 1u);
+    EXPECT_EQ(LoadedServers(), 1u);
     outer.reset();
-    EXPECT_EQ(liveObjects(), live);
+    EXPECT_EQ(LiveObjects(), live);
 }
 
 TEST_F(Servers, ClassObjectsAnswerByTheirRules)
 {
     Ptr<IClassFactory> factory;
-    ASSERT_EQ(CoGetClassObject(CLSID_TestInner, CLSCTX_INPROC_SERVER, IClassFactory::iid, factory.putVoid()), S_OK);
+    ASSERT_EQ(CoGetClassObject(CLSID_TestInner, CLSCTX_INPROC_SERVER, IClassFactory::iid, factory.PutVoid()), S_OK);
     Ptr<Outer> outer(new Outer);
     void *out = &out;
 
@@ -105,14 +105,14 @@ TEST_F(Servers, ClassObjectsAnswerByTheirRules)
     factory.reset();
     outer.reset();
     CoFreeUnusedLibraries();
-    EXPECT_EQ(loadedServers(), 1u);
-    ASSERT_EQ(CoGetClassObject(CLSID_TestInner, 0, IClassFactory::iid, factory.putVoid()), S_OK);
+    EXPECT_EQ(LoadedServers(), 1u);
+    ASSERT_EQ(CoGetClassObject(CLSID_TestInner, 0, IClassFactory::iid, factory.PutVoid()), S_OK);
     EXPECT_EQ(factory->LockServer(0), S_OK);
     EXPECT_EQ(factory->LockServer(0), S_OK);
     factory.reset();
 }
 
-IUnknown *createNothing(ServerModule &, IUnknown *, HRESULT *result)
+IUnknown *CreateNothing(ServerModule &, IUnknown *, HRESULT *result)
 {
     *result = deniedByRoutine;
     return nullptr;
@@ -121,13 +121,13 @@ IUnknown *createNothing(ServerModule &, IUnknown *, HRESULT *result)
 TEST(ServerClassTable, GivesClassObjectsOnlyForItsClassesAndInterfaces)
 {
     ServerModule module;
-    const ServerClass table[] = {{u"Nothing", CLSID_TestFailing, createNothing}};
+    const ServerClass table[] = {{u"Nothing", CLSID_TestFailing, CreateNothing}};
     void *out = &out;
-    EXPECT_EQ(serveClassObject(module, table, CLSID_TestInner, IClassFactory::iid, &out), CLASS_E_CLASSNOTAVAILABLE);
-    EXPECT_EQ(serveClassObject(module, table, CLSID_TestFailing, ITestInner::iid, &out), E_NOINTERFACE);
+    EXPECT_EQ(ServeClassObject(module, table, CLSID_TestInner, IClassFactory::iid, &out), CLASS_E_CLASSNOTAVAILABLE);
+    EXPECT_EQ(ServeClassObject(module, table, CLSID_TestFailing, ITestInner::iid, &out), E_NOINTERFACE);
     EXPECT_EQ(out, nullptr);
     Ptr<IClassFactory> factory;
-    ASSERT_EQ(serveClassObject(module, table, CLSID_TestFailing, IUnknown::iid, factory.putVoid()), S_OK);
+    ASSERT_EQ(ServeClassObject(module, table, CLSID_TestFailing, IUnknown::iid, factory.PutVoid()), S_OK);
     EXPECT_EQ(module.objects(), 1);
     // The routine's own failure code comes through.
     EXPECT_EQ(factory->CreateInstance(nullptr, IUnknown::iid, &out), deniedByRoutine);
@@ -155,7 +155,7 @@ public:
     ~Reentrant() override { ++destroyed_; }
 
 protected:
-    void lastRelease() override
+    void LastRelease() override
     {
         nonDelegating()->AddRef();
         nonDelegating()->Release();
@@ -183,17 +183,17 @@ TEST(ServerObjects, CountFromZeroAndTearDownOnce)
 
 TEST(TaskMemory, KeepsALedgerAndCanBeMadeToFail)
 {
-    const size_t before = liveTaskBlocks();
+    const size_t before = LiveTaskBlocks();
     void *block = CoTaskMemAlloc(16);
     ASSERT_NE(block, nullptr);
-    EXPECT_EQ(liveTaskBlocks(), before + 1);
+    EXPECT_EQ(LiveTaskBlocks(), before + 1);
     {
         const TaskMemoryFailure failure;
         EXPECT_EQ(CoTaskMemAlloc(16), nullptr);
     }
     CoTaskMemFree(block);
     CoTaskMemFree(nullptr);
-    EXPECT_EQ(liveTaskBlocks(), before);
+    EXPECT_EQ(LiveTaskBlocks(), before);
 }
 
 } // namespace

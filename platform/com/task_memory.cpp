@@ -29,7 +29,7 @@ void CoTaskMemFree(void *block)
     --blocks;
 }
 
-size_t liveTaskBlocks() { return blocks.load(); }
+size_t LiveTaskBlocks() { return blocks.load(); }
 
 TaskMemoryFailure::TaskMemoryFailure() { ++failing; }
 TaskMemoryFailure::~TaskMemoryFailure() { --failing; }

@@ -16,7 +16,7 @@ void *CoTaskMemAlloc(size_t bytes);
 // Null is allowed.
 void CoTaskMemFree(void *block);
 
-size_t liveTaskBlocks();
+size_t LiveTaskBlocks();
 
 // Allocations fail while one lives.
 class TaskMemoryFailure {

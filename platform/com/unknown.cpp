@@ -6,11 +6,11 @@ namespace {
 std::atomic<size_t> live{0};
 }
 
-size_t liveObjects() { return live.load(); }
+size_t LiveObjects() { return live.load(); }
 
 namespace detail {
-void objectMade() { ++live; }
-void objectGone() { --live; }
+void ObjectMade() { ++live; }
+void ObjectGone() { --live; }
 } // namespace detail
 
 } // namespace com

@@ -4,7 +4,7 @@
 // names its identifier as `iid`; an object implements its interfaces through
 // Object<...>, which answers QueryInterface for each of them (and IUnknown),
 // counts references and deletes itself at the last Release. Ptr<T> holds one
-// reference. liveObjects() counts the objects alive in the process, the
+// reference. LiveObjects() counts the objects alive in the process, the
 // ledger a test checks for leaks.
 
 #include <atomic>
@@ -29,17 +29,17 @@ protected:
 };
 
 // Objects made through Object<...> and not yet deleted.
-size_t liveObjects();
+size_t LiveObjects();
 
 namespace detail {
-void objectMade();
-void objectGone();
+void ObjectMade();
+void ObjectGone();
 } // namespace detail
 
 template <class First, class... Rest>
 class Object : public First, public Rest... {
 public:
-    Object() { detail::objectMade(); }
+    Object() { detail::ObjectMade(); }
     Object(const Object &) = delete;
     Object &operator=(const Object &) = delete;
 
@@ -69,7 +69,7 @@ public:
     }
 
 protected:
-    virtual ~Object() { detail::objectGone(); }
+    virtual ~Object() { detail::ObjectGone(); }
     // A class that may be built without one of its interfaces says so here.
     virtual bool offers(const GUID &) const { return true; }
 
@@ -118,7 +118,7 @@ public:
         reset();
         return &p_;
     }
-    void **putVoid() { return reinterpret_cast<void **>(put()); }
+    void **PutVoid() { return reinterpret_cast<void **>(put()); }
     T *get() const { return p_; }
     T *operator->() const { return p_; }
     explicit operator bool() const { return p_ != nullptr; }
@@ -131,7 +131,7 @@ public:
     {
         Ptr<U> other;
         if (p_ != nullptr)
-            p_->QueryInterface(U::iid, other.putVoid());
+            p_->QueryInterface(U::iid, other.PutVoid());
         return other;
     }
 

@@ -16,7 +16,7 @@ struct Header {
     size_t length;
 };
 
-Header *headerOf(BSTR text) { return reinterpret_cast<Header *>(reinterpret_cast<char *>(text) - sizeof(Header)); }
+Header *HeaderOf(BSTR text) { return reinterpret_cast<Header *>(reinterpret_cast<char *>(text) - sizeof(Header)); }
 
 } // namespace
 
@@ -40,12 +40,12 @@ void SysFreeString(BSTR text)
     if (text == nullptr)
         return;
     --strings;
-    ::operator delete(headerOf(text));
+    ::operator delete(HeaderOf(text));
 }
 
-size_t SysStringLen(BSTR text) { return text == nullptr ? 0 : headerOf(text)->length; }
+size_t SysStringLen(BSTR text) { return text == nullptr ? 0 : HeaderOf(text)->length; }
 
-size_t liveStrings() { return strings.load(); }
+size_t LiveStrings() { return strings.load(); }
 
 void VariantInit(VARIANT *v)
 {

@@ -2,7 +2,7 @@
 
 // Counted strings and the variant a property bag answers with: only the
 // kinds our callers read (a 32-bit integer, a string). Strings are
-// allocated here and freed by whoever receives them; liveStrings() is the
+// allocated here and freed by whoever receives them; LiveStrings() is the
 // ledger tests check.
 
 #include <cstddef>
@@ -21,7 +21,7 @@ using BSTR = char16_t *;
 BSTR SysAllocString(std::u16string_view text);
 void SysFreeString(BSTR text);
 size_t SysStringLen(BSTR text);
-size_t liveStrings();
+size_t LiveStrings();
 
 using VARTYPE = uint16_t;
 constexpr VARTYPE VT_EMPTY = 0;

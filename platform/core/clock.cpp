@@ -28,7 +28,7 @@ struct ClockTimers {
     int fixedClocks = 0;
     qint64 testElapsed = 0; // ms the fixed clocks have advanced, never reset
 
-    bool onTestTime() const { return fixedClocks > 0; }
+    bool OnTestTime() const { return fixedClocks > 0; }
 
     void begin(ClockTimer &timer)
     {
@@ -48,7 +48,7 @@ struct ClockTimers {
 
     void arm(ClockTimer &timer)
     {
-        if (onTestTime()) {
+        if (OnTestTime()) {
             if (timer.realTimer_)
                 timer.realTimer_->stop();
             timer.due_ = testElapsed + timer.interval_.count();
@@ -56,12 +56,12 @@ struct ClockTimers {
         }
         if (!timer.realTimer_) {
             timer.realTimer_ = std::make_unique<QTimer>();
-            QObject::connect(timer.realTimer_.get(), &QTimer::timeout, [&timer] { timer.runOnRealTime(); });
+            QObject::connect(timer.realTimer_.get(), &QTimer::timeout, [&timer] { timer.RunOnRealTime(); });
         }
         timer.realTimer_->start(timer.interval_);
     }
 
-    void rearmAll()
+    void RearmAll()
     {
         for (ClockTimer *timer : active)
             arm(*timer);
@@ -72,7 +72,7 @@ struct ClockTimers {
     void advance(QDateTime &at, qint64 by)
     {
         const qint64 end = testElapsed + std::max<qint64>(by, 0);
-        while (ClockTimer *next = nextDue(end)) {
+        while (ClockTimer *next = NextDue(end)) {
             at = at.addMSecs(next->due_ - testElapsed);
             testElapsed = next->due_;
             next->due_ += next->interval_.count();
@@ -85,7 +85,7 @@ struct ClockTimers {
     }
 
     // The running timer that falls due first, no later than `end`.
-    ClockTimer *nextDue(qint64 end) const
+    ClockTimer *NextDue(qint64 end) const
     {
         ClockTimer *next = nullptr;
         for (ClockTimer *timer : active)
@@ -133,7 +133,7 @@ void ClockTimer::Start(std::chrono::milliseconds interval)
 
 void ClockTimer::Stop() { timers.end(*this); }
 
-void ClockTimer::runOnRealTime()
+void ClockTimer::RunOnRealTime()
 {
     // A copy: the callback may destroy this timer.
     const auto callback = callback_;
@@ -146,14 +146,14 @@ FixedClock::FixedClock(const QDateTime &at) : at_(at)
 {
     previous_ = exchangeClock([this] { return at_; });
     if (++timers.fixedClocks == 1)
-        timers.rearmAll();
+        timers.RearmAll();
 }
 
 FixedClock::~FixedClock()
 {
     exchangeClock(std::move(previous_));
     if (--timers.fixedClocks == 0)
-        timers.rearmAll();
+        timers.RearmAll();
 }
 
 void FixedClock::set(const QDateTime &at) { at_ = at; }

@@ -40,7 +40,7 @@ public:
 
 private:
     friend struct ClockTimers;
-    void runOnRealTime();
+    void RunOnRealTime();
 
     std::function<void()> callback_;
     std::chrono::milliseconds interval_{0};

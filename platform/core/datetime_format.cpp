@@ -10,15 +10,15 @@ namespace {
 constexpr std::array<const char *, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-QString twoDigits(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
+QString TwoDigits(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
 
-int hour12(const QTime &t)
+int Hour12(const QTime &t)
 {
     const int h = t.hour() % 12;
     return h == 0 ? 12 : h;
 }
 
-QString amPm(const QTime &t) { return t.hour() < 12 ? QStringLiteral("AM") : QStringLiteral("PM"); }
+QString AmPm(const QTime &t) { return t.hour() < 12 ? QStringLiteral("AM") : QStringLiteral("PM"); }
 
 } // namespace
 
@@ -27,7 +27,7 @@ QString FormatDayMonthYear(const QDate &d)
     if (!d.isValid())
         return {};
     return QStringLiteral("%1 %2 %3")
-        .arg(twoDigits(d.day()), QLatin1String(kMonths[d.month() - 1]))
+        .arg(TwoDigits(d.day()), QLatin1String(kMonths[d.month() - 1]))
         .arg(d.year(), 4, 10, QLatin1Char('0'));
 }
 
@@ -36,7 +36,7 @@ QString FormatDaySlashMonthYear(const QDate &d)
     if (!d.isValid())
         return {};
     return QStringLiteral("%1/%2/%3")
-        .arg(twoDigits(d.day()), twoDigits(d.month()))
+        .arg(TwoDigits(d.day()), TwoDigits(d.month()))
         .arg(d.year(), 4, 10, QLatin1Char('0'));
 }
 
@@ -44,14 +44,14 @@ QString FormatHourMinuteAmPm(const QTime &t)
 {
     if (!t.isValid())
         return {};
-    return QStringLiteral("%1:%2 %3").arg(twoDigits(hour12(t)), twoDigits(t.minute()), amPm(t));
+    return QStringLiteral("%1:%2 %3").arg(TwoDigits(Hour12(t)), TwoDigits(t.minute()), AmPm(t));
 }
 
 QString FormatShortTime(const QTime &t)
 {
     if (!t.isValid())
         return {};
-    return QStringLiteral("%1:%2 %3").arg(QString::number(hour12(t)), twoDigits(t.minute()), amPm(t));
+    return QStringLiteral("%1:%2 %3").arg(QString::number(Hour12(t)), TwoDigits(t.minute()), AmPm(t));
 }
 
 QString FormatLongTime(const QTime &t)
@@ -59,7 +59,7 @@ QString FormatLongTime(const QTime &t)
     if (!t.isValid())
         return {};
     return QStringLiteral("%1:%2:%3 %4")
-        .arg(QString::number(hour12(t)), twoDigits(t.minute()), twoDigits(t.second()), amPm(t));
+        .arg(QString::number(Hour12(t)), TwoDigits(t.minute()), TwoDigits(t.second()), AmPm(t));
 }
 
 QDate ParseDayMonthYear(const QString &s)

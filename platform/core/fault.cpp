@@ -24,7 +24,7 @@ FailNth::~FailNth()
 
 bool FailNth::fired() const { return point_.fired_; }
 
-FaultPoint &fileSteps()
+FaultPoint &FileSteps()
 {
     static FaultPoint point;
     return point;

@@ -37,11 +37,11 @@ private:
 
 // The point of the file helpers (file_helpers.h): every step that changes a
 // file or folder counts, and the failing step reports EIO.
-FaultPoint &fileSteps();
+FaultPoint &FileSteps();
 
 class FailNthFileStep : public FailNth {
 public:
-    explicit FailNthFileStep(int n) : FailNth(fileSteps(), n) {}
+    explicit FailNthFileStep(int n) : FailNth(FileSteps(), n) {}
 };
 
 } // namespace core::testing

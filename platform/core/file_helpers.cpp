@@ -39,12 +39,12 @@ private:
 template <class Call>
 int step(Call call)
 {
-    if (testing::fileSteps().due())
+    if (testing::FileSteps().due())
         return EIO;
     return call() ? 0 : errno;
 }
 
-int writeAll(int fd, const char *data, qsizetype size)
+int WriteAll(int fd, const char *data, qsizetype size)
 {
     while (size > 0) {
         ssize_t n = 0;
@@ -64,7 +64,7 @@ int writeAll(int fd, const char *data, qsizetype size)
     return 0;
 }
 
-QByteArray folderOf(const QByteArray &path)
+QByteArray FolderOf(const QByteArray &path)
 {
     const qsizetype slash = path.lastIndexOf('/');
     return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
@@ -72,9 +72,9 @@ QByteArray folderOf(const QByteArray &path)
 
 // Makes a rename or an unlink in the folder survive a power cut. The change
 // itself is done by then, so a failure here is not the caller's to handle.
-void syncFolder(const QByteArray &path)
+void SyncFolder(const QByteArray &path)
 {
-    const Fd folder(::open(folderOf(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const Fd folder(::open(FolderOf(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() >= 0)
         ::fsync(folder.get());
 }
@@ -124,7 +124,7 @@ enum class Placement { Replace, OnlyNew };
 
 // The common path of every helper that makes a file: fill writes the content
 // into the temporary file's descriptor and returns 0 or an errno.
-FileResult writeThrough(const QString &path, int mode, Placement placement, const std::function<int(int)> &fill)
+FileResult WriteThrough(const QString &path, int mode, Placement placement, const std::function<int(int)> &fill)
 {
     // A link is followed: the file it names is the one replaced.
     const QFileInfo info(path);
@@ -153,7 +153,7 @@ FileResult writeThrough(const QString &path, int mode, Placement placement, cons
     }
     if (e)
         return FileResult(e);
-    syncFolder(target);
+    SyncFolder(target);
     return {};
 }
 
@@ -173,14 +173,14 @@ QString FileResult::message() const { return error_ == 0 ? QString() : QString::
 
 FileResult WriteFile(const QString &path, QByteArrayView bytes, int mode)
 {
-    return writeThrough(path, mode, Placement::Replace,
-                        [&](int fd) { return writeAll(fd, bytes.data(), bytes.size()); });
+    return WriteThrough(path, mode, Placement::Replace,
+                        [&](int fd) { return WriteAll(fd, bytes.data(), bytes.size()); });
 }
 
 FileResult WriteNewFile(const QString &path, QByteArrayView bytes, int mode)
 {
-    return writeThrough(path, mode, Placement::OnlyNew,
-                        [&](int fd) { return writeAll(fd, bytes.data(), bytes.size()); });
+    return WriteThrough(path, mode, Placement::OnlyNew,
+                        [&](int fd) { return WriteAll(fd, bytes.data(), bytes.size()); });
 }
 
 FileResult CopyFile(const QString &from, const QString &to, int mode)
@@ -191,7 +191,7 @@ FileResult CopyFile(const QString &from, const QString &to, int mode)
         return FileResult(errno);
     if (!S_ISREG(st.st_mode))
         return FileResult(EISDIR);
-    return writeThrough(to, mode, Placement::Replace, [&](int fd) {
+    return WriteThrough(to, mode, Placement::Replace, [&](int fd) {
         char buffer[64 * 1024];
         for (;;) {
             const ssize_t n = ::read(source.get(), buffer, sizeof buffer);
@@ -199,7 +199,7 @@ FileResult CopyFile(const QString &from, const QString &to, int mode)
                 continue;
             if (n <= 0)
                 return n < 0 ? errno : 0;
-            if (const int e = writeAll(fd, buffer, n))
+            if (const int e = WriteAll(fd, buffer, n))
                 return e;
         }
     });
@@ -210,9 +210,9 @@ FileResult RenameFile(const QString &from, const QString &to)
     const QByteArray source = QFile::encodeName(from), target = QFile::encodeName(to);
     if (const int e = step([&] { return ::rename(source.constData(), target.constData()) == 0; }))
         return FileResult(e);
-    syncFolder(target);
-    if (folderOf(source) != folderOf(target))
-        syncFolder(source);
+    SyncFolder(target);
+    if (FolderOf(source) != FolderOf(target))
+        SyncFolder(source);
     return {};
 }
 
@@ -221,7 +221,7 @@ FileResult RemoveFile(const QString &path)
     const QByteArray file = QFile::encodeName(path);
     if (const int e = step([&] { return ::unlink(file.constData()) == 0; }))
         return FileResult(e);
-    syncFolder(file);
+    SyncFolder(file);
     return {};
 }
 

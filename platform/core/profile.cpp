@@ -52,7 +52,7 @@ struct Identity {
 
 std::int64_t nanoseconds(const timespec &t) { return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
 
-Identity identityOf(const struct stat &st)
+Identity IdentityOf(const struct stat &st)
 {
     return {st.st_dev, st.st_ino, st.st_size, nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
 }
@@ -66,7 +66,7 @@ struct Loaded {
     Identity identity;
 };
 
-Loaded loadFile(const QString &path)
+Loaded LoadFile(const QString &path)
 {
     // Not blocking: a pipe with no writer must not hold the open.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -91,17 +91,17 @@ Loaded loadFile(const QString &path)
     if (got > LargestFile) // it grew while read
         return {Loaded::TooLarge, {}, {}};
     bytes.truncate(got);
-    return {Loaded::Read, split(bytes), identityOf(st)};
+    return {Loaded::Read, split(bytes), IdentityOf(st)};
 }
 
-bool isBlank(QChar c) { return c == u' ' || c == u'\t' || c == u'\r'; }
+bool IsBlank(QChar c) { return c == u' ' || c == u'\t' || c == u'\r'; }
 
-QString trimBlanks(QStringView s)
+QString TrimBlanks(QStringView s)
 {
     qsizetype b = 0, e = s.size();
-    while (b < e && isBlank(s[b]))
+    while (b < e && IsBlank(s[b]))
         ++b;
-    while (e > b && isBlank(s[e - 1]))
+    while (e > b && IsBlank(s[e - 1]))
         --e;
     return s.mid(b, e - b).toString();
 }
@@ -115,15 +115,15 @@ struct Parsed {
 
 Parsed parse(const QString &line)
 {
-    const QString t = trimBlanks(line);
+    const QString t = TrimBlanks(line);
     if (t.startsWith(QLatin1Char('['))) {
         const qsizetype close = t.indexOf(QLatin1Char(']'));
-        return {Parsed::Section, trimBlanks(QStringView(t).mid(1, close < 0 ? -1 : close - 1)), {}};
+        return {Parsed::Section, TrimBlanks(QStringView(t).mid(1, close < 0 ? -1 : close - 1)), {}};
     }
     const qsizetype eq = t.indexOf(QLatin1Char('='));
     if (t.startsWith(QLatin1Char(';')) || eq < 0)
         return {};
-    return {Parsed::Key, trimBlanks(QStringView(t).left(eq)), trimBlanks(QStringView(t).mid(eq + 1))};
+    return {Parsed::Key, TrimBlanks(QStringView(t).left(eq)), TrimBlanks(QStringView(t).mid(eq + 1))};
 }
 
 bool sameName(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
@@ -152,7 +152,7 @@ Location find(const QStringList &lines, const QString &section, const QString &k
             continue;
         if (p.kind == Parsed::Key && at.key < 0 && sameName(p.name, key))
             at.key = i, at.value = p.value;
-        if (!trimBlanks(lines[i]).isEmpty())
+        if (!TrimBlanks(lines[i]).isEmpty())
             at.afterLast = i + 1;
     }
     return at;
@@ -221,11 +221,11 @@ public:
         {
             const std::lock_guard lock(mutex_);
             const auto it = entries_.constFind(path);
-            if (there && it != entries_.cend() && it->settled && it->identity == identityOf(st))
+            if (there && it != entries_.cend() && it->settled && it->identity == IdentityOf(st))
                 return it->values.find(section, key);
         }
-        const std::int64_t readAt = nanoseconds(nowOnTheFilesClock());
-        Loaded loaded = loadFile(path);
+        const std::int64_t readAt = nanoseconds(NowOnTheFilesClock());
+        Loaded loaded = LoadFile(path);
         const std::lock_guard lock(mutex_);
         if (loaded.kind != Loaded::Read) {
             entries_.remove(path);
@@ -249,7 +249,7 @@ private:
     static constexpr qsizetype largestCount = 32;
     static constexpr std::int64_t settleTime = 2'000'000'000; // ns; coarser than any file system's clock
 
-    static timespec nowOnTheFilesClock()
+    static timespec NowOnTheFilesClock()
     {
         timespec t{};
         ::clock_gettime(CLOCK_REALTIME, &t);
@@ -265,13 +265,13 @@ private:
     QHash<QString, Entry> entries_;
 };
 
-bool breaksStructure(const QString &section, const QString &key, const QString &value)
+bool BreaksStructure(const QString &section, const QString &key, const QString &value)
 {
     const auto hasBreak = [](const QString &s) {
         return s.contains(QLatin1Char('\n')) || s.contains(QLatin1Char('\r'));
     };
-    const QString k = trimBlanks(key);
-    const QString s = trimBlanks(section);
+    const QString k = TrimBlanks(key);
+    const QString s = TrimBlanks(section);
     return hasBreak(section) || hasBreak(key) || hasBreak(value) || s.isEmpty() || k.isEmpty() ||
            s.contains(QLatin1Char(']')) || k.contains(QLatin1Char('=')) || k.startsWith(QLatin1Char('[')) ||
            k.startsWith(QLatin1Char(';'));
@@ -304,9 +304,9 @@ QString ReadProfileString(const QString &path, const QString &section, const QSt
 
 bool WriteProfileString(const QString &path, const QString &section, const QString &key, const QString &value)
 {
-    if (breaksStructure(section, key, value) || !writable(path))
+    if (BreaksStructure(section, key, value) || !writable(path))
         return false;
-    Loaded loaded = loadFile(path);
+    Loaded loaded = LoadFile(path);
     if (loaded.kind == Loaded::TooLarge)
         return false;
     IniLines &ini = loaded.ini;

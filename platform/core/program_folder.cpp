@@ -12,7 +12,7 @@ namespace {
 std::mutex overrideMutex;
 QString overrideFolder;
 
-QString runningProgramFolder()
+QString RunningProgramFolder()
 {
     if (QCoreApplication::instance())
         return QCoreApplication::applicationDirPath();
@@ -28,7 +28,7 @@ QString ProgramFolder()
         if (!overrideFolder.isEmpty())
             return overrideFolder;
     }
-    return runningProgramFolder();
+    return RunningProgramFolder();
 }
 
 void SetProgramFolder(const QString &folder)

@@ -11,7 +11,7 @@ namespace {
     throw RuntimeError(errors::InvalidProcedureCall, QStringLiteral("Invalid procedure call or argument"));
 }
 
-qsizetype leadingSpaces(const QString &s)
+qsizetype LeadingSpaces(const QString &s)
 {
     qsizetype i = 0;
     while (i < s.size() && s.at(i) == u' ')
@@ -19,7 +19,7 @@ qsizetype leadingSpaces(const QString &s)
     return i;
 }
 
-qsizetype trailingSpaces(const QString &s)
+qsizetype TrailingSpaces(const QString &s)
 {
     qsizetype i = 0;
     while (i < s.size() && s.at(s.size() - 1 - i) == u' ')
@@ -29,9 +29,9 @@ qsizetype trailingSpaces(const QString &s)
 
 } // namespace
 
-QString LTrim(const QString &s) { return s.mid(leadingSpaces(s)); }
+QString LTrim(const QString &s) { return s.mid(LeadingSpaces(s)); }
 
-QString RTrim(const QString &s) { return s.left(s.size() - trailingSpaces(s)); }
+QString RTrim(const QString &s) { return s.left(s.size() - TrailingSpaces(s)); }
 
 QString Trim(const QString &s) { return LTrim(RTrim(s)); }
 

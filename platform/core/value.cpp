@@ -163,7 +163,7 @@ QTime Value::toTime() const
                       v_);
 }
 
-QByteArray Value::toBytes() const
+QByteArray Value::ToBytes() const
 {
     if (const auto *b = std::get_if<QByteArray>(&v_))
         return *b;

@@ -49,7 +49,7 @@ public:
     bool toBool() const;
     QDate toDate() const;
     QTime toTime() const;
-    QByteArray toBytes() const;
+    QByteArray ToBytes() const;
 
     const Storage &storage() const { return v_; }
     bool operator==(const Value &o) const { return v_ == o.v_; }

@@ -16,7 +16,7 @@ TEST(ValueNull, TextReadsEmptyOtherReadersRaise)
     const core::Value null;
     EXPECT_TRUE(null.isNull());
     EXPECT_EQ(null.toString(), "");
-    EXPECT_TRUE(null.toBytes().isEmpty());
+    EXPECT_TRUE(null.ToBytes().isEmpty());
     EXPECT_EQ(ErrorOf([&] { null.toLong(); }), core::errors::InvalidUseOfNull);
     EXPECT_EQ(ErrorOf([&] { null.toDouble(); }), core::errors::InvalidUseOfNull);
     EXPECT_EQ(ErrorOf([&] { null.toBool(); }), core::errors::InvalidUseOfNull);

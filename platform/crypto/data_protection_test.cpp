@@ -87,7 +87,7 @@ TEST_F(DataProtection, DefaultKeyIsBesideTheProgramSettings)
         stored = crypto::ProtectText(QStringLiteral("x"));
     }
     EXPECT_EQ(ModeOf(dir_.filePath("calvane.key")), 0640);
-    const EnvVar sameKey("CALVANE_MACHINE_KEY", QFile::encodeName(dir_.filePath("calvane.key")));
+    const EnvVar SameKey("CALVANE_MACHINE_KEY", QFile::encodeName(dir_.filePath("calvane.key")));
     EXPECT_EQ(crypto::UnprotectText(stored), "x");
 }
 
@@ -103,7 +103,7 @@ protected:
         f.write(QByteArray(32, 'k'));
     }
     // The number ProtectText raises; the file must be as it was.
-    long errorWith(int mode, uid_t owner)
+    long ErrorWith(int mode, uid_t owner)
     {
         const QByteArray path = QFile::encodeName(keyPath());
         EXPECT_EQ(::chmod(path.constData(), mode_t(mode)), 0);
@@ -126,17 +126,17 @@ protected:
 TEST_F(UnsafeKeyFile, WritableByOthersOrReadableByAllIsRefusedAndKept)
 {
     for (const int mode : {0660, 0620, 0602, 0644, 0604, 0666})
-        EXPECT_EQ(errorWith(mode, ::geteuid()), core::errors::PathFileAccess) << std::oct << mode;
+        EXPECT_EQ(ErrorWith(mode, ::geteuid()), core::errors::PathFileAccess) << std::oct << mode;
     for (const int mode : {0600, 0640, 0400, 0440})
-        EXPECT_EQ(errorWith(mode, ::geteuid()), 0) << std::oct << mode;
+        EXPECT_EQ(ErrorWith(mode, ::geteuid()), 0) << std::oct << mode;
 }
 
 TEST_F(UnsafeKeyFile, OwnedByAnotherUserIsRefusedAndKept)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "giving the key to another user needs root";
-    EXPECT_EQ(errorWith(0640, 65534), core::errors::PathFileAccess);
-    EXPECT_EQ(errorWith(0640, 0), 0);
+    EXPECT_EQ(ErrorWith(0640, 65534), core::errors::PathFileAccess);
+    EXPECT_EQ(ErrorWith(0640, 0), 0);
 }
 
 TEST_F(DataProtection, AnotherMachinesKeyRaises)

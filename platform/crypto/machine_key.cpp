@@ -49,7 +49,7 @@ QString keyPath()
 }
 
 // Makes each missing folder of path's parent, mode 0750 whatever the umask.
-void makeParentFolders(const QByteArray &path)
+void MakeParentFolders(const QByteArray &path)
 {
     for (qsizetype slash = path.indexOf('/', 1); slash > 0; slash = path.indexOf('/', slash + 1)) {
         const QByteArray folder = path.left(slash);
@@ -63,9 +63,9 @@ void makeParentFolders(const QByteArray &path)
 // A fresh key, put in place only where no file is: two programs starting at
 // once agree on one key (the loser reads the winner's), and a reader never
 // sees a partly written key.
-void createKey(const QString &path)
+void CreateKey(const QString &path)
 {
-    makeParentFolders(QFile::encodeName(path));
+    MakeParentFolders(QFile::encodeName(path));
     unsigned char key[crypto_secretbox_KEYBYTES];
     crypto_secretbox_keygen(key);
     const core::FileResult made = core::WriteNewFile(
@@ -77,7 +77,7 @@ void createKey(const QString &path)
 
 // A key that another user could have written, or that every user can read,
 // protects nothing: it is refused, neither used nor replaced.
-void refuseUnsafe(const QString &path, const struct stat &st)
+void RefuseUnsafe(const QString &path, const struct stat &st)
 {
     const auto refuse = [&](const QString &why) {
         accessError(QStringLiteral("The machine key file %1 is refused: %2.").arg(path, why));
@@ -101,7 +101,7 @@ MachineKey::MachineKey()
     const QByteArray file = QFile::encodeName(path);
     int raw = ::open(file.constData(), O_RDONLY | O_CLOEXEC);
     if (raw < 0 && errno == ENOENT) {
-        createKey(path);
+        CreateKey(path);
         raw = ::open(file.constData(), O_RDONLY | O_CLOEXEC);
     }
     const Fd fd(raw);
@@ -110,7 +110,7 @@ MachineKey::MachineKey()
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0)
         accessError(QStringLiteral("The machine key file %1 cannot be read.").arg(path));
-    refuseUnsafe(path, st);
+    RefuseUnsafe(path, st);
     if (st.st_size != off_t(sizeof bytes_) || ::read(fd.get(), bytes_, sizeof bytes_) != ssize_t(sizeof bytes_))
         throw core::RuntimeError(core::errors::BadData,
                                  QStringLiteral("The machine key file %1 is damaged.").arg(path));

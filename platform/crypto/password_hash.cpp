@@ -14,7 +14,7 @@ namespace {
 // A stored value may come from any desk sharing the database; one naming a
 // huge memory or time cost would stall or exhaust the login, so anything
 // beyond the library's own "sensitive" level is refused before hashing.
-bool costWithinBounds(const QByteArray &stored)
+bool CostWithinBounds(const QByteArray &stored)
 {
     static const QRegularExpression re(
         QStringLiteral("^\\$argon2id?\\$v=\\d+\\$m=(\\d{1,10}),t=(\\d{1,10}),p=(\\d{1,3})\\$"));
@@ -47,7 +47,7 @@ bool VerifyPassword(const QString &typed, const QString &stored)
     if (!printableAscii || stored.size() >= qsizetype(crypto_pwhash_STRBYTES))
         return false;
     const QByteArray hash = stored.toLatin1();
-    if (!costWithinBounds(hash))
+    if (!CostWithinBounds(hash))
         return false;
     const QByteArray utf8 = typed.toUtf8();
     return crypto_pwhash_str_verify(hash.constData(), utf8.constData(), qulonglong(utf8.size())) == 0;

@@ -40,9 +40,9 @@ QString conninfo(const DataLink &link)
 
 // Runs one of the server's client tools, its arguments as they are (no
 // shell); returns what it printed. A tool that fails raises its own words.
-QByteArray runTool(const QString &program, const QStringList &arguments)
+QByteArray RunTool(const QString &program, const QStringList &arguments)
 {
-    testing::countCall();
+    testing::CountCall();
     QProcess process;
     process.start(program, arguments);
     if (!process.waitForStarted())
@@ -66,17 +66,17 @@ QString backupFileName(const DataLink &link)
     return link.database + QStringLiteral(".dump");
 }
 
-void backUp(Connection &connection, const QString &file)
+void BackUp(Connection &connection, const QString &file)
 {
     MakeEmptyOwnerOnly(file, QStringLiteral("Cannot write the backup"));
-    runTool(QStringLiteral("pg_dump"),
+    RunTool(QStringLiteral("pg_dump"),
             {QStringLiteral("--format=custom"), QStringLiteral("--file=") + file,
-             QStringLiteral("--dbname=") + conninfo(resolveConnectionString(connection.ConnectionString()))});
+             QStringLiteral("--dbname=") + conninfo(ResolveConnectionString(connection.ConnectionString()))});
 }
 
-QStringList backupTables(const QString &file)
+QStringList BackupTables(const QString &file)
 {
-    return ListedTables(runTool(QStringLiteral("pg_restore"), {QStringLiteral("--list"), file}));
+    return ListedTables(RunTool(QStringLiteral("pg_restore"), {QStringLiteral("--list"), file}));
 }
 
 QString restore(Connection &connection, const QString &file, const std::function<void(const QString &)> &accept)
@@ -97,15 +97,15 @@ QString restore(Connection &connection, const QString &file, const std::function
         if (others > 0)
             raise(errors::InUse, QStringLiteral("The database is in use by another program. Close every other desk, "
                                                 "then try again."));
-        runTool(QStringLiteral("pg_restore"),
+        RunTool(QStringLiteral("pg_restore"),
                 {QStringLiteral("--single-transaction"), QStringLiteral("--clean"), QStringLiteral("--if-exists"),
                  QStringLiteral("--no-owner"),
-                 QStringLiteral("--dbname=") + conninfo(resolveConnectionString(connectionString)), file});
+                 QStringLiteral("--dbname=") + conninfo(ResolveConnectionString(connectionString)), file});
     } catch (const core::RuntimeError &) {
         reopen(connection, connectionString);
         throw;
     }
-    return reopenRestored(connection, connectionString);
+    return ReopenRestored(connection, connectionString);
 }
 
 } // namespace db::postgres

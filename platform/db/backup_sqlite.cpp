@@ -37,7 +37,7 @@ void setMode(const QString &path, mode_t mode, const QString &what)
 
 // The mode a restored database gets: the live file's owner and group bits,
 // never other users'.
-mode_t restoredMode(const QString &live)
+mode_t RestoredMode(const QString &live)
 {
     struct stat st {};
     if (::stat(QFile::encodeName(live).constData(), &st) != 0)
@@ -45,7 +45,7 @@ mode_t restoredMode(const QString &live)
     return (st.st_mode & 0060) | OwnerOnly;
 }
 
-QString hiddenBeside(const QString &file, const QString &suffix)
+QString HiddenBeside(const QString &file, const QString &suffix)
 {
     const QFileInfo info(file);
     return info.absolutePath() + QStringLiteral("/.") + info.fileName() + suffix;
@@ -64,7 +64,7 @@ void swap(Connection &connection, const QString &connectionString, const QString
                                                 "then try again."));
         const QString kept = live + QStringLiteral(".before-restore");
         check(core::CopyFile(live, kept), QStringLiteral("Cannot keep the current database"));
-        setMode(kept, restoredMode(live), QStringLiteral("Cannot keep the current database"));
+        setMode(kept, RestoredMode(live), QStringLiteral("Cannot keep the current database"));
         // A journal left by a crash belongs to the old file, not the copy.
         for (const char *journal : {"-journal", "-wal", "-shm"})
             QFile::remove(live + QLatin1String(journal));
@@ -80,13 +80,13 @@ void swap(Connection &connection, const QString &connectionString, const QString
 
 QString backupFileName(const DataLink &link) { return QFileInfo(link.dataSource).fileName(); }
 
-void backUp(Connection &connection, const QString &file)
+void BackUp(Connection &connection, const QString &file)
 {
     MakeEmptyOwnerOnly(file, QStringLiteral("Cannot write the backup"));
     connection.Execute(QStringLiteral("VACUUM INTO ?"), {file});
 }
 
-QStringList backupTables(const QString &file)
+QStringList BackupTables(const QString &file)
 {
     DataLink link;
     link.dataSource = file;
@@ -112,20 +112,20 @@ QStringList backupTables(const QString &file)
 QString restore(Connection &connection, const QString &file, const std::function<void(const QString &)> &accept)
 {
     const QString connectionString = connection.ConnectionString();
-    const QString live = resolveConnectionString(connectionString).dataSource;
+    const QString live = ResolveConnectionString(connectionString).dataSource;
     const QString liveName = QFileInfo(live).fileName();
     const QString staged = u'.' + liveName + QStringLiteral(".restore");
     const FolderRun run(QFileInfo(live).absolutePath(), [&](const QString &name) {
         return name == staged || IsTemporaryOf(name, staged) ||
                IsTemporaryOf(name, liveName + QStringLiteral(".before-restore"));
     });
-    const TemporaryFile temp{hiddenBeside(live, QStringLiteral(".restore"))};
+    const TemporaryFile temp{HiddenBeside(live, QStringLiteral(".restore"))};
     QFile::remove(temp.path);
     check(core::CopyFile(file, temp.path), QStringLiteral("Cannot read the backup"));
-    setMode(temp.path, restoredMode(live), QStringLiteral("Cannot read the backup"));
+    setMode(temp.path, RestoredMode(live), QStringLiteral("Cannot read the backup"));
     accept(temp.path);
     swap(connection, connectionString, live, temp.path);
-    return reopenRestored(connection, connectionString);
+    return ReopenRestored(connection, connectionString);
 }
 
 } // namespace db::sqlite

@@ -15,7 +15,7 @@ void reopen(Connection &connection, const QString &connectionString)
     }
 }
 
-QString reopenRestored(Connection &connection, const QString &connectionString)
+QString ReopenRestored(Connection &connection, const QString &connectionString)
 {
     try {
         reopen(connection, connectionString);

@@ -14,15 +14,15 @@ struct DataLink;
 
 namespace sqlite {
 QString backupFileName(const DataLink &link);
-void backUp(Connection &connection, const QString &file);
-QStringList backupTables(const QString &file);
+void BackUp(Connection &connection, const QString &file);
+QStringList BackupTables(const QString &file);
 QString restore(Connection &connection, const QString &file, const std::function<void(const QString &)> &accept);
 } // namespace sqlite
 
 namespace postgres {
 QString backupFileName(const DataLink &link);
-void backUp(Connection &connection, const QString &file);
-QStringList backupTables(const QString &file);
+void BackUp(Connection &connection, const QString &file);
+QStringList BackupTables(const QString &file);
 QString restore(Connection &connection, const QString &file, const std::function<void(const QString &)> &accept);
 } // namespace postgres
 
@@ -32,6 +32,6 @@ void reopen(Connection &connection, const QString &connectionString);
 
 // The same after the swap, which is done whatever follows: "" once the
 // connection is open, else the failure's description.
-QString reopenRestored(Connection &connection, const QString &connectionString);
+QString ReopenRestored(Connection &connection, const QString &connectionString);
 
 } // namespace db

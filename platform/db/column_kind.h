@@ -2,7 +2,7 @@
 
 namespace db {
 
-// The kinds of column the delivered schema declares; Dialect::declaredType
+// The kinds of column the delivered schema declares; Dialect::DeclaredType
 // gives each one's type and constraints on an engine.
 enum class ColumnKind {
     Text,       // compared without regard to case

@@ -8,7 +8,7 @@ namespace db {
 
 namespace {
 
-FieldType fromMetaType(int id)
+FieldType FromMetaType(int id)
 {
     switch (id) {
     case QMetaType::Bool: return FieldType::YesNo;
@@ -62,13 +62,13 @@ QTime isoTime(QStringView t)
 
 } // namespace
 
-std::vector<FieldType> columnTypes(const QSqlQuery &query, const RefineType &refine)
+std::vector<FieldType> ColumnTypes(const QSqlQuery &query, const RefineType &refine)
 {
     const QSqlRecord record = query.record();
     std::vector<FieldType> types(size_t(record.count()));
     for (int i = 0; i < record.count(); ++i) {
         const QSqlField f = record.field(i);
-        types[size_t(i)] = refine(i, f, fromMetaType(f.metaType().id()));
+        types[size_t(i)] = refine(i, f, FromMetaType(f.metaType().id()));
     }
     return types;
 }

@@ -18,7 +18,7 @@ namespace db {
 // the driver reads, then as refine (the dialect's) narrows it, given the
 // column's index, its field and the type so far.
 using RefineType = std::function<FieldType(int column, const QSqlField &field, FieldType byValue)>;
-std::vector<FieldType> columnTypes(const QSqlQuery &query, const RefineType &refine);
+std::vector<FieldType> ColumnTypes(const QSqlQuery &query, const RefineType &refine);
 
 // A column value as the layer hands it out: ISO text in a Date or Time column
 // becomes a QDate or QTime; text that does not read as one is kept as text.

@@ -22,7 +22,7 @@ namespace {
 // Prepared statements kept per connection; the cache starts over when full.
 constexpr qsizetype statementCacheSize = 64;
 
-QString nextQtName()
+QString NextQtName()
 {
     static std::atomic<int> counter{0};
     return QStringLiteral("calvane_db_%1").arg(++counter);
@@ -35,7 +35,7 @@ QString message(const QSqlError &e)
 }
 
 // Whether a statement only reads, so that running it twice does no harm.
-bool onlyReads(const QString &sql)
+bool OnlyReads(const QString &sql)
 {
     const QStringView text = QStringView(sql).trimmed();
     return text.left(6).compare(QLatin1StringView("SELECT"), Qt::CaseInsensitive) == 0 &&
@@ -52,18 +52,18 @@ public:
     bool cut = false;    // the last wait for an answer ran out
 };
 
-Connection::Connection() : qtName_(nextQtName()) {}
+Connection::Connection() : qtName_(NextQtName()) {}
 
 Connection::~Connection()
 {
     for (Recordset *r : borrowers_)
-        r->connectionGone();
+        r->ConnectionGone();
     Close();
 }
 
 bool Connection::IsOpen() const { return statements_ != nullptr; }
 
-void Connection::requireOpen() const
+void Connection::RequireOpen() const
 {
     if (!IsOpen())
         raise(errors::ObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."));
@@ -75,15 +75,15 @@ void Connection::Open(const QString &connectionString, OpenMode mode)
 {
     if (IsOpen())
         raise(errors::ObjectClosed, QStringLiteral("Operation is not allowed when the object is open."));
-    testing::countCall();
-    const DataLink link = resolveConnectionString(connectionString);
+    testing::CountCall();
+    const DataLink link = ResolveConnectionString(connectionString);
     const Dialect &dialect = Dialect::of(link.engine);
-    dialect.prepareOpen(link, mode);
+    dialect.PrepareOpen(link, mode);
     dialect_ = &dialect;
     link_ = link;
-    hold_ = dialect.holdWhileOpen(link);
+    hold_ = dialect.HoldWhileOpen(link);
     try {
-        openDriver();
+        OpenDriver();
     } catch (const core::RuntimeError &) {
         QSqlDatabase::removeDatabase(qtName_);
         hold_.reset();
@@ -93,17 +93,17 @@ void Connection::Open(const QString &connectionString, OpenMode mode)
     connectionString_ = connectionString;
 }
 
-void Connection::openDriver()
+void Connection::OpenDriver()
 {
     QSqlDatabase db = QSqlDatabase::contains(qtName_) ? database()
                                                       : QSqlDatabase::addDatabase(dialect_->driverName(), qtName_);
     dialect_->configure(db, link_, bounds_);
     const bool opened = db.open();
-    const QString failure = opened ? dialect_->checkOpened(db) : message(db.lastError());
+    const QString failure = opened ? dialect_->CheckOpened(db) : message(db.lastError());
     if (opened && failure.isEmpty())
         return;
     db.close();
-    raise(core::errors::Unspecified, dialect_->openFailure(link_, failure));
+    raise(core::errors::Unspecified, dialect_->OpenFailure(link_, failure));
 }
 
 void Connection::Close()
@@ -118,7 +118,7 @@ void Connection::Close()
     hold_.reset();
 }
 
-bool Connection::lost(const QSqlError &error) const { return dialect_->connectionLost(database(), error); }
+bool Connection::lost(const QSqlError &error) const { return dialect_->ConnectionLost(database(), error); }
 
 void Connection::reopen()
 {
@@ -126,7 +126,7 @@ void Connection::reopen()
     statements_->prepared.clear();
     statements_->direct = QSqlQuery();
     database().close();
-    openDriver();
+    OpenDriver();
 }
 
 void Connection::SetCommandTimeout(int seconds) { bounds_.statement = std::chrono::seconds(std::max(seconds, 1)); }
@@ -134,28 +134,28 @@ void Connection::SetCommandTimeout(int seconds) { bounds_.statement = std::chron
 template <class Call>
 bool Connection::awaited(Call call)
 {
-    const std::unique_ptr<AnswerWatch> watch = dialect_->watchAnswer(database(), bounds_.answer());
+    const std::unique_ptr<AnswerWatch> watch = dialect_->WatchAnswer(database(), bounds_.answer());
     const bool done = call();
     statements_->cut = watch && watch->cut();
     return done;
 }
 
-void Connection::requireLiveSession()
+void Connection::RequireLiveSession()
 {
     statements_->cut = false;
-    if (!dialect_->sessionEnded(database()))
+    if (!dialect_->SessionEnded(database()))
         return;
     if (inTransaction_)
-        lostInTransaction();
+        LostInTransaction();
     reopen();
 }
 
 void Connection::fail(const QSqlError &error) const
 {
-    raise(dialect_->errorNumber(error), dialect_->errorText(error, bounds_));
+    raise(dialect_->ErrorNumber(error), dialect_->errorText(error, bounds_));
 }
 
-QString Connection::lostSession() const
+QString Connection::LostSession() const
 {
     return statements_->cut ? QStringLiteral("The database server did not answer within %1 seconds and the "
                                              "connection to it was closed")
@@ -163,19 +163,19 @@ QString Connection::lostSession() const
                             : QStringLiteral("The connection to the database server was lost");
 }
 
-void Connection::lostInTransaction() const
+void Connection::LostInTransaction() const
 {
-    raise(core::errors::Unspecified, lostSession() + QStringLiteral("; the changes of the open transaction are gone."));
+    raise(core::errors::Unspecified, LostSession() + QStringLiteral("; the changes of the open transaction are gone."));
 }
 
-Connection::Attempt Connection::tryRun(const QString &sql, const Params &params, bool forwardOnly, QSqlQuery *&query)
+Connection::Attempt Connection::TryRun(const QString &sql, const Params &params, bool forwardOnly, QSqlQuery *&query)
 {
     const auto failed = [this](QSqlQuery &q, Attempt how) {
         statements_->lastError = q.lastError();
         q.finish();
         return how;
     };
-    if (params.empty() && dialect_->runsUnprepared()) {
+    if (params.empty() && dialect_->RunsUnprepared()) {
         QSqlQuery &q = statements_->direct;
         q = QSqlQuery(database());
         q.setForwardOnly(forwardOnly);
@@ -203,47 +203,47 @@ Connection::Attempt Connection::tryRun(const QString &sql, const Params &params,
 
 QSqlQuery &Connection::run(const QString &sql, const Params &params, bool forwardOnly)
 {
-    requireOpen();
-    requireLiveSession();
+    RequireOpen();
+    RequireLiveSession();
     QSqlQuery *q = nullptr;
-    const Attempt attempt = tryRun(sql, params, forwardOnly, q);
+    const Attempt attempt = TryRun(sql, params, forwardOnly, q);
     if (attempt == Attempt::Done)
         return *q;
     if (lost(statements_->lastError)) {
         if (inTransaction_)
-            lostInTransaction();
+            LostInTransaction();
         // A silent server is not waited for twice.
-        const bool again = !statements_->cut && (attempt == Attempt::NotRun || onlyReads(sql));
-        if (!again && attempt == Attempt::Sent && !onlyReads(sql))
+        const bool again = !statements_->cut && (attempt == Attempt::NotRun || OnlyReads(sql));
+        if (!again && attempt == Attempt::Sent && !OnlyReads(sql))
             raise(errors::OutcomeUnknown,
-                  lostSession() + QStringLiteral(" while a change was on its way; the server may have saved it or "
+                  LostSession() + QStringLiteral(" while a change was on its way; the server may have saved it or "
                                                  "not. Look the record up before you enter it again."));
         if (!again)
-            raise(core::errors::Unspecified, lostSession() + u'.');
+            raise(core::errors::Unspecified, LostSession() + u'.');
         reopen();
-        if (tryRun(sql, params, forwardOnly, q) == Attempt::Done)
+        if (TryRun(sql, params, forwardOnly, q) == Attempt::Done)
             return *q;
         if (lost(statements_->lastError))
-            raise(core::errors::Unspecified, lostSession() + u'.');
+            raise(core::errors::Unspecified, LostSession() + u'.');
     }
     fail(statements_->lastError);
 }
 
 QStringList Connection::primaryKey(const QString &table)
 {
-    requireOpen();
-    requireLiveSession();
+    RequireOpen();
+    RequireLiveSession();
     QSqlIndex pk;
     const auto read = [&] {
-        pk = database().primaryIndex(dialect_->catalogName(table));
+        pk = database().primaryIndex(dialect_->CatalogName(table));
         return true;
     };
     awaited(read);
     if (pk.isEmpty() && lost(database().lastError())) {
         if (inTransaction_)
-            lostInTransaction();
+            LostInTransaction();
         if (statements_->cut)
-            raise(core::errors::Unspecified, lostSession() + u'.');
+            raise(core::errors::Unspecified, LostSession() + u'.');
         reopen();
         awaited(read);
     }
@@ -255,8 +255,8 @@ QStringList Connection::primaryKey(const QString &table)
 
 qint64 Connection::Execute(const QString &sql, const Params &params)
 {
-    requireOpen();
-    testing::countCall();
+    RequireOpen();
+    testing::CountCall();
     QSqlQuery &q = run(sql, params, true);
     const qint64 n = q.numRowsAffected();
     q.finish();
@@ -265,20 +265,20 @@ qint64 Connection::Execute(const QString &sql, const Params &params)
 
 core::Value Connection::ExecuteScalar(const QString &sql, const Params &params)
 {
-    requireOpen();
-    testing::countCall();
+    RequireOpen();
+    testing::CountCall();
     QSqlQuery &q = run(sql, params, true);
     core::Value v;
     if (q.next())
-        v = readValue(q.value(0), dialect_->columnTypes(q).front());
+        v = readValue(q.value(0), dialect_->ColumnTypes(q).front());
     q.finish();
     return v;
 }
 
 qint64 Connection::InsertReturningKey(const QString &sql, const Params &params, const QString &keyColumn)
 {
-    requireOpen();
-    testing::countCall();
+    RequireOpen();
+    testing::CountCall();
     QSqlQuery &q = run(sql + QStringLiteral(" RETURNING ") + keyColumn, params, true);
     const bool hasRow = q.next();
     const qint64 key = hasRow ? q.value(0).toLongLong() : 0;
@@ -294,11 +294,11 @@ void Connection::BeginTrans(TransactionLock)
 {
     // Every transaction takes the write lock where it begins (the dialect
     // begins SQLite ones IMMEDIATE), so the two locks begin alike.
-    requireOpen();
+    RequireOpen();
     if (inTransaction_)
         raise(errors::NotAllowed, QStringLiteral("A transaction is already active on this connection."));
-    testing::countCall();
-    requireLiveSession();
+    testing::CountCall();
+    RequireLiveSession();
     QSqlError e;
     const auto begin = [&] {
         QSqlDatabase db = database();
@@ -310,7 +310,7 @@ void Connection::BeginTrans(TransactionLock)
         if (!lost(e))
             fail(e);
         if (statements_->cut)
-            raise(core::errors::Unspecified, lostSession() + u'.');
+            raise(core::errors::Unspecified, LostSession() + u'.');
         reopen();
         if (!awaited(begin))
             fail(e);
@@ -320,19 +320,19 @@ void Connection::BeginTrans(TransactionLock)
 
 void Connection::CommitTrans()
 {
-    requireOpen();
+    RequireOpen();
     if (!inTransaction_)
         raise(errors::NotAllowed, QStringLiteral("No transaction is active on this connection."));
-    testing::countCall();
+    testing::CountCall();
     // Gone before the COMMIT was sent: nothing of the transaction was kept.
-    requireLiveSession();
+    RequireLiveSession();
     QSqlDatabase db = database();
     if (!awaited([&] { return db.commit(); })) {
         const QSqlError e = db.lastError();
         // Gone after: the server may have committed before the answer was lost.
         if (lost(e))
             raise(errors::OutcomeUnknown,
-                  lostSession() + QStringLiteral(" while the changes were being saved; the server may have saved "
+                  LostSession() + QStringLiteral(" while the changes were being saved; the server may have saved "
                                                  "them or not. Look the record up before you enter it again."));
         fail(e);
     }
@@ -341,7 +341,7 @@ void Connection::CommitTrans()
 
 void Connection::RollbackTrans()
 {
-    requireOpen();
+    RequireOpen();
     if (!inTransaction_)
         raise(errors::NotAllowed, QStringLiteral("No transaction is active on this connection."));
     inTransaction_ = false;

@@ -66,7 +66,7 @@ public:
     Connection &operator=(const Connection &) = delete;
 
     // Opens the database named by a connection string ("File Name=" + folder +
-    // "/zw.udl", '\' accepted, or an init string; see resolveConnectionString).
+    // "/zw.udl", '\' accepted, or an init string; see ResolveConnectionString).
     // While open, a SQLite connection holds a shared lock beside the file
     // (database_lock.h).
     // Raises Unspecified when the data link file is missing or bad, the
@@ -118,30 +118,30 @@ private:
     // Raises on failure, with the engine's message.
     QSqlQuery &run(const QString &sql, const Params &params, bool forwardOnly);
     // The same without raising: how far it got, the error kept.
-    Attempt tryRun(const QString &sql, const Params &params, bool forwardOnly, QSqlQuery *&query);
+    Attempt TryRun(const QString &sql, const Params &params, bool forwardOnly, QSqlQuery *&query);
     // Runs call, which waits for the server, with its wait bounded; keeps
     // whether the bound cut the connection.
     template <class Call>
     bool awaited(Call call);
     // Opens the driver connection for link_; raises the dialect's
     // description of a failure.
-    void openDriver();
+    void OpenDriver();
     // Whether a call that failed with error found the session gone, and
     // opening it again, statements dropped.
     bool lost(const QSqlError &error) const;
     void reopen();
     // Opens the session again when it is found gone before anything is sent;
     // in a transaction raises that the transaction is gone.
-    void requireLiveSession();
+    void RequireLiveSession();
     // Raises the dialect's number and description of a failed call.
     [[noreturn]] void fail(const QSqlError &error) const;
     // The start of the description of a lost session: lost, or cut off by
     // the answer bound (Statements::cut).
-    QString lostSession() const;
-    [[noreturn]] void lostInTransaction() const;
+    QString LostSession() const;
+    [[noreturn]] void LostInTransaction() const;
     // The primary key columns of a table, empty when it has none.
     QStringList primaryKey(const QString &table);
-    void requireOpen() const;
+    void RequireOpen() const;
     QSqlDatabase database() const;
 
     void attach(Recordset *recordset);
@@ -152,7 +152,7 @@ private:
     DataLink link_;
     const Dialect *dialect_ = &Dialect::of(Engine::SQLite);
     std::unique_ptr<Statements> statements_;
-    std::unique_ptr<DatabaseLock> hold_; // while open (Dialect::holdWhileOpen)
+    std::unique_ptr<DatabaseLock> hold_; // while open (Dialect::HoldWhileOpen)
     bool inTransaction_ = false;
     WaitBounds bounds_;
     std::vector<Recordset *> borrowers_;

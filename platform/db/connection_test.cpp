@@ -338,7 +338,7 @@ TEST(ConnectionOpen, ThroughTheDeskDataLinkFile)
     QTemporaryDir dir;
     DataLink link;
     link.dataSource = "TarroDatabase.db";
-    writeDataLinkFile(dir.filePath("zw.udl"), link);
+    WriteDataLinkFile(dir.filePath("zw.udl"), link);
     Connection create;
     create.Open("Provider=SQLite;Data Source=" + dir.filePath("TarroDatabase.db"), OpenMode::Create);
     create.Close();
@@ -370,7 +370,7 @@ protected:
     }
     Connection other;
 };
-INSTANTIATE_TEST_SUITE_P(Server, LostConnection, ::testing::Values(Engine::PostgreSQL), testing::engineName);
+INSTANTIATE_TEST_SUITE_P(Server, LostConnection, ::testing::Values(Engine::PostgreSQL), testing::EngineName);
 
 TEST_P(LostConnection, OutsideATransactionTheStatementRunsAgainOnANewSession)
 {
@@ -450,7 +450,7 @@ protected:
     std::unique_ptr<testing::TcpProxy> proxy;
     Connection desk;
 };
-INSTANTIATE_TEST_SUITE_P(Server, LostAnswer, ::testing::Values(Engine::PostgreSQL), testing::engineName);
+INSTANTIATE_TEST_SUITE_P(Server, LostAnswer, ::testing::Values(Engine::PostgreSQL), testing::EngineName);
 
 TEST_P(LostAnswer, AChangeIsNeverRunTwiceAndItsOutcomeIsSaidUnknown)
 {
@@ -478,7 +478,7 @@ TEST_P(LostAnswer, AChangeIsNeverRunTwiceAndItsOutcomeIsSaidUnknown)
          [&] {
              desk.BeginTrans(); // its answer lost too: it has begun nothing, and is sent again
              desk.Execute(insert, {"committed"});
-             proxy->dropAnswers(1);
+             proxy->DropAnswers(1);
              desk.CommitTrans();
          },
          "committed"},
@@ -486,7 +486,7 @@ TEST_P(LostAnswer, AChangeIsNeverRunTwiceAndItsOutcomeIsSaidUnknown)
     const int drops = int(std::size(cases)) + 1;
     for (const auto &c : cases) {
         desk.ExecuteScalar("SELECT 1"); // a new session after the last loss
-        proxy->dropAnswers(1);
+        proxy->DropAnswers(1);
         try {
             c.change();
             ADD_FAILURE() << c.name << ": no error";
@@ -504,9 +504,9 @@ TEST_P(LostAnswer, AChangeIsNeverRunTwiceAndItsOutcomeIsSaidUnknown)
     // once on a new one; a read whose answer is lost is simply read again.
     EXPECT_EQ(desk.Execute(insert, {"after"}), 1);
     desk.ExecuteScalar("SELECT 1");
-    proxy->dropAnswers(1);
+    proxy->DropAnswers(1);
     EXPECT_EQ(desk.ExecuteScalar("SELECT count(*) FROM Visit WHERE Id = ?", {"after"}).toLong(), 1);
-    proxy->dropAnswers(1);
+    proxy->DropAnswers(1);
     rs.Requery();
     EXPECT_EQ(rs.RecordCount(), 0);
     EXPECT_EQ(proxy->dropped(), drops + 2);
@@ -521,7 +521,7 @@ TEST_P(LostAnswer, ManyInsertsEachStoredOnce)
     int reported = 0;
     for (int i = 0; i < punches; ++i) {
         desk.ExecuteScalar("SELECT 1");
-        proxy->dropAnswers(1);
+        proxy->DropAnswers(1);
         if (ErrorOf([&] {
                 desk.Execute("INSERT INTO Punch (EmpNo, N) VALUES (?, ?)", {"E01", i});
             }) == errors::OutcomeUnknown)
@@ -654,7 +654,7 @@ protected:
         admin.Open(connectionString);
         admin.Execute("DROP ROLE IF EXISTS calvane_password");
         admin.Execute("CREATE ROLE calvane_password LOGIN PASSWORD '" + password + "'");
-        link = parseInitString(connectionString, {});
+        link = ParseInitString(connectionString, {});
         link.user = "calvane_password";
     }
     void TearDown() override
@@ -665,7 +665,7 @@ protected:
         EngineTest::TearDown();
     }
     // The description of a failed Open, "" when it opens.
-    QString openFailure()
+    QString OpenFailure()
     {
         Connection c;
         try {
@@ -680,7 +680,7 @@ protected:
     DataLink link;
     Connection admin;
 };
-INSTANTIATE_TEST_SUITE_P(Server, ServerPassword, ::testing::Values(Engine::PostgreSQL), testing::engineName);
+INSTANTIATE_TEST_SUITE_P(Server, ServerPassword, ::testing::Values(Engine::PostgreSQL), testing::EngineName);
 
 TEST_P(ServerPassword, ComesFromThePasswordFileOrPgpasswordAndIsNeverShown)
 {
@@ -688,16 +688,16 @@ TEST_P(ServerPassword, ComesFromThePasswordFileOrPgpasswordAndIsNeverShown)
     const core::testing::EnvVar file("PGPASSFILE", QFile::encodeName(passFile));
     {
         const core::testing::EnvVar none("PGPASSWORD", QByteArray());
-        EXPECT_EQ(openFailure(), "The database server asks for a password; none is given in the PostgreSQL "
+        EXPECT_EQ(OpenFailure(), "The database server asks for a password; none is given in the PostgreSQL "
                                  "password file or PGPASSWORD.");
     }
     {
         const core::testing::EnvVar right("PGPASSWORD", password.toUtf8());
-        EXPECT_EQ(openFailure(), "");
+        EXPECT_EQ(OpenFailure(), "");
     }
     {
         const core::testing::EnvVar wrong("PGPASSWORD", "wrong-" + password.toUtf8());
-        const QString failure = openFailure();
+        const QString failure = OpenFailure();
         EXPECT_FALSE(failure.isEmpty());
         EXPECT_FALSE(failure.contains(password)) << failure.toStdString();
     }
@@ -707,7 +707,7 @@ TEST_P(ServerPassword, ComesFromThePasswordFileOrPgpasswordAndIsNeverShown)
     pgpass.close();
     ASSERT_TRUE(pgpass.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
     const core::testing::EnvVar none("PGPASSWORD", QByteArray());
-    EXPECT_EQ(openFailure(), "");
+    EXPECT_EQ(OpenFailure(), "");
 }
 
 } // namespace

@@ -16,7 +16,7 @@ QString DatabaseLock::LockFilePath(const QString &databaseFile) { return databas
 
 namespace {
 
-int lockNow(int fd, int operation)
+int LockNow(int fd, int operation)
 {
     int result;
     do {
@@ -27,7 +27,7 @@ int lockNow(int fd, int operation)
 
 // Whether fd still is the file at path: the last holder removes the file as
 // it lets go, and a lock on a removed file would be seen by no one.
-bool stillThere(int fd, const QByteArray &path)
+bool StillThere(int fd, const QByteArray &path)
 {
     struct stat held {
     }, named{};
@@ -45,8 +45,8 @@ std::unique_ptr<DatabaseLock> DatabaseLock::TryTake(const QString &databaseFile,
         if (fd < 0)
             raise(core::errors::Unspecified, QStringLiteral("Cannot open the lock file of the database '%1': %2")
                                                  .arg(databaseFile, QString::fromLocal8Bit(std::strerror(errno))));
-        const int error = lockNow(fd, mode == Mode::Shared ? LOCK_SH : LOCK_EX);
-        if (error == 0 && stillThere(fd, path))
+        const int error = LockNow(fd, mode == Mode::Shared ? LOCK_SH : LOCK_EX);
+        if (error == 0 && StillThere(fd, path))
             return std::unique_ptr<DatabaseLock>(new DatabaseLock(fd, path));
         ::close(fd);
         if (error == EWOULDBLOCK)
@@ -60,7 +60,7 @@ std::unique_ptr<DatabaseLock> DatabaseLock::TryTake(const QString &databaseFile,
 DatabaseLock::~DatabaseLock()
 {
     // The last holder leaves no lock file behind.
-    if (lockNow(fd_, LOCK_EX) == 0)
+    if (LockNow(fd_, LOCK_EX) == 0)
         ::unlink(path_.constData());
     ::close(fd_);
 }

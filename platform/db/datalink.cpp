@@ -18,7 +18,7 @@ namespace {
 
 using Pairs = QHash<QString, QString>;
 
-bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
+bool IsBlank(QChar c) { return c == u' ' || c == u'\t'; }
 
 // Reads one value from at on, up to and past the ';' that ends it. A value
 // in double or single quotes runs to the matching quote, a doubled quote
@@ -27,7 +27,7 @@ bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
 QString readValue(const QString &text, qsizetype &at)
 {
     const qsizetype n = text.size();
-    while (at < n && isBlank(text[at]))
+    while (at < n && IsBlank(text[at]))
         ++at;
     if (at < n && (text[at] == u'"' || text[at] == u'\'')) {
         const QChar quote = text[at++];
@@ -45,7 +45,7 @@ QString readValue(const QString &text, qsizetype &at)
             }
             value += text[at];
         }
-        for (++at; at < n && isBlank(text[at]); ++at) {
+        for (++at; at < n && IsBlank(text[at]); ++at) {
         }
         if (at < n && text[at] != u';')
             bad(QStringLiteral("The connection string is not valid: text follows a quoted value"));
@@ -62,7 +62,7 @@ QString readValue(const QString &text, qsizetype &at)
 
 // "key=value;key=value": keys folded to lower case, values unquoted. The
 // text of a bad part is not repeated in the message: it may be a password.
-Pairs splitPairs(const QString &text)
+Pairs SplitPairs(const QString &text)
 {
     Pairs pairs;
     for (qsizetype at = 0; at < text.size();) {
@@ -103,16 +103,16 @@ QString required(const Pairs &pairs, const QString &key)
     return v;
 }
 
-void readSqlite(const Pairs &pairs, const QString &baseFolder, DataLink &link)
+void ReadSqlite(const Pairs &pairs, const QString &baseFolder, DataLink &link)
 {
     QString source = required(pairs, QStringLiteral("data source"));
     source.replace(u'\\', u'/');
     link.dataSource = QDir::cleanPath(QDir(baseFolder).absoluteFilePath(source));
 }
 
-QString sqliteKeys(const DataLink &link) { return QStringLiteral("Data Source=") + quoted(link.dataSource); }
+QString SqliteKeys(const DataLink &link) { return QStringLiteral("Data Source=") + quoted(link.dataSource); }
 
-void readPostgres(const Pairs &pairs, const QString &, DataLink &link)
+void ReadPostgres(const Pairs &pairs, const QString &, DataLink &link)
 {
     link.host = pairs.value(QStringLiteral("host"));
     link.database = required(pairs, QStringLiteral("database"));
@@ -125,7 +125,7 @@ void readPostgres(const Pairs &pairs, const QString &, DataLink &link)
     }
 }
 
-QString postgresKeys(const DataLink &link)
+QString PostgresKeys(const DataLink &link)
 {
     QString s = QStringLiteral("Host=") + quoted(link.host);
     if (link.port)
@@ -144,8 +144,8 @@ struct Provider {
     QString (*keys)(const DataLink &link);
 };
 constexpr Provider providers[] = {
-    {Engine::SQLite, QLatin1StringView("SQLite"), readSqlite, sqliteKeys},
-    {Engine::PostgreSQL, QLatin1StringView("PostgreSQL"), readPostgres, postgresKeys},
+    {Engine::SQLite, QLatin1StringView("SQLite"), ReadSqlite, SqliteKeys},
+    {Engine::PostgreSQL, QLatin1StringView("PostgreSQL"), ReadPostgres, PostgresKeys},
 };
 
 QString decode(const QByteArray &bytes)
@@ -161,9 +161,9 @@ QString decode(const QByteArray &bytes)
 
 } // namespace
 
-DataLink parseInitString(const QString &text, const QString &baseFolder)
+DataLink ParseInitString(const QString &text, const QString &baseFolder)
 {
-    const Pairs pairs = splitPairs(text);
+    const Pairs pairs = SplitPairs(text);
     if (pairs.contains(QStringLiteral("password")) || pairs.contains(QStringLiteral("pwd")))
         bad(QStringLiteral("The connection string must not hold a password"));
     const QString provider = required(pairs, QStringLiteral("provider"));
@@ -185,7 +185,7 @@ QString initString(const DataLink &link)
     return QStringLiteral("Provider=") + p->name + u';' + p->keys(link);
 }
 
-DataLink parseDataLinkFile(const QByteArray &contents, const QString &folder)
+DataLink ParseDataLinkFile(const QByteArray &contents, const QString &folder)
 {
     const QStringList lines = decode(contents).split(u'\n');
     bool header = false;
@@ -199,24 +199,24 @@ DataLink parseDataLinkFile(const QByteArray &contents, const QString &folder)
             header = true;
             continue;
         }
-        return parseInitString(line, folder);
+        return ParseInitString(line, folder);
     }
     bad(QStringLiteral("no init string follows an [oledb] line"));
 }
 
-DataLink readDataLinkFile(const QString &path)
+DataLink ReadDataLinkFile(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         bad(QStringLiteral("Cannot open the data link file \"%1\"").arg(path));
     try {
-        return parseDataLinkFile(file.readAll(), QFileInfo(path).absolutePath());
+        return ParseDataLinkFile(file.readAll(), QFileInfo(path).absolutePath());
     } catch (const core::RuntimeError &e) {
         bad(QStringLiteral("The data link file \"%1\" is not valid: %2").arg(path, e.description()));
     }
 }
 
-void writeDataLinkFile(const QString &path, const DataLink &link)
+void WriteDataLinkFile(const QString &path, const DataLink &link)
 {
     const QString init = initString(link);
     if (init.contains(u'\n') || init.contains(u'\r'))
@@ -232,7 +232,7 @@ void writeDataLinkFile(const QString &path, const DataLink &link)
         bad(QStringLiteral("Cannot write the data link file \"%1\": %2").arg(path, written.message()));
 }
 
-DataLink resolveConnectionString(const QString &connectionString)
+DataLink ResolveConnectionString(const QString &connectionString)
 {
     static const QLatin1StringView fileKey("file name=");
     const QString s = connectionString.trimmed();
@@ -247,9 +247,9 @@ DataLink resolveConnectionString(const QString &connectionString)
         path.replace(u'\\', u'/');
         if (!QFileInfo::exists(path))
             bad(QStringLiteral("Cannot find the data link file \"%1\"").arg(path));
-        return readDataLinkFile(path);
+        return ReadDataLinkFile(path);
     }
-    return parseInitString(s, QDir::currentPath());
+    return ParseInitString(s, QDir::currentPath());
 }
 
 } // namespace db

@@ -28,9 +28,9 @@ struct DataLink {
 // SQLite Data Source is resolved against baseFolder. Raises Unspecified when the provider
 // is missing or unknown, a required key is missing, or a Password key is
 // present, or a quote is not closed or is followed by more than blanks.
-DataLink parseInitString(const QString &initString, const QString &baseFolder);
+DataLink ParseInitString(const QString &initString, const QString &baseFolder);
 
-// The init string of a data link; the inverse of parseInitString: a value
+// The init string of a data link; the inverse of ParseInitString: a value
 // that would not read back as it is goes in double quotes.
 QString initString(const DataLink &link);
 
@@ -38,11 +38,11 @@ QString initString(const DataLink &link);
 // init string). UTF-16LE with a byte-order mark and UTF-8 (with or without a
 // mark) are read. Raises Unspecified when the file cannot be read or holds no
 // init string.
-DataLink readDataLinkFile(const QString &path);
+DataLink ReadDataLinkFile(const QString &path);
 
 // The same over a file's contents; folder is the one a relative SQLite Data
 // Source is taken against.
-DataLink parseDataLinkFile(const QByteArray &contents, const QString &folder);
+DataLink ParseDataLinkFile(const QByteArray &contents, const QString &folder);
 
 // Writes a data link file the way the platform does: UTF-16LE with a
 // byte-order mark, CR LF line ends. A relative SQLite Data Source is written
@@ -50,12 +50,12 @@ DataLink parseDataLinkFile(const QByteArray &contents, const QString &folder);
 // and one rename (core::WriteFile), so a kill or a full disk leaves the old
 // file. Raises Unspecified when the file cannot be written or a value holds a
 // line break.
-void writeDataLinkFile(const QString &path, const DataLink &link);
+void WriteDataLinkFile(const QString &path, const DataLink &link);
 
 // Resolves a connection string: "File Name=<path of a data link file>" (path
 // separators '/' or '\'; the rest of the string, or a quoted value) or an
-// init string as parseInitString reads it, whose
+// init string as ParseInitString reads it, whose
 // relative Data Source is taken against the current folder.
-DataLink resolveConnectionString(const QString &connectionString);
+DataLink ResolveConnectionString(const QString &connectionString);
 
 } // namespace db

@@ -35,7 +35,7 @@ protected:
     long errorOf(const QString &path)
     {
         try {
-            readDataLinkFile(path);
+            ReadDataLinkFile(path);
         } catch (const core::RuntimeError &e) {
             return e.number();
         }
@@ -49,7 +49,7 @@ TEST_F(DataLinkFile, ReadsUtf16WithMarkAndUtf8)
     const QString text = QStringLiteral("[oledb]\r\n; comment\r\nProvider=SQLite;Data Source=TarroDatabase.db\r\n");
     const QString expected = dir.filePath(QStringLiteral("TarroDatabase.db"));
     for (const QByteArray &bytes : {utf16(text), text.toUtf8(), QByteArray("\xEF\xBB\xBF") + text.toUtf8()}) {
-        const DataLink link = readDataLinkFile(write(bytes));
+        const DataLink link = ReadDataLinkFile(write(bytes));
         EXPECT_EQ(link.engine, Engine::SQLite);
         EXPECT_EQ(link.dataSource, expected);
     }
@@ -64,12 +64,12 @@ TEST_F(DataLinkFile, WriterRoundTripsAsUtf16WithMark)
     pg.database = QStringLiteral("calvane");
     pg.user = QStringLiteral("desk");
     const QString path = dir.filePath(QStringLiteral("zw.udl"));
-    writeDataLinkFile(path, pg);
+    WriteDataLinkFile(path, pg);
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
     EXPECT_TRUE(bytes.startsWith("\xFF\xFE[\0o\0l\0e\0d\0b\0]\0"));
-    EXPECT_EQ(readDataLinkFile(path), pg);
+    EXPECT_EQ(ReadDataLinkFile(path), pg);
 }
 
 TEST_F(DataLinkFile, MissingOrGarbledFileIsUnspecifiedError)
@@ -91,7 +91,7 @@ class InitString : public ::testing::TestWithParam<InitCase> {};
 
 TEST_P(InitString, Parses)
 {
-    EXPECT_EQ(parseInitString(QString::fromUtf8(GetParam().text), QStringLiteral("/opt/calvane")), GetParam().expected);
+    EXPECT_EQ(ParseInitString(QString::fromUtf8(GetParam().text), QStringLiteral("/opt/calvane")), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, InitString,
@@ -134,7 +134,7 @@ TEST(InitStringErrors, RefusesPasswordBadPortMissingKeysAndBadQuotes)
                             "Provider=PostgreSQL;Host=h", "Provider=SQLite", "Provider=SQLite;Data Source=\"secret.db",
                             "Provider=SQLite;Data Source='a'secret;", "Provider=SQLite;Data Source=a.db;secret"}) {
         try {
-            parseInitString(QString::fromUtf8(bad), QStringLiteral("/"));
+            ParseInitString(QString::fromUtf8(bad), QStringLiteral("/"));
             ADD_FAILURE() << bad;
         } catch (const core::RuntimeError &e) {
             EXPECT_EQ(e.number(), core::errors::Unspecified);
@@ -150,7 +150,7 @@ TEST(InitStringRoundTrip, KeepsSpecialCharacters)
                                "/srv/a=b;c=d.db", "/srv/plain.db"}) {
         DataLink lite;
         lite.dataSource = QString::fromUtf8(source);
-        EXPECT_EQ(parseInitString(initString(lite), QStringLiteral("/")), lite) << initString(lite).toStdString();
+        EXPECT_EQ(ParseInitString(initString(lite), QStringLiteral("/")), lite) << initString(lite).toStdString();
     }
     DataLink pg;
     pg.engine = Engine::PostgreSQL;
@@ -158,7 +158,7 @@ TEST(InitStringRoundTrip, KeepsSpecialCharacters)
     pg.port = 5433;
     for (const char *value : {"desk;'db'", " desk\"user ", "\"quoted\"", "'x;y'"}) {
         pg.database = pg.user = QString::fromUtf8(value);
-        EXPECT_EQ(parseInitString(initString(pg), {}), pg) << initString(pg).toStdString();
+        EXPECT_EQ(ParseInitString(initString(pg), {}), pg) << initString(pg).toStdString();
     }
     EXPECT_EQ(initString(DataLink{Engine::SQLite, "/srv/plain.db", {}, 0, {}, {}}),
               "Provider=SQLite;Data Source=/srv/plain.db");
@@ -171,12 +171,12 @@ TEST_F(DataLinkFile, WrittenOwnerOnlyWhateverTheUmaskAndReadThroughAFolderWithAS
     const QString path = dir.filePath(QStringLiteral("a;b/zw.udl"));
     DataLink link;
     link.dataSource = QStringLiteral("Tarro;Database.db");
-    writeDataLinkFile(path, link);
+    WriteDataLinkFile(path, link);
     EXPECT_EQ(core::testing::ModeOf(path), 0600);
     const QString expected = dir.filePath(QStringLiteral("a;b/Tarro;Database.db"));
-    EXPECT_EQ(readDataLinkFile(path).dataSource, expected);
-    EXPECT_EQ(resolveConnectionString(QStringLiteral("File Name=") + path).dataSource, expected);
-    EXPECT_EQ(resolveConnectionString(QStringLiteral("File Name=\"") + path + QStringLiteral("\"")).dataSource,
+    EXPECT_EQ(ReadDataLinkFile(path).dataSource, expected);
+    EXPECT_EQ(ResolveConnectionString(QStringLiteral("File Name=") + path).dataSource, expected);
+    EXPECT_EQ(ResolveConnectionString(QStringLiteral("File Name=\"") + path + QStringLiteral("\"")).dataSource,
               expected);
 }
 
@@ -185,25 +185,25 @@ TEST_F(DataLinkFile, AFailedWriteLeavesTheOldFile)
     DataLink old;
     old.dataSource = QStringLiteral("old.db");
     const QString path = dir.filePath(QStringLiteral("zw.udl"));
-    writeDataLinkFile(path, old);
+    WriteDataLinkFile(path, old);
     DataLink replacement;
     replacement.dataSource = QStringLiteral("new.db");
     int n = 1;
     for (;; ++n) {
         core::testing::FailNthFileStep fail(n);
-        const long error = ErrorOf([&] { writeDataLinkFile(path, replacement); });
+        const long error = ErrorOf([&] { WriteDataLinkFile(path, replacement); });
         if (!fail.fired()) {
             EXPECT_EQ(error, 0);
             break;
         }
         EXPECT_EQ(error, core::errors::Unspecified) << "step " << n;
-        EXPECT_EQ(readDataLinkFile(path).dataSource, dir.filePath(QStringLiteral("old.db"))) << "step " << n;
+        EXPECT_EQ(ReadDataLinkFile(path).dataSource, dir.filePath(QStringLiteral("old.db"))) << "step " << n;
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"zw.udl"}) << "step " << n;
     }
     EXPECT_GT(n, 1) << "no step of the write failed";
-    EXPECT_EQ(readDataLinkFile(path).dataSource, dir.filePath(QStringLiteral("new.db")));
+    EXPECT_EQ(ReadDataLinkFile(path).dataSource, dir.filePath(QStringLiteral("new.db")));
     EXPECT_EQ(ErrorOf([&] {
-                  writeDataLinkFile(path, DataLink{Engine::SQLite, "a\nb.db", {}, 0, {}, {}});
+                  WriteDataLinkFile(path, DataLink{Engine::SQLite, "a\nb.db", {}, 0, {}, {}});
               }),
               core::errors::Unspecified);
 }
@@ -213,9 +213,9 @@ TEST_F(DataLinkFile, ConnectionStringNamesTheFileWithEitherSeparator)
     write(QStringLiteral("[oledb]\n;x\nProvider=SQLite;Data Source=a.db\n").toUtf8());
     const QString expected = dir.filePath(QStringLiteral("a.db"));
     EXPECT_EQ(
-        resolveConnectionString(QStringLiteral("file Name=") + dir.path() + QStringLiteral("\\zw.udl")).dataSource,
+        ResolveConnectionString(QStringLiteral("file Name=") + dir.path() + QStringLiteral("\\zw.udl")).dataSource,
         expected);
-    EXPECT_EQ(resolveConnectionString(QStringLiteral("File Name=") + dir.path() + QStringLiteral("/zw.udl")).dataSource,
+    EXPECT_EQ(ResolveConnectionString(QStringLiteral("File Name=") + dir.path() + QStringLiteral("/zw.udl")).dataSource,
               expected);
 }
 

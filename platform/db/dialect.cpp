@@ -56,7 +56,7 @@ QVariant Dialect::bindValue(const core::Value &value) const
                       value.storage());
 }
 
-std::unique_ptr<DatabaseLock> Dialect::holdWhileOpen(const DataLink &) const { return nullptr; }
+std::unique_ptr<DatabaseLock> Dialect::HoldWhileOpen(const DataLink &) const { return nullptr; }
 
 QString Dialect::errorText(const QSqlError &error, const WaitBounds &) const
 {
@@ -64,7 +64,7 @@ QString Dialect::errorText(const QSqlError &error, const WaitBounds &) const
     return text.isEmpty() ? error.text().trimmed() : text;
 }
 
-bool Dialect::sessionEnded(const QSqlDatabase &) const { return false; }
+bool Dialect::SessionEnded(const QSqlDatabase &) const { return false; }
 
 RowsMoved Dialect::moveRows(Connection &connection, const RowMove &move, const Params &params) const
 {
@@ -78,6 +78,6 @@ RowsMoved Dialect::moveRows(Connection &connection, const RowMove &move, const P
     return done;
 }
 
-std::unique_ptr<AnswerWatch> Dialect::watchAnswer(const QSqlDatabase &, std::chrono::seconds) const { return nullptr; }
+std::unique_ptr<AnswerWatch> Dialect::WatchAnswer(const QSqlDatabase &, std::chrono::seconds) const { return nullptr; }
 
 } // namespace db

@@ -105,7 +105,7 @@ public:
     // A null-safe equality between a column and the next parameter, for the
     // original-value checks of a write-back. SQLite compares date and time
     // columns by their value, so that "09:30" in the file matches 09:30:00.
-    virtual QString sameAs(const QString &column, FieldType type) const = 0;
+    virtual QString SameAs(const QString &column, FieldType type) const = 0;
 
     // The value to bind for a parameter: dates as "YYYY-MM-DD", times as
     // "HH:MM:SS", Yes/No as 0 or 1, Null as a null of no particular type.
@@ -114,13 +114,13 @@ public:
     // Whether a statement without parameters runs as it stands rather than
     // prepared (PostgreSQL prepares only queries and row changes, not DDL or
     // SET).
-    virtual bool runsUnprepared() const = 0;
+    virtual bool RunsUnprepared() const = 0;
 
     // The error number for a failed statement: ErrorsOccurred for a missing
     // table or column, errors::DuplicateKey for a value a unique index holds
     // already, errors::Locked for a lock or statement wait that ran out,
     // Unspecified otherwise.
-    virtual long errorNumber(const QSqlError &error) const = 0;
+    virtual long ErrorNumber(const QSqlError &error) const = 0;
 
     // The description of a failed statement: a plain sentence for a wait
     // that ran out (bounds as the session was opened with), the engine's
@@ -130,18 +130,18 @@ public:
     // --- Schema
 
     // The declared type and constraints of a column kind.
-    virtual QString declaredType(ColumnKind kind) const = 0;
+    virtual QString DeclaredType(ColumnKind kind) const = 0;
 
     // What an empty database runs before its first CREATE TABLE.
-    virtual QStringList setupStatements() const = 0;
+    virtual QStringList SetupStatements() const = 0;
 
     // The name under which the catalog keeps a table created unquoted.
-    virtual QString catalogName(const QString &table) const = 0;
+    virtual QString CatalogName(const QString &table) const = 0;
 
     // --- Results
 
     // The field type of each column of an executed query.
-    virtual std::vector<FieldType> columnTypes(const QSqlQuery &query) const = 0;
+    virtual std::vector<FieldType> ColumnTypes(const QSqlQuery &query) const = 0;
 
     // --- Connections (for Connection)
 
@@ -152,18 +152,18 @@ public:
     // SQLite's file must exist (Existing) or is made owner-only (Create), so
     // that the database and the journals SQLite makes beside it get mode
     // 0600 whatever the umask. Raises Unspecified.
-    virtual void prepareOpen(const DataLink &link, OpenMode mode) const = 0;
+    virtual void PrepareOpen(const DataLink &link, OpenMode mode) const = 0;
 
     // Points a driver connection at the link, its waits bounded.
     virtual void configure(QSqlDatabase &db, const DataLink &link, const WaitBounds &bounds) const = 0;
 
     // Checks a connection the driver reports open: "" when it is usable,
     // else the engine's message.
-    virtual QString checkOpened(QSqlDatabase &db) const = 0;
+    virtual QString CheckOpened(QSqlDatabase &db) const = 0;
 
     // The description of an open that failed with the engine's message; it
     // never holds a password.
-    virtual QString openFailure(const DataLink &link, const QString &message) const = 0;
+    virtual QString OpenFailure(const DataLink &link, const QString &message) const = 0;
 
     // Begins a transaction; returns the driver's error, none on success.
     // SQLite takes the write lock at once, so that two desks writing one file
@@ -172,17 +172,17 @@ public:
 
     // Whether a call failed with error because the connection itself is gone
     // (the server restarted or ended the session).
-    virtual bool connectionLost(const QSqlDatabase &db, const QSqlError &error) const = 0;
+    virtual bool ConnectionLost(const QSqlDatabase &db, const QSqlError &error) const = 0;
 
     // Whether an idle session is gone already (the server ended it, the peer
     // closed it), looked at before anything is sent: a statement sent now
     // could not run, so opening again first is safe.
-    virtual bool sessionEnded(const QSqlDatabase &db) const;
+    virtual bool SessionEnded(const QSqlDatabase &db) const;
 
     // Bounds the wait for the answer to what is sent next (the object's
     // life): the connection is cut when the server says nothing within
     // bound. None where the engine bounds its waits itself (SQLite).
-    virtual std::unique_ptr<AnswerWatch> watchAnswer(const QSqlDatabase &db, std::chrono::seconds bound) const;
+    virtual std::unique_ptr<AnswerWatch> WatchAnswer(const QSqlDatabase &db, std::chrono::seconds bound) const;
 
     // What a connection holds while it is open, so that a program that must
     // be alone on the database can tell it is not: SQLite a shared lock on
@@ -190,7 +190,7 @@ public:
     // seconds for an exclusive holder to finish; nothing for PostgreSQL,
     // whose server knows its sessions. Raises Unspecified when the wait ends
     // with the database still held exclusively.
-    virtual std::unique_ptr<DatabaseLock> holdWhileOpen(const DataLink &link) const;
+    virtual std::unique_ptr<DatabaseLock> HoldWhileOpen(const DataLink &link) const;
 
     // --- Moves
 
@@ -214,13 +214,13 @@ public:
     // while the connection stays open and usable: SQLite's online copy,
     // PostgreSQL's dump (pg_dump, custom format). Raises with the engine's
     // or the tool's words; the file may then hold part of a copy.
-    virtual void backUp(Connection &connection, const QString &file) const = 0;
+    virtual void BackUp(Connection &connection, const QString &file) const = 0;
 
     // The tables a backup holds, in lower case, once it is found whole:
     // SQLite opens it on a connection of its own and runs its integrity
     // check; PostgreSQL lists the dump (pg_restore --list). Raises when the
     // file is not a whole backup of the engine.
-    virtual QStringList backupTables(const QString &file) const = 0;
+    virtual QStringList BackupTables(const QString &file) const = 0;
 
     // Replaces the database the connection has open with the backup in file.
     // First accept is called with the file that will be put in place (a copy

@@ -27,12 +27,12 @@ protected:
                conn.ExecuteScalar("SELECT MAX(Name) FROM Kept").toString();
     }
     // In a folder of its own: a SQLite backup has the live file's name.
-    QString backupFile() const
+    QString BackupFile() const
     {
         QDir().mkpath(folder.filePath("backup"));
         return folder.filePath("backup/" + dialect().backupFileName(link()));
     }
-    DataLink link() const { return resolveConnectionString(connectionString); }
+    DataLink link() const { return ResolveConnectionString(connectionString); }
     const Dialect &dialect() const { return conn.dialect(); }
     // The hidden files beside the SQLite database.
     QStringList hidden() const
@@ -51,19 +51,19 @@ int modeOf(const QString &path)
 TEST_P(DialectBackupTest, ABackupIsOwnerOnlyAndRestoresTheDataItHeld)
 {
     const mode_t old = ::umask(0);
-    dialect().backUp(conn, backupFile());
+    dialect().BackUp(conn, BackupFile());
     ::umask(old);
-    EXPECT_EQ(modeOf(backupFile()), 0600);
-    EXPECT_TRUE(dialect().backupTables(backupFile()).contains("kept"));
+    EXPECT_EQ(modeOf(BackupFile()), 0600);
+    EXPECT_TRUE(dialect().BackupTables(BackupFile()).contains("kept"));
     conn.Execute("INSERT INTO Kept (Id, Name) VALUES (2, 'B')");
     EXPECT_EQ(names(), "2:B");
 
     QString accepted;
     QStringList tables;
-    EXPECT_EQ(dialect().restore(conn, backupFile(),
+    EXPECT_EQ(dialect().restore(conn, BackupFile(),
                                 [&](const QString &file) {
                                     accepted = file;
-                                    tables = dialect().backupTables(file);
+                                    tables = dialect().BackupTables(file);
                                 }),
               "");
     ASSERT_TRUE(conn.IsOpen());
@@ -71,7 +71,7 @@ TEST_P(DialectBackupTest, ABackupIsOwnerOnlyAndRestoresTheDataItHeld)
     EXPECT_TRUE(tables.contains("kept"));
     if (engine() == Engine::SQLite) {
         // The copy put in place was made beside the live file; the old file is kept.
-        EXPECT_NE(accepted, backupFile());
+        EXPECT_NE(accepted, BackupFile());
         EXPECT_TRUE(QFile::exists(link().dataSource + ".before-restore"));
         EXPECT_EQ(hidden(), QStringList());
     }
@@ -81,10 +81,10 @@ TEST_P(DialectBackupTest, ABackupIsOwnerOnlyAndRestoresTheDataItHeld)
 // database, and the connection is open again on the database as it was.
 TEST_P(DialectBackupTest, ARefusedRestoreChangesNothing)
 {
-    dialect().backUp(conn, backupFile());
+    dialect().BackUp(conn, BackupFile());
     conn.Execute("INSERT INTO Kept (Id, Name) VALUES (2, 'B')");
     try {
-        dialect().restore(conn, backupFile(), [](const QString &) { raise(77, "refused"); });
+        dialect().restore(conn, BackupFile(), [](const QString &) { raise(77, "refused"); });
         ADD_FAILURE() << "restored a refused copy";
     } catch (const core::RuntimeError &e) {
         EXPECT_EQ(e.number(), 77);
@@ -95,7 +95,7 @@ TEST_P(DialectBackupTest, ARefusedRestoreChangesNothing)
         Connection other;
         other.Open(connectionString);
         try {
-            dialect().restore(conn, backupFile(), [](const QString &) {});
+            dialect().restore(conn, BackupFile(), [](const QString &) {});
             ADD_FAILURE() << "restored under another program";
         } catch (const core::RuntimeError &e) {
             EXPECT_EQ(e.number(), errors::InUse);
@@ -110,11 +110,11 @@ TEST_P(DialectBackupTest, ARefusedRestoreChangesNothing)
 
 TEST_P(DialectBackupTest, AFileThatIsNoBackupIsRefused)
 {
-    QFile junk(backupFile());
+    QFile junk(BackupFile());
     ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
     junk.write(QByteArray(4096, 'x'));
     junk.close();
-    EXPECT_THROW(dialect().backupTables(backupFile()), core::RuntimeError);
+    EXPECT_THROW(dialect().BackupTables(BackupFile()), core::RuntimeError);
 }
 
 // Rows with a key and without go by one copy each; the counts say what the

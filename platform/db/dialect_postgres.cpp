@@ -64,7 +64,7 @@ constexpr const char *declaredTypes[] = {
 };
 static_assert(std::size(declaredTypes) == size_t(ColumnKind::AutoNumber) + 1);
 
-PGconn *handleOf(const QSqlDatabase &db)
+PGconn *HandleOf(const QSqlDatabase &db)
 {
     // Qt names the type by libpq's struct tag.
     const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
@@ -105,7 +105,7 @@ public:
     // The parameters the driver does not set itself, as its connect
     // options ("key=value" with ';' between, values quoted as libpq reads
     // them).
-    QString driverOptions() const
+    QString DriverOptions() const
     {
         QStringList options;
         for (size_t i = firstOption; i < keys_.size(); ++i) {
@@ -138,14 +138,14 @@ public:
         return QStringLiteral("lower(left(%1, 12))").arg(operand);
     }
 
-    QString sameAs(const QString &column, FieldType) const override
+    QString SameAs(const QString &column, FieldType) const override
     {
         return column + QStringLiteral(" IS NOT DISTINCT FROM ?");
     }
 
-    bool runsUnprepared() const override { return true; }
+    bool RunsUnprepared() const override { return true; }
 
-    long errorNumber(const QSqlError &error) const override
+    long ErrorNumber(const QSqlError &error) const override
     {
         const QString code = error.nativeErrorCode();
         if (code == undefinedTable || code == undefinedColumn)
@@ -169,23 +169,23 @@ public:
         return Dialect::errorText(error, bounds);
     }
 
-    QString declaredType(ColumnKind kind) const override { return QString::fromLatin1(declaredTypes[size_t(kind)]); }
+    QString DeclaredType(ColumnKind kind) const override { return QString::fromLatin1(declaredTypes[size_t(kind)]); }
 
-    QStringList setupStatements() const override { return {QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext")}; }
+    QStringList SetupStatements() const override { return {QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext")}; }
 
     // Unquoted names are kept in lower case.
-    QString catalogName(const QString &table) const override { return table.toLower(); }
+    QString CatalogName(const QString &table) const override { return table.toLower(); }
 
-    std::vector<FieldType> columnTypes(const QSqlQuery &query) const override
+    std::vector<FieldType> ColumnTypes(const QSqlQuery &query) const override
     {
-        return db::columnTypes(query, [](int, const QSqlField &field, FieldType byValue) {
+        return db::ColumnTypes(query, [](int, const QSqlField &field, FieldType byValue) {
             return field.typeID() == int2 ? FieldType::Integer : byValue;
         });
     }
 
     QString driverName() const override { return QStringLiteral("QPSQL"); }
 
-    void prepareOpen(const DataLink &, OpenMode) const override {}
+    void PrepareOpen(const DataLink &, OpenMode) const override {}
 
     void configure(QSqlDatabase &db, const DataLink &link, const WaitBounds &bounds) const override
     {
@@ -194,21 +194,21 @@ public:
             db.setPort(link.port);
         db.setDatabaseName(link.database);
         db.setUserName(link.user);
-        db.setConnectOptions(ConnectParams(link, bounds).driverOptions());
+        db.setConnectOptions(ConnectParams(link, bounds).DriverOptions());
     }
 
     // The driver runs its own setup statements as it opens and does not
     // look at their outcome.
-    QString checkOpened(QSqlDatabase &db) const override
+    QString CheckOpened(QSqlDatabase &db) const override
     {
-        return sessionEnded(db) ? QStringLiteral("the connection was lost as it opened") : QString();
+        return SessionEnded(db) ? QStringLiteral("the connection was lost as it opened") : QString();
     }
 
     // The two failures a desk user can act on are named plainly: a server
     // that does not answer, and one that wants a password that neither the
     // password file nor PGPASSWORD gives. The driver's connection is gone by
     // now, so libpq is asked again.
-    QString openFailure(const DataLink &link, const QString &message) const override
+    QString OpenFailure(const DataLink &link, const QString &message) const override
     {
         const ConnectParams params(link, WaitBounds{});
         const std::unique_ptr<PGconn, decltype(&PQfinish)> probe(PQconnectdbParams(params.keys(), params.values(), 0),
@@ -229,22 +229,22 @@ public:
     // libpq marks the connection bad once it reads the end of it, and the
     // driver may close itself then; the error that the server sends as it
     // ends the session may come first.
-    bool connectionLost(const QSqlDatabase &db, const QSqlError &error) const override
+    bool ConnectionLost(const QSqlDatabase &db, const QSqlError &error) const override
     {
         if (!db.isOpen())
             return true;
         const QString code = error.nativeErrorCode();
         if (code.startsWith(connectionException) || code == adminShutdown || code == crashShutdown)
             return true;
-        PGconn *conn = handleOf(db);
+        PGconn *conn = HandleOf(db);
         return conn && PQstatus(conn) == CONNECTION_BAD;
     }
 
     // Nothing is due from an idle server: anything readable is the end of
     // the session (the server's farewell, or the close itself).
-    bool sessionEnded(const QSqlDatabase &db) const override
+    bool SessionEnded(const QSqlDatabase &db) const override
     {
-        PGconn *conn = db.isOpen() ? handleOf(db) : nullptr;
+        PGconn *conn = db.isOpen() ? HandleOf(db) : nullptr;
         if (!conn || PQstatus(conn) == CONNECTION_BAD)
             return true;
         pollfd p{PQsocket(conn), POLLIN | POLLRDHUP, 0};
@@ -255,9 +255,9 @@ public:
         return (p.revents & POLLIN) && (!PQconsumeInput(conn) || PQstatus(conn) == CONNECTION_BAD);
     }
 
-    std::unique_ptr<AnswerWatch> watchAnswer(const QSqlDatabase &db, std::chrono::seconds bound) const override
+    std::unique_ptr<AnswerWatch> WatchAnswer(const QSqlDatabase &db, std::chrono::seconds bound) const override
     {
-        PGconn *conn = db.isOpen() ? handleOf(db) : nullptr;
+        PGconn *conn = db.isOpen() ? HandleOf(db) : nullptr;
         const int socket = conn ? PQsocket(conn) : -1;
         return socket < 0 ? nullptr : std::make_unique<AnswerWatch>(socket, bound);
     }
@@ -287,9 +287,9 @@ public:
 
     QString backupFileName(const DataLink &link) const override { return postgres::backupFileName(link); }
 
-    void backUp(Connection &connection, const QString &file) const override { postgres::backUp(connection, file); }
+    void BackUp(Connection &connection, const QString &file) const override { postgres::BackUp(connection, file); }
 
-    QStringList backupTables(const QString &file) const override { return postgres::backupTables(file); }
+    QStringList BackupTables(const QString &file) const override { return postgres::BackupTables(file); }
 
     QString restore(Connection &connection, const QString &file,
                     const std::function<void(const QString &)> &accept) const override

@@ -24,7 +24,7 @@ namespace db {
 namespace {
 
 // SQLite's type affinity rules, narrowed to what the schema declares.
-FieldType fromDeclared(const char *declared, FieldType fallback)
+FieldType FromDeclared(const char *declared, FieldType fallback)
 {
     if (!declared || !*declared)
         return fallback;
@@ -44,7 +44,7 @@ FieldType fromDeclared(const char *declared, FieldType fallback)
     return fallback;
 }
 
-sqlite3_stmt *sqliteStatement(const QSqlQuery &query)
+sqlite3_stmt *SqliteStatement(const QSqlQuery &query)
 {
     const QVariant handle = query.result() ? query.result()->handle() : QVariant();
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3_stmt*") != 0)
@@ -85,7 +85,7 @@ public:
                                : QStringLiteral("substr(%1, 1, 12) COLLATE NOCASE").arg(operand);
     }
 
-    QString sameAs(const QString &column, FieldType type) const override
+    QString SameAs(const QString &column, FieldType type) const override
     {
         if (type == FieldType::Date)
             return QStringLiteral("date(%1) IS ?").arg(column);
@@ -94,9 +94,9 @@ public:
         return column + QStringLiteral(" IS ?");
     }
 
-    bool runsUnprepared() const override { return false; }
+    bool RunsUnprepared() const override { return false; }
 
-    long errorNumber(const QSqlError &error) const override
+    long ErrorNumber(const QSqlError &error) const override
     {
         const QString text = error.databaseText();
         if (text.contains(QLatin1StringView("no such table"), Qt::CaseInsensitive) ||
@@ -117,24 +117,24 @@ public:
             .arg(bounds.lock().count() / 1000.0);
     }
 
-    QString declaredType(ColumnKind kind) const override { return QString::fromLatin1(declaredTypes[size_t(kind)]); }
+    QString DeclaredType(ColumnKind kind) const override { return QString::fromLatin1(declaredTypes[size_t(kind)]); }
 
-    QStringList setupStatements() const override { return {}; }
+    QStringList SetupStatements() const override { return {}; }
 
-    QString catalogName(const QString &table) const override { return table; }
+    QString CatalogName(const QString &table) const override { return table; }
 
     // DATE and TIME columns hold ISO text: the declared type tells them apart.
-    std::vector<FieldType> columnTypes(const QSqlQuery &query) const override
+    std::vector<FieldType> ColumnTypes(const QSqlQuery &query) const override
     {
-        sqlite3_stmt *stmt = sqliteStatement(query);
-        return db::columnTypes(query, [stmt](int column, const QSqlField &, FieldType byValue) {
-            return stmt ? fromDeclared(sqlite3_column_decltype(stmt, column), byValue) : byValue;
+        sqlite3_stmt *stmt = SqliteStatement(query);
+        return db::ColumnTypes(query, [stmt](int column, const QSqlField &, FieldType byValue) {
+            return stmt ? FromDeclared(sqlite3_column_decltype(stmt, column), byValue) : byValue;
         });
     }
 
     QString driverName() const override { return QStringLiteral("QSQLITE"); }
 
-    void prepareOpen(const DataLink &link, OpenMode mode) const override
+    void PrepareOpen(const DataLink &link, OpenMode mode) const override
     {
         if (QFileInfo(link.dataSource).isFile())
             return;
@@ -167,7 +167,7 @@ public:
 
     // Opening is lazy in SQLite: read the schema now so that a damaged file
     // fails here rather than at the first statement.
-    QString checkOpened(QSqlDatabase &db) const override
+    QString CheckOpened(QSqlDatabase &db) const override
     {
         QSqlQuery probe(db);
         if (probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
@@ -176,14 +176,14 @@ public:
         return e.databaseText().isEmpty() ? e.text() : e.databaseText();
     }
 
-    QString openFailure(const DataLink &, const QString &message) const override
+    QString OpenFailure(const DataLink &, const QString &message) const override
     {
         return QStringLiteral("Cannot open the database: %1").arg(message);
     }
 
-    bool connectionLost(const QSqlDatabase &, const QSqlError &) const override { return false; }
+    bool ConnectionLost(const QSqlDatabase &, const QSqlError &) const override { return false; }
 
-    std::unique_ptr<DatabaseLock> holdWhileOpen(const DataLink &link) const override
+    std::unique_ptr<DatabaseLock> HoldWhileOpen(const DataLink &link) const override
     {
         std::unique_ptr<DatabaseLock> lock;
         try {
@@ -206,9 +206,9 @@ public:
 
     QString backupFileName(const DataLink &link) const override { return sqlite::backupFileName(link); }
 
-    void backUp(Connection &connection, const QString &file) const override { sqlite::backUp(connection, file); }
+    void BackUp(Connection &connection, const QString &file) const override { sqlite::BackUp(connection, file); }
 
-    QStringList backupTables(const QString &file) const override { return sqlite::backupTables(file); }
+    QStringList BackupTables(const QString &file) const override { return sqlite::BackupTables(file); }
 
     QString restore(Connection &connection, const QString &file,
                     const std::function<void(const QString &)> &accept) const override

@@ -16,7 +16,7 @@ core::testing::FaultPoint &calls()
 
 FailNthCall::FailNthCall(int n) : FailNth(calls(), n) {}
 
-void countCall()
+void CountCall()
 {
     if (calls().due())
         raise(core::errors::Unspecified, QStringLiteral("Injected failure"));

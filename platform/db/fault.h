@@ -21,6 +21,6 @@ public:
 };
 
 // Called by each counted entry point; raises the injected failure when due.
-void countCall();
+void CountCall();
 
 } // namespace db::testing

@@ -56,7 +56,7 @@ core::Value coerce(const core::Value &value, FieldType type)
         return ranged(value.toLong(), std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max());
     case FieldType::Double: return value.toDouble();
     case FieldType::YesNo: return qint64(value.toBool() ? 1 : 0);
-    case FieldType::Binary: return value.toBytes();
+    case FieldType::Binary: return value.ToBytes();
     case FieldType::Date:
         if (std::holds_alternative<QDate>(value.storage()))
             return value;

@@ -30,7 +30,7 @@ struct Recordset::NameIndex {
 };
 
 Recordset::Recordset() : index_(std::make_unique<NameIndex>()) {}
-Recordset::~Recordset() { releaseConnection(); }
+Recordset::~Recordset() { ReleaseConnection(); }
 
 Connection &Recordset::connection() const
 {
@@ -41,14 +41,14 @@ Connection &Recordset::connection() const
     return *connection_;
 }
 
-void Recordset::releaseConnection()
+void Recordset::ReleaseConnection()
 {
     if (connection_)
         connection_->detach(this);
     connection_ = nullptr;
 }
 
-void Recordset::connectionGone()
+void Recordset::ConnectionGone()
 {
     connection_ = nullptr;
     connectionGone_ = true;
@@ -70,7 +70,7 @@ void Recordset::Open(const QString &sql, const Params &params, Connection &conne
 {
     if (open_)
         raise(errors::ObjectClosed, QStringLiteral("Operation is not allowed when the object is open."));
-    connection.requireOpen();
+    connection.RequireOpen();
     connection_ = &connection;
     connectionGone_ = false;
     fromQuery_ = true;
@@ -106,12 +106,12 @@ void Recordset::Open()
 
 void Recordset::Close()
 {
-    requireOpen();
+    RequireOpen();
     edit_ = Edit::None;
     open_ = false;
     reset();
     filter_ = nullptr;
-    releaseConnection();
+    ReleaseConnection();
     if (fromQuery_) {
         // A query's fields belong to the query; an in-memory set keeps its
         // declared fields for the next Open.
@@ -149,11 +149,11 @@ void Recordset::reset()
 
 void Recordset::load()
 {
-    testing::countCall();
+    testing::CountCall();
     Connection &c = connection();
     QSqlQuery &q = c.run(sql_, params_, true);
     reset();
-    types_ = c.dialect().columnTypes(q);
+    types_ = c.dialect().ColumnTypes(q);
     const QSqlRecord record = q.record();
     names_.resize(types_.size());
     for (int i = 0; i < record.count(); ++i)
@@ -178,15 +178,15 @@ void Recordset::applyFilter()
     onDeleted_ = false;
 }
 
-void Recordset::requireOpen() const
+void Recordset::RequireOpen() const
 {
     if (!open_)
         raise(errors::ObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."));
 }
 
-void Recordset::requireCurrent() const
+void Recordset::RequireCurrent() const
 {
-    requireOpen();
+    RequireOpen();
     if (edit_ == Edit::Add)
         return;
     if (onDeleted_ || Bof() || Eof())
@@ -195,17 +195,17 @@ void Recordset::requireCurrent() const
 
 bool Recordset::Bof() const
 {
-    requireOpen();
+    RequireOpen();
     return visible_.empty() || pos_ < 0;
 }
 
 bool Recordset::Eof() const
 {
-    requireOpen();
+    RequireOpen();
     return visible_.empty() || pos_ >= qint64(visible_.size());
 }
 
-void Recordset::finishPendingEdit()
+void Recordset::FinishPendingEdit()
 {
     if (edit_ != Edit::None)
         Update();
@@ -213,24 +213,24 @@ void Recordset::finishPendingEdit()
 
 void Recordset::MoveFirst()
 {
-    requireOpen();
-    finishPendingEdit();
+    RequireOpen();
+    FinishPendingEdit();
     pos_ = 0;
     onDeleted_ = false;
 }
 
 void Recordset::MoveLast()
 {
-    requireOpen();
-    finishPendingEdit();
+    RequireOpen();
+    FinishPendingEdit();
     pos_ = visible_.empty() ? 0 : qint64(visible_.size()) - 1;
     onDeleted_ = false;
 }
 
 void Recordset::MoveNext()
 {
-    requireOpen();
-    finishPendingEdit();
+    RequireOpen();
+    FinishPendingEdit();
     if (onDeleted_) {
         // The rows after a deleted one have moved up into its place.
         onDeleted_ = false;
@@ -243,8 +243,8 @@ void Recordset::MoveNext()
 
 void Recordset::MovePrevious()
 {
-    requireOpen();
-    finishPendingEdit();
+    RequireOpen();
+    FinishPendingEdit();
     if (!onDeleted_ && Bof())
         noCurrent();
     onDeleted_ = false;
@@ -262,18 +262,18 @@ qint64 Recordset::AbsolutePosition() const
 
 void Recordset::SetAbsolutePosition(qint64 position)
 {
-    requireOpen();
+    RequireOpen();
     if (position < 1 || position > qint64(visible_.size()))
         raise(errors::OutOfRange, QStringLiteral("Arguments are of the wrong type, are out of acceptable range, "
                                                  "or are in conflict with one another."));
-    finishPendingEdit();
+    FinishPendingEdit();
     pos_ = position - 1;
     onDeleted_ = false;
 }
 
 qint64 Recordset::RecordCount() const
 {
-    requireOpen();
+    RequireOpen();
     return qint64(visible_.size());
 }
 
@@ -317,7 +317,7 @@ int Recordset::FieldIndex(const QString &name) const
 
 const core::Value &Recordset::Field(int index) const
 {
-    requireCurrent();
+    RequireCurrent();
     FieldName(index);
     if (edit_ != Edit::None)
         return buffer_[size_t(index)];
@@ -330,7 +330,7 @@ void Recordset::SetField(const QString &name, const core::Value &value) { SetFie
 
 void Recordset::SetField(int index, const core::Value &value)
 {
-    requireCurrent();
+    RequireCurrent();
     FieldName(index);
     core::Value converted = coerce(value, types_[size_t(index)]);
     if (edit_ == Edit::None) {
@@ -345,8 +345,8 @@ void Recordset::SetField(int index, const core::Value &value)
 
 void Recordset::AddNew()
 {
-    requireOpen();
-    finishPendingEdit();
+    RequireOpen();
+    FinishPendingEdit();
     buffer_.assign(names_.size(), core::Value());
     changed_.assign(names_.size(), false);
     edit_ = Edit::Add;
@@ -354,7 +354,7 @@ void Recordset::AddNew()
 
 void Recordset::CancelUpdate()
 {
-    requireOpen();
+    RequireOpen();
     edit_ = Edit::None;
     buffer_.clear();
     changed_.clear();
@@ -374,15 +374,15 @@ const WriteBack &Recordset::writeBack()
 
 void Recordset::Update()
 {
-    requireOpen();
+    RequireOpen();
     if (edit_ == Edit::None)
         return;
     const bool anyChange = std::find(changed_.begin(), changed_.end(), true) != changed_.end();
     if (fromQuery_ && (edit_ == Edit::Add || anyChange)) {
         if (edit_ == Edit::Add)
-            writeNew();
+            WriteNew();
         else
-            writeChange();
+            WriteChange();
     }
     if (edit_ == Edit::Add) {
         values_.insert(values_.end(), buffer_.begin(), buffer_.end());
@@ -396,17 +396,17 @@ void Recordset::Update()
     CancelUpdate();
 }
 
-void Recordset::writeChange()
+void Recordset::WriteChange()
 {
     const WriteBack &plan = writeBack();
     const RowChange row{names_, types_, &values_[size_t(currentRow() * FieldCount())], buffer_, changed_};
-    const Statement s = updateStatement(plan, connection().dialect(), row);
-    writeRow(s.sql, s.params);
+    const Statement s = UpdateStatement(plan, connection().dialect(), row);
+    WriteRow(s.sql, s.params);
 }
 
-void Recordset::writeRow(const QString &sql, const Params &params)
+void Recordset::WriteRow(const QString &sql, const Params &params)
 {
-    testing::countCall();
+    testing::CountCall();
     QSqlQuery &q = connection().run(sql, params, true);
     const int affected = q.numRowsAffected();
     q.finish();
@@ -415,12 +415,12 @@ void Recordset::writeRow(const QString &sql, const Params &params)
                                                  "Some values may have been changed since it was last read."));
 }
 
-void Recordset::writeNew()
+void Recordset::WriteNew()
 {
     const WriteBack &plan = writeBack();
     const RowChange row{names_, types_, nullptr, buffer_, changed_};
-    const Statement s = insertStatement(plan, row);
-    testing::countCall();
+    const Statement s = InsertStatement(plan, row);
+    testing::CountCall();
     QSqlQuery &q = connection().run(s.sql, s.params, true);
     // Take the row as stored, with its AutoNumber key and defaults.
     if (q.next()) {
@@ -437,7 +437,7 @@ void Recordset::writeNew()
 
 void Recordset::Delete()
 {
-    requireCurrent();
+    RequireCurrent();
     if (edit_ == Edit::Add)
         noCurrent();
     CancelUpdate();
@@ -447,8 +447,8 @@ void Recordset::Delete()
         const std::vector<bool> none(names_.size(), false);
         const std::vector<core::Value> noValues;
         const RowChange change{names_, types_, &values_[size_t(row * FieldCount())], noValues, none};
-        const Statement s = deleteStatement(plan, connection().dialect(), change);
-        writeRow(s.sql, s.params);
+        const Statement s = DeleteStatement(plan, connection().dialect(), change);
+        WriteRow(s.sql, s.params);
     }
     deleted_[size_t(row)] = true;
     visible_.erase(visible_.begin() + pos_);
@@ -457,7 +457,7 @@ void Recordset::Delete()
 
 void Recordset::Requery()
 {
-    requireOpen();
+    RequireOpen();
     if (!fromQuery_)
         raise(errors::NotAllowed, QStringLiteral("Operation is not allowed in this context."));
     edit_ = Edit::None;
@@ -466,8 +466,8 @@ void Recordset::Requery()
 
 void Recordset::SetFilter(Filter filter)
 {
-    requireOpen();
-    finishPendingEdit();
+    RequireOpen();
+    FinishPendingEdit();
     filter_ = std::move(filter);
     applyFilter();
 }
@@ -476,7 +476,7 @@ void Recordset::ClearFilter() { SetFilter(nullptr); }
 
 const core::Value &Recordset::ValueAt(qint64 row, int column) const
 {
-    requireOpen();
+    RequireOpen();
     if (row < 0 || row >= qint64(visible_.size()) || column < 0 || column >= FieldCount())
         raise(errors::ItemNotFound, QStringLiteral("Item cannot be found in the collection."));
     return stored(visible_[size_t(row)], column);

@@ -141,14 +141,14 @@ private:
     void load();
     void reset();
     void applyFilter();
-    void requireOpen() const;
-    void requireCurrent() const;
-    void finishPendingEdit();
-    void writeChange();
-    void writeNew();
+    void RequireOpen() const;
+    void RequireCurrent() const;
+    void FinishPendingEdit();
+    void WriteChange();
+    void WriteNew();
     const WriteBack &writeBack();
     // Runs a write-back statement; RowChanged when it matched no row.
-    void writeRow(const QString &sql, const Params &params);
+    void WriteRow(const QString &sql, const Params &params);
     const core::Value &stored(qint64 row, int column) const
     {
         return values_[size_t(row) * names_.size() + size_t(column)];
@@ -157,9 +157,9 @@ private:
     // The borrowed connection, for database work; ObjectClosed when it has
     // been destroyed (and an assertion in debug builds: a use after free).
     Connection &connection() const;
-    void releaseConnection();
+    void ReleaseConnection();
     // Called by the connection as it is destroyed while this set is open.
-    void connectionGone();
+    void ConnectionGone();
 
     Connection *connection_ = nullptr; // borrowed while open on a query
     bool fromQuery_ = false;           // the fields are a query's, not declared

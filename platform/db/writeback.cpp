@@ -19,7 +19,7 @@ int count(const QString &sql, const QRegularExpression &re)
 // Adds "col = ?" for the key and the null-safe original-value match of the
 // columns chosen by `pick`.
 template <class Pick>
-void matchRow(const WriteBack &plan, const Dialect &dialect, const RowChange &row, Pick pick, Statement &out)
+void MatchRow(const WriteBack &plan, const Dialect &dialect, const RowChange &row, Pick pick, Statement &out)
 {
     QStringList terms;
     for (int k : plan.keys) {
@@ -29,7 +29,7 @@ void matchRow(const WriteBack &plan, const Dialect &dialect, const RowChange &ro
     for (size_t i = 0; i < row.names.size(); ++i) {
         if (!pick(i) || std::find(plan.keys.begin(), plan.keys.end(), int(i)) != plan.keys.end())
             continue;
-        terms << dialect.sameAs(row.names[i], row.types[i]);
+        terms << dialect.SameAs(row.names[i], row.types[i]);
         out.params.push_back(row.original[i]);
     }
     out.sql += QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
@@ -71,7 +71,7 @@ WriteBack planWriteBack(const QString &table, const std::vector<QString> &names,
     return plan;
 }
 
-Statement updateStatement(const WriteBack &plan, const Dialect &dialect, const RowChange &row)
+Statement UpdateStatement(const WriteBack &plan, const Dialect &dialect, const RowChange &row)
 {
     Statement out;
     QStringList sets;
@@ -84,21 +84,21 @@ Statement updateStatement(const WriteBack &plan, const Dialect &dialect, const R
     out.sql = QStringLiteral("UPDATE %1 SET %2").arg(plan.table, sets.join(QStringLiteral(", ")));
     // Without a key the whole row identifies itself.
     const bool wholeRow = plan.keys.empty();
-    matchRow(
+    MatchRow(
         plan, dialect, row, [&](size_t i) { return wholeRow || row.changed[i]; }, out);
     return out;
 }
 
-Statement deleteStatement(const WriteBack &plan, const Dialect &dialect, const RowChange &row)
+Statement DeleteStatement(const WriteBack &plan, const Dialect &dialect, const RowChange &row)
 {
     Statement out;
     out.sql = QStringLiteral("DELETE FROM %1").arg(plan.table);
-    matchRow(
+    MatchRow(
         plan, dialect, row, [](size_t) { return true; }, out);
     return out;
 }
 
-Statement insertStatement(const WriteBack &plan, const RowChange &row)
+Statement InsertStatement(const WriteBack &plan, const RowChange &row)
 {
     Statement out;
     QStringList columns, marks;

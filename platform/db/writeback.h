@@ -43,10 +43,10 @@ struct RowChange {
 
 // UPDATE of the changed columns, matched by key and the original values of
 // the changed columns.
-Statement updateStatement(const WriteBack &plan, const Dialect &dialect, const RowChange &row);
+Statement UpdateStatement(const WriteBack &plan, const Dialect &dialect, const RowChange &row);
 // DELETE matched by key and every original value.
-Statement deleteStatement(const WriteBack &plan, const Dialect &dialect, const RowChange &row);
+Statement DeleteStatement(const WriteBack &plan, const Dialect &dialect, const RowChange &row);
 // INSERT of the changed columns, returning the stored row.
-Statement insertStatement(const WriteBack &plan, const RowChange &row);
+Statement InsertStatement(const WriteBack &plan, const RowChange &row);
 
 } // namespace db

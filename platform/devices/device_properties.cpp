@@ -22,7 +22,7 @@ bool same(std::string_view a, std::string_view b)
 
 // A set names its elements by device node; the driver key that setup gave
 // each device is unique too, and leads back to its instance key.
-std::string instanceWithDriver(const registry::Store &store, const std::string &driver)
+std::string InstanceWithDriver(const registry::Store &store, const std::string &driver)
 {
     const std::string root(devices::enumKey);
     for (const auto &enumerator : store.subkeys(root)) {
@@ -53,8 +53,8 @@ BOOL SetupDiSetDeviceRegistryPropertyA(HDEVINFO set, SP_DEVINFO_DATA *device, DW
     if (!SetupDiGetDeviceRegistryPropertyA(set, device, SPDRP_DRIVER, nullptr, reinterpret_cast<LPBYTE>(driver),
                                            sizeof driver - 1, nullptr))
         return FALSE;
-    kernel::Machine *machine = kernel::Machine::currentOrNone();
-    const std::string instance = machine != nullptr ? instanceWithDriver(machine->registry(), driver) : std::string();
+    kernel::Machine *machine = kernel::Machine::CurrentOrNone();
+    const std::string instance = machine != nullptr ? InstanceWithDriver(machine->registry(), driver) : std::string();
     HKEY key = nullptr;
     const std::string path = "System\\CurrentControlSet\\Enum\\" + instance;
     if (instance.empty() || RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) {

@@ -55,7 +55,7 @@ bool same(std::string_view a, std::string_view b)
     return !less(std::string(a), std::string(b)) && !less(std::string(b), std::string(a));
 }
 
-bool sameGuid(const GUID &a, const GUID &b) { return std::memcmp(&a, &b, sizeof(GUID)) == 0; }
+bool SameGuid(const GUID &a, const GUID &b) { return std::memcmp(&a, &b, sizeof(GUID)) == 0; }
 
 std::string textOf(const registry::Store &store, const std::string &key, std::string_view name)
 {
@@ -64,7 +64,7 @@ std::string textOf(const registry::Store &store, const std::string &key, std::st
     return text ? registry::toUtf8(*text) : std::string();
 }
 
-DEVINST devInstOf(Sets &s, const std::string &instance)
+DEVINST DevInstOf(Sets &s, const std::string &instance)
 {
     const auto it = s.devInsts.find(instance);
     if (it != s.devInsts.end())
@@ -77,7 +77,7 @@ DEVINST devInstOf(Sets &s, const std::string &instance)
 
 // The instance path of the device behind an enabled interface path, while
 // the Plug and Play manager knows the device; with it the physical device.
-std::string instanceBehind(kernel::Machine &machine, const std::string &path, PDEVICE_OBJECT *physicalDevice)
+std::string InstanceBehind(kernel::Machine &machine, const std::string &path, PDEVICE_OBJECT *physicalDevice)
 {
     const auto opened = machine.interfaces().resolve(registry::toUtf16(path));
     if (!opened)
@@ -108,12 +108,12 @@ std::vector<GUID> interfaceClasses(const registry::Store &store, const std::stri
 }
 
 // The physical device of a present device, or none.
-PDEVICE_OBJECT presentDevice(kernel::Machine &machine, const std::string &instance)
+PDEVICE_OBJECT PresentDevice(kernel::Machine &machine, const std::string &instance)
 {
     for (const GUID &cls : interfaceClasses(machine.registry(), instance)) {
         for (const auto &path : machine.interfaces().paths(cls)) {
             PDEVICE_OBJECT physicalDevice = nullptr;
-            if (same(instanceBehind(machine, path, &physicalDevice), instance))
+            if (same(InstanceBehind(machine, path, &physicalDevice), instance))
                 return physicalDevice;
         }
     }
@@ -122,7 +122,7 @@ PDEVICE_OBJECT presentDevice(kernel::Machine &machine, const std::string &instan
 
 // The interfaces of a class setup recorded for installed devices: the
 // user-mode path and the instance path of each.
-std::vector<std::pair<std::string, std::string>> installedInterfaces(const registry::Store &store, const GUID &cls)
+std::vector<std::pair<std::string, std::string>> InstalledInterfaces(const registry::Store &store, const GUID &cls)
 {
     std::vector<std::pair<std::string, std::string>> out;
     const std::string classPath = std::string(devices::deviceClassesKey) + "\\" + devices::GuidText(cls);
@@ -137,7 +137,7 @@ std::vector<std::pair<std::string, std::string>> installedInterfaces(const regis
     return out;
 }
 
-GUID setupClassOf(const registry::Store &store, const std::string &instance)
+GUID SetupClassOf(const registry::Store &store, const std::string &instance)
 {
     const auto guid = devices::ParseGuid(textOf(store, std::string(devices::enumKey) + "\\" + instance, "ClassGUID"));
     return guid ? *guid : GUID{};
@@ -160,7 +160,7 @@ std::vector<std::string> installed(const registry::Store &store)
     return out;
 }
 
-Set *findSet(Sets &s, HDEVINFO set)
+Set *FindSet(Sets &s, HDEVINFO set)
 {
     const auto it = s.open.find(set);
     if (it == s.open.end()) {
@@ -170,7 +170,7 @@ Set *findSet(Sets &s, HDEVINFO set)
     return &it->second;
 }
 
-const Element *findElement(Set &set, const SP_DEVINFO_DATA *device)
+const Element *FindElement(Set &set, const SP_DEVINFO_DATA *device)
 {
     if (device == nullptr || device->cbSize != sizeof(SP_DEVINFO_DATA)) {
         SetLastError(ERROR_INVALID_USER_BUFFER);
@@ -186,12 +186,12 @@ const Element *findElement(Set &set, const SP_DEVINFO_DATA *device)
 
 // The instance path of a set's element, read under the sets' lock; none,
 // with the last error set, when the set or the element is not known.
-std::optional<std::string> elementInstance(HDEVINFO handle, const SP_DEVINFO_DATA *device)
+std::optional<std::string> ElementInstance(HDEVINFO handle, const SP_DEVINFO_DATA *device)
 {
     Sets &s = sets();
     const std::lock_guard lock(s.mutex);
-    Set *set = findSet(s, handle);
-    const Element *element = set != nullptr ? findElement(*set, device) : nullptr;
+    Set *set = FindSet(s, handle);
+    const Element *element = set != nullptr ? FindElement(*set, device) : nullptr;
     if (element == nullptr)
         return std::nullopt;
     return element->instance;
@@ -220,15 +220,15 @@ std::string_view propertyName(DWORD property)
     }
 }
 
-HKEY invalidKey() { return reinterpret_cast<HKEY>(INVALID_HANDLE_VALUE); }
+HKEY InvalidKey() { return reinterpret_cast<HKEY>(INVALID_HANDLE_VALUE); }
 
-HKEY openUserKey(const std::string &storePath, REGSAM access)
+HKEY OpenUserKey(const std::string &storePath, REGSAM access)
 {
     // The store's "Machine\..." is HKEY_LOCAL_MACHINE's "...".
     const std::string subKey = storePath.substr(std::string_view(registry::machineRoot).size() + 1);
     HKEY key = nullptr;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, subKey.c_str(), 0, access, &key) != ERROR_SUCCESS)
-        return invalidKey();
+        return InvalidKey();
     return key;
 }
 
@@ -236,7 +236,7 @@ HKEY openUserKey(const std::string &storePath, REGSAM access)
 
 HDEVINFO SetupDiGetClassDevsA(const GUID *classGuid, LPCSTR enumerator, HWND, DWORD flags)
 {
-    kernel::Machine *machine = kernel::Machine::currentOrNone();
+    kernel::Machine *machine = kernel::Machine::CurrentOrNone();
     Sets &s = sets();
     {
         const std::lock_guard lock(s.mutex);
@@ -266,30 +266,30 @@ HDEVINFO SetupDiGetClassDevsA(const GUID *classGuid, LPCSTR enumerator, HWND, DW
                 instances.push_back(instance);
         };
         for (const auto &path : machine->interfaces().paths(*classGuid)) {
-            const std::string instance = instanceBehind(*machine, path, nullptr);
+            const std::string instance = InstanceBehind(*machine, path, nullptr);
             if (!instance.empty())
                 add(path, instance, true);
         }
         // Without DIGCF_PRESENT the interfaces setup recorded count too,
         // after the enabled ones, while their device is installed.
         if (!(flags & DIGCF_PRESENT)) {
-            for (const auto &[path, instance] : installedInterfaces(store, *classGuid))
+            for (const auto &[path, instance] : InstalledInterfaces(store, *classGuid))
                 add(path, instance, false);
         }
     } else {
         for (const auto &instance : installed(store)) {
-            if (!allClasses && !sameGuid(setupClassOf(store, instance), *classGuid))
+            if (!allClasses && !SameGuid(SetupClassOf(store, instance), *classGuid))
                 continue;
             if (enumerator != nullptr && !same(instance.substr(0, instance.find('\\')), enumerator))
                 continue;
-            if ((flags & DIGCF_PRESENT) && presentDevice(*machine, instance) == nullptr)
+            if ((flags & DIGCF_PRESENT) && PresentDevice(*machine, instance) == nullptr)
                 continue;
             instances.push_back(instance);
         }
     }
     const std::lock_guard lock(s.mutex);
     for (const auto &instance : instances)
-        set.elements.push_back({instance, setupClassOf(store, instance), devInstOf(s, instance)});
+        set.elements.push_back({instance, SetupClassOf(store, instance), DevInstOf(s, instance)});
     const auto handle = reinterpret_cast<HDEVINFO>(s.next);
     s.next += 4;
     s.open[handle] = std::move(set);
@@ -311,7 +311,7 @@ BOOL SetupDiEnumDeviceInfo(HDEVINFO handle, DWORD index, SP_DEVINFO_DATA *device
 {
     Sets &s = sets();
     const std::lock_guard lock(s.mutex);
-    Set *set = findSet(s, handle);
+    Set *set = FindSet(s, handle);
     if (set == nullptr)
         return FALSE;
     if (device == nullptr || device->cbSize != sizeof(SP_DEVINFO_DATA)) {
@@ -329,7 +329,7 @@ BOOL SetupDiEnumDeviceInfo(HDEVINFO handle, DWORD index, SP_DEVINFO_DATA *device
 BOOL SetupDiGetDeviceRegistryPropertyA(HDEVINFO handle, SP_DEVINFO_DATA *device, DWORD property, LPDWORD type,
                                        LPBYTE buffer, DWORD size, LPDWORD required)
 {
-    const std::optional<std::string> found = elementInstance(handle, device);
+    const std::optional<std::string> found = ElementInstance(handle, device);
     if (!found)
         return FALSE;
     const std::string &instance = *found;
@@ -338,8 +338,8 @@ BOOL SetupDiGetDeviceRegistryPropertyA(HDEVINFO handle, SP_DEVINFO_DATA *device,
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    const HKEY key = openUserKey(std::string(devices::enumKey) + "\\" + instance, KEY_READ);
-    if (key == invalidKey()) {
+    const HKEY key = OpenUserKey(std::string(devices::enumKey) + "\\" + instance, KEY_READ);
+    if (key == InvalidKey()) {
         SetLastError(ERROR_INVALID_DATA);
         return FALSE;
     }
@@ -372,10 +372,10 @@ BOOL SetupDiGetDeviceRegistryPropertyA(HDEVINFO handle, SP_DEVINFO_DATA *device,
 BOOL SetupDiEnumDeviceInterfaces(HDEVINFO handle, SP_DEVINFO_DATA *device, const GUID *interfaceClass, DWORD index,
                                  SP_DEVICE_INTERFACE_DATA *interfaceData)
 {
-    kernel::Machine *machine = kernel::Machine::currentOrNone();
+    kernel::Machine *machine = kernel::Machine::CurrentOrNone();
     Sets &s = sets();
     const std::lock_guard lock(s.mutex);
-    Set *set = findSet(s, handle);
+    Set *set = FindSet(s, handle);
     if (set == nullptr)
         return FALSE;
     if (interfaceClass == nullptr || interfaceData == nullptr ||
@@ -384,7 +384,7 @@ BOOL SetupDiEnumDeviceInterfaces(HDEVINFO handle, SP_DEVINFO_DATA *device, const
         return FALSE;
     }
     const Element *only = nullptr;
-    if (device != nullptr && (only = findElement(*set, device)) == nullptr)
+    if (device != nullptr && (only = FindElement(*set, device)) == nullptr)
         return FALSE;
     // The set learns the interfaces of a class when first asked for them.
     if (machine != nullptr) {
@@ -394,7 +394,7 @@ BOOL SetupDiEnumDeviceInterfaces(HDEVINFO handle, SP_DEVINFO_DATA *device, const
                 known = known || same(i.path, path);
             if (known)
                 continue;
-            const std::string instance = instanceBehind(*machine, path, nullptr);
+            const std::string instance = InstanceBehind(*machine, path, nullptr);
             for (const auto &e : set->elements) {
                 if (same(e.instance, instance)) {
                     set->interfaces.push_back({path, *interfaceClass, instance});
@@ -406,7 +406,7 @@ BOOL SetupDiEnumDeviceInterfaces(HDEVINFO handle, SP_DEVINFO_DATA *device, const
     DWORD seen = 0;
     for (size_t i = 0; i < set->interfaces.size(); ++i) {
         const Interface &candidate = set->interfaces[i];
-        if (!sameGuid(candidate.cls, *interfaceClass) || (only != nullptr && !same(candidate.instance, only->instance)))
+        if (!SameGuid(candidate.cls, *interfaceClass) || (only != nullptr && !same(candidate.instance, only->instance)))
             continue;
         if (seen++ == index) {
             interfaceData->InterfaceClassGuid = candidate.cls;
@@ -425,7 +425,7 @@ BOOL SetupDiGetDeviceInterfaceDetailA(HDEVINFO handle, SP_DEVICE_INTERFACE_DATA 
 {
     Sets &s = sets();
     const std::lock_guard lock(s.mutex);
-    Set *set = findSet(s, handle);
+    Set *set = FindSet(s, handle);
     if (set == nullptr)
         return FALSE;
     if (interfaceData == nullptr || interfaceData->cbSize != sizeof(SP_DEVICE_INTERFACE_DATA) ||
@@ -458,24 +458,24 @@ BOOL SetupDiGetDeviceInterfaceDetailA(HDEVINFO handle, SP_DEVICE_INTERFACE_DATA 
 
 HKEY SetupDiOpenDevRegKey(HDEVINFO handle, SP_DEVINFO_DATA *device, DWORD, DWORD, DWORD keyType, REGSAM access)
 {
-    const std::optional<std::string> found = elementInstance(handle, device);
+    const std::optional<std::string> found = ElementInstance(handle, device);
     if (!found)
-        return invalidKey();
+        return InvalidKey();
     const std::string &instance = *found;
-    kernel::Machine *machine = kernel::Machine::currentOrNone();
+    kernel::Machine *machine = kernel::Machine::CurrentOrNone();
     if (machine == nullptr || (keyType != DIREG_DEV && keyType != DIREG_DRV)) {
         SetLastError(ERROR_INVALID_FLAGS);
-        return invalidKey();
+        return InvalidKey();
     }
     const std::string enumPath = std::string(devices::enumKey) + "\\" + instance;
     if (keyType == DIREG_DEV)
-        return openUserKey(enumPath + "\\Device Parameters", access);
+        return OpenUserKey(enumPath + "\\Device Parameters", access);
     const std::string driver = textOf(machine->registry(), enumPath, "Driver");
     if (driver.empty()) {
         SetLastError(ERROR_FILE_NOT_FOUND);
-        return invalidKey();
+        return InvalidKey();
     }
-    return openUserKey(std::string(devices::classKey) + "\\" + driver, access);
+    return OpenUserKey(std::string(devices::classKey) + "\\" + driver, access);
 }
 
 HKEY SetupDiOpenDeviceInterfaceRegKey(HDEVINFO handle, SP_DEVICE_INTERFACE_DATA *interfaceData, DWORD, REGSAM access)
@@ -484,16 +484,16 @@ HKEY SetupDiOpenDeviceInterfaceRegKey(HDEVINFO handle, SP_DEVICE_INTERFACE_DATA 
     {
         Sets &s = sets();
         const std::lock_guard lock(s.mutex);
-        Set *set = findSet(s, handle);
+        Set *set = FindSet(s, handle);
         if (set == nullptr)
-            return invalidKey();
+            return InvalidKey();
         if (interfaceData == nullptr || interfaceData->Reserved >= set->interfaces.size()) {
             SetLastError(ERROR_INVALID_PARAMETER);
-            return invalidKey();
+            return InvalidKey();
         }
         found = set->interfaces[interfaceData->Reserved];
     }
-    return openUserKey(std::string(devices::deviceClassesKey) + "\\" + devices::GuidText(found.cls) + "\\" +
+    return OpenUserKey(std::string(devices::deviceClassesKey) + "\\" + devices::GuidText(found.cls) + "\\" +
                            devices::InterfaceKeyName(found.instance, found.cls) + "\\Device Parameters",
                        access);
 }
@@ -510,18 +510,18 @@ CONFIGRET CM_Get_DevNode_Status(ULONG *status, ULONG *problem, DEVINST device, U
             return CR_INVALID_DEVNODE;
         instance = s.instances[device];
     }
-    kernel::Machine *machine = kernel::Machine::currentOrNone();
+    kernel::Machine *machine = kernel::Machine::CurrentOrNone();
     // An installation that could not start the device marks it as waiting
     // for the system's restart.
     if (machine != nullptr) {
         const auto restart = machine->registry().value(std::string(devices::enumKey) + "\\" + instance, "NeedsRestart");
-        if (restart && restart->asDword() == 1u) {
+        if (restart && restart->AsDword() == 1u) {
             *status = DN_NEED_RESTART;
             *problem = 0;
             return CR_SUCCESS;
         }
     }
-    const PDEVICE_OBJECT physicalDevice = machine != nullptr ? presentDevice(*machine, instance) : nullptr;
+    const PDEVICE_OBJECT physicalDevice = machine != nullptr ? PresentDevice(*machine, instance) : nullptr;
     if (physicalDevice == nullptr)
         return CR_NO_SUCH_DEVNODE;
     *status = DN_STARTED | (physicalDevice->AttachedDevice != nullptr ? DN_DRIVER_LOADED : 0);
@@ -529,14 +529,14 @@ CONFIGRET CM_Get_DevNode_Status(ULONG *status, ULONG *problem, DEVINST device, U
     return CR_SUCCESS;
 }
 
-size_t DeviceSetLedger::openSets()
+size_t DeviceSetLedger::OpenSets()
 {
     Sets &s = sets();
     const std::lock_guard lock(s.mutex);
     return s.open.size();
 }
 
-void DeviceSetLedger::failNthSet(size_t nth)
+void DeviceSetLedger::FailNthSet(size_t nth)
 {
     Sets &s = sets();
     const std::lock_guard lock(s.mutex);

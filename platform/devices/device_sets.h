@@ -117,9 +117,9 @@ CONFIGRET CM_Get_DevNode_Status(ULONG *status, ULONG *problem, DEVINST device, U
 
 class DeviceSetLedger {
 public:
-    static size_t openSets();
+    static size_t OpenSets();
     // The nth SetupDiGetClassDevsA from now (1 = the next) fails.
-    static void failNthSet(size_t nth);
+    static void FailNthSet(size_t nth);
 };
 
 } // namespace win32

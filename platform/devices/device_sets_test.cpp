@@ -47,17 +47,17 @@ protected:
     }
     ~DeviceSetsTest() override
     {
-        EXPECT_EQ(DeviceSetLedger::openSets(), 0u) << "a device set was not destroyed";
-        EXPECT_EQ(RegistryLedger::openKeys(), 0u) << "a key was not closed";
-        DeviceSetLedger::failNthSet(0);
+        EXPECT_EQ(DeviceSetLedger::OpenSets(), 0u) << "a device set was not destroyed";
+        EXPECT_EQ(RegistryLedger::OpenKeys(), 0u) << "a key was not closed";
+        DeviceSetLedger::FailNthSet(0);
     }
 
     PDEVICE_OBJECT plug(const char *instance, bool withDriver)
     {
-        PDEVICE_OBJECT physical = bus_.addPhysicalDevice(kernel::testing::ScriptedDriver::succeed, instance);
+        PDEVICE_OBJECT physical = bus_.AddPhysicalDevice(kernel::testing::ScriptedDriver::succeed, instance);
         if (withDriver)
             function_.addDevice(kernel::testing::ScriptedDriver::succeed, physical);
-        const std::string link = machine().interfaces().registerInterface(physical, instance, ks::categoryCapture, u"");
+        const std::string link = machine().interfaces().RegisterInterface(physical, instance, ks::categoryCapture, u"");
         EXPECT_EQ(machine().interfaces().setState(link, true), STATUS_SUCCESS);
         return physical;
     }
@@ -65,7 +65,7 @@ protected:
     void unplug(PDEVICE_OBJECT physical)
     {
         machine().interfaces().forget(physical);
-        machine().pnp().physicalDeviceGone(physical);
+        machine().pnp().PhysicalDeviceGone(physical);
     }
 
     std::vector<std::string> descriptions(const GUID *cls, DWORD flags, const char *enumerator = nullptr)
@@ -287,7 +287,7 @@ TEST_F(DeviceSetsTest, DeviceAndDriverKeysOpenWhereSetupLeftThem)
               reinterpret_cast<HKEY>(INVALID_HANDLE_VALUE));
 
     devices::RemoveDevice(machine().registry(), cameraOne);
-    EXPECT_FALSE(machine().registry().keyExists(driverKey_));
+    EXPECT_FALSE(machine().registry().KeyExists(driverKey_));
     EXPECT_EQ(SetupDiOpenDevRegKey(set, &device, DICS_FLAG_GLOBAL, 0, DIREG_DRV, KEY_READ),
               reinterpret_cast<HKEY>(INVALID_HANDLE_VALUE));
     SetupDiDestroyDeviceInfoList(set);
@@ -336,7 +336,7 @@ TEST_F(DeviceSetsTest, SetsThatCannotBeMadeAreRefused)
     EXPECT_EQ(SetupDiGetClassDevsA(nullptr, nullptr, nullptr, DIGCF_PRESENT), INVALID_HANDLE_VALUE);
     EXPECT_EQ(SetupDiGetClassDevsA(nullptr, nullptr, nullptr, DIGCF_DEVICEINTERFACE | DIGCF_ALLCLASSES),
               INVALID_HANDLE_VALUE);
-    DeviceSetLedger::failNthSet(1);
+    DeviceSetLedger::FailNthSet(1);
     EXPECT_EQ(SetupDiGetClassDevsA(&imageClass, nullptr, nullptr, DIGCF_PRESENT), INVALID_HANDLE_VALUE);
     HDEVINFO next = SetupDiGetClassDevsA(&imageClass, nullptr, nullptr, DIGCF_PRESENT);
     EXPECT_NE(next, INVALID_HANDLE_VALUE);

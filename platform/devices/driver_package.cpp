@@ -20,7 +20,7 @@ std::string_view trimmed(std::string_view text)
     return text;
 }
 
-bool sameFolded(std::string_view a, std::string_view b)
+bool SameFolded(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size())
         return false;
@@ -42,7 +42,7 @@ bool hasControl(std::string_view text)
 }
 
 // A registry path below a key: parts separated by '\', none empty or a dot name.
-bool safeKeyPath(std::string_view path)
+bool SafeKeyPath(std::string_view path)
 {
     if (path.empty() || path.size() > 255 || hasControl(path))
         return false;
@@ -59,13 +59,13 @@ bool safeKeyPath(std::string_view path)
 
 // A folder below the system root: a key path whose parts are file names too
 // (no other separator, no drive).
-bool safeFolderPath(std::string_view path)
+bool SafeFolderPath(std::string_view path)
 {
-    return safeKeyPath(path) && path.find_first_of("/:") == std::string_view::npos;
+    return SafeKeyPath(path) && path.find_first_of("/:") == std::string_view::npos;
 }
 
 // A name within one key: no separator.
-bool safeName(std::string_view name)
+bool SafeName(std::string_view name)
 {
     return !name.empty() && name.size() <= 255 && !hasControl(name) && name.find('\\') == std::string_view::npos &&
            name != "." && name != "..";
@@ -73,7 +73,7 @@ bool safeName(std::string_view name)
 
 enum class Section { None, Version, Device, Services, DriverKey, DriverSubkeys, MachineKeys, SystemFolders };
 
-std::optional<Section> sectionNamed(std::string_view name)
+std::optional<Section> SectionNamed(std::string_view name)
 {
     const std::pair<const char *, Section> names[] = {{"Version", Section::Version},
                                                       {"Device", Section::Device},
@@ -83,7 +83,7 @@ std::optional<Section> sectionNamed(std::string_view name)
                                                       {"MachineKeys", Section::MachineKeys},
                                                       {"SystemFolders", Section::SystemFolders}};
     for (const auto &[text, section] : names) {
-        if (sameFolded(name, text))
+        if (SameFolded(name, text))
             return section;
     }
     return std::nullopt;
@@ -92,12 +92,12 @@ std::optional<Section> sectionNamed(std::string_view name)
 // One "name=value" line of a section into the package; the reason when refused.
 std::optional<std::string> take(DriverPackage &package, Section section, std::string_view name, std::string_view value)
 {
-    const auto is = [name](const char *n) { return sameFolded(name, n); };
+    const auto is = [name](const char *n) { return SameFolded(name, n); };
     const auto guid = [value]() { return ParseGuid(value); };
     switch (section) {
     case Section::Version:
         if (is("Class")) {
-            if (!safeName(value))
+            if (!SafeName(value))
                 return "bad class name";
             package.className = value;
         } else if (is("ClassGuid")) {
@@ -121,7 +121,7 @@ std::optional<std::string> take(DriverPackage &package, Section section, std::st
         } else if (is("Manufacturer")) {
             package.manufacturer = value;
         } else if (is("Service")) {
-            if (!safeName(value))
+            if (!SafeName(value))
                 return "bad service name";
             package.service = value;
         } else if (is("Interface")) {
@@ -135,24 +135,24 @@ std::optional<std::string> take(DriverPackage &package, Section section, std::st
                 return "co-installer without entry";
             const std::string_view module = trimmed(value.substr(0, comma));
             const std::string_view entry = trimmed(value.substr(comma + 1));
-            if (!safeName(module) || module.find_first_of("/:") != std::string_view::npos || entry.empty())
+            if (!SafeName(module) || module.find_first_of("/:") != std::string_view::npos || entry.empty())
                 return "bad co-installer";
             package.coInstallers.push_back({std::string(module), std::string(entry)});
         } else if (is("Restart")) {
-            if (!sameFolded(value, "yes") && !sameFolded(value, "no"))
+            if (!SameFolded(value, "yes") && !SameFolded(value, "no"))
                 return "restart is yes or no";
-            package.restart = sameFolded(value, "yes");
+            package.restart = SameFolded(value, "yes");
         } else {
             return "unknown name";
         }
         return std::nullopt;
     case Section::Services:
-        if (!safeName(name) || value.empty() || hasControl(value))
+        if (!SafeName(name) || value.empty() || hasControl(value))
             return "bad service";
         package.services.emplace_back(std::string(name), std::string(value));
         return std::nullopt;
     case Section::DriverKey: {
-        if (!safeName(name) || hasControl(value))
+        if (!SafeName(name) || hasControl(value))
             return "bad value";
         PackageValue v;
         v.name = name;
@@ -201,20 +201,20 @@ std::optional<DriverPackage> ParseDriverPackage(std::string_view text, PackageEr
         if (line.front() == '[') {
             if (line.back() != ']')
                 return fail(number, "bad section");
-            const auto named = sectionNamed(line.substr(1, line.size() - 2));
+            const auto named = SectionNamed(line.substr(1, line.size() - 2));
             if (!named)
                 return fail(number, "unknown section");
             section = *named;
             continue;
         }
         if (section == Section::DriverSubkeys || section == Section::MachineKeys) {
-            if (!safeKeyPath(line))
+            if (!SafeKeyPath(line))
                 return fail(number, "bad key path");
             (section == Section::DriverSubkeys ? package.driverSubkeys : package.machineKeys).emplace_back(line);
             continue;
         }
         if (section == Section::SystemFolders) {
-            if (!safeFolderPath(line))
+            if (!SafeFolderPath(line))
                 return fail(number, "bad folder path");
             package.systemFolders.emplace_back(line);
             continue;

@@ -9,7 +9,7 @@ namespace devices {
 
 namespace {
 
-bool sameFolded(std::string_view a, std::string_view b)
+bool SameFolded(std::string_view a, std::string_view b)
 {
     return !registry::Store::Less{}(std::string(a), std::string(b)) &&
            !registry::Store::Less{}(std::string(b), std::string(a));
@@ -50,7 +50,7 @@ std::optional<GUID> ParseGuid(std::string_view text)
     for (int i = 0; i < 8; ++i)
         guid.Data4[i] = static_cast<uint8_t>(b[i]);
     // The text must be the one the guid writes (no signs or blanks let in).
-    if (!sameFolded(GuidText(guid), text))
+    if (!SameFolded(GuidText(guid), text))
         return std::nullopt;
     return guid;
 }
@@ -67,7 +67,7 @@ std::string InstallDevice(registry::Store &store, const DeviceRecord &device)
 {
     const std::string classText = GuidText(device.setupClass);
     const std::string instance = std::string(enumKey) + "\\" + device.instancePath;
-    store.createKey(instance + "\\Device Parameters");
+    store.CreateKey(instance + "\\Device Parameters");
 
     // The first free number of the class, unless the device has a key.
     std::string driver = textOf(store, instance, "Driver");
@@ -78,7 +78,7 @@ std::string InstallDevice(registry::Store &store, const DeviceRecord &device)
             std::snprintf(number, sizeof(number), "%04d", n);
             bool used = false;
             for (const auto &t : taken)
-                used = used || sameFolded(t, number);
+                used = used || SameFolded(t, number);
             if (!used) {
                 driver = classText + "\\" + number;
                 break;
@@ -88,7 +88,7 @@ std::string InstallDevice(registry::Store &store, const DeviceRecord &device)
     std::vector<std::u16string> ids;
     for (const auto &id : device.hardwareIds)
         ids.push_back(registry::toUtf16(id));
-    store.setValue(instance, "HardwareID", registry::Value::multiString(ids));
+    store.setValue(instance, "HardwareID", registry::Value::MultiString(ids));
     setText(store, instance, "DeviceDesc", device.description);
     setText(store, instance, "Mfg", device.manufacturer);
     setText(store, instance, "Class", device.className);
@@ -98,14 +98,14 @@ std::string InstallDevice(registry::Store &store, const DeviceRecord &device)
         setText(store, instance, "Service", device.service);
 
     const std::string driverKey = std::string(classKey) + "\\" + driver;
-    store.createKey(driverKey);
+    store.CreateKey(driverKey);
     setText(store, driverKey, "DriverDesc", device.description);
     setText(store, driverKey, "ProviderName", device.manufacturer);
 
     for (const GUID &cls : device.interfaceClasses) {
         const std::string key = std::string(deviceClassesKey) + "\\" + GuidText(cls) + "\\" +
                                 InterfaceKeyName(device.instancePath, cls);
-        store.createKey(key + "\\Device Parameters");
+        store.CreateKey(key + "\\Device Parameters");
         setText(store, key, "DeviceInstance", device.instancePath);
     }
     return driverKey;
@@ -116,15 +116,15 @@ void RemoveDevice(registry::Store &store, const std::string &instancePath)
     const std::string instance = std::string(enumKey) + "\\" + instancePath;
     const std::string driver = textOf(store, instance, "Driver");
     if (!driver.empty())
-        store.deleteKey(std::string(classKey) + "\\" + driver);
+        store.DeleteKey(std::string(classKey) + "\\" + driver);
     for (const auto &cls : store.subkeys(std::string(deviceClassesKey))) {
         const std::string classPath = std::string(deviceClassesKey) + "\\" + cls;
         for (const auto &entry : store.subkeys(classPath)) {
-            if (sameFolded(textOf(store, classPath + "\\" + entry, "DeviceInstance"), instancePath))
-                store.deleteKey(classPath + "\\" + entry);
+            if (SameFolded(textOf(store, classPath + "\\" + entry, "DeviceInstance"), instancePath))
+                store.DeleteKey(classPath + "\\" + entry);
         }
     }
-    store.deleteKey(instance);
+    store.DeleteKey(instance);
 }
 
 } // namespace devices

@@ -49,7 +49,7 @@ std::string userPath(const std::string &storePath)
     return storePath.substr(std::string_view(registry::machineRoot).size() + 1);
 }
 
-void writeDriverKey(const DriverPackage &package, const std::string &driverKey)
+void WriteDriverKey(const DriverPackage &package, const std::string &driverKey)
 {
     HKEY key = nullptr;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, userPath(driverKey).c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
@@ -71,10 +71,10 @@ void writeDriverKey(const DriverPackage &package, const std::string &driverKey)
 }
 
 // The driver's own keys and folders, which it expects to find made.
-void makeMachineKeysAndFolders(const DriverPackage &package, kernel::Machine &machine)
+void MakeMachineKeysAndFolders(const DriverPackage &package, kernel::Machine &machine)
 {
     for (const auto &key : package.machineKeys)
-        machine.registry().createKey("Machine\\" + key);
+        machine.registry().CreateKey("Machine\\" + key);
     for (const auto &folder : package.systemFolders) {
         if (const auto host = machine.files().hostPath(u"\\SystemRoot\\" + registry::toUtf16(folder))) {
             std::error_code ignored;
@@ -83,7 +83,7 @@ void makeMachineKeysAndFolders(const DriverPackage &package, kernel::Machine &ma
     }
 }
 
-void markRestart(const std::string &instancePath)
+void MarkRestart(const std::string &instancePath)
 {
     HKEY key = nullptr;
     const std::string path = userPath(std::string(enumKey) + "\\" + instancePath);
@@ -95,7 +95,7 @@ void markRestart(const std::string &instancePath)
 }
 
 // The set element of the device whose driver key setup made.
-bool findElement(HDEVINFO set, const std::string &driverKey, SP_DEVINFO_DATA &device)
+bool FindElement(HDEVINFO set, const std::string &driverKey, SP_DEVINFO_DATA &device)
 {
     const std::string driver = driverKey.substr(std::string(classKey).size() + 1);
     device.cbSize = sizeof device;
@@ -143,7 +143,7 @@ public:
     bool open(const DriverPackage &package, const std::string &driverKey)
     {
         set_ = SetupDiGetClassDevsA(&package.classGuid, nullptr, nullptr, 0);
-        return set_ != INVALID_HANDLE_VALUE && findElement(set_, driverKey, device_);
+        return set_ != INVALID_HANDLE_VALUE && FindElement(set_, driverKey, device_);
     }
 
     DWORD call(CoInstaller &c, DI_FUNCTION function, bool post, DWORD result)
@@ -167,7 +167,7 @@ InstallOutcome RunDeviceInstall(const DriverPackage &package, const std::string 
                                 const InstallHooks &hooks)
 {
     InstallOutcome outcome;
-    kernel::Machine *machine = kernel::Machine::currentOrNone();
+    kernel::Machine *machine = kernel::Machine::CurrentOrNone();
     if (machine == nullptr) {
         outcome.error = ERROR_INVALID_DATA;
         return outcome;
@@ -196,12 +196,12 @@ InstallOutcome RunDeviceInstall(const DriverPackage &package, const std::string 
         }
     }
 
-    writeDriverKey(package, outcome.driverKey);
-    makeMachineKeysAndFolders(package, *machine);
+    WriteDriverKey(package, outcome.driverKey);
+    MakeMachineKeysAndFolders(package, *machine);
     const StartOutcome started = !package.restart && hooks.start ? hooks.start(instancePath)
                                                                  : StartOutcome::NeedsRestart;
     if (started == StartOutcome::NeedsRestart)
-        markRestart(instancePath);
+        MarkRestart(instancePath);
     const DWORD result = started == StartOutcome::Failed ? ERROR_GEN_FAILURE : NO_ERROR;
 
     // Post-processing runs in the reverse order of the first calls.

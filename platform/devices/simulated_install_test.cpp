@@ -45,7 +45,7 @@ struct Seen {
     ULONG status = 0;
 } seen;
 
-std::string driverValue(HDEVINFO set, SP_DEVINFO_DATA *device, const char *name)
+std::string DriverValue(HDEVINFO set, SP_DEVINFO_DATA *device, const char *name)
 {
     HKEY key = SetupDiOpenDevRegKey(set, device, DICS_FLAG_GLOBAL, 0, DIREG_DRV, KEY_READ);
     char text[64] = {};
@@ -62,7 +62,7 @@ DWORD naming(DI_FUNCTION function, HDEVINFO set, SP_DEVINFO_DATA *device, COINST
     if (!context->PostProcessing)
         return ERROR_DI_POSTPROCESSING_REQUIRED;
     seen.installResult = context->InstallResult;
-    seen.productName = driverValue(set, device, "RvProductName");
+    seen.productName = DriverValue(set, device, "RvProductName");
     ULONG problem = 0;
     CM_Get_DevNode_Status(&seen.status, &problem, device->DevInst, 0);
     const char name[] = "Orvanta WebCam Halo #2";
@@ -79,12 +79,12 @@ protected:
     SimulatedInstallTest() { seen = {}; }
     ~SimulatedInstallTest() override
     {
-        EXPECT_EQ(DeviceSetLedger::openSets(), 0u);
-        EXPECT_EQ(RegistryLedger::openKeys(), 0u);
+        EXPECT_EQ(DeviceSetLedger::OpenSets(), 0u);
+        EXPECT_EQ(RegistryLedger::OpenKeys(), 0u);
         EXPECT_TRUE(Modules::loaded().empty());
     }
 
-    std::optional<registry::Value> instanceValue(const char *name)
+    std::optional<registry::Value> InstanceValue(const char *name)
     {
         return machine().registry().value(std::string(enumKey) + "\\" + instance, name);
     }
@@ -105,11 +105,11 @@ TEST_F(SimulatedInstallTest, CoInstallersRunAroundTheDefaultActionAndTheStart)
     EXPECT_EQ(seen.installResult, NO_ERROR);
     EXPECT_EQ(seen.productName, "Halo");
     EXPECT_EQ(seen.status, DN_STARTED | DN_DRIVER_LOADED);
-    const auto friendly = instanceValue("FriendlyName");
+    const auto friendly = InstanceValue("FriendlyName");
     ASSERT_TRUE(friendly);
     EXPECT_EQ(friendly->asString(), u"Orvanta WebCam Halo #2");
-    EXPECT_TRUE(machine().registry().keyExists(outcome.driverKey + "\\Events\\LaunchApp"));
-    EXPECT_FALSE(instanceValue("NeedsRestart"));
+    EXPECT_TRUE(machine().registry().KeyExists(outcome.driverKey + "\\Events\\LaunchApp"));
+    EXPECT_FALSE(InstanceValue("NeedsRestart"));
 
     SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
     SC_HANDLE service = OpenServiceA(manager, "RVCAM_CDI", SERVICE_QUERY_STATUS);
@@ -137,9 +137,9 @@ TEST_F(SimulatedInstallTest, ADeviceThatWaitsForARestartIsMarkedAndTheCoInstalle
         EXPECT_EQ(outcome.error, NO_ERROR);
         EXPECT_EQ(startCalled, !packageAsks);
         EXPECT_EQ(outcome.calls.size(), 5u);
-        const auto marker = instanceValue("NeedsRestart");
+        const auto marker = InstanceValue("NeedsRestart");
         ASSERT_TRUE(marker);
-        EXPECT_EQ(marker->asDword(), 1u);
+        EXPECT_EQ(marker->AsDword(), 1u);
         EXPECT_EQ(seen.status, DN_NEED_RESTART) << "what the co-installers read of the device";
         RemoveDevice(machine().registry(), instance);
     }
@@ -172,7 +172,7 @@ TEST_F(SimulatedInstallTest, ACoInstallerThatFailsOrDoesNotLoadEndsTheInstall)
         const InstallOutcome outcome = RunDeviceInstall(package, instance, start_.hooks());
         EXPECT_EQ(outcome.error, c.error) << c.coInstaller;
         EXPECT_EQ(outcome.calls.size(), c.calls) << c.coInstaller;
-        EXPECT_FALSE(instanceValue("FriendlyName")) << c.coInstaller;
+        EXPECT_FALSE(InstanceValue("FriendlyName")) << c.coInstaller;
     }
 }
 

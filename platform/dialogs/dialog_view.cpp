@@ -275,7 +275,7 @@ void DialogView::Form_Load()
 {
     model_.Send({MessageKind::InitDialog});
     if (model_.EmbeddedSheet())
-        buildSheet();
+        BuildSheet();
 }
 
 void DialogView::Form_KeyDown(int &keyCode, Qt::KeyboardModifiers)
@@ -287,7 +287,7 @@ void DialogView::Form_KeyDown(int &keyCode, Qt::KeyboardModifiers)
     }
 }
 
-void DialogView::buildSheet()
+void DialogView::BuildSheet()
 {
     PropertySheet &sheet = *model_.EmbeddedSheet();
     sheet_ = std::make_unique<Sheet>();

@@ -78,7 +78,7 @@ protected:
 
 private:
     struct Sheet;
-    void buildSheet();
+    void BuildSheet();
 
     DialogModel &model_;
     BaseUnits base_;

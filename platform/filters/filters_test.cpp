@@ -36,11 +36,11 @@ struct Apartment {
     ~Apartment()
     {
         com::CoUninitialize();
-        EXPECT_EQ(com::liveObjects(), before) << "every object released";
-        EXPECT_EQ(com::liveStrings(), strings);
+        EXPECT_EQ(com::LiveObjects(), before) << "every object released";
+        EXPECT_EQ(com::LiveStrings(), strings);
     }
-    size_t before = com::liveObjects();
-    size_t strings = com::liveStrings();
+    size_t before = com::LiveObjects();
+    size_t strings = com::LiveStrings();
 };
 
 struct Found {
@@ -54,7 +54,7 @@ std::vector<Found> category(HRESULT &hr)
     std::vector<Found> found;
     Ptr<ICreateDevEnum> devices;
     hr = com::CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, com::CLSCTX_INPROC_SERVER, ICreateDevEnum::iid,
-                               devices.putVoid());
+                               devices.PutVoid());
     if (com::FAILED(hr))
         return found;
     Ptr<IEnumMoniker> list;
@@ -65,7 +65,7 @@ std::vector<Found> category(HRESULT &hr)
     while (list->Next(1, moniker.put(), nullptr) == com::S_OK) {
         Found entry{{}, moniker};
         Ptr<IPropertyBag> bag;
-        if (com::SUCCEEDED(moniker->BindToStorage(nullptr, nullptr, IPropertyBag::iid, bag.putVoid()))) {
+        if (com::SUCCEEDED(moniker->BindToStorage(nullptr, nullptr, IPropertyBag::iid, bag.PutVoid()))) {
             com::VARIANT name;
             com::VariantInit(&name);
             if (com::SUCCEEDED(bag->Read(u"FriendlyName", &name, nullptr)) && name.vt == com::VT_BSTR)
@@ -80,7 +80,7 @@ std::vector<Found> category(HRESULT &hr)
 Ptr<IBaseFilter> bind(const Found &found)
 {
     Ptr<IBaseFilter> filter;
-    found.moniker->BindToObject(nullptr, nullptr, IBaseFilter::iid, filter.putVoid());
+    found.moniker->BindToObject(nullptr, nullptr, IBaseFilter::iid, filter.PutVoid());
     return filter;
 }
 
@@ -97,9 +97,9 @@ class ProxyTest : public kernel::testing::KernelTest {
 protected:
     ProxyTest()
     {
-        resetTestCamera();
+        ResetTestCamera();
         NTSTATUS status;
-        driver_ = machine().loadDriver("TestCam", testCameraDriverEntry, status);
+        driver_ = machine().LoadDriver("TestCam", TestCameraDriverEntry, status);
         EXPECT_EQ(status, STATUS_SUCCESS);
     }
     ~ProxyTest() override
@@ -107,7 +107,7 @@ protected:
         for (PDEVICE_OBJECT pdo : started_)
             machine().pnp().send(pdo, kernel::PnpRequest::Remove);
         bus_.reset();
-        endMachine();
+        EndMachine();
     }
 
     PDEVICE_OBJECT start(const std::string &name = {})
@@ -143,7 +143,7 @@ TEST_F(ProxyTest, TheCategoryListsEachStartedCaptureFilterByItsInterfaceKeysName
     const auto paths = machine().interfaces().paths(ks::categoryCapture);
     ASSERT_EQ(paths.size(), 2u);
     EXPECT_TRUE(paths[1].ends_with("\\GLOBAL")) << paths[1];
-    const auto value = machine().registry().value(streaming::filterInterfaceKey(paths[1]), "FriendlyName");
+    const auto value = machine().registry().value(streaming::FilterInterfaceKey(paths[1]), "FriendlyName");
     ASSERT_TRUE(value);
     EXPECT_EQ(value->asString(), u"Gate camera");
 }
@@ -214,7 +214,7 @@ TEST_F(ProxyTest, TheClassChecksRequestsAgainstTheTableBeforeTheMinidriverSeesTh
 {
     start();
     const std::string path = machine().interfaces().paths(ks::categoryCapture).at(0);
-    PEPROCESS process = machine().createProcess("client");
+    PEPROCESS process = machine().CreateProcess("client");
     const auto opened = machine().io().open(process, registry::toUtf16(path));
     ASSERT_EQ(opened.status, STATUS_SUCCESS);
     struct Case {
@@ -243,11 +243,11 @@ TEST_F(ProxyTest, TheClassChecksRequestsAgainstTheTableBeforeTheMinidriverSeesTh
         {"no values", testCustomSet, 5, KSPROPERTY_TYPE_BASICSUPPORT, 1136, 1136, STATUS_NOT_SUPPORTED, 0},
     };
     for (const Case &c : cases) {
-        resetTestCamera();
+        ResetTestCamera();
         std::vector<uint8_t> request(c.requestBytes, 0), data(c.dataBytes, 0);
         const KSPROPERTY property{c.set, c.id, c.flags};
         std::memcpy(request.data(), &property, std::min<size_t>(sizeof property, request.size()));
-        const auto result = machine().io().deviceControl(process, opened.handle, IOCTL_KS_PROPERTY, request, data);
+        const auto result = machine().io().DeviceControl(process, opened.handle, IOCTL_KS_PROPERTY, request, data);
         EXPECT_EQ(result.status, c.status) << c.what;
         EXPECT_EQ(result.information, c.returned) << c.what;
         EXPECT_EQ(testCameraState().requests, 0) << c.what << ": answered by the class";
@@ -256,10 +256,10 @@ TEST_F(ProxyTest, TheClassChecksRequestsAgainstTheTableBeforeTheMinidriverSeesTh
     std::vector<uint8_t> request(40, 0);
     const KSPROPERTY property{PROPSETID_VIDCAP_VIDEOPROCAMP, 0, KSPROPERTY_TYPE_BASICSUPPORT};
     std::memcpy(request.data(), &property, sizeof property);
-    machine().io().deviceControl(process, opened.handle, IOCTL_KS_PROPERTY, request,
+    machine().io().DeviceControl(process, opened.handle, IOCTL_KS_PROPERTY, request,
                                  std::span(reinterpret_cast<uint8_t *>(&flags), sizeof flags));
     EXPECT_EQ(flags, KSPROPERTY_TYPE_GET | KSPROPERTY_TYPE_SET | KSPROPERTY_TYPE_BASICSUPPORT);
-    EXPECT_EQ(machine().io().deviceControl(process, opened.handle, 0x2F0007, request, {}).status,
+    EXPECT_EQ(machine().io().DeviceControl(process, opened.handle, 0x2F0007, request, {}).status,
               STATUS_INVALID_DEVICE_REQUEST)
         << "another control code";
     EXPECT_EQ(machine().io().close(process, opened.handle), STATUS_SUCCESS);
@@ -274,7 +274,7 @@ TEST_F(ProxyTest, AfterASurpriseRemovalTheFilterFailsAndTheCategoryIsEmpty)
     ASSERT_TRUE(procAmp);
     EXPECT_EQ(machine().pnp().send(pdo, kernel::PnpRequest::SurpriseRemoval), STATUS_SUCCESS);
     LONG value, flags;
-    EXPECT_EQ(procAmp->Get(0, &value, &flags), resultOf(STATUS_DEVICE_REMOVED));
+    EXPECT_EQ(procAmp->Get(0, &value, &flags), ResultOf(STATUS_DEVICE_REMOVED));
     EXPECT_TRUE(category(hr).empty());
     EXPECT_EQ(hr, com::S_FALSE);
     procAmp.reset();
@@ -295,7 +295,7 @@ TEST_F(ProxyTest, CreationFaults)
         const FaultScope faults(c.graphBuilder, c.deviceEnumerator, c.listing);
         Ptr<ICaptureGraphBuilder2> builder;
         EXPECT_EQ(com::CoCreateInstance(CLSID_CaptureGraphBuilder2, nullptr, com::CLSCTX_INPROC_SERVER,
-                                        ICaptureGraphBuilder2::iid, builder.putVoid()),
+                                        ICaptureGraphBuilder2::iid, builder.PutVoid()),
                   c.builder);
         HRESULT hr;
         category(hr);
@@ -310,7 +310,7 @@ TEST_F(ProxyTest, ASimulatedCameraCanBeAnsweredByAStartedMinidriver)
     const Apartment apartment;
     start();
     SimulatedCameras cameras;
-    cameras.add(u"Desk camera", minidriverAnswer(streaming::Adapter::all().back()));
+    cameras.add(u"Desk camera", MinidriverAnswer(streaming::Adapter::all().back()));
     HRESULT hr;
     Ptr<IAMVideoProcAmp> procAmp = bind(category(hr).at(0)).query<IAMVideoProcAmp>();
     ASSERT_TRUE(procAmp);
@@ -324,15 +324,15 @@ TEST_F(ProxyTest, ASimulatedCameraCanBeAnsweredByAStartedMinidriver)
 
 class SimulatedTest : public ::testing::Test {
 protected:
-    SimulatedTest() { resetTestCamera(); }
+    SimulatedTest() { ResetTestCamera(); }
     Apartment apartment_;
     SimulatedCameras cameras_;
 };
 
 TEST_F(SimulatedTest, AnswersLikeTheProxyAndRecordsEachRequestAsSent)
 {
-    SimulatedCamera &camera = cameras_.add(u"Desk camera", testCameraAnswer());
-    cameras_.add(u"Second", testCameraAnswer()).nameUnreadable = true;
+    SimulatedCamera &camera = cameras_.add(u"Desk camera", TestCameraAnswer());
+    cameras_.add(u"Second", TestCameraAnswer()).nameUnreadable = true;
     HRESULT hr;
     auto found = category(hr);
     ASSERT_EQ(found.size(), 2u);
@@ -360,7 +360,7 @@ TEST_F(SimulatedTest, AnswersLikeTheProxyAndRecordsEachRequestAsSent)
 
 TEST_F(SimulatedTest, SwitchesFailHoldOrLeaveOutWhatTheyName)
 {
-    SimulatedCamera &camera = cameras_.add(u"Desk camera", testCameraAnswer());
+    SimulatedCamera &camera = cameras_.add(u"Desk camera", TestCameraAnswer());
     HRESULT hr;
     auto found = category(hr);
     camera.offered.cameraControl = false;
@@ -372,11 +372,11 @@ TEST_F(SimulatedTest, SwitchesFailHoldOrLeaveOutWhatTheyName)
     LONG value = 0, flags = 0;
     EXPECT_TRUE(com::FAILED(procAmp->Get(0, &value, &flags)));
     camera.failing.reset();
-    camera.setPending(true);
+    camera.SetPending(true);
     std::thread caller([&] { EXPECT_EQ(procAmp->Set(0, 90, 2), com::S_OK); });
     camera.release(1);
     caller.join();
-    camera.setPending(false);
+    camera.SetPending(false);
     EXPECT_EQ(testCameraState().brightness, 90) << "answered once released";
     camera.bindFails = true;
     EXPECT_FALSE(bind(found.at(0)));

@@ -10,7 +10,7 @@ namespace filters {
 namespace {
 
 std::mutex factoryLock;
-VideoSurfaceFactory &surfaceFactory()
+VideoSurfaceFactory &SurfaceFactory()
 {
     static VideoSurfaceFactory factory;
     return factory;
@@ -84,7 +84,7 @@ public:
         VideoSurfaceFactory factory;
         {
             const std::lock_guard lock(factoryLock);
-            factory = surfaceFactory();
+            factory = SurfaceFactory();
         }
         // Without a window system no video shows.
         if (!factory)
@@ -200,10 +200,10 @@ const com::ClassRegistration graphBuilderV1(CLSID_CaptureGraphBuilder, [](const 
 
 } // namespace
 
-void setVideoSurfaceFactory(VideoSurfaceFactory factory)
+void SetVideoSurfaceFactory(VideoSurfaceFactory factory)
 {
     const std::lock_guard lock(factoryLock);
-    surfaceFactory() = std::move(factory);
+    SurfaceFactory() = std::move(factory);
 }
 
 HRESULT CaptureGraphBuilder::SetFiltergraph(IGraphBuilder *graph)
@@ -241,7 +241,7 @@ HRESULT CaptureGraphBuilder::RenderStream(const GUID *category, const GUID *type
     if (type != nullptr && !(*type == MEDIATYPE_Video))
         return com::VFW_E_NOT_FOUND;
     com::Ptr<ICaptureStream> stream;
-    if (com::FAILED(source->QueryInterface(ICaptureStream::iid, stream.putVoid())))
+    if (com::FAILED(source->QueryInterface(ICaptureStream::iid, stream.PutVoid())))
         return com::VFW_E_NOT_FOUND;
     com::Ptr<IGraphFrames> frames = graph_.query<IGraphFrames>();
     if (!frames)

@@ -138,7 +138,7 @@ public:
     virtual void setVisible(bool visible) = 0;
 };
 using VideoSurfaceFactory = std::function<std::unique_ptr<VideoSurface>(OAHWND owner, IGraphFrames *frames)>;
-void setVideoSurfaceFactory(VideoSurfaceFactory factory);
+void SetVideoSurfaceFactory(VideoSurfaceFactory factory);
 
 class CaptureGraphBuilder : public com::Object<ICaptureGraphBuilder2, ICaptureGraphBuilder> {
 public:

@@ -74,7 +74,7 @@ bool GetOverlappedResult(OVERLAPPED *overlapped, ULONG *returned, bool wait)
     return true;
 }
 
-ULONG errorOfStatus(NTSTATUS status)
+ULONG ErrorOfStatus(NTSTATUS status)
 {
     struct Pair {
         NTSTATUS status;
@@ -101,7 +101,7 @@ ULONG errorOfStatus(NTSTATUS status)
 
 namespace {
 
-HRESULT lastErrorResult()
+HRESULT LastErrorResult()
 {
     const ULONG error = win32::GetLastError();
     // A failure the platform left no reason for is still a failure.
@@ -117,14 +117,14 @@ HRESULT SyncDeviceIoControl(KernelObject *object, ULONG code, const void *input,
         return com::E_POINTER;
     const std::unique_ptr<IoEvent> event = CreateIoEvent();
     if (!event)
-        return lastErrorResult();
+        return LastErrorResult();
     OVERLAPPED overlapped;
     overlapped.event = event.get();
     if (object->DeviceIoControl(code, input, inputBytes, output, outputBytes, returned, &overlapped))
         return com::S_OK;
     if (win32::GetLastError() != ERROR_IO_PENDING)
-        return lastErrorResult();
-    return GetOverlappedResult(&overlapped, returned, true) ? com::S_OK : lastErrorResult();
+        return LastErrorResult();
+    return GetOverlappedResult(&overlapped, returned, true) ? com::S_OK : LastErrorResult();
 }
 
 } // namespace filters

@@ -72,7 +72,7 @@ public:
 bool GetOverlappedResult(OVERLAPPED *overlapped, ULONG *returned, bool wait);
 
 // A kernel status as the error number a program reads.
-ULONG errorOfStatus(NTSTATUS status);
+ULONG ErrorOfStatus(NTSTATUS status);
 
 // The result of one request: S_OK, or the last error as a result code; a
 // failure that leaves no last error is E_FAIL, never a success.

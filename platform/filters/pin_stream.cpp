@@ -19,10 +19,10 @@ namespace {
 
 constexpr ULONG CaptureStream = 0;
 
-unsigned long strideOf(int width) { return (24ul * unsigned(width) + 31) / 32 * 4; }
+unsigned long StrideOf(int width) { return (24ul * unsigned(width) + 31) / 32 * 4; }
 
 // The started adapter of the device the path names; none once it is gone.
-streaming::Adapter *adapterBehind(kernel::Machine &machine, std::u16string_view path)
+streaming::Adapter *AdapterBehind(kernel::Machine &machine, std::u16string_view path)
 {
     const auto opened = machine.interfaces().resolve(path);
     if (!opened)
@@ -35,7 +35,7 @@ streaming::Adapter *adapterBehind(kernel::Machine &machine, std::u16string_view 
 
 // The result of a failed status; a success that did not do its work
 // counts as a failure.
-HRESULT failureOf(NTSTATUS status) { return resultOf(NT_SUCCESS(status) ? STATUS_UNSUCCESSFUL : status); }
+HRESULT FailureOf(NTSTATUS status) { return ResultOf(NT_SUCCESS(status) ? STATUS_UNSUCCESSFUL : status); }
 
 } // namespace
 
@@ -43,7 +43,7 @@ PinStream::PinStream(std::u16string path) : path_(std::move(path)) {}
 
 PinStream::~PinStream() { stop(); }
 
-bool PinStream::adapterLives() const
+bool PinStream::AdapterLives() const
 {
     const std::vector<streaming::Adapter *> all = streaming::Adapter::all();
     return std::find(all.begin(), all.end(), adapter_) != all.end();
@@ -57,27 +57,27 @@ HRESULT PinStream::start()
         const std::lock_guard frames(frameLock_);
         return failure_;
     }
-    kernel::Machine *machine = kernel::Machine::currentOrNone();
-    adapter_ = machine != nullptr ? adapterBehind(*machine, path_) : nullptr;
+    kernel::Machine *machine = kernel::Machine::CurrentOrNone();
+    adapter_ = machine != nullptr ? AdapterBehind(*machine, path_) : nullptr;
     if (adapter_ == nullptr)
-        return resultOf(STATUS_DEVICE_REMOVED);
+        return ResultOf(STATUS_DEVICE_REMOVED);
     const std::vector<std::vector<uint8_t>> ranges = streaming::rgb24Ranges(*adapter_, CaptureStream);
     if (ranges.empty())
-        return resultOf(STATUS_NO_MATCH);
+        return ResultOf(STATUS_NO_MATCH);
     if (!host_)
         host_ = std::make_unique<streaming::CaptureHost>("filtergraph");
     NTSTATUS status = STATUS_UNSUCCESSFUL;
     std::vector<uint8_t> format;
-    pin_ = host_->openRunning(adapter_, CaptureStream, ranges.front(), format, status);
+    pin_ = host_->OpenRunning(adapter_, CaptureStream, ranges.front(), format, status);
     if (!pin_)
-        return failureOf(status);
+        return FailureOf(status);
     KS_DATAFORMAT_VIDEOINFOHEADER opened;
     std::memcpy(&opened, format.data(), sizeof opened);
     const KS_BITMAPINFOHEADER &bitmap = opened.VideoInfoHeader.bmiHeader;
     const Picture picture{bitmap.biWidth, std::abs(bitmap.biHeight), bitmap.biHeight > 0};
     // A read smaller than the picture is refused.
     const unsigned long bytes = std::max<unsigned long>(bitmap.biSizeImage,
-                                                        strideOf(picture.width) * unsigned(picture.height));
+                                                        StrideOf(picture.width) * unsigned(picture.height));
     {
         const std::lock_guard frames(frameLock_);
         latest_ = {};
@@ -94,7 +94,7 @@ HRESULT PinStream::stop()
     const std::lock_guard lock(control_);
     if (!pin_)
         return com::S_OK;
-    const bool lives = adapterLives();
+    const bool lives = AdapterLives();
     stopping_ = true;
     // The stop ends the read the worker waits for.
     if (lives)
@@ -121,16 +121,16 @@ HRESULT PinStream::read(VideoFrame &frame)
 
 void PinStream::stream(unsigned long bytes, Picture picture)
 {
-    const unsigned long stride = strideOf(picture.width);
+    const unsigned long stride = StrideOf(picture.width);
     const size_t pixels = size_t(picture.width) * size_t(picture.height);
     while (!stopping_) {
-        const std::unique_ptr<streaming::Read> read = pin_->startRead(ULONG(bytes));
+        const std::unique_ptr<streaming::Read> read = pin_->StartRead(ULONG(bytes));
         const NTSTATUS status = read->wait();
         if (stopping_)
             return;
         if (!NT_SUCCESS(status)) {
             const std::lock_guard lock(frameLock_);
-            failure_ = failureOf(status);
+            failure_ = FailureOf(status);
             return;
         }
         // A camera may complete a read with no picture (its first frame

@@ -46,7 +46,7 @@ private:
     };
     void stream(unsigned long bytes, Picture picture);
     // The adapter is still the machine's: its pin may be stopped and closed.
-    bool adapterLives() const;
+    bool AdapterLives() const;
 
     std::u16string path_;
     std::mutex control_; // start and stop

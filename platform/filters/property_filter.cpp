@@ -12,7 +12,7 @@
 
 namespace filters {
 
-HRESULT resultOf(NTSTATUS status)
+HRESULT ResultOf(NTSTATUS status)
 {
     if (NT_SUCCESS(status))
         return com::S_OK;
@@ -44,10 +44,10 @@ HRESULT PropertyFilter::request(const GUID &set, ULONG id, ULONG flags, const vo
     if (instanceBytes > 0)
         std::memcpy(bytes.data() + sizeof property, instance, instanceBytes);
     ULONG got = 0;
-    const NTSTATUS status = sendProperty(bytes, std::span<uint8_t>(static_cast<uint8_t *>(data), dataBytes), got);
+    const NTSTATUS status = SendProperty(bytes, std::span<uint8_t>(static_cast<uint8_t *>(data), dataBytes), got);
     if (returned != nullptr)
         *returned = got;
-    return resultOf(status);
+    return ResultOf(status);
 }
 
 HRESULT PropertyFilter::Set(const GUID &set, ULONG id, const void *instance, ULONG instanceBytes, void *data,
@@ -78,10 +78,10 @@ HRESULT PropertyFilter::getItem(const GUID &set, LONG property, LONG *value, LON
         return com::E_POINTER;
     KSPROPERTY_VIDEOPROCAMP_S record{set, static_cast<ULONG>(property), KSPROPERTY_TYPE_GET, 0, 0, 0, 0};
     ULONG returned = 0;
-    const NTSTATUS status = sendProperty(std::span(reinterpret_cast<const uint8_t *>(&record), sizeof record),
+    const NTSTATUS status = SendProperty(std::span(reinterpret_cast<const uint8_t *>(&record), sizeof record),
                                          std::span(reinterpret_cast<uint8_t *>(&record), sizeof record), returned);
     if (!NT_SUCCESS(status))
-        return resultOf(status);
+        return ResultOf(status);
     *value = record.Value;
     *flags = static_cast<LONG>(record.ValueFlags);
     if (capabilities != nullptr)
@@ -95,7 +95,7 @@ HRESULT PropertyFilter::setItem(const GUID &set, LONG property, LONG value, LONG
         set, static_cast<ULONG>(property), KSPROPERTY_TYPE_SET, value, static_cast<ULONG>(flags), 0, 0};
     ULONG returned = 0;
     const KSPROPERTY_VIDEOPROCAMP_S sent = record;
-    return resultOf(sendProperty(std::span(reinterpret_cast<const uint8_t *>(&sent), sizeof sent),
+    return ResultOf(SendProperty(std::span(reinterpret_cast<const uint8_t *>(&sent), sizeof sent),
                                  std::span(reinterpret_cast<uint8_t *>(&record), sizeof record), returned));
 }
 
@@ -105,14 +105,14 @@ HRESULT PropertyFilter::values(const GUID &set, LONG property, ULONG kind, std::
     const KSPROPERTY_VIDEOPROCAMP_S record{set, static_cast<ULONG>(property), kind, 0, 0, 0, 0};
     const std::span request(reinterpret_cast<const uint8_t *>(&record), sizeof record);
     ULONG needed = 0;
-    NTSTATUS status = sendProperty(request, {}, needed);
+    NTSTATUS status = SendProperty(request, {}, needed);
     if (status != STATUS_BUFFER_OVERFLOW || needed < sizeof(KSPROPERTY_DESCRIPTION))
-        return NT_SUCCESS(status) ? com::E_UNEXPECTED : resultOf(status);
+        return NT_SUCCESS(status) ? com::E_UNEXPECTED : ResultOf(status);
     answer.assign(needed, 0);
     ULONG returned = 0;
-    status = sendProperty(request, answer, returned);
+    status = SendProperty(request, answer, returned);
     if (!NT_SUCCESS(status))
-        return resultOf(status);
+        return ResultOf(status);
     answer.resize(returned);
     return com::S_OK;
 }
@@ -213,7 +213,7 @@ PluginRegistration::~PluginRegistration()
     std::erase_if(plugins(), [this](const Plugin &p) { return p.id == id_; });
 }
 
-void PropertyFilter::addPlugins()
+void PropertyFilter::AddPlugins()
 {
     std::vector<Plugin> classes;
     {
@@ -223,7 +223,7 @@ void PropertyFilter::addPlugins()
     for (const Plugin &plugin : classes) {
         com::Ptr<com::IUnknown> inner;
         if (com::SUCCEEDED(com::CoCreateInstance(plugin.clsid, static_cast<IBaseFilter *>(this),
-                                                 com::CLSCTX_INPROC_SERVER, com::IUnknown::iid, inner.putVoid())))
+                                                 com::CLSCTX_INPROC_SERVER, com::IUnknown::iid, inner.PutVoid())))
             plugins_.push_back(std::move(inner));
     }
 }
@@ -256,11 +256,11 @@ bool PropertyFilter::Kernel::DeviceIoControl(ULONG code, const void *input, ULON
     // Callers may send one buffer both ways: the request is copied first.
     const auto *bytes = static_cast<const uint8_t *>(input);
     const std::vector<uint8_t> request(bytes, bytes + inputBytes);
-    const NTSTATUS status = filter_.sendProperty(request, std::span(static_cast<uint8_t *>(output), outputBytes),
+    const NTSTATUS status = filter_.SendProperty(request, std::span(static_cast<uint8_t *>(output), outputBytes),
                                                  moved);
     if (returned != nullptr)
         *returned = moved;
-    const ULONG error = errorOfStatus(status);
+    const ULONG error = ErrorOfStatus(status);
     if (overlapped != nullptr) {
         overlapped->error = error;
         overlapped->bytes = moved;

@@ -32,7 +32,7 @@ struct Offered {
 };
 
 // The result code of a request's status.
-HRESULT resultOf(NTSTATUS status);
+HRESULT ResultOf(NTSTATUS status);
 
 class PropertyFilter;
 
@@ -73,7 +73,7 @@ public:
     KernelObject *KsGetObjectHandle() override { return &kernel_; }
     // Makes the registered plug-ins inside the filter; one that cannot be
     // made is left out.
-    void addPlugins();
+    void AddPlugins();
 
     HRESULT Set(const GUID &set, ULONG id, const void *instance, ULONG instanceBytes, void *data,
                 ULONG dataBytes) override;
@@ -89,7 +89,7 @@ public:
 protected:
     // One request: the identifier with its instance data, and the value
     // buffer, which comes back for the bytes returned.
-    virtual NTSTATUS sendProperty(std::span<const uint8_t> request, std::span<uint8_t> data, ULONG &returned) = 0;
+    virtual NTSTATUS SendProperty(std::span<const uint8_t> request, std::span<uint8_t> data, ULONG &returned) = 0;
     bool offers(const GUID &iid) const override;
 
 private:

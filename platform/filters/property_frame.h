@@ -43,7 +43,7 @@ public:
     int active() const { return active_; }
 
     // True once a page reported a change not yet applied.
-    bool applyEnabled() const { return dirty_; }
+    bool ApplyEnabled() const { return dirty_; }
     // Applies every page that says it changed; the first failure stops.
     HRESULT apply();
     // OK applies and closes; Cancel only closes.

@@ -78,7 +78,7 @@ constexpr GUID first = {0x1d6a1b30, 0x4c2e, 0x4f0a, {0x9a, 0x11, 0x20, 0x3b, 0x7
 constexpr GUID second = {0x1d6a1b30, 0x4c2e, 0x4f0a, {0x9a, 0x11, 0x20, 0x3b, 0x7c, 0x55, 0x01, 0x02}};
 constexpr GUID refusing = {0x1d6a1b30, 0x4c2e, 0x4f0a, {0x9a, 0x11, 0x20, 0x3b, 0x7c, 0x55, 0x01, 0x03}};
 
-com::ClassFactory pageOf(const char *name, bool refuse = false)
+com::ClassFactory PageOf(const char *name, bool refuse = false)
 {
     return [name, refuse](const GUID &wanted, void **out) {
         auto *page = new RecordingPage(name, refuse);
@@ -91,18 +91,18 @@ com::ClassFactory pageOf(const char *name, bool refuse = false)
 
 class NoArea : public PageArea {
 public:
-    bool createDialog(dialogs::DialogModel &) override { return true; }
-    void destroyDialog(dialogs::DialogModel &) override {}
-    void showDialog(dialogs::DialogModel &, bool) override {}
-    void moveDialog(dialogs::DialogModel &, const RECT &) override {}
+    bool CreateDialog(dialogs::DialogModel &) override { return true; }
+    void DestroyDialog(dialogs::DialogModel &) override {}
+    void ShowDialog(dialogs::DialogModel &, bool) override {}
+    void MoveDialog(dialogs::DialogModel &, const RECT &) override {}
 };
 
 TEST(PropertyFrame, OpensActivatesAppliesAndTearsDownInOrder)
 {
     ASSERT_EQ(com::CoInitialize(nullptr), com::S_OK);
-    const size_t live = com::liveObjects(), blocks = com::liveTaskBlocks();
+    const size_t live = com::LiveObjects(), blocks = com::LiveTaskBlocks();
     {
-        const com::ClassRegistration a(first, pageOf("A")), b(second, pageOf("B")), c(refusing, pageOf("C", true));
+        const com::ClassRegistration a(first, PageOf("A")), b(second, PageOf("B")), c(refusing, PageOf("C", true));
         int object = 0;
         PropertyFrame frame(reinterpret_cast<com::IUnknown *>(&object), {first, refusing, second});
         calls.clear();
@@ -121,21 +121,21 @@ TEST(PropertyFrame, OpensActivatesAppliesAndTearsDownInOrder)
         frame.activate(1, area, {});
         EXPECT_EQ(calls, (std::vector<std::string>{"A: activate", "A: deactivate", "B: activate"}));
 
-        EXPECT_FALSE(frame.applyEnabled());
+        EXPECT_FALSE(frame.ApplyEnabled());
         pageB->change();
-        EXPECT_TRUE(frame.applyEnabled());
+        EXPECT_TRUE(frame.ApplyEnabled());
         calls.clear();
         EXPECT_EQ(frame.apply(), com::S_OK);
         EXPECT_EQ(calls, (std::vector<std::string>{"B: apply"})) << "only the page that changed";
-        EXPECT_FALSE(frame.applyEnabled());
+        EXPECT_FALSE(frame.ApplyEnabled());
 
         calls.clear();
         frame.cancel();
         EXPECT_EQ(calls, (std::vector<std::string>{"B: deactivate", "A: objects 0", "A: site released", "B: objects 0",
                                                    "B: site released"}));
     }
-    EXPECT_EQ(com::liveObjects(), live) << "pages and sites released";
-    EXPECT_EQ(com::liveTaskBlocks(), blocks) << "the titles freed";
+    EXPECT_EQ(com::LiveObjects(), live) << "pages and sites released";
+    EXPECT_EQ(com::LiveTaskBlocks(), blocks) << "the titles freed";
     com::CoUninitialize();
 }
 

@@ -15,7 +15,7 @@ namespace {
 
 constexpr int Margin = 7;
 
-QString fromWide(const std::u16string &text) { return QString::fromUtf16(text.data(), qsizetype(text.size())); }
+QString FromWide(const std::u16string &text) { return QString::fromUtf16(text.data(), qsizetype(text.size())); }
 
 } // namespace
 
@@ -40,7 +40,7 @@ void PropertyFrameView::Form_Load()
     QStringList titles;
     SIZE largest{};
     for (const PropertyFrame::Page &page : frame_.pages()) {
-        titles << fromWide(page.title);
+        titles << FromWide(page.title);
         largest.cx = std::max(largest.cx, page.size.cx);
         largest.cy = std::max(largest.cy, page.size.cy);
     }
@@ -64,7 +64,7 @@ void PropertyFrameView::Form_Load()
     };
     place(apply_, QStringLiteral("apply"), tr("&Apply"), [this] {
         frame_.apply();
-        apply_->SetEnabled(frame_.applyEnabled());
+        apply_->SetEnabled(frame_.ApplyEnabled());
     });
     place(cancel_, QStringLiteral("cancel"), tr("Cancel"), [this] {
         frame_.cancel();
@@ -75,7 +75,7 @@ void PropertyFrameView::Form_Load()
         Unload();
     });
     apply_->SetEnabled(false);
-    frame_.changed = [this] { apply_->SetEnabled(frame_.applyEnabled()); };
+    frame_.changed = [this] { apply_->SetEnabled(frame_.ApplyEnabled()); };
     SetDefaultButton(ok_.get());
     SetCancelButton(cancel_.get());
     SetClientSize(ToTwips(Margin + width + Margin), ToTwips(y + button.height() + Margin));
@@ -99,7 +99,7 @@ QWidget *PropertyFrameView::Widget(int id) const
     return nullptr;
 }
 
-bool PropertyFrameView::createDialog(dialogs::DialogModel &dialog)
+bool PropertyFrameView::CreateDialog(dialogs::DialogModel &dialog)
 {
     if (!tabs_ || hosting_ < 0 || hosting_ >= tabs_->Tabs())
         return false;
@@ -110,9 +110,9 @@ bool PropertyFrameView::createDialog(dialogs::DialogModel &dialog)
     return true;
 }
 
-void PropertyFrameView::destroyDialog(dialogs::DialogModel &dialog) { dialogs_.erase(&dialog); }
+void PropertyFrameView::DestroyDialog(dialogs::DialogModel &dialog) { dialogs_.erase(&dialog); }
 
-void PropertyFrameView::showDialog(dialogs::DialogModel &dialog, bool)
+void PropertyFrameView::ShowDialog(dialogs::DialogModel &dialog, bool)
 {
     // A tab's page shows while its tab is selected; the dialog's state is
     // brought up to date when it is shown.
@@ -120,7 +120,7 @@ void PropertyFrameView::showDialog(dialogs::DialogModel &dialog, bool)
         it->second->Refresh();
 }
 
-void PropertyFrameView::moveDialog(dialogs::DialogModel &, const RECT &) {}
+void PropertyFrameView::MoveDialog(dialogs::DialogModel &, const RECT &) {}
 
 HRESULT ShowPropertyFrame(QWidget *owner, const QString &caption, com::IUnknown *object, std::vector<GUID> pageClasses)
 {

@@ -34,10 +34,10 @@ public:
     // The widget of a control of the active page's dialog, or nullptr.
     QWidget *Widget(int id) const;
 
-    bool createDialog(dialogs::DialogModel &dialog) override;
-    void destroyDialog(dialogs::DialogModel &dialog) override;
-    void showDialog(dialogs::DialogModel &dialog, bool visible) override;
-    void moveDialog(dialogs::DialogModel &dialog, const RECT &place) override;
+    bool CreateDialog(dialogs::DialogModel &dialog) override;
+    void DestroyDialog(dialogs::DialogModel &dialog) override;
+    void ShowDialog(dialogs::DialogModel &dialog, bool visible) override;
+    void MoveDialog(dialogs::DialogModel &dialog, const RECT &place) override;
 
 protected:
     void Form_Load() override;

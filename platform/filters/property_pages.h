@@ -45,10 +45,10 @@ struct PROPPAGEINFO {
 class PageArea {
 public:
     // False when the dialog cannot be made there.
-    virtual bool createDialog(dialogs::DialogModel &dialog) = 0;
-    virtual void destroyDialog(dialogs::DialogModel &dialog) = 0;
-    virtual void showDialog(dialogs::DialogModel &dialog, bool visible) = 0;
-    virtual void moveDialog(dialogs::DialogModel &dialog, const RECT &place) = 0;
+    virtual bool CreateDialog(dialogs::DialogModel &dialog) = 0;
+    virtual void DestroyDialog(dialogs::DialogModel &dialog) = 0;
+    virtual void ShowDialog(dialogs::DialogModel &dialog, bool visible) = 0;
+    virtual void MoveDialog(dialogs::DialogModel &dialog, const RECT &place) = 0;
 
 protected:
     virtual ~PageArea() = default;

@@ -38,16 +38,16 @@ protected:
     {
         stream_.stop();
         // The machine may have ended before the last reference went.
-        if (kernel::Machine *machine = kernel::Machine::currentOrNone())
+        if (kernel::Machine *machine = kernel::Machine::CurrentOrNone())
             machine->io().close(process_, handle_);
     }
 
-    NTSTATUS sendProperty(std::span<const uint8_t> request, std::span<uint8_t> data, ULONG &returned) override
+    NTSTATUS SendProperty(std::span<const uint8_t> request, std::span<uint8_t> data, ULONG &returned) override
     {
-        kernel::Machine *machine = kernel::Machine::currentOrNone();
+        kernel::Machine *machine = kernel::Machine::CurrentOrNone();
         if (machine == nullptr)
             return STATUS_DEVICE_REMOVED;
-        const kernel::IoResult result = machine->io().deviceControl(process_, handle_, IOCTL_KS_PROPERTY, request,
+        const kernel::IoResult result = machine->io().DeviceControl(process_, handle_, IOCTL_KS_PROPERTY, request,
                                                                     data);
         returned = static_cast<ULONG>(result.information);
         return result.status;
@@ -59,15 +59,15 @@ private:
     PinStream stream_;
 };
 
-std::optional<std::u16string> friendlyNameOf(kernel::Machine &machine, const std::string &path)
+std::optional<std::u16string> FriendlyNameOf(kernel::Machine &machine, const std::string &path)
 {
-    const auto value = machine.registry().value(streaming::filterInterfaceKey(path), "FriendlyName");
+    const auto value = machine.registry().value(streaming::FilterInterfaceKey(path), "FriendlyName");
     return value ? value->asString() : std::nullopt;
 }
 
 // A user-mode path of one class as the path of another class of the same
 // device and reference.
-std::string inClass(const std::string &path, const GUID &from, const GUID &to)
+std::string InClass(const std::string &path, const GUID &from, const GUID &to)
 {
     std::string text = path;
     const std::string fromText = kernel::guidText(from);
@@ -92,22 +92,22 @@ public:
         *out = nullptr;
         if (faults().category)
             return com::E_FAIL;
-        kernel::Machine *machine = kernel::Machine::currentOrNone();
+        kernel::Machine *machine = kernel::Machine::CurrentOrNone();
         if (machine == nullptr || !(category == CLSID_VideoInputDeviceCategory))
             return com::S_FALSE;
         if (process_ == nullptr)
-            process_ = machine->createProcess("filtergraph");
+            process_ = machine->CreateProcess("filtergraph");
         const auto video = machine->interfaces().paths(ks::categoryVideo);
         std::vector<com::Ptr<IMoniker>> monikers;
         for (const std::string &path : machine->interfaces().paths(ks::categoryCapture)) {
-            const std::string asVideo = inClass(path, ks::categoryCapture, ks::categoryVideo);
+            const std::string asVideo = InClass(path, ks::categoryCapture, ks::categoryVideo);
             if (std::none_of(video.begin(), video.end(), [&](const std::string &v) { return sameText(v, asVideo); }))
                 continue;
             PEPROCESS process = process_;
             const std::u16string wide = registry::toUtf16(path);
             monikers.emplace_back(
-                new DeviceMoniker(friendlyNameOf(*machine, path), [process, wide](const GUID &wanted, void **filter) {
-                    return openProxyFilter(process, wide, wanted, filter);
+                new DeviceMoniker(FriendlyNameOf(*machine, path), [process, wide](const GUID &wanted, void **filter) {
+                    return OpenProxyFilter(process, wide, wanted, filter);
                 }));
         }
         return enumerate(std::move(monikers), out);
@@ -118,7 +118,7 @@ private:
 };
 
 template <class C, class I>
-com::ClassFactory factoryOf(std::atomic<bool> Faults::*fault)
+com::ClassFactory FactoryOf(std::atomic<bool> Faults::*fault)
 {
     return [fault](const GUID &wanted, void **out) {
         if (faults().*fault)
@@ -129,25 +129,25 @@ com::ClassFactory factoryOf(std::atomic<bool> Faults::*fault)
 }
 
 const com::ClassRegistration systemDeviceEnum(CLSID_SystemDeviceEnum,
-                                              factoryOf<SystemDeviceEnum, ICreateDevEnum>(&Faults::deviceEnumerator));
+                                              FactoryOf<SystemDeviceEnum, ICreateDevEnum>(&Faults::deviceEnumerator));
 const com::ClassRegistration graphBuilder(CLSID_CaptureGraphBuilder2,
-                                          factoryOf<CaptureGraphBuilder, ICaptureGraphBuilder2>(&Faults::graphBuilder));
+                                          FactoryOf<CaptureGraphBuilder, ICaptureGraphBuilder2>(&Faults::graphBuilder));
 
 } // namespace
 
-HRESULT openProxyFilter(PEPROCESS process, std::u16string_view path, const GUID &wanted, void **out)
+HRESULT OpenProxyFilter(PEPROCESS process, std::u16string_view path, const GUID &wanted, void **out)
 {
     if (out == nullptr)
         return com::E_POINTER;
     *out = nullptr;
-    kernel::Machine *machine = kernel::Machine::currentOrNone();
+    kernel::Machine *machine = kernel::Machine::CurrentOrNone();
     if (machine == nullptr)
         return com::VFW_E_NOT_FOUND;
     const auto opened = machine->io().open(process, path);
     if (!NT_SUCCESS(opened.status))
-        return resultOf(opened.status);
+        return ResultOf(opened.status);
     com::Ptr<PropertyFilter> filter(new ProxyFilter(process, opened.handle, std::u16string(path)));
-    filter->addPlugins();
+    filter->AddPlugins();
     return filter->QueryInterface(wanted, out);
 }
 

@@ -22,7 +22,7 @@ namespace filters {
 
 // The filter behind an interface path, opened for the process; the open's
 // status as a result code when it fails.
-HRESULT openProxyFilter(PEPROCESS process, std::u16string_view path, const GUID &wanted, void **out);
+HRESULT OpenProxyFilter(PEPROCESS process, std::u16string_view path, const GUID &wanted, void **out);
 
 } // namespace filters
 

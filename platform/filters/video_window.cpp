@@ -33,7 +33,7 @@ private:
 
 void InstallVideoWindow()
 {
-    setVideoSurfaceFactory([](OAHWND owner, IGraphFrames *frames) -> std::unique_ptr<VideoSurface> {
+    SetVideoSurfaceFactory([](OAHWND owner, IGraphFrames *frames) -> std::unique_ptr<VideoSurface> {
         return std::make_unique<Surface>(static_cast<QWidget *>(owner), frames);
     });
 }

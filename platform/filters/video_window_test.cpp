@@ -21,13 +21,13 @@ TEST(VideoWindow, ShowsTheCapturePinsFramesInTheOwner)
     InstallVideoWindow();
     {
         filters::testing::SimulatedCameras cameras;
-        filters::testing::SimulatedCamera &camera = cameras.add(u"Desk camera", filters::testing::testCameraAnswer());
-        Ptr<IBaseFilter> filter = filters::testing::firstCameraFilter();
+        filters::testing::SimulatedCamera &camera = cameras.add(u"Desk camera", filters::testing::TestCameraAnswer());
+        Ptr<IBaseFilter> filter = filters::testing::FirstCameraFilter();
         Ptr<IGraphBuilder> graph;
-        ASSERT_EQ(com::CoCreateInstance(CLSID_FilterGraph, nullptr, 0, IGraphBuilder::iid, graph.putVoid()), com::S_OK);
+        ASSERT_EQ(com::CoCreateInstance(CLSID_FilterGraph, nullptr, 0, IGraphBuilder::iid, graph.PutVoid()), com::S_OK);
         graph->AddFilter(filter.get(), u"Video Capture");
         Ptr<ICaptureGraphBuilder2> builder;
-        com::CoCreateInstance(CLSID_CaptureGraphBuilder2, nullptr, 0, ICaptureGraphBuilder2::iid, builder.putVoid());
+        com::CoCreateInstance(CLSID_CaptureGraphBuilder2, nullptr, 0, ICaptureGraphBuilder2::iid, builder.PutVoid());
         builder->SetFiltergraph(graph.get());
         ASSERT_EQ(builder->RenderStream(&PIN_CATEGORY_PREVIEW, &MEDIATYPE_Video, filter.get(), nullptr, nullptr),
                   VFW_S_NOPREVIEWPIN);
@@ -60,7 +60,7 @@ TEST(VideoWindow, ShowsTheCapturePinsFramesInTheOwner)
         window->put_Owner(nullptr);
         EXPECT_EQ(owner.findChild<VideoWidget *>(), nullptr);
     }
-    setVideoSurfaceFactory({});
+    SetVideoSurfaceFactory({});
     com::CoUninitialize();
 }
 

@@ -76,7 +76,7 @@ bool OpenWebAddress(const QString &address)
 
 QStringList QtNameFilters(const QString &filter)
 {
-    static const QRegularExpression trailingPatterns(QStringLiteral("\\s*\\([^()]*\\)\\s*$"));
+    static const QRegularExpression TrailingPatterns(QStringLiteral("\\s*\\([^()]*\\)\\s*$"));
     if (filter.trimmed().isEmpty())
         return {};
     const QStringList parts = filter.split('|');
@@ -87,7 +87,7 @@ QStringList QtNameFilters(const QString &filter)
         if (patterns.isEmpty())
             patterns = QStringLiteral("*");
         patterns.replace(';', ' ');
-        description.remove(trailingPatterns);
+        description.remove(TrailingPatterns);
         if (description.isEmpty())
             description = patterns;
         filters << description + " (" + patterns + ")";

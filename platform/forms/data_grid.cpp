@@ -102,7 +102,7 @@ private:
 };
 
 DataGrid::DataGrid(ControlParent parent, const QString &name)
-    : Control(parent, name, new GridView(parent.widget, [this] { followRecordset(); }), Focus::Takes),
+    : Control(parent, name, new GridView(parent.widget, [this] { FollowRecordset(); }), Focus::Takes),
       model_(std::make_unique<RecordsetModel>(*this))
 {
     auto *view = qt<QTableView>();
@@ -115,7 +115,7 @@ DataGrid::DataGrid(ControlParent parent, const QString &name)
     QObject::connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, view,
                      [this](const QModelIndex &current) {
                          if (!following_ && current.isValid())
-                             userMovedTo(current.row());
+                             UserMovedTo(current.row());
                      });
 }
 
@@ -131,7 +131,7 @@ void DataGrid::SetRecordset(db::Recordset *recordset)
 void DataGrid::Refresh()
 {
     model_->reload();
-    followRecordset();
+    FollowRecordset();
 }
 
 int DataGrid::Rows() const { return model_->rowCount(); }
@@ -167,7 +167,7 @@ void DataGrid::SetColumnWidth(int column, int widthTwips)
     qt<QTableView>()->setColumnWidth(column, ToPixels(widthTwips));
 }
 
-void DataGrid::followRecordset()
+void DataGrid::FollowRecordset()
 {
     if (following_)
         return;
@@ -192,7 +192,7 @@ void DataGrid::followRecordset()
     following_ = false;
 }
 
-void DataGrid::userMovedTo(int row)
+void DataGrid::UserMovedTo(int row)
 {
     if (!recordset_ || !recordset_->IsOpen())
         return;
@@ -201,7 +201,7 @@ void DataGrid::userMovedTo(int row)
     } catch (const core::RuntimeError &error) {
         ShowError(error);
         // Back to where the recordset still is, once Qt has finished this move.
-        QTimer::singleShot(0, widget(), [this] { followRecordset(); });
+        QTimer::singleShot(0, widget(), [this] { FollowRecordset(); });
         return;
     }
     Fire(RowColChange);

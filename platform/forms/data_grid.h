@@ -49,8 +49,8 @@ public:
 
 private:
     friend class RecordsetModel;
-    void followRecordset();
-    void userMovedTo(int row);
+    void FollowRecordset();
+    void UserMovedTo(int row);
 
     db::Recordset *recordset_ = nullptr;
     std::unique_ptr<RecordsetModel> model_;

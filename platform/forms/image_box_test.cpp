@@ -34,7 +34,7 @@ protected:
         w.Show();
     }
     // Whether the box shows the red picture at a pixel (and not the grey under it).
-    bool redAt(int x, int y)
+    bool RedAt(int x, int y)
     {
         const QColor shown = w.imgPhoto.widget()->grab().toImage().pixelColor(x, y);
         return shown.red() > 200 && shown.green() < 60;
@@ -50,10 +50,10 @@ TEST_F(ImageBoxTest, LoadShowsThePictureWholeOrStretched)
     EXPECT_EQ(w.imgPhoto.Image().size(), QSize(40, 20));
     EXPECT_EQ(w.imgPhoto.FileName(), dir.filePath("red.jpg"));
     // Fitted: 100 x 50, centred, so the top rows stay empty.
-    EXPECT_TRUE(redAt(50, 50));
-    EXPECT_FALSE(redAt(50, 10));
+    EXPECT_TRUE(RedAt(50, 50));
+    EXPECT_FALSE(RedAt(50, 10));
     w.imgPhoto.SetStretch(true);
-    EXPECT_TRUE(redAt(50, 10));
+    EXPECT_TRUE(RedAt(50, 10));
 }
 
 TEST_F(ImageBoxTest, FailedOrBadLoadsKeepThePictureShownBefore)

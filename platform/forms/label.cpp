@@ -37,7 +37,7 @@ private:
 Label::Label(ControlParent parent, const QString &name, const QString &caption)
     : Control(parent, name, new CaptionLabel(parent.widget, [this] { Fire(Click); }), Focus::Never)
 {
-    qt<CaptionLabel>()->onChange([this] { fitCaption(); });
+    qt<CaptionLabel>()->onChange([this] { FitCaption(); });
     // Captions such as "Press <F1> For Help" must not be read as markup.
     qt<QLabel>()->setTextFormat(Qt::PlainText);
     qt<QLabel>()->setText(caption);
@@ -48,7 +48,7 @@ QString Label::Caption() const { return qt<QLabel>()->text(); }
 void Label::SetCaption(const QString &caption)
 {
     qt<QLabel>()->setText(caption);
-    fitCaption();
+    FitCaption();
 }
 
 void Label::SetAlignment(Alignment alignment) { qt<QLabel>()->setAlignment(QtAlignment(alignment)); }
@@ -58,16 +58,16 @@ bool Label::WordWrap() const { return qt<QLabel>()->wordWrap(); }
 void Label::SetWordWrap(bool wrap)
 {
     qt<QLabel>()->setWordWrap(wrap);
-    fitCaption();
+    FitCaption();
 }
 
 void Label::SetAutoSize(bool autoSize)
 {
     autoSize_ = autoSize;
-    fitCaption();
+    FitCaption();
 }
 
-void Label::fitCaption()
+void Label::FitCaption()
 {
     if (!autoSize_)
         return;

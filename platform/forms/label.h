@@ -25,7 +25,7 @@ public:
     std::function<void()> Click;
 
 private:
-    void fitCaption();
+    void FitCaption();
 
     bool autoSize_ = false;
 };

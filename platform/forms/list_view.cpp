@@ -85,20 +85,20 @@ int ListView::ColumnCount() const { return Tree(*this)->columnCount(); }
 
 QString ListView::ColumnText(int column) const
 {
-    checkColumn(column, 0);
+    CheckColumn(column, 0);
     return Tree(*this)->headerItem()->text(column);
 }
 
 int ListView::ColumnWidth(int column) const
 {
-    checkColumn(column, 0);
+    CheckColumn(column, 0);
     const auto *tree = Tree(*this);
     return tree->isColumnHidden(column) ? 0 : ToTwips(tree->columnWidth(column));
 }
 
 void ListView::SetColumnWidth(int column, int widthTwips)
 {
-    checkColumn(column, 0);
+    CheckColumn(column, 0);
     if (widthTwips < 0)
         RaiseInvalidPropertyValue();
     auto *tree = Tree(*this);
@@ -118,7 +118,7 @@ int ListView::AddItems(const QList<QStringList> &rows)
     QList<QTreeWidgetItem *> items;
     items.reserve(rows.size());
     for (const QStringList &texts : rows)
-        items << makeItem(texts);
+        items << MakeItem(texts);
     tree->addTopLevelItems(items);
     tree->setCurrentItem(current);
     if (!current)
@@ -128,7 +128,7 @@ int ListView::AddItems(const QList<QStringList> &rows)
 
 // A row made whole before it joins the list, so that its alignments and its
 // check box cost no change notice each.
-QTreeWidgetItem *ListView::makeItem(const QStringList &texts) const
+QTreeWidgetItem *ListView::MakeItem(const QStringList &texts) const
 {
     auto *item = new QTreeWidgetItem(texts);
     const QTreeWidgetItem *header = Tree(*this)->headerItem();
@@ -143,7 +143,7 @@ QTreeWidgetItem *ListView::makeItem(const QStringList &texts) const
 
 void ListView::RemoveItem(int row)
 {
-    checkRow(row);
+    CheckRow(row);
     auto *tree = Tree(*this);
     const QSignalBlocker quiet(tree);
     const bool wasSelected = tree->indexOfTopLevelItem(tree->currentItem()) == row;
@@ -164,27 +164,27 @@ int ListView::ListCount() const { return Tree(*this)->topLevelItemCount(); }
 
 QString ListView::ItemText(int row) const
 {
-    checkRow(row);
+    CheckRow(row);
     return Tree(*this)->topLevelItem(row)->text(0);
 }
 
 void ListView::SetItemText(int row, const QString &text)
 {
-    checkRow(row);
+    CheckRow(row);
     Tree(*this)->topLevelItem(row)->setText(0, text);
 }
 
 QString ListView::SubItem(int row, int column) const
 {
-    checkRow(row);
-    checkColumn(column, 1);
+    CheckRow(row);
+    CheckColumn(column, 1);
     return Tree(*this)->topLevelItem(row)->text(column);
 }
 
 void ListView::SetSubItem(int row, int column, const QString &text)
 {
-    checkRow(row);
-    checkColumn(column, 1);
+    CheckRow(row);
+    CheckColumn(column, 1);
     Tree(*this)->topLevelItem(row)->setText(column, text);
 }
 
@@ -225,19 +225,19 @@ void ListView::SetCheckBoxes(bool checkBoxes)
 
 bool ListView::Checked(int row) const
 {
-    checkRow(row);
+    CheckRow(row);
     return checkBoxes_ && Tree(*this)->topLevelItem(row)->checkState(0) == Qt::Checked;
 }
 
 void ListView::SetChecked(int row, bool checked)
 {
-    checkRow(row);
+    CheckRow(row);
     if (checkBoxes_)
         Tree(*this)->topLevelItem(row)->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
 }
 
-void ListView::checkRow(int row) const { CheckIndex(row, 0, ListCount()); }
+void ListView::CheckRow(int row) const { CheckIndex(row, 0, ListCount()); }
 
-void ListView::checkColumn(int column, int lowest) const { CheckIndex(column, lowest, ColumnCount()); }
+void ListView::CheckColumn(int column, int lowest) const { CheckIndex(column, lowest, ColumnCount()); }
 
 } // namespace forms

@@ -61,9 +61,9 @@ public:
     std::function<void()> DblClick;
 
 private:
-    void checkRow(int row) const;
-    void checkColumn(int column, int lowest) const;
-    QTreeWidgetItem *makeItem(const QStringList &texts) const;
+    void CheckRow(int row) const;
+    void CheckColumn(int column, int lowest) const;
+    QTreeWidgetItem *MakeItem(const QStringList &texts) const;
 
     bool checkBoxes_ = false;
 };

@@ -27,7 +27,7 @@ public:
 class Pickers : public ::testing::Test {
 protected:
     void SetUp() override { w.Show(); }
-    QString shownDate() { return static_cast<QDateEdit *>(w.dtpDate.widget())->text(); }
+    QString ShownDate() { return static_cast<QDateEdit *>(w.dtpDate.widget())->text(); }
     QString shownTime() { return static_cast<QTimeEdit *>(w.dtpTime.widget())->text(); }
 
     core::testing::FixedClock clock{QDateTime(QDate(2026, 1, 5), QTime(14, 5, 9))};
@@ -37,7 +37,7 @@ protected:
 TEST_F(Pickers, StartAtTheClocksNowInTheFixedFormats)
 {
     EXPECT_EQ(w.dtpDate.Value(), QDate(2026, 1, 5));
-    EXPECT_EQ(shownDate(), "05 Jan 2026");
+    EXPECT_EQ(ShownDate(), "05 Jan 2026");
     EXPECT_EQ(w.dtpTime.Value().toString("HH:mm"), "14:05");
     EXPECT_EQ(shownTime(), "02:05 PM");
 }
@@ -48,7 +48,7 @@ TEST_F(Pickers, ValueSetByCodeRaisesNoChange)
     w.dtpTime.SetValue(QTime(9, 30));
     w.dtpDate.SetValue(core::Value(QDate(2027, 2, 1)));
     w.dtpTime.SetValue(core::Value(QTime(0, 15)));
-    EXPECT_EQ(shownDate(), "01 Feb 2027");
+    EXPECT_EQ(ShownDate(), "01 Feb 2027");
     EXPECT_EQ(shownTime(), "12:15 AM");
     EXPECT_TRUE(w.events.isEmpty());
 }

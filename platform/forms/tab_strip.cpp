@@ -50,15 +50,15 @@ public:
 
     QTabBar *bar() const { return bar_; }
     // The height given, else the one the tabs ask for.
-    int barHeight() const { return barHeight_ > 0 ? barHeight_ : bar_->sizeHint().height(); }
-    void setBarHeight(int pixels)
+    int BarHeight() const { return barHeight_ > 0 ? barHeight_ : bar_->sizeHint().height(); }
+    void SetBarHeight(int pixels)
     {
         barHeight_ = pixels;
         layOut();
     }
     void layOut()
     {
-        bar_->setGeometry(0, 0, width(), barHeight());
+        bar_->setGeometry(0, 0, width(), BarHeight());
         for (QObject *child : children())
             if (auto *page = qobject_cast<QWidget *>(child); page && page != bar_)
                 page->setGeometry(rect());
@@ -96,7 +96,7 @@ protected:
         QPainter painter(this);
         QStyleOptionTabWidgetFrame frame;
         frame.initFrom(this);
-        frame.rect = rect().adjusted(0, barHeight() - 1, 0, 0);
+        frame.rect = rect().adjusted(0, BarHeight() - 1, 0, 0);
         style()->drawPrimitive(QStyle::PE_FrameTabWidget, &frame, &painter, this);
     }
 
@@ -184,9 +184,9 @@ void TabStrip::SetTabEnabled(int index, bool enabled)
     StripWidget(*this)->bar()->setTabEnabled(index, enabled);
 }
 
-int TabStrip::TabHeight() const { return ToTwips(StripWidget(*this)->barHeight()); }
+int TabStrip::TabHeight() const { return ToTwips(StripWidget(*this)->BarHeight()); }
 
-void TabStrip::SetTabHeight(int twips) { StripWidget(*this)->setBarHeight(ToPixels(twips)); }
+void TabStrip::SetTabHeight(int twips) { StripWidget(*this)->SetBarHeight(ToPixels(twips)); }
 
 void TabStrip::StepTab(bool forward)
 {

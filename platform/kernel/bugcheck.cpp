@@ -13,7 +13,7 @@ void KeBugCheckEx(ULONG code, ULONG_PTR p1, ULONG_PTR p2, ULONG_PTR p3, ULONG_PT
 
 namespace kernel {
 
-void bugCheck(ULONG code, const char *what)
+void BugCheck(ULONG code, const char *what)
 {
     std::fprintf(stderr, "*** STOP: 0x%08X %s\n", code, what);
     std::fflush(stderr);

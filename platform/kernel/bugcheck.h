@@ -23,7 +23,7 @@ constexpr ULONG EMULATION_WATCHDOG_EXPIRED = 0xE0000001;
 
 namespace kernel {
 
-[[noreturn]] void bugCheck(ULONG code, const char *what);
+[[noreturn]] void BugCheck(ULONG code, const char *what);
 
 } // namespace kernel
 

@@ -11,18 +11,18 @@ LONGLONG Clock::now() const { return now_.load(); }
 
 size_t Clock::addListener(Listener listener)
 {
-    const std::lock_guard lock(dispatcherLock());
+    const std::lock_guard lock(DispatcherLock());
     listeners_.emplace_back(nextListener_, std::move(listener));
     return nextListener_++;
 }
 
-void Clock::removeListener(size_t number)
+void Clock::RemoveListener(size_t number)
 {
-    const std::lock_guard lock(dispatcherLock());
+    const std::lock_guard lock(DispatcherLock());
     std::erase_if(listeners_, [number](const auto &entry) { return entry.first == number; });
 }
 
-void Clock::insertTimer(PKTIMER timer)
+void Clock::InsertTimer(PKTIMER timer)
 {
     timer->Inserted = 1;
     timers_.push_back(timer);
@@ -46,7 +46,7 @@ void Clock::advance(Duration by)
         std::vector<std::pair<size_t, Listener>> listeners;
         bool more = false;
         {
-            const std::lock_guard lock(dispatcherLock());
+            const std::lock_guard lock(DispatcherLock());
             const auto due = std::min_element(timers_.begin(), timers_.end(),
                                               [](PKTIMER a, PKTIMER b) { return a->DueTime < b->DueTime; });
             if (due != timers_.end() && (*due)->DueTime <= target) {
@@ -57,7 +57,7 @@ void Clock::advance(Duration by)
                 timer->Header.SignalState = 1;
                 if (timer->Period > 0) {
                     timer->DueTime += static_cast<LONGLONG>(timer->Period) * 10000;
-                    insertTimer(timer);
+                    InsertTimer(timer);
                 }
                 if (timer->Dpc != nullptr)
                     calls.push_back(timer->Dpc);
@@ -66,7 +66,7 @@ void Clock::advance(Duration by)
                 now_ = target;
             }
             listeners = listeners_;
-            dispatcherChanged().notify_all();
+            DispatcherChanged().notify_all();
         }
         for (PKDPC dpc : calls)
             KeInsertQueueDpc(dpc, nullptr, nullptr);

@@ -31,14 +31,14 @@ public:
     void advance(Duration by);
     // The listener's number, for its removal.
     size_t addListener(Listener listener);
-    void removeListener(size_t number);
+    void RemoveListener(size_t number);
 
     // For the timer routines of sync.cpp, under the dispatcher lock.
-    void insertTimer(PKTIMER timer);
+    void InsertTimer(PKTIMER timer);
     bool removeTimer(PKTIMER timer);
 
 private:
-    void fireDue();
+    void FireDue();
 
     std::atomic<LONGLONG> now_{0};
     std::vector<PKTIMER> timers_;

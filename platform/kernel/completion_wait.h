@@ -10,7 +10,7 @@ namespace kernel {
 
 // Stops the request's completion at the sender's stack location and wakes
 // the sender.
-inline NTSTATUS signalCompletion(PDEVICE_OBJECT, PIRP, PVOID context)
+inline NTSTATUS SignalCompletion(PDEVICE_OBJECT, PIRP, PVOID context)
 {
     KeSetEvent(static_cast<PKEVENT>(context), IO_NO_INCREMENT, FALSE);
     return STATUS_MORE_PROCESSING_REQUIRED;
@@ -20,11 +20,11 @@ inline NTSTATUS signalCompletion(PDEVICE_OBJECT, PIRP, PVOID context)
 // power manager's way in) and returns once it has completed; the caller
 // then reads its status and frees it.
 template <typename Call>
-void sendAndWaitForCompletion(PDEVICE_OBJECT top, PIRP irp, Call call)
+void SendAndWaitForCompletion(PDEVICE_OBJECT top, PIRP irp, Call call)
 {
     KEVENT done;
     KeInitializeEvent(&done, NotificationEvent, FALSE);
-    IoSetCompletionRoutine(irp, signalCompletion, &done, TRUE, TRUE, TRUE);
+    IoSetCompletionRoutine(irp, SignalCompletion, &done, TRUE, TRUE, TRUE);
     call(top, irp);
     KeWaitForSingleObject(&done, Executive, KernelMode, FALSE, nullptr);
 }

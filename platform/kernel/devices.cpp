@@ -17,17 +17,17 @@
 #include "platform/kernel/scheduler.h"
 #include "platform/registry/value.h"
 
-using kernel::bugCheck;
+using kernel::BugCheck;
 
 namespace {
 
-constexpr ULONG deviceTag = kernel::poolTag("Devi");
-constexpr ULONG workItemTag = kernel::poolTag("IoWk");
-constexpr ULONG linkTag = kernel::poolTag("IoLk");
+constexpr ULONG deviceTag = kernel::PoolTag("Devi");
+constexpr ULONG workItemTag = kernel::PoolTag("IoWk");
+constexpr ULONG linkTag = kernel::PoolTag("IoLk");
 constexpr CSHORT typeDevice = 3;
 
 // Guards every device's stack links and its driver's device list.
-std::mutex &stackLock()
+std::mutex &StackLock()
 {
     static std::mutex lock;
     return lock;
@@ -35,7 +35,7 @@ std::mutex &stackLock()
 
 size_t headerSize() { return (sizeof(DEVICE_OBJECT) + 15) & ~size_t(15); }
 
-void freeDevice(PDEVICE_OBJECT device) { ExFreePoolWithTag(device, deviceTag); }
+void FreeDevice(PDEVICE_OBJECT device) { ExFreePoolWithTag(device, deviceTag); }
 
 } // namespace
 
@@ -47,27 +47,27 @@ namespace kernel {
 
 // A deleted device goes once no file refers to it and no device is
 // attached above it any more. Called under the stack lock.
-bool readyToFree(PDEVICE_OBJECT device)
+bool ReadyToFree(PDEVICE_OBJECT device)
 {
     return device->DeletePending && device->ReferenceCount == 0 && device->AttachedDevice == nullptr;
 }
 
 // Called by the I/O manager when a file of the device goes.
-void dereferenceDevice(PDEVICE_OBJECT device)
+void DereferenceDevice(PDEVICE_OBJECT device)
 {
     bool free = false;
     {
-        const std::lock_guard lock(stackLock());
+        const std::lock_guard lock(StackLock());
         --device->ReferenceCount;
-        free = readyToFree(device);
+        free = ReadyToFree(device);
     }
     if (free)
-        freeDevice(device);
+        FreeDevice(device);
 }
 
-bool referenceDevice(PDEVICE_OBJECT device)
+bool ReferenceDevice(PDEVICE_OBJECT device)
 {
-    const std::lock_guard lock(stackLock());
+    const std::lock_guard lock(StackLock());
     if (device->DeletePending)
         return false;
     ++device->ReferenceCount;
@@ -96,12 +96,12 @@ NTSTATUS IoCreateDevice(PDRIVER_OBJECT driver, ULONG extensionSize, PUNICODE_STR
     if (name != nullptr && name->Buffer != nullptr) {
         const std::u16string_view text(name->Buffer, name->Length / sizeof(WCHAR));
         if (const NTSTATUS status = kernel::Machine::current().names().addDevice(text, d); !NT_SUCCESS(status)) {
-            freeDevice(d);
+            FreeDevice(d);
             return status;
         }
     }
     {
-        const std::lock_guard lock(stackLock());
+        const std::lock_guard lock(StackLock());
         d->NextDevice = driver->DeviceObject;
         driver->DeviceObject = d;
     }
@@ -114,9 +114,9 @@ void IoDeleteDevice(PDEVICE_OBJECT device)
     kernel::Machine &machine = kernel::Machine::current();
     bool free = false;
     {
-        const std::lock_guard lock(stackLock());
+        const std::lock_guard lock(StackLock());
         if (device->AttachedTo != nullptr)
-            bugCheck(DRIVER_VERIFIER_DETECTED_VIOLATION, "a device deleted while still attached to another");
+            BugCheck(DRIVER_VERIFIER_DETECTED_VIOLATION, "a device deleted while still attached to another");
         for (PDEVICE_OBJECT *link = &device->DriverObject->DeviceObject; *link != nullptr;
              link = &(*link)->NextDevice) {
             if (*link == device) {
@@ -125,19 +125,19 @@ void IoDeleteDevice(PDEVICE_OBJECT device)
             }
         }
         device->DeletePending = TRUE;
-        free = kernel::readyToFree(device);
+        free = kernel::ReadyToFree(device);
     }
-    machine.names().forgetDevice(device);
+    machine.names().ForgetDevice(device);
     machine.interfaces().forget(device);
-    machine.pnp().physicalDeviceGone(device);
+    machine.pnp().PhysicalDeviceGone(device);
     machine.power().forget(device);
     if (free)
-        freeDevice(device);
+        FreeDevice(device);
 }
 
 PDEVICE_OBJECT IoAttachDeviceToDeviceStack(PDEVICE_OBJECT source, PDEVICE_OBJECT target)
 {
-    const std::lock_guard lock(stackLock());
+    const std::lock_guard lock(StackLock());
     PDEVICE_OBJECT top = target;
     while (top->AttachedDevice != nullptr)
         top = top->AttachedDevice;
@@ -154,20 +154,20 @@ void IoDetachDevice(PDEVICE_OBJECT target)
 {
     bool free = false;
     {
-        const std::lock_guard lock(stackLock());
+        const std::lock_guard lock(StackLock());
         if (PDEVICE_OBJECT above = target->AttachedDevice) {
             above->AttachedTo = nullptr;
             target->AttachedDevice = nullptr;
         }
-        free = kernel::readyToFree(target);
+        free = kernel::ReadyToFree(target);
     }
     if (free)
-        freeDevice(target);
+        FreeDevice(target);
 }
 
 PDEVICE_OBJECT IoGetAttachedDevice(PDEVICE_OBJECT device)
 {
-    const std::lock_guard lock(stackLock());
+    const std::lock_guard lock(StackLock());
     while (device->AttachedDevice != nullptr)
         device = device->AttachedDevice;
     return device;
@@ -175,7 +175,7 @@ PDEVICE_OBJECT IoGetAttachedDevice(PDEVICE_OBJECT device)
 
 BOOLEAN IoIsWdmVersionAvailable(UCHAR major, UCHAR minor)
 {
-    return kernel::Machine::current().wdmVersionAvailable(major, minor);
+    return kernel::Machine::current().WdmVersionAvailable(major, minor);
 }
 
 PIO_WORKITEM IoAllocateWorkItem(PDEVICE_OBJECT device)
@@ -191,7 +191,7 @@ void IoFreeWorkItem(PIO_WORKITEM item) { ExFreePoolWithTag(item, workItemTag); }
 void IoQueueWorkItem(PIO_WORKITEM item, PIO_WORKITEM_ROUTINE routine, WORK_QUEUE_TYPE queue, PVOID context)
 {
     PDEVICE_OBJECT device = item->Device;
-    kernel::Machine::current().scheduler().post(kernel::workQueueName(queue), PASSIVE_LEVEL,
+    kernel::Machine::current().scheduler().post(kernel::WorkQueueName(queue), PASSIVE_LEVEL,
                                                 [device, routine, context] { routine(device, context); });
 }
 
@@ -206,7 +206,7 @@ NTSTATUS IoRegisterDeviceInterface(PDEVICE_OBJECT physicalDevice, const GUID *in
     if (referenceString != nullptr && referenceString->Buffer != nullptr)
         reference.assign(referenceString->Buffer, referenceString->Length / sizeof(WCHAR));
     const std::u16string link = registry::toUtf16(
-        machine.interfaces().registerInterface(physicalDevice, instance, *interfaceClass, reference));
+        machine.interfaces().RegisterInterface(physicalDevice, instance, *interfaceClass, reference));
     const size_t bytes = (link.size() + 1) * sizeof(WCHAR);
     auto *buffer = static_cast<PWSTR>(ExAllocatePoolWithTag(PagedPool, bytes, linkTag));
     if (buffer == nullptr)
@@ -226,7 +226,7 @@ NTSTATUS IoSetDeviceInterfaceState(PUNICODE_STRING symbolicLinkName, BOOLEAN ena
 
 void IoInvalidateDeviceState(PDEVICE_OBJECT physicalDevice)
 {
-    kernel::Machine::current().pnp().invalidateDeviceState(physicalDevice);
+    kernel::Machine::current().pnp().InvalidateDeviceState(physicalDevice);
 }
 
 NTSTATUS IoOpenDeviceRegistryKey(PDEVICE_OBJECT physicalDevice, ULONG keyType, ACCESS_MASK, PHANDLE key)
@@ -238,7 +238,7 @@ NTSTATUS IoOpenDeviceRegistryKey(PDEVICE_OBJECT physicalDevice, ULONG keyType, A
     if (keyType != PLUGPLAY_REGKEY_DEVICE)
         return STATUS_INVALID_PARAMETER;
     const std::string path = "Machine\\System\\CurrentControlSet\\Enum\\" + instance + "\\Device Parameters";
-    if (machine.registry().createKey(path) == registry::Status::Invalid)
+    if (machine.registry().CreateKey(path) == registry::Status::Invalid)
         return STATUS_OBJECT_NAME_INVALID;
-    return kernel::openKeyHandle(path, key);
+    return kernel::OpenKeyHandle(path, key);
 }

@@ -9,7 +9,7 @@
 
 namespace kernel {
 
-std::mutex &dispatcherLock();
-std::condition_variable &dispatcherChanged();
+std::mutex &DispatcherLock();
+std::condition_variable &DispatcherChanged();
 
 } // namespace kernel

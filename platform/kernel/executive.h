@@ -44,7 +44,7 @@ void KeStallExecutionProcessor(ULONG microseconds);
 namespace kernel {
 
 // The scheduler task name of a queue's items.
-const char *workQueueName(WORK_QUEUE_TYPE queue);
+const char *WorkQueueName(WORK_QUEUE_TYPE queue);
 
 } // namespace kernel
 

@@ -22,7 +22,7 @@ constexpr std::string_view userPrefix = "\\\\?\\";
 
 } // namespace
 
-std::string DeviceInterfaces::registerInterface(PDEVICE_OBJECT physicalDevice, const std::string &instancePath,
+std::string DeviceInterfaces::RegisterInterface(PDEVICE_OBJECT physicalDevice, const std::string &instancePath,
                                                 const GUID &cls, std::u16string_view reference)
 {
     std::string link(kernelPrefix);

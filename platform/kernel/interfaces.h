@@ -31,7 +31,7 @@ public:
     DeviceInterfaces &operator=(const DeviceInterfaces &) = delete;
 
     // The kernel link; the same one when the class is registered again.
-    std::string registerInterface(PDEVICE_OBJECT physicalDevice, const std::string &instancePath, const GUID &cls,
+    std::string RegisterInterface(PDEVICE_OBJECT physicalDevice, const std::string &instancePath, const GUID &cls,
                                   std::u16string_view reference);
     NTSTATUS setState(std::string_view kernelLink, bool enable);
     // Forgets every interface of a device that is gone.

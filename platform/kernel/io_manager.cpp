@@ -14,18 +14,18 @@
 
 namespace kernel {
 
-void dereferenceDevice(PDEVICE_OBJECT device);
-bool referenceDevice(PDEVICE_OBJECT device);
+void DereferenceDevice(PDEVICE_OBJECT device);
+bool ReferenceDevice(PDEVICE_OBJECT device);
 
 namespace {
 
-constexpr ULONG fileTag = poolTag("File");
-constexpr ULONG bufferTag = poolTag("IoBf");
+constexpr ULONG fileTag = PoolTag("File");
+constexpr ULONG bufferTag = PoolTag("IoBf");
 constexpr CSHORT typeFile = 5;
 
 // Makes a request of a user's file the I/O manager's own, finished into the
 // caller's status block and event, and gives it its major function.
-PIO_STACK_LOCATION fileRequest(PIRP irp, PFILE_OBJECT file, UCHAR major, IO_STATUS_BLOCK &status, KEVENT &done)
+PIO_STACK_LOCATION FileRequest(PIRP irp, PFILE_OBJECT file, UCHAR major, IO_STATUS_BLOCK &status, KEVENT &done)
 {
     irp->EmulationFlags = irpIoManager;
     irp->UserIosb = &status;
@@ -39,7 +39,7 @@ PIO_STACK_LOCATION fileRequest(PIRP irp, PFILE_OBJECT file, UCHAR major, IO_STAT
 }
 
 // Sends one request of the file's own and waits for it.
-NTSTATUS sendAndWait(PFILE_OBJECT file, UCHAR major)
+NTSTATUS SendAndWait(PFILE_OBJECT file, UCHAR major)
 {
     PDEVICE_OBJECT device = file->DeviceObject;
     PIRP irp = IoAllocateIrp(device->StackSize, FALSE);
@@ -48,7 +48,7 @@ NTSTATUS sendAndWait(PFILE_OBJECT file, UCHAR major)
     KEVENT done;
     KeInitializeEvent(&done, NotificationEvent, FALSE);
     IO_STATUS_BLOCK status{};
-    fileRequest(irp, file, major, status, done);
+    FileRequest(irp, file, major, status, done);
     irp->IoStatus.Status = STATUS_SUCCESS;
     IoCallDriver(device, irp);
     KeWaitForSingleObject(&done, Executive, KernelMode, FALSE, nullptr);
@@ -56,7 +56,7 @@ NTSTATUS sendAndWait(PFILE_OBJECT file, UCHAR major)
     return status.Status;
 }
 
-void freeFile(PFILE_OBJECT file)
+void FreeFile(PFILE_OBJECT file)
 {
     if (file->FileName.Buffer != nullptr)
         ExFreePoolWithTag(file->FileName.Buffer, fileTag);
@@ -110,7 +110,7 @@ IoManager::~IoManager()
         left.swap(handles_);
     }
     for (const auto &[key, file] : left) {
-        sendAndWait(file, IRP_MJ_CLEANUP);
+        SendAndWait(file, IRP_MJ_CLEANUP);
         releaseFile(file);
     }
 }
@@ -120,13 +120,13 @@ IoManager::OpenResult IoManager::open(PEPROCESS process, std::u16string_view pat
     const ProcessScope scope(process);
     auto opened = Machine::current().interfaces().resolve(path);
     if (!opened) {
-        const auto named = Machine::current().names().resolveUserPath(path);
+        const auto named = Machine::current().names().ResolveUserPath(path);
         if (!named)
             return {STATUS_OBJECT_NAME_NOT_FOUND, 0};
         opened = DeviceInterfaces::Opened{*named, {}};
     }
     PDEVICE_OBJECT device = IoGetAttachedDevice(opened->physicalDevice);
-    if ((device->Flags & DO_DEVICE_INITIALIZING) || !referenceDevice(device))
+    if ((device->Flags & DO_DEVICE_INITIALIZING) || !ReferenceDevice(device))
         return {STATUS_NO_SUCH_DEVICE, 0};
 
     auto *file = static_cast<PFILE_OBJECT>(ExAllocatePoolWithTag(NonPagedPool, sizeof(FILE_OBJECT), fileTag));
@@ -137,7 +137,7 @@ IoManager::OpenResult IoManager::open(PEPROCESS process, std::u16string_view pat
             ExFreePoolWithTag(file, fileTag);
         if (name != nullptr)
             ExFreePoolWithTag(name, fileTag);
-        dereferenceDevice(device);
+        DereferenceDevice(device);
         return {STATUS_INSUFFICIENT_RESOURCES, 0};
     }
     *file = {};
@@ -150,10 +150,10 @@ IoManager::OpenResult IoManager::open(PEPROCESS process, std::u16string_view pat
     name[opened->rest.size()] = 0;
     file->FileName = {static_cast<USHORT>(nameBytes), static_cast<USHORT>(nameBytes + sizeof(WCHAR)), name};
 
-    const NTSTATUS status = sendAndWait(file, IRP_MJ_CREATE);
+    const NTSTATUS status = SendAndWait(file, IRP_MJ_CREATE);
     if (!NT_SUCCESS(status)) {
-        freeFile(file);
-        dereferenceDevice(device);
+        FreeFile(file);
+        DereferenceDevice(device);
         return {status, 0};
     }
     const std::lock_guard lock(mutex_);
@@ -211,19 +211,19 @@ std::unique_ptr<PendingIo> IoManager::start(PEPROCESS process, Handle handle, UC
         return nullptr;
     }
     io->irp_ = irp;
-    fileRequest(irp, f, major, io->status_, io->event_)->Parameters.Read.Length = length;
+    FileRequest(irp, f, major, io->status_, io->event_)->Parameters.Read.Length = length;
     IoCallDriver(device, irp);
     status = STATUS_PENDING;
     return io;
 }
 
-std::unique_ptr<PendingIo> IoManager::startRead(PEPROCESS process, Handle handle, std::span<uint8_t> buffer,
+std::unique_ptr<PendingIo> IoManager::StartRead(PEPROCESS process, Handle handle, std::span<uint8_t> buffer,
                                                 NTSTATUS &status)
 {
     return start(process, handle, IRP_MJ_READ, buffer, status);
 }
 
-std::unique_ptr<PendingIo> IoManager::startWrite(PEPROCESS process, Handle handle, std::span<const uint8_t> data,
+std::unique_ptr<PendingIo> IoManager::StartWrite(PEPROCESS process, Handle handle, std::span<const uint8_t> data,
                                                  NTSTATUS &status)
 {
     // The driver only reads a write's buffer.
@@ -234,18 +234,18 @@ std::unique_ptr<PendingIo> IoManager::startWrite(PEPROCESS process, Handle handl
 IoResult IoManager::read(PEPROCESS process, Handle handle, std::span<uint8_t> buffer)
 {
     NTSTATUS status;
-    auto io = startRead(process, handle, buffer, status);
+    auto io = StartRead(process, handle, buffer, status);
     return io ? io->wait() : IoResult{status, 0};
 }
 
 IoResult IoManager::write(PEPROCESS process, Handle handle, std::span<const uint8_t> data)
 {
     NTSTATUS status;
-    auto io = startWrite(process, handle, data, status);
+    auto io = StartWrite(process, handle, data, status);
     return io ? io->wait() : IoResult{status, 0};
 }
 
-IoResult IoManager::deviceControl(PEPROCESS process, Handle handle, ULONG code, std::span<const uint8_t> input,
+IoResult IoManager::DeviceControl(PEPROCESS process, Handle handle, ULONG code, std::span<const uint8_t> input,
                                   std::span<uint8_t> output)
 {
     const ProcessScope scope(process);
@@ -286,7 +286,7 @@ IoResult IoManager::deviceControl(PEPROCESS process, Handle handle, ULONG code, 
     IO_STATUS_BLOCK status{};
     irp->AssociatedIrp.SystemBuffer = system;
     irp->UserBuffer = method == 3 ? output.data() : nullptr;
-    PIO_STACK_LOCATION next = fileRequest(irp, f, IRP_MJ_DEVICE_CONTROL, status, done);
+    PIO_STACK_LOCATION next = FileRequest(irp, f, IRP_MJ_DEVICE_CONTROL, status, done);
     next->Parameters.DeviceIoControl.IoControlCode = code;
     next->Parameters.DeviceIoControl.InputBufferLength = inLength;
     next->Parameters.DeviceIoControl.OutputBufferLength = outLength;
@@ -320,7 +320,7 @@ NTSTATUS IoManager::close(PEPROCESS process, Handle handle)
         f = it->second;
         handles_.erase(it);
     }
-    sendAndWait(f, IRP_MJ_CLEANUP);
+    SendAndWait(f, IRP_MJ_CLEANUP);
     releaseFile(f);
     return STATUS_SUCCESS;
 }
@@ -337,9 +337,9 @@ void IoManager::releaseFile(PFILE_OBJECT file)
         return;
     PDEVICE_OBJECT device = file->DeviceObject;
     const ProcessScope scope(file->Process);
-    sendAndWait(file, IRP_MJ_CLOSE);
-    freeFile(file);
-    dereferenceDevice(device);
+    SendAndWait(file, IRP_MJ_CLOSE);
+    FreeFile(file);
+    DereferenceDevice(device);
 }
 
 } // namespace kernel

@@ -77,13 +77,13 @@ public:
     // buffer of the larger length, input copied in and the information's
     // bytes copied out; direct (1, 2) the input copied and the output
     // described by a memory descriptor list; neither (3) both as they are.
-    IoResult deviceControl(PEPROCESS process, Handle handle, ULONG code, std::span<const uint8_t> input,
+    IoResult DeviceControl(PEPROCESS process, Handle handle, ULONG code, std::span<const uint8_t> input,
                            std::span<uint8_t> output);
     IoResult read(PEPROCESS process, Handle handle, std::span<uint8_t> buffer);
     IoResult write(PEPROCESS process, Handle handle, std::span<const uint8_t> data);
     // None, with the status, when the handle is not the process's.
-    std::unique_ptr<PendingIo> startRead(PEPROCESS process, Handle handle, std::span<uint8_t> buffer, NTSTATUS &status);
-    std::unique_ptr<PendingIo> startWrite(PEPROCESS process, Handle handle, std::span<const uint8_t> data,
+    std::unique_ptr<PendingIo> StartRead(PEPROCESS process, Handle handle, std::span<uint8_t> buffer, NTSTATUS &status);
+    std::unique_ptr<PendingIo> StartWrite(PEPROCESS process, Handle handle, std::span<const uint8_t> data,
                                           NTSTATUS &status);
     NTSTATUS close(PEPROCESS process, Handle handle);
 

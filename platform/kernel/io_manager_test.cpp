@@ -21,13 +21,13 @@ class IoManagerTest : public KernelTest {
 protected:
     IoManagerTest()
     {
-        physical_ = driver_.addPhysicalDevice(
+        physical_ = driver_.AddPhysicalDevice(
             [](PDEVICE_OBJECT, PIRP irp) { return ScriptedDriver::complete(irp, STATUS_SUCCESS); },
             "TEST\\VID_1234&PID_0001\\7");
         function_ = driver_.addDevice([this](PDEVICE_OBJECT device, PIRP irp) { return dispatch(device, irp); },
                                       physical_, DO_DIRECT_IO);
         EXPECT_EQ(IoRegisterDeviceInterface(physical_, &testInterface, nullptr, &link_), STATUS_SUCCESS);
-        process_ = machine().createProcess("client");
+        process_ = machine().CreateProcess("client");
     }
     ~IoManagerTest() override { RtlFreeUnicodeString(&link_); }
 
@@ -119,7 +119,7 @@ TEST_F(IoManagerTest, EachCallSendsItsRequestsAsTheProcess)
         5u);
     EXPECT_EQ(written_, "hello");
 
-    const PEPROCESS other = machine().createProcess("other");
+    const PEPROCESS other = machine().CreateProcess("other");
     EXPECT_EQ(machine().io().read(other, opened.handle, buffer).status, STATUS_INVALID_HANDLE) << "not its handle";
     EXPECT_EQ(machine().io().close(process_, opened.handle), STATUS_SUCCESS);
     EXPECT_EQ(machine().io().close(process_, opened.handle), STATUS_INVALID_HANDLE);
@@ -145,7 +145,7 @@ TEST_F(IoManagerTest, CloseWaitsForTheFilesLastRequestAndTheDeviceForItsLastFile
     hold_ = true;
     std::vector<uint8_t> buffer(4);
     NTSTATUS status;
-    auto pending = machine().io().startRead(process_, opened.handle, buffer, status);
+    auto pending = machine().io().StartRead(process_, opened.handle, buffer, status);
     ASSERT_TRUE(pending);
     ASSERT_NE(held_, nullptr);
     EXPECT_FALSE(pending->done());
@@ -167,7 +167,7 @@ TEST_F(IoManagerTest, CancellingAPendingRequestCallsItsCancelRoutine)
     hold_ = true;
     std::vector<uint8_t> buffer(4);
     NTSTATUS status;
-    auto pending = machine().io().startRead(process_, opened.handle, buffer, status);
+    auto pending = machine().io().StartRead(process_, opened.handle, buffer, status);
     EXPECT_FALSE(pending->cancel()) << "no cancel routine set";
     IoSetCancelRoutine(held_, [](PDEVICE_OBJECT, PIRP irp) {
         IoReleaseCancelSpinLock(irp->CancelIrql);

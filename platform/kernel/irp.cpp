@@ -11,18 +11,18 @@
 #include "platform/kernel/rtl.h"
 #include "platform/kernel/sync.h"
 
-using kernel::bugCheck;
+using kernel::BugCheck;
 
 namespace {
 
-constexpr ULONG irpTag = kernel::poolTag("Irp ");
-constexpr ULONG mdlTag = kernel::poolTag("Mdl ");
+constexpr ULONG irpTag = kernel::PoolTag("Irp ");
+constexpr ULONG mdlTag = kernel::PoolTag("Mdl ");
 constexpr CSHORT typeIrp = 6;
 constexpr ULONG CANCEL_STATE_IN_COMPLETED_IRP = 0x48;
 
 KSPIN_LOCK cancelLock;
 
-bool shouldInvoke(UCHAR control, NTSTATUS status, bool cancelled)
+bool ShouldInvoke(UCHAR control, NTSTATUS status, bool cancelled)
 {
     return (control & (NT_SUCCESS(status) ? SL_INVOKE_ON_SUCCESS : SL_INVOKE_ON_ERROR)) != 0 ||
            (cancelled && (control & SL_INVOKE_ON_CANCEL) != 0);
@@ -30,7 +30,7 @@ bool shouldInvoke(UCHAR control, NTSTATUS status, bool cancelled)
 
 // A request that a driver builds for a device below it, with the caller's
 // event and status block: the I/O manager finishes and frees it.
-PIRP builtRequest(PDEVICE_OBJECT device, PKEVENT event, PIO_STATUS_BLOCK ioStatus)
+PIRP BuiltRequest(PDEVICE_OBJECT device, PKEVENT event, PIO_STATUS_BLOCK ioStatus)
 {
     PIRP irp = IoAllocateIrp(device->StackSize, FALSE);
     if (irp == nullptr)
@@ -47,7 +47,7 @@ PIRP builtRequest(PDEVICE_OBJECT device, PKEVENT event, PIO_STATUS_BLOCK ioStatu
 void IoSetNextIrpStackLocation(PIRP irp)
 {
     if (--irp->CurrentLocation <= 0)
-        bugCheck(NO_MORE_IRP_STACK_LOCATIONS, "a packet stepped past its last stack location");
+        BugCheck(NO_MORE_IRP_STACK_LOCATIONS, "a packet stepped past its last stack location");
     --irp->Tail.Overlay.CurrentStackLocation;
 }
 
@@ -128,7 +128,7 @@ PIRP IoAllocateIrp(CCHAR stackSize, BOOLEAN)
 void IoFreeIrp(PIRP irp)
 {
     if (irp->Type != typeIrp)
-        bugCheck(BAD_POOL_CALLER, "IoFreeIrp of something that is not a packet");
+        BugCheck(BAD_POOL_CALLER, "IoFreeIrp of something that is not a packet");
     irp->Type = 0;
     irp->~IRP();
     ExFreePoolWithTag(irp, irpTag);
@@ -156,7 +156,7 @@ PIRP IoBuildDeviceIoControlRequest(ULONG ioControlCode, PDEVICE_OBJECT device, P
                                    ULONG inputBufferLength, PVOID outputBuffer, ULONG outputBufferLength,
                                    BOOLEAN internalDeviceIoControl, PKEVENT event, PIO_STATUS_BLOCK ioStatus)
 {
-    PIRP irp = builtRequest(device, event, ioStatus);
+    PIRP irp = BuiltRequest(device, event, ioStatus);
     if (irp == nullptr)
         return nullptr;
     irp->UserBuffer = outputBuffer;
@@ -174,7 +174,7 @@ PIRP IoBuildSynchronousFsdRequest(ULONG majorFunction, PDEVICE_OBJECT device, PV
 {
     if (buffer != nullptr || length != 0)
         return nullptr;
-    PIRP irp = builtRequest(device, event, ioStatus);
+    PIRP irp = BuiltRequest(device, event, ioStatus);
     if (irp == nullptr)
         return nullptr;
     irp->IoStatus.Status = STATUS_NOT_SUPPORTED;
@@ -196,11 +196,11 @@ NTSTATUS IoCallDriver(PDEVICE_OBJECT device, PIRP irp)
 void IoCompleteRequest(PIRP irp, CCHAR)
 {
     if (irp->EmulationFlags & (kernel::irpCompleting | kernel::irpCompleted))
-        bugCheck(MULTIPLE_IRP_COMPLETE_REQUESTS, "a packet completed while its completion runs, or again");
+        BugCheck(MULTIPLE_IRP_COMPLETE_REQUESTS, "a packet completed while its completion runs, or again");
     if (irp->CurrentLocation > irp->StackCount + 1 || irp->IoStatus.Status == STATUS_PENDING)
-        bugCheck(MULTIPLE_IRP_COMPLETE_REQUESTS, "a packet completed twice, or with the pending status");
+        BugCheck(MULTIPLE_IRP_COMPLETE_REQUESTS, "a packet completed twice, or with the pending status");
     if (irp->CancelRoutine.load() != nullptr)
-        bugCheck(CANCEL_STATE_IN_COMPLETED_IRP, "a packet completed with its cancel routine still set");
+        BugCheck(CANCEL_STATE_IN_COMPLETED_IRP, "a packet completed with its cancel routine still set");
     irp->EmulationFlags |= kernel::irpCompleting;
     while (irp->CurrentLocation <= irp->StackCount) {
         PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(irp);
@@ -213,7 +213,7 @@ void IoCompleteRequest(PIRP irp, CCHAR)
         stack->Control = 0;
         IoSkipCurrentIrpStackLocation(irp);
         const bool above = irp->CurrentLocation <= irp->StackCount;
-        if (routine != nullptr && shouldInvoke(control, irp->IoStatus.Status, irp->Cancel)) {
+        if (routine != nullptr && ShouldInvoke(control, irp->IoStatus.Status, irp->Cancel)) {
             PDEVICE_OBJECT device = above ? IoGetCurrentIrpStackLocation(irp)->DeviceObject : nullptr;
             // The routine may complete the packet again or free it.
             irp->EmulationFlags &= ~kernel::irpCompleting;
@@ -225,7 +225,7 @@ void IoCompleteRequest(PIRP irp, CCHAR)
         }
     }
     if (!(irp->EmulationFlags & kernel::irpIoManager))
-        bugCheck(MULTIPLE_IRP_COMPLETE_REQUESTS, "a packet of a driver's own completed past its first location");
+        BugCheck(MULTIPLE_IRP_COMPLETE_REQUESTS, "a packet of a driver's own completed past its first location");
     PIO_STATUS_BLOCK status = irp->UserIosb;
     PKEVENT event = irp->UserEvent;
     if (status != nullptr)

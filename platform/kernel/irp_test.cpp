@@ -28,7 +28,7 @@ struct Recorder {
     NTSTATUS result;
 };
 
-NTSTATUS recordCompletion(PDEVICE_OBJECT device, PIRP irp, PVOID context)
+NTSTATUS RecordCompletion(PDEVICE_OBJECT device, PIRP irp, PVOID context)
 {
     auto *r = static_cast<Recorder *>(context);
     r->log->push_back(r->name + (device != nullptr ? " with its device" : " without a device") +
@@ -44,7 +44,7 @@ TEST_F(IrpTest, CompletionRoutinesRunBottomUpWithTheDeviceAboveThem)
     PDEVICE_OBJECT middle = driver_.addDevice(
         [&](PDEVICE_OBJECT device, PIRP irp) {
             IoCopyCurrentIrpStackLocationToNext(irp);
-            IoSetCompletionRoutine(irp, recordCompletion, &middleDone, TRUE, TRUE, TRUE);
+            IoSetCompletionRoutine(irp, RecordCompletion, &middleDone, TRUE, TRUE, TRUE);
             return IoCallDriver(device->AttachedTo, irp);
         },
         bottom);
@@ -55,7 +55,7 @@ TEST_F(IrpTest, CompletionRoutinesRunBottomUpWithTheDeviceAboveThem)
     PIRP irp = IoAllocateIrp(top->StackSize, FALSE);
     Recorder ownerDone{&log_, "owner", STATUS_MORE_PROCESSING_REQUIRED};
     IoGetNextIrpStackLocation(irp)->MajorFunction = IRP_MJ_READ;
-    IoSetCompletionRoutine(irp, recordCompletion, &ownerDone, TRUE, TRUE, TRUE);
+    IoSetCompletionRoutine(irp, RecordCompletion, &ownerDone, TRUE, TRUE, TRUE);
     EXPECT_EQ(IoCallDriver(top, irp), STATUS_SUCCESS);
     EXPECT_EQ(log_, (std::vector<std::string>{"middle with its device", "owner without a device"}));
     EXPECT_EQ(irp->IoStatus.Information, 7u);
@@ -94,7 +94,7 @@ TEST_F(IrpTest, RoutinesRunForTheOutcomesTheyAskedFor)
             &invoked, c.onSuccess, c.onError, c.onCancel);
         // The owner's location stops the walk, whatever the case.
         Recorder owner{&log_, "owner", STATUS_MORE_PROCESSING_REQUIRED};
-        irp->Tail.Overlay.CurrentStackLocation[0].CompletionRoutine = recordCompletion;
+        irp->Tail.Overlay.CurrentStackLocation[0].CompletionRoutine = RecordCompletion;
         irp->Tail.Overlay.CurrentStackLocation[0].Context = &owner;
         irp->Tail.Overlay.CurrentStackLocation[0].Control = SL_INVOKE_ON_SUCCESS | SL_INVOKE_ON_ERROR |
                                                             SL_INVOKE_ON_CANCEL;
@@ -114,7 +114,7 @@ TEST_F(IrpTest, MoreProcessingStopsTheWalkUntilTheOwnerCompletesAgain)
     PDEVICE_OBJECT middle = driver_.addDevice(
         [&](PDEVICE_OBJECT device, PIRP irp) {
             IoCopyCurrentIrpStackLocationToNext(irp);
-            IoSetCompletionRoutine(irp, recordCompletion, &middleDone, TRUE, TRUE, TRUE);
+            IoSetCompletionRoutine(irp, RecordCompletion, &middleDone, TRUE, TRUE, TRUE);
             IoCallDriver(device->AttachedTo, irp);
             log_.push_back("middle owns it again");
             irp->IoStatus.Status = STATUS_DEVICE_BUSY;
@@ -124,7 +124,7 @@ TEST_F(IrpTest, MoreProcessingStopsTheWalkUntilTheOwnerCompletesAgain)
         bottom);
     PIRP irp = IoAllocateIrp(middle->StackSize, FALSE);
     Recorder ownerDone{&log_, "owner", STATUS_MORE_PROCESSING_REQUIRED};
-    IoSetCompletionRoutine(irp, recordCompletion, &ownerDone, TRUE, TRUE, TRUE);
+    IoSetCompletionRoutine(irp, RecordCompletion, &ownerDone, TRUE, TRUE, TRUE);
     IoCallDriver(middle, irp);
     EXPECT_EQ(log_,
               (std::vector<std::string>{"middle with its device", "middle owns it again", "owner without a device"}));
@@ -144,7 +144,7 @@ TEST_F(IrpTest, PendingMarkTravelsUpPastLocationsWithoutRoutines)
         [](PDEVICE_OBJECT device, PIRP irp) { return ScriptedDriver::passDown(device, irp); }, bottom);
     PIRP irp = IoAllocateIrp(middle->StackSize, FALSE);
     Recorder ownerDone{&log_, "owner", STATUS_MORE_PROCESSING_REQUIRED};
-    IoSetCompletionRoutine(irp, recordCompletion, &ownerDone, TRUE, TRUE, TRUE);
+    IoSetCompletionRoutine(irp, RecordCompletion, &ownerDone, TRUE, TRUE, TRUE);
     EXPECT_EQ(IoCallDriver(middle, irp), STATUS_PENDING);
     ASSERT_EQ(held, irp);
     std::thread([&] { ScriptedDriver::complete(held, STATUS_SUCCESS); }).join();

@@ -17,7 +17,7 @@ namespace kernel {
 
 namespace {
 
-constexpr ULONG keyTag = poolTag("Key ");
+constexpr ULONG keyTag = PoolTag("Key ");
 
 std::mutex handlesLock;
 std::map<HANDLE, std::string> &handles()
@@ -35,12 +35,12 @@ std::string text(PCUNICODE_STRING s)
 
 // The store path an open request names: a kernel path, or one relative to
 // an open key.
-std::optional<std::string> requestedPath(POBJECT_ATTRIBUTES attributes)
+std::optional<std::string> RequestedPath(POBJECT_ATTRIBUTES attributes)
 {
     if (attributes == nullptr || attributes->ObjectName == nullptr)
         return std::nullopt;
     if (attributes->RootDirectory != nullptr) {
-        auto root = keyHandlePath(attributes->RootDirectory);
+        auto root = KeyHandlePath(attributes->RootDirectory);
         if (!root)
             return std::nullopt;
         const std::string name = text(attributes->ObjectName);
@@ -62,7 +62,7 @@ NTSTATUS statusOf(registry::Status s)
 }
 
 // A direct string entry: into the caller's buffer, or one allocated for it.
-NTSTATUS storeString(const registry::Value &value, PUNICODE_STRING destination)
+NTSTATUS StoreString(const registry::Value &value, PUNICODE_STRING destination)
 {
     const auto string = value.asString();
     if (!string || value.data.size() < sizeof(WCHAR))
@@ -72,7 +72,7 @@ NTSTATUS storeString(const registry::Value &value, PUNICODE_STRING destination)
         return STATUS_BUFFER_TOO_SMALL;
     if (destination->Buffer == nullptr) {
         destination->Buffer = static_cast<PWSTR>(
-            ExAllocatePoolWithTag(PagedPool, bytes + sizeof(WCHAR), poolTag("Rtl ")));
+            ExAllocatePoolWithTag(PagedPool, bytes + sizeof(WCHAR), PoolTag("Rtl ")));
         if (destination->Buffer == nullptr)
             return STATUS_INSUFFICIENT_RESOURCES;
         destination->MaximumLength = static_cast<USHORT>(bytes + sizeof(WCHAR));
@@ -85,7 +85,7 @@ NTSTATUS storeString(const registry::Value &value, PUNICODE_STRING destination)
     return STATUS_SUCCESS;
 }
 
-NTSTATUS queryEntry(const std::string &path, const RTL_QUERY_REGISTRY_TABLE &entry)
+NTSTATUS QueryEntry(const std::string &path, const RTL_QUERY_REGISTRY_TABLE &entry)
 {
     if (!(entry.Flags & RTL_QUERY_REGISTRY_DIRECT) || entry.EntryContext == nullptr)
         return STATUS_INVALID_PARAMETER;
@@ -106,9 +106,9 @@ NTSTATUS queryEntry(const std::string &path, const RTL_QUERY_REGISTRY_TABLE &ent
         return STATUS_OBJECT_TYPE_MISMATCH;
     switch (value->type) {
     case REG_SZ:
-    case REG_EXPAND_SZ: return storeString(*value, static_cast<PUNICODE_STRING>(entry.EntryContext));
+    case REG_EXPAND_SZ: return StoreString(*value, static_cast<PUNICODE_STRING>(entry.EntryContext));
     case REG_DWORD:
-        if (const auto number = value->asDword()) {
+        if (const auto number = value->AsDword()) {
             *static_cast<PULONG>(entry.EntryContext) = *number;
             return STATUS_SUCCESS;
         }
@@ -120,7 +120,7 @@ NTSTATUS queryEntry(const std::string &path, const RTL_QUERY_REGISTRY_TABLE &ent
 
 } // namespace
 
-NTSTATUS openKeyHandle(const std::string &storePath, PHANDLE key)
+NTSTATUS OpenKeyHandle(const std::string &storePath, PHANDLE key)
 {
     HANDLE handle = ExAllocatePoolWithTag(PagedPool, 1, keyTag);
     if (handle == nullptr)
@@ -131,7 +131,7 @@ NTSTATUS openKeyHandle(const std::string &storePath, PHANDLE key)
     return STATUS_SUCCESS;
 }
 
-std::optional<std::string> keyHandlePath(HANDLE key)
+std::optional<std::string> KeyHandlePath(HANDLE key)
 {
     const std::lock_guard lock(handlesLock);
     const auto it = handles().find(key);
@@ -146,12 +146,12 @@ using kernel::Machine;
 
 NTSTATUS ZwOpenKey(PHANDLE key, ACCESS_MASK, POBJECT_ATTRIBUTES attributes)
 {
-    const auto path = kernel::requestedPath(attributes);
+    const auto path = kernel::RequestedPath(attributes);
     if (!path)
         return STATUS_OBJECT_NAME_INVALID;
-    if (!Machine::current().registry().keyExists(*path))
+    if (!Machine::current().registry().KeyExists(*path))
         return STATUS_OBJECT_NAME_NOT_FOUND;
-    return kernel::openKeyHandle(*path, key);
+    return kernel::OpenKeyHandle(*path, key);
 }
 
 NTSTATUS ZwCreateKey(PHANDLE key, ACCESS_MASK, POBJECT_ATTRIBUTES attributes, ULONG, PUNICODE_STRING, ULONG,
@@ -159,16 +159,16 @@ NTSTATUS ZwCreateKey(PHANDLE key, ACCESS_MASK, POBJECT_ATTRIBUTES attributes, UL
 {
     constexpr ULONG createdNew = 1;
     constexpr ULONG openedExisting = 2;
-    const auto path = kernel::requestedPath(attributes);
+    const auto path = kernel::RequestedPath(attributes);
     if (!path)
         return STATUS_OBJECT_NAME_INVALID;
     registry::Store &store = Machine::current().registry();
-    const bool existed = store.keyExists(*path);
-    if (const auto s = store.createKey(*path); s != registry::Status::Ok)
+    const bool existed = store.KeyExists(*path);
+    if (const auto s = store.CreateKey(*path); s != registry::Status::Ok)
         return s == registry::Status::Invalid ? STATUS_OBJECT_NAME_INVALID : kernel::statusOf(s);
     if (disposition != nullptr)
         *disposition = existed ? openedExisting : createdNew;
-    return kernel::openKeyHandle(*path, key);
+    return kernel::OpenKeyHandle(*path, key);
 }
 
 NTSTATUS ZwClose(HANDLE handle)
@@ -189,7 +189,7 @@ NTSTATUS ZwQueryValueKey(HANDLE key, PUNICODE_STRING valueName, KEY_VALUE_INFORM
 {
     if (infoClass != KeyValuePartialInformation)
         return STATUS_INVALID_PARAMETER;
-    const auto path = kernel::keyHandlePath(key);
+    const auto path = kernel::KeyHandlePath(key);
     if (!path)
         return STATUS_INVALID_HANDLE;
     const auto value = Machine::current().registry().value(*path, kernel::text(valueName));
@@ -213,7 +213,7 @@ NTSTATUS ZwQueryValueKey(HANDLE key, PUNICODE_STRING valueName, KEY_VALUE_INFORM
 
 NTSTATUS ZwSetValueKey(HANDLE key, PUNICODE_STRING valueName, ULONG, ULONG type, PVOID data, ULONG dataSize)
 {
-    const auto path = kernel::keyHandlePath(key);
+    const auto path = kernel::KeyHandlePath(key);
     if (!path)
         return STATUS_INVALID_HANDLE;
     const auto *bytes = static_cast<const uint8_t *>(data);
@@ -231,10 +231,10 @@ NTSTATUS RtlQueryRegistryValues(ULONG relativeTo, PCWSTR path, PRTL_QUERY_REGIST
     const auto storePath = registry::KernelView::storePath(kernelPath);
     if (!storePath)
         return STATUS_OBJECT_NAME_INVALID;
-    if (!Machine::current().registry().keyExists(*storePath))
+    if (!Machine::current().registry().KeyExists(*storePath))
         return STATUS_OBJECT_NAME_NOT_FOUND;
     for (PRTL_QUERY_REGISTRY_TABLE entry = table; entry->QueryRoutine != nullptr || entry->Name != nullptr; ++entry) {
-        if (const NTSTATUS status = kernel::queryEntry(*storePath, *entry); !NT_SUCCESS(status))
+        if (const NTSTATUS status = kernel::QueryEntry(*storePath, *entry); !NT_SUCCESS(status))
             return status;
     }
     return STATUS_SUCCESS;

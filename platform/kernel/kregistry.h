@@ -10,7 +10,7 @@
 
 namespace kernel {
 
-NTSTATUS openKeyHandle(const std::string &storePath, PHANDLE key);
-std::optional<std::string> keyHandlePath(HANDLE key);
+NTSTATUS OpenKeyHandle(const std::string &storePath, PHANDLE key);
+std::optional<std::string> KeyHandlePath(HANDLE key);
 
 } // namespace kernel

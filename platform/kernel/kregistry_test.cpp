@@ -19,7 +19,7 @@ const char16_t parametersPath[] = u"\\Registry\\Machine\\System\\CurrentControlS
 
 class KernelRegistry : public KernelTest {
 protected:
-    KernelRegistry() { machine().registry().createKey(parameters); }
+    KernelRegistry() { machine().registry().CreateKey(parameters); }
 
     // One direct string entry into a caller's buffer of that many bytes.
     NTSTATUS queryString(const char16_t *name, USHORT bufferBytes, std::u16string &text, ULONG flags = 0,
@@ -75,7 +75,7 @@ TEST_F(KernelRegistry, QueryValueTellsTheSizeFirst)
 {
     PDEVICE_OBJECT device;
     kernel::testing::ScriptedDriver driver("regtest");
-    device = driver.addPhysicalDevice([](PDEVICE_OBJECT, PIRP) { return STATUS_SUCCESS; }, "TEST\\DEV\\1");
+    device = driver.AddPhysicalDevice([](PDEVICE_OBJECT, PIRP) { return STATUS_SUCCESS; }, "TEST\\DEV\\1");
     HANDLE key = nullptr;
     ASSERT_EQ(IoOpenDeviceRegistryKey(device, PLUGPLAY_REGKEY_DEVICE, KEY_ALL_ACCESS, &key), STATUS_SUCCESS);
     const uint8_t bytes[] = {30, 0, 0, 0, 60, 0, 0, 0};
@@ -102,7 +102,7 @@ TEST_F(KernelRegistry, QueryValueTellsTheSizeFirst)
     EXPECT_EQ(ZwQueryValueKey(key, &missing, KeyValuePartialInformation, nullptr, 0, &needed),
               STATUS_OBJECT_NAME_NOT_FOUND);
 
-    EXPECT_NE(machine().pool().describeOutstanding().find("Key  1 bytes"), std::string::npos) << "the open key";
+    EXPECT_NE(machine().pool().DescribeOutstanding().find("Key  1 bytes"), std::string::npos) << "the open key";
     EXPECT_EQ(ZwClose(key), STATUS_SUCCESS);
     EXPECT_EQ(ZwClose(key), STATUS_INVALID_HANDLE);
 }
@@ -135,7 +135,7 @@ protected:
     MachineFolder() : KernelTest(kernel::SchedulerMode::Worker, folder()) {}
     ~MachineFolder() override
     {
-        endMachine();
+        EndMachine();
         std::filesystem::remove_all(folder());
     }
 };

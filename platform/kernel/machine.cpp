@@ -25,7 +25,7 @@ thread_local PEPROCESS currentProcess = nullptr;
 
 constexpr CSHORT typeDriver = 4;
 
-NTSTATUS refuseRequest(PDEVICE_OBJECT, PIRP irp)
+NTSTATUS RefuseRequest(PDEVICE_OBJECT, PIRP irp)
 {
     irp->IoStatus.Status = STATUS_INVALID_DEVICE_REQUEST;
     irp->IoStatus.Information = 0;
@@ -58,16 +58,16 @@ Machine::Machine(MachineOptions options)
 {
     Machine *none = nullptr;
     if (!currentMachine.compare_exchange_strong(none, this))
-        bugCheck(DRIVER_VERIFIER_DETECTED_VIOLATION, "a second machine in one process");
+        BugCheck(DRIVER_VERIFIER_DETECTED_VIOLATION, "a second machine in one process");
     system_->UniqueProcessId = 4;
     std::strncpy(system_->ImageFileName, "System", sizeof system_->ImageFileName - 1);
     if (options_.folder.empty()) {
-        registry_ = registry::Store::inMemory();
+        registry_ = registry::Store::InMemory();
     } else {
         std::string error;
         registry_ = registry::Store::open(options_.folder, error);
         if (!registry_)
-            bugCheck(DRIVER_VERIFIER_DETECTED_VIOLATION, ("the machine's registry: " + error).c_str());
+            BugCheck(DRIVER_VERIFIER_DETECTED_VIOLATION, ("the machine's registry: " + error).c_str());
     }
     clock_.addListener([this](LONGLONG now) { power_->tick(now); });
     if (options_.realTimeClock) {
@@ -93,7 +93,7 @@ Machine::~Machine()
     io_.reset();
     scheduler_->drain();
     while (!drivers_.empty())
-        unloadDriver(&drivers_.back()->object);
+        UnloadDriver(&drivers_.back()->object);
     scheduler_.reset();
     currentMachine = nullptr;
 }
@@ -102,26 +102,26 @@ Machine &Machine::current()
 {
     Machine *machine = currentMachine.load();
     if (machine == nullptr)
-        bugCheck(DRIVER_VERIFIER_DETECTED_VIOLATION, "a kernel routine called without a machine");
+        BugCheck(DRIVER_VERIFIER_DETECTED_VIOLATION, "a kernel routine called without a machine");
     return *machine;
 }
 
-Machine *Machine::currentOrNone() { return currentMachine.load(); }
+Machine *Machine::CurrentOrNone() { return currentMachine.load(); }
 
-void Machine::setWdmVersion(UCHAR major, UCHAR minor)
+void Machine::SetWdmVersion(UCHAR major, UCHAR minor)
 {
     const std::lock_guard lock(mutex_);
     options_.wdmMajor = major;
     options_.wdmMinor = minor;
 }
 
-bool Machine::wdmVersionAvailable(UCHAR major, UCHAR minor) const
+bool Machine::WdmVersionAvailable(UCHAR major, UCHAR minor) const
 {
     const std::lock_guard lock(mutex_);
     return options_.wdmMajor > major || (options_.wdmMajor == major && options_.wdmMinor >= minor);
 }
 
-PDRIVER_OBJECT Machine::loadDriver(const std::string &service, const std::filesystem::path &library, NTSTATUS &status)
+PDRIVER_OBJECT Machine::LoadDriver(const std::string &service, const std::filesystem::path &library, NTSTATUS &status)
 {
     void *handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
@@ -134,15 +134,15 @@ PDRIVER_OBJECT Machine::loadDriver(const std::string &service, const std::filesy
         status = STATUS_INVALID_PARAMETER;
         return nullptr;
     }
-    return startDriver(service, entry, handle, status);
+    return StartDriver(service, entry, handle, status);
 }
 
-PDRIVER_OBJECT Machine::loadDriver(const std::string &service, PDRIVER_INITIALIZE entry, NTSTATUS &status)
+PDRIVER_OBJECT Machine::LoadDriver(const std::string &service, PDRIVER_INITIALIZE entry, NTSTATUS &status)
 {
-    return startDriver(service, entry, nullptr, status);
+    return StartDriver(service, entry, nullptr, status);
 }
 
-PDRIVER_OBJECT Machine::startDriver(const std::string &service, PDRIVER_INITIALIZE entry, void *library,
+PDRIVER_OBJECT Machine::StartDriver(const std::string &service, PDRIVER_INITIALIZE entry, void *library,
                                     NTSTATUS &status)
 {
     auto driver = std::make_unique<LoadedDriver>();
@@ -150,7 +150,7 @@ PDRIVER_OBJECT Machine::startDriver(const std::string &service, PDRIVER_INITIALI
     driver->name = u"\\Driver\\" + driver->service;
     driver->registryPath = u"\\Registry\\Machine\\System\\CurrentControlSet\\Services\\" + driver->service;
     driver->library = library;
-    registry_->createKey("Machine\\System\\CurrentControlSet\\Services\\" + service);
+    registry_->CreateKey("Machine\\System\\CurrentControlSet\\Services\\" + service);
     DRIVER_OBJECT &object = driver->object;
     object.Type = typeDriver;
     object.Size = sizeof(DRIVER_OBJECT);
@@ -159,7 +159,7 @@ PDRIVER_OBJECT Machine::startDriver(const std::string &service, PDRIVER_INITIALI
     RtlInitUnicodeString(&driver->extension.ServiceKeyName, driver->service.c_str());
     RtlInitUnicodeString(&object.DriverName, driver->name.c_str());
     for (auto &dispatch : object.MajorFunction)
-        dispatch = refuseRequest;
+        dispatch = RefuseRequest;
     UNICODE_STRING registryPath;
     RtlInitUnicodeString(&registryPath, driver->registryPath.c_str());
     {
@@ -176,7 +176,7 @@ PDRIVER_OBJECT Machine::startDriver(const std::string &service, PDRIVER_INITIALI
     return &drivers_.back()->object;
 }
 
-void Machine::unloadDriver(PDRIVER_OBJECT driver)
+void Machine::UnloadDriver(PDRIVER_OBJECT driver)
 {
     std::unique_ptr<LoadedDriver> loaded;
     {
@@ -197,12 +197,12 @@ void Machine::unloadDriver(PDRIVER_OBJECT driver)
         driver->DriverUnload(driver);
     }
     if (driver->DeviceObject != nullptr)
-        bugCheck(DRIVER_VERIFIER_DETECTED_VIOLATION, "a driver unloaded while it still has devices");
+        BugCheck(DRIVER_VERIFIER_DETECTED_VIOLATION, "a driver unloaded while it still has devices");
     if (loaded->library != nullptr)
         ::dlclose(loaded->library);
 }
 
-PEPROCESS Machine::createProcess(const std::string &name)
+PEPROCESS Machine::CreateProcess(const std::string &name)
 {
     auto process = std::make_unique<KPROCESS>();
     std::strncpy(process->ImageFileName, name.c_str(), sizeof process->ImageFileName - 1);
@@ -223,7 +223,7 @@ PEPROCESS IoGetCurrentProcess()
 {
     if (kernel::currentProcess != nullptr)
         return kernel::currentProcess;
-    return kernel::Machine::current().systemProcess();
+    return kernel::Machine::current().SystemProcess();
 }
 
 PEPROCESS PsGetCurrentProcess() { return IoGetCurrentProcess(); }

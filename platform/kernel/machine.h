@@ -68,7 +68,7 @@ public:
 
     // The machine that exists; stops when there is none.
     static Machine &current();
-    static Machine *currentOrNone();
+    static Machine *CurrentOrNone();
 
     Pool &pool() { return pool_; }
     TraceSink &trace() { return trace_; }
@@ -84,28 +84,28 @@ public:
     SystemFiles &files() { return *files_; }
 
     std::chrono::milliseconds watchdog() const { return options_.watchdog; }
-    void setWdmVersion(UCHAR major, UCHAR minor);
-    bool wdmVersionAvailable(UCHAR major, UCHAR minor) const;
+    void SetWdmVersion(UCHAR major, UCHAR minor);
+    bool WdmVersionAvailable(UCHAR major, UCHAR minor) const;
 
     // Loads a driver from its shared library (entry "DriverEntry") under a
     // service name, with the service key
     // \Registry\Machine\System\CurrentControlSet\Services\<name>; none,
     // with the status, when the library, its entry or the entry fails.
-    PDRIVER_OBJECT loadDriver(const std::string &service, const std::filesystem::path &library, NTSTATUS &status);
+    PDRIVER_OBJECT LoadDriver(const std::string &service, const std::filesystem::path &library, NTSTATUS &status);
     // A driver whose entry is in the calling program (the bus drivers).
-    PDRIVER_OBJECT loadDriver(const std::string &service, PDRIVER_INITIALIZE entry, NTSTATUS &status);
+    PDRIVER_OBJECT LoadDriver(const std::string &service, PDRIVER_INITIALIZE entry, NTSTATUS &status);
     // Calls the driver's unload routine and frees the driver object; its
     // devices must be gone once the routine has run.
-    void unloadDriver(PDRIVER_OBJECT driver);
+    void UnloadDriver(PDRIVER_OBJECT driver);
 
-    PEPROCESS systemProcess() { return system_.get(); }
+    PEPROCESS SystemProcess() { return system_.get(); }
     // A new simulated process with its own identity.
-    PEPROCESS createProcess(const std::string &name);
+    PEPROCESS CreateProcess(const std::string &name);
 
 private:
     struct LoadedDriver;
 
-    PDRIVER_OBJECT startDriver(const std::string &service, PDRIVER_INITIALIZE entry, void *library, NTSTATUS &status);
+    PDRIVER_OBJECT StartDriver(const std::string &service, PDRIVER_INITIALIZE entry, void *library, NTSTATUS &status);
 
     MachineOptions options_;
     Pool pool_;

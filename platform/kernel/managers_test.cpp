@@ -22,7 +22,7 @@ class ManagersTest : public KernelTest {
 protected:
     ManagersTest() : KernelTest(kernel::SchedulerMode::Manual)
     {
-        physical_ = driver_.addPhysicalDevice([this](PDEVICE_OBJECT, PIRP irp) { return bus(irp); }, "TEST\\DEV\\1");
+        physical_ = driver_.AddPhysicalDevice([this](PDEVICE_OBJECT, PIRP irp) { return bus(irp); }, "TEST\\DEV\\1");
         function_ = driver_.addDevice([this](PDEVICE_OBJECT device, PIRP irp) { return function(device, irp); },
                                       physical_);
     }
@@ -85,7 +85,7 @@ protected:
 
     // The power manager sends from threads of its own: waits, at most the
     // watchdog, until the bus holds that many.
-    size_t heldAtTheBus(size_t n)
+    size_t HeldAtTheBus(size_t n)
     {
         std::unique_lock lock(mutex_);
         heldChanged_.wait_for(lock, kernel::testing::testWatchdog, [&] { return heldPower_.size() >= n; });
@@ -123,7 +123,7 @@ TEST_F(ManagersTest, ScriptsGoToTheTopOfTheStackAndStopAtAFailure)
 TEST_F(ManagersTest, AnInvalidatedStateIsQueriedFromTheScheduler)
 {
     IoInvalidateDeviceState(physical_);
-    EXPECT_EQ(machine().pnp().stateInvalidations(physical_), 1u);
+    EXPECT_EQ(machine().pnp().StateInvalidations(physical_), 1u);
     EXPECT_EQ(machine().pnp().deviceState(physical_), 0u);
     EXPECT_TRUE(machine().scheduler().run("device state query"));
     EXPECT_EQ(machine().pnp().deviceState(physical_), PNP_DEVICE_NOT_DISABLEABLE);
@@ -167,20 +167,20 @@ TEST_F(ManagersTest, ARequestHookRunsOnceBeforeTheRequestExists)
     d3.DeviceState = PowerDeviceD3;
     PIRP irp = nullptr;
     std::vector<PIRP> seenByHook;
-    machine().power().onNextRequest(IRP_MN_WAIT_WAKE, [&] { seenByHook.push_back(irp); });
+    machine().power().OnNextRequest(IRP_MN_WAIT_WAKE, [&] { seenByHook.push_back(irp); });
     ASSERT_EQ(PoRequestPowerIrp(physical_, IRP_MN_SET_POWER, d3, nullptr, nullptr, &irp), STATUS_PENDING);
     EXPECT_TRUE(seenByHook.empty()) << "another minor function";
-    machine().scheduler().runAll();
+    machine().scheduler().RunAll();
     irp = nullptr;
     POWER_STATE s3;
     s3.SystemState = PowerSystemSleeping3;
     ASSERT_EQ(PoRequestPowerIrp(physical_, IRP_MN_WAIT_WAKE, s3, nullptr, nullptr, &irp), STATUS_PENDING);
     EXPECT_EQ(seenByHook, std::vector<PIRP>{nullptr}) << "before the pointer is filled";
     EXPECT_NE(irp, nullptr);
-    machine().scheduler().runAll();
+    machine().scheduler().RunAll();
     ASSERT_EQ(PoRequestPowerIrp(physical_, IRP_MN_WAIT_WAKE, s3, nullptr, nullptr, &irp), STATUS_PENDING);
     EXPECT_EQ(seenByHook.size(), 1u) << "once";
-    machine().scheduler().runAll();
+    machine().scheduler().RunAll();
 }
 
 TEST_F(ManagersTest, PowerRequestsOfAKindWaitForTheOneBefore)
@@ -190,12 +190,12 @@ TEST_F(ManagersTest, PowerRequestsOfAKindWaitForTheOneBefore)
     d3.DeviceState = PowerDeviceD3;
     POWER_STATE s3;
     s3.SystemState = PowerSystemSleeping3;
-    auto first = machine().power().sendAsync(physical_, IRP_MN_SET_POWER, DevicePowerState, d3);
-    ASSERT_EQ(heldAtTheBus(1), 1u);
-    auto second = machine().power().sendAsync(physical_, IRP_MN_SET_POWER, DevicePowerState, d3);
-    auto system = machine().power().sendAsync(physical_, IRP_MN_QUERY_POWER, SystemPowerState, s3);
+    auto first = machine().power().SendAsync(physical_, IRP_MN_SET_POWER, DevicePowerState, d3);
+    ASSERT_EQ(HeldAtTheBus(1), 1u);
+    auto second = machine().power().SendAsync(physical_, IRP_MN_SET_POWER, DevicePowerState, d3);
+    auto system = machine().power().SendAsync(physical_, IRP_MN_QUERY_POWER, SystemPowerState, s3);
     // The system request passes; the second device request waits at the top.
-    ASSERT_EQ(heldAtTheBus(2), 2u);
+    ASSERT_EQ(HeldAtTheBus(2), 2u);
     EXPECT_EQ(second.wait_for(50ms), std::future_status::timeout);
     EXPECT_EQ(seen(), 2u);
     std::vector<PIRP> release;
@@ -224,11 +224,11 @@ TEST_F(ManagersTest, IdleCountersCountVirtualSecondsAndAskOnce)
     EXPECT_EQ(machine().scheduler().pending(), std::vector<std::string>{"device power request"});
     machine().clock().advance(10s);
     EXPECT_EQ(machine().scheduler().pending().size(), 1u) << "once until busy again";
-    machine().scheduler().runAll();
+    machine().scheduler().RunAll();
     PoSetDeviceBusy(counter);
     machine().clock().advance(30s);
     EXPECT_EQ(machine().scheduler().pending().size(), 1u);
-    machine().scheduler().runAll();
+    machine().scheduler().RunAll();
     EXPECT_EQ(PoRegisterDeviceForIdleDetection(physical_, 0, 0, PowerDeviceD3), nullptr);
     EXPECT_FALSE(machine().power().idleRegistration(physical_));
 }

@@ -38,13 +38,13 @@ NTSTATUS ObjectNames::addDevice(std::u16string_view name, PDEVICE_OBJECT device)
     return devices_.emplace(key(name), device).second ? STATUS_SUCCESS : STATUS_OBJECT_NAME_COLLISION;
 }
 
-void ObjectNames::forgetDevice(PDEVICE_OBJECT device)
+void ObjectNames::ForgetDevice(PDEVICE_OBJECT device)
 {
     const std::lock_guard lock(mutex_);
     std::erase_if(devices_, [device](const auto &entry) { return entry.second == device; });
 }
 
-NTSTATUS ObjectNames::addLink(std::u16string_view link, std::u16string_view target)
+NTSTATUS ObjectNames::AddLink(std::u16string_view link, std::u16string_view target)
 {
     if (!absolute(link) || !absolute(target))
         return STATUS_OBJECT_NAME_INVALID;
@@ -52,7 +52,7 @@ NTSTATUS ObjectNames::addLink(std::u16string_view link, std::u16string_view targ
     return links_.emplace(key(link), key(target)).second ? STATUS_SUCCESS : STATUS_OBJECT_NAME_COLLISION;
 }
 
-NTSTATUS ObjectNames::removeLink(std::u16string_view link)
+NTSTATUS ObjectNames::RemoveLink(std::u16string_view link)
 {
     const std::lock_guard lock(mutex_);
     return links_.erase(key(link)) > 0 ? STATUS_SUCCESS : STATUS_OBJECT_NAME_NOT_FOUND;
@@ -67,7 +67,7 @@ std::optional<PDEVICE_OBJECT> ObjectNames::device(std::u16string_view name) cons
     return it->second;
 }
 
-std::optional<PDEVICE_OBJECT> ObjectNames::resolveUserPath(std::u16string_view path) const
+std::optional<PDEVICE_OBJECT> ObjectNames::ResolveUserPath(std::u16string_view path) const
 {
     constexpr std::u16string_view prefix = u"\\\\.\\";
     if (!path.starts_with(prefix) || path.size() == prefix.size())
@@ -93,10 +93,10 @@ size_t ObjectNames::links() const
 
 NTSTATUS IoCreateSymbolicLink(PUNICODE_STRING symbolicLinkName, PUNICODE_STRING deviceName)
 {
-    return kernel::Machine::current().names().addLink(kernel::view(symbolicLinkName), kernel::view(deviceName));
+    return kernel::Machine::current().names().AddLink(kernel::view(symbolicLinkName), kernel::view(deviceName));
 }
 
 NTSTATUS IoDeleteSymbolicLink(PUNICODE_STRING symbolicLinkName)
 {
-    return kernel::Machine::current().names().removeLink(kernel::view(symbolicLinkName));
+    return kernel::Machine::current().names().RemoveLink(kernel::view(symbolicLinkName));
 }

@@ -29,12 +29,12 @@ public:
     // STATUS_OBJECT_NAME_COLLISION when the name is taken,
     // STATUS_OBJECT_NAME_INVALID when it is not an absolute name.
     NTSTATUS addDevice(std::u16string_view name, PDEVICE_OBJECT device);
-    void forgetDevice(PDEVICE_OBJECT device);
-    NTSTATUS addLink(std::u16string_view link, std::u16string_view target);
-    NTSTATUS removeLink(std::u16string_view link);
+    void ForgetDevice(PDEVICE_OBJECT device);
+    NTSTATUS AddLink(std::u16string_view link, std::u16string_view target);
+    NTSTATUS RemoveLink(std::u16string_view link);
 
     // The device a "\\.\NAME" path names through its link; none otherwise.
-    std::optional<PDEVICE_OBJECT> resolveUserPath(std::u16string_view path) const;
+    std::optional<PDEVICE_OBJECT> ResolveUserPath(std::u16string_view path) const;
     // The device of a "\Device\..." name.
     std::optional<PDEVICE_OBJECT> device(std::u16string_view name) const;
     size_t links() const;

@@ -40,7 +40,7 @@ Minor minorOf(PnpRequest request)
 
 } // namespace
 
-const char *pnpRequestName(PnpRequest request)
+const char *PnpRequestName(PnpRequest request)
 {
     static const char *const names[] = {
         "Start",
@@ -63,13 +63,13 @@ const char *pnpRequestName(PnpRequest request)
     return names[static_cast<size_t>(request)];
 }
 
-void PnpManager::registerPhysicalDevice(PDEVICE_OBJECT physicalDevice, const std::string &instancePath)
+void PnpManager::RegisterPhysicalDevice(PDEVICE_OBJECT physicalDevice, const std::string &instancePath)
 {
     const std::lock_guard lock(mutex_);
     nodes_[physicalDevice].instancePath = instancePath;
 }
 
-void PnpManager::physicalDeviceGone(PDEVICE_OBJECT physicalDevice)
+void PnpManager::PhysicalDeviceGone(PDEVICE_OBJECT physicalDevice)
 {
     const std::lock_guard lock(mutex_);
     nodes_.erase(physicalDevice);
@@ -84,13 +84,13 @@ std::string PnpManager::instancePath(PDEVICE_OBJECT physicalDevice) const
 
 NTSTATUS PnpManager::addDevice(PDRIVER_OBJECT driver, PDEVICE_OBJECT physicalDevice)
 {
-    const ProcessScope scope(Machine::current().systemProcess());
+    const ProcessScope scope(Machine::current().SystemProcess());
     return driver->DriverExtension->AddDevice(driver, physicalDevice);
 }
 
 NTSTATUS PnpManager::send(PDEVICE_OBJECT physicalDevice, PnpRequest request)
 {
-    const ProcessScope scope(Machine::current().systemProcess());
+    const ProcessScope scope(Machine::current().SystemProcess());
     PDEVICE_OBJECT top = IoGetAttachedDevice(physicalDevice);
     PIRP irp = IoAllocateIrp(top->StackSize, FALSE);
     if (irp == nullptr)
@@ -113,7 +113,7 @@ NTSTATUS PnpManager::send(PDEVICE_OBJECT physicalDevice, PnpRequest request)
         next->Parameters.UsageNotification.InPath = m.inPath;
         next->Parameters.UsageNotification.Type = m.usage;
     }
-    sendAndWaitForCompletion(top, irp, IoCallDriver);
+    SendAndWaitForCompletion(top, irp, IoCallDriver);
     const NTSTATUS status = irp->IoStatus.Status;
     const ULONG_PTR information = irp->IoStatus.Information;
     IoFreeIrp(irp);
@@ -127,7 +127,7 @@ NTSTATUS PnpManager::send(PDEVICE_OBJECT physicalDevice, PnpRequest request)
     return status;
 }
 
-std::future<NTSTATUS> PnpManager::sendAsync(PDEVICE_OBJECT physicalDevice, PnpRequest request)
+std::future<NTSTATUS> PnpManager::SendAsync(PDEVICE_OBJECT physicalDevice, PnpRequest request)
 {
     return std::async(std::launch::async, [this, physicalDevice, request] { return send(physicalDevice, request); });
 }
@@ -157,14 +157,14 @@ ULONG PnpManager::deviceState(PDEVICE_OBJECT physicalDevice) const
     return it != nodes_.end() ? it->second.state : 0;
 }
 
-size_t PnpManager::stateInvalidations(PDEVICE_OBJECT physicalDevice) const
+size_t PnpManager::StateInvalidations(PDEVICE_OBJECT physicalDevice) const
 {
     const std::lock_guard lock(mutex_);
     const auto it = nodes_.find(physicalDevice);
     return it != nodes_.end() ? it->second.invalidations : 0;
 }
 
-void PnpManager::invalidateDeviceState(PDEVICE_OBJECT physicalDevice)
+void PnpManager::InvalidateDeviceState(PDEVICE_OBJECT physicalDevice)
 {
     {
         const std::lock_guard lock(mutex_);

@@ -5,7 +5,7 @@
 // and sends the requests of a script (start, queries, stop, removal,
 // surprise removal, usage notifications, capability and state queries) one
 // at a time to the top of the device's stack, at passive level as the
-// system process, and waits for each. sendAsync sends one from a thread of
+// system process, and waits for each. SendAsync sends one from a thread of
 // its own, for tests that act while a request waits.
 
 #include <future>
@@ -39,7 +39,7 @@ enum class PnpRequest {
     DumpFileRemoved,
 };
 
-const char *pnpRequestName(PnpRequest request);
+const char *PnpRequestName(PnpRequest request);
 
 class PnpManager {
 public:
@@ -49,14 +49,14 @@ public:
 
     // The bus's side: a physical device with its instance path
     // ("USB\VID_0B97&PID_7762\1"), and its end.
-    void registerPhysicalDevice(PDEVICE_OBJECT physicalDevice, const std::string &instancePath);
-    void physicalDeviceGone(PDEVICE_OBJECT physicalDevice);
+    void RegisterPhysicalDevice(PDEVICE_OBJECT physicalDevice, const std::string &instancePath);
+    void PhysicalDeviceGone(PDEVICE_OBJECT physicalDevice);
     // Empty for a device the manager does not know.
     std::string instancePath(PDEVICE_OBJECT physicalDevice) const;
 
     NTSTATUS addDevice(PDRIVER_OBJECT driver, PDEVICE_OBJECT physicalDevice);
     NTSTATUS send(PDEVICE_OBJECT physicalDevice, PnpRequest request);
-    std::future<NTSTATUS> sendAsync(PDEVICE_OBJECT physicalDevice, PnpRequest request);
+    std::future<NTSTATUS> SendAsync(PDEVICE_OBJECT physicalDevice, PnpRequest request);
     // Stops at the first failure; the statuses of the requests sent.
     std::vector<NTSTATUS> play(PDEVICE_OBJECT physicalDevice, const std::vector<PnpRequest> &script);
 
@@ -65,8 +65,8 @@ public:
     ULONG deviceState(PDEVICE_OBJECT physicalDevice) const;
     // IoInvalidateDeviceState calls so far; each queues a state query on the
     // scheduler.
-    size_t stateInvalidations(PDEVICE_OBJECT physicalDevice) const;
-    void invalidateDeviceState(PDEVICE_OBJECT physicalDevice);
+    size_t StateInvalidations(PDEVICE_OBJECT physicalDevice) const;
+    void InvalidateDeviceState(PDEVICE_OBJECT physicalDevice);
 
 private:
     struct Node {

@@ -25,7 +25,7 @@ Pool::~Pool()
 PVOID Pool::allocate(POOL_TYPE type, SIZE_T bytes, ULONG tag)
 {
     if (type == PagedPool && KeGetCurrentIrql() > APC_LEVEL)
-        bugCheck(IRQL_NOT_LESS_OR_EQUAL, "paged pool asked for above APC level");
+        BugCheck(IRQL_NOT_LESS_OR_EQUAL, "paged pool asked for above APC level");
     {
         const std::lock_guard lock(mutex_);
         if (failCountdown_ > 0 && (failTag_ == 0 || failTag_ == tag) && --failCountdown_ == 0)
@@ -46,9 +46,9 @@ void Pool::free(PVOID block, ULONG tag)
         const std::lock_guard lock(mutex_);
         const auto it = blocks_.find(block);
         if (it == blocks_.end())
-            bugCheck(BAD_POOL_CALLER, "a pool block freed that the pool did not give out");
+            BugCheck(BAD_POOL_CALLER, "a pool block freed that the pool did not give out");
         if (tag != 0 && it->second.tag != tag)
-            bugCheck(BAD_POOL_CALLER, "a pool block freed under another tag");
+            BugCheck(BAD_POOL_CALLER, "a pool block freed under another tag");
         blocks_.erase(it);
     }
     std::free(block);
@@ -63,25 +63,25 @@ std::vector<Pool::Block> Pool::outstanding() const
     return list;
 }
 
-std::string Pool::describeOutstanding() const
+std::string Pool::DescribeOutstanding() const
 {
     std::string text;
     for (const auto &b : outstanding()) {
         if (!text.empty())
             text += ", ";
-        text += tagText(b.tag) + " " + std::to_string(b.bytes) + " bytes";
+        text += TagText(b.tag) + " " + std::to_string(b.bytes) + " bytes";
     }
     return text;
 }
 
-void Pool::failAllocation(size_t nth, ULONG tag)
+void Pool::FailAllocation(size_t nth, ULONG tag)
 {
     const std::lock_guard lock(mutex_);
     failCountdown_ = nth;
     failTag_ = tag;
 }
 
-std::string Pool::tagText(ULONG tag)
+std::string Pool::TagText(ULONG tag)
 {
     std::string text;
     for (int i = 0; i < 4; ++i) {
@@ -100,7 +100,7 @@ PVOID ExAllocatePoolWithTag(POOL_TYPE type, SIZE_T bytes, ULONG tag)
 
 PVOID ExAllocatePool(POOL_TYPE type, SIZE_T bytes)
 {
-    return ExAllocatePoolWithTag(type, bytes, kernel::poolTag("None"));
+    return ExAllocatePoolWithTag(type, bytes, kernel::PoolTag("None"));
 }
 
 void ExFreePoolWithTag(PVOID block, ULONG tag) { kernel::Machine::current().pool().free(block, tag); }

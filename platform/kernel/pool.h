@@ -47,12 +47,12 @@ public:
 
     std::vector<Block> outstanding() const;
     // "Wdm  48 bytes, Irp  200 bytes" for a failure message; empty when none.
-    std::string describeOutstanding() const;
+    std::string DescribeOutstanding() const;
 
     // The nth allocation from now (1 = the next) of that tag (0 = any) fails.
-    void failAllocation(size_t nth, ULONG tag = 0);
+    void FailAllocation(size_t nth, ULONG tag = 0);
 
-    static std::string tagText(ULONG tag);
+    static std::string TagText(ULONG tag);
 
 private:
     mutable std::mutex mutex_;

@@ -7,28 +7,28 @@
 
 namespace {
 
-using kernel::poolTag;
+using kernel::PoolTag;
 
 TEST(Pool, LedgerShowsWhatWasNotFreed)
 {
     kernel::Machine machine;
-    void *a = ExAllocatePoolWithTag(NonPagedPool, 48, poolTag("Wdm "));
-    void *b = ExAllocatePoolWithTag(PagedPool, 9, poolTag("Test"));
+    void *a = ExAllocatePoolWithTag(NonPagedPool, 48, PoolTag("Wdm "));
+    void *b = ExAllocatePoolWithTag(PagedPool, 9, PoolTag("Test"));
     EXPECT_EQ(machine.pool().outstanding().size(), 2u);
-    ExFreePoolWithTag(a, poolTag("Wdm "));
-    EXPECT_EQ(machine.pool().describeOutstanding(), "Test 9 bytes");
+    ExFreePoolWithTag(a, PoolTag("Wdm "));
+    EXPECT_EQ(machine.pool().DescribeOutstanding(), "Test 9 bytes");
     ExFreePool(b);
-    EXPECT_EQ(machine.pool().describeOutstanding(), "");
+    EXPECT_EQ(machine.pool().DescribeOutstanding(), "");
 }
 
 TEST(Pool, TheNthAllocationOfATagFails)
 {
     kernel::Machine machine;
-    machine.pool().failAllocation(2, poolTag("Wdm "));
-    void *other = ExAllocatePoolWithTag(NonPagedPool, 8, poolTag("Othr"));
-    void *first = ExAllocatePoolWithTag(NonPagedPool, 8, poolTag("Wdm "));
-    void *second = ExAllocatePoolWithTag(NonPagedPool, 8, poolTag("Wdm "));
-    void *third = ExAllocatePoolWithTag(NonPagedPool, 8, poolTag("Wdm "));
+    machine.pool().FailAllocation(2, PoolTag("Wdm "));
+    void *other = ExAllocatePoolWithTag(NonPagedPool, 8, PoolTag("Othr"));
+    void *first = ExAllocatePoolWithTag(NonPagedPool, 8, PoolTag("Wdm "));
+    void *second = ExAllocatePoolWithTag(NonPagedPool, 8, PoolTag("Wdm "));
+    void *third = ExAllocatePoolWithTag(NonPagedPool, 8, PoolTag("Wdm "));
     EXPECT_NE(other, nullptr);
     EXPECT_NE(first, nullptr);
     EXPECT_EQ(second, nullptr);
@@ -46,15 +46,15 @@ TEST(Pool, BadFreesStopTheMachine)
     EXPECT_DEATH(ExFreePool(&local), "STOP: 0x000000C2");
     EXPECT_DEATH(
         {
-            void *block = ExAllocatePoolWithTag(NonPagedPool, 8, poolTag("Wdm "));
-            ExFreePoolWithTag(block, poolTag("Othr"));
+            void *block = ExAllocatePoolWithTag(NonPagedPool, 8, PoolTag("Wdm "));
+            ExFreePoolWithTag(block, PoolTag("Othr"));
         },
         "STOP: 0x000000C2");
     EXPECT_DEATH(
         {
             KIRQL old;
             KeRaiseIrql(DISPATCH_LEVEL, &old);
-            ExAllocatePoolWithTag(PagedPool, 8, poolTag("Wdm "));
+            ExAllocatePoolWithTag(PagedPool, 8, PoolTag("Wdm "));
         },
         "STOP: 0x0000000A");
 }

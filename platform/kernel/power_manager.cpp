@@ -11,7 +11,7 @@ namespace kernel {
 
 namespace {
 
-constexpr ULONG requestTag = poolTag("PoRq");
+constexpr ULONG requestTag = PoolTag("PoRq");
 
 bool gated(const IO_STACK_LOCATION *stack)
 {
@@ -19,7 +19,7 @@ bool gated(const IO_STACK_LOCATION *stack)
            (stack->MinorFunction == IRP_MN_SET_POWER || stack->MinorFunction == IRP_MN_QUERY_POWER);
 }
 
-size_t kindOf(const IO_STACK_LOCATION *stack) { return stack->Parameters.Power.Type == SystemPowerState ? 0 : 1; }
+size_t KindOf(const IO_STACK_LOCATION *stack) { return stack->Parameters.Power.Type == SystemPowerState ? 0 : 1; }
 
 struct Requested {
     PDEVICE_OBJECT target;
@@ -29,7 +29,7 @@ struct Requested {
     PVOID context;
 };
 
-NTSTATUS requestDone(PDEVICE_OBJECT, PIRP irp, PVOID context)
+NTSTATUS RequestDone(PDEVICE_OBJECT, PIRP irp, PVOID context)
 {
     auto *r = static_cast<Requested *>(context);
     IO_STATUS_BLOCK status = irp->IoStatus;
@@ -41,7 +41,7 @@ NTSTATUS requestDone(PDEVICE_OBJECT, PIRP irp, PVOID context)
     return STATUS_MORE_PROCESSING_REQUIRED;
 }
 
-PIRP powerIrp(PDEVICE_OBJECT top, UCHAR minor, POWER_STATE_TYPE type, POWER_STATE state)
+PIRP PowerIrp(PDEVICE_OBJECT top, UCHAR minor, POWER_STATE_TYPE type, POWER_STATE state)
 {
     PIRP irp = IoAllocateIrp(top->StackSize, FALSE);
     if (irp == nullptr)
@@ -66,13 +66,13 @@ PIRP powerIrp(PDEVICE_OBJECT top, UCHAR minor, POWER_STATE_TYPE type, POWER_STAT
 
 PowerManager::PowerManager() = default;
 
-NTSTATUS PowerManager::callDriver(PDEVICE_OBJECT device, PIRP irp)
+NTSTATUS PowerManager::CallDriver(PDEVICE_OBJECT device, PIRP irp)
 {
     PIO_STACK_LOCATION next = IoGetNextIrpStackLocation(irp);
     if (gated(next)) {
         const std::lock_guard lock(mutex_);
         Gate &gate = gates_[device];
-        const size_t kind = kindOf(next);
+        const size_t kind = KindOf(next);
         if (gate.busy[kind]) {
             gate.waiting[kind].push_back(irp);
             return STATUS_PENDING;
@@ -82,7 +82,7 @@ NTSTATUS PowerManager::callDriver(PDEVICE_OBJECT device, PIRP irp)
     return IoCallDriver(device, irp);
 }
 
-void PowerManager::startNext(PIRP irp)
+void PowerManager::StartNext(PIRP irp)
 {
     PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(irp);
     if (!gated(stack))
@@ -94,7 +94,7 @@ void PowerManager::startNext(PIRP irp)
         const auto it = gates_.find(device);
         if (it == gates_.end())
             return;
-        const size_t kind = kindOf(stack);
+        const size_t kind = KindOf(stack);
         Gate &gate = it->second;
         if (gate.waiting[kind].empty()) {
             gate.busy[kind] = false;
@@ -124,14 +124,14 @@ NTSTATUS PowerManager::request(PDEVICE_OBJECT physicalDevice, UCHAR minorFunctio
         hook();
     PDEVICE_OBJECT top = IoGetAttachedDevice(physicalDevice);
     auto *r = static_cast<Requested *>(ExAllocatePoolWithTag(NonPagedPool, sizeof(Requested), requestTag));
-    PIRP p = r != nullptr ? powerIrp(top, minorFunction, DevicePowerState, state) : nullptr;
+    PIRP p = r != nullptr ? PowerIrp(top, minorFunction, DevicePowerState, state) : nullptr;
     if (p == nullptr) {
         if (r != nullptr)
             ExFreePoolWithTag(r, requestTag);
         return STATUS_INSUFFICIENT_RESOURCES;
     }
     *r = {physicalDevice, minorFunction, state, completion, context};
-    IoSetCompletionRoutine(p, requestDone, r, TRUE, TRUE, TRUE);
+    IoSetCompletionRoutine(p, RequestDone, r, TRUE, TRUE, TRUE);
     // Before the request goes out, and atomically: a driver may exchange the
     // pointer while the request completes.
     if (irp != nullptr)
@@ -142,44 +142,44 @@ NTSTATUS PowerManager::request(PDEVICE_OBJECT physicalDevice, UCHAR minorFunctio
     }
     Machine::current().scheduler().post(minorFunction == IRP_MN_WAIT_WAKE ? "wait-wake request"
                                                                           : "device power request",
-                                        PASSIVE_LEVEL, [this, top, p] { callDriver(top, p); });
+                                        PASSIVE_LEVEL, [this, top, p] { CallDriver(top, p); });
     return STATUS_PENDING;
 }
 
-std::future<NTSTATUS> PowerManager::sendAsync(PDEVICE_OBJECT physicalDevice, UCHAR minorFunction, POWER_STATE_TYPE type,
+std::future<NTSTATUS> PowerManager::SendAsync(PDEVICE_OBJECT physicalDevice, UCHAR minorFunction, POWER_STATE_TYPE type,
                                               POWER_STATE state)
 {
     return std::async(std::launch::async, [=, this] {
-        const ProcessScope scope(Machine::current().systemProcess());
+        const ProcessScope scope(Machine::current().SystemProcess());
         PDEVICE_OBJECT top = IoGetAttachedDevice(physicalDevice);
-        PIRP irp = powerIrp(top, minorFunction, type, state);
+        PIRP irp = PowerIrp(top, minorFunction, type, state);
         if (irp == nullptr)
             return STATUS_INSUFFICIENT_RESOURCES;
-        sendAndWaitForCompletion(top, irp, [this](PDEVICE_OBJECT device, PIRP sent) { callDriver(device, sent); });
+        SendAndWaitForCompletion(top, irp, [this](PDEVICE_OBJECT device, PIRP sent) { CallDriver(device, sent); });
         const NTSTATUS status = irp->IoStatus.Status;
         IoFreeIrp(irp);
         return status;
     });
 }
 
-NTSTATUS PowerManager::setSystemPower(PDEVICE_OBJECT physicalDevice, SYSTEM_POWER_STATE state)
+NTSTATUS PowerManager::SetSystemPower(PDEVICE_OBJECT physicalDevice, SYSTEM_POWER_STATE state)
 {
-    return sendAsync(physicalDevice, IRP_MN_SET_POWER, SystemPowerState, {.SystemState = state}).get();
+    return SendAsync(physicalDevice, IRP_MN_SET_POWER, SystemPowerState, {.SystemState = state}).get();
 }
 
-NTSTATUS PowerManager::querySystemPower(PDEVICE_OBJECT physicalDevice, SYSTEM_POWER_STATE state)
+NTSTATUS PowerManager::QuerySystemPower(PDEVICE_OBJECT physicalDevice, SYSTEM_POWER_STATE state)
 {
-    return sendAsync(physicalDevice, IRP_MN_QUERY_POWER, SystemPowerState, {.SystemState = state}).get();
+    return SendAsync(physicalDevice, IRP_MN_QUERY_POWER, SystemPowerState, {.SystemState = state}).get();
 }
 
-NTSTATUS PowerManager::setDevicePower(PDEVICE_OBJECT physicalDevice, DEVICE_POWER_STATE state)
+NTSTATUS PowerManager::SetDevicePower(PDEVICE_OBJECT physicalDevice, DEVICE_POWER_STATE state)
 {
-    return sendAsync(physicalDevice, IRP_MN_SET_POWER, DevicePowerState, {.DeviceState = state}).get();
+    return SendAsync(physicalDevice, IRP_MN_SET_POWER, DevicePowerState, {.DeviceState = state}).get();
 }
 
-NTSTATUS PowerManager::queryDevicePower(PDEVICE_OBJECT physicalDevice, DEVICE_POWER_STATE state)
+NTSTATUS PowerManager::QueryDevicePower(PDEVICE_OBJECT physicalDevice, DEVICE_POWER_STATE state)
 {
-    return sendAsync(physicalDevice, IRP_MN_QUERY_POWER, DevicePowerState, {.DeviceState = state}).get();
+    return SendAsync(physicalDevice, IRP_MN_QUERY_POWER, DevicePowerState, {.DeviceState = state}).get();
 }
 
 POWER_STATE PowerManager::setState(PDEVICE_OBJECT device, POWER_STATE_TYPE type, POWER_STATE state)
@@ -210,13 +210,13 @@ SYSTEM_POWER_STATE PowerManager::systemState(PDEVICE_OBJECT device) const
     return it != systemStates_.end() ? it->second : PowerSystemUnspecified;
 }
 
-size_t PowerManager::requestedIrps() const
+size_t PowerManager::RequestedIrps() const
 {
     const std::lock_guard lock(mutex_);
     return requested_;
 }
 
-PULONG PowerManager::registerIdle(PDEVICE_OBJECT physicalDevice, ULONG conservation, ULONG performance,
+PULONG PowerManager::RegisterIdle(PDEVICE_OBJECT physicalDevice, ULONG conservation, ULONG performance,
                                   DEVICE_POWER_STATE state)
 {
     const std::lock_guard lock(mutex_);
@@ -267,13 +267,13 @@ void PowerManager::tick(LONGLONG now)
     }
 }
 
-void PowerManager::setWakeSource(PDEVICE_OBJECT physicalDevice, std::function<bool()> wake)
+void PowerManager::SetWakeSource(PDEVICE_OBJECT physicalDevice, std::function<bool()> wake)
 {
     const std::lock_guard lock(mutex_);
     wakeSources_[physicalDevice] = std::move(wake);
 }
 
-bool PowerManager::triggerWake(PDEVICE_OBJECT physicalDevice)
+bool PowerManager::TriggerWake(PDEVICE_OBJECT physicalDevice)
 {
     std::function<bool()> wake;
     {
@@ -286,7 +286,7 @@ bool PowerManager::triggerWake(PDEVICE_OBJECT physicalDevice)
     return wake();
 }
 
-void PowerManager::onNextRequest(UCHAR minorFunction, std::function<void()> hook)
+void PowerManager::OnNextRequest(UCHAR minorFunction, std::function<void()> hook)
 {
     const std::lock_guard lock(mutex_);
     requestHook_ = RequestHook{minorFunction, std::move(hook)};
@@ -304,11 +304,11 @@ void PowerManager::forget(PDEVICE_OBJECT device)
 
 } // namespace kernel
 
-void PoStartNextPowerIrp(PIRP irp) { kernel::Machine::current().power().startNext(irp); }
+void PoStartNextPowerIrp(PIRP irp) { kernel::Machine::current().power().StartNext(irp); }
 
 NTSTATUS PoCallDriver(PDEVICE_OBJECT device, PIRP irp)
 {
-    return kernel::Machine::current().power().callDriver(device, irp);
+    return kernel::Machine::current().power().CallDriver(device, irp);
 }
 
 NTSTATUS PoRequestPowerIrp(PDEVICE_OBJECT physicalDevice, UCHAR minorFunction, POWER_STATE state,
@@ -325,7 +325,7 @@ POWER_STATE PoSetPowerState(PDEVICE_OBJECT device, POWER_STATE_TYPE type, POWER_
 PULONG PoRegisterDeviceForIdleDetection(PDEVICE_OBJECT physicalDevice, ULONG conservationIdleTime,
                                         ULONG performanceIdleTime, DEVICE_POWER_STATE state)
 {
-    return kernel::Machine::current().power().registerIdle(physicalDevice, conservationIdleTime, performanceIdleTime,
+    return kernel::Machine::current().power().RegisterIdle(physicalDevice, conservationIdleTime, performanceIdleTime,
                                                            state);
 }
 

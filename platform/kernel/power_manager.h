@@ -37,11 +37,11 @@ public:
     PowerManager &operator=(const PowerManager &) = delete;
 
     // Set or query power sent to the top of the stack; waits for the end.
-    NTSTATUS setSystemPower(PDEVICE_OBJECT physicalDevice, SYSTEM_POWER_STATE state);
-    NTSTATUS querySystemPower(PDEVICE_OBJECT physicalDevice, SYSTEM_POWER_STATE state);
-    NTSTATUS setDevicePower(PDEVICE_OBJECT physicalDevice, DEVICE_POWER_STATE state);
-    NTSTATUS queryDevicePower(PDEVICE_OBJECT physicalDevice, DEVICE_POWER_STATE state);
-    std::future<NTSTATUS> sendAsync(PDEVICE_OBJECT physicalDevice, UCHAR minorFunction, POWER_STATE_TYPE type,
+    NTSTATUS SetSystemPower(PDEVICE_OBJECT physicalDevice, SYSTEM_POWER_STATE state);
+    NTSTATUS QuerySystemPower(PDEVICE_OBJECT physicalDevice, SYSTEM_POWER_STATE state);
+    NTSTATUS SetDevicePower(PDEVICE_OBJECT physicalDevice, DEVICE_POWER_STATE state);
+    NTSTATUS QueryDevicePower(PDEVICE_OBJECT physicalDevice, DEVICE_POWER_STATE state);
+    std::future<NTSTATUS> SendAsync(PDEVICE_OBJECT physicalDevice, UCHAR minorFunction, POWER_STATE_TYPE type,
                                     POWER_STATE state);
 
     // What drivers reported; PowerDeviceUnspecified / PowerSystemUnspecified
@@ -49,26 +49,26 @@ public:
     DEVICE_POWER_STATE deviceState(PDEVICE_OBJECT device) const;
     SYSTEM_POWER_STATE systemState(PDEVICE_OBJECT device) const;
     // Power requests asked for with PoRequestPowerIrp so far.
-    size_t requestedIrps() const;
+    size_t RequestedIrps() const;
     std::optional<IdleRegistration> idleRegistration(PDEVICE_OBJECT physicalDevice) const;
 
-    // The bus gives each physical device a wake source; triggerWake calls it.
+    // The bus gives each physical device a wake source; TriggerWake calls it.
     // FALSE when the device has none or nothing waited for a wake.
-    void setWakeSource(PDEVICE_OBJECT physicalDevice, std::function<bool()> wake);
-    bool triggerWake(PDEVICE_OBJECT physicalDevice);
+    void SetWakeSource(PDEVICE_OBJECT physicalDevice, std::function<bool()> wake);
+    bool TriggerWake(PDEVICE_OBJECT physicalDevice);
 
     // Runs the hook once, on the caller's thread, when a driver next asks
     // for a request of that minor function, before the request exists: a
     // test plays there what another processor does in that window.
-    void onNextRequest(UCHAR minorFunction, std::function<void()> hook);
+    void OnNextRequest(UCHAR minorFunction, std::function<void()> hook);
 
     // The routines of power.h.
-    NTSTATUS callDriver(PDEVICE_OBJECT device, PIRP irp);
-    void startNext(PIRP irp);
+    NTSTATUS CallDriver(PDEVICE_OBJECT device, PIRP irp);
+    void StartNext(PIRP irp);
     NTSTATUS request(PDEVICE_OBJECT physicalDevice, UCHAR minorFunction, POWER_STATE state,
                      PREQUEST_POWER_COMPLETE completion, PVOID context, PIRP *irp);
     POWER_STATE setState(PDEVICE_OBJECT device, POWER_STATE_TYPE type, POWER_STATE state);
-    PULONG registerIdle(PDEVICE_OBJECT physicalDevice, ULONG conservation, ULONG performance, DEVICE_POWER_STATE state);
+    PULONG RegisterIdle(PDEVICE_OBJECT physicalDevice, ULONG conservation, ULONG performance, DEVICE_POWER_STATE state);
     // A device that is gone: its records end.
     void forget(PDEVICE_OBJECT device);
     // The machine's clock calls it as time moves.

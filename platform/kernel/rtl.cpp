@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr ULONG rtlTag = kernel::poolTag("Rtl ");
+constexpr ULONG rtlTag = kernel::PoolTag("Rtl ");
 
 size_t length(PCWSTR text)
 {

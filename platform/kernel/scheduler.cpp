@@ -27,7 +27,7 @@ void Scheduler::setMode(SchedulerMode mode)
         mode_ = mode;
         if (mode == SchedulerMode::Worker) {
             for (const Task &t : tasks_)
-                startWorker(t.name);
+                StartWorker(t.name);
         }
     }
     changed_.notify_all();
@@ -38,7 +38,7 @@ void Scheduler::post(std::string name, KIRQL irql, std::function<void()> task)
     {
         const std::lock_guard lock(mutex_);
         if (mode_ == SchedulerMode::Worker)
-            startWorker(name);
+            StartWorker(name);
         tasks_.push_back({std::move(name), irql, std::move(task)});
     }
     changed_.notify_all();
@@ -46,13 +46,13 @@ void Scheduler::post(std::string name, KIRQL irql, std::function<void()> task)
 
 // Started at a lane's first task, so that a machine that never defers work
 // has no thread of its own.
-void Scheduler::startWorker(const std::string &lane)
+void Scheduler::StartWorker(const std::string &lane)
 {
     if (workers_.count(lane) == 0)
-        workers_.emplace(lane, std::thread([this, lane] { workerLoop(lane); }));
+        workers_.emplace(lane, std::thread([this, lane] { WorkerLoop(lane); }));
 }
 
-void Scheduler::workerLoop(std::string lane)
+void Scheduler::WorkerLoop(std::string lane)
 {
     std::unique_lock lock(mutex_);
     for (;;) {
@@ -69,11 +69,11 @@ void Scheduler::workerLoop(std::string lane)
                 return;
             continue;
         }
-        runTaken(lock, mine);
+        RunTaken(lock, mine);
     }
 }
 
-void Scheduler::runTaken(std::unique_lock<std::mutex> &lock, std::deque<Task>::iterator it)
+void Scheduler::RunTaken(std::unique_lock<std::mutex> &lock, std::deque<Task>::iterator it)
 {
     Task task = std::move(*it);
     tasks_.erase(it);
@@ -87,8 +87,8 @@ void Scheduler::runTaken(std::unique_lock<std::mutex> &lock, std::deque<Task>::i
 
 void Scheduler::execute(Task &task)
 {
-    Machine *machine = Machine::currentOrNone();
-    const ProcessScope process(machine != nullptr ? machine->systemProcess() : nullptr);
+    Machine *machine = Machine::CurrentOrNone();
+    const ProcessScope process(machine != nullptr ? machine->SystemProcess() : nullptr);
     const IrqlScope irql(task.irql);
     task.run();
 }
@@ -102,12 +102,12 @@ std::vector<std::string> Scheduler::pending() const
     return names;
 }
 
-bool Scheduler::runNext()
+bool Scheduler::RunNext()
 {
     std::unique_lock lock(mutex_);
     if (tasks_.empty())
         return false;
-    runTaken(lock, tasks_.begin());
+    RunTaken(lock, tasks_.begin());
     return true;
 }
 
@@ -117,16 +117,16 @@ bool Scheduler::run(const std::string &nameContains)
     for (auto it = tasks_.begin(); it != tasks_.end(); ++it) {
         if (it->name.find(nameContains) == std::string::npos)
             continue;
-        runTaken(lock, it);
+        RunTaken(lock, it);
         return true;
     }
     return false;
 }
 
-size_t Scheduler::runAll()
+size_t Scheduler::RunAll()
 {
     size_t ran = 0;
-    while (runNext())
+    while (RunNext())
         ++ran;
     return ran;
 }
@@ -136,7 +136,7 @@ void Scheduler::drain()
     std::unique_lock lock(mutex_);
     if (mode_ == SchedulerMode::Manual) {
         lock.unlock();
-        runAll();
+        RunAll();
         return;
     }
     changed_.wait(lock, [this] { return tasks_.empty() && running_ == 0; });

@@ -43,9 +43,9 @@ public:
 
     // Manual mode. Each returns after the task (or tasks) ran.
     std::vector<std::string> pending() const;
-    bool runNext();
+    bool RunNext();
     // Runs tasks, and the tasks they post, until none waits; their number.
-    size_t runAll();
+    size_t RunAll();
     // Runs the first waiting task whose name contains the text.
     bool run(const std::string &nameContains);
 
@@ -59,11 +59,11 @@ private:
         std::function<void()> run;
     };
 
-    void startWorker(const std::string &lane);
-    void workerLoop(std::string lane);
+    void StartWorker(const std::string &lane);
+    void WorkerLoop(std::string lane);
     // Takes the task out of the queue and runs it with the lock released,
     // counted as running so that drain() waits for it.
-    void runTaken(std::unique_lock<std::mutex> &lock, std::deque<Task>::iterator it);
+    void RunTaken(std::unique_lock<std::mutex> &lock, std::deque<Task>::iterator it);
     static void execute(Task &task);
 
     mutable std::mutex mutex_;

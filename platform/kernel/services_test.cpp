@@ -35,7 +35,7 @@ protected:
                   STATUS_SUCCESS);
         *static_cast<Dispatch **>(device_->DeviceExtension) = &dispatch_;
         device_->Flags = (device_->Flags & ~DO_DEVICE_INITIALIZING) | DO_BUFFERED_IO;
-        process_ = machine().createProcess("client");
+        process_ = machine().CreateProcess("client");
     }
 
     NTSTATUS dispatch(PIRP irp)
@@ -111,7 +111,7 @@ TEST_F(NamedDevice, BufferedControlCopiesBothWaysAndProbesUserAddresses)
         for (int i = 0; i < 4; ++i)
             in[3 - i] = static_cast<uint8_t>(a >> (8 * i));
         std::vector<uint8_t> out(16, 0xEE);
-        const auto r = machine().io().deviceControl(process_, opened.handle, 0x234004, in, out);
+        const auto r = machine().io().DeviceControl(process_, opened.handle, 0x234004, in, out);
         EXPECT_EQ(r.status, STATUS_SUCCESS);
         EXPECT_EQ(r.information, 16u);
         EXPECT_EQ(probed_, c.probe);
@@ -122,7 +122,7 @@ TEST_F(NamedDevice, BufferedControlCopiesBothWaysAndProbesUserAddresses)
         EXPECT_EQ(out[12], 0);
     }
     // Another process does not see the mapping.
-    PEPROCESS other = machine().createProcess("other");
+    PEPROCESS other = machine().CreateProcess("other");
     const kernel::ProcessScope scope(other);
     uint8_t copy[4];
     EXPECT_EQ(ProbeAndCopyFromUser(copy, mapped.address(), 4, 1), STATUS_ACCESS_VIOLATION);
@@ -159,7 +159,7 @@ TEST_F(ManualServices, InterlockedListsAndWorkQueues)
     ExQueueWorkItem(&critical, CriticalWorkQueue);
     EXPECT_EQ(machine().scheduler().pending(), (std::vector<std::string>{"delayed work item", "critical work item"}));
     EXPECT_TRUE(machine().scheduler().run("critical"));
-    machine().scheduler().runAll();
+    machine().scheduler().RunAll();
     EXPECT_EQ(ran, (std::vector<std::string>{"critical", "delayed"}));
 }
 
@@ -218,7 +218,7 @@ protected:
     SystemRootFiles() : KernelTest(options()), root_(machine().files().hostPath(u"\\SystemRoot\\x")->parent_path()) {}
     ~SystemRootFiles() override
     {
-        endMachine();
+        EndMachine();
         std::filesystem::remove_all(root_);
     }
 

@@ -19,13 +19,13 @@
 
 namespace kernel {
 
-std::mutex &dispatcherLock()
+std::mutex &DispatcherLock()
 {
     static std::mutex lock;
     return lock;
 }
 
-std::condition_variable &dispatcherChanged()
+std::condition_variable &DispatcherChanged()
 {
     static std::condition_variable changed;
     return changed;
@@ -33,7 +33,7 @@ std::condition_variable &dispatcherChanged()
 
 } // namespace kernel
 
-using kernel::bugCheck;
+using kernel::BugCheck;
 
 namespace {
 
@@ -57,7 +57,7 @@ void acquire(PKSPIN_LOCK lock)
 {
     std::atomic_ref<ULONG_PTR> owner(*lock);
     if (owner.load(std::memory_order_relaxed) == self())
-        bugCheck(SPIN_LOCK_ALREADY_OWNED, "a spin lock taken again by its owner");
+        BugCheck(SPIN_LOCK_ALREADY_OWNED, "a spin lock taken again by its owner");
     for (int spins = 0;; ++spins) {
         ULONG_PTR expected = 0;
         if (owner.compare_exchange_weak(expected, self(), std::memory_order_acquire))
@@ -71,13 +71,13 @@ void release(PKSPIN_LOCK lock)
 {
     std::atomic_ref<ULONG_PTR> owner(*lock);
     if (owner.load(std::memory_order_relaxed) != self())
-        bugCheck(SPIN_LOCK_NOT_OWNED, "a spin lock released by a thread that does not hold it");
+        BugCheck(SPIN_LOCK_NOT_OWNED, "a spin lock released by a thread that does not hold it");
     owner.store(0, std::memory_order_release);
 }
 
 LONGLONG now()
 {
-    kernel::Machine *machine = kernel::Machine::currentOrNone();
+    kernel::Machine *machine = kernel::Machine::CurrentOrNone();
     return machine != nullptr ? machine->clock().now() : 0;
 }
 
@@ -97,12 +97,12 @@ NTSTATUS wait(DISPATCHER_HEADER *header, PLARGE_INTEGER timeout)
 {
     const bool zero = timeout != nullptr && timeout->QuadPart == 0;
     if (currentIrql > (zero ? DISPATCH_LEVEL : APC_LEVEL))
-        bugCheck(IRQL_NOT_LESS_OR_EQUAL, "a wait above the level that allows it");
-    kernel::Machine *machine = kernel::Machine::currentOrNone();
+        BugCheck(IRQL_NOT_LESS_OR_EQUAL, "a wait above the level that allows it");
+    kernel::Machine *machine = kernel::Machine::CurrentOrNone();
     const auto watchdog = machine != nullptr ? machine->watchdog() : std::chrono::milliseconds(0);
     const auto started = std::chrono::steady_clock::now();
 
-    std::unique_lock lock(kernel::dispatcherLock());
+    std::unique_lock lock(kernel::DispatcherLock());
     std::optional<LONGLONG> deadline;
     if (timeout != nullptr)
         deadline = timeout->QuadPart < 0 ? now() - timeout->QuadPart : timeout->QuadPart;
@@ -114,8 +114,8 @@ NTSTATUS wait(DISPATCHER_HEADER *header, PLARGE_INTEGER timeout)
         if (deadline && now() >= *deadline)
             return STATUS_TIMEOUT;
         if (watchdog.count() > 0 && std::chrono::steady_clock::now() - started > watchdog)
-            bugCheck(EMULATION_WATCHDOG_EXPIRED, "a wait outlived the machine's watchdog");
-        kernel::dispatcherChanged().wait_for(lock, std::chrono::milliseconds(50));
+            BugCheck(EMULATION_WATCHDOG_EXPIRED, "a wait outlived the machine's watchdog");
+        kernel::DispatcherChanged().wait_for(lock, std::chrono::milliseconds(50));
     }
 }
 
@@ -133,7 +133,7 @@ KIRQL KeGetCurrentIrql() { return currentIrql; }
 void KeRaiseIrql(KIRQL newIrql, PKIRQL oldIrql)
 {
     if (newIrql < currentIrql)
-        bugCheck(IRQL_NOT_GREATER_OR_EQUAL, "KeRaiseIrql to a lower level");
+        BugCheck(IRQL_NOT_GREATER_OR_EQUAL, "KeRaiseIrql to a lower level");
     *oldIrql = currentIrql;
     currentIrql = newIrql;
 }
@@ -141,7 +141,7 @@ void KeRaiseIrql(KIRQL newIrql, PKIRQL oldIrql)
 void KeLowerIrql(KIRQL newIrql)
 {
     if (newIrql > currentIrql)
-        bugCheck(IRQL_NOT_LESS_OR_EQUAL, "KeLowerIrql to a higher level");
+        BugCheck(IRQL_NOT_LESS_OR_EQUAL, "KeLowerIrql to a higher level");
     currentIrql = newIrql;
 }
 
@@ -157,7 +157,7 @@ void KeInitializeSpinLock(PKSPIN_LOCK lock) { std::atomic_ref<ULONG_PTR>(*lock).
 void KeAcquireSpinLock(PKSPIN_LOCK lock, PKIRQL oldIrql)
 {
     if (currentIrql > DISPATCH_LEVEL)
-        bugCheck(IRQL_NOT_LESS_OR_EQUAL, "KeAcquireSpinLock above dispatch level");
+        BugCheck(IRQL_NOT_LESS_OR_EQUAL, "KeAcquireSpinLock above dispatch level");
     KeRaiseIrql(DISPATCH_LEVEL, oldIrql);
     acquire(lock);
 }
@@ -171,7 +171,7 @@ void KeReleaseSpinLock(PKSPIN_LOCK lock, KIRQL newIrql)
 void KeAcquireSpinLockAtDpcLevel(PKSPIN_LOCK lock)
 {
     if (currentIrql < DISPATCH_LEVEL)
-        bugCheck(IRQL_NOT_GREATER_OR_EQUAL, "KeAcquireSpinLockAtDpcLevel below dispatch level");
+        BugCheck(IRQL_NOT_GREATER_OR_EQUAL, "KeAcquireSpinLockAtDpcLevel below dispatch level");
     acquire(lock);
 }
 
@@ -212,7 +212,7 @@ PVOID InterlockedCompareExchangePointer(PVOID volatile *target, PVOID exchange, 
 
 void KeInitializeEvent(PKEVENT event, EVENT_TYPE type, BOOLEAN state)
 {
-    const std::lock_guard lock(kernel::dispatcherLock());
+    const std::lock_guard lock(kernel::DispatcherLock());
     event->Header = {};
     event->Header.Type = type == NotificationEvent ? EventNotification : EventSynchronization;
     event->Header.SignalState = state ? 1 : 0;
@@ -221,23 +221,23 @@ void KeInitializeEvent(PKEVENT event, EVENT_TYPE type, BOOLEAN state)
 LONG KeSetEvent(PKEVENT event, KPRIORITY, BOOLEAN)
 {
     if (currentIrql > DISPATCH_LEVEL)
-        bugCheck(IRQL_NOT_LESS_OR_EQUAL, "KeSetEvent above dispatch level");
-    const std::lock_guard lock(kernel::dispatcherLock());
+        BugCheck(IRQL_NOT_LESS_OR_EQUAL, "KeSetEvent above dispatch level");
+    const std::lock_guard lock(kernel::DispatcherLock());
     const LONG previous = event->Header.SignalState;
     event->Header.SignalState = 1;
-    kernel::dispatcherChanged().notify_all();
+    kernel::DispatcherChanged().notify_all();
     return previous;
 }
 
 void KeClearEvent(PKEVENT event)
 {
-    const std::lock_guard lock(kernel::dispatcherLock());
+    const std::lock_guard lock(kernel::DispatcherLock());
     event->Header.SignalState = 0;
 }
 
 LONG KeResetEvent(PKEVENT event)
 {
-    const std::lock_guard lock(kernel::dispatcherLock());
+    const std::lock_guard lock(kernel::DispatcherLock());
     const LONG previous = event->Header.SignalState;
     event->Header.SignalState = 0;
     return previous;
@@ -245,13 +245,13 @@ LONG KeResetEvent(PKEVENT event)
 
 LONG KeReadStateEvent(PKEVENT event)
 {
-    const std::lock_guard lock(kernel::dispatcherLock());
+    const std::lock_guard lock(kernel::DispatcherLock());
     return event->Header.SignalState;
 }
 
 void KeInitializeSemaphore(PKSEMAPHORE semaphore, LONG count, LONG limit)
 {
-    const std::lock_guard lock(kernel::dispatcherLock());
+    const std::lock_guard lock(kernel::DispatcherLock());
     semaphore->Header = {};
     semaphore->Header.Type = SemaphoreObject;
     semaphore->Header.SignalState = count;
@@ -260,12 +260,12 @@ void KeInitializeSemaphore(PKSEMAPHORE semaphore, LONG count, LONG limit)
 
 LONG KeReleaseSemaphore(PKSEMAPHORE semaphore, KPRIORITY, LONG adjustment, BOOLEAN)
 {
-    const std::lock_guard lock(kernel::dispatcherLock());
+    const std::lock_guard lock(kernel::DispatcherLock());
     const LONG previous = semaphore->Header.SignalState;
     if (adjustment <= 0 || previous > semaphore->Limit - adjustment)
-        bugCheck(DRIVER_VERIFIER_DETECTED_VIOLATION, "a semaphore released past its limit");
+        BugCheck(DRIVER_VERIFIER_DETECTED_VIOLATION, "a semaphore released past its limit");
     semaphore->Header.SignalState = previous + adjustment;
-    kernel::dispatcherChanged().notify_all();
+    kernel::DispatcherChanged().notify_all();
     return previous;
 }
 
@@ -295,9 +295,9 @@ void ExInitializeFastMutex(PFAST_MUTEX mutex)
 void ExAcquireFastMutex(PFAST_MUTEX mutex)
 {
     if (currentIrql > APC_LEVEL)
-        bugCheck(IRQL_NOT_LESS_OR_EQUAL, "ExAcquireFastMutex above APC level");
+        BugCheck(IRQL_NOT_LESS_OR_EQUAL, "ExAcquireFastMutex above APC level");
     if (std::atomic_ref<PVOID>(mutex->Owner).load() == &threadTag)
-        bugCheck(DRIVER_VERIFIER_DETECTED_VIOLATION, "a fast mutex taken again by its owner");
+        BugCheck(DRIVER_VERIFIER_DETECTED_VIOLATION, "a fast mutex taken again by its owner");
     const KIRQL old = currentIrql;
     if (InterlockedDecrement(&mutex->Count) != 0)
         KeWaitForSingleObject(&mutex->Event, Executive, KernelMode, FALSE, nullptr);
@@ -309,7 +309,7 @@ void ExAcquireFastMutex(PFAST_MUTEX mutex)
 void ExReleaseFastMutex(PFAST_MUTEX mutex)
 {
     if (std::atomic_ref<PVOID>(mutex->Owner).load() != &threadTag)
-        bugCheck(DRIVER_VERIFIER_DETECTED_VIOLATION, "a fast mutex released by a thread that does not hold it");
+        BugCheck(DRIVER_VERIFIER_DETECTED_VIOLATION, "a fast mutex released by a thread that does not hold it");
     const KIRQL old = static_cast<KIRQL>(mutex->OldIrql);
     std::atomic_ref<PVOID>(mutex->Owner).store(nullptr);
     if (InterlockedIncrement(&mutex->Count) != 1)
@@ -412,7 +412,7 @@ void KeInitializeTimer(PKTIMER timer) { KeInitializeTimerEx(timer, NotificationT
 
 void KeInitializeTimerEx(PKTIMER timer, TIMER_TYPE type)
 {
-    const std::lock_guard lock(kernel::dispatcherLock());
+    const std::lock_guard lock(kernel::DispatcherLock());
     timer->Header = {};
     timer->Header.Type = type == NotificationTimer ? TimerNotification : TimerSynchronization;
     timer->DueTime = 0;
@@ -426,26 +426,26 @@ BOOLEAN KeSetTimer(PKTIMER timer, LARGE_INTEGER dueTime, PKDPC dpc) { return KeS
 BOOLEAN KeSetTimerEx(PKTIMER timer, LARGE_INTEGER dueTime, LONG period, PKDPC dpc)
 {
     kernel::Clock &clock = kernel::Machine::current().clock();
-    const std::lock_guard lock(kernel::dispatcherLock());
+    const std::lock_guard lock(kernel::DispatcherLock());
     const bool wasSet = clock.removeTimer(timer);
     timer->DueTime = dueTime.QuadPart < 0 ? clock.now() - dueTime.QuadPart : dueTime.QuadPart;
     timer->Period = period;
     timer->Dpc = dpc;
     timer->Header.SignalState = 0;
-    clock.insertTimer(timer);
+    clock.InsertTimer(timer);
     return wasSet;
 }
 
 BOOLEAN KeCancelTimer(PKTIMER timer)
 {
     kernel::Clock &clock = kernel::Machine::current().clock();
-    const std::lock_guard lock(kernel::dispatcherLock());
+    const std::lock_guard lock(kernel::DispatcherLock());
     return clock.removeTimer(timer);
 }
 
 BOOLEAN KeReadStateTimer(PKTIMER timer)
 {
-    const std::lock_guard lock(kernel::dispatcherLock());
+    const std::lock_guard lock(kernel::DispatcherLock());
     return timer->Header.SignalState > 0;
 }
 

@@ -206,20 +206,20 @@ TEST_F(ManualMachine, TimersFireTheirCallsOnTheSchedulerWhenDue)
     EXPECT_TRUE(KeReadStateTimer(&timer));
     EXPECT_EQ(machine().scheduler().pending(), std::vector<std::string>{"deferred call"});
     EXPECT_EQ(fired.count, 0) << "until the test runs it";
-    EXPECT_EQ(machine().scheduler().runAll(), 1u);
+    EXPECT_EQ(machine().scheduler().RunAll(), 1u);
     EXPECT_EQ(fired.count, 1);
     EXPECT_EQ(fired.irql, DISPATCH_LEVEL);
 
     // A period of 500 ms: two more in the next second, then none once cancelled.
     machine().clock().advance(1000ms);
-    machine().scheduler().runAll();
+    machine().scheduler().RunAll();
     EXPECT_EQ(fired.count, 2) << "a call already queued is not queued twice";
     machine().clock().advance(500ms);
-    machine().scheduler().runAll();
+    machine().scheduler().RunAll();
     EXPECT_EQ(fired.count, 3);
     EXPECT_TRUE(KeCancelTimer(&timer));
     machine().clock().advance(5s);
-    EXPECT_EQ(machine().scheduler().runAll(), 0u);
+    EXPECT_EQ(machine().scheduler().RunAll(), 0u);
 }
 
 TEST_F(ManualMachine, ACallTakenBackIsNeitherRunNorTouchedAgain)
@@ -235,7 +235,7 @@ TEST_F(ManualMachine, ACallTakenBackIsNeitherRunNorTouchedAgain)
     EXPECT_TRUE(KeRemoveQueueDpc(dpc.get()));
     EXPECT_FALSE(KeRemoveQueueDpc(dpc.get()));
     dpc.reset();
-    EXPECT_EQ(machine().scheduler().runAll(), 1u);
+    EXPECT_EQ(machine().scheduler().RunAll(), 1u);
     EXPECT_EQ(runs, 0);
 
     // Queued again after being taken back: it runs once, for the new call.
@@ -245,7 +245,7 @@ TEST_F(ManualMachine, ACallTakenBackIsNeitherRunNorTouchedAgain)
     EXPECT_TRUE(KeInsertQueueDpc(&again, nullptr, nullptr));
     EXPECT_TRUE(KeRemoveQueueDpc(&again));
     EXPECT_TRUE(KeInsertQueueDpc(&again, nullptr, nullptr));
-    machine().scheduler().runAll();
+    machine().scheduler().RunAll();
     EXPECT_EQ(runs, 1);
 }
 

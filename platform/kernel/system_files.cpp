@@ -10,7 +10,7 @@ namespace kernel {
 
 namespace {
 
-constexpr ULONG fileHandleTag = poolTag("ZwFl");
+constexpr ULONG fileHandleTag = PoolTag("ZwFl");
 
 std::u16string upper(std::u16string_view text)
 {
@@ -20,7 +20,7 @@ std::u16string upper(std::u16string_view text)
     return u;
 }
 
-bool safeName(std::u16string_view name)
+bool SafeName(std::u16string_view name)
 {
     if (name.empty() || name == u"." || name == u"..")
         return false;
@@ -50,7 +50,7 @@ std::optional<std::filesystem::path> SystemFiles::hostPath(std::u16string_view k
         const size_t cut = rest.find(u'\\');
         const std::u16string_view name = rest.substr(0, cut);
         rest = cut == std::u16string_view::npos ? std::u16string_view{} : rest.substr(cut + 1);
-        if (!safeName(name))
+        if (!SafeName(name))
             return std::nullopt;
         std::filesystem::path next = at / registry::toUtf8(name);
         std::error_code error;
@@ -65,7 +65,7 @@ std::optional<std::filesystem::path> SystemFiles::hostPath(std::u16string_view k
     return at;
 }
 
-bool SystemFiles::injectedFailure(NTSTATUS &status)
+bool SystemFiles::InjectedFailure(NTSTATUS &status)
 {
     if (failIn_ == 0 || --failIn_ > 0)
         return false;
@@ -88,7 +88,7 @@ NTSTATUS SystemFiles::create(std::u16string_view kernelPath, ULONG disposition, 
     if (!path)
         return STATUS_OBJECT_PATH_NOT_FOUND;
     const std::lock_guard lock(mutex_);
-    if (NTSTATUS status; injectedFailure(status))
+    if (NTSTATUS status; InjectedFailure(status))
         return status;
     for (const auto &[h, file] : files_) {
         if (file.path == *path)
@@ -118,7 +118,7 @@ NTSTATUS SystemFiles::write(HANDLE handle, const void *data, ULONG length, const
     const auto it = files_.find(handle);
     if (it == files_.end())
         return STATUS_INVALID_HANDLE;
-    if (NTSTATUS status; injectedFailure(status))
+    if (NTSTATUS status; InjectedFailure(status))
         return status;
     std::FILE *stream = it->second.stream;
     if (offset != nullptr && std::fseek(stream, static_cast<long>(*offset), SEEK_SET) != 0)

@@ -67,7 +67,7 @@ public:
     void failNthCall(int nth, NTSTATUS status);
 
 private:
-    bool injectedFailure(NTSTATUS &status);
+    bool InjectedFailure(NTSTATUS &status);
 
     std::filesystem::path root_;
     mutable std::mutex mutex_;

@@ -55,7 +55,7 @@ ULONG DbgPrint(PCSTR format, ...)
     if (length > 0)
         std::vsnprintf(text.data(), text.size() + 1, format, again);
     va_end(again);
-    if (kernel::Machine *machine = kernel::Machine::currentOrNone())
+    if (kernel::Machine *machine = kernel::Machine::CurrentOrNone())
         machine->trace().append(text);
     return static_cast<ULONG>(STATUS_SUCCESS);
 }

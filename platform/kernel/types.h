@@ -119,7 +119,7 @@ constexpr bool NT_ERROR(NTSTATUS status) { return static_cast<ULONG>(status) >> 
 namespace kernel {
 
 // A pool tag from its four characters as they appear in memory ("Wdm ").
-constexpr ULONG poolTag(const char (&text)[5])
+constexpr ULONG PoolTag(const char (&text)[5])
 {
     return static_cast<ULONG>(static_cast<UCHAR>(text[0])) | static_cast<ULONG>(static_cast<UCHAR>(text[1])) << 8 |
            static_cast<ULONG>(static_cast<UCHAR>(text[2])) << 16 |

@@ -101,7 +101,7 @@ private:
     bool connected_ = false;
 };
 
-std::vector<std::string> listReaders(SCARDCONTEXT context)
+std::vector<std::string> ListReaders(SCARDCONTEXT context)
 {
     DWORD length = 0;
     if (SCardListReaders(context, nullptr, nullptr, &length) != SCARD_S_SUCCESS)
@@ -117,7 +117,7 @@ std::vector<std::string> listReaders(SCARDCONTEXT context)
 
 // An index, an exact name, or the start of a name. An index past the list,
 // however many digits it has, names no reader.
-std::string findReader(const std::vector<std::string> &readers, const std::string &wanted)
+std::string FindReader(const std::vector<std::string> &readers, const std::string &wanted)
 {
     if (!wanted.empty() && std::all_of(wanted.begin(), wanted.end(), [](unsigned char c) { return std::isdigit(c); })) {
         size_t index = 0;
@@ -146,7 +146,7 @@ public:
             error = QR_E_BACKEND;
             return nullptr;
         }
-        const std::string reader = findReader(listReaders(context), role == Role::Card ? cardReader_ : samReader_);
+        const std::string reader = FindReader(ListReaders(context), role == Role::Card ? cardReader_ : samReader_);
         if (reader.empty()) {
             SCardReleaseContext(context);
             error = QR_E_BACKEND;
@@ -162,7 +162,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<Backend> makePcscBackend(const PortConfig &config, int32_t &error)
+std::unique_ptr<Backend> MakePcscBackend(const PortConfig &config, int32_t &error)
 {
     if (config.cardReader.empty() || config.samReader.empty()) {
         error = QR_E_CONFIG;

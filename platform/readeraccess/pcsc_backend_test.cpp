@@ -16,9 +16,9 @@ namespace {
 using namespace qrt::test;
 namespace fs = std::filesystem;
 
-std::vector<uint8_t> demoPhoto()
+std::vector<uint8_t> DemoPhoto()
 {
-    std::ifstream in(fs::path(demoProfilePath()).parent_path() / "demo-photo.jpg", std::ios::binary);
+    std::ifstream in(fs::path(DemoProfilePath()).parent_path() / "demo-photo.jpg", std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
@@ -27,9 +27,9 @@ protected:
     void SetUp() override
     {
         service_ = std::make_unique<VirtualPcsc>(CALVANE_VCARD);
-        if (!service_->skipReason().empty())
-            GTEST_SKIP() << service_->skipReason();
-        ASSERT_TRUE(service_->ready()) << "see the logs in " << service_->logFolder();
+        if (!service_->SkipReason().empty())
+            GTEST_SKIP() << service_->SkipReason();
+        ASSERT_TRUE(service_->ready()) << "see the logs in " << service_->LogFolder();
         config_ = std::make_unique<ScopedConfig>(
             "[port.15]\nbackend = pcsc\ncard_reader = Virtual PCD 00 00\nsam_reader = 1\n");
     }
@@ -40,7 +40,7 @@ protected:
             QR_Close(h);
         config_.reset();
         if (service_)
-            service_->keepLogs(HasFailure());
+            service_->KeepLogs(HasFailure());
         service_.reset();
     }
 
@@ -65,7 +65,7 @@ TEST_F(PcscReader, ReadsCardAndAuthenticatesSecurityModule)
     ASSERT_EQ(session.AtrLength, 20);
     EXPECT_EQ(session.Atr[5], 0x41);
     EXPECT_EQ(session.CardType, 0x10);
-    EXPECT_TRUE(authenticateDemoSam(sam));
+    EXPECT_TRUE(AuthenticateDemoSam(sam));
 
     ASSERT_EQ(QR_StartSession(card, &session), QR_OK);
     EXPECT_EQ(session.AtrLength, 13);
@@ -79,11 +79,11 @@ TEST_F(PcscReader, ReadsCardAndAuthenticatesSecurityModule)
     EXPECT_EQ(r.Le, 14);
 
     int exchanges = 0;
-    const auto personal = readRegion(card, 1, 0, 424, &exchanges);
+    const auto personal = ReadRegion(card, 1, 0, 424, &exchanges);
     ASSERT_EQ(personal.size(), 424u);
     EXPECT_EQ(std::string(reinterpret_cast<const char *>(&personal[273])), "800513990001");
-    const auto photo = readRegion(card, 2, 3, 4003, &exchanges);
-    EXPECT_EQ(photo, demoPhoto());
+    const auto photo = ReadRegion(card, 2, 3, 4003, &exchanges);
+    EXPECT_EQ(photo, DemoPhoto());
 
     // A reset is a new session: the selection is gone.
     ASSERT_EQ(QR_StartSession(card, &session), QR_OK);

@@ -9,7 +9,7 @@
 
 namespace qrt {
 
-int32_t readPortConfig(int32_t port, PortConfig &config)
+int32_t ReadPortConfig(int32_t port, PortConfig &config)
 {
     const char *path = std::getenv("QRTAPI_CONFIG");
     if (path == nullptr || *path == '\0')
@@ -30,14 +30,14 @@ int32_t readPortConfig(int32_t port, PortConfig &config)
     return QR_OK;
 }
 
-std::unique_ptr<Backend> makeBackend(const PortConfig &config, int32_t &error)
+std::unique_ptr<Backend> MakeBackend(const PortConfig &config, int32_t &error)
 {
     if (config.backend == "simulated")
-        return makeSimulatedBackend(config, error);
+        return MakeSimulatedBackend(config, error);
     if (config.backend == "pcsc")
-        return makePcscBackend(config, error);
+        return MakePcscBackend(config, error);
     if (config.backend == "usb")
-        return makeUsbBackend(config, error);
+        return MakeUsbBackend(config, error);
     error = QR_E_CONFIG;
     return nullptr;
 }

@@ -18,12 +18,12 @@ struct PortConfig {
 };
 
 // QR_OK, or QR_E_CONFIG when the file or the port's section is missing.
-int32_t readPortConfig(int32_t port, PortConfig &config);
+int32_t ReadPortConfig(int32_t port, PortConfig &config);
 
 // The backend the configuration names; nothing with error set otherwise.
-std::unique_ptr<Backend> makeBackend(const PortConfig &config, int32_t &error);
+std::unique_ptr<Backend> MakeBackend(const PortConfig &config, int32_t &error);
 
-std::unique_ptr<Backend> makeSimulatedBackend(const PortConfig &config, int32_t &error);
-std::unique_ptr<Backend> makePcscBackend(const PortConfig &config, int32_t &error);
+std::unique_ptr<Backend> MakeSimulatedBackend(const PortConfig &config, int32_t &error);
+std::unique_ptr<Backend> MakePcscBackend(const PortConfig &config, int32_t &error);
 
 } // namespace qrt

@@ -93,4 +93,4 @@ int32_t QR_GetInfo(int32_t handle, ReaderInfoRecord *info)
 
 uint64_t QRX_CommandCount() { return readerTable().commands(); }
 
-void QRX_ResetCommandCount() { readerTable().resetCommands(); }
+void QRX_ResetCommandCount() { readerTable().ResetCommands(); }

@@ -18,7 +18,7 @@ using namespace qrt::test;
 constexpr int32_t anyType = 0xFF;
 constexpr int32_t port = 15;
 
-const std::string demoConfig = "[port.15]\nbackend = simulated\nprofile = " + demoProfilePath() + "\n";
+const std::string demoConfig = "[port.15]\nbackend = simulated\nprofile = " + DemoProfilePath() + "\n";
 
 class SimulatedReader : public testing::Test {
 protected:
@@ -131,7 +131,7 @@ TEST(QrOpen, FailsWithoutUsableConfiguration)
         EXPECT_EQ(QR_Open(anyType, port), QR_E_BACKEND);
     }
     {
-        ScopedConfig noReaders("[port.15]\nbackend = pcsc\ncard_reader = 0\n");
+        ScopedConfig NoReaders("[port.15]\nbackend = pcsc\ncard_reader = 0\n");
         EXPECT_EQ(QR_Open(anyType, port), QR_E_CONFIG) << "both readers must be named";
     }
 }
@@ -209,7 +209,7 @@ TEST_F(SimulatedReader, SecurityModuleAuthenticatesWithDemoKeys)
     EXPECT_EQ(r.SW, 0x9000);
     EXPECT_EQ(r.Le, 4);
 
-    EXPECT_TRUE(authenticateDemoSam(sam));
+    EXPECT_TRUE(AuthenticateDemoSam(sam));
 
     r = command(0x80, 0x20, 0x07, 0x00, {'D', 'E', 'M', 'O', 'I', 'S', 'S', 'U'});
     ASSERT_EQ(QR_ExchangeAPDU(sam, &r), QR_OK);

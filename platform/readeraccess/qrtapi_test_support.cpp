@@ -28,7 +28,7 @@ uint16_t selectIdentity(int32_t card)
     return QR_ExchangeAPDU(card, &r) == 0 ? r.SW : 0;
 }
 
-std::vector<uint8_t> readRegion(int32_t card, uint16_t file, uint16_t offset, uint16_t length, int *exchanges)
+std::vector<uint8_t> ReadRegion(int32_t card, uint16_t file, uint16_t offset, uint16_t length, int *exchanges)
 {
     const auto lo = [](uint16_t v) { return static_cast<uint8_t>(v & 0xFF); };
     const auto hi = [](uint16_t v) { return static_cast<uint8_t>(v >> 8); };
@@ -48,7 +48,7 @@ std::vector<uint8_t> readRegion(int32_t card, uint16_t file, uint16_t offset, ui
     return bytes;
 }
 
-bool authenticateDemoSam(int32_t sam)
+bool AuthenticateDemoSam(int32_t sam)
 {
     using sim::Block;
     using sim::tripleDes;
@@ -93,6 +93,6 @@ ScopedConfig::~ScopedConfig()
     std::filesystem::remove(path_);
 }
 
-std::string demoProfilePath() { return QRTAPI_PROFILE_DIR "/demo-card.ini"; }
+std::string DemoProfilePath() { return QRTAPI_PROFILE_DIR "/demo-card.ini"; }
 
 } // namespace qrt::test

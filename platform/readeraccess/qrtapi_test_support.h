@@ -22,11 +22,11 @@ uint16_t selectIdentity(int32_t card);
 
 // Announces (file, offset, length) and fetches the pieces as the card
 // announces them; the bytes read, the commands counted in *exchanges.
-std::vector<uint8_t> readRegion(int32_t card, uint16_t file, uint16_t offset, uint16_t length, int *exchanges);
+std::vector<uint8_t> ReadRegion(int32_t card, uint16_t file, uint16_t offset, uint16_t length, int *exchanges);
 
 // Challenge, AUTHENTICATE and GET RESPONSE; true when the module's answer is
 // the session proof the demo keys give.
-bool authenticateDemoSam(int32_t sam);
+bool AuthenticateDemoSam(int32_t sam);
 
 class ScopedConfig {
 public:
@@ -39,6 +39,6 @@ private:
     std::filesystem::path path_;
 };
 
-std::string demoProfilePath();
+std::string DemoProfilePath();
 
 } // namespace qrt::test

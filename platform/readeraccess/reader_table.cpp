@@ -31,9 +31,9 @@ int32_t ReaderTable::open(int32_t port)
     auto it = ports_.find(port);
     if (it == ports_.end()) {
         PortConfig config;
-        if (const int32_t rc = readPortConfig(port, config); rc != QR_OK)
+        if (const int32_t rc = ReadPortConfig(port, config); rc != QR_OK)
             return rc;
-        auto backend = makeBackend(config, error);
+        auto backend = MakeBackend(config, error);
         if (!backend)
             return error;
         it = ports_.emplace(port, Port{std::move(backend)}).first;

@@ -30,7 +30,7 @@ public:
     int32_t status(int32_t handle, uint8_t &cardStatus);
 
     uint64_t commands() const { return commands_; }
-    void resetCommands() { commands_ = 0; }
+    void ResetCommands() { commands_ = 0; }
 
 private:
     struct Port {

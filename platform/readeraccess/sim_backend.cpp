@@ -69,7 +69,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<Backend> makeSimulatedBackend(const PortConfig &config, int32_t &error)
+std::unique_ptr<Backend> MakeSimulatedBackend(const PortConfig &config, int32_t &error)
 {
     std::string reason;
     auto profile = sim::loadProfile(config.profile, reason);

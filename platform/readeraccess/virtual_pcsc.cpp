@@ -26,14 +26,14 @@ namespace {
 const fs::path pcscd = "/usr/sbin/pcscd";
 const fs::path vpcdDriver = "/usr/lib/pcsc/drivers/serial/libifdvpcd.so";
 
-bool otherPcscdRunning()
+bool OtherPcscdRunning()
 {
     std::ifstream pidFile("/run/pcscd/pcscd.pid");
     pid_t pid = 0;
     return pidFile >> pid && pid > 0 && ::kill(pid, 0) == 0;
 }
 
-bool portFree(uint16_t port)
+bool PortFree(uint16_t port)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0)
@@ -50,7 +50,7 @@ bool portFree(uint16_t port)
 // The driver listens on a port and the next one. Ports the kernel hands out
 // to outgoing connections are avoided: with the servers of a parallel test run
 // any fixed port there is sooner or later some connection's local end.
-uint16_t freeReaderPorts()
+uint16_t FreeReaderPorts()
 {
     int firstEphemeral = 32768;
     std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> firstEphemeral;
@@ -61,7 +61,7 @@ uint16_t freeReaderPorts()
     const int start = ::getpid() % span;
     for (int i = 0; i < span; ++i) {
         const auto port = static_cast<uint16_t>(low + 2 * ((start + i) % span));
-        if (portFree(port) && portFree(port + 1))
+        if (PortFree(port) && PortFree(port + 1))
             return port;
     }
     return 0;
@@ -117,11 +117,11 @@ VirtualPcsc::VirtualPcsc(const std::string &cardProgram)
         skipReason_ = "pcscd or the virtual reader driver is not installed";
         return;
     }
-    if (otherPcscdRunning()) {
+    if (OtherPcscdRunning()) {
         skipReason_ = "a PC/SC service not started by this test is running";
         return;
     }
-    const uint16_t port = freeReaderPorts();
+    const uint16_t port = FreeReaderPorts();
     if (port == 0) {
         skipReason_ = "no free port pair for the virtual reader";
         return;
@@ -133,7 +133,7 @@ VirtualPcsc::VirtualPcsc(const std::string &cardProgram)
         << "\nCHANNELID " << port << "\n";
     pcscd_ = std::make_unique<Child>(
         std::vector<std::string>{pcscd.string(), "-f", "-c", (dir_ / "reader.conf.d").string()}, dir_ / "pcscd.log");
-    card_ = std::make_unique<Child>(std::vector<std::string>{cardProgram, "--profile", demoProfilePath(), "--card-port",
+    card_ = std::make_unique<Child>(std::vector<std::string>{cardProgram, "--profile", DemoProfilePath(), "--card-port",
                                                              std::to_string(port), "--sam-port",
                                                              std::to_string(port + 1), "--wait-ms", "20000"},
                                     dir_ / "vcard.log");

@@ -21,12 +21,12 @@ public:
     VirtualPcsc &operator=(const VirtualPcsc &) = delete;
 
     // Why the service cannot run here; empty when it was started.
-    const std::string &skipReason() const { return skipReason_; }
+    const std::string &SkipReason() const { return skipReason_; }
     // Waits until both readers hold a card.
     bool ready();
-    const std::filesystem::path &logFolder() const { return dir_; }
+    const std::filesystem::path &LogFolder() const { return dir_; }
     // The logs are removed with the service unless kept.
-    void keepLogs(bool keep) { keepLogs_ = keep; }
+    void KeepLogs(bool keep) { keepLogs_ = keep; }
 
 private:
     std::string skipReason_;

@@ -22,7 +22,7 @@ constexpr std::string_view header = "calvane-registry 1";
 
 char fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool validName(std::string_view name, size_t limit)
+bool ValidName(std::string_view name, size_t limit)
 {
     return name.size() <= limit &&
            std::none_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
@@ -30,7 +30,7 @@ bool validName(std::string_view name, size_t limit)
 
 // Writes the file beside its final place, flushes it to the disk and renames
 // it over the old one, so that a reader sees the old store or the new one.
-bool writeAtomically(const std::filesystem::path &file, const std::string &text)
+bool WriteAtomically(const std::filesystem::path &file, const std::string &text)
 {
     const std::filesystem::path temporary = file.string() + ".tmp";
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -73,7 +73,7 @@ std::string hex(const std::vector<uint8_t> &data)
     return out;
 }
 
-std::optional<std::vector<uint8_t>> unhex(std::string_view text)
+std::optional<std::vector<uint8_t>> Unhex(std::string_view text)
 {
     if (text == "-")
         return std::vector<uint8_t>{};
@@ -120,7 +120,7 @@ std::optional<std::vector<std::string>> splitPath(std::string_view path)
     while (start <= path.size()) {
         const size_t end = std::min(path.find('\\', start), path.size());
         const std::string_view name = path.substr(start, end - start);
-        if (name.empty() || !validName(name, maxKeyName))
+        if (name.empty() || !ValidName(name, maxKeyName))
             return std::nullopt;
         names.emplace_back(name);
         start = end + 1;
@@ -142,7 +142,7 @@ Store::Store(std::filesystem::path file) : file_(std::move(file))
     root_.subkeys[std::string(userRoot)].name = userRoot;
 }
 
-std::unique_ptr<Store> Store::inMemory() { return std::unique_ptr<Store>(new Store({})); }
+std::unique_ptr<Store> Store::InMemory() { return std::unique_ptr<Store>(new Store({})); }
 
 std::unique_ptr<Store> Store::open(const std::filesystem::path &folder, std::string &error)
 {
@@ -185,10 +185,10 @@ Status Store::changed()
 {
     if (file_.empty())
         return Status::Ok;
-    return writeAtomically(file_, serialize()) ? Status::Ok : Status::Io;
+    return WriteAtomically(file_, serialize()) ? Status::Ok : Status::Io;
 }
 
-Status Store::createKey(std::string_view path)
+Status Store::CreateKey(std::string_view path)
 {
     const std::lock_guard lock(mutex_);
     const auto names = splitPath(path);
@@ -207,13 +207,13 @@ Status Store::createKey(std::string_view path)
     return created ? changed() : Status::Ok;
 }
 
-bool Store::keyExists(std::string_view path) const
+bool Store::KeyExists(std::string_view path) const
 {
     const std::lock_guard lock(mutex_);
     return find(path) != nullptr;
 }
 
-Status Store::deleteKey(std::string_view path)
+Status Store::DeleteKey(std::string_view path)
 {
     const std::lock_guard lock(mutex_);
     const auto names = splitPath(path);
@@ -231,7 +231,7 @@ Status Store::deleteKey(std::string_view path)
 Status Store::setValue(std::string_view path, std::string_view name, Value value)
 {
     const std::lock_guard lock(mutex_);
-    if (!validName(name, maxValueName) || value.data.size() > maxValueData)
+    if (!ValidName(name, maxValueName) || value.data.size() > maxValueData)
         return Status::Invalid;
     Key *key = find(path);
     if (key == nullptr)
@@ -272,7 +272,7 @@ std::vector<std::string> Store::subkeys(std::string_view path) const
     return names;
 }
 
-std::vector<std::string> Store::valueNames(std::string_view path) const
+std::vector<std::string> Store::ValueNames(std::string_view path) const
 {
     const std::lock_guard lock(mutex_);
     std::vector<std::string> names;
@@ -343,11 +343,11 @@ std::optional<std::string> parseStore(std::string_view text, Store &store)
         const auto type = number(line.substr(0, typeEnd));
         line.remove_prefix(typeEnd + 1);
         const size_t dataEnd = line.find(' ');
-        const auto data = unhex(line.substr(0, dataEnd));
+        const auto data = Unhex(line.substr(0, dataEnd));
         const std::string_view name = dataEnd == std::string_view::npos ? std::string_view() : line.substr(dataEnd + 1);
         if (!type || !data)
             return fail("malformed value type or data");
-        if (!validName(name, maxValueName))
+        if (!ValidName(name, maxValueName))
             return fail("malformed value name");
         key->values[std::string(name)] = {std::string(name), Value{*type, std::move(*data)}};
     }

@@ -35,7 +35,7 @@ public:
     static constexpr const char *fileName = "registry.store";
 
     // A store that lives in memory only.
-    static std::unique_ptr<Store> inMemory();
+    static std::unique_ptr<Store> InMemory();
     // The store of a machine folder; a folder without a store file gives an
     // empty store. Nothing, with the reason in error, when the file cannot
     // be read or is malformed.
@@ -45,10 +45,10 @@ public:
     Store &operator=(const Store &) = delete;
 
     // Creates the key and any missing parent; an existing key is left alone.
-    Status createKey(std::string_view path);
-    bool keyExists(std::string_view path) const;
+    Status CreateKey(std::string_view path);
+    bool KeyExists(std::string_view path) const;
     // The key with everything under it; roots cannot be deleted.
-    Status deleteKey(std::string_view path);
+    Status DeleteKey(std::string_view path);
 
     // The key must exist. An empty name is the key's default value.
     Status setValue(std::string_view path, std::string_view name, Value value);
@@ -56,7 +56,7 @@ public:
     Status deleteValue(std::string_view path, std::string_view name);
 
     std::vector<std::string> subkeys(std::string_view path) const;
-    std::vector<std::string> valueNames(std::string_view path) const;
+    std::vector<std::string> ValueNames(std::string_view path) const;
 
     // The whole store in its file form, and the store a file form gives.
     std::string serialize() const;

@@ -33,7 +33,7 @@ protected:
         EXPECT_TRUE(store) << error;
         return store;
     }
-    std::string fileText() const
+    std::string FileText() const
     {
         std::ifstream in(folder_ / Store::fileName);
         std::stringstream s;
@@ -48,7 +48,7 @@ TEST_F(MachineFolder, ValuesOutliveTheStoreObject)
 {
     {
         auto store = open();
-        ASSERT_EQ(store->createKey(parameters), Status::Ok);
+        ASSERT_EQ(store->CreateKey(parameters), Status::Ok);
         ASSERT_EQ(store->setValue(parameters, "DebugSetting", Value::string(u"6-7.3,2.2")), Status::Ok);
         ASSERT_EQ(store->setValue(parameters, "", Value::dword(5)), Status::Ok) << "the default value";
         ASSERT_EQ(store->setValue(parameters, "Blob", Value::binary(std::vector<uint8_t>{})), Status::Ok);
@@ -57,7 +57,7 @@ TEST_F(MachineFolder, ValuesOutliveTheStoreObject)
     EXPECT_EQ(store->value(parameters, "debugsetting"), Value::string(u"6-7.3,2.2")) << "names fold case";
     EXPECT_EQ(store->value(parameters, ""), Value::dword(5));
     EXPECT_EQ(store->value(parameters, "Blob"), Value::binary(std::vector<uint8_t>{}));
-    EXPECT_EQ(store->valueNames(parameters), (std::vector<std::string>{"", "Blob", "DebugSetting"}));
+    EXPECT_EQ(store->ValueNames(parameters), (std::vector<std::string>{"", "Blob", "DebugSetting"}));
     EXPECT_EQ(store->subkeys("MACHINE\\system\\CurrentControlSet\\Services"), std::vector<std::string>{"Quendel"});
 }
 
@@ -66,8 +66,8 @@ TEST_F(MachineFolder, KeysAndValuesAreCheckedAndDeleted)
     auto store = open();
     EXPECT_EQ(store->setValue(parameters, "X", Value::dword(1)), Status::NotFound) << "the key must exist";
     for (const char *bad : {"", "Machine\\\\Twice", "Machine\\", "Elsewhere\\Key", "Machine\\Bad\x01Name"})
-        EXPECT_EQ(store->createKey(bad), Status::Invalid) << bad;
-    ASSERT_EQ(store->createKey(parameters), Status::Ok);
+        EXPECT_EQ(store->CreateKey(bad), Status::Invalid) << bad;
+    ASSERT_EQ(store->CreateKey(parameters), Status::Ok);
     EXPECT_EQ(store->setValue(parameters, "Line\nBreak", Value::dword(1)), Status::Invalid);
     Value big{registry::RegBinary, std::vector<uint8_t>(registry::maxValueData + 1)};
     EXPECT_EQ(store->setValue(parameters, "Big", big), Status::Invalid);
@@ -75,22 +75,22 @@ TEST_F(MachineFolder, KeysAndValuesAreCheckedAndDeleted)
     ASSERT_EQ(store->setValue(parameters, "X", Value::dword(1)), Status::Ok);
     EXPECT_EQ(store->deleteValue(parameters, "x"), Status::Ok);
     EXPECT_EQ(store->deleteValue(parameters, "x"), Status::NotFound);
-    EXPECT_EQ(store->deleteKey("Machine"), Status::Invalid) << "roots stay";
-    EXPECT_EQ(store->deleteKey("Machine\\System"), Status::Ok);
-    EXPECT_FALSE(store->keyExists(parameters));
-    EXPECT_TRUE(open()->keyExists("Machine")) << "the file holds the deletion";
-    EXPECT_FALSE(open()->keyExists("Machine\\System"));
+    EXPECT_EQ(store->DeleteKey("Machine"), Status::Invalid) << "roots stay";
+    EXPECT_EQ(store->DeleteKey("Machine\\System"), Status::Ok);
+    EXPECT_FALSE(store->KeyExists(parameters));
+    EXPECT_TRUE(open()->KeyExists("Machine")) << "the file holds the deletion";
+    EXPECT_FALSE(open()->KeyExists("Machine\\System"));
 }
 
 TEST_F(MachineFolder, FailedWriteLeavesTheOldFile)
 {
     auto store = open();
-    ASSERT_EQ(store->createKey(parameters), Status::Ok);
-    const std::string before = fileText();
+    ASSERT_EQ(store->CreateKey(parameters), Status::Ok);
+    const std::string before = FileText();
     // The temporary file's place is taken, so the new file cannot be made.
     fs::create_directory(folder_ / (std::string(Store::fileName) + ".tmp"));
     EXPECT_EQ(store->setValue(parameters, "X", Value::dword(1)), Status::Io);
-    EXPECT_EQ(fileText(), before);
+    EXPECT_EQ(FileText(), before);
     EXPECT_EQ(store->value(parameters, "X"), Value::dword(1)) << "the change stands in memory";
 }
 
@@ -118,9 +118,9 @@ TEST_F(MachineFolder, MalformedStoreFilesAreRefused)
 
 TEST(RegistryViews, KernelAndUserPathsReachTheSameKey)
 {
-    auto store = Store::inMemory();
+    auto store = Store::InMemory();
     registry::UserView user(*store);
-    ASSERT_EQ(user.createKey("HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\Quendel\\Parameters"),
+    ASSERT_EQ(user.CreateKey("HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\Quendel\\Parameters"),
               Status::Ok);
     ASSERT_EQ(user.setValue("HKLM\\System\\CurrentControlSet\\Services\\Quendel\\Parameters", "DebugSetting",
                             Value::string(u"0-99.3")),

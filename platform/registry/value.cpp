@@ -4,7 +4,7 @@ namespace registry {
 
 namespace {
 
-void appendUtf16(std::vector<uint8_t> &out, std::u16string_view text)
+void AppendUtf16(std::vector<uint8_t> &out, std::u16string_view text)
 {
     for (const char16_t c : text) {
         out.push_back(static_cast<uint8_t>(c & 0xFF));
@@ -14,7 +14,7 @@ void appendUtf16(std::vector<uint8_t> &out, std::u16string_view text)
     out.push_back(0);
 }
 
-std::u16string unitsOf(const std::vector<uint8_t> &data)
+std::u16string UnitsOf(const std::vector<uint8_t> &data)
 {
     std::u16string units;
     units.reserve(data.size() / 2);
@@ -28,7 +28,7 @@ std::u16string unitsOf(const std::vector<uint8_t> &data)
 Value Value::string(std::u16string_view text, uint32_t type)
 {
     Value v{type, {}};
-    appendUtf16(v.data, text);
+    AppendUtf16(v.data, text);
     return v;
 }
 
@@ -41,11 +41,11 @@ Value Value::dword(uint32_t number)
 
 Value Value::binary(std::span<const uint8_t> bytes) { return Value{RegBinary, {bytes.begin(), bytes.end()}}; }
 
-Value Value::multiString(const std::vector<std::u16string> &texts)
+Value Value::MultiString(const std::vector<std::u16string> &texts)
 {
     Value v{RegMultiSz, {}};
     for (const auto &t : texts)
-        appendUtf16(v.data, t);
+        AppendUtf16(v.data, t);
     v.data.push_back(0);
     v.data.push_back(0);
     return v;
@@ -55,26 +55,26 @@ std::optional<std::u16string> Value::asString() const
 {
     if ((type != RegSz && type != RegExpandSz) || data.size() % 2 != 0)
         return std::nullopt;
-    std::u16string units = unitsOf(data);
+    std::u16string units = UnitsOf(data);
     if (const size_t end = units.find(u'\0'); end != std::u16string::npos)
         units.resize(end);
     return units;
 }
 
-std::optional<uint32_t> Value::asDword() const
+std::optional<uint32_t> Value::AsDword() const
 {
     if (type != RegDword || data.size() != 4)
         return std::nullopt;
     return static_cast<uint32_t>(data[0] | data[1] << 8 | data[2] << 16 | static_cast<uint32_t>(data[3]) << 24);
 }
 
-std::optional<std::vector<std::u16string>> Value::asMultiString() const
+std::optional<std::vector<std::u16string>> Value::AsMultiString() const
 {
     if (type != RegMultiSz || data.size() % 2 != 0)
         return std::nullopt;
     std::vector<std::u16string> texts;
     std::u16string current;
-    for (const char16_t c : unitsOf(data)) {
+    for (const char16_t c : UnitsOf(data)) {
         if (c != u'\0') {
             current.push_back(c);
             continue;

@@ -31,15 +31,15 @@ struct Value {
     static Value string(std::u16string_view text, uint32_t type = RegSz);
     static Value dword(uint32_t number);
     static Value binary(std::span<const uint8_t> bytes);
-    static Value multiString(const std::vector<std::u16string> &texts);
+    static Value MultiString(const std::vector<std::u16string> &texts);
 
     // Nothing for another type or an odd byte count; the text ends at the
     // first terminator or at the end of the data.
     std::optional<std::u16string> asString() const;
     // Nothing unless the type is RegDword and the data has exactly 4 bytes.
-    std::optional<uint32_t> asDword() const;
+    std::optional<uint32_t> AsDword() const;
     // Nothing for another type or an odd byte count.
-    std::optional<std::vector<std::u16string>> asMultiString() const;
+    std::optional<std::vector<std::u16string>> AsMultiString() const;
 
     bool operator==(const Value &) const = default;
 };

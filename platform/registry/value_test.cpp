@@ -10,11 +10,11 @@ TEST(RegistryValue, TypedValuesReadBackOnlyAsTheirType)
 {
     EXPECT_EQ(Value::string(u"0-99.1").asString(), u"0-99.1");
     EXPECT_EQ(Value::string(u"0-99.1").data.size(), 14u) << "UTF-16 with its terminator";
-    EXPECT_EQ(Value::dword(0x12345678).asDword(), 0x12345678u);
+    EXPECT_EQ(Value::dword(0x12345678).AsDword(), 0x12345678u);
     EXPECT_EQ(Value::dword(7).asString(), std::nullopt);
-    EXPECT_EQ(Value::string(u"7").asDword(), std::nullopt);
+    EXPECT_EQ(Value::string(u"7").AsDword(), std::nullopt);
     const std::vector<std::u16string> texts{u"a", u"bc"};
-    EXPECT_EQ(Value::multiString(texts).asMultiString(), texts);
+    EXPECT_EQ(Value::MultiString(texts).AsMultiString(), texts);
 }
 
 TEST(RegistryValue, MalformedBytesAreRefused)
@@ -34,7 +34,7 @@ TEST(RegistryValue, MalformedBytesAreRefused)
     };
     for (const auto &c : cases) {
         EXPECT_EQ(c.value.asString().has_value(), c.string) << c.name;
-        EXPECT_EQ(c.value.asDword().has_value(), c.dword) << c.name;
+        EXPECT_EQ(c.value.AsDword().has_value(), c.dword) << c.name;
     }
     EXPECT_EQ(Value({registry::RegSz, {'a', 0, 0, 0, 'b', 0}}).asString(), u"a") << "ends at the terminator";
 }

@@ -6,7 +6,7 @@ namespace registry {
 
 namespace {
 
-bool startsWithFolded(std::string_view text, std::string_view prefix)
+bool StartsWithFolded(std::string_view text, std::string_view prefix)
 {
     return text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
                const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
@@ -18,7 +18,7 @@ bool startsWithFolded(std::string_view text, std::string_view prefix)
 // store's root.
 std::optional<std::string> rebase(std::string_view path, std::string_view prefix, std::string_view root)
 {
-    if (!startsWithFolded(path, prefix))
+    if (!StartsWithFolded(path, prefix))
         return std::nullopt;
     const std::string_view rest = path.substr(prefix.size());
     if (!rest.empty() && rest.front() != '\\')
@@ -55,10 +55,10 @@ std::optional<std::string> UserView::storePath(std::string_view userPath)
     return std::nullopt;
 }
 
-Status UserView::createKey(std::string_view path)
+Status UserView::CreateKey(std::string_view path)
 {
     const auto p = storePath(path);
-    return p ? store_.createKey(*p) : Status::Invalid;
+    return p ? store_.CreateKey(*p) : Status::Invalid;
 }
 
 Status UserView::setValue(std::string_view path, std::string_view name, Value value)

@@ -33,7 +33,7 @@ public:
 
     static std::optional<std::string> storePath(std::string_view userPath);
 
-    Status createKey(std::string_view path);
+    Status CreateKey(std::string_view path);
     Status setValue(std::string_view path, std::string_view name, Value value);
     std::optional<Value> value(std::string_view path, std::string_view name) const;
     Status deleteValue(std::string_view path, std::string_view name);

@@ -78,7 +78,7 @@ public:
     }
     // A growing label or text box wraps its text onto further lines and makes
     // its section taller; otherwise text that does not fit is cut.
-    bool canGrow() const { return canGrow_; }
+    bool CanGrow() const { return canGrow_; }
     Control &SetCanGrow(bool grow)
     {
         canGrow_ = grow;
@@ -87,7 +87,7 @@ public:
     // A box whose height is fixed (a printed form) keeps its text within
     // it: text that does not fit prints in a smaller font, wrapped within
     // the box.
-    bool shrinkToFit() const { return shrinkToFit_; }
+    bool ShrinkToFit() const { return shrinkToFit_; }
     Control &SetShrinkToFit(bool shrink)
     {
         shrinkToFit_ = shrink;
@@ -132,7 +132,7 @@ public:
     int height() const { return height_; }
     // Every control of the section, in the order they were added: the
     // order they print in.
-    const std::deque<Control> &controlsInOrder() const { return controls_; }
+    const std::deque<Control> &ControlsInOrder() const { return controls_; }
 
     // The control named `name` in any letter case; raises SubscriptOutOfRange.
     Control &Controls(const QString &name);
@@ -193,13 +193,13 @@ public:
     // In a two-level design, the name of the detail level: the group sections
     // print once per row of the data source and the detail once per row of that
     // row's child level. Empty: the detail prints once per row of the source.
-    const QString &detailMember() const { return detailMember_; }
+    const QString &DetailMember() const { return detailMember_; }
     void SetDetailMember(const QString &member) { detailMember_ = member; }
 
     // The name of the data source command whose rows the design prints (its
     // data member), for the caller that runs that command and hands over the
     // rows; the run time itself reads only dataSource().
-    const QString &dataMember() const { return dataMember_; }
+    const QString &DataMember() const { return dataMember_; }
     void SetDataMember(const QString &member) { dataMember_ = member; }
 
 private:

@@ -23,7 +23,7 @@ TEST(Design, KeptSectionStaysValidWhenSectionsAreAddedAroundIt)
     EXPECT_EQ(header.name(), "Section2");
     detail.AddTextBox("txtid", {165, 90, 1290, 210}, "id");
     header.AddLabel("lblid", "Identification #", {165, 630, 1290, 195});
-    EXPECT_EQ(d.Sections("Details").controlsInOrder().size(), 1u);
+    EXPECT_EQ(d.Sections("Details").ControlsInOrder().size(), 1u);
     EXPECT_EQ(d.TextBox("txtid").dataField(), "id");
     EXPECT_EQ(d.Label("lblid").caption(), "Identification #");
     EXPECT_EQ(&d.Sections("details"), &detail);
@@ -62,9 +62,9 @@ TEST(Design, CopyOwnsItsOwnSectionsAndControls)
     copy.Sections("Details").AddLine("Line1", {0, 0, 1000, 0});
 
     EXPECT_EQ(id.dataField(), "id");
-    EXPECT_EQ(detail.controlsInOrder().size(), 1u);
+    EXPECT_EQ(detail.ControlsInOrder().size(), 1u);
     EXPECT_NE(&copy.TextBox("txtid"), &id);
-    EXPECT_EQ(copy.Sections("Details").controlsInOrder().size(), 2u);
+    EXPECT_EQ(copy.Sections("Details").ControlsInOrder().size(), 2u);
 }
 
 } // namespace

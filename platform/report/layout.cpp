@@ -31,7 +31,7 @@ struct Band {
     int height = 0;
 };
 
-QString fieldText(const Control &c, const DataSource *rows, int row)
+QString FieldText(const Control &c, const DataSource *rows, int row)
 {
     if (c.dataField().isEmpty() || !rows)
         return {};
@@ -45,9 +45,9 @@ QString fieldText(const Control &c, const DataSource *rows, int row)
 // so that a wrapped text never covers the row under it; controls beside it
 // stay. A control moves by the most that any control ending above its top
 // grew and moved.
-void pushDown(std::vector<Item> &items, const std::vector<int> &growth, const Section &s, Band &band)
+void PushDown(std::vector<Item> &items, const std::vector<int> &growth, const Section &s, Band &band)
 {
-    const auto &controls = s.controlsInOrder();
+    const auto &controls = s.ControlsInOrder();
     std::vector<size_t> order(items.size());
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = i;
@@ -71,9 +71,9 @@ void pushDown(std::vector<Item> &items, const std::vector<int> &growth, const Se
 }
 
 // An opaque field that prints text hides the texts it wholly covers.
-void hideCovered(std::vector<Item> &items, const Section &s)
+void HideCovered(std::vector<Item> &items, const Section &s)
 {
-    const auto &controls = s.controlsInOrder();
+    const auto &controls = s.ControlsInOrder();
     for (size_t i = 0; i < items.size(); ++i) {
         if (!controls[i].opaque() || items[i].text.isEmpty())
             continue;
@@ -87,7 +87,7 @@ void hideCovered(std::vector<Item> &items, const Section &s)
 
 // A text that does not fit its box takes a smaller font, wrapped within
 // the box, down to the smallest that is still read; below it, it is cut.
-void shrinkToFit(Item &item, const TextMeasure &measure)
+void ShrinkToFit(Item &item, const TextMeasure &measure)
 {
     constexpr double Smallest = 4, Step = 0.25;
     if (item.text.isEmpty())
@@ -101,26 +101,26 @@ Band fill(const Section &s, const DataSource *rows, int row, const TextMeasure &
 {
     Band band{{}, s.height()};
     bool opaque = false;
-    for (const Control &c : s.controlsInOrder()) {
-        Item item{c.kind(), c.name(), {}, c.rect(), c.font(), c.align(), c.canGrow()};
+    for (const Control &c : s.ControlsInOrder()) {
+        Item item{c.kind(), c.name(), {}, c.rect(), c.font(), c.align(), c.CanGrow()};
         if (c.kind() == Control::Kind::Label)
             item.text = c.caption();
         else if (c.kind() == Control::Kind::TextBox)
-            item.text = fieldText(c, rows, row);
+            item.text = FieldText(c, rows, row);
         opaque = opaque || c.opaque();
         band.items.push_back(std::move(item));
     }
     if (opaque)
-        hideCovered(band.items, s);
+        HideCovered(band.items, s);
     for (size_t i = 0; i < band.items.size(); ++i) {
-        if (s.controlsInOrder()[i].shrinkToFit())
-            shrinkToFit(band.items[i], measure);
+        if (s.ControlsInOrder()[i].ShrinkToFit())
+            ShrinkToFit(band.items[i], measure);
     }
     std::vector<int> growth(band.items.size(), 0);
     bool grown = false;
     for (size_t i = 0; i < band.items.size(); ++i) {
         Item &item = band.items[i];
-        if (!s.controlsInOrder()[i].canGrow() || item.text.isEmpty())
+        if (!s.ControlsInOrder()[i].CanGrow() || item.text.isEmpty())
             continue;
         const int needed = measure(item.text, item.font, item.rect.width());
         if (needed > item.rect.height()) {
@@ -130,7 +130,7 @@ Band fill(const Section &s, const DataSource *rows, int row, const TextMeasure &
         }
     }
     if (grown)
-        pushDown(band.items, growth, s, band);
+        PushDown(band.items, growth, s, band);
     return band;
 }
 
@@ -203,7 +203,7 @@ private:
         const Section *detail = design_.Find(Section::Kind::Detail);
         const Section *groupHeader = design_.Find(Section::Kind::GroupHeader);
         const Section *groupFooter = design_.Find(Section::Kind::GroupFooter);
-        const QString &member = design_.detailMember();
+        const QString &member = design_.DetailMember();
         for (int r = 0; r < count; ++r) {
             if (progress_ && (r % ProgressStep == 0))
                 progress_(r, count);

@@ -17,7 +17,7 @@ using testing::ListingDesign;
 using testing::ListingRows;
 using testing::TableRows;
 
-const QDateTime kNow(QDate(2026, 12, 18), QTime(9, 5, 7));
+const QDateTime KNow(QDate(2026, 12, 18), QTime(9, 5, 7));
 
 const Item &only(const Page &page, const char *name)
 {
@@ -45,7 +45,7 @@ TEST(Layout, FillsPageHeaderCodesAndFormatsBoundFieldsInPlace)
                                                         {"B2", nullptr, QString("2026-12-01"), QTime(0, 5)}});
     design.SetDataSource(&rows);
 
-    const Layout layout = LayOut(design, kNow);
+    const Layout layout = LayOut(design, KNow);
 
     ASSERT_EQ(layout.pages.size(), 1u);
     EXPECT_EQ(layout.caption, "Triggering Report");
@@ -78,7 +78,7 @@ TEST(Layout, PagesManyRowsWithTheHeaderOnEveryPage)
     design.Sections("Section3") = Section(Section::Kind::PageFooter, "Section3", 300);
     design.Sections("Section3").AddLabel("lblfoot", "Page %p", {0, 0, 2000, 195});
 
-    const Layout layout = LayOut(design, kNow);
+    const Layout layout = LayOut(design, KNow);
 
     // Body: 16838 - 2 * 576 margins - 1020 header - 300 footer = 14366, 35 lines of 405
     // (the first page also holds the 15-twip report header).
@@ -109,7 +109,7 @@ TEST(Layout, ReportWithoutRowsIsOnePageWithItsHeader)
     for (const DataSource *source :
          {static_cast<const DataSource *>(nullptr), static_cast<const DataSource *>(ListingRows(0).release())}) {
         design.SetDataSource(source);
-        const Layout layout = LayOut(design, kNow);
+        const Layout layout = LayOut(design, KNow);
         ASSERT_EQ(layout.pages.size(), 1u);
         EXPECT_EQ(texts(layout, "lblreporttitle"), QStringList({"Triggering Report"}));
         EXPECT_TRUE(layout.pages[0].Named("txtid").empty());
@@ -125,7 +125,7 @@ TEST(Layout, BandTallerThanAPageIsPlacedAloneAndPagingEnds)
     const auto rows = ListingRows(3);
     design.SetDataSource(rows.get());
 
-    const Layout layout = LayOut(design, kNow);
+    const Layout layout = LayOut(design, KNow);
 
     ASSERT_EQ(layout.pages.size(), 3u);
     for (const Page &page : layout.pages)
@@ -142,7 +142,7 @@ TEST(Layout, GrowingFieldPushesTheNextLineDown)
     design.SetDataSource(&rows);
     const TextMeasure measure = [](const QString &text, const Font &, int) { return text.size() > 5 ? 650 : 180; };
 
-    const Page page = LayOut(design, kNow, measure).pages.at(0);
+    const Page page = LayOut(design, KNow, measure).pages.at(0);
 
     const auto names = page.Named("txtname");
     EXPECT_EQ(names[0]->rect.height(), 650);
@@ -172,7 +172,7 @@ TEST(Layout, AFixedBoxShrinksItsTextToFitInsteadOfCuttingIt)
             const double perLine = width / (font.points * 20);
             return 200 * int(std::ceil(text.size() / perLine));
         };
-        const Page page = LayOut(design, kNow, measure).pages.at(0);
+        const Page page = LayOut(design, KNow, measure).pages.at(0);
         const Item *name = page.Named("txtname").at(0);
         EXPECT_EQ(name->text, c.name);
         EXPECT_DOUBLE_EQ(name->font.points, c.points) << c.name.toStdString();
@@ -200,7 +200,7 @@ TEST(Layout, GrowingFieldPushesDownWhatStartsBelowItInItsBand)
         return 200 * (1 + (text.size() - 1) / 10);
     };
 
-    const Page page = LayOut(design, kNow, measure).pages.at(0);
+    const Page page = LayOut(design, KNow, measure).pages.at(0);
 
     const int top = design.page().topMargin;
     const auto at = [&](const char *name, int n) { return page.Named(name).at(size_t(n))->rect.top() - top; };
@@ -229,7 +229,7 @@ TEST(Layout, OpaqueFieldWithTextHidesTheFieldItStandsOver)
                    {{"850101015555", nullptr, "Visitor"}, {"850101016666", "E7", "Staff"}});
     design.SetDataSource(&rows);
 
-    const Layout layout = LayOut(design, kNow);
+    const Layout layout = LayOut(design, KNow);
 
     EXPECT_EQ(texts(layout, "txtIDNo"), QStringList({"850101015555", ""}));
     EXPECT_EQ(texts(layout, "txtEmployeeNo"), QStringList({"", "E7"}));
@@ -257,7 +257,7 @@ TEST(Layout, GroupHeaderNeverStandsAloneAtThePageFoot)
                      std::make_unique<TableRows>(QStringList{"Model"}, std::vector<std::vector<core::Value>>{}));
     design.SetDataSource(&masters);
 
-    const Layout layout = LayOut(design, kNow);
+    const Layout layout = LayOut(design, KNow);
 
     ASSERT_EQ(layout.pages.size(), 2u);
     EXPECT_EQ(texts(layout, "txtIDNo"), QStringList({"G1", "G2", "G3"}));
@@ -283,7 +283,7 @@ TEST(Layout, MasterDetailPrintsEachGroupAroundItsLines)
                      std::make_unique<TableRows>(QStringList{"Model"}, std::vector<std::vector<core::Value>>{}));
     design.SetDataSource(&masters);
 
-    const Page page = LayOut(design, kNow).pages.at(0);
+    const Page page = LayOut(design, KNow).pages.at(0);
 
     QStringList order;
     for (const Item &item : page.items)
@@ -294,7 +294,7 @@ TEST(Layout, MasterDetailPrintsEachGroupAroundItsLines)
     EXPECT_EQ(page.Named("txtIDNo")[1]->rect.top(), 576 + 600 + 2 * 240 + 100);
 
     design.SetDetailMember("NoSuchLevel");
-    EXPECT_EQ(ErrorOf([&] { LayOut(design, kNow); }), errors::ItemNotFound);
+    EXPECT_EQ(ErrorOf([&] { LayOut(design, KNow); }), errors::ItemNotFound);
 }
 
 TEST(Layout, RunTimeCaptionsAndBindingsAreFoundInAnyCase)
@@ -307,12 +307,12 @@ TEST(Layout, RunTimeCaptionsAndBindingsAreFoundInAnyCase)
     const auto rows = ListingRows(1);
     design.SetDataSource(rows.get());
 
-    const Layout layout = LayOut(design, kNow);
+    const Layout layout = LayOut(design, KNow);
 
     EXPECT_EQ(texts(layout, "lblreporttitle"), QStringList({"Site Ltd"}));
     EXPECT_EQ(texts(layout, "lblpage"), QStringList({"Sheet:"}));
     EXPECT_EQ(texts(layout, "txtname"), QStringList({"ID0001"}));
-    EXPECT_EQ(texts(LayOut(delivered, kNow), "lblreporttitle"), QStringList({"Triggering Report"}));
+    EXPECT_EQ(texts(LayOut(delivered, KNow), "lblreporttitle"), QStringList({"Triggering Report"}));
 }
 
 TEST(Layout, UnknownNamesRaiseRunTimeErrors)
@@ -332,13 +332,13 @@ TEST(Layout, UnknownNamesRaiseRunTimeErrors)
         {"data field",
          [&] {
              design.TextBox("txtid").SetDataField("nocolumn");
-             LayOut(design, kNow);
+             LayOut(design, KNow);
          },
          errors::ItemNotFound},
         {"data format",
          [&] {
              design.TextBox("txtid").SetDataField("id").SetDataFormat("qq");
-             LayOut(design, kNow);
+             LayOut(design, KNow);
          },
          core::errors::InvalidProcedureCall},
     };
@@ -353,7 +353,7 @@ TEST(Layout, LandscapePaperIsWideAndHoldsFewerLines)
     const auto rows = ListingRows(40);
     design.SetDataSource(rows.get());
 
-    const Layout layout = LayOut(design, kNow);
+    const Layout layout = LayOut(design, KNow);
 
     EXPECT_EQ(layout.paper, QSize(16838, 11906));
     // 11906 - 1152 - 1020 - 15 leaves room for 23 lines.

@@ -27,13 +27,13 @@ constexpr std::array kZoomSteps = {0.5, 0.75, 1.0, 1.5, 2.0};
 constexpr int kNormalZoom = 2;
 constexpr int kToolbarHeight = 480; // twips
 
-bool askPrinter(QPrinter &printer)
+bool AskPrinter(QPrinter &printer)
 {
     QPrintDialog dialog(&printer);
     return dialog.exec() == QDialog::Accepted;
 }
 
-QString askPdfPath()
+QString AskPdfPath()
 {
     return QFileDialog::getSaveFileName(nullptr, QStringLiteral("Export PDF"), QString(),
                                         QStringLiteral("PDF files (*.pdf)"));
@@ -92,7 +92,7 @@ public:
     forms::ProgressBar bar{*this, QStringLiteral("barLayout")};
 };
 
-Layout layOutShowingProgress(const Design &design)
+Layout LayOutShowingProgress(const Design &design)
 {
     const DataSource *rows = design.dataSource();
     if (!rows || rows->RowCount() <= ProgressStep)
@@ -105,8 +105,8 @@ Layout layOutShowingProgress(const Design &design)
 
 Preview::Preview(Layout layout)
     : forms::Window(QStringLiteral("ReportPreview")),
-      ChoosePrinter(askPrinter),
-      ChoosePdfPath(askPdfPath),
+      ChoosePrinter(AskPrinter),
+      ChoosePdfPath(AskPdfPath),
       cmdFirst(*this, QStringLiteral("cmdFirst"), QStringLiteral("|<")),
       cmdPrevious(*this, QStringLiteral("cmdPrevious"), QStringLiteral("<")),
       cmdNext(*this, QStringLiteral("cmdNext"), QStringLiteral(">")),
@@ -209,7 +209,7 @@ void Preview::cmdExport_Click()
 
 void ShowPreview(const Design &design, QWidget *owner)
 {
-    Preview preview(layOutShowingProgress(design));
+    Preview preview(LayOutShowingProgress(design));
     if (owner)
         standOver(preview, *owner);
     forms::ShowModal(preview, owner);

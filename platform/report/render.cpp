@@ -40,7 +40,7 @@ QPageLayout pageLayout(const Layout &layout)
 }
 
 // Paints every page, the painter already begun on `device`.
-void paintAll(QPainter &painter, QPagedPaintDevice &device, const Layout &layout, double scale)
+void PaintAll(QPainter &painter, QPagedPaintDevice &device, const Layout &layout, double scale)
 {
     painter.scale(scale, scale);
     for (size_t i = 0; i < layout.pages.size(); ++i) {
@@ -109,7 +109,7 @@ void ExportPdf(const Layout &layout, const QString &path)
         QPainter painter;
         if (!painter.begin(&writer))
             throw accessError();
-        paintAll(painter, writer, layout, 1.0);
+        PaintAll(painter, writer, layout, 1.0);
     }
     if (!core::WriteFile(path, pdf.data(), OwnerOnly))
         throw accessError();
@@ -123,7 +123,7 @@ void Print(const Layout &layout, QPrinter &printer)
     QPainter painter;
     if (!painter.begin(&printer))
         throw core::RuntimeError(errors::PrinterError, QStringLiteral("Printer error"));
-    paintAll(painter, printer, layout, printer.resolution() / TwipsPerInch);
+    PaintAll(painter, printer, layout, printer.resolution() / TwipsPerInch);
 }
 
 QImage RenderPage(const Layout &layout, int index, double zoom)

@@ -15,10 +15,10 @@
 namespace report {
 namespace {
 
-const QDateTime kNow(QDate(2026, 12, 18), QTime(9, 5, 7));
+const QDateTime KNow(QDate(2026, 12, 18), QTime(9, 5, 7));
 
 // The text of a PDF file as pdftotext reads it, pages separated by form feeds.
-QString pdfText(const QString &path)
+QString PdfText(const QString &path)
 {
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
@@ -41,12 +41,12 @@ protected:
     QString path(const char *name) const { return dir_.filePath(QString::fromLatin1(name)); }
 
     // Checks the PDF at `file` holds both pages of the 50-row listing.
-    void expectListing(const QString &file) const
+    void ExpectListing(const QString &file) const
     {
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_TRUE(f.read(5).startsWith("%PDF-"));
-        const QStringList pages = pdfText(file).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+        const QStringList pages = PdfText(file).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
         ASSERT_GE(pages.size(), 2);
         for (const QString &page : pages.mid(0, 2)) {
             EXPECT_TRUE(page.contains(QStringLiteral("Triggering Report"))) << page.toStdString();
@@ -67,8 +67,8 @@ protected:
 
 TEST_F(RenderTest, ExportPdfWritesEveryPageWithItsTexts)
 {
-    ExportPdf(LayOut(design_, kNow), path("listing.pdf"));
-    expectListing(path("listing.pdf"));
+    ExportPdf(LayOut(design_, KNow), path("listing.pdf"));
+    ExpectListing(path("listing.pdf"));
 }
 
 TEST_F(RenderTest, PrintPaintsEveryPageOnThePrinter)
@@ -76,25 +76,25 @@ TEST_F(RenderTest, PrintPaintsEveryPageOnThePrinter)
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(path("printed.pdf"));
-    Print(LayOut(design_, kNow), printer);
-    expectListing(path("printed.pdf"));
+    Print(LayOut(design_, KNow), printer);
+    ExpectListing(path("printed.pdf"));
 }
 
 TEST_F(RenderTest, ExportedFileIsTheOwnersOnlyWhateverTheUmask)
 {
     const mode_t old = ::umask(0);
-    ExportPdf(LayOut(design_, kNow), path("listing.pdf"));
+    ExportPdf(LayOut(design_, KNow), path("listing.pdf"));
     ::umask(old);
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(path("listing.pdf")).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    expectListing(path("listing.pdf"));
+    ExpectListing(path("listing.pdf"));
 }
 
 TEST_F(RenderTest, ExportToAFolderThatDoesNotExistRaises)
 {
     try {
-        ExportPdf(LayOut(design_, kNow), path("missing/listing.pdf"));
+        ExportPdf(LayOut(design_, KNow), path("missing/listing.pdf"));
         FAIL() << "no error";
     } catch (const core::RuntimeError &e) {
         EXPECT_EQ(e.number(), errors::FileAccess);
@@ -125,7 +125,7 @@ TEST_F(RenderTest, ALongTextPrintsWholeInsideItsBox)
         detail.AddTextBox("txtid", {1900, 30, 1000, 240}, "id");
         testing::TableRows rows({"id", "name"}, {{"V1", c.text}});
         design.SetDataSource(&rows);
-        const QStringList faults = testing::TextsNotWholeInTheirBoxes(LayOut(design, kNow),
+        const QStringList faults = testing::TextsNotWholeInTheirBoxes(LayOut(design, KNow),
                                                                       dir_.filePath(QString("fit%1.pdf").arg(++n)));
         EXPECT_EQ(faults.isEmpty(), c.whole) << c.text.toStdString() << ": " << faults.join('\n').toStdString();
     }
@@ -134,7 +134,7 @@ TEST_F(RenderTest, ALongTextPrintsWholeInsideItsBox)
 TEST(RenderPage, DrawsThePageAtScreenSizeTimesZoom)
 {
     Design design = testing::ListingDesign();
-    const Layout layout = LayOut(design, kNow);
+    const Layout layout = LayOut(design, KNow);
 
     const QImage full = RenderPage(layout, 0, 1.0);
     const QImage half = RenderPage(layout, 0, 0.5);

@@ -29,7 +29,7 @@ QString unescaped(QString text)
         .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
 }
 
-std::vector<std::vector<Word>> readWords(const QByteArray &html)
+std::vector<std::vector<Word>> ReadWords(const QByteArray &html)
 {
     static const QRegularExpression tag(QStringLiteral(
         "<page |<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
@@ -49,7 +49,7 @@ std::vector<std::vector<Word>> readWords(const QByteArray &html)
     return pages;
 }
 
-QString withoutBlanks(QString text) { return text.remove(QRegularExpression(QStringLiteral("\\s"))); }
+QString WithoutBlanks(QString text) { return text.remove(QRegularExpression(QStringLiteral("\\s"))); }
 
 } // namespace
 
@@ -78,7 +78,7 @@ QStringList TextsNotWholeInTheirBoxes(const Layout &layout, const QString &path)
     reader.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
     if (!reader.waitForFinished(60000) || reader.exitCode() != 0)
         return {QStringLiteral("pdftotext -bbox could not read %1").arg(path)};
-    const std::vector<std::vector<Word>> pages = readWords(reader.readAllStandardOutput());
+    const std::vector<std::vector<Word>> pages = ReadWords(reader.readAllStandardOutput());
     if (pages.size() != layout.pages.size())
         faults << QStringLiteral("%1 pages read, %2 printed").arg(pages.size()).arg(layout.pages.size());
     for (size_t p = 0; p < std::min(pages.size(), layout.pages.size()); ++p) {
@@ -91,7 +91,7 @@ QStringList TextsNotWholeInTheirBoxes(const Layout &layout, const QString &path)
             for (size_t i = 0; i < items.size(); ++i) {
                 const Item &item = items[i];
                 if ((item.kind != Control::Kind::Label && item.kind != Control::Kind::TextBox) ||
-                    withoutBlanks(item.text).isEmpty() || !QRectF(item.rect).contains(word.box.center()))
+                    WithoutBlanks(item.text).isEmpty() || !QRectF(item.rect).contains(word.box.center()))
                     continue;
                 if (!owner || qint64(item.rect.width()) * item.rect.height() <
                                   qint64(owner->rect.width()) * owner->rect.height()) {
@@ -112,7 +112,7 @@ QStringList TextsNotWholeInTheirBoxes(const Layout &layout, const QString &path)
         for (size_t i = 0; i < items.size(); ++i) {
             const Item &item = items[i];
             if ((item.kind != Control::Kind::Label && item.kind != Control::Kind::TextBox) ||
-                withoutBlanks(item.text).isEmpty())
+                WithoutBlanks(item.text).isEmpty())
                 continue;
             std::vector<const Word *> &words = read[i];
             // Line by line from the top, each line from the left.
@@ -124,7 +124,7 @@ QStringList TextsNotWholeInTheirBoxes(const Layout &layout, const QString &path)
             QString text;
             for (const Word *w : words)
                 text += w->text;
-            if (withoutBlanks(text) != withoutBlanks(item.text))
+            if (WithoutBlanks(text) != WithoutBlanks(item.text))
                 faults << QStringLiteral("page %1: %2 prints \"%3\" but reads \"%4\"")
                               .arg(p + 1)
                               .arg(item.name, item.text, text);

@@ -30,23 +30,23 @@ constexpr std::array kTimeFormats = {
     TimeFormat{"HH:MM AMPM", core::FormatHourMinuteAmPm},
 };
 
-QString longDate(const QDate &d) { return QLocale::c().toString(d, QStringLiteral("d MMMM yyyy")); }
+QString LongDate(const QDate &d) { return QLocale::c().toString(d, QStringLiteral("d MMMM yyyy")); }
 
-QDate asDate(const core::Value &v)
+QDate AsDate(const core::Value &v)
 {
     if (const auto *d = std::get_if<QDate>(&v.storage()))
         return *d;
     return v.isText() ? QDate::fromString(v.toString().trimmed(), Qt::ISODate) : QDate();
 }
 
-QTime asTime(const core::Value &v)
+QTime AsTime(const core::Value &v)
 {
     if (const auto *t = std::get_if<QTime>(&v.storage()))
         return *t;
     return v.isText() ? QTime::fromString(v.toString().trimmed(), Qt::ISODate) : QTime();
 }
 
-QString defaultText(const core::Value &v)
+QString DefaultText(const core::Value &v)
 {
     if (const auto *d = std::get_if<QDate>(&v.storage()))
         return core::FormatDaySlashMonthYear(*d);
@@ -55,7 +55,7 @@ QString defaultText(const core::Value &v)
     return v.toString();
 }
 
-bool isNumberFormat(const QString &f)
+bool IsNumberFormat(const QString &f)
 {
     if (f.count(QLatin1Char('.')) > 1 || f.count(QLatin1Char(',')) > 1)
         return false;
@@ -81,7 +81,7 @@ QString formatNumber(const core::Value &v, const QString &f)
     if (!numeric)
         v.toString().trimmed().toDouble(&numeric);
     if (!numeric)
-        return defaultText(v);
+        return DefaultText(v);
     const double n = v.toDouble();
     QString text = locale.toString(n, 'f', decimals);
     // "#" before the point prints no lone zero: "#.00" gives ".50".
@@ -97,20 +97,20 @@ QString FormatValue(const core::Value &value, const QString &format)
     if (value.isNull())
         return {};
     if (format.isEmpty())
-        return defaultText(value);
+        return DefaultText(value);
     for (const DateFormat &f : kDateFormats) {
         if (format == QLatin1String(f.format)) {
-            const QDate d = asDate(value);
-            return d.isValid() ? f.print(d) : defaultText(value);
+            const QDate d = AsDate(value);
+            return d.isValid() ? f.print(d) : DefaultText(value);
         }
     }
     for (const TimeFormat &f : kTimeFormats) {
         if (format == QLatin1String(f.format)) {
-            const QTime t = asTime(value);
-            return t.isValid() ? f.print(t) : defaultText(value);
+            const QTime t = AsTime(value);
+            return t.isValid() ? f.print(t) : DefaultText(value);
         }
     }
-    if (isNumberFormat(format))
+    if (IsNumberFormat(format))
         return formatNumber(value, format);
     throw core::RuntimeError(core::errors::InvalidProcedureCall,
                              QStringLiteral("Unknown data format '%1'").arg(format));
@@ -126,7 +126,7 @@ QString ExpandPageCodes(const QString &caption, const PageContext &context)
         QString text;
         switch (c == QLatin1Char('%') ? code.unicode() : 0) {
         case 'd': text = core::FormatDaySlashMonthYear(context.now.date()); break;
-        case 'D': text = longDate(context.now.date()); break;
+        case 'D': text = LongDate(context.now.date()); break;
         case 't': text = core::FormatShortTime(context.now.time()); break;
         case 'T': text = core::FormatLongTime(context.now.time()); break;
         case 'p': text = QString::number(context.page); break;

@@ -169,7 +169,7 @@ ProcessMachine *ProcessMachine::Start(const std::filesystem::path &folder, const
         why = "the emulated machine of " + running()->folder_.string() + " runs in this program";
         return nullptr;
     }
-    if (kernel::Machine::currentOrNone() != nullptr) {
+    if (kernel::Machine::CurrentOrNone() != nullptr) {
         why = "an emulated machine of a test rig runs in this program";
         return nullptr;
     }
@@ -212,12 +212,12 @@ bool ProcessMachine::StartUp(const std::filesystem::path &folder, const BootSett
             return false;
         }
     }
-    win32::ServiceManager::addDriverFolder(InstalledFolder());
+    win32::ServiceManager::AddDriverFolder(InstalledFolder());
     machine_ = std::make_unique<kernel::Machine>(options);
     if (!folder.empty())
         win32::SetDriveFolder('C', folder / "C");
     for (const char *key : systemKeys)
-        machine_->registry().createKey(key);
+        machine_->registry().CreateKey(key);
     bus_ = std::make_unique<usb::Bus>();
     PlugDescribedDevices();
     return true;
@@ -298,11 +298,11 @@ std::string ProcessMachine::Stop()
     attached_.clear();
     bus_.reset();
     // Stops what the service manager started on this machine.
-    for (const std::string &service : win32::ServiceManager::runningDrivers())
-        win32::ServiceManager::stopDriver(service);
-    win32::ServiceManager::machineEnding();
+    for (const std::string &service : win32::ServiceManager::RunningDrivers())
+        win32::ServiceManager::StopDriver(service);
+    win32::ServiceManager::MachineEnding();
     machine_->scheduler().drain();
-    std::string left = machine_->pool().describeOutstanding();
+    std::string left = machine_->pool().DescribeOutstanding();
     machine_.reset();
     if (!folder_.empty())
         win32::SetDriveFolder('C', {});

@@ -28,9 +28,9 @@ protected:
     // instance key naming the service.
     void install(const std::string &instance, const char *service, const char *image)
     {
-        installDriverService(service, image);
+        InstallDriverService(service, image);
         const std::string key = "Machine\\System\\CurrentControlSet\\Enum\\" + instance;
-        machine().registry().createKey(key);
+        machine().registry().CreateKey(key);
         machine().registry().setValue(key, "Service", registry::Value::string(registry::toUtf16(service)));
         machine().registry().setValue(key, "FriendlyName", registry::Value::string(u"Gate Camera"));
     }

@@ -57,10 +57,10 @@ std::string folded(std::string text, bool upper)
 // What ran belongs to the machine it ran on. A machine made after another
 // may take its address, so each machine seen gets a session number in its
 // registry too.
-void followMachine(State &s)
+void FollowMachine(State &s)
 {
     static const std::string sessionKey = "Machine\\System\\CurrentControlSet\\Control\\ServiceManager";
-    kernel::Machine *machine = kernel::Machine::currentOrNone();
+    kernel::Machine *machine = kernel::Machine::CurrentOrNone();
     if (machine == s.machine &&
         (machine == nullptr || machine->registry().value(sessionKey, "Session") == registry::Value::dword(s.session)))
         return;
@@ -70,11 +70,11 @@ void followMachine(State &s)
     if (machine == nullptr)
         return;
     s.session = ++s.sessions;
-    machine->registry().createKey(sessionKey);
+    machine->registry().CreateKey(sessionKey);
     machine->registry().setValue(sessionKey, "Session", registry::Value::dword(s.session));
 }
 
-std::optional<Handle> handleOf(State &s, SC_HANDLE handle, bool manager)
+std::optional<Handle> HandleOf(State &s, SC_HANDLE handle, bool manager)
 {
     const auto it = s.handles.find(handle);
     if (it == s.handles.end() || it->second.manager != manager) {
@@ -86,9 +86,9 @@ std::optional<Handle> handleOf(State &s, SC_HANDLE handle, bool manager)
 
 // The handle when it also carries the access right a call needs;
 // ERROR_ACCESS_DENIED when it does not.
-std::optional<Handle> handleWith(State &s, SC_HANDLE handle, bool manager, DWORD right)
+std::optional<Handle> HandleWith(State &s, SC_HANDLE handle, bool manager, DWORD right)
 {
-    std::optional<Handle> h = handleOf(s, handle, manager);
+    std::optional<Handle> h = HandleOf(s, handle, manager);
     if (h && (h->access & right) == 0) {
         SetLastError(ERROR_ACCESS_DENIED);
         return std::nullopt;
@@ -96,7 +96,7 @@ std::optional<Handle> handleWith(State &s, SC_HANDLE handle, bool manager, DWORD
     return h;
 }
 
-SC_HANDLE newHandle(State &s, Handle handle)
+SC_HANDLE NewHandle(State &s, Handle handle)
 {
     const auto value = reinterpret_cast<SC_HANDLE>(s.nextHandle);
     s.nextHandle += 4;
@@ -104,7 +104,7 @@ SC_HANDLE newHandle(State &s, Handle handle)
     return value;
 }
 
-bool validName(LPCSTR name)
+bool ValidName(LPCSTR name)
 {
     if (name == nullptr || *name == '\0')
         return false;
@@ -112,7 +112,7 @@ bool validName(LPCSTR name)
     return text.size() < 256 && text.find_first_of("\\/") == std::string_view::npos;
 }
 
-std::optional<DWORD> dwordValue(HKEY key, LPCSTR name)
+std::optional<DWORD> DwordValue(HKEY key, LPCSTR name)
 {
     DWORD value = 0;
     DWORD type = 0;
@@ -148,13 +148,13 @@ std::optional<Installed> installed(const std::string &name)
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
         return std::nullopt;
     std::optional<Installed> result;
-    if (const auto type = dwordValue(key, "Type"))
-        result = Installed{*type, dwordValue(key, "Start").value_or(SERVICE_DEMAND_START), textValue(key, "ImagePath")};
+    if (const auto type = DwordValue(key, "Type"))
+        result = Installed{*type, DwordValue(key, "Start").value_or(SERVICE_DEMAND_START), textValue(key, "ImagePath")};
     RegCloseKey(key);
     return result;
 }
 
-std::filesystem::path executableFolder()
+std::filesystem::path ExecutableFolder()
 {
     std::error_code error;
     return std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
@@ -165,19 +165,19 @@ std::filesystem::path executableFolder()
 void stop(State &s, std::map<std::string, Running>::iterator it)
 {
     if (it->second.driver != nullptr)
-        s.machine->unloadDriver(it->second.driver);
+        s.machine->UnloadDriver(it->second.driver);
     s.running.erase(it);
 }
 
 // "System32\DRIVERS\RvcamCd.sys" -> the folder's libRvcamCd.so
-std::optional<std::filesystem::path> driverLibrary(const std::string &image,
+std::optional<std::filesystem::path> DriverLibrary(const std::string &image,
                                                    const std::vector<std::filesystem::path> &folders)
 {
     std::string base = image.substr(image.find_last_of("\\/") == std::string::npos ? 0 : image.find_last_of("\\/") + 1);
     base = folded(base.substr(0, base.rfind('.')), false);
     if (base.empty())
         return std::nullopt;
-    std::vector<std::filesystem::path> search = {executableFolder()};
+    std::vector<std::filesystem::path> search = {ExecutableFolder()};
     search.insert(search.end(), folders.begin(), folders.end());
     for (const auto &folder : search) {
         std::error_code error;
@@ -204,7 +204,7 @@ SC_HANDLE OpenSCManagerA(LPCSTR machineName, LPCSTR, DWORD access)
 {
     State &s = state();
     const std::lock_guard guard(s.lock);
-    followMachine(s);
+    FollowMachine(s);
     if (machineName != nullptr && *machineName != '\0') {
         SetLastError(ERROR_INVALID_NAME);
         return nullptr;
@@ -213,7 +213,7 @@ SC_HANDLE OpenSCManagerA(LPCSTR machineName, LPCSTR, DWORD access)
         SetLastError(ERROR_FILE_NOT_FOUND);
         return nullptr;
     }
-    return newHandle(s, Handle{true, {}, access});
+    return NewHandle(s, Handle{true, {}, access});
 }
 
 SC_HANDLE CreateServiceA(SC_HANDLE manager, LPCSTR name, LPCSTR displayName, DWORD access, DWORD serviceType,
@@ -222,9 +222,9 @@ SC_HANDLE CreateServiceA(SC_HANDLE manager, LPCSTR name, LPCSTR displayName, DWO
 {
     State &s = state();
     const std::lock_guard guard(s.lock);
-    if (!handleWith(s, manager, true, SC_MANAGER_CREATE_SERVICE))
+    if (!HandleWith(s, manager, true, SC_MANAGER_CREATE_SERVICE))
         return nullptr;
-    if (!validName(name) || binaryPath == nullptr ||
+    if (!ValidName(name) || binaryPath == nullptr ||
         (serviceType != SERVICE_KERNEL_DRIVER && serviceType != SERVICE_WIN32_OWN_PROCESS) ||
         startType > SERVICE_DISABLED) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -254,16 +254,16 @@ SC_HANDLE CreateServiceA(SC_HANDLE manager, LPCSTR name, LPCSTR displayName, DWO
     setDword("Start", startType);
     setDword("Type", serviceType);
     RegCloseKey(key);
-    return newHandle(s, Handle{false, name, access});
+    return NewHandle(s, Handle{false, name, access});
 }
 
 SC_HANDLE OpenServiceA(SC_HANDLE manager, LPCSTR name, DWORD access)
 {
     State &s = state();
     const std::lock_guard guard(s.lock);
-    if (!handleOf(s, manager, true))
+    if (!HandleOf(s, manager, true))
         return nullptr;
-    if (!validName(name)) {
+    if (!ValidName(name)) {
         SetLastError(ERROR_INVALID_NAME);
         return nullptr;
     }
@@ -271,7 +271,7 @@ SC_HANDLE OpenServiceA(SC_HANDLE manager, LPCSTR name, DWORD access)
         SetLastError(ERROR_SERVICE_DOES_NOT_EXIST);
         return nullptr;
     }
-    return newHandle(s, Handle{false, name, access});
+    return NewHandle(s, Handle{false, name, access});
 }
 
 BOOL CloseServiceHandle(SC_HANDLE handle)
@@ -289,8 +289,8 @@ BOOL StartServiceA(SC_HANDLE service, DWORD, LPCSTR *)
 {
     State &s = state();
     const std::lock_guard guard(s.lock);
-    followMachine(s);
-    const auto h = handleWith(s, service, false, SERVICE_START);
+    FollowMachine(s);
+    const auto h = HandleWith(s, service, false, SERVICE_START);
     if (!h)
         return FALSE;
     const auto service_ = installed(h->name);
@@ -310,13 +310,13 @@ BOOL StartServiceA(SC_HANDLE service, DWORD, LPCSTR *)
     }
     Running running{service_->type, nullptr};
     if (service_->type == SERVICE_KERNEL_DRIVER) {
-        const auto library = driverLibrary(service_->image, s.folders);
+        const auto library = DriverLibrary(service_->image, s.folders);
         if (!library) {
             SetLastError(ERROR_FILE_NOT_FOUND);
             return FALSE;
         }
         NTSTATUS status = STATUS_SUCCESS;
-        running.driver = s.machine->loadDriver(h->name, *library, status);
+        running.driver = s.machine->LoadDriver(h->name, *library, status);
         if (running.driver == nullptr) {
             SetLastError(ERROR_GEN_FAILURE);
             return FALSE;
@@ -330,8 +330,8 @@ BOOL ControlService(SC_HANDLE service, DWORD control, SERVICE_STATUS *status)
 {
     State &s = state();
     const std::lock_guard guard(s.lock);
-    followMachine(s);
-    const auto h = handleOf(s, service, false);
+    FollowMachine(s);
+    const auto h = HandleOf(s, service, false);
     if (!h)
         return FALSE;
     if (status == nullptr || (control != SERVICE_CONTROL_STOP && control != SERVICE_CONTROL_INTERROGATE)) {
@@ -364,8 +364,8 @@ BOOL QueryServiceStatus(SC_HANDLE service, SERVICE_STATUS *status)
 {
     State &s = state();
     const std::lock_guard guard(s.lock);
-    followMachine(s);
-    const auto h = handleOf(s, service, false);
+    FollowMachine(s);
+    const auto h = HandleOf(s, service, false);
     if (!h)
         return FALSE;
     if (status == nullptr) {
@@ -377,7 +377,7 @@ BOOL QueryServiceStatus(SC_HANDLE service, SERVICE_STATUS *status)
     return TRUE;
 }
 
-void ServiceManager::addDriverFolder(const std::filesystem::path &folder)
+void ServiceManager::AddDriverFolder(const std::filesystem::path &folder)
 {
     State &s = state();
     const std::lock_guard guard(s.lock);
@@ -396,7 +396,7 @@ std::vector<std::string> ServiceManager::starts()
 {
     State &s = state();
     const std::lock_guard guard(s.lock);
-    followMachine(s);
+    FollowMachine(s);
     return s.starts;
 }
 
@@ -404,16 +404,16 @@ PDRIVER_OBJECT ServiceManager::driver(const std::string &name)
 {
     State &s = state();
     const std::lock_guard guard(s.lock);
-    followMachine(s);
+    FollowMachine(s);
     const auto it = s.running.find(folded(name, true));
     return it != s.running.end() ? it->second.driver : nullptr;
 }
 
-std::vector<std::string> ServiceManager::runningDrivers()
+std::vector<std::string> ServiceManager::RunningDrivers()
 {
     State &s = state();
     const std::lock_guard guard(s.lock);
-    followMachine(s);
+    FollowMachine(s);
     std::vector<std::string> names;
     for (const auto &[name, running] : s.running) {
         if (running.driver != nullptr)
@@ -422,16 +422,16 @@ std::vector<std::string> ServiceManager::runningDrivers()
     return names;
 }
 
-void ServiceManager::stopDriver(const std::string &name)
+void ServiceManager::StopDriver(const std::string &name)
 {
     State &s = state();
     const std::lock_guard guard(s.lock);
-    followMachine(s);
+    FollowMachine(s);
     if (const auto it = s.running.find(folded(name, true)); it != s.running.end())
         stop(s, it);
 }
 
-void ServiceManager::machineEnding()
+void ServiceManager::MachineEnding()
 {
     State &s = state();
     const std::lock_guard guard(s.lock);

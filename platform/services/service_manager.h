@@ -94,7 +94,7 @@ BOOL QueryServiceStatus(SC_HANDLE service, SERVICE_STATUS *status);
 
 class ServiceManager {
 public:
-    static void addDriverFolder(const std::filesystem::path &folder);
+    static void AddDriverFolder(const std::filesystem::path &folder);
     // The handles open now, and every start of an installed service asked
     // for since the machine began (names as opened, in order, also those
     // refused), for tests.
@@ -104,11 +104,11 @@ public:
     // for the machine's boot, which hands it the devices installed for it.
     static PDRIVER_OBJECT driver(const std::string &name);
     // The running kernel services; one stopped as SERVICE_CONTROL_STOP does.
-    static std::vector<std::string> runningDrivers();
-    static void stopDriver(const std::string &name);
+    static std::vector<std::string> RunningDrivers();
+    static void StopDriver(const std::string &name);
     // The machine is ending: what ran on it is forgotten, even when the next
     // machine takes its address and its registry store.
-    static void machineEnding();
+    static void MachineEnding();
 };
 
 } // namespace win32

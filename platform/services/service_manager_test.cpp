@@ -16,7 +16,7 @@ class ServiceManagerTest : public kernel::testing::KernelTest {
 protected:
     ServiceManagerTest()
     {
-        ServiceManager::addDriverFolder(RVCAMCD_FOLDER);
+        ServiceManager::AddDriverFolder(RVCAMCD_FOLDER);
         manager_ = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
         EXPECT_NE(manager_, nullptr);
     }
@@ -24,7 +24,7 @@ protected:
     {
         CloseServiceHandle(manager_);
         EXPECT_EQ(ServiceManager::openHandles(), 0u);
-        EXPECT_EQ(RegistryLedger::openKeys(), 0u);
+        EXPECT_EQ(RegistryLedger::OpenKeys(), 0u);
     }
 
     SC_HANDLE install(const char *name, DWORD type, const char *image, DWORD start = SERVICE_DEMAND_START)
@@ -33,9 +33,9 @@ protected:
                               nullptr, nullptr, nullptr, nullptr, nullptr);
     }
 
-    bool halServiceOpens()
+    bool HalServiceOpens()
     {
-        PEPROCESS process = machine().createProcess("client");
+        PEPROCESS process = machine().CreateProcess("client");
         const auto opened = machine().io().open(process, u"\\\\.\\RVCAM_CDI");
         if (opened.status == STATUS_SUCCESS)
             machine().io().close(process, opened.handle);
@@ -55,14 +55,14 @@ protected:
 TEST_F(ServiceManagerTest, AKernelDriverServiceLoadsItsImageWhenStartedAndUnloadsWhenStopped)
 {
     CloseServiceHandle(install("RVCAM_CDI", SERVICE_KERNEL_DRIVER, "System32\\DRIVERS\\RvcamCd.sys"));
-    EXPECT_FALSE(halServiceOpens());
+    EXPECT_FALSE(HalServiceOpens());
 
     SC_HANDLE service = OpenServiceA(manager_, "rvcam_cdi", SERVICE_ALL_ACCESS);
     ASSERT_NE(service, nullptr);
     EXPECT_EQ(state(service), SERVICE_STOPPED);
     ASSERT_TRUE(StartServiceA(service, 0, nullptr));
     EXPECT_EQ(state(service), SERVICE_RUNNING);
-    EXPECT_TRUE(halServiceOpens());
+    EXPECT_TRUE(HalServiceOpens());
     EXPECT_FALSE(StartServiceA(service, 0, nullptr));
     EXPECT_EQ(GetLastError(), ERROR_SERVICE_ALREADY_RUNNING);
 
@@ -70,7 +70,7 @@ TEST_F(ServiceManagerTest, AKernelDriverServiceLoadsItsImageWhenStartedAndUnload
     ASSERT_TRUE(ControlService(service, SERVICE_CONTROL_STOP, &status));
     EXPECT_EQ(status.dwCurrentState, SERVICE_STOPPED);
     EXPECT_EQ(status.dwServiceType, SERVICE_KERNEL_DRIVER);
-    EXPECT_FALSE(halServiceOpens());
+    EXPECT_FALSE(HalServiceOpens());
     EXPECT_FALSE(ControlService(service, SERVICE_CONTROL_STOP, &status));
     EXPECT_EQ(GetLastError(), ERROR_SERVICE_NOT_ACTIVE);
     EXPECT_EQ(ServiceManager::starts(), (std::vector<std::string>{"rvcam_cdi", "rvcam_cdi"}));

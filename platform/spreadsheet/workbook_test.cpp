@@ -44,7 +44,7 @@ public:
         return *this;
     }
     QByteArray end() const { return bytes_ + QByteArray("\x0A\x00\x00\x00", 4); }
-    const QByteArray &unended() const { return bytes_; }
+    const QByteArray &Unended() const { return bytes_; }
 
 private:
     static QByteArray word(quint16 v) { return QByteArray(1, char(v & 0xFF)) + char(v >> 8); }
@@ -214,7 +214,7 @@ TEST_F(WorkbookTest, AMissingWorkbookOrAFolderInItsPlaceIsNamed)
 
 TEST_F(WorkbookTest, AnUnendedBiff2StreamStillGivesItsCells)
 {
-    const QString path = write(QStringLiteral("employee.xls"), Biff2().text(0, 0, "empNo").text(1, 0, "7").unended());
+    const QString path = write(QStringLiteral("employee.xls"), Biff2().text(0, 0, "empNo").text(1, 0, "7").Unended());
     const Table table = ReadSheet(path, QStringLiteral("employee"));
     ASSERT_EQ(table.rows.size(), 1u);
     EXPECT_EQ(table.rows[0][0], core::Value(QStringLiteral("7")));

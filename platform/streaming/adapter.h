@@ -37,8 +37,8 @@ public:
     Adapter(const Adapter &) = delete;
     Adapter &operator=(const Adapter &) = delete;
 
-    static Adapter *ofExtension(PVOID hwDeviceExtension);
-    static Adapter *ofDevice(PDEVICE_OBJECT fdo);
+    static Adapter *OfExtension(PVOID hwDeviceExtension);
+    static Adapter *OfDevice(PDEVICE_OBJECT fdo);
     // Every adapter of the machine, oldest first.
     static std::vector<Adapter *> all();
 
@@ -50,14 +50,14 @@ public:
     bool started() const;
     // Surprise removal: the device is gone though the adapter lives on
     // until the removal.
-    void markRemoved();
+    void MarkRemoved();
     bool removed() const;
     // A stop: the minidriver was uninitialised; a start initialises it again.
     void stop();
     // Ends the requests still pending with the status, the stream's or
     // (none) every stream's, as the class does when the minidriver leaves
     // them at a close or a removal.
-    void endPending(PHW_STREAM_OBJECT stream, NTSTATUS status);
+    void EndPending(PHW_STREAM_OBJECT stream, NTSTATUS status);
     const HW_STREAM_DESCRIPTOR *descriptor() const
     {
         return descriptor_.empty() ? nullptr : reinterpret_cast<const HW_STREAM_DESCRIPTOR *>(descriptor_.data());
@@ -65,7 +65,7 @@ public:
 
     // An adapter request, sent and waited for; its status (and the bytes
     // the minidriver says it transferred).
-    NTSTATUS adapterRequest(SRB_COMMAND command, const std::function<void(HW_STREAM_REQUEST_BLOCK &)> &fill = {},
+    NTSTATUS AdapterRequest(SRB_COMMAND command, const std::function<void(HW_STREAM_REQUEST_BLOCK &)> &fill = {},
                             ULONG *transferred = nullptr);
     NTSTATUS start();
     // The minidriver's stream object of an open stream.
@@ -74,16 +74,16 @@ public:
 
     // A stream request, sent; the caller waits for it (Request::done) and
     // frees it with finish().
-    std::unique_ptr<Request> streamRequest(PHW_STREAM_OBJECT stream, SRB_COMMAND command, bool data,
+    std::unique_ptr<Request> StreamRequest(PHW_STREAM_OBJECT stream, SRB_COMMAND command, bool data,
                                            const std::function<void(HW_STREAM_REQUEST_BLOCK &)> &fill = {});
     void finish(std::unique_ptr<Request> request);
     void cancel(Request &request);
 
     // Completions from the minidriver's notifications.
     void complete(PHW_STREAM_REQUEST_BLOCK srb);
-    void signalEvent(const GUID &set, ULONG id);
+    void SignalEvent(const GUID &set, ULONG id);
     size_t signalled(const GUID &set, ULONG id) const;
-    NTSTATUS enableEvent(const GUID &set, ULONG id, bool enable);
+    NTSTATUS EnableEvent(const GUID &set, ULONG id, bool enable);
 
     // The one-second ticker's work: counts time-outs down.
     void tick();
@@ -92,7 +92,7 @@ public:
 
 private:
     PHW_STREAM_REQUEST_BLOCK prepare(Request &request, SRB_COMMAND command);
-    static void tickDpc(PKDPC dpc, PVOID context, PVOID, PVOID);
+    static void TickDpc(PKDPC dpc, PVOID context, PVOID, PVOID);
 
     HW_INITIALIZATION_DATA init_;
     PDEVICE_OBJECT fdo_;

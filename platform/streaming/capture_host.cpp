@@ -45,7 +45,7 @@ bool offers(const HW_STREAM_INFORMATION &info, const KSDATAFORMAT &asked)
 // any). STATUS_INVALID_PARAMETER for a record that does not hold together or
 // a stream that is not there, STATUS_NO_MATCH for one the stream does not
 // offer.
-NTSTATUS checkAsked(Adapter *adapter, ULONG stream, std::span<const uint8_t> given, bool range)
+NTSTATUS CheckAsked(Adapter *adapter, ULONG stream, std::span<const uint8_t> given, bool range)
 {
     const HW_STREAM_INFORMATION *info = streamInfo(adapter, stream);
     if (info == nullptr || given.size() < sizeof(KSDATAFORMAT))
@@ -59,7 +59,7 @@ NTSTATUS checkAsked(Adapter *adapter, ULONG stream, std::span<const uint8_t> giv
     return STATUS_SUCCESS;
 }
 
-std::string hardwareIdOf(const std::string &instancePath)
+std::string HardwareIdOf(const std::string &instancePath)
 {
     const size_t cut = instancePath.rfind('\\');
     return cut == std::string::npos ? instancePath : instancePath.substr(0, cut);
@@ -109,7 +109,7 @@ NTSTATUS Pin::control(SRB_COMMAND command, const std::function<void(HW_STREAM_RE
     if (stream_ == nullptr)
         return STATUS_INVALID_HANDLE;
     const AsHost as(process_);
-    auto request = adapter_->streamRequest(stream_, command, false, fill);
+    auto request = adapter_->StreamRequest(stream_, command, false, fill);
     KeWaitForSingleObject(&request->done, Executive, KernelMode, FALSE, nullptr);
     if (returned != nullptr)
         *returned = request->srb.ActualBytesTransferred;
@@ -134,15 +134,15 @@ NTSTATUS Pin::getState(KSSTATE &state)
     return status;
 }
 
-NTSTATUS Pin::indicateMasterClock(HANDLE clock)
+NTSTATUS Pin::IndicateMasterClock(HANDLE clock)
 {
     return control(SRB_INDICATE_MASTER_CLOCK,
                    [clock](HW_STREAM_REQUEST_BLOCK &srb) { srb.CommandData.MasterClockHandle = clock; });
 }
 
-NTSTATUS Pin::sendControl(SRB_COMMAND command) { return control(command, {}); }
+NTSTATUS Pin::SendControl(SRB_COMMAND command) { return control(command, {}); }
 
-NTSTATUS Pin::sendFormat(SRB_COMMAND command, std::span<const uint8_t> format)
+NTSTATUS Pin::SendFormat(SRB_COMMAND command, std::span<const uint8_t> format)
 {
     std::vector<uint8_t> copy(format.begin(), format.end());
     if (copy.size() < sizeof(KSDATAFORMAT) ||
@@ -153,7 +153,7 @@ NTSTATUS Pin::sendFormat(SRB_COMMAND command, std::span<const uint8_t> format)
     });
 }
 
-NTSTATUS Pin::getProperty(const GUID &set, ULONG id, ULONG instanceSize, std::span<uint8_t> data, ULONG &returned)
+NTSTATUS Pin::GetProperty(const GUID &set, ULONG id, ULONG instanceSize, std::span<uint8_t> data, ULONG &returned)
 {
     return property(false, set, id, instanceSize, data, returned);
 }
@@ -214,7 +214,7 @@ NTSTATUS Pin::write(std::span<const uint8_t> bytes)
     header.DataUsed = static_cast<ULONG>(buffer.size());
     header.Data = buffer.empty() ? nullptr : buffer.data();
     const AsHost as(process_);
-    auto request = adapter_->streamRequest(stream_, SRB_WRITE_DATA, true, [&header](HW_STREAM_REQUEST_BLOCK &srb) {
+    auto request = adapter_->StreamRequest(stream_, SRB_WRITE_DATA, true, [&header](HW_STREAM_REQUEST_BLOCK &srb) {
         srb.CommandData.DataBufferArray = &header;
         srb.NumberOfBuffers = 1;
     });
@@ -222,7 +222,7 @@ NTSTATUS Pin::write(std::span<const uint8_t> bytes)
     return request->srb.Status;
 }
 
-std::unique_ptr<Read> Pin::startRead(ULONG bytes)
+std::unique_ptr<Read> Pin::StartRead(ULONG bytes)
 {
     std::unique_ptr<Read> read(new Read);
     read->adapter_ = adapter_;
@@ -244,7 +244,7 @@ std::unique_ptr<Read> Pin::startRead(ULONG bytes)
     auto *frame = reinterpret_cast<KS_FRAME_INFO *>(header + 1);
     frame->ExtendedHeaderSize = sizeof(KS_FRAME_INFO);
     const AsHost as(process_);
-    read->request_ = adapter_->streamRequest(stream_, SRB_READ_DATA, true, [header](HW_STREAM_REQUEST_BLOCK &srb) {
+    read->request_ = adapter_->StreamRequest(stream_, SRB_READ_DATA, true, [header](HW_STREAM_REQUEST_BLOCK &srb) {
         srb.CommandData.DataBufferArray = header;
         srb.NumberOfBuffers = 1;
     });
@@ -262,7 +262,7 @@ NTSTATUS Pin::close()
 }
 
 CaptureHost::CaptureHost(const std::string &processName)
-    : process_(kernel::Machine::current().createProcess(processName))
+    : process_(kernel::Machine::current().CreateProcess(processName))
 {
 }
 
@@ -284,7 +284,7 @@ std::vector<FilterEntry> CaptureHost::filters(const GUID &category) const
         const auto name = machine.registry().value("Machine\\System\\CurrentControlSet\\Enum\\" + instance,
                                                    "FriendlyName");
         const auto text = name ? name->asString() : std::nullopt;
-        found.push_back({text ? registry::toUtf8(*text) : hardwareIdOf(instance), hardwareIdOf(instance), adapter});
+        found.push_back({text ? registry::toUtf8(*text) : HardwareIdOf(instance), HardwareIdOf(instance), adapter});
     }
     return found;
 }
@@ -293,7 +293,7 @@ Adapter *CaptureHost::bind(std::string_view hardwareId) const
 {
     kernel::Machine &machine = kernel::Machine::current();
     for (Adapter *adapter : Adapter::all()) {
-        const std::string id = hardwareIdOf(machine.pnp().instancePath(adapter->physicalDevice()));
+        const std::string id = HardwareIdOf(machine.pnp().instancePath(adapter->physicalDevice()));
         if (adapter->started() && !adapter->removed() &&
             registry::Store::Less{}(id, std::string(hardwareId)) == false &&
             registry::Store::Less{}(std::string(hardwareId), id) == false)
@@ -302,10 +302,10 @@ Adapter *CaptureHost::bind(std::string_view hardwareId) const
     return nullptr;
 }
 
-std::unique_ptr<Pin> CaptureHost::openPin(Adapter *adapter, ULONG stream, std::span<const uint8_t> format,
+std::unique_ptr<Pin> CaptureHost::OpenPin(Adapter *adapter, ULONG stream, std::span<const uint8_t> format,
                                           NTSTATUS &status)
 {
-    status = checkAsked(adapter, stream, format, false);
+    status = CheckAsked(adapter, stream, format, false);
     if (!NT_SUCCESS(status))
         return nullptr;
     std::unique_ptr<Pin> pin(new Pin);
@@ -319,7 +319,7 @@ std::unique_ptr<Pin> CaptureHost::openPin(Adapter *adapter, ULONG stream, std::s
     return pin;
 }
 
-std::unique_ptr<Pin> CaptureHost::openRunning(Adapter *adapter, ULONG stream, std::span<const uint8_t> range,
+std::unique_ptr<Pin> CaptureHost::OpenRunning(Adapter *adapter, ULONG stream, std::span<const uint8_t> range,
                                               std::vector<uint8_t> &format, NTSTATUS &status)
 {
     format = intersect(adapter, stream, range, status);
@@ -329,7 +329,7 @@ std::unique_ptr<Pin> CaptureHost::openRunning(Adapter *adapter, ULONG stream, st
             status = STATUS_UNSUCCESSFUL;
         return nullptr;
     }
-    std::unique_ptr<Pin> pin = openPin(adapter, stream, format, status);
+    std::unique_ptr<Pin> pin = OpenPin(adapter, stream, format, status);
     if (pin && NT_SUCCESS(status))
         status = pin->setState(KSSTATE_PAUSE);
     if (pin && NT_SUCCESS(status))
@@ -360,7 +360,7 @@ std::vector<std::vector<uint8_t>> rgb24Ranges(const Adapter &adapter, ULONG stre
 std::vector<uint8_t> CaptureHost::intersect(Adapter *adapter, ULONG stream, std::span<const uint8_t> range,
                                             NTSTATUS &status)
 {
-    status = checkAsked(adapter, stream, range, true);
+    status = CheckAsked(adapter, stream, range, true);
     if (!NT_SUCCESS(status))
         return {};
     std::vector<uint8_t> rangeCopy(range.begin(), range.end());
@@ -369,7 +369,7 @@ std::vector<uint8_t> CaptureHost::intersect(Adapter *adapter, ULONG stream, std:
     // The size first, then the format.
     ULONG needed = 0;
     STREAM_DATA_INTERSECT_INFO query{stream, copy, nullptr, 0};
-    status = adapter->adapterRequest(
+    status = adapter->AdapterRequest(
         SRB_GET_DATA_INTERSECTION, [&](HW_STREAM_REQUEST_BLOCK &srb) { srb.CommandData.IntersectInfo = &query; },
         &needed);
     if (status != STATUS_BUFFER_OVERFLOW)
@@ -381,7 +381,7 @@ std::vector<uint8_t> CaptureHost::intersect(Adapter *adapter, ULONG stream, std:
     std::vector<uint8_t> format(needed, 0);
     STREAM_DATA_INTERSECT_INFO answer{stream, copy, format.data(), needed};
     ULONG written = 0;
-    status = adapter->adapterRequest(
+    status = adapter->AdapterRequest(
         SRB_GET_DATA_INTERSECTION, [&](HW_STREAM_REQUEST_BLOCK &srb) { srb.CommandData.IntersectInfo = &answer; },
         &written);
     if (!NT_SUCCESS(status))
@@ -391,19 +391,19 @@ std::vector<uint8_t> CaptureHost::intersect(Adapter *adapter, ULONG stream, std:
     return format;
 }
 
-NTSTATUS CaptureHost::enableDeviceEvent(Adapter *adapter, const GUID &set, ULONG id, bool enable)
+NTSTATUS CaptureHost::EnableDeviceEvent(Adapter *adapter, const GUID &set, ULONG id, bool enable)
 {
     const AsHost as(process_);
-    return adapter->enableEvent(set, id, enable);
+    return adapter->EnableEvent(set, id, enable);
 }
 
-NTSTATUS CaptureHost::getDeviceProperty(Adapter *adapter, const GUID &set, ULONG id, std::span<uint8_t> instance,
+NTSTATUS CaptureHost::GetDeviceProperty(Adapter *adapter, const GUID &set, ULONG id, std::span<uint8_t> instance,
                                         std::span<uint8_t> data, ULONG &returned)
 {
     return deviceProperty(false, adapter, set, id, instance, data, returned);
 }
 
-NTSTATUS CaptureHost::setDeviceProperty(Adapter *adapter, const GUID &set, ULONG id, std::span<uint8_t> instance,
+NTSTATUS CaptureHost::SetDeviceProperty(Adapter *adapter, const GUID &set, ULONG id, std::span<uint8_t> instance,
                                         std::span<uint8_t> data, ULONG &returned)
 {
     return deviceProperty(true, adapter, set, id, instance, data, returned);
@@ -440,16 +440,16 @@ NTSTATUS CaptureHost::deviceProperty(bool set, Adapter *adapter, const GUID &pro
     STREAM_PROPERTY_DESCRIPTOR descriptor{reinterpret_cast<const KSPROPERTY *>(instance.data()), setIndex, data.data(),
                                           static_cast<ULONG>(instance.size()), static_cast<ULONG>(data.size())};
     const AsHost as(process_);
-    const NTSTATUS status = adapter->adapterRequest(
+    const NTSTATUS status = adapter->AdapterRequest(
         set ? SRB_SET_DEVICE_PROPERTY : SRB_GET_DEVICE_PROPERTY,
         [&](HW_STREAM_REQUEST_BLOCK &srb) { srb.CommandData.PropertyInfo = &descriptor; }, &returned);
     returned = std::min<ULONG>(returned, static_cast<ULONG>(data.size()));
     return status;
 }
 
-NTSTATUS CaptureHost::setDevicePower(Adapter *adapter, DEVICE_POWER_STATE state)
+NTSTATUS CaptureHost::SetDevicePower(Adapter *adapter, DEVICE_POWER_STATE state)
 {
-    return kernel::Machine::current().power().setDevicePower(adapter->physicalDevice(), state);
+    return kernel::Machine::current().power().SetDevicePower(adapter->physicalDevice(), state);
 }
 
 } // namespace streaming

@@ -68,16 +68,16 @@ public:
     ULONG stream() const { return stream_->StreamNumber; }
     NTSTATUS setState(KSSTATE state);
     NTSTATUS getState(KSSTATE &state);
-    NTSTATUS indicateMasterClock(HANDLE clock);
+    NTSTATUS IndicateMasterClock(HANDLE clock);
     // Any other stream control request, without data.
-    NTSTATUS sendControl(SRB_COMMAND command);
+    NTSTATUS SendControl(SRB_COMMAND command);
     // A stream control request that carries a data format (a proposal or
     // a change of the pin's format).
-    NTSTATUS sendFormat(SRB_COMMAND command, std::span<const uint8_t> format);
+    NTSTATUS SendFormat(SRB_COMMAND command, std::span<const uint8_t> format);
     // A get request of the property; the bytes returned in returned.
-    NTSTATUS getProperty(const GUID &set, ULONG id, ULONG instanceSize, std::span<uint8_t> data, ULONG &returned);
+    NTSTATUS GetProperty(const GUID &set, ULONG id, ULONG instanceSize, std::span<uint8_t> data, ULONG &returned);
     NTSTATUS setProperty(const GUID &set, ULONG id, ULONG instanceSize, std::span<uint8_t> data);
-    std::unique_ptr<Read> startRead(ULONG bytes);
+    std::unique_ptr<Read> StartRead(ULONG bytes);
     // A write of the bytes, waited for.
     NTSTATUS write(std::span<const uint8_t> bytes);
     // Closes the stream; further calls fail.
@@ -114,27 +114,27 @@ public:
     Adapter *bind(std::string_view hardwareId) const;
     // None, with the status, when the format is not one of the pin's or the
     // minidriver refuses the open.
-    std::unique_ptr<Pin> openPin(Adapter *adapter, ULONG stream, std::span<const uint8_t> format, NTSTATUS &status);
+    std::unique_ptr<Pin> OpenPin(Adapter *adapter, ULONG stream, std::span<const uint8_t> format, NTSTATUS &status);
     // The format the minidriver would open for the range on that pin: none,
     // with the status, when the range names none of the pin's formats or
     // the minidriver has none within it.
     std::vector<uint8_t> intersect(Adapter *adapter, ULONG stream, std::span<const uint8_t> range, NTSTATUS &status);
     // The pin opened in the format the minidriver gives for the range (out:
     // format) and set running; none, with the status, when any step fails.
-    std::unique_ptr<Pin> openRunning(Adapter *adapter, ULONG stream, std::span<const uint8_t> range,
+    std::unique_ptr<Pin> OpenRunning(Adapter *adapter, ULONG stream, std::span<const uint8_t> range,
                                      std::vector<uint8_t> &format, NTSTATUS &status);
-    NTSTATUS enableDeviceEvent(Adapter *adapter, const GUID &set, ULONG id, bool enable);
+    NTSTATUS EnableDeviceEvent(Adapter *adapter, const GUID &set, ULONG id, bool enable);
     // A property request on the filter itself, checked against the device
     // property table as pin properties are against the pin's. The instance
     // is the request's whole property record: the host writes the set, id
     // and direction into its first bytes. Instance and data may be one
     // buffer, as some property records are sent.
-    NTSTATUS getDeviceProperty(Adapter *adapter, const GUID &set, ULONG id, std::span<uint8_t> instance,
+    NTSTATUS GetDeviceProperty(Adapter *adapter, const GUID &set, ULONG id, std::span<uint8_t> instance,
                                std::span<uint8_t> data, ULONG &returned);
-    NTSTATUS setDeviceProperty(Adapter *adapter, const GUID &set, ULONG id, std::span<uint8_t> instance,
+    NTSTATUS SetDeviceProperty(Adapter *adapter, const GUID &set, ULONG id, std::span<uint8_t> instance,
                                std::span<uint8_t> data, ULONG &returned);
     // Plug and Play and power as the system sends them.
-    NTSTATUS setDevicePower(Adapter *adapter, DEVICE_POWER_STATE state);
+    NTSTATUS SetDevicePower(Adapter *adapter, DEVICE_POWER_STATE state);
 
     PEPROCESS process() const { return process_; }
 

@@ -26,11 +26,11 @@ class CaptureHostTest : public StreamRig {
 protected:
     void SetUp() override { ASSERT_EQ(start(), STATUS_SUCCESS); }
 
-    std::unique_ptr<Pin> openPin(NTSTATUS expected = STATUS_SUCCESS, ULONG stream = 0,
-                                 std::vector<uint8_t> format = testFormat())
+    std::unique_ptr<Pin> OpenPin(NTSTATUS expected = STATUS_SUCCESS, ULONG stream = 0,
+                                 std::vector<uint8_t> format = TestFormat())
     {
         NTSTATUS status = STATUS_PENDING;
-        auto pin = host_.openPin(adapter_, stream, format, status);
+        auto pin = host_.OpenPin(adapter_, stream, format, status);
         EXPECT_EQ(status, expected);
         EXPECT_EQ(pin != nullptr, NT_SUCCESS(expected));
         return pin;
@@ -40,46 +40,46 @@ protected:
     {
         std::vector<uint8_t> f(bytes);
         for (size_t i = 0; i < bytes; ++i)
-            f[i] = frameByte(n, i);
+            f[i] = FrameByte(n, i);
         return f;
     }
 };
 
 TEST_F(CaptureHostTest, ThePinsRangesAndTheFormatTheMinidriverGivesForOne)
 {
-    EXPECT_EQ(rgb24Ranges(*adapter_, 0), std::vector<std::vector<uint8_t>>{testRange()});
+    EXPECT_EQ(rgb24Ranges(*adapter_, 0), std::vector<std::vector<uint8_t>>{TestRange()});
     EXPECT_TRUE(rgb24Ranges(*adapter_, 1).empty());
 
     NTSTATUS status;
     const size_t asked = minidriverLog().commands.size();
-    EXPECT_EQ(host_.intersect(adapter_, 0, testRange(), status), testFormat());
+    EXPECT_EQ(host_.intersect(adapter_, 0, TestRange(), status), TestFormat());
     EXPECT_EQ(status, STATUS_SUCCESS);
     // Asked the size first, then the format.
-    EXPECT_EQ(commandsFrom(asked), (Commands{SRB_GET_DATA_INTERSECTION, SRB_GET_DATA_INTERSECTION}));
+    EXPECT_EQ(CommandsFrom(asked), (Commands{SRB_GET_DATA_INTERSECTION, SRB_GET_DATA_INTERSECTION}));
 
     // A range of the pin's kind the minidriver has no format in: its answer.
-    std::vector<uint8_t> other = testRange();
+    std::vector<uint8_t> other = TestRange();
     reinterpret_cast<KS_DATARANGE_VIDEO *>(other.data())->VideoInfoHeader.bmiHeader.biWidth = 640;
     EXPECT_TRUE(host_.intersect(adapter_, 0, other, status).empty());
     EXPECT_EQ(status, STATUS_NO_MATCH);
     // Ranges the host refuses itself never reach the minidriver.
     const size_t seen = minidriverLog().commands.size();
-    std::vector<uint8_t> notOffered = testRange();
+    std::vector<uint8_t> notOffered = TestRange();
     reinterpret_cast<KSDATARANGE *>(notOffered.data())->SubFormat = ks::formatVideoInfo;
     EXPECT_TRUE(host_.intersect(adapter_, 0, notOffered, status).empty());
     EXPECT_EQ(status, STATUS_NO_MATCH);
-    EXPECT_TRUE(host_.intersect(adapter_, 1, testRange(), status).empty());
+    EXPECT_TRUE(host_.intersect(adapter_, 1, TestRange(), status).empty());
     EXPECT_EQ(status, STATUS_INVALID_PARAMETER);
-    const std::vector<uint8_t> range = testRange();
+    const std::vector<uint8_t> range = TestRange();
     EXPECT_TRUE(host_.intersect(adapter_, 0, std::span(range).first(sizeof(KSDATARANGE) + 4), status).empty());
     EXPECT_EQ(status, STATUS_INVALID_PARAMETER);
-    EXPECT_EQ(commandsFrom(seen), Commands{});
+    EXPECT_EQ(CommandsFrom(seen), Commands{});
 }
 
 TEST_F(CaptureHostTest, APinOpensInTheFormatRunsAndCloses)
 {
     const size_t seen = minidriverLog().commands.size();
-    auto pin = openPin();
+    auto pin = OpenPin();
     ASSERT_NE(pin, nullptr);
     EXPECT_EQ(pin->stream(), 0u);
     EXPECT_EQ(pin->setState(KSSTATE_PAUSE), STATUS_SUCCESS);
@@ -87,10 +87,10 @@ TEST_F(CaptureHostTest, APinOpensInTheFormatRunsAndCloses)
     KSSTATE state = KSSTATE_STOP;
     EXPECT_EQ(pin->getState(state), STATUS_SUCCESS);
     EXPECT_EQ(state, KSSTATE_RUN);
-    EXPECT_EQ(pin->indicateMasterClock(reinterpret_cast<HANDLE>(0x40)), STATUS_SUCCESS);
+    EXPECT_EQ(pin->IndicateMasterClock(reinterpret_cast<HANDLE>(0x40)), STATUS_SUCCESS);
     EXPECT_TRUE(minidriverLog().masterClock);
     EXPECT_EQ(pin->close(), STATUS_SUCCESS);
-    EXPECT_EQ(commandsFrom(seen), (Commands{SRB_OPEN_STREAM, SRB_SET_STREAM_STATE, SRB_SET_STREAM_STATE,
+    EXPECT_EQ(CommandsFrom(seen), (Commands{SRB_OPEN_STREAM, SRB_SET_STREAM_STATE, SRB_SET_STREAM_STATE,
                                             SRB_GET_STREAM_STATE, SRB_INDICATE_MASTER_CLOCK, SRB_CLOSE_STREAM}));
 
     // A closed pin sends nothing more.
@@ -99,48 +99,48 @@ TEST_F(CaptureHostTest, APinOpensInTheFormatRunsAndCloses)
     ULONG returned = 0;
     EXPECT_EQ(pin->setState(KSSTATE_RUN), STATUS_INVALID_HANDLE);
     EXPECT_EQ(pin->getState(state), STATUS_INVALID_HANDLE);
-    EXPECT_EQ(pin->getProperty(testStreamSet, 0, sizeof(KSPROPERTY), value, returned), STATUS_INVALID_HANDLE);
+    EXPECT_EQ(pin->GetProperty(testStreamSet, 0, sizeof(KSPROPERTY), value, returned), STATUS_INVALID_HANDLE);
     EXPECT_EQ(pin->write(value), STATUS_INVALID_HANDLE);
     EXPECT_EQ(pin->close(), STATUS_INVALID_HANDLE);
-    EXPECT_EQ(commandsFrom(closed), Commands{});
+    EXPECT_EQ(CommandsFrom(closed), Commands{});
 }
 
 TEST_F(CaptureHostTest, FormatsAndStreamsThePinDoesNotHaveOpenNothing)
 {
     const size_t seen = minidriverLog().commands.size();
-    std::vector<uint8_t> other = testFormat();
+    std::vector<uint8_t> other = TestFormat();
     reinterpret_cast<KSDATAFORMAT *>(other.data())->SubFormat = ks::formatVideoInfo;
-    openPin(STATUS_NO_MATCH, 0, other);
-    openPin(STATUS_INVALID_PARAMETER, 1);
-    const std::vector<uint8_t> format = testFormat();
-    openPin(STATUS_INVALID_PARAMETER, 0, std::vector<uint8_t>(format.begin(), format.begin() + 40));
-    std::vector<uint8_t> claims = testFormat();
+    OpenPin(STATUS_NO_MATCH, 0, other);
+    OpenPin(STATUS_INVALID_PARAMETER, 1);
+    const std::vector<uint8_t> format = TestFormat();
+    OpenPin(STATUS_INVALID_PARAMETER, 0, std::vector<uint8_t>(format.begin(), format.begin() + 40));
+    std::vector<uint8_t> claims = TestFormat();
     reinterpret_cast<KSDATAFORMAT *>(claims.data())->FormatSize += 1;
-    openPin(STATUS_INVALID_PARAMETER, 0, claims);
-    EXPECT_EQ(commandsFrom(seen), Commands{});
+    OpenPin(STATUS_INVALID_PARAMETER, 0, claims);
+    EXPECT_EQ(CommandsFrom(seen), Commands{});
 }
 
 TEST_F(CaptureHostTest, TheMinidriversRefusalsReachTheCaller)
 {
     minidriverScript().openStream = STATUS_INSUFFICIENT_RESOURCES;
-    openPin(STATUS_INSUFFICIENT_RESOURCES);
+    OpenPin(STATUS_INSUFFICIENT_RESOURCES);
 
     minidriverScript().openStream = STATUS_SUCCESS;
     minidriverScript().setState = STATUS_DEVICE_NOT_READY;
     std::vector<uint8_t> format;
     NTSTATUS status;
     const size_t seen = minidriverLog().commands.size();
-    EXPECT_EQ(host_.openRunning(adapter_, 0, testRange(), format, status), nullptr);
+    EXPECT_EQ(host_.OpenRunning(adapter_, 0, TestRange(), format, status), nullptr);
     EXPECT_EQ(status, STATUS_DEVICE_NOT_READY);
     // The pin it opened is closed again.
-    EXPECT_EQ(commandsFrom(seen), (Commands{SRB_GET_DATA_INTERSECTION, SRB_GET_DATA_INTERSECTION, SRB_OPEN_STREAM,
+    EXPECT_EQ(CommandsFrom(seen), (Commands{SRB_GET_DATA_INTERSECTION, SRB_GET_DATA_INTERSECTION, SRB_OPEN_STREAM,
                                             SRB_SET_STREAM_STATE, SRB_CLOSE_STREAM}));
 
     minidriverScript().setState = STATUS_SUCCESS;
-    auto pin = openRunning();
+    auto pin = OpenRunning();
     ASSERT_NE(pin, nullptr);
     minidriverScript().read = STATUS_DEVICE_DATA_ERROR;
-    auto read = pin->startRead(frameBytes);
+    auto read = pin->StartRead(frameBytes);
     EXPECT_TRUE(read->done());
     EXPECT_EQ(read->wait(), STATUS_DEVICE_DATA_ERROR);
     EXPECT_TRUE(read->data().empty());
@@ -156,10 +156,10 @@ TEST_F(CaptureHostTest, TheMinidriversRefusalsReachTheCaller)
 
 TEST_F(CaptureHostTest, AFrameIsReadWithItsDataTimeAndNumber)
 {
-    auto pin = openRunning();
+    auto pin = OpenRunning();
     ASSERT_NE(pin, nullptr);
     const LONGLONG running = machine().clock().now();
-    auto first = pin->startRead(frameBytes);
+    auto first = pin->StartRead(frameBytes);
     pass(oneFrame - 1ms);
     EXPECT_FALSE(first->done());
     pass(1ms);
@@ -177,8 +177,8 @@ TEST_F(CaptureHostTest, AFrameIsReadWithItsDataTimeAndNumber)
     // A frame with no read waiting is dropped; the next read gets the one
     // after, on the master clock's time, and the count of the drop.
     pass(oneFrame);
-    ASSERT_EQ(pin->indicateMasterClock(reinterpret_cast<HANDLE>(0x40)), STATUS_SUCCESS);
-    auto third = pin->startRead(frameBytes);
+    ASSERT_EQ(pin->IndicateMasterClock(reinterpret_cast<HANDLE>(0x40)), STATUS_SUCCESS);
+    auto third = pin->StartRead(frameBytes);
     pass(oneFrame);
     ASSERT_TRUE(third->done());
     EXPECT_EQ(third->wait(), STATUS_SUCCESS);
@@ -189,7 +189,7 @@ TEST_F(CaptureHostTest, AFrameIsReadWithItsDataTimeAndNumber)
 
     KSPROPERTY_DROPPEDFRAMES_CURRENT_S dropped{};
     ULONG returned = 0;
-    EXPECT_EQ(pin->getProperty(ks::propertySetDroppedFrames, KSPROPERTY_DROPPEDFRAMES_CURRENT, sizeof(KSPROPERTY),
+    EXPECT_EQ(pin->GetProperty(ks::propertySetDroppedFrames, KSPROPERTY_DROPPEDFRAMES_CURRENT, sizeof(KSPROPERTY),
                                std::span(reinterpret_cast<uint8_t *>(&dropped), sizeof dropped), returned),
               STATUS_SUCCESS);
     EXPECT_EQ(returned, sizeof dropped);
@@ -200,9 +200,9 @@ TEST_F(CaptureHostTest, AFrameIsReadWithItsDataTimeAndNumber)
 
 TEST_F(CaptureHostTest, AReadSmallerThanAFrameGetsItsOwnSize)
 {
-    auto pin = openRunning();
+    auto pin = OpenRunning();
     ASSERT_NE(pin, nullptr);
-    auto read = pin->startRead(1000);
+    auto read = pin->StartRead(1000);
     pass(oneFrame);
     ASSERT_EQ(read->wait(), STATUS_SUCCESS);
     EXPECT_EQ(read->data().size(), 1000u);
@@ -211,9 +211,9 @@ TEST_F(CaptureHostTest, AReadSmallerThanAFrameGetsItsOwnSize)
 
 TEST_F(CaptureHostTest, ACancelledReadEndsCancelledOnce)
 {
-    auto pin = openRunning();
+    auto pin = OpenRunning();
     ASSERT_NE(pin, nullptr);
-    auto read = pin->startRead(frameBytes);
+    auto read = pin->StartRead(frameBytes);
     EXPECT_FALSE(read->done());
     read->cancel();
     ASSERT_TRUE(read->done());
@@ -225,7 +225,7 @@ TEST_F(CaptureHostTest, ACancelledReadEndsCancelledOnce)
     read->cancel();
     EXPECT_EQ(minidriverLog().cancels, 1);
     // The next frame goes to the next read.
-    auto next = pin->startRead(frameBytes);
+    auto next = pin->StartRead(frameBytes);
     pass(oneFrame);
     EXPECT_EQ(next->wait(), STATUS_SUCCESS);
     EXPECT_EQ(next->frameInfo().PictureNumber, 0);
@@ -234,10 +234,10 @@ TEST_F(CaptureHostTest, ACancelledReadEndsCancelledOnce)
 TEST_F(CaptureHostTest, AReadOutlivingItsTimeOutGoesToTheMinidriversHandler)
 {
     minidriverScript().readTimeout = 2;
-    auto pin = openPin();
+    auto pin = OpenPin();
     ASSERT_NE(pin, nullptr);
     ASSERT_EQ(pin->setState(KSSTATE_PAUSE), STATUS_SUCCESS);
-    auto read = pin->startRead(frameBytes);
+    auto read = pin->StartRead(frameBytes);
     pass(1s);
     EXPECT_FALSE(read->done());
     EXPECT_EQ(adapter_->timeouts(), 0u);
@@ -248,7 +248,7 @@ TEST_F(CaptureHostTest, AReadOutlivingItsTimeOutGoesToTheMinidriversHandler)
     EXPECT_EQ(minidriverLog().timeouts, 1);
     // A read without a time-out waits as long as it takes.
     minidriverScript().readTimeout = 0;
-    auto patient = pin->startRead(frameBytes);
+    auto patient = pin->StartRead(frameBytes);
     pass(5s);
     EXPECT_FALSE(patient->done());
     patient->cancel();
@@ -260,9 +260,9 @@ TEST_F(CaptureHostTest, AReadOutlivingItsTimeOutGoesToTheMinidriversHandler)
 // cancels: each read ends once, with its frame or cancelled.
 TEST_F(CaptureHostTest, AFrameFromAnotherThreadEndsTheReadWaitedFor)
 {
-    auto pin = openRunning();
+    auto pin = OpenRunning();
     ASSERT_NE(pin, nullptr);
-    auto read = pin->startRead(frameBytes);
+    auto read = pin->StartRead(frameBytes);
     std::thread frames([this] { pass(oneFrame); });
     EXPECT_EQ(read->wait(), STATUS_SUCCESS);
     frames.join();
@@ -271,10 +271,10 @@ TEST_F(CaptureHostTest, AFrameFromAnotherThreadEndsTheReadWaitedFor)
 
 TEST_F(CaptureHostTest, ACancelRacingTheFrameEndsTheReadOnce)
 {
-    auto pin = openRunning();
+    auto pin = OpenRunning();
     ASSERT_NE(pin, nullptr);
     for (int i = 0; i < 40; ++i) {
-        auto read = pin->startRead(frameBytes);
+        auto read = pin->StartRead(frameBytes);
         std::thread frames([this] { pass(oneFrame); });
         read->cancel();
         frames.join();
@@ -287,10 +287,10 @@ TEST_F(CaptureHostTest, ACancelRacingTheFrameEndsTheReadOnce)
 
 TEST_F(CaptureHostTest, ReadsTheMinidriverEndsAtCloseEndCancelled)
 {
-    auto pin = openRunning();
+    auto pin = OpenRunning();
     ASSERT_NE(pin, nullptr);
-    auto first = pin->startRead(frameBytes);
-    auto second = pin->startRead(frameBytes);
+    auto first = pin->StartRead(frameBytes);
+    auto second = pin->StartRead(frameBytes);
     EXPECT_EQ(minidriverLog().waitingReads, 2u);
     EXPECT_EQ(pin->close(), STATUS_SUCCESS);
     for (Read *read : {first.get(), second.get()}) {
@@ -313,9 +313,9 @@ TEST_P(CloseWithReadsLeft, EndsThemCancelled)
     minidriverScript().cancels = GetParam();
     minidriverScript().completesOnClose = false;
     ASSERT_EQ(start(), STATUS_SUCCESS);
-    auto pin = openRunning();
+    auto pin = OpenRunning();
     ASSERT_NE(pin, nullptr);
-    auto read = pin->startRead(frameBytes);
+    auto read = pin->StartRead(frameBytes);
     EXPECT_EQ(pin->close(), STATUS_SUCCESS);
     ASSERT_TRUE(read->done());
     EXPECT_EQ(read->wait(), STATUS_CANCELLED);
@@ -329,9 +329,9 @@ INSTANTIATE_TEST_SUITE_P(StreamClass, CloseWithReadsLeft, ::testing::Bool(),
 
 TEST_F(CaptureHostTest, SurpriseRemovalMidReadEndsTheReadsTheMinidriverHeld)
 {
-    auto pin = openRunning();
+    auto pin = OpenRunning();
     ASSERT_NE(pin, nullptr);
-    auto read = pin->startRead(frameBytes);
+    auto read = pin->StartRead(frameBytes);
     pass(oneFrame / 2);
     EXPECT_EQ(pnp(kernel::PnpRequest::SurpriseRemoval), STATUS_SUCCESS);
     ASSERT_TRUE(read->done());
@@ -353,9 +353,9 @@ TEST_F(RemovalWithReadsLeft, TheRemovalEndsThem)
 {
     minidriverScript().completesOnRemoval = false;
     ASSERT_EQ(start(), STATUS_SUCCESS);
-    auto pin = openRunning();
+    auto pin = OpenRunning();
     ASSERT_NE(pin, nullptr);
-    auto read = pin->startRead(frameBytes);
+    auto read = pin->StartRead(frameBytes);
     EXPECT_EQ(pnp(kernel::PnpRequest::SurpriseRemoval), STATUS_SUCCESS);
     EXPECT_EQ(pnp(kernel::PnpRequest::Remove), STATUS_SUCCESS);
     pin->abandon();
@@ -366,21 +366,21 @@ TEST_F(RemovalWithReadsLeft, TheRemovalEndsThem)
 // Closing the pin ends it for reads as for every other call.
 TEST_F(CaptureHostTest, AReadOnAClosedPinFailsWithoutReachingTheMinidriver)
 {
-    auto pin = openRunning();
+    auto pin = OpenRunning();
     ASSERT_NE(pin, nullptr);
     ASSERT_EQ(pin->close(), STATUS_SUCCESS);
     const size_t seen = minidriverLog().commands.size();
-    auto read = pin->startRead(frameBytes);
+    auto read = pin->StartRead(frameBytes);
     if (read != nullptr) {
         ASSERT_TRUE(read->done());
         EXPECT_EQ(read->wait(), STATUS_INVALID_HANDLE);
     }
-    EXPECT_EQ(commandsFrom(seen), Commands{});
+    EXPECT_EQ(CommandsFrom(seen), Commands{});
 }
 
 TEST_F(CaptureHostTest, PinPropertiesGoToTheMinidriverWithTheirSetsIndex)
 {
-    auto pin = openPin();
+    auto pin = OpenPin();
     ASSERT_NE(pin, nullptr);
     LONG value = -5;
     auto bytes = std::span(reinterpret_cast<uint8_t *>(&value), sizeof value);
@@ -389,7 +389,7 @@ TEST_F(CaptureHostTest, PinPropertiesGoToTheMinidriverWithTheirSetsIndex)
     EXPECT_EQ(minidriverLog().lastPropertySetIndex, 1u);
     value = 0;
     ULONG returned = 0;
-    EXPECT_EQ(pin->getProperty(testStreamSet, 0, sizeof(KSPROPERTY), bytes, returned), STATUS_SUCCESS);
+    EXPECT_EQ(pin->GetProperty(testStreamSet, 0, sizeof(KSPROPERTY), bytes, returned), STATUS_SUCCESS);
     EXPECT_EQ(value, -5);
     EXPECT_EQ(returned, sizeof(LONG));
 
@@ -415,14 +415,14 @@ TEST_F(CaptureHostTest, PinPropertiesGoToTheMinidriverWithTheirSetsIndex)
     const size_t seen = minidriverLog().commands.size();
     for (const auto &c : refused) {
         EXPECT_EQ(c.set ? pin->setProperty(c.propertySet, c.id, c.instance, c.data)
-                        : pin->getProperty(c.propertySet, c.id, c.instance, c.data, returned),
+                        : pin->GetProperty(c.propertySet, c.id, c.instance, c.data, returned),
                   c.status)
             << c.what;
     }
-    EXPECT_EQ(commandsFrom(seen), Commands{});
+    EXPECT_EQ(CommandsFrom(seen), Commands{});
 
     minidriverScript().property = STATUS_DEVICE_BUSY;
-    EXPECT_EQ(pin->getProperty(testStreamSet, 0, sizeof(KSPROPERTY), bytes, returned), STATUS_DEVICE_BUSY);
+    EXPECT_EQ(pin->GetProperty(testStreamSet, 0, sizeof(KSPROPERTY), bytes, returned), STATUS_DEVICE_BUSY);
     EXPECT_EQ(pin->setProperty(testStreamSet, 0, sizeof(KSPROPERTY), bytes), STATUS_DEVICE_BUSY);
 }
 
@@ -433,26 +433,26 @@ TEST_F(CaptureHostTest, DevicePropertiesGoToTheMinidriverPastTheDeviceTable)
     LONG value = 300;
     auto bytes = std::span(reinterpret_cast<uint8_t *>(&value), sizeof value);
     ULONG returned = 0;
-    EXPECT_EQ(host_.setDeviceProperty(adapter_, testDeviceSet, 0, request, bytes, returned), STATUS_SUCCESS);
+    EXPECT_EQ(host_.SetDeviceProperty(adapter_, testDeviceSet, 0, request, bytes, returned), STATUS_SUCCESS);
     EXPECT_EQ(minidriverLog().deviceValue, 300);
     EXPECT_EQ(instance.Id, 0u);
     EXPECT_EQ(instance.Flags, KSPROPERTY_TYPE_SET);
     value = 0;
-    EXPECT_EQ(host_.getDeviceProperty(adapter_, testDeviceSet, 1, request, bytes, returned), STATUS_SUCCESS);
+    EXPECT_EQ(host_.GetDeviceProperty(adapter_, testDeviceSet, 1, request, bytes, returned), STATUS_SUCCESS);
     EXPECT_EQ(value, 42);
     EXPECT_EQ(returned, sizeof(LONG));
     EXPECT_EQ(minidriverLog().lastPropertySetIndex, 0u);
 
     const size_t seen = minidriverLog().commands.size();
-    EXPECT_EQ(host_.setDeviceProperty(adapter_, testDeviceSet, 1, request, bytes, returned),
+    EXPECT_EQ(host_.SetDeviceProperty(adapter_, testDeviceSet, 1, request, bytes, returned),
               STATUS_INVALID_DEVICE_REQUEST);
-    EXPECT_EQ(host_.getDeviceProperty(adapter_, testStreamSet, 0, request, bytes, returned), STATUS_NOT_FOUND);
-    EXPECT_EQ(host_.getDeviceProperty(adapter_, testDeviceSet, 0, request, bytes.first(2), returned),
+    EXPECT_EQ(host_.GetDeviceProperty(adapter_, testStreamSet, 0, request, bytes, returned), STATUS_NOT_FOUND);
+    EXPECT_EQ(host_.GetDeviceProperty(adapter_, testDeviceSet, 0, request, bytes.first(2), returned),
               STATUS_BUFFER_TOO_SMALL);
-    EXPECT_EQ(commandsFrom(seen), Commands{});
+    EXPECT_EQ(CommandsFrom(seen), Commands{});
 
     minidriverScript().property = STATUS_INVALID_DEVICE_STATE;
-    EXPECT_EQ(host_.getDeviceProperty(adapter_, testDeviceSet, 0, request, bytes, returned),
+    EXPECT_EQ(host_.GetDeviceProperty(adapter_, testDeviceSet, 0, request, bytes, returned),
               STATUS_INVALID_DEVICE_STATE);
     EXPECT_EQ(returned, 0u);
 }

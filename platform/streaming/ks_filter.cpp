@@ -21,7 +21,7 @@ struct Published {
     std::vector<std::u16string> links;
 };
 
-std::mutex &publishedLock()
+std::mutex &PublishedLock()
 {
     static std::mutex lock;
     return lock;
@@ -35,7 +35,7 @@ std::map<PDEVICE_OBJECT, Published> &published()
     return table;
 }
 
-NTSTATUS completeIrp(PIRP irp, NTSTATUS status, ULONG_PTR information = 0)
+NTSTATUS CompleteIrp(PIRP irp, NTSTATUS status, ULONG_PTR information = 0)
 {
     irp->IoStatus.Status = status;
     irp->IoStatus.Information = information;
@@ -43,14 +43,14 @@ NTSTATUS completeIrp(PIRP irp, NTSTATUS status, ULONG_PTR information = 0)
     return status;
 }
 
-Adapter *publishedAdapter(PDEVICE_OBJECT fdo)
+Adapter *PublishedAdapter(PDEVICE_OBJECT fdo)
 {
-    const std::lock_guard lock(publishedLock());
+    const std::lock_guard lock(PublishedLock());
     const auto it = published().find(fdo);
     return it == published().end() ? nullptr : it->second.adapter;
 }
 
-std::string hardwareIdOf(const std::string &instancePath)
+std::string HardwareIdOf(const std::string &instancePath)
 {
     const size_t cut = instancePath.rfind('\\');
     return cut == std::string::npos ? instancePath : instancePath.substr(0, cut);
@@ -58,7 +58,7 @@ std::string hardwareIdOf(const std::string &instancePath)
 
 } // namespace
 
-std::string filterInterfaceKey(std::string_view path)
+std::string FilterInterfaceKey(std::string_view path)
 {
     if (!path.starts_with("\\\\?\\") && !path.starts_with("\\??\\"))
         return {};
@@ -73,7 +73,7 @@ std::string filterInterfaceKey(std::string_view path)
            std::string(rest) + "\\Device Parameters";
 }
 
-void publishFilter(Adapter *adapter)
+void PublishFilter(Adapter *adapter)
 {
     const HW_STREAM_DESCRIPTOR *d = adapter->descriptor();
     if (d == nullptr || d->StreamHeader.Topology == nullptr)
@@ -82,7 +82,7 @@ void publishFilter(Adapter *adapter)
     const std::string instance = machine.pnp().instancePath(adapter->physicalDevice());
     // The installation's name for the device, else its description, else
     // its hardware id.
-    std::u16string friendlyName = registry::toUtf16(hardwareIdOf(instance));
+    std::u16string friendlyName = registry::toUtf16(HardwareIdOf(instance));
     for (const char *value : {"DeviceDesc", "FriendlyName"}) {
         const auto written = machine.registry().value("Machine\\System\\CurrentControlSet\\Enum\\" + instance, value);
         if (const auto text = written ? written->asString() : std::nullopt; text && !text->empty())
@@ -101,22 +101,22 @@ void publishFilter(Adapter *adapter)
         IoSetDeviceInterfaceState(&link, TRUE);
         const std::u16string text(link.Buffer, link.Length / sizeof(WCHAR));
         RtlFreeUnicodeString(&link);
-        const std::string key = filterInterfaceKey(registry::toUtf8(text));
-        machine.registry().createKey(key);
+        const std::string key = FilterInterfaceKey(registry::toUtf8(text));
+        machine.registry().CreateKey(key);
         // What the installation wrote into the interface key stands.
         if (!machine.registry().value(key, "FriendlyName"))
             machine.registry().setValue(key, "FriendlyName", registry::Value::string(friendlyName));
         entry.links.push_back(text);
     }
-    const std::lock_guard lock(publishedLock());
+    const std::lock_guard lock(PublishedLock());
     published()[adapter->classDevice()] = std::move(entry);
 }
 
-void withdrawFilter(Adapter *adapter)
+void WithdrawFilter(Adapter *adapter)
 {
     std::vector<std::u16string> links;
     {
-        const std::lock_guard lock(publishedLock());
+        const std::lock_guard lock(PublishedLock());
         const auto it = published().find(adapter->classDevice());
         if (it == published().end())
             return;
@@ -129,7 +129,7 @@ void withdrawFilter(Adapter *adapter)
     }
 }
 
-std::span<const KSPROPERTY_SET> devicePropertyTable(Adapter *adapter)
+std::span<const KSPROPERTY_SET> DevicePropertyTable(Adapter *adapter)
 {
     const HW_STREAM_DESCRIPTOR *d = adapter->descriptor();
     const auto *sets = d == nullptr ? nullptr
@@ -137,39 +137,39 @@ std::span<const KSPROPERTY_SET> devicePropertyTable(Adapter *adapter)
     return {sets, sets == nullptr ? 0 : d->StreamHeader.NumDevPropArrayEntries};
 }
 
-ks::PropertyHandler devicePropertyHandler(Adapter *adapter)
+ks::PropertyHandler DevicePropertyHandler(Adapter *adapter)
 {
     return [adapter](bool set, STREAM_PROPERTY_DESCRIPTOR &descriptor, ULONG &transferred) {
-        return adapter->adapterRequest(
+        return adapter->AdapterRequest(
             set ? SRB_SET_DEVICE_PROPERTY : SRB_GET_DEVICE_PROPERTY,
             [&descriptor](HW_STREAM_REQUEST_BLOCK &srb) { srb.CommandData.PropertyInfo = &descriptor; }, &transferred);
     };
 }
 
-NTSTATUS dispatchFilterCreate(PDEVICE_OBJECT fdo, PIRP irp)
+NTSTATUS DispatchFilterCreate(PDEVICE_OBJECT fdo, PIRP irp)
 {
-    return completeIrp(irp, publishedAdapter(fdo) != nullptr ? STATUS_SUCCESS : STATUS_DEVICE_REMOVED);
+    return CompleteIrp(irp, PublishedAdapter(fdo) != nullptr ? STATUS_SUCCESS : STATUS_DEVICE_REMOVED);
 }
 
-NTSTATUS dispatchFilterClose(PDEVICE_OBJECT, PIRP irp) { return completeIrp(irp, STATUS_SUCCESS); }
+NTSTATUS DispatchFilterClose(PDEVICE_OBJECT, PIRP irp) { return CompleteIrp(irp, STATUS_SUCCESS); }
 
-NTSTATUS dispatchFilterControl(PDEVICE_OBJECT fdo, PIRP irp)
+NTSTATUS DispatchFilterControl(PDEVICE_OBJECT fdo, PIRP irp)
 {
     PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(irp);
     if (stack->Parameters.DeviceIoControl.IoControlCode != IOCTL_KS_PROPERTY)
-        return completeIrp(irp, STATUS_INVALID_DEVICE_REQUEST);
-    Adapter *adapter = publishedAdapter(fdo);
+        return CompleteIrp(irp, STATUS_INVALID_DEVICE_REQUEST);
+    Adapter *adapter = PublishedAdapter(fdo);
     if (adapter == nullptr)
-        return completeIrp(irp, STATUS_DEVICE_REMOVED);
+        return CompleteIrp(irp, STATUS_DEVICE_REMOVED);
     const auto *input = static_cast<const uint8_t *>(stack->Parameters.DeviceIoControl.Type3InputBuffer);
     const ULONG inputLength = input == nullptr ? 0 : stack->Parameters.DeviceIoControl.InputBufferLength;
     auto *output = static_cast<uint8_t *>(irp->UserBuffer);
     const ULONG outputLength = output == nullptr ? 0 : stack->Parameters.DeviceIoControl.OutputBufferLength;
     ULONG returned = 0;
-    const NTSTATUS status = ks::answerProperty(
-        devicePropertyTable(adapter), std::span<const uint8_t>(input, inputLength),
-        std::span<uint8_t>(output, outputLength), returned, devicePropertyHandler(adapter));
-    return completeIrp(irp, status, returned);
+    const NTSTATUS status = ks::AnswerProperty(
+        DevicePropertyTable(adapter), std::span<const uint8_t>(input, inputLength),
+        std::span<uint8_t>(output, outputLength), returned, DevicePropertyHandler(adapter));
+    return CompleteIrp(irp, status, returned);
 }
 
 } // namespace streaming

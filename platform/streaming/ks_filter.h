@@ -26,19 +26,19 @@ namespace streaming {
 // device installation services keep it (DeviceClasses\{class}\##?#...#
 // {class}\Device Parameters, one key whatever the reference); empty for a
 // text that is neither.
-std::string filterInterfaceKey(std::string_view path);
+std::string FilterInterfaceKey(std::string_view path);
 
 // The adapter's device property table and the handler that sends a
 // request past it to the minidriver, in the caller's thread.
-std::span<const KSPROPERTY_SET> devicePropertyTable(Adapter *adapter);
-ks::PropertyHandler devicePropertyHandler(Adapter *adapter);
+std::span<const KSPROPERTY_SET> DevicePropertyTable(Adapter *adapter);
+ks::PropertyHandler DevicePropertyHandler(Adapter *adapter);
 
 // The stream class's hooks.
-void publishFilter(Adapter *adapter);
-void withdrawFilter(Adapter *adapter);
-NTSTATUS dispatchFilterCreate(PDEVICE_OBJECT fdo, PIRP irp);
-NTSTATUS dispatchFilterClose(PDEVICE_OBJECT fdo, PIRP irp);
-NTSTATUS dispatchFilterControl(PDEVICE_OBJECT fdo, PIRP irp);
+void PublishFilter(Adapter *adapter);
+void WithdrawFilter(Adapter *adapter);
+NTSTATUS DispatchFilterCreate(PDEVICE_OBJECT fdo, PIRP irp);
+NTSTATUS DispatchFilterClose(PDEVICE_OBJECT fdo, PIRP irp);
+NTSTATUS DispatchFilterControl(PDEVICE_OBJECT fdo, PIRP irp);
 
 } // namespace streaming
 

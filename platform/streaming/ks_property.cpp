@@ -33,7 +33,7 @@ ULONG accessFlags(const KSPROPERTY_ITEM &item)
 
 // The description and, when the buffer holds them, the member lists (all,
 // or the default lists only); a 4-byte buffer gets the access flags alone.
-NTSTATUS answerValues(const KSPROPERTY_ITEM &item, bool defaultsOnly, std::span<uint8_t> data, ULONG &returned)
+NTSTATUS AnswerValues(const KSPROPERTY_ITEM &item, bool defaultsOnly, std::span<uint8_t> data, ULONG &returned)
 {
     const auto *values = static_cast<const KSPROPERTY_VALUES *>(item.Values);
     if (values == nullptr)
@@ -81,7 +81,7 @@ NTSTATUS answerValues(const KSPROPERTY_ITEM &item, bool defaultsOnly, std::span<
 
 } // namespace
 
-NTSTATUS answerProperty(std::span<const KSPROPERTY_SET> table, std::span<const uint8_t> request,
+NTSTATUS AnswerProperty(std::span<const KSPROPERTY_SET> table, std::span<const uint8_t> request,
                         std::span<uint8_t> data, ULONG &returned, const PropertyHandler &handler)
 {
     returned = 0;
@@ -94,9 +94,9 @@ NTSTATUS answerProperty(std::span<const KSPROPERTY_SET> table, std::span<const u
     if (item == nullptr)
         return STATUS_NOT_FOUND;
     if (property.Flags & KSPROPERTY_TYPE_BASICSUPPORT)
-        return answerValues(*item, false, data, returned);
+        return AnswerValues(*item, false, data, returned);
     if (property.Flags & KSPROPERTY_TYPE_DEFAULTVALUES)
-        return answerValues(*item, true, data, returned);
+        return AnswerValues(*item, true, data, returned);
     const bool set = (property.Flags & KSPROPERTY_TYPE_SET) != 0;
     if (!set && !(property.Flags & KSPROPERTY_TYPE_GET))
         return STATUS_INVALID_PARAMETER;

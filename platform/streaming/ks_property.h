@@ -85,7 +85,7 @@ using PropertyHandler = std::function<NTSTATUS(bool set, STREAM_PROPERTY_DESCRIP
 // handler with copies of both buffers; the data copy comes back for the
 // bytes transferred, never more than the buffer. Basic-support and
 // default-value requests are answered from the item's values.
-NTSTATUS answerProperty(std::span<const KSPROPERTY_SET> table, std::span<const uint8_t> request,
+NTSTATUS AnswerProperty(std::span<const KSPROPERTY_SET> table, std::span<const uint8_t> request,
                         std::span<uint8_t> data, ULONG &returned, const PropertyHandler &handler);
 
 } // namespace ks

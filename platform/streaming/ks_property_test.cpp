@@ -97,7 +97,7 @@ TEST(PropertyTable, RequestsTheTableRefusesNeverReachTheMinidriver)
         Minidriver driver;
         std::vector<uint8_t> data(c.data);
         ULONG returned = 99;
-        EXPECT_EQ(ks::answerProperty(table, c.request, data, returned, driver.handler()), c.status);
+        EXPECT_EQ(ks::AnswerProperty(table, c.request, data, returned, driver.handler()), c.status);
         EXPECT_EQ(returned, c.returned);
         EXPECT_EQ(driver.calls, 0);
     }
@@ -108,7 +108,7 @@ TEST(PropertyTable, GetsAndSetsGoToTheMinidriverAndOnlyTheBytesMovedComeBack)
     Minidriver driver;
     std::vector<uint8_t> data(8, 0xAA);
     ULONG returned = 0;
-    ASSERT_EQ(ks::answerProperty(table, request(0, KSPROPERTY_TYPE_GET), data, returned, driver.handler()),
+    ASSERT_EQ(ks::AnswerProperty(table, request(0, KSPROPERTY_TYPE_GET), data, returned, driver.handler()),
               STATUS_SUCCESS);
     EXPECT_EQ(returned, sizeof(LONG));
     LONG value = 0;
@@ -117,7 +117,7 @@ TEST(PropertyTable, GetsAndSetsGoToTheMinidriverAndOnlyTheBytesMovedComeBack)
     EXPECT_EQ(data[4], 0xAA) << "past the bytes moved the buffer stays";
 
     driver.moved = 64; // more than the buffer holds
-    EXPECT_EQ(ks::answerProperty(table, request(0, KSPROPERTY_TYPE_GET), data, returned, driver.handler()),
+    EXPECT_EQ(ks::AnswerProperty(table, request(0, KSPROPERTY_TYPE_GET), data, returned, driver.handler()),
               STATUS_SUCCESS);
     EXPECT_EQ(returned, 8u) << "never more than the buffer";
 
@@ -125,7 +125,7 @@ TEST(PropertyTable, GetsAndSetsGoToTheMinidriverAndOnlyTheBytesMovedComeBack)
     std::vector<uint8_t> in(sizeof wanted);
     std::memcpy(in.data(), &wanted, sizeof wanted);
     driver.moved = 0;
-    EXPECT_EQ(ks::answerProperty(table, request(0, KSPROPERTY_TYPE_SET), in, returned, driver.handler()),
+    EXPECT_EQ(ks::AnswerProperty(table, request(0, KSPROPERTY_TYPE_SET), in, returned, driver.handler()),
               STATUS_SUCCESS);
     EXPECT_TRUE(driver.lastSet);
     EXPECT_EQ(driver.written, 77);
@@ -133,7 +133,7 @@ TEST(PropertyTable, GetsAndSetsGoToTheMinidriverAndOnlyTheBytesMovedComeBack)
     // A warning passes on the size the minidriver needs.
     driver.answer = STATUS_BUFFER_OVERFLOW;
     driver.moved = 12;
-    EXPECT_EQ(ks::answerProperty(table, request(0, KSPROPERTY_TYPE_GET), data, returned, driver.handler()),
+    EXPECT_EQ(ks::AnswerProperty(table, request(0, KSPROPERTY_TYPE_GET), data, returned, driver.handler()),
               STATUS_BUFFER_OVERFLOW);
     EXPECT_EQ(returned, 12u);
 }
@@ -145,19 +145,19 @@ TEST(PropertyTable, BasicSupportAndDefaultValuesComeFromTheItemsValues)
     Minidriver driver;
     ULONG returned = 0;
     std::vector<uint8_t> none;
-    EXPECT_EQ(ks::answerProperty(table, request(0, KSPROPERTY_TYPE_BASICSUPPORT), none, returned, driver.handler()),
+    EXPECT_EQ(ks::AnswerProperty(table, request(0, KSPROPERTY_TYPE_BASICSUPPORT), none, returned, driver.handler()),
               STATUS_BUFFER_OVERFLOW);
     EXPECT_EQ(returned, whole) << "the size of the whole record";
 
     std::vector<uint8_t> flags(sizeof(ULONG));
-    ASSERT_EQ(ks::answerProperty(table, request(0, KSPROPERTY_TYPE_BASICSUPPORT), flags, returned, driver.handler()),
+    ASSERT_EQ(ks::AnswerProperty(table, request(0, KSPROPERTY_TYPE_BASICSUPPORT), flags, returned, driver.handler()),
               STATUS_SUCCESS);
     ULONG access = 0;
     std::memcpy(&access, flags.data(), sizeof access);
     EXPECT_EQ(access, KSPROPERTY_TYPE_GET | KSPROPERTY_TYPE_SET | KSPROPERTY_TYPE_BASICSUPPORT);
 
     std::vector<uint8_t> record(whole);
-    ASSERT_EQ(ks::answerProperty(table, request(0, KSPROPERTY_TYPE_BASICSUPPORT), record, returned, driver.handler()),
+    ASSERT_EQ(ks::AnswerProperty(table, request(0, KSPROPERTY_TYPE_BASICSUPPORT), record, returned, driver.handler()),
               STATUS_SUCCESS);
     EXPECT_EQ(returned, whole);
     KSPROPERTY_DESCRIPTION description;
@@ -170,7 +170,7 @@ TEST(PropertyTable, BasicSupportAndDefaultValuesComeFromTheItemsValues)
 
     std::vector<uint8_t> defaults(sizeof(KSPROPERTY_DESCRIPTION) + sizeof(KSPROPERTY_MEMBERSHEADER) + sizeof(LONG));
     ASSERT_EQ(
-        ks::answerProperty(table, request(0, KSPROPERTY_TYPE_DEFAULTVALUES), defaults, returned, driver.handler()),
+        ks::AnswerProperty(table, request(0, KSPROPERTY_TYPE_DEFAULTVALUES), defaults, returned, driver.handler()),
         STATUS_SUCCESS);
     EXPECT_EQ(returned, defaults.size()) << "the default list alone";
     LONG value = 0;
@@ -178,9 +178,9 @@ TEST(PropertyTable, BasicSupportAndDefaultValuesComeFromTheItemsValues)
     EXPECT_EQ(value, 128);
     EXPECT_EQ(driver.calls, 0) << "the class answers these itself";
 
-    std::vector<uint8_t> shortRecord(sizeof(KSPROPERTY_DESCRIPTION) - 1);
+    std::vector<uint8_t> ShortRecord(sizeof(KSPROPERTY_DESCRIPTION) - 1);
     EXPECT_EQ(
-        ks::answerProperty(table, request(0, KSPROPERTY_TYPE_BASICSUPPORT), shortRecord, returned, driver.handler()),
+        ks::AnswerProperty(table, request(0, KSPROPERTY_TYPE_BASICSUPPORT), ShortRecord, returned, driver.handler()),
         STATUS_BUFFER_TOO_SMALL);
 }
 

@@ -17,13 +17,13 @@ namespace streaming {
 
 namespace {
 
-std::mutex &registryLock()
+std::mutex &RegistryLock()
 {
     static std::mutex lock;
     return lock;
 }
 
-std::map<PDRIVER_OBJECT, HW_INITIALIZATION_DATA> &minidrivers()
+std::map<PDRIVER_OBJECT, HW_INITIALIZATION_DATA> &Minidrivers()
 {
     static std::map<PDRIVER_OBJECT, HW_INITIALIZATION_DATA> table;
     return table;
@@ -54,16 +54,16 @@ NTSTATUS passDownAndWait(PDEVICE_OBJECT lower, PIRP irp)
     return irp->IoStatus.Status;
 }
 
-NTSTATUS completeIrp(PIRP irp, NTSTATUS status)
+NTSTATUS CompleteIrp(PIRP irp, NTSTATUS status)
 {
     irp->IoStatus.Status = status;
     IoCompleteRequest(irp, IO_NO_INCREMENT);
     return status;
 }
 
-NTSTATUS dispatchPnp(PDEVICE_OBJECT fdo, PIRP irp)
+NTSTATUS DispatchPnp(PDEVICE_OBJECT fdo, PIRP irp)
 {
-    Adapter *adapter = Adapter::ofDevice(fdo);
+    Adapter *adapter = Adapter::OfDevice(fdo);
     PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(irp);
     switch (stack->MinorFunction) {
     case IRP_MN_START_DEVICE: {
@@ -71,34 +71,34 @@ NTSTATUS dispatchPnp(PDEVICE_OBJECT fdo, PIRP irp)
         if (NT_SUCCESS(status))
             status = adapter->start();
         if (NT_SUCCESS(status))
-            publishFilter(adapter);
-        return completeIrp(irp, status);
+            PublishFilter(adapter);
+        return CompleteIrp(irp, status);
     }
     case IRP_MN_QUERY_INTERFACE: {
         // The minidriver answers the queries it knows; the rest go down.
-        const NTSTATUS status = adapter->adapterRequest(SRB_UNKNOWN_DEVICE_COMMAND,
+        const NTSTATUS status = adapter->AdapterRequest(SRB_UNKNOWN_DEVICE_COMMAND,
                                                         [irp](HW_STREAM_REQUEST_BLOCK &srb) { srb.Irp = irp; });
         if (status != STATUS_NOT_IMPLEMENTED && status != STATUS_NOT_SUPPORTED)
-            return completeIrp(irp, status);
+            return CompleteIrp(irp, status);
         IoSkipCurrentIrpStackLocation(irp);
         return IoCallDriver(adapter->lowerDevice(), irp);
     }
     case IRP_MN_STOP_DEVICE:
-        withdrawFilter(adapter);
+        WithdrawFilter(adapter);
         if (adapter->started())
-            adapter->adapterRequest(SRB_UNINITIALIZE_DEVICE);
+            adapter->AdapterRequest(SRB_UNINITIALIZE_DEVICE);
         adapter->stop();
         break;
     case IRP_MN_SURPRISE_REMOVAL:
-        withdrawFilter(adapter);
-        adapter->markRemoved();
-        adapter->adapterRequest(SRB_SURPRISE_REMOVAL);
+        WithdrawFilter(adapter);
+        adapter->MarkRemoved();
+        adapter->AdapterRequest(SRB_SURPRISE_REMOVAL);
         break;
     case IRP_MN_REMOVE_DEVICE: {
-        withdrawFilter(adapter);
+        WithdrawFilter(adapter);
         if (adapter->started())
-            adapter->adapterRequest(SRB_UNINITIALIZE_DEVICE);
-        adapter->endPending(nullptr, STATUS_DEVICE_REMOVED);
+            adapter->AdapterRequest(SRB_UNINITIALIZE_DEVICE);
+        adapter->EndPending(nullptr, STATUS_DEVICE_REMOVED);
         IoSkipCurrentIrpStackLocation(irp);
         const NTSTATUS status = IoCallDriver(adapter->lowerDevice(), irp);
         PDEVICE_OBJECT lower = adapter->lowerDevice();
@@ -114,17 +114,17 @@ NTSTATUS dispatchPnp(PDEVICE_OBJECT fdo, PIRP irp)
     return IoCallDriver(adapter->lowerDevice(), irp);
 }
 
-NTSTATUS dispatchPower(PDEVICE_OBJECT fdo, PIRP irp)
+NTSTATUS DispatchPower(PDEVICE_OBJECT fdo, PIRP irp)
 {
-    Adapter *adapter = Adapter::ofDevice(fdo);
+    Adapter *adapter = Adapter::OfDevice(fdo);
     PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(irp);
     if (stack->MinorFunction == IRP_MN_SET_POWER && stack->Parameters.Power.Type == DevicePowerState) {
         const DEVICE_POWER_STATE state = stack->Parameters.Power.State.DeviceState;
-        const NTSTATUS status = adapter->adapterRequest(
+        const NTSTATUS status = adapter->AdapterRequest(
             SRB_CHANGE_POWER_STATE, [state](HW_STREAM_REQUEST_BLOCK &srb) { srb.CommandData.DeviceState = state; });
         if (!NT_SUCCESS(status)) {
             PoStartNextPowerIrp(irp);
-            return completeIrp(irp, status);
+            return CompleteIrp(irp, status);
         }
     }
     PoStartNextPowerIrp(irp);
@@ -132,11 +132,11 @@ NTSTATUS dispatchPower(PDEVICE_OBJECT fdo, PIRP irp)
     return PoCallDriver(adapter->lowerDevice(), irp);
 }
 
-NTSTATUS dispatchOther(PDEVICE_OBJECT fdo, PIRP irp)
+NTSTATUS DispatchOther(PDEVICE_OBJECT fdo, PIRP irp)
 {
-    Adapter *adapter = Adapter::ofDevice(fdo);
+    Adapter *adapter = Adapter::OfDevice(fdo);
     if (adapter == nullptr)
-        return completeIrp(irp, STATUS_DEVICE_REMOVED);
+        return CompleteIrp(irp, STATUS_DEVICE_REMOVED);
     IoSkipCurrentIrpStackLocation(irp);
     return IoCallDriver(adapter->lowerDevice(), irp);
 }
@@ -145,8 +145,8 @@ NTSTATUS addDevice(PDRIVER_OBJECT driver, PDEVICE_OBJECT pdo)
 {
     HW_INITIALIZATION_DATA init;
     {
-        const std::lock_guard lock(registryLock());
-        init = minidrivers().at(driver);
+        const std::lock_guard lock(RegistryLock());
+        init = Minidrivers().at(driver);
     }
     PDEVICE_OBJECT fdo = nullptr;
     const NTSTATUS status = IoCreateDevice(driver, sizeof(Adapter *), nullptr, FILE_DEVICE_KS, 0, FALSE, &fdo);
@@ -171,8 +171,8 @@ Adapter::Adapter(const HW_INITIALIZATION_DATA &init, PDEVICE_OBJECT fdo, PDEVICE
     auto at = reinterpret_cast<uintptr_t>(extensionBlock_.data());
     extension_ = reinterpret_cast<PVOID>((at + 15) & ~uintptr_t{15});
     KeInitializeTimerEx(&ticker_, NotificationTimer);
-    KeInitializeDpc(&tickerDpc_, tickDpc, this);
-    const std::lock_guard lock(registryLock());
+    KeInitializeDpc(&tickerDpc_, TickDpc, this);
+    const std::lock_guard lock(RegistryLock());
     adapters().push_back(this);
 }
 
@@ -182,15 +182,15 @@ Adapter::~Adapter()
     KeRemoveQueueDpc(&tickerDpc_);
     // A tick already posted still reads its record, which goes with this.
     KeFlushQueuedDpcs();
-    const std::lock_guard lock(registryLock());
+    const std::lock_guard lock(RegistryLock());
     std::erase(adapters(), this);
 }
 
-Adapter *Adapter::ofDevice(PDEVICE_OBJECT fdo) { return *static_cast<Adapter **>(fdo->DeviceExtension); }
+Adapter *Adapter::OfDevice(PDEVICE_OBJECT fdo) { return *static_cast<Adapter **>(fdo->DeviceExtension); }
 
-Adapter *Adapter::ofExtension(PVOID hwDeviceExtension)
+Adapter *Adapter::OfExtension(PVOID hwDeviceExtension)
 {
-    const std::lock_guard lock(registryLock());
+    const std::lock_guard lock(RegistryLock());
     for (Adapter *a : adapters()) {
         if (a->extension_ == hwDeviceExtension)
             return a;
@@ -200,7 +200,7 @@ Adapter *Adapter::ofExtension(PVOID hwDeviceExtension)
 
 std::vector<Adapter *> Adapter::all()
 {
-    const std::lock_guard lock(registryLock());
+    const std::lock_guard lock(RegistryLock());
     return adapters();
 }
 
@@ -227,7 +227,7 @@ PHW_STREAM_REQUEST_BLOCK Adapter::prepare(Request &request, SRB_COMMAND command)
     return &srb;
 }
 
-NTSTATUS Adapter::adapterRequest(SRB_COMMAND command, const std::function<void(HW_STREAM_REQUEST_BLOCK &)> &fill,
+NTSTATUS Adapter::AdapterRequest(SRB_COMMAND command, const std::function<void(HW_STREAM_REQUEST_BLOCK &)> &fill,
                                  ULONG *transferred)
 {
     Request request;
@@ -252,17 +252,17 @@ NTSTATUS Adapter::start()
     config.ClassDeviceObject = fdo_;
     config.PhysicalDeviceObject = pdo_;
     config.RealPhysicalDeviceObject = pdo_;
-    NTSTATUS status = adapterRequest(SRB_INITIALIZE_DEVICE,
+    NTSTATUS status = AdapterRequest(SRB_INITIALIZE_DEVICE,
                                      [&config](HW_STREAM_REQUEST_BLOCK &srb) { srb.CommandData.ConfigInfo = &config; });
     if (!NT_SUCCESS(status))
         return status;
     std::vector<uint8_t> descriptor(std::max<size_t>(config.StreamDescriptorSize, sizeof(HW_STREAM_DESCRIPTOR)) +
                                     2 * sizeof(HW_STREAM_INFORMATION));
-    status = adapterRequest(SRB_GET_STREAM_INFO, [&descriptor](HW_STREAM_REQUEST_BLOCK &srb) {
+    status = AdapterRequest(SRB_GET_STREAM_INFO, [&descriptor](HW_STREAM_REQUEST_BLOCK &srb) {
         srb.CommandData.StreamBuffer = descriptor.data();
     });
     if (!NT_SUCCESS(status)) {
-        adapterRequest(SRB_UNINITIALIZE_DEVICE);
+        AdapterRequest(SRB_UNINITIALIZE_DEVICE);
         return status;
     }
     {
@@ -272,7 +272,7 @@ NTSTATUS Adapter::start()
     }
     // The notice that the device is ready; the minidriver's answer is its own
     // business (it may query interfaces down its stack here).
-    adapterRequest(SRB_INITIALIZATION_COMPLETE);
+    AdapterRequest(SRB_INITIALIZATION_COMPLETE);
     LARGE_INTEGER second;
     second.QuadPart = -10'000'000;
     KeSetTimerEx(&ticker_, second, 1000, &tickerDpc_);
@@ -288,7 +288,7 @@ PHW_STREAM_OBJECT Adapter::openStream(ULONG number, KSDATAFORMAT *format, NTSTAT
     stream->HwDeviceExtension = extension_;
     const auto at = reinterpret_cast<uintptr_t>(block.data() + sizeof(HW_STREAM_OBJECT));
     stream->HwStreamExtension = reinterpret_cast<PVOID>((at + 15) & ~uintptr_t{15});
-    status = adapterRequest(SRB_OPEN_STREAM, [&](HW_STREAM_REQUEST_BLOCK &srb) {
+    status = AdapterRequest(SRB_OPEN_STREAM, [&](HW_STREAM_REQUEST_BLOCK &srb) {
         srb.StreamObject = stream;
         srb.CommandData.OpenFormat = format;
     });
@@ -309,15 +309,15 @@ NTSTATUS Adapter::closeStream(PHW_STREAM_OBJECT stream)
                 cancel(*request);
         }
     }
-    const NTSTATUS status = adapterRequest(SRB_CLOSE_STREAM,
+    const NTSTATUS status = AdapterRequest(SRB_CLOSE_STREAM,
                                            [stream](HW_STREAM_REQUEST_BLOCK &srb) { srb.StreamObject = stream; });
-    endPending(stream, STATUS_CANCELLED);
+    EndPending(stream, STATUS_CANCELLED);
     const std::lock_guard lock(mutex_);
     streams_.erase(stream);
     return status;
 }
 
-void Adapter::endPending(PHW_STREAM_OBJECT stream, NTSTATUS status)
+void Adapter::EndPending(PHW_STREAM_OBJECT stream, NTSTATUS status)
 {
     const std::lock_guard lock(mutex_);
     const std::vector<Request *> pending = pending_;
@@ -331,7 +331,7 @@ void Adapter::endPending(PHW_STREAM_OBJECT stream, NTSTATUS status)
     }
 }
 
-void Adapter::markRemoved()
+void Adapter::MarkRemoved()
 {
     const std::lock_guard lock(mutex_);
     removed_ = true;
@@ -350,7 +350,7 @@ void Adapter::stop()
     started_ = false;
 }
 
-std::unique_ptr<Request> Adapter::streamRequest(PHW_STREAM_OBJECT stream, SRB_COMMAND command, bool data,
+std::unique_ptr<Request> Adapter::StreamRequest(PHW_STREAM_OBJECT stream, SRB_COMMAND command, bool data,
                                                 const std::function<void(HW_STREAM_REQUEST_BLOCK &)> &fill)
 {
     auto request = std::make_unique<Request>();
@@ -390,14 +390,14 @@ void Adapter::complete(PHW_STREAM_REQUEST_BLOCK srb)
     {
         const std::lock_guard lock(mutex_);
         if (request->completed)
-            kernel::bugCheck(DRIVER_VERIFIER_DETECTED_VIOLATION, "a stream request completed twice");
+            kernel::BugCheck(DRIVER_VERIFIER_DETECTED_VIOLATION, "a stream request completed twice");
         request->completed = true;
         std::erase(pending_, request);
     }
     KeSetEvent(&request->done, 0, FALSE);
 }
 
-void Adapter::signalEvent(const GUID &set, ULONG id)
+void Adapter::SignalEvent(const GUID &set, ULONG id)
 {
     const std::lock_guard lock(mutex_);
     ++signalled_[{kernel::guidText(set), id}];
@@ -410,7 +410,7 @@ size_t Adapter::signalled(const GUID &set, ULONG id) const
     return it != signalled_.end() ? it->second : 0;
 }
 
-NTSTATUS Adapter::enableEvent(const GUID &set, ULONG id, bool enable)
+NTSTATUS Adapter::EnableEvent(const GUID &set, ULONG id, bool enable)
 {
     const HW_STREAM_DESCRIPTOR *d = descriptor();
     if (d == nullptr || d->StreamHeader.DeviceEventRoutine == nullptr)
@@ -455,7 +455,7 @@ size_t Adapter::timeouts() const
     return timeouts_;
 }
 
-void Adapter::tickDpc(PKDPC, PVOID context, PVOID, PVOID) { static_cast<Adapter *>(context)->tick(); }
+void Adapter::TickDpc(PKDPC, PVOID context, PVOID, PVOID) { static_cast<Adapter *>(context)->tick(); }
 
 } // namespace streaming
 
@@ -467,18 +467,18 @@ NTSTATUS StreamClassRegisterAdapter(PVOID driverObject, PVOID, HW_INITIALIZATION
     if (data == nullptr || data->HwReceivePacket == nullptr || data->HwInitializationDataSize < sizeof(*data))
         return STATUS_INVALID_PARAMETER;
     {
-        const std::lock_guard lock(streaming::registryLock());
-        streaming::minidrivers()[driver] = *data;
+        const std::lock_guard lock(streaming::RegistryLock());
+        streaming::Minidrivers()[driver] = *data;
     }
     driver->DriverExtension->AddDevice = streaming::addDevice;
     for (auto &dispatch : driver->MajorFunction)
-        dispatch = streaming::dispatchOther;
-    driver->MajorFunction[IRP_MJ_PNP] = streaming::dispatchPnp;
-    driver->MajorFunction[IRP_MJ_POWER] = streaming::dispatchPower;
-    driver->MajorFunction[IRP_MJ_CREATE] = streaming::dispatchFilterCreate;
-    driver->MajorFunction[IRP_MJ_CLEANUP] = streaming::dispatchFilterClose;
-    driver->MajorFunction[IRP_MJ_CLOSE] = streaming::dispatchFilterClose;
-    driver->MajorFunction[IRP_MJ_DEVICE_CONTROL] = streaming::dispatchFilterControl;
+        dispatch = streaming::DispatchOther;
+    driver->MajorFunction[IRP_MJ_PNP] = streaming::DispatchPnp;
+    driver->MajorFunction[IRP_MJ_POWER] = streaming::DispatchPower;
+    driver->MajorFunction[IRP_MJ_CREATE] = streaming::DispatchFilterCreate;
+    driver->MajorFunction[IRP_MJ_CLEANUP] = streaming::DispatchFilterClose;
+    driver->MajorFunction[IRP_MJ_CLOSE] = streaming::DispatchFilterClose;
+    driver->MajorFunction[IRP_MJ_DEVICE_CONTROL] = streaming::DispatchFilterControl;
     return STATUS_SUCCESS;
 }
 
@@ -487,7 +487,7 @@ void StreamClassDeviceNotification(STREAM_MINIDRIVER_DEVICE_NOTIFICATION_TYPE ty
 {
     if (type != DeviceRequestComplete)
         return;
-    if (Adapter *adapter = Adapter::ofExtension(hwDeviceExtension))
+    if (Adapter *adapter = Adapter::OfExtension(hwDeviceExtension))
         adapter->complete(srb);
 }
 
@@ -496,8 +496,8 @@ void StreamClassDeviceNotification(STREAM_MINIDRIVER_DEVICE_NOTIFICATION_TYPE ty
 {
     if (type != SignalMultipleDeviceEvents && type != SignalDeviceEvent)
         return;
-    if (Adapter *adapter = Adapter::ofExtension(hwDeviceExtension))
-        adapter->signalEvent(*eventSet, eventId);
+    if (Adapter *adapter = Adapter::OfExtension(hwDeviceExtension))
+        adapter->SignalEvent(*eventSet, eventId);
 }
 
 void StreamClassStreamNotification(STREAM_MINIDRIVER_STREAM_NOTIFICATION_TYPE type, PHW_STREAM_OBJECT stream,
@@ -505,7 +505,7 @@ void StreamClassStreamNotification(STREAM_MINIDRIVER_STREAM_NOTIFICATION_TYPE ty
 {
     if (type != StreamRequestComplete || stream == nullptr)
         return;
-    if (Adapter *adapter = Adapter::ofExtension(stream->HwDeviceExtension))
+    if (Adapter *adapter = Adapter::OfExtension(stream->HwDeviceExtension))
         adapter->complete(srb);
 }
 

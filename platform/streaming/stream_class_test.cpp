@@ -61,7 +61,7 @@ TEST_F(StreamClass, StartInitialisesReadsTheStreamsAndPublishesTheFilter)
     EXPECT_EQ(adapter_->descriptor()->StreamHeader.NumberOfStreams, 1u);
     EXPECT_EQ(adapter_->descriptor()->StreamInfo[0].DataFlow, KSPIN_DATAFLOW_OUT);
     EXPECT_NE(adapter_->extension(), nullptr);
-    EXPECT_EQ(Adapter::ofExtension(adapter_->extension()), adapter_);
+    EXPECT_EQ(Adapter::OfExtension(adapter_->extension()), adapter_);
 
     // Listed by each category of its topology, by its hardware id while its
     // installation gave it no name; not by a category it does not have.
@@ -81,7 +81,7 @@ TEST_F(StreamClass, StartInitialisesReadsTheStreamsAndPublishesTheFilter)
 
 TEST_F(StreamClass, TheInstallationsNameListsTheFilter)
 {
-    machine().registry().createKey(std::string("Machine\\System\\CurrentControlSet\\Enum\\") + instancePath);
+    machine().registry().CreateKey(std::string("Machine\\System\\CurrentControlSet\\Enum\\") + instancePath);
     machine().registry().setValue(std::string("Machine\\System\\CurrentControlSet\\Enum\\") + instancePath,
                                   "FriendlyName", registry::Value::string(u"Gate Camera"));
     ASSERT_EQ(start(), STATUS_SUCCESS);
@@ -136,7 +136,7 @@ TEST_F(StreamClass, AMinidriverThatDidNotInitialiseIsSentNothingAtTheRemoval)
     EXPECT_EQ(start(), STATUS_DEVICE_NOT_READY);
     const size_t seen = minidriverLog().commands.size();
     EXPECT_EQ(pnp(kernel::PnpRequest::Remove), STATUS_SUCCESS);
-    EXPECT_EQ(commandsFrom(seen), Commands{});
+    EXPECT_EQ(CommandsFrom(seen), Commands{});
 }
 
 TEST_F(StreamClass, AStartTheBusFailsNeverReachesTheMinidriver)
@@ -164,7 +164,7 @@ TEST_F(StreamClass, RemovalUninitialisesTheMinidriverAndTheAdapterGoes)
     ASSERT_EQ(start(), STATUS_SUCCESS);
     const size_t seen = minidriverLog().commands.size();
     EXPECT_EQ(pnp(kernel::PnpRequest::Remove), STATUS_SUCCESS);
-    EXPECT_EQ(commandsFrom(seen), Commands{SRB_UNINITIALIZE_DEVICE});
+    EXPECT_EQ(CommandsFrom(seen), Commands{SRB_UNINITIALIZE_DEVICE});
     EXPECT_TRUE(Adapter::all().empty());
     EXPECT_EQ(host_.bind(hardwareId), nullptr);
     EXPECT_TRUE(host_.filters(ks::categoryVideo).empty());
@@ -176,10 +176,10 @@ TEST_F(StreamClass, SurpriseRemovalTellsTheMinidriverAndWithdrawsTheFilter)
     ASSERT_EQ(start(), STATUS_SUCCESS);
     const size_t seen = minidriverLog().commands.size();
     EXPECT_EQ(pnp(kernel::PnpRequest::SurpriseRemoval), STATUS_SUCCESS);
-    EXPECT_EQ(commandsFrom(seen), Commands{SRB_SURPRISE_REMOVAL});
+    EXPECT_EQ(CommandsFrom(seen), Commands{SRB_SURPRISE_REMOVAL});
     EXPECT_TRUE(machine().interfaces().paths(ks::categoryVideo).empty());
     EXPECT_EQ(pnp(kernel::PnpRequest::Remove), STATUS_SUCCESS);
-    EXPECT_EQ(commandsFrom(seen), (Commands{SRB_SURPRISE_REMOVAL, SRB_UNINITIALIZE_DEVICE}));
+    EXPECT_EQ(CommandsFrom(seen), (Commands{SRB_SURPRISE_REMOVAL, SRB_UNINITIALIZE_DEVICE}));
 }
 
 // A capture client lists cameras by their enabled interfaces: once the
@@ -195,12 +195,12 @@ TEST_F(StreamClass, AfterSurpriseRemovalTheHostNeitherListsNorBindsTheDevice)
 TEST_F(StreamClass, APowerChangeReachesTheMinidriverAndItsRefusalTheSystem)
 {
     ASSERT_EQ(start(), STATUS_SUCCESS);
-    EXPECT_EQ(host_.setDevicePower(adapter_, PowerDeviceD3), STATUS_SUCCESS);
+    EXPECT_EQ(host_.SetDevicePower(adapter_, PowerDeviceD3), STATUS_SUCCESS);
     EXPECT_EQ(minidriverLog().power, PowerDeviceD3);
     EXPECT_EQ(minidriverLog().commands.back(), SRB_CHANGE_POWER_STATE);
 
     minidriverScript().power = STATUS_DEVICE_BUSY;
-    EXPECT_EQ(host_.setDevicePower(adapter_, PowerDeviceD0), STATUS_DEVICE_BUSY);
+    EXPECT_EQ(host_.SetDevicePower(adapter_, PowerDeviceD0), STATUS_DEVICE_BUSY);
     EXPECT_EQ(minidriverLog().power, PowerDeviceD3);
 }
 
@@ -211,8 +211,8 @@ TEST_F(StreamClass, RequestsOfNoConcernToTheMinidriverGoDownTheStack)
     // The bus device answers each with success; its "not supported" start
     // would come back otherwise.
     for (const auto request : {kernel::PnpRequest::QueryCapabilities, kernel::PnpRequest::QueryDeviceState})
-        EXPECT_EQ(pnp(request), STATUS_SUCCESS) << kernel::pnpRequestName(request);
-    EXPECT_EQ(commandsFrom(seen), Commands{});
+        EXPECT_EQ(pnp(request), STATUS_SUCCESS) << kernel::PnpRequestName(request);
+    EXPECT_EQ(CommandsFrom(seen), Commands{});
 }
 
 // A stop gives the device's resources back: the minidriver releases what it
@@ -223,25 +223,25 @@ TEST_F(StreamClass, AStopUninitialisesTheMinidriverBeforeTheNextStart)
     const size_t seen = minidriverLog().commands.size();
     EXPECT_EQ(pnp(kernel::PnpRequest::QueryStop), STATUS_SUCCESS);
     EXPECT_EQ(pnp(kernel::PnpRequest::Stop), STATUS_SUCCESS);
-    EXPECT_EQ(commandsFrom(seen), Commands{SRB_UNINITIALIZE_DEVICE});
+    EXPECT_EQ(CommandsFrom(seen), Commands{SRB_UNINITIALIZE_DEVICE});
     EXPECT_EQ(pnp(kernel::PnpRequest::Start), STATUS_SUCCESS);
-    EXPECT_EQ(commandsFrom(seen), (Commands{SRB_UNINITIALIZE_DEVICE, SRB_INITIALIZE_DEVICE, SRB_GET_STREAM_INFO,
+    EXPECT_EQ(CommandsFrom(seen), (Commands{SRB_UNINITIALIZE_DEVICE, SRB_INITIALIZE_DEVICE, SRB_GET_STREAM_INFO,
                                             SRB_INITIALIZATION_COMPLETE}));
 }
 
 TEST_F(StreamClass, DeviceEventsAreEnabledThroughTheMinidriverAndCountedWhenSignalled)
 {
     ASSERT_EQ(start(), STATUS_SUCCESS);
-    EXPECT_EQ(host_.enableDeviceEvent(adapter_, ks::eventSetVidCapToSti, 0, true), STATUS_SUCCESS);
+    EXPECT_EQ(host_.EnableDeviceEvent(adapter_, ks::eventSetVidCapToSti, 0, true), STATUS_SUCCESS);
     EXPECT_EQ(minidriverLog().eventEnables, 1);
-    EXPECT_EQ(host_.enableDeviceEvent(adapter_, ks::eventSetVidCapToSti, 1, true), STATUS_NOT_FOUND);
-    EXPECT_EQ(host_.enableDeviceEvent(adapter_, testDeviceSet, 0, true), STATUS_NOT_FOUND);
+    EXPECT_EQ(host_.EnableDeviceEvent(adapter_, ks::eventSetVidCapToSti, 1, true), STATUS_NOT_FOUND);
+    EXPECT_EQ(host_.EnableDeviceEvent(adapter_, testDeviceSet, 0, true), STATUS_NOT_FOUND);
     EXPECT_EQ(minidriverLog().eventEnables, 1);
-    signalTestEvent();
-    signalTestEvent();
+    SignalTestEvent();
+    SignalTestEvent();
     EXPECT_EQ(adapter_->signalled(ks::eventSetVidCapToSti, 0), 2u);
     EXPECT_EQ(adapter_->signalled(ks::eventSetVidCapToSti, 1), 0u);
-    EXPECT_EQ(host_.enableDeviceEvent(adapter_, ks::eventSetVidCapToSti, 0, false), STATUS_SUCCESS);
+    EXPECT_EQ(host_.EnableDeviceEvent(adapter_, ks::eventSetVidCapToSti, 0, false), STATUS_SUCCESS);
     EXPECT_EQ(minidriverLog().eventEnables, 0);
 }
 
@@ -254,7 +254,7 @@ protected:
         const KSPROPERTY request{testDeviceSet, id, flags};
         std::vector<uint8_t> input(sizeof request);
         std::memcpy(input.data(), &request, sizeof request);
-        return machine().io().deviceControl(host_.process(), handle_, IOCTL_KS_PROPERTY, input,
+        return machine().io().DeviceControl(host_.process(), handle_, IOCTL_KS_PROPERTY, input,
                                             std::span(reinterpret_cast<uint8_t *>(&value), sizeof value));
     }
 
@@ -285,7 +285,7 @@ TEST_F(FilterHandle, PropertyRequestsReachTheMinidriverAndEndWithTheDevice)
     // The table refuses a write of the read-only id before the minidriver.
     const size_t seen = minidriverLog().commands.size();
     EXPECT_NE(property(1, KSPROPERTY_TYPE_SET, value).status, STATUS_SUCCESS);
-    EXPECT_EQ(commandsFrom(seen), Commands{});
+    EXPECT_EQ(CommandsFrom(seen), Commands{});
 
     EXPECT_EQ(pnp(kernel::PnpRequest::SurpriseRemoval), STATUS_SUCCESS);
     EXPECT_EQ(property(0, KSPROPERTY_TYPE_GET, value).status, STATUS_DEVICE_REMOVED);

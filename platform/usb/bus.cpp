@@ -31,7 +31,7 @@ NTSTATUS statusOf(USBD_STATUS status)
     }
 }
 
-Port *portOf(PDEVICE_OBJECT device) { return *static_cast<Port **>(device->DeviceExtension); }
+Port *PortOf(PDEVICE_OBJECT device) { return *static_cast<Port **>(device->DeviceExtension); }
 
 } // namespace
 
@@ -47,7 +47,7 @@ public:
     NTSTATUS power(PIRP irp);
     void finish(Transfer &t, USBD_STATUS status, size_t length, std::optional<NTSTATUS> ntStatus);
     bool wake();
-    void endAll();
+    void EndAll();
     void tick(LONGLONG now);
 
     Bus &bus_;
@@ -106,28 +106,28 @@ private:
         uint32_t next;
     };
 
-    void completeIrp(PIRP irp, NTSTATUS status);
-    std::shared_ptr<Transfer> makeTransfer(PIRP irp, PURB urb, Transfer::Kind kind, UCHAR endpoint, bool in,
+    void CompleteIrp(PIRP irp, NTSTATUS status);
+    std::shared_ptr<Transfer> MakeTransfer(PIRP irp, PURB urb, Transfer::Kind kind, UCHAR endpoint, bool in,
                                            PVOID buffer, PMDL mdl, ULONG length, ULONG flags);
-    std::optional<Fault> takeFault(USHORT function, UCHAR endpoint);
+    std::optional<Fault> TakeFault(USHORT function, UCHAR endpoint);
     void start(const std::shared_ptr<Transfer> &t, USHORT function, bool toDevice);
-    USBD_STATUS selectConfiguration(PURB urb);
-    USBD_STATUS selectInterface(PURB urb);
-    USBD_STATUS fillInterface(PUSB_CONFIGURATION_DESCRIPTOR configuration, PUSBD_INTERFACE_INFORMATION info,
+    USBD_STATUS SelectConfiguration(PURB urb);
+    USBD_STATUS SelectInterface(PURB urb);
+    USBD_STATUS FillInterface(PUSB_CONFIGURATION_DESCRIPTOR configuration, PUSBD_INTERFACE_INFORMATION info,
                               std::vector<std::unique_ptr<Pipe>> &pipes, size_t &bandwidth);
-    size_t bandwidthWithout(UCHAR interfaceNumber) const;
-    Pipe *findPipe(USBD_PIPE_HANDLE handle) const;
-    Pipe *pipeOfEndpoint(UCHAR address) const;
-    void submitIsochronous(PIRP irp, PURB urb);
+    size_t BandwidthWithout(UCHAR interfaceNumber) const;
+    Pipe *FindPipe(USBD_PIPE_HANDLE handle) const;
+    Pipe *PipeOfEndpoint(UCHAR address) const;
+    void SubmitIsochronous(PIRP irp, PURB urb);
     // Ends the transfers of a pipe (all pipes: none) with a status; under
     // both locks, the packets to complete returned.
-    std::vector<PIRP> takeTransfers(const Pipe *pipe, USBD_STATUS status,
+    std::vector<PIRP> TakeTransfers(const Pipe *pipe, USBD_STATUS status,
                                     std::vector<std::shared_ptr<Transfer>> &ended);
-    void endTransfers(const Pipe *pipe, USBD_STATUS status);
-    NTSTATUS portRequest(PIRP irp, ULONG code);
-    static uint32_t frameOf(LONGLONG now) { return static_cast<uint32_t>(now / 10000); }
-    static void cancelTransfer(PDEVICE_OBJECT device, PIRP irp);
-    static void cancelWake(PDEVICE_OBJECT device, PIRP irp);
+    void EndTransfers(const Pipe *pipe, USBD_STATUS status);
+    NTSTATUS PortRequest(PIRP irp, ULONG code);
+    static uint32_t FrameOf(LONGLONG now) { return static_cast<uint32_t>(now / 10000); }
+    static void CancelTransfer(PDEVICE_OBJECT device, PIRP irp);
+    static void CancelWake(PDEVICE_OBJECT device, PIRP irp);
 
     // Taken before mutex_ by whatever touches isochronous buffers, so that
     // the device's packets are served in frame order and no buffer is
@@ -145,7 +145,7 @@ bool Transfer::complete(USBD_STATUS status, size_t length)
     return true;
 }
 
-void Port::completeIrp(PIRP irp, NTSTATUS status)
+void Port::CompleteIrp(PIRP irp, NTSTATUS status)
 {
     irp->IoStatus.Status = status;
     irp->IoStatus.Information = 0;
@@ -195,10 +195,10 @@ void Port::finish(Transfer &t, USBD_STATUS status, size_t length, std::optional<
         break;
     default: break;
     }
-    completeIrp(t.irp_, ntStatus.value_or(statusOf(status)));
+    CompleteIrp(t.irp_, ntStatus.value_or(statusOf(status)));
 }
 
-std::shared_ptr<Transfer> Port::makeTransfer(PIRP irp, PURB urb, Transfer::Kind kind, UCHAR endpoint, bool in,
+std::shared_ptr<Transfer> Port::MakeTransfer(PIRP irp, PURB urb, Transfer::Kind kind, UCHAR endpoint, bool in,
                                              PVOID buffer, PMDL mdl, ULONG length, ULONG flags)
 {
     if (mdl != nullptr) {
@@ -220,7 +220,7 @@ std::shared_ptr<Transfer> Port::makeTransfer(PIRP irp, PURB urb, Transfer::Kind 
     return t;
 }
 
-std::optional<Fault> Port::takeFault(USHORT function, UCHAR endpoint)
+std::optional<Fault> Port::TakeFault(USHORT function, UCHAR endpoint)
 {
     const std::lock_guard lock(mutex_);
     for (auto it = faults_.begin(); it != faults_.end(); ++it) {
@@ -246,17 +246,17 @@ void Port::start(const std::shared_ptr<Transfer> &t, USHORT function, bool toDev
         const std::lock_guard lock(mutex_);
         inFlight_.push_back(t);
     }
-    IoSetCancelRoutine(t->irp_, cancelTransfer);
+    IoSetCancelRoutine(t->irp_, CancelTransfer);
     if (t->irp_->Cancel && IoSetCancelRoutine(t->irp_, nullptr) != nullptr) {
         if (!t->ended_.exchange(true))
             finish(*t, USBD_STATUS_CANCELED, 0, STATUS_CANCELLED);
         return;
     }
-    const auto fault = takeFault(function, t->endpoint_);
+    const auto fault = TakeFault(function, t->endpoint_);
     bool halted = false;
     if (t->kind_ != Transfer::Kind::Control) {
         const std::lock_guard lock(mutex_);
-        if (Pipe *pipe = pipeOfEndpoint(t->endpoint_)) {
+        if (Pipe *pipe = PipeOfEndpoint(t->endpoint_)) {
             pipe->halted = pipe->halted || (fault && fault->action == Fault::Action::Stall);
             halted = pipe->halted;
         }
@@ -291,7 +291,7 @@ void Port::start(const std::shared_ptr<Transfer> &t, USHORT function, bool toDev
 // Fills the information of one interface setting from the configuration:
 // its pipes, in the descriptor's order, and the isochronous bytes a frame
 // they take.
-USBD_STATUS Port::fillInterface(PUSB_CONFIGURATION_DESCRIPTOR configuration, PUSBD_INTERFACE_INFORMATION i,
+USBD_STATUS Port::FillInterface(PUSB_CONFIGURATION_DESCRIPTOR configuration, PUSBD_INTERFACE_INFORMATION i,
                                 std::vector<std::unique_ptr<Pipe>> &pipes, size_t &bandwidth)
 {
     PUSB_INTERFACE_DESCRIPTOR d = USBD_ParseConfigurationDescriptorEx(configuration, configuration, i->InterfaceNumber,
@@ -330,7 +330,7 @@ USBD_STATUS Port::fillInterface(PUSB_CONFIGURATION_DESCRIPTOR configuration, PUS
     return USBD_STATUS_SUCCESS;
 }
 
-size_t Port::bandwidthWithout(UCHAR interfaceNumber) const
+size_t Port::BandwidthWithout(UCHAR interfaceNumber) const
 {
     size_t bytes = 0;
     for (const auto &p : pipes_) {
@@ -340,13 +340,13 @@ size_t Port::bandwidthWithout(UCHAR interfaceNumber) const
     return bytes;
 }
 
-USBD_STATUS Port::selectConfiguration(PURB urb)
+USBD_STATUS Port::SelectConfiguration(PURB urb)
 {
     URB_SELECT_CONFIGURATION &select = urb->UrbSelectConfiguration;
     PUSB_CONFIGURATION_DESCRIPTOR configuration = select.ConfigurationDescriptor;
     std::vector<std::unique_ptr<Pipe>> pipes;
     if (configuration == nullptr) {
-        endTransfers(nullptr, USBD_STATUS_CANCELED);
+        EndTransfers(nullptr, USBD_STATUS_CANCELED);
         const std::lock_guard lock(mutex_);
         pipes_.clear();
         configuration_.clear();
@@ -368,7 +368,7 @@ USBD_STATUS Port::selectConfiguration(PURB urb)
         if (i->Length < offsetof(USBD_INTERFACE_INFORMATION, Pipes) || i->Length > end - info || i->Length < needed)
             return USBD_STATUS_INVALID_PARAMETER;
         size_t bytes = 0;
-        if (const USBD_STATUS status = fillInterface(configuration, i, pipes, bytes); !USBD_SUCCESS(status))
+        if (const USBD_STATUS status = FillInterface(configuration, i, pipes, bytes); !USBD_SUCCESS(status))
             return status;
         bandwidth += bytes;
         settings[i->InterfaceNumber] = i->AlternateSetting;
@@ -377,7 +377,7 @@ USBD_STATUS Port::selectConfiguration(PURB urb)
     if (bandwidth > options_.isochronousBudget)
         return USBD_STATUS_NO_BANDWIDTH;
     select.ConfigurationHandle = configuration;
-    endTransfers(nullptr, USBD_STATUS_CANCELED);
+    EndTransfers(nullptr, USBD_STATUS_CANCELED);
     const auto *bytes = reinterpret_cast<const uint8_t *>(configuration);
     const std::lock_guard lock(mutex_);
     pipes_ = std::move(pipes);
@@ -385,11 +385,11 @@ USBD_STATUS Port::selectConfiguration(PURB urb)
     settings_ = std::move(settings);
     device_->configured(configuration->bConfigurationValue);
     for (const auto &[number, setting] : settings_)
-        device_->interfaceSelected(number, setting);
+        device_->InterfaceSelected(number, setting);
     return USBD_STATUS_SUCCESS;
 }
 
-USBD_STATUS Port::selectInterface(PURB urb)
+USBD_STATUS Port::SelectInterface(PURB urb)
 {
     URB_SELECT_INTERFACE &select = urb->UrbSelectInterface;
     PUSBD_INTERFACE_INFORMATION i = &select.Interface;
@@ -409,11 +409,11 @@ USBD_STATUS Port::selectInterface(PURB urb)
     auto *configuration = reinterpret_cast<PUSB_CONFIGURATION_DESCRIPTOR>(copy.data());
     std::vector<std::unique_ptr<Pipe>> pipes;
     size_t bytes = 0;
-    if (const USBD_STATUS status = fillInterface(configuration, i, pipes, bytes); !USBD_SUCCESS(status))
+    if (const USBD_STATUS status = FillInterface(configuration, i, pipes, bytes); !USBD_SUCCESS(status))
         return status;
     {
         const std::lock_guard lock(mutex_);
-        if (bytes + bandwidthWithout(i->InterfaceNumber) > options_.isochronousBudget)
+        if (bytes + BandwidthWithout(i->InterfaceNumber) > options_.isochronousBudget)
             return USBD_STATUS_NO_BANDWIDTH;
     }
     // What ran on the interface's former pipes ends with them.
@@ -426,18 +426,18 @@ USBD_STATUS Port::selectInterface(PURB urb)
         }
     }
     for (const Pipe *p : former)
-        endTransfers(p, USBD_STATUS_CANCELED);
+        EndTransfers(p, USBD_STATUS_CANCELED);
     const std::lock_guard lock(mutex_);
     i->InterfaceHandle = nullptr;
     std::erase_if(pipes_, [&](const std::unique_ptr<Pipe> &p) { return p->interfaceNumber == i->InterfaceNumber; });
     for (auto &p : pipes)
         pipes_.push_back(std::move(p));
     settings_[i->InterfaceNumber] = i->AlternateSetting;
-    device_->interfaceSelected(i->InterfaceNumber, i->AlternateSetting);
+    device_->InterfaceSelected(i->InterfaceNumber, i->AlternateSetting);
     return USBD_STATUS_SUCCESS;
 }
 
-Port::Pipe *Port::pipeOfEndpoint(UCHAR address) const
+Port::Pipe *Port::PipeOfEndpoint(UCHAR address) const
 {
     for (const auto &p : pipes_) {
         if (p->address == address)
@@ -446,7 +446,7 @@ Port::Pipe *Port::pipeOfEndpoint(UCHAR address) const
     return nullptr;
 }
 
-Port::Pipe *Port::findPipe(USBD_PIPE_HANDLE handle) const
+Port::Pipe *Port::FindPipe(USBD_PIPE_HANDLE handle) const
 {
     for (const auto &p : pipes_) {
         if (p.get() == handle)
@@ -461,12 +461,12 @@ NTSTATUS Port::submit(PIRP irp)
     IoMarkIrpPending(irp);
     const ULONG code = stack->Parameters.DeviceIoControl.IoControlCode;
     if (code == IOCTL_INTERNAL_USB_GET_PORT_STATUS || code == IOCTL_INTERNAL_USB_RESET_PORT) {
-        completeIrp(irp, portRequest(irp, code));
+        CompleteIrp(irp, PortRequest(irp, code));
         return STATUS_PENDING;
     }
     auto *urb = static_cast<PURB>(stack->Parameters.Others.Argument1);
     if (code != IOCTL_INTERNAL_USB_SUBMIT_URB || urb == nullptr) {
-        completeIrp(irp, STATUS_INVALID_PARAMETER);
+        CompleteIrp(irp, STATUS_INVALID_PARAMETER);
         return STATUS_PENDING;
     }
     const USHORT function = urb->UrbHeader.Function;
@@ -480,12 +480,12 @@ NTSTATUS Port::submit(PIRP irp)
     }
     if (gone) {
         urb->UrbHeader.Status = USBD_STATUS_DEVICE_GONE;
-        completeIrp(irp, STATUS_DEVICE_NOT_CONNECTED);
+        CompleteIrp(irp, STATUS_DEVICE_NOT_CONNECTED);
         return STATUS_PENDING;
     }
     if (!enabled) {
         urb->UrbHeader.Status = USBD_STATUS_DEV_NOT_RESPONDING;
-        completeIrp(irp, STATUS_UNSUCCESSFUL);
+        CompleteIrp(irp, STATUS_UNSUCCESSFUL);
         return STATUS_PENDING;
     }
     std::shared_ptr<Transfer> t;
@@ -493,10 +493,10 @@ NTSTATUS Port::submit(PIRP irp)
     switch (function) {
     case URB_FUNCTION_SELECT_CONFIGURATION:
     case URB_FUNCTION_SELECT_INTERFACE: {
-        const USBD_STATUS status = function == URB_FUNCTION_SELECT_CONFIGURATION ? selectConfiguration(urb)
-                                                                                 : selectInterface(urb);
+        const USBD_STATUS status = function == URB_FUNCTION_SELECT_CONFIGURATION ? SelectConfiguration(urb)
+                                                                                 : SelectInterface(urb);
         urb->UrbHeader.Status = status;
-        completeIrp(irp, statusOf(status));
+        CompleteIrp(irp, statusOf(status));
         return STATUS_PENDING;
     }
     case URB_FUNCTION_ABORT_PIPE:
@@ -504,21 +504,21 @@ NTSTATUS Port::submit(PIRP irp)
         Pipe *pipe;
         {
             const std::lock_guard lock(mutex_);
-            pipe = findPipe(urb->UrbPipeRequest.PipeHandle);
+            pipe = FindPipe(urb->UrbPipeRequest.PipeHandle);
             if (pipe != nullptr && function == URB_FUNCTION_RESET_PIPE)
                 pipe->halted = false;
         }
         // Both end what the pipe carries; only a reset clears a halt.
         if (pipe != nullptr)
-            endTransfers(pipe, USBD_STATUS_CANCELED);
+            EndTransfers(pipe, USBD_STATUS_CANCELED);
         urb->UrbHeader.Status = pipe != nullptr ? USBD_STATUS_SUCCESS : USBD_STATUS_INVALID_PIPE_HANDLE;
-        completeIrp(irp, pipe != nullptr ? STATUS_SUCCESS : STATUS_INVALID_PARAMETER);
+        CompleteIrp(irp, pipe != nullptr ? STATUS_SUCCESS : STATUS_INVALID_PARAMETER);
         return STATUS_PENDING;
     }
-    case URB_FUNCTION_ISOCH_TRANSFER: submitIsochronous(irp, urb); return STATUS_PENDING;
+    case URB_FUNCTION_ISOCH_TRANSFER: SubmitIsochronous(irp, urb); return STATUS_PENDING;
     case URB_FUNCTION_GET_DESCRIPTOR_FROM_DEVICE: {
         const auto &r = urb->UrbControlDescriptorRequest;
-        t = makeTransfer(irp, urb, Transfer::Kind::Control, 0, true, r.TransferBuffer, r.TransferBufferMDL,
+        t = MakeTransfer(irp, urb, Transfer::Kind::Control, 0, true, r.TransferBuffer, r.TransferBufferMDL,
                          r.TransferBufferLength, USBD_SHORT_TRANSFER_OK);
         if (t)
             t->setup_ = {0x80, 0x06, static_cast<uint16_t>(r.DescriptorType << 8 | r.Index), r.LanguageId,
@@ -531,14 +531,14 @@ NTSTATUS Port::submit(PIRP irp)
         Pipe *pipe = nullptr;
         {
             const std::lock_guard lock(mutex_);
-            pipe = findPipe(r.PipeHandle);
+            pipe = FindPipe(r.PipeHandle);
         }
         if (pipe == nullptr || (pipe->type != UsbdPipeTypeBulk && pipe->type != UsbdPipeTypeInterrupt)) {
             urb->UrbHeader.Status = USBD_STATUS_INVALID_PIPE_HANDLE;
-            completeIrp(irp, STATUS_INVALID_PARAMETER);
+            CompleteIrp(irp, STATUS_INVALID_PARAMETER);
             return STATUS_PENDING;
         }
-        t = makeTransfer(irp, urb, pipe->type == UsbdPipeTypeBulk ? Transfer::Kind::Bulk : Transfer::Kind::Interrupt,
+        t = MakeTransfer(irp, urb, pipe->type == UsbdPipeTypeBulk ? Transfer::Kind::Bulk : Transfer::Kind::Interrupt,
                          pipe->address, (r.TransferFlags & USBD_TRANSFER_DIRECTION_IN) != 0, r.TransferBuffer,
                          r.TransferBufferMDL, r.TransferBufferLength, r.TransferFlags);
         break;
@@ -546,7 +546,7 @@ NTSTATUS Port::submit(PIRP irp)
     case URB_FUNCTION_VENDOR_DEVICE: {
         const auto &r = urb->UrbControlVendorClassRequest;
         const bool in = (r.TransferFlags & USBD_TRANSFER_DIRECTION_IN) != 0;
-        t = makeTransfer(irp, urb, Transfer::Kind::Control, 0, in, r.TransferBuffer, r.TransferBufferMDL,
+        t = MakeTransfer(irp, urb, Transfer::Kind::Control, 0, in, r.TransferBuffer, r.TransferBufferMDL,
                          r.TransferBufferLength, r.TransferFlags);
         if (t)
             t->setup_ = {static_cast<uint8_t>(0x40 | (in ? 0x80 : 0)), r.Request, r.Value, r.Index,
@@ -555,30 +555,30 @@ NTSTATUS Port::submit(PIRP irp)
     }
     default:
         urb->UrbHeader.Status = USBD_STATUS_INVALID_URB_FUNCTION;
-        completeIrp(irp, STATUS_INVALID_PARAMETER);
+        CompleteIrp(irp, STATUS_INVALID_PARAMETER);
         return STATUS_PENDING;
     }
     if (!t) {
         urb->UrbHeader.Status = USBD_STATUS_INVALID_PARAMETER;
-        completeIrp(irp, STATUS_INVALID_PARAMETER);
+        CompleteIrp(irp, STATUS_INVALID_PARAMETER);
         return STATUS_PENDING;
     }
     start(t, function, toDevice);
     return STATUS_PENDING;
 }
 
-void Port::submitIsochronous(PIRP irp, PURB urb)
+void Port::SubmitIsochronous(PIRP irp, PURB urb)
 {
     URB_ISOCH_TRANSFER &r = urb->UrbIsochronousTransfer;
     const auto fail = [&](USBD_STATUS status, NTSTATUS ntStatus) {
         r.Hdr.Status = status;
-        completeIrp(irp, ntStatus);
+        CompleteIrp(irp, ntStatus);
     };
     const std::lock_guard iso(isoMutex_);
     Pipe *pipe;
     {
         const std::lock_guard lock(mutex_);
-        pipe = findPipe(r.PipeHandle);
+        pipe = FindPipe(r.PipeHandle);
     }
     if (pipe == nullptr || pipe->type != UsbdPipeTypeIsochronous || !(pipe->address & USB_ENDPOINT_DIRECTION_MASK))
         return fail(USBD_STATUS_INVALID_PIPE_HANDLE, STATUS_INVALID_PARAMETER);
@@ -594,7 +594,7 @@ void Port::submitIsochronous(PIRP irp, PURB urb)
     if (!valid)
         return fail(USBD_STATUS_INVALID_PARAMETER, STATUS_INVALID_PARAMETER);
     IsoJob job{irp, urb, pipe, 0, 0, 0, USBD_STATUS_SUCCESS};
-    const auto fault = takeFault(URB_FUNCTION_ISOCH_TRANSFER, pipe->address);
+    const auto fault = TakeFault(URB_FUNCTION_ISOCH_TRANSFER, pipe->address);
     bool halted;
     {
         const std::lock_guard lock(mutex_);
@@ -614,7 +614,7 @@ void Port::submitIsochronous(PIRP irp, PURB urb)
             break;
         }
     }
-    IoSetCancelRoutine(irp, cancelTransfer);
+    IoSetCancelRoutine(irp, CancelTransfer);
     if (irp->Cancel && IoSetCancelRoutine(irp, nullptr) != nullptr)
         return fail(USBD_STATUS_CANCELED, STATUS_CANCELLED);
     if (job.held) {
@@ -624,7 +624,7 @@ void Port::submitIsochronous(PIRP irp, PURB urb)
     }
     {
         const std::lock_guard lock(mutex_);
-        const uint32_t frame = frameOf(kernel::Machine::current().clock().now());
+        const uint32_t frame = FrameOf(kernel::Machine::current().clock().now());
         // An idle pipe starts streaming with the next frame.
         IsoStream &stream = streams_.try_emplace(pipe, IsoStream{frame + 1, frame + 1}).first->second;
         const uint32_t earliest = std::max(stream.next, stream.served);
@@ -643,7 +643,7 @@ void Port::submitIsochronous(PIRP irp, PURB urb)
 
 void Port::tick(LONGLONG now)
 {
-    const uint32_t frame = frameOf(now);
+    const uint32_t frame = FrameOf(now);
     std::vector<PIRP> done;
     {
         const std::lock_guard iso(isoMutex_);
@@ -666,8 +666,8 @@ void Port::tick(LONGLONG now)
                 USBD_STATUS status = USBD_STATUS_SUCCESS;
                 if (job == nullptr) {
                     lost.resize(pipe->maxPacket);
-                    device_->isochronousPacket(pipe->address, f, lost, status);
-                    device_->packetLost(pipe->address, f);
+                    device_->IsochronousPacket(pipe->address, f, lost, status);
+                    device_->PacketLost(pipe->address, f);
                     const std::lock_guard lock(mutex_);
                     ++statistics_.lostFrames;
                     continue;
@@ -680,7 +680,7 @@ void Port::tick(LONGLONG now)
                     r.TransferBufferMDL != nullptr
                         ? MmGetSystemAddressForMdlSafe(r.TransferBufferMDL, NormalPagePriority)
                         : r.TransferBuffer);
-                size_t length = device_->isochronousPacket(pipe->address, f, {base + r.IsoPacket[i].Offset, room},
+                size_t length = device_->IsochronousPacket(pipe->address, f, {base + r.IsoPacket[i].Offset, room},
                                                            status);
                 length = std::min<size_t>(length, room);
                 if (i < 64 && (job->failMask >> i & 1)) {
@@ -717,10 +717,10 @@ void Port::tick(LONGLONG now)
         }
     }
     for (PIRP irp : done)
-        completeIrp(irp, irp->IoStatus.Status);
+        CompleteIrp(irp, irp->IoStatus.Status);
 }
 
-std::vector<PIRP> Port::takeTransfers(const Pipe *pipe, USBD_STATUS status,
+std::vector<PIRP> Port::TakeTransfers(const Pipe *pipe, USBD_STATUS status,
                                       std::vector<std::shared_ptr<Transfer>> &ended)
 {
     std::vector<PIRP> irps;
@@ -746,24 +746,24 @@ std::vector<PIRP> Port::takeTransfers(const Pipe *pipe, USBD_STATUS status,
     return irps;
 }
 
-void Port::endTransfers(const Pipe *pipe, USBD_STATUS status)
+void Port::EndTransfers(const Pipe *pipe, USBD_STATUS status)
 {
     std::vector<std::shared_ptr<Transfer>> ended;
     std::vector<PIRP> irps;
     {
         const std::lock_guard iso(isoMutex_);
         const std::lock_guard lock(mutex_);
-        irps = takeTransfers(pipe, status, ended);
+        irps = TakeTransfers(pipe, status, ended);
     }
     for (PIRP irp : irps)
-        completeIrp(irp, statusOf(status));
+        CompleteIrp(irp, statusOf(status));
     for (const auto &t : ended)
         finish(*t, status, 0, std::nullopt);
 }
 
-void Port::endAll() { endTransfers(nullptr, USBD_STATUS_DEVICE_GONE); }
+void Port::EndAll() { EndTransfers(nullptr, USBD_STATUS_DEVICE_GONE); }
 
-NTSTATUS Port::portRequest(PIRP irp, ULONG code)
+NTSTATUS Port::PortRequest(PIRP irp, ULONG code)
 {
     const std::lock_guard lock(mutex_);
     if (code == IOCTL_INTERNAL_USB_GET_PORT_STATUS) {
@@ -780,10 +780,10 @@ NTSTATUS Port::portRequest(PIRP irp, ULONG code)
     return STATUS_SUCCESS;
 }
 
-void Port::cancelTransfer(PDEVICE_OBJECT device, PIRP irp)
+void Port::CancelTransfer(PDEVICE_OBJECT device, PIRP irp)
 {
     IoReleaseCancelSpinLock(irp->CancelIrql);
-    Port *port = portOf(device);
+    Port *port = PortOf(device);
     std::shared_ptr<Transfer> transfer;
     bool isochronous = false;
     {
@@ -803,15 +803,15 @@ void Port::cancelTransfer(PDEVICE_OBJECT device, PIRP irp)
         }
     }
     if (isochronous)
-        port->completeIrp(irp, STATUS_CANCELLED);
+        port->CompleteIrp(irp, STATUS_CANCELLED);
     else if (transfer && !transfer->ended_.exchange(true))
         port->finish(*transfer, USBD_STATUS_CANCELED, 0, STATUS_CANCELLED);
 }
 
-void Port::cancelWake(PDEVICE_OBJECT device, PIRP irp)
+void Port::CancelWake(PDEVICE_OBJECT device, PIRP irp)
 {
     IoReleaseCancelSpinLock(irp->CancelIrql);
-    Port *port = portOf(device);
+    Port *port = PortOf(device);
     {
         const std::lock_guard lock(port->mutex_);
         if (port->waitWake_ == irp)
@@ -829,7 +829,7 @@ bool Port::wake()
         irp = waitWake_;
         waitWake_ = nullptr;
         // Taken back under the lock: a cancel that took the routine first
-        // waits for this lock in cancelWake before it completes the packet,
+        // waits for this lock in CancelWake before it completes the packet,
         // so the packet is still alive here.
         if (irp == nullptr || IoSetCancelRoutine(irp, nullptr) == nullptr)
             return false;
@@ -855,7 +855,7 @@ NTSTATUS Port::power(PIRP irp)
             break;
         }
         IoMarkIrpPending(irp);
-        IoSetCancelRoutine(irp, cancelWake);
+        IoSetCancelRoutine(irp, CancelWake);
         if (irp->Cancel && IoSetCancelRoutine(irp, nullptr) != nullptr) {
             irp->IoStatus.Status = STATUS_CANCELLED;
             IoCompleteRequest(irp, IO_NO_INCREMENT);
@@ -927,11 +927,11 @@ NTSTATUS Port::pnp(PIRP irp)
     }
     case IRP_MN_DEVICE_USAGE_NOTIFICATION: status = options_.usageNotificationStatus; break;
     case IRP_MN_SURPRISE_REMOVAL:
-        endAll();
+        EndAll();
         status = STATUS_SUCCESS;
         break;
     case IRP_MN_REMOVE_DEVICE: {
-        endAll();
+        EndAll();
         PIRP wake = nullptr;
         bool ours = false;
         {
@@ -964,15 +964,15 @@ NTSTATUS Port::pnp(PIRP irp)
 
 namespace {
 
-NTSTATUS dispatchInternal(PDEVICE_OBJECT device, PIRP irp) { return portOf(device)->submit(irp); }
-NTSTATUS dispatchPnp(PDEVICE_OBJECT device, PIRP irp) { return portOf(device)->pnp(irp); }
-NTSTATUS dispatchPower(PDEVICE_OBJECT device, PIRP irp) { return portOf(device)->power(irp); }
+NTSTATUS DispatchInternal(PDEVICE_OBJECT device, PIRP irp) { return PortOf(device)->submit(irp); }
+NTSTATUS DispatchPnp(PDEVICE_OBJECT device, PIRP irp) { return PortOf(device)->pnp(irp); }
+NTSTATUS DispatchPower(PDEVICE_OBJECT device, PIRP irp) { return PortOf(device)->power(irp); }
 
-NTSTATUS busEntry(PDRIVER_OBJECT driver, PUNICODE_STRING)
+NTSTATUS BusEntry(PDRIVER_OBJECT driver, PUNICODE_STRING)
 {
-    driver->MajorFunction[IRP_MJ_INTERNAL_DEVICE_CONTROL] = dispatchInternal;
-    driver->MajorFunction[IRP_MJ_PNP] = dispatchPnp;
-    driver->MajorFunction[IRP_MJ_POWER] = dispatchPower;
+    driver->MajorFunction[IRP_MJ_INTERNAL_DEVICE_CONTROL] = DispatchInternal;
+    driver->MajorFunction[IRP_MJ_PNP] = DispatchPnp;
+    driver->MajorFunction[IRP_MJ_POWER] = DispatchPower;
     return STATUS_SUCCESS;
 }
 
@@ -998,7 +998,7 @@ struct Bus::Ticker {
 Bus::Bus() : ticker_(std::make_shared<Ticker>())
 {
     NTSTATUS status;
-    driver_ = kernel::Machine::current().loadDriver("usbbus", busEntry, status);
+    driver_ = kernel::Machine::current().LoadDriver("usbbus", BusEntry, status);
     ticker_->bus = this;
     listener_ = kernel::Machine::current().clock().addListener([ticker = ticker_](LONGLONG now) {
         const std::lock_guard lock(ticker->mutex);
@@ -1009,7 +1009,7 @@ Bus::Bus() : ticker_(std::make_shared<Ticker>())
 
 Bus::~Bus()
 {
-    kernel::Machine::current().clock().removeListener(listener_);
+    kernel::Machine::current().clock().RemoveListener(listener_);
     {
         const std::lock_guard lock(ticker_->mutex);
         ticker_->bus = nullptr;
@@ -1022,10 +1022,10 @@ Bus::~Bus()
     }
     for (PDEVICE_OBJECT pdo : left) {
         const std::shared_ptr<Port> p = retire(pdo);
-        p->endAll();
+        p->EndAll();
         IoDeleteDevice(pdo);
     }
-    kernel::Machine::current().unloadDriver(driver_);
+    kernel::Machine::current().UnloadDriver(driver_);
 }
 
 PDEVICE_OBJECT Bus::plug(std::unique_ptr<Device> device, PortOptions options)
@@ -1049,15 +1049,15 @@ PDEVICE_OBJECT Bus::plug(std::unique_ptr<Device> device, PortOptions options)
         ports_[pdo] = port;
     }
     kernel::Machine &machine = kernel::Machine::current();
-    machine.pnp().registerPhysicalDevice(pdo, path);
+    machine.pnp().RegisterPhysicalDevice(pdo, path);
     if (!port->options_.friendlyName.empty()) {
         const std::string key = "Machine\\System\\CurrentControlSet\\Enum\\" + path;
-        machine.registry().createKey(key);
+        machine.registry().CreateKey(key);
         machine.registry().setValue(key, "FriendlyName",
                                     registry::Value::string(registry::toUtf16(port->options_.friendlyName)));
     }
     // A wake that comes after the removal finds no port.
-    machine.power().setWakeSource(pdo, [weak = std::weak_ptr<Port>(port)] {
+    machine.power().SetWakeSource(pdo, [weak = std::weak_ptr<Port>(port)] {
         const std::shared_ptr<Port> p = weak.lock();
         return p != nullptr && p->wake();
     });
@@ -1101,7 +1101,7 @@ void Bus::unplug(PDEVICE_OBJECT physicalDevice)
     }
 }
 
-void Bus::setCompletion(PDEVICE_OBJECT physicalDevice, Completion completion)
+void Bus::SetCompletion(PDEVICE_OBJECT physicalDevice, Completion completion)
 {
     if (const auto p = port(physicalDevice)) {
         const std::lock_guard lock(p->mutex_);
@@ -1109,7 +1109,7 @@ void Bus::setCompletion(PDEVICE_OBJECT physicalDevice, Completion completion)
     }
 }
 
-void Bus::injectFault(PDEVICE_OBJECT physicalDevice, Fault fault)
+void Bus::InjectFault(PDEVICE_OBJECT physicalDevice, Fault fault)
 {
     if (const auto p = port(physicalDevice)) {
         const std::lock_guard lock(p->mutex_);
@@ -1146,7 +1146,7 @@ size_t Bus::release(PDEVICE_OBJECT physicalDevice, size_t n)
     return released;
 }
 
-size_t Bus::inFlight(PDEVICE_OBJECT physicalDevice) const
+size_t Bus::InFlight(PDEVICE_OBJECT physicalDevice) const
 {
     const auto p = port(physicalDevice);
     if (p == nullptr)
@@ -1174,7 +1174,7 @@ DEVICE_POWER_STATE Bus::powerState(PDEVICE_OBJECT physicalDevice) const
     return p->power_;
 }
 
-void Bus::disablePort(PDEVICE_OBJECT physicalDevice)
+void Bus::DisablePort(PDEVICE_OBJECT physicalDevice)
 {
     if (const auto p = port(physicalDevice)) {
         const std::lock_guard lock(p->mutex_);
@@ -1182,7 +1182,7 @@ void Bus::disablePort(PDEVICE_OBJECT physicalDevice)
     }
 }
 
-size_t Bus::portResets(PDEVICE_OBJECT physicalDevice) const
+size_t Bus::PortResets(PDEVICE_OBJECT physicalDevice) const
 {
     const auto p = port(physicalDevice);
     if (p == nullptr)

@@ -119,20 +119,20 @@ public:
     // which must not be used again; another goes with its removal.
     void unplug(PDEVICE_OBJECT physicalDevice);
 
-    void setCompletion(PDEVICE_OBJECT physicalDevice, Completion completion);
-    void injectFault(PDEVICE_OBJECT physicalDevice, Fault fault);
+    void SetCompletion(PDEVICE_OBJECT physicalDevice, Completion completion);
+    void InjectFault(PDEVICE_OBJECT physicalDevice, Fault fault);
     // Completions held (Completion::Held); releases the oldest n.
     size_t held(PDEVICE_OBJECT physicalDevice) const;
     size_t release(PDEVICE_OBJECT physicalDevice, size_t n = SIZE_MAX);
     // Transfers given to the device or held by a fault, not yet ended.
-    size_t inFlight(PDEVICE_OBJECT physicalDevice) const;
+    size_t InFlight(PDEVICE_OBJECT physicalDevice) const;
     // URBs the port has answered or taken, by function.
     size_t urbs(PDEVICE_OBJECT physicalDevice, USHORT function) const;
     // The last device power state set at the port.
     DEVICE_POWER_STATE powerState(PDEVICE_OBJECT physicalDevice) const;
     // The port stops carrying transfers (they fail) until it is reset.
-    void disablePort(PDEVICE_OBJECT physicalDevice);
-    size_t portResets(PDEVICE_OBJECT physicalDevice) const;
+    void DisablePort(PDEVICE_OBJECT physicalDevice);
+    size_t PortResets(PDEVICE_OBJECT physicalDevice) const;
     IsochronousStatistics isochronousStatistics(PDEVICE_OBJECT physicalDevice) const;
     // The setting selected for an interface.
     uint8_t alternateSetting(PDEVICE_OBJECT physicalDevice, uint8_t interfaceNumber) const;

@@ -32,7 +32,7 @@ protected:
     ~BusTest() override
     {
         bus_.reset();
-        endMachine();
+        EndMachine();
     }
 
     // Sends the URB to the port; the status once it completed.
@@ -50,7 +50,7 @@ protected:
             return status.Status;
         });
     }
-    NTSTATUS sendNow(PURB urb) { return send(urb).get(); }
+    NTSTATUS SendNow(PURB urb) { return send(urb).get(); }
 
     // A URB handed to the port from the test's own thread, for the cases
     // where the port keeps it: the test then runs what completes it.
@@ -70,12 +70,12 @@ protected:
         return submitted;
     }
 
-    NTSTATUS readDescriptor(UCHAR type, std::vector<uint8_t> &into)
+    NTSTATUS ReadDescriptor(UCHAR type, std::vector<uint8_t> &into)
     {
         URB urb{};
         UsbBuildGetDescriptorRequest(&urb, sizeof(URB_CONTROL_DESCRIPTOR_REQUEST), type, 0, 0, into.data(), nullptr,
                                      static_cast<ULONG>(into.size()), nullptr);
-        const NTSTATUS status = sendNow(&urb);
+        const NTSTATUS status = SendNow(&urb);
         into.resize(urb.UrbControlDescriptorRequest.TransferBufferLength);
         return status;
     }
@@ -84,12 +84,12 @@ protected:
     std::vector<USBD_PIPE_INFORMATION> select()
     {
         config_.resize(256);
-        readDescriptor(USB_CONFIGURATION_DESCRIPTOR_TYPE, config_);
+        ReadDescriptor(USB_CONFIGURATION_DESCRIPTOR_TYPE, config_);
         auto *c = reinterpret_cast<PUSB_CONFIGURATION_DESCRIPTOR>(config_.data());
         USBD_INTERFACE_LIST_ENTRY list[2] = {{USBD_ParseConfigurationDescriptorEx(c, c, 0, 0, -1, -1, -1), nullptr},
                                              {nullptr, nullptr}};
         PURB urb = USBD_CreateConfigurationRequestEx(c, list);
-        EXPECT_EQ(sendNow(urb), STATUS_SUCCESS);
+        EXPECT_EQ(SendNow(urb), STATUS_SUCCESS);
         std::vector<USBD_PIPE_INFORMATION> pipes(list[0].Interface->Pipes,
                                                  list[0].Interface->Pipes + list[0].Interface->NumberOfPipes);
         ExFreePool(urb);
@@ -114,14 +114,14 @@ TEST_F(BusTest, DescriptorsComeAsFarAsAskedFor)
 {
     EXPECT_EQ(machine().pnp().instancePath(pdo_), "USB\\VID_0B97&PID_7762\\1");
     std::vector<uint8_t> header(9);
-    EXPECT_EQ(readDescriptor(USB_CONFIGURATION_DESCRIPTOR_TYPE, header), STATUS_SUCCESS);
+    EXPECT_EQ(ReadDescriptor(USB_CONFIGURATION_DESCRIPTOR_TYPE, header), STATUS_SUCCESS);
     EXPECT_EQ(header.size(), 9u) << "the 9-byte first read";
     EXPECT_EQ(header[2], 39) << "wTotalLength of one interface with three endpoints";
     std::vector<uint8_t> all(200);
-    EXPECT_EQ(readDescriptor(USB_CONFIGURATION_DESCRIPTOR_TYPE, all), STATUS_SUCCESS);
+    EXPECT_EQ(ReadDescriptor(USB_CONFIGURATION_DESCRIPTOR_TYPE, all), STATUS_SUCCESS);
     EXPECT_EQ(all.size(), 39u) << "a longer buffer gets what there is";
     std::vector<uint8_t> none(10);
-    EXPECT_EQ(readDescriptor(USB_STRING_DESCRIPTOR_TYPE, none), STATUS_UNSUCCESSFUL) << "a stall";
+    EXPECT_EQ(ReadDescriptor(USB_STRING_DESCRIPTOR_TYPE, none), STATUS_UNSUCCESSFUL) << "a stall";
 }
 
 TEST_F(BusTest, SelectingTheConfigurationFillsThePipesInTheDevicesOrder)
@@ -144,12 +144,12 @@ TEST_F(BusTest, ConfigurationsThatLieAboutTheirEndpointsAreRefused)
     device_->config_ = usb::testing::configuration({{0x81, 2, 64}, {0x02, 2, 64}});
     device_->config_[9 + 4] = 3;
     std::vector<uint8_t> c(256);
-    readDescriptor(USB_CONFIGURATION_DESCRIPTOR_TYPE, c);
+    ReadDescriptor(USB_CONFIGURATION_DESCRIPTOR_TYPE, c);
     auto *d = reinterpret_cast<PUSB_CONFIGURATION_DESCRIPTOR>(c.data());
     USBD_INTERFACE_LIST_ENTRY list[2] = {{USBD_ParseConfigurationDescriptorEx(d, d, 0, 0, -1, -1, -1), nullptr},
                                          {nullptr, nullptr}};
     PURB urb = USBD_CreateConfigurationRequestEx(d, list);
-    EXPECT_EQ(sendNow(urb), STATUS_INVALID_PARAMETER);
+    EXPECT_EQ(SendNow(urb), STATUS_INVALID_PARAMETER);
     EXPECT_EQ(urb->UrbHeader.Status, USBD_STATUS_INVALID_CONFIGURATION_DESCRIPTOR);
     ExFreePool(urb);
 }
@@ -170,14 +170,14 @@ TEST_F(BusTest, BulkInReportsWhatMovedAndOnlyShortTransfersMayBeShort)
         {USBD_TRANSFER_DIRECTION_IN, 10, STATUS_UNSUCCESSFUL, USBD_STATUS_DATA_UNDERRUN},
     };
     for (const auto &c : cases) {
-        device_->queueAnswer(std::vector<uint8_t>(c.answer, 0x5A));
+        device_->QueueAnswer(std::vector<uint8_t>(c.answer, 0x5A));
         URB urb = bulk(pipes[0].PipeHandle, buffer, c.flags);
-        EXPECT_EQ(sendNow(&urb), c.status) << c.answer;
+        EXPECT_EQ(SendNow(&urb), c.status) << c.answer;
         EXPECT_EQ(urb.UrbHeader.Status, c.usbd) << c.answer;
         EXPECT_EQ(urb.UrbBulkOrInterruptTransfer.TransferBufferLength, c.answer);
     }
     URB stale = bulk(reinterpret_cast<USBD_PIPE_HANDLE>(0x10), buffer, USBD_TRANSFER_DIRECTION_IN);
-    EXPECT_EQ(sendNow(&stale), STATUS_INVALID_PARAMETER);
+    EXPECT_EQ(SendNow(&stale), STATUS_INVALID_PARAMETER);
     EXPECT_EQ(stale.UrbHeader.Status, USBD_STATUS_INVALID_PIPE_HANDLE);
 }
 
@@ -187,7 +187,7 @@ TEST_F(BusTest, VendorRequestsCarryTheirSetupAndBytes)
     URB urb{};
     UsbBuildVendorRequest(&urb, URB_FUNCTION_VENDOR_DEVICE, sizeof(URB_CONTROL_VENDOR_OR_CLASS_REQUEST), 0, 4, 0x21,
                           0x0102, 0, bytes.data(), nullptr, 3, nullptr);
-    EXPECT_EQ(sendNow(&urb), STATUS_SUCCESS);
+    EXPECT_EQ(SendNow(&urb), STATUS_SUCCESS);
     const auto written = device_->written();
     ASSERT_EQ(written.size(), 1u);
     EXPECT_EQ(written[0].setup.bmRequestType, 0x40);
@@ -197,7 +197,7 @@ TEST_F(BusTest, VendorRequestsCarryTheirSetupAndBytes)
     EXPECT_EQ(written[0].data, bytes);
     URB iso{};
     iso.UrbHeader.Function = URB_FUNCTION_ISOCH_TRANSFER;
-    EXPECT_EQ(sendNow(&iso), STATUS_INVALID_PARAMETER) << "an isochronous transfer needs an isochronous pipe";
+    EXPECT_EQ(SendNow(&iso), STATUS_INVALID_PARAMETER) << "an isochronous transfer needs an isochronous pipe";
     EXPECT_EQ(iso.UrbHeader.Status, USBD_STATUS_INVALID_PIPE_HANDLE);
 }
 
@@ -206,8 +206,8 @@ TEST_F(BusTest, CompletionsGoAtOnceDeferredOrWhenReleased)
     const auto pipes = select();
     std::vector<uint8_t> buffer(8);
 
-    bus_->setCompletion(pdo_, usb::Completion::Deferred);
-    device_->queueAnswer({1, 2});
+    bus_->SetCompletion(pdo_, usb::Completion::Deferred);
+    device_->QueueAnswer({1, 2});
     URB deferred = bulk(pipes[0].PipeHandle, buffer, USBD_TRANSFER_DIRECTION_IN | USBD_SHORT_TRANSFER_OK);
     auto first = submit(&deferred);
     EXPECT_FALSE(first->finished());
@@ -215,8 +215,8 @@ TEST_F(BusTest, CompletionsGoAtOnceDeferredOrWhenReleased)
     EXPECT_TRUE(first->finished());
     EXPECT_EQ(first->io.Status, STATUS_SUCCESS);
 
-    bus_->setCompletion(pdo_, usb::Completion::Held);
-    device_->queueAnswer({3});
+    bus_->SetCompletion(pdo_, usb::Completion::Held);
+    device_->QueueAnswer({3});
     URB held = bulk(pipes[0].PipeHandle, buffer, USBD_TRANSFER_DIRECTION_IN | USBD_SHORT_TRANSFER_OK);
     auto second = submit(&held);
     EXPECT_EQ(bus_->held(pdo_), 1u);
@@ -238,17 +238,17 @@ TEST_F(BusTest, FaultsAnswerInsteadOfTheDevice)
     fail.length = 5;
     fail.function = URB_FUNCTION_BULK_OR_INTERRUPT_TRANSFER;
     fail.nth = 2;
-    bus_->injectFault(pdo_, fail);
+    bus_->InjectFault(pdo_, fail);
     usb::Fault stall;
     stall.action = usb::Fault::Action::Stall;
     stall.endpoint = 0;
-    bus_->injectFault(pdo_, stall);
+    bus_->InjectFault(pdo_, stall);
 
-    device_->queueAnswer({1});
+    device_->QueueAnswer({1});
     URB one = bulk(pipes[0].PipeHandle, buffer, USBD_TRANSFER_DIRECTION_IN | USBD_SHORT_TRANSFER_OK);
-    EXPECT_EQ(sendNow(&one), STATUS_SUCCESS) << "the first one is the device's";
+    EXPECT_EQ(SendNow(&one), STATUS_SUCCESS) << "the first one is the device's";
     URB two = bulk(pipes[0].PipeHandle, buffer, USBD_TRANSFER_DIRECTION_IN | USBD_SHORT_TRANSFER_OK);
-    EXPECT_EQ(sendNow(&two), STATUS_IO_TIMEOUT);
+    EXPECT_EQ(SendNow(&two), STATUS_IO_TIMEOUT);
     EXPECT_EQ(two.UrbHeader.Status, USBD_STATUS_DEV_NOT_RESPONDING);
     EXPECT_EQ(two.UrbBulkOrInterruptTransfer.TransferBufferLength, 5u) << "a failure with a length";
 
@@ -256,7 +256,7 @@ TEST_F(BusTest, FaultsAnswerInsteadOfTheDevice)
     URB vendor{};
     UsbBuildVendorRequest(&vendor, URB_FUNCTION_VENDOR_DEVICE, sizeof(URB_CONTROL_VENDOR_OR_CLASS_REQUEST), 0, 4, 0, 0,
                           0, bytes.data(), nullptr, 1, nullptr);
-    EXPECT_EQ(sendNow(&vendor), STATUS_UNSUCCESSFUL);
+    EXPECT_EQ(SendNow(&vendor), STATUS_UNSUCCESSFUL);
     EXPECT_EQ(vendor.UrbHeader.Status, USBD_STATUS_STALL_PID);
     EXPECT_TRUE(device_->written().empty()) << "the device never saw it";
 }
@@ -267,27 +267,27 @@ TEST_F(BusTest, RemovalEndsWhatIsInFlightAndTheDeviceGoesWithIt)
     std::vector<uint8_t> a(8), b(8);
     usb::Fault hold;
     hold.action = usb::Fault::Action::Hold;
-    bus_->injectFault(pdo_, hold);
+    bus_->InjectFault(pdo_, hold);
     URB byFault = bulk(pipes[0].PipeHandle, a, USBD_TRANSFER_DIRECTION_IN | USBD_SHORT_TRANSFER_OK);
     URB byDevice = bulk(pipes[0].PipeHandle, b, USBD_TRANSFER_DIRECTION_IN | USBD_SHORT_TRANSFER_OK);
     auto first = submit(&byFault);
     auto second = submit(&byDevice);
-    EXPECT_EQ(bus_->inFlight(pdo_), 2u);
-    EXPECT_EQ(device_->waitingIns(), 1u);
+    EXPECT_EQ(bus_->InFlight(pdo_), 2u);
+    EXPECT_EQ(device_->WaitingIns(), 1u);
 
     bus_->unplug(pdo_);
     URB late = bulk(pipes[0].PipeHandle, a, USBD_TRANSFER_DIRECTION_IN);
-    EXPECT_EQ(sendNow(&late), STATUS_DEVICE_NOT_CONNECTED);
+    EXPECT_EQ(SendNow(&late), STATUS_DEVICE_NOT_CONNECTED);
     EXPECT_FALSE(first->finished()) << "in flight until the removal";
 
     EXPECT_EQ(machine().pnp().send(pdo_, kernel::PnpRequest::SurpriseRemoval), STATUS_SUCCESS);
-    machine().scheduler().runAll();
+    machine().scheduler().RunAll();
     ASSERT_TRUE(first->finished() && second->finished());
     EXPECT_EQ(first->io.Status, STATUS_DEVICE_NOT_CONNECTED);
     EXPECT_EQ(second->io.Status, STATUS_DEVICE_NOT_CONNECTED);
     EXPECT_EQ(byFault.UrbHeader.Status, USBD_STATUS_DEVICE_GONE);
-    device_->queueAnswer({1});
-    EXPECT_EQ(device_->waitingIns(), 0u) << "the device's own late completion is ignored";
+    device_->QueueAnswer({1});
+    EXPECT_EQ(device_->WaitingIns(), 0u) << "the device's own late completion is ignored";
     EXPECT_EQ(machine().pnp().send(pdo_, kernel::PnpRequest::Remove), STATUS_SUCCESS);
     EXPECT_EQ(bus_->device(pdo_), nullptr) << "the port's device object went with the removal";
 }
@@ -310,7 +310,7 @@ TEST_F(BusTest, APortGoesWithItsRemovalSoReplugsKeepMemoryFlat)
                                                  &done, &status);
         IoGetNextIrpStackLocation(irp)->Parameters.Others.Argument1 = &urb;
         EXPECT_EQ(IoCallDriver(pdo_, irp), STATUS_PENDING);
-        EXPECT_EQ(bus_->inFlight(pdo_), 1u);
+        EXPECT_EQ(bus_->InFlight(pdo_), 1u);
         bus_->unplug(pdo_);
         EXPECT_EQ(machine().pnp().send(pdo_, kernel::PnpRequest::SurpriseRemoval), STATUS_SUCCESS);
         KeWaitForSingleObject(&done, Executive, KernelMode, FALSE, nullptr);
@@ -385,16 +385,16 @@ TEST_F(BusTest, CapabilitiesAndWaitWake)
                 static_cast<Woken *>(context)->status = io->Status;
             },
             &woken, &irp);
-        machine().scheduler().runAll();
+        machine().scheduler().RunAll();
         return irp;
     };
     Woken woken, cancelled, refused;
     request(waking, woken);
     EXPECT_EQ(woken.calls, 0) << "waits for the wake";
-    EXPECT_TRUE(machine().power().triggerWake(waking));
+    EXPECT_TRUE(machine().power().TriggerWake(waking));
     EXPECT_EQ(woken.calls, 1);
     EXPECT_EQ(woken.status, STATUS_SUCCESS);
-    EXPECT_FALSE(machine().power().triggerWake(waking)) << "nothing waits now";
+    EXPECT_FALSE(machine().power().TriggerWake(waking)) << "nothing waits now";
 
     PIRP irp = request(waking, cancelled);
     EXPECT_TRUE(IoCancelIrp(irp));

@@ -30,7 +30,7 @@ struct SetupPacket {
 class Transfer {
 public:
     // Isochronous transfers do not come as transfers: the bus asks the
-    // device for each frame's packet (Device::isochronousPacket).
+    // device for each frame's packet (Device::IsochronousPacket).
     enum class Kind { Control, Bulk, Interrupt };
 
     Transfer(const Transfer &) = delete;
@@ -79,20 +79,20 @@ public:
     // The configuration the host selected (0: none).
     virtual void configured(uint8_t) {}
     // The setting the host selected for an interface.
-    virtual void interfaceSelected(uint8_t /*interface*/, uint8_t /*alternate*/) {}
+    virtual void InterfaceSelected(uint8_t /*interface*/, uint8_t /*alternate*/) {}
     // The packet of an isochronous IN endpoint for one bus frame: its bytes
     // into the buffer (one maximum packet), their number back, with the
     // packet's status. Asked for every frame of a streaming endpoint, also
     // when no transfer is posted for the frame (its packet is then lost),
     // so that the device's stream moves on with the bus's frames.
-    virtual size_t isochronousPacket(uint8_t /*endpoint*/, uint32_t /*frame*/, std::span<uint8_t> /*buffer*/,
+    virtual size_t IsochronousPacket(uint8_t /*endpoint*/, uint32_t /*frame*/, std::span<uint8_t> /*buffer*/,
                                      USBD_STATUS &status)
     {
         status = USBD_STATUS_SUCCESS;
         return 0;
     }
     // The packet just asked for went nowhere: no transfer covered its frame.
-    virtual void packetLost(uint8_t /*endpoint*/, uint32_t /*frame*/) {}
+    virtual void PacketLost(uint8_t /*endpoint*/, uint32_t /*frame*/) {}
 };
 
 } // namespace usb

@@ -54,21 +54,21 @@ protected:
     IsochronousTest() : KernelTest(kernel::SchedulerMode::Manual)
     {
         auto device = std::make_unique<TestDevice>();
-        device->config_ = usb::testing::configurationWithSettings(
+        device->config_ = usb::testing::ConfigurationWithSettings(
             {{{0x81, 1, 0}, {0x82, 3, 8}}, {{0x81, 1, packet}, {0x82, 3, 8}}, {{0x81, 1, 1000}, {0x82, 3, 8}}});
         device_ = device.get();
         usb::PortOptions options;
         options.isochronousBudget = 600;
         pdo_ = bus_->plug(std::move(device), options);
-        selectConfiguration();
+        SelectConfiguration();
     }
     ~IsochronousTest() override
     {
         bus_.reset();
-        endMachine();
+        EndMachine();
     }
 
-    NTSTATUS sendNow(PURB urb)
+    NTSTATUS SendNow(PURB urb)
     {
         Request r(pdo_, IOCTL_INTERNAL_USB_SUBMIT_URB, urb);
         r.send();
@@ -76,19 +76,19 @@ protected:
         return r.status();
     }
 
-    void selectConfiguration()
+    void SelectConfiguration()
     {
         auto *c = reinterpret_cast<PUSB_CONFIGURATION_DESCRIPTOR>(device_->config_.data());
         USBD_INTERFACE_LIST_ENTRY list[2] = {{USBD_ParseConfigurationDescriptorEx(c, c, 0, 0, -1, -1, -1), nullptr},
                                              {nullptr, nullptr}};
         PURB urb = USBD_CreateConfigurationRequestEx(c, list);
-        ASSERT_EQ(sendNow(urb), STATUS_SUCCESS);
+        ASSERT_EQ(SendNow(urb), STATUS_SUCCESS);
         handle_ = urb->UrbSelectConfiguration.ConfigurationHandle;
         ExFreePool(urb);
     }
 
     // Selects the setting; the pipes it has, or none when refused.
-    std::vector<USBD_PIPE_INFORMATION> selectSetting(UCHAR setting, USBD_STATUS *status = nullptr)
+    std::vector<USBD_PIPE_INFORMATION> SelectSetting(UCHAR setting, USBD_STATUS *status = nullptr)
     {
         std::vector<uint8_t> block(sizeof(URB_SELECT_INTERFACE) + sizeof(USBD_PIPE_INFORMATION));
         auto *urb = reinterpret_cast<PURB>(block.data());
@@ -99,7 +99,7 @@ protected:
         info.Length = static_cast<USHORT>(GET_USBD_INTERFACE_SIZE(2));
         info.AlternateSetting = setting;
         info.NumberOfPipes = 2;
-        const NTSTATUS s = sendNow(urb);
+        const NTSTATUS s = SendNow(urb);
         if (status != nullptr)
             *status = urb->UrbHeader.Status;
         if (!NT_SUCCESS(s))
@@ -141,7 +141,7 @@ protected:
 
 TEST_F(IsochronousTest, OnePacketAFrameCompletingWhenTheLastFrameHasPassed)
 {
-    const auto pipes = selectSetting(1);
+    const auto pipes = SelectSetting(1);
     ASSERT_EQ(pipes.size(), 2u);
     EXPECT_EQ(bus_->alternateSetting(pdo_, 0), 1);
     advance(5);
@@ -178,7 +178,7 @@ TEST_F(IsochronousTest, OnePacketAFrameCompletingWhenTheLastFrameHasPassed)
 
 TEST_F(IsochronousTest, FramesWithoutATransferLoseTheirPacketsUntilThePipeIsAborted)
 {
-    const auto pipes = selectSetting(1);
+    const auto pipes = SelectSetting(1);
     Iso a = iso(pipes[0].PipeHandle, 2);
     Request ra(pdo_, IOCTL_INTERNAL_USB_SUBMIT_URB, a.urb());
     ra.send();
@@ -190,7 +190,7 @@ TEST_F(IsochronousTest, FramesWithoutATransferLoseTheirPacketsUntilThePipeIsAbor
     rb.send();
     EXPECT_EQ(b.r().StartFrame, 10u);
     // The device saw every frame in order, lost ones too.
-    const auto frames = device_->isoFrames();
+    const auto frames = device_->IsoFrames();
     for (size_t i = 0; i < frames.size(); ++i)
         EXPECT_EQ(frames[i], i + 1);
 
@@ -198,7 +198,7 @@ TEST_F(IsochronousTest, FramesWithoutATransferLoseTheirPacketsUntilThePipeIsAbor
     abort.UrbHeader.Function = URB_FUNCTION_ABORT_PIPE;
     abort.UrbHeader.Length = sizeof(URB_PIPE_REQUEST);
     abort.UrbPipeRequest.PipeHandle = pipes[0].PipeHandle;
-    EXPECT_EQ(sendNow(&abort), STATUS_SUCCESS);
+    EXPECT_EQ(SendNow(&abort), STATUS_SUCCESS);
     ASSERT_TRUE(rb.done());
     EXPECT_EQ(rb.status(), STATUS_CANCELLED);
     EXPECT_EQ(b.r().Hdr.Status, USBD_STATUS_CANCELED);
@@ -208,20 +208,20 @@ TEST_F(IsochronousTest, FramesWithoutATransferLoseTheirPacketsUntilThePipeIsAbor
 
 TEST_F(IsochronousTest, PacketFaultsStallsAndCancels)
 {
-    const auto pipes = selectSetting(1);
+    const auto pipes = SelectSetting(1);
     usb::Fault some;
     some.action = usb::Fault::Action::FailPackets;
     some.packets = 0b0101;
     some.usbdStatus = USBD_STATUS_DEV_NOT_RESPONDING;
     some.function = URB_FUNCTION_ISOCH_TRANSFER;
-    bus_->injectFault(pdo_, some);
+    bus_->InjectFault(pdo_, some);
     usb::Fault all = some;
     all.packets = ~uint64_t{0};
-    bus_->injectFault(pdo_, all);
+    bus_->InjectFault(pdo_, all);
     usb::Fault stall;
     stall.action = usb::Fault::Action::Stall;
     stall.function = URB_FUNCTION_ISOCH_TRANSFER;
-    bus_->injectFault(pdo_, stall);
+    bus_->InjectFault(pdo_, stall);
 
     Iso a = iso(pipes[0].PipeHandle, 4);
     Iso b = iso(pipes[0].PipeHandle, 4);
@@ -257,7 +257,7 @@ TEST_F(IsochronousTest, PacketFaultsStallsAndCancels)
         ASSERT_TRUE(rh.done()) << "a halted endpoint answers at once";
         EXPECT_EQ(halted.r().Hdr.Status, USBD_STATUS_STALL_PID);
         pipeRequest.UrbHeader.Function = function;
-        EXPECT_EQ(sendNow(&pipeRequest), STATUS_SUCCESS);
+        EXPECT_EQ(SendNow(&pipeRequest), STATUS_SUCCESS);
     }
 
     Iso d = iso(pipes[0].PipeHandle, 8);
@@ -272,10 +272,10 @@ TEST_F(IsochronousTest, PacketFaultsStallsAndCancels)
 TEST_F(IsochronousTest, SettingsAreRefusedOverTheBudgetAndBadTransfersAreRefused)
 {
     USBD_STATUS status = 0;
-    EXPECT_TRUE(selectSetting(2, &status).empty());
+    EXPECT_TRUE(SelectSetting(2, &status).empty());
     EXPECT_EQ(status, USBD_STATUS_NO_BANDWIDTH);
     EXPECT_EQ(bus_->alternateSetting(pdo_, 0), 0) << "the former setting stays";
-    const auto pipes = selectSetting(1);
+    const auto pipes = SelectSetting(1);
     ASSERT_EQ(pipes.size(), 2u);
     EXPECT_EQ(pipes[0].MaximumPacketSize, packet);
 
@@ -293,7 +293,7 @@ TEST_F(IsochronousTest, SettingsAreRefusedOverTheBudgetAndBadTransfersAreRefused
         SCOPED_TRACE(c.what);
         Iso t = iso(pipes[0].PipeHandle, 4);
         c.spoil(t);
-        EXPECT_EQ(sendNow(t.urb()), STATUS_INVALID_PARAMETER);
+        EXPECT_EQ(SendNow(t.urb()), STATUS_INVALID_PARAMETER);
     }
 }
 
@@ -310,15 +310,15 @@ TEST_F(IsochronousTest, PortStatusResetAndDisconnect)
     };
     ASSERT_EQ(portStatus(), STATUS_SUCCESS);
     EXPECT_EQ(status, USBD_PORT_CONNECTED | USBD_PORT_ENABLED);
-    bus_->disablePort(pdo_);
+    bus_->DisablePort(pdo_);
     ASSERT_EQ(portStatus(), STATUS_SUCCESS);
     EXPECT_EQ(status, USBD_PORT_CONNECTED);
-    EXPECT_TRUE(selectSetting(1).empty()) << "a disabled port carries nothing";
+    EXPECT_TRUE(SelectSetting(1).empty()) << "a disabled port carries nothing";
     Request reset(pdo_, IOCTL_INTERNAL_USB_RESET_PORT, nullptr);
     reset.send();
     EXPECT_EQ(reset.status(), STATUS_SUCCESS);
-    EXPECT_EQ(bus_->portResets(pdo_), 1u);
-    EXPECT_FALSE(selectSetting(1).empty());
+    EXPECT_EQ(bus_->PortResets(pdo_), 1u);
+    EXPECT_FALSE(SelectSetting(1).empty());
 
     bus_->unplug(pdo_);
     ASSERT_EQ(portStatus(), STATUS_SUCCESS);
@@ -332,12 +332,12 @@ TEST_F(IsochronousTest, PortStatusResetAndDisconnect)
 TEST_F(IsochronousTest, ABulkTransferCanBeCancelled)
 {
     device_->config_ = usb::testing::configuration({{0x81, 2, 64}});
-    selectConfiguration();
+    SelectConfiguration();
     auto *c = reinterpret_cast<PUSB_CONFIGURATION_DESCRIPTOR>(device_->config_.data());
     USBD_INTERFACE_LIST_ENTRY list[2] = {{USBD_ParseConfigurationDescriptorEx(c, c, 0, 0, -1, -1, -1), nullptr},
                                          {nullptr, nullptr}};
     PURB select = USBD_CreateConfigurationRequestEx(c, list);
-    ASSERT_EQ(sendNow(select), STATUS_SUCCESS);
+    ASSERT_EQ(SendNow(select), STATUS_SUCCESS);
     std::vector<uint8_t> buffer(64);
     URB urb{};
     UsbBuildInterruptOrBulkTransferRequest(&urb, sizeof(URB_BULK_OR_INTERRUPT_TRANSFER),
@@ -351,8 +351,8 @@ TEST_F(IsochronousTest, ABulkTransferCanBeCancelled)
     ASSERT_TRUE(r.done());
     EXPECT_EQ(r.status(), STATUS_CANCELLED);
     EXPECT_EQ(urb.UrbHeader.Status, USBD_STATUS_CANCELED);
-    device_->queueAnswer({1});
-    EXPECT_EQ(bus_->inFlight(pdo_), 0u);
+    device_->QueueAnswer({1});
+    EXPECT_EQ(bus_->InFlight(pdo_), 0u);
 }
 
 } // namespace

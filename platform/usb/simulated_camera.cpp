@@ -24,7 +24,7 @@ constexpr uint16_t bridgeEepromCommand = 0x8200, bridgeEepromWord = 0x8201, brid
 constexpr uint16_t bridgeSensorHigh = 0x8800, bridgeSensorRegister = 0x8801, bridgeSensorControl = 0x8802,
                    bridgeSensorStatus = 0x8803, bridgeSensorLow = 0x8805;
 
-const std::vector<std::pair<uint8_t, uint16_t>> &packetSizes()
+const std::vector<std::pair<uint8_t, uint16_t>> &PacketSizes()
 {
     static const std::vector<std::pair<uint8_t, uint16_t>> sizes = {{0, 0},   {2, 960},  {3, 512},  {4, 640},
                                                                     {5, 896}, {10, 768}, {13, 1023}};
@@ -52,7 +52,7 @@ const std::vector<uint8_t> &SimulatedCamera::settings()
 
 uint16_t SimulatedCamera::packetSize(uint8_t setting)
 {
-    for (const auto &[s, size] : packetSizes()) {
+    for (const auto &[s, size] : PacketSizes()) {
         if (s == setting)
             return size;
     }
@@ -65,13 +65,13 @@ void SimulatedCamera::setFrameSource(FrameSource source)
     source_ = std::move(source);
 }
 
-void SimulatedCamera::setChipFrameSource(ChipFrameSource source)
+void SimulatedCamera::SetChipFrameSource(ChipFrameSource source)
 {
     const std::lock_guard lock(mutex_);
     chipSource_ = std::move(source);
 }
 
-void SimulatedCamera::setFaults(Faults faults)
+void SimulatedCamera::SetFaults(Faults faults)
 {
     const std::lock_guard lock(mutex_);
     faults_ = faults;
@@ -118,10 +118,10 @@ std::vector<uint8_t> SimulatedCamera::descriptor(uint8_t type, uint8_t)
     return d;
 }
 
-uint8_t SimulatedCamera::readRegister(uint16_t address)
+uint8_t SimulatedCamera::ReadRegister(uint16_t address)
 {
     if (options_.bridgeRegisters)
-        return readBridgeRegister(address);
+        return ReadBridgeRegister(address);
     if (address == eepromStatus && eepromBusy_ > 0 && --eepromBusy_ == 0)
         registers_[eepromStatus] &= ~busyBit;
     if (address == sensorStatus && sensorBusy_ > 0 && --sensorBusy_ == 0)
@@ -138,7 +138,7 @@ void SimulatedCamera::writeRegister(uint16_t address, uint8_t value)
 {
     writes_.push_back({address, value});
     if (options_.bridgeRegisters) {
-        writeBridgeRegister(address, value);
+        WriteBridgeRegister(address, value);
         return;
     }
     if (address == revisionRegister || (address >= statisticsFirst && address <= statisticsLast))
@@ -167,7 +167,7 @@ void SimulatedCamera::writeRegister(uint16_t address, uint8_t value)
     }
 }
 
-uint8_t SimulatedCamera::readBridgeRegister(uint16_t address)
+uint8_t SimulatedCamera::ReadBridgeRegister(uint16_t address)
 {
     if (address == bridgeEepromStatus && eepromBusy_ > 0 && --eepromBusy_ == 0)
         registers_[bridgeEepromStatus] = registers_[bridgeEepromStatus] == 1 ? 0 : 2;
@@ -176,7 +176,7 @@ uint8_t SimulatedCamera::readBridgeRegister(uint16_t address)
     return registers_[address];
 }
 
-void SimulatedCamera::writeBridgeRegister(uint16_t address, uint8_t value)
+void SimulatedCamera::WriteBridgeRegister(uint16_t address, uint8_t value)
 {
     if (address == revisionRegister || (address >= statisticsFirst && address <= statisticsLast))
         return;
@@ -259,7 +259,7 @@ void SimulatedCamera::transfer(std::shared_ptr<Transfer> transfer)
         for (size_t i = 0; i < data.size(); ++i) {
             const auto address = static_cast<uint16_t>(setup.wIndex + i);
             if (transfer->in())
-                data[i] = readRegister(address);
+                data[i] = ReadRegister(address);
             else
                 writeRegister(address, data[i]);
         }
@@ -267,7 +267,7 @@ void SimulatedCamera::transfer(std::shared_ptr<Transfer> transfer)
     transfer->complete(USBD_STATUS_SUCCESS, data.size());
 }
 
-void SimulatedCamera::interfaceSelected(uint8_t, uint8_t alternate)
+void SimulatedCamera::InterfaceSelected(uint8_t, uint8_t alternate)
 {
     const std::lock_guard lock(mutex_);
     setting_ = alternate;
@@ -307,7 +307,7 @@ void SimulatedCamera::nextFrame(uint32_t busFrame)
     sequence_ = 0;
 }
 
-size_t SimulatedCamera::isochronousPacket(uint8_t, uint32_t busFrame, std::span<uint8_t> buffer, USBD_STATUS &status)
+size_t SimulatedCamera::IsochronousPacket(uint8_t, uint32_t busFrame, std::span<uint8_t> buffer, USBD_STATUS &status)
 {
     const std::lock_guard lock(mutex_);
     status = USBD_STATUS_SUCCESS;
@@ -342,7 +342,7 @@ size_t SimulatedCamera::isochronousPacket(uint8_t, uint32_t busFrame, std::span<
     return n + 1;
 }
 
-void SimulatedCamera::packetLost(uint8_t, uint32_t)
+void SimulatedCamera::PacketLost(uint8_t, uint32_t)
 {
     const std::lock_guard lock(mutex_);
     if (lastDataFrame_ != 0 && lastDataFrame_ != lastLostFrame_) {
@@ -390,31 +390,31 @@ uint16_t SimulatedCamera::sensor(uint8_t reg) const
     return sensor_[reg];
 }
 
-uint16_t SimulatedCamera::eepromWord(uint8_t word) const
+uint16_t SimulatedCamera::EepromWord(uint8_t word) const
 {
     const std::lock_guard lock(mutex_);
     return eeprom_[word & 63];
 }
 
-void SimulatedCamera::setEepromWord(uint8_t word, uint16_t value)
+void SimulatedCamera::SetEepromWord(uint8_t word, uint16_t value)
 {
     const std::lock_guard lock(mutex_);
     eeprom_[word & 63] = value;
 }
 
-uint32_t SimulatedCamera::framesSent() const
+uint32_t SimulatedCamera::FramesSent() const
 {
     const std::lock_guard lock(mutex_);
     return frames_;
 }
 
-uint32_t SimulatedCamera::framesLost() const
+uint32_t SimulatedCamera::FramesLost() const
 {
     const std::lock_guard lock(mutex_);
     return lostFrames_;
 }
 
-std::vector<uint8_t> SimulatedCamera::bulkOut() const
+std::vector<uint8_t> SimulatedCamera::BulkOut() const
 {
     const std::lock_guard lock(mutex_);
     return bulkOut_;

@@ -92,14 +92,14 @@ public:
     static uint16_t packetSize(uint8_t setting);
 
     void setFrameSource(FrameSource source);
-    void setChipFrameSource(ChipFrameSource source);
-    void setFaults(Faults faults);
+    void SetChipFrameSource(ChipFrameSource source);
+    void SetFaults(Faults faults);
 
     std::vector<uint8_t> descriptor(uint8_t type, uint8_t index) override;
     void transfer(std::shared_ptr<Transfer> transfer) override;
-    void interfaceSelected(uint8_t interface, uint8_t alternate) override;
-    size_t isochronousPacket(uint8_t endpoint, uint32_t frame, std::span<uint8_t> buffer, USBD_STATUS &status) override;
-    void packetLost(uint8_t endpoint, uint32_t frame) override;
+    void InterfaceSelected(uint8_t interface, uint8_t alternate) override;
+    size_t IsochronousPacket(uint8_t endpoint, uint32_t frame, std::span<uint8_t> buffer, USBD_STATUS &status) override;
+    void PacketLost(uint8_t endpoint, uint32_t frame) override;
 
     struct Write {
         uint16_t address;
@@ -116,20 +116,20 @@ public:
     // Sets a register as the chip itself would (no write traced).
     void setRegister(uint16_t address, uint8_t value);
     uint16_t sensor(uint8_t reg) const;
-    uint16_t eepromWord(uint8_t word) const;
-    void setEepromWord(uint8_t word, uint16_t value);
-    uint32_t framesSent() const;
+    uint16_t EepromWord(uint8_t word) const;
+    void SetEepromWord(uint8_t word, uint16_t value);
+    uint32_t FramesSent() const;
     // Frames of which at least one data packet found no transfer.
-    uint32_t framesLost() const;
+    uint32_t FramesLost() const;
     // What bulk OUT transfers carried, in order.
-    std::vector<uint8_t> bulkOut() const;
+    std::vector<uint8_t> BulkOut() const;
 
 private:
-    uint8_t readRegister(uint16_t address);
+    uint8_t ReadRegister(uint16_t address);
     void writeRegister(uint16_t address, uint8_t value);
     void nextFrame(uint32_t busFrame);
-    uint8_t readBridgeRegister(uint16_t address);
-    void writeBridgeRegister(uint16_t address, uint8_t value);
+    uint8_t ReadBridgeRegister(uint16_t address);
+    void WriteBridgeRegister(uint16_t address, uint8_t value);
 
     Options options_;
     mutable std::mutex mutex_;

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr ULONG usbdTag = kernel::poolTag("USBD");
+constexpr ULONG usbdTag = kernel::PoolTag("USBD");
 
 bool matches(LONG wanted, UCHAR value) { return wanted == -1 || wanted == value; }
 

@@ -12,7 +12,7 @@ namespace {
 using kernel::testing::KernelTest;
 using usb::testing::configuration;
 
-PUSB_CONFIGURATION_DESCRIPTOR asConfiguration(std::vector<uint8_t> &bytes)
+PUSB_CONFIGURATION_DESCRIPTOR AsConfiguration(std::vector<uint8_t> &bytes)
 {
     return reinterpret_cast<PUSB_CONFIGURATION_DESCRIPTOR>(bytes.data());
 }
@@ -24,7 +24,7 @@ TEST(UsbdParse, FindsTheInterfaceAskedFor)
     const std::vector<uint8_t> more = {9, 4, 0, 1, 0, 0xFF, 0, 0, 0, 9, 4, 1, 0, 0, 0x0B, 0, 0, 0};
     c.insert(c.end(), more.begin(), more.end());
     c[2] = static_cast<uint8_t>(c.size());
-    PUSB_CONFIGURATION_DESCRIPTOR d = asConfiguration(c);
+    PUSB_CONFIGURATION_DESCRIPTOR d = AsConfiguration(c);
     struct Case {
         LONG number, setting, cls;
         ptrdiff_t offset; // -1: none
@@ -55,7 +55,7 @@ TEST(UsbdParse, MalformedDescriptorsEndTheSearchWithoutReadingPastTheEnd)
     for (auto c : cases) {
         // Exactly the bytes, so that a read past them shows under the sanitizers.
         std::vector<uint8_t> exact(c.bytes.begin(), c.bytes.end());
-        PUSB_CONFIGURATION_DESCRIPTOR d = asConfiguration(exact);
+        PUSB_CONFIGURATION_DESCRIPTOR d = AsConfiguration(exact);
         d->wTotalLength = std::min<USHORT>(d->wTotalLength, static_cast<USHORT>(exact.size()));
         EXPECT_EQ(USBD_ParseConfigurationDescriptorEx(d, d, 0, 0, -1, -1, -1), nullptr) << c.name;
     }
@@ -66,7 +66,7 @@ class UsbdRequest : public KernelTest {};
 TEST_F(UsbdRequest, ASelectRequestHasRoomForEachInterfacesPipes)
 {
     std::vector<uint8_t> c = configuration({{0x81, 2, 64}, {0x02, 2, 64}, {0x83, 3, 8}});
-    PUSB_CONFIGURATION_DESCRIPTOR d = asConfiguration(c);
+    PUSB_CONFIGURATION_DESCRIPTOR d = AsConfiguration(c);
     USBD_INTERFACE_LIST_ENTRY list[2] = {{USBD_ParseConfigurationDescriptorEx(d, d, 0, 0, -1, -1, -1), nullptr},
                                          {nullptr, nullptr}};
     PURB urb = USBD_CreateConfigurationRequestEx(d, list);
@@ -81,7 +81,7 @@ TEST_F(UsbdRequest, ASelectRequestHasRoomForEachInterfacesPipes)
     USB_INTERFACE_DESCRIPTOR outside{};
     USBD_INTERFACE_LIST_ENTRY bad[2] = {{&outside, nullptr}, {nullptr, nullptr}};
     EXPECT_EQ(USBD_CreateConfigurationRequestEx(d, bad), nullptr) << "a descriptor outside the configuration";
-    machine().pool().failAllocation(1, kernel::poolTag("USBD"));
+    machine().pool().FailAllocation(1, kernel::PoolTag("USBD"));
     EXPECT_EQ(USBD_CreateConfigurationRequestEx(d, list), nullptr);
 }
 

@@ -20,7 +20,7 @@ constexpr DWORD reverseCode = 0x222000; // buffered
 constexpr DWORD refusedCode = 0x222004;
 
 // Answers a control request by reversing its input into its output.
-NTSTATUS reverser(PDEVICE_OBJECT, PIRP irp)
+NTSTATUS Reverser(PDEVICE_OBJECT, PIRP irp)
 {
     const PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(irp);
     // Neither buffered nor direct: reads and writes see the caller's buffer.
@@ -46,13 +46,13 @@ class DeviceFilesTest : public kernel::testing::KernelTest {
 protected:
     DeviceFilesTest()
     {
-        PDEVICE_OBJECT device = driver_.addPhysicalDevice(reverser, "ROOT\\TEST\\0000");
-        const std::string link = machine().interfaces().registerInterface(device, "ROOT\\TEST\\0000", testInterface,
+        PDEVICE_OBJECT device = driver_.AddPhysicalDevice(Reverser, "ROOT\\TEST\\0000");
+        const std::string link = machine().interfaces().RegisterInterface(device, "ROOT\\TEST\\0000", testInterface,
                                                                           u"");
         machine().interfaces().setState(link, true);
         path_ = machine().interfaces().paths(testInterface).at(0);
     }
-    ~DeviceFilesTest() override { EXPECT_EQ(FileLedger::openFiles(), 0u); }
+    ~DeviceFilesTest() override { EXPECT_EQ(FileLedger::OpenFiles(), 0u); }
 
     kernel::testing::ScriptedDriver driver_{"testdev"};
     std::string path_;

@@ -53,7 +53,7 @@ struct Table {
     // Handle values count up from here; none is an address.
     uintptr_t nextHandle = 0x2004;
 
-    HANDLE newHandle()
+    HANDLE NewHandle()
     {
         const HANDLE h = reinterpret_cast<HANDLE>(nextHandle);
         nextHandle += 4;
@@ -92,7 +92,7 @@ DWORD errorOf(int error, const fs::path &path)
     }
 }
 
-std::optional<fs::path> hostPathOrError(LPCSTR path)
+std::optional<fs::path> HostPathOrError(LPCSTR path)
 {
     const auto host = path != nullptr ? HostPath(path) : std::nullopt;
     if (!host)
@@ -100,7 +100,7 @@ std::optional<fs::path> hostPathOrError(LPCSTR path)
     return host;
 }
 
-bool shareConflict(const OpenFile &open, DWORD access, DWORD share)
+bool ShareConflict(const OpenFile &open, DWORD access, DWORD share)
 {
     const auto needs = [](DWORD acc, DWORD granted) {
         return ((acc & GENERIC_READ) && !(granted & FILE_SHARE_READ)) ||
@@ -143,7 +143,7 @@ FILETIME fileTime(const struct timespec &t)
     return {static_cast<DWORD>(units), static_cast<DWORD>(units >> 32)};
 }
 
-std::optional<WIN32_FIND_DATAA> findRecord(const fs::path &path, const std::string &name)
+std::optional<WIN32_FIND_DATAA> FindRecord(const fs::path &path, const std::string &name)
 {
     struct stat st {};
     if (name.size() >= MAX_PATH || ::stat(path.c_str(), &st) != 0)
@@ -164,13 +164,13 @@ std::optional<WIN32_FIND_DATAA> findRecord(const fs::path &path, const std::stri
     return record;
 }
 
-bool isDevicePath(LPCSTR path)
+bool IsDevicePath(LPCSTR path)
 {
     return path != nullptr && (std::strncmp(path, "\\\\.\\", 4) == 0 || std::strncmp(path, "\\\\?\\", 4) == 0);
 }
 
 // The platform's error number for a device's status.
-DWORD errorOfStatus(NTSTATUS status)
+DWORD ErrorOfStatus(NTSTATUS status)
 {
     switch (status) {
     case STATUS_OBJECT_NAME_NOT_FOUND: return ERROR_FILE_NOT_FOUND;
@@ -189,9 +189,9 @@ DWORD errorOfStatus(NTSTATUS status)
     }
 }
 
-HANDLE openDevice(LPCSTR path)
+HANDLE OpenDevice(LPCSTR path)
 {
-    kernel::Machine *machine = kernel::Machine::currentOrNone();
+    kernel::Machine *machine = kernel::Machine::CurrentOrNone();
     if (machine == nullptr) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
@@ -199,18 +199,18 @@ HANDLE openDevice(LPCSTR path)
     const PEPROCESS process = IoGetCurrentProcess();
     const auto opened = machine->io().open(process, registry::toUtf16(path));
     if (!NT_SUCCESS(opened.status)) {
-        SetLastError(errorOfStatus(opened.status));
+        SetLastError(ErrorOfStatus(opened.status));
         return INVALID_HANDLE_VALUE;
     }
     Table &t = table();
     const std::lock_guard lock(t.mutex);
-    const HANDLE handle = t.newHandle();
+    const HANDLE handle = t.NewHandle();
     t.devices[handle] = DeviceFile{process, opened.handle};
     SetLastError(ERROR_SUCCESS);
     return handle;
 }
 
-std::optional<DeviceFile> deviceOf(HANDLE handle)
+std::optional<DeviceFile> DeviceOf(HANDLE handle)
 {
     Table &t = table();
     const std::lock_guard lock(t.mutex);
@@ -222,21 +222,21 @@ std::optional<DeviceFile> deviceOf(HANDLE handle)
 
 // The machine a device handle's requests go to; none (the handle outlived
 // its machine) fails them as a bad handle.
-kernel::Machine *deviceMachine()
+kernel::Machine *DeviceMachine()
 {
-    kernel::Machine *machine = kernel::Machine::currentOrNone();
+    kernel::Machine *machine = kernel::Machine::CurrentOrNone();
     if (machine == nullptr)
         SetLastError(ERROR_INVALID_HANDLE);
     return machine;
 }
 
 // The result of a device request as the file calls report it.
-BOOL deviceResult(const kernel::IoResult &result, LPDWORD moved)
+BOOL DeviceResult(const kernel::IoResult &result, LPDWORD moved)
 {
     if (moved != nullptr)
         *moved = static_cast<DWORD>(result.information);
     if (!NT_SUCCESS(result.status)) {
-        SetLastError(errorOfStatus(result.status));
+        SetLastError(ErrorOfStatus(result.status));
         return FALSE;
     }
     return TRUE;
@@ -246,9 +246,9 @@ BOOL deviceResult(const kernel::IoResult &result, LPDWORD moved)
 
 HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, LPVOID, DWORD disposition, DWORD, HANDLE)
 {
-    if (isDevicePath(path))
-        return openDevice(path);
-    const auto host = hostPathOrError(path);
+    if (IsDevicePath(path))
+        return OpenDevice(path);
+    const auto host = HostPathOrError(path);
     if (!host)
         return INVALID_HANDLE_VALUE;
     int flags = 0;
@@ -270,7 +270,7 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, LPVOID, DWORD disposi
     const std::lock_guard lock(t.mutex);
     const fs::path key = identity(*host);
     for (const auto &[h, open] : t.files) {
-        if (open.path == key && shareConflict(open, access, share)) {
+        if (open.path == key && ShareConflict(open, access, share)) {
             SetLastError(ERROR_SHARING_VIOLATION);
             return INVALID_HANDLE_VALUE;
         }
@@ -286,7 +286,7 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, LPVOID, DWORD disposi
         SetLastError(errorOf(errno, *host));
         return INVALID_HANDLE_VALUE;
     }
-    const HANDLE handle = t.newHandle();
+    const HANDLE handle = t.NewHandle();
     t.files[handle] = OpenFile{key, fd, access, share};
     const bool reportsExisting = disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS;
     SetLastError(reportsExisting && existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
@@ -295,13 +295,13 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, LPVOID, DWORD disposi
 
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytes, LPDWORD read, LPVOID)
 {
-    if (const auto device = deviceOf(file)) {
-        kernel::Machine *machine = deviceMachine();
+    if (const auto device = DeviceOf(file)) {
+        kernel::Machine *machine = DeviceMachine();
         if (machine == nullptr)
             return FALSE;
         const auto result = machine->io().read(device->process, device->handle,
                                                std::span(static_cast<uint8_t *>(buffer), bytes));
-        return deviceResult(result, read);
+        return DeviceResult(result, read);
     }
     Table &t = table();
     const std::lock_guard lock(t.mutex);
@@ -332,13 +332,13 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytes, LPDWORD read, LPVOID)
 
 BOOL WriteFile(HANDLE file, LPCVOID data, DWORD bytes, LPDWORD written, LPVOID)
 {
-    if (const auto device = deviceOf(file)) {
-        kernel::Machine *machine = deviceMachine();
+    if (const auto device = DeviceOf(file)) {
+        kernel::Machine *machine = DeviceMachine();
         if (machine == nullptr)
             return FALSE;
         const auto result = machine->io().write(device->process, device->handle,
                                                 std::span(static_cast<const uint8_t *>(data), bytes));
-        return deviceResult(result, written);
+        return DeviceResult(result, written);
     }
     Table &t = table();
     const std::lock_guard lock(t.mutex);
@@ -411,8 +411,8 @@ DWORD GetFileSize(HANDLE file, LPDWORD sizeHigh)
 BOOL DeviceIoControl(HANDLE handle, DWORD code, LPVOID input, DWORD inputSize, LPVOID output, DWORD outputSize,
                      LPDWORD returned, LPVOID)
 {
-    const auto device = deviceOf(handle);
-    kernel::Machine *machine = device ? deviceMachine() : nullptr;
+    const auto device = DeviceOf(handle);
+    kernel::Machine *machine = device ? DeviceMachine() : nullptr;
     if (machine == nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
@@ -421,21 +421,21 @@ BOOL DeviceIoControl(HANDLE handle, DWORD code, LPVOID input, DWORD inputSize, L
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    const auto result = machine->io().deviceControl(device->process, device->handle, code,
+    const auto result = machine->io().DeviceControl(device->process, device->handle, code,
                                                     std::span(static_cast<const uint8_t *>(input), inputSize),
                                                     std::span(static_cast<uint8_t *>(output), outputSize));
-    return deviceResult(result, returned);
+    return DeviceResult(result, returned);
 }
 
 BOOL CloseHandle(HANDLE file)
 {
-    if (const auto device = deviceOf(file)) {
+    if (const auto device = DeviceOf(file)) {
         {
             Table &t = table();
             const std::lock_guard lock(t.mutex);
             t.devices.erase(file);
         }
-        if (kernel::Machine *machine = kernel::Machine::currentOrNone())
+        if (kernel::Machine *machine = kernel::Machine::CurrentOrNone())
             machine->io().close(device->process, device->handle);
         return TRUE;
     }
@@ -453,7 +453,7 @@ BOOL CloseHandle(HANDLE file)
 
 BOOL DeleteFileA(LPCSTR path)
 {
-    const auto host = hostPathOrError(path);
+    const auto host = HostPathOrError(path);
     if (!host)
         return FALSE;
     Table &t = table();
@@ -479,7 +479,7 @@ BOOL DeleteFileA(LPCSTR path)
 
 BOOL CreateDirectoryA(LPCSTR path, LPVOID)
 {
-    const auto host = hostPathOrError(path);
+    const auto host = HostPathOrError(path);
     if (!host)
         return FALSE;
     if (::mkdir(host->c_str(), 0755) != 0) {
@@ -491,7 +491,7 @@ BOOL CreateDirectoryA(LPCSTR path, LPVOID)
 
 BOOL RemoveDirectoryA(LPCSTR path)
 {
-    const auto host = hostPathOrError(path);
+    const auto host = HostPathOrError(path);
     if (!host)
         return FALSE;
     if (::rmdir(host->c_str()) != 0) {
@@ -503,10 +503,10 @@ BOOL RemoveDirectoryA(LPCSTR path)
 
 DWORD GetFileAttributesA(LPCSTR path)
 {
-    const auto host = hostPathOrError(path);
+    const auto host = HostPathOrError(path);
     if (!host)
         return INVALID_FILE_ATTRIBUTES;
-    const auto record = findRecord(*host, "");
+    const auto record = FindRecord(*host, "");
     if (!record) {
         SetLastError(errorOf(ENOENT, *host));
         return INVALID_FILE_ATTRIBUTES;
@@ -535,7 +535,7 @@ HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA *found)
     if (folder.size() > 2) {
         for (const char *dot : {".", ".."}) {
             if (matches(names, dot)) {
-                if (auto record = findRecord(*host / dot, dot))
+                if (auto record = FindRecord(*host / dot, dot))
                     search.entries.push_back(*record);
             }
         }
@@ -547,7 +547,7 @@ HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA *found)
     for (const auto &name : children) {
         if (!matches(names, name))
             continue;
-        if (auto record = findRecord(*host / name, name))
+        if (auto record = FindRecord(*host / name, name))
             search.entries.push_back(*record);
     }
     if (search.entries.empty()) {
@@ -558,7 +558,7 @@ HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA *found)
     search.next = 1;
     Table &t = table();
     const std::lock_guard lock(t.mutex);
-    const HANDLE handle = t.newHandle();
+    const HANDLE handle = t.NewHandle();
     t.searches[handle] = std::move(search);
     return handle;
 }
@@ -591,14 +591,14 @@ BOOL FindClose(HANDLE search)
     return TRUE;
 }
 
-size_t FileLedger::openFiles()
+size_t FileLedger::OpenFiles()
 {
     Table &t = table();
     const std::lock_guard lock(t.mutex);
     return t.files.size() + t.devices.size();
 }
 
-size_t FileLedger::openSearches()
+size_t FileLedger::OpenSearches()
 {
     Table &t = table();
     const std::lock_guard lock(t.mutex);

@@ -94,8 +94,8 @@ BOOL FindClose(HANDLE search);
 class FileLedger {
 public:
     // Files and devices.
-    static size_t openFiles();
-    static size_t openSearches();
+    static size_t OpenFiles();
+    static size_t OpenSearches();
 };
 
 } // namespace win32

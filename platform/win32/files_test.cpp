@@ -167,7 +167,7 @@ TEST_F(FilesTest, FoldersAreMadeOnceAndRemovedWhenEmpty)
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 }
 
-std::vector<std::string> findAll(const char *pattern, DWORD &error)
+std::vector<std::string> FindAll(const char *pattern, DWORD &error)
 {
     std::vector<std::string> names;
     WIN32_FIND_DATAA found;
@@ -206,7 +206,7 @@ TEST_F(FilesTest, SearchListsMatchingNamesWithTheFolderEntriesFirst)
     };
     for (const auto &c : cases) {
         DWORD error = 0;
-        EXPECT_EQ(findAll(c.pattern, error), c.names) << c.pattern;
+        EXPECT_EQ(FindAll(c.pattern, error), c.names) << c.pattern;
         EXPECT_EQ(error, c.error) << c.pattern;
     }
 
@@ -232,7 +232,7 @@ TEST_F(FilesTest, SystemFoldersAnswerWithTheirSizeRule)
 
     EXPECT_EQ(GetSystemDirectoryA(buffer, sizeof(buffer)), 19u);
     EXPECT_STREQ(buffer, "C:\\WINDOWS\\SYSTEM32");
-    SetOsVersion(OsVersion::windows9x(4, 10, 1998));
+    SetOsVersion(OsVersion::Windows9x(4, 10, 1998));
     GetSystemDirectoryA(buffer, sizeof(buffer));
     EXPECT_STREQ(buffer, "C:\\WINDOWS\\SYSTEM");
     SetOsVersion({});

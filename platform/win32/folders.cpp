@@ -23,7 +23,7 @@ std::array<std::filesystem::path, 26> drives;
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
-bool equalFolded(std::string_view a, std::string_view b)
+bool EqualFolded(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() &&
            std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return upper(x) == upper(y); });
@@ -37,9 +37,9 @@ std::filesystem::path driveFolder(char letter)
 
 // The folder \SystemRoot names, if the machine has one: the parent of any
 // name below it.
-std::optional<std::filesystem::path> machineSystemRoot()
+std::optional<std::filesystem::path> MachineSystemRoot()
 {
-    kernel::Machine *machine = kernel::Machine::currentOrNone();
+    kernel::Machine *machine = kernel::Machine::CurrentOrNone();
     if (machine == nullptr)
         return std::nullopt;
     const auto probe = machine->files().hostPath(u"\\SystemRoot\\_");
@@ -61,7 +61,7 @@ std::string systemFolder()
     return std::string(windowsFolder) + (nt ? "\\SYSTEM32" : "\\SYSTEM");
 }
 
-UINT copyFolder(const std::string &folder, LPSTR buffer, UINT size)
+UINT CopyFolder(const std::string &folder, LPSTR buffer, UINT size)
 {
     if (buffer == nullptr || size <= folder.size())
         return static_cast<UINT>(folder.size() + 1);
@@ -93,9 +93,9 @@ std::optional<std::filesystem::path> HostPath(std::string_view path)
         rest.remove_suffix(1);
     const std::string_view windowsRest = windowsFolder.substr(2);
     if (upper(p[0]) == 'C' && rest.size() >= windowsRest.size() &&
-        equalFolded(rest.substr(0, windowsRest.size()), windowsRest) &&
+        EqualFolded(rest.substr(0, windowsRest.size()), windowsRest) &&
         (rest.size() == windowsRest.size() || rest[windowsRest.size()] == '\\')) {
-        if (const auto root = machineSystemRoot())
+        if (const auto root = MachineSystemRoot())
             return below(*root, rest.substr(windowsRest.size()));
     }
     const std::filesystem::path drive = driveFolder(p[0]);
@@ -104,9 +104,9 @@ std::optional<std::filesystem::path> HostPath(std::string_view path)
     return below(drive, rest);
 }
 
-UINT GetWindowsDirectoryA(LPSTR buffer, UINT size) { return copyFolder(std::string(windowsFolder), buffer, size); }
+UINT GetWindowsDirectoryA(LPSTR buffer, UINT size) { return CopyFolder(std::string(windowsFolder), buffer, size); }
 
-UINT GetSystemDirectoryA(LPSTR buffer, UINT size) { return copyFolder(systemFolder(), buffer, size); }
+UINT GetSystemDirectoryA(LPSTR buffer, UINT size) { return CopyFolder(systemFolder(), buffer, size); }
 
 BOOL SHGetSpecialFolderPathA(HWND, LPSTR path, int folder, BOOL create)
 {

@@ -65,7 +65,7 @@ QFont QtFontOf(HFONT font)
     return font != nullptr && f.live.count(font) != 0 ? font->font : QFont();
 }
 
-size_t FontLedger::liveFonts()
+size_t FontLedger::LiveFonts()
 {
     Fonts &f = fonts();
     const std::lock_guard guard(f.lock);

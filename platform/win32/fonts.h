@@ -25,7 +25,7 @@ QFont QtFontOf(HFONT font);
 
 class FontLedger {
 public:
-    static size_t liveFonts();
+    static size_t LiveFonts();
 };
 
 } // namespace win32

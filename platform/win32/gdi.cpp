@@ -31,12 +31,12 @@ struct Context {
 // Which handles are live: a handle from elsewhere is refused, not followed.
 thread_local std::set<const void *> liveBitmaps, liveContexts;
 
-Bitmap *bitmapOf(HGDIOBJ object)
+Bitmap *BitmapOf(HGDIOBJ object)
 {
     return liveBitmaps.count(object) != 0 ? reinterpret_cast<Bitmap *>(object) : nullptr;
 }
 
-Context *contextOf(HDC context)
+Context *ContextOf(HDC context)
 {
     return liveContexts.count(context) != 0 ? reinterpret_cast<Context *>(context) : nullptr;
 }
@@ -47,7 +47,7 @@ struct Scale {
     bool yUp;
 };
 
-Scale scaleOf(int mode)
+Scale ScaleOf(int mode)
 {
     switch (mode) {
     case MM_LOMETRIC: return {254, true};
@@ -61,7 +61,7 @@ Scale scaleOf(int mode)
 
 constexpr LONG pixelsPerInch = 96;
 
-LONG toLogical(LONG pixels, const Scale &scale)
+LONG ToLogical(LONG pixels, const Scale &scale)
 {
     return scale.unitsPerInch == 0 ? pixels : pixels * scale.unitsPerInch / pixelsPerInch;
 }
@@ -71,17 +71,17 @@ LONG toDevice(LONG units, const Scale &scale)
     return scale.unitsPerInch == 0 ? units : units * pixelsPerInch / scale.unitsPerInch;
 }
 
-POINT deviceToLogical(const Context &c, POINT p)
+POINT DeviceToLogical(const Context &c, POINT p)
 {
-    const Scale scale = scaleOf(c.mode);
+    const Scale scale = ScaleOf(c.mode);
     const LONG dy = p.y - c.viewportOrigin.y;
-    return {toLogical(p.x - c.viewportOrigin.x, scale) + c.windowOrigin.x,
-            (scale.yUp ? -toLogical(dy, scale) : toLogical(dy, scale)) + c.windowOrigin.y};
+    return {ToLogical(p.x - c.viewportOrigin.x, scale) + c.windowOrigin.x,
+            (scale.yUp ? -ToLogical(dy, scale) : ToLogical(dy, scale)) + c.windowOrigin.y};
 }
 
-POINT logicalToDevice(const Context &c, POINT p)
+POINT LogicalToDevice(const Context &c, POINT p)
 {
-    const Scale scale = scaleOf(c.mode);
+    const Scale scale = ScaleOf(c.mode);
     const LONG dy = p.y - c.windowOrigin.y;
     return {toDevice(p.x - c.windowOrigin.x, scale) + c.viewportOrigin.x,
             (scale.yUp ? -toDevice(dy, scale) : toDevice(dy, scale)) + c.viewportOrigin.y};
@@ -110,7 +110,7 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, cons
 
 int GetObjectA(HGDIOBJ object, int bytes, LPVOID out)
 {
-    Bitmap *bitmap = bitmapOf(object);
+    Bitmap *bitmap = BitmapOf(object);
     if (bitmap == nullptr || out == nullptr || bytes < int(sizeof(BITMAP)))
         return 0;
     const BITMAP record{0, bitmap->width, bitmap->height, bitmap->width * 4, 1, 32, bitmap->pixels.data()};
@@ -120,7 +120,7 @@ int GetObjectA(HGDIOBJ object, int bytes, LPVOID out)
 
 BOOL DeleteObject(HGDIOBJ object)
 {
-    Bitmap *bitmap = bitmapOf(object);
+    Bitmap *bitmap = BitmapOf(object);
     if (bitmap == nullptr || bitmap->selections > 0 || bitmap->stock)
         return FALSE;
     liveBitmaps.erase(bitmap);
@@ -130,7 +130,7 @@ BOOL DeleteObject(HGDIOBJ object)
 
 HDC CreateCompatibleDC(HDC like)
 {
-    if (like != nullptr && contextOf(like) == nullptr) {
+    if (like != nullptr && ContextOf(like) == nullptr) {
         invalid();
         return nullptr;
     }
@@ -144,7 +144,7 @@ HDC CreateCompatibleDC(HDC like)
 
 BOOL DeleteDC(HDC handle)
 {
-    Context *context = contextOf(handle);
+    Context *context = ContextOf(handle);
     if (context == nullptr)
         return invalid();
     --context->bitmap->selections;
@@ -157,8 +157,8 @@ BOOL DeleteDC(HDC handle)
 
 HGDIOBJ SelectObject(HDC handle, HGDIOBJ object)
 {
-    Context *context = contextOf(handle);
-    Bitmap *bitmap = bitmapOf(object);
+    Context *context = ContextOf(handle);
+    Bitmap *bitmap = BitmapOf(object);
     if (context == nullptr || bitmap == nullptr)
         return nullptr;
     Bitmap *before = context->bitmap;
@@ -170,13 +170,13 @@ HGDIOBJ SelectObject(HDC handle, HGDIOBJ object)
 
 int GetMapMode(HDC handle)
 {
-    const Context *context = contextOf(handle);
+    const Context *context = ContextOf(handle);
     return context == nullptr ? 0 : context->mode;
 }
 
 int SetMapMode(HDC handle, int mode)
 {
-    Context *context = contextOf(handle);
+    Context *context = ContextOf(handle);
     if (context == nullptr || mode < MM_TEXT || mode > MM_TWIPS)
         return 0;
     return std::exchange(context->mode, mode);
@@ -184,7 +184,7 @@ int SetMapMode(HDC handle, int mode)
 
 BOOL SetWindowOrgEx(HDC handle, int x, int y, POINT *before)
 {
-    Context *context = contextOf(handle);
+    Context *context = ContextOf(handle);
     if (context == nullptr)
         return invalid();
     if (before != nullptr)
@@ -195,7 +195,7 @@ BOOL SetWindowOrgEx(HDC handle, int x, int y, POINT *before)
 
 BOOL SetViewportOrgEx(HDC handle, int x, int y, POINT *before)
 {
-    Context *context = contextOf(handle);
+    Context *context = ContextOf(handle);
     if (context == nullptr)
         return invalid();
     if (before != nullptr)
@@ -206,26 +206,26 @@ BOOL SetViewportOrgEx(HDC handle, int x, int y, POINT *before)
 
 BOOL DPtoLP(HDC handle, POINT *points, int count)
 {
-    const Context *context = contextOf(handle);
+    const Context *context = ContextOf(handle);
     if (context == nullptr || points == nullptr || count < 0)
         return invalid();
-    std::transform(points, points + count, points, [&](POINT p) { return deviceToLogical(*context, p); });
+    std::transform(points, points + count, points, [&](POINT p) { return DeviceToLogical(*context, p); });
     return TRUE;
 }
 
 BOOL LPtoDP(HDC handle, POINT *points, int count)
 {
-    const Context *context = contextOf(handle);
+    const Context *context = ContextOf(handle);
     if (context == nullptr || points == nullptr || count < 0)
         return invalid();
-    std::transform(points, points + count, points, [&](POINT p) { return logicalToDevice(*context, p); });
+    std::transform(points, points + count, points, [&](POINT p) { return LogicalToDevice(*context, p); });
     return TRUE;
 }
 
 BOOL BitBlt(HDC targetHandle, int x, int y, int width, int height, HDC sourceHandle, int sx, int sy, DWORD operation)
 {
-    const Context *target = contextOf(targetHandle);
-    const Context *source = contextOf(sourceHandle);
+    const Context *target = ContextOf(targetHandle);
+    const Context *source = ContextOf(sourceHandle);
     if (target == nullptr || source == nullptr)
         return invalid();
     if (operation != SRCCOPY) {
@@ -233,9 +233,9 @@ BOOL BitBlt(HDC targetHandle, int x, int y, int width, int height, HDC sourceHan
         return FALSE;
     }
     // Both rectangles in device pixels, from their corners.
-    const POINT to = logicalToDevice(*target, {x, y});
-    const POINT toEnd = logicalToDevice(*target, {x + width, y + height});
-    const POINT from = logicalToDevice(*source, {sx, sy});
+    const POINT to = LogicalToDevice(*target, {x, y});
+    const POINT toEnd = LogicalToDevice(*target, {x + width, y + height});
+    const POINT from = LogicalToDevice(*source, {sx, sy});
     const LONG columns = std::abs(toEnd.x - to.x), rows = std::abs(toEnd.y - to.y);
     const LONG left = std::min(to.x, toEnd.x), top = std::min(to.y, toEnd.y);
     const Bitmap &in = *source->bitmap;
@@ -255,10 +255,10 @@ BOOL BitBlt(HDC targetHandle, int x, int y, int width, int height, HDC sourceHan
 
 DWORD GetPixel(HDC handle, int x, int y)
 {
-    const Context *context = contextOf(handle);
+    const Context *context = ContextOf(handle);
     if (context == nullptr)
         return CLR_INVALID;
-    const POINT p = logicalToDevice(*context, {x, y});
+    const POINT p = LogicalToDevice(*context, {x, y});
     const Bitmap &bitmap = *context->bitmap;
     if (p.x < 0 || p.y < 0 || p.x >= bitmap.width || p.y >= bitmap.height)
         return CLR_INVALID;

@@ -49,7 +49,7 @@ std::unique_ptr<BYTE[]> allocateBytes(SIZE_T bytes, bool zero)
     return data;
 }
 
-bool injectedFailure(Heap &h)
+bool InjectedFailure(Heap &h)
 {
     if (h.failIn == 0 || --h.failIn > 0)
         return false;
@@ -76,7 +76,7 @@ HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes)
     }
     Heap &h = heap();
     const std::lock_guard lock(h.mutex);
-    std::unique_ptr<BYTE[]> data = injectedFailure(h) ? nullptr : allocateBytes(bytes, flags & GMEM_ZEROINIT);
+    std::unique_ptr<BYTE[]> data = InjectedFailure(h) ? nullptr : allocateBytes(bytes, flags & GMEM_ZEROINIT);
     if (!data) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
@@ -172,7 +172,7 @@ HGLOBAL GlobalReAlloc(HGLOBAL block, SIZE_T bytes, UINT flags)
         entry->bytes = bytes;
         return block;
     }
-    std::unique_ptr<BYTE[]> data = injectedFailure(h) ? nullptr : allocateBytes(bytes, flags & GMEM_ZEROINIT);
+    std::unique_ptr<BYTE[]> data = InjectedFailure(h) ? nullptr : allocateBytes(bytes, flags & GMEM_ZEROINIT);
     if (!data) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
@@ -209,14 +209,14 @@ std::vector<GlobalLedger::Block> GlobalLedger::live()
     return out;
 }
 
-size_t GlobalLedger::liveCount()
+size_t GlobalLedger::LiveCount()
 {
     Heap &h = heap();
     const std::lock_guard lock(h.mutex);
     return h.blocks.size();
 }
 
-void GlobalLedger::failNthAllocation(size_t nth)
+void GlobalLedger::FailNthAllocation(size_t nth)
 {
     Heap &h = heap();
     const std::lock_guard lock(h.mutex);

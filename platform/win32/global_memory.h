@@ -62,10 +62,10 @@ public:
 
     // Every block not yet freed, in allocation order.
     static std::vector<Block> live();
-    static size_t liveCount();
+    static size_t LiveCount();
     // The nth allocation from now (1 = the next, 0 = none) fails as when
     // memory is short.
-    static void failNthAllocation(size_t nth);
+    static void FailNthAllocation(size_t nth);
 };
 
 } // namespace win32

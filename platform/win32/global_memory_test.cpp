@@ -13,11 +13,11 @@ class GlobalMemoryTest : public ::testing::Test {
 protected:
     ~GlobalMemoryTest() override
     {
-        GlobalLedger::failNthAllocation(0);
-        EXPECT_EQ(GlobalLedger::liveCount(), before_) << "a block of the test was not freed";
+        GlobalLedger::FailNthAllocation(0);
+        EXPECT_EQ(GlobalLedger::LiveCount(), before_) << "a block of the test was not freed";
     }
 
-    size_t before_ = GlobalLedger::liveCount();
+    size_t before_ = GlobalLedger::LiveCount();
 };
 
 TEST_F(GlobalMemoryTest, MovableBlockIsReachedOnlyThroughCountedLocks)
@@ -114,7 +114,7 @@ TEST_F(GlobalMemoryTest, ReAllocKeepsDataAndMovesOnlyUnpinnedBlocks)
 
 TEST_F(GlobalMemoryTest, InjectedShortageFailsTheNthAllocationOnly)
 {
-    GlobalLedger::failNthAllocation(2);
+    GlobalLedger::FailNthAllocation(2);
     HGLOBAL first = GlobalAlloc(GHND, 4);
     EXPECT_NE(first, nullptr);
     EXPECT_EQ(GlobalAlloc(GHND, 4), nullptr);

@@ -54,7 +54,7 @@ const ResourceTable futureTable = {RESOURCE_TABLE_VERSION + 1, strings, 2, nullp
 
 TEST(ResourceModuleTest, ARegisteredTableGivesItsStringsCutToTheBufferAndCountsItsLoads)
 {
-    ResourceModules::registerTable("Strings.crl", &table);
+    ResourceModules::RegisterTable("Strings.crl", &table);
     HINSTANCE module = LoadResourceModule("C:\\Program Files\\STRINGS.CRL");
     ASSERT_NE(module, nullptr);
     EXPECT_EQ(LoadResourceModule("strings.crl"), module);
@@ -72,7 +72,7 @@ TEST(ResourceModuleTest, ARegisteredTableGivesItsStringsCutToTheBufferAndCountsI
     EXPECT_EQ(LoadStringA(module, 1200, buffer, sizeof buffer), 0);
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
     EXPECT_FALSE(FreeResourceModule(module));
-    ResourceModules::removeTable("Strings.crl");
+    ResourceModules::RemoveTable("Strings.crl");
 }
 
 TEST(ResourceModuleTest, MissingModulesAndOtherTableVersionsDoNotLoad)
@@ -80,11 +80,11 @@ TEST(ResourceModuleTest, MissingModulesAndOtherTableVersionsDoNotLoad)
     EXPECT_EQ(LoadResourceModule("Nowhere.crl"), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
     EXPECT_EQ(LoadResourceModule(""), nullptr);
-    ResourceModules::registerTable("Future.crl", &futureTable);
+    ResourceModules::RegisterTable("Future.crl", &futureTable);
     EXPECT_EQ(LoadResourceModule("Future.crl"), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_BAD_FORMAT);
-    ResourceModules::removeTable("Future.crl");
-    EXPECT_EQ(ResourceModules::loadedCount(), 0);
+    ResourceModules::RemoveTable("Future.crl");
+    EXPECT_EQ(ResourceModules::LoadedCount(), 0);
 }
 
 TEST(ResourceModuleTest, AModuleFileBesideTheProgramGivesItsDialogsAndStrings)
@@ -107,7 +107,7 @@ TEST(ModelessDialogTest, DialogsFromATemplateShowUntilDestroyed)
 {
     const ResourceDialog dialog = {106, "Please wait", 180, 40, "MS Sans Serif", 8, nullptr, 0};
     const ResourceTable withDialog = {RESOURCE_TABLE_VERSION, nullptr, 0, &dialog, 1};
-    ResourceModules::registerTable("Wait.crl", &withDialog);
+    ResourceModules::RegisterTable("Wait.crl", &withDialog);
     HINSTANCE module = LoadResourceModule("Wait.crl");
     std::vector<std::string> shown;
     int hidden = 0;
@@ -132,7 +132,7 @@ TEST(ModelessDialogTest, DialogsFromATemplateShowUntilDestroyed)
 
     SetModelessDialogHandlers({}, {});
     FreeResourceModule(module);
-    ResourceModules::removeTable("Wait.crl");
+    ResourceModules::RemoveTable("Wait.crl");
 }
 
 } // namespace

@@ -92,7 +92,7 @@ std::string FileViewer(const std::string &extension)
     return it == viewers.end() ? std::string() : it->second;
 }
 
-void LaunchLedger::setRecording(bool on)
+void LaunchLedger::SetRecording(bool on)
 {
     std::lock_guard guard(lock);
     recordingOn = on;

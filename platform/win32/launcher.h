@@ -33,7 +33,7 @@ public:
         DWORD process;
         bool ended;
     };
-    static void setRecording(bool on);
+    static void SetRecording(bool on);
     static bool recording();
     // Every launch since recording began, in order.
     static std::vector<Launch> launches();

@@ -47,7 +47,7 @@ std::string lower(std::string text)
 }
 
 // "C:\x\Vfwwdm32" -> "vfwwdm32.dll"
-std::string foldedName(std::string_view name)
+std::string FoldedName(std::string_view name)
 {
     const size_t cut = name.find_last_of("\\/:");
     std::string base = lower(std::string(cut == std::string_view::npos ? name : name.substr(cut + 1)));
@@ -56,7 +56,7 @@ std::string foldedName(std::string_view name)
     return base;
 }
 
-std::filesystem::path executableFolder()
+std::filesystem::path ExecutableFolder()
 {
     std::error_code error;
     return std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
@@ -64,10 +64,10 @@ std::filesystem::path executableFolder()
 
 // The shared library standing for a module: its base name with or without
 // "lib", with ".so", matched without regard to case in each search folder.
-void *openLibrary(const std::string &folded, const std::vector<std::filesystem::path> &folders)
+void *OpenLibrary(const std::string &folded, const std::vector<std::filesystem::path> &folders)
 {
     const std::string stem = folded.substr(0, folded.rfind('.'));
-    std::vector<std::filesystem::path> search = {executableFolder()};
+    std::vector<std::filesystem::path> search = {ExecutableFolder()};
     search.insert(search.end(), folders.begin(), folders.end());
     for (const auto &folder : search) {
         std::error_code error;
@@ -99,7 +99,7 @@ HMODULE LoadLibraryA(LPCSTR name)
         SetLastError(ERROR_MOD_NOT_FOUND);
         return nullptr;
     }
-    const std::string folded = foldedName(name);
+    const std::string folded = FoldedName(name);
     Loader &l = loader();
     const std::lock_guard lock(l.mutex);
     for (const auto &m : l.modules) {
@@ -114,7 +114,7 @@ HMODULE LoadLibraryA(LPCSTR name)
     if (const auto fake = l.fakes.find(folded); fake != l.fakes.end())
         module->fake = fake->second;
     else
-        module->library = openLibrary(folded, l.folders);
+        module->library = OpenLibrary(folded, l.folders);
     if (!module->fake && module->library == nullptr) {
         SetLastError(ERROR_MOD_NOT_FOUND);
         return nullptr;
@@ -167,7 +167,7 @@ HMODULE GetModuleHandleA(LPCSTR name)
     const std::lock_guard lock(l.mutex);
     if (name == nullptr)
         return reinterpret_cast<HMODULE>(&l);
-    const std::string folded = foldedName(name);
+    const std::string folded = FoldedName(name);
     for (const auto &m : l.modules) {
         if (m->name == folded)
             return reinterpret_cast<HMODULE>(m.get());
@@ -218,31 +218,31 @@ void Modules::setModulePath(const std::string &name, const std::string &userPath
 {
     Loader &l = loader();
     const std::lock_guard lock(l.mutex);
-    l.paths[foldedName(name)] = userPath;
+    l.paths[FoldedName(name)] = userPath;
 }
 
-void Modules::setProgramPath(const std::string &userPath)
+void Modules::SetProgramPath(const std::string &userPath)
 {
     Loader &l = loader();
     const std::lock_guard lock(l.mutex);
     l.programPath = userPath;
 }
 
-void Modules::registerFake(const std::string &name, Exports exports)
+void Modules::RegisterFake(const std::string &name, Exports exports)
 {
     Loader &l = loader();
     const std::lock_guard lock(l.mutex);
-    l.fakes[foldedName(name)] = std::move(exports);
+    l.fakes[FoldedName(name)] = std::move(exports);
 }
 
-void Modules::removeFake(const std::string &name)
+void Modules::RemoveFake(const std::string &name)
 {
     Loader &l = loader();
     const std::lock_guard lock(l.mutex);
-    l.fakes.erase(foldedName(name));
+    l.fakes.erase(FoldedName(name));
 }
 
-void Modules::addSearchFolder(const std::filesystem::path &folder)
+void Modules::AddSearchFolder(const std::filesystem::path &folder)
 {
     Loader &l = loader();
     const std::lock_guard lock(l.mutex);

@@ -41,13 +41,13 @@ public:
 
     // A fake module: LoadLibraryA of the name gives it until it is removed.
     // A second fake of the same name replaces the first for later loads.
-    static void registerFake(const std::string &name, Exports exports);
-    static void removeFake(const std::string &name);
-    static void addSearchFolder(const std::filesystem::path &folder);
+    static void RegisterFake(const std::string &name, Exports exports);
+    static void RemoveFake(const std::string &name);
+    static void AddSearchFolder(const std::filesystem::path &folder);
     // Where user mode sees a module's file, e.g. "C:\Program Files\Camera\RvcamCt.dll";
     // an empty path goes back to the system folder.
     static void setModulePath(const std::string &name, const std::string &userPath);
-    static void setProgramPath(const std::string &userPath);
+    static void SetProgramPath(const std::string &userPath);
 
     // The loaded modules by their folded names, with their load counts.
     static std::map<std::string, int> loaded();
@@ -65,9 +65,9 @@ class FakeModule {
 public:
     FakeModule(std::string name, Modules::Exports exports) : name_(std::move(name))
     {
-        Modules::registerFake(name_, std::move(exports));
+        Modules::RegisterFake(name_, std::move(exports));
     }
-    ~FakeModule() { Modules::removeFake(name_); }
+    ~FakeModule() { Modules::RemoveFake(name_); }
     FakeModule(const FakeModule &) = delete;
     FakeModule &operator=(const FakeModule &) = delete;
 

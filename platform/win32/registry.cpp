@@ -38,27 +38,27 @@ Keys &keys()
 
 registry::Store *store()
 {
-    kernel::Machine *machine = kernel::Machine::currentOrNone();
+    kernel::Machine *machine = kernel::Machine::CurrentOrNone();
     return machine != nullptr ? &machine->registry() : nullptr;
 }
 
-bool isStringType(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ; }
+bool IsStringType(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ; }
 
-std::string utf8FromAnsi(std::string_view ansi)
+std::string Utf8FromAnsi(std::string_view ansi)
 {
     return core::FromAnsi(QByteArray(ansi.data(), static_cast<qsizetype>(ansi.size()))).toUtf8().toStdString();
 }
 
-std::string ansiFromUtf8(const std::string &utf8)
+std::string AnsiFromUtf8(const std::string &utf8)
 {
     return core::ToAnsi(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()))).toStdString();
 }
 
 // A string type's ANSI bytes as the store keeps them (UTF-16LE, unit for
 // byte), and back; other types keep their bytes.
-std::vector<uint8_t> storedData(DWORD type, const BYTE *data, DWORD size)
+std::vector<uint8_t> StoredData(DWORD type, const BYTE *data, DWORD size)
 {
-    if (!isStringType(type))
+    if (!IsStringType(type))
         return std::vector<uint8_t>(data, data + size);
     const QString text = core::FromAnsi(QByteArray(reinterpret_cast<const char *>(data), size));
     std::vector<uint8_t> out(static_cast<size_t>(text.size()) * 2);
@@ -66,9 +66,9 @@ std::vector<uint8_t> storedData(DWORD type, const BYTE *data, DWORD size)
     return out;
 }
 
-std::vector<uint8_t> callerData(const registry::Value &value)
+std::vector<uint8_t> CallerData(const registry::Value &value)
 {
-    if (!isStringType(value.type) || value.data.size() % 2 != 0)
+    if (!IsStringType(value.type) || value.data.size() % 2 != 0)
         return value.data;
     const QString text = QString::fromUtf16(reinterpret_cast<const char16_t *>(value.data.data()),
                                             static_cast<qsizetype>(value.data.size() / 2));
@@ -91,7 +91,7 @@ std::optional<OpenKey> resolve(HKEY key)
 }
 
 // The key of a handle, checked for the access a call needs.
-LONG checkedKey(HKEY key, REGSAM needs, OpenKey &out)
+LONG CheckedKey(HKEY key, REGSAM needs, OpenKey &out)
 {
     const auto open = resolve(key);
     if (!open)
@@ -99,7 +99,7 @@ LONG checkedKey(HKEY key, REGSAM needs, OpenKey &out)
     registry::Store *s = store();
     if (s == nullptr)
         return ERROR_FILE_NOT_FOUND;
-    if (!s->keyExists(open->path))
+    if (!s->KeyExists(open->path))
         return ERROR_KEY_DELETED;
     if ((open->access & needs) != needs)
         return ERROR_ACCESS_DENIED;
@@ -116,13 +116,13 @@ std::optional<std::string> below(const std::string &path, LPCSTR subKey)
         rest.remove_suffix(1);
     if (rest.empty())
         return path;
-    const std::string full = path + "\\" + utf8FromAnsi(rest);
+    const std::string full = path + "\\" + Utf8FromAnsi(rest);
     if (!registry::splitPath(full))
         return std::nullopt;
     return full;
 }
 
-HKEY newHandle(std::string path, REGSAM access)
+HKEY NewHandle(std::string path, REGSAM access)
 {
     Keys &k = keys();
     const std::lock_guard lock(k.mutex);
@@ -138,20 +138,20 @@ LONG open(HKEY key, LPCSTR subKey, REGSAM access, bool create, PHKEY result, LPD
         return ERROR_INVALID_PARAMETER;
     *result = nullptr;
     OpenKey parent;
-    if (const LONG error = checkedKey(key, 0, parent); error != ERROR_SUCCESS)
+    if (const LONG error = CheckedKey(key, 0, parent); error != ERROR_SUCCESS)
         return error;
     const auto path = below(parent.path, subKey);
     if (!path)
         return ERROR_BAD_PATHNAME;
     registry::Store &s = *store();
-    const bool existed = s.keyExists(*path);
+    const bool existed = s.KeyExists(*path);
     if (!existed && !create)
         return ERROR_FILE_NOT_FOUND;
-    if (!existed && s.createKey(*path) == registry::Status::Invalid)
+    if (!existed && s.CreateKey(*path) == registry::Status::Invalid)
         return ERROR_BAD_PATHNAME;
     if (disposition != nullptr)
         *disposition = existed ? REG_OPENED_EXISTING_KEY : REG_CREATED_NEW_KEY;
-    *result = newHandle(*path, access);
+    *result = NewHandle(*path, access);
     return ERROR_SUCCESS;
 }
 
@@ -168,7 +168,7 @@ LONG statusError(registry::Status status)
 
 // Copies a name into a caller's buffer of size characters, as the
 // enumerations do.
-LONG copyName(const std::string &ansi, LPSTR name, LPDWORD nameSize)
+LONG CopyName(const std::string &ansi, LPSTR name, LPDWORD nameSize)
 {
     if (name == nullptr || nameSize == nullptr)
         return ERROR_INVALID_PARAMETER;
@@ -180,9 +180,9 @@ LONG copyName(const std::string &ansi, LPSTR name, LPDWORD nameSize)
 }
 
 // Hands a value's type, size and data to a caller as the query calls do.
-LONG handOut(const registry::Value &value, LPDWORD type, LPBYTE data, LPDWORD size)
+LONG HandOut(const registry::Value &value, LPDWORD type, LPBYTE data, LPDWORD size)
 {
-    const std::vector<uint8_t> bytes = callerData(value);
+    const std::vector<uint8_t> bytes = CallerData(value);
     if (type != nullptr)
         *type = value.type;
     if (data != nullptr && size == nullptr)
@@ -234,18 +234,18 @@ LONG RegCloseKey(HKEY key)
 LONG RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD, LPDWORD type, LPBYTE data, LPDWORD size)
 {
     OpenKey open;
-    if (const LONG error = checkedKey(key, KEY_QUERY_VALUE, open); error != ERROR_SUCCESS)
+    if (const LONG error = CheckedKey(key, KEY_QUERY_VALUE, open); error != ERROR_SUCCESS)
         return error;
-    const auto value = store()->value(open.path, utf8FromAnsi(name != nullptr ? name : ""));
+    const auto value = store()->value(open.path, Utf8FromAnsi(name != nullptr ? name : ""));
     if (!value)
         return ERROR_FILE_NOT_FOUND;
-    return handOut(*value, type, data, size);
+    return HandOut(*value, type, data, size);
 }
 
 LONG RegSetValueExA(HKEY key, LPCSTR name, DWORD, DWORD type, const BYTE *data, DWORD size)
 {
     OpenKey open;
-    if (const LONG error = checkedKey(key, KEY_SET_VALUE, open); error != ERROR_SUCCESS)
+    if (const LONG error = CheckedKey(key, KEY_SET_VALUE, open); error != ERROR_SUCCESS)
         return error;
     if (data == nullptr && size != 0)
         return ERROR_INVALID_PARAMETER;
@@ -253,22 +253,22 @@ LONG RegSetValueExA(HKEY key, LPCSTR name, DWORD, DWORD type, const BYTE *data, 
         return ERROR_INVALID_PARAMETER;
     registry::Value value;
     value.type = type;
-    value.data = storedData(type, data, size);
-    return statusError(store()->setValue(open.path, utf8FromAnsi(name != nullptr ? name : ""), std::move(value)));
+    value.data = StoredData(type, data, size);
+    return statusError(store()->setValue(open.path, Utf8FromAnsi(name != nullptr ? name : ""), std::move(value)));
 }
 
 LONG RegDeleteValueA(HKEY key, LPCSTR name)
 {
     OpenKey open;
-    if (const LONG error = checkedKey(key, KEY_SET_VALUE, open); error != ERROR_SUCCESS)
+    if (const LONG error = CheckedKey(key, KEY_SET_VALUE, open); error != ERROR_SUCCESS)
         return error;
-    return statusError(store()->deleteValue(open.path, utf8FromAnsi(name != nullptr ? name : "")));
+    return statusError(store()->deleteValue(open.path, Utf8FromAnsi(name != nullptr ? name : "")));
 }
 
 LONG RegDeleteKeyA(HKEY key, LPCSTR subKey)
 {
     OpenKey open;
-    if (const LONG error = checkedKey(key, 0, open); error != ERROR_SUCCESS)
+    if (const LONG error = CheckedKey(key, 0, open); error != ERROR_SUCCESS)
         return error;
     if (subKey == nullptr || *subKey == '\0')
         return ERROR_BAD_PATHNAME;
@@ -276,18 +276,18 @@ LONG RegDeleteKeyA(HKEY key, LPCSTR subKey)
     if (!path)
         return ERROR_BAD_PATHNAME;
     registry::Store &s = *store();
-    if (!s.keyExists(*path))
+    if (!s.KeyExists(*path))
         return ERROR_FILE_NOT_FOUND;
     if (!s.subkeys(*path).empty())
         return ERROR_ACCESS_DENIED;
-    return statusError(s.deleteKey(*path));
+    return statusError(s.DeleteKey(*path));
 }
 
 LONG RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameSize, LPDWORD, LPSTR keyClass, LPDWORD classSize,
                    FILETIME *lastWrite)
 {
     OpenKey open;
-    if (const LONG error = checkedKey(key, KEY_ENUMERATE_SUB_KEYS, open); error != ERROR_SUCCESS)
+    if (const LONG error = CheckedKey(key, KEY_ENUMERATE_SUB_KEYS, open); error != ERROR_SUCCESS)
         return error;
     const std::vector<std::string> names = store()->subkeys(open.path);
     if (index >= names.size())
@@ -298,27 +298,27 @@ LONG RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameSize, LPDWORD,
         *classSize = 0;
     if (lastWrite != nullptr)
         *lastWrite = FILETIME{0, 0};
-    return copyName(ansiFromUtf8(names[index]), name, nameSize);
+    return CopyName(AnsiFromUtf8(names[index]), name, nameSize);
 }
 
 LONG RegEnumValueA(HKEY key, DWORD index, LPSTR name, LPDWORD nameSize, LPDWORD, LPDWORD type, LPBYTE data,
                    LPDWORD dataSize)
 {
     OpenKey open;
-    if (const LONG error = checkedKey(key, KEY_QUERY_VALUE, open); error != ERROR_SUCCESS)
+    if (const LONG error = CheckedKey(key, KEY_QUERY_VALUE, open); error != ERROR_SUCCESS)
         return error;
-    const std::vector<std::string> names = store()->valueNames(open.path);
+    const std::vector<std::string> names = store()->ValueNames(open.path);
     if (index >= names.size())
         return ERROR_NO_MORE_ITEMS;
-    if (const LONG error = copyName(ansiFromUtf8(names[index]), name, nameSize); error != ERROR_SUCCESS)
+    if (const LONG error = CopyName(AnsiFromUtf8(names[index]), name, nameSize); error != ERROR_SUCCESS)
         return error;
     const auto value = store()->value(open.path, names[index]);
     if (!value)
         return ERROR_NO_MORE_ITEMS;
-    return handOut(*value, type, data, dataSize);
+    return HandOut(*value, type, data, dataSize);
 }
 
-size_t RegistryLedger::openKeys()
+size_t RegistryLedger::OpenKeys()
 {
     Keys &k = keys();
     const std::lock_guard lock(k.mutex);

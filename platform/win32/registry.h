@@ -69,7 +69,7 @@ LONG RegEnumValueA(HKEY key, DWORD index, LPSTR name, LPDWORD nameSize, LPDWORD 
 
 class RegistryLedger {
 public:
-    static size_t openKeys();
+    static size_t OpenKeys();
 };
 
 } // namespace win32

@@ -16,7 +16,7 @@ constexpr const char *cameraKey = "Software\\Orvanta Tech\\Web Cameras\\RV2040B\
 
 class UserRegistryTest : public kernel::testing::KernelTest {
 protected:
-    ~UserRegistryTest() override { EXPECT_EQ(RegistryLedger::openKeys(), 0u) << "a key of the test was not closed"; }
+    ~UserRegistryTest() override { EXPECT_EQ(RegistryLedger::OpenKeys(), 0u) << "a key of the test was not closed"; }
 
     HKEY create(const char *path)
     {
@@ -43,7 +43,7 @@ TEST_F(UserRegistryTest, KeysOpenInAnyCaseAndTellWhetherTheyWereMade)
         RegCreateKeyExA(HKEY_LOCAL_MACHINE, cameraKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &made, &disposition),
         ERROR_SUCCESS);
     EXPECT_EQ(disposition, REG_CREATED_NEW_KEY);
-    EXPECT_TRUE(machine().registry().keyExists("Machine\\Software\\Orvanta Tech\\Web Cameras\\RV2040B"));
+    EXPECT_TRUE(machine().registry().KeyExists("Machine\\Software\\Orvanta Tech\\Web Cameras\\RV2040B"));
 
     HKEY again = nullptr;
     ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\orvanta tech\\web cameras\\rv2040b", 0, nullptr, 0,
@@ -54,8 +54,8 @@ TEST_F(UserRegistryTest, KeysOpenInAnyCaseAndTellWhetherTheyWereMade)
     EXPECT_EQ(RegOpenKeyA(HKEY_LOCAL_MACHINE, "software\\ORVANTA TECH\\Web Cameras\\RV2040B", &opened), ERROR_SUCCESS);
     HKEY child = nullptr;
     EXPECT_EQ(RegCreateKeyA(opened, "Child", &child), ERROR_SUCCESS);
-    EXPECT_TRUE(machine().registry().keyExists("Machine\\Software\\Orvanta Tech\\Web Cameras\\RV2040B\\child"));
-    EXPECT_EQ(RegistryLedger::openKeys(), 4u);
+    EXPECT_TRUE(machine().registry().KeyExists("Machine\\Software\\Orvanta Tech\\Web Cameras\\RV2040B\\child"));
+    EXPECT_EQ(RegistryLedger::OpenKeys(), 4u);
     for (HKEY key : {made, again, opened, child})
         EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
     EXPECT_EQ(RegCloseKey(made), ERROR_INVALID_HANDLE);
@@ -90,7 +90,7 @@ TEST_F(UserRegistryTest, FailuresAnswerWithThePlatformsNumbers)
         EXPECT_EQ(c.result, c.expected) << c.what;
     EXPECT_EQ(out, nullptr);
 
-    ASSERT_EQ(machine().registry().deleteKey("Machine\\Software\\Orvanta Tech"), registry::Status::Ok);
+    ASSERT_EQ(machine().registry().DeleteKey("Machine\\Software\\Orvanta Tech"), registry::Status::Ok);
     EXPECT_EQ(RegQueryValueExA(camera, "x", nullptr, nullptr, nullptr, &size), ERROR_KEY_DELETED);
     RegCloseKey(camera);
     RegCloseKey(readOnly);
@@ -134,7 +134,7 @@ TEST_F(UserRegistryTest, StringsAreReadInTwoStepsAndKeepTheBytesWritten)
 
 TEST_F(UserRegistryTest, NumbersCarryTheirTypeAndSizeBothWays)
 {
-    ASSERT_EQ(machine().registry().createKey("Machine\\Software\\Orvanta Tech\\Web Cameras\\RV2040B"),
+    ASSERT_EQ(machine().registry().CreateKey("Machine\\Software\\Orvanta Tech\\Web Cameras\\RV2040B"),
               registry::Status::Ok);
     ASSERT_EQ(machine().registry().setValue("Machine\\Software\\Orvanta Tech\\Web Cameras\\RV2040B", "SnapShot",
                                             registry::Value::dword(2)),
@@ -154,7 +154,7 @@ TEST_F(UserRegistryTest, NumbersCarryTheirTypeAndSizeBothWays)
     ASSERT_EQ(RegSetValueExA(key, "Flicker60", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&flicker), 4),
               ERROR_SUCCESS);
     EXPECT_EQ(
-        machine().registry().value("Machine\\Software\\Orvanta Tech\\Web Cameras\\RV2040B", "Flicker60")->asDword(),
+        machine().registry().value("Machine\\Software\\Orvanta Tech\\Web Cameras\\RV2040B", "Flicker60")->AsDword(),
         1u);
     EXPECT_EQ(RegDeleteValueA(key, "FLICKER60"), ERROR_SUCCESS);
     EXPECT_FALSE(machine().registry().value("Machine\\Software\\Orvanta Tech\\Web Cameras\\RV2040B", "Flicker60"));

@@ -44,7 +44,7 @@ std::string folded(std::string_view name)
     return base;
 }
 
-std::filesystem::path executableFolder()
+std::filesystem::path ExecutableFolder()
 {
     std::error_code error;
     return std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
@@ -52,7 +52,7 @@ std::filesystem::path executableFolder()
 
 void *openFile(const std::string &name, const std::vector<std::filesystem::path> &folders)
 {
-    std::vector<std::filesystem::path> search = {executableFolder()};
+    std::vector<std::filesystem::path> search = {ExecutableFolder()};
     search.insert(search.end(), folders.begin(), folders.end());
     for (const auto &folder : search) {
         std::error_code error;
@@ -75,7 +75,7 @@ ResourceModule *find(Registry &r, HINSTANCE handle)
     return nullptr;
 }
 
-const ResourceTable *tableOf(HINSTANCE module)
+const ResourceTable *TableOf(HINSTANCE module)
 {
     Registry &r = registry();
     std::lock_guard guard(r.lock);
@@ -147,7 +147,7 @@ BOOL FreeResourceModule(HINSTANCE handle)
 
 int LoadStringA(HINSTANCE module, UINT id, LPSTR buffer, int size)
 {
-    const ResourceTable *table = tableOf(module);
+    const ResourceTable *table = TableOf(module);
     if (table == nullptr)
         return 0;
     if (buffer == nullptr || size <= 0) {
@@ -169,7 +169,7 @@ int LoadStringA(HINSTANCE module, UINT id, LPSTR buffer, int size)
 
 const ResourceDialog *FindDialogResource(HINSTANCE module, int id)
 {
-    const ResourceTable *table = tableOf(module);
+    const ResourceTable *table = TableOf(module);
     if (table == nullptr)
         return nullptr;
     for (int i = 0; i < table->dialogCount; ++i) {
@@ -180,28 +180,28 @@ const ResourceDialog *FindDialogResource(HINSTANCE module, int id)
     return nullptr;
 }
 
-void ResourceModules::addSearchFolder(const std::filesystem::path &folder)
+void ResourceModules::AddSearchFolder(const std::filesystem::path &folder)
 {
     Registry &r = registry();
     std::lock_guard guard(r.lock);
     r.folders.push_back(folder);
 }
 
-void ResourceModules::registerTable(const std::string &name, const ResourceTable *table)
+void ResourceModules::RegisterTable(const std::string &name, const ResourceTable *table)
 {
     Registry &r = registry();
     std::lock_guard guard(r.lock);
     r.tables[folded(name)] = table;
 }
 
-void ResourceModules::removeTable(const std::string &name)
+void ResourceModules::RemoveTable(const std::string &name)
 {
     Registry &r = registry();
     std::lock_guard guard(r.lock);
     r.tables.erase(folded(name));
 }
 
-int ResourceModules::loadedCount()
+int ResourceModules::LoadedCount()
 {
     Registry &r = registry();
     std::lock_guard guard(r.lock);

@@ -101,11 +101,11 @@ const ResourceDialog *FindDialogResource(HINSTANCE module, int id);
 
 class ResourceModules {
 public:
-    static void addSearchFolder(const std::filesystem::path &folder);
+    static void AddSearchFolder(const std::filesystem::path &folder);
     // A table a load of the name gives until it is removed.
-    static void registerTable(const std::string &name, const ResourceTable *table);
-    static void removeTable(const std::string &name);
-    static int loadedCount();
+    static void RegisterTable(const std::string &name, const ResourceTable *table);
+    static void RemoveTable(const std::string &name);
+    static int LoadedCount();
 };
 
 } // namespace win32

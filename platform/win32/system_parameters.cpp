@@ -16,11 +16,11 @@ namespace {
 
 constexpr BYTE ANSI_CHARSET = 0;
 
-QGuiApplication *guiApplication() { return qobject_cast<QGuiApplication *>(QCoreApplication::instance()); }
+QGuiApplication *GuiApplication() { return qobject_cast<QGuiApplication *>(QCoreApplication::instance()); }
 
-int screenDpi()
+int ScreenDpi()
 {
-    const QScreen *screen = guiApplication() ? QGuiApplication::primaryScreen() : nullptr;
+    const QScreen *screen = GuiApplication() ? QGuiApplication::primaryScreen() : nullptr;
     return screen ? qRound(screen->logicalDotsPerInchY()) : 96;
 }
 
@@ -29,14 +29,14 @@ int screenDpi()
 BOOL SystemParametersInfoA(UINT action, UINT param, LPVOID out, UINT)
 {
     if (action != SPI_GETICONTITLELOGFONT || out == nullptr || (param != 0 && param < sizeof(LOGFONTA)) ||
-        guiApplication() == nullptr) {
+        GuiApplication() == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
     const QFont font = QGuiApplication::font();
     LOGFONTA logFont{};
     logFont.lfHeight = font.pixelSize() > 0 ? -font.pixelSize()
-                                            : -MulDiv(qRound(font.pointSizeF() * 100), screenDpi(), 7200);
+                                            : -MulDiv(qRound(font.pointSizeF() * 100), ScreenDpi(), 7200);
     logFont.lfWeight = LONG(font.weight());
     logFont.lfItalic = font.italic() ? 1 : 0;
     logFont.lfUnderline = font.underline() ? 1 : 0;
@@ -48,7 +48,7 @@ BOOL SystemParametersInfoA(UINT action, UINT param, LPVOID out, UINT)
     return TRUE;
 }
 
-int GetDeviceCaps(HDC, int index) { return index == LOGPIXELSX || index == LOGPIXELSY ? screenDpi() : 0; }
+int GetDeviceCaps(HDC, int index) { return index == LOGPIXELSX || index == LOGPIXELSY ? ScreenDpi() : 0; }
 
 int MulDiv(int number, int numerator, int denominator)
 {

@@ -87,10 +87,10 @@ TEST(Fonts, AFontShowsItsLogFontAndIsCountedUntilDeleted)
     logFont.lfWeight = 700;
     logFont.lfUnderline = 1;
     std::strcpy(logFont.lfFaceName, "Calvane Sans");
-    const size_t before = FontLedger::liveFonts();
+    const size_t before = FontLedger::LiveFonts();
     HFONT font = CreateFontIndirectA(&logFont);
     ASSERT_NE(font, nullptr);
-    EXPECT_EQ(FontLedger::liveFonts(), before + 1);
+    EXPECT_EQ(FontLedger::LiveFonts(), before + 1);
     const QFont shown = QtFontOf(font);
     EXPECT_EQ(shown.family(), "Calvane Sans");
     EXPECT_EQ(shown.pixelSize(), 13);
@@ -99,7 +99,7 @@ TEST(Fonts, AFontShowsItsLogFontAndIsCountedUntilDeleted)
     EXPECT_FALSE(shown.italic());
 
     EXPECT_TRUE(DeleteObject(font));
-    EXPECT_EQ(FontLedger::liveFonts(), before);
+    EXPECT_EQ(FontLedger::LiveFonts(), before);
     EXPECT_FALSE(DeleteObject(font)) << "deleted twice";
     EXPECT_FALSE(DeleteObject(static_cast<HFONT>(nullptr)));
     EXPECT_EQ(CreateFontIndirectA(nullptr), nullptr);

@@ -56,7 +56,7 @@ TEST_F(ThreadsTest, ThreadsShareTheTablesWithoutMixingTheirHandles)
         threads.emplace_back(work, id);
     for (auto &t : threads)
         t.join();
-    EXPECT_EQ(RegistryLedger::openKeys(), 0u);
+    EXPECT_EQ(RegistryLedger::OpenKeys(), 0u);
 }
 
 } // namespace

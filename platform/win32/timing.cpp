@@ -19,7 +19,7 @@ constexpr LONGLONG unitsPerMillisecond = 10000;
 
 DWORD GetTickCount()
 {
-    if (kernel::Machine *machine = kernel::Machine::currentOrNone())
+    if (kernel::Machine *machine = kernel::Machine::CurrentOrNone())
         return static_cast<DWORD>(machine->clock().now() / unitsPerMillisecond);
     static const auto start = std::chrono::steady_clock::now();
     const auto elapsed = std::chrono::steady_clock::now() - start;
@@ -28,7 +28,7 @@ DWORD GetTickCount()
 
 void Sleep(DWORD milliseconds)
 {
-    kernel::Machine *machine = kernel::Machine::currentOrNone();
+    kernel::Machine *machine = kernel::Machine::CurrentOrNone();
     if (machine == nullptr) {
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
         return;

@@ -16,7 +16,7 @@ protected:
     ~UserServicesTest() override
     {
         SetFolderChooserHandler({});
-        LaunchLedger::setRecording(false);
+        LaunchLedger::SetRecording(false);
     }
 };
 
@@ -28,7 +28,7 @@ void record(HWND, UINT message, UINT_PTR id, DWORD)
     fired.push_back(id);
 }
 
-void oneShot(HWND window, UINT message, UINT_PTR id, DWORD tick)
+void OneShot(HWND window, UINT message, UINT_PTR id, DWORD tick)
 {
     KillTimer(window, id);
     record(window, message, id, tick);
@@ -38,7 +38,7 @@ TEST_F(UserServicesTest, TimersFireWhenDueOnTheTickCountAndStopWhenKilled)
 {
     fired.clear();
     HWND window = reinterpret_cast<HWND>(0x10);
-    SetTimer(window, 1, 1000, oneShot);
+    SetTimer(window, 1, 1000, OneShot);
     SetTimer(window, 2, 300, record);
     EXPECT_EQ(NextTimerDue(), 300);
     machine().clock().advance(std::chrono::milliseconds(999));
@@ -58,7 +58,7 @@ TEST_F(UserServicesTest, TimersFireWhenDueOnTheTickCountAndStopWhenKilled)
 
 TEST_F(UserServicesTest, LaunchesHandArgumentsOverAsTheyAreAndEndOnlyTheirOwnProcesses)
 {
-    LaunchLedger::setRecording(true);
+    LaunchLedger::SetRecording(true);
     const DWORD id = LaunchProgram("/usr/bin/viewer", {"C:\\a b;rm -rf x.AVI"});
     ASSERT_NE(id, 0u);
     EXPECT_FALSE(EndLaunchedProgram(id + 1));
@@ -68,7 +68,7 @@ TEST_F(UserServicesTest, LaunchesHandArgumentsOverAsTheyAreAndEndOnlyTheirOwnPro
     EXPECT_EQ(launches[0].arguments, std::vector<std::string>{"C:\\a b;rm -rf x.AVI"});
     EXPECT_TRUE(launches[0].ended);
 
-    LaunchLedger::setRecording(false);
+    LaunchLedger::SetRecording(false);
     const DWORD real = LaunchProgram("/bin/sleep", {"30"});
     ASSERT_NE(real, 0u);
     EXPECT_TRUE(EndLaunchedProgram(real));

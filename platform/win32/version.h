@@ -30,7 +30,7 @@ struct OsVersion {
     DWORD build = 2600;
 
     static OsVersion nt(DWORD major, DWORD minor, DWORD build) { return {VER_PLATFORM_WIN32_NT, major, minor, build}; }
-    static OsVersion windows9x(DWORD major, DWORD minor, DWORD build)
+    static OsVersion Windows9x(DWORD major, DWORD minor, DWORD build)
     {
         return {VER_PLATFORM_WIN32_WINDOWS, major, minor, build};
     }

@@ -40,15 +40,15 @@ private:
     fs::path path_;
 };
 
-void provisionClient()
+void ProvisionClient()
 {
     static const ProvisioningCopy copy;
     ::setenv("KRD45_PROVISIONING", copy.path().c_str(), 1);
 }
 
-void readIdentity(benchmark::State &state, const std::string &config)
+void ReadIdentity(benchmark::State &state, const std::string &config)
 {
-    provisionClient();
+    ProvisionClient();
     const ScopedConfig scoped(config);
     JPNCardInfo info{};
     PhotoImage photo{};
@@ -70,7 +70,7 @@ void readIdentity(benchmark::State &state, const std::string &config)
 
 void SimulatedBackend(benchmark::State &state)
 {
-    readIdentity(state, "[port.15]\nbackend = simulated\nprofile = " + qrt::test::demoProfilePath() + "\n");
+    ReadIdentity(state, "[port.15]\nbackend = simulated\nprofile = " + qrt::test::DemoProfilePath() + "\n");
 }
 BENCHMARK(SimulatedBackend)->Unit(benchmark::kMicrosecond);
 
@@ -78,12 +78,12 @@ void PcscBackend(benchmark::State &state)
 {
     // One service for every run of this benchmark; it ends with the program.
     static const auto service = std::make_unique<qrt::test::VirtualPcsc>(CALVANE_VCARD);
-    if (!service->skipReason().empty() || !service->ready()) {
-        state.SkipWithError(service->skipReason().empty() ? "the PC/SC service did not start"
-                                                          : service->skipReason().c_str());
+    if (!service->SkipReason().empty() || !service->ready()) {
+        state.SkipWithError(service->SkipReason().empty() ? "the PC/SC service did not start"
+                                                          : service->SkipReason().c_str());
         return;
     }
-    readIdentity(state, "[port.15]\nbackend = pcsc\ncard_reader = Virtual PCD 00 00\nsam_reader = Virtual PCD 00 01\n");
+    ReadIdentity(state, "[port.15]\nbackend = pcsc\ncard_reader = Virtual PCD 00 00\nsam_reader = Virtual PCD 00 01\n");
 }
 BENCHMARK(PcscBackend)->Unit(benchmark::kMillisecond);
 

@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 using qrt::test::ScopedConfig;
 
 // The client takes its provisioning only from an owner-only file.
-void provisionClient()
+void ProvisionClient()
 {
     static const fs::path copy = [] {
         const fs::path p = fs::temp_directory_path() /
@@ -33,10 +33,10 @@ void provisionClient()
     ::setenv("KRD45_PROVISIONING", copy.c_str(), 1);
 }
 
-void readIdentity(benchmark::State &state, const std::string &backend)
+void ReadIdentity(benchmark::State &state, const std::string &backend)
 {
-    provisionClient();
-    const ScopedConfig scoped("[port.15]\nbackend = " + backend + "\nprofile = " + qrt::test::demoProfilePath() + "\n");
+    ProvisionClient();
+    const ScopedConfig scoped("[port.15]\nbackend = " + backend + "\nprofile = " + qrt::test::DemoProfilePath() + "\n");
     JPNCardInfo info{};
     PhotoImage photo{};
     QRX_ResetCommandCount();
@@ -53,15 +53,15 @@ void readIdentity(benchmark::State &state, const std::string &backend)
                                                     benchmark::Counter::kAvgIterations);
 }
 
-void SimulatedBackend(benchmark::State &state) { readIdentity(state, "simulated"); }
+void SimulatedBackend(benchmark::State &state) { ReadIdentity(state, "simulated"); }
 BENCHMARK(SimulatedBackend)->Unit(benchmark::kMicrosecond);
 
 void UsbBackend(benchmark::State &state)
 {
     // The reader's driver, as its installation leaves it on the machine.
     services::testing::TestMachine machine({false, kernel::SchedulerMode::Worker});
-    machine.installDriverService("Quendel", "Quendel");
-    readIdentity(state, "usb");
+    machine.InstallDriverService("Quendel", "Quendel");
+    ReadIdentity(state, "usb");
 }
 BENCHMARK(UsbBackend)->Unit(benchmark::kMicrosecond);
 

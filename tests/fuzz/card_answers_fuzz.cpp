@@ -13,13 +13,13 @@ using namespace krd45;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
 {
-    static const Provisioning demo = *parseProvisioning("key_source_1=Demo key source one\n"
+    static const Provisioning demo = *ParseProvisioning("key_source_1=Demo key source one\n"
                                                         "key_source_2=Demo key source two\n"
                                                         "issuer_code=DEMOISSU\ncode_value_1=CODEVAL1\n"
                                                         "code_value_2=CODEVAL2\n");
     test::FakeSam sam(demo.keySource1, demo.keySource2);
     test::FakeReader reader(&sam);
-    reader.cardScript = test::parseScript(test::Bytes(data, data + size));
+    reader.cardScript = test::ParseScript(test::Bytes(data, data + size));
     Krd45 library(
         reader, [] { return 1u; }, [] { return demo; });
 

@@ -7,6 +7,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
 {
-    krd45::parseProvisioning(std::string_view(reinterpret_cast<const char *>(data), size));
+    krd45::ParseProvisioning(std::string_view(reinterpret_cast<const char *>(data), size));
     return 0;
 }

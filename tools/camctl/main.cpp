@@ -47,7 +47,7 @@ constexpr const char *cameraName = "Orvanta WebCam Halo";
 
 // A library's export by name, or a failure naming both.
 template <typename F>
-F exportOf(HMODULE module, const char *library, const char *name)
+F ExportOf(HMODULE module, const char *library, const char *name)
 {
     auto f = reinterpret_cast<F>(win32::GetProcAddress(module, name));
     if (f == nullptr)
@@ -70,7 +70,7 @@ public:
     template <typename F>
     F get(const char *name) const
     {
-        return exportOf<F>(module_, name_, name);
+        return ExportOf<F>(module_, name_, name);
     }
 
 private:
@@ -125,12 +125,12 @@ public:
         NTSTATUS status = STATUS_UNSUCCESSFUL;
         std::vector<uint8_t> format;
         if (!ranges.empty())
-            pin_ = host_.openRunning(adapter_, 0, ranges.front(), format, status);
+            pin_ = host_.OpenRunning(adapter_, 0, ranges.front(), format, status);
         if (pin_ == nullptr)
             throw std::runtime_error("the capture pin does not run");
         reader_ = std::thread([this] {
             while (!stop_) {
-                auto read = pin_->startRead(352 * 288 * 3);
+                auto read = pin_->StartRead(352 * 288 * 3);
                 if (read == nullptr || !NT_SUCCESS(read->wait()))
                     std::this_thread::sleep_for(std::chrono::milliseconds(10));
                 else
@@ -159,7 +159,7 @@ private:
 };
 
 // A bitmap file of bottom-up 24-bit rows without gaps.
-void writeBitmap(const std::string &path, int width, int height, const std::vector<uint8_t> &pixels)
+void WriteBitmap(const std::string &path, int width, int height, const std::vector<uint8_t> &pixels)
 {
     std::vector<uint8_t> file(54, 0);
     const auto put = [&file](size_t at, uint32_t value, int bytes) {
@@ -204,7 +204,7 @@ int still(const std::string &path)
     std::printf("still: result 0x%X after %d frames\n", result, streaming.frames());
     if (result != hwx::hwxSuccess)
         return 1;
-    writeBitmap(path, int(format.Width), int(format.Height), pixels);
+    WriteBitmap(path, int(format.Width), int(format.Height), pixels);
     const QImage opened(QString::fromStdString(path));
     std::printf("%s: %dx%d\n", path.c_str(), opened.width(), opened.height());
     return opened.width() == int(format.Width) && opened.height() == int(format.Height) ? 0 : 1;
@@ -212,7 +212,7 @@ int still(const std::string &path)
 
 LRESULT StandInMapper(DWORD_PTR, void *, UINT, LPARAM, LPARAM) { return 1; }
 
-int drvLoad(kernel::Machine &machine)
+int DrvLoad(kernel::Machine &machine)
 {
     // The platform's mapper is outside the package: a stand-in that
     // accepts every message.
@@ -237,7 +237,7 @@ struct Downloads {
     int saved = 0;
 };
 
-void onProgress(void *value, DownloadProgress *progress)
+void OnProgress(void *value, DownloadProgress *progress)
 {
     auto *downloads = static_cast<Downloads *>(value);
     if (progress->Status == storage::statusFileBegins)
@@ -247,7 +247,7 @@ void onProgress(void *value, DownloadProgress *progress)
         ++downloads->saved;
 }
 
-int storageCommand(const std::filesystem::path &machineFolder)
+int StorageCommand(const std::filesystem::path &machineFolder)
 {
     // A fresh fixture of the camera's on-board memory for the transfer
     // library's stand-in: two pictures in the picture folder.
@@ -272,7 +272,7 @@ int storageCommand(const std::filesystem::path &machineFolder)
     const auto deleteByName = library.get<int (*)(Handle, int, const char *)>("KNPPCAPI_DeleteByName");
     const auto format = library.get<int (*)(Handle, int)>("KNPPCAPI_FormatMemory");
     Downloads downloads{"C:\\DOWNLOAD"};
-    Handle handle = newInit(onProgress, &downloads);
+    Handle handle = newInit(OnProgress, &downloads);
     if (handle == nullptr)
         throw std::runtime_error("the storage library reaches no camera memory");
     const int scanned = fileCount(handle, 0);
@@ -317,8 +317,8 @@ int main(int argc, char **argv)
         if (command == "still")
             return still(argv[3]);
         if (command == "storage")
-            return storageCommand(argv[1]);
-        return drvLoad(camera.machine());
+            return StorageCommand(argv[1]);
+        return DrvLoad(camera.machine());
     } catch (const std::exception &e) {
         std::fprintf(stderr, "camctl: %s\n", e.what());
         return 1;

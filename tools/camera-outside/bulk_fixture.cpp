@@ -15,7 +15,7 @@ constexpr uint8_t attrFolder = 0x10;
 constexpr uint8_t attrArchive = 0x20;
 constexpr const char *manifestName = ".manifest";
 
-std::vector<std::vector<std::string>> manifestLines(const fs::path &folder)
+std::vector<std::vector<std::string>> ManifestLines(const fs::path &folder)
 {
     std::vector<std::vector<std::string>> lines;
     std::ifstream in(folder / manifestName);
@@ -46,7 +46,7 @@ std::array<uint8_t, 11> shortName(const std::string &name)
     return out;
 }
 
-void putSize(FixtureEntry &entry, uint32_t size)
+void PutSize(FixtureEntry &entry, uint32_t size)
 {
     entry.size = size;
     for (int i = 0; i < 4; ++i)
@@ -69,7 +69,7 @@ uint32_t fileSize(const fs::path &path)
     return error ? 0 : uint32_t(std::min<uintmax_t>(size, UINT32_MAX));
 }
 
-bool hexBytes(const std::string &text, std::array<uint8_t, 11> &out)
+bool HexBytes(const std::string &text, std::array<uint8_t, 11> &out)
 {
     if (text.size() != 22)
         return false;
@@ -83,7 +83,7 @@ bool hexBytes(const std::string &text, std::array<uint8_t, 11> &out)
     return true;
 }
 
-FixtureEntry *findNamed(std::vector<FixtureEntry> &entries, const std::string &name)
+FixtureEntry *FindNamed(std::vector<FixtureEntry> &entries, const std::string &name)
 {
     const auto key = shortName(name);
     for (auto &entry : entries)
@@ -94,7 +94,7 @@ FixtureEntry *findNamed(std::vector<FixtureEntry> &entries, const std::string &n
 
 } // namespace
 
-bool readTable(const fs::path &mediaRoot, const fs::path &folder, FixtureTable &table)
+bool ReadTable(const fs::path &mediaRoot, const fs::path &folder, FixtureTable &table)
 {
     const fs::path where = mediaRoot / folder;
     std::error_code error;
@@ -111,14 +111,14 @@ bool readTable(const fs::path &mediaRoot, const fs::path &folder, FixtureTable &
         FixtureEntry entry = namedEntry(shortName(name), isFolder ? attrFolder : attrArchive,
                                         isFolder ? FixtureEntry::Kind::Folder : FixtureEntry::Kind::File);
         entry.source = isFolder ? folder / name : item.path();
-        putSize(entry, isFolder ? 0 : fileSize(item.path()));
+        PutSize(entry, isFolder ? 0 : fileSize(item.path()));
         named.push_back(std::move(entry));
     }
-    const auto lines = manifestLines(where);
+    const auto lines = ManifestLines(where);
     for (const auto &line : lines)
         if (line[0] == "deleted" && line.size() == 3) {
             FixtureEntry entry = namedEntry(shortName(line[1]), attrArchive, FixtureEntry::Kind::Deleted);
-            putSize(entry, uint32_t(std::strtoul(line[2].c_str(), nullptr, 0)));
+            PutSize(entry, uint32_t(std::strtoul(line[2].c_str(), nullptr, 0)));
             named.push_back(std::move(entry));
         }
     // Name order for the named entries, so that a deleted file keeps its place.
@@ -147,14 +147,14 @@ bool readTable(const fs::path &mediaRoot, const fs::path &folder, FixtureTable &
     long tableSize = -1;
     for (const auto &line : lines) {
         if (line[0] == "attr" && line.size() == 3) {
-            if (FixtureEntry *entry = findNamed(table.entries, line[1]))
+            if (FixtureEntry *entry = FindNamed(table.entries, line[1]))
                 entry->bytes[11] = uint8_t(std::strtoul(line[2].c_str(), nullptr, 16));
         } else if (line[0] == "size" && line.size() == 3) {
-            if (FixtureEntry *entry = findNamed(table.entries, line[1]))
-                putSize(*entry, uint32_t(std::strtoul(line[2].c_str(), nullptr, 0)));
+            if (FixtureEntry *entry = FindNamed(table.entries, line[1]))
+                PutSize(*entry, uint32_t(std::strtoul(line[2].c_str(), nullptr, 0)));
         } else if (line[0] == "raw" && line.size() == 4) {
             std::array<uint8_t, 11> name;
-            if (!hexBytes(line[1], name))
+            if (!HexBytes(line[1], name))
                 continue;
             const uint8_t attr = uint8_t(std::strtoul(line[2].c_str(), nullptr, 16));
             const bool isFolder = attr & attrFolder;
@@ -163,7 +163,7 @@ bool readTable(const fs::path &mediaRoot, const fs::path &folder, FixtureTable &
             entry.source = isFolder ? fs::path(line[3]).lexically_normal() : where / line[3];
             if (entry.source == ".")
                 entry.source.clear();
-            putSize(entry, isFolder ? 0 : fileSize(entry.source));
+            PutSize(entry, isFolder ? 0 : fileSize(entry.source));
             table.entries.push_back(std::move(entry));
         } else if (line[0] == "loop" && line.size() == 3) {
             FixtureEntry entry = namedEntry(shortName(line[1]), attrFolder, FixtureEntry::Kind::Folder);
@@ -180,11 +180,11 @@ bool readTable(const fs::path &mediaRoot, const fs::path &folder, FixtureTable &
     return true;
 }
 
-MediaInfo readMediaInfo(const fs::path &mediaRoot, bool withFree)
+MediaInfo ReadMediaInfo(const fs::path &mediaRoot, bool withFree)
 {
     MediaInfo info;
     bool freeGiven = false;
-    for (const auto &line : manifestLines(mediaRoot)) {
+    for (const auto &line : ManifestLines(mediaRoot)) {
         if (line[0] == "space" && line.size() >= 2) {
             info.total = std::strtoull(line[1].c_str(), nullptr, 0);
             if (line.size() >= 3) {
@@ -207,17 +207,17 @@ MediaInfo readMediaInfo(const fs::path &mediaRoot, bool withFree)
     return info;
 }
 
-bool addDeletedLine(const fs::path &folder, const std::string &name, uint32_t size)
+bool AddDeletedLine(const fs::path &folder, const std::string &name, uint32_t size)
 {
     std::ofstream out(folder / manifestName, std::ios::app);
     out << "deleted " << name << ' ' << size << '\n';
     return bool(out);
 }
 
-bool formatMedia(const fs::path &mediaRoot)
+bool FormatMedia(const fs::path &mediaRoot)
 {
     std::vector<std::string> kept;
-    for (const auto &line : manifestLines(mediaRoot))
+    for (const auto &line : ManifestLines(mediaRoot))
         if ((line[0] == "space" || line[0] == "fwver") && line.size() >= 2)
             kept.push_back(line[0] + ' ' + line[1]); // an emptied media is all free
     std::error_code error;

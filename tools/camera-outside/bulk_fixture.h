@@ -27,7 +27,7 @@ struct FixtureTable {
 };
 
 // The table of a folder below a media root; false when it is no folder.
-bool readTable(const std::filesystem::path &mediaRoot, const std::filesystem::path &folder, FixtureTable &table);
+bool ReadTable(const std::filesystem::path &mediaRoot, const std::filesystem::path &folder, FixtureTable &table);
 
 // The media's sizes and firmware value from the root manifest (defaults when absent).
 struct MediaInfo {
@@ -36,11 +36,11 @@ struct MediaInfo {
     uint32_t fwVersion = 0x0102;
 };
 // The free space is counted from the files only when asked for.
-MediaInfo readMediaInfo(const std::filesystem::path &mediaRoot, bool withFree = false);
+MediaInfo ReadMediaInfo(const std::filesystem::path &mediaRoot, bool withFree = false);
 
 // The folder's "deleted" line for a removed file.
-bool addDeletedLine(const std::filesystem::path &folder, const std::string &name, uint32_t size);
+bool AddDeletedLine(const std::filesystem::path &folder, const std::string &name, uint32_t size);
 // Empties the media, keeping only its space and firmware lines.
-bool formatMedia(const std::filesystem::path &mediaRoot);
+bool FormatMedia(const std::filesystem::path &mediaRoot);
 
 } // namespace camera_outside

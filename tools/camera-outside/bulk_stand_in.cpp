@@ -51,7 +51,7 @@ Switches &switches()
     return instance;
 }
 
-fs::path fixtureRoot()
+fs::path FixtureRoot()
 {
     Switches &s = switches();
     if (!s.fixtureSet) {
@@ -82,9 +82,9 @@ int succeeded(const char *call)
     return it != s.successAnswer.end() ? it->second : 1;
 }
 
-fs::path mediaRoot(const BulkDevice &device) { return fixtureRoot() / std::to_string(device.media); }
+fs::path mediaRoot(const BulkDevice &device) { return FixtureRoot() / std::to_string(device.media); }
 
-void startTransfer(BulkDevice &device, std::vector<uint8_t> bytes, uint64_t size)
+void StartTransfer(BulkDevice &device, std::vector<uint8_t> bytes, uint64_t size)
 {
     device.file = std::ifstream();
     device.transfer = std::move(bytes);
@@ -94,21 +94,21 @@ void startTransfer(BulkDevice &device, std::vector<uint8_t> bytes, uint64_t size
 }
 
 // Starts sending the prepared file table; its size.
-uint32_t startTableTransfer(BulkDevice &device)
+uint32_t StartTableTransfer(BulkDevice &device)
 {
     const auto size = device.table.bytes.size();
-    startTransfer(device, device.table.bytes, size);
+    StartTransfer(device, device.table.bytes, size);
     return uint32_t(size);
 }
 
-void startFileTransfer(BulkDevice &device, const fs::path &path, uint64_t size)
+void StartFileTransfer(BulkDevice &device, const fs::path &path, uint64_t size)
 {
-    startTransfer(device, {}, size);
+    StartTransfer(device, {}, size);
     device.file.open(path, std::ios::binary);
 }
 
 // The next count bytes of the transfer into out.
-void transferBytes(BulkDevice &device, uint8_t *out, uint64_t count)
+void TransferBytes(BulkDevice &device, uint8_t *out, uint64_t count)
 {
     uint64_t delivered = 0;
     if (device.file.is_open()) {
@@ -128,7 +128,7 @@ bool prepare(BulkDevice &device, const fs::path &folder)
     if (device.media < 0)
         return false;
     camera_outside::FixtureTable table;
-    if (!camera_outside::readTable(mediaRoot(device), folder, table))
+    if (!camera_outside::ReadTable(mediaRoot(device), folder, table))
         return false;
     device.table = std::move(table);
     device.prepared = true;
@@ -136,7 +136,7 @@ bool prepare(BulkDevice &device, const fs::path &folder)
 }
 
 // The picture folder of the current media, whatever its case in the fixture.
-bool preparePictureFolder(BulkDevice &device)
+bool PreparePictureFolder(BulkDevice &device)
 {
     std::error_code error;
     for (const auto &item : fs::directory_iterator(mediaRoot(device), error)) {
@@ -149,10 +149,10 @@ bool preparePictureFolder(BulkDevice &device)
     return false;
 }
 
-bool prepareNumbered(BulkDevice &device, int table)
+bool PrepareNumbered(BulkDevice &device, int table)
 {
     switch (table) {
-    case 0: return preparePictureFolder(device);
+    case 0: return PreparePictureFolder(device);
     case 1: return prepare(device, fs::path());
     default: return false;
     }
@@ -275,7 +275,7 @@ BULK_EXPORT int BULK_SwitchMedia(BulkHandle h, int media)
         if (!admit("BULK_SwitchMedia", media) || !h || (media != 0 && media != 1))
             return 0;
         std::error_code error;
-        if (!fs::is_directory(fixtureRoot() / std::to_string(media), error))
+        if (!fs::is_directory(FixtureRoot() / std::to_string(media), error))
             return 0;
         h->media = media;
         h->prepared = h->running = false;
@@ -309,7 +309,7 @@ BULK_EXPORT int BULK_GenerateFileHeaderTableByIdx(BulkHandle h, int index)
 BULK_EXPORT int BULK_GenerateFileHeaderTable(BulkHandle h, int table)
 {
     return guarded(0, [&] {
-        return admit("BULK_GenerateFileHeaderTable", table) && h && prepareNumbered(*h, table)
+        return admit("BULK_GenerateFileHeaderTable", table) && h && PrepareNumbered(*h, table)
                    ? succeeded("BULK_GenerateFileHeaderTable")
                    : 0;
     });
@@ -320,16 +320,16 @@ BULK_EXPORT uint32_t BULK_GetCurrentFileHeader(BulkHandle h)
     return guarded(0u, [&] {
         if (!admit("BULK_GetCurrentFileHeader") || !h || !h->prepared)
             return 0u;
-        return startTableTransfer(*h);
+        return StartTableTransfer(*h);
     });
 }
 
 BULK_EXPORT uint32_t BULK_GetFileHeader(BulkHandle h, uint16_t table)
 {
     return guarded(0u, [&] {
-        if (!admit("BULK_GetFileHeader", table) || !h || !prepareNumbered(*h, table))
+        if (!admit("BULK_GetFileHeader", table) || !h || !PrepareNumbered(*h, table))
             return 0u;
-        return startTableTransfer(*h);
+        return StartTableTransfer(*h);
     });
 }
 
@@ -341,7 +341,7 @@ BULK_EXPORT uint32_t BULK_GetFileByIdx(BulkHandle h, int index)
         const FixtureEntry *entry = entryAt(*h, index);
         if (!entry || entry->kind != FixtureEntry::Kind::File || entry->size == 0)
             return 0u;
-        startFileTransfer(*h, entry->source, entry->size);
+        StartFileTransfer(*h, entry->source, entry->size);
         return entry->size;
     });
 }
@@ -386,7 +386,7 @@ BULK_EXPORT int BULK_Read(BulkHandle h, void *buffer, uint32_t length, uint32_t 
         // Padding past the end of the transfer is zeros.
         const uint64_t real = std::min<uint64_t>(count, h->transferSize - std::min(h->position, h->transferSize));
         auto *out = static_cast<uint8_t *>(buffer);
-        transferBytes(*h, out, real);
+        TransferBytes(*h, out, real);
         std::memset(out + real, 0, count - real);
         h->position += count - real;
         *got = uint32_t(count);
@@ -416,7 +416,7 @@ BULK_EXPORT int BULK_DeleteFile(BulkHandle h, int index)
         const fs::path source = entry->source;
         const uint32_t size = entry->size;
         std::error_code error;
-        if (!fs::remove(source, error) || !camera_outside::addDeletedLine(folder, source.filename().string(), size))
+        if (!fs::remove(source, error) || !camera_outside::AddDeletedLine(folder, source.filename().string(), size))
             return 0;
         const fs::path current = h->table.folder;
         return int(prepare(*h, current));
@@ -429,7 +429,7 @@ BULK_EXPORT int BULK_FormatMemory(BulkHandle h)
         if (!admit("BULK_FormatMemory") || !h || h->media < 0)
             return 0;
         h->prepared = h->running = false;
-        return int(camera_outside::formatMedia(mediaRoot(*h)));
+        return int(camera_outside::FormatMedia(mediaRoot(*h)));
     });
 }
 
@@ -438,7 +438,7 @@ BULK_EXPORT uint32_t BULK_GetTotalSpace(BulkHandle h)
     return guarded(0u, [&] {
         if (!admit("BULK_GetTotalSpace") || !h || h->media < 0)
             return 0u;
-        return uint32_t(std::min<uint64_t>(camera_outside::readMediaInfo(mediaRoot(*h)).total, UINT32_MAX));
+        return uint32_t(std::min<uint64_t>(camera_outside::ReadMediaInfo(mediaRoot(*h)).total, UINT32_MAX));
     });
 }
 
@@ -447,7 +447,7 @@ BULK_EXPORT uint32_t BULK_GetFreeSpace(BulkHandle h)
     return guarded(0u, [&] {
         if (!admit("BULK_GetFreeSpace") || !h || h->media < 0)
             return 0u;
-        return uint32_t(std::min<uint64_t>(camera_outside::readMediaInfo(mediaRoot(*h), true).free, UINT32_MAX));
+        return uint32_t(std::min<uint64_t>(camera_outside::ReadMediaInfo(mediaRoot(*h), true).free, UINT32_MAX));
     });
 }
 
@@ -456,7 +456,7 @@ BULK_EXPORT uint32_t BULK_GetFWVer(BulkHandle h, uint32_t value)
     return guarded(0u, [&] {
         if (!admit("BULK_GetFWVer", int(value)) || !h)
             return 0u;
-        const fs::path root = fixtureRoot() / "0";
-        return camera_outside::readMediaInfo(root).fwVersion;
+        const fs::path root = FixtureRoot() / "0";
+        return camera_outside::ReadMediaInfo(root).fwVersion;
     });
 }

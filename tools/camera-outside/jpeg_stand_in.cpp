@@ -26,12 +26,12 @@ struct ErrorJump {
     jmp_buf jump;
 };
 
-void jumpOut(j_common_ptr info) { std::longjmp(reinterpret_cast<ErrorJump *>(info->err)->jump, 1); }
+void JumpOut(j_common_ptr info) { std::longjmp(reinterpret_cast<ErrorJump *>(info->err)->jump, 1); }
 
 long rowSize(long width) { return ((width * 24 + 31) / 32) * 4; }
 
 // One BGR row, in file order (top first), turned into RGB.
-void rgbRow(const unsigned char *bits, int width, int height, int row, unsigned char *out)
+void RgbRow(const unsigned char *bits, int width, int height, int row, unsigned char *out)
 {
     const unsigned char *in = bits + rowSize(width) * (height - 1 - row);
     for (int x = 0; x < width; ++x) {
@@ -42,7 +42,7 @@ void rgbRow(const unsigned char *bits, int width, int height, int row, unsigned 
 }
 
 // The host file of a user-mode path, or null.
-FILE *openHost(const char *path, const char *mode)
+FILE *OpenHost(const char *path, const char *mode)
 {
     const auto host = path ? win32::HostPath(path) : std::nullopt;
     return host ? std::fopen(host->c_str(), mode) : nullptr;
@@ -53,7 +53,7 @@ int encode(FILE *file, int quality, int width, int height, const unsigned char *
     jpeg_compress_struct info;
     ErrorJump error;
     info.err = jpeg_std_error(&error.manager);
-    error.manager.error_exit = jumpOut;
+    error.manager.error_exit = JumpOut;
     if (setjmp(error.jump) != 0) {
         jpeg_destroy_compress(&info);
         return 0;
@@ -68,7 +68,7 @@ int encode(FILE *file, int quality, int width, int height, const unsigned char *
     jpeg_set_quality(&info, quality, TRUE);
     jpeg_start_compress(&info, TRUE);
     while (info.next_scanline < info.image_height) {
-        rgbRow(bits, width, height, int(info.next_scanline), row);
+        RgbRow(bits, width, height, int(info.next_scanline), row);
         JSAMPROW rows[1] = {row};
         jpeg_write_scanlines(&info, rows, 1);
     }
@@ -84,7 +84,7 @@ HGLOBAL decode(FILE *file)
     ErrorJump error;
     HGLOBAL volatile block = nullptr;
     info.err = jpeg_std_error(&error.manager);
-    error.manager.error_exit = jumpOut;
+    error.manager.error_exit = JumpOut;
     if (setjmp(error.jump) != 0) {
         jpeg_destroy_decompress(&info);
         if (block) {
@@ -137,7 +137,7 @@ JPEG_EXPORT int JPEG_SaveBMPImg(const char *path, int quality, int width, int he
         quality > 100)
         return 0;
     unsigned char *row = static_cast<unsigned char *>(std::malloc(size_t(width) * 3));
-    FILE *file = row ? openHost(path, "wb") : nullptr;
+    FILE *file = row ? OpenHost(path, "wb") : nullptr;
     int done = file ? encode(file, quality, width, height, bits, row) : 0;
     std::free(row);
     if (file && std::fclose(file) != 0)
@@ -149,7 +149,7 @@ JPEG_EXPORT int JPEG_SaveBMPImg(const char *path, int quality, int width, int he
 
 JPEG_EXPORT void *JPEG_2Dib(const char *path)
 {
-    FILE *file = openHost(path, "rb");
+    FILE *file = OpenHost(path, "rb");
     if (!file)
         return nullptr;
     HGLOBAL block = decode(file);

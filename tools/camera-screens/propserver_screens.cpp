@@ -40,7 +40,7 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "%s\n", camera.why().c_str());
             return 1;
         }
-        com::Ptr<filters::IBaseFilter> filter = filters::testing::firstCameraFilter();
+        com::Ptr<filters::IBaseFilter> filter = filters::testing::FirstCameraFilter();
         filters::PropertyFrame frame(filter.get(), {CLSID_ProcAmpPage, CLSID_CameraControlPage, CLSID_AntiFlickerPage});
         if (com::FAILED(frame.open()))
             return 1;

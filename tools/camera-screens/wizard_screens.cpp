@@ -51,6 +51,6 @@ int main(int argc, char **argv)
             return 1;
         ok = camera_screens::SaveShot(*windows.Frame(), folder + QStringLiteral("/wizard-frame.png")) && ok;
     }
-    filters::setVideoSurfaceFactory({});
+    filters::SetVideoSurfaceFactory({});
     return ok ? 0 : 1;
 }

@@ -82,7 +82,7 @@ int main(int argc, char **argv)
         if (::poll(fds, 2, -1) < 0)
             return 1;
         for (int i = 0; i < 2; ++i) {
-            if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) && !links[i]->serveOne(*chips[i]))
+            if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) && !links[i]->ServeOne(*chips[i]))
                 return 0;
         }
     }

@@ -15,7 +15,7 @@ namespace {
 enum Control : uint8_t { powerOff = 0, powerOn = 1, reset = 2, atrRequest = 4 };
 
 // Without these every command waits for the peer's delayed acknowledgement.
-void lowLatency(int fd)
+void LowLatency(int fd)
 {
     const int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
@@ -37,7 +37,7 @@ std::optional<VpcdLink> VpcdLink::connect(const std::string &host, uint16_t port
         if (fd < 0)
             return std::nullopt;
         if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0) {
-            lowLatency(fd);
+            LowLatency(fd);
             return VpcdLink(fd);
         }
         ::close(fd);
@@ -55,7 +55,7 @@ VpcdLink::~VpcdLink()
         ::close(fd_);
 }
 
-bool VpcdLink::readExact(uint8_t *buffer, size_t length)
+bool VpcdLink::ReadExact(uint8_t *buffer, size_t length)
 {
     while (length > 0) {
         const ssize_t n = ::recv(fd_, buffer, length, 0);
@@ -84,13 +84,13 @@ bool VpcdLink::send(qrt::ByteView bytes)
     return true;
 }
 
-bool VpcdLink::serveOne(qrt::sim::Chip &chip)
+bool VpcdLink::ServeOne(qrt::sim::Chip &chip)
 {
     uint8_t header[2];
-    if (!readExact(header, sizeof header))
+    if (!ReadExact(header, sizeof header))
         return false;
     qrt::Bytes message(static_cast<size_t>(header[0] << 8 | header[1]));
-    if (message.empty() || !readExact(message.data(), message.size()))
+    if (message.empty() || !ReadExact(message.data(), message.size()))
         return false;
     if (message.size() > 1)
         return send(chip.transmit(message));

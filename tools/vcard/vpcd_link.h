@@ -27,12 +27,12 @@ public:
 
     // Reads one message and answers it from the chip; false when the driver
     // closed the link or sent something malformed.
-    bool serveOne(qrt::sim::Chip &chip);
+    bool ServeOne(qrt::sim::Chip &chip);
 
 private:
     explicit VpcdLink(int fd) : fd_(fd) {}
 
-    bool readExact(uint8_t *buffer, size_t length);
+    bool ReadExact(uint8_t *buffer, size_t length);
     bool send(qrt::ByteView bytes);
 
     int fd_;

@@ -70,7 +70,7 @@ public:
         b.resize(got);
         return b;
     }
-    void hangUp()
+    void HangUp()
     {
         ::close(peer_);
         peer_ = -1;
@@ -92,23 +92,23 @@ TEST(VpcdLink, AnswersAtrAndCommandsAndFollowsPower)
     EchoChip chip;
 
     driver.send({0x00, 0x01, 0x04}); // ATR request
-    ASSERT_TRUE(link->serveOne(chip));
+    ASSERT_TRUE(link->ServeOne(chip));
     EXPECT_EQ(driver.receive(4), (qrt::Bytes{0x00, 0x02, 0x3B, 0x00}));
 
     driver.send({0x00, 0x01, 0x01}); // power on: no answer
-    ASSERT_TRUE(link->serveOne(chip));
+    ASSERT_TRUE(link->ServeOne(chip));
     driver.send({0x00, 0x01, 0x02}); // reset
-    ASSERT_TRUE(link->serveOne(chip));
+    ASSERT_TRUE(link->ServeOne(chip));
     driver.send({0x00, 0x01, 0x00}); // power off
-    ASSERT_TRUE(link->serveOne(chip));
+    ASSERT_TRUE(link->ServeOne(chip));
     EXPECT_EQ(chip.resets, 2);
 
     driver.send({0x00, 0x04, 0x00, 0xA4, 0x04, 0x00});
-    ASSERT_TRUE(link->serveOne(chip));
+    ASSERT_TRUE(link->ServeOne(chip));
     EXPECT_EQ(driver.receive(8), (qrt::Bytes{0x00, 0x06, 0x00, 0xA4, 0x04, 0x00, 0x90, 0x00}));
 
     driver.send({0x00, 0x01, 0x07}); // unknown control code
-    EXPECT_FALSE(link->serveOne(chip));
+    EXPECT_FALSE(link->ServeOne(chip));
 }
 
 TEST(VpcdLink, EndsWhenDriverHangsUp)
@@ -118,9 +118,9 @@ TEST(VpcdLink, EndsWhenDriverHangsUp)
     ASSERT_TRUE(link);
     driver.accept();
     driver.send({0x00}); // half a length, then gone
-    driver.hangUp();
+    driver.HangUp();
     EchoChip chip;
-    EXPECT_FALSE(link->serveOne(chip));
+    EXPECT_FALSE(link->ServeOne(chip));
 }
 
 TEST(VpcdLink, GivesUpWhenNoDriverListens)

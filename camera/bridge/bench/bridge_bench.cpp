@@ -13,7 +13,7 @@
 
 namespace {
 
-void setLoop(benchmark::State &state)
+void SetLoop(benchmark::State &state)
 {
     DS2WDM_HANDLE handle = DS2WDM_Init();
     if (DS2WDM_UseCamera2(handle, rvcamvd::kDeviceName, rvcamvd::kHardwareId, 0) != 0) {
@@ -44,7 +44,7 @@ void ProcAmpSetThroughTheEmulatedStack(benchmark::State &state)
         state.SkipWithError("the driver did not start");
         return;
     }
-    setLoop(state);
+    SetLoop(state);
 }
 BENCHMARK(ProcAmpSetThroughTheEmulatedStack);
 
@@ -56,8 +56,8 @@ void ProcAmpSetOnTheSimulatedFilter(benchmark::State &state)
         return;
     }
     filters::testing::SimulatedCameras cameras;
-    cameras.add(u"Orvanta WebCam Halo", filters::testing::minidriverAnswer(streaming::Adapter::all().back()));
-    setLoop(state);
+    cameras.add(u"Orvanta WebCam Halo", filters::testing::MinidriverAnswer(streaming::Adapter::all().back()));
+    SetLoop(state);
 }
 BENCHMARK(ProcAmpSetOnTheSimulatedFilter);
 

@@ -13,7 +13,7 @@ namespace {
 
 using namespace rvcam::common;
 
-void fillPattern(BYTE *bits, size_t bytes)
+void FillPattern(BYTE *bits, size_t bytes)
 {
     for (size_t i = 0; i < bytes; ++i)
         bits[i] = static_cast<BYTE>(i * 31 + (i >> 9));
@@ -22,7 +22,7 @@ void fillPattern(BYTE *bits, size_t bytes)
 void ResizeDib352x288To640x480(benchmark::State &state)
 {
     HGLOBAL source = CreatePackedDib(352, 288, 24, 0, 0);
-    fillPattern(GetDibBits(win32::GlobalLock(source)), 304128);
+    FillPattern(GetDibBits(win32::GlobalLock(source)), 304128);
     win32::GlobalUnlock(source);
     for (auto _ : state) {
         HGLOBAL result = ResizeDib(source, 640, 480);
@@ -36,7 +36,7 @@ BENCHMARK(ResizeDib352x288To640x480);
 void QImageScaled352x288To640x480(benchmark::State &state)
 {
     QImage source(352, 288, QImage::Format_RGB888);
-    fillPattern(source.bits(), source.sizeInBytes());
+    FillPattern(source.bits(), source.sizeInBytes());
     for (auto _ : state) {
         QImage result = source.scaled(640, 480, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         benchmark::DoNotOptimize(result.constBits());

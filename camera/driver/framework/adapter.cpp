@@ -12,7 +12,7 @@ namespace {
 const GUID categories[] = {ks::categoryVideo, ks::pinVideoStill, ks::categoryCapture};
 const KSTOPOLOGY topology = {3, categories, 0, nullptr, 0, nullptr, nullptr, 0};
 
-NTSTATUS eventRoutine(HW_EVENT_DESCRIPTOR *event)
+NTSTATUS EventRoutine(HW_EVENT_DESCRIPTOR *event)
 {
     auto *dev = static_cast<Device *>(event->DeviceExtension);
     if (event->Enable)
@@ -46,18 +46,18 @@ void complete(PHW_STREAM_REQUEST_BLOCK srb, NTSTATUS status)
 
 NTSTATUS release(Device *dev)
 {
-    cancelAllTransfers(dev);
+    CancelAllTransfers(dev);
     const NTSTATUS status = dev->Callbacks.OnUninitialize(dev->Bus, dev->Cam);
-    releaseUsb(dev);
+    ReleaseUsb(dev);
     return status;
 }
 
-void stopStreaming(Device *dev)
+void StopStreaming(Device *dev)
 {
     for (Channel *chan : dev->Channels) {
         if (chan != nullptr && isSet(chan->Streaming)) {
             KeWaitForSingleObject(&dev->ChannelLock, Executive, KernelMode, FALSE, nullptr);
-            stopChannel(chan);
+            StopChannel(chan);
             KeReleaseSemaphore(&dev->ChannelLock, 0, 1, FALSE);
         }
     }
@@ -82,7 +82,7 @@ NTSTATUS initialize(Device *dev, PHW_STREAM_REQUEST_BLOCK srb, const CAMFRAME_CA
     // A device that fails to start keeps none of what its configuration
     // took: no release comes for it.
     if (const NTSTATUS status = configure(dev); !NT_SUCCESS(status)) {
-        releaseUsb(dev);
+        ReleaseUsb(dev);
         return status;
     }
     dev->OpenCount[0] = dev->OpenCount[1] = 0;
@@ -110,7 +110,7 @@ void streamInformation(Device *dev, PHW_STREAM_REQUEST_BLOCK srb)
     if (dev->ControlFlags & CAMFRAME_CF_EVENTS) {
         h.NumDevEventArrayEntries = 1;
         h.DeviceEventsArray = const_cast<KSEVENT_SET *>(deviceEvents);
-        h.DeviceEventRoutine = eventRoutine;
+        h.DeviceEventRoutine = EventRoutine;
     }
     for (ULONG i = 0; i < dev->StreamCount; ++i) {
         HW_STREAM_INFORMATION &s = d->StreamInfo[i];
@@ -132,7 +132,7 @@ NTSTATUS openStream(Device *dev, PHW_STREAM_REQUEST_BLOCK srb)
     auto *chan = static_cast<Channel *>(object->HwStreamExtension);
     const auto *format = srb->CommandData.OpenFormat;
     NTSTATUS status;
-    KS_VIDEOINFOHEADER *copy = copyVideoHeader(format, status);
+    KS_VIDEOINFOHEADER *copy = CopyVideoHeader(format, status);
     if (copy == nullptr)
         return status;
     bool isVirtual = false;
@@ -165,9 +165,9 @@ NTSTATUS openStream(Device *dev, PHW_STREAM_REQUEST_BLOCK srb)
     KeInitializeSemaphore(&chan->WorkerLock, 1, 1);
     KeInitializeEvent(&chan->StopEvent, NotificationEvent, FALSE);
     KeInitializeEvent(&chan->DrainEvent, NotificationEvent, FALSE);
-    initialiseChannelTimers(chan);
+    InitialiseChannelTimers(chan);
     dev->Channels[stream] = chan;
-    status = allocateChannel(chan);
+    status = AllocateChannel(chan);
     KeReleaseSemaphore(&dev->ChannelLock, 0, 1, FALSE);
     if (!NT_SUCCESS(status)) {
         dev->Channels[stream] = nullptr;
@@ -177,10 +177,10 @@ NTSTATUS openStream(Device *dev, PHW_STREAM_REQUEST_BLOCK srb)
     }
     // The camera's handlers, as it set them before passing the open on, go
     // ahead of the framework's.
-    chan->CameraData = camframeStreamHandler(object->ReceiveDataPacket);
-    chan->CameraControl = camframeStreamHandler(object->ReceiveControlPacket);
-    object->ReceiveDataPacket = receiveData;
-    object->ReceiveControlPacket = receiveControl;
+    chan->CameraData = CamframeStreamHandler(object->ReceiveDataPacket);
+    chan->CameraControl = CamframeStreamHandler(object->ReceiveControlPacket);
+    object->ReceiveDataPacket = ReceiveData;
+    object->ReceiveControlPacket = ReceiveControl;
     object->HwClockObject = {};
     object->Dma = FALSE;
     object->Pio = TRUE;
@@ -196,18 +196,18 @@ NTSTATUS closeStream(Device *dev, PHW_STREAM_REQUEST_BLOCK srb)
     auto *chan = static_cast<Channel *>(srb->StreamObject->HwStreamExtension);
     const UCHAR stream = chan->Stream;
     KeWaitForSingleObject(&dev->ChannelLock, Executive, KernelMode, FALSE, nullptr);
-    stopChannel(chan);
+    StopChannel(chan);
     if (chan->Allocated)
-        releaseChannel(chan);
+        ReleaseChannel(chan);
     dev->OpenCount[stream] = 0;
-    completeWaitingReads(chan, STATUS_CANCELLED);
+    CompleteWaitingReads(chan, STATUS_CANCELLED);
     KeReleaseSemaphore(&dev->ChannelLock, 0, 1, FALSE);
     while (InterlockedCompareExchange(&dev->ResetPending[stream], 0, 0) >= 0) {
         LARGE_INTEGER interval;
         interval.QuadPart = -2 * 10000;
         KeDelayExecutionThread(KernelMode, FALSE, &interval);
     }
-    waitForWorkItems(chan);
+    WaitForWorkItems(chan);
     if (chan->Format != nullptr)
         ExFreePoolWithTag(chan->Format, poolTagWdm);
     chan->Format = nullptr;
@@ -217,7 +217,7 @@ NTSTATUS closeStream(Device *dev, PHW_STREAM_REQUEST_BLOCK srb)
     return STATUS_SUCCESS;
 }
 
-NTSTATUS changePower(Device *dev, DEVICE_POWER_STATE next)
+NTSTATUS ChangePower(Device *dev, DEVICE_POWER_STATE next)
 {
     const auto current = static_cast<DEVICE_POWER_STATE>(dev->PowerState);
     if (next == current)
@@ -228,7 +228,7 @@ NTSTATUS changePower(Device *dev, DEVICE_POWER_STATE next)
     const bool iso = capture != nullptr && capture->PipeType == 1;
     if (next == PowerDeviceD0 && current == PowerDeviceD3) {
         ULONG port = 0;
-        if (const NTSTATUS status = portRequest(dev, IOCTL_INTERNAL_USB_GET_PORT_STATUS, &port); !NT_SUCCESS(status))
+        if (const NTSTATUS status = PortRequest(dev, IOCTL_INTERNAL_USB_GET_PORT_STATUS, &port); !NT_SUCCESS(status))
             return status;
         if (port & USBD_PORT_ENABLED) {
             dev->Callbacks.OnRestoreState(dev->Bus, dev->Cam);
@@ -272,7 +272,7 @@ NTSTATUS unknownCommand(PHW_STREAM_REQUEST_BLOCK srb)
 
 } // namespace
 
-Device *deviceOf(PVOID cam) { return reinterpret_cast<Device *>(static_cast<PUCHAR>(cam) - deviceRecordSize); }
+Device *DeviceOf(PVOID cam) { return reinterpret_cast<Device *>(static_cast<PUCHAR>(cam) - deviceRecordSize); }
 
 } // namespace camframe
 
@@ -284,8 +284,8 @@ NTSTATUS CamFrameDriverEntry(PVOID driverObject, PVOID registryPath, ULONG camer
     HW_INITIALIZATION_DATA data{};
     data.HwInitializationDataSize = sizeof data;
     data.HwReceivePacket = cameraRequestHandler;
-    data.HwCancelPacket = cancelRequest;
-    data.HwRequestTimeoutHandler = requestTimeout;
+    data.HwCancelPacket = CancelRequest;
+    data.HwRequestTimeoutHandler = RequestTimeout;
     data.DeviceExtensionSize = deviceRecordSize + cameraContextSize;
     data.PerRequestExtensionSize = readRecordSize + frameContextSize;
     data.PerStreamExtensionSize = sizeof(Channel);
@@ -297,7 +297,7 @@ NTSTATUS CamFrameDriverEntry(PVOID driverObject, PVOID registryPath, ULONG camer
 ULONG CamFrameRegisterCallbacks(PVOID cam, const CAMFRAME_CALLBACKS *table, ULONG version, ULONG controlFlags)
 {
     if (version == CAMFRAME_VERSION && table != nullptr) {
-        Device *dev = deviceOf(cam);
+        Device *dev = DeviceOf(cam);
         dev->Callbacks = *table;
         dev->Version = CAMFRAME_VERSION;
         dev->ControlFlags = controlFlags;
@@ -325,9 +325,9 @@ PVOID CamFrameReceivePacket(PHW_STREAM_REQUEST_BLOCK srb, const CAMFRAME_CALLBAC
     case SRB_OPEN_STREAM: status = openStream(dev, srb); break;
     case SRB_CLOSE_STREAM: status = closeStream(dev, srb); break;
     case SRB_INITIALIZE_DEVICE: status = initialize(dev, srb, fallback); break;
-    case SRB_CHANGE_POWER_STATE: status = changePower(dev, srb->CommandData.DeviceState); break;
+    case SRB_CHANGE_POWER_STATE: status = ChangePower(dev, srb->CommandData.DeviceState); break;
     case SRB_UNINITIALIZE_DEVICE:
-        stopStreaming(dev);
+        StopStreaming(dev);
         dev->State = deviceReleased;
         if (dev->OpenCount[0] == 0 && dev->OpenCount[1] == 0)
             status = release(dev);
@@ -336,7 +336,7 @@ PVOID CamFrameReceivePacket(PHW_STREAM_REQUEST_BLOCK srb, const CAMFRAME_CALLBAC
     case SRB_PAGING_OUT_DRIVER: break;
     case SRB_SURPRISE_REMOVAL:
         InterlockedExchange(&dev->Removed, 1);
-        stopStreaming(dev);
+        StopStreaming(dev);
         break;
     default: status = STATUS_NOT_IMPLEMENTED; break;
     }

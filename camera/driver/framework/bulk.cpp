@@ -54,7 +54,7 @@ struct Order {
     PHW_STREAM_REQUEST_BLOCK Write;
 };
 
-Order orderOf(const Transfer &t)
+Order OrderOf(const Transfer &t)
 {
     return {t.Pipe, t.Buffer, t.Length, t.Completion, t.Context, t.Repost, t.Event, t.Chan, t.Still, t.Write};
 }
@@ -67,15 +67,15 @@ struct PipeSlots {
     Transfer *Parked[32];
 };
 
-PipeSlots &slotsOf(Device *dev) { return *static_cast<PipeSlots *>(dev->Bulk); }
+PipeSlots &SlotsOf(Device *dev) { return *static_cast<PipeSlots *>(dev->Bulk); }
 
-ULONG maxTransfer(Device *dev, ULONG pipe) { return dev->Interface->Pipes[pipe].MaximumTransferSize; }
+ULONG MaxTransfer(Device *dev, ULONG pipe) { return dev->Interface->Pipes[pipe].MaximumTransferSize; }
 
-void prepareChunk(Transfer *t)
+void PrepareChunk(Transfer *t)
 {
     const Pipe &p = t->Dev->Pipes[t->Pipe];
     const ULONG packet = std::max<ULONG>(p.MaximumPacketSize, 1);
-    t->Chunk = std::min(t->Remaining, maxTransfer(t->Dev, t->Pipe));
+    t->Chunk = std::min(t->Remaining, MaxTransfer(t->Dev, t->Pipe));
     t->Bounced = FALSE;
     if (p.Direction == 1) {
         if (t->Chunk < packet) {
@@ -105,7 +105,7 @@ NTSTATUS send(Transfer *t)
     return IoCallDriver(t->Dev->Bus, t->Irp);
 }
 
-void freeTransfer(Transfer *t)
+void FreeTransfer(Transfer *t)
 {
     IoFreeIrp(t->Irp);
     ExFreePoolWithTag(t->Urb, poolTagWdm);
@@ -126,7 +126,7 @@ struct StillWork {
 // The end of a still read filled on a bulk pipe, at passive level under
 // the channel's worker lock: the camera converts the frame (or drops its
 // state for a cancelled one) and the read completes.
-void stillWorker(PVOID parameter)
+void StillWorker(PVOID parameter)
 {
     auto *work = static_cast<StillWork *>(parameter);
     Channel *chan = work->Chan;
@@ -138,26 +138,26 @@ void stillWorker(PVOID parameter)
     NTSTATUS status = work->Status;
     ULONG returned = NT_SUCCESS(status) ? work->Total : 0;
     if (!chan->Direct && NT_SUCCESS(status))
-        status = dev->Callbacks.OnRawFrame(dev->Bus, dev->Cam, frameContextOf(read), header->Data, header->FrameExtent,
+        status = dev->Callbacks.OnRawFrame(dev->Bus, dev->Cam, FrameContextOf(read), header->Data, header->FrameExtent,
                                            read->RawBuffer, read->RawBufferSize, 0, &returned, work->Total,
                                            chan->Stream);
     else if (!chan->Direct && status == STATUS_CANCELLED)
-        dev->Callbacks.OnRawFrame(dev->Bus, dev->Cam, frameContextOf(read), nullptr, 0, nullptr, 0, 0, &returned, 0,
+        dev->Callbacks.OnRawFrame(dev->Bus, dev->Cam, FrameContextOf(read), nullptr, 0, nullptr, 0, 0, &returned, 0,
                                   chan->Stream);
-    completeRead(chan, read, status, NT_SUCCESS(status) ? returned : 0);
+    CompleteRead(chan, read, status, NT_SUCCESS(status) ? returned : 0);
     KeReleaseSemaphore(&chan->WorkerLock, 0, 1, FALSE);
     ExFreePoolWithTag(work, poolTagWdm);
     InterlockedDecrement(&chan->WorkItems);
 }
 
-void completeWrite(PHW_STREAM_REQUEST_BLOCK srb, NTSTATUS status)
+void CompleteWrite(PHW_STREAM_REQUEST_BLOCK srb, NTSTATUS status)
 {
     srb->Status = status;
     StreamClassStreamNotification(StreamRequestComplete, srb->StreamObject, srb);
 }
 
 // Whoever takes a still read off its channel's current read completes it.
-bool takeCurrent(Channel *chan, const Read *read)
+bool TakeCurrent(Channel *chan, const Read *read)
 {
     KIRQL old;
     KeAcquireSpinLock(&chan->CurrentLock, &old);
@@ -169,27 +169,27 @@ bool takeCurrent(Channel *chan, const Read *read)
 }
 
 // A channel's transfer ended with the status after total bytes.
-void finishForChannel(const Order &order, NTSTATUS status, ULONG total)
+void FinishForChannel(const Order &order, NTSTATUS status, ULONG total)
 {
     if (order.Write != nullptr)
-        return completeWrite(order.Write, status);
+        return CompleteWrite(order.Write, status);
     Channel *chan = order.Chan;
-    if (!takeCurrent(chan, order.Still))
+    if (!TakeCurrent(chan, order.Still))
         return;
     auto *work = static_cast<StillWork *>(ExAllocatePoolWithTag(NonPagedPool, sizeof(StillWork), poolTagWdm));
     if (work == nullptr) {
-        completeRead(chan, order.Still, STATUS_INSUFFICIENT_RESOURCES, 0);
+        CompleteRead(chan, order.Still, STATUS_INSUFFICIENT_RESOURCES, 0);
         return;
     }
     *work = {{}, chan, order.Still, status, total};
     InterlockedIncrement(&chan->WorkItems);
-    ExInitializeWorkItem(&work->Item, stillWorker, work);
+    ExInitializeWorkItem(&work->Item, StillWorker, work);
     ExQueueWorkItem(&work->Item, CriticalWorkQueue);
 }
 
 void finish(Transfer *t, NTSTATUS status)
 {
-    PipeSlots &slots = slotsOf(t->Dev);
+    PipeSlots &slots = SlotsOf(t->Dev);
     KIRQL old;
     KeAcquireSpinLock(&slots.Lock, &old);
     // A cancel that took the transfer off its pipe finishes it.
@@ -202,11 +202,11 @@ void finish(Transfer *t, NTSTATUS status)
         return;
     }
     Device *dev = t->Dev;
-    const Order again = orderOf(*t);
+    const Order again = OrderOf(*t);
     const ULONG total = t->Total;
-    freeTransfer(t);
+    FreeTransfer(t);
     if (again.Chan != nullptr)
-        return finishForChannel(again, status, total);
+        return FinishForChannel(again, status, total);
     if (again.Completion != nullptr)
         again.Completion(dev->Cam, again.Context, status);
     if (NT_SUCCESS(status) && again.Event && (dev->ControlFlags & CAMFRAME_CF_EVENTS) && dev->EventEnables != 0)
@@ -235,7 +235,7 @@ NTSTATUS completed(PDEVICE_OBJECT, PIRP irp, PVOID context)
     t->Position += kept;
     t->Remaining -= kept;
     if (t->Remaining > 0 && moved == t->Chunk) {
-        prepareChunk(t);
+        PrepareChunk(t);
         if (InterlockedExchange(&t->CancelWaiting, 0) != 0) {
             KeSetEvent(&t->CancelEvent, 0, FALSE);
             return STATUS_MORE_PROCESSING_REQUIRED;
@@ -280,8 +280,8 @@ NTSTATUS start(Device *dev, const Order &order)
     t->Still = order.Still;
     t->Write = order.Write;
     KeInitializeEvent(&t->CancelEvent, NotificationEvent, FALSE);
-    prepareChunk(t);
-    PipeSlots &slots = slotsOf(dev);
+    PrepareChunk(t);
+    PipeSlots &slots = SlotsOf(dev);
     KIRQL old;
     KeAcquireSpinLock(&slots.Lock, &old);
     const bool busy = slots.Pending[order.Pipe] != nullptr;
@@ -289,14 +289,14 @@ NTSTATUS start(Device *dev, const Order &order)
         slots.Pending[order.Pipe] = t;
     KeReleaseSpinLock(&slots.Lock, old);
     if (busy) {
-        freeTransfer(t);
+        FreeTransfer(t);
         return STATUS_INVALID_PARAMETER;
     }
     if (t->Dev->State == deviceReleased) {
         KeAcquireSpinLock(&slots.Lock, &old);
         slots.Pending[order.Pipe] = nullptr;
         KeReleaseSpinLock(&slots.Lock, old);
-        freeTransfer(t);
+        FreeTransfer(t);
         return STATUS_DEVICE_DATA_ERROR;
     }
     // Once sent, the completion routine owns the outcome.
@@ -307,7 +307,7 @@ NTSTATUS start(Device *dev, const Order &order)
 
 // Below dispatch level at once, else from the delayed queue; a deferred
 // start that fails reports to whoever waits for the transfer.
-NTSTATUS startOrDefer(Device *dev, const Order &order)
+NTSTATUS StartOrDefer(Device *dev, const Order &order)
 {
     if (KeGetCurrentIrql() < DISPATCH_LEVEL)
         return start(dev, order);
@@ -319,20 +319,20 @@ NTSTATUS startOrDefer(Device *dev, const Order &order)
         const Order &o = a.Transfer;
         const NTSTATUS s = start(a.Dev, o);
         if (!NT_SUCCESS(s) && o.Write != nullptr)
-            completeWrite(o.Write, s);
+            CompleteWrite(o.Write, s);
         else if (!NT_SUCCESS(s) && o.Chan == nullptr && o.Completion != nullptr)
             o.Completion(a.Dev->Cam, o.Context, s);
     };
-    return queueDelayedWork(Asked{dev, order}, later) ? STATUS_PENDING : STATUS_INSUFFICIENT_RESOURCES;
+    return QueueDelayedWork(Asked{dev, order}, later) ? STATUS_PENDING : STATUS_INSUFFICIENT_RESOURCES;
 }
 
 } // namespace
 
-bool transferPending(Device *dev, LONG pipe)
+bool TransferPending(Device *dev, LONG pipe)
 {
     if (pipe < 0 || pipe >= 32)
         return false;
-    PipeSlots &slots = slotsOf(dev);
+    PipeSlots &slots = SlotsOf(dev);
     KIRQL old;
     KeAcquireSpinLock(&slots.Lock, &old);
     const bool pending = slots.Pending[pipe] != nullptr;
@@ -340,7 +340,7 @@ bool transferPending(Device *dev, LONG pipe)
     return pending;
 }
 
-PVOID allocatePipeSlots()
+PVOID AllocatePipeSlots()
 {
     auto *slots = static_cast<PipeSlots *>(ExAllocatePoolWithTag(NonPagedPool, sizeof(PipeSlots), poolTagWdm));
     if (slots != nullptr) {
@@ -353,19 +353,19 @@ PVOID allocatePipeSlots()
 NTSTATUS readInterruptPipe(PVOID cam, ULONG pipe, PVOID buffer, ULONG length, CAMFRAME_COMPLETION completion,
                            PVOID context, BOOLEAN repost)
 {
-    Device *dev = deviceOf(cam);
+    Device *dev = DeviceOf(cam);
     if (isSet(dev->Removed))
         return STATUS_FILE_CLOSED;
     if (pipe >= dev->PipeCount || pipe >= 32 || dev->Pipes[pipe].TransferType != UsbdPipeTypeInterrupt ||
-        buffer == nullptr || transferPending(dev, static_cast<LONG>(pipe)))
+        buffer == nullptr || TransferPending(dev, static_cast<LONG>(pipe)))
         return STATUS_INVALID_PARAMETER;
-    return startOrDefer(dev, {pipe, buffer, length, completion, context, repost, TRUE, nullptr, nullptr, nullptr});
+    return StartOrDefer(dev, {pipe, buffer, length, completion, context, repost, TRUE, nullptr, nullptr, nullptr});
 }
 
 namespace {
 
 // The channel whose data pipe is this bulk pipe.
-Channel *bulkChannelOf(Device *dev, ULONG pipe)
+Channel *BulkChannelOf(Device *dev, ULONG pipe)
 {
     for (Channel *chan : dev->Channels) {
         if (chan != nullptr && chan->PipeType == 2 && chan->DataPipe == static_cast<LONG>(pipe) && !chan->Virtual)
@@ -376,9 +376,9 @@ Channel *bulkChannelOf(Device *dev, ULONG pipe)
 
 // Without a buffer the transfer fills the first waiting read of the
 // stream on that pipe, for the frame length the camera gives.
-NTSTATUS startStillRead(Device *dev, ULONG pipe)
+NTSTATUS StartStillRead(Device *dev, ULONG pipe)
 {
-    Channel *chan = bulkChannelOf(dev, pipe);
+    Channel *chan = BulkChannelOf(dev, pipe);
     if (chan == nullptr)
         return STATUS_INVALID_PARAMETER;
     PLIST_ENTRY entry = ExInterlockedRemoveHeadList(&chan->Waiting, &chan->WaitingLock);
@@ -391,10 +391,10 @@ NTSTATUS startStillRead(Device *dev, ULONG pipe)
     read->Drop = 0;
     read->WriteOffset = read->PacketCount = read->BytesReceived = 0;
     ULONG length = read->RawBufferSize;
-    dev->Callbacks.OnNewFrame(dev->Cam, frameContextOf(read), chan->Stream, &length);
+    dev->Callbacks.OnNewFrame(dev->Cam, FrameContextOf(read), chan->Stream, &length);
     read->FrameLength = std::min(length, read->RawBufferSize);
     KeReleaseSpinLock(&chan->CurrentLock, old);
-    return startOrDefer(
+    return StartOrDefer(
         dev, {pipe, read->RawBuffer, read->FrameLength, nullptr, nullptr, FALSE, FALSE, chan, read, nullptr});
 }
 
@@ -402,26 +402,26 @@ NTSTATUS startStillRead(Device *dev, ULONG pipe)
 
 NTSTATUS bulkTransfer(PVOID cam, ULONG pipe, PVOID buffer, ULONG length, CAMFRAME_COMPLETION completion, PVOID context)
 {
-    Device *dev = deviceOf(cam);
+    Device *dev = DeviceOf(cam);
     if (isSet(dev->Removed))
         return STATUS_FILE_CLOSED;
     if (pipe >= dev->PipeCount || pipe >= 32 || dev->Pipes[pipe].TransferType != UsbdPipeTypeBulk ||
-        transferPending(dev, static_cast<LONG>(pipe)))
+        TransferPending(dev, static_cast<LONG>(pipe)))
         return STATUS_INVALID_PARAMETER;
     if (buffer == nullptr)
-        return startStillRead(dev, pipe);
-    return startOrDefer(dev, {pipe, buffer, length, completion, context, FALSE, FALSE, nullptr, nullptr, nullptr});
+        return StartStillRead(dev, pipe);
+    return StartOrDefer(dev, {pipe, buffer, length, completion, context, FALSE, FALSE, nullptr, nullptr, nullptr});
 }
 
-NTSTATUS writeBulk(Channel *chan, PHW_STREAM_REQUEST_BLOCK srb, PVOID buffer, ULONG length)
+NTSTATUS WriteBulk(Channel *chan, PHW_STREAM_REQUEST_BLOCK srb, PVOID buffer, ULONG length)
 {
     Device *dev = chan->Dev;
     if (isSet(dev->Removed))
         return STATUS_FILE_CLOSED;
     const auto pipe = static_cast<ULONG>(dev->BulkOutPipe);
-    if (transferPending(dev, static_cast<LONG>(pipe)))
+    if (TransferPending(dev, static_cast<LONG>(pipe)))
         return STATUS_INVALID_PARAMETER;
-    return startOrDefer(dev, {pipe, buffer, length, nullptr, nullptr, FALSE, FALSE, chan, nullptr, srb});
+    return StartOrDefer(dev, {pipe, buffer, length, nullptr, nullptr, FALSE, FALSE, chan, nullptr, srb});
 }
 
 namespace {
@@ -429,9 +429,9 @@ namespace {
 // Takes the pipe's pending transfer back from the bus and waits until the
 // bus gave it back; parking keeps it to be posted again.
 // With a read named, only the transfer that fills it is taken.
-Transfer *takeBack(Device *dev, ULONG pipe, bool park, const Read *only = nullptr)
+Transfer *TakeBack(Device *dev, ULONG pipe, bool park, const Read *only = nullptr)
 {
-    PipeSlots &slots = slotsOf(dev);
+    PipeSlots &slots = SlotsOf(dev);
     KIRQL old;
     KeAcquireSpinLock(&slots.Lock, &old);
     Transfer *t = slots.Pending[pipe];
@@ -455,13 +455,13 @@ Transfer *takeBack(Device *dev, ULONG pipe, bool park, const Read *only = nullpt
 // Takes the pipe's pending transfer back and finishes it as cancelled.
 bool cancelPending(Device *dev, ULONG pipe, const Read *only = nullptr)
 {
-    Transfer *t = takeBack(dev, pipe, false, only);
+    Transfer *t = TakeBack(dev, pipe, false, only);
     if (t == nullptr)
         return false;
-    const Order done = orderOf(*t);
-    freeTransfer(t);
+    const Order done = OrderOf(*t);
+    FreeTransfer(t);
     if (done.Chan != nullptr)
-        finishForChannel(done, STATUS_CANCELLED, 0);
+        FinishForChannel(done, STATUS_CANCELLED, 0);
     else if (done.Completion != nullptr)
         done.Completion(dev->Cam, done.Context, STATUS_CANCELLED);
     return true;
@@ -469,11 +469,11 @@ bool cancelPending(Device *dev, ULONG pipe, const Read *only = nullptr)
 
 // The still read ends cancelled: its transfer taken back, or, when it
 // never started one, the read itself.
-void endStill(Channel *chan, Read *read)
+void EndStill(Channel *chan, Read *read)
 {
     const auto pipe = static_cast<ULONG>(chan->DataPipe);
     if (!cancelPending(chan->Dev, pipe, read))
-        finishForChannel({pipe, nullptr, 0, nullptr, nullptr, FALSE, FALSE, chan, read, nullptr}, STATUS_CANCELLED, 0);
+        FinishForChannel({pipe, nullptr, 0, nullptr, nullptr, FALSE, FALSE, chan, read, nullptr}, STATUS_CANCELLED, 0);
 }
 
 struct CancelWork {
@@ -486,10 +486,10 @@ struct CancelWork {
 
 NTSTATUS cancelBulkTransfer(PVOID cam, ULONG pipe)
 {
-    Device *dev = deviceOf(cam);
+    Device *dev = DeviceOf(cam);
     if (pipe >= dev->PipeCount || pipe >= 32)
         return STATUS_INVALID_PARAMETER;
-    if (!transferPending(dev, static_cast<LONG>(pipe)))
+    if (!TransferPending(dev, static_cast<LONG>(pipe)))
         return STATUS_SUCCESS;
     if (dev->Pipes[pipe].TransferType != UsbdPipeTypeBulk || KeGetCurrentIrql() >= DISPATCH_LEVEL)
         return STATUS_INVALID_PARAMETER;
@@ -497,7 +497,7 @@ NTSTATUS cancelBulkTransfer(PVOID cam, ULONG pipe)
     return STATUS_SUCCESS;
 }
 
-void cancelAllTransfers(Device *dev)
+void CancelAllTransfers(Device *dev)
 {
     if (dev->Bulk == nullptr)
         return;
@@ -505,7 +505,7 @@ void cancelAllTransfers(Device *dev)
         cancelPending(dev, pipe);
 }
 
-void cancelStillRead(Channel *chan, Read *read)
+void CancelStillRead(Channel *chan, Read *read)
 {
     auto *work = static_cast<CancelWork *>(ExAllocatePoolWithTag(NonPagedPool, sizeof(CancelWork), poolTagWdm));
     if (work == nullptr)
@@ -517,7 +517,7 @@ void cancelStillRead(Channel *chan, Read *read)
         [](PVOID p) {
             auto *w = static_cast<CancelWork *>(p);
             Channel *owner = w->Chan;
-            endStill(owner, w->Still);
+            EndStill(owner, w->Still);
             ExFreePoolWithTag(w, poolTagWdm);
             InterlockedDecrement(&owner->WorkItems);
         },
@@ -525,28 +525,28 @@ void cancelStillRead(Channel *chan, Read *read)
     ExQueueWorkItem(&work->Item, CriticalWorkQueue);
 }
 
-void endStillRead(Channel *chan)
+void EndStillRead(Channel *chan)
 {
     KIRQL old;
     KeAcquireSpinLock(&chan->CurrentLock, &old);
     Read *read = chan->Current;
     KeReleaseSpinLock(&chan->CurrentLock, old);
     if (read != nullptr)
-        endStill(chan, read);
+        EndStill(chan, read);
 }
 
-NTSTATUS parkTransfers(Device *dev)
+NTSTATUS ParkTransfers(Device *dev)
 {
     if (dev->State == deviceReleased || dev->Bulk == nullptr)
         return STATUS_DEVICE_DATA_ERROR;
     for (ULONG pipe = 0; pipe < dev->PipeCount && pipe < 32; ++pipe)
-        takeBack(dev, pipe, true);
+        TakeBack(dev, pipe, true);
     return STATUS_SUCCESS;
 }
 
-void repostParkedTransfers(Device *dev)
+void RepostParkedTransfers(Device *dev)
 {
-    PipeSlots &slots = slotsOf(dev);
+    PipeSlots &slots = SlotsOf(dev);
     for (ULONG pipe = 0; pipe < dev->PipeCount && pipe < 32; ++pipe) {
         KIRQL old;
         KeAcquireSpinLock(&slots.Lock, &old);
@@ -555,11 +555,11 @@ void repostParkedTransfers(Device *dev)
         KeReleaseSpinLock(&slots.Lock, old);
         if (t == nullptr)
             continue;
-        const Order again = orderOf(*t);
-        freeTransfer(t);
+        const Order again = OrderOf(*t);
+        FreeTransfer(t);
         if (const NTSTATUS status = start(dev, again); !NT_SUCCESS(status)) {
             if (again.Chan != nullptr)
-                finishForChannel(again, status, 0);
+                FinishForChannel(again, status, 0);
             else if (again.Completion != nullptr)
                 again.Completion(dev->Cam, again.Context, status);
         }

@@ -61,7 +61,7 @@ constexpr UCHAR CAMFRAME_PIPE_DATA = 1;
 constexpr UCHAR CAMFRAME_PIPE_SHARED = 2;
 constexpr UCHAR CAMFRAME_PIPE_SYNC = 4;
 constexpr UCHAR CAMFRAME_PIPE_UNUSED = 8;
-constexpr USHORT camframePipeEntry(UCHAR flag, UCHAR association)
+constexpr USHORT CamframePipeEntry(UCHAR flag, UCHAR association)
 {
     return static_cast<USHORT>(flag << 8 | association);
 }
@@ -83,11 +83,11 @@ using CAMFRAME_COMPLETION = void (*)(PVOID cam, PVOID context, NTSTATUS status);
 // to the camera.
 using CAMFRAME_STREAM_HANDLER = void (*)(PHW_STREAM_REQUEST_BLOCK srb, PVOID cam, PBOOLEAN handled);
 // The slot holds it as the stream object's type; the framework turns it back.
-inline PHW_RECEIVE_DEVICE_SRB camframeStreamSlot(CAMFRAME_STREAM_HANDLER handler)
+inline PHW_RECEIVE_DEVICE_SRB CamframeStreamSlot(CAMFRAME_STREAM_HANDLER handler)
 {
     return reinterpret_cast<PHW_RECEIVE_DEVICE_SRB>(reinterpret_cast<void (*)()>(handler));
 }
-inline CAMFRAME_STREAM_HANDLER camframeStreamHandler(PHW_RECEIVE_DEVICE_SRB slot)
+inline CAMFRAME_STREAM_HANDLER CamframeStreamHandler(PHW_RECEIVE_DEVICE_SRB slot)
 {
     return reinterpret_cast<CAMFRAME_STREAM_HANDLER>(reinterpret_cast<void (*)()>(slot));
 }

@@ -12,9 +12,9 @@ namespace {
 // for the stream class's watchdog, on the workers and the clock pump.
 class BulkCamera : public services::testing::DriverRig {
 protected:
-    explicit BulkCamera(std::vector<USHORT> entries = {camframePipeEntry(CAMFRAME_PIPE_DATA, CAMFRAME_ASSOC_VIDEO),
-                                                       camframePipeEntry(CAMFRAME_PIPE_UNUSED, 0),
-                                                       camframePipeEntry(CAMFRAME_PIPE_UNUSED, 0)},
+    explicit BulkCamera(std::vector<USHORT> entries = {CamframePipeEntry(CAMFRAME_PIPE_DATA, CAMFRAME_ASSOC_VIDEO),
+                                                       CamframePipeEntry(CAMFRAME_PIPE_UNUSED, 0),
+                                                       CamframePipeEntry(CAMFRAME_PIPE_UNUSED, 0)},
                         kernel::SchedulerMode mode = kernel::SchedulerMode::Manual)
         : DriverRig(mode)
     {
@@ -22,10 +22,10 @@ protected:
         options.bulkDescriptors = true;
         auto camera = std::make_unique<usb::SimulatedCamera>(options);
         camera_ = camera.get();
-        setStubPipeEntries(std::move(entries));
+        SetStubPipeEntries(std::move(entries));
         // The second set has no settings to choose between.
-        setStubSetting(std::nullopt);
-        load("RvcamVd", stubDriverEntry);
+        SetStubSetting(std::nullopt);
+        load("RvcamVd", StubDriverEntry);
         add(std::move(camera));
         EXPECT_EQ(pnp(kernel::PnpRequest::Start), STATUS_SUCCESS);
         adapter_ = host_.bind("USB\\VID_F1C7&PID_401A");
@@ -48,10 +48,10 @@ protected:
     ~BulkCamera() override
     {
         removeDevice();
-        machine().scheduler().runAll();
-        endRig();
-        setStubPipeEntries({});
-        setStubSetting(13);
+        machine().scheduler().RunAll();
+        EndRig();
+        SetStubPipeEntries({});
+        SetStubSetting(13);
     }
 
     struct Seen {
@@ -69,11 +69,11 @@ protected:
     void until(const std::function<bool()> &condition)
     {
         if (machine().scheduler().mode() == kernel::SchedulerMode::Manual) {
-            while (!condition() && machine().scheduler().runNext()) {
+            while (!condition() && machine().scheduler().RunNext()) {
             }
             EXPECT_TRUE(condition());
         } else
-            EXPECT_TRUE(kernel::testing::waitOnClock(machine(), condition));
+            EXPECT_TRUE(kernel::testing::WaitOnClock(machine(), condition));
     }
 
     usb::SimulatedCamera *camera_;
@@ -88,7 +88,7 @@ protected:
 
 TEST_F(BulkCamera, InterruptReadsArePostedAgainAndRaiseTheStillEvent)
 {
-    EXPECT_EQ(host_.enableDeviceEvent(adapter_, ks::eventSetVidCapToSti, 0, true), STATUS_SUCCESS);
+    EXPECT_EQ(host_.EnableDeviceEvent(adapter_, ks::eventSetVidCapToSti, 0, true), STATUS_SUCCESS);
     EXPECT_EQ(interface_.ReadInterruptPipe(cam_, 0, &button_, 1, seen, &interrupts_, TRUE), STATUS_INVALID_PARAMETER)
         << "a bulk pipe";
     EXPECT_EQ(interface_.ReadInterruptPipe(cam_, 3, &button_, 1, seen, &interrupts_, TRUE), STATUS_INVALID_PARAMETER)
@@ -108,7 +108,7 @@ TEST_F(BulkCamera, InterruptReadsArePostedAgainAndRaiseTheStillEvent)
 
 TEST_F(BulkCamera, BulkReadsInWholePacketsThroughTheBounceBufferAndCancel)
 {
-    camera_->setFrameSource([](uint32_t n) { return sourceFrame(n, 2000); });
+    camera_->setFrameSource([](uint32_t n) { return SourceFrame(n, 2000); });
     std::vector<uint8_t> small(10, 0xEE);
     Seen a;
     EXPECT_EQ(interface_.BulkTransfer(cam_, 1, small.data(), 10, seen, &a), STATUS_INVALID_PARAMETER)
@@ -142,7 +142,7 @@ namespace {
 TEST_F(BulkCamera, Chunking)
 {
     // More than any read takes: every chunk comes back full.
-    camera_->setFrameSource([](uint32_t n) { return sourceFrame(n, 100'000); });
+    camera_->setFrameSource([](uint32_t n) { return SourceFrame(n, 100'000); });
     struct Case {
         ULONG length;
         size_t requests; // 64-byte packets, at most 4096 bytes a request
@@ -175,13 +175,13 @@ protected:
     static constexpr uint32_t width = 64, height = 48, image = width * height;
 
     BulkStill()
-        : BulkCamera({camframePipeEntry(CAMFRAME_PIPE_DATA, CAMFRAME_ASSOC_STILL),
-                      camframePipeEntry(CAMFRAME_PIPE_DATA, CAMFRAME_ASSOC_VIDEO),
-                      camframePipeEntry(CAMFRAME_PIPE_UNUSED, 0)},
+        : BulkCamera({CamframePipeEntry(CAMFRAME_PIPE_DATA, CAMFRAME_ASSOC_STILL),
+                      CamframePipeEntry(CAMFRAME_PIPE_DATA, CAMFRAME_ASSOC_VIDEO),
+                      CamframePipeEntry(CAMFRAME_PIPE_UNUSED, 0)},
                      kernel::SchedulerMode::Worker)
     {
         NTSTATUS status;
-        still_ = host_.openPin(adapter_, 1, stubFormat(width, height), status);
+        still_ = host_.OpenPin(adapter_, 1, StubFormat(width, height), status);
         EXPECT_EQ(status, STATUS_SUCCESS);
     }
     ~BulkStill() override
@@ -193,7 +193,7 @@ protected:
 
     // Lets the stream class's ticker count a read's seconds down to a few
     // before its time-out; the pump does the rest.
-    void passSeconds(int seconds)
+    void PassSeconds(int seconds)
     {
         const auto still = pump_.hold();
         for (int i = 0; i < seconds; ++i) {
@@ -213,22 +213,22 @@ TEST_F(BulkStill, StillsArriveByTheBulkPipeAndACancelledOneReachesTheCamera)
     EXPECT_EQ(still_->setState(KSSTATE_RUN), STATUS_SUCCESS);
     EXPECT_EQ(interface_.BulkTransfer(cam_, 0, nullptr, 0, nullptr, nullptr), STATUS_INVALID_PARAMETER)
         << "no still read waits";
-    camera_->setFrameSource([](uint32_t n) { return sourceFrame(n, image); });
-    auto picture = still_->startRead(image);
+    camera_->setFrameSource([](uint32_t n) { return SourceFrame(n, image); });
+    auto picture = still_->StartRead(image);
     EXPECT_EQ(interface_.BulkTransfer(cam_, 0, nullptr, 0, nullptr, nullptr), STATUS_SUCCESS);
     ASSERT_EQ(picture->wait(), STATUS_SUCCESS);
-    EXPECT_EQ(std::vector<uint8_t>(picture->data().begin(), picture->data().end()), sourceFrame(0, image))
+    EXPECT_EQ(std::vector<uint8_t>(picture->data().begin(), picture->data().end()), SourceFrame(0, image))
         << "the camera's frame, its header taken off by the camera";
 
     camera_->setFrameSource(nullptr);
-    auto cancelled = still_->startRead(image);
+    auto cancelled = still_->StartRead(image);
     EXPECT_EQ(interface_.BulkTransfer(cam_, 0, nullptr, 0, nullptr, nullptr), STATUS_SUCCESS);
     cancelled->cancel();
     EXPECT_EQ(cancelled->wait(), STATUS_CANCELLED);
     EXPECT_EQ(cancelled->header().DataUsed, 0u);
     EXPECT_EQ(stubCounters().cancelledFrames, 1) << "the camera drops its frame state";
 
-    auto stopped = still_->startRead(image);
+    auto stopped = still_->StartRead(image);
     EXPECT_EQ(interface_.BulkTransfer(cam_, 0, nullptr, 0, nullptr, nullptr), STATUS_SUCCESS);
     EXPECT_EQ(still_->setState(KSSTATE_STOP), STATUS_SUCCESS);
     EXPECT_EQ(stopped->wait(), STATUS_CANCELLED) << "a stop takes the transfer back and ends its read";
@@ -250,12 +250,12 @@ TEST_F(BulkStill, AStillReadThatTimesOutRecoversTheBulkPipeOnlyWhileItsTransferI
         const size_t aborts = bus_->urbs(pdo_, URB_FUNCTION_ABORT_PIPE);
         const size_t resets = bus_->urbs(pdo_, URB_FUNCTION_RESET_PIPE);
         const size_t timeouts = adapter_->timeouts();
-        auto late = still_->startRead(image);
+        auto late = still_->StartRead(image);
         if (!c.started)
-            machine().pool().failAllocation(1, camframe::poolTagWdm);
+            machine().pool().FailAllocation(1, camframe::poolTagWdm);
         EXPECT_EQ(interface_.BulkTransfer(cam_, 0, nullptr, 0, nullptr, nullptr),
                   c.started ? STATUS_SUCCESS : STATUS_INSUFFICIENT_RESOURCES);
-        passSeconds(4095);
+        PassSeconds(4095);
         EXPECT_EQ(adapter_->timeouts(), timeouts);
         until([&] { return adapter_->timeouts() == timeouts + 1; });
         until([&] { return InterlockedCompareExchange(&dev->ResetPending[1], 0, 0) < 0; });
@@ -272,8 +272,8 @@ TEST_F(BulkStill, AStillReadThatTimesOutRecoversTheBulkPipeOnlyWhileItsTransferI
         }
 
         // The stream goes on.
-        camera_->setFrameSource([](uint32_t n) { return sourceFrame(n, image); });
-        auto next = still_->startRead(image);
+        camera_->setFrameSource([](uint32_t n) { return SourceFrame(n, image); });
+        auto next = still_->StartRead(image);
         EXPECT_EQ(interface_.BulkTransfer(cam_, 0, nullptr, 0, nullptr, nullptr), STATUS_SUCCESS);
         EXPECT_EQ(next->wait(), STATUS_SUCCESS);
     }
@@ -285,7 +285,7 @@ TEST_F(BulkStill, WritesGoOutOnTheBulkOutPipe)
     const std::vector<uint8_t> bytes = {1, 2, 3, 4, 5};
     const int frames = stubCounters().newFrames;
     EXPECT_EQ(still_->write(bytes), STATUS_SUCCESS);
-    EXPECT_EQ(camera_->bulkOut(), bytes);
+    EXPECT_EQ(camera_->BulkOut(), bytes);
     EXPECT_EQ(stubCounters().newFrames, frames + 1) << "the camera sees the write as a new frame";
     EXPECT_EQ(still_->write({}), STATUS_INVALID_PARAMETER) << "nothing to write";
 }

@@ -15,10 +15,10 @@ TEST_F(CamFrameTest, ReadsGetTheCamerasFramesByteForByteWithHostTimeStamps)
     ASSERT_EQ(filters.size(), 1u);
     EXPECT_EQ(filters[0].hardwareId, "USB\\VID_F1C7&PID_401A");
     EXPECT_EQ(stubCounters().initialize, 1);
-    auto pin = openCapture();
+    auto pin = OpenCapture();
     ASSERT_TRUE(pin);
     EXPECT_EQ(bus_->alternateSetting(pdo_, 0), 13);
-    EXPECT_EQ(pin->indicateMasterClock(reinterpret_cast<HANDLE>(1)), STATUS_SUCCESS);
+    EXPECT_EQ(pin->IndicateMasterClock(reinterpret_cast<HANDLE>(1)), STATUS_SUCCESS);
     EXPECT_EQ(pin->setState(KSSTATE_PAUSE), STATUS_SUCCESS);
     KSSTATE state;
     EXPECT_EQ(pin->getState(state), STATUS_NO_DATA_DETECTED);
@@ -27,10 +27,10 @@ TEST_F(CamFrameTest, ReadsGetTheCamerasFramesByteForByteWithHostTimeStamps)
 
     std::vector<std::unique_ptr<streaming::Read>> reads;
     for (int i = 0; i < 3; ++i)
-        reads.push_back(pin->startRead(image));
+        reads.push_back(pin->StartRead(image));
     std::set<std::vector<uint8_t>> sent;
     for (uint32_t n = 0; n < 16; ++n)
-        sent.insert(sourceFrame(n, image));
+        sent.insert(SourceFrame(n, image));
     LONGLONG last = -1;
     for (auto &read : reads) {
         ASSERT_EQ(read->wait(), STATUS_SUCCESS);
@@ -46,14 +46,14 @@ TEST_F(CamFrameTest, ReadsGetTheCamerasFramesByteForByteWithHostTimeStamps)
 
     ULONG returned = 0;
     KSALLOCATOR_FRAMING framing{};
-    EXPECT_EQ(pin->getProperty(ks::propertySetConnection, KSPROPERTY_CONNECTION_ALLOCATORFRAMING, sizeof(KSPROPERTY),
+    EXPECT_EQ(pin->GetProperty(ks::propertySetConnection, KSPROPERTY_CONNECTION_ALLOCATORFRAMING, sizeof(KSPROPERTY),
                                {reinterpret_cast<uint8_t *>(&framing), sizeof framing}, returned),
               STATUS_SUCCESS);
     EXPECT_EQ(returned, sizeof framing);
     EXPECT_EQ(framing.Frames, 3u);
     EXPECT_EQ(framing.FrameSize, image);
 
-    auto waiting = pin->startRead(image);
+    auto waiting = pin->StartRead(image);
     EXPECT_EQ(pin->setState(KSSTATE_STOP), STATUS_SUCCESS);
     EXPECT_EQ(waiting->wait(), STATUS_CANCELLED) << "a stop ends the reads that wait";
     EXPECT_EQ(pin->close(), STATUS_SUCCESS);
@@ -70,54 +70,54 @@ TEST_F(CamFrameTest, OpenRules)
         NTSTATUS status;
     };
     const Case cases[] = {
-        {"a still pin without the capture pin", 1, stubFormat(), STATUS_INVALID_PARAMETER},
-        {"a bitmap header under 40 bytes", 0, stubFormat(width, height, 36), STATUS_INVALID_PARAMETER},
-        {"a stream past the count", 2, stubFormat(), STATUS_INVALID_PARAMETER},
+        {"a still pin without the capture pin", 1, StubFormat(), STATUS_INVALID_PARAMETER},
+        {"a bitmap header under 40 bytes", 0, StubFormat(width, height, 36), STATUS_INVALID_PARAMETER},
+        {"a stream past the count", 2, StubFormat(), STATUS_INVALID_PARAMETER},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         NTSTATUS status;
-        auto pin = host_.openPin(adapter_, c.stream, c.format, status);
+        auto pin = host_.OpenPin(adapter_, c.stream, c.format, status);
         EXPECT_FALSE(pin);
         if (c.stream < 2) {
             EXPECT_EQ(status, c.status);
         }
     }
     // The format must hold the bitmap header its size field announces.
-    std::vector<uint8_t> cut = stubFormat();
+    std::vector<uint8_t> cut = StubFormat();
     reinterpret_cast<KSDATAFORMAT *>(cut.data())->FormatSize -= 1;
-    openCapture(STATUS_INVALID_PARAMETER, cut);
+    OpenCapture(STATUS_INVALID_PARAMETER, cut);
 
-    auto capture = openCapture();
+    auto capture = OpenCapture();
     ASSERT_TRUE(capture);
-    openCapture(STATUS_INVALID_PARAMETER);
+    OpenCapture(STATUS_INVALID_PARAMETER);
     NTSTATUS status;
-    auto different = host_.openPin(adapter_, 1, stubFormat(176, 144), status);
+    auto different = host_.OpenPin(adapter_, 1, StubFormat(176, 144), status);
     EXPECT_EQ(status, STATUS_INVALID_PARAMETER) << "the still pin takes the capture pin's bitmap header";
-    auto still = host_.openPin(adapter_, 1, stubFormat(), status);
+    auto still = host_.OpenPin(adapter_, 1, StubFormat(), status);
     EXPECT_EQ(status, STATUS_SUCCESS);
 }
 
 TEST_F(CamFrameTest, ReadRulesAndThePausedState)
 {
-    auto pin = openCapture();
+    auto pin = OpenCapture();
     ASSERT_TRUE(pin);
-    auto stopped = pin->startRead(image);
+    auto stopped = pin->StartRead(image);
     EXPECT_EQ(stopped->wait(), STATUS_SUCCESS) << "a read in stop completes at once";
     EXPECT_EQ(stopped->header().DataUsed, 0u);
     EXPECT_EQ(pin->setState(KSSTATE_PAUSE), STATUS_SUCCESS);
-    auto small = pin->startRead(image - 1);
+    auto small = pin->StartRead(image - 1);
     EXPECT_EQ(small->wait(), STATUS_INSUFFICIENT_RESOURCES);
-    auto cancelled = pin->startRead(image);
+    auto cancelled = pin->StartRead(image);
     cancelled->cancel();
     EXPECT_EQ(cancelled->wait(), STATUS_CANCELLED);
     ULONG returned = 0;
     std::vector<uint8_t> data(4);
-    EXPECT_EQ(pin->getProperty(ks::propertySetConnection, KSPROPERTY_CONNECTION_ALLOCATORFRAMING, sizeof(KSPROPERTY),
+    EXPECT_EQ(pin->GetProperty(ks::propertySetConnection, KSPROPERTY_CONNECTION_ALLOCATORFRAMING, sizeof(KSPROPERTY),
                                data, returned),
               STATUS_BUFFER_TOO_SMALL)
         << "the property table is enforced before the minidriver";
-    EXPECT_EQ(pin->getProperty(ks::propertySetConnection, 99, sizeof(KSPROPERTY), data, returned), STATUS_NOT_FOUND);
+    EXPECT_EQ(pin->GetProperty(ks::propertySetConnection, 99, sizeof(KSPROPERTY), data, returned), STATUS_NOT_FOUND);
 }
 
 TEST_F(CamFrameTest, TheInterfaceQueryAnswersOnlyItsOwnSizeAndVersion)
@@ -152,27 +152,27 @@ TEST_F(CamFrameTest, TheInterfaceQueryAnswersOnlyItsOwnSizeAndVersion)
 
 TEST_F(CamFrameTest, PowerDownSavesAndPowerUpRestores)
 {
-    auto pin = openCapture();
+    auto pin = OpenCapture();
     ASSERT_TRUE(pin);
     EXPECT_EQ(pin->setState(KSSTATE_RUN), STATUS_SUCCESS);
-    EXPECT_EQ(host_.setDevicePower(adapter_, PowerDeviceD3), STATUS_SUCCESS);
+    EXPECT_EQ(host_.SetDevicePower(adapter_, PowerDeviceD3), STATUS_SUCCESS);
     EXPECT_EQ(stubCounters().saveState, 1);
-    EXPECT_EQ(host_.setDevicePower(adapter_, PowerDeviceD0), STATUS_SUCCESS);
+    EXPECT_EQ(host_.SetDevicePower(adapter_, PowerDeviceD0), STATUS_SUCCESS);
     EXPECT_EQ(stubCounters().restoreState, 1);
-    auto read = pin->startRead(image);
+    auto read = pin->StartRead(image);
     EXPECT_EQ(read->wait(), STATUS_SUCCESS) << "the stream runs again";
     EXPECT_EQ(pin->setState(KSSTATE_STOP), STATUS_SUCCESS);
 }
 
 TEST_F(CamFrameTest, SurpriseRemovalMidReadEndsEveryReadOnce)
 {
-    auto pin = openCapture();
+    auto pin = OpenCapture();
     ASSERT_TRUE(pin);
     EXPECT_EQ(pin->setState(KSSTATE_RUN), STATUS_SUCCESS);
-    auto first = pin->startRead(image);
+    auto first = pin->StartRead(image);
     EXPECT_EQ(first->wait(), STATUS_SUCCESS);
-    auto second = pin->startRead(image);
-    auto third = pin->startRead(image);
+    auto second = pin->StartRead(image);
+    auto third = pin->StartRead(image);
     bus_->unplug(pdo_);
     EXPECT_EQ(machine().pnp().send(pdo_, kernel::PnpRequest::SurpriseRemoval), STATUS_SUCCESS);
     EXPECT_EQ(second->wait(), STATUS_CANCELLED);
@@ -186,11 +186,11 @@ TEST_F(CamFrameTest, SurpriseRemovalMidReadEndsEveryReadOnce)
 
 TEST_F(CamFrameTest, UninitializeWithAPinOpenWaitsForTheClose)
 {
-    auto pin = openCapture();
+    auto pin = OpenCapture();
     ASSERT_TRUE(pin);
     EXPECT_EQ(pin->setState(KSSTATE_RUN), STATUS_SUCCESS);
-    auto read = pin->startRead(image);
-    EXPECT_EQ(adapter_->adapterRequest(SRB_UNINITIALIZE_DEVICE), STATUS_SUCCESS);
+    auto read = pin->StartRead(image);
+    EXPECT_EQ(adapter_->AdapterRequest(SRB_UNINITIALIZE_DEVICE), STATUS_SUCCESS);
     EXPECT_EQ(stubCounters().uninitialize, 0);
     EXPECT_EQ(read->wait(), STATUS_CANCELLED);
     EXPECT_EQ(pin->close(), STATUS_SUCCESS);
@@ -203,19 +203,19 @@ namespace {
 
 TEST_F(CamFrameTest, AStalledPipeRecoversOnceAndReadsGoOn)
 {
-    auto pin = openCapture();
+    auto pin = OpenCapture();
     ASSERT_TRUE(pin);
     EXPECT_EQ(pin->setState(KSSTATE_RUN), STATUS_SUCCESS);
-    auto first = pin->startRead(image);
+    auto first = pin->StartRead(image);
     ASSERT_EQ(first->wait(), STATUS_SUCCESS);
     const int starts = stubCounters().startCapture;
     const size_t resets = bus_->urbs(pdo_, URB_FUNCTION_RESET_PIPE);
     usb::Fault stall;
     stall.action = usb::Fault::Action::Stall;
     stall.function = URB_FUNCTION_ISOCH_TRANSFER;
-    bus_->injectFault(pdo_, stall);
-    auto second = pin->startRead(image);
-    auto third = pin->startRead(image);
+    bus_->InjectFault(pdo_, stall);
+    auto second = pin->StartRead(image);
+    auto third = pin->StartRead(image);
     EXPECT_EQ(second->wait(), STATUS_SUCCESS);
     EXPECT_EQ(third->wait(), STATUS_SUCCESS);
     EXPECT_EQ(stubCounters().startCapture, starts + 1) << "one recovery restarts the capture once";
@@ -225,20 +225,20 @@ TEST_F(CamFrameTest, AStalledPipeRecoversOnceAndReadsGoOn)
 
 TEST_F(CamFrameTest, ADisabledPortIsResetAndADisconnectMarksTheDeviceRemoved)
 {
-    auto pin = openCapture();
+    auto pin = OpenCapture();
     ASSERT_TRUE(pin);
     EXPECT_EQ(pin->setState(KSSTATE_RUN), STATUS_SUCCESS);
-    auto first = pin->startRead(image);
+    auto first = pin->StartRead(image);
     ASSERT_EQ(first->wait(), STATUS_SUCCESS);
-    bus_->disablePort(pdo_);
-    auto second = pin->startRead(image);
+    bus_->DisablePort(pdo_);
+    auto second = pin->StartRead(image);
     EXPECT_EQ(second->wait(), STATUS_SUCCESS);
-    EXPECT_EQ(bus_->portResets(pdo_), 1u);
+    EXPECT_EQ(bus_->PortResets(pdo_), 1u);
 
     bus_->unplug(pdo_);
-    auto third = pin->startRead(image);
+    auto third = pin->StartRead(image);
     EXPECT_EQ(third->wait(), STATUS_CANCELLED) << "the watchdog ends the reads of a device that is gone";
-    auto late = pin->startRead(image);
+    auto late = pin->StartRead(image);
     EXPECT_EQ(late->wait(), STATUS_CANCELLED);
     EXPECT_EQ(pin->setState(KSSTATE_STOP), STATUS_DEVICE_NOT_CONNECTED) << "a stop answers its abort's status";
 }
@@ -248,10 +248,10 @@ TEST_F(CamFrameTest, ADisabledPortIsResetAndADisconnectMarksTheDeviceRemoved)
 namespace {
 
 // The frame number a delivered frame came from.
-std::optional<uint32_t> sourceNumber(std::span<const uint8_t> data, uint32_t upTo)
+std::optional<uint32_t> SourceNumber(std::span<const uint8_t> data, uint32_t upTo)
 {
     for (uint32_t n = 0; n < upTo; ++n) {
-        const auto frame = sourceFrame(n, data.size());
+        const auto frame = SourceFrame(n, data.size());
         if (std::equal(data.begin(), data.end(), frame.begin()))
             return n;
     }
@@ -270,18 +270,18 @@ TEST_F(CamFrameTest, FramesTheCameraDropsAreNotDeliveredAndCountAsDropped)
     gaps.sequenceGapEvery = 2;
     for (const Case &c : {Case{"flagged frames", flagged}, Case{"sequence gaps", gaps}}) {
         SCOPED_TRACE(c.what);
-        camera_->setFaults(c.faults);
-        auto pin = openCapture();
+        camera_->SetFaults(c.faults);
+        auto pin = OpenCapture();
         ASSERT_TRUE(pin);
         EXPECT_EQ(pin->setState(KSSTATE_PAUSE), STATUS_SUCCESS);
-        EXPECT_EQ(pin->indicateMasterClock(reinterpret_cast<HANDLE>(1)), STATUS_SUCCESS);
+        EXPECT_EQ(pin->IndicateMasterClock(reinterpret_cast<HANDLE>(1)), STATUS_SUCCESS);
         EXPECT_EQ(pin->setState(KSSTATE_RUN), STATUS_SUCCESS);
         std::vector<std::unique_ptr<streaming::Read>> reads;
         for (int i = 0; i < 4; ++i)
-            reads.push_back(pin->startRead(image));
+            reads.push_back(pin->StartRead(image));
         for (auto &read : reads) {
             ASSERT_EQ(read->wait(), STATUS_SUCCESS);
-            const auto n = sourceNumber(read->data(), camera_->framesSent() + 1);
+            const auto n = SourceNumber(read->data(), camera_->FramesSent() + 1);
             ASSERT_TRUE(n) << "every delivered frame is one the camera sent whole";
             // The camera counts frames from 1 for its faults.
             EXPECT_NE((*n + 1) % 2, 0u) << "frame " << *n << " was dropped by the camera";
@@ -294,19 +294,19 @@ TEST_F(CamFrameTest, FramesTheCameraDropsAreNotDeliveredAndCountAsDropped)
 
 TEST_F(CamFrameTest, AStillMarkedCaptureFrameAlsoFillsTheStillReadAndRaisesTheEvent)
 {
-    setStubStillEvery(2);
-    auto capture = openCapture();
+    SetStubStillEvery(2);
+    auto capture = OpenCapture();
     ASSERT_TRUE(capture);
     NTSTATUS status;
-    auto still = host_.openPin(adapter_, 1, stubFormat(), status);
+    auto still = host_.OpenPin(adapter_, 1, StubFormat(), status);
     ASSERT_EQ(status, STATUS_SUCCESS);
-    EXPECT_EQ(host_.enableDeviceEvent(adapter_, ks::eventSetVidCapToSti, 0, true), STATUS_SUCCESS);
+    EXPECT_EQ(host_.EnableDeviceEvent(adapter_, ks::eventSetVidCapToSti, 0, true), STATUS_SUCCESS);
     EXPECT_EQ(capture->setState(KSSTATE_RUN), STATUS_SUCCESS);
     EXPECT_EQ(still->setState(KSSTATE_RUN), STATUS_SUCCESS);
-    auto picture = still->startRead(image);
+    auto picture = still->StartRead(image);
     std::vector<std::unique_ptr<streaming::Read>> frames;
     for (int i = 0; i < 3; ++i)
-        frames.push_back(capture->startRead(image));
+        frames.push_back(capture->StartRead(image));
     ASSERT_EQ(picture->wait(), STATUS_SUCCESS);
     bool matched = false;
     for (auto &frame : frames) {
@@ -319,7 +319,7 @@ TEST_F(CamFrameTest, AStillMarkedCaptureFrameAlsoFillsTheStillReadAndRaisesTheEv
     EXPECT_EQ(still->setState(KSSTATE_STOP), STATUS_SUCCESS);
     EXPECT_EQ(capture->setState(KSSTATE_STOP), STATUS_SUCCESS);
     still->close();
-    setStubStillEvery(0);
+    SetStubStillEvery(0);
 }
 
 } // namespace
@@ -329,7 +329,7 @@ namespace {
 TEST_F(CamFrameTest, TwoTimeOutsMakeOneRecoveryAndTheCloseStillEnds)
 {
     camera_->setFrameSource(nullptr);
-    auto pin = openCapture();
+    auto pin = OpenCapture();
     ASSERT_TRUE(pin);
     EXPECT_EQ(pin->setState(KSSTATE_RUN), STATUS_SUCCESS);
     const int starts = stubCounters().startCapture;
@@ -342,12 +342,12 @@ TEST_F(CamFrameTest, TwoTimeOutsMakeOneRecoveryAndTheCloseStillEnds)
     std::unique_ptr<streaming::Read> a, b;
     {
         const auto still = pump_.hold();
-        a = pin->startRead(image);
-        b = pin->startRead(image);
+        a = pin->StartRead(image);
+        b = pin->StartRead(image);
     }
-    ASSERT_TRUE(kernel::testing::waitOnClock(machine(), [&] { return adapter_->timeouts() >= timeouts + 2; }));
+    ASSERT_TRUE(kernel::testing::WaitOnClock(machine(), [&] { return adapter_->timeouts() >= timeouts + 2; }));
     // The recovery the first one queued has ended.
-    ASSERT_TRUE(kernel::testing::waitOnClock(
+    ASSERT_TRUE(kernel::testing::WaitOnClock(
         machine(), [&] { return InterlockedCompareExchange(&dev->ResetPending[0], 0, 0) < 0; }));
     EXPECT_EQ(adapter_->timeouts(), timeouts + 2);
     EXPECT_FALSE(a->done()) << "a read never times out by itself";
@@ -370,10 +370,10 @@ namespace {
 // clock ends once its time has passed, while the camera streams.
 TEST_F(CamFrameTest, TheClockStandsStillWhileAThreadWorksAndMovesWhileAllWait)
 {
-    auto pin = openCapture();
+    auto pin = OpenCapture();
     ASSERT_TRUE(pin);
     EXPECT_EQ(pin->setState(KSSTATE_RUN), STATUS_SUCCESS);
-    auto first = pin->startRead(image);
+    auto first = pin->StartRead(image);
     ASSERT_EQ(first->wait(), STATUS_SUCCESS);
 
     const LONGLONG before = machine().clock().now();
@@ -386,7 +386,7 @@ TEST_F(CamFrameTest, TheClockStandsStillWhileAThreadWorksAndMovesWhileAllWait)
     interval.QuadPart = -300 * 10000;
     EXPECT_EQ(KeDelayExecutionThread(KernelMode, FALSE, &interval), STATUS_SUCCESS);
     EXPECT_GE(machine().clock().now(), before + 300 * 10000);
-    auto next = pin->startRead(image);
+    auto next = pin->StartRead(image);
     EXPECT_EQ(next->wait(), STATUS_SUCCESS) << "the camera streams on";
     EXPECT_EQ(pin->setState(KSSTATE_STOP), STATUS_SUCCESS);
 }

@@ -12,8 +12,8 @@ class Configurations : public services::testing::DriverRig {
 protected:
     ~Configurations() override
     {
-        endRig();
-        setStubPipeEntries({});
+        EndRig();
+        SetStubPipeEntries({});
     }
 
     // Plugs the device, starts the stub on it and removes it again; the
@@ -21,7 +21,7 @@ protected:
     NTSTATUS start(std::unique_ptr<usb::Device> device)
     {
         if (driver_ == nullptr)
-            load("RvcamVd", stubDriverEntry);
+            load("RvcamVd", StubDriverEntry);
         EXPECT_EQ(add(std::move(device)), STATUS_SUCCESS);
         const NTSTATUS status = pnp(kernel::PnpRequest::Start);
         streams_ = 0;
@@ -38,12 +38,12 @@ protected:
 
 TEST_F(Configurations, PipeClassification)
 {
-    const USHORT sharedBoth = camframePipeEntry(CAMFRAME_PIPE_SHARED, CAMFRAME_ASSOC_BOTH);
-    const USHORT dataVideo = camframePipeEntry(CAMFRAME_PIPE_DATA, CAMFRAME_ASSOC_VIDEO);
-    const USHORT dataStill = camframePipeEntry(CAMFRAME_PIPE_DATA, CAMFRAME_ASSOC_STILL);
-    const USHORT dataBoth = camframePipeEntry(CAMFRAME_PIPE_DATA, CAMFRAME_ASSOC_BOTH);
-    const USHORT unused = camframePipeEntry(CAMFRAME_PIPE_UNUSED, CAMFRAME_ASSOC_VIDEO);
-    const USHORT odd = camframePipeEntry(16, CAMFRAME_ASSOC_VIDEO);
+    const USHORT sharedBoth = CamframePipeEntry(CAMFRAME_PIPE_SHARED, CAMFRAME_ASSOC_BOTH);
+    const USHORT dataVideo = CamframePipeEntry(CAMFRAME_PIPE_DATA, CAMFRAME_ASSOC_VIDEO);
+    const USHORT dataStill = CamframePipeEntry(CAMFRAME_PIPE_DATA, CAMFRAME_ASSOC_STILL);
+    const USHORT dataBoth = CamframePipeEntry(CAMFRAME_PIPE_DATA, CAMFRAME_ASSOC_BOTH);
+    const USHORT unused = CamframePipeEntry(CAMFRAME_PIPE_UNUSED, CAMFRAME_ASSOC_VIDEO);
+    const USHORT odd = CamframePipeEntry(16, CAMFRAME_ASSOC_VIDEO);
     struct Case {
         const char *what;
         std::vector<USHORT> entries;
@@ -60,7 +60,7 @@ TEST_F(Configurations, PipeClassification)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        setStubPipeEntries(c.entries);
+        SetStubPipeEntries(c.entries);
         EXPECT_EQ(start(std::make_unique<usb::SimulatedCamera>()), c.status);
         EXPECT_EQ(streams_, c.streams);
     }
@@ -109,7 +109,7 @@ TEST_F(Configurations, MalformedConfigurationsAreRefusedAtInitialisation)
         {"a sub-descriptor past the total", pastTheEnd, pastTheEnd},
         {"a total that changes between the reads", good, changed},
     };
-    setStubPipeEntries({camframePipeEntry(CAMFRAME_PIPE_DATA, CAMFRAME_ASSOC_VIDEO)});
+    SetStubPipeEntries({CamframePipeEntry(CAMFRAME_PIPE_DATA, CAMFRAME_ASSOC_VIDEO)});
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(start(std::make_unique<ScriptedConfiguration>(c.first, c.second)), STATUS_INVALID_PARAMETER);
@@ -119,14 +119,14 @@ TEST_F(Configurations, MalformedConfigurationsAreRefusedAtInitialisation)
 
 TEST_F(CamFrameTest, IsoStreamStateAndVendorRequestsAtDispatchLevelGoToTheDelayedQueue)
 {
-    auto pin = openCapture();
+    auto pin = OpenCapture();
     ASSERT_TRUE(pin);
     EXPECT_EQ(pin->setState(KSSTATE_RUN), STATUS_SUCCESS);
     PVOID cam = static_cast<PUCHAR>(adapter_->extension()) + camframe::deviceRecordSize;
     EXPECT_EQ(camframe::setIsoStreamState(cam, FALSE), STATUS_INVALID_PARAMETER) << "already running";
     EXPECT_EQ(camframe::setIsoStreamState(cam, TRUE), STATUS_SUCCESS);
     EXPECT_EQ(camframe::setIsoStreamState(cam, TRUE), STATUS_INVALID_PARAMETER) << "already stopped";
-    auto waiting = pin->startRead(image);
+    auto waiting = pin->StartRead(image);
     {
         const kernel::IrqlScope dispatch(DISPATCH_LEVEL);
         EXPECT_EQ(camframe::setIsoStreamState(cam, FALSE), STATUS_PENDING);
@@ -144,7 +144,7 @@ TEST_F(CamFrameTest, IsoStreamStateAndVendorRequestsAtDispatchLevelGoToTheDelaye
                       [](PVOID, PVOID, NTSTATUS status) { reported = status; }, nullptr),
                   STATUS_PENDING);
     }
-    ASSERT_TRUE(kernel::testing::waitOnClock(machine(), [] { return reported != STATUS_PENDING; }));
+    ASSERT_TRUE(kernel::testing::WaitOnClock(machine(), [] { return reported != STATUS_PENDING; }));
     EXPECT_EQ(reported, STATUS_SUCCESS);
     EXPECT_EQ(revision, 0x21);
     EXPECT_EQ(pin->setState(KSSTATE_STOP), STATUS_SUCCESS);

@@ -23,7 +23,7 @@ namespace camframe_tests {
 using namespace camframe::testing;
 using namespace std::chrono_literals;
 
-inline std::vector<uint8_t> sourceFrame(uint32_t number, size_t bytes)
+inline std::vector<uint8_t> SourceFrame(uint32_t number, size_t bytes)
 {
     std::vector<uint8_t> frame(bytes);
     for (size_t i = 0; i < bytes; ++i)
@@ -38,9 +38,9 @@ protected:
     CamFrameTest()
     {
         auto camera = std::make_unique<usb::SimulatedCamera>();
-        camera->setFrameSource([](uint32_t n) { return sourceFrame(n, image); });
+        camera->setFrameSource([](uint32_t n) { return SourceFrame(n, image); });
         camera_ = camera.get();
-        load("RvcamVd", stubDriverEntry);
+        load("RvcamVd", StubDriverEntry);
         EXPECT_EQ(add(std::move(camera)), STATUS_SUCCESS);
         EXPECT_EQ(machine().pnp().send(pdo_, kernel::PnpRequest::Start), STATUS_SUCCESS);
         adapter_ = host_.bind("USB\\VID_F1C7&PID_401A");
@@ -49,14 +49,14 @@ protected:
     {
         removeDevice();
         pump_.stop();
-        endRig();
+        EndRig();
     }
 
-    std::unique_ptr<streaming::Pin> openCapture(NTSTATUS expected = STATUS_SUCCESS,
-                                                std::vector<uint8_t> format = stubFormat())
+    std::unique_ptr<streaming::Pin> OpenCapture(NTSTATUS expected = STATUS_SUCCESS,
+                                                std::vector<uint8_t> format = StubFormat())
     {
         NTSTATUS status;
-        auto pin = host_.openPin(adapter_, 0, format, status);
+        auto pin = host_.OpenPin(adapter_, 0, format, status);
         EXPECT_EQ(status, expected);
         return pin;
     }

@@ -11,12 +11,12 @@ namespace {
 
 TEST_F(CamFrameTest, TheCamerasOwnHandlersSeeEachRequestFirst)
 {
-    auto pin = openCapture();
+    auto pin = OpenCapture();
     ASSERT_TRUE(pin);
     const int control = stubCounters().cameraControl, data = stubCounters().cameraData;
     EXPECT_EQ(pin->setState(KSSTATE_PAUSE), STATUS_SUCCESS);
     EXPECT_EQ(stubCounters().cameraControl, control + 1);
-    auto read = pin->startRead(image);
+    auto read = pin->StartRead(image);
     EXPECT_EQ(stubCounters().cameraData, data + 1);
     read->cancel();
     EXPECT_EQ(read->wait(), STATUS_CANCELLED);
@@ -24,15 +24,15 @@ TEST_F(CamFrameTest, TheCamerasOwnHandlersSeeEachRequestFirst)
     KSALLOCATOR_FRAMING framing{};
     ULONG returned = 0;
     const auto framingOf = [&] {
-        EXPECT_EQ(pin->getProperty(ks::propertySetConnection, KSPROPERTY_CONNECTION_ALLOCATORFRAMING,
+        EXPECT_EQ(pin->GetProperty(ks::propertySetConnection, KSPROPERTY_CONNECTION_ALLOCATORFRAMING,
                                    sizeof(KSPROPERTY), {reinterpret_cast<uint8_t *>(&framing), sizeof framing},
                                    returned),
                   STATUS_SUCCESS);
         return framing.Frames;
     };
-    setStubAnswersFraming(true);
+    SetStubAnswersFraming(true);
     EXPECT_EQ(framingOf(), stubFramingFrames) << "the camera took the request";
-    setStubAnswersFraming(false);
+    SetStubAnswersFraming(false);
     EXPECT_EQ(framingOf(), 3u) << "the framework's answer";
     EXPECT_EQ(stubCounters().cameraTook, 1);
 }
@@ -46,7 +46,7 @@ public:
         device_ = usb::testing::deviceDescriptor(0xF1C7, 0x401B);
         config_ = usb::testing::configuration({{0x81, 1, 64}, {0x83, 1, 1}});
     }
-    size_t isochronousPacket(uint8_t endpoint, uint32_t frame, std::span<uint8_t> buffer, USBD_STATUS &status) override
+    size_t IsochronousPacket(uint8_t endpoint, uint32_t frame, std::span<uint8_t> buffer, USBD_STATUS &status) override
     {
         status = USBD_STATUS_SUCCESS;
         const auto mark = static_cast<uint8_t>(0x80 | (frame & 0x7F));
@@ -62,16 +62,16 @@ public:
 
 TEST_F(CamFrameTest, ASyncPipeRidesInTheRingBesideTheDataPipe)
 {
-    setStubPipeEntries({camframePipeEntry(CAMFRAME_PIPE_DATA, CAMFRAME_ASSOC_VIDEO),
-                        camframePipeEntry(CAMFRAME_PIPE_SYNC, CAMFRAME_ASSOC_VIDEO)});
-    setStubSetting(std::nullopt);
+    SetStubPipeEntries({CamframePipeEntry(CAMFRAME_PIPE_DATA, CAMFRAME_ASSOC_VIDEO),
+                        CamframePipeEntry(CAMFRAME_PIPE_SYNC, CAMFRAME_ASSOC_VIDEO)});
+    SetStubSetting(std::nullopt);
     PDEVICE_OBJECT pdo = bus_->plug(std::make_unique<SyncedCamera>());
     EXPECT_EQ(machine().pnp().addDevice(driver_, pdo), STATUS_SUCCESS);
     EXPECT_EQ(machine().pnp().send(pdo, kernel::PnpRequest::Start), STATUS_SUCCESS);
     streaming::Adapter *synced = host_.bind("USB\\VID_F1C7&PID_401B");
     ASSERT_NE(synced, nullptr);
     NTSTATUS status;
-    auto pin = host_.openPin(synced, 0, stubFormat(), status);
+    auto pin = host_.OpenPin(synced, 0, StubFormat(), status);
     ASSERT_EQ(status, STATUS_SUCCESS);
     const size_t before = bus_->urbs(pdo, URB_FUNCTION_ISOCH_TRANSFER);
     {
@@ -80,14 +80,14 @@ TEST_F(CamFrameTest, ASyncPipeRidesInTheRingBesideTheDataPipe)
         const auto still = pump_.hold();
         EXPECT_EQ(pin->setState(KSSTATE_RUN), STATUS_SUCCESS);
     }
-    ASSERT_TRUE(kernel::testing::waitOnClock(machine(), [] { return stubCounters().syncPackets >= 3 * 32; }));
+    ASSERT_TRUE(kernel::testing::WaitOnClock(machine(), [] { return stubCounters().syncPackets >= 3 * 32; }));
     EXPECT_GE(bus_->urbs(pdo, URB_FUNCTION_ISOCH_TRANSFER) - before, 6u) << "a sync and a data request a slot";
     EXPECT_GT(stubCounters().syncMatched, 0) << "packet i of the sync area goes with data packet i";
     EXPECT_EQ(pin->setState(KSSTATE_STOP), STATUS_SUCCESS);
     EXPECT_EQ(pin->close(), STATUS_SUCCESS);
     machine().pnp().send(pdo, kernel::PnpRequest::Remove);
-    setStubPipeEntries({});
-    setStubSetting(13);
+    SetStubPipeEntries({});
+    SetStubSetting(13);
 }
 
 } // namespace
@@ -116,15 +116,15 @@ TEST_F(CamFrameTest, TheHostIntersectsRangesAndKeepsToThePropertyTables)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<uint8_t> range = stubFormat();
+        std::vector<uint8_t> range = StubFormat();
         c.spoil(range);
         NTSTATUS status;
         const std::vector<uint8_t> format = host_.intersect(adapter_, c.stream, range, status);
         EXPECT_EQ(status, c.status);
-        EXPECT_EQ(format, c.status == STATUS_SUCCESS ? stubFormat() : std::vector<uint8_t>());
+        EXPECT_EQ(format, c.status == STATUS_SUCCESS ? StubFormat() : std::vector<uint8_t>());
     }
 
-    auto pin = openCapture();
+    auto pin = OpenCapture();
     ASSERT_TRUE(pin);
     const int seen = stubCounters().cameraControl;
     KSALLOCATOR_FRAMING framing{};
@@ -172,7 +172,7 @@ NTSTATUS unknownCommand(streaming::Adapter *adapter, std::optional<UCHAR> minor)
         stack->MajorFunction = IRP_MJ_PNP;
         stack->MinorFunction = *minor;
     }
-    const NTSTATUS status = adapter->adapterRequest(SRB_UNKNOWN_DEVICE_COMMAND,
+    const NTSTATUS status = adapter->AdapterRequest(SRB_UNKNOWN_DEVICE_COMMAND,
                                                     [irp](HW_STREAM_REQUEST_BLOCK &srb) { srb.Irp = irp; });
     if (irp != nullptr)
         IoFreeIrp(irp);
@@ -187,13 +187,13 @@ TEST_F(CamFrameTest, AdapterCommands)
         NTSTATUS status;
     };
     const Case cases[] = {
-        {"paging out", [&] { return adapter_->adapterRequest(SRB_PAGING_OUT_DRIVER); }, STATUS_SUCCESS},
-        {"open device instance", [&] { return adapter_->adapterRequest(SRB_OPEN_DEVICE_INSTANCE); },
+        {"paging out", [&] { return adapter_->AdapterRequest(SRB_PAGING_OUT_DRIVER); }, STATUS_SUCCESS},
+        {"open device instance", [&] { return adapter_->AdapterRequest(SRB_OPEN_DEVICE_INSTANCE); },
          STATUS_NOT_IMPLEMENTED},
-        {"device property", [&] { return adapter_->adapterRequest(SRB_GET_DEVICE_PROPERTY); }, STATUS_NOT_IMPLEMENTED},
-        {"initialization complete", [&] { return adapter_->adapterRequest(SRB_INITIALIZATION_COMPLETE); },
+        {"device property", [&] { return adapter_->AdapterRequest(SRB_GET_DEVICE_PROPERTY); }, STATUS_NOT_IMPLEMENTED},
+        {"initialization complete", [&] { return adapter_->AdapterRequest(SRB_INITIALIZATION_COMPLETE); },
          STATUS_NOT_IMPLEMENTED},
-        {"a command past the table", [&] { return adapter_->adapterRequest(static_cast<SRB_COMMAND>(0x1FF)); },
+        {"a command past the table", [&] { return adapter_->AdapterRequest(static_cast<SRB_COMMAND>(0x1FF)); },
          STATUS_NOT_IMPLEMENTED},
         {"unknown, without a packet", [&] { return unknownCommand(adapter_, std::nullopt); }, STATUS_NOT_IMPLEMENTED},
         {"unknown, a capabilities query", [&] { return unknownCommand(adapter_, IRP_MN_QUERY_CAPABILITIES); },
@@ -211,7 +211,7 @@ TEST_F(CamFrameTest, AdapterCommands)
 
 TEST_F(CamFrameTest, ControlRequests)
 {
-    auto pin = openCapture();
+    auto pin = OpenCapture();
     ASSERT_TRUE(pin);
     const auto stateIs = [&](KSSTATE expected) {
         KSSTATE state;
@@ -242,13 +242,13 @@ TEST_F(CamFrameTest, ControlRequests)
          STATUS_NO_DATA_DETECTED},
         {"to a state there is not", [&] { return pin->setState(static_cast<KSSTATE>(7)); }, STATUS_NOT_IMPLEMENTED},
         {"... which is not stored", [&] { return stateIs(KSSTATE_PAUSE); }, STATUS_SUCCESS},
-        {"open master clock", [&] { return pin->sendControl(SRB_OPEN_MASTER_CLOCK); }, STATUS_NOT_IMPLEMENTED},
-        {"set property", [&] { return pin->sendControl(SRB_SET_STREAM_PROPERTY); }, STATUS_NOT_IMPLEMENTED},
-        {"indicate master clock", [&] { return pin->indicateMasterClock(reinterpret_cast<HANDLE>(1)); },
+        {"open master clock", [&] { return pin->SendControl(SRB_OPEN_MASTER_CLOCK); }, STATUS_NOT_IMPLEMENTED},
+        {"set property", [&] { return pin->SendControl(SRB_SET_STREAM_PROPERTY); }, STATUS_NOT_IMPLEMENTED},
+        {"indicate master clock", [&] { return pin->IndicateMasterClock(reinterpret_cast<HANDLE>(1)); },
          STATUS_SUCCESS},
         {"dropped frames",
          [&] {
-             return pin->getProperty(ks::propertySetDroppedFrames, KSPROPERTY_DROPPEDFRAMES_CURRENT,
+             return pin->GetProperty(ks::propertySetDroppedFrames, KSPROPERTY_DROPPEDFRAMES_CURRENT,
                                      sizeof(KSPROPERTY_DROPPEDFRAMES_CURRENT_S), dropped, returned);
          },
          STATUS_SUCCESS},
@@ -267,7 +267,7 @@ TEST_F(CamFrameTest, ControlRequests)
     // A still stream fed from the capture pipe refuses a state once the
     // capture stream is gone.
     NTSTATUS status;
-    auto still = host_.openPin(adapter_, 1, stubFormat(), status);
+    auto still = host_.OpenPin(adapter_, 1, StubFormat(), status);
     ASSERT_EQ(status, STATUS_SUCCESS);
     EXPECT_EQ(pin->close(), STATUS_SUCCESS);
     EXPECT_EQ(still->setState(KSSTATE_RUN), STATUS_INVALID_PARAMETER);
@@ -275,7 +275,7 @@ TEST_F(CamFrameTest, ControlRequests)
 
 TEST_F(CamFrameTest, PowerMatrix)
 {
-    auto pin = openCapture();
+    auto pin = OpenCapture();
     ASSERT_TRUE(pin);
     EXPECT_EQ(pin->setState(KSSTATE_RUN), STATUS_SUCCESS);
     auto *dev = static_cast<camframe::Device *>(adapter_->extension());
@@ -306,9 +306,9 @@ TEST_F(CamFrameTest, PowerMatrix)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         if (!c.portEnabled)
-            bus_->disablePort(pdo_);
+            bus_->DisablePort(pdo_);
         const int saved = stubCounters().saveState, restored = stubCounters().restoreState;
-        EXPECT_EQ(adapter_->adapterRequest(SRB_CHANGE_POWER_STATE,
+        EXPECT_EQ(adapter_->AdapterRequest(SRB_CHANGE_POWER_STATE,
                                            [&c](HW_STREAM_REQUEST_BLOCK &srb) { srb.CommandData.DeviceState = c.to; }),
                   c.status);
         EXPECT_EQ(stubCounters().saveState - saved, c.saved);
@@ -325,18 +325,18 @@ namespace {
 
 TEST_F(CamFrameTest, TheCameraCountsTheFramesThatLostAPacket)
 {
-    auto pin = openCapture();
+    auto pin = OpenCapture();
     ASSERT_TRUE(pin);
     EXPECT_EQ(pin->setState(KSSTATE_RUN), STATUS_SUCCESS);
-    auto first = pin->startRead(image);
+    auto first = pin->StartRead(image);
     ASSERT_EQ(first->wait(), STATUS_SUCCESS);
-    EXPECT_EQ(camera_->framesLost(), 0u) << "the ring covers every frame";
+    EXPECT_EQ(camera_->FramesLost(), 0u) << "the ring covers every frame";
     // One ring slot stays with the bus: the other alone leaves gaps.
     usb::Fault hold;
     hold.action = usb::Fault::Action::Hold;
     hold.function = URB_FUNCTION_ISOCH_TRANSFER;
-    bus_->injectFault(pdo_, hold);
-    ASSERT_TRUE(kernel::testing::waitOnClock(machine(), [this] { return camera_->framesLost() >= 2; }));
+    bus_->InjectFault(pdo_, hold);
+    ASSERT_TRUE(kernel::testing::WaitOnClock(machine(), [this] { return camera_->FramesLost() >= 2; }));
     EXPECT_GT(bus_->isochronousStatistics(pdo_).lostFrames, 0u);
     PVOID cam = static_cast<PUCHAR>(adapter_->extension()) + camframe::deviceRecordSize;
     UCHAR counter[2] = {};
@@ -344,7 +344,7 @@ TEST_F(CamFrameTest, TheCameraCountsTheFramesThatLostAPacket)
     ASSERT_EQ(CamFrameVendorRequest(cam, 0, 0, 0x8627, counter, &length, TRUE, nullptr, nullptr), STATUS_SUCCESS);
     const uint32_t lost = counter[0] | counter[1] << 8;
     EXPECT_GE(lost, 2u) << "the statistics register counts them";
-    EXPECT_LE(lost, camera_->framesLost());
+    EXPECT_LE(lost, camera_->FramesLost());
     EXPECT_EQ(pin->setState(KSSTATE_STOP), STATUS_SUCCESS) << "the abort ends the held request";
 }
 

@@ -19,7 +19,7 @@ void delay(LONGLONG milliseconds)
     KeDelayExecutionThread(KernelMode, FALSE, &interval);
 }
 
-bool slotsIdle(Channel *chan)
+bool SlotsIdle(Channel *chan)
 {
     if (chan->Virtual)
         return true;
@@ -30,23 +30,23 @@ bool slotsIdle(Channel *chan)
     return true;
 }
 
-Channel *captureChannel(Device *dev) { return dev->Channels[0]; }
-Channel *stillChannel(Device *dev) { return dev->Channels[1]; }
+Channel *CaptureChannel(Device *dev) { return dev->Channels[0]; }
+Channel *StillChannel(Device *dev) { return dev->Channels[1]; }
 
-PKSSTREAM_HEADER headerOf(Read *read) { return read->Srb->CommandData.DataBufferArray; }
+PKSSTREAM_HEADER HeaderOf(Read *read) { return read->Srb->CommandData.DataBufferArray; }
 
-Read *takeWaiting(Channel *chan)
+Read *TakeWaiting(Channel *chan)
 {
     PLIST_ENTRY entry = ExInterlockedRemoveHeadList(&chan->Waiting, &chan->WaitingLock);
     return entry != nullptr ? CONTAINING_RECORD(entry, Read, Link) : nullptr;
 }
 
-void putBackWaiting(Channel *chan, Read *read)
+void PutBackWaiting(Channel *chan, Read *read)
 {
     ExInterlockedInsertHeadList(&chan->Waiting, &read->Link, &chan->WaitingLock);
 }
 
-void armWatchdog(Channel *chan)
+void ArmWatchdog(Channel *chan)
 {
     LARGE_INTEGER due;
     due.QuadPart = -(chan->Stream == 0 ? 250 : 290) * ms;
@@ -63,7 +63,7 @@ struct FrameWork {
     BOOLEAN still;
 };
 
-void frameWorker(PVOID parameter)
+void FrameWorker(PVOID parameter)
 {
     auto *work = static_cast<FrameWork *>(parameter);
     Channel *chan = work->chan;
@@ -82,48 +82,48 @@ void frameWorker(PVOID parameter)
         }
         KeReleaseSpinLock(&chan->FrameInfoLock, old);
     }
-    PKSSTREAM_HEADER header = headerOf(read);
+    PKSSTREAM_HEADER header = HeaderOf(read);
     header->OptionsFlags = 0;
     ULONG returned = read->BytesReceived;
     NTSTATUS status = STATUS_SUCCESS;
     if (!chan->Direct)
-        status = dev->Callbacks.OnRawFrame(dev->Bus, dev->Cam, frameContextOf(read), header->Data, header->FrameExtent,
+        status = dev->Callbacks.OnRawFrame(dev->Bus, dev->Cam, FrameContextOf(read), header->Data, header->FrameExtent,
                                            read->RawBuffer, read->RawBufferSize, read->PacketCount, &returned,
                                            read->BytesReceived, work->stream);
     Read *still = nullptr;
     if (work->still) {
         if (dev->ControlFlags & CAMFRAME_CF_EVENTS && dev->EventEnables != 0)
             StreamClassDeviceNotification(SignalMultipleDeviceEvents, dev, &ks::eventSetVidCapToSti, 0);
-        Channel *s = stillChannel(dev);
-        if (s != nullptr && s->Allocated && isSet(s->Streaming) && (still = takeWaiting(s)) != nullptr) {
-            if (headerOf(still)->FrameExtent < returned) {
-                putBackWaiting(s, still);
+        Channel *s = StillChannel(dev);
+        if (s != nullptr && s->Allocated && isSet(s->Streaming) && (still = TakeWaiting(s)) != nullptr) {
+            if (HeaderOf(still)->FrameExtent < returned) {
+                PutBackWaiting(s, still);
                 still = nullptr;
             } else {
-                std::memcpy(headerOf(still)->Data, header->Data, returned);
+                std::memcpy(HeaderOf(still)->Data, header->Data, returned);
             }
         }
     }
-    completeRead(chan, read, status, returned);
+    CompleteRead(chan, read, status, returned);
     if (still != nullptr)
-        completeRead(stillChannel(dev), still, status, returned);
+        CompleteRead(StillChannel(dev), still, status, returned);
     KeReleaseSemaphore(&chan->WorkerLock, 0, 1, FALSE);
     ExFreePoolWithTag(work, poolTagWdm);
     InterlockedDecrement(&chan->WorkItems);
 }
 
 // Under the current-read lock at dispatch level.
-void handOff(Channel *chan, Read *read, bool still)
+void HandOff(Channel *chan, Read *read, bool still)
 {
     Device *dev = chan->Dev;
     auto *work = static_cast<FrameWork *>(ExAllocatePoolWithTag(NonPagedPool, sizeof(FrameWork), poolTagWdm));
     if (work == nullptr) {
-        completeRead(chan, read, STATUS_INSUFFICIENT_RESOURCES, 0);
+        CompleteRead(chan, read, STATUS_INSUFFICIENT_RESOURCES, 0);
         return;
     }
     *work = {{}, read, chan, chan->Stream, static_cast<BOOLEAN>(still)};
     InterlockedIncrement(&chan->WorkItems);
-    ExInitializeWorkItem(&work->Item, frameWorker, work);
+    ExInitializeWorkItem(&work->Item, FrameWorker, work);
     KeAcquireSpinLockAtDpcLevel(&dev->WorkerHandoffLock);
     ExQueueWorkItem(&work->Item, CriticalWorkQueue);
     KeReleaseSpinLockFromDpcLevel(&dev->WorkerHandoffLock);
@@ -131,7 +131,7 @@ void handOff(Channel *chan, Read *read, bool still)
 
 // ---- packets into frames ----------------------------------------------
 
-void beginFrame(Channel *chan, Read *read)
+void BeginFrame(Channel *chan, Read *read)
 {
     Device *dev = chan->Dev;
     read->Drop = 0;
@@ -139,7 +139,7 @@ void beginFrame(Channel *chan, Read *read)
     read->PacketCount = 0;
     read->BytesReceived = 0;
     ULONG length = read->RawBufferSize;
-    dev->Callbacks.OnNewFrame(dev->Cam, frameContextOf(read), chan->Stream, &length);
+    dev->Callbacks.OnNewFrame(dev->Cam, FrameContextOf(read), chan->Stream, &length);
     read->FrameLength = length;
 }
 
@@ -161,7 +161,7 @@ void append(Read *read, const UCHAR *bytes, ULONG len, bool first)
 
 } // namespace
 
-void processPackets(Slot *slot)
+void ProcessPackets(Slot *slot)
 {
     Channel *chan = slot->Chan;
     Device *dev = chan->Dev;
@@ -173,8 +173,8 @@ void processPackets(Slot *slot)
                                                                        : nullptr;
     KeAcquireSpinLockAtDpcLevel(&chan->CurrentLock);
     for (ULONG i = 0; i < packetsPerSlot; ++i) {
-        Channel *still = stillChannel(dev);
-        Channel *capture = captureChannel(dev);
+        Channel *still = StillChannel(dev);
+        Channel *capture = CaptureChannel(dev);
         Read *source = still != nullptr && still->Current != nullptr ? still->Current
                        : capture != nullptr                          ? capture->Current
                                                                      : nullptr;
@@ -183,7 +183,7 @@ void processPackets(Slot *slot)
         // A byte offset into the packet, preset to its start.
         ULONG offset = 0;
         USBD_ISO_PACKET_DESCRIPTOR &packet = iso.IsoPacket[i];
-        ULONG len = dev->Callbacks.OnUsbPacket(dev->Bus, dev->Cam, source != nullptr ? frameContextOf(source) : nullptr,
+        ULONG len = dev->Callbacks.OnUsbPacket(dev->Bus, dev->Cam, source != nullptr ? FrameContextOf(source) : nullptr,
                                                syncPackets != nullptr ? &syncPackets[i] : &noSync, &syncArea[i],
                                                &packet, data + packet.Offset, &complete, &flags, &offset);
         if (len != 0)
@@ -206,21 +206,21 @@ void processPackets(Slot *slot)
                 finished->Drop = 0;
                 __atomic_fetch_sub(&owner->FramesCompleted, 1, __ATOMIC_RELAXED);
                 owner->Current = nullptr;
-                putBackWaiting(owner, finished);
+                PutBackWaiting(owner, finished);
             } else if (finished != nullptr) {
                 owner->Current = nullptr;
                 if (chan->StillPicture) {
                     chan->StillPicture = FALSE;
-                    handOff(chan, finished, true);
+                    HandOff(chan, finished, true);
                 } else {
-                    handOff(owner, finished, false);
+                    HandOff(owner, finished, false);
                 }
             }
             Channel *next = (flags & CAMFRAME_PKT_NEXT_STILL) ? still : capture;
-            Read *read = next != nullptr ? takeWaiting(next) : nullptr;
+            Read *read = next != nullptr ? TakeWaiting(next) : nullptr;
             if (read != nullptr) {
                 next->Current = read;
-                beginFrame(next, read);
+                BeginFrame(next, read);
                 if (len != 0)
                     append(read, bytes, len, true);
             }
@@ -239,7 +239,7 @@ namespace {
 
 // ---- the ring ---------------------------------------------------------
 
-void buildIso(PURB urb, USBD_PIPE_HANDLE pipe, PUCHAR buffer, ULONG packet)
+void BuildIso(PURB urb, USBD_PIPE_HANDLE pipe, PUCHAR buffer, ULONG packet)
 {
     std::memset(urb, 0, GET_ISO_URB_SIZE(packetsPerSlot));
     URB_ISOCH_TRANSFER &iso = urb->UrbIsochronousTransfer;
@@ -256,34 +256,34 @@ void buildIso(PURB urb, USBD_PIPE_HANDLE pipe, PUCHAR buffer, ULONG packet)
 
 // The data request and, with a sync pipe, the sync request over the sync
 // area, one byte a packet.
-void buildRequest(Slot *slot)
+void BuildRequest(Slot *slot)
 {
     Channel *chan = slot->Chan;
     Device *dev = chan->Dev;
-    buildIso(slot->Urb, pipeHandle(dev, chan->DataPipe), slot->Buffer + packetsPerSlot,
+    BuildIso(slot->Urb, pipeHandle(dev, chan->DataPipe), slot->Buffer + packetsPerSlot,
              dev->Pipes[chan->DataPipe].MaximumPacketSize);
     if (slot->SyncUrb != nullptr)
-        buildIso(slot->SyncUrb, pipeHandle(dev, chan->SyncPipe), slot->Buffer, 1);
+        BuildIso(slot->SyncUrb, pipeHandle(dev, chan->SyncPipe), slot->Buffer, 1);
     std::memset(slot->Buffer, 0, packetsPerSlot);
 }
 
-NTSTATUS slotCompleted(PDEVICE_OBJECT, PIRP irp, PVOID context);
+NTSTATUS SlotCompleted(PDEVICE_OBJECT, PIRP irp, PVOID context);
 
-bool sendSlotRequest(Slot *slot, PIRP irp, PURB urb)
+bool SendSlotRequest(Slot *slot, PIRP irp, PURB urb)
 {
     IoReuseIrp(irp, STATUS_SUCCESS);
     PIO_STACK_LOCATION next = IoGetNextIrpStackLocation(irp);
     next->MajorFunction = IRP_MJ_INTERNAL_DEVICE_CONTROL;
     next->Parameters.DeviceIoControl.IoControlCode = IOCTL_INTERNAL_USB_SUBMIT_URB;
     next->Parameters.Others.Argument1 = urb;
-    IoSetCompletionRoutine(irp, slotCompleted, slot, TRUE, TRUE, TRUE);
+    IoSetCompletionRoutine(irp, SlotCompleted, slot, TRUE, TRUE, TRUE);
     return IoCallDriver(slot->Dev->Bus, irp) == STATUS_PENDING;
 }
 
 // The sync request goes first. Each request counts on the slot from before
 // it is sent until its completion routine has ended, added to what the slot
 // still counts: the routine that armed this re-post may not have ended yet.
-void postSlot(Slot *slot)
+void PostSlot(Slot *slot)
 {
     Channel *chan = slot->Chan;
     Device *dev = chan->Dev;
@@ -300,9 +300,9 @@ void postSlot(Slot *slot)
     }
     for (LONG i = 0; i < requests; ++i)
         InterlockedIncrement(&slot->Pending);
-    if (slot->SyncUrb != nullptr && !sendSlotRequest(slot, slot->SyncIrp, slot->SyncUrb))
+    if (slot->SyncUrb != nullptr && !SendSlotRequest(slot, slot->SyncIrp, slot->SyncUrb))
         InterlockedExchange(&chan->Error, 1);
-    if (!sendSlotRequest(slot, slot->Irp, slot->Urb))
+    if (!SendSlotRequest(slot, slot->Irp, slot->Urb))
         InterlockedExchange(&chan->Error, 1);
 }
 
@@ -313,8 +313,8 @@ void repostDpc(PKDPC, PVOID context, PVOID, PVOID)
     Channel *chan = slot->Chan;
     if (InterlockedCompareExchange(&chan->Streaming, 0, 0) != 0 &&
         !(InterlockedCompareExchange(&chan->Flags, 0, 0) & (channelStopRequested | channelDrainRequested))) {
-        buildRequest(slot);
-        postSlot(slot);
+        BuildRequest(slot);
+        PostSlot(slot);
     }
     // The count the re-post took when it was armed.
     InterlockedDecrement(&slot->Pending);
@@ -327,7 +327,7 @@ bool failed(PURB urb, PIRP irp)
     return !NT_SUCCESS(irp->IoStatus.Status) || !USBD_SUCCESS(iso.Hdr.Status) || iso.ErrorCount == iso.NumberOfPackets;
 }
 
-NTSTATUS slotCompleted(PDEVICE_OBJECT, PIRP, PVOID context)
+NTSTATUS SlotCompleted(PDEVICE_OBJECT, PIRP, PVOID context)
 {
     auto *slot = static_cast<Slot *>(context);
     Channel *chan = slot->Chan;
@@ -342,7 +342,7 @@ NTSTATUS slotCompleted(PDEVICE_OBJECT, PIRP, PVOID context)
             if (failed(slot->Urb, slot->Irp) || (slot->SyncUrb != nullptr && failed(slot->SyncUrb, slot->SyncIrp))) {
                 InterlockedExchange(&chan->Error, 1);
             } else {
-                processPackets(slot);
+                ProcessPackets(slot);
                 repost = true;
             }
         }
@@ -362,7 +362,7 @@ NTSTATUS slotCompleted(PDEVICE_OBJECT, PIRP, PVOID context)
 }
 
 // Asks the bus for the slot's requests back; the caller waits for them.
-void cancelSlot(Slot &slot)
+void CancelSlot(Slot &slot)
 {
     if (InterlockedCompareExchange(&slot.Pending, 0, 0) == 0)
         return;
@@ -371,7 +371,7 @@ void cancelSlot(Slot &slot)
         IoCancelIrp(slot.SyncIrp);
 }
 
-void freeSlot(Slot &slot)
+void FreeSlot(Slot &slot)
 {
     KeCancelTimer(&slot.Repost);
     KeRemoveQueueDpc(&slot.RepostDpc);
@@ -390,7 +390,7 @@ void freeSlot(Slot &slot)
     slot = {};
 }
 
-NTSTATUS setUpSlots(Channel *chan)
+NTSTATUS SetUpSlots(Channel *chan)
 {
     Device *dev = chan->Dev;
     const ULONG packet = dev->Pipes[chan->DataPipe].MaximumPacketSize;
@@ -413,7 +413,7 @@ NTSTATUS setUpSlots(Channel *chan)
         if (slot.Buffer == nullptr || slot.Urb == nullptr || slot.Irp == nullptr ||
             (chan->SyncPipe != noPipe && (slot.SyncUrb == nullptr || slot.SyncIrp == nullptr)))
             return STATUS_INSUFFICIENT_RESOURCES;
-        buildRequest(&slot);
+        BuildRequest(&slot);
     }
     return STATUS_SUCCESS;
 }
@@ -426,10 +426,10 @@ NTSTATUS setUpSlots(Channel *chan)
 // the list, or ends cancelled too. A still read on a bulk pipe ends with
 // its transfer, which a stop cancels and a removal ends: the bus may still
 // hold its buffer.
-void endReads(Channel *chan, bool stop, bool removed, bool isoStopped)
+void EndReads(Channel *chan, bool stop, bool removed, bool isoStopped)
 {
     if ((stop && !isoStopped) || removed)
-        completeWaitingReads(chan, STATUS_CANCELLED);
+        CompleteWaitingReads(chan, STATUS_CANCELLED);
     KIRQL old;
     KeAcquireSpinLock(&chan->CurrentLock, &old);
     Read *current = nullptr;
@@ -440,9 +440,9 @@ void endReads(Channel *chan, bool stop, bool removed, bool isoStopped)
     KeReleaseSpinLock(&chan->CurrentLock, old);
     if (current != nullptr) {
         if (isoStopped)
-            putBackWaiting(chan, current);
+            PutBackWaiting(chan, current);
         else
-            completeRead(chan, current, STATUS_CANCELLED, 0);
+            CompleteRead(chan, current, STATUS_CANCELLED, 0);
     }
 }
 
@@ -456,13 +456,13 @@ void watchdogDpc(PKDPC, PVOID context, PVOID, PVOID)
     const bool stop = (flags & channelStopRequested) != 0;
     const bool error = InterlockedCompareExchange(&chan->Error, 0, 0) != 0;
     const bool isoStopped = InterlockedCompareExchange(&chan->IsoStopped, 0, 0) != 0;
-    if ((error || stop || (flags & channelDrainRequested) || removed) && slotsIdle(chan) &&
+    if ((error || stop || (flags & channelDrainRequested) || removed) && SlotsIdle(chan) &&
         InterlockedCompareExchange(&chan->Streaming, 0, 0) != 0) {
         if (error && !removed && !stop) {
-            queuePipeReset(chan);
+            QueuePipeReset(chan);
             InterlockedExchange(&chan->Error, 0);
         }
-        endReads(chan, stop, removed, isoStopped);
+        EndReads(chan, stop, removed, isoStopped);
         if (flags & channelDrainRequested) {
             InterlockedAnd(&chan->Flags, ~channelDrainRequested);
             KeSetEvent(&chan->DrainEvent, 0, FALSE);
@@ -473,13 +473,13 @@ void watchdogDpc(PKDPC, PVOID context, PVOID, PVOID)
         }
     }
     if (InterlockedCompareExchange(&chan->Flags, 0, 0) & channelWatchdogArmed)
-        armWatchdog(chan);
+        ArmWatchdog(chan);
     InterlockedDecrement(&chan->WatchdogRunning);
 }
 
 // The channel's pipes from the device record: its stream's own, or the
 // capture channel's for a stream that shares them.
-void takePipes(Channel *chan)
+void TakePipes(Channel *chan)
 {
     Device *dev = chan->Dev;
     if (chan->Stream == dev->IsoStream) {
@@ -488,9 +488,9 @@ void takePipes(Channel *chan)
     } else if (chan->Stream == dev->BulkStream) {
         chan->PipeType = 2;
         chan->DataPipe = dev->BulkPipe;
-    } else if (captureChannel(dev) != nullptr) {
-        chan->PipeType = captureChannel(dev)->PipeType;
-        chan->DataPipe = captureChannel(dev)->DataPipe;
+    } else if (CaptureChannel(dev) != nullptr) {
+        chan->PipeType = CaptureChannel(dev)->PipeType;
+        chan->DataPipe = CaptureChannel(dev)->DataPipe;
     }
     chan->SyncPipe = dev->SyncPipe;
 }
@@ -504,7 +504,7 @@ NTSTATUS recover(Channel *chan, bool statusRead, ULONG portStatus)
 {
     Device *dev = chan->Dev;
     if (statusRead && !(portStatus & USBD_PORT_ENABLED))
-        portRequest(dev, IOCTL_INTERNAL_USB_RESET_PORT, nullptr);
+        PortRequest(dev, IOCTL_INTERNAL_USB_RESET_PORT, nullptr);
     pipeRequest(dev, URB_FUNCTION_ABORT_PIPE, chan->DataPipe);
     pipeRequest(dev, URB_FUNCTION_ABORT_PIPE, chan->SyncPipe);
     KeResetEvent(&chan->DrainEvent);
@@ -520,17 +520,17 @@ NTSTATUS recover(Channel *chan, bool statusRead, ULONG portStatus)
     if (InterlockedCompareExchange(&chan->Streaming, 0, 0) != 0 &&
         NT_SUCCESS(dev->Callbacks.OnStopCapture(dev->Bus, dev->Cam, chan->Stream)) &&
         NT_SUCCESS(dev->Callbacks.OnStartCapture(dev->Bus, dev->Cam, chan->Stream))) {
-        takePipes(chan);
+        TakePipes(chan);
         // A bulk channel has no ring: its camera starts each transfer.
         if (chan->PipeType == 1)
-            startRing(chan, true);
+            StartRing(chan, true);
         else
             InterlockedExchange(&chan->Streaming, 1);
     }
     return STATUS_SUCCESS;
 }
 
-void resetWorker(PVOID parameter)
+void ResetWorker(PVOID parameter)
 {
     auto *work = static_cast<ResetWork *>(parameter);
     Channel *chan = work->chan;
@@ -540,9 +540,9 @@ void resetWorker(PVOID parameter)
     if (InterlockedCompareExchange(&dev->Removed, 0, 0) == 0 && !chan->Virtual) {
         KeWaitForSingleObject(&dev->ChannelLock, Executive, KernelMode, FALSE, nullptr);
         ULONG port = 0;
-        const NTSTATUS read = portRequest(dev, IOCTL_INTERNAL_USB_GET_PORT_STATUS, &port);
+        const NTSTATUS read = PortRequest(dev, IOCTL_INTERNAL_USB_GET_PORT_STATUS, &port);
         // A bulk channel with nothing on its pipe has nothing to recover.
-        const bool idleBulk = chan->PipeType == 2 && !transferPending(dev, chan->DataPipe);
+        const bool idleBulk = chan->PipeType == 2 && !TransferPending(dev, chan->DataPipe);
         if ((!NT_SUCCESS(read) || (port & USBD_PORT_CONNECTED)) && !idleBulk)
             recover(chan, NT_SUCCESS(read), port);
         else if (NT_SUCCESS(read) && !(port & USBD_PORT_CONNECTED))
@@ -554,7 +554,7 @@ void resetWorker(PVOID parameter)
 
 } // namespace
 
-void queuePipeReset(Channel *chan)
+void QueuePipeReset(Channel *chan)
 {
     Device *dev = chan->Dev;
     // One recovery at a time: a request while one is queued takes its
@@ -569,14 +569,14 @@ void queuePipeReset(Channel *chan)
         return;
     }
     work->chan = chan;
-    ExInitializeWorkItem(&work->Item, resetWorker, work);
+    ExInitializeWorkItem(&work->Item, ResetWorker, work);
     ExQueueWorkItem(&work->Item, CriticalWorkQueue);
 }
 
-void completeRead(Channel *chan, Read *read, NTSTATUS status, ULONG bytes)
+void CompleteRead(Channel *chan, Read *read, NTSTATUS status, ULONG bytes)
 {
     PHW_STREAM_REQUEST_BLOCK srb = read->Srb;
-    PKSSTREAM_HEADER header = headerOf(read);
+    PKSSTREAM_HEADER header = HeaderOf(read);
     srb->Status = status;
     header->DataUsed = bytes;
     header->PresentationTime.Numerator = 1;
@@ -617,23 +617,23 @@ void completeRead(Channel *chan, Read *read, NTSTATUS status, ULONG bytes)
     StreamClassStreamNotification(StreamRequestComplete, srb->StreamObject, srb);
 }
 
-void completeWaitingReads(Channel *chan, NTSTATUS status)
+void CompleteWaitingReads(Channel *chan, NTSTATUS status)
 {
-    while (Read *read = takeWaiting(chan))
-        completeRead(chan, read, status, 0);
+    while (Read *read = TakeWaiting(chan))
+        CompleteRead(chan, read, status, 0);
 }
 
-void startRing(Channel *chan, bool rebuild)
+void StartRing(Channel *chan, bool rebuild)
 {
     InterlockedExchange(&chan->Streaming, 1);
     for (Slot &slot : chan->Slots) {
         if (rebuild)
-            buildRequest(&slot);
-        postSlot(&slot);
+            BuildRequest(&slot);
+        PostSlot(&slot);
     }
 }
 
-NTSTATUS allocateChannel(Channel *chan)
+NTSTATUS AllocateChannel(Channel *chan)
 {
     Device *dev = chan->Dev;
     if (chan->Allocated || isSet(chan->Streaming))
@@ -644,21 +644,21 @@ NTSTATUS allocateChannel(Channel *chan)
         return status;
     if (status = dev->Callbacks.OnStartCapture(dev->Bus, dev->Cam, chan->Stream); !NT_SUCCESS(status))
         return status;
-    takePipes(chan);
+    TakePipes(chan);
     if (chan->PipeType == 1 && !chan->Virtual) {
-        if (status = setUpSlots(chan); !NT_SUCCESS(status)) {
+        if (status = SetUpSlots(chan); !NT_SUCCESS(status)) {
             for (Slot &slot : chan->Slots)
-                freeSlot(slot);
+                FreeSlot(slot);
             return status;
         }
     }
     InterlockedOr(&chan->Flags, channelWatchdogArmed);
     chan->Allocated = TRUE;
-    armWatchdog(chan);
+    ArmWatchdog(chan);
     return STATUS_SUCCESS;
 }
 
-NTSTATUS releaseChannel(Channel *chan)
+NTSTATUS ReleaseChannel(Channel *chan)
 {
     Device *dev = chan->Dev;
     if (!chan->Allocated || isSet(chan->Streaming))
@@ -683,22 +683,22 @@ NTSTATUS releaseChannel(Channel *chan)
     if (chan->PipeType == 1) {
         // Nothing is freed while the bus still holds a slot's request.
         for (Slot &slot : chan->Slots)
-            cancelSlot(slot);
-        while (!slotsIdle(chan))
+            CancelSlot(slot);
+        while (!SlotsIdle(chan))
             delay(2);
         for (Slot &slot : chan->Slots)
-            freeSlot(slot);
+            FreeSlot(slot);
     }
     return STATUS_SUCCESS;
 }
 
-NTSTATUS startChannel(Channel *chan)
+NTSTATUS StartChannel(Channel *chan)
 {
     Device *dev = chan->Dev;
     if (isSet(chan->Streaming))
         return STATUS_UNSUCCESSFUL;
     if (chan->Virtual) {
-        Channel *capture = captureChannel(dev);
+        Channel *capture = CaptureChannel(dev);
         if (capture == nullptr || !isSet(capture->Streaming))
             return STATUS_UNSUCCESSFUL;
         InterlockedExchange(&chan->Streaming, 1);
@@ -712,11 +712,11 @@ NTSTATUS startChannel(Channel *chan)
     if (NT_SUCCESS(status))
         status = pipeRequest(dev, URB_FUNCTION_RESET_PIPE, chan->SyncPipe);
     if (NT_SUCCESS(status))
-        startRing(chan, true);
+        StartRing(chan, true);
     return status;
 }
 
-NTSTATUS stopChannel(Channel *chan)
+NTSTATUS StopChannel(Channel *chan)
 {
     Device *dev = chan->Dev;
     if (!isSet(chan->Streaming))
@@ -732,7 +732,7 @@ NTSTATUS stopChannel(Channel *chan)
     } else if (!chan->Virtual && chan->PipeType == 2) {
         // The still read's transfer comes back cancelled and ends the read;
         // the channel then stops as any other.
-        endStillRead(chan);
+        EndStillRead(chan);
     }
     LARGE_INTEGER limit;
     limit.QuadPart = -8000 * ms;
@@ -740,13 +740,13 @@ NTSTATUS stopChannel(Channel *chan)
         if (!chan->Virtual && chan->PipeType == 1) {
             // The bus keeps what it holds until it gives it back.
             for (Slot &slot : chan->Slots)
-                cancelSlot(slot);
-            while (!slotsIdle(chan))
+                CancelSlot(slot);
+            while (!SlotsIdle(chan))
                 delay(2);
         }
         // The watchdog never saw the channel idle: the reads end here as
         // they would have there, or no one would end them.
-        endReads(chan, true, isSet(dev->Removed), isSet(chan->IsoStopped));
+        EndReads(chan, true, isSet(dev->Removed), isSet(chan->IsoStopped));
     }
     InterlockedAnd(&chan->Flags, ~channelStopRequested);
     InterlockedExchange(&chan->Error, 0);
@@ -756,8 +756,8 @@ NTSTATUS stopChannel(Channel *chan)
 
 NTSTATUS setIsoStreamState(PVOID cam, BOOLEAN stop)
 {
-    Device *dev = deviceOf(cam);
-    Channel *chan = captureChannel(dev);
+    Device *dev = DeviceOf(cam);
+    Channel *chan = CaptureChannel(dev);
     if (chan == nullptr)
         return STATUS_SUCCESS;
     if (InterlockedCompareExchange(&chan->IsoStopped, 0, 0) == (stop ? 1 : 0))
@@ -767,20 +767,20 @@ NTSTATUS setIsoStreamState(PVOID cam, BOOLEAN stop)
             PVOID Cam;
             BOOLEAN Stop;
         };
-        return queueDelayedWork(Asked{cam, stop}, [](Asked &a) { setIsoStreamState(a.Cam, a.Stop); })
+        return QueueDelayedWork(Asked{cam, stop}, [](Asked &a) { setIsoStreamState(a.Cam, a.Stop); })
                    ? STATUS_PENDING
                    : STATUS_INSUFFICIENT_RESOURCES;
     }
     if (stop) {
         InterlockedExchange(&chan->IsoStopped, 1);
-        stopChannel(chan);
+        StopChannel(chan);
         return STATUS_SUCCESS;
     }
     InterlockedExchange(&chan->IsoStopped, 0);
     InterlockedExchange(&chan->Streaming, 1);
     ULONG port = 0;
-    if (NT_SUCCESS(portRequest(dev, IOCTL_INTERNAL_USB_GET_PORT_STATUS, &port)) && !(port & USBD_PORT_ENABLED))
-        portRequest(dev, IOCTL_INTERNAL_USB_RESET_PORT, nullptr);
+    if (NT_SUCCESS(PortRequest(dev, IOCTL_INTERNAL_USB_GET_PORT_STATUS, &port)) && !(port & USBD_PORT_ENABLED))
+        PortRequest(dev, IOCTL_INTERNAL_USB_RESET_PORT, nullptr);
     if (NT_SUCCESS(pipeRequest(dev, URB_FUNCTION_RESET_PIPE, chan->DataPipe)) &&
         NT_SUCCESS(pipeRequest(dev, URB_FUNCTION_RESET_PIPE, chan->SyncPipe)) &&
         NT_SUCCESS(dev->Callbacks.OnStopCapture(dev->Bus, dev->Cam, 0)))
@@ -788,17 +788,17 @@ NTSTATUS setIsoStreamState(PVOID cam, BOOLEAN stop)
     chan->DataPipe = dev->IsoPipe;
     chan->SyncPipe = dev->SyncPipe;
     chan->PipeType = 1;
-    startRing(chan, true);
+    StartRing(chan, true);
     return STATUS_SUCCESS;
 }
 
-void waitForWorkItems(Channel *chan)
+void WaitForWorkItems(Channel *chan)
 {
     while (InterlockedCompareExchange(&chan->WorkItems, 0, 0) != 0)
         delay(2);
 }
 
-void initialiseChannelTimers(Channel *chan)
+void InitialiseChannelTimers(Channel *chan)
 {
     KeInitializeTimer(&chan->Watchdog);
     KeInitializeDpc(&chan->WatchdogDpc, watchdogDpc, chan);

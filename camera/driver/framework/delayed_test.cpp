@@ -30,11 +30,11 @@ protected:
         auto camera = std::make_unique<usb::SimulatedCamera>(options);
         camera_ = camera.get();
         pdo_ = bus_->plug(std::move(camera));
-        setStubPipeEntries({camframePipeEntry(CAMFRAME_PIPE_DATA, CAMFRAME_ASSOC_VIDEO),
-                            camframePipeEntry(CAMFRAME_PIPE_UNUSED, 0), camframePipeEntry(CAMFRAME_PIPE_UNUSED, 0)});
-        setStubSetting(std::nullopt);
+        SetStubPipeEntries({CamframePipeEntry(CAMFRAME_PIPE_DATA, CAMFRAME_ASSOC_VIDEO),
+                            CamframePipeEntry(CAMFRAME_PIPE_UNUSED, 0), CamframePipeEntry(CAMFRAME_PIPE_UNUSED, 0)});
+        SetStubSetting(std::nullopt);
         NTSTATUS status;
-        driver_ = machine().loadDriver("RvcamVd", stubDriverEntry, status);
+        driver_ = machine().LoadDriver("RvcamVd", StubDriverEntry, status);
         EXPECT_EQ(machine().pnp().addDevice(driver_, pdo_), STATUS_SUCCESS);
         EXPECT_EQ(machine().pnp().send(pdo_, kernel::PnpRequest::Start), STATUS_SUCCESS);
         adapter_ = host_.bind("USB\\VID_F1C7&PID_401A");
@@ -57,11 +57,11 @@ protected:
     ~DelayedWork() override
     {
         machine().pnp().send(pdo_, kernel::PnpRequest::Remove);
-        machine().scheduler().runAll();
-        setStubPipeEntries({});
-        setStubSetting(13);
+        machine().scheduler().RunAll();
+        SetStubPipeEntries({});
+        SetStubSetting(13);
         bus_.reset();
-        endMachine();
+        EndMachine();
     }
 
     struct Heard {
@@ -107,7 +107,7 @@ TEST_F(DelayedWork, TransfersAskedAtDispatchLevelStartFromTheDelayedQueue)
     EXPECT_EQ(b.last, STATUS_INVALID_PARAMETER);
     EXPECT_EQ(a.calls, 0);
     camera_->pressButton();
-    machine().scheduler().runAll();
+    machine().scheduler().RunAll();
     EXPECT_EQ(a.calls, 1);
     EXPECT_EQ(a.last, STATUS_SUCCESS);
     EXPECT_EQ(first, 1);

@@ -29,7 +29,7 @@ struct Packet {
 std::vector<Packet> script;
 size_t scripted = 0;
 
-ULONG scriptedPacket(PDEVICE_OBJECT, PVOID, PVOID, USBD_ISO_PACKET_DESCRIPTOR *, PUCHAR, USBD_ISO_PACKET_DESCRIPTOR *,
+ULONG ScriptedPacket(PDEVICE_OBJECT, PVOID, PVOID, USBD_ISO_PACKET_DESCRIPTOR *, PUCHAR, USBD_ISO_PACKET_DESCRIPTOR *,
                      PUCHAR, PBOOLEAN complete, PULONG flags, PULONG offset)
 {
     const Packet &p = script[scripted++];
@@ -39,7 +39,7 @@ ULONG scriptedPacket(PDEVICE_OBJECT, PVOID, PVOID, USBD_ISO_PACKET_DESCRIPTOR *,
     return p.length;
 }
 
-void newFrame(PVOID, PVOID, ULONG, PULONG) {}
+void NewFrame(PVOID, PVOID, ULONG, PULONG) {}
 
 NTSTATUS rawFrame(PDEVICE_OBJECT, PVOID, PVOID, PVOID output, ULONG outputSize, PVOID raw, ULONG, ULONG,
                   PULONG returned, ULONG received, ULONG)
@@ -50,14 +50,14 @@ NTSTATUS rawFrame(PDEVICE_OBJECT, PVOID, PVOID, PVOID output, ULONG outputSize, 
 }
 
 // Byte k of packet i.
-uint8_t packetByte(ULONG i, ULONG k) { return static_cast<uint8_t>(i * 16 + k); }
+uint8_t PacketByte(ULONG i, ULONG k) { return static_cast<uint8_t>(i * 16 + k); }
 
 // n bytes of packet i from byte k on.
 std::vector<uint8_t> bytes(ULONG i, ULONG k, ULONG n)
 {
     std::vector<uint8_t> out;
     for (ULONG j = 0; j < n; ++j)
-        out.push_back(packetByte(i, k + j));
+        out.push_back(PacketByte(i, k + j));
     return out;
 }
 
@@ -82,8 +82,8 @@ protected:
     {
         dev_.Signature = signatureDevice;
         dev_.Cam = &cam_;
-        dev_.Callbacks.OnUsbPacket = scriptedPacket;
-        dev_.Callbacks.OnNewFrame = newFrame;
+        dev_.Callbacks.OnUsbPacket = ScriptedPacket;
+        dev_.Callbacks.OnNewFrame = NewFrame;
         dev_.Callbacks.OnRawFrame = rawFrame;
         KeInitializeSpinLock(&dev_.WorkerHandoffLock);
         setUp(capture_, 0);
@@ -101,7 +101,7 @@ protected:
             if (r.read->RawBuffer != nullptr)
                 ExFreePoolWithTag(r.read->RawBuffer, poolTagWdm);
         }
-        endMachine();
+        EndMachine();
     }
 
     void setUp(Channel &chan, UCHAR stream)
@@ -119,7 +119,7 @@ protected:
     }
 
     // A still channel fed from the capture pipe.
-    void addStill()
+    void AddStill()
     {
         setUp(still_, 1);
         dev_.Channels[1] = &still_;
@@ -160,14 +160,14 @@ protected:
         for (ULONG i = 0; i < packetsPerSlot; ++i) {
             iso.IsoPacket[i] = {i * packetSize, packets[i].actual, USBD_STATUS_SUCCESS};
             for (ULONG k = 0; k < packetSize; ++k)
-                buffer_[packetsPerSlot + i * packetSize + k] = packetByte(i, k);
+                buffer_[packetsPerSlot + i * packetSize + k] = PacketByte(i, k);
         }
         {
             // As the slot's completion routine runs it.
             const kernel::IrqlScope dispatch(DISPATCH_LEVEL);
-            processPackets(&slot_);
+            ProcessPackets(&slot_);
         }
-        machine().scheduler().runAll();
+        machine().scheduler().RunAll();
     }
 
     enum class Where { Delivered, Current, Waiting };
@@ -255,7 +255,7 @@ TEST_F(PacketProcessing, Table)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         if (!c.stillReads.empty())
-            addStill();
+            AddStill();
         for (const auto &[name, size] : c.captureReads)
             queue(name, capture_, size);
         for (const auto &[name, size] : c.stillReads)

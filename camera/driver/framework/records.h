@@ -16,7 +16,7 @@ constexpr ULONG signatureDevice = 0x45564544;   // "DEVE"
 constexpr ULONG signatureChannel = 0x4348414E;  // "NAHC"
 constexpr ULONG signatureRead = 0x45425253;     // "SRBE"
 constexpr ULONG signatureTransfer = 0x5452414E; // "NART"
-constexpr ULONG poolTagWdm = kernel::poolTag("Wdm ");
+constexpr ULONG poolTagWdm = kernel::PoolTag("Wdm ");
 
 constexpr ULONG packetsPerSlot = 32;
 constexpr ULONG slotsPerChannel = 2;
@@ -163,18 +163,18 @@ struct Device {
 inline bool isSet(const LONG &flag) { return InterlockedCompareExchange(const_cast<LONG *>(&flag), 0, 0) != 0; }
 
 // The record lengths the device extension and request extension need.
-constexpr ULONG alignUp(ULONG n) { return (n + 15) & ~ULONG{15}; }
-constexpr ULONG deviceRecordSize = alignUp(sizeof(Device));
-constexpr ULONG readRecordSize = alignUp(sizeof(Read));
+constexpr ULONG AlignUp(ULONG n) { return (n + 15) & ~ULONG{15}; }
+constexpr ULONG deviceRecordSize = AlignUp(sizeof(Device));
+constexpr ULONG readRecordSize = AlignUp(sizeof(Read));
 
-Device *deviceOf(PVOID cam);
-inline PVOID frameContextOf(Read *read) { return reinterpret_cast<PUCHAR>(read) + readRecordSize; }
+Device *DeviceOf(PVOID cam);
+inline PVOID FrameContextOf(Read *read) { return reinterpret_cast<PUCHAR>(read) + readRecordSize; }
 
 // What an entry asked for at dispatch level, done later at passive level
 // from the delayed work queue: the call gets a copy of what was asked,
 // which goes once the call returned. False when there is no memory for it.
 template <typename Asked, typename Call>
-bool queueDelayedWork(const Asked &asked, Call)
+bool QueueDelayedWork(const Asked &asked, Call)
 {
     static_assert(std::is_empty_v<Call>, "the work keeps only what was asked");
     struct Work {
@@ -198,61 +198,61 @@ bool queueDelayedWork(const Asked &asked, Call)
 }
 
 // usb.cpp
-NTSTATUS syncRequest(Device *dev, PURB urb);
+NTSTATUS SyncRequest(Device *dev, PURB urb);
 NTSTATUS configure(Device *dev);
 NTSTATUS pipeRequest(Device *dev, USHORT function, LONG pipe);
-NTSTATUS portRequest(Device *dev, ULONG code, PULONG status);
-void releaseUsb(Device *dev);
+NTSTATUS PortRequest(Device *dev, ULONG code, PULONG status);
+void ReleaseUsb(Device *dev);
 USBD_PIPE_HANDLE pipeHandle(Device *dev, LONG pipe);
 
 // channel.cpp
-NTSTATUS allocateChannel(Channel *chan);
-NTSTATUS releaseChannel(Channel *chan);
-NTSTATUS startChannel(Channel *chan);
-NTSTATUS stopChannel(Channel *chan);
-void startRing(Channel *chan, bool rebuild);
+NTSTATUS AllocateChannel(Channel *chan);
+NTSTATUS ReleaseChannel(Channel *chan);
+NTSTATUS StartChannel(Channel *chan);
+NTSTATUS StopChannel(Channel *chan);
+void StartRing(Channel *chan, bool rebuild);
 // A slot's 32 packets into frames, after both its requests came back.
-void processPackets(Slot *slot);
-void queuePipeReset(Channel *chan);
-void completeRead(Channel *chan, Read *read, NTSTATUS status, ULONG bytes);
-void completeWaitingReads(Channel *chan, NTSTATUS status);
+void ProcessPackets(Slot *slot);
+void QueuePipeReset(Channel *chan);
+void CompleteRead(Channel *chan, Read *read, NTSTATUS status, ULONG bytes);
+void CompleteWaitingReads(Channel *chan, NTSTATUS status);
 NTSTATUS setIsoStreamState(PVOID cam, BOOLEAN stop);
-void initialiseChannelTimers(Channel *chan);
+void InitialiseChannelTimers(Channel *chan);
 // Waits until no frame or still work item of the channel is queued.
-void waitForWorkItems(Channel *chan);
+void WaitForWorkItems(Channel *chan);
 
 // bulk.cpp
-PVOID allocatePipeSlots();
+PVOID AllocatePipeSlots();
 NTSTATUS readInterruptPipe(PVOID cam, ULONG pipe, PVOID buffer, ULONG length, CAMFRAME_COMPLETION completion,
                            PVOID context, BOOLEAN repost);
 NTSTATUS bulkTransfer(PVOID cam, ULONG pipe, PVOID buffer, ULONG length, CAMFRAME_COMPLETION completion, PVOID context);
 NTSTATUS cancelBulkTransfer(PVOID cam, ULONG pipe);
 // Whether a bulk or interrupt transfer is pending on the pipe.
-bool transferPending(Device *dev, LONG pipe);
+bool TransferPending(Device *dev, LONG pipe);
 // A write request's buffer on the bulk OUT pipe; the transfer's end
 // completes the request.
-NTSTATUS writeBulk(Channel *chan, PHW_STREAM_REQUEST_BLOCK srb, PVOID buffer, ULONG length);
+NTSTATUS WriteBulk(Channel *chan, PHW_STREAM_REQUEST_BLOCK srb, PVOID buffer, ULONG length);
 // Takes every pending transfer off its pipe, to post it again after a
 // setting change; and posts them again.
-NTSTATUS parkTransfers(Device *dev);
-void repostParkedTransfers(Device *dev);
+NTSTATUS ParkTransfers(Device *dev);
+void RepostParkedTransfers(Device *dev);
 // The still read a bulk transfer fills, taken back: its transfer is
 // cancelled from a work item, which completes the read.
-void cancelStillRead(Channel *chan, Read *read);
+void CancelStillRead(Channel *chan, Read *read);
 // At a stop: the channel's still read ends cancelled, its transfer taken
 // back first.
-void endStillRead(Channel *chan);
+void EndStillRead(Channel *chan);
 // Before the device's records go: nothing stays with the bus.
-void cancelAllTransfers(Device *dev);
+void CancelAllTransfers(Device *dev);
 
 // stream.cpp
-void receiveData(PHW_STREAM_REQUEST_BLOCK srb);
-void receiveControl(PHW_STREAM_REQUEST_BLOCK srb);
-void cancelRequest(PHW_STREAM_REQUEST_BLOCK srb);
-void requestTimeout(PHW_STREAM_REQUEST_BLOCK srb);
+void ReceiveData(PHW_STREAM_REQUEST_BLOCK srb);
+void ReceiveControl(PHW_STREAM_REQUEST_BLOCK srb);
+void CancelRequest(PHW_STREAM_REQUEST_BLOCK srb);
+void RequestTimeout(PHW_STREAM_REQUEST_BLOCK srb);
 ULONG setStreamFormat(PVOID cam, PHW_STREAM_REQUEST_BLOCK srb);
 // A copy of the format's video header, checked: 40 <= biSize and the
 // format holds the headers; none with the status otherwise.
-KS_VIDEOINFOHEADER *copyVideoHeader(const KSDATAFORMAT *format, NTSTATUS &status);
+KS_VIDEOINFOHEADER *CopyVideoHeader(const KSDATAFORMAT *format, NTSTATUS &status);
 
 } // namespace camframe

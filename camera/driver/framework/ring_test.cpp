@@ -30,7 +30,7 @@ protected:
     void step()
     {
         machine().clock().advance(1ms);
-        machine().scheduler().runAll();
+        machine().scheduler().RunAll();
     }
 
     // The call runs on a thread of its own, as a client's request blocks
@@ -46,7 +46,7 @@ protected:
             while (machine().scheduler().run("deferred call")) {
             }
         }
-        machine().scheduler().runAll();
+        machine().scheduler().RunAll();
         return result.get();
     }
 
@@ -56,12 +56,12 @@ protected:
         camera->setFrameSource([](uint32_t n) { return std::vector<uint8_t>(image, static_cast<uint8_t>(n)); });
         pdo_ = bus_->plug(std::move(camera));
         NTSTATUS status;
-        driver_ = machine().loadDriver("RvcamVd", stubDriverEntry, status);
+        driver_ = machine().LoadDriver("RvcamVd", StubDriverEntry, status);
         EXPECT_EQ(status, STATUS_SUCCESS);
         EXPECT_EQ(machine().pnp().addDevice(driver_, pdo_), STATUS_SUCCESS);
         EXPECT_EQ(machine().pnp().send(pdo_, kernel::PnpRequest::Start), STATUS_SUCCESS);
         adapter_ = host_.bind("USB\\VID_F1C7&PID_401A");
-        pin_ = host_.openPin(adapter_, 0, stubFormat(), status);
+        pin_ = host_.OpenPin(adapter_, 0, StubFormat(), status);
         EXPECT_EQ(status, STATUS_SUCCESS);
         EXPECT_EQ(pin_->setState(KSSTATE_RUN), STATUS_SUCCESS);
         dev_ = static_cast<camframe::Device *>(adapter_->extension());
@@ -75,18 +75,18 @@ protected:
             return 0;
         });
         bus_.reset();
-        endMachine();
+        EndMachine();
     }
 
     // Every ring request from now on stays with the bus (until a cancel,
     // an abort or the removal); returns once both slots are held.
-    void holdTheRing()
+    void HoldTheRing()
     {
         usb::Fault hold;
         hold.action = usb::Fault::Action::Hold;
         hold.function = URB_FUNCTION_ISOCH_TRANSFER;
         hold.nth = 0;
-        bus_->injectFault(pdo_, hold);
+        bus_->InjectFault(pdo_, hold);
         const size_t posted = bus_->urbs(pdo_, URB_FUNCTION_ISOCH_TRANSFER);
         while (bus_->urbs(pdo_, URB_FUNCTION_ISOCH_TRANSFER) < posted + camframe::slotsPerChannel)
             step();
@@ -102,7 +102,7 @@ protected:
 
     // A read the framework failed to end is cancelled, so that a failing
     // case ends instead of waiting for it.
-    static void takeBack(streaming::Read &read)
+    static void TakeBack(streaming::Read &read)
     {
         if (!read.done())
             read.cancel();
@@ -123,11 +123,11 @@ protected:
 // after its 8 seconds with a read being filled and one waiting.
 TEST_F(ManualRing, AStopThatTimesOutEndsTheCurrentAndTheWaitingReads)
 {
-    auto first = pin_->startRead(image);
-    auto second = pin_->startRead(image);
+    auto first = pin_->StartRead(image);
+    auto second = pin_->StartRead(image);
     while (chan_->Current == nullptr)
         step();
-    holdTheRing();
+    HoldTheRing();
     ASSERT_FALSE(first->done());
     bus_->unplug(pdo_);
     const LONGLONG before = machine().clock().now();
@@ -140,8 +140,8 @@ TEST_F(ManualRing, AStopThatTimesOutEndsTheCurrentAndTheWaitingReads)
     EXPECT_TRUE(first->done()) << "the read being filled";
     EXPECT_TRUE(second->done()) << "the read waiting";
     if (HasFailure()) {
-        takeBack(*first);
-        takeBack(*second);
+        TakeBack(*first);
+        TakeBack(*second);
     }
     EXPECT_EQ(first->wait(), STATUS_CANCELLED);
     EXPECT_EQ(second->wait(), STATUS_CANCELLED);
@@ -151,12 +151,12 @@ TEST_F(ManualRing, AStopThatTimesOutEndsTheCurrentAndTheWaitingReads)
 // being filled goes back ahead of the one waiting, and the close ends both.
 TEST_F(ManualRing, AnIsochronousStopThatTimesOutKeepsTheReadsQueued)
 {
-    auto first = pin_->startRead(image);
-    auto second = pin_->startRead(image);
+    auto first = pin_->StartRead(image);
+    auto second = pin_->StartRead(image);
     while (chan_->Current == nullptr)
         step();
     camframe::Read *filled = chan_->Current;
-    holdTheRing();
+    HoldTheRing();
     bus_->unplug(pdo_);
     EXPECT_EQ(drive([this] { return camframe::setIsoStreamState(dev_->Cam, TRUE); }), STATUS_SUCCESS);
     for (int i = 0; i < 600; ++i)
@@ -167,7 +167,7 @@ TEST_F(ManualRing, AnIsochronousStopThatTimesOutKeepsTheReadsQueued)
     EXPECT_FALSE(first->done());
     EXPECT_FALSE(second->done());
     if (HasFailure())
-        takeBack(*first);
+        TakeBack(*first);
     drive([this] { return pin_->close(); });
     EXPECT_EQ(first->wait(), STATUS_CANCELLED);
     EXPECT_EQ(second->wait(), STATUS_CANCELLED);
@@ -186,7 +186,7 @@ TEST_F(ManualRing, ARePostArmedWhenAStopCameGoesNowhereAfterTheRestart)
         const auto due = machine().scheduler().pending();
         if (!chan_->Watchdog.Inserted && std::count(due.begin(), due.end(), "deferred call") == 1)
             break;
-        machine().scheduler().runAll();
+        machine().scheduler().RunAll();
     }
     // ...while the ring goes on until a slot comes back.
     camframe::Slot *armed = nullptr;
@@ -206,7 +206,7 @@ TEST_F(ManualRing, ARePostArmedWhenAStopCameGoesNowhereAfterTheRestart)
            std::any_of(std::begin(chan_->Slots), std::end(chan_->Slots),
                        [armed](camframe::Slot &s) { return &s != armed && camframe::isSet(s.Pending); }))
         std::this_thread::yield();
-    machine().scheduler().runAll();
+    machine().scheduler().RunAll();
     while (!KeReadStateEvent(&chan_->StopEvent))
         step();
     EXPECT_EQ(stopped.get(), STATUS_SUCCESS);
@@ -217,7 +217,7 @@ TEST_F(ManualRing, ARePostArmedWhenAStopCameGoesNowhereAfterTheRestart)
     step();
     step();
     ASSERT_EQ(bus_->urbs(pdo_, URB_FUNCTION_ISOCH_TRANSFER), posted) << "no request goes out twice";
-    auto read = pin_->startRead(image);
+    auto read = pin_->StartRead(image);
     while (!read->done())
         step();
     EXPECT_EQ(read->wait(), STATUS_SUCCESS) << "the restarted ring delivers";

@@ -10,20 +10,20 @@ namespace camframe {
 
 namespace {
 
-Channel *channelOf(PHW_STREAM_REQUEST_BLOCK srb)
+Channel *ChannelOf(PHW_STREAM_REQUEST_BLOCK srb)
 {
     return static_cast<Channel *>(srb->StreamObject->HwStreamExtension);
 }
-Read *readOf(PHW_STREAM_REQUEST_BLOCK srb) { return static_cast<Read *>(srb->SRBExtension); }
+Read *ReadOf(PHW_STREAM_REQUEST_BLOCK srb) { return static_cast<Read *>(srb->SRBExtension); }
 
-void completeStream(PHW_STREAM_REQUEST_BLOCK srb, NTSTATUS status)
+void CompleteStream(PHW_STREAM_REQUEST_BLOCK srb, NTSTATUS status)
 {
     srb->Status = status;
     StreamClassStreamNotification(StreamRequestComplete, srb->StreamObject, srb);
 }
 
 // The camera's handler, when it has one, takes the request or leaves it.
-bool takenByCamera(CAMFRAME_STREAM_HANDLER handler, PHW_STREAM_REQUEST_BLOCK srb, Device *dev)
+bool TakenByCamera(CAMFRAME_STREAM_HANDLER handler, PHW_STREAM_REQUEST_BLOCK srb, Device *dev)
 {
     if (handler == nullptr)
         return false;
@@ -43,7 +43,7 @@ NTSTATUS setState(Channel *chan, KSSTATE state)
     switch (state) {
     case KSSTATE_STOP:
         KeWaitForSingleObject(&dev->ChannelLock, Executive, KernelMode, FALSE, nullptr);
-        status = stopChannel(chan);
+        status = StopChannel(chan);
         KeReleaseSemaphore(&dev->ChannelLock, 0, 1, FALSE);
         break;
     case KSSTATE_ACQUIRE: break;
@@ -62,7 +62,7 @@ NTSTATUS setState(Channel *chan, KSSTATE state)
     case KSSTATE_RUN:
         if (!isSet(chan->Streaming)) {
             KeWaitForSingleObject(&dev->ChannelLock, Executive, KernelMode, FALSE, nullptr);
-            status = startChannel(chan);
+            status = StartChannel(chan);
             KeReleaseSemaphore(&dev->ChannelLock, 0, 1, FALSE);
         }
         break;
@@ -72,7 +72,7 @@ NTSTATUS setState(Channel *chan, KSSTATE state)
     return status;
 }
 
-NTSTATUS getProperty(Channel *chan, PHW_STREAM_REQUEST_BLOCK srb)
+NTSTATUS GetProperty(Channel *chan, PHW_STREAM_REQUEST_BLOCK srb)
 {
     STREAM_PROPERTY_DESCRIPTOR *p = srb->CommandData.PropertyInfo;
     const KSPROPERTY &property = *p->Property;
@@ -111,7 +111,7 @@ NTSTATUS control(Channel *chan, PHW_STREAM_REQUEST_BLOCK srb)
         srb->ActualBytesTransferred = sizeof(KSSTATE);
         return chan->State == KSSTATE_PAUSE ? STATUS_NO_DATA_DETECTED : STATUS_SUCCESS;
     case SRB_SET_STREAM_STATE: return setState(chan, srb->CommandData.StreamState);
-    case SRB_GET_STREAM_PROPERTY: return getProperty(chan, srb);
+    case SRB_GET_STREAM_PROPERTY: return GetProperty(chan, srb);
     case SRB_INDICATE_MASTER_CLOCK:
         chan->MasterClock = chan->Stream == 0 ? srb->CommandData.MasterClockHandle : nullptr;
         return STATUS_SUCCESS;
@@ -121,7 +121,7 @@ NTSTATUS control(Channel *chan, PHW_STREAM_REQUEST_BLOCK srb)
 
 } // namespace
 
-KS_VIDEOINFOHEADER *copyVideoHeader(const KSDATAFORMAT *format, NTSTATUS &status)
+KS_VIDEOINFOHEADER *CopyVideoHeader(const KSDATAFORMAT *format, NTSTATUS &status)
 {
     constexpr ULONG headers = sizeof(KSDATAFORMAT) + offsetof(KS_VIDEOINFOHEADER, bmiHeader);
     if (format == nullptr || format->FormatSize < headers + sizeof(ULONG)) {
@@ -148,51 +148,51 @@ KS_VIDEOINFOHEADER *copyVideoHeader(const KSDATAFORMAT *format, NTSTATUS &status
 namespace {
 
 // A write goes out on the first bulk OUT pipe, still stream only.
-void receiveWrite(Channel *chan, PHW_STREAM_REQUEST_BLOCK srb)
+void ReceiveWrite(Channel *chan, PHW_STREAM_REQUEST_BLOCK srb)
 {
     Device *dev = chan->Dev;
     if (chan->Stream != 1 || dev->BulkOutPipe == noPipe)
-        return completeStream(srb, STATUS_NOT_IMPLEMENTED);
+        return CompleteStream(srb, STATUS_NOT_IMPLEMENTED);
     PKSSTREAM_HEADER header = srb->CommandData.DataBufferArray;
     if (header == nullptr || header->Data == nullptr || header->DataUsed == 0)
-        return completeStream(srb, STATUS_INVALID_PARAMETER);
-    Read *record = readOf(srb);
+        return CompleteStream(srb, STATUS_INVALID_PARAMETER);
+    Read *record = ReadOf(srb);
     *record = {};
     record->Signature = signatureRead;
     record->Srb = srb;
     ULONG length = header->DataUsed;
-    dev->Callbacks.OnNewFrame(dev->Cam, frameContextOf(record), 1, &length);
-    if (const NTSTATUS status = writeBulk(chan, srb, header->Data, header->DataUsed); !NT_SUCCESS(status))
-        completeStream(srb, status);
+    dev->Callbacks.OnNewFrame(dev->Cam, FrameContextOf(record), 1, &length);
+    if (const NTSTATUS status = WriteBulk(chan, srb, header->Data, header->DataUsed); !NT_SUCCESS(status))
+        CompleteStream(srb, status);
 }
 
 } // namespace
 
-void receiveData(PHW_STREAM_REQUEST_BLOCK srb)
+void ReceiveData(PHW_STREAM_REQUEST_BLOCK srb)
 {
-    Channel *chan = channelOf(srb);
+    Channel *chan = ChannelOf(srb);
     Device *dev = chan->Dev;
-    if (takenByCamera(chan->CameraData, srb, dev))
+    if (TakenByCamera(chan->CameraData, srb, dev))
         return;
     if (srb->Command == SRB_WRITE_DATA)
-        return receiveWrite(chan, srb);
+        return ReceiveWrite(chan, srb);
     if (srb->Command != SRB_READ_DATA)
-        return completeStream(srb, STATUS_NOT_IMPLEMENTED);
+        return CompleteStream(srb, STATUS_NOT_IMPLEMENTED);
     if (chan->State == KSSTATE_STOP)
-        return completeStream(srb, STATUS_SUCCESS);
+        return CompleteStream(srb, STATUS_SUCCESS);
     if (InterlockedCompareExchange(&dev->Removed, 0, 0) != 0)
-        return completeStream(srb, STATUS_CANCELLED);
-    Read *read = readOf(srb);
+        return CompleteStream(srb, STATUS_CANCELLED);
+    Read *read = ReadOf(srb);
     *read = {};
     read->Signature = signatureRead;
     read->Srb = srb;
     PKSSTREAM_HEADER header = srb->CommandData.DataBufferArray;
     if (chan->Stream == 0 && header->FrameExtent < imageSize(chan))
-        return completeStream(srb, STATUS_INSUFFICIENT_RESOURCES);
+        return CompleteStream(srb, STATUS_INSUFFICIENT_RESOURCES);
     srb->TimeoutOriginal = srb->TimeoutCounter = chan->Stream == 0 ? 9 : 4100;
     if (chan->Direct) {
         if (chan->RawFrameSize == 0 || chan->RawFrameSize > imageSize(chan))
-            return completeStream(srb, STATUS_INSUFFICIENT_RESOURCES);
+            return CompleteStream(srb, STATUS_INSUFFICIENT_RESOURCES);
         read->RawBuffer = static_cast<PUCHAR>(header->Data);
         read->RawBufferSize = header->FrameExtent;
     } else {
@@ -200,18 +200,18 @@ void receiveData(PHW_STREAM_REQUEST_BLOCK srb)
                               ? static_cast<PUCHAR>(ExAllocatePoolWithTag(NonPagedPool, chan->RawFrameSize, poolTagWdm))
                               : nullptr;
         if (read->RawBuffer == nullptr)
-            return completeStream(srb, STATUS_INSUFFICIENT_RESOURCES);
+            return CompleteStream(srb, STATUS_INSUFFICIENT_RESOURCES);
         read->RawBufferSize = chan->RawFrameSize;
     }
     ExInterlockedInsertTailList(&chan->Waiting, &read->Link, &chan->WaitingLock);
 }
 
-void receiveControl(PHW_STREAM_REQUEST_BLOCK srb)
+void ReceiveControl(PHW_STREAM_REQUEST_BLOCK srb)
 {
-    Channel *chan = channelOf(srb);
+    Channel *chan = ChannelOf(srb);
     Device *dev = chan->Dev;
     const UCHAR stream = chan->Stream;
-    Read *link = readOf(srb);
+    Read *link = ReadOf(srb);
     link->Srb = srb;
     KIRQL old;
     KeAcquireSpinLock(&dev->ControlLock, &old);
@@ -223,8 +223,8 @@ void receiveControl(PHW_STREAM_REQUEST_BLOCK srb)
     dev->ControlBusy[stream] = TRUE;
     KeReleaseSpinLock(&dev->ControlLock, old);
     for (;;) {
-        if (!takenByCamera(chan->CameraControl, srb, dev))
-            completeStream(srb, control(chan, srb));
+        if (!TakenByCamera(chan->CameraControl, srb, dev))
+            CompleteStream(srb, control(chan, srb));
         KeAcquireSpinLock(&dev->ControlLock, &old);
         if (IsListEmpty(&dev->ControlQueue[stream])) {
             dev->ControlBusy[stream] = FALSE;
@@ -236,12 +236,12 @@ void receiveControl(PHW_STREAM_REQUEST_BLOCK srb)
     }
 }
 
-void cancelRequest(PHW_STREAM_REQUEST_BLOCK srb)
+void CancelRequest(PHW_STREAM_REQUEST_BLOCK srb)
 {
     if (!(srb->Flags & (SRB_HW_FLAGS_DATA_TRANSFER | SRB_HW_FLAGS_STREAM_REQUEST)) || srb->StreamObject == nullptr)
         return;
-    Channel *chan = channelOf(srb);
-    Read *read = readOf(srb);
+    Channel *chan = ChannelOf(srb);
+    Read *read = ReadOf(srb);
     if (srb->Command != SRB_READ_DATA)
         return;
     bool found = false;
@@ -256,7 +256,7 @@ void cancelRequest(PHW_STREAM_REQUEST_BLOCK srb)
     }
     KeReleaseSpinLock(&chan->CurrentLock, old);
     if (current && chan->PipeType == 2)
-        return cancelStillRead(chan, read);
+        return CancelStillRead(chan, read);
     if (!found) {
         KeAcquireSpinLock(&chan->WaitingLock, &old);
         for (PLIST_ENTRY e = chan->Waiting.Flink; e != &chan->Waiting; e = e->Flink) {
@@ -274,13 +274,13 @@ void cancelRequest(PHW_STREAM_REQUEST_BLOCK srb)
         ExFreePoolWithTag(read->RawBuffer, poolTagWdm);
     read->RawBuffer = nullptr;
     srb->CommandData.DataBufferArray->DataUsed = 0;
-    completeStream(srb, STATUS_CANCELLED);
+    CompleteStream(srb, STATUS_CANCELLED);
 }
 
-void requestTimeout(PHW_STREAM_REQUEST_BLOCK srb)
+void RequestTimeout(PHW_STREAM_REQUEST_BLOCK srb)
 {
     if ((srb->Flags & (SRB_HW_FLAGS_DATA_TRANSFER | SRB_HW_FLAGS_STREAM_REQUEST)) && srb->StreamObject != nullptr) {
-        Channel *chan = channelOf(srb);
+        Channel *chan = ChannelOf(srb);
         Device *dev = chan->Dev;
         KIRQL old;
         KeAcquireSpinLock(&chan->CurrentLock, &old);
@@ -288,7 +288,7 @@ void requestTimeout(PHW_STREAM_REQUEST_BLOCK srb)
         KeReleaseSpinLock(&chan->CurrentLock, old);
         if (dev->State == deviceStarted && chan->State == KSSTATE_RUN && !chan->Virtual &&
             InterlockedCompareExchange(&chan->IsoStopped, 0, 0) == 0 && (chan->PipeType == 1 || bulkPending))
-            queuePipeReset(chan);
+            QueuePipeReset(chan);
     }
     // A read never times out by itself.
     srb->TimeoutCounter = srb->TimeoutOriginal;
@@ -296,14 +296,14 @@ void requestTimeout(PHW_STREAM_REQUEST_BLOCK srb)
 
 ULONG setStreamFormat(PVOID, PHW_STREAM_REQUEST_BLOCK srb)
 {
-    Channel *chan = channelOf(srb);
+    Channel *chan = ChannelOf(srb);
     const KSDATAFORMAT *format = srb->CommandData.OpenFormat;
     if (format == nullptr || !(format->Specifier == ks::formatVideoInfo)) {
         srb->Status = STATUS_INVALID_PARAMETER;
         return 0;
     }
     NTSTATUS status;
-    KS_VIDEOINFOHEADER *copy = copyVideoHeader(format, status);
+    KS_VIDEOINFOHEADER *copy = CopyVideoHeader(format, status);
     if (copy == nullptr) {
         srb->Status = status;
         return 0;

@@ -13,7 +13,7 @@ namespace {
 constexpr LONGLONG synchronousLimit = 5 * 1000 * 10000LL; // 5 s
 constexpr LONGLONG portLimit = 30 * 10000LL;              // 30 ms
 
-NTSTATUS signalDone(PDEVICE_OBJECT, PIRP, PVOID event)
+NTSTATUS SignalDone(PDEVICE_OBJECT, PIRP, PVOID event)
 {
     KeSetEvent(static_cast<PKEVENT>(event), 0, FALSE);
     return STATUS_MORE_PROCESSING_REQUIRED;
@@ -22,7 +22,7 @@ NTSTATUS signalDone(PDEVICE_OBJECT, PIRP, PVOID event)
 // Sends an internal control to the bus and waits at most the limit; a
 // request that overruns is cancelled and waited for, and reported as
 // the overrun status.
-NTSTATUS sendInternal(Device *dev, ULONG code, PVOID argument, LONGLONG limit, NTSTATUS overrun)
+NTSTATUS SendInternal(Device *dev, ULONG code, PVOID argument, LONGLONG limit, NTSTATUS overrun)
 {
     if (dev->State == deviceReleased)
         return STATUS_DEVICE_DATA_ERROR;
@@ -35,7 +35,7 @@ NTSTATUS sendInternal(Device *dev, ULONG code, PVOID argument, LONGLONG limit, N
     next->MajorFunction = IRP_MJ_INTERNAL_DEVICE_CONTROL;
     next->Parameters.DeviceIoControl.IoControlCode = code;
     next->Parameters.Others.Argument1 = argument;
-    IoSetCompletionRoutine(irp, signalDone, &done, TRUE, TRUE, TRUE);
+    IoSetCompletionRoutine(irp, SignalDone, &done, TRUE, TRUE, TRUE);
     NTSTATUS status = IoCallDriver(dev->Bus, irp);
     LARGE_INTEGER timeout;
     timeout.QuadPart = -limit;
@@ -52,17 +52,17 @@ NTSTATUS sendInternal(Device *dev, ULONG code, PVOID argument, LONGLONG limit, N
 
 } // namespace
 
-NTSTATUS syncRequest(Device *dev, PURB urb)
+NTSTATUS SyncRequest(Device *dev, PURB urb)
 {
     KeWaitForSingleObject(&dev->UsbLock, Executive, KernelMode, FALSE, nullptr);
-    const NTSTATUS status = sendInternal(dev, IOCTL_INTERNAL_USB_SUBMIT_URB, urb, synchronousLimit, STATUS_IO_TIMEOUT);
+    const NTSTATUS status = SendInternal(dev, IOCTL_INTERNAL_USB_SUBMIT_URB, urb, synchronousLimit, STATUS_IO_TIMEOUT);
     KeReleaseSemaphore(&dev->UsbLock, 0, 1, FALSE);
     return status;
 }
 
-NTSTATUS portRequest(Device *dev, ULONG code, PULONG status)
+NTSTATUS PortRequest(Device *dev, ULONG code, PULONG status)
 {
-    return sendInternal(dev, code, status, portLimit, STATUS_UNSUCCESSFUL);
+    return SendInternal(dev, code, status, portLimit, STATUS_UNSUCCESSFUL);
 }
 
 USBD_PIPE_HANDLE pipeHandle(Device *dev, LONG pipe)
@@ -80,17 +80,17 @@ NTSTATUS pipeRequest(Device *dev, USHORT function, LONG pipe)
     urb.UrbHeader.Function = function;
     urb.UrbHeader.Length = sizeof(URB_PIPE_REQUEST);
     urb.UrbPipeRequest.PipeHandle = pipeHandle(dev, pipe);
-    return syncRequest(dev, &urb);
+    return SyncRequest(dev, &urb);
 }
 
 namespace {
 
-NTSTATUS readDescriptor(Device *dev, UCHAR type, PVOID buffer, ULONG length, ULONG &read)
+NTSTATUS ReadDescriptor(Device *dev, UCHAR type, PVOID buffer, ULONG length, ULONG &read)
 {
     URB urb{};
     UsbBuildGetDescriptorRequest(&urb, sizeof(URB_CONTROL_DESCRIPTOR_REQUEST), type, 0, 0, buffer, nullptr, length,
                                  nullptr);
-    const NTSTATUS status = syncRequest(dev, &urb);
+    const NTSTATUS status = SyncRequest(dev, &urb);
     read = urb.UrbControlDescriptorRequest.TransferBufferLength;
     return NT_SUCCESS(status) && !USBD_SUCCESS(urb.UrbHeader.Status) ? STATUS_UNSUCCESSFUL : status;
 }
@@ -113,7 +113,7 @@ bool wellFormed(const UCHAR *bytes, ULONG length)
     return true;
 }
 
-NTSTATUS readConfiguration(Device *dev, PUSB_CONFIGURATION_DESCRIPTOR &out)
+NTSTATUS ReadConfiguration(Device *dev, PUSB_CONFIGURATION_DESCRIPTOR &out)
 {
     ULONG size = 64;
     for (;;) {
@@ -121,7 +121,7 @@ NTSTATUS readConfiguration(Device *dev, PUSB_CONFIGURATION_DESCRIPTOR &out)
         if (buffer == nullptr)
             return STATUS_INSUFFICIENT_RESOURCES;
         ULONG read = 0;
-        NTSTATUS status = readDescriptor(dev, USB_CONFIGURATION_DESCRIPTOR_TYPE, buffer, size, read);
+        NTSTATUS status = ReadDescriptor(dev, USB_CONFIGURATION_DESCRIPTOR_TYPE, buffer, size, read);
         if (!NT_SUCCESS(status) || read < sizeof(USB_CONFIGURATION_DESCRIPTOR)) {
             ExFreePoolWithTag(buffer, poolTagWdm);
             return NT_SUCCESS(status) ? STATUS_INVALID_PARAMETER : status;
@@ -184,7 +184,7 @@ NTSTATUS classify(Device *dev)
     return STATUS_SUCCESS;
 }
 
-PUSBD_INTERFACE_INFORMATION copyInterface(const USBD_INTERFACE_INFORMATION &from)
+PUSBD_INTERFACE_INFORMATION CopyInterface(const USBD_INTERFACE_INFORMATION &from)
 {
     auto *copy = static_cast<PUSBD_INTERFACE_INFORMATION>(ExAllocatePoolWithTag(NonPagedPool, from.Length, poolTagWdm));
     if (copy != nullptr)
@@ -203,12 +203,12 @@ NTSTATUS configure(Device *dev)
     if (dev->DeviceDescriptor == nullptr)
         return STATUS_INSUFFICIENT_RESOURCES;
     ULONG read = 0;
-    NTSTATUS status = readDescriptor(dev, USB_DEVICE_DESCRIPTOR_TYPE, dev->DeviceDescriptor,
+    NTSTATUS status = ReadDescriptor(dev, USB_DEVICE_DESCRIPTOR_TYPE, dev->DeviceDescriptor,
                                      sizeof(USB_DEVICE_DESCRIPTOR), read);
     if (!NT_SUCCESS(status))
         return status;
     PUSB_CONFIGURATION_DESCRIPTOR configuration = nullptr;
-    if (status = readConfiguration(dev, configuration); !NT_SUCCESS(status))
+    if (status = ReadConfiguration(dev, configuration); !NT_SUCCESS(status))
         return status;
     const ULONG interfaces = configuration->bNumInterfaces;
     auto *list = static_cast<PUSBD_INTERFACE_LIST_ENTRY>(
@@ -239,7 +239,7 @@ NTSTATUS configure(Device *dev)
         }
     }
     if (NT_SUCCESS(status)) {
-        status = syncRequest(dev, select);
+        status = SyncRequest(dev, select);
         if (NT_SUCCESS(status) && !USBD_SUCCESS(select->UrbHeader.Status))
             status = STATUS_UNSUCCESSFUL;
     }
@@ -247,8 +247,8 @@ NTSTATUS configure(Device *dev)
         dev->PipeCount = first->NumberOfPipes;
         dev->Pipes = static_cast<Pipe *>(
             ExAllocatePoolWithTag(NonPagedPool, (dev->PipeCount + 1) * sizeof(Pipe), poolTagWdm));
-        dev->Interface = copyInterface(*first);
-        dev->Bulk = allocatePipeSlots();
+        dev->Interface = CopyInterface(*first);
+        dev->Bulk = AllocatePipeSlots();
         if (dev->Pipes == nullptr || dev->Interface == nullptr || dev->Bulk == nullptr) {
             status = STATUS_INSUFFICIENT_RESOURCES;
         } else {
@@ -274,7 +274,7 @@ NTSTATUS configure(Device *dev)
     return dev->Callbacks.OnInitialize(dev->Bus, dev->Cam);
 }
 
-void releaseUsb(Device *dev)
+void ReleaseUsb(Device *dev)
 {
     if (dev->DeviceDescriptor != nullptr)
         ExFreePoolWithTag(dev->DeviceDescriptor, poolTagWdm);
@@ -297,7 +297,7 @@ using namespace camframe;
 NTSTATUS CamFrameVendorRequest(PVOID cam, UCHAR request, USHORT value, USHORT index, PVOID buffer, PULONG length,
                                BOOLEAN read, CAMFRAME_COMPLETION completion, PVOID context)
 {
-    Device *dev = deviceOf(cam);
+    Device *dev = DeviceOf(cam);
     const ULONG bytes = length != nullptr ? *length : 0;
     if (KeGetCurrentIrql() >= DISPATCH_LEVEL) {
         // Runs later at passive level; the caller's buffer must stay.
@@ -317,7 +317,7 @@ NTSTATUS CamFrameVendorRequest(PVOID cam, UCHAR request, USHORT value, USHORT in
             if (a.Completion != nullptr)
                 a.Completion(a.Cam, a.Context, s);
         };
-        return queueDelayedWork(Asked{cam, request, value, index, buffer, length, read, completion, context}, later)
+        return QueueDelayedWork(Asked{cam, request, value, index, buffer, length, read, completion, context}, later)
                    ? STATUS_PENDING
                    : STATUS_INSUFFICIENT_RESOURCES;
     }
@@ -333,7 +333,7 @@ NTSTATUS CamFrameVendorRequest(PVOID cam, UCHAR request, USHORT value, USHORT in
     UsbBuildVendorRequest(&urb, URB_FUNCTION_VENDOR_DEVICE, sizeof(URB_CONTROL_VENDOR_OR_CLASS_REQUEST),
                           read ? USBD_TRANSFER_DIRECTION_IN | USBD_SHORT_TRANSFER_OK : 0, 0, request, value, index,
                           copy, nullptr, bytes, nullptr);
-    const NTSTATUS status = syncRequest(dev, &urb);
+    const NTSTATUS status = SyncRequest(dev, &urb);
     if (NT_SUCCESS(status) && read && length != nullptr) {
         *length = std::min(bytes, urb.UrbControlVendorClassRequest.TransferBufferLength);
         std::memcpy(buffer, copy, *length);
@@ -347,14 +347,14 @@ NTSTATUS CamFrameVendorRequest(PVOID cam, UCHAR request, USHORT value, USHORT in
 
 NTSTATUS CamFrameSelectAlternateSetting(PVOID cam, PUSBD_INTERFACE_INFORMATION interface)
 {
-    Device *dev = deviceOf(cam);
+    Device *dev = DeviceOf(cam);
     // What the bus carries on the old setting's pipes goes again on the new.
-    if (!NT_SUCCESS(parkTransfers(dev)))
+    if (!NT_SUCCESS(ParkTransfers(dev)))
         return STATUS_DEVICE_DATA_ERROR;
     const ULONG bytes = offsetof(URB_SELECT_INTERFACE, Interface) + interface->Length;
     auto *urb = static_cast<PURB>(ExAllocatePoolWithTag(NonPagedPool, bytes, poolTagWdm));
     if (urb == nullptr) {
-        repostParkedTransfers(dev);
+        RepostParkedTransfers(dev);
         return STATUS_INSUFFICIENT_RESOURCES;
     }
     std::memset(urb, 0, bytes);
@@ -362,7 +362,7 @@ NTSTATUS CamFrameSelectAlternateSetting(PVOID cam, PUSBD_INTERFACE_INFORMATION i
     urb->UrbHeader.Length = static_cast<USHORT>(bytes);
     urb->UrbSelectInterface.ConfigurationHandle = dev->Configuration;
     std::memcpy(&urb->UrbSelectInterface.Interface, interface, interface->Length);
-    NTSTATUS status = syncRequest(dev, urb);
+    NTSTATUS status = SyncRequest(dev, urb);
     if (NT_SUCCESS(status) && USBD_SUCCESS(urb->UrbHeader.Status)) {
         const USBD_INTERFACE_INFORMATION &answer = urb->UrbSelectInterface.Interface;
         if (dev->Interface != nullptr && dev->Interface->Length == answer.Length) {
@@ -375,6 +375,6 @@ NTSTATUS CamFrameSelectAlternateSetting(PVOID cam, PUSBD_INTERFACE_INFORMATION i
         status = STATUS_UNSUCCESSFUL;
     }
     ExFreePoolWithTag(urb, poolTagWdm);
-    repostParkedTransfers(dev);
+    RepostParkedTransfers(dev);
     return status;
 }

@@ -20,7 +20,7 @@ protected:
         format.assign(size, 0);
         STREAM_DATA_INTERSECT_INFO info{stream, reinterpret_cast<const KSDATARANGE *>(range.data()),
                                         size == 0 ? nullptr : format.data(), size};
-        return adapter_->adapterRequest(
+        return adapter_->AdapterRequest(
             SRB_GET_DATA_INTERSECTION, [&](HW_STREAM_REQUEST_BLOCK &srb) { srb.CommandData.IntersectInfo = &info; },
             &transferred);
     }
@@ -52,7 +52,7 @@ TEST_F(AdapterTest, OpenAndCloseWriteTheStatusUntilTheDeviceGoes)
     }
     auto pin = open(0);
     ASSERT_TRUE(pin);
-    EXPECT_EQ(adapter_->adapterRequest(SRB_UNINITIALIZE_DEVICE), STATUS_SUCCESS);
+    EXPECT_EQ(adapter_->AdapterRequest(SRB_UNINITIALIZE_DEVICE), STATUS_SUCCESS);
     EXPECT_EQ(setting("DriverStatus"), 8u) << "uninitialised";
     EXPECT_EQ(pin->close(), STATUS_SUCCESS);
     EXPECT_EQ(setting("DriverStatus"), 8u) << "a close after it keeps 8";
@@ -61,8 +61,8 @@ TEST_F(AdapterTest, OpenAndCloseWriteTheStatusUntilTheDeviceGoes)
 TEST_F(AdapterTest, TheEntryWritesLoaded)
 {
     NTSTATUS status;
-    setSetting("DriverStatus", 0);
-    machine().loadDriver("RvcamVdAgain", DriverEntry, status);
+    SetSetting("DriverStatus", 0);
+    machine().LoadDriver("RvcamVdAgain", DriverEntry, status);
     EXPECT_EQ(status, STATUS_SUCCESS);
     EXPECT_EQ(setting("DriverStatus"), 1u);
 }
@@ -72,11 +72,11 @@ TEST_F(AdapterTest, OpensOnlyTheRangesFormats)
     std::vector<uint8_t> odd = CaptureFormat(0);
     reinterpret_cast<KS_VIDEOINFOHEADER *>(odd.data() + sizeof(KSDATAFORMAT))->bmiHeader.biSizeImage = 152065;
     NTSTATUS status;
-    EXPECT_FALSE(host_.openPin(adapter_, 0, odd, status));
+    EXPECT_FALSE(host_.OpenPin(adapter_, 0, odd, status));
     EXPECT_EQ(status, STATUS_INVALID_PARAMETER);
     EXPECT_EQ(setting("DriverStatus"), 3u) << "a refused open changes no status";
     std::vector<uint8_t> interval = CaptureFormat(5, 666666);
-    auto pin = host_.openPin(adapter_, 0, interval, status);
+    auto pin = host_.OpenPin(adapter_, 0, interval, status);
     EXPECT_EQ(status, STATUS_SUCCESS) << "the interval is not compared";
 }
 
@@ -130,13 +130,13 @@ TEST_F(AdapterTest, FormatRequestsOnThePin)
     reinterpret_cast<KS_VIDEOINFOHEADER *>(foreign.data() + sizeof(KSDATAFORMAT))->bmiHeader.biWidth = 300;
     const auto propose = static_cast<SRB_COMMAND>(10), change = static_cast<SRB_COMMAND>(13),
                get = static_cast<SRB_COMMAND>(14);
-    EXPECT_EQ(pin->sendFormat(propose, foreign), STATUS_NO_MATCH);
-    EXPECT_EQ(pin->sendFormat(change, foreign), STATUS_NO_MATCH);
-    EXPECT_EQ(pin->sendFormat(propose, CaptureFormat(5)), STATUS_SUCCESS);
-    EXPECT_EQ(pin->sendControl(get), STATUS_NOT_IMPLEMENTED);
+    EXPECT_EQ(pin->SendFormat(propose, foreign), STATUS_NO_MATCH);
+    EXPECT_EQ(pin->SendFormat(change, foreign), STATUS_NO_MATCH);
+    EXPECT_EQ(pin->SendFormat(propose, CaptureFormat(5)), STATUS_SUCCESS);
+    EXPECT_EQ(pin->SendControl(get), STATUS_NOT_IMPLEMENTED);
     // A matching change reaches the framework through the queried
     // interface.
-    EXPECT_EQ(pin->sendFormat(change, CaptureFormat(5)), STATUS_SUCCESS);
+    EXPECT_EQ(pin->SendFormat(change, CaptureFormat(5)), STATUS_SUCCESS);
 }
 
 } // namespace
@@ -152,7 +152,7 @@ TEST_F(FailedStartTest, ACameraThatDoesNotStartIsNotListedAndSaysWhy)
     usb::Bus bus;
     Installation installed;
     // The framework's first buffer of the start is refused.
-    machine().pool().failAllocation(1, kPoolTag);
+    machine().pool().FailAllocation(1, kPoolTag);
     EXPECT_FALSE(NT_SUCCESS(Install(machine(), bus, MakeSimulatedCamera(), installed)));
     streaming::CaptureHost host;
     EXPECT_TRUE(host.filters(ks::categoryCapture).empty());

@@ -50,7 +50,7 @@ void WriteRegister(CameraContext *c, uint16_t reg, uint16_t value) { c->engine->
 
 NTSTATUS OnInitialize(PDEVICE_OBJECT, PVOID cam)
 {
-    CameraContext *c = contextOf(cam);
+    CameraContext *c = ContextOf(cam);
     c->PinOpen = 0;
     if (c->engine == nullptr) {
         c->engine = new (std::nothrow) Engine(cam);
@@ -98,7 +98,7 @@ NTSTATUS OnInitialize(PDEVICE_OBJECT, PVOID cam)
 
 NTSTATUS OnUninitialize(PDEVICE_OBJECT, PVOID cam)
 {
-    CameraContext *c = contextOf(cam);
+    CameraContext *c = ContextOf(cam);
     if (c->Interface != nullptr)
         ExFreePoolWithTag(c->Interface, kPoolTag);
     c->Interface = nullptr;
@@ -119,7 +119,7 @@ NTSTATUS OnUninitialize(PDEVICE_OBJECT, PVOID cam)
 NTSTATUS OnConfigure(PDEVICE_OBJECT, PVOID cam, PUSBD_INTERFACE_INFORMATION interface, PUSB_CONFIGURATION_DESCRIPTOR,
                      ULONG pipeCount, PUSHORT pipeConfiguration, PUSB_DEVICE_DESCRIPTOR)
 {
-    CameraContext *c = contextOf(cam);
+    CameraContext *c = ContextOf(cam);
     c->Tag = kContextTag;
     SetStatus(c, kStatusConfigured);
     if (c->Interface != nullptr)
@@ -143,7 +143,7 @@ NTSTATUS OnConfigure(PDEVICE_OBJECT, PVOID cam, PUSBD_INTERFACE_INFORMATION inte
 
 NTSTATUS OnAllocateBandwidth(PDEVICE_OBJECT, PVOID cam, PULONG rawFrameSize, PVOID openFormat, ULONG stream)
 {
-    CameraContext *c = contextOf(cam);
+    CameraContext *c = ContextOf(cam);
     if (stream != 0) {
         *rawFrameSize = 460800;
         return STATUS_SUCCESS;
@@ -213,7 +213,7 @@ NTSTATUS OnAllocateBandwidth(PDEVICE_OBJECT, PVOID cam, PULONG rawFrameSize, PVO
 
 NTSTATUS OnFreeBandwidth(PDEVICE_OBJECT, PVOID cam, ULONG stream)
 {
-    CameraContext *c = contextOf(cam);
+    CameraContext *c = ContextOf(cam);
     if (stream != 0 || c->Interface == nullptr)
         return STATUS_SUCCESS;
     return Select(c, 0);
@@ -221,7 +221,7 @@ NTSTATUS OnFreeBandwidth(PDEVICE_OBJECT, PVOID cam, ULONG stream)
 
 NTSTATUS OnStartCapture(PDEVICE_OBJECT, PVOID cam, ULONG stream)
 {
-    CameraContext *c = contextOf(cam);
+    CameraContext *c = ContextOf(cam);
     if (stream != 0 || c->engine == nullptr)
         return STATUS_SUCCESS;
     LoadSettings(c);
@@ -238,7 +238,7 @@ NTSTATUS OnStartCapture(PDEVICE_OBJECT, PVOID cam, ULONG stream)
 
 NTSTATUS OnStopCapture(PDEVICE_OBJECT, PVOID cam, ULONG stream)
 {
-    CameraContext *c = contextOf(cam);
+    CameraContext *c = ContextOf(cam);
     if (stream != 0 || c->engine == nullptr)
         return STATUS_SUCCESS;
     c->StatisticsBusy = 1;
@@ -251,7 +251,7 @@ NTSTATUS OnStopCapture(PDEVICE_OBJECT, PVOID cam, ULONG stream)
 
 NTSTATUS OnSaveState(PDEVICE_OBJECT, PVOID cam)
 {
-    CameraContext *c = contextOf(cam);
+    CameraContext *c = ContextOf(cam);
     if (c->engine == nullptr)
         return STATUS_SUCCESS;
     WriteRegister(c, 0x8118, 9);
@@ -262,7 +262,7 @@ NTSTATUS OnSaveState(PDEVICE_OBJECT, PVOID cam)
 
 NTSTATUS OnRestoreState(PDEVICE_OBJECT, PVOID cam)
 {
-    CameraContext *c = contextOf(cam);
+    CameraContext *c = ContextOf(cam);
     const ULONG status = c->DriverStatus;
     if (c->engine == nullptr || status < 4 || status > 6)
         return STATUS_SUCCESS;

@@ -21,7 +21,7 @@
 namespace rvcamvd {
 
 constexpr ULONG kContextTag = 0x30354143; // "CA50"
-constexpr ULONG kPoolTag = kernel::poolTag("Wdm ");
+constexpr ULONG kPoolTag = kernel::PoolTag("Wdm ");
 
 enum DriverStatusValue : ULONG {
     kStatusLoaded = 1,
@@ -174,7 +174,7 @@ struct CameraContext {
 constexpr ULONG kFrameGood = 2;
 constexpr ULONG kFrameBad = 1;
 
-inline CameraContext *contextOf(PVOID cam) { return static_cast<CameraContext *>(cam); }
+inline CameraContext *ContextOf(PVOID cam) { return static_cast<CameraContext *>(cam); }
 
 // entry.cpp
 void RegisterCallbacks(CameraContext *c);

@@ -15,7 +15,7 @@ protected:
     using DriverTest::DriverTest;
 
     // The bridge writes an open made.
-    std::vector<Write> openWrites(unsigned format, std::unique_ptr<streaming::Pin> &pin)
+    std::vector<Write> OpenWrites(unsigned format, std::unique_ptr<streaming::Pin> &pin)
     {
         const size_t before = camera_->writes().size();
         pin = open(format);
@@ -32,7 +32,7 @@ protected:
     }
 
     // The sensor registers in the order the writes programmed them.
-    static std::vector<int> sensorOrder(const std::vector<Write> &writes)
+    static std::vector<int> SensorOrder(const std::vector<Write> &writes)
     {
         std::vector<int> order;
         int reg = -1;
@@ -49,7 +49,7 @@ protected:
     void streamInformation()
     {
         std::vector<uint8_t> descriptor(sizeof(HW_STREAM_DESCRIPTOR) + 2 * sizeof(HW_STREAM_INFORMATION));
-        EXPECT_EQ(adapter_->adapterRequest(
+        EXPECT_EQ(adapter_->AdapterRequest(
                       SRB_GET_STREAM_INFO,
                       [&](HW_STREAM_REQUEST_BLOCK &srb) { srb.CommandData.StreamBuffer = descriptor.data(); }),
                   STATUS_SUCCESS);
@@ -70,7 +70,7 @@ TEST_F(ChipTest, InitialisationPerWidth)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.format);
         std::unique_ptr<streaming::Pin> pin;
-        const auto w = openWrites(c.format, pin);
+        const auto w = OpenWrites(c.format, pin);
         ASSERT_TRUE(pin);
         EXPECT_EQ(last(w, 0x8500), c.modeCode);
         EXPECT_EQ(last(w, 0x8406), c.line);
@@ -80,7 +80,7 @@ TEST_F(ChipTest, InitialisationPerWidth)
         EXPECT_EQ(last(w, 0x8700), c.clock);
         EXPECT_EQ(camera_->sensor(6), c.timing);
         EXPECT_EQ(bus_->alternateSetting(pdo_, 0), c.setting);
-        const auto order = sensorOrder(w);
+        const auto order = SensorOrder(w);
         ASSERT_GE(order.size(), chipSensor.size());
         EXPECT_EQ(std::vector<int>(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(chipSensor.size())),
                   chipSensor);
@@ -107,7 +107,7 @@ protected:
 TEST_F(NarrowBusTest, TheModeTableFallsBackThroughTheSettings)
 {
     std::unique_ptr<streaming::Pin> pin;
-    const auto w = openWrites(4, pin);
+    const auto w = OpenWrites(4, pin);
     ASSERT_TRUE(pin);
     EXPECT_EQ(bus_->alternateSetting(pdo_, 0), 5) << "row 2 after 13 was refused";
     EXPECT_EQ(last(w, 0x8406), 192);
@@ -128,17 +128,17 @@ TEST_F(ChipTest, TheEepromDecidesTheDefectCorrection)
         // One defect, corrected in the bridge.
         const uint16_t words[] = {0x8001, 0, 0, 0x0301, 40, 30};
         uint16_t sum = 0;
-        camera_->setEepromWord(17, c.signature);
+        camera_->SetEepromWord(17, c.signature);
         for (int i = 0; i < 6; ++i) {
-            camera_->setEepromWord(static_cast<uint8_t>(18 + i), words[i]);
+            camera_->SetEepromWord(static_cast<uint8_t>(18 + i), words[i]);
             sum = static_cast<uint16_t>(sum + words[i]);
         }
-        camera_->setEepromWord(63, static_cast<uint16_t>(-sum + c.sumError));
+        camera_->SetEepromWord(63, static_cast<uint16_t>(-sum + c.sumError));
         streamInformation();
         EXPECT_EQ(context()->DefectCorrection.load(), c.loaded);
-        EXPECT_EQ(setting("EEPROMR"), c.signature == 0xAA55 ? camera_->eepromWord(63) : c.signature);
+        EXPECT_EQ(setting("EEPROMR"), c.signature == 0xAA55 ? camera_->EepromWord(63) : c.signature);
         std::unique_ptr<streaming::Pin> pin;
-        const auto w = openWrites(4, pin);
+        const auto w = OpenWrites(4, pin);
         ASSERT_TRUE(pin);
         EXPECT_EQ(last(w, 0x86B1), c.loaded ? 40 + 3 : -1) << "the column with its offset";
         EXPECT_EQ(last(w, 0x86B3), c.loaded ? 30 + 1 : -1);
@@ -156,12 +156,12 @@ TEST_F(ChipTest, ExposureConvergesOnTheSceneAndSettles)
     ASSERT_EQ(pin->setState(KSSTATE_RUN), STATUS_SUCCESS);
     std::vector<std::unique_ptr<streaming::Read>> reads;
     for (int i = 0; i < 3; ++i)
-        reads.push_back(pin->startRead(kBytes));
+        reads.push_back(pin->StartRead(kBytes));
     std::vector<uint16_t> exposures;
     for (int frame = 0; frame < 240; ++frame) {
         reads.front()->wait();
         reads.erase(reads.begin());
-        reads.push_back(pin->startRead(kBytes));
+        reads.push_back(pin->StartRead(kBytes));
         exposures.push_back(camera_->sensor(9));
     }
     Engine &e = *context()->engine;

@@ -42,7 +42,7 @@ protected:
         : DriverRig(SandboxOptions()), root_(SandboxRoot())
     {
         // What the installation leaves: the settings key and the still folder.
-        machine().registry().createKey(kSettingsKey);
+        machine().registry().CreateKey(kSettingsKey);
         std::filesystem::create_directories(root_ / kStillFolder);
         load(kServiceName, DriverEntry);
         auto camera = MakeSimulatedCamera(options);
@@ -58,7 +58,7 @@ protected:
     {
         removeDevice();
         pump_.stop();
-        endRig();
+        EndRig();
         std::filesystem::remove_all(root_);
     }
 
@@ -72,7 +72,7 @@ protected:
     std::unique_ptr<streaming::Pin> open(unsigned format, NTSTATUS expected = STATUS_SUCCESS, LONGLONG interval = 0)
     {
         NTSTATUS status;
-        auto pin = host_.openPin(adapter_, 0, CaptureFormat(format, interval), status);
+        auto pin = host_.OpenPin(adapter_, 0, CaptureFormat(format, interval), status);
         EXPECT_EQ(status, expected);
         return pin;
     }
@@ -80,9 +80,9 @@ protected:
     std::optional<uint32_t> setting(const char *name) const
     {
         const auto v = kernel::Machine::current().registry().value(kSettingsKey, name);
-        return v ? v->asDword() : std::nullopt;
+        return v ? v->AsDword() : std::nullopt;
     }
-    void setSetting(const char *name, uint32_t value)
+    void SetSetting(const char *name, uint32_t value)
     {
         machine().registry().setValue(kSettingsKey, name, registry::Value::dword(value));
     }
@@ -91,8 +91,8 @@ protected:
     {
         ULONG returned = 0;
         std::span<uint8_t> bytes(reinterpret_cast<uint8_t *>(&p), sizeof p);
-        return set ? host_.setDeviceProperty(adapter_, kCustomCameraSet, id, bytes, bytes, returned)
-                   : host_.getDeviceProperty(adapter_, kCustomCameraSet, id, bytes, bytes, returned);
+        return set ? host_.SetDeviceProperty(adapter_, kCustomCameraSet, id, bytes, bytes, returned)
+                   : host_.GetDeviceProperty(adapter_, kCustomCameraSet, id, bytes, bytes, returned);
     }
     NTSTATUS customSet(ULONG id, LONG value, const char *name = nullptr)
     {

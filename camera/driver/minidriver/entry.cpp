@@ -71,7 +71,7 @@ void PassOn(PHW_STREAM_REQUEST_BLOCK srb) { CamFrameReceivePacket(srb, &kCallbac
 void CameraReceivePacket(PHW_STREAM_REQUEST_BLOCK srb)
 {
     PDEVICE_OBJECT bus = nullptr;
-    auto *c = contextOf(CamFrameReceivePacket(srb, &kCallbacks, &bus, FALSE));
+    auto *c = ContextOf(CamFrameReceivePacket(srb, &kCallbacks, &bus, FALSE));
     switch (srb->Command) {
     case SRB_GET_STREAM_INFO:
         StreamInformation(srb);
@@ -85,8 +85,8 @@ void CameraReceivePacket(PHW_STREAM_REQUEST_BLOCK srb)
         }
         return;
     case SRB_OPEN_STREAM: {
-        srb->StreamObject->ReceiveDataPacket = camframeStreamSlot(StreamData);
-        srb->StreamObject->ReceiveControlPacket = camframeStreamSlot(StreamControl);
+        srb->StreamObject->ReceiveDataPacket = CamframeStreamSlot(StreamData);
+        srb->StreamObject->ReceiveControlPacket = CamframeStreamSlot(StreamControl);
         if (!FormatMatches(srb->CommandData.OpenFormat, srb->StreamObject->StreamNumber)) {
             srb->Status = STATUS_INVALID_PARAMETER;
             Complete(srb);

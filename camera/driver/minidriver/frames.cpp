@@ -182,7 +182,7 @@ void SlowModeExit(CameraContext *c, ULONG compressed)
 NTSTATUS OnRawFrame(PDEVICE_OBJECT, PVOID cam, PVOID frameContext, PVOID output, ULONG outputSize, PVOID raw,
                     ULONG rawSize, ULONG packets, PULONG bytesReturned, ULONG bytesReceived, ULONG stream)
 {
-    CameraContext *c = contextOf(cam);
+    CameraContext *c = ContextOf(cam);
     if (output == nullptr) {
         *bytesReturned = 0;
         return STATUS_CANCELLED;

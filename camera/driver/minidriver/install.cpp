@@ -13,14 +13,14 @@ namespace rvcamvd {
 NTSTATUS Install(kernel::Machine &machine, usb::Bus &bus, std::unique_ptr<usb::SimulatedCamera> camera,
                  Installation &installed, usb::PortOptions port)
 {
-    machine.registry().createKey(kSettingsKey);
+    machine.registry().CreateKey(kSettingsKey);
     if (const auto folder = machine.files().hostPath(u"\\SystemRoot\\twain_32\\Orvanta\\RV2040B")) {
         std::error_code ignored;
         std::filesystem::create_directories(*folder, ignored);
     }
     NTSTATUS status = STATUS_SUCCESS;
     if (installed.driver == nullptr) {
-        installed.driver = machine.loadDriver(kServiceName, DriverEntry, status);
+        installed.driver = machine.LoadDriver(kServiceName, DriverEntry, status);
         if (installed.driver == nullptr)
             return status;
     }

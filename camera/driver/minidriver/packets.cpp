@@ -33,7 +33,7 @@ ULONG OnUsbPacket(PDEVICE_OBJECT, PVOID cam, PVOID frameContext, USBD_ISO_PACKET
                   USBD_ISO_PACKET_DESCRIPTOR *packet, PUCHAR data, PBOOLEAN frameComplete, PULONG packetFlags,
                   PULONG validDataOffset)
 {
-    CameraContext *c = contextOf(cam);
+    CameraContext *c = ContextOf(cam);
     *packetFlags = 0;
     *validDataOffset = 0;
     const ULONG p = c->PacketSize;

@@ -15,16 +15,16 @@ protected:
     NTSTATUS get(const GUID &set, ULONG id, T &record, ULONG &returned)
     {
         std::span<uint8_t> bytes(reinterpret_cast<uint8_t *>(&record), sizeof record);
-        return host_.getDeviceProperty(adapter_, set, id, bytes, bytes, returned);
+        return host_.GetDeviceProperty(adapter_, set, id, bytes, bytes, returned);
     }
     template <typename T>
     NTSTATUS put(const GUID &set, ULONG id, T &record)
     {
         ULONG returned = 0;
         std::span<uint8_t> bytes(reinterpret_cast<uint8_t *>(&record), sizeof record);
-        return host_.setDeviceProperty(adapter_, set, id, bytes, bytes, returned);
+        return host_.SetDeviceProperty(adapter_, set, id, bytes, bytes, returned);
     }
-    NTSTATUS setControl(const GUID &set, ULONG id, LONG value, ULONG flags = 2)
+    NTSTATUS SetControl(const GUID &set, ULONG id, LONG value, ULONG flags = 2)
     {
         ControlProperty p{};
         p.Value = value;
@@ -39,7 +39,7 @@ protected:
         EXPECT_EQ(returned, sizeof p);
         return p;
     }
-    std::vector<usb::SimulatedCamera::Write> writesSince(size_t from) const
+    std::vector<usb::SimulatedCamera::Write> WritesSince(size_t from) const
     {
         auto all = camera_->writes();
         return {all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end()};
@@ -59,13 +59,13 @@ TEST_F(PropertyTest, ProcAmpValuesAndTheirRanges)
         SCOPED_TRACE(c.id);
         EXPECT_EQ(control(kVideoProcAmpSet, c.id).Value, c.initial);
         EXPECT_EQ(control(kVideoProcAmpSet, c.id).Capabilities, c.caps);
-        EXPECT_EQ(setControl(kVideoProcAmpSet, c.id, c.tooHigh), STATUS_INVALID_PARAMETER);
-        EXPECT_EQ(setControl(kVideoProcAmpSet, c.id, -1), STATUS_INVALID_PARAMETER) << "compared unsigned";
+        EXPECT_EQ(SetControl(kVideoProcAmpSet, c.id, c.tooHigh), STATUS_INVALID_PARAMETER);
+        EXPECT_EQ(SetControl(kVideoProcAmpSet, c.id, -1), STATUS_INVALID_PARAMETER) << "compared unsigned";
         EXPECT_EQ(control(kVideoProcAmpSet, c.id).Value, c.initial) << "nothing changed";
-        EXPECT_EQ(setControl(kVideoProcAmpSet, c.id, c.inRange), STATUS_SUCCESS);
+        EXPECT_EQ(SetControl(kVideoProcAmpSet, c.id, c.inRange), STATUS_SUCCESS);
         EXPECT_EQ(control(kVideoProcAmpSet, c.id).Value, c.inRange);
     }
-    EXPECT_EQ(setControl(kVideoProcAmpSet, 6, 1), STATUS_NOT_FOUND) << "not in the table";
+    EXPECT_EQ(SetControl(kVideoProcAmpSet, 6, 1), STATUS_NOT_FOUND) << "not in the table";
 }
 
 TEST_F(PropertyTest, ManualWhiteBalanceWritesFixedGains)
@@ -79,9 +79,9 @@ TEST_F(PropertyTest, ManualWhiteBalanceWritesFixedGains)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.value);
         const size_t before = camera_->writes().size();
-        EXPECT_EQ(setControl(kVideoProcAmpSet, 7, c.value, c.flags), STATUS_SUCCESS);
+        EXPECT_EQ(SetControl(kVideoProcAmpSet, 7, c.value, c.flags), STATUS_SUCCESS);
         int red = -1, blue = -1;
-        for (const auto &w : writesSince(before)) {
+        for (const auto &w : WritesSince(before)) {
             red = w.address == 0x8651 ? w.value : red;
             blue = w.address == 0x8653 ? w.value : blue;
         }
@@ -93,13 +93,13 @@ TEST_F(PropertyTest, ManualWhiteBalanceWritesFixedGains)
 
 TEST_F(PropertyTest, CameraControlExposure)
 {
-    EXPECT_EQ(setControl(kCameraControlSet, 4, 2), STATUS_NOT_SUPPORTED);
-    EXPECT_EQ(setControl(kCameraControlSet, 4, 1, 2), STATUS_SUCCESS);
+    EXPECT_EQ(SetControl(kCameraControlSet, 4, 2), STATUS_NOT_SUPPORTED);
+    EXPECT_EQ(SetControl(kCameraControlSet, 4, 1, 2), STATUS_SUCCESS);
     ControlProperty p = control(kCameraControlSet, 4);
     EXPECT_EQ(p.Value, 1);
     EXPECT_EQ(p.Flags, 2u) << "manual: auto exposure off";
     EXPECT_EQ(p.Capabilities, 3u);
-    EXPECT_EQ(setControl(kCameraControlSet, 4, 0, 1), STATUS_SUCCESS);
+    EXPECT_EQ(SetControl(kCameraControlSet, 4, 0, 1), STATUS_SUCCESS);
     EXPECT_EQ(control(kCameraControlSet, 4).Flags, 1u);
     CustomCameraProperty q{};
     EXPECT_EQ(custom(false, kCustomAutoExposure, q), STATUS_SUCCESS);
@@ -129,7 +129,7 @@ TEST_F(PropertyTest, CustomGetsAndSwitches)
     EXPECT_EQ(p.Value, 0);
     const size_t before = camera_->writes().size();
     EXPECT_EQ(customSet(kCustomAutoExposure, 0), STATUS_SUCCESS);
-    const auto w = writesSince(before);
+    const auto w = WritesSince(before);
     EXPECT_TRUE(std::any_of(w.begin(), w.end(), [](auto x) { return x.address == 0x8602 && x.value == 0; }))
         << "auto exposure off clears the bridge's";
 }
@@ -188,7 +188,7 @@ TEST_F(PropertyTest, RegistersSensorAndEeprom)
     p.Index = 30;
     p.ValueWord = 0xBEEF;
     EXPECT_EQ(custom(true, kCustomEepromWrite, p), STATUS_SUCCESS);
-    EXPECT_EQ(camera_->eepromWord(30), 0xBEEF);
+    EXPECT_EQ(camera_->EepromWord(30), 0xBEEF);
     p.ValueWord = 0;
     EXPECT_EQ(custom(true, kCustomEepromRead, p), STATUS_SUCCESS);
     EXPECT_EQ(p.ValueWord, 0xBEEF);
@@ -230,7 +230,7 @@ TEST_F(PropertyTest, VideoControl)
         request.Width = c.width;
         std::vector<uint8_t> list(c.bytes, 0);
         std::span<uint8_t> instance(reinterpret_cast<uint8_t *>(&request), sizeof request);
-        EXPECT_EQ(host_.getDeviceProperty(adapter_, kVideoControlSet, 2, instance, list, returned), c.status);
+        EXPECT_EQ(host_.GetDeviceProperty(adapter_, kVideoControlSet, 2, instance, list, returned), c.status);
         if (c.status == STATUS_SUCCESS) {
             ULONG count = 0;
             LONGLONG last = 0;
@@ -252,19 +252,19 @@ TEST_F(PropertyTest, PictureSettingsChangeThePixels)
         EXPECT_EQ(pin->setState(KSSTATE_RUN), STATUS_SUCCESS);
         std::vector<std::unique_ptr<streaming::Read>> reads;
         for (int i = 0; i < 3; ++i)
-            reads.push_back(pin->startRead(176 * 144 * 3 / 2));
+            reads.push_back(pin->StartRead(176 * 144 * 3 / 2));
         for (auto &r : reads)
             r->wait();
         const auto y = reads.back()->data().first(176 * 144);
         return std::accumulate(y.begin(), y.end(), 0.0) / static_cast<double>(y.size());
     };
-    setSetting("EnableAE", 0);
+    SetSetting("EnableAE", 0);
     const double plain = mean(2);
     // A setting made while no capture runs is replaced at the next start:
     // this one is made while it runs, and saved at its stop.
     {
         auto pin = open(2);
-        EXPECT_EQ(setControl(kVideoProcAmpSet, 0, 220), STATUS_SUCCESS);
+        EXPECT_EQ(SetControl(kVideoProcAmpSet, 0, 220), STATUS_SUCCESS);
     }
     EXPECT_EQ(setting("Brightness"), 220u) << "saved at the stop";
     EXPECT_GT(mean(2), plain + 20) << "brighter pictures";
@@ -285,7 +285,7 @@ TEST_F(PropertyTest, TheMapperKeyTakesOnlyItsOwnToken)
     MapperRecord r{};
     ULONG returned = 0;
     EXPECT_NE(get(kVfwWdmKeySet, 0, r, returned), STATUS_SUCCESS) << "no key yet";
-    machine().registry().createKey(
+    machine().registry().CreateKey(
         "Machine\\System\\CurrentControlSet\\Control\\MediaResources\\MsVideo\\MsVideo.VfwWdm");
     EXPECT_EQ(get(kVfwWdmKeySet, 0, r, returned), STATUS_SUCCESS);
     const ULONG token = r.KeyOut;

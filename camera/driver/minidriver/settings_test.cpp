@@ -10,7 +10,7 @@ class SettingsTest : public DriverTest {
 protected:
     // Opens and closes the pin: the settings go through one capture start
     // and stop.
-    void startAndStop()
+    void StartAndStop()
     {
         auto pin = open(4);
         ASSERT_TRUE(pin);
@@ -53,13 +53,13 @@ TEST_F(SettingsTest, ReadWithDefaultsAndRangesThenSaved)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        machine().registry().deleteKey(kSettingsKey);
-        machine().registry().createKey(kSettingsKey);
+        machine().registry().DeleteKey(kSettingsKey);
+        machine().registry().CreateKey(kSettingsKey);
         for (const Value &v : c.values) {
             if (&c != &cases[0])
-                setSetting(v.name, v.stored);
+                SetSetting(v.name, v.stored);
         }
-        startAndStop();
+        StartAndStop();
         for (const Value &v : c.values)
             EXPECT_EQ(setting(v.name), v.saved) << v.name;
     }
@@ -68,8 +68,8 @@ TEST_F(SettingsTest, ReadWithDefaultsAndRangesThenSaved)
 TEST_F(SettingsTest, AValueOfAnotherTypeTakesTheDefault)
 {
     machine().registry().setValue(kSettingsKey, "Brightness", registry::Value::string(u"200"));
-    setSetting("Flicker60", 3);
-    startAndStop();
+    SetSetting("Flicker60", 3);
+    StartAndStop();
     EXPECT_EQ(setting("Brightness"), 128u);
     CustomCameraProperty p{};
     EXPECT_EQ(custom(false, kCustomFlicker, p), STATUS_SUCCESS);

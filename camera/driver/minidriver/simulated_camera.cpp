@@ -25,9 +25,9 @@ std::unique_ptr<usb::SimulatedCamera> MakeSimulatedCamera(usb::SimulatedCamera::
 {
     options.bridgeRegisters = true;
     auto camera = std::make_unique<usb::SimulatedCamera>(options);
-    camera->setEepromWord(17, rvcam::pipeline::EepromImage::kSignature);
+    camera->SetEepromWord(17, rvcam::pipeline::EepromImage::kSignature);
     auto encoder = std::make_shared<rvcam::pipeline::EncoderC>();
-    camera->setChipFrameSource([encoder](uint32_t number, const usb::SimulatedCamera::ChipView &chip) {
+    camera->SetChipFrameSource([encoder](uint32_t number, const usb::SimulatedCamera::ChipView &chip) {
         int width, height;
         FrameSize(chip.registers[0x8500], width, height);
         const rvcam::pipeline::SensorExposure exposure{chip.sensor[9], chip.sensor[0x35]};

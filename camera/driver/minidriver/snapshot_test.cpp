@@ -24,21 +24,21 @@ std::vector<uint8_t> ReadFile(const std::filesystem::path &path)
 
 class SnapshotTest : public DriverTest {
 protected:
-    std::filesystem::path stillPath() const { return root_ / kStillFolder / kStillName; }
+    std::filesystem::path StillPath() const { return root_ / kStillFolder / kStillName; }
 
     // Frames of the running pin until SnapShot reads the value or the
     // frames run out; every frame delivered meanwhile.
-    bool framesUntil(streaming::Pin &pin, ULONG bytes, uint32_t snapShot, std::vector<std::vector<uint8_t>> &got,
+    bool FramesUntil(streaming::Pin &pin, ULONG bytes, uint32_t snapShot, std::vector<std::vector<uint8_t>> &got,
                      int most = 60)
     {
         std::vector<std::unique_ptr<streaming::Read>> reads;
         for (int i = 0; i < 3; ++i)
-            reads.push_back(pin.startRead(bytes));
+            reads.push_back(pin.StartRead(bytes));
         for (int i = 0; i < most && setting("SnapShot") != snapShot; ++i) {
             reads.front()->wait();
             got.emplace_back(reads.front()->data().begin(), reads.front()->data().end());
             reads.erase(reads.begin());
-            reads.push_back(pin.startRead(bytes));
+            reads.push_back(pin.StartRead(bytes));
         }
         return setting("SnapShot") == snapShot;
     }
@@ -80,9 +80,9 @@ TEST_F(SnapshotTest, AStillRequestedAsUserModeDoesIsWrittenAndReadBackByImageMag
     ASSERT_EQ(pin->setState(KSSTATE_RUN), STATUS_SUCCESS);
     ask();
     std::vector<std::vector<uint8_t>> frames;
-    ASSERT_TRUE(framesUntil(*pin, kPixels, 1, frames));
+    ASSERT_TRUE(FramesUntil(*pin, kPixels, 1, frames));
     EXPECT_EQ(setting("SnapShoot"), 0u);
-    const std::vector<uint8_t> file = ReadFile(stillPath());
+    const std::vector<uint8_t> file = ReadFile(StillPath());
     ASSERT_EQ(file.size(), kStillFileBytes);
     EXPECT_EQ(std::vector<uint8_t>(file.begin() + 0x40, file.begin() + 0x4B),
               (std::vector<uint8_t>{1, 0x60, 0x01, 0x20, 0x01, 0x33, 0x07, 0x21, 0x01, 8, 7}));
@@ -126,8 +126,8 @@ TEST_F(SnapshotTest, ASmallI420StillFillsTheWholePicture)
     ASSERT_EQ(pin->setState(KSSTATE_RUN), STATUS_SUCCESS);
     ask();
     std::vector<std::vector<uint8_t>> frames;
-    ASSERT_TRUE(framesUntil(*pin, 176 * 144 * 3 / 2, 1, frames));
-    const std::vector<uint8_t> file = ReadFile(stillPath());
+    ASSERT_TRUE(FramesUntil(*pin, 176 * 144 * 3 / 2, 1, frames));
+    const std::vector<uint8_t> file = ReadFile(StillPath());
     ASSERT_EQ(file.size(), kStillFileBytes);
     // Some frame delivered, as RGB24 stretched to 352 x 288.
     bool found = false;
@@ -156,13 +156,13 @@ TEST_F(SnapshotTest, FailuresUserModeMustSee)
     EXPECT_EQ(customSet(kCustomRegistry, 1, "SnapShot"), STATUS_SUCCESS);
     EXPECT_EQ(customSet(kCustomRegistry, 1, "SnapShoot"), STATUS_SUCCESS);
     std::vector<std::vector<uint8_t>> frames;
-    framesUntil(*pin, kPixels, 5, frames, 12);
-    EXPECT_FALSE(std::filesystem::exists(stillPath()));
+    FramesUntil(*pin, kPixels, 5, frames, 12);
+    EXPECT_FALSE(std::filesystem::exists(StillPath()));
     EXPECT_EQ(setting("SnapShoot"), 1u);
     // A file that cannot be written is reported as a failed still.
     machine().files().failNthCall(1, STATUS_ACCESS_DENIED);
     ask();
-    EXPECT_TRUE(framesUntil(*pin, kPixels, 2, frames));
+    EXPECT_TRUE(FramesUntil(*pin, kPixels, 2, frames));
     EXPECT_EQ(setting("SnapShoot"), 0u);
 }
 

@@ -28,7 +28,7 @@ void StreamData(PHW_STREAM_REQUEST_BLOCK, PVOID, PBOOLEAN) {}
 
 void StreamControl(PHW_STREAM_REQUEST_BLOCK srb, PVOID cam, PBOOLEAN handled)
 {
-    CameraContext *c = contextOf(cam);
+    CameraContext *c = ContextOf(cam);
     *handled = TRUE;
     srb->Status = STATUS_SUCCESS;
     switch (static_cast<ULONG>(srb->Command)) {

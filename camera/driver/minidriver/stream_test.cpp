@@ -19,8 +19,8 @@ protected:
     StreamTest()
     {
         // A steady exposure near the scene's own radiance.
-        setSetting("CUR_AGCStep", 85);
-        setSetting("EnableAE", 0);
+        SetSetting("CUR_AGCStep", 85);
+        SetSetting("EnableAE", 0);
     }
 
     static ULONG ImageBytes(unsigned format)
@@ -36,12 +36,12 @@ protected:
         std::vector<std::vector<uint8_t>> got;
         std::vector<std::unique_ptr<streaming::Read>> reads;
         for (int i = 0; i < 4; ++i)
-            reads.push_back(pin.startRead(ImageBytes(format)));
+            reads.push_back(pin.StartRead(ImageBytes(format)));
         while (static_cast<int>(got.size()) < count) {
             EXPECT_EQ(reads.front()->wait(), STATUS_SUCCESS);
             got.emplace_back(reads.front()->data().begin(), reads.front()->data().end());
             reads.erase(reads.begin());
-            reads.push_back(pin.startRead(ImageBytes(format)));
+            reads.push_back(pin.StartRead(ImageBytes(format)));
         }
         EXPECT_EQ(pin.setState(KSSTATE_STOP), STATUS_SUCCESS);
         return got;
@@ -119,8 +119,8 @@ TEST_F(StreamTest, BadFramesRepeatTheLastGoodOutput)
     const Case cases[] = {{"good frames", {}, false}, {"flagged frames", flagged, true}, {"sequence gaps", gaps, true}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        camera_->setFaults(c.faults);
-        const uint32_t lostBefore = camera_->framesLost();
+        camera_->SetFaults(c.faults);
+        const uint32_t lostBefore = camera_->FramesLost();
         auto pin = open(6);
         ASSERT_TRUE(pin);
         ASSERT_EQ(pin->setState(KSSTATE_RUN), STATUS_SUCCESS);
@@ -132,7 +132,7 @@ TEST_F(StreamTest, BadFramesRepeatTheLastGoodOutput)
             repeats += got[i] == got[i - 1];
         if (c.repeats) {
             EXPECT_GE(repeats, 2);
-        } else if (camera_->framesLost() == lostBefore) {
+        } else if (camera_->FramesLost() == lostBefore) {
             EXPECT_EQ(repeats, 0) << "a loaded machine may lose a packet, which is a bad frame too";
         }
         EXPECT_EQ(pin->close(), STATUS_SUCCESS);
@@ -150,22 +150,22 @@ TEST_F(StreamTest, PacingPassesAtMostOneFrameAnInterval)
         ASSERT_EQ(pin->setState(KSSTATE_RUN), STATUS_SUCCESS);
         std::vector<std::unique_ptr<streaming::Read>> reads;
         for (int i = 0; i < 6; ++i)
-            reads.push_back(pin->startRead(ImageBytes(6)));
+            reads.push_back(pin->StartRead(ImageBytes(6)));
         reads.front()->wait();
         // Only reads queued from here on count: each then brings a frame
         // sent after this point (the reads queued before may already hold
         // earlier ones).
-        const uint32_t sentBefore = camera_->framesSent();
+        const uint32_t sentBefore = camera_->FramesSent();
         int delivered = 0;
         for (int i = 0; i < 40; ++i) {
             reads.erase(reads.begin());
-            reads.push_back(pin->startRead(ImageBytes(6)));
+            reads.push_back(pin->StartRead(ImageBytes(6)));
             reads.front()->wait();
             ++delivered;
         }
         for (const auto &read : reads)
             read->wait();
-        const double ratio = static_cast<double>(delivered) / (camera_->framesSent() - sentBefore);
+        const double ratio = static_cast<double>(delivered) / (camera_->FramesSent() - sentBefore);
         EXPECT_GE(ratio, lowest);
         EXPECT_LE(ratio, highest);
         EXPECT_EQ(pin->setState(KSSTATE_STOP), STATUS_SUCCESS);
@@ -185,7 +185,7 @@ TEST_F(StreamTest, FlaggedFramesSwitchSlowModeInAndSmallFramesOut)
     constexpr unsigned kFormat = 5; // RGB24 320 x 240
     usb::SimulatedCamera::Faults flagged;
     flagged.flagEvery = 1;
-    camera_->setFaults(flagged);
+    camera_->SetFaults(flagged);
     auto pin = open(kFormat);
     ASSERT_TRUE(pin);
     EXPECT_EQ(camera_->reg(0x8700), 7) << "the fast clock";
@@ -194,7 +194,7 @@ TEST_F(StreamTest, FlaggedFramesSwitchSlowModeInAndSmallFramesOut)
     EXPECT_EQ(camera_->reg(0x8700), 10) << "row 1's slow clock";
     EXPECT_EQ(camera_->sensor(6), 0) << "row 1's slow timing";
     EXPECT_EQ(context()->SlowMode.load(), 1);
-    camera_->setFaults({});
+    camera_->SetFaults({});
     ASSERT_EQ(pin->setState(KSSTATE_RUN), STATUS_SUCCESS);
     const auto got = frames(*pin, kFormat, 16);
     EXPECT_EQ(camera_->reg(0x8700), 7) << "ten small frames later, fast again";
@@ -223,7 +223,7 @@ TEST_F(StreamTest, TheRevisionTwoBridgeDecodesTheFrameBeforeFromItsOwnCopy)
     ASSERT_EQ(pin->setState(KSSTATE_RUN), STATUS_SUCCESS);
     std::vector<uint8_t> last;
     for (int i = 0; i < 8; ++i) {
-        auto read = pin->startRead(ImageBytes(4));
+        auto read = pin->StartRead(ImageBytes(4));
         ASSERT_EQ(read->wait(), STATUS_SUCCESS);
         last.assign(read->data().begin(), read->data().end());
     }

@@ -21,20 +21,20 @@ namespace propserver::testing {
 
 class RecordingArea : public filters::PageArea {
 public:
-    bool createDialog(dialogs::DialogModel &dialog) override
+    bool CreateDialog(dialogs::DialogModel &dialog) override
     {
         if (refuse)
             return false;
         dialogs.push_back(&dialog);
         return true;
     }
-    void destroyDialog(dialogs::DialogModel &dialog) override
+    void DestroyDialog(dialogs::DialogModel &dialog) override
     {
         exStylesAtDestroy.push_back(uint32_t(dialog.GetWindowLong(dialogs::GWL_EXSTYLE)));
         std::erase(dialogs, &dialog);
     }
-    void showDialog(dialogs::DialogModel &, bool shown) override { visible = shown; }
-    void moveDialog(dialogs::DialogModel &, const filters::RECT &to) override { place = to; }
+    void ShowDialog(dialogs::DialogModel &, bool shown) override { visible = shown; }
+    void MoveDialog(dialogs::DialogModel &, const filters::RECT &to) override { place = to; }
 
     dialogs::DialogModel &current() const { return *dialogs.back(); }
 
@@ -50,14 +50,14 @@ protected:
     ServerTest()
     {
         EXPECT_EQ(com::CoInitialize(nullptr), com::S_OK);
-        filters::testing::resetTestCamera();
+        filters::testing::ResetTestCamera();
     }
     ~ServerTest() override
     {
         filter_.reset();
         cameras_.reset();
         com::CoFreeUnusedLibraries();
-        EXPECT_EQ(com::loadedServers(), 0u) << "every object of the server released";
+        EXPECT_EQ(com::LoadedServers(), 0u) << "every object of the server released";
         com::CoUninitialize();
     }
 
@@ -67,14 +67,14 @@ protected:
         if (filter_)
             return filter_;
         camera();
-        filter_ = filters::testing::firstCameraFilter();
+        filter_ = filters::testing::FirstCameraFilter();
         return filter_;
     }
 
     filters::testing::SimulatedCamera &camera()
     {
         if (camera_ == nullptr)
-            camera_ = &cameras_->add(u"Desk camera", filters::testing::testCameraAnswer());
+            camera_ = &cameras_->add(u"Desk camera", filters::testing::TestCameraAnswer());
         return *camera_;
     }
 
@@ -83,7 +83,7 @@ protected:
     com::Ptr<I> make(const GUID &clsid, com::HRESULT *result = nullptr)
     {
         com::Ptr<I> made;
-        const com::HRESULT hr = com::CoCreateInstance(clsid, nullptr, 0, I::iid, made.putVoid());
+        const com::HRESULT hr = com::CoCreateInstance(clsid, nullptr, 0, I::iid, made.PutVoid());
         if (result != nullptr)
             *result = hr;
         return made;

@@ -13,7 +13,7 @@ namespace {
 
 constexpr size_t clipBytes = 20u << 20;
 
-void saveToOutput(void *, DownloadProgress *progress)
+void SaveToOutput(void *, DownloadProgress *progress)
 {
     if (progress->Status == storage::statusFileBegins)
         std::snprintf(progress->OutputPath, sizeof progress->OutputPath, "C:\\OUT\\%s", progress->Name);
@@ -22,8 +22,8 @@ void saveToOutput(void *, DownloadProgress *progress)
 void BM_DownloadThroughStorageLibrary(benchmark::State &state)
 {
     storage::testing::CameraMemory memory;
-    memory.file("QD120/MOV0001.AVI", storage::testing::patternBytes(clipBytes));
-    StorageHandle h = KNPPCAPI_NewInit(&saveToOutput, nullptr);
+    memory.file("QD120/MOV0001.AVI", storage::testing::PatternBytes(clipBytes));
+    StorageHandle h = KNPPCAPI_NewInit(&SaveToOutput, nullptr);
     for (auto _ : state) {
         if (KNPPCAPI_Download(h) != 0)
             state.SkipWithError("download failed");
@@ -36,7 +36,7 @@ BENCHMARK(BM_DownloadThroughStorageLibrary)->Unit(benchmark::kMillisecond);
 void BM_PlainFileCopy(benchmark::State &state)
 {
     storage::testing::CameraMemory memory;
-    memory.file("QD120/MOV0001.AVI", storage::testing::patternBytes(clipBytes));
+    memory.file("QD120/MOV0001.AVI", storage::testing::PatternBytes(clipBytes));
     const auto from = memory.media() / "QD120" / "MOV0001.AVI";
     const auto to = memory.outputs() / "MOV0001.AVI";
     for (auto _ : state)

@@ -60,7 +60,7 @@ int Delete(BulkHandle, int index) { return index >= 0; }
 uint32_t Space(BulkHandle) { return 1u << 16; }
 uint32_t Version(BulkHandle, uint32_t value) { return value; }
 
-void skipEveryFile(void *, DownloadProgress *progress)
+void SkipEveryFile(void *, DownloadProgress *progress)
 {
     if (progress->Status == 1)
         progress->Skip = 1;
@@ -102,11 +102,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     // The first byte picks an entry whose name the by-name operations use; the rest is the table.
     const size_t pick = 1 + size_t(data[0] % 8) * 32;
-    const std::string name = "C:\\F\\" + (pick + 32 <= size ? storage::fatNameText(data + pick, false) : "X.JPG");
+    const std::string name = "C:\\F\\" + (pick + 32 <= size ? storage::FatNameText(data + pick, false) : "X.JPG");
     table.assign(data + 1, data + size);
-    storage::countTable(table.data(), table.size());
+    storage::CountTable(table.data(), table.size());
 
-    StorageHandle h = KNPPCAPI_NewInit(&skipEveryFile, nullptr);
+    StorageHandle h = KNPPCAPI_NewInit(&SkipEveryFile, nullptr);
     if (!h)
         return 0;
     KNPPCAPI_Download(h);

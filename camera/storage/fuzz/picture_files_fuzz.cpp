@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return folder;
     }();
     (void)drive;
-    const std::vector<uint8_t> bitmap = storage::rawToBitmapFile(data, uint32_t(size));
+    const std::vector<uint8_t> bitmap = storage::RawToBitmapFile(data, uint32_t(size));
     if (!bitmap.empty() && bitmap.size() < 54)
         std::abort();
 
@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     win32::CloseHandle(file);
     if (HGLOBAL dib = storage::LoadBmpFile("C:\\A.BMP"))
         win32::GlobalFree(dib);
-    if (win32::GlobalLedger::liveCount() != 0)
+    if (win32::GlobalLedger::LiveCount() != 0)
         std::abort();
     return 0;
 }

@@ -52,7 +52,7 @@ bool writeFile(const char *path, const std::string &bytes)
     return true;
 }
 
-bool parsePicture(const std::string &text, const char *tag, int &width, int &height)
+bool ParsePicture(const std::string &text, const char *tag, int &width, int &height)
 {
     std::istringstream in(text);
     std::string word;
@@ -187,7 +187,7 @@ int ClipFirstFrame(const char *clip, const char *picture)
 {
     int width = 0;
     int height = 0;
-    if (!parsePicture(readFile(clip), "AVI", width, height))
+    if (!ParsePicture(readFile(clip), "AVI", width, height))
         return 0;
     return writeFile(picture, "JPEG " + std::to_string(width) + " " + std::to_string(height)) ? 1 : 0;
 }
@@ -196,7 +196,7 @@ HGLOBAL DecodeJpeg(const char *path)
 {
     int width = 0;
     int height = 0;
-    if (!parsePicture(readFile(path), "JPEG", width, height))
+    if (!ParsePicture(readFile(path), "JPEG", width, height))
         return nullptr;
     return rvcam::common::CreatePackedDib(width, height, 24, 0, 0);
 }
@@ -283,7 +283,7 @@ int StorageWalk(StorageHandle storage)
 } // extern "C"
 
 // A frame of the size asked for with a byte per position, reporting its size.
-int gradientGrab(BYTE *pixels, uint32_t size, int *width, int *height)
+int GradientGrab(BYTE *pixels, uint32_t size, int *width, int *height)
 {
     for (uint32_t i = 0; i < size; ++i)
         pixels[i] = static_cast<BYTE>(i % 251 + 1);
@@ -294,7 +294,7 @@ int gradientGrab(BYTE *pixels, uint32_t size, int *width, int *height)
 
 } // namespace
 
-FakeOutside::FakeOutside() : grab(gradientGrab)
+FakeOutside::FakeOutside() : grab(GradientGrab)
 {
     current = this;
     using win32::Modules;

@@ -40,13 +40,13 @@ TwainTest::~TwainTest()
     win32::SetMessageBoxHandler({});
     win32::SetFolderChooserHandler({});
     win32::SetSleepMode(win32::SleepMode::WaitForClock);
-    EXPECT_EQ(win32::RegistryLedger::openKeys(), 0u);
-    EXPECT_EQ(win32::DeviceSetLedger::openSets(), 0u);
+    EXPECT_EQ(win32::RegistryLedger::OpenKeys(), 0u);
+    EXPECT_EQ(win32::DeviceSetLedger::OpenSets(), 0u);
 }
 
 std::filesystem::path TwainTest::hostPath(const std::string &userPath) { return *win32::HostPath(userPath); }
 
-void TwainTest::writeProfile()
+void TwainTest::WriteProfile()
 {
     const std::filesystem::path file = hostPath("C:\\TWAIN_32\\RVCAM\\RVCAM.pro");
     std::filesystem::remove(file);
@@ -61,7 +61,7 @@ void TwainTest::writeProfile()
     }
 }
 
-void TwainTest::writeLocalization(const std::string &lines)
+void TwainTest::WriteLocalization(const std::string &lines)
 {
     win32::testing::Disk::write(hostPath("C:\\TWAIN_32\\RVCAM\\RVCAM.loc"), "[LOCALIZE_STR]\n" + lines);
 }
@@ -99,14 +99,14 @@ void TwainTest::camera(const std::string &description)
                                                   "Orvanta",
                                                   "",
                                                   {ks::categoryCapture}});
-    PDEVICE_OBJECT physical = bus_.addPhysicalDevice(kernel::testing::ScriptedDriver::succeed, instance);
-    const std::string link = machine().interfaces().registerInterface(physical, instance, ks::categoryCapture, u"");
+    PDEVICE_OBJECT physical = bus_.AddPhysicalDevice(kernel::testing::ScriptedDriver::succeed, instance);
+    const std::string link = machine().interfaces().RegisterInterface(physical, instance, ks::categoryCapture, u"");
     machine().interfaces().setState(link, true);
 }
 
 TwainControl *TwainTest::create(int interactive)
 {
-    writeProfile();
+    WriteProfile();
     control = CreateControl(moduleFile, nullptr, 0x1234, &previewStarted, interactive);
     return control;
 }

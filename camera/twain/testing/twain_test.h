@@ -26,8 +26,8 @@ protected:
 
     // The profile's values by "SECTION/KEY"; an empty value leaves the key out.
     std::map<std::string, std::string> profile;
-    void writeProfile();
-    void writeLocalization(const std::string &lines);
+    void WriteProfile();
+    void WriteLocalization(const std::string &lines);
 
     void setDword(const char *name, int32_t value);
     int32_t dword(const char *name);

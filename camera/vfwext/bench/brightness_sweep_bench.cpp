@@ -33,7 +33,7 @@ public:
         usb::PortOptions options;
         options.friendlyName = CameraName;
         NTSTATUS status;
-        PDRIVER_OBJECT test = machine_.loadDriver("TestCam", filters::testing::testCameraDriverEntry, status);
+        PDRIVER_OBJECT test = machine_.LoadDriver("TestCam", filters::testing::TestCameraDriverEntry, status);
         pdo_ = bus_.plug(std::make_unique<usb::SimulatedCamera>(), options);
         machine_.pnp().addDevice(test, pdo_);
         machine_.pnp().send(pdo_, kernel::PnpRequest::Start);
@@ -53,7 +53,7 @@ class Stack {
 public:
     explicit Stack(Driver driver)
     {
-        win32::Modules::addSearchFolder(RVCAMIF_FOLDER);
+        win32::Modules::AddSearchFolder(RVCAMIF_FOLDER);
         // The platform's capture classes register when their library loads;
         // the bridge names none of its symbols, so the host loads it.
         filters::faults();

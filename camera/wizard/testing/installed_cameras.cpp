@@ -25,9 +25,9 @@ void InstalledCameras::install(const std::string &instance, std::vector<std::str
     store.setValue(driverKey, "FriendlyName", registry::Value::string(QString(friendly).toStdU16String()));
     if (!plugged)
         return;
-    PDEVICE_OBJECT physical = bus_.addPhysicalDevice(kernel::testing::ScriptedDriver::succeed, instance);
+    PDEVICE_OBJECT physical = bus_.AddPhysicalDevice(kernel::testing::ScriptedDriver::succeed, instance);
     function_.addDevice(kernel::testing::ScriptedDriver::succeed, physical);
-    const std::string link = machine_.interfaces().registerInterface(physical, instance, ks::categoryCapture, u"");
+    const std::string link = machine_.interfaces().RegisterInterface(physical, instance, ks::categoryCapture, u"");
     machine_.interfaces().setState(link, true);
 }
 

@@ -86,7 +86,7 @@ void ItemReportToPdf(benchmark::State &state)
 {
     Fixture &f = fixture();
     const report::Design design = desk::gate::ItemDeclarationDesign();
-    auto &command = desk::gate::GateDataEnvironment().Commands(design.dataMember());
+    auto &command = desk::gate::GateDataEnvironment().Commands(design.DataMember());
     for (auto _ : state) {
         const report::Layout layout = LaidOut(command, design);
         report::ExportPdf(layout, f.Pdf());
@@ -101,7 +101,7 @@ void ItemReportLayout(benchmark::State &state)
 {
     fixture();
     const report::Design design = desk::gate::ItemDeclarationDesign();
-    auto &command = desk::gate::GateDataEnvironment().Commands(design.dataMember());
+    auto &command = desk::gate::GateDataEnvironment().Commands(design.DataMember());
     for (auto _ : state)
         benchmark::DoNotOptimize(LaidOut(command, design));
 }
@@ -113,7 +113,7 @@ void BarePdfLoop(benchmark::State &state)
 {
     Fixture &f = fixture();
     const report::Design design = desk::gate::ItemDeclarationDesign();
-    const report::Layout layout = LaidOut(desk::gate::GateDataEnvironment().Commands(design.dataMember()), design);
+    const report::Layout layout = LaidOut(desk::gate::GateDataEnvironment().Commands(design.DataMember()), design);
     for (auto _ : state) {
         QPdfWriter writer(f.Pdf());
         writer.setResolution(1440);

@@ -44,7 +44,7 @@ AppointmentTab::AppointmentTab(FrmRegistration &window, forms::TabPage &page)
            CmdSaveApp, CmdCancelApp, CmdExitApp, TxtApp_SearchType, ComboApp_Search, CmdApp_Search},
           {1, QStringLiteral("NC"), QStringLiteral("Search And Appointment cannot be performed at the same time!"),
            QStringLiteral("Please Enter Value!")},
-          {[this] { Appopen(); }, [this] { closeAppointments(); }, [this] { return rsApp.IsOpen() ? &rsApp : nullptr; },
+          {[this] { Appopen(); }, [this] { CloseAppointments(); }, [this] { return rsApp.IsOpen() ? &rsApp : nullptr; },
            [this] { cmdbuttonApp(); }, [this] { initialApp(); }, [this] { AppRetrieveData(); },
            [this](QChar letter) { fillSearchList(letter); },
            [this](QChar letter, const QString &value) { return find(letter, value); }})
@@ -150,7 +150,7 @@ void AppointmentTab::initialApp()
     DTPAppDate.SetValue(core::Today());
 }
 
-void AppointmentTab::showPickersOrTexts(bool pickers)
+void AppointmentTab::ShowPickersOrTexts(bool pickers)
 {
     DTPAppDate.SetVisible(pickers);
     DTPAppTime.SetVisible(pickers);
@@ -168,7 +168,7 @@ void AppointmentTab::cmdbuttonApp()
                  &ComboApp_Name, &TxtApp_company, &TxtApp_Contact, &TxtApp_Purpose, &TxtApp_Email, &txtRemark,
                  &TxtApp_Dept, &TxtApp_HP, &ComboApp_Person, &DTPAppDate, &DTPAppTime})
             field->SetEnabled(s->entry);
-        showPickersOrTexts(s->entry);
+        ShowPickersOrTexts(s->entry);
         if (s->entry)
             optApp_Trigger[0].SetValue(true);
         CmdSaveApp.SetEnabled(s->entry);
@@ -195,7 +195,7 @@ void AppointmentTab::ApplyMailTriggerSetting()
 
 void AppointmentTab::AppNavigationDisable() { reference_.NavigationDisable(); }
 
-void AppointmentTab::closeAppointments()
+void AppointmentTab::CloseAppointments()
 {
     pickedId_.reset();
     for (db::Recordset *rs : {&rsApp, &rsAppRow_})
@@ -206,7 +206,7 @@ void AppointmentTab::closeAppointments()
 // Edit and Delete fill the picker, any other mode the name list.
 void AppointmentTab::Appopen()
 {
-    closeAppointments();
+    CloseAppointments();
     OpenPendingAppointments(rsApp);
     const bool picking = mode() == RecordMode::Edit || mode() == RecordMode::Del;
     ComboApp_edit.Clear();
@@ -344,7 +344,7 @@ void AppointmentTab::CmdApp_Search_Click()
 {
     reference_.SearchClick();
     searchEntries_.clear();
-    PassOver([this] { closeAppointments(); });
+    PassOver([this] { CloseAppointments(); });
 }
 
 } // namespace desk::registration

@@ -53,7 +53,7 @@ public:
     void AppNavigationDisable();
     // Closes the appointments and the row picked from them; the frame calls
     // it when it cancels the tab or unloads.
-    void closeAppointments();
+    void CloseAppointments();
 
     // The handlers, by control and event.
     void AppOptionOn_Click();
@@ -143,19 +143,19 @@ private:
     bool AppRetrieveData();
     void showRow();
     // Whether rsAppRow_ holds appointment id, as a pick fetched it.
-    bool rowIsOn(qint32 id) const;
+    bool RowIsOn(qint32 id) const;
     // Writes the fields into rsAppRow_ (a new row after AddNew).
     void appSaveData();
     // Save's checks, in order; false after the first refusal.
-    bool checkEntry(NoticeRecipient &recipient);
+    bool CheckEntry(NoticeRecipient &recipient);
     void saveNew(const NoticeRecipient &recipient);
     void saveEdit(const NoticeRecipient &recipient);
     void saveDelete();
-    void closingSteps();
+    void ClosingSteps();
     void notify(const NoticeRecipient &recipient);
-    NoticeKind selectedNotice() const;
-    std::optional<qint32> pickedFromEditList() const;
-    void showPickersOrTexts(bool pickers);
+    NoticeKind SelectedNotice() const;
+    std::optional<qint32> PickedFromEditList() const;
+    void ShowPickersOrTexts(bool pickers);
 
     // The whole row of the appointment shown or picked, kept from the pick to
     // the write so that a change by another desk in between is refused.

@@ -22,14 +22,14 @@ QTime ToMinute(const QTime &t) { return QTime(t.hour(), t.minute()); }
 
 } // namespace
 
-NoticeKind AppointmentTab::selectedNotice() const
+NoticeKind AppointmentTab::SelectedNotice() const
 {
     if (optApp_Trigger[1].Value())
         return NoticeKind::Email;
     return optApp_Trigger[2].Value() ? NoticeKind::Sms : NoticeKind::None;
 }
 
-std::optional<qint32> AppointmentTab::pickedFromEditList() const
+std::optional<qint32> AppointmentTab::PickedFromEditList() const
 {
     const int index = ComboApp_edit.ListIndex();
     if (index >= 0 && size_t(index) < editEntries_.size() && editEntries_[size_t(index)].text == ComboApp_edit.Text())
@@ -42,7 +42,7 @@ void AppointmentTab::ComboApp_edit_Click()
     if (ComboApp_edit.Text().isEmpty())
         return;
     Trapped([&] {
-        const std::optional<qint32> id = pickedFromEditList();
+        const std::optional<qint32> id = PickedFromEditList();
         SetEnabledStates({{&ComboApp_Name, true},
                           {&TxtApp_company, true},
                           {&TxtApp_Purpose, true},
@@ -53,7 +53,7 @@ void AppointmentTab::ComboApp_edit_Click()
                           {&txtRemark, true},
                           {&TxtApp_Contact, true}},
                          nullptr);
-        showPickersOrTexts(true);
+        ShowPickersOrTexts(true);
         if (!id || !rsApp.IsOpen() || !FilterOnId(rsApp, *id) || !OpenAppointmentRow(rsAppRow_, *id)) {
             pickedId_.reset();
             Warn(QStringLiteral("Record Does Not Exist!"));
@@ -74,13 +74,13 @@ void AppointmentTab::ComboApp_edit_Click()
                           {&TxtApp_Contact, !deleting}},
                          nullptr);
         // Name, company, date and time name the appointment: shown, not changed.
-        showPickersOrTexts(false);
+        ShowPickersOrTexts(false);
     });
 }
 
 void AppointmentTab::ComboApp_edit_LostFocus()
 {
-    if (ComboApp_edit.Text().isEmpty() || pickedFromEditList())
+    if (ComboApp_edit.Text().isEmpty() || PickedFromEditList())
         return;
     forms::MsgBox(QStringLiteral("Record Does Not Exist!"), forms::vbInformation);
     ComboApp_edit.SetText(QString());
@@ -141,7 +141,7 @@ bool AppointmentTab::AppRetrieveData()
     return true;
 }
 
-bool AppointmentTab::rowIsOn(qint32 id) const
+bool AppointmentTab::RowIsOn(qint32 id) const
 {
     return rsAppRow_.IsOpen() && !rsAppRow_.Eof() && rsAppRow_.Field(QStringLiteral("ID")).toLong() == id;
 }
@@ -174,7 +174,7 @@ void AppointmentTab::appSaveData()
     rsAppRow_.SetField(QStringLiteral("Name"), ComboApp_Name.Text());
     rsAppRow_.SetField(QStringLiteral("Company"), TxtApp_company.Text());
     rsAppRow_.SetField(QStringLiteral("Purpose"), TxtApp_Purpose.Text());
-    rsAppRow_.SetField(QStringLiteral("Trigger"), TriggerLetter(selectedNotice()));
+    rsAppRow_.SetField(QStringLiteral("Trigger"), TriggerLetter(SelectedNotice()));
     rsAppRow_.SetField(QStringLiteral("EMail"), TxtApp_Email.Text());
     rsAppRow_.SetField(QStringLiteral("DATEIN"), DTPAppDate.Value());
     rsAppRow_.SetField(QStringLiteral("timein"), ToMinute(DTPAppTime.Value()));
@@ -186,7 +186,7 @@ void AppointmentTab::appSaveData()
     rsAppRow_.SetField(QStringLiteral("ApmtRemark"), core::Trim(txtRemark.Text()));
 }
 
-bool AppointmentTab::checkEntry(NoticeRecipient &recipient)
+bool AppointmentTab::CheckEntry(NoticeRecipient &recipient)
 {
     const struct {
         forms::Control &box;
@@ -214,7 +214,7 @@ bool AppointmentTab::checkEntry(NoticeRecipient &recipient)
         Warn(QStringLiteral("Please select a triggering option!"));
         return false;
     }
-    const NoticeKind kind = selectedNotice();
+    const NoticeKind kind = SelectedNotice();
     forms::TextBox &checked = kind == NoticeKind::Sms ? TxtApp_HP : TxtApp_Email;
     // A deletion shows its fields locked: the checked box opens so that the focus can go there.
     if (mode() == RecordMode::Del)
@@ -233,13 +233,13 @@ void AppointmentTab::CmdSaveApp_Click()
 {
     Trapped([&] {
         NoticeRecipient recipient;
-        if (!checkEntry(recipient))
+        if (!CheckEntry(recipient))
             return;
         switch (mode()) {
         case RecordMode::New: return saveNew(recipient);
         case RecordMode::Edit: return saveEdit(recipient);
         case RecordMode::Del: return saveDelete();
-        default: return closingSteps();
+        default: return ClosingSteps();
         }
     });
 }
@@ -267,7 +267,7 @@ void AppointmentTab::saveNew(const NoticeRecipient &recipient)
     StoreRow(rsAppRow_);
     if (!recipient.address.isEmpty() || !recipient.noNoticeReason.isEmpty())
         notify(recipient);
-    closingSteps();
+    ClosingSteps();
 }
 
 void AppointmentTab::saveEdit(const NoticeRecipient &recipient)
@@ -276,7 +276,7 @@ void AppointmentTab::saveEdit(const NoticeRecipient &recipient)
         return;
     if (!rsApp.IsOpen())
         return reference_.CancelledOperation();
-    if (!pickedId_ || !rowIsOn(*pickedId_))
+    if (!pickedId_ || !RowIsOn(*pickedId_))
         return Warn(QStringLiteral("Record does not Exist."));
     appSaveData();
     StoreRow(rsAppRow_);
@@ -284,7 +284,7 @@ void AppointmentTab::saveEdit(const NoticeRecipient &recipient)
     if (optApp_Trigger[1].Enabled() && noticeFor &&
         Ask(QStringLiteral(" Resend mail/sms to ") + ComboApp_Person.Text() + QStringLiteral("? ")))
         notify(recipient);
-    closingSteps();
+    ClosingSteps();
 }
 
 void AppointmentTab::saveDelete()
@@ -296,15 +296,15 @@ void AppointmentTab::saveDelete()
         return reopenKey();
     if (!rsApp.IsOpen())
         return reference_.CancelledOperation();
-    if (!pickedId_ || !rowIsOn(*pickedId_)) {
+    if (!pickedId_ || !RowIsOn(*pickedId_)) {
         Warn(QStringLiteral("Record does not Exist."));
         return reopenKey();
     }
     rsAppRow_.Delete();
-    closingSteps();
+    ClosingSteps();
 }
 
-void AppointmentTab::closingSteps()
+void AppointmentTab::ClosingSteps()
 {
     editEntries_.clear();
     nameEntries_.clear();

@@ -45,7 +45,7 @@ void FillList(const db::Recordset &rs, const QString &column, forms::ComboBox &l
         list.AddItem(rs.ValueAt(row, field).toString());
 }
 
-void layOutCodeTab(int tabIndex, const CodeTabFrames &frames, const CodeBoxes &boxes, const ReferenceTab::Controls &c)
+void LayOutCodeTab(int tabIndex, const CodeTabFrames &frames, const CodeBoxes &boxes, const ReferenceTab::Controls &c)
 {
     frames.entry.Move(120, 480, 7000, 1620);
     StackRows({{frames.codeLabel, boxes.code, 2000},
@@ -74,7 +74,7 @@ void SetUpCodeTab(ReferenceTab &reference, int tabIndex, const CodeTabFrames &fr
                   const ReferenceTab::Controls &c, bool refuseOnDuringEntry,
                   const std::function<void(RecordMode)> &startEntry)
 {
-    layOutCodeTab(tabIndex, frames, boxes, c);
+    LayOutCodeTab(tabIndex, frames, boxes, c);
     reference.Connect();
     forms::ComboBox &code = boxes.code;
     forms::TextBox &description = boxes.description;

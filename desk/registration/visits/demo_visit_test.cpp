@@ -43,7 +43,7 @@ protected:
         WriteCompanyName(QStringLiteral("Demo Site"));
         ASSERT_NO_FATAL_FAILURE(ProvisionCardLibrary(QStringLiteral(KRD45_DEMO_PROVISIONING)));
         reader_ = std::make_unique<qrt::test::ScopedConfig>(
-            "[port.15]\nbackend = simulated\nprofile = " + qrt::test::demoProfilePath() + "\n");
+            "[port.15]\nbackend = simulated\nprofile = " + qrt::test::DemoProfilePath() + "\n");
         RegisterRegistrationWindows();
         RegisterFakeWindows();
         window_ = MakeWindowAs<FrmRegistration>(QStringLiteral("FrmRegistration"));

@@ -147,7 +147,7 @@ protected:
         RegistrationWindowTest::TearDown();
         // A device a loss let go ends at the window thread's next events.
         QCoreApplication::processEvents();
-        EXPECT_EQ(kernel::Machine::currentOrNone(), nullptr) << "the emulation ended with the window";
+        EXPECT_EQ(kernel::Machine::CurrentOrNone(), nullptr) << "the emulation ended with the window";
         qunsetenv("CALVANE_MACHINE_FOLDER");
     }
 };

@@ -29,7 +29,7 @@ const QDate Day(2026, 1, 5);
 
 // Fonts and the progress bar need an application object; the benchmarks run
 // without a display.
-void needApplication()
+void NeedApplication()
 {
     static int argc = 1;
     static char name[] = "reports_bench";
@@ -67,7 +67,7 @@ struct Visits {
     }
 };
 
-Query outReportQuery()
+Query OutReportQuery()
 {
     Choices all;
     all.dayFrom = all.dayTo = Day;
@@ -80,12 +80,12 @@ struct OutReportRows {
     db::Recordset rs;
     explicit OutReportRows(int count) : visits(count)
     {
-        const Query q = outReportQuery();
+        const Query q = OutReportQuery();
         rs.Open(q.sql, q.params, visits.c);
     }
 };
 
-report::Design boundDesign(const report::DataSource &rows)
+report::Design BoundDesign(const report::DataSource &rows)
 {
     report::Design design = MakeDesign(QStringLiteral("RegDateIn"));
     design.SetDataSource(&rows);
@@ -98,7 +98,7 @@ report::Design boundDesign(const report::DataSource &rows)
 void BM_OutReportQuery(benchmark::State &state)
 {
     Visits v(int(state.range(0)));
-    const Query q = outReportQuery();
+    const Query q = OutReportQuery();
     for (auto _ : state) {
         db::Recordset rs;
         rs.Open(q.sql, q.params, v.c);
@@ -108,10 +108,10 @@ void BM_OutReportQuery(benchmark::State &state)
 
 void BM_OutReportLayout(benchmark::State &state)
 {
-    needApplication();
+    NeedApplication();
     OutReportRows out(int(state.range(0)));
     report::RecordsetSource rows(out.rs);
-    const report::Design design = boundDesign(rows);
+    const report::Design design = BoundDesign(rows);
     // As the desk lays a long report out: with a progress bar kept up to date.
     QProgressBar bar;
     bar.show();
@@ -127,10 +127,10 @@ void BM_OutReportLayout(benchmark::State &state)
 
 void BM_OutReportPdf(benchmark::State &state)
 {
-    needApplication();
+    NeedApplication();
     OutReportRows out(int(state.range(0)));
     report::RecordsetSource rows(out.rs);
-    const report::Layout layout = report::LayOut(boundDesign(rows), QDateTime(Day, QTime(9, 0)));
+    const report::Layout layout = report::LayOut(BoundDesign(rows), QDateTime(Day, QTime(9, 0)));
     state.counters["pages"] = double(layout.pages.size());
     for (auto _ : state)
         report::ExportPdf(layout, out.visits.dir.filePath(QStringLiteral("out.pdf")));
@@ -139,7 +139,7 @@ void BM_OutReportPdf(benchmark::State &state)
 // The floor: the same texts painted by hand, three lines of cells a row.
 void BM_BarePdf(benchmark::State &state)
 {
-    needApplication();
+    NeedApplication();
     OutReportRows out(int(state.range(0)));
     const db::Recordset &rs = out.rs;
     for (auto _ : state) {

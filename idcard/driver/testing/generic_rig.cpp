@@ -18,8 +18,8 @@ struct RigExtension {
 // The hooks of the device being added; one rig adds at a time.
 Hooks *adding = nullptr;
 
-RigExtension *rigOf(PDEVICE_OBJECT device) { return static_cast<RigExtension *>(device->DeviceExtension); }
-GenericExtension *genericOf(PDEVICE_OBJECT device) { return reinterpret_cast<GenericExtension *>(rigOf(device) + 1); }
+RigExtension *RigOf(PDEVICE_OBJECT device) { return static_cast<RigExtension *>(device->DeviceExtension); }
+GenericExtension *GenericOf(PDEVICE_OBJECT device) { return reinterpret_cast<GenericExtension *>(RigOf(device) + 1); }
 
 void record(Hooks *hooks, const std::string &what)
 {
@@ -29,7 +29,7 @@ void record(Hooks *hooks, const std::string &what)
 
 void startIo(PDEVICE_OBJECT device, PIRP irp)
 {
-    Hooks *hooks = rigOf(device)->hooks;
+    Hooks *hooks = RigOf(device)->hooks;
     record(hooks, "io");
     {
         const std::lock_guard lock(hooks->mutex);
@@ -40,47 +40,47 @@ void startIo(PDEVICE_OBJECT device, PIRP irp)
     }
     irp->IoStatus.Status = STATUS_SUCCESS;
     IoCompleteRequest(irp, IO_NO_INCREMENT);
-    QueueStartNext(&rigOf(device)->Queue, device);
+    QueueStartNext(&RigOf(device)->Queue, device);
 }
 
 NTSTATUS startDevice(PDEVICE_OBJECT device, PCM_PARTIAL_RESOURCE_LIST, PCM_PARTIAL_RESOURCE_LIST)
 {
-    record(rigOf(device)->hooks, "start");
-    return rigOf(device)->hooks->startStatus;
+    record(RigOf(device)->hooks, "start");
+    return RigOf(device)->hooks->startStatus;
 }
 
 void stopDevice(PDEVICE_OBJECT device, BOOLEAN wasStarted)
 {
-    record(rigOf(device)->hooks, wasStarted ? "stop started" : "stop not started");
+    record(RigOf(device)->hooks, wasStarted ? "stop started" : "stop not started");
 }
 
 NTSTATUS removeDevice(PDEVICE_OBJECT device)
 {
-    record(rigOf(device)->hooks, "remove");
-    GenericExtension *pdx = genericOf(device);
+    record(RigOf(device)->hooks, "remove");
+    GenericExtension *pdx = GenericOf(device);
     IoDetachDevice(pdx->LowerDeviceObject);
     IoDeleteDevice(device);
     return STATUS_SUCCESS;
 }
 
-BOOLEAN okayToStop(PDEVICE_OBJECT device) { return !rigOf(device)->hooks->refuseStop; }
-BOOLEAN okayToRemove(PDEVICE_OBJECT device) { return !rigOf(device)->hooks->refuseRemove; }
+BOOLEAN okayToStop(PDEVICE_OBJECT device) { return !RigOf(device)->hooks->refuseStop; }
+BOOLEAN okayToRemove(PDEVICE_OBJECT device) { return !RigOf(device)->hooks->refuseRemove; }
 BOOLEAN queryPower(PDEVICE_OBJECT device, DEVICE_POWER_STATE, DEVICE_POWER_STATE)
 {
-    return !rigOf(device)->hooks->refuseQueryPower;
+    return !RigOf(device)->hooks->refuseQueryPower;
 }
 
-void cancelRead(PDEVICE_OBJECT device, PIRP irp) { QueueCancel(&rigOf(device)->Queue, irp); }
+void CancelRead(PDEVICE_OBJECT device, PIRP irp) { QueueCancel(&RigOf(device)->Queue, irp); }
 
-NTSTATUS dispatchRead(PDEVICE_OBJECT device, PIRP irp)
+NTSTATUS DispatchRead(PDEVICE_OBJECT device, PIRP irp)
 {
     IoMarkIrpPending(irp);
-    QueueStartPacket(&rigOf(device)->Queue, device, irp, cancelRead);
+    QueueStartPacket(&RigOf(device)->Queue, device, irp, CancelRead);
     return STATUS_PENDING;
 }
 
-NTSTATUS dispatchPnp(PDEVICE_OBJECT device, PIRP irp) { return PnpDispatch(genericOf(device), irp); }
-NTSTATUS dispatchPower(PDEVICE_OBJECT device, PIRP irp) { return PowerDispatch(genericOf(device), irp); }
+NTSTATUS DispatchPnp(PDEVICE_OBJECT device, PIRP irp) { return PnpDispatch(GenericOf(device), irp); }
+NTSTATUS DispatchPower(PDEVICE_OBJECT device, PIRP irp) { return PowerDispatch(GenericOf(device), irp); }
 
 NTSTATUS addDevice(PDRIVER_OBJECT driver, PDEVICE_OBJECT pdo)
 {
@@ -89,7 +89,7 @@ NTSTATUS addDevice(PDRIVER_OBJECT driver, PDEVICE_OBJECT pdo)
                                      FILE_DEVICE_UNKNOWN, 0, FALSE, &fdo);
     if (!NT_SUCCESS(status))
         return status;
-    RigExtension *rig = rigOf(fdo);
+    RigExtension *rig = RigOf(fdo);
     rig->hooks = adding;
     GenericInitRecord init{};
     init.Size = sizeof init;
@@ -106,7 +106,7 @@ NTSTATUS addDevice(PDRIVER_OBJECT driver, PDEVICE_OBJECT pdo)
     init.OkayToStop = okayToStop;
     init.OkayToRemove = okayToRemove;
     init.QueryPower = queryPower;
-    status = InitializeGenericExtension(genericOf(fdo), &init);
+    status = InitializeGenericExtension(GenericOf(fdo), &init);
     if (!NT_SUCCESS(status)) {
         IoDetachDevice(init.Ldo);
         IoDeleteDevice(fdo);
@@ -119,13 +119,13 @@ NTSTATUS addDevice(PDRIVER_OBJECT driver, PDEVICE_OBJECT pdo)
 NTSTATUS entry(PDRIVER_OBJECT driver, PUNICODE_STRING)
 {
     driver->DriverExtension->AddDevice = addDevice;
-    driver->MajorFunction[IRP_MJ_READ] = dispatchRead;
-    driver->MajorFunction[IRP_MJ_PNP] = dispatchPnp;
-    driver->MajorFunction[IRP_MJ_POWER] = dispatchPower;
+    driver->MajorFunction[IRP_MJ_READ] = DispatchRead;
+    driver->MajorFunction[IRP_MJ_PNP] = DispatchPnp;
+    driver->MajorFunction[IRP_MJ_POWER] = DispatchPower;
     return STATUS_SUCCESS;
 }
 
-NTSTATUS signalDone(PDEVICE_OBJECT, PIRP, PVOID context)
+NTSTATUS SignalDone(PDEVICE_OBJECT, PIRP, PVOID context)
 {
     KeSetEvent(static_cast<PKEVENT>(context), IO_NO_INCREMENT, FALSE);
     return STATUS_MORE_PROCESSING_REQUIRED;
@@ -137,14 +137,14 @@ GenericRig::GenericRig(Hooks &hooks, usb::PortOptions port) : hooks_(hooks)
 {
     kernel::Machine &machine = kernel::Machine::current();
     NTSTATUS status;
-    driver_ = machine.loadDriver("genericrig", entry, status);
+    driver_ = machine.LoadDriver("genericrig", entry, status);
     pdo = bus.plug(std::make_unique<usb::testing::TestDevice>(), port);
     adding = &hooks;
     machine.pnp().addDevice(driver_, pdo);
     adding = nullptr;
     fdo = pdo->AttachedDevice;
-    pdx = genericOf(fdo);
-    queue = &rigOf(fdo)->Queue;
+    pdx = GenericOf(fdo);
+    queue = &RigOf(fdo)->Queue;
 }
 
 GenericRig::~GenericRig()
@@ -155,10 +155,10 @@ GenericRig::~GenericRig()
             hooks_.holdRequests = false;
         }
         while (!hooks_.current.empty())
-            completeCurrent(STATUS_CANCELLED);
+            CompleteCurrent(STATUS_CANCELLED);
         pnp(kernel::PnpRequest::Remove);
     }
-    kernel::Machine::current().unloadDriver(driver_);
+    kernel::Machine::current().UnloadDriver(driver_);
 }
 
 NTSTATUS GenericRig::pnp(kernel::PnpRequest request)
@@ -193,19 +193,19 @@ std::unique_ptr<GenericRig::Request> GenericRig::read(PFILE_OBJECT file)
     PIO_STACK_LOCATION next = IoGetNextIrpStackLocation(request->irp);
     next->MajorFunction = IRP_MJ_READ;
     next->FileObject = file;
-    IoSetCompletionRoutine(request->irp, signalDone, &request->done, TRUE, TRUE, TRUE);
+    IoSetCompletionRoutine(request->irp, SignalDone, &request->done, TRUE, TRUE, TRUE);
     IoCallDriver(fdo, request->irp);
     return request;
 }
 
-void GenericRig::endRequest(Request &request)
+void GenericRig::EndRequest(Request &request)
 {
     request.wait();
     IoFreeIrp(request.irp);
     request.irp = nullptr;
 }
 
-void GenericRig::completeCurrent(NTSTATUS status)
+void GenericRig::CompleteCurrent(NTSTATUS status)
 {
     PIRP irp;
     {
@@ -230,13 +230,13 @@ Probe GenericRig::probe()
     if (started() > before) {
         what = Probe::Runs;
         if (!request->finished())
-            completeCurrent(STATUS_SUCCESS);
+            CompleteCurrent(STATUS_SUCCESS);
     } else if (request->finished()) {
         what = Probe::Refused;
     } else {
         QueueCleanup(queue, nullptr, STATUS_CANCELLED);
     }
-    endRequest(*request);
+    EndRequest(*request);
     return what;
 }
 

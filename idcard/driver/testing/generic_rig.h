@@ -51,9 +51,9 @@ public:
         NTSTATUS wait();
     };
     std::unique_ptr<Request> read(PFILE_OBJECT file = nullptr);
-    void endRequest(Request &request);
+    void EndRequest(Request &request);
     // Ends the oldest request the start routine kept.
-    void completeCurrent(NTSTATUS status);
+    void CompleteCurrent(NTSTATUS status);
     // Sends a read and reports what it met; a waiting one is cleaned up.
     Probe probe();
 

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const auto guid = com::parseGuid(text);
     if (!guid)
         return 0;
-    const auto again = com::parseGuid(com::formatGuid(*guid));
+    const auto again = com::parseGuid(com::FormatGuid(*guid));
     if (!again || !(*again == *guid))
         std::abort();
     return 0;

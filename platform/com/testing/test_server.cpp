@@ -18,15 +18,15 @@ public:
     int answer() override { return 42; }
 
 protected:
-    HRESULT nonDelegatingQueryInterface(const GUID &wanted, void **out) override
+    HRESULT NonDelegatingQueryInterface(const GUID &wanted, void **out) override
     {
         if (out != nullptr && wanted == ITestInner::iid)
             return give(static_cast<ITestInner *>(this), out);
-        return ServerObject::nonDelegatingQueryInterface(wanted, out);
+        return ServerObject::NonDelegatingQueryInterface(wanted, out);
     }
 };
 
-IUnknown *createInner(ServerModule &m, IUnknown *outer, HRESULT *result)
+IUnknown *CreateInner(ServerModule &m, IUnknown *outer, HRESULT *result)
 {
     auto *object = new Inner(m, outer);
     if (outer == nullptr)
@@ -34,11 +34,11 @@ IUnknown *createInner(ServerModule &m, IUnknown *outer, HRESULT *result)
     return object->nonDelegating();
 }
 
-IUnknown *createFailing(ServerModule &, IUnknown *, HRESULT *) { return nullptr; }
+IUnknown *CreateFailing(ServerModule &, IUnknown *, HRESULT *) { return nullptr; }
 
 const ServerClass table[] = {
-    {u"Test Inner", testing::CLSID_TestInner, createInner},
-    {u"Test Failing", testing::CLSID_TestFailing, createFailing},
+    {u"Test Inner", testing::CLSID_TestInner, CreateInner},
+    {u"Test Failing", testing::CLSID_TestFailing, CreateFailing},
 };
 
 } // namespace
@@ -48,7 +48,7 @@ extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(cons
 {
     if (clsid == nullptr || iid == nullptr)
         return E_POINTER;
-    return serveClassObject(module, table, *clsid, *iid, out);
+    return ServeClassObject(module, table, *clsid, *iid, out);
 }
 
 extern "C" __attribute__((visibility("default"))) HRESULT DllCanUnloadNow() { return module.canUnloadNow(); }

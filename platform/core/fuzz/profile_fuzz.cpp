@@ -12,7 +12,7 @@
 
 namespace {
 
-QString nameFrom(const QByteArray &line)
+QString NameFrom(const QByteArray &line)
 {
     QString text = core::FromAnsi(line).trimmed();
     if (text.startsWith(u'['))
@@ -36,8 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         file.write(contents);
     }
     const QList<QByteArray> lines = contents.split('\n');
-    const QString section = nameFrom(lines[data[0] % lines.size()]);
-    const QString key = nameFrom(lines[data[1] % lines.size()]);
+    const QString section = NameFrom(lines[data[0] % lines.size()]);
+    const QString key = NameFrom(lines[data[1] % lines.size()]);
 
     const QString read = core::ReadProfileString(path, section, key, QStringLiteral("default"), 150);
     if (read.size() > 149)

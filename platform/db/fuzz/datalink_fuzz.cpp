@@ -12,12 +12,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     try {
-        db::parseDataLinkFile(bytes, QStringLiteral("/base"));
+        db::ParseDataLinkFile(bytes, QStringLiteral("/base"));
     } catch (const core::RuntimeError &) {
     }
     try {
-        const db::DataLink link = db::parseInitString(QString::fromUtf8(bytes), QStringLiteral("/base"));
-        if (!(db::parseInitString(db::initString(link), QStringLiteral("/base")) == link))
+        const db::DataLink link = db::ParseInitString(QString::fromUtf8(bytes), QStringLiteral("/base"));
+        if (!(db::ParseInitString(db::initString(link), QStringLiteral("/base")) == link))
             std::abort();
     } catch (const core::RuntimeError &) {
     }

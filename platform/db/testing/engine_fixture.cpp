@@ -31,7 +31,7 @@ QString clusterServer()
 
 } // namespace
 
-std::string engineName(const ::testing::TestParamInfo<Engine> &info)
+std::string EngineName(const ::testing::TestParamInfo<Engine> &info)
 {
     return info.param == Engine::SQLite ? "SQLite" : "PostgreSQL";
 }
@@ -66,7 +66,7 @@ void EngineTest::TearDown()
     admin.Execute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(pgDatabase_));
 }
 
-QString EngineTest::type(Column kind) const { return Dialect::of(engine()).declaredType(kind); }
+QString EngineTest::type(Column kind) const { return Dialect::of(engine()).DeclaredType(kind); }
 
 void EngineTest::createTable(const QString &name, const std::vector<std::pair<QString, Column>> &columns,
                              const QString &primaryKey)

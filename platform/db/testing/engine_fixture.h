@@ -42,10 +42,10 @@ private:
 };
 
 // Names the parameterised cases after the engine.
-std::string engineName(const ::testing::TestParamInfo<Engine> &info);
+std::string EngineName(const ::testing::TestParamInfo<Engine> &info);
 
 #define CALVANE_BOTH_ENGINES(Suite) \
     INSTANTIATE_TEST_SUITE_P(Engines, Suite, ::testing::Values(::db::Engine::SQLite, ::db::Engine::PostgreSQL), \
-                             ::db::testing::engineName)
+                             ::db::testing::EngineName)
 
 } // namespace db::testing

@@ -15,7 +15,7 @@ namespace db::testing {
 
 namespace {
 
-int listenOnLoopback(int &port)
+int ListenOnLoopback(int &port)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
@@ -45,7 +45,7 @@ int connectTo(const QString &host, int port)
     return ok ? fd : -1;
 }
 
-bool sendAll(int fd, const char *data, size_t size)
+bool SendAll(int fd, const char *data, size_t size)
 {
     while (size > 0) {
         const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
@@ -58,7 +58,7 @@ bool sendAll(int fd, const char *data, size_t size)
 }
 
 // A server message ReadyForQuery ends the bytes: 'Z', length 5, a status.
-bool endsAnswer(const std::vector<char> &bytes)
+bool EndsAnswer(const std::vector<char> &bytes)
 {
     const size_t n = bytes.size();
     return n >= 6 && bytes[n - 6] == 'Z' && bytes[n - 5] == 0 && bytes[n - 4] == 0 && bytes[n - 3] == 0 &&
@@ -68,7 +68,7 @@ bool endsAnswer(const std::vector<char> &bytes)
 // Whether a client message runs a statement: Bind of the extended protocol,
 // or a simple Query other than the PREPARE the driver makes a prepared
 // statement with (it runs them as EXECUTE).
-bool runsStatement(const char *bytes, size_t size)
+bool RunsStatement(const char *bytes, size_t size)
 {
     if (size > 0 && bytes[0] == 'B')
         return true;
@@ -92,9 +92,9 @@ struct TcpProxy::Pair {
     }
 };
 
-TcpProxy::TcpProxy(const QString &connectionString) : server_(parseInitString(connectionString, {}))
+TcpProxy::TcpProxy(const QString &connectionString) : server_(ParseInitString(connectionString, {}))
 {
-    listen_ = listenOnLoopback(port_);
+    listen_ = ListenOnLoopback(port_);
     if (::pipe2(wake_, O_CLOEXEC) != 0)
         wake_[0] = wake_[1] = -1;
     thread_ = std::thread([this] { run(); });
@@ -118,7 +118,7 @@ QString TcpProxy::connectionString() const
     return initString(through);
 }
 
-void TcpProxy::dropAnswers(int n) { toDrop_ = n; }
+void TcpProxy::DropAnswers(int n) { toDrop_ = n; }
 
 void TcpProxy::freeze(bool frozen)
 {
@@ -171,11 +171,11 @@ void TcpProxy::run()
                     ended.push_back(&p);
                     continue;
                 }
-                if (!p.losing && runsStatement(buffer, size_t(n)) && toDrop_ > 0) {
+                if (!p.losing && RunsStatement(buffer, size_t(n)) && toDrop_ > 0) {
                     --toDrop_;
                     p.losing = true;
                 }
-                if (!sendAll(p.server, buffer, size_t(n)))
+                if (!SendAll(p.server, buffer, size_t(n)))
                     ended.push_back(&p);
             }
             if (polled[i + 1].revents) {
@@ -185,12 +185,12 @@ void TcpProxy::run()
                     continue;
                 }
                 if (!p.losing) {
-                    if (!sendAll(p.client, buffer, size_t(n)))
+                    if (!SendAll(p.client, buffer, size_t(n)))
                         ended.push_back(&p);
                     continue;
                 }
                 p.held.insert(p.held.end(), buffer, buffer + n);
-                if (endsAnswer(p.held)) {
+                if (EndsAnswer(p.held)) {
                     ++dropped_;
                     ended.push_back(&p);
                 }

@@ -31,7 +31,7 @@ public:
 
     // The answers to the next n statements sent are dropped, each with its
     // connection.
-    void dropAnswers(int n);
+    void DropAnswers(int n);
     // How many answers have been dropped.
     int dropped() const { return dropped_; }
     // Nothing passes while frozen, in either direction; new connections are

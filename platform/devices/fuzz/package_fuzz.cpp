@@ -10,7 +10,7 @@
 
 namespace {
 
-void expectBelow(std::string_view path, bool folder)
+void ExpectBelow(std::string_view path, bool folder)
 {
     if (folder && path.find_first_of("/:") != std::string_view::npos)
         std::abort();
@@ -32,11 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!package)
         return 0;
     for (const auto &path : package->driverSubkeys)
-        expectBelow(path, false);
+        ExpectBelow(path, false);
     for (const auto &path : package->machineKeys)
-        expectBelow(path, false);
+        ExpectBelow(path, false);
     for (const auto &path : package->systemFolders)
-        expectBelow(path, true);
+        ExpectBelow(path, true);
     if (package->hardwareIds.empty() || package->description.empty())
         std::abort();
     return 0;

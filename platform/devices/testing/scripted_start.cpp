@@ -14,10 +14,10 @@ ScriptedStart::ScriptedStart(std::vector<GUID> interfaces, std::string functionS
 StartOutcome ScriptedStart::start(const std::string &instancePath)
 {
     kernel::Machine &machine = kernel::Machine::current();
-    PDEVICE_OBJECT physical = bus_.addPhysicalDevice(kernel::testing::ScriptedDriver::succeed, instancePath);
+    PDEVICE_OBJECT physical = bus_.AddPhysicalDevice(kernel::testing::ScriptedDriver::succeed, instancePath);
     function_.addDevice(kernel::testing::ScriptedDriver::succeed, physical);
     for (const GUID &cls : interfaces_) {
-        const std::string link = machine.interfaces().registerInterface(physical, instancePath, cls, u"");
+        const std::string link = machine.interfaces().RegisterInterface(physical, instancePath, cls, u"");
         if (machine.interfaces().setState(link, true) != STATUS_SUCCESS)
             return StartOutcome::Failed;
     }
@@ -32,7 +32,7 @@ void ScriptedStart::unplug(const std::string &instancePath)
         return;
     kernel::Machine &machine = kernel::Machine::current();
     machine.interfaces().forget(it->second);
-    machine.pnp().physicalDeviceGone(it->second);
+    machine.pnp().PhysicalDeviceGone(it->second);
     plugged_.erase(it);
 }
 

@@ -19,7 +19,7 @@ public:
     Scripted(const uint8_t *data, size_t size) : data_(data), size_(size) {}
 
 protected:
-    NTSTATUS sendProperty(std::span<const uint8_t>, std::span<uint8_t> out, ULONG &returned) override
+    NTSTATUS SendProperty(std::span<const uint8_t>, std::span<uint8_t> out, ULONG &returned) override
     {
         if (size_ < 2)
             return STATUS_UNSUCCESSFUL;
@@ -53,8 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::vector<uint8_t> request(data + 1, data + size);
     std::vector<uint8_t> value(data[0] * 8, 0);
     ULONG returned = 0;
-    const NTSTATUS status = ks::answerProperty(filters::testing::testCameraTable(), request, value, returned,
-                                               filters::testing::testCameraHandler);
+    const NTSTATUS status = ks::AnswerProperty(filters::testing::TestCameraTable(), request, value, returned,
+                                               filters::testing::TestCameraHandler);
     if (NT_SUCCESS(status) && returned > value.size())
         __builtin_trap();
 

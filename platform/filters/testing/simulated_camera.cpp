@@ -49,7 +49,7 @@ public:
 
 protected:
     ~SimulatedFilter() override { --camera_->liveFilters; }
-    NTSTATUS sendProperty(std::span<const uint8_t> request, std::span<uint8_t> data, ULONG &returned) override
+    NTSTATUS SendProperty(std::span<const uint8_t> request, std::span<uint8_t> data, ULONG &returned) override
     {
         return camera_->answer(request, data, returned);
     }
@@ -77,7 +77,7 @@ public:
                     if (camera->bindFails)
                         return com::E_FAIL;
                     com::Ptr<PropertyFilter> made(new SimulatedFilter(camera));
-                    made->addPlugins();
+                    made->AddPlugins();
                     return made->QueryInterface(wanted, filter);
                 }));
             }
@@ -96,7 +96,7 @@ SimulatedCamera::SimulatedCamera(std::u16string friendlyName, PropertyAnswer ans
 {
 }
 
-void SimulatedCamera::setPending(bool pending)
+void SimulatedCamera::SetPending(bool pending)
 {
     const std::lock_guard lock(mutex_);
     pending_ = pending;
@@ -132,7 +132,7 @@ NTSTATUS SimulatedCamera::answer(std::span<const uint8_t> request, std::span<uin
     }
     if (failing)
         return *failing;
-    return ks::answerProperty(answer_.table, request, data, returned, answer_.handler);
+    return ks::AnswerProperty(answer_.table, request, data, returned, answer_.handler);
 }
 
 SimulatedCameras::SimulatedCameras()
@@ -154,25 +154,25 @@ SimulatedCamera &SimulatedCameras::add(std::u16string friendlyName, PropertyAnsw
     return *cameras_.back();
 }
 
-PropertyAnswer testCameraAnswer() { return {testCameraTable(), testCameraHandler}; }
+PropertyAnswer TestCameraAnswer() { return {TestCameraTable(), TestCameraHandler}; }
 
-PropertyAnswer minidriverAnswer(streaming::Adapter *adapter)
+PropertyAnswer MinidriverAnswer(streaming::Adapter *adapter)
 {
-    return {streaming::devicePropertyTable(adapter), streaming::devicePropertyHandler(adapter)};
+    return {streaming::DevicePropertyTable(adapter), streaming::DevicePropertyHandler(adapter)};
 }
 
-com::Ptr<IBaseFilter> firstCameraFilter()
+com::Ptr<IBaseFilter> FirstCameraFilter()
 {
     com::Ptr<IBaseFilter> filter;
     com::Ptr<ICreateDevEnum> devices;
     if (com::FAILED(com::CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, com::CLSCTX_INPROC_SERVER,
-                                          ICreateDevEnum::iid, devices.putVoid())))
+                                          ICreateDevEnum::iid, devices.PutVoid())))
         return filter;
     com::Ptr<IEnumMoniker> list;
     com::Ptr<IMoniker> moniker;
     if (devices->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, list.put(), 0) == com::S_OK &&
         list->Next(1, moniker.put(), nullptr) == com::S_OK)
-        moniker->BindToObject(nullptr, nullptr, IBaseFilter::iid, filter.putVoid());
+        moniker->BindToObject(nullptr, nullptr, IBaseFilter::iid, filter.PutVoid());
     return filter;
 }
 

@@ -52,7 +52,7 @@ public:
     // Every request fails with this status (none: answered).
     std::optional<NTSTATUS> failing;
     // Requests wait until released.
-    void setPending(bool pending);
+    void SetPending(bool pending);
     // Lets the held requests go; waits until n are held first.
     void release(size_t waitForHeld = 0);
 
@@ -91,13 +91,13 @@ private:
 
 // The filter of the first camera of the video input category, as a host
 // finds and binds it; empty when there is none.
-com::Ptr<IBaseFilter> firstCameraFilter();
+com::Ptr<IBaseFilter> FirstCameraFilter();
 
 // The answer of our own test camera (test_camera.h).
-PropertyAnswer testCameraAnswer();
+PropertyAnswer TestCameraAnswer();
 // The answer of a started minidriver's own device property table and
 // handler, called in the caller's thread past the I/O manager and the
 // class's control front.
-PropertyAnswer minidriverAnswer(streaming::Adapter *adapter);
+PropertyAnswer MinidriverAnswer(streaming::Adapter *adapter);
 
 } // namespace filters::testing

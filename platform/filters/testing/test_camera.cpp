@@ -47,7 +47,7 @@ const KSPROPERTY_SET table[] = {
     {&PROPSETID_VIDCAP_VIDEOPROCAMP, 2, procAmpItems, 0, nullptr},
 };
 
-NTSTATUS rangedRequest(bool set, ULONG id, KSPROPERTY_VIDEOPROCAMP_S &record, bool procAmp)
+NTSTATUS RangedRequest(bool set, ULONG id, KSPROPERTY_VIDEOPROCAMP_S &record, bool procAmp)
 {
     std::atomic<LONG> *value = nullptr;
     LONG maximum = 0;
@@ -80,7 +80,7 @@ NTSTATUS rangedRequest(bool set, ULONG id, KSPROPERTY_VIDEOPROCAMP_S &record, bo
 
 NTSTATUS receive(PHW_STREAM_REQUEST_BLOCK srb);
 
-void completeDevice(PHW_STREAM_REQUEST_BLOCK srb, NTSTATUS status)
+void CompleteDevice(PHW_STREAM_REQUEST_BLOCK srb, NTSTATUS status)
 {
     srb->Status = status;
     StreamClassDeviceNotification(DeviceRequestComplete, srb->HwDeviceExtension, srb);
@@ -89,7 +89,7 @@ void completeDevice(PHW_STREAM_REQUEST_BLOCK srb, NTSTATUS status)
 const GUID categories[] = {ks::categoryVideo, ks::categoryCapture};
 const KSTOPOLOGY topology{2, categories, 0, nullptr, 0, nullptr, nullptr, 0};
 
-void receivePacket(PHW_STREAM_REQUEST_BLOCK srb) { completeDevice(srb, receive(srb)); }
+void ReceivePacket(PHW_STREAM_REQUEST_BLOCK srb) { CompleteDevice(srb, receive(srb)); }
 
 NTSTATUS receive(PHW_STREAM_REQUEST_BLOCK srb)
 {
@@ -111,7 +111,7 @@ NTSTATUS receive(PHW_STREAM_REQUEST_BLOCK srb)
     case SRB_GET_DEVICE_PROPERTY:
     case SRB_SET_DEVICE_PROPERTY: {
         ULONG transferred = 0;
-        const NTSTATUS status = testCameraHandler(srb->Command == SRB_SET_DEVICE_PROPERTY,
+        const NTSTATUS status = TestCameraHandler(srb->Command == SRB_SET_DEVICE_PROPERTY,
                                                   *srb->CommandData.PropertyInfo, transferred);
         srb->ActualBytesTransferred = transferred;
         return status;
@@ -127,7 +127,7 @@ NTSTATUS receive(PHW_STREAM_REQUEST_BLOCK srb)
 
 TestCameraState &testCameraState() { return state; }
 
-void resetTestCamera()
+void ResetTestCamera()
 {
     state.brightness = 128;
     state.whiteBalance = 10;
@@ -137,9 +137,9 @@ void resetTestCamera()
     state.requests = 0;
 }
 
-std::span<const KSPROPERTY_SET> testCameraTable() { return table; }
+std::span<const KSPROPERTY_SET> TestCameraTable() { return table; }
 
-NTSTATUS testCameraHandler(bool set, STREAM_PROPERTY_DESCRIPTOR &descriptor, ULONG &transferred)
+NTSTATUS TestCameraHandler(bool set, STREAM_PROPERTY_DESCRIPTOR &descriptor, ULONG &transferred)
 {
     ++state.requests;
     const KSPROPERTY &property = *descriptor.Property;
@@ -160,7 +160,7 @@ NTSTATUS testCameraHandler(bool set, STREAM_PROPERTY_DESCRIPTOR &descriptor, ULO
     }
     KSPROPERTY_VIDEOPROCAMP_S record;
     std::memcpy(&record, data, sizeof record);
-    const NTSTATUS status = rangedRequest(set, property.Id, record, property.Set == PROPSETID_VIDCAP_VIDEOPROCAMP);
+    const NTSTATUS status = RangedRequest(set, property.Id, record, property.Set == PROPSETID_VIDCAP_VIDEOPROCAMP);
     if (NT_SUCCESS(status) && !set) {
         std::memcpy(data, &record, sizeof record);
         transferred = sizeof record;
@@ -168,11 +168,11 @@ NTSTATUS testCameraHandler(bool set, STREAM_PROPERTY_DESCRIPTOR &descriptor, ULO
     return status;
 }
 
-NTSTATUS testCameraDriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING registryPath)
+NTSTATUS TestCameraDriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING registryPath)
 {
     HW_INITIALIZATION_DATA init{};
     init.HwInitializationDataSize = sizeof init;
-    init.HwReceivePacket = receivePacket;
+    init.HwReceivePacket = ReceivePacket;
     init.DeviceExtensionSize = 16;
     init.TurnOffSynchronization = TRUE;
     return StreamClassRegisterAdapter(driver, registryPath, &init);

@@ -30,14 +30,14 @@ struct TestCameraState {
 };
 
 TestCameraState &testCameraState();
-void resetTestCamera();
+void ResetTestCamera();
 
-std::span<const KSPROPERTY_SET> testCameraTable();
+std::span<const KSPROPERTY_SET> TestCameraTable();
 // The handler of one request that passed the table.
-NTSTATUS testCameraHandler(bool set, STREAM_PROPERTY_DESCRIPTOR &descriptor, ULONG &transferred);
+NTSTATUS TestCameraHandler(bool set, STREAM_PROPERTY_DESCRIPTOR &descriptor, ULONG &transferred);
 
-// The tiny minidriver's entry, for Machine::loadDriver: one capture pin
+// The tiny minidriver's entry, for Machine::LoadDriver: one capture pin
 // that opens nothing, the video and capture categories, the table above.
-NTSTATUS testCameraDriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING registryPath);
+NTSTATUS TestCameraDriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING registryPath);
 
 } // namespace filters::testing

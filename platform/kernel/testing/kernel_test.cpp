@@ -47,7 +47,7 @@ std::optional<unsigned long long> field(const std::string &status, const char *n
 
 // Every thread of the process but the caller; a thread that ended while it
 // was read counts as one that runs, so that the next look decides.
-std::vector<ThreadMark> otherThreads()
+std::vector<ThreadMark> OtherThreads()
 {
     const long self = ::syscall(SYS_gettid);
     std::vector<ThreadMark> marks;
@@ -75,7 +75,7 @@ std::vector<ThreadMark> otherThreads()
     return marks;
 }
 
-bool allAsleep(const std::vector<ThreadMark> &marks)
+bool AllAsleep(const std::vector<ThreadMark> &marks)
 {
     for (const ThreadMark &m : marks) {
         if (m.runnable)
@@ -86,7 +86,7 @@ bool allAsleep(const std::vector<ThreadMark> &marks)
 
 } // namespace
 
-bool waitOnClock(Machine &machine, const std::function<bool()> &holds)
+bool WaitOnClock(Machine &machine, const std::function<bool()> &holds)
 {
     // Shared with the listener: the clock may call a copy of it after the removal.
     struct Steps {
@@ -120,7 +120,7 @@ bool waitOnClock(Machine &machine, const std::function<bool()> &holds)
             break;
         }
     }
-    machine.clock().removeListener(listener);
+    machine.clock().RemoveListener(listener);
     return held;
 }
 
@@ -130,7 +130,7 @@ ClockPump::ClockPump(Machine &machine, std::chrono::nanoseconds step) : machine_
         while (!stopping_) {
             {
                 const std::lock_guard lock(mutex_);
-                if (atRest()) {
+                if (AtRest()) {
                     machine_.clock().advance(step_);
                     continue;
                 }
@@ -154,12 +154,12 @@ void ClockPump::stop()
 // go on without the clock. A task the scheduler queued needs no look of its
 // own: its worker was woken for it, unless the worker waits in a task of
 // the same kind, which only the clock or another thread ends.
-bool ClockPump::atRest() const
+bool ClockPump::AtRest() const
 {
-    const std::vector<ThreadMark> first = otherThreads();
-    if (!allAsleep(first))
+    const std::vector<ThreadMark> first = OtherThreads();
+    if (!AllAsleep(first))
         return false;
-    return otherThreads() == first;
+    return OtherThreads() == first;
 }
 
 KernelTest::KernelTest(SchedulerMode mode, std::filesystem::path folder)
@@ -177,19 +177,19 @@ KernelTest::KernelTest(MachineOptions options)
     machine_ = std::make_unique<Machine>(std::move(options));
 }
 
-KernelTest::~KernelTest() { endMachine(); }
+KernelTest::~KernelTest() { EndMachine(); }
 
-void KernelTest::expectPoolEmpty()
+void KernelTest::ExpectPoolEmpty()
 {
     machine_->scheduler().drain();
-    EXPECT_EQ(machine_->pool().describeOutstanding(), "") << "pool blocks left behind";
+    EXPECT_EQ(machine_->pool().DescribeOutstanding(), "") << "pool blocks left behind";
 }
 
-void KernelTest::endMachine()
+void KernelTest::EndMachine()
 {
     if (!machine_)
         return;
-    expectPoolEmpty();
+    ExpectPoolEmpty();
     machine_.reset();
 }
 

@@ -22,7 +22,7 @@ constexpr std::chrono::milliseconds testWatchdog{20000};
 // Whether the predicate comes to hold, checked at each step of the machine's
 // clock, for at most the watchdog in real time: for what the drivers' own
 // threads do while the clock moves (a pump, or a thread that sleeps on it).
-bool waitOnClock(Machine &machine, const std::function<bool()> &holds);
+bool WaitOnClock(Machine &machine, const std::function<bool()> &holds);
 
 // Moves the machine's clock on, a step at a time, each step once the process
 // has come to rest: every other thread sleeps (a worker on its queue or in a
@@ -46,7 +46,7 @@ public:
     void stop();
 
 private:
-    bool atRest() const;
+    bool AtRest() const;
 
     Machine &machine_;
     const std::chrono::nanoseconds step_;
@@ -63,9 +63,9 @@ protected:
     ~KernelTest() override;
 
     // For a test that checks the ledger before its own end.
-    void expectPoolEmpty();
+    void ExpectPoolEmpty();
     // Ends the machine early (the ledger is checked first).
-    void endMachine();
+    void EndMachine();
 
     Machine &machine() { return *machine_; }
 

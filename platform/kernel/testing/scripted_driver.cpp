@@ -7,7 +7,7 @@ namespace kernel::testing {
 
 namespace {
 
-NTSTATUS dispatchAny(PDEVICE_OBJECT device, PIRP irp)
+NTSTATUS DispatchAny(PDEVICE_OBJECT device, PIRP irp)
 {
     return (**static_cast<Dispatch **>(device->DeviceExtension))(device, irp);
 }
@@ -15,7 +15,7 @@ NTSTATUS dispatchAny(PDEVICE_OBJECT device, PIRP irp)
 NTSTATUS entry(PDRIVER_OBJECT driver, PUNICODE_STRING)
 {
     for (auto &major : driver->MajorFunction)
-        major = dispatchAny;
+        major = DispatchAny;
     return STATUS_SUCCESS;
 }
 
@@ -24,14 +24,14 @@ NTSTATUS entry(PDRIVER_OBJECT driver, PUNICODE_STRING)
 ScriptedDriver::ScriptedDriver(const std::string &service)
 {
     NTSTATUS status;
-    driver_ = Machine::current().loadDriver(service, entry, status);
+    driver_ = Machine::current().LoadDriver(service, entry, status);
 }
 
 ScriptedDriver::~ScriptedDriver()
 {
     while (driver_->DeviceObject != nullptr)
         removeDevice(driver_->DeviceObject);
-    Machine::current().unloadDriver(driver_);
+    Machine::current().UnloadDriver(driver_);
 }
 
 PDEVICE_OBJECT ScriptedDriver::addDevice(Dispatch dispatch, PDEVICE_OBJECT below, ULONG flags)
@@ -47,10 +47,10 @@ PDEVICE_OBJECT ScriptedDriver::addDevice(Dispatch dispatch, PDEVICE_OBJECT below
     return device;
 }
 
-PDEVICE_OBJECT ScriptedDriver::addPhysicalDevice(Dispatch dispatch, const std::string &instancePath)
+PDEVICE_OBJECT ScriptedDriver::AddPhysicalDevice(Dispatch dispatch, const std::string &instancePath)
 {
     PDEVICE_OBJECT device = addDevice(std::move(dispatch), nullptr, DO_BUS_ENUMERATED_DEVICE);
-    Machine::current().pnp().registerPhysicalDevice(device, instancePath);
+    Machine::current().pnp().RegisterPhysicalDevice(device, instancePath);
     return device;
 }
 

@@ -27,7 +27,7 @@ public:
     // A device running the function, attached on top of below when given.
     PDEVICE_OBJECT addDevice(Dispatch dispatch, PDEVICE_OBJECT below = nullptr, ULONG flags = 0);
     // A physical device known to the Plug and Play manager.
-    PDEVICE_OBJECT addPhysicalDevice(Dispatch dispatch, const std::string &instancePath);
+    PDEVICE_OBJECT AddPhysicalDevice(Dispatch dispatch, const std::string &instancePath);
     // Detaches and deletes a device.
     void removeDevice(PDEVICE_OBJECT device);
 

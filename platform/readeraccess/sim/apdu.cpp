@@ -4,7 +4,7 @@
 
 namespace qrt::sim {
 
-std::optional<Command> parseCommand(ByteView raw)
+std::optional<Command> ParseCommand(ByteView raw)
 {
     if (raw.size() < 4)
         return std::nullopt;
@@ -33,7 +33,7 @@ Bytes answer(uint16_t sw, ByteView data)
     return out;
 }
 
-uint16_t moreData(size_t waiting)
+uint16_t MoreData(size_t waiting)
 {
     if (waiting == 0)
         return sw::ok;

@@ -15,18 +15,18 @@ struct Command {
     Bytes data;
     int le = 0; // expected length, 0 when the command carries no Le (Le byte 00 means 256)
 
-    uint16_t p1p2() const { return static_cast<uint16_t>(p1 << 8 | p2); }
+    uint16_t P1p2() const { return static_cast<uint16_t>(p1 << 8 | p2); }
 };
 
 // The four ISO 7816-4 short cases; nothing when the length bytes do not fit.
-std::optional<Command> parseCommand(ByteView raw);
+std::optional<Command> ParseCommand(ByteView raw);
 
 // Response data followed by the status word.
 Bytes answer(uint16_t sw, ByteView data = {});
 
 // "More data": 61 with the count still waiting, capped at one byte; 9000
 // when nothing waits.
-uint16_t moreData(size_t waiting);
+uint16_t MoreData(size_t waiting);
 
 namespace sw {
 constexpr uint16_t ok = 0x9000;

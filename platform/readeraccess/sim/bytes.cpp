@@ -4,7 +4,7 @@
 
 namespace qrt {
 
-std::optional<Bytes> parseHex(std::string_view text)
+std::optional<Bytes> ParseHex(std::string_view text)
 {
     Bytes out;
     int high = -1;

@@ -17,11 +17,11 @@ using ByteView = std::span<const uint8_t>;
 
 // Hex digits, optionally separated by spaces or colons ("3B 88", "3b88").
 // Nothing on an odd digit count or any other character.
-std::optional<Bytes> parseHex(std::string_view text);
+std::optional<Bytes> ParseHex(std::string_view text);
 
 // Upper-case digits without separators.
 std::string toHex(ByteView bytes);
 
-inline Bytes toBytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
+inline Bytes ToBytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
 } // namespace qrt

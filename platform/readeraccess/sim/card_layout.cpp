@@ -76,7 +76,7 @@ constexpr AppLayout layouts[] = {
 };
 
 // Every field must lie inside a file of its application.
-constexpr bool fieldsFit(const AppLayout &app)
+constexpr bool FieldsFit(const AppLayout &app)
 {
     for (const FieldLayout &field : app.fields) {
         bool fits = false;
@@ -87,10 +87,10 @@ constexpr bool fieldsFit(const AppLayout &app)
     }
     return true;
 }
-static_assert(fieldsFit(layouts[0]) && fieldsFit(layouts[1]) && fieldsFit(layouts[2]));
+static_assert(FieldsFit(layouts[0]) && FieldsFit(layouts[1]) && FieldsFit(layouts[2]));
 
 } // namespace
 
-std::span<const AppLayout> cardLayout() { return layouts; }
+std::span<const AppLayout> CardLayout() { return layouts; }
 
 } // namespace qrt::sim

@@ -34,7 +34,7 @@ struct AppLayout {
     std::span<const FieldLayout> fields;
 };
 
-std::span<const AppLayout> cardLayout();
+std::span<const AppLayout> CardLayout();
 
 // The photo file: a 3-byte header (01, then the JPEG length high byte first)
 // and the JPEG.

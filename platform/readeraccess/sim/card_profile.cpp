@@ -16,7 +16,7 @@ namespace qrt::sim {
 namespace {
 
 // False on a read error; stops at the end of the file or after `most` bytes.
-bool readUpTo(int fd, size_t most, Bytes &out)
+bool ReadUpTo(int fd, size_t most, Bytes &out)
 {
     out.resize(most);
     size_t got = 0;
@@ -57,7 +57,7 @@ public:
         const auto value = text(section, key);
         if (!value)
             return Bytes(exactSize, 0);
-        auto bytes = parseHex(*value);
+        auto bytes = ParseHex(*value);
         if (!bytes || (exactSize != 0 && bytes->size() != exactSize)) {
             fail(std::string(section) + "." + std::string(key) + " is not " +
                  (exactSize ? std::to_string(exactSize) + " hex bytes" : "hex"));
@@ -79,7 +79,7 @@ public:
         const auto value = text(section, key).value_or(std::string(8, '\0'));
         if (value.size() != 8)
             fail(std::string(section) + "." + std::string(key) + " is not 8 characters");
-        return toBytes(value);
+        return ToBytes(value);
     }
 
     // A plain file of at most `limit` bytes beside the profile. Anything else
@@ -98,7 +98,7 @@ public:
         Bytes bytes;
         if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
             fail(what + path + " is not a file");
-        } else if (!readUpTo(fd, limit + 1, bytes)) {
+        } else if (!ReadUpTo(fd, limit + 1, bytes)) {
             fail(what + "cannot read " + path);
         } else if (bytes.size() > limit) {
             fail(what + path + " is larger than " + std::to_string(limit) + " bytes");
@@ -108,7 +108,7 @@ public:
     }
 
     // Every key of the section must be one of the known ones.
-    void onlyKnownKeys(std::string_view section, const std::vector<std::string_view> &known)
+    void OnlyKnownKeys(std::string_view section, const std::vector<std::string_view> &known)
     {
         const IniFile::Section *s = ini_.section(section);
         if (s == nullptr)
@@ -125,7 +125,7 @@ private:
     std::string &error_;
 };
 
-void putField(Reader &r, const FieldLayout &field, uint8_t padding, Bytes &file, std::string_view section)
+void PutField(Reader &r, const FieldLayout &field, uint8_t padding, Bytes &file, std::string_view section)
 {
     const auto value = r.text(section, field.key);
     if (!value)
@@ -134,7 +134,7 @@ void putField(Reader &r, const FieldLayout &field, uint8_t padding, Bytes &file,
     if (field.kind == FieldKind::Hex) {
         bytes = r.hex(section, field.key, field.width);
     } else {
-        bytes = toBytes(*value);
+        bytes = ToBytes(*value);
         if (bytes.size() > field.width)
             r.fail(std::string(section) + "." + std::string(field.key) + " is longer than " +
                    std::to_string(field.width));
@@ -143,7 +143,7 @@ void putField(Reader &r, const FieldLayout &field, uint8_t padding, Bytes &file,
     std::copy(bytes.begin(), bytes.end(), file.begin() + field.offset);
 }
 
-void readPhoto(Reader &r, Application &app)
+void ReadPhoto(Reader &r, Application &app)
 {
     const auto name = r.text("identity", "photo");
     if (!name)
@@ -154,14 +154,14 @@ void readPhoto(Reader &r, Application &app)
     app.files[photoFile] = std::move(file);
 }
 
-void readApplications(Reader &r, CardContents &card)
+void ReadApplications(Reader &r, CardContents &card)
 {
     const auto padding = r.text("card", "text_padding").value_or("zero");
     if (padding != "zero" && padding != "space")
         r.fail("card.text_padding is neither zero nor space");
     const uint8_t pad = padding == "space" ? ' ' : 0;
 
-    for (const AppLayout &layout : cardLayout()) {
+    for (const AppLayout &layout : CardLayout()) {
         if (!r.text(layout.section, "aid"))
             continue;
         Application app;
@@ -171,18 +171,18 @@ void readApplications(Reader &r, CardContents &card)
         std::vector<std::string_view> known{"aid"};
         for (const FieldLayout &field : layout.fields) {
             known.push_back(field.key);
-            putField(r, field, pad, app.files[field.file], layout.section);
+            PutField(r, field, pad, app.files[field.file], layout.section);
         }
         if (layout.section == "identity") {
             known.push_back("photo");
-            readPhoto(r, app);
+            ReadPhoto(r, app);
         }
-        r.onlyKnownKeys(layout.section, known);
+        r.OnlyKnownKeys(layout.section, known);
         card.applications.push_back(std::move(app));
     }
 }
 
-uint32_t readBalance(Reader &r)
+uint32_t ReadBalance(Reader &r)
 {
     const std::string text = r.text("purse", "balance").value_or("0");
     uint32_t balance = 0;
@@ -192,7 +192,7 @@ uint32_t readBalance(Reader &r)
     return balance;
 }
 
-SamContents readSam(Reader &r)
+SamContents ReadSam(Reader &r)
 {
     SamContents sam;
     sam.atr = r.hex("sam", "atr");
@@ -205,7 +205,7 @@ SamContents readSam(Reader &r)
     sam.rightKc = r.block("sam", "right_kc");
     sam.leftKt = r.block("sam", "left_kt");
     sam.rightKt = r.block("sam", "right_kt");
-    r.onlyKnownKeys("sam", {"atr", "options", "issuer_code", "code_value_1", "code_value_2", "left_kc", "right_kc",
+    r.OnlyKnownKeys("sam", {"atr", "options", "issuer_code", "code_value_1", "code_value_2", "left_kc", "right_kc",
                             "left_kt", "right_kt"});
     return sam;
 }
@@ -221,11 +221,11 @@ std::optional<Profile> loadProfile(const std::string &path, std::string &error)
     Reader r(*ini, std::filesystem::path(path).parent_path(), error);
     Profile profile;
     profile.card.atr = r.hex("card", "atr");
-    r.onlyKnownKeys("card", {"atr", "text_padding"});
-    readApplications(r, profile.card);
-    r.onlyKnownKeys("purse", {"balance"});
-    profile.card.purseBalance = readBalance(r);
-    profile.sam = readSam(r);
+    r.OnlyKnownKeys("card", {"atr", "text_padding"});
+    ReadApplications(r, profile.card);
+    r.OnlyKnownKeys("purse", {"balance"});
+    profile.card.purseBalance = ReadBalance(r);
+    profile.sam = ReadSam(r);
     if (!r.failed() && (profile.card.atr.empty() || profile.sam.atr.empty()))
         r.fail("card.atr and sam.atr are required");
     if (r.failed()) {

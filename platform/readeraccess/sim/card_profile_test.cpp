@@ -53,7 +53,7 @@ TEST(CardProfile, DemoSamHoldsKeysOfDemoKeySources)
     ASSERT_TRUE(profile) << error;
     const auto derive = [](std::string source) {
         std::reverse(source.begin(), source.end());
-        return md5(toBytes(source));
+        return md5(ToBytes(source));
     };
     const auto one = derive("Demo key source one");
     const auto two = derive("Demo key source two");
@@ -62,7 +62,7 @@ TEST(CardProfile, DemoSamHoldsKeysOfDemoKeySources)
     EXPECT_TRUE(std::equal(sam.leftKt.begin(), sam.leftKt.end(), one.begin() + 8));
     EXPECT_TRUE(std::equal(sam.rightKc.begin(), sam.rightKc.end(), two.begin()));
     EXPECT_TRUE(std::equal(sam.rightKt.begin(), sam.rightKt.end(), two.begin() + 8));
-    EXPECT_EQ(sam.issuerCode, toBytes("DEMOISSU"));
+    EXPECT_EQ(sam.issuerCode, ToBytes("DEMOISSU"));
     ASSERT_GE(sam.atr.size(), 19u);
     EXPECT_EQ(toHex(ByteView(sam.atr).subspan(5, 3)), "410138");
 }

@@ -16,10 +16,10 @@ uint16_t le16(const Bytes &data, size_t at) { return static_cast<uint16_t>(data[
 } // namespace
 
 const SimCard::Op SimCard::ops[] = {
-    {0x00, 0xA4, &SimCard::selectApplication}, {0x00, 0xC0, &SimCard::getResponse},
-    {0xC8, 0x32, &SimCard::setReadLength},     {0xCC, 0x00, &SimCard::presentParam},
-    {0xCC, 0x06, &SimCard::getData},           {0xBC, 0xA4, &SimCard::selectPurse},
-    {0xBC, 0xB0, &SimCard::readPurse},         {0xE1, 0xB4, &SimCard::readPurseSummary},
+    {0x00, 0xA4, &SimCard::SelectApplication}, {0x00, 0xC0, &SimCard::getResponse},
+    {0xC8, 0x32, &SimCard::SetReadLength},     {0xCC, 0x00, &SimCard::PresentParam},
+    {0xCC, 0x06, &SimCard::getData},           {0xBC, 0xA4, &SimCard::SelectPurse},
+    {0xBC, 0xB0, &SimCard::ReadPurse},         {0xE1, 0xB4, &SimCard::ReadPurseSummary},
 };
 
 SimCard::SimCard(CardContents contents) : contents_(std::move(contents)) {}
@@ -35,7 +35,7 @@ void SimCard::reset()
 
 Bytes SimCard::transmit(ByteView raw)
 {
-    const auto command = parseCommand(raw);
+    const auto command = ParseCommand(raw);
     if (!command)
         return answer(sw::wrongLength);
     bool insKnown = false;
@@ -49,9 +49,9 @@ Bytes SimCard::transmit(ByteView raw)
     return answer(insKnown ? sw::claNotSupported : sw::insNotSupported);
 }
 
-Bytes SimCard::selectApplication(const Command &c)
+Bytes SimCard::SelectApplication(const Command &c)
 {
-    if (c.p1p2() != 0x0400)
+    if (c.P1p2() != 0x0400)
         return answer(sw::wrongP1P2);
     const auto it = std::find_if(contents_.applications.begin(), contents_.applications.end(),
                                  [&](const Application &a) { return a.aid == c.data; });
@@ -62,12 +62,12 @@ Bytes SimCard::selectApplication(const Command &c)
     // FCI template holding the application identifier.
     pending_ = {0x6F, static_cast<uint8_t>(c.data.size() + 2), 0x84, static_cast<uint8_t>(c.data.size())};
     pending_.insert(pending_.end(), c.data.begin(), c.data.end());
-    return answer(moreData(pending_.size()));
+    return answer(MoreData(pending_.size()));
 }
 
 Bytes SimCard::getResponse(const Command &c)
 {
-    if (c.p1p2() != 0)
+    if (c.P1p2() != 0)
         return answer(sw::wrongP1P2);
     if (pending_.empty())
         return answer(sw::conditionsNotSatisfied);
@@ -75,12 +75,12 @@ Bytes SimCard::getResponse(const Command &c)
     const size_t n = c.le == 0 ? pending_.size() : std::min<size_t>(c.le, pending_.size());
     const Bytes out(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(n));
     pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(n));
-    return answer(moreData(pending_.size()), out);
+    return answer(MoreData(pending_.size()), out);
 }
 
-Bytes SimCard::setReadLength(const Command &c)
+Bytes SimCard::SetReadLength(const Command &c)
 {
-    if (c.p1p2() != 0)
+    if (c.P1p2() != 0)
         return answer(sw::wrongP1P2);
     if (c.data.size() != 5)
         return answer(sw::wrongLength);
@@ -89,9 +89,9 @@ Bytes SimCard::setReadLength(const Command &c)
     return answer(sw::ok);
 }
 
-Bytes SimCard::presentParam(const Command &c)
+Bytes SimCard::PresentParam(const Command &c)
 {
-    if (c.p1p2() != 0)
+    if (c.P1p2() != 0)
         return answer(sw::wrongP1P2);
     if (c.data.size() != 8)
         return answer(sw::wrongLength);
@@ -106,12 +106,12 @@ Bytes SimCard::presentParam(const Command &c)
     file_ = &file->second;
     position_ = offset;
     remaining_ = std::min<size_t>(le16(c.data, 6), file->second.size() - offset);
-    return answer(moreData(remaining_));
+    return answer(MoreData(remaining_));
 }
 
 Bytes SimCard::getData(const Command &c)
 {
-    if (c.p1p2() != 0)
+    if (c.P1p2() != 0)
         return answer(sw::wrongP1P2);
     if (file_ == nullptr)
         return answer(sw::conditionsNotSatisfied);
@@ -120,12 +120,12 @@ Bytes SimCard::getData(const Command &c)
     const Bytes out(first, first + static_cast<std::ptrdiff_t>(n));
     position_ += n;
     remaining_ -= n;
-    return answer(moreData(remaining_), out);
+    return answer(MoreData(remaining_), out);
 }
 
-Bytes SimCard::selectPurse(const Command &c)
+Bytes SimCard::SelectPurse(const Command &c)
 {
-    if (c.p1p2() != 0)
+    if (c.P1p2() != 0)
         return answer(sw::wrongP1P2);
     if (c.data.size() != 2)
         return answer(sw::wrongLength);
@@ -133,7 +133,7 @@ Bytes SimCard::selectPurse(const Command &c)
     return answer(purseSelected_ ? sw::ok : sw::fileNotFound);
 }
 
-Bytes SimCard::purseRecord() const
+Bytes SimCard::PurseRecord() const
 {
     const uint32_t b = contents_.purseBalance;
     Bytes record(purseRecordSize, 0);
@@ -143,14 +143,14 @@ Bytes SimCard::purseRecord() const
     return record;
 }
 
-Bytes SimCard::readPurse(const Command &c)
+Bytes SimCard::ReadPurse(const Command &c)
 {
     if (!purseSelected_)
         return answer(sw::conditionsNotSatisfied);
-    const size_t offset = c.p1p2();
+    const size_t offset = c.P1p2();
     if (offset > purseRecordSize)
         return answer(sw::wrongP1P2);
-    const Bytes record = purseRecord();
+    const Bytes record = PurseRecord();
     const size_t n = std::min<size_t>(c.le, purseRecordSize - offset);
     const Bytes out(record.begin() + static_cast<std::ptrdiff_t>(offset),
                     record.begin() + static_cast<std::ptrdiff_t>(offset + n));
@@ -158,15 +158,15 @@ Bytes SimCard::readPurse(const Command &c)
 }
 
 // The balance (3 bytes, high byte first) and two bytes of zero.
-Bytes SimCard::readPurseSummary(const Command &c)
+Bytes SimCard::ReadPurseSummary(const Command &c)
 {
-    if (c.p1p2() != 0x0001)
+    if (c.P1p2() != 0x0001)
         return answer(sw::wrongP1P2);
     if (!purseSelected_)
         return answer(sw::conditionsNotSatisfied);
     if (c.le != 5)
         return answer(static_cast<uint16_t>(sw::wrongLe | 5));
-    const Bytes record = purseRecord();
+    const Bytes record = PurseRecord();
     return answer(sw::ok, ByteView(record).first(5));
 }
 

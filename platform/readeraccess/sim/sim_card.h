@@ -28,16 +28,16 @@ private:
     };
     static const Op ops[];
 
-    Bytes selectApplication(const Command &c);
+    Bytes SelectApplication(const Command &c);
     Bytes getResponse(const Command &c);
-    Bytes setReadLength(const Command &c);
-    Bytes presentParam(const Command &c);
+    Bytes SetReadLength(const Command &c);
+    Bytes PresentParam(const Command &c);
     Bytes getData(const Command &c);
-    Bytes selectPurse(const Command &c);
-    Bytes readPurse(const Command &c);
-    Bytes readPurseSummary(const Command &c);
+    Bytes SelectPurse(const Command &c);
+    Bytes ReadPurse(const Command &c);
+    Bytes ReadPurseSummary(const Command &c);
 
-    Bytes purseRecord() const;
+    Bytes PurseRecord() const;
 
     CardContents contents_;
     const Application *app_ = nullptr;

@@ -6,13 +6,13 @@
 namespace qrt::sim {
 namespace {
 
-const Bytes aid = *parseHex("A0 00 00 00 74 4A 50 4E 00 10");
+const Bytes aid = *ParseHex("A0 00 00 00 74 4A 50 4E 00 10");
 
 // A card with one application: file 1 holds 300 bytes 0, 1, 2, ...
-CardContents smallCard()
+CardContents SmallCard()
 {
     CardContents c;
-    c.atr = *parseHex("3B 00");
+    c.atr = *ParseHex("3B 00");
     Application app;
     app.aid = aid;
     Bytes file(300);
@@ -24,13 +24,13 @@ CardContents smallCard()
     return c;
 }
 
-uint16_t swOf(const Bytes &r) { return static_cast<uint16_t>(r[r.size() - 2] << 8 | r.back()); }
-Bytes dataOf(const Bytes &r) { return Bytes(r.begin(), r.end() - 2); }
+uint16_t SwOf(const Bytes &r) { return static_cast<uint16_t>(r[r.size() - 2] << 8 | r.back()); }
+Bytes DataOf(const Bytes &r) { return Bytes(r.begin(), r.end() - 2); }
 
-Bytes send(Chip &chip, const std::string &hex) { return chip.transmit(*parseHex(hex)); }
+Bytes send(Chip &chip, const std::string &hex) { return chip.transmit(*ParseHex(hex)); }
 
 // file (LE), 01 00, offset (LE), length (LE)
-std::string presentParam(int file, int offset, int length)
+std::string PresentParam(int file, int offset, int length)
 {
     char text[64];
     std::snprintf(text, sizeof text, "CC 00 00 00 08 %02X %02X 01 00 %02X %02X %02X %02X", file & 0xFF, file >> 8,
@@ -51,7 +51,7 @@ class SimCardCommands : public testing::TestWithParam<Case> {};
 
 TEST_P(SimCardCommands, Answers)
 {
-    SimCard card(smallCard());
+    SimCard card(SmallCard());
     for (const auto &c : GetParam().before)
         send(card, c);
     EXPECT_EQ(toHex(send(card, GetParam().command)), GetParam().expected);
@@ -78,19 +78,19 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"MalformedLength", {}, "CC 00 00 00 08 01", "6700"},
         Case{"ReadLengthNeedsApplication", {}, "C8 32 00 00 05 08 00 00 10 00", "6985"},
         Case{"ReadLengthAccepted", {select}, "C8 32 00 00 05 08 00 00 10 00", "9000"},
-        Case{"PresentAnnouncesFirstPiece", {select}, presentParam(1, 0, 300), "61FF"},
-        Case{"PresentShortRegion", {select}, presentParam(1, 290, 4), "6104"},
-        Case{"PresentLengthPastEndIsCut", {select}, presentParam(1, 290, 100), "610A"},
-        Case{"PresentOffsetAtEndIsEmpty", {select}, presentParam(1, 300, 5), "9000"},
-        Case{"PresentOffsetPastEnd", {select}, presentParam(1, 301, 5), "6B00"},
-        Case{"PresentUnknownFile", {select}, presentParam(9, 0, 5), "6A82"},
+        Case{"PresentAnnouncesFirstPiece", {select}, PresentParam(1, 0, 300), "61FF"},
+        Case{"PresentShortRegion", {select}, PresentParam(1, 290, 4), "6104"},
+        Case{"PresentLengthPastEndIsCut", {select}, PresentParam(1, 290, 100), "610A"},
+        Case{"PresentOffsetAtEndIsEmpty", {select}, PresentParam(1, 300, 5), "9000"},
+        Case{"PresentOffsetPastEnd", {select}, PresentParam(1, 301, 5), "6B00"},
+        Case{"PresentUnknownFile", {select}, PresentParam(9, 0, 5), "6A82"},
         Case{"GetDataWithoutRegion", {select}, "CC 06 00 00 04", "6985"},
         Case{"GetDataLastPiece",
-             {select, presentParam(1, 290, 4)},
+             {select, PresentParam(1, 290, 4)},
              "CC 06 00 00 04",
              "2223242590"
              "00"},
-        Case{"GetDataAskingMoreGetsWhatIsLeft", {select, presentParam(1, 298, 9)}, "CC 06 00 00 09", "2A2B9000"},
+        Case{"GetDataAskingMoreGetsWhatIsLeft", {select, PresentParam(1, 298, 9)}, "CC 06 00 00 09", "2A2B9000"},
         Case{"PurseReadNeedsSelect", {}, "BC B0 00 00 08", "6985"},
         Case{"PurseSelectUnknownFile", {}, "BC A4 00 00 02 29 02", "6A82"},
         Case{"PurseRead", {"BC A4 00 00 02 29 01"}, "BC B0 00 00 08", "01234500000000009000"},
@@ -101,20 +101,20 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SimCard, ChainedReadReturnsWholeRegionInPieces)
 {
-    SimCard card(smallCard());
+    SimCard card(SmallCard());
     send(card, select);
-    Bytes answer = send(card, presentParam(1, 3, 297));
+    Bytes answer = send(card, PresentParam(1, 3, 297));
     Bytes read;
     int pieces = 0;
-    while ((swOf(answer) >> 8) == 0x61) {
+    while ((SwOf(answer) >> 8) == 0x61) {
         char le[24];
-        std::snprintf(le, sizeof le, "CC 06 00 00 %02X", swOf(answer) & 0xFF);
+        std::snprintf(le, sizeof le, "CC 06 00 00 %02X", SwOf(answer) & 0xFF);
         answer = send(card, le);
-        const Bytes piece = dataOf(answer);
+        const Bytes piece = DataOf(answer);
         read.insert(read.end(), piece.begin(), piece.end());
         ++pieces;
     }
-    EXPECT_EQ(swOf(answer), sw::ok);
+    EXPECT_EQ(SwOf(answer), sw::ok);
     EXPECT_EQ(pieces, 2);
     ASSERT_EQ(read.size(), 297u);
     EXPECT_EQ(read.front(), 3);
@@ -123,10 +123,10 @@ TEST(SimCard, ChainedReadReturnsWholeRegionInPieces)
 
 TEST(SimCard, ResetForgetsSelection)
 {
-    SimCard card(smallCard());
+    SimCard card(SmallCard());
     send(card, select);
     card.reset();
-    EXPECT_EQ(swOf(send(card, presentParam(1, 0, 4))), sw::conditionsNotSatisfied);
+    EXPECT_EQ(SwOf(send(card, PresentParam(1, 0, 4))), sw::conditionsNotSatisfied);
 }
 
 } // namespace

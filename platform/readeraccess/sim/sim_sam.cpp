@@ -17,7 +17,7 @@ constexpr uint16_t keyFile = 0xFF03;
 constexpr uint8_t issuerCodeReference = 7;
 constexpr int codeTryLimit = 3;
 
-void systemRandom(Block &block)
+void SystemRandom(Block &block)
 {
     // Without the system's random source no challenge is safe to give.
     if (RAND_bytes(block.data(), static_cast<int>(block.size())) != 1)
@@ -40,7 +40,7 @@ const SimSam::Op SimSam::ops[] = {
 };
 
 SimSam::SimSam(SamContents contents, Random random)
-    : contents_(std::move(contents)), random_(random ? std::move(random) : Random(systemRandom))
+    : contents_(std::move(contents)), random_(random ? std::move(random) : Random(SystemRandom))
 {
 }
 
@@ -55,7 +55,7 @@ void SimSam::reset()
 
 Bytes SimSam::transmit(ByteView raw)
 {
-    const auto command = parseCommand(raw);
+    const auto command = ParseCommand(raw);
     if (!command)
         return answer(sw::wrongLength);
     const auto op = std::find_if(std::begin(ops), std::end(ops), [&](const Op &o) { return o.ins == command->ins; });
@@ -68,7 +68,7 @@ Bytes SimSam::transmit(ByteView raw)
 
 Bytes SimSam::selectFile(const Command &c)
 {
-    if (c.p1p2() != 0)
+    if (c.P1p2() != 0)
         return answer(sw::wrongP1P2);
     if (c.data.size() != 2)
         return answer(sw::wrongLength);
@@ -125,7 +125,7 @@ Bytes SimSam::writeRecord(const Command &c)
 
 Bytes SimSam::submitCode(const Command &c)
 {
-    if (c.p1p2() != issuerCodeReference << 8)
+    if (c.P1p2() != issuerCodeReference << 8)
         return answer(sw::keySelection);
     if (codeTries_ == 0)
         return answer(sw::codeBlocked);
@@ -151,7 +151,7 @@ Bytes SimSam::submitCode(const Command &c)
 
 Bytes SimSam::getChallenge(const Command &c)
 {
-    if (c.p1p2() != 0)
+    if (c.P1p2() != 0)
         return answer(sw::wrongP1P2);
     if (c.le != static_cast<int>(rndc_.size()))
         return answer(static_cast<uint16_t>(sw::wrongLe | rndc_.size()));
@@ -163,7 +163,7 @@ Bytes SimSam::getChallenge(const Command &c)
 
 Bytes SimSam::authenticate(const Command &c)
 {
-    if (c.p1p2() != 0)
+    if (c.P1p2() != 0)
         return answer(sw::wrongP1P2);
     if (c.data.size() != 16)
         return answer(sw::wrongLength);
@@ -179,12 +179,12 @@ Bytes SimSam::authenticate(const Command &c)
     haveSessionKey_ = true;
     const Block y = tripleDes(rndt, leftKs_, rightKs_);
     pending_.assign(y.begin(), y.end());
-    return answer(moreData(pending_.size()));
+    return answer(MoreData(pending_.size()));
 }
 
 Bytes SimSam::getResponse(const Command &c)
 {
-    if (c.p1p2() != 0)
+    if (c.P1p2() != 0)
         return answer(sw::wrongP1P2);
     if (pending_.empty())
         return answer(sw::noDataWaiting);

@@ -15,9 +15,9 @@ const Block rndt{0x70, 0x71, 0x72, 0x73, 0x74, 0x75, 0x76, 0x77};
 SamContents keys(uint8_t option1 = 0)
 {
     SamContents s;
-    s.atr = *parseHex("3B 8F 80 01 51 41 01 38");
+    s.atr = *ParseHex("3B 8F 80 01 51 41 01 38");
     s.options = {0x02, option1, 0, 0};
-    s.issuerCode = toBytes("ISSUER01");
+    s.issuerCode = ToBytes("ISSUER01");
     s.leftKc = leftKc;
     s.rightKc = rightKc;
     s.leftKt = leftKt;
@@ -25,11 +25,11 @@ SamContents keys(uint8_t option1 = 0)
     return s;
 }
 
-uint16_t swOf(const Bytes &r) { return static_cast<uint16_t>(r[r.size() - 2] << 8 | r.back()); }
-Bytes dataOf(const Bytes &r) { return Bytes(r.begin(), r.end() - 2); }
-Bytes send(Chip &chip, const std::string &hex) { return chip.transmit(*parseHex(hex)); }
+uint16_t SwOf(const Bytes &r) { return static_cast<uint16_t>(r[r.size() - 2] << 8 | r.back()); }
+Bytes DataOf(const Bytes &r) { return Bytes(r.begin(), r.end() - 2); }
+Bytes send(Chip &chip, const std::string &hex) { return chip.transmit(*ParseHex(hex)); }
 
-Bytes authenticateCommand(const Block &x, const Block &t)
+Bytes AuthenticateCommand(const Block &x, const Block &t)
 {
     Bytes c{0x80, 0x82, 0x00, 0x00, 0x10};
     c.insert(c.end(), x.begin(), x.end());
@@ -44,9 +44,9 @@ protected:
 
     Bytes challenge() { return send(sam, "80 84 00 00 08"); }
 
-    Block terminalX() const { return tripleDes(rndc, leftKt, rightKt); }
+    Block TerminalX() const { return tripleDes(rndc, leftKt, rightKt); }
 
-    static Block expectedY()
+    static Block ExpectedY()
     {
         const Block leftKs = tripleDes(tripleDes(rndc, leftKc, rightKc), leftKt, rightKt);
         const Block rightKs = tripleDes(rndt, rightKt, leftKt);
@@ -59,33 +59,33 @@ protected:
 TEST_F(SamAuthentication, RightTerminalGetsSessionProof)
 {
     EXPECT_EQ(challenge(), answer(sw::ok, rndc));
-    EXPECT_EQ(swOf(sam.transmit(authenticateCommand(terminalX(), rndt))), 0x6108);
-    const Block y = expectedY();
+    EXPECT_EQ(SwOf(sam.transmit(AuthenticateCommand(TerminalX(), rndt))), 0x6108);
+    const Block y = ExpectedY();
     EXPECT_EQ(send(sam, "80 C0 00 00 08"), answer(sw::ok, y));
-    EXPECT_EQ(swOf(send(sam, "80 C0 00 00 08")), sw::noDataWaiting);
+    EXPECT_EQ(SwOf(send(sam, "80 C0 00 00 08")), sw::noDataWaiting);
 }
 
 TEST_F(SamAuthentication, WrongXIsRefusedAndChallengeSpent)
 {
     challenge();
-    Block x = terminalX();
+    Block x = TerminalX();
     x[0] ^= 1;
-    EXPECT_EQ(swOf(sam.transmit(authenticateCommand(x, rndt))), sw::challengeFailed);
-    EXPECT_EQ(swOf(send(sam, "80 C0 00 00 08")), sw::noDataWaiting);
+    EXPECT_EQ(SwOf(sam.transmit(AuthenticateCommand(x, rndt))), sw::challengeFailed);
+    EXPECT_EQ(SwOf(send(sam, "80 C0 00 00 08")), sw::noDataWaiting);
     // A correct answer to the spent challenge is refused too: no replay.
-    EXPECT_EQ(swOf(sam.transmit(authenticateCommand(terminalX(), rndt))), sw::noChallengeExpected);
+    EXPECT_EQ(SwOf(sam.transmit(AuthenticateCommand(TerminalX(), rndt))), sw::noChallengeExpected);
 }
 
 TEST_F(SamAuthentication, AuthenticateWithoutChallenge)
 {
-    EXPECT_EQ(swOf(sam.transmit(authenticateCommand(terminalX(), rndt))), sw::noChallengeExpected);
+    EXPECT_EQ(SwOf(sam.transmit(AuthenticateCommand(TerminalX(), rndt))), sw::noChallengeExpected);
 }
 
 TEST(SimSam, ChallengesComeFreshFromSystemRandom)
 {
     SimSam sam(keys());
-    const Bytes first = dataOf(send(sam, "80 84 00 00 08"));
-    const Bytes second = dataOf(send(sam, "80 84 00 00 08"));
+    const Bytes first = DataOf(send(sam, "80 84 00 00 08"));
+    const Bytes second = DataOf(send(sam, "80 84 00 00 08"));
     EXPECT_EQ(first.size(), 8u);
     EXPECT_NE(first, second);
 }
@@ -146,16 +146,16 @@ protected:
 
 TEST_F(EncryptedIssuerCode, TravelsUnderSessionKey)
 {
-    EXPECT_EQ(swOf(send(sam, issuerCode)), sw::conditionsNotSatisfied) << "no session key yet";
+    EXPECT_EQ(SwOf(send(sam, issuerCode)), sw::conditionsNotSatisfied) << "no session key yet";
     challenge();
-    sam.transmit(authenticateCommand(terminalX(), rndt));
-    EXPECT_EQ(swOf(send(sam, issuerCode)), 0x63C2) << "plain code refused";
+    sam.transmit(AuthenticateCommand(TerminalX(), rndt));
+    EXPECT_EQ(SwOf(send(sam, issuerCode)), 0x63C2) << "plain code refused";
     const Block leftKs = tripleDes(tripleDes(rndc, leftKc, rightKc), leftKt, rightKt);
     const Block rightKs = tripleDes(rndt, rightKt, leftKt);
     const Block sealed = tripleDes(Block{'I', 'S', 'S', 'U', 'E', 'R', '0', '1'}, leftKs, rightKs);
     Bytes command{0x80, 0x20, 0x07, 0x00, 0x08};
     command.insert(command.end(), sealed.begin(), sealed.end());
-    EXPECT_EQ(swOf(sam.transmit(command)), sw::ok);
+    EXPECT_EQ(SwOf(sam.transmit(command)), sw::ok);
 }
 
 TEST(TripleDes, KnownAnswers)
@@ -163,7 +163,7 @@ TEST(TripleDes, KnownAnswers)
     // Equal halves reduce to single DES: the classic worked example.
     const Block key{0x13, 0x34, 0x57, 0x79, 0x9B, 0xBC, 0xDF, 0xF1};
     EXPECT_EQ(toHex(tripleDes({0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}, key, key)), "85E813540F0AB405");
-    EXPECT_EQ(toHex(md5(toBytes("abc"))), "900150983CD24FB0D6963F7D28E17F72");
+    EXPECT_EQ(toHex(md5(ToBytes("abc"))), "900150983CD24FB0D6963F7D28E17F72");
 }
 
 } // namespace

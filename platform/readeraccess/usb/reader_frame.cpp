@@ -4,20 +4,20 @@ namespace qrt::frame {
 
 namespace {
 
-void putLength(Bytes &out, size_t n)
+void PutLength(Bytes &out, size_t n)
 {
     out.push_back(static_cast<uint8_t>(n & 0xFF));
     out.push_back(static_cast<uint8_t>(n >> 8));
 }
 
-bool knownSlot(uint8_t s) { return s <= static_cast<uint8_t>(Slot::Sam); }
-bool knownOperation(uint8_t o)
+bool KnownSlot(uint8_t s) { return s <= static_cast<uint8_t>(Slot::Sam); }
+bool KnownOperation(uint8_t o)
 {
     return o >= static_cast<uint8_t>(Operation::PowerOn) && o <= static_cast<uint8_t>(Operation::Status);
 }
 
 // The payload behind a header whose length field sits at offset.
-std::optional<Bytes> payloadOf(ByteView bytes, size_t header, size_t offset)
+std::optional<Bytes> PayloadOf(ByteView bytes, size_t header, size_t offset)
 {
     if (bytes.size() < header)
         return std::nullopt;
@@ -32,7 +32,7 @@ std::optional<Bytes> payloadOf(ByteView bytes, size_t header, size_t offset)
 Bytes encode(const Command &command)
 {
     Bytes out{static_cast<uint8_t>(command.slot), static_cast<uint8_t>(command.operation)};
-    putLength(out, command.payload.size());
+    PutLength(out, command.payload.size());
     out.insert(out.end(), command.payload.begin(), command.payload.end());
     return out;
 }
@@ -41,23 +41,23 @@ Bytes encode(const Answer &answer)
 {
     Bytes out{static_cast<uint8_t>(answer.slot), static_cast<uint8_t>(answer.operation),
               static_cast<uint8_t>(answer.result), answer.cardStatus};
-    putLength(out, answer.payload.size());
+    PutLength(out, answer.payload.size());
     out.insert(out.end(), answer.payload.begin(), answer.payload.end());
     return out;
 }
 
-std::optional<Command> decodeCommand(ByteView bytes)
+std::optional<Command> DecodeCommand(ByteView bytes)
 {
-    auto payload = payloadOf(bytes, commandHeader, 2);
-    if (!payload || !knownSlot(bytes[0]) || !knownOperation(bytes[1]))
+    auto payload = PayloadOf(bytes, commandHeader, 2);
+    if (!payload || !KnownSlot(bytes[0]) || !KnownOperation(bytes[1]))
         return std::nullopt;
     return Command{static_cast<Slot>(bytes[0]), static_cast<Operation>(bytes[1]), std::move(*payload)};
 }
 
-std::optional<Answer> decodeAnswer(ByteView bytes)
+std::optional<Answer> DecodeAnswer(ByteView bytes)
 {
-    auto payload = payloadOf(bytes, answerHeader, 4);
-    if (!payload || !knownSlot(bytes[0]) || !knownOperation(bytes[1]) ||
+    auto payload = PayloadOf(bytes, answerHeader, 4);
+    if (!payload || !KnownSlot(bytes[0]) || !KnownOperation(bytes[1]) ||
         bytes[2] > static_cast<uint8_t>(Result::Malformed))
         return std::nullopt;
     return Answer{static_cast<Slot>(bytes[0]), static_cast<Operation>(bytes[1]), static_cast<Result>(bytes[2]),

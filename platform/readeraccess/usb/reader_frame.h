@@ -56,7 +56,7 @@ Bytes encode(const Answer &answer);
 // Nothing when the bytes are not exactly one frame: a short header, an
 // unknown slot or operation, a length over maxPayload or other than what
 // follows.
-std::optional<Command> decodeCommand(ByteView bytes);
-std::optional<Answer> decodeAnswer(ByteView bytes);
+std::optional<Command> DecodeCommand(ByteView bytes);
+std::optional<Answer> DecodeAnswer(ByteView bytes);
 
 } // namespace qrt::frame

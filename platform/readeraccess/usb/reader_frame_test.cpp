@@ -13,13 +13,13 @@ TEST(ReaderFrame, FramesRoundTrip)
 {
     const Command command{Slot::Sam, Operation::Exchange, {0x80, 0x84, 0, 0, 8}};
     EXPECT_EQ(encode(command), (Bytes{1, 3, 5, 0, 0x80, 0x84, 0, 0, 8}));
-    const auto back = decodeCommand(encode(command));
+    const auto back = DecodeCommand(encode(command));
     ASSERT_TRUE(back);
     EXPECT_EQ(back->slot, Slot::Sam);
     EXPECT_EQ(back->payload, command.payload);
 
     const Answer answer{Slot::Card, Operation::PowerOn, Result::Ok, 3, Bytes(200, 0x3B)};
-    const auto again = decodeAnswer(encode(answer));
+    const auto again = DecodeAnswer(encode(answer));
     ASSERT_TRUE(again);
     EXPECT_EQ(again->cardStatus, 3);
     EXPECT_EQ(again->payload.size(), 200u);
@@ -46,10 +46,10 @@ TEST(ReaderFrame, AnythingButExactlyOneFrameIsRefused)
          }()},
     };
     for (const auto &c : commands)
-        EXPECT_FALSE(decodeCommand(c.bytes)) << c.name;
-    EXPECT_FALSE(decodeAnswer(Bytes{0, 1, 9, 0, 0, 0})) << "unknown result";
-    EXPECT_FALSE(decodeAnswer(Bytes{0, 1, 0, 0, 1})) << "short header";
-    EXPECT_TRUE(decodeAnswer(Bytes{0, 1, 0, 0, 0, 0}));
+        EXPECT_FALSE(DecodeCommand(c.bytes)) << c.name;
+    EXPECT_FALSE(DecodeAnswer(Bytes{0, 1, 9, 0, 0, 0})) << "unknown result";
+    EXPECT_FALSE(DecodeAnswer(Bytes{0, 1, 0, 0, 1})) << "short header";
+    EXPECT_TRUE(DecodeAnswer(Bytes{0, 1, 0, 0, 0, 0}));
 }
 
 } // namespace

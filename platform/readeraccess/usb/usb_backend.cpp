@@ -64,7 +64,7 @@ public:
             const std::lock_guard readers(made.mutex_);
             made.machine_ = machine;
             made.generation_ = machine->generation();
-            made.process_ = machine->machine().createProcess("qrtapi");
+            made.process_ = machine->machine().CreateProcess("qrtapi");
             made.idle_.clear();
         }
         return &made;
@@ -90,7 +90,7 @@ public:
         return plug(std::move(*profile));
     }
 
-    void giveBack(const std::string &profilePath, Reader reader)
+    void GiveBack(const std::string &profilePath, Reader reader)
     {
         const std::lock_guard lock(mutex_);
         idle_.emplace(profilePath, std::move(reader));
@@ -179,7 +179,7 @@ private:
         if (!NT_SUCCESS(read.status))
             return QR_E_TRANSMIT;
         buffer.resize(read.information);
-        auto answer = frame::decodeAnswer(buffer);
+        auto answer = frame::DecodeAnswer(buffer);
         if (!answer || answer->slot != slot_ || answer->operation != operation)
             return QR_E_TRANSMIT;
         switch (answer->result) {
@@ -207,7 +207,7 @@ public:
     {
     }
 
-    ~UsbBackend() override { machine_.giveBack(profilePath_, std::move(reader_)); }
+    ~UsbBackend() override { machine_.GiveBack(profilePath_, std::move(reader_)); }
 
     std::unique_ptr<Slot> open(Role role, int32_t &error) override
     {
@@ -228,7 +228,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<Backend> makeUsbBackend(const PortConfig &config, int32_t &error)
+std::unique_ptr<Backend> MakeUsbBackend(const PortConfig &config, int32_t &error)
 {
     UsbMachine *machine = UsbMachine::get(error);
     if (machine == nullptr)

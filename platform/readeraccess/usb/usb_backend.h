@@ -19,6 +19,6 @@
 
 namespace qrt {
 
-std::unique_ptr<Backend> makeUsbBackend(const PortConfig &config, int32_t &error);
+std::unique_ptr<Backend> MakeUsbBackend(const PortConfig &config, int32_t &error);
 
 } // namespace qrt

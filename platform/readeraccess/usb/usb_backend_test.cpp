@@ -22,7 +22,7 @@ class UsbBackendTest : public services::testing::MachineTest {
 protected:
     UsbBackendTest() : MachineTest({false, kernel::SchedulerMode::Worker})
     {
-        installDriverService("Quendel", "Quendel");
+        InstallDriverService("Quendel", "Quendel");
     }
 
     static std::unique_ptr<Backend> make(const std::string &file, int32_t &error)
@@ -30,7 +30,7 @@ protected:
         PortConfig config;
         config.backend = "usb";
         config.profile = file;
-        return makeUsbBackend(config, error);
+        return MakeUsbBackend(config, error);
     }
 };
 
@@ -107,12 +107,12 @@ TEST_F(UsbBackendWithoutDriverTest, AMissingDriverGivesTheBackendError)
 {
     for (const bool installed : {false, true}) {
         if (installed)
-            installDriverService("Quendel", "NoSuchQuendel");
+            InstallDriverService("Quendel", "NoSuchQuendel");
         PortConfig config;
         config.backend = "usb";
         config.profile = profile;
         int32_t error = QR_OK;
-        EXPECT_FALSE(makeUsbBackend(config, error)) << installed;
+        EXPECT_FALSE(MakeUsbBackend(config, error)) << installed;
         EXPECT_EQ(error, QR_E_BACKEND);
     }
 }

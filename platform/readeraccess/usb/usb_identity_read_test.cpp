@@ -20,14 +20,14 @@ namespace {
 namespace fs = std::filesystem;
 using qrt::test::ScopedConfig;
 
-const std::string usbConfig = "[port.15]\nbackend = usb\nprofile = " + qrt::test::demoProfilePath() + "\n";
+const std::string usbConfig = "[port.15]\nbackend = usb\nprofile = " + qrt::test::DemoProfilePath() + "\n";
 
 // A machine with the reader's driver installed, as setup leaves it.
 class UsbIdentityRead : public services::testing::MachineTest {
 protected:
     UsbIdentityRead() : MachineTest({false, kernel::SchedulerMode::Worker})
     {
-        installDriverService("Quendel", "Quendel");
+        InstallDriverService("Quendel", "Quendel");
     }
 };
 
@@ -42,10 +42,10 @@ TEST_F(UsbIdentityRead, TheSecurityModuleAuthenticatesAndTheCardIsRead)
     ASSERT_EQ(QR_StartSession(sam, &session), QR_OK);
     ASSERT_EQ(QR_StartSession(card, &session), QR_OK);
     EXPECT_EQ(session.AtrLength, 13);
-    EXPECT_TRUE(qrt::test::authenticateDemoSam(sam));
+    EXPECT_TRUE(qrt::test::AuthenticateDemoSam(sam));
     EXPECT_EQ(qrt::test::selectIdentity(card) >> 8, 0x61);
     int exchanges = 0;
-    EXPECT_EQ(qrt::test::readRegion(card, 0x0001, 0, 40, &exchanges).size(), 40u);
+    EXPECT_EQ(qrt::test::ReadRegion(card, 0x0001, 0, 40, &exchanges).size(), 40u);
     ReaderInfoRecord info{};
     EXPECT_EQ(QR_GetInfo(card, &info), QR_OK);
     EXPECT_EQ(info.CardStatus, QR_CARD_POWERED);
@@ -61,7 +61,7 @@ struct Read {
 };
 
 // The automation class's order: open (init, reset), identity data, photo, close.
-Read readThrough(const std::string &config)
+Read ReadThrough(const std::string &config)
 {
     const ScopedConfig scoped(config);
     Read read;
@@ -84,8 +84,8 @@ TEST_F(UsbIdentityRead, TheClientReadsWhatTheSimulatedReaderGives)
     ::chmod(provisioning.c_str(), 0600);
     ::setenv("KRD45_PROVISIONING", provisioning.c_str(), 1);
 
-    const Read usb = readThrough(usbConfig);
-    const Read simulated = readThrough("[port.15]\nbackend = simulated\nprofile = " + qrt::test::demoProfilePath() +
+    const Read usb = ReadThrough(usbConfig);
+    const Read simulated = ReadThrough("[port.15]\nbackend = simulated\nprofile = " + qrt::test::DemoProfilePath() +
                                        "\n");
     EXPECT_EQ(usb.commands, simulated.commands);
     EXPECT_GT(usb.commands, 20u);

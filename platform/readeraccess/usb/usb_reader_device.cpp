@@ -58,7 +58,7 @@ std::vector<uint8_t> UsbReaderDevice::descriptor(uint8_t type, uint8_t index)
 // Under the lock: the answer frame of one command frame.
 Bytes UsbReaderDevice::answer(ByteView commandFrame)
 {
-    const auto command = frame::decodeCommand(commandFrame);
+    const auto command = frame::DecodeCommand(commandFrame);
     if (!command)
         return frame::encode(
             frame::Answer{frame::Slot::Card, frame::Operation::Status, frame::Result::Malformed, 0, {}});

@@ -10,11 +10,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const std::string_view text(reinterpret_cast<const char *>(data), size);
-    auto store = registry::Store::inMemory();
+    auto store = registry::Store::InMemory();
     if (registry::parseStore(text, *store))
         return 0;
     const std::string once = store->serialize();
-    auto again = registry::Store::inMemory();
+    auto again = registry::Store::InMemory();
     if (registry::parseStore(once, *again) || again->serialize() != once)
         std::abort();
     return 0;

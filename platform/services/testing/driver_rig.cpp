@@ -4,19 +4,19 @@
 
 namespace services::testing {
 
-DriverRig::~DriverRig() { endRig(); }
+DriverRig::~DriverRig() { EndRig(); }
 
 void DriverRig::load(const std::string &service, PDRIVER_INITIALIZE entry)
 {
     NTSTATUS status;
-    driver_ = machine().loadDriver(service, entry, status);
+    driver_ = machine().LoadDriver(service, entry, status);
     EXPECT_EQ(status, STATUS_SUCCESS) << service;
 }
 
 void DriverRig::load(const std::string &service, const std::filesystem::path &library)
 {
     NTSTATUS status;
-    driver_ = machine().loadDriver(service, library, status);
+    driver_ = machine().LoadDriver(service, library, status);
     EXPECT_NE(driver_, nullptr) << service << " " << std::hex << status;
 }
 
@@ -42,16 +42,16 @@ void DriverRig::removeDevice()
     removed_ = true;
 }
 
-void DriverRig::endRig()
+void DriverRig::EndRig()
 {
     if (!machine_)
         return;
     removeDevice();
     if (driver_ != nullptr)
-        machine().unloadDriver(driver_);
+        machine().UnloadDriver(driver_);
     driver_ = nullptr;
     bus_.reset();
-    endMachine();
+    EndMachine();
 }
 
 } // namespace services::testing

@@ -32,7 +32,7 @@ protected:
     // Removes the device, unloads the driver and frees the bus, then ends
     // the machine; for a fixture that stops threads of its own in between,
     // after removeDevice.
-    void endRig();
+    void EndRig();
 
     std::unique_ptr<usb::Bus> bus_ = std::make_unique<usb::Bus>();
     PDRIVER_OBJECT driver_ = nullptr;

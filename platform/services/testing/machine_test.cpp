@@ -42,7 +42,7 @@ ProcessMachine &TestMachine::reboot()
     return boot();
 }
 
-void TestMachine::installDriverService(const std::string &name, const std::string &image)
+void TestMachine::InstallDriverService(const std::string &name, const std::string &image)
 {
     boot();
     SC_HANDLE manager = win32::OpenSCManagerA(nullptr, nullptr, win32::SC_MANAGER_ALL_ACCESS);

@@ -31,7 +31,7 @@ public:
     ProcessMachine &reboot();
     // A kernel driver service entry as an installation leaves it
     // ("System32\DRIVERS\<image>.sys").
-    void installDriverService(const std::string &name, const std::string &image);
+    void InstallDriverService(const std::string &name, const std::string &image);
 
 private:
     BootSettings settings_;
@@ -49,9 +49,9 @@ protected:
     ProcessMachine &processMachine() { return boot(); }
     kernel::Machine &machine() { return boot().machine(); }
     ProcessMachine &reboot() { return testMachine_.reboot(); }
-    void installDriverService(const std::string &name, const std::string &image)
+    void InstallDriverService(const std::string &name, const std::string &image)
     {
-        testMachine_.installDriverService(name, image);
+        testMachine_.InstallDriverService(name, image);
     }
 
     TestMachine testMachine_;

@@ -7,8 +7,8 @@ namespace streaming::testing {
 
 StreamRig::StreamRig() : KernelTest(kernel::SchedulerMode::Manual)
 {
-    resetMinidriverScript();
-    pdo_ = bus_.addPhysicalDevice(
+    ResetMinidriverScript();
+    pdo_ = bus_.AddPhysicalDevice(
         [this](PDEVICE_OBJECT, PIRP irp) {
             const PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(irp);
             const bool start = stack->MajorFunction == IRP_MJ_PNP && stack->MinorFunction == IRP_MN_START_DEVICE;
@@ -21,19 +21,19 @@ StreamRig::~StreamRig()
 {
     // What waits (the class's ticks, the minidriver's frames) runs before
     // the adapter goes, which waits for its queued calls.
-    machine().scheduler().runAll();
+    machine().scheduler().RunAll();
     if (added_ && !removed_)
         pnp(kernel::PnpRequest::Remove);
     if (driver_ != nullptr)
-        machine().unloadDriver(driver_);
+        machine().UnloadDriver(driver_);
     machine().interfaces().forget(pdo_);
-    machine().pnp().physicalDeviceGone(pdo_);
+    machine().pnp().PhysicalDeviceGone(pdo_);
 }
 
 NTSTATUS StreamRig::start()
 {
     NTSTATUS status;
-    driver_ = machine().loadDriver("StreamTestCam", testMinidriverEntry, status);
+    driver_ = machine().LoadDriver("StreamTestCam", TestMinidriverEntry, status);
     if (!NT_SUCCESS(status))
         return status;
     status = machine().pnp().addDevice(driver_, pdo_);
@@ -58,21 +58,21 @@ void StreamRig::pass(std::chrono::nanoseconds span)
 {
     for (auto left = span; left > std::chrono::nanoseconds::zero(); left -= std::chrono::milliseconds(1)) {
         machine().clock().advance(std::min<std::chrono::nanoseconds>(left, std::chrono::milliseconds(1)));
-        machine().scheduler().runAll();
+        machine().scheduler().RunAll();
     }
 }
 
-std::unique_ptr<Pin> StreamRig::openRunning()
+std::unique_ptr<Pin> StreamRig::OpenRunning()
 {
     std::vector<uint8_t> format;
     NTSTATUS status;
-    auto pin = host_.openRunning(adapter_, 0, testRange(), format, status);
+    auto pin = host_.OpenRunning(adapter_, 0, TestRange(), format, status);
     EXPECT_EQ(status, STATUS_SUCCESS);
     EXPECT_NE(pin, nullptr);
     return pin;
 }
 
-std::vector<SRB_COMMAND> StreamRig::commandsFrom(size_t first)
+std::vector<SRB_COMMAND> StreamRig::CommandsFrom(size_t first)
 {
     const std::vector<SRB_COMMAND> all = minidriverLog().commands;
     return first < all.size() ? std::vector<SRB_COMMAND>(all.begin() + static_cast<std::ptrdiff_t>(first), all.end())

@@ -39,9 +39,9 @@ protected:
     void pass(std::chrono::nanoseconds span);
     // The capture pin opened in the minidriver's format for its range and
     // set running; fails the test when it does not open.
-    std::unique_ptr<Pin> openRunning();
+    std::unique_ptr<Pin> OpenRunning();
     // The commands the minidriver saw from the nth on.
-    static std::vector<SRB_COMMAND> commandsFrom(size_t first);
+    static std::vector<SRB_COMMAND> CommandsFrom(size_t first);
 
     kernel::testing::ScriptedDriver bus_{"StreamTestBus"};
     // The bus device's answer to the start; it answers everything else with

@@ -10,7 +10,7 @@ namespace streaming::testing {
 
 namespace {
 
-KS_DATARANGE_VIDEO makeRange()
+KS_DATARANGE_VIDEO MakeRange()
 {
     KS_DATARANGE_VIDEO r{};
     r.DataRange = {sizeof(KS_DATARANGE_VIDEO), 0, frameBytes, 0, ks::mediaTypeVideo, ks::subtypeRgb24,
@@ -26,7 +26,7 @@ KS_DATARANGE_VIDEO makeRange()
     return r;
 }
 
-KS_DATARANGE_VIDEO range = makeRange();
+KS_DATARANGE_VIDEO range = MakeRange();
 KSDATAFORMAT *formats[] = {&range.DataRange};
 
 // Only the handlers' presence matters to the class's tables.
@@ -72,13 +72,13 @@ Device &device()
     return d;
 }
 
-void completeStream(PHW_STREAM_REQUEST_BLOCK srb, NTSTATUS status)
+void CompleteStream(PHW_STREAM_REQUEST_BLOCK srb, NTSTATUS status)
 {
     srb->Status = status;
     StreamClassStreamNotification(StreamRequestComplete, srb->StreamObject, srb);
 }
 
-void completeDevice(PHW_STREAM_REQUEST_BLOCK srb, NTSTATUS status)
+void CompleteDevice(PHW_STREAM_REQUEST_BLOCK srb, NTSTATUS status)
 {
     srb->Status = status;
     StreamClassDeviceNotification(DeviceRequestComplete, srb->HwDeviceExtension, srb);
@@ -87,7 +87,7 @@ void completeDevice(PHW_STREAM_REQUEST_BLOCK srb, NTSTATUS status)
 // Takes the waiting reads out of the queue; they are completed outside the
 // lock, since the class holds its own lock around the cancel and time-out
 // handlers.
-std::deque<PHW_STREAM_REQUEST_BLOCK> takeReads(Device &d)
+std::deque<PHW_STREAM_REQUEST_BLOCK> TakeReads(Device &d)
 {
     const std::lock_guard lock(d.mutex);
     std::deque<PHW_STREAM_REQUEST_BLOCK> taken;
@@ -97,7 +97,7 @@ std::deque<PHW_STREAM_REQUEST_BLOCK> takeReads(Device &d)
 }
 
 // Takes one read out of the queue; whether it was there.
-bool takeRead(Device &d, PHW_STREAM_REQUEST_BLOCK srb)
+bool TakeRead(Device &d, PHW_STREAM_REQUEST_BLOCK srb)
 {
     const std::lock_guard lock(d.mutex);
     const auto it = std::find(d.reads.begin(), d.reads.end(), srb);
@@ -108,13 +108,13 @@ bool takeRead(Device &d, PHW_STREAM_REQUEST_BLOCK srb)
     return true;
 }
 
-void stopFrames(Device &d)
+void StopFrames(Device &d)
 {
     KeCancelTimer(&d.timer);
     KeRemoveQueueDpc(&d.dpc);
 }
 
-LONGLONG frameTime(HANDLE clock)
+LONGLONG FrameTime(HANDLE clock)
 {
     if (clock == nullptr)
         return static_cast<LONGLONG>(KeQueryInterruptTime());
@@ -124,7 +124,7 @@ LONGLONG frameTime(HANDLE clock)
     return static_cast<LONGLONG>(time.Time);
 }
 
-void frameDue(PKDPC, PVOID, PVOID, PVOID)
+void FrameDue(PKDPC, PVOID, PVOID, PVOID)
 {
     Device &d = device();
     PHW_STREAM_REQUEST_BLOCK srb = nullptr;
@@ -148,9 +148,9 @@ void frameDue(PKDPC, PVOID, PVOID, PVOID)
     const ULONG bytes = std::min(header->FrameExtent, frameBytes);
     auto *data = static_cast<uint8_t *>(header->Data);
     for (ULONG i = 0; i < bytes; ++i)
-        data[i] = frameByte(number, i);
+        data[i] = FrameByte(number, i);
     header->DataUsed = bytes;
-    header->PresentationTime = {frameTime(clock), 1, 1};
+    header->PresentationTime = {FrameTime(clock), 1, 1};
     header->Duration = frameInterval;
     header->OptionsFlags = KSSTREAM_HEADER_OPTIONSF_TIMEVALID | KSSTREAM_HEADER_OPTIONSF_DURATIONVALID;
     if (header->Size >= sizeof(KSSTREAM_HEADER) + sizeof(KS_FRAME_INFO)) {
@@ -159,7 +159,7 @@ void frameDue(PKDPC, PVOID, PVOID, PVOID)
         info->DropCount = dropped;
     }
     srb->ActualBytesTransferred = bytes;
-    completeStream(srb, STATUS_SUCCESS);
+    CompleteStream(srb, STATUS_SUCCESS);
 }
 
 void log(Device &d, SRB_COMMAND command)
@@ -168,7 +168,7 @@ void log(Device &d, SRB_COMMAND command)
     d.log.commands.push_back(command);
 }
 
-NTSTATUS streamProperty(Device &d, PHW_STREAM_REQUEST_BLOCK srb)
+NTSTATUS StreamProperty(Device &d, PHW_STREAM_REQUEST_BLOCK srb)
 {
     const bool set = srb->Command == SRB_SET_STREAM_PROPERTY;
     STREAM_PROPERTY_DESCRIPTOR *p = srb->CommandData.PropertyInfo;
@@ -207,12 +207,12 @@ NTSTATUS setState(Device &d, PHW_STREAM_REQUEST_BLOCK srb)
         due.QuadPart = -frameInterval;
         KeSetTimerEx(&d.timer, due, static_cast<LONG>(frameInterval / 10'000), &d.dpc);
     } else {
-        stopFrames(d);
+        StopFrames(d);
     }
     return STATUS_SUCCESS;
 }
 
-void receiveControl(PHW_STREAM_REQUEST_BLOCK srb)
+void ReceiveControl(PHW_STREAM_REQUEST_BLOCK srb)
 {
     Device &d = device();
     log(d, srb->Command);
@@ -226,7 +226,7 @@ void receiveControl(PHW_STREAM_REQUEST_BLOCK srb)
         break;
     }
     case SRB_GET_STREAM_PROPERTY:
-    case SRB_SET_STREAM_PROPERTY: status = streamProperty(d, srb); break;
+    case SRB_SET_STREAM_PROPERTY: status = StreamProperty(d, srb); break;
     case SRB_INDICATE_MASTER_CLOCK: {
         const std::lock_guard lock(d.mutex);
         d.masterClock = srb->CommandData.MasterClockHandle;
@@ -236,15 +236,15 @@ void receiveControl(PHW_STREAM_REQUEST_BLOCK srb)
     }
     default: break;
     }
-    completeStream(srb, status);
+    CompleteStream(srb, status);
 }
 
-void receiveData(PHW_STREAM_REQUEST_BLOCK srb)
+void ReceiveData(PHW_STREAM_REQUEST_BLOCK srb)
 {
     Device &d = device();
     log(d, srb->Command);
     if (srb->Command != SRB_READ_DATA) {
-        completeStream(srb, STATUS_NOT_SUPPORTED);
+        CompleteStream(srb, STATUS_NOT_SUPPORTED);
         return;
     }
     NTSTATUS answer;
@@ -259,29 +259,29 @@ void receiveData(PHW_STREAM_REQUEST_BLOCK srb)
         }
     }
     srb->CommandData.DataBufferArray->DataUsed = 0;
-    completeStream(srb, answer);
+    CompleteStream(srb, answer);
 }
 
-void cancelPacket(PHW_STREAM_REQUEST_BLOCK srb)
+void CancelPacket(PHW_STREAM_REQUEST_BLOCK srb)
 {
     Device &d = device();
     {
         const std::lock_guard lock(d.mutex);
         ++d.log.cancels;
     }
-    if (takeRead(d, srb))
-        completeStream(srb, STATUS_CANCELLED);
+    if (TakeRead(d, srb))
+        CompleteStream(srb, STATUS_CANCELLED);
 }
 
-void requestTimedOut(PHW_STREAM_REQUEST_BLOCK srb)
+void RequestTimedOut(PHW_STREAM_REQUEST_BLOCK srb)
 {
     Device &d = device();
     {
         const std::lock_guard lock(d.mutex);
         ++d.log.timeouts;
     }
-    if (takeRead(d, srb))
-        completeStream(srb, STATUS_IO_TIMEOUT);
+    if (TakeRead(d, srb))
+        CompleteStream(srb, STATUS_IO_TIMEOUT);
 }
 
 NTSTATUS intersect(PHW_STREAM_REQUEST_BLOCK srb)
@@ -292,7 +292,7 @@ NTSTATUS intersect(PHW_STREAM_REQUEST_BLOCK srb)
         asked->VideoInfoHeader.bmiHeader.biWidth != LONG{frameWidth} ||
         asked->VideoInfoHeader.bmiHeader.biHeight != LONG{frameHeight})
         return STATUS_NO_MATCH;
-    const std::vector<uint8_t> format = testFormat();
+    const std::vector<uint8_t> format = TestFormat();
     srb->ActualBytesTransferred = static_cast<ULONG>(format.size());
     if (i->SizeOfDataFormatBuffer == 0)
         return STATUS_BUFFER_OVERFLOW;
@@ -320,7 +320,7 @@ NTSTATUS deviceProperty(Device &d, PHW_STREAM_REQUEST_BLOCK srb)
     return STATUS_SUCCESS;
 }
 
-NTSTATUS eventRoutine(HW_EVENT_DESCRIPTOR *event)
+NTSTATUS EventRoutine(HW_EVENT_DESCRIPTOR *event)
 {
     Device &d = device();
     const std::lock_guard lock(d.mutex);
@@ -328,7 +328,7 @@ NTSTATUS eventRoutine(HW_EVENT_DESCRIPTOR *event)
     return STATUS_SUCCESS;
 }
 
-void fillStreamInfo(PHW_STREAM_REQUEST_BLOCK srb)
+void FillStreamInfo(PHW_STREAM_REQUEST_BLOCK srb)
 {
     auto *descriptor = static_cast<HW_STREAM_DESCRIPTOR *>(srb->CommandData.StreamBuffer);
     HW_STREAM_HEADER &header = descriptor->StreamHeader;
@@ -339,7 +339,7 @@ void fillStreamInfo(PHW_STREAM_REQUEST_BLOCK srb)
     header.Topology = &topology;
     header.NumDevEventArrayEntries = 1;
     header.DeviceEventsArray = const_cast<KSEVENT_SET *>(eventSets);
-    header.DeviceEventRoutine = eventRoutine;
+    header.DeviceEventRoutine = EventRoutine;
     HW_STREAM_INFORMATION &pin = descriptor->StreamInfo[0];
     pin.NumberOfPossibleInstances = 1;
     pin.DataFlow = KSPIN_DATAFLOW_OUT;
@@ -352,15 +352,15 @@ void fillStreamInfo(PHW_STREAM_REQUEST_BLOCK srb)
 }
 
 // Completes the reads taken, if the script says the minidriver does.
-void endReads(Device &d, bool ends, NTSTATUS status)
+void EndReads(Device &d, bool ends, NTSTATUS status)
 {
     if (!ends)
         return;
-    for (PHW_STREAM_REQUEST_BLOCK srb : takeReads(d))
-        completeStream(srb, status);
+    for (PHW_STREAM_REQUEST_BLOCK srb : TakeReads(d))
+        CompleteStream(srb, status);
 }
 
-void receivePacket(PHW_STREAM_REQUEST_BLOCK srb)
+void ReceivePacket(PHW_STREAM_REQUEST_BLOCK srb)
 {
     Device &d = device();
     log(d, srb->Command);
@@ -380,29 +380,29 @@ void receivePacket(PHW_STREAM_REQUEST_BLOCK srb)
         }
         break;
     case SRB_GET_STREAM_INFO:
-        fillStreamInfo(srb);
+        FillStreamInfo(srb);
         status = script.streamInfo;
         break;
     case SRB_OPEN_STREAM:
         status = script.openStream;
         if (NT_SUCCESS(status)) {
-            srb->StreamObject->ReceiveDataPacket = receiveData;
-            srb->StreamObject->ReceiveControlPacket = receiveControl;
+            srb->StreamObject->ReceiveDataPacket = ReceiveData;
+            srb->StreamObject->ReceiveControlPacket = ReceiveControl;
         }
         break;
     case SRB_CLOSE_STREAM:
-        stopFrames(d);
-        endReads(d, script.completesOnClose, STATUS_CANCELLED);
+        StopFrames(d);
+        EndReads(d, script.completesOnClose, STATUS_CANCELLED);
         status = script.closeStream;
         break;
     case SRB_GET_DATA_INTERSECTION: status = intersect(srb); break;
     case SRB_GET_DEVICE_PROPERTY:
     case SRB_SET_DEVICE_PROPERTY: status = deviceProperty(d, srb); break;
     case SRB_SURPRISE_REMOVAL:
-        stopFrames(d);
-        endReads(d, script.completesOnRemoval, STATUS_DEVICE_REMOVED);
+        StopFrames(d);
+        EndReads(d, script.completesOnRemoval, STATUS_DEVICE_REMOVED);
         break;
-    case SRB_UNINITIALIZE_DEVICE: stopFrames(d); break;
+    case SRB_UNINITIALIZE_DEVICE: StopFrames(d); break;
     case SRB_CHANGE_POWER_STATE:
         status = script.power;
         if (NT_SUCCESS(status)) {
@@ -413,14 +413,14 @@ void receivePacket(PHW_STREAM_REQUEST_BLOCK srb)
     case SRB_INITIALIZATION_COMPLETE: break;
     default: status = STATUS_NOT_IMPLEMENTED; break;
     }
-    completeDevice(srb, status);
+    CompleteDevice(srb, status);
 }
 
 } // namespace
 
 MinidriverScript &minidriverScript() { return device().script; }
 
-void resetMinidriverScript()
+void ResetMinidriverScript()
 {
     Device &d = device();
     const std::lock_guard lock(d.mutex);
@@ -434,7 +434,7 @@ MinidriverLog minidriverLog()
     return d.log;
 }
 
-NTSTATUS testMinidriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING registryPath)
+NTSTATUS TestMinidriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING registryPath)
 {
     Device &d = device();
     {
@@ -446,12 +446,12 @@ NTSTATUS testMinidriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING registryPath
         d.frames = 0;
     }
     KeInitializeTimerEx(&d.timer, NotificationTimer);
-    KeInitializeDpc(&d.dpc, frameDue, nullptr);
+    KeInitializeDpc(&d.dpc, FrameDue, nullptr);
     HW_INITIALIZATION_DATA init{};
     init.HwInitializationDataSize = sizeof init;
-    init.HwReceivePacket = receivePacket;
-    init.HwCancelPacket = d.script.cancels ? cancelPacket : nullptr;
-    init.HwRequestTimeoutHandler = requestTimedOut;
+    init.HwReceivePacket = ReceivePacket;
+    init.HwCancelPacket = d.script.cancels ? CancelPacket : nullptr;
+    init.HwRequestTimeoutHandler = RequestTimedOut;
     init.DeviceExtensionSize = 64;
     init.PerRequestExtensionSize = 16;
     init.PerStreamExtensionSize = 16;
@@ -459,7 +459,7 @@ NTSTATUS testMinidriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING registryPath
     return StreamClassRegisterAdapter(driver, registryPath, &init);
 }
 
-void signalTestEvent()
+void SignalTestEvent()
 {
     Device &d = device();
     PVOID extension;
@@ -470,14 +470,14 @@ void signalTestEvent()
     StreamClassDeviceNotification(SignalMultipleDeviceEvents, extension, &ks::eventSetVidCapToSti, 0);
 }
 
-std::vector<uint8_t> testRange()
+std::vector<uint8_t> TestRange()
 {
     std::vector<uint8_t> bytes(sizeof range);
     std::memcpy(bytes.data(), &range, sizeof range);
     return bytes;
 }
 
-std::vector<uint8_t> testFormat()
+std::vector<uint8_t> TestFormat()
 {
     KS_DATAFORMAT_VIDEOINFOHEADER format{};
     format.DataFormat = range.DataRange;
@@ -488,6 +488,6 @@ std::vector<uint8_t> testFormat()
     return bytes;
 }
 
-uint8_t frameByte(LONGLONG n, size_t i) { return static_cast<uint8_t>(n * 31 + i * 7 + (i >> 9)); }
+uint8_t FrameByte(LONGLONG n, size_t i) { return static_cast<uint8_t>(n * 31 + i * 7 + (i >> 9)); }
 
 } // namespace streaming::testing

@@ -76,21 +76,21 @@ struct MinidriverLog {
 // The script is read at each request; whether there is a cancel handler,
 // when the driver is loaded.
 MinidriverScript &minidriverScript();
-void resetMinidriverScript();
+void ResetMinidriverScript();
 // A copy, taken under the minidriver's lock.
 MinidriverLog minidriverLog();
 
-// The entry, for Machine::loadDriver; clears the log.
-NTSTATUS testMinidriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING registryPath);
+// The entry, for Machine::LoadDriver; clears the log.
+NTSTATUS TestMinidriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING registryPath);
 
 // The device's one event (the still-button set's id 0) as the minidriver
 // signals it.
-void signalTestEvent();
+void SignalTestEvent();
 
 // The RGB24 range of the pin, and the format the minidriver opens for it.
-std::vector<uint8_t> testRange();
-std::vector<uint8_t> testFormat();
+std::vector<uint8_t> TestRange();
+std::vector<uint8_t> TestFormat();
 // Byte i of frame n.
-uint8_t frameByte(LONGLONG n, size_t i);
+uint8_t FrameByte(LONGLONG n, size_t i);
 
 } // namespace streaming::testing

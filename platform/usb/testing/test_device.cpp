@@ -35,7 +35,7 @@ std::vector<uint8_t> configuration(const std::vector<EndpointLayout> &endpoints,
     return d;
 }
 
-std::vector<uint8_t> configurationWithSettings(const std::vector<std::vector<EndpointLayout>> &settings)
+std::vector<uint8_t> ConfigurationWithSettings(const std::vector<std::vector<EndpointLayout>> &settings)
 {
     std::vector<uint8_t> d = configuration(settings.at(0), 0, 0);
     for (size_t i = 1; i < settings.size(); ++i) {
@@ -101,7 +101,7 @@ void TestDevice::transfer(std::shared_ptr<Transfer> transfer)
     serve();
 }
 
-void TestDevice::queueAnswer(std::vector<uint8_t> bytes)
+void TestDevice::QueueAnswer(std::vector<uint8_t> bytes)
 {
     {
         const std::lock_guard lock(mutex_);
@@ -131,7 +131,7 @@ void TestDevice::serve()
     }
 }
 
-size_t TestDevice::isochronousPacket(uint8_t, uint32_t frame, std::span<uint8_t> buffer, USBD_STATUS &status)
+size_t TestDevice::IsochronousPacket(uint8_t, uint32_t frame, std::span<uint8_t> buffer, USBD_STATUS &status)
 {
     {
         const std::lock_guard lock(mutex_);
@@ -143,7 +143,7 @@ size_t TestDevice::isochronousPacket(uint8_t, uint32_t frame, std::span<uint8_t>
     return n;
 }
 
-std::vector<uint32_t> TestDevice::isoFrames() const
+std::vector<uint32_t> TestDevice::IsoFrames() const
 {
     const std::lock_guard lock(mutex_);
     return isoFrames_;
@@ -155,7 +155,7 @@ std::vector<TestDevice::Written> TestDevice::written() const
     return written_;
 }
 
-size_t TestDevice::waitingIns() const
+size_t TestDevice::WaitingIns() const
 {
     const std::lock_guard lock(mutex_);
     return ins_.size();

@@ -24,7 +24,7 @@ struct EndpointLayout {
 std::vector<uint8_t> configuration(const std::vector<EndpointLayout> &endpoints, uint8_t interfaceNumber = 0,
                                    uint8_t alternateSetting = 0);
 // Interface 0 with one alternate setting per entry (0, 1, ...).
-std::vector<uint8_t> configurationWithSettings(const std::vector<std::vector<EndpointLayout>> &settings);
+std::vector<uint8_t> ConfigurationWithSettings(const std::vector<std::vector<EndpointLayout>> &settings);
 std::vector<uint8_t> deviceDescriptor(uint16_t vendor, uint16_t product);
 
 class TestDevice : public Device {
@@ -36,13 +36,13 @@ public:
     void configured(uint8_t value) override { configuration_ = value; }
     // Each isochronous packet holds the frame's low byte, isoLength bytes
     // of it (all the room when larger).
-    size_t isochronousPacket(uint8_t endpoint, uint32_t frame, std::span<uint8_t> buffer, USBD_STATUS &status) override;
+    size_t IsochronousPacket(uint8_t endpoint, uint32_t frame, std::span<uint8_t> buffer, USBD_STATUS &status) override;
     std::atomic<size_t> isoLength{SIZE_MAX};
     // The frames asked for, in order.
-    std::vector<uint32_t> isoFrames() const;
+    std::vector<uint32_t> IsoFrames() const;
 
     // The next IN transfer gets these bytes (or waits until they come).
-    void queueAnswer(std::vector<uint8_t> bytes);
+    void QueueAnswer(std::vector<uint8_t> bytes);
     // Control and OUT transfers so far: their setup and data.
     struct Written {
         SetupPacket setup;
@@ -50,7 +50,7 @@ public:
         std::vector<uint8_t> data;
     };
     std::vector<Written> written() const;
-    size_t waitingIns() const;
+    size_t WaitingIns() const;
 
     std::vector<uint8_t> device_;
     std::vector<uint8_t> config_;

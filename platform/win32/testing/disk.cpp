@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path makeTemporaryFolder()
+fs::path MakeTemporaryFolder()
 {
     std::string pattern = (fs::temp_directory_path() / "calvane-disk-XXXXXX").string();
     return mkdtemp(pattern.data());
@@ -22,7 +22,7 @@ fs::path makeTemporaryFolder()
 
 } // namespace
 
-Disk::Disk() : top(makeTemporaryFolder()), windows(top / "windows"), drive(top / "c")
+Disk::Disk() : top(MakeTemporaryFolder()), windows(top / "windows"), drive(top / "c")
 {
     fs::create_directories(windows);
     fs::create_directories(drive);
@@ -58,15 +58,15 @@ std::string Disk::read(const fs::path &path)
 }
 
 UserModeTest::UserModeTest()
-    : kernel::testing::KernelTest(disk_.machineOptions()), blocksBefore_(GlobalLedger::liveCount())
+    : kernel::testing::KernelTest(disk_.machineOptions()), blocksBefore_(GlobalLedger::LiveCount())
 {
 }
 
 UserModeTest::~UserModeTest()
 {
-    EXPECT_EQ(GlobalLedger::liveCount(), blocksBefore_) << "a global-memory block of the test was not freed";
-    EXPECT_EQ(FileLedger::openFiles(), 0u) << "a file of the test was not closed";
-    EXPECT_EQ(FileLedger::openSearches(), 0u) << "a search of the test was not closed";
+    EXPECT_EQ(GlobalLedger::LiveCount(), blocksBefore_) << "a global-memory block of the test was not freed";
+    EXPECT_EQ(FileLedger::OpenFiles(), 0u) << "a file of the test was not closed";
+    EXPECT_EQ(FileLedger::OpenSearches(), 0u) << "a search of the test was not closed";
 }
 
 } // namespace win32::testing

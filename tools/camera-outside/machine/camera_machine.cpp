@@ -35,8 +35,8 @@ CameraMachine::CameraMachine(const fs::path &top)
         return;
     // The installer's plug-in and the co-installer, with their resources,
     // lie in the program folder too.
-    win32::Modules::addSearchFolder(services::InstalledFolder());
-    win32::ResourceModules::addSearchFolder(services::InstalledFolder());
+    win32::Modules::AddSearchFolder(services::InstalledFolder());
+    win32::ResourceModules::AddSearchFolder(services::InstalledFolder());
     rvdrvins::Options options;
     options.hardwareId = "USB\\VID_F1C7&PID_401A";
     options.plugin = "RvcamPn.dll";
@@ -45,12 +45,12 @@ CameraMachine::CameraMachine(const fs::path &top)
     // program that runs.
     const bool recording = win32::LaunchLedger::recording();
     if (!recording)
-        win32::LaunchLedger::setRecording(true);
+        win32::LaunchLedger::SetRecording(true);
     std::vector<std::string> report;
     if (rvdrvins::InstallCameras(options, *booted, report) != 0)
         why_ = "the camera did not install: " + (report.empty() ? std::string("no report") : report.back());
     if (!recording)
-        win32::LaunchLedger::setRecording(false);
+        win32::LaunchLedger::SetRecording(false);
 }
 
 CameraMachine::~CameraMachine() { services::ProcessMachine::End(); }

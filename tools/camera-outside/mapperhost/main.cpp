@@ -100,7 +100,7 @@ int main(int argc, char **argv)
         return 3;
     }
     // The bridge lies beside the extension's build.
-    win32::Modules::addSearchFolder(std::filesystem::path(RVCAMVX_LIBRARY).parent_path());
+    win32::Modules::AddSearchFolder(std::filesystem::path(RVCAMVX_LIBRARY).parent_path());
 
     QTemporaryDir folder;
     const QString staged = Stage(folder, RVCAMVX_LIBRARY);

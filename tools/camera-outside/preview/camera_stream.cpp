@@ -21,7 +21,7 @@ using com::Ptr;
 std::optional<std::string> friendlyName(filters::IMoniker &moniker)
 {
     Ptr<filters::IPropertyBag> bag;
-    if (com::FAILED(moniker.BindToStorage(nullptr, nullptr, filters::IPropertyBag::iid, bag.putVoid())))
+    if (com::FAILED(moniker.BindToStorage(nullptr, nullptr, filters::IPropertyBag::iid, bag.PutVoid())))
         return std::nullopt;
     com::VARIANT name;
     com::VariantInit(&name);
@@ -33,12 +33,12 @@ std::optional<std::string> friendlyName(filters::IMoniker &moniker)
 }
 
 // The filter of the video input device of that name.
-Ptr<filters::IBaseFilter> findFilter(const std::string &description)
+Ptr<filters::IBaseFilter> FindFilter(const std::string &description)
 {
     Ptr<filters::ICreateDevEnum> devices;
     Ptr<filters::IEnumMoniker> monikers;
     if (com::FAILED(com::CoCreateInstance(filters::CLSID_SystemDeviceEnum, nullptr, com::CLSCTX_INPROC_SERVER,
-                                          filters::ICreateDevEnum::iid, devices.putVoid())) ||
+                                          filters::ICreateDevEnum::iid, devices.PutVoid())) ||
         devices->CreateClassEnumerator(filters::CLSID_VideoInputDeviceCategory, monikers.put(), 0) != com::S_OK ||
         !monikers)
         return {};
@@ -47,7 +47,7 @@ Ptr<filters::IBaseFilter> findFilter(const std::string &description)
         if (friendlyName(*moniker.get()) != description)
             continue;
         Ptr<filters::IBaseFilter> filter;
-        moniker->BindToObject(nullptr, nullptr, filters::IBaseFilter::iid, filter.putVoid());
+        moniker->BindToObject(nullptr, nullptr, filters::IBaseFilter::iid, filter.PutVoid());
         return filter;
     }
     return {};
@@ -81,8 +81,8 @@ std::unique_ptr<CameraStream> CameraStream::Open(const std::string &description,
     auto parts = std::make_unique<Parts>();
     // The preview's thread enters the object model for the stream's life.
     parts->apartment = com::SUCCEEDED(com::CoInitialize(nullptr));
-    const Ptr<filters::IBaseFilter> filter = findFilter(description);
-    if (!filter || com::FAILED(filter->QueryInterface(filters::ICaptureStream::iid, parts->stream.putVoid())) ||
+    const Ptr<filters::IBaseFilter> filter = FindFilter(description);
+    if (!filter || com::FAILED(filter->QueryInterface(filters::ICaptureStream::iid, parts->stream.PutVoid())) ||
         com::FAILED(parts->stream->Start()))
         return nullptr;
     return std::unique_ptr<CameraStream>(new CameraStream(std::move(parts), width, height));

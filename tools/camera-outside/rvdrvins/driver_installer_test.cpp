@@ -30,11 +30,11 @@ class DriverInstallerTest : public services::testing::MachineTest {
 protected:
     DriverInstallerTest() : MachineTest({true, kernel::SchedulerMode::Worker})
     {
-        win32::Modules::addSearchFolder(PROGRAM_DIR);
-        win32::ResourceModules::addSearchFolder(PROGRAM_DIR);
-        win32::ServiceManager::addDriverFolder(PROGRAM_DIR);
+        win32::Modules::AddSearchFolder(PROGRAM_DIR);
+        win32::ResourceModules::AddSearchFolder(PROGRAM_DIR);
+        win32::ServiceManager::AddDriverFolder(PROGRAM_DIR);
         win32::SetSleepMode(win32::SleepMode::AdvanceClock);
-        win32::LaunchLedger::setRecording(true);
+        win32::LaunchLedger::SetRecording(true);
         std::ifstream file(PACKAGE_FILE);
         std::stringstream text;
         text << file.rdbuf();
@@ -42,20 +42,20 @@ protected:
     }
     ~DriverInstallerTest() override
     {
-        win32::LaunchLedger::setRecording(false);
+        win32::LaunchLedger::SetRecording(false);
         win32::SetSleepMode(win32::SleepMode::WaitForClock);
     }
 
-    bool halServiceOpens()
+    bool HalServiceOpens()
     {
-        PEPROCESS process = machine().createProcess("rvcamvf");
+        PEPROCESS process = machine().CreateProcess("rvcamvf");
         const auto opened = machine().io().open(process, u"\\\\.\\RVCAM_CDI");
         if (opened.status == STATUS_SUCCESS)
             machine().io().close(process, opened.handle);
         return opened.status == STATUS_SUCCESS;
     }
 
-    std::vector<std::vector<std::string>> wizardLaunches()
+    std::vector<std::vector<std::string>> WizardLaunches()
     {
         std::vector<std::vector<std::string>> wizard;
         for (const auto &launch : win32::LaunchLedger::launches()) {
@@ -103,12 +103,12 @@ TEST_F(DriverInstallerTest, TwoCamerasAreInstalledAndTheSecondIsNumbered)
                   "Orvanta WebCam Halo");
         EXPECT_EQ(text(driverKey + "\\Events\\LaunchApp", ""), "Start the camera program");
         // The driver's own settings key and still folder, from the package.
-        EXPECT_TRUE(machine().registry().keyExists("Machine\\SOFTWARE\\Orvanta Tech\\Web Cameras\\RV2040B"));
+        EXPECT_TRUE(machine().registry().KeyExists("Machine\\SOFTWARE\\Orvanta Tech\\Web Cameras\\RV2040B"));
         EXPECT_TRUE(std::filesystem::is_directory(folder_ / "WINDOWS" / "twain_32" / "Orvanta" / "RV2040B"));
 
-        EXPECT_EQ(wizardLaunches(),
+        EXPECT_EQ(WizardLaunches(),
                   (std::vector<std::vector<std::string>>{{"/s", "/first", "/d:1"}, {"/s", "/first", "/d:2"}}));
-        EXPECT_TRUE(halServiceOpens());
+        EXPECT_TRUE(HalServiceOpens());
 
         // The camera application was registered through RVRegApp.
         EXPECT_EQ(text("Machine\\Software\\Orvanta Labs\\Registered Applications\\Lumeo Center", "Id"),
@@ -152,9 +152,9 @@ TEST_F(DriverInstallerTest, CamerasThatWaitForARestartGetTheRunOnceValueAndTheHa
                                          "\\Device Parameters";
         EXPECT_EQ(text(interfaceKey, "FriendlyName"), "Orvanta WebCam Halo #2");
         EXPECT_EQ(text(runOnce, "RV2040 Config Applet"), "\"C:\\WINDOWS\\SYSTEM32\\RvcamCf.exe\" /d:2");
-        EXPECT_TRUE(wizardLaunches().empty());
+        EXPECT_TRUE(WizardLaunches().empty());
         EXPECT_EQ(win32::ServiceManager::starts(), (std::vector<std::string>{"RVCAM_CDI", "RVCAM_CDI"}));
-        EXPECT_TRUE(halServiceOpens());
+        EXPECT_TRUE(HalServiceOpens());
     }
 }
 

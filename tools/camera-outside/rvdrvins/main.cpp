@@ -34,7 +34,7 @@ int main(int argc, char **argv)
         std::stringstream text;
         text << package.rdbuf();
         options.packageText = text.str();
-        win32::LaunchLedger::setRecording(options.record);
+        win32::LaunchLedger::SetRecording(options.record);
 
         services::ProcessMachine *booted = services::ProcessMachine::Get(reason);
         if (booted == nullptr) {
@@ -55,7 +55,7 @@ int main(int argc, char **argv)
         const std::string runOnce = "Machine\\Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
         if (const auto value = machine.registry().value(runOnce, "RV2040 Config Applet"))
             std::cout << "run once " << registry::toUtf8(value->asString().value_or(u"")) << "\n";
-        PEPROCESS process = machine.createProcess("check");
+        PEPROCESS process = machine.CreateProcess("check");
         const auto opened = machine.io().open(process, u"\\\\.\\RVCAM_CDI");
         std::cout << "\\\\.\\RVCAM_CDI " << (opened.status == STATUS_SUCCESS ? "opens" : "does not open") << "\n";
         if (opened.status == STATUS_SUCCESS)

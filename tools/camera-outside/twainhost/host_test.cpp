@@ -47,7 +47,7 @@ struct Acquired {
 };
 
 // Any pixel byte not 0 in the packed DIB.
-bool anyLight(HGLOBAL dib)
+bool AnyLight(HGLOBAL dib)
 {
     const SIZE_T size = win32::GlobalSize(dib);
     const auto *bytes = static_cast<const uint8_t *>(win32::GlobalLock(dib));
@@ -59,7 +59,7 @@ bool anyLight(HGLOBAL dib)
 
 // The host's options for a test: its own top folder, the built control
 // and the profile's changes.
-HostOptions testOptions(std::map<std::string, std::string> profile = {})
+HostOptions TestOptions(std::map<std::string, std::string> profile = {})
 {
     HostOptions options;
     options.top = std::filesystem::temp_directory_path() / ("rvcam-host-test-" + std::to_string(getpid()));
@@ -72,7 +72,7 @@ HostOptions testOptions(std::map<std::string, std::string> profile = {})
 // does it without the window.
 Acquired acquire(std::map<std::string, std::string> profile)
 {
-    TwainHost host(testOptions(std::move(profile)));
+    TwainHost host(TestOptions(std::move(profile)));
     EXPECT_TRUE(host.load()) << host.why();
     int started = -1;
     void *control = host.calls().Create(0, 0, &started, 0);
@@ -97,7 +97,7 @@ Acquired acquire(std::map<std::string, std::string> profile)
     EXPECT_EQ(state->popup->shown, 0);
     HGLOBAL dib = host.calls().GetDIB(control, 0);
     EXPECT_NE(dib, nullptr);
-    got.lit = dib && anyLight(dib);
+    got.lit = dib && AnyLight(dib);
     win32::GlobalFree(dib);
     EXPECT_EQ(host.calls().Destroy(control), 1);
     EXPECT_EQ(host.calls().Destroy(nullptr), 0);
@@ -127,7 +127,7 @@ TEST(TwainHost, AUiLessCaptureThroughTheDriversStillStaysAt352By288)
 
 TEST(TwainHost, TransferProgressShowsItsCountAndRefusesCountsOutOfRange)
 {
-    TwainHost host(testOptions());
+    TwainHost host(TestOptions());
     ASSERT_TRUE(host.load()) << host.why();
     int started = 0;
     void *control = host.calls().Create(0, 0, &started, 0);
@@ -167,7 +167,7 @@ void click(void *window, const char *button)
 
 TEST(TwainHost, ColoringOpensTheSettingsWhoseBrightnessBrightensTheNextFramesAnd50HzClearsFlicker60)
 {
-    TwainHost host(testOptions());
+    TwainHost host(TestOptions());
     ASSERT_TRUE(host.load()) << host.why();
     int started = 0;
     void *control = host.calls().Create(0, 0, &started, 1);
@@ -201,7 +201,7 @@ TEST(TwainHost, ColoringOpensTheSettingsWhoseBrightnessBrightensTheNextFramesAnd
     // The frames the driver makes once the setting has reached it: a frame
     // time or two on the host's clock.
     std::optional<double> after;
-    EXPECT_TRUE(kernel::testing::waitOnClock(host.machine(), [&] {
+    EXPECT_TRUE(kernel::testing::WaitOnClock(host.machine(), [&] {
         after = PreviewLuminance(control);
         return !after || *after > *before + 20;
     }));
@@ -216,7 +216,7 @@ TEST(TwainHost, DownloadFillsThumbnailsAndClipsAndSaveAllWritesItsTree)
                                          ("rvcam-ui-" + std::to_string(getpid()) + ".txt");
     std::filesystem::remove(record);
     setenv("CALVANE_TWNUI_RECORD", record.c_str(), 1);
-    TwainHost host(testOptions({{"USB_CAMERA/DOWNLOAD_DSC", "1"}}));
+    TwainHost host(TestOptions({{"USB_CAMERA/DOWNLOAD_DSC", "1"}}));
     ASSERT_TRUE(host.load()) << host.why();
     FixtureStorage storage(CAMERA_FIXTURE);
     ASSERT_TRUE(storage.ready());
@@ -314,7 +314,7 @@ std::string bytesOf(const std::filesystem::path &path)
 
 TEST(TwainHost, SaveAllCopiesEveryFileOfEveryFolderAsTheStorageLibraryTypesThem)
 {
-    TwainHost host(testOptions({{"USB_CAMERA/DOWNLOAD_DSC", "1"}}));
+    TwainHost host(TestOptions({{"USB_CAMERA/DOWNLOAD_DSC", "1"}}));
     ASSERT_TRUE(host.load()) << host.why();
     const CameraMemory memory;
     FixtureStorage storage(memory.root());

@@ -60,7 +60,7 @@ TwainHost *host = nullptr;
 void *control = nullptr;
 QString shots;
 
-int onHost(int code)
+int OnHost(int code)
 {
     if (code == 1000) {
         QApplication::quit();
@@ -101,14 +101,14 @@ QWidget *settingsDialog()
     return nullptr;
 }
 
-void shootScreen(const QString &name)
+void ShootScreen(const QString &name)
 {
     if (QScreen *screen = QGuiApplication::primaryScreen())
         screen->grabWindow(0).save(shots + "/" + name);
 }
 
 // The settings dialog's hand: Brightness to its top, 50 Hz chosen, closed.
-void useSettings()
+void UseSettings()
 {
     QWidget *dialog = settingsDialog();
     if (!dialog) {
@@ -127,7 +127,7 @@ void useSettings()
     dialog->close();
 }
 
-void printLuminance(const char *when)
+void PrintLuminance(const char *when)
 {
     const std::optional<double> mean = camera_outside::PreviewLuminance(control);
     std::printf("mean luminance %s: %.1f\n", when, mean.value_or(-1));
@@ -135,17 +135,17 @@ void printLuminance(const char *when)
 
 // Each step once the one before has had its time; the settings dialog runs
 // modally inside the Coloring press, so its steps come from its own loop.
-void scriptShots()
+void ScriptShots()
 {
     QTimer::singleShot(1500, [] {
         shoot("live.png");
-        printLuminance("before Coloring");
+        PrintLuminance("before Coloring");
     });
     QTimer::singleShot(1700, [] { press("Button2"); });
-    QTimer::singleShot(2300, [] { useSettings(); });
+    QTimer::singleShot(2300, [] { UseSettings(); });
     QTimer::singleShot(2800, [] {
         shoot("brighter.png");
-        printLuminance("after Brightness");
+        PrintLuminance("after Brightness");
         std::printf("Flicker60 %d\n", rvcam::common::ReadHklmDword(cameraKey, "Flicker60"));
     });
     QTimer::singleShot(3000, [] { press("Button1"); });
@@ -153,7 +153,7 @@ void scriptShots()
     QTimer::singleShot(4200, [] { press("Button3"); });
     QTimer::singleShot(4300, [] { host->calls().TransferProgress(control, 1, 2, 1); });
     QTimer::singleShot(4500, [] {
-        shootScreen("progress.png");
+        ShootScreen("progress.png");
         host->calls().TransferProgress(control, 2, 2, 0);
     });
     QTimer::singleShot(4600, [] { press("Button9"); });
@@ -238,7 +238,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the control could not be made\n");
         return 3;
     }
-    twain.calls().SetCallback(control, onHost);
+    twain.calls().SetCallback(control, OnHost);
     int result = 0;
     if (uiless > 0 && uiless + 1 < args.size()) {
         twain.calls().UIlessCapture(control);
@@ -260,7 +260,7 @@ int main(int argc, char **argv)
         timers.start(20);
         twain.calls().Show(control, 1);
         if (!shots.isEmpty())
-            scriptShots();
+            ScriptShots();
         result = app.exec();
     }
     twain.calls().Destroy(control);

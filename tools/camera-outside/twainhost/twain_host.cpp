@@ -29,7 +29,7 @@ void writeFile(const fs::path &path, const std::string &bytes)
 
 // The profile's values by "SECTION/KEY", written as the profile file; an
 // empty value leaves its key out.
-bool writeProfile(const fs::path &file, const std::map<std::string, std::string> &values)
+bool WriteProfile(const fs::path &file, const std::map<std::string, std::string> &values)
 {
     std::error_code error;
     fs::remove(file, error);
@@ -96,14 +96,14 @@ bool TwainHost::load()
         profile[key] = value;
     const fs::path folder = hostPath(moduleFolder);
     writeFile(folder / "RVCAM.DS", "data source");
-    if (!writeProfile(folder / "RVCAM.pro", profile)) {
+    if (!WriteProfile(folder / "RVCAM.pro", profile)) {
         why_ = "the control's profile cannot be written";
         return false;
     }
     if (!options_.localization.empty())
         writeFile(folder / "RVCAM.loc", "[LOCALIZE_STR]\n" + options_.localization);
     // The outside libraries lie beside the module's build.
-    win32::Modules::addSearchFolder(options_.module.parent_path());
+    win32::Modules::AddSearchFolder(options_.module.parent_path());
     // A copy, not a link: the module's own path must lie in the folder.
     std::error_code error;
     const fs::path staged = folder / "RvcamCt.dll";

@@ -99,7 +99,7 @@ void TwainWindow::raise(int control, int action, int value1, int value2)
         sink_(control, action, value1, value2);
 }
 
-void TwainWindow::addThumbnail(const QImage &picture, int kind)
+void TwainWindow::AddThumbnail(const QImage &picture, int kind)
 {
     auto *item = new QListWidgetItem(QIcon(QPixmap::fromImage(picture.scaled(64, 48))), QString());
     item->setData(thumbnailKindRole, kind);
@@ -118,7 +118,7 @@ void TwainWindow::setState(int state)
     status_->setText(state == 5 ? "Camera absent" : state == 4 ? "Busy" : "");
 }
 
-void TwainWindow::setTip(const QString &text) { status_->setText(text); }
+void TwainWindow::SetTip(const QString &text) { status_->setText(text); }
 
 std::vector<int> TwainWindow::selectedRows() const
 {

@@ -21,11 +21,11 @@ public:
 
     TwainWindow(const QStringList &captions, const QString &logo, int logoX, int logoY, bool download);
 
-    void setEventSink(EventSink sink) { sink_ = std::move(sink); }
+    void SetEventSink(EventSink sink) { sink_ = std::move(sink); }
     QRect videoView() const { return QRect(10, 10, 352, 288); }
-    void addThumbnail(const QImage &picture, int kind);
+    void AddThumbnail(const QImage &picture, int kind);
     void setState(int state);
-    void setTip(const QString &text);
+    void SetTip(const QString &text);
     std::vector<int> selectedRows() const;
 
 protected:

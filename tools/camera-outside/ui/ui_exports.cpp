@@ -42,7 +42,7 @@ struct Ui {
 QStringList captions = {"SnapShot", "Coloring", "Transfer", "TransferAll", "Exit"};
 std::set<Ui *> live;
 
-Ui *uiOf(UiHandle handle)
+Ui *UiOf(UiHandle handle)
 {
     auto *ui = static_cast<Ui *>(handle);
     return live.count(ui) ? ui : nullptr;
@@ -65,7 +65,7 @@ void record(const char *format, ...)
     std::fclose(file);
 }
 
-HGLOBAL copyBlock(HGLOBAL block)
+HGLOBAL CopyBlock(HGLOBAL block)
 {
     const SIZE_T size = win32::GlobalSize(block);
     const void *from = size ? win32::GlobalLock(block) : nullptr;
@@ -102,7 +102,7 @@ QImage pictureOf(HGLOBAL dib, int &width, int &height)
     return picture;
 }
 
-bool isPicture(HGLOBAL dib)
+bool IsPicture(HGLOBAL dib)
 {
     const SIZE_T size = win32::GlobalSize(dib);
     const void *bits = size ? win32::GlobalLock(dib) : nullptr;
@@ -128,7 +128,7 @@ const Image *selected(Ui *ui, int index)
 // The window's handle is its widget, for the preview stand-in to draw in.
 HWND windowHandle(Ui &ui) { return reinterpret_cast<HWND>(static_cast<QWidget *>(ui.window.get())); }
 
-QString hostFile(const char *path)
+QString HostFile(const char *path)
 {
     if (!path || !*path)
         return {};
@@ -155,8 +155,8 @@ UI_EXPORT UiHandle KNTWNUI_Init(uint32_t, int logoX, int logoY, const char *logo
         // Held until the window is made, so that a failure leaves nothing.
         auto owned = std::make_unique<Ui>();
         Ui *ui = owned.get();
-        ui->window = std::make_unique<TwainWindow>(captions, hostFile(logoBitmap), logoX, logoY, download != 0);
-        ui->window->setEventSink([ui](int control, int action, int value1, int value2) {
+        ui->window = std::make_unique<TwainWindow>(captions, HostFile(logoBitmap), logoX, logoY, download != 0);
+        ui->window->SetEventSink([ui](int control, int action, int value1, int value2) {
             UiEvent event{1, control, action, value1, value2};
             if (ui->handler)
                 ui->handler(&event, ui->control);
@@ -174,7 +174,7 @@ UI_EXPORT UiHandle KNTWNUI_Init(uint32_t, int logoX, int logoY, const char *logo
 
 UI_EXPORT int KNTWNUI_SetCallback(UiHandle handle, UiEventHandler handler, void *control)
 {
-    Ui *ui = uiOf(handle);
+    Ui *ui = UiOf(handle);
     if (!ui)
         return 0;
     ui->handler = handler;
@@ -182,17 +182,17 @@ UI_EXPORT int KNTWNUI_SetCallback(UiHandle handle, UiEventHandler handler, void 
     return 1;
 }
 
-UI_EXPORT HINSTANCE KNTWNUI_GetInstanceHandle(UiHandle handle) { return reinterpret_cast<HINSTANCE>(uiOf(handle)); }
+UI_EXPORT HINSTANCE KNTWNUI_GetInstanceHandle(UiHandle handle) { return reinterpret_cast<HINSTANCE>(UiOf(handle)); }
 
 UI_EXPORT HWND KNTWNUI_GetWndHandle(UiHandle handle)
 {
-    Ui *ui = uiOf(handle);
+    Ui *ui = UiOf(handle);
     return ui ? windowHandle(*ui) : nullptr;
 }
 
 UI_EXPORT int KNTWNUI_GetVideoViewRect(UiHandle handle, RECT *view)
 {
-    Ui *ui = uiOf(handle);
+    Ui *ui = UiOf(handle);
     if (!ui || !view)
         return 0;
     const QRect r = ui->window->videoView();
@@ -203,17 +203,17 @@ UI_EXPORT int KNTWNUI_GetVideoViewRect(UiHandle handle, RECT *view)
 UI_EXPORT int KNTWNUI_AddImage(UiHandle handle, int, HGLOBAL dib, int kind)
 {
     return rvcam::common::Guarded(0, [&]() -> int {
-        Ui *ui = uiOf(handle);
-        if (!ui || !dib || !isPicture(dib))
+        Ui *ui = UiOf(handle);
+        if (!ui || !dib || !IsPicture(dib))
             return 0;
-        HGLOBAL copy = copyBlock(dib);
+        HGLOBAL copy = CopyBlock(dib);
         if (!copy)
             return 0;
         int width = 0;
         int height = 0;
         const QImage picture = pictureOf(copy, width, height);
         ui->images.push_back({copy, width, height});
-        ui->window->addThumbnail(picture, kind);
+        ui->window->AddThumbnail(picture, kind);
         record("AddImage kind=%d %dx%d", kind, width, height);
         return 1;
     });
@@ -221,7 +221,7 @@ UI_EXPORT int KNTWNUI_AddImage(UiHandle handle, int, HGLOBAL dib, int kind)
 
 UI_EXPORT int KNTWNUI_ChangeUIState(UiHandle handle, int state)
 {
-    Ui *ui = uiOf(handle);
+    Ui *ui = UiOf(handle);
     if (!ui)
         return 0;
     ui->window->setState(state);
@@ -232,10 +232,10 @@ UI_EXPORT int KNTWNUI_ChangeUIState(UiHandle handle, int state)
 UI_EXPORT int KNTWNUI_ShowToolTip(UiHandle handle, const char *text, int show)
 {
     return rvcam::common::Guarded(0, [&]() -> int {
-        Ui *ui = uiOf(handle);
+        Ui *ui = UiOf(handle);
         if (!ui)
             return 0;
-        ui->window->setTip(show && text ? QString::fromLatin1(text) : QString());
+        ui->window->SetTip(show && text ? QString::fromLatin1(text) : QString());
         record("Tooltip %s", show && text ? text : "");
         return 1;
     });
@@ -243,7 +243,7 @@ UI_EXPORT int KNTWNUI_ShowToolTip(UiHandle handle, const char *text, int show)
 
 UI_EXPORT int KNTWNUI_Reset(UiHandle handle)
 {
-    Ui *ui = uiOf(handle);
+    Ui *ui = UiOf(handle);
     if (!ui)
         return 0;
     live.erase(ui);
@@ -257,7 +257,7 @@ UI_EXPORT int KNTWNUI_Reset(UiHandle handle)
 
 UI_EXPORT int KNTWNUI_Show(UiHandle handle, int show)
 {
-    Ui *ui = uiOf(handle);
+    Ui *ui = UiOf(handle);
     if (!ui)
         return 0;
     ui->window->setVisible(show != 0);
@@ -267,7 +267,7 @@ UI_EXPORT int KNTWNUI_Show(UiHandle handle, int show)
 UI_EXPORT int KNTWNUI_GetImgDim(UiHandle handle, int index, int *width, int *height)
 {
     return rvcam::common::Guarded(0, [&]() -> int {
-        const Image *image = selected(uiOf(handle), index);
+        const Image *image = selected(UiOf(handle), index);
         if (!image || !width || !height)
             return 0;
         *width = image->width;
@@ -279,15 +279,15 @@ UI_EXPORT int KNTWNUI_GetImgDim(UiHandle handle, int index, int *width, int *hei
 UI_EXPORT HGLOBAL KNTWNUI_GetDIB(UiHandle handle, int index)
 {
     return rvcam::common::Guarded(static_cast<HGLOBAL>(nullptr), [&]() -> HGLOBAL {
-        const Image *image = selected(uiOf(handle), index);
-        return image ? copyBlock(image->dib) : nullptr;
+        const Image *image = selected(UiOf(handle), index);
+        return image ? CopyBlock(image->dib) : nullptr;
     });
 }
 
 UI_EXPORT int KNTWNUI_GetTotalSelectedImg(UiHandle handle)
 {
     return rvcam::common::Guarded(0, [&]() -> int {
-        Ui *ui = uiOf(handle);
+        Ui *ui = UiOf(handle);
         return ui ? static_cast<int>(ui->window->selectedRows().size()) : 0;
     });
 }

@@ -43,24 +43,24 @@ void FramesThroughTheStack(benchmark::State &state)
     camera->setFrameSource([&frame](uint32_t) { return frame; });
     PDEVICE_OBJECT pdo = bus->plug(std::move(camera));
     NTSTATUS status;
-    PDRIVER_OBJECT driver = machine.loadDriver("RvcamVd", stubDriverEntry, status);
+    PDRIVER_OBJECT driver = machine.LoadDriver("RvcamVd", StubDriverEntry, status);
     machine.pnp().addDevice(driver, pdo);
     machine.pnp().send(pdo, kernel::PnpRequest::Start);
     streaming::CaptureHost host;
-    auto pin = host.openPin(host.bind("USB\\VID_F1C7&PID_401A"), 0, stubFormat(), status);
+    auto pin = host.OpenPin(host.bind("USB\\VID_F1C7&PID_401A"), 0, StubFormat(), status);
     pin->setState(KSSTATE_RUN);
     size_t frames = 0;
     LONGLONG virtualStart = machine.clock().now();
     // Three reads in flight, as a capture client keeps them.
     std::deque<std::unique_ptr<streaming::Read>> reads;
     for (int i = 0; i < 3; ++i)
-        reads.push_back(pin->startRead(image));
+        reads.push_back(pin->StartRead(image));
     for (auto _ : state) {
         while (!reads.front()->done())
             tick(machine);
         reads.front()->wait();
         reads.pop_front();
-        reads.push_back(pin->startRead(image));
+        reads.push_back(pin->StartRead(image));
         ++frames;
     }
     const double seconds = static_cast<double>(machine.clock().now() - virtualStart) / 1e7;

@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static usb::Bus bus;
     static PDRIVER_OBJECT driver = [] {
         NTSTATUS status;
-        return machine.loadDriver("RvcamVd", camframe::testing::stubDriverEntry, status);
+        return machine.LoadDriver("RvcamVd", camframe::testing::StubDriverEntry, status);
     }();
     PDEVICE_OBJECT pdo = bus.plug(std::make_unique<FuzzedDevice>(std::vector<uint8_t>(data, data + size)));
     if (NT_SUCCESS(machine.pnp().addDevice(driver, pdo))) {

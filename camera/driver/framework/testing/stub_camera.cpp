@@ -31,9 +31,9 @@ constexpr ULONG rgbFormatSize = sizeof(KSDATAFORMAT) + sizeof(KS_VIDEOINFOHEADER
 // Raw frames of the RGB24 mode are at most the camera's largest picture.
 constexpr ULONG rgbRawBytes = 352 * 288;
 
-ULONG rgbStride(uint32_t width) { return (24 * width + 31) / 32 * 4; }
+ULONG RgbStride(uint32_t width) { return (24 * width + 31) / 32 * 4; }
 
-KS_DATARANGE_VIDEO makeRgbRange(uint32_t width, uint32_t height)
+KS_DATARANGE_VIDEO MakeRgbRange(uint32_t width, uint32_t height)
 {
     KS_DATARANGE_VIDEO r{};
     r.DataRange = {sizeof(KS_DATARANGE_VIDEO), 0, 0, 0, ks::mediaTypeVideo, ks::subtypeRgb24, ks::formatVideoInfo};
@@ -46,17 +46,17 @@ KS_DATARANGE_VIDEO makeRgbRange(uint32_t width, uint32_t height)
     r.VideoInfoHeader.bmiHeader.biHeight = static_cast<LONG>(height);
     r.VideoInfoHeader.bmiHeader.biPlanes = 1;
     r.VideoInfoHeader.bmiHeader.biBitCount = 24;
-    r.VideoInfoHeader.bmiHeader.biSizeImage = rgbStride(width) * height;
+    r.VideoInfoHeader.bmiHeader.biSizeImage = RgbStride(width) * height;
     return r;
 }
 
-KS_DATARANGE_VIDEO rgbRanges[] = {makeRgbRange(352, 288), makeRgbRange(320, 240), makeRgbRange(176, 144),
-                                  makeRgbRange(160, 120)};
+KS_DATARANGE_VIDEO rgbRanges[] = {MakeRgbRange(352, 288), MakeRgbRange(320, 240), MakeRgbRange(176, 144),
+                                  MakeRgbRange(160, 120)};
 KSDATAFORMAT *rgbFormats[] = {&rgbRanges[0].DataRange, &rgbRanges[1].DataRange, &rgbRanges[2].DataRange,
                               &rgbRanges[3].DataRange};
 
 // The format of the RGB24 mode for a range of it; none when it is not one.
-std::vector<uint8_t> rgbIntersection(const KSDATARANGE *asked)
+std::vector<uint8_t> RgbIntersection(const KSDATARANGE *asked)
 {
     if (asked->FormatSize != sizeof(KS_DATARANGE_VIDEO) || !(asked->SubFormat == ks::subtypeRgb24))
         return {};
@@ -78,10 +78,10 @@ std::vector<uint8_t> rgbIntersection(const KSDATARANGE *asked)
 
 // The raw pixels at the camera's size as the open format's bottom-up
 // blue-green-red; the bytes written.
-ULONG rgbFrame(const CameraContext &c, const usb::CameraFrameHeader &header, const uint8_t *pixels, ULONG bytes,
+ULONG RgbFrame(const CameraContext &c, const usb::CameraFrameHeader &header, const uint8_t *pixels, ULONG bytes,
                uint8_t *output, ULONG outputSize)
 {
-    const uint32_t w = c.width, h = c.height, stride = rgbStride(w);
+    const uint32_t w = c.width, h = c.height, stride = RgbStride(w);
     if (header.width == 0 || header.height == 0 || bytes < uint32_t{header.width} * header.height ||
         outputSize < stride * h)
         return 0;
@@ -89,7 +89,7 @@ ULONG rgbFrame(const CameraContext &c, const usb::CameraFrameHeader &header, con
         const uint8_t *source = pixels + size_t{y * header.height / h} * header.width;
         uint8_t *row = output + size_t{h - 1 - y} * stride;
         for (uint32_t x = 0; x < w; ++x) {
-            const uint32_t colour = stubRgb24Colour(source[x * header.width / w]);
+            const uint32_t colour = StubRgb24Colour(source[x * header.width / w]);
             row[3 * x] = static_cast<uint8_t>(colour);
             row[3 * x + 1] = static_cast<uint8_t>(colour >> 8);
             row[3 * x + 2] = static_cast<uint8_t>(colour >> 16);
@@ -104,7 +104,7 @@ NTSTATUS writeRegister(PVOID cam, USHORT address, UCHAR value)
     return CamFrameVendorRequest(cam, 0, 0, address, &value, &length, FALSE, nullptr, nullptr);
 }
 
-NTSTATUS selectSetting(PVOID cam, UCHAR alternate)
+NTSTATUS SelectSetting(PVOID cam, UCHAR alternate)
 {
     if (!setting)
         return STATUS_SUCCESS;
@@ -181,7 +181,7 @@ NTSTATUS onRawFrame(PDEVICE_OBJECT, PVOID cam, PVOID, PVOID output, ULONG output
     }
     std::memcpy(&header, raw, sizeof header);
     if (rgb24) {
-        *returned = rgbFrame(*static_cast<CameraContext *>(cam), header, static_cast<PUCHAR>(raw) + sizeof header,
+        *returned = RgbFrame(*static_cast<CameraContext *>(cam), header, static_cast<PUCHAR>(raw) + sizeof header,
                              std::min(received - static_cast<ULONG>(sizeof header), header.length),
                              static_cast<PUCHAR>(output), outputSize);
         return STATUS_SUCCESS;
@@ -211,7 +211,7 @@ NTSTATUS onConfigure(PDEVICE_OBJECT, PVOID, PUSBD_INTERFACE_INFORMATION, PUSB_CO
     for (ULONG i = 0; i < pipes; ++i)
         entries[i] = i < pipeEntries.size()
                          ? pipeEntries[i]
-                         : camframePipeEntry(i == 0 ? CAMFRAME_PIPE_SHARED : CAMFRAME_PIPE_UNUSED, CAMFRAME_ASSOC_BOTH);
+                         : CamframePipeEntry(i == 0 ? CAMFRAME_PIPE_SHARED : CAMFRAME_PIPE_UNUSED, CAMFRAME_ASSOC_BOTH);
     return STATUS_SUCCESS;
 }
 
@@ -235,13 +235,13 @@ NTSTATUS onAllocateBandwidth(PDEVICE_OBJECT, PVOID cam, PULONG rawFrameSize, PVO
     c->width = static_cast<uint32_t>(video->bmiHeader.biWidth);
     c->height = static_cast<uint32_t>(std::abs(video->bmiHeader.biHeight));
     *rawFrameSize = (rgb24 ? rgbRawBytes : video->bmiHeader.biSizeImage) + sizeof(usb::CameraFrameHeader);
-    return selectSetting(cam, setting.value_or(0));
+    return SelectSetting(cam, setting.value_or(0));
 }
 
 NTSTATUS onFreeBandwidth(PDEVICE_OBJECT, PVOID cam, ULONG)
 {
     ++counters.free;
-    return selectSetting(cam, 0);
+    return SelectSetting(cam, 0);
 }
 
 const CAMFRAME_CALLBACKS callbacks = {nullptr,        onInitialize,        onUninitialize, onUsbPacket, onNewFrame,
@@ -272,14 +272,14 @@ void cameraControl(PHW_STREAM_REQUEST_BLOCK srb, PVOID, PBOOLEAN handled)
     StreamClassStreamNotification(StreamRequestComplete, srb->StreamObject, srb);
 }
 
-void requestHandler(PHW_STREAM_REQUEST_BLOCK srb)
+void RequestHandler(PHW_STREAM_REQUEST_BLOCK srb)
 {
     PDEVICE_OBJECT bus = nullptr;
     PVOID cam = CamFrameReceivePacket(srb, nullptr, &bus, FALSE);
     if (srb->Command == SRB_GET_DATA_INTERSECTION) {
         // The stub's one format, for a range of its kind on the capture pin.
         STREAM_DATA_INTERSECT_INFO *i = srb->CommandData.IntersectInfo;
-        const std::vector<uint8_t> format = rgb24 ? rgbIntersection(i->DataRange) : stubFormat();
+        const std::vector<uint8_t> format = rgb24 ? RgbIntersection(i->DataRange) : StubFormat();
         srb->ActualBytesTransferred = static_cast<ULONG>(format.size());
         if (i->StreamNumber != 0 || !(i->DataRange->Specifier == ks::formatVideoInfo) || format.empty())
             srb->Status = STATUS_NO_MATCH;
@@ -295,8 +295,8 @@ void requestHandler(PHW_STREAM_REQUEST_BLOCK srb)
         return;
     }
     if (srb->Command == SRB_OPEN_STREAM) {
-        srb->StreamObject->ReceiveDataPacket = camframeStreamSlot(cameraData);
-        srb->StreamObject->ReceiveControlPacket = camframeStreamSlot(cameraControl);
+        srb->StreamObject->ReceiveDataPacket = CamframeStreamSlot(cameraData);
+        srb->StreamObject->ReceiveControlPacket = CamframeStreamSlot(cameraControl);
     }
     if (srb->Command == SRB_INITIALIZE_DEVICE) {
         static_cast<CameraContext *>(cam)->bus = bus;
@@ -314,37 +314,37 @@ void requestHandler(PHW_STREAM_REQUEST_BLOCK srb)
 
 StubCounters &stubCounters() { return counters; }
 
-void setStubControlFlags(ULONG flags) { controlFlags = flags; }
+void SetStubControlFlags(ULONG flags) { controlFlags = flags; }
 
-void setStubPipeEntries(std::vector<USHORT> entries) { pipeEntries = std::move(entries); }
+void SetStubPipeEntries(std::vector<USHORT> entries) { pipeEntries = std::move(entries); }
 
-void setStubStillEvery(uint32_t n) { stillEvery = n; }
+void SetStubStillEvery(uint32_t n) { stillEvery = n; }
 
-void setStubAnswersFraming(bool answers) { answersFraming = answers; }
+void SetStubAnswersFraming(bool answers) { answersFraming = answers; }
 
-void setStubRgb24(bool on) { rgb24 = on; }
+void SetStubRgb24(bool on) { rgb24 = on; }
 
-std::vector<uint8_t> stubRgb24Range(uint32_t width, uint32_t height)
+std::vector<uint8_t> StubRgb24Range(uint32_t width, uint32_t height)
 {
-    const KS_DATARANGE_VIDEO r = makeRgbRange(width, height);
+    const KS_DATARANGE_VIDEO r = MakeRgbRange(width, height);
     std::vector<uint8_t> bytes(sizeof r);
     std::memcpy(bytes.data(), &r, sizeof r);
     return bytes;
 }
 
-uint32_t stubRgb24Colour(uint8_t pixel)
+uint32_t StubRgb24Colour(uint8_t pixel)
 {
     const uint32_t red = (pixel >> 5) * 255 / 7, green = ((pixel >> 2) & 7) * 255 / 7, blue = (pixel & 3) * 255 / 3;
     return red << 16 | green << 8 | blue;
 }
 
-void setStubSetting(std::optional<uint8_t> alternate, ULONG pipes)
+void SetStubSetting(std::optional<uint8_t> alternate, ULONG pipes)
 {
     setting = alternate;
     settingPipes = pipes;
 }
 
-NTSTATUS stubDriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING registryPath)
+NTSTATUS StubDriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING registryPath)
 {
     for (auto *counter :
          {&counters.initialize, &counters.uninitialize, &counters.startCapture, &counters.stopCapture,
@@ -352,10 +352,10 @@ NTSTATUS stubDriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING registryPath)
           &counters.newFrames, &counters.droppedFrames, &counters.syncPackets, &counters.syncMatched,
           &counters.cameraData, &counters.cameraControl, &counters.cameraTook, &counters.cancelledFrames})
         *counter = 0;
-    return CamFrameDriverEntry(driver, registryPath, sizeof(CameraContext), 4, requestHandler);
+    return CamFrameDriverEntry(driver, registryPath, sizeof(CameraContext), 4, RequestHandler);
 }
 
-std::vector<uint8_t> stubFormat(uint32_t width, uint32_t height, uint32_t biSize)
+std::vector<uint8_t> StubFormat(uint32_t width, uint32_t height, uint32_t biSize)
 {
     std::vector<uint8_t> bytes(sizeof(KSDATAFORMAT) + offsetof(KS_VIDEOINFOHEADER, bmiHeader) + std::max(biSize, 40u));
     KSDATAFORMAT format = formatEntry;

@@ -29,25 +29,25 @@ struct StubCounters {
 // The counters of the one stub device of the machine.
 StubCounters &stubCounters();
 // The control flags the stub registers with (default 12, as the product).
-void setStubControlFlags(ULONG flags);
+void SetStubControlFlags(ULONG flags);
 // The pipe configuration entries the stub's OnConfigure gives, pipe by
 // pipe (default: the data pipe shared by both streams, the rest unused).
-void setStubPipeEntries(std::vector<USHORT> entries);
+void SetStubPipeEntries(std::vector<USHORT> entries);
 // Every nth frame the camera assembles is also the still picture (0: none).
-void setStubStillEvery(uint32_t n);
+void SetStubStillEvery(uint32_t n);
 // The setting the stub selects when bandwidth is allocated, with its
 // number of pipes (default 13 with 2; none: it selects nothing).
-void setStubSetting(std::optional<uint8_t> setting, ULONG pipes = 2);
+void SetStubSetting(std::optional<uint8_t> setting, ULONG pipes = 2);
 // The stub's own control handler answers the allocator framing itself
 // (7 frames) while told so, and passes everything else on.
-void setStubAnswersFraming(bool answers);
+void SetStubAnswersFraming(bool answers);
 constexpr ULONG stubFramingFrames = 7;
 
-// The minidriver's entry, for Machine::loadDriver.
-NTSTATUS stubDriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING registryPath);
+// The minidriver's entry, for Machine::LoadDriver.
+NTSTATUS StubDriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING registryPath);
 
 // The capture format of the stub's one pin: 352 x 288 raw bytes.
-std::vector<uint8_t> stubFormat(uint32_t width = 352, uint32_t height = 288, uint32_t biSize = 40);
+std::vector<uint8_t> StubFormat(uint32_t width = 352, uint32_t height = 288, uint32_t biSize = 40);
 constexpr uint32_t stubFramesPerSecond = 30;
 
 // The RGB24 mode, for the tests of capture clients: while it is on (off by
@@ -57,10 +57,10 @@ constexpr uint32_t stubFramesPerSecond = 30;
 // frame, taken as one byte a pixel at the camera's size, top-down (red in
 // bits 7-5, green in 4-2, blue in 1-0), as bottom-up blue-green-red at the
 // open size, nearest pixel.
-void setStubRgb24(bool on);
+void SetStubRgb24(bool on);
 // A range of the RGB24 mode as the pin lists it.
-std::vector<uint8_t> stubRgb24Range(uint32_t width, uint32_t height);
+std::vector<uint8_t> StubRgb24Range(uint32_t width, uint32_t height);
 // The colour a pixel byte of the RGB24 mode stands for, as 0xRRGGBB.
-uint32_t stubRgb24Colour(uint8_t pixel);
+uint32_t StubRgb24Colour(uint8_t pixel);
 
 } // namespace camframe::testing

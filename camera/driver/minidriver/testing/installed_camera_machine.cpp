@@ -20,7 +20,7 @@ namespace {
 constexpr const char *cameraModel = "RvcamSim";
 
 // The package the installer installs, beside it in the program folder.
-std::optional<devices::DriverPackage> cameraPackage()
+std::optional<devices::DriverPackage> CameraPackage()
 {
     std::ifstream file(services::InstalledFolder() / "rv2040.pkg");
     std::stringstream text;
@@ -51,7 +51,7 @@ InstalledCameraMachine::~InstalledCameraMachine()
 
 PDEVICE_OBJECT InstalledCameraMachine::install(const std::string &friendlyName)
 {
-    const auto package = cameraPackage();
+    const auto package = CameraPackage();
     if (!package) {
         why_ = "the camera's driver package did not read";
         return nullptr;

@@ -95,7 +95,7 @@ public:
 };
 
 // A new, closed reader object. Releasing an open one closes the reader first.
-LECTORA_EXPORT std::unique_ptr<MyLectora> makeQuendelReader();
+LECTORA_EXPORT std::unique_ptr<MyLectora> MakeQuendelReader();
 
 } // namespace lectora
 
