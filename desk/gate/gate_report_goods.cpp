@@ -5,6 +5,7 @@
 #include "desk/gate/handler_guards.h"
 
 #include "desk/common/prompts.h"
+#include "desk/common/window_layout.h"
 
 #include "platform/core/clock.h"
 #include "platform/core/datetime_format.h"
@@ -35,10 +36,7 @@ GoodsReportWindow::GoodsReportWindow(GoodsReportSetup setup)
     chkOpenOnly.Move(240, 1320, 4815, 315);
     cmdOK.Move(2760, 1980, 1095, 435);
     cmdCancel.Move(3960, 1980, 1095, 435);
-    int tab = 0;
-    for (forms::Control *c :
-         std::initializer_list<forms::Control *>{&DTPFrom, &DTPTo, &chkOpenOnly, &cmdOK, &cmdCancel})
-        c->SetTabIndex(tab++);
+    SetTabOrder({&DTPFrom, &DTPTo, &chkOpenOnly, &cmdOK, &cmdCancel});
     cmdOK.Click = [this] { cmdOK_Click(); };
     cmdCancel.Click = [this] { Unload(); };
 }

@@ -6,6 +6,7 @@
 #include "desk/records/vehicle_records.h"
 
 #include "desk/common/session.h"
+#include "desk/common/window_layout.h"
 
 #include "platform/core/clock.h"
 #include "platform/db/recordset.h"
@@ -60,10 +61,7 @@ frmReportVehicleRegistration::frmReportVehicleRegistration()
     cmdOK.Move(2760, 2520, 1095, 435);
     cmdCancel.Move(3960, 2520, 1095, 435);
     optIn.SetValue(true);
-    int tab = 0;
-    for (forms::Control *c :
-         std::initializer_list<forms::Control *>{&optIn, &optOut, &DTPFrom, &DTPTo, &cmdOK, &cmdCancel})
-        c->SetTabIndex(tab++);
+    SetTabOrder({&optIn, &optOut, &DTPFrom, &DTPTo, &cmdOK, &cmdCancel});
     cmdOK.Click = [this] { cmdOK_Click(); };
     cmdCancel.Click = [this] { Unload(); };
 }
