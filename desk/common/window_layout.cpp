@@ -20,9 +20,9 @@ void OneUnderAnother(std::initializer_list<forms::Control *> controls, Spot firs
     }
 }
 
-void SetTabOrder(std::initializer_list<forms::Control *> controls)
+void SetTabOrder(std::initializer_list<forms::Control *> controls, int first)
 {
-    int index = 0;
+    int index = first;
     for (forms::Control *control : controls)
         control->SetTabIndex(index++);
 }

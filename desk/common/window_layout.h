@@ -27,7 +27,7 @@ void SideBySide(std::initializer_list<forms::Control *> controls, Spot first, in
 // edge to the next.
 void OneUnderAnother(std::initializer_list<forms::Control *> controls, Spot first, int step);
 
-// Gives the controls the tab indexes 0, 1, 2 ... in the order listed.
-void SetTabOrder(std::initializer_list<forms::Control *> controls);
+// Gives the controls the tab indexes first, first + 1, ... in the order listed.
+void SetTabOrder(std::initializer_list<forms::Control *> controls, int first = 0);
 
 } // namespace desk

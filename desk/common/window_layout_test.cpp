@@ -46,6 +46,14 @@ TEST(WindowLayout, TheTabOrderFollowsTheListNotTheOrderOfCreation)
     EXPECT_EQ(window.second.TabIndex(), 2);
 }
 
+TEST(WindowLayout, ATabOrderCanStartPastTheIndexesOfAnotherTab)
+{
+    Sample window;
+    SetTabOrder({&window.second, &window.third}, 2000);
+    EXPECT_EQ(window.second.TabIndex(), 2000);
+    EXPECT_EQ(window.third.TabIndex(), 2001);
+}
+
 TEST(WindowLayout, AColumnTableAddsItsColumnsInOrderAHiddenOneIncluded)
 {
     Sample window;

@@ -3,6 +3,7 @@
 #include "desk/employees/break_time_report.h"
 #include "desk/records/tracking_records.h"
 
+#include "desk/common/field_rows.h"
 #include "desk/common/handler_trap.h"
 #include "desk/common/prompts.h"
 #include "desk/common/session.h"
@@ -27,10 +28,7 @@ FrmBreakTimeRegReport::FrmBreakTimeRegReport() : forms::Window(QStringLiteral("F
     SetCaption(QStringLiteral("Employee Registration Report"));
     SetClientSize(5640, 4560);
     fraEmpReg.Move(120, 60, 5400, 3735);
-    lblRegfrom.Move(240, 300, 1335, 255);
-    DTPFrom.Move(1680, 240, 1935, 315);
-    lblRegto.Move(240, 720, 1335, 255);
-    DTPTo.Move(1680, 660, 1935, 315);
+    StackRows({{lblRegfrom, DTPFrom, 1935}, {lblRegto, DTPTo, 1935}}, 240, 1335, 1680, 240, 420, 60);
     chkAddPmter.Move(240, 1140, 2655, 255);
     fraAddPmeter.Move(240, 1440, 4935, 2175);
     lblOption.Move(120, 300, 1095, 255);

@@ -10,6 +10,7 @@
 #include "desk/common/prompts.h"
 #include "desk/common/rights.h"
 #include "desk/common/session.h"
+#include "desk/common/window_layout.h"
 
 #include "platform/core/runtime_error.h"
 #include "platform/core/text.h"
@@ -126,13 +127,10 @@ void FrmEmployeeProfile::layOut()
     txtOfficeNo.SetMaxLength(20);
     txtEmpVehicle.SetMaxLength(20);
 
-    int tab = 0;
-    for (forms::Control *c : std::initializer_list<forms::Control *>{
-             &cmdNew,        &cmdEdit,    &cmdDelete,     &cmdSave,   &cmdCancel, &cboEmpNo,
-             &cboEmpName,    &txtBadgeNo, &cboDepartment, &txtEmail,  &txtHP,     &txtOfficeNo,
-             &txtEmpVehicle, &cmdImport,  &cmdExport,     &OptionOff, &OptionOn,  &cmdTop,
-             &cmdPrevious,   &cmdNext,    &cmdEnd,        &cmdExit})
-        c->SetTabIndex(tab++);
+    SetTabOrder({&cmdNew,        &cmdEdit,    &cmdDelete,     &cmdSave,   &cmdCancel, &cboEmpNo,
+                 &cboEmpName,    &txtBadgeNo, &cboDepartment, &txtEmail,  &txtHP,     &txtOfficeNo,
+                 &txtEmpVehicle, &cmdImport,  &cmdExport,     &OptionOff, &OptionOn,  &cmdTop,
+                 &cmdPrevious,   &cmdNext,    &cmdEnd,        &cmdExit});
     navigationDisable();
 }
 
@@ -371,15 +369,22 @@ void FrmEmployeeProfile::cmdSave_Click()
     SetMode(RecordMode::Save);
 }
 
-bool FrmEmployeeProfile::SaveNew(const EmployeeRecord &typed)
+bool FrmEmployeeProfile::NameAndDepartmentGiven(const EmployeeRecord &typed)
 {
-    if (typed.empNo.isEmpty())
-        return Refuse(QStringLiteral("Employee Number Cannot Be Blank!"), cboEmpNo);
     if (typed.empName.isEmpty())
         return Refuse(QStringLiteral("Employee Name Be Blank!"), cboEmpName);
     if (typed.empDept.isEmpty())
         return Refuse(QStringLiteral("Employee Department Be Blank!"), cboDepartment);
     if (ListClosed())
+        return false;
+    return true;
+}
+
+bool FrmEmployeeProfile::SaveNew(const EmployeeRecord &typed)
+{
+    if (typed.empNo.isEmpty())
+        return Refuse(QStringLiteral("Employee Number Cannot Be Blank!"), cboEmpNo);
+    if (!NameAndDepartmentGiven(typed))
         return false;
     if (EmployeeExists(DbConnection(), typed.empNo))
         return Refuse(QStringLiteral("Record already Exist."), cboEmpNo);
@@ -392,11 +397,7 @@ bool FrmEmployeeProfile::SaveNew(const EmployeeRecord &typed)
 
 bool FrmEmployeeProfile::SaveEdit(const EmployeeRecord &typed)
 {
-    if (typed.empName.isEmpty())
-        return Refuse(QStringLiteral("Employee Name Be Blank!"), cboEmpName);
-    if (typed.empDept.isEmpty())
-        return Refuse(QStringLiteral("Employee Department Be Blank!"), cboDepartment);
-    if (ListClosed())
+    if (!NameAndDepartmentGiven(typed))
         return false;
     if (typed.empNo.isEmpty() || !EmployeeExists(DbConnection(), typed.empNo))
         return Refuse(QStringLiteral("Record does not Exist."), cboEmpNo);

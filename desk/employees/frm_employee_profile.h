@@ -101,6 +101,8 @@ private:
     void NamePick();
     void cmdSave_Click();
     // The checks and the write of each mode; false when the save stopped.
+    // The name and department checks of a save, then the list's.
+    bool NameAndDepartmentGiven(const EmployeeRecord &typed);
     bool SaveNew(const EmployeeRecord &typed);
     bool SaveEdit(const EmployeeRecord &typed);
     bool SaveDelete(const QString &number);

@@ -6,6 +6,7 @@
 #include "desk/common/prompts.h"
 #include "desk/common/rights.h"
 #include "desk/common/session.h"
+#include "desk/common/window_layout.h"
 
 #include "platform/core/text.h"
 
@@ -105,11 +106,8 @@ void frmVehicleType::layOut()
         b->SetEnabled(false);
         left += 920;
     }
-    int tab = 0;
-    for (forms::Control *c : std::initializer_list<forms::Control *>{
-             &txtVehicleType, &cboVehicleType, &txtVehicleDesc, &cmdNew, &cmdEdit, &cmdDelete, &cmdSave, &cmdCancel,
-             &cmdExit, &OptionOn, &OptionOff, &cmdTop, &cmdPrevious, &cmdNext, &cmdEnd})
-        c->SetTabIndex(tab++);
+    SetTabOrder({&txtVehicleType, &cboVehicleType, &txtVehicleDesc, &cmdNew, &cmdEdit, &cmdDelete, &cmdSave, &cmdCancel,
+                 &cmdExit, &OptionOn, &OptionOff, &cmdTop, &cmdPrevious, &cmdNext, &cmdEnd});
 }
 
 void frmVehicleType::Form_Load()

@@ -4,7 +4,9 @@
 #include "desk/gate/gate_report_designs.h"
 #include "desk/gate/handler_guards.h"
 
+#include "desk/common/field_rows.h"
 #include "desk/common/prompts.h"
+#include "desk/common/window_layout.h"
 
 #include "platform/core/clock.h"
 #include "platform/core/datetime_format.h"
@@ -28,17 +30,10 @@ GoodsReportWindow::GoodsReportWindow(GoodsReportSetup setup)
     SetCaption(setup_.caption);
     SetClientSize(5415, 2850);
     Frame1.Move(120, 60, 5175, 2670);
-    lblRegfrom.Move(240, 360, 1200, 255);
-    DTPFrom.Move(1560, 300, 2295, 315);
-    lblRegto.Move(240, 840, 1200, 255);
-    DTPTo.Move(1560, 780, 2295, 315);
+    StackRows({{lblRegfrom, DTPFrom, 2295}, {lblRegto, DTPTo, 2295}}, 240, 1200, 1560, 300, 480, 60);
     chkOpenOnly.Move(240, 1320, 4815, 315);
-    cmdOK.Move(2760, 1980, 1095, 435);
-    cmdCancel.Move(3960, 1980, 1095, 435);
-    int tab = 0;
-    for (forms::Control *c :
-         std::initializer_list<forms::Control *>{&DTPFrom, &DTPTo, &chkOpenOnly, &cmdOK, &cmdCancel})
-        c->SetTabIndex(tab++);
+    SideBySide({&cmdOK, &cmdCancel}, {2760, 1980, 1095, 435}, 1200);
+    SetTabOrder({&DTPFrom, &DTPTo, &chkOpenOnly, &cmdOK, &cmdCancel});
     cmdOK.Click = [this] { cmdOK_Click(); };
     cmdCancel.Click = [this] { Unload(); };
 }

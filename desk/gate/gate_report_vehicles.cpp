@@ -5,7 +5,9 @@
 #include "desk/gate/handler_guards.h"
 #include "desk/records/vehicle_records.h"
 
+#include "desk/common/field_rows.h"
 #include "desk/common/session.h"
+#include "desk/common/window_layout.h"
 
 #include "platform/core/clock.h"
 #include "platform/db/recordset.h"
@@ -53,17 +55,10 @@ frmReportVehicleRegistration::frmReportVehicleRegistration()
     Frame1.Move(240, 180, 4695, 735);
     optIn.Move(600, 330, 1215, 255);
     optOut.Move(2520, 330, 1215, 255);
-    lblRegfrom.Move(240, 1200, 1200, 255);
-    DTPFrom.Move(1560, 1140, 2295, 315);
-    lblRegto.Move(240, 1680, 1200, 255);
-    DTPTo.Move(1560, 1620, 2295, 315);
-    cmdOK.Move(2760, 2520, 1095, 435);
-    cmdCancel.Move(3960, 2520, 1095, 435);
+    StackRows({{lblRegfrom, DTPFrom, 2295}, {lblRegto, DTPTo, 2295}}, 240, 1200, 1560, 1140, 480, 60);
+    SideBySide({&cmdOK, &cmdCancel}, {2760, 2520, 1095, 435}, 1200);
     optIn.SetValue(true);
-    int tab = 0;
-    for (forms::Control *c :
-         std::initializer_list<forms::Control *>{&optIn, &optOut, &DTPFrom, &DTPTo, &cmdOK, &cmdCancel})
-        c->SetTabIndex(tab++);
+    SetTabOrder({&optIn, &optOut, &DTPFrom, &DTPTo, &cmdOK, &cmdCancel});
     cmdOK.Click = [this] { cmdOK_Click(); };
     cmdCancel.Click = [this] { Unload(); };
 }

@@ -235,22 +235,11 @@ bool VehicleInTab::EntryChecks()
                      {&cboVehicleType, cboVehicleType.Text(), "VehicleType cannot be blank!"}});
 }
 
-EntryValues VehicleInTab::Entry() const
+VehicleValues VehicleInTab::Entry() const
 {
-    return {core::Trim(cboIdentificationNo.Text()),
-            txtDriver.Text(),
-            txtCompany.Text(),
-            cboBadgeNo.Text(),
-            txtContactNo.Text(),
-            VehicleNoText(),
-            cboVehicleType.Text(),
-            txtDONo.Text(),
-            txtInvoice.Text(),
-            txtRemarks.Text(),
-            core::Trim(txtLocation.Text()),
-            txtKeyedBy.Text(),
-            DayOfShown(txtDate.Text()),
-            TimeOfShown(txtTime.Text())};
+    VehicleValues entry = Shown();
+    entry.location = core::Trim(entry.location);
+    return entry;
 }
 
 void VehicleInTab::cmdSaveIn_Click()
@@ -262,7 +251,7 @@ void VehicleInTab::SaveNew()
 {
     if (!EntryChecks())
         return;
-    const EntryValues entry = Entry();
+    const VehicleValues entry = Entry();
     QString grabbed;
     PendingPhoto pending;
     if (!ConfirmSave(entry.idNo, true, forms::ProductTitle, grabbed, pending))

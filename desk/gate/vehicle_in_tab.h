@@ -33,7 +33,7 @@ private:
     void ClearEntryDetails_In();
     void ShowVehicleOf(const VehicleVisit &visit);
     bool EntryChecks();
-    EntryValues Entry() const;
+    VehicleValues Entry() const;
     void SaveNew();
     void SaveEdit();
 

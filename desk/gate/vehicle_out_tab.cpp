@@ -171,24 +171,6 @@ bool VehicleOutTab::ExitChecks()
                      {&cboVehicleType, cboVehicleType.Text(), "VehicleType cannot be blank!"}});
 }
 
-ExitValues VehicleOutTab::Exit() const
-{
-    return {core::Trim(cboIdentificationNo.Text()),
-            txtDriver.Text(),
-            txtCompany.Text(),
-            cboBadgeNo.Text(),
-            txtContactNo.Text(),
-            VehicleNoText(),
-            cboVehicleType.Text(),
-            txtDONo.Text(),
-            txtInvoice.Text(),
-            txtLocation.Text(),
-            txtRemarks.Text(),
-            txtKeyedBy.Text(),
-            DayOfShown(txtDate.Text()),
-            TimeOfShown(txtTime.Text())};
-}
-
 void VehicleOutTab::cmdSaveOut_Click()
 {
     SaveByMode([this] { SaveNew(); }, [this] { SaveEdit(); }, [] {});
@@ -198,7 +180,7 @@ void VehicleOutTab::SaveNew()
 {
     if (!ExitChecks())
         return;
-    const ExitValues exit = Exit();
+    const VehicleValues exit = Shown();
     const bool open = HasOpenEntry(DbConnection(), exit.idNo);
     QString grabbed;
     PendingPhoto pending;
@@ -221,7 +203,7 @@ void VehicleOutTab::SaveNew()
 void VehicleOutTab::SaveEdit()
 {
     SaveShownEdit([this] { return ExitChecks(); },
-                  [this](qint64 vrId) { return SaveExitEdit(DbConnection(), vrId, Exit()); });
+                  [this](qint64 vrId) { return SaveExitEdit(DbConnection(), vrId, Shown()); });
 }
 
 } // namespace desk::gate

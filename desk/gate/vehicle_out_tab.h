@@ -30,7 +30,6 @@ private:
     void ShowLastExit_Out(const QString &idNo);
     void Pick(forms::ComboBox &combo, const char *column);
     bool ExitChecks();
-    ExitValues Exit() const;
     void SaveNew();
     void SaveEdit();
 

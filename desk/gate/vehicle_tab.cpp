@@ -190,6 +190,24 @@ void VehicleTab::SaveByMode(const std::function<void()> &saveNew, const std::fun
 
 QString VehicleTab::VehicleNoText() const { return txtVehicleNo ? txtVehicleNo->Text() : cboVehicleNo->Text(); }
 
+VehicleValues VehicleTab::Shown() const
+{
+    return {core::Trim(cboIdentificationNo.Text()),
+            txtDriver.Text(),
+            txtCompany.Text(),
+            cboBadgeNo.Text(),
+            txtContactNo.Text(),
+            VehicleNoText(),
+            cboVehicleType.Text(),
+            txtDONo.Text(),
+            txtInvoice.Text(),
+            txtRemarks.Text(),
+            txtLocation.Text(),
+            txtKeyedBy.Text(),
+            DayOfShown(txtDate.Text()),
+            TimeOfShown(txtTime.Text())};
+}
+
 void VehicleTab::SetVehicleNo(const QString &text)
 {
     if (txtVehicleNo)

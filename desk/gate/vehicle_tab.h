@@ -70,6 +70,8 @@ public:
     void Release();
 
     QString VehicleNoText() const;
+    // The fields as shown, the identity number trimmed.
+    VehicleValues Shown() const;
     void SetVehicleNo(const QString &text);
     forms::Control &VehicleNoControl();
 

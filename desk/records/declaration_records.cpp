@@ -211,14 +211,9 @@ void DeletePendingDeclaration(db::Connection &connection, const QString &idNumbe
 
 QStringList LeftBehindIdNumbers(db::Connection &connection)
 {
-    db::Recordset rs;
-    rs.Open(QStringLiteral("SELECT DISTINCT IDNo FROM ItemDeclaration_Master WHERE FlagOut = 1 AND ") +
-                HasLineNotTakenOut + QStringLiteral(" ORDER BY IDNo"),
-            {}, connection, db::CursorType::ForwardOnly, db::LockType::ReadOnly);
-    QStringList numbers;
-    for (; !rs.Eof(); rs.MoveNext())
-        numbers << core::Trim(rs.Field(0).toString());
-    return numbers;
+    return TrimmedColumn(connection,
+                         QStringLiteral("SELECT DISTINCT IDNo FROM ItemDeclaration_Master WHERE FlagOut = 1 AND ") +
+                             HasLineNotTakenOut + QStringLiteral(" ORDER BY IDNo"));
 }
 
 std::vector<DeclarationHeader> FindDeclarationsToTakeOut(db::Connection &connection, const DeclarationChoice &choice)

@@ -1,7 +1,9 @@
 #include "desk/records/gate_statements.h"
 
+#include "platform/core/text.h"
 #include "platform/db/connection.h"
 #include "platform/db/errors.h"
+#include "platform/db/recordset.h"
 
 namespace desk::gate {
 
@@ -21,6 +23,16 @@ void StampLines(db::Connection &connection, const QString &update, const std::ve
 QString DistinctOfRows(const QString &column, const QString &rowsQuery)
 {
     return QStringLiteral("SELECT DISTINCT %1 FROM (%2) offered").arg(column, rowsQuery);
+}
+
+QStringList TrimmedColumn(db::Connection &connection, const QString &sql)
+{
+    db::Recordset rs;
+    rs.Open(sql, {}, connection, db::CursorType::ForwardOnly, db::LockType::ReadOnly);
+    QStringList values;
+    for (; !rs.Eof(); rs.MoveNext())
+        values << core::Trim(rs.Field(0).toString());
+    return values;
 }
 
 } // namespace desk::gate

@@ -1,13 +1,14 @@
 #pragma once
 
-// What the declaration and release records share: a keyed write that must
-// find its row, the day and time stamps of ticked lines, and the words of a
-// column of one of their statements.
+// What the gate's records share: a keyed write that must find its row, the
+// day and time stamps of ticked lines, the words of a column of one of their
+// statements, and a read of one column.
 
 #include "platform/db/params.h"
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <QTime>
 
 #include <vector>
@@ -41,5 +42,9 @@ void StampLines(db::Connection &connection, const QString &update, const std::ve
 // over the rows of rowsQuery (a statement of the records without
 // parameters), in no set order.
 QString DistinctOfRows(const QString &column, const QString &rowsQuery);
+
+// The first column of sql (a statement without parameters), each value
+// trimmed, in the statement's order.
+QStringList TrimmedColumn(db::Connection &connection, const QString &sql);
 
 } // namespace desk::gate

@@ -44,16 +44,6 @@ db::Params MasterParams(const ReleaseMaster &m)
 
 QDate DayOrInvalid(const core::Value &value) { return value.isNull() ? QDate() : value.toDate(); }
 
-QStringList TrimmedColumn(db::Connection &connection, const QString &sql)
-{
-    db::Recordset rs;
-    rs.Open(sql, {}, connection, db::CursorType::ForwardOnly, db::LockType::ReadOnly);
-    QStringList values;
-    for (; !rs.Eof(); rs.MoveNext())
-        values << core::Trim(rs.Field(0).toString());
-    return values;
-}
-
 QString DistinctOfOpen(const char *column)
 {
     return QStringLiteral("SELECT DISTINCT %1 FROM PropertyRelease_Master WHERE %2 ORDER BY %1")

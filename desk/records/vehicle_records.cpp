@@ -1,5 +1,7 @@
 #include "desk/records/vehicle_records.h"
 
+#include "desk/records/gate_statements.h"
+
 #include "platform/core/runtime_error.h"
 #include "platform/core/text.h"
 #include "platform/db/connection.h"
@@ -50,34 +52,24 @@ std::optional<QString> FirstText(db::Connection &connection, const QString &sql,
     return value.toString();
 }
 
-QStringList TrimmedColumn(db::Connection &connection, const QString &sql)
-{
-    db::Recordset rs;
-    rs.Open(sql, {}, connection, db::CursorType::ForwardOnly, db::LockType::ReadOnly);
-    QStringList values;
-    for (; !rs.Eof(); rs.MoveNext())
-        values << core::Trim(rs.Field(0).toString());
-    return values;
-}
-
 bool Exists(db::Connection &connection, const QString &sql, const db::Params &params)
 {
     return !connection.ExecuteScalar(sql, params).isNull();
 }
 
-db::Params EntryParams(const EntryValues &e)
+db::Params EntryParams(const VehicleValues &e)
 {
-    return {e.idNo, e.name,      e.company, e.badgeNo,    e.contactNo, e.vehicleNo, e.vehicleType,
-            e.doIn, e.invoiceIn, e.remarks, e.locationIn, e.keyedByIn, e.dateIn,    e.timeIn};
+    return {e.idNo, e.name,      e.company, e.badgeNo,  e.contactNo, e.vehicleNo, e.vehicleType,
+            e.doNo, e.invoiceNo, e.remarks, e.location, e.keyedBy,   e.date,      e.time};
 }
 
-db::Params ExitParams(const ExitValues &x, bool withBadge)
+db::Params ExitParams(const VehicleValues &x, bool withBadge)
 {
     db::Params params{x.idNo, x.name, x.company};
     if (withBadge)
         params.push_back(x.badgeNo);
-    for (const core::Value &v : db::Params{x.contactNo, x.vehicleNo, x.vehicleType, x.doOut, x.invoiceOut,
-                                           x.locationOut, x.remarks, x.keyedByOut, x.dateOut, x.timeOut})
+    for (const core::Value &v : db::Params{x.contactNo, x.vehicleNo, x.vehicleType, x.doNo, x.invoiceNo, x.location,
+                                           x.remarks, x.keyedBy, x.date, x.time})
         params.push_back(v);
     return params;
 }
@@ -86,7 +78,7 @@ const QString ExitAssignments = QStringLiteral(
     "IDNo = ?, Name = ?, Company = ?, BadgeNo = ?, ContactNo = ?, VehicleNo = ?, VehicleType = ?, DONo_Out = ?, "
     "InvoiceNo_Out = ?, Location_Out = ?, Remarks = ?, KeyedBy_Out = ?, Date_Out = ?, Time_Out = ?");
 
-void WriteMaster(db::Connection &connection, const EntryValues &e, bool insertWhenMissing)
+void WriteMaster(db::Connection &connection, const VehicleValues &e, bool insertWhenMissing)
 {
     const db::Params values{core::Trim(e.name), core::Trim(e.company), core::Trim(e.contactNo), e.idNo};
     if (FindMaster(connection, e.idNo)) {
@@ -98,7 +90,7 @@ void WriteMaster(db::Connection &connection, const EntryValues &e, bool insertWh
 }
 
 // The refusal an entry meets, checked inside its transaction.
-std::optional<VehicleOutcome> EntryRefusal(db::Connection &connection, const EntryValues &e, qint64 exceptVrId)
+std::optional<VehicleOutcome> EntryRefusal(db::Connection &connection, const VehicleValues &e, qint64 exceptVrId)
 {
     if (Exists(connection,
                QStringLiteral("SELECT 1 FROM VehicleRegistration WHERE IDNo = ? AND ") + IsOpen +
@@ -122,7 +114,7 @@ std::optional<VehicleOutcome> EntryRefusal(db::Connection &connection, const Ent
 // number: the partial unique indexes refuse the second write, and once this
 // write has rolled back the checks say which refusal it is.
 template <class Write>
-VehicleOutcome GuardedByTheIndexes(db::Connection &connection, const EntryValues &e, qint64 exceptVrId, Write write)
+VehicleOutcome GuardedByTheIndexes(db::Connection &connection, const VehicleValues &e, qint64 exceptVrId, Write write)
 {
     try {
         return write();
@@ -333,7 +325,7 @@ QStringList OpenEntryIds(db::Connection &connection)
                                          QStringLiteral(" AND Date_In IS NOT NULL ORDER BY IDNo"));
 }
 
-VehicleOutcome SaveNewEntry(db::Connection &connection, const EntryValues &entry,
+VehicleOutcome SaveNewEntry(db::Connection &connection, const VehicleValues &entry,
                             const std::function<bool(const QString &)> &unify,
                             const std::function<void()> &beforeCommit)
 {
@@ -354,7 +346,7 @@ VehicleOutcome SaveNewEntry(db::Connection &connection, const EntryValues &entry
     });
 }
 
-VehicleOutcome SaveEntryEdit(db::Connection &connection, qint64 vrId, const EntryValues &entry)
+VehicleOutcome SaveEntryEdit(db::Connection &connection, qint64 vrId, const VehicleValues &entry)
 {
     return GuardedByTheIndexes(connection, entry, vrId, [&] {
         db::Transaction transaction(connection, db::TransactionLock::Immediate);
@@ -377,7 +369,7 @@ VehicleOutcome SaveEntryEdit(db::Connection &connection, qint64 vrId, const Entr
     });
 }
 
-VehicleOutcome SaveExit(db::Connection &connection, qint64 vrId, const ExitValues &exit,
+VehicleOutcome SaveExit(db::Connection &connection, qint64 vrId, const VehicleValues &exit,
                         const std::function<void()> &beforeCommit)
 {
     db::Transaction transaction(connection);
@@ -406,7 +398,7 @@ VehicleOutcome SaveExit(db::Connection &connection, qint64 vrId, const ExitValue
     return outcome;
 }
 
-VehicleOutcome SaveExitEdit(db::Connection &connection, qint64 vrId, const ExitValues &exit)
+VehicleOutcome SaveExitEdit(db::Connection &connection, qint64 vrId, const VehicleValues &exit)
 {
     db::Transaction transaction(connection);
     db::Params params = ExitParams(exit, true);

@@ -129,23 +129,16 @@ QStringList OpenEntryIds(db::Connection &connection);
 
 // --- Writes ---
 
-// The entry columns as the In tab saves them.
-struct EntryValues {
+// A visit's columns as a tab saves them: an entry's (the _In columns) from
+// the In tab, an exit's (the _Out columns) from the Out tab.
+struct VehicleValues {
     QString idNo; // trimmed
-    QString name, company, badgeNo, contactNo, vehicleNo, vehicleType, doIn, invoiceIn, remarks;
-    QString locationIn; // trimmed
-    QString keyedByIn;
-    QDate dateIn;
-    QTime timeIn;
-    // Master gets the trimmed name, company and contact.
-};
-
-// The exit columns as the Out tab saves them.
-struct ExitValues {
-    QString idNo, name, company, badgeNo, contactNo, vehicleNo, vehicleType;
-    QString doOut, invoiceOut, locationOut, remarks, keyedByOut;
-    QDate dateOut;
-    QTime timeOut;
+    QString name, company, badgeNo, contactNo, vehicleNo, vehicleType, doNo, invoiceNo, remarks;
+    QString location; // trimmed on entry
+    QString keyedBy;
+    QDate date;
+    QTime time;
+    // Master gets the trimmed name, company and contact of an entry.
 };
 
 enum class VehicleOutcome {
@@ -161,21 +154,21 @@ enum class VehicleOutcome {
 // passes UnifyIdNumberRows, desk/common/id_number_unification.h; false rolls
 // everything back: NotUnified), then beforeCommit (the driver's photo goes
 // in place there; what it raises rolls the entry back).
-VehicleOutcome SaveNewEntry(db::Connection &connection, const EntryValues &entry,
+VehicleOutcome SaveNewEntry(db::Connection &connection, const VehicleValues &entry,
                             const std::function<bool(const QString &)> &unify = {},
                             const std::function<void()> &beforeCommit = {});
 
 // An open entry corrected: the driver's Master row when there is one, and the
 // 14 entry columns of row vrId, which must still be open.
-VehicleOutcome SaveEntryEdit(db::Connection &connection, qint64 vrId, const EntryValues &entry);
+VehicleOutcome SaveEntryEdit(db::Connection &connection, qint64 vrId, const VehicleValues &entry);
 
 // The exit of the open entry vrId (completed only while still open), or, for
 // vrId 0, an exit-only row; beforeCommit runs just before the commit.
-VehicleOutcome SaveExit(db::Connection &connection, qint64 vrId, const ExitValues &exit,
+VehicleOutcome SaveExit(db::Connection &connection, qint64 vrId, const VehicleValues &exit,
                         const std::function<void()> &beforeCommit = {});
 
 // A finished visit corrected: the 14 exit-side columns of row vrId.
-VehicleOutcome SaveExitEdit(db::Connection &connection, qint64 vrId, const ExitValues &exit);
+VehicleOutcome SaveExitEdit(db::Connection &connection, qint64 vrId, const VehicleValues &exit);
 
 // Deletes row vrId, which must still be open (or, finished, still have its
 // exit); NotFound when it is not. Answers whether any row of the number

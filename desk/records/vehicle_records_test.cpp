@@ -33,7 +33,7 @@ protected:
             BadgeRow(QLatin1String(badge), QStringLiteral("Vehicle")).Insert();
     }
 
-    static EntryValues Entry(const QString &id, const QString &badge)
+    static VehicleValues Entry(const QString &id, const QString &badge)
     {
         return {id,
                 QStringLiteral("Ali"),
@@ -50,7 +50,7 @@ protected:
                 Monday,
                 QTime(8, 15)};
     }
-    static ExitValues Exit(const QString &id, const QString &badge)
+    static VehicleValues Exit(const QString &id, const QString &badge)
     {
         return {id,
                 QStringLiteral("Ali"),
@@ -61,8 +61,8 @@ protected:
                 "LORRY",
                 "DO2",
                 "INV2",
-                "Gate 2",
                 "exit remark",
+                "Gate 2",
                 "GUARD",
                 Monday,
                 QTime(17, 5)};

@@ -166,7 +166,7 @@ struct Frame {
     bool exceptionalLabel;
 };
 
-report::Design gridDesign(const GridDesign &d, const Frame &f, const QHash<QString, BoxInfo> &boxes, bool shortDates)
+report::Design DesignOfGrid(const GridDesign &d, const Frame &f, const QHash<QString, BoxInfo> &boxes, bool shortDates)
 {
     constexpr int LineHeight = 240;
     const int headingTop = 840;
@@ -227,7 +227,7 @@ report::Design BlackListDesign(const QString &name)
     const bool byCompany = n.startsWith(QLatin1String("BlackCompany"));
     const bool byName = n.startsWith(QLatin1String("BlackName"));
     const Frame frame{byId ? 10080 : 11220, 2, (byId || byName) ? 15 : 0, byCompany ? 15 : 0, 50, false};
-    return gridDesign(d, frame, BlackBoxes(), byDate);
+    return DesignOfGrid(d, frame, BlackBoxes(), byDate);
 }
 
 report::Design RegistrationDesign(const QString &name)
@@ -235,7 +235,7 @@ report::Design RegistrationDesign(const QString &name)
     const GridDesign &d = NamedEntry(RegistrationDesigns, name);
     const bool out = QLatin1String(d.caption) == QLatin1String("Registration Out Report");
     const Frame frame{11000, 3, 15, 0, 400, out};
-    return gridDesign(d, frame, RegistrationBoxes(), QLatin1String(d.name).startsWith(QLatin1String("RegDateIn")));
+    return DesignOfGrid(d, frame, RegistrationBoxes(), QLatin1String(d.name).startsWith(QLatin1String("RegDateIn")));
 }
 
 } // namespace desk::reports

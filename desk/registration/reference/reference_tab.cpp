@@ -5,6 +5,7 @@
 
 #include "desk/common/input_filters.h"
 #include "desk/common/rights.h"
+#include "desk/common/window_layout.h"
 
 #include "platform/core/datetime_format.h"
 #include "platform/core/runtime_error.h"
@@ -43,9 +44,7 @@ QString TimeText(const core::Value &time)
 
 void SetTabOrder(int tabIndex, std::initializer_list<forms::Control *> controls)
 {
-    int index = tabIndex * 1000;
-    for (forms::Control *c : controls)
-        c->SetTabIndex(index++);
+    desk::SetTabOrder(controls, tabIndex * 1000);
 }
 
 void KeepFirst(forms::ComboBox &box, int length)

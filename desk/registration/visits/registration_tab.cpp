@@ -10,6 +10,7 @@
 #include "desk/common/record_navigation.h"
 #include "desk/common/rights.h"
 #include "desk/common/session.h"
+#include "desk/common/window_layout.h"
 
 #include "platform/core/clock.h"
 #include "platform/core/datetime_format.h"
@@ -110,16 +111,13 @@ void RegistrationTab::layOut()
     for (forms::TextBox *box : {&TxtReg_DateIn, &TxtReg_TimeIn, &TxtReg_KeyedBy})
         box->SetEnabled(false);
 
-    int tab = 0;
-    for (forms::Control *c : std::initializer_list<forms::Control *>{
-             &ComboReg_Id,     &cmdDeviceReader, &TxtReg_Name,  &TxtReg_Company,     &TxtReg_Contact,
-             &TxtReg_Purpose,  &txtPerson,       &TxtReg_CarNo, &ComboReg_Cat,       &ComboReg_Dept,
-             &ComboReg_Badge,  &CmdNewReg,       &CmdEditReg,   &CmdDelReg,          &CmdNewRegOut,
-             &CmdSaveReg,      &CmdCancelReg,    &CmdExitReg,   &cmdItemDeclaration, &cmdPropertyRelease,
-             &cmdSecurityPass, &CmdDisplay,      &cmdSTraining, &CmdRecapture,       &TxtReg_SearchType,
-             &ComboReg_Search, &CmdReg_Search,   &RegOptionOn,  &RegOptionOff,       &CmdTopReg,
-             &CmdPrevReg,      &CmdNextReg,      &CmdEndReg})
-        c->SetTabIndex(tab++);
+    desk::SetTabOrder({&ComboReg_Id,     &cmdDeviceReader, &TxtReg_Name,  &TxtReg_Company,     &TxtReg_Contact,
+                       &TxtReg_Purpose,  &txtPerson,       &TxtReg_CarNo, &ComboReg_Cat,       &ComboReg_Dept,
+                       &ComboReg_Badge,  &CmdNewReg,       &CmdEditReg,   &CmdDelReg,          &CmdNewRegOut,
+                       &CmdSaveReg,      &CmdCancelReg,    &CmdExitReg,   &cmdItemDeclaration, &cmdPropertyRelease,
+                       &cmdSecurityPass, &CmdDisplay,      &cmdSTraining, &CmdRecapture,       &TxtReg_SearchType,
+                       &ComboReg_Search, &CmdReg_Search,   &RegOptionOn,  &RegOptionOff,       &CmdTopReg,
+                       &CmdPrevReg,      &CmdNextReg,      &CmdEndReg});
 }
 
 void RegistrationTab::connectHandlers()
