@@ -189,7 +189,7 @@ LONG custom(DS2WDM_HANDLE handle, ULONG id, bool set, CustomPayload &payload)
     return code::ok;
 }
 
-LONG customGet(DS2WDM_HANDLE handle, ULONG id, LONG *value)
+LONG CustomGet(DS2WDM_HANDLE handle, ULONG id, LONG *value)
 {
     if (value == nullptr)
         return code::badArgument;
@@ -372,22 +372,22 @@ RVCAMIF_EXPORT LONG DS2WDM_GetCameraControlRange(DS2WDM_HANDLE handle, ULONG ind
 
 RVCAMIF_EXPORT LONG DS2WDM_Get_DRVSTATUS(DS2WDM_HANDLE handle, LONG *value)
 {
-    return guarded([&] { return customGet(handle, customDriverStatus, value); });
+    return guarded([&] { return CustomGet(handle, customDriverStatus, value); });
 }
 
 RVCAMIF_EXPORT LONG DS2WDM_Get_SNAPSHOTBTN(DS2WDM_HANDLE handle, LONG *value)
 {
-    return guarded([&] { return customGet(handle, customSnapshotButton, value); });
+    return guarded([&] { return CustomGet(handle, customSnapshotButton, value); });
 }
 
 RVCAMIF_EXPORT LONG DS2WDM_Get_DEBUG(DS2WDM_HANDLE handle, LONG *value)
 {
-    return guarded([&] { return customGet(handle, customDebug, value); });
+    return guarded([&] { return CustomGet(handle, customDebug, value); });
 }
 
 RVCAMIF_EXPORT LONG DS2WDM_Get_VIDEOSOURCE(DS2WDM_HANDLE handle, LONG *value)
 {
-    return guarded([&] { return customGet(handle, customVideoSource, value); });
+    return guarded([&] { return CustomGet(handle, customVideoSource, value); });
 }
 
 RVCAMIF_EXPORT LONG DS2WDM_Set_VIDEOSOURCE(DS2WDM_HANDLE handle, LONG value)
@@ -397,7 +397,7 @@ RVCAMIF_EXPORT LONG DS2WDM_Set_VIDEOSOURCE(DS2WDM_HANDLE handle, LONG value)
 
 RVCAMIF_EXPORT LONG DS2WDM_Get_LIGHTSOURCE(DS2WDM_HANDLE handle, LONG *value)
 {
-    return guarded([&] { return customGet(handle, customLightSource, value); });
+    return guarded([&] { return CustomGet(handle, customLightSource, value); });
 }
 
 RVCAMIF_EXPORT LONG DS2WDM_Set_LIGHTSOURCE(DS2WDM_HANDLE handle, LONG value)
@@ -407,7 +407,7 @@ RVCAMIF_EXPORT LONG DS2WDM_Set_LIGHTSOURCE(DS2WDM_HANDLE handle, LONG value)
 
 RVCAMIF_EXPORT LONG DS2WDM_Get_FLICKER(DS2WDM_HANDLE handle, LONG *value)
 {
-    return guarded([&] { return customGet(handle, customFlicker, value); });
+    return guarded([&] { return CustomGet(handle, customFlicker, value); });
 }
 
 RVCAMIF_EXPORT LONG DS2WDM_Set_FLICKER(DS2WDM_HANDLE handle, LONG value)

@@ -104,7 +104,7 @@ std::string TextProperty(HDEVINFO set, SP_DEVINFO_DATA *device, DWORD property)
     return text;
 }
 
-bool readText(HKEY key, const char *name, std::string &text)
+bool ReadText(HKEY key, const char *name, std::string &text)
 {
     char buffer[longestName + 1] = {};
     DWORD type = 0;
@@ -151,7 +151,7 @@ void launch(const char *program, const std::vector<std::string> &arguments)
         DebugTrace("cannot start %s", program);
 }
 
-void controlService(const char *name, bool start)
+void ControlService(const char *name, bool start)
 {
     SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
     if (manager == nullptr) {
@@ -276,7 +276,7 @@ int PatchFriendlyNames()
         std::string name;
         DWORD size = 0;
         if (RegQueryValueExA(driver.get(), "DescPatched", nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS ||
-            !readText(driver.get(), "FriendlyName", name))
+            !ReadText(driver.get(), "FriendlyName", name))
             continue;
         if (name == description) {
             if (count == 1) {
@@ -403,7 +403,7 @@ void RunOnceOrStart(int status, int count)
 
 void StartHalService()
 {
-    controlService(halService, true);
+    ControlService(halService, true);
     Sleep(2000);
 }
 
@@ -413,7 +413,7 @@ void StopStillImageMonitoring()
     if (kind == 2 || kind == 16)
         launch(stillMonitor, {"-q"});
     else if (kind == 4 || kind == 8 || kind == 32)
-        controlService(stillService, false);
+        ControlService(stillService, false);
 }
 
 void StartStillImageMonitoring()
@@ -422,7 +422,7 @@ void StartStillImageMonitoring()
     if (kind == 2 || kind == 16) {
         launch(stillMonitor, {});
     } else if (kind == 4 || kind == 8 || kind == 32) {
-        controlService(stillService, true);
+        ControlService(stillService, true);
         Sleep(2000);
     }
 }

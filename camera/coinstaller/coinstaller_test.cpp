@@ -64,7 +64,7 @@ const ResourceTable resources = {RESOURCE_TABLE_VERSION, labels, 2, &waitBox, 1}
 AppRegistrationRecord registered;
 int registrations = 0;
 
-int registerApplication(AppRegistrationRecord *record)
+int RegisterApplication(AppRegistrationRecord *record)
 {
     registered = *record;
     ++registrations;
@@ -151,7 +151,7 @@ protected:
 
     devices::DriverPackage package_ = *devices::ParseDriverPackage(packageText);
     FakeModule coInstaller_{"RvcamPn.dll", {{"CoInstallerEntryPoint", Modules::entry(CoInstallerEntryPoint)}}};
-    FakeModule regApp_{"RVRegApp.dll", {{"RVRegAppEntryPointEx", Modules::entry(registerApplication)}}};
+    FakeModule regApp_{"RVRegApp.dll", {{"RVRegAppEntryPointEx", Modules::entry(RegisterApplication)}}};
     devices::testing::ScriptedStart start_{{KSCATEGORY_CAPTURE}};
     std::vector<std::string> trace_;
 };
@@ -272,7 +272,7 @@ TEST_F(CoInstallerTest, TheRegistrationRecordCarriesTheApplicationOverTheDefault
     EXPECT_EQ(std::memcmp(&registered, &record, sizeof record), 0);
     Modules::RemoveFake("RVRegApp.dll");
     EXPECT_EQ(RunDLL32EP(nullptr, nullptr, command, 1), 0);
-    Modules::RegisterFake("RVRegApp.dll", {{"RVRegAppEntryPointEx", Modules::entry(registerApplication)}});
+    Modules::RegisterFake("RVRegApp.dll", {{"RVRegAppEntryPointEx", Modules::entry(RegisterApplication)}});
 }
 
 TEST_F(CoInstallerTest, RundllCommandsAreTheLeadingNumber)

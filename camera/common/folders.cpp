@@ -20,7 +20,7 @@ constexpr size_t maxPath = 511;
 bool EndsWithBackslash(std::string_view path) { return !path.empty() && path.back() == '\\'; }
 
 // folder + "\" + name, or folder + name when the folder ends with one.
-std::string inFolder(std::string_view folder, std::string_view name)
+std::string InFolder(std::string_view folder, std::string_view name)
 {
     std::string out(folder);
     if (!EndsWithBackslash(folder))
@@ -38,7 +38,7 @@ HANDLE MakeTestFile(std::string_view folder, std::string &path)
         char name[32];
         const unsigned salt = static_cast<unsigned>(::getpid()) << 12 ^ win32::GetTickCount() ^ serial++;
         std::snprintf(name, sizeof(name), "~%08X.tmp", salt);
-        path = inFolder(folder, name);
+        path = InFolder(folder, name);
         if (path.size() > maxPath)
             return INVALID_HANDLE_VALUE;
         const HANDLE file = win32::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, win32::CREATE_NEW,
@@ -108,7 +108,7 @@ int ListFolderFiles(LPCSTR folder, int maximum, win32::WIN32_FIND_DATAA *files)
 {
     if (folder == nullptr)
         return 0;
-    const std::string pattern = inFolder(folder, "*.*");
+    const std::string pattern = InFolder(folder, "*.*");
     if (pattern.size() > maxPath)
         return 0;
     win32::WIN32_FIND_DATAA found;

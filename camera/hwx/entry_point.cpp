@@ -64,7 +64,7 @@ uint32_t close(HwxInstance *instance)
 }
 
 // The slot of an event kind; none for another number.
-std::optional<size_t> slotOf(uint32_t kind)
+std::optional<size_t> SlotOf(uint32_t kind)
 {
     if (kind < KVH_HWX_EVENT_SNAPBTN_CAPTURE_PIC || kind > KVH_HWX_EVENT_DEVCHG_DISCONNECT)
         return std::nullopt;
@@ -73,7 +73,7 @@ std::optional<size_t> slotOf(uint32_t kind)
 
 uint32_t subscribe(HwxInstance *instance, const HwxParam &block)
 {
-    const auto slot = slotOf(block.subscription.Kind);
+    const auto slot = SlotOf(block.subscription.Kind);
     if (!isOpen(instance) || !slot)
         return hwxFailed;
     instance->Events[*slot].store(block.subscription.Event);
@@ -89,7 +89,7 @@ uint32_t subscribe(HwxInstance *instance, const HwxParam &block)
 
 uint32_t unsubscribe(HwxInstance *instance, const HwxParam &block)
 {
-    const auto slot = slotOf(block.subscription.Kind);
+    const auto slot = SlotOf(block.subscription.Kind);
     if (!isOpen(instance) || !slot)
         return hwxFailed;
     instance->Events[*slot].store(nullptr);

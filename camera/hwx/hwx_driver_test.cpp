@@ -62,7 +62,7 @@ protected:
     void StartStreaming()
     {
         ASSERT_NE(adapter_, nullptr);
-        const auto ranges = streaming::rgb24Ranges(*adapter_, 0);
+        const auto ranges = streaming::Rgb24Ranges(*adapter_, 0);
         ASSERT_FALSE(ranges.empty());
         std::vector<uint8_t> format;
         NTSTATUS status;
@@ -127,7 +127,7 @@ TEST_F(PluginOnTheDriver, AStillWhileStreamingIsTheDriversFrame)
     ClosePlugin(instance);
 
     // The full-size still is the driver's file behind its header.
-    const auto still = machine().files().hostPath(u"\\SystemRoot\\twain_32\\Orvanta\\RV2040B\\SnapRaw.dat");
+    const auto still = machine().files().HostPath(u"\\SystemRoot\\twain_32\\Orvanta\\RV2040B\\SnapRaw.dat");
     ASSERT_TRUE(still);
     std::ifstream file(*still, std::ios::binary);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());

@@ -44,7 +44,7 @@ public:
     }
     int32_t GetVideoProcAmpRange(BridgeHandle h, uint32_t index, PropertyRange &range) override
     {
-        return readRange(e_.procAmpRange, h, index, range);
+        return ReadRange(e_.procAmpRange, h, index, range);
     }
     int32_t GetVideoProcAmp(BridgeHandle h, uint32_t index, int32_t &value, int32_t &mode) override
     {
@@ -56,7 +56,7 @@ public:
     }
     int32_t GetCameraControlRange(BridgeHandle h, uint32_t index, PropertyRange &range) override
     {
-        return readRange(e_.cameraControlRange, h, index, range);
+        return ReadRange(e_.cameraControlRange, h, index, range);
     }
     int32_t GetCameraControl(BridgeHandle h, uint32_t index, int32_t &value, int32_t &mode) override
     {
@@ -71,7 +71,7 @@ public:
 
 private:
     // The bridge fills five longs in record order.
-    static int32_t readRange(RangeFn *fn, BridgeHandle h, uint32_t index, PropertyRange &range)
+    static int32_t ReadRange(RangeFn *fn, BridgeHandle h, uint32_t index, PropertyRange &range)
     {
         int32_t record[5] = {};
         const int32_t result = fn(h, index, record);

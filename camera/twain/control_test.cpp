@@ -94,7 +94,7 @@ TEST_F(ControlTest, CreationFailsWithoutADataSourceOrUserInterfaceAndLeavesNothi
     outside.uiFails = true;
     EXPECT_EQ(create(), nullptr);
     outside.uiFails = false;
-    std::filesystem::remove(hostPath("C:\\TWAIN_32\\RVCAM\\RVCAM.DS"));
+    std::filesystem::remove(HostPath("C:\\TWAIN_32\\RVCAM\\RVCAM.DS"));
     EXPECT_EQ(create(), nullptr);
     win32::GlobalLedger::FailNthAllocation(1);
     EXPECT_EQ(create(), nullptr);

@@ -81,7 +81,7 @@ TEST_F(DownloadTest, TheTimedDownloadAddsPicturesAndClipsByKindAndListsTheClips)
     EXPECT_EQ(outside.states, (std::vector<int>{stateBusy, stateReady}));
     EXPECT_EQ(outside.running, 1);
     // The clip's first frame was a work file only.
-    EXPECT_FALSE(std::filesystem::exists(hostPath(std::string(control->workPicture)).parent_path() / "MJPG_JPG.JPG"));
+    EXPECT_FALSE(std::filesystem::exists(HostPath(std::string(control->workPicture)).parent_path() / "MJPG_JPG.JPG"));
 
     // Once downloaded, the button only says so.
     outside.tooltips.clear();
@@ -155,7 +155,7 @@ TEST_F(DownloadTest, ClipViewersGetTheClipAsAnArgumentAndEndWithTheControl)
     auto launches = win32::LaunchLedger::launches();
     ASSERT_EQ(launches.size(), 1u);
     EXPECT_EQ(launches[0].program, "/usr/bin/clip-viewer");
-    EXPECT_EQ(launches[0].arguments, std::vector<std::string>{hostPath(control->clips[0]).string()});
+    EXPECT_EQ(launches[0].arguments, std::vector<std::string>{HostPath(control->clips[0]).string()});
     destroy();
     EXPECT_TRUE(win32::LaunchLedger::launches()[0].ended);
     win32::SetFileViewer(".AVI", "");
@@ -174,7 +174,7 @@ TEST(SaveAllNames, TheStampAndRootHaveOneSeparatorEach)
 
 TEST_F(DownloadTest, SaveAllWritesItsTreeUnderTheRootAndRemembersTheFolderPerUser)
 {
-    std::filesystem::create_directories(hostPath("C:\\Pics"));
+    std::filesystem::create_directories(HostPath("C:\\Pics"));
     file("PIC0001.JPG", 18, "JPEG 640 480");
     file("CARD0001.JPG", 19, "JPEG 640 480", 1, "1:\\DCIM\\SUB\\");
     file("RAW0001.RAW", 21, "JPEG 640 480");
@@ -203,7 +203,7 @@ TEST_F(DownloadTest, SaveAllWritesItsTreeUnderTheRootAndRemembersTheFolderPerUse
     EXPECT_EQ(questions, std::vector<std::string>{"Images Saved On Computer ?\nC:\\Pics"});
     // The two refused files were not saved, and Save All says so.
     EXPECT_EQ(notes, std::vector<std::string>{"The pictures and videos could not all be saved"});
-    const auto root = hostPath("C:\\Pics\\12172026_093005");
+    const auto root = HostPath("C:\\Pics\\12172026_093005");
     EXPECT_TRUE(std::filesystem::exists(root / "OnBoardMem" / "QD120" / "PIC0001.JPG"));
     EXPECT_TRUE(std::filesystem::exists(root / "ExternalMemCard" / "DCIM" / "SUB" / "CARD0001.JPG"));
     EXPECT_TRUE(std::filesystem::exists(root / "OnBoardMem" / "QD120" / "RAW0001.JPG"));
@@ -218,7 +218,7 @@ TEST_F(DownloadTest, SaveAllWritesItsTreeUnderTheRootAndRemembersTheFolderPerUse
 
 TEST_F(DownloadTest, AnsweringNoTransfersAndRemembersNothingButRestartsThePreview)
 {
-    std::filesystem::create_directories(hostPath("C:\\Pics"));
+    std::filesystem::create_directories(HostPath("C:\\Pics"));
     file("PIC0001.JPG", 18, "JPEG 640 480");
     ASSERT_NE(create(), nullptr);
     win32::SetFolderChooserHandler(
@@ -232,7 +232,7 @@ TEST_F(DownloadTest, AnsweringNoTransfersAndRemembersNothingButRestartsThePrevie
 
 TEST_F(DownloadTest, ASaveAllWithoutTheCamerasMemoryFailsVisiblyAndStillRestartsThePreview)
 {
-    std::filesystem::create_directories(hostPath("C:\\Pics"));
+    std::filesystem::create_directories(HostPath("C:\\Pics"));
     outside.storageFails = true;
     ASSERT_NE(create(), nullptr);
     // The machine's folder stands in while the user has none of their own.

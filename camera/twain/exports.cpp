@@ -16,9 +16,9 @@ namespace {
 
 using twain::TwainControl;
 
-TwainControl *controlOf(void *h) { return static_cast<TwainControl *>(h); }
+TwainControl *ControlOf(void *h) { return static_cast<TwainControl *>(h); }
 
-bool selectedIndex(TwainControl &control, int index)
+bool SelectedIndex(TwainControl &control, int index)
 {
     return index >= 0 && control.calls.UiGetTotalSelected && index < control.calls.UiGetTotalSelected(control.ui);
 }
@@ -42,7 +42,7 @@ RVCAMCT_EXPORT int KNTWNCTL_Destroy(void *h)
     if (!h)
         return 0;
     return rvcam::common::Guarded(0, [&] {
-        twain::DestroyControl(controlOf(h));
+        twain::DestroyControl(ControlOf(h));
         return 1;
     });
 }
@@ -52,8 +52,8 @@ RVCAMCT_EXPORT int KNTWNCTL_UIlessCapture(void *h)
     if (!h)
         return 0;
     return rvcam::common::Guarded(0, [&] {
-        controlOf(h)->uiless = 1;
-        twain::TakeSnapshot(*controlOf(h), 1);
+        ControlOf(h)->uiless = 1;
+        twain::TakeSnapshot(*ControlOf(h), 1);
         return 1;
     });
 }
@@ -62,23 +62,23 @@ RVCAMCT_EXPORT int KNTWNCTL_SetCallback(void *h, HostCallback callback)
 {
     if (!h)
         return 0;
-    controlOf(h)->hostCallback = callback;
+    ControlOf(h)->hostCallback = callback;
     return 1;
 }
 
 RVCAMCT_EXPORT HWND KNTWNCTL_GetHWnd(void *h)
 {
-    if (!h || !controlOf(h)->calls.UiGetWndHandle)
+    if (!h || !ControlOf(h)->calls.UiGetWndHandle)
         return nullptr;
     return rvcam::common::Guarded(static_cast<HWND>(nullptr),
-                                  [&] { return controlOf(h)->calls.UiGetWndHandle(controlOf(h)->ui); });
+                                  [&] { return ControlOf(h)->calls.UiGetWndHandle(ControlOf(h)->ui); });
 }
 
 RVCAMCT_EXPORT int KNTWNCTL_Show(void *h, int show)
 {
-    if (!h || !controlOf(h)->calls.UiShow)
+    if (!h || !ControlOf(h)->calls.UiShow)
         return 0;
-    return rvcam::common::Guarded(0, [&] { return controlOf(h)->calls.UiShow(controlOf(h)->ui, show ? 1 : 0); });
+    return rvcam::common::Guarded(0, [&] { return ControlOf(h)->calls.UiShow(ControlOf(h)->ui, show ? 1 : 0); });
 }
 
 RVCAMCT_EXPORT int KNTWNCTL_GetImgDim(void *h, int index, int *width, int *height)
@@ -86,8 +86,8 @@ RVCAMCT_EXPORT int KNTWNCTL_GetImgDim(void *h, int index, int *width, int *heigh
     if (!h || !width || !height)
         return 0;
     return rvcam::common::Guarded(0, [&] {
-        TwainControl &control = *controlOf(h);
-        if (!selectedIndex(control, index) || !control.calls.UiGetImgDim)
+        TwainControl &control = *ControlOf(h);
+        if (!SelectedIndex(control, index) || !control.calls.UiGetImgDim)
             return 0;
         return control.calls.UiGetImgDim(control.ui, index, width, height);
     });
@@ -98,8 +98,8 @@ RVCAMCT_EXPORT HGLOBAL KNTWNCTL_GetDIB(void *h, int index)
     if (!h)
         return nullptr;
     return rvcam::common::Guarded(static_cast<HGLOBAL>(nullptr), [&]() -> HGLOBAL {
-        TwainControl &control = *controlOf(h);
-        if (!selectedIndex(control, index) || !control.calls.UiGetDib)
+        TwainControl &control = *ControlOf(h);
+        if (!SelectedIndex(control, index) || !control.calls.UiGetDib)
             return nullptr;
         return control.calls.UiGetDib(control.ui, index);
     });
@@ -107,9 +107,9 @@ RVCAMCT_EXPORT HGLOBAL KNTWNCTL_GetDIB(void *h, int index)
 
 RVCAMCT_EXPORT int KNTWNCTL_GetTotalSelectedImg(void *h)
 {
-    if (!h || !controlOf(h)->calls.UiGetTotalSelected)
+    if (!h || !ControlOf(h)->calls.UiGetTotalSelected)
         return 0;
-    return rvcam::common::Guarded(0, [&] { return controlOf(h)->calls.UiGetTotalSelected(controlOf(h)->ui); });
+    return rvcam::common::Guarded(0, [&] { return ControlOf(h)->calls.UiGetTotalSelected(ControlOf(h)->ui); });
 }
 
 RVCAMCT_EXPORT void KNTWNCTL_TransferProgress(void *h, int current, int total, int show)
@@ -117,7 +117,7 @@ RVCAMCT_EXPORT void KNTWNCTL_TransferProgress(void *h, int current, int total, i
     if (!h || current < 0 || total < 0 || current > total)
         return;
     rvcam::common::Guarded(0, [&] {
-        TwainControl &control = *controlOf(h);
+        TwainControl &control = *ControlOf(h);
         const bool shown = show && !control.uiless;
         twain::ShowStatusPopup(control.popup, shown);
         if (shown) {

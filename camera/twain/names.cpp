@@ -19,7 +19,7 @@ bool ShortNameCharacter(char c)
     return std::strchr("_-$~!#%&'(){}^@`", c) != nullptr && c != '\0';
 }
 
-bool sameText(const char *a, size_t length, const char *b)
+bool SameText(const char *a, size_t length, const char *b)
 {
     if (std::strlen(b) != length)
         return false;
@@ -98,7 +98,7 @@ bool IsShortFileName(const char *name, size_t size, const char *extension)
         if (!ShortNameCharacter(dot[1 + i]))
             return false;
     }
-    return extension ? sameText(dot + 1, extensionLength, extension) : extensionLength <= 3;
+    return extension ? SameText(dot + 1, extensionLength, extension) : extensionLength <= 3;
 }
 
 const char *ExtensionOfKind(int kind)

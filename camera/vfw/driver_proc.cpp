@@ -42,7 +42,7 @@ bool LoadMapper()
     return true;
 }
 
-LRESULT driverProc(DWORD_PTR driverId, HDRVR driver, UINT message, LPARAM parameter1, LPARAM parameter2)
+LRESULT DriverProc(DWORD_PTR driverId, HDRVR driver, UINT message, LPARAM parameter1, LPARAM parameter2)
 {
     switch (message) {
     case DRV_LOAD:
@@ -79,7 +79,7 @@ extern "C" __attribute__((visibility("default"))) LRESULT DriverProc(DWORD_PTR d
                                                                      LPARAM parameter1, LPARAM parameter2)
 {
     try {
-        return vfw::driverProc(driverId, driver, message, parameter1, parameter2);
+        return vfw::DriverProc(driverId, driver, message, parameter1, parameter2);
     } catch (...) {
         return 0;
     }

@@ -44,7 +44,7 @@ std::vector<uint8_t> bytes(std::string_view text)
 }
 
 // A hardware-id list: each entry with its terminator, then the empty entry.
-std::vector<uint8_t> idList(std::initializer_list<std::string_view> entries)
+std::vector<uint8_t> IdList(std::initializer_list<std::string_view> entries)
 {
     std::vector<uint8_t> b;
     for (std::string_view e : entries) {
@@ -307,11 +307,11 @@ TEST(HardwareIdList, MatchesEntriesAndCommaPartsWithoutCase)
     };
     const std::string unterminated = "ACPI\\X,USB\\VID_F1C7&PID_401A";
     const Case cases[] = {
-        {idList({"usb\\vid_f1c7&pid_401a"}), true},
-        {idList({"USB\\VID_F1C7&PID_401A&REV_0001", "USB\\Vid_F1C7&Pid_401A"}), true},
-        {idList({"USB\\COMPOSITE,usb\\VID_F1C7&PID_401A,X"}), true},
-        {idList({"USB\\VID_F1C7&PID_401AX", "SB\\VID_F1C7&PID_401A", "USB\\VID_F1C7&PID_401"}), false},
-        {idList({"USB\\VID_F1C7&PID_401A "}), false},
+        {IdList({"usb\\vid_f1c7&pid_401a"}), true},
+        {IdList({"USB\\VID_F1C7&PID_401A&REV_0001", "USB\\Vid_F1C7&Pid_401A"}), true},
+        {IdList({"USB\\COMPOSITE,usb\\VID_F1C7&PID_401A,X"}), true},
+        {IdList({"USB\\VID_F1C7&PID_401AX", "SB\\VID_F1C7&PID_401A", "USB\\VID_F1C7&PID_401"}), false},
+        {IdList({"USB\\VID_F1C7&PID_401A "}), false},
         // The empty entry ends the list: nothing after it counts.
         {{0, 'U', 0, 0}, false},
         {std::vector<uint8_t>(unterminated.begin(), unterminated.end()), true},

@@ -52,7 +52,7 @@ protected:
     // The format the driver opens for its capture pin's first RGB24 range.
     std::vector<uint8_t> Rgb24Format()
     {
-        const auto ranges = streaming::rgb24Ranges(*adapter_, 0);
+        const auto ranges = streaming::Rgb24Ranges(*adapter_, 0);
         NTSTATUS status = STATUS_UNSUCCESSFUL;
         return ranges.empty() ? std::vector<uint8_t>() : host_.intersect(adapter_, 0, ranges.front(), status);
     }

@@ -49,7 +49,7 @@ void ShowClock(forms::TextBox &box)
 FrmBreakTimeRegistration::FrmBreakTimeRegistration() : forms::Window(QStringLiteral("FrmBreakTimeRegistration"))
 {
     SetCaption(QStringLiteral("Employee In/Out Tracking - Bar Code/Manual"));
-    layOut();
+    LayOut();
     tmrTimer.SetInterval(ClockInterval);
     tmrTimer_Exit.SetInterval(ClockInterval);
     tmrTimer.SetEnabled(false);
@@ -91,7 +91,7 @@ FrmBreakTimeRegistration::FrmBreakTimeRegistration() : forms::Window(QStringLite
     cmdCancel_Exit.Click = [this] { Unload(); };
 }
 
-void FrmBreakTimeRegistration::layOut()
+void FrmBreakTimeRegistration::LayOut()
 {
     SetClientSize(7215, 5280);
     SSTab1.Move(120, 120, 6975, 5040);

@@ -74,7 +74,7 @@ protected:
     void Form_Unload(int &cancel) override;
 
 private:
-    void layOut();
+    void LayOut();
     void LoadLunchTab();
     void InitExitTab();
     void SSTab1_Click();

@@ -46,7 +46,7 @@ const QString TrackingQuestion = QStringLiteral("Employee In/Out Tracking transa
 FrmEmployeeProfile::FrmEmployeeProfile() : forms::Window(QStringLiteral("FrmEmployeeProfile"))
 {
     SetCaption(QStringLiteral("Employee Profile"));
-    layOut();
+    LayOut();
     cmdNew.Click = [this] { cmdNew_Click(); };
     cmdEdit.Click = [this] { EditOrDelete(RecordMode::Edit); };
     cmdDelete.Click = [this] { EditOrDelete(RecordMode::Del); };
@@ -79,7 +79,7 @@ FrmEmployeeProfile::FrmEmployeeProfile() : forms::Window(QStringLiteral("FrmEmpl
     cmdImport.Click = [this] { cmdImport_Click(); };
 }
 
-void FrmEmployeeProfile::layOut()
+void FrmEmployeeProfile::LayOut()
 {
     SetClientSize(11340, 5220);
     fraTopButton.Move(120, 60, 11100, 1095);

@@ -80,7 +80,7 @@ protected:
     void Form_Unload(int &cancel) override;
 
 private:
-    void layOut();
+    void LayOut();
     void CmdButton();
     void Initial();
     void employeeOpen();

@@ -19,7 +19,7 @@ namespace desk::gate {
 frmItemDeclarationIn::frmItemDeclarationIn() : forms::Window(QStringLiteral("frmItemDeclarationIn"))
 {
     SetCaption(QStringLiteral("Item Declaration ( Non Company Property )"));
-    layOut();
+    LayOut();
     built_ = std::make_unique<db::Recordset>();
     built_->Open();
     lvwItemDetail.ItemClick = [this](int row) { Trapped([&] { RowReaction(row); }); };
@@ -33,7 +33,7 @@ frmItemDeclarationIn::frmItemDeclarationIn() : forms::Window(QStringLiteral("frm
     };
 }
 
-void frmItemDeclarationIn::layOut()
+void frmItemDeclarationIn::LayOut()
 {
     SetClientSize(15600, 7260);
     StackRows({{lblIdentification, txtIdentification, 3000}, {lblName, txtName, 6000}, {lblCompany, txtCompany, 6000}},

@@ -62,7 +62,7 @@ protected:
     void Form_Load() override;
 
 private:
-    void layOut();
+    void LayOut();
     void RowReaction(int row);
     void cmdAdd_Click();
     void lvwItemDetail_DblClick();

@@ -34,7 +34,7 @@ frmItemDeclarationOut::frmItemDeclarationOut()
       ticks_(lvwItemDeclaration, column::DateOut, column::TimeOut)
 {
     SetCaption(QStringLiteral("Item Declaration [Out]"));
-    layOut();
+    LayOut();
     cboIdNo.Click = [this] { Choose(Key::IdNumber); };
     cboCompany.Click = [this] { Choose(Key::Company); };
     cboDateIn.Click = [this] { Choose(Key::DateIn); };
@@ -44,7 +44,7 @@ frmItemDeclarationOut::frmItemDeclarationOut()
     cmdCancel.Click = [this] { Unload(); };
 }
 
-void frmItemDeclarationOut::layOut()
+void frmItemDeclarationOut::LayOut()
 {
     SetClientSize(17280, 7500);
     fraItemOut.Move(120, 60, 17040, 6840);

@@ -57,7 +57,7 @@ protected:
 private:
     enum class Key { IdNumber, Company, DateIn };
 
-    void layOut();
+    void LayOut();
     void LoadLeftBehindIdNumbers();
     void EmptyCompaniesAndDays();
     void Choose(Key key);

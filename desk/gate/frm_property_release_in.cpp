@@ -28,7 +28,7 @@ frmPropertyReleaseIn::frmPropertyReleaseIn()
       ticks_(lvwPropertyDetail, column::DateReturned, column::TimeReturned)
 {
     SetCaption(QStringLiteral("Property Release (Return Tracking)"));
-    layOut();
+    LayOut();
     cboDateRelease.Click = [this] { Choose(cboDateRelease); };
     cboEmpNo.Click = [this] { Choose(cboEmpNo); };
     cboIdenNo.Click = [this] { Choose(cboIdenNo); };
@@ -38,7 +38,7 @@ frmPropertyReleaseIn::frmPropertyReleaseIn()
     cmdCancel.Click = [this] { Unload(); };
 }
 
-void frmPropertyReleaseIn::layOut()
+void frmPropertyReleaseIn::LayOut()
 {
     SetClientSize(14400, 8280);
     fraMain.Move(120, 60, 14160, 2760);

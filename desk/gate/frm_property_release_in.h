@@ -55,7 +55,7 @@ protected:
     void Form_Load() override;
 
 private:
-    void layOut();
+    void LayOut();
     void LoadLists();
     void Choose(forms::ComboBox &box);
     void ShowOpenRelease(const OpenReleaseChoice &choice);

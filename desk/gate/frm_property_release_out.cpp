@@ -24,7 +24,7 @@ namespace desk::gate {
 frmPropertyReleaseOut::frmPropertyReleaseOut() : forms::Window(QStringLiteral("frmPropertyReleaseOut"))
 {
     SetCaption(QStringLiteral("Property Release"));
-    layOut();
+    LayOut();
     cboEmpNo.Click = [this] { Trapped([this] { ChooseRequester(); }); };
     cboEmpNo.LostFocus = [this] { Trapped([this] { ChooseRequester(); }); };
     cmdAdd.Click = [this] { Trapped([this] { cmdAdd_Click(); }); };
@@ -34,7 +34,7 @@ frmPropertyReleaseOut::frmPropertyReleaseOut() : forms::Window(QStringLiteral("f
     cmdCancel.Click = [this] { Unload(); };
 }
 
-void frmPropertyReleaseOut::layOut()
+void frmPropertyReleaseOut::LayOut()
 {
     SetClientSize(14400, 8400);
     fraMain.Move(120, 60, 14160, 3300);

@@ -72,7 +72,7 @@ protected:
 private:
     enum class WayIn { None, Bearer, Requester };
 
-    void layOut();
+    void LayOut();
     void LoadEmployeeNumbers();
     void LookupEmployee(const QString &employeeNumber);
     void ChooseRequester();

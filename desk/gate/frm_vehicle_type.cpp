@@ -55,7 +55,7 @@ const ModeTable<ButtonStates> States{
 frmVehicleType::frmVehicleType() : forms::Window(QStringLiteral("frmVehicleType"))
 {
     SetCaption(QStringLiteral("Vehicle Type Setting"));
-    layOut();
+    LayOut();
     cmdNew.Click = [this] { cmdNew_Click(); };
     for (auto [button, mode] : {std::pair{&cmdEdit, RecordMode::Edit}, std::pair{&cmdDelete, RecordMode::Del}})
         button->Click = [this, mode] {
@@ -82,7 +82,7 @@ QString frmVehicleType::Mode() const
     return {};
 }
 
-void frmVehicleType::layOut()
+void frmVehicleType::LayOut()
 {
     SetClientSize(6780, 2940);
     lblVehicleType.Move(240, 300, 1815, 255);

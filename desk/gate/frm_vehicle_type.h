@@ -48,7 +48,7 @@ protected:
     void Form_Unload(int &cancel) override;
 
 private:
-    void layOut();
+    void LayOut();
     void SetButtonState();
     void ClearFields();
     void EnableNavigation(bool enable);

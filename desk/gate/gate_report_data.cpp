@@ -21,7 +21,7 @@ namespace {
                                  .arg(name));
 }
 
-bool sameName(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool SameName(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 // A parameter's value as the day it is compared as.
 QDate DayOf(const core::Value &value)
@@ -56,9 +56,9 @@ ShapedCommand::ShapedCommand(Shape shape) : shape_(std::move(shape)) {}
 
 void ShapedCommand::SetParameter(const QString &name, const core::Value &value)
 {
-    if (sameName(name, QStringLiteral("DateFrom")))
+    if (SameName(name, QStringLiteral("DateFrom")))
         from_ = value;
-    else if (sameName(name, QStringLiteral("DateTo")))
+    else if (SameName(name, QStringLiteral("DateTo")))
         to_ = value;
     else
         notFound(name);
@@ -101,7 +101,7 @@ DataEnvironment::DataEnvironment()
 ShapedCommand &DataEnvironment::Commands(const QString &name)
 {
     for (ShapedCommand &command : commands_)
-        if (sameName(command.Name(), name))
+        if (SameName(command.Name(), name))
             return command;
     notFound(name);
 }

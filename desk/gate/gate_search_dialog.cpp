@@ -55,7 +55,7 @@ GateSearchDialog::GateSearchDialog(SearchSetup setup)
 {
     SetCaption(setup_.caption);
     fraDetails.SetCaption(setup_.detailCaption);
-    layOut();
+    LayOut();
     cboSearchBy.Click = [this] { Trapped([this] { cboSearchBy_Click(); }); };
     cboSearchWord.Change = [this] { cboSearchWord_Change(); };
     cboSearchWord.Click = [this] { cboSearchWord_Click(); };
@@ -80,7 +80,7 @@ GateSearchDialog::GateSearchDialog(SearchSetup setup)
     };
 }
 
-void GateSearchDialog::layOut()
+void GateSearchDialog::LayOut()
 {
     SetClientSize(15480, 9540);
     fraMain.Move(120, 60, 15240, 5160);

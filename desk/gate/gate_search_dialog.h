@@ -89,7 +89,7 @@ protected:
     void Form_Load() override;
 
 private:
-    void layOut();
+    void LayOut();
     const SearchField *Field(const QString &entry) const;
     void cboSearchBy_Click();
     void cboSearchWord_Change();

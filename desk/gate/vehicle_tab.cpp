@@ -57,11 +57,11 @@ QString ImagesFolder()
 VehicleTab::VehicleTab(FrmVehicleReg &window, forms::TabPage &page, Side side)
     : window_(window), state_(window.State), page_(page), side_(side)
 {
-    layOut();
+    LayOut();
     ConnectShared();
 }
 
-void VehicleTab::layOut()
+void VehicleTab::LayOut()
 {
     const int buttonWidth = 1095;
     forms::CommandButton *top[] = {&cmdNew, &cmdEdit, &cmdDelete, &cmdSave, &cmdCancel};

@@ -230,7 +230,7 @@ protected:
     void cmdDeviceReader_Click();
 
 private:
-    void layOut();
+    void LayOut();
     void ConnectShared();
 };
 

@@ -91,7 +91,7 @@ QString BackupFolderOfDrive(const QString &letter)
 
 QString BackupFileName(const db::Connection &connection)
 {
-    return connection.dialect().backupFileName(db::ResolveConnectionString(connection.ConnectionString()));
+    return connection.dialect().BackupFileName(db::ResolveConnectionString(connection.ConnectionString()));
 }
 
 void BackUpDatabase(db::Connection &connection, const QString &backupFolder)

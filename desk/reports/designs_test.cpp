@@ -24,7 +24,7 @@ std::vector<OptionWindowSetup> ListingWindows()
             RegistrationWindow(RegistrationList::Exceptional)};
 }
 
-bool hasControl(report::Section &s, const QString &name)
+bool HasControl(report::Section &s, const QString &name)
 {
     try {
         s.Controls(name);
@@ -48,9 +48,9 @@ TEST(Designs, EveryWindowsDesignsHoldTheBoxesItBinds)
             report::Section &details = design.Sections("details");
             EXPECT_EQ(details.kind(), report::Section::Kind::Detail);
             for (const Binding &b : setup.bindings)
-                EXPECT_EQ(hasControl(details, b.box.toLower()), b.dateKeyToo || !key.dateKey) << b.box.toStdString();
+                EXPECT_EQ(HasControl(details, b.box.toLower()), b.dateKeyToo || !key.dateKey) << b.box.toStdString();
             if (setup.exceptionalText) {
-                EXPECT_TRUE(hasControl(design.Sections("section2"), "lblexceptional"));
+                EXPECT_TRUE(HasControl(design.Sections("section2"), "lblexceptional"));
             }
             const int printable = design.page().width() - design.page().leftMargin - design.page().rightMargin;
             for (const report::Section &s : design.sections()) {
@@ -147,7 +147,7 @@ TEST(Designs, TheSummaryIsOnePageHeaderNamedDetailsWithItsSeventeenLabels)
     for (const Band &b : Bands())
         labels << b.openLabel << b.doneLabel;
     for (const QString &name : labels)
-        EXPECT_TRUE(hasControl(header, name)) << name.toStdString();
+        EXPECT_TRUE(HasControl(header, name)) << name.toStdString();
     EXPECT_EQ(labels.size(), 17);
     EXPECT_THROW(MakeDesign("NoSuchDesign"), core::RuntimeError);
 }

@@ -69,7 +69,7 @@ FrmReportOptions::FrmReportOptions(OptionWindowSetup setup)
 {
     SetCaption(setup_.caption);
     UseCaptionFont(*this);
-    layOut();
+    LayOut();
     Option1.SetValue(true); // as the window is designed: no Click
     Option1.Click = [this] { Option1_Click(); };
     Option2.Click = [this] { Option2_Click(); };
@@ -78,7 +78,7 @@ FrmReportOptions::FrmReportOptions(OptionWindowSetup setup)
     CmdCancel.Click = [this] { Unload(); };
 }
 
-void FrmReportOptions::layOut()
+void FrmReportOptions::LayOut()
 {
     const bool dateKey = setup_.checks == Checks::KeyOrDate;
     const bool registration = IsRegistration();

@@ -60,7 +60,7 @@ private:
     bool IsRegistration() const { return setup_.checks == Checks::Registration; }
     bool IsSummary() const { return setup_.checks == Checks::DatesOnly; }
     const KeyEntry *ChosenKey() const;
-    void layOut();
+    void LayOut();
     void FillCategories();
     void Option1_Click();
     void Option2_Click();

@@ -54,7 +54,7 @@ void ForgetFirstAdminPassword() { QFile::remove(core::ProgramFile(QStringLiteral
 FrmPassword::FrmPassword() : forms::Window(QStringLiteral("FrmPassword"))
 {
     SetCaption(QStringLiteral("Password"));
-    layOut();
+    LayOut();
     comboUser_Id.Change = [this] { comboUser_Id_Change(); };
     comboUser_Id.Click = [this] {
         if (!settingId_)
@@ -78,7 +78,7 @@ FrmPassword::FrmPassword() : forms::Window(QStringLiteral("FrmPassword"))
     CmdExitPass.Click = [this] { CmdExitPass_Click(); };
 }
 
-void FrmPassword::layOut()
+void FrmPassword::LayOut()
 {
     // Each frame's controls start below its caption: the style draws the
     // caption above the frame's border, not across it.

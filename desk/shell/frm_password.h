@@ -68,7 +68,7 @@ protected:
     void Form_Unload(int &cancel) override;
 
 private:
-    void layOut();
+    void LayOut();
     void OpenCursor();
     void CloseCursor();
     // A cursor that a failed reopening left closed is opened before use.

@@ -124,12 +124,12 @@ TarroMenu::TarroMenu()
 {
     SetCaption(QStringLiteral("Nuvaris : Calvane - Professional "));
     SetClientSize(10980, 8235);
-    layOut();
+    LayOut();
 }
 
 TarroMenu::~TarroMenu() = default;
 
-void TarroMenu::layOut()
+void TarroMenu::LayOut()
 {
     lblZWVer.Move(2640, 600, 2400, 300);
     Label7.Move(240, 2310, 1860, 450);

@@ -77,7 +77,7 @@ protected:
     void Form_Unload(int &cancel) override;
 
 private:
-    void layOut();
+    void LayOut();
     void EndProgram();
     void SettleKilledPhotoSaves();
 

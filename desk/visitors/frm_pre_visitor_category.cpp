@@ -31,7 +31,7 @@ FrmPreVisitorCategory::FrmPreVisitorCategory()
                         QStringLiteral("Navigation :"))
 {
     SetCaption(QStringLiteral("Visitor Category"));
-    layOut();
+    LayOut();
     cboCategory.Click = [this] { cboCategory_Click(); };
     cboCategory.LostFocus = [this] {
         if (!cboCategory.Text().isEmpty())
@@ -47,7 +47,7 @@ FrmPreVisitorCategory::FrmPreVisitorCategory()
     OnSteps([this](NavigationStep step) { Step(step); });
 }
 
-void FrmPreVisitorCategory::layOut()
+void FrmPreVisitorCategory::LayOut()
 {
     SetClientSize(6600, 3600);
     fraTopButton.Move(120, 60, 6360, 1335);

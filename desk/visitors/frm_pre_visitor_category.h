@@ -38,7 +38,7 @@ protected:
     void Form_Unload(int &cancel) override;
 
 private:
-    void layOut();
+    void LayOut();
     void OpenCategoryList();
     void ShowCategory();
     void ClearCategoryFields();

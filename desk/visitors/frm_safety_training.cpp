@@ -66,7 +66,7 @@ frmSafetyTraining::frmSafetyTraining()
       RecordButtonFrame(*this, QString(), QStringLiteral("lblNavigation"), QStringLiteral("Navigation:"))
 {
     SetCaption(QStringLiteral("Safety Training"));
-    layOut();
+    LayOut();
     cboIdNo.Click = [this] { cboIdNo_Click(); };
     cboIdNo.LostFocus = [this] { cboIdNo_Click(); };
     cmdNew.Click = [this] { StartEntry(RecordMode::New); };
@@ -79,7 +79,7 @@ frmSafetyTraining::frmSafetyTraining()
     OnSteps([this](NavigationStep step) { Step(step); });
 }
 
-void frmSafetyTraining::layOut()
+void frmSafetyTraining::LayOut()
 {
     SetClientSize(9000, 7020);
     fraTopButton.Move(120, 60, 8760, 1215);

@@ -64,7 +64,7 @@ protected:
     void Form_Unload(int &cancel) override;
 
 private:
-    void layOut();
+    void LayOut();
     void SetTrainingButtons();
     void ClearTrainingFields();
     void FillIdList();

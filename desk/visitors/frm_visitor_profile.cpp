@@ -36,7 +36,7 @@ FrmVisitorProfile::FrmVisitorProfile()
                         QStringLiteral("Navigation :"))
 {
     SetCaption(QStringLiteral("Visitor Profile"));
-    layOut();
+    LayOut();
     cboIdNo.Click = [this] { cboIdNo_Click(); };
     cboIdNo.LostFocus = [this] {
         if (!core::Trim(cboIdNo.Text()).isEmpty())
@@ -52,7 +52,7 @@ FrmVisitorProfile::FrmVisitorProfile()
     OnSteps([this](NavigationStep step) { Step(step); });
 }
 
-void FrmVisitorProfile::layOut()
+void FrmVisitorProfile::LayOut()
 {
     SetClientSize(8520, 4680);
     fraTopButton.Move(120, 60, 8280, 1335);

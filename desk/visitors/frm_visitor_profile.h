@@ -47,7 +47,7 @@ protected:
     void Form_Unload(int &cancel) override;
 
 private:
-    void layOut();
+    void LayOut();
     void navigationDisable();
     void visitorOpen();
     void CmdButton();

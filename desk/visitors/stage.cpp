@@ -52,7 +52,7 @@ StagePlacement PlaceStage(int stageLeft, int stageWidth, int captureWidth, int s
 Stage::Stage() : forms::Window(QStringLiteral("Stage"))
 {
     SetCaption(QStringLiteral("Video Display Setup"));
-    layOut();
+    LayOut();
     File_Exit.Click = [this] { Unload(); };
     Capture_Frames.Click = [this] { ChooseMode(0); };
     Capture_Streams.Click = [this] { ChooseMode(1); };
@@ -68,7 +68,7 @@ Stage::Stage() : forms::Window(QStringLiteral("Stage"))
 
 Stage::~Stage() = default;
 
-void Stage::layOut()
+void Stage::LayOut()
 {
     const int top = visitors::MenuBar::HeightTwips + 60;
     SetClientSize(7800, top + 6915);

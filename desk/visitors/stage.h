@@ -136,7 +136,7 @@ protected:
     void Form_Unload(int &cancel) override;
 
 private:
-    void layOut();
+    void LayOut();
     void FillFields();
     void Place();
     void CmdConnect_Click();

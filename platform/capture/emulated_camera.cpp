@@ -51,7 +51,7 @@ ULONG Stride(int width) { return ULONG(24 * width + 31) / 32 * 4; }
 std::vector<PinRange> Rgb24Ranges(const streaming::Adapter &adapter)
 {
     std::vector<PinRange> ranges;
-    for (std::vector<uint8_t> &bytes : streaming::rgb24Ranges(adapter, CaptureStream)) {
+    for (std::vector<uint8_t> &bytes : streaming::Rgb24Ranges(adapter, CaptureStream)) {
         KS_DATARANGE_VIDEO range;
         std::memcpy(&range, bytes.data(), sizeof range);
         PinRange r;

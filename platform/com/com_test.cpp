@@ -16,13 +16,13 @@ constexpr GUID sample = {0xE76318AC, 0x9EE6, 0x4224, {0xB2, 0x5A, 0x89, 0x93, 0x
 TEST(Guid, FormatsAndParsesTheBracedForm)
 {
     EXPECT_EQ(FormatGuid(sample), "{E76318AC-9EE6-4224-B25A-899383C6655C}");
-    const auto lower = parseGuid("{e76318ac-9ee6-4224-b25a-899383c6655c}");
+    const auto lower = ParseGuid("{e76318ac-9ee6-4224-b25a-899383c6655c}");
     ASSERT_TRUE(lower);
     EXPECT_EQ(*lower, sample);
     for (const char *bad : {"", "E76318AC-9EE6-4224-B25A-899383C6655C", "{E76318AC-9EE6-4224-B25A-899383C6655C",
                             "{E76318AC-9EE6-4224-B25A-899383C6655CC}", "{E76318AC+9EE6-4224-B25A-899383C6655C}",
                             "{E76318AG-9EE6-4224-B25A-899383C6655C}", "{E76318AC-9EE6-4224-B25A-899383C6655 }"})
-        EXPECT_FALSE(parseGuid(bad)) << bad;
+        EXPECT_FALSE(ParseGuid(bad)) << bad;
     EXPECT_TRUE(GuidLess{}(GUID{1, 0, 0, {}}, GUID{2, 0, 0, {}}));
     EXPECT_FALSE(GuidLess{}(sample, sample));
 }

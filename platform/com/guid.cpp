@@ -24,9 +24,9 @@ std::optional<uint32_t> HexField(std::string_view text, size_t at, size_t digits
 
 } // namespace
 
-std::string FormatGuid(const GUID &guid) { return kernel::guidText(guid); }
+std::string FormatGuid(const GUID &guid) { return kernel::GuidText(guid); }
 
-std::optional<GUID> parseGuid(std::string_view text)
+std::optional<GUID> ParseGuid(std::string_view text)
 {
     // {8-4-4-4-12}: 38 characters with the dashes at fixed places.
     if (text.size() != 38 || text.front() != '{' || text.back() != '}' || text[9] != '-' || text[14] != '-' ||

@@ -18,7 +18,7 @@ namespace com {
 // Upper-case hex digits in braces.
 std::string FormatGuid(const GUID &guid);
 // The braced form, hex digits in either case; nothing for any other text.
-std::optional<GUID> parseGuid(std::string_view text);
+std::optional<GUID> ParseGuid(std::string_view text);
 
 struct GuidLess {
     bool operator()(const GUID &a, const GUID &b) const;

@@ -126,7 +126,7 @@ Parsed parse(const QString &line)
     return {Parsed::Key, TrimBlanks(QStringView(t).left(eq)), TrimBlanks(QStringView(t).mid(eq + 1))};
 }
 
-bool sameName(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool SameName(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 // Where a section and a key of it stand: line indexes, or -1.
 struct Location {
@@ -144,13 +144,13 @@ Location find(const QStringList &lines, const QString &section, const QString &k
         if (p.kind == Parsed::Section) {
             if (at.section >= 0)
                 break;
-            if (sameName(p.name, section))
+            if (SameName(p.name, section))
                 at.section = i, at.afterLast = i + 1;
             continue;
         }
         if (at.section < 0)
             continue;
-        if (p.kind == Parsed::Key && at.key < 0 && sameName(p.name, key))
+        if (p.kind == Parsed::Key && at.key < 0 && SameName(p.name, key))
             at.key = i, at.value = p.value;
         if (!TrimBlanks(lines[i]).isEmpty())
             at.afterLast = i + 1;

@@ -58,7 +58,7 @@ QByteArray RunTool(const QString &program, const QStringList &arguments)
 
 } // namespace
 
-QString backupFileName(const DataLink &link)
+QString BackupFileName(const DataLink &link)
 {
     // A name that could reach outside the folder is not a file name.
     if (link.database.contains(u'/') || link.database.startsWith(u'.') || link.database.isEmpty())

@@ -78,7 +78,7 @@ void swap(Connection &connection, const QString &connectionString, const QString
 
 } // namespace
 
-QString backupFileName(const DataLink &link) { return QFileInfo(link.dataSource).fileName(); }
+QString BackupFileName(const DataLink &link) { return QFileInfo(link.dataSource).fileName(); }
 
 void BackUp(Connection &connection, const QString &file)
 {

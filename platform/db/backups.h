@@ -13,14 +13,14 @@ class Connection;
 struct DataLink;
 
 namespace sqlite {
-QString backupFileName(const DataLink &link);
+QString BackupFileName(const DataLink &link);
 void BackUp(Connection &connection, const QString &file);
 QStringList BackupTables(const QString &file);
 QString restore(Connection &connection, const QString &file, const std::function<void(const QString &)> &accept);
 } // namespace sqlite
 
 namespace postgres {
-QString backupFileName(const DataLink &link);
+QString BackupFileName(const DataLink &link);
 void BackUp(Connection &connection, const QString &file);
 QStringList BackupTables(const QString &file);
 QString restore(Connection &connection, const QString &file, const std::function<void(const QString &)> &accept);

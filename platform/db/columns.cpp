@@ -44,7 +44,7 @@ int digits(const QChar *p, int n)
 
 // The stored forms "YYYY-MM-DD" and "HH:MM[:SS]", read by hand: a 100,000-row
 // open spends most of its conversion time here.
-QDate isoDate(QStringView t)
+QDate IsoDate(QStringView t)
 {
     if (t.size() < 10 || t[4] != u'-' || t[7] != u'-')
         return QDate::fromString(t, Qt::ISODate);
@@ -52,7 +52,7 @@ QDate isoDate(QStringView t)
     return y < 0 || m < 0 || d < 0 ? QDate() : QDate(y, m, d);
 }
 
-QTime isoTime(QStringView t)
+QTime IsoTime(QStringView t)
 {
     if ((t.size() != 5 && t.size() != 8) || t[2] != u':' || (t.size() == 8 && t[5] != u':'))
         return QTime::fromString(t, Qt::ISODate);
@@ -79,10 +79,10 @@ core::Value readValue(const QVariant &value, FieldType type)
         (type == FieldType::Date || type == FieldType::Time)) {
         const QString text = value.toString();
         if (type == FieldType::Date) {
-            const QDate d = isoDate(QStringView(text).left(10));
+            const QDate d = IsoDate(QStringView(text).left(10));
             return d.isValid() ? core::Value(d) : core::Value(text);
         }
-        const QTime t = isoTime(text);
+        const QTime t = IsoTime(text);
         return t.isValid() ? core::Value(t) : core::Value(text);
     }
     return core::Value::fromVariant(value);

@@ -516,7 +516,7 @@ TEST_P(LostAnswer, AChangeIsNeverRunTwiceAndItsOutcomeIsSaidUnknown)
 // lost: every one is stored once and reported, none twice.
 TEST_P(LostAnswer, ManyInsertsEachStoredOnce)
 {
-    createTable("Punch", {{"EmpNo", testing::Column::Text}, {"N", testing::Column::Integer}});
+    CreateTable("Punch", {{"EmpNo", testing::Column::Text}, {"N", testing::Column::Integer}});
     constexpr int punches = 30;
     int reported = 0;
     for (int i = 0; i < punches; ++i) {

@@ -207,7 +207,7 @@ public:
     // The file name of a backup of the linked database: the SQLite file's
     // own name, or the PostgreSQL database's name with ".dump". Raises
     // Unspecified for a name that could reach outside a folder.
-    virtual QString backupFileName(const DataLink &link) const = 0;
+    virtual QString BackupFileName(const DataLink &link) const = 0;
 
     // Writes a copy of the database the connection has open into file,
     // which must not exist and is made owner-only (0600 whatever the umask),

@@ -18,7 +18,7 @@ protected:
         EngineTest::SetUp();
         if (IsSkipped())
             return;
-        createTable("Kept", {{"Id", testing::Column::Long}, {"Name", testing::Column::Text}});
+        CreateTable("Kept", {{"Id", testing::Column::Long}, {"Name", testing::Column::Text}});
         conn.Execute("INSERT INTO Kept (Id, Name) VALUES (1, 'A')");
     }
     QString names()
@@ -30,7 +30,7 @@ protected:
     QString BackupFile() const
     {
         QDir().mkpath(folder.filePath("backup"));
-        return folder.filePath("backup/" + dialect().backupFileName(link()));
+        return folder.filePath("backup/" + dialect().BackupFileName(link()));
     }
     DataLink link() const { return ResolveConnectionString(connectionString); }
     const Dialect &dialect() const { return conn.dialect(); }
@@ -42,7 +42,7 @@ protected:
 };
 CALVANE_BOTH_ENGINES(DialectBackupTest);
 
-int modeOf(const QString &path)
+int ModeOf(const QString &path)
 {
     struct stat st {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
@@ -53,7 +53,7 @@ TEST_P(DialectBackupTest, ABackupIsOwnerOnlyAndRestoresTheDataItHeld)
     const mode_t old = ::umask(0);
     dialect().BackUp(conn, BackupFile());
     ::umask(old);
-    EXPECT_EQ(modeOf(BackupFile()), 0600);
+    EXPECT_EQ(ModeOf(BackupFile()), 0600);
     EXPECT_TRUE(dialect().BackupTables(BackupFile()).contains("kept"));
     conn.Execute("INSERT INTO Kept (Id, Name) VALUES (2, 'B')");
     EXPECT_EQ(names(), "2:B");
@@ -121,9 +121,9 @@ TEST_P(DialectBackupTest, AFileThatIsNoBackupIsRefused)
 // move did.
 TEST_P(DialectBackupTest, MoveRowsCopiesEachRowOnceAndDeletesIt)
 {
-    createTable("Live",
+    CreateTable("Live",
                 {{"Id", testing::Column::Long}, {"Name", testing::Column::Text}, {"Day", testing::Column::Date}});
-    createTable("Archived", {{"Name", testing::Column::Text}, {"LiveId", testing::Column::Long}});
+    CreateTable("Archived", {{"Name", testing::Column::Text}, {"LiveId", testing::Column::Long}});
     conn.Execute("INSERT INTO Live (Id, Name, Day) VALUES (1, 'A', '2026-02-01'), (NULL, 'B', '2026-02-02'), "
                  "(3, 'C', '2026-03-01')");
     const RowMove move{"Live",
@@ -145,14 +145,14 @@ TEST(DialectBackupName, IsTheFilesNameOrTheDatabasesWithDumpAndNeverAPath)
 {
     DataLink file;
     file.dataSource = "/data/desk/zw.db";
-    EXPECT_EQ(Dialect::of(Engine::SQLite).backupFileName(file), "zw.db");
+    EXPECT_EQ(Dialect::of(Engine::SQLite).BackupFileName(file), "zw.db");
     const Dialect &server = Dialect::of(Engine::PostgreSQL);
     DataLink named;
     named.database = "calvane";
-    EXPECT_EQ(server.backupFileName(named), "calvane.dump");
+    EXPECT_EQ(server.BackupFileName(named), "calvane.dump");
     for (const char *bad : {"", "../calvane", ".calvane", "a/b"}) {
         named.database = bad;
-        EXPECT_THROW(server.backupFileName(named), core::RuntimeError) << bad;
+        EXPECT_THROW(server.BackupFileName(named), core::RuntimeError) << bad;
     }
 }
 

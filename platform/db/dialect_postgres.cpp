@@ -285,7 +285,7 @@ public:
         return {moved, moved};
     }
 
-    QString backupFileName(const DataLink &link) const override { return postgres::backupFileName(link); }
+    QString BackupFileName(const DataLink &link) const override { return postgres::BackupFileName(link); }
 
     void BackUp(Connection &connection, const QString &file) const override { postgres::BackUp(connection, file); }
 

@@ -204,7 +204,7 @@ public:
             QStringLiteral("The database '%1' is being replaced by another program; try again.").arg(link.dataSource));
     }
 
-    QString backupFileName(const DataLink &link) const override { return sqlite::backupFileName(link); }
+    QString BackupFileName(const DataLink &link) const override { return sqlite::BackupFileName(link); }
 
     void BackUp(Connection &connection, const QString &file) const override { sqlite::BackUp(connection, file); }
 

@@ -20,7 +20,7 @@ protected:
         VisitTableTest::SetUp();
         if (IsSkipped())
             return;
-        createTable("Person", {{"Id", Column::Text}, {"Name", Column::Text}}, "Id");
+        CreateTable("Person", {{"Id", Column::Text}, {"Name", Column::Text}}, "Id");
         for (const auto &[id, name, day] : {std::tuple{"A1", "Ann", -1}, {"B2", "Bob", 0}, {"C3", "Cy", -2}})
             conn.Execute("INSERT INTO Visit (Id, Name, DATEIN, timein) VALUES (?, ?, ?, ?)",
                          {id, name, QDate::currentDate().addDays(day), QTime(8, 30)});

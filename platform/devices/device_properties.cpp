@@ -7,7 +7,7 @@
 namespace win32 {
 namespace {
 
-std::string textOf(const registry::Store &store, const std::string &key, std::string_view name)
+std::string TextOf(const registry::Store &store, const std::string &key, std::string_view name)
 {
     const auto value = store.value(key, name);
     const auto text = value ? value->asString() : std::nullopt;
@@ -29,7 +29,7 @@ std::string InstanceWithDriver(const registry::Store &store, const std::string &
         for (const auto &id : store.subkeys(root + "\\" + enumerator)) {
             for (const auto &instance : store.subkeys(root + "\\" + enumerator + "\\" + id)) {
                 const std::string path = enumerator + "\\" + id + "\\" + instance;
-                if (same(textOf(store, root + "\\" + path, "Driver"), driver))
+                if (same(TextOf(store, root + "\\" + path, "Driver"), driver))
                     return path;
             }
         }

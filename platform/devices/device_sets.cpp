@@ -57,7 +57,7 @@ bool same(std::string_view a, std::string_view b)
 
 bool SameGuid(const GUID &a, const GUID &b) { return std::memcmp(&a, &b, sizeof(GUID)) == 0; }
 
-std::string textOf(const registry::Store &store, const std::string &key, std::string_view name)
+std::string TextOf(const registry::Store &store, const std::string &key, std::string_view name)
 {
     const auto value = store.value(key, name);
     const auto text = value ? value->asString() : std::nullopt;
@@ -98,7 +98,7 @@ std::vector<GUID> interfaceClasses(const registry::Store &store, const std::stri
         if (!guid)
             continue;
         for (const auto &entry : store.subkeys(root + "\\" + cls)) {
-            if (same(textOf(store, root + "\\" + cls + "\\" + entry, "DeviceInstance"), instance)) {
+            if (same(TextOf(store, root + "\\" + cls + "\\" + entry, "DeviceInstance"), instance)) {
                 out.push_back(*guid);
                 break;
             }
@@ -128,7 +128,7 @@ std::vector<std::pair<std::string, std::string>> InstalledInterfaces(const regis
     const std::string classPath = std::string(devices::deviceClassesKey) + "\\" + devices::GuidText(cls);
     const std::string_view keyPrefix = "##?#";
     for (const auto &entry : store.subkeys(classPath)) {
-        const std::string instance = textOf(store, classPath + "\\" + entry, "DeviceInstance");
+        const std::string instance = TextOf(store, classPath + "\\" + entry, "DeviceInstance");
         if (instance.empty() || !entry.starts_with(keyPrefix) ||
             !store.value(std::string(devices::enumKey) + "\\" + instance, "ClassGUID"))
             continue;
@@ -139,7 +139,7 @@ std::vector<std::pair<std::string, std::string>> InstalledInterfaces(const regis
 
 GUID SetupClassOf(const registry::Store &store, const std::string &instance)
 {
-    const auto guid = devices::ParseGuid(textOf(store, std::string(devices::enumKey) + "\\" + instance, "ClassGUID"));
+    const auto guid = devices::ParseGuid(TextOf(store, std::string(devices::enumKey) + "\\" + instance, "ClassGUID"));
     return guid ? *guid : GUID{};
 }
 
@@ -470,7 +470,7 @@ HKEY SetupDiOpenDevRegKey(HDEVINFO handle, SP_DEVINFO_DATA *device, DWORD, DWORD
     const std::string enumPath = std::string(devices::enumKey) + "\\" + instance;
     if (keyType == DIREG_DEV)
         return OpenUserKey(enumPath + "\\Device Parameters", access);
-    const std::string driver = textOf(machine->registry(), enumPath, "Driver");
+    const std::string driver = TextOf(machine->registry(), enumPath, "Driver");
     if (driver.empty()) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return InvalidKey();

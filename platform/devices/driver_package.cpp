@@ -32,7 +32,7 @@ bool SameFolded(std::string_view a, std::string_view b)
     return true;
 }
 
-bool hasControl(std::string_view text)
+bool HasControl(std::string_view text)
 {
     for (const char c : text) {
         if (static_cast<unsigned char>(c) < 0x20)
@@ -44,7 +44,7 @@ bool hasControl(std::string_view text)
 // A registry path below a key: parts separated by '\', none empty or a dot name.
 bool SafeKeyPath(std::string_view path)
 {
-    if (path.empty() || path.size() > 255 || hasControl(path))
+    if (path.empty() || path.size() > 255 || HasControl(path))
         return false;
     size_t start = 0;
     while (start <= path.size()) {
@@ -67,7 +67,7 @@ bool SafeFolderPath(std::string_view path)
 // A name within one key: no separator.
 bool SafeName(std::string_view name)
 {
-    return !name.empty() && name.size() <= 255 && !hasControl(name) && name.find('\\') == std::string_view::npos &&
+    return !name.empty() && name.size() <= 255 && !HasControl(name) && name.find('\\') == std::string_view::npos &&
            name != "." && name != "..";
 }
 
@@ -110,7 +110,7 @@ std::optional<std::string> take(DriverPackage &package, Section section, std::st
         }
         return std::nullopt;
     case Section::Device:
-        if (hasControl(value) || value.empty())
+        if (HasControl(value) || value.empty())
             return "empty or bad value";
         if (is("HardwareId")) {
             if (value.find(',') != std::string_view::npos)
@@ -147,12 +147,12 @@ std::optional<std::string> take(DriverPackage &package, Section section, std::st
         }
         return std::nullopt;
     case Section::Services:
-        if (!SafeName(name) || value.empty() || hasControl(value))
+        if (!SafeName(name) || value.empty() || HasControl(value))
             return "bad service";
         package.services.emplace_back(std::string(name), std::string(value));
         return std::nullopt;
     case Section::DriverKey: {
-        if (!SafeName(name) || hasControl(value))
+        if (!SafeName(name) || HasControl(value))
             return "bad value";
         PackageValue v;
         v.name = name;

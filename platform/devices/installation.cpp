@@ -21,7 +21,7 @@ void setText(registry::Store &store, const std::string &key, std::string_view na
 }
 
 // The value as text, or empty.
-std::string textOf(const registry::Store &store, const std::string &key, std::string_view name)
+std::string TextOf(const registry::Store &store, const std::string &key, std::string_view name)
 {
     const auto value = store.value(key, name);
     const auto text = value ? value->asString() : std::nullopt;
@@ -30,7 +30,7 @@ std::string textOf(const registry::Store &store, const std::string &key, std::st
 
 } // namespace
 
-std::string GuidText(const GUID &guid) { return kernel::guidText(guid); }
+std::string GuidText(const GUID &guid) { return kernel::GuidText(guid); }
 
 std::optional<GUID> ParseGuid(std::string_view text)
 {
@@ -70,7 +70,7 @@ std::string InstallDevice(registry::Store &store, const DeviceRecord &device)
     store.CreateKey(instance + "\\Device Parameters");
 
     // The first free number of the class, unless the device has a key.
-    std::string driver = textOf(store, instance, "Driver");
+    std::string driver = TextOf(store, instance, "Driver");
     if (driver.empty()) {
         const std::vector<std::string> taken = store.subkeys(std::string(classKey) + "\\" + classText);
         for (int n = 0;; ++n) {
@@ -114,13 +114,13 @@ std::string InstallDevice(registry::Store &store, const DeviceRecord &device)
 void RemoveDevice(registry::Store &store, const std::string &instancePath)
 {
     const std::string instance = std::string(enumKey) + "\\" + instancePath;
-    const std::string driver = textOf(store, instance, "Driver");
+    const std::string driver = TextOf(store, instance, "Driver");
     if (!driver.empty())
         store.DeleteKey(std::string(classKey) + "\\" + driver);
     for (const auto &cls : store.subkeys(std::string(deviceClassesKey))) {
         const std::string classPath = std::string(deviceClassesKey) + "\\" + cls;
         for (const auto &entry : store.subkeys(classPath)) {
-            if (SameFolded(textOf(store, classPath + "\\" + entry, "DeviceInstance"), instancePath))
+            if (SameFolded(TextOf(store, classPath + "\\" + entry, "DeviceInstance"), instancePath))
                 store.DeleteKey(classPath + "\\" + entry);
         }
     }

@@ -34,7 +34,7 @@ protected:
         com::CoUninitialize();
     }
 
-    long nextEvent()
+    long NextEvent()
     {
         long code = 0;
         intptr_t p1 = 0, p2 = 0;
@@ -78,7 +78,7 @@ TEST_F(GraphTest, ThePreviewRendersThroughTheCapturePinAndRunsAndStops)
     EXPECT_EQ(frame.pixels.size(), 160u * 120u);
     EXPECT_EQ(control->Stop(), com::S_OK);
     EXPECT_FALSE(camera_->streaming);
-    EXPECT_EQ(nextEvent(), 0) << "no event";
+    EXPECT_EQ(NextEvent(), 0) << "no event";
 }
 
 TEST_F(GraphTest, AnUnpluggedCameraRaisesDeviceLostOnce)
@@ -94,10 +94,10 @@ TEST_F(GraphTest, AnUnpluggedCameraRaisesDeviceLostOnce)
     ASSERT_EQ(frames->NextFrame(&frame), com::S_OK);
     camera_->unplugged = true;
     EXPECT_TRUE(com::FAILED(frames->NextFrame(&frame)));
-    EXPECT_EQ(nextEvent(), EC_DEVICE_LOST);
+    EXPECT_EQ(NextEvent(), EC_DEVICE_LOST);
     EXPECT_FALSE(camera_->streaming) << "the stream ended";
     EXPECT_EQ(frames->NextFrame(&frame), com::S_FALSE);
-    EXPECT_EQ(nextEvent(), 0) << "once";
+    EXPECT_EQ(NextEvent(), 0) << "once";
 }
 
 TEST_F(GraphTest, TheSecondBuilderIsMadeUnderItsClass)

@@ -61,7 +61,7 @@ HRESULT PinStream::start()
     adapter_ = machine != nullptr ? AdapterBehind(*machine, path_) : nullptr;
     if (adapter_ == nullptr)
         return ResultOf(STATUS_DEVICE_REMOVED);
-    const std::vector<std::vector<uint8_t>> ranges = streaming::rgb24Ranges(*adapter_, CaptureStream);
+    const std::vector<std::vector<uint8_t>> ranges = streaming::Rgb24Ranges(*adapter_, CaptureStream);
     if (ranges.empty())
         return ResultOf(STATUS_NO_MATCH);
     if (!host_)

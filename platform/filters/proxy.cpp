@@ -70,14 +70,14 @@ std::optional<std::u16string> FriendlyNameOf(kernel::Machine &machine, const std
 std::string InClass(const std::string &path, const GUID &from, const GUID &to)
 {
     std::string text = path;
-    const std::string fromText = kernel::guidText(from);
+    const std::string fromText = kernel::GuidText(from);
     const size_t at = text.rfind(fromText);
     if (at != std::string::npos)
-        text.replace(at, fromText.size(), kernel::guidText(to));
+        text.replace(at, fromText.size(), kernel::GuidText(to));
     return text;
 }
 
-bool sameText(const std::string &a, const std::string &b)
+bool SameText(const std::string &a, const std::string &b)
 {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                       [](char x, char y) { return std::tolower(uint8_t(x)) == std::tolower(uint8_t(y)); });
@@ -101,7 +101,7 @@ public:
         std::vector<com::Ptr<IMoniker>> monikers;
         for (const std::string &path : machine->interfaces().paths(ks::categoryCapture)) {
             const std::string asVideo = InClass(path, ks::categoryCapture, ks::categoryVideo);
-            if (std::none_of(video.begin(), video.end(), [&](const std::string &v) { return sameText(v, asVideo); }))
+            if (std::none_of(video.begin(), video.end(), [&](const std::string &v) { return SameText(v, asVideo); }))
                 continue;
             PEPROCESS process = process_;
             const std::u16string wide = registry::toUtf16(path);

@@ -25,7 +25,7 @@ CommandButton::CommandButton(ControlParent parent, const QString &name, const QS
 
 QString CommandButton::Caption() const { return qt<PushButton>()->caption(); }
 
-void CommandButton::SetCaption(const QString &caption) { qt<PushButton>()->setCaption(caption); }
+void CommandButton::SetCaption(const QString &caption) { qt<PushButton>()->SetCaption(caption); }
 
 CheckBox::CheckBox(ControlParent parent, const QString &name, const QString &caption)
     : Control(parent, name, new CheckButton(caption, parent.widget), Focus::Takes)
@@ -35,7 +35,7 @@ CheckBox::CheckBox(ControlParent parent, const QString &name, const QString &cap
 
 QString CheckBox::Caption() const { return qt<CheckButton>()->caption(); }
 
-void CheckBox::SetCaption(const QString &caption) { qt<CheckButton>()->setCaption(caption); }
+void CheckBox::SetCaption(const QString &caption) { qt<CheckButton>()->SetCaption(caption); }
 
 int CheckBox::Value() const { return qt<QCheckBox>()->isChecked() ? 1 : 0; }
 
@@ -52,7 +52,7 @@ OptionButton::OptionButton(ControlParent parent, const QString &name, const QStr
 
 QString OptionButton::Caption() const { return qt<RadioButton>()->caption(); }
 
-void OptionButton::SetCaption(const QString &caption) { qt<RadioButton>()->setCaption(caption); }
+void OptionButton::SetCaption(const QString &caption) { qt<RadioButton>()->SetCaption(caption); }
 
 bool OptionButton::Value() const { return qt<QRadioButton>()->isChecked(); }
 

@@ -27,10 +27,10 @@ QRect CaptionRect(const QAbstractButton &button);
 template <class Button>
 class WrappingButton : public Button {
 public:
-    WrappingButton(const QString &caption, QWidget *parent) : Button(parent) { setCaption(caption); }
+    WrappingButton(const QString &caption, QWidget *parent) : Button(parent) { SetCaption(caption); }
 
     const QString &caption() const { return caption_; }
-    void setCaption(const QString &caption)
+    void SetCaption(const QString &caption)
     {
         caption_ = caption;
         rewrap();

@@ -28,7 +28,7 @@ class Pickers : public ::testing::Test {
 protected:
     void SetUp() override { w.Show(); }
     QString ShownDate() { return static_cast<QDateEdit *>(w.dtpDate.widget())->text(); }
-    QString shownTime() { return static_cast<QTimeEdit *>(w.dtpTime.widget())->text(); }
+    QString ShownTime() { return static_cast<QTimeEdit *>(w.dtpTime.widget())->text(); }
 
     core::testing::FixedClock clock{QDateTime(QDate(2026, 1, 5), QTime(14, 5, 9))};
     PickersWindow w;
@@ -39,7 +39,7 @@ TEST_F(Pickers, StartAtTheClocksNowInTheFixedFormats)
     EXPECT_EQ(w.dtpDate.Value(), QDate(2026, 1, 5));
     EXPECT_EQ(ShownDate(), "05 Jan 2026");
     EXPECT_EQ(w.dtpTime.Value().toString("HH:mm"), "14:05");
-    EXPECT_EQ(shownTime(), "02:05 PM");
+    EXPECT_EQ(ShownTime(), "02:05 PM");
 }
 
 TEST_F(Pickers, ValueSetByCodeRaisesNoChange)
@@ -49,7 +49,7 @@ TEST_F(Pickers, ValueSetByCodeRaisesNoChange)
     w.dtpDate.SetValue(core::Value(QDate(2027, 2, 1)));
     w.dtpTime.SetValue(core::Value(QTime(0, 15)));
     EXPECT_EQ(ShownDate(), "01 Feb 2027");
-    EXPECT_EQ(shownTime(), "12:15 AM");
+    EXPECT_EQ(ShownTime(), "12:15 AM");
     EXPECT_TRUE(w.events.isEmpty());
 }
 

@@ -54,9 +54,9 @@ public:
     void SetBarHeight(int pixels)
     {
         barHeight_ = pixels;
-        layOut();
+        LayOut();
     }
-    void layOut()
+    void LayOut()
     {
         bar_->setGeometry(0, 0, width(), BarHeight());
         for (QObject *child : children())
@@ -66,7 +66,7 @@ public:
     }
 
 protected:
-    void resizeEvent(QResizeEvent *) override { layOut(); }
+    void resizeEvent(QResizeEvent *) override { LayOut(); }
     // The tabs repaint with the strip's focus only when told.
     void focusInEvent(QFocusEvent *event) override
     {
@@ -127,7 +127,7 @@ TabStrip::TabStrip(ControlParent parent, const QString &name, const QStringList 
         if (pages_.size() > 1)
             pages_.back()->Control::SetVisible(false);
     }
-    strip->layOut();
+    strip->LayOut();
     QObject::connect(strip->bar(), &QTabBar::currentChanged, strip, [this](int index) { select(index); });
 }
 

@@ -10,7 +10,7 @@
 namespace kernel {
 
 // Upper-case hex digits in braces: "{F47A8BA0-5149-11D2-AF66-006097DD0314}".
-inline std::string guidText(const GUID &guid)
+inline std::string GuidText(const GUID &guid)
 {
     char text[40];
     std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", guid.Data1, guid.Data2,

@@ -11,7 +11,7 @@ namespace {
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
-bool sameText(std::string_view a, std::string_view b)
+bool SameText(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() &&
            std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
@@ -28,12 +28,12 @@ std::string DeviceInterfaces::RegisterInterface(PDEVICE_OBJECT physicalDevice, c
     std::string link(kernelPrefix);
     for (const char c : instancePath)
         link += c == '\\' ? '#' : c;
-    link += '#' + guidText(cls);
+    link += '#' + GuidText(cls);
     if (!reference.empty())
         link += '\\' + registry::toUtf8(reference);
     const std::lock_guard lock(mutex_);
     const auto it = std::find_if(entries_.begin(), entries_.end(),
-                                 [&](const Entry &e) { return sameText(e.link, link); });
+                                 [&](const Entry &e) { return SameText(e.link, link); });
     if (it == entries_.end())
         entries_.push_back({physicalDevice, cls, link, false});
     return link;
@@ -43,7 +43,7 @@ NTSTATUS DeviceInterfaces::setState(std::string_view kernelLink, bool enable)
 {
     const std::lock_guard lock(mutex_);
     for (auto &e : entries_) {
-        if (sameText(e.link, kernelLink)) {
+        if (SameText(e.link, kernelLink)) {
             e.enabled = enable;
             return STATUS_SUCCESS;
         }
@@ -78,7 +78,7 @@ std::optional<DeviceInterfaces::Opened> DeviceInterfaces::resolve(std::u16string
     const std::lock_guard lock(mutex_);
     for (const auto &e : entries_) {
         if (!e.enabled || text.size() < e.link.size() ||
-            !sameText(std::string_view(text).substr(0, e.link.size()), e.link))
+            !SameText(std::string_view(text).substr(0, e.link.size()), e.link))
             continue;
         const std::string rest = text.substr(e.link.size());
         if (!rest.empty() && rest.front() != '\\')
@@ -92,7 +92,7 @@ bool DeviceInterfaces::enabled(std::string_view kernelLink) const
 {
     const std::lock_guard lock(mutex_);
     return std::any_of(entries_.begin(), entries_.end(),
-                       [&](const Entry &e) { return e.enabled && sameText(e.link, kernelLink); });
+                       [&](const Entry &e) { return e.enabled && SameText(e.link, kernelLink); });
 }
 
 } // namespace kernel

@@ -49,7 +49,7 @@ TEST_F(IrpTest, CompletionRoutinesRunBottomUpWithTheDeviceAboveThem)
         },
         bottom);
     PDEVICE_OBJECT top = driver_.addDevice(
-        [](PDEVICE_OBJECT device, PIRP irp) { return ScriptedDriver::passDown(device, irp); }, middle);
+        [](PDEVICE_OBJECT device, PIRP irp) { return ScriptedDriver::PassDown(device, irp); }, middle);
     ASSERT_EQ(top->StackSize, 3);
 
     PIRP irp = IoAllocateIrp(top->StackSize, FALSE);
@@ -141,7 +141,7 @@ TEST_F(IrpTest, PendingMarkTravelsUpPastLocationsWithoutRoutines)
         return STATUS_PENDING;
     });
     PDEVICE_OBJECT middle = driver_.addDevice(
-        [](PDEVICE_OBJECT device, PIRP irp) { return ScriptedDriver::passDown(device, irp); }, bottom);
+        [](PDEVICE_OBJECT device, PIRP irp) { return ScriptedDriver::PassDown(device, irp); }, bottom);
     PIRP irp = IoAllocateIrp(middle->StackSize, FALSE);
     Recorder ownerDone{&log_, "owner", STATUS_MORE_PROCESSING_REQUIRED};
     IoSetCompletionRoutine(irp, RecordCompletion, &ownerDone, TRUE, TRUE, TRUE);

@@ -80,7 +80,7 @@ protected:
             irp->IoStatus.Information = PNP_DEVICE_NOT_DISABLEABLE;
             return ScriptedDriver::complete(irp, STATUS_SUCCESS, PNP_DEVICE_NOT_DISABLEABLE);
         }
-        return ScriptedDriver::passDown(device, irp);
+        return ScriptedDriver::PassDown(device, irp);
     }
 
     // The power manager sends from threads of its own: waits, at most the

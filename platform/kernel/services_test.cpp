@@ -215,7 +215,7 @@ protected:
         std::filesystem::create_directories(o.systemRoot / "System32");
         return o;
     }
-    SystemRootFiles() : KernelTest(options()), root_(machine().files().hostPath(u"\\SystemRoot\\x")->parent_path()) {}
+    SystemRootFiles() : KernelTest(options()), root_(machine().files().HostPath(u"\\SystemRoot\\x")->parent_path()) {}
     ~SystemRootFiles() override
     {
         EndMachine();

@@ -38,7 +38,7 @@ SystemFiles::~SystemFiles()
         std::fclose(file.stream);
 }
 
-std::optional<std::filesystem::path> SystemFiles::hostPath(std::u16string_view kernelPath) const
+std::optional<std::filesystem::path> SystemFiles::HostPath(std::u16string_view kernelPath) const
 {
     constexpr std::u16string_view prefix = u"\\SYSTEMROOT\\";
     if (root_.empty() || kernelPath.size() <= prefix.size() || kernelPath.back() == u'\\' ||
@@ -84,7 +84,7 @@ NTSTATUS SystemFiles::create(std::u16string_view kernelPath, ULONG disposition, 
 {
     if (disposition != FILE_OVERWRITE_IF && disposition != FILE_SUPERSEDE)
         return STATUS_INVALID_PARAMETER;
-    const auto path = hostPath(kernelPath);
+    const auto path = HostPath(kernelPath);
     if (!path)
         return STATUS_OBJECT_PATH_NOT_FOUND;
     const std::lock_guard lock(mutex_);

@@ -55,7 +55,7 @@ public:
 
     // The host path of a kernel path under \SystemRoot, matching existing
     // names without regard to case; none when it is outside or unsafe.
-    std::optional<std::filesystem::path> hostPath(std::u16string_view kernelPath) const;
+    std::optional<std::filesystem::path> HostPath(std::u16string_view kernelPath) const;
 
     NTSTATUS create(std::u16string_view kernelPath, ULONG disposition, PHANDLE handle, ULONG_PTR &information);
     NTSTATUS write(HANDLE handle, const void *data, ULONG length, const LONGLONG *offset);

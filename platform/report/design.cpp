@@ -13,7 +13,7 @@ namespace {
     throw core::RuntimeError(errors::SubscriptOutOfRange, QStringLiteral("Subscript out of range: '%1'").arg(name));
 }
 
-bool sameName(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool SameName(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 } // namespace
 
@@ -27,7 +27,7 @@ Control &Control::SetFont(double points, bool bold)
 Control &Section::Controls(const QString &name)
 {
     for (Control &c : controls_) {
-        if (sameName(c.name(), name))
+        if (SameName(c.name(), name))
             return c;
     }
     notFound(name);
@@ -70,7 +70,7 @@ const Section *Design::Find(Section::Kind kind) const
 Section &Design::Sections(const QString &name)
 {
     for (Section &s : sections_) {
-        if (sameName(s.name(), name))
+        if (SameName(s.name(), name))
             return s;
     }
     notFound(name);
@@ -84,7 +84,7 @@ Control &Design::FindControl(const QString &name, Control::Kind kind)
 {
     for (Section &s : sections_) {
         for (Control &c : s.controls_) {
-            if (c.kind() == kind && sameName(c.name(), name))
+            if (c.kind() == kind && SameName(c.name(), name))
                 return c;
         }
     }

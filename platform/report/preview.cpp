@@ -53,7 +53,7 @@ void trapped(const std::function<void()> &work)
 // keeps it above, and centres it over that window; what does not fit on the
 // screen moves in, the top left corner (title and buttons) last. The preview
 // has no frame before it is shown: it will get one like its owner's.
-void standOver(Preview &preview, QWidget &owner)
+void StandOver(Preview &preview, QWidget &owner)
 {
     QWidget *window = owner.window();
     preview.setParent(window, preview.windowFlags() | Qt::Window);
@@ -211,7 +211,7 @@ void ShowPreview(const Design &design, QWidget *owner)
 {
     Preview preview(LayOutShowingProgress(design));
     if (owner)
-        standOver(preview, *owner);
+        StandOver(preview, *owner);
     forms::ShowModal(preview, owner);
 }
 

@@ -339,7 +339,7 @@ std::unique_ptr<Pin> CaptureHost::OpenRunning(Adapter *adapter, ULONG stream, st
     return pin;
 }
 
-std::vector<std::vector<uint8_t>> rgb24Ranges(const Adapter &adapter, ULONG stream)
+std::vector<std::vector<uint8_t>> Rgb24Ranges(const Adapter &adapter, ULONG stream)
 {
     std::vector<std::vector<uint8_t>> ranges;
     const HW_STREAM_DESCRIPTOR *d = adapter.descriptor();
@@ -400,16 +400,16 @@ NTSTATUS CaptureHost::EnableDeviceEvent(Adapter *adapter, const GUID &set, ULONG
 NTSTATUS CaptureHost::GetDeviceProperty(Adapter *adapter, const GUID &set, ULONG id, std::span<uint8_t> instance,
                                         std::span<uint8_t> data, ULONG &returned)
 {
-    return deviceProperty(false, adapter, set, id, instance, data, returned);
+    return DeviceProperty(false, adapter, set, id, instance, data, returned);
 }
 
 NTSTATUS CaptureHost::SetDeviceProperty(Adapter *adapter, const GUID &set, ULONG id, std::span<uint8_t> instance,
                                         std::span<uint8_t> data, ULONG &returned)
 {
-    return deviceProperty(true, adapter, set, id, instance, data, returned);
+    return DeviceProperty(true, adapter, set, id, instance, data, returned);
 }
 
-NTSTATUS CaptureHost::deviceProperty(bool set, Adapter *adapter, const GUID &propertySet, ULONG id,
+NTSTATUS CaptureHost::DeviceProperty(bool set, Adapter *adapter, const GUID &propertySet, ULONG id,
                                      std::span<uint8_t> instance, std::span<uint8_t> data, ULONG &returned)
 {
     returned = 0;

@@ -103,7 +103,7 @@ private:
 
 // The pin's RGB24 video ranges (KS_DATARANGE_VIDEO, as a client sends them),
 // in the pin's order.
-std::vector<std::vector<uint8_t>> rgb24Ranges(const Adapter &adapter, ULONG stream);
+std::vector<std::vector<uint8_t>> Rgb24Ranges(const Adapter &adapter, ULONG stream);
 
 class CaptureHost {
 public:
@@ -139,7 +139,7 @@ public:
     PEPROCESS process() const { return process_; }
 
 private:
-    NTSTATUS deviceProperty(bool set, Adapter *adapter, const GUID &propertySet, ULONG id, std::span<uint8_t> instance,
+    NTSTATUS DeviceProperty(bool set, Adapter *adapter, const GUID &propertySet, ULONG id, std::span<uint8_t> instance,
                             std::span<uint8_t> data, ULONG &returned);
 
     PEPROCESS process_;

@@ -47,8 +47,8 @@ protected:
 
 TEST_F(CaptureHostTest, ThePinsRangesAndTheFormatTheMinidriverGivesForOne)
 {
-    EXPECT_EQ(rgb24Ranges(*adapter_, 0), std::vector<std::vector<uint8_t>>{TestRange()});
-    EXPECT_TRUE(rgb24Ranges(*adapter_, 1).empty());
+    EXPECT_EQ(Rgb24Ranges(*adapter_, 0), std::vector<std::vector<uint8_t>>{TestRange()});
+    EXPECT_TRUE(Rgb24Ranges(*adapter_, 1).empty());
 
     NTSTATUS status;
     const size_t asked = minidriverLog().commands.size();

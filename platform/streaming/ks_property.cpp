@@ -8,7 +8,7 @@ namespace ks {
 
 namespace {
 
-const KSPROPERTY_ITEM *findItem(std::span<const KSPROPERTY_SET> table, const KSPROPERTY &property, ULONG &setIndex)
+const KSPROPERTY_ITEM *FindItem(std::span<const KSPROPERTY_SET> table, const KSPROPERTY &property, ULONG &setIndex)
 {
     for (ULONG i = 0; i < table.size(); ++i) {
         const KSPROPERTY_SET &s = table[i];
@@ -90,7 +90,7 @@ NTSTATUS AnswerProperty(std::span<const KSPROPERTY_SET> table, std::span<const u
     KSPROPERTY property;
     std::memcpy(&property, request.data(), sizeof property);
     ULONG setIndex = 0;
-    const KSPROPERTY_ITEM *item = findItem(table, property, setIndex);
+    const KSPROPERTY_ITEM *item = FindItem(table, property, setIndex);
     if (item == nullptr)
         return STATUS_NOT_FOUND;
     if (property.Flags & KSPROPERTY_TYPE_BASICSUPPORT)

@@ -36,7 +36,7 @@ std::vector<Adapter *> &adapters()
 }
 
 // Sends the packet down and waits for it; its status.
-NTSTATUS passDownAndWait(PDEVICE_OBJECT lower, PIRP irp)
+NTSTATUS PassDownAndWait(PDEVICE_OBJECT lower, PIRP irp)
 {
     KEVENT done;
     KeInitializeEvent(&done, NotificationEvent, FALSE);
@@ -67,7 +67,7 @@ NTSTATUS DispatchPnp(PDEVICE_OBJECT fdo, PIRP irp)
     PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(irp);
     switch (stack->MinorFunction) {
     case IRP_MN_START_DEVICE: {
-        NTSTATUS status = passDownAndWait(adapter->lowerDevice(), irp);
+        NTSTATUS status = PassDownAndWait(adapter->lowerDevice(), irp);
         if (NT_SUCCESS(status))
             status = adapter->start();
         if (NT_SUCCESS(status))
@@ -400,13 +400,13 @@ void Adapter::complete(PHW_STREAM_REQUEST_BLOCK srb)
 void Adapter::SignalEvent(const GUID &set, ULONG id)
 {
     const std::lock_guard lock(mutex_);
-    ++signalled_[{kernel::guidText(set), id}];
+    ++signalled_[{kernel::GuidText(set), id}];
 }
 
 size_t Adapter::signalled(const GUID &set, ULONG id) const
 {
     const std::lock_guard lock(mutex_);
-    const auto it = signalled_.find({kernel::guidText(set), id});
+    const auto it = signalled_.find({kernel::GuidText(set), id});
     return it != signalled_.end() ? it->second : 0;
 }
 

@@ -301,7 +301,7 @@ TEST_F(IsochronousTest, PortStatusResetAndDisconnect)
 {
     // A function driver above holds the port past the unplug.
     kernel::testing::ScriptedDriver function("function");
-    PDEVICE_OBJECT above = function.addDevice(kernel::testing::ScriptedDriver::passDown, pdo_);
+    PDEVICE_OBJECT above = function.addDevice(kernel::testing::ScriptedDriver::PassDown, pdo_);
     ULONG status = 0;
     auto portStatus = [&] {
         Request r(pdo_, IOCTL_INTERNAL_USB_GET_PORT_STATUS, &status);

@@ -134,7 +134,7 @@ uint8_t SimulatedCamera::ReadRegister(uint16_t address)
     return registers_[address];
 }
 
-void SimulatedCamera::writeRegister(uint16_t address, uint8_t value)
+void SimulatedCamera::WriteRegister(uint16_t address, uint8_t value)
 {
     writes_.push_back({address, value});
     if (options_.bridgeRegisters) {
@@ -255,13 +255,13 @@ void SimulatedCamera::transfer(std::shared_ptr<Transfer> transfer)
     {
         const std::lock_guard lock(mutex_);
         if (data.empty() && !transfer->in() && options_.bridgeRegisters)
-            writeRegister(setup.wIndex, static_cast<uint8_t>(setup.wValue));
+            WriteRegister(setup.wIndex, static_cast<uint8_t>(setup.wValue));
         for (size_t i = 0; i < data.size(); ++i) {
             const auto address = static_cast<uint16_t>(setup.wIndex + i);
             if (transfer->in())
                 data[i] = ReadRegister(address);
             else
-                writeRegister(address, data[i]);
+                WriteRegister(address, data[i]);
         }
     }
     transfer->complete(USBD_STATUS_SUCCESS, data.size());
@@ -351,7 +351,7 @@ void SimulatedCamera::PacketLost(uint8_t, uint32_t)
     }
 }
 
-void SimulatedCamera::pressButton()
+void SimulatedCamera::PressButton()
 {
     std::shared_ptr<Transfer> read;
     {

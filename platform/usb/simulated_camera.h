@@ -107,7 +107,7 @@ public:
     };
     // The still button: an interrupt IN read gets one byte (1), now or
     // when the next one comes.
-    void pressButton();
+    void PressButton();
     // Bulk IN reads of the second set carry the frames' bytes, headers
     // included, as far as a frame source gives them; without one they wait.
 
@@ -126,7 +126,7 @@ public:
 
 private:
     uint8_t ReadRegister(uint16_t address);
-    void writeRegister(uint16_t address, uint8_t value);
+    void WriteRegister(uint16_t address, uint8_t value);
     void nextFrame(uint32_t busFrame);
     uint8_t ReadBridgeRegister(uint16_t address);
     void WriteBridgeRegister(uint16_t address, uint8_t value);

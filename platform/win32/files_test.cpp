@@ -30,7 +30,7 @@ using FilesTest = testing::UserModeTest;
 TEST_F(FilesTest, StillFileTheDriverWroteIsReadUnderAnotherSpelling)
 {
     testing::Disk::write(disk_.windows / "twain_32" / "Orvanta" / "RV2040B" / "SnapRaw.dat", "still");
-    EXPECT_EQ(machine().files().hostPath(u"\\SystemRoot\\twain_32\\Orvanta\\RV2040B\\SnapRaw.dat"),
+    EXPECT_EQ(machine().files().HostPath(u"\\SystemRoot\\twain_32\\Orvanta\\RV2040B\\SnapRaw.dat"),
               HostPath("c:\\windows\\TWAIN_32\\orvanta\\rv2040b\\snapraw.dat"));
 
     HANDLE file = CreateFileA("C:\\WINDOWS\\TWAIN_32\\Orvanta\\rv2040b\\snapraw.dat", GENERIC_READ, FILE_SHARE_READ,

@@ -42,7 +42,7 @@ std::optional<std::filesystem::path> MachineSystemRoot()
     kernel::Machine *machine = kernel::Machine::CurrentOrNone();
     if (machine == nullptr)
         return std::nullopt;
-    const auto probe = machine->files().hostPath(u"\\SystemRoot\\_");
+    const auto probe = machine->files().HostPath(u"\\SystemRoot\\_");
     return probe ? std::optional(probe->parent_path()) : std::nullopt;
 }
 
@@ -52,7 +52,7 @@ std::optional<std::filesystem::path> below(const std::filesystem::path &root, st
 {
     if (rest.empty())
         return root;
-    return kernel::SystemFiles(root).hostPath(u"\\SystemRoot" + registry::toUtf16(rest));
+    return kernel::SystemFiles(root).HostPath(u"\\SystemRoot" + registry::toUtf16(rest));
 }
 
 std::string systemFolder()

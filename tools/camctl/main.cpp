@@ -121,7 +121,7 @@ public:
         if (adapter_ == nullptr)
             throw std::runtime_error("the capture host finds no camera");
         // The pin's first RGB24 range, its largest size.
-        const auto ranges = streaming::rgb24Ranges(*adapter_, 0);
+        const auto ranges = streaming::Rgb24Ranges(*adapter_, 0);
         NTSTATUS status = STATUS_UNSUCCESSFUL;
         std::vector<uint8_t> format;
         if (!ranges.empty())

@@ -53,7 +53,7 @@ void PutSize(FixtureEntry &entry, uint32_t size)
         entry.bytes[28 + i] = uint8_t(size >> (8 * i));
 }
 
-FixtureEntry namedEntry(const std::array<uint8_t, 11> &name, uint8_t attr, FixtureEntry::Kind kind)
+FixtureEntry NamedEntry(const std::array<uint8_t, 11> &name, uint8_t attr, FixtureEntry::Kind kind)
 {
     FixtureEntry entry;
     std::copy(name.begin(), name.end(), entry.bytes.begin());
@@ -108,7 +108,7 @@ bool ReadTable(const fs::path &mediaRoot, const fs::path &folder, FixtureTable &
         if (name.empty() || name[0] == '.')
             continue;
         const bool isFolder = item.is_directory(error);
-        FixtureEntry entry = namedEntry(shortName(name), isFolder ? attrFolder : attrArchive,
+        FixtureEntry entry = NamedEntry(shortName(name), isFolder ? attrFolder : attrArchive,
                                         isFolder ? FixtureEntry::Kind::Folder : FixtureEntry::Kind::File);
         entry.source = isFolder ? folder / name : item.path();
         PutSize(entry, isFolder ? 0 : fileSize(item.path()));
@@ -117,7 +117,7 @@ bool ReadTable(const fs::path &mediaRoot, const fs::path &folder, FixtureTable &
     const auto lines = ManifestLines(where);
     for (const auto &line : lines)
         if (line[0] == "deleted" && line.size() == 3) {
-            FixtureEntry entry = namedEntry(shortName(line[1]), attrArchive, FixtureEntry::Kind::Deleted);
+            FixtureEntry entry = NamedEntry(shortName(line[1]), attrArchive, FixtureEntry::Kind::Deleted);
             PutSize(entry, uint32_t(std::strtoul(line[2].c_str(), nullptr, 0)));
             named.push_back(std::move(entry));
         }
@@ -134,10 +134,10 @@ bool ReadTable(const fs::path &mediaRoot, const fs::path &folder, FixtureTable &
         std::array<uint8_t, 11> self;
         self.fill(' ');
         self[0] = '.';
-        FixtureEntry dot = namedEntry(self, attrFolder, FixtureEntry::Kind::Folder);
+        FixtureEntry dot = NamedEntry(self, attrFolder, FixtureEntry::Kind::Folder);
         dot.source = folder;
         self[1] = '.';
-        FixtureEntry dotdot = namedEntry(self, attrFolder, FixtureEntry::Kind::Folder);
+        FixtureEntry dotdot = NamedEntry(self, attrFolder, FixtureEntry::Kind::Folder);
         dotdot.source = folder.parent_path();
         table.entries.push_back(std::move(dot));
         table.entries.push_back(std::move(dotdot));
@@ -158,7 +158,7 @@ bool ReadTable(const fs::path &mediaRoot, const fs::path &folder, FixtureTable &
                 continue;
             const uint8_t attr = uint8_t(std::strtoul(line[2].c_str(), nullptr, 16));
             const bool isFolder = attr & attrFolder;
-            FixtureEntry entry = namedEntry(name, attr,
+            FixtureEntry entry = NamedEntry(name, attr,
                                             isFolder ? FixtureEntry::Kind::Folder : FixtureEntry::Kind::File);
             entry.source = isFolder ? fs::path(line[3]).lexically_normal() : where / line[3];
             if (entry.source == ".")
@@ -166,7 +166,7 @@ bool ReadTable(const fs::path &mediaRoot, const fs::path &folder, FixtureTable &
             PutSize(entry, isFolder ? 0 : fileSize(entry.source));
             table.entries.push_back(std::move(entry));
         } else if (line[0] == "loop" && line.size() == 3) {
-            FixtureEntry entry = namedEntry(shortName(line[1]), attrFolder, FixtureEntry::Kind::Folder);
+            FixtureEntry entry = NamedEntry(shortName(line[1]), attrFolder, FixtureEntry::Kind::Folder);
             entry.source = line[2] == "." ? fs::path() : fs::path(line[2]).lexically_normal();
             table.entries.push_back(std::move(entry));
         } else if (line[0] == "tablesize" && line.size() == 2) {

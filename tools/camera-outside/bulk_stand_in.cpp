@@ -158,7 +158,7 @@ bool PrepareNumbered(BulkDevice &device, int table)
     }
 }
 
-const FixtureEntry *entryAt(const BulkDevice &device, int index)
+const FixtureEntry *EntryAt(const BulkDevice &device, int index)
 {
     if (!device.prepared || index < 0 || size_t(index) >= device.table.entries.size())
         return nullptr;
@@ -298,7 +298,7 @@ BULK_EXPORT int BULK_GenerateFileHeaderTableByIdx(BulkHandle h, int index)
     return guarded(0, [&] {
         if (!admit("BULK_GenerateFileHeaderTableByIdx", index) || !h)
             return 0;
-        const FixtureEntry *entry = entryAt(*h, index);
+        const FixtureEntry *entry = EntryAt(*h, index);
         if (!entry || entry->kind != FixtureEntry::Kind::Folder)
             return 0;
         const fs::path target = entry->source;
@@ -338,7 +338,7 @@ BULK_EXPORT uint32_t BULK_GetFileByIdx(BulkHandle h, int index)
     return guarded(0u, [&] {
         if (!admit("BULK_GetFileByIdx", index) || !h)
             return 0u;
-        const FixtureEntry *entry = entryAt(*h, index);
+        const FixtureEntry *entry = EntryAt(*h, index);
         if (!entry || entry->kind != FixtureEntry::Kind::File || entry->size == 0)
             return 0u;
         StartFileTransfer(*h, entry->source, entry->size);
@@ -351,7 +351,7 @@ BULK_EXPORT uint32_t BULK_GetNthChecksum(BulkHandle h, int index)
     return guarded(0u, [&] {
         if (!admit("BULK_GetNthChecksum", index) || !h)
             return 0u;
-        const FixtureEntry *entry = entryAt(*h, index);
+        const FixtureEntry *entry = EntryAt(*h, index);
         if (!entry || entry->kind != FixtureEntry::Kind::File)
             return 0u;
         std::ifstream in(entry->source, std::ios::binary);
@@ -409,7 +409,7 @@ BULK_EXPORT int BULK_DeleteFile(BulkHandle h, int index)
     return guarded(0, [&] {
         if (!admit("BULK_DeleteFile", index) || !h)
             return 0;
-        const FixtureEntry *entry = entryAt(*h, index);
+        const FixtureEntry *entry = EntryAt(*h, index);
         const fs::path folder = mediaRoot(*h) / h->table.folder;
         if (!entry || entry->kind != FixtureEntry::Kind::File || entry->source.parent_path() != folder)
             return 0;

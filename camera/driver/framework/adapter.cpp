@@ -100,7 +100,7 @@ NTSTATUS initialize(Device *dev, PHW_STREAM_REQUEST_BLOCK srb, const CAMFRAME_CA
     return STATUS_SUCCESS;
 }
 
-void streamInformation(Device *dev, PHW_STREAM_REQUEST_BLOCK srb)
+void StreamInformation(Device *dev, PHW_STREAM_REQUEST_BLOCK srb)
 {
     auto *d = static_cast<HW_STREAM_DESCRIPTOR *>(srb->CommandData.StreamBuffer);
     HW_STREAM_HEADER &h = d->StreamHeader;
@@ -247,7 +247,7 @@ NTSTATUS ChangePower(Device *dev, DEVICE_POWER_STATE next)
     return STATUS_SUCCESS;
 }
 
-NTSTATUS unknownCommand(PHW_STREAM_REQUEST_BLOCK srb)
+NTSTATUS UnknownCommand(PHW_STREAM_REQUEST_BLOCK srb)
 {
     PIRP irp = srb->Irp;
     PIO_STACK_LOCATION stack = irp != nullptr ? IoGetCurrentIrpStackLocation(irp) : nullptr;
@@ -321,7 +321,7 @@ PVOID CamFrameReceivePacket(PHW_STREAM_REQUEST_BLOCK srb, const CAMFRAME_CALLBAC
         return dev->Cam;
     NTSTATUS status = STATUS_SUCCESS;
     switch (srb->Command) {
-    case SRB_GET_STREAM_INFO: streamInformation(dev, srb); break;
+    case SRB_GET_STREAM_INFO: StreamInformation(dev, srb); break;
     case SRB_OPEN_STREAM: status = openStream(dev, srb); break;
     case SRB_CLOSE_STREAM: status = closeStream(dev, srb); break;
     case SRB_INITIALIZE_DEVICE: status = initialize(dev, srb, fallback); break;
@@ -332,7 +332,7 @@ PVOID CamFrameReceivePacket(PHW_STREAM_REQUEST_BLOCK srb, const CAMFRAME_CALLBAC
         if (dev->OpenCount[0] == 0 && dev->OpenCount[1] == 0)
             status = release(dev);
         break;
-    case SRB_UNKNOWN_DEVICE_COMMAND: status = unknownCommand(srb); break;
+    case SRB_UNKNOWN_DEVICE_COMMAND: status = UnknownCommand(srb); break;
     case SRB_PAGING_OUT_DRIVER: break;
     case SRB_SURPRISE_REMOVAL:
         InterlockedExchange(&dev->Removed, 1);

@@ -453,7 +453,7 @@ Transfer *TakeBack(Device *dev, ULONG pipe, bool park, const Read *only = nullpt
 }
 
 // Takes the pipe's pending transfer back and finishes it as cancelled.
-bool cancelPending(Device *dev, ULONG pipe, const Read *only = nullptr)
+bool CancelPending(Device *dev, ULONG pipe, const Read *only = nullptr)
 {
     Transfer *t = TakeBack(dev, pipe, false, only);
     if (t == nullptr)
@@ -472,7 +472,7 @@ bool cancelPending(Device *dev, ULONG pipe, const Read *only = nullptr)
 void EndStill(Channel *chan, Read *read)
 {
     const auto pipe = static_cast<ULONG>(chan->DataPipe);
-    if (!cancelPending(chan->Dev, pipe, read))
+    if (!CancelPending(chan->Dev, pipe, read))
         FinishForChannel({pipe, nullptr, 0, nullptr, nullptr, FALSE, FALSE, chan, read, nullptr}, STATUS_CANCELLED, 0);
 }
 
@@ -493,7 +493,7 @@ NTSTATUS cancelBulkTransfer(PVOID cam, ULONG pipe)
         return STATUS_SUCCESS;
     if (dev->Pipes[pipe].TransferType != UsbdPipeTypeBulk || KeGetCurrentIrql() >= DISPATCH_LEVEL)
         return STATUS_INVALID_PARAMETER;
-    cancelPending(dev, pipe);
+    CancelPending(dev, pipe);
     return STATUS_SUCCESS;
 }
 
@@ -502,7 +502,7 @@ void CancelAllTransfers(Device *dev)
     if (dev->Bulk == nullptr)
         return;
     for (ULONG pipe = 0; pipe < dev->PipeCount && pipe < 32; ++pipe)
-        cancelPending(dev, pipe);
+        CancelPending(dev, pipe);
 }
 
 void CancelStillRead(Channel *chan, Read *read)

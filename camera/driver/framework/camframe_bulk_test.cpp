@@ -96,9 +96,9 @@ TEST_F(BulkCamera, InterruptReadsArePostedAgainAndRaiseTheStillEvent)
     EXPECT_EQ(interface_.ReadInterruptPipe(cam_, 1, &button_, 1, seen, &interrupts_, TRUE), STATUS_SUCCESS);
     EXPECT_EQ(interface_.ReadInterruptPipe(cam_, 1, &button_, 1, seen, &interrupts_, TRUE), STATUS_INVALID_PARAMETER)
         << "one pending a pipe";
-    camera_->pressButton();
+    camera_->PressButton();
     until([&] { return interrupts_.calls == 1; });
-    camera_->pressButton();
+    camera_->PressButton();
     until([&] { return interrupts_.calls == 2; });
     EXPECT_EQ(interrupts_.last, STATUS_SUCCESS);
     EXPECT_EQ(button_, 1);
@@ -301,7 +301,7 @@ TEST_F(BulkStill, ASettingChangeParksPendingTransfersAndPostsThemAgain)
     EXPECT_EQ(CamFrameSelectAlternateSetting(cam_, info), STATUS_SUCCESS) << "the setting already in use";
     EXPECT_EQ(interrupts_.calls, 0) << "a parked transfer does not end";
     EXPECT_EQ(bus_->urbs(pdo_, URB_FUNCTION_BULK_OR_INTERRUPT_TRANSFER), posted + 1) << "posted again";
-    camera_->pressButton();
+    camera_->PressButton();
     until([&] { return interrupts_.calls == 1; });
     EXPECT_EQ(interrupts_.last, STATUS_SUCCESS);
     EXPECT_EQ(button_, 1);

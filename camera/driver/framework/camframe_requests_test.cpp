@@ -162,7 +162,7 @@ namespace {
 
 // An adapter request carrying a Plug and Play packet of that minor code
 // (none: no packet).
-NTSTATUS unknownCommand(streaming::Adapter *adapter, std::optional<UCHAR> minor)
+NTSTATUS UnknownCommand(streaming::Adapter *adapter, std::optional<UCHAR> minor)
 {
     PIRP irp = nullptr;
     if (minor) {
@@ -195,10 +195,10 @@ TEST_F(CamFrameTest, AdapterCommands)
          STATUS_NOT_IMPLEMENTED},
         {"a command past the table", [&] { return adapter_->AdapterRequest(static_cast<SRB_COMMAND>(0x1FF)); },
          STATUS_NOT_IMPLEMENTED},
-        {"unknown, without a packet", [&] { return unknownCommand(adapter_, std::nullopt); }, STATUS_NOT_IMPLEMENTED},
-        {"unknown, a capabilities query", [&] { return unknownCommand(adapter_, IRP_MN_QUERY_CAPABILITIES); },
+        {"unknown, without a packet", [&] { return UnknownCommand(adapter_, std::nullopt); }, STATUS_NOT_IMPLEMENTED},
+        {"unknown, a capabilities query", [&] { return UnknownCommand(adapter_, IRP_MN_QUERY_CAPABILITIES); },
          STATUS_NOT_IMPLEMENTED},
-        {"unknown, a removal: left as it came", [&] { return unknownCommand(adapter_, IRP_MN_REMOVE_DEVICE); },
+        {"unknown, a removal: left as it came", [&] { return UnknownCommand(adapter_, IRP_MN_REMOVE_DEVICE); },
          STATUS_PENDING},
     };
     for (const Case &c : cases) {

@@ -106,7 +106,7 @@ TEST_F(DelayedWork, TransfersAskedAtDispatchLevelStartFromTheDelayedQueue)
     EXPECT_EQ(b.calls, 1) << "the second start finds the pipe busy and says so";
     EXPECT_EQ(b.last, STATUS_INVALID_PARAMETER);
     EXPECT_EQ(a.calls, 0);
-    camera_->pressButton();
+    camera_->PressButton();
     machine().scheduler().RunAll();
     EXPECT_EQ(a.calls, 1);
     EXPECT_EQ(a.last, STATUS_SUCCESS);

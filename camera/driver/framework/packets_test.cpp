@@ -41,7 +41,7 @@ ULONG ScriptedPacket(PDEVICE_OBJECT, PVOID, PVOID, USBD_ISO_PACKET_DESCRIPTOR *,
 
 void NewFrame(PVOID, PVOID, ULONG, PULONG) {}
 
-NTSTATUS rawFrame(PDEVICE_OBJECT, PVOID, PVOID, PVOID output, ULONG outputSize, PVOID raw, ULONG, ULONG,
+NTSTATUS RawFrame(PDEVICE_OBJECT, PVOID, PVOID, PVOID output, ULONG outputSize, PVOID raw, ULONG, ULONG,
                   PULONG returned, ULONG received, ULONG)
 {
     *returned = std::min(received, outputSize);
@@ -84,7 +84,7 @@ protected:
         dev_.Cam = &cam_;
         dev_.Callbacks.OnUsbPacket = ScriptedPacket;
         dev_.Callbacks.OnNewFrame = NewFrame;
-        dev_.Callbacks.OnRawFrame = rawFrame;
+        dev_.Callbacks.OnRawFrame = RawFrame;
         KeInitializeSpinLock(&dev_.WorkerHandoffLock);
         setUp(capture_, 0);
         dev_.Channels[0] = &capture_;

@@ -46,7 +46,7 @@ protected:
     }
 
     // A stream-information request checks the EEPROM again.
-    void streamInformation()
+    void StreamInformation()
     {
         std::vector<uint8_t> descriptor(sizeof(HW_STREAM_DESCRIPTOR) + 2 * sizeof(HW_STREAM_INFORMATION));
         EXPECT_EQ(adapter_->AdapterRequest(
@@ -134,7 +134,7 @@ TEST_F(ChipTest, TheEepromDecidesTheDefectCorrection)
             sum = static_cast<uint16_t>(sum + words[i]);
         }
         camera_->SetEepromWord(63, static_cast<uint16_t>(-sum + c.sumError));
-        streamInformation();
+        StreamInformation();
         EXPECT_EQ(context()->DefectCorrection.load(), c.loaded);
         EXPECT_EQ(setting("EEPROMR"), c.signature == 0xAA55 ? camera_->EepromWord(63) : c.signature);
         std::unique_ptr<streaming::Pin> pin;

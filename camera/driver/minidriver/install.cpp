@@ -14,7 +14,7 @@ NTSTATUS Install(kernel::Machine &machine, usb::Bus &bus, std::unique_ptr<usb::S
                  Installation &installed, usb::PortOptions port)
 {
     machine.registry().CreateKey(kSettingsKey);
-    if (const auto folder = machine.files().hostPath(u"\\SystemRoot\\twain_32\\Orvanta\\RV2040B")) {
+    if (const auto folder = machine.files().HostPath(u"\\SystemRoot\\twain_32\\Orvanta\\RV2040B")) {
         std::error_code ignored;
         std::filesystem::create_directories(*folder, ignored);
     }

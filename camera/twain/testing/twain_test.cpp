@@ -26,7 +26,7 @@ TwainTest::TwainTest()
                {"VIDEO_FORMAT/HEIGHT", "288"},
                {"VIDEO_FORMAT/FOUR_CC", "I420"},
                {"REGISTRY_ENTRY/KEY_NAME_HDR", cameraKey}};
-    win32::testing::Disk::write(hostPath("C:\\TWAIN_32\\RVCAM\\RVCAM.DS"), "data source");
+    win32::testing::Disk::write(HostPath("C:\\TWAIN_32\\RVCAM\\RVCAM.DS"), "data source");
     win32::SetSleepMode(win32::SleepMode::AdvanceClock);
     win32::SetMessageBoxHandler([](const std::string &, const std::string &, UINT) -> int {
         ADD_FAILURE() << "a message box the test did not expect";
@@ -44,11 +44,11 @@ TwainTest::~TwainTest()
     EXPECT_EQ(win32::DeviceSetLedger::OpenSets(), 0u);
 }
 
-std::filesystem::path TwainTest::hostPath(const std::string &userPath) { return *win32::HostPath(userPath); }
+std::filesystem::path TwainTest::HostPath(const std::string &userPath) { return *win32::HostPath(userPath); }
 
 void TwainTest::WriteProfile()
 {
-    const std::filesystem::path file = hostPath("C:\\TWAIN_32\\RVCAM\\RVCAM.pro");
+    const std::filesystem::path file = HostPath("C:\\TWAIN_32\\RVCAM\\RVCAM.pro");
     std::filesystem::remove(file);
     for (const auto &[name, value] : profile) {
         if (value.empty())
@@ -63,7 +63,7 @@ void TwainTest::WriteProfile()
 
 void TwainTest::WriteLocalization(const std::string &lines)
 {
-    win32::testing::Disk::write(hostPath("C:\\TWAIN_32\\RVCAM\\RVCAM.loc"), "[LOCALIZE_STR]\n" + lines);
+    win32::testing::Disk::write(HostPath("C:\\TWAIN_32\\RVCAM\\RVCAM.loc"), "[LOCALIZE_STR]\n" + lines);
 }
 
 void TwainTest::setDword(const char *name, int32_t value)

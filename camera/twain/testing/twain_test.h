@@ -41,7 +41,7 @@ protected:
     // Moves the clock and runs the window timers that came due.
     void advance(int milliseconds);
 
-    std::filesystem::path hostPath(const std::string &userPath);
+    std::filesystem::path HostPath(const std::string &userPath);
 
     FakeOutside outside;
     TwainControl *control = nullptr;

@@ -46,16 +46,16 @@ AppointmentTab::AppointmentTab(FrmRegistration &window, forms::TabPage &page)
            QStringLiteral("Please Enter Value!")},
           {[this] { Appopen(); }, [this] { CloseAppointments(); }, [this] { return rsApp.IsOpen() ? &rsApp : nullptr; },
            [this] { cmdbuttonApp(); }, [this] { initialApp(); }, [this] { AppRetrieveData(); },
-           [this](QChar letter) { fillSearchList(letter); },
+           [this](QChar letter) { FillSearchList(letter); },
            [this](QChar letter, const QString &value) { return find(letter, value); }})
 {
-    layOut();
+    LayOut();
     connect();
 }
 
 RecordMode &AppointmentTab::mode() const { return window_.AppMode; }
 
-void AppointmentTab::layOut()
+void AppointmentTab::LayOut()
 {
     fraApp.Move(120, 480, 8000, 5460);
     StackRows({{lblAppName, ComboApp_Name, 4000},
@@ -235,7 +235,7 @@ void AppointmentTab::AppOptionOn_Click() { reference_.OptionOn(false); }
 
 // The entry's mode is set before the pattern's open step runs, so that
 // Appopen fills the list the mode needs.
-bool AppointmentTab::beginEntry(RecordMode entry)
+bool AppointmentTab::BeginEntry(RecordMode entry)
 {
     return reference_.BeginEntry(entry, [this, entry] {
         mode() = entry;
@@ -246,7 +246,7 @@ bool AppointmentTab::beginEntry(RecordMode entry)
 void AppointmentTab::CmdNewApp_Click()
 {
     Trapped([this] {
-        if (!beginEntry(RecordMode::New))
+        if (!BeginEntry(RecordMode::New))
             return;
         const QTime now = core::Now().time();
         DTPAppTime.SetValue(QTime(now.hour(), now.minute()));
@@ -262,7 +262,7 @@ void AppointmentTab::CmdNewApp_Click()
 void AppointmentTab::CmdEditApp_Click()
 {
     Trapped([this] {
-        if (!beginEntry(RecordMode::Edit))
+        if (!BeginEntry(RecordMode::Edit))
             return;
         LoadEmployeeNames();
         ComboApp_edit.SetFocus();
@@ -272,7 +272,7 @@ void AppointmentTab::CmdEditApp_Click()
 void AppointmentTab::CmdDelApp_Click()
 {
     Trapped([this] {
-        if (!beginEntry(RecordMode::Del))
+        if (!BeginEntry(RecordMode::Del))
             return;
         ComboApp_edit.SetFocus();
     });
@@ -320,7 +320,7 @@ void AppointmentTab::ComboApp_Person_Click()
 
 // --- search ---
 
-void AppointmentTab::fillSearchList(QChar letter)
+void AppointmentTab::FillSearchList(QChar letter)
 {
     searchEntries_.clear();
     OpenAppointmentSearch(rsApp, letter);
@@ -336,7 +336,7 @@ bool AppointmentTab::find(QChar letter, const QString &value)
     mode() = RecordMode::Normal;
     cmdbuttonApp();
     if (!rsApp.IsOpen())
-        fillSearchList(letter);
+        FillSearchList(letter);
     return FindAppointment(rsApp, letter, searchEntries_, value) && AppRetrieveData();
 }
 

@@ -128,14 +128,14 @@ public:
     forms::CommandButton CmdEndApp{fraAppNavigation, "CmdEndApp", "End"};
 
 private:
-    void layOut();
+    void LayOut();
     void connect();
     RecordMode &mode() const;
     // (Re)opens rsApp on the pending appointments and fills the picker (Edit,
     // Delete) or the name list (any other mode) with their entries.
     void Appopen();
-    bool beginEntry(RecordMode entry);
-    void fillSearchList(QChar letter);
+    bool BeginEntry(RecordMode entry);
+    void FillSearchList(QChar letter);
     bool find(QChar letter, const QString &value);
     void LoadEmployeeNames();
     // Shows the appointment of rsApp's current entry, its row fetched by ID;
@@ -150,7 +150,7 @@ private:
     bool CheckEntry(NoticeRecipient &recipient);
     void saveNew(const NoticeRecipient &recipient);
     void saveEdit(const NoticeRecipient &recipient);
-    void saveDelete();
+    void SaveDelete();
     void ClosingSteps();
     void notify(const NoticeRecipient &recipient);
     NoticeKind SelectedNotice() const;

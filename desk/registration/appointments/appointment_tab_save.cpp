@@ -238,7 +238,7 @@ void AppointmentTab::CmdSaveApp_Click()
         switch (mode()) {
         case RecordMode::New: return saveNew(recipient);
         case RecordMode::Edit: return saveEdit(recipient);
-        case RecordMode::Del: return saveDelete();
+        case RecordMode::Del: return SaveDelete();
         default: return ClosingSteps();
         }
     });
@@ -287,7 +287,7 @@ void AppointmentTab::saveEdit(const NoticeRecipient &recipient)
     ClosingSteps();
 }
 
-void AppointmentTab::saveDelete()
+void AppointmentTab::SaveDelete()
 {
     const auto reopenKey = [this] {
         SetEnabledStates({{&ComboApp_Name, true}, {&TxtApp_company, true}}, &ComboApp_Name);

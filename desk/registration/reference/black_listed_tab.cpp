@@ -57,11 +57,11 @@ BlackListedTab::BlackListedTab(FrmRegistration &window, forms::TabPage &page)
                       LoadDefaultPicture();
                   }})
 {
-    layOut();
-    connectHandlers();
+    LayOut();
+    ConnectHandlers();
 }
 
-void BlackListedTab::layOut()
+void BlackListedTab::LayOut()
 {
     fraBlack.Move(120, 480, 7080, 3840);
     StackRows({{lblBlackId, ComboBlack_Id, 2400},
@@ -132,7 +132,7 @@ void BlackListedTab::layOut()
                     &CmdBlack_Search});
 }
 
-void BlackListedTab::connectHandlers()
+void BlackListedTab::ConnectHandlers()
 {
     reference_.Connect();
     BlackOptionOn.Click = [this] { BlackOptionOn_Click(); };

@@ -117,8 +117,8 @@ public:
     forms::CommandButton CmdEndBlack{fraBlackNavigation, "CmdEndBlack", "End"};
 
 private:
-    void layOut();
-    void connectHandlers();
+    void LayOut();
+    void ConnectHandlers();
     RecordMode &Mode() const;
     void CloseRecordsets();
     void LockEntryFields();

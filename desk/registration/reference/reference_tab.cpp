@@ -253,7 +253,7 @@ void ReferenceTab::SearchTypeLostFocus()
     Trapped([&] {
         c_.searchList.Clear();
         if (IsLetter(c_.searchType.Text()))
-            steps_.fillSearchList(core::Trim(c_.searchType.Text()).toUpper().front());
+            steps_.FillSearchList(core::Trim(c_.searchType.Text()).toUpper().front());
     });
 }
 

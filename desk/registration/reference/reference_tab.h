@@ -88,7 +88,7 @@ public:
         std::function<void()> buttonStates;
         std::function<void()> clear;
         std::function<void()> show; // shows the current row of records()
-        std::function<void(QChar letter)> fillSearchList;
+        std::function<void(QChar letter)> FillSearchList;
         // Narrows to the rows matching value by letter and shows the first;
         // false when none matched.
         std::function<bool(QChar letter, const QString &value)> find;

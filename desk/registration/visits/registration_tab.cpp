@@ -58,13 +58,13 @@ void LoadFolderDefaultPicture(forms::Image &image, const QString &folder)
 
 RegistrationTab::RegistrationTab(FrmRegistration &window, forms::TabPage &page) : window_(window), page_(page)
 {
-    layOut();
-    connectHandlers();
+    LayOut();
+    ConnectHandlers();
 }
 
 RecordMode &RegistrationTab::Mode() const { return window_.RegMode; }
 
-void RegistrationTab::layOut()
+void RegistrationTab::LayOut()
 {
     fraEntry.Move(120, 480, 6720, 5280);
     StackRows({{lblRegId, ComboReg_Id, 2400},
@@ -120,7 +120,7 @@ void RegistrationTab::layOut()
                        &CmdPrevReg,      &CmdNextReg,      &CmdEndReg});
 }
 
-void RegistrationTab::connectHandlers()
+void RegistrationTab::ConnectHandlers()
 {
     CmdNewReg.Click = [this] { CmdNewReg_Click(); };
     CmdEditReg.Click = [this] { StartVisitOperation(RecordMode::Edit); };

@@ -142,8 +142,8 @@ public:
     forms::CommandButton CmdEndReg{fraRegNavigation, "CmdEndReg", "End"};
 
 private:
-    void layOut();
-    void connectHandlers();
+    void LayOut();
+    void ConnectHandlers();
     RecordMode &Mode() const;
 
     // Modes and navigation.

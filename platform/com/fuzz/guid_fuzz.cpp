@@ -11,10 +11,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const std::string_view text(reinterpret_cast<const char *>(data), size);
-    const auto guid = com::parseGuid(text);
+    const auto guid = com::ParseGuid(text);
     if (!guid)
         return 0;
-    const auto again = com::parseGuid(com::FormatGuid(*guid));
+    const auto again = com::ParseGuid(com::FormatGuid(*guid));
     if (!again || !(*again == *guid))
         std::abort();
     return 0;

@@ -11,7 +11,7 @@ namespace {
 
 // "Provider=PostgreSQL;Host=...;Port=...;User=..." of the test cluster, or ""
 // when none runs.
-QString clusterServer()
+QString ClusterServer()
 {
     QFile info(QStringLiteral(CALVANE_PG_INFO));
     if (!info.open(QIODevice::ReadOnly))
@@ -44,7 +44,7 @@ void EngineTest::SetUp()
         conn.Open(connectionString, OpenMode::Create);
         return;
     }
-    pgServer_ = clusterServer();
+    pgServer_ = ClusterServer();
     if (pgServer_.isEmpty())
         GTEST_SKIP() << "no PostgreSQL test cluster (" CALVANE_PG_INFO " missing); ctest starts one";
     static std::atomic<int> counter{0};
@@ -68,7 +68,7 @@ void EngineTest::TearDown()
 
 QString EngineTest::type(Column kind) const { return Dialect::of(engine()).DeclaredType(kind); }
 
-void EngineTest::createTable(const QString &name, const std::vector<std::pair<QString, Column>> &columns,
+void EngineTest::CreateTable(const QString &name, const std::vector<std::pair<QString, Column>> &columns,
                              const QString &primaryKey)
 {
     QStringList defs;

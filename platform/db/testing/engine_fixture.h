@@ -28,7 +28,7 @@ protected:
     // The declared type of a column kind on this engine.
     QString type(Column kind) const;
     // Creates a table: columns is "name kind" pairs, e.g. {{"Id", Column::Text}}.
-    void createTable(const QString &name, const std::vector<std::pair<QString, Column>> &columns,
+    void CreateTable(const QString &name, const std::vector<std::pair<QString, Column>> &columns,
                      const QString &primaryKey = {});
 
     // The string that opens this test's database on another connection.

@@ -16,7 +16,7 @@ protected:
         EngineTest::SetUp();
         if (IsSkipped())
             return;
-        createTable("Visit", {{"RowId", Column::AutoNumber},
+        CreateTable("Visit", {{"RowId", Column::AutoNumber},
                               {"Id", Column::Text},
                               {"Name", Column::Text},
                               {"DATEIN", Column::Date},

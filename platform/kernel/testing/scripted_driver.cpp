@@ -73,7 +73,7 @@ NTSTATUS ScriptedDriver::complete(PIRP irp, NTSTATUS status, ULONG_PTR informati
     return status;
 }
 
-NTSTATUS ScriptedDriver::passDown(PDEVICE_OBJECT device, PIRP irp)
+NTSTATUS ScriptedDriver::PassDown(PDEVICE_OBJECT device, PIRP irp)
 {
     IoSkipCurrentIrpStackLocation(irp);
     return IoCallDriver(device->AttachedTo, irp);

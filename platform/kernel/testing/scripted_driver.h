@@ -36,7 +36,7 @@ public:
     // A dispatch that completes every packet with success.
     static NTSTATUS succeed(PDEVICE_OBJECT device, PIRP irp);
     // Skips its location and passes the packet to the device below.
-    static NTSTATUS passDown(PDEVICE_OBJECT device, PIRP irp);
+    static NTSTATUS PassDown(PDEVICE_OBJECT device, PIRP irp);
 
 private:
     PDRIVER_OBJECT driver_ = nullptr;

@@ -16,7 +16,7 @@ uint16_t le16(const Bytes &data, size_t at) { return static_cast<uint16_t>(data[
 } // namespace
 
 const SimCard::Op SimCard::ops[] = {
-    {0x00, 0xA4, &SimCard::SelectApplication}, {0x00, 0xC0, &SimCard::getResponse},
+    {0x00, 0xA4, &SimCard::SelectApplication}, {0x00, 0xC0, &SimCard::GetResponse},
     {0xC8, 0x32, &SimCard::SetReadLength},     {0xCC, 0x00, &SimCard::PresentParam},
     {0xCC, 0x06, &SimCard::getData},           {0xBC, 0xA4, &SimCard::SelectPurse},
     {0xBC, 0xB0, &SimCard::ReadPurse},         {0xE1, 0xB4, &SimCard::ReadPurseSummary},
@@ -65,7 +65,7 @@ Bytes SimCard::SelectApplication(const Command &c)
     return answer(MoreData(pending_.size()));
 }
 
-Bytes SimCard::getResponse(const Command &c)
+Bytes SimCard::GetResponse(const Command &c)
 {
     if (c.P1p2() != 0)
         return answer(sw::wrongP1P2);

@@ -29,7 +29,7 @@ private:
     static const Op ops[];
 
     Bytes SelectApplication(const Command &c);
-    Bytes getResponse(const Command &c);
+    Bytes GetResponse(const Command &c);
     Bytes SetReadLength(const Command &c);
     Bytes PresentParam(const Command &c);
     Bytes getData(const Command &c);

@@ -34,9 +34,9 @@ Block toBlock(const Bytes &bytes, size_t at)
 } // namespace
 
 const SimSam::Op SimSam::ops[] = {
-    {0xA4, &SimSam::selectFile},  {0xB2, &SimSam::readRecord},   {0xD2, &SimSam::writeRecord},
-    {0x20, &SimSam::submitCode},  {0x84, &SimSam::getChallenge}, {0x82, &SimSam::authenticate},
-    {0xC0, &SimSam::getResponse},
+    {0xA4, &SimSam::selectFile},  {0xB2, &SimSam::readRecord},   {0xD2, &SimSam::WriteRecord},
+    {0x20, &SimSam::SubmitCode},  {0x84, &SimSam::GetChallenge}, {0x82, &SimSam::authenticate},
+    {0xC0, &SimSam::GetResponse},
 };
 
 SimSam::SimSam(SamContents contents, Random random)
@@ -92,7 +92,7 @@ Bytes SimSam::readRecord(const Command &c)
     return answer(sw::ok, contents_.options);
 }
 
-Bytes SimSam::writeRecord(const Command &c)
+Bytes SimSam::WriteRecord(const Command &c)
 {
     if (file_ != issuerFile && file_ != keyFile)
         return answer(file_ == 0 ? sw::conditionsNotSatisfied : sw::securityNotSatisfied);
@@ -123,7 +123,7 @@ Bytes SimSam::writeRecord(const Command &c)
     return answer(sw::ok);
 }
 
-Bytes SimSam::submitCode(const Command &c)
+Bytes SimSam::SubmitCode(const Command &c)
 {
     if (c.P1p2() != issuerCodeReference << 8)
         return answer(sw::keySelection);
@@ -149,7 +149,7 @@ Bytes SimSam::submitCode(const Command &c)
     return answer(sw::ok);
 }
 
-Bytes SimSam::getChallenge(const Command &c)
+Bytes SimSam::GetChallenge(const Command &c)
 {
     if (c.P1p2() != 0)
         return answer(sw::wrongP1P2);
@@ -182,7 +182,7 @@ Bytes SimSam::authenticate(const Command &c)
     return answer(MoreData(pending_.size()));
 }
 
-Bytes SimSam::getResponse(const Command &c)
+Bytes SimSam::GetResponse(const Command &c)
 {
     if (c.P1p2() != 0)
         return answer(sw::wrongP1P2);

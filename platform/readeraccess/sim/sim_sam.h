@@ -40,11 +40,11 @@ private:
 
     Bytes selectFile(const Command &c);
     Bytes readRecord(const Command &c);
-    Bytes writeRecord(const Command &c);
-    Bytes submitCode(const Command &c);
-    Bytes getChallenge(const Command &c);
+    Bytes WriteRecord(const Command &c);
+    Bytes SubmitCode(const Command &c);
+    Bytes GetChallenge(const Command &c);
     Bytes authenticate(const Command &c);
-    Bytes getResponse(const Command &c);
+    Bytes GetResponse(const Command &c);
 
     SamContents contents_;
     Random random_;

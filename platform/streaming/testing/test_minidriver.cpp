@@ -302,7 +302,7 @@ NTSTATUS intersect(PHW_STREAM_REQUEST_BLOCK srb)
     return STATUS_SUCCESS;
 }
 
-NTSTATUS deviceProperty(Device &d, PHW_STREAM_REQUEST_BLOCK srb)
+NTSTATUS DeviceProperty(Device &d, PHW_STREAM_REQUEST_BLOCK srb)
 {
     const bool set = srb->Command == SRB_SET_DEVICE_PROPERTY;
     STREAM_PROPERTY_DESCRIPTOR *p = srb->CommandData.PropertyInfo;
@@ -397,7 +397,7 @@ void ReceivePacket(PHW_STREAM_REQUEST_BLOCK srb)
         break;
     case SRB_GET_DATA_INTERSECTION: status = intersect(srb); break;
     case SRB_GET_DEVICE_PROPERTY:
-    case SRB_SET_DEVICE_PROPERTY: status = deviceProperty(d, srb); break;
+    case SRB_SET_DEVICE_PROPERTY: status = DeviceProperty(d, srb); break;
     case SRB_SURPRISE_REMOVAL:
         StopFrames(d);
         EndReads(d, script.completesOnRemoval, STATUS_DEVICE_REMOVED);

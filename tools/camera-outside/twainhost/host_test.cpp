@@ -82,7 +82,7 @@ Acquired acquire(std::map<std::string, std::string> profile)
     EXPECT_EQ(host.calls().UIlessCapture(control), 1);
     Acquired got{1, host.calls().GetTotalSelectedImg(control), 0, 0, false, -1};
     std::error_code error;
-    const auto still = std::filesystem::file_size(host.hostPath(stillFile), error);
+    const auto still = std::filesystem::file_size(host.HostPath(stillFile), error);
     got.stillBytes = error ? -1 : static_cast<intmax_t>(still);
     EXPECT_EQ(host.calls().GetImgDim(control, 0, &got.width, &got.height), 1);
     // Out of range or null: refused.
@@ -234,7 +234,7 @@ TEST(TwainHost, DownloadFillsThumbnailsAndClipsAndSaveAllWritesItsTree)
     EXPECT_EQ(state->clipCount, 1);
     EXPECT_TRUE(std::string(state->clips[0]).ends_with("\\Clips\\MOV0001.AVI"));
 
-    std::filesystem::create_directories(host.hostPath("C:\\Pics"));
+    std::filesystem::create_directories(host.HostPath("C:\\Pics"));
     win32::FixLocalTime(win32::SYSTEMTIME{2026, 12, 4, 17, 9, 30, 5, 0});
     win32::SetFolderChooserHandler(
         [](const std::string &, const std::string &) { return std::optional<std::string>("C:\\Pics"); });
@@ -254,7 +254,7 @@ TEST(TwainHost, DownloadFillsThumbnailsAndClipsAndSaveAllWritesItsTree)
     // Pictures by width, the clip's first frame through the graph library.
     for (const char *line : {"AddImage kind=5 640x480", "AddImage kind=7 1280x960", "AddImage kind=3 160x120"})
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
-    const auto root = host.hostPath("C:\\Pics\\12172026_093005");
+    const auto root = host.HostPath("C:\\Pics\\12172026_093005");
     for (const char *file :
          {"OnBoardMem/QD120/PIC0001.JPG", "OnBoardMem/QD120/PIC0002.JPG", "OnBoardMem/QD120/MOV0001.AVI"})
         EXPECT_TRUE(std::filesystem::exists(root / file)) << file;
@@ -324,7 +324,7 @@ TEST(TwainHost, SaveAllCopiesEveryFileOfEveryFolderAsTheStorageLibraryTypesThem)
     void *control = host.calls().Create(0, 0, &started, 1);
     ASSERT_NE(control, nullptr);
 
-    std::filesystem::create_directories(host.hostPath("C:\\Pics"));
+    std::filesystem::create_directories(host.HostPath("C:\\Pics"));
     win32::FixLocalTime(win32::SYSTEMTIME{2026, 12, 4, 17, 9, 30, 5, 0});
     win32::SetFolderChooserHandler(
         [](const std::string &, const std::string &) { return std::optional<std::string>("C:\\Pics"); });
@@ -341,7 +341,7 @@ TEST(TwainHost, SaveAllCopiesEveryFileOfEveryFolderAsTheStorageLibraryTypesThem)
     win32::SetSleepMode(win32::SleepMode::WaitForClock);
 
     EXPECT_EQ(boxes, std::vector<std::string>{"Images Saved On Computer ?\nC:\\Pics"}) << "no failure reported";
-    const auto root = host.hostPath("C:\\Pics\\12172026_093005") / "OnBoardMem";
+    const auto root = host.HostPath("C:\\Pics\\12172026_093005") / "OnBoardMem";
     for (const std::string &path : memory.files()) {
         SCOPED_TRACE(path);
         ASSERT_TRUE(std::filesystem::exists(root / path));

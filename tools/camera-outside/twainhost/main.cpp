@@ -161,7 +161,7 @@ void ScriptShots()
     QTimer::singleShot(6700, [] { press("Button10"); });
     QTimer::singleShot(7500, [] {
         shoot("saveall.png");
-        const auto pics = host->hostPath("C:\\Pics");
+        const auto pics = host->HostPath("C:\\Pics");
         for (const auto &entry : std::filesystem::recursive_directory_iterator(pics))
             std::printf("saved %s\n", entry.path().lexically_relative(pics).c_str());
         QApplication::quit();
@@ -212,7 +212,7 @@ int main(int argc, char **argv)
     camera_outside::FixtureStorage storage(CAMERA_FIXTURE);
     if (!shots.isEmpty()) {
         // Scripted: Save All goes to C:\Pics without asking.
-        std::filesystem::create_directories(twain.hostPath("C:\\Pics"));
+        std::filesystem::create_directories(twain.HostPath("C:\\Pics"));
         win32::SetFolderChooserHandler(
             [](const std::string &, const std::string &) { return std::optional<std::string>("C:\\Pics"); });
         win32::SetMessageBoxHandler([](const std::string &, const std::string &, UINT) { return win32::IDYES; });

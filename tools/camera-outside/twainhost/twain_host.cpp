@@ -73,7 +73,7 @@ TwainHost::~TwainHost()
 
 kernel::Machine &TwainHost::machine() { return parts_->camera->machine(); }
 
-fs::path TwainHost::hostPath(const std::string &userPath) const
+fs::path TwainHost::HostPath(const std::string &userPath) const
 {
     return win32::HostPath(userPath).value_or(fs::path());
 }
@@ -94,7 +94,7 @@ bool TwainHost::load()
                                                   {"REGISTRY_ENTRY/KEY_NAME_HDR", cameraKey}};
     for (const auto &[key, value] : options_.profile)
         profile[key] = value;
-    const fs::path folder = hostPath(moduleFolder);
+    const fs::path folder = HostPath(moduleFolder);
     writeFile(folder / "RVCAM.DS", "data source");
     if (!WriteProfile(folder / "RVCAM.pro", profile)) {
         why_ = "the control's profile cannot be written";

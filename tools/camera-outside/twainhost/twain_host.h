@@ -60,7 +60,7 @@ public:
     const std::string &why() const { return why_; }
     const ControlCalls &calls() const { return calls_; }
     kernel::Machine &machine();
-    std::filesystem::path hostPath(const std::string &userPath) const;
+    std::filesystem::path HostPath(const std::string &userPath) const;
 
 private:
     struct Parts;

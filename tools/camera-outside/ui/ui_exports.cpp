@@ -81,7 +81,7 @@ HGLOBAL CopyBlock(HGLOBAL block)
 }
 
 // A 24-bit bottom-up picture of padded blue-green-red rows as a QImage.
-QImage pictureOf(HGLOBAL dib, int &width, int &height)
+QImage PictureOf(HGLOBAL dib, int &width, int &height)
 {
     const void *bits = win32::GlobalLock(dib);
     width = rvcam::common::GetDibWidth(bits);
@@ -211,7 +211,7 @@ UI_EXPORT int KNTWNUI_AddImage(UiHandle handle, int, HGLOBAL dib, int kind)
             return 0;
         int width = 0;
         int height = 0;
-        const QImage picture = pictureOf(copy, width, height);
+        const QImage picture = PictureOf(copy, width, height);
         ui->images.push_back({copy, width, height});
         ui->window->AddThumbnail(picture, kind);
         record("AddImage kind=%d %dx%d", kind, width, height);

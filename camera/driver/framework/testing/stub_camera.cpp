@@ -98,7 +98,7 @@ ULONG RgbFrame(const CameraContext &c, const usb::CameraFrameHeader &header, con
     return stride * h;
 }
 
-NTSTATUS writeRegister(PVOID cam, USHORT address, UCHAR value)
+NTSTATUS WriteRegister(PVOID cam, USHORT address, UCHAR value)
 {
     ULONG length = 1;
     return CamFrameVendorRequest(cam, 0, 0, address, &value, &length, FALSE, nullptr, nullptr);
@@ -196,13 +196,13 @@ NTSTATUS onStartCapture(PDEVICE_OBJECT, PVOID cam, ULONG)
 {
     ++counters.startCapture;
     static_cast<CameraContext *>(cam)->inFrame = false;
-    return writeRegister(cam, 0x8112, 0x30);
+    return WriteRegister(cam, 0x8112, 0x30);
 }
 
 NTSTATUS onStopCapture(PDEVICE_OBJECT, PVOID cam, ULONG)
 {
     ++counters.stopCapture;
-    return writeRegister(cam, 0x8112, 0x00);
+    return WriteRegister(cam, 0x8112, 0x00);
 }
 
 NTSTATUS onConfigure(PDEVICE_OBJECT, PVOID, PUSBD_INTERFACE_INFORMATION, PUSB_CONFIGURATION_DESCRIPTOR, ULONG pipes,
