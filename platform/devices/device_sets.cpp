@@ -10,6 +10,7 @@
 #include "platform/kernel/machine.h"
 #include "platform/kernel/pnp_manager.h"
 #include "platform/registry/value.h"
+#include "platform/win32/handle_table.h"
 
 namespace win32 {
 
@@ -294,10 +295,7 @@ HDEVINFO SetupDiGetClassDevsA(const GUID *classGuid, LPCSTR enumerator, HWND, DW
 BOOL SetupDiDestroyDeviceInfoList(HDEVINFO set)
 {
     Sets &s = sets();
-    const std::lock_guard lock(s.mutex);
-    if (s.open.erase(set) == 0)
-        return Fail(ERROR_INVALID_HANDLE);
-    return TRUE;
+    return CloseHandleIn(s.mutex, s.open, set);
 }
 
 BOOL SetupDiEnumDeviceInfo(HDEVINFO handle, DWORD index, SP_DEVINFO_DATA *device)

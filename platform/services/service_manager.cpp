@@ -8,6 +8,7 @@
 
 #include "platform/kernel/machine.h"
 #include "platform/registry/value.h"
+#include "platform/win32/handle_table.h"
 #include "platform/win32/registry.h"
 
 namespace win32 {
@@ -90,6 +91,14 @@ std::optional<Handle> HandleWith(State &s, SC_HANDLE handle, bool manager, DWORD
     if (h && (h->access & right) == 0)
         return Fail<std::optional<Handle>>(ERROR_ACCESS_DENIED);
     return h;
+}
+
+// A service's handle, on the machine of the moment, when it carries the
+// right a call needs (with none, any handle of a service).
+std::optional<Handle> ServiceOf(State &s, SC_HANDLE service, DWORD right = 0)
+{
+    FollowMachine(s);
+    return right == 0 ? HandleOf(s, service, false) : HandleWith(s, service, false, right);
 }
 
 SC_HANDLE NewHandle(State &s, Handle handle)
@@ -266,18 +275,14 @@ SC_HANDLE OpenServiceA(SC_HANDLE manager, LPCSTR name, DWORD access)
 BOOL CloseServiceHandle(SC_HANDLE handle)
 {
     State &s = state();
-    const std::lock_guard guard(s.lock);
-    if (s.handles.erase(handle) == 0)
-        return Fail(ERROR_INVALID_HANDLE);
-    return TRUE;
+    return CloseHandleIn(s.lock, s.handles, handle);
 }
 
 BOOL StartServiceA(SC_HANDLE service, DWORD, LPCSTR *)
 {
     State &s = state();
     const std::lock_guard guard(s.lock);
-    FollowMachine(s);
-    const auto h = HandleWith(s, service, false, SERVICE_START);
+    const auto h = ServiceOf(s, service, SERVICE_START);
     if (!h)
         return FALSE;
     const auto service_ = installed(h->name);
@@ -307,8 +312,7 @@ BOOL ControlService(SC_HANDLE service, DWORD control, SERVICE_STATUS *status)
 {
     State &s = state();
     const std::lock_guard guard(s.lock);
-    FollowMachine(s);
-    const auto h = HandleOf(s, service, false);
+    const auto h = ServiceOf(s, service);
     if (!h)
         return FALSE;
     if (status == nullptr || (control != SERVICE_CONTROL_STOP && control != SERVICE_CONTROL_INTERROGATE))
@@ -336,8 +340,7 @@ BOOL QueryServiceStatus(SC_HANDLE service, SERVICE_STATUS *status)
 {
     State &s = state();
     const std::lock_guard guard(s.lock);
-    FollowMachine(s);
-    const auto h = HandleOf(s, service, false);
+    const auto h = ServiceOf(s, service);
     if (!h)
         return FALSE;
     if (status == nullptr)

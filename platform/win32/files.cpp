@@ -19,6 +19,7 @@
 #include "platform/kernel/machine.h"
 #include "platform/registry/value.h"
 #include "platform/win32/folders.h"
+#include "platform/win32/handle_table.h"
 #include "platform/win32/last_error.h"
 
 namespace win32 {
@@ -553,10 +554,7 @@ BOOL FindNextFileA(HANDLE search, WIN32_FIND_DATAA *found)
 BOOL FindClose(HANDLE search)
 {
     Table &t = table();
-    const std::lock_guard lock(t.mutex);
-    if (t.searches.erase(search) == 0)
-        return Fail(ERROR_INVALID_HANDLE);
-    return TRUE;
+    return CloseHandleIn(t.mutex, t.searches, search);
 }
 
 size_t FileLedger::OpenFiles()
