@@ -84,13 +84,6 @@ private:
     Exports e_;
 };
 
-template <class Fn>
-bool Find(HMODULE library, const char *name, Fn *&slot)
-{
-    slot = reinterpret_cast<Fn *>(win32::GetProcAddress(library, name));
-    return slot != nullptr;
-}
-
 } // namespace
 
 std::unique_ptr<Bridge> LoadBridge(const std::string &moduleName)
@@ -99,16 +92,17 @@ std::unique_ptr<Bridge> LoadBridge(const std::string &moduleName)
     if (!library)
         return nullptr;
     Exports e{};
-    const bool complete = Find(library, "DS2WDM_Init", e.init) && Find(library, "DS2WDM_Reset", e.reset) &&
-                          Find(library, "DS2WDM_UseCamera2", e.useCamera2) &&
-                          Find(library, "DS2WDM_GetVideoProcAmpRange", e.procAmpRange) &&
-                          Find(library, "DS2WDM_GetVideoProcAmp", e.getProcAmp) &&
-                          Find(library, "DS2WDM_SetVideoProcAmp", e.setProcAmp) &&
-                          Find(library, "DS2WDM_GetCameraControlRange", e.cameraControlRange) &&
-                          Find(library, "DS2WDM_GetCameraControl", e.getCameraControl) &&
-                          Find(library, "DS2WDM_SetCameraControl", e.setCameraControl) &&
-                          Find(library, "DS2WDM_Get_FLICKER", e.getFlicker) &&
-                          Find(library, "DS2WDM_Set_FLICKER", e.setFlicker);
+    const bool complete = win32::BindExport(library, "DS2WDM_Init", e.init) &&
+                          win32::BindExport(library, "DS2WDM_Reset", e.reset) &&
+                          win32::BindExport(library, "DS2WDM_UseCamera2", e.useCamera2) &&
+                          win32::BindExport(library, "DS2WDM_GetVideoProcAmpRange", e.procAmpRange) &&
+                          win32::BindExport(library, "DS2WDM_GetVideoProcAmp", e.getProcAmp) &&
+                          win32::BindExport(library, "DS2WDM_SetVideoProcAmp", e.setProcAmp) &&
+                          win32::BindExport(library, "DS2WDM_GetCameraControlRange", e.cameraControlRange) &&
+                          win32::BindExport(library, "DS2WDM_GetCameraControl", e.getCameraControl) &&
+                          win32::BindExport(library, "DS2WDM_SetCameraControl", e.setCameraControl) &&
+                          win32::BindExport(library, "DS2WDM_Get_FLICKER", e.getFlicker) &&
+                          win32::BindExport(library, "DS2WDM_Set_FLICKER", e.setFlicker);
     if (!complete) {
         win32::FreeLibrary(library);
         return nullptr;

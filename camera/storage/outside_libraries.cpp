@@ -5,16 +5,6 @@
 #include <mutex>
 
 namespace storage {
-namespace {
-
-template <typename Fn>
-bool bind(HMODULE library, const char *name, Fn &slot)
-{
-    slot = reinterpret_cast<Fn>(win32::GetProcAddress(library, name));
-    return slot != nullptr;
-}
-
-} // namespace
 
 // Bound once it loads whole; a failed load is tried again by the next caller.
 const TransferLibrary *transferLibrary()
@@ -25,25 +15,26 @@ const TransferLibrary *transferLibrary()
     std::lock_guard guard(lock);
     if (!bound) {
         HMODULE library = win32::LoadLibraryA("RvcamDn.dll");
-        const bool complete = library && bind(library, "BULK_Init", calls.Init) &&
-                              bind(library, "BULK_Reset", calls.Reset) &&
-                              bind(library, "BULK_CloseMedia", calls.CloseMedia) &&
-                              bind(library, "BULK_SwitchMedia", calls.SwitchMedia) &&
-                              bind(library, "BULK_GetSwitchMediaStatus", calls.GetSwitchMediaStatus) &&
-                              bind(library, "BULK_GenerateRootFileHeaderTable", calls.GenerateRootFileHeaderTable) &&
-                              bind(library, "BULK_GenerateFileHeaderTableByIdx", calls.GenerateFileHeaderTableByIdx) &&
-                              bind(library, "BULK_GenerateFileHeaderTable", calls.GenerateFileHeaderTable) &&
-                              bind(library, "BULK_GetCurrentFileHeader", calls.GetCurrentFileHeader) &&
-                              bind(library, "BULK_GetFileHeader", calls.GetFileHeader) &&
-                              bind(library, "BULK_GetFileByIdx", calls.GetFileByIdx) &&
-                              bind(library, "BULK_GetNthChecksum", calls.GetNthChecksum) &&
-                              bind(library, "BULK_Read", calls.Read) &&
-                              bind(library, "BULK_AbortProcess", calls.AbortProcess) &&
-                              bind(library, "BULK_DeleteFile", calls.DeleteFile) &&
-                              bind(library, "BULK_FormatMemory", calls.FormatMemory) &&
-                              bind(library, "BULK_GetTotalSpace", calls.GetTotalSpace) &&
-                              bind(library, "BULK_GetFreeSpace", calls.GetFreeSpace) &&
-                              bind(library, "BULK_GetFWVer", calls.GetFWVer);
+        const bool complete =
+            library && win32::BindExport(library, "BULK_Init", calls.Init) &&
+            win32::BindExport(library, "BULK_Reset", calls.Reset) &&
+            win32::BindExport(library, "BULK_CloseMedia", calls.CloseMedia) &&
+            win32::BindExport(library, "BULK_SwitchMedia", calls.SwitchMedia) &&
+            win32::BindExport(library, "BULK_GetSwitchMediaStatus", calls.GetSwitchMediaStatus) &&
+            win32::BindExport(library, "BULK_GenerateRootFileHeaderTable", calls.GenerateRootFileHeaderTable) &&
+            win32::BindExport(library, "BULK_GenerateFileHeaderTableByIdx", calls.GenerateFileHeaderTableByIdx) &&
+            win32::BindExport(library, "BULK_GenerateFileHeaderTable", calls.GenerateFileHeaderTable) &&
+            win32::BindExport(library, "BULK_GetCurrentFileHeader", calls.GetCurrentFileHeader) &&
+            win32::BindExport(library, "BULK_GetFileHeader", calls.GetFileHeader) &&
+            win32::BindExport(library, "BULK_GetFileByIdx", calls.GetFileByIdx) &&
+            win32::BindExport(library, "BULK_GetNthChecksum", calls.GetNthChecksum) &&
+            win32::BindExport(library, "BULK_Read", calls.Read) &&
+            win32::BindExport(library, "BULK_AbortProcess", calls.AbortProcess) &&
+            win32::BindExport(library, "BULK_DeleteFile", calls.DeleteFile) &&
+            win32::BindExport(library, "BULK_FormatMemory", calls.FormatMemory) &&
+            win32::BindExport(library, "BULK_GetTotalSpace", calls.GetTotalSpace) &&
+            win32::BindExport(library, "BULK_GetFreeSpace", calls.GetFreeSpace) &&
+            win32::BindExport(library, "BULK_GetFWVer", calls.GetFWVer);
         bound = complete;
     }
     return bound ? &calls : nullptr;
@@ -57,7 +48,7 @@ const JpegLibrary *jpegLibrary()
     std::lock_guard guard(lock);
     if (!bound) {
         HMODULE library = win32::LoadLibraryA("RvcamJp.dll");
-        bound = library && bind(library, "JPEG_SaveBMPImg", calls.SaveBMPImg);
+        bound = library && win32::BindExport(library, "JPEG_SaveBMPImg", calls.SaveBMPImg);
     }
     return bound ? &calls : nullptr;
 }

@@ -1,5 +1,6 @@
 #include "platform/core/value.h"
 
+#include "platform/core/overload.h"
 #include "platform/core/runtime_error.h"
 
 namespace core {
@@ -16,13 +17,6 @@ qint64 rounded(double d)
         throw RuntimeError(errors::Overflow, QStringLiteral("Overflow"));
     return qRound64(d);
 }
-
-template <class... F>
-struct overload : F... {
-    using F::operator()...;
-};
-template <class... F>
-overload(F...) -> overload<F...>;
 
 } // namespace
 
@@ -55,7 +49,7 @@ Value Value::fromVariant(const QVariant &v)
 
 QVariant Value::toVariant() const
 {
-    return std::visit(overload{
+    return std::visit(Overload{
                           [](std::monostate) { return QVariant(); },
                           [](const auto &x) { return QVariant::fromValue(x); },
                       },
@@ -64,7 +58,7 @@ QVariant Value::toVariant() const
 
 QString Value::toString() const
 {
-    return std::visit(overload{
+    return std::visit(Overload{
                           [](std::monostate) { return QString(); },
                           [](bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); },
                           [](qint64 n) { return QString::number(n); },
@@ -79,7 +73,7 @@ QString Value::toString() const
 
 qint64 Value::toLong() const
 {
-    return std::visit(overload{
+    return std::visit(Overload{
                           [](std::monostate) -> qint64 { nullUse(); },
                           [](bool b) -> qint64 { return b ? -1 : 0; },
                           [](qint64 n) { return n; },
@@ -98,7 +92,7 @@ qint64 Value::toLong() const
 
 double Value::toDouble() const
 {
-    return std::visit(overload{
+    return std::visit(Overload{
                           [](std::monostate) -> double { nullUse(); },
                           [](bool b) -> double { return b ? -1 : 0; },
                           [](qint64 n) { return double(n); },
@@ -131,7 +125,7 @@ bool Value::toBool() const
 
 QDate Value::toDate() const
 {
-    return std::visit(overload{
+    return std::visit(Overload{
                           [](std::monostate) -> QDate { nullUse(); },
                           [](const QDate &d) { return d; },
                           [](const QString &s) -> QDate {
@@ -147,7 +141,7 @@ QDate Value::toDate() const
 
 QTime Value::toTime() const
 {
-    return std::visit(overload{
+    return std::visit(Overload{
                           [](std::monostate) -> QTime { nullUse(); },
                           [](const QTime &t) { return t; },
                           [](const QString &s) -> QTime {

@@ -1,5 +1,6 @@
 #include "platform/db/dialect.h"
 
+#include "platform/core/overload.h"
 #include "platform/db/answer_watch.h"
 #include "platform/db/connection.h"
 #include "platform/db/database_lock.h"
@@ -10,17 +11,6 @@
 #include <QSqlError>
 
 namespace db {
-
-namespace {
-
-template <class... F>
-struct overload : F... {
-    using F::operator()...;
-};
-template <class... F>
-overload(F...) -> overload<F...>;
-
-} // namespace
 
 const Dialect &Dialect::of(Engine engine) { return engine == Engine::SQLite ? sqliteDialect() : postgresDialect(); }
 
@@ -46,7 +36,7 @@ QSqlError Dialect::begin(QSqlDatabase &db) const { return db.transaction() ? QSq
 
 QVariant Dialect::bindValue(const core::Value &value) const
 {
-    return std::visit(overload{
+    return std::visit(core::Overload{
                           [](std::monostate) { return QVariant(); },
                           [](bool b) { return QVariant(qint64(b ? 1 : 0)); },
                           [](const QDate &d) { return QVariant(d.toString(Qt::ISODate)); },

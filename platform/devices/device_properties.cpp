@@ -45,10 +45,8 @@ BOOL SetupDiSetDeviceRegistryPropertyA(HDEVINFO set, SP_DEVINFO_DATA *device, DW
     const char *name = property == SPDRP_DEVICEDESC     ? "DeviceDesc"
                        : property == SPDRP_FRIENDLYNAME ? "FriendlyName"
                                                         : nullptr;
-    if (name == nullptr || (buffer == nullptr && size != 0)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
+    if (name == nullptr || (buffer == nullptr && size != 0))
+        return Fail(ERROR_INVALID_PARAMETER);
     char driver[MAX_PATH] = {};
     if (!SetupDiGetDeviceRegistryPropertyA(set, device, SPDRP_DRIVER, nullptr, reinterpret_cast<LPBYTE>(driver),
                                            sizeof driver - 1, nullptr))
@@ -57,16 +55,12 @@ BOOL SetupDiSetDeviceRegistryPropertyA(HDEVINFO set, SP_DEVINFO_DATA *device, DW
     const std::string instance = machine != nullptr ? InstanceWithDriver(machine->registry(), driver) : std::string();
     HKEY key = nullptr;
     const std::string path = "System\\CurrentControlSet\\Enum\\" + instance;
-    if (instance.empty() || RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) {
-        SetLastError(ERROR_INVALID_DATA);
-        return FALSE;
-    }
+    if (instance.empty() || RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
+        return Fail(ERROR_INVALID_DATA);
     const LONG result = RegSetValueExA(key, name, 0, REG_SZ, buffer, size);
     RegCloseKey(key);
-    if (result != ERROR_SUCCESS) {
-        SetLastError(static_cast<DWORD>(result));
-        return FALSE;
-    }
+    if (result != ERROR_SUCCESS)
+        return Fail(static_cast<DWORD>(result));
     return TRUE;
 }
 

@@ -10,6 +10,7 @@
 #include "platform/kernel/machine.h"
 #include "platform/kernel/pnp_manager.h"
 #include "platform/registry/value.h"
+#include "platform/win32/handle_table.h"
 
 namespace win32 {
 
@@ -163,25 +164,20 @@ std::vector<std::string> installed(const registry::Store &store)
 Set *FindSet(Sets &s, HDEVINFO set)
 {
     const auto it = s.open.find(set);
-    if (it == s.open.end()) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return nullptr;
-    }
+    if (it == s.open.end())
+        return Fail<Set *>(ERROR_INVALID_HANDLE);
     return &it->second;
 }
 
 const Element *FindElement(Set &set, const SP_DEVINFO_DATA *device)
 {
-    if (device == nullptr || device->cbSize != sizeof(SP_DEVINFO_DATA)) {
-        SetLastError(ERROR_INVALID_USER_BUFFER);
-        return nullptr;
-    }
+    if (device == nullptr || device->cbSize != sizeof(SP_DEVINFO_DATA))
+        return Fail<const Element *>(ERROR_INVALID_USER_BUFFER);
     for (const auto &e : set.elements) {
         if (e.devInst == device->DevInst)
             return &e;
     }
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
+    return Fail<const Element *>(ERROR_INVALID_PARAMETER);
 }
 
 // The instance path of a set's element, read under the sets' lock; none,
@@ -299,12 +295,7 @@ HDEVINFO SetupDiGetClassDevsA(const GUID *classGuid, LPCSTR enumerator, HWND, DW
 BOOL SetupDiDestroyDeviceInfoList(HDEVINFO set)
 {
     Sets &s = sets();
-    const std::lock_guard lock(s.mutex);
-    if (s.open.erase(set) == 0) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    return TRUE;
+    return CloseHandleIn(s.mutex, s.open, set);
 }
 
 BOOL SetupDiEnumDeviceInfo(HDEVINFO handle, DWORD index, SP_DEVINFO_DATA *device)
@@ -314,14 +305,10 @@ BOOL SetupDiEnumDeviceInfo(HDEVINFO handle, DWORD index, SP_DEVINFO_DATA *device
     Set *set = FindSet(s, handle);
     if (set == nullptr)
         return FALSE;
-    if (device == nullptr || device->cbSize != sizeof(SP_DEVINFO_DATA)) {
-        SetLastError(ERROR_INVALID_USER_BUFFER);
-        return FALSE;
-    }
-    if (index >= set->elements.size()) {
-        SetLastError(ERROR_NO_MORE_ITEMS);
-        return FALSE;
-    }
+    if (device == nullptr || device->cbSize != sizeof(SP_DEVINFO_DATA))
+        return Fail(ERROR_INVALID_USER_BUFFER);
+    if (index >= set->elements.size())
+        return Fail(ERROR_NO_MORE_ITEMS);
     fill(device, set->elements[index]);
     return TRUE;
 }
@@ -334,15 +321,11 @@ BOOL SetupDiGetDeviceRegistryPropertyA(HDEVINFO handle, SP_DEVINFO_DATA *device,
         return FALSE;
     const std::string &instance = *found;
     const std::string_view name = propertyName(property);
-    if (name.empty()) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
+    if (name.empty())
+        return Fail(ERROR_INVALID_PARAMETER);
     const HKEY key = OpenUserKey(std::string(devices::enumKey) + "\\" + instance, KEY_READ);
-    if (key == InvalidKey()) {
-        SetLastError(ERROR_INVALID_DATA);
-        return FALSE;
-    }
+    if (key == InvalidKey())
+        return Fail(ERROR_INVALID_DATA);
     const std::string valueName(name);
     DWORD valueType = 0, needed = 0;
     LONG result = RegQueryValueExA(key, valueName.c_str(), nullptr, &valueType, nullptr, &needed);
@@ -350,10 +333,8 @@ BOOL SetupDiGetDeviceRegistryPropertyA(HDEVINFO handle, SP_DEVINFO_DATA *device,
     if (result == ERROR_SUCCESS)
         result = RegQueryValueExA(key, valueName.c_str(), nullptr, &valueType, data.data(), &needed);
     RegCloseKey(key);
-    if (result != ERROR_SUCCESS) {
-        SetLastError(ERROR_INVALID_DATA);
-        return FALSE;
-    }
+    if (result != ERROR_SUCCESS)
+        return Fail(ERROR_INVALID_DATA);
     // Texts are handed out terminated, whatever was stored.
     if ((valueType == REG_SZ || valueType == REG_MULTI_SZ) && (data.empty() || data.back() != 0))
         data.push_back(0);
@@ -361,10 +342,8 @@ BOOL SetupDiGetDeviceRegistryPropertyA(HDEVINFO handle, SP_DEVINFO_DATA *device,
         *type = valueType;
     if (required != nullptr)
         *required = static_cast<DWORD>(data.size());
-    if (buffer == nullptr || size < data.size()) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return FALSE;
-    }
+    if (buffer == nullptr || size < data.size())
+        return Fail(ERROR_INSUFFICIENT_BUFFER);
     std::memcpy(buffer, data.data(), data.size());
     return TRUE;
 }
@@ -379,10 +358,8 @@ BOOL SetupDiEnumDeviceInterfaces(HDEVINFO handle, SP_DEVINFO_DATA *device, const
     if (set == nullptr)
         return FALSE;
     if (interfaceClass == nullptr || interfaceData == nullptr ||
-        interfaceData->cbSize != sizeof(SP_DEVICE_INTERFACE_DATA)) {
-        SetLastError(ERROR_INVALID_USER_BUFFER);
-        return FALSE;
-    }
+        interfaceData->cbSize != sizeof(SP_DEVICE_INTERFACE_DATA))
+        return Fail(ERROR_INVALID_USER_BUFFER);
     const Element *only = nullptr;
     if (device != nullptr && (only = FindElement(*set, device)) == nullptr)
         return FALSE;
@@ -415,8 +392,7 @@ BOOL SetupDiEnumDeviceInterfaces(HDEVINFO handle, SP_DEVINFO_DATA *device, const
             return TRUE;
         }
     }
-    SetLastError(ERROR_NO_MORE_ITEMS);
-    return FALSE;
+    return Fail(ERROR_NO_MORE_ITEMS);
 }
 
 BOOL SetupDiGetDeviceInterfaceDetailA(HDEVINFO handle, SP_DEVICE_INTERFACE_DATA *interfaceData,
@@ -429,23 +405,17 @@ BOOL SetupDiGetDeviceInterfaceDetailA(HDEVINFO handle, SP_DEVICE_INTERFACE_DATA 
     if (set == nullptr)
         return FALSE;
     if (interfaceData == nullptr || interfaceData->cbSize != sizeof(SP_DEVICE_INTERFACE_DATA) ||
-        interfaceData->Reserved >= set->interfaces.size()) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
+        interfaceData->Reserved >= set->interfaces.size())
+        return Fail(ERROR_INVALID_PARAMETER);
     const Interface &found = set->interfaces[interfaceData->Reserved];
     const DWORD needed = static_cast<DWORD>(offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_A, DevicePath) +
                                             found.path.size() + 1);
     if (required != nullptr)
         *required = needed;
-    if (detail != nullptr && detail->cbSize != sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A)) {
-        SetLastError(ERROR_INVALID_USER_BUFFER);
-        return FALSE;
-    }
-    if (detail == nullptr || size < needed) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return FALSE;
-    }
+    if (detail != nullptr && detail->cbSize != sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A))
+        return Fail(ERROR_INVALID_USER_BUFFER);
+    if (detail == nullptr || size < needed)
+        return Fail(ERROR_INSUFFICIENT_BUFFER);
     std::memcpy(detail->DevicePath, found.path.c_str(), found.path.size() + 1);
     if (device != nullptr && device->cbSize == sizeof(SP_DEVINFO_DATA)) {
         for (const auto &e : set->elements) {

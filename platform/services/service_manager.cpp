@@ -8,6 +8,7 @@
 
 #include "platform/kernel/machine.h"
 #include "platform/registry/value.h"
+#include "platform/win32/handle_table.h"
 #include "platform/win32/registry.h"
 
 namespace win32 {
@@ -77,10 +78,8 @@ void FollowMachine(State &s)
 std::optional<Handle> HandleOf(State &s, SC_HANDLE handle, bool manager)
 {
     const auto it = s.handles.find(handle);
-    if (it == s.handles.end() || it->second.manager != manager) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return std::nullopt;
-    }
+    if (it == s.handles.end() || it->second.manager != manager)
+        return Fail<std::optional<Handle>>(ERROR_INVALID_HANDLE);
     return it->second;
 }
 
@@ -89,11 +88,17 @@ std::optional<Handle> HandleOf(State &s, SC_HANDLE handle, bool manager)
 std::optional<Handle> HandleWith(State &s, SC_HANDLE handle, bool manager, DWORD right)
 {
     std::optional<Handle> h = HandleOf(s, handle, manager);
-    if (h && (h->access & right) == 0) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return std::nullopt;
-    }
+    if (h && (h->access & right) == 0)
+        return Fail<std::optional<Handle>>(ERROR_ACCESS_DENIED);
     return h;
+}
+
+// A service's handle, on the machine of the moment, when it carries the
+// right a call needs (with none, any handle of a service).
+std::optional<Handle> ServiceOf(State &s, SC_HANDLE service, DWORD right = 0)
+{
+    FollowMachine(s);
+    return right == 0 ? HandleOf(s, service, false) : HandleWith(s, service, false, right);
 }
 
 SC_HANDLE NewHandle(State &s, Handle handle)
@@ -154,6 +159,13 @@ std::optional<Installed> installed(const std::string &name)
     return result;
 }
 
+// The type a status reports: an own-process service's where the registry
+// no longer holds one.
+DWORD InstalledType(const std::string &name)
+{
+    return installed(name).value_or(Installed{SERVICE_WIN32_OWN_PROCESS, 0, {}}).type;
+}
+
 std::filesystem::path ExecutableFolder()
 {
     std::error_code error;
@@ -205,14 +217,10 @@ SC_HANDLE OpenSCManagerA(LPCSTR machineName, LPCSTR, DWORD access)
     State &s = state();
     const std::lock_guard guard(s.lock);
     FollowMachine(s);
-    if (machineName != nullptr && *machineName != '\0') {
-        SetLastError(ERROR_INVALID_NAME);
-        return nullptr;
-    }
-    if (s.machine == nullptr) {
-        SetLastError(ERROR_FILE_NOT_FOUND);
-        return nullptr;
-    }
+    if (machineName != nullptr && *machineName != '\0')
+        return Fail<SC_HANDLE>(ERROR_INVALID_NAME);
+    if (s.machine == nullptr)
+        return Fail<SC_HANDLE>(ERROR_FILE_NOT_FOUND);
     return NewHandle(s, Handle{true, {}, access});
 }
 
@@ -226,22 +234,16 @@ SC_HANDLE CreateServiceA(SC_HANDLE manager, LPCSTR name, LPCSTR displayName, DWO
         return nullptr;
     if (!ValidName(name) || binaryPath == nullptr ||
         (serviceType != SERVICE_KERNEL_DRIVER && serviceType != SERVICE_WIN32_OWN_PROCESS) ||
-        startType > SERVICE_DISABLED) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
-    if (installed(name)) {
-        SetLastError(ERROR_SERVICE_EXISTS);
-        return nullptr;
-    }
+        startType > SERVICE_DISABLED)
+        return Fail<SC_HANDLE>(ERROR_INVALID_PARAMETER);
+    if (installed(name))
+        return Fail<SC_HANDLE>(ERROR_SERVICE_EXISTS);
     HKEY key = nullptr;
     const std::string path = std::string(servicesKey) + "\\" + name;
     if (const LONG error = RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
                                            &key, nullptr);
-        error != ERROR_SUCCESS) {
-        SetLastError(static_cast<DWORD>(error));
-        return nullptr;
-    }
+        error != ERROR_SUCCESS)
+        return Fail<SC_HANDLE>(static_cast<DWORD>(error));
     const auto setText = [key](LPCSTR value, DWORD type, LPCSTR text) {
         RegSetValueExA(key, value, 0, type, reinterpret_cast<const BYTE *>(text), static_cast<DWORD>(strlen(text) + 1));
     };
@@ -263,64 +265,44 @@ SC_HANDLE OpenServiceA(SC_HANDLE manager, LPCSTR name, DWORD access)
     const std::lock_guard guard(s.lock);
     if (!HandleOf(s, manager, true))
         return nullptr;
-    if (!ValidName(name)) {
-        SetLastError(ERROR_INVALID_NAME);
-        return nullptr;
-    }
-    if (!installed(name)) {
-        SetLastError(ERROR_SERVICE_DOES_NOT_EXIST);
-        return nullptr;
-    }
+    if (!ValidName(name))
+        return Fail<SC_HANDLE>(ERROR_INVALID_NAME);
+    if (!installed(name))
+        return Fail<SC_HANDLE>(ERROR_SERVICE_DOES_NOT_EXIST);
     return NewHandle(s, Handle{false, name, access});
 }
 
 BOOL CloseServiceHandle(SC_HANDLE handle)
 {
     State &s = state();
-    const std::lock_guard guard(s.lock);
-    if (s.handles.erase(handle) == 0) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    return TRUE;
+    return CloseHandleIn(s.lock, s.handles, handle);
 }
 
 BOOL StartServiceA(SC_HANDLE service, DWORD, LPCSTR *)
 {
     State &s = state();
     const std::lock_guard guard(s.lock);
-    FollowMachine(s);
-    const auto h = HandleWith(s, service, false, SERVICE_START);
+    const auto h = ServiceOf(s, service, SERVICE_START);
     if (!h)
         return FALSE;
     const auto service_ = installed(h->name);
-    if (!service_ || s.machine == nullptr) {
-        SetLastError(ERROR_SERVICE_DOES_NOT_EXIST);
-        return FALSE;
-    }
+    if (!service_ || s.machine == nullptr)
+        return Fail(ERROR_SERVICE_DOES_NOT_EXIST);
     s.starts.push_back(h->name);
     const std::string key = folded(h->name, true);
-    if (s.running.count(key) != 0) {
-        SetLastError(ERROR_SERVICE_ALREADY_RUNNING);
-        return FALSE;
-    }
-    if (service_->start == SERVICE_DISABLED) {
-        SetLastError(ERROR_SERVICE_DISABLED);
-        return FALSE;
-    }
+    if (s.running.count(key) != 0)
+        return Fail(ERROR_SERVICE_ALREADY_RUNNING);
+    if (service_->start == SERVICE_DISABLED)
+        return Fail(ERROR_SERVICE_DISABLED);
     Running running{service_->type, nullptr};
     if (service_->type == SERVICE_KERNEL_DRIVER) {
         const auto library = DriverLibrary(service_->image, s.folders);
-        if (!library) {
-            SetLastError(ERROR_FILE_NOT_FOUND);
-            return FALSE;
-        }
+        if (!library)
+            return Fail(ERROR_FILE_NOT_FOUND);
         NTSTATUS status = STATUS_SUCCESS;
         running.driver = s.machine->LoadDriver(h->name, *library, status);
-        if (running.driver == nullptr) {
-            SetLastError(ERROR_GEN_FAILURE);
-            return FALSE;
-        }
+        if (running.driver == nullptr)
+            return Fail(ERROR_GEN_FAILURE);
     }
     s.running.emplace(key, running);
     return TRUE;
@@ -330,26 +312,20 @@ BOOL ControlService(SC_HANDLE service, DWORD control, SERVICE_STATUS *status)
 {
     State &s = state();
     const std::lock_guard guard(s.lock);
-    FollowMachine(s);
-    const auto h = HandleOf(s, service, false);
+    const auto h = ServiceOf(s, service);
     if (!h)
         return FALSE;
-    if (status == nullptr || (control != SERVICE_CONTROL_STOP && control != SERVICE_CONTROL_INTERROGATE)) {
-        SetLastError(control != SERVICE_CONTROL_STOP && control != SERVICE_CONTROL_INTERROGATE
-                         ? ERROR_INVALID_SERVICE_CONTROL
-                         : ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    if (control == SERVICE_CONTROL_STOP && (h->access & SERVICE_STOP) == 0) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
+    if (status == nullptr || (control != SERVICE_CONTROL_STOP && control != SERVICE_CONTROL_INTERROGATE))
+        return Fail(control != SERVICE_CONTROL_STOP && control != SERVICE_CONTROL_INTERROGATE
+                        ? ERROR_INVALID_SERVICE_CONTROL
+                        : ERROR_INVALID_PARAMETER);
+    if (control == SERVICE_CONTROL_STOP && (h->access & SERVICE_STOP) == 0)
+        return Fail(ERROR_ACCESS_DENIED);
     const auto it = s.running.find(folded(h->name, true));
-    const DWORD type = installed(h->name).value_or(Installed{SERVICE_WIN32_OWN_PROCESS, 0, {}}).type;
+    const DWORD type = InstalledType(h->name);
     if (it == s.running.end()) {
         fill(status, type, false);
-        SetLastError(ERROR_SERVICE_NOT_ACTIVE);
-        return FALSE;
+        return Fail(ERROR_SERVICE_NOT_ACTIVE);
     }
     if (control == SERVICE_CONTROL_STOP) {
         stop(s, it);
@@ -364,15 +340,12 @@ BOOL QueryServiceStatus(SC_HANDLE service, SERVICE_STATUS *status)
 {
     State &s = state();
     const std::lock_guard guard(s.lock);
-    FollowMachine(s);
-    const auto h = HandleOf(s, service, false);
+    const auto h = ServiceOf(s, service);
     if (!h)
         return FALSE;
-    if (status == nullptr) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    const DWORD type = installed(h->name).value_or(Installed{SERVICE_WIN32_OWN_PROCESS, 0, {}}).type;
+    if (status == nullptr)
+        return Fail(ERROR_INVALID_PARAMETER);
+    const DWORD type = InstalledType(h->name);
     fill(status, type, s.running.count(folded(h->name, true)) != 0);
     return TRUE;
 }

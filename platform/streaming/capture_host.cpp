@@ -65,6 +65,45 @@ std::string HardwareIdOf(const std::string &instancePath)
     return cut == std::string::npos ? instancePath : instancePath.substr(0, cut);
 }
 
+// The item of a property in a minidriver's table of property sets, the first
+// that answers it, and its set's index; STATUS_NOT_FOUND where no set has
+// it, STATUS_INVALID_DEVICE_REQUEST where it has no handler for the way it
+// is asked, STATUS_BUFFER_TOO_SMALL where the instance or the data is
+// shorter than it takes.
+NTSTATUS FindPropertyItem(const KSPROPERTY_SET *sets, ULONG count, const GUID &propertySet, ULONG id, bool set,
+                          size_t instanceSize, size_t dataSize, const KSPROPERTY_ITEM *&item, ULONG &setIndex)
+{
+    item = nullptr;
+    for (ULONG i = 0; sets != nullptr && i < count && item == nullptr; ++i) {
+        if (!(*sets[i].Set == propertySet))
+            continue;
+        for (ULONG p = 0; p < sets[i].PropertiesCount && item == nullptr; ++p) {
+            if (sets[i].PropertyItem[p].PropertyId == id) {
+                item = &sets[i].PropertyItem[p];
+                setIndex = i;
+            }
+        }
+    }
+    if (item == nullptr)
+        return STATUS_NOT_FOUND;
+    if ((set ? item->SetPropertyHandler : item->GetPropertyHandler) == nullptr)
+        return STATUS_INVALID_DEVICE_REQUEST;
+    if (instanceSize < std::max<size_t>(item->MinProperty, sizeof(KSPROPERTY)) || dataSize < item->MinData)
+        return STATUS_BUFFER_TOO_SMALL;
+    return STATUS_SUCCESS;
+}
+
+// A property request's descriptor, with the property's header written at the
+// start of the instance bytes.
+STREAM_PROPERTY_DESCRIPTOR PropertyDescriptor(bool set, const GUID &propertySet, ULONG id, ULONG setIndex,
+                                              std::span<uint8_t> instance, std::span<uint8_t> data)
+{
+    const KSPROPERTY property{propertySet, id, set ? KSPROPERTY_TYPE_SET : KSPROPERTY_TYPE_GET};
+    std::memcpy(instance.data(), &property, sizeof property);
+    return {reinterpret_cast<const KSPROPERTY *>(instance.data()), setIndex, data.data(),
+            static_cast<ULONG>(instance.size()), static_cast<ULONG>(data.size())};
+}
+
 } // namespace
 
 Read::~Read()
@@ -173,28 +212,13 @@ NTSTATUS Pin::property(bool set, const GUID &propertySet, ULONG id, ULONG instan
     const HW_STREAM_INFORMATION *info = streamInfo(adapter_, stream_->StreamNumber);
     const KSPROPERTY_ITEM *item = nullptr;
     ULONG setIndex = 0;
-    for (ULONG i = 0; info != nullptr && i < info->NumStreamPropArrayEntries && item == nullptr; ++i) {
-        const KSPROPERTY_SET &s = info->StreamPropertiesArray[i];
-        if (!(*s.Set == propertySet))
-            continue;
-        for (ULONG p = 0; p < s.PropertiesCount; ++p) {
-            if (s.PropertyItem[p].PropertyId == id) {
-                item = &s.PropertyItem[p];
-                setIndex = i;
-            }
-        }
-    }
-    if (item == nullptr)
-        return STATUS_NOT_FOUND;
-    if ((set ? item->SetPropertyHandler : item->GetPropertyHandler) == nullptr)
-        return STATUS_INVALID_DEVICE_REQUEST;
-    if (instanceSize < std::max<ULONG>(item->MinProperty, sizeof(KSPROPERTY)) || data.size() < item->MinData)
-        return STATUS_BUFFER_TOO_SMALL;
+    if (const NTSTATUS found = FindPropertyItem(info != nullptr ? info->StreamPropertiesArray : nullptr,
+                                                info != nullptr ? info->NumStreamPropArrayEntries : 0, propertySet, id,
+                                                set, instanceSize, data.size(), item, setIndex);
+        !NT_SUCCESS(found))
+        return found;
     std::vector<uint8_t> instance(instanceSize, 0);
-    KSPROPERTY property{propertySet, id, set ? KSPROPERTY_TYPE_SET : KSPROPERTY_TYPE_GET};
-    std::memcpy(instance.data(), &property, sizeof property);
-    STREAM_PROPERTY_DESCRIPTOR descriptor{reinterpret_cast<const KSPROPERTY *>(instance.data()), setIndex, data.data(),
-                                          instanceSize, static_cast<ULONG>(data.size())};
+    STREAM_PROPERTY_DESCRIPTOR descriptor = PropertyDescriptor(set, propertySet, id, setIndex, instance, data);
     const NTSTATUS status = control(
         set ? SRB_SET_STREAM_PROPERTY : SRB_GET_STREAM_PROPERTY,
         [&](HW_STREAM_REQUEST_BLOCK &srb) { srb.CommandData.PropertyInfo = &descriptor; }, &returned);
@@ -416,29 +440,13 @@ NTSTATUS CaptureHost::DeviceProperty(bool set, Adapter *adapter, const GUID &pro
     const HW_STREAM_DESCRIPTOR *d = adapter != nullptr ? adapter->descriptor() : nullptr;
     const KSPROPERTY_ITEM *item = nullptr;
     ULONG setIndex = 0;
-    if (d != nullptr) {
-        const auto *sets = static_cast<const KSPROPERTY_SET *>(d->StreamHeader.DevicePropertiesArray);
-        for (ULONG i = 0; sets != nullptr && i < d->StreamHeader.NumDevPropArrayEntries && item == nullptr; ++i) {
-            if (!(*sets[i].Set == propertySet))
-                continue;
-            for (ULONG p = 0; p < sets[i].PropertiesCount && item == nullptr; ++p) {
-                if (sets[i].PropertyItem[p].PropertyId == id) {
-                    item = &sets[i].PropertyItem[p];
-                    setIndex = i;
-                }
-            }
-        }
-    }
-    if (item == nullptr)
-        return STATUS_NOT_FOUND;
-    if ((set ? item->SetPropertyHandler : item->GetPropertyHandler) == nullptr)
-        return STATUS_INVALID_DEVICE_REQUEST;
-    if (instance.size() < std::max<size_t>(item->MinProperty, sizeof(KSPROPERTY)) || data.size() < item->MinData)
-        return STATUS_BUFFER_TOO_SMALL;
-    const KSPROPERTY property{propertySet, id, set ? KSPROPERTY_TYPE_SET : KSPROPERTY_TYPE_GET};
-    std::memcpy(instance.data(), &property, sizeof property);
-    STREAM_PROPERTY_DESCRIPTOR descriptor{reinterpret_cast<const KSPROPERTY *>(instance.data()), setIndex, data.data(),
-                                          static_cast<ULONG>(instance.size()), static_cast<ULONG>(data.size())};
+    if (const NTSTATUS found = FindPropertyItem(
+            d != nullptr ? static_cast<const KSPROPERTY_SET *>(d->StreamHeader.DevicePropertiesArray) : nullptr,
+            d != nullptr ? d->StreamHeader.NumDevPropArrayEntries : 0, propertySet, id, set, instance.size(),
+            data.size(), item, setIndex);
+        !NT_SUCCESS(found))
+        return found;
+    STREAM_PROPERTY_DESCRIPTOR descriptor = PropertyDescriptor(set, propertySet, id, setIndex, instance, data);
     const AsHost as(process_);
     const NTSTATUS status = adapter->AdapterRequest(
         set ? SRB_SET_DEVICE_PROPERTY : SRB_GET_DEVICE_PROPERTY,

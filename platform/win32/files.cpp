@@ -19,6 +19,7 @@
 #include "platform/kernel/machine.h"
 #include "platform/registry/value.h"
 #include "platform/win32/folders.h"
+#include "platform/win32/handle_table.h"
 #include "platform/win32/last_error.h"
 
 namespace win32 {
@@ -235,10 +236,8 @@ BOOL DeviceResult(const kernel::IoResult &result, LPDWORD moved)
 {
     if (moved != nullptr)
         *moved = static_cast<DWORD>(result.information);
-    if (!NT_SUCCESS(result.status)) {
-        SetLastError(ErrorOfStatus(result.status));
-        return FALSE;
-    }
+    if (!NT_SUCCESS(result.status))
+        return Fail(ErrorOfStatus(result.status));
     return TRUE;
 }
 
@@ -308,19 +307,15 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytes, LPDWORD read, LPVOID)
     const auto it = t.files.find(file);
     if (read != nullptr)
         *read = 0;
-    if (it == t.files.end() || !(it->second.access & GENERIC_READ)) {
-        SetLastError(it == t.files.end() ? ERROR_INVALID_HANDLE : ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
+    if (it == t.files.end() || !(it->second.access & GENERIC_READ))
+        return Fail(it == t.files.end() ? ERROR_INVALID_HANDLE : ERROR_ACCESS_DENIED);
     DWORD got = 0;
     while (got < bytes) {
         const ssize_t n = ::read(it->second.fd, static_cast<BYTE *>(buffer) + got, bytes - got);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0) {
-            SetLastError(ERROR_ACCESS_DENIED);
-            return FALSE;
-        }
+        if (n < 0)
+            return Fail(ERROR_ACCESS_DENIED);
         if (n == 0)
             break;
         got += static_cast<DWORD>(n);
@@ -345,19 +340,15 @@ BOOL WriteFile(HANDLE file, LPCVOID data, DWORD bytes, LPDWORD written, LPVOID)
     const auto it = t.files.find(file);
     if (written != nullptr)
         *written = 0;
-    if (it == t.files.end() || !(it->second.access & GENERIC_WRITE)) {
-        SetLastError(it == t.files.end() ? ERROR_INVALID_HANDLE : ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
+    if (it == t.files.end() || !(it->second.access & GENERIC_WRITE))
+        return Fail(it == t.files.end() ? ERROR_INVALID_HANDLE : ERROR_ACCESS_DENIED);
     DWORD put = 0;
     while (put < bytes) {
         const ssize_t n = ::write(it->second.fd, static_cast<const BYTE *>(data) + put, bytes - put);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0) {
-            SetLastError(ERROR_ACCESS_DENIED);
-            return FALSE;
-        }
+        if (n <= 0)
+            return Fail(ERROR_ACCESS_DENIED);
         put += static_cast<DWORD>(n);
     }
     if (written != nullptr)
@@ -413,14 +404,10 @@ BOOL DeviceIoControl(HANDLE handle, DWORD code, LPVOID input, DWORD inputSize, L
 {
     const auto device = DeviceOf(handle);
     kernel::Machine *machine = device ? DeviceMachine() : nullptr;
-    if (machine == nullptr) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    if ((input == nullptr && inputSize != 0) || (output == nullptr && outputSize != 0)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
+    if (machine == nullptr)
+        return Fail(ERROR_INVALID_HANDLE);
+    if ((input == nullptr && inputSize != 0) || (output == nullptr && outputSize != 0))
+        return Fail(ERROR_INVALID_PARAMETER);
     const auto result = machine->io().DeviceControl(device->process, device->handle, code,
                                                     std::span(static_cast<const uint8_t *>(input), inputSize),
                                                     std::span(static_cast<uint8_t *>(output), outputSize));
@@ -442,10 +429,8 @@ BOOL CloseHandle(HANDLE file)
     Table &t = table();
     const std::lock_guard lock(t.mutex);
     const auto it = t.files.find(file);
-    if (it == t.files.end()) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
+    if (it == t.files.end())
+        return Fail(ERROR_INVALID_HANDLE);
     ::close(it->second.fd);
     t.files.erase(it);
     return TRUE;
@@ -460,20 +445,14 @@ BOOL DeleteFileA(LPCSTR path)
     const std::lock_guard lock(t.mutex);
     const fs::path key = identity(*host);
     for (const auto &[h, open] : t.files) {
-        if (open.path == key && !(open.share & FILE_SHARE_DELETE)) {
-            SetLastError(ERROR_SHARING_VIOLATION);
-            return FALSE;
-        }
+        if (open.path == key && !(open.share & FILE_SHARE_DELETE))
+            return Fail(ERROR_SHARING_VIOLATION);
     }
     std::error_code error;
-    if (fs::is_directory(*host, error)) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
-    if (::unlink(host->c_str()) != 0) {
-        SetLastError(errorOf(errno, *host));
-        return FALSE;
-    }
+    if (fs::is_directory(*host, error))
+        return Fail(ERROR_ACCESS_DENIED);
+    if (::unlink(host->c_str()) != 0)
+        return Fail(errorOf(errno, *host));
     return TRUE;
 }
 
@@ -482,10 +461,8 @@ BOOL CreateDirectoryA(LPCSTR path, LPVOID)
     const auto host = HostPathOrError(path);
     if (!host)
         return FALSE;
-    if (::mkdir(host->c_str(), 0755) != 0) {
-        SetLastError(errno == EEXIST ? ERROR_ALREADY_EXISTS : errorOf(errno == ENOENT ? ENOTDIR : errno, *host));
-        return FALSE;
-    }
+    if (::mkdir(host->c_str(), 0755) != 0)
+        return Fail(errno == EEXIST ? ERROR_ALREADY_EXISTS : errorOf(errno == ENOENT ? ENOTDIR : errno, *host));
     return TRUE;
 }
 
@@ -494,10 +471,8 @@ BOOL RemoveDirectoryA(LPCSTR path)
     const auto host = HostPathOrError(path);
     if (!host)
         return FALSE;
-    if (::rmdir(host->c_str()) != 0) {
-        SetLastError(errorOf(errno, *host));
-        return FALSE;
-    }
+    if (::rmdir(host->c_str()) != 0)
+        return Fail(errorOf(errno, *host));
     return TRUE;
 }
 
@@ -568,14 +543,10 @@ BOOL FindNextFileA(HANDLE search, WIN32_FIND_DATAA *found)
     Table &t = table();
     const std::lock_guard lock(t.mutex);
     const auto it = t.searches.find(search);
-    if (it == t.searches.end() || found == nullptr) {
-        SetLastError(it == t.searches.end() ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    if (it->second.next >= it->second.entries.size()) {
-        SetLastError(ERROR_NO_MORE_FILES);
-        return FALSE;
-    }
+    if (it == t.searches.end() || found == nullptr)
+        return Fail(it == t.searches.end() ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER);
+    if (it->second.next >= it->second.entries.size())
+        return Fail(ERROR_NO_MORE_FILES);
     *found = it->second.entries[it->second.next++];
     return TRUE;
 }
@@ -583,12 +554,7 @@ BOOL FindNextFileA(HANDLE search, WIN32_FIND_DATAA *found)
 BOOL FindClose(HANDLE search)
 {
     Table &t = table();
-    const std::lock_guard lock(t.mutex);
-    if (t.searches.erase(search) == 0) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    return TRUE;
+    return CloseHandleIn(t.mutex, t.searches, search);
 }
 
 size_t FileLedger::OpenFiles()

@@ -87,12 +87,6 @@ POINT LogicalToDevice(const Context &c, POINT p)
             (scale.yUp ? -toDevice(dy, scale) : toDevice(dy, scale)) + c.viewportOrigin.y};
 }
 
-BOOL invalid()
-{
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-}
-
 } // namespace
 
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void *bits)
@@ -130,10 +124,8 @@ BOOL DeleteObject(HGDIOBJ object)
 
 HDC CreateCompatibleDC(HDC like)
 {
-    if (like != nullptr && ContextOf(like) == nullptr) {
-        invalid();
-        return nullptr;
-    }
+    if (like != nullptr && ContextOf(like) == nullptr)
+        return Fail<HDC>(ERROR_INVALID_HANDLE);
     auto *context = new Context;
     context->stock = new Bitmap{1, 1, {0}, 1, true};
     context->bitmap = context->stock;
@@ -146,7 +138,7 @@ BOOL DeleteDC(HDC handle)
 {
     Context *context = ContextOf(handle);
     if (context == nullptr)
-        return invalid();
+        return Fail(ERROR_INVALID_HANDLE);
     --context->bitmap->selections;
     liveBitmaps.erase(context->stock);
     delete context->stock;
@@ -186,7 +178,7 @@ BOOL SetWindowOrgEx(HDC handle, int x, int y, POINT *before)
 {
     Context *context = ContextOf(handle);
     if (context == nullptr)
-        return invalid();
+        return Fail(ERROR_INVALID_HANDLE);
     if (before != nullptr)
         *before = context->windowOrigin;
     context->windowOrigin = {x, y};
@@ -197,7 +189,7 @@ BOOL SetViewportOrgEx(HDC handle, int x, int y, POINT *before)
 {
     Context *context = ContextOf(handle);
     if (context == nullptr)
-        return invalid();
+        return Fail(ERROR_INVALID_HANDLE);
     if (before != nullptr)
         *before = context->viewportOrigin;
     context->viewportOrigin = {x, y};
@@ -208,7 +200,7 @@ BOOL DPtoLP(HDC handle, POINT *points, int count)
 {
     const Context *context = ContextOf(handle);
     if (context == nullptr || points == nullptr || count < 0)
-        return invalid();
+        return Fail(ERROR_INVALID_HANDLE);
     std::transform(points, points + count, points, [&](POINT p) { return DeviceToLogical(*context, p); });
     return TRUE;
 }
@@ -217,7 +209,7 @@ BOOL LPtoDP(HDC handle, POINT *points, int count)
 {
     const Context *context = ContextOf(handle);
     if (context == nullptr || points == nullptr || count < 0)
-        return invalid();
+        return Fail(ERROR_INVALID_HANDLE);
     std::transform(points, points + count, points, [&](POINT p) { return LogicalToDevice(*context, p); });
     return TRUE;
 }
@@ -227,11 +219,9 @@ BOOL BitBlt(HDC targetHandle, int x, int y, int width, int height, HDC sourceHan
     const Context *target = ContextOf(targetHandle);
     const Context *source = ContextOf(sourceHandle);
     if (target == nullptr || source == nullptr)
-        return invalid();
-    if (operation != SRCCOPY) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
+        return Fail(ERROR_INVALID_HANDLE);
+    if (operation != SRCCOPY)
+        return Fail(ERROR_INVALID_PARAMETER);
     // Both rectangles in device pixels, from their corners.
     const POINT to = LogicalToDevice(*target, {x, y});
     const POINT toEnd = LogicalToDevice(*target, {x + width, y + height});

@@ -111,14 +111,11 @@ BOOL GlobalUnlock(HGLOBAL block)
     Entry *entry = find(h, block);
     if (entry == nullptr)
         return FALSE;
-    if (entry->locks == 0) {
-        SetLastError(ERROR_NOT_LOCKED);
-        return FALSE;
-    }
+    if (entry->locks == 0)
+        return Fail(ERROR_NOT_LOCKED);
     if (--entry->locks > 0)
         return TRUE;
-    SetLastError(NO_ERROR);
-    return FALSE;
+    return Fail(NO_ERROR);
 }
 
 HGLOBAL GlobalFree(HGLOBAL block)

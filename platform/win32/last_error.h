@@ -39,6 +39,15 @@ constexpr DWORD ERROR_KEY_DELETED = 1018;
 DWORD GetLastError();
 void SetLastError(DWORD error);
 
+// Sets the calling thread's last error and gives what a failing call returns
+// with it (FALSE, a null handle or pointer, zero).
+template <class R = BOOL>
+R Fail(DWORD error)
+{
+    SetLastError(error);
+    return R{};
+}
+
 } // namespace win32
 
 #pragma GCC visibility pop

@@ -66,10 +66,8 @@ BOOL DestroyWindow(HWND dialog)
         const std::lock_guard guard(d.lock);
         const auto it = std::find_if(d.open.begin(), d.open.end(),
                                      [dialog](const Dialog &each) { return each.window == dialog; });
-        if (it == d.open.end()) {
-            SetLastError(ERROR_INVALID_HANDLE);
-            return FALSE;
-        }
+        if (it == d.open.end())
+            return Fail(ERROR_INVALID_HANDLE);
         d.open.erase(it);
         hide = d.hide;
     }

@@ -149,10 +149,8 @@ BOOL FreeLibrary(HMODULE handle)
     Loader &l = loader();
     const std::lock_guard lock(l.mutex);
     Module *module = find(l, handle);
-    if (module == nullptr) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
+    if (module == nullptr)
+        return Fail(ERROR_INVALID_HANDLE);
     if (--module->loads == 0) {
         if (module->library != nullptr)
             dlclose(module->library);

@@ -25,6 +25,14 @@ HMODULE LoadLibraryA(LPCSTR name);
 // ERROR_INVALID_HANDLE when the handle is not a loaded module.
 FARPROC GetProcAddress(HMODULE module, LPCSTR name);
 BOOL FreeLibrary(HMODULE module);
+// Fills a typed slot with a module's export; false, the slot null, where
+// GetProcAddress finds none.
+template <class Fn>
+bool BindExport(HMODULE module, const char *name, Fn *&slot)
+{
+    slot = reinterpret_cast<Fn *>(GetProcAddress(module, name));
+    return slot != nullptr;
+}
 // A loaded module by name, without a load of its own; null when not loaded.
 // A null name is the program itself.
 HMODULE GetModuleHandleA(LPCSTR name);

@@ -133,10 +133,8 @@ BOOL FreeResourceModule(HINSTANCE handle)
     Registry &r = registry();
     std::lock_guard guard(r.lock);
     ResourceModule *m = find(r, handle);
-    if (m == nullptr) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
+    if (m == nullptr)
+        return Fail(ERROR_INVALID_HANDLE);
     if (--m->loads == 0) {
         if (m->library != nullptr)
             dlclose(m->library);

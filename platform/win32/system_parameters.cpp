@@ -29,10 +29,8 @@ int ScreenDpi()
 BOOL SystemParametersInfoA(UINT action, UINT param, LPVOID out, UINT)
 {
     if (action != SPI_GETICONTITLELOGFONT || out == nullptr || (param != 0 && param < sizeof(LOGFONTA)) ||
-        GuiApplication() == nullptr) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
+        GuiApplication() == nullptr)
+        return Fail(ERROR_INVALID_PARAMETER);
     const QFont font = QGuiApplication::font();
     LOGFONTA logFont{};
     logFont.lfHeight = font.pixelSize() > 0 ? -font.pixelSize()

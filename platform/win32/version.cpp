@@ -37,10 +37,8 @@ DWORD GetVersion()
 
 BOOL GetVersionExA(OSVERSIONINFOA *info)
 {
-    if (info == nullptr || info->dwOSVersionInfoSize != sizeof(OSVERSIONINFOA)) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return FALSE;
-    }
+    if (info == nullptr || info->dwOSVersionInfoSize != sizeof(OSVERSIONINFOA))
+        return Fail(ERROR_INSUFFICIENT_BUFFER);
     const OsVersion v = CurrentOsVersion();
     info->dwMajorVersion = v.major;
     info->dwMinorVersion = v.minor;

@@ -29,10 +29,8 @@ void SetClientOrigin(HWND window, ClientOrigin origin)
 
 BOOL ClientToScreen(HWND window, POINT *point)
 {
-    if (point == nullptr) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
+    if (point == nullptr)
+        return Fail(ERROR_INVALID_PARAMETER);
     ClientOrigin origin;
     {
         const std::lock_guard lock(mutex);
@@ -40,10 +38,8 @@ BOOL ClientToScreen(HWND window, POINT *point)
         if (found != origins().end())
             origin = found->second;
     }
-    if (!origin) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
+    if (!origin)
+        return Fail(ERROR_INVALID_WINDOW_HANDLE);
     // Asked outside the lock: the window system may take its own.
     const POINT at = origin();
     point->x += at.x;

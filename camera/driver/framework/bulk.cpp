@@ -116,7 +116,6 @@ void FreeTransfer(Transfer *t)
 NTSTATUS start(Device *dev, const Order &order);
 
 struct StillWork {
-    WORK_QUEUE_ITEM Item;
     Channel *Chan;
     Read *Still;
     NTSTATUS Status;
@@ -126,28 +125,25 @@ struct StillWork {
 // The end of a still read filled on a bulk pipe, at passive level under
 // the channel's worker lock: the camera converts the frame (or drops its
 // state for a cancelled one) and the read completes.
-void StillWorker(PVOID parameter)
+void StillWorker(const StillWork &work)
 {
-    auto *work = static_cast<StillWork *>(parameter);
-    Channel *chan = work->Chan;
-    Read *read = work->Still;
+    Channel *chan = work.Chan;
+    Read *read = work.Still;
     Device *dev = chan->Dev;
     KeWaitForSingleObject(&chan->WorkerLock, Executive, KernelMode, FALSE, nullptr);
     PKSSTREAM_HEADER header = read->Srb->CommandData.DataBufferArray;
     header->OptionsFlags = 0;
-    NTSTATUS status = work->Status;
-    ULONG returned = NT_SUCCESS(status) ? work->Total : 0;
+    NTSTATUS status = work.Status;
+    ULONG returned = NT_SUCCESS(status) ? work.Total : 0;
     if (!chan->Direct && NT_SUCCESS(status))
         status = dev->Callbacks.OnRawFrame(dev->Bus, dev->Cam, FrameContextOf(read), header->Data, header->FrameExtent,
-                                           read->RawBuffer, read->RawBufferSize, 0, &returned, work->Total,
+                                           read->RawBuffer, read->RawBufferSize, 0, &returned, work.Total,
                                            chan->Stream);
     else if (!chan->Direct && status == STATUS_CANCELLED)
         dev->Callbacks.OnRawFrame(dev->Bus, dev->Cam, FrameContextOf(read), nullptr, 0, nullptr, 0, 0, &returned, 0,
                                   chan->Stream);
     CompleteRead(chan, read, status, NT_SUCCESS(status) ? returned : 0);
     KeReleaseSemaphore(&chan->WorkerLock, 0, 1, FALSE);
-    ExFreePoolWithTag(work, poolTagWdm);
-    InterlockedDecrement(&chan->WorkItems);
 }
 
 void CompleteWrite(PHW_STREAM_REQUEST_BLOCK srb, NTSTATUS status)
@@ -176,15 +172,9 @@ void FinishForChannel(const Order &order, NTSTATUS status, ULONG total)
     Channel *chan = order.Chan;
     if (!TakeCurrent(chan, order.Still))
         return;
-    auto *work = static_cast<StillWork *>(ExAllocatePoolWithTag(NonPagedPool, sizeof(StillWork), poolTagWdm));
-    if (work == nullptr) {
+    if (!QueueChannelWork(chan, StillWork{chan, order.Still, status, total},
+                          [](const StillWork &w) { StillWorker(w); }))
         CompleteRead(chan, order.Still, STATUS_INSUFFICIENT_RESOURCES, 0);
-        return;
-    }
-    *work = {{}, chan, order.Still, status, total};
-    InterlockedIncrement(&chan->WorkItems);
-    ExInitializeWorkItem(&work->Item, StillWorker, work);
-    ExQueueWorkItem(&work->Item, CriticalWorkQueue);
 }
 
 void finish(Transfer *t, NTSTATUS status)
@@ -477,7 +467,6 @@ void EndStill(Channel *chan, Read *read)
 }
 
 struct CancelWork {
-    WORK_QUEUE_ITEM Item;
     Channel *Chan;
     Read *Still;
 };
@@ -507,22 +496,8 @@ void CancelAllTransfers(Device *dev)
 
 void CancelStillRead(Channel *chan, Read *read)
 {
-    auto *work = static_cast<CancelWork *>(ExAllocatePoolWithTag(NonPagedPool, sizeof(CancelWork), poolTagWdm));
-    if (work == nullptr)
-        return; // the transfer still ends the read when it comes back
-    *work = {{}, chan, read};
-    InterlockedIncrement(&chan->WorkItems);
-    ExInitializeWorkItem(
-        &work->Item,
-        [](PVOID p) {
-            auto *w = static_cast<CancelWork *>(p);
-            Channel *owner = w->Chan;
-            EndStill(owner, w->Still);
-            ExFreePoolWithTag(w, poolTagWdm);
-            InterlockedDecrement(&owner->WorkItems);
-        },
-        work);
-    ExQueueWorkItem(&work->Item, CriticalWorkQueue);
+    // Without memory for it the transfer still ends the read when it comes back.
+    QueueChannelWork(chan, CancelWork{chan, read}, [](const CancelWork &w) { EndStill(w.Chan, w.Still); });
 }
 
 void EndStillRead(Channel *chan)

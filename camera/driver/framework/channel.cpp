@@ -56,18 +56,16 @@ void ArmWatchdog(Channel *chan)
 // ---- the frame worker -------------------------------------------------
 
 struct FrameWork {
-    WORK_QUEUE_ITEM Item;
     Read *read;
     Channel *chan;
     ULONG stream;
     BOOLEAN still;
 };
 
-void FrameWorker(PVOID parameter)
+void FrameWorker(const FrameWork &work)
 {
-    auto *work = static_cast<FrameWork *>(parameter);
-    Channel *chan = work->chan;
-    Read *read = work->read;
+    Channel *chan = work.chan;
+    Read *read = work.read;
     Device *dev = chan->Dev;
     KeWaitForSingleObject(&chan->WorkerLock, Executive, KernelMode, FALSE, nullptr);
     {
@@ -89,9 +87,9 @@ void FrameWorker(PVOID parameter)
     if (!chan->Direct)
         status = dev->Callbacks.OnRawFrame(dev->Bus, dev->Cam, FrameContextOf(read), header->Data, header->FrameExtent,
                                            read->RawBuffer, read->RawBufferSize, read->PacketCount, &returned,
-                                           read->BytesReceived, work->stream);
+                                           read->BytesReceived, work.stream);
     Read *still = nullptr;
-    if (work->still) {
+    if (work.still) {
         if (dev->ControlFlags & CAMFRAME_CF_EVENTS && dev->EventEnables != 0)
             StreamClassDeviceNotification(SignalMultipleDeviceEvents, dev, &ks::eventSetVidCapToSti, 0);
         Channel *s = StillChannel(dev);
@@ -108,25 +106,15 @@ void FrameWorker(PVOID parameter)
     if (still != nullptr)
         CompleteRead(StillChannel(dev), still, status, returned);
     KeReleaseSemaphore(&chan->WorkerLock, 0, 1, FALSE);
-    ExFreePoolWithTag(work, poolTagWdm);
-    InterlockedDecrement(&chan->WorkItems);
 }
 
 // Under the current-read lock at dispatch level.
 void HandOff(Channel *chan, Read *read, bool still)
 {
-    Device *dev = chan->Dev;
-    auto *work = static_cast<FrameWork *>(ExAllocatePoolWithTag(NonPagedPool, sizeof(FrameWork), poolTagWdm));
-    if (work == nullptr) {
+    const FrameWork work{read, chan, chan->Stream, static_cast<BOOLEAN>(still)};
+    if (!QueueChannelWork(
+            chan, work, [](const FrameWork &w) { FrameWorker(w); }, &chan->Dev->WorkerHandoffLock))
         CompleteRead(chan, read, STATUS_INSUFFICIENT_RESOURCES, 0);
-        return;
-    }
-    *work = {{}, read, chan, chan->Stream, static_cast<BOOLEAN>(still)};
-    InterlockedIncrement(&chan->WorkItems);
-    ExInitializeWorkItem(&work->Item, FrameWorker, work);
-    KeAcquireSpinLockAtDpcLevel(&dev->WorkerHandoffLock);
-    ExQueueWorkItem(&work->Item, CriticalWorkQueue);
-    KeReleaseSpinLockFromDpcLevel(&dev->WorkerHandoffLock);
 }
 
 // ---- packets into frames ----------------------------------------------

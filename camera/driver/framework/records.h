@@ -170,31 +170,60 @@ constexpr ULONG readRecordSize = AlignUp(sizeof(Read));
 Device *DeviceOf(PVOID cam);
 inline PVOID FrameContextOf(Read *read) { return reinterpret_cast<PUCHAR>(read) + readRecordSize; }
 
-// What an entry asked for at dispatch level, done later at passive level
-// from the delayed work queue: the call gets a copy of what was asked,
-// which goes once the call returned. False when there is no memory for it.
+// What is done later at passive level from a work queue: the call gets a copy
+// of what was asked, which goes once the call returned. `pending`, where
+// given, counts the item from before it is queued until after its memory is
+// given back; `queueLock`, where given, is held while it is queued (the
+// caller at dispatch level). False when there is no memory for it.
 template <typename Asked, typename Call>
-bool QueueDelayedWork(const Asked &asked, Call)
+bool QueueWork(WORK_QUEUE_TYPE queue, const Asked &asked, Call, LONG *pending = nullptr,
+               PKSPIN_LOCK queueLock = nullptr)
 {
     static_assert(std::is_empty_v<Call>, "the work keeps only what was asked");
     struct Work {
         WORK_QUEUE_ITEM Item;
+        LONG *Pending;
         Asked Copy;
     };
     auto *work = static_cast<Work *>(ExAllocatePoolWithTag(NonPagedPool, sizeof(Work), poolTagWdm));
     if (work == nullptr)
         return false;
-    *work = {{}, asked};
+    *work = {{}, pending, asked};
+    if (pending != nullptr)
+        InterlockedIncrement(pending);
     ExInitializeWorkItem(
         &work->Item,
         [](PVOID parameter) {
             auto *w = static_cast<Work *>(parameter);
+            LONG *counted = w->Pending;
             Call{}(w->Copy);
             ExFreePoolWithTag(w, poolTagWdm);
+            if (counted != nullptr)
+                InterlockedDecrement(counted);
         },
         work);
-    ExQueueWorkItem(&work->Item, DelayedWorkQueue);
+    if (queueLock != nullptr)
+        KeAcquireSpinLockAtDpcLevel(queueLock);
+    ExQueueWorkItem(&work->Item, queue);
+    if (queueLock != nullptr)
+        KeReleaseSpinLockFromDpcLevel(queueLock);
     return true;
+}
+
+// What an entry asked for at dispatch level, done later from the delayed
+// work queue.
+template <typename Asked, typename Call>
+bool QueueDelayedWork(const Asked &asked, Call call)
+{
+    return QueueWork(DelayedWorkQueue, asked, call);
+}
+
+// A channel's frame or still work, from the critical work queue, counted in
+// the channel's WorkItems, which its stop waits out.
+template <typename Asked, typename Call>
+bool QueueChannelWork(Channel *chan, const Asked &asked, Call call, PKSPIN_LOCK queueLock = nullptr)
+{
+    return QueueWork(CriticalWorkQueue, asked, call, &chan->WorkItems, queueLock);
 }
 
 // usb.cpp

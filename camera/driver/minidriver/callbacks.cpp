@@ -219,18 +219,33 @@ NTSTATUS OnFreeBandwidth(PDEVICE_OBJECT, PVOID cam, ULONG stream)
     return Select(c, 0);
 }
 
-NTSTATUS OnStartCapture(PDEVICE_OBJECT, PVOID cam, ULONG stream)
+// The chip set up and started again, and its statistics read: at a capture's
+// start and when the camera's state is restored.
+void RestartChip(CameraContext *c)
 {
-    CameraContext *c = ContextOf(cam);
-    if (stream != 0 || c->engine == nullptr)
-        return STATUS_SUCCESS;
-    LoadSettings(c);
     InitialiseChip(c);
-    c->Armed = 0;
     WriteRegister(c, 0x8112, 0);
     WriteRegister(c, 0x8112, 0x30);
     Wait(300);
     ReadStatisticsRegisters(c);
+}
+
+// The camera whose capture starts or stops; none for the still stream or
+// before the camera is set up, where there is nothing to do.
+CameraContext *CapturingCamera(PVOID cam, ULONG stream)
+{
+    CameraContext *c = ContextOf(cam);
+    return stream == 0 && c->engine != nullptr ? c : nullptr;
+}
+
+NTSTATUS OnStartCapture(PDEVICE_OBJECT, PVOID cam, ULONG stream)
+{
+    CameraContext *c = CapturingCamera(cam, stream);
+    if (c == nullptr)
+        return STATUS_SUCCESS;
+    LoadSettings(c);
+    c->Armed = 0;
+    RestartChip(c);
     c->StatisticsBusy = 1;
     c->DropFlag = 0;
     return STATUS_SUCCESS;
@@ -238,8 +253,8 @@ NTSTATUS OnStartCapture(PDEVICE_OBJECT, PVOID cam, ULONG stream)
 
 NTSTATUS OnStopCapture(PDEVICE_OBJECT, PVOID cam, ULONG stream)
 {
-    CameraContext *c = ContextOf(cam);
-    if (stream != 0 || c->engine == nullptr)
+    CameraContext *c = CapturingCamera(cam, stream);
+    if (c == nullptr)
         return STATUS_SUCCESS;
     c->StatisticsBusy = 1;
     SaveSettings(c);
@@ -266,11 +281,7 @@ NTSTATUS OnRestoreState(PDEVICE_OBJECT, PVOID cam)
     const ULONG status = c->DriverStatus;
     if (c->engine == nullptr || status < 4 || status > 6)
         return STATUS_SUCCESS;
-    InitialiseChip(c);
-    WriteRegister(c, 0x8112, 0);
-    WriteRegister(c, 0x8112, 0x30);
-    Wait(300);
-    ReadStatisticsRegisters(c);
+    RestartChip(c);
     return STATUS_SUCCESS;
 }
 
