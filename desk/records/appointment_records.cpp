@@ -3,6 +3,7 @@
 #include "desk/common/session.h"
 
 #include "platform/core/datetime_format.h"
+#include "platform/core/value.h"
 #include "platform/db/connection.h"
 #include "platform/db/recordset.h"
 
@@ -71,15 +72,6 @@ private:
 };
 
 } // namespace
-
-QString EntryText(EntryForm form, const core::Value &name, const core::Value &company, const core::Value &date,
-                  const core::Value &time)
-{
-    if (!Whole(name, company, date, time))
-        return QString();
-    return Joined(form, name.toString(), company.toString(), core::FormatDaySlashMonthYear(date.toDate()),
-                  core::FormatHourMinuteAmPm(time.toTime()));
-}
 
 void OpenPendingAppointments(db::Recordset &rs)
 {

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/core/value.h"
-
 #include <QChar>
 #include <QDate>
 #include <QString>
@@ -31,8 +29,6 @@ struct AppointmentEntry {
 // "HH:MM AMPM": Name(Company)(date)(time) by name, Company(Name)(date)(time)
 // by company; "" when a part is Null.
 enum class EntryForm { ByName, ByCompany };
-QString EntryText(EntryForm form, const core::Value &name, const core::Value &company, const core::Value &date,
-                  const core::Value &time);
 
 // Opens rs, read-only with the list's columns, on the appointments the tab
 // shows and edits: every row not checked in (Flag not "T", a Null flag

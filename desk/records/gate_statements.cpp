@@ -1,9 +1,10 @@
 #include "desk/records/gate_statements.h"
 
+#include "desk/common/text_column.h"
+
 #include "platform/core/text.h"
 #include "platform/db/connection.h"
 #include "platform/db/errors.h"
-#include "platform/db/recordset.h"
 
 namespace desk::gate {
 
@@ -27,11 +28,9 @@ QString DistinctOfRows(const QString &column, const QString &rowsQuery)
 
 QStringList TrimmedColumn(db::Connection &connection, const QString &sql)
 {
-    db::Recordset rs;
-    rs.Open(sql, {}, connection, db::CursorType::ForwardOnly, db::LockType::ReadOnly);
-    QStringList values;
-    for (; !rs.Eof(); rs.MoveNext())
-        values << core::Trim(rs.Field(0).toString());
+    QStringList values = TextColumn(connection, sql);
+    for (QString &value : values)
+        value = core::Trim(value);
     return values;
 }
 

@@ -2,6 +2,8 @@
 
 #include "desk/records/visitor_records.h"
 
+#include "desk/common/text_column.h"
+
 #include "platform/core/text.h"
 #include "platform/db/connection.h"
 #include "platform/db/transaction.h"
@@ -22,11 +24,9 @@ const QString HighestLine = QStringLiteral(
 
 QStringList Ids(db::Connection &connection, const QString &sql)
 {
-    db::Recordset rs;
-    rs.Open(sql, {}, connection, db::CursorType::ForwardOnly, db::LockType::ReadOnly);
-    QStringList ids;
-    for (; !rs.Eof(); rs.MoveNext())
-        ids << core::Trim(rs.Field(0).toString());
+    QStringList ids = TextColumn(connection, sql);
+    for (QString &id : ids)
+        id = core::Trim(id);
     return ids;
 }
 
