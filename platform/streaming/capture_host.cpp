@@ -65,15 +65,15 @@ std::string HardwareIdOf(const std::string &instancePath)
     return cut == std::string::npos ? instancePath : instancePath.substr(0, cut);
 }
 
-// The item of a property in a minidriver's table of property sets, the first
-// that answers it, and its set's index; STATUS_NOT_FOUND where no set has
-// it, STATUS_INVALID_DEVICE_REQUEST where it has no handler for the way it
-// is asked, STATUS_BUFFER_TOO_SMALL where the instance or the data is
-// shorter than it takes.
+// Finds the item of a property in a minidriver's table of property sets, the
+// first that answers it, and gives its set's index; STATUS_NOT_FOUND where
+// no set has it, STATUS_INVALID_DEVICE_REQUEST where it has no handler for
+// the way it is asked, STATUS_BUFFER_TOO_SMALL where the instance or the
+// data is shorter than it takes.
 NTSTATUS FindPropertyItem(const KSPROPERTY_SET *sets, ULONG count, const GUID &propertySet, ULONG id, bool set,
-                          size_t instanceSize, size_t dataSize, const KSPROPERTY_ITEM *&item, ULONG &setIndex)
+                          size_t instanceSize, size_t dataSize, ULONG &setIndex)
 {
-    item = nullptr;
+    const KSPROPERTY_ITEM *item = nullptr;
     for (ULONG i = 0; sets != nullptr && i < count && item == nullptr; ++i) {
         if (!(*sets[i].Set == propertySet))
             continue;
@@ -210,11 +210,10 @@ NTSTATUS Pin::property(bool set, const GUID &propertySet, ULONG id, ULONG instan
     if (stream_ == nullptr)
         return STATUS_INVALID_HANDLE;
     const HW_STREAM_INFORMATION *info = streamInfo(adapter_, stream_->StreamNumber);
-    const KSPROPERTY_ITEM *item = nullptr;
     ULONG setIndex = 0;
     if (const NTSTATUS found = FindPropertyItem(info != nullptr ? info->StreamPropertiesArray : nullptr,
                                                 info != nullptr ? info->NumStreamPropArrayEntries : 0, propertySet, id,
-                                                set, instanceSize, data.size(), item, setIndex);
+                                                set, instanceSize, data.size(), setIndex);
         !NT_SUCCESS(found))
         return found;
     std::vector<uint8_t> instance(instanceSize, 0);
@@ -438,12 +437,11 @@ NTSTATUS CaptureHost::DeviceProperty(bool set, Adapter *adapter, const GUID &pro
 {
     returned = 0;
     const HW_STREAM_DESCRIPTOR *d = adapter != nullptr ? adapter->descriptor() : nullptr;
-    const KSPROPERTY_ITEM *item = nullptr;
     ULONG setIndex = 0;
     if (const NTSTATUS found = FindPropertyItem(
             d != nullptr ? static_cast<const KSPROPERTY_SET *>(d->StreamHeader.DevicePropertiesArray) : nullptr,
             d != nullptr ? d->StreamHeader.NumDevPropArrayEntries : 0, propertySet, id, set, instance.size(),
-            data.size(), item, setIndex);
+            data.size(), setIndex);
         !NT_SUCCESS(found))
         return found;
     STREAM_PROPERTY_DESCRIPTOR descriptor = PropertyDescriptor(set, propertySet, id, setIndex, instance, data);

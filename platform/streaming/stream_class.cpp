@@ -325,9 +325,7 @@ void Adapter::EndPending(PHW_STREAM_OBJECT stream, NTSTATUS status)
         if (request->srb.StreamObject == nullptr || (stream != nullptr && request->srb.StreamObject != stream))
             continue;
         request->srb.Status = status;
-        request->completed = true;
-        std::erase(pending_, request);
-        KeSetEvent(&request->done, 0, FALSE);
+        complete(&request->srb);
     }
 }
 
