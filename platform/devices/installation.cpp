@@ -9,12 +9,6 @@ namespace devices {
 
 namespace {
 
-bool SameFolded(std::string_view a, std::string_view b)
-{
-    return !registry::Store::Less{}(std::string(a), std::string(b)) &&
-           !registry::Store::Less{}(std::string(b), std::string(a));
-}
-
 void setText(registry::Store &store, const std::string &key, std::string_view name, const std::string &text)
 {
     store.setValue(key, name, registry::Value::string(registry::toUtf16(text)));
@@ -50,7 +44,7 @@ std::optional<GUID> ParseGuid(std::string_view text)
     for (int i = 0; i < 8; ++i)
         guid.Data4[i] = static_cast<uint8_t>(b[i]);
     // The text must be the one the guid writes (no signs or blanks let in).
-    if (!SameFolded(GuidText(guid), text))
+    if (!registry::Store::SameName(GuidText(guid), text))
         return std::nullopt;
     return guid;
 }
@@ -78,7 +72,7 @@ std::string InstallDevice(registry::Store &store, const DeviceRecord &device)
             std::snprintf(number, sizeof(number), "%04d", n);
             bool used = false;
             for (const auto &t : taken)
-                used = used || SameFolded(t, number);
+                used = used || registry::Store::SameName(t, number);
             if (!used) {
                 driver = classText + "\\" + number;
                 break;
@@ -120,7 +114,7 @@ void RemoveDevice(registry::Store &store, const std::string &instancePath)
     for (const auto &cls : store.subkeys(std::string(deviceClassesKey))) {
         const std::string classPath = std::string(deviceClassesKey) + "\\" + cls;
         for (const auto &entry : store.subkeys(classPath)) {
-            if (SameFolded(TextOf(store, classPath + "\\" + entry, "DeviceInstance"), instancePath))
+            if (registry::Store::SameName(TextOf(store, classPath + "\\" + entry, "DeviceInstance"), instancePath))
                 store.DeleteKey(classPath + "\\" + entry);
         }
     }

@@ -113,6 +113,11 @@ bool Store::Less::operator()(const std::string &a, const std::string &b) const
                                         [](char x, char y) { return fold(x) < fold(y); });
 }
 
+bool Store::SameName(std::string_view a, std::string_view b)
+{
+    return std::ranges::equal(a, b, [](char x, char y) { return fold(x) == fold(y); });
+}
+
 std::optional<std::vector<std::string>> splitPath(std::string_view path)
 {
     std::vector<std::string> names;

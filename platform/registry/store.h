@@ -65,6 +65,8 @@ public:
     struct Less {
         bool operator()(const std::string &a, const std::string &b) const;
     };
+    // Whether two names are one name, without regard to case.
+    static bool SameName(std::string_view a, std::string_view b);
 
 private:
     struct Key {

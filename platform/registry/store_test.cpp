@@ -137,4 +137,24 @@ TEST(RegistryViews, KernelAndUserPathsReachTheSameKey)
     EXPECT_EQ(user.setValue("HKEY_CLASSES_ROOT\\X", "a", Value::dword(1)), Status::Invalid);
 }
 
+TEST(RegistryNames, OneNameWhateverTheCaseOfItsLetters)
+{
+    struct Case {
+        const char *a, *b;
+        bool same;
+    };
+    const Case cases[] = {
+        {"USB\\VID_F1C7&PID_401A", "usb\\vid_f1c7&pid_401a", true},
+        {"Rvcam", "RVCAM", true},
+        {"Rvcam", "Rvcam2", false},
+        {"", "", true},
+        {"a", "", false},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(registry::Store::SameName(c.a, c.b), c.same) << c.a << " / " << c.b;
+        EXPECT_EQ(registry::Store::SameName(c.a, c.b),
+                  !registry::Store::Less{}(c.a, c.b) && !registry::Store::Less{}(c.b, c.a));
+    }
+}
+
 } // namespace

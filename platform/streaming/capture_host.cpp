@@ -317,9 +317,7 @@ Adapter *CaptureHost::bind(std::string_view hardwareId) const
     kernel::Machine &machine = kernel::Machine::current();
     for (Adapter *adapter : Adapter::all()) {
         const std::string id = HardwareIdOf(machine.pnp().instancePath(adapter->physicalDevice()));
-        if (adapter->started() && !adapter->removed() &&
-            registry::Store::Less{}(id, std::string(hardwareId)) == false &&
-            registry::Store::Less{}(std::string(hardwareId), id) == false)
+        if (adapter->started() && !adapter->removed() && registry::Store::SameName(id, hardwareId))
             return adapter;
     }
     return nullptr;
