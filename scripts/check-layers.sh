@@ -23,9 +23,12 @@
 #   - the card chain (idcard/) or the camera package (camera/) -> the desk;
 #   - the desk -> a driver or the card's client library (it reaches the card
 #     through idcard/automation only);
-#   - desk/common -> desk/records, a desk subsystem or desk/app;
-#   - desk/records (the records layer: a module per shared table, above
-#     desk/common) -> a desk subsystem or desk/app; a subsystem -> desk/app;
+#   - desk/base (the session, the handler trap, the settings file) -> any
+#     other part of the desk;
+#   - desk/records (the records layer: a module per shared table, on
+#     desk/base) -> desk/common, a desk subsystem or desk/app;
+#   - desk/common (the window kit, on the records layer) -> a desk subsystem
+#     or desk/app; a subsystem -> desk/app;
 #   - a desk subsystem (shell, registration, visitors, gate, employees,
 #     reports) -> another subsystem's code, its windows or anything else:
 #     what two subsystems share is in desk/records or desk/common, and a
@@ -63,7 +66,8 @@ self_test() {
   tmp=$(mktemp -d)
   trap 'rm -rf "$tmp"' RETURN
   put() { mkdir -p "$(dirname "$tmp/$1")" && printf '%b' "$2" >"$tmp/$1"; }
-  put desk/common/session.h '#pragma once\n'
+  put desk/base/session.h '#pragma once\n'
+  put desk/common/prompts.h '#pragma once\n'
   put desk/gate/frm_gate.h '#pragma once\n'
   put desk/gate/gate_store.h '#pragma once\n'
   put desk/records/gate_records.h '#pragma once\n'
@@ -71,8 +75,9 @@ self_test() {
   put platform/core/value.h '#pragma once\n#include "platform/core/text.h"\n'
   put platform/core/text.h '#pragma once\n'
   put platform/core/value.cpp '#include "platform/core/value.h"\n'
-  # A subsystem uses the records layer and desk/common; a test may use the test kit.
-  put desk/shell/shell.cpp '#include "desk/common/session.h"\n#include "desk/records/gate_records.h"\n'
+  # A subsystem uses desk/base, the records layer and desk/common; a test may
+  # use the test kit.
+  put desk/shell/shell.cpp '#include "desk/base/session.h"\n#include "desk/records/gate_records.h"\n#include "desk/common/prompts.h"\n'
   put desk/shell/shell_test.cpp '#include "desk/testing/kit.h"\n'
   put build/compile_commands.json "[
  {\"directory\": \"$tmp/build\", \"file\": \"$tmp/platform/core/value.cpp\",
@@ -94,37 +99,40 @@ self_test() {
     fi
   }
   expect "the tree without an upward include passes" 0 "no include runs against the layers"
-  put desk/shell/shell.cpp '#include "desk/common/session.h"\n#include "desk/gate/gate_store.h"\n'
+  put desk/shell/shell.cpp '#include "desk/base/session.h"\n#include "desk/gate/gate_store.h"\n'
   expect "another subsystem's code that is no window fails" 1 \
     'error: desk/shell/shell.cpp:2: "desk/gate/gate_store.h" -> desk/gate/gate_store.h'
-  put desk/shell/shell.cpp '#include "desk/common/session.h"\n#include "desk/records/gate_records.h"\n'
-  # The records layer sits above desk/common and below every subsystem.
-  put desk/records/gate_records.h '#pragma once\n#include "desk/common/session.h"\n#include "desk/gate/frm_gate.h"\n'
+  put desk/shell/shell.cpp '#include "desk/base/session.h"\n#include "desk/records/gate_records.h"\n'
+  # The records layer sits on desk/base, below desk/common and every subsystem.
+  put desk/records/gate_records.h '#pragma once\n#include "desk/base/session.h"\n#include "desk/gate/frm_gate.h"\n'
   expect "the records layer on a subsystem fails" 1 \
     'desk/records/gate_records.h:3: "desk/gate/frm_gate.h" -> desk/gate/frm_gate.h (desk/records -> desk/gate)'
+  put desk/records/gate_records.h '#pragma once\n#include "desk/common/prompts.h"\n'
+  expect "the records layer on desk/common fails" 1 \
+    'desk/records/gate_records.h:2: "desk/common/prompts.h" -> desk/common/prompts.h (desk/records -> desk/common)'
   put desk/records/gate_records.h '#pragma once\n'
-  put desk/common/session.h '#pragma once\n#include "desk/records/gate_records.h"\n'
-  expect "desk/common on the records layer fails" 1 \
-    'desk/common/session.h:2: "desk/records/gate_records.h" -> desk/records/gate_records.h (desk/common -> desk/records)'
-  put desk/common/session.h '#pragma once\n'
+  put desk/base/session.h '#pragma once\n#include "desk/records/gate_records.h"\n'
+  expect "desk/base on the records layer fails" 1 \
+    'desk/base/session.h:2: "desk/records/gate_records.h" -> desk/records/gate_records.h (desk/base -> desk/records)'
+  put desk/base/session.h '#pragma once\n'
   put platform/core/value.cpp '#include "value.h"\n'
   expect "an include by another path than the root's fails" 1 \
     'platform/core/value.cpp:1: "value.h" -> platform/core/value.h (not by its path from the root)'
   put platform/core/value.cpp '#include "platform/core/value.h"\n'
   # The upward include, spelled through an include root: the check must find
-  # that "common/session.h" is desk/common/session.h.
-  put platform/core/text.h '#pragma once\n#include "common/session.h"\n'
-  expect "an upward include fails" 1 'platform/core/text.h:2: "common/session.h" -> desk/common/session.h'
+  # that "base/session.h" is desk/base/session.h.
+  put platform/core/text.h '#pragma once\n#include "base/session.h"\n'
+  expect "an upward include fails" 1 'platform/core/text.h:2: "base/session.h" -> desk/base/session.h'
   put platform/core/text.h '#pragma once\n'
   put desk/shell/shell.cpp '#include "desk/gate/frm_gate.h"\n#include "desk/testing/kit.h"\n'
   expect "another subsystem's window fails" 1 'desk/shell/shell.cpp:1: "desk/gate/frm_gate.h" -> desk/gate/frm_gate.h'
   expect "delivered code on a test kit fails" 1 'desk/shell/shell.cpp:2: "desk/testing/kit.h" -> desk/testing/kit.h'
   printf 'desk/shell/shell.cpp desk/gate/frm_gate.h # opened by name later\n' >"$tmp/allowed.txt"
   printf 'desk/shell/shell.cpp desk/testing/kit.h # moves to the test\n' >>"$tmp/allowed.txt"
-  printf 'platform/core/text.h desk/common/session.h # paid already\n' >>"$tmp/allowed.txt"
+  printf 'platform/core/text.h desk/base/session.h # paid already\n' >>"$tmp/allowed.txt"
   expect "allowed includes pass" 0 "2 allowed"
   expect "an allowed include no longer found is named" 0 \
-    "platform/core/text.h -> desk/common/session.h is allowed but no longer found"
+    "platform/core/text.h -> desk/base/session.h is allowed but no longer found"
   printf 'platform/core/text.h # no second path\n' >"$tmp/allowed.txt"
   expect "a bad allow list stops the check" 2 "allow list line 1"
   [ "$status" = 0 ] && echo "check-layers self-test: passed"
@@ -284,10 +292,12 @@ def judge(src, dst):
     if s is not None and s != "testing" and dst.startswith(DRIVERS + ("idcard/client/",)):
         return "error", "desk -> a driver or the card's client"
     if s is not None and d is not None and s != d:
-        if s == "common" and d != "testing":
-            return "error", "desk/common -> desk/" + d
-        if s == "records" and (d in SUBSYSTEMS or d == "app"):
+        if s == "base" and d != "testing":
+            return "error", "desk/base -> desk/" + d
+        if s == "records" and d not in ("base", "testing"):
             return "error", "desk/records -> desk/" + d
+        if s == "common" and d not in ("base", "records", "testing"):
+            return "error", "desk/common -> desk/" + d
         if d == "app" and s != "testing":
             return "error", "desk subsystem -> desk/app"
         if s in SUBSYSTEMS and d in SUBSYSTEMS:

@@ -18,7 +18,7 @@
 #include "desk/gate/frm_property_to_release.h"
 #include "desk/gate/gate_windows.h"
 
-#include "desk/common/session.h"
+#include "desk/base/session.h"
 #include "desk/common/window_catalog.h"
 #include "desk/common/window_interfaces.h"
 #include "desk/testing/rows.h"

@@ -3,7 +3,7 @@
 
 #include "desk/common/card_read.h"
 
-#include "desk/common/session.h"
+#include "desk/base/session.h"
 #include "desk/common/window_catalog.h"
 #include "desk/testing/desk_test.h"
 #include "desk/testing/fake_card_reader.h"

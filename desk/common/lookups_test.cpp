@@ -1,6 +1,6 @@
 #include "desk/common/lookups.h"
 
-#include "desk/common/session.h"
+#include "desk/base/session.h"
 #include "desk/testing/desk_test.h"
 
 #include "platform/core/runtime_error.h"

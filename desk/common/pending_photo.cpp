@@ -1,8 +1,8 @@
 #include "desk/common/pending_photo.h"
 
-#include "desk/common/handler_trap.h"
-#include "desk/common/photo_files.h"
-#include "desk/common/settings_file.h"
+#include "desk/base/handler_trap.h"
+#include "desk/base/photo_files.h"
+#include "desk/base/settings_file.h"
 
 #include "platform/core/fault.h"
 #include "platform/core/file_helpers.h"

@@ -5,8 +5,8 @@
 
 #include "desk/common/pending_photo.h"
 
-#include "desk/common/photo_files.h"
-#include "desk/common/settings_file.h"
+#include "desk/base/photo_files.h"
+#include "desk/base/settings_file.h"
 #include "desk/testing/desk_test.h"
 
 #include "platform/core/fault.h"

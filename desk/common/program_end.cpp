@@ -1,7 +1,7 @@
 #include "desk/common/program_end.h"
 
-#include "desk/common/handler_trap.h"
-#include "desk/common/session.h"
+#include "desk/base/handler_trap.h"
+#include "desk/base/session.h"
 #include "desk/common/window_catalog.h"
 
 #include "platform/core/runtime_error.h"

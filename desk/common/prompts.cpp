@@ -1,6 +1,6 @@
 #include "desk/common/prompts.h"
 
-#include "desk/common/session.h"
+#include "desk/base/session.h"
 
 #include "platform/forms/control.h"
 

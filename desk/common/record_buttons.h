@@ -4,8 +4,8 @@
 // Cancel and Exit, the navigation switch and its steps, their layout and the
 // states each mode gives them.
 
+#include "desk/base/record_navigation.h"
 #include "desk/common/record_mode.h"
-#include "desk/common/record_navigation.h"
 
 #include "platform/forms/buttons.h"
 #include "platform/forms/frame.h"

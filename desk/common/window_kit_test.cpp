@@ -1,7 +1,7 @@
-#include "desk/common/handler_trap.h"
+#include "desk/base/handler_trap.h"
+#include "desk/base/session.h"
 #include "desk/common/prompts.h"
 #include "desk/common/rights.h"
-#include "desk/common/session.h"
 #include "desk/testing/desk_test.h"
 #include "desk/testing/rows.h"
 

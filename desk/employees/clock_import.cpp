@@ -3,7 +3,7 @@
 #include "desk/employees/clock_format.h"
 #include "desk/records/tracking_records.h"
 
-#include "desk/common/own_transaction.h"
+#include "desk/base/own_transaction.h"
 
 #include "platform/core/codepage.h"
 #include "platform/core/datetime_format.h"

@@ -3,7 +3,7 @@
 #include "desk/employees/excel_file.h"
 #include "desk/records/employee_records.h"
 
-#include "desk/common/own_transaction.h"
+#include "desk/base/own_transaction.h"
 
 #include "platform/core/program_folder.h"
 #include "platform/core/runtime_error.h"

@@ -2,7 +2,7 @@
 
 // For the employee tests: the Employee table as text.
 
-#include "desk/common/session.h"
+#include "desk/base/session.h"
 
 #include "platform/db/recordset.h"
 

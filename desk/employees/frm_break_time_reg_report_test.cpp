@@ -2,7 +2,7 @@
 
 #include "desk/employees/employee_windows.h"
 
-#include "desk/common/session.h"
+#include "desk/base/session.h"
 #include "desk/common/window_catalog.h"
 #include "desk/testing/desk_test.h"
 #include "desk/testing/rows.h"

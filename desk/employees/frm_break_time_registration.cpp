@@ -1,14 +1,14 @@
 #include "desk/employees/frm_break_time_registration.h"
 
+#include "desk/base/handler_trap.h"
 #include "desk/common/break_settings.h"
-#include "desk/common/handler_trap.h"
 #include "desk/common/window_interfaces.h"
 #include "desk/employees/text_colour.h"
 #include "desk/records/employee_records.h"
 #include "desk/records/tracking_records.h"
 
+#include "desk/base/session.h"
 #include "desk/common/prompts.h"
-#include "desk/common/session.h"
 #include "desk/common/window_catalog.h"
 #include "desk/common/window_layout.h"
 

@@ -2,9 +2,9 @@
 
 #include "desk/records/tracking_records.h"
 
-#include "desk/common/handler_trap.h"
+#include "desk/base/handler_trap.h"
+#include "desk/base/session.h"
 #include "desk/common/prompts.h"
-#include "desk/common/session.h"
 
 #include "platform/core/clock.h"
 #include "platform/core/runtime_error.h"

@@ -2,7 +2,7 @@
 #include "desk/employees/frm_break_time_registration.h"
 #include "desk/employees/text_colour.h"
 
-#include "desk/common/session.h"
+#include "desk/base/session.h"
 #include "desk/common/window_catalog.h"
 #include "desk/testing/desk_test.h"
 #include "desk/testing/rows.h"

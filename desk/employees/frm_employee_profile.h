@@ -2,8 +2,8 @@
 
 #include "desk/employees/directory_lookup.h"
 
+#include "desk/base/record_navigation.h"
 #include "desk/common/record_mode.h"
-#include "desk/common/record_navigation.h"
 
 #include "platform/db/recordset.h"
 #include "platform/forms/buttons.h"

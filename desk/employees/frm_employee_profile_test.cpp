@@ -1,7 +1,7 @@
 #include "desk/employees/employee_test_rows.h"
 #include "desk/employees/frm_employee_profile.h"
 
-#include "desk/common/session.h"
+#include "desk/base/session.h"
 #include "desk/testing/desk_test.h"
 #include "desk/testing/rows.h"
 

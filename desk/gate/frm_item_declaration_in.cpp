@@ -5,10 +5,10 @@
 #include "desk/gate/handler_guards.h"
 #include "desk/gate/line_list.h"
 
+#include "desk/base/session.h"
 #include "desk/common/field_rows.h"
 #include "desk/common/list_columns.h"
 #include "desk/common/prompts.h"
-#include "desk/common/session.h"
 
 #include "platform/core/text.h"
 #include "platform/forms/msgbox.h"

@@ -6,11 +6,11 @@
 #include "desk/gate/line_list.h"
 #include "desk/records/declaration_records.h"
 
+#include "desk/base/session.h"
 #include "desk/common/combo_procedures.h"
 #include "desk/common/field_rows.h"
 #include "desk/common/list_columns.h"
 #include "desk/common/prompts.h"
-#include "desk/common/session.h"
 
 #include "platform/core/clock.h"
 #include "platform/core/text.h"

@@ -6,9 +6,9 @@
 #include "desk/gate/line_list.h"
 #include "desk/records/release_records.h"
 
+#include "desk/base/session.h"
 #include "desk/common/field_rows.h"
 #include "desk/common/list_columns.h"
-#include "desk/common/session.h"
 
 #include "platform/core/text.h"
 #include "platform/forms/show.h"

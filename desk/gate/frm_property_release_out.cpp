@@ -6,12 +6,12 @@
 #include "desk/gate/line_list.h"
 #include "desk/records/release_records.h"
 
+#include "desk/base/session.h"
 #include "desk/common/combo_procedures.h"
 #include "desk/common/field_rows.h"
 #include "desk/common/list_columns.h"
 #include "desk/common/prompts.h"
 #include "desk/common/rights.h"
-#include "desk/common/session.h"
 #include "desk/records/employee_records.h"
 
 #include "platform/core/clock.h"

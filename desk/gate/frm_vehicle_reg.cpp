@@ -4,7 +4,7 @@
 #include "desk/records/device_setup_records.h"
 #include "desk/records/vehicle_type_records.h"
 
-#include "desk/common/session.h"
+#include "desk/base/session.h"
 
 #include "platform/core/text.h"
 

@@ -3,9 +3,9 @@
 #include "desk/gate/handler_guards.h"
 #include "desk/records/vehicle_type_records.h"
 
+#include "desk/base/session.h"
 #include "desk/common/prompts.h"
 #include "desk/common/rights.h"
-#include "desk/common/session.h"
 #include "desk/common/window_layout.h"
 
 #include "platform/core/text.h"

@@ -3,7 +3,7 @@
 #include "desk/gate/gate_test_support.h"
 #include "desk/testing/rows.h"
 
-#include "desk/common/session.h"
+#include "desk/base/session.h"
 #include "platform/core/runtime_error.h"
 #include "platform/db/connection.h"
 

@@ -14,7 +14,7 @@
 #include "desk/gate/gate_windows.h"
 #include "desk/records/declaration_records.h"
 
-#include "desk/common/session.h"
+#include "desk/base/session.h"
 #include "desk/common/window_catalog.h"
 #include "desk/common/window_interfaces.h"
 #include "desk/shell/shell_windows.h"

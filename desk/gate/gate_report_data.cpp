@@ -3,7 +3,7 @@
 #include "desk/records/declaration_records.h"
 #include "desk/records/release_records.h"
 
-#include "desk/common/session.h"
+#include "desk/base/session.h"
 
 #include "platform/core/datetime_format.h"
 #include "platform/core/runtime_error.h"

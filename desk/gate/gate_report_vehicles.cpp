@@ -5,8 +5,8 @@
 #include "desk/gate/handler_guards.h"
 #include "desk/records/vehicle_records.h"
 
+#include "desk/base/session.h"
 #include "desk/common/field_rows.h"
-#include "desk/common/session.h"
 #include "desk/common/window_layout.h"
 
 #include "platform/core/clock.h"

@@ -4,7 +4,7 @@
 #include "desk/gate/handler_guards.h"
 #include "desk/records/gate_statements.h"
 
-#include "desk/common/session.h"
+#include "desk/base/session.h"
 
 #include "platform/core/clock.h"
 #include "platform/core/text.h"

@@ -3,7 +3,7 @@
 #include "desk/gate/gate_windows.h"
 #include "desk/testing/rows.h"
 
-#include "desk/common/session.h"
+#include "desk/base/session.h"
 #include "desk/common/window_catalog.h"
 #include "platform/forms/list_view.h"
 #include "platform/forms/lists.h"

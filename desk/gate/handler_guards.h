@@ -1,7 +1,7 @@
 #pragma once
 
 // The gate's handlers trap their errors with the desk's window kit.
-#include "desk/common/handler_trap.h"
+#include "desk/base/handler_trap.h"
 
 namespace desk::gate {
 

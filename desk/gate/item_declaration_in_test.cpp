@@ -4,7 +4,7 @@
 #include "desk/gate/gate_windows.h"
 #include "desk/records/declaration_records.h"
 
-#include "desk/common/session.h"
+#include "desk/base/session.h"
 #include "desk/common/window_catalog.h"
 #include "desk/common/window_interfaces.h"
 #include "platform/db/recordset.h"

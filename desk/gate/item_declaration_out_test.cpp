@@ -4,7 +4,7 @@
 #include "desk/gate/gate_windows.h"
 #include "desk/gate/tick_rule.h"
 
-#include "desk/common/session.h"
+#include "desk/base/session.h"
 #include "desk/common/window_catalog.h"
 #include "desk/common/window_interfaces.h"
 #include "platform/db/connection.h"

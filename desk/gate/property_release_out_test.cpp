@@ -3,7 +3,7 @@
 #include "desk/gate/gate_test_support.h"
 #include "desk/gate/gate_windows.h"
 
-#include "desk/common/session.h"
+#include "desk/base/session.h"
 #include "desk/common/window_catalog.h"
 #include "desk/common/window_interfaces.h"
 #include "desk/testing/rows.h"

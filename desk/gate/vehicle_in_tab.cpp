@@ -4,10 +4,10 @@
 #include "desk/gate/gate_text.h"
 #include "desk/gate/handler_guards.h"
 
+#include "desk/base/photo_files.h"
+#include "desk/base/session.h"
 #include "desk/common/combo_procedures.h"
 #include "desk/common/lookups.h"
-#include "desk/common/photo_files.h"
-#include "desk/common/session.h"
 #include "desk/records/id_number_records.h"
 
 #include "platform/core/text.h"

@@ -2,9 +2,9 @@
 
 #include "desk/records/vehicle_records.h"
 
+#include "desk/base/record_navigation.h"
 #include "desk/common/pending_photo.h"
 #include "desk/common/record_mode.h"
-#include "desk/common/record_navigation.h"
 
 #include "platform/capture/capture_box.h"
 #include "platform/db/recordset.h"

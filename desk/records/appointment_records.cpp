@@ -1,6 +1,6 @@
 #include "desk/records/appointment_records.h"
 
-#include "desk/common/session.h"
+#include "desk/base/session.h"
 
 #include "platform/core/datetime_format.h"
 #include "platform/core/value.h"

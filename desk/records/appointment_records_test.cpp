@@ -1,7 +1,7 @@
 // The appointment lists and the search rules over the Appointment table.
 #include "desk/records/appointment_records.h"
 
-#include "desk/common/session.h"
+#include "desk/base/session.h"
 #include "desk/testing/desk_test.h"
 #include "desk/testing/rows.h"
 

@@ -4,7 +4,7 @@
 
 #include "desk/records/black_list_records.h"
 
-#include "desk/common/session.h"
+#include "desk/base/session.h"
 #include "desk/testing/desk_test.h"
 #include "desk/testing/rows.h"
 #include "platform/core/runtime_error.h"

@@ -1,6 +1,6 @@
 #include "desk/records/declaration_records.h"
 
-#include "desk/common/session.h"
+#include "desk/base/session.h"
 #include "desk/records/testing/records_test_support.h"
 #include "desk/testing/rows.h"
 #include "platform/core/testing/error_of.h"

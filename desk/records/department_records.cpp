@@ -1,6 +1,6 @@
 #include "desk/records/department_records.h"
 
-#include "desk/common/text_column.h"
+#include "desk/base/text_column.h"
 
 #include "platform/db/connection.h"
 

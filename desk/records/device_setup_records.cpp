@@ -1,6 +1,6 @@
 #include "desk/records/device_setup_records.h"
 
-#include "desk/common/own_transaction.h"
+#include "desk/base/own_transaction.h"
 
 #include "platform/core/text.h"
 #include "platform/db/connection.h"

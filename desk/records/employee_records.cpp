@@ -1,7 +1,7 @@
 #include "desk/records/employee_records.h"
 
-#include "desk/common/own_transaction.h"
-#include "desk/common/text_column.h"
+#include "desk/base/own_transaction.h"
+#include "desk/base/text_column.h"
 
 #include "platform/core/text.h"
 #include "platform/db/connection.h"

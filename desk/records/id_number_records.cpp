@@ -1,9 +1,9 @@
 #include "desk/records/id_number_records.h"
 
-#include "desk/common/handler_trap.h"
-#include "desk/common/own_transaction.h"
-#include "desk/common/photo_files.h"
-#include "desk/common/session.h"
+#include "desk/base/handler_trap.h"
+#include "desk/base/own_transaction.h"
+#include "desk/base/photo_files.h"
+#include "desk/base/session.h"
 
 #include "platform/core/runtime_error.h"
 #include "platform/core/text.h"

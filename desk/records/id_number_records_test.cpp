@@ -1,7 +1,7 @@
 #include "desk/records/id_number_records.h"
 
-#include "desk/common/session.h"
-#include "desk/common/settings_file.h"
+#include "desk/base/session.h"
+#include "desk/base/settings_file.h"
 #include "desk/testing/desk_test.h"
 
 #include "platform/db/connection.h"

@@ -4,7 +4,7 @@
 #include "desk/records/visitor_lookup_records.h"
 #include "desk/records/visitor_search_records.h"
 
-#include "desk/common/session.h"
+#include "desk/base/session.h"
 #include "desk/testing/desk_test.h"
 #include "platform/db/connection.h"
 #include "platform/db/recordset.h"

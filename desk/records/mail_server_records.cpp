@@ -1,8 +1,8 @@
 #include "desk/records/mail_server_records.h"
 
-#include "desk/common/handler_trap.h"
-#include "desk/common/own_transaction.h"
-#include "desk/common/session.h"
+#include "desk/base/handler_trap.h"
+#include "desk/base/own_transaction.h"
+#include "desk/base/session.h"
 
 #include "platform/core/runtime_error.h"
 #include "platform/core/text.h"

@@ -4,7 +4,7 @@
 // for an entry or for browsing: every row in the window's order, narrowed to
 // one key for a lookup or a save, and written back row by row.
 
-#include "desk/common/record_navigation.h"
+#include "desk/base/record_navigation.h"
 
 #include "platform/db/recordset.h"
 

@@ -2,7 +2,7 @@
 
 #include "desk/records/visitor_records.h"
 
-#include "desk/common/text_column.h"
+#include "desk/base/text_column.h"
 
 #include "platform/core/text.h"
 #include "platform/db/connection.h"

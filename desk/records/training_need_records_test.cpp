@@ -1,6 +1,6 @@
 #include "desk/records/training_need_records.h"
 
-#include "desk/common/session.h"
+#include "desk/base/session.h"
 #include "desk/testing/desk_test.h"
 #include "desk/testing/rows.h"
 

@@ -1,7 +1,7 @@
 #include "desk/records/testing/records_test_support.h"
 #include "desk/records/vehicle_records.h"
 
-#include "desk/common/session.h"
+#include "desk/base/session.h"
 #include "desk/records/id_number_records.h"
 #include "desk/testing/rows.h"
 #include "platform/core/runtime_error.h"

@@ -1,7 +1,7 @@
 #include "desk/records/testing/records_test_support.h"
 #include "desk/records/vehicle_type_records.h"
 
-#include "desk/common/session.h"
+#include "desk/base/session.h"
 #include "desk/testing/rows.h"
 #include "platform/core/testing/error_of.h"
 #include "platform/db/connection.h"

@@ -3,8 +3,8 @@
 
 #include "desk/registration/registration_window_test.h"
 
-#include "desk/common/session.h"
-#include "desk/common/settings_file.h"
+#include "desk/base/session.h"
+#include "desk/base/settings_file.h"
 #include "desk/testing/rows.h"
 
 #include <functional>

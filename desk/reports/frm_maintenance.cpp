@@ -1,8 +1,8 @@
 #include "desk/reports/frm_maintenance.h"
 
-#include "desk/common/handler_trap.h"
+#include "desk/base/handler_trap.h"
+#include "desk/base/session.h"
 #include "desk/common/prompts.h"
-#include "desk/common/session.h"
 
 #include "platform/core/clock.h"
 #include "platform/core/runtime_error.h"

@@ -4,9 +4,9 @@
 #include "desk/reports/designs.h"
 #include "desk/reports/summary.h"
 
-#include "desk/common/handler_trap.h"
+#include "desk/base/handler_trap.h"
+#include "desk/base/session.h"
 #include "desk/common/prompts.h"
-#include "desk/common/session.h"
 
 #include "platform/core/clock.h"
 #include "platform/core/datetime_format.h"

@@ -1,7 +1,7 @@
 #include "desk/records/archive_records.h"
 #include "desk/reports/frm_maintenance.h"
 
-#include "desk/common/session.h"
+#include "desk/base/session.h"
 #include "desk/testing/desk_test.h"
 #include "desk/testing/rows.h"
 

@@ -4,7 +4,7 @@
 #include "desk/reports/frm_report_options.h"
 
 #include "db/schema.h"
-#include "desk/common/session.h"
+#include "desk/base/session.h"
 #include "desk/testing/desk_test.h"
 #include "desk/testing/rows.h"
 

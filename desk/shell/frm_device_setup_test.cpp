@@ -1,6 +1,6 @@
 #include "desk/shell/frm_device_setup.h"
 
-#include "desk/common/session.h"
+#include "desk/base/session.h"
 #include "desk/testing/desk_test.h"
 
 #include "platform/db/connection.h"

@@ -2,12 +2,12 @@
 
 #include "desk/records/account_records.h"
 
+#include "desk/base/handler_trap.h"
+#include "desk/base/session.h"
 #include "desk/common/field_rows.h"
-#include "desk/common/handler_trap.h"
 #include "desk/common/password_encoding.h"
 #include "desk/common/program_end.h"
 #include "desk/common/prompts.h"
-#include "desk/common/session.h"
 #include "desk/common/window_layout.h"
 
 #include "platform/core/program_folder.h"

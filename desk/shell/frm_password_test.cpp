@@ -1,7 +1,7 @@
 #include "desk/shell/frm_password.h"
 
+#include "desk/base/session.h"
 #include "desk/common/password_encoding.h"
-#include "desk/common/session.h"
 #include "desk/testing/desk_test.h"
 #include "desk/testing/rows.h"
 

@@ -1,5 +1,5 @@
+#include "desk/base/session.h"
 #include "desk/common/password_encoding.h"
-#include "desk/common/session.h"
 #include "desk/shell/frm_password.h"
 #include "desk/shell/menu_table.h"
 #include "desk/shell/tarro_menu.h"

@@ -1,7 +1,7 @@
 #include "desk/testing/demo_day.h"
 
 #include "db/demo_rows.h"
-#include "desk/common/session.h"
+#include "desk/base/session.h"
 
 #include <QFile>
 

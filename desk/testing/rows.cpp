@@ -1,6 +1,6 @@
 #include "desk/testing/rows.h"
 
-#include "desk/common/session.h"
+#include "desk/base/session.h"
 
 #include "platform/db/connection.h"
 #include "platform/db/recordset.h"

@@ -1,6 +1,6 @@
 #include "desk/testing/snapshot.h"
 
-#include "desk/common/session.h"
+#include "desk/base/session.h"
 
 #include "platform/db/recordset.h"
 

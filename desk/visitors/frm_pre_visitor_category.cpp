@@ -2,12 +2,12 @@
 
 #include "desk/visitors/record_window_support.h"
 
+#include "desk/base/handler_trap.h"
+#include "desk/base/session.h"
 #include "desk/common/field_rows.h"
-#include "desk/common/handler_trap.h"
 #include "desk/common/input_filters.h"
 #include "desk/common/prompts.h"
 #include "desk/common/rights.h"
-#include "desk/common/session.h"
 #include "desk/common/window_layout.h"
 
 #include "platform/core/runtime_error.h"

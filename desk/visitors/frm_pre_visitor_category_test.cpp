@@ -1,6 +1,6 @@
 #include "desk/visitors/frm_pre_visitor_category.h"
 
-#include "desk/common/session.h"
+#include "desk/base/session.h"
 #include "desk/testing/desk_test.h"
 #include "desk/testing/rows.h"
 

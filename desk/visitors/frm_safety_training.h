@@ -2,9 +2,9 @@
 
 #include "desk/records/safety_training_records.h"
 
+#include "desk/base/record_navigation.h"
 #include "desk/common/record_buttons.h"
 #include "desk/common/record_mode.h"
-#include "desk/common/record_navigation.h"
 #include "desk/common/window_interfaces.h"
 
 #include "platform/forms/buttons.h"

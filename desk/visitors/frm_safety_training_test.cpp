@@ -2,7 +2,7 @@
 #include "desk/visitors/visitor_test_people.h"
 #include "desk/visitors/visitor_windows.h"
 
-#include "desk/common/session.h"
+#include "desk/base/session.h"
 #include "desk/common/window_catalog.h"
 #include "desk/common/window_interfaces.h"
 #include "desk/testing/desk_test.h"

@@ -1,8 +1,8 @@
 #include "desk/visitors/frm_visitor_profile.h"
 #include "desk/visitors/visitor_test_people.h"
 
-#include "desk/common/session.h"
-#include "desk/common/settings_file.h"
+#include "desk/base/session.h"
+#include "desk/base/settings_file.h"
 #include "desk/testing/desk_test.h"
 #include "desk/testing/rows.h"
 

@@ -1,6 +1,6 @@
 #include "desk/visitors/record_window_support.h"
 
-#include "desk/common/session.h"
+#include "desk/base/session.h"
 
 #include "platform/core/text.h"
 

@@ -1,6 +1,6 @@
 #include "desk/visitors/visitor_test_people.h"
 
-#include "desk/common/session.h"
+#include "desk/base/session.h"
 #include "desk/testing/rows.h"
 
 #include "platform/db/recordset.h"

@@ -1,7 +1,7 @@
 #include "desk/gate/bench/bench_support.h"
 
 #include "db/schema_ddl.h"
-#include "desk/common/session.h"
+#include "desk/base/session.h"
 #include "platform/db/connection.h"
 
 #include <QApplication>

@@ -13,7 +13,7 @@
 #include "desk/records/declaration_records.h"
 #include "desk/records/release_records.h"
 
-#include "desk/common/session.h"
+#include "desk/base/session.h"
 #include "platform/db/connection.h"
 #include "platform/db/recordset.h"
 #include "platform/forms/buttons.h"

@@ -10,7 +10,7 @@
 #include "desk/gate/gate_report_designs.h"
 
 #include "db/schema_ddl.h"
-#include "desk/common/session.h"
+#include "desk/base/session.h"
 #include "platform/db/connection.h"
 #include "platform/db/transaction.h"
 #include "platform/report/layout.h"

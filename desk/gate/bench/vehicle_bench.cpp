@@ -12,8 +12,8 @@
 #include "desk/records/vehicle_records.h"
 
 #include "db/create_database.h"
-#include "desk/common/session.h"
-#include "desk/common/settings_file.h"
+#include "desk/base/session.h"
+#include "desk/base/settings_file.h"
 #include "desk/records/id_number_records.h"
 #include "platform/core/program_folder.h"
 #include "platform/db/connection.h"

@@ -3,7 +3,7 @@
 #include "desk/testing/boxes.h"
 #include "desk/testing/rows.h"
 
-#include "desk/common/session.h"
+#include "desk/base/session.h"
 #include "platform/core/runtime_error.h"
 #include "platform/core/testing/error_of.h"
 #include "platform/db/connection.h"

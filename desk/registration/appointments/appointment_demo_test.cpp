@@ -8,7 +8,7 @@
 #include "desk/registration/appointments/frm_appointment.h"
 #include "desk/registration/frm_registration.h"
 
-#include "desk/common/session.h"
+#include "desk/base/session.h"
 #include "desk/testing/demo_day.h"
 #include "desk/testing/fake_windows.h"
 #include "platform/core/clock.h"

@@ -3,8 +3,8 @@
 #include "desk/registration/appointments/appointment_notice.h"
 #include "desk/registration/appointments/appointment_test_support.h"
 
-#include "desk/common/session.h"
-#include "desk/common/settings_file.h"
+#include "desk/base/session.h"
+#include "desk/base/settings_file.h"
 #include "desk/testing/desk_test.h"
 #include "desk/testing/rows.h"
 

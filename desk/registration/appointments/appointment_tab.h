@@ -4,8 +4,8 @@
 #include "desk/registration/appointments/appointment_notice.h"
 #include "desk/registration/reference/reference_tab.h"
 
+#include "desk/base/record_navigation.h"
 #include "desk/common/record_mode.h"
-#include "desk/common/record_navigation.h"
 
 #include "platform/db/recordset.h"
 #include "platform/forms/buttons.h"

@@ -5,8 +5,8 @@
 #include "desk/registration/appointments/frm_appointment.h"
 #include "desk/registration/registration_window_test.h"
 
-#include "desk/common/session.h"
-#include "desk/common/settings_file.h"
+#include "desk/base/session.h"
+#include "desk/base/settings_file.h"
 #include "desk/testing/rows.h"
 
 #include "platform/core/testing/env_var.h"

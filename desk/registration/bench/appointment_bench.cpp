@@ -6,7 +6,7 @@
 #include "desk/registration/appointments/appointment_notice.h"
 
 #include "db/create_database.h"
-#include "desk/common/session.h"
+#include "desk/base/session.h"
 #include "platform/db/connection.h"
 #include "platform/db/recordset.h"
 #include "platform/mail/smtp.h"

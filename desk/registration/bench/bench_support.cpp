@@ -1,6 +1,6 @@
 #include "desk/registration/bench/bench_support.h"
 
-#include "desk/common/session.h"
+#include "desk/base/session.h"
 #include "platform/db/connection.h"
 
 #include <QApplication>

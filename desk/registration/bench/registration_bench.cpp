@@ -9,7 +9,7 @@
 #include "desk/records/visitor_search_records.h"
 
 #include "db/create_database.h"
-#include "desk/common/session.h"
+#include "desk/base/session.h"
 #include "desk/records/id_number_records.h"
 #include "platform/db/connection.h"
 #include "platform/db/recordset.h"

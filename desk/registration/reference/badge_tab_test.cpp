@@ -3,7 +3,7 @@
 
 #include "desk/registration/reference/reference_tab_test_support.h"
 
-#include "desk/common/session.h"
+#include "desk/base/session.h"
 #include "desk/testing/rows.h"
 #include "platform/core/datetime_format.h"
 #include "platform/db/connection.h"

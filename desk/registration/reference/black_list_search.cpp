@@ -6,7 +6,7 @@
 #include "desk/records/id_rule.h"
 #include "desk/registration/tab_support.h"
 
-#include "desk/common/session.h"
+#include "desk/base/session.h"
 
 #include "platform/core/text.h"
 #include "platform/db/recordset.h"

@@ -4,7 +4,7 @@
 
 #include "desk/registration/reference/reference_tab_test_support.h"
 
-#include "desk/common/session.h"
+#include "desk/base/session.h"
 #include "desk/testing/boxes.h"
 #include "desk/testing/rows.h"
 #include "desk/testing/snapshot.h"

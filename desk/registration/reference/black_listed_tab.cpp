@@ -5,10 +5,10 @@
 #include "desk/registration/tab_layout.h"
 #include "desk/registration/tab_support.h"
 
-#include "desk/common/handler_trap.h"
+#include "desk/base/handler_trap.h"
+#include "desk/base/session.h"
 #include "desk/common/input_filters.h"
 #include "desk/common/record_mode.h"
-#include "desk/common/session.h"
 
 #include "platform/core/clock.h"
 #include "platform/core/datetime_format.h"

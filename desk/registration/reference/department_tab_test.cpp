@@ -2,7 +2,7 @@
 
 #include "desk/registration/reference/reference_tab_test_support.h"
 
-#include "desk/common/session.h"
+#include "desk/base/session.h"
 #include "desk/testing/rows.h"
 #include "platform/db/connection.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "desk/base/record_navigation.h"
 #include "desk/common/record_mode.h"
-#include "desk/common/record_navigation.h"
 
 #include <QString>
 

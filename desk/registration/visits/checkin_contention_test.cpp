@@ -4,7 +4,7 @@
 
 #include "desk/registration/registration_window_test.h"
 
-#include "desk/common/session.h"
+#include "desk/base/session.h"
 #include "desk/testing/boxes.h"
 #include "platform/db/connection.h"
 #include "platform/db/datalink.h"

@@ -2,8 +2,8 @@
 
 #include "desk/registration/registration_window_test.h"
 
+#include "desk/base/session.h"
 #include "desk/common/card_read.h"
-#include "desk/common/session.h"
 #include "desk/testing/fake_card_reader.h"
 #include "desk/testing/fake_windows.h"
 #include "desk/testing/rows.h"

@@ -5,7 +5,7 @@
 
 #include "desk/registration/registration_window_test.h"
 
-#include "desk/common/session.h"
+#include "desk/base/session.h"
 #include "desk/testing/boxes.h"
 #include "platform/core/runtime_error.h"
 #include "platform/db/connection.h"

@@ -4,8 +4,8 @@
 #include "desk/records/visit_values.h"
 #include "desk/records/visitor_search_records.h"
 
+#include "desk/base/record_navigation.h"
 #include "desk/common/record_mode.h"
-#include "desk/common/record_navigation.h"
 
 #include "platform/capture/capture_box.h"
 #include "platform/db/recordset.h"

@@ -3,7 +3,7 @@
 
 #include "desk/registration/visits/registration_tab.h"
 
-#include "desk/common/handler_trap.h"
+#include "desk/base/handler_trap.h"
 #include "desk/common/photo_capture.h"
 #include "desk/records/badge_records.h"
 #include "desk/records/declared_item_records.h"
@@ -13,10 +13,10 @@
 #include "desk/registration/frm_registration.h"
 #include "desk/registration/tab_support.h"
 
+#include "desk/base/photo_files.h"
+#include "desk/base/session.h"
 #include "desk/common/input_filters.h"
 #include "desk/common/lookups.h"
-#include "desk/common/photo_files.h"
-#include "desk/common/session.h"
 #include "desk/common/window_catalog.h"
 #include "desk/common/window_interfaces.h"
 #include "desk/records/id_number_records.h"

@@ -4,7 +4,7 @@
 
 #include "desk/testing/rows.h"
 
-#include "desk/common/session.h"
+#include "desk/base/session.h"
 #include "platform/db/connection.h"
 
 #include <functional>

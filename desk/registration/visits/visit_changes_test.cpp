@@ -2,7 +2,7 @@
 
 #include "desk/registration/registration_window_test.h"
 
-#include "desk/common/session.h"
+#include "desk/base/session.h"
 #include "desk/testing/fake_windows.h"
 #include "desk/testing/rows.h"
 #include "desk/testing/snapshot.h"

@@ -5,8 +5,8 @@
 #include "desk/visitors/frm_visitor_profile.h"
 
 #include "db/create_database.h"
-#include "desk/common/session.h"
-#include "desk/common/settings_file.h"
+#include "desk/base/session.h"
+#include "desk/base/settings_file.h"
 #include "platform/core/program_folder.h"
 #include "platform/db/connection.h"
 

@@ -1,6 +1,6 @@
-#include "desk/common/record_navigation.h"
+#include "desk/base/record_navigation.h"
 
-#include "desk/common/handler_trap.h"
+#include "desk/base/handler_trap.h"
 
 #include "platform/core/runtime_error.h"
 #include "platform/db/recordset.h"

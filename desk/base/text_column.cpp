@@ -1,4 +1,4 @@
-#include "desk/common/text_column.h"
+#include "desk/base/text_column.h"
 
 #include "platform/db/recordset.h"
 

@@ -1,4 +1,4 @@
-#include "desk/common/record_navigation.h"
+#include "desk/base/record_navigation.h"
 
 #include "platform/db/recordset.h"
 
