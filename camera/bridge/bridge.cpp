@@ -117,46 +117,65 @@ LONG WithInterface(DS2WDM_HANDLE handle, Ptr<I> &face)
     return face ? code::ok : code::noInterface;
 }
 
-LONG StandardGet(DS2WDM_HANDLE handle, const GUID &set, ULONG index, ULONG last, LONG *value, LONG *flags, LONG failed)
+// One of the two standard sets the exports reach: its identifier, its last
+// property index, the interface that gives its ranges and the failures of
+// its reads and writes.
+template <class RangeInterface>
+struct PropertyFamily {
+    const GUID &set;
+    ULONG last;
+    LONG getFailed;
+    LONG setFailed;
+};
+
+constexpr PropertyFamily<filters::IAMVideoProcAmp> procAmp{filters::PROPSETID_VIDCAP_VIDEOPROCAMP, 8,
+                                                           code::procAmpGetFailed, code::procAmpSetFailed};
+constexpr PropertyFamily<filters::IAMCameraControl> cameraControl{filters::PROPSETID_VIDCAP_CAMERACONTROL, 6,
+                                                                  code::cameraGetFailed, code::cameraSetFailed};
+
+template <class I>
+LONG StandardGet(DS2WDM_HANDLE handle, const PropertyFamily<I> &family, ULONG index, LONG *value, LONG *flags)
 {
-    if (index > last || value == nullptr || flags == nullptr)
+    if (index > family.last || value == nullptr || flags == nullptr)
         return code::badArgument;
     Ptr<filters::IKsPropertySet> properties;
     if (const LONG r = WithInterface(handle, properties); r != code::ok)
         return r;
     StandardRequest request{};
-    request.set = set;
+    request.set = family.set;
     request.id = index;
     request.requestFlags = requestGet;
     ULONG returned = 0;
-    if (com::FAILED(properties->Get(set, index, &request, sizeof request, &request, sizeof request, &returned)))
-        return failed;
+    if (com::FAILED(properties->Get(family.set, index, &request, sizeof request, &request, sizeof request, &returned)))
+        return family.getFailed;
     *value = request.value;
     *flags = request.flags;
     return code::ok;
 }
 
-LONG StandardSet(DS2WDM_HANDLE handle, const GUID &set, ULONG index, ULONG last, LONG value, LONG flags, LONG failed)
+template <class I>
+LONG StandardSet(DS2WDM_HANDLE handle, const PropertyFamily<I> &family, ULONG index, LONG value, LONG flags)
 {
-    if (index > last)
+    if (index > family.last)
         return code::badArgument;
     Ptr<filters::IKsPropertySet> properties;
     if (const LONG r = WithInterface(handle, properties); r != code::ok)
         return r;
     StandardRequest request{};
-    request.set = set;
+    request.set = family.set;
     request.id = index;
     request.requestFlags = requestSet;
     request.value = value;
     request.flags = flags;
-    return com::FAILED(properties->Set(set, index, &request, sizeof request, &request, sizeof request)) ? failed
-                                                                                                        : code::ok;
+    return com::FAILED(properties->Set(family.set, index, &request, sizeof request, &request, sizeof request))
+               ? family.setFailed
+               : code::ok;
 }
 
 template <class I>
-LONG range(DS2WDM_HANDLE handle, ULONG index, ULONG last, LONG *out)
+LONG range(DS2WDM_HANDLE handle, const PropertyFamily<I> &family, ULONG index, LONG *out)
 {
-    if (index > last || out == nullptr)
+    if (index > family.last || out == nullptr)
         return code::badArgument;
     Ptr<I> face;
     if (const LONG r = WithInterface(handle, face); r != code::ok)
@@ -189,20 +208,20 @@ LONG custom(DS2WDM_HANDLE handle, ULONG id, bool set, CustomPayload &payload)
     return code::ok;
 }
 
-LONG CustomGet(DS2WDM_HANDLE handle, ULONG id, LONG *value)
+// A custom value read or written; the payload may come with the registry
+// value's name already in it.
+LONG CustomGet(DS2WDM_HANDLE handle, ULONG id, LONG *value, CustomPayload payload = {})
 {
     if (value == nullptr)
         return code::badArgument;
-    CustomPayload payload{};
     const LONG r = custom(handle, id, false, payload);
     if (r == code::ok)
         *value = payload.value;
     return r;
 }
 
-LONG CustomSetValue(DS2WDM_HANDLE handle, ULONG id, LONG value)
+LONG CustomSetValue(DS2WDM_HANDLE handle, ULONG id, LONG value, CustomPayload payload = {})
 {
-    CustomPayload payload{};
     payload.value = value;
     return custom(handle, id, true, payload);
 }
@@ -330,44 +349,32 @@ RVCAMIF_EXPORT LONG DS2WDM_UseCamera2(DS2WDM_HANDLE handle, const char *descript
 
 RVCAMIF_EXPORT LONG DS2WDM_GetVideoProcAmp(DS2WDM_HANDLE handle, ULONG index, LONG *value, LONG *flags)
 {
-    return guarded([&] {
-        return StandardGet(handle, filters::PROPSETID_VIDCAP_VIDEOPROCAMP, index, 8, value, flags,
-                           rvcamif_codes::procAmpGetFailed);
-    });
+    return guarded([&] { return StandardGet(handle, procAmp, index, value, flags); });
 }
 
 RVCAMIF_EXPORT LONG DS2WDM_SetVideoProcAmp(DS2WDM_HANDLE handle, ULONG index, LONG value, LONG flags)
 {
-    return guarded([&] {
-        return StandardSet(handle, filters::PROPSETID_VIDCAP_VIDEOPROCAMP, index, 8, value, flags,
-                           rvcamif_codes::procAmpSetFailed);
-    });
+    return guarded([&] { return StandardSet(handle, procAmp, index, value, flags); });
 }
 
 RVCAMIF_EXPORT LONG DS2WDM_GetVideoProcAmpRange(DS2WDM_HANDLE handle, ULONG index, LONG out[5])
 {
-    return guarded([&] { return range<filters::IAMVideoProcAmp>(handle, index, 8, out); });
+    return guarded([&] { return range(handle, procAmp, index, out); });
 }
 
 RVCAMIF_EXPORT LONG DS2WDM_GetCameraControl(DS2WDM_HANDLE handle, ULONG index, LONG *value, LONG *flags)
 {
-    return guarded([&] {
-        return StandardGet(handle, filters::PROPSETID_VIDCAP_CAMERACONTROL, index, 6, value, flags,
-                           rvcamif_codes::cameraGetFailed);
-    });
+    return guarded([&] { return StandardGet(handle, cameraControl, index, value, flags); });
 }
 
 RVCAMIF_EXPORT LONG DS2WDM_SetCameraControl(DS2WDM_HANDLE handle, ULONG index, LONG value, LONG flags)
 {
-    return guarded([&] {
-        return StandardSet(handle, filters::PROPSETID_VIDCAP_CAMERACONTROL, index, 6, value, flags,
-                           rvcamif_codes::cameraSetFailed);
-    });
+    return guarded([&] { return StandardSet(handle, cameraControl, index, value, flags); });
 }
 
 RVCAMIF_EXPORT LONG DS2WDM_GetCameraControlRange(DS2WDM_HANDLE handle, ULONG index, LONG out[5])
 {
-    return guarded([&] { return range<filters::IAMCameraControl>(handle, index, 6, out); });
+    return guarded([&] { return range(handle, cameraControl, index, out); });
 }
 
 RVCAMIF_EXPORT LONG DS2WDM_Get_DRVSTATUS(DS2WDM_HANDLE handle, LONG *value)
@@ -419,12 +426,9 @@ RVCAMIF_EXPORT LONG DS2WDM_Get_Registry(DS2WDM_HANDLE handle, const char *name, 
 {
     return guarded([&] {
         CustomPayload payload{};
-        if (value == nullptr || !NameFits(name, payload))
+        if (!NameFits(name, payload))
             return rvcamif_codes::badArgument;
-        const LONG r = custom(handle, customRegistry, false, payload);
-        if (r == rvcamif_codes::ok)
-            *value = payload.value;
-        return r;
+        return CustomGet(handle, customRegistry, value, payload);
     });
 }
 
@@ -434,8 +438,7 @@ RVCAMIF_EXPORT LONG DS2WDM_Set_Registry(DS2WDM_HANDLE handle, const char *name, 
         CustomPayload payload{};
         if (!NameFits(name, payload))
             return rvcamif_codes::badArgument;
-        payload.value = value;
-        return custom(handle, customRegistry, true, payload);
+        return CustomSetValue(handle, customRegistry, value, payload);
     });
 }
 

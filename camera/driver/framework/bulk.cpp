@@ -131,14 +131,11 @@ void StillWorker(const StillWork &work)
     Read *read = work.Still;
     Device *dev = chan->Dev;
     KeWaitForSingleObject(&chan->WorkerLock, Executive, KernelMode, FALSE, nullptr);
-    PKSSTREAM_HEADER header = read->Srb->CommandData.DataBufferArray;
-    header->OptionsFlags = 0;
+    HeaderOf(read)->OptionsFlags = 0;
     NTSTATUS status = work.Status;
     ULONG returned = NT_SUCCESS(status) ? work.Total : 0;
     if (!chan->Direct && NT_SUCCESS(status))
-        status = dev->Callbacks.OnRawFrame(dev->Bus, dev->Cam, FrameContextOf(read), header->Data, header->FrameExtent,
-                                           read->RawBuffer, read->RawBufferSize, 0, &returned, work.Total,
-                                           chan->Stream);
+        status = ConvertFrame(chan, read, 0, work.Total, returned);
     else if (!chan->Direct && status == STATUS_CANCELLED)
         dev->Callbacks.OnRawFrame(dev->Bus, dev->Cam, FrameContextOf(read), nullptr, 0, nullptr, 0, 0, &returned, 0,
                                   chan->Stream);

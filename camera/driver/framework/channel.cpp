@@ -33,8 +33,6 @@ bool SlotsIdle(Channel *chan)
 Channel *CaptureChannel(Device *dev) { return dev->Channels[0]; }
 Channel *StillChannel(Device *dev) { return dev->Channels[1]; }
 
-PKSSTREAM_HEADER HeaderOf(Read *read) { return read->Srb->CommandData.DataBufferArray; }
-
 Read *TakeWaiting(Channel *chan)
 {
     PLIST_ENTRY entry = ExInterlockedRemoveHeadList(&chan->Waiting, &chan->WaitingLock);
@@ -58,7 +56,6 @@ void ArmWatchdog(Channel *chan)
 struct FrameWork {
     Read *read;
     Channel *chan;
-    ULONG stream;
     BOOLEAN still;
 };
 
@@ -85,9 +82,7 @@ void FrameWorker(const FrameWork &work)
     ULONG returned = read->BytesReceived;
     NTSTATUS status = STATUS_SUCCESS;
     if (!chan->Direct)
-        status = dev->Callbacks.OnRawFrame(dev->Bus, dev->Cam, FrameContextOf(read), header->Data, header->FrameExtent,
-                                           read->RawBuffer, read->RawBufferSize, read->PacketCount, &returned,
-                                           read->BytesReceived, work.stream);
+        status = ConvertFrame(chan, read, read->PacketCount, read->BytesReceived, returned);
     Read *still = nullptr;
     if (work.still) {
         if (dev->ControlFlags & CAMFRAME_CF_EVENTS && dev->EventEnables != 0)
@@ -111,7 +106,7 @@ void FrameWorker(const FrameWork &work)
 // Under the current-read lock at dispatch level.
 void HandOff(Channel *chan, Read *read, bool still)
 {
-    const FrameWork work{read, chan, chan->Stream, static_cast<BOOLEAN>(still)};
+    const FrameWork work{read, chan, static_cast<BOOLEAN>(still)};
     if (!QueueChannelWork(
             chan, work, [](const FrameWork &w) { FrameWorker(w); }, &chan->Dev->WorkerHandoffLock))
         CompleteRead(chan, read, STATUS_INSUFFICIENT_RESOURCES, 0);
@@ -559,6 +554,14 @@ void QueuePipeReset(Channel *chan)
     work->chan = chan;
     ExInitializeWorkItem(&work->Item, ResetWorker, work);
     ExQueueWorkItem(&work->Item, CriticalWorkQueue);
+}
+
+NTSTATUS ConvertFrame(Channel *chan, Read *read, ULONG packets, ULONG received, ULONG &returned)
+{
+    Device *dev = chan->Dev;
+    PKSSTREAM_HEADER header = HeaderOf(read);
+    return dev->Callbacks.OnRawFrame(dev->Bus, dev->Cam, FrameContextOf(read), header->Data, header->FrameExtent,
+                                     read->RawBuffer, read->RawBufferSize, packets, &returned, received, chan->Stream);
 }
 
 void CompleteRead(Channel *chan, Read *read, NTSTATUS status, ULONG bytes)

@@ -169,6 +169,7 @@ constexpr ULONG readRecordSize = AlignUp(sizeof(Read));
 
 Device *DeviceOf(PVOID cam);
 inline PVOID FrameContextOf(Read *read) { return reinterpret_cast<PUCHAR>(read) + readRecordSize; }
+inline PKSSTREAM_HEADER HeaderOf(Read *read) { return read->Srb->CommandData.DataBufferArray; }
 
 // What is done later at passive level from a work queue: the call gets a copy
 // of what was asked, which goes once the call returned. `pending`, where
@@ -243,6 +244,9 @@ void StartRing(Channel *chan, bool rebuild);
 // A slot's 32 packets into frames, after both its requests came back.
 void ProcessPackets(Slot *slot);
 void QueuePipeReset(Channel *chan);
+// The camera turns a read's raw frame, received bytes in the given packets,
+// into the read's data buffer; returned: the bytes it holds then.
+NTSTATUS ConvertFrame(Channel *chan, Read *read, ULONG packets, ULONG received, ULONG &returned);
 void CompleteRead(Channel *chan, Read *read, NTSTATUS status, ULONG bytes);
 void CompleteWaitingReads(Channel *chan, NTSTATUS status);
 NTSTATUS setIsoStreamState(PVOID cam, BOOLEAN stop);
