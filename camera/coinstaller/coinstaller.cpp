@@ -9,6 +9,7 @@
 
 #include "camera/common/trace.h"
 #include "platform/services/service_manager.h"
+#include "platform/streaming/ks.h"
 #include "platform/win32/folders.h"
 #include "platform/win32/launcher.h"
 #include "platform/win32/modeless_dialogs.h"
@@ -40,11 +41,6 @@ State &state()
 {
     static State s;
     return s;
-}
-
-bool SameFolded(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
 // A set, destroyed at the end of the scope.
@@ -138,7 +134,7 @@ bool WriteDword(HKEY key, const char *name, DWORD value)
 bool OpenCaptureInterfaceKey(HDEVINFO set, SP_DEVINFO_DATA *device, Key &key)
 {
     SP_DEVICE_INTERFACE_DATA interfaceData{sizeof(SP_DEVICE_INTERFACE_DATA), {}, 0, 0};
-    if (!SetupDiEnumDeviceInterfaces(set, device, &KSCATEGORY_CAPTURE, 0, &interfaceData))
+    if (!SetupDiEnumDeviceInterfaces(set, device, &ks::categoryCapture, 0, &interfaceData))
         return false;
     *key.out() = SetupDiOpenDeviceInterfaceRegKey(set, &interfaceData, 0, KEY_SET_VALUE);
     return key.open();
@@ -228,27 +224,14 @@ AppRegistrationRecord MakeRegistrationRecord(const char *application)
 
 bool IsCamera(HDEVINFO set, SP_DEVINFO_DATA *device)
 {
-    char ids[hardwareIdBytes + 1] = {};
-    if (!SetupDiGetDeviceRegistryPropertyA(set, device, SPDRP_HARDWAREID, nullptr, reinterpret_cast<LPBYTE>(ids),
-                                           hardwareIdBytes, nullptr))
-        return false;
-    for (const char *id = ids; *id != '\0' && id < ids + hardwareIdBytes; id += std::strlen(id) + 1) {
-        std::string_view rest(id);
-        while (true) {
-            const size_t comma = rest.find(',');
-            if (SameFolded(rest.substr(0, comma), cameraHardwareId))
-                return true;
-            if (comma == std::string_view::npos)
-                break;
-            rest.remove_prefix(comma + 1);
-        }
-    }
-    return false;
+    uint8_t ids[hardwareIdBytes] = {};
+    return SetupDiGetDeviceRegistryPropertyA(set, device, SPDRP_HARDWAREID, nullptr, ids, hardwareIdBytes, nullptr) &&
+           rvcam::common::HardwareIdListHolds(ids, cameraHardwareId);
 }
 
 int PatchFriendlyNames()
 {
-    DeviceSet set(&KSCATEGORY_CAPTURE, DIGCF_DEVICEINTERFACE);
+    DeviceSet set(&ks::categoryCapture, DIGCF_DEVICEINTERFACE);
     if (!set.valid()) {
         DebugTrace("cannot list the capture devices (error %u)", GetLastError());
         return 0;

@@ -9,11 +9,12 @@
 
 #include <string>
 
+#include "camera/common/hardware_id.h"
 #include "platform/devices/coinstaller.h"
 
 namespace rvcampn {
 
-constexpr const char *cameraHardwareId = "USB\\VID_F1C7&PID_401A";
+using rvcam::common::cameraHardwareId;
 constexpr const char *wizardProgram = "RvcamCf.exe";
 constexpr const char *driverInstaller = "RvDrvIns.exe";
 constexpr const char *stillMonitor = "Stimon.exe";
@@ -26,8 +27,6 @@ constexpr const char *applicationId = "{FAA10A9D-3727-4327-9A82-C0C42A078EBD}";
 constexpr UINT launchAppLabel = 1200;
 constexpr UINT newPictureLabel = 1201;
 constexpr int waitBoxDialog = 106;
-
-constexpr GUID KSCATEGORY_CAPTURE = {0x65E8773D, 0x8F56, 0x11D0, {0xA3, 0xB9, 0x00, 0xA0, 0xC9, 0x22, 0x31, 0x96}};
 
 // The library's life: the resource module is loaded at attach (it may be
 // missing) and freed at detach, with the rest of the state cleared.

@@ -13,6 +13,7 @@
 #include "platform/kernel/io_manager.h"
 #include "platform/registry/value.h"
 #include "platform/services/service_manager.h"
+#include "platform/streaming/ks.h"
 #include "platform/win32/launcher.h"
 #include "platform/win32/modeless_dialogs.h"
 #include "platform/win32/modules.h"
@@ -126,8 +127,8 @@ protected:
     std::string instanceKey(const char *instance) { return std::string(devices::enumKey) + "\\" + instance; }
     std::string interfaceKey(const char *instance)
     {
-        return std::string(devices::deviceClassesKey) + "\\" + devices::GuidText(KSCATEGORY_CAPTURE) + "\\" +
-               devices::InterfaceKeyName(instance, KSCATEGORY_CAPTURE) + "\\Device Parameters";
+        return std::string(devices::deviceClassesKey) + "\\" + devices::GuidText(ks::categoryCapture) + "\\" +
+               devices::InterfaceKeyName(instance, ks::categoryCapture) + "\\Device Parameters";
     }
 
     std::vector<std::vector<std::string>> launched(const char *program)
@@ -152,7 +153,7 @@ protected:
     devices::DriverPackage package_ = *devices::ParseDriverPackage(packageText);
     FakeModule coInstaller_{"RvcamPn.dll", {{"CoInstallerEntryPoint", Modules::entry(CoInstallerEntryPoint)}}};
     FakeModule regApp_{"RVRegApp.dll", {{"RVRegAppEntryPointEx", Modules::entry(RegisterApplication)}}};
-    devices::testing::ScriptedStart start_{{KSCATEGORY_CAPTURE}};
+    devices::testing::ScriptedStart start_{{ks::categoryCapture}};
     std::vector<std::string> trace_;
 };
 
@@ -324,7 +325,7 @@ TEST_F(CoInstallerTest, MessageSixStartsTheWizardAfterNaming)
                                                   name,
                                                   "Orvanta Labs",
                                                   "RvcamVd",
-                                                  {KSCATEGORY_CAPTURE}});
+                                                  {ks::categoryCapture}});
     EXPECT_EQ(rvDriverInsEntryPoint(nullptr, 0x106, nullptr), 0u);
     EXPECT_EQ(launched(wizardProgram), (std::vector<std::vector<std::string>>{{"/s", "/first", "/d:1"}}));
     EXPECT_EQ(LastCameraCount(), 1);

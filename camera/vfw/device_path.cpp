@@ -7,11 +7,13 @@
 #include <span>
 #include <vector>
 
+#include "camera/common/hardware_id.h"
 #include "camera/vfw/hal_client.h"
-#include "camera/vfw/hardware_id.h"
+#include "camera/vfw/service_name.h"
 #include "platform/devices/device_sets.h"
 #include "platform/kernel/registry_api.h"
 #include "platform/kernel/user_memory.h"
+#include "platform/streaming/ks.h"
 #include "platform/win32/last_error.h"
 
 namespace vfw {
@@ -19,8 +21,9 @@ namespace vfw {
 namespace {
 
 using halservice::HalServiceRequest;
+using rvcam::common::cameraHardwareId;
+using rvcam::common::HardwareIdListHolds;
 
-constexpr GUID captureClass = {0x65E8773D, 0x8F56, 0x11D0, {0xA3, 0xB9, 0x00, 0xA0, 0xC9, 0x22, 0x31, 0x96}};
 // How many bytes of a hardware-id list or of the service's name are read.
 constexpr DWORD propertyBytes = 259;
 
@@ -74,7 +77,7 @@ bool driverLoaded(const win32::SP_DEVINFO_DATA &device)
 std::optional<std::string> FirstInterfacePath(const DeviceSet &set, win32::SP_DEVINFO_DATA &device)
 {
     win32::SP_DEVICE_INTERFACE_DATA found{sizeof found, {}, 0, 0};
-    if (!win32::SetupDiEnumDeviceInterfaces(set.handle(), &device, &captureClass, 0, &found))
+    if (!win32::SetupDiEnumDeviceInterfaces(set.handle(), &device, &ks::categoryCapture, 0, &found))
         return std::nullopt;
     DWORD required = 0;
     win32::SetupDiGetDeviceInterfaceDetailA(set.handle(), &found, nullptr, 0, &required, nullptr);
@@ -129,7 +132,7 @@ HalServiceRequest WithText(std::string_view text)
 
 std::optional<std::string> CaptureInterfacePath()
 {
-    const DeviceSet set(captureClass, win32::DIGCF_PRESENT | win32::DIGCF_DEVICEINTERFACE);
+    const DeviceSet set(ks::categoryCapture, win32::DIGCF_PRESENT | win32::DIGCF_DEVICEINTERFACE);
     win32::SP_DEVINFO_DATA device;
     for (DWORD i = 0; set.valid() && set.device(i, device); ++i) {
         if (!set.HoldsCamera(device) || !driverLoaded(device))

@@ -13,7 +13,7 @@
 #include "camera/halservice/hal_request.h"
 #include "camera/vfw/device_path.h"
 #include "camera/vfw/driver_protocol.h"
-#include "camera/vfw/hardware_id.h"
+#include "camera/vfw/service_name.h"
 #include "platform/devices/device_sets.h"
 #include "platform/devices/installation.h"
 #include "platform/kernel/interfaces.h"
@@ -39,18 +39,6 @@ constexpr const char *mapperUserKey =
 std::vector<uint8_t> bytes(std::string_view text)
 {
     std::vector<uint8_t> b(text.begin(), text.end());
-    b.push_back(0);
-    return b;
-}
-
-// A hardware-id list: each entry with its terminator, then the empty entry.
-std::vector<uint8_t> IdList(std::initializer_list<std::string_view> entries)
-{
-    std::vector<uint8_t> b;
-    for (std::string_view e : entries) {
-        const auto entry = bytes(e);
-        b.insert(b.end(), entry.begin(), entry.end());
-    }
     b.push_back(0);
     return b;
 }
@@ -297,30 +285,6 @@ TEST_F(VfwDriver, TheFirstPresentLoadedCameraGivesThePathAndTheService)
     install(with([](Camera &c) { c.instance = "USB\\VID_F1C7&PID_401A\\5"; }));
     EXPECT_EQ(DriverProc(1, driver(), DRV_LOAD, 0, 0), 1);
     EXPECT_EQ(devicePath(), registry::toUtf16(*path));
-}
-
-TEST(HardwareIdList, MatchesEntriesAndCommaPartsWithoutCase)
-{
-    struct Case {
-        std::vector<uint8_t> list;
-        bool holds;
-    };
-    const std::string unterminated = "ACPI\\X,USB\\VID_F1C7&PID_401A";
-    const Case cases[] = {
-        {IdList({"usb\\vid_f1c7&pid_401a"}), true},
-        {IdList({"USB\\VID_F1C7&PID_401A&REV_0001", "USB\\Vid_F1C7&Pid_401A"}), true},
-        {IdList({"USB\\COMPOSITE,usb\\VID_F1C7&PID_401A,X"}), true},
-        {IdList({"USB\\VID_F1C7&PID_401AX", "SB\\VID_F1C7&PID_401A", "USB\\VID_F1C7&PID_401"}), false},
-        {IdList({"USB\\VID_F1C7&PID_401A "}), false},
-        // The empty entry ends the list: nothing after it counts.
-        {{0, 'U', 0, 0}, false},
-        {std::vector<uint8_t>(unterminated.begin(), unterminated.end()), true},
-        {{}, false},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(c.list.begin(), c.list.end()));
-        EXPECT_EQ(HardwareIdListHolds(c.list, cameraHardwareId), c.holds);
-    }
 }
 
 TEST(HardwareIdList, ServiceNameMustBePlain)

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "camera/common/hardware_id.h"
 #include "camera/wizard/camera_graph.h"
 #include "camera/wizard/command_line.h"
 #include "camera/wizard/resources.h"
@@ -16,7 +17,7 @@
 namespace wizard {
 
 // The hardware id the wizard looks for.
-constexpr const char *cameraHardwareId = "USB\\VID_F1C7&PID_401A";
+using rvcam::common::cameraHardwareId;
 
 constexpr int CMD_START = 200;
 constexpr int TIMER_WAIT_BOX = 100;

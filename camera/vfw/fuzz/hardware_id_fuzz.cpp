@@ -5,12 +5,13 @@
 #include <cstdint>
 #include <span>
 
-#include "camera/vfw/hardware_id.h"
+#include "camera/common/hardware_id.h"
+#include "camera/vfw/service_name.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const std::span<const uint8_t> bytes(data, size);
-    vfw::HardwareIdListHolds(bytes, vfw::cameraHardwareId);
+    rvcam::common::HardwareIdListHolds(bytes, rvcam::common::cameraHardwareId);
     vfw::PlainServiceName(bytes);
     return 0;
 }
