@@ -12,7 +12,8 @@ namespace rvcam::common {
 
 constexpr const char *cameraHardwareId = "USB\\VID_F1C7&PID_401A";
 
-// ASCII letters compare without regard to case, as the platform's ids do.
+// ASCII letters compare without regard to case, as the platform's ids and
+// command-line switches do.
 bool SameWithoutCase(std::string_view a, std::string_view b);
 
 // Whether an entry of the list, or a comma-separated part of an entry,

@@ -2,19 +2,14 @@
 
 #include <cstring>
 
+#include "camera/common/hardware_id.h"
 #include "platform/devices/device_sets.h"
 
 namespace wizard {
 
 namespace {
 
-bool SameText(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-               return lower(x) == lower(y);
-           });
-}
+using rvcam::common::SameWithoutCase;
 
 // Any token of the double-NUL list of comma-separated ids.
 bool ListHas(const char *list, size_t size, std::string_view wanted)
@@ -25,7 +20,7 @@ bool ListHas(const char *list, size_t size, std::string_view wanted)
         rest.remove_prefix(std::min(rest.size(), text.size() + 1));
         for (std::string_view tokens = text; !tokens.empty();) {
             const size_t comma = std::min(tokens.find(','), tokens.size());
-            if (SameText(tokens.substr(0, comma), wanted))
+            if (SameWithoutCase(tokens.substr(0, comma), wanted))
                 return true;
             tokens.remove_prefix(std::min(tokens.size(), comma + 1));
         }

@@ -2,21 +2,13 @@
 
 #include <climits>
 
+#include "camera/common/hardware_id.h"
+
 namespace wizard {
 
 namespace {
 
-bool SameText(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
-}
+using rvcam::common::SameWithoutCase;
 
 int LeadingNumber(std::string_view digits)
 {
@@ -43,11 +35,11 @@ Options ParseCommandLine(std::string_view commandLine)
             break;
         const size_t end = std::min(commandLine.find_first_of(" \t", start), commandLine.size());
         const std::string_view token = commandLine.substr(start, end - start);
-        if (SameText(token, "/s"))
+        if (SameWithoutCase(token, "/s"))
             options.waitBox = true;
-        else if (SameText(token, "/first"))
+        else if (SameWithoutCase(token, "/first"))
             options.firstRun = true;
-        else if (token.size() >= 3 && SameText(token.substr(0, 3), "/d:"))
+        else if (token.size() >= 3 && SameWithoutCase(token.substr(0, 3), "/d:"))
             options.device = LeadingNumber(token.substr(3));
         at = end;
     }
