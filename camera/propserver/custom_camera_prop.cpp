@@ -1,20 +1,9 @@
 #include "camera/propserver/custom_camera_prop.h"
 
-#include <array>
-#include <cstring>
-
+#include "camera/bridge/requests.h"
 #include "platform/streaming/ks_property.h"
 
 namespace propserver {
-
-namespace {
-
-// The driver's custom request: set at 0, item at 16, flags at 20, the mode
-// at 28, every other byte zero.
-constexpr size_t RequestBytes = 1136;
-constexpr ULONG FlickerItem = 5;
-
-} // namespace
 
 com::IUnknown *CustomCameraPropPlugin::Create(com::ServerModule &module, com::IUnknown *outer, com::HRESULT *result)
 {
@@ -47,15 +36,16 @@ com::HRESULT CustomCameraPropPlugin::NonDelegatingQueryInterface(const GUID &wan
 
 com::HRESULT CustomCameraPropPlugin::send(uint32_t flags, int32_t &mode)
 {
-    std::array<uint8_t, RequestBytes> request{};
-    const KSPROPERTY property{CLSID_CustomCameraProp, FlickerItem, flags};
-    std::memcpy(request.data(), &property, sizeof property);
-    std::memcpy(request.data() + 28, &mode, sizeof mode);
+    rvcamif::CustomRequest request{};
+    request.set = CLSID_CustomCameraProp;
+    request.id = rvcamif::customFlicker;
+    request.requestFlags = flags;
+    request.payload.value = mode;
     ULONG returned = 0;
-    const com::HRESULT hr = filters::SyncDeviceIoControl(kernel_, IOCTL_KS_PROPERTY, request.data(), RequestBytes,
-                                                         request.data(), RequestBytes, &returned);
+    const com::HRESULT hr = filters::SyncDeviceIoControl(kernel_, IOCTL_KS_PROPERTY, &request, sizeof request, &request,
+                                                         sizeof request, &returned);
     if (com::SUCCEEDED(hr))
-        std::memcpy(&mode, request.data() + 28, sizeof mode);
+        mode = request.payload.value;
     return hr;
 }
 
