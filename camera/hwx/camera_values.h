@@ -4,11 +4,12 @@
 // the registry, written only through the bridge and the driver's registry
 // property, one bridge handle a write.
 
+#include "camera/common/driver_values.h"
 #include "platform/win32/types.h"
 
 namespace hwx {
 
-constexpr const char *cameraSettingsKey = "Software\\Orvanta Tech\\Web Cameras\\RV2040B\\";
+using rvcam::common::cameraSettingsKey;
 
 // -1 when the value is missing.
 int ReadCameraValue(const char *name);

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "camera/common/driver_values.h"
 #include "camera/hwx/camera_values.h"
 #include "camera/hwx/host_event.h"
 #include "platform/win32/timing.h"
@@ -9,11 +10,6 @@
 namespace hwx {
 
 namespace {
-
-constexpr int statusReady = 3;
-constexpr int statusStreaming = 5;
-constexpr int statusStopped = 7;
-constexpr int statusRemoved = 8;
 
 enum Slot { capturePicture, launchApplication, connected, disconnected };
 
@@ -49,15 +45,15 @@ void PollThread::pass()
             SetEvent(event);
     };
     const int status = ReadCameraValue("DriverStatus");
-    if (status == statusReady)
+    if (status == rvcam::common::driverReady)
         signal(connected);
-    else if (status == statusRemoved)
+    else if (status == rvcam::common::driverRemoved)
         signal(disconnected);
     if (ReadCameraValue("TimerTrigger") == 1) {
         WriteCameraValue("TimerTrigger", 0);
-        if (status == statusStreaming)
+        if (status == rvcam::common::driverStreaming)
             signal(capturePicture);
-        else if (status == statusReady || status == statusStopped)
+        else if (status == rvcam::common::driverReady || status == rvcam::common::driverStopped)
             signal(launchApplication);
     }
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "camera/common/dib.h"
+#include "camera/common/driver_values.h"
 #include "camera/hwx/camera_values.h"
 #include "platform/win32/files.h"
 #include "platform/win32/folders.h"
@@ -18,7 +19,6 @@ using rvcam::common::CreatePackedDib;
 using rvcam::common::GetDibBits;
 using rvcam::common::ResizeDib;
 
-constexpr int statusStreaming = 5;
 constexpr int rawWidth = 352;
 constexpr int rawHeight = 288;
 constexpr DWORD rawHeader = 1024;
@@ -79,7 +79,7 @@ HGLOBAL ReadRawStill()
 
 uint32_t CaptureStill(const HwxParam::Capture &request)
 {
-    if (ReadCameraValue("DriverStatus") != statusStreaming || request.Buffer == nullptr ||
+    if (ReadCameraValue("DriverStatus") != rvcam::common::driverStreaming || request.Buffer == nullptr ||
         request.FormatIndex >= imageFormatCount)
         return hwxFailed;
     const HwxImageFormat &format = imageFormats[request.FormatIndex];

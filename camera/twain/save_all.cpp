@@ -7,6 +7,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include "camera/common/driver_values.h"
 #include "camera/common/folders.h"
 #include "camera/common/registry_values.h"
 #include "camera/twain/download.h"
@@ -19,7 +20,7 @@
 namespace twain {
 namespace {
 
-constexpr const char *settingsKey = "Software\\Orvanta Tech\\Web Cameras\\RV2040B\\";
+using rvcam::common::cameraSettingsKey;
 constexpr const char *savePathValue = "TWNSAVEALLPATH";
 
 // The user's own key under HKEY_USERS: the login name, when it is one a key
@@ -30,7 +31,7 @@ std::string userKey()
     if (!user || !user->pw_name || !*user->pw_name || std::strchr(user->pw_name, '\\') ||
         std::strlen(user->pw_name) > 64)
         return {};
-    return std::string(user->pw_name) + "\\" + settingsKey;
+    return std::string(user->pw_name) + "\\" + cameraSettingsKey;
 }
 
 } // namespace
@@ -70,7 +71,7 @@ std::string RememberedSaveAllFolder()
         }
     }
     char text[rvcam::common::win9xStringBuffer] = {};
-    if (rvcam::common::ReadHklmString(settingsKey, savePathValue, text) == 1 && text[0])
+    if (rvcam::common::ReadHklmString(cameraSettingsKey, savePathValue, text) == 1 && text[0])
         return text;
     return "c:\\";
 }

@@ -3,6 +3,7 @@
 // The TWAIN control's record: one per handle, zero-filled in movable global
 // memory and locked for its life, and its status popup.
 
+#include "camera/common/driver_values.h"
 #include "camera/twain/outside_libraries.h"
 
 namespace twain {
@@ -20,10 +21,10 @@ constexpr int hostTransfer = 1001;
 constexpr int hostTransferAll = 1002;
 
 // DriverStatus values the control acts on.
-constexpr int driverReady = 3;
-constexpr int driverStreaming = 5;
-constexpr int driverStopped = 7;
-constexpr int driverRemoved = 8;
+using rvcam::common::driverReady;
+using rvcam::common::driverRemoved;
+using rvcam::common::driverStopped;
+using rvcam::common::driverStreaming;
 
 using PopupTimerCallback = void (*)(struct TwainControl *control);
 

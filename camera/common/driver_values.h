@@ -1,0 +1,16 @@
+#pragma once
+
+// What the camera's driver publishes under its settings key, as the
+// camera libraries read it: the key below HKEY_LOCAL_MACHINE and the
+// DriverStatus values they act on.
+
+namespace rvcam::common {
+
+constexpr const char *cameraSettingsKey = "Software\\Orvanta Tech\\Web Cameras\\RV2040B\\";
+
+constexpr int driverReady = 3;
+constexpr int driverStreaming = 5;
+constexpr int driverStopped = 7;
+constexpr int driverRemoved = 8;
+
+} // namespace rvcam::common
