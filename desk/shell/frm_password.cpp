@@ -191,8 +191,7 @@ void FrmPassword::CmdButton()
     CmdCancelPass.SetEnabled(s.saveCancel);
     for (forms::CommandButton *b : {&CmdNewPass, &CmdEditPass, &CmdDelPass})
         b->SetEnabled(s.newEditDelete);
-    for (forms::CommandButton *b : {&CmdTopPass, &CmdPrevPass, &CmdNextPass, &CmdEndPass})
-        b->SetEnabled(false);
+    Steps().SetEnabled(false);
     if (IsEntry(mode_))
         comboUser_Id.SetFocus();
     Initial();
@@ -308,8 +307,7 @@ void FrmPassword::RegOptionOn_Click()
         return;
     }
     SetMode(RecordMode::Cancel);
-    for (forms::CommandButton *b : {&CmdTopPass, &CmdPrevPass, &CmdNextPass, &CmdEndPass})
-        b->SetEnabled(true);
+    Steps().SetEnabled(true);
 }
 
 void FrmPassword::Step(NavigationStep step)

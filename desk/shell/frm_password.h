@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desk/base/record_navigation.h"
+#include "desk/common/record_buttons.h"
 #include "desk/common/record_mode.h"
 
 #include "platform/db/recordset.h"
@@ -85,6 +86,7 @@ private:
     void CmdCancelPass_LostFocus();
     void RegOptionOn_Click();
     void Step(NavigationStep step);
+    StepButtons Steps() { return {CmdTopPass, CmdPrevPass, CmdNextPass, CmdEndPass}; }
     void CmdTopPass_Click();
     void CmdEndPass_Click();
     void CmdExitPass_Click();

@@ -80,10 +80,7 @@ ReferenceTab::ReferenceTab(FrmRegistration &window, RecordMode &mode, Controls c
 void ReferenceTab::Connect()
 {
     c_.off.Click = [this] { NavigationDisable(); };
-    c_.top.Click = [this] { Move(NavigationStep::Top); };
-    c_.prev.Click = [this] { Move(NavigationStep::Prev); };
-    c_.next.Click = [this] { Move(NavigationStep::Next); };
-    c_.end.Click = [this] { Move(NavigationStep::End); };
+    c_.Steps().OnClick([this](NavigationStep step) { Move(step); });
     c_.end.LostFocus = [this] {
         if (c_.top.Enabled())
             c_.top.SetFocus();
@@ -123,8 +120,7 @@ bool ReferenceTab::OptionOn(bool refuseDuringEntry)
             return;
         }
         steps_.open();
-        for (forms::CommandButton *b : {&c_.top, &c_.prev, &c_.next, &c_.end})
-            b->SetEnabled(true);
+        c_.Steps().SetEnabled(true);
         mode_ = RecordMode::Normal;
         steps_.buttonStates();
         browsing = true;
@@ -139,11 +135,7 @@ void ReferenceTab::SelectOff()
     NavigationDisable();
 }
 
-void ReferenceTab::NavigationDisable()
-{
-    for (forms::CommandButton *b : {&c_.top, &c_.prev, &c_.next, &c_.end})
-        b->SetEnabled(false);
-}
+void ReferenceTab::NavigationDisable() { c_.Steps().SetEnabled(false); }
 
 void ReferenceTab::CheckNavigation()
 {
