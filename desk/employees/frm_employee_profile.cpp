@@ -52,10 +52,7 @@ FrmEmployeeProfile::FrmEmployeeProfile() : forms::Window(QStringLiteral("FrmEmpl
     cmdDelete.Click = [this] { EditOrDelete(RecordMode::Del); };
     cmdSave.Click = [this] { cmdSave_Click(); };
     cmdCancel.Click = [this] { cmdCancel_Click(); };
-    cmdCancel.LostFocus = [this] {
-        if (cmdSave.Enabled())
-            cmdSave.SetFocus();
-    };
+    LoopFocus(cmdCancel, cmdSave);
     cmdExit.Click = [this] { cmdExit_Click(); };
     OptionOn.Click = [this] { OptionOn_Click(); };
     OptionOff.Click = [this] { navigationDisable(); };

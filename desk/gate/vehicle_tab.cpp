@@ -17,6 +17,7 @@
 #include "desk/common/rights.h"
 #include "desk/common/window_catalog.h"
 #include "desk/common/window_interfaces.h"
+#include "desk/common/window_layout.h"
 
 #include "platform/core/clock.h"
 #include "platform/core/text.h"
@@ -123,10 +124,7 @@ void VehicleTab::ConnectShared()
     OptionOff.Click = [this] { OptionOff_Click(); };
     Steps().OnClick([this](NavigationStep step) { Browse(step); });
     cmdExit.Click = [this] { window_.Unload(); };
-    cmdCancel.LostFocus = [this] {
-        if (cmdSave.Enabled())
-            cmdSave.SetFocus();
-    };
+    LoopFocus(cmdCancel, cmdSave);
     cmdCapture.Click = [this] { cmdCapture_Click(); };
     cmdDeviceReader.Click = [this] { cmdDeviceReader_Click(); };
 }

@@ -67,7 +67,7 @@ FrmPassword::FrmPassword() : forms::Window(QStringLiteral("FrmPassword"))
     CmdEditPass.Click = [this] { ChooseMode(RecordMode::Edit); };
     CmdDelPass.Click = [this] { ChooseMode(RecordMode::Del); };
     CmdCancelPass.Click = [this] { ChooseMode(RecordMode::Cancel); };
-    CmdCancelPass.LostFocus = [this] { CmdCancelPass_LostFocus(); };
+    LoopFocus(CmdCancelPass, CmdSavePass);
     CmdSavePass.Click = [this] { CmdSavePass_Click(); };
     RegOptionOn.Click = [this] { RegOptionOn_Click(); };
     RegOptionOff.Click = [this] { SetMode(RecordMode::Cancel); };
@@ -290,12 +290,6 @@ void FrmPassword::txtuser_name_GotFocus()
         Warn(QStringLiteral("Record does not Exist"));
         comboUser_Id.SetFocus();
     }
-}
-
-void FrmPassword::CmdCancelPass_LostFocus()
-{
-    if (CmdSavePass.Enabled())
-        CmdSavePass.SetFocus();
 }
 
 void FrmPassword::RegOptionOn_Click()

@@ -83,7 +83,6 @@ private:
     void UserIdLookup();
     void cboSecurityLevel_Click();
     void txtuser_name_GotFocus();
-    void CmdCancelPass_LostFocus();
     void RegOptionOn_Click();
     void Step(NavigationStep step);
     StepButtons Steps() { return {CmdTopPass, CmdPrevPass, CmdNextPass, CmdEndPass}; }

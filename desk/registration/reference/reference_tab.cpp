@@ -81,18 +81,9 @@ void ReferenceTab::Connect()
 {
     c_.off.Click = [this] { NavigationDisable(); };
     c_.Steps().OnClick([this](NavigationStep step) { Move(step); });
-    c_.end.LostFocus = [this] {
-        if (c_.top.Enabled())
-            c_.top.SetFocus();
-    };
-    c_.cancel.LostFocus = [this] {
-        if (c_.save.Enabled())
-            c_.save.SetFocus();
-    };
-    c_.search.LostFocus = [this] {
-        if (c_.add.Enabled())
-            c_.add.SetFocus();
-    };
+    LoopFocus(c_.end, c_.top);
+    LoopFocus(c_.cancel, c_.save);
+    LoopFocus(c_.search, c_.add);
     c_.cancel.Click = [this] { Cancel(); };
     c_.exit.Click = [this] { Exit(); };
     c_.searchType.KeyPress = [this](int &key) { SearchTypeKeyPress(key); };
