@@ -39,20 +39,27 @@ void RecordButtonFrame::LayOutRecordButtons(const RecordButtonsLayout &layout)
     OptionOff.Move(1920, navigationTop + 30, 615, LabelHeight);
     LineUp({&cmdTop, &cmdPrevious, &cmdNext, &cmdEnd}, layout.stepsLeft, navigationTop, layout.stepsPitch,
            layout.stepsWidth);
-    EnableSteps(false);
+    Steps().SetEnabled(false);
 }
 
-void RecordButtonFrame::OnSteps(const std::function<void(NavigationStep)> &step)
+void StepButtons::OnClick(const std::function<void(NavigationStep)> &step) const
 {
-    cmdTop.Click = [step] { step(NavigationStep::Top); };
-    cmdPrevious.Click = [step] { step(NavigationStep::Prev); };
-    cmdNext.Click = [step] { step(NavigationStep::Next); };
-    cmdEnd.Click = [step] { step(NavigationStep::End); };
+    top.Click = [step] { step(NavigationStep::Top); };
+    prev.Click = [step] { step(NavigationStep::Prev); };
+    next.Click = [step] { step(NavigationStep::Next); };
+    end.Click = [step] { step(NavigationStep::End); };
 }
 
-void RecordButtonFrame::OnEditAndDelete(const QString &userId, const std::function<void(RecordMode)> &start)
+void StepButtons::SetEnabled(bool enable) const
 {
-    for (const auto &[button, mode] : {std::pair{&cmdEdit, RecordMode::Edit}, std::pair{&cmdDelete, RecordMode::Del}}) {
+    for (forms::CommandButton *b : {&top, &prev, &next, &end})
+        b->SetEnabled(enable);
+}
+
+void OnEditAndDelete(forms::CommandButton &edit, forms::CommandButton &del, const QString &userId,
+                     const std::function<void(RecordMode)> &start)
+{
+    for (const auto &[button, mode] : {std::pair{&edit, RecordMode::Edit}, std::pair{&del, RecordMode::Del}}) {
         button->Click = [&userId, start, mode = mode] {
             if (MayStartEntry(mode, userId))
                 start(mode);
@@ -60,10 +67,9 @@ void RecordButtonFrame::OnEditAndDelete(const QString &userId, const std::functi
     }
 }
 
-void RecordButtonFrame::EnableSteps(bool enable)
+void RecordButtonFrame::OnEditAndDelete(const QString &userId, const std::function<void(RecordMode)> &start)
 {
-    for (forms::CommandButton *b : {&cmdTop, &cmdPrevious, &cmdNext, &cmdEnd})
-        b->SetEnabled(enable);
+    desk::OnEditAndDelete(cmdEdit, cmdDelete, userId, start);
 }
 
 void RecordButtonFrame::ShowButtonStates(bool save, bool cancel, bool newEditDelete, bool exitOn)

@@ -34,6 +34,26 @@ struct RecordButtonsLayout {
     int stepsPitch;
 };
 
+// The four steps of a record window's navigation, Top, Prev, Next and End,
+// in whatever frame the window holds them and by whatever names it gives them.
+struct StepButtons {
+    forms::CommandButton &top;
+    forms::CommandButton &prev;
+    forms::CommandButton &next;
+    forms::CommandButton &end;
+
+    // Each button, clicked, runs step with its own step.
+    void OnClick(const std::function<void(NavigationStep)> &step) const;
+    // Enables or disables the four together.
+    void SetEnabled(bool enable) const;
+};
+
+// Edit and Delete, clicked, ask the user's right (MayStartEntry, with its
+// refusal) and, when it is given, run start with their mode. userId is read
+// at each click.
+void OnEditAndDelete(forms::CommandButton &edit, forms::CommandButton &del, const QString &userId,
+                     const std::function<void(RecordMode)> &start);
+
 // The top frame of a record window: New, Edit, Delete, Save, Cancel and Exit
 // in a row, and below them the navigation switch (its label, On and Off)
 // with the steps Top, Prev, Next and End. A window takes it as a base after
@@ -62,14 +82,10 @@ protected:
     // Moves the frame's controls to the layout; the steps start disabled, as
     // navigation starts Off.
     void LayOutRecordButtons(const RecordButtonsLayout &layout);
-    // Each step button, clicked, runs step with its own step.
-    void OnSteps(const std::function<void(NavigationStep)> &step);
-    // Edit and Delete, clicked, ask the user's right (MayStartEntry, with its
-    // refusal) and, when it is given, run start with their mode. userId is
-    // read at each click.
+    // The frame's four steps.
+    StepButtons Steps() { return {cmdTop, cmdPrevious, cmdNext, cmdEnd}; }
+    // Edit and Delete as the free OnEditAndDelete wires them.
     void OnEditAndDelete(const QString &userId, const std::function<void(RecordMode)> &start);
-    // Enables or disables the four steps together.
-    void EnableSteps(bool enable);
     // Save, Cancel and New, Edit and Delete enabled or not; exitOn enables
     // Exit, which is otherwise left as it is.
     void ShowButtonStates(bool save, bool cancel, bool newEditDelete, bool exitOn);

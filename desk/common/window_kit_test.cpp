@@ -1,9 +1,12 @@
 #include "desk/base/handler_trap.h"
 #include "desk/base/session.h"
 #include "desk/common/prompts.h"
+#include "desk/common/record_buttons.h"
 #include "desk/common/rights.h"
 #include "desk/testing/desk_test.h"
 #include "desk/testing/rows.h"
+
+#include "platform/forms/window.h"
 
 #include <QStringList>
 
@@ -123,6 +126,54 @@ TEST_F(EntryRights, EditAndDeleteAskTheirRightAndRefuseWithoutIt)
             boxes->Expect(Box(QLatin1String(c.refusal), forms::vbExclamation));
         EXPECT_EQ(MayStartEntry(c.mode, QLatin1String(c.user)), !c.refusal) << c.user << ModeWord(c.mode).toStdString();
     }
+}
+
+// Four steps and Edit and Delete of a window that names and places them
+// its own way, as the kit wires them for it.
+struct StepWindow : forms::Window {
+    StepWindow() : forms::Window(QStringLiteral("StepWindow")) { show(); }
+    forms::CommandButton cmdEditX{*this, QStringLiteral("cmdEditX"), QStringLiteral("Edit")};
+    forms::CommandButton cmdDelX{*this, QStringLiteral("cmdDelX"), QStringLiteral("Delete")};
+    forms::CommandButton cmdTopX{*this, QStringLiteral("cmdTopX"), QStringLiteral("Top")};
+    forms::CommandButton cmdPrevX{*this, QStringLiteral("cmdPrevX"), QStringLiteral("Prev")};
+    forms::CommandButton cmdNextX{*this, QStringLiteral("cmdNextX"), QStringLiteral("Next")};
+    forms::CommandButton cmdEndX{*this, QStringLiteral("cmdEndX"), QStringLiteral("End")};
+    StepButtons Steps() { return {cmdTopX, cmdPrevX, cmdNextX, cmdEndX}; }
+};
+
+TEST_F(EntryRights, StepButtonsRunTheirOwnStepAndSwitchTogether)
+{
+    StepWindow window;
+    std::vector<NavigationStep> steps;
+    window.Steps().OnClick([&](NavigationStep step) { steps.push_back(step); });
+    window.Steps().SetEnabled(true);
+    for (forms::CommandButton *b : {&window.cmdEndX, &window.cmdTopX, &window.cmdNextX, &window.cmdPrevX})
+        forms::testing::Click(*b);
+    EXPECT_EQ(steps,
+              (std::vector{NavigationStep::End, NavigationStep::Top, NavigationStep::Next, NavigationStep::Prev}));
+    window.Steps().SetEnabled(false);
+    for (forms::CommandButton *b : {&window.cmdTopX, &window.cmdPrevX, &window.cmdNextX, &window.cmdEndX})
+        EXPECT_FALSE(b->Enabled()) << b->Name().toStdString();
+    EXPECT_TRUE(window.cmdEditX.Enabled());
+}
+
+TEST_F(EntryRights, EditAndDeleteStartOnlyWithTheRightOfTheUserAtTheClick)
+{
+    PasswordsRow(QStringLiteral("VIEWER"), 2, core::Value()).Set("usrModify", false).Set("usrDelete", false).Insert();
+    PasswordsRow(QStringLiteral("CLERK"), 2, core::Value()).Set("usrModify", true).Set("usrDelete", true).Insert();
+    StepWindow window;
+    QString user = QStringLiteral("CLERK");
+    std::vector<RecordMode> started;
+    OnEditAndDelete(window.cmdEditX, window.cmdDelX, user, [&](RecordMode mode) { started.push_back(mode); });
+    forms::testing::Click(window.cmdDelX);
+    forms::testing::Click(window.cmdEditX);
+    EXPECT_EQ(started, (std::vector{RecordMode::Del, RecordMode::Edit}));
+    user = QStringLiteral("VIEWER");
+    boxes->Expect(Box(QStringLiteral("User is not allowed to perform Edit task."), forms::vbExclamation));
+    forms::testing::Click(window.cmdEditX);
+    boxes->Expect(Box(QStringLiteral("User is not allowed to perform Delete task."), forms::vbExclamation));
+    forms::testing::Click(window.cmdDelX);
+    EXPECT_EQ(started.size(), 2u);
 }
 
 } // namespace

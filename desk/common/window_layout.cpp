@@ -27,4 +27,12 @@ void SetTabOrder(std::initializer_list<forms::Control *> controls, int first)
         control->SetTabIndex(index++);
 }
 
+void LoopFocus(forms::Control &from, forms::Control &to)
+{
+    from.LostFocus = [&to] {
+        if (to.Enabled())
+            to.SetFocus();
+    };
+}
+
 } // namespace desk

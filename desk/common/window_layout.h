@@ -1,7 +1,8 @@
 #pragma once
 
 // Controls of one size in a row or a column, placed in twips: a window's
-// button pairs, option pairs and check box columns; and a window's tab order.
+// button pairs, option pairs and check box columns; and a window's tab order
+// and the focus loops within it.
 
 #include <initializer_list>
 
@@ -29,5 +30,10 @@ void OneUnderAnother(std::initializer_list<forms::Control *> controls, Spot firs
 
 // Gives the controls the tab indexes first, first + 1, ... in the order listed.
 void SetTabOrder(std::initializer_list<forms::Control *> controls, int first = 0);
+
+// When from loses the focus, it goes on to `to` if that is enabled: the loops
+// some windows keep the Tab key in (from Cancel back to Save while an entry is
+// open, from End back to Top while navigation is on).
+void LoopFocus(forms::Control &from, forms::Control &to);
 
 } // namespace desk

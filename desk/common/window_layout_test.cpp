@@ -4,6 +4,7 @@
 
 #include "platform/forms/buttons.h"
 #include "platform/forms/list_view.h"
+#include "platform/forms/testing.h"
 #include "platform/forms/window.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +53,21 @@ TEST(WindowLayout, ATabOrderCanStartPastTheIndexesOfAnotherTab)
     SetTabOrder({&window.second, &window.third}, 2000);
     EXPECT_EQ(window.second.TabIndex(), 2000);
     EXPECT_EQ(window.third.TabIndex(), 2001);
+}
+
+TEST(WindowLayout, AFocusLoopSendsTheFocusBackOnlyWhileItsTargetIsEnabled)
+{
+    Sample window;
+    window.show();
+    LoopFocus(window.second, window.first);
+    forms::testing::FocusTo(window.second);
+    forms::testing::FocusTo(window.third);
+    EXPECT_EQ(window.ActiveControl(), &window.first);
+
+    window.first.SetEnabled(false);
+    forms::testing::FocusTo(window.second);
+    forms::testing::FocusTo(window.third);
+    EXPECT_EQ(window.ActiveControl(), &window.third);
 }
 
 TEST(WindowLayout, AColumnTableAddsItsColumnsInOrderAHiddenOneIncluded)

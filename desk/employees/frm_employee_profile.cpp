@@ -52,17 +52,11 @@ FrmEmployeeProfile::FrmEmployeeProfile() : forms::Window(QStringLiteral("FrmEmpl
     cmdDelete.Click = [this] { EditOrDelete(RecordMode::Del); };
     cmdSave.Click = [this] { cmdSave_Click(); };
     cmdCancel.Click = [this] { cmdCancel_Click(); };
-    cmdCancel.LostFocus = [this] {
-        if (cmdSave.Enabled())
-            cmdSave.SetFocus();
-    };
+    LoopFocus(cmdCancel, cmdSave);
     cmdExit.Click = [this] { cmdExit_Click(); };
     OptionOn.Click = [this] { OptionOn_Click(); };
     OptionOff.Click = [this] { navigationDisable(); };
-    cmdTop.Click = [this] { Step(NavigationStep::Top); };
-    cmdPrevious.Click = [this] { Step(NavigationStep::Prev); };
-    cmdNext.Click = [this] { Step(NavigationStep::Next); };
-    cmdEnd.Click = [this] { Step(NavigationStep::End); };
+    Steps().OnClick([this](NavigationStep step) { Step(step); });
     cboEmpNo.Click = [this] {
         if (cboEmpNo.ListIndex() >= 0)
             NumberPick();
@@ -83,22 +77,14 @@ void FrmEmployeeProfile::LayOut()
 {
     SetClientSize(11340, 5220);
     fraTopButton.Move(120, 60, 11100, 1095);
-    int left = 180;
-    for (forms::CommandButton *b : {&cmdNew, &cmdEdit, &cmdDelete, &cmdSave, &cmdCancel}) {
-        b->Move(left, 420, 855, 420);
-        left += 900;
-    }
+    SideBySide({&cmdNew, &cmdEdit, &cmdDelete, &cmdSave, &cmdCancel}, {180, 420, 855, 420}, 900);
     // The label under the frame's title and the option buttons within their
     // own frame's border.
     lblNavigation.Move(4800, 300, 1215, 255);
     fraNavigation.Move(4800, 555, 1455, 435);
     OptionOff.Move(60, 90, 615, 300);
     OptionOn.Move(720, 90, 675, 300);
-    left = 6360;
-    for (forms::CommandButton *b : {&cmdTop, &cmdPrevious, &cmdNext, &cmdEnd}) {
-        b->Move(left, 420, 795, 420);
-        left += 840;
-    }
+    SideBySide({&cmdTop, &cmdPrevious, &cmdNext, &cmdEnd}, {6360, 420, 795, 420}, 840);
     cmdExit.Move(10080, 420, 855, 420);
 
     fraEmployee.Move(120, 1260, 6975, 3795);
@@ -202,11 +188,7 @@ void FrmEmployeeProfile::employeeOpen()
         });
 }
 
-void FrmEmployeeProfile::navigationDisable()
-{
-    for (forms::CommandButton *b : {&cmdTop, &cmdPrevious, &cmdNext, &cmdEnd})
-        b->SetEnabled(false);
-}
+void FrmEmployeeProfile::navigationDisable() { Steps().SetEnabled(false); }
 
 void FrmEmployeeProfile::LoadDepartments()
 {
@@ -287,8 +269,7 @@ void FrmEmployeeProfile::OptionOn_Click()
         return;
     }
     employeeOpen();
-    for (forms::CommandButton *b : {&cmdTop, &cmdPrevious, &cmdNext, &cmdEnd})
-        b->SetEnabled(true);
+    Steps().SetEnabled(true);
     SetMode(RecordMode::Normal);
 }
 

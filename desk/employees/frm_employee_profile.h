@@ -3,6 +3,7 @@
 #include "desk/employees/directory_lookup.h"
 
 #include "desk/base/record_navigation.h"
+#include "desk/common/record_buttons.h"
 #include "desk/common/record_mode.h"
 
 #include "platform/db/recordset.h"
@@ -85,6 +86,7 @@ private:
     void Initial();
     void employeeOpen();
     void navigationDisable();
+    StepButtons Steps() { return {cmdTop, cmdPrevious, cmdNext, cmdEnd}; }
     void LoadDepartments();
     void LoadDirectoryEmployees();
     void SetMode(RecordMode mode);

@@ -4,14 +4,13 @@
 #include "desk/records/vehicle_type_records.h"
 
 #include "desk/base/session.h"
+#include "desk/common/field_rows.h"
 #include "desk/common/prompts.h"
-#include "desk/common/rights.h"
 #include "desk/common/window_layout.h"
 
 #include "platform/core/text.h"
 
 #include <array>
-#include <utility>
 
 namespace desk::gate {
 
@@ -57,21 +56,14 @@ frmVehicleType::frmVehicleType() : forms::Window(QStringLiteral("frmVehicleType"
     SetCaption(QStringLiteral("Vehicle Type Setting"));
     LayOut();
     cmdNew.Click = [this] { cmdNew_Click(); };
-    for (auto [button, mode] : {std::pair{&cmdEdit, RecordMode::Edit}, std::pair{&cmdDelete, RecordMode::Del}})
-        button->Click = [this, mode] {
-            if (MayStartEntry(mode, userId_))
-                StartEntry(mode);
-        };
+    OnEditAndDelete(cmdEdit, cmdDelete, userId_, [this](RecordMode mode) { StartEntry(mode); });
     cmdSave.Click = [this] { cmdSave_Click(); };
     cmdCancel.Click = [this] { cmdCancel_Click(); };
     cmdExit.Click = [this] { Unload(); };
     cboVehicleType.Click = [this] { cboVehicleType_Click(); };
     OptionOn.Click = [this] { OptionOn_Click(); };
     OptionOff.Click = [this] { OptionOff_Click(); };
-    cmdTop.Click = [this] { Step(NavigationStep::Top); };
-    cmdPrevious.Click = [this] { Step(NavigationStep::Prev); };
-    cmdNext.Click = [this] { Step(NavigationStep::Next); };
-    cmdEnd.Click = [this] { Step(NavigationStep::End); };
+    Steps().OnClick([this](NavigationStep step) { Step(step); });
 }
 
 QString frmVehicleType::Mode() const
@@ -92,20 +84,12 @@ void frmVehicleType::LayOut()
     lblVDesc.Move(240, 780, 1815, 255);
     txtVehicleDesc.Move(2160, 720, 4380, 315);
     txtVehicleDesc.SetMaxLength(LongestDescription);
-    int left = 240;
-    for (forms::CommandButton *b : {&cmdNew, &cmdEdit, &cmdDelete, &cmdSave, &cmdCancel, &cmdExit}) {
-        b->Move(left, 1320, 975, 375);
-        left += 1060;
-    }
+    LineUp({&cmdNew, &cmdEdit, &cmdDelete, &cmdSave, &cmdCancel, &cmdExit}, 240, 1320, 1060, 975);
     Label79.Move(240, 2040, 1095, 255);
     OptionOn.Move(1380, 2010, 615, 255);
     OptionOff.Move(2040, 2010, 615, 255);
-    left = 2880;
-    for (forms::CommandButton *b : {&cmdTop, &cmdPrevious, &cmdNext, &cmdEnd}) {
-        b->Move(left, 1980, 855, 375);
-        b->SetEnabled(false);
-        left += 920;
-    }
+    LineUp({&cmdTop, &cmdPrevious, &cmdNext, &cmdEnd}, 2880, 1980, 920, 855);
+    Steps().SetEnabled(false);
     SetTabOrder({&txtVehicleType, &cboVehicleType, &txtVehicleDesc, &cmdNew, &cmdEdit, &cmdDelete, &cmdSave, &cmdCancel,
                  &cmdExit, &OptionOn, &OptionOff, &cmdTop, &cmdPrevious, &cmdNext, &cmdEnd});
 }
@@ -149,12 +133,6 @@ void frmVehicleType::ClearFields()
     cboVehicleType.SetListIndex(-1);
     txtVehicleType.SetText(QString());
     txtVehicleDesc.SetText(QString());
-}
-
-void frmVehicleType::EnableNavigation(bool enable)
-{
-    for (forms::CommandButton *b : {&cmdTop, &cmdPrevious, &cmdNext, &cmdEnd})
-        b->SetEnabled(enable);
 }
 
 int frmVehicleType::OpenVehicleTypes()
@@ -318,7 +296,7 @@ void frmVehicleType::OptionOn_Click()
     }
     switch (OpenVehicleTypes()) {
     case 1:
-        EnableNavigation(true);
+        Steps().SetEnabled(true);
         SetMode(RecordMode::Normal);
         return;
     case 0: Warn(QStringLiteral("No Record found!")); [[fallthrough]];
@@ -329,7 +307,7 @@ void frmVehicleType::OptionOn_Click()
 void frmVehicleType::OptionOff_Click()
 {
     CloseVehicleTypes();
-    EnableNavigation(false);
+    Steps().SetEnabled(false);
     if (!busy_)
         ClearFields();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desk/base/record_navigation.h"
+#include "desk/common/record_buttons.h"
 #include "desk/common/record_mode.h"
 
 #include "platform/db/recordset.h"
@@ -51,7 +52,7 @@ private:
     void LayOut();
     void SetButtonState();
     void ClearFields();
-    void EnableNavigation(bool enable);
+    StepButtons Steps() { return {cmdTop, cmdPrevious, cmdNext, cmdEnd}; }
     // 1 with rows, 0 without, -1 after an error (shown in the common box).
     int OpenVehicleTypes();
     void CloseVehicleTypes();

@@ -10,12 +10,14 @@
 #include "desk/base/session.h"
 #include "desk/base/settings_file.h"
 #include "desk/common/combo_procedures.h"
+#include "desk/common/field_rows.h"
 #include "desk/common/lookups.h"
 #include "desk/common/prompts.h"
 #include "desk/common/reader_port.h"
 #include "desk/common/rights.h"
 #include "desk/common/window_catalog.h"
 #include "desk/common/window_interfaces.h"
+#include "desk/common/window_layout.h"
 
 #include "platform/core/clock.h"
 #include "platform/core/text.h"
@@ -63,27 +65,20 @@ VehicleTab::VehicleTab(FrmVehicleReg &window, forms::TabPage &page, Side side)
 
 void VehicleTab::LayOut()
 {
-    const int buttonWidth = 1095;
-    forms::CommandButton *top[] = {&cmdNew, &cmdEdit, &cmdDelete, &cmdSave, &cmdCancel};
-    for (int i = 0; i < 5; ++i)
-        top[i]->Move(240 + i * 1215, 540, buttonWidth, 375);
+    LineUp({&cmdNew, &cmdEdit, &cmdDelete, &cmdSave, &cmdCancel}, 240, 540, 1215, 1095);
 
-    const std::pair<forms::Label *, forms::Control *> rows[] = {{&lblIdentificationNo, &cboIdentificationNo},
-                                                                {&lblDriver, &txtDriver},
-                                                                {&lblBadgeNo, &cboBadgeNo},
-                                                                {&lblCompany, &txtCompany},
-                                                                {&lblContactNo, &txtContactNo},
-                                                                {&lblVehicleNo, &VehicleNoControl()},
-                                                                {&lblVehicleType, &cboVehicleType},
-                                                                {&lblDONo, &txtDONo},
-                                                                {&lblInvoice, &txtInvoice},
-                                                                {&lblLocation, &txtLocation},
-                                                                {&lblRemarks, &txtRemarks}};
-    const int wide[] = {2400, 4200, 1800, 4200, 2400, 1800, 2400, 3600, 3600, 4200, 4200};
-    for (int i = 0; i < 11; ++i) {
-        rows[i].first->Move(240, 1110 + i * 420, 1680, 255);
-        rows[i].second->Move(1980, 1080 + i * 420, wide[i], 315);
-    }
+    StackRows({{lblIdentificationNo, cboIdentificationNo, 2400},
+               {lblDriver, txtDriver, 4200},
+               {lblBadgeNo, cboBadgeNo, 1800},
+               {lblCompany, txtCompany, 4200},
+               {lblContactNo, txtContactNo, 2400},
+               {lblVehicleNo, VehicleNoControl(), 1800},
+               {lblVehicleType, cboVehicleType, 2400},
+               {lblDONo, txtDONo, 3600},
+               {lblInvoice, txtInvoice, 3600},
+               {lblLocation, txtLocation, 4200},
+               {lblRemarks, txtRemarks, 4200}},
+              240, 1680, 1980, 1080, 420);
     cmdDeviceReader.Move(4500, 1050, 1455, 375);
 
     fraPhoto.Move(6600, 1020, 4920, 3720);
@@ -107,11 +102,8 @@ void VehicleTab::LayOut()
     lblNavigation.Move(120, 330, 1080, 255);
     OptionOn.Move(1200, 300, 600, 315);
     OptionOff.Move(1860, 300, 660, 315);
-    forms::CommandButton *moves[] = {&cmdTop, &cmdPrev, &cmdNext, &cmdEnd};
-    for (int i = 0; i < 4; ++i) {
-        moves[i]->Move(2640 + i * 855, 270, 795, 375);
-        moves[i]->SetEnabled(false);
-    }
+    LineUp({&cmdTop, &cmdPrev, &cmdNext, &cmdEnd}, 2640, 270, 855, 795);
+    Steps().SetEnabled(false);
     OptionOff.SetValue(true);
     cmdExit.Move(10065, 6900, 1455, 375);
     cmdDeviceReader.SetEnabled(false);
@@ -130,15 +122,9 @@ void VehicleTab::LayOut()
 void VehicleTab::ConnectShared()
 {
     OptionOff.Click = [this] { OptionOff_Click(); };
-    cmdTop.Click = [this] { Browse(NavigationStep::Top); };
-    cmdPrev.Click = [this] { Browse(NavigationStep::Prev); };
-    cmdNext.Click = [this] { Browse(NavigationStep::Next); };
-    cmdEnd.Click = [this] { Browse(NavigationStep::End); };
+    Steps().OnClick([this](NavigationStep step) { Browse(step); });
     cmdExit.Click = [this] { window_.Unload(); };
-    cmdCancel.LostFocus = [this] {
-        if (cmdSave.Enabled())
-            cmdSave.SetFocus();
-    };
+    LoopFocus(cmdCancel, cmdSave);
     cmdCapture.Click = [this] { cmdCapture_Click(); };
     cmdDeviceReader.Click = [this] { cmdDeviceReader_Click(); };
 }
@@ -234,8 +220,7 @@ void VehicleTab::NavigationButton(bool enabled)
     // Selecting Off while On is selected runs the Off handler, through the
     // option's own Click.
     (enabled ? OptionOn : OptionOff).SetValue(true);
-    for (forms::CommandButton *move : {&cmdTop, &cmdPrev, &cmdNext, &cmdEnd})
-        move->SetEnabled(enabled);
+    Steps().SetEnabled(enabled);
 }
 
 void VehicleTab::Cmdbutton()

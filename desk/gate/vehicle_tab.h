@@ -4,6 +4,7 @@
 
 #include "desk/base/record_navigation.h"
 #include "desk/common/pending_photo.h"
+#include "desk/common/record_buttons.h"
 #include "desk/common/record_mode.h"
 
 #include "platform/capture/capture_box.h"
@@ -170,6 +171,7 @@ protected:
     void SaveByMode(const std::function<void()> &saveNew, const std::function<void()> &saveEdit,
                     const std::function<void()> &otherwise);
 
+    StepButtons Steps() { return {cmdTop, cmdPrev, cmdNext, cmdEnd}; }
     // The eleven fields New, Edit and Delete open.
     std::vector<forms::Control *> Fields();
     // Opens the browse on the tab's rows and shows the first.

@@ -4,13 +4,12 @@
 
 namespace desk::registration {
 
-void PlaceNavigation(forms::Control &on, forms::Control &off, std::initializer_list<forms::Control *> buttons)
+void PlaceNavigation(forms::Control &on, forms::Control &off, const StepButtons &steps)
 {
     on.Move(240, 360, 600, 255);
     off.Move(900, 360, 600, 255);
-    LineUp(buttons, 1680, 300, 960, 900);
-    for (forms::Control *button : buttons)
-        button->SetEnabled(false);
+    LineUp({&steps.top, &steps.prev, &steps.next, &steps.end}, 1680, 300, 960, 900);
+    steps.SetEnabled(false);
 }
 
 } // namespace desk::registration

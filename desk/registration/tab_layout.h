@@ -1,8 +1,7 @@
 #pragma once
 
 #include "desk/common/field_rows.h"
-
-#include <initializer_list>
+#include "desk/common/record_buttons.h"
 
 namespace forms {
 class Control;
@@ -18,6 +17,6 @@ inline constexpr int NavigationHeight = 780;
 
 // The navigation switch and its four buttons inside their frame, and the
 // buttons disabled, as every tab starts.
-void PlaceNavigation(forms::Control &on, forms::Control &off, std::initializer_list<forms::Control *> buttons);
+void PlaceNavigation(forms::Control &on, forms::Control &off, const StepButtons &steps);
 
 } // namespace desk::registration

@@ -67,7 +67,7 @@ FrmPassword::FrmPassword() : forms::Window(QStringLiteral("FrmPassword"))
     CmdEditPass.Click = [this] { ChooseMode(RecordMode::Edit); };
     CmdDelPass.Click = [this] { ChooseMode(RecordMode::Del); };
     CmdCancelPass.Click = [this] { ChooseMode(RecordMode::Cancel); };
-    CmdCancelPass.LostFocus = [this] { CmdCancelPass_LostFocus(); };
+    LoopFocus(CmdCancelPass, CmdSavePass);
     CmdSavePass.Click = [this] { CmdSavePass_Click(); };
     RegOptionOn.Click = [this] { RegOptionOn_Click(); };
     RegOptionOff.Click = [this] { SetMode(RecordMode::Cancel); };
@@ -191,8 +191,7 @@ void FrmPassword::CmdButton()
     CmdCancelPass.SetEnabled(s.saveCancel);
     for (forms::CommandButton *b : {&CmdNewPass, &CmdEditPass, &CmdDelPass})
         b->SetEnabled(s.newEditDelete);
-    for (forms::CommandButton *b : {&CmdTopPass, &CmdPrevPass, &CmdNextPass, &CmdEndPass})
-        b->SetEnabled(false);
+    Steps().SetEnabled(false);
     if (IsEntry(mode_))
         comboUser_Id.SetFocus();
     Initial();
@@ -293,12 +292,6 @@ void FrmPassword::txtuser_name_GotFocus()
     }
 }
 
-void FrmPassword::CmdCancelPass_LostFocus()
-{
-    if (CmdSavePass.Enabled())
-        CmdSavePass.SetFocus();
-}
-
 void FrmPassword::RegOptionOn_Click()
 {
     // Nothing to browse: the option goes back to Off, which leaves the
@@ -308,8 +301,7 @@ void FrmPassword::RegOptionOn_Click()
         return;
     }
     SetMode(RecordMode::Cancel);
-    for (forms::CommandButton *b : {&CmdTopPass, &CmdPrevPass, &CmdNextPass, &CmdEndPass})
-        b->SetEnabled(true);
+    Steps().SetEnabled(true);
 }
 
 void FrmPassword::Step(NavigationStep step)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desk/base/record_navigation.h"
+#include "desk/common/record_buttons.h"
 #include "desk/common/record_mode.h"
 
 #include "platform/db/recordset.h"
@@ -82,9 +83,9 @@ private:
     void UserIdLookup();
     void cboSecurityLevel_Click();
     void txtuser_name_GotFocus();
-    void CmdCancelPass_LostFocus();
     void RegOptionOn_Click();
     void Step(NavigationStep step);
+    StepButtons Steps() { return {CmdTopPass, CmdPrevPass, CmdNextPass, CmdEndPass}; }
     void CmdTopPass_Click();
     void CmdEndPass_Click();
     void CmdExitPass_Click();

@@ -44,7 +44,7 @@ FrmPreVisitorCategory::FrmPreVisitorCategory()
     cmdExit.Click = [this] { cmdExit_Click(); };
     OptionOn.Click = [this] { OptionOn_Click(); };
     OptionOff.Click = [this] { DisableCategoryNavigation(); };
-    OnSteps([this](NavigationStep step) { Step(step); });
+    Steps().OnClick([this](NavigationStep step) { Step(step); });
 }
 
 void FrmPreVisitorCategory::LayOut()
@@ -102,7 +102,7 @@ void FrmPreVisitorCategory::SetCategoryButtons()
     ClearCategoryFields();
 }
 
-void FrmPreVisitorCategory::DisableCategoryNavigation() { EnableSteps(false); }
+void FrmPreVisitorCategory::DisableCategoryNavigation() { Steps().SetEnabled(false); }
 
 void FrmPreVisitorCategory::SetMode(RecordMode mode)
 {
@@ -165,7 +165,7 @@ void FrmPreVisitorCategory::OptionOn_Click()
     }
     Trapped([&] {
         OpenCategoryList();
-        EnableSteps(true);
+        Steps().SetEnabled(true);
         SetMode(RecordMode::Normal);
     });
 }

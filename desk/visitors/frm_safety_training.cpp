@@ -76,7 +76,7 @@ frmSafetyTraining::frmSafetyTraining()
     cmdExit.Click = [this] { Unload(); };
     OptionOn.Click = [this] { OptionOn_Click(); };
     OptionOff.Click = [this] { OptionOff_Click(); };
-    OnSteps([this](NavigationStep step) { Step(step); });
+    Steps().OnClick([this](NavigationStep step) { Step(step); });
 }
 
 void frmSafetyTraining::LayOut()
@@ -231,7 +231,7 @@ bool frmSafetyTraining::LookupTrainingVisitor(const QString &id, bool withLines)
     return true;
 }
 
-void frmSafetyTraining::EnableTrainingNavigation(bool enable) { EnableSteps(enable); }
+void frmSafetyTraining::EnableTrainingNavigation(bool enable) { Steps().SetEnabled(enable); }
 
 void frmSafetyTraining::SelectOffQuietly()
 {

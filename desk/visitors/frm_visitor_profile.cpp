@@ -49,7 +49,7 @@ FrmVisitorProfile::FrmVisitorProfile()
     cmdExit.Click = [this] { cmdExit_Click(); };
     OptionOn.Click = [this] { OptionOn_Click(); };
     OptionOff.Click = [this] { navigationDisable(); };
-    OnSteps([this](NavigationStep step) { Step(step); });
+    Steps().OnClick([this](NavigationStep step) { Step(step); });
 }
 
 void FrmVisitorProfile::LayOut()
@@ -95,7 +95,7 @@ void FrmVisitorProfile::Form_Load()
 
 void FrmVisitorProfile::Form_Unload(int &) { records_.Close(); }
 
-void FrmVisitorProfile::navigationDisable() { EnableSteps(false); }
+void FrmVisitorProfile::navigationDisable() { Steps().SetEnabled(false); }
 
 void FrmVisitorProfile::visitorOpen()
 {
@@ -219,7 +219,7 @@ void FrmVisitorProfile::OptionOn_Click()
     }
     Trapped([&] {
         visitorOpen();
-        EnableSteps(true);
+        Steps().SetEnabled(true);
         SetMode(RecordMode::Normal);
     });
 }

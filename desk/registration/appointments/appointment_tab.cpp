@@ -85,7 +85,7 @@ void AppointmentTab::LayOut()
     CmdApp_Search.Move(2040, 1230, 1200, ButtonHeight);
     LineUp({&CmdNewApp, &CmdEditApp, &CmdDelApp, &CmdSaveApp, &CmdCancelApp, &CmdExitApp}, 120, 6060, 1200);
     fraAppNavigation.Move(120, 6540, NavigationWidth, NavigationHeight);
-    PlaceNavigation(AppOptionOn, AppOptionOff, {&CmdTopApp, &CmdPrevApp, &CmdNextApp, &CmdEndApp});
+    PlaceNavigation(AppOptionOn, AppOptionOff, {CmdTopApp, CmdPrevApp, CmdNextApp, CmdEndApp});
 
     TxtApp_company.SetMaxLength(40);
     TxtApp_Contact.SetMaxLength(15);

@@ -101,7 +101,7 @@ void BlackListedTab::LayOut()
 
     LineUp({&CmdNewBlack, &CmdEditBlack, &CmdDelBlack, &CmdSaveBlack, &CmdCancelBlack, &CmdExitBlack}, 120, 4500, 1200);
     fraBlackNavigation.Move(120, 5040, NavigationWidth, NavigationHeight);
-    PlaceNavigation(BlackOptionOn, BlackOptionOff, {&CmdTopBlack, &CmdPrevBlack, &CmdNextBlack, &CmdEndBlack});
+    PlaceNavigation(BlackOptionOn, BlackOptionOff, {CmdTopBlack, CmdPrevBlack, CmdNextBlack, CmdEndBlack});
 
     SetTabOrder(4, {&ComboBlack_Id,
                     &TxtBlack_Name,

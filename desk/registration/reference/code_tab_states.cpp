@@ -61,7 +61,7 @@ void LayOutCodeTab(int tabIndex, const CodeTabFrames &frames, const CodeBoxes &b
     c.search.Move(2880, 750, 1200, ButtonHeight);
     LineUp({&c.add, &c.edit, &c.remove, &c.save, &c.cancel, &c.exit}, 120, 2340, 1200);
     frames.navigation.Move(120, 2880, NavigationWidth, NavigationHeight);
-    PlaceNavigation(c.on, c.off, {&c.top, &c.prev, &c.next, &c.end});
+    PlaceNavigation(c.on, c.off, c.Steps());
 
     SetTabOrder(tabIndex,
                 {&boxes.code, &boxes.description, &boxes.date, &c.add, &c.edit, &c.remove, &c.save, &c.cancel, &c.exit,

@@ -80,22 +80,10 @@ ReferenceTab::ReferenceTab(FrmRegistration &window, RecordMode &mode, Controls c
 void ReferenceTab::Connect()
 {
     c_.off.Click = [this] { NavigationDisable(); };
-    c_.top.Click = [this] { Move(NavigationStep::Top); };
-    c_.prev.Click = [this] { Move(NavigationStep::Prev); };
-    c_.next.Click = [this] { Move(NavigationStep::Next); };
-    c_.end.Click = [this] { Move(NavigationStep::End); };
-    c_.end.LostFocus = [this] {
-        if (c_.top.Enabled())
-            c_.top.SetFocus();
-    };
-    c_.cancel.LostFocus = [this] {
-        if (c_.save.Enabled())
-            c_.save.SetFocus();
-    };
-    c_.search.LostFocus = [this] {
-        if (c_.add.Enabled())
-            c_.add.SetFocus();
-    };
+    c_.Steps().OnClick([this](NavigationStep step) { Move(step); });
+    LoopFocus(c_.end, c_.top);
+    LoopFocus(c_.cancel, c_.save);
+    LoopFocus(c_.search, c_.add);
     c_.cancel.Click = [this] { Cancel(); };
     c_.exit.Click = [this] { Exit(); };
     c_.searchType.KeyPress = [this](int &key) { SearchTypeKeyPress(key); };
@@ -123,8 +111,7 @@ bool ReferenceTab::OptionOn(bool refuseDuringEntry)
             return;
         }
         steps_.open();
-        for (forms::CommandButton *b : {&c_.top, &c_.prev, &c_.next, &c_.end})
-            b->SetEnabled(true);
+        c_.Steps().SetEnabled(true);
         mode_ = RecordMode::Normal;
         steps_.buttonStates();
         browsing = true;
@@ -139,11 +126,7 @@ void ReferenceTab::SelectOff()
     NavigationDisable();
 }
 
-void ReferenceTab::NavigationDisable()
-{
-    for (forms::CommandButton *b : {&c_.top, &c_.prev, &c_.next, &c_.end})
-        b->SetEnabled(false);
-}
+void ReferenceTab::NavigationDisable() { c_.Steps().SetEnabled(false); }
 
 void ReferenceTab::CheckNavigation()
 {

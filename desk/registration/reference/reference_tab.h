@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desk/base/record_navigation.h"
+#include "desk/common/record_buttons.h"
 #include "desk/common/record_mode.h"
 
 #include <QString>
@@ -70,6 +71,8 @@ public:
         forms::TextBox &searchType;
         forms::ComboBox &searchList;
         forms::CommandButton &search;
+
+        StepButtons Steps() const { return {top, prev, next, end}; }
     };
 
     struct Texts {

@@ -105,7 +105,7 @@ void RegistrationTab::LayOut()
     CmdDisplay.Move(5880, 6330, 1920, ButtonHeight);
     cmdSTraining.Move(7920, 6330, 1560, ButtonHeight);
     fraRegNavigation.Move(120, 6780, NavigationWidth, NavigationHeight);
-    PlaceNavigation(RegOptionOn, RegOptionOff, {&CmdTopReg, &CmdPrevReg, &CmdNextReg, &CmdEndReg});
+    PlaceNavigation(RegOptionOn, RegOptionOff, Steps());
 
     // The date, time and keyed-by boxes only ever show.
     for (forms::TextBox *box : {&TxtReg_DateIn, &TxtReg_TimeIn, &TxtReg_KeyedBy})
@@ -131,10 +131,7 @@ void RegistrationTab::ConnectHandlers()
     CmdSaveReg.GotFocus = [this] { CmdSaveReg_GotFocus(); };
     RegOptionOn.Click = [this] { RegOptionOn_Click(); };
     RegOptionOff.Click = [this] { Regnavigationdisable(); };
-    CmdTopReg.Click = [this] { ShowRow(NavigationStep::Top); };
-    CmdPrevReg.Click = [this] { ShowRow(NavigationStep::Prev); };
-    CmdNextReg.Click = [this] { ShowRow(NavigationStep::Next); };
-    CmdEndReg.Click = [this] { ShowRow(NavigationStep::End); };
+    Steps().OnClick([this](NavigationStep step) { ShowRow(step); });
     CmdEndReg.LostFocus = [this] { CmdEndReg_LostFocus(); };
 
     ComboReg_Id.LostFocus = [this] { ComboReg_Id_LostFocus(); };
@@ -313,11 +310,7 @@ void RegistrationTab::initialReg()
     cmdSecurityPass.SetEnabled(false);
 }
 
-void RegistrationTab::Regnavigationdisable()
-{
-    for (forms::CommandButton *b : {&CmdTopReg, &CmdPrevReg, &CmdNextReg, &CmdEndReg})
-        b->SetEnabled(false);
-}
+void RegistrationTab::Regnavigationdisable() { Steps().SetEnabled(false); }
 
 void RegistrationTab::CloseRecordsets()
 {
@@ -412,8 +405,7 @@ void RegistrationTab::RegOptionOn_Click()
 {
     Trapped([&] {
         Regopen();
-        for (forms::CommandButton *b : {&CmdTopReg, &CmdPrevReg, &CmdNextReg, &CmdEndReg})
-            b->SetEnabled(true);
+        Steps().SetEnabled(true);
         Mode() = RecordMode::Normal;
         initialReg();
         LoadDefaultPicture();

@@ -5,6 +5,7 @@
 #include "desk/records/visitor_search_records.h"
 
 #include "desk/base/record_navigation.h"
+#include "desk/common/record_buttons.h"
 #include "desk/common/record_mode.h"
 
 #include "platform/capture/capture_box.h"
@@ -51,6 +52,7 @@ public:
     void cmdbuttonReg();
     void initialReg();
     void Regnavigationdisable();
+    StepButtons Steps() { return {CmdTopReg, CmdPrevReg, CmdNextReg, CmdEndReg}; }
     // Closes the visits on site and forgets a prepared search.
     void CloseRecordsets();
     // Photo.
