@@ -16,6 +16,13 @@ namespace {
 const QString HasLineNotTakenOut = QStringLiteral(
     "IDId IN (SELECT IDId FROM ItemDeclaration_Details WHERE ItemDateOut IS NULL)");
 
+const MasterAndLines Declarations{QStringLiteral("ItemDeclaration_Master"),
+                                  QStringLiteral("ItemDeclaration_Details"),
+                                  QStringLiteral("IDId"),
+                                  QStringLiteral("DateIn"),
+                                  QStringLiteral("TimeIn"),
+                                  QStringLiteral("ItemDateOut IS NULL")};
+
 const QString PendingOfVisitor = QStringLiteral(
     "SELECT min(IDId) FROM ItemDeclaration_Master WHERE IDNo = ? AND FlagOut = 0");
 
@@ -87,25 +94,9 @@ std::optional<qint64> Id(const core::Value &value)
 
 } // namespace
 
-QString DeclarationsInRange(bool notTakenOut)
-{
-    return notTakenOut ? QStringLiteral("SELECT * FROM ItemDeclaration_Master m WHERE DateIn BETWEEN ? AND ? AND "
-                                        "EXISTS (SELECT 1 FROM ItemDeclaration_Details d WHERE d.IDId = m.IDId AND "
-                                        "d.ItemDateOut IS NULL) ORDER BY DateIn, TimeIn, IDId")
-                       : QStringLiteral("SELECT * FROM ItemDeclaration_Master WHERE DateIn BETWEEN ? AND ? "
-                                        "ORDER BY DateIn, TimeIn, IDId");
-}
+QString DeclarationsInRange(bool notTakenOut) { return MastersInRange(Declarations, notTakenOut); }
 
-QString DeclaredLinesInRange(bool notTakenOut)
-{
-    // Only the lines of the declarations the range chooses.
-    const QString inRange = QStringLiteral("SELECT IDId FROM ItemDeclaration_Master WHERE DateIn BETWEEN ? AND ?");
-    return (notTakenOut ? QStringLiteral("SELECT * FROM ItemDeclaration_Details WHERE ItemDateOut IS NULL AND IDId "
-                                         "IN (%1) ORDER BY IDId, LineNo")
-                        : QStringLiteral("SELECT * FROM ItemDeclaration_Details WHERE IDId IN (%1) ORDER BY IDId, "
-                                         "LineNo"))
-        .arg(inRange);
-}
+QString DeclaredLinesInRange(bool notTakenOut) { return LinesInRange(Declarations, notTakenOut); }
 
 QString DeclarationsWithItemsLeftBehind(const QString &columns)
 {

@@ -18,6 +18,13 @@ namespace {
 const QString IsOpen = QStringLiteral(
     "PRId IN (SELECT PRId FROM PropertyRelease_Details WHERE PRReturnable = 1 AND PRReturnDate IS NULL)");
 
+const MasterAndLines Releases{QStringLiteral("PropertyRelease_Master"),
+                              QStringLiteral("PropertyRelease_Details"),
+                              QStringLiteral("PRId"),
+                              QStringLiteral("DateOut"),
+                              QStringLiteral("TimeOut"),
+                              QStringLiteral("PRReturnable = 1 AND PRReturnDate IS NULL")};
+
 const QString MasterColumns = QStringLiteral(
     "BearerIDNo, BearerName, BearerCompany, EmpNo, EmpName, EmpDept, KeyedBy, DateOut, TimeOut");
 
@@ -71,26 +78,9 @@ std::map<int, Return> RecordedReturns(db::Connection &connection, qint64 release
 
 } // namespace
 
-QString ReleasesInRange(bool notReturned)
-{
-    return notReturned ? QStringLiteral("SELECT * FROM PropertyRelease_Master m WHERE DateOut BETWEEN ? AND ? AND "
-                                        "EXISTS (SELECT 1 FROM PropertyRelease_Details d WHERE d.PRId = m.PRId AND "
-                                        "d.PRReturnable = 1 AND d.PRReturnDate IS NULL) ORDER BY DateOut, TimeOut, "
-                                        "PRId")
-                       : QStringLiteral("SELECT * FROM PropertyRelease_Master WHERE DateOut BETWEEN ? AND ? "
-                                        "ORDER BY DateOut, TimeOut, PRId");
-}
+QString ReleasesInRange(bool notReturned) { return MastersInRange(Releases, notReturned); }
 
-QString ReleasedLinesInRange(bool notReturned)
-{
-    // Only the lines of the releases the range chooses.
-    const QString inRange = QStringLiteral("SELECT PRId FROM PropertyRelease_Master WHERE DateOut BETWEEN ? AND ?");
-    return (notReturned ? QStringLiteral("SELECT * FROM PropertyRelease_Details WHERE PRReturnable = 1 AND "
-                                         "PRReturnDate IS NULL AND PRId IN (%1) ORDER BY PRId, LineNo")
-                        : QStringLiteral("SELECT * FROM PropertyRelease_Details WHERE PRId IN (%1) ORDER BY PRId, "
-                                         "LineNo"))
-        .arg(inRange);
-}
+QString ReleasedLinesInRange(bool notReturned) { return LinesInRange(Releases, notReturned); }
 
 QString OpenReleases(const QString &columns)
 {
