@@ -319,6 +319,11 @@ bool HasOpenEntry(db::Connection &connection, const QString &idNo)
     return Exists(connection, QStringLiteral("SELECT 1 FROM VehicleRegistration WHERE IDNo = ? AND ") + IsOpen, {idNo});
 }
 
+bool HasAnyRow(db::Connection &connection, const QString &idNo)
+{
+    return Exists(connection, QStringLiteral("SELECT 1 FROM VehicleRegistration WHERE IDNo = ?"), {idNo});
+}
+
 QStringList OpenEntryIds(db::Connection &connection)
 {
     return TrimmedColumn(connection, QStringLiteral("SELECT DISTINCT IDNo FROM VehicleRegistration WHERE ") + IsOpen +
@@ -421,7 +426,7 @@ VehicleOutcome DeleteVisit(db::Connection &connection, qint64 vrId, bool finishe
                            {vrId}));
     if (outcome != VehicleOutcome::Saved)
         return outcome;
-    remaining = Exists(connection, QStringLiteral("SELECT 1 FROM VehicleRegistration WHERE IDNo = ?"), {idNo});
+    remaining = HasAnyRow(connection, idNo);
     transaction.Commit();
     return outcome;
 }
