@@ -1,8 +1,5 @@
 #include "desk/records/gate_statements.h"
 
-#include "desk/base/text_column.h"
-
-#include "platform/core/text.h"
 #include "platform/db/connection.h"
 #include "platform/db/errors.h"
 
@@ -21,12 +18,16 @@ void StampLines(db::Connection &connection, const QString &update, const std::ve
         ExecuteOnOneRow(connection, update, {line.day, line.time, line.id, line.lineNo});
 }
 
+QString HasLineStillOut(const MasterAndLines &tables)
+{
+    return QStringLiteral("%1 IN (SELECT %1 FROM %2 WHERE %3)").arg(tables.key, tables.lines, tables.lineOut);
+}
+
 QString MastersInRange(const MasterAndLines &tables, bool stillOut)
 {
-    const QString lineStillOut = QStringLiteral(" AND EXISTS (SELECT 1 FROM %1 d WHERE d.%2 = m.%2 AND %3)")
-                                     .arg(tables.lines, tables.key, tables.lineOut);
-    return QStringLiteral("SELECT * FROM %1 m WHERE %2 BETWEEN ? AND ?%3 ORDER BY %2, %4, %5")
-        .arg(tables.master, tables.day, stillOut ? lineStillOut : QString(), tables.time, tables.key);
+    return QStringLiteral("SELECT * FROM %1 WHERE %2 BETWEEN ? AND ?%3 ORDER BY %2, %4, %5")
+        .arg(tables.master, tables.day, stillOut ? QStringLiteral(" AND ") + HasLineStillOut(tables) : QString(),
+             tables.time, tables.key);
 }
 
 QString LinesInRange(const MasterAndLines &tables, bool stillOut)
@@ -41,14 +42,6 @@ QString LinesInRange(const MasterAndLines &tables, bool stillOut)
 QString DistinctOfRows(const QString &column, const QString &rowsQuery)
 {
     return QStringLiteral("SELECT DISTINCT %1 FROM (%2) offered").arg(column, rowsQuery);
-}
-
-QStringList TrimmedColumn(db::Connection &connection, const QString &sql)
-{
-    QStringList values = TextColumn(connection, sql);
-    for (QString &value : values)
-        value = core::Trim(value);
-    return values;
 }
 
 } // namespace desk::gate

@@ -1,14 +1,13 @@
 #pragma once
 
 // What the gate's records share: a keyed write that must find its row, the
-// day and time stamps of ticked lines, the goods reports' statements, the
-// words of a column of one of their statements, and a read of one column.
+// day and time stamps of ticked lines, the goods reports' statements and the
+// words of a column of one of their statements.
 
 #include "platform/db/params.h"
 
 #include <QDate>
 #include <QString>
-#include <QStringList>
 #include <QTime>
 
 #include <vector>
@@ -50,6 +49,12 @@ struct MasterAndLines {
     QString lineOut;
 };
 
+// The masters that have a line still out, as a condition on the master's
+// key. Driven by the lines' partial index, which is written with the same
+// condition, so that it reads only the lines still out and not every master
+// ever made.
+QString HasLineStillOut(const MasterAndLines &tables);
+
 // The statements of a goods report, each with two '?' (a date range's first
 // and last day): every column of the masters whose day is in the range, in
 // the order they were made, and of the lines of those masters, in line
@@ -62,9 +67,5 @@ QString LinesInRange(const MasterAndLines &tables, bool stillOut);
 // over the rows of rowsQuery (a statement of the records without
 // parameters), in no set order.
 QString DistinctOfRows(const QString &column, const QString &rowsQuery);
-
-// The first column of sql (a statement without parameters), each value
-// trimmed, in the statement's order.
-QStringList TrimmedColumn(db::Connection &connection, const QString &sql);
 
 } // namespace desk::gate
