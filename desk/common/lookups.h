@@ -7,10 +7,11 @@
 
 // Existence and count queries that every desk window calls, on the shared
 // connection DbConnection; the records layer holds their statements, and
-// CountQueryRows runs the one its caller passes. Each opens its own result and releases it before it returns. Statements and
-// their parameters are passed apart; table and column names are the
-// caller's own constants and must be plain identifiers (letters, digits,
-// '_'), anything else raises InvalidProcedureCall.
+// CountQueryRows runs the one its caller passes. Each opens its own result
+// and releases it before it returns. Statements and their parameters are
+// passed apart; table and column names are the caller's own constants and
+// must be plain identifiers (letters, digits, '_'), anything else raises
+// InvalidProcedureCall.
 namespace desk {
 
 // Number of rows of the query. No trap: errors pass to the caller.
