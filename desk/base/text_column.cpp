@@ -1,5 +1,6 @@
 #include "desk/base/text_column.h"
 
+#include "platform/core/text.h"
 #include "platform/db/recordset.h"
 
 namespace desk {
@@ -11,6 +12,14 @@ QStringList TextColumn(db::Connection &connection, const QString &sql, const db:
     QStringList texts;
     for (; !rs.Eof(); rs.MoveNext())
         texts << rs.Field(0).toString();
+    return texts;
+}
+
+QStringList TrimmedTextColumn(db::Connection &connection, const QString &sql, const db::Params &params)
+{
+    QStringList texts = TextColumn(connection, sql, params);
+    for (QString &text : texts)
+        text = core::Trim(text);
     return texts;
 }
 

@@ -17,4 +17,7 @@ namespace desk {
 // order; a Null reads as "". Errors pass to the caller.
 QStringList TextColumn(db::Connection &connection, const QString &sql, const db::Params &params = {});
 
+// The same, each text trimmed.
+QStringList TrimmedTextColumn(db::Connection &connection, const QString &sql, const db::Params &params = {});
+
 } // namespace desk

@@ -1,34 +1,15 @@
 #include "desk/common/lookups.h"
 
 #include "desk/base/handler_trap.h"
-#include "desk/base/own_transaction.h"
 #include "desk/base/session.h"
+#include "desk/records/declaration_records.h"
+#include "desk/records/device_setup_records.h"
+#include "desk/records/named_table_records.h"
+#include "desk/records/visitor_category_records.h"
 
-#include "platform/core/runtime_error.h"
-#include "platform/db/connection.h"
 #include "platform/db/recordset.h"
-#include "platform/forms/msgbox.h"
-
-#include <QRegularExpression>
 
 namespace desk {
-
-namespace {
-
-const QString &Identifier(const QString &name)
-{
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    if (!plain.match(name).hasMatch())
-        throw core::RuntimeError(core::errors::InvalidProcedureCall, "Invalid procedure call or argument");
-    return name;
-}
-
-bool AnyRow(const QString &sql, const db::Params &params)
-{
-    return !DbConnection().ExecuteScalar(sql, params).isNull();
-}
-
-} // namespace
 
 qint64 CountQueryRows(const QString &sql, const db::Params &params)
 {
@@ -37,17 +18,11 @@ qint64 CountQueryRows(const QString &sql, const db::Params &params)
     return rs.RecordCount();
 }
 
-bool VisitorCategoryExists(const QString &category)
-{
-    return AnyRow(QStringLiteral("SELECT 1 FROM preVisitorCategory WHERE Visitor_Category = ?"), {category});
-}
+bool VisitorCategoryExists(const QString &category) { return visitors::CategoryExists(DbConnection(), category); }
 
 bool RecordExists(const core::Value &value, const QString &table, const QString &column)
 {
-    return Trapped(false, [&] {
-        return AnyRow(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(Identifier(table), Identifier(column)),
-                      {value.toString()});
-    });
+    return Trapped(false, [&] { return ColumnHolds(DbConnection(), table, column, value.toString()); });
 }
 
 bool DistinctValueExists(const QString &table, const QString &column, const QString &value)
@@ -58,25 +33,17 @@ bool DistinctValueExists(const QString &table, const QString &column, const QStr
 bool ShowIcPhotoEnabled()
 {
     return Trapped(false, [] {
-        const core::Value flag = DbConnection().ExecuteScalar(QStringLiteral("SELECT ShowICFoto FROM preDeviceSetup"));
-        return !flag.isNull() && flag.toBool();
+        const std::optional<DeviceSetting> setting = ReadDeviceSetup(DbConnection());
+        return setting && setting->showPhoto;
     });
 }
 
 void DeletePendingItemDeclaration(const core::Value &idNumber)
 {
-    Trapped(0, [&] {
-        db::Connection &connection = DbConnection();
-        const core::Value id = connection.ExecuteScalar(
-            QStringLiteral("SELECT IDId FROM ItemDeclaration_Master WHERE FlagOut = 0 AND IDNo = ?"), {idNumber});
-        if (id.isNull())
-            return 0;
-        // A half-done removal would leave item lines without their declaration.
-        OwnTransaction transaction(connection);
-        connection.Execute(QStringLiteral("DELETE FROM ItemDeclaration_Master WHERE IDId = ?"), {id.toLong()});
-        connection.Execute(QStringLiteral("DELETE FROM ItemDeclaration_Details WHERE IDId = ?"), {id.toLong()});
-        transaction.Commit();
-        return 0;
+    Trapped([&] {
+        // A Null number names no declaration.
+        if (!idNumber.isNull())
+            gate::DeletePendingDeclaration(DbConnection(), idNumber.toString());
     });
 }
 

@@ -5,11 +5,13 @@
 
 #include <QString>
 
-// Existence and count queries that every desk window calls. Each runs on the
-// shared connection DbConnection, opens its own result and releases it before
-// it returns. Statements and their parameters are passed apart; table and
-// column names are the caller's own constants and must be plain identifiers
-// (letters, digits, '_'), anything else raises InvalidProcedureCall.
+// Existence and count queries that every desk window calls, on the shared
+// connection DbConnection; the records layer holds their statements, and
+// CountQueryRows runs the one its caller passes. Each opens its own result
+// and releases it before it returns. Statements and their parameters are
+// passed apart; table and column names are the caller's own constants and
+// must be plain identifiers (letters, digits, '_'), anything else raises
+// InvalidProcedureCall.
 namespace desk {
 
 // Number of rows of the query. No trap: errors pass to the caller.
@@ -28,10 +30,10 @@ bool DistinctValueExists(const QString &table, const QString &column, const QStr
 // Traps like RecordExists.
 bool ShowIcPhotoEnabled();
 
-// Deletes the first open (FlagOut No) item declaration of the identity number
-// that the database returns, master row first, then its item lines, in one
-// transaction unless the caller has one open. Only that one declaration goes.
-// Traps like RecordExists.
+// Deletes the open (FlagOut No) item declaration of the identity number with
+// the lowest IDId, master row first, then its item lines, in one transaction
+// unless the caller has one open. Only that one declaration goes; a Null
+// number deletes nothing. Traps like RecordExists.
 void DeletePendingItemDeclaration(const core::Value &idNumber);
 
 } // namespace desk

@@ -3,12 +3,13 @@
 #include "desk/base/handler_trap.h"
 #include "desk/base/photo_files.h"
 #include "desk/base/settings_file.h"
+#include "desk/records/vehicle_records.h"
+#include "desk/records/visitor_records.h"
 
 #include "platform/core/fault.h"
 #include "platform/core/file_helpers.h"
 #include "platform/core/runtime_error.h"
 #include "platform/core/text.h"
-#include "platform/db/connection.h"
 
 #include <QDir>
 #include <QFile>
@@ -264,11 +265,7 @@ void SettlePendingPhotos(const std::function<bool(const QString &)> &stored)
 
 bool VisitorStored(db::Connection &connection, const QString &number)
 {
-    return !connection
-                .ExecuteScalar(QStringLiteral("SELECT 1 FROM Master WHERE Id = ? UNION ALL "
-                                              "SELECT 1 FROM VehicleRegistration WHERE IDNo = ?"),
-                               {number, number})
-                .isNull();
+    return visitors::HasVisitor(connection, number) || gate::HasAnyRow(connection, number);
 }
 
 } // namespace desk

@@ -6,8 +6,10 @@
 #include "desk/common/pending_photo.h"
 
 #include "desk/base/photo_files.h"
+#include "desk/base/session.h"
 #include "desk/base/settings_file.h"
 #include "desk/testing/desk_test.h"
+#include "desk/testing/rows.h"
 
 #include "platform/core/fault.h"
 #include "platform/core/runtime_error.h"
@@ -211,6 +213,28 @@ TEST_F(PendingPhotoTest, BlankAndDotLedNumbersNameNoPhoto)
         }
         EXPECT_EQ(Files(), QStringList());
     }
+}
+
+class VisitorStoredTest : public DeskTest {
+protected:
+    VisitorStoredTest() : DeskTest(Start::OpenTables) {}
+};
+
+TEST_F(VisitorStoredTest, TheMasterRowOrAVehicleRowOfTheNumberCounts)
+{
+    MasterRow("800101015555").Insert();
+    VehicleRegistrationRow("900101015555").Insert(); // an exit without an entry writes no Master row
+    const struct {
+        const char *number;
+        bool stored;
+    } cases[] = {
+        {"800101015555", true},
+        {"900101015555", true},
+        {"700101015555", false},
+        {"80010101555", false}, // exactly the number, no prefix
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(VisitorStored(DbConnection(), c.number), c.stored) << c.number;
 }
 
 } // namespace

@@ -3,31 +3,22 @@
 #include "desk/base/handler_trap.h"
 #include "desk/base/session.h"
 #include "desk/common/prompts.h"
-
-#include "platform/core/runtime_error.h"
-#include "platform/db/recordset.h"
-#include "platform/forms/msgbox.h"
+#include "desk/records/account_records.h"
 
 namespace desk {
 
 namespace {
 
-// column is one of the program's own constants, never input.
-bool ReadRight(const char *column, const QString &userId)
+bool ReadRight(AccountRight right, const QString &userId)
 {
-    return Trapped(false, [&] {
-        db::Recordset rs;
-        rs.Open(QStringLiteral("SELECT %1 FROM Passwords WHERE user_id = ?").arg(QLatin1String(column)), {userId},
-                DbConnection(), db::CursorType::ForwardOnly, db::LockType::ReadOnly);
-        return !rs.Eof() && rs.Field(0).toBool();
-    });
+    return Trapped(false, [&] { return HasRight(DbConnection(), userId, right); });
 }
 
 } // namespace
 
-bool CanModify(const QString &userId) { return ReadRight("usrModify", userId); }
+bool CanModify(const QString &userId) { return ReadRight(AccountRight::Modify, userId); }
 
-bool CanDelete(const QString &userId) { return ReadRight("usrDelete", userId); }
+bool CanDelete(const QString &userId) { return ReadRight(AccountRight::Delete, userId); }
 
 bool MayStartEntry(RecordMode mode, const QString &userId)
 {

@@ -16,6 +16,15 @@ void OpenLoginAccount(db::Recordset &rs, db::Connection &connection, const QStri
     rs.Open(QStringLiteral("SELECT * FROM Passwords WHERE user_id = ? AND user_level IN (1, 2)"), {userId}, connection);
 }
 
+bool HasRight(db::Connection &connection, const QString &userId, AccountRight right)
+{
+    db::Recordset rs;
+    rs.Open(right == AccountRight::Modify ? QStringLiteral("SELECT usrModify FROM Passwords WHERE user_id = ?")
+                                          : QStringLiteral("SELECT usrDelete FROM Passwords WHERE user_id = ?"),
+            {userId}, connection, db::CursorType::ForwardOnly, db::LockType::ReadOnly);
+    return !rs.Eof() && rs.Field(0).toBool();
+}
+
 void StorePassword(db::Connection &connection, const QString &userId, const QString &storedForm)
 {
     connection.Execute(QStringLiteral("UPDATE Passwords SET user_Password = ? WHERE user_id = ?"),

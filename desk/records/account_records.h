@@ -19,6 +19,14 @@ void OpenAccounts(db::Recordset &rs, db::Connection &connection);
 // (1 or 2); rs is empty otherwise.
 void OpenLoginAccount(db::Recordset &rs, db::Connection &connection, const QString &userId);
 
+// The two rights of an account: its usrModify and usrDelete flags.
+enum class AccountRight { Modify, Delete };
+
+// The right as the account's row holds it, its id compared as the database
+// compares text; false without a row. Errors pass to the caller, a Null flag
+// among them.
+bool HasRight(db::Connection &connection, const QString &userId, AccountRight right);
+
 // Stores the password form (already encoded or hashed) of the account.
 void StorePassword(db::Connection &connection, const QString &userId, const QString &storedForm);
 

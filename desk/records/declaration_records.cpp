@@ -1,6 +1,8 @@
 #include "desk/records/declaration_records.h"
 
 #include "desk/base/own_transaction.h"
+#include "desk/base/row_list.h"
+#include "desk/base/text_column.h"
 
 #include "platform/core/text.h"
 #include "platform/db/connection.h"
@@ -10,11 +12,16 @@ namespace desk::gate {
 
 namespace {
 
-// The declarations that have a line not taken out, as a condition on the
-// master's IDId. Driven by the lines' partial index, so that it reads the few
-// lines still out and not every declaration ever made.
-const QString HasLineNotTakenOut = QStringLiteral(
-    "IDId IN (SELECT IDId FROM ItemDeclaration_Details WHERE ItemDateOut IS NULL)");
+// A line is still out while it is not taken out.
+const MasterAndLines Declarations{QStringLiteral("ItemDeclaration_Master"),
+                                  QStringLiteral("ItemDeclaration_Details"),
+                                  QStringLiteral("IDId"),
+                                  QStringLiteral("DateIn"),
+                                  QStringLiteral("TimeIn"),
+                                  QStringLiteral("ItemDateOut IS NULL")};
+
+// The declarations that have a line not taken out.
+const QString HasLineNotTakenOut = HasLineStillOut(Declarations);
 
 const QString PendingOfVisitor = QStringLiteral(
     "SELECT min(IDId) FROM ItemDeclaration_Master WHERE IDNo = ? AND FlagOut = 0");
@@ -87,25 +94,9 @@ std::optional<qint64> Id(const core::Value &value)
 
 } // namespace
 
-QString DeclarationsInRange(bool notTakenOut)
-{
-    return notTakenOut ? QStringLiteral("SELECT * FROM ItemDeclaration_Master m WHERE DateIn BETWEEN ? AND ? AND "
-                                        "EXISTS (SELECT 1 FROM ItemDeclaration_Details d WHERE d.IDId = m.IDId AND "
-                                        "d.ItemDateOut IS NULL) ORDER BY DateIn, TimeIn, IDId")
-                       : QStringLiteral("SELECT * FROM ItemDeclaration_Master WHERE DateIn BETWEEN ? AND ? "
-                                        "ORDER BY DateIn, TimeIn, IDId");
-}
+QString DeclarationsInRange(bool notTakenOut) { return MastersInRange(Declarations, notTakenOut); }
 
-QString DeclaredLinesInRange(bool notTakenOut)
-{
-    // Only the lines of the declarations the range chooses.
-    const QString inRange = QStringLiteral("SELECT IDId FROM ItemDeclaration_Master WHERE DateIn BETWEEN ? AND ?");
-    return (notTakenOut ? QStringLiteral("SELECT * FROM ItemDeclaration_Details WHERE ItemDateOut IS NULL AND IDId "
-                                         "IN (%1) ORDER BY IDId, LineNo")
-                        : QStringLiteral("SELECT * FROM ItemDeclaration_Details WHERE IDId IN (%1) ORDER BY IDId, "
-                                         "LineNo"))
-        .arg(inRange);
-}
+QString DeclaredLinesInRange(bool notTakenOut) { return LinesInRange(Declarations, notTakenOut); }
 
 QString DeclarationsWithItemsLeftBehind(const QString &columns)
 {
@@ -211,9 +202,9 @@ void DeletePendingDeclaration(db::Connection &connection, const QString &idNumbe
 
 QStringList LeftBehindIdNumbers(db::Connection &connection)
 {
-    return TrimmedColumn(connection,
-                         QStringLiteral("SELECT DISTINCT IDNo FROM ItemDeclaration_Master WHERE FlagOut = 1 AND ") +
-                             HasLineNotTakenOut + QStringLiteral(" ORDER BY IDNo"));
+    return TrimmedTextColumn(connection,
+                             QStringLiteral("SELECT DISTINCT IDNo FROM ItemDeclaration_Master WHERE FlagOut = 1 AND ") +
+                                 HasLineNotTakenOut + QStringLiteral(" ORDER BY IDNo"));
 }
 
 std::vector<DeclarationHeader> FindDeclarationsToTakeOut(db::Connection &connection, const DeclarationChoice &choice)
@@ -238,29 +229,32 @@ std::vector<DeclarationHeader> FindDeclarationsToTakeOut(db::Connection &connect
             params.push_back(choice.dateIn);
         }
     }
-    db::Recordset rs;
-    rs.Open(sql + QStringLiteral(" ORDER BY IDId"), params, connection, db::CursorType::ForwardOnly,
-            db::LockType::ReadOnly);
-    std::vector<DeclarationHeader> found;
-    for (; !rs.Eof(); rs.MoveNext())
-        found.push_back({rs.Field(0).toLong(), core::Trim(rs.Field(1).toString()), core::Trim(rs.Field(2).toString()),
-                         core::Trim(rs.Field(3).toString()), rs.Field(4).toDate()});
-    return found;
+    return RowList(connection, sql + QStringLiteral(" ORDER BY IDId"), params, [](const db::Recordset &rs) {
+        return DeclarationHeader{rs.Field(0).toLong(), core::Trim(rs.Field(1).toString()),
+                                 core::Trim(rs.Field(2).toString()), core::Trim(rs.Field(3).toString()),
+                                 rs.Field(4).toDate()};
+    });
 }
 
 std::vector<LineToTakeOut> LinesToTakeOut(db::Connection &connection, const std::vector<qint64> &declarationIds)
 {
     std::vector<LineToTakeOut> lines;
     for (qint64 id : declarationIds) {
-        db::Recordset rs;
-        rs.Open(QStringLiteral("SELECT d.IDId, d.LineNo, d.Model, d.Description, d.Qty, d.Remarks, m.DateIn "
-                               "FROM ItemDeclaration_Details d JOIN ItemDeclaration_Master m ON m.IDId = d.IDId "
-                               "WHERE d.IDId = ? AND d.ItemDateOut IS NULL ORDER BY d.LineNo"),
-                {id}, connection, db::CursorType::ForwardOnly, db::LockType::ReadOnly);
-        for (; !rs.Eof(); rs.MoveNext())
-            lines.push_back({rs.Field(0).toLong(), int(rs.Field(1).toLong()), core::Trim(rs.Field(2).toString()),
-                             core::Trim(rs.Field(3).toString()), int(rs.Field(4).toLong()),
-                             core::Trim(rs.Field(5).toString()), rs.Field(6).toDate()});
+        const std::vector<LineToTakeOut> ofDeclaration = RowList(
+            connection,
+            QStringLiteral("SELECT d.IDId, d.LineNo, d.Model, d.Description, d.Qty, d.Remarks, m.DateIn "
+                           "FROM ItemDeclaration_Details d JOIN ItemDeclaration_Master m ON m.IDId = d.IDId "
+                           "WHERE d.IDId = ? AND d.ItemDateOut IS NULL ORDER BY d.LineNo"),
+            {id}, [](const db::Recordset &rs) {
+                return LineToTakeOut{rs.Field(0).toLong(),
+                                     int(rs.Field(1).toLong()),
+                                     core::Trim(rs.Field(2).toString()),
+                                     core::Trim(rs.Field(3).toString()),
+                                     int(rs.Field(4).toLong()),
+                                     core::Trim(rs.Field(5).toString()),
+                                     rs.Field(6).toDate()};
+            });
+        lines.insert(lines.end(), ofDeclaration.begin(), ofDeclaration.end());
     }
     return lines;
 }

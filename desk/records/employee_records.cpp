@@ -96,13 +96,7 @@ bool DeleteEmployee(db::Connection &connection, const QString &empNo, bool withT
 
 QStringList EmployeeNumbersHighestFirst(db::Connection &connection)
 {
-    db::Recordset rs;
-    rs.Open(QStringLiteral("SELECT DISTINCT empNo FROM Employee ORDER BY empNo DESC"), {}, connection,
-            db::CursorType::ForwardOnly, db::LockType::ReadOnly);
-    QStringList numbers;
-    for (; !rs.Eof(); rs.MoveNext())
-        numbers << core::Trim(rs.Field(0).toString());
-    return numbers;
+    return TrimmedTextColumn(connection, QStringLiteral("SELECT DISTINCT empNo FROM Employee ORDER BY empNo DESC"));
 }
 
 std::optional<EmployeeNameAndDepartment> FindEmployeeNameAndDepartment(db::Connection &connection,

@@ -1,14 +1,13 @@
 #pragma once
 
 // What the gate's records share: a keyed write that must find its row, the
-// day and time stamps of ticked lines, the words of a column of one of their
-// statements, and a read of one column.
+// day and time stamps of ticked lines, the goods reports' statements and the
+// words of a column of one of their statements.
 
 #include "platform/db/params.h"
 
 #include <QDate>
 #include <QString>
-#include <QStringList>
 #include <QTime>
 
 #include <vector>
@@ -38,13 +37,35 @@ struct LineStamp {
 // the id and the line number. Every line must be found (ExecuteOnOneRow).
 void StampLines(db::Connection &connection, const QString &update, const std::vector<LineStamp> &lines);
 
+// A gate record kept in two tables, a master row and its lines: their names,
+// the key that joins them, the master's day and time columns, and the
+// condition (on the lines' columns) of a line still out.
+struct MasterAndLines {
+    QString master;
+    QString lines;
+    QString key;
+    QString day;
+    QString time;
+    QString lineOut;
+};
+
+// The masters that have a line still out, as a condition on the master's
+// key. Driven by the lines' partial index, which is written with the same
+// condition, so that it reads only the lines still out and not every master
+// ever made.
+QString HasLineStillOut(const MasterAndLines &tables);
+
+// The statements of a goods report, each with two '?' (a date range's first
+// and last day): every column of the masters whose day is in the range, in
+// the order they were made, and of the lines of those masters, in line
+// order; with stillOut, only the masters with a line still out, and only
+// such lines.
+QString MastersInRange(const MasterAndLines &tables, bool stillOut);
+QString LinesInRange(const MasterAndLines &tables, bool stillOut);
+
 // The statement of the distinct values of column (the program's own name)
 // over the rows of rowsQuery (a statement of the records without
 // parameters), in no set order.
 QString DistinctOfRows(const QString &column, const QString &rowsQuery);
-
-// The first column of sql (a statement without parameters), each value
-// trimmed, in the statement's order.
-QStringList TrimmedColumn(db::Connection &connection, const QString &sql);
 
 } // namespace desk::gate

@@ -1,6 +1,8 @@
 #include "desk/records/release_records.h"
 
 #include "desk/base/own_transaction.h"
+#include "desk/base/row_list.h"
+#include "desk/base/text_column.h"
 
 #include "platform/core/text.h"
 #include "platform/db/connection.h"
@@ -12,11 +14,16 @@ namespace desk::gate {
 
 namespace {
 
-// The releases that are open, as a condition on the master's PRId. Written
-// with the terms of the lines' partial index, so that it reads only the
-// returnable lines still out.
-const QString IsOpen = QStringLiteral(
-    "PRId IN (SELECT PRId FROM PropertyRelease_Details WHERE PRReturnable = 1 AND PRReturnDate IS NULL)");
+// A line is still out while it is returnable and not returned.
+const MasterAndLines Releases{QStringLiteral("PropertyRelease_Master"),
+                              QStringLiteral("PropertyRelease_Details"),
+                              QStringLiteral("PRId"),
+                              QStringLiteral("DateOut"),
+                              QStringLiteral("TimeOut"),
+                              QStringLiteral("PRReturnable = 1 AND PRReturnDate IS NULL")};
+
+// The releases that are open: a returnable line is still out.
+const QString IsOpen = HasLineStillOut(Releases);
 
 const QString MasterColumns = QStringLiteral(
     "BearerIDNo, BearerName, BearerCompany, EmpNo, EmpName, EmpDept, KeyedBy, DateOut, TimeOut");
@@ -71,26 +78,9 @@ std::map<int, Return> RecordedReturns(db::Connection &connection, qint64 release
 
 } // namespace
 
-QString ReleasesInRange(bool notReturned)
-{
-    return notReturned ? QStringLiteral("SELECT * FROM PropertyRelease_Master m WHERE DateOut BETWEEN ? AND ? AND "
-                                        "EXISTS (SELECT 1 FROM PropertyRelease_Details d WHERE d.PRId = m.PRId AND "
-                                        "d.PRReturnable = 1 AND d.PRReturnDate IS NULL) ORDER BY DateOut, TimeOut, "
-                                        "PRId")
-                       : QStringLiteral("SELECT * FROM PropertyRelease_Master WHERE DateOut BETWEEN ? AND ? "
-                                        "ORDER BY DateOut, TimeOut, PRId");
-}
+QString ReleasesInRange(bool notReturned) { return MastersInRange(Releases, notReturned); }
 
-QString ReleasedLinesInRange(bool notReturned)
-{
-    // Only the lines of the releases the range chooses.
-    const QString inRange = QStringLiteral("SELECT PRId FROM PropertyRelease_Master WHERE DateOut BETWEEN ? AND ?");
-    return (notReturned ? QStringLiteral("SELECT * FROM PropertyRelease_Details WHERE PRReturnable = 1 AND "
-                                         "PRReturnDate IS NULL AND PRId IN (%1) ORDER BY PRId, LineNo")
-                        : QStringLiteral("SELECT * FROM PropertyRelease_Details WHERE PRId IN (%1) ORDER BY PRId, "
-                                         "LineNo"))
-        .arg(inRange);
-}
+QString ReleasedLinesInRange(bool notReturned) { return LinesInRange(Releases, notReturned); }
 
 QString OpenReleases(const QString &columns)
 {
@@ -178,22 +168,18 @@ qint64 SaveRelease(db::Connection &connection, qint64 releaseId, const ReleaseMa
 
 QStringList OpenReleaseBearerIds(db::Connection &connection)
 {
-    return TrimmedColumn(connection, DistinctOfOpen("BearerIDNo"));
+    return TrimmedTextColumn(connection, DistinctOfOpen("BearerIDNo"));
 }
 
 QStringList OpenReleaseEmployeeNumbers(db::Connection &connection)
 {
-    return TrimmedColumn(connection, DistinctOfOpen("EmpNo"));
+    return TrimmedTextColumn(connection, DistinctOfOpen("EmpNo"));
 }
 
 std::vector<QDate> OpenReleaseDates(db::Connection &connection)
 {
-    db::Recordset rs;
-    rs.Open(DistinctOfOpen("DateOut"), {}, connection, db::CursorType::ForwardOnly, db::LockType::ReadOnly);
-    std::vector<QDate> days;
-    for (; !rs.Eof(); rs.MoveNext())
-        days.push_back(rs.Field(0).toDate());
-    return days;
+    return RowList(connection, DistinctOfOpen("DateOut"), {},
+                   [](const db::Recordset &rs) { return rs.Field(0).toDate(); });
 }
 
 std::optional<OpenRelease> FindOpenRelease(db::Connection &connection, const OpenReleaseChoice &choice)
@@ -218,21 +204,18 @@ std::optional<OpenRelease> FindOpenRelease(db::Connection &connection, const Ope
 
 std::vector<ReturnableLine> ReturnableLines(db::Connection &connection, qint64 releaseId)
 {
-    db::Recordset rs;
-    rs.Open(ReturnableLinesOfRelease, {releaseId}, connection, db::CursorType::ForwardOnly, db::LockType::ReadOnly);
-    std::vector<ReturnableLine> lines;
-    for (; !rs.Eof(); rs.MoveNext()) {
+    return RowList(connection, ReturnableLinesOfRelease, {releaseId}, [&](const db::Recordset &rs) {
         const core::Value returnTime = rs.Field(QStringLiteral("PRReturnTime"));
-        lines.push_back({releaseId, int(rs.Field(QStringLiteral("LineNo")).toLong()),
-                         core::Trim(rs.Field(QStringLiteral("Model")).toString()),
-                         core::Trim(rs.Field(QStringLiteral("Description")).toString()),
-                         int(rs.Field(QStringLiteral("Qty")).toLong()),
-                         DayOrInvalid(rs.Field(QStringLiteral("ExpectedReturnDate"))),
-                         DayOrInvalid(rs.Field(QStringLiteral("PRReturnDate"))),
-                         returnTime.isNull() ? QTime() : returnTime.toTime(),
-                         core::Trim(rs.Field(QStringLiteral("Remarks")).toString())});
-    }
-    return lines;
+        return ReturnableLine{releaseId,
+                              int(rs.Field(QStringLiteral("LineNo")).toLong()),
+                              core::Trim(rs.Field(QStringLiteral("Model")).toString()),
+                              core::Trim(rs.Field(QStringLiteral("Description")).toString()),
+                              int(rs.Field(QStringLiteral("Qty")).toLong()),
+                              DayOrInvalid(rs.Field(QStringLiteral("ExpectedReturnDate"))),
+                              DayOrInvalid(rs.Field(QStringLiteral("PRReturnDate"))),
+                              returnTime.isNull() ? QTime() : returnTime.toTime(),
+                              core::Trim(rs.Field(QStringLiteral("Remarks")).toString())};
+    });
 }
 
 void RecordReturns(db::Connection &connection, const std::vector<LineStamp> &lines)

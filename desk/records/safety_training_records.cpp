@@ -2,6 +2,7 @@
 
 #include "desk/records/visitor_records.h"
 
+#include "desk/base/row_list.h"
 #include "desk/base/text_column.h"
 
 #include "platform/core/text.h"
@@ -22,14 +23,6 @@ const QString HasLines = QStringLiteral("EXISTS (SELECT 1 FROM SafetyTraining s 
 const QString HighestLine = QStringLiteral(
     "STIdenNo = ? AND STLineNo = ? AND STLineNo = (SELECT MAX(STLineNo) FROM SafetyTraining WHERE STIdenNo = ?)");
 
-QStringList Ids(db::Connection &connection, const QString &sql)
-{
-    QStringList ids = TextColumn(connection, sql);
-    for (QString &id : ids)
-        id = core::Trim(id);
-    return ids;
-}
-
 TrainingVisitor VisitorOf(const db::Recordset &rs)
 {
     return {core::Trim(rs.Field(QStringLiteral("Name")).toString()),
@@ -47,13 +40,13 @@ void WriteHeader(db::Connection &connection, const TrainingEntry &entry)
 
 QStringList VisitorIds(db::Connection &connection)
 {
-    return Ids(connection, QStringLiteral("SELECT DISTINCT Id FROM Master ORDER BY Id"));
+    return TrimmedTextColumn(connection, QStringLiteral("SELECT DISTINCT Id FROM Master ORDER BY Id"));
 }
 
 QStringList TrainedVisitorIds(db::Connection &connection)
 {
-    return Ids(connection, QStringLiteral("SELECT DISTINCT m.Id FROM Master m WHERE ") + HasLines +
-                               QStringLiteral(" ORDER BY m.Id"));
+    return TrimmedTextColumn(connection, QStringLiteral("SELECT DISTINCT m.Id FROM Master m WHERE ") + HasLines +
+                                             QStringLiteral(" ORDER BY m.Id"));
 }
 
 std::optional<TrainingVisitor> FindTrainingVisitor(db::Connection &connection, const QString &id, bool withLines)
@@ -70,15 +63,13 @@ std::optional<TrainingVisitor> FindTrainingVisitor(db::Connection &connection, c
 
 std::vector<TrainingLine> TrainingLines(db::Connection &connection, const QString &id)
 {
-    db::Recordset rs;
-    rs.Open(QStringLiteral("SELECT STLineNo, STDate, STExpiryDate, STRemarks FROM SafetyTraining "
-                           "WHERE STIdenNo = ? ORDER BY STLineNo"),
-            {id}, connection, db::CursorType::ForwardOnly, db::LockType::ReadOnly);
-    std::vector<TrainingLine> lines;
-    for (; !rs.Eof(); rs.MoveNext())
-        lines.push_back({int(rs.Field(0).toLong()), rs.Field(1).toDate(), rs.Field(2).toDate(),
-                         core::Trim(rs.Field(3).toString())});
-    return lines;
+    return RowList(connection,
+                   QStringLiteral("SELECT STLineNo, STDate, STExpiryDate, STRemarks FROM SafetyTraining "
+                                  "WHERE STIdenNo = ? ORDER BY STLineNo"),
+                   {id}, [](const db::Recordset &rs) {
+                       return TrainingLine{int(rs.Field(0).toLong()), rs.Field(1).toDate(), rs.Field(2).toDate(),
+                                           core::Trim(rs.Field(3).toString())};
+                   });
 }
 
 std::optional<int> NextLineNo(db::Connection &connection, const QString &id)

@@ -2,6 +2,8 @@
 
 #include "desk/records/gate_statements.h"
 
+#include "desk/base/text_column.h"
+
 #include "platform/core/runtime_error.h"
 #include "platform/core/text.h"
 #include "platform/db/connection.h"
@@ -181,14 +183,14 @@ QString DistinctOf(const char *column, bool finished)
 
 QStringList FreeBadges(db::Connection &connection)
 {
-    return TrimmedColumn(connection, QStringLiteral("SELECT badge_no FROM Badge WHERE badge_no NOT IN "
-                                                    "(SELECT Badge FROM Registration) ORDER BY badge_no"));
+    return TrimmedTextColumn(connection, QStringLiteral("SELECT badge_no FROM Badge WHERE badge_no NOT IN "
+                                                        "(SELECT Badge FROM Registration) ORDER BY badge_no"));
 }
 
 QStringList BadgesInside(db::Connection &connection)
 {
-    return TrimmedColumn(connection, QStringLiteral("SELECT BadgeNo FROM VehicleRegistration WHERE ") + IsOpen +
-                                         QStringLiteral(" AND BadgeNo IS NOT NULL ORDER BY BadgeNo"));
+    return TrimmedTextColumn(connection, QStringLiteral("SELECT BadgeNo FROM VehicleRegistration WHERE ") + IsOpen +
+                                             QStringLiteral(" AND BadgeNo IS NOT NULL ORDER BY BadgeNo"));
 }
 
 bool BadgeHeld(db::Connection &connection, const QString &badge, const QString &exceptIdNo)
@@ -319,10 +321,15 @@ bool HasOpenEntry(db::Connection &connection, const QString &idNo)
     return Exists(connection, QStringLiteral("SELECT 1 FROM VehicleRegistration WHERE IDNo = ? AND ") + IsOpen, {idNo});
 }
 
+bool HasAnyRow(db::Connection &connection, const QString &idNo)
+{
+    return Exists(connection, QStringLiteral("SELECT 1 FROM VehicleRegistration WHERE IDNo = ?"), {idNo});
+}
+
 QStringList OpenEntryIds(db::Connection &connection)
 {
-    return TrimmedColumn(connection, QStringLiteral("SELECT DISTINCT IDNo FROM VehicleRegistration WHERE ") + IsOpen +
-                                         QStringLiteral(" AND Date_In IS NOT NULL ORDER BY IDNo"));
+    return TrimmedTextColumn(connection, QStringLiteral("SELECT DISTINCT IDNo FROM VehicleRegistration WHERE ") +
+                                             IsOpen + QStringLiteral(" AND Date_In IS NOT NULL ORDER BY IDNo"));
 }
 
 VehicleOutcome SaveNewEntry(db::Connection &connection, const VehicleValues &entry,
@@ -421,7 +428,7 @@ VehicleOutcome DeleteVisit(db::Connection &connection, qint64 vrId, bool finishe
                            {vrId}));
     if (outcome != VehicleOutcome::Saved)
         return outcome;
-    remaining = Exists(connection, QStringLiteral("SELECT 1 FROM VehicleRegistration WHERE IDNo = ?"), {idNo});
+    remaining = HasAnyRow(connection, idNo);
     transaction.Commit();
     return outcome;
 }

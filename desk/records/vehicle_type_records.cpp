@@ -16,11 +16,7 @@ void OpenVehicleTypeRows(db::Recordset &rs, db::Connection &connection)
 
 QStringList VehicleTypes(db::Connection &connection)
 {
-    QStringList codes = TextColumn(connection,
-                                   QStringLiteral("SELECT VehicleType FROM preVehicleType ORDER BY VehicleType"));
-    for (QString &code : codes)
-        code = core::Trim(code);
-    return codes;
+    return TrimmedTextColumn(connection, QStringLiteral("SELECT VehicleType FROM preVehicleType ORDER BY VehicleType"));
 }
 
 std::optional<VehicleType> FindVehicleType(db::Connection &connection, const QString &code)

@@ -1,5 +1,7 @@
 #include "desk/records/visitor_category_records.h"
 
+#include "platform/db/connection.h"
+
 namespace desk::visitors {
 
 namespace {
@@ -30,6 +32,13 @@ Category CategoryList::Current() const
 void CategoryList::Add(const Category &category)
 {
     copy_.Add({{Code, category.code}, {Description, category.description}, {Flag, category.training ? 1 : 0}});
+}
+
+bool CategoryExists(db::Connection &connection, const QString &code)
+{
+    return !connection
+                .ExecuteScalar(QStringLiteral("SELECT 1 FROM preVisitorCategory WHERE Visitor_Category = ?"), {code})
+                .isNull();
 }
 
 void CategoryList::UpdateCurrent(const QString &description, bool training)

@@ -39,4 +39,8 @@ private:
     RecordCopy copy_;
 };
 
+// Whether a category of this code is stored, compared as the database
+// compares text. Errors pass to the caller.
+bool CategoryExists(db::Connection &connection, const QString &code);
+
 } // namespace desk::visitors

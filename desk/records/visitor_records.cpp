@@ -39,6 +39,11 @@ DeleteBlock WhyNotDeletable(db::Connection &connection, const QString &id)
     return DeleteBlock::None;
 }
 
+bool HasVisitor(db::Connection &connection, const QString &id)
+{
+    return !connection.ExecuteScalar(QStringLiteral("SELECT 1 FROM Master WHERE Id = ?"), {id}).isNull();
+}
+
 void WriteVisitor(db::Connection &connection, const Visitor &visitor)
 {
     if (connection.Execute(QStringLiteral("UPDATE Master SET Name = ?, Company = ?, contact = ? WHERE Id = ?"),

@@ -47,6 +47,9 @@ private:
 enum class DeleteBlock { None, OnSite, BlackListed };
 DeleteBlock WhyNotDeletable(db::Connection &connection, const QString &id);
 
+// Whether Master holds a row under the number exactly.
+bool HasVisitor(db::Connection &connection, const QString &id);
+
 // Writes the visitor's name, company and contact into the row stored under
 // the number (exactly), else adds a row: the black-list entry and the
 // safety-training line keep the visitor they name.
