@@ -18,11 +18,11 @@ qint64 CountQueryRows(const QString &sql, const db::Params &params)
     return rs.RecordCount();
 }
 
-bool VisitorCategoryExists(const QString &category) { return visitors::CategoryExists(DbConnection(), category); }
+bool VisitorCategoryExists(const QString &category) { return records::CategoryExists(DbConnection(), category); }
 
 bool RecordExists(const core::Value &value, const QString &table, const QString &column)
 {
-    return Trapped(false, [&] { return ColumnHolds(DbConnection(), table, column, value.toString()); });
+    return Trapped(false, [&] { return records::ColumnHolds(DbConnection(), table, column, value.toString()); });
 }
 
 bool DistinctValueExists(const QString &table, const QString &column, const QString &value)
@@ -33,7 +33,7 @@ bool DistinctValueExists(const QString &table, const QString &column, const QStr
 bool ShowIcPhotoEnabled()
 {
     return Trapped(false, [] {
-        const std::optional<DeviceSetting> setting = ReadDeviceSetup(DbConnection());
+        const std::optional<records::DeviceSetting> setting = records::ReadDeviceSetup(DbConnection());
         return setting && setting->showPhoto;
     });
 }
@@ -43,7 +43,7 @@ void DeletePendingItemDeclaration(const core::Value &idNumber)
     Trapped([&] {
         // A Null number names no declaration.
         if (!idNumber.isNull())
-            gate::DeletePendingDeclaration(DbConnection(), idNumber.toString());
+            records::DeletePendingDeclaration(DbConnection(), idNumber.toString());
     });
 }
 

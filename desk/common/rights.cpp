@@ -9,16 +9,16 @@ namespace desk {
 
 namespace {
 
-bool ReadRight(AccountRight right, const QString &userId)
+bool ReadRight(records::AccountRight right, const QString &userId)
 {
-    return Trapped(false, [&] { return HasRight(DbConnection(), userId, right); });
+    return Trapped(false, [&] { return records::HasRight(DbConnection(), userId, right); });
 }
 
 } // namespace
 
-bool CanModify(const QString &userId) { return ReadRight(AccountRight::Modify, userId); }
+bool CanModify(const QString &userId) { return ReadRight(records::AccountRight::Modify, userId); }
 
-bool CanDelete(const QString &userId) { return ReadRight(AccountRight::Delete, userId); }
+bool CanDelete(const QString &userId) { return ReadRight(records::AccountRight::Delete, userId); }
 
 bool MayStartEntry(RecordMode mode, const QString &userId)
 {

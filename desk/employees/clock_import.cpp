@@ -51,36 +51,37 @@ Verdict Register(db::Connection &connection, const ClockRecord &record, const QS
     const QString &staff = *record.staffNo;
     const QTime time = ParseClockText(*record.time);
     const QString mode = *record.mode;
-    const std::vector<TrackingRow> rows = DayRows(connection, staff, today);
+    const std::vector<records::TrackingRow> rows = records::DayRows(connection, staff, today);
     QTime latest;
     bool breakDone = false;
-    for (const TrackingRow &row : rows) {
+    for (const records::TrackingRow &row : rows) {
         for (const core::Value *t : {&row.timeOut, &row.timeIn})
             if (!t->isNull() && (!latest.isValid() || t->toTime() > latest))
                 latest = t->toTime();
-        breakDone = breakDone || (row.trackingCode == BreakCode && !row.timeIn.isNull() && !row.timeOut.isNull());
+        breakDone = breakDone ||
+                    (row.trackingCode == records::BreakCode && !row.timeIn.isNull() && !row.timeOut.isNull());
     }
     if (latest.isValid() && time <= latest)
         return Verdict::Done;
-    if (mode == BreakCode && breakDone)
+    if (mode == records::BreakCode && breakDone)
         return Verdict::Rejected;
     if (rows.empty() || !rows.back().timeIn.isNull()) {
-        InsertTimeOut(connection, staff, today, time, mode, core::Value());
+        records::InsertTimeOut(connection, staff, today, time, mode, core::Value());
         return Verdict::Registered;
     }
-    const TrackingRow &last = rows.back();
+    const records::TrackingRow &last = rows.back();
     const QTime out = last.timeOut.toTime();
     if (time.hour() == out.hour() && time.minute() <= out.minute() + 5)
         return Verdict::Rejected; // a second punch within the same few minutes
     const std::optional<Lateness> late = CalcBreakLateness(time, out, allowed);
-    CompleteRow(connection, last.erid, time, userId, late ? late->Text() : QStringLiteral(""));
+    records::CompleteRow(connection, last.erid, time, userId, late ? late->Text() : QStringLiteral(""));
     return Verdict::Registered;
 }
 
 bool Usable(const ClockRecord &r, const QDate &today)
 {
     return r.date && r.time && r.staffNo && r.mode && *r.date == today && !r.time->isEmpty() && !r.staffNo->isEmpty() &&
-           (*r.mode == BreakCode || *r.mode == ExitPermitCode);
+           (*r.mode == records::BreakCode || *r.mode == records::ExitPermitCode);
 }
 
 // Adds the lines at the end of the reject file (made owner-only when new),

@@ -48,7 +48,7 @@ QString ImportFilePath() { return core::ProgramFile(QStringLiteral("employee.xls
 bool ExportEmployees(db::Connection &connection, const QString &path)
 {
     db::Recordset rs;
-    OpenEveryEmployee(rs, connection);
+    records::OpenEveryEmployee(rs, connection);
     if (rs.Eof())
         return false;
     std::array<ExcelFile::Kind, Columns.size()> kinds;
@@ -106,19 +106,19 @@ void ImportEmployees(db::Connection &connection, const spreadsheet::Table &sheet
         const QString number = read(2);
         if (number.isEmpty())
             continue;
-        EmployeeRecord employee{number,
-                                core::Trim(read(1)),
-                                core::Trim(read(0)),
-                                core::Trim(read(3)),
-                                core::Trim(read(4)),
-                                core::Trim(read(5)),
-                                core::Trim(read(6)),
-                                core::Trim(read(7))};
-        if (EmployeeExists(connection, number)) {
+        records::EmployeeRecord employee{number,
+                                         core::Trim(read(1)),
+                                         core::Trim(read(0)),
+                                         core::Trim(read(3)),
+                                         core::Trim(read(4)),
+                                         core::Trim(read(5)),
+                                         core::Trim(read(6)),
+                                         core::Trim(read(7))};
+        if (records::EmployeeExists(connection, number)) {
             employee.empName = read(1); // an update keeps the name as read
-            UpdateEmployee(connection, employee);
+            records::UpdateEmployee(connection, employee);
         } else {
-            InsertEmployee(connection, employee);
+            records::InsertEmployee(connection, employee);
         }
     }
     transaction.Commit();

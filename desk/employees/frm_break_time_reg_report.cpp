@@ -84,7 +84,8 @@ void FrmBreakTimeRegReport::Appcombo_Click()
         ShowRange(!optAll.Value());
         if (Appcombo.ListIndex() < 0)
             return;
-        for (const QString &value : ReportFieldValues(DbConnection(), ReportField(Appcombo.ListIndex()))) {
+        for (const QString &value :
+             records::ReportFieldValues(DbConnection(), records::ReportField(Appcombo.ListIndex()))) {
             ComboAppFrom.AddItem(value);
             ComboAppTo.AddItem(value);
         }
@@ -109,7 +110,7 @@ void FrmBreakTimeRegReport::CmdOK_Click()
             Warn(QStringLiteral("Invalid Range!"));
             return DTPTo.SetFocus();
         }
-        std::optional<ValueRange> range;
+        std::optional<records::ValueRange> range;
         if (chkAddPmter.Value() == 1 && optRange.Value() && Appcombo.ListIndex() >= 0) {
             for (forms::ComboBox *end : {&ComboAppFrom, &ComboAppTo}) {
                 if (end->ListIndex() < 0) {
@@ -123,10 +124,11 @@ void FrmBreakTimeRegReport::CmdOK_Click()
                 Warn(QStringLiteral("Invalid Range!"));
                 return ComboAppTo.SetFocus();
             }
-            range = ValueRange{ReportField(Appcombo.ListIndex()), ComboAppFrom.Text(), ComboAppTo.Text()};
+            range = records::ValueRange{records::ReportField(Appcombo.ListIndex()), ComboAppFrom.Text(),
+                                        ComboAppTo.Text()};
         }
         db::Recordset rows;
-        OpenBreakTimeRows(rows, DbConnection(), DTPFrom.Value(), DTPTo.Value(), range);
+        records::OpenBreakTimeRows(rows, DbConnection(), DTPFrom.Value(), DTPTo.Value(), range);
         report::RecordsetSource source(rows);
         report::Design design = BreakTimeDate();
         design.SetDataSource(&source);

@@ -189,7 +189,7 @@ void FrmBreakTimeRegistration::LoadLunchTab()
         lblDate.SetCaption(DateLabel(core::Today()));
         txtKeyedBy.SetText(CurrentSession().CurrentUserId);
         cmdOK.SetEnabled(false);
-        for (const QString &number : EmployeeNumbers(DbConnection()))
+        for (const QString &number : records::EmployeeNumbers(DbConnection()))
             cboEmpID.AddItem(number);
         if (SSTab1.Tab() != 0)
             SSTab1.SetTab(0);
@@ -211,7 +211,7 @@ void FrmBreakTimeRegistration::InitExitTab()
         lblDate_Exit.SetCaption(DateLabel(core::Today()));
         txtKeyedBy_Exit.SetText(CurrentSession().CurrentUserId);
         cmdOK_Exit.SetEnabled(false);
-        for (const QString &number : EmployeeNumbers(DbConnection()))
+        for (const QString &number : records::EmployeeNumbers(DbConnection()))
             cboEmpID_Exit.AddItem(number);
     });
 }
@@ -233,9 +233,9 @@ void FrmBreakTimeRegistration::LookupBreak()
         const QDate day = core::Today();
         lblDate.SetCaption(DateLabel(day));
         lookedUp_ = number;
-        if (const std::optional<core::Value> name = EmployeeName(DbConnection(), number))
+        if (const std::optional<core::Value> name = records::EmployeeName(DbConnection(), number))
             txtEmpName.SetText(name->toString());
-        const std::optional<TrackingRow> row = FirstBreak(DbConnection(), number, day);
+        const std::optional<records::TrackingRow> row = records::FirstBreak(DbConnection(), number, day);
         lblLatePenalty.SetVisible(false);
         lblLatePenalty2.SetVisible(false);
         if (!row) {
@@ -283,12 +283,12 @@ void FrmBreakTimeRegistration::cmdOK_Click()
         // then asks about that employee's break as the boxes now show it.
         if (number != lookedUp_)
             LookupBreak();
-        if (!EmployeeExists(DbConnection(), number)) {
+        if (!records::EmployeeExists(DbConnection(), number)) {
             Warn(QStringLiteral("Employee Number Not Found!"));
             return cboEmpID.SetFocus();
         }
         const QDate day = core::Today();
-        const std::optional<TrackingRow> row = FirstBreak(DbConnection(), number, day);
+        const std::optional<records::TrackingRow> row = records::FirstBreak(DbConnection(), number, day);
         // The break changed since it was shown (another desk, midnight): show it as it is.
         if (row.has_value() != TimeOutRecorded || (row && !row->timeIn.isNull()))
             return LookupBreak();
@@ -304,7 +304,8 @@ void FrmBreakTimeRegistration::cmdOK_Click()
         }
         const QString keyedBy = CurrentSession().CurrentUserId;
         if (!row) {
-            InsertTimeOut(DbConnection(), number, day, ParseClockText(txtTimeOut.Text()), BreakCode, keyedBy);
+            records::InsertTimeOut(DbConnection(), number, day, ParseClockText(txtTimeOut.Text()), records::BreakCode,
+                                   keyedBy);
         } else {
             const QTime in = ParseClockText(txtTimeIn.Text());
             const std::optional<Lateness> late = CalcBreakLateness(in, row->timeOut.toTime(), ReadBreakDuration());
@@ -312,7 +313,8 @@ void FrmBreakTimeRegistration::cmdOK_Click()
             lblLatePenalty2.SetVisible(late.has_value());
             if (late)
                 lblLatePenalty2.SetCaption(late->Text());
-            CompleteRow(DbConnection(), row->erid, in, keyedBy, late ? core::Value(late->Text()) : core::Value());
+            records::CompleteRow(DbConnection(), row->erid, in, keyedBy,
+                                 late ? core::Value(late->Text()) : core::Value());
         }
         LookupBreak();
     });
@@ -328,9 +330,10 @@ void FrmBreakTimeRegistration::LookupExitPermit()
         const QDate day = core::Today();
         lblDate_Exit.SetCaption(DateLabel(day));
         lookedUpExit_ = number;
-        if (const std::optional<core::Value> name = EmployeeName(DbConnection(), number))
+        if (const std::optional<core::Value> name = records::EmployeeName(DbConnection(), number))
             txtEmpName_Exit.SetText(name->toString());
-        const std::optional<TrackingRow> permit = LatestRow(DbConnection(), number, day, ExitPermitCode);
+        const std::optional<records::TrackingRow> permit = records::LatestRow(DbConnection(), number, day,
+                                                                              records::ExitPermitCode);
         ExitRecordId = permit ? permit->erid : 0;
         txtTimeIn_Exit.SetText(QString());
         txtTimeOut_Exit.SetText(QString());
@@ -366,28 +369,29 @@ void FrmBreakTimeRegistration::cmdOK_Exit_Click()
         }
         if (number != lookedUpExit_)
             return LookupExitPermit();
-        if (!EmployeeExists(DbConnection(), number)) {
+        if (!records::EmployeeExists(DbConnection(), number)) {
             Warn(QStringLiteral("Employee Number Not Found!"));
             return cboEmpID_Exit.SetFocus();
         }
         const QDate day = core::Today();
         // Looked up again for the number in the box: the permit shown may
         // have been closed or opened elsewhere since.
-        const std::optional<TrackingRow> permit = LatestRow(DbConnection(), number, day, ExitPermitCode);
+        const std::optional<records::TrackingRow> permit = records::LatestRow(DbConnection(), number, day,
+                                                                              records::ExitPermitCode);
         const bool open = permit && permit->timeIn.isNull();
         if (open != ExitTimeOutRecorded)
             return LookupExitPermit();
         const QString keyedBy = txtKeyedBy_Exit.Text();
         if (!open) {
-            InsertTimeOut(DbConnection(), number, day, ParseClockText(txtTimeOut_Exit.Text()), ExitPermitCode, keyedBy,
-                          txtPurpose_Exit.Text(), txtApprove_Exit.Text());
+            records::InsertTimeOut(DbConnection(), number, day, ParseClockText(txtTimeOut_Exit.Text()),
+                                   records::ExitPermitCode, keyedBy, txtPurpose_Exit.Text(), txtApprove_Exit.Text());
         } else {
             // A return is asked for, as on the Lunch tab: a second click on
             // Save just after the time-out must not record one.
             if (!Ask(QStringLiteral("Save Time In?")))
                 return;
-            CompleteExitPermit(DbConnection(), permit->erid, ParseClockText(txtTimeIn_Exit.Text()), keyedBy,
-                               txtPurpose_Exit.Text(), txtApprove_Exit.Text());
+            records::CompleteExitPermit(DbConnection(), permit->erid, ParseClockText(txtTimeIn_Exit.Text()), keyedBy,
+                                        txtPurpose_Exit.Text(), txtApprove_Exit.Text());
             forms::MsgBox(QStringLiteral("Record is saving successfully."), forms::vbInformation);
         }
         // Ready for the next scan, and an Enter that follows the save looks

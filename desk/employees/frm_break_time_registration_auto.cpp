@@ -94,7 +94,7 @@ void FrmBreakTimeRegistrationAuto::ShowTodayRegistrations()
         grdEmpRegistration.SetRecordset(nullptr);
         if (today_.IsOpen())
             today_.Close();
-        OpenRegistrationsOfDay(today_, DbConnection(), core::Today());
+        records::OpenRegistrationsOfDay(today_, DbConnection(), core::Today());
         grdEmpRegistration.SetRecordset(&today_);
         for (int column = 0; column < int(std::size(ColumnWidths)); ++column)
             grdEmpRegistration.SetColumnWidth(column, ColumnWidths[column]);

@@ -173,7 +173,7 @@ void FrmEmployeeProfile::employeeOpen()
         [&] {
             if (list_.IsOpen())
                 list_.Close();
-            OpenEmployeeList(list_, DbConnection());
+            records::OpenEmployeeList(list_, DbConnection());
             cboEmpNo.Clear();
             for (qint64 row = 0; row < list_.RecordCount(); ++row)
                 cboEmpNo.AddItem(core::Trim(list_.ValueAt(row, list_.FieldIndex(QStringLiteral("empNo"))).toString()));
@@ -194,7 +194,7 @@ void FrmEmployeeProfile::LoadDepartments()
 {
     Trapped([&] {
         cboDepartment.Clear();
-        for (const QString &code : registration::DepartmentCodes(DbConnection()))
+        for (const QString &code : records::DepartmentCodes(DbConnection()))
             cboDepartment.AddItem(code);
     });
 }
@@ -215,7 +215,7 @@ void FrmEmployeeProfile::LoadDirectoryEmployees()
     });
 }
 
-void FrmEmployeeProfile::ShowEmployee(const EmployeeRecord &e, bool trimName)
+void FrmEmployeeProfile::ShowEmployee(const records::EmployeeRecord &e, bool trimName)
 {
     cboEmpNo.SetText(e.empNo);
     cboEmpName.SetText(trimName ? core::Trim(e.empName) : e.empName);
@@ -278,7 +278,7 @@ void FrmEmployeeProfile::Step(NavigationStep step)
     // Navigation only shows; what it cannot do it leaves undone, silently.
     PassOver([&] {
         if (list_.IsOpen() && Navigate(list_, step))
-            ShowEmployee(EmployeeOf(list_), false);
+            ShowEmployee(records::EmployeeOf(list_), false);
     });
 }
 
@@ -293,7 +293,7 @@ void FrmEmployeeProfile::NumberPick()
             return row[QStringLiteral("empNo")].toString().compare(number, Qt::CaseInsensitive) == 0;
         });
         if ((mode_ == RecordMode::Edit || mode_ == RecordMode::Del) && !list_.Eof())
-            ShowEmployee(EmployeeOf(list_), true);
+            ShowEmployee(records::EmployeeOf(list_), true);
     });
 }
 
@@ -327,10 +327,10 @@ bool FrmEmployeeProfile::ListClosed()
 
 void FrmEmployeeProfile::cmdSave_Click()
 {
-    const EmployeeRecord typed{core::Trim(cboEmpNo.Text()),    core::Trim(cboEmpName.Text()),
-                               core::Trim(txtBadgeNo.Text()),  core::Trim(cboDepartment.Text()),
-                               core::Trim(txtEmail.Text()),    core::Trim(txtHP.Text()),
-                               core::Trim(txtOfficeNo.Text()), txtEmpVehicle.Text()};
+    const records::EmployeeRecord typed{core::Trim(cboEmpNo.Text()),    core::Trim(cboEmpName.Text()),
+                                        core::Trim(txtBadgeNo.Text()),  core::Trim(cboDepartment.Text()),
+                                        core::Trim(txtEmail.Text()),    core::Trim(txtHP.Text()),
+                                        core::Trim(txtOfficeNo.Text()), txtEmpVehicle.Text()};
     if (typed.empNo.contains(QLatin1Char('\'')))
         return void(Refuse(QStringLiteral("Invalid character detected!"), cboEmpNo));
     // A write the database refused stops the save: the entry stays as typed.
@@ -350,7 +350,7 @@ void FrmEmployeeProfile::cmdSave_Click()
     SetMode(RecordMode::Save);
 }
 
-bool FrmEmployeeProfile::NameAndDepartmentGiven(const EmployeeRecord &typed)
+bool FrmEmployeeProfile::NameAndDepartmentGiven(const records::EmployeeRecord &typed)
 {
     if (typed.empName.isEmpty())
         return Refuse(QStringLiteral("Employee Name Be Blank!"), cboEmpName);
@@ -361,30 +361,30 @@ bool FrmEmployeeProfile::NameAndDepartmentGiven(const EmployeeRecord &typed)
     return true;
 }
 
-bool FrmEmployeeProfile::SaveNew(const EmployeeRecord &typed)
+bool FrmEmployeeProfile::SaveNew(const records::EmployeeRecord &typed)
 {
     if (typed.empNo.isEmpty())
         return Refuse(QStringLiteral("Employee Number Cannot Be Blank!"), cboEmpNo);
     if (!NameAndDepartmentGiven(typed))
         return false;
-    if (EmployeeExists(DbConnection(), typed.empNo))
+    if (records::EmployeeExists(DbConnection(), typed.empNo))
         return Refuse(QStringLiteral("Record already Exist."), cboEmpNo);
     if (!Ask(QStringLiteral("Confirm To Save?")))
         return false;
-    InsertEmployee(DbConnection(), typed);
+    records::InsertEmployee(DbConnection(), typed);
     cboEmpNo.AddItem(typed.empNo);
     return true;
 }
 
-bool FrmEmployeeProfile::SaveEdit(const EmployeeRecord &typed)
+bool FrmEmployeeProfile::SaveEdit(const records::EmployeeRecord &typed)
 {
     if (!NameAndDepartmentGiven(typed))
         return false;
-    if (typed.empNo.isEmpty() || !EmployeeExists(DbConnection(), typed.empNo))
+    if (typed.empNo.isEmpty() || !records::EmployeeExists(DbConnection(), typed.empNo))
         return Refuse(QStringLiteral("Record does not Exist."), cboEmpNo);
     if (!Ask(QStringLiteral("Confirm To Update?")))
         return false;
-    if (!UpdateEmployee(DbConnection(), typed))
+    if (!records::UpdateEmployee(DbConnection(), typed))
         return Refuse(QStringLiteral("Record does not Exist."), cboEmpNo);
     return true;
 }
@@ -393,16 +393,16 @@ bool FrmEmployeeProfile::SaveDelete(const QString &number)
 {
     if (ListClosed())
         return false;
-    if (number.isEmpty() || !EmployeeExists(DbConnection(), number)) {
+    if (number.isEmpty() || !records::EmployeeExists(DbConnection(), number)) {
         cboEmpNo.SetEnabled(true);
         return Refuse(QStringLiteral("Record does not Exist."), cboEmpNo);
     }
-    const bool tracking = HasTrackingRows(DbConnection(), number);
+    const bool tracking = records::HasTrackingRows(DbConnection(), number);
     if (!Ask(tracking ? TrackingQuestion : QStringLiteral("Confirm To Delete?"))) {
         cboEmpNo.SetEnabled(true);
         return false;
     }
-    if (!DeleteEmployee(DbConnection(), number, tracking))
+    if (!records::DeleteEmployee(DbConnection(), number, tracking))
         return Refuse(QStringLiteral("Record does not Exist."), cboEmpNo);
     return true;
 }

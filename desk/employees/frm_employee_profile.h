@@ -16,9 +16,11 @@
 
 #include <optional>
 
-namespace desk {
-
+namespace desk::records {
 struct EmployeeRecord;
+}
+
+namespace desk {
 
 // "Employee Profile": the employees, browsed one by one, added, changed or
 // deleted with their break and exit-permit rows. New can fill the name list
@@ -91,7 +93,7 @@ private:
     void LoadDirectoryEmployees();
     void SetMode(RecordMode mode);
     void CloseLists();
-    void ShowEmployee(const EmployeeRecord &employee, bool trimName);
+    void ShowEmployee(const records::EmployeeRecord &employee, bool trimName);
 
     void cmdNew_Click();
     void EditOrDelete(RecordMode mode);
@@ -104,9 +106,9 @@ private:
     void cmdSave_Click();
     // The checks and the write of each mode; false when the save stopped.
     // The name and department checks of a save, then the list's.
-    bool NameAndDepartmentGiven(const EmployeeRecord &typed);
-    bool SaveNew(const EmployeeRecord &typed);
-    bool SaveEdit(const EmployeeRecord &typed);
+    bool NameAndDepartmentGiven(const records::EmployeeRecord &typed);
+    bool SaveNew(const records::EmployeeRecord &typed);
+    bool SaveEdit(const records::EmployeeRecord &typed);
     bool SaveDelete(const QString &number);
     bool ListClosed();
     bool Refuse(const QString &message, forms::Control &focus);

@@ -106,7 +106,7 @@ void frmItemDeclarationOut::Form_Load()
 void frmItemDeclarationOut::LoadLeftBehindIdNumbers()
 {
     cboIdNo.Clear();
-    for (const QString &number : LeftBehindIdNumbers(DbConnection()))
+    for (const QString &number : records::LeftBehindIdNumbers(DbConnection()))
         cboIdNo.AddItem(number);
 }
 
@@ -129,32 +129,32 @@ void frmItemDeclarationOut::FilterDeclarations(Key key, qint64 declarationId)
     if (selectionBusy_)
         return;
     BusyScope busy(selectionBusy_);
-    DeclarationChoice choice;
+    records::DeclarationChoice choice;
     choice.leftBehindOnly = !fromCheckOut_;
     choice.declarationId = declarationId;
     choice.idNumber = cboIdNo.Text();
     switch (key) {
     case Key::IdNumber:
-        choice.key = DeclarationChoice::Key::IdNumber;
+        choice.key = records::DeclarationChoice::Key::IdNumber;
         EmptyCompaniesAndDays();
         break;
     case Key::Company:
-        choice.key = DeclarationChoice::Key::Company;
+        choice.key = records::DeclarationChoice::Key::Company;
         choice.company = core::Trim(cboCompany.Text());
         break;
     case Key::DateIn:
-        choice.key = DeclarationChoice::Key::DateIn;
+        choice.key = records::DeclarationChoice::Key::DateIn;
         choice.dateIn = DayOfShown(cboDateIn.Text());
         break;
     }
-    const std::vector<DeclarationHeader> found = FindDeclarationsToTakeOut(DbConnection(), choice);
+    const std::vector<records::DeclarationHeader> found = records::FindDeclarationsToTakeOut(DbConnection(), choice);
     if (found.empty())
         return;
-    const DeclarationHeader &first = found.front();
+    const records::DeclarationHeader &first = found.front();
     if (declarationId > 0)
         ShowInList(cboIdNo, first.idNumber);
     std::vector<qint64> ids;
-    for (const DeclarationHeader &d : found) {
+    for (const records::DeclarationHeader &d : found) {
         ids.push_back(d.id);
         if (key == Key::IdNumber && !fromCheckOut_) {
             if (!ComboContains(cboCompany, d.company))
@@ -174,7 +174,7 @@ void frmItemDeclarationOut::FilterDeclarations(Key key, qint64 declarationId)
 void frmItemDeclarationOut::PopulateItemDeclarationOutDetails(const std::vector<qint64> &declarationIds)
 {
     lvwItemDeclaration.Clear();
-    for (const LineToTakeOut &line : LinesToTakeOut(DbConnection(), declarationIds))
+    for (const records::LineToTakeOut &line : records::LinesToTakeOut(DbConnection(), declarationIds))
         lvwItemDeclaration.AddItem({QString(), QString::number(line.declarationId), QString::number(line.lineNo),
                                     line.model, line.description, QString::number(line.qty), line.remarks,
                                     ShownDay(line.dateIn), QString(), QString()});
@@ -193,13 +193,13 @@ void frmItemDeclarationOut::cmdOK_Click()
     const bool allTicked = ticks_.AllTicked();
     if (fromCheckOut_ && !allTicked && !Ask(QStringLiteral("Some Item declared NOT taken out. Continue register out?")))
         return;
-    std::optional<CheckOut> checkOut;
+    std::optional<records::CheckOut> checkOut;
     if (fromCheckOut_ && declarationId_ > 0) {
         const QDateTime now = core::Now();
-        checkOut = CheckOut{declarationId_, core::Trim(CurrentSession().CurrentUserId), now.date(),
-                            QTime(now.time().hour(), now.time().minute())};
+        checkOut = records::CheckOut{declarationId_, core::Trim(CurrentSession().CurrentUserId), now.date(),
+                                     QTime(now.time().hour(), now.time().minute())};
     }
-    RecordTakingOut(DbConnection(), checkOut, ticks_.Stamps(column::KeyId, column::RefNo));
+    records::RecordTakingOut(DbConnection(), checkOut, ticks_.Stamps(column::KeyId, column::RefNo));
     if (fromCheckOut_) {
         Unload();
         return;

@@ -20,8 +20,8 @@ SearchSetup DeclaredItems()
              {QStringLiteral("Date In"), QStringLiteral("DateIn"), Kind::Day},
              {QStringLiteral("All (Item Declared NOT Taken Out)"), QString(), Kind::All}},
             // Only what the list shows and the search narrows by.
-            DeclarationsWithItemsLeftBehind(QStringLiteral("IDId, IDNo, Name, Company, DateIn, TimeIn")),
-            LinesOfDeclaration,
+            records::DeclarationsWithItemsLeftBehind(QStringLiteral("IDId, IDNo, Name, Company, DateIn, TimeIn")),
+            records::LinesOfDeclaration,
             {{QStringLiteral("Key ID"), 0, QStringLiteral("IDId")},
              {QStringLiteral("Identification #"), 2469, QStringLiteral("IDNo")},
              {QStringLiteral("Name"), 3704, QStringLiteral("Name")},

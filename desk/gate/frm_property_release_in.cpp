@@ -80,13 +80,13 @@ void frmPropertyReleaseIn::Form_Load()
 void frmPropertyReleaseIn::LoadLists()
 {
     cboIdenNo.Clear();
-    for (const QString &id : OpenReleaseBearerIds(DbConnection()))
+    for (const QString &id : records::OpenReleaseBearerIds(DbConnection()))
         cboIdenNo.AddItem(id);
     cboEmpNo.Clear();
-    for (const QString &number : OpenReleaseEmployeeNumbers(DbConnection()))
+    for (const QString &number : records::OpenReleaseEmployeeNumbers(DbConnection()))
         cboEmpNo.AddItem(number);
     cboDateRelease.Clear();
-    for (const QDate &day : OpenReleaseDates(DbConnection()))
+    for (const QDate &day : records::OpenReleaseDates(DbConnection()))
         cboDateRelease.AddItem(ShownDay(day));
 }
 
@@ -96,7 +96,7 @@ void frmPropertyReleaseIn::Choose(forms::ComboBox &box)
     if (text.isEmpty())
         return;
     Trapped([&] {
-        using Key = OpenReleaseChoice::Key;
+        using Key = records::OpenReleaseChoice::Key;
         if (&box == &cboDateRelease)
             ShowOpenRelease({Key::DateOut, {}, DayOfShown(text), 0});
         else
@@ -104,17 +104,17 @@ void frmPropertyReleaseIn::Choose(forms::ComboBox &box)
     });
 }
 
-void frmPropertyReleaseIn::ShowOpenRelease(const OpenReleaseChoice &choice)
+void frmPropertyReleaseIn::ShowOpenRelease(const records::OpenReleaseChoice &choice)
 {
     if (busy_)
         return;
     // Setting the three lists below picks their entries, which must not start
     // another showing.
     BusyScope busy(busy_);
-    const std::optional<OpenRelease> release = FindOpenRelease(DbConnection(), choice);
+    const std::optional<records::OpenRelease> release = records::FindOpenRelease(DbConnection(), choice);
     if (!release)
         return;
-    const ReleaseMaster &m = release->master;
+    const records::ReleaseMaster &m = release->master;
     txtName.SetText(m.bearerName);
     txtCompany.SetText(m.bearerCompany);
     ShowInList(cboDateRelease, ShownDay(m.dateOut));
@@ -127,9 +127,9 @@ void frmPropertyReleaseIn::ShowOpenRelease(const OpenReleaseChoice &choice)
 
 void frmPropertyReleaseIn::PopulatePropertyReleaseDetails(qint64 releaseId)
 {
-    const std::vector<ReturnableLine> lines = ReturnableLines(DbConnection(), releaseId);
+    const std::vector<records::ReturnableLine> lines = records::ReturnableLines(DbConnection(), releaseId);
     lvwPropertyDetail.Clear();
-    for (const ReturnableLine &line : lines) {
+    for (const records::ReturnableLine &line : lines) {
         const int row = lvwPropertyDetail.AddItem({QString(), QString::number(line.releaseId),
                                                    QString::number(line.lineNo), line.model, line.description,
                                                    QString::number(line.qty), ShownDay(line.expectedReturn),
@@ -144,12 +144,12 @@ void frmPropertyReleaseIn::cmdSearch_Click()
     frmPRSearch search;
     forms::ShowModal(search, this);
     if (search.ItemSelected())
-        ShowOpenRelease({OpenReleaseChoice::Key::ReleaseId, {}, {}, search.PropertyReleaseID()});
+        ShowOpenRelease({records::OpenReleaseChoice::Key::ReleaseId, {}, {}, search.PropertyReleaseID()});
 }
 
 void frmPropertyReleaseIn::cmdSave_Click()
 {
-    RecordReturns(DbConnection(), ticks_.Stamps(column::KeyId, column::LineNo));
+    records::RecordReturns(DbConnection(), ticks_.Stamps(column::KeyId, column::LineNo));
     if (ticks_.AllTicked())
         ResetReturnWindow();
 }

@@ -10,9 +10,11 @@
 #include "platform/forms/text_box.h"
 #include "platform/forms/window.h"
 
-namespace desk::gate {
-
+namespace desk::records {
 struct OpenReleaseChoice;
+}
+
+namespace desk::gate {
 
 // "Property Release (Return Tracking)": the returnable lines of one open
 // release, ticked as they come back. The release is found by its day, its
@@ -58,7 +60,7 @@ private:
     void LayOut();
     void LoadLists();
     void Choose(forms::ComboBox &box);
-    void ShowOpenRelease(const OpenReleaseChoice &choice);
+    void ShowOpenRelease(const records::OpenReleaseChoice &choice);
     void cmdSearch_Click();
     void cmdSave_Click();
     void ResetReturnWindow();

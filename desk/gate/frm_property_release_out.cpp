@@ -104,8 +104,8 @@ void frmPropertyReleaseOut::Form_Load()
             LoadEmployeeNumbers();
         }
         if (wayIn_ != WayIn::None)
-            if (const std::optional<qint64> release = FindReleaseOfTheDay(DbConnection(), key_,
-                                                                          wayIn_ == WayIn::Requester, core::Today())) {
+            if (const std::optional<qint64> release = records::FindReleaseOfTheDay(
+                    DbConnection(), key_, wayIn_ == WayIn::Requester, core::Today())) {
                 currentRelease_ = *release;
                 PopulatePropertyReleaseItem(currentRelease_);
             }
@@ -119,13 +119,13 @@ void frmPropertyReleaseOut::Form_Load()
 void frmPropertyReleaseOut::LoadEmployeeNumbers()
 {
     cboEmpNo.Clear();
-    for (const QString &number : EmployeeNumbersHighestFirst(DbConnection()))
+    for (const QString &number : records::EmployeeNumbersHighestFirst(DbConnection()))
         cboEmpNo.AddItem(number);
 }
 
 void frmPropertyReleaseOut::LookupEmployee(const QString &employeeNumber)
 {
-    if (const auto employee = FindEmployeeNameAndDepartment(DbConnection(), employeeNumber)) {
+    if (const auto employee = records::FindEmployeeNameAndDepartment(DbConnection(), employeeNumber)) {
         txtEmpName.SetText(employee->name);
         txtDept.SetText(employee->department);
     }
@@ -133,18 +133,18 @@ void frmPropertyReleaseOut::LookupEmployee(const QString &employeeNumber)
 
 void frmPropertyReleaseOut::PopulatePropertyReleaseItem(qint64 releaseId)
 {
-    const std::optional<StoredRelease> release = LoadRelease(DbConnection(), releaseId);
+    const std::optional<records::StoredRelease> release = records::LoadRelease(DbConnection(), releaseId);
     if (!release)
         return;
     lvwPropertyDetail.Clear();
-    const ReleaseMaster &m = release->master;
+    const records::ReleaseMaster &m = release->master;
     txtIdentification.SetText(m.bearerIdNo);
     txtCompany.SetText(m.bearerCompany);
     txtName.SetText(m.bearerName);
     cboEmpNo.SetText(m.empNo);
     txtDept.SetText(m.empDept);
     txtEmpName.SetText(m.empName);
-    for (const StoredReleaseLine &line : release->lines) {
+    for (const records::StoredReleaseLine &line : release->lines) {
         const bool returnable = line.expectedReturn.isValid();
         lvwPropertyDetail.AddItem({QString::number(line.lineNo), line.model, line.description,
                                    QString::number(line.qty), line.remarks,
@@ -230,16 +230,16 @@ void frmPropertyReleaseOut::cmdSave_Click()
     if (currentRelease_ != 0 && lvwPropertyDetail.ListCount() == 0 &&
         !MayStartEntry(RecordMode::Del, core::Trim(CurrentSession().CurrentUserId)))
         return;
-    const ReleaseMaster master{core::Trim(txtIdentification.Text()),
-                               core::Trim(txtName.Text()),
-                               core::Trim(txtCompany.Text()),
-                               core::Trim(cboEmpNo.Text()),
-                               core::Trim(txtEmpName.Text()),
-                               core::Trim(txtDept.Text()),
-                               txtKeyedBy.Text(),
-                               DayOfShown(txtDate.Text()),
-                               TimeOfShown(txtTime.Text())};
-    std::vector<ReleaseLine> lines;
+    const records::ReleaseMaster master{core::Trim(txtIdentification.Text()),
+                                        core::Trim(txtName.Text()),
+                                        core::Trim(txtCompany.Text()),
+                                        core::Trim(cboEmpNo.Text()),
+                                        core::Trim(txtEmpName.Text()),
+                                        core::Trim(txtDept.Text()),
+                                        txtKeyedBy.Text(),
+                                        DayOfShown(txtDate.Text()),
+                                        TimeOfShown(txtTime.Text())};
+    std::vector<records::ReleaseLine> lines;
     for (int row = 0; row < lvwPropertyDetail.ListCount(); ++row) {
         auto text = [&](int column) { return lvwPropertyDetail.SubItem(row, column); };
         const bool returnable = text(release_column::Returnable) == QLatin1String("Yes") &&
@@ -251,7 +251,7 @@ void frmPropertyReleaseOut::cmdSave_Click()
                          stored.isEmpty() ? 0 : int(core::Value(stored).toLong())});
     }
     // The release counts as new until its save commits.
-    currentRelease_ = SaveRelease(DbConnection(), currentRelease_, master, lines);
+    currentRelease_ = records::SaveRelease(DbConnection(), currentRelease_, master, lines);
     Unload();
 }
 

@@ -36,7 +36,7 @@ void FrmVehicleReg::LoadIn()
     In.OptionOff_Click();
     In.LoadDefaultPicture();
     SSTab_Vehicle.SetTab(0);
-    const std::optional<DeviceSetting> reader = ReadDeviceSetup(DbConnection());
+    const std::optional<records::DeviceSetting> reader = records::ReadDeviceSetup(DbConnection());
     State.ReaderActive = reader && reader->active;
     State.ReaderPort = reader ? reader->port : QString();
     FillVehicleTypes();
@@ -48,7 +48,7 @@ void FrmVehicleReg::FillVehicleTypes()
 {
     In.cboVehicleType.Clear();
     Out.cboVehicleType.Clear();
-    for (const QString &type : VehicleTypes(DbConnection())) {
+    for (const QString &type : records::VehicleTypes(DbConnection())) {
         In.cboVehicleType.AddItem(type);
         Out.cboVehicleType.AddItem(type);
     }

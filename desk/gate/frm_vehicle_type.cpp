@@ -139,7 +139,7 @@ int frmVehicleType::OpenVehicleTypes()
 {
     return Trapped(-1, [this] {
         CloseVehicleTypes();
-        OpenVehicleTypeRows(types_, DbConnection());
+        records::OpenVehicleTypeRows(types_, DbConnection());
         return types_.Bof() && types_.Eof() ? 0 : 1;
     });
 }
@@ -152,7 +152,7 @@ void frmVehicleType::CloseVehicleTypes()
 
 void frmVehicleType::ShowVehicleType(const QString &code)
 {
-    const std::optional<VehicleType> type = FindVehicleType(DbConnection(), code);
+    const std::optional<records::VehicleType> type = records::FindVehicleType(DbConnection(), code);
     if (!type)
         return;
     const QString &stored = type->code;
@@ -172,7 +172,7 @@ void frmVehicleType::FillVehicleTypeList()
 {
     BusyScope busy(busy_);
     cboVehicleType.Clear();
-    for (const QString &code : VehicleTypes(DbConnection()))
+    for (const QString &code : records::VehicleTypes(DbConnection()))
         cboVehicleType.AddItem(code);
 }
 
@@ -254,7 +254,7 @@ bool frmVehicleType::SaveNew(const QString &description)
     if (!Confirm(RecordMode::New))
         return false;
     // The key refuses a code that is already stored: the common error box.
-    AddVehicleType(DbConnection(), code, description);
+    records::AddVehicleType(DbConnection(), code, description);
     return true;
 }
 
@@ -266,7 +266,7 @@ bool frmVehicleType::SaveEdit(const QString &description)
     }
     if (!Confirm(RecordMode::Edit))
         return false;
-    UpdateVehicleType(DbConnection(), core::Trim(cboVehicleType.Text()), description);
+    records::UpdateVehicleType(DbConnection(), core::Trim(cboVehicleType.Text()), description);
     return true;
 }
 
@@ -274,7 +274,7 @@ bool frmVehicleType::SaveDelete()
 {
     if (!Confirm(RecordMode::Del))
         return false;
-    DeleteVehicleType(DbConnection(), core::Trim(cboVehicleType.Text()));
+    records::DeleteVehicleType(DbConnection(), core::Trim(cboVehicleType.Text()));
     return true;
 }
 

@@ -70,11 +70,11 @@ protected:
     void CheckIn(const QStringList &models)
     {
         db::Recordset lines;
-        OpenVisitorLinesNotTakenOut(lines, DbConnection(), Visitor);
+        records::OpenVisitorLinesNotTakenOut(lines, DbConnection(), Visitor);
         std::unique_ptr<forms::Window> window = MakeWindow(QStringLiteral("frmItemDeclarationIn"));
         auto &face = Face<ItemDeclarationInFace>(*window);
         face.SetItemDeclarationDetails(lines);
-        face.SetCurrentKeyId(int(FindPendingDeclaration(DbConnection(), Visitor).value_or(0)));
+        face.SetCurrentKeyId(int(records::FindPendingDeclaration(DbConnection(), Visitor).value_or(0)));
         face.InitParameter(Visitor, "Tan Mei", "Acme", "05 Jan 2026", "09:30 AM");
         face.PopulateItemDeclarationInDetails();
         windows.On<frmItemDeclarationIn>([&](frmItemDeclarationIn &w) {
@@ -92,15 +92,16 @@ protected:
         forms::ShowModal(*window, nullptr);
         ASSERT_TRUE(face.ReturnFlag());
         RegistrationRow(Visitor, "V001", Monday, QTime(9, 30)).Insert();
-        SaveCheckInDeclaration(DbConnection(), {Visitor, "Tan Mei", "Acme", "ADMIN", core::Today(), QTime(9, 30)},
-                               face.ItemDeclarationDetails());
+        records::SaveCheckInDeclaration(DbConnection(),
+                                        {Visitor, "Tan Mei", "Acme", "ADMIN", core::Today(), QTime(9, 30)},
+                                        face.ItemDeclarationDetails());
     }
 
     // The desk's check-out: the out window, then the visit leaves.
     void CheckOut(const std::function<void(frmItemDeclarationOut &)> &script)
     {
-        const std::optional<qint64> pending = FindPendingDeclarationOnSite(DbConnection(), Visitor);
-        if (pending || HasItemsNotTakenOut(DbConnection(), Visitor)) {
+        const std::optional<qint64> pending = records::FindPendingDeclarationOnSite(DbConnection(), Visitor);
+        if (pending || records::HasItemsNotTakenOut(DbConnection(), Visitor)) {
             std::unique_ptr<forms::Window> window = MakeWindow(QStringLiteral("frmItemDeclarationOut"));
             Face<ItemDeclarationOutFace>(*window).InitParameter(int(pending.value_or(0)), Visitor, "Tan Mei", "Acme",
                                                                 "05 Jan 2026");

@@ -39,14 +39,14 @@ QDate DayOf(const core::Value &value)
 std::vector<ShapedCommand::Shape> shapes()
 {
     return {
-        {QStringLiteral("ItemMaster"), QStringLiteral("ItemDetail"), QStringLiteral("IDId"), DeclarationsInRange(false),
-         DeclaredLinesInRange(false)},
+        {QStringLiteral("ItemMaster"), QStringLiteral("ItemDetail"), QStringLiteral("IDId"),
+         records::DeclarationsInRange(false), records::DeclaredLinesInRange(false)},
         {QStringLiteral("ItemNotTakenOut"), QStringLiteral("ItemByLine"), QStringLiteral("IDId"),
-         DeclarationsInRange(true), DeclaredLinesInRange(true)},
+         records::DeclarationsInRange(true), records::DeclaredLinesInRange(true)},
         {QStringLiteral("PropertryMaster"), QStringLiteral("PropertryDetail"), QStringLiteral("PRId"),
-         ReleasesInRange(false), ReleasedLinesInRange(false)},
+         records::ReleasesInRange(false), records::ReleasedLinesInRange(false)},
         {QStringLiteral("PropertyNotReturn"), QStringLiteral("PropertyByLine"), QStringLiteral("PRId"),
-         ReleasesInRange(true), ReleasedLinesInRange(true)},
+         records::ReleasesInRange(true), records::ReleasedLinesInRange(true)},
     };
 }
 

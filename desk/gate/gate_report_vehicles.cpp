@@ -76,8 +76,8 @@ void frmReportVehicleRegistration::cmdOK_Click()
     Trapped([this] {
         const bool out = optOut.Value();
         db::Recordset rows;
-        rows.Open(VehiclesInRange(out), {DTPFrom.Value(), DTPTo.Value()}, DbConnection(), db::CursorType::Static,
-                  db::LockType::ReadOnly);
+        rows.Open(records::VehiclesInRange(out), {DTPFrom.Value(), DTPTo.Value()}, DbConnection(),
+                  db::CursorType::Static, db::LockType::ReadOnly);
         const report::RecordsetSource source(rows);
         report::Design &design = VehicleRegistrationReport(out);
         const Binding binding(design, source, out);

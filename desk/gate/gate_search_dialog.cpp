@@ -145,8 +145,8 @@ void GateSearchDialog::cboSearchBy_Click()
     switch (field->kind) {
     case SearchField::Kind::Word: {
         db::Recordset words;
-        words.Open(DistinctOfRows(field->column, setup_.rowsQuery), {}, DbConnection(), db::CursorType::ForwardOnly,
-                   db::LockType::ReadOnly);
+        words.Open(records::DistinctOfRows(field->column, setup_.rowsQuery), {}, DbConnection(),
+                   db::CursorType::ForwardOnly, db::LockType::ReadOnly);
         // Values that differ only in blanks around them or in letter case are
         // one word, as the database compares them; listed in that order too.
         QStringList list;

@@ -81,7 +81,7 @@ TEST_F(ItemDeclarationInTest, TheDeskHandsTheVisitorsLinesInAndReadsTheConfirmed
     const qint64 pending = AddDeclaration(Visitor, false, Monday);
     AddDeclaredLine(pending, 1);
     db::Recordset lines;
-    gate::OpenVisitorLinesNotTakenOut(lines, DbConnection(), Visitor);
+    records::OpenVisitorLinesNotTakenOut(lines, DbConnection(), Visitor);
 
     OpenFromTheDesk(lines, int(pending), [&](frmItemDeclarationIn &w) {
         EXPECT_EQ(w.Caption(), "Item Declaration ( Non Company Property )");
@@ -113,7 +113,7 @@ TEST_F(ItemDeclarationInTest, TheDeskHandsTheVisitorsLinesInAndReadsTheConfirmed
 TEST_F(ItemDeclarationInTest, AnEmptyListIsRefusedAndTheCloseBoxLeavesTheFlagNo)
 {
     db::Recordset lines;
-    gate::OpenVisitorLinesNotTakenOut(lines, DbConnection(), Visitor);
+    records::OpenVisitorLinesNotTakenOut(lines, DbConnection(), Visitor);
     OpenFromTheDesk(lines, 0, [&](frmItemDeclarationIn &w) {
         EXPECT_FALSE(w.cmdRemove.Enabled());
         boxes->Expect(Box("Item Declaration detail cannot be blank!", forms::vbExclamation));
@@ -130,7 +130,7 @@ TEST_F(ItemDeclarationInTest, RemoveAsksOnlyForRemovableLinesAndNeverRenumbers)
     const qint64 earlier = AddDeclaration(Visitor, true, Monday.addDays(-7));
     AddDeclaredLine(earlier, 1);
     db::Recordset lines;
-    gate::OpenVisitorLinesNotTakenOut(lines, DbConnection(), Visitor);
+    records::OpenVisitorLinesNotTakenOut(lines, DbConnection(), Visitor);
     OpenFromTheDesk(lines, 0, [&](frmItemDeclarationIn &w) {
         for (const char *model : {"A", "B", "C"})
             AddLine(w, model, "1");
@@ -166,7 +166,7 @@ TEST_F(ItemDeclarationInTest, RemoveAsksOnlyForRemovableLinesAndNeverRenumbers)
 TEST_F(ItemDeclarationInTest, ASecondOpeningShowsTheLastConfirmedLinesWithFreshNumbers)
 {
     db::Recordset none;
-    gate::OpenVisitorLinesNotTakenOut(none, DbConnection(), Visitor);
+    records::OpenVisitorLinesNotTakenOut(none, DbConnection(), Visitor);
     std::unique_ptr<forms::Window> first = MakeWindow(QStringLiteral("frmItemDeclarationIn"));
     auto &face = Face<ItemDeclarationInFace>(*first);
     face.SetItemDeclarationDetails(none);

@@ -46,14 +46,14 @@ void TickedColumns::ShowTicked(int row)
     quiet_ = outer;
 }
 
-std::vector<LineStamp> TickedColumns::Stamps(int idColumn, int lineColumn) const
+std::vector<records::LineStamp> TickedColumns::Stamps(int idColumn, int lineColumn) const
 {
-    std::vector<LineStamp> stamps;
+    std::vector<records::LineStamp> stamps;
     for (int row = 0; row < list_.ListCount(); ++row) {
-        LineStamp stamp{core::Value(list_.SubItem(row, idColumn)).toLong(),
-                        int(core::Value(list_.SubItem(row, lineColumn)).toLong()),
-                        {},
-                        {}};
+        records::LineStamp stamp{core::Value(list_.SubItem(row, idColumn)).toLong(),
+                                 int(core::Value(list_.SubItem(row, lineColumn)).toLong()),
+                                 {},
+                                 {}};
         if (list_.Checked(row)) {
             stamp.day = DayOfShown(list_.SubItem(row, dayColumn_));
             stamp.time = TimeOfShown(list_.SubItem(row, timeColumn_));

@@ -42,7 +42,7 @@ public:
     // Every row as it is to be written: the line's id and number from their
     // hidden columns, the stamp when ticked. A stamp that does not read as a
     // day and a time raises Type mismatch, before anything is written.
-    std::vector<LineStamp> Stamps(int idColumn, int lineColumn) const;
+    std::vector<records::LineStamp> Stamps(int idColumn, int lineColumn) const;
 
 private:
     forms::ListView &list_;

@@ -57,15 +57,16 @@ void VehicleInTab::cboIdentificationNo_In_Change()
 {
     lookedUp_.reset();
     const QString text = cboIdentificationNo.Text();
-    if (text.size() > LongIdLength)
-        cboIdentificationNo.SetText(text.left(LongIdLength));
+    if (text.size() > records::LongIdLength)
+        cboIdentificationNo.SetText(text.left(records::LongIdLength));
 }
 
 void VehicleInTab::FillBadgeList_In()
 {
     Trapped([this] {
         const bool pool = state_.Mode == RecordMode::New || state_.Mode == RecordMode::Edit;
-        const QStringList badges = pool ? FreeBadges(DbConnection()) : BadgesInside(DbConnection());
+        const QStringList badges = pool ? records::BadgesNoVisitorWears(DbConnection())
+                                        : records::BadgesInside(DbConnection());
         if (badges.isEmpty())
             return;
         const QString typed = cboBadgeNo.Text();
@@ -82,7 +83,7 @@ void VehicleInTab::FillOpenIds_In()
     Trapped([this] {
         BusyScope quiet(lookupBusy_);
         cboIdentificationNo.Clear();
-        for (const QString &id : OpenEntryIds(DbConnection()))
+        for (const QString &id : records::OpenEntryIds(DbConnection()))
             cboIdentificationNo.AddItem(id);
     });
 }
@@ -93,13 +94,14 @@ bool VehicleInTab::BadgeInUse(const QString &badge)
         return false;
     // A new entry's badge must be free; an edited entry may keep its own.
     if (state_.Mode == RecordMode::New)
-        return BadgeHeld(DbConnection(), badge);
-    return BadgeHeld(DbConnection(), badge, core::Trim(cboIdentificationNo.Text()));
+        return records::BadgeHeld(DbConnection(), badge);
+    return records::BadgeHeld(DbConnection(), badge, core::Trim(cboIdentificationNo.Text()));
 }
 
 void VehicleInTab::ShowOpenEntry_In()
 {
-    const std::optional<VehicleVisit> open = NewestOpenEntry(DbConnection(), cboIdentificationNo.Text());
+    const std::optional<records::VehicleVisit> open = records::NewestOpenEntry(DbConnection(),
+                                                                               cboIdentificationNo.Text());
     if (!open) {
         forms::MsgBox(NoRecordFound, forms::vbExclamation);
         cboIdentificationNo.SetText(QString());
@@ -118,7 +120,7 @@ void VehicleInTab::ClearEntryDetails_In()
     cboVehicleType.SetListIndex(-1);
 }
 
-void VehicleInTab::ShowVehicleOf(const VehicleVisit &visit)
+void VehicleInTab::ShowVehicleOf(const records::VehicleVisit &visit)
 {
     SetVehicleNo(core::Trim(visit.vehicleNo));
     const QString type = core::Trim(visit.vehicleType);
@@ -146,28 +148,28 @@ void VehicleInTab::cboIdentificationNo_In_Lookup()
             return;
         db::Connection &connection = DbConnection();
         BlackListWarning(id);
-        if (OpenEntryUnderNumber(connection, id)) {
+        if (records::OpenEntryUnderNumber(connection, id)) {
             forms::MsgBox(DriverStillInside, forms::vbExclamation);
             cboIdentificationNo.SetText(QString());
             return cboIdentificationNo.SetFocus();
         }
-        if (const std::optional<QString> stored = OpenEntryUnderFirst12(connection, id)) {
+        if (const std::optional<QString> stored = records::OpenEntryUnderFirst12(connection, id)) {
             cboIdentificationNo.SetText(*stored);
             forms::MsgBox(DriverStillInside, forms::vbExclamation);
             cboIdentificationNo.SetText(QString());
             return cboIdentificationNo.SetFocus();
         }
-        const std::optional<Driver> driver = FindMaster(connection, id);
+        const std::optional<records::Driver> driver = records::FindMaster(connection, id);
         if (driver) {
             txtDriver.SetText(driver->name);
             txtCompany.SetText(driver->company);
             txtContactNo.SetText(driver->contact);
             ShowPhoto(V_Image, V_Video, driver->id, QString());
         }
-        if (const std::optional<VehicleVisit> visit = NewestVisit(connection, id)) {
+        if (const std::optional<records::VehicleVisit> visit = records::NewestVisit(connection, id)) {
             // A 16-character number found by its first 12 characters shows
             // the number stored.
-            if (id.size() == LongIdLength && visit->idNo.compare(id, Qt::CaseInsensitive) != 0)
+            if (id.size() == records::LongIdLength && visit->idNo.compare(id, Qt::CaseInsensitive) != 0)
                 cboIdentificationNo.SetText(visit->idNo);
             if (!driver) {
                 ShowPhoto(V_Image, V_Video, id, core::Trim(visit->idNo));
@@ -212,7 +214,7 @@ void VehicleInTab::cboBadgeNo_In_Check()
             if (state_.Mode == RecordMode::New)
                 return;
         }
-        const std::optional<VehicleVisit> open = OpenEntryWithBadge(DbConnection(), badge);
+        const std::optional<records::VehicleVisit> open = records::OpenEntryWithBadge(DbConnection(), badge);
         if (!open)
             return;
         {
@@ -235,9 +237,9 @@ bool VehicleInTab::EntryChecks()
                      {&cboVehicleType, cboVehicleType.Text(), "VehicleType cannot be blank!"}});
 }
 
-VehicleValues VehicleInTab::Entry() const
+records::VehicleValues VehicleInTab::Entry() const
 {
-    VehicleValues entry = Shown();
+    records::VehicleValues entry = Shown();
     entry.location = core::Trim(entry.location);
     return entry;
 }
@@ -251,7 +253,7 @@ void VehicleInTab::SaveNew()
 {
     if (!EntryChecks())
         return;
-    const VehicleValues entry = Entry();
+    const records::VehicleValues entry = Entry();
     QString grabbed;
     PendingPhoto pending;
     if (!ConfirmSave(entry.idNo, true, forms::ProductTitle, grabbed, pending))
@@ -259,10 +261,10 @@ void VehicleInTab::SaveNew()
     // The unification runs in the entry's transaction; the photo of the
     // form it rewrote follows once that has committed.
     QString unifiedForm;
-    const VehicleOutcome outcome = WriteWithPhoto(
+    const records::VehicleOutcome outcome = WriteWithPhoto(
         pending, grabbed, entry.idNo, [&](const std::function<void()> &beforeCommit) {
             return SaveNewEntry(
-                DbConnection(), entry, [&](const QString &id) { return UnifyIdNumberRows(id, unifiedForm); },
+                DbConnection(), entry, [&](const QString &id) { return records::UnifyIdNumberRows(id, unifiedForm); },
                 beforeCommit);
         });
     if (Refused(outcome))
@@ -275,7 +277,7 @@ void VehicleInTab::SaveNew()
 void VehicleInTab::SaveEdit()
 {
     SaveShownEdit([this] { return EntryChecks(); },
-                  [this](qint64 vrId) { return SaveEntryEdit(DbConnection(), vrId, Entry()); });
+                  [this](qint64 vrId) { return records::SaveEntryEdit(DbConnection(), vrId, Entry()); });
 }
 
 } // namespace desk::gate

@@ -31,9 +31,9 @@ private:
     void ShowOpenEntry_In();
     void FillOpenIds_In();
     void ClearEntryDetails_In();
-    void ShowVehicleOf(const VehicleVisit &visit);
+    void ShowVehicleOf(const records::VehicleVisit &visit);
     bool EntryChecks();
-    VehicleValues Entry() const;
+    records::VehicleValues Entry() const;
     void SaveNew();
     void SaveEdit();
 

@@ -56,7 +56,7 @@ void VehicleOutTab::FillLists(bool finished)
         {&cboIdentificationNo, "IDNo"}, {&cboBadgeNo, "BadgeNo"}, {cboVehicleNo.get(), "VehicleNo"}};
     for (const auto &[combo, column] : lists) {
         combo->Clear();
-        FillComboFromQuery(*combo, DistinctOf(column, finished));
+        FillComboFromQuery(*combo, records::DistinctOf(column, finished));
     }
 }
 
@@ -84,7 +84,7 @@ void VehicleOutTab::OptionOnOut_Click() { BrowseFromTop(); }
 
 bool VehicleOutTab::CheckIsRecordExist_Out(const QString &idNo)
 {
-    const std::optional<VehicleVisit> open = NewestOpenEntry(DbConnection(), idNo);
+    const std::optional<records::VehicleVisit> open = records::NewestOpenEntry(DbConnection(), idNo);
     if (!open) {
         state_.CurrentVRId = 0;
         return false;
@@ -98,7 +98,7 @@ void VehicleOutTab::ShowLastExit_Out(const QString &idNo)
 {
     if (idNo.isEmpty())
         return;
-    const std::optional<VehicleVisit> visit = NewestFinishedVisit(DbConnection(), idNo);
+    const std::optional<records::VehicleVisit> visit = records::NewestFinishedVisit(DbConnection(), idNo);
     if (!visit) {
         forms::MsgBox(NoRecordFound, forms::vbInformation);
         cboIdentificationNo.SetText(QString());
@@ -127,7 +127,7 @@ void VehicleOutTab::cboIdentificationNo_Out_Lookup()
             cmdCapture.SetEnabled(true);
         } else {
             Initial(true);
-            if (const std::optional<VehicleVisit> earlier = NewestRowOf(DbConnection(), id)) {
+            if (const std::optional<records::VehicleVisit> earlier = records::NewestRowOf(DbConnection(), id)) {
                 txtDriver.SetText(earlier->name);
                 txtCompany.SetText(earlier->company);
                 txtContactNo.SetText(earlier->contactNo);
@@ -151,7 +151,7 @@ void VehicleOutTab::Pick(forms::ComboBox &combo, const char *column)
         const bool finished = state_.Mode == RecordMode::Edit || state_.Mode == RecordMode::Del;
         if (!finished && state_.Mode != RecordMode::New)
             return;
-        const std::optional<QString> id = IdOfPick(DbConnection(), column, value, finished);
+        const std::optional<QString> id = records::IdOfPick(DbConnection(), column, value, finished);
         if (!id)
             return;
         {
@@ -180,8 +180,8 @@ void VehicleOutTab::SaveNew()
 {
     if (!ExitChecks())
         return;
-    const VehicleValues exit = Shown();
-    const bool open = HasOpenEntry(DbConnection(), exit.idNo);
+    const records::VehicleValues exit = Shown();
+    const bool open = records::HasOpenEntry(DbConnection(), exit.idNo);
     QString grabbed;
     PendingPhoto pending;
     // A photo only for a driver leaving without an entry, who has none.
@@ -192,7 +192,7 @@ void VehicleOutTab::SaveNew()
     // exit-only row.
     qint64 vrId = state_.CurrentVRId;
     if (vrId == 0 && open)
-        if (const std::optional<VehicleVisit> entry = NewestOpenEntry(DbConnection(), exit.idNo))
+        if (const std::optional<records::VehicleVisit> entry = records::NewestOpenEntry(DbConnection(), exit.idNo))
             vrId = entry->vrId;
     if (!Refused(WriteWithPhoto(pending, grabbed, exit.idNo, [&](const std::function<void()> &beforeCommit) {
             return SaveExit(DbConnection(), vrId, exit, beforeCommit);
@@ -203,7 +203,7 @@ void VehicleOutTab::SaveNew()
 void VehicleOutTab::SaveEdit()
 {
     SaveShownEdit([this] { return ExitChecks(); },
-                  [this](qint64 vrId) { return SaveExitEdit(DbConnection(), vrId, Shown()); });
+                  [this](qint64 vrId) { return records::SaveExitEdit(DbConnection(), vrId, Shown()); });
 }
 
 } // namespace desk::gate

@@ -176,7 +176,7 @@ void VehicleTab::SaveByMode(const std::function<void()> &saveNew, const std::fun
 
 QString VehicleTab::VehicleNoText() const { return txtVehicleNo ? txtVehicleNo->Text() : cboVehicleNo->Text(); }
 
-VehicleValues VehicleTab::Shown() const
+records::VehicleValues VehicleTab::Shown() const
 {
     return {core::Trim(cboIdentificationNo.Text()),
             txtDriver.Text(),
@@ -259,7 +259,7 @@ void VehicleTab::Initial(bool keepId)
     cboVehicleType.SetListIndex(-1);
 }
 
-void VehicleTab::ShowRecord(const VehicleVisit &v)
+void VehicleTab::ShowRecord(const records::VehicleVisit &v)
 {
     const bool in = side_ == Side::In;
     state_.CurrentVRId = v.vrId;
@@ -310,8 +310,8 @@ void VehicleTab::OpenBrowse()
 {
     state_.BrowseRecordset.reset();
     auto rs = std::make_unique<db::Recordset>();
-    rs->Open(side_ == Side::In ? OpenEntriesByVRId : FinishedVisitsByVRId, {}, DbConnection(), db::CursorType::Keyset,
-             db::LockType::Optimistic);
+    rs->Open(side_ == Side::In ? records::OpenEntriesByVRId : records::FinishedVisitsByVRId, {}, DbConnection(),
+             db::CursorType::Keyset, db::LockType::Optimistic);
     state_.BrowseRecordset = std::move(rs);
 }
 
@@ -344,7 +344,7 @@ void VehicleTab::Browse(NavigationStep step)
         }
         if (rs->Bof() || rs->Eof())
             return;
-        ShowRecord(VisitOf(*rs));
+        ShowRecord(records::VisitOf(*rs));
         ShowPhoto(V_Image, V_Video, cboIdentificationNo.Text(), QString());
     });
 }
@@ -365,7 +365,7 @@ void VehicleTab::Refuse(const QString &message, forms::Control &focus, int icon)
 
 void VehicleTab::BlackListWarning(const QString &idNo)
 {
-    if (const std::optional<QString> action = BlackListAction(DbConnection(), idNo))
+    if (const std::optional<QString> action = records::BlackListAction(DbConnection(), idNo))
         Warn(QStringLiteral("Record exist in Black-Listed Master!\n") + *action);
 }
 
@@ -419,13 +419,13 @@ bool VehicleTab::ConfirmSave(const QString &idNo, bool photoWanted, const QStrin
     }
 }
 
-VehicleOutcome VehicleTab::WriteWithPhoto(PendingPhoto &pending, const QString &grabbed, const QString &idNo,
-                                          const PhotoWrite &write)
+records::VehicleOutcome VehicleTab::WriteWithPhoto(PendingPhoto &pending, const QString &grabbed, const QString &idNo,
+                                                   const PhotoWrite &write)
 {
     std::function<void()> place;
     if (!grabbed.isEmpty())
         place = [&] { pending.PutInPlace(grabbed); };
-    VehicleOutcome outcome = VehicleOutcome::NotFound;
+    records::VehicleOutcome outcome = records::VehicleOutcome::NotFound;
     try {
         outcome = write(place);
     } catch (const core::RuntimeError &e) {
@@ -438,7 +438,7 @@ VehicleOutcome VehicleTab::WriteWithPhoto(PendingPhoto &pending, const QString &
         PassOver([&] { ShowDriverPhoto(idNo); });
         throw;
     }
-    if (outcome != VehicleOutcome::Saved)
+    if (outcome != records::VehicleOutcome::Saved)
         pending.Withdraw();
     else
         pending.Keep();
@@ -446,20 +446,20 @@ VehicleOutcome VehicleTab::WriteWithPhoto(PendingPhoto &pending, const QString &
     return outcome;
 }
 
-bool VehicleTab::Refused(VehicleOutcome outcome)
+bool VehicleTab::Refused(records::VehicleOutcome outcome)
 {
     switch (outcome) {
-    case VehicleOutcome::Saved: return false;
-    case VehicleOutcome::DriverInside: Warn(DriverStillInside); break;
-    case VehicleOutcome::BadgeInUse:
+    case records::VehicleOutcome::Saved: return false;
+    case records::VehicleOutcome::DriverInside: Warn(DriverStillInside); break;
+    case records::VehicleOutcome::BadgeInUse:
         Refuse(QStringLiteral("Badge No. ") + core::Trim(cboBadgeNo.Text()) + QStringLiteral(" is in used."),
                cboBadgeNo, forms::vbInformation);
         break;
-    case VehicleOutcome::NotFound:
+    case records::VehicleOutcome::NotFound:
         // The row shown is gone, or another desk changed it meanwhile.
         Warn(NoRecordFound);
         break;
-    case VehicleOutcome::NotUnified: break; // the unification has said why
+    case records::VehicleOutcome::NotUnified: break; // the unification has said why
     }
     return true;
 }
@@ -472,7 +472,7 @@ void VehicleTab::SaveDelete()
     if (!Ask(QStringLiteral("Confirm To Delete?")))
         return;
     bool remaining = true;
-    if (Refused(DeleteVisit(DbConnection(), state_.CurrentVRId, side_ == Side::Out, id, remaining)))
+    if (Refused(records::DeleteVisit(DbConnection(), state_.CurrentVRId, side_ == Side::Out, id, remaining)))
         return;
     if (!remaining)
         DeletePhotoOfLastRow(id);
@@ -495,7 +495,7 @@ bool VehicleTab::BeginChange(RecordMode mode)
 }
 
 void VehicleTab::SaveShownEdit(const std::function<bool()> &checks,
-                               const std::function<VehicleOutcome(qint64 vrId)> &write)
+                               const std::function<records::VehicleOutcome(qint64 vrId)> &write)
 {
     if (state_.CurrentVRId == 0)
         return Refuse(NoRecordFound, cboIdentificationNo);

@@ -64,7 +64,7 @@ public:
     void NavigationButton(bool enabled);
     void Cmdbutton();
     void Initial(bool keepId);
-    void ShowRecord(const VehicleVisit &visit);
+    void ShowRecord(const records::VehicleVisit &visit);
     void LoadDefaultPicture();
     void OptionOff_Click();
     // Closes and drops the browse; the camera let go.
@@ -72,7 +72,7 @@ public:
 
     QString VehicleNoText() const;
     // The fields as shown, the identity number trimmed.
-    VehicleValues Shown() const;
+    records::VehicleValues Shown() const;
     void SetVehicleNo(const QString &text);
     forms::Control &VehicleNoControl();
 
@@ -199,11 +199,11 @@ protected:
     // Runs the write of a save that may have grabbed a photo; write passes
     // beforeCommit to the store, where the frame becomes the driver's photo
     // just before the commit. A write that fails or is refused takes it back.
-    using PhotoWrite = std::function<VehicleOutcome(const std::function<void()> &beforeCommit)>;
-    VehicleOutcome WriteWithPhoto(PendingPhoto &pending, const QString &grabbed, const QString &idNo,
-                                  const PhotoWrite &write);
+    using PhotoWrite = std::function<records::VehicleOutcome(const std::function<void()> &beforeCommit)>;
+    records::VehicleOutcome WriteWithPhoto(PendingPhoto &pending, const QString &grabbed, const QString &idNo,
+                                           const PhotoWrite &write);
     // Says why a write did not happen; false for one that did.
-    bool Refused(VehicleOutcome outcome);
+    bool Refused(records::VehicleOutcome outcome);
     // Delete: the row shown (an open entry on the In tab, a finished visit
     // on the Out tab), and the photo with the number's last row.
     void SaveDelete();
@@ -214,7 +214,8 @@ protected:
     bool BeginChange(RecordMode mode);
     // Save in "EDIT": the row picked, the tab's checks, "Confirm To Save?",
     // then write changes it.
-    void SaveShownEdit(const std::function<bool()> &checks, const std::function<VehicleOutcome(qint64 vrId)> &write);
+    void SaveShownEdit(const std::function<bool()> &checks,
+                       const std::function<records::VehicleOutcome(qint64 vrId)> &write);
     // A field that must not be blank (blanks alone count as blank).
     struct Required {
         forms::Control *field;

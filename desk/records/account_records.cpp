@@ -3,7 +3,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/recordset.h"
 
-namespace desk {
+namespace desk::records {
 
 void OpenAccounts(db::Recordset &rs, db::Connection &connection)
 {
@@ -31,4 +31,4 @@ void StorePassword(db::Connection &connection, const QString &userId, const QStr
                        {storedForm, userId});
 }
 
-} // namespace desk
+} // namespace desk::records

@@ -9,7 +9,7 @@ class Connection;
 class Recordset;
 }
 
-namespace desk {
+namespace desk::records {
 
 // Opens rs on every account, by user id, for the window to browse and change
 // in place.
@@ -30,4 +30,4 @@ bool HasRight(db::Connection &connection, const QString &userId, AccountRight ri
 // Stores the password form (already encoded or hashed) of the account.
 void StorePassword(db::Connection &connection, const QString &userId, const QString &storedForm);
 
-} // namespace desk
+} // namespace desk::records

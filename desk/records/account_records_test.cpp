@@ -28,12 +28,12 @@ TEST_F(AccountRecordsTest, EachRightIsItsOwnFlagOfTheAccountNamedInAnyCase)
         {"NOBODY", false, false},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(HasRight(DbConnection(), c.user, AccountRight::Modify), c.modify) << c.user;
-        EXPECT_EQ(HasRight(DbConnection(), c.user, AccountRight::Delete), c.remove) << c.user;
+        EXPECT_EQ(records::HasRight(DbConnection(), c.user, records::AccountRight::Modify), c.modify) << c.user;
+        EXPECT_EQ(records::HasRight(DbConnection(), c.user, records::AccountRight::Delete), c.remove) << c.user;
     }
     // Read afresh: a right taken away applies at the next call.
     DbConnection().Execute("UPDATE Passwords SET usrModify = 0 WHERE user_id = 'EDITOR'");
-    EXPECT_FALSE(HasRight(DbConnection(), "EDITOR", AccountRight::Modify));
+    EXPECT_FALSE(records::HasRight(DbConnection(), "EDITOR", records::AccountRight::Modify));
 }
 
 } // namespace

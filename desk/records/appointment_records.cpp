@@ -10,7 +10,7 @@
 #include <QHash>
 #include <QStringBuilder>
 
-namespace desk::registration {
+namespace desk::records {
 
 namespace {
 
@@ -165,4 +165,4 @@ bool PendingAppointmentExists(const QString &name, const QString &company, const
                .toLong() > 0;
 }
 
-} // namespace desk::registration
+} // namespace desk::records

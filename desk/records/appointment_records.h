@@ -18,7 +18,7 @@ class Recordset;
 // lists read only the columns their entries need (ID, Name, Company, DATEIN,
 // timein); each entry keeps the ID of its appointment, by which a pick
 // fetches the whole row. The functions raise what the connection raises.
-namespace desk::registration {
+namespace desk::records {
 
 struct AppointmentEntry {
     qint32 id;
@@ -71,4 +71,4 @@ bool FindAppointment(db::Recordset &rs, QChar letter, const std::vector<Appointm
 // and time is in the table, read afresh so that another desk's counts.
 bool PendingAppointmentExists(const QString &name, const QString &company, const QDate &date, const QTime &time);
 
-} // namespace desk::registration
+} // namespace desk::records

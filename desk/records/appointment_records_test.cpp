@@ -11,7 +11,7 @@
 namespace desk::testing {
 namespace {
 
-using registration::EntryForm;
+using records::EntryForm;
 
 const QDate Day(2026, 3, 6);
 
@@ -27,7 +27,7 @@ protected:
             .Set(QStringLiteral("Flag"), QStringLiteral("T"))
             .Insert();
     }
-    static QStringList Texts(const std::vector<registration::AppointmentEntry> &entries)
+    static QStringList Texts(const std::vector<records::AppointmentEntry> &entries)
     {
         QStringList texts;
         for (const auto &e : entries)
@@ -39,16 +39,16 @@ protected:
 TEST_F(AppointmentRecordsTest, ListsHoldPendingAppointmentsWithTheirIds)
 {
     db::Recordset rs;
-    registration::OpenPendingAppointments(rs);
-    const auto byName = registration::EntriesOf(rs, EntryForm::ByName);
+    records::OpenPendingAppointments(rs);
+    const auto byName = records::EntriesOf(rs, records::EntryForm::ByName);
     EXPECT_EQ(Texts(byName), (QStringList{QStringLiteral("Ada Lim(Zeta Corp)(06/03/2026)(09:00 AM)"),
                                           QStringLiteral("Evan Demo(Demo Supplies)(06/03/2026)(10:30 AM)")}));
     EXPECT_TRUE(rs.Bof());
-    ASSERT_TRUE(registration::FilterOnId(rs, byName[1].id));
+    ASSERT_TRUE(records::FilterOnId(rs, byName[1].id));
     EXPECT_EQ(rs.Field(QStringLiteral("Name")).toString(), QStringLiteral("Evan Demo"));
 
-    registration::OpenAppointmentSearch(rs, u'C');
-    EXPECT_EQ(Texts(registration::EntriesOf(rs, EntryForm::ByCompany)),
+    records::OpenAppointmentSearch(rs, u'C');
+    EXPECT_EQ(Texts(records::EntriesOf(rs, records::EntryForm::ByCompany)),
               (QStringList{QStringLiteral("Demo Supplies(Evan Demo)(06/03/2026)(10:30 AM)"),
                            QStringLiteral("Zeta Corp(Ada Lim)(06/03/2026)(09:00 AM)")}));
 }
@@ -60,20 +60,20 @@ TEST_F(AppointmentRecordsTest, ListsReadTheEntryColumnsAndAPickTheWholeRow)
     const auto columns = [](const db::Recordset &rs) { return rs.FieldNames().join(u',').toLower(); };
     const QString entryColumns = QStringLiteral("id,name,company,datein,timein");
     db::Recordset list, row;
-    registration::OpenPendingAppointments(list);
+    records::OpenPendingAppointments(list);
     EXPECT_EQ(columns(list), entryColumns);
-    const auto entries = registration::EntriesOf(list, EntryForm::ByName);
-    ASSERT_TRUE(registration::OpenAppointmentRow(row, entries[1].id));
+    const auto entries = records::EntriesOf(list, records::EntryForm::ByName);
+    ASSERT_TRUE(records::OpenAppointmentRow(row, entries[1].id));
     EXPECT_EQ(row.RecordCount(), 1);
     EXPECT_EQ(row.Field(QStringLiteral("Name")).toString(), QStringLiteral("Evan Demo"));
     EXPECT_EQ(row.Field(QStringLiteral("Flag")).toString(), QStringLiteral("F"));
 
-    registration::OpenAppointmentSearch(list, u'N');
+    records::OpenAppointmentSearch(list, u'N');
     EXPECT_EQ(columns(list), entryColumns);
 
     // Deleted by another desk after the list was read.
     DbConnection().Execute(QStringLiteral("DELETE FROM Appointment WHERE ID = ?"), {entries[1].id});
-    EXPECT_FALSE(registration::OpenAppointmentRow(row, entries[1].id));
+    EXPECT_FALSE(records::OpenAppointmentRow(row, entries[1].id));
 }
 
 struct SearchCase {
@@ -91,9 +91,10 @@ TEST_P(SearchRuleTest, FindsOrNot)
 {
     const SearchCase &c = GetParam();
     db::Recordset rs;
-    registration::OpenAppointmentSearch(rs, c.letter);
-    const auto entries = registration::EntriesOf(rs, c.letter == u'N' ? EntryForm::ByName : EntryForm::ByCompany);
-    const bool found = registration::FindAppointment(rs, c.letter, entries, c.value);
+    records::OpenAppointmentSearch(rs, c.letter);
+    const auto entries = records::EntriesOf(rs, c.letter == u'N' ? records::EntryForm::ByName
+                                                                 : records::EntryForm::ByCompany);
+    const bool found = records::FindAppointment(rs, c.letter, entries, c.value);
     EXPECT_EQ(found, !c.found.isEmpty());
     if (found) {
         EXPECT_EQ(rs.Field(QStringLiteral("Name")).toString(), c.found);
@@ -127,11 +128,10 @@ TEST_F(AppointmentRecordsTest, ThePendingDuplicateRule)
         {QStringLiteral("Checked In"), QStringLiteral("Acme"), QTime(8, 0), false},
     };
     db::Recordset rs;
-    registration::OpenPendingAppointments(rs);
+    records::OpenPendingAppointments(rs);
     for (const auto &c : cases) {
-        EXPECT_EQ(registration::PendingAppointmentExists(c.name, c.company, Day, c.time), c.exists)
-            << c.name.toStdString();
-        EXPECT_EQ(registration::FilterOnVisit(rs, c.name, c.company, Day, c.time), c.exists) << c.name.toStdString();
+        EXPECT_EQ(records::PendingAppointmentExists(c.name, c.company, Day, c.time), c.exists) << c.name.toStdString();
+        EXPECT_EQ(records::FilterOnVisit(rs, c.name, c.company, Day, c.time), c.exists) << c.name.toStdString();
     }
 }
 

@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-namespace desk::reports {
+namespace desk::records {
 
 namespace {
 
@@ -223,4 +223,4 @@ qint64 MoveRange(db::Connection &connection, MoveKind kind, const QDate &from, c
     return count;
 }
 
-} // namespace desk::reports
+} // namespace desk::records

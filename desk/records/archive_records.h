@@ -18,7 +18,7 @@ namespace db {
 class Connection;
 }
 
-namespace desk::reports {
+namespace desk::records {
 
 enum class PurgeKind {
     UsedAppointments,   // Flag "T"
@@ -54,4 +54,4 @@ qint64 PurgeRange(db::Connection &connection, PurgeKind kind, const QDate &from,
 qint64 MoveRange(db::Connection &connection, MoveKind kind, const QDate &from, const QDate &to,
                  const QString &userLevel);
 
-} // namespace desk::reports
+} // namespace desk::records

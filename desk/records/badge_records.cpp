@@ -2,9 +2,9 @@
 
 #include "platform/db/connection.h"
 
-namespace desk::registration {
+namespace desk::records {
 
-bool BadgeHeld(db::Connection &connection, const QString &badge)
+bool BadgeInUse(db::Connection &connection, const QString &badge)
 {
     // Finished visits first, as the desk has always asked them.
     for (const char *sql :
@@ -20,4 +20,4 @@ bool BadgeExists(db::Connection &connection, const QString &badge)
     return !connection.ExecuteScalar(QStringLiteral("SELECT 1 FROM Badge WHERE badge_no = ?"), {badge}).isNull();
 }
 
-} // namespace desk::registration
+} // namespace desk::records

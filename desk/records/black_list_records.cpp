@@ -7,14 +7,14 @@
 #include "platform/db/recordset.h"
 #include "platform/db/transaction.h"
 
-namespace desk::registration {
+namespace desk::records {
 
 namespace {
 
 // Writes the visitor as the entry names it.
-void WriteVisitor(db::Connection &connection, const BlackEntry &e)
+void WriteListedVisitor(db::Connection &connection, const BlackEntry &e)
 {
-    visitors::WriteVisitor(connection, {e.id, e.name, e.company, e.contact});
+    WriteVisitor(connection, Visitor{e.id, e.name, e.company, e.contact});
 }
 
 QString Purge(const BlackEntry &e) { return e.released ? QStringLiteral("Y") : QStringLiteral("N"); }
@@ -100,7 +100,7 @@ BlackSaveOutcome SaveNewEntry(db::Connection &connection, const BlackEntry &e,
     }
     if (afterListing)
         afterListing();
-    WriteVisitor(connection, e);
+    WriteListedVisitor(connection, e);
     transaction.Commit();
     return BlackSaveOutcome::Saved;
 }
@@ -124,7 +124,7 @@ BlackSaveOutcome SaveEditedEntry(db::Connection &connection, qint64 rowId, const
             return BlackSaveOutcome::AlreadyListed;
         throw;
     }
-    WriteVisitor(connection, e);
+    WriteListedVisitor(connection, e);
     transaction.Commit();
     return BlackSaveOutcome::Saved;
 }
@@ -136,4 +136,4 @@ BlackSaveOutcome DeleteEntry(db::Connection &connection, qint64 rowId)
                : BlackSaveOutcome::Saved;
 }
 
-} // namespace desk::registration
+} // namespace desk::records

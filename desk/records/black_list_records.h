@@ -19,7 +19,7 @@ class Recordset;
 // visitor at once cannot both succeed. Visitors are read from Master by
 // their number, never the whole table. Every function runs on the
 // connection given and raises what it raises.
-namespace desk::registration {
+namespace desk::records {
 
 // The working copy of an entry, as the tab's boxes hold it.
 struct BlackEntry {
@@ -73,4 +73,4 @@ BlackSaveOutcome SaveEditedEntry(db::Connection &connection, qint64 rowId, const
 // Deletes the active entry stored as rowId; the Master row and photo stay.
 BlackSaveOutcome DeleteEntry(db::Connection &connection, qint64 rowId);
 
-} // namespace desk::registration
+} // namespace desk::records

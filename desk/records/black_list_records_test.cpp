@@ -17,16 +17,16 @@
 namespace desk::testing {
 namespace {
 
-using namespace desk::registration;
+using namespace desk::records;
 
 class BlackListRaceTest : public DeskTest {
 protected:
     BlackListRaceTest() : DeskTest(Start::OpenTables) {}
 };
 
-BlackEntry Entry(const QString &id, const QString &name)
+records::BlackEntry Entry(const QString &id, const QString &name)
 {
-    BlackEntry e;
+    records::BlackEntry e;
     e.id = id;
     e.name = name;
     e.company = QStringLiteral("Shady Co");
@@ -41,7 +41,7 @@ TEST_F(BlackListRaceTest, TwoDesksListingOneNumberStoreOneEntry)
     const QString link = DbConnection().ConnectionString();
     const QString id = QStringLiteral("900303037777");
     constexpr int Desks = 2;
-    std::vector<BlackSaveOutcome> outcomes(Desks);
+    std::vector<records::BlackSaveOutcome> outcomes(Desks);
     std::vector<QString> errors(Desks);
     std::barrier start(Desks);
     std::vector<std::thread> desks;
@@ -61,8 +61,8 @@ TEST_F(BlackListRaceTest, TwoDesksListingOneNumberStoreOneEntry)
         desk.join();
     for (const QString &e : errors)
         EXPECT_EQ(e, QString());
-    EXPECT_EQ(std::count(outcomes.begin(), outcomes.end(), BlackSaveOutcome::Saved), 1);
-    EXPECT_EQ(std::count(outcomes.begin(), outcomes.end(), BlackSaveOutcome::AlreadyListed), 1);
+    EXPECT_EQ(std::count(outcomes.begin(), outcomes.end(), records::BlackSaveOutcome::Saved), 1);
+    EXPECT_EQ(std::count(outcomes.begin(), outcomes.end(), records::BlackSaveOutcome::AlreadyListed), 1);
     EXPECT_EQ(
         DbConnection().ExecuteScalar(QStringLiteral("SELECT count(*) FROM BlackListed WHERE PURGE = 'N'")).toLong(), 1);
     EXPECT_EQ(DbConnection().ExecuteScalar(QStringLiteral("SELECT count(*) FROM Master")).toLong(), 1);
@@ -71,13 +71,13 @@ TEST_F(BlackListRaceTest, TwoDesksListingOneNumberStoreOneEntry)
 // A released entry does not count: the visitor can be listed again beside it.
 TEST_F(BlackListRaceTest, AReleasedEntryLeavesRoomForANewOne)
 {
-    BlackEntry released = Entry(QStringLiteral("A1"), QStringLiteral("Ali"));
+    records::BlackEntry released = Entry(QStringLiteral("A1"), QStringLiteral("Ali"));
     released.released = true;
-    EXPECT_EQ(SaveNewEntry(DbConnection(), released), BlackSaveOutcome::Saved);
+    EXPECT_EQ(SaveNewEntry(DbConnection(), released), records::BlackSaveOutcome::Saved);
     EXPECT_EQ(SaveNewEntry(DbConnection(), Entry(QStringLiteral("A1"), QStringLiteral("Ali"))),
-              BlackSaveOutcome::Saved);
+              records::BlackSaveOutcome::Saved);
     EXPECT_EQ(SaveNewEntry(DbConnection(), Entry(QStringLiteral("a1"), QStringLiteral("Ali"))),
-              BlackSaveOutcome::AlreadyListed);
+              records::BlackSaveOutcome::AlreadyListed);
     EXPECT_EQ(DbConnection().ExecuteScalar(QStringLiteral("SELECT count(*) FROM BlackListed")).toLong(), 2);
 }
 
@@ -107,8 +107,8 @@ TEST_F(BlackListRaceTest, TheEntriesOfANumberAreThoseInForceUnderTheRule)
     };
     for (const Case &c : cases) {
         db::Recordset rs;
-        OpenActiveEntries(rs, DbConnection(), QLatin1String(c.number),
-                          c.asTyped ? QLatin1String(c.asTyped) : QString());
+        records::OpenActiveEntries(rs, DbConnection(), QLatin1String(c.number),
+                                   c.asTyped ? QLatin1String(c.asTyped) : QString());
         QStringList found;
         for (; !rs.Eof(); rs.MoveNext())
             found << rs.Field(QStringLiteral("Id")).toString();
@@ -123,7 +123,8 @@ TEST_F(BlackListRaceTest, TheEntriesOfANumberAreReadThroughAnIndex)
         GTEST_SKIP() << "reads the plan of SQLite";
     for (const auto &[number, asTyped] : {std::pair{"A1234567", ""}, std::pair{"800101015555", ""},
                                           std::pair{"8001010155551234", ""}, std::pair{"ABC", "ABC "}}) {
-        const Statement s = ActiveEntriesOf(QLatin1String(number), asTyped[0] ? QLatin1String(asTyped) : QString());
+        const Statement s = records::ActiveEntriesOf(QLatin1String(number),
+                                                     asTyped[0] ? QLatin1String(asTyped) : QString());
         db::Recordset plan;
         plan.Open(QStringLiteral("EXPLAIN QUERY PLAN ") + s.sql, s.params, DbConnection());
         for (; !plan.Eof(); plan.MoveNext()) {

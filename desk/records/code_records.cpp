@@ -2,7 +2,7 @@
 
 #include "platform/db/recordset.h"
 
-namespace desk::registration {
+namespace desk::records {
 
 void OpenCodeRows(db::Recordset &rs, db::Connection &connection, const CodeTable &t)
 {
@@ -16,4 +16,4 @@ void OpenCodeSearchRows(db::Recordset &rs, db::Connection &connection, const Cod
             connection);
 }
 
-} // namespace desk::registration
+} // namespace desk::records

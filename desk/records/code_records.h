@@ -11,7 +11,7 @@ class Connection;
 class Recordset;
 }
 
-namespace desk::registration {
+namespace desk::records {
 
 // The table of a code tab, by its constant names: the key, the description,
 // the day of creation, and the name of the computed "description(code)"
@@ -25,4 +25,4 @@ void OpenCodeRows(db::Recordset &rs, db::Connection &connection, const CodeTable
 // Opens rs on every column and the computed one, by code or by description.
 void OpenCodeSearchRows(db::Recordset &rs, db::Connection &connection, const CodeTable &t, bool byDescription);
 
-} // namespace desk::registration
+} // namespace desk::records

@@ -8,7 +8,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/recordset.h"
 
-namespace desk::gate {
+namespace desk::records {
 
 namespace {
 
@@ -282,4 +282,4 @@ void RecordTakingOut(db::Connection &connection, const std::optional<CheckOut> &
     transaction.Commit();
 }
 
-} // namespace desk::gate
+} // namespace desk::records

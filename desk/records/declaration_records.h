@@ -34,7 +34,7 @@ class Connection;
 class Recordset;
 } // namespace db
 
-namespace desk::gate {
+namespace desk::records {
 
 // The statements the search dialog runs: the columns given (the program's
 // own names) of the declarations with items left behind, by IDId (no
@@ -163,4 +163,4 @@ struct CheckOut {
 void RecordTakingOut(db::Connection &connection, const std::optional<CheckOut> &checkOut,
                      const std::vector<LineStamp> &lines);
 
-} // namespace desk::gate
+} // namespace desk::records

@@ -11,7 +11,7 @@
 namespace desk::testing {
 namespace {
 
-using gate::DeclarationChoice;
+using records::DeclarationChoice;
 
 const QString Visitor = QStringLiteral("800101015001");
 const QDate Monday(2026, 1, 5);
@@ -67,7 +67,7 @@ protected:
         testing::EveryStepFailsCleanly(DeclarationTables, write);
     }
 
-    const gate::VisitHeader visit{Visitor, "Tan", "Acme", "GUARD", Monday, QTime(9, 30)};
+    const records::VisitHeader visit{Visitor, "Tan", "Acme", "GUARD", Monday, QTime(9, 30)};
     db::Recordset record;
 };
 
@@ -76,7 +76,7 @@ TEST_F(DeclarationRecordsTest, WithoutAPendingDeclarationASaveInsertsOneAndStore
     const qint64 earlier = Declaration(Visitor, true);
     Line(earlier, 1);
     Record({{earlier, 1, "Edited"}, {0, 7, "Laptop"}, {0, 9, "Camera"}});
-    gate::SaveDeclaration(DbConnection(), visit, record);
+    records::SaveDeclaration(DbConnection(), visit, record);
     const qint64 added = earlier + 1;
     EXPECT_EQ(Lines(),
               QStringList({QStringLiteral("%1:1:Edited").arg(earlier), QStringLiteral("%1:1:Laptop").arg(added),
@@ -95,7 +95,7 @@ TEST_F(DeclarationRecordsTest, AnEditRenumbersThePendingDeclarationsLinesInRecor
     for (int line : {1, 2, 3})
         Line(pending, line);
     Record({{pending, 3, "M3"}, {0, 4, "New"}, {pending, 1, "M1"}});
-    gate::SaveDeclaration(DbConnection(), visit, record);
+    records::SaveDeclaration(DbConnection(), visit, record);
     const QString p = QString::number(pending);
     EXPECT_EQ(Lines(), QStringList({p + ":1:M3", p + ":2:New", p + ":3:M1"}));
     EXPECT_EQ(Column("SELECT count(*) FROM ItemDeclaration_Master"), QStringList({"1"}));
@@ -107,7 +107,7 @@ TEST_F(DeclarationRecordsTest, ASaveAfterACancelledOutWindowUsesThePendingDeclar
     Line(stale, 1);
     Line(stale, 2);
     Record({{stale, 2, "M2"}, {0, 3, "New"}}); // line 1 removed in the window
-    gate::SaveDeclaration(DbConnection(), visit, record);
+    records::SaveDeclaration(DbConnection(), visit, record);
     const QString s = QString::number(stale);
     EXPECT_EQ(Lines(), QStringList({s + ":1:M2", s + ":2:New"}));
     EXPECT_EQ(Column("SELECT count(*) FROM ItemDeclaration_Master"), QStringList({"1"}));
@@ -120,14 +120,14 @@ TEST_F(DeclarationRecordsTest, OnlyLinesLeftBehindKeepThePendingLinesAndNoLineDe
     const qint64 pending = Declaration(Visitor, false);
     Line(pending, 1);
     Record({{earlier, 1, "Edited"}});
-    gate::SaveDeclaration(DbConnection(), visit, record);
+    records::SaveDeclaration(DbConnection(), visit, record);
     EXPECT_EQ(Lines(),
               QStringList({QStringLiteral("%1:1:Edited").arg(earlier), QStringLiteral("%1:1:M1").arg(pending)}));
 
     db::Recordset none;
     none.AppendField("IDId", db::FieldType::Double);
     none.Open();
-    gate::SaveDeclaration(DbConnection(), visit, none);
+    records::SaveDeclaration(DbConnection(), visit, none);
     EXPECT_EQ(Column("SELECT IDId FROM ItemDeclaration_Master"), QStringList({QString::number(earlier)}));
     EXPECT_EQ(Lines(), QStringList({QStringLiteral("%1:1:Edited").arg(earlier)}));
 }
@@ -138,7 +138,7 @@ TEST_F(DeclarationRecordsTest, ALineLeftBehindThatIsGoneStopsTheWholeSave)
     Line(pending, 1);
     Record({{0, 2, "New"}, {99, 1, "Gone"}});
     const QStringList before = DeclarationTables();
-    EXPECT_EQ(core::testing::ErrorOf([&] { gate::SaveDeclaration(DbConnection(), visit, record); }),
+    EXPECT_EQ(core::testing::ErrorOf([&] { records::SaveDeclaration(DbConnection(), visit, record); }),
               db::errors::RowChanged);
     EXPECT_EQ(DeclarationTables(), before);
 }
@@ -148,7 +148,7 @@ TEST_F(DeclarationRecordsTest, ASaveFailingAtAnyStepWritesNothing)
     const qint64 earlier = Declaration(Visitor, true);
     Line(earlier, 1);
     Record({{earlier, 1, "Edited"}, {0, 2, "Laptop"}, {0, 3, "Camera"}});
-    EveryStepFailsCleanly([&] { gate::SaveDeclaration(DbConnection(), visit, record); });
+    EveryStepFailsCleanly([&] { records::SaveDeclaration(DbConnection(), visit, record); });
     EXPECT_EQ(Column("SELECT count(*) FROM ItemDeclaration_Master"), QStringList({"2"}));
 }
 
@@ -183,7 +183,7 @@ TEST_P(CheckInTest, PutsTheVisitsLinesUnderItsOnePendingDeclaration)
         lines.push_back({id, lineNo, QStringLiteral("%1%2").arg(QChar("NES"[from])).arg(lineNo)});
     }
     Record(lines);
-    gate::SaveCheckInDeclaration(DbConnection(), visit, record);
+    records::SaveCheckInDeclaration(DbConnection(), visit, record);
 
     const qint64 added = (stale ? stale : earlier) + 1;
     QStringList named;
@@ -222,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DeclarationRecordsTest, ACheckInFailingAtAnyStepWritesNothing)
 {
     Record({{0, 1, "Laptop"}, {0, 2, "Camera"}});
-    EveryStepFailsCleanly([&] { gate::SaveCheckInDeclaration(DbConnection(), visit, record); });
+    EveryStepFailsCleanly([&] { records::SaveCheckInDeclaration(DbConnection(), visit, record); });
     EXPECT_EQ(Lines().size(), 2);
 }
 
@@ -233,31 +233,31 @@ TEST_F(DeclarationRecordsTest, DeletingThePendingDeclarationLeavesTheEarlierOnes
     const qint64 pending = Declaration(Visitor, false);
     Line(pending, 1);
     Line(pending, 2);
-    gate::DeletePendingDeclaration(DbConnection(), Visitor);
+    records::DeletePendingDeclaration(DbConnection(), Visitor);
     EXPECT_EQ(Column("SELECT IDId FROM ItemDeclaration_Master"), QStringList({QString::number(earlier)}));
     EXPECT_EQ(Lines(), QStringList({QStringLiteral("%1:1:M1").arg(earlier)}));
-    gate::DeletePendingDeclaration(DbConnection(), Visitor); // none left: nothing happens
+    records::DeletePendingDeclaration(DbConnection(), Visitor); // none left: nothing happens
     EXPECT_EQ(Lines().size(), 1);
 }
 
 TEST_F(DeclarationRecordsTest, LookUpsOfTheDesk)
 {
-    EXPECT_FALSE(gate::FindPendingDeclaration(DbConnection(), Visitor));
-    EXPECT_FALSE(gate::HasItemsNotTakenOut(DbConnection(), Visitor));
+    EXPECT_FALSE(records::FindPendingDeclaration(DbConnection(), Visitor));
+    EXPECT_FALSE(records::HasItemsNotTakenOut(DbConnection(), Visitor));
     const qint64 earlier = Declaration(Visitor, true);
     Line(earlier, 1, true);
-    EXPECT_FALSE(gate::HasItemsNotTakenOut(DbConnection(), Visitor));
+    EXPECT_FALSE(records::HasItemsNotTakenOut(DbConnection(), Visitor));
     Line(earlier, 2);
-    EXPECT_TRUE(gate::HasItemsNotTakenOut(DbConnection(), Visitor));
+    EXPECT_TRUE(records::HasItemsNotTakenOut(DbConnection(), Visitor));
     const qint64 first = Declaration(Visitor, false);
     Declaration(Visitor, false);
-    EXPECT_EQ(gate::FindPendingDeclaration(DbConnection(), Visitor), first);
-    EXPECT_FALSE(gate::FindPendingDeclarationOnSite(DbConnection(), Visitor));
+    EXPECT_EQ(records::FindPendingDeclaration(DbConnection(), Visitor), first);
+    EXPECT_FALSE(records::FindPendingDeclarationOnSite(DbConnection(), Visitor));
     RegistrationRow(Visitor, "V001", Monday, QTime(9, 0)).Insert();
-    EXPECT_EQ(gate::FindPendingDeclarationOnSite(DbConnection(), Visitor), first);
+    EXPECT_EQ(records::FindPendingDeclarationOnSite(DbConnection(), Visitor), first);
 
     db::Recordset lines;
-    gate::OpenVisitorLinesNotTakenOut(lines, DbConnection(), Visitor);
+    records::OpenVisitorLinesNotTakenOut(lines, DbConnection(), Visitor);
     ASSERT_EQ(lines.RecordCount(), 1);
     EXPECT_EQ(lines.Field("LineNo").toLong(), 2);
     EXPECT_EQ(lines.Field("IDId").toLong(), earlier);
@@ -276,12 +276,12 @@ TEST_F(DeclarationRecordsTest, LeftBehindNumbersAreDistinctAscendingAndOnlyOfChe
     Line(allOut, 1, true);
     const qint64 pending = Declaration("PEN-4", false);
     Line(pending, 1);
-    EXPECT_EQ(gate::LeftBehindIdNumbers(DbConnection()), QStringList({"ABE-2", "ZED-1"}));
+    EXPECT_EQ(records::LeftBehindIdNumbers(DbConnection()), QStringList({"ABE-2", "ZED-1"}));
 }
 
 struct ChoiceCase {
     const char *name;
-    DeclarationChoice choice;
+    records::DeclarationChoice choice;
     std::vector<int> expected; // indexes of the declarations made below
 };
 
@@ -299,11 +299,11 @@ TEST_P(DeclarationChoiceTest, NarrowsTheDeclarationsWithLinesNotTakenOut)
     for (int i : {0, 1, 2, 4})
         Line(ids[size_t(i)], 1);
     Line(ids[3], 1, true);
-    DeclarationChoice choice = GetParam().choice;
+    records::DeclarationChoice choice = GetParam().choice;
     if (choice.declarationId > 0)
         choice.declarationId = ids[size_t(choice.declarationId - 1)];
     std::vector<qint64> found;
-    for (const gate::DeclarationHeader &d : gate::FindDeclarationsToTakeOut(DbConnection(), choice))
+    for (const records::DeclarationHeader &d : records::FindDeclarationsToTakeOut(DbConnection(), choice))
         found.push_back(d.id);
     std::vector<qint64> expected;
     for (int i : GetParam().expected)
@@ -311,7 +311,7 @@ TEST_P(DeclarationChoiceTest, NarrowsTheDeclarationsWithLinesNotTakenOut)
     EXPECT_EQ(found, expected);
 }
 
-using Key = DeclarationChoice::Key;
+using Key = records::DeclarationChoice::Key;
 INSTANTIATE_TEST_SUITE_P(
     Keys, DeclarationChoiceTest,
     ::testing::Values(ChoiceCase{"VisitorAtCheckOut", {Key::IdNumber, false, 0, Visitor, {}, {}}, {0, 1, 2}},
@@ -332,7 +332,7 @@ TEST_F(DeclarationRecordsTest, LinesToTakeOutFollowTheIdsThenTheLineNumbers)
     Line(first, 1, true);
     Line(first, 2);
     QStringList listed;
-    for (const gate::LineToTakeOut &l : gate::LinesToTakeOut(DbConnection(), {second, first}))
+    for (const records::LineToTakeOut &l : records::LinesToTakeOut(DbConnection(), {second, first}))
         listed << QStringLiteral("%1:%2:%3:%4")
                       .arg(l.declarationId)
                       .arg(l.lineNo)
@@ -347,9 +347,9 @@ TEST_F(DeclarationRecordsTest, TakingOutWritesTheCheckOutAndEveryLineOrNothing)
     const qint64 pending = Declaration(Visitor, false);
     Line(pending, 1);
     Line(pending, 2);
-    const gate::CheckOut checkOut{pending, "GUARD", Monday, QTime(17, 5)};
-    const std::vector<gate::LineStamp> lines = {{pending, 1, Monday, QTime(16, 59)}, {pending, 2, {}, {}}};
-    EveryStepFailsCleanly([&] { gate::RecordTakingOut(DbConnection(), checkOut, lines); });
+    const records::CheckOut checkOut{pending, "GUARD", Monday, QTime(17, 5)};
+    const std::vector<records::LineStamp> lines = {{pending, 1, Monday, QTime(16, 59)}, {pending, 2, {}, {}}};
+    EveryStepFailsCleanly([&] { records::RecordTakingOut(DbConnection(), checkOut, lines); });
     EXPECT_EQ(Column("SELECT FlagOut || '|' || KeyedByOut || '|' || DateOut FROM ItemDeclaration_Master"),
               QStringList({"1|GUARD|2026-01-05"}));
     EXPECT_EQ(Column("SELECT LineNo FROM ItemDeclaration_Details WHERE ItemDateOut IS NULL"), QStringList({"2"}));
@@ -357,8 +357,8 @@ TEST_F(DeclarationRecordsTest, TakingOutWritesTheCheckOutAndEveryLineOrNothing)
 
     const QStringList before = DeclarationTables();
     EXPECT_EQ(core::testing::ErrorOf([&] {
-                  gate::RecordTakingOut(DbConnection(), std::nullopt,
-                                        {{pending, 2, Monday, QTime(18, 0)}, {pending, 3, {}, {}}});
+                  records::RecordTakingOut(DbConnection(), std::nullopt,
+                                           {{pending, 2, Monday, QTime(18, 0)}, {pending, 3, {}, {}}});
               }),
               db::errors::RowChanged);
     EXPECT_EQ(DeclarationTables(), before);
@@ -375,21 +375,21 @@ TEST_F(DeclarationRecordsTest, TheCheckOutClosesEveryPendingDeclarationOfTheVisi
     Line(second, 1);
     const qint64 other = Declaration("OTHER", false);
     Line(other, 1);
-    gate::RecordTakingOut(DbConnection(), gate::CheckOut{stale, "GUARD", Monday, QTime(17, 5)},
-                          {{stale, 1, Monday, QTime(17, 0)}, {second, 1, {}, {}}});
+    records::RecordTakingOut(DbConnection(), records::CheckOut{stale, "GUARD", Monday, QTime(17, 5)},
+                             {{stale, 1, Monday, QTime(17, 0)}, {second, 1, {}, {}}});
     EXPECT_EQ(
         Column("SELECT IDId || '|' || FlagOut || '|' || coalesce(KeyedByOut, '-') || '|' || "
                "coalesce(CAST(DateOut AS TEXT), '-') FROM ItemDeclaration_Master ORDER BY IDId"),
         QStringList({QStringLiteral("%1|1|GUARD|2026-01-05").arg(stale),
                      QStringLiteral("%1|1|GUARD|2026-01-05").arg(second), QStringLiteral("%1|0|-|-").arg(other)}));
-    EXPECT_EQ(gate::LeftBehindIdNumbers(DbConnection()), QStringList({Visitor}));
+    EXPECT_EQ(records::LeftBehindIdNumbers(DbConnection()), QStringList({Visitor}));
 }
 
 TEST_F(DeclarationRecordsTest, TheListsReadOnlyTheLinesNotTakenOutThroughTheirIndex)
 {
     if (EngineOfThisRun() != db::Engine::SQLite)
         GTEST_SKIP() << "the plan is checked on the embedded engine, which the benchmark measures";
-    const QString text = QueryPlan(gate::DeclarationsWithItemsLeftBehind());
+    const QString text = QueryPlan(records::DeclarationsWithItemsLeftBehind());
     EXPECT_TRUE(text.contains("ix_ItemDeclaration_Details_IDId_where")) << text.toStdString();
     EXPECT_FALSE(text.contains("SCAN ItemDeclaration_Master")) << text.toStdString();
 }

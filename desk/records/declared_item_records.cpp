@@ -7,13 +7,13 @@
 #include "platform/db/fieldtype.h"
 #include "platform/db/recordset.h"
 
-namespace desk::registration {
+namespace desk::records {
 
 namespace {
 
 // The declaration's master values of the visit; the date as the date-in box
 // shows it, read as the column reads it.
-gate::VisitHeader Header(const VisitValues &visit)
+VisitHeader Header(const VisitValues &visit)
 {
     const core::Value dateIn = db::coerce(visit.dateIn, db::FieldType::Date);
     return {visit.idNumber, visit.name, visit.company, visit.keyedBy, dateIn.isNull() ? QDate() : dateIn.toDate(),
@@ -24,34 +24,29 @@ gate::VisitHeader Header(const VisitValues &visit)
 
 void LoadLinesStillInside(db::Connection &connection, const QString &idNumber, db::Recordset &lines)
 {
-    gate::OpenVisitorLinesNotTakenOut(lines, connection, idNumber);
+    OpenVisitorLinesNotTakenOut(lines, connection, idNumber);
 }
 
 std::optional<qint32> FindOpenItemDeclaration(db::Connection &connection, const QString &idNumber)
 {
-    if (const std::optional<qint64> pending = gate::FindPendingDeclaration(connection, idNumber))
+    if (const std::optional<qint64> pending = FindPendingDeclaration(connection, idNumber))
         return qint32(*pending);
     return std::nullopt;
 }
 
-bool HasItemsNotTakenOut(db::Connection &connection, const QString &idNumber)
-{
-    return gate::HasItemsNotTakenOut(connection, idNumber);
-}
-
 void WriteCheckInLines(db::Connection &connection, const db::Recordset &lines, const VisitValues &visit)
 {
-    gate::SaveCheckInDeclaration(connection, Header(visit), lines);
+    SaveCheckInDeclaration(connection, Header(visit), lines);
 }
 
 void SaveItemDeclaration(db::Connection &connection, const db::Recordset &lines, const VisitValues &visit)
 {
-    gate::SaveDeclaration(connection, Header(visit), lines);
+    SaveDeclaration(connection, Header(visit), lines);
 }
 
 void DeleteOpenDeclaration(db::Connection &connection, const QString &idNumber)
 {
-    gate::DeletePendingDeclaration(connection, idNumber);
+    DeletePendingDeclaration(connection, idNumber);
 }
 
 void CopyLines(const db::Recordset &from, db::Recordset &to)
@@ -68,4 +63,4 @@ void CopyLines(const db::Recordset &from, db::Recordset &to)
     to.MoveFirst();
 }
 
-} // namespace desk::registration
+} // namespace desk::records

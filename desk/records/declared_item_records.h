@@ -16,7 +16,7 @@ class Recordset;
 // declaration tables. Every function runs on the connection given, in the
 // caller's transaction when one is open, and raises what the connection
 // raises.
-namespace desk::registration {
+namespace desk::records {
 
 struct VisitValues;
 
@@ -28,12 +28,9 @@ void LoadLinesStillInside(db::Connection &connection, const QString &idNumber, d
 // there are several; nullopt when there is none.
 std::optional<qint32> FindOpenItemDeclaration(db::Connection &connection, const QString &idNumber);
 
-// Whether some line of some declaration of the number is still inside.
-bool HasItemsNotTakenOut(db::Connection &connection, const QString &idNumber);
-
 // At check-in: the lines declared for this visit (IDId 0) under the
 // declaration the visitor left pending, else under one new declaration of
-// the visit (gate::SaveCheckInDeclaration); lines of earlier declarations
+// the visit (SaveCheckInDeclaration); lines of earlier declarations
 // are passed over. Nothing when no line is new.
 void WriteCheckInLines(db::Connection &connection, const db::Recordset &lines, const VisitValues &visit);
 
@@ -51,4 +48,4 @@ void DeleteOpenDeclaration(db::Connection &connection, const QString &idNumber);
 // through) with the same fields; to must be closed.
 void CopyLines(const db::Recordset &from, db::Recordset &to);
 
-} // namespace desk::registration
+} // namespace desk::records

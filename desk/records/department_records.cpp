@@ -4,7 +4,7 @@
 
 #include "platform/db/connection.h"
 
-namespace desk::registration {
+namespace desk::records {
 
 bool DepartmentUsed(db::Connection &connection, const QString &code)
 {
@@ -29,4 +29,4 @@ QStringList DepartmentCodes(db::Connection &connection)
     return TextColumn(connection, QStringLiteral("SELECT dept_code FROM Department ORDER BY dept_code"));
 }
 
-} // namespace desk::registration
+} // namespace desk::records

@@ -9,7 +9,7 @@ namespace db {
 class Connection;
 }
 
-namespace desk::registration {
+namespace desk::records {
 
 // Whether the department code may not be deleted: a finished visit or a
 // visitor on site names it. Employees are not asked. Indexed probes; errors
@@ -24,4 +24,4 @@ std::optional<QString> DepartmentCode(db::Connection &connection, const QString 
 // may be given.
 QStringList DepartmentCodes(db::Connection &connection);
 
-} // namespace desk::registration
+} // namespace desk::records

@@ -6,7 +6,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/recordset.h"
 
-namespace desk {
+namespace desk::records {
 
 namespace {
 const QString DeviceType = QStringLiteral("Quendel(PLV22K)");
@@ -37,4 +37,4 @@ void ReplaceDeviceSetup(db::Connection &connection, const DeviceSetting &setting
     transaction.Commit();
 }
 
-} // namespace desk
+} // namespace desk::records

@@ -11,7 +11,7 @@ namespace db {
 class Connection;
 }
 
-namespace desk {
+namespace desk::records {
 
 struct DeviceSetting {
     bool active = false;
@@ -27,4 +27,4 @@ std::optional<DeviceSetting> ReadDeviceSetup(db::Connection &connection);
 // shows no photo. Raises core::RuntimeError.
 void ReplaceDeviceSetup(db::Connection &connection, const DeviceSetting &setting);
 
-} // namespace desk
+} // namespace desk::records

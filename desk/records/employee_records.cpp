@@ -7,7 +7,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/recordset.h"
 
-namespace desk {
+namespace desk::records {
 
 void OpenEmployeeList(db::Recordset &rs, db::Connection &connection)
 {
@@ -125,4 +125,4 @@ std::optional<EmployeeContact> FindEmployeeContact(db::Connection &connection, c
     return EmployeeContact{rs.Field(0).toString(), rs.Field(1).toString(), rs.Field(2).toString()};
 }
 
-} // namespace desk
+} // namespace desk::records

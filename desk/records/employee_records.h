@@ -18,7 +18,7 @@ class Connection;
 class Recordset;
 }
 
-namespace desk {
+namespace desk::records {
 
 // One employee as the windows write it.
 struct EmployeeRecord {
@@ -88,4 +88,4 @@ struct EmployeeContact {
 };
 std::optional<EmployeeContact> FindEmployeeContact(db::Connection &connection, const QString &name);
 
-} // namespace desk
+} // namespace desk::records

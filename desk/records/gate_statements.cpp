@@ -3,7 +3,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/errors.h"
 
-namespace desk::gate {
+namespace desk::records {
 
 void ExecuteOnOneRow(db::Connection &connection, const QString &sql, const db::Params &params)
 {
@@ -44,4 +44,4 @@ QString DistinctOfRows(const QString &column, const QString &rowsQuery)
     return QStringLiteral("SELECT DISTINCT %1 FROM (%2) offered").arg(column, rowsQuery);
 }
 
-} // namespace desk::gate
+} // namespace desk::records

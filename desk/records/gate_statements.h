@@ -16,7 +16,7 @@ namespace db {
 class Connection;
 }
 
-namespace desk::gate {
+namespace desk::records {
 
 // Runs a keyed UPDATE or DELETE. When it touches no row, another desk has
 // changed or removed that row since it was read: raises the row-changed error
@@ -68,4 +68,4 @@ QString LinesInRange(const MasterAndLines &tables, bool stillOut);
 // parameters), in no set order.
 QString DistinctOfRows(const QString &column, const QString &rowsQuery);
 
-} // namespace desk::gate
+} // namespace desk::records

@@ -11,7 +11,7 @@
 #include "platform/db/errors.h"
 #include "platform/forms/msgbox.h"
 
-namespace desk {
+namespace desk::records {
 
 namespace {
 
@@ -127,4 +127,4 @@ bool UnifyIdNumberRows(const QString &idNumber, QString &oldNumber)
     return true;
 }
 
-} // namespace desk
+} // namespace desk::records

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace desk {
+namespace desk::records {
 
 // Makes the 12-character identity number the stored form: in Master,
 // RegistrationOut, BlackListed, ItemDeclaration_Master and
@@ -27,4 +27,4 @@ bool UpdateIdNumber(const QString &idNumber);
 // transaction sound (true, nothing rewritten).
 bool UnifyIdNumberRows(const QString &idNumber, QString &oldNumber);
 
-} // namespace desk
+} // namespace desk::records

@@ -1,6 +1,6 @@
 #include "desk/records/id_rule.h"
 
-namespace desk::registration {
+namespace desk::records {
 
 QString IdRule(const QString &column, const QString &id, db::Params &params)
 {
@@ -20,4 +20,4 @@ QString SameFirst12(const QString &column, const QString &id, db::Params &params
     return QStringLiteral("{first12(%1)} = {first12(?)}").arg(column);
 }
 
-} // namespace desk::registration
+} // namespace desk::records

@@ -6,7 +6,7 @@
 
 // How the desk matches identity numbers. A visitor's number is a 12-character
 // card number or a longer form that begins with it; every lookup finds both.
-namespace desk::registration {
+namespace desk::records {
 
 inline constexpr int CardIdLength = 12;
 inline constexpr int LongIdLength = 16;
@@ -32,4 +32,4 @@ QString RetryValue(const QString &id);
 // equal id's, the rule the unique index of the visits on site keeps.
 QString SameFirst12(const QString &column, const QString &id, db::Params &params);
 
-} // namespace desk::registration
+} // namespace desk::records

@@ -12,7 +12,7 @@
 namespace desk::testing {
 namespace {
 
-using namespace desk::registration;
+using namespace desk::records;
 
 const QStringList VisitorTables = {"Master", "Registration", "RegistrationOut", "BlackListed"};
 
@@ -70,14 +70,14 @@ TEST_F(PlanTest, EveryLookupStatementProbesAnIndex)
 {
     for (const QString &id :
          {QStringLiteral("800101015555"), QStringLiteral("8001010155551234"), QStringLiteral("A1234567")}) {
-        for (const NamedStatement &s : LookupStatements(id))
+        for (const records::NamedStatement &s : records::LookupStatements(id))
             EXPECT_EQ(Scans(s.statement), QStringList()) << s.name.toStdString() << " of " << id.toStdString();
     }
 }
 
 TEST_F(PlanTest, TheIdentityNumberSearchProbesAnIndex)
 {
-    for (const Statement &s : IdSearchStatements(QStringLiteral("8001010155551234")))
+    for (const Statement &s : records::IdSearchStatements(QStringLiteral("8001010155551234")))
         EXPECT_EQ(Scans(s), QStringList()) << s.sql.toStdString();
 }
 

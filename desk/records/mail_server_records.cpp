@@ -10,7 +10,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/recordset.h"
 
-namespace desk {
+namespace desk::records {
 
 bool OpenMailServerSetup(db::Recordset &rs)
 {
@@ -42,4 +42,4 @@ void ReplaceMailServerSetup(const MailServerSettings &settings)
     transaction.Commit();
 }
 
-} // namespace desk
+} // namespace desk::records

@@ -11,7 +11,7 @@ class Recordset;
 // The single row of outgoing mail settings (MailServerSetup). The password
 // column holds the protected form; readers get the password itself through
 // MailServerPassword.
-namespace desk {
+namespace desk::records {
 
 struct MailServerSettings {
     QString server;
@@ -40,4 +40,4 @@ QString MailServerPassword(const db::Recordset &rs);
 // failure keeps the old row. Raises core::RuntimeError.
 void ReplaceMailServerSetup(const MailServerSettings &settings);
 
-} // namespace desk
+} // namespace desk::records

@@ -5,7 +5,7 @@
 
 #include <QRegularExpression>
 
-namespace desk {
+namespace desk::records {
 
 namespace {
 
@@ -28,4 +28,4 @@ bool ColumnHolds(db::Connection &connection, const QString &table, const QString
                 .isNull();
 }
 
-} // namespace desk
+} // namespace desk::records

@@ -9,7 +9,7 @@ namespace db {
 class Connection;
 }
 
-namespace desk {
+namespace desk::records {
 
 // Whether some row of table has value, compared as text, in column. Both
 // names must be plain identifiers (letters, digits and '_', not led by a
@@ -17,4 +17,4 @@ namespace desk {
 // Errors pass to the caller.
 bool ColumnHolds(db::Connection &connection, const QString &table, const QString &column, const QString &value);
 
-} // namespace desk
+} // namespace desk::records

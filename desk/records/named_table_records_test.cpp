@@ -22,12 +22,12 @@ TEST_F(NamedTableRecordsTest, AValueIsFoundAsTextInAnyCaseAndNeverBecomesSql)
 {
     MasterRow("800101015555", "Tan").Insert();
     BadgeRow("V01", "Visitor").Insert();
-    EXPECT_TRUE(ColumnHolds(DbConnection(), "Master", "Id", "800101015555"));
-    EXPECT_TRUE(ColumnHolds(DbConnection(), "master", "name", "TAN"));
-    EXPECT_TRUE(ColumnHolds(DbConnection(), "Badge", "Badge_No", "v01"));
-    EXPECT_FALSE(ColumnHolds(DbConnection(), "Master", "Id", "800101015556"));
-    EXPECT_FALSE(ColumnHolds(DbConnection(), "Master", "Id", "x' OR '1'='1"));
-    EXPECT_FALSE(ColumnHolds(DbConnection(), "Master", "Id", ""));
+    EXPECT_TRUE(records::ColumnHolds(DbConnection(), "Master", "Id", "800101015555"));
+    EXPECT_TRUE(records::ColumnHolds(DbConnection(), "master", "name", "TAN"));
+    EXPECT_TRUE(records::ColumnHolds(DbConnection(), "Badge", "Badge_No", "v01"));
+    EXPECT_FALSE(records::ColumnHolds(DbConnection(), "Master", "Id", "800101015556"));
+    EXPECT_FALSE(records::ColumnHolds(DbConnection(), "Master", "Id", "x' OR '1'='1"));
+    EXPECT_FALSE(records::ColumnHolds(DbConnection(), "Master", "Id", ""));
 }
 
 TEST_F(NamedTableRecordsTest, ANameThatIsNotAPlainIdentifierIsRefusedBeforeAnyStatement)
@@ -36,9 +36,10 @@ TEST_F(NamedTableRecordsTest, ANameThatIsNotAPlainIdentifierIsRefusedBeforeAnySt
     for (const char *name :
          {"Master; DELETE FROM Master", "Master--", "", "Master WHERE 1=1 OR Id", "1Master", "Master.Id", "[Master]"}) {
         db::testing::FailNthCall anyStatement(1);
-        EXPECT_EQ(ErrorOf([&] { ColumnHolds(DbConnection(), name, "Id", "1"); }), core::errors::InvalidProcedureCall)
+        EXPECT_EQ(ErrorOf([&] { records::ColumnHolds(DbConnection(), name, "Id", "1"); }),
+                  core::errors::InvalidProcedureCall)
             << name;
-        EXPECT_EQ(ErrorOf([&] { ColumnHolds(DbConnection(), "Master", name, "1"); }),
+        EXPECT_EQ(ErrorOf([&] { records::ColumnHolds(DbConnection(), "Master", name, "1"); }),
                   core::errors::InvalidProcedureCall)
             << name;
         EXPECT_FALSE(anyStatement.fired()) << name;

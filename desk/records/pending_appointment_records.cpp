@@ -6,7 +6,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/recordset.h"
 
-namespace desk::registration {
+namespace desk::records {
 
 namespace {
 
@@ -43,4 +43,4 @@ void SetAppointmentPurpose(db::Connection &connection, qint32 id, const QString 
     connection.Execute(QStringLiteral("UPDATE Appointment SET Purpose = ? WHERE ID = ?"), {purpose, id});
 }
 
-} // namespace desk::registration
+} // namespace desk::records

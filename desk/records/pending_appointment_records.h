@@ -11,7 +11,7 @@ class Connection;
 
 // Today's pending appointments for the appointment picker. Both raise what
 // the connection raises.
-namespace desk::registration {
+namespace desk::records {
 
 struct PendingAppointment {
     qint32 id;
@@ -28,4 +28,4 @@ std::vector<PendingAppointment> PendingAppointmentsOn(db::Connection &connection
 // Stores the purpose of appointment id.
 void SetAppointmentPurpose(db::Connection &connection, qint32 id, const QString &purpose);
 
-} // namespace desk::registration
+} // namespace desk::records

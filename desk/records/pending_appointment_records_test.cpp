@@ -8,7 +8,7 @@
 namespace desk::testing {
 namespace {
 
-using namespace desk::registration;
+using namespace desk::records;
 
 const QDate Today(2026, 3, 5);
 
@@ -30,9 +30,9 @@ TEST_F(AppointmentListTest, OnlyTodaysPendingAppointmentsAreListedInNameOrder)
         .Insert();
     AppointmentRow(QStringLiteral("No Company"), QString(), Today, QTime(10, 0)).Set("Company", core::Value()).Insert();
 
-    const std::vector<PendingAppointment> list = PendingAppointmentsOn(DbConnection(), Today);
+    const std::vector<records::PendingAppointment> list = records::PendingAppointmentsOn(DbConnection(), Today);
     QStringList entries;
-    for (const PendingAppointment &a : list)
+    for (const records::PendingAppointment &a : list)
         entries << a.entry;
     // The time in the form the Appointment tab's lists give it.
     EXPECT_EQ(entries, (QStringList{"Amy(Bolt)(02:00 PM)", "", "Zed(Acme)(09:30 AM)"}));
@@ -41,7 +41,7 @@ TEST_F(AppointmentListTest, OnlyTodaysPendingAppointmentsAreListedInNameOrder)
     EXPECT_EQ(list[0].department, "ENG");
     EXPECT_EQ(list[2].department, "");
 
-    SetAppointmentPurpose(DbConnection(), list[0].id, QStringLiteral(" "));
+    records::SetAppointmentPurpose(DbConnection(), list[0].id, QStringLiteral(" "));
     EXPECT_EQ(DbConnection()
                   .ExecuteScalar(QStringLiteral("SELECT Purpose FROM Appointment WHERE ID = ?"), {list[0].id})
                   .toString(),

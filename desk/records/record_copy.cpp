@@ -3,7 +3,7 @@
 #include "platform/core/runtime_error.h"
 #include "platform/core/text.h"
 
-namespace desk::visitors {
+namespace desk::records {
 
 void RecordCopy::Open(const QString &sql, db::Connection &connection)
 {
@@ -59,4 +59,4 @@ void RecordCopy::Write(const Fields &fields)
     }
 }
 
-} // namespace desk::visitors
+} // namespace desk::records

@@ -18,7 +18,7 @@ namespace db {
 class Connection;
 }
 
-namespace desk::visitors {
+namespace desk::records {
 
 class RecordCopy {
 public:
@@ -56,4 +56,4 @@ private:
     db::Recordset rs_;
 };
 
-} // namespace desk::visitors
+} // namespace desk::records

@@ -10,7 +10,7 @@
 
 #include <map>
 
-namespace desk::gate {
+namespace desk::records {
 
 namespace {
 
@@ -228,4 +228,4 @@ void RecordReturns(db::Connection &connection, const std::vector<LineStamp> &lin
     transaction.Commit();
 }
 
-} // namespace desk::gate
+} // namespace desk::records

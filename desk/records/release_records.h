@@ -34,7 +34,7 @@ namespace db {
 class Connection;
 }
 
-namespace desk::gate {
+namespace desk::records {
 
 // The statements the search dialog runs: the columns given (the program's
 // own names) of the open releases, by PRId (no input); every detail column
@@ -156,4 +156,4 @@ std::vector<ReturnableLine> ReturnableLines(db::Connection &connection, qint64 r
 // nothing is written.
 void RecordReturns(db::Connection &connection, const std::vector<LineStamp> &lines);
 
-} // namespace desk::gate
+} // namespace desk::records

@@ -11,7 +11,7 @@
 
 #include <limits>
 
-namespace desk::visitors {
+namespace desk::records {
 
 namespace {
 
@@ -140,4 +140,4 @@ QString TrainingNavigation::CurrentId() const { return core::Trim(rs_.Field(QStr
 
 TrainingVisitor TrainingNavigation::CurrentVisitor() const { return VisitorOf(rs_); }
 
-} // namespace desk::visitors
+} // namespace desk::records

@@ -23,7 +23,7 @@ namespace db {
 class Connection;
 }
 
-namespace desk::visitors {
+namespace desk::records {
 
 // A visitor's header as the window shows it: each text trimmed.
 struct TrainingVisitor {
@@ -96,4 +96,4 @@ private:
     db::Recordset rs_;
 };
 
-} // namespace desk::visitors
+} // namespace desk::records

@@ -4,7 +4,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/recordset.h"
 
-namespace desk {
+namespace desk::records {
 
 namespace {
 
@@ -144,4 +144,4 @@ void OpenBreakTimeRows(db::Recordset &rs, db::Connection &connection, const QDat
     rs.Open(sql, params, connection, db::CursorType::Static, db::LockType::ReadOnly);
 }
 
-} // namespace desk
+} // namespace desk::records

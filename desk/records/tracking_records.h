@@ -21,7 +21,7 @@ class Connection;
 class Recordset;
 }
 
-namespace desk {
+namespace desk::records {
 
 inline const QString BreakCode = QStringLiteral("1");
 inline const QString ExitPermitCode = QStringLiteral("2");
@@ -83,4 +83,4 @@ struct ValueRange {
 void OpenBreakTimeRows(db::Recordset &rs, db::Connection &connection, const QDate &first, const QDate &last,
                        const std::optional<ValueRange> &range);
 
-} // namespace desk
+} // namespace desk::records

@@ -3,7 +3,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/recordset.h"
 
-namespace desk::registration {
+namespace desk::records {
 
 bool GetCategoryTrainingFlag(db::Connection &connection, const QString &category)
 {
@@ -32,4 +32,4 @@ TrainingNeed TrainingNeededFor(bool categoryNeedsTraining, const std::optional<Q
     return expiry->isValid() && today <= *expiry ? TrainingNeed::None : TrainingNeed::Expired;
 }
 
-} // namespace desk::registration
+} // namespace desk::records

@@ -11,7 +11,7 @@ class Connection;
 
 // What the desk reads of the safety-training records. Both raise what the
 // connection raises.
-namespace desk::registration {
+namespace desk::records {
 
 // Whether visitors of the category need a valid safety training; false for
 // an unknown category or a Null flag.
@@ -29,4 +29,4 @@ enum class TrainingNeed { None, Missing, Expired };
 // A latest line without an expiry date counts as ended.
 TrainingNeed TrainingNeededFor(bool categoryNeedsTraining, const std::optional<QDate> &expiry, const QDate &today);
 
-} // namespace desk::registration
+} // namespace desk::records

@@ -7,7 +7,7 @@
 namespace desk::testing {
 namespace {
 
-using namespace desk::registration;
+using namespace desk::records;
 
 const QDate Today(2026, 3, 5);
 
@@ -15,7 +15,7 @@ struct NeedCase {
     const char *name;
     bool flag;
     std::optional<QDate> expiry;
-    TrainingNeed need;
+    records::TrainingNeed need;
 };
 
 class TrainingNeedTest : public ::testing::TestWithParam<NeedCase> {};
@@ -23,18 +23,19 @@ class TrainingNeedTest : public ::testing::TestWithParam<NeedCase> {};
 TEST_P(TrainingNeedTest, ATrainingCountsThroughItsExpiryDay)
 {
     const NeedCase &c = GetParam();
-    EXPECT_EQ(TrainingNeededFor(c.flag, c.expiry, Today), c.need);
+    EXPECT_EQ(records::TrainingNeededFor(c.flag, c.expiry, Today), c.need);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, TrainingNeedTest,
-                         ::testing::Values(NeedCase{"NotAsked", false, std::nullopt, TrainingNeed::None},
-                                           NeedCase{"NotAskedExpired", false, Today.addDays(-9), TrainingNeed::None},
-                                           NeedCase{"Missing", true, std::nullopt, TrainingNeed::Missing},
-                                           NeedCase{"ExpiresToday", true, Today, TrainingNeed::None},
-                                           NeedCase{"ExpiredYesterday", true, Today.addDays(-1), TrainingNeed::Expired},
-                                           NeedCase{"ExpiresNextYear", true, Today.addYears(1), TrainingNeed::None},
-                                           NeedCase{"NoExpiryDate", true, QDate(), TrainingNeed::Expired}),
-                         [](const auto &p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TrainingNeedTest,
+    ::testing::Values(NeedCase{"NotAsked", false, std::nullopt, records::TrainingNeed::None},
+                      NeedCase{"NotAskedExpired", false, Today.addDays(-9), records::TrainingNeed::None},
+                      NeedCase{"Missing", true, std::nullopt, records::TrainingNeed::Missing},
+                      NeedCase{"ExpiresToday", true, Today, records::TrainingNeed::None},
+                      NeedCase{"ExpiredYesterday", true, Today.addDays(-1), records::TrainingNeed::Expired},
+                      NeedCase{"ExpiresNextYear", true, Today.addYears(1), records::TrainingNeed::None},
+                      NeedCase{"NoExpiryDate", true, QDate(), records::TrainingNeed::Expired}),
+    [](const auto &p) { return std::string(p.param.name); });
 
 class TrainingRecordsTest : public DeskTest {
 protected:
@@ -49,11 +50,11 @@ TEST_F(TrainingRecordsTest, TheHighestLineCountsAndTheFlagComesFromTheCategory)
     VisitorCategoryRow(QStringLiteral("CONTRACT"), true).Insert();
     VisitorCategoryRow(QStringLiteral("VISITOR"), false).Insert();
 
-    EXPECT_EQ(GetSafetyTrainingExpiry(DbConnection(), id), std::optional<QDate>(Today.addDays(-1)));
-    EXPECT_EQ(GetSafetyTrainingExpiry(DbConnection(), QStringLiteral("900202026666")), std::nullopt);
-    EXPECT_TRUE(GetCategoryTrainingFlag(DbConnection(), QStringLiteral("contract")));
-    EXPECT_FALSE(GetCategoryTrainingFlag(DbConnection(), QStringLiteral("VISITOR")));
-    EXPECT_FALSE(GetCategoryTrainingFlag(DbConnection(), QStringLiteral("UNKNOWN")));
+    EXPECT_EQ(records::GetSafetyTrainingExpiry(DbConnection(), id), std::optional<QDate>(Today.addDays(-1)));
+    EXPECT_EQ(records::GetSafetyTrainingExpiry(DbConnection(), QStringLiteral("900202026666")), std::nullopt);
+    EXPECT_TRUE(records::GetCategoryTrainingFlag(DbConnection(), QStringLiteral("contract")));
+    EXPECT_FALSE(records::GetCategoryTrainingFlag(DbConnection(), QStringLiteral("VISITOR")));
+    EXPECT_FALSE(records::GetCategoryTrainingFlag(DbConnection(), QStringLiteral("UNKNOWN")));
 }
 
 } // namespace

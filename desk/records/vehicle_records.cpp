@@ -11,7 +11,7 @@
 #include "platform/db/recordset.h"
 #include "platform/db/transaction.h"
 
-namespace desk::gate {
+namespace desk::records {
 
 namespace {
 
@@ -181,7 +181,7 @@ QString DistinctOf(const char *column, bool finished)
         .arg(QLatin1String(column), finished ? QStringLiteral("NOT ") : QString());
 }
 
-QStringList FreeBadges(db::Connection &connection)
+QStringList BadgesNoVisitorWears(db::Connection &connection)
 {
     return TrimmedTextColumn(connection, QStringLiteral("SELECT badge_no FROM Badge WHERE badge_no NOT IN "
                                                         "(SELECT Badge FROM Registration) ORDER BY badge_no"));
@@ -433,4 +433,4 @@ VehicleOutcome DeleteVisit(db::Connection &connection, qint64 vrId, bool finishe
     return outcome;
 }
 
-} // namespace desk::gate
+} // namespace desk::records

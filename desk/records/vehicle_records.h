@@ -35,7 +35,7 @@ class Connection;
 class Recordset;
 }
 
-namespace desk::gate {
+namespace desk::records {
 
 inline constexpr int CardIdLength = 12;
 inline constexpr int LongIdLength = 16;
@@ -73,7 +73,7 @@ QString VehiclesInRange(bool byExit);
 
 // The badges no visitor on site holds, by badge_no; the badges of the open
 // entries, by BadgeNo.
-QStringList FreeBadges(db::Connection &connection);
+QStringList BadgesNoVisitorWears(db::Connection &connection);
 QStringList BadgesInside(db::Connection &connection);
 
 // Whether the badge is held by a visitor on site, or by an open entry other
@@ -179,4 +179,4 @@ VehicleOutcome SaveExitEdit(db::Connection &connection, qint64 vrId, const Vehic
 VehicleOutcome DeleteVisit(db::Connection &connection, qint64 vrId, bool finished, const QString &idNo,
                            bool &remaining);
 
-} // namespace desk::gate
+} // namespace desk::records

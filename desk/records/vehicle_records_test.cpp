@@ -15,7 +15,7 @@
 namespace desk::testing {
 namespace {
 
-using namespace desk::gate;
+using namespace desk::records;
 
 const QString Card = QStringLiteral("800101015555");
 const QString LongForm = QStringLiteral("800101015555ABCD");
@@ -33,7 +33,7 @@ protected:
             BadgeRow(QLatin1String(badge), QStringLiteral("Vehicle")).Insert();
     }
 
-    static VehicleValues Entry(const QString &id, const QString &badge)
+    static records::VehicleValues Entry(const QString &id, const QString &badge)
     {
         return {id,
                 QStringLiteral("Ali"),
@@ -50,7 +50,7 @@ protected:
                 Monday,
                 QTime(8, 15)};
     }
-    static VehicleValues Exit(const QString &id, const QString &badge)
+    static records::VehicleValues Exit(const QString &id, const QString &badge)
     {
         return {id,
                 QStringLiteral("Ali"),
@@ -105,7 +105,7 @@ TEST_F(VehicleRecordsTest, TheDriverIsFoundInMasterByTheTwelveCharacterRule)
         DbConnection().Execute("DELETE FROM Master");
         for (const QString &id : c.stored)
             MasterRow(id, "Ali").Insert();
-        const std::optional<Driver> driver = FindMaster(DbConnection(), c.typed);
+        const std::optional<records::Driver> driver = records::FindMaster(DbConnection(), c.typed);
         EXPECT_EQ(driver ? driver->id : QString(), c.found) << c.name;
     }
 }
@@ -114,17 +114,17 @@ TEST_F(VehicleRecordsTest, TheLookupsFindOpenEntriesUnderEitherFormOfTheNumber)
 {
     OpenEntry(LongForm, "B01");
     FinishedVisit(Card);
-    EXPECT_EQ(OpenEntryUnderNumber(DbConnection(), Card), LongForm);
-    EXPECT_EQ(OpenEntryUnderNumber(DbConnection(), LongForm), LongForm);
-    EXPECT_EQ(OpenEntryUnderNumber(DbConnection(), Card.left(11)), std::nullopt);
-    EXPECT_EQ(OpenEntryUnderFirst12(DbConnection(), LongForm), std::nullopt);
+    EXPECT_EQ(records::OpenEntryUnderNumber(DbConnection(), Card), LongForm);
+    EXPECT_EQ(records::OpenEntryUnderNumber(DbConnection(), LongForm), LongForm);
+    EXPECT_EQ(records::OpenEntryUnderNumber(DbConnection(), Card.left(11)), std::nullopt);
+    EXPECT_EQ(records::OpenEntryUnderFirst12(DbConnection(), LongForm), std::nullopt);
     DbConnection().Execute("UPDATE VehicleRegistration SET IDNo = ? WHERE IDNo = ?", {Card, LongForm});
-    EXPECT_EQ(OpenEntryUnderFirst12(DbConnection(), LongForm), Card);
-    EXPECT_TRUE(HasOpenEntry(DbConnection(), Card));
-    EXPECT_FALSE(HasOpenEntry(DbConnection(), QString()));
+    EXPECT_EQ(records::OpenEntryUnderFirst12(DbConnection(), LongForm), Card);
+    EXPECT_TRUE(records::HasOpenEntry(DbConnection(), Card));
+    EXPECT_FALSE(records::HasOpenEntry(DbConnection(), QString()));
     // The newest row of the number, open or not.
-    EXPECT_EQ(NewestVisit(DbConnection(), Card)->badgeNo, "B09");
-    EXPECT_EQ(NewestFinishedVisit(DbConnection(), Card)->name, "Earlier");
+    EXPECT_EQ(records::NewestVisit(DbConnection(), Card)->badgeNo, "B09");
+    EXPECT_EQ(records::NewestFinishedVisit(DbConnection(), Card)->name, "Earlier");
 }
 
 TEST_F(VehicleRecordsTest, TheTwelveCharacterComparesReadTheExpressionIndex)
@@ -143,21 +143,22 @@ TEST_F(VehicleRecordsTest, ABadgeIsHeldByAVisitorOnSiteOrAnotherVehicleInside)
 {
     OpenEntry(Card, "B01");
     RegistrationRow("900101015555", "B02", Monday, QTime(9, 0)).Insert();
-    EXPECT_TRUE(BadgeHeld(DbConnection(), "B01"));
-    EXPECT_TRUE(BadgeHeld(DbConnection(), "b01"));        // the database's text compare
-    EXPECT_FALSE(BadgeHeld(DbConnection(), "B01", Card)); // the vehicle's own
-    EXPECT_TRUE(BadgeHeld(DbConnection(), "B02"));
-    EXPECT_TRUE(BadgeHeld(DbConnection(), "B02", Card));
-    EXPECT_FALSE(BadgeHeld(DbConnection(), "B03"));
-    EXPECT_FALSE(BadgeHeld(DbConnection(), QString()));
-    EXPECT_EQ(FreeBadges(DbConnection()), (QStringList{"B01", "B03"}));
-    EXPECT_EQ(BadgesInside(DbConnection()), QStringList{"B01"});
+    EXPECT_TRUE(records::BadgeHeld(DbConnection(), "B01"));
+    EXPECT_TRUE(records::BadgeHeld(DbConnection(), "b01"));        // the database's text compare
+    EXPECT_FALSE(records::BadgeHeld(DbConnection(), "B01", Card)); // the vehicle's own
+    EXPECT_TRUE(records::BadgeHeld(DbConnection(), "B02"));
+    EXPECT_TRUE(records::BadgeHeld(DbConnection(), "B02", Card));
+    EXPECT_FALSE(records::BadgeHeld(DbConnection(), "B03"));
+    EXPECT_FALSE(records::BadgeHeld(DbConnection(), QString()));
+    EXPECT_EQ(records::BadgesNoVisitorWears(DbConnection()), (QStringList{"B01", "B03"}));
+    EXPECT_EQ(records::BadgesInside(DbConnection()), QStringList{"B01"});
 }
 
 TEST_F(VehicleRecordsTest, ANewEntryWritesMasterTheRowAndTheUnificationTogether)
 {
     FinishedVisit(LongForm);
-    EXPECT_EQ(SaveNewEntry(DbConnection(), Entry(Card, "B01"), UpdateIdNumber), VehicleOutcome::Saved);
+    EXPECT_EQ(SaveNewEntry(DbConnection(), Entry(Card, "B01"), records::UpdateIdNumber),
+              records::VehicleOutcome::Saved);
     EXPECT_EQ(Column("SELECT IDNo || '|' || BadgeNo || '|' || Remarks || '|' || Location_In || '|' || Date_In || "
                      "'|' || Time_In FROM VehicleRegistration WHERE Date_Out IS NULL"),
               QStringList{Card + "|B01|entry remark|Store|2026-01-05|08:15:00"});
@@ -171,13 +172,13 @@ TEST_F(VehicleRecordsTest, ANewEntryIsRefusedForADriverInsideOrABadgeInUse)
     OpenEntry(Card, "B01");
     RegistrationRow("900101015555", "B02", Monday, QTime(9, 0)).Insert();
     const QStringList before = Vehicles();
-    EXPECT_EQ(SaveNewEntry(DbConnection(), Entry(Card, "B03")), VehicleOutcome::DriverInside);
-    EXPECT_EQ(SaveNewEntry(DbConnection(), Entry("700101015555", "B01")), VehicleOutcome::BadgeInUse);
-    EXPECT_EQ(SaveNewEntry(DbConnection(), Entry("700101015555", "B02")), VehicleOutcome::BadgeInUse);
+    EXPECT_EQ(SaveNewEntry(DbConnection(), Entry(Card, "B03")), records::VehicleOutcome::DriverInside);
+    EXPECT_EQ(SaveNewEntry(DbConnection(), Entry("700101015555", "B01")), records::VehicleOutcome::BadgeInUse);
+    EXPECT_EQ(SaveNewEntry(DbConnection(), Entry("700101015555", "B02")), records::VehicleOutcome::BadgeInUse);
     EXPECT_EQ(Vehicles(), before);
     // A failed unification takes the whole entry back.
     EXPECT_EQ(SaveNewEntry(DbConnection(), Entry("700101015555", "B03"), [](const QString &) { return false; }),
-              VehicleOutcome::NotUnified);
+              records::VehicleOutcome::NotUnified);
     EXPECT_EQ(Vehicles(), before);
 }
 
@@ -196,7 +197,7 @@ TEST_F(VehicleRecordsTest, TwoDesksRacingForOneBadgeLetExactlyOneIn)
 {
     const QString link = DbConnection().ConnectionString();
     const QString ids[] = {"700101015555", "600101015555"};
-    VehicleOutcome outcomes[2];
+    records::VehicleOutcome outcomes[2];
     QString errors[2];
     std::barrier start(2);
     std::vector<std::thread> desks;
@@ -214,9 +215,11 @@ TEST_F(VehicleRecordsTest, TwoDesksRacingForOneBadgeLetExactlyOneIn)
     for (std::thread &desk : desks)
         desk.join();
     EXPECT_EQ(errors[0] + errors[1], QString());
-    const int saved = int(outcomes[0] == VehicleOutcome::Saved) + int(outcomes[1] == VehicleOutcome::Saved);
+    const int saved = int(outcomes[0] == records::VehicleOutcome::Saved) +
+                      int(outcomes[1] == records::VehicleOutcome::Saved);
     EXPECT_EQ(saved, 1);
-    EXPECT_TRUE(outcomes[0] == VehicleOutcome::BadgeInUse || outcomes[1] == VehicleOutcome::BadgeInUse);
+    EXPECT_TRUE(outcomes[0] == records::VehicleOutcome::BadgeInUse ||
+                outcomes[1] == records::VehicleOutcome::BadgeInUse);
     EXPECT_EQ(Column("SELECT COUNT(*) FROM VehicleRegistration WHERE BadgeNo = 'B01'"), QStringList{"1"});
 }
 
@@ -224,26 +227,26 @@ TEST_F(VehicleRecordsTest, AnExitCompletesAnEntryOnlyWhileItIsOpen)
 {
     OpenEntry(Card, "B01");
     const qint64 vrId = DbConnection().ExecuteScalar("SELECT VRId FROM VehicleRegistration").toLong();
-    EXPECT_EQ(SaveExit(DbConnection(), vrId, Exit(Card, "B01")), VehicleOutcome::Saved);
+    EXPECT_EQ(SaveExit(DbConnection(), vrId, Exit(Card, "B01")), records::VehicleOutcome::Saved);
     EXPECT_EQ(Column("SELECT Remarks || '|' || Date_In || '|' || Date_Out || '|' || Time_Out || '|' || KeyedBy_Out "
                      "FROM VehicleRegistration"),
               QStringList{"exit remark|2026-01-05|2026-01-05|17:05:00|GUARD"});
     // A second desk that showed the same entry finds it let out already.
     const QStringList before = Vehicles();
-    EXPECT_EQ(SaveExit(DbConnection(), vrId, Exit(Card, "B01")), VehicleOutcome::NotFound);
+    EXPECT_EQ(SaveExit(DbConnection(), vrId, Exit(Card, "B01")), records::VehicleOutcome::NotFound);
     EXPECT_EQ(Vehicles(), before);
 }
 
 TEST_F(VehicleRecordsTest, AnExitWithoutAnEntryAddsAnExitOnlyRow)
 {
-    EXPECT_EQ(SaveExit(DbConnection(), 0, Exit(Card, "B01")), VehicleOutcome::Saved);
+    EXPECT_EQ(SaveExit(DbConnection(), 0, Exit(Card, "B01")), records::VehicleOutcome::Saved);
     EXPECT_EQ(TableRows("VehicleRegistration", "VRId"),
               QStringList{"1|" + Card +
                           "|Ali|Haulage|-|0123|WXY 1234|LORRY|-|-|exit remark|-|-|-|-|DO2|INV2|Gate 2|GUARD|"
                           "2026-01-05|17:05:00"});
     // Not an open entry, and not among the numbers Edit and Delete offer.
-    EXPECT_FALSE(HasOpenEntry(DbConnection(), Card));
-    EXPECT_EQ(OpenEntryIds(DbConnection()), QStringList());
+    EXPECT_FALSE(records::HasOpenEntry(DbConnection(), Card));
+    EXPECT_EQ(records::OpenEntryIds(DbConnection()), QStringList());
 }
 
 TEST_F(VehicleRecordsTest, ADeleteSaysWhetherTheNumberKeepsARow)
@@ -251,13 +254,13 @@ TEST_F(VehicleRecordsTest, ADeleteSaysWhetherTheNumberKeepsARow)
     OpenEntry(Card, "B01");
     FinishedVisit(Card);
     bool remaining = false;
-    EXPECT_EQ(DeleteVisit(DbConnection(), 1, false, Card, remaining), VehicleOutcome::Saved);
+    EXPECT_EQ(records::DeleteVisit(DbConnection(), 1, false, Card, remaining), records::VehicleOutcome::Saved);
     EXPECT_TRUE(remaining);
     // A finished visit is not deleted as an open entry, nor twice.
-    EXPECT_EQ(DeleteVisit(DbConnection(), 2, false, Card, remaining), VehicleOutcome::NotFound);
-    EXPECT_EQ(DeleteVisit(DbConnection(), 2, true, Card, remaining), VehicleOutcome::Saved);
+    EXPECT_EQ(records::DeleteVisit(DbConnection(), 2, false, Card, remaining), records::VehicleOutcome::NotFound);
+    EXPECT_EQ(records::DeleteVisit(DbConnection(), 2, true, Card, remaining), records::VehicleOutcome::Saved);
     EXPECT_FALSE(remaining);
-    EXPECT_EQ(DeleteVisit(DbConnection(), 2, true, Card, remaining), VehicleOutcome::NotFound);
+    EXPECT_EQ(records::DeleteVisit(DbConnection(), 2, true, Card, remaining), records::VehicleOutcome::NotFound);
 }
 
 TEST_F(VehicleRecordsTest, EveryWriteFailsAsAWhole)
@@ -267,13 +270,13 @@ TEST_F(VehicleRecordsTest, EveryWriteFailsAsAWhole)
     MasterRow(LongForm, "Ali").Insert();
     const std::function<void()> writes[] = {
         [] { SaveNewEntry(DbConnection(), Entry(Card, "B02")); },
-        [] { SaveEntryEdit(DbConnection(), 1, Entry(Card, "B03")); },
+        [] { records::SaveEntryEdit(DbConnection(), 1, Entry(Card, "B03")); },
         [] { SaveExit(DbConnection(), 1, Exit(Card, "B01")); },
         [] { SaveExit(DbConnection(), 0, Exit("700101015555", "")); },
-        [] { SaveExitEdit(DbConnection(), 2, Exit(LongForm, "B09")); },
+        [] { records::SaveExitEdit(DbConnection(), 2, Exit(LongForm, "B09")); },
         [] {
             bool remaining;
-            DeleteVisit(DbConnection(), 2, true, LongForm, remaining);
+            records::DeleteVisit(DbConnection(), 2, true, LongForm, remaining);
         },
     };
     DbConnection().Execute("UPDATE VehicleRegistration SET IDNo = '900101015555' WHERE VRId = 1");

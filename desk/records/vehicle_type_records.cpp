@@ -6,7 +6,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/recordset.h"
 
-namespace desk::gate {
+namespace desk::records {
 
 void OpenVehicleTypeRows(db::Recordset &rs, db::Connection &connection)
 {
@@ -46,4 +46,4 @@ void DeleteVehicleType(db::Connection &connection, const QString &code)
     connection.Execute(QStringLiteral("DELETE FROM preVehicleType WHERE VehicleType = ?"), {code});
 }
 
-} // namespace desk::gate
+} // namespace desk::records

@@ -14,7 +14,7 @@ class Connection;
 class Recordset;
 }
 
-namespace desk::gate {
+namespace desk::records {
 
 struct VehicleType {
     QString code, description; // trimmed
@@ -35,4 +35,4 @@ void AddVehicleType(db::Connection &connection, const QString &code, const QStri
 void UpdateVehicleType(db::Connection &connection, const QString &code, const QString &description);
 void DeleteVehicleType(db::Connection &connection, const QString &code);
 
-} // namespace desk::gate
+} // namespace desk::records

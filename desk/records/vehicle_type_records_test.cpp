@@ -10,7 +10,7 @@
 namespace desk::testing {
 namespace {
 
-using namespace desk::gate;
+using namespace desk::records;
 
 class VehicleTypeRecordsTest : public DeskTest {
 protected:
@@ -32,29 +32,29 @@ protected:
 
 TEST_F(VehicleTypeRecordsTest, ReadsTheTypesTrimmedInCodeOrder)
 {
-    EXPECT_EQ(VehicleTypes(DbConnection()), (QStringList{"CAR", "LORRY", "VAN"}));
+    EXPECT_EQ(records::VehicleTypes(DbConnection()), (QStringList{"CAR", "LORRY", "VAN"}));
     db::Recordset rs;
-    OpenVehicleTypeRows(rs, DbConnection());
+    records::OpenVehicleTypeRows(rs, DbConnection());
     QStringList browsed;
     for (; !rs.Eof(); rs.MoveNext())
         browsed << rs.Field(QStringLiteral("VehicleType")).toString();
     EXPECT_EQ(browsed, (QStringList{"CAR", "LORRY", "VAN "}));
 
-    const std::optional<VehicleType> van = FindVehicleType(DbConnection(), QStringLiteral("VAN "));
+    const std::optional<records::VehicleType> van = records::FindVehicleType(DbConnection(), QStringLiteral("VAN "));
     ASSERT_TRUE(van);
     EXPECT_EQ(van->code, "VAN");
     EXPECT_EQ(van->description, "Delivery van");
-    EXPECT_FALSE(FindVehicleType(DbConnection(), QStringLiteral("BUS")));
+    EXPECT_FALSE(records::FindVehicleType(DbConnection(), QStringLiteral("BUS")));
 }
 
 TEST_F(VehicleTypeRecordsTest, WritesTouchOnlyTheNamedType)
 {
-    AddVehicleType(DbConnection(), QStringLiteral("BUS"), QStringLiteral("Coach"));
-    UpdateVehicleType(DbConnection(), QStringLiteral("CAR"), QStringLiteral("Estate car"));
-    DeleteVehicleType(DbConnection(), QStringLiteral("LORRY"));
+    records::AddVehicleType(DbConnection(), QStringLiteral("BUS"), QStringLiteral("Coach"));
+    records::UpdateVehicleType(DbConnection(), QStringLiteral("CAR"), QStringLiteral("Estate car"));
+    records::DeleteVehicleType(DbConnection(), QStringLiteral("LORRY"));
     EXPECT_EQ(Table(), (QStringList{"BUS|Coach", "CAR|Estate car", "VAN |Delivery van "}));
     // The key refuses a code stored already, and the table stays as it was.
-    EXPECT_NE(core::testing::ErrorOf([] { AddVehicleType(DbConnection(), "BUS", "Another"); }), 0);
+    EXPECT_NE(core::testing::ErrorOf([] { records::AddVehicleType(DbConnection(), "BUS", "Another"); }), 0);
     EXPECT_EQ(Table(), (QStringList{"BUS|Coach", "CAR|Estate car", "VAN |Delivery van "}));
 }
 

@@ -5,7 +5,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/recordset.h"
 
-namespace desk::registration {
+namespace desk::records {
 
 void OpenRegistrations(db::Recordset &rs, db::Connection &connection)
 {
@@ -67,4 +67,4 @@ void OpenVisitsBetween(db::Recordset &rs, db::Connection &connection, bool finis
             {from, to}, connection, db::CursorType::Keyset, db::LockType::Optimistic);
 }
 
-} // namespace desk::registration
+} // namespace desk::records

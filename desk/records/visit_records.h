@@ -14,7 +14,7 @@ class Recordset;
 // The record I/O of the Visitor Registration tab: the visits on site it
 // browses and filters, and what it shows of a visitor. Each raises what the
 // connection raises.
-namespace desk::registration {
+namespace desk::records {
 
 // Every visit on site, all columns, in identity-number order.
 void OpenRegistrations(db::Recordset &rs, db::Connection &connection);
@@ -51,4 +51,4 @@ struct MasterDetails {
 };
 std::optional<MasterDetails> MasterExactly(db::Connection &connection, const QString &idNumber);
 
-} // namespace desk::registration
+} // namespace desk::records

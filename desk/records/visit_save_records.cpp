@@ -12,7 +12,7 @@
 #include "platform/db/recordset.h"
 #include "platform/db/transaction.h"
 
-namespace desk::registration {
+namespace desk::records {
 
 namespace {
 
@@ -271,9 +271,9 @@ SaveResult SaveCheckOut(db::Connection &connection, qint64 rowId, const VisitVal
 
 std::optional<qint32> OpenDeclarationOnSite(db::Connection &connection, const QString &idText)
 {
-    if (const std::optional<qint64> id = gate::FindPendingDeclarationOnSite(connection, idText))
+    if (const std::optional<qint64> id = FindPendingDeclarationOnSite(connection, idText))
         return qint32(*id);
     return std::nullopt;
 }
 
-} // namespace desk::registration
+} // namespace desk::records

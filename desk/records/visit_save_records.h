@@ -23,7 +23,7 @@ class Recordset;
 // not found, or not to be looked up, it raises OutcomeUnknown saying which.
 // A competing visit that left before its refusal could be looked into
 // gives the save another try.
-namespace desk::registration {
+namespace desk::records {
 
 enum class SaveOutcome {
     Saved,
@@ -78,4 +78,4 @@ SaveResult SaveCheckOut(db::Connection &connection, qint64 rowId, const VisitVal
 // the check-out lets out; nullopt when there is none.
 std::optional<qint32> OpenDeclarationOnSite(db::Connection &connection, const QString &idText);
 
-} // namespace desk::registration
+} // namespace desk::records

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QTime>
 
-namespace desk::registration {
+namespace desk::records {
 
 // A visit as the Visitor Registration tab collects it from its fields
 // (RegAssignData): the identity number, name, company, purpose and person
@@ -24,4 +24,4 @@ struct VisitValues {
     QString keyedBy;
 };
 
-} // namespace desk::registration
+} // namespace desk::records

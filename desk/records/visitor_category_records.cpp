@@ -2,7 +2,7 @@
 
 #include "platform/db/connection.h"
 
-namespace desk::visitors {
+namespace desk::records {
 
 namespace {
 
@@ -46,4 +46,4 @@ void CategoryList::UpdateCurrent(const QString &description, bool training)
     copy_.UpdateCurrent({{Description, description}, {Flag, training ? 1 : 0}});
 }
 
-} // namespace desk::visitors
+} // namespace desk::records

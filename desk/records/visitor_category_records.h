@@ -5,7 +5,7 @@
 
 #include "desk/records/record_copy.h"
 
-namespace desk::visitors {
+namespace desk::records {
 
 struct Category {
     QString code;          // Visitor_Category as stored
@@ -43,4 +43,4 @@ private:
 // compares text. Errors pass to the caller.
 bool CategoryExists(db::Connection &connection, const QString &code);
 
-} // namespace desk::visitors
+} // namespace desk::records

@@ -5,7 +5,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/recordset.h"
 
-namespace desk::registration {
+namespace desk::records {
 
 namespace {
 
@@ -142,4 +142,4 @@ std::vector<NamedStatement> LookupStatements(const QString &idNumber)
     return all;
 }
 
-} // namespace desk::registration
+} // namespace desk::records

@@ -18,7 +18,7 @@ class Connection;
 // Each takes the trimmed identity number, runs on the connection given, and
 // raises what the connection raises. Every one is an index probe: none reads
 // a whole visitor table.
-namespace desk::registration {
+namespace desk::records {
 
 // The badge of a visit on site under the 12-character rule (no retry), ""
 // for a Null badge; nullopt when the visitor is not on site.
@@ -64,4 +64,4 @@ struct NamedStatement {
 };
 std::vector<NamedStatement> LookupStatements(const QString &idNumber);
 
-} // namespace desk::registration
+} // namespace desk::records

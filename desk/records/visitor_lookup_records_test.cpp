@@ -9,7 +9,7 @@
 namespace desk::testing {
 namespace {
 
-using namespace desk::registration;
+using namespace desk::records;
 
 const QString Card = QStringLiteral("800101015555");
 const QString LongForm = QStringLiteral("8001010155551234");
@@ -40,16 +40,17 @@ TEST_P(IdRuleTest, TheLookupsFindTheNumberAndItsForms)
     BlackListedRow(c.stored).Insert();
     RegistrationOutRow(c.stored, QDate(2026, 3, 1), QDate(2026, 3, 1)).Set(QStringLiteral("Purpose"), "Audit").Insert();
 
-    const std::optional<KnownVisitor> visitor = FindVisitor(DbConnection(), c.typed);
+    const std::optional<records::KnownVisitor> visitor = records::FindVisitor(DbConnection(), c.typed);
     ASSERT_EQ(visitor.has_value(), c.visitor);
     if (visitor) {
         EXPECT_EQ(visitor->id, c.stored);
         EXPECT_EQ(visitor->foundByRetry, c.byRetry);
     }
-    EXPECT_EQ(IsBlackListed(DbConnection(), c.typed), c.visitor);
-    const std::optional<LastVisit> last = LastFinishedVisit(DbConnection(), c.typed);
+    EXPECT_EQ(records::IsBlackListed(DbConnection(), c.typed), c.visitor);
+    const std::optional<records::LastVisit> last = records::LastFinishedVisit(DbConnection(), c.typed);
     EXPECT_EQ(last.has_value(), c.visitor);
-    EXPECT_EQ(BadgeOnSite(DbConnection(), c.typed), c.onSite ? std::optional(QStringLiteral("V01")) : std::nullopt);
+    EXPECT_EQ(records::BadgeOnSite(DbConnection(), c.typed),
+              c.onSite ? std::optional(QStringLiteral("V01")) : std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, IdRuleTest,
@@ -66,7 +67,7 @@ TEST_F(LookupTest, TheVisitorStoredUnderTheNumberItselfComesFirst)
 {
     MasterRow(LongForm, QStringLiteral("Long")).Insert();
     MasterRow(Card, QStringLiteral("Card")).Insert();
-    const std::optional<KnownVisitor> visitor = FindVisitor(DbConnection(), Card);
+    const std::optional<records::KnownVisitor> visitor = records::FindVisitor(DbConnection(), Card);
     ASSERT_TRUE(visitor);
     EXPECT_EQ(visitor->name, QStringLiteral("Card"));
 }
@@ -74,7 +75,7 @@ TEST_F(LookupTest, TheVisitorStoredUnderTheNumberItselfComesFirst)
 TEST_F(LookupTest, AReleasedListingIsNoListing)
 {
     BlackListedRow(Card).Set(QStringLiteral("PURGE"), QStringLiteral("Y")).Insert();
-    EXPECT_FALSE(IsBlackListed(DbConnection(), Card));
+    EXPECT_FALSE(records::IsBlackListed(DbConnection(), Card));
 }
 
 TEST_F(LookupTest, TheLastVisitIsTheLatestCheckOutWithItsNulls)
@@ -85,7 +86,7 @@ TEST_F(LookupTest, TheLastVisitIsTheLatestCheckOutWithItsNulls)
         .Set(QStringLiteral("Dept"), "ENG")
         .Insert();
     RegistrationOutRow(Card, QDate(2026, 2, 1), QDate(2026, 2, 1)).Set(QStringLiteral("Purpose"), "Middle").Insert();
-    const std::optional<LastVisit> last = LastFinishedVisit(DbConnection(), Card);
+    const std::optional<records::LastVisit> last = records::LastFinishedVisit(DbConnection(), Card);
     ASSERT_TRUE(last);
     EXPECT_EQ(last->purpose.toString(), QStringLiteral("New"));
     EXPECT_EQ(last->department.toString(), QStringLiteral("ENG"));
@@ -112,10 +113,10 @@ TEST_F(LookupTest, TheBadgeListsFollowTheVisitsOnSite)
     for (const char *code : {"STO", "ADM"})
         DepartmentRow(QLatin1String(code)).Insert();
 
-    EXPECT_EQ(FreeBadges(DbConnection()), (QStringList{"V01", "V03", "V05"}));
-    EXPECT_EQ(AllBadges(DbConnection()), (QStringList{"V01", "V02", "V03", "V04", "V05"}));
-    EXPECT_EQ(WornBadges(DbConnection()), (QStringList{"V02"}));
-    EXPECT_EQ(DepartmentCodes(DbConnection()), (QStringList{"ADM", "STO"}));
+    EXPECT_EQ(records::FreeBadges(DbConnection()), (QStringList{"V01", "V03", "V05"}));
+    EXPECT_EQ(records::AllBadges(DbConnection()), (QStringList{"V01", "V02", "V03", "V04", "V05"}));
+    EXPECT_EQ(records::WornBadges(DbConnection()), (QStringList{"V02"}));
+    EXPECT_EQ(records::DepartmentCodes(DbConnection()), (QStringList{"ADM", "STO"}));
 }
 
 } // namespace

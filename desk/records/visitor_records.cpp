@@ -2,7 +2,7 @@
 
 #include "platform/db/connection.h"
 
-namespace desk::visitors {
+namespace desk::records {
 
 void VisitorMaster::Open(db::Connection &connection)
 {
@@ -52,4 +52,4 @@ void WriteVisitor(db::Connection &connection, const Visitor &visitor)
                            {visitor.id, visitor.name, visitor.company, visitor.contact});
 }
 
-} // namespace desk::visitors
+} // namespace desk::records

@@ -5,7 +5,7 @@
 
 #include "desk/records/record_copy.h"
 
-namespace desk::visitors {
+namespace desk::records {
 
 struct Visitor {
     QString id;   // Id as stored
@@ -55,4 +55,4 @@ bool HasVisitor(db::Connection &connection, const QString &id);
 // safety-training line keep the visitor they name.
 void WriteVisitor(db::Connection &connection, const Visitor &visitor);
 
-} // namespace desk::visitors
+} // namespace desk::records

@@ -4,7 +4,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/recordset.h"
 
-namespace desk::registration {
+namespace desk::records {
 
 namespace {
 
@@ -89,4 +89,4 @@ std::vector<Statement> IdSearchStatements(const QString &value)
     return statements;
 }
 
-} // namespace desk::registration
+} // namespace desk::records

@@ -14,7 +14,7 @@ class Connection;
 // The search of the Visitor Registration tab: visitors on site by name,
 // identity number or company. Driven from the visits on site, with index
 // probes into Master; raises what the connection raises.
-namespace desk::registration {
+namespace desk::records {
 
 enum class SearchKey { Name, IdNumber, Company };
 
@@ -36,4 +36,4 @@ std::optional<QString> FindOnSite(db::Connection &connection, SearchKey key, con
 // The statements of an IdNumber search, for plan checks.
 std::vector<Statement> IdSearchStatements(const QString &value);
 
-} // namespace desk::registration
+} // namespace desk::records

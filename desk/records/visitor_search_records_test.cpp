@@ -7,7 +7,7 @@
 namespace desk::testing {
 namespace {
 
-using namespace desk::registration;
+using namespace desk::records;
 
 class SearchTest : public DeskTest {
 protected:
@@ -29,7 +29,7 @@ protected:
         MasterRow(id, name).Set(QStringLiteral("Company"), company).Insert();
         RegistrationRow(id, badge, QDate(2026, 3, 5), QTime(9, 0)).Insert();
     }
-    std::optional<QString> Find(SearchKey key, const char *value)
+    std::optional<QString> Find(records::SearchKey key, const char *value)
     {
         return FindOnSite(DbConnection(), key, QLatin1String(value));
     }
@@ -37,24 +37,24 @@ protected:
 
 TEST_F(SearchTest, TheListsOfferTheVisitorsOnSite)
 {
-    EXPECT_EQ(SearchList(DbConnection(), SearchKey::IdNumber),
+    EXPECT_EQ(records::SearchList(DbConnection(), records::SearchKey::IdNumber),
               (QStringList{"7003030377771234", "800101015555", "900202026666"}));
-    EXPECT_EQ(SearchList(DbConnection(), SearchKey::Company),
+    EXPECT_EQ(records::SearchList(DbConnection(), records::SearchKey::Company),
               (QStringList{"Acme(800101015555)", "Bolt(7003030377771234)", "Zenith(900202026666)"}));
-    EXPECT_EQ(SearchList(DbConnection(), SearchKey::Name).value(2), "Zed Tan(800101015555)");
+    EXPECT_EQ(records::SearchList(DbConnection(), records::SearchKey::Name).value(2), "Zed Tan(800101015555)");
 }
 
 TEST_F(SearchTest, AValueFindsTheFirstVisitOnSite)
 {
-    EXPECT_EQ(Find(SearchKey::Name, "Amy Lee(900202026666)"), "900202026666");
-    EXPECT_EQ(Find(SearchKey::Name, "zed tan"), "800101015555");
-    EXPECT_EQ(Find(SearchKey::Company, "Zenith"), "900202026666");
-    EXPECT_EQ(Find(SearchKey::IdNumber, " 800101015555 "), "800101015555");
-    EXPECT_EQ(Find(SearchKey::IdNumber, "7003030377771234"), "7003030377771234");
-    EXPECT_EQ(Find(SearchKey::IdNumber, "8001010155559999"), "800101015555");
-    EXPECT_EQ(Find(SearchKey::IdNumber, "600404048888"), std::nullopt);
-    EXPECT_EQ(Find(SearchKey::Name, "Out Side"), std::nullopt);
-    EXPECT_EQ(Find(SearchKey::Name, "Amy Lee(600404048888)"), std::nullopt);
+    EXPECT_EQ(Find(records::SearchKey::Name, "Amy Lee(900202026666)"), "900202026666");
+    EXPECT_EQ(Find(records::SearchKey::Name, "zed tan"), "800101015555");
+    EXPECT_EQ(Find(records::SearchKey::Company, "Zenith"), "900202026666");
+    EXPECT_EQ(Find(records::SearchKey::IdNumber, " 800101015555 "), "800101015555");
+    EXPECT_EQ(Find(records::SearchKey::IdNumber, "7003030377771234"), "7003030377771234");
+    EXPECT_EQ(Find(records::SearchKey::IdNumber, "8001010155559999"), "800101015555");
+    EXPECT_EQ(Find(records::SearchKey::IdNumber, "600404048888"), std::nullopt);
+    EXPECT_EQ(Find(records::SearchKey::Name, "Out Side"), std::nullopt);
+    EXPECT_EQ(Find(records::SearchKey::Name, "Amy Lee(600404048888)"), std::nullopt);
 }
 
 } // namespace

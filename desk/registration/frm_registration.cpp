@@ -65,7 +65,7 @@ void FrmRegistration::Form_Load()
 
 void FrmRegistration::ReadDeviceSetup()
 {
-    const std::optional<DeviceSetting> setup = desk::ReadDeviceSetup(DbConnection());
+    const std::optional<records::DeviceSetting> setup = desk::records::ReadDeviceSetup(DbConnection());
     ReaderActive = setup && setup->active;
     ReaderPort = setup ? core::Value(setup->port) : core::Value();
 }

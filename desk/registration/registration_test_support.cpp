@@ -2,9 +2,9 @@
 
 namespace desk::testing {
 
-registration::VisitValues Visit(const QString &id, const QString &badge)
+records::VisitValues Visit(const QString &id, const QString &badge)
 {
-    registration::VisitValues v;
+    records::VisitValues v;
     v.idNumber = id;
     v.name = QStringLiteral("Tan Ah Kow");
     v.company = QStringLiteral("Acme Works");

@@ -13,7 +13,7 @@
 
 namespace desk::testing {
 
-registration::VisitValues Visit(const QString &id, const QString &badge);
+records::VisitValues Visit(const QString &id, const QString &badge);
 
 // A held line: its declaration (0 for a line not stored yet) and number.
 struct HeldLine {

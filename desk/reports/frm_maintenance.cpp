@@ -10,13 +10,13 @@
 
 namespace desk::reports {
 
-MaintenanceSetup PurgeWindow(PurgeKind kind)
+MaintenanceSetup PurgeWindow(records::PurgeKind kind)
 {
     switch (kind) {
-    case PurgeKind::ReleasedBlackList:
+    case records::PurgeKind::ReleasedBlackList:
         return {QStringLiteral("FrmPurgeBlack"), QStringLiteral("Purge Black-Listed Transaction"), kind, {}, false,
                 QStringLiteral("purged")};
-    case PurgeKind::FinishedVisits:
+    case records::PurgeKind::FinishedVisits:
         return {QStringLiteral("FrmPurgeReg"), QStringLiteral("Purge Check Out Transaction"), kind, {}, false,
                 QStringLiteral("purged")};
     default:
@@ -25,20 +25,20 @@ MaintenanceSetup PurgeWindow(PurgeKind kind)
     }
 }
 
-MaintenanceSetup MoveWindow(MoveKind kind)
+MaintenanceSetup MoveWindow(records::MoveKind kind)
 {
     struct Row {
-        MoveKind kind;
+        records::MoveKind kind;
         const char *name;
         const char *caption;
     };
     static const Row rows[] = {
-        {MoveKind::ArchiveAppointments, "FrmArcApp", "Archive Appointment Transaction"},
-        {MoveKind::ArchiveBlackList, "FrmArcBlack", "Archive Black-Listed Transaction"},
-        {MoveKind::ArchiveVisits, "FrmArcReg", "Archive Check Out Transaction"},
-        {MoveKind::RestoreAppointments, "FrmRetArcApp", "Restore Archiving Data - Appointment"},
-        {MoveKind::RestoreBlackList, "FrmRetArcBlack", "Restore Archiving Data - Black-Listed"},
-        {MoveKind::RestoreVisits, "FrmRetArcReg", "Restore Archiving Data - Check Out"},
+        {records::MoveKind::ArchiveAppointments, "FrmArcApp", "Archive Appointment Transaction"},
+        {records::MoveKind::ArchiveBlackList, "FrmArcBlack", "Archive Black-Listed Transaction"},
+        {records::MoveKind::ArchiveVisits, "FrmArcReg", "Archive Check Out Transaction"},
+        {records::MoveKind::RestoreAppointments, "FrmRetArcApp", "Restore Archiving Data - Appointment"},
+        {records::MoveKind::RestoreBlackList, "FrmRetArcBlack", "Restore Archiving Data - Black-Listed"},
+        {records::MoveKind::RestoreVisits, "FrmRetArcReg", "Restore Archiving Data - Check Out"},
     };
     for (const Row &r : rows) {
         if (r.kind == kind) {
@@ -81,13 +81,13 @@ void FrmMaintenance::Form_Load()
     ConfirmOption.SetValue(true);
 }
 
-PurgeKind FrmMaintenance::AppointmentKind() const
+records::PurgeKind FrmMaintenance::AppointmentKind() const
 {
     if (ConfirmOption.Value())
-        return PurgeKind::UsedAppointments;
+        return records::PurgeKind::UsedAppointments;
     if (CancelOption.Value())
-        return PurgeKind::UnusedAppointments;
-    return PurgeKind::AllAppointments;
+        return records::PurgeKind::UnusedAppointments;
+    return records::PurgeKind::AllAppointments;
 }
 
 void FrmMaintenance::cmdOK_Click()
@@ -108,8 +108,8 @@ void FrmMaintenance::cmdOK_Click()
     qint64 count = 0;
     const bool done = Trapped([&] {
         if (setup_.purge)
-            count = PurgeRange(DbConnection(), setup_.appointmentChoice ? AppointmentKind() : *setup_.purge, from, to,
-                               session.CurrentUserLevel);
+            count = records::PurgeRange(DbConnection(), setup_.appointmentChoice ? AppointmentKind() : *setup_.purge,
+                                        from, to, session.CurrentUserLevel);
         else
             count = MoveRange(DbConnection(), setup_.move, from, to, session.CurrentUserLevel);
     });

@@ -16,14 +16,14 @@ namespace desk::reports {
 struct MaintenanceSetup {
     QString name;
     QString caption;
-    std::optional<PurgeKind> purge; // a purge window, of this kind (appointments: by the choice)
-    MoveKind move = MoveKind::ArchiveVisits;
+    std::optional<records::PurgeKind> purge; // a purge window, of this kind (appointments: by the choice)
+    records::MoveKind move = records::MoveKind::ArchiveVisits;
     bool appointmentChoice = false; // the appointment purge: "Purge By:" and the question about today
     QString doneWord;               // "purged", "archived", "restored"
 };
 
-MaintenanceSetup PurgeWindow(PurgeKind kind); // UsedAppointments stands for the appointment window
-MaintenanceSetup MoveWindow(MoveKind kind);
+MaintenanceSetup PurgeWindow(records::PurgeKind kind); // UsedAppointments stands for the appointment window
+MaintenanceSetup MoveWindow(records::MoveKind kind);
 
 // A purge, archive or restore-archive window: a range of days, "OK" runs
 // it on the maintenance service and says how many records it dealt with,
@@ -49,7 +49,7 @@ protected:
 
 private:
     void cmdOK_Click();
-    PurgeKind AppointmentKind() const;
+    records::PurgeKind AppointmentKind() const;
 
     const MaintenanceSetup setup_;
 };

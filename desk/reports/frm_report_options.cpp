@@ -164,7 +164,7 @@ void FrmReportOptions::FillCategories()
     cboCategory.AddItem(QStringLiteral("All"));
     Trapped([&] {
         db::Recordset rs;
-        registration::OpenVisitorCategories(rs, DbConnection());
+        records::OpenVisitorCategories(rs, DbConnection());
         for (const QString &category : ValueListEntries(rs))
             cboCategory.AddItem(category);
     });
@@ -314,8 +314,8 @@ void FrmReportOptions::RunListing(const Choices &choices)
 void FrmReportOptions::RunSummary(const Choices &choices)
 {
     db::Recordset open, done;
-    registration::OpenVisitsBetween(open, DbConnection(), false, choices.dayFrom, choices.dayTo);
-    registration::OpenVisitsBetween(done, DbConnection(), true, choices.dayFrom, choices.dayTo);
+    records::OpenVisitsBetween(open, DbConnection(), false, choices.dayFrom, choices.dayTo);
+    records::OpenVisitsBetween(done, DbConnection(), true, choices.dayFrom, choices.dayTo);
     const bool finished = !(done.Bof() && done.Eof());
     SummaryCounts counts;
     CountBands(open, QStringLiteral("timein"), counts.open);

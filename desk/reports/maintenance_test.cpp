@@ -84,7 +84,7 @@ protected:
     {
         return DbConnection().ExecuteScalar("SELECT COUNT(*) FROM " + table).toLong();
     }
-    static qint64 Move(MoveKind kind, int fromDay, int toDay)
+    static qint64 Move(records::MoveKind kind, int fromDay, int toDay)
     {
         return MoveRange(DbConnection(), kind, Day.addDays(fromDay), Day.addDays(toDay), " 1 ");
     }
@@ -93,18 +93,19 @@ protected:
 TEST_F(MaintenanceTest, PurgesOnlyTheFinishedRecordsOfTheRange)
 {
     const struct {
-        PurgeKind kind;
+        records::PurgeKind kind;
         const char *table;
         qint64 purged, left;
-    } cases[] = {{PurgeKind::UsedAppointments, "Appointment", 2, 4},
-                 {PurgeKind::UnusedAppointments, "Appointment", 2, 2},
-                 {PurgeKind::AllAppointments, "Appointment", 2, 0},
-                 {PurgeKind::ReleasedBlackList, "BlackListed", 2, 4},
-                 {PurgeKind::FinishedVisits, "RegistrationOut", 2, 1}};
+    } cases[] = {{records::PurgeKind::UsedAppointments, "Appointment", 2, 4},
+                 {records::PurgeKind::UnusedAppointments, "Appointment", 2, 2},
+                 {records::PurgeKind::AllAppointments, "Appointment", 2, 0},
+                 {records::PurgeKind::ReleasedBlackList, "BlackListed", 2, 4},
+                 {records::PurgeKind::FinishedVisits, "RegistrationOut", 2, 1}};
     for (const auto &c : cases) {
-        const int lastDay = c.kind == PurgeKind::AllAppointments ? 2 : 1;
-        EXPECT_EQ(PurgeRange(DbConnection(), c.kind, Day.addDays(c.kind == PurgeKind::AllAppointments ? 2 : 0),
-                             Day.addDays(lastDay), "1"),
+        const int lastDay = c.kind == records::PurgeKind::AllAppointments ? 2 : 1;
+        EXPECT_EQ(records::PurgeRange(DbConnection(), c.kind,
+                                      Day.addDays(c.kind == records::PurgeKind::AllAppointments ? 2 : 0),
+                                      Day.addDays(lastDay), "1"),
                   c.purged);
         EXPECT_EQ(Count(c.table), c.left);
     }
@@ -116,22 +117,22 @@ TEST_F(MaintenanceTest, ArchiveThenRestoreBringsTheRecordsBack)
     const QStringList black = Rows("BlackListed");
     const QStringList visits = Rows("RegistrationOut", {});
     const QStringList appointments = Rows("Appointment", {});
-    EXPECT_EQ(Move(MoveKind::ArchiveBlackList, 0, 2), 3);
-    EXPECT_EQ(Move(MoveKind::ArchiveBlackList, 0, 2), 0); // nothing left to move
+    EXPECT_EQ(Move(records::MoveKind::ArchiveBlackList, 0, 2), 3);
+    EXPECT_EQ(Move(records::MoveKind::ArchiveBlackList, 0, 2), 0); // nothing left to move
     EXPECT_EQ(Count("BlackListed"), 3);
-    EXPECT_EQ(Move(MoveKind::ArchiveVisits, 1, 2), 2);
-    EXPECT_EQ(Move(MoveKind::ArchiveAppointments, 0, 2), 3);
+    EXPECT_EQ(Move(records::MoveKind::ArchiveVisits, 1, 2), 2);
+    EXPECT_EQ(Move(records::MoveKind::ArchiveAppointments, 0, 2), 3);
     EXPECT_EQ(Count("Appointment"), 3); // the unused ones stay
     EXPECT_EQ(Count("ARCHAPP"), 3);
 
-    EXPECT_EQ(Move(MoveKind::RestoreBlackList, 0, 2), 3);
+    EXPECT_EQ(Move(records::MoveKind::RestoreBlackList, 0, 2), 3);
     EXPECT_EQ(Rows("BlackListed"), black);
     EXPECT_EQ(Count("ARCHBLACK"), 0);
-    EXPECT_EQ(Move(MoveKind::RestoreVisits, 0, 2), 2);
+    EXPECT_EQ(Move(records::MoveKind::RestoreVisits, 0, 2), 2);
     // Whole, under their own row keys.
     EXPECT_EQ(Rows("RegistrationOut", {}), visits);
 
-    EXPECT_EQ(Move(MoveKind::RestoreAppointments, 0, 2), 3);
+    EXPECT_EQ(Move(records::MoveKind::RestoreAppointments, 0, 2), 3);
     // Whole, under their own IDs, used ones as they were.
     EXPECT_EQ(Rows("Appointment", {}), appointments);
     EXPECT_EQ(Count("ARCHAPP"), 0);
@@ -142,13 +143,13 @@ TEST_F(MaintenanceTest, ArchiveThenRestoreBringsTheRecordsBack)
 TEST_F(MaintenanceTest, ARowArchivedWithoutItsKeyComesBackUnderANewOne)
 {
     const struct {
-        MoveKind archive, restore;
+        records::MoveKind archive, restore;
         const char *live, *key, *archived, *keptKey, *idColumn, *forgotten;
     } cases[] = {
-        {MoveKind::ArchiveVisits, MoveKind::RestoreVisits, "RegistrationOut", "RowId", "ARCHREG", "OutRowId", "Id",
-         "V1"},
-        {MoveKind::ArchiveAppointments, MoveKind::RestoreAppointments, "Appointment", "ID", "ARCHAPP", "AppointmentID",
-         "Name", "N1T"},
+        {records::MoveKind::ArchiveVisits, records::MoveKind::RestoreVisits, "RegistrationOut", "RowId", "ARCHREG",
+         "OutRowId", "Id", "V1"},
+        {records::MoveKind::ArchiveAppointments, records::MoveKind::RestoreAppointments, "Appointment", "ID", "ARCHAPP",
+         "AppointmentID", "Name", "N1T"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.live);
@@ -180,12 +181,12 @@ TEST_F(MaintenanceTest, TheServiceRefusesAUserBelowLevelOne)
     const QStringList before = Everything();
     for (const QString level : {"2", "", "11"}) {
         try {
-            PurgeRange(DbConnection(), PurgeKind::FinishedVisits, Day, Day.addDays(2), level);
+            records::PurgeRange(DbConnection(), records::PurgeKind::FinishedVisits, Day, Day.addDays(2), level);
             ADD_FAILURE() << "purged as level " << level.toStdString();
         } catch (const core::RuntimeError &e) {
-            EXPECT_EQ(e.number(), PermissionDenied);
+            EXPECT_EQ(e.number(), records::PermissionDenied);
         }
-        EXPECT_THROW(MoveRange(DbConnection(), MoveKind::ArchiveVisits, Day, Day.addDays(2), level),
+        EXPECT_THROW(MoveRange(DbConnection(), records::MoveKind::ArchiveVisits, Day, Day.addDays(2), level),
                      core::RuntimeError);
     }
     EXPECT_EQ(Everything(), before);
@@ -196,13 +197,13 @@ TEST_F(MaintenanceTest, AFailureAtAnyStepChangesNothing)
 {
     // Each run finds rows to work on: the archives fill what the restores empty.
     const std::vector<std::function<void()>> runs = {
-        [] { Move(MoveKind::ArchiveAppointments, 0, 2); },
-        [] { Move(MoveKind::ArchiveBlackList, 0, 2); },
-        [] { Move(MoveKind::ArchiveVisits, 0, 2); },
-        [] { Move(MoveKind::RestoreAppointments, 0, 2); },
-        [] { Move(MoveKind::RestoreBlackList, 0, 2); },
-        [] { Move(MoveKind::RestoreVisits, 0, 2); },
-        [] { PurgeRange(DbConnection(), PurgeKind::AllAppointments, Day, Day.addDays(2), "1"); },
+        [] { Move(records::MoveKind::ArchiveAppointments, 0, 2); },
+        [] { Move(records::MoveKind::ArchiveBlackList, 0, 2); },
+        [] { Move(records::MoveKind::ArchiveVisits, 0, 2); },
+        [] { Move(records::MoveKind::RestoreAppointments, 0, 2); },
+        [] { Move(records::MoveKind::RestoreBlackList, 0, 2); },
+        [] { Move(records::MoveKind::RestoreVisits, 0, 2); },
+        [] { records::PurgeRange(DbConnection(), records::PurgeKind::AllAppointments, Day, Day.addDays(2), "1"); },
     };
     for (size_t r = 0; r < runs.size(); ++r) {
         const QStringList before = Everything();
@@ -228,7 +229,7 @@ TEST_F(MaintenanceTest, AFailureAtAnyStepChangesNothing)
 TEST_F(MaintenanceTest, TheAppointmentPurgeAsksAboutTodayAndSaysHowManyWent)
 {
     core::testing::FixedClock clock(QDateTime(Day.addDays(1), QTime(9, 0)));
-    FrmMaintenance window(PurgeWindow(PurgeKind::UsedAppointments));
+    FrmMaintenance window(PurgeWindow(records::PurgeKind::UsedAppointments));
     window.Show();
     EXPECT_EQ(window.Caption(), "Purge Appointment Transaction");
     EXPECT_TRUE(window.ConfirmOption.Value());
@@ -259,14 +260,14 @@ TEST_F(MaintenanceTest, TheAppointmentPurgeAsksAboutTodayAndSaysHowManyWent)
 
     CurrentSession().CurrentUserLevel = "2";
     boxes->Expect(desk::testing::ErrorBox(
-        PermissionDenied, "Permission denied: only a level 1 user may purge, archive or restore records."));
+        records::PermissionDenied, "Permission denied: only a level 1 user may purge, archive or restore records."));
     Click(window.cmdOK);
 }
 
 TEST_F(MaintenanceTest, TheRestoreWindowMovesVisitsBackByTheirCheckOutDay)
 {
-    Move(MoveKind::ArchiveVisits, 0, 2);
-    FrmMaintenance window(MoveWindow(MoveKind::RestoreVisits));
+    Move(records::MoveKind::ArchiveVisits, 0, 2);
+    FrmMaintenance window(MoveWindow(records::MoveKind::RestoreVisits));
     window.Show();
     EXPECT_EQ(window.Caption(), "Restore Archiving Data - Check Out");
     EXPECT_FALSE(window.fraPurgeBy.Visible());

@@ -35,7 +35,7 @@ void frmDeviceSetup::Form_Load()
     Trapped([&] {
         for (const ReaderPort &port : ReaderPorts())
             cboCOMPort.AddItem(QString::fromLatin1(port.name));
-        const std::optional<DeviceSetting> stored = ReadDeviceSetup(DbConnection());
+        const std::optional<records::DeviceSetting> stored = records::ReadDeviceSetup(DbConnection());
         if (!stored)
             return;
         if (stored->active) {
@@ -83,7 +83,7 @@ void frmDeviceSetup::Save()
         }
         if (!Ask(QStringLiteral("Confirm To Save?")))
             return;
-        ReplaceDeviceSetup(DbConnection(), {active, port, showPhoto});
+        records::ReplaceDeviceSetup(DbConnection(), {active, port, showPhoto});
         Unload();
     });
 }

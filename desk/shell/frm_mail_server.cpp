@@ -98,7 +98,7 @@ void FrmMailServer::GetServerSetting(QString &valid, QString &serverName)
         serverName = ReadOr(DirectorySection, NameKey, NoServerName);
         undecryptedPassword_.reset();
         db::Recordset rs;
-        if (OpenMailServerSetup(rs)) {
+        if (records::OpenMailServerSetup(rs)) {
             txtSMPTServer.SetText(rs.Field(QStringLiteral("MailServer")).toString());
             txtUserId.SetText(rs.Field(QStringLiteral("MailServerUserID")).toString());
             FillPassword(rs);
@@ -113,7 +113,7 @@ void FrmMailServer::GetServerSetting(QString &valid, QString &serverName)
 
 void FrmMailServer::FillPassword(const db::Recordset &rs)
 {
-    OnError([&] { txtPassword.SetText(MailServerPassword(rs)); },
+    OnError([&] { txtPassword.SetText(records::MailServerPassword(rs)); },
             [&](const core::RuntimeError &e) {
                 txtPassword.SetText(QString());
                 undecryptedPassword_ = rs.Field(QStringLiteral("MailServerPassword")).toString();
@@ -170,11 +170,11 @@ bool FrmMailServer::CheckMailServerFields()
 
 void FrmMailServer::InsertMailServerSetup()
 {
-    MailServerSettings settings{txtSMPTServer.Text(), txtUserId.Text(),    txtPassword.Text(),
-                                txtSenderName.Text(), txtEmailAddr.Text(), std::nullopt};
+    records::MailServerSettings settings{txtSMPTServer.Text(), txtUserId.Text(),    txtPassword.Text(),
+                                         txtSenderName.Text(), txtEmailAddr.Text(), std::nullopt};
     if (KeepsStoredPassword())
         settings.storedPassword = undecryptedPassword_;
-    ReplaceMailServerSetup(settings);
+    records::ReplaceMailServerSetup(settings);
 }
 
 void FrmMailServer::SaveExchangeServerSetting(const QString &valid, const QString &serverName)

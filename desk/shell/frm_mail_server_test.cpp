@@ -169,8 +169,8 @@ TEST_F(MailServerTest, SaveReplacesTheRowTrimmedWithThePasswordProtected)
     EXPECT_FALSE(stored.contains("s3cret"));
     EXPECT_TRUE(crypto::IsProtected(stored));
     db::Recordset rs;
-    ASSERT_TRUE(desk::OpenMailServerSetup(rs));
-    EXPECT_EQ(desk::MailServerPassword(rs), "s3cret pass");
+    ASSERT_TRUE(desk::records::OpenMailServerSetup(rs));
+    EXPECT_EQ(desk::records::MailServerPassword(rs), "s3cret pass");
     EXPECT_EQ(Ini("MailServerSetting", "Valid"), "Yes");
     EXPECT_EQ(Ini("ExchangeServerSetting", "Valid"), "Yes");
     EXPECT_EQ(Ini("ExchangeServerSetting", "Name"), "");
@@ -240,8 +240,8 @@ TEST_P(UnreadablePasswordTest, KeepsTheStoredSettingsUntilNewOnesAreTyped)
     Click(again.cmdOK);
     EXPECT_EQ(Rows(), "old.host|olduser|Old|old@x");
     db::Recordset rs;
-    ASSERT_TRUE(desk::OpenMailServerSetup(rs));
-    EXPECT_EQ(desk::MailServerPassword(rs), "new-pw");
+    ASSERT_TRUE(desk::records::OpenMailServerSetup(rs));
+    EXPECT_EQ(desk::records::MailServerPassword(rs), "new-pw");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, UnreadablePasswordTest,
@@ -268,11 +268,11 @@ TEST_F(MailServerTest, AFailedReplaceKeepsTheOldRow)
 TEST_F(MailServerTest, OpenMailServerSetupOnAnEmptyTable)
 {
     db::Recordset rs;
-    EXPECT_FALSE(desk::OpenMailServerSetup(rs));
+    EXPECT_FALSE(desk::records::OpenMailServerSetup(rs));
     EXPECT_TRUE(rs.IsOpen());
     db::testing::FailNthCall fail(1);
     db::Recordset failed;
-    EXPECT_FALSE(desk::OpenMailServerSetup(failed));
+    EXPECT_FALSE(desk::records::OpenMailServerSetup(failed));
 }
 
 TEST_F(MailServerTest, CancelWritesNothing)

@@ -146,7 +146,7 @@ void FrmPassword::CloseCursor()
 void FrmPassword::OpenCursor()
 {
     CloseCursor();
-    OpenAccounts(cursor_, DbConnection());
+    records::OpenAccounts(cursor_, DbConnection());
 }
 
 void FrmPassword::Initial()

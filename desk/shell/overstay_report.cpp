@@ -56,7 +56,7 @@ report::Design TriggeringDesign()
 
 void OpenOverstay(db::Recordset &rs, db::Connection &connection, const QDate &today)
 {
-    registration::OpenVisitsWithVisitors(rs, connection);
+    records::OpenVisitsWithVisitors(rs, connection);
     rs.SetFilter([today](const db::Recordset::Row &row) {
         const core::Value &day = row[QStringLiteral("DATEIN")];
         return !day.isNull() && day.toDate() < today;

@@ -88,7 +88,7 @@ struct Account {
 std::optional<Account> FindAccount(const QString &userId)
 {
     db::Recordset row;
-    OpenLoginAccount(row, DbConnection(), userId);
+    records::OpenLoginAccount(row, DbConnection(), userId);
     if (row.Eof())
         return std::nullopt;
     return Account{row.Field(QStringLiteral("user_id")).toString(), row.Field(QStringLiteral("user_name")).toString(),
@@ -100,7 +100,7 @@ std::optional<Account> FindAccount(const QString &userId)
 // stays, still good for the next login, and this login goes on.
 void RehashPassword(const Account &account, const QString &typed)
 {
-    Trapped([&] { StorePassword(DbConnection(), account.userId, HashPassword(typed)); });
+    Trapped([&] { records::StorePassword(DbConnection(), account.userId, HashPassword(typed)); });
 }
 
 } // namespace

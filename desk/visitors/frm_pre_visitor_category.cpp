@@ -83,7 +83,7 @@ void FrmPreVisitorCategory::OpenCategoryList()
 
 void FrmPreVisitorCategory::ShowCategory()
 {
-    const visitors::Category category = list_.Current();
+    const records::Category category = list_.Current();
     cboCategory.SetText(category.code);
     txtCatDesc.SetText(category.description);
     (category.training ? optSTYes : optSTNo).SetValue(true);

@@ -60,7 +60,7 @@ private:
     bool ListNotLoaded();
     bool Refuse(const QString &message, forms::Control &focus);
 
-    visitors::CategoryList list_;
+    records::CategoryList list_;
     RecordMode mode_ = RecordMode::Normal;
     QString userId_;
 };

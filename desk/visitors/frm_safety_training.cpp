@@ -183,8 +183,8 @@ void frmSafetyTraining::FillIdList()
 {
     const Filling filling(fillingControls_);
     cboIdNo.Clear();
-    const QStringList ids = mode_ == RecordMode::New ? visitors::VisitorIds(DbConnection())
-                                                     : visitors::TrainedVisitorIds(DbConnection());
+    const QStringList ids = mode_ == RecordMode::New ? records::VisitorIds(DbConnection())
+                                                     : records::TrainedVisitorIds(DbConnection());
     for (const QString &id : ids)
         cboIdNo.AddItem(id);
 }
@@ -193,19 +193,19 @@ void frmSafetyTraining::ShowTrainingLines(const QString &id, bool showDetails)
 {
     const Filling filling(fillingControls_);
     lvwTrainingInfo.Clear();
-    const std::vector<visitors::TrainingLine> lines = visitors::TrainingLines(DbConnection(), id);
+    const std::vector<records::TrainingLine> lines = records::TrainingLines(DbConnection(), id);
     if (lines.empty())
         return;
-    for (const visitors::TrainingLine &line : lines)
+    for (const records::TrainingLine &line : lines)
         lvwTrainingInfo.AddItem({QString::number(line.lineNo), core::FormatDayMonthYear(line.date),
                                  core::FormatDayMonthYear(line.expiry), line.remarks});
     if (!showDetails)
         return;
-    const visitors::TrainingLine &highest = lines.back();
+    const records::TrainingLine &highest = lines.back();
     cboIdNo.SetText(id);
     txtLineNo.SetText(QString::number(highest.lineNo));
     if (navigation_.IsOpen()) {
-        const visitors::TrainingVisitor visitor = navigation_.CurrentVisitor();
+        const records::TrainingVisitor visitor = navigation_.CurrentVisitor();
         txtVisitorName.SetText(visitor.name);
         txtCompany.SetText(visitor.company);
         txtContactNo.SetText(visitor.contact);
@@ -217,8 +217,7 @@ void frmSafetyTraining::ShowTrainingLines(const QString &id, bool showDetails)
 
 bool frmSafetyTraining::LookupTrainingVisitor(const QString &id, bool withLines)
 {
-    const std::optional<visitors::TrainingVisitor> visitor = visitors::FindTrainingVisitor(DbConnection(), id,
-                                                                                           withLines);
+    const std::optional<records::TrainingVisitor> visitor = records::FindTrainingVisitor(DbConnection(), id, withLines);
     if (!visitor) {
         if (!openedForVisitor_)
             for (forms::TextBox *box : {&txtVisitorName, &txtCompany, &txtContactNo})
@@ -361,7 +360,7 @@ bool frmSafetyTraining::CheckTrainingData()
     return true;
 }
 
-visitors::TrainingEntry frmSafetyTraining::TypedEntry() const
+records::TrainingEntry frmSafetyTraining::TypedEntry() const
 {
     return {core::Trim(cboIdNo.Text()),
             {core::Trim(txtVisitorName.Text()), core::Trim(txtCompany.Text()), core::Trim(txtContactNo.Text())},
@@ -370,16 +369,16 @@ visitors::TrainingEntry frmSafetyTraining::TypedEntry() const
             core::Trim(txtRemarks.Text())};
 }
 
-void frmSafetyTraining::ReportSave(visitors::TrainingSave result)
+void frmSafetyTraining::ReportSave(records::TrainingSave result)
 {
     switch (result) {
-    case visitors::TrainingSave::Saved:
+    case records::TrainingSave::Saved:
         mode_ = RecordMode::Save;
         SetTrainingButtons();
         ClearTrainingFields();
         break;
-    case visitors::TrainingSave::LineNotFound: Warn(QStringLiteral("Record is not found!")); break;
-    case visitors::TrainingSave::NoLineNumberLeft:
+    case records::TrainingSave::LineNotFound: Warn(QStringLiteral("Record is not found!")); break;
+    case records::TrainingSave::NoLineNumberLeft:
         Warn(QStringLiteral("No more training lines can be numbered for this visitor."));
         break;
     }
@@ -389,7 +388,7 @@ void frmSafetyTraining::cmdSave_Click()
 {
     // The save's transaction has been rolled back by now.
     Trapped([&] {
-        const visitors::TrainingEntry entry = TypedEntry();
+        const records::TrainingEntry entry = TypedEntry();
         bool ok = false;
         const int lineNo = txtLineNo.Text().toInt(&ok);
         switch (mode_) {
@@ -404,10 +403,10 @@ void frmSafetyTraining::cmdSave_Click()
             if (!Ask(adding ? QStringLiteral("Confirm To Save?") : QStringLiteral("Confirm To Update?")))
                 return;
             if (adding)
-                return ReportSave(visitors::SaveNewLine(DbConnection(), entry));
+                return ReportSave(records::SaveNewLine(DbConnection(), entry));
             // No line shown is no line to change.
-            return ReportSave(ok ? visitors::UpdateLine(DbConnection(), entry, lineNo)
-                                 : visitors::TrainingSave::LineNotFound);
+            return ReportSave(ok ? records::UpdateLine(DbConnection(), entry, lineNo)
+                                 : records::TrainingSave::LineNotFound);
         }
         case RecordMode::Del:
             if (cboIdNo.Text().isEmpty())
@@ -415,8 +414,8 @@ void frmSafetyTraining::cmdSave_Click()
                               forms::vbInformation);
             if (!Ask(QStringLiteral("Confirm To Delete?")))
                 return;
-            return ReportSave(ok ? visitors::DeleteLine(DbConnection(), entry.id, lineNo)
-                                 : visitors::TrainingSave::LineNotFound);
+            return ReportSave(ok ? records::DeleteLine(DbConnection(), entry.id, lineNo)
+                                 : records::TrainingSave::LineNotFound);
         default: return;
         }
     });

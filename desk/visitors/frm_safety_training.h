@@ -73,7 +73,7 @@ private:
     void EnableTrainingNavigation(bool enable);
     void SelectOffQuietly();
     bool CheckTrainingData();
-    visitors::TrainingEntry TypedEntry() const;
+    records::TrainingEntry TypedEntry() const;
 
     void cboIdNo_Click();
     void StartEntry(RecordMode mode);
@@ -83,13 +83,13 @@ private:
     void Step(NavigationStep step);
     void cmdSave_Click();
     void Refuse(const QString &message, forms::Control &focus, int icon);
-    void ReportSave(visitors::TrainingSave result);
+    void ReportSave(records::TrainingSave result);
 
-    visitors::TrainingNavigation navigation_;
+    records::TrainingNavigation navigation_;
     RecordMode mode_ = RecordMode::Normal;
     QString userId_;
     bool openedForVisitor_ = false;
-    visitors::TrainingEntry given_; // InitParameter's values, trimmed
+    records::TrainingEntry given_; // InitParameter's values, trimmed
     bool fillingControls_ = false;
 };
 

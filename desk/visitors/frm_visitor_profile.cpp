@@ -22,7 +22,7 @@ namespace desk {
 
 namespace {
 
-using visitors::Visitor;
+using records::Visitor;
 
 const QString OperationCanceled = QStringLiteral(
     "Operation will be canceled... Please follow the steps in User Guideline...");
@@ -322,12 +322,12 @@ bool FrmVisitorProfile::SaveDelete(const QString &id)
         return Refuse(QStringLiteral("Record does not Exist."), cboIdNo);
     }
     const QString stored = records_.Current().id;
-    switch (visitors::WhyNotDeletable(DbConnection(), stored)) {
-    case visitors::DeleteBlock::OnSite:
+    switch (records::WhyNotDeletable(DbConnection(), stored)) {
+    case records::DeleteBlock::OnSite:
         return Refuse(QStringLiteral("This visitor is still on site and cannot be deleted."), cboIdNo);
-    case visitors::DeleteBlock::BlackListed:
+    case records::DeleteBlock::BlackListed:
         return Refuse(QStringLiteral("This visitor is on the black list and cannot be deleted."), cboIdNo);
-    case visitors::DeleteBlock::None: break;
+    case records::DeleteBlock::None: break;
     }
     if (!Ask(QStringLiteral("Confirm To Delete?"))) {
         cboIdNo.SetEnabled(true);

@@ -68,13 +68,13 @@ private:
 
     void cmdSave_Click();
     // The checks and the write of each mode; false when the save stopped.
-    bool SaveNew(const visitors::Visitor &typed);
-    bool SaveEdit(const visitors::Visitor &typed);
+    bool SaveNew(const records::Visitor &typed);
+    bool SaveEdit(const records::Visitor &typed);
     bool SaveDelete(const QString &id);
     bool RecordsNotOpen(int icon);
     bool Refuse(const QString &message, forms::Control &focus);
 
-    visitors::VisitorMaster records_;
+    records::VisitorMaster records_;
     RecordMode mode_ = RecordMode::Normal;
     QString imagesPath_;
     QString userId_;

@@ -182,7 +182,7 @@ void DeclaredAllRead(benchmark::State &state)
     fixture();
     for (auto _ : state) {
         db::Recordset rows;
-        rows.Open(desk::gate::DeclarationsWithItemsLeftBehind("IDId, IDNo, Name, Company, DateIn, TimeIn"), {},
+        rows.Open(desk::records::DeclarationsWithItemsLeftBehind("IDId, IDNo, Name, Company, DateIn, TimeIn"), {},
                   desk::DbConnection(), db::CursorType::ForwardOnly, db::LockType::ReadOnly);
         state.counters["rows"] = double(rows.RecordCount());
     }
@@ -190,7 +190,7 @@ void DeclaredAllRead(benchmark::State &state)
 BENCHMARK(DeclaredAllRead)->Unit(benchmark::kMillisecond);
 void DeclaredAllBare(benchmark::State &state)
 {
-    Bare(state, desk::gate::DeclarationsWithItemsLeftBehind("IDId, IDNo, Name, Company, DateIn, TimeIn"));
+    Bare(state, desk::records::DeclarationsWithItemsLeftBehind("IDId, IDNo, Name, Company, DateIn, TimeIn"));
 }
 BENCHMARK(DeclaredAllBare)->Unit(benchmark::kMillisecond);
 
@@ -209,7 +209,7 @@ BENCHMARK(ReleaseAll)->Unit(benchmark::kMillisecond);
 void ReleaseAllBare(benchmark::State &state)
 {
     Bare(state,
-         desk::gate::OpenReleases("PRId, BearerIDNo, BearerName, BearerCompany, EmpNo, EmpName, EmpDept, DateOut"));
+         desk::records::OpenReleases("PRId, BearerIDNo, BearerName, BearerCompany, EmpNo, EmpName, EmpDept, DateOut"));
 }
 BENCHMARK(ReleaseAllBare)->Unit(benchmark::kMillisecond);
 
@@ -243,7 +243,7 @@ void ReleaseOfTheDay(benchmark::State &state)
 {
     fixture();
     for (auto _ : state)
-        benchmark::DoNotOptimize(desk::gate::FindReleaseOfTheDay(desk::DbConnection(), "B000005", false, Today));
+        benchmark::DoNotOptimize(desk::records::FindReleaseOfTheDay(desk::DbConnection(), "B000005", false, Today));
 }
 BENCHMARK(ReleaseOfTheDay)->Unit(benchmark::kMicrosecond);
 void ReleaseOfTheDayBare(benchmark::State &state)

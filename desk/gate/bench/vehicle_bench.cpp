@@ -196,11 +196,11 @@ void NewLookupStatements(benchmark::State &state)
     int i = 0;
     const double ns = TimedLoop(state, [&] {
         const QString id = KnownDriver(++i);
-        benchmark::DoNotOptimize(desk::gate::BlackListAction(connection, id));
-        benchmark::DoNotOptimize(desk::gate::OpenEntryUnderNumber(connection, id));
-        benchmark::DoNotOptimize(desk::gate::OpenEntryUnderFirst12(connection, id));
-        benchmark::DoNotOptimize(desk::gate::FindMaster(connection, id));
-        benchmark::DoNotOptimize(desk::gate::NewestVisit(connection, id));
+        benchmark::DoNotOptimize(desk::records::BlackListAction(connection, id));
+        benchmark::DoNotOptimize(desk::records::OpenEntryUnderNumber(connection, id));
+        benchmark::DoNotOptimize(desk::records::OpenEntryUnderFirst12(connection, id));
+        benchmark::DoNotOptimize(desk::records::FindMaster(connection, id));
+        benchmark::DoNotOptimize(desk::records::NewestVisit(connection, id));
     });
     ReportRatio(state, "x_bare", ns, bareLookupNs);
     ReportRatio(state, "x_bare_statements", ns, bareStatementsNs);

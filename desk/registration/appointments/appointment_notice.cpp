@@ -105,7 +105,7 @@ QString NoticeBody(const AppointmentNotice &notice)
 bool SendAppointmentNotice(const AppointmentNotice &notice, const NoticeRecipient &recipient)
 {
     db::Recordset settings;
-    if (!OpenMailServerSetup(settings))
+    if (!records::OpenMailServerSetup(settings))
         return false;
     const QString noNotice = QStringLiteral("The appointment is saved, but no notice went out: ");
     if (recipient.address.isEmpty()) {
@@ -120,7 +120,7 @@ bool SendAppointmentNotice(const AppointmentNotice &notice, const NoticeRecipien
                                 settings.Field(QStringLiteral("SenderEmailAddr")).toString(), recipient.address,
                                 NoticeSubject, NoticeBody(notice)};
     // The password is decrypted only now, for this one login.
-    return OnError([&] { mail::Send(server, message, [&settings] { return MailServerPassword(settings); }); },
+    return OnError([&] { mail::Send(server, message, [&settings] { return records::MailServerPassword(settings); }); },
                    [&](const core::RuntimeError &e) { Warn(noNotice + e.description()); });
 }
 

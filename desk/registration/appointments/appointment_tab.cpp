@@ -207,13 +207,13 @@ void AppointmentTab::CloseAppointments()
 void AppointmentTab::Appopen()
 {
     CloseAppointments();
-    OpenPendingAppointments(rsApp);
+    records::OpenPendingAppointments(rsApp);
     const bool picking = mode() == RecordMode::Edit || mode() == RecordMode::Del;
     ComboApp_edit.Clear();
     editEntries_.clear();
     if (picking) {
-        editEntries_ = EntriesOf(rsApp, EntryForm::ByName);
-        for (const AppointmentEntry &e : editEntries_)
+        editEntries_ = records::EntriesOf(rsApp, records::EntryForm::ByName);
+        for (const records::AppointmentEntry &e : editEntries_)
             ComboApp_edit.AddItem(e.text);
         // The entries run longer than the box is wide.
         ComboApp_edit.FitDropDownToItems();
@@ -223,9 +223,9 @@ void AppointmentTab::Appopen()
     }
     ComboApp_edit.SetVisible(false);
     ComboApp_edit.SetEnabled(false);
-    nameEntries_ = EntriesOf(rsApp, EntryForm::ByName);
+    nameEntries_ = records::EntriesOf(rsApp, records::EntryForm::ByName);
     ComboApp_Name.Clear();
-    for (const AppointmentEntry &e : nameEntries_)
+    for (const records::AppointmentEntry &e : nameEntries_)
         ComboApp_Name.AddItem(e.text);
     ComboApp_Name.FitDropDownToItems();
 }
@@ -294,7 +294,7 @@ void AppointmentTab::CmdExitApp_Click() { reference_.Exit(); }
 
 void AppointmentTab::LoadEmployeeNames()
 {
-    const QStringList names = EmployeeNames(DbConnection());
+    const QStringList names = records::EmployeeNames(DbConnection());
     if (names.isEmpty())
         return;
     ComboApp_Person.Clear();
@@ -308,8 +308,8 @@ void AppointmentTab::ComboApp_Person_Click()
     Trapped([this] {
         if (ComboApp_Person.Text().isEmpty())
             return Warn(QStringLiteral("Person To Visit cannot be blank. "));
-        const std::optional<EmployeeContact> employee = FindEmployeeContact(DbConnection(),
-                                                                            core::Trim(ComboApp_Person.Text()));
+        const std::optional<records::EmployeeContact> employee = records::FindEmployeeContact(
+            DbConnection(), core::Trim(ComboApp_Person.Text()));
         if (!employee)
             return Warn(QStringLiteral("Record does not Exist."));
         TxtApp_Dept.SetText(employee->department);
@@ -323,9 +323,10 @@ void AppointmentTab::ComboApp_Person_Click()
 void AppointmentTab::FillSearchList(QChar letter)
 {
     searchEntries_.clear();
-    OpenAppointmentSearch(rsApp, letter);
-    searchEntries_ = EntriesOf(rsApp, letter == u'N' ? EntryForm::ByName : EntryForm::ByCompany);
-    for (const AppointmentEntry &e : searchEntries_)
+    records::OpenAppointmentSearch(rsApp, letter);
+    searchEntries_ = records::EntriesOf(rsApp,
+                                        letter == u'N' ? records::EntryForm::ByName : records::EntryForm::ByCompany);
+    for (const records::AppointmentEntry &e : searchEntries_)
         ComboApp_Search.AddItem(e.text);
     ComboApp_Search.FitDropDownToItems();
 }

@@ -160,7 +160,7 @@ private:
     // The whole row of the appointment shown or picked, kept from the pick to
     // the write so that a change by another desk in between is refused.
     db::Recordset rsAppRow_;
-    std::vector<AppointmentEntry> nameEntries_, editEntries_, searchEntries_;
+    std::vector<records::AppointmentEntry> nameEntries_, editEntries_, searchEntries_;
     // The appointment an Edit or Delete works on: picked in ComboApp_edit or
     // found by the time picker.
     std::optional<qint32> pickedId_;

@@ -54,7 +54,8 @@ void AppointmentTab::ComboApp_edit_Click()
                           {&TxtApp_Contact, true}},
                          nullptr);
         ShowPickersOrTexts(true);
-        if (!id || !rsApp.IsOpen() || !FilterOnId(rsApp, *id) || !OpenAppointmentRow(rsAppRow_, *id)) {
+        if (!id || !rsApp.IsOpen() || !records::FilterOnId(rsApp, *id) ||
+            !records::OpenAppointmentRow(rsAppRow_, *id)) {
             pickedId_.reset();
             Warn(QStringLiteral("Record Does Not Exist!"));
             ComboApp_edit.SetText(QString());
@@ -97,8 +98,8 @@ void AppointmentTab::TxtApp_company_GotFocus()
             const std::optional<qint32> id = EntryId(nameEntries_, ComboApp_Name.Text());
             if (id) {
                 if (!rsApp.IsOpen())
-                    OpenPendingAppointments(rsApp);
-                if (FilterOnId(rsApp, *id)) {
+                    records::OpenPendingAppointments(rsApp);
+                if (records::FilterOnId(rsApp, *id)) {
                     ComboApp_Name.SetText(rsApp.Field(QStringLiteral("Name")).toString());
                     TxtApp_company.SetText(rsApp.Field(QStringLiteral("Company")).toString());
                     DTPAppDate.SetValue(rsApp.Field(QStringLiteral("DATEIN")));
@@ -118,8 +119,8 @@ void AppointmentTab::DTPAppTime_Change()
     Trapped([&] {
         if (!rsApp.IsOpen())
             return;
-        const bool found = FilterOnVisit(rsApp, ComboApp_Name.Text(), TxtApp_company.Text(), DTPAppDate.Value(),
-                                         DTPAppTime.Value());
+        const bool found = records::FilterOnVisit(rsApp, ComboApp_Name.Text(), TxtApp_company.Text(),
+                                                  DTPAppDate.Value(), DTPAppTime.Value());
         if (mode() == RecordMode::Edit || mode() == RecordMode::Del) {
             pickedId_.reset();
             const qint32 id = found ? qint32(rsApp.Field(QStringLiteral("ID")).toLong()) : 0;
@@ -133,7 +134,7 @@ void AppointmentTab::DTPAppTime_Change()
 
 bool AppointmentTab::AppRetrieveData()
 {
-    if (!OpenAppointmentRow(rsAppRow_, qint32(rsApp.Field(QStringLiteral("ID")).toLong()))) {
+    if (!records::OpenAppointmentRow(rsAppRow_, qint32(rsApp.Field(QStringLiteral("ID")).toLong()))) {
         initialApp();
         return false;
     }
@@ -255,12 +256,14 @@ void AppointmentTab::saveNew(const NoticeRecipient &recipient)
     if (!Confirm(reference_.Mode()))
         return;
     if (!rsApp.IsOpen())
-        OpenPendingAppointments(rsApp);
+        records::OpenPendingAppointments(rsApp);
     // The table is asked afresh: another desk may have stored the same visit.
-    if (FilterOnVisit(rsApp, ComboApp_Name.Text(), TxtApp_company.Text(), DTPAppDate.Value(), DTPAppTime.Value()) ||
-        PendingAppointmentExists(ComboApp_Name.Text(), TxtApp_company.Text(), DTPAppDate.Value(), DTPAppTime.Value()))
+    if (records::FilterOnVisit(rsApp, ComboApp_Name.Text(), TxtApp_company.Text(), DTPAppDate.Value(),
+                               DTPAppTime.Value()) ||
+        records::PendingAppointmentExists(ComboApp_Name.Text(), TxtApp_company.Text(), DTPAppDate.Value(),
+                                          DTPAppTime.Value()))
         return Refuse(QStringLiteral("Record Already Exist!"), ComboApp_Name);
-    OpenNewAppointment(rsAppRow_);
+    records::OpenNewAppointment(rsAppRow_);
     rsAppRow_.AddNew();
     appSaveData();
     rsAppRow_.SetField(QStringLiteral("Flag"), QStringLiteral("F"));

@@ -11,7 +11,7 @@
 
 namespace desk {
 
-using registration::PendingAppointment;
+using records::PendingAppointment;
 
 FrmAppointment::FrmAppointment() : forms::Window(QStringLiteral("FrmAppointment"))
 {
@@ -39,7 +39,7 @@ void FrmAppointment::Form_Load()
     AppointmentAccepted_ = false;
     Trapped([&] {
         try {
-            appointments_ = registration::PendingAppointmentsOn(DbConnection(), core::Today());
+            appointments_ = records::PendingAppointmentsOn(DbConnection(), core::Today());
         } catch (const core::RuntimeError &e) {
             // The provider's unspecified error passes over this step.
             if (e.number() != core::errors::Unspecified)
@@ -51,7 +51,7 @@ void FrmAppointment::Form_Load()
         AppointmentContact.clear();
         AppointmentPurpose.clear();
         ComboApp.Clear();
-        for (const PendingAppointment &a : appointments_)
+        for (const records::PendingAppointment &a : appointments_)
             ComboApp.AddItem(a.entry);
     });
 }
@@ -68,7 +68,7 @@ void FrmAppointment::ComboApp_Click()
     const int index = ComboApp.ListIndex();
     if (index < 0 || size_t(index) >= appointments_.size())
         return;
-    const PendingAppointment &a = appointments_[size_t(index)];
+    const records::PendingAppointment &a = appointments_[size_t(index)];
     Txt_company.SetText(a.company);
     txt_timein.SetText(a.time);
     Txt_Purpose.SetText(a.purpose);
@@ -85,9 +85,9 @@ void FrmAppointment::cmdExit_Click()
     const int index = ComboApp.ListIndex();
     if (!Trapped([&] {
             if (index >= 0 && size_t(index) < appointments_.size()) {
-                const PendingAppointment &a = appointments_[size_t(index)];
+                const records::PendingAppointment &a = appointments_[size_t(index)];
                 const QString purpose = Txt_Purpose.Text().isEmpty() ? QStringLiteral(" ") : Txt_Purpose.Text();
-                registration::SetAppointmentPurpose(DbConnection(), a.id, purpose);
+                records::SetAppointmentPurpose(DbConnection(), a.id, purpose);
                 pickedId_ = a.id;
                 pickedPerson_ = txt_PersonVisit.Text();
                 pickedDepartment_ = a.department;

@@ -54,7 +54,7 @@ private:
     void cmdExit_Click();
     void cmdCancel_Click();
 
-    std::vector<registration::PendingAppointment> appointments_; // in list order
+    std::vector<records::PendingAppointment> appointments_; // in list order
     bool AppointmentAccepted_ = false;
     qint32 pickedId_ = 0;
     QString pickedPerson_;

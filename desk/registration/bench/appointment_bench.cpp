@@ -21,6 +21,7 @@
 
 namespace {
 
+using namespace desk::records;
 using namespace desk::registration;
 
 constexpr int Pending = 10'000;
@@ -156,8 +157,8 @@ void PendingList(benchmark::State &state)
     bench();
     for (auto _ : state) {
         db::Recordset rs;
-        OpenPendingAppointments(rs);
-        benchmark::DoNotOptimize(EntriesOf(rs, EntryForm::ByName).size());
+        desk::records::OpenPendingAppointments(rs);
+        benchmark::DoNotOptimize(desk::records::EntriesOf(rs, desk::records::EntryForm::ByName).size());
     }
 }
 BENCHMARK(PendingList)->Unit(benchmark::kMillisecond);
@@ -169,10 +170,10 @@ void SearchListAndPick(benchmark::State &state)
     bench();
     for (auto _ : state) {
         db::Recordset rs, row;
-        OpenAppointmentSearch(rs, u'C');
-        const auto entries = EntriesOf(rs, EntryForm::ByCompany);
-        if (!FindAppointment(rs, u'C', entries, entries[entries.size() / 2].text) ||
-            !OpenAppointmentRow(row, qint32(rs.Field(QStringLiteral("ID")).toLong())))
+        desk::records::OpenAppointmentSearch(rs, u'C');
+        const auto entries = desk::records::EntriesOf(rs, desk::records::EntryForm::ByCompany);
+        if (!desk::records::FindAppointment(rs, u'C', entries, entries[entries.size() / 2].text) ||
+            !desk::records::OpenAppointmentRow(row, qint32(rs.Field(QStringLiteral("ID")).toLong())))
             std::abort();
     }
 }
@@ -185,7 +186,7 @@ void RowByPick(benchmark::State &state)
     qint32 id = 0;
     db::Recordset row;
     for (auto _ : state)
-        benchmark::DoNotOptimize(OpenAppointmentRow(row, 1 + (id++ * 7919) % (2 * Pending)));
+        benchmark::DoNotOptimize(desk::records::OpenAppointmentRow(row, 1 + (id++ * 7919) % (2 * Pending)));
 }
 BENCHMARK(RowByPick)->Unit(benchmark::kMicrosecond);
 
@@ -196,9 +197,9 @@ void PendingDuplicate(benchmark::State &state)
     int i = 0;
     for (auto _ : state) {
         const int row = (i++ * 2) % (2 * Pending);
-        benchmark::DoNotOptimize(
-            PendingAppointmentExists(QStringLiteral("Visitor %1").arg(row), QStringLiteral("Company %1").arg(row % 700),
-                                     FirstDay.addDays(row % 365), QTime(8 + row % 9, (row * 7) % 60)));
+        benchmark::DoNotOptimize(desk::records::PendingAppointmentExists(
+            QStringLiteral("Visitor %1").arg(row), QStringLiteral("Company %1").arg(row % 700),
+            FirstDay.addDays(row % 365), QTime(8 + row % 9, (row * 7) % 60)));
     }
 }
 BENCHMARK(PendingDuplicate)->Unit(benchmark::kMicrosecond);

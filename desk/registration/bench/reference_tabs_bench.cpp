@@ -38,6 +38,7 @@
 
 namespace {
 
+using namespace desk::records;
 using namespace desk::registration;
 using namespace registration_bench;
 
@@ -98,7 +99,7 @@ void BlackListOn(benchmark::State &state)
     bench();
     for (auto _ : state) {
         db::Recordset rs;
-        OpenActiveEntries(rs, desk::DbConnection());
+        desk::records::OpenActiveEntries(rs, desk::DbConnection());
         QStringList ids;
         const int id = rs.FieldIndex(QStringLiteral("Id"));
         for (qint64 row = 0; row < rs.RecordCount(); ++row)
@@ -159,7 +160,7 @@ void BlackListSave(benchmark::State &state)
     Bench &b = bench();
     db::Connection &c = desk::DbConnection();
     for (auto _ : state) {
-        BlackEntry e;
+        desk::records::BlackEntry e;
         e.id = b.UnlistedVisitor();
         const int i = e.id.mid(1).toInt();
         e.name = QStringLiteral("Visitor %1").arg(i);
@@ -167,9 +168,9 @@ void BlackListSave(benchmark::State &state)
         e.listed = QDate(2026, 3, 5);
         e.listedAt = QTime(10, 0);
         e.keyedBy = QStringLiteral("ADMIN");
-        const BlackSaveOutcome outcome = SaveNewEntry(c, e);
+        const desk::records::BlackSaveOutcome outcome = SaveNewEntry(c, e);
         state.PauseTiming();
-        if (outcome != BlackSaveOutcome::Saved) {
+        if (outcome != desk::records::BlackSaveOutcome::Saved) {
             state.SkipWithError("entry refused");
             break;
         }
@@ -206,7 +207,7 @@ void BlackListNameList(benchmark::State &state)
     bench();
     for (auto _ : state) {
         db::Recordset listed;
-        OpenListedVisitors(listed, desk::DbConnection(), u'N');
+        desk::records::OpenListedVisitors(listed, desk::DbConnection(), u'N');
         benchmark::DoNotOptimize(listed.RecordCount());
     }
 }
@@ -219,7 +220,7 @@ void BlackListSearchByName(benchmark::State &state)
 {
     Bench &b = bench();
     db::Recordset listed, entries, visitor;
-    const QString column = OpenListedVisitors(listed, desk::DbConnection(), u'N');
+    const QString column = desk::records::OpenListedVisitors(listed, desk::DbConnection(), u'N');
     QStringList names;
     const int at = listed.FieldIndex(column);
     for (qint64 row = 0; row < listed.RecordCount(); ++row)
@@ -232,8 +233,8 @@ void BlackListSearchByName(benchmark::State &state)
         const QString value = names[int(b.pick(b.random) % names.size())];
         listed.SetFilter([&](const db::Recordset::Row &row) { return row[column].toString() == value; });
         const QString id = listed.Field(QStringLiteral("Id")).toString();
-        OpenActiveEntries(entries, desk::DbConnection(), id);
-        OpenVisitorRows(visitor, desk::DbConnection(), id, false);
+        desk::records::OpenActiveEntries(entries, desk::DbConnection(), id);
+        desk::records::OpenVisitorRows(visitor, desk::DbConnection(), id, false);
         benchmark::DoNotOptimize(visitor.Eof());
     }
 }
@@ -244,7 +245,7 @@ void BadgeDeleteCheck(benchmark::State &state)
 {
     bench();
     for (auto _ : state)
-        benchmark::DoNotOptimize(BadgeHeld(desk::DbConnection(), QStringLiteral("X001")));
+        benchmark::DoNotOptimize(desk::records::BadgeInUse(desk::DbConnection(), QStringLiteral("X001")));
 }
 BENCHMARK(BadgeDeleteCheck)->Unit(benchmark::kMicrosecond);
 
@@ -252,7 +253,7 @@ void DepartmentDeleteCheck(benchmark::State &state)
 {
     bench();
     for (auto _ : state)
-        benchmark::DoNotOptimize(DepartmentUsed(desk::DbConnection(), QStringLiteral("ENG")));
+        benchmark::DoNotOptimize(desk::records::DepartmentUsed(desk::DbConnection(), QStringLiteral("ENG")));
 }
 BENCHMARK(DepartmentDeleteCheck)->Unit(benchmark::kMicrosecond);
 

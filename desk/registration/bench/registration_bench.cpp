@@ -24,7 +24,7 @@
 
 namespace {
 
-using namespace desk::registration;
+using namespace desk::records;
 using namespace registration_bench;
 
 constexpr int VisitsEach = 10;
@@ -154,10 +154,11 @@ void LookupStatement(benchmark::State &state)
     Bench &b = bench();
     const bool longForm = state.range(0) >= 5;
     const size_t index = size_t(state.range(0));
-    state.SetLabel(LookupStatements(longForm ? b.AnyVisitor() + "1234" : b.AnyVisitor())[index].name.toStdString());
+    state.SetLabel(
+        desk::records::LookupStatements(longForm ? b.AnyVisitor() + "1234" : b.AnyVisitor())[index].name.toStdString());
     for (auto _ : state) {
         const QString id = b.AnyVisitor();
-        const Statement s = LookupStatements(longForm ? id + "1234" : id)[index].statement;
+        const Statement s = desk::records::LookupStatements(longForm ? id + "1234" : id)[index].statement;
         db::Recordset rs;
         rs.Open(s.sql, s.params, desk::DbConnection(), db::CursorType::ForwardOnly, db::LockType::ReadOnly);
         benchmark::DoNotOptimize(rs.RecordCount());
@@ -171,11 +172,11 @@ void WholeLookup(benchmark::State &state)
     db::Connection &c = desk::DbConnection();
     for (auto _ : state) {
         const QString id = state.range(0) ? b.AnyVisitor() + "1234" : b.AnyVisitor();
-        benchmark::DoNotOptimize(BadgeOnSite(c, id));
-        benchmark::DoNotOptimize(FindVisitor(c, id));
-        benchmark::DoNotOptimize(IsBlackListed(c, id));
-        benchmark::DoNotOptimize(FreeBadges(c));
-        benchmark::DoNotOptimize(LastFinishedVisit(c, id));
+        benchmark::DoNotOptimize(desk::records::BadgeOnSite(c, id));
+        benchmark::DoNotOptimize(desk::records::FindVisitor(c, id));
+        benchmark::DoNotOptimize(desk::records::IsBlackListed(c, id));
+        benchmark::DoNotOptimize(desk::records::FreeBadges(c));
+        benchmark::DoNotOptimize(desk::records::LastFinishedVisit(c, id));
     }
 }
 BENCHMARK(WholeLookup)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
@@ -183,9 +184,9 @@ BENCHMARK(WholeLookup)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 // The visit of visitor i with the name, company and contact the file holds,
 // so that the Master row a save writes stays as it was for the other benches
 // on the same file.
-VisitValues VisitOf(int i, const QString &badge)
+desk::records::VisitValues VisitOf(int i, const QString &badge)
 {
-    VisitValues v;
+    desk::records::VisitValues v;
     v.idNumber = VisitorId(i);
     v.name = QStringLiteral("Visitor %1").arg(i);
     v.company = QStringLiteral("Company %1").arg(i % 5000);
@@ -218,11 +219,11 @@ void CheckIn(benchmark::State &state)
     db::Connection &c = desk::DbConnection();
     FreeBenchBadge(c);
     for (auto _ : state) {
-        const VisitValues visit = VisitOf(b.VisitorOffSite(), BenchBadge);
-        const SaveResult result = SaveCheckIn(c, {visit, 0, nullptr});
-        desk::UpdateIdNumber(visit.idNumber);
+        const desk::records::VisitValues visit = VisitOf(b.VisitorOffSite(), BenchBadge);
+        const desk::records::SaveResult result = desk::records::SaveCheckIn(c, {visit, 0, nullptr});
+        desk::records::UpdateIdNumber(visit.idNumber);
         state.PauseTiming();
-        if (result.outcome != SaveOutcome::Saved) {
+        if (result.outcome != desk::records::SaveOutcome::Saved) {
             state.SkipWithError("check-in refused");
             break;
         }
@@ -239,16 +240,16 @@ void CheckOut(benchmark::State &state)
     FreeBenchBadge(c);
     for (auto _ : state) {
         state.PauseTiming();
-        const VisitValues visit = VisitOf(b.VisitorOffSite(), BenchBadge);
+        const desk::records::VisitValues visit = VisitOf(b.VisitorOffSite(), BenchBadge);
         c.Execute(QStringLiteral("INSERT INTO Registration (Id, Badge, DATEIN, timein) VALUES (?, ?, ?, ?)"),
                   {visit.idNumber, BenchBadge, QDate(2026, 3, 5), QTime(10, 0)});
         const qint64 row =
             c.ExecuteScalar(QStringLiteral("SELECT RowId FROM Registration WHERE Badge = ?"), {BenchBadge}).toLong();
         state.ResumeTiming();
-        const SaveResult result = SaveCheckOut(c, row, visit, QStringLiteral("ADMIN"),
-                                               QDateTime(QDate(2026, 3, 5), QTime(17, 0)));
+        const desk::records::SaveResult result = SaveCheckOut(c, row, visit, QStringLiteral("ADMIN"),
+                                                              QDateTime(QDate(2026, 3, 5), QTime(17, 0)));
         state.PauseTiming();
-        if (result.outcome != SaveOutcome::Saved) {
+        if (result.outcome != desk::records::SaveOutcome::Saved) {
             state.SkipWithError("check-out refused");
             break;
         }
@@ -264,14 +265,16 @@ void Search(benchmark::State &state)
 {
     Bench &b = bench();
     db::Connection &c = desk::DbConnection();
-    const SearchKey keys[] = {SearchKey::IdNumber, SearchKey::Name, SearchKey::Company};
-    const SearchKey key = keys[state.range(0)];
+    const desk::records::SearchKey keys[] = {desk::records::SearchKey::IdNumber, desk::records::SearchKey::Name,
+                                             desk::records::SearchKey::Company};
+    const desk::records::SearchKey key = keys[state.range(0)];
     for (auto _ : state) {
         const QString id = b.VisitorOnSite();
-        const QString value = key == SearchKey::IdNumber ? id + "1234"
-                              : key == SearchKey::Name ? QStringLiteral("Visitor %1(%2)").arg(id.mid(1).toInt()).arg(id)
-                                                       : QStringLiteral("Company %1").arg(id.mid(1).toInt() % 5000);
-        benchmark::DoNotOptimize(FindOnSite(c, key, value));
+        const QString value = key == desk::records::SearchKey::IdNumber ? id + "1234"
+                              : key == desk::records::SearchKey::Name
+                                  ? QStringLiteral("Visitor %1(%2)").arg(id.mid(1).toInt()).arg(id)
+                                  : QStringLiteral("Company %1").arg(id.mid(1).toInt() % 5000);
+        benchmark::DoNotOptimize(desk::records::FindOnSite(c, key, value));
     }
 }
 BENCHMARK(Search)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
@@ -280,7 +283,7 @@ void SearchNameList(benchmark::State &state)
 {
     bench();
     for (auto _ : state)
-        benchmark::DoNotOptimize(SearchList(desk::DbConnection(), SearchKey::Name));
+        benchmark::DoNotOptimize(desk::records::SearchList(desk::DbConnection(), desk::records::SearchKey::Name));
 }
 BENCHMARK(SearchNameList)->Unit(benchmark::kMicrosecond);
 

@@ -17,8 +17,8 @@ namespace desk::registration {
 
 namespace {
 
-const CodeTable BadgeTable{QStringLiteral("Badge"), QStringLiteral("badge_no"), QStringLiteral("badge_desc"),
-                           QStringLiteral("badge_date"), QStringLiteral("descriptionbadge")};
+const records::CodeTable BadgeTable{QStringLiteral("Badge"), QStringLiteral("badge_no"), QStringLiteral("badge_desc"),
+                                    QStringLiteral("badge_date"), QStringLiteral("descriptionbadge")};
 const QString InUseText = QStringLiteral(
     "Unable to Delete this Badge Number. Badge Number has been issued to Visitor/Contractor/Vendor.");
 
@@ -128,7 +128,7 @@ void BadgeTab::txtbadge_desc_GotFocus()
                 combobadge_no.SetEnabled(true);
             return Refuse(QStringLiteral("Record does not Exist."), combobadge_no);
         }
-        if (Mode() == RecordMode::Del && BadgeHeld(DbConnection(), core::Trim(combobadge_no.Text())))
+        if (Mode() == RecordMode::Del && records::BadgeInUse(DbConnection(), core::Trim(combobadge_no.Text())))
             RefuseCodeInUse(combobadge_no, InUseText);
     });
 }
@@ -179,6 +179,9 @@ void BadgeTab::SaveEdit()
     reference_.Finish();
 }
 
-void BadgeTab::SaveDelete() { DeleteCode(reference_, rsBadge.get(), BadgeTable, combobadge_no, BadgeHeld, InUseText); }
+void BadgeTab::SaveDelete()
+{
+    DeleteCode(reference_, rsBadge.get(), BadgeTable, combobadge_no, records::BadgeInUse, InUseText);
+}
 
 } // namespace desk::registration

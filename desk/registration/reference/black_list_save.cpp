@@ -35,7 +35,7 @@ void BlackListedTab::CmdSaveBlack_Click()
             return Refuse(QStringLiteral("Name Cannot Be Blank!"), TxtBlack_Name);
         if (core::Trim(TxtBlack_Company.Text()).isEmpty())
             return Refuse(QStringLiteral("Company Cannot Be Blank!"), TxtBlack_Company);
-        const BlackEntry entry = BlackAssignData();
+        const records::BlackEntry entry = BlackAssignData();
         switch (Mode()) {
         case RecordMode::New: return SaveNew(entry);
         case RecordMode::Edit: return SaveEdit(entry);
@@ -45,9 +45,9 @@ void BlackListedTab::CmdSaveBlack_Click()
     });
 }
 
-void BlackListedTab::SaveNew(const BlackEntry &entry)
+void BlackListedTab::SaveNew(const records::BlackEntry &entry)
 {
-    OpenVisitorRows(rsBlackLookup, DbConnection(), ComboBlack_Id.Text(), false);
+    records::OpenVisitorRows(rsBlackLookup, DbConnection(), ComboBlack_Id.Text(), false);
     // A visitor not yet known is photographed as the entry is stored.
     const bool photo = rsBlackLookup.Eof() && StartPreview();
     // A save that stops early lets the camera go.
@@ -67,7 +67,7 @@ void BlackListedTab::SaveNew(const BlackEntry &entry)
     // stored entry always has it, and a save that fails takes it back.
     PendingPhoto pending;
     QString placed;
-    BlackSaveOutcome outcome;
+    records::BlackSaveOutcome outcome;
     try {
         outcome = SaveNewEntry(DbConnection(), entry, [&] {
             if (!photo)
@@ -89,7 +89,7 @@ void BlackListedTab::SaveNew(const BlackEntry &entry)
         stop();
         throw;
     }
-    if (outcome != BlackSaveOutcome::Saved) {
+    if (outcome != records::BlackSaveOutcome::Saved) {
         pending.Withdraw();
         return stop(QStringLiteral("Record already Exist."));
     }
@@ -99,18 +99,19 @@ void BlackListedTab::SaveNew(const BlackEntry &entry)
     EndSave();
 }
 
-void BlackListedTab::SaveEdit(const BlackEntry &entry)
+void BlackListedTab::SaveEdit(const records::BlackEntry &entry)
 {
     if (!Confirm(reference_.Mode()))
         return;
     FilterOn(rsBlack, QStringLiteral("Id"), ComboBlack_Id.Text());
     if (rsBlack.Eof())
         return Refuse(QStringLiteral("Record does not Exist."), ComboBlack_Id);
-    switch (SaveEditedEntry(DbConnection(), rsBlack.Field(QStringLiteral("RowId")).toLong(), entry)) {
-    case BlackSaveOutcome::Saved: return EndSave();
-    case BlackSaveOutcome::AlreadyListed: return Refuse(QStringLiteral("Record already Exist."), ComboBlack_Id);
+    switch (records::SaveEditedEntry(DbConnection(), rsBlack.Field(QStringLiteral("RowId")).toLong(), entry)) {
+    case records::BlackSaveOutcome::Saved: return EndSave();
+    case records::BlackSaveOutcome::AlreadyListed:
+        return Refuse(QStringLiteral("Record already Exist."), ComboBlack_Id);
     // Released or deleted at another desk since it was shown.
-    case BlackSaveOutcome::NotListed: return Refuse(QStringLiteral("Record does not Exist."), ComboBlack_Id);
+    case records::BlackSaveOutcome::NotListed: return Refuse(QStringLiteral("Record does not Exist."), ComboBlack_Id);
     }
 }
 
@@ -125,8 +126,8 @@ void BlackListedTab::SaveDelete()
     if (!Confirm(reference_.Mode()))
         return refuse(QString());
     FilterOn(rsBlack, QStringLiteral("Id"), ComboBlack_Id.Text());
-    if (rsBlack.Eof() ||
-        DeleteEntry(DbConnection(), rsBlack.Field(QStringLiteral("RowId")).toLong()) != BlackSaveOutcome::Saved)
+    if (rsBlack.Eof() || records::DeleteEntry(DbConnection(), rsBlack.Field(QStringLiteral("RowId")).toLong()) !=
+                             records::BlackSaveOutcome::Saved)
         return refuse(QStringLiteral("Record does not Exist."));
     InitialBlack();
     LoadDefaultPicture();

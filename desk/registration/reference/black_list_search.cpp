@@ -26,10 +26,10 @@ void FillList(const db::Recordset &rs, const QString &column, forms::ComboBox &l
 
 void BlackListedTab::FillSearchList(QChar letter)
 {
-    OpenActiveEntries(rsBlack, DbConnection());
+    records::OpenActiveEntries(rsBlack, DbConnection());
     if (letter == u'I')
         return FillList(rsBlack, QStringLiteral("Id"), ComboBlack_Search);
-    searchColumn_ = OpenListedVisitors(rsBlackLookup, DbConnection(), letter);
+    searchColumn_ = records::OpenListedVisitors(rsBlackLookup, DbConnection(), letter);
     FillList(rsBlackLookup, searchColumn_, ComboBlack_Search);
 }
 
@@ -41,7 +41,7 @@ bool BlackListedTab::FindListed(QChar letter, const QString &value)
         // The number as listed, else by the 12-character rule: a card number
         // finds its longer stored form and a longer form its card number.
         const QString id = core::Trim(value);
-        OpenActiveEntries(rsBlack, DbConnection(), id);
+        records::OpenActiveEntries(rsBlack, DbConnection(), id);
         FilterOn(rsBlack, QStringLiteral("Id"), id);
         if (rsBlack.Eof())
             rsBlack.ClearFilter();
@@ -52,7 +52,7 @@ bool BlackListedTab::FindListed(QChar letter, const QString &value)
         if (rsBlackLookup.Eof())
             return false;
         const QString id = rsBlackLookup.Field(QStringLiteral("Id")).toString();
-        OpenActiveEntries(rsBlack, DbConnection(), id);
+        records::OpenActiveEntries(rsBlack, DbConnection(), id);
         FilterOn(rsBlack, QStringLiteral("Id"), id);
     }
     // An entry released at another desk since the list was filled is gone.

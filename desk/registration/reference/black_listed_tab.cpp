@@ -229,7 +229,7 @@ void BlackListedTab::LockEntryFields()
 void BlackListedTab::blackopen()
 {
     CloseRecordsets();
-    OpenActiveEntries(rsBlack, DbConnection());
+    records::OpenActiveEntries(rsBlack, DbConnection());
     ComboBlack_Id.Clear();
     const int id = rsBlack.FieldIndex(QStringLiteral("Id"));
     for (qint64 row = 0; row < rsBlack.RecordCount(); ++row)
@@ -248,7 +248,7 @@ void BlackListedTab::BlackRetrieveData()
     txtBlack_Date.SetText(DayText(rsBlack.Field(QStringLiteral("dateblk"))));
     txtBlack_time.SetText(TimeText(rsBlack.Field(QStringLiteral("TIMEBLK"))));
     TXTBLACK_KEYEDBY.SetText(rsBlack.Field(QStringLiteral("KeyedBy")).toString());
-    OpenVisitorRows(rsBlackLookup, DbConnection(), core::Trim(ComboBlack_Id.Text()), false);
+    records::OpenVisitorRows(rsBlackLookup, DbConnection(), core::Trim(ComboBlack_Id.Text()), false);
     if (rsBlackLookup.Eof())
         return;
     TxtBlack_Name.SetText(rsBlackLookup.Field(QStringLiteral("Name")).toString());
@@ -256,9 +256,9 @@ void BlackListedTab::BlackRetrieveData()
     TxtBlack_Contact.SetText(rsBlackLookup.Field(QStringLiteral("contact")).toString());
 }
 
-BlackEntry BlackListedTab::BlackAssignData() const
+records::BlackEntry BlackListedTab::BlackAssignData() const
 {
-    BlackEntry e;
+    records::BlackEntry e;
     e.id = ComboBlack_Id.Text();
     e.name = TxtBlack_Name.Text();
     e.company = TxtBlack_Company.Text();
@@ -304,7 +304,7 @@ void BlackListedTab::StartEntry(RecordMode mode)
 {
     Trapped([&] {
         reference_.BeginEntry(mode, [this, mode] {
-            if (!AnyActiveEntry(DbConnection())) {
+            if (!records::AnyActiveEntry(DbConnection())) {
                 Warn(mode == RecordMode::Edit ? QStringLiteral("No record(s) can be found for EDIT")
                                               : QStringLiteral("No record(s) can be found for DELETE"));
                 return false;
@@ -346,9 +346,9 @@ void BlackListedTab::ComboBlack_Id_LostFocus()
             return ShowClosedRecordset(false);
         // Reopened on the number's entries alone: the checks that follow
         // look among them.
-        OpenActiveEntries(rsBlack, DbConnection(), id, ComboBlack_Id.Text());
+        records::OpenActiveEntries(rsBlack, DbConnection(), id, ComboBlack_Id.Text());
         if (Mode() == RecordMode::New) {
-            OpenVisitorRows(rsBlackLookup, DbConnection(), id, true);
+            records::OpenVisitorRows(rsBlackLookup, DbConnection(), id, true);
             if (rsBlackLookup.Eof()) {
                 for (forms::TextBox *box : {&TxtBlack_Name, &TxtBlack_Company, &TxtBlack_Contact, &txtBlack_action})
                     box->SetText(QString());

@@ -43,7 +43,7 @@ public:
     void blackopen();
     // Shows the current active entry and its visitor.
     void BlackRetrieveData();
-    BlackEntry BlackAssignData() const;
+    records::BlackEntry BlackAssignData() const;
 
     // Handlers the frame and the tests call by name.
     void BlackOptionOn_Click();
@@ -132,8 +132,8 @@ private:
     void PublishPhoto(const QString &grabbed, const QString &idNumber);
 
     // Saves (black_list_save.cpp).
-    void SaveNew(const BlackEntry &entry);
-    void SaveEdit(const BlackEntry &entry);
+    void SaveNew(const records::BlackEntry &entry);
+    void SaveEdit(const records::BlackEntry &entry);
     void SaveDelete();
     void EndSave();
 

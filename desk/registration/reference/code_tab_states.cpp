@@ -90,7 +90,7 @@ void SetUpCodeTab(ReferenceTab &reference, int tabIndex, const CodeTabFrames &fr
     c.add.Click = [startEntry] { startEntry(RecordMode::New); };
 }
 
-ReferenceTab::Steps CodeTabSteps(const CodeTabOwnSteps &own, const CodeTable &t, const CodeBoxes &boxes,
+ReferenceTab::Steps CodeTabSteps(const CodeTabOwnSteps &own, const records::CodeTable &t, const CodeBoxes &boxes,
                                  forms::ComboBox &searchList)
 {
     const std::function<db::Recordset *()> records = own.records;
@@ -143,23 +143,23 @@ void StartCodeEntry(ReferenceTab &reference, RecordMode mode, const CodeBoxes &b
     });
 }
 
-void OpenCodeTable(db::Recordset &rs, const CodeTable &t, forms::ComboBox &codes)
+void OpenCodeTable(db::Recordset &rs, const records::CodeTable &t, forms::ComboBox &codes)
 {
     if (rs.IsOpen())
         rs.Close();
-    OpenCodeRows(rs, DbConnection(), t);
+    records::OpenCodeRows(rs, DbConnection(), t);
     FillList(rs, t.code, codes);
 }
 
-void OpenCodeSearch(db::Recordset &rs, const CodeTable &t, bool byDescription, forms::ComboBox &list)
+void OpenCodeSearch(db::Recordset &rs, const records::CodeTable &t, bool byDescription, forms::ComboBox &list)
 {
     if (rs.IsOpen())
         rs.Close();
-    OpenCodeSearchRows(rs, DbConnection(), t, byDescription);
+    records::OpenCodeSearchRows(rs, DbConnection(), t, byDescription);
     FillList(rs, byDescription ? t.listed : t.code, list);
 }
 
-bool FindCode(db::Recordset &rs, const CodeTable &t, bool byDescription, const QString &value)
+bool FindCode(db::Recordset &rs, const records::CodeTable &t, bool byDescription, const QString &value)
 {
     if (!rs.IsOpen())
         RaiseClosed();
@@ -167,7 +167,7 @@ bool FindCode(db::Recordset &rs, const CodeTable &t, bool byDescription, const Q
     return !rs.Eof();
 }
 
-bool NarrowToCode(db::Recordset &rs, const CodeTable &t, const QString &code)
+bool NarrowToCode(db::Recordset &rs, const records::CodeTable &t, const QString &code)
 {
     if (!rs.IsOpen())
         RaiseClosed();
@@ -175,19 +175,19 @@ bool NarrowToCode(db::Recordset &rs, const CodeTable &t, const QString &code)
     return !rs.Eof();
 }
 
-void ShowCodeDetails(const db::Recordset &rs, const CodeTable &t, const CodeBoxes &boxes)
+void ShowCodeDetails(const db::Recordset &rs, const records::CodeTable &t, const CodeBoxes &boxes)
 {
     boxes.description.SetText(rs.Field(t.description).toString());
     boxes.date.SetText(DayText(rs.Field(t.date)));
 }
 
-void ShowCode(const db::Recordset &rs, const CodeTable &t, const CodeBoxes &boxes)
+void ShowCode(const db::Recordset &rs, const records::CodeTable &t, const CodeBoxes &boxes)
 {
     boxes.code.SetText(rs.Field(t.code).toString());
     ShowCodeDetails(rs, t, boxes);
 }
 
-bool StoreCode(db::Recordset &rs, const CodeTable &t, const CodeBoxes &boxes)
+bool StoreCode(db::Recordset &rs, const records::CodeTable &t, const CodeBoxes &boxes)
 {
     const QDate day = core::ParseDayMonthYear(boxes.date.Text()); // invalid: Null
     rs.SetField(t.code, boxes.code.Text());
@@ -196,7 +196,8 @@ bool StoreCode(db::Recordset &rs, const CodeTable &t, const CodeBoxes &boxes)
     return StoreRow(rs);
 }
 
-void ShowLookedUpCode(RecordMode mode, bool found, const db::Recordset &rs, const CodeTable &t, const CodeBoxes &boxes)
+void ShowLookedUpCode(RecordMode mode, bool found, const db::Recordset &rs, const records::CodeTable &t,
+                      const CodeBoxes &boxes)
 {
     if (found && (mode == RecordMode::Edit || mode == RecordMode::Del))
         ShowCodeDetails(rs, t, boxes);
@@ -212,8 +213,8 @@ void RefuseCodeInUse(forms::ComboBox &code, const QString &text)
     Refuse(text, code);
 }
 
-void DeleteCode(ReferenceTab &reference, db::Recordset *rs, const CodeTable &t, forms::ComboBox &code, CodeInUse inUse,
-                const QString &inUseText)
+void DeleteCode(ReferenceTab &reference, db::Recordset *rs, const records::CodeTable &t, forms::ComboBox &code,
+                CodeInUse inUse, const QString &inUseText)
 {
     if (!rs)
         return reference.CancelledOperation();

@@ -59,7 +59,7 @@ struct CodeTabOwnSteps {
 // The record tab pattern's steps of a code tab: its own, and those both tabs
 // take alike on their table and boxes: show the current row, fill the search
 // list, and find and show (nothing found while the browse is released).
-ReferenceTab::Steps CodeTabSteps(const CodeTabOwnSteps &own, const CodeTable &t, const CodeBoxes &boxes,
+ReferenceTab::Steps CodeTabSteps(const CodeTabOwnSteps &own, const records::CodeTable &t, const CodeBoxes &boxes,
                                  forms::ComboBox &searchList);
 
 // Sets the controls for mode: an entry opens the code and its description,
@@ -75,30 +75,31 @@ void ApplyCodeTabMode(RecordMode mode, const CodeBoxes &boxes, const ReferenceTa
 void StartCodeEntry(ReferenceTab &reference, RecordMode mode, const CodeBoxes &boxes);
 
 // The whole table by code, for browsing and entries; the code list refilled.
-void OpenCodeTable(db::Recordset &rs, const CodeTable &t, forms::ComboBox &codes);
+void OpenCodeTable(db::Recordset &rs, const records::CodeTable &t, forms::ComboBox &codes);
 // The search query: every column and the computed one, by code or by
 // description; the search list filled with the code or the computed form
 // (a Null part lists an empty entry).
-void OpenCodeSearch(db::Recordset &rs, const CodeTable &t, bool byDescription, forms::ComboBox &list);
+void OpenCodeSearch(db::Recordset &rs, const records::CodeTable &t, bool byDescription, forms::ComboBox &list);
 // Narrows the search query to the value: by code, or by description (the
 // computed form when the value ends in ")"). True when a row remains.
-bool FindCode(db::Recordset &rs, const CodeTable &t, bool byDescription, const QString &value);
+bool FindCode(db::Recordset &rs, const records::CodeTable &t, bool byDescription, const QString &value);
 // Narrows to the code; true when the table has it.
-bool NarrowToCode(db::Recordset &rs, const CodeTable &t, const QString &code);
+bool NarrowToCode(db::Recordset &rs, const records::CodeTable &t, const QString &code);
 
 // Shows the current row: its code, description and day ("dd mmm yyyy").
-void ShowCode(const db::Recordset &rs, const CodeTable &t, const CodeBoxes &boxes);
+void ShowCode(const db::Recordset &rs, const records::CodeTable &t, const CodeBoxes &boxes);
 // Shows the current row's description and day only.
-void ShowCodeDetails(const db::Recordset &rs, const CodeTable &t, const CodeBoxes &boxes);
+void ShowCodeDetails(const db::Recordset &rs, const records::CodeTable &t, const CodeBoxes &boxes);
 // Writes the boxes into the current (or new) row and stores it; false when
 // another desk stored the code first (StoreRow).
-bool StoreCode(db::Recordset &rs, const CodeTable &t, const CodeBoxes &boxes);
+bool StoreCode(db::Recordset &rs, const records::CodeTable &t, const CodeBoxes &boxes);
 
 // After the code was looked up in an entry: Edit and Delete show the row
 // found; Delete then locks the description and the day, the box being left
 // once the focus is elsewhere (the platform would move a disabled control's
 // focus on by itself).
-void ShowLookedUpCode(RecordMode mode, bool found, const db::Recordset &rs, const CodeTable &t, const CodeBoxes &boxes);
+void ShowLookedUpCode(RecordMode mode, bool found, const db::Recordset &rs, const records::CodeTable &t,
+                      const CodeBoxes &boxes);
 
 // Whether a visit (or a vehicle inside) names the code.
 using CodeInUse = bool (*)(db::Connection &connection, const QString &code);
@@ -110,7 +111,7 @@ void RefuseCodeInUse(forms::ComboBox &code, const QString &text);
 // Save in "DEL": the code must exist (rs null: the browse was closed) and be
 // in use nowhere, then the user confirms. A refusal or a "No" opens the code
 // box again.
-void DeleteCode(ReferenceTab &reference, db::Recordset *rs, const CodeTable &t, forms::ComboBox &code, CodeInUse inUse,
-                const QString &inUseText);
+void DeleteCode(ReferenceTab &reference, db::Recordset *rs, const records::CodeTable &t, forms::ComboBox &code,
+                CodeInUse inUse, const QString &inUseText);
 
 } // namespace desk::registration

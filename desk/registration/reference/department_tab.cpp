@@ -17,8 +17,9 @@ namespace desk::registration {
 
 namespace {
 
-const CodeTable DeptTable{QStringLiteral("Department"), QStringLiteral("dept_code"), QStringLiteral("dept_desc"),
-                          QStringLiteral("dept_date"), QStringLiteral("descdept")};
+const records::CodeTable DeptTable{QStringLiteral("Department"), QStringLiteral("dept_code"),
+                                   QStringLiteral("dept_desc"), QStringLiteral("dept_date"),
+                                   QStringLiteral("descdept")};
 const QString InUseText = QStringLiteral(
     "Unable to Delete this Department Code. Department Code has been used in Registration.");
 
@@ -139,7 +140,7 @@ void DepartmentTab::txtdept_desc_GotFocus()
         }
         if (Mode() != RecordMode::Del)
             return;
-        if (DepartmentUsed(DbConnection(), core::Trim(ComboDept_code.Text())))
+        if (records::DepartmentUsed(DbConnection(), core::Trim(ComboDept_code.Text())))
             RefuseCodeInUse(ComboDept_code, InUseText);
         else
             SetEnabledStates({{&ComboDept_code, false}, {&txtdept_desc, false}, {&txtdept_date, false}}, nullptr);
@@ -198,7 +199,8 @@ void DepartmentTab::SaveEdit()
 
 void DepartmentTab::SaveDelete()
 {
-    DeleteCode(reference_, rsDept.IsOpen() ? &rsDept : nullptr, DeptTable, ComboDept_code, DepartmentUsed, InUseText);
+    DeleteCode(reference_, rsDept.IsOpen() ? &rsDept : nullptr, DeptTable, ComboDept_code, records::DepartmentUsed,
+               InUseText);
 }
 
 void DepartmentTab::CmdSearchD_Click()

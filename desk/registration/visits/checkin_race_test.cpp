@@ -20,7 +20,7 @@
 namespace desk::testing {
 namespace {
 
-using namespace desk::registration;
+using namespace desk::records;
 
 class CheckInRaceTest : public DeskTest {
 protected:
@@ -52,10 +52,11 @@ TEST_F(CheckInRaceTest, ABadgeTakenBackBeforeTheRecheckGivesTheDesksOwnAnswer)
         });
         while (!holding)
             QThread::msleep(5);
-        SaveResult result{SaveOutcome::Saved, {}};
-        EXPECT_NO_THROW(result = SaveCheckIn(DbConnection(), {Visit(QStringLiteral("800101015555"), "V01")}));
+        records::SaveResult result{records::SaveOutcome::Saved, {}};
+        EXPECT_NO_THROW(result = records::SaveCheckIn(DbConnection(), {Visit(QStringLiteral("800101015555"), "V01")}));
         other.join();
-        EXPECT_TRUE(result.outcome == SaveOutcome::Saved || result.outcome == SaveOutcome::BadgeInUse);
+        EXPECT_TRUE(result.outcome == records::SaveOutcome::Saved ||
+                    result.outcome == records::SaveOutcome::BadgeInUse);
         DbConnection().Execute(QStringLiteral("DELETE FROM Registration"));
         DbConnection().Execute(QStringLiteral("DELETE FROM Master"));
     }

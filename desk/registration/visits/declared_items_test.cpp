@@ -1,3 +1,4 @@
+#include "desk/records/declaration_records.h"
 #include "desk/records/declared_item_records.h"
 
 #include "desk/registration/registration_test_support.h"
@@ -13,7 +14,7 @@
 namespace desk::testing {
 namespace {
 
-using namespace desk::registration;
+using namespace desk::records;
 
 const QString Card = QStringLiteral("800101015555");
 
@@ -58,7 +59,7 @@ TEST_F(ItemsTest, TheVisitsDeclarationHoldsExactlyItsHeldLinesRenumbered)
                          {double(earlier), 4, "Left, renamed"},
                          {double(open), 3, "Line 3"},
                          {0, 9, "New"}});
-    SaveItemDeclaration(DbConnection(), held, Visit(Card, "V01"));
+    records::SaveItemDeclaration(DbConnection(), held, Visit(Card, "V01"));
     EXPECT_EQ(Lines(),
               (QStringList{QStringLiteral("%1/4 Left, renamed").arg(earlier), QStringLiteral("%1/1 Line 1").arg(open),
                            QStringLiteral("%1/2 Line 3").arg(open), QStringLiteral("%1/3 New").arg(open)}));
@@ -68,8 +69,8 @@ TEST_F(ItemsTest, WithoutAnOpenDeclarationTheVisitGetsOne)
 {
     db::Recordset held;
     MakeHeldLines(held, {{0, 1, "Laptop"}, {0, 2, "Camera"}});
-    SaveItemDeclaration(DbConnection(), held, Visit(Card, "V01"));
-    const std::optional<qint32> open = FindOpenItemDeclaration(DbConnection(), Card);
+    records::SaveItemDeclaration(DbConnection(), held, Visit(Card, "V01"));
+    const std::optional<qint32> open = records::FindOpenItemDeclaration(DbConnection(), Card);
     ASSERT_TRUE(open);
     EXPECT_EQ(Lines(),
               (QStringList{QStringLiteral("%1/1 Laptop").arg(*open), QStringLiteral("%1/2 Camera").arg(*open)}));
@@ -83,8 +84,8 @@ TEST_F(ItemsTest, NoHeldLineRemovesTheOpenDeclaration)
     AddLine(open, 1, "Laptop");
     db::Recordset held;
     MakeHeldLines(held, {});
-    SaveItemDeclaration(DbConnection(), held, Visit(Card, "V01"));
-    EXPECT_FALSE(FindOpenItemDeclaration(DbConnection(), Card));
+    records::SaveItemDeclaration(DbConnection(), held, Visit(Card, "V01"));
+    EXPECT_FALSE(records::FindOpenItemDeclaration(DbConnection(), Card));
     EXPECT_EQ(Lines(), QStringList());
 }
 
@@ -94,10 +95,10 @@ TEST_F(ItemsTest, AnEarlierLineNoLongerStoredStopsTheWholeSave)
     const qint64 earlier = Declaration(true);
     db::Recordset held;
     MakeHeldLines(held, {{0, 1, "New"}, {double(earlier), 4, "Gone"}});
-    EXPECT_EQ(core::testing::ErrorOf([&] { SaveItemDeclaration(DbConnection(), held, Visit(Card, "V01")); }),
+    EXPECT_EQ(core::testing::ErrorOf([&] { records::SaveItemDeclaration(DbConnection(), held, Visit(Card, "V01")); }),
               db::errors::RowChanged);
     EXPECT_EQ(Lines(), QStringList());
-    EXPECT_FALSE(FindOpenItemDeclaration(DbConnection(), Card));
+    EXPECT_FALSE(records::FindOpenItemDeclaration(DbConnection(), Card));
 }
 
 TEST_F(ItemsTest, LinesStillInsideComeFromEveryDeclaration)
@@ -109,13 +110,13 @@ TEST_F(ItemsTest, LinesStillInsideComeFromEveryDeclaration)
     AddLine(open, 1, "Also inside");
 
     db::Recordset lines;
-    LoadLinesStillInside(DbConnection(), Card, lines);
+    records::LoadLinesStillInside(DbConnection(), Card, lines);
     EXPECT_EQ(lines.RecordCount(), 2);
-    EXPECT_TRUE(HasItemsNotTakenOut(DbConnection(), Card));
-    EXPECT_EQ(FindOpenItemDeclaration(DbConnection(), Card), std::optional<qint32>(qint32(open)));
+    EXPECT_TRUE(records::HasItemsNotTakenOut(DbConnection(), Card));
+    EXPECT_EQ(records::FindOpenItemDeclaration(DbConnection(), Card), std::optional<qint32>(qint32(open)));
 
     db::Recordset copy;
-    CopyLines(lines, copy);
+    records::CopyLines(lines, copy);
     lines.Close();
     EXPECT_EQ(copy.RecordCount(), 2);
     EXPECT_EQ(copy.Field(QStringLiteral("Description")).toString(), "Inside");
@@ -124,8 +125,8 @@ TEST_F(ItemsTest, LinesStillInsideComeFromEveryDeclaration)
 TEST_F(ItemsTest, AVisitorWhoseItemsAllLeftHasNothingInside)
 {
     AddLine(Declaration(true), 1, "Gone", false);
-    EXPECT_FALSE(HasItemsNotTakenOut(DbConnection(), Card));
-    EXPECT_FALSE(FindOpenItemDeclaration(DbConnection(), Card));
+    EXPECT_FALSE(records::HasItemsNotTakenOut(DbConnection(), Card));
+    EXPECT_FALSE(records::FindOpenItemDeclaration(DbConnection(), Card));
 }
 
 } // namespace

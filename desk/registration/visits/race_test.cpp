@@ -17,17 +17,17 @@
 namespace desk::testing {
 namespace {
 
-using namespace desk::registration;
+using namespace desk::records;
 
 class RaceTest : public DeskTest {
 protected:
     RaceTest() : DeskTest(Start::OpenTables) {}
 
     // Each desk's check-in on a connection of its own, both let go at once.
-    std::vector<SaveResult> Race(const std::vector<VisitValues> &visits)
+    std::vector<records::SaveResult> Race(const std::vector<records::VisitValues> &visits)
     {
         const QString link = DbConnection().ConnectionString();
-        std::vector<SaveResult> results(visits.size());
+        std::vector<records::SaveResult> results(visits.size());
         std::vector<QString> errors(visits.size());
         std::barrier start(std::ptrdiff_t(visits.size()));
         std::vector<std::thread> desks;
@@ -37,7 +37,7 @@ protected:
                 try {
                     desk.Open(link);
                     start.arrive_and_wait();
-                    results[i] = SaveCheckIn(desk, {visits[i], 0, nullptr});
+                    results[i] = records::SaveCheckIn(desk, {visits[i], 0, nullptr});
                 } catch (const core::RuntimeError &e) {
                     errors[i] = e.description();
                 }
@@ -56,23 +56,23 @@ protected:
     }
 };
 
-int Saved(const std::vector<SaveResult> &results)
+int Saved(const std::vector<records::SaveResult> &results)
 {
     return int(std::count_if(results.begin(), results.end(),
-                             [](const SaveResult &r) { return r.outcome == SaveOutcome::Saved; }));
+                             [](const records::SaveResult &r) { return r.outcome == records::SaveOutcome::Saved; }));
 }
 
 TEST_F(RaceTest, OneBadgeGoesToExactlyOneVisitor)
 {
     for (int round = 0; round < 10; ++round) {
         const QString badge = QStringLiteral("R%1").arg(round);
-        const std::vector<SaveResult> results = Race(
+        const std::vector<records::SaveResult> results = Race(
             {Visit(QStringLiteral("7%1").arg(round, 11, 10, QChar(u'0')), badge),
              Visit(QStringLiteral("8%1").arg(round, 11, 10, QChar(u'0')), badge)});
         EXPECT_EQ(Saved(results), 1) << "round " << round;
-        for (const SaveResult &r : results)
-            if (r.outcome != SaveOutcome::Saved) {
-                EXPECT_EQ(r.outcome, SaveOutcome::BadgeInUse) << "round " << round;
+        for (const records::SaveResult &r : results)
+            if (r.outcome != records::SaveOutcome::Saved) {
+                EXPECT_EQ(r.outcome, records::SaveOutcome::BadgeInUse) << "round " << round;
             }
         EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM Registration WHERE Badge = ?"), {badge}), 1);
     }
@@ -83,12 +83,12 @@ TEST_F(RaceTest, OneVisitorIsCheckedInOnce)
     for (int round = 0; round < 10; ++round) {
         const QString id = QStringLiteral("9%1").arg(round, 11, 10, QChar(u'0'));
         // The second desk typed the card's longer form of the same number.
-        const std::vector<SaveResult> results = Race(
+        const std::vector<records::SaveResult> results = Race(
             {Visit(id, QStringLiteral("A%1").arg(round)), Visit(id + "1234", QStringLiteral("B%1").arg(round))});
         EXPECT_EQ(Saved(results), 1) << "round " << round;
-        for (const SaveResult &r : results)
-            if (r.outcome != SaveOutcome::Saved) {
-                EXPECT_EQ(r.outcome, SaveOutcome::VisitorOnSite) << "round " << round;
+        for (const records::SaveResult &r : results)
+            if (r.outcome != records::SaveOutcome::Saved) {
+                EXPECT_EQ(r.outcome, records::SaveOutcome::VisitorOnSite) << "round " << round;
             }
         EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM Registration WHERE {first12(Id)} = {first12(?)}"), {id}),
                   1);

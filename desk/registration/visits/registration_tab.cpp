@@ -176,12 +176,12 @@ void RegistrationTab::Regopen()
 {
     Trapped([&] {
         CloseRecordsets();
-        OpenRegistrations(rsReg, DbConnection());
+        records::OpenRegistrations(rsReg, DbConnection());
         ComboReg_Id.Clear();
         const int id = rsReg.FieldIndex(QStringLiteral("Id"));
         for (long row = 0; row < rsReg.RecordCount(); ++row)
             ComboReg_Id.AddItem(rsReg.ValueAt(row, id).toString());
-        const QStringList categories = VisitorCategories(DbConnection());
+        const QStringList categories = records::VisitorCategories(DbConnection());
         ComboReg_Cat.Clear();
         for (const QString &category : categories)
             ComboReg_Cat.AddItem(category);
@@ -210,7 +210,8 @@ void RegistrationTab::ShowVisit()
     const core::Value time = field("timein");
     TxtReg_TimeIn.SetText(time.isNull() ? QString() : core::FormatHourMinuteAmPm(time.toTime()));
     TxtReg_KeyedBy.SetText(field("KeyedBy").toString());
-    if (const std::optional<MasterDetails> visitor = MasterExactly(DbConnection(), ComboReg_Id.Text())) {
+    if (const std::optional<records::MasterDetails> visitor = records::MasterExactly(DbConnection(),
+                                                                                     ComboReg_Id.Text())) {
         TxtReg_Name.SetText(visitor->name);
         TxtReg_Company.SetText(visitor->company);
         TxtReg_Contact.SetText(visitor->contact);
@@ -219,9 +220,9 @@ void RegistrationTab::ShowVisit()
         cmdPropertyRelease.SetEnabled(true);
 }
 
-VisitValues RegistrationTab::RegAssignData() const
+records::VisitValues RegistrationTab::RegAssignData() const
 {
-    VisitValues v;
+    records::VisitValues v;
     v.idNumber = core::Trim(ComboReg_Id.Text());
     v.name = core::Trim(TxtReg_Name.Text());
     v.company = core::Trim(TxtReg_Company.Text());
@@ -356,7 +357,7 @@ void RegistrationTab::StartVisitOperation(RecordMode mode)
         return;
     QString folder;
     const bool ready = Trapped(false, [&] {
-        if (!AnyVisitOnSite(DbConnection())) {
+        if (!records::AnyVisitOnSite(DbConnection())) {
             forms::MsgBox(QLatin1String(v.noRecords), forms::vbInformation);
             return false;
         }

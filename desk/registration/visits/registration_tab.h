@@ -46,7 +46,7 @@ public:
     // common box, ShowVisit raises it to a save that must stop.
     void RegRetrieveData();
     void ShowVisit();
-    VisitValues RegAssignData() const;
+    records::VisitValues RegAssignData() const;
     void CheckRegData();
     // Modes and buttons.
     void cmdbuttonReg();
@@ -168,14 +168,14 @@ private:
 
     // Saves.
     bool ValidationChain();
-    void SaveCheckIn(const VisitValues &visit);
-    void SaveEdit(const VisitValues &visit);
+    void SaveCheckIn(const records::VisitValues &visit);
+    void SaveEdit(const records::VisitValues &visit);
     void SaveDelete();
     void SaveCheckOut();
     void CmdSaveReg_GotFocus();
     void CancelledOperation();
     void AfterSave();
-    bool Refused(const SaveResult &result);
+    bool Refused(const records::SaveResult &result);
     // The held lines when they belong to the visit and came back with OK.
     const db::Recordset *ChangedLines(const QString &idNumber) const;
 
@@ -203,7 +203,7 @@ private:
     void cmdSecurityPass_Click();
 
     // The key of the search the letter box prepared; none until it has.
-    std::optional<SearchKey> searchKey_;
+    std::optional<records::SearchKey> searchKey_;
     // The check-in found no visitor: a photo is to be taken.
     bool newVisitor_ = false;
 };

@@ -30,10 +30,10 @@ void RegistrationTab::cmdItemDeclaration_Click()
         if (core::Trim(ItemDeclarationIdNo) != core::Trim(idText) || !ItemDeclarationLines) {
             ItemDeclarationChanged = false;
             ItemDeclarationLines = std::make_unique<db::Recordset>();
-            LoadLinesStillInside(connection, idText, *ItemDeclarationLines);
+            records::LoadLinesStillInside(connection, idText, *ItemDeclarationLines);
         }
         const qint32 open = Trapped(std::optional<qint32>(), [&] {
-                                return FindOpenItemDeclaration(connection, idText);
+                                return records::FindOpenItemDeclaration(connection, idText);
                             }).value_or(0);
         std::unique_ptr<forms::Window> window = MakeWindow(QStringLiteral("frmItemDeclarationIn"));
         if (!window)
@@ -48,7 +48,7 @@ void RegistrationTab::cmdItemDeclaration_Click()
         if (items.ReturnFlag()) {
             // The window owns what it hands back: the desk keeps a copy.
             auto lines = std::make_unique<db::Recordset>();
-            CopyLines(items.ItemDeclarationDetails(), *lines);
+            records::CopyLines(items.ItemDeclarationDetails(), *lines);
             ItemDeclarationLines = std::move(lines);
             ItemDeclarationChanged = true;
         }
@@ -79,15 +79,16 @@ bool RegistrationTab::CheckSafetyTraining(bool ask, short &answer)
     // Asked from a save, a failed read ends the save; anywhere else the box
     // says so and the check counts as passed.
     auto read = [ask](auto fallback, auto query) { return ask ? query() : Trapped(fallback, query); };
-    if (!read(false, [&] { return GetCategoryTrainingFlag(connection, category); }))
+    if (!read(false, [&] { return records::GetCategoryTrainingFlag(connection, category); }))
         return false;
-    const std::optional<QDate> expiry = read(
-        std::optional<QDate>(), [&] { return GetSafetyTrainingExpiry(connection, core::Trim(ComboReg_Id.Text())); });
-    const TrainingNeed need = TrainingNeededFor(true, expiry, core::Today());
-    if (need == TrainingNeed::None)
+    const std::optional<QDate> expiry = read(std::optional<QDate>(), [&] {
+        return records::GetSafetyTrainingExpiry(connection, core::Trim(ComboReg_Id.Text()));
+    });
+    const records::TrainingNeed need = records::TrainingNeededFor(true, expiry, core::Today());
+    if (need == records::TrainingNeed::None)
         return false;
     if (ask) {
-        const QString reason = need == TrainingNeed::Expired
+        const QString reason = need == records::TrainingNeed::Expired
                                    ? QStringLiteral("Safety Training effective period is expired.")
                                    : QStringLiteral("Safety Training is requested for the ") + category +
                                          QStringLiteral(". ");

@@ -44,16 +44,16 @@ void RegistrationTab::ComboReg_Id_LostFocus()
                           ComboReg_Id);
         db::Connection &connection = DbConnection();
         if (Mode() == RecordMode::New) {
-            if (const std::optional<QString> badge = BadgeOnSite(connection, id)) {
+            if (const std::optional<QString> badge = records::BadgeOnSite(connection, id)) {
                 Warn(StillOnSiteMessage(*badge));
                 ComboReg_Id.Clear();
                 ComboReg_Id.SetText(QString());
                 return ComboReg_Id.SetFocus();
             }
         }
-        const std::optional<KnownVisitor> visitor = FindVisitor(connection, id);
+        const std::optional<records::KnownVisitor> visitor = records::FindVisitor(connection, id);
         if (visitor && visitor->foundByRetry)
-            ComboReg_Id.SetText(id.left(CardIdLength));
+            ComboReg_Id.SetText(id.left(records::CardIdLength));
         if (!visitor) {
             QString folder;
             if (!ReadImagesFolder(folder))
@@ -92,15 +92,15 @@ void RegistrationTab::ComboReg_Id_LostFocus()
             return cmdbuttonReg();
         }
         if (Mode() != RecordMode::Del) {
-            if (IsBlackListed(connection, id))
+            if (records::IsBlackListed(connection, id))
                 Warn(QStringLiteral("Record exist in Black-Listed Master."));
-            FillBadges(FreeBadges(connection));
+            FillBadges(records::FreeBadges(connection));
         }
         FilterOn(rsReg, QStringLiteral("Id"), id);
         if (Mode() == RecordMode::New) {
-            if (const std::optional<LastVisit> last = LastFinishedVisit(connection, id)) {
+            if (const std::optional<records::LastVisit> last = records::LastFinishedVisit(connection, id)) {
                 if (last->foundByRetry)
-                    ComboReg_Id.SetText(id.left(CardIdLength));
+                    ComboReg_Id.SetText(id.left(records::CardIdLength));
                 TxtReg_Purpose.SetText(last->purpose.toString());
                 txtPerson.SetText(last->person.toString());
                 TxtReg_CarNo.SetText(last->carNo.toString());
@@ -186,15 +186,15 @@ void RegistrationTab::ComboReg_Badge_GotFocus()
     Trapped([&] {
         if (Mode() == RecordMode::RegOut) {
             ComboReg_Badge.Clear();
-            for (const QString &badge : WornBadges(DbConnection()))
+            for (const QString &badge : records::WornBadges(DbConnection()))
                 ComboReg_Badge.AddItem(badge);
         }
         if (!rsReg.IsOpen())
-            OpenRegistrations(rsReg, DbConnection());
+            records::OpenRegistrations(rsReg, DbConnection());
         FilterOn(rsReg, QStringLiteral("Id"), ComboReg_Id.Text());
         if (Mode() == RecordMode::New) {
             if (rsReg.Eof())
-                return FillBadges(AllBadges(DbConnection()));
+                return FillBadges(records::AllBadges(DbConnection()));
             // The visitor is on site: the check-in ends here, without a word.
             Mode() = RecordMode::Save;
             cmdbuttonReg();
@@ -220,7 +220,7 @@ void RegistrationTab::ComboReg_Badge_Click()
         return;
     Trapped([&] {
         if (!rsReg.IsOpen())
-            OpenRegistrations(rsReg, DbConnection());
+            records::OpenRegistrations(rsReg, DbConnection());
         FilterOn(rsReg, QStringLiteral("Badge"), ComboReg_Badge.Text());
         if (rsReg.Eof())
             return Refuse(QStringLiteral("Incorrect Badge #, Please verify!"), ComboReg_Badge);
@@ -248,7 +248,7 @@ void RegistrationTab::ComboReg_Badge_LostFocus()
 void RegistrationTab::ComboReg_Dept_GotFocus()
 {
     Trapped([&] {
-        const QStringList departments = DepartmentCodes(DbConnection());
+        const QStringList departments = records::DepartmentCodes(DbConnection());
         const QString typed = ComboReg_Dept.Text();
         ComboReg_Dept.Clear();
         for (const QString &code : departments)

@@ -56,7 +56,8 @@ void RegistrationTab::CmdDisplay_Click()
             txtPerson.SetText(picker.PickedPerson());
         // The visit goes to the department of the person it visits, when that
         // is a department code of the desk; else the box keeps what it has.
-        if (const std::optional<QString> dept = DepartmentCode(DbConnection(), core::Trim(picker.PickedDepartment())))
+        if (const std::optional<QString> dept = records::DepartmentCode(DbConnection(),
+                                                                        core::Trim(picker.PickedDepartment())))
             ComboReg_Dept.SetText(*dept);
         TxtReg_Contact.SetText(AppointmentContact);
         TxtReg_Company.SetText(AppointmentCompany);
@@ -73,7 +74,7 @@ void RegistrationTab::cmdSecurityPass_Click()
     Trapped([&] {
         const QString title = SiteName();
         db::Recordset rows;
-        OpenSecurityPassData(rows, DbConnection(), id);
+        records::OpenSecurityPassData(rows, DbConnection(), id);
         if (rows.Eof())
             return Warn(QStringLiteral("This visitor has no visit on site: there is no security pass to print."));
         report::RecordsetSource source(rows);

@@ -6,6 +6,7 @@
 #include "desk/base/handler_trap.h"
 #include "desk/common/photo_capture.h"
 #include "desk/records/badge_records.h"
+#include "desk/records/declaration_records.h"
 #include "desk/records/declared_item_records.h"
 #include "desk/records/department_records.h"
 #include "desk/records/visit_records.h"
@@ -55,7 +56,7 @@ void RegistrationTab::CmdSaveReg_Click()
         if (!ValidationChain())
             return;
         CheckRegData();
-        const VisitValues visit = RegAssignData();
+        const records::VisitValues visit = RegAssignData();
         if (Mode() == RecordMode::New)
             SaveCheckIn(visit);
         else if (Mode() == RecordMode::Edit)
@@ -95,11 +96,11 @@ bool RegistrationTab::ValidationChain()
         return refuse("Invalid Category!", ComboReg_Cat);
     if (Blank(ComboReg_Dept.Text()))
         return refuse("Department Code Cannot Be Blank!", ComboReg_Dept);
-    if (!PassOver(false, [&] { return DepartmentCode(DbConnection(), ComboReg_Dept.Text()).has_value(); }))
+    if (!PassOver(false, [&] { return records::DepartmentCode(DbConnection(), ComboReg_Dept.Text()).has_value(); }))
         return refuse("Department Code Does Not Exist.", ComboReg_Dept);
     if (Mode() != RecordMode::New)
         return true;
-    if (!PassOver(false, [&] { return BadgeExists(DbConnection(), ComboReg_Badge.Text()); }))
+    if (!PassOver(false, [&] { return records::BadgeExists(DbConnection(), ComboReg_Badge.Text()); }))
         return refuse("Badge Number Does Not Exist.", ComboReg_Badge);
     if (!rsReg.IsOpen()) {
         CancelledOperation();
@@ -127,13 +128,13 @@ const db::Recordset *RegistrationTab::ChangedLines(const QString &idNumber) cons
     return ItemDeclarationLines.get();
 }
 
-bool RegistrationTab::Refused(const SaveResult &result)
+bool RegistrationTab::Refused(const records::SaveResult &result)
 {
     switch (result.outcome) {
-    case SaveOutcome::Saved: return false;
-    case SaveOutcome::VisitorOnSite: Refuse(StillOnSiteMessage(result.badgeOnSite), ComboReg_Id); break;
-    case SaveOutcome::BadgeInUse: Refuse(QStringLiteral("Badge Number Has Been Used!"), ComboReg_Badge); break;
-    case SaveOutcome::NotOnSite:
+    case records::SaveOutcome::Saved: return false;
+    case records::SaveOutcome::VisitorOnSite: Refuse(StillOnSiteMessage(result.badgeOnSite), ComboReg_Id); break;
+    case records::SaveOutcome::BadgeInUse: Refuse(QStringLiteral("Badge Number Has Been Used!"), ComboReg_Badge); break;
+    case records::SaveOutcome::NotOnSite:
         ComboReg_Id.SetEnabled(true);
         Refuse(QStringLiteral("Record does not Exist."), ComboReg_Id);
         break;
@@ -141,9 +142,9 @@ bool RegistrationTab::Refused(const SaveResult &result)
     return true;
 }
 
-void RegistrationTab::SaveCheckIn(const VisitValues &visit)
+void RegistrationTab::SaveCheckIn(const records::VisitValues &visit)
 {
-    const std::optional<KnownVisitor> known = FindVisitor(DbConnection(), visit.idNumber);
+    const std::optional<records::KnownVisitor> known = records::FindVisitor(DbConnection(), visit.idNumber);
     newVisitor_ = !known || known->foundByRetry;
     if (newVisitor_) {
         // No camera: the visitor is checked in without a photo.
@@ -163,7 +164,7 @@ void RegistrationTab::SaveCheckIn(const VisitValues &visit)
     // The new visitor's photo goes in place before the commit: a stored
     // visit always has it, and a save that fails takes it back.
     PendingPhoto photo;
-    CheckIn checkIn{visit, window_.AppointmentId, ChangedLines(visit.idNumber), {}};
+    records::CheckIn checkIn{visit, window_.AppointmentId, ChangedLines(visit.idNumber), {}};
     if (newVisitor_) {
         QString folder;
         if (!ReadImagesFolder(folder) || core::Trim(folder).isEmpty())
@@ -184,9 +185,9 @@ void RegistrationTab::SaveCheckIn(const VisitValues &visit)
         if (!grabbed.isEmpty())
             checkIn.beforeCommit = [&photo, grabbed] { photo.PutInPlace(grabbed); };
     }
-    SaveResult result;
+    records::SaveResult result;
     try {
-        result = registration::SaveCheckIn(DbConnection(), checkIn);
+        result = records::SaveCheckIn(DbConnection(), checkIn);
     } catch (const core::RuntimeError &e) {
         // Whether the visit is stored is not known here: the photo waits
         // for the start-up (or this number's next save) to settle it from
@@ -203,11 +204,11 @@ void RegistrationTab::SaveCheckIn(const VisitValues &visit)
         V_Image.SetVisible(true);
     }
     // In a transaction of its own: a failure leaves the check-in whole.
-    UpdateIdNumber(visit.idNumber);
+    records::UpdateIdNumber(visit.idNumber);
     AfterSave();
 }
 
-void RegistrationTab::SaveEdit(const VisitValues &visit)
+void RegistrationTab::SaveEdit(const records::VisitValues &visit)
 {
     if (!Ask(QStringLiteral("Confirm To Update?")))
         return;
@@ -221,7 +222,7 @@ void RegistrationTab::SaveEdit(const VisitValues &visit)
     if (answer == forms::vbNo)
         return;
     const qint64 row = rsReg.Field(QStringLiteral("RowId")).toLong();
-    if (Refused(registration::SaveEdit(DbConnection(), {row, ComboReg_Id.Text(), visit, ChangedLines(visit.idNumber)})))
+    if (Refused(records::SaveEdit(DbConnection(), {row, ComboReg_Id.Text(), visit, ChangedLines(visit.idNumber)})))
         return;
     AfterSave();
 }
@@ -240,7 +241,7 @@ void RegistrationTab::SaveDelete()
         return Refuse(QStringLiteral("Record does not Exist."), ComboReg_Id);
     }
     const qint64 row = rsReg.Field(QStringLiteral("RowId")).toLong();
-    if (Refused(registration::SaveDelete(DbConnection(), row, ComboReg_Id.Text())))
+    if (Refused(records::SaveDelete(DbConnection(), row, ComboReg_Id.Text())))
         return;
     rsReg.ClearFilter();
     AfterSave();
@@ -254,7 +255,7 @@ void RegistrationTab::SaveCheckOut()
         return ComboReg_Badge.SetFocus();
     }
     if (!rsReg.IsOpen())
-        OpenRegistrations(rsReg, DbConnection());
+        records::OpenRegistrations(rsReg, DbConnection());
     FilterOn(rsReg, QStringLiteral("Badge"), badge);
     if (rsReg.Eof())
         return Refuse(QStringLiteral("Incorrect Badge #, Please verify!"), ComboReg_Badge);
@@ -265,18 +266,18 @@ void RegistrationTab::SaveCheckOut()
     FilterOn(rsReg, QStringLiteral("Badge"), badge);
     if (rsReg.Eof())
         return Refuse(QStringLiteral("Please Verify!"), ComboReg_Badge);
-    const VisitValues visit = RegAssignData();
+    const records::VisitValues visit = RegAssignData();
     const QString idText = ComboReg_Id.Text();
     db::Connection &connection = DbConnection();
     if (ItemDeclarationChanged && ItemDeclarationLines && ItemDeclarationIdNo == visit.idNumber) {
         // The desk's item changes go whole or not at all, before the guard
         // lets the items out; a failure ends the check-out.
         db::Transaction transaction(connection);
-        SaveItemDeclaration(connection, *ItemDeclarationLines, visit);
+        records::SaveItemDeclaration(connection, *ItemDeclarationLines, visit);
         transaction.Commit();
     }
-    qint32 declaration = OpenDeclarationOnSite(connection, idText).value_or(-1);
-    if (declaration < 0 && HasItemsNotTakenOut(connection, idText))
+    qint32 declaration = records::OpenDeclarationOnSite(connection, idText).value_or(-1);
+    if (declaration < 0 && records::HasItemsNotTakenOut(connection, idText))
         declaration = 0;
     if (declaration >= 0) {
         if (std::unique_ptr<forms::Window> items = MakeWindow(QStringLiteral("frmItemDeclarationOut"))) {
@@ -286,8 +287,8 @@ void RegistrationTab::SaveCheckOut()
         }
     }
     const qint64 row = rsReg.Field(QStringLiteral("RowId")).toLong();
-    if (registration::SaveCheckOut(connection, row, visit, window_.RegUserId, core::Now()).outcome !=
-        SaveOutcome::Saved)
+    if (records::SaveCheckOut(connection, row, visit, window_.RegUserId, core::Now()).outcome !=
+        records::SaveOutcome::Saved)
         return Refuse(QStringLiteral("Please Verify!"), ComboReg_Badge);
     AfterSave();
 }

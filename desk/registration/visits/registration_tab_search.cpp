@@ -49,12 +49,12 @@ void RegistrationTab::TxtReg_SearchType_LostFocus()
     Trapped([&] {
         ComboReg_Search.Clear();
         ComboReg_Search.SetText(QString());
-        const std::optional<SearchKey> key = SearchKeyOf(TxtReg_SearchType.Text());
+        const std::optional<records::SearchKey> key = records::SearchKeyOf(TxtReg_SearchType.Text());
         if (!key)
             return;
         CloseRecordsets();
-        OpenRegistrations(rsReg, DbConnection());
-        for (const QString &entry : SearchList(DbConnection(), *key))
+        records::OpenRegistrations(rsReg, DbConnection());
+        for (const QString &entry : records::SearchList(DbConnection(), *key))
             ComboReg_Search.AddItem(entry);
         searchKey_ = key;
     });

@@ -18,7 +18,7 @@
 namespace desk::testing {
 namespace {
 
-using namespace desk::registration;
+using namespace desk::records;
 
 const QString Card = QStringLiteral("800101015555");
 const QString LongForm = QStringLiteral("8001010155551234");
@@ -56,8 +56,8 @@ TEST_F(SaveTest, ACheckInStoresTheVisitItsNewLinesTheAppointmentAndTheVisitor)
     db::Recordset lines;
     MakeHeldLines(lines, {{0, 1, "Laptop"}, {1, 4, "Left before, mended"}, {0, 2, "Camera"}});
 
-    CheckIn checkIn{Visit(Card, QStringLiteral("V01")), qint32(picked), &lines};
-    EXPECT_EQ(SaveCheckIn(DbConnection(), checkIn).outcome, SaveOutcome::Saved);
+    records::CheckIn checkIn{Visit(Card, QStringLiteral("V01")), qint32(picked), &lines};
+    EXPECT_EQ(records::SaveCheckIn(DbConnection(), checkIn).outcome, records::SaveOutcome::Saved);
 
     EXPECT_EQ(Scalar(QStringLiteral("SELECT Badge FROM Registration WHERE Id = ?"), {Card}).toString(), "V01");
     EXPECT_EQ(Scalar(QStringLiteral("SELECT DATEIN FROM Registration")).toDate(), QDate(2026, 3, 5));
@@ -85,7 +85,8 @@ TEST_F(SaveTest, ACheckInStoresTheVisitItsNewLinesTheAppointmentAndTheVisitor)
 TEST_F(SaveTest, ACheckInTakesOverTheLongerFormOfTheVisitor)
 {
     MasterRow(LongForm, QStringLiteral("Old Name")).Insert();
-    EXPECT_EQ(SaveCheckIn(DbConnection(), {Visit(Card, "V01"), 0, nullptr}).outcome, SaveOutcome::Saved);
+    EXPECT_EQ(records::SaveCheckIn(DbConnection(), {Visit(Card, "V01"), 0, nullptr}).outcome,
+              records::SaveOutcome::Saved);
     EXPECT_EQ(TableContents({"Master"}), QStringList{"Master: 800101015555 | Tan Ah Kow | Acme Works |  555-0101 "});
 }
 
@@ -94,7 +95,7 @@ struct RefusalCase {
     const char *name;
     QString onSite, onSiteBadge;
     QString id, badge;
-    SaveOutcome outcome;
+    records::SaveOutcome outcome;
 };
 
 class CheckInRefusalTest : public SaveTest, public ::testing::WithParamInterface<RefusalCase> {};
@@ -104,9 +105,9 @@ TEST_P(CheckInRefusalTest, TheChecksRunAgainInsideTheTransaction)
     const RefusalCase &c = GetParam();
     OnSite(c.onSite, c.onSiteBadge);
     const QStringList before = TableContents(VisitTables);
-    const SaveResult result = SaveCheckIn(DbConnection(), {Visit(c.id, c.badge), 0, nullptr});
+    const records::SaveResult result = records::SaveCheckIn(DbConnection(), {Visit(c.id, c.badge), 0, nullptr});
     EXPECT_EQ(result.outcome, c.outcome);
-    if (c.outcome == SaveOutcome::VisitorOnSite) {
+    if (c.outcome == records::SaveOutcome::VisitorOnSite) {
         EXPECT_EQ(result.badgeOnSite, c.onSiteBadge);
     }
     EXPECT_EQ(TableContents(VisitTables), before);
@@ -114,11 +115,11 @@ TEST_P(CheckInRefusalTest, TheChecksRunAgainInsideTheTransaction)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CheckInRefusalTest,
-    ::testing::Values(RefusalCase{"SameNumber", Card, "V07", Card, "V01", SaveOutcome::VisitorOnSite},
-                      RefusalCase{"LongerFormOnSite", LongForm, "V07", Card, "V01", SaveOutcome::VisitorOnSite},
-                      RefusalCase{"AnotherLongForm", LongForm, "V07", "8001010155559999", "V01",
-                                  SaveOutcome::VisitorOnSite},
-                      RefusalCase{"BadgeWorn", "900202026666", "v01", Card, "V01", SaveOutcome::BadgeInUse}),
+    ::testing::Values(
+        RefusalCase{"SameNumber", Card, "V07", Card, "V01", records::SaveOutcome::VisitorOnSite},
+        RefusalCase{"LongerFormOnSite", LongForm, "V07", Card, "V01", records::SaveOutcome::VisitorOnSite},
+        RefusalCase{"AnotherLongForm", LongForm, "V07", "8001010155559999", "V01", records::SaveOutcome::VisitorOnSite},
+        RefusalCase{"BadgeWorn", "900202026666", "v01", Card, "V01", records::SaveOutcome::BadgeInUse}),
     [](const auto &p) { return std::string(p.param.name); });
 
 // The gate hands out badges from the same stock: a vehicle inside holds its
@@ -138,14 +139,16 @@ TEST_F(SaveTest, ABadgeHeldByAVehicleInsideIsInUseUntilTheVehicleLeaves)
         .Set("Time_Out", QTime(9, 0))
         .Insert();
     const QStringList before = TableContents(VisitTables);
-    EXPECT_EQ(SaveCheckIn(DbConnection(), {Visit(Card, "V01"), 0, nullptr}).outcome, SaveOutcome::BadgeInUse);
+    EXPECT_EQ(records::SaveCheckIn(DbConnection(), {Visit(Card, "V01"), 0, nullptr}).outcome,
+              records::SaveOutcome::BadgeInUse);
     EXPECT_EQ(TableContents(VisitTables), before);
 
     const qint64 row = OnSite(QStringLiteral("900404048888"), QStringLiteral("V03"));
-    EXPECT_EQ(SaveEdit(DbConnection(), {row, "900404048888", Visit("900404048888", "V01"), nullptr}).outcome,
-              SaveOutcome::BadgeInUse);
+    EXPECT_EQ(records::SaveEdit(DbConnection(), {row, "900404048888", Visit("900404048888", "V01"), nullptr}).outcome,
+              records::SaveOutcome::BadgeInUse);
     // The badge of a vehicle that has left is free again.
-    EXPECT_EQ(SaveCheckIn(DbConnection(), {Visit(Card, "V02"), 0, nullptr}).outcome, SaveOutcome::Saved);
+    EXPECT_EQ(records::SaveCheckIn(DbConnection(), {Visit(Card, "V02"), 0, nullptr}).outcome,
+              records::SaveOutcome::Saved);
 }
 
 TEST_F(SaveTest, AnEditRewritesTheVisitAndTheVisitorsRow)
@@ -155,10 +158,10 @@ TEST_F(SaveTest, AnEditRewritesTheVisitAndTheVisitorsRow)
     ItemDeclarationMasterRow(Card).Insert();
     db::Recordset lines;
     MakeHeldLines(lines, {{0, 1, "Toolbox"}});
-    VisitValues v = Visit(Card, QStringLiteral("NOT-A-BADGE"));
+    records::VisitValues v = Visit(Card, QStringLiteral("NOT-A-BADGE"));
     v.purpose = QStringLiteral("Repair");
 
-    EXPECT_EQ(SaveEdit(DbConnection(), {row, Card, v, &lines}).outcome, SaveOutcome::Saved);
+    EXPECT_EQ(records::SaveEdit(DbConnection(), {row, Card, v, &lines}).outcome, records::SaveOutcome::Saved);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT Badge FROM Registration")).toString(), "NOT-A-BADGE");
     EXPECT_EQ(Scalar(QStringLiteral("SELECT Purpose FROM Registration")).toString(), "Repair");
     EXPECT_EQ(Scalar(QStringLiteral("SELECT Name FROM Master")).toString(), "Tan Ah Kow");
@@ -170,10 +173,12 @@ TEST_F(SaveTest, AnEditRefusesWhatAnotherVisitorOnSiteHolds)
     const qint64 row = OnSite(Card, QStringLiteral("V01"));
     OnSite(QStringLiteral("900202026666"), QStringLiteral("V02"));
     const QStringList before = TableContents(VisitTables);
-    EXPECT_EQ(SaveEdit(DbConnection(), {row, Card, Visit(Card, "V02"), nullptr}).outcome, SaveOutcome::BadgeInUse);
-    EXPECT_EQ(SaveEdit(DbConnection(), {row, Card, Visit("900202026666", "V01"), nullptr}).outcome,
-              SaveOutcome::VisitorOnSite);
-    EXPECT_EQ(SaveEdit(DbConnection(), {row + 100, Card, Visit(Card, "V01"), nullptr}).outcome, SaveOutcome::NotOnSite);
+    EXPECT_EQ(records::SaveEdit(DbConnection(), {row, Card, Visit(Card, "V02"), nullptr}).outcome,
+              records::SaveOutcome::BadgeInUse);
+    EXPECT_EQ(records::SaveEdit(DbConnection(), {row, Card, Visit("900202026666", "V01"), nullptr}).outcome,
+              records::SaveOutcome::VisitorOnSite);
+    EXPECT_EQ(records::SaveEdit(DbConnection(), {row + 100, Card, Visit(Card, "V01"), nullptr}).outcome,
+              records::SaveOutcome::NotOnSite);
     EXPECT_EQ(TableContents(VisitTables), before);
 }
 
@@ -186,20 +191,20 @@ TEST_F(SaveTest, ADeleteRemovesTheVisitAndItsOpenDeclarationOnly)
     const qint64 open = Scalar(QStringLiteral("SELECT IDId FROM ItemDeclaration_Master WHERE FlagOut = 0")).toLong();
     ItemDeclarationDetailsRow(open, 1).Insert();
 
-    EXPECT_EQ(SaveDelete(DbConnection(), row, Card).outcome, SaveOutcome::Saved);
+    EXPECT_EQ(records::SaveDelete(DbConnection(), row, Card).outcome, records::SaveOutcome::Saved);
     EXPECT_EQ(Count(QStringLiteral("Registration")), 0);
     EXPECT_EQ(Count(QStringLiteral("Master")), 1);
     EXPECT_EQ(Count(QStringLiteral("ItemDeclaration_Master")), 1);
     EXPECT_EQ(Count(QStringLiteral("ItemDeclaration_Details")), 0);
-    EXPECT_EQ(SaveDelete(DbConnection(), row, Card).outcome, SaveOutcome::NotOnSite);
+    EXPECT_EQ(records::SaveDelete(DbConnection(), row, Card).outcome, records::SaveOutcome::NotOnSite);
 }
 
 TEST_F(SaveTest, ACheckOutMovesTheVisitToTheMinute)
 {
     const qint64 row = OnSite(Card, QStringLiteral("V01"));
-    const VisitValues v = Visit(Card, QStringLiteral("V01"));
+    const records::VisitValues v = Visit(Card, QStringLiteral("V01"));
     const QDateTime at(QDate(2026, 3, 6), QTime(14, 5, 59));
-    EXPECT_EQ(SaveCheckOut(DbConnection(), row, v, QStringLiteral("GUARD"), at).outcome, SaveOutcome::Saved);
+    EXPECT_EQ(SaveCheckOut(DbConnection(), row, v, QStringLiteral("GUARD"), at).outcome, records::SaveOutcome::Saved);
     EXPECT_EQ(Count(QStringLiteral("Registration")), 0);
     EXPECT_EQ(TableContents({"RegistrationOut"}).value(0).section(u'|', 2),
               QStringLiteral(" V01 | ADM | 2026-03-05 | 14:30:00 | VISITOR | ADMIN | 2026-03-06 | 14:05:00 | Meeting | "
@@ -210,7 +215,7 @@ TEST_F(SaveTest, ACheckOutOfABadgeNoLongerWornWritesNothing)
 {
     const qint64 row = OnSite(Card, QStringLiteral("V01"));
     EXPECT_EQ(SaveCheckOut(DbConnection(), row, Visit(Card, "V02"), "GUARD", QDateTime::currentDateTime()).outcome,
-              SaveOutcome::NotOnSite);
+              records::SaveOutcome::NotOnSite);
     EXPECT_EQ(Count(QStringLiteral("Registration")), 1);
     EXPECT_EQ(Count(QStringLiteral("RegistrationOut")), 0);
 }
@@ -234,14 +239,14 @@ TEST_F(SaveTest, AFailureAtAnyStepOfASaveLeavesNothingWritten)
     const std::vector<std::pair<const char *, std::function<void()>>> saves{
         {"check-in",
          [&] {
-             SaveCheckIn(DbConnection(), {Visit(Card, "V01"), 1, &lines});
+             records::SaveCheckIn(DbConnection(), {Visit(Card, "V01"), 1, &lines});
          }},
         {"edit",
          [&] {
-             SaveEdit(DbConnection(), {edited, "900202026666", Visit("900202026666", "V08"), &lines});
+             records::SaveEdit(DbConnection(), {edited, "900202026666", Visit("900202026666", "V08"), &lines});
          }},
         {"check-out", [&] { SaveCheckOut(DbConnection(), leaving, Visit("700303037777", "V07"), "GUARD", at); }},
-        {"delete", [&] { SaveDelete(DbConnection(), deleted, "600404048888"); }},
+        {"delete", [&] { records::SaveDelete(DbConnection(), deleted, "600404048888"); }},
     };
     for (const auto &[name, save] : saves) {
         const QStringList before = TableContents(VisitTables);
@@ -288,7 +293,7 @@ TEST_F(SaveTest, ACommitWhoseOutcomeWasLostIsLookedUp)
         SCOPED_TRACE(c.name);
         DbConnection().Execute(QStringLiteral("DELETE FROM Registration"));
         DbConnection().Execute(QStringLiteral("DELETE FROM Master"));
-        CheckIn checkIn{Visit(Card, QStringLiteral("V01"))};
+        records::CheckIn checkIn{Visit(Card, QStringLiteral("V01"))};
         std::unique_ptr<db::testing::FailNthCall> lookup;
         checkIn.beforeCommit = [&] {
             if (c.committed)
@@ -300,7 +305,7 @@ TEST_F(SaveTest, ACommitWhoseOutcomeWasLostIsLookedUp)
         };
         std::optional<QString> said;
         try {
-            EXPECT_EQ(SaveCheckIn(DbConnection(), checkIn).outcome, SaveOutcome::Saved);
+            EXPECT_EQ(records::SaveCheckIn(DbConnection(), checkIn).outcome, records::SaveOutcome::Saved);
         } catch (const core::RuntimeError &e) {
             EXPECT_EQ(e.number(), db::errors::OutcomeUnknown);
             said = e.description();

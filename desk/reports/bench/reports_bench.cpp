@@ -175,7 +175,8 @@ void BM_ArchiveVisits(benchmark::State &state)
         state.PauseTiming();
         Visits v(int(state.range(0)));
         state.ResumeTiming();
-        benchmark::DoNotOptimize(MoveRange(v.c, MoveKind::ArchiveVisits, Day, Day, QStringLiteral("1")));
+        benchmark::DoNotOptimize(
+            desk::records::MoveRange(v.c, desk::records::MoveKind::ArchiveVisits, Day, Day, QStringLiteral("1")));
     }
 }
 
