@@ -4,8 +4,8 @@
 #include "platform/filters/faults.h"
 #include "platform/filters/monikers.h"
 #include "platform/filters/testing/test_camera.h"
-#include "platform/win32/last_error.h"
 #include "platform/streaming/ks_filter.h"
+#include "platform/win32/last_error.h"
 
 namespace filters::testing {
 
