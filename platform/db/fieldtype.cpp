@@ -16,9 +16,18 @@ namespace {
 constexpr const char *dateForms[] = {"yyyy-MM-dd", "d MMM yyyy", "d/M/yyyy"};
 constexpr const char *timeForms[] = {"H:mm:ss", "H:mm", "h:mm AP", "h:mm:ss AP", "h:mm A", "h:mm:ss A"};
 
+// A date or time field's value: one of its kind as it is, a blank text as
+// Null, any other text in one of the forms.
 template <class T, std::size_t N>
-T parse(const QString &text, const char *const (&forms)[N])
+core::Value DateOrTime(const core::Value &value, const char *const (&forms)[N])
 {
+    if (std::holds_alternative<T>(value.storage()))
+        return value;
+    if (!value.isText())
+        mismatch();
+    const QString text = value.toString().trimmed();
+    if (text.isEmpty())
+        return {};
     const QLocale c = QLocale::c();
     for (const char *form : forms) {
         T v;
@@ -57,22 +66,8 @@ core::Value coerce(const core::Value &value, FieldType type)
     case FieldType::Double: return value.toDouble();
     case FieldType::YesNo: return qint64(value.toBool() ? 1 : 0);
     case FieldType::Binary: return value.ToBytes();
-    case FieldType::Date:
-        if (std::holds_alternative<QDate>(value.storage()))
-            return value;
-        if (!value.isText())
-            mismatch();
-        if (value.toString().trimmed().isEmpty())
-            return {};
-        return parse<QDate>(value.toString().trimmed(), dateForms);
-    case FieldType::Time:
-        if (std::holds_alternative<QTime>(value.storage()))
-            return value;
-        if (!value.isText())
-            mismatch();
-        if (value.toString().trimmed().isEmpty())
-            return {};
-        return parse<QTime>(value.toString().trimmed(), timeForms);
+    case FieldType::Date: return DateOrTime<QDate>(value, dateForms);
+    case FieldType::Time: return DateOrTime<QTime>(value, timeForms);
     }
     return value;
 }

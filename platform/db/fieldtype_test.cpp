@@ -23,6 +23,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, Coerce,
                                            CoerceCase{"DeskDate", "05 Mar 2024", FieldType::Date, QDate(2024, 3, 5)},
                                            CoerceCase{"SlashDate", "05/03/2024", FieldType::Date, QDate(2024, 3, 5)},
                                            CoerceCase{"EmptyDateIsNull", "  ", FieldType::Date, core::Value()},
+                                           CoerceCase{"DateStaysADate", QDate(2024, 3, 5), FieldType::Date,
+                                                      QDate(2024, 3, 5)},
+                                           CoerceCase{"EmptyTimeIsNull", " ", FieldType::Time, core::Value()},
+                                           CoerceCase{"TimeStaysATime", QTime(21, 5), FieldType::Time, QTime(21, 5)},
                                            CoerceCase{"AmPmTime", "09:05 PM", FieldType::Time, QTime(21, 5)},
                                            CoerceCase{"IsoTime", "21:05:30", FieldType::Time, QTime(21, 5, 30)},
                                            CoerceCase{"ShortTime", "9:05", FieldType::Time, QTime(9, 5)},
@@ -38,7 +42,8 @@ TEST(CoerceErrors, MismatchAndOverflow)
     const std::pair<core::Value, FieldType> mismatches[] = {{"31 Feb 2024", FieldType::Date},
                                                             {"noon", FieldType::Time},
                                                             {"abc", FieldType::Long},
-                                                            {qint64(5), FieldType::Date}};
+                                                            {qint64(5), FieldType::Date},
+                                                            {qint64(5), FieldType::Time}};
     for (const auto &[v, t] : mismatches) {
         try {
             coerce(v, t);

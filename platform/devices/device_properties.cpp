@@ -7,19 +7,6 @@
 namespace win32 {
 namespace {
 
-std::string TextOf(const registry::Store &store, const std::string &key, std::string_view name)
-{
-    const auto value = store.value(key, name);
-    const auto text = value ? value->asString() : std::nullopt;
-    return text ? registry::toUtf8(*text) : std::string();
-}
-
-bool same(std::string_view a, std::string_view b)
-{
-    const registry::Store::Less less;
-    return !less(std::string(a), std::string(b)) && !less(std::string(b), std::string(a));
-}
-
 // A set names its elements by device node; the driver key that setup gave
 // each device is unique too, and leads back to its instance key.
 std::string InstanceWithDriver(const registry::Store &store, const std::string &driver)
@@ -29,7 +16,7 @@ std::string InstanceWithDriver(const registry::Store &store, const std::string &
         for (const auto &id : store.subkeys(root + "\\" + enumerator)) {
             for (const auto &instance : store.subkeys(root + "\\" + enumerator + "\\" + id)) {
                 const std::string path = enumerator + "\\" + id + "\\" + instance;
-                if (same(TextOf(store, root + "\\" + path, "Driver"), driver))
+                if (registry::Store::SameName(store.text(root + "\\" + path, "Driver"), driver))
                     return path;
             }
         }

@@ -50,20 +50,7 @@ Sets &sets()
     return s;
 }
 
-bool same(std::string_view a, std::string_view b)
-{
-    const registry::Store::Less less;
-    return !less(std::string(a), std::string(b)) && !less(std::string(b), std::string(a));
-}
-
 bool SameGuid(const GUID &a, const GUID &b) { return std::memcmp(&a, &b, sizeof(GUID)) == 0; }
-
-std::string TextOf(const registry::Store &store, const std::string &key, std::string_view name)
-{
-    const auto value = store.value(key, name);
-    const auto text = value ? value->asString() : std::nullopt;
-    return text ? registry::toUtf8(*text) : std::string();
-}
 
 DEVINST DevInstOf(Sets &s, const std::string &instance)
 {
@@ -99,7 +86,7 @@ std::vector<GUID> interfaceClasses(const registry::Store &store, const std::stri
         if (!guid)
             continue;
         for (const auto &entry : store.subkeys(root + "\\" + cls)) {
-            if (same(TextOf(store, root + "\\" + cls + "\\" + entry, "DeviceInstance"), instance)) {
+            if (registry::Store::SameName(store.text(root + "\\" + cls + "\\" + entry, "DeviceInstance"), instance)) {
                 out.push_back(*guid);
                 break;
             }
@@ -114,7 +101,7 @@ PDEVICE_OBJECT PresentDevice(kernel::Machine &machine, const std::string &instan
     for (const GUID &cls : interfaceClasses(machine.registry(), instance)) {
         for (const auto &path : machine.interfaces().paths(cls)) {
             PDEVICE_OBJECT physicalDevice = nullptr;
-            if (same(InstanceBehind(machine, path, &physicalDevice), instance))
+            if (registry::Store::SameName(InstanceBehind(machine, path, &physicalDevice), instance))
                 return physicalDevice;
         }
     }
@@ -129,7 +116,7 @@ std::vector<std::pair<std::string, std::string>> InstalledInterfaces(const regis
     const std::string classPath = std::string(devices::deviceClassesKey) + "\\" + devices::GuidText(cls);
     const std::string_view keyPrefix = "##?#";
     for (const auto &entry : store.subkeys(classPath)) {
-        const std::string instance = TextOf(store, classPath + "\\" + entry, "DeviceInstance");
+        const std::string instance = store.text(classPath + "\\" + entry, "DeviceInstance");
         if (instance.empty() || !entry.starts_with(keyPrefix) ||
             !store.value(std::string(devices::enumKey) + "\\" + instance, "ClassGUID"))
             continue;
@@ -140,7 +127,7 @@ std::vector<std::pair<std::string, std::string>> InstalledInterfaces(const regis
 
 GUID SetupClassOf(const registry::Store &store, const std::string &instance)
 {
-    const auto guid = devices::ParseGuid(TextOf(store, std::string(devices::enumKey) + "\\" + instance, "ClassGUID"));
+    const auto guid = devices::ParseGuid(store.text(std::string(devices::enumKey) + "\\" + instance, "ClassGUID"));
     return guid ? *guid : GUID{};
 }
 
@@ -251,13 +238,13 @@ HDEVINFO SetupDiGetClassDevsA(const GUID *classGuid, LPCSTR enumerator, HWND, DW
     if (interfaces) {
         const auto add = [&](const std::string &path, const std::string &instance, bool active) {
             for (const auto &i : set.interfaces) {
-                if (same(i.path, path))
+                if (registry::Store::SameName(i.path, path))
                     return;
             }
             set.interfaces.push_back({path, *classGuid, instance, active});
             bool known = false;
             for (const auto &i : instances)
-                known = known || same(i, instance);
+                known = known || registry::Store::SameName(i, instance);
             if (!known)
                 instances.push_back(instance);
         };
@@ -276,7 +263,8 @@ HDEVINFO SetupDiGetClassDevsA(const GUID *classGuid, LPCSTR enumerator, HWND, DW
         for (const auto &instance : installed(store)) {
             if (!allClasses && !SameGuid(SetupClassOf(store, instance), *classGuid))
                 continue;
-            if (enumerator != nullptr && !same(instance.substr(0, instance.find('\\')), enumerator))
+            if (enumerator != nullptr &&
+                !registry::Store::SameName(instance.substr(0, instance.find('\\')), enumerator))
                 continue;
             if ((flags & DIGCF_PRESENT) && PresentDevice(*machine, instance) == nullptr)
                 continue;
@@ -368,12 +356,12 @@ BOOL SetupDiEnumDeviceInterfaces(HDEVINFO handle, SP_DEVINFO_DATA *device, const
         for (const auto &path : machine->interfaces().paths(*interfaceClass)) {
             bool known = false;
             for (const auto &i : set->interfaces)
-                known = known || same(i.path, path);
+                known = known || registry::Store::SameName(i.path, path);
             if (known)
                 continue;
             const std::string instance = InstanceBehind(*machine, path, nullptr);
             for (const auto &e : set->elements) {
-                if (same(e.instance, instance)) {
+                if (registry::Store::SameName(e.instance, instance)) {
                     set->interfaces.push_back({path, *interfaceClass, instance});
                     break;
                 }
@@ -383,7 +371,8 @@ BOOL SetupDiEnumDeviceInterfaces(HDEVINFO handle, SP_DEVINFO_DATA *device, const
     DWORD seen = 0;
     for (size_t i = 0; i < set->interfaces.size(); ++i) {
         const Interface &candidate = set->interfaces[i];
-        if (!SameGuid(candidate.cls, *interfaceClass) || (only != nullptr && !same(candidate.instance, only->instance)))
+        if (!SameGuid(candidate.cls, *interfaceClass) ||
+            (only != nullptr && !registry::Store::SameName(candidate.instance, only->instance)))
             continue;
         if (seen++ == index) {
             interfaceData->InterfaceClassGuid = candidate.cls;
@@ -419,7 +408,7 @@ BOOL SetupDiGetDeviceInterfaceDetailA(HDEVINFO handle, SP_DEVICE_INTERFACE_DATA 
     std::memcpy(detail->DevicePath, found.path.c_str(), found.path.size() + 1);
     if (device != nullptr && device->cbSize == sizeof(SP_DEVINFO_DATA)) {
         for (const auto &e : set->elements) {
-            if (same(e.instance, found.instance))
+            if (registry::Store::SameName(e.instance, found.instance))
                 fill(device, e);
         }
     }
@@ -440,7 +429,7 @@ HKEY SetupDiOpenDevRegKey(HDEVINFO handle, SP_DEVINFO_DATA *device, DWORD, DWORD
     const std::string enumPath = std::string(devices::enumKey) + "\\" + instance;
     if (keyType == DIREG_DEV)
         return OpenUserKey(enumPath + "\\Device Parameters", access);
-    const std::string driver = TextOf(machine->registry(), enumPath, "Driver");
+    const std::string driver = machine->registry().text(enumPath, "Driver");
     if (driver.empty()) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return InvalidKey();

@@ -12,6 +12,7 @@
 // once started: a device without an interface never shows as present.
 
 #include "platform/devices/installation.h"
+#include "platform/win32/last_error.h"
 #include "platform/win32/registry.h"
 #include "platform/win32/types.h"
 
@@ -47,10 +48,6 @@ constexpr DWORD DIREG_DEV = 0x01;
 constexpr DWORD DIREG_DRV = 0x02;
 
 constexpr DWORD SPINT_ACTIVE = 0x01;
-
-constexpr DWORD ERROR_INVALID_DATA = 13;
-constexpr DWORD ERROR_INVALID_USER_BUFFER = 1784;
-constexpr DWORD ERROR_INVALID_FLAGS = 1004;
 
 constexpr CONFIGRET CR_SUCCESS = 0x00;
 constexpr CONFIGRET CR_INVALID_POINTER = 0x03;

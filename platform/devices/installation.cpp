@@ -14,14 +14,6 @@ void setText(registry::Store &store, const std::string &key, std::string_view na
     store.setValue(key, name, registry::Value::string(registry::toUtf16(text)));
 }
 
-// The value as text, or empty.
-std::string TextOf(const registry::Store &store, const std::string &key, std::string_view name)
-{
-    const auto value = store.value(key, name);
-    const auto text = value ? value->asString() : std::nullopt;
-    return text ? registry::toUtf8(*text) : std::string();
-}
-
 } // namespace
 
 std::string GuidText(const GUID &guid) { return kernel::GuidText(guid); }
@@ -64,7 +56,7 @@ std::string InstallDevice(registry::Store &store, const DeviceRecord &device)
     store.CreateKey(instance + "\\Device Parameters");
 
     // The first free number of the class, unless the device has a key.
-    std::string driver = TextOf(store, instance, "Driver");
+    std::string driver = store.text(instance, "Driver");
     if (driver.empty()) {
         const std::vector<std::string> taken = store.subkeys(std::string(classKey) + "\\" + classText);
         for (int n = 0;; ++n) {
@@ -108,13 +100,13 @@ std::string InstallDevice(registry::Store &store, const DeviceRecord &device)
 void RemoveDevice(registry::Store &store, const std::string &instancePath)
 {
     const std::string instance = std::string(enumKey) + "\\" + instancePath;
-    const std::string driver = TextOf(store, instance, "Driver");
+    const std::string driver = store.text(instance, "Driver");
     if (!driver.empty())
         store.DeleteKey(std::string(classKey) + "\\" + driver);
     for (const auto &cls : store.subkeys(std::string(deviceClassesKey))) {
         const std::string classPath = std::string(deviceClassesKey) + "\\" + cls;
         for (const auto &entry : store.subkeys(classPath)) {
-            if (registry::Store::SameName(TextOf(store, classPath + "\\" + entry, "DeviceInstance"), instancePath))
+            if (registry::Store::SameName(store.text(classPath + "\\" + entry, "DeviceInstance"), instancePath))
                 store.DeleteKey(classPath + "\\" + entry);
         }
     }

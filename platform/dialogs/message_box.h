@@ -2,21 +2,24 @@
 
 #include <QString>
 
+#include "platform/forms/msgbox.h"
+
 namespace dialogs {
 
-// The buttons and icons of a message box, added together, and the answers.
-inline constexpr int MB_OK = 0;
-inline constexpr int MB_OKCANCEL = 1;
-inline constexpr int MB_YESNOCANCEL = 3;
-inline constexpr int MB_YESNO = 4;
-inline constexpr int MB_ICONERROR = 0x10;
-inline constexpr int MB_ICONQUESTION = 0x20;
-inline constexpr int MB_ICONWARNING = 0x30;
-inline constexpr int MB_ICONINFORMATION = 0x40;
-inline constexpr int IDOK = 1;
-inline constexpr int IDCANCEL = 2;
-inline constexpr int IDYES = 6;
-inline constexpr int IDNO = 7;
+// The buttons and icons of a message box, added together, and the answers:
+// the platform's names for the forms layer's codes, which the box passes on.
+inline constexpr int MB_OK = forms::vbOKOnly;
+inline constexpr int MB_OKCANCEL = forms::vbOKCancel;
+inline constexpr int MB_YESNOCANCEL = forms::vbYesNoCancel;
+inline constexpr int MB_YESNO = forms::vbYesNo;
+inline constexpr int MB_ICONERROR = forms::vbCritical;
+inline constexpr int MB_ICONQUESTION = forms::vbQuestion;
+inline constexpr int MB_ICONWARNING = forms::vbExclamation;
+inline constexpr int MB_ICONINFORMATION = forms::vbInformation;
+inline constexpr int IDOK = forms::vbOK;
+inline constexpr int IDCANCEL = forms::vbCancel;
+inline constexpr int IDYES = forms::vbYes;
+inline constexpr int IDNO = forms::vbNo;
 
 // Shows a message box through the forms layer's seam (tests script it) and
 // returns the answer. Flags outside the buttons and icons above are

@@ -9,6 +9,7 @@
 
 #include "platform/com/unknown.h"
 #include "platform/com/variant.h"
+#include "platform/streaming/ks.h"
 
 #pragma GCC visibility push(default)
 
@@ -139,10 +140,9 @@ inline constexpr GUID CLSID_CaptureGraphBuilder2 = {
 inline constexpr GUID CLSID_VideoInputDeviceCategory = {
     0x860BB310, 0x5D01, 0x11D0, {0xBD, 0x3B, 0x00, 0xA0, 0xC9, 0x11, 0xCE, 0x86}};
 
-inline constexpr GUID PROPSETID_VIDCAP_VIDEOPROCAMP = {
-    0xC6E13360, 0x30AC, 0x11D0, {0xA1, 0x8C, 0x00, 0xA0, 0xC9, 0x11, 0x89, 0x56}};
-inline constexpr GUID PROPSETID_VIDCAP_CAMERACONTROL = {
-    0xC6E13370, 0x30AC, 0x11D0, {0xA1, 0x8C, 0x00, 0xA0, 0xC9, 0x11, 0x89, 0x56}};
+// The property sets as the driver's pins answer them.
+inline constexpr GUID PROPSETID_VIDCAP_VIDEOPROCAMP = ks::propertySetVideoProcAmp;
+inline constexpr GUID PROPSETID_VIDCAP_CAMERACONTROL = ks::propertySetCameraControl;
 
 // The request and value of a proc-amp or camera-control item.
 struct KSPROPERTY_VIDEOPROCAMP_S {

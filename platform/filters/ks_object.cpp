@@ -10,7 +10,6 @@ namespace filters {
 
 namespace {
 std::atomic<int> eventFailures{0};
-constexpr ULONG ERROR_IO_INCOMPLETE = 996;
 } // namespace
 
 void IoEvent::set()
@@ -60,7 +59,7 @@ bool GetOverlappedResult(OVERLAPPED *overlapped, ULONG *returned, bool wait)
     }
     if (!overlapped->event->signalled()) {
         if (!wait) {
-            win32::SetLastError(ERROR_IO_INCOMPLETE);
+            win32::SetLastError(win32::ERROR_IO_INCOMPLETE);
             return false;
         }
         overlapped->event->wait();
@@ -81,22 +80,22 @@ ULONG ErrorOfStatus(NTSTATUS status)
         ULONG error;
     };
     static constexpr Pair pairs[] = {
-        {STATUS_SUCCESS, 0},
-        {STATUS_NOT_FOUND, 1168},              // ERROR_NOT_FOUND
-        {STATUS_INVALID_PARAMETER, 87},        // ERROR_INVALID_PARAMETER
-        {STATUS_BUFFER_TOO_SMALL, 122},        // ERROR_INSUFFICIENT_BUFFER
-        {STATUS_BUFFER_OVERFLOW, 234},         // ERROR_MORE_DATA
-        {STATUS_NOT_SUPPORTED, 50},            // ERROR_NOT_SUPPORTED
-        {STATUS_INVALID_DEVICE_REQUEST, 1},    // ERROR_INVALID_FUNCTION
-        {STATUS_DEVICE_REMOVED, 1617},         // ERROR_DEVICE_REMOVED
-        {STATUS_NO_SUCH_DEVICE, 433},          // ERROR_NO_SUCH_DEVICE
-        {STATUS_INSUFFICIENT_RESOURCES, 1450}, // ERROR_NO_SYSTEM_RESOURCES
-        {STATUS_INVALID_HANDLE, 6},            // ERROR_INVALID_HANDLE
+        {STATUS_SUCCESS, win32::ERROR_SUCCESS},
+        {STATUS_NOT_FOUND, win32::ERROR_NOT_FOUND},
+        {STATUS_INVALID_PARAMETER, win32::ERROR_INVALID_PARAMETER},
+        {STATUS_BUFFER_TOO_SMALL, win32::ERROR_INSUFFICIENT_BUFFER},
+        {STATUS_BUFFER_OVERFLOW, win32::ERROR_MORE_DATA},
+        {STATUS_NOT_SUPPORTED, win32::ERROR_NOT_SUPPORTED},
+        {STATUS_INVALID_DEVICE_REQUEST, win32::ERROR_INVALID_FUNCTION},
+        {STATUS_DEVICE_REMOVED, win32::ERROR_DEVICE_REMOVED},
+        {STATUS_NO_SUCH_DEVICE, win32::ERROR_NO_SUCH_DEVICE},
+        {STATUS_INSUFFICIENT_RESOURCES, win32::ERROR_NO_SYSTEM_RESOURCES},
+        {STATUS_INVALID_HANDLE, win32::ERROR_INVALID_HANDLE},
     };
     for (const Pair &p : pairs)
         if (p.status == status)
             return p.error;
-    return NT_SUCCESS(status) ? 0 : ERROR_GEN_FAILURE;
+    return NT_SUCCESS(status) ? win32::ERROR_SUCCESS : win32::ERROR_GEN_FAILURE;
 }
 
 namespace {
@@ -122,7 +121,7 @@ HRESULT SyncDeviceIoControl(KernelObject *object, ULONG code, const void *input,
     overlapped.event = event.get();
     if (object->DeviceIoControl(code, input, inputBytes, output, outputBytes, returned, &overlapped))
         return com::S_OK;
-    if (win32::GetLastError() != ERROR_IO_PENDING)
+    if (win32::GetLastError() != win32::ERROR_IO_PENDING)
         return LastErrorResult();
     return GetOverlappedResult(&overlapped, returned, true) ? com::S_OK : LastErrorResult();
 }

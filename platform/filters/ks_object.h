@@ -15,15 +15,13 @@
 #include "platform/com/unknown.h"
 #include "platform/kernel/types.h"
 #include "platform/streaming/ks_property.h"
+#include "platform/win32/last_error.h"
 
 #pragma GCC visibility push(default)
 
 namespace filters {
 
 using com::HRESULT;
-
-constexpr ULONG ERROR_IO_PENDING = 997;
-constexpr ULONG ERROR_GEN_FAILURE = 31;
 
 // A manual-reset event, made unsignalled.
 class IoEvent {

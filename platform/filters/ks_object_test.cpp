@@ -37,14 +37,14 @@ public:
         case Ending::FailsAtOnce: win32::SetLastError(error_); return false;
         default: break;
         }
-        overlapped->error = ERROR_IO_PENDING;
+        overlapped->error = win32::ERROR_IO_PENDING;
         worker_ = std::thread([this, overlapped, output, outputBytes] {
             std::memset(output, 0x5A, outputBytes);
             overlapped->bytes = outputBytes;
             overlapped->error = ending_ == Ending::PendsThenSucceeds ? 0 : error_;
             overlapped->event->set();
         });
-        win32::SetLastError(ERROR_IO_PENDING);
+        win32::SetLastError(win32::ERROR_IO_PENDING);
         return false;
     }
 

@@ -25,22 +25,20 @@ inline PLIST_ENTRY RemoveHeadList(PLIST_ENTRY head)
     RemoveEntryList(entry);
     return entry;
 }
-inline void InsertTailList(PLIST_ENTRY head, PLIST_ENTRY entry)
+
+namespace kernel {
+// Links entry in between two neighbours of a list.
+inline void LinkListEntry(PLIST_ENTRY previous, PLIST_ENTRY entry, PLIST_ENTRY next)
 {
-    PLIST_ENTRY last = head->Blink;
-    entry->Flink = head;
-    entry->Blink = last;
-    last->Flink = entry;
-    head->Blink = entry;
+    entry->Flink = next;
+    entry->Blink = previous;
+    previous->Flink = entry;
+    next->Blink = entry;
 }
-inline void InsertHeadList(PLIST_ENTRY head, PLIST_ENTRY entry)
-{
-    PLIST_ENTRY first = head->Flink;
-    entry->Flink = first;
-    entry->Blink = head;
-    first->Blink = entry;
-    head->Flink = entry;
-}
+} // namespace kernel
+
+inline void InsertTailList(PLIST_ENTRY head, PLIST_ENTRY entry) { kernel::LinkListEntry(head->Blink, entry, head); }
+inline void InsertHeadList(PLIST_ENTRY head, PLIST_ENTRY entry) { kernel::LinkListEntry(head, entry, head->Flink); }
 
 inline void RtlZeroMemory(PVOID destination, SIZE_T bytes) { std::memset(destination, 0, bytes); }
 inline void RtlCopyMemory(PVOID destination, const void *source, SIZE_T bytes)

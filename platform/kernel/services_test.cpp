@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <vector>
 
 #include "platform/kernel/io_manager.h"
 #include "platform/kernel/testing/kernel_test.h"
@@ -127,6 +128,29 @@ TEST_F(NamedDevice, BufferedControlCopiesBothWaysAndProbesUserAddresses)
     uint8_t copy[4];
     EXPECT_EQ(ProbeAndCopyFromUser(copy, mapped.address(), 4, 1), STATUS_ACCESS_VIOLATION);
     EXPECT_EQ(machine().io().close(process_, opened.handle), STATUS_SUCCESS);
+}
+
+// Both links of every entry, read forward and back.
+TEST(ListEntries, InsertAtEitherEndKeepsBothDirections)
+{
+    LIST_ENTRY head, a, b, c;
+    InitializeListHead(&head);
+    InsertTailList(&head, &a);
+    InsertTailList(&head, &b);
+    InsertHeadList(&head, &c);
+    const std::vector<PLIST_ENTRY> forward = {&c, &a, &b};
+    std::vector<PLIST_ENTRY> seen;
+    for (PLIST_ENTRY e = head.Flink; e != &head; e = e->Flink)
+        seen.push_back(e);
+    EXPECT_EQ(seen, forward);
+    seen.clear();
+    for (PLIST_ENTRY e = head.Blink; e != &head; e = e->Blink)
+        seen.insert(seen.begin(), e);
+    EXPECT_EQ(seen, forward);
+    EXPECT_EQ(RemoveHeadList(&head), &c);
+    EXPECT_FALSE(RemoveEntryList(&b));
+    EXPECT_TRUE(RemoveEntryList(&a));
+    EXPECT_TRUE(IsListEmpty(&head));
 }
 
 class ManualServices : public KernelTest {

@@ -257,6 +257,13 @@ std::optional<Value> Store::value(std::string_view path, std::string_view name) 
     return it->second.second;
 }
 
+std::string Store::text(std::string_view path, std::string_view name) const
+{
+    const auto found = value(path, name);
+    const auto string = found ? found->asString() : std::nullopt;
+    return string ? toUtf8(*string) : std::string();
+}
+
 Status Store::deleteValue(std::string_view path, std::string_view name)
 {
     const std::lock_guard lock(mutex_);

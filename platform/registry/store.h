@@ -53,6 +53,9 @@ public:
     // The key must exist. An empty name is the key's default value.
     Status setValue(std::string_view path, std::string_view name, Value value);
     std::optional<Value> value(std::string_view path, std::string_view name) const;
+    // A string value as UTF-8 text; empty when there is none or it holds no
+    // string.
+    std::string text(std::string_view path, std::string_view name) const;
     Status deleteValue(std::string_view path, std::string_view name);
 
     std::vector<std::string> subkeys(std::string_view path) const;

@@ -137,6 +137,22 @@ TEST(RegistryViews, KernelAndUserPathsReachTheSameKey)
     EXPECT_EQ(user.setValue("HKEY_CLASSES_ROOT\\X", "a", Value::dword(1)), Status::Invalid);
 }
 
+TEST(RegistryText, StringValuesAsUtf8AndEverythingElseEmpty)
+{
+    auto store = Store::InMemory();
+    ASSERT_EQ(store->CreateKey(parameters), Status::Ok);
+    store->setValue(parameters, "FriendlyName", Value::string(u"Cam\u00E9ra"));
+    store->setValue(parameters, "ImagePath", Value::string(u"%SystemRoot%\\x.sys", registry::RegExpandSz));
+    store->setValue(parameters, "Start", Value::dword(3));
+    store->setValue(parameters, "Blank", Value::string(u""));
+    EXPECT_EQ(store->text(parameters, "friendlyname"), "Cam\xC3\xA9ra");
+    EXPECT_EQ(store->text(parameters, "ImagePath"), "%SystemRoot%\\x.sys");
+    EXPECT_EQ(store->text(parameters, "Start"), "") << "no string";
+    EXPECT_EQ(store->text(parameters, "Blank"), "");
+    EXPECT_EQ(store->text(parameters, "Missing"), "");
+    EXPECT_EQ(store->text("Machine\\NoSuchKey", "FriendlyName"), "");
+}
+
 TEST(RegistryNames, OneNameWhateverTheCaseOfItsLetters)
 {
     struct Case {

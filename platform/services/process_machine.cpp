@@ -43,13 +43,6 @@ ProcessMachine *&running()
     return machine;
 }
 
-std::string text(const registry::Store &store, const std::string &key, const char *name)
-{
-    const auto value = store.value(key, name);
-    const auto string = value ? value->asString() : std::nullopt;
-    return string ? registry::toUtf8(*string) : std::string();
-}
-
 std::string trimmed(const std::string &s)
 {
     const size_t first = s.find_first_not_of(" \t\r");
@@ -256,7 +249,7 @@ BootDevice ProcessMachine::Plug(const HardwareLine &line, const std::string &fri
         // as the installation did, so the instance key is known beforehand.
         const std::string instance = line.hardwareId + "\\" + std::to_string(++plugged_);
         usb::PortOptions port;
-        port.friendlyName = friendlyName.empty() ? text(machine_->registry(), enumKey + instance, "FriendlyName")
+        port.friendlyName = friendlyName.empty() ? machine_->registry().text(enumKey + instance, "FriendlyName")
                                                  : friendlyName;
         device.physicalDevice = bus_->plug(std::move(simulated), port);
     }
@@ -268,8 +261,8 @@ BootDevice ProcessMachine::Plug(const HardwareLine &line, const std::string &fri
 
 NTSTATUS ProcessMachine::Start(PDEVICE_OBJECT physicalDevice)
 {
-    const std::string service = text(machine_->registry(), enumKey + machine_->pnp().instancePath(physicalDevice),
-                                     "Service");
+    const std::string service = machine_->registry().text(enumKey + machine_->pnp().instancePath(physicalDevice),
+                                                          "Service");
     const NTSTATUS status = service.empty() ? STATUS_NO_SUCH_DEVICE : Attach(physicalDevice, service);
     for (BootDevice &device : devices_) {
         if (device.physicalDevice == physicalDevice)

@@ -9,6 +9,7 @@
 #include "platform/kernel/machine.h"
 #include "platform/registry/value.h"
 #include "platform/win32/handle_table.h"
+#include "platform/win32/library_files.h"
 #include "platform/win32/registry.h"
 
 namespace win32 {
@@ -166,12 +167,6 @@ DWORD InstalledType(const std::string &name)
     return installed(name).value_or(Installed{SERVICE_WIN32_OWN_PROCESS, 0, {}}).type;
 }
 
-std::filesystem::path ExecutableFolder()
-{
-    std::error_code error;
-    return std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
-}
-
 // Kernel drivers are stopped at the machine's end: this is the only place
 // that keeps them.
 void stop(State &s, std::map<std::string, Running>::iterator it)
@@ -189,17 +184,10 @@ std::optional<std::filesystem::path> DriverLibrary(const std::string &image,
     base = folded(base.substr(0, base.rfind('.')), false);
     if (base.empty())
         return std::nullopt;
-    std::vector<std::filesystem::path> search = {ExecutableFolder()};
-    search.insert(search.end(), folders.begin(), folders.end());
-    for (const auto &folder : search) {
-        std::error_code error;
-        for (const auto &file : std::filesystem::directory_iterator(folder, error)) {
-            const std::string name = folded(file.path().filename().string(), false);
-            if (name == base + ".so" || name == "lib" + base + ".so")
-                return file.path();
-        }
-    }
-    return std::nullopt;
+    const auto files = LibraryFiles(base, folders, LibPrefix::Allowed);
+    if (files.empty())
+        return std::nullopt;
+    return files.front();
 }
 
 void fill(SERVICE_STATUS *status, DWORD type, bool running)

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/kernel/objects.h"
+#include "platform/win32/last_error.h"
 #include "platform/win32/types.h"
 
 #pragma GCC visibility push(default)
@@ -52,14 +53,6 @@ constexpr DWORD SERVICE_CONTROL_INTERROGATE = 4;
 
 constexpr DWORD SERVICE_STOPPED = 1;
 constexpr DWORD SERVICE_RUNNING = 4;
-
-constexpr DWORD ERROR_INVALID_SERVICE_CONTROL = 1052;
-constexpr DWORD ERROR_SERVICE_ALREADY_RUNNING = 1056;
-constexpr DWORD ERROR_SERVICE_DISABLED = 1058;
-constexpr DWORD ERROR_SERVICE_DOES_NOT_EXIST = 1060;
-constexpr DWORD ERROR_SERVICE_NOT_ACTIVE = 1062;
-constexpr DWORD ERROR_SERVICE_EXISTS = 1073;
-constexpr DWORD ERROR_INVALID_NAME = 123;
 
 struct SERVICE_STATUS {
     DWORD dwServiceType;

@@ -4,6 +4,7 @@
 // English only (every language asks for the same text), each ending with
 // the carriage return and line feed the platform's texts end with.
 
+#include "platform/win32/last_error.h"
 #include "platform/win32/types.h"
 
 #pragma GCC visibility push(default)
@@ -12,7 +13,6 @@ namespace win32 {
 
 constexpr DWORD FORMAT_MESSAGE_IGNORE_INSERTS = 0x00000200;
 constexpr DWORD FORMAT_MESSAGE_FROM_SYSTEM = 0x00001000;
-constexpr DWORD ERROR_MR_MID_NOT_FOUND = 317;
 
 // The text of message into buffer (size bytes, terminator included); its
 // length. Only system messages without inserts are served: 0 with

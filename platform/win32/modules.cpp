@@ -10,6 +10,7 @@
 
 #include "platform/win32/folders.h"
 #include "platform/win32/last_error.h"
+#include "platform/win32/library_files.h"
 
 namespace win32 {
 
@@ -56,32 +57,6 @@ std::string FoldedName(std::string_view name)
     return base;
 }
 
-std::filesystem::path ExecutableFolder()
-{
-    std::error_code error;
-    return std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
-}
-
-// The shared library standing for a module: its base name with or without
-// "lib", with ".so", matched without regard to case in each search folder.
-void *OpenLibrary(const std::string &folded, const std::vector<std::filesystem::path> &folders)
-{
-    const std::string stem = folded.substr(0, folded.rfind('.'));
-    std::vector<std::filesystem::path> search = {ExecutableFolder()};
-    search.insert(search.end(), folders.begin(), folders.end());
-    for (const auto &folder : search) {
-        std::error_code error;
-        for (const auto &file : std::filesystem::directory_iterator(folder, error)) {
-            const std::string name = lower(file.path().filename().string());
-            if (name != stem + ".so" && name != "lib" + stem + ".so")
-                continue;
-            if (void *library = dlopen(file.path().c_str(), RTLD_NOW | RTLD_LOCAL))
-                return library;
-        }
-    }
-    return nullptr;
-}
-
 Module *find(Loader &l, HMODULE handle)
 {
     for (const auto &m : l.modules) {
@@ -111,10 +86,12 @@ HMODULE LoadLibraryA(LPCSTR name)
     auto module = std::make_unique<Module>();
     module->name = folded;
     module->loads = 1;
+    // A fake, else the shared library of the module's base name, with or
+    // without "lib".
     if (const auto fake = l.fakes.find(folded); fake != l.fakes.end())
         module->fake = fake->second;
     else
-        module->library = OpenLibrary(folded, l.folders);
+        module->library = OpenLibraryFile(folded.substr(0, folded.rfind('.')), l.folders, LibPrefix::Allowed);
     if (!module->fake && module->library == nullptr) {
         SetLastError(ERROR_MOD_NOT_FOUND);
         return nullptr;

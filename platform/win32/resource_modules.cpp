@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/win32/last_error.h"
+#include "platform/win32/library_files.h"
 
 namespace win32 {
 namespace {
@@ -42,28 +43,6 @@ std::string folded(std::string_view name)
     std::transform(base.begin(), base.end(), base.begin(),
                    [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
     return base;
-}
-
-std::filesystem::path ExecutableFolder()
-{
-    std::error_code error;
-    return std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
-}
-
-void *openFile(const std::string &name, const std::vector<std::filesystem::path> &folders)
-{
-    std::vector<std::filesystem::path> search = {ExecutableFolder()};
-    search.insert(search.end(), folders.begin(), folders.end());
-    for (const auto &folder : search) {
-        std::error_code error;
-        for (const auto &file : std::filesystem::directory_iterator(folder, error)) {
-            if (folded(file.path().filename().string()) != name + ".so")
-                continue;
-            if (void *library = dlopen(file.path().c_str(), RTLD_NOW | RTLD_LOCAL))
-                return library;
-        }
-    }
-    return nullptr;
 }
 
 ResourceModule *find(Registry &r, HINSTANCE handle)
@@ -109,7 +88,7 @@ HINSTANCE LoadResourceModule(LPCSTR name)
     if (auto table = r.tables.find(key); table != r.tables.end()) {
         module->table = table->second;
     } else {
-        module->library = openFile(key, r.folders);
+        module->library = OpenLibraryFile(key, r.folders, LibPrefix::No);
         if (module->library == nullptr) {
             SetLastError(ERROR_MOD_NOT_FOUND);
             return nullptr;

@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/win32/last_error.h"
 #include "platform/win32/types.h"
 
 #define RESOURCE_MODULE_EXPORT __attribute__((visibility("default")))
@@ -88,9 +89,6 @@ constexpr const char *RESOURCE_TABLE_EXPORT = "ResourceModuleTable";
 // Each load counts; the module goes when its last load is freed.
 HINSTANCE LoadResourceModule(LPCSTR name);
 BOOL FreeResourceModule(HINSTANCE module);
-
-constexpr DWORD ERROR_BAD_FORMAT = 11;
-constexpr DWORD ERROR_RESOURCE_NAME_NOT_FOUND = 1814;
 
 // The string into buffer, cut to size - 1 bytes and terminated; its length.
 // 0 with ERROR_RESOURCE_NAME_NOT_FOUND when the module has no such string,

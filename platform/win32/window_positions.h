@@ -9,13 +9,12 @@
 #include <functional>
 
 #include "platform/win32/gdi.h"
+#include "platform/win32/last_error.h"
 #include "platform/win32/types.h"
 
 #pragma GCC visibility push(default)
 
 namespace win32 {
-
-constexpr DWORD ERROR_INVALID_WINDOW_HANDLE = 1400;
 
 // The screen position of the window's client origin, asked at each use so
 // that a moved window answers where it is now.

@@ -5,6 +5,7 @@
 #include "platform/filters/monikers.h"
 #include "platform/filters/testing/test_camera.h"
 #include "platform/streaming/ks_filter.h"
+#include "platform/win32/last_error.h"
 
 namespace filters::testing {
 
@@ -33,7 +34,7 @@ public:
     HRESULT Read(VideoFrame *frame) override
     {
         if (camera_->unplugged)
-            return com::HRESULT_FROM_WIN32(1617); // the device was removed
+            return com::HRESULT_FROM_WIN32(win32::ERROR_DEVICE_REMOVED);
         // Colour bars that move one column a frame.
         const int n = camera_->framesRead++;
         frame->width = 160;

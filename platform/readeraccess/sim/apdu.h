@@ -49,4 +49,34 @@ constexpr uint16_t noDataWaiting = 0x9607;
 constexpr uint16_t challengeFailed = 0x9614;
 } // namespace sw
 
+// One instruction of a chip: its class and instruction bytes and the member
+// that answers it.
+template <class ChipType>
+struct Instruction {
+    uint8_t cla;
+    uint8_t ins;
+    Bytes (ChipType::*run)(const Command &);
+};
+
+// The command's answer from the chip's instruction for its class and
+// instruction bytes. A command whose lengths do not fit is refused with
+// wrongLength, an instruction the chip knows only under another class with
+// claNotSupported, one it does not know with insNotSupported.
+template <class ChipType, size_t N>
+Bytes RunInstruction(ChipType &chip, const Instruction<ChipType> (&instructions)[N], ByteView raw)
+{
+    const auto command = ParseCommand(raw);
+    if (!command)
+        return answer(sw::wrongLength);
+    bool insKnown = false;
+    for (const Instruction<ChipType> &instruction : instructions) {
+        if (instruction.ins != command->ins)
+            continue;
+        if (instruction.cla == command->cla)
+            return (chip.*instruction.run)(*command);
+        insKnown = true;
+    }
+    return answer(insKnown ? sw::claNotSupported : sw::insNotSupported);
+}
+
 } // namespace qrt::sim

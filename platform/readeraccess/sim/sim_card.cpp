@@ -15,7 +15,7 @@ uint16_t le16(const Bytes &data, size_t at) { return static_cast<uint16_t>(data[
 
 } // namespace
 
-const SimCard::Op SimCard::ops[] = {
+const Instruction<SimCard> SimCard::instructions[] = {
     {0x00, 0xA4, &SimCard::SelectApplication}, {0x00, 0xC0, &SimCard::GetResponse},
     {0xC8, 0x32, &SimCard::SetReadLength},     {0xCC, 0x00, &SimCard::PresentParam},
     {0xCC, 0x06, &SimCard::getData},           {0xBC, 0xA4, &SimCard::SelectPurse},
@@ -33,21 +33,7 @@ void SimCard::reset()
     position_ = remaining_ = 0;
 }
 
-Bytes SimCard::transmit(ByteView raw)
-{
-    const auto command = ParseCommand(raw);
-    if (!command)
-        return answer(sw::wrongLength);
-    bool insKnown = false;
-    for (const Op &op : ops) {
-        if (op.ins != command->ins)
-            continue;
-        if (op.cla == command->cla)
-            return (this->*op.run)(*command);
-        insKnown = true;
-    }
-    return answer(insKnown ? sw::claNotSupported : sw::insNotSupported);
-}
+Bytes SimCard::transmit(ByteView raw) { return RunInstruction(*this, instructions, raw); }
 
 Bytes SimCard::SelectApplication(const Command &c)
 {

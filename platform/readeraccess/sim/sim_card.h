@@ -21,12 +21,7 @@ public:
     Bytes transmit(ByteView command) override;
 
 private:
-    struct Op {
-        uint8_t cla;
-        uint8_t ins;
-        Bytes (SimCard::*run)(const Command &);
-    };
-    static const Op ops[];
+    static const Instruction<SimCard> instructions[];
 
     Bytes SelectApplication(const Command &c);
     Bytes GetResponse(const Command &c);

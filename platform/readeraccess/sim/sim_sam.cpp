@@ -33,10 +33,10 @@ Block toBlock(const Bytes &bytes, size_t at)
 
 } // namespace
 
-const SimSam::Op SimSam::ops[] = {
-    {0xA4, &SimSam::selectFile},  {0xB2, &SimSam::readRecord},   {0xD2, &SimSam::WriteRecord},
-    {0x20, &SimSam::SubmitCode},  {0x84, &SimSam::GetChallenge}, {0x82, &SimSam::authenticate},
-    {0xC0, &SimSam::GetResponse},
+const Instruction<SimSam> SimSam::instructions[] = {
+    {samCla, 0xA4, &SimSam::selectFile},  {samCla, 0xB2, &SimSam::readRecord},   {samCla, 0xD2, &SimSam::WriteRecord},
+    {samCla, 0x20, &SimSam::SubmitCode},  {samCla, 0x84, &SimSam::GetChallenge}, {samCla, 0x82, &SimSam::authenticate},
+    {samCla, 0xC0, &SimSam::GetResponse},
 };
 
 SimSam::SimSam(SamContents contents, Random random)
@@ -53,18 +53,7 @@ void SimSam::reset()
     issuerVerified_ = false;
 }
 
-Bytes SimSam::transmit(ByteView raw)
-{
-    const auto command = ParseCommand(raw);
-    if (!command)
-        return answer(sw::wrongLength);
-    const auto op = std::find_if(std::begin(ops), std::end(ops), [&](const Op &o) { return o.ins == command->ins; });
-    if (op == std::end(ops))
-        return answer(sw::insNotSupported);
-    if (command->cla != samCla)
-        return answer(sw::claNotSupported);
-    return (this->*op->run)(*command);
-}
+Bytes SimSam::transmit(ByteView raw) { return RunInstruction(*this, instructions, raw); }
 
 Bytes SimSam::selectFile(const Command &c)
 {

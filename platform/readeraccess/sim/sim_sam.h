@@ -32,11 +32,7 @@ public:
     Bytes transmit(ByteView command) override;
 
 private:
-    struct Op {
-        uint8_t ins;
-        Bytes (SimSam::*run)(const Command &);
-    };
-    static const Op ops[];
+    static const Instruction<SimSam> instructions[];
 
     Bytes selectFile(const Command &c);
     Bytes readRecord(const Command &c);
