@@ -6,14 +6,12 @@
 #include <optional>
 #include <string>
 
+#include "platform/filters/graph.h"
 #include "platform/filters/interfaces.h"
 
 class QWidget;
 
 namespace wizard {
-
-// The graph event of a camera that went away.
-constexpr long EC_DEVICE_LOST = 0x1F;
 
 // What the wizard drives of the capture graph built for its camera: the
 // camera filter's property interface, the preview rendered into a video

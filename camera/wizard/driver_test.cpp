@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "camera/wizard/live_camera.h"
 #include "camera/wizard/testing/fake_graph.h"
+#include "camera/wizard/testing/live_camera.h"
 #include "camera/wizard/testing/test_resources.h"
 #include "camera/wizard/wizard.h"
 #include "platform/filters/testing/simulated_camera.h"

@@ -8,7 +8,7 @@
 #include <QApplication>
 #include <QImage>
 
-#include "camera/wizard/live_camera.h"
+#include "camera/wizard/testing/live_camera.h"
 #include "camera/wizard/testing/test_resources.h"
 #include "camera/wizard/wizard.h"
 #include "camera/wizard/wizard_windows.h"

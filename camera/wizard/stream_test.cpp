@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "camera/wizard/live_camera.h"
+#include "camera/wizard/testing/live_camera.h"
 #include "platform/com/apartment.h"
 #include "platform/filters/graph.h"
 #include "platform/filters/testing/simulated_camera.h"
@@ -97,7 +97,7 @@ TEST_F(ProxyStreamTest, FramesOfTheCamerasSizeArriveAndAnUnplugRaisesDeviceLostO
 
     Unplug();
     EXPECT_TRUE(com::FAILED(Failure()));
-    EXPECT_EQ(NextEvent(), EC_DEVICE_LOST);
+    EXPECT_EQ(NextEvent(), filters::EC_DEVICE_LOST);
     EXPECT_EQ(notified, 1) << "the event was announced";
     Ptr<IGraphFrames> frames = graph_.query<IGraphFrames>();
     EXPECT_EQ(frames->NextFrame(&frame), com::S_FALSE) << "the stream ended";

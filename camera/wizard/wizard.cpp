@@ -339,7 +339,7 @@ void Wizard::OnGraphEvent()
     if (!graph_)
         return;
     while (std::optional<long> code = graph_->NextEvent()) {
-        if (*code != EC_DEVICE_LOST)
+        if (*code != filters::EC_DEVICE_LOST)
             continue;
         if (!running_)
             return;

@@ -68,7 +68,7 @@ protected:
     void unplug(filters::testing::SimulatedCamera &c)
     {
         c.bindFails = true;
-        graphs_.raise(EC_DEVICE_LOST);
+        graphs_.raise(filters::EC_DEVICE_LOST);
     }
 
     testing::InstalledCameras installed_{machine()};
@@ -321,7 +321,7 @@ TEST_F(WizardTest, OnlyALossWhileRunningStartsRebinding)
     EXPECT_EQ(std::vector<std::string>(graphs_.calls.begin() + 1, graphs_.calls.end()),
               (std::vector<std::string>{"run", "stop"}))
         << "a failed run is stopped again";
-    graphs_.raise(EC_DEVICE_LOST);
+    graphs_.raise(filters::EC_DEVICE_LOST);
     loop();
     EXPECT_EQ(graphs_.built.size(), 2u) << "no rebinding";
     EXPECT_NE(stopped.Graph(), nullptr);

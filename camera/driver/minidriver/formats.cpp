@@ -40,7 +40,6 @@ static_assert(sizeof(DataRangeVideo) == 296);
 static_assert(offsetof(DataRangeVideo, ConfigCaps) == 80);
 
 constexpr GUID kSubtypeI420 = {0x30323449, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
-constexpr GUID kSubtypeRgb24 = {0xE436EB7D, 0x524F, 0x11CE, {0x9F, 0x53, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
 constexpr ULONG kFourCCI420 = 0x30323449;
 
 // Bytes of a format: the data format, the video header before the bitmap
@@ -53,7 +52,7 @@ DataRangeVideo Range(bool i420, LONG width, LONG height, LONGLONG interval)
     const ULONG image = static_cast<ULONG>(width * height) * bits / 8;
     const LONG bitsPerSecond = width * height * bits * 30;
     DataRangeVideo r{};
-    r.DataRange = {sizeof(DataRangeVideo), 0, image, 0, ks::mediaTypeVideo, i420 ? kSubtypeI420 : kSubtypeRgb24,
+    r.DataRange = {sizeof(DataRangeVideo), 0, image, 0, ks::mediaTypeVideo, i420 ? kSubtypeI420 : ks::subtypeRgb24,
                    ks::formatVideoInfo};
     r.FixedSizeSamples = 1;
     r.TemporalCompression = 1;
