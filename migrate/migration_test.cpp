@@ -111,7 +111,7 @@ TEST_P(MigrationTest, TheWindowRunsOnTheDatabaseItsDataLinkNames)
         forms::testing::ScriptedMessageBoxes boxes;
         forms::testing::ExpectedBox missing;
         missing.text = "Cannot find the data link file \"" + folder.path() + "/zw.udl\"";
-        missing.icon = forms::vbCritical;
+        missing.icon = forms::VbCritical;
         missing.title = "Data Migration";
         boxes.Expect(missing);
         Click(window.cmdMigrate);

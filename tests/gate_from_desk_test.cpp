@@ -124,8 +124,8 @@ TEST_F(GateFromDeskTest, GoodsDeclaredAtCheckInLeaveOneByOneThroughTheGateAtChec
         EXPECT_EQ(w.lvwItemDeclaration.SubItem(0, 1), QString::number(declaration));
         EXPECT_EQ(w.lvwItemDeclaration.SubItem(0, 3), QStringLiteral("LT-450"));
         ToggleCheck(w.lvwItemDeclaration, 0);
-        boxes->Expect(Box(QStringLiteral("Some Item declared NOT taken out. Continue register out?"), forms::vbQuestion,
-                          forms::vbYes));
+        boxes->Expect(Box(QStringLiteral("Some Item declared NOT taken out. Continue register out?"), forms::VbQuestion,
+                          forms::VbYes));
         Click(w.cmdOK);
     });
     ChooseVisitToCheckOut(QStringLiteral("V01"));

@@ -36,10 +36,10 @@ TEST_F(TrainingFromDeskTest, TheLineSavedThroughTheDeskLetsTheCheckInThrough)
                     .toBool());
     StartCheckIn(Card);
     FillVisit(QStringLiteral("V01"), QStringLiteral("CONTRACT"));
-    boxes->Expect(Box(QStringLiteral("Confirm To Save?"), forms::vbQuestion, forms::vbYes));
+    boxes->Expect(Box(QStringLiteral("Confirm To Save?"), forms::VbQuestion, forms::VbYes));
     boxes->Expect(Box(QStringLiteral("Safety Training is requested for the CONTRACT. \r\rContinue Saving "
                                      "Registration process? "),
-                      forms::vbQuestion, forms::vbNo));
+                      forms::VbQuestion, forms::VbNo));
     Click(Reg().CmdSaveReg);
     EXPECT_EQ(ModeWord(window->RegMode), QStringLiteral("NEW"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM Registration")).toLong(), 0);
@@ -56,7 +56,7 @@ TEST_F(TrainingFromDeskTest, TheLineSavedThroughTheDeskLetsTheCheckInThrough)
         EXPECT_EQ(w.txtContactNo.Text(), QStringLiteral("555-0101"));
         EXPECT_EQ(w.DTPTraining.Value(), Today);
         Type(w.txtRemarks, QStringLiteral("Site induction"));
-        boxes->Expect(Box(QStringLiteral("Confirm To Save?"), forms::vbQuestion, forms::vbYes));
+        boxes->Expect(Box(QStringLiteral("Confirm To Save?"), forms::VbQuestion, forms::VbYes));
         Click(w.cmdSave);
         trained = w.Mode() == QStringLiteral("Save");
         Click(w.cmdExit);

@@ -35,7 +35,7 @@ struct BridgeContext {
 };
 
 // Read by every custom request; a caller changes it before any is sent.
-GUID customSet = customCameraSet;
+GUID customSet = CustomCameraSet;
 
 // No exception leaves an export: any becomes the export's failure.
 template <class F>
@@ -44,7 +44,7 @@ LONG guarded(F &&body)
     try {
         return body();
     } catch (...) {
-        return code::badArgument;
+        return code::BadArgument;
     }
 }
 
@@ -67,16 +67,16 @@ LONG bind(BridgeContext &c)
         com::FAILED(com::CoCreateInstance(filters::CLSID_CaptureGraphBuilder2, nullptr, com::CLSCTX_INPROC_SERVER,
                                           filters::ICaptureGraphBuilder2::iid,
                                           reinterpret_cast<void **>(&c.graphBuilder))))
-        return code::noGraphBuilder;
+        return code::NoGraphBuilder;
     Ptr<filters::IEnumMoniker> monikers;
     {
         Ptr<filters::ICreateDevEnum> devices;
         if (com::FAILED(com::CoCreateInstance(filters::CLSID_SystemDeviceEnum, nullptr, com::CLSCTX_INPROC_SERVER,
                                               filters::ICreateDevEnum::iid, devices.PutVoid())))
-            return code::noDeviceEnumerator;
+            return code::NoDeviceEnumerator;
         if (devices->CreateClassEnumerator(filters::CLSID_VideoInputDeviceCategory, monikers.put(), 0) != com::S_OK ||
             !monikers)
-            return code::noDevices;
+            return code::NoDevices;
     }
     if (c.filter != nullptr) {
         c.filter->Release();
@@ -104,7 +104,7 @@ LONG bind(BridgeContext &c)
         if (std::string_view(ansi.constData(), ansi.size()) == std::string_view(c.description))
             moniker->BindToObject(nullptr, nullptr, filters::IBaseFilter::iid, reinterpret_cast<void **>(&c.filter));
     }
-    return c.filter != nullptr ? code::ok : code::noSuchDevice;
+    return c.filter != nullptr ? code::ok : code::NoSuchDevice;
 }
 
 template <class I>
@@ -112,9 +112,9 @@ LONG WithInterface(DS2WDM_HANDLE handle, Ptr<I> &face)
 {
     BridgeContext *c = ContextOf(handle);
     if (c == nullptr || c->filter == nullptr)
-        return code::badArgument;
+        return code::BadArgument;
     c->filter->QueryInterface(I::iid, face.PutVoid());
-    return face ? code::ok : code::noInterface;
+    return face ? code::ok : code::NoInterface;
 }
 
 // One of the two standard sets the exports reach: its identifier, its last
@@ -129,22 +129,22 @@ struct PropertyFamily {
 };
 
 constexpr PropertyFamily<filters::IAMVideoProcAmp> procAmp{filters::PROPSETID_VIDCAP_VIDEOPROCAMP, 8,
-                                                           code::procAmpGetFailed, code::procAmpSetFailed};
+                                                           code::ProcAmpGetFailed, code::ProcAmpSetFailed};
 constexpr PropertyFamily<filters::IAMCameraControl> cameraControl{filters::PROPSETID_VIDCAP_CAMERACONTROL, 6,
-                                                                  code::cameraGetFailed, code::cameraSetFailed};
+                                                                  code::CameraGetFailed, code::CameraSetFailed};
 
 template <class I>
 LONG StandardGet(DS2WDM_HANDLE handle, const PropertyFamily<I> &family, ULONG index, LONG *value, LONG *flags)
 {
     if (index > family.last || value == nullptr || flags == nullptr)
-        return code::badArgument;
+        return code::BadArgument;
     Ptr<filters::IKsPropertySet> properties;
     if (const LONG r = WithInterface(handle, properties); r != code::ok)
         return r;
     StandardRequest request{};
     request.set = family.set;
     request.id = index;
-    request.requestFlags = requestGet;
+    request.requestFlags = RequestGet;
     ULONG returned = 0;
     if (com::FAILED(properties->Get(family.set, index, &request, sizeof request, &request, sizeof request, &returned)))
         return family.getFailed;
@@ -157,14 +157,14 @@ template <class I>
 LONG StandardSet(DS2WDM_HANDLE handle, const PropertyFamily<I> &family, ULONG index, LONG value, LONG flags)
 {
     if (index > family.last)
-        return code::badArgument;
+        return code::BadArgument;
     Ptr<filters::IKsPropertySet> properties;
     if (const LONG r = WithInterface(handle, properties); r != code::ok)
         return r;
     StandardRequest request{};
     request.set = family.set;
     request.id = index;
-    request.requestFlags = requestSet;
+    request.requestFlags = RequestSet;
     request.value = value;
     request.flags = flags;
     return com::FAILED(properties->Set(family.set, index, &request, sizeof request, &request, sizeof request))
@@ -176,34 +176,34 @@ template <class I>
 LONG range(DS2WDM_HANDLE handle, const PropertyFamily<I> &family, ULONG index, LONG *out)
 {
     if (index > family.last || out == nullptr)
-        return code::badArgument;
+        return code::BadArgument;
     Ptr<I> face;
     if (const LONG r = WithInterface(handle, face); r != code::ok)
         return r;
     return com::FAILED(face->GetRange(static_cast<LONG>(index), &out[0], &out[1], &out[2], &out[3], &out[4]))
-               ? code::rangeFailed
+               ? code::RangeFailed
                : code::ok;
 }
 
 LONG custom(DS2WDM_HANDLE handle, ULONG id, bool set, CustomPayload &payload)
 {
     if (ContextOf(handle) == nullptr || ContextOf(handle)->filter == nullptr)
-        return code::badArgument;
+        return code::BadArgument;
     CustomRequest request{};
     request.set = customSet;
     request.id = id;
-    request.requestFlags = set ? requestSet : requestGet;
+    request.requestFlags = set ? RequestSet : RequestGet;
     request.payload = payload;
     Ptr<filters::IKsPropertySet> properties;
     if (const LONG r = WithInterface(handle, properties); r != code::ok)
         return r;
     if (set)
         return com::FAILED(properties->Set(customSet, id, &request, sizeof request, &request, sizeof request))
-                   ? code::customSetFailed
+                   ? code::CustomSetFailed
                    : code::ok;
     ULONG returned = 0;
     if (com::FAILED(properties->Get(customSet, id, &request, sizeof request, &request, sizeof request, &returned)))
-        return code::customGetFailed;
+        return code::CustomGetFailed;
     payload = request.payload;
     return code::ok;
 }
@@ -213,7 +213,7 @@ LONG custom(DS2WDM_HANDLE handle, ULONG id, bool set, CustomPayload &payload)
 LONG CustomGet(DS2WDM_HANDLE handle, ULONG id, LONG *value, CustomPayload payload = {})
 {
     if (value == nullptr)
-        return code::badArgument;
+        return code::BadArgument;
     const LONG r = custom(handle, id, false, payload);
     if (r == code::ok)
         *value = payload.value;
@@ -248,12 +248,12 @@ LONG useCamera2(DS2WDM_HANDLE handle, const char *description, const char *hardw
 {
     BridgeContext *c = ContextOf(handle);
     if (c == nullptr || description == nullptr || hardwareKey == nullptr)
-        return code::badArgument;
+        return code::BadArgument;
     if (checkPresence != 0 && !HardwareKeyPresent(hardwareKey))
-        return code::notPresent;
+        return code::NotPresent;
     if (!CopyText(c->description, sizeof c->description, description) ||
         !CopyText(c->hardwareKey, sizeof c->hardwareKey, hardwareKey))
-        return code::badArgument;
+        return code::BadArgument;
     return bind(*c);
 }
 
@@ -261,28 +261,28 @@ LONG useCamera(DS2WDM_HANDLE handle, const char *text, const char *hardwareKey, 
 {
     BridgeContext *c = ContextOf(handle);
     if (c == nullptr || text == nullptr || hardwareKey == nullptr)
-        return code::badArgument;
+        return code::BadArgument;
     if (checkPresence != 0 && !HardwareKeyPresent(hardwareKey))
-        return code::notPresent;
+        return code::NotPresent;
     if (strnlen(hardwareKey, sizeof c->hardwareKey) >= sizeof c->hardwareKey)
-        return code::badArgument;
+        return code::BadArgument;
     // Asked again while it grows between the size and the list.
     std::vector<char> list;
     long size = -1;
     for (int attempt = 0; attempt < 3 && list.empty(); ++attempt) {
         size = ListImageDevices(nullptr, 0);
         if (size < 1)
-            return code::noDevices;
+            return code::NoDevices;
         std::vector<char> buffer(static_cast<size_t>(size) + 1, 0);
         const long written = ListImageDevices(buffer.data(), static_cast<size_t>(size));
         if (written < 0)
-            return code::noDevices;
+            return code::NoDevices;
         if (written <= size)
             list = std::move(buffer);
     }
     if (list.empty())
-        return code::noDevices;
-    LONG result = code::noMatch;
+        return code::NoDevices;
+    LONG result = code::NoMatch;
     for (size_t at = 0; at < static_cast<size_t>(size) && list[at] != 0 && result != code::ok;) {
         const std::string_view entry(list.data() + at);
         at += entry.size() + 1;
@@ -322,7 +322,7 @@ RVCAMIF_EXPORT LONG DS2WDM_Reset(DS2WDM_HANDLE handle)
     return guarded([&] {
         BridgeContext *c = ContextOf(handle);
         if (c == nullptr)
-            return rvcamif_codes::badArgument;
+            return rvcamif_codes::BadArgument;
         if (c->filter != nullptr)
             c->filter->Release();
         if (c->graphBuilder != nullptr)
@@ -379,47 +379,47 @@ RVCAMIF_EXPORT LONG DS2WDM_GetCameraControlRange(DS2WDM_HANDLE handle, ULONG ind
 
 RVCAMIF_EXPORT LONG DS2WDM_Get_DRVSTATUS(DS2WDM_HANDLE handle, LONG *value)
 {
-    return guarded([&] { return CustomGet(handle, customDriverStatus, value); });
+    return guarded([&] { return CustomGet(handle, CustomDriverStatus, value); });
 }
 
 RVCAMIF_EXPORT LONG DS2WDM_Get_SNAPSHOTBTN(DS2WDM_HANDLE handle, LONG *value)
 {
-    return guarded([&] { return CustomGet(handle, customSnapshotButton, value); });
+    return guarded([&] { return CustomGet(handle, CustomSnapshotButton, value); });
 }
 
 RVCAMIF_EXPORT LONG DS2WDM_Get_DEBUG(DS2WDM_HANDLE handle, LONG *value)
 {
-    return guarded([&] { return CustomGet(handle, customDebug, value); });
+    return guarded([&] { return CustomGet(handle, CustomDebug, value); });
 }
 
 RVCAMIF_EXPORT LONG DS2WDM_Get_VIDEOSOURCE(DS2WDM_HANDLE handle, LONG *value)
 {
-    return guarded([&] { return CustomGet(handle, customVideoSource, value); });
+    return guarded([&] { return CustomGet(handle, CustomVideoSource, value); });
 }
 
 RVCAMIF_EXPORT LONG DS2WDM_Set_VIDEOSOURCE(DS2WDM_HANDLE handle, LONG value)
 {
-    return guarded([&] { return CustomSetValue(handle, customVideoSource, value); });
+    return guarded([&] { return CustomSetValue(handle, CustomVideoSource, value); });
 }
 
 RVCAMIF_EXPORT LONG DS2WDM_Get_LIGHTSOURCE(DS2WDM_HANDLE handle, LONG *value)
 {
-    return guarded([&] { return CustomGet(handle, customLightSource, value); });
+    return guarded([&] { return CustomGet(handle, CustomLightSource, value); });
 }
 
 RVCAMIF_EXPORT LONG DS2WDM_Set_LIGHTSOURCE(DS2WDM_HANDLE handle, LONG value)
 {
-    return guarded([&] { return CustomSetValue(handle, customLightSource, value); });
+    return guarded([&] { return CustomSetValue(handle, CustomLightSource, value); });
 }
 
 RVCAMIF_EXPORT LONG DS2WDM_Get_FLICKER(DS2WDM_HANDLE handle, LONG *value)
 {
-    return guarded([&] { return CustomGet(handle, customFlicker, value); });
+    return guarded([&] { return CustomGet(handle, CustomFlicker, value); });
 }
 
 RVCAMIF_EXPORT LONG DS2WDM_Set_FLICKER(DS2WDM_HANDLE handle, LONG value)
 {
-    return guarded([&] { return CustomSetValue(handle, customFlicker, value); });
+    return guarded([&] { return CustomSetValue(handle, CustomFlicker, value); });
 }
 
 RVCAMIF_EXPORT LONG DS2WDM_Get_Registry(DS2WDM_HANDLE handle, const char *name, LONG *value)
@@ -427,8 +427,8 @@ RVCAMIF_EXPORT LONG DS2WDM_Get_Registry(DS2WDM_HANDLE handle, const char *name, 
     return guarded([&] {
         CustomPayload payload{};
         if (!NameFits(name, payload))
-            return rvcamif_codes::badArgument;
-        return CustomGet(handle, customRegistry, value, payload);
+            return rvcamif_codes::BadArgument;
+        return CustomGet(handle, CustomRegistry, value, payload);
     });
 }
 
@@ -437,15 +437,15 @@ RVCAMIF_EXPORT LONG DS2WDM_Set_Registry(DS2WDM_HANDLE handle, const char *name, 
     return guarded([&] {
         CustomPayload payload{};
         if (!NameFits(name, payload))
-            return rvcamif_codes::badArgument;
-        return CustomSetValue(handle, customRegistry, value, payload);
+            return rvcamif_codes::BadArgument;
+        return CustomSetValue(handle, CustomRegistry, value, payload);
     });
 }
 
 RVCAMIF_EXPORT LONG DS2WDM_GetCustomControlGUID(GUID *out)
 {
     if (out == nullptr)
-        return rvcamif_codes::badArgument;
+        return rvcamif_codes::BadArgument;
     *out = customSet;
     return rvcamif_codes::ok;
 }
@@ -453,7 +453,7 @@ RVCAMIF_EXPORT LONG DS2WDM_GetCustomControlGUID(GUID *out)
 RVCAMIF_EXPORT LONG DS2WDM_SetCustomControlGUID(const GUID *in)
 {
     if (in == nullptr)
-        return rvcamif_codes::badArgument;
+        return rvcamif_codes::BadArgument;
     customSet = *in;
     return rvcamif_codes::ok;
 }

@@ -96,29 +96,29 @@ TEST_F(BridgeTest, BindingCodes)
         LONG result;
     };
     const Case cases[] = {
-        {"no capture device", [](Bridge &) {}, cameraName, code::noDevices},
+        {"no capture device", [](Bridge &) {}, cameraName, code::NoDevices},
         {"the graph builder fails",
          [](Bridge &t) {
              t.add(cameraName);
              filters::faults().graphBuilder = true;
          },
-         cameraName, code::noGraphBuilder},
+         cameraName, code::NoGraphBuilder},
         {"the device enumerator fails",
          [](Bridge &t) {
              t.add(cameraName);
              filters::faults().deviceEnumerator = true;
          },
-         cameraName, code::noDeviceEnumerator},
+         cameraName, code::NoDeviceEnumerator},
         {"the category fails",
          [](Bridge &t) {
              t.add(cameraName);
              filters::faults().category = true;
          },
-         cameraName, code::noDevices},
-        {"another name", [](Bridge &t) { t.add("Gate camera"); }, cameraName, code::noSuchDevice},
-        {"the name in another case", [](Bridge &t) { t.add(cameraName); }, "orvanta webcam halo", code::noSuchDevice},
-        {"a part of the name", [](Bridge &t) { t.add(cameraName); }, "Orvanta WebCam", code::noSuchDevice},
-        {"the bind fails", [](Bridge &t) { t.add(cameraName).bindFails = true; }, cameraName, code::noSuchDevice},
+         cameraName, code::NoDevices},
+        {"another name", [](Bridge &t) { t.add("Gate camera"); }, cameraName, code::NoSuchDevice},
+        {"the name in another case", [](Bridge &t) { t.add(cameraName); }, "orvanta webcam halo", code::NoSuchDevice},
+        {"a part of the name", [](Bridge &t) { t.add(cameraName); }, "Orvanta WebCam", code::NoSuchDevice},
+        {"the bind fails", [](Bridge &t) { t.add(cameraName).bindFails = true; }, cameraName, code::NoSuchDevice},
         {"an unreadable name is passed over",
          [](Bridge &t) {
              t.add(cameraName).nameUnreadable = true;
@@ -136,7 +136,7 @@ TEST_F(BridgeTest, BindingCodes)
         }
         LONG value = 0, flags = 0;
         EXPECT_EQ(DS2WDM_GetVideoProcAmp(t.handle_, 0, &value, &flags),
-                  c.result == code::ok ? code::ok : code::badArgument)
+                  c.result == code::ok ? code::ok : code::BadArgument)
             << c.what << ": bound only on success";
     }
 }
@@ -159,7 +159,7 @@ TEST_F(BridgeTest, UseCameraTakesTheFirstDescriptionHoldingTheText)
         EXPECT_EQ(camera->sent().size(), before + 1) << name;
         EXPECT_EQ(DS2WDM_Reset(other), code::ok);
     }
-    EXPECT_EQ(DS2WDM_UseCamera(handle_, "webcam", hardwareKey, 0), code::noMatch) << "case-sensitive";
+    EXPECT_EQ(DS2WDM_UseCamera(handle_, "webcam", hardwareKey, 0), code::NoMatch) << "case-sensitive";
     first.bindFails = true;
     EXPECT_EQ(DS2WDM_UseCamera(handle_, "WebCam", hardwareKey, 0), code::ok) << "a failed binding moves on";
     EXPECT_EQ(DS2WDM_SetVideoProcAmp(handle_, 0, 30, 2), code::ok);
@@ -186,12 +186,12 @@ TEST_F(BridgeTest, UseCameraWithoutAMatchOrAListStaysUnbound)
         LONG result;
     };
     const Case cases[] = {
-        {"no description holds the text", "Nothing", {}, code::noMatch},
-        {"an empty list", "Halo", [](char *buffer, size_t) { return buffer ? (*buffer = 0, 1L) : 1L; }, code::noMatch},
-        {"the list cannot be made", "Halo", [](char *, size_t) { return -1L; }, code::noDevices},
+        {"no description holds the text", "Nothing", {}, code::NoMatch},
+        {"an empty list", "Halo", [](char *buffer, size_t) { return buffer ? (*buffer = 0, 1L) : 1L; }, code::NoMatch},
+        {"the list cannot be made", "Halo", [](char *, size_t) { return -1L; }, code::NoDevices},
         {"the list fails the second time", "Halo", [](char *buffer, size_t) { return buffer ? -1L : 40L; },
-         code::noDevices},
-        {"the list grows for ever", "Halo", growing(1000), code::noDevices},
+         code::NoDevices},
+        {"the list grows for ever", "Halo", growing(1000), code::NoDevices},
         {"the list grew once", "Halo", growing(1), code::ok},
     };
     for (const Case &c : cases) {
@@ -199,7 +199,7 @@ TEST_F(BridgeTest, UseCameraWithoutAMatchOrAListStaysUnbound)
             rvcamif::SetDeviceList(c.list);
         EXPECT_EQ(DS2WDM_UseCamera(handle_, c.text, hardwareKey, 0), c.result) << c.what;
         LONG value;
-        EXPECT_EQ(DS2WDM_Get_FLICKER(handle_, &value), c.result == code::ok ? code::ok : code::badArgument) << c.what;
+        EXPECT_EQ(DS2WDM_Get_FLICKER(handle_, &value), c.result == code::ok ? code::ok : code::BadArgument) << c.what;
     }
 }
 
@@ -240,16 +240,16 @@ TEST_F(BridgeTest, ArgumentsAreRefusedBeforeAnyRequest)
     };
     ASSERT_EQ(bind(), code::ok);
     for (size_t i = 0; i < std::size(calls); ++i)
-        EXPECT_EQ(calls[i](), code::badArgument) << "call " << i;
+        EXPECT_EQ(calls[i](), code::BadArgument) << "call " << i;
     EXPECT_TRUE(camera.sent().empty()) << "no request reached the filter";
-    EXPECT_EQ(DS2WDM_Set_Registry(handle_, std::string(63, 'n').c_str(), 1), code::customSetFailed)
+    EXPECT_EQ(DS2WDM_Set_Registry(handle_, std::string(63, 'n').c_str(), 1), code::CustomSetFailed)
         << "63 characters go out (our test camera has no registry item)";
     // The presence table is the 9x family's; on either family here it
     // cannot be opened.
     for (const auto version : {win32::OsVersion::nt(5, 1, 2600), win32::OsVersion::Windows9x(4, 10, 2222)}) {
         win32::SetOsVersion(version);
-        EXPECT_EQ(DS2WDM_UseCamera2(handle_, cameraName, hardwareKey, 1), code::notPresent);
-        EXPECT_EQ(DS2WDM_UseCamera(handle_, "Halo", hardwareKey, 1), code::notPresent);
+        EXPECT_EQ(DS2WDM_UseCamera2(handle_, cameraName, hardwareKey, 1), code::NotPresent);
+        EXPECT_EQ(DS2WDM_UseCamera(handle_, "Halo", hardwareKey, 1), code::NotPresent);
     }
     win32::SetOsVersion({});
     EXPECT_EQ(win32::RegistryLedger::OpenKeys(), 0u);
@@ -289,7 +289,7 @@ TEST_F(BridgeTest, RequestsGoOutByteForByte)
 
     EXPECT_EQ(DS2WDM_Set_FLICKER(handle_, 2), code::ok);
     rvcamif::CustomRequest custom{};
-    custom.set = rvcamif::customCameraSet;
+    custom.set = rvcamif::CustomCameraSet;
     custom.id = 5;
     custom.requestFlags = 2;
     custom.payload.value = 2;
@@ -307,11 +307,11 @@ TEST_F(BridgeTest, RequestsGoOutByteForByte)
     // The process-wide identifier, in every later custom request.
     GUID original, other{0x11111111, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}}, read;
     EXPECT_EQ(DS2WDM_GetCustomControlGUID(&original), code::ok);
-    EXPECT_EQ(original, rvcamif::customCameraSet);
+    EXPECT_EQ(original, rvcamif::CustomCameraSet);
     EXPECT_EQ(DS2WDM_SetCustomControlGUID(&other), code::ok);
     EXPECT_EQ(DS2WDM_GetCustomControlGUID(&read), code::ok);
     EXPECT_EQ(read, other);
-    EXPECT_EQ(DS2WDM_Get_FLICKER(handle_, &value), code::customGetFailed) << "a set the camera does not serve";
+    EXPECT_EQ(DS2WDM_Get_FLICKER(handle_, &value), code::CustomGetFailed) << "a set the camera does not serve";
     KSPROPERTY sentProperty;
     std::memcpy(&sentProperty, camera.sent().back().request.data(), sizeof sentProperty);
     EXPECT_EQ(sentProperty.Set, other);
@@ -329,14 +329,14 @@ TEST_F(BridgeTest, FailuresGiveTheirCodesAndLeaveTheHandleBound)
         LONG failed;
     };
     const Call calls[] = {
-        {"proc-amp get", [&] { return DS2WDM_GetVideoProcAmp(handle_, 0, &value, &flags); }, code::procAmpGetFailed},
-        {"proc-amp set", [&] { return DS2WDM_SetVideoProcAmp(handle_, 0, 1, 2); }, code::procAmpSetFailed},
-        {"proc-amp range", [&] { return DS2WDM_GetVideoProcAmpRange(handle_, 0, range); }, code::rangeFailed},
-        {"camera get", [&] { return DS2WDM_GetCameraControl(handle_, 4, &value, &flags); }, code::cameraGetFailed},
-        {"camera set", [&] { return DS2WDM_SetCameraControl(handle_, 4, 1, 2); }, code::cameraSetFailed},
-        {"camera range", [&] { return DS2WDM_GetCameraControlRange(handle_, 4, range); }, code::rangeFailed},
-        {"custom get", [&] { return DS2WDM_Get_FLICKER(handle_, &value); }, code::customGetFailed},
-        {"custom set", [&] { return DS2WDM_Set_FLICKER(handle_, 1); }, code::customSetFailed},
+        {"proc-amp get", [&] { return DS2WDM_GetVideoProcAmp(handle_, 0, &value, &flags); }, code::ProcAmpGetFailed},
+        {"proc-amp set", [&] { return DS2WDM_SetVideoProcAmp(handle_, 0, 1, 2); }, code::ProcAmpSetFailed},
+        {"proc-amp range", [&] { return DS2WDM_GetVideoProcAmpRange(handle_, 0, range); }, code::RangeFailed},
+        {"camera get", [&] { return DS2WDM_GetCameraControl(handle_, 4, &value, &flags); }, code::CameraGetFailed},
+        {"camera set", [&] { return DS2WDM_SetCameraControl(handle_, 4, 1, 2); }, code::CameraSetFailed},
+        {"camera range", [&] { return DS2WDM_GetCameraControlRange(handle_, 4, range); }, code::RangeFailed},
+        {"custom get", [&] { return DS2WDM_Get_FLICKER(handle_, &value); }, code::CustomGetFailed},
+        {"custom set", [&] { return DS2WDM_Set_FLICKER(handle_, 1); }, code::CustomSetFailed},
     };
     camera.failing = STATUS_UNSUCCESSFUL;
     for (const Call &c : calls)
@@ -350,17 +350,17 @@ TEST_F(BridgeTest, FailuresGiveTheirCodesAndLeaveTheHandleBound)
     camera.offered = {false, false, false};
     ASSERT_EQ(bind(), code::ok);
     for (const Call &c : calls)
-        EXPECT_EQ(c.call(), code::noInterface) << c.what;
+        EXPECT_EQ(c.call(), code::NoInterface) << c.what;
 
     // The ids the camera's table lacks fail as a get.
     camera.offered = {};
     ASSERT_EQ(bind(), code::ok);
     for (const auto get : {DS2WDM_Get_DRVSTATUS, DS2WDM_Get_SNAPSHOTBTN, DS2WDM_Get_DEBUG, DS2WDM_Get_VIDEOSOURCE,
                            DS2WDM_Get_LIGHTSOURCE})
-        EXPECT_EQ(get(handle_, &value), code::customGetFailed);
-    EXPECT_EQ(DS2WDM_Set_VIDEOSOURCE(handle_, 1), code::customSetFailed);
-    EXPECT_EQ(DS2WDM_Set_LIGHTSOURCE(handle_, 1), code::customSetFailed);
-    EXPECT_EQ(DS2WDM_Get_Registry(handle_, "Flicker60", &value), code::customGetFailed);
+        EXPECT_EQ(get(handle_, &value), code::CustomGetFailed);
+    EXPECT_EQ(DS2WDM_Set_VIDEOSOURCE(handle_, 1), code::CustomSetFailed);
+    EXPECT_EQ(DS2WDM_Set_LIGHTSOURCE(handle_, 1), code::CustomSetFailed);
+    EXPECT_EQ(DS2WDM_Get_Registry(handle_, "Flicker60", &value), code::CustomGetFailed);
 
     // A request held pending: the call waits for the answer.
     camera.SetPending(true);
@@ -473,7 +473,7 @@ protected:
                                                       cameraName,
                                                       "Orvanta",
                                                       "TestCam",
-                                                      {ks::categoryCapture, ks::categoryVideo}});
+                                                      {ks::CategoryCapture, ks::CategoryVideo}});
     }
     ~BridgeOnTheStack() override
     {
@@ -493,13 +493,13 @@ TEST_F(BridgeOnTheStack, SetsReadsAndRangesReachTheDriver)
     LONG value = 0, flags = 0, range[5];
     EXPECT_EQ(DS2WDM_GetVideoProcAmp(handle, 0, &value, &flags), code::ok);
     EXPECT_EQ(value, 200);
-    EXPECT_EQ(DS2WDM_SetVideoProcAmp(handle, 0, 300, 2), code::procAmpSetFailed) << "the driver's range";
+    EXPECT_EQ(DS2WDM_SetVideoProcAmp(handle, 0, 300, 2), code::ProcAmpSetFailed) << "the driver's range";
     EXPECT_EQ(DS2WDM_GetVideoProcAmpRange(handle, 0, range), code::ok);
     EXPECT_EQ(std::vector<LONG>(range, range + 5), (std::vector<LONG>{0, 255, 1, 128, 2}));
     EXPECT_EQ(DS2WDM_Set_FLICKER(handle, 1), code::ok);
     EXPECT_EQ(DS2WDM_Get_FLICKER(handle, &value), code::ok);
     EXPECT_EQ(value, 1);
-    EXPECT_EQ(DS2WDM_Get_DRVSTATUS(handle, &value), code::customGetFailed) << "not in the table";
+    EXPECT_EQ(DS2WDM_Get_DRVSTATUS(handle, &value), code::CustomGetFailed) << "not in the table";
     EXPECT_EQ(DS2WDM_Reset(handle), code::ok);
     EXPECT_EQ(machine().io().openHandles(), 0u);
     EXPECT_EQ(com::ApartmentCount(), 0);

@@ -53,7 +53,7 @@ protected:
 
     std::optional<uint32_t> setting(const char *name)
     {
-        const auto v = machine().registry().value(rvcamvd::kSettingsKey, name);
+        const auto v = machine().registry().value(rvcamvd::SettingsKey, name);
         return v ? v->AsDword() : std::nullopt;
     }
 
@@ -69,7 +69,7 @@ TEST_F(BridgeOnTheDriver, SetsAndReadsReachTheDriversSettings)
     EXPECT_EQ(DS2WDM_GetVideoProcAmp(handle_, 0, &value, &flags), code::ok);
     EXPECT_EQ(value, 200);
     EXPECT_EQ(flags, 2);
-    EXPECT_EQ(DS2WDM_SetVideoProcAmp(handle_, 0, 256, 2), code::procAmpSetFailed) << "the driver's range";
+    EXPECT_EQ(DS2WDM_SetVideoProcAmp(handle_, 0, 256, 2), code::ProcAmpSetFailed) << "the driver's range";
     EXPECT_EQ(DS2WDM_Set_FLICKER(handle_, 0), code::ok);
     EXPECT_EQ(DS2WDM_Get_FLICKER(handle_, &value), code::ok);
     EXPECT_EQ(value, 0);
@@ -83,8 +83,8 @@ TEST_F(BridgeOnTheDriver, SetsAndReadsReachTheDriversSettings)
     // The ids the driver's table leaves out, and the registry item's get.
     for (const auto get : {DS2WDM_Get_DRVSTATUS, DS2WDM_Get_SNAPSHOTBTN, DS2WDM_Get_DEBUG, DS2WDM_Get_VIDEOSOURCE,
                            DS2WDM_Get_LIGHTSOURCE})
-        EXPECT_EQ(get(handle_, &value), code::customGetFailed);
-    EXPECT_EQ(DS2WDM_Get_Registry(handle_, "Flicker60", &value), code::customGetFailed);
+        EXPECT_EQ(get(handle_, &value), code::CustomGetFailed);
+    EXPECT_EQ(DS2WDM_Get_Registry(handle_, "Flicker60", &value), code::CustomGetFailed);
 }
 
 TEST_F(BridgeOnTheDriver, RangesComeFromTheDriversPublishedValues)
@@ -137,7 +137,7 @@ TEST_F(BridgeOnTheDriver, TheSimulatedFilterAnsweredByTheDriverSeesTheBridgesByt
     CustomCameraProperty sent;
     ASSERT_EQ(camera.sent().back().data.size(), sizeof sent);
     std::memcpy(&sent, camera.sent().back().data.data(), sizeof sent);
-    EXPECT_EQ(sent.Property.Set, rvcamvd::kCustomCameraSet);
+    EXPECT_EQ(sent.Property.Set, rvcamvd::CustomCameraSet);
     EXPECT_EQ(sent.Property.Id, ULONG{rvcamvd::kCustomFlicker});
     EXPECT_EQ(sent.Value, 1);
     EXPECT_EQ(machine().io().openHandles(), 0u) << "past the I/O manager";

@@ -45,18 +45,18 @@ static_assert(sizeof(CustomRequest) == 1136);
 static_assert(offsetof(CustomRequest, payload) == 28);
 static_assert(offsetof(CustomRequest, payload) + offsetof(CustomPayload, name) == 40);
 
-constexpr ULONG requestGet = 1;
-constexpr ULONG requestSet = 2;
+constexpr ULONG RequestGet = 1;
+constexpr ULONG RequestSet = 2;
 
 // The custom ids the bridge sends.
-constexpr ULONG customDriverStatus = 0;
-constexpr ULONG customSnapshotButton = 1;
-constexpr ULONG customDebug = 2;
-constexpr ULONG customVideoSource = 3;
-constexpr ULONG customLightSource = 4;
-constexpr ULONG customFlicker = 5;
-constexpr ULONG customRegistry = 15;
+constexpr ULONG CustomDriverStatus = 0;
+constexpr ULONG CustomSnapshotButton = 1;
+constexpr ULONG CustomDebug = 2;
+constexpr ULONG CustomVideoSource = 3;
+constexpr ULONG CustomLightSource = 4;
+constexpr ULONG CustomFlicker = 5;
+constexpr ULONG CustomRegistry = 15;
 
-constexpr GUID customCameraSet = {0xE76318AC, 0x9EE6, 0x4224, {0xB2, 0x5A, 0x89, 0x93, 0x83, 0xC6, 0x65, 0x5C}};
+constexpr GUID CustomCameraSet = {0xE76318AC, 0x9EE6, 0x4224, {0xB2, 0x5A, 0x89, 0x93, 0x83, 0xC6, 0x65, 0x5C}};
 
 } // namespace rvcamif

@@ -43,19 +43,19 @@ LONG DS2WDM_SetCustomControlGUID(const GUID *in);
 
 namespace rvcamif_codes {
 constexpr LONG ok = 0;
-constexpr LONG noMatch = 1;
-constexpr LONG badArgument = -1;
-constexpr LONG notPresent = -3;
-constexpr LONG noGraphBuilder = -4;
-constexpr LONG noDeviceEnumerator = -5;
-constexpr LONG noDevices = -6;
-constexpr LONG noSuchDevice = -7;
-constexpr LONG noInterface = -8;
-constexpr LONG rangeFailed = -9;
-constexpr LONG procAmpGetFailed = -10;
-constexpr LONG procAmpSetFailed = -11;
-constexpr LONG cameraGetFailed = -12;
-constexpr LONG cameraSetFailed = -13;
-constexpr LONG customGetFailed = -14;
-constexpr LONG customSetFailed = -15;
+constexpr LONG NoMatch = 1;
+constexpr LONG BadArgument = -1;
+constexpr LONG NotPresent = -3;
+constexpr LONG NoGraphBuilder = -4;
+constexpr LONG NoDeviceEnumerator = -5;
+constexpr LONG NoDevices = -6;
+constexpr LONG NoSuchDevice = -7;
+constexpr LONG NoInterface = -8;
+constexpr LONG RangeFailed = -9;
+constexpr LONG ProcAmpGetFailed = -10;
+constexpr LONG ProcAmpSetFailed = -11;
+constexpr LONG CameraGetFailed = -12;
+constexpr LONG CameraSetFailed = -13;
+constexpr LONG CustomGetFailed = -14;
+constexpr LONG CustomSetFailed = -15;
 } // namespace rvcamif_codes

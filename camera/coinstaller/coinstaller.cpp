@@ -25,7 +25,7 @@ using rvcam::common::DebugTrace;
 
 namespace {
 
-constexpr DWORD hardwareIdBytes = 259;
+constexpr DWORD HardwareIdBytes = 259;
 constexpr size_t longestName = 259;
 
 struct State {
@@ -134,7 +134,7 @@ bool WriteDword(HKEY key, const char *name, DWORD value)
 bool OpenCaptureInterfaceKey(HDEVINFO set, SP_DEVINFO_DATA *device, Key &key)
 {
     SP_DEVICE_INTERFACE_DATA interfaceData{sizeof(SP_DEVICE_INTERFACE_DATA), {}, 0, 0};
-    if (!SetupDiEnumDeviceInterfaces(set, device, &ks::categoryCapture, 0, &interfaceData))
+    if (!SetupDiEnumDeviceInterfaces(set, device, &ks::CategoryCapture, 0, &interfaceData))
         return false;
     *key.out() = SetupDiOpenDeviceInterfaceRegKey(set, &interfaceData, 0, KEY_SET_VALUE);
     return key.open();
@@ -224,14 +224,14 @@ AppRegistrationRecord MakeRegistrationRecord(const char *application)
 
 bool IsCamera(HDEVINFO set, SP_DEVINFO_DATA *device)
 {
-    uint8_t ids[hardwareIdBytes] = {};
-    return SetupDiGetDeviceRegistryPropertyA(set, device, SPDRP_HARDWAREID, nullptr, ids, hardwareIdBytes, nullptr) &&
-           rvcam::common::HardwareIdListHolds(ids, cameraHardwareId);
+    uint8_t ids[HardwareIdBytes] = {};
+    return SetupDiGetDeviceRegistryPropertyA(set, device, SPDRP_HARDWAREID, nullptr, ids, HardwareIdBytes, nullptr) &&
+           rvcam::common::HardwareIdListHolds(ids, CameraHardwareId);
 }
 
 int PatchFriendlyNames()
 {
-    DeviceSet set(&ks::categoryCapture, DIGCF_DEVICEINTERFACE);
+    DeviceSet set(&ks::CategoryCapture, DIGCF_DEVICEINTERFACE);
     if (!set.valid()) {
         DebugTrace("cannot list the capture devices (error %u)", GetLastError());
         return 0;
@@ -306,8 +306,8 @@ void SetStillImageLabels()
         Key driver(SetupDiOpenDevRegKey(set.handle(), &device, DICS_FLAG_GLOBAL, 0, DIREG_DRV, KEY_READ));
         if (!driver.open())
             continue;
-        const std::pair<UINT, const char *> labels[] = {{launchAppLabel, "Events\\LaunchApp"},
-                                                        {newPictureLabel, "Events\\NewPicture"}};
+        const std::pair<UINT, const char *> labels[] = {{LaunchAppLabel, "Events\\LaunchApp"},
+                                                        {NewPictureLabel, "Events\\NewPicture"}};
         for (const auto &[id, subKey] : labels) {
             char text[MAX_PATH] = {};
             Key event;
@@ -339,11 +339,11 @@ int RegisterApplication(const char *application)
 void PostInstallWork(HWND, bool startWizard)
 {
     const int count = PatchFriendlyNames();
-    RegisterApplication(applicationId);
+    RegisterApplication(ApplicationId);
     if (ResourcesLoaded())
         SetStillImageLabels();
     if (startWizard)
-        launch(wizardProgram, {"/s", "/first", "/d:" + std::to_string(count)});
+        launch(WizardProgram, {"/s", "/first", "/d:" + std::to_string(count)});
 }
 
 int QueryCameraStatus()
@@ -369,15 +369,15 @@ void RunOnceOrStart(int status, int count)
 {
     if (status == 1) {
         Key key;
-        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, runOnceKey, 0, KEY_SET_VALUE, key.out()) == ERROR_SUCCESS) {
-            const std::string path = SystemProgramPath(wizardProgram);
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, RunOnceKey, 0, KEY_SET_VALUE, key.out()) == ERROR_SUCCESS) {
+            const std::string path = SystemProgramPath(WizardProgram);
             if (!path.empty())
-                writeText(key.get(), runOnceName, "\"" + path + "\" /d:" + std::to_string(count));
+                writeText(key.get(), RunOnceName, "\"" + path + "\" /d:" + std::to_string(count));
         } else {
             DebugTrace("cannot open the run-once key");
         }
     } else if (status == 0) {
-        launch(wizardProgram, {"/s", "/first", "/d:" + std::to_string(count)});
+        launch(WizardProgram, {"/s", "/first", "/d:" + std::to_string(count)});
     } else {
         return;
     }
@@ -394,18 +394,18 @@ void StopStillImageMonitoring()
 {
     const int kind = OsKind();
     if (kind == 2 || kind == 16)
-        launch(stillMonitor, {"-q"});
+        launch(StillMonitor, {"-q"});
     else if (kind == 4 || kind == 8 || kind == 32)
-        ControlService(stillService, false);
+        ControlService(StillService, false);
 }
 
 void StartStillImageMonitoring()
 {
     const int kind = OsKind();
     if (kind == 2 || kind == 16) {
-        launch(stillMonitor, {});
+        launch(StillMonitor, {});
     } else if (kind == 4 || kind == 8 || kind == 32) {
-        ControlService(stillService, true);
+        ControlService(StillService, true);
         Sleep(2000);
     }
 }
@@ -416,7 +416,7 @@ void ShowWaitBox(HWND parent)
     const std::lock_guard guard(s.lock);
     if (s.resources == nullptr || s.waitBox != nullptr)
         return;
-    s.waitBox = CreateDialogFromResource(s.resources, waitBoxDialog, parent);
+    s.waitBox = CreateDialogFromResource(s.resources, WaitBoxDialog, parent);
     if (s.waitBox == nullptr)
         DebugTrace("the wait box does not open (error %u)", GetLastError());
 }

@@ -14,19 +14,19 @@
 
 namespace rvcampn {
 
-using rvcam::common::cameraHardwareId;
-constexpr const char *wizardProgram = "RvcamCf.exe";
-constexpr const char *driverInstaller = "RvDrvIns.exe";
-constexpr const char *stillMonitor = "Stimon.exe";
+using rvcam::common::CameraHardwareId;
+constexpr const char *WizardProgram = "RvcamCf.exe";
+constexpr const char *DriverInstaller = "RvDrvIns.exe";
+constexpr const char *StillMonitor = "Stimon.exe";
 constexpr const char *halService = "RVCAM_CDI";
-constexpr const char *stillService = "stisvc";
-constexpr const char *runOnceKey = "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
-constexpr const char *runOnceName = "RV2040 Config Applet";
+constexpr const char *StillService = "stisvc";
+constexpr const char *RunOnceKey = "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
+constexpr const char *RunOnceName = "RV2040 Config Applet";
 constexpr const char *resourceModule = "RvcamPn.crl";
-constexpr const char *applicationId = "{FAA10A9D-3727-4327-9A82-C0C42A078EBD}";
-constexpr UINT launchAppLabel = 1200;
-constexpr UINT newPictureLabel = 1201;
-constexpr int waitBoxDialog = 106;
+constexpr const char *ApplicationId = "{FAA10A9D-3727-4327-9A82-C0C42A078EBD}";
+constexpr UINT LaunchAppLabel = 1200;
+constexpr UINT NewPictureLabel = 1201;
+constexpr int WaitBoxDialog = 106;
 
 // The library's life: the resource module is loaded at attach (it may be
 // missing) and freed at detach, with the rest of the state cleared.

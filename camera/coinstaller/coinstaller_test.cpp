@@ -55,8 +55,8 @@ Events\NewPicture
 )";
 
 constexpr const char *name = "Orvanta WebCam Halo";
-constexpr const char *cameraOne = "USB\\VID_F1C7&PID_401A\\1";
-constexpr const char *cameraTwo = "USB\\VID_F1C7&PID_401A\\2";
+constexpr const char *CameraOne = "USB\\VID_F1C7&PID_401A\\1";
+constexpr const char *CameraTwo = "USB\\VID_F1C7&PID_401A\\2";
 
 const ResourceString labels[] = {{1200, "Start the camera program"}, {1201, "Take the new picture"}};
 const ResourceDialog waitBox = {106, "Installing", 180, 40, "MS Sans Serif", 8, nullptr, 0};
@@ -124,11 +124,11 @@ protected:
         return t ? registry::toUtf8(*t) : "(none)";
     }
 
-    std::string instanceKey(const char *instance) { return std::string(devices::enumKey) + "\\" + instance; }
+    std::string instanceKey(const char *instance) { return std::string(devices::EnumKey) + "\\" + instance; }
     std::string interfaceKey(const char *instance)
     {
-        return std::string(devices::deviceClassesKey) + "\\" + devices::GuidText(ks::categoryCapture) + "\\" +
-               devices::InterfaceKeyName(instance, ks::categoryCapture) + "\\Device Parameters";
+        return std::string(devices::DeviceClassesKey) + "\\" + devices::GuidText(ks::CategoryCapture) + "\\" +
+               devices::InterfaceKeyName(instance, ks::CategoryCapture) + "\\Device Parameters";
     }
 
     std::vector<std::vector<std::string>> launched(const char *program)
@@ -153,68 +153,68 @@ protected:
     devices::DriverPackage package_ = *devices::ParseDriverPackage(packageText);
     FakeModule coInstaller_{"RvcamPn.dll", {{"CoInstallerEntryPoint", Modules::entry(CoInstallerEntryPoint)}}};
     FakeModule regApp_{"RVRegApp.dll", {{"RVRegAppEntryPointEx", Modules::entry(RegisterApplication)}}};
-    devices::testing::ScriptedStart start_{{ks::categoryCapture}};
+    devices::testing::ScriptedStart start_{{ks::CategoryCapture}};
     std::vector<std::string> trace_;
 };
 
 TEST_F(CoInstallerTest, TheSecondCameraGetsItsNumberInFourPlacesAndTheWizardStartsForEach)
 {
-    const auto first = install(cameraOne);
+    const auto first = install(CameraOne);
     ASSERT_EQ(first.error, NO_ERROR);
     // The first camera keeps its names and is marked.
-    EXPECT_EQ(text(instanceKey(cameraOne), "DeviceDesc"), name);
+    EXPECT_EQ(text(instanceKey(CameraOne), "DeviceDesc"), name);
     EXPECT_EQ(text(first.driverKey, "FriendlyName"), name);
     EXPECT_EQ(machine().registry().value(first.driverKey, "DescPatched")->AsDword(), 1u);
-    EXPECT_EQ(text(interfaceKey(cameraOne), "FriendlyName"), "(none)");
+    EXPECT_EQ(text(interfaceKey(CameraOne), "FriendlyName"), "(none)");
     EXPECT_TRUE(HalServiceOpens());
 
-    const auto second = install(cameraTwo);
+    const auto second = install(CameraTwo);
     ASSERT_EQ(second.error, NO_ERROR);
     const std::string numbered = std::string(name) + " #2";
-    EXPECT_EQ(text(interfaceKey(cameraTwo), "FriendlyName"), numbered);
-    EXPECT_EQ(text(instanceKey(cameraTwo), "DeviceDesc"), numbered);
+    EXPECT_EQ(text(interfaceKey(CameraTwo), "FriendlyName"), numbered);
+    EXPECT_EQ(text(instanceKey(CameraTwo), "DeviceDesc"), numbered);
     EXPECT_EQ(text(second.driverKey, "FriendlyName"), numbered);
     EXPECT_EQ(text(second.driverKey, "DriverDesc"), numbered);
     EXPECT_EQ(machine().registry().value(second.driverKey, "DescPatched")->AsDword(), 1u);
     // The marked first camera kept its names.
-    EXPECT_EQ(text(instanceKey(cameraOne), "DeviceDesc"), name);
+    EXPECT_EQ(text(instanceKey(CameraOne), "DeviceDesc"), name);
 
-    EXPECT_EQ(launched(wizardProgram),
+    EXPECT_EQ(launched(WizardProgram),
               (std::vector<std::vector<std::string>>{{"/s", "/first", "/d:1"}, {"/s", "/first", "/d:2"}}));
     EXPECT_EQ(text(second.driverKey + "\\Events\\LaunchApp"), "Start the camera program");
     EXPECT_EQ(text(second.driverKey + "\\Events\\NewPicture"), "Take the new picture");
     EXPECT_EQ(registrations, 2);
     EXPECT_TRUE(HalServiceOpens());
     EXPECT_EQ(ServiceManager::starts(), (std::vector<std::string>{"RVCAM_CDI", "RVCAM_CDI"}));
-    start_.unplug(cameraOne);
-    start_.unplug(cameraTwo);
+    start_.unplug(CameraOne);
+    start_.unplug(CameraTwo);
 }
 
 TEST_F(CoInstallerTest, AnUnpluggedCameraStillCountsForTheNextOnesNumber)
 {
-    ASSERT_EQ(install(cameraOne).error, NO_ERROR);
-    start_.unplug(cameraOne);
-    ASSERT_EQ(install(cameraTwo).error, NO_ERROR);
-    EXPECT_EQ(text(interfaceKey(cameraTwo), "FriendlyName"), std::string(name) + " #2");
+    ASSERT_EQ(install(CameraOne).error, NO_ERROR);
+    start_.unplug(CameraOne);
+    ASSERT_EQ(install(CameraTwo).error, NO_ERROR);
+    EXPECT_EQ(text(interfaceKey(CameraTwo), "FriendlyName"), std::string(name) + " #2");
     // The status read is the first camera's: unplugged, it has none, so the
     // second installation starts no wizard.
-    EXPECT_EQ(launched(wizardProgram), (std::vector<std::vector<std::string>>{{"/s", "/first", "/d:1"}}));
-    start_.unplug(cameraTwo);
+    EXPECT_EQ(launched(WizardProgram), (std::vector<std::vector<std::string>>{{"/s", "/first", "/d:1"}}));
+    start_.unplug(CameraTwo);
 }
 
 TEST_F(CoInstallerTest, ARenamedCameraKeepsItsNameWhereverItIsWritten)
 {
     devices::DriverPackage renamed = package_;
     renamed.driverValues[0].text = "Front desk camera";
-    start_.start(cameraOne);
+    start_.start(CameraOne);
     package_.driverValues.clear();
-    ASSERT_EQ(devices::RunDeviceInstall(renamed, cameraTwo, start_.hooks()).error, NO_ERROR);
+    ASSERT_EQ(devices::RunDeviceInstall(renamed, CameraTwo, start_.hooks()).error, NO_ERROR);
     // One camera's description equals its friendly name only when setup left
     // them so; this one was named by hand and keeps that name, unnumbered.
-    EXPECT_EQ(text(interfaceKey(cameraTwo), "FriendlyName"), "Front desk camera");
-    EXPECT_EQ(text(instanceKey(cameraTwo), "DeviceDesc"), "Front desk camera");
-    start_.unplug(cameraOne);
-    start_.unplug(cameraTwo);
+    EXPECT_EQ(text(interfaceKey(CameraTwo), "FriendlyName"), "Front desk camera");
+    EXPECT_EQ(text(instanceKey(CameraTwo), "DeviceDesc"), "Front desk camera");
+    start_.unplug(CameraOne);
+    start_.unplug(CameraTwo);
 }
 
 TEST_F(CoInstallerTest, TheRunOnceStepWritesTheWizardByItsFullPathAndStartsTheHalService)
@@ -227,16 +227,16 @@ TEST_F(CoInstallerTest, TheRunOnceStepWritesTheWizardByItsFullPathAndStartsTheHa
     RunOnceOrStart(1, 2);
     EXPECT_TRUE(HalServiceOpens());
     // The key is opened, never made: without it nothing is written.
-    EXPECT_FALSE(machine().registry().KeyExists("Machine\\" + std::string(runOnceKey)));
+    EXPECT_FALSE(machine().registry().KeyExists("Machine\\" + std::string(RunOnceKey)));
     EXPECT_EQ(ServiceManager::starts().size(), 1u);
 
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, runOnceKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, RunOnceKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
               ERROR_SUCCESS);
     RegCloseKey(key);
     RunOnceOrStart(1, 2);
-    EXPECT_EQ(text("Machine\\" + std::string(runOnceKey), runOnceName), "\"C:\\WINDOWS\\SYSTEM32\\RvcamCf.exe\" /d:2");
-    EXPECT_TRUE(launched(wizardProgram).empty());
+    EXPECT_EQ(text("Machine\\" + std::string(RunOnceKey), RunOnceName), "\"C:\\WINDOWS\\SYSTEM32\\RvcamCf.exe\" /d:2");
+    EXPECT_TRUE(launched(WizardProgram).empty());
 
     // A camera whose status cannot be read gets nothing.
     RunOnceOrStart(-1, 2);
@@ -246,24 +246,24 @@ TEST_F(CoInstallerTest, TheRunOnceStepWritesTheWizardByItsFullPathAndStartsTheHa
 
 TEST_F(CoInstallerTest, TheDestroyStepRunsOnceAfterAnInstallationWasSeen)
 {
-    start_.start(cameraOne);
-    devices::RunDeviceInstall(package_, cameraOne,
+    start_.start(CameraOne);
+    devices::RunDeviceInstall(package_, CameraOne,
                               {[](const std::string &) { return devices::StartOutcome::Started; }});
-    EXPECT_EQ(launched(wizardProgram).size(), 1u);
+    EXPECT_EQ(launched(WizardProgram).size(), 1u);
     COINSTALLER_CONTEXT_DATA context{FALSE, 0, nullptr};
     EXPECT_EQ(CoInstallerEntryPoint(DIF_DESTROYPRIVATEDATA, nullptr, nullptr, &context), NO_ERROR);
-    EXPECT_EQ(launched(wizardProgram).size(), 1u);
+    EXPECT_EQ(launched(WizardProgram).size(), 1u);
     EXPECT_EQ(CoInstallerEntryPoint(DIF_SELECTDEVICE, nullptr, nullptr, &context), NO_ERROR);
-    start_.unplug(cameraOne);
+    start_.unplug(CameraOne);
 }
 
 TEST_F(CoInstallerTest, TheRegistrationRecordCarriesTheApplicationOverTheDefault)
 {
-    const AppRegistrationRecord record = MakeRegistrationRecord(applicationId);
+    const AppRegistrationRecord record = MakeRegistrationRecord(ApplicationId);
     EXPECT_STREQ(record.fields[0], "Lumeo Center");
     EXPECT_STREQ(record.fields[1], "Lumeo Center");
     EXPECT_STREQ(record.fields[2], "RVLumeo.exe");
-    EXPECT_STREQ(record.fields[3], applicationId);
+    EXPECT_STREQ(record.fields[3], ApplicationId);
     EXPECT_EQ(std::string(record.fields[3] + 39, 37), "C2E3DB90-1E5C-4CEF-B6C5-C0B25121A8D9}");
     EXPECT_EQ(record.fields[3][76], '\0');
     EXPECT_EQ(record.fields[4][0], '\0');
@@ -289,9 +289,9 @@ TEST_F(CoInstallerTest, RundllCommandsAreTheLeadingNumber)
     for (const auto &c : cases) {
         std::string line = c.line;
         EXPECT_EQ(RunDLL32EP(nullptr, nullptr, line.data(), 1), c.result) << c.line;
-        EXPECT_EQ(launched(driverInstaller).size(), c.installerStarts) << c.line;
+        EXPECT_EQ(launched(DriverInstaller).size(), c.installerStarts) << c.line;
     }
-    EXPECT_EQ(launched(driverInstaller)[0],
+    EXPECT_EQ(launched(DriverInstaller)[0],
               (std::vector<std::string>{"-setup", "USB\\VID_F1C7&PID_401A", "-plugin", "RvcamPn.dll"}));
     EXPECT_EQ(RunDLL32EP(nullptr, nullptr, nullptr, 1), -515);
 }
@@ -317,25 +317,25 @@ TEST_F(CoInstallerTest, DriverInstallerMessagesOpenAndCloseOneWaitBox)
 
 TEST_F(CoInstallerTest, MessageSixStartsTheWizardAfterNaming)
 {
-    start_.start(cameraOne);
-    devices::InstallDevice(machine().registry(), {cameraOne,
+    start_.start(CameraOne);
+    devices::InstallDevice(machine().registry(), {CameraOne,
                                                   package_.classGuid,
                                                   "Image",
                                                   package_.hardwareIds,
                                                   name,
                                                   "Orvanta Labs",
                                                   "RvcamVd",
-                                                  {ks::categoryCapture}});
+                                                  {ks::CategoryCapture}});
     EXPECT_EQ(rvDriverInsEntryPoint(nullptr, 0x106, nullptr), 0u);
-    EXPECT_EQ(launched(wizardProgram), (std::vector<std::vector<std::string>>{{"/s", "/first", "/d:1"}}));
+    EXPECT_EQ(launched(WizardProgram), (std::vector<std::vector<std::string>>{{"/s", "/first", "/d:1"}}));
     EXPECT_EQ(LastCameraCount(), 1);
-    start_.unplug(cameraOne);
+    start_.unplug(CameraOne);
 }
 
 TEST_F(CoInstallerTest, TheOsKindDecidesHowStillImageMonitoringStopsAndStarts)
 {
     SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
-    CloseServiceHandle(CreateServiceA(manager, stillService, stillService, SERVICE_ALL_ACCESS,
+    CloseServiceHandle(CreateServiceA(manager, StillService, StillService, SERVICE_ALL_ACCESS,
                                       SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START, SERVICE_ERROR_NORMAL,
                                       "svchost.exe", nullptr, nullptr, nullptr, nullptr, nullptr));
     CloseServiceHandle(manager);
@@ -363,7 +363,7 @@ TEST_F(CoInstallerTest, TheOsKindDecidesHowStillImageMonitoringStopsAndStarts)
         EXPECT_EQ(GetOsKind(), c.kind) << c.kind;
         StopStillImageMonitoring();
         StartStillImageMonitoring();
-        EXPECT_EQ(launched(stillMonitor), c.monitor) << c.kind;
+        EXPECT_EQ(launched(StillMonitor), c.monitor) << c.kind;
         EXPECT_EQ(ServiceManager::starts().size() - startsBefore, c.serviceStarts) << c.kind;
     }
 }
@@ -378,13 +378,13 @@ TEST_F(CoInstallerWithoutResourcesTest, NoWaitBoxAndNoLabelsButTheRestRuns)
     EXPECT_FALSE(ResourcesLoaded());
     EXPECT_EQ(rvDriverInsEntryPoint(nullptr, 0x108, nullptr), 0u);
     EXPECT_TRUE(ModelessDialogs::open().empty());
-    const auto outcome = install(cameraOne);
+    const auto outcome = install(CameraOne);
     EXPECT_EQ(outcome.error, NO_ERROR);
     EXPECT_EQ(text(outcome.driverKey + "\\Events\\LaunchApp"), "(none)");
-    EXPECT_EQ(launched(wizardProgram).size(), 1u);
+    EXPECT_EQ(launched(WizardProgram).size(), 1u);
     EXPECT_FALSE(trace_.empty());
     EXPECT_EQ(trace_.front().rfind("RvcamPn: RvcamPn.crl is missing", 0), 0u) << trace_.front();
-    start_.unplug(cameraOne);
+    start_.unplug(CameraOne);
 }
 
 } // namespace

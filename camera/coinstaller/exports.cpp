@@ -69,11 +69,11 @@ extern "C" __attribute__((visibility("default"))) int RunDLL32EP(HWND, HINSTANCE
                 return 0x7FFFFFFF - 515;
         }
         if (command == 513)
-            return RegisterApplication(applicationId);
+            return RegisterApplication(ApplicationId);
         if (command == 515) {
-            const std::string path = HostProgramPath(driverInstaller);
-            if (path.empty() || LaunchProgram(path, {"-setup", cameraHardwareId, "-plugin", "RvcamPn.dll"}) == 0)
-                rvcam::common::DebugTrace("cannot start %s", driverInstaller);
+            const std::string path = HostProgramPath(DriverInstaller);
+            if (path.empty() || LaunchProgram(path, {"-setup", CameraHardwareId, "-plugin", "RvcamPn.dll"}) == 0)
+                rvcam::common::DebugTrace("cannot start %s", DriverInstaller);
             return 0;
         }
         return static_cast<int>(command) - 515;

@@ -37,7 +37,7 @@ int ListImageDeviceDescriptions(char *buffer, int bufferSize)
     std::string list;
     SP_DEVINFO_DATA device{sizeof(SP_DEVINFO_DATA), {}, 0, 0};
     for (DWORD index = 0; SetupDiEnumDeviceInfo(set, index, &device); ++index) {
-        char text[maxDeviceDescription];
+        char text[MaxDeviceDescription];
         if (GetDeviceDescription(set, &device, text, sizeof(text)) && text[0] != '\0')
             list.append(text, std::strlen(text) + 1);
     }

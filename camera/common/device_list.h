@@ -9,7 +9,7 @@
 namespace rvcam::common {
 
 // The longest description a list entry takes: 131 characters and a NUL.
-constexpr int maxDeviceDescription = 132;
+constexpr int MaxDeviceDescription = 132;
 
 // The size the list needs; -1 when the imaging class cannot be listed. With
 // a buffer of bufferSize bytes the list is written when it fits; when it

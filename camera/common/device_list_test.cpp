@@ -14,7 +14,7 @@
 namespace rvcam::common {
 namespace {
 
-constexpr GUID otherClass = {0x4D36E96C, 0xE325, 0x11CE, {0xBF, 0xC1, 0x08, 0x00, 0x2B, 0xE1, 0x03, 0x18}};
+constexpr GUID OtherClass = {0x4D36E96C, 0xE325, 0x11CE, {0xBF, 0xC1, 0x08, 0x00, 0x2B, 0xE1, 0x03, 0x18}};
 
 class DeviceListTest : public kernel::testing::KernelTest {
 protected:
@@ -35,11 +35,11 @@ protected:
                                                       description,
                                                       "Orvanta",
                                                       "",
-                                                      {ks::categoryCapture}});
+                                                      {ks::CategoryCapture}});
         if (!plugged)
             return;
         PDEVICE_OBJECT physical = bus_.AddPhysicalDevice(kernel::testing::ScriptedDriver::succeed, instance);
-        const std::string link = machine().interfaces().RegisterInterface(physical, instance, ks::categoryCapture, u"");
+        const std::string link = machine().interfaces().RegisterInterface(physical, instance, ks::CategoryCapture, u"");
         machine().interfaces().setState(link, true);
     }
 
@@ -67,15 +67,15 @@ TEST_F(DeviceListTest, ListHoldsEachPresentImagingDevicesDescription)
     device("USB\\VID_F1C7&PID_401A\\1", "Orvanta WebCam Halo");
     device("USB\\VID_F1C7&PID_401A\\2", "Orvanta WebCam Halo #2");
     device("USB\\VID_F1C7&PID_401A\\3", "Unplugged", false);
-    device("USB\\VID_1111&PID_2222\\1", "Not imaging", true, otherClass);
+    device("USB\\VID_1111&PID_2222\\1", "Not imaging", true, OtherClass);
     // Left out rather than ending the list early or cut short.
-    device("USB\\VID_F1C7&PID_401A\\4", std::string(maxDeviceDescription, 'L'));
+    device("USB\\VID_F1C7&PID_401A\\4", std::string(MaxDeviceDescription, 'L'));
     device("USB\\VID_F1C7&PID_401A\\5", "no description");
-    machine().registry().deleteValue(std::string(devices::enumKey) + "\\USB\\VID_F1C7&PID_401A\\5", "DeviceDesc");
-    device("USB\\VID_F1C7&PID_401A\\6", std::string(maxDeviceDescription - 1, 'F'));
+    machine().registry().deleteValue(std::string(devices::EnumKey) + "\\USB\\VID_F1C7&PID_401A\\5", "DeviceDesc");
+    device("USB\\VID_F1C7&PID_401A\\6", std::string(MaxDeviceDescription - 1, 'F'));
 
     const std::string expected = std::string("Orvanta WebCam Halo\0Orvanta WebCam Halo #2\0", 43) +
-                                 std::string(maxDeviceDescription - 1, 'F') + std::string(2, '\0');
+                                 std::string(MaxDeviceDescription - 1, 'F') + std::string(2, '\0');
     EXPECT_EQ(list(), expected);
 }
 
@@ -96,7 +96,7 @@ TEST_F(DeviceListTest, UnlistableClassGivesMinusOne)
 
 TEST_F(DeviceListTest, DescriptionOfAnInvalidElementIsEmpty)
 {
-    char text[maxDeviceDescription] = "old";
+    char text[MaxDeviceDescription] = "old";
     win32::SP_DEVINFO_DATA stranger{sizeof(win32::SP_DEVINFO_DATA), {}, 77, 0};
     EXPECT_EQ(GetDeviceDescription(nullptr, &stranger, text, sizeof(text)), 0);
     EXPECT_STREQ(text, "");

@@ -9,7 +9,7 @@ namespace rvcam::common {
 
 namespace {
 
-constexpr DWORD infoHeaderSize = sizeof(BITMAPINFOHEADER);
+constexpr DWORD InfoHeaderSize = sizeof(BITMAPINFOHEADER);
 // No picture block grows past this; larger sizes are a corrupt header.
 constexpr uint64_t maxBlock = 1ULL << 30;
 
@@ -17,7 +17,7 @@ bool IsInfo(const void *dib)
 {
     DWORD size;
     std::memcpy(&size, dib, sizeof(size));
-    return size == infoHeaderSize;
+    return size == InfoHeaderSize;
 }
 
 const BITMAPINFOHEADER *info(const void *dib) { return static_cast<const BITMAPINFOHEADER *>(dib); }
@@ -173,7 +173,7 @@ bool DibFitsBlock(const void *dib, SIZE_T size)
         return false;
     DWORD headerSize;
     std::memcpy(&headerSize, dib, sizeof(headerSize));
-    const bool infoForm = headerSize == infoHeaderSize;
+    const bool infoForm = headerSize == InfoHeaderSize;
     if (!infoForm && headerSize != sizeof(BITMAPCOREHEADER))
         return false;
     if (size < headerSize)
@@ -193,14 +193,14 @@ HGLOBAL CreatePackedDib(LONG width, LONG height, WORD bitCount, LONG xPelsPerMet
     const uint64_t rowSize = DibRowSize(width, bitCount);
     const uint64_t rows = static_cast<uint64_t>(std::abs(static_cast<int64_t>(height)));
     const uint64_t imageSize = rowSize * rows;
-    const uint64_t blockSize = infoHeaderSize + 4 * (colours + rowSize / 4 * rows);
+    const uint64_t blockSize = InfoHeaderSize + 4 * (colours + rowSize / 4 * rows);
     if (width < 0 || (rowSize == 0 && width != 0 && bitCount != 0) || blockSize > maxBlock)
         return nullptr;
     HGLOBAL block = win32::GlobalAlloc(win32::GHND, static_cast<SIZE_T>(blockSize));
     if (block == nullptr)
         return nullptr;
     auto *header = static_cast<BITMAPINFOHEADER *>(win32::GlobalLock(block));
-    header->biSize = infoHeaderSize;
+    header->biSize = InfoHeaderSize;
     header->biWidth = width;
     header->biHeight = height;
     header->biPlanes = 1;
@@ -256,8 +256,8 @@ HGLOBAL ResizeDib(HGLOBAL dib, WORD newWidth, WORD newHeight)
     if (from.bits == 8) {
         // Only the colours the source has: its table may be shorter than 256.
         const WORD colours = std::min<WORD>(GetDibColorCount(source), 256);
-        const auto *table = reinterpret_cast<const RGBQUAD *>(static_cast<const BYTE *>(source) + infoHeaderSize);
-        std::memcpy(static_cast<BYTE *>(target) + infoHeaderSize, table, colours * sizeof(RGBQUAD));
+        const auto *table = reinterpret_cast<const RGBQUAD *>(static_cast<const BYTE *>(source) + InfoHeaderSize);
+        std::memcpy(static_cast<BYTE *>(target) + InfoHeaderSize, table, colours * sizeof(RGBQUAD));
         blendIndexes = GreyRamp(table, colours);
     }
     const Geometry to{newWidth, newHeight, from.bits, DibRowSize(newWidth, from.bits)};

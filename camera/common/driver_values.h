@@ -6,11 +6,11 @@
 
 namespace rvcam::common {
 
-constexpr const char *cameraSettingsKey = "Software\\Orvanta Tech\\Web Cameras\\RV2040B\\";
+constexpr const char *CameraSettingsKey = "Software\\Orvanta Tech\\Web Cameras\\RV2040B\\";
 
 constexpr int driverReady = 3;
-constexpr int driverStreaming = 5;
+constexpr int DriverStreaming = 5;
 constexpr int driverStopped = 7;
-constexpr int driverRemoved = 8;
+constexpr int DriverRemoved = 8;
 
 } // namespace rvcam::common

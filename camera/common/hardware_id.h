@@ -10,7 +10,7 @@
 
 namespace rvcam::common {
 
-constexpr const char *cameraHardwareId = "USB\\VID_F1C7&PID_401A";
+constexpr const char *CameraHardwareId = "USB\\VID_F1C7&PID_401A";
 
 // ASCII letters compare without regard to case, as the platform's ids and
 // command-line switches do.

@@ -20,8 +20,8 @@ bool AcceptableName(const char *text, bool printable)
 {
     if (text == nullptr)
         return false;
-    const std::string_view view(text, strnlen(text, maxRegistryName + 1));
-    if (view.size() > static_cast<size_t>(maxRegistryName))
+    const std::string_view view(text, strnlen(text, MaxRegistryName + 1));
+    if (view.size() > static_cast<size_t>(MaxRegistryName))
         return false;
     for (const char c : view) {
         if (printable && static_cast<unsigned char>(c) < 0x20)
@@ -149,7 +149,7 @@ int ReadHklmStringWin9x(const char *subKey, const char *name, char *buffer)
     const auto data = readValue(key.get(), name, type);
     if (!data)
         return 0;
-    return CopyTerminated(*data, buffer, win9xStringBuffer) ? 1 : refused;
+    return CopyTerminated(*data, buffer, Win9xStringBuffer) ? 1 : refused;
 }
 
 int ReadHklmStringNT(const char *subKey, const char *name, char *buffer)
@@ -163,7 +163,7 @@ int ReadHklmStringNT(const char *subKey, const char *name, char *buffer)
     const auto data = readValue(key.get(), name, type);
     if (!data || type != REG_SZ)
         return 0;
-    return CopyTerminated(*data, buffer, ntStringBuffer) ? 1 : 0;
+    return CopyTerminated(*data, buffer, NtStringBuffer) ? 1 : 0;
 }
 
 int ReadHklmString(const char *subKey, const char *name, char *buffer)

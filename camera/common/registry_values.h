@@ -10,10 +10,10 @@
 namespace rvcam::common {
 
 // The longest sub-key path or value name these routines take.
-constexpr int maxRegistryName = 255;
+constexpr int MaxRegistryName = 255;
 // The buffers the string readers fill: at least this many bytes.
-constexpr int win9xStringBuffer = 260;
-constexpr int ntStringBuffer = 128;
+constexpr int Win9xStringBuffer = 260;
+constexpr int NtStringBuffer = 128;
 
 // 1 on the NT family with the build number (the version word's upper 16
 // bits); 0 on 9x, with build 0 when the major version is above 3, else the

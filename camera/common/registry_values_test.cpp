@@ -13,12 +13,12 @@
 namespace rvcam::common {
 namespace {
 
-constexpr const char *cameraKey = "Software\\Orvanta Tech\\Web Cameras\\RV2040B\\";
-constexpr const char *storeKey = "Machine\\Software\\Orvanta Tech\\Web Cameras\\RV2040B";
+constexpr const char *CameraKey = "Software\\Orvanta Tech\\Web Cameras\\RV2040B\\";
+constexpr const char *StoreKey = "Machine\\Software\\Orvanta Tech\\Web Cameras\\RV2040B";
 
 class RegistryValuesTest : public kernel::testing::KernelTest {
 protected:
-    RegistryValuesTest() { EXPECT_EQ(machine().registry().CreateKey(storeKey), registry::Status::Ok); }
+    RegistryValuesTest() { EXPECT_EQ(machine().registry().CreateKey(StoreKey), registry::Status::Ok); }
     ~RegistryValuesTest() override
     {
         win32::SetOsVersion({});
@@ -27,10 +27,10 @@ protected:
 
     void set(const char *name, registry::Value value)
     {
-        ASSERT_EQ(machine().registry().setValue(storeKey, name, std::move(value)), registry::Status::Ok);
+        ASSERT_EQ(machine().registry().setValue(StoreKey, name, std::move(value)), registry::Status::Ok);
     }
 
-    std::optional<registry::Value> stored(const char *name) { return machine().registry().value(storeKey, name); }
+    std::optional<registry::Value> stored(const char *name) { return machine().registry().value(StoreKey, name); }
 };
 
 TEST_F(RegistryValuesTest, FamilyAndBuildComeFromTheVersionWord)
@@ -65,8 +65,8 @@ TEST_F(RegistryValuesTest, NumbersAreTheValuesFirstFourBytesInBothForms)
         const char *name;
         int value;
     } cases[] = {
-        {cameraKey, "snapshot", 2}, {cameraKey, "Negative", -2}, {cameraKey, "Long", 1},
-        {cameraKey, "Short", -1},   {cameraKey, "Missing", -1},  {"Software\\Nobody", "SnapShot", -1},
+        {CameraKey, "snapshot", 2}, {CameraKey, "Negative", -2}, {CameraKey, "Long", 1},
+        {CameraKey, "Short", -1},   {CameraKey, "Missing", -1},  {"Software\\Nobody", "SnapShot", -1},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(ReadHklmDwordNT(c.subKey, c.name), c.value) << c.name;
@@ -90,9 +90,9 @@ TEST_F(RegistryValuesTest, StringReadsAreBoundedByTheirFormsFieldAndTerminated)
         int win9x;
         size_t length; // of the text read, when it was read
     } cases[] = {
-        {cameraKey, "Name", 1, 1, 4},      {cameraKey, "Number", 0, 1, 4}, // 9x reads any type
-        {cameraKey, "Fits127", 1, 1, 127}, {cameraKey, "Over127", 0, 1, 128}, {cameraKey, "Fits259", 0, 1, 259},
-        {cameraKey, "Over259", 0, -1, 0},  {cameraKey, "Missing", 0, 0, 0},   {"Software\\Nobody", "Name", -1, 0, 0},
+        {CameraKey, "Name", 1, 1, 4},      {CameraKey, "Number", 0, 1, 4}, // 9x reads any type
+        {CameraKey, "Fits127", 1, 1, 127}, {CameraKey, "Over127", 0, 1, 128}, {CameraKey, "Fits259", 0, 1, 259},
+        {CameraKey, "Over259", 0, -1, 0},  {CameraKey, "Missing", 0, 0, 0},   {"Software\\Nobody", "Name", -1, 0, 0},
     };
     for (const auto &c : cases) {
         for (const bool nt : {true, false}) {
@@ -101,7 +101,7 @@ TEST_F(RegistryValuesTest, StringReadsAreBoundedByTheirFormsFieldAndTerminated)
             const int result = nt ? ReadHklmStringNT(c.subKey, c.name, buffer)
                                   : ReadHklmStringWin9x(c.subKey, c.name, buffer);
             EXPECT_EQ(result, nt ? c.nt : c.win9x) << c.name << (nt ? " NT" : " 9x");
-            const size_t field = nt ? ntStringBuffer : win9xStringBuffer;
+            const size_t field = nt ? NtStringBuffer : Win9xStringBuffer;
             if (result == 1) {
                 EXPECT_EQ(std::strlen(buffer), c.length) << c.name;
             }
@@ -109,8 +109,8 @@ TEST_F(RegistryValuesTest, StringReadsAreBoundedByTheirFormsFieldAndTerminated)
                 ASSERT_EQ(buffer[i], 'Z') << c.name << ": written past the field at " << i;
         }
     }
-    char buffer[ntStringBuffer];
-    ASSERT_EQ(ReadHklmStringNT(cameraKey, "Name", buffer), 1);
+    char buffer[NtStringBuffer];
+    ASSERT_EQ(ReadHklmStringNT(CameraKey, "Name", buffer), 1);
     EXPECT_STREQ(buffer, "Halo");
 }
 
@@ -127,18 +127,18 @@ TEST_F(RegistryValuesTest, WritesKeepOrLeaveOutTheTerminatorByForm)
     EXPECT_EQ(withoutNul->data.size(), 8u);
 
     // Either way the readers give a terminated text.
-    char buffer[win9xStringBuffer];
+    char buffer[Win9xStringBuffer];
     EXPECT_EQ(ReadHklmStringNT("Software\\New\\Key", "WithoutNul", buffer), 1);
     EXPECT_STREQ(buffer, "Halo");
 
     win32::SetOsVersion(win32::OsVersion::Windows9x(4, 10, 1998));
-    WriteHklmString(cameraKey, "Family", "9x");
+    WriteHklmString(CameraKey, "Family", "9x");
     EXPECT_EQ(stored("Family")->data.size(), 4u);
-    EXPECT_EQ(ReadHklmString(cameraKey, "Family", buffer), 1);
+    EXPECT_EQ(ReadHklmString(CameraKey, "Family", buffer), 1);
     win32::SetOsVersion({});
-    WriteHklmString(cameraKey, "Family", "NT");
+    WriteHklmString(CameraKey, "Family", "NT");
     EXPECT_EQ(stored("Family")->data.size(), 6u);
-    EXPECT_EQ(ReadHklmString(cameraKey, "Family", buffer), 1);
+    EXPECT_EQ(ReadHklmString(CameraKey, "Family", buffer), 1);
     EXPECT_STREQ(buffer, "NT");
 }
 
@@ -150,11 +150,11 @@ TEST_F(RegistryValuesTest, OverlongOrUnprintableNamesAreRefusedUntouched)
         const char *subKey;
         const char *name;
     } cases[] = {
-        {longKey.c_str(), "Name"}, {cameraKey, longName.c_str()}, {cameraKey, "Bad\nName"}, {cameraKey, "\x01"},
-        {nullptr, "Name"},         {cameraKey, nullptr},
+        {longKey.c_str(), "Name"}, {CameraKey, longName.c_str()}, {CameraKey, "Bad\nName"}, {CameraKey, "\x01"},
+        {nullptr, "Name"},         {CameraKey, nullptr},
     };
     for (const auto &c : cases) {
-        char buffer[win9xStringBuffer];
+        char buffer[Win9xStringBuffer];
         EXPECT_EQ(ReadHklmDwordNT(c.subKey, c.name), -1);
         EXPECT_EQ(ReadHklmDwordWin9x(c.subKey, c.name), -1);
         EXPECT_EQ(ReadHklmStringNT(c.subKey, c.name, buffer), -1);
@@ -162,7 +162,7 @@ TEST_F(RegistryValuesTest, OverlongOrUnprintableNamesAreRefusedUntouched)
         EXPECT_EQ(WriteHklmStringNT(c.subKey, c.name, "x"), -1);
         EXPECT_EQ(WriteHklmStringWin9x(c.subKey, c.name, "x"), -1);
     }
-    EXPECT_EQ(machine().registry().ValueNames(storeKey), std::vector<std::string>{});
+    EXPECT_EQ(machine().registry().ValueNames(StoreKey), std::vector<std::string>{});
     EXPECT_FALSE(machine().registry().KeyExists("Machine\\" + longKey));
     EXPECT_EQ(longKey.size(), 256u);
 }

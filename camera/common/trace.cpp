@@ -16,16 +16,16 @@ std::function<void(std::string_view)> traceSink;
 
 void DebugTrace(const char *format, ...)
 {
-    char line[maxTraceLine + 1];
-    int used = std::snprintf(line, sizeof(line), "%s", cameraTracePrefix);
-    used = std::min<int>(std::max(used, 0), maxTraceLine);
+    char line[MaxTraceLine + 1];
+    int used = std::snprintf(line, sizeof(line), "%s", CameraTracePrefix);
+    used = std::min<int>(std::max(used, 0), MaxTraceLine);
     va_list arguments;
     va_start(arguments, format);
     const int text = std::vsnprintf(line + used, sizeof(line) - used, format, arguments);
     va_end(arguments);
-    used = std::min<int>(used + std::max(text, 0), maxTraceLine);
+    used = std::min<int>(used + std::max(text, 0), MaxTraceLine);
     // The line feed ends the line even when the text filled it.
-    if (used == static_cast<int>(maxTraceLine))
+    if (used == static_cast<int>(MaxTraceLine))
         --used;
     line[used++] = '\n';
     line[used] = '\0';

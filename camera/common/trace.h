@@ -3,7 +3,7 @@
 // The camera components' trace lines: the component's prefix, the
 // formatted text and a line feed, at most 255 characters. Each component
 // that compiles this library in names its prefix (the build gives every
-// component its own definition of cameraTracePrefix). The line goes nowhere
+// component its own definition of CameraTracePrefix). The line goes nowhere
 // unless a sink is set, as tests do.
 
 #include <functional>
@@ -13,9 +13,9 @@ namespace rvcam::common {
 
 // Each component's own: never exported, so that two components in one
 // process keep their prefixes.
-extern const char cameraTracePrefix[] __attribute__((visibility("hidden")));
+extern const char CameraTracePrefix[] __attribute__((visibility("hidden")));
 
-constexpr size_t maxTraceLine = 255;
+constexpr size_t MaxTraceLine = 255;
 
 void DebugTrace(const char *format, ...) __attribute__((format(printf, 1, 2)));
 

@@ -19,7 +19,7 @@ TEST(TraceTest, LinesCarryTheComponentsPrefixAndStayWithinTheirLength)
 
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], "Test: open 2 of cameras\n");
-    EXPECT_EQ(lines[1].size(), maxTraceLine);
+    EXPECT_EQ(lines[1].size(), MaxTraceLine);
     EXPECT_EQ(lines[1].substr(0, 7), "Test: x");
     EXPECT_EQ(lines[1].back(), '\n');
 }

@@ -14,19 +14,19 @@ namespace {
 
 using namespace win32;
 
-constexpr LANGID fiftyHertz[] = {
+constexpr LANGID FiftyHertz[] = {
     0x0809, 0x0C09, 0x1409, 0x1809, 0x1C09, 0x2009, 0x3009, 0x0413, 0x0813, 0x080C, 0x100C, 0x140C, 0x180C,
     0x040C, 0x0807, 0x0C07, 0x1007, 0x1407, 0x0407, 0x0410, 0x0810, 0x040A, 0x0C0A, 0x2C0A, 0x340A, 0x380A,
     0x3C0A, 0x400A, 0x041D, 0x081D, 0x0414, 0x0814, 0x0816, 0x0804, 0x0C04, 0x1004, 0x1404,
 };
-static_assert(std::size(fiftyHertz) == 37);
+static_assert(std::size(FiftyHertz) == 37);
 
 // 0x4C0A stands in it twice; a search finds the first.
-constexpr LANGID sixtyHertz[] = {
+constexpr LANGID SixtyHertz[] = {
     0x0409, 0x1009, 0x2809, 0x2C09, 0x3409, 0x0C0C, 0x4C0A, 0x280A, 0x080A, 0x100A, 0x140A, 0x180A,
     0x1C0A, 0x200A, 0x240A, 0x300A, 0x440A, 0x480A, 0x4C0A, 0x500A, 0x0412, 0x0416, 0x0404,
 };
-static_assert(std::size(sixtyHertz) == 23);
+static_assert(std::size(SixtyHertz) == 23);
 
 template <size_t N>
 int indexIn(const LANGID (&table)[N], LANGID language)
@@ -93,15 +93,15 @@ std::string errorText(LONG error)
 bool WriteCameraDefault(const RegistryCalls &calls, Log &log, DWORD mode)
 {
     HKEY key = nullptr;
-    if (calls.create(HKEY_LOCAL_MACHINE, cameraSettingsKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+    if (calls.create(HKEY_LOCAL_MACHINE, CameraSettingsKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
                      nullptr, &key, nullptr) != ERROR_SUCCESS) {
-        log.line("Fail to create key! => %s.\n", cameraSettingsKey);
+        log.line("Fail to create key! => %s.\n", CameraSettingsKey);
         return false;
     }
     DWORD size = 0;
     bool written = true;
-    if (calls.query(key, flickerValue, nullptr, nullptr, nullptr, &size) != ERROR_SUCCESS) {
-        const LONG result = calls.set(key, flickerValue, 0, REG_DWORD, reinterpret_cast<const BYTE *>(&mode),
+    if (calls.query(key, FlickerValue, nullptr, nullptr, nullptr, &size) != ERROR_SUCCESS) {
+        const LONG result = calls.set(key, FlickerValue, 0, REG_DWORD, reinterpret_cast<const BYTE *>(&mode),
                                       sizeof mode);
         if (result != ERROR_SUCCESS) {
             log.line("Fail to write the camera's %s value, reason=>%s.\n", mode ? "60Mhz" : "50Mhz",
@@ -115,8 +115,8 @@ bool WriteCameraDefault(const RegistryCalls &calls, Log &log, DWORD mode)
 
 } // namespace
 
-int FiftyHertzIndex(LANGID language) { return indexIn(fiftyHertz, language); }
-int SixtyHertzIndex(LANGID language) { return indexIn(sixtyHertz, language); }
+int FiftyHertzIndex(LANGID language) { return indexIn(FiftyHertz, language); }
+int SixtyHertzIndex(LANGID language) { return indexIn(SixtyHertz, language); }
 
 int RunFlickerSetup(const RegistryCalls &calls)
 {
@@ -134,14 +134,14 @@ int RunFlickerSetup(const RegistryCalls &calls)
     }
 
     HKEY key = nullptr;
-    if (calls.open(HKEY_LOCAL_MACHINE, flickerDefaultKey, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS &&
-        calls.create(HKEY_LOCAL_MACHINE, flickerDefaultKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+    if (calls.open(HKEY_LOCAL_MACHINE, FlickerDefaultKey, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS &&
+        calls.create(HKEY_LOCAL_MACHINE, FlickerDefaultKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
                      nullptr, &key, nullptr) != ERROR_SUCCESS) {
-        log.line("Fail to create key! => %s.\n", flickerDefaultKey);
+        log.line("Fail to create key! => %s.\n", FlickerDefaultKey);
         return 1;
     }
     bool written = true;
-    if (const LONG result = calls.set(key, flickerValue, 0, REG_DWORD, reinterpret_cast<const BYTE *>(&mode),
+    if (const LONG result = calls.set(key, FlickerValue, 0, REG_DWORD, reinterpret_cast<const BYTE *>(&mode),
                                       sizeof mode);
         result != ERROR_SUCCESS) {
         log.line("Fail to write %s value, reason=>%s.\n", mode ? "60Mhz" : "50Mhz", errorText(result).c_str());

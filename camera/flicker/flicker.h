@@ -11,9 +11,9 @@
 
 namespace rvflicker {
 
-constexpr const char *flickerDefaultKey = "Software\\Orvanta Tech\\Cameras\\RV2040B";
-constexpr const char *cameraSettingsKey = "Software\\Orvanta Tech\\Web Cameras\\RV2040B";
-constexpr const char *flickerValue = "Flicker60";
+constexpr const char *FlickerDefaultKey = "Software\\Orvanta Tech\\Cameras\\RV2040B";
+constexpr const char *CameraSettingsKey = "Software\\Orvanta Tech\\Web Cameras\\RV2040B";
+constexpr const char *FlickerValue = "Flicker60";
 
 // The registry calls the tool makes, so that tests can refuse them.
 struct RegistryCalls {

@@ -19,7 +19,7 @@ protected:
 
     std::optional<uint32_t> flicker(const char *key)
     {
-        const auto v = machine().registry().value(std::string("Machine\\") + key, flickerValue);
+        const auto v = machine().registry().value(std::string("Machine\\") + key, FlickerValue);
         return v ? v->AsDword() : std::nullopt;
     }
 };
@@ -47,22 +47,22 @@ TEST_F(FlickerTest, TheLanguageChoosesTheModeAndTheLogSaysHow)
     };
     for (const auto &c : cases) {
         SetUserDefaultLangID(c.language);
-        machine().registry().DeleteKey(std::string("Machine\\") + cameraSettingsKey);
+        machine().registry().DeleteKey(std::string("Machine\\") + CameraSettingsKey);
         EXPECT_EQ(RunFlickerSetup(), 0) << c.language;
         EXPECT_EQ(log(), c.log) << c.language;
-        EXPECT_EQ(flicker(flickerDefaultKey), c.mode) << c.language;
-        EXPECT_EQ(flicker(cameraSettingsKey), c.mode) << c.language;
+        EXPECT_EQ(flicker(FlickerDefaultKey), c.mode) << c.language;
+        EXPECT_EQ(flicker(CameraSettingsKey), c.mode) << c.language;
     }
 }
 
 TEST_F(FlickerTest, TheCamerasOwnValueIsKept)
 {
-    const std::string camera = std::string("Machine\\") + cameraSettingsKey;
+    const std::string camera = std::string("Machine\\") + CameraSettingsKey;
     machine().registry().CreateKey(camera);
-    machine().registry().setValue(camera, flickerValue, registry::Value::dword(0));
+    machine().registry().setValue(camera, FlickerValue, registry::Value::dword(0));
     EXPECT_EQ(RunFlickerSetup(), 0);
-    EXPECT_EQ(flicker(flickerDefaultKey), 1u);
-    EXPECT_EQ(flicker(cameraSettingsKey), 0u);
+    EXPECT_EQ(flicker(FlickerDefaultKey), 1u);
+    EXPECT_EQ(flicker(CameraSettingsKey), 0u);
 }
 
 LONG RefuseOpen(HKEY, LPCSTR, DWORD, REGSAM, PHKEY) { return ERROR_ACCESS_DENIED; }
@@ -85,7 +85,7 @@ TEST_F(FlickerTest, FailuresAreLoggedAndEndWithANonZeroCode)
     EXPECT_EQ(RunFlickerSetup(noWrites), 1);
     // The message text ends with its own line end, which text mode widens.
     EXPECT_NE(log().find("Fail to write 50Mhz value, reason=>Access is denied.\r\r\n.\r\n"), std::string::npos);
-    EXPECT_FALSE(flicker(flickerDefaultKey));
+    EXPECT_FALSE(flicker(FlickerDefaultKey));
 }
 
 TEST(FlickerTablesTest, TablesAreSearchedInOrder)

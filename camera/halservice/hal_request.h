@@ -37,8 +37,8 @@ constexpr uint32_t halResultDone = 0;
 constexpr uint32_t halResultUnknownFunction = 0x6100;
 // A set value or close key that did not happen (bad token, bad data).
 constexpr uint32_t halResultFailed = 0x6102;
-constexpr uint32_t halVersion = 0x100;
+constexpr uint32_t HalVersion = 0x100;
 // The most data one set value takes.
-constexpr uint32_t halMaximumData = 4096;
+constexpr uint32_t HalMaximumData = 4096;
 
 } // namespace halservice

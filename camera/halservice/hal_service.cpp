@@ -16,14 +16,14 @@ namespace halservice {
 
 namespace {
 
-constexpr ULONG bufferTag = kernel::PoolTag("HalS");
+constexpr ULONG BufferTag = kernel::PoolTag("HalS");
 constexpr ULONG deviceType = 0x23;
 constexpr char16_t deviceName[] = u"\\Device\\RVCAM_CDI";
 constexpr char16_t linkName[] = u"\\DosDevices\\RVCAM_CDI";
 constexpr char16_t mapperKey[] =
     u"\\Registry\\Machine\\System\\CurrentControlSet\\Control\\MediaResources\\MsVideo\\MsVideo.VfwWdm";
 
-constexpr size_t maximumKeys = 32;
+constexpr size_t MaximumKeys = 32;
 
 struct OpenKey {
     PFILE_OBJECT owner; // none: the slot is free
@@ -33,7 +33,7 @@ struct OpenKey {
 
 PDEVICE_OBJECT theDevice = nullptr;
 FAST_MUTEX keysLock;
-OpenKey keys[maximumKeys];
+OpenKey keys[MaximumKeys];
 uint32_t generation = 0;
 
 // The text of a field up to its terminator; FALSE when there is none.
@@ -89,7 +89,7 @@ uint32_t openKey(PFILE_OBJECT file, HalServiceRequest &r)
         if (NT_SUCCESS(ZwOpenKey(&key, KEY_SET_VALUE | keyCreateSubKey, &attributes))) {
             ExAcquireFastMutex(&keysLock);
             OpenKey *slot = nullptr;
-            for (size_t i = 0; i < maximumKeys && slot == nullptr; ++i) {
+            for (size_t i = 0; i < MaximumKeys && slot == nullptr; ++i) {
                 if (keys[i].owner == nullptr)
                     slot = &keys[i];
             }
@@ -111,13 +111,13 @@ uint32_t openKey(PFILE_OBJECT file, HalServiceRequest &r)
 // it; FALSE, with nothing allocated, when it cannot be taken.
 bool valueData(const HalServiceRequest &r, ULONG &type, PVOID &data, ULONG &size)
 {
-    if (r.DataSize > halMaximumData || (r.ValueType == REG_DWORD && r.DataSize < 4))
+    if (r.DataSize > HalMaximumData || (r.ValueType == REG_DWORD && r.DataSize < 4))
         return false;
-    auto *copy = static_cast<char *>(ExAllocatePoolWithTag(PagedPool, r.DataSize + 1, bufferTag));
+    auto *copy = static_cast<char *>(ExAllocatePoolWithTag(PagedPool, r.DataSize + 1, BufferTag));
     if (copy == nullptr)
         return false;
     if (!NT_SUCCESS(ProbeAndCopyFromUser(copy, r.DataAddress, r.DataSize, 1))) {
-        ExFreePoolWithTag(copy, bufferTag);
+        ExFreePoolWithTag(copy, BufferTag);
         return false;
     }
     if (r.ValueType == REG_DWORD) {
@@ -132,7 +132,7 @@ bool valueData(const HalServiceRequest &r, ULONG &type, PVOID &data, ULONG &size
     RtlInitAnsiString(&ansi, copy);
     UNICODE_STRING text;
     const NTSTATUS status = RtlAnsiStringToUnicodeString(&text, &ansi, TRUE);
-    ExFreePoolWithTag(copy, bufferTag);
+    ExFreePoolWithTag(copy, BufferTag);
     if (!NT_SUCCESS(status))
         return false;
     type = REG_SZ;
@@ -199,7 +199,7 @@ void CloseKeysOf(PFILE_OBJECT file)
 uint32_t ControlFunction(PFILE_OBJECT file, ULONG function, HalServiceRequest &r)
 {
     switch (function) {
-    case 1: r.KeyHandle = halVersion; return halResultDone;
+    case 1: r.KeyHandle = HalVersion; return halResultDone;
     case 2: return openKey(file, r);
     case 3: return setValue(file, r);
     case 4: return halResultDone;

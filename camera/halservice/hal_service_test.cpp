@@ -17,16 +17,16 @@ namespace {
 
 using namespace halservice;
 
-constexpr const char *mapperPath =
+constexpr const char *MapperPath =
     "\\Registry\\Machine\\System\\CurrentControlSet\\Control\\MediaResources\\MsVideo\\MsVideo.VfwWdm";
-constexpr const char *mapperUserPath =
+constexpr const char *MapperUserPath =
     "HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\MediaResources\\MsVideo\\MsVideo.VfwWdm";
 
 class HalService : public kernel::testing::KernelTest {
 protected:
     HalService()
     {
-        registry::UserView(machine().registry()).CreateKey(mapperUserPath);
+        registry::UserView(machine().registry()).CreateKey(MapperUserPath);
         NTSTATUS status;
         driver_ = machine().LoadDriver("RVCAM_CDI", RVCAMCD_LIBRARY, status);
         EXPECT_EQ(status, STATUS_SUCCESS);
@@ -69,7 +69,7 @@ protected:
 
     uint32_t OpenMapperKey(kernel::Handle handle = 0)
     {
-        const HalServiceRequest r = call(IOCTL_HALSVC_OPEN_KEY, record(mapperPath), handle);
+        const HalServiceRequest r = call(IOCTL_HALSVC_OPEN_KEY, record(MapperPath), handle);
         EXPECT_EQ(r.Result, halResultDone);
         return r.KeyOut;
     }
@@ -88,7 +88,7 @@ protected:
 
     std::optional<registry::Value> MapperValue(const char *name)
     {
-        return registry::UserView(machine().registry()).value(mapperUserPath, name);
+        return registry::UserView(machine().registry()).value(MapperUserPath, name);
     }
 
     PDRIVER_OBJECT driver_ = nullptr;
@@ -100,7 +100,7 @@ TEST_F(HalService, VersionNothingAndUnknownFunctions)
 {
     const HalServiceRequest version = call(IOCTL_HALSVC_VERSION, record());
     EXPECT_EQ(version.Result, halResultDone);
-    EXPECT_EQ(version.KeyHandle, halVersion);
+    EXPECT_EQ(version.KeyHandle, HalVersion);
     EXPECT_EQ(call(IOCTL_HALSVC_NOTHING, record()).Result, halResultDone);
     EXPECT_EQ(call(0x234018, record()).Result, halResultUnknownFunction);
     EXPECT_EQ(call(0x234000, record()).Result, halResultUnknownFunction);
@@ -118,13 +118,13 @@ TEST_F(HalService, AShortRecordIsRefusedUntouched)
 
 TEST_F(HalService, OpensOnlyTheMapperKeyAndKeysBelowIt)
 {
-    registry::UserView(machine().registry()).CreateKey(std::string(mapperUserPath) + "\\Sub");
+    registry::UserView(machine().registry()).CreateKey(std::string(MapperUserPath) + "\\Sub");
     struct Case {
         const char *path;
         bool opens;
     };
     const Case cases[] = {
-        {mapperPath, true},
+        {MapperPath, true},
         {"\\REGISTRY\\MACHINE\\SYSTEM\\CurrentControlSet\\Control\\MediaResources\\msvideo\\msvideo.vfwwdm", true},
         {"\\Registry\\Machine\\System\\CurrentControlSet\\Control\\MediaResources\\MsVideo\\MsVideo.VfwWdm\\Sub", true},
         {"\\Registry\\Machine\\Software", false},
@@ -144,8 +144,8 @@ TEST_F(HalService, OpensOnlyTheMapperKeyAndKeysBelowIt)
         }
     }
     HalServiceRequest unterminated = record();
-    std::memcpy(unterminated.Text, mapperPath, std::strlen(mapperPath));
-    std::memset(unterminated.Text + std::strlen(mapperPath), 'x', sizeof unterminated.Text - std::strlen(mapperPath));
+    std::memcpy(unterminated.Text, MapperPath, std::strlen(MapperPath));
+    std::memset(unterminated.Text + std::strlen(MapperPath), 'x', sizeof unterminated.Text - std::strlen(MapperPath));
     EXPECT_EQ(call(IOCTL_HALSVC_OPEN_KEY, unterminated).KeyOut, 0u);
 }
 
@@ -177,7 +177,7 @@ TEST_F(HalService, BadSetValuesWriteNothingAndSayFailed)
     const uint32_t token = OpenMapperKey();
     ASSERT_NE(token, 0u);
     const std::vector<uint8_t> text = {'a', 'b', 'c', 0, 'd'};
-    const std::vector<uint8_t> big(halMaximumData + 1, 'x');
+    const std::vector<uint8_t> big(HalMaximumData + 1, 'x');
     const uint8_t three[] = {1, 2, 3};
     EXPECT_EQ(setValue(token, "Short", three, REG_DWORD), halResultFailed);
     EXPECT_EQ(setValue(token, "Big", big, REG_SZ), halResultFailed);

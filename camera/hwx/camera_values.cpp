@@ -8,8 +8,8 @@ namespace hwx {
 
 namespace {
 
-constexpr const char *bridgeLibrary = "RvcamIf";
-constexpr const char *cameraHardwareKey = "VID_F1C7&PID_401A";
+constexpr const char *BridgeLibrary = "RvcamIf";
+constexpr const char *CameraHardwareKey = "VID_F1C7&PID_401A";
 
 using InitFunction = HANDLE (*)();
 using ResetFunction = LONG (*)(HANDLE);
@@ -24,11 +24,11 @@ F entry(HMODULE module, const char *name)
 
 } // namespace
 
-int ReadCameraValue(const char *name) { return rvcam::common::ReadHklmDword(cameraSettingsKey, name); }
+int ReadCameraValue(const char *name) { return rvcam::common::ReadHklmDword(CameraSettingsKey, name); }
 
 bool WriteCameraValue(const char *name, LONG value)
 {
-    HMODULE bridge = win32::LoadLibraryA(bridgeLibrary);
+    HMODULE bridge = win32::LoadLibraryA(BridgeLibrary);
     if (bridge == nullptr)
         return false;
     const auto init = entry<InitFunction>(bridge, "DS2WDM_Init");
@@ -38,7 +38,7 @@ bool WriteCameraValue(const char *name, LONG value)
     bool written = false;
     if (init != nullptr && reset != nullptr && useCamera != nullptr && setRegistry != nullptr) {
         if (HANDLE handle = init()) {
-            written = useCamera(handle, cameraDeviceName, cameraHardwareKey, 0) == 0 &&
+            written = useCamera(handle, cameraDeviceName, CameraHardwareKey, 0) == 0 &&
                       setRegistry(handle, name, value) == 0;
             reset(handle);
         }

@@ -9,7 +9,7 @@
 
 namespace hwx {
 
-using rvcam::common::cameraSettingsKey;
+using rvcam::common::CameraSettingsKey;
 
 // -1 when the value is missing.
 int ReadCameraValue(const char *name);

@@ -99,7 +99,7 @@ uint32_t unsubscribe(HwxInstance *instance, const HwxParam &block)
 uint32_t command(HwxInstance *instance, uint32_t number, HwxParam &block)
 {
     switch (number) {
-    case KVH_HWX_QUERY_VERSION: block.words.Value = hwxVersion; return hwxSuccess;
+    case KVH_HWX_QUERY_VERSION: block.words.Value = HwxVersion; return hwxSuccess;
     case KVH_HWX_QUERY_HW_CAPABILITIES:
         block.words.Value = 1;
         block.words.Value2 = 1;
@@ -111,15 +111,15 @@ uint32_t command(HwxInstance *instance, uint32_t number, HwxParam &block)
     case KVH_HWX_STI_QUERY_IMAGE_FORMAT_LIST_SZ:
         if (!isOpen(instance))
             return hwxFailed;
-        block.words.Value = imageFormatCount;
+        block.words.Value = ImageFormatCount;
         return hwxSuccess;
     case KVH_HWX_STI_QUERY_IMAGE_FORMAT:
         if (!isOpen(instance)) {
             block.formats.Count = 0;
             return hwxFailed;
         }
-        block.formats.Count = imageFormatCount;
-        std::copy(std::begin(imageFormats), std::end(imageFormats), block.formats.Formats);
+        block.formats.Count = ImageFormatCount;
+        std::copy(std::begin(ImageFormats), std::end(ImageFormats), block.formats.Formats);
         return hwxSuccess;
     case KVH_HWX_STI_CAPTURE_IMAGE: return isOpen(instance) ? CaptureStill(block.capture) : hwxFailed;
     default: return hwxUnknownCommand;

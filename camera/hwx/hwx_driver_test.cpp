@@ -49,12 +49,12 @@ protected:
     kernel::Machine &machine() { return installed_.machine(); }
     std::optional<uint32_t> setting(const char *name)
     {
-        const auto v = machine().registry().value(rvcamvd::kSettingsKey, name);
+        const auto v = machine().registry().value(rvcamvd::SettingsKey, name);
         return v ? v->AsDword() : std::nullopt;
     }
     void SetSetting(const char *name, uint32_t value)
     {
-        machine().registry().setValue(rvcamvd::kSettingsKey, name, registry::Value::dword(value));
+        machine().registry().setValue(rvcamvd::SettingsKey, name, registry::Value::dword(value));
     }
 
     // The capture pin runs at 352 x 288 RGB24 (its first RGB24 range) and a
@@ -131,7 +131,7 @@ TEST_F(PluginOnTheDriver, AStillWhileStreamingIsTheDriversFrame)
     ASSERT_TRUE(still);
     std::ifstream file(*still, std::ios::binary);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    ASSERT_EQ(bytes.size(), rvcamvd::kStillFileBytes);
+    ASSERT_EQ(bytes.size(), rvcamvd::StillFileBytes);
     EXPECT_NE(std::count(full.begin(), full.end(), 0xAB), static_cast<long>(full.size()));
     EXPECT_GT(std::set<uint8_t>(small.begin(), small.end()).size(), 16u) << "a picture, not a fill";
     EXPECT_EQ(setting("SnapShot"), 0u) << "the plug-in gave the result back";

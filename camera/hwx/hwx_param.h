@@ -27,23 +27,23 @@ constexpr uint32_t hwxUnknownCommand = 0x6100;
 constexpr uint32_t hwxFailed = 0x6102;
 constexpr uint32_t hwxBufferTooSmall = 0x6103;
 
-constexpr uint32_t hwxVersion = 0x100;
+constexpr uint32_t HwxVersion = 0x100;
 
 // In the order of the instance's event slots.
 constexpr uint32_t KVH_HWX_EVENT_SNAPBTN_CAPTURE_PIC = 256;
 constexpr uint32_t KVH_HWX_EVENT_SNAPBTN_LAUNCH_APP = 257;
 constexpr uint32_t KVH_HWX_EVENT_DEVCHG_CONNECT = 258;
 constexpr uint32_t KVH_HWX_EVENT_DEVCHG_DISCONNECT = 259;
-constexpr size_t eventKinds = 4;
+constexpr size_t EventKinds = 4;
 
 struct HwxImageFormat {
     uint32_t Width;
     uint32_t Height;
     uint32_t Bytes; // 24 bits a pixel, rows without gaps
 };
-constexpr HwxImageFormat imageFormats[] = {
+constexpr HwxImageFormat ImageFormats[] = {
     {160, 120, 57600}, {176, 144, 76032}, {320, 240, 230400}, {352, 288, 304128}};
-constexpr size_t imageFormatCount = std::size(imageFormats);
+constexpr size_t ImageFormatCount = std::size(ImageFormats);
 
 constexpr char cameraDeviceName[] = "Orvanta WebCam Halo";
 
@@ -60,7 +60,7 @@ struct HwxParam {
     };
     struct FormatList {
         uint32_t Count;                           // +4
-        HwxImageFormat Formats[imageFormatCount]; // +8
+        HwxImageFormat Formats[ImageFormatCount]; // +8
     };
     struct Open {
         char DeviceName[256];         // +4
@@ -109,7 +109,7 @@ struct HwxInstance {
     PollThread *Thread; // none until the first subscription
     uint32_t ThreadId;
     std::atomic<uint32_t> Running;
-    std::atomic<HANDLE> Events[eventKinds]; // capture, launch, connect, disconnect; null: not subscribed
+    std::atomic<HANDLE> Events[EventKinds]; // capture, launch, connect, disconnect; null: not subscribed
 };
 
 } // namespace hwx

@@ -27,8 +27,8 @@ namespace {
 using namespace hwx;
 using namespace std::chrono_literals;
 
-constexpr const char *cameraKey = "HKEY_LOCAL_MACHINE\\Software\\Orvanta Tech\\Web Cameras\\RV2040B";
-constexpr auto realLimit = 10s;
+constexpr const char *CameraKey = "HKEY_LOCAL_MACHINE\\Software\\Orvanta Tech\\Web Cameras\\RV2040B";
+constexpr auto RealLimit = 10s;
 
 // The driver as the bridge reaches it: each registry set lands in the
 // camera's key, and a still request is answered as the mode says.
@@ -45,12 +45,12 @@ struct Bridge {
 void SetCameraValue(const std::string &name, LONG value)
 {
     registry::UserView(kernel::Machine::current().registry())
-        .setValue(cameraKey, name, registry::Value::dword(static_cast<uint32_t>(value)));
+        .setValue(CameraKey, name, registry::Value::dword(static_cast<uint32_t>(value)));
 }
 
 std::optional<uint32_t> CameraValue(const char *name)
 {
-    const auto v = registry::UserView(kernel::Machine::current().registry()).value(cameraKey, name);
+    const auto v = registry::UserView(kernel::Machine::current().registry()).value(CameraKey, name);
     return v ? v->AsDword() : std::nullopt;
 }
 
@@ -124,7 +124,7 @@ protected:
     Plugin() : KernelTest(WithSystemRoot(TestRoot()))
     {
         win32::SetSleepMode(win32::SleepMode::AdvanceClock);
-        registry::UserView(machine().registry()).CreateKey(cameraKey);
+        registry::UserView(machine().registry()).CreateKey(CameraKey);
         const std::lock_guard lock(bridge.mutex);
         bridge.driver = Driver::Delivers;
         bridge.writes.clear();
@@ -276,13 +276,13 @@ TEST_F(Plugin, TheStatusSetsConnectOrDisconnectOnEveryPass)
     ASSERT_EQ(subscribe(instance, KVH_HWX_EVENT_DEVCHG_CONNECT, &connect), hwxSuccess);
     ASSERT_EQ(subscribe(instance, KVH_HWX_EVENT_DEVCHG_DISCONNECT, &disconnect), hwxSuccess);
     EXPECT_EQ(instance->Running.load(), 1u) << "the subscription returns once the thread runs";
-    EXPECT_TRUE(connect.WaitForSets(3, realLimit));
+    EXPECT_TRUE(connect.WaitForSets(3, RealLimit));
     EXPECT_EQ(disconnect.sets(), 0u);
 
     SetCameraValue("DriverStatus", 8);
-    EXPECT_TRUE(disconnect.WaitForSets(2, realLimit));
+    EXPECT_TRUE(disconnect.WaitForSets(2, RealLimit));
     const uint32_t connects = connect.sets();
-    EXPECT_TRUE(disconnect.WaitForSets(4, realLimit));
+    EXPECT_TRUE(disconnect.WaitForSets(4, RealLimit));
     EXPECT_EQ(connect.sets(), connects);
     EXPECT_EQ(close(instance), hwxSuccess);
     // One pass, and one event, every 250 ms of the clock.
@@ -326,7 +326,7 @@ TEST_F(Plugin, UnsubscribingClearsTheSlotAndTheThreadGoesOn)
     HwxInstance *instance = open();
     HostEvent connect;
     ASSERT_EQ(subscribe(instance, KVH_HWX_EVENT_DEVCHG_CONNECT, &connect), hwxSuccess);
-    EXPECT_TRUE(connect.WaitForSets(1, realLimit));
+    EXPECT_TRUE(connect.WaitForSets(1, RealLimit));
     HwxParam block{};
     block.subscription.Kind = KVH_HWX_EVENT_DEVCHG_CONNECT;
     ASSERT_EQ(call(instance, KVH_HWX_EVENT_UNSUBSCRIBE, block), hwxSuccess);
@@ -353,11 +353,11 @@ TEST_F(Plugin, EachOpenHasItsOwnThreadAndCloseJoinsIt)
     ASSERT_EQ(subscribe(first, KVH_HWX_EVENT_DEVCHG_CONNECT, &a), hwxSuccess);
     ASSERT_EQ(subscribe(second, KVH_HWX_EVENT_DEVCHG_CONNECT, &b), hwxSuccess);
     EXPECT_NE(first->Thread, second->Thread);
-    EXPECT_TRUE(a.WaitForSets(2, realLimit));
-    EXPECT_TRUE(b.WaitForSets(2, realLimit));
+    EXPECT_TRUE(a.WaitForSets(2, RealLimit));
+    EXPECT_TRUE(b.WaitForSets(2, RealLimit));
     EXPECT_EQ(close(first), hwxSuccess);
     const uint32_t setsAfterClose = a.sets();
-    EXPECT_TRUE(b.WaitForSets(b.sets() + 3, realLimit)) << "the second instance's thread goes on";
+    EXPECT_TRUE(b.WaitForSets(b.sets() + 3, RealLimit)) << "the second instance's thread goes on";
     EXPECT_EQ(a.sets(), setsAfterClose) << "the first one's thread has ended";
     EXPECT_EQ(close(second), hwxSuccess);
 }
@@ -384,7 +384,7 @@ TEST_F(Plugin, CaptureRefusesBadRequestsBeforeAskingTheDriver)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         if (c.status < 0)
-            registry::UserView(machine().registry()).deleteValue(cameraKey, "DriverStatus");
+            registry::UserView(machine().registry()).deleteValue(CameraKey, "DriverStatus");
         else
             SetCameraValue("DriverStatus", c.status);
         std::vector<uint8_t> buffer(c.size, 0xAB);
@@ -422,7 +422,7 @@ TEST_F(Plugin, SmallerStillsAreResizedBottomUpRows)
     SetCameraValue("DriverStatus", 5);
     HwxInstance *instance = open();
     for (const uint32_t index : {0u, 1u, 2u}) {
-        const HwxImageFormat f = imageFormats[index];
+        const HwxImageFormat f = ImageFormats[index];
         SCOPED_TRACE(f.Width);
         std::vector<uint8_t> buffer(f.Bytes, 0xAB);
         ASSERT_EQ(capture(instance, index, buffer), hwxSuccess);

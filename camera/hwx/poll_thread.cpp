@@ -47,11 +47,11 @@ void PollThread::pass()
     const int status = ReadCameraValue("DriverStatus");
     if (status == rvcam::common::driverReady)
         signal(connected);
-    else if (status == rvcam::common::driverRemoved)
+    else if (status == rvcam::common::DriverRemoved)
         signal(disconnected);
     if (ReadCameraValue("TimerTrigger") == 1) {
         WriteCameraValue("TimerTrigger", 0);
-        if (status == rvcam::common::driverStreaming)
+        if (status == rvcam::common::DriverStreaming)
             signal(capturePicture);
         else if (status == rvcam::common::driverReady || status == rvcam::common::driverStopped)
             signal(launchApplication);

@@ -19,15 +19,15 @@ using rvcam::common::CreatePackedDib;
 using rvcam::common::GetDibBits;
 using rvcam::common::ResizeDib;
 
-constexpr int rawWidth = 352;
-constexpr int rawHeight = 288;
+constexpr int RawWidth = 352;
+constexpr int RawHeight = 288;
 constexpr DWORD rawHeader = 1024;
-constexpr DWORD rawPixels = rawWidth * rawHeight * 3;
+constexpr DWORD RawPixels = RawWidth * RawHeight * 3;
 
 // One request to the driver: SnapShot reset first, so that a result left
 // from an earlier still cannot pass for this one, then SnapShoot armed and
 // SnapShot read until the driver answers 1 (done) or 2 (failed), with a
-// pause between reads, for at most stillWait. The first request is always
+// pause between reads, for at most StillWait. The first request is always
 // withdrawn afterwards; the second only when the driver did not take it.
 bool RequestStill(bool first)
 {
@@ -35,8 +35,8 @@ bool RequestStill(bool first)
     WriteCameraValue("SnapShoot", 1);
     const DWORD start = win32::GetTickCount();
     int result = ReadCameraValue("SnapShot");
-    while (result != 1 && result != 2 && win32::GetTickCount() - start <= stillWait) {
-        win32::Sleep(stillPollPause);
+    while (result != 1 && result != 2 && win32::GetTickCount() - start <= StillWait) {
+        win32::Sleep(StillPollPause);
         result = ReadCameraValue("SnapShot");
     }
     if (result == 1)
@@ -59,12 +59,12 @@ HGLOBAL ReadRawStill()
                                      win32::OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return nullptr;
-    HGLOBAL dib = CreatePackedDib(rawWidth, rawHeight, 24, 0, 0);
+    HGLOBAL dib = CreatePackedDib(RawWidth, RawHeight, 24, 0, 0);
     bool read = false;
     if (dib != nullptr && win32::SetFilePointer(file, rawHeader, nullptr, win32::FILE_BEGIN) == rawHeader) {
         void *bits = win32::GlobalLock(dib);
         DWORD got = 0;
-        read = win32::ReadFile(file, GetDibBits(bits), rawPixels, &got, nullptr) && got == rawPixels;
+        read = win32::ReadFile(file, GetDibBits(bits), RawPixels, &got, nullptr) && got == RawPixels;
         win32::GlobalUnlock(dib);
     }
     win32::CloseHandle(file);
@@ -79,10 +79,10 @@ HGLOBAL ReadRawStill()
 
 uint32_t CaptureStill(const HwxParam::Capture &request)
 {
-    if (ReadCameraValue("DriverStatus") != rvcam::common::driverStreaming || request.Buffer == nullptr ||
-        request.FormatIndex >= imageFormatCount)
+    if (ReadCameraValue("DriverStatus") != rvcam::common::DriverStreaming || request.Buffer == nullptr ||
+        request.FormatIndex >= ImageFormatCount)
         return hwxFailed;
-    const HwxImageFormat &format = imageFormats[request.FormatIndex];
+    const HwxImageFormat &format = ImageFormats[request.FormatIndex];
     if (request.BufferSize < format.Bytes)
         return hwxBufferTooSmall;
     if (!RequestStill(true) || !RequestStill(false))
@@ -90,7 +90,7 @@ uint32_t CaptureStill(const HwxParam::Capture &request)
     HGLOBAL picture = ReadRawStill();
     if (picture == nullptr)
         return hwxFailed;
-    if (format.Width != rawWidth || format.Height != rawHeight) {
+    if (format.Width != RawWidth || format.Height != RawHeight) {
         HGLOBAL resized = ResizeDib(picture, static_cast<WORD>(format.Width), static_cast<WORD>(format.Height));
         win32::GlobalFree(picture);
         if (resized == nullptr)

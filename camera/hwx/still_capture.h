@@ -10,8 +10,8 @@ namespace hwx {
 
 constexpr const char *stillFile = "\\TWAIN_32\\Orvanta\\rv2040b\\snapraw.dat";
 // How long one request waits for the driver, and the pause between reads.
-constexpr DWORD stillWait = 5000;
-constexpr DWORD stillPollPause = 50;
+constexpr DWORD StillWait = 5000;
+constexpr DWORD StillPollPause = 50;
 
 uint32_t CaptureStill(const HwxParam::Capture &request);
 

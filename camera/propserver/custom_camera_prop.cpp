@@ -38,7 +38,7 @@ com::HRESULT CustomCameraPropPlugin::send(uint32_t flags, int32_t &mode)
 {
     rvcamif::CustomRequest request{};
     request.set = CLSID_CustomCameraProp;
-    request.id = rvcamif::customFlicker;
+    request.id = rvcamif::CustomFlicker;
     request.requestFlags = flags;
     request.payload.value = mode;
     ULONG returned = 0;

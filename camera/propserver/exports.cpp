@@ -13,15 +13,15 @@ namespace propserver {
 
 namespace {
 
-const com::ServerClass classTable[] = {
+const com::ServerClass ClassTable[] = {
     {u"IKNCustomCameraProp", CLSID_CustomCameraProp, CustomCameraPropPlugin::Create},
     {u"KN Custom Property Page", CLSID_AntiFlickerPage, AntiFlickerPage::Create},
     {u"KN VideoProcAmp Property Page", CLSID_ProcAmpPage, RangedPage::CreateProcAmp},
     {u"KN CameraControl Property Page", CLSID_CameraControlPage, RangedPage::CreateCameraControl},
 };
 
-__attribute__((constructor)) void attach() { com::RunLoadRoutines(classTable, true); }
-__attribute__((destructor)) void detach() { com::RunLoadRoutines(classTable, false); }
+__attribute__((constructor)) void attach() { com::RunLoadRoutines(ClassTable, true); }
+__attribute__((destructor)) void detach() { com::RunLoadRoutines(ClassTable, false); }
 
 com::ServerModule &Module()
 {
@@ -38,7 +38,7 @@ RVCAMDX_EXPORT com::HRESULT DllGetClassObject(const GUID *clsid, const GUID *iid
     if (clsid == nullptr || iid == nullptr)
         return com::E_POINTER;
     try {
-        return com::ServeClassObject(propserver::Module(), propserver::classTable, *clsid, *iid, out);
+        return com::ServeClassObject(propserver::Module(), propserver::ClassTable, *clsid, *iid, out);
     } catch (...) {
         return com::E_UNEXPECTED;
     }

@@ -11,12 +11,12 @@ namespace storage {
 namespace {
 
 // The pieces a file is read in; each must come whole.
-constexpr DWORD readPiece = 32768;
+constexpr DWORD ReadPiece = 32768;
 
 bool ReadWhole(HANDLE file, uint8_t *into, DWORD size)
 {
     while (size > 0) {
-        const DWORD piece = size < readPiece ? size : readPiece;
+        const DWORD piece = size < ReadPiece ? size : ReadPiece;
         DWORD got = 0;
         if (!win32::ReadFile(file, into, piece, &got, nullptr) || got != piece)
             return false;

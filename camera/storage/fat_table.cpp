@@ -8,7 +8,7 @@
 namespace storage {
 namespace {
 
-constexpr uint8_t deletedMark = 0xE5;
+constexpr uint8_t DeletedMark = 0xE5;
 constexpr uint8_t attrFolder = 0x10;
 constexpr uint8_t attrArchive = 0x20;
 
@@ -55,17 +55,17 @@ uint32_t entrySize(const uint8_t *entry)
 
 bool IsListedFile(const uint8_t *entry)
 {
-    return (entry[11] & attrArchive) && entry[0] != deletedMark && entrySize(entry) != 0 && HasShortName(entry);
+    return (entry[11] & attrArchive) && entry[0] != DeletedMark && entrySize(entry) != 0 && HasShortName(entry);
 }
 
 bool IsListedFolder(const uint8_t *entry)
 {
-    return (entry[11] & attrFolder) && entry[0] != deletedMark && HasShortName(entry);
+    return (entry[11] & attrFolder) && entry[0] != DeletedMark && HasShortName(entry);
 }
 
 std::string FatNameText(const uint8_t *entry, bool folder)
 {
-    if (entry[0] == deletedMark)
+    if (entry[0] == DeletedMark)
         return std::string();
     std::string text = FieldText(entry, 8);
     if (!padding(entry[8]))

@@ -12,7 +12,7 @@
 namespace storage {
 
 constexpr size_t fatEntrySize = 32;
-constexpr char pictureFolder[] = "QD120";
+constexpr char PictureFolder[] = "QD120";
 
 // Name bytes of the 8.3 set only: upper-case letters, digits and the allowed
 // marks, blank (or NUL) padding after a non-blank first name byte.

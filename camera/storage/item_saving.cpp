@@ -15,9 +15,9 @@
 namespace storage {
 namespace {
 
-constexpr int rawJpegQuality = 90;
-constexpr WORD rawJpegWidth = 1600;
-constexpr WORD rawJpegHeight = 1200;
+constexpr int RawJpegQuality = 90;
+constexpr WORD RawJpegWidth = 1600;
+constexpr WORD RawJpegHeight = 1200;
 
 // Writes the whole item; a file left half written is removed.
 bool WriteItem(const char *path, const uint8_t *data, uint32_t size)
@@ -79,11 +79,11 @@ int SaveRaw(const uint8_t *data, uint32_t size, const char *outputPath)
     int result = errorRawWork;
     {
         LockedDib loaded(LoadBmpFile(work.c_str()));
-        LockedDib resized(loaded.dib() ? rvcam::common::ResizeDib(loaded.handle(), rawJpegWidth, rawJpegHeight)
+        LockedDib resized(loaded.dib() ? rvcam::common::ResizeDib(loaded.handle(), RawJpegWidth, RawJpegHeight)
                                        : nullptr);
         const JpegLibrary *jpeg = jpegLibrary();
         if (resized.dib() && static_cast<const BITMAPINFOHEADER *>(resized.dib())->biBitCount == 24) {
-            const bool saved = jpeg && jpeg->SaveBMPImg(outputPath, rawJpegQuality, rawJpegWidth, rawJpegHeight,
+            const bool saved = jpeg && jpeg->SaveBMPImg(outputPath, RawJpegQuality, RawJpegWidth, RawJpegHeight,
                                                         rvcam::common::GetDibBits(resized.dib()));
             result = saved ? errorNone : errorOutput;
         }

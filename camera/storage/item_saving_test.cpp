@@ -20,7 +20,7 @@ using testing::CameraMemory;
 using testing::PatternBytes;
 using testing::Recorder;
 
-const char workFile[] = "C:\\Documents and Settings\\User\\Application Data\\QD781TWN\\KNRawData.BMP";
+const char WorkFile[] = "C:\\Documents and Settings\\User\\Application Data\\QD781TWN\\KNRawData.BMP";
 
 // Two 2 x 2 cells side by side: orange-ish, then blue-ish.
 std::vector<uint8_t> TwoCellRaw() { return rawFile(4, 2, {200, 100, 10, 20, 100, 50, 20, 250}); }
@@ -45,7 +45,7 @@ TEST(RawItemTest, ARawFileBecomesAJpegOfTheFullSizeThroughTheWorkBitmap)
         KNPPCAPI_Reset(h);
     }
     EXPECT_EQ(win32::GlobalLedger::LiveCount(), blocks);
-    EXPECT_EQ(win32::GetFileAttributesA(workFile), win32::INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(win32::GetFileAttributesA(WorkFile), win32::INVALID_FILE_ATTRIBUTES);
 
     HGLOBAL picture = static_cast<HGLOBAL>(JPEG_2Dib("C:\\OUT\\RAW0001.RAW"));
     ASSERT_NE(picture, nullptr);
@@ -117,7 +117,7 @@ TEST(ProcessItemTest, SavesByTypeAndRefusesWhatItCannotSave)
         if (c.result != errorNone && !file.empty()) {
             EXPECT_FALSE(std::filesystem::exists(memory.outputs() / file)) << c.label;
         }
-        EXPECT_EQ(win32::GetFileAttributesA(workFile), win32::INVALID_FILE_ATTRIBUTES) << c.label;
+        EXPECT_EQ(win32::GetFileAttributesA(WorkFile), win32::INVALID_FILE_ATTRIBUTES) << c.label;
         KNPPCAPI_Reset(h);
         EXPECT_EQ(win32::GlobalLedger::LiveCount(), blocks) << c.label;
         EXPECT_EQ(win32::FileLedger::OpenFiles(), 0u) << c.label;

@@ -7,7 +7,7 @@
 namespace storage {
 namespace {
 
-constexpr uint32_t rawHeaderSize = 8;
+constexpr uint32_t RawHeaderSize = 8;
 
 uint16_t le16(const uint8_t *p) { return uint16_t(p[0] | p[1] << 8); }
 
@@ -21,13 +21,13 @@ void put(std::vector<uint8_t> &out, size_t at, const T &value)
 
 std::vector<uint8_t> RawToBitmapFile(const uint8_t *raw, uint32_t size)
 {
-    if (!raw || size < rawHeaderSize || std::memcmp(raw, "RVRW", 4) != 0)
+    if (!raw || size < RawHeaderSize || std::memcmp(raw, "RVRW", 4) != 0)
         return {};
     const uint16_t width = le16(raw + 4), height = le16(raw + 6);
-    if (width < 2 || height < 2 || width > maxRawSide || height > maxRawSide || width % 2 || height % 2 ||
-        size - rawHeaderSize < uint32_t(width) * height)
+    if (width < 2 || height < 2 || width > MaxRawSide || height > MaxRawSide || width % 2 || height % 2 ||
+        size - RawHeaderSize < uint32_t(width) * height)
         return {};
-    const uint8_t *samples = raw + rawHeaderSize;
+    const uint8_t *samples = raw + RawHeaderSize;
     const uint32_t rowSize = (uint32_t(width) * 3 + 3) / 4 * 4;
     const uint32_t pixelsAt = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
     std::vector<uint8_t> out(pixelsAt + size_t(rowSize) * height, 0);

@@ -13,7 +13,7 @@
 
 namespace storage {
 
-constexpr uint16_t maxRawSide = 4096;
+constexpr uint16_t MaxRawSide = 4096;
 
 // A bitmap file (file header, info header, bottom-up BGR rows) of the
 // decoded picture; empty when the bytes are no RAW file of that layout.

@@ -13,7 +13,7 @@ namespace storage {
 namespace {
 
 // Folders below the root a walk goes into; a loop in the camera's tables ends there.
-constexpr int maxFolderDepth = 32;
+constexpr int MaxFolderDepth = 32;
 
 // The camera needs a moment after a size or checksum query.
 void PauseAfterQuery() { win32::Sleep(10); }
@@ -186,7 +186,7 @@ bool StorageContext::PreparePictureFolder()
     if (!bulk_.GenerateRootFileHeaderTable(h_) || !ReadPreparedTable(root))
         return false;
     for (size_t at = 0; at + fatEntrySize <= root.size(); at += fatEntrySize)
-        if (IsListedFolder(&root[at]) && FatNameText(&root[at], false) == pictureFolder)
+        if (IsListedFolder(&root[at]) && FatNameText(&root[at], false) == PictureFolder)
             return bulk_.GenerateFileHeaderTableByIdx(h_, int(at / fatEntrySize)) != 0;
     return false;
 }
@@ -352,7 +352,7 @@ int StorageContext::WalkTable(int depth)
                 return result;
         } else if (IsListedFolder(entry)) {
             const std::string parent(FieldText(cbParam_.CameraPath, sizeof cbParam_.CameraPath));
-            if (depth + 1 > maxFolderDepth || !putText(cbParam_.CameraPath, parent + FatNameText(entry, true)))
+            if (depth + 1 > MaxFolderDepth || !putText(cbParam_.CameraPath, parent + FatNameText(entry, true)))
                 return errorDirectory;
             if (const int result = WalkFolder(index, depth + 1))
                 return result;

@@ -66,7 +66,7 @@ bool MakeUserInterface(TwainControl &control)
     if (!c.UiInit)
         return false;
     for (int i = 0; i < 5 && c.LocalizeBtnStr; ++i) {
-        char caption[localizedSize];
+        char caption[LocalizedSize];
         LoadLocalizedText(&control, 19 + i, caption, 0);
         c.LocalizeBtnStr(i, caption);
     }
@@ -134,7 +134,7 @@ TwainControl *CreateControl(const char *modulePath, HINSTANCE module, uint32_t h
             *previewStarted = 1;
         return control;
     default:
-        if (control->driverStatus != driverStreaming && !AnyImagingDevice()) {
+        if (control->driverStatus != DriverStreaming && !AnyImagingDevice()) {
             ShowLocalizedMessage(*control, 25);
             return control;
         }

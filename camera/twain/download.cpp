@@ -92,9 +92,9 @@ void FileBegins(TwainControl &control, DownloadProgress &progress, const char *t
         progress.Skip = 1;
         return;
     }
-    if (!control.saveAll && progress.wImgType == kindClip && control.clipCount < maxClips)
+    if (!control.saveAll && progress.wImgType == kindClip && control.clipCount < MaxClips)
         std::snprintf(control.clips[control.clipCount++], MAX_PATH, "%s", progress.OutputPath);
-    char text[localizedSize + 16];
+    char text[LocalizedSize + 16];
     std::snprintf(text, sizeof text, "%s %d", title, control.thumbnailCounter);
     SetStatusPopupText(control.popup, text);
 }
@@ -117,21 +117,21 @@ void FileSaved(TwainControl &control, const DownloadProgress &progress)
 
 void StartDownload(TwainControl &control)
 {
-    if (ReadDriverStatus(control) == driverRemoved || control.downloadBusy)
+    if (ReadDriverStatus(control) == DriverRemoved || control.downloadBusy)
         return;
     if (control.downloaded) {
-        char text[localizedSize];
+        char text[LocalizedSize];
         LoadLocalizedText(&control, 18, text, 0);
         if (control.calls.UiShowToolTip)
             control.calls.UiShowToolTip(control.ui, text, 1);
         return;
     }
-    ChangeState(control, stateBusy);
+    ChangeState(control, StateBusy);
     if (control.calls.UiShowToolTip)
         control.calls.UiShowToolTip(control.ui, nullptr, 0);
     ResetPreview(control);
     ShowStatusPopup(control.popup, true);
-    StartStatusPopupTimer(control.popup, downloadDelay);
+    StartStatusPopupTimer(control.popup, DownloadDelay);
 }
 
 void RunDownload(TwainControl *c)
@@ -141,7 +141,7 @@ void RunDownload(TwainControl *c)
     TwainControl &control = *c;
     control.downloadBusy = 1;
     control.thumbnailCounter = 1;
-    char title[localizedSize];
+    char title[LocalizedSize];
     LoadLocalizedText(&control, 26, title, 0);
     SetStatusPopupText(control.popup, title);
     int result = -1;
@@ -155,10 +155,10 @@ void RunDownload(TwainControl *c)
     }
     ShowStatusPopup(control.popup, false);
     control.downloadBusy = 0;
-    ChangeState(control, stateReady);
-    if (ReadDriverStatus(control) == driverRemoved || (result != 0 && result != downloadAborted)) {
-        ChangeState(control, stateAbsent);
-        char text[localizedSize];
+    ChangeState(control, StateReady);
+    if (ReadDriverStatus(control) == DriverRemoved || (result != 0 && result != DownloadAborted)) {
+        ChangeState(control, StateAbsent);
+        char text[LocalizedSize];
         LoadKeyedText(control, "ID_LOC_DOWNLOAD_FAILED", "The pictures could not be downloaded from the camera", text);
         ShowText(control, text);
         return;
@@ -174,12 +174,12 @@ extern "C" void DownloadProgressCallback(void *value, DownloadProgress *progress
     if (!value || !progress)
         return;
     TwainControl &control = *static_cast<TwainControl *>(value);
-    char title[localizedSize] = {};
+    char title[LocalizedSize] = {};
     LoadLocalizedText(&control, 26, title, 0);
     switch (progress->Status) {
     case progressScanning: {
         static const char *const stars[] = {"*", "**", "***", "****", "*****"};
-        char text[localizedSize + 8];
+        char text[LocalizedSize + 8];
         std::snprintf(text, sizeof text, "%s %s", title, stars[starCounter]);
         starCounter = (starCounter + 1) % 5;
         SetStatusPopupText(control.popup, text);
@@ -234,7 +234,7 @@ int OpenClipViewer(TwainControl &control, int index)
         return 1;
     if (index < 0)
         return 0;
-    if (index >= control.clipCount || control.viewerCount >= maxViewers)
+    if (index >= control.clipCount || control.viewerCount >= MaxViewers)
         return 1;
     // Only a listed clip of the clips folder is handed to the viewer, as an
     // argument of its own.

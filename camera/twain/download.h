@@ -8,7 +8,7 @@
 
 namespace twain {
 
-constexpr UINT downloadDelay = 1000;
+constexpr UINT DownloadDelay = 1000;
 
 // The download button: starts the popup's one-shot timer.
 void StartDownload(TwainControl &control);

@@ -39,7 +39,7 @@ protected:
     void download()
     {
         outside.event(9, 3);
-        advance(static_cast<int>(downloadDelay));
+        advance(static_cast<int>(DownloadDelay));
     }
 
     std::vector<int> kinds()
@@ -63,7 +63,7 @@ TEST_F(DownloadTest, TheTimedDownloadAddsPicturesAndClipsByKindAndListsTheClips)
     ASSERT_NE(create(), nullptr);
 
     outside.event(9, 3);
-    EXPECT_EQ(outside.states, std::vector<int>{stateBusy});
+    EXPECT_EQ(outside.states, std::vector<int>{StateBusy});
     EXPECT_EQ(outside.running, 0);
     EXPECT_TRUE(control->popup->shown);
     advance(999);
@@ -78,7 +78,7 @@ TEST_F(DownloadTest, TheTimedDownloadAddsPicturesAndClipsByKindAndListsTheClips)
               (std::vector<std::string>{"Downloading... 1", "Downloading... 2", "Downloading... 3", "Downloading... 4",
                                         "Downloading... 5", "Downloading... 5", "Downloading... 6"}));
     EXPECT_FALSE(control->popup->shown);
-    EXPECT_EQ(outside.states, (std::vector<int>{stateBusy, stateReady}));
+    EXPECT_EQ(outside.states, (std::vector<int>{StateBusy, StateReady}));
     EXPECT_EQ(outside.running, 1);
     // The clip's first frame was a work file only.
     EXPECT_FALSE(std::filesystem::exists(HostPath(std::string(control->workPicture)).parent_path() / "MJPG_JPG.JPG"));
@@ -120,7 +120,7 @@ TEST_F(DownloadTest, OnlyTheFirstThousandClipsAreListedAndEveryOneGetsAThumbnail
     outside.filesInMemory = true;
     ASSERT_NE(create(), nullptr);
     download();
-    EXPECT_EQ(control->clipCount, maxClips);
+    EXPECT_EQ(control->clipCount, MaxClips);
     EXPECT_EQ(outside.images.size(), 1200u);
 }
 
@@ -134,11 +134,11 @@ TEST_F(DownloadTest, AFailedDownloadMarksTheCameraAbsentAndSaysSo)
         return win32::IDOK;
     });
     download();
-    EXPECT_EQ(outside.states.back(), stateAbsent);
+    EXPECT_EQ(outside.states.back(), StateAbsent);
     EXPECT_EQ(boxes.size(), 1u);
     EXPECT_EQ(control->downloaded, 0);
     // An aborted walk is no failure.
-    outside.downloadResult = downloadAborted;
+    outside.downloadResult = DownloadAborted;
     download();
     EXPECT_EQ(control->downloaded, 1);
 }
@@ -210,7 +210,7 @@ TEST_F(DownloadTest, SaveAllWritesItsTreeUnderTheRootAndRemembersTheFolderPerUse
     EXPECT_EQ(outside.begun[3].Skip, 1);
     EXPECT_EQ(outside.begun[4].Skip, 1);
     EXPECT_TRUE(outside.images.empty());
-    EXPECT_EQ(outside.states, (std::vector<int>{stateBusy, stateReady}));
+    EXPECT_EQ(outside.states, (std::vector<int>{StateBusy, StateReady}));
     EXPECT_EQ(outside.running, 1);
     EXPECT_EQ(control->saveAll, 0);
     EXPECT_EQ(RememberedSaveAllFolder(), "C:\\Pics");
@@ -237,7 +237,7 @@ TEST_F(DownloadTest, ASaveAllWithoutTheCamerasMemoryFailsVisiblyAndStillRestarts
     ASSERT_NE(create(), nullptr);
     // The machine's folder stands in while the user has none of their own.
     HKEY key = nullptr;
-    ASSERT_EQ(win32::RegCreateKeyExA(win32::HKEY_LOCAL_MACHINE, testing::cameraKey, 0, nullptr, 0, KEY_ALL_ACCESS,
+    ASSERT_EQ(win32::RegCreateKeyExA(win32::HKEY_LOCAL_MACHINE, testing::CameraKey, 0, nullptr, 0, KEY_ALL_ACCESS,
                                      nullptr, &key, nullptr),
               0);
     const char machineFolder[] = "C:\\Pics";

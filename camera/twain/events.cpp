@@ -39,7 +39,7 @@ void ShowTooltip(TwainControl &control, int number)
         control.calls.UiShowToolTip(control.ui, nullptr, 0);
         return;
     }
-    char text[localizedSize];
+    char text[LocalizedSize];
     LoadLocalizedText(&control, number, text, 0);
     control.calls.UiShowToolTip(control.ui, text, 1);
 }
@@ -54,26 +54,26 @@ extern "C" void OnUiEvent(UiEvent *event, void *value)
     case 1:
         if (button(control, e, 1)) {
             TakeSnapshot(control, 1);
-            ChangeState(control, stateReady);
+            ChangeState(control, StateReady);
         }
         break;
     case 2:
-        if (button(control, e, 2) && ReadDriverStatus(control) == driverStreaming && control.calls.OpenSettings)
+        if (button(control, e, 2) && ReadDriverStatus(control) == DriverStreaming && control.calls.OpenSettings)
             control.calls.OpenSettings(control.deviceName, control.vidPid, control.locName);
         break;
     case 3:
         if (button(control, e, 3))
-            HostCall(control, hostTransfer);
+            HostCall(control, HostTransfer);
         break;
     case 4:
         if (button(control, e, 4))
-            HostCall(control, hostTransferAll);
+            HostCall(control, HostTransferAll);
         break;
     case 5:
         if (button(control, e, 5)) {
             if (control.preview && control.calls.Stop)
                 control.calls.Stop(control.preview);
-            HostCall(control, hostExit);
+            HostCall(control, HostExit);
         }
         break;
     case 8: OnCameraCheck(control); break;
@@ -83,12 +83,12 @@ extern "C" void OnUiEvent(UiEvent *event, void *value)
         break;
     case 10:
         if (button(control, e, 35)) {
-            ChangeState(control, stateBusy);
+            ChangeState(control, StateBusy);
             if (SaveAllPictures(control)) {
                 control.thumbnailCounter = 0;
                 control.clipCount = 0;
             }
-            ChangeState(control, stateReady);
+            ChangeState(control, StateReady);
         }
         break;
     case 11:
@@ -104,7 +104,7 @@ extern "C" void OnUiEvent(UiEvent *event, void *value)
             control.tooltipIndex = e.Value1;
             control.tooltipTotal = e.Value2;
             if (control.calls.UiShowToolTip) {
-                char text[localizedSize];
+                char text[LocalizedSize];
                 LoadLocalizedText(&control, 9, text, 9 + e.Action);
                 control.calls.UiShowToolTip(control.ui, text, 1);
             }

@@ -121,9 +121,9 @@ RVCAMCT_EXPORT void KNTWNCTL_TransferProgress(void *h, int current, int total, i
         const bool shown = show && !control.uiless;
         twain::ShowStatusPopup(control.popup, shown);
         if (shown) {
-            char title[twain::localizedSize];
+            char title[twain::LocalizedSize];
             twain::LoadLocalizedText(&control, 29, title, 0);
-            char text[twain::localizedSize + 32];
+            char text[twain::LocalizedSize + 32];
             std::snprintf(text, sizeof text, "%s ... %d / %d", title, current, total);
             twain::SetStatusPopupText(control.popup, text);
         }

@@ -136,7 +136,7 @@ int GrabPreviewFrame(TwainControl &control)
     const size_t rowBytes = static_cast<size_t>(width) * 3;
     std::vector<BYTE> frame(rowBytes * static_cast<size_t>(height));
     int grabbed = 0;
-    for (int attempt = 0; attempt < grabAttempts; ++attempt) {
+    for (int attempt = 0; attempt < GrabAttempts; ++attempt) {
         int frameWidth = 0;
         int frameHeight = 0;
         grabbed = control.calls.GrabFrame(control.preview, frame.data(), static_cast<uint32_t>(frame.size()),
@@ -177,10 +177,10 @@ int ReadRawSnapshot(TwainControl &control)
                                      win32::OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return 0;
-    HGLOBAL picture = rvcam::common::CreatePackedDib(rawWidth, rawHeight, 24, 0, 0);
+    HGLOBAL picture = rvcam::common::CreatePackedDib(RawWidth, RawHeight, 24, 0, 0);
     bool read = false;
-    if (picture && win32::SetFilePointer(file, rawHeaderBytes, nullptr, win32::FILE_CURRENT) == rawHeaderBytes) {
-        constexpr DWORD bytes = rawWidth * rawHeight * 3;
+    if (picture && win32::SetFilePointer(file, RawHeaderBytes, nullptr, win32::FILE_CURRENT) == RawHeaderBytes) {
+        constexpr DWORD bytes = RawWidth * RawHeight * 3;
         DWORD got = 0;
         void *dib = win32::GlobalLock(picture);
         read = win32::ReadFile(file, rvcam::common::GetDibBits(dib), bytes, &got, nullptr) && got == bytes;
@@ -208,7 +208,7 @@ int WaitForStill(TwainControl &control)
         const int answer = rvcam::common::ReadHklmDword(control.keyName, "SnapShot");
         if (answer == 1 || answer == 2)
             return answer;
-        if (win32::GetTickCount() - start >= snapshotWait)
+        if (win32::GetTickCount() - start >= SnapshotWait)
             return 0;
         win32::PumpWindowMessages();
         win32::Sleep(snapshotPoll);
@@ -252,20 +252,20 @@ void OnCameraCheck(TwainControl &control)
     if (control.snapshotBusy)
         return;
     if (control.cameraAbsent) {
-        if (ReadDriverStatus(control) != driverRemoved) {
+        if (ReadDriverStatus(control) != DriverRemoved) {
             StartPreview(control);
             control.cameraAbsent = 0;
-            ChangeState(control, stateReady);
+            ChangeState(control, StateReady);
         }
         return;
     }
-    if (ReadDriverStatus(control) == driverRemoved) {
+    if (ReadDriverStatus(control) == DriverRemoved) {
         ResetPreview(control);
         control.cameraAbsent = 1;
         control.downloaded = 0;
         control.thumbnailCounter = 0;
         downloadCompleted = 0;
-        ChangeState(control, stateAbsent);
+        ChangeState(control, StateAbsent);
         return;
     }
     if (control.cameraButton == 0 || control.downloadBusy)
@@ -280,7 +280,7 @@ void OnCameraCheck(TwainControl &control)
     } else {
         return;
     }
-    ChangeState(control, stateReady);
+    ChangeState(control, StateReady);
 }
 
 } // namespace twain

@@ -8,13 +8,13 @@
 namespace twain {
 
 // How often a preview grab is tried while the preview delivers no frame.
-constexpr int grabAttempts = 20;
+constexpr int GrabAttempts = 20;
 // The snapshot handshake's limit and the pause between its polls.
-constexpr DWORD snapshotWait = 30001;
+constexpr DWORD SnapshotWait = 30001;
 constexpr DWORD snapshotPoll = 50;
-constexpr DWORD rawHeaderBytes = 1024;
-constexpr LONG rawWidth = 352;
-constexpr LONG rawHeight = 288;
+constexpr DWORD RawHeaderBytes = 1024;
+constexpr LONG RawWidth = 352;
+constexpr LONG RawHeight = 288;
 
 // DriverStatus read afresh and kept in the control (-1 when missing).
 int ReadDriverStatus(TwainControl &control);

@@ -11,7 +11,7 @@ namespace twain {
 namespace {
 
 // Read wide enough to tell an over-long value from one that fits.
-constexpr int readWidth = 4096;
+constexpr int ReadWidth = 4096;
 
 bool CopyText(const std::string &value, char *out, size_t size)
 {
@@ -66,13 +66,13 @@ std::string ReadProfileText(const char *path, const char *section, const char *k
     if (!host)
         return fallback;
     const QByteArray text = core::ToAnsi(
-        core::ReadProfileString(QString::fromStdString(host->string()), section, key, core::FromAnsi(def), readWidth));
+        core::ReadProfileString(QString::fromStdString(host->string()), section, key, core::FromAnsi(def), ReadWidth));
     return text.size() >= width ? fallback : text.toStdString();
 }
 
 bool ReadProfileValue(const char *path, const char *section, const char *key, int width, std::string &value)
 {
-    std::string text = ReadProfileText(path, section, key, "NULL", readWidth);
+    std::string text = ReadProfileText(path, section, key, "NULL", ReadWidth);
     if (text.empty() || text.starts_with("NULL") || static_cast<int>(text.size()) >= width)
         return false;
     value = std::move(text);

@@ -131,7 +131,7 @@ TEST_F(ProfileTest, TextsComeFromTheLocalisationFileOrTheirEnglishDefaults)
     WriteLocalization("ID_LOC_BTN_SNAPSHOT=Foto\nID_LOC_BTN_EXIT=" + std::string(300, 'E') + "\n");
     ASSERT_NE(create(), nullptr);
     EXPECT_EQ(outside.captions, (std::vector<std::string>{"Foto", "Coloring", "Transfer", "TransferAll", "Exit"}));
-    char text[localizedSize];
+    char text[LocalizedSize];
     EXPECT_EQ(LoadLocalizedText(control, 7, text, 0), 1);
     EXPECT_STREQ(text, " ");
     EXPECT_EQ(LoadLocalizedText(nullptr, 1, text, 0), 0);
@@ -160,7 +160,7 @@ TEST_F(ProfileTest, ThumbnailTooltipsFormatTheirKindsSize)
     };
     for (const auto &c : cases) {
         control->clipWidth = c.clipWidth;
-        char text[localizedSize];
+        char text[LocalizedSize];
         LoadLocalizedText(control, 9, text, c.kind);
         EXPECT_STREQ(text, c.text) << c.kind;
     }

@@ -20,8 +20,8 @@
 namespace twain {
 namespace {
 
-using rvcam::common::cameraSettingsKey;
-constexpr const char *savePathValue = "TWNSAVEALLPATH";
+using rvcam::common::CameraSettingsKey;
+constexpr const char *SavePathValue = "TWNSAVEALLPATH";
 
 // The user's own key under HKEY_USERS: the login name, when it is one a key
 // name can be.
@@ -31,7 +31,7 @@ std::string userKey()
     if (!user || !user->pw_name || !*user->pw_name || std::strchr(user->pw_name, '\\') ||
         std::strlen(user->pw_name) > 64)
         return {};
-    return std::string(user->pw_name) + "\\" + cameraSettingsKey;
+    return std::string(user->pw_name) + "\\" + CameraSettingsKey;
 }
 
 } // namespace
@@ -63,15 +63,15 @@ std::string RememberedSaveAllFolder()
             char text[MAX_PATH] = {};
             DWORD size = sizeof text - 1;
             DWORD type = 0;
-            const LONG read = win32::RegQueryValueExA(key, savePathValue, nullptr, &type,
+            const LONG read = win32::RegQueryValueExA(key, SavePathValue, nullptr, &type,
                                                       reinterpret_cast<BYTE *>(text), &size);
             win32::RegCloseKey(key);
             if (read == 0 && type == REG_SZ && text[0])
                 return std::string(text, strnlen(text, size));
         }
     }
-    char text[rvcam::common::win9xStringBuffer] = {};
-    if (rvcam::common::ReadHklmString(cameraSettingsKey, savePathValue, text) == 1 && text[0])
+    char text[rvcam::common::Win9xStringBuffer] = {};
+    if (rvcam::common::ReadHklmString(CameraSettingsKey, SavePathValue, text) == 1 && text[0])
         return text;
     return "c:\\";
 }
@@ -83,21 +83,21 @@ void RememberSaveAllFolder(const char *folder)
     if (user.empty() || win32::RegCreateKeyExA(win32::HKEY_USERS, user.c_str(), 0, nullptr, 0, win32::KEY_WRITE,
                                                nullptr, &key, nullptr) != 0)
         return;
-    win32::RegSetValueExA(key, savePathValue, 0, REG_SZ, reinterpret_cast<const BYTE *>(folder),
+    win32::RegSetValueExA(key, SavePathValue, 0, REG_SZ, reinterpret_cast<const BYTE *>(folder),
                           static_cast<DWORD>(std::strlen(folder) + 1));
     win32::RegCloseKey(key);
 }
 
 int SaveAllPictures(TwainControl &control)
 {
-    char prompt[localizedSize];
+    char prompt[LocalizedSize];
     LoadLocalizedText(&control, 36, prompt, 0);
     char chosen[MAX_PATH] = {};
     if (!win32::ChooseFolder(control.uiWindow, prompt, RememberedSaveAllFolder(), chosen))
         return 0;
     ResetPreview(control);
-    char title[localizedSize];
-    char question[localizedSize];
+    char title[LocalizedSize];
+    char question[LocalizedSize];
     LoadLocalizedText(&control, 32, title, 0);
     LoadLocalizedText(&control, 33, question, 0);
     const std::string text = std::string(question) + "\n" + chosen;
@@ -132,7 +132,7 @@ int SaveAllPictures(TwainControl &control)
     win32::DiscardQueuedInput(100);
     control.saveAll = 0;
     if (transferred && !result) {
-        char failed[localizedSize];
+        char failed[LocalizedSize];
         LoadKeyedText(control, "ID_LOC_SAVEALL_FAILED", "The pictures and videos could not all be saved", failed);
         ShowText(control, failed);
     }

@@ -21,9 +21,9 @@ protected:
     // is its row number.
     void WriteStill()
     {
-        std::string bytes(rawHeaderBytes, 'H');
-        for (int row = 0; row < rawHeight; ++row)
-            bytes += std::string(rawWidth * 3, static_cast<char>(row));
+        std::string bytes(RawHeaderBytes, 'H');
+        for (int row = 0; row < RawHeight; ++row)
+            bytes += std::string(RawWidth * 3, static_cast<char>(row));
         win32::testing::Disk::write(disk_.windows / "twain_32" / "Orvanta" / "RV2040B" / "SnapRaw.dat", bytes);
     }
 
@@ -85,7 +85,7 @@ TEST_F(SnapshotTest, GrabsAreRetriedABoundedNumberOfTimesAndFailWhenTheLastFaile
         return 0;
     };
     EXPECT_EQ(GrabPreviewFrame(*control), 0);
-    EXPECT_EQ(outside.grabs, grabAttempts);
+    EXPECT_EQ(outside.grabs, GrabAttempts);
     EXPECT_TRUE(outside.images.empty());
 
     // A black frame that reports its size ends the retries at once.
@@ -130,8 +130,8 @@ TEST_F(SnapshotTest, AStillThatNeverComesFallsBackToTheGrabAfterTheWait)
     ASSERT_NE(create(), nullptr);
     const DWORD start = win32::GetTickCount();
     EXPECT_EQ(TakeSnapshot(*control, 1), 1);
-    EXPECT_GE(win32::GetTickCount() - start, snapshotWait);
-    EXPECT_LT(win32::GetTickCount() - start, snapshotWait + 2 * snapshotPoll);
+    EXPECT_GE(win32::GetTickCount() - start, SnapshotWait);
+    EXPECT_LT(win32::GetTickCount() - start, SnapshotWait + 2 * snapshotPoll);
     EXPECT_EQ(writes(), (std::vector<std::string>{"SnapShot=0", "SnapShoot=1", "SnapShoot=0", "SnapShot=0"}));
     ASSERT_EQ(outside.images.size(), 1u);
     EXPECT_EQ(outside.images[0].width, 640);
@@ -160,18 +160,18 @@ TEST_F(SnapshotTest, TheCameraCheckFollowsRemovalReturnAndTheCamerasButton)
     outside.event(8, 0);
     ASSERT_EQ(outside.images.size(), 2u);
     EXPECT_EQ(outside.images[1].width, 640);
-    EXPECT_EQ(outside.states, (std::vector<int>{stateReady, stateReady}));
+    EXPECT_EQ(outside.states, (std::vector<int>{StateReady, StateReady}));
 
     control->downloaded = 1;
     setDword("DriverStatus", 8);
     outside.event(8, 0);
     EXPECT_EQ(outside.running, 0);
     EXPECT_EQ(control->downloaded, 0);
-    EXPECT_EQ(outside.states.back(), stateAbsent);
+    EXPECT_EQ(outside.states.back(), StateAbsent);
     setDword("DriverStatus", 5);
     outside.event(8, 0);
     EXPECT_EQ(outside.running, 1);
-    EXPECT_EQ(outside.states.back(), stateReady);
+    EXPECT_EQ(outside.states.back(), StateReady);
 }
 
 } // namespace

@@ -31,13 +31,13 @@ StatusPopup *CreateStatusPopup(HINSTANCE module, int x, int y, PopupTimerCallbac
     auto *popup = static_cast<StatusPopup *>(win32::GlobalLock(block));
     popup->block = block;
     popup->module = module;
-    popup->width = popupWidth;
-    popup->height = popupHeight;
+    popup->width = PopupWidth;
+    popup->height = PopupHeight;
     popup->x = x;
     popup->y = y;
     popup->timerCallback = callback;
     popup->argument = argument;
-    popup->view = CreatePopupView(popupWidth, popupHeight);
+    popup->view = CreatePopupView(PopupWidth, PopupHeight);
     return popup;
 }
 
@@ -77,7 +77,7 @@ void StartStatusPopupTimer(StatusPopup *popup, UINT elapse)
         return;
     if (popup->timer)
         win32::KillTimer(WindowOf(popup), popup->timer);
-    popup->timer = win32::SetTimer(WindowOf(popup), popupTimerId, elapse, OnTimer);
+    popup->timer = win32::SetTimer(WindowOf(popup), PopupTimerId, elapse, OnTimer);
 }
 
 } // namespace twain

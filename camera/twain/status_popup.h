@@ -9,9 +9,9 @@
 namespace twain {
 
 // The popup's picture size: its window takes it when shown.
-constexpr int popupWidth = 380;
-constexpr int popupHeight = 61;
-constexpr UINT_PTR popupTimerId = 1;
+constexpr int PopupWidth = 380;
+constexpr int PopupHeight = 61;
+constexpr UINT_PTR PopupTimerId = 1;
 
 // Null when memory is short.
 StatusPopup *CreateStatusPopup(HINSTANCE module, int x, int y, PopupTimerCallback callback, TwainControl *argument);

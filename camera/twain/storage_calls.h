@@ -21,6 +21,6 @@ constexpr uint16_t kindClip = storage::DSC_IMGTYPE_VDO_CLIP;
 constexpr uint16_t kindRaw = storage::DSC_IMGTYPE_RAWDATA;
 constexpr uint16_t kindAudio = storage::DSC_IMGTYPE_AUDIO;
 // The walk's result when the user stopped it.
-constexpr int downloadAborted = storage::errorAborted;
+constexpr int DownloadAborted = storage::errorAborted;
 
 } // namespace twain

@@ -71,7 +71,7 @@ void ThumbnailText(const TwainControl &control, int kind, char *output)
         SetSpace(output);
         return;
     }
-    char name[localizedSize];
+    char name[LocalizedSize];
     LoadKeyedText(control, m->key, m->english, name);
     char place[32];
     std::snprintf(place, sizeof place, "%d/%d", control.tooltipIndex, control.tooltipTotal);
@@ -111,22 +111,22 @@ void ThumbnailText(const TwainControl &control, int kind, char *output)
         break;
     default: break;
     }
-    std::snprintf(output, localizedSize, format, name, width, height, place);
+    std::snprintf(output, LocalizedSize, format, name, width, height, place);
 }
 
 } // namespace
 
 void LoadKeyedText(const TwainControl &control, const char *key, const char *english, char *output)
 {
-    const std::string text = ReadProfileText(control.localizationPath, "LOCALIZE_STR", key, english, localizedSize);
-    std::snprintf(output, localizedSize, "%s", text.c_str());
+    const std::string text = ReadProfileText(control.localizationPath, "LOCALIZE_STR", key, english, LocalizedSize);
+    std::snprintf(output, LocalizedSize, "%s", text.c_str());
 }
 
 int LoadLocalizedText(const TwainControl *control, int number, char *output, int kind)
 {
     if (!control || !output)
         return 0;
-    if (number == messageThumbnail) {
+    if (number == MessageThumbnail) {
         ThumbnailText(*control, kind, output);
         return 1;
     }
@@ -147,7 +147,7 @@ void ShowText(const TwainControl &control, const char *text)
 
 void ShowLocalizedMessage(const TwainControl &control, int number)
 {
-    char text[localizedSize];
+    char text[LocalizedSize];
     LoadLocalizedText(&control, number, text, 0);
     ShowText(control, text);
 }

@@ -7,8 +7,8 @@
 
 namespace twain {
 
-constexpr int localizedSize = 256;
-constexpr int messageThumbnail = 9;
+constexpr int LocalizedSize = 256;
+constexpr int MessageThumbnail = 9;
 
 // The text of a message number into output (256 bytes); message 9 is the
 // thumbnail tooltip of an image kind (10 to 17) with the control's tooltip

@@ -9,22 +9,22 @@
 namespace twain {
 
 constexpr int textSize = 128;
-constexpr int maxClips = 1000;
-constexpr int maxViewers = 64;
+constexpr int MaxClips = 1000;
+constexpr int MaxViewers = 64;
 
 // User-interface states and the data source's callback codes.
-constexpr int stateReady = 2;
-constexpr int stateBusy = 4;
-constexpr int stateAbsent = 5;
-constexpr int hostExit = 1000;
-constexpr int hostTransfer = 1001;
-constexpr int hostTransferAll = 1002;
+constexpr int StateReady = 2;
+constexpr int StateBusy = 4;
+constexpr int StateAbsent = 5;
+constexpr int HostExit = 1000;
+constexpr int HostTransfer = 1001;
+constexpr int HostTransferAll = 1002;
 
 // DriverStatus values the control acts on.
 using rvcam::common::driverReady;
-using rvcam::common::driverRemoved;
+using rvcam::common::DriverRemoved;
 using rvcam::common::driverStopped;
-using rvcam::common::driverStreaming;
+using rvcam::common::DriverStreaming;
 
 using PopupTimerCallback = void (*)(struct TwainControl *control);
 
@@ -53,7 +53,7 @@ struct TwainControl {
     int thumbnailCounter;
     int clipCount;
     char clipsFolder[MAX_PATH];
-    char clips[maxClips][MAX_PATH];
+    char clips[MaxClips][MAX_PATH];
     UiHandle ui;
     HINSTANCE uiInstance;
     HWND uiWindow;
@@ -86,7 +86,7 @@ struct TwainControl {
     int tooltipIndex;
     int tooltipTotal;
     int viewerCount;
-    DWORD viewers[maxViewers];
+    DWORD viewers[MaxViewers];
     int cameraButton;
     int snapWidth;
     int snapHeight;

@@ -21,11 +21,11 @@ namespace vfw {
 namespace {
 
 using halservice::HalServiceRequest;
-using rvcam::common::cameraHardwareId;
+using rvcam::common::CameraHardwareId;
 using rvcam::common::HardwareIdListHolds;
 
 // How many bytes of a hardware-id list or of the service's name are read.
-constexpr DWORD propertyBytes = 259;
+constexpr DWORD PropertyBytes = 259;
 
 // The interface path field the path is copied into: 259 characters at
 // most, zero-filled.
@@ -55,12 +55,12 @@ public:
 
     bool HoldsCamera(win32::SP_DEVINFO_DATA &device) const
     {
-        std::array<BYTE, propertyBytes> ids{};
+        std::array<BYTE, PropertyBytes> ids{};
         DWORD required = 0;
         if (!win32::SetupDiGetDeviceRegistryPropertyA(set_, &device, win32::SPDRP_HARDWAREID, nullptr, ids.data(),
                                                       ids.size(), &required))
             return false;
-        return HardwareIdListHolds(std::span(ids.data(), std::min<size_t>(required, ids.size())), cameraHardwareId);
+        return HardwareIdListHolds(std::span(ids.data(), std::min<size_t>(required, ids.size())), CameraHardwareId);
     }
 
 private:
@@ -77,7 +77,7 @@ bool driverLoaded(const win32::SP_DEVINFO_DATA &device)
 std::optional<std::string> FirstInterfacePath(const DeviceSet &set, win32::SP_DEVINFO_DATA &device)
 {
     win32::SP_DEVICE_INTERFACE_DATA found{sizeof found, {}, 0, 0};
-    if (!win32::SetupDiEnumDeviceInterfaces(set.handle(), &device, &ks::categoryCapture, 0, &found))
+    if (!win32::SetupDiEnumDeviceInterfaces(set.handle(), &device, &ks::CategoryCapture, 0, &found))
         return std::nullopt;
     DWORD required = 0;
     win32::SetupDiGetDeviceInterfaceDetailA(set.handle(), &found, nullptr, 0, &required, nullptr);
@@ -108,7 +108,7 @@ std::optional<std::string> HalServiceName()
                                                KEY_READ);
         if (key == reinterpret_cast<HKEY>(INVALID_HANDLE_VALUE))
             return std::nullopt;
-        std::array<BYTE, propertyBytes> name{};
+        std::array<BYTE, PropertyBytes> name{};
         DWORD size = name.size();
         const LONG read = win32::RegQueryValueExA(key, "RvHalServiceName", nullptr, nullptr, name.data(), &size);
         win32::RegCloseKey(key);
@@ -132,7 +132,7 @@ HalServiceRequest WithText(std::string_view text)
 
 std::optional<std::string> CaptureInterfacePath()
 {
-    const DeviceSet set(ks::categoryCapture, win32::DIGCF_PRESENT | win32::DIGCF_DEVICEINTERFACE);
+    const DeviceSet set(ks::CategoryCapture, win32::DIGCF_PRESENT | win32::DIGCF_DEVICEINTERFACE);
     win32::SP_DEVINFO_DATA device;
     for (DWORD i = 0; set.valid() && set.device(i, device); ++i) {
         if (!set.HoldsCamera(device) || !driverLoaded(device))
@@ -164,7 +164,7 @@ bool WriteDevicePath()
     std::copy(path->begin(), path->end(), field.begin());
     const kernel::MappedUserBuffer mapped(PsGetCurrentProcess(),
                                           std::span(reinterpret_cast<const uint8_t *>(field.data()), field.size()));
-    HalServiceRequest set = WithText(devicePathValue);
+    HalServiceRequest set = WithText(DevicePathValue);
     set.KeyHandle = opened->KeyOut;
     set.ValueType = REG_SZ;
     set.DataSize = static_cast<uint32_t>(path->size());

@@ -10,7 +10,7 @@
 namespace vfw {
 
 constexpr const char *mapperKey = "System\\CurrentControlSet\\Control\\MediaResources\\MsVideo\\MsVideo.VfwWdm";
-constexpr const char *devicePathValue = "DevicePath";
+constexpr const char *DevicePathValue = "DevicePath";
 
 // The first capture interface of the first present device holding the
 // camera's hardware id whose driver is loaded; none when there is none.

@@ -10,7 +10,7 @@ namespace vfw {
 
 namespace {
 
-constexpr const char *mapperLibrary = "Vfwwdm32.dll";
+constexpr const char *MapperLibrary = "Vfwwdm32.dll";
 
 // The platform serialises driver messages, so the state needs no lock.
 struct ModuleState {
@@ -32,7 +32,7 @@ bool LoadMapper()
 {
     if (state.mapper != nullptr)
         return true;
-    state.mapper = win32::LoadLibraryA(mapperLibrary);
+    state.mapper = win32::LoadLibraryA(MapperLibrary);
     if (state.mapper != nullptr)
         state.mapperProc = reinterpret_cast<DriverProcFunction>(win32::GetProcAddress(state.mapper, "DriverProc"));
     if (state.mapperProc == nullptr) {

@@ -33,7 +33,7 @@ namespace {
 
 using namespace vfw;
 
-constexpr const char *mapperUserKey =
+constexpr const char *MapperUserKey =
     "HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\MediaResources\\MsVideo\\MsVideo.VfwWdm";
 
 std::vector<uint8_t> bytes(std::string_view text)
@@ -57,7 +57,7 @@ LRESULT mapperAnswer = 0;
 
 std::optional<std::u16string> devicePath()
 {
-    const auto v = registry::UserView(kernel::Machine::current().registry()).value(mapperUserKey, "DevicePath");
+    const auto v = registry::UserView(kernel::Machine::current().registry()).value(MapperUserKey, "DevicePath");
     return v ? v->asString() : std::nullopt;
 }
 
@@ -67,14 +67,14 @@ LRESULT FakeMapperProc(DWORD_PTR driverId, HDRVR driver, UINT message, LPARAM pa
     return mapperAnswer;
 }
 
-constexpr GUID imageClass = {0x6BDD1FC6, 0x810F, 0x11D0, {0xBE, 0xC7, 0x08, 0x00, 0x2B, 0xE2, 0x09, 0x2F}};
-constexpr GUID mediaClass = {0x4D36E96C, 0xE325, 0x11CE, {0xBF, 0xC1, 0x08, 0x00, 0x2B, 0xE1, 0x03, 0x18}};
+constexpr GUID ImageClass = {0x6BDD1FC6, 0x810F, 0x11D0, {0xBE, 0xC7, 0x08, 0x00, 0x2B, 0xE2, 0x09, 0x2F}};
+constexpr GUID MediaClass = {0x4D36E96C, 0xE325, 0x11CE, {0xBF, 0xC1, 0x08, 0x00, 0x2B, 0xE1, 0x03, 0x18}};
 
 // A camera as setup installs it and the bus and its driver bring it up.
 struct Camera {
     std::string instance = "USB\\VID_F1C7&PID_401A\\5&1";
     std::vector<std::string> hardwareIds = {"USB\\VID_F1C7&PID_401A&REV_0100", "USB\\VID_F1C7&PID_401A"};
-    GUID setupClass = imageClass;
+    GUID setupClass = ImageClass;
     std::optional<std::string> serviceName = "RVCAM_CDI";
     bool plugged = true;
     bool driverLoaded = true;
@@ -87,7 +87,7 @@ public:
     {
         mapperCalls.clear();
         mapperAnswer = 1;
-        registry::UserView(machine().registry()).CreateKey(mapperUserKey);
+        registry::UserView(machine().registry()).CreateKey(MapperUserKey);
         NTSTATUS status;
         halService_ = machine().LoadDriver("RVCAM_CDI", RVCAMCD_LIBRARY, status);
         EXPECT_EQ(status, STATUS_SUCCESS);
@@ -119,7 +119,7 @@ public:
                                                                                     "Orvanta WebCam Halo",
                                                                                     "Orvanta",
                                                                                     "RvcamVd",
-                                                                                    {ks::categoryCapture}});
+                                                                                    {ks::CategoryCapture}});
         if (c.serviceName)
             machine().registry().setValue(driverKey, "RvHalServiceName",
                                           registry::Value::string(registry::toUtf16(*c.serviceName)));
@@ -131,7 +131,7 @@ public:
             functions_.push_back(function_.addDevice(kernel::testing::ScriptedDriver::succeed, physical));
         if (!c.captureInterface)
             return std::nullopt;
-        const std::string link = machine().interfaces().RegisterInterface(physical, c.instance, ks::categoryCapture,
+        const std::string link = machine().interfaces().RegisterInterface(physical, c.instance, ks::CategoryCapture,
                                                                           u"global");
         EXPECT_EQ(machine().interfaces().setState(link, true), STATUS_SUCCESS);
         return "\\\\?\\" + link.substr(4);
@@ -155,7 +155,7 @@ TEST_F(VfwDriver, LoadWritesTheInterfacePathBeforeTheMapperSeesIt)
     ASSERT_EQ(mapperCalls.size(), 1u);
     EXPECT_EQ(mapperCalls[0].message, DRV_LOAD);
     EXPECT_EQ(mapperCalls[0].devicePath, registry::toUtf16(*path));
-    const auto value = registry::UserView(machine().registry()).value(mapperUserKey, "DevicePath");
+    const auto value = registry::UserView(machine().registry()).value(MapperUserKey, "DevicePath");
     ASSERT_TRUE(value);
     EXPECT_EQ(value->type, REG_SZ);
     EXPECT_TRUE(MapperLoaded());
@@ -165,7 +165,7 @@ TEST_F(VfwDriver, ASecondLoadForwardsWithoutWritingAndAFreeRearms)
 {
     const auto path = install({});
     ASSERT_EQ(DriverProc(1, driver(), DRV_LOAD, 0, 0), 1);
-    registry::UserView(machine().registry()).deleteValue(mapperUserKey, "DevicePath");
+    registry::UserView(machine().registry()).deleteValue(MapperUserKey, "DevicePath");
     EXPECT_EQ(DriverProc(1, driver(), DRV_LOAD, 0, 0), 1);
     ASSERT_EQ(mapperCalls.size(), 2u);
     EXPECT_FALSE(devicePath());
@@ -216,21 +216,21 @@ Camera with(std::function<void(Camera &)> change)
     return c;
 }
 
-const RefusedLoad refusedLoads[] = {
+const RefusedLoad RefusedLoads[] = {
     {"mapper missing", {}, [](VfwDriver &) { win32::Modules::RemoveFake("Vfwwdm32.dll"); }},
     {"mapper without DriverProc", {}, [](VfwDriver &) { win32::Modules::RegisterFake("Vfwwdm32.dll", {}); }},
     {"camera unplugged", with([](Camera &c) { c.plugged = false; }), {}},
     {"camera's driver not loaded", with([](Camera &c) { c.driverLoaded = false; }), {}},
     {"no capture interface", with([](Camera &c) { c.captureInterface = false; }), {}},
     {"another camera", with([](Camera &c) { c.hardwareIds = {"USB\\VID_F1C7&PID_401B"}; }), {}},
-    {"not an imaging device", with([](Camera &c) { c.setupClass = mediaClass; }), {}},
+    {"not an imaging device", with([](Camera &c) { c.setupClass = MediaClass; }), {}},
     {"no service name", with([](Camera &c) { c.serviceName.reset(); }), {}},
     {"service name a path", with([](Camera &c) { c.serviceName = "..\\RVCAM_CDI"; }), {}},
     {"no such service", with([](Camera &c) { c.serviceName = "RVCAM_NONE"; }), {}},
     {"mapper key missing",
      {},
      [](VfwDriver &) {
-         kernel::Machine::current().registry().DeleteKey(*registry::UserView::storePath(mapperUserKey));
+         kernel::Machine::current().registry().DeleteKey(*registry::UserView::storePath(MapperUserKey));
      }},
     {"service not running",
      {},
@@ -252,7 +252,7 @@ TEST_P(VfwRefusedLoad, UnloadsTheMapperAndWritesNothing)
     EXPECT_EQ(machine().io().openHandles(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, VfwRefusedLoad, ::testing::ValuesIn(refusedLoads),
+INSTANTIATE_TEST_SUITE_P(Cases, VfwRefusedLoad, ::testing::ValuesIn(RefusedLoads),
                          [](const ::testing::TestParamInfo<RefusedLoad> &param) {
                              std::string name;
                              for (const char *p = param.param.what; *p != 0; ++p)

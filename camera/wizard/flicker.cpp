@@ -9,8 +9,8 @@ namespace {
 rvcamif::CustomRequest FlickerRequest(ULONG flags, LONG mode)
 {
     rvcamif::CustomRequest request{};
-    request.set = rvcamif::customCameraSet;
-    request.id = rvcamif::customFlicker;
+    request.set = rvcamif::CustomCameraSet;
+    request.id = rvcamif::CustomFlicker;
     request.requestFlags = flags;
     request.payload.value = mode;
     return request;
@@ -22,7 +22,7 @@ bool GetFlicker(filters::IKsPropertySet *properties, LONG &mode)
 {
     if (properties == nullptr)
         return false;
-    rvcamif::CustomRequest request = FlickerRequest(rvcamif::requestGet, 0);
+    rvcamif::CustomRequest request = FlickerRequest(rvcamif::RequestGet, 0);
     rvcamif::CustomRequest answer = request;
     ULONG returned = 0;
     if (com::FAILED(
@@ -36,7 +36,7 @@ bool SetFlicker(filters::IKsPropertySet *properties, LONG mode)
 {
     if (properties == nullptr)
         return false;
-    rvcamif::CustomRequest request = FlickerRequest(rvcamif::requestSet, mode);
+    rvcamif::CustomRequest request = FlickerRequest(rvcamif::RequestSet, mode);
     rvcamif::CustomRequest value = request;
     return !com::FAILED(properties->Set(request.set, request.id, &request, sizeof request, &value, sizeof value));
 }

@@ -140,7 +140,7 @@ TEST_F(WizardLiveTest, AnUnpluggedCameraIsReboundAndPreviewsAgainOncePluggedBack
     for (const Case &c : {Case{"/first", 0}, Case{"", 2}}) {
         SCOPED_TRACE(c.commandLine);
         for (int i = 0; i < c.questions; ++i)
-            boxes_.Expect({lost, forms::vbOK});
+            boxes_.Expect({lost, forms::VbOK});
         const size_t askedBefore = boxes_.Shown().size();
         Wizard &w = Start(c.commandLine);
         ASSERT_TRUE(w.Running());

@@ -20,9 +20,9 @@ size_t WithoutNumber(std::string_view name)
 std::string NumberedName(std::string_view name, int device)
 {
     if (device <= 1)
-        return std::string(name.substr(0, maxText));
+        return std::string(name.substr(0, MaxText));
     const std::string number = " #" + std::to_string(device);
-    const size_t base = std::min(WithoutNumber(name), maxText - number.size());
+    const size_t base = std::min(WithoutNumber(name), MaxText - number.size());
     return std::string(name.substr(0, base)) + number;
 }
 
@@ -34,7 +34,7 @@ std::string FormatCaption(std::string_view format, std::string_view product)
         caption = format;
     else
         caption = std::string(format.substr(0, at)) + std::string(product) + std::string(format.substr(at + 2));
-    caption.resize(std::min(caption.size(), maxText));
+    caption.resize(std::min(caption.size(), MaxText));
     return caption;
 }
 

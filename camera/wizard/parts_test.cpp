@@ -68,7 +68,7 @@ TEST(WizardNames, NumberingCutsOnlyATrailingNumber)
 
     const std::string longName(300, 'n');
     const std::string numbered = NumberedName(longName, 12);
-    EXPECT_EQ(numbered.size(), maxText);
+    EXPECT_EQ(numbered.size(), MaxText);
     EXPECT_EQ(numbered.substr(numbered.size() - 4), " #12");
 }
 
@@ -87,7 +87,7 @@ TEST(WizardNames, CaptionReplacesTheFirstPlaceholderOnly)
     };
     for (const auto &c : cases)
         EXPECT_EQ(FormatCaption(c.format, c.product), c.expected) << c.format;
-    EXPECT_EQ(FormatCaption("%s!", std::string(400, 'p')).size(), maxText);
+    EXPECT_EQ(FormatCaption("%s!", std::string(400, 'p')).size(), MaxText);
 }
 
 TEST(WizardGeometry, PreviewSitsInsideTheFrameAndRebindingBacksOff)
@@ -117,19 +117,19 @@ protected:
 
 TEST_F(WizardMachineTest, TheCameraIsFoundByAnyTokenOfItsIdsPresentOnesFirst)
 {
-    EXPECT_FALSE(FindCameraByHardwareId(cameraHardwareId)) << "nothing installed";
+    EXPECT_FALSE(FindCameraByHardwareId(CameraHardwareId)) << "nothing installed";
 
     install("USB\\VID_1111&PID_2222\\1", {"USB\\VID_1111&PID_2222"}, "Other", "Other camera", true);
     install("USB\\VID_F1C7&PID_401A\\1", {"usb\\vid_f1c7&pid_401a&rev_0100,USB\\vid_F1C7&PID_401a"}, "Halo",
             "Orvanta WebCam Halo", false);
-    std::optional<CameraNames> found = FindCameraByHardwareId(cameraHardwareId);
+    std::optional<CameraNames> found = FindCameraByHardwareId(CameraHardwareId);
     ASSERT_TRUE(found) << "a token after a comma, in another case";
     EXPECT_EQ(found->product, "Halo");
     EXPECT_EQ(found->friendly, "Orvanta WebCam Halo");
     EXPECT_FALSE(FindCameraByHardwareId("USB\\VID_F1C7")) << "a part of a token is no match";
 
     install("USB\\VID_F1C7&PID_401A\\2", {"USB\\VID_F1C7&PID_401A"}, "Halo", "Orvanta WebCam Halo #2", true);
-    found = FindCameraByHardwareId(cameraHardwareId);
+    found = FindCameraByHardwareId(CameraHardwareId);
     ASSERT_TRUE(found);
     EXPECT_EQ(found->friendly, "Orvanta WebCam Halo #2") << "the plugged-in camera before the installed one";
 }
@@ -139,7 +139,7 @@ TEST_F(WizardMachineTest, TheCameraIsFoundByAnyTokenOfItsIdsPresentOnesFirst)
 std::string RunText()
 {
     HKEY key = nullptr;
-    if (win32::RegOpenKeyExA(win32::HKEY_LOCAL_MACHINE, runKey, 0, KEY_READ, &key) != win32::ERROR_SUCCESS)
+    if (win32::RegOpenKeyExA(win32::HKEY_LOCAL_MACHINE, RunKey, 0, KEY_READ, &key) != win32::ERROR_SUCCESS)
         return {};
     char text[300] = {};
     DWORD size = sizeof text;
@@ -156,9 +156,9 @@ TEST_F(WizardMachineTest, RunValueHoldsTheQuotedPathAndTheDeviceNumber)
 {
     const std::string program = "C:\\Program Files\\Orvanta\\RvcamCf.exe";
     EXPECT_FALSE(SetRunValue(program, 2)) << "no Run key: nothing happens";
-    EXPECT_FALSE(machine().registry().KeyExists("Machine\\" + std::string(runKey)));
+    EXPECT_FALSE(machine().registry().KeyExists("Machine\\" + std::string(RunKey)));
 
-    ASSERT_EQ(machine().registry().CreateKey("Machine\\" + std::string(runKey)), registry::Status::Ok);
+    ASSERT_EQ(machine().registry().CreateKey("Machine\\" + std::string(RunKey)), registry::Status::Ok);
     EXPECT_TRUE(SetRunValue(program, 2));
     EXPECT_EQ(RunText(), "\"C:\\Program Files\\Orvanta\\RvcamCf.exe\" /d:2");
 

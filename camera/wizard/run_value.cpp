@@ -11,7 +11,7 @@ namespace {
 HKEY OpenRunKey()
 {
     HKEY key = nullptr;
-    if (win32::RegOpenKeyExA(win32::HKEY_LOCAL_MACHINE, runKey, 0, KEY_READ | win32::KEY_CREATE_SUB_KEY | KEY_SET_VALUE,
+    if (win32::RegOpenKeyExA(win32::HKEY_LOCAL_MACHINE, RunKey, 0, KEY_READ | win32::KEY_CREATE_SUB_KEY | KEY_SET_VALUE,
                              &key) != win32::ERROR_SUCCESS)
         return nullptr;
     return key;

@@ -8,7 +8,7 @@ namespace wizard {
 // HKEY_LOCAL_MACHINE's Run key: named for the program's file ("RvcamCf.exe
 // Config"), holding the program's full path in quotes (so a folder with a
 // blank still names the program) and the camera's number as "/d:n".
-constexpr const char *runKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+constexpr const char *RunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 
 std::string RunValueName(const std::string &programPath);
 std::string RunValueData(const std::string &programPath, int device);

@@ -19,8 +19,8 @@ struct PageEntry {
     int templateId;
     bool runPreview;
 };
-constexpr PageEntry pageTable[] = {{IDD_WIZARD_FRAME, true}, {IDD_ANTI_FLICKER, true}};
-constexpr int lastPosition = int(std::size(pageTable)) - 1;
+constexpr PageEntry PageTable[] = {{IDD_WIZARD_FRAME, true}, {IDD_ANTI_FLICKER, true}};
+constexpr int lastPosition = int(std::size(PageTable)) - 1;
 
 } // namespace
 
@@ -74,19 +74,19 @@ int Wizard::Start(std::string_view commandLine)
         ended_ = true;
         return 1;
     }
-    if (std::optional<CameraNames> names = FindCameraByHardwareId(cameraHardwareId)) {
+    if (std::optional<CameraNames> names = FindCameraByHardwareId(CameraHardwareId)) {
         productName_ = names->product;
         friendlyName_ = names->friendly;
     }
     caption_ = FormatCaption(core::ToAnsi(resources_->String(IDS_CAPTION)).toStdString(), productName_);
     friendlyName_ = NumberedName(friendlyName_, options_.device);
 
-    const dialogs::DialogTemplate *frame = resources_->Dialog(pageTable[0].templateId);
+    const dialogs::DialogTemplate *frame = resources_->Dialog(PageTable[0].templateId);
     if (frame == nullptr) {
         ended_ = true;
         return 0;
     }
-    frame_ = std::make_unique<WizardDialog>(*frame, *this, pageTable[0].templateId);
+    frame_ = std::make_unique<WizardDialog>(*frame, *this, PageTable[0].templateId);
     Tell(Event::FrameCreated);
     frame_->Send({dialogs::MessageKind::InitDialog});
     DeleteRunValue(services_.programPath);
@@ -157,7 +157,7 @@ bool Wizard::OnFrame(const dialogs::Message &m)
                 waitBox_ = std::make_unique<WizardDialog>(*t, *this, IDD_WAIT_BOX);
                 Tell(Event::WaitBoxShown);
             }
-            frame_->SetTimer(TIMER_WAIT_BOX, waitBoxMilliseconds);
+            frame_->SetTimer(TIMER_WAIT_BOX, WaitBoxMilliseconds);
         } else
             Post({PostedKind::Command, CMD_START});
         return true;
@@ -230,7 +230,7 @@ void Wizard::StartWizard()
         waitBox_.reset();
     }
     CreatePage();
-    if (pageTable[position_].runPreview)
+    if (PageTable[position_].runPreview)
         SetRunning(true);
     Tell(Event::FrameShown);
 }
@@ -249,16 +249,16 @@ void Wizard::Step(int delta)
         frame_->SetEnabled(IDC_BACK, false);
     if (position_ == lastPosition)
         frame_->SetEnabled(IDC_NEXT, false);
-    if (pageTable[position_].runPreview)
+    if (PageTable[position_].runPreview)
         SetRunning(true);
 }
 
 void Wizard::CreatePage()
 {
-    const dialogs::DialogTemplate *t = resources_->Dialog(pageTable[position_].templateId);
+    const dialogs::DialogTemplate *t = resources_->Dialog(PageTable[position_].templateId);
     if (t == nullptr)
         return;
-    page_ = std::make_unique<WizardDialog>(*t, *this, pageTable[position_].templateId);
+    page_ = std::make_unique<WizardDialog>(*t, *this, PageTable[position_].templateId);
     page_->Send({dialogs::MessageKind::InitDialog});
     Tell(Event::PageCreated);
 }
@@ -354,7 +354,7 @@ void Wizard::Attempt()
 {
     if (ended_)
         return;
-    const bool silent = options_.firstRun && attempts_ < silentAttempts;
+    const bool silent = options_.firstRun && attempts_ < SilentAttempts;
     if (!silent && dialogs::MessageBox(resources_->String(IDS_CAMERA_LOST), CaptionText(),
                                        dialogs::MB_OKCANCEL | dialogs::MB_ICONWARNING) != dialogs::IDOK) {
         Post({PostedKind::Quit});

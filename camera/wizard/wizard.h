@@ -17,14 +17,14 @@
 namespace wizard {
 
 // The hardware id the wizard looks for.
-using rvcam::common::cameraHardwareId;
+using rvcam::common::CameraHardwareId;
 
 constexpr int CMD_START = 200;
 constexpr int TIMER_WAIT_BOX = 100;
 constexpr int TIMER_REBIND = 101;
-constexpr int waitBoxMilliseconds = 5000;
+constexpr int WaitBoxMilliseconds = 5000;
 // Silent rebinding attempts in first-run mode before the user is asked.
-constexpr int silentAttempts = 3;
+constexpr int SilentAttempts = 3;
 
 // The sizing border the platform draws inside a window's edge; the video
 // window sits that far in from the preview control's edge.

@@ -23,8 +23,8 @@ using dialogs::MessageKind;
 using forms::testing::ExpectedBox;
 
 constexpr const char *program = "C:\\Program Files\\Orvanta\\RvcamCf.exe";
-const QString lostText = testing::TestResources().String(IDS_CAMERA_LOST);
-const QString missingText = testing::TestResources().String(IDS_NO_CAMERA);
+const QString LostText = testing::TestResources().String(IDS_CAMERA_LOST);
+const QString MissingText = testing::TestResources().String(IDS_NO_CAMERA);
 
 // One camera installed and plugged in, its filter answering as our test
 // camera; the Run key there; the wizard over test resources and graphs.
@@ -33,7 +33,7 @@ protected:
     WizardTest()
     {
         filters::testing::ResetTestCamera();
-        machine().registry().CreateKey("Machine\\" + std::string(runKey));
+        machine().registry().CreateKey("Machine\\" + std::string(RunKey));
         installed_.install("USB\\VID_F1C7&PID_401A\\1", {"USB\\VID_F1C7&PID_401A"}, "Halo", "Orvanta WebCam Halo",
                            true);
     }
@@ -56,7 +56,7 @@ protected:
     static std::string RunValue()
     {
         HKEY key = nullptr;
-        if (win32::RegOpenKeyExA(win32::HKEY_LOCAL_MACHINE, runKey, 0, KEY_READ, &key) != win32::ERROR_SUCCESS)
+        if (win32::RegOpenKeyExA(win32::HKEY_LOCAL_MACHINE, RunKey, 0, KEY_READ, &key) != win32::ERROR_SUCCESS)
             return {};
         char text[300] = {};
         DWORD size = sizeof text - 1;
@@ -181,7 +181,7 @@ TEST_F(WizardTest, AMissingCameraIsReportedOrInFirstRunModeScheduledForTheNextLo
         forms::testing::ScriptedMessageBoxes boxes;
         if (c.box)
             boxes.Expect(
-                {missingText, forms::vbOK, forms::vbExclamation, forms::vbOKOnly, QStringLiteral("Halo Setup")});
+                {MissingText, forms::VbOK, forms::VbExclamation, forms::VbOKOnly, QStringLiteral("Halo Setup")});
         Wizard &w = start(c.line);
         if (w.Frame()->Timers().count(TIMER_WAIT_BOX))
             w.Frame()->Send({MessageKind::Timer, TIMER_WAIT_BOX});
@@ -259,17 +259,17 @@ TEST_F(WizardTest, FirstRunRebindsALostCameraThreeTimesSilentlyBackingOffThenAsk
         EXPECT_EQ(w.Frame()->Timers(), (std::map<int, int>{{TIMER_REBIND, delay}}));
         EXPECT_TRUE(boxes_.Shown().empty());
         if (delay == 2000)
-            boxes_.Expect({lostText, forms::vbOK, forms::vbExclamation, forms::vbOKCancel});
+            boxes_.Expect({LostText, forms::VbOK, forms::VbExclamation, forms::VbOKCancel});
         w.Frame()->Send({MessageKind::Timer, TIMER_REBIND});
     }
     EXPECT_EQ(graphs_.built.size(), 5u) << "the start, three silent attempts and the first asked";
     ASSERT_EQ(boxes_.Shown().size(), 1u) << "only the fourth attempt asked";
-    EXPECT_EQ(boxes_.Shown()[0].text, lostText);
-    EXPECT_EQ(boxes_.Shown()[0].buttons, forms::vbOKCancel);
+    EXPECT_EQ(boxes_.Shown()[0].text, LostText);
+    EXPECT_EQ(boxes_.Shown()[0].buttons, forms::VbOKCancel);
     EXPECT_EQ(w.Frame()->Timers(), (std::map<int, int>{{TIMER_REBIND, 4000}})) << "OK, and still away";
 
     halo.bindFails = false;
-    boxes_.Expect({lostText, forms::vbOK});
+    boxes_.Expect({LostText, forms::VbOK});
     w.Frame()->Send({MessageKind::Timer, TIMER_REBIND});
     EXPECT_TRUE(w.Running()) << "back";
     EXPECT_TRUE(w.Connected());
@@ -288,8 +288,8 @@ TEST_F(WizardTest, WithoutFirstRunEveryAttemptAsksAndCancelEndsTheWizard)
     filters::testing::SimulatedCamera &halo = camera();
     Wizard &w = start("");
     loop();
-    boxes_.Expect({lostText, forms::vbOK, forms::vbExclamation, forms::vbOKCancel, QStringLiteral("Halo Setup")});
-    boxes_.Expect({lostText, forms::vbCancel});
+    boxes_.Expect({LostText, forms::VbOK, forms::VbExclamation, forms::VbOKCancel, QStringLiteral("Halo Setup")});
+    boxes_.Expect({LostText, forms::VbCancel});
     unplug(halo);
     loop();
     EXPECT_EQ(w.Frame()->Timers(), (std::map<int, int>{{TIMER_REBIND, 500}}));

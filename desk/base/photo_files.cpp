@@ -86,7 +86,7 @@ void ShowPhoto(forms::PictureBox &image, forms::Control &video, const QString &i
 {
     QString folder;
     if (!ReadImagesFolder(folder)) {
-        forms::MsgBox(QStringLiteral("Failed to get image folder path."), forms::vbExclamation);
+        forms::MsgBox(QStringLiteral("Failed to get image folder path."), forms::VbExclamation);
         return;
     }
     try {

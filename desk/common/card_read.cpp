@@ -87,7 +87,7 @@ CardRead ReadCardAtPort(int port, const QString &failedWhileOpen)
         }
         reader.reset();
         if (open)
-            forms::MsgBox(failedWhileOpen, forms::vbCritical);
+            forms::MsgBox(failedWhileOpen, forms::VbCritical);
         else
             forms::ShowError(e);
         return {CardRead::Outcome::Failed, {}};

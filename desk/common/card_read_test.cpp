@@ -70,12 +70,12 @@ TEST_F(CardReadTest, EveryFailureIsShownOnceAndTheReaderLetGo)
         forms::testing::ExpectedBox shown;
         CardRead::Outcome outcome;
     } cases[] = {
-        {"no reader on the port", false, QString(), Box("Incorrect device PORT detected.", forms::vbExclamation),
+        {"no reader on the port", false, QString(), Box("Incorrect device PORT detected.", forms::VbExclamation),
          CardRead::Outcome::PortClosed},
-        {"no reader, words given", false, gateWords, Box("Incorrect device PORT detected.", forms::vbExclamation),
+        {"no reader, words given", false, gateWords, Box("Incorrect device PORT detected.", forms::VbExclamation),
          CardRead::Outcome::PortClosed},
         {"read fails, the error", true, QString(), ErrorBox(11007, "Reset Card Failed"), CardRead::Outcome::Failed},
-        {"read fails, the words", true, gateWords, Box(gateWords, forms::vbCritical), CardRead::Outcome::Failed},
+        {"read fails, the words", true, gateWords, Box(gateWords, forms::VbCritical), CardRead::Outcome::Failed},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -105,7 +105,7 @@ TEST_F(CardReadTest, TheCardPhotoShowsWhileTheReaderIsOpen)
     boxes->Expect(ErrorBox(364, QStringLiteral("Object was unloaded")));
     EXPECT_EQ(ReadCardAtPort(15).outcome, CardRead::Outcome::Failed);
     boxes->Expect(ErrorBox(481, QStringLiteral("Invalid picture")));
-    boxes->Expect(Box(QStringLiteral("Card Reading Failed."), forms::vbCritical));
+    boxes->Expect(Box(QStringLiteral("Card Reading Failed."), forms::VbCritical));
     EXPECT_EQ(ReadCardAtPort(15, QStringLiteral("Card Reading Failed.")).outcome, CardRead::Outcome::Failed);
     EXPECT_TRUE(seen.released);
 }

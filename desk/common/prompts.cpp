@@ -6,7 +6,7 @@
 
 namespace desk {
 
-void Warn(const QString &text, const QString &title) { forms::MsgBox(text, forms::vbExclamation, title); }
+void Warn(const QString &text, const QString &title) { forms::MsgBox(text, forms::VbExclamation, title); }
 
 void Refuse(const QString &text, forms::Control &field)
 {
@@ -16,8 +16,8 @@ void Refuse(const QString &text, forms::Control &field)
 
 bool Ask(const QString &question, const QString &title)
 {
-    CurrentSession().MsgBoxAnswer = short(forms::MsgBox(question, forms::vbYesNo + forms::vbQuestion, title));
-    return CurrentSession().MsgBoxAnswer == forms::vbYes;
+    CurrentSession().MsgBoxAnswer = short(forms::MsgBox(question, forms::VbYesNo + forms::VbQuestion, title));
+    return CurrentSession().MsgBoxAnswer == forms::VbYes;
 }
 
 bool Confirm(RecordMode mode)

@@ -25,7 +25,7 @@ std::map<QString, std::unique_ptr<forms::Window>> &Modeless()
     return windows;
 }
 
-void NotAvailable() { forms::MsgBox(NotAvailableMessage, forms::vbInformation); }
+void NotAvailable() { forms::MsgBox(NotAvailableMessage, forms::VbInformation); }
 
 } // namespace
 

@@ -36,7 +36,7 @@ TEST_F(CatalogTest, AWindowIsMadeByNameAndReachedThroughItsFace)
 
 TEST_F(CatalogTest, AWindowThisVersionLacksSaysSoAndGivesNothing)
 {
-    boxes->Expect(Box(NotAvailableMessage, forms::vbInformation));
+    boxes->Expect(Box(NotAvailableMessage, forms::VbInformation));
     EXPECT_FALSE(MakeWindow(QStringLiteral("frmItemDeclarationIn")));
     EXPECT_FALSE(HasWindow(QStringLiteral("frmItemDeclarationIn")));
 }

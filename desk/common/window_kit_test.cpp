@@ -62,17 +62,17 @@ TEST_F(WindowKit, AHandlerOfItsOwnGetsTheErrorInsteadOfTheBox)
 
 TEST_F(WindowKit, PromptsAreTitledAndAnswerAsTheUserDid)
 {
-    boxes->Expect(ExpectedBox{QStringLiteral("Name is empty."), forms::vbOK, forms::vbExclamation, forms::vbOKOnly,
+    boxes->Expect(ExpectedBox{QStringLiteral("Name is empty."), forms::VbOK, forms::VbExclamation, forms::VbOKOnly,
                               forms::ProductTitle});
     Warn(QStringLiteral("Name is empty."));
-    boxes->Expect(ExpectedBox{QStringLiteral("Saved."), forms::vbOK, forms::vbExclamation, forms::vbOKOnly,
+    boxes->Expect(ExpectedBox{QStringLiteral("Saved."), forms::VbOK, forms::VbExclamation, forms::VbOKOnly,
                               QStringLiteral("Own")});
     Warn(QStringLiteral("Saved."), QStringLiteral("Own"));
 
-    for (const int answer : {forms::vbYes, forms::vbNo}) {
+    for (const int answer : {forms::VbYes, forms::VbNo}) {
         boxes->Expect(
-            ExpectedBox{QStringLiteral("Proceed?"), answer, forms::vbQuestion, forms::vbYesNo, forms::ProductTitle});
-        EXPECT_EQ(Ask(QStringLiteral("Proceed?")), answer == forms::vbYes);
+            ExpectedBox{QStringLiteral("Proceed?"), answer, forms::VbQuestion, forms::VbYesNo, forms::ProductTitle});
+        EXPECT_EQ(Ask(QStringLiteral("Proceed?")), answer == forms::VbYes);
         EXPECT_EQ(CurrentSession().MsgBoxAnswer, answer);
     }
 }
@@ -92,9 +92,9 @@ TEST_F(WindowKit, SavesQuestionFollowsTheEntrysMode)
             EXPECT_FALSE(Confirm(c.mode));
             continue;
         }
-        for (const int answer : {forms::vbYes, forms::vbNo}) {
-            boxes->Expect(Box(QLatin1String(c.question), forms::vbQuestion, answer));
-            EXPECT_EQ(Confirm(c.mode), answer == forms::vbYes) << c.question;
+        for (const int answer : {forms::VbYes, forms::VbNo}) {
+            boxes->Expect(Box(QLatin1String(c.question), forms::VbQuestion, answer));
+            EXPECT_EQ(Confirm(c.mode), answer == forms::VbYes) << c.question;
         }
     }
     EXPECT_EQ(boxes->Shown().size(), 6u);
@@ -123,7 +123,7 @@ TEST_F(EntryRights, EditAndDeleteAskTheirRightAndRefuseWithoutIt)
     };
     for (const auto &c : cases) {
         if (c.refusal)
-            boxes->Expect(Box(QLatin1String(c.refusal), forms::vbExclamation));
+            boxes->Expect(Box(QLatin1String(c.refusal), forms::VbExclamation));
         EXPECT_EQ(MayStartEntry(c.mode, QLatin1String(c.user)), !c.refusal) << c.user << ModeWord(c.mode).toStdString();
     }
 }
@@ -169,9 +169,9 @@ TEST_F(EntryRights, EditAndDeleteStartOnlyWithTheRightOfTheUserAtTheClick)
     forms::testing::Click(window.cmdEditX);
     EXPECT_EQ(started, (std::vector{RecordMode::Del, RecordMode::Edit}));
     user = QStringLiteral("VIEWER");
-    boxes->Expect(Box(QStringLiteral("User is not allowed to perform Edit task."), forms::vbExclamation));
+    boxes->Expect(Box(QStringLiteral("User is not allowed to perform Edit task."), forms::VbExclamation));
     forms::testing::Click(window.cmdEditX);
-    boxes->Expect(Box(QStringLiteral("User is not allowed to perform Delete task."), forms::vbExclamation));
+    boxes->Expect(Box(QStringLiteral("User is not allowed to perform Delete task."), forms::VbExclamation));
     forms::testing::Click(window.cmdDelX);
     EXPECT_EQ(started.size(), 2u);
 }

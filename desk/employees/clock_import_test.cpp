@@ -136,7 +136,7 @@ TEST_F(ClockImportTest, AMissingFileIsSaidOnceAndABadLayoutOnEveryPassWithoutLos
     window.Load();
     {
         forms::testing::ScriptedMessageBoxes expected(
-            {Box(QStringLiteral("Attendance file is not found. Check your file path setting."), forms::vbExclamation)});
+            {Box(QStringLiteral("Attendance file is not found. Check your file path setting."), forms::VbExclamation)});
         window.getFile();
         clock.Advance(std::chrono::seconds(40)); // two more passes by the timer
     }
@@ -144,7 +144,7 @@ TEST_F(ClockImportTest, AMissingFileIsSaidOnceAndABadLayoutOnEveryPassWithoutLos
     Append({Punch("123", "0900", '1')});
     const QString bad = QStringLiteral("The time clock's format file gives StaffNoLen as \"x\", which is not a width.");
     {
-        forms::testing::ScriptedMessageBoxes expected({Box(bad, forms::vbExclamation), Box(bad, forms::vbExclamation)});
+        forms::testing::ScriptedMessageBoxes expected({Box(bad, forms::VbExclamation), Box(bad, forms::VbExclamation)});
         clock.Advance(std::chrono::seconds(40));
     }
     EXPECT_EQ(Read(Transactions()), Punch("123", "0900", '1') + "\r\n");
@@ -153,7 +153,7 @@ TEST_F(ClockImportTest, AMissingFileIsSaidOnceAndABadLayoutOnEveryPassWithoutLos
     EXPECT_EQ(Rows(), QStringList({"123 1 09:00- null null"}));
     {
         forms::testing::ScriptedMessageBoxes expected(
-            {Box(QStringLiteral("Attendance file is not found. Check your file path setting."), forms::vbExclamation)});
+            {Box(QStringLiteral("Attendance file is not found. Check your file path setting."), forms::VbExclamation)});
         clock.Advance(std::chrono::seconds(40)); // the work file goes, then the file is missing again
     }
 }

@@ -85,7 +85,7 @@ TEST_F(DirectoryLookupTest, WithoutAServerOrWithoutAnAnswerNewGoesOnWithoutNames
     Open();
     {
         ExpectedBox noServer = Box(QStringLiteral("You must setup your Exchange Server Name."), 0);
-        noServer.buttons = forms::vbOKOnly;
+        noServer.buttons = forms::VbOKOnly;
         noServer.title = QString(); // the program's own title
         ScriptedMessageBoxes script({noServer});
         Click(window->cmdNew);

@@ -56,25 +56,25 @@ protected:
     void Export()
     {
         Button(&FrmEmployeeProfile::cmdExport,
-               {Box(QStringLiteral("Are you sure you want export employee data to excel file?"), forms::vbQuestion,
-                    forms::vbYes),
+               {Box(QStringLiteral("Are you sure you want export employee data to excel file?"), forms::VbQuestion,
+                    forms::VbYes),
                 Done(QStringLiteral("Exporting Process Completed!"))});
     }
     void Import(std::vector<ExpectedBox> after)
     {
         std::vector<ExpectedBox> expected{
-            Box(QStringLiteral("Are you sure you want import employee data from excel file?"), forms::vbQuestion,
-                forms::vbYes)};
+            Box(QStringLiteral("Are you sure you want import employee data from excel file?"), forms::VbQuestion,
+                forms::VbYes)};
         expected.insert(expected.end(), after.begin(), after.end());
         Button(&FrmEmployeeProfile::cmdImport, std::move(expected));
     }
     static ExpectedBox Done(const QString &text)
     {
-        ExpectedBox box = Box(text, forms::vbInformation);
+        ExpectedBox box = Box(text, forms::VbInformation);
         box.title = QString();
         return box;
     }
-    static ExpectedBox Loaded() { return Box(QStringLiteral("Loading Process Completed!"), forms::vbExclamation); }
+    static ExpectedBox Loaded() { return Box(QStringLiteral("Loading Process Completed!"), forms::VbExclamation); }
     // An employee.xls as the office suite saves it, from CSV lines; the
     // number and telephone columns as text.
     bool OfficeWorkbook(const QByteArray &csv, const char *textColumns = "1/2/3/2/6/2/7/2")
@@ -93,9 +93,9 @@ protected:
 TEST_F(EmployeeSpreadsheetTest, TheExportIsReadBackWithTheSameCellsByUsAndByTheOfficeSuite)
 {
     Button(&FrmEmployeeProfile::cmdExport,
-           {Box(QStringLiteral("Are you sure you want export employee data to excel file?"), forms::vbQuestion,
-                forms::vbYes),
-            Box(QStringLiteral("There is no data in Employee table"), forms::vbExclamation)});
+           {Box(QStringLiteral("Are you sure you want export employee data to excel file?"), forms::VbQuestion,
+                forms::VbYes),
+            Box(QStringLiteral("There is no data in Employee table"), forms::VbExclamation)});
     EXPECT_FALSE(QFile::exists(ExportFilePath()));
     AddStaff();
     Export();
@@ -163,8 +163,8 @@ TEST_F(EmployeeSpreadsheetTest, AValueTheFileCannotHoldNamesTheEmployeeAndKeepsT
     for (const auto &c : cases) {
         EmployeeRow(QLatin1String(c.number), QStringLiteral("Name")).Set(c.column, c.value).Insert();
         Button(&FrmEmployeeProfile::cmdExport,
-               {Box(QStringLiteral("Are you sure you want export employee data to excel file?"), forms::vbQuestion,
-                    forms::vbYes),
+               {Box(QStringLiteral("Are you sure you want export employee data to excel file?"), forms::VbQuestion,
+                    forms::VbYes),
                 ErrorBox(core::errors::Overflow, c.description)});
         ASSERT_TRUE(last.open(QIODevice::ReadOnly));
         EXPECT_EQ(last.readAll(), before) << c.number;
@@ -194,16 +194,16 @@ TEST_F(EmployeeSpreadsheetTest, AWorkbookThatCannotBeLoadedLeavesTheTableAsItWas
     EmployeeRow(QStringLiteral("E1"), QStringLiteral("Kept")).Insert();
     const QString missing = QStringLiteral(
         "Please make sure the source file named employee.xls is stored under the application folder!");
-    Import({Box(missing, forms::vbExclamation)});
+    Import({Box(missing, forms::VbExclamation)});
     QFile text(ImportFilePath());
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
     text.write("empNo,empName\nE9,Nine\n");
     text.close();
-    Import({Box(QStringLiteral("Wrong Excel file version detected."), forms::vbExclamation)});
+    Import({Box(QStringLiteral("Wrong Excel file version detected."), forms::VbExclamation)});
     EXPECT_EQ(Employees(), QStringList({"E1|Kept|-|ADM|-|-|-|-"}));
     CurrentSession().CurrentUserId = QStringLiteral("VIEWER");
     Button(&FrmEmployeeProfile::cmdImport,
-           {Box(QStringLiteral("User is not allowed to perform Edit task."), forms::vbExclamation)});
+           {Box(QStringLiteral("User is not allowed to perform Edit task."), forms::VbExclamation)});
     CurrentSession().CurrentUserId = QStringLiteral("ADMIN");
 
     if (!spreadsheet::testing::OfficeAvailable())

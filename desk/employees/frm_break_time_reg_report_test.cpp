@@ -101,7 +101,7 @@ TEST_F(BreakTimeReportTest, PrintsTheDaysRowsWithTheirNamesAndTrackingTypes)
 TEST_F(BreakTimeReportTest, ARangeNarrowsTheRowsAndAReversedOneIsRefused)
 {
     {
-        ScriptedMessageBoxes expected({Box(QStringLiteral("Invalid Range!"), forms::vbExclamation)});
+        ScriptedMessageBoxes expected({Box(QStringLiteral("Invalid Range!"), forms::VbExclamation)});
         window.DTPFrom.SetValue(Today.addDays(1));
         Click(window.CmdOK);
         EXPECT_TRUE(window.DTPTo.HasFocus());
@@ -110,7 +110,7 @@ TEST_F(BreakTimeReportTest, ARangeNarrowsTheRowsAndAReversedOneIsRefused)
     window.chkAddPmter.SetValue(1);
     EXPECT_TRUE(window.Appcombo.Enabled());
     {
-        ScriptedMessageBoxes expected({Box(QStringLiteral("Please Select your option!"), forms::vbExclamation)});
+        ScriptedMessageBoxes expected({Box(QStringLiteral("Please Select your option!"), forms::VbExclamation)});
         window.optRange.SetValue(true);
     }
     ChooseField(QStringLiteral("Name"));
@@ -118,14 +118,14 @@ TEST_F(BreakTimeReportTest, ARangeNarrowsTheRowsAndAReversedOneIsRefused)
     EXPECT_EQ(window.ComboAppFrom.ListCount(), 2); // the gone employee has no name to offer
     EXPECT_EQ(window.ComboAppFrom.List(0), QStringLiteral("Ann Lee"));
     {
-        ScriptedMessageBoxes expected({Box(QStringLiteral("Please Select Value!"), forms::vbExclamation)});
+        ScriptedMessageBoxes expected({Box(QStringLiteral("Please Select Value!"), forms::VbExclamation)});
         Click(window.CmdOK);
         EXPECT_TRUE(window.ComboAppFrom.HasFocus());
     }
     window.ComboAppFrom.SetText(QStringLiteral("Bob Tan"));
     window.ComboAppTo.SetText(QStringLiteral("Ann Lee"));
     {
-        ScriptedMessageBoxes expected({Box(QStringLiteral("Invalid Range!"), forms::vbExclamation)});
+        ScriptedMessageBoxes expected({Box(QStringLiteral("Invalid Range!"), forms::VbExclamation)});
         Click(window.CmdOK);
         EXPECT_TRUE(window.ComboAppTo.HasFocus());
     }

@@ -360,7 +360,7 @@ void FrmBreakTimeRegistration::cmdOK_Exit_Click()
     Trapped([&] {
         const QString number = core::Trim(cboEmpID_Exit.Text());
         if (number.isEmpty()) {
-            forms::MsgBox(QStringLiteral("Please select an Employee ID."), forms::vbInformation, QString());
+            forms::MsgBox(QStringLiteral("Please select an Employee ID."), forms::VbInformation, QString());
             return;
         }
         if (txtTimeIn_Exit.Text().isEmpty() && txtTimeOut_Exit.Text().isEmpty()) {
@@ -392,7 +392,7 @@ void FrmBreakTimeRegistration::cmdOK_Exit_Click()
                 return;
             records::CompleteExitPermit(DbConnection(), permit->erid, ParseClockText(txtTimeIn_Exit.Text()), keyedBy,
                                         txtPurpose_Exit.Text(), txtApprove_Exit.Text());
-            forms::MsgBox(QStringLiteral("Record is saving successfully."), forms::vbInformation);
+            forms::MsgBox(QStringLiteral("Record is saving successfully."), forms::VbInformation);
         }
         // Ready for the next scan, and an Enter that follows the save looks
         // up instead of saving again; the focus first, as it stops the clock

@@ -83,7 +83,7 @@ protected:
     }
     static ExpectedBox Question(const char *text, int answer)
     {
-        return Box(QLatin1String(text), forms::vbQuestion, answer);
+        return Box(QLatin1String(text), forms::VbQuestion, answer);
     }
 
     core::testing::FixedClock clock{QDateTime(Today, QTime(9, 0))};
@@ -106,7 +106,7 @@ TEST_F(BreakRegistrationTest, ABreakIsBookedOutThenBackWithItsLatenessWhileTheCl
     clock.Advance(std::chrono::seconds(3));
     EXPECT_EQ(window.txtTimeOut.Text(), QStringLiteral("09:00:03 AM"));
     {
-        ScriptedMessageBoxes expected({Question("Save Time Out?", forms::vbYes)});
+        ScriptedMessageBoxes expected({Question("Save Time Out?", forms::VbYes)});
         Click(window.cmdOK);
     }
     EXPECT_EQ(Rows(), QStringList({"100|2026-12-17|1|09:00:03|-|-|GUARD|-|-"}));
@@ -119,7 +119,7 @@ TEST_F(BreakRegistrationTest, ABreakIsBookedOutThenBackWithItsLatenessWhileTheCl
     clock.Advance(std::chrono::minutes(7));
     EXPECT_EQ(window.txtTimeIn.Text(), QStringLiteral("09:07:03 AM"));
     {
-        ScriptedMessageBoxes expected({Question("Save Time In?", forms::vbYes)});
+        ScriptedMessageBoxes expected({Question("Save Time In?", forms::VbYes)});
         Click(window.cmdOK);
     }
     EXPECT_EQ(Rows(), QStringList({"100|2026-12-17|1|09:00:03|09:07:03|0 hr 02 min|NIGHT|-|-"}));
@@ -138,13 +138,13 @@ TEST_F(BreakRegistrationTest, AScannedNumberIsLookedUpTrimmedAndSavedOnlyForAnEm
     Scan(window.cboEmpID, QStringLiteral(" 200 "));
     EXPECT_EQ(window.txtEmpName.Text(), QStringLiteral("Bob Tan"));
     {
-        ScriptedMessageBoxes expected({Question("Save Time Out?", forms::vbNo)});
+        ScriptedMessageBoxes expected({Question("Save Time Out?", forms::VbNo)});
         forms::testing::FocusTo(window.txtTimeOut);
         PressKey(window, Qt::Key_Return);
     }
     EXPECT_EQ(Rows(), QStringList());
     {
-        ScriptedMessageBoxes expected({Question("Save Time Out?", forms::vbYes)});
+        ScriptedMessageBoxes expected({Question("Save Time Out?", forms::VbYes)});
         Click(window.cmdOK);
     }
     EXPECT_EQ(Rows(), QStringList({"200|2026-12-17|1|09:00:00|-|-|GUARD|-|-"}));
@@ -152,7 +152,7 @@ TEST_F(BreakRegistrationTest, AScannedNumberIsLookedUpTrimmedAndSavedOnlyForAnEm
     Scan(window.cboEmpID, QStringLiteral("999"));
     EXPECT_EQ(window.txtEmpName.Text(), QStringLiteral("Bob Tan"));
     {
-        ScriptedMessageBoxes expected({Box(QStringLiteral("Employee Number Not Found!"), forms::vbExclamation)});
+        ScriptedMessageBoxes expected({Box(QStringLiteral("Employee Number Not Found!"), forms::VbExclamation)});
         Click(window.cmdOK);
     }
     EXPECT_TRUE(window.cboEmpID.HasFocus());
@@ -160,7 +160,7 @@ TEST_F(BreakRegistrationTest, AScannedNumberIsLookedUpTrimmedAndSavedOnlyForAnEm
     // about that employee's break and saves it.
     window.cboEmpID.SetText(QStringLiteral("100"));
     {
-        ScriptedMessageBoxes expected({Question("Save Time Out?", forms::vbYes)});
+        ScriptedMessageBoxes expected({Question("Save Time Out?", forms::VbYes)});
         Click(window.cmdOK);
     }
     EXPECT_EQ(window.txtEmpName.Text(), QStringLiteral("Ann Lee"));
@@ -169,7 +169,7 @@ TEST_F(BreakRegistrationTest, AScannedNumberIsLookedUpTrimmedAndSavedOnlyForAnEm
     window.cboEmpID.SetText(QStringLiteral("200"));
     clock.Advance(std::chrono::minutes(4));
     {
-        ScriptedMessageBoxes expected({Question("Save Time In?", forms::vbYes)});
+        ScriptedMessageBoxes expected({Question("Save Time In?", forms::VbYes)});
         Click(window.cmdOK);
     }
     EXPECT_EQ(Rows().value(0), QStringLiteral("200|2026-12-17|1|09:00:00|09:04:00|-|GUARD|-|-"));
@@ -180,7 +180,7 @@ TEST_F(BreakRegistrationTest, TheDayOfTheSaveIsTheDayBooked)
     clock.set(QDateTime(Today, QTime(23, 59, 58)));
     Pick(window.cboEmpID, QStringLiteral("100"));
     clock.Advance(std::chrono::seconds(4));
-    ScriptedMessageBoxes expected({Question("Save Time Out?", forms::vbYes)});
+    ScriptedMessageBoxes expected({Question("Save Time Out?", forms::VbYes)});
     Click(window.cmdOK);
     EXPECT_EQ(Rows(), QStringList({"100|2026-12-18|1|00:00:02|-|-|GUARD|-|-"}));
     EXPECT_EQ(window.lblDate.Caption(), QStringLiteral("18-Dec-2026"));
@@ -207,7 +207,7 @@ TEST_F(BreakRegistrationTest, ExitPermitsOpenAndCloseOneAfterAnother)
     clock.Advance(std::chrono::seconds(1));
     EXPECT_EQ(window.txtTimeIn_Exit.Text(), QStringLiteral("09:00:01 AM"));
     {
-        ScriptedMessageBoxes expected({Question("Save Time In?", forms::vbNo)});
+        ScriptedMessageBoxes expected({Question("Save Time In?", forms::VbNo)});
         Click(window.cmdOK_Exit);
     }
     EXPECT_EQ(Rows(), QStringList({"100|2026-12-17|2|09:00:00|-|-|GUARD|Bank|Boss"}));
@@ -222,8 +222,8 @@ TEST_F(BreakRegistrationTest, ExitPermitsOpenAndCloseOneAfterAnother)
     clock.Advance(std::chrono::minutes(30));
     window.txtApprove_Exit.SetText(QStringLiteral("Chief"));
     {
-        ScriptedMessageBoxes expected({Question("Save Time In?", forms::vbYes),
-                                       Box(QStringLiteral("Record is saving successfully."), forms::vbInformation)});
+        ScriptedMessageBoxes expected({Question("Save Time In?", forms::VbYes),
+                                       Box(QStringLiteral("Record is saving successfully."), forms::VbInformation)});
         Click(window.cmdOK_Exit);
     }
     EXPECT_EQ(Rows(), QStringList({"100|2026-12-17|2|09:00:00|09:30:01|-|GUARD|Bank|Chief"}));
@@ -242,7 +242,7 @@ TEST_F(BreakRegistrationTest, ExitPermitsOpenAndCloseOneAfterAnother)
     EXPECT_EQ(TextColour(window.txtTimeOut_Exit), ClockColour);
     // An empty number is refused with the plain title.
     window.cboEmpID_Exit.SetText(QString());
-    ExpectedBox plain = Box(QStringLiteral("Please select an Employee ID."), forms::vbInformation);
+    ExpectedBox plain = Box(QStringLiteral("Please select an Employee ID."), forms::VbInformation);
     plain.title = QString();
     ScriptedMessageBoxes expected({plain});
     Click(window.cmdOK_Exit);

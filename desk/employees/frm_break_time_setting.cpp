@@ -126,7 +126,7 @@ void frmBreakTimeSetting::ChoosePath(forms::TextBox &box)
 
 bool frmBreakTimeSetting::Refuse(const QString &message)
 {
-    forms::MsgBox(message, forms::vbInformation, Title);
+    forms::MsgBox(message, forms::VbInformation, Title);
     return false;
 }
 

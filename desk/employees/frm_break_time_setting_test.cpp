@@ -35,7 +35,7 @@ protected:
     }
     static ExpectedBox Refusal(const char *text)
     {
-        ExpectedBox box = Box(QLatin1String(text), forms::vbInformation);
+        ExpectedBox box = Box(QLatin1String(text), forms::VbInformation);
         box.title = QStringLiteral("Break Time Registration");
         return box;
     }
@@ -138,7 +138,7 @@ TEST_F(BreakTimeSettingTest, ASettingsFileThatCannotBeWrittenIsSaidAndTheWindowS
     window->optManual.SetValue(true);
     ScriptedMessageBoxes expected(
         {Box(QStringLiteral("The settings could not be saved: the settings file cannot be written."),
-             forms::vbExclamation)});
+             forms::VbExclamation)});
     core::testing::FailNthFileStep fail(1);
     Click(window->CmdOK);
     EXPECT_TRUE(fail.fired());

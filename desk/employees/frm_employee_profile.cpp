@@ -203,7 +203,7 @@ void FrmEmployeeProfile::LoadDirectoryEmployees()
 {
     if (directory_.server.isEmpty()) {
         // The program's own title, not the product caption.
-        forms::MsgBox(QStringLiteral("You must setup your Exchange Server Name."), forms::vbOKOnly, QString());
+        forms::MsgBox(QStringLiteral("You must setup your Exchange Server Name."), forms::VbOKOnly, QString());
         return;
     }
     Trapped([&] {
@@ -416,7 +416,7 @@ void FrmEmployeeProfile::cmdExport_Click()
             Warn(QStringLiteral("There is no data in Employee table"));
             return;
         }
-        forms::MsgBox(QStringLiteral("Exporting Process Completed!"), forms::vbInformation, QString());
+        forms::MsgBox(QStringLiteral("Exporting Process Completed!"), forms::VbInformation, QString());
     });
 }
 

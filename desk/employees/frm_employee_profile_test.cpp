@@ -70,10 +70,10 @@ protected:
         ScriptedMessageBoxes script(std::move(expected));
         Click(window->cmdSave);
     }
-    static ExpectedBox Refusal(const char *text) { return Box(QLatin1String(text), forms::vbExclamation); }
-    static ExpectedBox Question(const QString &text, int answer = forms::vbYes)
+    static ExpectedBox Refusal(const char *text) { return Box(QLatin1String(text), forms::VbExclamation); }
+    static ExpectedBox Question(const QString &text, int answer = forms::VbYes)
     {
-        return Box(text, forms::vbQuestion, answer);
+        return Box(text, forms::VbQuestion, answer);
     }
 
     std::unique_ptr<FrmEmployeeProfile> window;
@@ -156,7 +156,7 @@ TEST_F(EmployeeProfileTest, NewChecksTheNumberFirstThenTheFieldsAndStoresThemTri
     EXPECT_TRUE(window->OptionOff.Value());
     EXPECT_TRUE(window->cmdSave.HasFocus());
     Fill({" E009 ", " Cy O'Neil ", " B9 ", " STO ", " cy@site.test ", " 019 ", " 03-9 ", " VAN 9 "});
-    Save({Question(QStringLiteral("Confirm To Save?"), forms::vbNo)});
+    Save({Question(QStringLiteral("Confirm To Save?"), forms::VbNo)});
     EXPECT_EQ(Employees().size(), 2);
     Save({Question(QStringLiteral("Confirm To Save?"))});
     EXPECT_EQ(Employees().back(), QStringLiteral("E009|Cy O'Neil|B9|STO|cy@site.test|019|03-9| VAN 9 "));
@@ -209,7 +209,7 @@ TEST_F(EmployeeProfileTest, DeletingAnEmployeeWithTrackingRowsAsksFirstAndTakesT
     Open();
     Click(window->cmdDelete);
     window->cboEmpNo.SetListIndex(0);
-    Save({Question(tracking, forms::vbNo)});
+    Save({Question(tracking, forms::VbNo)});
     EXPECT_EQ(window->Mode(), QStringLiteral("DEL"));
     EXPECT_TRUE(window->cboEmpNo.Enabled());
     {

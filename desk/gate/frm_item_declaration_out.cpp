@@ -204,7 +204,7 @@ void frmItemDeclarationOut::cmdOK_Click()
         Unload();
         return;
     }
-    forms::MsgBox(QStringLiteral("Saving is completed successfully."), forms::vbOKOnly);
+    forms::MsgBox(QStringLiteral("Saving is completed successfully."), forms::VbOKOnly);
     if (allTicked) {
         txtName.SetText(QString());
         EmptyCompaniesAndDays();

@@ -52,9 +52,9 @@ protected:
         ASSERT_GE(index, 0) << code.toStdString();
         window->cboVehicleType.SetListIndex(index);
     }
-    void Save(const QString &question, int answer = forms::vbYes)
+    void Save(const QString &question, int answer = forms::VbYes)
     {
-        boxes->Expect(Box(question, forms::vbQuestion, answer));
+        boxes->Expect(Box(question, forms::VbQuestion, answer));
         Click(window->cmdSave);
     }
 
@@ -142,7 +142,7 @@ TEST_F(VehicleTypeTest, SaveRefusesBlanksAndKeepsTheEntryOpen)
             Type(window->txtVehicleType, c.code);
         if (!c.description.isEmpty())
             Type(window->txtVehicleDesc, c.description);
-        boxes->Expect(Box(c.message, forms::vbExclamation));
+        boxes->Expect(Box(c.message, forms::VbExclamation));
         Click(window->cmdSave);
         EXPECT_TRUE(((*window).*c.focus).HasFocus());
         EXPECT_EQ(window->Mode(), mode);
@@ -159,7 +159,7 @@ TEST_F(VehicleTypeTest, NoToAQuestionOrAStoredCodeChangesNothing)
     Click(window->cmdNew);
     Type(window->txtVehicleType, "VAN");
     Type(window->txtVehicleDesc, "Another van");
-    Save("Confirm To Save?", forms::vbNo);
+    Save("Confirm To Save?", forms::VbNo);
     EXPECT_EQ(window->Mode(), "New");
     EXPECT_EQ(Shown(), "VAN|Another van");
 
@@ -172,7 +172,7 @@ TEST_F(VehicleTypeTest, NoToAQuestionOrAStoredCodeChangesNothing)
         number = e.number();
         description = e.description();
     }
-    boxes->Expect(Box("Confirm To Save?", forms::vbQuestion, forms::vbYes));
+    boxes->Expect(Box("Confirm To Save?", forms::VbQuestion, forms::VbYes));
     boxes->Expect(ErrorBox(number, description));
     Click(window->cmdSave);
     EXPECT_EQ(Table(), before);
@@ -207,7 +207,7 @@ TEST_F(VehicleTypeTest, EditChangesOnlyTheDescriptionAndDeleteRemovesThePickedTy
     Click(window->cmdDelete);
     Pick("LORRY");
     EXPECT_EQ(Shown(), "LORRY|Heavy lorry");
-    Save("Confirm To Delete?", forms::vbNo);
+    Save("Confirm To Delete?", forms::VbNo);
     EXPECT_EQ(window->Mode(), "Del");
     Save("Confirm To Delete?");
     EXPECT_EQ(Table(), QStringList({"CAR|Saloon car", "VAN|Panel van"}));
@@ -233,7 +233,7 @@ TEST_F(VehicleTypeTest, EditAndDeleteAskTheUsersRightsFirst)
         {&frmVehicleType::cmdDelete, "User is not allowed to perform Delete task."},
     };
     for (const auto &c : cases) {
-        boxes->Expect(Box(c.message, forms::vbExclamation));
+        boxes->Expect(Box(c.message, forms::VbExclamation));
         Click((*window).*c.button);
         EXPECT_EQ(window->Mode(), "Normal");
         EXPECT_FALSE(window->cboVehicleType.Visible());
@@ -277,7 +277,7 @@ TEST_F(VehicleTypeTest, NavigationBrowsesFromBeforeTheFirstToAfterTheLast)
 TEST_F(VehicleTypeTest, NavigationStaysOffWithNoTypesOrAnOpenEntry)
 {
     Open();
-    boxes->Expect(Box("No Record found!", forms::vbExclamation));
+    boxes->Expect(Box("No Record found!", forms::VbExclamation));
     window->OptionOn.SetValue(true);
     EXPECT_TRUE(window->OptionOff.Value());
     EXPECT_FALSE(window->cmdTop.Enabled());
@@ -286,7 +286,7 @@ TEST_F(VehicleTypeTest, NavigationStaysOffWithNoTypesOrAnOpenEntry)
     Click(window->cmdNew);
     Type(window->txtVehicleType, "BUS");
     Type(window->txtVehicleDesc, "Coach");
-    boxes->Expect(Box("Please complete your entry!", forms::vbExclamation));
+    boxes->Expect(Box("Please complete your entry!", forms::VbExclamation));
     window->OptionOn.SetValue(true);
     EXPECT_TRUE(window->OptionOff.Value());
     EXPECT_FALSE(window->cmdTop.Enabled());

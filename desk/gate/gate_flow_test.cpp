@@ -142,7 +142,7 @@ TEST_F(GateFlowTest, AnItemLeftBehindAtCheckOutIsFoundUnderItemOutAndTickedOut)
     CheckOut([&](frmItemDeclarationOut &w) {
         ASSERT_EQ(w.lvwItemDeclaration.ListCount(), 2);
         ToggleCheck(w.lvwItemDeclaration, 0);
-        boxes->Expect(Box("Some Item declared NOT taken out. Continue register out?", forms::vbQuestion, forms::vbYes));
+        boxes->Expect(Box("Some Item declared NOT taken out. Continue register out?", forms::VbQuestion, forms::VbYes));
         Click(w.cmdOK);
     });
     EXPECT_EQ(Column("SELECT Model FROM ItemDeclaration_Details WHERE ItemDateOut IS NULL"), QStringList({"Camera"}));
@@ -196,7 +196,7 @@ TEST_F(GateFlowTest, AfterACancelledOutWindowTheNextVisitTakesItsItemsOnAndTheCh
         ASSERT_EQ(w.lvwItemDeclaration.ListCount(), 2);
         EXPECT_EQ(w.lvwItemDeclaration.SubItem(0, 3), "Laptop");
         ToggleCheck(w.lvwItemDeclaration, 0);
-        boxes->Expect(Box("Some Item declared NOT taken out. Continue register out?", forms::vbQuestion, forms::vbYes));
+        boxes->Expect(Box("Some Item declared NOT taken out. Continue register out?", forms::VbQuestion, forms::VbYes));
         Click(w.cmdOK);
     });
     EXPECT_EQ(Column("SELECT count(*) FROM ItemDeclaration_Master WHERE FlagOut = 0"), QStringList({"0"}));

@@ -228,8 +228,8 @@ std::vector<VehicleField> vehicleFields(bool out)
 const std::vector<VehicleField> &VehicleFields(bool out)
 {
     static const std::vector<VehicleField> in = vehicleFields(false);
-    static const std::vector<VehicleField> outFields = vehicleFields(true);
-    return out ? outFields : in;
+    static const std::vector<VehicleField> OutFields = vehicleFields(true);
+    return out ? OutFields : in;
 }
 
 report::Design VehicleRegistrationDesign(bool out)

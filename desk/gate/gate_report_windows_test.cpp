@@ -201,7 +201,7 @@ TEST_F(GateReportTest, AReversedRangeIsRefusedAndAnEmptyOnePrintsItsHeader)
     } windowsOf[] = {{goods.DTPFrom, goods.DTPTo, goods.cmdOK}, {vehicles.DTPFrom, vehicles.DTPTo, vehicles.cmdOK}};
     for (const auto &w : windowsOf) {
         PickDate(w.from, Tuesday);
-        boxes->Expect(Box("Invalid Range!", forms::vbExclamation));
+        boxes->Expect(Box("Invalid Range!", forms::VbExclamation));
         EXPECT_FALSE(Run(w.ok));
         EXPECT_TRUE(w.to.HasFocus());
 

@@ -116,7 +116,7 @@ TEST_F(ItemDeclarationInTest, AnEmptyListIsRefusedAndTheCloseBoxLeavesTheFlagNo)
     records::OpenVisitorLinesNotTakenOut(lines, DbConnection(), Visitor);
     OpenFromTheDesk(lines, 0, [&](frmItemDeclarationIn &w) {
         EXPECT_FALSE(w.cmdRemove.Enabled());
-        boxes->Expect(Box("Item Declaration detail cannot be blank!", forms::vbExclamation));
+        boxes->Expect(Box("Item Declaration detail cannot be blank!", forms::VbExclamation));
         Click(w.cmdSave);
         EXPECT_TRUE(w.IsLoaded());
     });
@@ -147,10 +147,10 @@ TEST_F(ItemDeclarationInTest, RemoveAsksOnlyForRemovableLinesAndNeverRenumbers)
         EXPECT_EQ(w.lvwItemDetail.ListCount(), 4);
 
         ClickItem(w.lvwItemDetail, 2);
-        boxes->Expect(Box("Confirm to REMOVE the selected line items?", forms::vbQuestion, forms::vbNo));
+        boxes->Expect(Box("Confirm to REMOVE the selected line items?", forms::VbQuestion, forms::VbNo));
         Click(w.cmdRemove);
         EXPECT_EQ(w.lvwItemDetail.ListCount(), 4);
-        boxes->Expect(Box("Confirm to REMOVE the selected line items?", forms::vbQuestion, forms::vbYes));
+        boxes->Expect(Box("Confirm to REMOVE the selected line items?", forms::VbQuestion, forms::VbYes));
         Click(w.cmdRemove);
         EXPECT_EQ(w.lvwItemDetail.ListCount(), 3);
         AddLine(w, "D", "2");
@@ -175,7 +175,7 @@ TEST_F(ItemDeclarationInTest, ASecondOpeningShowsTheLastConfirmedLinesWithFreshN
         AddLine(w, "A", "1");
         AddLine(w, "B", "1");
         ClickItem(w.lvwItemDetail, 0);
-        boxes->Expect(Box("Confirm to REMOVE the selected line items?", forms::vbQuestion, forms::vbYes));
+        boxes->Expect(Box("Confirm to REMOVE the selected line items?", forms::VbQuestion, forms::VbYes));
         Click(w.cmdRemove);
         Click(w.cmdSave);
     });

@@ -83,13 +83,13 @@ TEST_F(ItemDeclarationOutTest, ACheckOutTickingOneOfTwoAsksThenStoresTheTickNotT
         EXPECT_EQ(Day(w, 0) + ' ' + Time(w, 0), "05 Jan 2026 02:35 PM");
         clock.Advance(3min);
         // No: nothing written, the ticks stay.
-        boxes->Expect(Box(question, forms::vbQuestion, forms::vbNo));
+        boxes->Expect(Box(question, forms::VbQuestion, forms::VbNo));
         Click(w.cmdOK);
         EXPECT_TRUE(w.IsLoaded());
         EXPECT_TRUE(w.lvwItemDeclaration.Checked(0));
         EXPECT_EQ(Column("SELECT FlagOut FROM ItemDeclaration_Master"), QStringList({"0"}));
         EXPECT_EQ(CaptionsThatDoNotFit(w), QStringList());
-        boxes->Expect(Box(question, forms::vbQuestion, forms::vbYes));
+        boxes->Expect(Box(question, forms::VbQuestion, forms::VbYes));
         Click(w.cmdOK);
         EXPECT_FALSE(w.IsLoaded());
     });

@@ -73,7 +73,7 @@ TEST_P(LineChecks, RefuseTheFirstFailingFieldAndKeepTheFocusThere)
     fields->txtDesc.SetText(QString::fromUtf8(check.description));
     fields->txtQty.SetText(QString::fromUtf8(check.quantity));
     if (*check.message)
-        boxes->Expect(Box(QString::fromUtf8(check.message), forms::vbExclamation));
+        boxes->Expect(Box(QString::fromUtf8(check.message), forms::VbExclamation));
     Click(*action);
     EXPECT_EQ(owner.lines.ListCount(), *check.message ? 0 : 1);
     EXPECT_EQ(dialog->IsLoaded(), *check.message != '\0');

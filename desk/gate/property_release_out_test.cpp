@@ -90,7 +90,7 @@ TEST_F(PropertyReleaseOutTest, TheBearerWayFixesTheVisitorAndPicksTheRequester)
 
         FocusTo(w.cboEmpNo);
         w.cboEmpNo.SetText(" E8 ");
-        boxes->Expect(Box("Employee Number E8 cannot found in Employee Master!", forms::vbExclamation));
+        boxes->Expect(Box("Employee Number E8 cannot found in Employee Master!", forms::VbExclamation));
         FocusTo(w.lvwPropertyDetail);
         EXPECT_EQ(w.cboEmpNo.Text() + w.txtEmpName.Text() + w.txtDept.Text(), "");
         EXPECT_TRUE(w.cboEmpNo.HasFocus());
@@ -122,7 +122,7 @@ TEST_P(ReleaseValidation, StopsAtTheFirstMissingValue)
         if (c.withLine)
             AddLine(w, "Drill", false);
         FocusTo(w.cmdAdd);
-        boxes->Expect(Box(QString::fromUtf8(c.message), forms::vbExclamation));
+        boxes->Expect(Box(QString::fromUtf8(c.message), forms::VbExclamation));
         Click(w.cmdSave);
         EXPECT_TRUE(w.IsLoaded());
         EXPECT_EQ(w.ActiveControl()->Name(), *c.focus ? QLatin1String(c.focus) : QLatin1String("cmdSave"));
@@ -146,7 +146,7 @@ TEST_F(PropertyReleaseOutTest, ASaveWritesTheReleaseAndItsLinesOneToNReturnDates
         for (const char *model : {"A", "B", "C"})
             AddLine(w, model, QLatin1String(model) != QLatin1String("B"));
         ClickItem(w.lvwPropertyDetail, 0);
-        boxes->Expect(Box("Confirm to REMOVE the selected line items?", forms::vbQuestion, forms::vbYes));
+        boxes->Expect(Box("Confirm to REMOVE the selected line items?", forms::VbQuestion, forms::VbYes));
         Click(w.cmdRemove);
         EXPECT_EQ(w.lvwPropertyDetail.ItemText(0) + w.lvwPropertyDetail.ItemText(1), "23");
         Click(w.cmdSave);
@@ -201,14 +201,14 @@ TEST_F(PropertyReleaseOutTest, AReopenedReleaseSavedEmptyIsDeletedOnlyByAUserWho
     AddReleasedLine(id, 1, true);
     auto removeAll = [&](frmPropertyReleaseOut &w) {
         ClickItem(w.lvwPropertyDetail, 0);
-        boxes->Expect(Box("Confirm to REMOVE the selected line items?", forms::vbQuestion, forms::vbYes));
+        boxes->Expect(Box("Confirm to REMOVE the selected line items?", forms::VbQuestion, forms::VbYes));
         Click(w.cmdRemove);
         EXPECT_FALSE(w.cmdRemove.Enabled());
     };
     DbConnection().Execute("UPDATE Passwords SET usrDelete = 0 WHERE user_id = 'GUARD'");
     FromTheDesk("Acme", [&](frmPropertyReleaseOut &w) {
         removeAll(w);
-        boxes->Expect(Box("User is not allowed to perform Delete task.", forms::vbExclamation));
+        boxes->Expect(Box("User is not allowed to perform Delete task.", forms::VbExclamation));
         Click(w.cmdSave);
         EXPECT_TRUE(w.IsLoaded());
         Click(w.cmdCancel);
@@ -257,11 +257,11 @@ TEST_F(PropertyReleaseOutTest, TheRequesterWayFixesTheEmployeeAndFindsTheRelease
     EXPECT_TRUE(w.txtIdentification.Enabled() && w.txtName.Enabled() && w.txtCompany.Enabled());
     EXPECT_EQ(w.CurrentRelease(), 0);
     EXPECT_EQ(w.lvwPropertyDetail.ListCount(), 0);
-    boxes->Expect(Box("Identification Number cannot be blank!", forms::vbExclamation));
+    boxes->Expect(Box("Identification Number cannot be blank!", forms::VbExclamation));
     Click(w.cmdSave);
     EXPECT_TRUE(w.txtIdentification.HasFocus());
     Type(w.txtIdentification, "A-77");
-    boxes->Expect(Box("Bearer Name cannot be blank!", forms::vbExclamation));
+    boxes->Expect(Box("Bearer Name cannot be blank!", forms::VbExclamation));
     Click(w.cmdSave);
     EXPECT_TRUE(w.txtName.HasFocus());
     const QString longBearer(120, QLatin1Char('x'));

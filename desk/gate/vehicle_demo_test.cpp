@@ -58,7 +58,7 @@ protected:
     gate::FrmVehicleReg &W() { return *window_; }
     void Save(gate::VehicleTab &tab)
     {
-        boxes->Expect(Box(QStringLiteral("Confirm To Save?"), forms::vbQuestion, forms::vbYes));
+        boxes->Expect(Box(QStringLiteral("Confirm To Save?"), forms::VbQuestion, forms::VbYes));
         Click(tab.cmdSave);
     }
     QString Column(const QString &sql)
@@ -100,7 +100,7 @@ TEST_F(VehicleDemoTest, ADriverReadFromTheCardComesInWithHisPhotoAndGoesOut)
     // The same driver again is refused on leaving the identity box.
     Click(in.cmdNew);
     boxes->Expect(
-        Box(QStringLiteral("The Driver already register In and haven't register out!"), forms::vbExclamation));
+        Box(QStringLiteral("The Driver already register In and haven't register out!"), forms::VbExclamation));
     Click(in.cmdDeviceReader);
     FocusTo(in.txtCompany);
     EXPECT_EQ(in.cboIdentificationNo.Text(), QString());

@@ -103,7 +103,7 @@ void VehicleInTab::ShowOpenEntry_In()
     const std::optional<records::VehicleVisit> open = records::NewestOpenEntry(DbConnection(),
                                                                                cboIdentificationNo.Text());
     if (!open) {
-        forms::MsgBox(NoRecordFound, forms::vbExclamation);
+        forms::MsgBox(NoRecordFound, forms::VbExclamation);
         cboIdentificationNo.SetText(QString());
         return cboIdentificationNo.SetFocus();
     }
@@ -149,13 +149,13 @@ void VehicleInTab::cboIdentificationNo_In_Lookup()
         db::Connection &connection = DbConnection();
         BlackListWarning(id);
         if (records::OpenEntryUnderNumber(connection, id)) {
-            forms::MsgBox(DriverStillInside, forms::vbExclamation);
+            forms::MsgBox(DriverStillInside, forms::VbExclamation);
             cboIdentificationNo.SetText(QString());
             return cboIdentificationNo.SetFocus();
         }
         if (const std::optional<QString> stored = records::OpenEntryUnderFirst12(connection, id)) {
             cboIdentificationNo.SetText(*stored);
-            forms::MsgBox(DriverStillInside, forms::vbExclamation);
+            forms::MsgBox(DriverStillInside, forms::VbExclamation);
             cboIdentificationNo.SetText(QString());
             return cboIdentificationNo.SetFocus();
         }
@@ -207,7 +207,7 @@ void VehicleInTab::cboBadgeNo_In_Check()
             else if (!RecordExists(badge, QStringLiteral("Badge"), QStringLiteral("Badge_No")))
                 refusal = QStringLiteral("Badge No. ") + badge + QStringLiteral(" Does Not Exist.");
             if (!refusal.isEmpty()) {
-                forms::MsgBox(refusal, forms::vbInformation);
+                forms::MsgBox(refusal, forms::VbInformation);
                 cboBadgeNo.SetText(QString());
                 return cboBadgeNo.SetFocus();
             }

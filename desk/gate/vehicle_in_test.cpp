@@ -106,7 +106,7 @@ TEST_F(VehicleInTest, ADriverInsideIsRefusedUnderEitherFormOfHisNumber)
         OpenEntry(c.stored, "B01");
         Open([&](FrmVehicleReg &w) {
             Click(w.In.cmdNew);
-            boxes->Expect(Box(DriverInside, forms::vbExclamation));
+            boxes->Expect(Box(DriverInside, forms::VbExclamation));
             EnterId(w.In, c.typed);
             EXPECT_EQ(w.In.cboIdentificationNo.Text(), QString()) << c.name;
             EXPECT_TRUE(w.In.cboIdentificationNo.HasFocus()) << c.name;
@@ -118,7 +118,7 @@ TEST_F(VehicleInTest, ABlackListedDriverIsWarnedAndStillLetIn)
 {
     BlackListedRow(Card).Set("Action", " Call security ").Insert();
     Open([&](FrmVehicleReg &w) {
-        boxes->Expect(Box("Record exist in Black-Listed Master!\nCall security", forms::vbExclamation));
+        boxes->Expect(Box("Record exist in Black-Listed Master!\nCall security", forms::VbExclamation));
         FillNewEntry(w, Card, "B01");
         SaveYes(w.In);
         EXPECT_EQ(w.State.Mode, RecordMode::Save);
@@ -140,7 +140,7 @@ TEST_F(VehicleInTest, TheBadgeMustBeFreeAndExist)
     Open([&](FrmVehicleReg &w) {
         Click(w.In.cmdNew);
         for (const Case &c : cases) {
-            boxes->Expect(Box(c.message, forms::vbInformation));
+            boxes->Expect(Box(c.message, forms::VbInformation));
             EnterBadge(w.In, c.badge);
             EXPECT_EQ(w.In.cboBadgeNo.Text(), QString()) << c.badge.toStdString();
             EXPECT_TRUE(w.In.cboBadgeNo.HasFocus()) << c.badge.toStdString();
@@ -175,7 +175,7 @@ TEST_F(VehicleInTest, TheSaveRefusesABlankFieldAndFocusesIt)
                 static_cast<forms::ComboBox *>(fields[blank])->SetText("   ");
             else
                 static_cast<forms::TextBox *>(fields[blank])->SetText("   ");
-            boxes->Expect(Box(c.message, forms::vbExclamation));
+            boxes->Expect(Box(c.message, forms::VbExclamation));
             // Save is pressed without leaving the field through its lookup.
             w.In.cmdSave.Click();
             EXPECT_TRUE(fields[blank]->HasFocus()) << c.blank;
@@ -201,7 +201,7 @@ public:
     {
         texts << prompt;
         liveDuringQuestion = video_.Visible() && video_.DeviceIndex() == 0 && video_.Preview();
-        return forms::vbYes;
+        return forms::VbYes;
     }
 
     QStringList texts;
@@ -244,9 +244,9 @@ TEST_F(VehicleInTest, ANewDriverIsPhotographedDuringTheQuestionAndSavedWithHisPh
     // A second entry for the driver, or for the badge, is refused.
     Open([&](FrmVehicleReg &w) {
         Click(w.In.cmdNew);
-        boxes->Expect(Box(DriverInside, forms::vbExclamation));
+        boxes->Expect(Box(DriverInside, forms::VbExclamation));
         EnterId(w.In, Card);
-        boxes->Expect(Box("Badge No. B01 is in used.", forms::vbInformation));
+        boxes->Expect(Box("Badge No. B01 is in used.", forms::VbInformation));
         EnterBadge(w.In, "B01");
     });
 }
@@ -256,7 +256,7 @@ TEST_F(VehicleInTest, ADriverWithAPhotoIsNotPhotographedAgain)
     MakeJpeg(Photo(Card), Qt::green);
     Open([&](FrmVehicleReg &w) {
         FillNewEntry(w, Card, "B01");
-        boxes->Expect({QStringLiteral("Confirm To Save?"), forms::vbYes});
+        boxes->Expect({QStringLiteral("Confirm To Save?"), forms::VbYes});
         Click(w.In.cmdSave);
         EXPECT_EQ(w.In.V_Video.DeviceIndex(), -1);
         EXPECT_EQ(qGreen(w.In.V_Image.Picture().pixel(0, 0)) > 200, true);
@@ -273,17 +273,17 @@ TEST_F(VehicleInTest, ASaveThatCannotTakeThePhotoWritesNothing)
         std::function<void()> arrange;
         std::vector<forms::testing::ExpectedBox> boxes;
     } cases[] = {
-        {"answered No", [] {}, {{QStringLiteral("Confirm To Save?"), forms::vbNo}}},
+        {"answered No", [] {}, {{QStringLiteral("Confirm To Save?"), forms::VbNo}}},
         {"no images folder",
          [] { WriteIniValue("Images Folder", "Path", ""); },
-         {{QStringLiteral("Confirm To Save?"), forms::vbYes},
-          Box(QStringLiteral("Failed to get image folder path."), forms::vbExclamation)}},
+         {{QStringLiteral("Confirm To Save?"), forms::VbYes},
+          Box(QStringLiteral("Failed to get image folder path."), forms::VbExclamation)}},
         {"no camera",
          [] { qputenv("CALVANE_CAPTURE_DEVICES", ""); },
          {ErrorBox(capture::errors::NoDevice, QStringLiteral("No capture device is installed"))}},
         {"a camera that gives no frame",
          [] {},
-         {{QStringLiteral("Confirm To Save?"), forms::vbYes},
+         {{QStringLiteral("Confirm To Save?"), forms::VbYes},
           ErrorBox(capture::errors::GrabFailed, QStringLiteral("Cannot capture a frame: the simulated device was told "
                                                                "to fail"))}},
     };
@@ -337,9 +337,9 @@ TEST_F(VehicleInTest, EditAndDeleteNeedTheirRightsAndAPickedEntry)
     OpenEntry(Card, "B01");
     DbConnection().Execute("UPDATE Passwords SET usrModify = 0, usrDelete = 0");
     Open([&](FrmVehicleReg &w) {
-        boxes->Expect(Box("User is not allowed to perform Edit task.", forms::vbExclamation));
+        boxes->Expect(Box("User is not allowed to perform Edit task.", forms::VbExclamation));
         Click(w.In.cmdEdit);
-        boxes->Expect(Box("User is not allowed to perform Delete task.", forms::vbExclamation));
+        boxes->Expect(Box("User is not allowed to perform Delete task.", forms::VbExclamation));
         Click(w.In.cmdDelete);
         EXPECT_EQ(w.State.Mode, RecordMode::Normal);
     });
@@ -352,7 +352,7 @@ TEST_F(VehicleInTest, EditAndDeleteNeedTheirRightsAndAPickedEntry)
         EXPECT_EQ(w.State.CurrentVRId, 0);
         EXPECT_EQ(ComboItems(w.In.cboIdentificationNo), QStringList{Card});
         EXPECT_EQ(ComboItems(w.In.cboBadgeNo), QStringList{"B01"});
-        boxes->Expect(Box("There is no record found!", forms::vbExclamation));
+        boxes->Expect(Box("There is no record found!", forms::VbExclamation));
         w.In.cmdSave.Click();
     });
     EXPECT_EQ(Column("SELECT COUNT(*) FROM VehicleRegistration"), QStringList{"1"});
@@ -391,7 +391,7 @@ TEST_F(VehicleInTest, DeletingTheNumbersLastRowDeletesItsPhoto)
         Open([&](FrmVehicleReg &w) {
             Click(w.In.cmdDelete);
             EnterId(w.In, Card);
-            boxes->Expect(Box("Confirm To Delete?", forms::vbQuestion, forms::vbYes));
+            boxes->Expect(Box("Confirm To Delete?", forms::VbQuestion, forms::VbYes));
             Click(w.In.cmdSave);
             EXPECT_EQ(w.State.Mode, RecordMode::Save);
         });
@@ -415,7 +415,7 @@ TEST_F(VehicleInTest, DeletingTheLastRowOfANumberThatNamesNoPhotoEndsQuietly)
         Open([&](FrmVehicleReg &w) {
             Click(w.In.cmdDelete);
             EnterId(w.In, id);
-            boxes->Expect(Box("Confirm To Delete?", forms::vbQuestion, forms::vbYes));
+            boxes->Expect(Box("Confirm To Delete?", forms::VbQuestion, forms::VbYes));
             Click(w.In.cmdSave);
             EXPECT_EQ(w.State.Mode, RecordMode::Save);
         });
@@ -529,8 +529,8 @@ TEST_F(VehicleInTest, AFailedCardReadSaysSoAndLeavesTheFields)
         bool opens;
         forms::testing::ExpectedBox box;
     } cases[] = {
-        {"no reader on the port", false, Box("Incorrect device PORT detected.", forms::vbExclamation)},
-        {"no card", true, Box("Card Reading Failed.", forms::vbCritical)},
+        {"no reader on the port", false, Box("Incorrect device PORT detected.", forms::VbExclamation)},
+        {"no card", true, Box("Card Reading Failed.", forms::VbCritical)},
     };
     for (const Case &c : cases) {
         card.opens = c.opens;
@@ -557,16 +557,16 @@ TEST_F(VehicleInTest, RecaptureWritesTheConfiguredImagesFolder)
         EnterId(w.In, Card);
         EnterBadge(w.In, "B01");
         ASSERT_TRUE(w.In.cmdCapture.Enabled());
-        boxes->Expect(Box("Confirm To Recapture Image? ", forms::vbQuestion, forms::vbNo));
+        boxes->Expect(Box("Confirm To Recapture Image? ", forms::VbQuestion, forms::VbNo));
         Click(w.In.cmdCapture);
         EXPECT_TRUE(w.In.V_Image.Visible());
-        boxes->Expect(Box("Confirm To Recapture Image? ", forms::vbQuestion, forms::vbYes));
-        boxes->Expect(Box("Confirm To Capture Image? ", forms::vbQuestion, forms::vbNo));
+        boxes->Expect(Box("Confirm To Recapture Image? ", forms::VbQuestion, forms::VbYes));
+        boxes->Expect(Box("Confirm To Capture Image? ", forms::VbQuestion, forms::VbNo));
         Click(w.In.cmdCapture);
         EXPECT_EQ(w.In.V_Video.DeviceIndex(), -1);
         EXPECT_GT(qGreen(QImage(Photo(Card)).pixel(0, 0)), 200);
-        boxes->Expect(Box("Confirm To Recapture Image? ", forms::vbQuestion, forms::vbYes));
-        boxes->Expect(Box("Confirm To Capture Image? ", forms::vbQuestion, forms::vbYes));
+        boxes->Expect(Box("Confirm To Recapture Image? ", forms::VbQuestion, forms::VbYes));
+        boxes->Expect(Box("Confirm To Capture Image? ", forms::VbQuestion, forms::VbYes));
         Click(w.In.cmdCapture);
         EXPECT_FALSE(w.In.cmdCapture.Enabled());
         EXPECT_EQ(w.In.V_Video.DeviceIndex(), -1);

@@ -100,7 +100,7 @@ void VehicleOutTab::ShowLastExit_Out(const QString &idNo)
         return;
     const std::optional<records::VehicleVisit> visit = records::NewestFinishedVisit(DbConnection(), idNo);
     if (!visit) {
-        forms::MsgBox(NoRecordFound, forms::vbInformation);
+        forms::MsgBox(NoRecordFound, forms::VbInformation);
         cboIdentificationNo.SetText(QString());
         return cboIdentificationNo.SetFocus();
     }

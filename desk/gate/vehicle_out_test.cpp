@@ -96,8 +96,8 @@ TEST_F(VehicleOutTest, AnEntryLetOutByAnotherDeskIsNotLetOutTwice)
         CompleteExit(w);
         DbConnection().Execute("UPDATE VehicleRegistration SET Date_Out = Date_In, Time_Out = '10:00:00'");
         const QStringList before = VehicleTables();
-        boxes->Expect(Box("Confirm To Save?", forms::vbQuestion, forms::vbYes));
-        boxes->Expect(Box("There is no record found!", forms::vbExclamation));
+        boxes->Expect(Box("Confirm To Save?", forms::VbQuestion, forms::VbYes));
+        boxes->Expect(Box("There is no record found!", forms::VbExclamation));
         Click(w.Out.cmdSave);
         EXPECT_EQ(w.State.Mode, RecordMode::New);
         EXPECT_EQ(VehicleTables(), before);
@@ -115,7 +115,7 @@ TEST_F(VehicleOutTest, ADriverInsideIsNeverGivenAnExitOnlyRow)
         w.Out.txtCompany.SetText("Haulage");
         w.Out.cboVehicleNo->SetText("WXY 1234");
         w.Out.cboVehicleType.SetText("VAN");
-        boxes->Expect(Box("Confirm To Save?", forms::vbQuestion, forms::vbYes));
+        boxes->Expect(Box("Confirm To Save?", forms::VbQuestion, forms::VbYes));
         w.Out.cmdSave.Click();
     });
     EXPECT_EQ(Column("SELECT VRId || '|' || COALESCE(Date_Out || '', '-') FROM VehicleRegistration"),
@@ -176,8 +176,8 @@ TEST_F(VehicleOutTest, TheFolderMessageTurnsTheCameraOffAndWritesNothing)
         w.Out.cboVehicleNo->SetText("WXY 1234");
         w.Out.cboVehicleType.SetText("VAN");
         WriteIniValue("Images Folder", "Path", " ");
-        boxes->Expect(Box("Confirm To Save?", forms::vbQuestion, forms::vbYes));
-        boxes->Expect({"Failed to get image folder path.", forms::vbOK, forms::vbExclamation, std::nullopt,
+        boxes->Expect(Box("Confirm To Save?", forms::VbQuestion, forms::VbYes));
+        boxes->Expect({"Failed to get image folder path.", forms::VbOK, forms::VbExclamation, std::nullopt,
                        QStringLiteral("Vehicle Registration")});
         Click(w.Out.cmdSave);
         EXPECT_EQ(w.State.Mode, RecordMode::New);
@@ -194,7 +194,7 @@ TEST_F(VehicleOutTest, TheChecksRefuseBlankOnlyTexts)
         NewExit(w);
         EnterId(w.Out, Card);
         w.Out.txtDriver.SetText("   ");
-        boxes->Expect(Box("Driver's Name cannot be blank!", forms::vbExclamation));
+        boxes->Expect(Box("Driver's Name cannot be blank!", forms::VbExclamation));
         w.Out.cmdSave.Click();
         EXPECT_TRUE(w.Out.txtDriver.HasFocus());
     });
@@ -210,10 +210,10 @@ TEST_F(VehicleOutTest, EditAndDeleteWorkOnFinishedVisits)
         SelectTab(w.SSTab_Vehicle, 1);
         Click(w.Out.cmdEdit);
         EXPECT_EQ(ComboItems(w.Out.cboIdentificationNo), QStringList{Card});
-        boxes->Expect(Box("There is no record found!", forms::vbInformation));
+        boxes->Expect(Box("There is no record found!", forms::VbInformation));
         EnterId(w.Out, "700101015555");
         EXPECT_EQ(w.Out.cboIdentificationNo.Text(), QString());
-        boxes->Expect(Box("There is no record found!", forms::vbExclamation));
+        boxes->Expect(Box("There is no record found!", forms::VbExclamation));
         w.Out.cmdSave.Click();
         EnterId(w.Out, Card);
         EXPECT_EQ(w.State.CurrentVRId, 1);
@@ -224,7 +224,7 @@ TEST_F(VehicleOutTest, EditAndDeleteWorkOnFinishedVisits)
         Click(w.Out.cmdDelete);
         EXPECT_EQ(w.State.CurrentVRId, 0);
         EnterId(w.Out, Card);
-        boxes->Expect(Box("Confirm To Delete?", forms::vbQuestion, forms::vbYes));
+        boxes->Expect(Box("Confirm To Delete?", forms::VbQuestion, forms::VbYes));
         Click(w.Out.cmdSave);
     });
     EXPECT_EQ(Column("SELECT IDNo FROM VehicleRegistration"), QStringList{"700101015555"});

@@ -453,7 +453,7 @@ bool VehicleTab::Refused(records::VehicleOutcome outcome)
     case records::VehicleOutcome::DriverInside: Warn(DriverStillInside); break;
     case records::VehicleOutcome::BadgeInUse:
         Refuse(QStringLiteral("Badge No. ") + core::Trim(cboBadgeNo.Text()) + QStringLiteral(" is in used."),
-               cboBadgeNo, forms::vbInformation);
+               cboBadgeNo, forms::VbInformation);
         break;
     case records::VehicleOutcome::NotFound:
         // The row shown is gone, or another desk changed it meanwhile.

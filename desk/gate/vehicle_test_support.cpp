@@ -99,7 +99,7 @@ void VehicleWindowTest::FillNewEntry(gate::FrmVehicleReg &w, const QString &id, 
 
 void VehicleWindowTest::SaveYes(gate::VehicleTab &tab)
 {
-    boxes->Expect(Box(QStringLiteral("Confirm To Save?"), forms::vbQuestion, forms::vbYes));
+    boxes->Expect(Box(QStringLiteral("Confirm To Save?"), forms::VbQuestion, forms::VbYes));
     forms::testing::Click(tab.cmdSave);
 }
 

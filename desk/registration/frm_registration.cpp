@@ -220,7 +220,7 @@ void FrmRegistration::CmdExitReg_Click()
 
 void FrmRegistration::Form_QueryUnload(int &cancel, int unloadMode)
 {
-    if (unloadMode != forms::vbFormControlMenu)
+    if (unloadMode != forms::VbFormControlMenu)
         return;
     const forms::CommandButton *const exits[] = {&tabReg.CmdExitReg, &tabApp.CmdExitApp, &tabBadge.CmdExitBadge,
                                                  &tabDept.CmdExitDept, &tabBlack.CmdExitBlack};

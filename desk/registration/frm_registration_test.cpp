@@ -62,7 +62,7 @@ TEST_F(FrameTest, LeavingTheTabDuringACheckOutCancelsIt)
     Click(w.tabReg.CmdNewRegOut);
     ASSERT_EQ(ModeWord(w.RegMode), QStringLiteral("REGOUT"));
 
-    boxes->Expect(Box(QStringLiteral("Registration has been cancelled!"), forms::vbExclamation));
+    boxes->Expect(Box(QStringLiteral("Registration has been cancelled!"), forms::VbExclamation));
     SelectTab(w.TABSMSENTRY, 2);
     EXPECT_EQ(ModeWord(w.RegMode), QStringLiteral("SAVE"));
     EXPECT_TRUE(w.tabReg.CmdNewRegOut.Enabled());
@@ -150,7 +150,7 @@ TEST_F(FrameTest, TheCloseBoxKeepsAnEntryThatExitCannotLeave)
         c.start();
         Type(c.typed, QStringLiteral("Acme"));
         forms::Control *const focused = w.ActiveControl();
-        boxes->Expect(Box(QStringLiteral("Please complete your entry!"), forms::vbExclamation));
+        boxes->Expect(Box(QStringLiteral("Please complete your entry!"), forms::VbExclamation));
         EXPECT_FALSE(w.close());
         EXPECT_TRUE(w.IsLoaded());
         EXPECT_EQ(c.typed.Text(), QStringLiteral("Acme"));

@@ -72,7 +72,7 @@ void RegistrationWindowTest::FillVisit(const QString &badge, const QString &cate
 
 void RegistrationWindowTest::SaveConfirmed(const QString &question)
 {
-    boxes->Expect(Box(question, forms::vbQuestion, forms::vbYes));
+    boxes->Expect(Box(question, forms::VbQuestion, forms::VbYes));
     Click(Reg().CmdSaveReg);
 }
 

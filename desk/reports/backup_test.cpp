@@ -71,7 +71,7 @@ protected:
             boxes->Expect(box);
         Click(window.cmdOK);
     }
-    const forms::testing::ExpectedBox Done = Box("Processing Completed.", forms::vbExclamation);
+    const forms::testing::ExpectedBox Done = Box("Processing Completed.", forms::VbExclamation);
 };
 
 TEST_F(BackupTest, TheDriveBoxTakesOneLetterInCapitals)
@@ -89,15 +89,15 @@ TEST_F(BackupTest, TheDriveBoxTakesOneLetterInCapitals)
 
 TEST_F(BackupTest, WhatIsRefusedBeforeAnythingIsCopied)
 {
-    Press(FrmBackup::Direction::Backup, "", {Box("Please Enter Target Drive!", forms::vbExclamation)});
-    Press(FrmBackup::Direction::Restore, "", {Box("Please Enter Target Drive!", forms::vbExclamation)});
+    Press(FrmBackup::Direction::Backup, "", {Box("Please Enter Target Drive!", forms::VbExclamation)});
+    Press(FrmBackup::Direction::Restore, "", {Box("Please Enter Target Drive!", forms::VbExclamation)});
     Press(FrmBackup::Direction::Backup, "q", {ErrorBox(DeviceUnavailable, "Device unavailable")});
     ASSERT_TRUE(WriteIniValue("Drives", "F", File("gone")));
     Press(FrmBackup::Direction::Backup, "f", {ErrorBox(DeviceUnavailable, "Device unavailable")});
     Press(FrmBackup::Direction::Restore, "e", {ErrorBox(PathNotFound, "Path not found: " + Backup())});
     for (const QString &path : {QString(""), File("nowhere")}) {
         ASSERT_TRUE(WriteIniValue("Images Folder", "Path", path));
-        Press(FrmBackup::Direction::Backup, "e", {Box("Failed to get image folder path.", forms::vbExclamation)});
+        Press(FrmBackup::Direction::Backup, "e", {Box("Failed to get image folder path.", forms::VbExclamation)});
     }
     EXPECT_FALSE(QDir(Backup()).exists());
 }

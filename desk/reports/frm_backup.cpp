@@ -99,7 +99,7 @@ void FrmBackup::restore(const QString &folder, const QString &images)
                           .arg(outcome.photosRestored)
                           .arg(outcome.photosInBackup)
                           .arg(outcome.error),
-                      forms::vbCritical);
+                      forms::VbCritical);
         return;
     }
     Warn(QStringLiteral("Processing Completed."));

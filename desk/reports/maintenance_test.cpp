@@ -234,27 +234,27 @@ TEST_F(MaintenanceTest, TheAppointmentPurgeAsksAboutTodayAndSaysHowManyWent)
     EXPECT_EQ(window.Caption(), "Purge Appointment Transaction");
     EXPECT_TRUE(window.ConfirmOption.Value());
     window.DTPFrom.SetValue(Day.addDays(2));
-    boxes->Expect(Box("Invalid Range!", forms::vbExclamation));
+    boxes->Expect(Box("Invalid Range!", forms::VbExclamation));
     Click(window.cmdOK);
     EXPECT_TRUE(window.DTPTo.HasFocus());
 
     window.DTPFrom.SetValue(Day);
-    boxes->Expect(Box("Are you sure you want to include today's record?", forms::vbQuestion, forms::vbNo));
+    boxes->Expect(Box("Are you sure you want to include today's record?", forms::VbQuestion, forms::VbNo));
     Click(window.cmdOK);
     EXPECT_TRUE(window.DTPFrom.HasFocus());
-    EXPECT_EQ(CurrentSession().MsgBoxAnswer, forms::vbNo);
+    EXPECT_EQ(CurrentSession().MsgBoxAnswer, forms::VbNo);
     EXPECT_EQ(Count("Appointment"), 6);
 
     window.CancelOption.SetValue(true);
-    boxes->Expect(Box("Are you sure you want to include today's record?", forms::vbQuestion, forms::vbYes));
-    boxes->Expect(Box("Processing Completed. Records purged: 2.", forms::vbExclamation));
+    boxes->Expect(Box("Are you sure you want to include today's record?", forms::VbQuestion, forms::VbYes));
+    boxes->Expect(Box("Processing Completed. Records purged: 2.", forms::VbExclamation));
     Click(window.cmdOK);
     EXPECT_EQ(Count("Appointment"), 4);
 
     // Today strictly inside the range is not asked about.
     window.DTPTo.SetValue(Day.addDays(2));
     window.optBoth.SetValue(true);
-    boxes->Expect(Box("Processing Completed. Records purged: 4.", forms::vbExclamation));
+    boxes->Expect(Box("Processing Completed. Records purged: 4.", forms::VbExclamation));
     Click(window.cmdOK);
     EXPECT_EQ(Count("Appointment"), 0);
 
@@ -273,7 +273,7 @@ TEST_F(MaintenanceTest, TheRestoreWindowMovesVisitsBackByTheirCheckOutDay)
     EXPECT_FALSE(window.fraPurgeBy.Visible());
     window.DTPFrom.SetValue(Day.addDays(1));
     window.DTPTo.SetValue(Day.addDays(1));
-    boxes->Expect(Box("Processing Completed. Records restored: 1.", forms::vbExclamation));
+    boxes->Expect(Box("Processing Completed. Records restored: 1.", forms::VbExclamation));
     Click(window.cmdOK);
     EXPECT_EQ(Rows("RegistrationOut").size(), 1);
     EXPECT_TRUE(Rows("RegistrationOut").front().contains("id=V1"));

@@ -90,7 +90,7 @@ protected:
     // Presses OK expecting a refusal.
     void Refused(const QString &message, forms::Control &focus)
     {
-        boxes->Expect(Box(message, forms::vbExclamation));
+        boxes->Expect(Box(message, forms::VbExclamation));
         EXPECT_FALSE(Run());
         EXPECT_TRUE(focus.HasFocus()) << focus.Name().toStdString();
     }
@@ -260,7 +260,7 @@ TEST_F(RegistrationReportTest, OutReportsByTheirDaysCategoryAndKey)
     window->cboCategory.SetListIndex(0);
 
     // "Range" asks for a key; "All" clears a chosen one.
-    boxes->Expect(Box("Please Select your option!", forms::vbExclamation));
+    boxes->Expect(Box("Please Select your option!", forms::VbExclamation));
     window->Option2.SetValue(true);
     Refused("Please select your Option!", window->keyCombo);
     Key("Company");

@@ -59,7 +59,7 @@ void FrmCompany::cmdOK_Click()
 {
     const QString name = core::Trim(txtCompanyName.Text());
     if (name.isEmpty()) {
-        forms::MsgBox(QStringLiteral("Please key in your company name!"), forms::vbOKOnly,
+        forms::MsgBox(QStringLiteral("Please key in your company name!"), forms::VbOKOnly,
                       QStringLiteral("Calvane 5.0"));
         return;
     }

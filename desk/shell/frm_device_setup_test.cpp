@@ -69,14 +69,14 @@ TEST_F(DeviceSetupTest, EmptyTableNeedsAPortBeforeSaving)
     EXPECT_EQ(window.cboCOMPort.ListIndex(), -1);
     EXPECT_EQ(window.chkShowFoto.Value(), 0);
 
-    boxes->Expect(Box("Please choose correct COM Port.", forms::vbExclamation));
+    boxes->Expect(Box("Please choose correct COM Port.", forms::VbExclamation));
     Click(window.CmdButton[0]);
     EXPECT_TRUE(window.cboCOMPort.HasFocus());
     EXPECT_EQ(Rows(), "");
 
     window.cboCOMPort.SetText("PCSC");
     window.chkShowFoto.SetValue(1);
-    boxes->Expect(Box("Confirm To Save?", forms::vbQuestion, forms::vbYes));
+    boxes->Expect(Box("Confirm To Save?", forms::VbQuestion, forms::VbYes));
     Click(window.CmdButton[0]);
     EXPECT_EQ(Rows(), "Quendel(PLV22K)|1|PCSC|1");
     EXPECT_FALSE(window.IsLoaded());
@@ -97,7 +97,7 @@ TEST_F(DeviceSetupTest, SavingOffStoresNoPortAndNoPhoto)
     AddRow(true, "COM2", true);
     Open();
     window.optDevice[1].SetValue(true);
-    boxes->Expect(Box("Confirm To Save?", forms::vbQuestion, forms::vbYes));
+    boxes->Expect(Box("Confirm To Save?", forms::VbQuestion, forms::VbYes));
     Click(window.CmdButton[0]);
     EXPECT_EQ(Rows(), "Quendel(PLV22K)|0|Null|0");
 }
@@ -107,7 +107,7 @@ TEST_F(DeviceSetupTest, NoAndCancelWriteNothing)
     AddRow(true, "COM2", false);
     Open();
     window.cboCOMPort.SetText("USB4");
-    boxes->Expect(Box("Confirm To Save?", forms::vbQuestion, forms::vbNo));
+    boxes->Expect(Box("Confirm To Save?", forms::VbQuestion, forms::VbNo));
     Click(window.CmdButton[0]);
     EXPECT_TRUE(window.IsLoaded());
     Click(window.CmdButton[1]);
@@ -123,7 +123,7 @@ TEST_F(DeviceSetupTest, AFailedSaveKeepsTheOldRow)
     // Calls of the save: begin, delete, insert, commit.
     for (int n = 1; n <= 4; ++n) {
         forms::testing::ScriptedMessageBoxes script(
-            {Box("Confirm To Save?", forms::vbQuestion, forms::vbYes), desk::testing::InjectedFailureBox()});
+            {Box("Confirm To Save?", forms::VbQuestion, forms::VbYes), desk::testing::InjectedFailureBox()});
         db::testing::FailNthCall fail(n);
         Click(window.CmdButton[0]);
         EXPECT_TRUE(window.IsLoaded()) << n;

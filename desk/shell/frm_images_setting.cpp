@@ -88,7 +88,7 @@ void FrmImagesSetting::cmdOK_Click()
         }
         if (core::Trim(txtCurImagesLoc.Text()) == folder) {
             forms::MsgBox(QStringLiteral("New images location is same with the current images location. "),
-                          forms::vbInformation + forms::vbOKOnly);
+                          forms::VbInformation + forms::VbOKOnly);
             return;
         }
         if (!Ask(QStringLiteral("Save change images folder location to \r\n\n") + folder + QStringLiteral("? ")))

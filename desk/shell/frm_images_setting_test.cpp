@@ -43,11 +43,11 @@ TEST_F(ImagesSettingTest, FirstRunOffersTheProgramsImagesFolder)
     EXPECT_TRUE(window.cmdOK.Enabled());
 
     // Save succeeds only once that folder exists.
-    boxes->Expect(Box("Image folder does not exist.", forms::vbExclamation));
+    boxes->Expect(Box("Image folder does not exist.", forms::VbExclamation));
     Click(window.cmdOK);
     EXPECT_TRUE(window.IsLoaded());
     MakeFolder("Images");
-    boxes->Expect(Box(Question(core::ProgramFolder() + "/Images"), forms::vbQuestion, forms::vbYes));
+    boxes->Expect(Box(Question(core::ProgramFolder() + "/Images"), forms::VbQuestion, forms::VbYes));
     Click(window.cmdOK);
     EXPECT_FALSE(window.IsLoaded());
     EXPECT_EQ(StoredPath(), core::ProgramFolder() + "/Images");
@@ -65,7 +65,7 @@ TEST_F(ImagesSettingTest, ShowsTheCurrentFolderAndWaitsForANewOne)
     // Emptying the box keeps Save usable; Save then refuses.
     window.txtNewImagesLoc.SetText("");
     EXPECT_TRUE(window.cmdOK.Enabled());
-    boxes->Expect(Box("Image folder does not exist.", forms::vbExclamation));
+    boxes->Expect(Box("Image folder does not exist.", forms::VbExclamation));
     Click(window.cmdOK);
     EXPECT_EQ(StoredPath(), File("Old"));
 }
@@ -77,18 +77,18 @@ TEST_F(ImagesSettingTest, TheSameFolderIsRefusedButLetterCaseCounts)
     SetPath(lower);
     window.Show();
     window.txtNewImagesLoc.SetText(" " + lower + " ");
-    boxes->Expect(Box("New images location is same with the current images location. ", forms::vbInformation));
+    boxes->Expect(Box("New images location is same with the current images location. ", forms::VbInformation));
     Click(window.cmdOK);
     EXPECT_TRUE(window.IsLoaded());
 
     window.txtNewImagesLoc.SetText(upper + "  ");
-    boxes->Expect(Box(Question(upper), forms::vbQuestion, forms::vbNo));
+    boxes->Expect(Box(Question(upper), forms::VbQuestion, forms::VbNo));
     Click(window.cmdOK);
     EXPECT_TRUE(window.IsLoaded());
     EXPECT_EQ(window.txtNewImagesLoc.Text(), upper + "  ");
     EXPECT_EQ(StoredPath(), lower);
 
-    boxes->Expect(Box(Question(upper), forms::vbQuestion, forms::vbYes));
+    boxes->Expect(Box(Question(upper), forms::VbQuestion, forms::VbYes));
     Click(window.cmdOK);
     EXPECT_EQ(StoredPath(), upper); // stored trimmed
 }
@@ -100,8 +100,8 @@ TEST_F(ImagesSettingTest, ASettingsFileThatRefusesTheWriteSaysSoAndStaysOpen)
     QFile::setPermissions(desk::IniFilePath(), QFile::ReadOwner);
     window.Show();
     window.txtNewImagesLoc.SetText(fresh);
-    boxes->Expect(Box(Question(fresh), forms::vbQuestion, forms::vbYes));
-    boxes->Expect(Box("Failed to save image folder path.", forms::vbExclamation));
+    boxes->Expect(Box(Question(fresh), forms::VbQuestion, forms::VbYes));
+    boxes->Expect(Box("Failed to save image folder path.", forms::VbExclamation));
     Click(window.cmdOK);
     EXPECT_TRUE(window.IsLoaded());
     EXPECT_EQ(StoredPath(), File("Old"));

@@ -140,7 +140,7 @@ TEST_F(MailServerTest, EachBlankFieldIsRefusedInOrderAndNothingIsWritten)
     for (const auto &[field, message] : fields) {
         FillMailFields();
         (window.*field).SetText("   ");
-        auto box = Box(message, forms::vbExclamation);
+        auto box = Box(message, forms::VbExclamation);
         box.title = "Server Setting";
         boxes->Expect(box);
         Click(window.cmdOK);
@@ -215,7 +215,7 @@ TEST_P(UnreadablePasswordTest, KeepsTheStoredSettingsUntilNewOnesAreTyped)
     auto warning = Box("The stored mail server password cannot be read on this machine. Type it again, or leave "
                        "the box empty to keep the stored one.\n\n" +
                            reason,
-                       forms::vbExclamation);
+                       forms::VbExclamation);
     warning.title = "Server Setting";
 
     boxes->Expect(warning);

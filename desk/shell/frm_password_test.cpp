@@ -104,7 +104,7 @@ TEST_F(PasswordTest, NewAccountIsStoredWithTheHashedPasswordOnly)
     EXPECT_TRUE(window.txtuser_retypepass.Visible());
     FillNew("Night Shift", "n1ght", "n1ght", 1);
     window.chkModify.SetValue(1);
-    boxes->Expect(Box("Confirm To Save?", forms::vbQuestion, forms::vbYes));
+    boxes->Expect(Box("Confirm To Save?", forms::VbQuestion, forms::VbYes));
     Click(window.CmdSavePass);
 
     const auto stored = Stored("NIGHT");
@@ -143,14 +143,14 @@ TEST_F(PasswordTest, NewAccountRefusals)
         Click(window.CmdNewPass);
         window.comboUser_Id.SetText(c.id);
         FillNew(c.name, c.password, c.retype, c.level);
-        boxes->Expect(Box(c.message, forms::vbExclamation));
+        boxes->Expect(Box(c.message, forms::VbExclamation));
         Click(window.CmdSavePass);
         EXPECT_EQ(window.Mode(), "NEW") << c.message;
         EXPECT_EQ(window.txtuser_Password.Text().isEmpty(), c.passwordsEmptied || !*c.password) << c.message;
         Click(window.CmdCancelPass);
     }
     EXPECT_FALSE(Stored("NEW1"));
-    boxes->Expect(Box("User ID Cannot Be Blank!", forms::vbExclamation));
+    boxes->Expect(Box("User ID Cannot Be Blank!", forms::VbExclamation));
     Click(window.CmdNewPass);
     window.comboUser_Id.SetText("   ");
     Click(window.CmdSavePass);
@@ -159,7 +159,7 @@ TEST_F(PasswordTest, NewAccountRefusals)
 TEST_F(PasswordTest, AnExistingIdIsRefusedWhenTheNameBoxIsEntered)
 {
     Show();
-    boxes->Expect(Box("Record already Exist", forms::vbExclamation));
+    boxes->Expect(Box("Record already Exist", forms::VbExclamation));
     Start(window.CmdNewPass, "guard");
     EXPECT_TRUE(window.comboUser_Id.HasFocus());
 }
@@ -203,11 +203,11 @@ TEST_F(PasswordTest, EditKeepsThePasswordWhenBothBoxesStayEmpty)
     window.txtuser_name.SetText("Clerk Renamed");
 
     window.txtuser_retypepass.SetText("x");
-    boxes->Expect(Box("Password Cannot Be Blank!", forms::vbExclamation));
+    boxes->Expect(Box("Password Cannot Be Blank!", forms::VbExclamation));
     Click(window.CmdSavePass);
     window.txtuser_retypepass.SetText("");
 
-    boxes->Expect(Box("Confirm To Update?", forms::vbQuestion, forms::vbYes));
+    boxes->Expect(Box("Confirm To Update?", forms::VbQuestion, forms::VbYes));
     Click(window.CmdSavePass);
     const auto stored = Stored("CLERK");
     EXPECT_EQ(stored->name, "Clerk Renamed");
@@ -221,7 +221,7 @@ TEST_F(PasswordTest, EditWithANewPasswordStoresItHashed)
     Start(window.CmdEditPass, "CLERK");
     window.txtuser_Password.SetText("12345678");
     window.txtuser_retypepass.SetText("12345678"); // 24 digits: within the limit
-    boxes->Expect(Box("Confirm To Update?", forms::vbQuestion, forms::vbYes));
+    boxes->Expect(Box("Confirm To Update?", forms::VbQuestion, forms::VbYes));
     Click(window.CmdSavePass);
     const auto stored = Stored("CLERK");
     EXPECT_TRUE(desk::IsHashedForm(stored->password));
@@ -237,7 +237,7 @@ TEST_F(PasswordTest, AdminKeepsLevelOneInTheWindowAndInTheSave)
     // Even when the list is reached another way, the save refuses.
     window.cboSecurityLevel.SetEnabled(true);
     window.cboSecurityLevel.SetListIndex(1);
-    boxes->Expect(Box("The level of user ADMIN could not be changed!", forms::vbExclamation));
+    boxes->Expect(Box("The level of user ADMIN could not be changed!", forms::VbExclamation));
     Click(window.CmdSavePass);
     EXPECT_EQ(Stored("ADMIN")->level, 1);
     EXPECT_EQ(window.Mode(), "EDIT");
@@ -264,7 +264,7 @@ TEST_F(PasswordTest, AdminsStoredLevelStaysWhicheverWayItsIdIsTyped)
         Show();
         const bool missed = QString(c.typed) != "ADMIN";
         if (missed)
-            boxes->Expect(Box("Record does not Exist", forms::vbExclamation));
+            boxes->Expect(Box("Record does not Exist", forms::VbExclamation));
         Start(window.CmdEditPass, c.typed);
         EXPECT_EQ(window.cboSecurityLevel.Enabled(), missed) << c.typed;
         window.txtuser_name.SetText("Site Admin");
@@ -272,8 +272,8 @@ TEST_F(PasswordTest, AdminsStoredLevelStaysWhicheverWayItsIdIsTyped)
         window.txtuser_retypepass.SetText("n3w-pass");
         if (c.chosenIndex >= 0)
             window.cboSecurityLevel.SetListIndex(c.chosenIndex);
-        boxes->Expect(c.refused ? Box("The level of user ADMIN could not be changed!", forms::vbExclamation)
-                                : Box("Confirm To Update?", forms::vbQuestion, forms::vbYes));
+        boxes->Expect(c.refused ? Box("The level of user ADMIN could not be changed!", forms::VbExclamation)
+                                : Box("Confirm To Update?", forms::VbQuestion, forms::VbYes));
         Click(window.CmdSavePass);
         const auto stored = Stored("ADMIN");
         EXPECT_EQ(stored->level, c.storedLevel) << c.typed << c.storedLevel;
@@ -286,7 +286,7 @@ TEST_F(PasswordTest, NoToTheUpdateRereadsAndWritesNothing)
     Show();
     Start(window.CmdEditPass, "GUARD");
     window.txtuser_name.SetText("Changed");
-    boxes->Expect(Box("Confirm To Update?", forms::vbQuestion, forms::vbNo));
+    boxes->Expect(Box("Confirm To Update?", forms::VbQuestion, forms::VbNo));
     Click(window.CmdSavePass);
     EXPECT_EQ(Stored("GUARD")->name, "Guard");
     EXPECT_TRUE(window.comboUser_Id.HasFocus());
@@ -298,7 +298,7 @@ TEST_F(PasswordTest, AdminIsNeverDeleted)
     Click(window.CmdDelPass);
     for (const char *id : {"admin", " Admin ", "ADMIN"}) {
         window.comboUser_Id.SetText(id);
-        boxes->Expect(Box("The user ADMIN could not be deleted!", forms::vbExclamation));
+        boxes->Expect(Box("The user ADMIN could not be deleted!", forms::VbExclamation));
         Click(window.CmdSavePass);
     }
     EXPECT_TRUE(Stored("ADMIN"));
@@ -312,19 +312,19 @@ TEST_F(PasswordTest, DeleteAsksAndRemovesTheAccountAndItsListEntry)
     window.comboUser_Id.SetListIndex(2); // picking GUARD from the list shows it
     EXPECT_EQ(window.txtuser_name.Text(), "Guard");
     EXPECT_FALSE(window.fraActionAllow.Enabled());
-    boxes->Expect(Box("Confirm To Delete?", forms::vbQuestion, forms::vbNo));
+    boxes->Expect(Box("Confirm To Delete?", forms::VbQuestion, forms::VbNo));
     Click(window.CmdSavePass);
     EXPECT_TRUE(Stored("GUARD"));
     EXPECT_TRUE(IdList().contains("GUARD"));
 
-    boxes->Expect(Box("Confirm To Delete?", forms::vbQuestion, forms::vbYes));
+    boxes->Expect(Box("Confirm To Delete?", forms::VbQuestion, forms::VbYes));
     Click(window.CmdSavePass);
     EXPECT_FALSE(Stored("GUARD"));
     EXPECT_EQ(IdList(), QStringList({"ADMIN", "CLERK"}));
 
     Click(window.CmdDelPass);
     window.comboUser_Id.SetText("NOBODY");
-    boxes->Expect(Box("Record does not Exist", forms::vbExclamation));
+    boxes->Expect(Box("Record does not Exist", forms::VbExclamation));
     Click(window.CmdSavePass);
 }
 
@@ -360,7 +360,7 @@ TEST_F(PasswordTest, AFailedWriteStopsTheSave)
     Start(window.CmdEditPass, "GUARD");
     window.txtuser_name.SetText("Changed");
     forms::testing::ScriptedMessageBoxes script(
-        {Box("Confirm To Update?", forms::vbQuestion, forms::vbYes), desk::testing::InjectedFailureBox()});
+        {Box("Confirm To Update?", forms::VbQuestion, forms::VbYes), desk::testing::InjectedFailureBox()});
     {
         db::testing::FailNthCall fail(1); // the update's write
         Click(window.CmdSavePass);
@@ -385,7 +385,7 @@ TEST_F(PasswordTest, AFailedReopeningLeavesNothingToBrowseAndTheNextSaveOpensThe
 
     Start(window.CmdNewPass, "NIGHT");
     FillNew("Night Shift", "n1ght", "n1ght", 0);
-    boxes->Expect(Box("Confirm To Save?", forms::vbQuestion, forms::vbYes));
+    boxes->Expect(Box("Confirm To Save?", forms::VbQuestion, forms::VbYes));
     Click(window.CmdSavePass);
     EXPECT_TRUE(Stored("NIGHT"));
 
@@ -415,7 +415,7 @@ TEST_F(PasswordTest, AnAccountWithoutAStoredPasswordMustBeGivenOne)
         Show();
         Start(window.CmdEditPass, "TEMP");
         window.txtuser_name.SetText("Temp");
-        boxes->Expect(Box("Password Cannot Be Blank!", forms::vbExclamation));
+        boxes->Expect(Box("Password Cannot Be Blank!", forms::VbExclamation));
         Click(window.CmdSavePass);
         EXPECT_EQ(window.Mode(), "EDIT");
         EXPECT_EQ(Stored("TEMP")->password, stored.toString());
@@ -427,7 +427,7 @@ TEST_F(PasswordTest, AnIdWithAnApostropheIsRefused)
     Show();
     Start(window.CmdNewPass, "O'NEIL");
     FillNew("O Neil", "pw", "pw", 1);
-    boxes->Expect(Box("System will not allow ' in the entry!", forms::vbExclamation));
+    boxes->Expect(Box("System will not allow ' in the entry!", forms::VbExclamation));
     Click(window.CmdSavePass);
     EXPECT_FALSE(Stored("O'NEIL"));
     EXPECT_EQ(window.Mode(), "NEW");
@@ -446,14 +446,14 @@ TEST_F(PasswordTest, TheFirstAdminPasswordFileGoesWhenAdminsPasswordChanges)
     // A change that keeps the password keeps the file.
     Start(window.CmdEditPass, "ADMIN");
     window.txtuser_name.SetText("Site Administrator");
-    boxes->Expect(Box("Confirm To Update?", forms::vbQuestion, forms::vbYes));
+    boxes->Expect(Box("Confirm To Update?", forms::VbQuestion, forms::VbYes));
     Click(window.CmdSavePass);
     EXPECT_TRUE(QFile::exists(file));
 
     Start(window.CmdEditPass, "ADMIN");
     window.txtuser_Password.SetText("n3w-pass");
     window.txtuser_retypepass.SetText("n3w-pass");
-    boxes->Expect(Box("Confirm To Update?", forms::vbQuestion, forms::vbYes));
+    boxes->Expect(Box("Confirm To Update?", forms::VbQuestion, forms::VbYes));
     Click(window.CmdSavePass);
     EXPECT_TRUE(desk::PasswordMatches("n3w-pass", Stored("ADMIN")->password));
     EXPECT_FALSE(QFile::exists(file));

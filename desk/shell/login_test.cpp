@@ -103,7 +103,7 @@ TEST_F(LoginTest, AdminLogsInWithAnyLetterCaseOfTheId)
 TEST_F(LoginTest, AWrongPasswordIsRefusedAndSelectedForRetyping)
 {
     ScriptedMessageBoxes expected(
-        {ExpectedBox{QStringLiteral("Invalid Password!"), forms::vbOK, forms::vbExclamation}});
+        {ExpectedBox{QStringLiteral("Invalid Password!"), forms::VbOK, forms::VbExclamation}});
     LogIn(QStringLiteral("ADMIN"), QStringLiteral("adm1n-pass"));
     EXPECT_FALSE(LoggedIn());
     EXPECT_TRUE(menu.txtuser_Password.HasFocus());
@@ -181,8 +181,8 @@ TEST_F(LoginTest, APasswordTheAccountsWindowTakesLogsInAsTyped)
             forms::testing::Type(accounts.txtuser_Password, c.password);
             forms::testing::Type(accounts.txtuser_retypepass, c.password);
             accounts.cboSecurityLevel.SetListIndex(1);
-            boxes->Expect(c.taken ? Box(QStringLiteral("Confirm To Save?"), forms::vbQuestion, forms::vbYes)
-                                  : Box(QStringLiteral("Your password is too large to decode."), forms::vbExclamation));
+            boxes->Expect(c.taken ? Box(QStringLiteral("Confirm To Save?"), forms::VbQuestion, forms::VbYes)
+                                  : Box(QStringLiteral("Your password is too large to decode."), forms::VbExclamation));
             forms::testing::Click(accounts.CmdSavePass);
             forms::testing::Click(accounts.CmdExitPass);
         }
@@ -264,8 +264,8 @@ TEST_F(LoginTest, ALevelThreeAccountCannotLogIn)
     // The password box refuses the id when it gets the focus, and the login
     // refuses it again.
     ScriptedMessageBoxes expected(
-        {ExpectedBox{QStringLiteral("Invalid User Id"), forms::vbOK, forms::vbExclamation},
-         ExpectedBox{QStringLiteral("Incorrect User Id"), forms::vbOK, forms::vbExclamation}});
+        {ExpectedBox{QStringLiteral("Invalid User Id"), forms::VbOK, forms::VbExclamation},
+         ExpectedBox{QStringLiteral("Incorrect User Id"), forms::VbOK, forms::VbExclamation}});
     forms::testing::Type(menu.txtUser_ID, QStringLiteral("CLIENT"));
     forms::testing::FocusTo(menu.txtuser_Password);
     EXPECT_TRUE(menu.txtUser_ID.HasFocus());
@@ -278,7 +278,7 @@ TEST_F(LoginTest, ALevelThreeAccountCannotLogIn)
 TEST_F(LoginTest, AnApostropheInTheIdIsRefusedWhenLeavingTheBox)
 {
     ScriptedMessageBoxes expected(
-        {ExpectedBox{QStringLiteral("System will not allow ' in the entry!"), forms::vbOK, forms::vbExclamation}});
+        {ExpectedBox{QStringLiteral("System will not allow ' in the entry!"), forms::VbOK, forms::VbExclamation}});
     forms::testing::Type(menu.txtUser_ID, QStringLiteral("O'Neil"));
     forms::testing::FocusTo(menu.txtuser_Password);
     EXPECT_TRUE(menu.txtUser_ID.HasFocus());

@@ -46,7 +46,7 @@ TEST_F(StartupTest, ASettingsFileThatRefusesTheCompanyNameSaysSoAndKeepsTheWindo
     FrmCompany company;
     company.Show();
     forms::testing::Type(company.txtCompanyName, QStringLiteral("Orchid Labs"));
-    boxes->Expect(Box(QStringLiteral("Failed to save the company name to the settings file."), forms::vbExclamation));
+    boxes->Expect(Box(QStringLiteral("Failed to save the company name to the settings file."), forms::VbExclamation));
     forms::testing::Click(company.cmdOK);
     EXPECT_TRUE(company.IsLoaded());
     EXPECT_EQ(GetCompanyName(), QString());
@@ -101,8 +101,8 @@ TEST_F(StartupTest, FirstRunValuesReplaceOldOnes)
 TEST_F(StartupTest, ABlankNameIsRefusedAndClosingWritesNothing)
 {
     MakeDatabase();
-    ScriptedMessageBoxes expected({ExpectedBox{QStringLiteral("Please key in your company name!"), forms::vbOK, 0,
-                                               forms::vbOKOnly, QStringLiteral("Calvane 5.0")}});
+    ScriptedMessageBoxes expected({ExpectedBox{QStringLiteral("Please key in your company name!"), forms::VbOK, 0,
+                                               forms::VbOKOnly, QStringLiteral("Calvane 5.0")}});
     ScriptedWindows windows;
     windows.On<FrmCompany>([](FrmCompany &w) {
         forms::testing::Type(w.txtCompanyName, QStringLiteral("   "));
@@ -119,7 +119,7 @@ TEST_F(StartupTest, NoDataLinkFileEndsTheProgramAfterTheCompanyWindow)
 {
     ScriptedWindows windows;
     windows.On<FrmCompany>([](FrmCompany &) {});
-    ScriptedMessageBoxes expected({ExpectedBox{NoUdl, forms::vbOK, forms::vbExclamation}});
+    ScriptedMessageBoxes expected({ExpectedBox{NoUdl, forms::VbOK, forms::VbExclamation}});
     TarroMenu menu;
     menu.Load();
     EXPECT_TRUE(menu.ProgramEnded());
@@ -131,7 +131,7 @@ TEST_F(StartupTest, AHiddenDataLinkFileDoesNotCount)
     WriteCompanyName(QStringLiteral("Orchid Labs"));
     MakeDatabase();
     QFile::rename(Folder() + QStringLiteral("/zw.udl"), Folder() + QStringLiteral("/.zw.udl"));
-    ScriptedMessageBoxes expected({ExpectedBox{NoUdl, forms::vbOK, forms::vbExclamation}});
+    ScriptedMessageBoxes expected({ExpectedBox{NoUdl, forms::VbOK, forms::VbExclamation}});
     TarroMenu menu;
     menu.Load();
     EXPECT_TRUE(menu.ProgramEnded());
@@ -178,8 +178,8 @@ TEST_P(UnreachableDatabaseTest, EndsTheProgramSayingWhatHappened)
     }
     ASSERT_FALSE(description.isEmpty());
     ScriptedMessageBoxes expected(
-        {ExpectedBox{QStringLiteral("Please check your connection UDL setup\n\n") + description, forms::vbOK,
-                     forms::vbExclamation}});
+        {ExpectedBox{QStringLiteral("Please check your connection UDL setup\n\n") + description, forms::VbOK,
+                     forms::VbExclamation}});
     TarroMenu menu;
     menu.Load();
     EXPECT_TRUE(menu.ProgramEnded());

@@ -14,7 +14,7 @@ forms::testing::ExpectedBox Box(const QString &text, int icon, int answer)
 
 forms::testing::ExpectedBox ErrorBox(long number, const QString &description)
 {
-    return Box(QStringLiteral("Error No. : %1\nDescription : %2").arg(number).arg(description), forms::vbCritical);
+    return Box(QStringLiteral("Error No. : %1\nDescription : %2").arg(number).arg(description), forms::VbCritical);
 }
 
 forms::testing::ExpectedBox InjectedFailureBox() { return ErrorBox(-2147467259, QStringLiteral("Injected failure")); }
@@ -25,7 +25,7 @@ InstalledBoxes::~InstalledBoxes() { forms::InstallMessageBoxSeam(previous_); }
 
 int YesToEverything::Show(const QString &, int buttonsAndIcon, const QString &)
 {
-    return forms::AnswersOffered(buttonsAndIcon).contains(forms::vbYes) ? forms::vbYes : forms::vbOK;
+    return forms::AnswersOffered(buttonsAndIcon).contains(forms::VbYes) ? forms::VbYes : forms::VbOK;
 }
 
 } // namespace desk::testing

@@ -8,7 +8,7 @@
 namespace desk::testing {
 
 // A box the test expects: its text, icon and the answer given.
-forms::testing::ExpectedBox Box(const QString &text, int icon, int answer = forms::vbOK);
+forms::testing::ExpectedBox Box(const QString &text, int icon, int answer = forms::VbOK);
 // The common error box for this error.
 forms::testing::ExpectedBox ErrorBox(long number, const QString &description);
 // The common error box of db::testing::FailNthCall's failure.

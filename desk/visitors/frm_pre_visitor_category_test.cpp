@@ -85,7 +85,7 @@ TEST_F(CategoryTest, NewCategoryIsStoredTrimmedWithItsFlag)
     EXPECT_EQ(window.cboCategory.ListCount(), 0); // typed, not picked
     Type(window.txtCatDesc, "  Ten letters ");
     window.optSTYes.SetValue(true);
-    boxes->Expect(Box("Confirm To Save?", forms::vbQuestion, forms::vbYes));
+    boxes->Expect(Box("Confirm To Save?", forms::VbQuestion, forms::VbYes));
     Click(window.cmdSave);
     std::vector<Stored> expected = Initial;
     expected.push_back({"ABCDEFGHIJ", "Ten letters", true});
@@ -136,7 +136,7 @@ TEST_F(CategoryTest, SaveChecksInTheOrderOfEachMode)
         FocusTo(window.txtCatDesc); // the save's checks, not the pick's
         window.cboCategory.SetText(c.code);
         window.txtCatDesc.SetText(c.description);
-        boxes->Expect(Box(c.message, forms::vbExclamation));
+        boxes->Expect(Box(c.message, forms::VbExclamation));
         Click(window.cmdSave);
         EXPECT_EQ(Table(), Initial);
         EXPECT_TRUE(window.cmdSave.Enabled());
@@ -152,7 +152,7 @@ TEST_F(CategoryTest, EditChangesDescriptionAndFlagButNeverTheCode)
     window.txtCatDesc.SetText(" Vendor or supplier ");
     window.optSTYes.SetValue(true);
     window.cboCategory.SetText(" vendor ");
-    boxes->Expect(Box("Confirm To Update?", forms::vbQuestion, forms::vbYes));
+    boxes->Expect(Box("Confirm To Update?", forms::VbQuestion, forms::VbYes));
     Click(window.cmdSave);
     std::vector<Stored> expected = Initial;
     expected[2] = {"VENDOR", "Vendor or supplier", true};
@@ -167,11 +167,11 @@ TEST_F(CategoryTest, DeleteRemovesTheRowWhateverVisitsNameIt)
     Enter(window.cmdDelete, "VENDOR");
     EXPECT_EQ(Shown(), "VENDOR|Supplier|N");
     EXPECT_TRUE(window.txtCatDesc.Enabled()); // as in every entry
-    boxes->Expect(Box("Confirm To Delete?", forms::vbQuestion, forms::vbNo));
+    boxes->Expect(Box("Confirm To Delete?", forms::VbQuestion, forms::VbNo));
     Click(window.cmdSave);
     EXPECT_EQ(Table(), Initial);
     EXPECT_TRUE(window.cboCategory.Enabled());
-    boxes->Expect(Box("Confirm To Delete?", forms::vbQuestion, forms::vbYes));
+    boxes->Expect(Box("Confirm To Delete?", forms::VbQuestion, forms::VbYes));
     Click(window.cmdSave);
     EXPECT_EQ(Table(), std::vector<Stored>(Initial.begin(), Initial.begin() + 2));
     EXPECT_EQ(DbConnection().ExecuteScalar("SELECT cat FROM Registration").toString(), "VENDOR");
@@ -182,7 +182,7 @@ TEST_F(CategoryTest, PickOfAMissingCodeWhenEditingClearsTheFields)
     Enter(window.cmdEdit, "VENDOR");
     window.optSTYes.SetValue(true);
     Type(window.cboCategory, "X");
-    boxes->Expect(Box("Record not found.", forms::vbExclamation));
+    boxes->Expect(Box("Record not found.", forms::VbExclamation));
     FocusTo(window.txtCatDesc);
     EXPECT_EQ(Shown(), "||N");
     EXPECT_TRUE(window.cboCategory.HasFocus());
@@ -217,7 +217,7 @@ TEST_F(CategoryTest, NavigationStartsPastTheLastRowAndKeepsTheEndsShown)
 TEST_F(CategoryTest, NavigationOnDuringAnEntryIsRefused)
 {
     Click(window.cmdNew);
-    boxes->Expect(Box("Please complete your entry!", forms::vbExclamation));
+    boxes->Expect(Box("Please complete your entry!", forms::VbExclamation));
     window.OptionOn.SetValue(true);
     EXPECT_TRUE(window.OptionOff.Value());
     EXPECT_FALSE(window.cmdTop.Enabled());
@@ -230,9 +230,9 @@ TEST_F(CategoryTest, EditAndDeleteNeedTheirRights)
     desk::CurrentSession().CurrentUserId = "GUEST";
     desk::FrmPreVisitorCategory guest;
     guest.Show();
-    boxes->Expect(Box("User is not allowed to perform Edit task.", forms::vbExclamation));
+    boxes->Expect(Box("User is not allowed to perform Edit task.", forms::VbExclamation));
     Click(guest.cmdEdit);
-    boxes->Expect(Box("User is not allowed to perform Delete task.", forms::vbExclamation));
+    boxes->Expect(Box("User is not allowed to perform Delete task.", forms::VbExclamation));
     Click(guest.cmdDelete);
     EXPECT_EQ(guest.Mode(), "NORMAL");
     EXPECT_FALSE(guest.cmdSave.Enabled());

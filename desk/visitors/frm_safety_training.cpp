@@ -353,7 +353,7 @@ bool frmSafetyTraining::CheckTrainingData()
     };
     for (const Check &check : checks) {
         if (check.text.isEmpty()) {
-            Refuse(QString::fromLatin1(check.message), check.box, forms::vbExclamation);
+            Refuse(QString::fromLatin1(check.message), check.box, forms::VbExclamation);
             return false;
         }
     }
@@ -398,7 +398,7 @@ void frmSafetyTraining::cmdSave_Click()
                 return;
             if (entry.expiry < entry.date)
                 return Refuse(QStringLiteral("Expiry Date cannot be earlier than Training Date!"), DTPExpiry,
-                              forms::vbExclamation);
+                              forms::VbExclamation);
             const bool adding = mode_ == RecordMode::New;
             if (!Ask(adding ? QStringLiteral("Confirm To Save?") : QStringLiteral("Confirm To Update?")))
                 return;
@@ -411,7 +411,7 @@ void frmSafetyTraining::cmdSave_Click()
         case RecordMode::Del:
             if (cboIdNo.Text().isEmpty())
                 return Refuse(QStringLiteral("Please select an Identification Number to delete."), cboIdNo,
-                              forms::vbInformation);
+                              forms::VbInformation);
             if (!Ask(QStringLiteral("Confirm To Delete?")))
                 return;
             return ReportSave(ok ? records::DeleteLine(DbConnection(), entry.id, lineNo)

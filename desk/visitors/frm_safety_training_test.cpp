@@ -110,7 +110,7 @@ protected:
     }
     void SaveAnswering(const QString &question, int answer)
     {
-        boxes->Expect(Box(question, forms::vbQuestion, answer));
+        boxes->Expect(Box(question, forms::VbQuestion, answer));
         Click(window->cmdSave);
     }
 
@@ -198,7 +198,7 @@ TEST_F(TrainingTest, TheDeskOpensItForAKnownVisitorOnANewLine)
     EXPECT_EQ(History(), QStringList({"1|10 Jan 2025|09 Jan 2026|Induction", "2|10 Jan 2026|09 Jan 2027|Refresher"}));
     EXPECT_EQ(window->DTPTraining.Value(), Today);
     Type(window->txtRemarks, "  Site walk ");
-    SaveAnswering("Confirm To Save?", forms::vbYes);
+    SaveAnswering("Confirm To Save?", forms::VbYes);
     EXPECT_TRUE(Lines().contains(Alice + "/3/2026-12-17/2027-12-16/Site walk"));
     EXPECT_EQ(Masters()[0], Alice + "|Alice Changed|New Co|555-9");
     EXPECT_EQ(window->Mode(), "Save");
@@ -209,7 +209,7 @@ TEST_F(TrainingTest, TheDeskOpensItForAnUnknownVisitorWhoGetsAMasterRowAndLineOn
 {
     OpenForVisitor("900101019009", "Dana New", "New Co", "555-0909");
     EXPECT_TRUE(History().isEmpty());
-    SaveAnswering("Confirm To Save?", forms::vbYes);
+    SaveAnswering("Confirm To Save?", forms::VbYes);
     EXPECT_TRUE(Masters().contains("900101019009|Dana New|New Co|555-0909"));
     EXPECT_TRUE(Lines().contains("900101019009/1/2026-12-17/2027-12-16/")); // empty remark, not Null
 }
@@ -218,7 +218,7 @@ TEST_F(TrainingTest, AVisitorWithoutANumberCannotBeSaved)
 {
     OpenForVisitor("  ", "Dana", "Co", "5");
     const QStringList lines = Lines();
-    boxes->Expect(Box("Identification Number cannot be blank!", forms::vbExclamation));
+    boxes->Expect(Box("Identification Number cannot be blank!", forms::VbExclamation));
     Click(window->cmdSave);
     EXPECT_EQ(Lines(), lines);
     EXPECT_FALSE(DbConnection().InTransaction());
@@ -250,7 +250,7 @@ TEST_F(TrainingTest, SaveChecks)
         window->txtCompany.SetText(c.company);
         window->txtContactNo.SetText(c.contact);
         window->DTPExpiry.SetValue(c.expiry);
-        boxes->Expect(Box(c.message, forms::vbExclamation));
+        boxes->Expect(Box(c.message, forms::VbExclamation));
         Click(window->cmdSave);
         EXPECT_EQ(Lines(), lines);
         EXPECT_EQ(Masters(), masters);
@@ -263,7 +263,7 @@ TEST_F(TrainingTest, SaveChecks)
     }
     // Expiry on the training day itself is accepted.
     window->DTPExpiry.SetValue(Today);
-    SaveAnswering("Confirm To Save?", forms::vbYes);
+    SaveAnswering("Confirm To Save?", forms::VbYes);
     EXPECT_TRUE(Lines().contains(Bruno + "/1/2026-12-17/2026-12-17/"));
 }
 
@@ -272,10 +272,10 @@ TEST_F(TrainingTest, NoToTheQuestionWritesNothingAndLeavesNoTransaction)
     OpenFromMenu();
     Pick(&Training::cmdNew, Bruno);
     const QStringList lines = Lines();
-    SaveAnswering("Confirm To Save?", forms::vbNo);
+    SaveAnswering("Confirm To Save?", forms::VbNo);
     EXPECT_EQ(Lines(), lines);
     EXPECT_FALSE(DbConnection().InTransaction());
-    SaveAnswering("Confirm To Save?", forms::vbYes);
+    SaveAnswering("Confirm To Save?", forms::VbYes);
     EXPECT_TRUE(Lines().contains(Bruno + "/1/2026-12-17/2027-12-16/"));
 }
 
@@ -284,17 +284,17 @@ TEST_F(TrainingTest, LinesAreNumberedAfterTheHighestAndOnlyTheHighestIsDeleted)
     OpenFromMenu();
     Pick(&Training::cmdNew, Alice);
     EXPECT_EQ(Visitor(), Alice + "|Alice Sample|Sample Trading|555-0101");
-    SaveAnswering("Confirm To Save?", forms::vbYes);
+    SaveAnswering("Confirm To Save?", forms::VbYes);
     EXPECT_TRUE(Lines().contains(Alice + "/3/2026-12-17/2027-12-16/"));
 
     Pick(&Training::cmdDelete, Alice);
     EXPECT_EQ(window->txtLineNo.Text(), "3");
-    SaveAnswering("Confirm To Delete?", forms::vbYes);
+    SaveAnswering("Confirm To Delete?", forms::VbYes);
     EXPECT_EQ(Lines().filter(Alice).size(), 2);
     EXPECT_EQ(Masters()[0], Alice + "|Alice Sample|Sample Trading|555-0101");
 
     Pick(&Training::cmdNew, Alice);
-    SaveAnswering("Confirm To Save?", forms::vbYes);
+    SaveAnswering("Confirm To Save?", forms::VbYes);
     EXPECT_TRUE(Lines().contains(Alice + "/3/2026-12-17/2027-12-16/"));
 }
 
@@ -308,7 +308,7 @@ TEST_F(TrainingTest, EditChangesTheHighestLineAndTheHeader)
     window->txtCompany.SetText("Fourth Co ");
     PickDate(window->DTPExpiry, QDate(2027, 6, 30));
     window->txtRemarks.SetText(" Renewed");
-    SaveAnswering("Confirm To Update?", forms::vbYes);
+    SaveAnswering("Confirm To Update?", forms::VbYes);
     EXPECT_TRUE(Lines().contains(Chen + "/1/2026-06-01/2027-06-30/Renewed"));
     EXPECT_EQ(Masters()[2], Chen + "|Chen Third|Fourth Co|555-0303");
 }
@@ -319,7 +319,7 @@ TEST_F(TrainingTest, PicksByMode)
     Click(window->cmdEdit);
     EXPECT_EQ(Ids(), QStringList({Alice, Chen}));
     Type(window->cboIdNo, Bruno); // on file, but without lines
-    boxes->Expect(Box("Record is not found!", forms::vbExclamation));
+    boxes->Expect(Box("Record is not found!", forms::VbExclamation));
     FocusTo(window->txtRemarks);
     EXPECT_EQ(Visitor(), "|||");
     EXPECT_TRUE(window->cboIdNo.HasFocus());
@@ -341,7 +341,7 @@ TEST_F(TrainingTest, DeleteWithoutANumberIsRefused)
 {
     OpenFromMenu();
     Click(window->cmdDelete);
-    boxes->Expect(Box("Please select an Identification Number to delete.", forms::vbInformation));
+    boxes->Expect(Box("Please select an Identification Number to delete.", forms::VbInformation));
     Click(window->cmdSave);
     EXPECT_EQ(Lines().size(), 3);
 }
@@ -391,7 +391,7 @@ TEST_F(TrainingTest, NavigationWithoutLinesSaysSoAndStaysOff)
     Click(window->cmdNew);
     Click(window->cmdCancel);
     window->txtRemarks.SetText("kept");
-    boxes->Expect(Box("No Record found!", forms::vbExclamation));
+    boxes->Expect(Box("No Record found!", forms::VbExclamation));
     window->OptionOn.SetValue(true);
     EXPECT_TRUE(window->OptionOff.Value());
     EXPECT_FALSE(window->cmdNext.Enabled());
@@ -402,7 +402,7 @@ TEST_F(TrainingTest, NavigationOnDuringAnEntryKeepsTheFields)
 {
     OpenFromMenu();
     Pick(&Training::cmdNew, Alice);
-    boxes->Expect(Box("Please complete your entry!", forms::vbExclamation));
+    boxes->Expect(Box("Please complete your entry!", forms::VbExclamation));
     window->OptionOn.SetValue(true);
     EXPECT_TRUE(window->OptionOff.Value());
     EXPECT_EQ(Visitor(), Alice + "|Alice Sample|Sample Trading|555-0101");
@@ -414,8 +414,8 @@ TEST_F(TrainingTest, TheLastLineNumberIsRefusedAndNothingIsWritten)
     AddLine(Bruno, 32767, QDate(2026, 1, 1), QDate(2026, 12, 31), "Last");
     OpenForVisitor(Bruno, "Bruno Changed", "Changed Co", "555");
     const QStringList lines = Lines(), masters = Masters();
-    boxes->Expect(Box("Confirm To Save?", forms::vbQuestion, forms::vbYes));
-    boxes->Expect(Box("No more training lines can be numbered for this visitor.", forms::vbExclamation));
+    boxes->Expect(Box("Confirm To Save?", forms::VbQuestion, forms::VbYes));
+    boxes->Expect(Box("No more training lines can be numbered for this visitor.", forms::VbExclamation));
     Click(window->cmdSave);
     EXPECT_EQ(Lines(), lines);
     EXPECT_EQ(Masters(), masters); // the header written first is rolled back
@@ -445,8 +445,8 @@ TEST_F(TrainingTest, ALineThatAnotherDeskChangedIsNotFoundAndNothingIsWritten)
         window->txtVisitorName.SetText("Renamed");
         c.otherDesk();
         const QStringList lines = Lines(), masters = Masters();
-        boxes->Expect(Box(c.question, forms::vbQuestion, forms::vbYes));
-        boxes->Expect(Box("Record is not found!", forms::vbExclamation));
+        boxes->Expect(Box(c.question, forms::VbQuestion, forms::VbYes));
+        boxes->Expect(Box("Record is not found!", forms::VbExclamation));
         Click(window->cmdSave);
         EXPECT_EQ(Lines(), lines);
         EXPECT_EQ(Masters(), masters);
@@ -462,7 +462,7 @@ TEST_F(TrainingTest, AHeaderWithoutAMasterRowIsInsertedOnEdit)
     OpenFromMenu();
     Pick(&Training::cmdEdit, Chen);
     DbConnection().Execute("DELETE FROM Master WHERE Id = ?", {Chen});
-    SaveAnswering("Confirm To Update?", forms::vbYes);
+    SaveAnswering("Confirm To Update?", forms::VbYes);
     EXPECT_TRUE(Masters().contains(Chen + "|Chen Third|Third Co|555-0303"));
 }
 
@@ -474,7 +474,7 @@ TEST_F(TrainingTest, AFailureAtAnyDatabaseStepOfTheSaveWritesNothing)
     for (int n = 1; n <= Steps + 1; ++n) {
         SCOPED_TRACE(n);
         OpenForVisitor(Alice, "Alice Changed", "New Co", "555-9");
-        boxes->Expect(Box("Confirm To Save?", forms::vbQuestion, forms::vbYes));
+        boxes->Expect(Box("Confirm To Save?", forms::VbQuestion, forms::VbYes));
         if (n <= Steps)
             boxes->Expect(InjectedFailureBox());
         db::testing::FailNthCall fail(n);
@@ -499,7 +499,7 @@ TEST_F(TrainingTest, TheDeskFindsTheWindowInTheCatalogAndTheCheckSeesTheNewLine)
         EXPECT_EQ(w.Mode(), "New");
         EXPECT_EQ(w.cboIdNo.Text(), Bruno);
         EXPECT_FALSE(w.cboIdNo.Enabled());
-        boxes->Expect(Box("Confirm To Save?", forms::vbQuestion, forms::vbYes));
+        boxes->Expect(Box("Confirm To Save?", forms::VbQuestion, forms::VbYes));
         Click(w.cmdSave);
         Click(w.cmdExit);
     });

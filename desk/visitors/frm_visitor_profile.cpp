@@ -286,7 +286,7 @@ bool FrmVisitorProfile::SaveNew(const Visitor &typed)
         return Refuse(QStringLiteral("Identification Number Cannot Be Blank!"), cboIdNo);
     if (typed.name.isEmpty())
         return Refuse(QStringLiteral("Visitor Name Cannot Be Blank!"), txtVisitorName);
-    if (RecordsNotOpen(forms::vbExclamation))
+    if (RecordsNotOpen(forms::VbExclamation))
         return false;
     records_.NarrowTo(typed.id);
     if (records_.OnRow())
@@ -301,7 +301,7 @@ bool FrmVisitorProfile::SaveEdit(const Visitor &typed)
 {
     if (typed.name.isEmpty())
         return Refuse(QStringLiteral("Visitor Name Cannot Be Blank!"), txtVisitorName);
-    if (RecordsNotOpen(forms::vbInformation))
+    if (RecordsNotOpen(forms::VbInformation))
         return false;
     records_.NarrowTo(typed.id);
     if (!records_.OnRow())
@@ -314,7 +314,7 @@ bool FrmVisitorProfile::SaveEdit(const Visitor &typed)
 
 bool FrmVisitorProfile::SaveDelete(const QString &id)
 {
-    if (RecordsNotOpen(forms::vbExclamation))
+    if (RecordsNotOpen(forms::VbExclamation))
         return false;
     records_.NarrowTo(id);
     if (!records_.OnRow()) {

@@ -99,7 +99,7 @@ TEST_F(ProfileTest, OpensWithTheImageFolderMessagesTitledByTheWindow)
         if (c.path)
             desk::WriteIniValue("Images Folder", "Path", c.path->isEmpty() ? ImagesFolder() : *c.path);
         if (!c.message.isEmpty()) {
-            forms::testing::ExpectedBox box = Box(c.message, forms::vbExclamation);
+            forms::testing::ExpectedBox box = Box(c.message, forms::VbExclamation);
             box.title = "Visitor Profile";
             boxes->Expect(box);
         }
@@ -163,7 +163,7 @@ TEST_F(ProfileTest, OnDuringAnEntryIsRefusedAndTheEntryStays)
 {
     Open();
     Enter(&Profile::cmdNew, "A1");
-    boxes->Expect(Box("Please complete your entry!", forms::vbExclamation));
+    boxes->Expect(Box("Please complete your entry!", forms::VbExclamation));
     window->OptionOn.SetValue(true);
     EXPECT_TRUE(window->OptionOff.Value());
     EXPECT_EQ(window->Mode(), "NEW");
@@ -183,11 +183,11 @@ TEST_F(ProfileTest, NewVisitorIsStoredTrimmedWithoutARightsCheck)
     EXPECT_EQ(window->txtContact.MaxLength(), 11);
     EXPECT_EQ(window->txtVisitorName.MaxLength(), 30);
     EXPECT_EQ(window->txtCompany.MaxLength(), 30);
-    boxes->Expect(Box("Confirm To Save?", forms::vbQuestion, forms::vbNo));
+    boxes->Expect(Box("Confirm To Save?", forms::VbQuestion, forms::VbNo));
     Click(window->cmdSave);
     EXPECT_EQ(window->Mode(), "NEW");
     EXPECT_EQ(window->txtVisitorName.Text(), " Dana New ");
-    boxes->Expect(Box("Confirm To Save?", forms::vbQuestion, forms::vbYes));
+    boxes->Expect(Box("Confirm To Save?", forms::VbQuestion, forms::VbYes));
     Click(window->cmdSave);
     EXPECT_TRUE(Table().contains("900101019009|Dana New||555"));
     EXPECT_EQ(window->Mode(), "SAVE");
@@ -227,7 +227,7 @@ TEST_F(ProfileTest, SaveRefusalsLeaveTheTableAndTheEntry)
         FocusTo(window->txtVisitorName); // the save's checks, not the lookup's
         window->cboIdNo.SetText(c.id);
         window->txtVisitorName.SetText(c.name);
-        boxes->Expect(Box(c.message, forms::vbExclamation));
+        boxes->Expect(Box(c.message, forms::VbExclamation));
         Click(window->cmdSave);
         EXPECT_EQ(Table(), before);
         EXPECT_TRUE(window->cmdSave.Enabled());
@@ -244,7 +244,7 @@ TEST_F(ProfileTest, EditWritesAllFourColumnsTrimmed)
     EXPECT_EQ(Shown(), Bruno + "|Bruno Example||"); // Null company and contact show empty
     window->cboIdNo.SetText(" " + Bruno + " ");
     Fill(" Bruno Changed ", " New Co ", "555-9");
-    boxes->Expect(Box("Confirm To Update?", forms::vbQuestion, forms::vbYes));
+    boxes->Expect(Box("Confirm To Update?", forms::VbQuestion, forms::VbYes));
     Click(window->cmdSave);
     EXPECT_EQ(Table()[1], Bruno + "|Bruno Changed|New Co|555-9");
     EXPECT_EQ(window->Mode(), "SAVE");
@@ -256,12 +256,12 @@ TEST_F(ProfileTest, DeleteTakesThePhotoWithTheRow)
     Open();
     Enter(&Profile::cmdDelete, Alice);
     EXPECT_EQ(ImageColour(), 'r');
-    boxes->Expect(Box("Confirm To Delete?", forms::vbQuestion, forms::vbNo));
+    boxes->Expect(Box("Confirm To Delete?", forms::VbQuestion, forms::VbNo));
     Click(window->cmdSave);
     EXPECT_EQ(window->Mode(), "DEL");
     EXPECT_TRUE(window->cboIdNo.Enabled());
     EXPECT_EQ(Images(), QStringList{Alice + ".jpg"});
-    boxes->Expect(Box("Confirm To Delete?", forms::vbQuestion, forms::vbYes));
+    boxes->Expect(Box("Confirm To Delete?", forms::VbQuestion, forms::VbYes));
     Click(window->cmdSave);
     EXPECT_FALSE(Table().join(' ').contains(Alice));
     EXPECT_TRUE(Images().isEmpty());
@@ -271,7 +271,7 @@ TEST_F(ProfileTest, DeleteTakesThePhotoWithTheRow)
     // A visitor without a photo: the default picture, and V_Image stays hidden
     // until a visitor's own photo shows.
     Enter(&Profile::cmdDelete, Bruno);
-    boxes->Expect(Box("Confirm To Delete?", forms::vbQuestion, forms::vbYes));
+    boxes->Expect(Box("Confirm To Delete?", forms::VbQuestion, forms::VbYes));
     Click(window->cmdSave);
     EXPECT_EQ(ImageColour(), 'b');
     EXPECT_FALSE(window->V_Image.Visible());
@@ -306,7 +306,7 @@ TEST_F(ProfileTest, AVisitorOnSiteOrBlackListedCannotBeDeleted)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.id.toStdString());
         Enter(&Profile::cmdDelete, c.id);
-        boxes->Expect(Box(c.message, forms::vbExclamation));
+        boxes->Expect(Box(c.message, forms::VbExclamation));
         Click(window->cmdSave);
         EXPECT_TRUE(Table().join(' ').contains(c.id));
         EXPECT_TRUE(Images().contains(c.id + ".jpg"));
@@ -314,7 +314,7 @@ TEST_F(ProfileTest, AVisitorOnSiteOrBlackListedCannotBeDeleted)
         Click(window->cmdCancel);
     }
     Enter(&Profile::cmdDelete, Chen);
-    boxes->Expect(Box("Confirm To Delete?", forms::vbQuestion, forms::vbYes));
+    boxes->Expect(Box("Confirm To Delete?", forms::VbQuestion, forms::VbYes));
     Click(window->cmdSave);
     EXPECT_EQ(Table().size(), 2);
     EXPECT_EQ(Images(), QStringList({Alice + ".jpg", Bruno + ".jpg"}));
@@ -332,7 +332,7 @@ TEST_F(ProfileTest, AFailureAtAnyDatabaseStepOfADeleteLeavesRowAndPhoto)
         SCOPED_TRACE(n);
         Enter(&Profile::cmdDelete, Alice);
         if (n > Checks)
-            boxes->Expect(Box("Confirm To Delete?", forms::vbQuestion, forms::vbYes));
+            boxes->Expect(Box("Confirm To Delete?", forms::VbQuestion, forms::VbYes));
         if (n <= Steps)
             boxes->Expect(InjectedFailureBox());
         db::testing::FailNthCall fail(n);
@@ -355,7 +355,7 @@ TEST_F(ProfileTest, AReadOnlyPhotoStopsTheDeleteBeforeTheRowGoes)
     QFile::setPermissions(Photo(Alice), QFile::ReadOwner);
     Open();
     Enter(&Profile::cmdDelete, Alice);
-    boxes->Expect(Box("Confirm To Delete?", forms::vbQuestion, forms::vbYes));
+    boxes->Expect(Box("Confirm To Delete?", forms::VbQuestion, forms::VbYes));
     boxes->Expect(desk::testing::ErrorBox(70, "Permission denied"));
     Click(window->cmdSave);
     EXPECT_TRUE(Table().join(' ').contains(Alice));
@@ -370,7 +370,7 @@ TEST_F(ProfileTest, AStoredNumberThatCannotNameAFileIsDeletedWithoutAPhotoStep)
     Open();
     Enter(&Profile::cmdDelete, "../" + Alice);
     EXPECT_EQ(window->txtVisitorName.Text(), "Odd");
-    boxes->Expect(Box("Confirm To Delete?", forms::vbQuestion, forms::vbYes));
+    boxes->Expect(Box("Confirm To Delete?", forms::VbQuestion, forms::VbYes));
     Click(window->cmdSave);
     EXPECT_FALSE(Table().join(' ').contains("Odd"));
     EXPECT_EQ(Images(), QStringList{Alice + ".jpg"});
@@ -391,9 +391,9 @@ TEST_F(ProfileTest, EditAndDeleteNeedTheirRights)
     desk::testing::PasswordsRow("GUEST", 2, "x").Set("usrModify", false).Set("usrDelete", false).Insert();
     desk::CurrentSession().CurrentUserId = "GUEST";
     Open();
-    boxes->Expect(Box("User is not allowed to perform Edit task.", forms::vbExclamation));
+    boxes->Expect(Box("User is not allowed to perform Edit task.", forms::VbExclamation));
     Click(window->cmdEdit);
-    boxes->Expect(Box("User is not allowed to perform Delete task.", forms::vbExclamation));
+    boxes->Expect(Box("User is not allowed to perform Delete task.", forms::VbExclamation));
     Click(window->cmdDelete);
     EXPECT_EQ(window->Mode(), "NORMAL");
     EXPECT_FALSE(window->cmdSave.Enabled());

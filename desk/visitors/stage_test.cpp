@@ -37,7 +37,7 @@ forms::testing::ExpectedBox Expected(const QString &text, int icon)
 
 forms::testing::ExpectedBox Error(long number, const QString &description)
 {
-    return Expected(QString("Error No. : %1\nDescription : %2").arg(number).arg(description), forms::vbCritical);
+    return Expected(QString("Error No. : %1\nDescription : %2").arg(number).arg(description), forms::VbCritical);
 }
 
 // A program folder whose capture.ini lists two simulated devices: the first
@@ -160,7 +160,7 @@ TEST_F(StageTest, WithoutDevicesConnectSaysSoAndPreviewStillSwitches)
     qputenv("CALVANE_CAPTURE_DEVICES", "");
     Open();
     EXPECT_EQ(stage->Combo1.List(0), "No Capture Devices");
-    boxes.Expect(Expected("No MCI capture devices are installed on this system", forms::vbExclamation));
+    boxes.Expect(Expected("No MCI capture devices are installed on this system", forms::VbExclamation));
     Click(stage->CmdConnect);
     EXPECT_EQ(stage->CmdConnect.Caption(), "Connect");
     Click(stage->CmdPreview);

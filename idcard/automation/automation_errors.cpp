@@ -16,7 +16,7 @@ struct ErrorRow {
 constexpr const char *ApplicationDefined = "Application-defined or object-defined error";
 
 // In the order of AutomationError.
-constexpr ErrorRow errorTable[] = {
+constexpr ErrorRow ErrorTable[] = {
     {10006, "Please input COM. port No.", "My Card reader"},
     {11006, "Close Failed", nullptr},
     {11007, "Reset Card Failed", nullptr},
@@ -24,13 +24,13 @@ constexpr ErrorRow errorTable[] = {
     {11009, ApplicationDefined, "Unable to get JPJ information!"},
     {11009, ApplicationDefined, nullptr},
 };
-static_assert(std::size(errorTable) == std::size_t(AutomationError::ImmReadFailed) + 1);
+static_assert(std::size(ErrorTable) == std::size_t(AutomationError::ImmReadFailed) + 1);
 
 } // namespace
 
 ReaderError automationError(AutomationError which)
 {
-    const ErrorRow &row = errorTable[std::size_t(which)];
+    const ErrorRow &row = ErrorTable[std::size_t(which)];
     return ReaderError(row.number, QString::fromLatin1(row.description),
                        QString::fromLatin1(row.source ? row.source : DefaultSource));
 }

@@ -31,7 +31,7 @@ struct Md5Case {
 };
 
 // The test suite of RFC 1321.
-const Md5Case md5Cases[] = {
+const Md5Case Md5Cases[] = {
     {"", "d41d8cd98f00b204e9800998ecf8427e"},
     {"a", "0cc175b9c0f1b6a831c399e269772661"},
     {"abc", "900150983cd24fb0d6963f7d28e17f72"},
@@ -44,7 +44,7 @@ const Md5Case md5Cases[] = {
 
 TEST(Md5, MatchesRfc1321Suite)
 {
-    for (const Md5Case &c : md5Cases) {
+    for (const Md5Case &c : Md5Cases) {
         const std::string m = c.message;
         EXPECT_EQ(hex(md5({reinterpret_cast<const uint8_t *>(m.data()), m.size()})), c.digest) << m;
     }

@@ -47,7 +47,7 @@ struct LicenceTest {
     const char *codes[2];
 };
 
-constexpr LicenceTest licenceTests[] = {
+constexpr LicenceTest LicenceTests[] = {
     {4, {"PDL", nullptr}},
     {7, {"CDL", "PRB"}},
     {10, {"GDL", nullptr}},
@@ -57,7 +57,7 @@ constexpr LicenceTest licenceTests[] = {
 void PutLicenceClasses(char (&field)[14], const uint8_t *l)
 {
     std::size_t p = 0;
-    for (const LicenceTest &test : licenceTests) {
+    for (const LicenceTest &test : LicenceTests) {
         char text[4] = {};
         std::memcpy(text, l + test.at, 3); // stops early at a zero byte when compared
         for (const char *code : test.codes) {

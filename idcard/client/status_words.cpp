@@ -16,7 +16,7 @@ struct StatusRow {
 };
 
 // Exact rows win over the any-SW2 pattern of the same SW1 (6C40 before 6Cxx).
-constexpr StatusRow statusTable[] = {
+constexpr StatusRow StatusTable[] = {
     {0x62, 0x81, 1, "Invalid IADF"},
     {0x62, 0x83, 1, "Invalid DF"},
     {0x62, 0x84, 1, "File Descriptor Error"},
@@ -81,10 +81,10 @@ constexpr StatusRow statusTable[] = {
 
 std::optional<StatusRow> FindRow(uint8_t sw1, uint8_t sw2)
 {
-    for (const StatusRow &row : statusTable)
+    for (const StatusRow &row : StatusTable)
         if (row.sw1 == sw1 && row.sw2 == sw2)
             return row;
-    for (const StatusRow &row : statusTable)
+    for (const StatusRow &row : StatusTable)
         if (row.sw1 == sw1 && row.sw2 == AnySw2)
             return row;
     return std::nullopt;

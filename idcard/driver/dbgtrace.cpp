@@ -9,12 +9,12 @@ LONG DebugLevels[DebugAreaCount];
 namespace {
 
 constexpr PCSTR prefix = "****** MXR Proprietary ******";
-constexpr size_t lineBytes = 1024;
+constexpr size_t LineBytes = 1024;
 // Areas 4, 5 and 8 to 13 belong to the units of the other device families.
-constexpr PCSTR areaNames[] = {"General",   "DrvCfg",    "USBDev",    "MXRLogMsg", "MXR16Dev",
+constexpr PCSTR AreaNames[] = {"General",   "DrvCfg",    "USBDev",    "MXRLogMsg", "MXR16Dev",
                                "MXR16Main", "MXR18Dev",  "MXR18Main", "MXR20Dev",  "MXR20Main",
                                "MXR22Dev",  "MXR22Main", "MXR24Dev",  "MXR24Main"};
-constexpr PCSTR levelNames[] = {"Always", "Error", "Warning", "Info"};
+constexpr PCSTR LevelNames[] = {"Always", "Error", "Warning", "Info"};
 
 // Digits as a number that stops growing once it is far past any area or
 // level, so that a long run of digits cannot overflow.
@@ -30,9 +30,9 @@ LONG readNumber(PCSTR &p)
 
 void print(LONG area, LONG level, PCSTR format, va_list arguments)
 {
-    CHAR line[lineBytes];
-    const PCSTR areaName = area < static_cast<LONG>(std::size(areaNames)) ? areaNames[area] : "";
-    const PCSTR levelName = level >= 0 && level < static_cast<LONG>(std::size(levelNames)) ? levelNames[level] : "";
+    CHAR line[LineBytes];
+    const PCSTR areaName = area < static_cast<LONG>(std::size(AreaNames)) ? AreaNames[area] : "";
+    const PCSTR levelName = level >= 0 && level < static_cast<LONG>(std::size(LevelNames)) ? LevelNames[level] : "";
     RtlStringCbPrintfA(line, sizeof line, "%s [%s:%s] ", prefix, areaName, levelName);
     const size_t used = std::strlen(line);
     // What does not fit the line is cut.
@@ -56,7 +56,7 @@ void DebugPrintArea(LONG area, LONG level, PCSTR format, ...)
 
 void DebugPrintBanner(PCSTR format, ...)
 {
-    CHAR line[lineBytes];
+    CHAR line[LineBytes];
     va_list arguments;
     va_start(arguments, format);
     RtlStringCbVPrintfA(line, sizeof line, format, arguments);

@@ -13,11 +13,11 @@ constexpr PCSTR traceSource = "usbdev";
 #define USB_INFO(...) DebugPrintArea(DebugAreaUSBDev, DebugLevelInfo, __VA_ARGS__)
 #define USB_WARN(...) DebugPrintArea(DebugAreaUSBDev, DebugLevelWarning, __VA_ARGS__)
 
-constexpr USHORT descriptorUrbSize = sizeof(URB_CONTROL_DESCRIPTOR_REQUEST);
-constexpr USHORT transferUrbSize = sizeof(URB_BULK_OR_INTERRUPT_TRANSFER);
-constexpr USHORT vendorUrbSize = sizeof(URB_CONTROL_VENDOR_OR_CLASS_REQUEST);
+constexpr USHORT DescriptorUrbSize = sizeof(URB_CONTROL_DESCRIPTOR_REQUEST);
+constexpr USHORT TransferUrbSize = sizeof(URB_BULK_OR_INTERRUPT_TRANSFER);
+constexpr USHORT VendorUrbSize = sizeof(URB_CONTROL_VENDOR_OR_CLASS_REQUEST);
 // The reserved request-type bits of the reader's vendor requests.
-constexpr UCHAR vendorReservedBits = 4;
+constexpr UCHAR VendorReservedBits = 4;
 
 // A zeroed URB; none, with the caller's warning, when no memory is left.
 PURB AllocateUrb(PCSTR caller, USHORT bytes)
@@ -34,8 +34,8 @@ PURB AllocateUrb(PCSTR caller, USHORT bytes)
 NTSTATUS ReadDescriptor(USBDevRecord *record, PURB urb, UCHAR type, UCHAR index, PVOID buffer, ULONG length,
                         ULONG &moved)
 {
-    RtlZeroMemory(urb, descriptorUrbSize);
-    UsbBuildGetDescriptorRequest(urb, descriptorUrbSize, type, index, 0, buffer, nullptr, length, nullptr);
+    RtlZeroMemory(urb, DescriptorUrbSize);
+    UsbBuildGetDescriptorRequest(urb, DescriptorUrbSize, type, index, 0, buffer, nullptr, length, nullptr);
     const NTSTATUS status = USBDevSyncPassURB(record, urb);
     moved = urb->UrbControlDescriptorRequest.TransferBufferLength;
     return status;
@@ -97,7 +97,7 @@ NTSTATUS USBDevSyncPassURB(USBDevRecord *record, PURB urb)
 
 NTSTATUS USBDevReadDevDesc(USBDevRecord *record)
 {
-    PURB urb = AllocateUrb("USBDevReadDevDesc", descriptorUrbSize);
+    PURB urb = AllocateUrb("USBDevReadDevDesc", DescriptorUrbSize);
     if (urb == nullptr)
         return STATUS_INSUFFICIENT_RESOURCES;
     ULONG moved = 0;
@@ -119,7 +119,7 @@ UCHAR USBDevGetNumConfig(const USBDevRecord *record) { return record->DevDesc.bN
 
 NTSTATUS USBDevReadConfigDesc(USBDevRecord *record, ULONG index)
 {
-    PURB urb = AllocateUrb("USBDevReadConfigDesc", descriptorUrbSize);
+    PURB urb = AllocateUrb("USBDevReadConfigDesc", DescriptorUrbSize);
     if (urb == nullptr)
         return STATUS_INSUFFICIENT_RESOURCES;
     USB_CONFIGURATION_DESCRIPTOR header{};
@@ -310,11 +310,11 @@ NTSTATUS USBDevEPAsyncRW(BOOLEAN read, USBDevRecord *record, LONG endpoint, PVOI
                  static_cast<unsigned long>(record->NumEP));
         return STATUS_INTERNAL_ERROR;
     }
-    PURB urb = AllocateUrb("USBDevEPAsyncRW", transferUrbSize);
+    PURB urb = AllocateUrb("USBDevEPAsyncRW", TransferUrbSize);
     if (urb == nullptr)
         return STATUS_INSUFFICIENT_RESOURCES;
     const ULONG flags = read ? USBD_TRANSFER_DIRECTION_IN | USBD_SHORT_TRANSFER_OK : USBD_TRANSFER_DIRECTION_OUT;
-    UsbBuildInterruptOrBulkTransferRequest(urb, transferUrbSize, record->EPs[endpoint].Handle, buffer, mdl,
+    UsbBuildInterruptOrBulkTransferRequest(urb, TransferUrbSize, record->EPs[endpoint].Handle, buffer, mdl,
                                            static_cast<ULONG>(length), flags, nullptr);
     return PassOwnUrb("USBDevEPAsyncRW", record, urb, USBDevEPAsyncRWCB, callback, context, irp, sent);
 }
@@ -329,11 +329,11 @@ NTSTATUS USBDevAsyncSendRecvCtrl(BOOLEAN send, LONG length, USBDevRecord *record
              static_cast<void *>(record), request, value, buffer, static_cast<void *>(mdl), static_cast<long>(length),
              reinterpret_cast<void *>(callback), context, static_cast<void *>(irp), send ? "Send" : "Receive",
              static_cast<void *>(sent));
-    PURB urb = AllocateUrb("USBDevAsyncSendRecvCtrl", vendorUrbSize);
+    PURB urb = AllocateUrb("USBDevAsyncSendRecvCtrl", VendorUrbSize);
     if (urb == nullptr)
         return STATUS_INSUFFICIENT_RESOURCES;
     const ULONG flags = send ? USBD_TRANSFER_DIRECTION_OUT : USBD_TRANSFER_DIRECTION_IN | USBD_SHORT_TRANSFER_OK;
-    UsbBuildVendorRequest(urb, URB_FUNCTION_VENDOR_DEVICE, vendorUrbSize, flags, vendorReservedBits, request, value, 0,
+    UsbBuildVendorRequest(urb, URB_FUNCTION_VENDOR_DEVICE, VendorUrbSize, flags, VendorReservedBits, request, value, 0,
                           buffer, mdl, static_cast<ULONG>(length), nullptr);
     return PassOwnUrb("USBDevAsyncSendRecvCtrl", record, urb, USBDevAsyncCtrlCB, callback, context, irp, sent);
 }

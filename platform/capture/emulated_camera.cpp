@@ -113,7 +113,7 @@ public:
         if (!stack_)
             return false;
         host_ = std::make_unique<streaming::CaptureHost>("capture");
-        for (const streaming::FilterEntry &filter : host_->filters(ks::categoryCapture))
+        for (const streaming::FilterEntry &filter : host_->filters(ks::CategoryCapture))
             if (QString::fromStdString(filter.friendlyName) == name_)
                 adapter_ = filter.adapter;
         if (adapter_ == nullptr) {

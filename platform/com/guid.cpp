@@ -41,9 +41,9 @@ std::optional<GUID> ParseGuid(std::string_view text)
     guid.Data1 = *d1;
     guid.Data2 = static_cast<uint16_t>(*d2);
     guid.Data3 = static_cast<uint16_t>(*d3);
-    static constexpr size_t byteAt[8] = {20, 22, 25, 27, 29, 31, 33, 35};
+    static constexpr size_t ByteAt[8] = {20, 22, 25, 27, 29, 31, 33, 35};
     for (size_t i = 0; i < 8; ++i) {
-        const auto b = HexField(text, byteAt[i], 2);
+        const auto b = HexField(text, ByteAt[i], 2);
         if (!b)
             return std::nullopt;
         guid.Data4[i] = static_cast<uint8_t>(*b);

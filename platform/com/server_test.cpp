@@ -15,7 +15,7 @@ using com::testing::CLSID_TestFailing;
 using com::testing::CLSID_TestInner;
 using com::testing::ITestInner;
 
-constexpr HRESULT deniedByRoutine = code(0x80070005);
+constexpr HRESULT DeniedByRoutine = code(0x80070005);
 
 struct IOuterFace : IUnknown {
     static constexpr GUID iid = {0x0c3f6a10, 0x27d4, 0x4b8e, {0x8f, 0x51, 0x6e, 0x12, 0x9a, 0x40, 0x77, 0x01}};
@@ -114,7 +114,7 @@ TEST_F(Servers, ClassObjectsAnswerByTheirRules)
 
 IUnknown *CreateNothing(ServerModule &, IUnknown *, HRESULT *result)
 {
-    *result = deniedByRoutine;
+    *result = DeniedByRoutine;
     return nullptr;
 }
 
@@ -130,7 +130,7 @@ TEST(ServerClassTable, GivesClassObjectsOnlyForItsClassesAndInterfaces)
     ASSERT_EQ(ServeClassObject(module, table, CLSID_TestFailing, IUnknown::iid, factory.PutVoid()), S_OK);
     EXPECT_EQ(module.objects(), 1);
     // The routine's own failure code comes through.
-    EXPECT_EQ(factory->CreateInstance(nullptr, IUnknown::iid, &out), deniedByRoutine);
+    EXPECT_EQ(factory->CreateInstance(nullptr, IUnknown::iid, &out), DeniedByRoutine);
     factory.reset();
     EXPECT_EQ(module.canUnloadNow(), S_OK);
 }

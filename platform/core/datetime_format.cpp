@@ -7,8 +7,8 @@ namespace core {
 
 namespace {
 
-constexpr std::array<const char *, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+constexpr std::array<const char *, 12> Months = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 QString TwoDigits(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
 
@@ -27,7 +27,7 @@ QString FormatDayMonthYear(const QDate &d)
     if (!d.isValid())
         return {};
     return QStringLiteral("%1 %2 %3")
-        .arg(TwoDigits(d.day()), QLatin1String(kMonths[d.month() - 1]))
+        .arg(TwoDigits(d.day()), QLatin1String(Months[d.month() - 1]))
         .arg(d.year(), 4, 10, QLatin1Char('0'));
 }
 
@@ -68,8 +68,8 @@ QDate ParseDayMonthYear(const QString &s)
     const auto m = re.match(s);
     if (!m.hasMatch())
         return {};
-    for (int i = 0; i < int(kMonths.size()); ++i) {
-        if (m.captured(2).compare(QLatin1String(kMonths[i]), Qt::CaseInsensitive) == 0)
+    for (int i = 0; i < int(Months.size()); ++i) {
+        if (m.captured(2).compare(QLatin1String(Months[i]), Qt::CaseInsensitive) == 0)
             return QDate(m.captured(3).toInt(), i + 1, m.captured(1).toInt());
     }
     return {};

@@ -231,7 +231,7 @@ public:
             entries_.remove(path);
             return std::nullopt;
         }
-        if (entries_.size() >= largestCount)
+        if (entries_.size() >= LargestCount)
             entries_.clear();
         const std::int64_t lastChange = std::max(loaded.identity.modified, loaded.identity.changed);
         const Entry &entry = *entries_.insert(
@@ -246,7 +246,7 @@ public:
     }
 
 private:
-    static constexpr qsizetype largestCount = 32;
+    static constexpr qsizetype LargestCount = 32;
     static constexpr std::int64_t settleTime = 2'000'000'000; // ns; coarser than any file system's clock
 
     static timespec NowOnTheFilesClock()

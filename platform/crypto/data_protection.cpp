@@ -12,7 +12,7 @@ namespace crypto {
 namespace {
 
 constexpr QLatin1String kTag("dp1:");
-constexpr qsizetype kOverhead = crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES;
+constexpr qsizetype Overhead = crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES;
 
 [[noreturn]] void badData(const char *what)
 {
@@ -30,7 +30,7 @@ QString ProtectText(const QString &text)
     EnsureSodium();
     const MachineKey key;
     QByteArray plain = text.toUtf8();
-    QByteArray box(kOverhead + plain.size(), '\0');
+    QByteArray box(Overhead + plain.size(), '\0');
     randombytes_buf(bytes(box), crypto_secretbox_NONCEBYTES);
     crypto_secretbox_easy(bytes(box) + crypto_secretbox_NONCEBYTES, bytes(plain), qulonglong(plain.size()), bytes(box),
                           key.bytes());
@@ -45,11 +45,11 @@ QString UnprotectText(const QString &stored)
     EnsureSodium();
     auto decoded = QByteArray::fromBase64Encoding(stored.mid(kTag.size()).toLatin1(),
                                                   QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded || decoded.decoded.size() < kOverhead)
+    if (!decoded || decoded.decoded.size() < Overhead)
         badData("The protected value is damaged.");
     QByteArray &box = decoded.decoded;
     const MachineKey key;
-    QByteArray plain(box.size() - kOverhead, '\0');
+    QByteArray plain(box.size() - Overhead, '\0');
     if (crypto_secretbox_open_easy(bytes(plain), bytes(box) + crypto_secretbox_NONCEBYTES,
                                    qulonglong(box.size() - crypto_secretbox_NONCEBYTES), bytes(box), key.bytes()) != 0)
         badData("The protected value is damaged or was made on another machine.");

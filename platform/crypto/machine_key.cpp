@@ -18,9 +18,9 @@ namespace crypto {
 namespace {
 
 // The key file's mode: its owner writes it, the desk users' group reads it.
-constexpr int keyMode = 0640;
+constexpr int KeyMode = 0640;
 // The mode of a folder made for it, so that the group reaches the file.
-constexpr mode_t folderMode = 0750;
+constexpr mode_t FolderMode = 0750;
 
 class Fd {
 public:
@@ -53,8 +53,8 @@ void MakeParentFolders(const QByteArray &path)
 {
     for (qsizetype slash = path.indexOf('/', 1); slash > 0; slash = path.indexOf('/', slash + 1)) {
         const QByteArray folder = path.left(slash);
-        if (::mkdir(folder.constData(), folderMode) == 0)
-            ::chmod(folder.constData(), folderMode);
+        if (::mkdir(folder.constData(), FolderMode) == 0)
+            ::chmod(folder.constData(), FolderMode);
         else if (errno != EEXIST)
             accessError(QStringLiteral("The folder of the machine key cannot be made."));
     }
@@ -69,7 +69,7 @@ void CreateKey(const QString &path)
     unsigned char key[crypto_secretbox_KEYBYTES];
     crypto_secretbox_keygen(key);
     const core::FileResult made = core::WriteNewFile(
-        path, QByteArrayView(reinterpret_cast<const char *>(key), sizeof key), keyMode);
+        path, QByteArrayView(reinterpret_cast<const char *>(key), sizeof key), KeyMode);
     sodium_memzero(key, sizeof key);
     if (!made && made.error() != EEXIST)
         accessError(QStringLiteral("The machine key file %1 cannot be made: %2").arg(path, made.message()));

@@ -20,7 +20,7 @@ namespace db {
 namespace {
 
 // Prepared statements kept per connection; the cache starts over when full.
-constexpr qsizetype statementCacheSize = 64;
+constexpr qsizetype StatementCacheSize = 64;
 
 QString NextQtName()
 {
@@ -186,7 +186,7 @@ Connection::Attempt Connection::TryRun(const QString &sql, const Params &params,
     const QString key = forwardOnly ? sql : QStringLiteral("\x01") + sql;
     auto it = cache.find(key);
     if (it == cache.end()) {
-        if (cache.size() >= statementCacheSize)
+        if (cache.size() >= StatementCacheSize)
             cache.clear();
         QSqlQuery q(database());
         q.setForwardOnly(forwardOnly);

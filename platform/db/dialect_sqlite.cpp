@@ -53,7 +53,7 @@ sqlite3_stmt *SqliteStatement(const QSqlQuery &query)
 }
 
 // Declared types by ColumnKind, in its order.
-constexpr const char *declaredTypes[] = {
+constexpr const char *DeclaredTypes[] = {
     "TEXT COLLATE NOCASE",               // Text
     "INTEGER",                           // Integer
     "INTEGER",                           // Long
@@ -62,17 +62,17 @@ constexpr const char *declaredTypes[] = {
     "INTEGER NOT NULL DEFAULT 0",        // YesNo
     "INTEGER PRIMARY KEY AUTOINCREMENT", // AutoNumber
 };
-static_assert(std::size(declaredTypes) == size_t(ColumnKind::AutoNumber) + 1);
+static_assert(std::size(DeclaredTypes) == size_t(ColumnKind::AutoNumber) + 1);
 
 // Primary result codes of SQLite for a database another connection holds.
-constexpr int sqliteBusy = 5;
-constexpr int sqliteLocked = 6;
+constexpr int SqliteBusy = 5;
+constexpr int SqliteLocked = 6;
 
 bool isLocked(const QSqlError &error)
 {
     bool ok = false;
     const int code = error.nativeErrorCode().toInt(&ok) & 0xff; // extended codes keep the primary one low
-    return ok && (code == sqliteBusy || code == sqliteLocked);
+    return ok && (code == SqliteBusy || code == SqliteLocked);
 }
 
 class SqliteDialect final : public Dialect {
@@ -117,7 +117,7 @@ public:
             .arg(bounds.lock().count() / 1000.0);
     }
 
-    QString DeclaredType(ColumnKind kind) const override { return QString::fromLatin1(declaredTypes[size_t(kind)]); }
+    QString DeclaredType(ColumnKind kind) const override { return QString::fromLatin1(DeclaredTypes[size_t(kind)]); }
 
     QStringList SetupStatements() const override { return {}; }
 

@@ -13,8 +13,8 @@ namespace {
 
 // Text forms that a date or time field accepts, tried in order. Month names
 // are English whatever the machine's locale.
-constexpr const char *dateForms[] = {"yyyy-MM-dd", "d MMM yyyy", "d/M/yyyy"};
-constexpr const char *timeForms[] = {"H:mm:ss", "H:mm", "h:mm AP", "h:mm:ss AP", "h:mm A", "h:mm:ss A"};
+constexpr const char *DateForms[] = {"yyyy-MM-dd", "d MMM yyyy", "d/M/yyyy"};
+constexpr const char *TimeForms[] = {"H:mm:ss", "H:mm", "h:mm AP", "h:mm:ss AP", "h:mm A", "h:mm:ss A"};
 
 // A date or time field's value: one of its kind as it is, a blank text as
 // Null, any other text in one of the forms.
@@ -66,8 +66,8 @@ core::Value coerce(const core::Value &value, FieldType type)
     case FieldType::Double: return value.toDouble();
     case FieldType::YesNo: return qint64(value.toBool() ? 1 : 0);
     case FieldType::Binary: return value.ToBytes();
-    case FieldType::Date: return DateOrTime<QDate>(value, dateForms);
-    case FieldType::Time: return DateOrTime<QTime>(value, timeForms);
+    case FieldType::Date: return DateOrTime<QDate>(value, DateForms);
+    case FieldType::Time: return DateOrTime<QTime>(value, TimeForms);
     }
     return value;
 }

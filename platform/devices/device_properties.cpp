@@ -11,7 +11,7 @@ namespace {
 // each device is unique too, and leads back to its instance key.
 std::string InstanceWithDriver(const registry::Store &store, const std::string &driver)
 {
-    const std::string root(devices::enumKey);
+    const std::string root(devices::EnumKey);
     for (const auto &enumerator : store.subkeys(root)) {
         for (const auto &id : store.subkeys(root + "\\" + enumerator)) {
             for (const auto &instance : store.subkeys(root + "\\" + enumerator + "\\" + id)) {

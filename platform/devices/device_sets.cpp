@@ -80,7 +80,7 @@ std::string InstanceBehind(kernel::Machine &machine, const std::string &path, PD
 std::vector<GUID> interfaceClasses(const registry::Store &store, const std::string &instance)
 {
     std::vector<GUID> out;
-    const std::string root(devices::deviceClassesKey);
+    const std::string root(devices::DeviceClassesKey);
     for (const auto &cls : store.subkeys(root)) {
         const auto guid = devices::ParseGuid(cls);
         if (!guid)
@@ -113,12 +113,12 @@ PDEVICE_OBJECT PresentDevice(kernel::Machine &machine, const std::string &instan
 std::vector<std::pair<std::string, std::string>> InstalledInterfaces(const registry::Store &store, const GUID &cls)
 {
     std::vector<std::pair<std::string, std::string>> out;
-    const std::string classPath = std::string(devices::deviceClassesKey) + "\\" + devices::GuidText(cls);
+    const std::string classPath = std::string(devices::DeviceClassesKey) + "\\" + devices::GuidText(cls);
     const std::string_view keyPrefix = "##?#";
     for (const auto &entry : store.subkeys(classPath)) {
         const std::string instance = store.text(classPath + "\\" + entry, "DeviceInstance");
         if (instance.empty() || !entry.starts_with(keyPrefix) ||
-            !store.value(std::string(devices::enumKey) + "\\" + instance, "ClassGUID"))
+            !store.value(std::string(devices::EnumKey) + "\\" + instance, "ClassGUID"))
             continue;
         out.emplace_back("\\\\?\\" + entry.substr(keyPrefix.size()), instance);
     }
@@ -127,7 +127,7 @@ std::vector<std::pair<std::string, std::string>> InstalledInterfaces(const regis
 
 GUID SetupClassOf(const registry::Store &store, const std::string &instance)
 {
-    const auto guid = devices::ParseGuid(store.text(std::string(devices::enumKey) + "\\" + instance, "ClassGUID"));
+    const auto guid = devices::ParseGuid(store.text(std::string(devices::EnumKey) + "\\" + instance, "ClassGUID"));
     return guid ? *guid : GUID{};
 }
 
@@ -135,7 +135,7 @@ GUID SetupClassOf(const registry::Store &store, const std::string &instance)
 std::vector<std::string> installed(const registry::Store &store)
 {
     std::vector<std::string> out;
-    const std::string root(devices::enumKey);
+    const std::string root(devices::EnumKey);
     for (const auto &enumerator : store.subkeys(root)) {
         for (const auto &id : store.subkeys(root + "\\" + enumerator)) {
             for (const auto &instance : store.subkeys(root + "\\" + enumerator + "\\" + id)) {
@@ -208,7 +208,7 @@ HKEY InvalidKey() { return reinterpret_cast<HKEY>(INVALID_HANDLE_VALUE); }
 HKEY OpenUserKey(const std::string &storePath, REGSAM access)
 {
     // The store's "Machine\..." is HKEY_LOCAL_MACHINE's "...".
-    const std::string subKey = storePath.substr(std::string_view(registry::machineRoot).size() + 1);
+    const std::string subKey = storePath.substr(std::string_view(registry::MachineRoot).size() + 1);
     HKEY key = nullptr;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, subKey.c_str(), 0, access, &key) != ERROR_SUCCESS)
         return InvalidKey();
@@ -311,7 +311,7 @@ BOOL SetupDiGetDeviceRegistryPropertyA(HDEVINFO handle, SP_DEVINFO_DATA *device,
     const std::string_view name = propertyName(property);
     if (name.empty())
         return Fail(ERROR_INVALID_PARAMETER);
-    const HKEY key = OpenUserKey(std::string(devices::enumKey) + "\\" + instance, KEY_READ);
+    const HKEY key = OpenUserKey(std::string(devices::EnumKey) + "\\" + instance, KEY_READ);
     if (key == InvalidKey())
         return Fail(ERROR_INVALID_DATA);
     const std::string valueName(name);
@@ -426,7 +426,7 @@ HKEY SetupDiOpenDevRegKey(HDEVINFO handle, SP_DEVINFO_DATA *device, DWORD, DWORD
         SetLastError(ERROR_INVALID_FLAGS);
         return InvalidKey();
     }
-    const std::string enumPath = std::string(devices::enumKey) + "\\" + instance;
+    const std::string enumPath = std::string(devices::EnumKey) + "\\" + instance;
     if (keyType == DIREG_DEV)
         return OpenUserKey(enumPath + "\\Device Parameters", access);
     const std::string driver = machine->registry().text(enumPath, "Driver");
@@ -434,7 +434,7 @@ HKEY SetupDiOpenDevRegKey(HDEVINFO handle, SP_DEVINFO_DATA *device, DWORD, DWORD
         SetLastError(ERROR_FILE_NOT_FOUND);
         return InvalidKey();
     }
-    return OpenUserKey(std::string(devices::classKey) + "\\" + driver, access);
+    return OpenUserKey(std::string(devices::ClassKey) + "\\" + driver, access);
 }
 
 HKEY SetupDiOpenDeviceInterfaceRegKey(HDEVINFO handle, SP_DEVICE_INTERFACE_DATA *interfaceData, DWORD, REGSAM access)
@@ -452,7 +452,7 @@ HKEY SetupDiOpenDeviceInterfaceRegKey(HDEVINFO handle, SP_DEVICE_INTERFACE_DATA 
         }
         found = set->interfaces[interfaceData->Reserved];
     }
-    return OpenUserKey(std::string(devices::deviceClassesKey) + "\\" + devices::GuidText(found.cls) + "\\" +
+    return OpenUserKey(std::string(devices::DeviceClassesKey) + "\\" + devices::GuidText(found.cls) + "\\" +
                            devices::InterfaceKeyName(found.instance, found.cls) + "\\Device Parameters",
                        access);
 }
@@ -473,7 +473,7 @@ CONFIGRET CM_Get_DevNode_Status(ULONG *status, ULONG *problem, DEVINST device, U
     // An installation that could not start the device marks it as waiting
     // for the system's restart.
     if (machine != nullptr) {
-        const auto restart = machine->registry().value(std::string(devices::enumKey) + "\\" + instance, "NeedsRestart");
+        const auto restart = machine->registry().value(std::string(devices::EnumKey) + "\\" + instance, "NeedsRestart");
         if (restart && restart->AsDword() == 1u) {
             *status = DN_NEED_RESTART;
             *problem = 0;

@@ -17,17 +17,17 @@
 namespace win32 {
 namespace {
 
-constexpr GUID imageClass = {0x6BDD1FC6, 0x810F, 0x11D0, {0xBE, 0xC7, 0x08, 0x00, 0x2B, 0xE2, 0x09, 0x2F}};
-constexpr GUID mediaClass = {0x4D36E96C, 0xE325, 0x11CE, {0xBF, 0xC1, 0x08, 0x00, 0x2B, 0xE1, 0x03, 0x18}};
+constexpr GUID ImageClass = {0x6BDD1FC6, 0x810F, 0x11D0, {0xBE, 0xC7, 0x08, 0x00, 0x2B, 0xE2, 0x09, 0x2F}};
+constexpr GUID MediaClass = {0x4D36E96C, 0xE325, 0x11CE, {0xBF, 0xC1, 0x08, 0x00, 0x2B, 0xE1, 0x03, 0x18}};
 
-constexpr const char *cameraOne = "USB\\VID_F1C7&PID_401A\\1";
-constexpr const char *cameraTwo = "USB\\VID_F1C7&PID_401A\\2";
+constexpr const char *CameraOne = "USB\\VID_F1C7&PID_401A\\1";
+constexpr const char *CameraTwo = "USB\\VID_F1C7&PID_401A\\2";
 constexpr const char *speaker = "USB\\VID_1111&PID_2222\\1";
 
 devices::DeviceRecord camera(const char *instance, const char *description)
 {
-    return {instance,    imageClass, "Image",   {"USB\\VID_F1C7&PID_401A", "USB\\VID_F1C7"},
-            description, "Orvanta",  "RvcamVd", {ks::categoryCapture}};
+    return {instance,    ImageClass, "Image",   {"USB\\VID_F1C7&PID_401A", "USB\\VID_F1C7"},
+            description, "Orvanta",  "RvcamVd", {ks::CategoryCapture}};
 }
 
 // Two cameras and a speaker installed; the first camera and the speaker
@@ -37,12 +37,12 @@ protected:
     DeviceSetsTest()
     {
         registry::Store &store = machine().registry();
-        driverKey_ = devices::InstallDevice(store, camera(cameraOne, "Orvanta WebCam Halo"));
-        devices::InstallDevice(store, camera(cameraTwo, "Orvanta WebCam Halo #2"));
+        driverKey_ = devices::InstallDevice(store, camera(CameraOne, "Orvanta WebCam Halo"));
+        devices::InstallDevice(store, camera(CameraTwo, "Orvanta WebCam Halo #2"));
         devices::InstallDevice(
             store,
-            {speaker, mediaClass, "MEDIA", {"USB\\VID_1111&PID_2222"}, "Speaker", "Other", "", {ks::categoryCapture}});
-        cameraDevice_ = plug(cameraOne, true);
+            {speaker, MediaClass, "MEDIA", {"USB\\VID_1111&PID_2222"}, "Speaker", "Other", "", {ks::CategoryCapture}});
+        cameraDevice_ = plug(CameraOne, true);
         plug(speaker, true);
     }
     ~DeviceSetsTest() override
@@ -57,7 +57,7 @@ protected:
         PDEVICE_OBJECT physical = bus_.AddPhysicalDevice(kernel::testing::ScriptedDriver::succeed, instance);
         if (withDriver)
             function_.addDevice(kernel::testing::ScriptedDriver::succeed, physical);
-        const std::string link = machine().interfaces().RegisterInterface(physical, instance, ks::categoryCapture, u"");
+        const std::string link = machine().interfaces().RegisterInterface(physical, instance, ks::CategoryCapture, u"");
         EXPECT_EQ(machine().interfaces().setState(link, true), STATUS_SUCCESS);
         return physical;
     }
@@ -101,28 +101,28 @@ TEST_F(DeviceSetsTest, SetsHoldPresentOrAllInstalledDevicesOfAClass)
         const char *enumerator;
         Names expected;
     } cases[] = {
-        {&imageClass, DIGCF_PRESENT | DIGCF_PROFILE, nullptr, {"Orvanta WebCam Halo"}},
-        {&imageClass, DIGCF_PROFILE, nullptr, {"Orvanta WebCam Halo", "Orvanta WebCam Halo #2"}},
+        {&ImageClass, DIGCF_PRESENT | DIGCF_PROFILE, nullptr, {"Orvanta WebCam Halo"}},
+        {&ImageClass, DIGCF_PROFILE, nullptr, {"Orvanta WebCam Halo", "Orvanta WebCam Halo #2"}},
         {nullptr, DIGCF_ALLCLASSES | DIGCF_PRESENT, nullptr, {"Speaker", "Orvanta WebCam Halo"}},
-        {&imageClass, 0, "usb", {"Orvanta WebCam Halo", "Orvanta WebCam Halo #2"}},
-        {&imageClass, 0, "ROOT", {}},
-        {&mediaClass, DIGCF_PRESENT, nullptr, {"Speaker"}},
+        {&ImageClass, 0, "usb", {"Orvanta WebCam Halo", "Orvanta WebCam Halo #2"}},
+        {&ImageClass, 0, "ROOT", {}},
+        {&MediaClass, DIGCF_PRESENT, nullptr, {"Speaker"}},
     };
     for (const auto &c : cases)
         EXPECT_EQ(descriptions(c.cls, c.flags, c.enumerator), c.expected) << c.flags;
 
     unplug(cameraDevice_);
-    EXPECT_EQ(descriptions(&imageClass, DIGCF_PRESENT), Names{}) << "unplugged: no longer present";
-    EXPECT_EQ(descriptions(&imageClass, 0), (Names{"Orvanta WebCam Halo", "Orvanta WebCam Halo #2"}))
+    EXPECT_EQ(descriptions(&ImageClass, DIGCF_PRESENT), Names{}) << "unplugged: no longer present";
+    EXPECT_EQ(descriptions(&ImageClass, 0), (Names{"Orvanta WebCam Halo", "Orvanta WebCam Halo #2"}))
         << "but still installed";
 }
 
 TEST_F(DeviceSetsTest, PropertiesAreReadInTwoStepsAsTheirTypesHoldThem)
 {
-    HDEVINFO set = SetupDiGetClassDevsA(&imageClass, nullptr, nullptr, DIGCF_PRESENT);
+    HDEVINFO set = SetupDiGetClassDevsA(&ImageClass, nullptr, nullptr, DIGCF_PRESENT);
     SP_DEVINFO_DATA device{sizeof(SP_DEVINFO_DATA), {}, 0, 0};
     ASSERT_TRUE(SetupDiEnumDeviceInfo(set, 0, &device));
-    EXPECT_EQ(std::memcmp(&device.ClassGuid, &imageClass, sizeof(GUID)), 0);
+    EXPECT_EQ(std::memcmp(&device.ClassGuid, &ImageClass, sizeof(GUID)), 0);
 
     DWORD required = 0, type = 0;
     EXPECT_FALSE(SetupDiGetDeviceRegistryPropertyA(set, &device, SPDRP_DEVICEDESC, &type, nullptr, 0, &required));
@@ -170,18 +170,18 @@ TEST_F(DeviceSetsTest, PropertiesAreReadInTwoStepsAsTheirTypesHoldThem)
 
 TEST_F(DeviceSetsTest, InterfacesGiveTheirPathsAndKeys)
 {
-    const std::string keyPath = std::string(devices::deviceClassesKey) + "\\" + devices::GuidText(ks::categoryCapture) +
-                                "\\" + devices::InterfaceKeyName(cameraOne, ks::categoryCapture) +
+    const std::string keyPath = std::string(devices::DeviceClassesKey) + "\\" + devices::GuidText(ks::CategoryCapture) +
+                                "\\" + devices::InterfaceKeyName(CameraOne, ks::CategoryCapture) +
                                 "\\Device Parameters";
     machine().registry().setValue(keyPath, "FriendlyName", registry::Value::string(u"Orvanta WebCam Halo"));
 
     for (const DWORD flags : {DIGCF_DEVICEINTERFACE | DIGCF_PRESENT, DIGCF_PRESENT}) {
-        HDEVINFO set = SetupDiGetClassDevsA(flags & DIGCF_DEVICEINTERFACE ? &ks::categoryCapture : &imageClass, nullptr,
+        HDEVINFO set = SetupDiGetClassDevsA(flags & DIGCF_DEVICEINTERFACE ? &ks::CategoryCapture : &ImageClass, nullptr,
                                             nullptr, flags);
         ASSERT_NE(set, INVALID_HANDLE_VALUE);
         std::vector<std::string> paths;
         SP_DEVICE_INTERFACE_DATA data{sizeof(SP_DEVICE_INTERFACE_DATA), {}, 0, 0};
-        for (DWORD i = 0; SetupDiEnumDeviceInterfaces(set, nullptr, &ks::categoryCapture, i, &data); ++i) {
+        for (DWORD i = 0; SetupDiEnumDeviceInterfaces(set, nullptr, &ks::CategoryCapture, i, &data); ++i) {
             DWORD required = 0;
             EXPECT_FALSE(SetupDiGetDeviceInterfaceDetailA(set, &data, nullptr, 0, &required, nullptr));
             EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
@@ -210,9 +210,9 @@ TEST_F(DeviceSetsTest, InterfacesGiveTheirPathsAndKeys)
         // The image set holds only the camera; the interface set also the
         // speaker, which offers the same interface class.
         const Names expected = flags & DIGCF_DEVICEINTERFACE
-                                   ? Names{"\\\\?\\USB#VID_F1C7&PID_401A#1#" + devices::GuidText(ks::categoryCapture),
-                                           "\\\\?\\USB#VID_1111&PID_2222#1#" + devices::GuidText(ks::categoryCapture)}
-                                   : Names{"\\\\?\\USB#VID_F1C7&PID_401A#1#" + devices::GuidText(ks::categoryCapture)};
+                                   ? Names{"\\\\?\\USB#VID_F1C7&PID_401A#1#" + devices::GuidText(ks::CategoryCapture),
+                                           "\\\\?\\USB#VID_1111&PID_2222#1#" + devices::GuidText(ks::CategoryCapture)}
+                                   : Names{"\\\\?\\USB#VID_F1C7&PID_401A#1#" + devices::GuidText(ks::CategoryCapture)};
         EXPECT_EQ(paths, expected) << flags;
         SetupDiDestroyDeviceInfoList(set);
     }
@@ -220,7 +220,7 @@ TEST_F(DeviceSetsTest, InterfacesGiveTheirPathsAndKeys)
 
 TEST_F(DeviceSetsTest, InterfaceSetsWithoutPresentAlsoHoldInstalledInterfaces)
 {
-    const std::string captureText = devices::GuidText(ks::categoryCapture);
+    const std::string captureText = devices::GuidText(ks::CategoryCapture);
     const std::string one = "\\\\?\\USB#VID_F1C7&PID_401A#1#" + captureText;
     const std::string two = "\\\\?\\USB#VID_F1C7&PID_401A#2#" + captureText;
     const std::string loudspeaker = "\\\\?\\USB#VID_1111&PID_2222#1#" + captureText;
@@ -228,10 +228,10 @@ TEST_F(DeviceSetsTest, InterfaceSetsWithoutPresentAlsoHoldInstalledInterfaces)
     using Listed = std::vector<std::tuple<std::string, bool, std::string>>;
     const auto listed = [&](DWORD flags) {
         Listed out;
-        HDEVINFO set = SetupDiGetClassDevsA(&ks::categoryCapture, nullptr, nullptr, flags);
+        HDEVINFO set = SetupDiGetClassDevsA(&ks::CategoryCapture, nullptr, nullptr, flags);
         EXPECT_NE(set, INVALID_HANDLE_VALUE);
         SP_DEVICE_INTERFACE_DATA data{sizeof(SP_DEVICE_INTERFACE_DATA), {}, 0, 0};
-        for (DWORD i = 0; SetupDiEnumDeviceInterfaces(set, nullptr, &ks::categoryCapture, i, &data); ++i) {
+        for (DWORD i = 0; SetupDiEnumDeviceInterfaces(set, nullptr, &ks::CategoryCapture, i, &data); ++i) {
             char storage[256] = {};
             auto *detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_A *>(storage);
             detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A);
@@ -258,7 +258,7 @@ TEST_F(DeviceSetsTest, InterfaceSetsWithoutPresentAlsoHoldInstalledInterfaces)
     // Unplugged, the first camera's interface is only installed; removed, the
     // second's is gone.
     unplug(cameraDevice_);
-    devices::RemoveDevice(machine().registry(), cameraTwo);
+    devices::RemoveDevice(machine().registry(), CameraTwo);
     EXPECT_EQ(listed(DIGCF_DEVICEINTERFACE | DIGCF_PRESENT), (Listed{{loudspeaker, true, "Speaker"}}));
     EXPECT_EQ(listed(DIGCF_DEVICEINTERFACE),
               (Listed{{loudspeaker, true, "Speaker"}, {one, false, "Orvanta WebCam Halo"}}));
@@ -267,7 +267,7 @@ TEST_F(DeviceSetsTest, InterfaceSetsWithoutPresentAlsoHoldInstalledInterfaces)
 TEST_F(DeviceSetsTest, DeviceAndDriverKeysOpenWhereSetupLeftThem)
 {
     machine().registry().setValue(driverKey_, "RvHalServiceName", registry::Value::string(u"RVCAM_CDI"));
-    HDEVINFO set = SetupDiGetClassDevsA(&imageClass, nullptr, nullptr, 0);
+    HDEVINFO set = SetupDiGetClassDevsA(&ImageClass, nullptr, nullptr, 0);
     SP_DEVINFO_DATA device{sizeof(SP_DEVINFO_DATA), {}, 0, 0};
     ASSERT_TRUE(SetupDiEnumDeviceInfo(set, 0, &device));
 
@@ -286,7 +286,7 @@ TEST_F(DeviceSetsTest, DeviceAndDriverKeysOpenWhereSetupLeftThem)
     EXPECT_EQ(SetupDiOpenDevRegKey(set, &device, DICS_FLAG_GLOBAL, 0, 7, KEY_READ),
               reinterpret_cast<HKEY>(INVALID_HANDLE_VALUE));
 
-    devices::RemoveDevice(machine().registry(), cameraOne);
+    devices::RemoveDevice(machine().registry(), CameraOne);
     EXPECT_FALSE(machine().registry().KeyExists(driverKey_));
     EXPECT_EQ(SetupDiOpenDevRegKey(set, &device, DICS_FLAG_GLOBAL, 0, DIREG_DRV, KEY_READ),
               reinterpret_cast<HKEY>(INVALID_HANDLE_VALUE));
@@ -299,7 +299,7 @@ TEST_F(DeviceSetsTest, NodeStatusTellsLoadedStartedAndGone)
     devices::InstallDevice(machine().registry(), camera("USB\\VID_F1C7&PID_401A\\3", "Bare"));
     driverless = plug("USB\\VID_F1C7&PID_401A\\3", false);
 
-    HDEVINFO set = SetupDiGetClassDevsA(&imageClass, nullptr, nullptr, 0);
+    HDEVINFO set = SetupDiGetClassDevsA(&ImageClass, nullptr, nullptr, 0);
     std::vector<std::pair<std::string, DEVINST>> nodes;
     SP_DEVINFO_DATA device{sizeof(SP_DEVINFO_DATA), {}, 0, 0};
     for (DWORD i = 0; SetupDiEnumDeviceInfo(set, i, &device); ++i) {
@@ -337,8 +337,8 @@ TEST_F(DeviceSetsTest, SetsThatCannotBeMadeAreRefused)
     EXPECT_EQ(SetupDiGetClassDevsA(nullptr, nullptr, nullptr, DIGCF_DEVICEINTERFACE | DIGCF_ALLCLASSES),
               INVALID_HANDLE_VALUE);
     DeviceSetLedger::FailNthSet(1);
-    EXPECT_EQ(SetupDiGetClassDevsA(&imageClass, nullptr, nullptr, DIGCF_PRESENT), INVALID_HANDLE_VALUE);
-    HDEVINFO next = SetupDiGetClassDevsA(&imageClass, nullptr, nullptr, DIGCF_PRESENT);
+    EXPECT_EQ(SetupDiGetClassDevsA(&ImageClass, nullptr, nullptr, DIGCF_PRESENT), INVALID_HANDLE_VALUE);
+    HDEVINFO next = SetupDiGetClassDevsA(&ImageClass, nullptr, nullptr, DIGCF_PRESENT);
     EXPECT_NE(next, INVALID_HANDLE_VALUE);
     SetupDiDestroyDeviceInfoList(next);
 }
@@ -347,7 +347,7 @@ TEST(GuidTextTest, OnlyTheCanonicalFormParses)
 {
     const auto parsed = devices::ParseGuid("{6bdd1fc6-810f-11d0-bec7-08002be2092f}");
     ASSERT_TRUE(parsed);
-    EXPECT_EQ(std::memcmp(&*parsed, &imageClass, sizeof(GUID)), 0);
+    EXPECT_EQ(std::memcmp(&*parsed, &ImageClass, sizeof(GUID)), 0);
     for (const char *bad : {"6BDD1FC6-810F-11D0-BEC7-08002BE2092F", "{6BDD1FC6-810F-11D0-BEC7-08002BE2092}",
                             "{6BDD1FC6-810F-11D0-BEC7-08002BE2092FF}", "{ 6DD1FC6-810F-11D0-BEC7-08002BE2092F}",
                             "{6BDD1FC6-810F-11D0+BEC7-08002BE2092F}", ""})

@@ -52,13 +52,13 @@ std::string InterfaceKeyName(const std::string &instancePath, const GUID &interf
 std::string InstallDevice(registry::Store &store, const DeviceRecord &device)
 {
     const std::string classText = GuidText(device.setupClass);
-    const std::string instance = std::string(enumKey) + "\\" + device.instancePath;
+    const std::string instance = std::string(EnumKey) + "\\" + device.instancePath;
     store.CreateKey(instance + "\\Device Parameters");
 
     // The first free number of the class, unless the device has a key.
     std::string driver = store.text(instance, "Driver");
     if (driver.empty()) {
-        const std::vector<std::string> taken = store.subkeys(std::string(classKey) + "\\" + classText);
+        const std::vector<std::string> taken = store.subkeys(std::string(ClassKey) + "\\" + classText);
         for (int n = 0;; ++n) {
             char number[16];
             std::snprintf(number, sizeof(number), "%04d", n);
@@ -83,13 +83,13 @@ std::string InstallDevice(registry::Store &store, const DeviceRecord &device)
     if (!device.service.empty())
         setText(store, instance, "Service", device.service);
 
-    const std::string driverKey = std::string(classKey) + "\\" + driver;
+    const std::string driverKey = std::string(ClassKey) + "\\" + driver;
     store.CreateKey(driverKey);
     setText(store, driverKey, "DriverDesc", device.description);
     setText(store, driverKey, "ProviderName", device.manufacturer);
 
     for (const GUID &cls : device.interfaceClasses) {
-        const std::string key = std::string(deviceClassesKey) + "\\" + GuidText(cls) + "\\" +
+        const std::string key = std::string(DeviceClassesKey) + "\\" + GuidText(cls) + "\\" +
                                 InterfaceKeyName(device.instancePath, cls);
         store.CreateKey(key + "\\Device Parameters");
         setText(store, key, "DeviceInstance", device.instancePath);
@@ -99,12 +99,12 @@ std::string InstallDevice(registry::Store &store, const DeviceRecord &device)
 
 void RemoveDevice(registry::Store &store, const std::string &instancePath)
 {
-    const std::string instance = std::string(enumKey) + "\\" + instancePath;
+    const std::string instance = std::string(EnumKey) + "\\" + instancePath;
     const std::string driver = store.text(instance, "Driver");
     if (!driver.empty())
-        store.DeleteKey(std::string(classKey) + "\\" + driver);
-    for (const auto &cls : store.subkeys(std::string(deviceClassesKey))) {
-        const std::string classPath = std::string(deviceClassesKey) + "\\" + cls;
+        store.DeleteKey(std::string(ClassKey) + "\\" + driver);
+    for (const auto &cls : store.subkeys(std::string(DeviceClassesKey))) {
+        const std::string classPath = std::string(DeviceClassesKey) + "\\" + cls;
         for (const auto &entry : store.subkeys(classPath)) {
             if (registry::Store::SameName(store.text(classPath + "\\" + entry, "DeviceInstance"), instancePath))
                 store.DeleteKey(classPath + "\\" + entry);

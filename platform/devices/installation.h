@@ -21,9 +21,9 @@
 namespace devices {
 
 // Store paths of the database.
-constexpr std::string_view enumKey = "Machine\\System\\CurrentControlSet\\Enum";
-constexpr std::string_view classKey = "Machine\\System\\CurrentControlSet\\Control\\Class";
-constexpr std::string_view deviceClassesKey = "Machine\\System\\CurrentControlSet\\Control\\DeviceClasses";
+constexpr std::string_view EnumKey = "Machine\\System\\CurrentControlSet\\Enum";
+constexpr std::string_view ClassKey = "Machine\\System\\CurrentControlSet\\Control\\Class";
+constexpr std::string_view DeviceClassesKey = "Machine\\System\\CurrentControlSet\\Control\\DeviceClasses";
 
 struct DeviceRecord {
     std::string instancePath; // "USB\VID_F1C7&PID_401A\1"

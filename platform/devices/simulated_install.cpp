@@ -46,7 +46,7 @@ namespace {
 // The store's "Machine\..." is HKEY_LOCAL_MACHINE's "...".
 std::string userPath(const std::string &storePath)
 {
-    return storePath.substr(std::string_view(registry::machineRoot).size() + 1);
+    return storePath.substr(std::string_view(registry::MachineRoot).size() + 1);
 }
 
 void WriteDriverKey(const DriverPackage &package, const std::string &driverKey)
@@ -86,7 +86,7 @@ void MakeMachineKeysAndFolders(const DriverPackage &package, kernel::Machine &ma
 void MarkRestart(const std::string &instancePath)
 {
     HKEY key = nullptr;
-    const std::string path = userPath(std::string(enumKey) + "\\" + instancePath);
+    const std::string path = userPath(std::string(EnumKey) + "\\" + instancePath);
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
         return;
     const DWORD one = 1;
@@ -97,7 +97,7 @@ void MarkRestart(const std::string &instancePath)
 // The set element of the device whose driver key setup made.
 bool FindElement(HDEVINFO set, const std::string &driverKey, SP_DEVINFO_DATA &device)
 {
-    const std::string driver = driverKey.substr(std::string(classKey).size() + 1);
+    const std::string driver = driverKey.substr(std::string(ClassKey).size() + 1);
     device.cbSize = sizeof device;
     for (DWORD i = 0; SetupDiEnumDeviceInfo(set, i, &device); ++i) {
         char text[MAX_PATH] = {};

@@ -86,13 +86,13 @@ protected:
 
     std::optional<registry::Value> InstanceValue(const char *name)
     {
-        return machine().registry().value(std::string(enumKey) + "\\" + instance, name);
+        return machine().registry().value(std::string(EnumKey) + "\\" + instance, name);
     }
 
     DriverPackage package_ = *ParseDriverPackage(packageText);
     FakeModule naming_{"Naming.dll", {{"Entry", Modules::entry(naming)}}};
     FakeModule quiet_{"Quiet.dll", {{"Entry", Modules::entry(quiet)}}};
-    testing::ScriptedStart start_{{ks::categoryCapture}};
+    testing::ScriptedStart start_{{ks::CategoryCapture}};
 };
 
 TEST_F(SimulatedInstallTest, CoInstallersRunAroundTheDefaultActionAndTheStart)

@@ -209,7 +209,7 @@ TEST(DialogUnits, ScaleByTheFontsBaseUnitsRounded)
 TEST(MessageBox, GoesThroughTheFormsSeam)
 {
     forms::testing::ScriptedMessageBoxes boxes(
-        {{"Replace it?", IDNO, forms::vbQuestion, forms::vbYesNo, QStringLiteral("Setup")}});
+        {{"Replace it?", IDNO, forms::VbQuestion, forms::VbYesNo, QStringLiteral("Setup")}});
     EXPECT_EQ(MessageBox("Replace it?", "Setup", MB_YESNO | MB_ICONQUESTION), IDNO);
 }
 

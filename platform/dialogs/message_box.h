@@ -8,18 +8,18 @@ namespace dialogs {
 
 // The buttons and icons of a message box, added together, and the answers:
 // the platform's names for the forms layer's codes, which the box passes on.
-inline constexpr int MB_OK = forms::vbOKOnly;
-inline constexpr int MB_OKCANCEL = forms::vbOKCancel;
-inline constexpr int MB_YESNOCANCEL = forms::vbYesNoCancel;
-inline constexpr int MB_YESNO = forms::vbYesNo;
-inline constexpr int MB_ICONERROR = forms::vbCritical;
-inline constexpr int MB_ICONQUESTION = forms::vbQuestion;
-inline constexpr int MB_ICONWARNING = forms::vbExclamation;
-inline constexpr int MB_ICONINFORMATION = forms::vbInformation;
-inline constexpr int IDOK = forms::vbOK;
-inline constexpr int IDCANCEL = forms::vbCancel;
-inline constexpr int IDYES = forms::vbYes;
-inline constexpr int IDNO = forms::vbNo;
+inline constexpr int MB_OK = forms::VbOKOnly;
+inline constexpr int MB_OKCANCEL = forms::VbOKCancel;
+inline constexpr int MB_YESNOCANCEL = forms::VbYesNoCancel;
+inline constexpr int MB_YESNO = forms::VbYesNo;
+inline constexpr int MB_ICONERROR = forms::VbCritical;
+inline constexpr int MB_ICONQUESTION = forms::VbQuestion;
+inline constexpr int MB_ICONWARNING = forms::VbExclamation;
+inline constexpr int MB_ICONINFORMATION = forms::VbInformation;
+inline constexpr int IDOK = forms::VbOK;
+inline constexpr int IDCANCEL = forms::VbCancel;
+inline constexpr int IDYES = forms::VbYes;
+inline constexpr int IDNO = forms::VbNo;
 
 // Shows a message box through the forms layer's seam (tests script it) and
 // returns the answer. Flags outside the buttons and icons above are

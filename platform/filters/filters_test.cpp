@@ -86,8 +86,8 @@ Ptr<IBaseFilter> bind(const Found &found)
 
 std::vector<uint8_t> customRequest(ULONG id, ULONG flags, LONG value)
 {
-    std::vector<uint8_t> bytes(testCustomBytes, 0);
-    const KSPROPERTY property{testCustomSet, id, flags};
+    std::vector<uint8_t> bytes(TestCustomBytes, 0);
+    const KSPROPERTY property{TestCustomSet, id, flags};
     std::memcpy(bytes.data(), &property, sizeof property);
     std::memcpy(bytes.data() + 28, &value, sizeof value);
     return bytes;
@@ -140,7 +140,7 @@ TEST_F(ProxyTest, TheCategoryListsEachStartedCaptureFilterByItsInterfaceKeysName
     EXPECT_EQ(found[1].name, u"Gate camera");
     // The name lives in the interface key, where an installation may
     // write its own before the start.
-    const auto paths = machine().interfaces().paths(ks::categoryCapture);
+    const auto paths = machine().interfaces().paths(ks::CategoryCapture);
     ASSERT_EQ(paths.size(), 2u);
     EXPECT_TRUE(paths[1].ends_with("\\GLOBAL")) << paths[1];
     const auto value = machine().registry().value(streaming::FilterInterfaceKey(paths[1]), "FriendlyName");
@@ -194,13 +194,13 @@ TEST_F(ProxyTest, PropertySetRequestsReachTheMinidriverByteForByte)
     Ptr<IKsPropertySet> set = bind(category(hr).at(0)).query<IKsPropertySet>();
     ASSERT_TRUE(set);
     auto request = customRequest(5, KSPROPERTY_TYPE_SET, 2);
-    EXPECT_EQ(set->Set(testCustomSet, 5, request.data(), testCustomBytes, request.data(), testCustomBytes), com::S_OK);
+    EXPECT_EQ(set->Set(TestCustomSet, 5, request.data(), TestCustomBytes, request.data(), TestCustomBytes), com::S_OK);
     EXPECT_EQ(testCameraState().custom, 2);
     auto answer = customRequest(5, KSPROPERTY_TYPE_GET, 0);
     ULONG returned = 0;
-    EXPECT_EQ(set->Get(testCustomSet, 5, answer.data(), testCustomBytes, answer.data(), testCustomBytes, &returned),
+    EXPECT_EQ(set->Get(TestCustomSet, 5, answer.data(), TestCustomBytes, answer.data(), TestCustomBytes, &returned),
               com::S_OK);
-    EXPECT_EQ(returned, testCustomBytes);
+    EXPECT_EQ(returned, TestCustomBytes);
     LONG value = 0;
     std::memcpy(&value, answer.data() + 28, sizeof value);
     EXPECT_EQ(value, 2);
@@ -213,7 +213,7 @@ TEST_F(ProxyTest, PropertySetRequestsReachTheMinidriverByteForByte)
 TEST_F(ProxyTest, TheClassChecksRequestsAgainstTheTableBeforeTheMinidriverSeesThem)
 {
     start();
-    const std::string path = machine().interfaces().paths(ks::categoryCapture).at(0);
+    const std::string path = machine().interfaces().paths(ks::CategoryCapture).at(0);
     PEPROCESS process = machine().CreateProcess("client");
     const auto opened = machine().io().open(process, registry::toUtf16(path));
     ASSERT_EQ(opened.status, STATUS_SUCCESS);
@@ -228,7 +228,7 @@ TEST_F(ProxyTest, TheClassChecksRequestsAgainstTheTableBeforeTheMinidriverSeesTh
     const Case cases[] = {
         {"unknown set", unknownSet, 0, KSPROPERTY_TYPE_GET, 40, 40, STATUS_NOT_FOUND, 0},
         {"unknown id", PROPSETID_VIDCAP_VIDEOPROCAMP, 9, KSPROPERTY_TYPE_GET, 40, 40, STATUS_NOT_FOUND, 0},
-        {"neither direction", testCustomSet, 14, KSPROPERTY_TYPE_GET, 1136, 1136, STATUS_INVALID_DEVICE_REQUEST, 0},
+        {"neither direction", TestCustomSet, 14, KSPROPERTY_TYPE_GET, 1136, 1136, STATUS_INVALID_DEVICE_REQUEST, 0},
         {"short request", PROPSETID_VIDCAP_VIDEOPROCAMP, 0, KSPROPERTY_TYPE_GET, 24, 40, STATUS_BUFFER_TOO_SMALL, 0},
         {"no value buffer", PROPSETID_VIDCAP_VIDEOPROCAMP, 0, KSPROPERTY_TYPE_GET, 40, 0, STATUS_BUFFER_OVERFLOW, 40},
         {"short value", PROPSETID_VIDCAP_VIDEOPROCAMP, 0, KSPROPERTY_TYPE_GET, 40, 39, STATUS_BUFFER_TOO_SMALL, 0},
@@ -240,7 +240,7 @@ TEST_F(ProxyTest, TheClassChecksRequestsAgainstTheTableBeforeTheMinidriverSeesTh
          40},
         {"defaults size", PROPSETID_VIDCAP_VIDEOPROCAMP, 0, KSPROPERTY_TYPE_DEFAULTVALUES, 40, 0,
          STATUS_BUFFER_OVERFLOW, 40 + 16 + 4},
-        {"no values", testCustomSet, 5, KSPROPERTY_TYPE_BASICSUPPORT, 1136, 1136, STATUS_NOT_SUPPORTED, 0},
+        {"no values", TestCustomSet, 5, KSPROPERTY_TYPE_BASICSUPPORT, 1136, 1136, STATUS_NOT_SUPPORTED, 0},
     };
     for (const Case &c : cases) {
         ResetTestCamera();
@@ -346,10 +346,10 @@ TEST_F(SimulatedTest, AnswersLikeTheProxyAndRecordsEachRequestAsSent)
     EXPECT_EQ(range[3], 128);
     auto set = filter.query<IKsPropertySet>();
     auto request = customRequest(5, KSPROPERTY_TYPE_SET, 1);
-    EXPECT_EQ(set->Set(testCustomSet, 5, request.data(), testCustomBytes, request.data(), testCustomBytes), com::S_OK);
+    EXPECT_EQ(set->Set(TestCustomSet, 5, request.data(), TestCustomBytes, request.data(), TestCustomBytes), com::S_OK);
     EXPECT_EQ(testCameraState().custom, 1);
     const auto sent = camera.sent().back();
-    ASSERT_EQ(sent.request.size(), sizeof(KSPROPERTY) + testCustomBytes) << "the identifier, then the instance";
+    ASSERT_EQ(sent.request.size(), sizeof(KSPROPERTY) + TestCustomBytes) << "the identifier, then the instance";
     EXPECT_TRUE(std::equal(request.begin(), request.end(), sent.request.begin() + sizeof(KSPROPERTY)));
     EXPECT_EQ(sent.data, request);
     filter.reset();

@@ -33,12 +33,12 @@ inline constexpr GUID CLSID_CaptureGraphBuilder = {
     0xbf87b6e0, 0x8c27, 0x11d0, {0xb3, 0xf0, 0x00, 0xaa, 0x00, 0x37, 0x61, 0xc5}};
 // The capture pin's category and the video media type are the identifiers
 // the driver's pins and formats carry.
-inline constexpr GUID PIN_CATEGORY_CAPTURE = ks::pinVideoCapture;
+inline constexpr GUID PIN_CATEGORY_CAPTURE = ks::PinVideoCapture;
 inline constexpr GUID PIN_CATEGORY_PREVIEW = {
     0xfb6c4282, 0x0353, 0x11d1, {0x90, 0x5f, 0x00, 0x00, 0xc0, 0xcc, 0x16, 0xba}};
 inline constexpr GUID MEDIATYPE_Interleaved = {
     0x73766169, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
-inline constexpr GUID MEDIATYPE_Video = ks::mediaTypeVideo;
+inline constexpr GUID MEDIATYPE_Video = ks::MediaTypeVideo;
 
 // Rendered, through the capture pin: the filter has no preview pin.
 constexpr HRESULT VFW_S_NOPREVIEWPIN = com::code(0x0004027E);

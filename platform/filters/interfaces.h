@@ -141,8 +141,8 @@ inline constexpr GUID CLSID_VideoInputDeviceCategory = {
     0x860BB310, 0x5D01, 0x11D0, {0xBD, 0x3B, 0x00, 0xA0, 0xC9, 0x11, 0xCE, 0x86}};
 
 // The property sets as the driver's pins answer them.
-inline constexpr GUID PROPSETID_VIDCAP_VIDEOPROCAMP = ks::propertySetVideoProcAmp;
-inline constexpr GUID PROPSETID_VIDCAP_CAMERACONTROL = ks::propertySetCameraControl;
+inline constexpr GUID PROPSETID_VIDCAP_VIDEOPROCAMP = ks::PropertySetVideoProcAmp;
+inline constexpr GUID PROPSETID_VIDCAP_CAMERACONTROL = ks::PropertySetCameraControl;
 
 // The request and value of a proc-amp or camera-control item.
 struct KSPROPERTY_VIDEOPROCAMP_S {

@@ -119,8 +119,8 @@ TEST(FilterKernelObject, TakesPropertyRequestsAsDeviceRequests)
         KernelObject *handle = object->KsGetObjectHandle();
 
         // One buffer both ways: the identifier, the flags, the value at 28.
-        std::vector<uint8_t> request(filters::testing::testCustomBytes, 0);
-        const KSPROPERTY set{filters::testing::testCustomSet, 5, KSPROPERTY_TYPE_SET};
+        std::vector<uint8_t> request(filters::testing::TestCustomBytes, 0);
+        const KSPROPERTY set{filters::testing::TestCustomSet, 5, KSPROPERTY_TYPE_SET};
         std::memcpy(request.data(), &set, sizeof set);
         const LONG mode = 2;
         std::memcpy(request.data() + 28, &mode, sizeof mode);

@@ -97,10 +97,10 @@ public:
             return com::S_FALSE;
         if (process_ == nullptr)
             process_ = machine->CreateProcess("filtergraph");
-        const auto video = machine->interfaces().paths(ks::categoryVideo);
+        const auto video = machine->interfaces().paths(ks::CategoryVideo);
         std::vector<com::Ptr<IMoniker>> monikers;
-        for (const std::string &path : machine->interfaces().paths(ks::categoryCapture)) {
-            const std::string asVideo = InClass(path, ks::categoryCapture, ks::categoryVideo);
+        for (const std::string &path : machine->interfaces().paths(ks::CategoryCapture)) {
+            const std::string asVideo = InClass(path, ks::CategoryCapture, ks::CategoryVideo);
             if (std::none_of(video.begin(), video.end(), [&](const std::string &v) { return SameText(v, asVideo); }))
                 continue;
             PEPROCESS process = process_;

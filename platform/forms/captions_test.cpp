@@ -52,7 +52,7 @@ TEST(DefaultFont, MessageBoxesUseTheDeskFaceToo)
         seen = box->font();
         box->button(QMessageBox::Ok)->click();
     });
-    EXPECT_EQ(MsgBox("Saved."), vbOK);
+    EXPECT_EQ(MsgBox("Saved."), VbOK);
     InstallMessageBoxSeam(scripted);
     EXPECT_EQ(seen.family(), DefaultFontFamily);
     EXPECT_EQ(seen.pixelSize(), 11);

@@ -121,7 +121,7 @@ private:
         prgSave.SetMax(lvwItems.ListCount());
         for (int row = 0; row < lvwItems.ListCount(); ++row)
             prgSave.SetValue(row + 1);
-        MsgBox("Saved.", vbInformation);
+        MsgBox("Saved.", VbInformation);
     }
 
     db::Recordset rows_; // before the grid that borrows it: it goes after
@@ -189,7 +189,7 @@ TEST_F(CombinedWindow, BrowsingLoadsThePhotoTheUserPicks)
 
 TEST_F(CombinedWindow, SavingShowsTheHourglassAndTheProgress)
 {
-    ScriptedMessageBoxes boxes{{{.text = "Saved.", .icon = vbInformation}}};
+    ScriptedMessageBoxes boxes{{{.text = "Saved.", .icon = VbInformation}}};
     Click(w.cmdSave);
     EXPECT_TRUE(w.busyWhileSaving);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);

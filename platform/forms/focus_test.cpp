@@ -67,7 +67,7 @@ TEST(QtFocus, AHandlerThatRefusesOrMovesTheFocusTakesQtsWithIt)
         ShowActive(w);
         Control &to = c.to(w);
         w.txtUser.LostFocus = [&] {
-            MsgBox("Invalid Entry!", vbExclamation);
+            MsgBox("Invalid Entry!", VbExclamation);
             to.SetFocus();
         };
         ScriptedMessageBoxes boxes{{{.text = "Invalid Entry!"}}};
@@ -211,7 +211,7 @@ TEST(QtFocus, AWindowOrBoxThatClosesGivesTheActivationBackToTheWindowUnderIt)
         {"a box, then a modal window that closes right after a box of its own",
          [] {
              AnswerTheBox(QMessageBox::Yes);
-             MsgBox("Confirm To Register Out?", vbYesNo);
+             MsgBox("Confirm To Register Out?", VbYesNo);
              ShowModalThatCloses("frmOut", true);
          }},
         {"a modeless window closed",

@@ -9,7 +9,7 @@ namespace {
 constexpr int DefaultPixelSize = 11; // 8.25 pt * 96 / 72
 
 // Where Debian's packages put the face: fonts-liberation2, then fonts-liberation.
-const char *const kFaceFiles[] = {
+const char *const FaceFiles[] = {
     "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
     "/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf",
     "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf",
@@ -22,7 +22,7 @@ void EnsureFaceLoaded()
         if (QFontDatabase::hasFamily(DefaultFontFamily))
             return true;
         bool any = false;
-        for (const char *file : kFaceFiles)
+        for (const char *file : FaceFiles)
             any |= QFontDatabase::addApplicationFont(QString::fromLatin1(file)) >= 0;
         return any;
     }();

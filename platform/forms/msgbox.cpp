@@ -6,7 +6,7 @@ namespace forms {
 
 void ShowError(long number, const QString &description)
 {
-    MsgBox("Error No. : " + QString::number(number) + "\n" + "Description : " + description, vbCritical + vbOKOnly,
+    MsgBox("Error No. : " + QString::number(number) + "\n" + "Description : " + description, VbCritical + VbOKOnly,
            ProductTitle);
 }
 

@@ -12,14 +12,14 @@ namespace {
 TEST(MessageBoxScript, AnswersInOrderAndRecordsWhatWasShown)
 {
     ScriptedMessageBoxes boxes{{
-        {.text = "Confirm To Save?", .answer = vbYes, .icon = vbQuestion, .buttons = vbYesNo},
+        {.text = "Confirm To Save?", .answer = VbYes, .icon = VbQuestion, .buttons = VbYesNo},
         {.text = "Record saved.", .title = ProductTitle},
     }};
-    EXPECT_EQ(MsgBox("Confirm To Save?", vbYesNo + vbQuestion), vbYes);
-    EXPECT_EQ(MsgBox("Record saved."), vbOK);
+    EXPECT_EQ(MsgBox("Confirm To Save?", VbYesNo + VbQuestion), VbYes);
+    EXPECT_EQ(MsgBox("Record saved."), VbOK);
     ASSERT_EQ(boxes.Shown().size(), 2u);
-    EXPECT_EQ(boxes.Shown()[0].icon, vbQuestion);
-    EXPECT_EQ(boxes.Shown()[0].buttons, vbYesNo);
+    EXPECT_EQ(boxes.Shown()[0].icon, VbQuestion);
+    EXPECT_EQ(boxes.Shown()[0].buttons, VbYesNo);
     EXPECT_EQ(boxes.Shown()[1].title, "Calvane - Professional Ver 5.0");
 }
 
@@ -32,10 +32,10 @@ TEST(MessageBoxScript, ShownBoxThatDiffersFromTheScriptFails)
         const char *failure;
     };
     const Case cases[] = {
-        {{.text = "Incorrect User Id"}, "Invalid Password!", vbExclamation, "Invalid Password!"},
-        {{.text = "Incorrect User Id", .icon = vbExclamation}, "Incorrect User Id", vbCritical, "icon of"},
-        {{.text = "Incorrect User Id", .buttons = vbOKOnly}, "Incorrect User Id", vbOKCancel, "buttons of"},
-        {{.text = "Incorrect User Id", .title = QString("Calvane 5.0")}, "Incorrect User Id", vbOKOnly, "title of"},
+        {{.text = "Incorrect User Id"}, "Invalid Password!", VbExclamation, "Invalid Password!"},
+        {{.text = "Incorrect User Id", .icon = VbExclamation}, "Incorrect User Id", VbCritical, "icon of"},
+        {{.text = "Incorrect User Id", .buttons = VbOKOnly}, "Incorrect User Id", VbOKCancel, "buttons of"},
+        {{.text = "Incorrect User Id", .title = QString("Calvane 5.0")}, "Incorrect User Id", VbOKOnly, "title of"},
     };
     for (const Case &c : cases) {
         auto show = [&] {
@@ -52,8 +52,8 @@ TEST(MessageBoxScript, UnexpectedBoxFailsAndIsRefused)
         int flags;
         int answer;
     };
-    for (const Case c : {Case{vbYesNo + vbQuestion, vbNo}, Case{vbYesNoCancel, vbCancel}, Case{vbOKCancel, vbCancel},
-                         Case{vbOKOnly, vbOK}}) {
+    for (const Case c : {Case{VbYesNo + VbQuestion, VbNo}, Case{VbYesNoCancel, VbCancel}, Case{VbOKCancel, VbCancel},
+                         Case{VbOKOnly, VbOK}}) {
         int answer = 0;
         auto show = [&] {
             ScriptedMessageBoxes boxes;
@@ -73,8 +73,8 @@ TEST(MessageBoxScript, ExpectedBoxNotShownFailsAtTheEndOfTheScope)
 TEST(MessageBoxScript, AnswerTheBoxDoesNotOfferFails)
 {
     auto show = [] {
-        ScriptedMessageBoxes boxes{{{.text = "Saved", .answer = vbYes}}};
-        EXPECT_EQ(MsgBox("Saved"), vbOK);
+        ScriptedMessageBoxes boxes{{{.text = "Saved", .answer = VbYes}}};
+        EXPECT_EQ(MsgBox("Saved"), VbOK);
     };
     EXPECT_NONFATAL_FAILURE(show(), "does not offer it");
 }
@@ -88,10 +88,10 @@ TEST(ErrorBox, ShowsNumberAndDescriptionCriticalWithTheProductTitle)
 {
     ScriptedMessageBoxes boxes{{
         {.text = "Error No. : -2147217865\nDescription : Table not found",
-         .icon = vbCritical,
-         .buttons = vbOKOnly,
+         .icon = VbCritical,
+         .buttons = VbOKOnly,
          .title = QString("Calvane - Professional Ver 5.0")},
-        {.text = "Error No. : 5\nDescription : Invalid procedure call or argument", .icon = vbCritical},
+        {.text = "Error No. : 5\nDescription : Invalid procedure call or argument", .icon = VbCritical},
     }};
     ShowError(-2147217865, "Table not found");
     ShowError(core::RuntimeError(5, "Invalid procedure call or argument"));

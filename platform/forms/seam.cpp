@@ -22,25 +22,25 @@ struct ButtonSet {
     QList<int> answers; // the default first
 };
 
-const std::array<ButtonSet, 4> kButtonSets{{
-    {vbOKOnly, {vbOK}},
-    {vbOKCancel, {vbOK, vbCancel}},
-    {vbYesNoCancel, {vbYes, vbNo, vbCancel}},
-    {vbYesNo, {vbYes, vbNo}},
+const std::array<ButtonSet, 4> ButtonSets{{
+    {VbOKOnly, {VbOK}},
+    {VbOKCancel, {VbOK, VbCancel}},
+    {VbYesNoCancel, {VbYes, VbNo, VbCancel}},
+    {VbYesNo, {VbYes, VbNo}},
 }};
 
-const std::array<std::pair<int, QMessageBox::StandardButton>, 4> kAnswerButtons{{
-    {vbOK, QMessageBox::Ok},
-    {vbCancel, QMessageBox::Cancel},
-    {vbYes, QMessageBox::Yes},
-    {vbNo, QMessageBox::No},
+const std::array<std::pair<int, QMessageBox::StandardButton>, 4> AnswerButtons{{
+    {VbOK, QMessageBox::Ok},
+    {VbCancel, QMessageBox::Cancel},
+    {VbYes, QMessageBox::Yes},
+    {VbNo, QMessageBox::No},
 }};
 
-const std::array<std::pair<int, QMessageBox::Icon>, 4> kIcons{{
-    {vbCritical, QMessageBox::Critical},
-    {vbQuestion, QMessageBox::Question},
-    {vbExclamation, QMessageBox::Warning},
-    {vbInformation, QMessageBox::Information},
+const std::array<std::pair<int, QMessageBox::Icon>, 4> Icons{{
+    {VbCritical, QMessageBox::Critical},
+    {VbQuestion, QMessageBox::Question},
+    {VbExclamation, QMessageBox::Warning},
+    {VbInformation, QMessageBox::Information},
 }};
 
 class QtMessageBoxes : public MessageBoxSeam {
@@ -54,11 +54,11 @@ public:
         box.setWindowTitle(title);
         box.setText(prompt);
         box.setTextFormat(Qt::PlainText);
-        for (const auto &[flag, icon] : kIcons)
+        for (const auto &[flag, icon] : Icons)
             if ((buttonsAndIcon & 0x70) == flag)
                 box.setIcon(icon);
         const QList<int> answers = AnswersOffered(buttonsAndIcon);
-        for (const auto &[answer, button] : kAnswerButtons)
+        for (const auto &[answer, button] : AnswerButtons)
             if (answers.contains(answer))
                 box.addButton(button);
         box.setDefaultButton(ButtonOf(answers.first()));
@@ -68,17 +68,17 @@ public:
             QGuiApplication::clipboard()->setText(box.windowTitle() + QLatin1Char('\n') + box.text());
         });
         const auto chosen = QMessageBox::StandardButton(box.exec());
-        for (const auto &[answer, button] : kAnswerButtons)
+        for (const auto &[answer, button] : AnswerButtons)
             if (button == chosen)
                 return answer;
         // Closed without a button: the box's cancel answer, else its only one.
-        return answers.contains(vbCancel) ? vbCancel : answers.first();
+        return answers.contains(VbCancel) ? VbCancel : answers.first();
     }
 
 private:
     static QMessageBox::StandardButton ButtonOf(int answer)
     {
-        for (const auto &[a, button] : kAnswerButtons)
+        for (const auto &[a, button] : AnswerButtons)
             if (a == answer)
                 return button;
         return QMessageBox::Ok;
@@ -115,10 +115,10 @@ ModalSeam *InstallModalSeam(ModalSeam *seam) { return std::exchange(modalSeam, s
 
 QList<int> AnswersOffered(int buttonsAndIcon)
 {
-    for (const auto &set : kButtonSets)
+    for (const auto &set : ButtonSets)
         if ((buttonsAndIcon & 0x7) == set.flags)
             return set.answers;
-    return {vbOK};
+    return {VbOK};
 }
 
 int MsgBox(const QString &prompt, int buttonsAndIcon, const QString &title)

@@ -28,7 +28,7 @@ public:
 MessageBoxSeam *InstallMessageBoxSeam(MessageBoxSeam *seam);
 ModalSeam *InstallModalSeam(ModalSeam *seam);
 
-// The buttons a box of these flags offers, as answers (vbOK, vbYes, ...),
+// The buttons a box of these flags offers, as answers (VbOK, VbYes, ...),
 // the default one first.
 QList<int> AnswersOffered(int buttonsAndIcon);
 

@@ -28,7 +28,7 @@ std::string Quoted(const QString &text) { return '"' + text.toStdString() + '"';
 int RefusingAnswer(int buttonsAndIcon)
 {
     const QList<int> offered = AnswersOffered(buttonsAndIcon);
-    for (int answer : {vbCancel, vbNo})
+    for (int answer : {VbCancel, VbNo})
         if (offered.contains(answer))
             return answer;
     return offered.first();

@@ -38,9 +38,9 @@ namespace forms::testing {
 // icon, buttons and title are not checked.
 struct ExpectedBox {
     QString text;
-    int answer = vbOK;
-    std::optional<int> icon = std::nullopt;    // vbCritical, vbQuestion, vbExclamation, vbInformation, or 0
-    std::optional<int> buttons = std::nullopt; // vbOKOnly, vbOKCancel, vbYesNoCancel, vbYesNo
+    int answer = VbOK;
+    std::optional<int> icon = std::nullopt;    // VbCritical, VbQuestion, VbExclamation, VbInformation, or 0
+    std::optional<int> buttons = std::nullopt; // VbOKOnly, VbOKCancel, VbYesNoCancel, VbYesNo
     std::optional<QString> title = std::nullopt;
 };
 

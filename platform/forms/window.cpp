@@ -124,9 +124,9 @@ bool Window::Unload()
 {
     if (!loaded_)
         return true;
-    unloadMode_ = vbFormCode;
+    unloadMode_ = VbFormCode;
     close();
-    unloadMode_ = vbFormControlMenu;
+    unloadMode_ = VbFormControlMenu;
     return !loaded_;
 }
 

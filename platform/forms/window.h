@@ -10,8 +10,8 @@ class Control;
 class TabStrip;
 
 // How a window came to be unloaded, as Form_QueryUnload sees it.
-inline constexpr int vbFormControlMenu = 0; // the user closed it
-inline constexpr int vbFormCode = 1;        // code called Unload()
+inline constexpr int VbFormControlMenu = 0; // the user closed it
+inline constexpr int VbFormCode = 1;        // code called Unload()
 
 // The base of every desk window: derive one class per window, hold its
 // controls as members (constructed with *this, or with one of its frames),
@@ -120,7 +120,7 @@ private:
     // while the focus moved there.
     QObject *clickedInto_ = nullptr;
     QObject *swallowClick_ = nullptr;
-    int unloadMode_ = vbFormControlMenu;
+    int unloadMode_ = VbFormControlMenu;
     bool loaded_ = false;
     bool keyPreview_ = false;
     bool delivering_ = false;

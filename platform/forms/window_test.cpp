@@ -169,7 +169,7 @@ TEST(Focus, MessageBoxDoesNotMoveTheFocus)
 {
     SampleWindow w;
     w.Show();
-    w.txtUser.LostFocus = [] { MsgBox("System will not allow ' in the entry!", vbExclamation); };
+    w.txtUser.LostFocus = [] { MsgBox("System will not allow ' in the entry!", VbExclamation); };
     ScriptedMessageBoxes boxes{{{.text = "System will not allow ' in the entry!"}}};
     w.events.clear();
     FocusTo(w.txtPassword);

@@ -21,10 +21,10 @@ using kernel::BugCheck;
 
 namespace {
 
-constexpr ULONG deviceTag = kernel::PoolTag("Devi");
-constexpr ULONG workItemTag = kernel::PoolTag("IoWk");
-constexpr ULONG linkTag = kernel::PoolTag("IoLk");
-constexpr CSHORT typeDevice = 3;
+constexpr ULONG DeviceTag = kernel::PoolTag("Devi");
+constexpr ULONG WorkItemTag = kernel::PoolTag("IoWk");
+constexpr ULONG LinkTag = kernel::PoolTag("IoLk");
+constexpr CSHORT TypeDevice = 3;
 
 // Guards every device's stack links and its driver's device list.
 std::mutex &StackLock()
@@ -35,7 +35,7 @@ std::mutex &StackLock()
 
 size_t headerSize() { return (sizeof(DEVICE_OBJECT) + 15) & ~size_t(15); }
 
-void FreeDevice(PDEVICE_OBJECT device) { ExFreePoolWithTag(device, deviceTag); }
+void FreeDevice(PDEVICE_OBJECT device) { ExFreePoolWithTag(device, DeviceTag); }
 
 } // namespace
 
@@ -80,12 +80,12 @@ NTSTATUS IoCreateDevice(PDRIVER_OBJECT driver, ULONG extensionSize, PUNICODE_STR
                         ULONG characteristics, BOOLEAN, PDEVICE_OBJECT *device)
 {
     const size_t bytes = headerSize() + extensionSize;
-    void *block = ExAllocatePoolWithTag(NonPagedPool, bytes, deviceTag);
+    void *block = ExAllocatePoolWithTag(NonPagedPool, bytes, DeviceTag);
     if (block == nullptr)
         return STATUS_INSUFFICIENT_RESOURCES;
     std::memset(block, 0, bytes);
     auto *d = static_cast<PDEVICE_OBJECT>(block);
-    d->Type = typeDevice;
+    d->Type = TypeDevice;
     d->Size = static_cast<USHORT>(sizeof(DEVICE_OBJECT));
     d->DriverObject = driver;
     d->DeviceExtension = extensionSize > 0 ? static_cast<char *>(block) + headerSize() : nullptr;
@@ -180,13 +180,13 @@ BOOLEAN IoIsWdmVersionAvailable(UCHAR major, UCHAR minor)
 
 PIO_WORKITEM IoAllocateWorkItem(PDEVICE_OBJECT device)
 {
-    auto *item = static_cast<PIO_WORKITEM>(ExAllocatePoolWithTag(NonPagedPool, sizeof(IO_WORKITEM), workItemTag));
+    auto *item = static_cast<PIO_WORKITEM>(ExAllocatePoolWithTag(NonPagedPool, sizeof(IO_WORKITEM), WorkItemTag));
     if (item != nullptr)
         item->Device = device;
     return item;
 }
 
-void IoFreeWorkItem(PIO_WORKITEM item) { ExFreePoolWithTag(item, workItemTag); }
+void IoFreeWorkItem(PIO_WORKITEM item) { ExFreePoolWithTag(item, WorkItemTag); }
 
 void IoQueueWorkItem(PIO_WORKITEM item, PIO_WORKITEM_ROUTINE routine, WORK_QUEUE_TYPE queue, PVOID context)
 {
@@ -208,7 +208,7 @@ NTSTATUS IoRegisterDeviceInterface(PDEVICE_OBJECT physicalDevice, const GUID *in
     const std::u16string link = registry::toUtf16(
         machine.interfaces().RegisterInterface(physicalDevice, instance, *interfaceClass, reference));
     const size_t bytes = (link.size() + 1) * sizeof(WCHAR);
-    auto *buffer = static_cast<PWSTR>(ExAllocatePoolWithTag(PagedPool, bytes, linkTag));
+    auto *buffer = static_cast<PWSTR>(ExAllocatePoolWithTag(PagedPool, bytes, LinkTag));
     if (buffer == nullptr)
         return STATUS_INSUFFICIENT_RESOURCES;
     std::memcpy(buffer, link.c_str(), bytes);

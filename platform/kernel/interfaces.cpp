@@ -17,15 +17,15 @@ bool SameText(std::string_view a, std::string_view b)
            std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
 }
 
-constexpr std::string_view kernelPrefix = "\\??\\";
-constexpr std::string_view userPrefix = "\\\\?\\";
+constexpr std::string_view KernelPrefix = "\\??\\";
+constexpr std::string_view UserPrefix = "\\\\?\\";
 
 } // namespace
 
 std::string DeviceInterfaces::RegisterInterface(PDEVICE_OBJECT physicalDevice, const std::string &instancePath,
                                                 const GUID &cls, std::u16string_view reference)
 {
-    std::string link(kernelPrefix);
+    std::string link(KernelPrefix);
     for (const char c : instancePath)
         link += c == '\\' ? '#' : c;
     link += '#' + GuidText(cls);
@@ -63,7 +63,7 @@ std::vector<std::string> DeviceInterfaces::paths(const GUID &cls) const
     std::vector<std::string> list;
     for (const auto &e : entries_) {
         if (e.enabled && e.cls == cls)
-            list.push_back(std::string(userPrefix) + e.link.substr(kernelPrefix.size()));
+            list.push_back(std::string(UserPrefix) + e.link.substr(KernelPrefix.size()));
     }
     return list;
 }
@@ -71,8 +71,8 @@ std::vector<std::string> DeviceInterfaces::paths(const GUID &cls) const
 std::optional<DeviceInterfaces::Opened> DeviceInterfaces::resolve(std::u16string_view path) const
 {
     std::string text = registry::toUtf8(path);
-    if (text.starts_with(userPrefix) || text.starts_with(kernelPrefix))
-        text = std::string(kernelPrefix) + text.substr(4);
+    if (text.starts_with(UserPrefix) || text.starts_with(KernelPrefix))
+        text = std::string(KernelPrefix) + text.substr(4);
     else
         return std::nullopt;
     const std::lock_guard lock(mutex_);

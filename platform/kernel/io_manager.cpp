@@ -19,15 +19,15 @@ bool ReferenceDevice(PDEVICE_OBJECT device);
 
 namespace {
 
-constexpr ULONG fileTag = PoolTag("File");
-constexpr ULONG bufferTag = PoolTag("IoBf");
-constexpr CSHORT typeFile = 5;
+constexpr ULONG FileTag = PoolTag("File");
+constexpr ULONG BufferTag = PoolTag("IoBf");
+constexpr CSHORT TypeFile = 5;
 
 // Makes a request of a user's file the I/O manager's own, finished into the
 // caller's status block and event, and gives it its major function.
 PIO_STACK_LOCATION FileRequest(PIRP irp, PFILE_OBJECT file, UCHAR major, IO_STATUS_BLOCK &status, KEVENT &done)
 {
-    irp->EmulationFlags = irpIoManager;
+    irp->EmulationFlags = IrpIoManager;
     irp->UserIosb = &status;
     irp->UserEvent = &done;
     irp->RequestorMode = UserMode;
@@ -59,8 +59,8 @@ NTSTATUS SendAndWait(PFILE_OBJECT file, UCHAR major)
 void FreeFile(PFILE_OBJECT file)
 {
     if (file->FileName.Buffer != nullptr)
-        ExFreePoolWithTag(file->FileName.Buffer, fileTag);
-    ExFreePoolWithTag(file, fileTag);
+        ExFreePoolWithTag(file->FileName.Buffer, FileTag);
+    ExFreePoolWithTag(file, FileTag);
 }
 
 } // namespace
@@ -93,7 +93,7 @@ void PendingIo::finish()
         if (read_ && NT_SUCCESS(status_.Status))
             std::memcpy(buffer_.data(), irp_->AssociatedIrp.SystemBuffer,
                         std::min<size_t>(status_.Information, buffer_.size()));
-        ExFreePoolWithTag(irp_->AssociatedIrp.SystemBuffer, bufferTag);
+        ExFreePoolWithTag(irp_->AssociatedIrp.SystemBuffer, BufferTag);
     }
     if (irp_->MdlAddress != nullptr)
         IoFreeMdl(irp_->MdlAddress);
@@ -129,19 +129,19 @@ IoManager::OpenResult IoManager::open(PEPROCESS process, std::u16string_view pat
     if ((device->Flags & DO_DEVICE_INITIALIZING) || !ReferenceDevice(device))
         return {STATUS_NO_SUCH_DEVICE, 0};
 
-    auto *file = static_cast<PFILE_OBJECT>(ExAllocatePoolWithTag(NonPagedPool, sizeof(FILE_OBJECT), fileTag));
+    auto *file = static_cast<PFILE_OBJECT>(ExAllocatePoolWithTag(NonPagedPool, sizeof(FILE_OBJECT), FileTag));
     const size_t nameBytes = opened->rest.size() * sizeof(WCHAR);
-    auto *name = static_cast<PWSTR>(ExAllocatePoolWithTag(NonPagedPool, nameBytes + sizeof(WCHAR), fileTag));
+    auto *name = static_cast<PWSTR>(ExAllocatePoolWithTag(NonPagedPool, nameBytes + sizeof(WCHAR), FileTag));
     if (file == nullptr || name == nullptr || nameBytes + sizeof(WCHAR) > 0xFFFF) {
         if (file != nullptr)
-            ExFreePoolWithTag(file, fileTag);
+            ExFreePoolWithTag(file, FileTag);
         if (name != nullptr)
-            ExFreePoolWithTag(name, fileTag);
+            ExFreePoolWithTag(name, FileTag);
         DereferenceDevice(device);
         return {STATUS_INSUFFICIENT_RESOURCES, 0};
     }
     *file = {};
-    file->Type = typeFile;
+    file->Type = TypeFile;
     file->Size = sizeof(FILE_OBJECT);
     file->DeviceObject = device;
     file->Process = process;
@@ -194,7 +194,7 @@ std::unique_ptr<PendingIo> IoManager::start(PEPROCESS process, Handle handle, UC
         if (device->Flags & DO_DIRECT_IO) {
             described = IoAllocateMdl(buffer.data(), length, FALSE, FALSE, irp) != nullptr;
         } else if (device->Flags & DO_BUFFERED_IO) {
-            void *copy = ExAllocatePoolWithTag(NonPagedPool, length, bufferTag);
+            void *copy = ExAllocatePoolWithTag(NonPagedPool, length, BufferTag);
             if (copy != nullptr && !io->read_)
                 std::memcpy(copy, buffer.data(), length);
             irp->AssociatedIrp.SystemBuffer = copy;
@@ -262,7 +262,7 @@ IoResult IoManager::DeviceControl(PEPROCESS process, Handle handle, ULONG code, 
     if (irp != nullptr && method != 3) {
         const ULONG bytes = method == 0 ? std::max(inLength, outLength) : inLength;
         if (bytes > 0) {
-            system = ExAllocatePoolWithTag(NonPagedPool, bytes, bufferTag);
+            system = ExAllocatePoolWithTag(NonPagedPool, bytes, BufferTag);
             described = system != nullptr;
             if (system != nullptr) {
                 std::memset(system, 0, bytes);
@@ -275,7 +275,7 @@ IoResult IoManager::DeviceControl(PEPROCESS process, Handle handle, ULONG code, 
     }
     if (!described) {
         if (system != nullptr)
-            ExFreePoolWithTag(system, bufferTag);
+            ExFreePoolWithTag(system, BufferTag);
         if (irp != nullptr)
             IoFreeIrp(irp);
         releaseFile(f);
@@ -300,7 +300,7 @@ IoResult IoManager::DeviceControl(PEPROCESS process, Handle handle, ULONG code, 
             std::memcpy(output.data(), system, information);
     }
     if (system != nullptr)
-        ExFreePoolWithTag(system, bufferTag);
+        ExFreePoolWithTag(system, BufferTag);
     if (irp->MdlAddress != nullptr)
         IoFreeMdl(irp->MdlAddress);
     IoFreeIrp(irp);

@@ -15,7 +15,7 @@ namespace {
 using kernel::testing::KernelTest;
 using kernel::testing::ScriptedDriver;
 
-constexpr GUID testInterface = {0x12345678, 0x1234, 0x5678, {1, 2, 3, 4, 5, 6, 7, 8}};
+constexpr GUID TestInterface = {0x12345678, 0x1234, 0x5678, {1, 2, 3, 4, 5, 6, 7, 8}};
 
 class IoManagerTest : public KernelTest {
 protected:
@@ -26,7 +26,7 @@ protected:
             "TEST\\VID_1234&PID_0001\\7");
         function_ = driver_.addDevice([this](PDEVICE_OBJECT device, PIRP irp) { return dispatch(device, irp); },
                                       physical_, DO_DIRECT_IO);
-        EXPECT_EQ(IoRegisterDeviceInterface(physical_, &testInterface, nullptr, &link_), STATUS_SUCCESS);
+        EXPECT_EQ(IoRegisterDeviceInterface(physical_, &TestInterface, nullptr, &link_), STATUS_SUCCESS);
         process_ = machine().CreateProcess("client");
     }
     ~IoManagerTest() override { RtlFreeUnicodeString(&link_); }
@@ -61,7 +61,7 @@ protected:
 
     std::u16string path(const char16_t *rest) const
     {
-        return registry::toUtf16(machine_->interfaces().paths(testInterface).at(0)) + rest;
+        return registry::toUtf16(machine_->interfaces().paths(TestInterface).at(0)) + rest;
     }
 
     ScriptedDriver driver_{"iotest"};
@@ -82,20 +82,20 @@ TEST_F(IoManagerTest, OnlyEnabledInterfacesAreListedAndOpened)
 {
     const std::string link(registry::toUtf8(std::u16string_view(link_.Buffer, link_.Length / 2)));
     EXPECT_EQ(link, "\\??\\TEST#VID_1234&PID_0001#7#{12345678-1234-5678-0102-030405060708}");
-    EXPECT_TRUE(machine().interfaces().paths(testInterface).empty());
+    EXPECT_TRUE(machine().interfaces().paths(TestInterface).empty());
     EXPECT_EQ(machine()
                   .io()
                   .open(process_, u"\\\\?\\TEST#VID_1234&PID_0001#7#{12345678-1234-5678-0102-030405060708}\\0")
                   .status,
               STATUS_OBJECT_NAME_NOT_FOUND);
     ASSERT_EQ(IoSetDeviceInterfaceState(&link_, TRUE), STATUS_SUCCESS);
-    EXPECT_EQ(machine().interfaces().paths(testInterface),
+    EXPECT_EQ(machine().interfaces().paths(TestInterface),
               std::vector<std::string>{"\\\\?\\TEST#VID_1234&PID_0001#7#{12345678-1234-5678-0102-030405060708}"});
     UNICODE_STRING again{};
-    EXPECT_EQ(IoRegisterDeviceInterface(physical_, &testInterface, nullptr, &again), STATUS_SUCCESS);
+    EXPECT_EQ(IoRegisterDeviceInterface(physical_, &TestInterface, nullptr, &again), STATUS_SUCCESS);
     EXPECT_EQ(RtlCompareUnicodeString(&again, &link_, FALSE), 0) << "the same link";
     RtlFreeUnicodeString(&again);
-    EXPECT_EQ(machine().interfaces().paths(testInterface).size(), 1u);
+    EXPECT_EQ(machine().interfaces().paths(TestInterface).size(), 1u);
 }
 
 TEST_F(IoManagerTest, EachCallSendsItsRequestsAsTheProcess)

@@ -15,9 +15,9 @@ using kernel::BugCheck;
 
 namespace {
 
-constexpr ULONG irpTag = kernel::PoolTag("Irp ");
-constexpr ULONG mdlTag = kernel::PoolTag("Mdl ");
-constexpr CSHORT typeIrp = 6;
+constexpr ULONG IrpTag = kernel::PoolTag("Irp ");
+constexpr ULONG MdlTag = kernel::PoolTag("Mdl ");
+constexpr CSHORT TypeIrp = 6;
 constexpr ULONG CANCEL_STATE_IN_COMPLETED_IRP = 0x48;
 
 KSPIN_LOCK cancelLock;
@@ -35,7 +35,7 @@ PIRP BuiltRequest(PDEVICE_OBJECT device, PKEVENT event, PIO_STATUS_BLOCK ioStatu
     PIRP irp = IoAllocateIrp(device->StackSize, FALSE);
     if (irp == nullptr)
         return nullptr;
-    irp->EmulationFlags = kernel::irpIoManager | kernel::irpFreeAtTop;
+    irp->EmulationFlags = kernel::IrpIoManager | kernel::IrpFreeAtTop;
     irp->UserIosb = ioStatus;
     irp->UserEvent = event;
     irp->RequestorMode = KernelMode;
@@ -111,12 +111,12 @@ PIRP IoAllocateIrp(CCHAR stackSize, BOOLEAN)
     if (stackSize < 1)
         return nullptr;
     const size_t bytes = sizeof(IRP) + static_cast<size_t>(stackSize) * sizeof(IO_STACK_LOCATION);
-    void *block = ExAllocatePoolWithTag(NonPagedPool, bytes, irpTag);
+    void *block = ExAllocatePoolWithTag(NonPagedPool, bytes, IrpTag);
     if (block == nullptr)
         return nullptr;
     std::memset(block, 0, bytes);
     PIRP irp = new (block) IRP{};
-    irp->Type = typeIrp;
+    irp->Type = TypeIrp;
     irp->Size = static_cast<USHORT>(bytes);
     irp->StackCount = stackSize;
     irp->CurrentLocation = static_cast<CCHAR>(stackSize + 1);
@@ -127,22 +127,22 @@ PIRP IoAllocateIrp(CCHAR stackSize, BOOLEAN)
 
 void IoFreeIrp(PIRP irp)
 {
-    if (irp->Type != typeIrp)
+    if (irp->Type != TypeIrp)
         BugCheck(BAD_POOL_CALLER, "IoFreeIrp of something that is not a packet");
     irp->Type = 0;
     irp->~IRP();
-    ExFreePoolWithTag(irp, irpTag);
+    ExFreePoolWithTag(irp, IrpTag);
 }
 
 void IoReuseIrp(PIRP irp, NTSTATUS status)
 {
     const CCHAR stackSize = irp->StackCount;
     const USHORT size = irp->Size;
-    const ULONG keep = irp->EmulationFlags & ~(kernel::irpCompleting | kernel::irpCompleted);
+    const ULONG keep = irp->EmulationFlags & ~(kernel::IrpCompleting | kernel::IrpCompleted);
     irp->~IRP();
     std::memset(static_cast<void *>(irp), 0, size);
     new (irp) IRP{};
-    irp->Type = typeIrp;
+    irp->Type = TypeIrp;
     irp->Size = size;
     irp->StackCount = stackSize;
     irp->CurrentLocation = static_cast<CCHAR>(stackSize + 1);
@@ -195,13 +195,13 @@ NTSTATUS IoCallDriver(PDEVICE_OBJECT device, PIRP irp)
 
 void IoCompleteRequest(PIRP irp, CCHAR)
 {
-    if (irp->EmulationFlags & (kernel::irpCompleting | kernel::irpCompleted))
+    if (irp->EmulationFlags & (kernel::IrpCompleting | kernel::IrpCompleted))
         BugCheck(MULTIPLE_IRP_COMPLETE_REQUESTS, "a packet completed while its completion runs, or again");
     if (irp->CurrentLocation > irp->StackCount + 1 || irp->IoStatus.Status == STATUS_PENDING)
         BugCheck(MULTIPLE_IRP_COMPLETE_REQUESTS, "a packet completed twice, or with the pending status");
     if (irp->CancelRoutine.load() != nullptr)
         BugCheck(CANCEL_STATE_IN_COMPLETED_IRP, "a packet completed with its cancel routine still set");
-    irp->EmulationFlags |= kernel::irpCompleting;
+    irp->EmulationFlags |= kernel::IrpCompleting;
     while (irp->CurrentLocation <= irp->StackCount) {
         PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(irp);
         irp->PendingReturned = (stack->Control & SL_PENDING_RETURNED) != 0;
@@ -216,26 +216,26 @@ void IoCompleteRequest(PIRP irp, CCHAR)
         if (routine != nullptr && ShouldInvoke(control, irp->IoStatus.Status, irp->Cancel)) {
             PDEVICE_OBJECT device = above ? IoGetCurrentIrpStackLocation(irp)->DeviceObject : nullptr;
             // The routine may complete the packet again or free it.
-            irp->EmulationFlags &= ~kernel::irpCompleting;
+            irp->EmulationFlags &= ~kernel::IrpCompleting;
             if (routine(device, irp, context) == STATUS_MORE_PROCESSING_REQUIRED)
                 return;
-            irp->EmulationFlags |= kernel::irpCompleting;
+            irp->EmulationFlags |= kernel::IrpCompleting;
         } else if (irp->PendingReturned && above) {
             IoMarkIrpPending(irp);
         }
     }
-    if (!(irp->EmulationFlags & kernel::irpIoManager))
+    if (!(irp->EmulationFlags & kernel::IrpIoManager))
         BugCheck(MULTIPLE_IRP_COMPLETE_REQUESTS, "a packet of a driver's own completed past its first location");
     PIO_STATUS_BLOCK status = irp->UserIosb;
     PKEVENT event = irp->UserEvent;
     if (status != nullptr)
         *status = irp->IoStatus;
-    if (irp->EmulationFlags & kernel::irpFreeAtTop) {
+    if (irp->EmulationFlags & kernel::IrpFreeAtTop) {
         if (irp->MdlAddress != nullptr)
             IoFreeMdl(irp->MdlAddress);
         IoFreeIrp(irp);
     } else {
-        irp->EmulationFlags = (irp->EmulationFlags & ~kernel::irpCompleting) | kernel::irpCompleted;
+        irp->EmulationFlags = (irp->EmulationFlags & ~kernel::IrpCompleting) | kernel::IrpCompleted;
     }
     // The waiter may free the packet as soon as the event is set.
     if (event != nullptr)
@@ -244,7 +244,7 @@ void IoCompleteRequest(PIRP irp, CCHAR)
 
 PMDL IoAllocateMdl(PVOID address, ULONG length, BOOLEAN secondary, BOOLEAN, PIRP irp)
 {
-    auto *mdl = static_cast<PMDL>(ExAllocatePoolWithTag(NonPagedPool, sizeof(MDL), mdlTag));
+    auto *mdl = static_cast<PMDL>(ExAllocatePoolWithTag(NonPagedPool, sizeof(MDL), MdlTag));
     if (mdl == nullptr)
         return nullptr;
     *mdl = {};
@@ -257,7 +257,7 @@ PMDL IoAllocateMdl(PVOID address, ULONG length, BOOLEAN secondary, BOOLEAN, PIRP
     return mdl;
 }
 
-void IoFreeMdl(PMDL mdl) { ExFreePoolWithTag(mdl, mdlTag); }
+void IoFreeMdl(PMDL mdl) { ExFreePoolWithTag(mdl, MdlTag); }
 
 // One address space: the buffer is its own system address already.
 void MmBuildMdlForNonPagedPool(PMDL) {}

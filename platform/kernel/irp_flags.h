@@ -6,9 +6,9 @@
 
 namespace kernel {
 
-constexpr ULONG irpCompleting = 0x1; // IoCompleteRequest is walking up
-constexpr ULONG irpIoManager = 0x2;  // the I/O manager finishes it past the top
-constexpr ULONG irpFreeAtTop = 0x4;  // and frees it there
-constexpr ULONG irpCompleted = 0x8;  // an I/O manager packet that has reached the top
+constexpr ULONG IrpCompleting = 0x1; // IoCompleteRequest is walking up
+constexpr ULONG IrpIoManager = 0x2;  // the I/O manager finishes it past the top
+constexpr ULONG IrpFreeAtTop = 0x4;  // and frees it there
+constexpr ULONG IrpCompleted = 0x8;  // an I/O manager packet that has reached the top
 
 } // namespace kernel

@@ -17,7 +17,7 @@ namespace kernel {
 
 namespace {
 
-constexpr ULONG keyTag = PoolTag("Key ");
+constexpr ULONG KeyTag = PoolTag("Key ");
 
 std::mutex handlesLock;
 std::map<HANDLE, std::string> &handles()
@@ -122,7 +122,7 @@ NTSTATUS QueryEntry(const std::string &path, const RTL_QUERY_REGISTRY_TABLE &ent
 
 NTSTATUS OpenKeyHandle(const std::string &storePath, PHANDLE key)
 {
-    HANDLE handle = ExAllocatePoolWithTag(PagedPool, 1, keyTag);
+    HANDLE handle = ExAllocatePoolWithTag(PagedPool, 1, KeyTag);
     if (handle == nullptr)
         return STATUS_INSUFFICIENT_RESOURCES;
     const std::lock_guard lock(handlesLock);
@@ -180,7 +180,7 @@ NTSTATUS ZwClose(HANDLE handle)
         if (kernel::handles().erase(handle) == 0)
             return STATUS_INVALID_HANDLE;
     }
-    ExFreePoolWithTag(handle, kernel::keyTag);
+    ExFreePoolWithTag(handle, kernel::KeyTag);
     return STATUS_SUCCESS;
 }
 

@@ -15,7 +15,7 @@ using kernel::testing::KernelTest;
 using registry::Value;
 
 constexpr std::string_view parameters = "Machine\\System\\CurrentControlSet\\Services\\Quendel\\Parameters";
-const char16_t parametersPath[] = u"\\Registry\\Machine\\System\\CurrentControlSet\\Services\\Quendel\\Parameters";
+const char16_t ParametersPath[] = u"\\Registry\\Machine\\System\\CurrentControlSet\\Services\\Quendel\\Parameters";
 
 class KernelRegistry : public KernelTest {
 protected:
@@ -32,7 +32,7 @@ protected:
         table[0].Name = const_cast<PWSTR>(name);
         table[0].EntryContext = &value;
         table[0].DefaultType = expectedType << RTL_QUERY_REGISTRY_TYPECHECK_SHIFT;
-        const NTSTATUS status = RtlQueryRegistryValues(RTL_REGISTRY_ABSOLUTE, parametersPath, table, nullptr, nullptr);
+        const NTSTATUS status = RtlQueryRegistryValues(RTL_REGISTRY_ABSOLUTE, ParametersPath, table, nullptr, nullptr);
         text.assign(value.Buffer, value.Length / 2);
         return status;
     }
@@ -110,7 +110,7 @@ TEST_F(KernelRegistry, QueryValueTellsTheSizeFirst)
 TEST_F(KernelRegistry, KeysOpenByKernelPath)
 {
     UNICODE_STRING path;
-    RtlInitUnicodeString(&path, parametersPath);
+    RtlInitUnicodeString(&path, ParametersPath);
     OBJECT_ATTRIBUTES attributes;
     InitializeObjectAttributes(&attributes, &path, OBJ_CASE_INSENSITIVE | OBJ_KERNEL_HANDLE, nullptr, nullptr);
     HANDLE key;
@@ -143,7 +143,7 @@ protected:
 TEST_F(MachineFolder, WhatTheKernelWritesIsInTheMachineFoldersStore)
 {
     UNICODE_STRING path;
-    RtlInitUnicodeString(&path, parametersPath);
+    RtlInitUnicodeString(&path, ParametersPath);
     OBJECT_ATTRIBUTES attributes;
     InitializeObjectAttributes(&attributes, &path, OBJ_KERNEL_HANDLE, nullptr, nullptr);
     HANDLE key;

@@ -23,7 +23,7 @@ namespace {
 std::atomic<Machine *> currentMachine{nullptr};
 thread_local PEPROCESS currentProcess = nullptr;
 
-constexpr CSHORT typeDriver = 4;
+constexpr CSHORT TypeDriver = 4;
 
 NTSTATUS RefuseRequest(PDEVICE_OBJECT, PIRP irp)
 {
@@ -152,7 +152,7 @@ PDRIVER_OBJECT Machine::StartDriver(const std::string &service, PDRIVER_INITIALI
     driver->library = library;
     registry_->CreateKey("Machine\\System\\CurrentControlSet\\Services\\" + service);
     DRIVER_OBJECT &object = driver->object;
-    object.Type = typeDriver;
+    object.Type = TypeDriver;
     object.Size = sizeof(DRIVER_OBJECT);
     object.DriverExtension = &driver->extension;
     driver->extension.DriverObject = &object;

@@ -88,7 +88,7 @@ protected:
     size_t HeldAtTheBus(size_t n)
     {
         std::unique_lock lock(mutex_);
-        heldChanged_.wait_for(lock, kernel::testing::testWatchdog, [&] { return heldPower_.size() >= n; });
+        heldChanged_.wait_for(lock, kernel::testing::TestWatchdog, [&] { return heldPower_.size() >= n; });
         return heldPower_.size();
     }
     size_t seen()

@@ -12,7 +12,7 @@ namespace kernel {
 namespace {
 
 // Fresh blocks are filled so that a read before the first write shows.
-constexpr unsigned char freshFill = 0xA5;
+constexpr unsigned char FreshFill = 0xA5;
 
 } // namespace
 
@@ -34,7 +34,7 @@ PVOID Pool::allocate(POOL_TYPE type, SIZE_T bytes, ULONG tag)
     void *block = std::malloc(bytes == 0 ? 1 : bytes);
     if (block == nullptr)
         return nullptr;
-    std::memset(block, freshFill, bytes);
+    std::memset(block, FreshFill, bytes);
     const std::lock_guard lock(mutex_);
     blocks_[block] = {tag, bytes, type};
     return block;

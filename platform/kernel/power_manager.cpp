@@ -11,7 +11,7 @@ namespace kernel {
 
 namespace {
 
-constexpr ULONG requestTag = PoolTag("PoRq");
+constexpr ULONG RequestTag = PoolTag("PoRq");
 
 bool gated(const IO_STACK_LOCATION *stack)
 {
@@ -34,7 +34,7 @@ NTSTATUS RequestDone(PDEVICE_OBJECT, PIRP irp, PVOID context)
     auto *r = static_cast<Requested *>(context);
     IO_STATUS_BLOCK status = irp->IoStatus;
     const Requested copy = *r;
-    ExFreePoolWithTag(r, requestTag);
+    ExFreePoolWithTag(r, RequestTag);
     IoFreeIrp(irp);
     if (copy.completion != nullptr)
         copy.completion(copy.target, copy.minor, copy.state, copy.context, &status);
@@ -123,11 +123,11 @@ NTSTATUS PowerManager::request(PDEVICE_OBJECT physicalDevice, UCHAR minorFunctio
     if (hook)
         hook();
     PDEVICE_OBJECT top = IoGetAttachedDevice(physicalDevice);
-    auto *r = static_cast<Requested *>(ExAllocatePoolWithTag(NonPagedPool, sizeof(Requested), requestTag));
+    auto *r = static_cast<Requested *>(ExAllocatePoolWithTag(NonPagedPool, sizeof(Requested), RequestTag));
     PIRP p = r != nullptr ? PowerIrp(top, minorFunction, DevicePowerState, state) : nullptr;
     if (p == nullptr) {
         if (r != nullptr)
-            ExFreePoolWithTag(r, requestTag);
+            ExFreePoolWithTag(r, RequestTag);
         return STATUS_INSUFFICIENT_RESOURCES;
     }
     *r = {physicalDevice, minorFunction, state, completion, context};

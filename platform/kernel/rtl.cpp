@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr ULONG rtlTag = kernel::PoolTag("Rtl ");
+constexpr ULONG RtlTag = kernel::PoolTag("Rtl ");
 
 size_t length(PCWSTR text)
 {
@@ -83,7 +83,7 @@ NTSTATUS RtlUnicodeStringToAnsiString(PANSI_STRING destination, PCUNICODE_STRING
     if (allocateDestination) {
         if (chars + 1 > 0xFFFF)
             return STATUS_INVALID_PARAMETER;
-        destination->Buffer = static_cast<PCHAR>(ExAllocatePoolWithTag(PagedPool, chars + 1, rtlTag));
+        destination->Buffer = static_cast<PCHAR>(ExAllocatePoolWithTag(PagedPool, chars + 1, RtlTag));
         if (destination->Buffer == nullptr)
             return STATUS_INSUFFICIENT_RESOURCES;
         destination->MaximumLength = static_cast<USHORT>(chars + 1);
@@ -110,7 +110,7 @@ NTSTATUS RtlAnsiStringToUnicodeString(PUNICODE_STRING destination, const ANSI_ST
         return STATUS_BUFFER_OVERFLOW;
     const auto bytes = static_cast<USHORT>(chars * sizeof(WCHAR));
     if (allocateDestination) {
-        destination->Buffer = static_cast<PWSTR>(ExAllocatePoolWithTag(PagedPool, bytes + sizeof(WCHAR), rtlTag));
+        destination->Buffer = static_cast<PWSTR>(ExAllocatePoolWithTag(PagedPool, bytes + sizeof(WCHAR), RtlTag));
         if (destination->Buffer == nullptr)
             return STATUS_INSUFFICIENT_RESOURCES;
         destination->MaximumLength = static_cast<USHORT>(bytes + sizeof(WCHAR));
@@ -154,7 +154,7 @@ NTSTATUS RtlStringFromGUID(const GUID &guid, PUNICODE_STRING text)
                   guid.Data3, guid.Data4[0], guid.Data4[1], guid.Data4[2], guid.Data4[3], guid.Data4[4], guid.Data4[5],
                   guid.Data4[6], guid.Data4[7]);
     constexpr size_t chars = 38;
-    text->Buffer = static_cast<PWSTR>(ExAllocatePoolWithTag(PagedPool, (chars + 1) * sizeof(WCHAR), rtlTag));
+    text->Buffer = static_cast<PWSTR>(ExAllocatePoolWithTag(PagedPool, (chars + 1) * sizeof(WCHAR), RtlTag));
     if (text->Buffer == nullptr)
         return STATUS_INSUFFICIENT_RESOURCES;
     for (size_t i = 0; i <= chars; ++i)

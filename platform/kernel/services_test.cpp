@@ -308,7 +308,7 @@ TEST(RealTimeClock, FollowsTheWallClockAndFiresTimers)
 {
     kernel::MachineOptions options;
     options.realTimeClock = true;
-    options.watchdog = kernel::testing::testWatchdog;
+    options.watchdog = kernel::testing::TestWatchdog;
     kernel::Machine machine(options);
     KTIMER timer;
     KeInitializeTimer(&timer);

@@ -10,7 +10,7 @@ namespace kernel {
 
 namespace {
 
-constexpr ULONG fileHandleTag = PoolTag("ZwFl");
+constexpr ULONG FileHandleTag = PoolTag("ZwFl");
 
 std::u16string upper(std::u16string_view text)
 {
@@ -101,7 +101,7 @@ NTSTATUS SystemFiles::create(std::u16string_view kernelPath, ULONG disposition, 
     std::FILE *stream = std::fopen(path->c_str(), "wb");
     if (stream == nullptr)
         return STATUS_ACCESS_DENIED;
-    HANDLE h = ExAllocatePoolWithTag(PagedPool, 1, fileHandleTag);
+    HANDLE h = ExAllocatePoolWithTag(PagedPool, 1, FileHandleTag);
     if (h == nullptr) {
         std::fclose(stream);
         return STATUS_INSUFFICIENT_RESOURCES;
@@ -138,7 +138,7 @@ bool SystemFiles::close(HANDLE handle)
         std::fclose(it->second.stream);
         files_.erase(it);
     }
-    ExFreePoolWithTag(handle, fileHandleTag);
+    ExFreePoolWithTag(handle, FileHandleTag);
     return true;
 }
 

@@ -11,7 +11,7 @@ namespace {
 
 // Addresses start past the first 64 KB, which stay unmapped so that a small
 // number or zero is never valid; regions are 64 KB apart.
-constexpr ULONG firstAddress = 0x00010000;
+constexpr ULONG FirstAddress = 0x00010000;
 constexpr ULONG granularity = 0x00010000;
 constexpr ULONG lastAddress = 0x7FFEFFFF;
 
@@ -20,7 +20,7 @@ constexpr ULONG lastAddress = 0x7FFEFFFF;
 ULONG UserMemory::map(PEPROCESS process, std::span<const uint8_t> buffer)
 {
     const std::lock_guard lock(mutex_);
-    ULONG &next = next_.try_emplace(process->UniqueProcessId, firstAddress).first->second;
+    ULONG &next = next_.try_emplace(process->UniqueProcessId, FirstAddress).first->second;
     const uint64_t span = (static_cast<uint64_t>(buffer.size()) + granularity) / granularity * granularity;
     if (buffer.size() > lastAddress || next + span > lastAddress)
         return 0;

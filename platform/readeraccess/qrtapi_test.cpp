@@ -18,7 +18,7 @@ using namespace qrt::test;
 constexpr int32_t anyType = 0xFF;
 constexpr int32_t port = 15;
 
-const std::string demoConfig = "[port.15]\nbackend = simulated\nprofile = " + DemoProfilePath() + "\n";
+const std::string DemoConfig = "[port.15]\nbackend = simulated\nprofile = " + DemoProfilePath() + "\n";
 
 class SimulatedReader : public testing::Test {
 protected:
@@ -28,7 +28,7 @@ protected:
             QR_Close(h);
     }
 
-    ScopedConfig config{demoConfig};
+    ScopedConfig config{DemoConfig};
 };
 
 TEST_F(SimulatedReader, OpensCardThenSecurityModuleAsHandlesZeroAndOne)

@@ -15,7 +15,7 @@ ReaderTable &readerTable()
 
 ReaderTable::Entry *ReaderTable::find(int32_t handle)
 {
-    if (handle < 0 || static_cast<size_t>(handle) >= maxHandles || !entries_[static_cast<size_t>(handle)])
+    if (handle < 0 || static_cast<size_t>(handle) >= MaxHandles || !entries_[static_cast<size_t>(handle)])
         return nullptr;
     return &*entries_[static_cast<size_t>(handle)];
 }

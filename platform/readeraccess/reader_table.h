@@ -43,12 +43,12 @@ private:
         std::unique_ptr<Slot> slot;
         bool inSession = false;
     };
-    static constexpr size_t maxHandles = 16;
+    static constexpr size_t MaxHandles = 16;
 
     Entry *find(int32_t handle);
 
     std::mutex mutex_;
-    std::array<std::optional<Entry>, maxHandles> entries_;
+    std::array<std::optional<Entry>, MaxHandles> entries_;
     std::map<int32_t, Port> ports_;
     std::atomic<uint64_t> commands_{0};
 };

@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path pcscd = "/usr/sbin/pcscd";
-const fs::path vpcdDriver = "/usr/lib/pcsc/drivers/serial/libifdvpcd.so";
+const fs::path VpcdDriver = "/usr/lib/pcsc/drivers/serial/libifdvpcd.so";
 
 bool OtherPcscdRunning()
 {
@@ -113,7 +113,7 @@ private:
 
 VirtualPcsc::VirtualPcsc(const std::string &cardProgram)
 {
-    if (!fs::exists(pcscd) || !fs::exists(vpcdDriver)) {
+    if (!fs::exists(pcscd) || !fs::exists(VpcdDriver)) {
         skipReason_ = "pcscd or the virtual reader driver is not installed";
         return;
     }
@@ -129,7 +129,7 @@ VirtualPcsc::VirtualPcsc(const std::string &cardProgram)
     dir_ = fs::temp_directory_path() / ("qrtapi-pcsc-" + std::to_string(::getpid()));
     fs::create_directories(dir_ / "reader.conf.d");
     std::ofstream(dir_ / "reader.conf.d" / "vpcd")
-        << "FRIENDLYNAME \"Virtual PCD\"\nDEVICENAME /dev/null:" << port << "\nLIBPATH " << vpcdDriver.string()
+        << "FRIENDLYNAME \"Virtual PCD\"\nDEVICENAME /dev/null:" << port << "\nLIBPATH " << VpcdDriver.string()
         << "\nCHANNELID " << port << "\n";
     pcscd_ = std::make_unique<Child>(
         std::vector<std::string>{pcscd.string(), "-f", "-c", (dir_ / "reader.conf.d").string()}, dir_ / "pcscd.log");

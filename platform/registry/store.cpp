@@ -16,8 +16,8 @@ namespace registry {
 
 namespace {
 
-constexpr size_t maxKeyName = 255;
-constexpr size_t maxValueName = 16383;
+constexpr size_t MaxKeyName = 255;
+constexpr size_t MaxValueName = 16383;
 constexpr std::string_view header = "calvane-registry 1";
 
 char fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -125,7 +125,7 @@ std::optional<std::vector<std::string>> splitPath(std::string_view path)
     while (start <= path.size()) {
         const size_t end = std::min(path.find('\\', start), path.size());
         const std::string_view name = path.substr(start, end - start);
-        if (name.empty() || !ValidName(name, maxKeyName))
+        if (name.empty() || !ValidName(name, MaxKeyName))
             return std::nullopt;
         names.emplace_back(name);
         start = end + 1;
@@ -136,15 +136,15 @@ std::optional<std::vector<std::string>> splitPath(std::string_view path)
     const auto same = [&](std::string_view root) {
         return !less(names[0], std::string(root)) && !less(std::string(root), names[0]);
     };
-    if (!same(machineRoot) && !same(userRoot))
+    if (!same(MachineRoot) && !same(UserRoot))
         return std::nullopt;
     return names;
 }
 
 Store::Store(std::filesystem::path file) : file_(std::move(file))
 {
-    root_.subkeys[std::string(machineRoot)].name = machineRoot;
-    root_.subkeys[std::string(userRoot)].name = userRoot;
+    root_.subkeys[std::string(MachineRoot)].name = MachineRoot;
+    root_.subkeys[std::string(UserRoot)].name = UserRoot;
 }
 
 std::unique_ptr<Store> Store::InMemory() { return std::unique_ptr<Store>(new Store({})); }
@@ -236,7 +236,7 @@ Status Store::DeleteKey(std::string_view path)
 Status Store::setValue(std::string_view path, std::string_view name, Value value)
 {
     const std::lock_guard lock(mutex_);
-    if (!ValidName(name, maxValueName) || value.data.size() > maxValueData)
+    if (!ValidName(name, MaxValueName) || value.data.size() > maxValueData)
         return Status::Invalid;
     Key *key = find(path);
     if (key == nullptr)
@@ -359,7 +359,7 @@ std::optional<std::string> parseStore(std::string_view text, Store &store)
         const std::string_view name = dataEnd == std::string_view::npos ? std::string_view() : line.substr(dataEnd + 1);
         if (!type || !data)
             return fail("malformed value type or data");
-        if (!ValidName(name, maxValueName))
+        if (!ValidName(name, MaxValueName))
             return fail("malformed value name");
         key->values[std::string(name)] = {std::string(name), Value{*type, std::move(*data)}};
     }

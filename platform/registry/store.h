@@ -27,8 +27,8 @@ enum class Status {
 };
 
 // The roots every store has.
-constexpr std::string_view machineRoot = "Machine";
-constexpr std::string_view userRoot = "User";
+constexpr std::string_view MachineRoot = "Machine";
+constexpr std::string_view UserRoot = "User";
 
 class Store {
 public:

@@ -35,18 +35,18 @@ std::optional<std::string> rebase(std::string_view path, std::string_view prefix
 std::optional<std::string> KernelView::storePath(std::u16string_view kernelPath)
 {
     const std::string path = toUtf8(kernelPath);
-    if (auto p = rebase(path, "\\Registry\\Machine", machineRoot))
+    if (auto p = rebase(path, "\\Registry\\Machine", MachineRoot))
         return p;
-    return rebase(path, "\\Registry\\User", userRoot);
+    return rebase(path, "\\Registry\\User", UserRoot);
 }
 
 std::optional<std::string> UserView::storePath(std::string_view userPath)
 {
     static const std::pair<std::string_view, std::string_view> roots[] = {
-        {"HKEY_LOCAL_MACHINE", machineRoot},
-        {"HKLM", machineRoot},
-        {"HKEY_USERS", userRoot},
-        {"HKU", userRoot},
+        {"HKEY_LOCAL_MACHINE", MachineRoot},
+        {"HKLM", MachineRoot},
+        {"HKEY_USERS", UserRoot},
+        {"HKU", UserRoot},
     };
     for (const auto &[prefix, root] : roots) {
         if (auto p = rebase(userPath, prefix, root))

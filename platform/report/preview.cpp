@@ -24,8 +24,8 @@ namespace report {
 namespace {
 
 constexpr std::array kZoomSteps = {0.5, 0.75, 1.0, 1.5, 2.0};
-constexpr int kNormalZoom = 2;
-constexpr int kToolbarHeight = 480; // twips
+constexpr int NormalZoom = 2;
+constexpr int ToolbarHeight = 480; // twips
 
 bool AskPrinter(QPrinter &printer)
 {
@@ -118,7 +118,7 @@ Preview::Preview(Layout layout)
       cmdExport(*this, QStringLiteral("cmdExport"), QStringLiteral("&Export PDF...")),
       cmdClose(*this, QStringLiteral("cmdClose"), QStringLiteral("&Close")),
       layout_(std::move(layout)),
-      zoomStep_(kNormalZoom),
+      zoomStep_(NormalZoom),
       scroll_(new QScrollArea(this)),
       picture_(new QLabel)
 {
@@ -185,7 +185,7 @@ void Preview::Refresh()
 void Preview::resizeEvent(QResizeEvent *event)
 {
     forms::Window::resizeEvent(event);
-    const int top = forms::ToPixels(kToolbarHeight);
+    const int top = forms::ToPixels(ToolbarHeight);
     scroll_->setGeometry(0, top, width(), std::max(0, height() - top));
 }
 

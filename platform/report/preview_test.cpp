@@ -122,7 +122,7 @@ TEST_F(PreviewTest, ExportFailureShowsTheErrorBoxAndKeepsThePreviewOpen)
     forms::testing::ExpectedBox box;
     box.text =
         QStringLiteral("Error No. : 75\nDescription : Path/File access error: '%1'").arg(path("missing/export.pdf"));
-    box.icon = forms::vbCritical;
+    box.icon = forms::VbCritical;
     forms::testing::ScriptedMessageBoxes boxes({box});
     show([this](Preview &p) {
         p.ChoosePdfPath = [this] { return path("missing/export.pdf"); };

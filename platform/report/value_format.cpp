@@ -21,11 +21,11 @@ struct TimeFormat {
     QString (*print)(const QTime &);
 };
 
-constexpr std::array kDateFormats = {
+constexpr std::array DateFormats = {
     DateFormat{"dd/MM/yyyy", core::FormatDaySlashMonthYear},
     DateFormat{"dd mmm yyyy", core::FormatDayMonthYear},
 };
-constexpr std::array kTimeFormats = {
+constexpr std::array TimeFormats = {
     TimeFormat{"h:nn AM/PM", core::FormatShortTime},
     TimeFormat{"HH:MM AMPM", core::FormatHourMinuteAmPm},
 };
@@ -98,13 +98,13 @@ QString FormatValue(const core::Value &value, const QString &format)
         return {};
     if (format.isEmpty())
         return DefaultText(value);
-    for (const DateFormat &f : kDateFormats) {
+    for (const DateFormat &f : DateFormats) {
         if (format == QLatin1String(f.format)) {
             const QDate d = AsDate(value);
             return d.isValid() ? f.print(d) : DefaultText(value);
         }
     }
-    for (const TimeFormat &f : kTimeFormats) {
+    for (const TimeFormat &f : TimeFormats) {
         if (format == QLatin1String(f.format)) {
             const QTime t = AsTime(value);
             return t.isValid() ? f.print(t) : DefaultText(value);

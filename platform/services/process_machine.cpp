@@ -23,10 +23,10 @@ namespace services {
 
 namespace {
 
-constexpr const char *enumKey = "Machine\\System\\CurrentControlSet\\Enum\\";
+constexpr const char *EnumKey = "Machine\\System\\CurrentControlSet\\Enum\\";
 
 // Keys a fresh system has, which installations open and never make.
-constexpr const char *systemKeys[] = {
+constexpr const char *SystemKeys[] = {
     "Machine\\Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce",
     "Machine\\System\\CurrentControlSet\\Control\\MediaResources\\MsVideo\\MsVideo.VfwWdm",
 };
@@ -209,7 +209,7 @@ bool ProcessMachine::StartUp(const std::filesystem::path &folder, const BootSett
     machine_ = std::make_unique<kernel::Machine>(options);
     if (!folder.empty())
         win32::SetDriveFolder('C', folder / "C");
-    for (const char *key : systemKeys)
+    for (const char *key : SystemKeys)
         machine_->registry().CreateKey(key);
     bus_ = std::make_unique<usb::Bus>();
     PlugDescribedDevices();
@@ -249,7 +249,7 @@ BootDevice ProcessMachine::Plug(const HardwareLine &line, const std::string &fri
         // as the installation did, so the instance key is known beforehand.
         const std::string instance = line.hardwareId + "\\" + std::to_string(++plugged_);
         usb::PortOptions port;
-        port.friendlyName = friendlyName.empty() ? machine_->registry().text(enumKey + instance, "FriendlyName")
+        port.friendlyName = friendlyName.empty() ? machine_->registry().text(EnumKey + instance, "FriendlyName")
                                                  : friendlyName;
         device.physicalDevice = bus_->plug(std::move(simulated), port);
     }
@@ -261,7 +261,7 @@ BootDevice ProcessMachine::Plug(const HardwareLine &line, const std::string &fri
 
 NTSTATUS ProcessMachine::Start(PDEVICE_OBJECT physicalDevice)
 {
-    const std::string service = machine_->registry().text(enumKey + machine_->pnp().instancePath(physicalDevice),
+    const std::string service = machine_->registry().text(EnumKey + machine_->pnp().instancePath(physicalDevice),
                                                           "Service");
     const NTSTATUS status = service.empty() ? STATUS_NO_SUCH_DEVICE : Attach(physicalDevice, service);
     for (BootDevice &device : devices_) {

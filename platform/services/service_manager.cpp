@@ -15,7 +15,7 @@
 namespace win32 {
 namespace {
 
-constexpr const char *servicesKey = "System\\CurrentControlSet\\Services";
+constexpr const char *ServicesKey = "System\\CurrentControlSet\\Services";
 
 struct Handle {
     bool manager;
@@ -150,7 +150,7 @@ struct Installed {
 std::optional<Installed> installed(const std::string &name)
 {
     HKEY key = nullptr;
-    const std::string path = std::string(servicesKey) + "\\" + name;
+    const std::string path = std::string(ServicesKey) + "\\" + name;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
         return std::nullopt;
     std::optional<Installed> result;
@@ -227,7 +227,7 @@ SC_HANDLE CreateServiceA(SC_HANDLE manager, LPCSTR name, LPCSTR displayName, DWO
     if (installed(name))
         return Fail<SC_HANDLE>(ERROR_SERVICE_EXISTS);
     HKEY key = nullptr;
-    const std::string path = std::string(servicesKey) + "\\" + name;
+    const std::string path = std::string(ServicesKey) + "\\" + name;
     if (const LONG error = RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
                                            &key, nullptr);
         error != ERROR_SUCCESS)

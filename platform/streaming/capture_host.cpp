@@ -369,8 +369,8 @@ std::vector<std::vector<uint8_t>> Rgb24Ranges(const Adapter &adapter, ULONG stre
     const HW_STREAM_INFORMATION &pin = d->StreamInfo[stream];
     for (ULONG i = 0; i < pin.NumberOfFormatArrayEntries; ++i) {
         const KSDATAFORMAT *f = pin.StreamFormatsArray[i];
-        if (f != nullptr && f->FormatSize == sizeof(KS_DATARANGE_VIDEO) && f->MajorFormat == ks::mediaTypeVideo &&
-            f->SubFormat == ks::subtypeRgb24 && f->Specifier == ks::formatVideoInfo) {
+        if (f != nullptr && f->FormatSize == sizeof(KS_DATARANGE_VIDEO) && f->MajorFormat == ks::MediaTypeVideo &&
+            f->SubFormat == ks::SubtypeRgb24 && f->Specifier == ks::FormatVideoInfo) {
             const auto *bytes = reinterpret_cast<const uint8_t *>(f);
             ranges.emplace_back(bytes, bytes + sizeof(KS_DATARANGE_VIDEO));
         }

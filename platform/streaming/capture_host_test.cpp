@@ -65,7 +65,7 @@ TEST_F(CaptureHostTest, ThePinsRangesAndTheFormatTheMinidriverGivesForOne)
     // Ranges the host refuses itself never reach the minidriver.
     const size_t seen = minidriverLog().commands.size();
     std::vector<uint8_t> notOffered = TestRange();
-    reinterpret_cast<KSDATARANGE *>(notOffered.data())->SubFormat = ks::formatVideoInfo;
+    reinterpret_cast<KSDATARANGE *>(notOffered.data())->SubFormat = ks::FormatVideoInfo;
     EXPECT_TRUE(host_.intersect(adapter_, 0, notOffered, status).empty());
     EXPECT_EQ(status, STATUS_NO_MATCH);
     EXPECT_TRUE(host_.intersect(adapter_, 1, TestRange(), status).empty());
@@ -99,7 +99,7 @@ TEST_F(CaptureHostTest, APinOpensInTheFormatRunsAndCloses)
     ULONG returned = 0;
     EXPECT_EQ(pin->setState(KSSTATE_RUN), STATUS_INVALID_HANDLE);
     EXPECT_EQ(pin->getState(state), STATUS_INVALID_HANDLE);
-    EXPECT_EQ(pin->GetProperty(testStreamSet, 0, sizeof(KSPROPERTY), value, returned), STATUS_INVALID_HANDLE);
+    EXPECT_EQ(pin->GetProperty(TestStreamSet, 0, sizeof(KSPROPERTY), value, returned), STATUS_INVALID_HANDLE);
     EXPECT_EQ(pin->write(value), STATUS_INVALID_HANDLE);
     EXPECT_EQ(pin->close(), STATUS_INVALID_HANDLE);
     EXPECT_EQ(CommandsFrom(closed), Commands{});
@@ -109,7 +109,7 @@ TEST_F(CaptureHostTest, FormatsAndStreamsThePinDoesNotHaveOpenNothing)
 {
     const size_t seen = minidriverLog().commands.size();
     std::vector<uint8_t> other = TestFormat();
-    reinterpret_cast<KSDATAFORMAT *>(other.data())->SubFormat = ks::formatVideoInfo;
+    reinterpret_cast<KSDATAFORMAT *>(other.data())->SubFormat = ks::FormatVideoInfo;
     OpenPin(STATUS_NO_MATCH, 0, other);
     OpenPin(STATUS_INVALID_PARAMETER, 1);
     const std::vector<uint8_t> format = TestFormat();
@@ -140,7 +140,7 @@ TEST_F(CaptureHostTest, TheMinidriversRefusalsReachTheCaller)
     auto pin = OpenRunning();
     ASSERT_NE(pin, nullptr);
     minidriverScript().read = STATUS_DEVICE_DATA_ERROR;
-    auto read = pin->StartRead(frameBytes);
+    auto read = pin->StartRead(FrameBytes);
     EXPECT_TRUE(read->done());
     EXPECT_EQ(read->wait(), STATUS_DEVICE_DATA_ERROR);
     EXPECT_TRUE(read->data().empty());
@@ -159,14 +159,14 @@ TEST_F(CaptureHostTest, AFrameIsReadWithItsDataTimeAndNumber)
     auto pin = OpenRunning();
     ASSERT_NE(pin, nullptr);
     const LONGLONG running = machine().clock().now();
-    auto first = pin->StartRead(frameBytes);
+    auto first = pin->StartRead(FrameBytes);
     pass(oneFrame - 1ms);
     EXPECT_FALSE(first->done());
     pass(1ms);
     ASSERT_TRUE(first->done());
     EXPECT_EQ(first->wait(), STATUS_SUCCESS);
-    EXPECT_EQ(first->header().DataUsed, frameBytes);
-    EXPECT_TRUE(std::ranges::equal(first->data(), frame(0, frameBytes)));
+    EXPECT_EQ(first->header().DataUsed, FrameBytes);
+    EXPECT_TRUE(std::ranges::equal(first->data(), frame(0, FrameBytes)));
     EXPECT_EQ(first->header().PresentationTime.Time, running + frameInterval);
     EXPECT_EQ(first->header().Duration, frameInterval);
     EXPECT_EQ(first->header().OptionsFlags,
@@ -178,18 +178,18 @@ TEST_F(CaptureHostTest, AFrameIsReadWithItsDataTimeAndNumber)
     // after, on the master clock's time, and the count of the drop.
     pass(oneFrame);
     ASSERT_EQ(pin->IndicateMasterClock(reinterpret_cast<HANDLE>(0x40)), STATUS_SUCCESS);
-    auto third = pin->StartRead(frameBytes);
+    auto third = pin->StartRead(FrameBytes);
     pass(oneFrame);
     ASSERT_TRUE(third->done());
     EXPECT_EQ(third->wait(), STATUS_SUCCESS);
-    EXPECT_TRUE(std::ranges::equal(third->data(), frame(2, frameBytes)));
+    EXPECT_TRUE(std::ranges::equal(third->data(), frame(2, FrameBytes)));
     EXPECT_EQ(third->header().PresentationTime.Time, running + 3 * frameInterval);
     EXPECT_EQ(third->frameInfo().PictureNumber, 2);
     EXPECT_EQ(third->frameInfo().DropCount, 1);
 
     KSPROPERTY_DROPPEDFRAMES_CURRENT_S dropped{};
     ULONG returned = 0;
-    EXPECT_EQ(pin->GetProperty(ks::propertySetDroppedFrames, KSPROPERTY_DROPPEDFRAMES_CURRENT, sizeof(KSPROPERTY),
+    EXPECT_EQ(pin->GetProperty(ks::PropertySetDroppedFrames, KSPROPERTY_DROPPEDFRAMES_CURRENT, sizeof(KSPROPERTY),
                                std::span(reinterpret_cast<uint8_t *>(&dropped), sizeof dropped), returned),
               STATUS_SUCCESS);
     EXPECT_EQ(returned, sizeof dropped);
@@ -213,7 +213,7 @@ TEST_F(CaptureHostTest, ACancelledReadEndsCancelledOnce)
 {
     auto pin = OpenRunning();
     ASSERT_NE(pin, nullptr);
-    auto read = pin->StartRead(frameBytes);
+    auto read = pin->StartRead(FrameBytes);
     EXPECT_FALSE(read->done());
     read->cancel();
     ASSERT_TRUE(read->done());
@@ -225,7 +225,7 @@ TEST_F(CaptureHostTest, ACancelledReadEndsCancelledOnce)
     read->cancel();
     EXPECT_EQ(minidriverLog().cancels, 1);
     // The next frame goes to the next read.
-    auto next = pin->StartRead(frameBytes);
+    auto next = pin->StartRead(FrameBytes);
     pass(oneFrame);
     EXPECT_EQ(next->wait(), STATUS_SUCCESS);
     EXPECT_EQ(next->frameInfo().PictureNumber, 0);
@@ -237,7 +237,7 @@ TEST_F(CaptureHostTest, AReadOutlivingItsTimeOutGoesToTheMinidriversHandler)
     auto pin = OpenPin();
     ASSERT_NE(pin, nullptr);
     ASSERT_EQ(pin->setState(KSSTATE_PAUSE), STATUS_SUCCESS);
-    auto read = pin->StartRead(frameBytes);
+    auto read = pin->StartRead(FrameBytes);
     pass(1s);
     EXPECT_FALSE(read->done());
     EXPECT_EQ(adapter_->timeouts(), 0u);
@@ -248,7 +248,7 @@ TEST_F(CaptureHostTest, AReadOutlivingItsTimeOutGoesToTheMinidriversHandler)
     EXPECT_EQ(minidriverLog().timeouts, 1);
     // A read without a time-out waits as long as it takes.
     minidriverScript().readTimeout = 0;
-    auto patient = pin->StartRead(frameBytes);
+    auto patient = pin->StartRead(FrameBytes);
     pass(5s);
     EXPECT_FALSE(patient->done());
     patient->cancel();
@@ -262,11 +262,11 @@ TEST_F(CaptureHostTest, AFrameFromAnotherThreadEndsTheReadWaitedFor)
 {
     auto pin = OpenRunning();
     ASSERT_NE(pin, nullptr);
-    auto read = pin->StartRead(frameBytes);
+    auto read = pin->StartRead(FrameBytes);
     std::thread frames([this] { pass(oneFrame); });
     EXPECT_EQ(read->wait(), STATUS_SUCCESS);
     frames.join();
-    EXPECT_TRUE(std::ranges::equal(read->data(), frame(0, frameBytes)));
+    EXPECT_TRUE(std::ranges::equal(read->data(), frame(0, FrameBytes)));
 }
 
 TEST_F(CaptureHostTest, ACancelRacingTheFrameEndsTheReadOnce)
@@ -274,7 +274,7 @@ TEST_F(CaptureHostTest, ACancelRacingTheFrameEndsTheReadOnce)
     auto pin = OpenRunning();
     ASSERT_NE(pin, nullptr);
     for (int i = 0; i < 40; ++i) {
-        auto read = pin->StartRead(frameBytes);
+        auto read = pin->StartRead(FrameBytes);
         std::thread frames([this] { pass(oneFrame); });
         read->cancel();
         frames.join();
@@ -289,8 +289,8 @@ TEST_F(CaptureHostTest, ReadsTheMinidriverEndsAtCloseEndCancelled)
 {
     auto pin = OpenRunning();
     ASSERT_NE(pin, nullptr);
-    auto first = pin->StartRead(frameBytes);
-    auto second = pin->StartRead(frameBytes);
+    auto first = pin->StartRead(FrameBytes);
+    auto second = pin->StartRead(FrameBytes);
     EXPECT_EQ(minidriverLog().waitingReads, 2u);
     EXPECT_EQ(pin->close(), STATUS_SUCCESS);
     for (Read *read : {first.get(), second.get()}) {
@@ -315,7 +315,7 @@ TEST_P(CloseWithReadsLeft, EndsThemCancelled)
     ASSERT_EQ(start(), STATUS_SUCCESS);
     auto pin = OpenRunning();
     ASSERT_NE(pin, nullptr);
-    auto read = pin->StartRead(frameBytes);
+    auto read = pin->StartRead(FrameBytes);
     EXPECT_EQ(pin->close(), STATUS_SUCCESS);
     ASSERT_TRUE(read->done());
     EXPECT_EQ(read->wait(), STATUS_CANCELLED);
@@ -331,7 +331,7 @@ TEST_F(CaptureHostTest, SurpriseRemovalMidReadEndsTheReadsTheMinidriverHeld)
 {
     auto pin = OpenRunning();
     ASSERT_NE(pin, nullptr);
-    auto read = pin->StartRead(frameBytes);
+    auto read = pin->StartRead(FrameBytes);
     pass(oneFrame / 2);
     EXPECT_EQ(pnp(kernel::PnpRequest::SurpriseRemoval), STATUS_SUCCESS);
     ASSERT_TRUE(read->done());
@@ -355,7 +355,7 @@ TEST_F(RemovalWithReadsLeft, TheRemovalEndsThem)
     ASSERT_EQ(start(), STATUS_SUCCESS);
     auto pin = OpenRunning();
     ASSERT_NE(pin, nullptr);
-    auto read = pin->StartRead(frameBytes);
+    auto read = pin->StartRead(FrameBytes);
     EXPECT_EQ(pnp(kernel::PnpRequest::SurpriseRemoval), STATUS_SUCCESS);
     EXPECT_EQ(pnp(kernel::PnpRequest::Remove), STATUS_SUCCESS);
     pin->abandon();
@@ -370,7 +370,7 @@ TEST_F(CaptureHostTest, AReadOnAClosedPinFailsWithoutReachingTheMinidriver)
     ASSERT_NE(pin, nullptr);
     ASSERT_EQ(pin->close(), STATUS_SUCCESS);
     const size_t seen = minidriverLog().commands.size();
-    auto read = pin->StartRead(frameBytes);
+    auto read = pin->StartRead(FrameBytes);
     if (read != nullptr) {
         ASSERT_TRUE(read->done());
         EXPECT_EQ(read->wait(), STATUS_INVALID_HANDLE);
@@ -384,12 +384,12 @@ TEST_F(CaptureHostTest, PinPropertiesGoToTheMinidriverWithTheirSetsIndex)
     ASSERT_NE(pin, nullptr);
     LONG value = -5;
     auto bytes = std::span(reinterpret_cast<uint8_t *>(&value), sizeof value);
-    EXPECT_EQ(pin->setProperty(testStreamSet, 0, sizeof(KSPROPERTY), bytes), STATUS_SUCCESS);
+    EXPECT_EQ(pin->setProperty(TestStreamSet, 0, sizeof(KSPROPERTY), bytes), STATUS_SUCCESS);
     EXPECT_EQ(minidriverLog().streamValue, -5);
     EXPECT_EQ(minidriverLog().lastPropertySetIndex, 1u);
     value = 0;
     ULONG returned = 0;
-    EXPECT_EQ(pin->GetProperty(testStreamSet, 0, sizeof(KSPROPERTY), bytes, returned), STATUS_SUCCESS);
+    EXPECT_EQ(pin->GetProperty(TestStreamSet, 0, sizeof(KSPROPERTY), bytes, returned), STATUS_SUCCESS);
     EXPECT_EQ(value, -5);
     EXPECT_EQ(returned, sizeof(LONG));
 
@@ -405,12 +405,12 @@ TEST_F(CaptureHostTest, PinPropertiesGoToTheMinidriverWithTheirSetsIndex)
         std::span<uint8_t> data;
         NTSTATUS status;
     } refused[] = {
-        {"an unknown id", false, testStreamSet, 9, sizeof(KSPROPERTY), bytes, STATUS_NOT_FOUND},
-        {"an unknown set", false, testDeviceSet, 0, sizeof(KSPROPERTY), bytes, STATUS_NOT_FOUND},
-        {"a write of a read-only property", true, ks::propertySetDroppedFrames, KSPROPERTY_DROPPEDFRAMES_CURRENT,
+        {"an unknown id", false, TestStreamSet, 9, sizeof(KSPROPERTY), bytes, STATUS_NOT_FOUND},
+        {"an unknown set", false, TestDeviceSet, 0, sizeof(KSPROPERTY), bytes, STATUS_NOT_FOUND},
+        {"a write of a read-only property", true, ks::PropertySetDroppedFrames, KSPROPERTY_DROPPEDFRAMES_CURRENT,
          sizeof(KSPROPERTY), dropped, STATUS_INVALID_DEVICE_REQUEST},
-        {"a short data buffer", false, testStreamSet, 0, sizeof(KSPROPERTY), small, STATUS_BUFFER_TOO_SMALL},
-        {"a short instance", false, testStreamSet, 0, sizeof(KSPROPERTY) - 1, bytes, STATUS_BUFFER_TOO_SMALL},
+        {"a short data buffer", false, TestStreamSet, 0, sizeof(KSPROPERTY), small, STATUS_BUFFER_TOO_SMALL},
+        {"a short instance", false, TestStreamSet, 0, sizeof(KSPROPERTY) - 1, bytes, STATUS_BUFFER_TOO_SMALL},
     };
     const size_t seen = minidriverLog().commands.size();
     for (const auto &c : refused) {
@@ -422,8 +422,8 @@ TEST_F(CaptureHostTest, PinPropertiesGoToTheMinidriverWithTheirSetsIndex)
     EXPECT_EQ(CommandsFrom(seen), Commands{});
 
     minidriverScript().property = STATUS_DEVICE_BUSY;
-    EXPECT_EQ(pin->GetProperty(testStreamSet, 0, sizeof(KSPROPERTY), bytes, returned), STATUS_DEVICE_BUSY);
-    EXPECT_EQ(pin->setProperty(testStreamSet, 0, sizeof(KSPROPERTY), bytes), STATUS_DEVICE_BUSY);
+    EXPECT_EQ(pin->GetProperty(TestStreamSet, 0, sizeof(KSPROPERTY), bytes, returned), STATUS_DEVICE_BUSY);
+    EXPECT_EQ(pin->setProperty(TestStreamSet, 0, sizeof(KSPROPERTY), bytes), STATUS_DEVICE_BUSY);
 }
 
 TEST_F(CaptureHostTest, DevicePropertiesGoToTheMinidriverPastTheDeviceTable)
@@ -433,26 +433,26 @@ TEST_F(CaptureHostTest, DevicePropertiesGoToTheMinidriverPastTheDeviceTable)
     LONG value = 300;
     auto bytes = std::span(reinterpret_cast<uint8_t *>(&value), sizeof value);
     ULONG returned = 0;
-    EXPECT_EQ(host_.SetDeviceProperty(adapter_, testDeviceSet, 0, request, bytes, returned), STATUS_SUCCESS);
+    EXPECT_EQ(host_.SetDeviceProperty(adapter_, TestDeviceSet, 0, request, bytes, returned), STATUS_SUCCESS);
     EXPECT_EQ(minidriverLog().deviceValue, 300);
     EXPECT_EQ(instance.Id, 0u);
     EXPECT_EQ(instance.Flags, KSPROPERTY_TYPE_SET);
     value = 0;
-    EXPECT_EQ(host_.GetDeviceProperty(adapter_, testDeviceSet, 1, request, bytes, returned), STATUS_SUCCESS);
+    EXPECT_EQ(host_.GetDeviceProperty(adapter_, TestDeviceSet, 1, request, bytes, returned), STATUS_SUCCESS);
     EXPECT_EQ(value, 42);
     EXPECT_EQ(returned, sizeof(LONG));
     EXPECT_EQ(minidriverLog().lastPropertySetIndex, 0u);
 
     const size_t seen = minidriverLog().commands.size();
-    EXPECT_EQ(host_.SetDeviceProperty(adapter_, testDeviceSet, 1, request, bytes, returned),
+    EXPECT_EQ(host_.SetDeviceProperty(adapter_, TestDeviceSet, 1, request, bytes, returned),
               STATUS_INVALID_DEVICE_REQUEST);
-    EXPECT_EQ(host_.GetDeviceProperty(adapter_, testStreamSet, 0, request, bytes, returned), STATUS_NOT_FOUND);
-    EXPECT_EQ(host_.GetDeviceProperty(adapter_, testDeviceSet, 0, request, bytes.first(2), returned),
+    EXPECT_EQ(host_.GetDeviceProperty(adapter_, TestStreamSet, 0, request, bytes, returned), STATUS_NOT_FOUND);
+    EXPECT_EQ(host_.GetDeviceProperty(adapter_, TestDeviceSet, 0, request, bytes.first(2), returned),
               STATUS_BUFFER_TOO_SMALL);
     EXPECT_EQ(CommandsFrom(seen), Commands{});
 
     minidriverScript().property = STATUS_INVALID_DEVICE_STATE;
-    EXPECT_EQ(host_.GetDeviceProperty(adapter_, testDeviceSet, 0, request, bytes, returned),
+    EXPECT_EQ(host_.GetDeviceProperty(adapter_, TestDeviceSet, 0, request, bytes, returned),
               STATUS_INVALID_DEVICE_STATE);
     EXPECT_EQ(returned, 0u);
 }

@@ -71,7 +71,7 @@ static_assert(sizeof(KSPROPERTY_STEPPING_LONG) == 16);
 
 namespace ks {
 
-constexpr GUID propTypeSetGeneral = {0x97E99BA0, 0xBDEA, 0x11CF, {0xA5, 0xD6, 0x28, 0xDB, 0x04, 0xC1, 0x00, 0x00}};
+constexpr GUID PropTypeSetGeneral = {0x97E99BA0, 0xBDEA, 0x11CF, {0xA5, 0xD6, 0x28, 0xDB, 0x04, 0xC1, 0x00, 0x00}};
 
 // The minidriver's answer to one request that passed the table: the
 // descriptor as the class fills it, the status and the bytes it says it

@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr GUID brightnessSet = {0xC6E13360, 0x30AC, 0x11D0, {0xA1, 0x8C, 0x00, 0xA0, 0xC9, 0x11, 0x89, 0x56}};
-constexpr GUID otherSet = {0x6A2E0670, 0x28E4, 0x11D0, {0xA1, 0x8C, 0x00, 0xA0, 0xC9, 0x11, 0x89, 0x56}};
+constexpr GUID BrightnessSet = {0xC6E13360, 0x30AC, 0x11D0, {0xA1, 0x8C, 0x00, 0xA0, 0xC9, 0x11, 0x89, 0x56}};
+constexpr GUID OtherSet = {0x6A2E0670, 0x28E4, 0x11D0, {0xA1, 0x8C, 0x00, 0xA0, 0xC9, 0x11, 0x89, 0x56}};
 
 // Brightness 0..255 in steps of 1, default 128; a read-only id 1; a
 // write-only id 2. Requests carry 8 bytes of instance after the KSPROPERTY,
@@ -24,17 +24,17 @@ const KSPROPERTY_MEMBERSLIST lists[] = {
     {{KSPROPERTY_MEMBER_STEPPEDRANGES, sizeof steps, 1, 0}, &steps},
     {{KSPROPERTY_MEMBER_VALUES, sizeof fallback, 1, KSPROPERTY_MEMBER_FLAG_DEFAULT}, &fallback},
 };
-const KSPROPERTY_VALUES values = {{ks::propTypeSetGeneral, 0, 0}, 2, lists};
+const KSPROPERTY_VALUES values = {{ks::PropTypeSetGeneral, 0, 0}, 2, lists};
 int handler = 0; // only its address matters
-constexpr ULONG minRequest = sizeof(KSPROPERTY) + 8;
+constexpr ULONG MinRequest = sizeof(KSPROPERTY) + 8;
 const KSPROPERTY_ITEM items[] = {
-    {0, &handler, minRequest, sizeof(LONG), &handler, const_cast<KSPROPERTY_VALUES *>(&values), 0, nullptr, nullptr, 0},
-    {1, &handler, minRequest, sizeof(LONG), nullptr, nullptr, 0, nullptr, nullptr, 0},
-    {2, nullptr, minRequest, sizeof(LONG), &handler, nullptr, 0, nullptr, nullptr, 0},
+    {0, &handler, MinRequest, sizeof(LONG), &handler, const_cast<KSPROPERTY_VALUES *>(&values), 0, nullptr, nullptr, 0},
+    {1, &handler, MinRequest, sizeof(LONG), nullptr, nullptr, 0, nullptr, nullptr, 0},
+    {2, nullptr, MinRequest, sizeof(LONG), &handler, nullptr, 0, nullptr, nullptr, 0},
 };
-const KSPROPERTY_SET table[] = {{&brightnessSet, 3, items, 0, nullptr}};
+const KSPROPERTY_SET table[] = {{&BrightnessSet, 3, items, 0, nullptr}};
 
-std::vector<uint8_t> request(ULONG id, ULONG flags, const GUID &set = brightnessSet, size_t bytes = minRequest)
+std::vector<uint8_t> request(ULONG id, ULONG flags, const GUID &set = BrightnessSet, size_t bytes = MinRequest)
 {
     std::vector<uint8_t> r(bytes, 0xEE);
     const KSPROPERTY property{set, id, flags};
@@ -77,13 +77,13 @@ TEST(PropertyTable, RequestsTheTableRefusesNeverReachTheMinidriver)
         NTSTATUS status;
         ULONG returned;
     } cases[] = {
-        {"shorter than a property", request(0, KSPROPERTY_TYPE_GET, brightnessSet, 20), 4, STATUS_INVALID_PARAMETER, 0},
-        {"another set", request(0, KSPROPERTY_TYPE_GET, otherSet), 4, STATUS_NOT_FOUND, 0},
+        {"shorter than a property", request(0, KSPROPERTY_TYPE_GET, BrightnessSet, 20), 4, STATUS_INVALID_PARAMETER, 0},
+        {"another set", request(0, KSPROPERTY_TYPE_GET, OtherSet), 4, STATUS_NOT_FOUND, 0},
         {"an id the set lacks", request(7, KSPROPERTY_TYPE_GET), 4, STATUS_NOT_FOUND, 0},
         {"neither get nor set", request(0, 0), 4, STATUS_INVALID_PARAMETER, 0},
         {"a set of a read-only id", request(1, KSPROPERTY_TYPE_SET), 4, STATUS_INVALID_DEVICE_REQUEST, 0},
         {"a get of a write-only id", request(2, KSPROPERTY_TYPE_GET), 4, STATUS_INVALID_DEVICE_REQUEST, 0},
-        {"an instance too short", request(0, KSPROPERTY_TYPE_GET, brightnessSet, minRequest - 1), 4,
+        {"an instance too short", request(0, KSPROPERTY_TYPE_GET, BrightnessSet, MinRequest - 1), 4,
          STATUS_BUFFER_TOO_SMALL, 0},
         {"a get into a short buffer", request(0, KSPROPERTY_TYPE_GET), 2, STATUS_BUFFER_TOO_SMALL, 0},
         {"a get without a buffer is told the size", request(0, KSPROPERTY_TYPE_GET), 0, STATUS_BUFFER_OVERFLOW,

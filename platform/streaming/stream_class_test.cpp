@@ -65,7 +65,7 @@ TEST_F(StreamClass, StartInitialisesReadsTheStreamsAndPublishesTheFilter)
 
     // Listed by each category of its topology, by its hardware id while its
     // installation gave it no name; not by a category it does not have.
-    for (const GUID &category : {ks::categoryVideo, ks::categoryCapture}) {
+    for (const GUID &category : {ks::CategoryVideo, ks::CategoryCapture}) {
         const auto listed = host_.filters(category);
         ASSERT_EQ(listed.size(), 1u);
         EXPECT_EQ(listed[0].adapter, adapter_);
@@ -73,7 +73,7 @@ TEST_F(StreamClass, StartInitialisesReadsTheStreamsAndPublishesTheFilter)
         EXPECT_EQ(listed[0].friendlyName, hardwareId);
         EXPECT_EQ(machine().interfaces().paths(category).size(), 1u);
     }
-    EXPECT_TRUE(host_.filters(ks::pinVideoStill).empty());
+    EXPECT_TRUE(host_.filters(ks::PinVideoStill).empty());
     // Bound by its hardware id in any case, and by no other.
     EXPECT_EQ(host_.bind("usb\\vid_1d6b&pid_0c01"), adapter_);
     EXPECT_EQ(host_.bind("USB\\VID_1D6B&PID_0C02"), nullptr);
@@ -85,7 +85,7 @@ TEST_F(StreamClass, TheInstallationsNameListsTheFilter)
     machine().registry().setValue(std::string("Machine\\System\\CurrentControlSet\\Enum\\") + instancePath,
                                   "FriendlyName", registry::Value::string(u"Gate Camera"));
     ASSERT_EQ(start(), STATUS_SUCCESS);
-    const auto listed = host_.filters(ks::categoryVideo);
+    const auto listed = host_.filters(ks::CategoryVideo);
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0].friendlyName, "Gate Camera");
     EXPECT_EQ(listed[0].hardwareId, hardwareId);
@@ -111,8 +111,8 @@ TEST_P(RefusedStart, FailsWithTheMinidriversStatusAndPublishesNothing)
     const Commands seen = minidriverLog().commands;
     EXPECT_EQ(Commands(seen.begin(), seen.begin() + std::min(seen.size(), GetParam().seen.size())), GetParam().seen);
     EXPECT_EQ(std::ranges::count(seen, SRB_INITIALIZATION_COMPLETE), 0);
-    EXPECT_TRUE(host_.filters(ks::categoryVideo).empty());
-    EXPECT_TRUE(machine().interfaces().paths(ks::categoryVideo).empty());
+    EXPECT_TRUE(host_.filters(ks::CategoryVideo).empty());
+    EXPECT_TRUE(machine().interfaces().paths(ks::CategoryVideo).empty());
     ASSERT_EQ(Adapter::all().size(), 1u);
     EXPECT_FALSE(Adapter::all()[0]->started());
     EXPECT_EQ(pnp(kernel::PnpRequest::Remove), STATUS_SUCCESS);
@@ -145,7 +145,7 @@ TEST_F(StreamClass, AStartTheBusFailsNeverReachesTheMinidriver)
     EXPECT_EQ(start(), STATUS_INSUFFICIENT_RESOURCES);
     EXPECT_EQ(minidriverLog().commands, Commands{});
     EXPECT_EQ(adapter_, nullptr);
-    EXPECT_TRUE(machine().interfaces().paths(ks::categoryVideo).empty());
+    EXPECT_TRUE(machine().interfaces().paths(ks::CategoryVideo).empty());
 }
 
 // The minidriver initialised and took resources; the failed start must give
@@ -167,8 +167,8 @@ TEST_F(StreamClass, RemovalUninitialisesTheMinidriverAndTheAdapterGoes)
     EXPECT_EQ(CommandsFrom(seen), Commands{SRB_UNINITIALIZE_DEVICE});
     EXPECT_TRUE(Adapter::all().empty());
     EXPECT_EQ(host_.bind(hardwareId), nullptr);
-    EXPECT_TRUE(host_.filters(ks::categoryVideo).empty());
-    EXPECT_TRUE(machine().interfaces().paths(ks::categoryVideo).empty());
+    EXPECT_TRUE(host_.filters(ks::CategoryVideo).empty());
+    EXPECT_TRUE(machine().interfaces().paths(ks::CategoryVideo).empty());
 }
 
 TEST_F(StreamClass, SurpriseRemovalTellsTheMinidriverAndWithdrawsTheFilter)
@@ -177,7 +177,7 @@ TEST_F(StreamClass, SurpriseRemovalTellsTheMinidriverAndWithdrawsTheFilter)
     const size_t seen = minidriverLog().commands.size();
     EXPECT_EQ(pnp(kernel::PnpRequest::SurpriseRemoval), STATUS_SUCCESS);
     EXPECT_EQ(CommandsFrom(seen), Commands{SRB_SURPRISE_REMOVAL});
-    EXPECT_TRUE(machine().interfaces().paths(ks::categoryVideo).empty());
+    EXPECT_TRUE(machine().interfaces().paths(ks::CategoryVideo).empty());
     EXPECT_EQ(pnp(kernel::PnpRequest::Remove), STATUS_SUCCESS);
     EXPECT_EQ(CommandsFrom(seen), (Commands{SRB_SURPRISE_REMOVAL, SRB_UNINITIALIZE_DEVICE}));
 }
@@ -188,7 +188,7 @@ TEST_F(StreamClass, AfterSurpriseRemovalTheHostNeitherListsNorBindsTheDevice)
 {
     ASSERT_EQ(start(), STATUS_SUCCESS);
     EXPECT_EQ(pnp(kernel::PnpRequest::SurpriseRemoval), STATUS_SUCCESS);
-    EXPECT_TRUE(host_.filters(ks::categoryVideo).empty());
+    EXPECT_TRUE(host_.filters(ks::CategoryVideo).empty());
     EXPECT_EQ(host_.bind(hardwareId), nullptr);
 }
 
@@ -232,16 +232,16 @@ TEST_F(StreamClass, AStopUninitialisesTheMinidriverBeforeTheNextStart)
 TEST_F(StreamClass, DeviceEventsAreEnabledThroughTheMinidriverAndCountedWhenSignalled)
 {
     ASSERT_EQ(start(), STATUS_SUCCESS);
-    EXPECT_EQ(host_.EnableDeviceEvent(adapter_, ks::eventSetVidCapToSti, 0, true), STATUS_SUCCESS);
+    EXPECT_EQ(host_.EnableDeviceEvent(adapter_, ks::EventSetVidCapToSti, 0, true), STATUS_SUCCESS);
     EXPECT_EQ(minidriverLog().eventEnables, 1);
-    EXPECT_EQ(host_.EnableDeviceEvent(adapter_, ks::eventSetVidCapToSti, 1, true), STATUS_NOT_FOUND);
-    EXPECT_EQ(host_.EnableDeviceEvent(adapter_, testDeviceSet, 0, true), STATUS_NOT_FOUND);
+    EXPECT_EQ(host_.EnableDeviceEvent(adapter_, ks::EventSetVidCapToSti, 1, true), STATUS_NOT_FOUND);
+    EXPECT_EQ(host_.EnableDeviceEvent(adapter_, TestDeviceSet, 0, true), STATUS_NOT_FOUND);
     EXPECT_EQ(minidriverLog().eventEnables, 1);
     SignalTestEvent();
     SignalTestEvent();
-    EXPECT_EQ(adapter_->signalled(ks::eventSetVidCapToSti, 0), 2u);
-    EXPECT_EQ(adapter_->signalled(ks::eventSetVidCapToSti, 1), 0u);
-    EXPECT_EQ(host_.EnableDeviceEvent(adapter_, ks::eventSetVidCapToSti, 0, false), STATUS_SUCCESS);
+    EXPECT_EQ(adapter_->signalled(ks::EventSetVidCapToSti, 0), 2u);
+    EXPECT_EQ(adapter_->signalled(ks::EventSetVidCapToSti, 1), 0u);
+    EXPECT_EQ(host_.EnableDeviceEvent(adapter_, ks::EventSetVidCapToSti, 0, false), STATUS_SUCCESS);
     EXPECT_EQ(minidriverLog().eventEnables, 0);
 }
 
@@ -251,7 +251,7 @@ class FilterHandle : public StreamRig {
 protected:
     kernel::IoResult property(ULONG id, ULONG flags, LONG &value)
     {
-        const KSPROPERTY request{testDeviceSet, id, flags};
+        const KSPROPERTY request{TestDeviceSet, id, flags};
         std::vector<uint8_t> input(sizeof request);
         std::memcpy(input.data(), &request, sizeof request);
         return machine().io().DeviceControl(host_.process(), handle_, IOCTL_KS_PROPERTY, input,
@@ -260,7 +260,7 @@ protected:
 
     void open()
     {
-        const auto paths = machine().interfaces().paths(ks::categoryVideo);
+        const auto paths = machine().interfaces().paths(ks::CategoryVideo);
         ASSERT_EQ(paths.size(), 1u);
         const auto opened = machine().io().open(host_.process(), registry::toUtf16(paths[0]));
         ASSERT_EQ(opened.status, STATUS_SUCCESS);
@@ -295,7 +295,7 @@ TEST_F(FilterHandle, PropertyRequestsReachTheMinidriverAndEndWithTheDevice)
 TEST_F(FilterHandle, AHandleLeftOpenPastTheRemovalIsRefused)
 {
     ASSERT_EQ(start(), STATUS_SUCCESS);
-    const std::string path = machine().interfaces().paths(ks::categoryVideo).at(0);
+    const std::string path = machine().interfaces().paths(ks::CategoryVideo).at(0);
     ASSERT_NO_FATAL_FAILURE(open());
     EXPECT_EQ(pnp(kernel::PnpRequest::SurpriseRemoval), STATUS_SUCCESS);
     EXPECT_FALSE(NT_SUCCESS(machine().io().open(host_.process(), registry::toUtf16(path)).status));

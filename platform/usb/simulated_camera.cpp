@@ -7,21 +7,21 @@ namespace usb {
 
 namespace {
 
-constexpr uint16_t revisionRegister = 0x8101;
-constexpr uint16_t streamRegister = 0x8112;
-constexpr uint8_t streamOn = 0x30;
-constexpr uint16_t eepromAddress = 0x8200, eepromDataLow = 0x8201, eepromDataHigh = 0x8202, eepromCommand = 0x8203,
+constexpr uint16_t RevisionRegister = 0x8101;
+constexpr uint16_t StreamRegister = 0x8112;
+constexpr uint8_t StreamOn = 0x30;
+constexpr uint16_t EepromAddress = 0x8200, eepromDataLow = 0x8201, eepromDataHigh = 0x8202, eepromCommand = 0x8203,
                    eepromStatus = 0x8204;
-constexpr uint16_t sensorDevice = 0x8800, sensorRegister = 0x8801, sensorDataLow = 0x8802, sensorDataHigh = 0x8803,
+constexpr uint16_t SensorDevice = 0x8800, sensorRegister = 0x8801, sensorDataLow = 0x8802, sensorDataHigh = 0x8803,
                    sensorCommand = 0x8804, sensorStatus = 0x8805;
-constexpr uint16_t statisticsFirst = 0x8621, statisticsLast = 0x8628;
-constexpr uint8_t busyBit = 0x80;
+constexpr uint16_t StatisticsFirst = 0x8621, statisticsLast = 0x8628;
+constexpr uint8_t BusyBit = 0x80;
 
 // The bridge's own map.
-constexpr uint16_t bridgeEepromCommand = 0x8200, bridgeEepromWord = 0x8201, bridgeEepromWriteLow = 0x8202,
+constexpr uint16_t BridgeEepromCommand = 0x8200, bridgeEepromWord = 0x8201, bridgeEepromWriteLow = 0x8202,
                    bridgeEepromWriteHigh = 0x8203, bridgeEepromReadLow = 0x8205, bridgeEepromReadHigh = 0x8206,
                    bridgeEepromStatus = 0x8207;
-constexpr uint16_t bridgeSensorHigh = 0x8800, bridgeSensorRegister = 0x8801, bridgeSensorControl = 0x8802,
+constexpr uint16_t BridgeSensorHigh = 0x8800, bridgeSensorRegister = 0x8801, bridgeSensorControl = 0x8802,
                    bridgeSensorStatus = 0x8803, bridgeSensorLow = 0x8805;
 
 const std::vector<std::pair<uint8_t, uint16_t>> &PacketSizes()
@@ -42,7 +42,7 @@ void endpoint(std::vector<uint8_t> &d, uint8_t address, uint8_t attributes, uint
 
 SimulatedCamera::SimulatedCamera() : SimulatedCamera(Options{}) {}
 
-SimulatedCamera::SimulatedCamera(Options options) : options_(options) { registers_[revisionRegister] = 0x21; }
+SimulatedCamera::SimulatedCamera(Options options) : options_(options) { registers_[RevisionRegister] = 0x21; }
 
 const std::vector<uint8_t> &SimulatedCamera::settings()
 {
@@ -123,12 +123,12 @@ uint8_t SimulatedCamera::ReadRegister(uint16_t address)
     if (options_.bridgeRegisters)
         return ReadBridgeRegister(address);
     if (address == eepromStatus && eepromBusy_ > 0 && --eepromBusy_ == 0)
-        registers_[eepromStatus] &= ~busyBit;
+        registers_[eepromStatus] &= ~BusyBit;
     if (address == sensorStatus && sensorBusy_ > 0 && --sensorBusy_ == 0)
-        registers_[sensorStatus] &= ~busyBit;
-    if (address >= statisticsFirst && address <= statisticsLast) {
+        registers_[sensorStatus] &= ~BusyBit;
+    if (address >= StatisticsFirst && address <= statisticsLast) {
         const uint32_t counters[] = {frames_, dataPackets_, fillers_, lostFrames_};
-        const unsigned at = address - statisticsFirst;
+        const unsigned at = address - StatisticsFirst;
         return static_cast<uint8_t>(counters[at / 2] >> (8 * (at % 2)));
     }
     return registers_[address];
@@ -141,18 +141,18 @@ void SimulatedCamera::WriteRegister(uint16_t address, uint8_t value)
         WriteBridgeRegister(address, value);
         return;
     }
-    if (address == revisionRegister || (address >= statisticsFirst && address <= statisticsLast))
+    if (address == RevisionRegister || (address >= StatisticsFirst && address <= statisticsLast))
         return;
     registers_[address] = value;
     if (address == eepromCommand) {
-        const uint8_t word = registers_[eepromAddress] & 63;
+        const uint8_t word = registers_[EepromAddress] & 63;
         if (value == 1) {
             registers_[eepromDataLow] = static_cast<uint8_t>(eeprom_[word]);
             registers_[eepromDataHigh] = static_cast<uint8_t>(eeprom_[word] >> 8);
         } else if (value == 2) {
             eeprom_[word] = static_cast<uint16_t>(registers_[eepromDataLow] | registers_[eepromDataHigh] << 8);
         }
-        registers_[eepromStatus] |= busyBit;
+        registers_[eepromStatus] |= BusyBit;
         eepromBusy_ = options_.busyPolls;
     } else if (address == sensorCommand) {
         const uint8_t r = registers_[sensorRegister];
@@ -162,7 +162,7 @@ void SimulatedCamera::WriteRegister(uint16_t address, uint8_t value)
         } else if (value == 2) {
             sensor_[r] = static_cast<uint16_t>(registers_[sensorDataLow] | registers_[sensorDataHigh] << 8);
         }
-        registers_[sensorStatus] |= busyBit;
+        registers_[sensorStatus] |= BusyBit;
         sensorBusy_ = options_.busyPolls;
     }
 }
@@ -178,11 +178,11 @@ uint8_t SimulatedCamera::ReadBridgeRegister(uint16_t address)
 
 void SimulatedCamera::WriteBridgeRegister(uint16_t address, uint8_t value)
 {
-    if (address == revisionRegister || (address >= statisticsFirst && address <= statisticsLast))
+    if (address == RevisionRegister || (address >= StatisticsFirst && address <= statisticsLast))
         return;
     registers_[address] = value;
     const uint8_t sensorReg = registers_[bridgeSensorRegister];
-    if (address == bridgeEepromCommand && (value == 1 || value == 2)) {
+    if (address == BridgeEepromCommand && (value == 1 || value == 2)) {
         const uint8_t word = registers_[bridgeEepromWord] & 63;
         if (value == 1) {
             registers_[bridgeEepromReadLow] = static_cast<uint8_t>(eeprom_[word]);
@@ -195,12 +195,12 @@ void SimulatedCamera::WriteBridgeRegister(uint16_t address, uint8_t value)
         // then a read is ready (2), a write idle (0).
         registers_[bridgeEepromStatus] = value == 1 ? 3 : 1;
         eepromBusy_ = options_.busyPolls;
-    } else if (address == bridgeSensorHigh) {
+    } else if (address == BridgeSensorHigh) {
         sensor_[sensorReg] = static_cast<uint16_t>(value << 8 | registers_[bridgeSensorLow]);
         registers_[bridgeSensorStatus] |= 1;
         sensorBusy_ = options_.busyPolls;
     } else if (address == bridgeSensorControl && (value & 1)) {
-        registers_[bridgeSensorHigh] = static_cast<uint8_t>(sensor_[sensorReg] >> 8);
+        registers_[BridgeSensorHigh] = static_cast<uint8_t>(sensor_[sensorReg] >> 8);
         registers_[bridgeSensorLow] = static_cast<uint8_t>(sensor_[sensorReg]);
         registers_[bridgeSensorStatus] |= 1;
         sensorBusy_ = options_.busyPolls;
@@ -311,7 +311,7 @@ size_t SimulatedCamera::IsochronousPacket(uint8_t, uint32_t busFrame, std::span<
 {
     const std::lock_guard lock(mutex_);
     status = USBD_STATUS_SUCCESS;
-    if (setting_ == 0 || registers_[streamRegister] != streamOn || buffer.empty())
+    if (setting_ == 0 || registers_[StreamRegister] != StreamOn || buffer.empty())
         return 0;
     if (sent_ >= frame_.size())
         nextFrame(busFrame);

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr ULONG usbdTag = kernel::PoolTag("USBD");
+constexpr ULONG UsbdTag = kernel::PoolTag("USBD");
 
 bool matches(LONG wanted, UCHAR value) { return wanted == -1 || wanted == value; }
 
@@ -68,7 +68,7 @@ PURB USBD_CreateConfigurationRequestEx(PUSB_CONFIGURATION_DESCRIPTOR configurati
     }
     if (bytes > 0xFFFF)
         return nullptr;
-    auto *urb = static_cast<PURB>(ExAllocatePoolWithTag(NonPagedPool, std::max(bytes, sizeof(URB)), usbdTag));
+    auto *urb = static_cast<PURB>(ExAllocatePoolWithTag(NonPagedPool, std::max(bytes, sizeof(URB)), UsbdTag));
     if (urb == nullptr)
         return nullptr;
     std::memset(urb, 0, std::max(bytes, sizeof(URB)));

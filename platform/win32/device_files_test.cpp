@@ -15,9 +15,9 @@
 namespace win32 {
 namespace {
 
-constexpr GUID testInterface = {0x12345678, 0x1234, 0x1234, {1, 2, 3, 4, 5, 6, 7, 8}};
-constexpr DWORD reverseCode = 0x222000; // buffered
-constexpr DWORD refusedCode = 0x222004;
+constexpr GUID TestInterface = {0x12345678, 0x1234, 0x1234, {1, 2, 3, 4, 5, 6, 7, 8}};
+constexpr DWORD ReverseCode = 0x222000; // buffered
+constexpr DWORD RefusedCode = 0x222004;
 
 // Answers a control request by reversing its input into its output.
 NTSTATUS Reverser(PDEVICE_OBJECT, PIRP irp)
@@ -33,7 +33,7 @@ NTSTATUS Reverser(PDEVICE_OBJECT, PIRP irp)
         return kernel::testing::ScriptedDriver::complete(irp, STATUS_DEVICE_NOT_CONNECTED);
     if (stack->MajorFunction != IRP_MJ_DEVICE_CONTROL)
         return kernel::testing::ScriptedDriver::complete(irp, STATUS_SUCCESS);
-    if (stack->Parameters.DeviceIoControl.IoControlCode != reverseCode)
+    if (stack->Parameters.DeviceIoControl.IoControlCode != ReverseCode)
         return kernel::testing::ScriptedDriver::complete(irp, STATUS_INVALID_DEVICE_REQUEST);
     auto *bytes = static_cast<uint8_t *>(irp->AssociatedIrp.SystemBuffer);
     const ULONG length = std::min(stack->Parameters.DeviceIoControl.InputBufferLength,
@@ -47,10 +47,10 @@ protected:
     DeviceFilesTest()
     {
         PDEVICE_OBJECT device = driver_.AddPhysicalDevice(Reverser, "ROOT\\TEST\\0000");
-        const std::string link = machine().interfaces().RegisterInterface(device, "ROOT\\TEST\\0000", testInterface,
+        const std::string link = machine().interfaces().RegisterInterface(device, "ROOT\\TEST\\0000", TestInterface,
                                                                           u"");
         machine().interfaces().setState(link, true);
-        path_ = machine().interfaces().paths(testInterface).at(0);
+        path_ = machine().interfaces().paths(TestInterface).at(0);
     }
     ~DeviceFilesTest() override { EXPECT_EQ(FileLedger::OpenFiles(), 0u); }
 
@@ -67,13 +67,13 @@ TEST_F(DeviceFilesTest, RequestsTravelToTheDeviceAndBack)
     char input[] = "abc";
     char output[8] = {};
     DWORD returned = 0;
-    ASSERT_TRUE(DeviceIoControl(device, reverseCode, input, 3, output, sizeof(output), &returned, nullptr));
+    ASSERT_TRUE(DeviceIoControl(device, ReverseCode, input, 3, output, sizeof(output), &returned, nullptr));
     EXPECT_EQ(returned, 3u);
     EXPECT_EQ(std::string(output, 3), "cba");
 
-    EXPECT_FALSE(DeviceIoControl(device, refusedCode, input, 3, output, sizeof(output), &returned, nullptr));
+    EXPECT_FALSE(DeviceIoControl(device, RefusedCode, input, 3, output, sizeof(output), &returned, nullptr));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_FUNCTION);
-    EXPECT_FALSE(DeviceIoControl(device, reverseCode, nullptr, 3, output, sizeof(output), &returned, nullptr));
+    EXPECT_FALSE(DeviceIoControl(device, ReverseCode, nullptr, 3, output, sizeof(output), &returned, nullptr));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 
     char still[16] = {};
@@ -84,7 +84,7 @@ TEST_F(DeviceFilesTest, RequestsTravelToTheDeviceAndBack)
 
     EXPECT_TRUE(CloseHandle(device));
     EXPECT_EQ(machine().io().openHandles(), 0u);
-    EXPECT_FALSE(DeviceIoControl(device, reverseCode, input, 3, output, sizeof(output), &returned, nullptr));
+    EXPECT_FALSE(DeviceIoControl(device, ReverseCode, input, 3, output, sizeof(output), &returned, nullptr));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
 }
 

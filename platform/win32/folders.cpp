@@ -15,8 +15,8 @@ namespace win32 {
 
 namespace {
 
-constexpr std::string_view windowsFolder = "C:\\WINDOWS";
-constexpr std::string_view appDataFolder = "C:\\Documents and Settings\\User\\Application Data";
+constexpr std::string_view WindowsFolder = "C:\\WINDOWS";
+constexpr std::string_view AppDataFolder = "C:\\Documents and Settings\\User\\Application Data";
 
 std::mutex mutex;
 std::array<std::filesystem::path, 26> drives;
@@ -58,7 +58,7 @@ std::optional<std::filesystem::path> below(const std::filesystem::path &root, st
 std::string systemFolder()
 {
     const bool nt = CurrentOsVersion().platform == VER_PLATFORM_WIN32_NT;
-    return std::string(windowsFolder) + (nt ? "\\SYSTEM32" : "\\SYSTEM");
+    return std::string(WindowsFolder) + (nt ? "\\SYSTEM32" : "\\SYSTEM");
 }
 
 UINT CopyFolder(const std::string &folder, LPSTR buffer, UINT size)
@@ -91,7 +91,7 @@ std::optional<std::filesystem::path> HostPath(std::string_view path)
         return std::nullopt;
     while (!rest.empty() && rest.back() == '\\')
         rest.remove_suffix(1);
-    const std::string_view windowsRest = windowsFolder.substr(2);
+    const std::string_view windowsRest = WindowsFolder.substr(2);
     if (upper(p[0]) == 'C' && rest.size() >= windowsRest.size() &&
         EqualFolded(rest.substr(0, windowsRest.size()), windowsRest) &&
         (rest.size() == windowsRest.size() || rest[windowsRest.size()] == '\\')) {
@@ -104,7 +104,7 @@ std::optional<std::filesystem::path> HostPath(std::string_view path)
     return below(drive, rest);
 }
 
-UINT GetWindowsDirectoryA(LPSTR buffer, UINT size) { return CopyFolder(std::string(windowsFolder), buffer, size); }
+UINT GetWindowsDirectoryA(LPSTR buffer, UINT size) { return CopyFolder(std::string(WindowsFolder), buffer, size); }
 
 UINT GetSystemDirectoryA(LPSTR buffer, UINT size) { return CopyFolder(systemFolder(), buffer, size); }
 
@@ -112,8 +112,8 @@ BOOL SHGetSpecialFolderPathA(HWND, LPSTR path, int folder, BOOL create)
 {
     std::string name;
     switch (folder & ~CSIDL_FLAG_CREATE) {
-    case CSIDL_APPDATA: name = appDataFolder; break;
-    case CSIDL_WINDOWS: name = windowsFolder; break;
+    case CSIDL_APPDATA: name = AppDataFolder; break;
+    case CSIDL_WINDOWS: name = WindowsFolder; break;
     case CSIDL_SYSTEM: name = systemFolder(); break;
     default: return FALSE;
     }

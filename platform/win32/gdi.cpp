@@ -59,16 +59,16 @@ Scale ScaleOf(int mode)
     }
 }
 
-constexpr LONG pixelsPerInch = 96;
+constexpr LONG PixelsPerInch = 96;
 
 LONG ToLogical(LONG pixels, const Scale &scale)
 {
-    return scale.unitsPerInch == 0 ? pixels : pixels * scale.unitsPerInch / pixelsPerInch;
+    return scale.unitsPerInch == 0 ? pixels : pixels * scale.unitsPerInch / PixelsPerInch;
 }
 
 LONG toDevice(LONG units, const Scale &scale)
 {
-    return scale.unitsPerInch == 0 ? units : units * pixelsPerInch / scale.unitsPerInch;
+    return scale.unitsPerInch == 0 ? units : units * PixelsPerInch / scale.unitsPerInch;
 }
 
 POINT DeviceToLogical(const Context &c, POINT p)

@@ -13,8 +13,8 @@ namespace win32 {
 
 namespace {
 
-constexpr UINT knownFlags = GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_MODIFY;
-constexpr BYTE unsetFill = 0xCD;
+constexpr UINT KnownFlags = GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_MODIFY;
+constexpr BYTE UnsetFill = 0xCD;
 
 struct Entry {
     std::unique_ptr<BYTE[]> data;
@@ -45,7 +45,7 @@ std::unique_ptr<BYTE[]> allocateBytes(SIZE_T bytes, bool zero)
 {
     std::unique_ptr<BYTE[]> data(new (std::nothrow) BYTE[std::max<SIZE_T>(bytes, 1)]);
     if (data)
-        std::memset(data.get(), zero ? 0 : unsetFill, bytes);
+        std::memset(data.get(), zero ? 0 : UnsetFill, bytes);
     return data;
 }
 
@@ -70,7 +70,7 @@ Entry *find(Heap &h, HGLOBAL block)
 
 HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes)
 {
-    if ((flags & ~knownFlags) != 0 || (flags & GMEM_MODIFY) != 0) {
+    if ((flags & ~KnownFlags) != 0 || (flags & GMEM_MODIFY) != 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
@@ -146,7 +146,7 @@ UINT GlobalFlags(HGLOBAL block)
 
 HGLOBAL GlobalReAlloc(HGLOBAL block, SIZE_T bytes, UINT flags)
 {
-    if ((flags & ~knownFlags) != 0) {
+    if ((flags & ~KnownFlags) != 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }

@@ -50,7 +50,7 @@ TEST(ErrorTextTest, KnownNumbersGiveTheirTextAndTheRestFailWithoutWriting)
 
 const ResourceString strings[] = {{1200, "Launch the camera program"}, {1201, "A new picture"}};
 const ResourceTable table = {RESOURCE_TABLE_VERSION, strings, 2, nullptr, 0};
-const ResourceTable futureTable = {RESOURCE_TABLE_VERSION + 1, strings, 2, nullptr, 0};
+const ResourceTable FutureTable = {RESOURCE_TABLE_VERSION + 1, strings, 2, nullptr, 0};
 
 TEST(ResourceModuleTest, ARegisteredTableGivesItsStringsCutToTheBufferAndCountsItsLoads)
 {
@@ -80,7 +80,7 @@ TEST(ResourceModuleTest, MissingModulesAndOtherTableVersionsDoNotLoad)
     EXPECT_EQ(LoadResourceModule("Nowhere.crl"), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
     EXPECT_EQ(LoadResourceModule(""), nullptr);
-    ResourceModules::RegisterTable("Future.crl", &futureTable);
+    ResourceModules::RegisterTable("Future.crl", &FutureTable);
     EXPECT_EQ(LoadResourceModule("Future.crl"), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_BAD_FORMAT);
     ResourceModules::RemoveTable("Future.crl");

@@ -79,9 +79,9 @@ std::vector<uint8_t> CallerData(const registry::Value &value)
 std::optional<OpenKey> resolve(HKEY key)
 {
     if (key == HKEY_LOCAL_MACHINE)
-        return OpenKey{std::string(registry::machineRoot), KEY_ALL_ACCESS};
+        return OpenKey{std::string(registry::MachineRoot), KEY_ALL_ACCESS};
     if (key == HKEY_USERS)
-        return OpenKey{std::string(registry::userRoot), KEY_ALL_ACCESS};
+        return OpenKey{std::string(registry::UserRoot), KEY_ALL_ACCESS};
     Keys &k = keys();
     const std::lock_guard lock(k.mutex);
     const auto it = k.open.find(key);

@@ -12,7 +12,7 @@
 namespace win32 {
 namespace {
 
-constexpr const char *cameraKey = "Software\\Orvanta Tech\\Web Cameras\\RV2040B\\";
+constexpr const char *CameraKey = "Software\\Orvanta Tech\\Web Cameras\\RV2040B\\";
 
 class UserRegistryTest : public kernel::testing::KernelTest {
 protected:
@@ -40,7 +40,7 @@ TEST_F(UserRegistryTest, KeysOpenInAnyCaseAndTellWhetherTheyWereMade)
     HKEY made = nullptr;
     DWORD disposition = 0;
     ASSERT_EQ(
-        RegCreateKeyExA(HKEY_LOCAL_MACHINE, cameraKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &made, &disposition),
+        RegCreateKeyExA(HKEY_LOCAL_MACHINE, CameraKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &made, &disposition),
         ERROR_SUCCESS);
     EXPECT_EQ(disposition, REG_CREATED_NEW_KEY);
     EXPECT_TRUE(machine().registry().KeyExists("Machine\\Software\\Orvanta Tech\\Web Cameras\\RV2040B"));
@@ -63,9 +63,9 @@ TEST_F(UserRegistryTest, KeysOpenInAnyCaseAndTellWhetherTheyWereMade)
 
 TEST_F(UserRegistryTest, FailuresAnswerWithThePlatformsNumbers)
 {
-    HKEY camera = create(cameraKey);
+    HKEY camera = create(CameraKey);
     HKEY readOnly = nullptr;
-    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, cameraKey, 0, KEY_READ, &readOnly), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, CameraKey, 0, KEY_READ, &readOnly), ERROR_SUCCESS);
     const DWORD one = 1;
     const auto *data = reinterpret_cast<const BYTE *>(&one);
     HKEY out = nullptr;
@@ -98,7 +98,7 @@ TEST_F(UserRegistryTest, FailuresAnswerWithThePlatformsNumbers)
 
 TEST_F(UserRegistryTest, StringsAreReadInTwoStepsAndKeepTheBytesWritten)
 {
-    HKEY key = create(cameraKey);
+    HKEY key = create(CameraKey);
     setString(key, "WithNul", std::string_view("Halo\0", 5));
     setString(key, "WithoutNul", "Halo");
 
@@ -140,7 +140,7 @@ TEST_F(UserRegistryTest, NumbersCarryTheirTypeAndSizeBothWays)
                                             registry::Value::dword(2)),
               registry::Status::Ok);
     HKEY key = nullptr;
-    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, cameraKey, 0, KEY_READ, &key), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, CameraKey, 0, KEY_READ, &key), ERROR_SUCCESS);
     DWORD type = 0, number = 0, size = sizeof(number);
     ASSERT_EQ(RegQueryValueExA(key, "snapshot", nullptr, &type, reinterpret_cast<BYTE *>(&number), &size),
               ERROR_SUCCESS);
@@ -149,7 +149,7 @@ TEST_F(UserRegistryTest, NumbersCarryTheirTypeAndSizeBothWays)
     EXPECT_EQ(number, 2u);
     RegCloseKey(key);
 
-    key = create(cameraKey);
+    key = create(CameraKey);
     const DWORD flicker = 1;
     ASSERT_EQ(RegSetValueExA(key, "Flicker60", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&flicker), 4),
               ERROR_SUCCESS);

@@ -40,9 +40,9 @@ namespace camctl {
 
 namespace {
 
-constexpr const char *cameraKey = "Software\\Orvanta Tech\\Web Cameras\\RV2040B";
+constexpr const char *CameraKey = "Software\\Orvanta Tech\\Web Cameras\\RV2040B";
 // The camera as its installation names it.
-constexpr const char *cameraHardwareId = "USB\\VID_F1C7&PID_401A";
+constexpr const char *CameraHardwareId = "USB\\VID_F1C7&PID_401A";
 constexpr const char *cameraName = "Orvanta WebCam Halo";
 
 // A library's export by name, or a failure naming both.
@@ -105,9 +105,9 @@ int settings()
     std::printf("bind %ld, set brightness %ld, get %ld, set flicker %ld, get %ld\n", long(results[0]), long(results[1]),
                 long(results[2]), long(results[3]), long(results[4]));
     std::printf("brightness %ld (flags %ld), flicker %ld\n", long(value), long(flags), long(flicker));
-    std::printf("Flicker60 in the camera's key: %d\n", rvcam::common::ReadHklmDword(cameraKey, "Flicker60"));
+    std::printf("Flicker60 in the camera's key: %d\n", rvcam::common::ReadHklmDword(CameraKey, "Flicker60"));
     const bool ok = std::all_of(std::begin(results), std::end(results), [](LONG r) { return r == 0; }) &&
-                    value == 200 && flicker == 0 && rvcam::common::ReadHklmDword(cameraKey, "Flicker60") == 0;
+                    value == 200 && flicker == 0 && rvcam::common::ReadHklmDword(CameraKey, "Flicker60") == 0;
     return ok ? 0 : 1;
 }
 
@@ -117,7 +117,7 @@ class Streaming {
 public:
     Streaming()
     {
-        adapter_ = host_.bind(cameraHardwareId);
+        adapter_ = host_.bind(CameraHardwareId);
         if (adapter_ == nullptr)
             throw std::runtime_error("the capture host finds no camera");
         // The pin's first RGB24 range, its largest size.
@@ -194,7 +194,7 @@ int still(const std::string &path)
     hwx::HwxInstance *instance = block.open.Instance;
 
     const Streaming streaming;
-    const hwx::HwxImageFormat format = hwx::imageFormats[0];
+    const hwx::HwxImageFormat format = hwx::ImageFormats[0];
     std::vector<uint8_t> pixels(format.Bytes);
     block = {};
     block.capture = {0, format.Bytes, pixels.data()};

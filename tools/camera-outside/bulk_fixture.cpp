@@ -13,12 +13,12 @@ namespace {
 
 constexpr uint8_t attrFolder = 0x10;
 constexpr uint8_t attrArchive = 0x20;
-constexpr const char *manifestName = ".manifest";
+constexpr const char *ManifestName = ".manifest";
 
 std::vector<std::vector<std::string>> ManifestLines(const fs::path &folder)
 {
     std::vector<std::vector<std::string>> lines;
-    std::ifstream in(folder / manifestName);
+    std::ifstream in(folder / ManifestName);
     std::string line;
     while (std::getline(in, line)) {
         std::istringstream words(line);
@@ -209,7 +209,7 @@ MediaInfo ReadMediaInfo(const fs::path &mediaRoot, bool withFree)
 
 bool AddDeletedLine(const fs::path &folder, const std::string &name, uint32_t size)
 {
-    std::ofstream out(folder / manifestName, std::ios::app);
+    std::ofstream out(folder / ManifestName, std::ios::app);
     out << "deleted " << name << ' ' << size << '\n';
     return bool(out);
 }
@@ -225,7 +225,7 @@ bool FormatMedia(const fs::path &mediaRoot)
         fs::remove_all(item.path(), error);
     if (error)
         return false;
-    std::ofstream out(mediaRoot / manifestName);
+    std::ofstream out(mediaRoot / ManifestName);
     for (const auto &line : kept)
         out << line << '\n';
     return bool(out);

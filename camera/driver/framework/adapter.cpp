@@ -9,7 +9,7 @@ namespace camframe {
 
 namespace {
 
-const GUID categories[] = {ks::categoryVideo, ks::pinVideoStill, ks::categoryCapture};
+const GUID categories[] = {ks::CategoryVideo, ks::PinVideoStill, ks::CategoryCapture};
 const KSTOPOLOGY topology = {3, categories, 0, nullptr, 0, nullptr, nullptr, 0};
 
 NTSTATUS EventRoutine(HW_EVENT_DESCRIPTOR *event)
@@ -22,18 +22,18 @@ NTSTATUS EventRoutine(HW_EVENT_DESCRIPTOR *event)
     return STATUS_SUCCESS;
 }
 
-const KSEVENT_ITEM stillEvent[] = {{0, 0, 0, nullptr, nullptr, nullptr}};
-const KSEVENT_SET deviceEvents[] = {{&ks::eventSetVidCapToSti, 1, stillEvent}};
+const KSEVENT_ITEM StillEvent[] = {{0, 0, 0, nullptr, nullptr, nullptr}};
+const KSEVENT_SET deviceEvents[] = {{&ks::EventSetVidCapToSti, 1, StillEvent}};
 
 // Non-null handlers mark what can be read.
 PVOID const readable = reinterpret_cast<PVOID>(1);
-const KSPROPERTY_ITEM framingItem[] = {{KSPROPERTY_CONNECTION_ALLOCATORFRAMING, readable, sizeof(KSPROPERTY),
+const KSPROPERTY_ITEM FramingItem[] = {{KSPROPERTY_CONNECTION_ALLOCATORFRAMING, readable, sizeof(KSPROPERTY),
                                         sizeof(KSALLOCATOR_FRAMING), nullptr, nullptr, 0, nullptr, nullptr, 0}};
-const KSPROPERTY_ITEM droppedItem[] = {
+const KSPROPERTY_ITEM DroppedItem[] = {
     {KSPROPERTY_DROPPEDFRAMES_CURRENT, readable, sizeof(KSPROPERTY_DROPPEDFRAMES_CURRENT_S),
      sizeof(KSPROPERTY_DROPPEDFRAMES_CURRENT_S), nullptr, nullptr, 0, nullptr, nullptr, 0}};
-const KSPROPERTY_SET streamProperties[] = {{&ks::propertySetConnection, 1, framingItem, 0, nullptr},
-                                           {&ks::propertySetDroppedFrames, 1, droppedItem, 0, nullptr}};
+const KSPROPERTY_SET StreamProperties[] = {{&ks::PropertySetConnection, 1, FramingItem, 0, nullptr},
+                                           {&ks::PropertySetDroppedFrames, 1, DroppedItem, 0, nullptr}};
 
 CAMFRAME_INTERFACE theInterface = {
     {}, readInterruptPipe, bulkTransfer, setStreamFormat, setIsoStreamState, cancelBulkTransfer};
@@ -69,7 +69,7 @@ NTSTATUS initialize(Device *dev, PHW_STREAM_REQUEST_BLOCK srb, const CAMFRAME_CA
     if (config->NumberOfAccessRanges > 0)
         return STATUS_NO_SUCH_DEVICE;
     config->ClassDeviceObject->Flags = (config->ClassDeviceObject->Flags | DO_DIRECT_IO) & ~DO_DEVICE_INITIALIZING;
-    dev->Signature = signatureDevice;
+    dev->Signature = SignatureDevice;
     dev->Bus = config->PhysicalDeviceObject;
     dev->ClassDevice = config->ClassDeviceObject;
     dev->Lower = config->RealPhysicalDeviceObject != nullptr ? config->RealPhysicalDeviceObject : dev->Bus;
@@ -117,9 +117,9 @@ void StreamInformation(Device *dev, PHW_STREAM_REQUEST_BLOCK srb)
         s.NumberOfPossibleInstances = 1;
         s.DataFlow = KSPIN_DATAFLOW_OUT;
         s.DataAccessible = TRUE;
-        s.Category = s.Name = i == 0 ? &ks::pinVideoCapture : &ks::pinVideoStill;
+        s.Category = s.Name = i == 0 ? &ks::PinVideoCapture : &ks::PinVideoStill;
         s.NumStreamPropArrayEntries = 2;
-        s.StreamPropertiesArray = streamProperties;
+        s.StreamPropertiesArray = StreamProperties;
     }
 }
 
@@ -143,20 +143,20 @@ NTSTATUS openStream(Device *dev, PHW_STREAM_REQUEST_BLOCK srb)
                           capture->Format->bmiHeader.biSize == copy->bmiHeader.biSize &&
                           std::memcmp(&capture->Format->bmiHeader, &copy->bmiHeader, copy->bmiHeader.biSize) == 0;
         if (capture == nullptr || ((dev->ControlFlags & CAMFRAME_CF_SAME_FORMAT) && !same)) {
-            ExFreePoolWithTag(copy, poolTagWdm);
+            ExFreePoolWithTag(copy, PoolTagWdm);
             return STATUS_INVALID_PARAMETER;
         }
     }
     KeWaitForSingleObject(&dev->ChannelLock, Executive, KernelMode, FALSE, nullptr);
     std::memset(chan, 0, sizeof *chan);
-    chan->Signature = signatureChannel;
+    chan->Signature = SignatureChannel;
     chan->Dev = dev;
     chan->Stream = static_cast<UCHAR>(stream);
     chan->Virtual = isVirtual;
     chan->Direct = (dev->ControlFlags >> stream) & 1;
     chan->OpenFormat = srb->CommandData.OpenFormat;
     chan->StreamObject = object;
-    chan->DataPipe = chan->SyncPipe = noPipe;
+    chan->DataPipe = chan->SyncPipe = NoPipe;
     chan->Format = copy;
     InitializeListHead(&chan->Waiting);
     KeInitializeSpinLock(&chan->CurrentLock);
@@ -171,7 +171,7 @@ NTSTATUS openStream(Device *dev, PHW_STREAM_REQUEST_BLOCK srb)
     KeReleaseSemaphore(&dev->ChannelLock, 0, 1, FALSE);
     if (!NT_SUCCESS(status)) {
         dev->Channels[stream] = nullptr;
-        ExFreePoolWithTag(copy, poolTagWdm);
+        ExFreePoolWithTag(copy, PoolTagWdm);
         chan->Format = nullptr;
         return STATUS_INVALID_PARAMETER;
     }
@@ -209,7 +209,7 @@ NTSTATUS closeStream(Device *dev, PHW_STREAM_REQUEST_BLOCK srb)
     }
     WaitForWorkItems(chan);
     if (chan->Format != nullptr)
-        ExFreePoolWithTag(chan->Format, poolTagWdm);
+        ExFreePoolWithTag(chan->Format, PoolTagWdm);
     chan->Format = nullptr;
     dev->Channels[stream] = nullptr;
     if (dev->OpenCount[0] == 0 && dev->OpenCount[1] == 0 && dev->State == deviceReleased)
@@ -272,7 +272,7 @@ NTSTATUS UnknownCommand(PHW_STREAM_REQUEST_BLOCK srb)
 
 } // namespace
 
-Device *DeviceOf(PVOID cam) { return reinterpret_cast<Device *>(static_cast<PUCHAR>(cam) - deviceRecordSize); }
+Device *DeviceOf(PVOID cam) { return reinterpret_cast<Device *>(static_cast<PUCHAR>(cam) - DeviceRecordSize); }
 
 } // namespace camframe
 
@@ -286,8 +286,8 @@ NTSTATUS CamFrameDriverEntry(PVOID driverObject, PVOID registryPath, ULONG camer
     data.HwReceivePacket = cameraRequestHandler;
     data.HwCancelPacket = CancelRequest;
     data.HwRequestTimeoutHandler = RequestTimeout;
-    data.DeviceExtensionSize = deviceRecordSize + cameraContextSize;
-    data.PerRequestExtensionSize = readRecordSize + frameContextSize;
+    data.DeviceExtensionSize = DeviceRecordSize + cameraContextSize;
+    data.PerRequestExtensionSize = ReadRecordSize + frameContextSize;
     data.PerStreamExtensionSize = sizeof(Channel);
     data.BufferAlignment = 3;
     data.TurnOffSynchronization = TRUE;
@@ -312,7 +312,7 @@ PVOID CamFrameReceivePacket(PHW_STREAM_REQUEST_BLOCK srb, const CAMFRAME_CALLBAC
     // Written once, at the first request, before any stream runs: the frame
     // workers read it without a lock.
     if (dev->Cam == nullptr)
-        dev->Cam = reinterpret_cast<PUCHAR>(dev) + deviceRecordSize;
+        dev->Cam = reinterpret_cast<PUCHAR>(dev) + DeviceRecordSize;
     if (srb->Command == SRB_INITIALIZE_DEVICE && dev->Bus == nullptr)
         dev->Bus = srb->CommandData.ConfigInfo->PhysicalDeviceObject;
     if (bus != nullptr)

@@ -108,9 +108,9 @@ NTSTATUS send(Transfer *t)
 void FreeTransfer(Transfer *t)
 {
     IoFreeIrp(t->Irp);
-    ExFreePoolWithTag(t->Urb, poolTagWdm);
-    ExFreePoolWithTag(t->Bounce, poolTagWdm);
-    ExFreePoolWithTag(t, poolTagWdm);
+    ExFreePoolWithTag(t->Urb, PoolTagWdm);
+    ExFreePoolWithTag(t->Bounce, PoolTagWdm);
+    ExFreePoolWithTag(t, PoolTagWdm);
 }
 
 NTSTATUS start(Device *dev, const Order &order);
@@ -197,7 +197,7 @@ void finish(Transfer *t, NTSTATUS status)
     if (again.Completion != nullptr)
         again.Completion(dev->Cam, again.Context, status);
     if (NT_SUCCESS(status) && again.Event && (dev->ControlFlags & CAMFRAME_CF_EVENTS) && dev->EventEnables != 0)
-        StreamClassDeviceNotification(SignalMultipleDeviceEvents, dev, &ks::eventSetVidCapToSti, 0);
+        StreamClassDeviceNotification(SignalMultipleDeviceEvents, dev, &ks::EventSetVidCapToSti, 0);
     if (NT_SUCCESS(status) && again.Repost)
         start(dev, again);
 }
@@ -236,25 +236,25 @@ NTSTATUS completed(PDEVICE_OBJECT, PIRP irp, PVOID context)
 
 NTSTATUS start(Device *dev, const Order &order)
 {
-    auto *t = static_cast<Transfer *>(ExAllocatePoolWithTag(NonPagedPool, sizeof(Transfer), poolTagWdm));
+    auto *t = static_cast<Transfer *>(ExAllocatePoolWithTag(NonPagedPool, sizeof(Transfer), PoolTagWdm));
     if (t == nullptr)
         return STATUS_INSUFFICIENT_RESOURCES;
     std::memset(t, 0, sizeof *t);
     const ULONG packet = std::max<ULONG>(dev->Pipes[order.Pipe].MaximumPacketSize, 1);
-    t->Urb = static_cast<PURB>(ExAllocatePoolWithTag(NonPagedPool, sizeof(URB), poolTagWdm));
-    t->Bounce = static_cast<PUCHAR>(ExAllocatePoolWithTag(NonPagedPool, 2 * packet, poolTagWdm));
+    t->Urb = static_cast<PURB>(ExAllocatePoolWithTag(NonPagedPool, sizeof(URB), PoolTagWdm));
+    t->Bounce = static_cast<PUCHAR>(ExAllocatePoolWithTag(NonPagedPool, 2 * packet, PoolTagWdm));
     t->Irp = IoAllocateIrp(dev->Bus->StackSize, FALSE);
     if (t->Urb == nullptr || t->Bounce == nullptr || t->Irp == nullptr) {
         if (t->Irp != nullptr)
             IoFreeIrp(t->Irp);
         if (t->Urb != nullptr)
-            ExFreePoolWithTag(t->Urb, poolTagWdm);
+            ExFreePoolWithTag(t->Urb, PoolTagWdm);
         if (t->Bounce != nullptr)
-            ExFreePoolWithTag(t->Bounce, poolTagWdm);
-        ExFreePoolWithTag(t, poolTagWdm);
+            ExFreePoolWithTag(t->Bounce, PoolTagWdm);
+        ExFreePoolWithTag(t, PoolTagWdm);
         return STATUS_INSUFFICIENT_RESOURCES;
     }
-    t->Signature = signatureTransfer;
+    t->Signature = SignatureTransfer;
     t->Dev = dev;
     t->Pipe = order.Pipe;
     t->Buffer = t->Position = static_cast<PUCHAR>(order.Buffer);
@@ -329,7 +329,7 @@ bool TransferPending(Device *dev, LONG pipe)
 
 PVOID AllocatePipeSlots()
 {
-    auto *slots = static_cast<PipeSlots *>(ExAllocatePoolWithTag(NonPagedPool, sizeof(PipeSlots), poolTagWdm));
+    auto *slots = static_cast<PipeSlots *>(ExAllocatePoolWithTag(NonPagedPool, sizeof(PipeSlots), PoolTagWdm));
     if (slots != nullptr) {
         std::memset(slots, 0, sizeof *slots);
         KeInitializeSpinLock(&slots->Lock);

@@ -29,7 +29,7 @@ protected:
         add(std::move(camera));
         EXPECT_EQ(pnp(kernel::PnpRequest::Start), STATUS_SUCCESS);
         adapter_ = host_.bind("USB\\VID_F1C7&PID_401A");
-        cam_ = static_cast<PUCHAR>(adapter_->extension()) + camframe::deviceRecordSize;
+        cam_ = static_cast<PUCHAR>(adapter_->extension()) + camframe::DeviceRecordSize;
         PDEVICE_OBJECT top = IoGetAttachedDevice(pdo_);
         KEVENT done;
         KeInitializeEvent(&done, NotificationEvent, FALSE);
@@ -88,7 +88,7 @@ protected:
 
 TEST_F(BulkCamera, InterruptReadsArePostedAgainAndRaiseTheStillEvent)
 {
-    EXPECT_EQ(host_.EnableDeviceEvent(adapter_, ks::eventSetVidCapToSti, 0, true), STATUS_SUCCESS);
+    EXPECT_EQ(host_.EnableDeviceEvent(adapter_, ks::EventSetVidCapToSti, 0, true), STATUS_SUCCESS);
     EXPECT_EQ(interface_.ReadInterruptPipe(cam_, 0, &button_, 1, seen, &interrupts_, TRUE), STATUS_INVALID_PARAMETER)
         << "a bulk pipe";
     EXPECT_EQ(interface_.ReadInterruptPipe(cam_, 3, &button_, 1, seen, &interrupts_, TRUE), STATUS_INVALID_PARAMETER)
@@ -102,7 +102,7 @@ TEST_F(BulkCamera, InterruptReadsArePostedAgainAndRaiseTheStillEvent)
     until([&] { return interrupts_.calls == 2; });
     EXPECT_EQ(interrupts_.last, STATUS_SUCCESS);
     EXPECT_EQ(button_, 1);
-    until([&] { return adapter_->signalled(ks::eventSetVidCapToSti, 0) == 2; });
+    until([&] { return adapter_->signalled(ks::EventSetVidCapToSti, 0) == 2; });
     // The re-posted read ends with the removal.
 }
 
@@ -252,7 +252,7 @@ TEST_F(BulkStill, AStillReadThatTimesOutRecoversTheBulkPipeOnlyWhileItsTransferI
         const size_t timeouts = adapter_->timeouts();
         auto late = still_->StartRead(image);
         if (!c.started)
-            machine().pool().FailAllocation(1, camframe::poolTagWdm);
+            machine().pool().FailAllocation(1, camframe::PoolTagWdm);
         EXPECT_EQ(interface_.BulkTransfer(cam_, 0, nullptr, 0, nullptr, nullptr),
                   c.started ? STATUS_SUCCESS : STATUS_INSUFFICIENT_RESOURCES);
         PassSeconds(4095);

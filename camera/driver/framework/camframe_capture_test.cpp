@@ -11,7 +11,7 @@ namespace {
 TEST_F(CamFrameTest, ReadsGetTheCamerasFramesByteForByteWithHostTimeStamps)
 {
     ASSERT_NE(adapter_, nullptr);
-    const auto filters = host_.filters(ks::categoryCapture);
+    const auto filters = host_.filters(ks::CategoryCapture);
     ASSERT_EQ(filters.size(), 1u);
     EXPECT_EQ(filters[0].hardwareId, "USB\\VID_F1C7&PID_401A");
     EXPECT_EQ(stubCounters().initialize, 1);
@@ -40,13 +40,13 @@ TEST_F(CamFrameTest, ReadsGetTheCamerasFramesByteForByteWithHostTimeStamps)
         EXPECT_GT(read->header().PresentationTime.Time, last);
         last = read->header().PresentationTime.Time;
         EXPECT_EQ(read->header().OptionsFlags & 0x111, 0x111u) << "splice point, time and duration valid";
-        EXPECT_EQ(read->header().Duration, 10'000'000 / stubFramesPerSecond);
+        EXPECT_EQ(read->header().Duration, 10'000'000 / StubFramesPerSecond);
     }
     EXPECT_GE(reads[2]->frameInfo().PictureNumber, 1);
 
     ULONG returned = 0;
     KSALLOCATOR_FRAMING framing{};
-    EXPECT_EQ(pin->GetProperty(ks::propertySetConnection, KSPROPERTY_CONNECTION_ALLOCATORFRAMING, sizeof(KSPROPERTY),
+    EXPECT_EQ(pin->GetProperty(ks::PropertySetConnection, KSPROPERTY_CONNECTION_ALLOCATORFRAMING, sizeof(KSPROPERTY),
                                {reinterpret_cast<uint8_t *>(&framing), sizeof framing}, returned),
               STATUS_SUCCESS);
     EXPECT_EQ(returned, sizeof framing);
@@ -113,11 +113,11 @@ TEST_F(CamFrameTest, ReadRulesAndThePausedState)
     EXPECT_EQ(cancelled->wait(), STATUS_CANCELLED);
     ULONG returned = 0;
     std::vector<uint8_t> data(4);
-    EXPECT_EQ(pin->GetProperty(ks::propertySetConnection, KSPROPERTY_CONNECTION_ALLOCATORFRAMING, sizeof(KSPROPERTY),
+    EXPECT_EQ(pin->GetProperty(ks::PropertySetConnection, KSPROPERTY_CONNECTION_ALLOCATORFRAMING, sizeof(KSPROPERTY),
                                data, returned),
               STATUS_BUFFER_TOO_SMALL)
         << "the property table is enforced before the minidriver";
-    EXPECT_EQ(pin->GetProperty(ks::propertySetConnection, 99, sizeof(KSPROPERTY), data, returned), STATUS_NOT_FOUND);
+    EXPECT_EQ(pin->GetProperty(ks::PropertySetConnection, 99, sizeof(KSPROPERTY), data, returned), STATUS_NOT_FOUND);
 }
 
 TEST_F(CamFrameTest, TheInterfaceQueryAnswersOnlyItsOwnSizeAndVersion)
@@ -300,7 +300,7 @@ TEST_F(CamFrameTest, AStillMarkedCaptureFrameAlsoFillsTheStillReadAndRaisesTheEv
     NTSTATUS status;
     auto still = host_.OpenPin(adapter_, 1, StubFormat(), status);
     ASSERT_EQ(status, STATUS_SUCCESS);
-    EXPECT_EQ(host_.EnableDeviceEvent(adapter_, ks::eventSetVidCapToSti, 0, true), STATUS_SUCCESS);
+    EXPECT_EQ(host_.EnableDeviceEvent(adapter_, ks::EventSetVidCapToSti, 0, true), STATUS_SUCCESS);
     EXPECT_EQ(capture->setState(KSSTATE_RUN), STATUS_SUCCESS);
     EXPECT_EQ(still->setState(KSSTATE_RUN), STATUS_SUCCESS);
     auto picture = still->StartRead(image);
@@ -315,7 +315,7 @@ TEST_F(CamFrameTest, AStillMarkedCaptureFrameAlsoFillsTheStillReadAndRaisesTheEv
                                         picture->data().end());
     }
     EXPECT_TRUE(matched) << "the still is a copy of a capture frame";
-    EXPECT_GE(adapter_->signalled(ks::eventSetVidCapToSti, 0), 1u);
+    EXPECT_GE(adapter_->signalled(ks::EventSetVidCapToSti, 0), 1u);
     EXPECT_EQ(still->setState(KSSTATE_STOP), STATUS_SUCCESS);
     EXPECT_EQ(capture->setState(KSSTATE_STOP), STATUS_SUCCESS);
     still->close();

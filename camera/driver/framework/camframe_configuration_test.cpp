@@ -122,7 +122,7 @@ TEST_F(CamFrameTest, IsoStreamStateAndVendorRequestsAtDispatchLevelGoToTheDelaye
     auto pin = OpenCapture();
     ASSERT_TRUE(pin);
     EXPECT_EQ(pin->setState(KSSTATE_RUN), STATUS_SUCCESS);
-    PVOID cam = static_cast<PUCHAR>(adapter_->extension()) + camframe::deviceRecordSize;
+    PVOID cam = static_cast<PUCHAR>(adapter_->extension()) + camframe::DeviceRecordSize;
     EXPECT_EQ(camframe::setIsoStreamState(cam, FALSE), STATUS_INVALID_PARAMETER) << "already running";
     EXPECT_EQ(camframe::setIsoStreamState(cam, TRUE), STATUS_SUCCESS);
     EXPECT_EQ(camframe::setIsoStreamState(cam, TRUE), STATUS_INVALID_PARAMETER) << "already stopped";

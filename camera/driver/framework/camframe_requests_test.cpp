@@ -24,14 +24,14 @@ TEST_F(CamFrameTest, TheCamerasOwnHandlersSeeEachRequestFirst)
     KSALLOCATOR_FRAMING framing{};
     ULONG returned = 0;
     const auto framingOf = [&] {
-        EXPECT_EQ(pin->GetProperty(ks::propertySetConnection, KSPROPERTY_CONNECTION_ALLOCATORFRAMING,
+        EXPECT_EQ(pin->GetProperty(ks::PropertySetConnection, KSPROPERTY_CONNECTION_ALLOCATORFRAMING,
                                    sizeof(KSPROPERTY), {reinterpret_cast<uint8_t *>(&framing), sizeof framing},
                                    returned),
                   STATUS_SUCCESS);
         return framing.Frames;
     };
     SetStubAnswersFraming(true);
-    EXPECT_EQ(framingOf(), stubFramingFrames) << "the camera took the request";
+    EXPECT_EQ(framingOf(), StubFramingFrames) << "the camera took the request";
     SetStubAnswersFraming(false);
     EXPECT_EQ(framingOf(), 3u) << "the framework's answer";
     EXPECT_EQ(stubCounters().cameraTook, 1);
@@ -105,7 +105,7 @@ TEST_F(CamFrameTest, TheHostIntersectsRangesAndKeepsToThePropertyTables)
     const Case cases[] = {
         {"the pin's own format", 0, [](std::vector<uint8_t> &) {}, STATUS_SUCCESS},
         {"another specifier", 0,
-         [](std::vector<uint8_t> &r) { reinterpret_cast<KSDATARANGE *>(r.data())->Specifier = ks::mediaTypeVideo; },
+         [](std::vector<uint8_t> &r) { reinterpret_cast<KSDATARANGE *>(r.data())->Specifier = ks::MediaTypeVideo; },
          STATUS_NO_MATCH},
         {"a pin without formats", 1, [](std::vector<uint8_t> &) {}, STATUS_NO_MATCH},
         {"a size field that is not the range's", 0,
@@ -128,11 +128,11 @@ TEST_F(CamFrameTest, TheHostIntersectsRangesAndKeepsToThePropertyTables)
     ASSERT_TRUE(pin);
     const int seen = stubCounters().cameraControl;
     KSALLOCATOR_FRAMING framing{};
-    EXPECT_EQ(pin->setProperty(ks::propertySetConnection, KSPROPERTY_CONNECTION_ALLOCATORFRAMING, sizeof(KSPROPERTY),
+    EXPECT_EQ(pin->setProperty(ks::PropertySetConnection, KSPROPERTY_CONNECTION_ALLOCATORFRAMING, sizeof(KSPROPERTY),
                                {reinterpret_cast<uint8_t *>(&framing), sizeof framing}),
               STATUS_INVALID_DEVICE_REQUEST)
         << "a property that can only be read";
-    EXPECT_EQ(pin->setProperty(ks::propertySetDroppedFrames, 5, sizeof(KSPROPERTY),
+    EXPECT_EQ(pin->setProperty(ks::PropertySetDroppedFrames, 5, sizeof(KSPROPERTY),
                                {reinterpret_cast<uint8_t *>(&framing), sizeof framing}),
               STATUS_NOT_FOUND);
     EXPECT_EQ(stubCounters().cameraControl, seen) << "refused before the minidriver";
@@ -145,7 +145,7 @@ TEST_F(CamFrameTest, FiltersAreListedByTheFriendlyNameTheirInstallationWrote)
     PDEVICE_OBJECT named = bus_->plug(std::make_unique<usb::SimulatedCamera>(), options);
     EXPECT_EQ(machine().pnp().addDevice(driver_, named), STATUS_SUCCESS);
     EXPECT_EQ(machine().pnp().send(named, kernel::PnpRequest::Start), STATUS_SUCCESS);
-    for (const GUID &category : {ks::categoryVideo, ks::categoryCapture}) {
+    for (const GUID &category : {ks::CategoryVideo, ks::CategoryCapture}) {
         const auto filters = host_.filters(category);
         ASSERT_EQ(filters.size(), 2u);
         EXPECT_EQ(filters[0].friendlyName, "USB\\VID_F1C7&PID_401A") << "no name written: the hardware id";
@@ -248,7 +248,7 @@ TEST_F(CamFrameTest, ControlRequests)
          STATUS_SUCCESS},
         {"dropped frames",
          [&] {
-             return pin->GetProperty(ks::propertySetDroppedFrames, KSPROPERTY_DROPPEDFRAMES_CURRENT,
+             return pin->GetProperty(ks::PropertySetDroppedFrames, KSPROPERTY_DROPPEDFRAMES_CURRENT,
                                      sizeof(KSPROPERTY_DROPPEDFRAMES_CURRENT_S), dropped, returned);
          },
          STATUS_SUCCESS},
@@ -338,7 +338,7 @@ TEST_F(CamFrameTest, TheCameraCountsTheFramesThatLostAPacket)
     bus_->InjectFault(pdo_, hold);
     ASSERT_TRUE(kernel::testing::WaitOnClock(machine(), [this] { return camera_->FramesLost() >= 2; }));
     EXPECT_GT(bus_->isochronousStatistics(pdo_).lostFrames, 0u);
-    PVOID cam = static_cast<PUCHAR>(adapter_->extension()) + camframe::deviceRecordSize;
+    PVOID cam = static_cast<PUCHAR>(adapter_->extension()) + camframe::DeviceRecordSize;
     UCHAR counter[2] = {};
     ULONG length = sizeof counter;
     ASSERT_EQ(CamFrameVendorRequest(cam, 0, 0, 0x8627, counter, &length, TRUE, nullptr, nullptr), STATUS_SUCCESS);

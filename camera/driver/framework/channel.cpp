@@ -86,7 +86,7 @@ void FrameWorker(const FrameWork &work)
     Read *still = nullptr;
     if (work.still) {
         if (dev->ControlFlags & CAMFRAME_CF_EVENTS && dev->EventEnables != 0)
-            StreamClassDeviceNotification(SignalMultipleDeviceEvents, dev, &ks::eventSetVidCapToSti, 0);
+            StreamClassDeviceNotification(SignalMultipleDeviceEvents, dev, &ks::EventSetVidCapToSti, 0);
         Channel *s = StillChannel(dev);
         if (s != nullptr && s->Allocated && isSet(s->Streaming) && (still = TakeWaiting(s)) != nullptr) {
             if (HeaderOf(still)->FrameExtent < returned) {
@@ -365,11 +365,11 @@ void FreeSlot(Slot &slot)
     if (slot.SyncIrp != nullptr)
         IoFreeIrp(slot.SyncIrp);
     if (slot.Urb != nullptr)
-        ExFreePoolWithTag(slot.Urb, poolTagWdm);
+        ExFreePoolWithTag(slot.Urb, PoolTagWdm);
     if (slot.SyncUrb != nullptr)
-        ExFreePoolWithTag(slot.SyncUrb, poolTagWdm);
+        ExFreePoolWithTag(slot.SyncUrb, PoolTagWdm);
     if (slot.Buffer != nullptr)
-        ExFreePoolWithTag(slot.Buffer, poolTagWdm);
+        ExFreePoolWithTag(slot.Buffer, PoolTagWdm);
     slot = {};
 }
 
@@ -379,22 +379,22 @@ NTSTATUS SetUpSlots(Channel *chan)
     const ULONG packet = dev->Pipes[chan->DataPipe].MaximumPacketSize;
     for (Slot &slot : chan->Slots) {
         slot = {};
-        slot.Signature = signatureTransfer;
+        slot.Signature = SignatureTransfer;
         slot.Dev = dev;
         slot.Chan = chan;
         slot.Buffer = static_cast<PUCHAR>(
-            ExAllocatePoolWithTag(NonPagedPool, (packet + 1) * packetsPerSlot, poolTagWdm));
-        slot.Urb = static_cast<PURB>(ExAllocatePoolWithTag(NonPagedPool, GET_ISO_URB_SIZE(packetsPerSlot), poolTagWdm));
+            ExAllocatePoolWithTag(NonPagedPool, (packet + 1) * packetsPerSlot, PoolTagWdm));
+        slot.Urb = static_cast<PURB>(ExAllocatePoolWithTag(NonPagedPool, GET_ISO_URB_SIZE(packetsPerSlot), PoolTagWdm));
         slot.Irp = IoAllocateIrp(dev->Bus->StackSize, FALSE);
-        if (chan->SyncPipe != noPipe) {
+        if (chan->SyncPipe != NoPipe) {
             slot.SyncUrb = static_cast<PURB>(
-                ExAllocatePoolWithTag(NonPagedPool, GET_ISO_URB_SIZE(packetsPerSlot), poolTagWdm));
+                ExAllocatePoolWithTag(NonPagedPool, GET_ISO_URB_SIZE(packetsPerSlot), PoolTagWdm));
             slot.SyncIrp = IoAllocateIrp(dev->Bus->StackSize, FALSE);
         }
         KeInitializeTimer(&slot.Repost);
         KeInitializeDpc(&slot.RepostDpc, repostDpc, &slot);
         if (slot.Buffer == nullptr || slot.Urb == nullptr || slot.Irp == nullptr ||
-            (chan->SyncPipe != noPipe && (slot.SyncUrb == nullptr || slot.SyncIrp == nullptr)))
+            (chan->SyncPipe != NoPipe && (slot.SyncUrb == nullptr || slot.SyncIrp == nullptr)))
             return STATUS_INSUFFICIENT_RESOURCES;
         BuildRequest(&slot);
     }
@@ -519,7 +519,7 @@ void ResetWorker(PVOID parameter)
     Channel *chan = work->chan;
     Device *dev = chan->Dev;
     const UCHAR stream = chan->Stream;
-    ExFreePoolWithTag(work, poolTagWdm);
+    ExFreePoolWithTag(work, PoolTagWdm);
     if (InterlockedCompareExchange(&dev->Removed, 0, 0) == 0 && !chan->Virtual) {
         KeWaitForSingleObject(&dev->ChannelLock, Executive, KernelMode, FALSE, nullptr);
         ULONG port = 0;
@@ -546,7 +546,7 @@ void QueuePipeReset(Channel *chan)
         InterlockedDecrement(&dev->ResetPending[chan->Stream]);
         return;
     }
-    auto *work = static_cast<ResetWork *>(ExAllocatePoolWithTag(NonPagedPool, sizeof(ResetWork), poolTagWdm));
+    auto *work = static_cast<ResetWork *>(ExAllocatePoolWithTag(NonPagedPool, sizeof(ResetWork), PoolTagWdm));
     if (work == nullptr) {
         InterlockedDecrement(&dev->ResetPending[chan->Stream]);
         return;
@@ -603,7 +603,7 @@ void CompleteRead(Channel *chan, Read *read, NTSTATUS status, ULONG bytes)
     else
         header->OptionsFlags &= ~(KSSTREAM_HEADER_OPTIONSF_TIMEVALID | KSSTREAM_HEADER_OPTIONSF_DURATIONVALID);
     if (!chan->Direct && read->RawBuffer != nullptr)
-        ExFreePoolWithTag(read->RawBuffer, poolTagWdm);
+        ExFreePoolWithTag(read->RawBuffer, PoolTagWdm);
     read->RawBuffer = nullptr;
     StreamClassStreamNotification(StreamRequestComplete, srb->StreamObject, srb);
 }

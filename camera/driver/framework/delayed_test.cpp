@@ -21,7 +21,7 @@ using namespace camframe::testing;
 // The camera's second descriptor set: bulk IN, interrupt IN, bulk OUT.
 class DelayedWork : public kernel::testing::KernelTest {
 protected:
-    static constexpr ULONG interruptPipe = 1;
+    static constexpr ULONG InterruptPipe = 1;
 
     DelayedWork() : KernelTest(kernel::SchedulerMode::Manual)
     {
@@ -94,8 +94,8 @@ TEST_F(DelayedWork, TransfersAskedAtDispatchLevelStartFromTheDelayedQueue)
     const size_t before = transfers();
     {
         const kernel::IrqlScope dispatch(DISPATCH_LEVEL);
-        EXPECT_EQ(interface_.ReadInterruptPipe(cam_, interruptPipe, &first, 1, heard, &a, FALSE), STATUS_PENDING);
-        EXPECT_EQ(interface_.ReadInterruptPipe(cam_, interruptPipe, &second, 1, heard, &b, FALSE), STATUS_PENDING)
+        EXPECT_EQ(interface_.ReadInterruptPipe(cam_, InterruptPipe, &first, 1, heard, &a, FALSE), STATUS_PENDING);
+        EXPECT_EQ(interface_.ReadInterruptPipe(cam_, InterruptPipe, &second, 1, heard, &b, FALSE), STATUS_PENDING)
             << "nothing is pending on the pipe yet";
     }
     EXPECT_EQ(machine().scheduler().pending(), (std::vector<std::string>{"delayed work item", "delayed work item"}));

@@ -70,7 +70,7 @@ std::vector<uint8_t> operator+(std::vector<uint8_t> a, const std::vector<uint8_t
 class PacketProcessing : public kernel::testing::KernelTest {
 protected:
     struct TestRead {
-        std::vector<uint8_t> extension = std::vector<uint8_t>(readRecordSize + 32);
+        std::vector<uint8_t> extension = std::vector<uint8_t>(ReadRecordSize + 32);
         HW_STREAM_REQUEST_BLOCK srb{};
         HW_STREAM_OBJECT object{};
         KSSTREAM_HEADER header{};
@@ -80,7 +80,7 @@ protected:
 
     PacketProcessing() : KernelTest(kernel::SchedulerMode::Manual)
     {
-        dev_.Signature = signatureDevice;
+        dev_.Signature = SignatureDevice;
         dev_.Cam = &cam_;
         dev_.Callbacks.OnUsbPacket = ScriptedPacket;
         dev_.Callbacks.OnNewFrame = NewFrame;
@@ -88,7 +88,7 @@ protected:
         KeInitializeSpinLock(&dev_.WorkerHandoffLock);
         setUp(capture_, 0);
         dev_.Channels[0] = &capture_;
-        slot_.Signature = signatureTransfer;
+        slot_.Signature = SignatureTransfer;
         slot_.Dev = &dev_;
         slot_.Chan = &capture_;
         slot_.Buffer = buffer_.data();
@@ -99,14 +99,14 @@ protected:
         // What no frame took back.
         for (TestRead &r : reads_) {
             if (r.read->RawBuffer != nullptr)
-                ExFreePoolWithTag(r.read->RawBuffer, poolTagWdm);
+                ExFreePoolWithTag(r.read->RawBuffer, PoolTagWdm);
         }
         EndMachine();
     }
 
     void setUp(Channel &chan, UCHAR stream)
     {
-        chan.Signature = signatureChannel;
+        chan.Signature = SignatureChannel;
         chan.Dev = &dev_;
         chan.Stream = stream;
         chan.Allocated = TRUE;
@@ -132,9 +132,9 @@ protected:
         const auto at = (reinterpret_cast<uintptr_t>(r.extension.data()) + 15) & ~uintptr_t{15};
         r.read = reinterpret_cast<Read *>(at);
         *r.read = {};
-        r.read->Signature = signatureRead;
+        r.read->Signature = SignatureRead;
         r.read->Srb = &r.srb;
-        r.read->RawBuffer = static_cast<PUCHAR>(ExAllocatePoolWithTag(NonPagedPool, rawSize, poolTagWdm));
+        r.read->RawBuffer = static_cast<PUCHAR>(ExAllocatePoolWithTag(NonPagedPool, rawSize, PoolTagWdm));
         r.read->RawBufferSize = rawSize;
         r.output.assign(64, 0);
         r.header.Size = sizeof r.header;
@@ -269,7 +269,7 @@ TEST_F(PacketProcessing, Table)
         // The next case starts on fresh channels.
         for (TestRead &r : reads_) {
             if (r.read->RawBuffer != nullptr)
-                ExFreePoolWithTag(r.read->RawBuffer, poolTagWdm);
+                ExFreePoolWithTag(r.read->RawBuffer, PoolTagWdm);
             r.read->RawBuffer = nullptr;
         }
         reads_.clear();

@@ -12,16 +12,16 @@
 
 namespace camframe {
 
-constexpr ULONG signatureDevice = 0x45564544;   // "DEVE"
-constexpr ULONG signatureChannel = 0x4348414E;  // "NAHC"
-constexpr ULONG signatureRead = 0x45425253;     // "SRBE"
-constexpr ULONG signatureTransfer = 0x5452414E; // "NART"
-constexpr ULONG poolTagWdm = kernel::PoolTag("Wdm ");
+constexpr ULONG SignatureDevice = 0x45564544;   // "DEVE"
+constexpr ULONG SignatureChannel = 0x4348414E;  // "NAHC"
+constexpr ULONG SignatureRead = 0x45425253;     // "SRBE"
+constexpr ULONG SignatureTransfer = 0x5452414E; // "NART"
+constexpr ULONG PoolTagWdm = kernel::PoolTag("Wdm ");
 
 constexpr ULONG packetsPerSlot = 32;
-constexpr ULONG slotsPerChannel = 2;
-constexpr LONG noPipe = -1;
-constexpr UCHAR noStream = 0xFF;
+constexpr ULONG SlotsPerChannel = 2;
+constexpr LONG NoPipe = -1;
+constexpr UCHAR NoStream = 0xFF;
 
 enum DeviceState : LONG { deviceReleased = 0, deviceInitialising = 1, deviceStarted = 2 };
 
@@ -95,7 +95,7 @@ struct Channel {
     KTIMER Watchdog;
     KDPC WatchdogDpc;
     LONG WatchdogRunning;
-    Slot Slots[slotsPerChannel];
+    Slot Slots[SlotsPerChannel];
     // Frame and still work items queued and not yet done: the close waits
     // for them.
     LONG WorkItems;
@@ -164,11 +164,11 @@ inline bool isSet(const LONG &flag) { return InterlockedCompareExchange(const_ca
 
 // The record lengths the device extension and request extension need.
 constexpr ULONG AlignUp(ULONG n) { return (n + 15) & ~ULONG{15}; }
-constexpr ULONG deviceRecordSize = AlignUp(sizeof(Device));
-constexpr ULONG readRecordSize = AlignUp(sizeof(Read));
+constexpr ULONG DeviceRecordSize = AlignUp(sizeof(Device));
+constexpr ULONG ReadRecordSize = AlignUp(sizeof(Read));
 
 Device *DeviceOf(PVOID cam);
-inline PVOID FrameContextOf(Read *read) { return reinterpret_cast<PUCHAR>(read) + readRecordSize; }
+inline PVOID FrameContextOf(Read *read) { return reinterpret_cast<PUCHAR>(read) + ReadRecordSize; }
 inline PKSSTREAM_HEADER HeaderOf(Read *read) { return read->Srb->CommandData.DataBufferArray; }
 
 // What is done later at passive level from a work queue: the call gets a copy
@@ -186,7 +186,7 @@ bool QueueWork(WORK_QUEUE_TYPE queue, const Asked &asked, Call, LONG *pending = 
         LONG *Pending;
         Asked Copy;
     };
-    auto *work = static_cast<Work *>(ExAllocatePoolWithTag(NonPagedPool, sizeof(Work), poolTagWdm));
+    auto *work = static_cast<Work *>(ExAllocatePoolWithTag(NonPagedPool, sizeof(Work), PoolTagWdm));
     if (work == nullptr)
         return false;
     *work = {{}, pending, asked};
@@ -198,7 +198,7 @@ bool QueueWork(WORK_QUEUE_TYPE queue, const Asked &asked, Call, LONG *pending = 
             auto *w = static_cast<Work *>(parameter);
             LONG *counted = w->Pending;
             Call{}(w->Copy);
-            ExFreePoolWithTag(w, poolTagWdm);
+            ExFreePoolWithTag(w, PoolTagWdm);
             if (counted != nullptr)
                 InterlockedDecrement(counted);
         },

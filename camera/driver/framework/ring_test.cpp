@@ -88,7 +88,7 @@ protected:
         hold.nth = 0;
         bus_->InjectFault(pdo_, hold);
         const size_t posted = bus_->urbs(pdo_, URB_FUNCTION_ISOCH_TRANSFER);
-        while (bus_->urbs(pdo_, URB_FUNCTION_ISOCH_TRANSFER) < posted + camframe::slotsPerChannel)
+        while (bus_->urbs(pdo_, URB_FUNCTION_ISOCH_TRANSFER) < posted + camframe::SlotsPerChannel)
             step();
     }
 

@@ -76,7 +76,7 @@ NTSTATUS GetProperty(Channel *chan, PHW_STREAM_REQUEST_BLOCK srb)
 {
     STREAM_PROPERTY_DESCRIPTOR *p = srb->CommandData.PropertyInfo;
     const KSPROPERTY &property = *p->Property;
-    if (property.Set == ks::propertySetConnection) {
+    if (property.Set == ks::PropertySetConnection) {
         if (property.Id != KSPROPERTY_CONNECTION_ALLOCATORFRAMING)
             return srb->Status;
         if (chan->Format == nullptr)
@@ -86,7 +86,7 @@ NTSTATUS GetProperty(Channel *chan, PHW_STREAM_REQUEST_BLOCK srb)
         srb->ActualBytesTransferred = sizeof framing;
         return STATUS_SUCCESS;
     }
-    if (property.Set == ks::propertySetDroppedFrames && property.Id == KSPROPERTY_DROPPEDFRAMES_CURRENT &&
+    if (property.Set == ks::PropertySetDroppedFrames && property.Id == KSPROPERTY_DROPPEDFRAMES_CURRENT &&
         chan->Stream == 0) {
         KSPROPERTY_DROPPEDFRAMES_CURRENT_S dropped{};
         dropped.Property = property;
@@ -135,7 +135,7 @@ KS_VIDEOINFOHEADER *CopyVideoHeader(const KSDATAFORMAT *format, NTSTATUS &status
         return nullptr;
     }
     const ULONG bytes = offsetof(KS_VIDEOINFOHEADER, bmiHeader) + biSize;
-    auto *copy = static_cast<KS_VIDEOINFOHEADER *>(ExAllocatePoolWithTag(NonPagedPool, bytes, poolTagWdm));
+    auto *copy = static_cast<KS_VIDEOINFOHEADER *>(ExAllocatePoolWithTag(NonPagedPool, bytes, PoolTagWdm));
     if (copy == nullptr) {
         status = STATUS_INSUFFICIENT_RESOURCES;
         return nullptr;
@@ -151,14 +151,14 @@ namespace {
 void ReceiveWrite(Channel *chan, PHW_STREAM_REQUEST_BLOCK srb)
 {
     Device *dev = chan->Dev;
-    if (chan->Stream != 1 || dev->BulkOutPipe == noPipe)
+    if (chan->Stream != 1 || dev->BulkOutPipe == NoPipe)
         return CompleteStream(srb, STATUS_NOT_IMPLEMENTED);
     PKSSTREAM_HEADER header = srb->CommandData.DataBufferArray;
     if (header == nullptr || header->Data == nullptr || header->DataUsed == 0)
         return CompleteStream(srb, STATUS_INVALID_PARAMETER);
     Read *record = ReadOf(srb);
     *record = {};
-    record->Signature = signatureRead;
+    record->Signature = SignatureRead;
     record->Srb = srb;
     ULONG length = header->DataUsed;
     dev->Callbacks.OnNewFrame(dev->Cam, FrameContextOf(record), 1, &length);
@@ -184,7 +184,7 @@ void ReceiveData(PHW_STREAM_REQUEST_BLOCK srb)
         return CompleteStream(srb, STATUS_CANCELLED);
     Read *read = ReadOf(srb);
     *read = {};
-    read->Signature = signatureRead;
+    read->Signature = SignatureRead;
     read->Srb = srb;
     PKSSTREAM_HEADER header = srb->CommandData.DataBufferArray;
     if (chan->Stream == 0 && header->FrameExtent < imageSize(chan))
@@ -197,7 +197,7 @@ void ReceiveData(PHW_STREAM_REQUEST_BLOCK srb)
         read->RawBufferSize = header->FrameExtent;
     } else {
         read->RawBuffer = chan->RawFrameSize != 0
-                              ? static_cast<PUCHAR>(ExAllocatePoolWithTag(NonPagedPool, chan->RawFrameSize, poolTagWdm))
+                              ? static_cast<PUCHAR>(ExAllocatePoolWithTag(NonPagedPool, chan->RawFrameSize, PoolTagWdm))
                               : nullptr;
         if (read->RawBuffer == nullptr)
             return CompleteStream(srb, STATUS_INSUFFICIENT_RESOURCES);
@@ -271,7 +271,7 @@ void CancelRequest(PHW_STREAM_REQUEST_BLOCK srb)
     if (!found)
         return;
     if (!chan->Direct && read->RawBuffer != nullptr)
-        ExFreePoolWithTag(read->RawBuffer, poolTagWdm);
+        ExFreePoolWithTag(read->RawBuffer, PoolTagWdm);
     read->RawBuffer = nullptr;
     srb->CommandData.DataBufferArray->DataUsed = 0;
     CompleteStream(srb, STATUS_CANCELLED);
@@ -298,7 +298,7 @@ ULONG setStreamFormat(PVOID, PHW_STREAM_REQUEST_BLOCK srb)
 {
     Channel *chan = ChannelOf(srb);
     const KSDATAFORMAT *format = srb->CommandData.OpenFormat;
-    if (format == nullptr || !(format->Specifier == ks::formatVideoInfo)) {
+    if (format == nullptr || !(format->Specifier == ks::FormatVideoInfo)) {
         srb->Status = STATUS_INVALID_PARAMETER;
         return 0;
     }
@@ -309,7 +309,7 @@ ULONG setStreamFormat(PVOID, PHW_STREAM_REQUEST_BLOCK srb)
         return 0;
     }
     if (chan->Format != nullptr)
-        ExFreePoolWithTag(chan->Format, poolTagWdm);
+        ExFreePoolWithTag(chan->Format, PoolTagWdm);
     chan->Format = copy;
     return 1;
 }

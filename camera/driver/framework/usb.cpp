@@ -10,8 +10,8 @@ namespace camframe {
 
 namespace {
 
-constexpr LONGLONG synchronousLimit = 5 * 1000 * 10000LL; // 5 s
-constexpr LONGLONG portLimit = 30 * 10000LL;              // 30 ms
+constexpr LONGLONG SynchronousLimit = 5 * 1000 * 10000LL; // 5 s
+constexpr LONGLONG PortLimit = 30 * 10000LL;              // 30 ms
 
 NTSTATUS SignalDone(PDEVICE_OBJECT, PIRP, PVOID event)
 {
@@ -55,14 +55,14 @@ NTSTATUS SendInternal(Device *dev, ULONG code, PVOID argument, LONGLONG limit, N
 NTSTATUS SyncRequest(Device *dev, PURB urb)
 {
     KeWaitForSingleObject(&dev->UsbLock, Executive, KernelMode, FALSE, nullptr);
-    const NTSTATUS status = SendInternal(dev, IOCTL_INTERNAL_USB_SUBMIT_URB, urb, synchronousLimit, STATUS_IO_TIMEOUT);
+    const NTSTATUS status = SendInternal(dev, IOCTL_INTERNAL_USB_SUBMIT_URB, urb, SynchronousLimit, STATUS_IO_TIMEOUT);
     KeReleaseSemaphore(&dev->UsbLock, 0, 1, FALSE);
     return status;
 }
 
 NTSTATUS PortRequest(Device *dev, ULONG code, PULONG status)
 {
-    return SendInternal(dev, code, status, portLimit, STATUS_UNSUCCESSFUL);
+    return SendInternal(dev, code, status, PortLimit, STATUS_UNSUCCESSFUL);
 }
 
 USBD_PIPE_HANDLE pipeHandle(Device *dev, LONG pipe)
@@ -117,24 +117,24 @@ NTSTATUS ReadConfiguration(Device *dev, PUSB_CONFIGURATION_DESCRIPTOR &out)
 {
     ULONG size = 64;
     for (;;) {
-        auto *buffer = static_cast<PUCHAR>(ExAllocatePoolWithTag(NonPagedPool, size, poolTagWdm));
+        auto *buffer = static_cast<PUCHAR>(ExAllocatePoolWithTag(NonPagedPool, size, PoolTagWdm));
         if (buffer == nullptr)
             return STATUS_INSUFFICIENT_RESOURCES;
         ULONG read = 0;
         NTSTATUS status = ReadDescriptor(dev, USB_CONFIGURATION_DESCRIPTOR_TYPE, buffer, size, read);
         if (!NT_SUCCESS(status) || read < sizeof(USB_CONFIGURATION_DESCRIPTOR)) {
-            ExFreePoolWithTag(buffer, poolTagWdm);
+            ExFreePoolWithTag(buffer, PoolTagWdm);
             return NT_SUCCESS(status) ? STATUS_INVALID_PARAMETER : status;
         }
         const ULONG total = reinterpret_cast<PUSB_CONFIGURATION_DESCRIPTOR>(buffer)->wTotalLength;
         if (total > size && size == 64) {
-            ExFreePoolWithTag(buffer, poolTagWdm);
+            ExFreePoolWithTag(buffer, PoolTagWdm);
             size = total;
             continue;
         }
         // The second read must give the total the first one announced.
         if (read != total || !wellFormed(buffer, total)) {
-            ExFreePoolWithTag(buffer, poolTagWdm);
+            ExFreePoolWithTag(buffer, PoolTagWdm);
             return STATUS_INVALID_PARAMETER;
         }
         out = reinterpret_cast<PUSB_CONFIGURATION_DESCRIPTOR>(buffer);
@@ -145,13 +145,13 @@ NTSTATUS ReadConfiguration(Device *dev, PUSB_CONFIGURATION_DESCRIPTOR &out)
 NTSTATUS classify(Device *dev)
 {
     ULONG streams = 0;
-    dev->SyncPipe = dev->IsoPipe = dev->BulkPipe = dev->BulkOutPipe = noPipe;
-    dev->IsoStream = dev->BulkStream = noStream;
+    dev->SyncPipe = dev->IsoPipe = dev->BulkPipe = dev->BulkOutPipe = NoPipe;
+    dev->IsoStream = dev->BulkStream = NoStream;
     dev->SharedPipe = FALSE;
     for (ULONG i = 0; i < dev->PipeCount; ++i) {
         const Pipe &p = dev->Pipes[i];
         const bool in = p.Direction == 1;
-        if (p.TransferType == UsbdPipeTypeBulk && !in && dev->BulkOutPipe == noPipe)
+        if (p.TransferType == UsbdPipeTypeBulk && !in && dev->BulkOutPipe == NoPipe)
             dev->BulkOutPipe = static_cast<LONG>(i);
         if (p.Flag == CAMFRAME_PIPE_DATA && p.Association != CAMFRAME_ASSOC_BOTH && in) {
             const UCHAR stream = p.Association == CAMFRAME_ASSOC_STILL ? 1 : 0;
@@ -179,14 +179,14 @@ NTSTATUS classify(Device *dev)
     }
     if (streams != 0)
         dev->StreamCount = streams;
-    if ((dev->IsoPipe == noPipe && dev->BulkPipe == noPipe) || streams > 2)
+    if ((dev->IsoPipe == NoPipe && dev->BulkPipe == NoPipe) || streams > 2)
         return STATUS_INVALID_PARAMETER;
     return STATUS_SUCCESS;
 }
 
 PUSBD_INTERFACE_INFORMATION CopyInterface(const USBD_INTERFACE_INFORMATION &from)
 {
-    auto *copy = static_cast<PUSBD_INTERFACE_INFORMATION>(ExAllocatePoolWithTag(NonPagedPool, from.Length, poolTagWdm));
+    auto *copy = static_cast<PUSBD_INTERFACE_INFORMATION>(ExAllocatePoolWithTag(NonPagedPool, from.Length, PoolTagWdm));
     if (copy != nullptr)
         std::memcpy(copy, &from, from.Length);
     return copy;
@@ -199,7 +199,7 @@ NTSTATUS configure(Device *dev)
     KeInitializeSemaphore(&dev->ChannelLock, 1, 1);
     KeInitializeSemaphore(&dev->UsbLock, 1, 1);
     dev->DeviceDescriptor = static_cast<PUSB_DEVICE_DESCRIPTOR>(
-        ExAllocatePoolWithTag(NonPagedPool, sizeof(USB_DEVICE_DESCRIPTOR), poolTagWdm));
+        ExAllocatePoolWithTag(NonPagedPool, sizeof(USB_DEVICE_DESCRIPTOR), PoolTagWdm));
     if (dev->DeviceDescriptor == nullptr)
         return STATUS_INSUFFICIENT_RESOURCES;
     ULONG read = 0;
@@ -212,7 +212,7 @@ NTSTATUS configure(Device *dev)
         return status;
     const ULONG interfaces = configuration->bNumInterfaces;
     auto *list = static_cast<PUSBD_INTERFACE_LIST_ENTRY>(
-        ExAllocatePoolWithTag(NonPagedPool, (interfaces + 1) * sizeof(USBD_INTERFACE_LIST_ENTRY), poolTagWdm));
+        ExAllocatePoolWithTag(NonPagedPool, (interfaces + 1) * sizeof(USBD_INTERFACE_LIST_ENTRY), PoolTagWdm));
     PURB select = nullptr;
     PUSHORT entries = nullptr;
     if (list != nullptr) {
@@ -229,7 +229,7 @@ NTSTATUS configure(Device *dev)
     PUSBD_INTERFACE_INFORMATION first = select != nullptr ? list[0].Interface : nullptr;
     if (NT_SUCCESS(status)) {
         const ULONG pipes = first->NumberOfPipes;
-        entries = static_cast<PUSHORT>(ExAllocatePoolWithTag(NonPagedPool, (pipes + 1) * sizeof(USHORT), poolTagWdm));
+        entries = static_cast<PUSHORT>(ExAllocatePoolWithTag(NonPagedPool, (pipes + 1) * sizeof(USHORT), PoolTagWdm));
         if (entries == nullptr) {
             status = STATUS_INSUFFICIENT_RESOURCES;
         } else {
@@ -246,7 +246,7 @@ NTSTATUS configure(Device *dev)
     if (NT_SUCCESS(status)) {
         dev->PipeCount = first->NumberOfPipes;
         dev->Pipes = static_cast<Pipe *>(
-            ExAllocatePoolWithTag(NonPagedPool, (dev->PipeCount + 1) * sizeof(Pipe), poolTagWdm));
+            ExAllocatePoolWithTag(NonPagedPool, (dev->PipeCount + 1) * sizeof(Pipe), PoolTagWdm));
         dev->Interface = CopyInterface(*first);
         dev->Bulk = AllocatePipeSlots();
         if (dev->Pipes == nullptr || dev->Interface == nullptr || dev->Bulk == nullptr) {
@@ -263,12 +263,12 @@ NTSTATUS configure(Device *dev)
         }
     }
     if (entries != nullptr)
-        ExFreePoolWithTag(entries, poolTagWdm);
+        ExFreePoolWithTag(entries, PoolTagWdm);
     if (select != nullptr)
         ExFreePool(select);
     if (list != nullptr)
-        ExFreePoolWithTag(list, poolTagWdm);
-    ExFreePoolWithTag(configuration, poolTagWdm);
+        ExFreePoolWithTag(list, PoolTagWdm);
+    ExFreePoolWithTag(configuration, PoolTagWdm);
     if (!NT_SUCCESS(status))
         return status;
     return dev->Callbacks.OnInitialize(dev->Bus, dev->Cam);
@@ -277,13 +277,13 @@ NTSTATUS configure(Device *dev)
 void ReleaseUsb(Device *dev)
 {
     if (dev->DeviceDescriptor != nullptr)
-        ExFreePoolWithTag(dev->DeviceDescriptor, poolTagWdm);
+        ExFreePoolWithTag(dev->DeviceDescriptor, PoolTagWdm);
     if (dev->Interface != nullptr)
-        ExFreePoolWithTag(dev->Interface, poolTagWdm);
+        ExFreePoolWithTag(dev->Interface, PoolTagWdm);
     if (dev->Pipes != nullptr)
-        ExFreePoolWithTag(dev->Pipes, poolTagWdm);
+        ExFreePoolWithTag(dev->Pipes, PoolTagWdm);
     if (dev->Bulk != nullptr)
-        ExFreePoolWithTag(dev->Bulk, poolTagWdm);
+        ExFreePoolWithTag(dev->Bulk, PoolTagWdm);
     dev->Bulk = nullptr;
     dev->DeviceDescriptor = nullptr;
     dev->Interface = nullptr;
@@ -323,7 +323,7 @@ NTSTATUS CamFrameVendorRequest(PVOID cam, UCHAR request, USHORT value, USHORT in
     }
     PUCHAR copy = nullptr;
     if (bytes > 0) {
-        copy = static_cast<PUCHAR>(ExAllocatePoolWithTag(NonPagedPool, bytes, poolTagWdm));
+        copy = static_cast<PUCHAR>(ExAllocatePoolWithTag(NonPagedPool, bytes, PoolTagWdm));
         if (copy == nullptr)
             return STATUS_INSUFFICIENT_RESOURCES;
         if (!read)
@@ -339,7 +339,7 @@ NTSTATUS CamFrameVendorRequest(PVOID cam, UCHAR request, USHORT value, USHORT in
         std::memcpy(buffer, copy, *length);
     }
     if (copy != nullptr)
-        ExFreePoolWithTag(copy, poolTagWdm);
+        ExFreePoolWithTag(copy, PoolTagWdm);
     if (completion != nullptr)
         completion(cam, context, status);
     return status;
@@ -352,7 +352,7 @@ NTSTATUS CamFrameSelectAlternateSetting(PVOID cam, PUSBD_INTERFACE_INFORMATION i
     if (!NT_SUCCESS(ParkTransfers(dev)))
         return STATUS_DEVICE_DATA_ERROR;
     const ULONG bytes = offsetof(URB_SELECT_INTERFACE, Interface) + interface->Length;
-    auto *urb = static_cast<PURB>(ExAllocatePoolWithTag(NonPagedPool, bytes, poolTagWdm));
+    auto *urb = static_cast<PURB>(ExAllocatePoolWithTag(NonPagedPool, bytes, PoolTagWdm));
     if (urb == nullptr) {
         RepostParkedTransfers(dev);
         return STATUS_INSUFFICIENT_RESOURCES;
@@ -374,7 +374,7 @@ NTSTATUS CamFrameSelectAlternateSetting(PVOID cam, PUSBD_INTERFACE_INFORMATION i
     } else if (NT_SUCCESS(status)) {
         status = STATUS_UNSUCCESSFUL;
     }
-    ExFreePoolWithTag(urb, poolTagWdm);
+    ExFreePoolWithTag(urb, PoolTagWdm);
     RepostParkedTransfers(dev);
     return status;
 }

@@ -30,14 +30,14 @@ TEST_F(AdapterTest, StartsAsTheCamerasFilterAndPublishesItsStatus)
 {
     ASSERT_EQ(installStatus_, STATUS_SUCCESS);
     ASSERT_NE(adapter_, nullptr);
-    const auto filters = host_.filters(ks::categoryCapture);
+    const auto filters = host_.filters(ks::CategoryCapture);
     ASSERT_EQ(filters.size(), 1u);
     EXPECT_EQ(filters[0].friendlyName, kDeviceName);
     EXPECT_EQ(setting("DriverStatus"), 3u);
     const HW_STREAM_DESCRIPTOR *d = adapter_->descriptor();
     EXPECT_EQ(d->StreamHeader.NumberOfStreams, 1u) << "only the capture pin";
     EXPECT_EQ(d->StreamInfo[0].NumberOfFormatArrayEntries, 8u);
-    EXPECT_EQ(*d->StreamInfo[0].Category, ks::pinVideoCapture);
+    EXPECT_EQ(*d->StreamInfo[0].Category, ks::PinVideoCapture);
     EXPECT_EQ(d->StreamHeader.NumDevPropArrayEntries, 5u);
 }
 
@@ -155,7 +155,7 @@ TEST_F(FailedStartTest, ACameraThatDoesNotStartIsNotListedAndSaysWhy)
     machine().pool().FailAllocation(1, kPoolTag);
     EXPECT_FALSE(NT_SUCCESS(Install(machine(), bus, MakeSimulatedCamera(), installed)));
     streaming::CaptureHost host;
-    EXPECT_TRUE(host.filters(ks::categoryCapture).empty());
+    EXPECT_TRUE(host.filters(ks::CategoryCapture).empty());
     EXPECT_TRUE(machine().trace().contains("did not start"));
     machine().pnp().send(installed.physicalDevice, kernel::PnpRequest::Remove);
 }

@@ -62,16 +62,16 @@ NTSTATUS OnInitialize(PDEVICE_OBJECT, PVOID cam)
         PUCHAR *slot;
         ULONG bytes;
     } const buffers[] = {
-        {&c->Still, kStillBytes},
-        {&c->I420Work, kI420WorkBytes},
+        {&c->Still, StillBytes},
+        {&c->I420Work, I420WorkBytes},
         {&c->MosaicWork, kMosaicBytes},
         {&c->LumaWork, kLumaBytes},
-        {&c->SmallFrame, kSmallFrameBytes},
-        {&c->LastOutput, kLastOutputBytes},
-        {PacketCopySlot(c, 0), kPacketCopyBytes},
-        {PacketCopySlot(c, 1), kPacketCopyBytes},
-        {PacketCopySlot(c, 2), kPacketCopyBytes},
-        {&c->WorkerPrevious, kPacketCopyBytes},
+        {&c->SmallFrame, SmallFrameBytes},
+        {&c->LastOutput, LastOutputBytes},
+        {PacketCopySlot(c, 0), PacketCopyBytes},
+        {PacketCopySlot(c, 1), PacketCopyBytes},
+        {PacketCopySlot(c, 2), PacketCopyBytes},
+        {&c->WorkerPrevious, PacketCopyBytes},
     };
     bool made[std::size(buffers)] = {};
     for (size_t i = 0; i < std::size(buffers); ++i) {
@@ -90,7 +90,7 @@ NTSTATUS OnInitialize(PDEVICE_OBJECT, PVOID cam)
         std::memset(*buffers[i].slot, 0, buffers[i].bytes);
         made[i] = true;
     }
-    std::memset(c->Still, 0, kStillBytes);
+    std::memset(c->Still, 0, StillBytes);
     SetStatus(c, kStatusReady);
     StartStatusItem(c);
     return STATUS_SUCCESS;
@@ -120,7 +120,7 @@ NTSTATUS OnConfigure(PDEVICE_OBJECT, PVOID cam, PUSBD_INTERFACE_INFORMATION inte
                      ULONG pipeCount, PUSHORT pipeConfiguration, PUSB_DEVICE_DESCRIPTOR)
 {
     CameraContext *c = ContextOf(cam);
-    c->Tag = kContextTag;
+    c->Tag = ContextTag;
     SetStatus(c, kStatusConfigured);
     if (c->Interface != nullptr)
         ExFreePoolWithTag(c->Interface, kPoolTag);

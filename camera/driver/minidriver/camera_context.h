@@ -20,7 +20,7 @@
 
 namespace rvcamvd {
 
-constexpr ULONG kContextTag = 0x30354143; // "CA50"
+constexpr ULONG ContextTag = 0x30354143; // "CA50"
 constexpr ULONG kPoolTag = kernel::PoolTag("Wdm ");
 
 enum DriverStatusValue : ULONG {
@@ -33,13 +33,13 @@ enum DriverStatusValue : ULONG {
 };
 
 // Buffer sizes, allocated once a device.
-constexpr ULONG kStillBytes = 348544;
-constexpr ULONG kI420WorkBytes = 348544;
+constexpr ULONG StillBytes = 348544;
+constexpr ULONG I420WorkBytes = 348544;
 constexpr ULONG kMosaicBytes = 115840;
 constexpr ULONG kLumaBytes = 115840;
-constexpr ULONG kSmallFrameBytes = 347520;
-constexpr ULONG kLastOutputBytes = 347520;
-constexpr ULONG kPacketCopyBytes = 175104;
+constexpr ULONG SmallFrameBytes = 347520;
+constexpr ULONG LastOutputBytes = 347520;
+constexpr ULONG PacketCopyBytes = 175104;
 
 // The bridge reached through the framework's vendor requests.
 class VendorBridge : public rvcam::pipeline::BridgeRegisters {
@@ -171,8 +171,8 @@ struct CameraContext {
 
 // The frame context's word: the packet path's verdict on the frame
 // handed over (0: none given).
-constexpr ULONG kFrameGood = 2;
-constexpr ULONG kFrameBad = 1;
+constexpr ULONG FrameGood = 2;
+constexpr ULONG FrameBad = 1;
 
 inline CameraContext *ContextOf(PVOID cam) { return static_cast<CameraContext *>(cam); }
 
@@ -180,7 +180,7 @@ inline CameraContext *ContextOf(PVOID cam) { return static_cast<CameraContext *>
 void RegisterCallbacks(CameraContext *c);
 
 // formats.cpp
-constexpr ULONG kFormatCount = 8;
+constexpr ULONG FormatCount = 8;
 KSDATAFORMAT **CaptureFormats();
 // The open or proposed format matches one of the stream's ranges.
 bool FormatMatches(const KSDATAFORMAT *format, ULONG stream);
@@ -220,8 +220,8 @@ void StartStatusItem(CameraContext *c);
 void WaitForStatusItem(CameraContext *c);
 
 // properties.cpp
-extern const KSPROPERTY_SET kDeviceProperties[];
-constexpr ULONG kDevicePropertySetCount = 5;
+extern const KSPROPERTY_SET DeviceProperties[];
+constexpr ULONG DevicePropertySetCount = 5;
 void DeviceProperty(CameraContext *c, PHW_STREAM_REQUEST_BLOCK srb, bool set);
 
 // snapshot.cpp

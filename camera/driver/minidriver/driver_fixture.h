@@ -42,9 +42,9 @@ protected:
         : DriverRig(SandboxOptions()), root_(SandboxRoot())
     {
         // What the installation leaves: the settings key and the still folder.
-        machine().registry().CreateKey(kSettingsKey);
-        std::filesystem::create_directories(root_ / kStillFolder);
-        load(kServiceName, DriverEntry);
+        machine().registry().CreateKey(SettingsKey);
+        std::filesystem::create_directories(root_ / StillFolder);
+        load(ServiceName, DriverEntry);
         auto camera = MakeSimulatedCamera(options);
         camera_ = camera.get();
         if (port.friendlyName.empty())
@@ -66,7 +66,7 @@ protected:
     CameraContext *context() const
     {
         return static_cast<CameraContext *>(
-            static_cast<PVOID>(static_cast<PUCHAR>(adapter_->extension()) + camframe::deviceRecordSize));
+            static_cast<PVOID>(static_cast<PUCHAR>(adapter_->extension()) + camframe::DeviceRecordSize));
     }
 
     std::unique_ptr<streaming::Pin> open(unsigned format, NTSTATUS expected = STATUS_SUCCESS, LONGLONG interval = 0)
@@ -79,20 +79,20 @@ protected:
 
     std::optional<uint32_t> setting(const char *name) const
     {
-        const auto v = kernel::Machine::current().registry().value(kSettingsKey, name);
+        const auto v = kernel::Machine::current().registry().value(SettingsKey, name);
         return v ? v->AsDword() : std::nullopt;
     }
     void SetSetting(const char *name, uint32_t value)
     {
-        machine().registry().setValue(kSettingsKey, name, registry::Value::dword(value));
+        machine().registry().setValue(SettingsKey, name, registry::Value::dword(value));
     }
 
     NTSTATUS custom(bool set, ULONG id, CustomCameraProperty &p)
     {
         ULONG returned = 0;
         std::span<uint8_t> bytes(reinterpret_cast<uint8_t *>(&p), sizeof p);
-        return set ? host_.SetDeviceProperty(adapter_, kCustomCameraSet, id, bytes, bytes, returned)
-                   : host_.GetDeviceProperty(adapter_, kCustomCameraSet, id, bytes, bytes, returned);
+        return set ? host_.SetDeviceProperty(adapter_, CustomCameraSet, id, bytes, bytes, returned)
+                   : host_.GetDeviceProperty(adapter_, CustomCameraSet, id, bytes, bytes, returned);
     }
     NTSTATUS customSet(ULONG id, LONG value, const char *name = nullptr)
     {

@@ -19,11 +19,11 @@ void StreamInformation(PHW_STREAM_REQUEST_BLOCK srb)
     pin.NumberOfPossibleInstances = 1;
     pin.DataFlow = KSPIN_DATAFLOW_OUT;
     pin.DataAccessible = TRUE;
-    pin.NumberOfFormatArrayEntries = kFormatCount;
+    pin.NumberOfFormatArrayEntries = FormatCount;
     pin.StreamFormatsArray = CaptureFormats();
-    pin.Category = pin.Name = &ks::pinVideoCapture;
-    d->StreamHeader.NumDevPropArrayEntries = kDevicePropertySetCount;
-    d->StreamHeader.DevicePropertiesArray = const_cast<KSPROPERTY_SET *>(kDeviceProperties);
+    pin.Category = pin.Name = &ks::PinVideoCapture;
+    d->StreamHeader.NumDevPropArrayEntries = DevicePropertySetCount;
+    d->StreamHeader.DevicePropertiesArray = const_cast<KSPROPERTY_SET *>(DeviceProperties);
 }
 
 NTSTATUS QueryInterface(CameraContext *c)
@@ -116,7 +116,7 @@ void CameraReceivePacket(PHW_STREAM_REQUEST_BLOCK srb)
         Complete(srb);
         return;
     case SRB_INITIALIZE_DEVICE: {
-        if (c->Tag != kContextTag)
+        if (c->Tag != ContextTag)
             new (c) CameraContext();
         const PORT_CONFIGURATION_INFORMATION *config = srb->CommandData.ConfigInfo;
         c->ClassDevice = config->ClassDeviceObject;

@@ -39,12 +39,12 @@ struct DataRangeVideo {
 static_assert(sizeof(DataRangeVideo) == 296);
 static_assert(offsetof(DataRangeVideo, ConfigCaps) == 80);
 
-constexpr GUID kSubtypeI420 = {0x30323449, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
-constexpr ULONG kFourCCI420 = 0x30323449;
+constexpr GUID SubtypeI420 = {0x30323449, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+constexpr ULONG FourCCI420 = 0x30323449;
 
 // Bytes of a format: the data format, the video header before the bitmap
 // header, and the bitmap header.
-constexpr ULONG kFormatPrefix = sizeof(KSDATAFORMAT) + offsetof(KS_VIDEOINFOHEADER, bmiHeader);
+constexpr ULONG FormatPrefix = sizeof(KSDATAFORMAT) + offsetof(KS_VIDEOINFOHEADER, bmiHeader);
 
 DataRangeVideo Range(bool i420, LONG width, LONG height, LONGLONG interval)
 {
@@ -52,13 +52,13 @@ DataRangeVideo Range(bool i420, LONG width, LONG height, LONGLONG interval)
     const ULONG image = static_cast<ULONG>(width * height) * bits / 8;
     const LONG bitsPerSecond = width * height * bits * 30;
     DataRangeVideo r{};
-    r.DataRange = {sizeof(DataRangeVideo), 0, image, 0, ks::mediaTypeVideo, i420 ? kSubtypeI420 : ks::subtypeRgb24,
-                   ks::formatVideoInfo};
+    r.DataRange = {sizeof(DataRangeVideo), 0, image, 0, ks::MediaTypeVideo, i420 ? SubtypeI420 : ks::SubtypeRgb24,
+                   ks::FormatVideoInfo};
     r.FixedSizeSamples = 1;
     r.TemporalCompression = 1;
     r.StreamDescriptionFlags = 2;
     VideoStreamConfigCaps &c = r.ConfigCaps;
-    c.Guid = ks::formatVideoInfo;
+    c.Guid = ks::FormatVideoInfo;
     c.InputSize = c.MinCroppingSize = c.MaxCroppingSize = c.MinOutputSize = c.MaxOutputSize = {width, height};
     c.CropGranularityX = c.CropGranularityY = c.CropAlignX = c.CropAlignY = 1;
     c.OutputGranularityX = c.OutputGranularityY = 1;
@@ -73,18 +73,18 @@ DataRangeVideo Range(bool i420, LONG width, LONG height, LONGLONG interval)
     v.bmiHeader.biHeight = height;
     v.bmiHeader.biPlanes = 1;
     v.bmiHeader.biBitCount = bits;
-    v.bmiHeader.biCompression = i420 ? kFourCCI420 : 0;
+    v.bmiHeader.biCompression = i420 ? FourCCI420 : 0;
     v.bmiHeader.biSizeImage = image;
     return r;
 }
 
-DataRangeVideo ranges[kFormatCount] = {
+DataRangeVideo ranges[FormatCount] = {
     Range(true, 352, 288, 500000),  Range(true, 320, 240, 500000),  Range(true, 176, 144, 333333),
     Range(true, 160, 120, 333333),  Range(false, 352, 288, 500000), Range(false, 320, 240, 500000),
     Range(false, 176, 144, 333333), Range(false, 160, 120, 333333),
 };
 
-KSDATAFORMAT *formats[kFormatCount] = {
+KSDATAFORMAT *formats[FormatCount] = {
     &ranges[0].DataRange, &ranges[1].DataRange, &ranges[2].DataRange, &ranges[3].DataRange,
     &ranges[4].DataRange, &ranges[5].DataRange, &ranges[6].DataRange, &ranges[7].DataRange,
 };
@@ -100,7 +100,7 @@ KSDATAFORMAT **CaptureFormats() { return formats; }
 
 const KS_VIDEOINFOHEADER *VideoHeaderOf(const KSDATAFORMAT *format)
 {
-    if (format == nullptr || format->FormatSize < kFormatPrefix + sizeof(KS_BITMAPINFOHEADER))
+    if (format == nullptr || format->FormatSize < FormatPrefix + sizeof(KS_BITMAPINFOHEADER))
         return nullptr;
     return reinterpret_cast<const KS_VIDEOINFOHEADER *>(format + 1);
 }
@@ -138,7 +138,7 @@ void DataIntersection(PHW_STREAM_REQUEST_BLOCK srb)
             video->VideoInfoHeader.bmiHeader.biWidth != r.VideoInfoHeader.bmiHeader.biWidth ||
             video->VideoInfoHeader.bmiHeader.biHeight != r.VideoInfoHeader.bmiHeader.biHeight)
             continue;
-        const ULONG size = kFormatPrefix + r.VideoInfoHeader.bmiHeader.biSize;
+        const ULONG size = FormatPrefix + r.VideoInfoHeader.bmiHeader.biSize;
         srb->ActualBytesTransferred = size;
         if (info->SizeOfDataFormatBuffer == 0) {
             srb->Status = STATUS_BUFFER_OVERFLOW;
@@ -165,8 +165,8 @@ void DataIntersection(PHW_STREAM_REQUEST_BLOCK srb)
 
 std::vector<uint8_t> CaptureFormat(unsigned index, LONGLONG interval)
 {
-    const DataRangeVideo &r = ranges[index % kFormatCount];
-    std::vector<uint8_t> bytes(kFormatPrefix + sizeof(KS_BITMAPINFOHEADER));
+    const DataRangeVideo &r = ranges[index % FormatCount];
+    std::vector<uint8_t> bytes(FormatPrefix + sizeof(KS_BITMAPINFOHEADER));
     KSDATAFORMAT format = r.DataRange;
     format.FormatSize = static_cast<ULONG>(bytes.size());
     KS_VIDEOINFOHEADER header = r.VideoInfoHeader;
@@ -179,7 +179,7 @@ std::vector<uint8_t> CaptureFormat(unsigned index, LONGLONG interval)
 
 std::vector<uint8_t> CaptureRange(unsigned index)
 {
-    const DataRangeVideo &r = ranges[index % kFormatCount];
+    const DataRangeVideo &r = ranges[index % FormatCount];
     std::vector<uint8_t> bytes(sizeof r);
     std::memcpy(bytes.data(), &r, sizeof r);
     return bytes;

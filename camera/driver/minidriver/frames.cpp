@@ -16,13 +16,13 @@ namespace pl = rvcam::pipeline;
 
 namespace {
 
-constexpr ULONG kFourCCI420 = 0x30323449;
-constexpr ULONG kFourCCIyuv = 0x56555949;
-constexpr ULONG kFourCCSp5a = 0x41355053;
-constexpr ULONG kFourCCSp5b = 0x42355053;
+constexpr ULONG FourCCI420 = 0x30323449;
+constexpr ULONG FourCCIyuv = 0x56555949;
+constexpr ULONG FourCCSp5a = 0x41355053;
+constexpr ULONG FourCCSp5b = 0x42355053;
 
 // Slow-mode (bridge clock, sensor timing) of the large frames' rows.
-constexpr uint16_t kSlowPairs[5][2] = {{10, 0}, {12, 16}, {13, 50}, {14, 28}, {15, 6}};
+constexpr uint16_t SlowPairs[5][2] = {{10, 0}, {12, 16}, {13, 50}, {14, 28}, {15, 6}};
 
 bool DefaultSettings(const CameraContext *c)
 {
@@ -43,7 +43,7 @@ void RepeatLast(CameraContext *c, PUCHAR output, ULONG outputSize, PULONG return
         *returned = 0;
         return;
     }
-    std::memcpy(output, c->LastOutput, CopyBytes(c, outputSize, kLastOutputBytes));
+    std::memcpy(output, c->LastOutput, CopyBytes(c, outputSize, LastOutputBytes));
     *returned = outputSize;
 }
 
@@ -98,20 +98,20 @@ bool Convert(CameraContext *c, std::span<const uint8_t> raw, std::span<uint8_t> 
     const pl::ToneSteps tone;
     const int sharpness = static_cast<int>(c->Sharpness.load());
     const bool large = c->Width >= 320;
-    const std::span<uint8_t> i420Work(c->I420Work, kI420WorkBytes);
+    const std::span<uint8_t> i420Work(c->I420Work, I420WorkBytes);
     const size_t i420Bytes = pl::I420Bytes(static_cast<int>(c->Width), static_cast<int>(c->Height));
-    if (c->FourCC == kFourCCI420 || c->FourCC == kFourCCIyuv) {
+    if (c->FourCC == FourCCI420 || c->FourCC == FourCCIyuv) {
         if (large) {
             if (!DecodeLarge(c, raw) ||
-                !pl::LargeFrameToI420(e.area, i420Work, tone, pl::kLargeFrameMatrix, sharpness + 3))
+                !pl::LargeFrameToI420(e.area, i420Work, tone, pl::LargeFrameMatrix, sharpness + 3))
                 return false;
             if (output.size() < i420Bytes)
                 return false;
             std::memcpy(output.data(), c->I420Work, i420Bytes);
         } else {
-            const std::span<uint8_t> small(c->SmallFrame, kSmallFrameBytes);
+            const std::span<uint8_t> small(c->SmallFrame, SmallFrameBytes);
             if (!DecodeSmall(c, raw, small) ||
-                !pl::SmallFrameToI420(e.area, small, output, tone, pl::kSmallFrameMatrix, sharpness))
+                !pl::SmallFrameToI420(e.area, small, output, tone, pl::SmallFrameMatrix, sharpness))
                 return false;
         }
         ApplyProcAmp(c, output.first(i420Bytes));
@@ -122,15 +122,15 @@ bool Convert(CameraContext *c, std::span<const uint8_t> raw, std::span<uint8_t> 
         if (!DecodeLarge(c, raw))
             return false;
         if (plain)
-            return pl::LargeFrameToRgb24(e.area, output, tone, pl::kLargeFrameMatrix, sharpness + 3);
-        if (!pl::LargeFrameToI420(e.area, i420Work, tone, pl::kLargeFrameMatrix, sharpness + 3))
+            return pl::LargeFrameToRgb24(e.area, output, tone, pl::LargeFrameMatrix, sharpness + 3);
+        if (!pl::LargeFrameToI420(e.area, i420Work, tone, pl::LargeFrameMatrix, sharpness + 3))
             return false;
     } else {
         if (!DecodeSmall(c, raw, output))
             return false;
         if (plain)
-            return pl::SmallFrameToRgb24(e.area, output, tone, pl::kSmallFrameMatrix, sharpness);
-        if (!pl::SmallFrameToI420(e.area, output, i420Work, tone, pl::kSmallFrameMatrix, sharpness))
+            return pl::SmallFrameToRgb24(e.area, output, tone, pl::SmallFrameMatrix, sharpness);
+        if (!pl::SmallFrameToI420(e.area, output, i420Work, tone, pl::SmallFrameMatrix, sharpness))
             return false;
     }
     ApplyProcAmp(c, i420Work.first(i420Bytes));
@@ -151,7 +151,7 @@ void SlowModeEntry(CameraContext *c)
         return;
     {
         const std::lock_guard hold(c->engine->exposureLock);
-        const auto &pair = kSlowPairs[std::clamp(c->Mode.row, 1, 5) - 1];
+        const auto &pair = SlowPairs[std::clamp(c->Mode.row, 1, 5) - 1];
         c->engine->mode.bridgeClock = pair[0];
         c->engine->mode.sensorTiming = pair[1];
     }
@@ -195,8 +195,8 @@ NTSTATUS OnRawFrame(PDEVICE_OBJECT, PVOID cam, PVOID frameContext, PVOID output,
     // Only what arrived is read, never past the raw buffer.
     const ULONG received = std::min(bytesReceived, rawSize);
     c->PreviousHeader = c->LastHeader;
-    if (received > pl::kHeaderFrameNumber)
-        c->LastHeader = rawBytes[pl::kHeaderFrameNumber];
+    if (received > pl::HeaderFrameNumber)
+        c->LastHeader = rawBytes[pl::HeaderFrameNumber];
     if (c->FramesSinceAllocation++ == 0) {
         *bytesReturned = 0;
         return STATUS_SUCCESS;
@@ -205,10 +205,10 @@ NTSTATUS OnRawFrame(PDEVICE_OBJECT, PVOID cam, PVOID frameContext, PVOID output,
     auto *out = static_cast<PUCHAR>(output);
     // The frame's length from the bytes it brought; a frame without
     // packets or without data past its header is bad.
-    const bool bad = packets == 0 || received <= pl::kFrameHeaderBytes;
-    const ULONG compressed = bad ? 0 : received - static_cast<ULONG>(pl::kFrameHeaderBytes);
+    const bool bad = packets == 0 || received <= pl::FrameHeaderBytes;
+    const ULONG compressed = bad ? 0 : received - static_cast<ULONG>(pl::FrameHeaderBytes);
     const ULONG verdict = frameContext != nullptr ? *static_cast<const ULONG *>(frameContext) : 0;
-    const bool good = verdict != 0 ? verdict == kFrameGood : c->PreviousFrameGood != 0;
+    const bool good = verdict != 0 ? verdict == FrameGood : c->PreviousFrameGood != 0;
     if (bad || !good || c->RepeatCount > 0) {
         if (!bad && good && c->RepeatCount > 0)
             --c->RepeatCount;
@@ -216,7 +216,7 @@ NTSTATUS OnRawFrame(PDEVICE_OBJECT, PVOID cam, PVOID frameContext, PVOID output,
         return STATUS_SUCCESS;
     }
     SlowModeExit(c, compressed);
-    if (c->FourCC == kFourCCSp5a || c->FourCC == kFourCCSp5b) {
+    if (c->FourCC == FourCCSp5a || c->FourCC == FourCCSp5b) {
         const ULONG n = std::min(compressed, std::min(outputSize, received));
         std::memcpy(out, rawBytes, n);
         if (outputSize >= 7) {
@@ -233,11 +233,11 @@ NTSTATUS OnRawFrame(PDEVICE_OBJECT, PVOID cam, PVOID frameContext, PVOID output,
         RepeatLast(c, out, outputSize, bytesReturned);
         return STATUS_SUCCESS;
     }
-    std::memcpy(c->LastOutput, out, CopyBytes(c, outputSize, kLastOutputBytes));
+    std::memcpy(c->LastOutput, out, CopyBytes(c, outputSize, LastOutputBytes));
     c->HaveLastOutput = true;
     *bytesReturned = outputSize;
     if (c->CaptureRequested == 1 && c->FrameCaptured == 0 && c->FileWriting == 0)
-        CaptureStill(c, out, CopyBytes(c, outputSize, kLastOutputBytes), c->FourCC == 0);
+        CaptureStill(c, out, CopyBytes(c, outputSize, LastOutputBytes), c->FourCC == 0);
     ExposureStep(c);
     return STATUS_SUCCESS;
 }

@@ -22,7 +22,7 @@ protected:
     {
         c_.engine = new Engine(&c_);
         for (auto *b : {&mosaic_, &luma_, &last_, &work_, &small_})
-            b->assign(kStillBytes, 0);
+            b->assign(StillBytes, 0);
         c_.MosaicWork = mosaic_.data();
         c_.LumaWork = luma_.data();
         c_.LastOutput = last_.data();
@@ -46,7 +46,7 @@ protected:
     bool repeated(ULONG packets, ULONG received)
     {
         std::vector<uint8_t> output(kImage, 0);
-        ULONG frameContext = kFrameGood, returned = 0;
+        ULONG frameContext = FrameGood, returned = 0;
         EXPECT_EQ(OnRawFrame(nullptr, &c_, &frameContext, output.data(), kImage, raw_.data(),
                              static_cast<ULONG>(raw_.size()), packets, &returned, received, 0),
                   STATUS_SUCCESS);
@@ -84,7 +84,7 @@ TEST_F(FrameTest, BeforeTheFirstGoodFrameABadOneBringsNoPicture)
 {
     c_.HaveLastOutput = false;
     std::vector<uint8_t> output(kImage, 0);
-    ULONG frameContext = kFrameGood, returned = kImage;
+    ULONG frameContext = FrameGood, returned = kImage;
     EXPECT_EQ(OnRawFrame(nullptr, &c_, &frameContext, output.data(), kImage, raw_.data(),
                          static_cast<ULONG>(raw_.size()), 0, &returned, static_cast<ULONG>(raw_.size()), 0),
               STATUS_SUCCESS);

@@ -13,14 +13,14 @@ namespace rvcamvd {
 NTSTATUS Install(kernel::Machine &machine, usb::Bus &bus, std::unique_ptr<usb::SimulatedCamera> camera,
                  Installation &installed, usb::PortOptions port)
 {
-    machine.registry().CreateKey(kSettingsKey);
+    machine.registry().CreateKey(SettingsKey);
     if (const auto folder = machine.files().HostPath(u"\\SystemRoot\\twain_32\\Orvanta\\RV2040B")) {
         std::error_code ignored;
         std::filesystem::create_directories(*folder, ignored);
     }
     NTSTATUS status = STATUS_SUCCESS;
     if (installed.driver == nullptr) {
-        installed.driver = machine.LoadDriver(kServiceName, DriverEntry, status);
+        installed.driver = machine.LoadDriver(ServiceName, DriverEntry, status);
         if (installed.driver == nullptr)
             return status;
     }

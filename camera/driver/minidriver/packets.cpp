@@ -11,7 +11,7 @@ namespace rvcamvd {
 namespace {
 
 constexpr UCHAR kFiller = 255;
-constexpr size_t kStatisticsOffset = 7;
+constexpr size_t StatisticsOffset = 7;
 
 bool PacingApplies(const CameraContext *c)
 {
@@ -21,7 +21,7 @@ bool PacingApplies(const CameraContext *c)
 void Append(CameraContext *c, const UCHAR *bytes, ULONG length)
 {
     ULONG &used = c->PacketCopyLength[1];
-    if (static_cast<ULONGLONG>(used) + length <= kPacketCopyBytes) {
+    if (static_cast<ULONGLONG>(used) + length <= PacketCopyBytes) {
         std::memcpy(c->PacketCopy[1] + used, bytes, length);
         used += length;
     }
@@ -93,17 +93,17 @@ ULONG OnUsbPacket(PDEVICE_OBJECT, PVOID cam, PVOID frameContext, USBD_ISO_PACKET
         c->PreviousFrameGood = c->PacketErrors == 0 ? 1 : 0;
         c->FlaggedFrames = 0;
     }
-    if (length >= kStatisticsOffset + 8) {
+    if (length >= StatisticsOffset + 8) {
         c->StatisticsBusy = 1;
         uint64_t packed = 0;
-        std::memcpy(&packed, data + kStatisticsOffset, sizeof packed);
+        std::memcpy(&packed, data + StatisticsOffset, sizeof packed);
         c->Statistics = packed;
         c->StatisticsBusy = 0;
     }
     // The verdict travels with the frame it is about: the worker may run
     // after later frames have begun.
     if (frameContext != nullptr && *frameComplete)
-        *static_cast<ULONG *>(frameContext) = c->PreviousFrameGood ? kFrameGood : kFrameBad;
+        *static_cast<ULONG *>(frameContext) = c->PreviousFrameGood ? FrameGood : FrameBad;
     c->PacketErrors = 0;
     return c->DropFlag ? 0 : length;
 }

@@ -19,7 +19,7 @@ protected:
     PacketTest()
     {
         for (int i = 0; i < 3; ++i) {
-            copies_[i].assign(kPacketCopyBytes, 0);
+            copies_[i].assign(PacketCopyBytes, 0);
             c_.PacketCopy[i] = copies_[i].data();
         }
         KeInitializeSpinLock(&c_.PreviousLock);
@@ -80,11 +80,11 @@ TEST_F(PacketTest, GoodAndBadPacketsAndTheSequence)
     // The short packet adds the bytes it carried.
     EXPECT_EQ(c_.PacketCopyLength[1], 5 * (kPacket - 1) + 19);
     EXPECT_EQ(packet(0, kPacket), kPacket);
-    EXPECT_EQ(frameContext_, kFrameBad) << "the frame with errors is handed over as bad";
+    EXPECT_EQ(frameContext_, FrameBad) << "the frame with errors is handed over as bad";
     EXPECT_EQ(c_.PacketCopyLength[2], 5 * (kPacket - 1) + 19) << "the last complete frame";
     packet(1, kPacket);
     EXPECT_EQ(packet(0, kPacket), kPacket);
-    EXPECT_EQ(frameContext_, kFrameGood);
+    EXPECT_EQ(frameContext_, FrameGood);
     EXPECT_EQ(c_.PacketErrors, 0u);
     EXPECT_EQ(completed_, 3);
 }
@@ -93,15 +93,15 @@ TEST_F(PacketTest, AFlaggedHeaderSpoilsTheFrameBeforeAndCountsTowardsSlowMode)
 {
     packet(0, kPacket);
     packet(0, kPacket, USBD_STATUS_SUCCESS, 0x80);
-    EXPECT_EQ(frameContext_, kFrameBad);
+    EXPECT_EQ(frameContext_, FrameBad);
     packet(0, kPacket, USBD_STATUS_SUCCESS, 0x80);
     EXPECT_EQ(c_.FlaggedFrames, 2);
     packet(0, kPacket);
     EXPECT_EQ(c_.FlaggedFrames, 0);
-    EXPECT_EQ(frameContext_, kFrameGood);
+    EXPECT_EQ(frameContext_, FrameGood);
     c_.SlowMode = 1;
     packet(0, kPacket, USBD_STATUS_SUCCESS, 0x80);
-    EXPECT_EQ(frameContext_, kFrameGood) << "slow mode takes the flag for granted";
+    EXPECT_EQ(frameContext_, FrameGood) << "slow mode takes the flag for granted";
 }
 
 TEST_F(PacketTest, TheStatisticsOfTheFirstPacketGoToTheEngine)

@@ -42,30 +42,30 @@ struct Values {
         {{KSPROPERTY_MEMBER_STEPPEDRANGES, sizeof range, 1, 0}, &range},
         {{KSPROPERTY_MEMBER_VALUES, sizeof(LONG), 4, KSPROPERTY_MEMBER_FLAG_DEFAULT}, defaults},
     };
-    static constexpr KSPROPERTY_VALUES values{{ks::propTypeSetGeneral, 0, 0}, 2, lists};
+    static constexpr KSPROPERTY_VALUES values{{ks::PropTypeSetGeneral, 0, 0}, 2, lists};
 };
 
-constexpr ULONG kCustomSize = sizeof(CustomCameraProperty);
-const KSPROPERTY_ITEM kCustomItems[] = {
-    Item(5, true, true, kCustomSize, kCustomSize),     Item(7, true, true, kCustomSize, kCustomSize),
-    Item(8, true, true, kCustomSize, kCustomSize),     Item(9, true, true, kCustomSize, kCustomSize),
-    Item(11, true, true, kCustomSize, kCustomSize),    Item(14, true, true, kCustomSize, kCustomSize),
-    Item(12, true, true, kCustomSize, kCustomSize),    Item(10004, true, true, kCustomSize, kCustomSize),
-    Item(10005, true, true, kCustomSize, kCustomSize), Item(10006, true, true, kCustomSize, kCustomSize),
-    Item(10007, true, true, kCustomSize, kCustomSize), Item(10008, true, true, kCustomSize, kCustomSize),
-    Item(10009, true, true, kCustomSize, kCustomSize), Item(16394, false, false, kCustomSize, kCustomSize),
-    Item(15, true, true, kCustomSize, kCustomSize),
+constexpr ULONG CustomSize = sizeof(CustomCameraProperty);
+const KSPROPERTY_ITEM CustomItems[] = {
+    Item(5, true, true, CustomSize, CustomSize),     Item(7, true, true, CustomSize, CustomSize),
+    Item(8, true, true, CustomSize, CustomSize),     Item(9, true, true, CustomSize, CustomSize),
+    Item(11, true, true, CustomSize, CustomSize),    Item(14, true, true, CustomSize, CustomSize),
+    Item(12, true, true, CustomSize, CustomSize),    Item(10004, true, true, CustomSize, CustomSize),
+    Item(10005, true, true, CustomSize, CustomSize), Item(10006, true, true, CustomSize, CustomSize),
+    Item(10007, true, true, CustomSize, CustomSize), Item(10008, true, true, CustomSize, CustomSize),
+    Item(10009, true, true, CustomSize, CustomSize), Item(16394, false, false, CustomSize, CustomSize),
+    Item(15, true, true, CustomSize, CustomSize),
 };
-const KSPROPERTY_ITEM kCameraControlItems[] = {Item(4, true, true, 40, 40, &Values<0, 1, 0>::values)};
-const KSPROPERTY_ITEM kProcAmpItems[] = {
+const KSPROPERTY_ITEM CameraControlItems[] = {Item(4, true, true, 40, 40, &Values<0, 1, 0>::values)};
+const KSPROPERTY_ITEM ProcAmpItems[] = {
     Item(0, true, true, 40, 40, &Values<0, 255, 128>::values), Item(1, true, true, 40, 40, &Values<0, 3000, 0>::values),
     Item(2, true, true, 40, 40, &Values<0, 719, 0>::values),   Item(3, true, true, 40, 40, &Values<0, 63, 32>::values),
     Item(7, true, true, 40, 40, &Values<0, 20, 10>::values),   Item(4, true, true, 40, 40, &Values<0, 5, 0>::values),
     Item(5, true, true, 40, 40, &Values<0, 9, 0>::values)};
-const KSPROPERTY_ITEM kVideoControlItems[] = {Item(0, true, false, 32, 32), Item(1, true, false, 56, 56),
-                                              Item(2, true, false, 40, 0), Item(3, true, true, 32, 32)};
-constexpr ULONG kMapperSize = 1096;
-const KSPROPERTY_ITEM kMapperItems[] = {Item(0, true, true, kMapperSize, kMapperSize)};
+const KSPROPERTY_ITEM VideoControlItems[] = {Item(0, true, false, 32, 32), Item(1, true, false, 56, 56),
+                                             Item(2, true, false, 40, 0), Item(3, true, true, 32, 32)};
+constexpr ULONG MapperSize = 1096;
+const KSPROPERTY_ITEM MapperItems[] = {Item(0, true, true, MapperSize, MapperSize)};
 
 // Proc-amp ids.
 enum : ULONG { kBrightness = 0, kContrast = 1, kHue = 2, kSaturation = 3, kSharpness = 4, kGamma = 5, kWhite = 7 };
@@ -88,10 +88,10 @@ constexpr ProcAmpRange kProcAmp[] = {
 
 // The names a caller may write through the registry property: the still
 // handshake, the plug-in's trigger and the settings the driver reads.
-constexpr const char *kWritableNames[] = {"SnapShoot",  "SnapShot", "TimerTrigger", "Whitebalance", "Sharpness",
-                                          "Brightness", "Contrast", "Hue",          "Saturation",   "Gamma",
-                                          "R_Gain",     "B_Gain",   "CUR_AGCStep",  "Flicker60",    "EnableAE",
-                                          "EnableAWB",  "Exposure"};
+constexpr const char *WritableNames[] = {"SnapShoot",  "SnapShot", "TimerTrigger", "Whitebalance", "Sharpness",
+                                         "Brightness", "Contrast", "Hue",          "Saturation",   "Gamma",
+                                         "R_Gain",     "B_Gain",   "CUR_AGCStep",  "Flicker60",    "EnableAE",
+                                         "EnableAWB",  "Exposure"};
 
 bool SameName(const char *a, const char *b)
 {
@@ -102,8 +102,8 @@ bool SameName(const char *a, const char *b)
     return *a == *b;
 }
 
-constexpr LONGLONG kIntervalsLarge[] = {0, 3333333, 1666666, 1111111, 833333, 666666, 500000};
-constexpr LONGLONG kIntervalsSmall[] = {0, 3333333, 1666666, 1111111, 833333, 666666, 500000, 400000, 333333};
+constexpr LONGLONG IntervalsLarge[] = {0, 3333333, 1666666, 1111111, 833333, 666666, 500000};
+constexpr LONGLONG IntervalsSmall[] = {0, 3333333, 1666666, 1111111, 833333, 666666, 500000, 400000, 333333};
 
 template <typename T>
 T Read(const void *from)
@@ -155,7 +155,7 @@ void CustomGet(CameraContext *c, PHW_STREAM_REQUEST_BLOCK srb, PUCHAR data)
     default: srb->Status = STATUS_NOT_SUPPORTED; return;
     }
     Write(data + offsetof(CustomCameraProperty, Value), value);
-    srb->ActualBytesTransferred = kCustomSize;
+    srb->ActualBytesTransferred = CustomSize;
     srb->Status = STATUS_SUCCESS;
 }
 
@@ -167,7 +167,7 @@ NTSTATUS RegistrySet(CameraContext *c, PUCHAR data, LONG value)
         return STATUS_INVALID_PARAMETER;
     c->Armed = 1;
     const std::string name(field, length);
-    if (std::none_of(std::begin(kWritableNames), std::end(kWritableNames),
+    if (std::none_of(std::begin(WritableNames), std::end(WritableNames),
                      [&](const char *n) { return SameName(n, name.c_str()); }))
         return STATUS_ACCESS_DENIED;
     const std::u16string wide(name.begin(), name.end());
@@ -237,12 +237,12 @@ void CustomSet(CameraContext *c, PHW_STREAM_REQUEST_BLOCK srb, PUCHAR data)
         Write(data + offsetof(CustomCameraProperty, ValueWord), static_cast<USHORT>(read));
         if (ok)
             WriteSettingsValue(u"EEPROMR", read);
-        srb->ActualBytesTransferred = kCustomSize;
+        srb->ActualBytesTransferred = CustomSize;
         srb->Status = ok ? STATUS_SUCCESS : STATUS_UNSUCCESSFUL;
         return;
     }
     case kCustomEepromWrite:
-        srb->ActualBytesTransferred = kCustomSize;
+        srb->ActualBytesTransferred = CustomSize;
         srb->Status = e.chip.WriteEepromWord(static_cast<uint8_t>(index), word) ? STATUS_SUCCESS : STATUS_UNSUCCESSFUL;
         return;
     default: srb->Status = STATUS_NOT_SUPPORTED; return;
@@ -360,7 +360,7 @@ void VideoControl(CameraContext *c, PHW_STREAM_REQUEST_BLOCK srb, PUCHAR data, b
                                ? Read<LONG>(instance + offsetof(VideoControlFrameRates, Width))
                                : 0;
         const bool large = width == 352 || width == 320;
-        const LONGLONG *list = large ? kIntervalsLarge + 1 : kIntervalsSmall + 1;
+        const LONGLONG *list = large ? IntervalsLarge + 1 : IntervalsSmall + 1;
         const ULONG count = large ? 6 : 8;
         const ULONG size = 8 + 8 * count;
         srb->ActualBytesTransferred = size;
@@ -397,7 +397,7 @@ void VideoControl(CameraContext *c, PHW_STREAM_REQUEST_BLOCK srb, PUCHAR data, b
     }
 }
 
-constexpr char16_t kMapperKeyPath[] =
+constexpr char16_t MapperKeyPath[] =
     u"\\Registry\\Machine\\System\\CurrentControlSet\\Control\\MediaResources\\MsVideo\\MsVideo.VfwWdm";
 
 // The token stands for the key only here: callers never see a handle.
@@ -409,7 +409,7 @@ void MapperKey(CameraContext *c, PHW_STREAM_REQUEST_BLOCK srb, PUCHAR data, bool
     }
     if (!set) {
         UNICODE_STRING path;
-        RtlInitUnicodeString(&path, kMapperKeyPath);
+        RtlInitUnicodeString(&path, MapperKeyPath);
         OBJECT_ATTRIBUTES attributes;
         InitializeObjectAttributes(&attributes, &path, OBJ_CASE_INSENSITIVE | OBJ_KERNEL_HANDLE, nullptr, nullptr);
         HANDLE key = nullptr;
@@ -421,7 +421,7 @@ void MapperKey(CameraContext *c, PHW_STREAM_REQUEST_BLOCK srb, PUCHAR data, bool
         c->MapperKey = key;
         c->MapperToken = c->NextMapperToken++;
         Write(data + 32, c->MapperToken);
-        srb->ActualBytesTransferred = kMapperSize;
+        srb->ActualBytesTransferred = MapperSize;
         return;
     }
     const auto operation = Read<ULONG>(data + 24);
@@ -454,12 +454,12 @@ void MapperKey(CameraContext *c, PHW_STREAM_REQUEST_BLOCK srb, PUCHAR data, bool
 
 } // namespace
 
-const KSPROPERTY_SET kDeviceProperties[kDevicePropertySetCount] = {
-    {&kCustomCameraSet, std::size(kCustomItems), kCustomItems, 0, nullptr},
-    {&kCameraControlSet, std::size(kCameraControlItems), kCameraControlItems, 0, nullptr},
-    {&kVideoProcAmpSet, std::size(kProcAmpItems), kProcAmpItems, 0, nullptr},
-    {&kVideoControlSet, std::size(kVideoControlItems), kVideoControlItems, 0, nullptr},
-    {&kVfwWdmKeySet, std::size(kMapperItems), kMapperItems, 0, nullptr},
+const KSPROPERTY_SET DeviceProperties[DevicePropertySetCount] = {
+    {&CustomCameraSet, std::size(CustomItems), CustomItems, 0, nullptr},
+    {&CameraControlSet, std::size(CameraControlItems), CameraControlItems, 0, nullptr},
+    {&VideoProcAmpSet, std::size(ProcAmpItems), ProcAmpItems, 0, nullptr},
+    {&VideoControlSet, std::size(VideoControlItems), VideoControlItems, 0, nullptr},
+    {&VfwWdmKeySet, std::size(MapperItems), MapperItems, 0, nullptr},
 };
 
 void DeviceProperty(CameraContext *c, PHW_STREAM_REQUEST_BLOCK srb, bool set)
@@ -471,15 +471,15 @@ void DeviceProperty(CameraContext *c, PHW_STREAM_REQUEST_BLOCK srb, bool set)
         return;
     }
     const GUID &set_ = p->Property->Set;
-    if (set_ == kCustomCameraSet)
+    if (set_ == CustomCameraSet)
         set ? CustomSet(c, srb, data) : CustomGet(c, srb, data);
-    else if (set_ == kCameraControlSet)
+    else if (set_ == CameraControlSet)
         CameraControl(c, srb, data, set);
-    else if (set_ == kVideoProcAmpSet)
+    else if (set_ == VideoProcAmpSet)
         ProcAmp(c, srb, data, set);
-    else if (set_ == kVideoControlSet)
+    else if (set_ == VideoControlSet)
         VideoControl(c, srb, data, set);
-    else if (set_ == kVfwWdmKeySet)
+    else if (set_ == VfwWdmKeySet)
         MapperKey(c, srb, data, set);
     else
         srb->Status = STATUS_NOT_SUPPORTED;

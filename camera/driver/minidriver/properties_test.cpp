@@ -57,15 +57,15 @@ TEST_F(PropertyTest, ProcAmpValuesAndTheirRanges)
                           {4, 5, 6, 0, 2},       {5, 9, 10, 0, 2},      {7, 20, 21, 10, 3}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.id);
-        EXPECT_EQ(control(kVideoProcAmpSet, c.id).Value, c.initial);
-        EXPECT_EQ(control(kVideoProcAmpSet, c.id).Capabilities, c.caps);
-        EXPECT_EQ(SetControl(kVideoProcAmpSet, c.id, c.tooHigh), STATUS_INVALID_PARAMETER);
-        EXPECT_EQ(SetControl(kVideoProcAmpSet, c.id, -1), STATUS_INVALID_PARAMETER) << "compared unsigned";
-        EXPECT_EQ(control(kVideoProcAmpSet, c.id).Value, c.initial) << "nothing changed";
-        EXPECT_EQ(SetControl(kVideoProcAmpSet, c.id, c.inRange), STATUS_SUCCESS);
-        EXPECT_EQ(control(kVideoProcAmpSet, c.id).Value, c.inRange);
+        EXPECT_EQ(control(VideoProcAmpSet, c.id).Value, c.initial);
+        EXPECT_EQ(control(VideoProcAmpSet, c.id).Capabilities, c.caps);
+        EXPECT_EQ(SetControl(VideoProcAmpSet, c.id, c.tooHigh), STATUS_INVALID_PARAMETER);
+        EXPECT_EQ(SetControl(VideoProcAmpSet, c.id, -1), STATUS_INVALID_PARAMETER) << "compared unsigned";
+        EXPECT_EQ(control(VideoProcAmpSet, c.id).Value, c.initial) << "nothing changed";
+        EXPECT_EQ(SetControl(VideoProcAmpSet, c.id, c.inRange), STATUS_SUCCESS);
+        EXPECT_EQ(control(VideoProcAmpSet, c.id).Value, c.inRange);
     }
-    EXPECT_EQ(SetControl(kVideoProcAmpSet, 6, 1), STATUS_NOT_FOUND) << "not in the table";
+    EXPECT_EQ(SetControl(VideoProcAmpSet, 6, 1), STATUS_NOT_FOUND) << "not in the table";
 }
 
 TEST_F(PropertyTest, ManualWhiteBalanceWritesFixedGains)
@@ -79,7 +79,7 @@ TEST_F(PropertyTest, ManualWhiteBalanceWritesFixedGains)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.value);
         const size_t before = camera_->writes().size();
-        EXPECT_EQ(SetControl(kVideoProcAmpSet, 7, c.value, c.flags), STATUS_SUCCESS);
+        EXPECT_EQ(SetControl(VideoProcAmpSet, 7, c.value, c.flags), STATUS_SUCCESS);
         int red = -1, blue = -1;
         for (const auto &w : WritesSince(before)) {
             red = w.address == 0x8651 ? w.value : red;
@@ -87,20 +87,20 @@ TEST_F(PropertyTest, ManualWhiteBalanceWritesFixedGains)
         }
         EXPECT_EQ(red, c.red);
         EXPECT_EQ(blue, c.blue);
-        EXPECT_EQ(control(kVideoProcAmpSet, 7).Flags, c.flags);
+        EXPECT_EQ(control(VideoProcAmpSet, 7).Flags, c.flags);
     }
 }
 
 TEST_F(PropertyTest, CameraControlExposure)
 {
-    EXPECT_EQ(SetControl(kCameraControlSet, 4, 2), STATUS_NOT_SUPPORTED);
-    EXPECT_EQ(SetControl(kCameraControlSet, 4, 1, 2), STATUS_SUCCESS);
-    ControlProperty p = control(kCameraControlSet, 4);
+    EXPECT_EQ(SetControl(CameraControlSet, 4, 2), STATUS_NOT_SUPPORTED);
+    EXPECT_EQ(SetControl(CameraControlSet, 4, 1, 2), STATUS_SUCCESS);
+    ControlProperty p = control(CameraControlSet, 4);
     EXPECT_EQ(p.Value, 1);
     EXPECT_EQ(p.Flags, 2u) << "manual: auto exposure off";
     EXPECT_EQ(p.Capabilities, 3u);
-    EXPECT_EQ(SetControl(kCameraControlSet, 4, 0, 1), STATUS_SUCCESS);
-    EXPECT_EQ(control(kCameraControlSet, 4).Flags, 1u);
+    EXPECT_EQ(SetControl(CameraControlSet, 4, 0, 1), STATUS_SUCCESS);
+    EXPECT_EQ(control(CameraControlSet, 4).Flags, 1u);
     CustomCameraProperty q{};
     EXPECT_EQ(custom(false, kCustomAutoExposure, q), STATUS_SUCCESS);
     EXPECT_EQ(q.Value, 1);
@@ -200,16 +200,16 @@ TEST_F(PropertyTest, VideoControl)
     VideoControlCaps caps{};
     ULONG returned = 0;
     caps.StreamIndex = 1;
-    EXPECT_EQ(get(kVideoControlSet, 0, caps, returned), STATUS_SUCCESS);
+    EXPECT_EQ(get(VideoControlSet, 0, caps, returned), STATUS_SUCCESS);
     EXPECT_EQ(caps.Capabilities, 12u);
     caps.StreamIndex = 0;
-    EXPECT_EQ(get(kVideoControlSet, 0, caps, returned), STATUS_NOT_SUPPORTED);
+    EXPECT_EQ(get(VideoControlSet, 0, caps, returned), STATUS_NOT_SUPPORTED);
 
     VideoControlActualFrameRate rate{};
-    EXPECT_EQ(get(kVideoControlSet, 1, rate, returned), STATUS_NOT_SUPPORTED) << "no pin opened yet";
+    EXPECT_EQ(get(VideoControlSet, 1, rate, returned), STATUS_NOT_SUPPORTED) << "no pin opened yet";
     auto pin = open(6, STATUS_SUCCESS, 666666);
     ASSERT_TRUE(pin);
-    EXPECT_EQ(get(kVideoControlSet, 1, rate, returned), STATUS_SUCCESS);
+    EXPECT_EQ(get(VideoControlSet, 1, rate, returned), STATUS_SUCCESS);
     EXPECT_EQ(rate.CurrentActualFrameRate, 666666) << "the open format's interval";
     EXPECT_EQ(rate.CurrentMaxAvailableFrameRate, 333333);
 
@@ -230,7 +230,7 @@ TEST_F(PropertyTest, VideoControl)
         request.Width = c.width;
         std::vector<uint8_t> list(c.bytes, 0);
         std::span<uint8_t> instance(reinterpret_cast<uint8_t *>(&request), sizeof request);
-        EXPECT_EQ(host_.GetDeviceProperty(adapter_, kVideoControlSet, 2, instance, list, returned), c.status);
+        EXPECT_EQ(host_.GetDeviceProperty(adapter_, VideoControlSet, 2, instance, list, returned), c.status);
         if (c.status == STATUS_SUCCESS) {
             ULONG count = 0;
             LONGLONG last = 0;
@@ -241,7 +241,7 @@ TEST_F(PropertyTest, VideoControl)
         }
     }
     VideoControlMode mode{};
-    EXPECT_EQ(get(kVideoControlSet, 3, mode, returned), STATUS_SUCCESS);
+    EXPECT_EQ(get(VideoControlSet, 3, mode, returned), STATUS_SUCCESS);
     EXPECT_EQ(mode.Mode, 12);
 }
 
@@ -264,7 +264,7 @@ TEST_F(PropertyTest, PictureSettingsChangeThePixels)
     // this one is made while it runs, and saved at its stop.
     {
         auto pin = open(2);
-        EXPECT_EQ(SetControl(kVideoProcAmpSet, 0, 220), STATUS_SUCCESS);
+        EXPECT_EQ(SetControl(VideoProcAmpSet, 0, 220), STATUS_SUCCESS);
     }
     EXPECT_EQ(setting("Brightness"), 220u) << "saved at the stop";
     EXPECT_GT(mean(2), plain + 20) << "brighter pictures";
@@ -284,10 +284,10 @@ TEST_F(PropertyTest, TheMapperKeyTakesOnlyItsOwnToken)
     static_assert(sizeof(MapperRecord) == 1096);
     MapperRecord r{};
     ULONG returned = 0;
-    EXPECT_NE(get(kVfwWdmKeySet, 0, r, returned), STATUS_SUCCESS) << "no key yet";
+    EXPECT_NE(get(VfwWdmKeySet, 0, r, returned), STATUS_SUCCESS) << "no key yet";
     machine().registry().CreateKey(
         "Machine\\System\\CurrentControlSet\\Control\\MediaResources\\MsVideo\\MsVideo.VfwWdm");
-    EXPECT_EQ(get(kVfwWdmKeySet, 0, r, returned), STATUS_SUCCESS);
+    EXPECT_EQ(get(VfwWdmKeySet, 0, r, returned), STATUS_SUCCESS);
     const ULONG token = r.KeyOut;
     r = {};
     r.Operation = 3;
@@ -297,16 +297,16 @@ TEST_F(PropertyTest, TheMapperKeyTakesOnlyItsOwnToken)
     r.Type = REG_DWORD;
     r.Size = 4;
     r.Data[0] = 9;
-    EXPECT_EQ(put(kVfwWdmKeySet, 0, r), STATUS_INVALID_HANDLE) << "a token the driver did not give";
+    EXPECT_EQ(put(VfwWdmKeySet, 0, r), STATUS_INVALID_HANDLE) << "a token the driver did not give";
     r.KeyIn = token;
     r.Size = 521;
-    EXPECT_EQ(put(kVfwWdmKeySet, 0, r), STATUS_INVALID_PARAMETER);
+    EXPECT_EQ(put(VfwWdmKeySet, 0, r), STATUS_INVALID_PARAMETER);
     r.Size = 4;
-    EXPECT_EQ(put(kVfwWdmKeySet, 0, r), STATUS_SUCCESS);
+    EXPECT_EQ(put(VfwWdmKeySet, 0, r), STATUS_SUCCESS);
     r.Operation = 1;
-    EXPECT_EQ(put(kVfwWdmKeySet, 0, r), STATUS_SUCCESS);
+    EXPECT_EQ(put(VfwWdmKeySet, 0, r), STATUS_SUCCESS);
     r.Operation = 3;
-    EXPECT_EQ(put(kVfwWdmKeySet, 0, r), STATUS_INVALID_HANDLE) << "closed";
+    EXPECT_EQ(put(VfwWdmKeySet, 0, r), STATUS_INVALID_HANDLE) << "closed";
 }
 
 } // namespace

@@ -19,22 +19,22 @@ namespace rvcamvd {
 
 constexpr const char *kHardwareId = "USB\\VID_F1C7&PID_401A";
 constexpr const char *kDeviceName = "Orvanta WebCam Halo";
-constexpr const char *kServiceName = "RvcamVd";
+constexpr const char *ServiceName = "RvcamVd";
 // The settings key, as the registry store names it (without "\Registry\").
-constexpr const char *kSettingsKey = "Machine\\SOFTWARE\\Orvanta Tech\\Web Cameras\\RV2040B";
+constexpr const char *SettingsKey = "Machine\\SOFTWARE\\Orvanta Tech\\Web Cameras\\RV2040B";
 // The still file under the machine's \SystemRoot.
-constexpr const char *kStillFolder = "twain_32/Orvanta/RV2040B";
-constexpr const char *kStillName = "SnapRaw.dat";
-constexpr size_t kStillFileBytes = 0x4A800;
-constexpr size_t kStillHeaderBytes = 1024;
+constexpr const char *StillFolder = "twain_32/Orvanta/RV2040B";
+constexpr const char *StillName = "SnapRaw.dat";
+constexpr size_t StillFileBytes = 0x4A800;
+constexpr size_t StillHeaderBytes = 1024;
 
 NTSTATUS DriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING registryPath);
 
-constexpr GUID kCustomCameraSet = {0xE76318AC, 0x9EE6, 0x4224, {0xB2, 0x5A, 0x89, 0x93, 0x83, 0xC6, 0x65, 0x5C}};
-constexpr GUID kCameraControlSet = ks::propertySetCameraControl;
-constexpr GUID kVideoProcAmpSet = ks::propertySetVideoProcAmp;
-constexpr GUID kVideoControlSet = {0x6A2E0670, 0x28E4, 0x11D0, {0xA1, 0x8C, 0x00, 0xA0, 0xC9, 0x11, 0x89, 0x56}};
-constexpr GUID kVfwWdmKeySet = {0x0E179372, 0xADA0, 0x4F95, {0xAE, 0x93, 0x52, 0xF4, 0x0D, 0x95, 0x16, 0x8F}};
+constexpr GUID CustomCameraSet = {0xE76318AC, 0x9EE6, 0x4224, {0xB2, 0x5A, 0x89, 0x93, 0x83, 0xC6, 0x65, 0x5C}};
+constexpr GUID CameraControlSet = ks::PropertySetCameraControl;
+constexpr GUID VideoProcAmpSet = ks::PropertySetVideoProcAmp;
+constexpr GUID VideoControlSet = {0x6A2E0670, 0x28E4, 0x11D0, {0xA1, 0x8C, 0x00, 0xA0, 0xC9, 0x11, 0x89, 0x56}};
+constexpr GUID VfwWdmKeySet = {0x0E179372, 0xADA0, 0x4F95, {0xAE, 0x93, 0x52, 0xF4, 0x0D, 0x95, 0x16, 0x8F}};
 
 enum CustomCameraId : ULONG {
     kCustomFlicker = 5,

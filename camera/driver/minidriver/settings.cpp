@@ -11,7 +11,7 @@ namespace rvcamvd {
 
 namespace {
 
-constexpr char16_t kKeyPath[] = u"\\Registry\\MACHINE\\SOFTWARE\\Orvanta Tech\\Web Cameras\\RV2040B";
+constexpr char16_t KeyPath[] = u"\\Registry\\MACHINE\\SOFTWARE\\Orvanta Tech\\Web Cameras\\RV2040B";
 
 UNICODE_STRING Text(const char16_t *text)
 {
@@ -22,7 +22,7 @@ UNICODE_STRING Text(const char16_t *text)
 
 HANDLE OpenSettingsKey(ACCESS_MASK access)
 {
-    UNICODE_STRING path = Text(kKeyPath);
+    UNICODE_STRING path = Text(KeyPath);
     OBJECT_ATTRIBUTES attributes;
     InitializeObjectAttributes(&attributes, &path, OBJ_CASE_INSENSITIVE | OBJ_KERNEL_HANDLE, nullptr, nullptr);
     HANDLE key = nullptr;

@@ -53,8 +53,8 @@ TEST_F(SettingsTest, ReadWithDefaultsAndRangesThenSaved)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        machine().registry().DeleteKey(kSettingsKey);
-        machine().registry().CreateKey(kSettingsKey);
+        machine().registry().DeleteKey(SettingsKey);
+        machine().registry().CreateKey(SettingsKey);
         for (const Value &v : c.values) {
             if (&c != &cases[0])
                 SetSetting(v.name, v.stored);
@@ -67,7 +67,7 @@ TEST_F(SettingsTest, ReadWithDefaultsAndRangesThenSaved)
 
 TEST_F(SettingsTest, AValueOfAnotherTypeTakesTheDefault)
 {
-    machine().registry().setValue(kSettingsKey, "Brightness", registry::Value::string(u"200"));
+    machine().registry().setValue(SettingsKey, "Brightness", registry::Value::string(u"200"));
     SetSetting("Flicker60", 3);
     StartAndStop();
     EXPECT_EQ(setting("Brightness"), 128u);

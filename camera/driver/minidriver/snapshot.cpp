@@ -11,9 +11,9 @@ namespace rvcamvd {
 
 namespace {
 
-constexpr int kStillWidth = 352;
-constexpr int kStillHeight = 288;
-constexpr ULONG kPixelBytes = kStillWidth * kStillHeight * 3;
+constexpr int StillWidth = 352;
+constexpr int StillHeight = 288;
+constexpr ULONG PixelBytes = StillWidth * StillHeight * 3;
 constexpr NTSTATUS kNoSuchFile = static_cast<NTSTATUS>(0xC000000F);
 constexpr char16_t kStillPath[] = u"\\SystemRoot\\twain_32\\Orvanta\\RV2040B\\SnapRaw.dat";
 
@@ -27,11 +27,11 @@ void Put16(PUCHAR at, USHORT value)
 // pixel area (nearest pixel), so that the file always holds one picture.
 void ScaleUp(const uint8_t *source, int width, int height, PUCHAR pixels)
 {
-    for (int y = 0; y < kStillHeight; ++y) {
-        const uint8_t *row = source + static_cast<size_t>(y * height / kStillHeight) * width * 3;
-        PUCHAR to = pixels + static_cast<size_t>(y) * kStillWidth * 3;
-        for (int x = 0; x < kStillWidth; ++x)
-            std::memcpy(to + x * 3, row + static_cast<size_t>(x * width / kStillWidth) * 3, 3);
+    for (int y = 0; y < StillHeight; ++y) {
+        const uint8_t *row = source + static_cast<size_t>(y * height / StillHeight) * width * 3;
+        PUCHAR to = pixels + static_cast<size_t>(y) * StillWidth * 3;
+        for (int x = 0; x < StillWidth; ++x)
+            std::memcpy(to + x * 3, row + static_cast<size_t>(x * width / StillWidth) * 3, 3);
     }
 }
 
@@ -53,18 +53,18 @@ void ResetSnapshot(CameraContext *c)
 void CaptureStill(CameraContext *c, const uint8_t *output, ULONG bytes, bool rgb)
 {
     const int w = static_cast<int>(c->Width), h = static_cast<int>(c->Height);
-    PUCHAR pixels = c->Still + kStillHeaderBytes;
+    PUCHAR pixels = c->Still + StillHeaderBytes;
     const uint8_t *picture = output;
     if (!rgb) {
         // The I420 frame as RGB24, in the small-frame buffer this frame no
         // longer needs.
         std::memcpy(c->I420Work, output, bytes);
-        if (!rvcam::pipeline::I420ToRgb24({c->I420Work, bytes}, {c->SmallFrame, kSmallFrameBytes}, w, h))
+        if (!rvcam::pipeline::I420ToRgb24({c->I420Work, bytes}, {c->SmallFrame, SmallFrameBytes}, w, h))
             return;
         picture = c->SmallFrame;
     }
-    if (w == kStillWidth && h == kStillHeight)
-        std::memcpy(pixels, picture, kPixelBytes);
+    if (w == StillWidth && h == StillHeight)
+        std::memcpy(pixels, picture, PixelBytes);
     else
         ScaleUp(picture, w, h, pixels);
     c->FrameCaptured = 1;
@@ -102,10 +102,10 @@ void SnapshotPoll(CameraContext *c)
 NTSTATUS WriteRawStill(CameraContext *c)
 {
     PUCHAR header = c->Still;
-    std::memset(header, 0, kStillHeaderBytes);
+    std::memset(header, 0, StillHeaderBytes);
     header[0x40] = 1;
-    Put16(header + 0x41, kStillWidth);
-    Put16(header + 0x43, kStillHeight);
+    Put16(header + 0x41, StillWidth);
+    Put16(header + 0x43, StillHeight);
     Put16(header + 0x45, 1843);
     Put16(header + 0x47, 289);
     header[0x49] = 8;
@@ -121,9 +121,9 @@ NTSTATUS WriteRawStill(CameraContext *c)
                                  0)))
         return kNoSuchFile;
     const NTSTATUS status = ZwWriteFile(file, nullptr, nullptr, nullptr, &io, c->Still,
-                                        static_cast<ULONG>(kStillFileBytes), nullptr, nullptr);
+                                        static_cast<ULONG>(StillFileBytes), nullptr, nullptr);
     ZwClose(file);
-    return NT_SUCCESS(status) && io.Information == kStillFileBytes ? STATUS_SUCCESS : STATUS_UNSUCCESSFUL;
+    return NT_SUCCESS(status) && io.Information == StillFileBytes ? STATUS_SUCCESS : STATUS_UNSUCCESSFUL;
 }
 
 } // namespace rvcamvd

@@ -13,8 +13,8 @@
 namespace rvcamvd::testing {
 namespace {
 
-constexpr int kStillWidth = 352, kStillHeight = 288;
-constexpr size_t kPixels = kStillWidth * kStillHeight * 3;
+constexpr int StillWidth = 352, StillHeight = 288;
+constexpr size_t Pixels = StillWidth * StillHeight * 3;
 
 std::vector<uint8_t> ReadFile(const std::filesystem::path &path)
 {
@@ -24,7 +24,7 @@ std::vector<uint8_t> ReadFile(const std::filesystem::path &path)
 
 class SnapshotTest : public DriverTest {
 protected:
-    std::filesystem::path StillPath() const { return root_ / kStillFolder / kStillName; }
+    std::filesystem::path StillPath() const { return root_ / StillFolder / StillName; }
 
     // Frames of the running pin until SnapShot reads the value or the
     // frames run out; every frame delivered meanwhile.
@@ -61,15 +61,15 @@ std::vector<uint8_t> Bitmap(const uint8_t *pixels)
     };
     file[0] = 'B';
     file[1] = 'M';
-    put32(2, static_cast<uint32_t>(54 + kPixels));
+    put32(2, static_cast<uint32_t>(54 + Pixels));
     put32(10, 54);
     put32(14, 40);
-    put32(18, kStillWidth);
-    put32(22, kStillHeight);
+    put32(18, StillWidth);
+    put32(22, StillHeight);
     file[26] = 1;
     file[28] = 24;
-    put32(34, static_cast<uint32_t>(kPixels));
-    file.insert(file.end(), pixels, pixels + kPixels);
+    put32(34, static_cast<uint32_t>(Pixels));
+    file.insert(file.end(), pixels, pixels + Pixels);
     return file;
 }
 
@@ -80,14 +80,14 @@ TEST_F(SnapshotTest, AStillRequestedAsUserModeDoesIsWrittenAndReadBackByImageMag
     ASSERT_EQ(pin->setState(KSSTATE_RUN), STATUS_SUCCESS);
     ask();
     std::vector<std::vector<uint8_t>> frames;
-    ASSERT_TRUE(FramesUntil(*pin, kPixels, 1, frames));
+    ASSERT_TRUE(FramesUntil(*pin, Pixels, 1, frames));
     EXPECT_EQ(setting("SnapShoot"), 0u);
     const std::vector<uint8_t> file = ReadFile(StillPath());
-    ASSERT_EQ(file.size(), kStillFileBytes);
+    ASSERT_EQ(file.size(), StillFileBytes);
     EXPECT_EQ(std::vector<uint8_t>(file.begin() + 0x40, file.begin() + 0x4B),
               (std::vector<uint8_t>{1, 0x60, 0x01, 0x20, 0x01, 0x33, 0x07, 0x21, 0x01, 8, 7}));
     EXPECT_TRUE(std::all_of(file.begin(), file.begin() + 0x40, [](uint8_t b) { return b == 0; }));
-    const std::vector<uint8_t> pixels(file.begin() + kStillHeaderBytes, file.end());
+    const std::vector<uint8_t> pixels(file.begin() + StillHeaderBytes, file.end());
     EXPECT_TRUE(std::find(frames.begin(), frames.end(), pixels) != frames.end()) << "one of the frames delivered";
 
     // ImageMagick reads the pixels as the bitmap they are laid out as.
@@ -106,16 +106,16 @@ TEST_F(SnapshotTest, AStillRequestedAsUserModeDoesIsWrittenAndReadBackByImageMag
     EXPECT_EQ(text.substr(text.find(' ')), " 352 288");
     ASSERT_EQ(std::system(("/usr/bin/convert " + bmp.string() + " -depth 8 " + ppm.string()).c_str()), 0);
     const std::vector<uint8_t> image = ReadFile(ppm);
-    ASSERT_GE(image.size(), kPixels);
-    const uint8_t *rgb = image.data() + image.size() - kPixels;
+    ASSERT_GE(image.size(), Pixels);
+    const uint8_t *rgb = image.data() + image.size() - Pixels;
     // The file's rows run bottom-up in blue, green, red; the picture's
     // top-down in red, green, blue.
     int differ = 0;
-    for (int y = 0; y < kStillHeight; ++y)
-        for (int x = 0; x < kStillWidth; ++x)
+    for (int y = 0; y < StillHeight; ++y)
+        for (int x = 0; x < StillWidth; ++x)
             for (int k = 0; k < 3; ++k)
-                differ += rgb[(y * kStillWidth + x) * 3 + k] !=
-                          pixels[((kStillHeight - 1 - y) * kStillWidth + x) * 3 + (2 - k)];
+                differ += rgb[(y * StillWidth + x) * 3 + k] !=
+                          pixels[((StillHeight - 1 - y) * StillWidth + x) * 3 + (2 - k)];
     EXPECT_EQ(differ, 0);
 }
 
@@ -128,7 +128,7 @@ TEST_F(SnapshotTest, ASmallI420StillFillsTheWholePicture)
     std::vector<std::vector<uint8_t>> frames;
     ASSERT_TRUE(FramesUntil(*pin, 176 * 144 * 3 / 2, 1, frames));
     const std::vector<uint8_t> file = ReadFile(StillPath());
-    ASSERT_EQ(file.size(), kStillFileBytes);
+    ASSERT_EQ(file.size(), StillFileBytes);
     // Some frame delivered, as RGB24 stretched to 352 x 288.
     bool found = false;
     for (const auto &f : frames) {
@@ -137,11 +137,11 @@ TEST_F(SnapshotTest, ASmallI420StillFillsTheWholePicture)
         std::vector<uint8_t> rgb(176 * 144 * 3);
         ASSERT_TRUE(rvcam::pipeline::I420ToRgb24(f, rgb, 176, 144));
         bool same = true;
-        for (int y = 0; y < kStillHeight && same; y += 7)
-            for (int x = 0; x < kStillWidth && same; x += 5)
+        for (int y = 0; y < StillHeight && same; y += 7)
+            for (int x = 0; x < StillWidth && same; x += 5)
                 same = std::equal(rgb.begin() + ((y / 2) * 176 + x / 2) * 3,
                                   rgb.begin() + ((y / 2) * 176 + x / 2) * 3 + 3,
-                                  file.begin() + kStillHeaderBytes + (y * kStillWidth + x) * 3);
+                                  file.begin() + StillHeaderBytes + (y * StillWidth + x) * 3);
         found = found || same;
     }
     EXPECT_TRUE(found);
@@ -156,13 +156,13 @@ TEST_F(SnapshotTest, FailuresUserModeMustSee)
     EXPECT_EQ(customSet(kCustomRegistry, 1, "SnapShot"), STATUS_SUCCESS);
     EXPECT_EQ(customSet(kCustomRegistry, 1, "SnapShoot"), STATUS_SUCCESS);
     std::vector<std::vector<uint8_t>> frames;
-    FramesUntil(*pin, kPixels, 5, frames, 12);
+    FramesUntil(*pin, Pixels, 5, frames, 12);
     EXPECT_FALSE(std::filesystem::exists(StillPath()));
     EXPECT_EQ(setting("SnapShoot"), 1u);
     // A file that cannot be written is reported as a failed still.
     machine().files().failNthCall(1, STATUS_ACCESS_DENIED);
     ask();
-    EXPECT_TRUE(FramesUntil(*pin, kPixels, 2, frames));
+    EXPECT_TRUE(FramesUntil(*pin, Pixels, 2, frames));
     EXPECT_EQ(setting("SnapShoot"), 0u);
 }
 

@@ -4,29 +4,29 @@ namespace rvcam::pipeline {
 
 namespace {
 
-constexpr int kPolls = 300;
+constexpr int Polls = 300;
 
-constexpr uint16_t kSensorDataHigh = 0x8800;
-constexpr uint16_t kSensorRegister = 0x8801;
-constexpr uint16_t kSensorControl = 0x8802;
-constexpr uint16_t kSensorStatus = 0x8803;
-constexpr uint16_t kSensorDataLow = 0x8805;
+constexpr uint16_t SensorDataHigh = 0x8800;
+constexpr uint16_t SensorRegister = 0x8801;
+constexpr uint16_t SensorControl = 0x8802;
+constexpr uint16_t SensorStatus = 0x8803;
+constexpr uint16_t SensorDataLow = 0x8805;
 
-constexpr uint16_t kEepromCommand = 0x8200;
-constexpr uint16_t kEepromAddress = 0x8201;
-constexpr uint16_t kEepromWriteLow = 0x8202;
-constexpr uint16_t kEepromWriteHigh = 0x8203;
-constexpr uint16_t kEepromReadLow = 0x8205;
-constexpr uint16_t kEepromReadHigh = 0x8206;
-constexpr uint16_t kEepromStatus = 0x8207;
+constexpr uint16_t EepromCommand = 0x8200;
+constexpr uint16_t EepromAddress = 0x8201;
+constexpr uint16_t EepromWriteLow = 0x8202;
+constexpr uint16_t EepromWriteHigh = 0x8203;
+constexpr uint16_t EepromReadLow = 0x8205;
+constexpr uint16_t EepromReadHigh = 0x8206;
+constexpr uint16_t EepromStatus = 0x8207;
 
 }
 
 bool ChipAccess::WaitSensorIdle()
 {
-    for (int i = 0; i < kPolls; ++i) {
+    for (int i = 0; i < Polls; ++i) {
         uint8_t status = 0;
-        if (!bridge_.Read(kSensorStatus, status))
+        if (!bridge_.Read(SensorStatus, status))
             return false;
         if ((status & 1) == 0)
             return true;
@@ -43,18 +43,18 @@ uint32_t ChipAccess::FinishSensorWrite(bool sent)
 uint32_t ChipAccess::WriteSensor(uint8_t reg, uint16_t value)
 {
     std::lock_guard lock(sensorLock_);
-    bool sent = bridge_.Write(kSensorRegister, reg);
-    sent = bridge_.Write(kSensorDataLow, value & 0xFF) && sent;
-    sent = bridge_.Write(kSensorDataHigh, value >> 8) && sent;
+    bool sent = bridge_.Write(SensorRegister, reg);
+    sent = bridge_.Write(SensorDataLow, value & 0xFF) && sent;
+    sent = bridge_.Write(SensorDataHigh, value >> 8) && sent;
     return FinishSensorWrite(sent);
 }
 
 uint32_t ChipAccess::WriteSensorLowFirst(uint8_t reg, uint8_t high, uint8_t low)
 {
     std::lock_guard lock(sensorLock_);
-    bool sent = bridge_.Write(kSensorDataLow, low);
-    sent = bridge_.Write(kSensorRegister, reg) && sent;
-    sent = bridge_.Write(kSensorDataHigh, high) && sent;
+    bool sent = bridge_.Write(SensorDataLow, low);
+    sent = bridge_.Write(SensorRegister, reg) && sent;
+    sent = bridge_.Write(SensorDataHigh, high) && sent;
     return FinishSensorWrite(sent);
 }
 
@@ -62,24 +62,24 @@ bool ChipAccess::ReadSensor(uint8_t reg, uint8_t &first, uint8_t &second)
 {
     std::lock_guard lock(sensorLock_);
     uint8_t control = 0;
-    return bridge_.Write(kSensorRegister, reg) && bridge_.Read(kSensorControl, control) &&
-           bridge_.Write(kSensorControl, control | 1) && WaitSensorIdle() && bridge_.Read(kSensorDataHigh, first) &&
-           bridge_.Read(kSensorDataLow, second);
+    return bridge_.Write(SensorRegister, reg) && bridge_.Read(SensorControl, control) &&
+           bridge_.Write(SensorControl, control | 1) && WaitSensorIdle() && bridge_.Read(SensorDataHigh, first) &&
+           bridge_.Read(SensorDataLow, second);
 }
 
 bool ChipAccess::ReadEepromWord(uint8_t address, uint16_t &word)
 {
     std::lock_guard lock(eepromLock_);
-    if (!bridge_.Write(kEepromCommand, 8) || !bridge_.Write(kEepromCommand, 0) ||
-        !bridge_.Write(kEepromAddress, address) || !bridge_.Write(kEepromCommand, 1))
+    if (!bridge_.Write(EepromCommand, 8) || !bridge_.Write(EepromCommand, 0) ||
+        !bridge_.Write(EepromAddress, address) || !bridge_.Write(EepromCommand, 1))
         return false;
-    for (int i = 0; i < kPolls; ++i) {
+    for (int i = 0; i < Polls; ++i) {
         uint8_t status = 0;
-        if (!bridge_.Read(kEepromStatus, status))
+        if (!bridge_.Read(EepromStatus, status))
             return false;
         if ((status & 3) == 2) {
             uint8_t low = 0, high = 0;
-            if (!bridge_.Read(kEepromReadHigh, high) || !bridge_.Read(kEepromReadLow, low))
+            if (!bridge_.Read(EepromReadHigh, high) || !bridge_.Read(EepromReadLow, low))
                 return false;
             word = static_cast<uint16_t>(high << 8 | low);
             return true;
@@ -91,20 +91,20 @@ bool ChipAccess::ReadEepromWord(uint8_t address, uint16_t &word)
 bool ChipAccess::WriteEepromWord(uint8_t address, uint16_t word)
 {
     std::lock_guard lock(eepromLock_);
-    if (!bridge_.Write(kEepromCommand, 6) || !bridge_.Write(kEepromCommand, 7) ||
-        !bridge_.Write(kEepromAddress, address) || !bridge_.Write(kEepromWriteLow, word & 0xFF) ||
-        !bridge_.Write(kEepromWriteHigh, word >> 8) || !bridge_.Write(kEepromCommand, 2) ||
-        !bridge_.Write(kEepromCommand, 3))
+    if (!bridge_.Write(EepromCommand, 6) || !bridge_.Write(EepromCommand, 7) ||
+        !bridge_.Write(EepromAddress, address) || !bridge_.Write(EepromWriteLow, word & 0xFF) ||
+        !bridge_.Write(EepromWriteHigh, word >> 8) || !bridge_.Write(EepromCommand, 2) ||
+        !bridge_.Write(EepromCommand, 3))
         return false;
-    for (int i = 0; i < kPolls; ++i) {
+    for (int i = 0; i < Polls; ++i) {
         uint8_t status = 0;
-        if (!bridge_.Read(kEepromStatus, status))
+        if (!bridge_.Read(EepromStatus, status))
             return false;
         if ((status & 1) == 0)
             break;
     }
-    const bool first = bridge_.Write(kEepromCommand, 4);
-    const bool second = bridge_.Write(kEepromCommand, 5);
+    const bool first = bridge_.Write(EepromCommand, 4);
+    const bool second = bridge_.Write(EepromCommand, 5);
     return first && second;
 }
 

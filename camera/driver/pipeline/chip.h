@@ -49,12 +49,12 @@ private:
 // Words 17 .. 63 of the EEPROM: signature, defect control and list, checksum.
 struct EepromImage {
     static constexpr uint16_t kSignature = 0xAA55;
-    static constexpr int kMaxDefects = 21;
+    static constexpr int MaxDefects = 21;
 
     std::array<uint16_t, 64> words{};
     bool valid = false;
 
-    int DefectCount() const { return std::min<int>(words[18] & 0x7FF, kMaxDefects); }
+    int DefectCount() const { return std::min<int>(words[18] & 0x7FF, MaxDefects); }
     // Bit 15 of the control word: the bridge corrects, else the driver does.
     bool ListInBridge() const { return (words[18] & 0x8000) != 0; }
     uint16_t DefectColumn(int i) const { return words[22 + 2 * i]; }

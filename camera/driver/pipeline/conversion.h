@@ -35,9 +35,9 @@ struct ToneSteps {
 // Rows and columns in blue, green, red order.
 using ColourMatrix = std::array<std::array<int, 3>, 3>;
 // In units of 1/512: 1.3 on the diagonal, -0.15 off it.
-extern const ColourMatrix kSmallFrameMatrix;
+extern const ColourMatrix SmallFrameMatrix;
 // In units of 1/16384: 1.5 on the diagonal, -0.25 off it.
-extern const ColourMatrix kLargeFrameMatrix;
+extern const ColourMatrix LargeFrameMatrix;
 
 // The small-frame path on a decoded RGB24 picture: in place, or into I420
 // (the picture then holds the toned and matrixed pixels).

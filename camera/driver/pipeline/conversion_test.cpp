@@ -34,10 +34,10 @@ TEST(LargeFrame, UniformGreyGivesAUniformPicture)
     TestArea t(320, 240);
     LoadMosaic(t, MakePicture(320, 240, [](int, int, Channel) { return uint8_t{128}; }));
     std::vector<uint8_t> rgb(Rgb24Bytes(320, 240));
-    ASSERT_TRUE(LargeFrameToRgb24(t.area, rgb, ToneSteps{}, kLargeFrameMatrix, 3));
+    ASSERT_TRUE(LargeFrameToRgb24(t.area, rgb, ToneSteps{}, LargeFrameMatrix, 3));
     // 128 -> tone 172 -> matrix (48 - 16) * 172 / 32 = 172.
     for (uint8_t v : rgb)
-        ASSERT_EQ(v, kToneCurve[128]);
+        ASSERT_EQ(v, ToneCurve[128]);
     for (int y = 0; y < 240; ++y)
         for (int x = y % 2 == 0 ? 1 : 0; x < 320; x += 2)
             ASSERT_EQ(t.area.FlatRow(y)[x], 1) << x << "," << y;
@@ -50,7 +50,7 @@ TEST(LargeFrame, GreenFollowsAVerticalEdge)
     const Picture edge = MakePicture(320, 240, [](int x, int, Channel) { return uint8_t(x < 160 ? 0 : 255); });
     LoadMosaic(t, edge);
     std::vector<uint8_t> rgb(Rgb24Bytes(320, 240));
-    ASSERT_TRUE(LargeFrameToRgb24(t.area, rgb, ToneSteps{}, kLargeFrameMatrix, 0));
+    ASSERT_TRUE(LargeFrameToRgb24(t.area, rgb, ToneSteps{}, LargeFrameMatrix, 0));
     // The red site just right of the edge on an even row: green from above
     // and below (bright), not from across the edge.
     EXPECT_EQ(t.area.FlatRow(10)[161], 0);
@@ -78,11 +78,11 @@ TEST(LargeFrame, MatchesThePixelByPixelReference)
             LoadMosaic(fast, *p);
             LoadMosaic(slow, *p);
             std::vector<uint8_t> a(Rgb24Bytes(w, h)), b(a.size());
-            ASSERT_TRUE(LargeFrameToRgb24(fast.area, a, ToneSteps{}, kLargeFrameMatrix, strength));
+            ASSERT_TRUE(LargeFrameToRgb24(fast.area, a, ToneSteps{}, LargeFrameMatrix, strength));
             testing::ReferenceLargeToRgb24(slow.area, b, strength);
             ASSERT_EQ(a, b);
             std::vector<uint8_t> c(I420Bytes(w, h)), d(c.size());
-            ASSERT_TRUE(LargeFrameToI420(fast.area, c, ToneSteps{}, kLargeFrameMatrix, strength));
+            ASSERT_TRUE(LargeFrameToI420(fast.area, c, ToneSteps{}, LargeFrameMatrix, strength));
             testing::ReferenceLargeToI420(slow.area, d, strength);
             ASSERT_EQ(c, d);
         }
@@ -104,8 +104,8 @@ TEST(LargeFrame, AGlobalToneStepGoesThroughTheMosaicFirst)
     global.global = true;
     global.globalTable = invert.data();
     std::vector<uint8_t> a(I420Bytes(320, 240)), b(a.size());
-    ASSERT_TRUE(LargeFrameToI420(toned.area, a, global, kLargeFrameMatrix, 3));
-    ASSERT_TRUE(LargeFrameToI420(plain.area, b, ToneSteps{}, kLargeFrameMatrix, 3));
+    ASSERT_TRUE(LargeFrameToI420(toned.area, a, global, LargeFrameMatrix, 3));
+    ASSERT_TRUE(LargeFrameToI420(plain.area, b, ToneSteps{}, LargeFrameMatrix, 3));
     EXPECT_EQ(a, b);
 }
 
@@ -113,8 +113,8 @@ TEST(LargeFrame, RefusesOutputsTooSmall)
 {
     TestArea t(320, 240);
     std::vector<uint8_t> out(I420Bytes(320, 240) - 1, 0xAB);
-    EXPECT_FALSE(LargeFrameToI420(t.area, out, ToneSteps{}, kLargeFrameMatrix, 3));
-    EXPECT_FALSE(LargeFrameToRgb24(t.area, out, ToneSteps{}, kLargeFrameMatrix, 3));
+    EXPECT_FALSE(LargeFrameToI420(t.area, out, ToneSteps{}, LargeFrameMatrix, 3));
+    EXPECT_FALSE(LargeFrameToRgb24(t.area, out, ToneSteps{}, LargeFrameMatrix, 3));
     EXPECT_EQ(out, std::vector<uint8_t>(out.size(), 0xAB));
 }
 
@@ -129,7 +129,7 @@ TEST(SmallFrame, TheMatrixClampsAPureRed)
     }
     ToneSteps none;
     none.perChannel = false;
-    ASSERT_TRUE(SmallFrameToRgb24(t.area, rgb, none, kSmallFrameMatrix, 0));
+    ASSERT_TRUE(SmallFrameToRgb24(t.area, rgb, none, SmallFrameMatrix, 0));
     EXPECT_EQ(rgb[0], 0);
     EXPECT_EQ(rgb[1], 0);
     EXPECT_EQ(rgb[2], 255);
@@ -150,15 +150,15 @@ TEST(SmallFrame, ToneStepsRunGlobalThenPerChannel)
     // By hand: inverted, then the green halved, the other channels on the
     // fixed curve.
     for (size_t i = 0; i < plain.size(); ++i)
-        plain[i] = i % 3 == 1 ? halve[invert[plain[i]]] : kToneCurve[invert[plain[i]]];
+        plain[i] = i % 3 == 1 ? halve[invert[plain[i]]] : ToneCurve[invert[plain[i]]];
     ToneSteps steps;
     steps.global = true;
     steps.globalTable = invert.data();
     steps.green = halve.data();
     ToneSteps none;
     none.perChannel = false;
-    ASSERT_TRUE(SmallFrameToRgb24(a.area, toned, steps, kSmallFrameMatrix, 2));
-    ASSERT_TRUE(SmallFrameToRgb24(b.area, plain, none, kSmallFrameMatrix, 2));
+    ASSERT_TRUE(SmallFrameToRgb24(a.area, toned, steps, SmallFrameMatrix, 2));
+    ASSERT_TRUE(SmallFrameToRgb24(b.area, plain, none, SmallFrameMatrix, 2));
     EXPECT_EQ(toned, plain);
 }
 
@@ -182,8 +182,8 @@ TEST(SmallFrame, TheI420FormAgreesWithTheRgbFormWithoutSharpening)
     ASSERT_NE(DecodeA(a.area, EncodeA(scene, FrameHeader{}), rgb), 0u);
     std::vector<uint8_t> copy = rgb;
     std::vector<uint8_t> i420(I420Bytes(176, 144)), back(rgb.size());
-    ASSERT_TRUE(SmallFrameToRgb24(a.area, rgb, ToneSteps{}, kSmallFrameMatrix, 0));
-    ASSERT_TRUE(SmallFrameToI420(b.area, copy, i420, ToneSteps{}, kSmallFrameMatrix, 0));
+    ASSERT_TRUE(SmallFrameToRgb24(a.area, rgb, ToneSteps{}, SmallFrameMatrix, 0));
+    ASSERT_TRUE(SmallFrameToI420(b.area, copy, i420, ToneSteps{}, SmallFrameMatrix, 0));
     ASSERT_TRUE(I420ToRgb24(i420, back, 176, 144));
     // The same pixels in both forms (the I420 form's picture is toned and
     // matrixed in place); its round trip through 4:2:0 stays near them in

@@ -22,8 +22,8 @@ size_t PackedBound(int width, int height, int bits)
 
 // The dither cycle of decoder A; the row phase picks a quarter of it per
 // colour channel.
-constexpr std::array<uint8_t, 32> kDither = {0, 2, 2, 0, 3, 1, 1, 3, 3, 1, 1, 3, 0, 2, 2, 0,
-                                             2, 0, 0, 2, 1, 3, 3, 1, 1, 3, 3, 1, 2, 0, 0, 2};
+constexpr std::array<uint8_t, 32> Dither = {0, 2, 2, 0, 3, 1, 1, 3, 3, 1, 1, 3, 0, 2, 2, 0,
+                                            2, 0, 0, 2, 1, 3, 3, 1, 1, 3, 3, 1, 2, 0, 0, 2};
 
 void AddDither(std::span<uint8_t> rgb, int width, int height, uint32_t frame)
 {
@@ -33,7 +33,7 @@ void AddDither(std::span<uint8_t> rgb, int width, int height, uint32_t frame)
         for (int c = 0; c < 3; ++c) {
             const int phase = 8 * ((k + c) % 4);
             for (int x = 0; x < width; ++x)
-                row[3 * x + c] = static_cast<uint8_t>(row[3 * x + c] + kDither[(phase + x % 32) % 32]);
+                row[3 * x + c] = static_cast<uint8_t>(row[3 * x + c] + Dither[(phase + x % 32) % 32]);
         }
     }
 }
@@ -44,14 +44,14 @@ size_t DecodePacked(WorkArea &area, std::span<const uint8_t> raw, std::span<uint
         return 0;
     const int w = area.Width();
     const int h = area.Height();
-    if (rgb.size() < Rgb24Bytes(w, h) || raw.size() < kFrameHeaderBytes)
+    if (rgb.size() < Rgb24Bytes(w, h) || raw.size() < FrameHeaderBytes)
         return 0;
     const size_t limit = std::min(raw.size(), PackedBound(w, h, bits));
     // 3w samples a pair of rows: the picture fits, or the frame is rejected.
     const size_t needed = static_cast<size_t>(w) * 3 * (h / 2) * bits;
-    if (needed > (limit - kFrameHeaderBytes) * 8)
+    if (needed > (limit - FrameHeaderBytes) * 8)
         return 0;
-    BitReader reader(raw.subspan(kFrameHeaderBytes, limit - kFrameHeaderBytes));
+    BitReader reader(raw.subspan(FrameHeaderBytes, limit - FrameHeaderBytes));
     const int shift = 8 - bits;
     auto sample = [&] { return static_cast<uint8_t>(reader.Read(bits) << shift); };
     const size_t stride = static_cast<size_t>(w) * 3;
@@ -120,7 +120,7 @@ const std::array<Code, 4096> &CodeTable()
     return table;
 }
 
-constexpr uint32_t kEndMarker = 0x90;
+constexpr uint32_t EndMarker = 0x90;
 
 // The pixel from its same-colour neighbours two to the left (left2), two
 // up and two up-left, plus the coded error.
@@ -244,13 +244,13 @@ bool DecodeC(WorkArea &area, std::span<const uint8_t> raw, int mode)
     if (!area.Ready())
         return false;
     const int w = area.Width();
-    const size_t literalEnd = kFrameHeaderBytes + 2 * static_cast<size_t>(w);
+    const size_t literalEnd = FrameHeaderBytes + 2 * static_cast<size_t>(w);
     if (raw.size() < literalEnd)
         return false;
     uint8_t *row0 = area.MosaicRow(0);
     uint8_t *row1 = area.MosaicRow(1);
-    std::memcpy(row0, raw.data() + kFrameHeaderBytes, w);
-    std::memcpy(row1, raw.data() + kFrameHeaderBytes + w, w);
+    std::memcpy(row0, raw.data() + FrameHeaderBytes, w);
+    std::memcpy(row1, raw.data() + FrameHeaderBytes + w, w);
 
     // After a level block the camera starts the next frame's predictions
     // from the literal rows as a level block would have left them.
@@ -265,11 +265,11 @@ bool DecodeC(WorkArea &area, std::span<const uint8_t> raw, int mode)
     BitReader reader(raw.subspan(literalEnd));
     bool lastLevel = area.rawBlockFlag;
     bool ok = DecodeRows(area, reader, lastLevel);
-    ok = ok && reader.Read(8) == kEndMarker && !reader.Overrun();
+    ok = ok && reader.Read(8) == EndMarker && !reader.Overrun();
     if (quantise) {
         // The picture keeps the rows as sent, whether or not the rest decoded.
-        std::memcpy(row0, raw.data() + kFrameHeaderBytes, w);
-        std::memcpy(row1, raw.data() + kFrameHeaderBytes + w, w);
+        std::memcpy(row0, raw.data() + FrameHeaderBytes, w);
+        std::memcpy(row1, raw.data() + FrameHeaderBytes + w, w);
     }
     if (!ok)
         return false;

@@ -19,7 +19,7 @@
 
 namespace rvcam::pipeline {
 
-constexpr size_t kFrameHeaderBytes = 16;
+constexpr size_t FrameHeaderBytes = 16;
 
 // Decoder A: 6-bit samples, then an ordered dither whose row phase turns
 // with every frame. Result: the coded bytes used after the header, or 0

@@ -18,7 +18,7 @@ using testing::MakePicture;
 using testing::Rgb24At;
 using testing::TestArea;
 
-std::vector<uint8_t> Header() { return std::vector<uint8_t>(kFrameHeaderBytes, 0); }
+std::vector<uint8_t> Header() { return std::vector<uint8_t>(FrameHeaderBytes, 0); }
 
 TEST(WorkArea, SetUpRefusesMissingOrShortBuffersAndSizesItCannotTake)
 {
@@ -65,7 +65,7 @@ TEST(PackedDecoders, SixBitSamplesAreScaledAndDitheredWithinTheirStep)
     ASSERT_TRUE(t.ready);
     std::vector<uint8_t> rgb(Rgb24Bytes(176, 144));
     const std::vector<uint8_t> raw = UniformPacked(176, 144, 6, 63);
-    EXPECT_EQ(DecodeA(t.area, raw, rgb), raw.size() - kFrameHeaderBytes);
+    EXPECT_EQ(DecodeA(t.area, raw, rgb), raw.size() - FrameHeaderBytes);
     EXPECT_EQ(*std::min_element(rgb.begin(), rgb.end()), 252);
     EXPECT_EQ(*std::max_element(rgb.begin(), rgb.end()), 255);
 }
@@ -132,7 +132,7 @@ TEST(PackedDecoders, RejectShortFramesSmallOutputsAndNoSetUp)
     }
     WorkArea unset;
     EXPECT_EQ(DecodeB(unset, raw, rgb), 0u);
-    EXPECT_EQ(DecodeB(t.area, raw, rgb), raw.size() - kFrameHeaderBytes);
+    EXPECT_EQ(DecodeB(t.area, raw, rgb), raw.size() - FrameHeaderBytes);
 }
 
 // Hand-made mosaic frames of 32 x 6: literal rows 0 and 1, then the coded

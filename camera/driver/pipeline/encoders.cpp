@@ -93,7 +93,7 @@ const std::vector<CodeWord> &CodeWords()
     return codes;
 }
 
-constexpr uint32_t kEndOfFrame = 0x90;
+constexpr uint32_t EndOfFrame = 0x90;
 
 // One 16-pixel block both ways, choosing the closer reconstruction.
 class BlockCoder {
@@ -197,7 +197,7 @@ std::vector<uint8_t> EncoderC::Encode(const Picture &p, const FrameHeader &heade
         for (int x0 = 0; x0 < w; x0 += 16)
             rawBlockFlag_ = coder.Code(p, y, x0 == 0 ? 2 : x0, x0 + 16, out);
     }
-    out.Put(kEndOfFrame, 8);
+    out.Put(EndOfFrame, 8);
     out.PadToWord();
     decoded_.assign(rec.begin(), rec.end());
     for (int y = 0; y < 2; ++y)

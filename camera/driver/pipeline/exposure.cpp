@@ -13,9 +13,9 @@ struct Block {
 };
 
 template <size_t N>
-std::array<ExposureEntry, kExposureSteps> Expand(const Block (&blocks)[N])
+std::array<ExposureEntry, ExposureSteps> Expand(const Block (&blocks)[N])
 {
-    std::array<ExposureEntry, kExposureSteps> t{};
+    std::array<ExposureEntry, ExposureSteps> t{};
     for (const Block &b : blocks)
         for (int step = b.first; step <= b.last; ++step)
             t[step] = {b.exposure, static_cast<uint16_t>(b.firstGain + (step - b.first))};
@@ -25,15 +25,15 @@ std::array<ExposureEntry, kExposureSteps> Expand(const Block (&blocks)[N])
 // Steps 31 .. 33 of table C expose 4, not 9: at 9 with their high gains
 // they would be twice as bright as step 34, and an outdoor scene that needs
 // steps 34 .. 40 would swing between 30 and 31 without ever settling.
-constexpr Block kTableC[] = {{1, 10, 1, 9},    {11, 20, 2, 9},     {21, 30, 4, 9},     {31, 33, 4, 19},
-                             {34, 43, 9, 9},   {44, 53, 18, 9},    {54, 63, 36, 9},    {64, 73, 73, 9},
-                             {74, 97, 145, 9}, {98, 114, 290, 16}, {115, 139, 580, 16}};
-constexpr Block kTableD[] = {{1, 6, 1, 13},    {7, 16, 2, 9},      {17, 26, 4, 9},     {27, 33, 8, 9},
-                             {34, 43, 14, 9},  {44, 53, 28, 9},    {54, 63, 57, 9},    {64, 73, 113, 9},
-                             {74, 97, 227, 9}, {98, 114, 454, 16}, {115, 139, 908, 16}};
-constexpr Block kTableE[] = {{1, 10, 2, 9},      {11, 23, 4, 9},     {24, 33, 9, 9},   {34, 43, 18, 9},
-                             {44, 53, 36, 9},    {54, 63, 61, 9},    {64, 73, 122, 9}, {74, 97, 244, 9},
-                             {98, 114, 488, 16}, {115, 139, 976, 16}};
+constexpr Block TableC[] = {{1, 10, 1, 9},    {11, 20, 2, 9},     {21, 30, 4, 9},     {31, 33, 4, 19},
+                            {34, 43, 9, 9},   {44, 53, 18, 9},    {54, 63, 36, 9},    {64, 73, 73, 9},
+                            {74, 97, 145, 9}, {98, 114, 290, 16}, {115, 139, 580, 16}};
+constexpr Block TableD[] = {{1, 6, 1, 13},    {7, 16, 2, 9},      {17, 26, 4, 9},     {27, 33, 8, 9},
+                            {34, 43, 14, 9},  {44, 53, 28, 9},    {54, 63, 57, 9},    {64, 73, 113, 9},
+                            {74, 97, 227, 9}, {98, 114, 454, 16}, {115, 139, 908, 16}};
+constexpr Block TableE[] = {{1, 10, 2, 9},      {11, 23, 4, 9},     {24, 33, 9, 9},   {34, 43, 18, 9},
+                            {44, 53, 36, 9},    {54, 63, 61, 9},    {64, 73, 122, 9}, {74, 97, 244, 9},
+                            {98, 114, 488, 16}, {115, 139, 976, 16}};
 
 // Statistics luminance: each product divided on its own, as the camera does.
 int WindowLuma(const WindowStatistics &w, int &green)
@@ -44,10 +44,9 @@ int WindowLuma(const WindowStatistics &w, int &green)
 
 }
 
-const std::array<ExposureEntry, kExposureSteps> &ExposureTable(ExposureTableId id)
+const std::array<ExposureEntry, ExposureSteps> &ExposureTable(ExposureTableId id)
 {
-    static const std::array<ExposureEntry, kExposureSteps> c = Expand(kTableC), d = Expand(kTableD),
-                                                           e = Expand(kTableE);
+    static const std::array<ExposureEntry, ExposureSteps> c = Expand(TableC), d = Expand(TableD), e = Expand(TableE);
     return id == ExposureTableId::C ? c : (id == ExposureTableId::D ? d : e);
 }
 
@@ -91,14 +90,14 @@ void ExposureEngine::Configure(ExposureMode &mode)
                kMaximum - thresholds_[0] / 5,
                kMaximum - thresholds_[1] / 5,
                kMaximum - thresholds_[2] / 5,
-               kIndoorMinimum + (253 - t) / 5,
-               kIndoorMinimum + thresholds_[4] / 5,
-               kIndoorMinimum + thresholds_[5] / 5,
-               kIndoorMinimum + thresholds_[6] / 5};
+               IndoorMinimum + (253 - t) / 5,
+               IndoorMinimum + thresholds_[4] / 5,
+               IndoorMinimum + thresholds_[5] / 5,
+               IndoorMinimum + thresholds_[6] / 5};
     // Force both writes.
     lastGain_ = 0xFFFF;
     lastExposure_ = 0xFFF0;
-    ApplyStep(!outdoor_ && currentStep < kIndoorMinimum ? kIndoorMinimum : currentStep);
+    ApplyStep(!outdoor_ && currentStep < IndoorMinimum ? IndoorMinimum : currentStep);
     registers_.WriteBridge(0x8651, redGain);
     registers_.WriteBridge(0x8653, blueGain);
 }
@@ -121,7 +120,7 @@ void ExposureEngine::SetFlickerMode(int mode)
     if (mode == 0 || mode == 1) {
         outdoor_ = false;
         mains_ = mode == 0 ? 50 : 60;
-        currentStep = std::max(currentStep, kIndoorMinimum);
+        currentStep = std::max(currentStep, IndoorMinimum);
     } else if (mode == 2) {
         outdoor_ = true;
     }
@@ -138,7 +137,7 @@ uint32_t ExposureEngine::Reapply(uint32_t scale)
 
 uint32_t ExposureEngine::ApplyStep(int step)
 {
-    step = std::clamp(step, kOutdoorMinimum, kMaximum);
+    step = std::clamp(step, OutdoorMinimum, kMaximum);
     const ExposureEntry entry = (*table_)[step];
     const bool exposureChanged = entry.exposure != (lastExposure_ & 0x7FFF);
     const bool gainChanged = entry.gain != lastGain_;
@@ -204,7 +203,7 @@ void ExposureEngine::Step(const FrameStatistics &statistics, bool statisticsBusy
     if (statisticsBusy || busy_.exchange(true))
         return;
     ++frames_;
-    const bool measuring = frames_ % kPeriod == kPhase;
+    const bool measuring = frames_ % kPeriod == Phase;
     if (measuring)
         Measure(statistics);
     if (measuring && AutoExposure()) {

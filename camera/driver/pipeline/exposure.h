@@ -21,9 +21,9 @@ struct ExposureEntry {
     uint16_t exposure;
     uint16_t gain;
 };
-constexpr int kExposureSteps = 140; // 0 .. 139
+constexpr int ExposureSteps = 140; // 0 .. 139
 enum class ExposureTableId { C, D, E };
-const std::array<ExposureEntry, kExposureSteps> &ExposureTable(ExposureTableId id);
+const std::array<ExposureEntry, ExposureSteps> &ExposureTable(ExposureTableId id);
 
 // The stream's mode as the engine needs it, owned by the camera; the slow
 // mode request and flag are shared with the frame path, which asks for the
@@ -87,18 +87,18 @@ private:
     void Measure(const FrameStatistics &s);
     void WhiteBalance();
     bool NudgeGain(uint16_t &gain, int difference);
-    int Minimum() const { return outdoor_ ? kOutdoorMinimum : kIndoorMinimum; }
+    int Minimum() const { return outdoor_ ? OutdoorMinimum : IndoorMinimum; }
 
     static constexpr int kTarget = 96;
-    static constexpr int kOutdoorMinimum = 1;
-    static constexpr int kIndoorMinimum = 54;
+    static constexpr int OutdoorMinimum = 1;
+    static constexpr int IndoorMinimum = 54;
     static constexpr int kMaximum = 139;
     static constexpr int kPeriod = 4;
-    static constexpr int kPhase = 3;
+    static constexpr int Phase = 3;
 
     ExposureRegisters &registers_;
     ExposureMode *mode_ = nullptr;
-    const std::array<ExposureEntry, kExposureSteps> *table_ = &ExposureTable(ExposureTableId::C);
+    const std::array<ExposureEntry, ExposureSteps> *table_ = &ExposureTable(ExposureTableId::C);
     uint32_t switches_ = 0;
     uint32_t scale_ = 5632;
     int mains_ = 60;

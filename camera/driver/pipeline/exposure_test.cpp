@@ -68,7 +68,7 @@ TEST(ExposureTables, BrightnessRisesAlongTheSteps)
     for (ExposureTableId id : {ExposureTableId::C, ExposureTableId::D, ExposureTableId::E}) {
         const auto &t = ExposureTable(id);
         EXPECT_EQ(t[0].exposure, 0);
-        for (int step = 2; step < kExposureSteps; ++step) {
+        for (int step = 2; step < ExposureSteps; ++step) {
             const double before = t[step - 1].exposure * t[step - 1].gain;
             const double now = t[step].exposure * t[step].gain;
             // Where a block starts over at a lower gain it may fall back a
@@ -151,7 +151,7 @@ TEST(ExposureEngine, AnOutdoorSceneBetweenTheLowBlocksSettlesFromBelowAndAbove)
 {
     // A flat scene whose light is 96 at step 38 of table C (exposure 9,
     // gain 13): the steps below 34 must not outshine it.
-    const double radiance = 96.0 * kUnitExposure / (12 * 13);
+    const double radiance = 96.0 * UnitExposure / (12 * 13);
     for (int start : {20, 30, 50}) {
         SCOPED_TRACE(start);
         Engine e;

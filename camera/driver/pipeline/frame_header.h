@@ -11,11 +11,11 @@
 
 namespace rvcam::pipeline {
 
-constexpr size_t kHeaderFlags = 0;
-constexpr size_t kHeaderFrameNumber = 3;
-constexpr size_t kHeaderStatistics = 6;
+constexpr size_t HeaderFlags = 0;
+constexpr size_t HeaderFrameNumber = 3;
+constexpr size_t HeaderStatistics = 6;
 // Bit 7 of the flag byte: the camera marks a frame it could not send whole.
-constexpr uint8_t kFlaggedFrame = 0x80;
+constexpr uint8_t FlaggedFrame = 0x80;
 
 struct WindowStatistics {
     uint8_t green1 = 0;

@@ -32,7 +32,7 @@ using Bytes16 = uint8_t __attribute__((vector_size(16)));
 // Half a step: what a single SSE2 instruction takes.
 using Half = int16_t __attribute__((vector_size(16)));
 
-constexpr int kLanes = 16;
+constexpr int Lanes = 16;
 
 inline V16 Load(const uint8_t *p)
 {

@@ -10,7 +10,7 @@
 
 namespace rvcam::pipeline {
 
-const ColourMatrix kLargeFrameMatrix = {{{24576, -4096, -4096}, {-4096, 24576, -4096}, {-4096, -4096, 24576}}};
+const ColourMatrix LargeFrameMatrix = {{{24576, -4096, -4096}, {-4096, 24576, -4096}, {-4096, -4096, 24576}}};
 
 namespace {
 
@@ -45,7 +45,7 @@ RVCAM_ROW_LOOP void InterpolateGreen(WorkArea &area)
         uint8_t *__restrict flat = area.FlatRow(y);
         const int colourParity = (y + 1) & 1; // x & 1 of the red or blue sites
         // The last step runs past column w into the rows' spare room.
-        for (int x = -1; x <= w; x += kLanes) {
+        for (int x = -1; x <= w; x += Lanes) {
             const V16 own = Load(m + x);
             const V16 left = Load(m + x - 1), right = Load(m + x + 1), up = Load(up1 + x), down = Load(down1 + x);
             const V16 dh = Abs(own - ((Load(m + x - 2) + Load(m + x + 2)) >> 1)) + Abs(left - right);
@@ -90,7 +90,7 @@ public:
         ApplyTone();
         const int w = area_.Width();
         // Each term is the high half of a 16 x 16-bit product.
-        for (int x = 0; x < w; x += kLanes) {
+        for (int x = 0; x < w; x += Lanes) {
             const V16 b = Load(blue_ + x) << 7, g = Load(green_ + x) << 7, r = Load(red_ + x) << 7;
             const V16 *c = m_;
             StoreWords(blueOut + x, Max0(MulHigh(b, c[0]) + MulHigh(g, c[1]) + MulHigh(r, c[2])));
@@ -120,7 +120,7 @@ private:
         uint8_t *__restrict blue = blue_;
         const int colourParity = (y + 1) & 1;
         const bool evenRow = (y & 1) == 0;
-        for (int x = 0; x < w; x += kLanes) {
+        for (int x = 0; x < w; x += Lanes) {
             // A colour site's neighbours are green sites, never flat, so
             // only green sites can pass.
             const V16 flats = Load(fu + x) + Load(fd + x) + Load(f + x - 1) + Load(f + x + 1);
@@ -174,7 +174,7 @@ private:
     WorkArea &area_;
     ToneTables tone_;
     V16 m_[9];
-    uint8_t red_[352 + kLanes], green_[352 + kLanes], blue_[352 + kLanes];
+    uint8_t red_[352 + Lanes], green_[352 + Lanes], blue_[352 + Lanes];
 };
 
 // Blue, green and red (0 .. 255) into one row of RGB24.
@@ -193,7 +193,7 @@ bool Prepare(WorkArea &area, const ToneSteps &steps)
     if (!area.Ready())
         return false;
     if (steps.global)
-        ToneMosaic(area, steps.globalTable != nullptr ? steps.globalTable : kToneCurve.data());
+        ToneMosaic(area, steps.globalTable != nullptr ? steps.globalTable : ToneCurve.data());
     InterpolateGreen(area);
     return true;
 }
@@ -216,7 +216,7 @@ RVCAM_ROW_LOOP bool LargeFrameToRgb24(WorkArea &area, std::span<uint8_t> rgb, co
         int16_t *blue = blues[r & 1], *green = greens[r & 1], *red = reds[r & 1];
         if (strength != 0 && r >= 2 && r <= h - 2) {
             LumaCorrections(area, r, strength, corrections);
-            for (int x = 0; x < w; x += kLanes) {
+            for (int x = 0; x < w; x += Lanes) {
                 const V16 c = LoadWords(corrections + x);
                 StoreWords(blue + x, Clamp255(LoadWords(blue + x) + c));
                 StoreWords(green + x, Clamp255(LoadWords(green + x) + c));
@@ -229,7 +229,7 @@ RVCAM_ROW_LOOP bool LargeFrameToRgb24(WorkArea &area, std::span<uint8_t> rgb, co
         int16_t *blue = blues[y & 1], *green = greens[y & 1], *red = reds[y & 1];
         colours.Compute(y, blue, green, red);
         uint8_t *__restrict luma = area.LumaRow(y);
-        for (int x = 0; x < w; x += kLanes) {
+        for (int x = 0; x < w; x += Lanes) {
             auto saturate = [](V16 v) { return Select(v > Splat(255), Splat(255), v); };
             const V16 b = saturate(LoadWords(blue + x) >> 5), g = saturate(LoadWords(green + x) >> 5),
                       r = saturate(LoadWords(red + x) >> 5);
@@ -267,7 +267,7 @@ RVCAM_ROW_LOOP bool LargeFrameToI420(WorkArea &area, std::span<uint8_t> i420, co
             std::fill_n(uSums, w / 2, 0);
             std::fill_n(vSums, w / 2, 0);
         }
-        for (int x = 0; x < w; x += kLanes) {
+        for (int x = 0; x < w; x += Lanes) {
             const V16 blue = LoadWords(blues + x), green = LoadWords(greens + x), red = LoadWords(reds + x);
             const V16 twice = 2 * Dot3(red, green, blue, 9798, 19235, 3736, 16);
             const V16 y16 = twice >> 5;

@@ -81,7 +81,7 @@ public:
             red = evenRow ? M(x, y) : Diagonal(x, y);
             blue = evenRow ? Diagonal(x, y) : M(x, y);
         }
-        const int v[3] = {kToneCurve[blue], kToneCurve[Green(x, y)], kToneCurve[red]};
+        const int v[3] = {ToneCurve[blue], ToneCurve[Green(x, y)], ToneCurve[red]};
         for (int i = 0; i < 3; ++i)
             out[i] = std::max(0, 48 * v[i] - 8 * v[(i + 1) % 3] - 8 * v[(i + 2) % 3]);
     }

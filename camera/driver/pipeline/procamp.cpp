@@ -216,11 +216,11 @@ bool ProcAmp::Apply(std::span<uint8_t> i420, int width, int height) const
         return false;
     uint8_t *u = i420.data() + lumaBytes;
     uint8_t *v = u + chromaBytes;
-    if (brightnessFor_ != kNeutralBrightness || contrastFor_ != kNeutralContrast || gammaFor_ != kNeutralGamma)
+    if (brightnessFor_ != NeutralBrightness || contrastFor_ != NeutralContrast || gammaFor_ != NeutralGamma)
         ApplyTable(i420.data(), lumaBytes, luma_.data());
-    if (hueFor_ != kNeutralHue)
+    if (hueFor_ != NeutralHue)
         ApplyHue(v, u, hueV_.data(), hueU_.data(), width / 2, height / 2);
-    if (saturationFor_ != kNeutralSaturation) {
+    if (saturationFor_ != NeutralSaturation) {
         ApplyTable(u, chromaBytes, chroma_.data());
         ApplyTable(v, chromaBytes, chroma_.data());
     }

@@ -13,11 +13,11 @@
 namespace rvcam::pipeline {
 
 // The settings at which a table is the identity.
-constexpr int kNeutralBrightness = 128;
-constexpr int kNeutralContrast = 0;
-constexpr int kNeutralGamma = 0;
-constexpr int kNeutralHue = 0;
-constexpr int kNeutralSaturation = 32;
+constexpr int NeutralBrightness = 128;
+constexpr int NeutralContrast = 0;
+constexpr int NeutralGamma = 0;
+constexpr int NeutralHue = 0;
+constexpr int NeutralSaturation = 32;
 
 class ProcAmp {
 public:

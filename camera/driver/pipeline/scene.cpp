@@ -7,15 +7,15 @@
 
 namespace rvcam::pipeline {
 
-double SensorExposure::Factor() const { return static_cast<double>(Lines()) * Gain() / kUnitExposure; }
+double SensorExposure::Factor() const { return static_cast<double>(Lines()) * Gain() / UnitExposure; }
 
 Picture Scene::Render(uint32_t frame) const
 {
     Picture p(width_, height_);
     // Six colour bars over a grey ramp, a fine checker patch for the edge
     // paths, and a bright square drifting right one pixel a frame.
-    static constexpr uint8_t kBars[6][3] = {{200, 60, 50},  {60, 180, 60},  {50, 70, 200},
-                                            {200, 190, 60}, {70, 180, 190}, {180, 70, 170}};
+    static constexpr uint8_t Bars[6][3] = {{200, 60, 50},  {60, 180, 60},  {50, 70, 200},
+                                           {200, 190, 60}, {70, 180, 190}, {180, 70, 170}};
     const int square = std::max(4, height_ / 6);
     const int squareX = static_cast<int>(frame % static_cast<uint32_t>(width_ - square));
     const int squareY = height_ / 2;
@@ -23,7 +23,7 @@ Picture Scene::Render(uint32_t frame) const
         for (int x = 0; x < width_; ++x) {
             uint8_t rgb[3];
             if (y < height_ / 3) {
-                const auto *bar = kBars[x * 6 / width_];
+                const auto *bar = Bars[x * 6 / width_];
                 std::copy(bar, bar + 3, rgb);
             } else if (x >= width_ * 3 / 4 && y >= height_ * 3 / 4) {
                 const uint8_t v = ((x / 2 + y / 2) & 1) != 0 ? 220 : 30;
@@ -84,9 +84,9 @@ FrameStatistics Meter(const Picture &p)
 FrameHeader MakeHeader(uint8_t frameNumber, const FrameStatistics &statistics, uint8_t flags)
 {
     FrameHeader h{};
-    h[kHeaderFlags] = flags;
-    h[kHeaderFrameNumber] = frameNumber;
-    WriteStatistics(std::span<uint8_t, 8>(h.data() + kHeaderStatistics, 8), statistics);
+    h[HeaderFlags] = flags;
+    h[HeaderFrameNumber] = frameNumber;
+    WriteStatistics(std::span<uint8_t, 8>(h.data() + HeaderStatistics, 8), statistics);
     return h;
 }
 

@@ -26,7 +26,7 @@ struct SensorExposure {
 };
 
 // Lines times gain that render the scene at its own radiance.
-constexpr int kUnitExposure = 4096;
+constexpr int UnitExposure = 4096;
 
 class Scene {
 public:

@@ -27,7 +27,7 @@ TEST(Scene, TheHeaderCarriesFlagsFrameNumberAndStatisticsInPacketOrder)
     FrameStatistics s;
     s.window1 = {1, 2, 3, 4};
     s.window2 = {5, 6, 7, 8};
-    const FrameHeader h = MakeHeader(42, s, kFlaggedFrame);
+    const FrameHeader h = MakeHeader(42, s, FlaggedFrame);
     EXPECT_EQ(h[0], 0x80);
     EXPECT_EQ(h[3], 42);
     const uint8_t expected[8] = {5, 6, 7, 8, 1, 2, 3, 4};
@@ -45,7 +45,7 @@ TEST(Scene, RawFramesDecodeWithTheDecoderOfTheirWidth)
         ASSERT_TRUE(t.ready);
         const Picture captured = Scene(width, height).Capture(4, SensorExposure{});
         const std::vector<uint8_t> raw = RawFrame(captured, 9, encoder);
-        EXPECT_EQ(raw[kHeaderFrameNumber], 9);
+        EXPECT_EQ(raw[HeaderFrameNumber], 9);
         EXPECT_EQ(raw.size() % 2, 0u);
         std::vector<uint8_t> rgb(Rgb24Bytes(width, height));
         if (width == 176)

@@ -27,7 +27,7 @@ RVCAM_ROW_LOOP void LumaCorrections(WorkArea &area, int r, int strength, int16_t
     const uint8_t *r0 = area.LumaRow(r);
     const uint8_t *d1 = area.LumaRow(r + 1);
     const U16 k = U16{} + static_cast<uint16_t>(strength);
-    for (int x = 0; x < area.Width(); x += kLanes) {
+    for (int x = 0; x < area.Width(); x += Lanes) {
         const V16 h = -(Load(r2 + x - 1) + 2 * Load(r2 + x) + Load(r2 + x + 1)) +
                       (3 * Load(r1 + x) + 2 * Load(r1 + x - 1) - Load(r1 + x - 2)) +
                       (3 * Load(r0 + x - 1) + 4 * Load(r0 + x) - 2 * Load(r0 + x - 2) - Load(r0 + x + 1)) -
@@ -49,7 +49,7 @@ void SharpenLumaRow(WorkArea &area, uint8_t *y, int r, int strength)
     }
     int16_t corrections[352];
     LumaCorrections(area, r, strength, corrections);
-    for (int x = 0; x < w; x += kLanes)
+    for (int x = 0; x < w; x += Lanes)
         Store(y + x, Clamp255(Load(luma + x) + LoadWords(corrections + x)));
 }
 
@@ -81,7 +81,7 @@ bool SharpenRgb(WorkArea &area, std::span<uint8_t> rgb, int strength)
         for (int x = 0; x < w; ++x)
             perByte[3 * x] = perByte[3 * x + 1] = perByte[3 * x + 2] = corrections[x];
         uint8_t *row = rgb.data() + static_cast<size_t>(h - 1 - r) * w * 3;
-        for (int i = 0; i < 3 * w; i += kLanes)
+        for (int i = 0; i < 3 * w; i += Lanes)
             Store(row + i, Clamp255(Load(row + i) + LoadWords(perByte + i)));
     }
     return true;

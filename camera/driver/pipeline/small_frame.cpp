@@ -6,7 +6,7 @@
 
 namespace rvcam::pipeline {
 
-const ColourMatrix kSmallFrameMatrix = {{{665, -76, -76}, {-76, 665, -76}, {-76, -76, 665}}};
+const ColourMatrix SmallFrameMatrix = {{{665, -76, -76}, {-76, 665, -76}, {-76, -76, 665}}};
 
 namespace {
 

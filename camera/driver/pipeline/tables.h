@@ -20,7 +20,7 @@ struct ColourTables {
 const ColourTables &Colour();
 
 // The camera's fixed tone curve, used for blue, green and red at every size.
-extern const std::array<uint8_t, 256> kToneCurve;
+extern const std::array<uint8_t, 256> ToneCurve;
 
 // The 16 levels a level block of the mosaic code indexes.
 extern const std::array<uint8_t, 16> kLevels;

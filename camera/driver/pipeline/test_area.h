@@ -12,10 +12,10 @@
 namespace rvcam::pipeline::testing {
 
 // The driver's buffer sizes for the mosaic and the luma plane.
-constexpr size_t kDriverWorkBuffer = 115840;
+constexpr size_t DriverWorkBuffer = 115840;
 
 struct TestArea {
-    TestArea(int width, int height) : mosaic(kDriverWorkBuffer), luma(kDriverWorkBuffer)
+    TestArea(int width, int height) : mosaic(DriverWorkBuffer), luma(DriverWorkBuffer)
     {
         ready = area.Setup(width, height, mosaic, luma);
     }

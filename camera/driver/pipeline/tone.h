@@ -25,7 +25,7 @@ struct ToneTables {
     const uint8_t *red;
 
 private:
-    static const uint8_t *Or(const uint8_t *table) { return table != nullptr ? table : kToneCurve.data(); }
+    static const uint8_t *Or(const uint8_t *table) { return table != nullptr ? table : ToneCurve.data(); }
 };
 
 inline uint8_t Tone(const uint8_t *table, uint8_t v) { return table != nullptr ? table[v] : v; }

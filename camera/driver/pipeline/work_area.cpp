@@ -4,8 +4,8 @@ namespace rvcam::pipeline {
 
 namespace {
 
-constexpr int kMaxWidth = 352;
-constexpr int kMaxHeight = 288;
+constexpr int MaxWidth = 352;
+constexpr int MaxHeight = 288;
 
 }
 
@@ -24,7 +24,7 @@ bool WorkArea::Setup(int width, int height, std::span<uint8_t> mosaic, std::span
     rawBlockFlag = false;
     // The sharpening kernel reaches two rows up and one down; a block of
     // the mosaic code is 16 pixels.
-    if (width < 16 || height < 6 || width > kMaxWidth || height > kMaxHeight || width % 16 != 0 || height % 2 != 0)
+    if (width < 16 || height < 6 || width > MaxWidth || height > MaxHeight || width % 16 != 0 || height % 2 != 0)
         return false;
     if (mosaic.data() == nullptr || luma.data() == nullptr || mosaic.size() < MosaicBytes(width, height) ||
         luma.size() < LumaBytes(width, height))

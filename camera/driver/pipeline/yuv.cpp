@@ -67,7 +67,7 @@ RVCAM_ROW_LOOP bool I420ToRgb24(std::span<const uint8_t> i420, std::span<uint8_t
             std::memcpy(luma, yPlane + static_cast<size_t>(y) * width + x0, n);
             // The factors above 1 split into whole parts and high halves,
             // so that each shift of the 65536-scaled sums stays exact.
-            for (int x = 0; x < n; x += kLanes) {
+            for (int x = 0; x < n; x += Lanes) {
                 const V16 l = Load(luma + x), u = LoadWords(us + x), v = LoadWords(vs + x);
                 StoreWords(blue + x, Clamp255(l + 2 * u + MulHigh(u, Splat(116129 - 131072))));
                 StoreWords(green + x, Clamp255(l - v + Dot3(u, v, Splat(0), -22553, 65536 - 46801, 0, 16)));

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr size_t clipBytes = 20u << 20;
+constexpr size_t ClipBytes = 20u << 20;
 
 void SaveToOutput(void *, DownloadProgress *progress)
 {
@@ -22,26 +22,26 @@ void SaveToOutput(void *, DownloadProgress *progress)
 void BM_DownloadThroughStorageLibrary(benchmark::State &state)
 {
     storage::testing::CameraMemory memory;
-    memory.file("QD120/MOV0001.AVI", storage::testing::PatternBytes(clipBytes));
+    memory.file("QD120/MOV0001.AVI", storage::testing::PatternBytes(ClipBytes));
     StorageHandle h = KNPPCAPI_NewInit(&SaveToOutput, nullptr);
     for (auto _ : state) {
         if (KNPPCAPI_Download(h) != 0)
             state.SkipWithError("download failed");
     }
     KNPPCAPI_Reset(h);
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(clipBytes));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(ClipBytes));
 }
 BENCHMARK(BM_DownloadThroughStorageLibrary)->Unit(benchmark::kMillisecond);
 
 void BM_PlainFileCopy(benchmark::State &state)
 {
     storage::testing::CameraMemory memory;
-    memory.file("QD120/MOV0001.AVI", storage::testing::PatternBytes(clipBytes));
+    memory.file("QD120/MOV0001.AVI", storage::testing::PatternBytes(ClipBytes));
     const auto from = memory.media() / "QD120" / "MOV0001.AVI";
     const auto to = memory.outputs() / "MOV0001.AVI";
     for (auto _ : state)
         std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(clipBytes));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(ClipBytes));
 }
 BENCHMARK(BM_PlainFileCopy)->Unit(benchmark::kMillisecond);
 

@@ -25,7 +25,7 @@ TwainTest::TwainTest()
                {"VIDEO_FORMAT/WIDTH", "352"},
                {"VIDEO_FORMAT/HEIGHT", "288"},
                {"VIDEO_FORMAT/FOUR_CC", "I420"},
-               {"REGISTRY_ENTRY/KEY_NAME_HDR", cameraKey}};
+               {"REGISTRY_ENTRY/KEY_NAME_HDR", CameraKey}};
     win32::testing::Disk::write(HostPath("C:\\TWAIN_32\\RVCAM\\RVCAM.DS"), "data source");
     win32::SetSleepMode(win32::SleepMode::AdvanceClock);
     win32::SetMessageBoxHandler([](const std::string &, const std::string &, UINT) -> int {
@@ -69,7 +69,7 @@ void TwainTest::WriteLocalization(const std::string &lines)
 void TwainTest::setDword(const char *name, int32_t value)
 {
     HKEY key = nullptr;
-    ASSERT_EQ(win32::RegCreateKeyExA(win32::HKEY_LOCAL_MACHINE, cameraKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+    ASSERT_EQ(win32::RegCreateKeyExA(win32::HKEY_LOCAL_MACHINE, CameraKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
                                      nullptr),
               0);
     win32::RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE *>(&value), sizeof value);
@@ -79,7 +79,7 @@ void TwainTest::setDword(const char *name, int32_t value)
 int32_t TwainTest::dword(const char *name)
 {
     HKEY key = nullptr;
-    if (win32::RegOpenKeyExA(win32::HKEY_LOCAL_MACHINE, cameraKey, 0, KEY_READ, &key) != 0)
+    if (win32::RegOpenKeyExA(win32::HKEY_LOCAL_MACHINE, CameraKey, 0, KEY_READ, &key) != 0)
         return -1;
     int32_t value = -1;
     DWORD size = sizeof value;
@@ -98,16 +98,16 @@ void TwainTest::camera(const std::string &description)
                                                   description,
                                                   "Orvanta",
                                                   "",
-                                                  {ks::categoryCapture}});
+                                                  {ks::CategoryCapture}});
     PDEVICE_OBJECT physical = bus_.AddPhysicalDevice(kernel::testing::ScriptedDriver::succeed, instance);
-    const std::string link = machine().interfaces().RegisterInterface(physical, instance, ks::categoryCapture, u"");
+    const std::string link = machine().interfaces().RegisterInterface(physical, instance, ks::CategoryCapture, u"");
     machine().interfaces().setState(link, true);
 }
 
 TwainControl *TwainTest::create(int interactive)
 {
     WriteProfile();
-    control = CreateControl(moduleFile, nullptr, 0x1234, &previewStarted, interactive);
+    control = CreateControl(ModuleFile, nullptr, 0x1234, &previewStarted, interactive);
     return control;
 }
 

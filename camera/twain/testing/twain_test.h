@@ -16,8 +16,8 @@
 
 namespace twain::testing {
 
-constexpr const char *moduleFile = "C:\\TWAIN_32\\RVCAM\\RvcamCt.dll";
-constexpr const char *cameraKey = "Software\\Orvanta Tech\\Web Cameras\\RV2040B";
+constexpr const char *ModuleFile = "C:\\TWAIN_32\\RVCAM\\RvcamCt.dll";
+constexpr const char *CameraKey = "Software\\Orvanta Tech\\Web Cameras\\RV2040B";
 
 class TwainTest : public win32::testing::UserModeTest {
 protected:

@@ -10,9 +10,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const std::string_view text(reinterpret_cast<const char *>(data), size);
     const wizard::Options options = wizard::ParseCommandLine(text);
-    if (wizard::NumberedName(text, options.device).size() > wizard::maxText)
+    if (wizard::NumberedName(text, options.device).size() > wizard::MaxText)
         __builtin_trap();
-    if (wizard::FormatCaption(text, text).size() > wizard::maxText)
+    if (wizard::FormatCaption(text, text).size() > wizard::MaxText)
         __builtin_trap();
     return 0;
 }

@@ -20,14 +20,14 @@ void InstalledCameras::install(const std::string &instance, std::vector<std::str
                                                                  friendly,
                                                                  "Orvanta",
                                                                  "RvcamVd",
-                                                                 {ks::categoryCapture}});
+                                                                 {ks::CategoryCapture}});
     store.setValue(driverKey, "RvProductName", registry::Value::string(QString(product).toStdU16String()));
     store.setValue(driverKey, "FriendlyName", registry::Value::string(QString(friendly).toStdU16String()));
     if (!plugged)
         return;
     PDEVICE_OBJECT physical = bus_.AddPhysicalDevice(kernel::testing::ScriptedDriver::succeed, instance);
     function_.addDevice(kernel::testing::ScriptedDriver::succeed, physical);
-    const std::string link = machine_.interfaces().RegisterInterface(physical, instance, ks::categoryCapture, u"");
+    const std::string link = machine_.interfaces().RegisterInterface(physical, instance, ks::CategoryCapture, u"");
     machine_.interfaces().setState(link, true);
 }
 

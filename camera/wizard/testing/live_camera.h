@@ -35,7 +35,7 @@ protected:
 
     std::optional<uint32_t> setting(const char *name)
     {
-        const auto v = machine().registry().value(rvcamvd::kSettingsKey, name);
+        const auto v = machine().registry().value(rvcamvd::SettingsKey, name);
         return v ? v->AsDword() : std::nullopt;
     }
 
@@ -46,7 +46,7 @@ protected:
         p.Value = value;
         ULONG returned = 0;
         std::span<uint8_t> bytes(reinterpret_cast<uint8_t *>(&p), sizeof p);
-        return host_.SetDeviceProperty(adapter_, rvcamvd::kCustomCameraSet, id, bytes, bytes, returned);
+        return host_.SetDeviceProperty(adapter_, rvcamvd::CustomCameraSet, id, bytes, bytes, returned);
     }
 
     // The format the driver opens for its capture pin's first RGB24 range.

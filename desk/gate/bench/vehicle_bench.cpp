@@ -83,7 +83,7 @@ public:
     {
         if (prompt != QLatin1String("Confirm To Save?"))
             throw std::runtime_error("unexpected box: " + prompt.toStdString());
-        return forms::vbYes;
+        return forms::VbYes;
     }
 
 private:

@@ -63,7 +63,7 @@ protected:
         App().ComboApp_Person.SetListIndex(PersonIndex(person));
         App().DTPAppTime.SetValue(QTime(11, 0));
         App().optApp_Trigger[size_t(notice)].SetValue(true);
-        boxes->Expect(Box(QStringLiteral("Confirm To Save?"), forms::vbQuestion, forms::vbYes));
+        boxes->Expect(Box(QStringLiteral("Confirm To Save?"), forms::VbQuestion, forms::VbYes));
         Click(App().CmdSaveApp);
     }
 
@@ -112,8 +112,8 @@ TEST_F(AppointmentDemoTest, NoticesEditSearchAndCheckIn)
     Click(App().CmdEditApp);
     App().ComboApp_edit.SetListIndex(IndexOf(App().ComboApp_edit, gita));
     App().TxtApp_Purpose.SetText(QStringLiteral("Tasting"));
-    boxes->Expect(Box(QStringLiteral("Confirm To Update?"), forms::vbQuestion, forms::vbYes));
-    boxes->Expect(Box(QStringLiteral(" Resend mail/sms to Chandra Sample? "), forms::vbQuestion, forms::vbYes));
+    boxes->Expect(Box(QStringLiteral("Confirm To Update?"), forms::VbQuestion, forms::VbYes));
+    boxes->Expect(Box(QStringLiteral(" Resend mail/sms to Chandra Sample? "), forms::VbQuestion, forms::VbYes));
     Click(App().CmdSaveApp);
 
     const auto messages = sink_->Messages();
@@ -151,7 +151,7 @@ TEST_F(AppointmentDemoTest, NoticesEditSearchAndCheckIn)
     reg.ComboReg_Cat.SetText(QStringLiteral("VISITOR"));
     reg.ComboReg_Dept.SetText(QStringLiteral("ENG"));
     reg.ComboReg_Badge.SetText(QStringLiteral("V003"));
-    boxes->Expect(Box(QStringLiteral("Confirm To Save?"), forms::vbQuestion, forms::vbYes));
+    boxes->Expect(Box(QStringLiteral("Confirm To Save?"), forms::VbQuestion, forms::VbYes));
     Click(reg.CmdSaveReg);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT Flag FROM Appointment WHERE Name = 'Gita Sample'")).toString(),
               QStringLiteral("T"));
@@ -161,7 +161,7 @@ TEST_F(AppointmentDemoTest, NoticesEditSearchAndCheckIn)
     EXPECT_EQ(IndexOf(App().ComboApp_edit, gita), -1);
     EXPECT_GE(IndexOf(App().ComboApp_edit, QStringLiteral("Hana Demo(Demo Freight)(05/03/2026)(11:00 AM)")), 0);
     Click(App().CmdCancelApp);
-    boxes->Expect(Box(QStringLiteral("Record Does Not Exist."), forms::vbExclamation));
+    boxes->Expect(Box(QStringLiteral("Record Does Not Exist."), forms::VbExclamation));
     EXPECT_EQ(Found(QStringLiteral("N"), QStringLiteral("Gita Sample")), QStringLiteral("/"));
 }
 

@@ -83,7 +83,7 @@ void AppointmentTab::ComboApp_edit_LostFocus()
 {
     if (ComboApp_edit.Text().isEmpty() || PickedFromEditList())
         return;
-    forms::MsgBox(QStringLiteral("Record Does Not Exist!"), forms::vbInformation);
+    forms::MsgBox(QStringLiteral("Record Does Not Exist!"), forms::VbInformation);
     ComboApp_edit.SetText(QString());
     PassOver([this] { ComboApp_edit.SetFocus(); });
 }

@@ -70,7 +70,7 @@ protected:
 
     void SaveNew()
     {
-        boxes->Expect(Box(QStringLiteral("Confirm To Save?"), forms::vbQuestion, forms::vbYes));
+        boxes->Expect(Box(QStringLiteral("Confirm To Save?"), forms::VbQuestion, forms::VbYes));
         Click(App().CmdSaveApp);
     }
 
@@ -143,10 +143,10 @@ TEST_F(AppointmentTabTest, ANoticeThatCannotGoLeavesTheAppointmentStored)
         .Insert();
     WriteIniValue(QStringLiteral("MailServerSetting"), registration::SmsGatewayKey(QStringLiteral("012")), QString());
     FillNew(QStringLiteral("Fay Sample"), QStringLiteral("Sample Trading"), 0, 2);
-    boxes->Expect(Box(QStringLiteral("Confirm To Save?"), forms::vbQuestion, forms::vbYes));
+    boxes->Expect(Box(QStringLiteral("Confirm To Save?"), forms::VbQuestion, forms::VbYes));
     boxes->Expect(Box(QStringLiteral("The appointment is saved, but no notice went out: the SMS gateway for 012 "
                                      "numbers is not set (SmsGateway012 in the settings file)."),
-                      forms::vbExclamation));
+                      forms::VbExclamation));
     Click(App().CmdSaveApp);
     EXPECT_EQ(Count(QStringLiteral("Name = 'Fay Sample' AND HP = '0123456789'")), 1);
     EXPECT_EQ(ModeWord(window->AppMode), QStringLiteral("SAVE"));
@@ -171,7 +171,7 @@ TEST_P(SaveCheckTest, RefusesAtTheFirstFailingStepAndStoresNothing)
     OpenOnTab();
     FillNew(QStringLiteral("Evan Demo"), QStringLiteral("Demo Supplies"), 0, 2);
     c.spoil(App());
-    boxes->Expect(Box(c.message, forms::vbExclamation));
+    boxes->Expect(Box(c.message, forms::VbExclamation));
     Click(App().CmdSaveApp);
     EXPECT_EQ(ModeWord(window->AppMode), QStringLiteral("NEW"));
     EXPECT_EQ(Count(), 0);
@@ -257,10 +257,10 @@ TEST_F(AppointmentTabTest, ASecondPendingAppointmentOfTheVisitIsRefused)
     OpenOnTab();
     FillNew(QStringLiteral("evan demo"), QStringLiteral("Demo Supplies"), 0, 0);
     App().DTPAppTime.SetValue(QTime(10, 0));
-    boxes->Expect(Box(QStringLiteral("Record Already Exist!"), forms::vbExclamation));
+    boxes->Expect(Box(QStringLiteral("Record Already Exist!"), forms::VbExclamation));
     PickTime(App().DTPAppTime, QTime(10, 30));
-    boxes->Expect(Box(QStringLiteral("Confirm To Save?"), forms::vbQuestion, forms::vbYes));
-    boxes->Expect(Box(QStringLiteral("Record Already Exist!"), forms::vbExclamation));
+    boxes->Expect(Box(QStringLiteral("Confirm To Save?"), forms::VbQuestion, forms::VbYes));
+    boxes->Expect(Box(QStringLiteral("Record Already Exist!"), forms::VbExclamation));
     Click(App().CmdSaveApp);
     EXPECT_EQ(ModeWord(window->AppMode), QStringLiteral("NEW"));
     // A checked-in one does not count.
@@ -284,7 +284,7 @@ TEST_F(AppointmentTabTest, AnEditAsksWhetherToResendAndSendsOnlyOnYes)
         .Set(QStringLiteral("KeyedBy"), QStringLiteral("ADMIN"))
         .Insert();
     OpenOnTab();
-    for (int answer : {forms::vbNo, forms::vbYes}) {
+    for (int answer : {forms::VbNo, forms::VbYes}) {
         Click(App().CmdEditApp);
         ASSERT_EQ(App().ComboApp_edit.ListCount(), 1);
         EXPECT_EQ(App().ComboApp_edit.List(0), QStringLiteral("Evan Demo(Demo Supplies)(06/03/2026)(10:30 AM)"));
@@ -293,9 +293,9 @@ TEST_F(AppointmentTabTest, AnEditAsksWhetherToResendAndSendsOnlyOnYes)
         EXPECT_FALSE(App().ComboApp_Name.Enabled());
         EXPECT_TRUE(App().txtAppDate.Visible());
         EXPECT_EQ(App().txtAppTime.Text(), QStringLiteral("10:30 AM"));
-        App().TxtApp_Purpose.SetText(answer == forms::vbYes ? QStringLiteral("Audit") : QStringLiteral("Survey"));
-        boxes->Expect(Box(QStringLiteral("Confirm To Update?"), forms::vbQuestion, forms::vbYes));
-        boxes->Expect(Box(QStringLiteral(" Resend mail/sms to Chandra Sample? "), forms::vbQuestion, answer));
+        App().TxtApp_Purpose.SetText(answer == forms::VbYes ? QStringLiteral("Audit") : QStringLiteral("Survey"));
+        boxes->Expect(Box(QStringLiteral("Confirm To Update?"), forms::VbQuestion, forms::VbYes));
+        boxes->Expect(Box(QStringLiteral(" Resend mail/sms to Chandra Sample? "), forms::VbQuestion, answer));
         Click(App().CmdSaveApp);
         EXPECT_EQ(ModeWord(window->AppMode), QStringLiteral("SAVE"));
     }
@@ -322,19 +322,19 @@ TEST_F(AppointmentTabTest, EditWithoutAPickFindsNoRecordAndDeleteNoKeepsTheEntry
     App().TxtApp_Contact.SetText(QStringLiteral("1"));
     App().TxtApp_Purpose.SetText(QStringLiteral("x"));
     App().ComboApp_Person.SetText(QStringLiteral("Chandra Sample"));
-    boxes->Expect(Box(QStringLiteral("Confirm To Update?"), forms::vbQuestion, forms::vbYes));
-    boxes->Expect(Box(QStringLiteral("Record does not Exist."), forms::vbExclamation));
+    boxes->Expect(Box(QStringLiteral("Confirm To Update?"), forms::VbQuestion, forms::VbYes));
+    boxes->Expect(Box(QStringLiteral("Record does not Exist."), forms::VbExclamation));
     Click(App().CmdSaveApp);
     Click(App().CmdCancelApp);
 
     Click(App().CmdDelApp);
     App().ComboApp_edit.SetListIndex(0);
     EXPECT_FALSE(App().TxtApp_Purpose.Enabled());
-    boxes->Expect(Box(QStringLiteral("Confirm To Delete?"), forms::vbQuestion, forms::vbNo));
+    boxes->Expect(Box(QStringLiteral("Confirm To Delete?"), forms::VbQuestion, forms::VbNo));
     Click(App().CmdSaveApp);
     EXPECT_EQ(ModeWord(window->AppMode), QStringLiteral("DEL"));
     EXPECT_TRUE(App().ComboApp_Name.Enabled());
-    boxes->Expect(Box(QStringLiteral("Confirm To Delete?"), forms::vbQuestion, forms::vbYes));
+    boxes->Expect(Box(QStringLiteral("Confirm To Delete?"), forms::VbQuestion, forms::VbYes));
     Click(App().CmdSaveApp);
     EXPECT_EQ(Count(), 0);
 }
@@ -359,7 +359,7 @@ TEST_F(AppointmentTabTest, APickReadsTheRowAsStoredAtThePick)
     Click(App().CmdDelApp);
     ASSERT_EQ(App().ComboApp_edit.ListCount(), 1);
     DbConnection().Execute(QStringLiteral("DELETE FROM Appointment"));
-    boxes->Expect(Box(QStringLiteral("Record Does Not Exist!"), forms::vbExclamation));
+    boxes->Expect(Box(QStringLiteral("Record Does Not Exist!"), forms::VbExclamation));
     App().ComboApp_edit.SetListIndex(0);
     EXPECT_EQ(App().ComboApp_edit.Text(), QString());
     EXPECT_EQ(App().TxtApp_Purpose.Text(), QString());
@@ -398,7 +398,7 @@ TEST_F(AppointmentTabTest, ADeletionRefusedForABlankBoxOpensThatBox)
     Click(App().CmdDelApp);
     App().ComboApp_edit.SetListIndex(0);
     ASSERT_FALSE(App().ComboApp_Person.Enabled());
-    boxes->Expect(Box(QStringLiteral("Person to Visit Cannot Be Blank!"), forms::vbExclamation));
+    boxes->Expect(Box(QStringLiteral("Person to Visit Cannot Be Blank!"), forms::VbExclamation));
     Click(App().CmdSaveApp);
     EXPECT_TRUE(App().ComboApp_Person.Enabled());
     EXPECT_EQ(window->ActiveControl(), &App().ComboApp_Person);
@@ -436,7 +436,7 @@ TEST_F(AppointmentTabTest, APersonTakenBackToNoneIsRefused)
     Click(App().CmdNewApp);
     App().ComboApp_Person.SetListIndex(0);
     ASSERT_EQ(App().TxtApp_Dept.Text(), QStringLiteral("ENG"));
-    boxes->Expect(Box(QStringLiteral("Person To Visit cannot be blank. "), forms::vbExclamation));
+    boxes->Expect(Box(QStringLiteral("Person To Visit cannot be blank. "), forms::VbExclamation));
     App().ComboApp_Person.SetListIndex(-1);
     EXPECT_EQ(App().ComboApp_Person.Text(), QString());
     EXPECT_EQ(App().TxtApp_Dept.Text(), QStringLiteral("ENG"));
@@ -476,7 +476,7 @@ TEST_F(AppointmentTabTest, TheStoredNoticeLetterPicksTheOption)
     Click(App().CmdEditApp);
     App().ComboApp_edit.SetListIndex(0);
     App().TxtApp_Purpose.SetText(QStringLiteral("Audit"));
-    boxes->Expect(Box(QStringLiteral("Confirm To Update?"), forms::vbQuestion, forms::vbYes));
+    boxes->Expect(Box(QStringLiteral("Confirm To Update?"), forms::VbQuestion, forms::VbYes));
     Click(App().CmdSaveApp);
     EXPECT_EQ(ModeWord(window->AppMode), QStringLiteral("SAVE"));
     EXPECT_EQ(Count(QStringLiteral("Name = 'Visitor 0' AND Purpose = 'Audit' AND Trigger = 'N'")), 1);
@@ -508,7 +508,7 @@ TEST_F(AppointmentTabTest, SearchByNameAndByCompany)
         ASSERT_EQ(App().ComboApp_Search.ListCount(), 2);
         App().ComboApp_Search.SetText(c.value);
         if (c.purpose.isEmpty())
-            boxes->Expect(Box(QStringLiteral("Record Does Not Exist."), forms::vbExclamation));
+            boxes->Expect(Box(QStringLiteral("Record Does Not Exist."), forms::VbExclamation));
         Click(App().CmdApp_Search);
         EXPECT_EQ(App().TxtApp_Purpose.Text(), c.purpose) << c.value.toStdString();
         EXPECT_FALSE(App().TxtApp_Purpose.Enabled());
@@ -528,7 +528,7 @@ TEST_F(AppointmentTabTest, SearchDuringAnEntryAbandonsIt)
     OpenOnTab();
     FillNew(QStringLiteral("Evan Demo"), QStringLiteral("Demo Supplies"), 0, 0);
     boxes->Expect(
-        Box(QStringLiteral("Search And Appointment cannot be performed at the same time!"), forms::vbExclamation));
+        Box(QStringLiteral("Search And Appointment cannot be performed at the same time!"), forms::VbExclamation));
     FocusTo(App().TxtApp_SearchType);
     EXPECT_EQ(ModeWord(window->AppMode), QStringLiteral("SAVE"));
     EXPECT_EQ(App().ComboApp_Name.Text(), QString());

@@ -34,7 +34,7 @@ int RecordedBoxes::Show(const QString &prompt, int buttonsAndIcon, const QString
 {
     texts << prompt;
     const int buttons = buttonsAndIcon & 7;
-    return buttons == forms::vbYesNo || buttons == forms::vbYesNoCancel ? forms::vbYes : forms::vbOK;
+    return buttons == forms::VbYesNo || buttons == forms::VbYesNoCancel ? forms::VbYes : forms::VbOK;
 }
 
 } // namespace desk::testing

@@ -59,7 +59,7 @@ void FrmAppointment::Form_Load()
 void FrmAppointment::Form_QueryUnload(int &, int unloadMode)
 {
     // The close box is Cancel.
-    if (unloadMode == forms::vbFormControlMenu)
+    if (unloadMode == forms::VbFormControlMenu)
         AppointmentAccepted_ = false;
 }
 

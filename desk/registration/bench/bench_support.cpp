@@ -25,8 +25,8 @@ void BindText(sqlite3_stmt *s, int column, const QString &text)
 
 void ReportRatioToBare(benchmark::State &state, double ns)
 {
-    if (bareProbeNs > 0)
-        state.counters["x_bare"] = ns / bareProbeNs;
+    if (BareProbeNs > 0)
+        state.counters["x_bare"] = ns / BareProbeNs;
 }
 
 OpenBenchFile::OpenBenchFile(const char *program, const std::function<void(const QString &path)> &whenMissing,

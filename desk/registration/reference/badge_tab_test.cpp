@@ -108,10 +108,10 @@ TEST_F(BadgeTabTest, ABadgeThatWasHeldIsNotDeleted)
             DbConnection().Execute(QStringLiteral("DELETE FROM ") + QLatin1String(table));
         c.hold();
         if (!c.deleted)
-            boxes->Expect(Box(refusal, forms::vbExclamation));
+            boxes->Expect(Box(refusal, forms::VbExclamation));
         Choose(Tab().CmdDelBadge, QStringLiteral("V01"));
         if (!c.deleted) {
-            boxes->Expect(Box(refusal, forms::vbExclamation));
+            boxes->Expect(Box(refusal, forms::VbExclamation));
             Click(Tab().CmdSaveBadge);
             EXPECT_TRUE(Tab().combobadge_no.Enabled());
             EXPECT_EQ(Mode(), QStringLiteral("DEL"));
@@ -127,24 +127,24 @@ TEST_F(BadgeTabTest, ABadgeThatWasHeldIsNotDeleted)
 TEST_F(BadgeTabTest, ANumberTakenIsRefusedAtTheDescriptionAndAgainAfterTheConfirmation)
 {
     Click(Tab().CmdNewBadge);
-    boxes->Expect(Box(QStringLiteral("Record already Exist."), forms::vbExclamation));
+    boxes->Expect(Box(QStringLiteral("Record already Exist."), forms::VbExclamation));
     Type(Tab().combobadge_no, QStringLiteral("v02"));
     FocusTo(Tab().txtbadge_desc);
     EXPECT_TRUE(Tab().combobadge_no.HasFocus());
     Tab().txtbadge_desc.SetText(QStringLiteral("Spare"));
-    boxes->Expect(Box(QStringLiteral("Confirm To Save?"), forms::vbQuestion, forms::vbYes));
-    boxes->Expect(Box(QStringLiteral("Record already Exist."), forms::vbExclamation));
+    boxes->Expect(Box(QStringLiteral("Confirm To Save?"), forms::VbQuestion, forms::VbYes));
+    boxes->Expect(Box(QStringLiteral("Record already Exist."), forms::VbExclamation));
     Click(Tab().CmdSaveBadge);
     EXPECT_EQ(Badges(), 3);
     EXPECT_EQ(Mode(), QStringLiteral("NEW"));
 
     // "On" is refused while the entry is open; "No" writes nothing either.
-    boxes->Expect(Box(QStringLiteral("Please complete your entry!"), forms::vbExclamation));
+    boxes->Expect(Box(QStringLiteral("Please complete your entry!"), forms::VbExclamation));
     Tab().BadgeOptionOn.SetValue(true);
     EXPECT_TRUE(Tab().BadgeOptionOff.Value());
     EXPECT_TRUE(Tab().CmdSaveBadge.HasFocus());
     Tab().combobadge_no.SetText(QStringLiteral("V11"));
-    boxes->Expect(Box(QStringLiteral("Confirm To Save?"), forms::vbQuestion, forms::vbNo));
+    boxes->Expect(Box(QStringLiteral("Confirm To Save?"), forms::VbQuestion, forms::VbNo));
     Click(Tab().CmdSaveBadge);
     EXPECT_EQ(Badges(), 3);
     EXPECT_EQ(Mode(), QStringLiteral("NEW"));
@@ -169,7 +169,7 @@ TEST_F(BadgeTabTest, TheSavesChecksRefuseInTheirOrder)
                                            : Tab().CmdDelBadge);
         Tab().combobadge_no.SetText(QLatin1String(c.number));
         Tab().txtbadge_desc.SetText(QLatin1String(c.description));
-        boxes->Expect(Box(QLatin1String(c.message), forms::vbExclamation));
+        boxes->Expect(Box(QLatin1String(c.message), forms::VbExclamation));
         // Save alone: no lookup on the way there.
         Tab().CmdSaveBadge_Click();
         EXPECT_EQ(window->BadgeDeptMode, c.mode);
@@ -210,9 +210,9 @@ TEST_F(BadgeTabTest, NavigationShowsNoMessageAtEitherEnd)
 TEST_F(BadgeTabTest, EditAndDeleteNeedTheUsersRights)
 {
     DbConnection().Execute(QStringLiteral("UPDATE Passwords SET usrModify = 0, usrDelete = 0"));
-    boxes->Expect(Box(QStringLiteral("User is not allowed to perform Edit task."), forms::vbExclamation));
+    boxes->Expect(Box(QStringLiteral("User is not allowed to perform Edit task."), forms::VbExclamation));
     Click(Tab().CmdEditBadge);
-    boxes->Expect(Box(QStringLiteral("User is not allowed to perform Delete task."), forms::vbExclamation));
+    boxes->Expect(Box(QStringLiteral("User is not allowed to perform Delete task."), forms::VbExclamation));
     Click(Tab().CmdDelBadge);
     EXPECT_EQ(Mode(), QStringLiteral("NORMAL"));
     EXPECT_FALSE(Tab().CmdSaveBadge.Enabled());
@@ -241,7 +241,7 @@ TEST_F(BadgeTabTest, TheSearchFindsByNumberAndByDescription)
         FocusTo(Tab().ComboSearch);
         Tab().ComboSearch.SetText(QLatin1String(c.value));
         if (!c.found)
-            boxes->Expect(Box(QStringLiteral("Record Does Not Exist."), forms::vbExclamation));
+            boxes->Expect(Box(QStringLiteral("Record Does Not Exist."), forms::VbExclamation));
         Click(Tab().cmdSearch);
         EXPECT_EQ(Tab().combobadge_no.Text(), c.found ? QLatin1String(c.found) : QString());
         EXPECT_EQ(Mode(), QStringLiteral("NORMAL"));
@@ -253,13 +253,13 @@ TEST_F(BadgeTabTest, TheSearchFindsByNumberAndByDescription)
         Tab().combobadge_no.SetText(QString());
     }
 
-    boxes->Expect(Box(QStringLiteral("Search Type Cannot be Blank!"), forms::vbExclamation));
+    boxes->Expect(Box(QStringLiteral("Search Type Cannot be Blank!"), forms::VbExclamation));
     Click(Tab().cmdSearch);
     Type(Tab().txtsearchid, QStringLiteral("B"));
     FocusTo(Tab().ComboSearch);
-    boxes->Expect(Box(QStringLiteral("Please Enter Value to Search!"), forms::vbExclamation));
+    boxes->Expect(Box(QStringLiteral("Please Enter Value to Search!"), forms::VbExclamation));
     Click(Tab().cmdSearch);
-    boxes->Expect(Box(QStringLiteral("System will not allow ' in the entry!"), forms::vbExclamation));
+    boxes->Expect(Box(QStringLiteral("System will not allow ' in the entry!"), forms::VbExclamation));
     Type(Tab().ComboSearch, QStringLiteral("V0'1"));
     FocusTo(Tab().cmdSearch);
     EXPECT_TRUE(Tab().ComboSearch.HasFocus());
@@ -270,7 +270,7 @@ TEST_F(BadgeTabTest, EnteringTheSearchAbandonsAnOpenEntry)
     Click(Tab().CmdNewBadge);
     Type(Tab().combobadge_no, QStringLiteral("V30"));
     boxes->Expect(
-        Box(QStringLiteral("Search And Badge Entry cannot be performed at the same time!"), forms::vbExclamation));
+        Box(QStringLiteral("Search And Badge Entry cannot be performed at the same time!"), forms::VbExclamation));
     FocusTo(Tab().txtsearchid);
     EXPECT_EQ(Mode(), QStringLiteral("SAVE"));
     EXPECT_EQ(Tab().combobadge_no.Text(), QString());

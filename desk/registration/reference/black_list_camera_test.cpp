@@ -17,7 +17,7 @@ using forms::testing::SelectTab;
 forms::testing::ExpectedBox WrongSizeBox()
 {
     forms::testing::ExpectedBox box = Box(QStringLiteral("Error Message : Width : 320 And Height : 240 "),
-                                          forms::vbExclamation);
+                                          forms::VbExclamation);
     box.title = QStringLiteral("QLP Error Message");
     return box;
 }
@@ -73,7 +73,7 @@ TEST_F(BlackListCameraTest, ClosingTheDialogOrADialogErrorEndsTheCheck)
 
     // Without a device the dialog cannot open: said once, not asked again.
     Camera().Disconnect();
-    boxes->Expect(Box(QStringLiteral("Error Message : Format Setting Error - Consult Pelmo"), forms::vbExclamation));
+    boxes->Expect(Box(QStringLiteral("Error Message : Format Setting Error - Consult Pelmo"), forms::VbExclamation));
     window->tabBlack.CheckBlackListCameraFormat();
     EXPECT_TRUE(Camera().Visible());
 }

@@ -57,7 +57,7 @@ protected:
     {
         SelectTab(window->TABSMSENTRY, 0);
         if (warned)
-            boxes->Expect(Box(Warning, forms::vbExclamation));
+            boxes->Expect(Box(Warning, forms::VbExclamation));
         StartCheckIn(id);
         Click(Reg().CmdCancelReg);
         SelectTab(window->TABSMSENTRY, 4);
@@ -142,11 +142,11 @@ TEST_F(BlackListTest, AKnownVisitorIsFoundByTheCardNumberAndGetsNoNewPhoto)
     EXPECT_EQ(FolderContents(ImagesFolder()), QStringList());
 
     // A number listed already is refused at the Name box and at Save.
-    boxes->Expect(Box(QStringLiteral("Record already Exist."), forms::vbExclamation));
+    boxes->Expect(Box(QStringLiteral("Record already Exist."), forms::VbExclamation));
     StartNew(longer);
     Fill();
-    boxes->Expect(Box(QStringLiteral("Confirm To Save?"), forms::vbQuestion, forms::vbYes));
-    boxes->Expect(Box(QStringLiteral("Record already Exist."), forms::vbExclamation));
+    boxes->Expect(Box(QStringLiteral("Confirm To Save?"), forms::VbQuestion, forms::VbYes));
+    boxes->Expect(Box(QStringLiteral("Record already Exist."), forms::VbExclamation));
     Tab().CmdSaveBlack_Click();
     EXPECT_EQ(Active(longer), 1);
     EXPECT_EQ(Mode(), QStringLiteral("NEW"));
@@ -173,16 +173,16 @@ TEST_F(BlackListTest, TheSearchListsOnlyVisitorsWithAnEntryInForce)
     EXPECT_EQ(Tab().ComboBlack_Search.List(0), QStringLiteral("Ali(Acme)"));
     // A value typed by hand must be the listed form exactly.
     Tab().ComboBlack_Search.SetText(QStringLiteral("Ali"));
-    boxes->Expect(Box(QStringLiteral("Record Does Not Exist."), forms::vbExclamation));
+    boxes->Expect(Box(QStringLiteral("Record Does Not Exist."), forms::VbExclamation));
     Click(Tab().CmdBlack_Search);
     EXPECT_EQ(Mode(), QStringLiteral("NORMAL"));
 }
 
 TEST_F(BlackListTest, EditAndDeleteNeedAnEntryAndDeleteLeavesTheVisitor)
 {
-    boxes->Expect(Box(QStringLiteral("No record(s) can be found for EDIT"), forms::vbExclamation));
+    boxes->Expect(Box(QStringLiteral("No record(s) can be found for EDIT"), forms::VbExclamation));
     Click(Tab().CmdEditBlack);
-    boxes->Expect(Box(QStringLiteral("No record(s) can be found for DELETE"), forms::vbExclamation));
+    boxes->Expect(Box(QStringLiteral("No record(s) can be found for DELETE"), forms::VbExclamation));
     Click(Tab().CmdDelBlack);
     EXPECT_EQ(Mode(), QStringLiteral("NORMAL"));
 
@@ -204,7 +204,7 @@ TEST_F(BlackListTest, ANewEntryNotConfirmedStopsTheLivePicture)
 {
     StartNew(Unknown);
     Fill();
-    boxes->Expect(Box(QStringLiteral("Confirm To Save?"), forms::vbQuestion, forms::vbNo));
+    boxes->Expect(Box(QStringLiteral("Confirm To Save?"), forms::VbQuestion, forms::VbNo));
     Click(Tab().CmdSaveBlack);
     EXPECT_EQ(Mode(), QStringLiteral("NEW"));
     EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM BlackListed")), 0);
@@ -221,14 +221,14 @@ TEST_F(BlackListTest, RecaptureRetakesTheShownEntrysPhotoOnlyWhenBothQuestionsAr
     BlackListedRow(Card).Insert();
     Search(QStringLiteral("I"), Card);
     ASSERT_TRUE(Tab().CmdBlack_capture.Enabled());
-    boxes->Expect(Box(QStringLiteral("Confirm To Recapture?"), forms::vbQuestion, forms::vbYes));
-    boxes->Expect(Box(QStringLiteral("Confirm To Capture?"), forms::vbQuestion, forms::vbNo));
+    boxes->Expect(Box(QStringLiteral("Confirm To Recapture?"), forms::VbQuestion, forms::VbYes));
+    boxes->Expect(Box(QStringLiteral("Confirm To Capture?"), forms::VbQuestion, forms::VbNo));
     Click(Tab().CmdBlack_capture);
     EXPECT_LT(Tab().v_video1.DeviceIndex(), 0);
     EXPECT_FALSE(QFileInfo::exists(Photo(Card)));
 
-    boxes->Expect(Box(QStringLiteral("Confirm To Recapture?"), forms::vbQuestion, forms::vbYes));
-    boxes->Expect(Box(QStringLiteral("Confirm To Capture?"), forms::vbQuestion, forms::vbYes));
+    boxes->Expect(Box(QStringLiteral("Confirm To Recapture?"), forms::VbQuestion, forms::VbYes));
+    boxes->Expect(Box(QStringLiteral("Confirm To Capture?"), forms::VbQuestion, forms::VbYes));
     Tab().CmdBlack_capture_Click();
     EXPECT_TRUE(QFileInfo::exists(Photo(Card)));
     EXPECT_EQ(FolderContents(ImagesFolder()).size(), 1);
@@ -237,7 +237,7 @@ TEST_F(BlackListTest, RecaptureRetakesTheShownEntrysPhotoOnlyWhenBothQuestionsAr
     EXPECT_LT(Tab().v_video1.DeviceIndex(), 0);
 
     Tab().ComboBlack_Id.SetText(QString());
-    boxes->Expect(Box(QStringLiteral("Invalid Entry!"), forms::vbExclamation));
+    boxes->Expect(Box(QStringLiteral("Invalid Entry!"), forms::VbExclamation));
     Tab().CmdBlack_capture_Click();
 }
 

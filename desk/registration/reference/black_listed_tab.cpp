@@ -318,7 +318,7 @@ void BlackListedTab::StartEntry(RecordMode mode)
 void BlackListedTab::ShowClosedRecordset(bool plainBox)
 {
     if (plainBox)
-        forms::MsgBox(CancelledOperationMessage, forms::vbOKOnly, ApplicationTitle);
+        forms::MsgBox(CancelledOperationMessage, forms::VbOKOnly, ApplicationTitle);
     else
         Warn(CancelledOperationMessage);
     Mode() = RecordMode::Save;
@@ -380,7 +380,7 @@ void BlackListedTab::TxtBlack_Name_GotFocus()
     }
     Trapped([&] {
         if (ContainsText(ComboBlack_Id.Text(), QStringLiteral("'"))) {
-            forms::MsgBox(QStringLiteral("System will not allow ' in the Identification Number!"), forms::vbOKOnly,
+            forms::MsgBox(QStringLiteral("System will not allow ' in the Identification Number!"), forms::VbOKOnly,
                           ApplicationTitle);
             return ComboBlack_Id.SetFocus();
         }

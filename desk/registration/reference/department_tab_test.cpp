@@ -67,7 +67,7 @@ TEST_F(DepartmentTabTest, ACodeTakenIsRefusedBeforeTheConfirmation)
     Click(Tab().CmdNewDept);
     Tab().ComboDept_code.SetText(QStringLiteral("adm"));
     Tab().txtdept_desc.SetText(QStringLiteral("Admin"));
-    boxes->Expect(Box(QStringLiteral("Record already Exist."), forms::vbExclamation));
+    boxes->Expect(Box(QStringLiteral("Record already Exist."), forms::VbExclamation));
     Click(Tab().CmdSaveDept);
     EXPECT_EQ(Departments(), 2);
     EXPECT_EQ(Mode(), QStringLiteral("NEW"));
@@ -80,7 +80,7 @@ TEST_F(DepartmentTabTest, ACodeTakenIsRefusedBeforeTheConfirmation)
 
 TEST_F(DepartmentTabTest, AnApostropheInTheCodeIsRefusedAtEachCheck)
 {
-    const auto refusal = Box(QStringLiteral("System will not allow ' in the department code!"), forms::vbExclamation);
+    const auto refusal = Box(QStringLiteral("System will not allow ' in the department code!"), forms::VbExclamation);
     Click(Tab().CmdNewDept);
     Type(Tab().ComboDept_code, QStringLiteral("A'B"));
     boxes->Expect(refusal); // leaving the code box
@@ -119,12 +119,12 @@ TEST_F(DepartmentTabTest, ACodeAVisitNamesIsNotDeletedOneOnlyAnEmployeeNamesIs)
         Click(Tab().CmdDelDept);
         Type(Tab().ComboDept_code, QStringLiteral("ENG"));
         if (!c.deleted)
-            boxes->Expect(Box(refusal, forms::vbExclamation));
+            boxes->Expect(Box(refusal, forms::VbExclamation));
         FocusTo(Tab().txtdept_desc);
         if (c.deleted) {
             Save(QStringLiteral("Confirm To Delete?"));
         } else {
-            boxes->Expect(Box(refusal, forms::vbExclamation));
+            boxes->Expect(Box(refusal, forms::VbExclamation));
             Click(Tab().CmdSaveDept);
             EXPECT_TRUE(Tab().ComboDept_code.Enabled());
             Click(Tab().CmdCancelDept);
@@ -140,7 +140,7 @@ TEST_F(DepartmentTabTest, TheSearchRefusesAnApostropheBeforeItsOtherChecks)
     FocusTo(Tab().ComboSearchDept);
     EXPECT_EQ(Tab().ComboSearchDept.ListCount(), 2);
     Tab().ComboSearchDept.SetText(QStringLiteral("EN'G"));
-    boxes->Expect(Box(QStringLiteral("System will not allow ' in the entry!"), forms::vbExclamation));
+    boxes->Expect(Box(QStringLiteral("System will not allow ' in the entry!"), forms::VbExclamation));
     Tab().CmdSearchD.Click();
     Tab().ComboSearchDept.SetText(QStringLiteral("eng"));
     Click(Tab().CmdSearchD);

@@ -23,7 +23,7 @@ protected:
     // The tab's Save, answering its question Yes.
     void SaveWith(forms::CommandButton &save, const QString &question)
     {
-        boxes->Expect(Box(question, forms::vbQuestion, forms::vbYes));
+        boxes->Expect(Box(question, forms::VbQuestion, forms::VbYes));
         forms::testing::Click(save);
     }
     long Count(const QString &sql, const db::Params &params = {}) { return long(Scalar(sql, params).toLong()); }

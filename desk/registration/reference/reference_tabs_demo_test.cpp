@@ -48,7 +48,7 @@ protected:
     {
         return long(DbConnection().ExecuteScalar(sql, params).toLong());
     }
-    void Yes(const QString &question) { boxes->Expect(Box(question, forms::vbQuestion, forms::vbYes)); }
+    void Yes(const QString &question) { boxes->Expect(Box(question, forms::VbQuestion, forms::VbYes)); }
 
     std::unique_ptr<FrmRegistration> window_;
 };
@@ -98,9 +98,9 @@ TEST_F(ReferenceDemoTest, BadgesAndDepartmentsAreKeptAndThoseInUseStay)
         // What the visitor on site holds stays.
         Click(c.remove);
         Type(c.code, c.worn);
-        boxes->Expect(Box(c.refusal, forms::vbExclamation));
+        boxes->Expect(Box(c.refusal, forms::VbExclamation));
         FocusTo(c.description);
-        boxes->Expect(Box(c.refusal, forms::vbExclamation));
+        boxes->Expect(Box(c.refusal, forms::VbExclamation));
         Click(c.save);
         EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = ?").arg(c.table, c.key), {c.worn}), 1);
     }
@@ -115,7 +115,7 @@ TEST_F(ReferenceDemoTest, AStrangerIsBlackListedWithAPhotoAndWarnedOfUntilReleas
         Click(reg.CmdNewReg);
         Type(reg.ComboReg_Id, Stranger);
         if (warned)
-            boxes->Expect(Box(QStringLiteral("Record exist in Black-Listed Master."), forms::vbExclamation));
+            boxes->Expect(Box(QStringLiteral("Record exist in Black-Listed Master."), forms::VbExclamation));
         FocusTo(reg.TxtReg_Name);
         // The listed visitor's photo shows at the desk.
         EXPECT_FALSE(reg.V_Image.Picture().isNull());

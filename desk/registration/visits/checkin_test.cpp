@@ -122,7 +122,7 @@ TEST_F(CheckInTest, AVisitorStillOnSiteIsRefusedWithTheBadgeWorn)
 {
     OnSite(QStringLiteral("8001010155551234"), QStringLiteral("Tan"), QStringLiteral("V03"));
     boxes->Expect(
-        Box(QStringLiteral("This Visitor is still not Register Out\r\n(Badge No is V03)"), forms::vbExclamation));
+        Box(QStringLiteral("This Visitor is still not Register Out\r\n(Badge No is V03)"), forms::VbExclamation));
     StartCheckIn(Card);
     EXPECT_EQ(Reg().ComboReg_Id.Text(), QString());
     EXPECT_TRUE(Reg().ComboReg_Id.HasFocus());
@@ -133,7 +133,7 @@ TEST_F(CheckInTest, ABlackListedVisitorIsWarnedAndTheCheckInGoesOn)
 {
     MasterRow(Card, QStringLiteral("Tan")).Insert();
     BlackListedRow(Card).Insert();
-    boxes->Expect(Box(QStringLiteral("Record exist in Black-Listed Master."), forms::vbExclamation));
+    boxes->Expect(Box(QStringLiteral("Record exist in Black-Listed Master."), forms::VbExclamation));
     StartCheckIn(Card);
     EXPECT_EQ(Reg().ComboReg_Badge.ListCount(), 3);
     EXPECT_TRUE(Reg().TxtReg_Name.HasFocus());
@@ -155,7 +155,7 @@ TEST_F(CheckInTest, TheBadgeBoxOfACheckInListsEveryBadge)
     FocusTo(Reg().ComboReg_Badge);
     EXPECT_EQ(list(), (QStringList{"V01", "V02", "V03"}));
     Reg().ComboReg_Badge.SetText(QStringLiteral("V03"));
-    boxes->Expect(Box(QStringLiteral("Badge Number Has Been Used!"), forms::vbExclamation));
+    boxes->Expect(Box(QStringLiteral("Badge Number Has Been Used!"), forms::VbExclamation));
     FocusTo(Reg().TxtReg_Name);
     EXPECT_TRUE(Reg().ComboReg_Badge.HasFocus());
 }
@@ -167,7 +167,7 @@ TEST_F(CheckInTest, ANumberThatCannotNameAPhotoIsRefusedBeforeAnyQuery)
         Reg().ComboReg_Id.SetText(bad);
         boxes->Expect(Box(QStringLiteral("System will not allow / \\ .. or control characters in the Identification "
                                          "Number!"),
-                          forms::vbExclamation));
+                          forms::VbExclamation));
         {
             db::testing::FailNthCall anyQuery(1);
             FocusTo(Reg().TxtReg_Name);
@@ -177,7 +177,7 @@ TEST_F(CheckInTest, ANumberThatCannotNameAPhotoIsRefusedBeforeAnyQuery)
         Reg().ComboReg_Id.SetText(QString());
         Click(Reg().CmdCancelReg);
     }
-    boxes->Expect(Box(QStringLiteral("System will not allow ' in the Identification Number!"), forms::vbExclamation));
+    boxes->Expect(Box(QStringLiteral("System will not allow ' in the Identification Number!"), forms::VbExclamation));
     Click(Reg().CmdNewReg);
     Reg().ComboReg_Id.SetText(QStringLiteral("8001'0101"));
     db::testing::FailNthCall anyQuery(1);
@@ -204,7 +204,7 @@ TEST_P(SaveRefusalTest, TheFieldIsNamedAndNothingIsWritten)
     Reg().ComboReg_Dept.SetText(QLatin1String(c.department));
     Reg().TxtReg_Contact.SetText(QLatin1String(c.contact));
     const QStringList before = TableContents(VisitTables);
-    boxes->Expect(Box(QLatin1String(c.message), forms::vbExclamation));
+    boxes->Expect(Box(QLatin1String(c.message), forms::VbExclamation));
     Click(Reg().CmdSaveReg);
     EXPECT_TRUE(forms::testing::FindControl(*window, QLatin1String(c.field)).HasFocus());
     EXPECT_EQ(ModeWord(window->RegMode), QStringLiteral("NEW"));
@@ -228,7 +228,7 @@ TEST_F(CheckInTest, NoToTheConfirmationLeavesTheCheckInPendingAndTheCameraOn)
 {
     StartCheckIn(Card);
     FillVisit(QStringLiteral("V01"));
-    boxes->Expect(Box(QStringLiteral("Confirm To Save?"), forms::vbQuestion, forms::vbNo));
+    boxes->Expect(Box(QStringLiteral("Confirm To Save?"), forms::VbQuestion, forms::VbNo));
     Click(Reg().CmdSaveReg);
     EXPECT_EQ(ModeWord(window->RegMode), QStringLiteral("NEW"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM Registration")).toLong(), 0);
@@ -246,8 +246,8 @@ TEST_F(CheckInTest, ACategoryAskingForTrainingAsksBeforeSaving)
     FillVisit(QStringLiteral("V01"), QStringLiteral("CONTRACT"));
     const QString question = QStringLiteral("Safety Training effective period is expired.\r\rContinue Saving "
                                             "Registration process? ");
-    boxes->Expect(Box(QStringLiteral("Confirm To Save?"), forms::vbQuestion, forms::vbYes));
-    boxes->Expect(Box(question, forms::vbQuestion, forms::vbNo));
+    boxes->Expect(Box(QStringLiteral("Confirm To Save?"), forms::VbQuestion, forms::VbYes));
+    boxes->Expect(Box(question, forms::VbQuestion, forms::VbNo));
     Click(Reg().CmdSaveReg);
     EXPECT_EQ(ModeWord(window->RegMode), QStringLiteral("NEW"));
     EXPECT_TRUE(Reg().cmdSTraining.Enabled());
@@ -257,8 +257,8 @@ TEST_F(CheckInTest, ACategoryAskingForTrainingAsksBeforeSaving)
     });
     Click(Reg().cmdSTraining);
 
-    boxes->Expect(Box(QStringLiteral("Confirm To Save?"), forms::vbQuestion, forms::vbYes));
-    boxes->Expect(Box(question, forms::vbQuestion, forms::vbYes));
+    boxes->Expect(Box(QStringLiteral("Confirm To Save?"), forms::VbQuestion, forms::VbYes));
+    boxes->Expect(Box(question, forms::VbQuestion, forms::VbYes));
     Click(Reg().CmdSaveReg);
     EXPECT_EQ(ModeWord(window->RegMode), QStringLiteral("SAVE"));
 }
@@ -268,8 +268,8 @@ TEST_F(CheckInTest, WithoutAnImagesFolderANewVisitorIsNotCheckedIn)
     WriteIniValue(QStringLiteral("Images Folder"), QStringLiteral("Path"), QStringLiteral(" "));
     StartCheckIn(Card);
     FillVisit(QStringLiteral("V01"));
-    boxes->Expect(Box(QStringLiteral("Confirm To Save?"), forms::vbQuestion, forms::vbYes));
-    boxes->Expect(Box(QStringLiteral("Failed to get image folder path."), forms::vbExclamation));
+    boxes->Expect(Box(QStringLiteral("Confirm To Save?"), forms::VbQuestion, forms::VbYes));
+    boxes->Expect(Box(QStringLiteral("Failed to get image folder path."), forms::VbExclamation));
     Click(Reg().CmdSaveReg);
     EXPECT_EQ(ModeWord(window->RegMode), QStringLiteral("NEW"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM Registration")).toLong(), 0);
@@ -281,10 +281,10 @@ TEST_F(CheckInTest, ACameraThatFailsIsReportedAndTheVisitorCheckedInWithoutAPhot
     capture::testing::SimulatedFault fault(capture::testing::SimulatedFault::Step::Grab);
     StartCheckIn(Card);
     FillVisit(QStringLiteral("V01"));
-    boxes->Expect(Box(QStringLiteral("Confirm To Save?"), forms::vbQuestion, forms::vbYes));
+    boxes->Expect(Box(QStringLiteral("Confirm To Save?"), forms::VbQuestion, forms::VbYes));
     boxes->Expect({QStringLiteral("Error No. : -2147220988\nDescription : Cannot capture a frame: the simulated "
                                   "device was told to fail"),
-                   forms::vbOK, forms::vbCritical});
+                   forms::VbOK, forms::VbCritical});
     Click(Reg().CmdSaveReg);
     EXPECT_EQ(ModeWord(window->RegMode), QStringLiteral("SAVE"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM Registration")).toLong(), 1);

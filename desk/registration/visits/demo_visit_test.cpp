@@ -73,7 +73,7 @@ protected:
     }
     void Save(const QString &question)
     {
-        boxes->Expect(Box(question, forms::vbQuestion, forms::vbYes));
+        boxes->Expect(Box(question, forms::VbQuestion, forms::VbYes));
         Click(Reg().CmdSaveReg);
     }
     void SearchBy(const QString &letter, const QString &value)
@@ -158,7 +158,7 @@ TEST_F(DemoVisitTest, TheExpectedTheBarredTheOnSiteAndTheUntrainedEachGetTheirAn
     EXPECT_EQ(Scalar(QStringLiteral("SELECT Flag FROM Appointment WHERE Name = 'Evan Demo'")).toString(), "T");
 
     // The black-listed person is warned of.
-    boxes->Expect(Box(QStringLiteral("Record exist in Black-Listed Master."), forms::vbExclamation));
+    boxes->Expect(Box(QStringLiteral("Record exist in Black-Listed Master."), forms::VbExclamation));
     Click(Reg().CmdNewReg);
     Type(Reg().ComboReg_Id, QStringLiteral("820303035003"));
     FocusTo(Reg().TxtReg_Name);
@@ -166,7 +166,7 @@ TEST_F(DemoVisitTest, TheExpectedTheBarredTheOnSiteAndTheUntrainedEachGetTheirAn
 
     // A visitor on site is refused with the badge worn.
     boxes->Expect(
-        Box(QStringLiteral("This Visitor is still not Register Out\r\n(Badge No is V002)"), forms::vbExclamation));
+        Box(QStringLiteral("This Visitor is still not Register Out\r\n(Badge No is V002)"), forms::VbExclamation));
     Click(Reg().CmdNewReg);
     Type(Reg().ComboReg_Id, QStringLiteral("810202025002"));
     FocusTo(Reg().TxtReg_Name);
@@ -180,10 +180,10 @@ TEST_F(DemoVisitTest, TheExpectedTheBarredTheOnSiteAndTheUntrainedEachGetTheirAn
     Reg().ComboReg_Cat.SetText(QStringLiteral("CONTRACT"));
     Reg().ComboReg_Dept.SetText(QStringLiteral("ENG"));
     Reg().ComboReg_Badge.SetText(QStringLiteral("V005"));
-    boxes->Expect(Box(QStringLiteral("Confirm To Save?"), forms::vbQuestion, forms::vbYes));
+    boxes->Expect(Box(QStringLiteral("Confirm To Save?"), forms::VbQuestion, forms::VbYes));
     boxes->Expect(Box(QStringLiteral("Safety Training effective period is expired.\r\rContinue Saving Registration "
                                      "process? "),
-                      forms::vbQuestion, forms::vbNo));
+                      forms::VbQuestion, forms::VbNo));
     Click(Reg().CmdSaveReg);
     EXPECT_EQ(ModeWord(window_->RegMode), QStringLiteral("NEW"));
     EXPECT_TRUE(Reg().cmdSTraining.Enabled());

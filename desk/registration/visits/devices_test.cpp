@@ -63,7 +63,7 @@ TEST_F(DevicesTest, AReaderThatDoesNotOpenIsReportedAndNothingFilled)
 {
     card.opens = false;
     Click(Reg().CmdNewReg);
-    boxes->Expect(Box(QStringLiteral("Incorrect device PORT detected."), forms::vbExclamation));
+    boxes->Expect(Box(QStringLiteral("Incorrect device PORT detected."), forms::VbExclamation));
     Click(Reg().cmdDeviceReader);
     EXPECT_EQ(Reg().ComboReg_Id.Text(), QString());
     EXPECT_TRUE(Reg().ComboReg_Id.HasFocus());
@@ -108,21 +108,21 @@ TEST_F(DevicesTest, RecaptureReplacesThePhotoOnlyWhenBothQuestionsAreAnsweredYes
     MakeJpeg(Photo(Card), Qt::red);
     Reg().RegOptionOn.SetValue(true);
     Click(Reg().CmdTopReg);
-    boxes->Expect(Box(QStringLiteral("Invalid Entry!"), forms::vbExclamation));
+    boxes->Expect(Box(QStringLiteral("Invalid Entry!"), forms::VbExclamation));
     const QString shown = Reg().ComboReg_Id.Text();
     Reg().ComboReg_Id.SetText(QString());
     Reg().CmdRecapture.SetEnabled(true);
     Click(Reg().CmdRecapture);
     Reg().ComboReg_Id.SetText(shown);
 
-    boxes->Expect(Box(QStringLiteral("Confirm To Recapture Image?"), forms::vbQuestion, forms::vbYes));
-    boxes->Expect(Box(QStringLiteral("Confirm To Capture Image?"), forms::vbQuestion, forms::vbNo));
+    boxes->Expect(Box(QStringLiteral("Confirm To Recapture Image?"), forms::VbQuestion, forms::VbYes));
+    boxes->Expect(Box(QStringLiteral("Confirm To Capture Image?"), forms::VbQuestion, forms::VbNo));
     Click(Reg().CmdRecapture);
     EXPECT_GT(QColor(imaging::LoadPicture(Photo(Card)).pixel(4, 4)).red(), 200);
     EXPECT_EQ(Reg().V_Video.DeviceIndex(), -1);
 
-    boxes->Expect(Box(QStringLiteral("Confirm To Recapture Image?"), forms::vbQuestion, forms::vbYes));
-    boxes->Expect(Box(QStringLiteral("Confirm To Capture Image?"), forms::vbQuestion, forms::vbYes));
+    boxes->Expect(Box(QStringLiteral("Confirm To Recapture Image?"), forms::VbQuestion, forms::VbYes));
+    boxes->Expect(Box(QStringLiteral("Confirm To Capture Image?"), forms::VbQuestion, forms::VbYes));
     Click(Reg().CmdRecapture);
     EXPECT_LT(QColor(imaging::LoadPicture(Photo(Card)).pixel(4, 4)).red(), 200);
     EXPECT_EQ(QDir(ImagesFolder()).entryList(QDir::Files), QStringList{Card + ".jpg"});

@@ -88,7 +88,7 @@ struct PatientGuard : InstalledBoxes {
     {
         prompts.push_back(prompt);
         WaitForTheExposure(video, folder);
-        return forms::vbYes;
+        return forms::VbYes;
     }
     capture::CaptureBox &video;
     QString folder;
@@ -113,7 +113,7 @@ struct RecordedBoxes : InstalledBoxes {
     int Show(const QString &prompt, int, const QString &) override
     {
         prompts.push_back(prompt);
-        return forms::vbOK;
+        return forms::VbOK;
     }
     std::vector<QString> prompts;
 };
@@ -186,7 +186,7 @@ TEST_F(EmulatedPhotoTest, UnpluggingDuringThePreviewGivesTheLostDeviceMessage)
     // No to the confirmation: the preview of the emulated camera stays on.
     StartCheckIn(Card);
     FillVisit(QStringLiteral("V01"));
-    boxes->Expect(Box(QStringLiteral("Confirm To Save?"), forms::vbQuestion, forms::vbNo));
+    boxes->Expect(Box(QStringLiteral("Confirm To Save?"), forms::VbQuestion, forms::VbNo));
     Click(Reg().CmdSaveReg);
     ASSERT_EQ(Reg().V_Video.DeviceIndex(), 0);
     EXPECT_EQ(Reg().V_Video.DeviceName(0), CameraName);

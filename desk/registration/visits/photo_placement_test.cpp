@@ -76,7 +76,7 @@ TEST_F(PhotoPlacementTest, APhotoThatCannotBePutInPlaceStoresNothing)
         Open();
         SelectTab(window->TABSMSENTRY, c.tab);
         c.fill(*window);
-        boxes->Expect(Box(QStringLiteral("Confirm To Save?"), forms::vbQuestion, forms::vbYes));
+        boxes->Expect(Box(QStringLiteral("Confirm To Save?"), forms::VbQuestion, forms::VbYes));
         boxes->Expect(
             ErrorBox(core::errors::PathFileAccess, QStringLiteral("Path/File access error (Is a directory)")));
         Click(c.save(*window));
@@ -87,7 +87,7 @@ TEST_F(PhotoPlacementTest, APhotoThatCannotBePutInPlaceStoresNothing)
 
         // The cause gone, the same entry saves, with its photo.
         ASSERT_TRUE(QDir(Photo(Newcomer)).removeRecursively());
-        boxes->Expect(Box(QStringLiteral("Confirm To Save?"), forms::vbQuestion, forms::vbYes));
+        boxes->Expect(Box(QStringLiteral("Confirm To Save?"), forms::VbQuestion, forms::VbYes));
         Click(c.save(*window));
         EXPECT_EQ(Count(QLatin1String(c.table)), 1);
         EXPECT_EQ(c.mode(*window), RecordMode::Save);

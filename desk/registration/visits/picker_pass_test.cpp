@@ -114,7 +114,7 @@ TEST_F(PickerTest, ThePickerNeedsAnIdentityNumberFirst)
 {
     Reg().ComboReg_Id.SetText(QString());
     boxes->Expect(Box(QStringLiteral("Please enter Identification Number before viewing today's appointment history!"),
-                      forms::vbExclamation));
+                      forms::VbExclamation));
     Click(Reg().CmdDisplay);
     EXPECT_TRUE(windows->Shown().isEmpty());
 }
@@ -157,7 +157,7 @@ TEST_F(PassTest, ANumberWithoutAVisitOnSiteHasNoPass)
     Reg().ComboReg_Id.SetText(Card);
     Reg().cmdSecurityPass.SetEnabled(true);
     boxes->Expect(Box(QStringLiteral("This visitor has no visit on site: there is no security pass to print."),
-                      forms::vbExclamation));
+                      forms::VbExclamation));
     Click(Reg().cmdSecurityPass);
     EXPECT_TRUE(windows->Shown().isEmpty());
 }

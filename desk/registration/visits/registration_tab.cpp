@@ -358,7 +358,7 @@ void RegistrationTab::StartVisitOperation(RecordMode mode)
     QString folder;
     const bool ready = Trapped(false, [&] {
         if (!records::AnyVisitOnSite(DbConnection())) {
-            forms::MsgBox(QLatin1String(v.noRecords), forms::vbInformation);
+            forms::MsgBox(QLatin1String(v.noRecords), forms::VbInformation);
             return false;
         }
         if (!ReadImagesFolder(folder)) {

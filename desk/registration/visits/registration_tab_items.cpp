@@ -93,7 +93,7 @@ bool RegistrationTab::CheckSafetyTraining(bool ask, short &answer)
                                    : QStringLiteral("Safety Training is requested for the ") + category +
                                          QStringLiteral(". ");
         answer = short(forms::MsgBox(reason + QStringLiteral("\r\rContinue Saving Registration process? "),
-                                     forms::vbYesNo + forms::vbQuestion));
+                                     forms::VbYesNo + forms::VbQuestion));
     }
     return true;
 }

@@ -159,7 +159,7 @@ void RegistrationTab::SaveCheckIn(const records::VisitValues &visit)
         return Refuse(QStringLiteral("Record already Exist."), ComboReg_Id);
     short &answer = CurrentSession().MsgBoxAnswer;
     cmdSTraining.SetEnabled(CheckSafetyTraining(true, answer));
-    if (answer == forms::vbNo)
+    if (answer == forms::VbNo)
         return;
     // The new visitor's photo goes in place before the commit: a stored
     // visit always has it, and a save that fails takes it back.
@@ -219,7 +219,7 @@ void RegistrationTab::SaveEdit(const records::VisitValues &visit)
         return Refuse(QStringLiteral("Record does not Exist."), ComboReg_Id);
     short &answer = CurrentSession().MsgBoxAnswer;
     cmdSTraining.SetEnabled(CheckSafetyTraining(true, answer));
-    if (answer == forms::vbNo)
+    if (answer == forms::VbNo)
         return;
     const qint64 row = rsReg.Field(QStringLiteral("RowId")).toLong();
     if (Refused(records::SaveEdit(DbConnection(), {row, ComboReg_Id.Text(), visit, ChangedLines(visit.idNumber)})))
@@ -251,7 +251,7 @@ void RegistrationTab::SaveCheckOut()
 {
     const QString badge = ComboReg_Badge.Text();
     if (badge.isEmpty()) {
-        forms::MsgBox(QStringLiteral("Enter the Badge #"), forms::vbInformation);
+        forms::MsgBox(QStringLiteral("Enter the Badge #"), forms::VbInformation);
         return ComboReg_Badge.SetFocus();
     }
     if (!rsReg.IsOpen())

@@ -67,11 +67,11 @@ TEST_F(TabTest, EditAndDeleteAskTheRightsFirstThenForAVisitOnSite)
 {
     DbConnection().Execute(QStringLiteral("UPDATE Passwords SET usrModify = 0"));
     Open();
-    boxes->Expect(Box(QStringLiteral("User is not allowed to perform Edit task."), forms::vbExclamation));
+    boxes->Expect(Box(QStringLiteral("User is not allowed to perform Edit task."), forms::VbExclamation));
     Click(Reg().CmdEditReg);
-    boxes->Expect(Box(QStringLiteral("No records available for Delete."), forms::vbInformation));
+    boxes->Expect(Box(QStringLiteral("No records available for Delete."), forms::VbInformation));
     Click(Reg().CmdDelReg);
-    boxes->Expect(Box(QStringLiteral("No records available for Register Out."), forms::vbInformation));
+    boxes->Expect(Box(QStringLiteral("No records available for Register Out."), forms::VbInformation));
     Click(Reg().CmdNewRegOut);
     EXPECT_EQ(ModeWord(window->RegMode), QStringLiteral("NORMAL"));
 }

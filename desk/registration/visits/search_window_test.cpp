@@ -72,7 +72,7 @@ TEST_F(SearchWindowTest, ANumberOrACompanyFindsTheVisitOnSite)
 
 TEST_F(SearchWindowTest, AVisitorNotOnSiteIsNotFound)
 {
-    boxes->Expect(Box(QStringLiteral("Record Does Not Exist."), forms::vbExclamation));
+    boxes->Expect(Box(QStringLiteral("Record Does Not Exist."), forms::VbExclamation));
     Search(QStringLiteral("I"), QStringLiteral("700303037777"));
     EXPECT_EQ(Reg().ComboReg_Id.Text(), QString());
     EXPECT_EQ(ModeWord(window->RegMode), QStringLiteral("SEARCH"));
@@ -119,7 +119,7 @@ TEST_F(SearchWindowTest, TheLetterBoxEnteredDuringAnEntryKeepsIt)
         const QString purpose = Reg().TxtReg_Purpose.Text();
         const RecordMode mode = window->RegMode;
         boxes->Expect(
-            Box(QStringLiteral("Search And Registration cannot be performed at the same time!"), forms::vbExclamation));
+            Box(QStringLiteral("Search And Registration cannot be performed at the same time!"), forms::VbExclamation));
         FocusTo(Reg().TxtReg_SearchType);
         EXPECT_EQ(window->RegMode, mode);
         EXPECT_EQ(Reg().TxtReg_Purpose.Text(), purpose);

@@ -66,8 +66,8 @@ TEST_F(VisitChangeTest, AnEditRefusesTheBadgeOfAnotherVisitorOnSite)
     Choose(Reg().CmdEditReg, Card);
     Reg().ComboReg_Badge.SetEnabled(true);
     Reg().ComboReg_Badge.SetText(QStringLiteral("V02"));
-    boxes->Expect(Box(QStringLiteral("Confirm To Update?"), forms::vbQuestion, forms::vbYes));
-    boxes->Expect(Box(QStringLiteral("Badge Number Has Been Used!"), forms::vbExclamation));
+    boxes->Expect(Box(QStringLiteral("Confirm To Update?"), forms::VbQuestion, forms::VbYes));
+    boxes->Expect(Box(QStringLiteral("Badge Number Has Been Used!"), forms::VbExclamation));
     Click(Reg().CmdSaveReg);
     EXPECT_EQ(ModeWord(window->RegMode), QStringLiteral("EDIT"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT Badge FROM Registration WHERE Id = ?"), {Card}).toString(), "V01");
@@ -80,13 +80,13 @@ TEST_F(VisitChangeTest, ADeleteAsksThenRemovesTheVisitAndItsOpenDeclaration)
         "Confirm To Delete?\r(Any Item Declaration / Propertry Release will  be deleted.)");
     Choose(Reg().CmdDelReg, Card);
     EXPECT_FALSE(Reg().ComboReg_Badge.Enabled());
-    boxes->Expect(Box(question, forms::vbQuestion, forms::vbNo));
+    boxes->Expect(Box(question, forms::VbQuestion, forms::VbNo));
     Click(Reg().CmdSaveReg);
     EXPECT_TRUE(Reg().ComboReg_Id.Enabled());
     EXPECT_TRUE(Reg().ComboReg_Id.HasFocus());
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM Registration")).toLong(), 2);
 
-    boxes->Expect(Box(question, forms::vbQuestion, forms::vbYes));
+    boxes->Expect(Box(question, forms::VbQuestion, forms::VbYes));
     Click(Reg().CmdSaveReg);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM Registration")).toLong(), 1);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM ItemDeclaration_Master")).toLong(), 0);
@@ -142,10 +142,10 @@ TEST_F(VisitChangeTest, DeclaredItemsStillInsideAreLetOutAtTheGate)
 TEST_F(VisitChangeTest, ACheckOutNeedsABadgeWornOnSite)
 {
     Click(Reg().CmdNewRegOut);
-    boxes->Expect(Box(QStringLiteral("Enter the Badge #"), forms::vbInformation));
+    boxes->Expect(Box(QStringLiteral("Enter the Badge #"), forms::VbInformation));
     Click(Reg().CmdSaveReg);
     Reg().ComboReg_Badge.SetText(QStringLiteral("V03"));
-    boxes->Expect(Box(QStringLiteral("Incorrect Badge #, Please verify!"), forms::vbExclamation));
+    boxes->Expect(Box(QStringLiteral("Incorrect Badge #, Please verify!"), forms::VbExclamation));
     Click(Reg().CmdSaveReg);
     EXPECT_EQ(ModeWord(window->RegMode), QStringLiteral("REGOUT"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM Registration")).toLong(), 2);

@@ -22,29 +22,29 @@ struct Values {
         {{KSPROPERTY_MEMBER_STEPPEDRANGES, sizeof range, 1, 0}, &range},
         {{KSPROPERTY_MEMBER_VALUES, sizeof fallback, 1, KSPROPERTY_MEMBER_FLAG_DEFAULT}, &fallback},
     };
-    static constexpr KSPROPERTY_VALUES values{{ks::propTypeSetGeneral, 0, 0}, 2, lists};
+    static constexpr KSPROPERTY_VALUES values{{ks::PropTypeSetGeneral, 0, 0}, 2, lists};
 };
 
-constexpr ULONG recordBytes = sizeof(KSPROPERTY_VIDEOPROCAMP_S);
+constexpr ULONG RecordBytes = sizeof(KSPROPERTY_VIDEOPROCAMP_S);
 
-const KSPROPERTY_ITEM procAmpItems[] = {
-    {0, served, recordBytes, recordBytes, served, const_cast<KSPROPERTY_VALUES *>(&Values<0, 255, 128>::values), 0,
+const KSPROPERTY_ITEM ProcAmpItems[] = {
+    {0, served, RecordBytes, RecordBytes, served, const_cast<KSPROPERTY_VALUES *>(&Values<0, 255, 128>::values), 0,
      nullptr, nullptr, 0},
-    {7, served, recordBytes, recordBytes, served, const_cast<KSPROPERTY_VALUES *>(&Values<0, 20, 10>::values), 0,
+    {7, served, RecordBytes, RecordBytes, served, const_cast<KSPROPERTY_VALUES *>(&Values<0, 20, 10>::values), 0,
      nullptr, nullptr, 0},
 };
-const KSPROPERTY_ITEM cameraItems[] = {
-    {4, served, recordBytes, recordBytes, served, const_cast<KSPROPERTY_VALUES *>(&Values<0, 1, 0>::values), 0, nullptr,
+const KSPROPERTY_ITEM CameraItems[] = {
+    {4, served, RecordBytes, RecordBytes, served, const_cast<KSPROPERTY_VALUES *>(&Values<0, 1, 0>::values), 0, nullptr,
      nullptr, 0},
 };
-const KSPROPERTY_ITEM customItems[] = {
-    {5, served, testCustomBytes, testCustomBytes, served, nullptr, 0, nullptr, nullptr, 0},
-    {14, nullptr, testCustomBytes, testCustomBytes, nullptr, nullptr, 0, nullptr, nullptr, 0},
+const KSPROPERTY_ITEM CustomItems[] = {
+    {5, served, TestCustomBytes, TestCustomBytes, served, nullptr, 0, nullptr, nullptr, 0},
+    {14, nullptr, TestCustomBytes, TestCustomBytes, nullptr, nullptr, 0, nullptr, nullptr, 0},
 };
 const KSPROPERTY_SET table[] = {
-    {&testCustomSet, 2, customItems, 0, nullptr},
-    {&PROPSETID_VIDCAP_CAMERACONTROL, 1, cameraItems, 0, nullptr},
-    {&PROPSETID_VIDCAP_VIDEOPROCAMP, 2, procAmpItems, 0, nullptr},
+    {&TestCustomSet, 2, CustomItems, 0, nullptr},
+    {&PROPSETID_VIDCAP_CAMERACONTROL, 1, CameraItems, 0, nullptr},
+    {&PROPSETID_VIDCAP_VIDEOPROCAMP, 2, ProcAmpItems, 0, nullptr},
 };
 
 NTSTATUS RangedRequest(bool set, ULONG id, KSPROPERTY_VIDEOPROCAMP_S &record, bool procAmp)
@@ -86,7 +86,7 @@ void CompleteDevice(PHW_STREAM_REQUEST_BLOCK srb, NTSTATUS status)
     StreamClassDeviceNotification(DeviceRequestComplete, srb->HwDeviceExtension, srb);
 }
 
-const GUID categories[] = {ks::categoryVideo, ks::categoryCapture};
+const GUID categories[] = {ks::CategoryVideo, ks::CategoryCapture};
 const KSTOPOLOGY topology{2, categories, 0, nullptr, 0, nullptr, nullptr, 0};
 
 void ReceivePacket(PHW_STREAM_REQUEST_BLOCK srb) { CompleteDevice(srb, receive(srb)); }
@@ -105,7 +105,7 @@ NTSTATUS receive(PHW_STREAM_REQUEST_BLOCK srb)
         d->StreamHeader.NumDevPropArrayEntries = std::size(table);
         d->StreamHeader.DevicePropertiesArray = const_cast<KSPROPERTY_SET *>(table);
         d->StreamInfo[0].DataFlow = KSPIN_DATAFLOW_OUT;
-        d->StreamInfo[0].Category = d->StreamInfo[0].Name = &ks::pinVideoCapture;
+        d->StreamInfo[0].Category = d->StreamInfo[0].Name = &ks::PinVideoCapture;
         return STATUS_SUCCESS;
     }
     case SRB_GET_DEVICE_PROPERTY:
@@ -144,7 +144,7 @@ NTSTATUS TestCameraHandler(bool set, STREAM_PROPERTY_DESCRIPTOR &descriptor, ULO
     ++state.requests;
     const KSPROPERTY &property = *descriptor.Property;
     auto *data = static_cast<uint8_t *>(descriptor.PropertyInfo);
-    if (property.Set == testCustomSet) {
+    if (property.Set == TestCustomSet) {
         if (property.Id != 5)
             return STATUS_NOT_SUPPORTED;
         LONG value = 0;
@@ -155,7 +155,7 @@ NTSTATUS TestCameraHandler(bool set, STREAM_PROPERTY_DESCRIPTOR &descriptor, ULO
         }
         value = state.custom;
         std::memcpy(data + 28, &value, sizeof value);
-        transferred = testCustomBytes;
+        transferred = TestCustomBytes;
         return STATUS_SUCCESS;
     }
     KSPROPERTY_VIDEOPROCAMP_S record;

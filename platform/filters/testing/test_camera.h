@@ -16,8 +16,8 @@
 
 namespace filters::testing {
 
-inline constexpr GUID testCustomSet = {0xE76318AC, 0x9EE6, 0x4224, {0xB2, 0x5A, 0x89, 0x93, 0x83, 0xC6, 0x65, 0x5C}};
-constexpr ULONG testCustomBytes = 1136;
+inline constexpr GUID TestCustomSet = {0xE76318AC, 0x9EE6, 0x4224, {0xB2, 0x5A, 0x89, 0x93, 0x83, 0xC6, 0x65, 0x5C}};
+constexpr ULONG TestCustomBytes = 1136;
 
 struct TestCameraState {
     std::atomic<LONG> brightness{128};

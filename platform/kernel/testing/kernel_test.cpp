@@ -102,7 +102,7 @@ bool WaitOnClock(Machine &machine, const std::function<bool()> &holds)
         }
         steps->moved.notify_all();
     });
-    const auto end = std::chrono::steady_clock::now() + testWatchdog;
+    const auto end = std::chrono::steady_clock::now() + TestWatchdog;
     bool held = false;
     for (;;) {
         uint64_t seen;
@@ -166,14 +166,14 @@ KernelTest::KernelTest(SchedulerMode mode, std::filesystem::path folder)
 {
     MachineOptions options;
     options.scheduler = mode;
-    options.watchdog = testWatchdog;
+    options.watchdog = TestWatchdog;
     options.folder = std::move(folder);
     machine_ = std::make_unique<Machine>(options);
 }
 
 KernelTest::KernelTest(MachineOptions options)
 {
-    options.watchdog = testWatchdog;
+    options.watchdog = TestWatchdog;
     machine_ = std::make_unique<Machine>(std::move(options));
 }
 

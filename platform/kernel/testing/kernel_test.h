@@ -17,7 +17,7 @@
 namespace kernel::testing {
 
 // A real-time limit on any single wait of a test.
-constexpr std::chrono::milliseconds testWatchdog{20000};
+constexpr std::chrono::milliseconds TestWatchdog{20000};
 
 // Whether the predicate comes to hold, checked at each step of the machine's
 // clock, for at most the watchdog in real time: for what the drivers' own

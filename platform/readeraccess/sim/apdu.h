@@ -31,22 +31,22 @@ uint16_t MoreData(size_t waiting);
 namespace sw {
 constexpr uint16_t ok = 0x9000;
 constexpr uint16_t endOfFile = 0x6282; // fewer bytes than asked were there
-constexpr uint16_t codeWrong = 0x63C0; // low nibble: tries left
-constexpr uint16_t wrongLength = 0x6700;
-constexpr uint16_t securityNotSatisfied = 0x6982;
-constexpr uint16_t codeBlocked = 0x6983;
-constexpr uint16_t conditionsNotSatisfied = 0x6985;
+constexpr uint16_t CodeWrong = 0x63C0; // low nibble: tries left
+constexpr uint16_t WrongLength = 0x6700;
+constexpr uint16_t SecurityNotSatisfied = 0x6982;
+constexpr uint16_t CodeBlocked = 0x6983;
+constexpr uint16_t ConditionsNotSatisfied = 0x6985;
 constexpr uint16_t fileNotFound = 0x6A82;
-constexpr uint16_t recordNotFound = 0x6A83;
-constexpr uint16_t keySelection = 0x6A88;
-constexpr uint16_t wrongP1P2 = 0x6B00;
-constexpr uint16_t wrongLe = 0x6C00; // low byte: the right length
-constexpr uint16_t insNotSupported = 0x6D00;
-constexpr uint16_t claNotSupported = 0x6E00;
+constexpr uint16_t RecordNotFound = 0x6A83;
+constexpr uint16_t KeySelection = 0x6A88;
+constexpr uint16_t WrongP1P2 = 0x6B00;
+constexpr uint16_t WrongLe = 0x6C00; // low byte: the right length
+constexpr uint16_t InsNotSupported = 0x6D00;
+constexpr uint16_t ClaNotSupported = 0x6E00;
 // The security module's own words for the steps of its authentication.
-constexpr uint16_t noChallengeExpected = 0x9602;
-constexpr uint16_t noDataWaiting = 0x9607;
-constexpr uint16_t challengeFailed = 0x9614;
+constexpr uint16_t NoChallengeExpected = 0x9602;
+constexpr uint16_t NoDataWaiting = 0x9607;
+constexpr uint16_t ChallengeFailed = 0x9614;
 } // namespace sw
 
 // One instruction of a chip: its class and instruction bytes and the member
@@ -60,14 +60,14 @@ struct Instruction {
 
 // The command's answer from the chip's instruction for its class and
 // instruction bytes. A command whose lengths do not fit is refused with
-// wrongLength, an instruction the chip knows only under another class with
-// claNotSupported, one it does not know with insNotSupported.
+// WrongLength, an instruction the chip knows only under another class with
+// ClaNotSupported, one it does not know with InsNotSupported.
 template <class ChipType, size_t N>
 Bytes RunInstruction(ChipType &chip, const Instruction<ChipType> (&instructions)[N], ByteView raw)
 {
     const auto command = ParseCommand(raw);
     if (!command)
-        return answer(sw::wrongLength);
+        return answer(sw::WrongLength);
     bool insKnown = false;
     for (const Instruction<ChipType> &instruction : instructions) {
         if (instruction.ins != command->ins)
@@ -76,7 +76,7 @@ Bytes RunInstruction(ChipType &chip, const Instruction<ChipType> (&instructions)
             return (chip.*instruction.run)(*command);
         insKnown = true;
     }
-    return answer(insKnown ? sw::claNotSupported : sw::insNotSupported);
+    return answer(insKnown ? sw::ClaNotSupported : sw::InsNotSupported);
 }
 
 } // namespace qrt::sim

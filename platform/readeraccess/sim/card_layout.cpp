@@ -6,9 +6,9 @@ namespace {
 
 using K = FieldKind;
 
-constexpr FileLayout identityFiles[] = {{1, 424}, {3, 1117}, {4, 151}};
+constexpr FileLayout IdentityFiles[] = {{1, 424}, {3, 1117}, {4, 151}};
 
-constexpr FieldLayout identityFields[] = {
+constexpr FieldLayout IdentityFields[] = {
     {"version", 1, 0, 1, K::Hex},
     {"size", 1, 1, 2, K::Hex},
     {"o_name", 1, 3, 150, K::Text},
@@ -40,9 +40,9 @@ constexpr FieldLayout identityFields[] = {
     {"state", 4, 121, 30, K::Text},
 };
 
-constexpr FileLayout licenceFiles[] = {{1, 416}};
+constexpr FileLayout LicenceFiles[] = {{1, 416}};
 
-constexpr FieldLayout licenceFields[] = {
+constexpr FieldLayout LicenceFields[] = {
     {"version", 1, 0, 1, K::Hex},
     {"size", 1, 1, 2, K::Hex},
     {"owner_category", 1, 3, 1, K::Hex},
@@ -62,17 +62,17 @@ constexpr FieldLayout licenceFields[] = {
     {"kejara_points_date", 1, 412, 4, K::Hex},
 };
 
-constexpr FileLayout immigrationFiles[] = {{1, 22}};
+constexpr FileLayout ImmigrationFiles[] = {{1, 22}};
 
-constexpr FieldLayout immigrationFields[] = {
+constexpr FieldLayout ImmigrationFields[] = {
     {"version", 1, 0, 1, K::Hex}, {"size", 1, 1, 2, K::Hex},         {"number", 1, 3, 12, K::Text},
     {"type", 1, 15, 3, K::Text},  {"expiry_date", 1, 18, 4, K::Hex},
 };
 
 constexpr AppLayout layouts[] = {
-    {"identity", identityFiles, identityFields},
-    {"licence", licenceFiles, licenceFields},
-    {"immigration", immigrationFiles, immigrationFields},
+    {"identity", IdentityFiles, IdentityFields},
+    {"licence", LicenceFiles, LicenceFields},
+    {"immigration", ImmigrationFiles, ImmigrationFields},
 };
 
 // Every field must lie inside a file of its application.

@@ -38,8 +38,8 @@ std::span<const AppLayout> CardLayout();
 
 // The photo file: a 3-byte header (01, then the JPEG length high byte first)
 // and the JPEG.
-constexpr uint8_t photoFile = 2;
-constexpr uint16_t photoHeaderSize = 3;
-constexpr uint16_t photoMaxSize = 4000;
+constexpr uint8_t PhotoFile = 2;
+constexpr uint16_t PhotoHeaderSize = 3;
+constexpr uint16_t PhotoMaxSize = 4000;
 
 } // namespace qrt::sim

@@ -148,10 +148,10 @@ void ReadPhoto(Reader &r, Application &app)
     const auto name = r.text("identity", "photo");
     if (!name)
         return;
-    const Bytes jpeg = r.file("identity", "photo", *name, photoMaxSize);
+    const Bytes jpeg = r.file("identity", "photo", *name, PhotoMaxSize);
     Bytes file{0x01, static_cast<uint8_t>(jpeg.size() >> 8), static_cast<uint8_t>(jpeg.size() & 0xFF)};
     file.insert(file.end(), jpeg.begin(), jpeg.end());
-    app.files[photoFile] = std::move(file);
+    app.files[PhotoFile] = std::move(file);
 }
 
 void ReadApplications(Reader &r, CardContents &card)

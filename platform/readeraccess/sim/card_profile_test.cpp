@@ -8,7 +8,7 @@
 namespace qrt::sim {
 namespace {
 
-const std::string demoProfile = QRTAPI_PROFILE_DIR "/demo-card.ini";
+const std::string DemoProfile = QRTAPI_PROFILE_DIR "/demo-card.ini";
 
 std::string text(const Bytes &file, size_t offset, size_t width)
 {
@@ -20,7 +20,7 @@ std::string text(const Bytes &file, size_t offset, size_t width)
 TEST(CardProfile, DemoPlacesValuesInCardLayout)
 {
     std::string error;
-    const auto profile = loadProfile(demoProfile, error);
+    const auto profile = loadProfile(DemoProfile, error);
     ASSERT_TRUE(profile) << error;
     ASSERT_EQ(profile->card.applications.size(), 3u);
     const Application &identity = profile->card.applications[0];
@@ -49,7 +49,7 @@ TEST(CardProfile, DemoPlacesValuesInCardLayout)
 TEST(CardProfile, DemoSamHoldsKeysOfDemoKeySources)
 {
     std::string error;
-    const auto profile = loadProfile(demoProfile, error);
+    const auto profile = loadProfile(DemoProfile, error);
     ASSERT_TRUE(profile) << error;
     const auto derive = [](std::string source) {
         std::reverse(source.begin(), source.end());

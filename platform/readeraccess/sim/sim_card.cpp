@@ -8,7 +8,7 @@ namespace qrt::sim {
 
 namespace {
 
-constexpr uint16_t purseFileId = 0x2901;
+constexpr uint16_t PurseFileId = 0x2901;
 constexpr size_t purseRecordSize = 8;
 
 uint16_t le16(const Bytes &data, size_t at) { return static_cast<uint16_t>(data[at] | data[at + 1] << 8); }
@@ -38,7 +38,7 @@ Bytes SimCard::transmit(ByteView raw) { return RunInstruction(*this, instruction
 Bytes SimCard::SelectApplication(const Command &c)
 {
     if (c.P1p2() != 0x0400)
-        return answer(sw::wrongP1P2);
+        return answer(sw::WrongP1P2);
     const auto it = std::find_if(contents_.applications.begin(), contents_.applications.end(),
                                  [&](const Application &a) { return a.aid == c.data; });
     if (it == contents_.applications.end())
@@ -54,9 +54,9 @@ Bytes SimCard::SelectApplication(const Command &c)
 Bytes SimCard::GetResponse(const Command &c)
 {
     if (c.P1p2() != 0)
-        return answer(sw::wrongP1P2);
+        return answer(sw::WrongP1P2);
     if (pending_.empty())
-        return answer(sw::conditionsNotSatisfied);
+        return answer(sw::ConditionsNotSatisfied);
     // Without Le (the command may carry filler data) everything waiting goes.
     const size_t n = c.le == 0 ? pending_.size() : std::min<size_t>(c.le, pending_.size());
     const Bytes out(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(n));
@@ -67,28 +67,28 @@ Bytes SimCard::GetResponse(const Command &c)
 Bytes SimCard::SetReadLength(const Command &c)
 {
     if (c.P1p2() != 0)
-        return answer(sw::wrongP1P2);
+        return answer(sw::WrongP1P2);
     if (c.data.size() != 5)
-        return answer(sw::wrongLength);
+        return answer(sw::WrongLength);
     if (app_ == nullptr)
-        return answer(sw::conditionsNotSatisfied);
+        return answer(sw::ConditionsNotSatisfied);
     return answer(sw::ok);
 }
 
 Bytes SimCard::PresentParam(const Command &c)
 {
     if (c.P1p2() != 0)
-        return answer(sw::wrongP1P2);
+        return answer(sw::WrongP1P2);
     if (c.data.size() != 8)
-        return answer(sw::wrongLength);
+        return answer(sw::WrongLength);
     if (app_ == nullptr)
-        return answer(sw::conditionsNotSatisfied);
+        return answer(sw::ConditionsNotSatisfied);
     const auto file = app_->files.find(le16(c.data, 0));
     if (file == app_->files.end())
         return answer(sw::fileNotFound);
     const size_t offset = le16(c.data, 4);
     if (offset > file->second.size())
-        return answer(sw::wrongP1P2);
+        return answer(sw::WrongP1P2);
     file_ = &file->second;
     position_ = offset;
     remaining_ = std::min<size_t>(le16(c.data, 6), file->second.size() - offset);
@@ -98,9 +98,9 @@ Bytes SimCard::PresentParam(const Command &c)
 Bytes SimCard::getData(const Command &c)
 {
     if (c.P1p2() != 0)
-        return answer(sw::wrongP1P2);
+        return answer(sw::WrongP1P2);
     if (file_ == nullptr)
-        return answer(sw::conditionsNotSatisfied);
+        return answer(sw::ConditionsNotSatisfied);
     const size_t n = std::min<size_t>(c.le, remaining_);
     const auto first = file_->begin() + static_cast<std::ptrdiff_t>(position_);
     const Bytes out(first, first + static_cast<std::ptrdiff_t>(n));
@@ -112,10 +112,10 @@ Bytes SimCard::getData(const Command &c)
 Bytes SimCard::SelectPurse(const Command &c)
 {
     if (c.P1p2() != 0)
-        return answer(sw::wrongP1P2);
+        return answer(sw::WrongP1P2);
     if (c.data.size() != 2)
-        return answer(sw::wrongLength);
-    purseSelected_ = (c.data[0] << 8 | c.data[1]) == purseFileId;
+        return answer(sw::WrongLength);
+    purseSelected_ = (c.data[0] << 8 | c.data[1]) == PurseFileId;
     return answer(purseSelected_ ? sw::ok : sw::fileNotFound);
 }
 
@@ -132,10 +132,10 @@ Bytes SimCard::PurseRecord() const
 Bytes SimCard::ReadPurse(const Command &c)
 {
     if (!purseSelected_)
-        return answer(sw::conditionsNotSatisfied);
+        return answer(sw::ConditionsNotSatisfied);
     const size_t offset = c.P1p2();
     if (offset > purseRecordSize)
-        return answer(sw::wrongP1P2);
+        return answer(sw::WrongP1P2);
     const Bytes record = PurseRecord();
     const size_t n = std::min<size_t>(c.le, purseRecordSize - offset);
     const Bytes out(record.begin() + static_cast<std::ptrdiff_t>(offset),
@@ -147,11 +147,11 @@ Bytes SimCard::ReadPurse(const Command &c)
 Bytes SimCard::ReadPurseSummary(const Command &c)
 {
     if (c.P1p2() != 0x0001)
-        return answer(sw::wrongP1P2);
+        return answer(sw::WrongP1P2);
     if (!purseSelected_)
-        return answer(sw::conditionsNotSatisfied);
+        return answer(sw::ConditionsNotSatisfied);
     if (c.le != 5)
-        return answer(static_cast<uint16_t>(sw::wrongLe | 5));
+        return answer(static_cast<uint16_t>(sw::WrongLe | 5));
     const Bytes record = PurseRecord();
     return answer(sw::ok, ByteView(record).first(5));
 }

@@ -126,7 +126,7 @@ TEST(SimCard, ResetForgetsSelection)
     SimCard card(SmallCard());
     send(card, select);
     card.reset();
-    EXPECT_EQ(SwOf(send(card, PresentParam(1, 0, 4))), sw::conditionsNotSatisfied);
+    EXPECT_EQ(SwOf(send(card, PresentParam(1, 0, 4))), sw::ConditionsNotSatisfied);
 }
 
 } // namespace

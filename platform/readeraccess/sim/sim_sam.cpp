@@ -10,12 +10,12 @@ namespace qrt::sim {
 
 namespace {
 
-constexpr uint8_t samCla = 0x80;
-constexpr uint16_t issuerFile = 0xFF01;
-constexpr uint16_t optionFile = 0xFF02;
-constexpr uint16_t keyFile = 0xFF03;
-constexpr uint8_t issuerCodeReference = 7;
-constexpr int codeTryLimit = 3;
+constexpr uint8_t SamCla = 0x80;
+constexpr uint16_t IssuerFile = 0xFF01;
+constexpr uint16_t OptionFile = 0xFF02;
+constexpr uint16_t KeyFile = 0xFF03;
+constexpr uint8_t IssuerCodeReference = 7;
+constexpr int CodeTryLimit = 3;
 
 void SystemRandom(Block &block)
 {
@@ -34,9 +34,9 @@ Block toBlock(const Bytes &bytes, size_t at)
 } // namespace
 
 const Instruction<SimSam> SimSam::instructions[] = {
-    {samCla, 0xA4, &SimSam::selectFile},  {samCla, 0xB2, &SimSam::readRecord},   {samCla, 0xD2, &SimSam::WriteRecord},
-    {samCla, 0x20, &SimSam::SubmitCode},  {samCla, 0x84, &SimSam::GetChallenge}, {samCla, 0x82, &SimSam::authenticate},
-    {samCla, 0xC0, &SimSam::GetResponse},
+    {SamCla, 0xA4, &SimSam::selectFile},  {SamCla, 0xB2, &SimSam::readRecord},   {SamCla, 0xD2, &SimSam::WriteRecord},
+    {SamCla, 0x20, &SimSam::SubmitCode},  {SamCla, 0x84, &SimSam::GetChallenge}, {SamCla, 0x82, &SimSam::authenticate},
+    {SamCla, 0xC0, &SimSam::GetResponse},
 };
 
 SimSam::SimSam(SamContents contents, Random random)
@@ -58,11 +58,11 @@ Bytes SimSam::transmit(ByteView raw) { return RunInstruction(*this, instructions
 Bytes SimSam::selectFile(const Command &c)
 {
     if (c.P1p2() != 0)
-        return answer(sw::wrongP1P2);
+        return answer(sw::WrongP1P2);
     if (c.data.size() != 2)
-        return answer(sw::wrongLength);
+        return answer(sw::WrongLength);
     const uint16_t id = static_cast<uint16_t>(c.data[0] << 8 | c.data[1]);
-    if (id != issuerFile && id != optionFile && id != keyFile)
+    if (id != IssuerFile && id != OptionFile && id != KeyFile)
         return answer(sw::fileNotFound);
     file_ = id;
     return answer(sw::ok);
@@ -71,27 +71,27 @@ Bytes SimSam::selectFile(const Command &c)
 Bytes SimSam::readRecord(const Command &c)
 {
     if (file_ == 0)
-        return answer(sw::conditionsNotSatisfied);
-    if (file_ != optionFile)
-        return answer(sw::securityNotSatisfied);
+        return answer(sw::ConditionsNotSatisfied);
+    if (file_ != OptionFile)
+        return answer(sw::SecurityNotSatisfied);
     if (c.p1 != 0)
-        return answer(sw::recordNotFound);
+        return answer(sw::RecordNotFound);
     if (c.le != static_cast<int>(contents_.options.size()))
-        return answer(static_cast<uint16_t>(sw::wrongLe | contents_.options.size()));
+        return answer(static_cast<uint16_t>(sw::WrongLe | contents_.options.size()));
     return answer(sw::ok, contents_.options);
 }
 
 Bytes SimSam::WriteRecord(const Command &c)
 {
-    if (file_ != issuerFile && file_ != keyFile)
-        return answer(file_ == 0 ? sw::conditionsNotSatisfied : sw::securityNotSatisfied);
+    if (file_ != IssuerFile && file_ != KeyFile)
+        return answer(file_ == 0 ? sw::ConditionsNotSatisfied : sw::SecurityNotSatisfied);
     if (!issuerVerified_)
-        return answer(sw::securityNotSatisfied);
+        return answer(sw::SecurityNotSatisfied);
     if (c.data.size() != 8)
-        return answer(sw::wrongLength);
-    if (file_ == issuerFile) {
+        return answer(sw::WrongLength);
+    if (file_ == IssuerFile) {
         if (c.p1 > 1)
-            return answer(sw::recordNotFound);
+            return answer(sw::RecordNotFound);
         if (c.p1 == 1)
             contents_.codeValue2 = c.data;
         return answer(sw::ok);
@@ -107,33 +107,33 @@ Bytes SimSam::WriteRecord(const Command &c)
     case 0x07:
     case 0x08:
     case 0x09: contents_.codeValue1 = c.data; break;
-    default: return answer(sw::recordNotFound);
+    default: return answer(sw::RecordNotFound);
     }
     return answer(sw::ok);
 }
 
 Bytes SimSam::SubmitCode(const Command &c)
 {
-    if (c.P1p2() != issuerCodeReference << 8)
-        return answer(sw::keySelection);
+    if (c.P1p2() != IssuerCodeReference << 8)
+        return answer(sw::KeySelection);
     if (codeTries_ == 0)
-        return answer(sw::codeBlocked);
+        return answer(sw::CodeBlocked);
     if (c.data.size() != contents_.issuerCode.size())
-        return answer(sw::wrongLength);
+        return answer(sw::WrongLength);
     Bytes expected = contents_.issuerCode;
     // Option byte 1 bit 7: the code travels encrypted under the session key.
     if (contents_.options[1] & 0x80) {
         if (!haveSessionKey_)
-            return answer(sw::conditionsNotSatisfied);
+            return answer(sw::ConditionsNotSatisfied);
         const Block sealed = tripleDes(toBlock(expected, 0), leftKs_, rightKs_);
         std::copy(sealed.begin(), sealed.end(), expected.begin());
     }
     if (c.data != expected) {
         --codeTries_;
         issuerVerified_ = false;
-        return answer(static_cast<uint16_t>(sw::codeWrong | codeTries_));
+        return answer(static_cast<uint16_t>(sw::CodeWrong | codeTries_));
     }
-    codeTries_ = codeTryLimit;
+    codeTries_ = CodeTryLimit;
     issuerVerified_ = true;
     return answer(sw::ok);
 }
@@ -141,9 +141,9 @@ Bytes SimSam::SubmitCode(const Command &c)
 Bytes SimSam::GetChallenge(const Command &c)
 {
     if (c.P1p2() != 0)
-        return answer(sw::wrongP1P2);
+        return answer(sw::WrongP1P2);
     if (c.le != static_cast<int>(rndc_.size()))
-        return answer(static_cast<uint16_t>(sw::wrongLe | rndc_.size()));
+        return answer(static_cast<uint16_t>(sw::WrongLe | rndc_.size()));
     random_(rndc_);
     challengeOpen_ = true;
     pending_.clear();
@@ -153,15 +153,15 @@ Bytes SimSam::GetChallenge(const Command &c)
 Bytes SimSam::authenticate(const Command &c)
 {
     if (c.P1p2() != 0)
-        return answer(sw::wrongP1P2);
+        return answer(sw::WrongP1P2);
     if (c.data.size() != 16)
-        return answer(sw::wrongLength);
+        return answer(sw::WrongLength);
     if (!challengeOpen_)
-        return answer(sw::noChallengeExpected);
+        return answer(sw::NoChallengeExpected);
     challengeOpen_ = false;
     const SamContents &k = contents_;
     if (tripleDes(rndc_, k.leftKt, k.rightKt) != toBlock(c.data, 0))
-        return answer(sw::challengeFailed);
+        return answer(sw::ChallengeFailed);
     const Block rndt = toBlock(c.data, 8);
     leftKs_ = tripleDes(tripleDes(rndc_, k.leftKc, k.rightKc), k.leftKt, k.rightKt);
     rightKs_ = tripleDes(rndt, k.rightKt, k.leftKt);
@@ -174,11 +174,11 @@ Bytes SimSam::authenticate(const Command &c)
 Bytes SimSam::GetResponse(const Command &c)
 {
     if (c.P1p2() != 0)
-        return answer(sw::wrongP1P2);
+        return answer(sw::WrongP1P2);
     if (pending_.empty())
-        return answer(sw::noDataWaiting);
+        return answer(sw::NoDataWaiting);
     if (c.le != static_cast<int>(pending_.size()))
-        return answer(static_cast<uint16_t>(sw::wrongLe | pending_.size()));
+        return answer(static_cast<uint16_t>(sw::WrongLe | pending_.size()));
     Bytes out;
     out.swap(pending_);
     return answer(sw::ok, out);

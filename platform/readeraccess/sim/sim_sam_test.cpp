@@ -62,7 +62,7 @@ TEST_F(SamAuthentication, RightTerminalGetsSessionProof)
     EXPECT_EQ(SwOf(sam.transmit(AuthenticateCommand(TerminalX(), rndt))), 0x6108);
     const Block y = ExpectedY();
     EXPECT_EQ(send(sam, "80 C0 00 00 08"), answer(sw::ok, y));
-    EXPECT_EQ(SwOf(send(sam, "80 C0 00 00 08")), sw::noDataWaiting);
+    EXPECT_EQ(SwOf(send(sam, "80 C0 00 00 08")), sw::NoDataWaiting);
 }
 
 TEST_F(SamAuthentication, WrongXIsRefusedAndChallengeSpent)
@@ -70,15 +70,15 @@ TEST_F(SamAuthentication, WrongXIsRefusedAndChallengeSpent)
     challenge();
     Block x = TerminalX();
     x[0] ^= 1;
-    EXPECT_EQ(SwOf(sam.transmit(AuthenticateCommand(x, rndt))), sw::challengeFailed);
-    EXPECT_EQ(SwOf(send(sam, "80 C0 00 00 08")), sw::noDataWaiting);
+    EXPECT_EQ(SwOf(sam.transmit(AuthenticateCommand(x, rndt))), sw::ChallengeFailed);
+    EXPECT_EQ(SwOf(send(sam, "80 C0 00 00 08")), sw::NoDataWaiting);
     // A correct answer to the spent challenge is refused too: no replay.
-    EXPECT_EQ(SwOf(sam.transmit(AuthenticateCommand(TerminalX(), rndt))), sw::noChallengeExpected);
+    EXPECT_EQ(SwOf(sam.transmit(AuthenticateCommand(TerminalX(), rndt))), sw::NoChallengeExpected);
 }
 
 TEST_F(SamAuthentication, AuthenticateWithoutChallenge)
 {
-    EXPECT_EQ(SwOf(sam.transmit(AuthenticateCommand(TerminalX(), rndt))), sw::noChallengeExpected);
+    EXPECT_EQ(SwOf(sam.transmit(AuthenticateCommand(TerminalX(), rndt))), sw::NoChallengeExpected);
 }
 
 TEST(SimSam, ChallengesComeFreshFromSystemRandom)
@@ -148,7 +148,7 @@ protected:
 
 TEST_F(EncryptedIssuerCode, TravelsUnderSessionKey)
 {
-    EXPECT_EQ(SwOf(send(sam, issuerCode)), sw::conditionsNotSatisfied) << "no session key yet";
+    EXPECT_EQ(SwOf(send(sam, issuerCode)), sw::ConditionsNotSatisfied) << "no session key yet";
     challenge();
     sam.transmit(AuthenticateCommand(TerminalX(), rndt));
     EXPECT_EQ(SwOf(send(sam, issuerCode)), 0x63C2) << "plain code refused";

@@ -22,7 +22,7 @@ std::optional<Bytes> PayloadOf(ByteView bytes, size_t header, size_t offset)
     if (bytes.size() < header)
         return std::nullopt;
     const size_t length = bytes[offset] | static_cast<size_t>(bytes[offset + 1]) << 8;
-    if (length > maxPayload || bytes.size() != header + length)
+    if (length > MaxPayload || bytes.size() != header + length)
         return std::nullopt;
     return Bytes(bytes.begin() + static_cast<ptrdiff_t>(header), bytes.end());
 }
@@ -48,7 +48,7 @@ Bytes encode(const Answer &answer)
 
 std::optional<Command> DecodeCommand(ByteView bytes)
 {
-    auto payload = PayloadOf(bytes, commandHeader, 2);
+    auto payload = PayloadOf(bytes, CommandHeader, 2);
     if (!payload || !KnownSlot(bytes[0]) || !KnownOperation(bytes[1]))
         return std::nullopt;
     return Command{static_cast<Slot>(bytes[0]), static_cast<Operation>(bytes[1]), std::move(*payload)};
@@ -56,7 +56,7 @@ std::optional<Command> DecodeCommand(ByteView bytes)
 
 std::optional<Answer> DecodeAnswer(ByteView bytes)
 {
-    auto payload = PayloadOf(bytes, answerHeader, 4);
+    auto payload = PayloadOf(bytes, AnswerHeader, 4);
     if (!payload || !KnownSlot(bytes[0]) || !KnownOperation(bytes[1]) ||
         bytes[2] > static_cast<uint8_t>(Result::Malformed))
         return std::nullopt;

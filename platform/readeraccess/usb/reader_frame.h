@@ -32,10 +32,10 @@ enum class Result : uint8_t {
 
 // The largest payload either way: a short APDU with 255 data bytes and Le,
 // or 256 response bytes and the status word.
-constexpr size_t maxPayload = 261;
-constexpr size_t commandHeader = 4;
-constexpr size_t answerHeader = 6;
-constexpr size_t maxAnswer = answerHeader + maxPayload;
+constexpr size_t MaxPayload = 261;
+constexpr size_t CommandHeader = 4;
+constexpr size_t AnswerHeader = 6;
+constexpr size_t MaxAnswer = AnswerHeader + MaxPayload;
 
 struct Command {
     Slot slot = Slot::Card;
@@ -54,7 +54,7 @@ struct Answer {
 Bytes encode(const Command &command);
 Bytes encode(const Answer &answer);
 // Nothing when the bytes are not exactly one frame: a short header, an
-// unknown slot or operation, a length over maxPayload or other than what
+// unknown slot or operation, a length over MaxPayload or other than what
 // follows.
 std::optional<Command> DecodeCommand(ByteView bytes);
 std::optional<Answer> DecodeAnswer(ByteView bytes);

@@ -21,12 +21,12 @@ namespace qrt {
 namespace {
 
 // The driver's interface class.
-constexpr GUID readerInterface = {0xF47A8BA0, 0x5149, 0x11D2, {0xAF, 0x66, 0x00, 0x60, 0x97, 0xDD, 0x03, 0x14}};
+constexpr GUID ReaderInterface = {0xF47A8BA0, 0x5149, 0x11D2, {0xAF, 0x66, 0x00, 0x60, 0x97, 0xDD, 0x03, 0x14}};
 // The pipe the answers come on: the interface's first endpoint.
-constexpr std::u16string_view answerPipe = u"\\0";
+constexpr std::u16string_view AnswerPipe = u"\\0";
 
 // The driver's service, which the reader's installation leaves.
-constexpr const char *driverService = "Quendel";
+constexpr const char *DriverService = "Quendel";
 
 // The readers on the process's machine. The machine is the process's one,
 // made at the first use of a usb port (or before, by another component) and
@@ -56,7 +56,7 @@ public:
             made.held_ = machine != nullptr ? machine->generation() : 0;
         }
         NTSTATUS status = STATUS_UNSUCCESSFUL;
-        if (machine == nullptr || machine->Driver(driverService, status) == nullptr) {
+        if (machine == nullptr || machine->Driver(DriverService, status) == nullptr) {
             error = QR_E_BACKEND;
             return nullptr;
         }
@@ -104,7 +104,7 @@ private:
         reader.pdo = machine_->bus().plug(std::make_unique<UsbReaderDevice>(std::move(profile)));
         if (reader.pdo == nullptr)
             return std::nullopt;
-        if (!NT_SUCCESS(machine_->Attach(reader.pdo, driverService))) {
+        if (!NT_SUCCESS(machine_->Attach(reader.pdo, DriverService))) {
             machine_->Detach(reader.pdo);
             return std::nullopt;
         }
@@ -114,9 +114,9 @@ private:
         std::string instance = machine.pnp().instancePath(reader.pdo);
         for (char &c : instance)
             c = c == '\\' ? '#' : c;
-        for (const auto &p : machine.interfaces().paths(readerInterface)) {
+        for (const auto &p : machine.interfaces().paths(ReaderInterface)) {
             if (p.find(instance + "#") != std::string::npos)
-                reader.path = registry::toUtf16(p) + std::u16string(answerPipe);
+                reader.path = registry::toUtf16(p) + std::u16string(AnswerPipe);
         }
         if (reader.path.empty()) {
             machine_->Detach(reader.pdo);
@@ -174,7 +174,7 @@ private:
         const auto written = io.write(machine_.process(), handle_, command);
         if (!NT_SUCCESS(written.status) || written.information != command.size())
             return QR_E_TRANSMIT;
-        Bytes buffer(frame::maxAnswer);
+        Bytes buffer(frame::MaxAnswer);
         const auto read = io.read(machine_.process(), handle_, buffer);
         if (!NT_SUCCESS(read.status))
             return QR_E_TRANSMIT;

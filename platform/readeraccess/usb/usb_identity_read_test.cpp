@@ -20,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using qrt::test::ScopedConfig;
 
-const std::string usbConfig = "[port.15]\nbackend = usb\nprofile = " + qrt::test::DemoProfilePath() + "\n";
+const std::string UsbConfig = "[port.15]\nbackend = usb\nprofile = " + qrt::test::DemoProfilePath() + "\n";
 
 // A machine with the reader's driver installed, as setup leaves it.
 class UsbIdentityRead : public services::testing::MachineTest {
@@ -33,7 +33,7 @@ protected:
 
 TEST_F(UsbIdentityRead, TheSecurityModuleAuthenticatesAndTheCardIsRead)
 {
-    const ScopedConfig config(usbConfig);
+    const ScopedConfig config(UsbConfig);
     const int32_t card = QR_Open(0xFF, 15);
     const int32_t sam = QR_Open(0xFF, 15);
     ASSERT_EQ(card, 0);
@@ -84,7 +84,7 @@ TEST_F(UsbIdentityRead, TheClientReadsWhatTheSimulatedReaderGives)
     ::chmod(provisioning.c_str(), 0600);
     ::setenv("KRD45_PROVISIONING", provisioning.c_str(), 1);
 
-    const Read usb = ReadThrough(usbConfig);
+    const Read usb = ReadThrough(UsbConfig);
     const Read simulated = ReadThrough("[port.15]\nbackend = simulated\nprofile = " + qrt::test::DemoProfilePath() +
                                        "\n");
     EXPECT_EQ(usb.commands, simulated.commands);

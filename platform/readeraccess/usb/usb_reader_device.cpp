@@ -80,7 +80,7 @@ Bytes UsbReaderDevice::answer(ByteView commandFrame)
     case frame::Operation::Status: break;
     }
     a.cardStatus = c.powered ? QR_CARD_POWERED : QR_CARD_PRESENT;
-    if (a.payload.size() > frame::maxPayload)
+    if (a.payload.size() > frame::MaxPayload)
         a = {command->slot, command->operation, frame::Result::Malformed, a.cardStatus, {}};
     return frame::encode(a);
 }
@@ -96,7 +96,7 @@ void UsbReaderDevice::transfer(std::shared_ptr<usb::Transfer> transfer)
         serve();
         return;
     }
-    if (transfer->kind() == usb::Transfer::Kind::Bulk && transfer->in() && transfer->endpoint() == answerEndpoint) {
+    if (transfer->kind() == usb::Transfer::Kind::Bulk && transfer->in() && transfer->endpoint() == AnswerEndpoint) {
         {
             const std::lock_guard lock(mutex_);
             reads_.push_back(std::move(transfer));

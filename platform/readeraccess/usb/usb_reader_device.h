@@ -22,7 +22,7 @@ class UsbReaderDevice final : public usb::Device {
 public:
     static constexpr uint16_t vendorId = 0x2F1E;
     static constexpr uint16_t productId = 0x0018;
-    static constexpr uint8_t answerEndpoint = 0x81;
+    static constexpr uint8_t AnswerEndpoint = 0x81;
 
     explicit UsbReaderDevice(sim::Profile profile);
 

@@ -13,8 +13,8 @@ namespace {
 KS_DATARANGE_VIDEO MakeRange()
 {
     KS_DATARANGE_VIDEO r{};
-    r.DataRange = {sizeof(KS_DATARANGE_VIDEO), 0, frameBytes, 0, ks::mediaTypeVideo, ks::subtypeRgb24,
-                   ks::formatVideoInfo};
+    r.DataRange = {sizeof(KS_DATARANGE_VIDEO), 0, FrameBytes, 0, ks::MediaTypeVideo, ks::SubtypeRgb24,
+                   ks::FormatVideoInfo};
     r.FixedSizeSamples = 1;
     r.VideoInfoHeader.AvgTimePerFrame = frameInterval;
     r.VideoInfoHeader.bmiHeader.biSize = sizeof(KS_BITMAPINFOHEADER);
@@ -22,7 +22,7 @@ KS_DATARANGE_VIDEO MakeRange()
     r.VideoInfoHeader.bmiHeader.biHeight = frameHeight;
     r.VideoInfoHeader.bmiHeader.biPlanes = 1;
     r.VideoInfoHeader.bmiHeader.biBitCount = 24;
-    r.VideoInfoHeader.bmiHeader.biSizeImage = frameBytes;
+    r.VideoInfoHeader.bmiHeader.biSizeImage = FrameBytes;
     return r;
 }
 
@@ -31,28 +31,28 @@ KSDATAFORMAT *formats[] = {&range.DataRange};
 
 // Only the handlers' presence matters to the class's tables.
 int handlerTag;
-const KSPROPERTY_ITEM droppedItems[] = {
+const KSPROPERTY_ITEM DroppedItems[] = {
     {KSPROPERTY_DROPPEDFRAMES_CURRENT, &handlerTag, sizeof(KSPROPERTY), sizeof(KSPROPERTY_DROPPEDFRAMES_CURRENT_S),
      nullptr, nullptr, 0, nullptr, nullptr, 0},
 };
-const KSPROPERTY_ITEM streamItems[] = {
+const KSPROPERTY_ITEM StreamItems[] = {
     {0, &handlerTag, sizeof(KSPROPERTY), sizeof(LONG), &handlerTag, nullptr, 0, nullptr, nullptr, 0},
 };
-const KSPROPERTY_SET streamSets[] = {
-    {&ks::propertySetDroppedFrames, 1, droppedItems, 0, nullptr},
-    {&testStreamSet, 1, streamItems, 0, nullptr},
+const KSPROPERTY_SET StreamSets[] = {
+    {&ks::PropertySetDroppedFrames, 1, DroppedItems, 0, nullptr},
+    {&TestStreamSet, 1, StreamItems, 0, nullptr},
 };
-const KSPROPERTY_ITEM deviceItems[] = {
+const KSPROPERTY_ITEM DeviceItems[] = {
     {0, &handlerTag, sizeof(KSPROPERTY), sizeof(LONG), &handlerTag, nullptr, 0, nullptr, nullptr, 0},
     {1, &handlerTag, sizeof(KSPROPERTY), sizeof(LONG), nullptr, nullptr, 0, nullptr, nullptr, 0},
 };
-const KSPROPERTY_SET deviceSets[] = {{&testDeviceSet, 2, deviceItems, 0, nullptr}};
-const KSEVENT_ITEM eventItems[] = {{0, 0, 0, nullptr, nullptr, nullptr}};
-const KSEVENT_SET eventSets[] = {{&ks::eventSetVidCapToSti, 1, eventItems}};
-const GUID categories[] = {ks::categoryVideo, ks::categoryCapture};
+const KSPROPERTY_SET DeviceSets[] = {{&TestDeviceSet, 2, DeviceItems, 0, nullptr}};
+const KSEVENT_ITEM EventItems[] = {{0, 0, 0, nullptr, nullptr, nullptr}};
+const KSEVENT_SET EventSets[] = {{&ks::EventSetVidCapToSti, 1, EventItems}};
+const GUID categories[] = {ks::CategoryVideo, ks::CategoryCapture};
 KSTOPOLOGY topology = {2, categories, 0, nullptr, 0, nullptr, nullptr, 0};
 
-constexpr LONG readOnlyValue = 42;
+constexpr LONG ReadOnlyValue = 42;
 
 struct Device {
     std::mutex mutex;
@@ -145,7 +145,7 @@ void FrameDue(PKDPC, PVOID, PVOID, PVOID)
         clock = d.masterClock;
     }
     KSSTREAM_HEADER *header = srb->CommandData.DataBufferArray;
-    const ULONG bytes = std::min(header->FrameExtent, frameBytes);
+    const ULONG bytes = std::min(header->FrameExtent, FrameBytes);
     auto *data = static_cast<uint8_t *>(header->Data);
     for (ULONG i = 0; i < bytes; ++i)
         data[i] = FrameByte(number, i);
@@ -176,13 +176,13 @@ NTSTATUS StreamProperty(Device &d, PHW_STREAM_REQUEST_BLOCK srb)
     d.log.lastPropertySetIndex = p->PropertySetID;
     if (!NT_SUCCESS(d.script.property))
         return d.script.property;
-    if (p->Property->Set == ks::propertySetDroppedFrames && !set) {
-        KSPROPERTY_DROPPEDFRAMES_CURRENT_S answer{*p->Property, d.frames, d.log.droppedFrames, frameBytes};
+    if (p->Property->Set == ks::PropertySetDroppedFrames && !set) {
+        KSPROPERTY_DROPPEDFRAMES_CURRENT_S answer{*p->Property, d.frames, d.log.droppedFrames, FrameBytes};
         std::memcpy(p->PropertyInfo, &answer, sizeof answer);
         srb->ActualBytesTransferred = sizeof answer;
         return STATUS_SUCCESS;
     }
-    if (p->Property->Set == testStreamSet && p->Property->Id == 0) {
+    if (p->Property->Set == TestStreamSet && p->Property->Id == 0) {
         if (set)
             std::memcpy(&d.log.streamValue, p->PropertyInfo, sizeof(LONG));
         else
@@ -310,12 +310,12 @@ NTSTATUS DeviceProperty(Device &d, PHW_STREAM_REQUEST_BLOCK srb)
     d.log.lastPropertySetIndex = p->PropertySetID;
     if (!NT_SUCCESS(d.script.property))
         return d.script.property;
-    if (!(p->Property->Set == testDeviceSet) || p->Property->Id > 1 || (set && p->Property->Id == 1))
+    if (!(p->Property->Set == TestDeviceSet) || p->Property->Id > 1 || (set && p->Property->Id == 1))
         return STATUS_NOT_FOUND;
     if (set)
         std::memcpy(&d.log.deviceValue, p->PropertyInfo, sizeof(LONG));
     else
-        std::memcpy(p->PropertyInfo, p->Property->Id == 0 ? &d.log.deviceValue : &readOnlyValue, sizeof(LONG));
+        std::memcpy(p->PropertyInfo, p->Property->Id == 0 ? &d.log.deviceValue : &ReadOnlyValue, sizeof(LONG));
     srb->ActualBytesTransferred = sizeof(LONG);
     return STATUS_SUCCESS;
 }
@@ -335,10 +335,10 @@ void FillStreamInfo(PHW_STREAM_REQUEST_BLOCK srb)
     header.NumberOfStreams = 1;
     header.SizeOfHwStreamInformation = sizeof(HW_STREAM_INFORMATION);
     header.NumDevPropArrayEntries = 1;
-    header.DevicePropertiesArray = const_cast<KSPROPERTY_SET *>(deviceSets);
+    header.DevicePropertiesArray = const_cast<KSPROPERTY_SET *>(DeviceSets);
     header.Topology = &topology;
     header.NumDevEventArrayEntries = 1;
-    header.DeviceEventsArray = const_cast<KSEVENT_SET *>(eventSets);
+    header.DeviceEventsArray = const_cast<KSEVENT_SET *>(EventSets);
     header.DeviceEventRoutine = EventRoutine;
     HW_STREAM_INFORMATION &pin = descriptor->StreamInfo[0];
     pin.NumberOfPossibleInstances = 1;
@@ -346,8 +346,8 @@ void FillStreamInfo(PHW_STREAM_REQUEST_BLOCK srb)
     pin.NumberOfFormatArrayEntries = 1;
     pin.StreamFormatsArray = formats;
     pin.NumStreamPropArrayEntries = 2;
-    pin.StreamPropertiesArray = streamSets;
-    pin.Category = &ks::pinVideoCapture;
+    pin.StreamPropertiesArray = StreamSets;
+    pin.Category = &ks::PinVideoCapture;
     pin.DataAccessible = TRUE;
 }
 
@@ -467,7 +467,7 @@ void SignalTestEvent()
         const std::lock_guard lock(d.mutex);
         extension = d.extension;
     }
-    StreamClassDeviceNotification(SignalMultipleDeviceEvents, extension, &ks::eventSetVidCapToSti, 0);
+    StreamClassDeviceNotification(SignalMultipleDeviceEvents, extension, &ks::EventSetVidCapToSti, 0);
 }
 
 std::vector<uint8_t> TestRange()

@@ -20,16 +20,16 @@
 namespace streaming::testing {
 
 constexpr ULONG frameWidth = 160, frameHeight = 120;
-constexpr ULONG frameBytes = frameWidth * 3 * frameHeight;
+constexpr ULONG FrameBytes = frameWidth * 3 * frameHeight;
 // 25 frames a second, in 100-ns units.
 constexpr LONGLONG frameInterval = 400'000;
 
 // The device property set: id 0 a LONG that can be read and written, id 1
 // one that can only be read.
-inline constexpr GUID testDeviceSet = {0x3C1E2B70, 0x51A4, 0x4D0B, {0x9E, 0x21, 0x7A, 0x44, 0x10, 0xC3, 0x5D, 0x02}};
+inline constexpr GUID TestDeviceSet = {0x3C1E2B70, 0x51A4, 0x4D0B, {0x9E, 0x21, 0x7A, 0x44, 0x10, 0xC3, 0x5D, 0x02}};
 // The pin's second property set (the first is the dropped-frames set): id
 // 0 a LONG that can be read and written.
-inline constexpr GUID testStreamSet = {0x8F0D6A13, 0x2E77, 0x4B95, {0xA1, 0x6C, 0x30, 0x5B, 0xE2, 0x91, 0x4F, 0x7D}};
+inline constexpr GUID TestStreamSet = {0x8F0D6A13, 0x2E77, 0x4B95, {0xA1, 0x6C, 0x30, 0x5B, 0xE2, 0x91, 0x4F, 0x7D}};
 
 // What the minidriver answers; set before the device starts or the
 // request is sent.

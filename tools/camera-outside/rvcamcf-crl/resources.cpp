@@ -15,7 +15,7 @@ const win32::ResourceString strings[] = {
     {3, "The camera cannot be found. Check that it is plugged in, then start the wizard again."},
 };
 
-const win32::ResourceControl frameControls[] = {
+const win32::ResourceControl FrameControls[] = {
     {1003, ResourceControlKind::BlackFrame, "", 7, 7, 176, 144, false, ResourceTextAlign::Left},
     {1004, ResourceControlKind::BlackFrame, "", 190, 7, 120, 144, false, ResourceTextAlign::Left},
     {1001, ResourceControlKind::PushButton, "< Back", 150, 160, 50, 14, true, ResourceTextAlign::Center},
@@ -23,22 +23,22 @@ const win32::ResourceControl frameControls[] = {
     {1000, ResourceControlKind::PushButton, "Finish", 260, 160, 50, 14, false, ResourceTextAlign::Center},
 };
 
-const win32::ResourceControl pageControls[] = {
+const win32::ResourceControl PageControls[] = {
     {1020, ResourceControlKind::GroupBox, "Anti-flicker", 4, 4, 112, 84, false, ResourceTextAlign::Left},
     {1010, ResourceControlKind::PushButton, "Switch 50 Hz / 60 Hz", 12, 24, 96, 14, false, ResourceTextAlign::Center},
     {1021, ResourceControlKind::Text, "Choose the mains frequency of your lights if the picture flickers.", 12, 42, 100,
      36, false, ResourceTextAlign::Left},
 };
 
-const win32::ResourceControl waitControls[] = {
+const win32::ResourceControl WaitControls[] = {
     {1030, ResourceControlKind::Text, "Please wait while the camera starts...", 10, 12, 160, 10, false,
      ResourceTextAlign::Center},
 };
 
 const win32::ResourceDialog dialogs[] = {
-    {102, "Camera Setup", 317, 181, "MS Sans Serif", 8, frameControls, 5},
-    {103, "", 120, 144, "MS Sans Serif", 8, pageControls, 3},
-    {110, "Camera Setup", 180, 36, "MS Sans Serif", 8, waitControls, 1},
+    {102, "Camera Setup", 317, 181, "MS Sans Serif", 8, FrameControls, 5},
+    {103, "", 120, 144, "MS Sans Serif", 8, PageControls, 3},
+    {110, "Camera Setup", 180, 36, "MS Sans Serif", 8, WaitControls, 1},
 };
 
 const win32::ResourceTable table = {win32::RESOURCE_TABLE_VERSION, strings, 3, dialogs, 3};

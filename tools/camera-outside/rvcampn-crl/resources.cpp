@@ -13,13 +13,13 @@ const win32::ResourceString strings[] = {
     {1201, "Show the new picture"},
 };
 
-const win32::ResourceControl waitControls[] = {
+const win32::ResourceControl WaitControls[] = {
     {1000, ResourceControlKind::Text, "Please wait while the camera is installed...", 10, 12, 160, 10, false,
      ResourceTextAlign::Center},
 };
 
 const win32::ResourceDialog dialogs[] = {
-    {106, "Camera installation", 180, 36, "MS Sans Serif", 8, waitControls, 1},
+    {106, "Camera installation", 180, 36, "MS Sans Serif", 8, WaitControls, 1},
 };
 
 const win32::ResourceTable table = {win32::RESOURCE_TABLE_VERSION, strings, 2, dialogs, 1};

@@ -14,7 +14,7 @@ using PluginEntry = DWORD (*)(HWND, UINT, void *);
 
 constexpr UINT hello = 0x101, helloAnswer = 0x102, postInstall = 0x106, beforeInstall = 0x108, afterInstall = 0x109,
                progress = 0x10A;
-constexpr DWORD progressDone = 0x2000;
+constexpr DWORD ProgressDone = 0x2000;
 
 } // namespace
 
@@ -97,7 +97,7 @@ int InstallCameras(const Options &options, services::ProcessMachine &machine, st
     for (int n = 1; n <= options.cameras; ++n) {
         // The camera is plugged in before its installation starts, and stays
         // part of the machine's hardware from now on.
-        const services::HardwareLine hardware{options.hardwareId, cameraModel};
+        const services::HardwareLine hardware{options.hardwareId, CameraModel};
         const services::BootDevice camera = machine.Plug(hardware, package->description);
         if (camera.physicalDevice == nullptr) {
             report.push_back(options.hardwareId + " camera " + std::to_string(n) + " could not be plugged");
@@ -115,7 +115,7 @@ int InstallCameras(const Options &options, services::ProcessMachine &machine, st
         if (outcome.error != 0)
             result = 1;
     }
-    DWORD done = progressDone;
+    DWORD done = ProgressDone;
     tell(progress, &done);
     tell(afterInstall, nullptr);
     if (options.postInstall)

@@ -34,7 +34,7 @@ struct Options {
 bool ParseOptions(const std::vector<std::string> &arguments, Options &options, std::string &reason);
 
 // The device model of the simulated camera (libRvcamSim.so).
-constexpr const char *cameraModel = "RvcamSim";
+constexpr const char *CameraModel = "RvcamSim";
 
 // Installs the cameras on the machine. 0 when every camera installed, else
 // 1; report gets a line per step.

@@ -24,7 +24,7 @@
 namespace rvdrvins {
 namespace {
 
-constexpr const char *captureClass = "{65E8773D-8F56-11D0-A3B9-00A0C9223196}";
+constexpr const char *CaptureClass = "{65E8773D-8F56-11D0-A3B9-00A0C9223196}";
 
 class DriverInstallerTest : public services::testing::MachineTest {
 protected:
@@ -89,17 +89,17 @@ TEST_F(DriverInstallerTest, TwoCamerasAreInstalledAndTheSecondIsNumbered)
         ASSERT_EQ(result, 0) << (report.empty() ? "" : report.back());
 
         const std::string second = "USB\\VID_F1C7&PID_401A\\2";
-        const std::string instanceKey = std::string(devices::enumKey) + "\\" + second;
-        const std::string driverKey = std::string(devices::classKey) + "\\" + text(instanceKey, "Driver");
-        const std::string interfaceKey = std::string(devices::deviceClassesKey) + "\\" + captureClass + "\\" +
-                                         devices::InterfaceKeyName(second, *devices::ParseGuid(captureClass)) +
+        const std::string instanceKey = std::string(devices::EnumKey) + "\\" + second;
+        const std::string driverKey = std::string(devices::ClassKey) + "\\" + text(instanceKey, "Driver");
+        const std::string interfaceKey = std::string(devices::DeviceClassesKey) + "\\" + CaptureClass + "\\" +
+                                         devices::InterfaceKeyName(second, *devices::ParseGuid(CaptureClass)) +
                                          "\\Device Parameters";
         const std::string numbered = "Orvanta WebCam Halo #2";
         EXPECT_EQ(text(interfaceKey, "FriendlyName"), numbered);
         EXPECT_EQ(text(instanceKey, "DeviceDesc"), numbered);
         EXPECT_EQ(text(driverKey, "FriendlyName"), numbered);
         EXPECT_EQ(text(driverKey, "DriverDesc"), numbered);
-        EXPECT_EQ(text(std::string(devices::enumKey) + "\\USB\\VID_F1C7&PID_401A\\1", "DeviceDesc"),
+        EXPECT_EQ(text(std::string(devices::EnumKey) + "\\USB\\VID_F1C7&PID_401A\\1", "DeviceDesc"),
                   "Orvanta WebCam Halo");
         EXPECT_EQ(text(driverKey + "\\Events\\LaunchApp", ""), "Start the camera program");
         // The driver's own settings key and still folder, from the package.
@@ -147,8 +147,8 @@ TEST_F(DriverInstallerTest, CamerasThatWaitForARestartGetTheRunOnceValueAndTheHa
         // Neither camera is present, yet the second counts the first by its
         // installed interface and is numbered.
         const std::string second = "USB\\VID_F1C7&PID_401A\\2";
-        const std::string interfaceKey = std::string(devices::deviceClassesKey) + "\\" + captureClass + "\\" +
-                                         devices::InterfaceKeyName(second, *devices::ParseGuid(captureClass)) +
+        const std::string interfaceKey = std::string(devices::DeviceClassesKey) + "\\" + CaptureClass + "\\" +
+                                         devices::InterfaceKeyName(second, *devices::ParseGuid(CaptureClass)) +
                                          "\\Device Parameters";
         EXPECT_EQ(text(interfaceKey, "FriendlyName"), "Orvanta WebCam Halo #2");
         EXPECT_EQ(text(runOnce, "RV2040 Config Applet"), "\"C:\\WINDOWS\\SYSTEM32\\RvcamCf.exe\" /d:2");

@@ -31,7 +31,7 @@
 namespace camera_outside {
 namespace {
 
-constexpr const char *cameraKey = "Software\\Orvanta Tech\\Web Cameras\\RV2040B";
+constexpr const char *CameraKey = "Software\\Orvanta Tech\\Web Cameras\\RV2040B";
 constexpr int brightnessSlider = 1151;
 constexpr const char *stillFile = "C:\\WINDOWS\\twain_32\\Orvanta\\RV2040B\\SnapRaw.dat";
 
@@ -175,7 +175,7 @@ TEST(TwainHost, ColoringOpensTheSettingsWhoseBrightnessBrightensTheNextFramesAnd
     ASSERT_EQ(started, 1);
     const std::optional<double> before = PreviewLuminance(control);
     ASSERT_TRUE(before);
-    EXPECT_NE(rvcam::common::ReadHklmDword(cameraKey, "Flicker60"), 0);
+    EXPECT_NE(rvcam::common::ReadHklmDword(CameraKey, "Flicker60"), 0);
 
     // The settings library runs its dialog modally on the window thread:
     // the user's hand comes from a timer inside its loop.
@@ -197,7 +197,7 @@ TEST(TwainHost, ColoringOpensTheSettingsWhoseBrightnessBrightensTheNextFramesAnd
     });
     click(host.calls().GetHWnd(control), "Button2");
     EXPECT_TRUE(shown);
-    EXPECT_EQ(rvcam::common::ReadHklmDword(cameraKey, "Flicker60"), 0);
+    EXPECT_EQ(rvcam::common::ReadHklmDword(CameraKey, "Flicker60"), 0);
     // The frames the driver makes once the setting has reached it: a frame
     // time or two on the host's clock.
     std::optional<double> after;

@@ -54,7 +54,7 @@ protected:
     }
 };
 
-constexpr const char *cameraKey = "Software\\Orvanta Tech\\Web Cameras\\RV2040B";
+constexpr const char *CameraKey = "Software\\Orvanta Tech\\Web Cameras\\RV2040B";
 
 TwainHost *host = nullptr;
 void *control = nullptr;
@@ -146,7 +146,7 @@ void ScriptShots()
     QTimer::singleShot(2800, [] {
         shoot("brighter.png");
         PrintLuminance("after Brightness");
-        std::printf("Flicker60 %d\n", rvcam::common::ReadHklmDword(cameraKey, "Flicker60"));
+        std::printf("Flicker60 %d\n", rvcam::common::ReadHklmDword(CameraKey, "Flicker60"));
     });
     QTimer::singleShot(3000, [] { press("Button1"); });
     QTimer::singleShot(4000, [] { shoot("snapshot.png"); });

@@ -18,7 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char *cameraKey = "Software\\Orvanta Tech\\Web Cameras\\RV2040B";
+constexpr const char *CameraKey = "Software\\Orvanta Tech\\Web Cameras\\RV2040B";
 constexpr const char *moduleFolder = "C:\\TWAIN_32\\RVCAM\\";
 
 void writeFile(const fs::path &path, const std::string &bytes)
@@ -91,7 +91,7 @@ bool TwainHost::load()
                                                   {"VIDEO_FORMAT/WIDTH", "352"},
                                                   {"VIDEO_FORMAT/HEIGHT", "288"},
                                                   {"VIDEO_FORMAT/FOUR_CC", "I420"},
-                                                  {"REGISTRY_ENTRY/KEY_NAME_HDR", cameraKey}};
+                                                  {"REGISTRY_ENTRY/KEY_NAME_HDR", CameraKey}};
     for (const auto &[key, value] : options_.profile)
         profile[key] = value;
     const fs::path folder = HostPath(moduleFolder);

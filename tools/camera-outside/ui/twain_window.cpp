@@ -8,8 +8,8 @@ namespace camera_outside {
 
 namespace {
 
-constexpr int thumbnailKindRole = Qt::UserRole + 1;
-constexpr int clipKind = 3;
+constexpr int ThumbnailKindRole = Qt::UserRole + 1;
+constexpr int ClipKind = 3;
 
 } // namespace
 
@@ -49,14 +49,14 @@ TwainWindow::TwainWindow(const QStringList &captions, const QString &logo, int l
     thumbnails_->installEventFilter(this);
     connect(thumbnails_, &QListWidget::itemEntered, this, [this](QListWidgetItem *item) {
         const int index = thumbnails_->row(item);
-        raise(12, item->data(thumbnailKindRole).toInt(), index + 1, thumbnails_->count());
+        raise(12, item->data(ThumbnailKindRole).toInt(), index + 1, thumbnails_->count());
     });
     connect(thumbnails_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) {
-        if (item->data(thumbnailKindRole).toInt() != clipKind)
+        if (item->data(ThumbnailKindRole).toInt() != ClipKind)
             return;
         int clip = 0;
         for (int i = 0; i < thumbnails_->row(item); ++i)
-            clip += kinds_[static_cast<size_t>(i)] == clipKind ? 1 : 0;
+            clip += kinds_[static_cast<size_t>(i)] == ClipKind ? 1 : 0;
         raise(14, 3, clip);
     });
     status_ = new QLabel(this);
@@ -102,7 +102,7 @@ void TwainWindow::raise(int control, int action, int value1, int value2)
 void TwainWindow::AddThumbnail(const QImage &picture, int kind)
 {
     auto *item = new QListWidgetItem(QIcon(QPixmap::fromImage(picture.scaled(64, 48))), QString());
-    item->setData(thumbnailKindRole, kind);
+    item->setData(ThumbnailKindRole, kind);
     thumbnails_->addItem(item);
     kinds_.push_back(kind);
     // The newest picture is the one selected for a transfer.

@@ -23,7 +23,7 @@ namespace {
 
 using namespace camframe::testing;
 constexpr uint32_t image = 352 * 288;
-constexpr size_t packetBytes = 1022; // setting 13 less the sequence byte
+constexpr size_t PacketBytes = 1022; // setting 13 less the sequence byte
 
 // One millisecond on, and what it made due run before the next: a clock
 // that ran ahead of the deferred calls would let the ring's requests miss
@@ -68,7 +68,7 @@ void FramesThroughTheStack(benchmark::State &state)
     state.counters["vs_camera_30fps"] = benchmark::Counter(static_cast<double>(frames) / 30.0,
                                                            benchmark::Counter::kIsRate);
     state.counters["virtual_seconds"] = seconds;
-    state.counters["packets_per_frame"] = static_cast<double>(image + 16 + packetBytes - 1) / packetBytes;
+    state.counters["packets_per_frame"] = static_cast<double>(image + 16 + PacketBytes - 1) / PacketBytes;
     // The clock runs until the pin is down: the stop waits on it for the
     // ring's requests, and a clock that stopped first would leave it, or
     // the reads, waiting for good.
@@ -90,11 +90,11 @@ BENCHMARK(FramesThroughTheStack)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The copy a packet's bytes need at least.
 void BarePacketCopy(benchmark::State &state)
 {
-    std::vector<uint8_t> packet(packetBytes + 1, 0x5A), frame(image + packetBytes);
+    std::vector<uint8_t> packet(PacketBytes + 1, 0x5A), frame(image + PacketBytes);
     size_t at = 0;
     for (auto _ : state) {
-        std::memcpy(frame.data() + at, packet.data() + 1, packetBytes);
-        at = at + packetBytes > image ? 0 : at + packetBytes;
+        std::memcpy(frame.data() + at, packet.data() + 1, PacketBytes);
+        at = at + PacketBytes > image ? 0 : at + PacketBytes;
         benchmark::DoNotOptimize(frame.data());
     }
 }

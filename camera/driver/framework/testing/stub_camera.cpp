@@ -27,20 +27,20 @@ ULONG settingPipes = 2;
 std::atomic<bool> answersFraming{false};
 std::atomic<bool> rgb24{false};
 
-constexpr ULONG rgbFormatSize = sizeof(KSDATAFORMAT) + sizeof(KS_VIDEOINFOHEADER);
+constexpr ULONG RgbFormatSize = sizeof(KSDATAFORMAT) + sizeof(KS_VIDEOINFOHEADER);
 // Raw frames of the RGB24 mode are at most the camera's largest picture.
-constexpr ULONG rgbRawBytes = 352 * 288;
+constexpr ULONG RgbRawBytes = 352 * 288;
 
 ULONG RgbStride(uint32_t width) { return (24 * width + 31) / 32 * 4; }
 
 KS_DATARANGE_VIDEO MakeRgbRange(uint32_t width, uint32_t height)
 {
     KS_DATARANGE_VIDEO r{};
-    r.DataRange = {sizeof(KS_DATARANGE_VIDEO), 0, 0, 0, ks::mediaTypeVideo, ks::subtypeRgb24, ks::formatVideoInfo};
+    r.DataRange = {sizeof(KS_DATARANGE_VIDEO), 0, 0, 0, ks::MediaTypeVideo, ks::SubtypeRgb24, ks::FormatVideoInfo};
     r.FixedSizeSamples = 1;
     r.TemporalCompression = 1;
     r.StreamDescriptionFlags = 2;
-    r.VideoInfoHeader.AvgTimePerFrame = 10'000'000 / stubFramesPerSecond;
+    r.VideoInfoHeader.AvgTimePerFrame = 10'000'000 / StubFramesPerSecond;
     r.VideoInfoHeader.bmiHeader.biSize = sizeof(KS_BITMAPINFOHEADER);
     r.VideoInfoHeader.bmiHeader.biWidth = static_cast<LONG>(width);
     r.VideoInfoHeader.bmiHeader.biHeight = static_cast<LONG>(height);
@@ -58,16 +58,16 @@ KSDATAFORMAT *rgbFormats[] = {&rgbRanges[0].DataRange, &rgbRanges[1].DataRange, 
 // The format of the RGB24 mode for a range of it; none when it is not one.
 std::vector<uint8_t> RgbIntersection(const KSDATARANGE *asked)
 {
-    if (asked->FormatSize != sizeof(KS_DATARANGE_VIDEO) || !(asked->SubFormat == ks::subtypeRgb24))
+    if (asked->FormatSize != sizeof(KS_DATARANGE_VIDEO) || !(asked->SubFormat == ks::SubtypeRgb24))
         return {};
     const auto *range = reinterpret_cast<const KS_DATARANGE_VIDEO *>(asked);
     for (const KS_DATARANGE_VIDEO &r : rgbRanges) {
         if (r.VideoInfoHeader.bmiHeader.biWidth != range->VideoInfoHeader.bmiHeader.biWidth ||
             r.VideoInfoHeader.bmiHeader.biHeight != range->VideoInfoHeader.bmiHeader.biHeight)
             continue;
-        std::vector<uint8_t> format(rgbFormatSize);
+        std::vector<uint8_t> format(RgbFormatSize);
         KSDATAFORMAT header = r.DataRange;
-        header.FormatSize = rgbFormatSize;
+        header.FormatSize = RgbFormatSize;
         header.SampleSize = r.VideoInfoHeader.bmiHeader.biSizeImage;
         std::memcpy(format.data(), &header, sizeof header);
         std::memcpy(format.data() + sizeof header, &r.VideoInfoHeader, sizeof r.VideoInfoHeader);
@@ -234,7 +234,7 @@ NTSTATUS onAllocateBandwidth(PDEVICE_OBJECT, PVOID cam, PULONG rawFrameSize, PVO
     auto *c = static_cast<CameraContext *>(cam);
     c->width = static_cast<uint32_t>(video->bmiHeader.biWidth);
     c->height = static_cast<uint32_t>(std::abs(video->bmiHeader.biHeight));
-    *rawFrameSize = (rgb24 ? rgbRawBytes : video->bmiHeader.biSizeImage) + sizeof(usb::CameraFrameHeader);
+    *rawFrameSize = (rgb24 ? RgbRawBytes : video->bmiHeader.biSizeImage) + sizeof(usb::CameraFrameHeader);
     return SelectSetting(cam, setting.value_or(0));
 }
 
@@ -249,7 +249,7 @@ const CAMFRAME_CALLBACKS callbacks = {nullptr,        onInitialize,        onUni
                                       onRestoreState, onAllocateBandwidth, onFreeBandwidth};
 
 KSDATAFORMAT formatEntry = {
-    sizeof(KS_DATAFORMAT_VIDEOINFOHEADER), 0, 0, 0, ks::mediaTypeVideo, {}, ks::formatVideoInfo};
+    sizeof(KS_DATAFORMAT_VIDEOINFOHEADER), 0, 0, 0, ks::MediaTypeVideo, {}, ks::FormatVideoInfo};
 KSDATAFORMAT *formats[] = {&formatEntry};
 
 // The stub's own stream handlers, ahead of the framework's.
@@ -261,11 +261,11 @@ void cameraControl(PHW_STREAM_REQUEST_BLOCK srb, PVOID, PBOOLEAN handled)
     if (!answersFraming || srb->Command != SRB_GET_STREAM_PROPERTY)
         return;
     STREAM_PROPERTY_DESCRIPTOR *p = srb->CommandData.PropertyInfo;
-    if (!(p->Property->Set == ks::propertySetConnection) || p->Property->Id != KSPROPERTY_CONNECTION_ALLOCATORFRAMING)
+    if (!(p->Property->Set == ks::PropertySetConnection) || p->Property->Id != KSPROPERTY_CONNECTION_ALLOCATORFRAMING)
         return;
     ++counters.cameraTook;
     *handled = TRUE;
-    KSALLOCATOR_FRAMING framing{0, 1, stubFramingFrames, 0, 0, 0};
+    KSALLOCATOR_FRAMING framing{0, 1, StubFramingFrames, 0, 0, 0};
     std::memcpy(p->PropertyInfo, &framing, sizeof framing);
     srb->ActualBytesTransferred = sizeof framing;
     srb->Status = STATUS_SUCCESS;
@@ -281,7 +281,7 @@ void RequestHandler(PHW_STREAM_REQUEST_BLOCK srb)
         STREAM_DATA_INTERSECT_INFO *i = srb->CommandData.IntersectInfo;
         const std::vector<uint8_t> format = rgb24 ? RgbIntersection(i->DataRange) : StubFormat();
         srb->ActualBytesTransferred = static_cast<ULONG>(format.size());
-        if (i->StreamNumber != 0 || !(i->DataRange->Specifier == ks::formatVideoInfo) || format.empty())
+        if (i->StreamNumber != 0 || !(i->DataRange->Specifier == ks::FormatVideoInfo) || format.empty())
             srb->Status = STATUS_NO_MATCH;
         else if (i->SizeOfDataFormatBuffer == 0)
             srb->Status = STATUS_BUFFER_OVERFLOW;
@@ -361,7 +361,7 @@ std::vector<uint8_t> StubFormat(uint32_t width, uint32_t height, uint32_t biSize
     KSDATAFORMAT format = formatEntry;
     format.FormatSize = static_cast<ULONG>(bytes.size());
     KS_VIDEOINFOHEADER video{};
-    video.AvgTimePerFrame = 10'000'000 / stubFramesPerSecond;
+    video.AvgTimePerFrame = 10'000'000 / StubFramesPerSecond;
     video.bmiHeader.biSize = biSize;
     video.bmiHeader.biWidth = static_cast<LONG>(width);
     video.bmiHeader.biHeight = static_cast<LONG>(height);

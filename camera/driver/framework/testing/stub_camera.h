@@ -41,14 +41,14 @@ void SetStubSetting(std::optional<uint8_t> setting, ULONG pipes = 2);
 // The stub's own control handler answers the allocator framing itself
 // (7 frames) while told so, and passes everything else on.
 void SetStubAnswersFraming(bool answers);
-constexpr ULONG stubFramingFrames = 7;
+constexpr ULONG StubFramingFrames = 7;
 
 // The minidriver's entry, for Machine::LoadDriver.
 NTSTATUS StubDriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING registryPath);
 
 // The capture format of the stub's one pin: 352 x 288 raw bytes.
 std::vector<uint8_t> StubFormat(uint32_t width = 352, uint32_t height = 288, uint32_t biSize = 40);
-constexpr uint32_t stubFramesPerSecond = 30;
+constexpr uint32_t StubFramesPerSecond = 30;
 
 // The RGB24 mode, for the tests of capture clients: while it is on (off by
 // default) the capture pin lists video ranges of RGB24 at 352 x 288,

@@ -17,7 +17,7 @@ namespace {
 
 // The device model of the simulated camera (libRvcamSim.so), as the
 // installer describes it in the machine's hardware.
-constexpr const char *cameraModel = "RvcamSim";
+constexpr const char *CameraModel = "RvcamSim";
 
 // The package the installer installs, beside it in the program folder.
 std::optional<devices::DriverPackage> CameraPackage()
@@ -57,7 +57,7 @@ PDEVICE_OBJECT InstalledCameraMachine::install(const std::string &friendlyName)
         return nullptr;
     }
     services::ProcessMachine &running = processMachine();
-    const services::HardwareLine hardware{rvcamvd::kHardwareId, cameraModel};
+    const services::HardwareLine hardware{rvcamvd::kHardwareId, CameraModel};
     const services::BootDevice camera = running.Plug(hardware,
                                                      friendlyName.empty() ? package->description : friendlyName);
     if (camera.physicalDevice == nullptr) {

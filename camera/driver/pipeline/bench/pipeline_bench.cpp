@@ -75,19 +75,19 @@ void BM_SmallFrame(benchmark::State &state)
         else
             DecodeB(s.area, s.raw, s.rgb);
         if (i420)
-            SmallFrameToI420(s.area, s.rgb, s.i420, ToneSteps{}, kSmallFrameMatrix, 2);
+            SmallFrameToI420(s.area, s.rgb, s.i420, ToneSteps{}, SmallFrameMatrix, 2);
         else
-            SmallFrameToRgb24(s.area, s.rgb, ToneSteps{}, kSmallFrameMatrix, 2);
+            SmallFrameToRgb24(s.area, s.rgb, ToneSteps{}, SmallFrameMatrix, 2);
     }
     SetRate(state);
 }
 BENCHMARK(BM_SmallFrame)->ArgsProduct({{176, 160}, {0, 1}});
 
-constexpr int kStrength = 5;
+constexpr int Strength = 5;
 
 // OpenCV's steps on a copy of the decoded mosaic of a stream.
 struct Yardstick {
-    Yardstick(Stream &s, int w, int h) : conversion(w, h, kStrength), bayer(h, w, CV_8UC1)
+    Yardstick(Stream &s, int w, int h) : conversion(w, h, Strength), bayer(h, w, CV_8UC1)
     {
         cv::setNumThreads(0);
         for (int y = 0; y < h; ++y)
@@ -107,9 +107,9 @@ struct Yardstick {
 void Convert(Stream &s, bool i420)
 {
     if (i420)
-        LargeFrameToI420(s.area, s.i420, ToneSteps{}, kLargeFrameMatrix, kStrength);
+        LargeFrameToI420(s.area, s.i420, ToneSteps{}, LargeFrameMatrix, Strength);
     else
-        LargeFrameToRgb24(s.area, s.rgb, ToneSteps{}, kLargeFrameMatrix, kStrength);
+        LargeFrameToRgb24(s.area, s.rgb, ToneSteps{}, LargeFrameMatrix, Strength);
 }
 
 // Our step timed as the benchmark's time, OpenCV's right after it, both

@@ -31,10 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const int strength = data[1] >> 1;
     if ((data[1] & 1) != 0) {
         std::vector<uint8_t> i420(I420Bytes(width, height));
-        LargeFrameToI420(area, i420, ToneSteps{}, kLargeFrameMatrix, strength);
+        LargeFrameToI420(area, i420, ToneSteps{}, LargeFrameMatrix, strength);
     } else {
         std::vector<uint8_t> rgb(Rgb24Bytes(width, height));
-        LargeFrameToRgb24(area, rgb, ToneSteps{}, kLargeFrameMatrix, strength);
+        LargeFrameToRgb24(area, rgb, ToneSteps{}, LargeFrameMatrix, strength);
     }
     return 0;
 }

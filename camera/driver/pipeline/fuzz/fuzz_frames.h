@@ -59,9 +59,9 @@ int FuzzPacked(const uint8_t *data, size_t size)
         return 0;
     const int choice = size > 1 ? data[1] : 0;
     if ((choice & 1) != 0)
-        SmallFrameToI420(area, rgb, i420, ToneSteps{}, kSmallFrameMatrix, choice >> 1);
+        SmallFrameToI420(area, rgb, i420, ToneSteps{}, SmallFrameMatrix, choice >> 1);
     else
-        SmallFrameToRgb24(area, rgb, ToneSteps{}, kSmallFrameMatrix, choice >> 1);
+        SmallFrameToRgb24(area, rgb, ToneSteps{}, SmallFrameMatrix, choice >> 1);
     return 0;
 }
 

@@ -11,7 +11,7 @@ namespace {
 
 // Added before OpenCV rounds to the nearest integer, so that values whose
 // fractions lie on a grid of 1/64 or finer round down as ours truncate.
-constexpr double kFloor = -0.5 + 1.0 / 64;
+constexpr double Floor = -0.5 + 1.0 / 64;
 
 // Luma weights in units of 1/32768, chroma scales of the blue and red
 // differences, the way the conversion to I420 works them out.
@@ -26,16 +26,16 @@ Conversion::Conversion(int width, int height, int strength)
       strength_(strength),
       tone_(1, 256, CV_8U),
       matrix_(3, 4, CV_32F),
-      yuvMatrix_((cv::Mat_<float>(3, 4) << kYb, kYg, kYr, kFloor,     //
-                  kU * (1 - kYb), -kU * kYg, -kU * kYr, 128 + kFloor, //
-                  -kV * kYb, -kV * kYg, kV * (1 - kYr), 128 + kFloor)),
+      yuvMatrix_((cv::Mat_<float>(3, 4) << kYb, kYg, kYr, Floor,     //
+                  kU * (1 - kYb), -kU * kYg, -kU * kYr, 128 + Floor, //
+                  -kV * kYb, -kV * kYg, kV * (1 - kYr), 128 + Floor)),
       kernel_((cv::Mat_<float>(4, 4) << 0, -1, -2, -1, -1, 2, 3, 0, -2, 3, 4, -1, -1, 0, -1, -2))
 {
-    std::copy(kToneCurve.begin(), kToneCurve.end(), tone_.ptr<uint8_t>());
+    std::copy(ToneCurve.begin(), ToneCurve.end(), tone_.ptr<uint8_t>());
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j)
-            matrix_.at<float>(i, j) = static_cast<float>(kLargeFrameMatrix[i][j] / 16384.0);
-        matrix_.at<float>(i, 3) = static_cast<float>(kFloor);
+            matrix_.at<float>(i, j) = static_cast<float>(LargeFrameMatrix[i][j] / 16384.0);
+        matrix_.at<float>(i, 3) = static_cast<float>(Floor);
     }
 }
 
@@ -64,8 +64,8 @@ void Conversion::Sharpen(cv::Mat &picture, const cv::Mat &luma)
     response_.setTo(0, weak_);
     // A correction raises or lowers a pixel, never both; as bytes, the
     // saturating steps clip the sum as ours does.
-    response_.convertTo(raise_, CV_8U, strength_ / 32.0, kFloor);
-    response_.convertTo(lower_, CV_8U, -strength_ / 32.0, -kFloor);
+    response_.convertTo(raise_, CV_8U, strength_ / 32.0, Floor);
+    response_.convertTo(lower_, CV_8U, -strength_ / 32.0, -Floor);
     if (picture.channels() == 3) {
         cv::cvtColor(raise_, raise3_, cv::COLOR_GRAY2BGR);
         cv::cvtColor(lower_, lower3_, cv::COLOR_GRAY2BGR);

@@ -84,7 +84,7 @@ TEST(OpenCvConversion, MakesOurPictureWhereBothInterpolationsAgree)
             opencv::Conversion theirs(w, h, strength);
 
             std::vector<uint8_t> ours(Rgb24Bytes(w, h)), baseline(ours.size());
-            ASSERT_TRUE(LargeFrameToRgb24(frame.t.area, ours, ToneSteps{}, kLargeFrameMatrix, strength));
+            ASSERT_TRUE(LargeFrameToRgb24(frame.t.area, ours, ToneSteps{}, LargeFrameMatrix, strength));
             theirs.ToRgb24(frame.bayer, baseline);
             EXPECT_EQ(LargestDifference(ours.data(), baseline.data(), w, h, 3, kMargin), 0);
 
@@ -92,7 +92,7 @@ TEST(OpenCvConversion, MakesOurPictureWhereBothInterpolationsAgree)
             // bytes, each step rounded: a unit apart at most.
             ours.assign(I420Bytes(w, h), 0);
             baseline.assign(ours.size(), 0);
-            ASSERT_TRUE(LargeFrameToI420(frame.t.area, ours, ToneSteps{}, kLargeFrameMatrix, strength));
+            ASSERT_TRUE(LargeFrameToI420(frame.t.area, ours, ToneSteps{}, LargeFrameMatrix, strength));
             theirs.ToI420(frame.bayer, baseline);
             EXPECT_LE(LargestDifference(ours.data(), baseline.data(), w, h, 1, kMargin), 1) << "Y";
             const size_t y = static_cast<size_t>(w) * h, chroma = y / 4;
