@@ -23,7 +23,7 @@
 #   - the card chain (idcard/) or the camera package (camera/) -> the desk;
 #   - the desk -> a driver or the card's client library (it reaches the card
 #     through idcard/automation only);
-#   - desk/base (the session, the handler trap, the settings file) -> any
+#   - desk/base (the session, the caller-or-own transaction, the steps passed over) -> any
 #     other part of the desk;
 #   - desk/records (the records layer: a module per shared table, on
 #     desk/base) -> desk/common, a desk subsystem or desk/app;

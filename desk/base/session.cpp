@@ -1,6 +1,6 @@
 #include "desk/base/session.h"
 
-#include "desk/base/handler_trap.h"
+#include "desk/base/pass_over.h"
 
 #include "platform/core/runtime_error.h"
 #include "platform/db/connection.h"

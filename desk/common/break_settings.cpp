@@ -1,7 +1,7 @@
 #include "desk/common/break_settings.h"
 
-#include "desk/base/handler_trap.h"
-#include "desk/base/settings_file.h"
+#include "desk/common/handler_trap.h"
+#include "desk/common/settings_file.h"
 
 #include "platform/core/runtime_error.h"
 #include "platform/core/text.h"

@@ -1,6 +1,6 @@
 #include "desk/common/break_settings.h"
 
-#include "desk/base/settings_file.h"
+#include "desk/common/settings_file.h"
 #include "desk/testing/desk_test.h"
 
 namespace desk::testing {

@@ -1,6 +1,6 @@
 #include "desk/common/card_read.h"
 
-#include "desk/base/handler_trap.h"
+#include "desk/base/pass_over.h"
 #include "desk/common/lookups.h"
 #include "desk/common/prompts.h"
 #include "desk/common/window_catalog.h"

@@ -1,7 +1,7 @@
 #include "desk/common/combo_procedures.h"
 
-#include "desk/base/handler_trap.h"
 #include "desk/base/session.h"
+#include "desk/common/handler_trap.h"
 
 #include "platform/core/runtime_error.h"
 #include "platform/db/recordset.h"

@@ -1,7 +1,7 @@
 #include "desk/common/lookups.h"
 
-#include "desk/base/handler_trap.h"
 #include "desk/base/session.h"
+#include "desk/common/handler_trap.h"
 #include "desk/records/declaration_records.h"
 #include "desk/records/device_setup_records.h"
 #include "desk/records/named_table_records.h"

@@ -1,8 +1,8 @@
 #include "desk/common/pending_photo.h"
 
-#include "desk/base/handler_trap.h"
-#include "desk/base/photo_files.h"
-#include "desk/base/settings_file.h"
+#include "desk/base/pass_over.h"
+#include "desk/common/photo_files.h"
+#include "desk/common/settings_file.h"
 #include "desk/records/vehicle_records.h"
 #include "desk/records/visitor_records.h"
 

@@ -5,9 +5,9 @@
 
 #include "desk/common/pending_photo.h"
 
-#include "desk/base/photo_files.h"
 #include "desk/base/session.h"
-#include "desk/base/settings_file.h"
+#include "desk/common/photo_files.h"
+#include "desk/common/settings_file.h"
 #include "desk/testing/desk_test.h"
 #include "desk/testing/rows.h"
 

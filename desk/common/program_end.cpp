@@ -1,6 +1,6 @@
 #include "desk/common/program_end.h"
 
-#include "desk/base/handler_trap.h"
+#include "desk/base/pass_over.h"
 #include "desk/base/session.h"
 #include "desk/common/window_catalog.h"
 

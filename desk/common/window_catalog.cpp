@@ -1,6 +1,6 @@
 #include "desk/common/window_catalog.h"
 
-#include "desk/base/handler_trap.h"
+#include "desk/base/pass_over.h"
 
 #include "platform/core/runtime_error.h"
 #include "platform/forms/msgbox.h"

@@ -1,5 +1,6 @@
-#include "desk/base/handler_trap.h"
+#include "desk/base/pass_over.h"
 #include "desk/base/session.h"
+#include "desk/common/handler_trap.h"
 #include "desk/common/prompts.h"
 #include "desk/common/record_buttons.h"
 #include "desk/common/rights.h"

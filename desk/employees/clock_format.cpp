@@ -1,6 +1,6 @@
 #include "desk/employees/clock_format.h"
 
-#include "desk/base/settings_file.h"
+#include "desk/common/settings_file.h"
 
 #include "platform/core/text.h"
 

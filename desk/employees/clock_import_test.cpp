@@ -2,7 +2,7 @@
 #include "desk/employees/frm_break_time_registration_auto.h"
 
 #include "desk/base/session.h"
-#include "desk/base/settings_file.h"
+#include "desk/common/settings_file.h"
 #include "desk/testing/desk_test.h"
 #include "desk/testing/rows.h"
 

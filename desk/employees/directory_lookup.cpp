@@ -1,6 +1,6 @@
 #include "desk/employees/directory_lookup.h"
 
-#include "desk/base/settings_file.h"
+#include "desk/common/settings_file.h"
 
 #include "platform/core/runtime_error.h"
 #include "platform/core/text.h"

@@ -1,7 +1,7 @@
 #include "desk/employees/frm_employee_profile.h"
 
 #include "desk/base/session.h"
-#include "desk/base/settings_file.h"
+#include "desk/common/settings_file.h"
 #include "desk/testing/desk_test.h"
 #include "desk/testing/rows.h"
 #include "platform/directory/testing/test_server.h"

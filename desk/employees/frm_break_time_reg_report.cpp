@@ -3,9 +3,9 @@
 #include "desk/employees/break_time_report.h"
 #include "desk/records/tracking_records.h"
 
-#include "desk/base/handler_trap.h"
 #include "desk/base/session.h"
 #include "desk/common/field_rows.h"
+#include "desk/common/handler_trap.h"
 #include "desk/common/prompts.h"
 
 #include "platform/core/clock.h"

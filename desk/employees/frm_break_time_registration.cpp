@@ -1,7 +1,7 @@
 #include "desk/employees/frm_break_time_registration.h"
 
-#include "desk/base/handler_trap.h"
 #include "desk/common/break_settings.h"
+#include "desk/common/handler_trap.h"
 #include "desk/common/window_interfaces.h"
 #include "desk/employees/text_colour.h"
 #include "desk/records/employee_records.h"

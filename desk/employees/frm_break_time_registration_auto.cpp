@@ -2,8 +2,8 @@
 
 #include "desk/records/tracking_records.h"
 
-#include "desk/base/handler_trap.h"
 #include "desk/base/session.h"
+#include "desk/common/handler_trap.h"
 #include "desk/common/prompts.h"
 
 #include "platform/core/clock.h"

@@ -2,9 +2,9 @@
 
 #include "desk/common/break_settings.h"
 
-#include "desk/base/handler_trap.h"
-#include "desk/base/settings_file.h"
+#include "desk/common/handler_trap.h"
 #include "desk/common/prompts.h"
+#include "desk/common/settings_file.h"
 #include "desk/common/window_layout.h"
 
 #include "platform/core/profile.h"

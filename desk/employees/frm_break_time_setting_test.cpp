@@ -1,6 +1,6 @@
 #include "desk/employees/frm_break_time_setting.h"
 
-#include "desk/base/settings_file.h"
+#include "desk/common/settings_file.h"
 #include "desk/testing/boxes.h"
 #include "desk/testing/desk_test.h"
 

@@ -4,10 +4,11 @@
 #include "desk/records/department_records.h"
 #include "desk/records/employee_records.h"
 
-#include "desk/base/handler_trap.h"
+#include "desk/base/pass_over.h"
 #include "desk/base/session.h"
 #include "desk/common/combo_procedures.h"
 #include "desk/common/field_rows.h"
+#include "desk/common/handler_trap.h"
 #include "desk/common/prompts.h"
 #include "desk/common/rights.h"
 #include "desk/common/window_layout.h"

@@ -1,7 +1,8 @@
 #pragma once
 
 // The gate's handlers trap their errors with the desk's window kit.
-#include "desk/base/handler_trap.h"
+#include "desk/base/pass_over.h"
+#include "desk/common/handler_trap.h"
 
 namespace desk::gate {
 

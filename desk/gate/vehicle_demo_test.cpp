@@ -6,8 +6,8 @@
 #include "desk/gate/frm_vehicle_reg.h"
 #include "desk/gate/gate_windows.h"
 
-#include "desk/base/photo_files.h"
 #include "desk/base/session.h"
+#include "desk/common/photo_files.h"
 #include "desk/common/window_catalog.h"
 #include "desk/testing/demo_day.h"
 #include "desk/testing/fake_windows.h"

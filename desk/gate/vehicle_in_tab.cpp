@@ -4,11 +4,11 @@
 #include "desk/gate/gate_text.h"
 #include "desk/gate/handler_guards.h"
 
-#include "desk/base/photo_files.h"
 #include "desk/base/session.h"
 #include "desk/common/combo_procedures.h"
+#include "desk/common/id_number_update.h"
 #include "desk/common/lookups.h"
-#include "desk/records/id_number_records.h"
+#include "desk/common/photo_files.h"
 
 #include "platform/core/text.h"
 #include "platform/forms/msgbox.h"
@@ -264,7 +264,7 @@ void VehicleInTab::SaveNew()
     const records::VehicleOutcome outcome = WriteWithPhoto(
         pending, grabbed, entry.idNo, [&](const std::function<void()> &beforeCommit) {
             return SaveNewEntry(
-                DbConnection(), entry, [&](const QString &id) { return records::UnifyIdNumberRows(id, unifiedForm); },
+                DbConnection(), entry, [&](const QString &id) { return UnifyIdNumberRows(id, unifiedForm); },
                 beforeCommit);
         });
     if (Refused(outcome))

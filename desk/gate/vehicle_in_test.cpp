@@ -3,9 +3,9 @@
 
 #include "desk/gate/vehicle_test_support.h"
 
-#include "desk/base/photo_files.h"
 #include "desk/base/session.h"
-#include "desk/base/settings_file.h"
+#include "desk/common/photo_files.h"
+#include "desk/common/settings_file.h"
 #include "desk/testing/rows.h"
 #include "platform/capture/errors.h"
 #include "platform/capture/simulated_device.h"

@@ -4,9 +4,9 @@
 #include "desk/gate/gate_text.h"
 #include "desk/gate/handler_guards.h"
 
-#include "desk/base/photo_files.h"
 #include "desk/base/session.h"
 #include "desk/common/combo_procedures.h"
+#include "desk/common/photo_files.h"
 
 #include "platform/core/text.h"
 #include "platform/forms/msgbox.h"

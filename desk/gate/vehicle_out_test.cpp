@@ -4,7 +4,7 @@
 #include "desk/gate/vehicle_test_support.h"
 
 #include "desk/base/session.h"
-#include "desk/base/settings_file.h"
+#include "desk/common/settings_file.h"
 #include "desk/testing/rows.h"
 #include "platform/db/connection.h"
 

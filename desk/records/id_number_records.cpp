@@ -1,27 +1,15 @@
 #include "desk/records/id_number_records.h"
 
-#include "desk/base/handler_trap.h"
-#include "desk/base/own_transaction.h"
-#include "desk/base/photo_files.h"
-#include "desk/base/session.h"
+#include "desk/records/id_rule.h"
 
 #include "platform/core/runtime_error.h"
 #include "platform/core/text.h"
 #include "platform/db/connection.h"
 #include "platform/db/errors.h"
-#include "platform/forms/msgbox.h"
 
 namespace desk::records {
 
 namespace {
-
-constexpr int CardIdLength = 12;
-
-// Master holds the 12-character row beside the longer form's.
-class MasterRefusal : public core::RuntimeError {
-public:
-    explicit MasterRefusal(const QString &text) : RuntimeError(db::errors::DuplicateKey, text) {}
-};
 
 // Identity columns in the order they are unified, and the order in which
 // each one's candidates are taken: the greatest distinct value puts a longer
@@ -59,9 +47,9 @@ void Rewrite(db::Connection &connection, const IdColumn &c, const QString &oldNu
         !connection
              .ExecuteScalar(QStringLiteral("SELECT 1 FROM Master WHERE Id = ? AND Id <> ?"), {idNumber, oldNumber})
              .isNull())
-        throw MasterRefusal(QStringLiteral("Identification number ") + idNumber +
-                            QStringLiteral(" is on record already; ") + oldNumber +
-                            QStringLiteral(" was not changed."));
+        throw IdNumberOnRecord(QStringLiteral("Identification number ") + idNumber +
+                               QStringLiteral(" is on record already; ") + oldNumber +
+                               QStringLiteral(" was not changed."));
     // One black-list entry in force per number: where the number has one
     // already, the longer form's entry in force keeps its number (the
     // 12-character rule still finds it) and only its released rows move.
@@ -76,8 +64,13 @@ void Rewrite(db::Connection &connection, const IdColumn &c, const QString &oldNu
                        {idNumber, oldNumber});
 }
 
-void RewriteAll(db::Connection &connection, const QString &idNumber, QString &oldNumber)
+} // namespace
+
+IdNumberOnRecord::IdNumberOnRecord(const QString &text) : RuntimeError(db::errors::DuplicateKey, text) {}
+
+void RewriteIdNumberRows(db::Connection &connection, const QString &idNumber, QString &oldNumber)
 {
+    oldNumber.clear();
     for (const IdColumn &c : IdColumns) {
         const QString candidate = FirstCandidate(connection, c, idNumber);
         if (candidate.isEmpty() || candidate == idNumber)
@@ -85,46 +78,6 @@ void RewriteAll(db::Connection &connection, const QString &idNumber, QString &ol
         oldNumber = candidate;
         Rewrite(connection, c, oldNumber, idNumber);
     }
-}
-
-} // namespace
-
-bool UpdateIdNumber(const QString &idNumber)
-{
-    if (idNumber.size() != CardIdLength)
-        return false;
-    QString oldNumber;
-    const bool rewritten = Trapped([&] {
-        db::Connection &connection = DbConnection();
-        OwnTransaction transaction(connection);
-        RewriteAll(connection, idNumber, oldNumber);
-        transaction.Commit();
-    });
-    if (!rewritten)
-        return false;
-    if (!oldNumber.isEmpty())
-        RenamePhotoFile(oldNumber, idNumber);
-    return true;
-}
-
-bool UnifyIdNumberRows(const QString &idNumber, QString &oldNumber)
-{
-    oldNumber.clear();
-    if (idNumber.size() != CardIdLength)
-        return true;
-    try {
-        RewriteAll(DbConnection(), idNumber, oldNumber);
-    } catch (const MasterRefusal &e) {
-        // No statement failed: the caller's transaction stands.
-        forms::ShowError(e);
-        oldNumber.clear();
-        return true;
-    } catch (const core::RuntimeError &e) {
-        forms::ShowError(e);
-        oldNumber.clear();
-        return false;
-    }
-    return true;
 }
 
 } // namespace desk::records

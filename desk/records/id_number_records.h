@@ -1,30 +1,30 @@
 #pragma once
 
+#include "platform/core/runtime_error.h"
+
 #include <QString>
+
+namespace db {
+class Connection;
+}
 
 namespace desk::records {
 
-// Makes the 12-character identity number the stored form: in Master,
-// RegistrationOut, BlackListed, ItemDeclaration_Master and
-// VehicleRegistration (in that order) the first longer (or differently
-// cased) form that shares its first 12 characters is rewritten to it, and
-// the last such form's photo is renamed to it (after the commit) unless it
-// has one already. When Master holds both forms, neither row is touched:
-// the key refuses the rewrite (DuplicateKey in the common error box) and
-// the unification ends there, as any failure does.
-//
-// All five tables change in one transaction (the caller's, when one is
-// open). Returns false, changing nothing, when idNumber is not exactly 12
-// characters or a statement fails (after the common error box); true
-// otherwise. idNumber is used as given, callers pass it trimmed.
-bool UpdateIdNumber(const QString &idNumber);
+// Raised when Master holds both forms of a number: neither row is touched,
+// no statement failed, and a caller's transaction stands (DuplicateKey).
+class IdNumberOnRecord : public core::RuntimeError {
+public:
+    explicit IdNumberOnRecord(const QString &text);
+};
 
-// The rows' part of UpdateIdNumber, for a caller whose open transaction
-// holds it: oldNumber gets the form whose photo is to follow with
-// RenamePhotoFile once that transaction has committed ("" for none). False
-// only when a statement failed (after the common error box), which spoils
-// the caller's transaction; Master's refusal shows its box and leaves the
-// transaction sound (true, nothing rewritten).
-bool UnifyIdNumberRows(const QString &idNumber, QString &oldNumber);
+// Makes the 12-character identity number the stored form in the rows: in
+// Master, RegistrationOut, BlackListed, ItemDeclaration_Master and
+// VehicleRegistration (in that order) the first longer (or differently
+// cased) form that shares its first 12 characters is rewritten to it.
+// oldNumber gets the last such form, whose photo is to follow it ("" for
+// none). When Master holds both forms, IdNumberOnRecord ends the rewrite
+// there; any other error passes to the caller as well. The caller holds the
+// transaction; idNumber is used as given, 12 characters.
+void RewriteIdNumberRows(db::Connection &connection, const QString &idNumber, QString &oldNumber);
 
 } // namespace desk::records

@@ -1,7 +1,7 @@
 #include "desk/records/mail_server_records.h"
 
-#include "desk/base/handler_trap.h"
 #include "desk/base/own_transaction.h"
+#include "desk/base/pass_over.h"
 #include "desk/base/session.h"
 
 #include "platform/core/runtime_error.h"

@@ -20,6 +20,8 @@
 // and per number when two desks save at once. Errors pass to the caller as
 // core::RuntimeError, after a rollback.
 
+#include "desk/records/id_rule.h"
+
 #include "platform/core/value.h"
 
 #include <QDate>
@@ -36,9 +38,6 @@ class Recordset;
 }
 
 namespace desk::records {
-
-inline constexpr int CardIdLength = 12;
-inline constexpr int LongIdLength = 16;
 
 // A row of VehicleRegistration; Null texts read as "".
 struct VehicleVisit {
@@ -154,7 +153,7 @@ enum class VehicleOutcome {
 
 // A new entry: the driver's Master row updated (or added), the open entry
 // inserted, then unify(idNo) run inside the same transaction (the window
-// passes UnifyIdNumberRows, desk/common/id_number_unification.h; false rolls
+// passes UnifyIdNumberRows, desk/common/id_number_update.h; false rolls
 // everything back: NotUnified), then beforeCommit (the driver's photo goes
 // in place there; what it raises rolls the entry back).
 VehicleOutcome SaveNewEntry(db::Connection &connection, const VehicleValues &entry,

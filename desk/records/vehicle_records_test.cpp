@@ -21,6 +21,15 @@ const QString Card = QStringLiteral("800101015555");
 const QString LongForm = QStringLiteral("800101015555ABCD");
 const QDate Monday(2026, 1, 5);
 
+// The unification a new entry runs in its transaction, as the window's runs
+// it but for the photo.
+bool RewriteRows(const QString &idNumber)
+{
+    QString oldNumber;
+    RewriteIdNumberRows(DbConnection(), idNumber, oldNumber);
+    return true;
+}
+
 class VehicleRecordsTest : public DeskTest {
 protected:
     VehicleRecordsTest() : DeskTest(Start::OpenTables) {}
@@ -157,8 +166,7 @@ TEST_F(VehicleRecordsTest, ABadgeIsHeldByAVisitorOnSiteOrAnotherVehicleInside)
 TEST_F(VehicleRecordsTest, ANewEntryWritesMasterTheRowAndTheUnificationTogether)
 {
     FinishedVisit(LongForm);
-    EXPECT_EQ(SaveNewEntry(DbConnection(), Entry(Card, "B01"), records::UpdateIdNumber),
-              records::VehicleOutcome::Saved);
+    EXPECT_EQ(SaveNewEntry(DbConnection(), Entry(Card, "B01"), RewriteRows), records::VehicleOutcome::Saved);
     EXPECT_EQ(Column("SELECT IDNo || '|' || BadgeNo || '|' || Remarks || '|' || Location_In || '|' || Date_In || "
                      "'|' || Time_In FROM VehicleRegistration WHERE Date_Out IS NULL"),
               QStringList{Card + "|B01|entry remark|Store|2026-01-05|08:15:00"});

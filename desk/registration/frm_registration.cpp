@@ -3,8 +3,9 @@
 #include "desk/records/device_setup_records.h"
 #include "desk/registration/tab_support.h"
 
-#include "desk/base/handler_trap.h"
+#include "desk/base/pass_over.h"
 #include "desk/base/session.h"
+#include "desk/common/handler_trap.h"
 
 #include "platform/core/runtime_error.h"
 #include "platform/core/text.h"

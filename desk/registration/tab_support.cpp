@@ -1,7 +1,7 @@
 #include "desk/registration/tab_support.h"
 
 #include "desk/base/session.h"
-#include "desk/base/settings_file.h"
+#include "desk/common/settings_file.h"
 
 #include "platform/core/runtime_error.h"
 #include "platform/db/recordset.h"

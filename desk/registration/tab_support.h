@@ -3,7 +3,8 @@
 // What the handlers of the Visitor Registration tab share, besides the
 // desk's window kit (its traps and prompts).
 
-#include "desk/base/handler_trap.h"
+#include "desk/base/pass_over.h"
+#include "desk/common/handler_trap.h"
 #include "desk/common/prompts.h"
 
 #include <QString>

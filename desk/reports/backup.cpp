@@ -1,8 +1,8 @@
 #include "desk/reports/backup.h"
 
 #include "db/schema.h"
-#include "desk/base/photo_files.h"
-#include "desk/base/settings_file.h"
+#include "desk/common/photo_files.h"
+#include "desk/common/settings_file.h"
 
 #include "platform/core/file_helpers.h"
 #include "platform/core/runtime_error.h"

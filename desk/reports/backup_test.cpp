@@ -2,7 +2,7 @@
 #include "desk/reports/frm_backup.h"
 
 #include "desk/base/session.h"
-#include "desk/base/settings_file.h"
+#include "desk/common/settings_file.h"
 #include "desk/testing/desk_test.h"
 #include "desk/testing/rows.h"
 

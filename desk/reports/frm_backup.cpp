@@ -2,11 +2,11 @@
 
 #include "desk/reports/backup.h"
 
-#include "desk/base/handler_trap.h"
 #include "desk/base/session.h"
-#include "desk/base/settings_file.h"
+#include "desk/common/handler_trap.h"
 #include "desk/common/input_filters.h"
 #include "desk/common/prompts.h"
+#include "desk/common/settings_file.h"
 #include "desk/common/window_layout.h"
 
 #include "platform/core/file_helpers.h"

@@ -1,7 +1,7 @@
 #include "desk/reports/frm_maintenance.h"
 
-#include "desk/base/handler_trap.h"
 #include "desk/base/session.h"
+#include "desk/common/handler_trap.h"
 #include "desk/common/prompts.h"
 
 #include "platform/core/clock.h"

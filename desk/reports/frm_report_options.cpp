@@ -4,8 +4,8 @@
 #include "desk/reports/designs.h"
 #include "desk/reports/summary.h"
 
-#include "desk/base/handler_trap.h"
 #include "desk/base/session.h"
+#include "desk/common/handler_trap.h"
 #include "desk/common/prompts.h"
 
 #include "platform/core/clock.h"

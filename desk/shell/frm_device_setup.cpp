@@ -1,7 +1,7 @@
 #include "desk/shell/frm_device_setup.h"
 
-#include "desk/base/handler_trap.h"
 #include "desk/base/session.h"
+#include "desk/common/handler_trap.h"
 #include "desk/common/prompts.h"
 #include "desk/common/reader_port.h"
 #include "desk/common/window_layout.h"

@@ -1,8 +1,8 @@
 #include "desk/shell/frm_images_setting.h"
 
-#include "desk/base/handler_trap.h"
-#include "desk/base/settings_file.h"
+#include "desk/common/handler_trap.h"
 #include "desk/common/prompts.h"
+#include "desk/common/settings_file.h"
 #include "desk/common/window_layout.h"
 
 #include "platform/core/file_helpers.h"

@@ -1,6 +1,6 @@
 #include "desk/shell/frm_images_setting.h"
 
-#include "desk/base/settings_file.h"
+#include "desk/common/settings_file.h"
 #include "desk/testing/desk_test.h"
 
 #include "platform/core/program_folder.h"

@@ -1,9 +1,9 @@
 #include "desk/shell/frm_mail_server.h"
 
-#include "desk/base/handler_trap.h"
-#include "desk/base/settings_file.h"
 #include "desk/common/field_rows.h"
+#include "desk/common/handler_trap.h"
 #include "desk/common/prompts.h"
+#include "desk/common/settings_file.h"
 #include "desk/common/window_layout.h"
 #include "desk/records/mail_server_records.h"
 

@@ -1,7 +1,7 @@
 #include "desk/shell/frm_mail_server.h"
 
 #include "desk/base/session.h"
-#include "desk/base/settings_file.h"
+#include "desk/common/settings_file.h"
 #include "desk/records/mail_server_records.h"
 #include "desk/testing/desk_test.h"
 

@@ -2,9 +2,10 @@
 
 #include "desk/records/account_records.h"
 
-#include "desk/base/handler_trap.h"
+#include "desk/base/pass_over.h"
 #include "desk/base/session.h"
 #include "desk/common/field_rows.h"
+#include "desk/common/handler_trap.h"
 #include "desk/common/password_encoding.h"
 #include "desk/common/program_end.h"
 #include "desk/common/prompts.h"

@@ -1,6 +1,6 @@
 #include "desk/shell/frm_show_ic_pic.h"
 
-#include "desk/base/handler_trap.h"
+#include "desk/common/handler_trap.h"
 
 #include "idcard/automation/include/lectora/my_lectora.h"
 #include "platform/core/program_folder.h"

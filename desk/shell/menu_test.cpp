@@ -1,5 +1,5 @@
 #include "desk/base/session.h"
-#include "desk/base/settings_file.h"
+#include "desk/common/settings_file.h"
 #include "desk/common/window_catalog.h"
 #include "desk/shell/menu_table.h"
 #include "desk/shell/shell_windows.h"

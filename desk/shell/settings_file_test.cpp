@@ -1,5 +1,5 @@
-#include "desk/base/settings_file.h"
 #include "desk/common/break_settings.h"
+#include "desk/common/settings_file.h"
 #include "desk/shell/frm_company.h"
 #include "desk/testing/desk_test.h"
 

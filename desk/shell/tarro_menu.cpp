@@ -2,14 +2,15 @@
 
 #include "desk/records/account_records.h"
 
-#include "desk/base/handler_trap.h"
+#include "desk/base/pass_over.h"
 #include "desk/base/session.h"
-#include "desk/base/settings_file.h"
 #include "desk/common/break_settings.h"
+#include "desk/common/handler_trap.h"
 #include "desk/common/password_encoding.h"
 #include "desk/common/pending_photo.h"
 #include "desk/common/program_end.h"
 #include "desk/common/prompts.h"
+#include "desk/common/settings_file.h"
 #include "desk/common/window_catalog.h"
 #include "desk/shell/frm_company.h"
 #include "desk/shell/menu_table.h"

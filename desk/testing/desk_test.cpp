@@ -1,7 +1,7 @@
 #include "desk/testing/desk_test.h"
 
 #include "desk/base/session.h"
-#include "desk/base/settings_file.h"
+#include "desk/common/settings_file.h"
 
 #include "db/create_database.h"
 #include "platform/core/program_folder.h"

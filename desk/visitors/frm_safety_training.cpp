@@ -2,10 +2,10 @@
 
 #include "desk/visitors/record_window_support.h"
 
-#include "desk/base/handler_trap.h"
 #include "desk/base/record_navigation.h"
 #include "desk/base/session.h"
 #include "desk/common/field_rows.h"
+#include "desk/common/handler_trap.h"
 #include "desk/common/list_columns.h"
 #include "desk/common/prompts.h"
 #include "desk/common/rights.h"

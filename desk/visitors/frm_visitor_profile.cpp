@@ -3,14 +3,15 @@
 #include "desk/visitors/record_window_support.h"
 #include "desk/visitors/visitor_photo.h"
 
-#include "desk/base/handler_trap.h"
-#include "desk/base/photo_files.h"
+#include "desk/base/pass_over.h"
 #include "desk/base/session.h"
-#include "desk/base/settings_file.h"
 #include "desk/common/field_rows.h"
+#include "desk/common/handler_trap.h"
 #include "desk/common/input_filters.h"
+#include "desk/common/photo_files.h"
 #include "desk/common/prompts.h"
 #include "desk/common/rights.h"
+#include "desk/common/settings_file.h"
 #include "desk/common/window_layout.h"
 
 #include "platform/core/file_helpers.h"

@@ -2,7 +2,7 @@
 #include "desk/visitors/visitor_test_people.h"
 
 #include "desk/base/session.h"
-#include "desk/base/settings_file.h"
+#include "desk/common/settings_file.h"
 #include "desk/testing/desk_test.h"
 #include "desk/testing/rows.h"
 

@@ -2,8 +2,8 @@
 
 #include "desk/visitors/capture_values.h"
 
-#include "desk/base/handler_trap.h"
 #include "desk/common/field_rows.h"
+#include "desk/common/handler_trap.h"
 #include "desk/common/prompts.h"
 #include "desk/common/window_layout.h"
 

@@ -1,6 +1,6 @@
 #include "desk/visitors/visitor_photo.h"
 
-#include "desk/base/photo_files.h"
+#include "desk/common/photo_files.h"
 
 #include "platform/core/runtime_error.h"
 #include "platform/core/text.h"

@@ -3,7 +3,7 @@
 #include "desk/employees/clock_import.h"
 #include "desk/employees/employee_spreadsheet.h"
 
-#include "desk/base/settings_file.h"
+#include "desk/common/settings_file.h"
 
 #include "db/create_database.h"
 #include "platform/core/clock.h"

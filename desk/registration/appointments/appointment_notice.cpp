@@ -2,7 +2,7 @@
 
 #include "desk/registration/tab_support.h"
 
-#include "desk/base/settings_file.h"
+#include "desk/common/settings_file.h"
 #include "desk/records/mail_server_records.h"
 
 #include "platform/core/datetime_format.h"

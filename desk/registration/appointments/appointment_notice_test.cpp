@@ -4,7 +4,7 @@
 #include "desk/registration/appointments/appointment_test_support.h"
 
 #include "desk/base/session.h"
-#include "desk/base/settings_file.h"
+#include "desk/common/settings_file.h"
 #include "desk/testing/desk_test.h"
 #include "desk/testing/rows.h"
 

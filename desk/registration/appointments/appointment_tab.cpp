@@ -5,10 +5,11 @@
 #include "desk/registration/tab_layout.h"
 #include "desk/registration/tab_support.h"
 
-#include "desk/base/handler_trap.h"
+#include "desk/base/pass_over.h"
 #include "desk/base/session.h"
-#include "desk/base/settings_file.h"
+#include "desk/common/handler_trap.h"
 #include "desk/common/input_filters.h"
+#include "desk/common/settings_file.h"
 
 #include "platform/core/clock.h"
 #include "platform/core/runtime_error.h"

@@ -6,7 +6,7 @@
 #include "desk/registration/registration_window_test.h"
 
 #include "desk/base/session.h"
-#include "desk/base/settings_file.h"
+#include "desk/common/settings_file.h"
 #include "desk/testing/rows.h"
 
 #include "platform/core/testing/env_var.h"

@@ -2,7 +2,7 @@
 
 #include "desk/registration/appointments/appointment_notice.h"
 
-#include "desk/base/settings_file.h"
+#include "desk/common/settings_file.h"
 #include "desk/testing/rows.h"
 
 #include "platform/crypto/data_protection.h"

@@ -2,8 +2,8 @@
 
 #include "desk/registration/tab_layout.h"
 
-#include "desk/base/handler_trap.h"
 #include "desk/base/session.h"
+#include "desk/common/handler_trap.h"
 
 #include "platform/core/clock.h"
 #include "platform/core/runtime_error.h"

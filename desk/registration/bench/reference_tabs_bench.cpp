@@ -18,7 +18,7 @@
 
 #include "db/create_database.h"
 #include "desk/base/session.h"
-#include "desk/base/settings_file.h"
+#include "desk/common/settings_file.h"
 #include "platform/core/program_folder.h"
 #include "platform/db/connection.h"
 #include "platform/db/recordset.h"

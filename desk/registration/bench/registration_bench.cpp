@@ -10,7 +10,7 @@
 
 #include "db/create_database.h"
 #include "desk/base/session.h"
-#include "desk/records/id_number_records.h"
+#include "desk/common/id_number_update.h"
 #include "platform/db/connection.h"
 #include "platform/db/recordset.h"
 
@@ -221,7 +221,7 @@ void CheckIn(benchmark::State &state)
     for (auto _ : state) {
         const desk::records::VisitValues visit = VisitOf(b.VisitorOffSite(), BenchBadge);
         const desk::records::SaveResult result = desk::records::SaveCheckIn(c, {visit, 0, nullptr});
-        desk::records::UpdateIdNumber(visit.idNumber);
+        desk::UpdateIdNumber(visit.idNumber);
         state.PauseTiming();
         if (result.outcome != desk::records::SaveOutcome::Saved) {
             state.SkipWithError("check-in refused");

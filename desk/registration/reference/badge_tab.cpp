@@ -5,8 +5,8 @@
 #include "desk/registration/reference/code_tab_states.h"
 #include "desk/registration/tab_support.h"
 
-#include "desk/base/handler_trap.h"
 #include "desk/base/session.h"
+#include "desk/common/handler_trap.h"
 #include "desk/common/input_filters.h"
 
 #include "platform/core/runtime_error.h"

@@ -4,11 +4,12 @@
 
 #include "desk/registration/reference/black_listed_tab.h"
 
-#include "desk/base/handler_trap.h"
+#include "desk/base/pass_over.h"
+#include "desk/common/handler_trap.h"
 #include "desk/common/photo_capture.h"
 #include "desk/registration/tab_support.h"
 
-#include "desk/base/photo_files.h"
+#include "desk/common/photo_files.h"
 #include "desk/common/prompts.h"
 
 #include "platform/core/clock.h"

@@ -4,13 +4,14 @@
 
 #include "desk/registration/reference/black_listed_tab.h"
 
-#include "desk/base/handler_trap.h"
+#include "desk/base/pass_over.h"
+#include "desk/common/handler_trap.h"
 #include "desk/common/photo_capture.h"
 #include "desk/registration/frm_registration.h"
 #include "desk/registration/tab_support.h"
 
-#include "desk/base/photo_files.h"
 #include "desk/base/session.h"
+#include "desk/common/photo_files.h"
 
 #include "platform/core/runtime_error.h"
 #include "platform/core/text.h"

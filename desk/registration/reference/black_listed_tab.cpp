@@ -5,8 +5,9 @@
 #include "desk/registration/tab_layout.h"
 #include "desk/registration/tab_support.h"
 
-#include "desk/base/handler_trap.h"
+#include "desk/base/pass_over.h"
 #include "desk/base/session.h"
+#include "desk/common/handler_trap.h"
 #include "desk/common/input_filters.h"
 #include "desk/common/record_mode.h"
 

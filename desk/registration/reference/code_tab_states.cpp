@@ -3,8 +3,8 @@
 #include "desk/registration/tab_layout.h"
 #include "desk/registration/tab_support.h"
 
-#include "desk/base/handler_trap.h"
 #include "desk/base/session.h"
+#include "desk/common/handler_trap.h"
 
 #include "platform/core/clock.h"
 #include "platform/core/datetime_format.h"

@@ -6,8 +6,8 @@
 #include "desk/registration/frm_registration.h"
 #include "desk/registration/registration_windows.h"
 
-#include "desk/base/photo_files.h"
 #include "desk/base/session.h"
+#include "desk/common/photo_files.h"
 #include "desk/common/window_catalog.h"
 #include "desk/testing/demo_day.h"
 #include "desk/testing/fake_windows.h"

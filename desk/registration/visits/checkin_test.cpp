@@ -6,7 +6,7 @@
 #include "desk/common/photo_capture.h"
 
 #include "desk/base/session.h"
-#include "desk/base/settings_file.h"
+#include "desk/common/settings_file.h"
 #include "desk/testing/fake_windows.h"
 #include "desk/testing/rows.h"
 #include "desk/testing/snapshot.h"

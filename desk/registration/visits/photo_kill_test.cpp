@@ -7,9 +7,9 @@
 
 #include "desk/registration/registration_window_test.h"
 
-#include "desk/base/photo_files.h"
 #include "desk/base/session.h"
 #include "desk/common/photo_capture.h"
+#include "desk/common/photo_files.h"
 #include "desk/common/window_catalog.h"
 #include "desk/testing/boxes.h"
 #include "desk/testing/fake_windows.h"

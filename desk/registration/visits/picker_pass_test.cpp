@@ -4,7 +4,7 @@
 #include "desk/registration/registration_window_test.h"
 
 #include "desk/base/session.h"
-#include "desk/base/settings_file.h"
+#include "desk/common/settings_file.h"
 #include "desk/testing/rows.h"
 #include "platform/db/connection.h"
 #include "platform/report/preview.h"

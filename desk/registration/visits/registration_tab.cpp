@@ -5,10 +5,11 @@
 #include "desk/registration/tab_layout.h"
 #include "desk/registration/tab_support.h"
 
-#include "desk/base/handler_trap.h"
-#include "desk/base/photo_files.h"
+#include "desk/base/pass_over.h"
 #include "desk/base/record_navigation.h"
 #include "desk/base/session.h"
+#include "desk/common/handler_trap.h"
+#include "desk/common/photo_files.h"
 #include "desk/common/rights.h"
 #include "desk/common/window_layout.h"
 

@@ -6,10 +6,11 @@
 #include "desk/registration/frm_registration.h"
 #include "desk/registration/tab_support.h"
 
-#include "desk/base/handler_trap.h"
-#include "desk/base/photo_files.h"
+#include "desk/base/pass_over.h"
 #include "desk/common/card_read.h"
+#include "desk/common/handler_trap.h"
 #include "desk/common/photo_capture.h"
+#include "desk/common/photo_files.h"
 #include "desk/common/reader_port.h"
 
 #include "platform/core/clock.h"

@@ -8,8 +8,8 @@
 #include "desk/registration/frm_registration.h"
 #include "desk/registration/tab_support.h"
 
-#include "desk/base/handler_trap.h"
 #include "desk/base/session.h"
+#include "desk/common/handler_trap.h"
 #include "desk/common/window_catalog.h"
 #include "desk/common/window_interfaces.h"
 

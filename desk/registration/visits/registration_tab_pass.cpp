@@ -10,9 +10,9 @@
 #include "desk/registration/pass/security_pass.h"
 #include "desk/registration/tab_support.h"
 
-#include "desk/base/handler_trap.h"
 #include "desk/base/session.h"
-#include "desk/base/settings_file.h"
+#include "desk/common/handler_trap.h"
+#include "desk/common/settings_file.h"
 
 #include "platform/core/runtime_error.h"
 #include "platform/core/text.h"

@@ -3,7 +3,8 @@
 
 #include "desk/registration/visits/registration_tab.h"
 
-#include "desk/base/handler_trap.h"
+#include "desk/base/pass_over.h"
+#include "desk/common/handler_trap.h"
 #include "desk/common/photo_capture.h"
 #include "desk/records/badge_records.h"
 #include "desk/records/declaration_records.h"
@@ -14,13 +15,13 @@
 #include "desk/registration/frm_registration.h"
 #include "desk/registration/tab_support.h"
 
-#include "desk/base/photo_files.h"
 #include "desk/base/session.h"
+#include "desk/common/id_number_update.h"
 #include "desk/common/input_filters.h"
 #include "desk/common/lookups.h"
+#include "desk/common/photo_files.h"
 #include "desk/common/window_catalog.h"
 #include "desk/common/window_interfaces.h"
-#include "desk/records/id_number_records.h"
 
 #include "platform/core/clock.h"
 #include "platform/core/runtime_error.h"
@@ -204,7 +205,7 @@ void RegistrationTab::SaveCheckIn(const records::VisitValues &visit)
         V_Image.SetVisible(true);
     }
     // In a transaction of its own: a failure leaves the check-in whole.
-    records::UpdateIdNumber(visit.idNumber);
+    UpdateIdNumber(visit.idNumber);
     AfterSave();
 }
 

@@ -6,9 +6,9 @@
 #include "desk/registration/frm_registration.h"
 #include "desk/registration/tab_support.h"
 
-#include "desk/base/handler_trap.h"
-#include "desk/base/photo_files.h"
 #include "desk/base/session.h"
+#include "desk/common/handler_trap.h"
+#include "desk/common/photo_files.h"
 
 #include "platform/core/runtime_error.h"
 #include "platform/core/text.h"

@@ -1,8 +1,8 @@
-#include "desk/base/photo_files.h"
+#include "desk/common/photo_files.h"
 
-#include "desk/base/handler_trap.h"
+#include "desk/base/pass_over.h"
 
-#include "desk/base/settings_file.h"
+#include "desk/common/settings_file.h"
 
 #include "platform/core/file_helpers.h"
 #include "platform/core/program_folder.h"

@@ -4,12 +4,12 @@
 // one common error box (number and description, the product title) and ends;
 // one that does something else says only that: it passes over the step and
 // goes on, gives a value in its place, or handles the error its own way (its
-// own message, a clean-up, the end of the program).
+// own message, a clean-up, the end of the program). A step passed over
+// uses PassOver (desk/base/pass_over.h).
 
 #include "platform/core/runtime_error.h"
 #include "platform/forms/msgbox.h"
 
-#include <exception>
 #include <utility>
 
 namespace desk {
@@ -38,29 +38,6 @@ T Trapped(T fallback, F &&body)
         return std::forward<F>(body)();
     } catch (const core::RuntimeError &e) {
         forms::ShowError(e);
-        return fallback;
-    }
-}
-
-// Runs a step whose failure is passed over: the handler goes on after it, as
-// if the step had done nothing.
-template <class F>
-void PassOver(F &&step)
-{
-    try {
-        std::forward<F>(step)();
-    } catch (const std::exception &) {
-    }
-}
-
-// Runs a step that gives a value, passing its failure over: the step gives
-// fallback instead, and nothing is shown.
-template <class T, class F>
-T PassOver(T fallback, F &&step)
-{
-    try {
-        return std::forward<F>(step)();
-    } catch (const std::exception &) {
         return fallback;
     }
 }

@@ -1,7 +1,7 @@
-#include "desk/records/id_number_records.h"
+#include "desk/common/id_number_update.h"
 
 #include "desk/base/session.h"
-#include "desk/base/settings_file.h"
+#include "desk/common/settings_file.h"
 #include "desk/testing/desk_test.h"
 
 #include "platform/db/connection.h"
@@ -69,7 +69,7 @@ TEST_F(UnificationTest, RefusesNumbersThatAreNotTwelveCharacters)
 {
     AddMaster(Card + "A");
     for (const QString &id : {Card.left(11), Card + "A", QString(), Card + " "})
-        EXPECT_FALSE(desk::records::UpdateIdNumber(id)) << id.toStdString();
+        EXPECT_FALSE(desk::UpdateIdNumber(id)) << id.toStdString();
     EXPECT_EQ(Column("SELECT Id FROM Master"), Card + "A");
 }
 
@@ -77,7 +77,7 @@ TEST_F(UnificationTest, RewritesTheLongerFormAndMovesItsPhoto)
 {
     AddMaster(Card + "A");
     MakeJpeg(Photo(Card + "A"), Qt::red);
-    EXPECT_TRUE(desk::records::UpdateIdNumber(Card));
+    EXPECT_TRUE(desk::UpdateIdNumber(Card));
     EXPECT_EQ(Column("SELECT Id FROM Master"), Card);
     EXPECT_TRUE(QFile::exists(Photo(Card)));
     EXPECT_FALSE(QFile::exists(Photo(Card + "A")));
@@ -87,11 +87,11 @@ TEST_F(UnificationTest, AllRowsOfTheFirstCandidateAndOnlyThoseAreRewritten)
 {
     for (const QString &id : {Card + "A", Card + "A", Card + "A", Card, Card + "B", QString("900101015555")})
         AddVisit(id);
-    EXPECT_TRUE(desk::records::UpdateIdNumber(Card));
+    EXPECT_TRUE(desk::UpdateIdNumber(Card));
     // The greatest form (B) goes first; A waits for the next call.
     EXPECT_EQ(Column("SELECT ID FROM RegistrationOut ORDER BY RowId"),
               QStringList({Card + "A", Card + "A", Card + "A", Card, Card, "900101015555"}).join(','));
-    EXPECT_TRUE(desk::records::UpdateIdNumber(Card));
+    EXPECT_TRUE(desk::UpdateIdNumber(Card));
     EXPECT_EQ(Column("SELECT ID FROM RegistrationOut ORDER BY RowId"),
               QStringList({Card, Card, Card, Card, Card, "900101015555"}).join(','));
 }
@@ -102,7 +102,7 @@ TEST_F(UnificationTest, GateTablesTakeTheOldestRow)
     AddVehicle(Card + "X");
     AddDeclaration(Card + "X");
     AddDeclaration(Card);
-    EXPECT_TRUE(desk::records::UpdateIdNumber(Card));
+    EXPECT_TRUE(desk::UpdateIdNumber(Card));
     EXPECT_EQ(Column("SELECT IDNo FROM VehicleRegistration ORDER BY VRId"), Card + "," + Card + "X");
     EXPECT_EQ(Column("SELECT IDNo FROM ItemDeclaration_Master ORDER BY IDId"), Card + "," + Card);
 }
@@ -111,9 +111,9 @@ TEST_F(UnificationTest, CaseAndTrailingBlanks)
 {
     AddBlack("a00101015555");
     AddVisit(Card + "  ");
-    EXPECT_TRUE(desk::records::UpdateIdNumber("A00101015555"));
+    EXPECT_TRUE(desk::UpdateIdNumber("A00101015555"));
     EXPECT_EQ(Column("SELECT Id FROM BlackListed"), "A00101015555");
-    EXPECT_TRUE(desk::records::UpdateIdNumber(Card));
+    EXPECT_TRUE(desk::UpdateIdNumber(Card));
     EXPECT_EQ(Column("SELECT ID FROM RegistrationOut"), Card + "  ");
 }
 
@@ -123,7 +123,7 @@ TEST_F(UnificationTest, ThePhotoMovedIsThatOfTheLastTableWithAForm)
     AddVehicle(Card + "V");
     MakeJpeg(Photo(Card + "M"), Qt::red);
     MakeJpeg(Photo(Card + "V"), Qt::green);
-    EXPECT_TRUE(desk::records::UpdateIdNumber(Card));
+    EXPECT_TRUE(desk::UpdateIdNumber(Card));
     EXPECT_EQ(Column("SELECT Id FROM Master"), Card);
     EXPECT_EQ(Column("SELECT IDNo FROM VehicleRegistration"), Card);
     EXPECT_TRUE(QFile::exists(Photo(Card + "M")));
@@ -136,7 +136,7 @@ TEST_F(UnificationTest, NothingToDoIsSuccess)
     AddMaster(Card);
     AddVisit("900101015555");
     MakeJpeg(Photo("900101015555"), Qt::red);
-    EXPECT_TRUE(desk::records::UpdateIdNumber(Card));
+    EXPECT_TRUE(desk::UpdateIdNumber(Card));
     EXPECT_EQ(Column("SELECT Id FROM Master"), Card);
     EXPECT_TRUE(QFile::exists(Photo("900101015555")));
 }
@@ -154,7 +154,7 @@ TEST_F(UnificationTest, MasterWithBothFormsLosesNeitherRow)
         forms::testing::ScriptedMessageBoxes errors({desk::testing::ErrorBox(
             db::errors::DuplicateKey,
             "Identification number " + Card + " is on record already; " + Card + "A was not changed.")});
-        EXPECT_FALSE(desk::records::UpdateIdNumber(Card));
+        EXPECT_FALSE(desk::UpdateIdNumber(Card));
     }
     EXPECT_EQ(Column("SELECT Id || ':' || Name || ':' || COALESCE(Company, '') || ':' || COALESCE(contact, '') "
                      "FROM Master ORDER BY Id"),
@@ -175,7 +175,7 @@ TEST_F(UnificationTest, InACallersTransactionThePhotoWaitsForItsCommit)
     {
         db::Transaction transaction(DbConnection());
         AddVehicle(Card);
-        EXPECT_TRUE(desk::records::UnifyIdNumberRows(Card, moved));
+        EXPECT_TRUE(desk::UnifyIdNumberRows(Card, moved));
         EXPECT_EQ(moved, Card + "A");
         EXPECT_TRUE(QFile::exists(Photo(Card + "A")));
         // Rolled back: the rows and the photo are as they were.
@@ -189,7 +189,7 @@ TEST_F(UnificationTest, InACallersTransactionThePhotoWaitsForItsCommit)
             "Identification number " + Card + " is on record already; " + Card + "A was not changed.")});
         db::Transaction transaction(DbConnection());
         AddVehicle(Card);
-        EXPECT_TRUE(desk::records::UnifyIdNumberRows(Card, moved));
+        EXPECT_TRUE(desk::UnifyIdNumberRows(Card, moved));
         EXPECT_EQ(moved, "");
         transaction.Commit();
     }
@@ -204,7 +204,7 @@ TEST_F(UnificationTest, ABlackListEntryInForceUnderBothFormsKeepsBoth)
     Exec("INSERT INTO BlackListed (Id, PURGE, dateblk, TIMEBLK) VALUES (?, 'Y', '2026-01-04', '08:00:00')",
          {Card + "A"});
     AddVisit(Card + "A");
-    EXPECT_TRUE(desk::records::UpdateIdNumber(Card));
+    EXPECT_TRUE(desk::UpdateIdNumber(Card));
     EXPECT_EQ(Column("SELECT Id || ':' || PURGE FROM BlackListed ORDER BY Id, PURGE"),
               Card + ":N," + Card + ":Y," + Card + "A:N");
     EXPECT_EQ(Column("SELECT ID FROM RegistrationOut"), Card);
@@ -223,13 +223,13 @@ TEST_F(UnificationTest, AFailureChangesNothing)
     for (int n = 1; n <= 13; ++n) {
         forms::testing::ScriptedMessageBoxes errors({desk::testing::InjectedFailureBox()});
         db::testing::FailNthCall fail(n);
-        EXPECT_FALSE(desk::records::UpdateIdNumber(Card)) << n;
+        EXPECT_FALSE(desk::UpdateIdNumber(Card)) << n;
         ASSERT_TRUE(fail.fired()) << n;
         EXPECT_EQ(Column("SELECT Id FROM Master"), Card + "A") << n;
         EXPECT_EQ(Column("SELECT IDNo FROM VehicleRegistration"), Card + "A") << n;
         EXPECT_TRUE(QFile::exists(Photo(Card + "A"))) << n;
     }
-    EXPECT_TRUE(desk::records::UpdateIdNumber(Card));
+    EXPECT_TRUE(desk::UpdateIdNumber(Card));
     EXPECT_EQ(Column("SELECT ID FROM RegistrationOut") + Column("SELECT Id FROM BlackListed") +
                   Column("SELECT IDNo FROM ItemDeclaration_Master"),
               Card + Card + Card);

@@ -1,6 +1,6 @@
-#include "desk/base/settings_file.h"
+#include "desk/common/settings_file.h"
 
-#include "desk/base/handler_trap.h"
+#include "desk/base/pass_over.h"
 
 #include "platform/core/profile.h"
 #include "platform/core/program_folder.h"

@@ -1,6 +1,6 @@
-#include "desk/base/photo_files.h"
+#include "desk/common/photo_files.h"
 
-#include "desk/base/settings_file.h"
+#include "desk/common/settings_file.h"
 #include "desk/testing/desk_test.h"
 
 #include "platform/core/runtime_error.h"
