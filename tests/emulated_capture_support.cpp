@@ -1,4 +1,4 @@
-#include "platform/capture/emulated_test_support.h"
+#include "tests/emulated_capture_support.h"
 
 #include "camera/driver/framework/testing/stub_camera.h"
 #include "platform/capture/emulated_camera.h"

@@ -6,10 +6,10 @@
 
 #include "camera/driver/framework/testing/stub_camera.h"
 #include "platform/capture/capture_test_support.h"
-#include "platform/capture/emulated_test_support.h"
 #include "platform/capture/errors.h"
 #include "platform/core/testing/error_of.h"
 #include "platform/kernel/machine.h"
+#include "tests/emulated_capture_support.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
