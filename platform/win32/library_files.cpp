@@ -5,7 +5,7 @@
 namespace win32 {
 namespace {
 
-std::string lower(std::string text)
+std::string AsciiLower(std::string text)
 {
     for (char &c : text) {
         if (c >= 'A' && c <= 'Z')
@@ -31,7 +31,7 @@ std::vector<std::filesystem::path> LibraryFiles(const std::string &base,
     for (const auto &folder : search) {
         std::error_code error;
         for (const auto &file : std::filesystem::directory_iterator(folder, error)) {
-            const std::string name = lower(file.path().filename().string());
+            const std::string name = AsciiLower(file.path().filename().string());
             if (name == base + ".so" || (prefix == LibPrefix::Allowed && name == "lib" + base + ".so"))
                 found.push_back(file.path());
         }
