@@ -140,4 +140,15 @@ QString TrainingNavigation::CurrentId() const { return core::Trim(rs_.Field(QStr
 
 TrainingVisitor TrainingNavigation::CurrentVisitor() const { return VisitorOf(rs_); }
 
+std::optional<QDate> GetSafetyTrainingExpiry(db::Connection &connection, const QString &idNumber)
+{
+    db::Recordset rs;
+    rs.Open(QStringLiteral("SELECT STExpiryDate FROM SafetyTraining WHERE STIdenNo = ? ORDER BY STLineNo DESC LIMIT 1"),
+            {idNumber}, connection, db::CursorType::ForwardOnly, db::LockType::ReadOnly);
+    if (rs.Eof())
+        return std::nullopt;
+    const core::Value expiry = rs.Field(0);
+    return expiry.isNull() ? QDate() : expiry.toDate();
+}
+
 } // namespace desk::records

@@ -96,4 +96,9 @@ private:
     db::Recordset rs_;
 };
 
+// Whether the visitor has a training line and, when it has, the expiry of
+// the line with the highest line number (not the latest expiry). A line
+// without an expiry date gives an invalid date.
+std::optional<QDate> GetSafetyTrainingExpiry(db::Connection &connection, const QString &idNumber);
+
 } // namespace desk::records

@@ -1,4 +1,6 @@
+#include "desk/records/safety_training_records.h"
 #include "desk/records/training_need_records.h"
+#include "desk/records/visitor_category_records.h"
 
 #include "desk/base/session.h"
 #include "desk/testing/desk_test.h"

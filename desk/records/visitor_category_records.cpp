@@ -46,4 +46,11 @@ void CategoryList::UpdateCurrent(const QString &description, bool training)
     copy_.UpdateCurrent({{Description, description}, {Flag, training ? 1 : 0}});
 }
 
+bool GetCategoryTrainingFlag(db::Connection &connection, const QString &category)
+{
+    const core::Value flag = connection.ExecuteScalar(
+        QStringLiteral("SELECT TrainingFlag FROM preVisitorCategory WHERE Visitor_Category = ?"), {category});
+    return !flag.isNull() && flag.toBool();
+}
+
 } // namespace desk::records

@@ -43,4 +43,8 @@ private:
 // compares text. Errors pass to the caller.
 bool CategoryExists(db::Connection &connection, const QString &code);
 
+// Whether visitors of the category need a valid safety training; false for
+// an unknown category or a Null flag.
+bool GetCategoryTrainingFlag(db::Connection &connection, const QString &category);
+
 } // namespace desk::records

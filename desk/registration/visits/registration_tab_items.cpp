@@ -4,7 +4,9 @@
 #include "desk/registration/visits/registration_tab.h"
 
 #include "desk/records/declared_item_records.h"
+#include "desk/records/safety_training_records.h"
 #include "desk/records/training_need_records.h"
+#include "desk/records/visitor_category_records.h"
 #include "desk/registration/frm_registration.h"
 #include "desk/registration/tab_support.h"
 
