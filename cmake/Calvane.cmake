@@ -74,3 +74,20 @@ function(calvane_bench name)
   add_executable(${name} ${B_SOURCES})
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
+
+# calvane_check_links(<test> <targets...>): a test that the named programs and
+# libraries link no driver (the machine loads drivers by their service names).
+# Run once every folder has declared its targets; a target not built is left out.
+function(calvane_check_links test)
+  cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY \${CMAKE_SOURCE_DIR} CALL calvane_add_link_check ${test} ${ARGN})")
+endfunction()
+
+function(calvane_add_link_check test)
+  set(checked)
+  foreach(t ${ARGN})
+    if(TARGET ${t})
+      list(APPEND checked $<TARGET_FILE:${t}>)
+    endif()
+  endforeach()
+  add_test(NAME ${test} COMMAND bash ${CMAKE_SOURCE_DIR}/tools/check-program-links.sh ${checked})
+endfunction()

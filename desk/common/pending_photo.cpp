@@ -265,7 +265,7 @@ void SettlePendingPhotos(const std::function<bool(const QString &)> &stored)
 
 bool VisitorStored(db::Connection &connection, const QString &number)
 {
-    return records::HasVisitor(connection, number) || records::HasAnyRow(connection, number);
+    return records::HasVisitor(connection, number) || records::HasVehicleRow(connection, number);
 }
 
 } // namespace desk

@@ -321,7 +321,7 @@ bool HasOpenEntry(db::Connection &connection, const QString &idNo)
     return Exists(connection, QStringLiteral("SELECT 1 FROM VehicleRegistration WHERE IDNo = ? AND ") + IsOpen, {idNo});
 }
 
-bool HasAnyRow(db::Connection &connection, const QString &idNo)
+bool HasVehicleRow(db::Connection &connection, const QString &idNo)
 {
     return Exists(connection, QStringLiteral("SELECT 1 FROM VehicleRegistration WHERE IDNo = ?"), {idNo});
 }
@@ -428,7 +428,7 @@ VehicleOutcome DeleteVisit(db::Connection &connection, qint64 vrId, bool finishe
                            {vrId}));
     if (outcome != VehicleOutcome::Saved)
         return outcome;
-    remaining = HasAnyRow(connection, idNo);
+    remaining = HasVehicleRow(connection, idNo);
     transaction.Commit();
     return outcome;
 }

@@ -123,8 +123,8 @@ std::optional<QString> IdOfPick(db::Connection &connection, const char *column, 
 // Whether the number has an open entry stored exactly under it.
 bool HasOpenEntry(db::Connection &connection, const QString &idNo);
 
-// Whether any row, open or not, is stored exactly under the number.
-bool HasAnyRow(db::Connection &connection, const QString &idNo);
+// Whether any vehicle row, open or not, is stored exactly under the number.
+bool HasVehicleRow(db::Connection &connection, const QString &idNo);
 
 // The distinct IDNo of the open entries that have an entry day, trimmed.
 QStringList OpenEntryIds(db::Connection &connection);

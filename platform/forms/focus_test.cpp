@@ -240,12 +240,6 @@ TEST(QtFocus, AWindowOrBoxThatClosesGivesTheActivationBackToTheWindowUnderIt)
     }
 }
 
-} // namespace
-} // namespace forms::testing
-
-namespace forms::testing {
-namespace {
-
 class StripWindow : public Window {
 public:
     StripWindow() : Window("frmStrip")
@@ -283,12 +277,6 @@ TEST(QtFocus, AWindowOpenedByKeyboardShowsTheFocusOnItsTabsFromTheStart)
         EXPECT_EQ(focused != unfocused, c.byKeyboard);
     }
 }
-
-} // namespace
-} // namespace forms::testing
-
-namespace forms::testing {
-namespace {
 
 class ListWindow : public Window {
 public:

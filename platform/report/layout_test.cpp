@@ -361,12 +361,6 @@ TEST(Layout, LandscapePaperIsWideAndHoldsFewerLines)
     EXPECT_EQ(layout.pages[0].Named("txtid").size(), 23u);
 }
 
-} // namespace
-} // namespace report
-
-namespace report {
-namespace {
-
 TEST(Layout, TellsItsProgressEveryThousandRowsAndAtTheEnd)
 {
     Design design = testing::ListingDesign();
@@ -377,12 +371,6 @@ TEST(Layout, TellsItsProgressEveryThousandRowsAndAtTheEnd)
            [&](int done, int total) { heard.emplace_back(done, total); });
     EXPECT_EQ(heard, (std::vector<std::pair<int, int>>{{0, 2500}, {1000, 2500}, {2000, 2500}, {2500, 2500}}));
 }
-
-} // namespace
-} // namespace report
-
-namespace report {
-namespace {
 
 // A text takes as many lines as it needs so that none is wider than the
 // box: broken between words, and inside a word that alone is wider.

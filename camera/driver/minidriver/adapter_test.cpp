@@ -139,12 +139,6 @@ TEST_F(AdapterTest, FormatRequestsOnThePin)
     EXPECT_EQ(pin->SendFormat(change, CaptureFormat(5)), STATUS_SUCCESS);
 }
 
-} // namespace
-} // namespace rvcamvd::testing
-
-namespace rvcamvd::testing {
-namespace {
-
 class FailedStartTest : public kernel::testing::KernelTest {};
 
 TEST_F(FailedStartTest, ACameraThatDoesNotStartIsNotListedAndSaysWhy)

@@ -174,12 +174,6 @@ TEST_F(StreamTest, PacingPassesAtMostOneFrameAnInterval)
     }
 }
 
-} // namespace
-} // namespace rvcamvd::testing
-
-namespace rvcamvd::testing {
-namespace {
-
 TEST_F(StreamTest, FlaggedFramesSwitchSlowModeInAndSmallFramesOut)
 {
     constexpr unsigned kFormat = 5; // RGB24 320 x 240
@@ -205,12 +199,6 @@ TEST_F(StreamTest, FlaggedFramesSwitchSlowModeInAndSmallFramesOut)
         repeats += !got[i].empty() && got[i] == got[i - 1];
     EXPECT_GE(repeats, 2) << "the switch back repeats two outputs";
 }
-
-} // namespace
-} // namespace rvcamvd::testing
-
-namespace rvcamvd::testing {
-namespace {
 
 TEST_F(StreamTest, TheRevisionTwoBridgeDecodesTheFrameBeforeFromItsOwnCopy)
 {
