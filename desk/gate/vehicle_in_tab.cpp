@@ -9,6 +9,7 @@
 #include "desk/common/id_number_update.h"
 #include "desk/common/lookups.h"
 #include "desk/common/photo_files.h"
+#include "desk/records/visitor_lookup_records.h"
 
 #include "platform/core/text.h"
 #include "platform/forms/msgbox.h"
@@ -159,12 +160,12 @@ void VehicleInTab::cboIdentificationNo_In_Lookup()
             cboIdentificationNo.SetText(QString());
             return cboIdentificationNo.SetFocus();
         }
-        const std::optional<records::Driver> driver = records::FindMaster(connection, id);
+        const std::optional<records::KnownVisitor> driver = records::FindVisitor(connection, id);
         if (driver) {
-            txtDriver.SetText(driver->name);
-            txtCompany.SetText(driver->company);
-            txtContactNo.SetText(driver->contact);
-            ShowPhoto(V_Image, V_Video, driver->id, QString());
+            txtDriver.SetText(core::Trim(driver->name));
+            txtCompany.SetText(core::Trim(driver->company));
+            txtContactNo.SetText(core::Trim(driver->contact));
+            ShowPhoto(V_Image, V_Video, core::Trim(driver->id), QString());
         }
         if (const std::optional<records::VehicleVisit> visit = records::NewestVisit(connection, id)) {
             // A 16-character number found by its first 12 characters shows

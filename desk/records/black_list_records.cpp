@@ -33,18 +33,6 @@ bool AnyActiveEntry(db::Connection &connection)
     return !connection.ExecuteScalar(QStringLiteral("SELECT 1 FROM BlackListed WHERE PURGE = 'N' LIMIT 1")).isNull();
 }
 
-void OpenVisitorRows(db::Recordset &rs, db::Connection &connection, const QString &idNumber, bool withPrefix)
-{
-    if (rs.IsOpen())
-        rs.Close();
-    db::Params params;
-    const QString condition = withPrefix && idNumber.size() >= CardIdLength
-                                  ? SameFirst12(QStringLiteral("Id"), idNumber, params)
-                                  : (params.push_back(idNumber), QStringLiteral("Id = ?"));
-    rs.Open(QStringLiteral("SELECT * FROM Master WHERE ") + condition + QStringLiteral(" ORDER BY Id"), params,
-            connection);
-}
-
 QString OpenListedVisitors(db::Recordset &rs, db::Connection &connection, QChar letter)
 {
     if (rs.IsOpen())

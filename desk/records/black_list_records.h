@@ -16,8 +16,8 @@ class Recordset;
 // The black list's reads and writes. An entry is a BlackListed row, active
 // while PURGE is "N"; the database holds at most one active row an identity
 // number (a unique index on the active rows), so two desks listing one
-// visitor at once cannot both succeed. Visitors are read from Master by
-// their number, never the whole table. Every function runs on the
+// visitor at once cannot both succeed. The visitors' rows are read by
+// OpenVisitorRows (visitor_lookup_records.h). Every function runs on the
 // connection given and raises what it raises.
 namespace desk::records {
 
@@ -34,10 +34,6 @@ struct BlackEntry {
 // Every active entry, by Id, written back by its RowId.
 void OpenActiveEntries(db::Recordset &rs, db::Connection &connection);
 bool AnyActiveEntry(db::Connection &connection);
-
-// The Master rows of a number by Id: exactly, or (withPrefix and 12 or more
-// characters) every row whose first 12 characters are the number's.
-void OpenVisitorRows(db::Recordset &rs, db::Connection &connection, const QString &idNumber, bool withPrefix);
 
 // The visitors with an active entry, with the computed column of the search
 // list: "namecompany" (Name(Company), by name and company) for 'N',

@@ -1,6 +1,6 @@
 #include "desk/records/id_number_records.h"
 
-#include "desk/records/id_rule.h"
+#include "desk/records/visitor_records.h"
 
 #include "platform/core/runtime_error.h"
 #include "platform/core/text.h"
@@ -43,10 +43,7 @@ void Rewrite(db::Connection &connection, const IdColumn &c, const QString &oldNu
     // form, so both stay and the key's refusal is raised before the engine
     // sees the statement (a refused statement would spoil a caller's
     // transaction).
-    if (QLatin1String(c.table) == QLatin1String("Master") &&
-        !connection
-             .ExecuteScalar(QStringLiteral("SELECT 1 FROM Master WHERE Id = ? AND Id <> ?"), {idNumber, oldNumber})
-             .isNull())
+    if (QLatin1String(c.table) == QLatin1String("Master") && HasVisitor(connection, idNumber, oldNumber))
         throw IdNumberOnRecord(QStringLiteral("Identification number ") + idNumber +
                                QStringLiteral(" is on record already; ") + oldNumber +
                                QStringLiteral(" was not changed."));

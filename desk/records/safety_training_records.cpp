@@ -38,11 +38,6 @@ void WriteHeader(db::Connection &connection, const TrainingEntry &entry)
 
 } // namespace
 
-QStringList VisitorIds(db::Connection &connection)
-{
-    return TrimmedTextColumn(connection, QStringLiteral("SELECT DISTINCT Id FROM Master ORDER BY Id"));
-}
-
 QStringList TrainedVisitorIds(db::Connection &connection)
 {
     return TrimmedTextColumn(connection, QStringLiteral("SELECT DISTINCT m.Id FROM Master m WHERE ") + HasLines +
@@ -51,11 +46,15 @@ QStringList TrainedVisitorIds(db::Connection &connection)
 
 std::optional<TrainingVisitor> FindTrainingVisitor(db::Connection &connection, const QString &id, bool withLines)
 {
-    QString sql = QStringLiteral("SELECT m.Name, m.Company, m.contact FROM Master m WHERE m.Id = ?");
-    if (withLines)
-        sql += QStringLiteral(" AND ") + HasLines;
+    if (!withLines) {
+        const std::optional<Visitor> stored = StoredVisitor(connection, id);
+        if (!stored)
+            return std::nullopt;
+        return TrainingVisitor{core::Trim(stored->name), core::Trim(stored->company), core::Trim(stored->contact)};
+    }
     db::Recordset rs;
-    rs.Open(sql, {id}, connection, db::CursorType::ForwardOnly, db::LockType::ReadOnly);
+    rs.Open(QStringLiteral("SELECT m.Name, m.Company, m.contact FROM Master m WHERE m.Id = ? AND ") + HasLines, {id},
+            connection, db::CursorType::ForwardOnly, db::LockType::ReadOnly);
     if (rs.Eof())
         return std::nullopt;
     return VisitorOf(rs);

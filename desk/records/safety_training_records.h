@@ -39,12 +39,12 @@ struct TrainingLine {
     QString remarks; // "" for Null
 };
 
-// Distinct identity numbers, trimmed, ascending: every one of Master, or
-// those with at least one training line.
-QStringList VisitorIds(db::Connection &connection);
+// Distinct identity numbers, trimmed, ascending, of the visitors with at
+// least one training line (every visitor's: VisitorIds, visitor_records.h).
 QStringList TrainedVisitorIds(db::Connection &connection);
 
-// The Master row of the number (with withLines, only when it has a line).
+// The Master row stored under the number exactly (with withLines, only when
+// it has a line).
 std::optional<TrainingVisitor> FindTrainingVisitor(db::Connection &connection, const QString &id, bool withLines);
 
 // The visitor's lines in ascending line order.

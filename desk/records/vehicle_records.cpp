@@ -1,6 +1,8 @@
 #include "desk/records/vehicle_records.h"
 
 #include "desk/records/gate_statements.h"
+#include "desk/records/visitor_lookup_records.h"
+#include "desk/records/visitor_records.h"
 
 #include "desk/base/text_column.h"
 
@@ -22,18 +24,6 @@ const QString IsOpen = QStringLiteral("Date_Out IS NULL");
 const QString EntryColumns = QStringLiteral("IDNo, Name, Company, BadgeNo, ContactNo, VehicleNo, VehicleType, "
                                             "DONo_In, InvoiceNo_In, Remarks, Location_In, KeyedBy_In, Date_In, "
                                             "Time_In");
-
-// The rows whose column equals id or, for a 12-character id, whose first 12
-// characters equal it; one condition on the 12-character index.
-QString IdRule(const char *column, const QString &id, db::Params &params)
-{
-    params.push_back(id);
-    // A row equal to a 12-character id also has it as its first 12
-    // characters, so the prefix condition alone covers both.
-    if (id.size() == CardIdLength)
-        return QStringLiteral("{first12(%1)} = {first12(?)}").arg(QLatin1String(column));
-    return QLatin1String(column) + QStringLiteral(" = ?");
-}
 
 // The first row of a query that reads every column; the rows past it are
 // never fetched.
@@ -80,15 +70,16 @@ const QString ExitAssignments = QStringLiteral(
     "IDNo = ?, Name = ?, Company = ?, BadgeNo = ?, ContactNo = ?, VehicleNo = ?, VehicleType = ?, DONo_Out = ?, "
     "InvoiceNo_Out = ?, Location_Out = ?, Remarks = ?, KeyedBy_Out = ?, Date_Out = ?, Time_Out = ?");
 
-void WriteMaster(db::Connection &connection, const VehicleValues &e, bool insertWhenMissing)
+// The driver's row under the number itself, once the 12-character rule
+// finds him (a row under another form is left to the unification); one that
+// is not found is added only when insertWhenMissing.
+void WriteDriver(db::Connection &connection, const VehicleValues &e, bool insertWhenMissing)
 {
-    const db::Params values{core::Trim(e.name), core::Trim(e.company), core::Trim(e.contactNo), e.idNo};
-    if (FindMaster(connection, e.idNo)) {
-        connection.Execute(QStringLiteral("UPDATE Master SET Name = ?, Company = ?, contact = ? WHERE Id = ?"), values);
-    } else if (insertWhenMissing) {
-        connection.Execute(QStringLiteral("INSERT INTO Master (Name, Company, contact, Id) VALUES (?, ?, ?, ?)"),
-                           values);
-    }
+    const Visitor driver{e.idNo, core::Trim(e.name), core::Trim(e.company), core::Trim(e.contactNo)};
+    if (FindVisitor(connection, e.idNo))
+        UpdateVisitor(connection, driver);
+    else if (insertWhenMissing)
+        AddVisitor(connection, driver);
 }
 
 // The refusal an entry meets, checked inside its transaction.
@@ -218,31 +209,10 @@ std::optional<QString> BlackListAction(db::Connection &connection, const QString
     return core::Trim(rs.Field(0).toString());
 }
 
-std::optional<Driver> FindMaster(db::Connection &connection, const QString &idNo)
-{
-    auto first = [&](const QString &id, bool rule) -> std::optional<Driver> {
-        db::Params params;
-        const QString where = rule ? IdRule("Id", id, params) : (params.push_back(id), QStringLiteral("Id = ?"));
-        db::Recordset rs;
-        rs.Open(QStringLiteral("SELECT Id, Name, Company, contact FROM Master WHERE ") + where +
-                    QStringLiteral(" ORDER BY length(Id), Id"),
-                params, connection, db::CursorType::ForwardOnly, db::LockType::ReadOnly);
-        if (rs.Eof())
-            return std::nullopt;
-        return Driver{core::Trim(rs.Field(0).toString()), core::Trim(rs.Field(1).toString()),
-                      core::Trim(rs.Field(2).toString()), core::Trim(rs.Field(3).toString())};
-    };
-    if (std::optional<Driver> found = first(idNo, true))
-        return found;
-    if (idNo.size() == LongIdLength)
-        return first(idNo.left(CardIdLength), false);
-    return std::nullopt;
-}
-
 std::optional<QString> OpenEntryUnderNumber(db::Connection &connection, const QString &idNo)
 {
     db::Params params;
-    const QString where = IdRule("IDNo", idNo, params);
+    const QString where = IdRule(QStringLiteral("IDNo"), idNo, params);
     return FirstText(connection,
                      QStringLiteral("SELECT IDNo FROM VehicleRegistration WHERE ") + where + QStringLiteral(" AND ") +
                          IsOpen + QStringLiteral(" ORDER BY VRId DESC"),
@@ -264,7 +234,7 @@ std::optional<QString> OpenEntryUnderFirst12(db::Connection &connection, const Q
 std::optional<VehicleVisit> NewestVisit(db::Connection &connection, const QString &idNo)
 {
     db::Params params;
-    const QString where = IdRule("IDNo", idNo, params);
+    const QString where = IdRule(QStringLiteral("IDNo"), idNo, params);
     if (std::optional<VehicleVisit> visit = FirstVisit(
             connection, QStringLiteral("SELECT * FROM VehicleRegistration WHERE ") + where + " ORDER BY VRId DESC",
             params))
@@ -340,7 +310,7 @@ VehicleOutcome SaveNewEntry(db::Connection &connection, const VehicleValues &ent
         db::Transaction transaction(connection, db::TransactionLock::Immediate);
         if (const std::optional<VehicleOutcome> refused = EntryRefusal(connection, entry, 0))
             return *refused;
-        WriteMaster(connection, entry, true);
+        WriteDriver(connection, entry, true);
         connection.Execute(QStringLiteral("INSERT INTO VehicleRegistration (") + EntryColumns +
                                QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                            EntryParams(entry));
@@ -359,7 +329,7 @@ VehicleOutcome SaveEntryEdit(db::Connection &connection, qint64 vrId, const Vehi
         db::Transaction transaction(connection, db::TransactionLock::Immediate);
         if (const std::optional<VehicleOutcome> refused = EntryRefusal(connection, entry, vrId))
             return *refused;
-        WriteMaster(connection, entry, false);
+        WriteDriver(connection, entry, false);
         db::Params params = EntryParams(entry);
         params.push_back(vrId);
         const qint64 changed = connection.Execute(

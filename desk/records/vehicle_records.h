@@ -83,17 +83,6 @@ bool BadgeHeld(db::Connection &connection, const QString &badge, const QString &
 // The trimmed ACTION of the first active black-list row of the number.
 std::optional<QString> BlackListAction(db::Connection &connection, const QString &idNo);
 
-// --- Drivers ---
-
-struct Driver {
-    QString id, name, company, contact; // trimmed
-};
-
-// The driver's Master row: Id equal to idNo, or its first 12 characters equal
-// to a 12-character idNo; for a 16-character number that finds none, the row
-// of its first 12 characters.
-std::optional<Driver> FindMaster(db::Connection &connection, const QString &idNo);
-
 // --- Lookups ---
 
 // The IDNo of an open entry of the driver under the number or, for a

@@ -94,28 +94,40 @@ protected:
     static QStringList Vehicles() { return TableRows("VehicleRegistration", "VRId") + TableRows("Master", "Id"); }
 };
 
-TEST_F(VehicleRecordsTest, TheDriverIsFoundInMasterByTheTwelveCharacterRule)
+TEST_F(VehicleRecordsTest, TheDriversRowIsWrittenOnceTheRuleFindsHimAndAddedOnlyByANewEntry)
 {
     struct Case {
         const char *name;
-        QStringList stored;
+        QString stored; // "" for none
         QString typed;
-        QString found; // "" for none
+        bool newEntry; // else an edit of the open entry
+        QStringList master;
     } cases[] = {
-        {"exact", {Card}, Card, Card},
-        {"a longer form of a 12-character number", {LongForm}, Card, LongForm},
-        {"a 16-character number by its first 12", {Card}, LongForm, Card},
-        {"the full number first", {Card, LongForm}, LongForm, LongForm},
-        {"any letter case", {"S1234567a"}, "s1234567A", "S1234567a"},
-        {"a shorter number is not a prefix", {Card}, Card.left(11), ""},
-        {"another 16-character number of the same card", {LongForm}, Card + "WXYZ", ""},
+        {"a new driver is added", "", Card, true, {Card + "|Ali|Haulage|0123"}},
+        {"an edit adds no driver", "", Card, false, {}},
+        {"a known driver is rewritten", Card, Card, false, {Card + "|Ali|Haulage|0123"}},
+        {"in the letter case he is stored in", "S1234567a", "s1234567A", true, {"S1234567a|Ali|Haulage|0123"}},
+        // Found by his first 12 characters: the unification's to rewrite.
+        {"a longer stored form stays", LongForm, Card, true, {LongForm + "|Old|-|-"}},
+        {"and so does a shorter one", Card, LongForm, false, {Card + "|Old|-|-"}},
     };
     for (const Case &c : cases) {
+        DbConnection().Execute("DELETE FROM VehicleRegistration");
         DbConnection().Execute("DELETE FROM Master");
-        for (const QString &id : c.stored)
-            MasterRow(id, "Ali").Insert();
-        const std::optional<records::Driver> driver = records::FindMaster(DbConnection(), c.typed);
-        EXPECT_EQ(driver ? driver->id : QString(), c.found) << c.name;
+        if (!c.stored.isEmpty())
+            MasterRow(c.stored, "Old").Insert();
+        records::VehicleValues entry = Entry(c.typed, "B01");
+        entry.name = "  Ali ";
+        entry.company = " Haulage";
+        entry.contactNo = "0123 ";
+        if (c.newEntry) {
+            EXPECT_EQ(SaveNewEntry(DbConnection(), entry), records::VehicleOutcome::Saved) << c.name;
+        } else {
+            OpenEntry(c.typed, "B01");
+            const qint64 vrId = DbConnection().ExecuteScalar("SELECT VRId FROM VehicleRegistration").toLong();
+            EXPECT_EQ(records::SaveEntryEdit(DbConnection(), vrId, entry), records::VehicleOutcome::Saved) << c.name;
+        }
+        EXPECT_EQ(TableRows("Master", "Id"), c.master) << c.name;
     }
 }
 

@@ -44,16 +44,6 @@ QStringList VisitorCategories(db::Connection &connection)
                       QStringLiteral("SELECT Visitor_Category FROM preVisitorCategory ORDER BY Visitor_Category"));
 }
 
-std::optional<MasterDetails> MasterExactly(db::Connection &connection, const QString &idNumber)
-{
-    db::Recordset rs;
-    rs.Open(QStringLiteral("SELECT Name, Company, contact FROM Master WHERE Id = ?"), {idNumber}, connection,
-            db::CursorType::ForwardOnly, db::LockType::ReadOnly);
-    if (rs.Eof())
-        return std::nullopt;
-    return MasterDetails{rs.Field(0).toString(), rs.Field(1).toString(), rs.Field(2).toString()};
-}
-
 void OpenVisitorCategories(db::Recordset &rs, db::Connection &connection)
 {
     rs.Open(QStringLiteral("SELECT DISTINCT Visitor_Category FROM preVisitorCategory ORDER BY Visitor_Category"), {},

@@ -4,8 +4,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <optional>
-
 namespace db {
 class Connection;
 class Recordset;
@@ -43,12 +41,5 @@ void OpenVisitorCategories(db::Recordset &rs, db::Connection &connection);
 // left (RegistrationOut) when finished.
 void OpenVisitsBetween(db::Recordset &rs, db::Connection &connection, bool finished, const QDate &from,
                        const QDate &to);
-
-// The visitor's name, company and contact as Master stores them under
-// exactly this number (no 12-character rule); nullopt without a row.
-struct MasterDetails {
-    QString name, company, contact;
-};
-std::optional<MasterDetails> MasterExactly(db::Connection &connection, const QString &idNumber);
 
 } // namespace desk::records

@@ -4,6 +4,8 @@
 
 #include "desk/records/declared_item_records.h"
 #include "desk/records/id_rule.h"
+#include "desk/records/visitor_lookup_records.h"
+#include "desk/records/visitor_records.h"
 
 #include "platform/core/runtime_error.h"
 #include "platform/db/connection.h"
@@ -69,25 +71,15 @@ db::Params VisitColumns(const VisitValues &v)
             Text(v.department), Text(v.badge),   DateOf(v.dateIn), v.timeIn,      Text(v.keyedBy)};
 }
 
-void WriteMaster(db::Connection &connection, const VisitValues &v, const core::Value &storedId)
+// The visitor's row found under storedId takes the visit's number, name,
+// company and contact; with none found the row is added.
+void WriteMaster(db::Connection &connection, const VisitValues &v, const std::optional<QString> &storedId)
 {
-    if (storedId.isNull()) {
-        connection.Execute(QStringLiteral("INSERT INTO Master (Id, Name, Company, contact) VALUES (?, ?, ?, ?)"),
-                           {Text(v.idNumber), Text(v.name), Text(v.company), Text(v.contact)});
-        return;
-    }
-    connection.Execute(QStringLiteral("UPDATE Master SET Id = ?, Name = ?, Company = ?, contact = ? WHERE Id = ?"),
-                       {Text(v.idNumber), Text(v.name), Text(v.company), Text(v.contact), storedId});
-}
-
-// The Master row a check-in writes: under the 12-character rule, the row
-// stored under the number itself first.
-core::Value CheckInMasterRow(db::Connection &connection, const QString &id)
-{
-    db::Params params;
-    const QString sql = QStringLiteral("SELECT Id FROM Master WHERE ") + IdRule(QStringLiteral("Id"), id, params) +
-                        QStringLiteral(" ORDER BY length(Id), Id");
-    return connection.ExecuteScalar(sql, params);
+    const Visitor visitor{Text(v.idNumber), Text(v.name), Text(v.company), Text(v.contact)};
+    if (storedId)
+        RenumberVisitor(connection, *storedId, visitor);
+    else
+        AddVisitor(connection, visitor);
 }
 
 constexpr qint64 NoRow = -1;
@@ -166,7 +158,7 @@ SaveResult CheckInOnce(db::Connection &connection, const CheckIn &checkIn)
         WriteCheckInLines(connection, *checkIn.lines, v);
     connection.Execute(QStringLiteral("UPDATE Appointment SET Flag = 'T' WHERE ID = ? AND Name = ? AND Company = ?"),
                        {checkIn.appointmentId, v.name, v.company});
-    WriteMaster(connection, v, CheckInMasterRow(connection, v.idNumber));
+    WriteMaster(connection, v, FindVisitorId(connection, v.idNumber));
     if (checkIn.beforeCommit)
         checkIn.beforeCommit();
     transaction.Commit();
@@ -188,8 +180,8 @@ SaveResult EditOnce(db::Connection &connection, const Edit &edit)
                        params);
     if (edit.lines)
         SaveItemDeclaration(connection, *edit.lines, v);
-    WriteMaster(connection, v,
-                connection.ExecuteScalar(QStringLiteral("SELECT Id FROM Master WHERE Id = ?"), {edit.idText}));
+    const std::optional<Visitor> stored = StoredVisitor(connection, edit.idText);
+    WriteMaster(connection, v, stored ? std::optional(stored->id) : std::nullopt);
     transaction.Commit();
     return {SaveOutcome::Saved, {}};
 }

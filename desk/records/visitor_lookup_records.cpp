@@ -101,6 +101,27 @@ std::optional<KnownVisitor> FindVisitor(db::Connection &connection, const QStrin
     });
 }
 
+std::optional<QString> FindVisitorId(db::Connection &connection, const QString &idNumber)
+{
+    const Statement s = Visitor(idNumber, Match::Rule);
+    const core::Value id = connection.ExecuteScalar(s.sql, s.params);
+    if (id.isNull())
+        return std::nullopt;
+    return id.toString();
+}
+
+void OpenVisitorRows(db::Recordset &rs, db::Connection &connection, const QString &idNumber, bool withPrefix)
+{
+    if (rs.IsOpen())
+        rs.Close();
+    db::Params params;
+    const QString condition = withPrefix && idNumber.size() >= CardIdLength
+                                  ? SameFirst12(QStringLiteral("Id"), idNumber, params)
+                                  : (params.push_back(idNumber), QStringLiteral("Id = ?"));
+    rs.Open(QStringLiteral("SELECT * FROM Master WHERE ") + condition + QStringLiteral(" ORDER BY Id"), params,
+            connection);
+}
+
 bool IsBlackListed(db::Connection &connection, const QString &idNumber)
 {
     return WithRetry(connection, idNumber, BlackList, [](db::Recordset &, bool) { return true; }).has_value();

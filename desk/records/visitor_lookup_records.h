@@ -12,12 +12,15 @@
 
 namespace db {
 class Connection;
+class Recordset;
 }
 
-// The queries of the visitor lookup at check-in, correction and deletion.
-// Each takes the trimmed identity number, runs on the connection given, and
-// raises what the connection raises. Every one is an index probe: none reads
-// a whole visitor table.
+// The look-ups of a visitor by identity number under the 12-character rule:
+// those of the visitor lookup at check-in, correction and deletion, the
+// check-in's and the vehicle entry's Master row, and the black list's
+// visitor rows. Each takes the trimmed identity number unless it says
+// otherwise, runs on the connection given, and raises what the connection
+// raises. Every one is an index probe: none reads a whole visitor table.
 namespace desk::records {
 
 // The badge of a visit on site under the 12-character rule (no retry), ""
@@ -35,6 +38,16 @@ struct KnownVisitor {
 // The visitor's Master row under the 12-character rule with the 16-character
 // retry; the row stored under the number itself comes first.
 std::optional<KnownVisitor> FindVisitor(db::Connection &connection, const QString &idNumber);
+
+// The Id of that row under the 12-character rule alone, without the retry:
+// the row a check-in writes (a 16-character number whose first 12
+// characters alone are stored is a new visitor).
+std::optional<QString> FindVisitorId(db::Connection &connection, const QString &idNumber);
+
+// Opens rs (closed first when open) on every column of the Master rows of a
+// number, as typed, by Id: exactly, or (withPrefix and 12 or more
+// characters) every row whose first 12 characters are the number's.
+void OpenVisitorRows(db::Recordset &rs, db::Connection &connection, const QString &idNumber, bool withPrefix);
 
 // Whether an entry of the black list in force (PURGE 'N') names the
 // visitor, under the 12-character rule with the 16-character retry.

@@ -5,6 +5,8 @@
 #include "desk/base/session.h"
 #include "desk/testing/desk_test.h"
 #include "desk/testing/rows.h"
+#include "platform/db/connection.h"
+#include "platform/db/recordset.h"
 
 namespace desk::testing {
 namespace {
@@ -70,6 +72,63 @@ TEST_F(LookupTest, TheVisitorStoredUnderTheNumberItselfComesFirst)
     const std::optional<records::KnownVisitor> visitor = records::FindVisitor(DbConnection(), Card);
     ASSERT_TRUE(visitor);
     EXPECT_EQ(visitor->name, QStringLiteral("Card"));
+}
+
+// Several stored forms of one card: the row each look-up of Master takes.
+TEST_F(LookupTest, TheRuleChoosesAmongTheStoredForms)
+{
+    struct Case {
+        const char *name;
+        QStringList stored;
+        QString typed;
+        QString found;      // FindVisitor, with the retry ("" for none)
+        QString checkInRow; // FindVisitorId, without it
+    } cases[] = {
+        {"exact", {Card}, Card, Card, Card},
+        {"a longer form of a 12-character number", {LongForm}, Card, LongForm, LongForm},
+        {"a 16-character number by its first 12 on the retry only", {Card}, LongForm, Card, ""},
+        {"the full number before its first 12", {Card, LongForm}, LongForm, LongForm, LongForm},
+        {"the shorter form first, whatever its text", {LongForm, Card + "9"}, Card, Card + "9", Card + "9"},
+        {"then the lower", {OtherLongForm, LongForm}, Card, LongForm, LongForm},
+        {"any letter case", {"S1234567a"}, "s1234567A", "S1234567a", "S1234567a"},
+        {"a shorter number is not a prefix", {Card}, Card.left(11), "", ""},
+        {"another 16-character number of the same card", {LongForm}, Card + "WXYZ", "", ""},
+    };
+    for (const Case &c : cases) {
+        DbConnection().Execute("DELETE FROM Master");
+        for (const QString &id : c.stored)
+            MasterRow(id).Insert();
+        const std::optional<records::KnownVisitor> visitor = records::FindVisitor(DbConnection(), c.typed);
+        EXPECT_EQ(visitor ? visitor->id : QString(), c.found) << c.name;
+        EXPECT_EQ(records::FindVisitorId(DbConnection(), c.typed).value_or(QString()), c.checkInRow) << c.name;
+    }
+}
+
+TEST_F(LookupTest, TheBlackListReadsTheVisitorRowsOfANumberOrOfItsFirst12)
+{
+    for (const QString &id : {LongForm, Card, OtherLongForm, QStringLiteral("a00101015555")})
+        MasterRow(id).Insert();
+    struct Case {
+        const char *name;
+        QString number;
+        bool withPrefix;
+        QStringList ids;
+    } cases[] = {
+        {"exactly", Card, false, {Card}},
+        {"in any letter case", "A00101015555", false, {"a00101015555"}},
+        {"every form of a card number, by Id", Card, true, {Card, LongForm, OtherLongForm}},
+        {"every form of a longer number's card", LongForm, true, {Card, LongForm, OtherLongForm}},
+        {"a shorter number exactly", Card.left(11), true, {}},
+    };
+    db::Recordset rs;
+    for (const Case &c : cases) {
+        records::OpenVisitorRows(rs, DbConnection(), c.number, c.withPrefix);
+        QStringList ids;
+        for (; !rs.Eof(); rs.MoveNext())
+            ids << rs.Field(QStringLiteral("Id")).toString();
+        EXPECT_EQ(ids, c.ids) << c.name;
+        EXPECT_EQ(rs.FieldCount(), 4) << c.name; // every column
+    }
 }
 
 TEST_F(LookupTest, AReleasedListingIsNoListing)

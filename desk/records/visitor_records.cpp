@@ -1,6 +1,9 @@
 #include "desk/records/visitor_records.h"
 
+#include "desk/base/text_column.h"
+
 #include "platform/db/connection.h"
+#include "platform/db/recordset.h"
 
 namespace desk::records {
 
@@ -39,17 +42,51 @@ DeleteBlock WhyNotDeletable(db::Connection &connection, const QString &id)
     return DeleteBlock::None;
 }
 
-bool HasVisitor(db::Connection &connection, const QString &id)
+bool HasVisitor(db::Connection &connection, const QString &id, const QString &except)
 {
-    return !connection.ExecuteScalar(QStringLiteral("SELECT 1 FROM Master WHERE Id = ?"), {id}).isNull();
+    if (except.isNull())
+        return !connection.ExecuteScalar(QStringLiteral("SELECT 1 FROM Master WHERE Id = ?"), {id}).isNull();
+    return !connection.ExecuteScalar(QStringLiteral("SELECT 1 FROM Master WHERE Id = ? AND Id <> ?"), {id, except})
+                .isNull();
+}
+
+std::optional<Visitor> StoredVisitor(db::Connection &connection, const QString &id)
+{
+    db::Recordset rs;
+    rs.Open(QStringLiteral("SELECT Id, Name, Company, contact FROM Master WHERE Id = ?"), {id}, connection,
+            db::CursorType::ForwardOnly, db::LockType::ReadOnly);
+    if (rs.Eof())
+        return std::nullopt;
+    return Visitor{rs.Field(0).toString(), rs.Field(1).toString(), rs.Field(2).toString(), rs.Field(3).toString()};
+}
+
+QStringList VisitorIds(db::Connection &connection)
+{
+    return TrimmedTextColumn(connection, QStringLiteral("SELECT DISTINCT Id FROM Master ORDER BY Id"));
+}
+
+bool UpdateVisitor(db::Connection &connection, const Visitor &visitor)
+{
+    return connection.Execute(QStringLiteral("UPDATE Master SET Name = ?, Company = ?, contact = ? WHERE Id = ?"),
+                              {visitor.name, visitor.company, visitor.contact, visitor.id}) != 0;
+}
+
+void RenumberVisitor(db::Connection &connection, const QString &storedId, const Visitor &visitor)
+{
+    connection.Execute(QStringLiteral("UPDATE Master SET Id = ?, Name = ?, Company = ?, contact = ? WHERE Id = ?"),
+                       {visitor.id, visitor.name, visitor.company, visitor.contact, storedId});
+}
+
+void AddVisitor(db::Connection &connection, const Visitor &visitor)
+{
+    connection.Execute(QStringLiteral("INSERT INTO Master (Id, Name, Company, contact) VALUES (?, ?, ?, ?)"),
+                       {visitor.id, visitor.name, visitor.company, visitor.contact});
 }
 
 void WriteVisitor(db::Connection &connection, const Visitor &visitor)
 {
-    if (connection.Execute(QStringLiteral("UPDATE Master SET Name = ?, Company = ?, contact = ? WHERE Id = ?"),
-                           {visitor.name, visitor.company, visitor.contact, visitor.id}) == 0)
-        connection.Execute(QStringLiteral("INSERT INTO Master (Id, Name, Company, contact) VALUES (?, ?, ?, ?)"),
-                           {visitor.id, visitor.name, visitor.company, visitor.contact});
+    if (!UpdateVisitor(connection, visitor))
+        AddVisitor(connection, visitor);
 }
 
 } // namespace desk::records

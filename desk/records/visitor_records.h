@@ -1,9 +1,17 @@
 #pragma once
 
-// The visitors (table Master) as the Visitor Profile window keeps them:
-// every row ordered by Id, and what may stop a visitor's deletion.
+// The visitors (table Master): the rows as the Visitor Profile window keeps
+// them, every one ordered by Id, and what may stop a visitor's deletion; the
+// reads of the row stored under a number exactly, and the writes of a
+// visitor's row that the other windows' saves make. The look-ups by the
+// 12-character rule are in visitor_lookup_records.h.
 
 #include "desk/records/record_copy.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
 
 namespace desk::records {
 
@@ -47,11 +55,29 @@ private:
 enum class DeleteBlock { None, OnSite, BlackListed };
 DeleteBlock WhyNotDeletable(db::Connection &connection, const QString &id);
 
-// Whether Master holds a row under the number exactly.
-bool HasVisitor(db::Connection &connection, const QString &id);
+// Whether Master holds a row under the number exactly; with except, one
+// that is not the row under except too (the number in another letter case).
+bool HasVisitor(db::Connection &connection, const QString &id, const QString &except = QString());
 
-// Writes the visitor's name, company and contact into the row stored under
-// the number (exactly), else adds a row: the black-list entry and the
+// The row stored under the number exactly (no 12-character rule).
+std::optional<Visitor> StoredVisitor(db::Connection &connection, const QString &id);
+
+// Every identity number, trimmed, once, ascending.
+QStringList VisitorIds(db::Connection &connection);
+
+// The writes of a visitor's row, one statement each, with the texts as
+// given.
+//
+// The name, company and contact into the row stored under the number
+// exactly, which keeps its Id; whether there was one.
+bool UpdateVisitor(db::Connection &connection, const Visitor &visitor);
+// All four columns into the row stored under storedId: a row found under
+// another form of the number takes the visitor's.
+void RenumberVisitor(db::Connection &connection, const QString &storedId, const Visitor &visitor);
+// A new row.
+void AddVisitor(db::Connection &connection, const Visitor &visitor);
+
+// UpdateVisitor, else AddVisitor: the black-list entry and the
 // safety-training line keep the visitor they name.
 void WriteVisitor(db::Connection &connection, const Visitor &visitor);
 

@@ -10,6 +10,7 @@
 #include "desk/common/prompts.h"
 #include "desk/common/rights.h"
 #include "desk/common/window_layout.h"
+#include "desk/records/visitor_records.h"
 
 #include "platform/core/clock.h"
 #include "platform/core/datetime_format.h"

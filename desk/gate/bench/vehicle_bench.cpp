@@ -10,6 +10,7 @@
 
 #include "desk/gate/frm_vehicle_reg.h"
 #include "desk/records/vehicle_records.h"
+#include "desk/records/visitor_lookup_records.h"
 
 #include "db/create_database.h"
 #include "desk/base/session.h"
@@ -198,7 +199,7 @@ void NewLookupStatements(benchmark::State &state)
         benchmark::DoNotOptimize(desk::records::BlackListAction(connection, id));
         benchmark::DoNotOptimize(desk::records::OpenEntryUnderNumber(connection, id));
         benchmark::DoNotOptimize(desk::records::OpenEntryUnderFirst12(connection, id));
-        benchmark::DoNotOptimize(desk::records::FindMaster(connection, id));
+        benchmark::DoNotOptimize(desk::records::FindVisitor(connection, id));
         benchmark::DoNotOptimize(desk::records::NewestVisit(connection, id));
     });
     ReportRatio(state, "x_bare", ns, bareLookupNs);

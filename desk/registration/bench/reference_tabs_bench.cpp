@@ -14,6 +14,7 @@
 #include "desk/records/badge_records.h"
 #include "desk/records/black_list_records.h"
 #include "desk/records/department_records.h"
+#include "desk/records/visitor_lookup_records.h"
 #include "desk/registration/frm_registration.h"
 
 #include "db/create_database.h"

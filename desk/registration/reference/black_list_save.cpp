@@ -12,6 +12,7 @@
 
 #include "desk/base/session.h"
 #include "desk/common/photo_files.h"
+#include "desk/records/visitor_lookup_records.h"
 
 #include "platform/core/runtime_error.h"
 #include "platform/core/text.h"

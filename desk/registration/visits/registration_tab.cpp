@@ -1,6 +1,7 @@
 #include "desk/registration/visits/registration_tab.h"
 
 #include "desk/records/visit_records.h"
+#include "desk/records/visitor_records.h"
 #include "desk/registration/frm_registration.h"
 #include "desk/registration/tab_layout.h"
 #include "desk/registration/tab_support.h"
@@ -211,8 +212,7 @@ void RegistrationTab::ShowVisit()
     const core::Value time = field("timein");
     TxtReg_TimeIn.SetText(time.isNull() ? QString() : core::FormatHourMinuteAmPm(time.toTime()));
     TxtReg_KeyedBy.SetText(field("KeyedBy").toString());
-    if (const std::optional<records::MasterDetails> visitor = records::MasterExactly(DbConnection(),
-                                                                                     ComboReg_Id.Text())) {
+    if (const std::optional<records::Visitor> visitor = records::StoredVisitor(DbConnection(), ComboReg_Id.Text())) {
         TxtReg_Name.SetText(visitor->name);
         TxtReg_Company.SetText(visitor->company);
         TxtReg_Contact.SetText(visitor->contact);
