@@ -73,7 +73,7 @@ db::Params VisitColumns(const VisitValues &v)
 
 // The visitor's row found under storedId takes the visit's number, name,
 // company and contact; with none found the row is added.
-void WriteMaster(db::Connection &connection, const VisitValues &v, const std::optional<QString> &storedId)
+void WriteVisitorRow(db::Connection &connection, const VisitValues &v, const std::optional<QString> &storedId)
 {
     const Visitor visitor{Text(v.idNumber), Text(v.name), Text(v.company), Text(v.contact)};
     if (storedId)
@@ -158,7 +158,7 @@ SaveResult CheckInOnce(db::Connection &connection, const CheckIn &checkIn)
         WriteCheckInLines(connection, *checkIn.lines, v);
     connection.Execute(QStringLiteral("UPDATE Appointment SET Flag = 'T' WHERE ID = ? AND Name = ? AND Company = ?"),
                        {checkIn.appointmentId, v.name, v.company});
-    WriteMaster(connection, v, FindVisitorId(connection, v.idNumber));
+    WriteVisitorRow(connection, v, FindVisitorId(connection, v.idNumber));
     if (checkIn.beforeCommit)
         checkIn.beforeCommit();
     transaction.Commit();
@@ -181,7 +181,7 @@ SaveResult EditOnce(db::Connection &connection, const Edit &edit)
     if (edit.lines)
         SaveItemDeclaration(connection, *edit.lines, v);
     const std::optional<Visitor> stored = StoredVisitor(connection, edit.idText);
-    WriteMaster(connection, v, stored ? std::optional(stored->id) : std::nullopt);
+    WriteVisitorRow(connection, v, stored ? std::optional(stored->id) : std::nullopt);
     transaction.Commit();
     return {SaveOutcome::Saved, {}};
 }

@@ -16,7 +16,7 @@
 namespace desk::records {
 
 struct Visitor {
-    QString id;   // Id as stored
+    QString id;   // Id as stored, or to be stored
     QString name; // "" for Null, as are company and contact
     QString company;
     QString contact;
@@ -56,7 +56,8 @@ enum class DeleteBlock { None, OnSite, BlackListed };
 DeleteBlock WhyNotDeletable(db::Connection &connection, const QString &id);
 
 // Whether Master holds a row under the number exactly; with except, one
-// that is not the row under except too (the number in another letter case).
+// other than the row stored under except (which may be the number in
+// another letter case, the same row).
 bool HasVisitor(db::Connection &connection, const QString &id, const QString &except = QString());
 
 // The row stored under the number exactly (no 12-character rule).
